@@ -1,0 +1,5 @@
+// Everything of the core a subsystem usually needs.
+#pragma once
+
+#include "Foundation/CoreTypes.h"
+#include "Foundation/Malloc.h"

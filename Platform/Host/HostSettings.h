@@ -1,0 +1,29 @@
+// Host settings: `--name=value` options taken from the command line before anything
+// else reads it, each with an environment variable as its default.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct FHostSettings {
+  std::string Disc;   // --disc / VMO_DISC: the disc's root
+  std::string Nand;   // --nand / VMO_NAND: the flash memory's root
+  int Frames = -1;    // --frames / VMO_FRAMES: exit after N frames; -1 = none
+  std::string Video;  // --video / VMO_VIDEO: null | png:DIR | window
+  std::string Audio;  // --audio / VMO_AUDIO: null | wav:FILE | sdl
+  std::string Input;  // --input / VMO_INPUT: none | script:FILE | sdl
+  bool PendingReset = false;  // --pending-reset=1: carried across a soft reboot
+  bool PendingPower = false;  // --pending-power=1: carried across a soft reboot
+  std::vector<std::string> Options;  // the host options as given, to pass on at a reboot
+};
+
+// The process-wide settings (defaults from the environment until parsed).
+FHostSettings& HostSettings();
+
+// Takes the host options out of argv (argc is updated; argv stays null-terminated)
+// and fills HostSettings(). Returns false and sets Error for an unknown or malformed
+// host option.
+bool HostParseOptions(int& Argc, char** Argv, std::string* Error = nullptr);
+
+// Resets the settings to their environment defaults (tests).
+void HostResetSettings();

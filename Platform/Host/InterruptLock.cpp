@@ -1,0 +1,6 @@
+#include "Host/InterruptLock.h"
+
+std::recursive_mutex& HostInterruptLock() {
+  static std::recursive_mutex Lock;
+  return Lock;
+}

@@ -1,0 +1,66 @@
+#include "Host/ByteOrder.h"
+#include "Host/ConfinedPath.h"
+#include "Host/HostSettings.h"
+
+#include <gtest/gtest.h>
+
+TEST(HostPathTest, NormalizesAndConfines) {
+  struct Case {
+    const char* Current;
+    const char* Path;
+    bool Ok;
+    const char* Out;
+  } Cases[] = {
+      {"/System", "Core.u", true, "/System/Core.u"},
+      {"/System", "../Maps/A.zulmap", true, "/Maps/A.zulmap"},
+      {"/System", "/Mem/x.mem", true, "/Mem/x.mem"},
+      {"/System", "./a//b/", true, "/System/a/b"},
+      {"/System", "../../etc/passwd", false, ""},
+      {"/", "..", false, ""},
+      {"/System", "/a/../..", false, ""},
+      {"/System", "a/../../..", false, ""},
+      {"/", "", true, "/"},
+  };
+  for (const Case& C : Cases) {
+    std::string Out;
+    EXPECT_EQ(HostNormalizeConfined(C.Current, C.Path, Out), C.Ok) << C.Path;
+    if (C.Ok) {
+      EXPECT_EQ(Out, C.Out) << C.Path;
+    }
+  }
+  EXPECT_EQ(HostJoinRoot("/disc/", "/System/Core.u"), "/disc/System/Core.u");
+  EXPECT_EQ(HostJoinRoot("/disc", "/"), "/disc");
+}
+
+TEST(HostPathTest, ByteOrderHelpers) {
+  const unsigned char B[] = {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0};
+  EXPECT_EQ(HostReadBE32(B), 0x12345678u);
+  EXPECT_EQ(HostReadLE32(B), 0x78563412u);
+  EXPECT_EQ(HostReadBE16(B), 0x1234u);
+  EXPECT_EQ(HostReadLE64(B), 0xf0debc9a78563412ull);
+  unsigned char W[4];
+  HostWriteLE32(W, 0x12345678);
+  EXPECT_EQ(W[0], 0x78);
+  EXPECT_EQ(W[3], 0x12);
+}
+
+TEST(HostSettingsTest, TakesHostOptionsOut) {
+  HostResetSettings();
+  char A0[] = "vmo", A1[] = "--disc=/tmp/d", A2[] = "Map?Game=X", A3[] = "--frames=5", A4[] = "-NOSOUND";
+  char* Argv[] = {A0, A1, A2, A3, A4, nullptr};
+  int Argc = 5;
+  ASSERT_TRUE(HostParseOptions(Argc, Argv));
+  ASSERT_EQ(Argc, 3);
+  EXPECT_STREQ(Argv[1], "Map?Game=X");
+  EXPECT_STREQ(Argv[2], "-NOSOUND");
+  EXPECT_EQ(HostSettings().Disc, "/tmp/d");
+  EXPECT_EQ(HostSettings().Frames, 5);
+  EXPECT_EQ(HostSettings().Options.size(), 2u);
+
+  char B1[] = "--video=bogus";
+  char* Bad[] = {A0, B1, nullptr};
+  int BadArgc = 2;
+  std::string Error;
+  EXPECT_FALSE(HostParseOptions(BadArgc, Bad, &Error));
+  EXPECT_NE(Error.find("--video=bogus"), std::string::npos);
+}

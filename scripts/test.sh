@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds and tests both builds: the sanitizer build runs every test, the release
+# build runs the end-to-end tests. Prints how long each step took.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+
+step() {
+  local name=$1; shift
+  local t0=$SECONDS
+  "$@"
+  echo "timing: ${name} took $((SECONDS - t0)) s"
+}
+
+step "sanitize configure" cmake --preset sanitize
+step "sanitize build" cmake --build --preset sanitize -j "$jobs"
+step "sanitize tests" ctest --preset sanitize -j "$jobs"
+step "release configure" cmake --preset release
+step "release build" cmake --build --preset release -j "$jobs"
+step "release e2e tests" ctest --preset release -j "$jobs"
