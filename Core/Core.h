@@ -3,3 +3,4 @@
 
 #include "Foundation/CoreTypes.h"
 #include "Foundation/Malloc.h"
+#include "Foundation/MathTypes.h"
