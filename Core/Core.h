@@ -3,3 +3,10 @@
 
 #include "Foundation/CoreTypes.h"
 #include "Foundation/Malloc.h"
+#include "Foundation/MemUtils.h"
+#include "Foundation/MathUtils.h"
+#include "Foundation/CharUtils.h"
+#include "Foundation/Random.h"
+#include "Foundation/Array.h"
+#include "Foundation/String.h"
+#include "Foundation/Map.h"
