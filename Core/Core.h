@@ -3,3 +3,5 @@
 
 #include "Foundation/CoreTypes.h"
 #include "Foundation/Malloc.h"
+#include "Foundation/Archive.h"
+#include "Foundation/CompactIndex.h"
