@@ -5,3 +5,4 @@
 #include "Foundation/Malloc.h"
 #include "Foundation/Archive.h"
 #include "Foundation/CompactIndex.h"
+#include "Foundation/NameTypes.h"
