@@ -12,6 +12,7 @@
 #include <new>
 #include <type_traits>
 
+#include "CompactIndex.h"
 #include "CoreTypes.h"
 #include "Malloc.h"
 #include "MemUtils.h"
@@ -26,6 +27,13 @@ enum ESlackType : INT {
 // Stops the program: a container would pass its capacity limit or its store
 // could not be allocated. Never returns.
 [[noreturn]] void appContainerFatal(const char* What);
+
+// Bytes left to read in an archive with a known position and size, else -1.
+// Loaders check stored counts against it.
+inline SQWORD appArchiveBytesLeft(FArchive& Ar) {
+  const INT Pos = Ar.Tell(), Size = Ar.TotalSize();
+  return (Pos < 0 || Size < 0) ? -1 : Size > Pos ? (SQWORD)Size - Pos : 0;
+}
 
 template <class TIndex, INT MaxElements>
 class FArrayBase {
@@ -57,6 +65,12 @@ public:
   const void* GetData() const { return Data; }
   INT Num() const { return ArrayNum; }
   INT ArrayMaxForMemoryTracking() const { return ArrayMax; }
+  // Reports the memory in use and allocated; a counting archive (neither
+  // loading nor saving) also gets the array header.
+  void CountBytes(FArchive& Ar, INT ElementSize) const {
+    const SIZE_T Header = (Ar.IsLoading() || Ar.IsSaving()) ? 0 : sizeof(FArrayBase);
+    Ar.CountBytes((SIZE_T)ArrayNum * ElementSize + Header, (SIZE_T)ArrayMax * ElementSize + Header);
+  }
   bool IsValidIndex(INT Index) const { return Index >= 0 && Index < ArrayNum; }
 
   // Appends Count uninitialised elements; returns the index of the first.
@@ -260,6 +274,7 @@ public:
   void SetEmptyKeepSlack() { this->ArrayNum = 0; }
   void Shrink() { Super::Shrink(sizeof(T)); }
   void Resize(INT NewMax) { Super::Resize(NewMax, sizeof(T)); }
+  void CountBytes(FArchive& Ar) const { Super::CountBytes(Ar, sizeof(T)); }
 
   T Pop() {
     T Result((*this)(this->ArrayNum - 1));
@@ -310,4 +325,66 @@ template <class T, class TIndex, INT MaxElements>
 inline void* operator new(size_t Size, TArray<T, TIndex, MaxElements>& Array) {
   const INT Index = Array.Add(1, SLACK_Rounded);
   return &Array(Index);
+}
+
+// Stored form: the count as a compact index, then each element by its own
+// serializer. A loaded count that is negative, beyond the width's limit, or
+// (for a byte block) beyond the bytes left sets the archive's error flag and
+// leaves the array empty; loading stops at the first element that fails to
+// read, keeping those before it.
+template <class T, class TIndex, INT MaxElements>
+FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
+  Array.CountBytes(Ar);
+  if (Ar.IsLoading()) {
+    INT Count = 0;
+    Ar << AR_INDEX(Count);
+    if (Count < 0 || Count > MaxElements) {
+      Ar.ArIsError = 1;
+      Array.Empty();
+      return Ar;
+    }
+    // Sized once; a count beyond the bytes left (a damaged file) reserves no
+    // more than those bytes.
+    const SQWORD Left = appArchiveBytesLeft(Ar);
+    Array.Empty(Left >= 0 && Count > Left ? (INT)Left : Count);
+    for (INT i = 0; i < Count && !Ar.GetError(); i++) {
+      Ar << *::new (Array) T();
+      if (Ar.GetError())
+        Array.Remove(Array.Num() - 1, 1, 0); // the element that failed to read
+    }
+  } else {
+    // Saving writes a compact index; any other archive (counters, reference
+    // walkers) sees a 4-byte count, which is what a compact index is there.
+    INT Count = Array.Num();
+    Ar << AR_INDEX(Count);
+    for (INT i = 0; i < Array.Num(); i++)
+      Ar << Array(i);
+  }
+  return Ar;
+}
+
+// Byte arrays store their elements as one raw block after the count.
+template <class TIndex, INT MaxElements>
+FArchive& operator<<(FArchive& Ar, TArray<BYTE, TIndex, MaxElements>& Array) {
+  Array.CountBytes(Ar);
+  if (Ar.IsLoading()) {
+    INT Count = 0;
+    Ar << AR_INDEX(Count);
+    const SQWORD Left = appArchiveBytesLeft(Ar);
+    if (Count < 0 || Count > MaxElements || (Left >= 0 && Count > Left)) {
+      Ar.ArIsError = 1;
+      Array.Empty();
+      return Ar;
+    }
+    Array.Empty(Count);
+    Array.Add(Count, SLACK_None);
+    if (Count)
+      Ar.Serialize(Array.GetData(), Count);
+  } else {
+    INT Count = Array.Num();
+    Ar << AR_INDEX(Count);
+    if (Array.Num())
+      Ar.Serialize(Array.GetData(), Array.Num());
+  }
+  return Ar;
 }

@@ -28,6 +28,8 @@ public:
 
     TPair() : HashNext(INDEX_NONE), Key(), Value() {}
     TPair(const TK& InKey, const TI& InValue) : HashNext(INDEX_NONE), Key(InKey), Value(InValue) {}
+    // The key, then the value; the chain link is not stored.
+    friend FArchive& operator<<(FArchive& Ar, TPair& Pair) { return Ar << Pair.Key << Pair.Value; }
   };
 
   // Visits the pairs in insertion order.
@@ -60,6 +62,14 @@ public:
   }
 
   INT Num() const { return Pairs.Num(); }
+
+  // Stored as the pairs array. Loading keeps the bucket count the map has.
+  friend FArchive& operator<<(FArchive& Ar, TMapBase& Map) {
+    Ar << Map.Pairs;
+    if (Ar.IsLoading())
+      Map.Rehash();
+    return Ar;
+  }
 
   // The value of the newest pair with an equal key, or null.
   TI* Find(const TK& Key) {

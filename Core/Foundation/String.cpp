@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "Archive.h"
+#include "CompactIndex.h"
+
 #include "MathUtils.h"
 
 namespace {
@@ -213,6 +216,55 @@ FString FString::PrintfV(const TCHAR* Format, va_list Args) {
     vsnprintf(Result.GetData(), (size_t)Length + 1, Format, Args);
   }
   return Result;
+}
+
+// Stored form: the length with its terminator as a compact index (0 for the
+// empty string), then the characters. A negative length on load means 16-bit
+// characters, each narrowed (256 to 0xFEFF become 127).
+FArchive& operator<<(FArchive& Ar, FString& S) {
+  S.CountBytes(Ar);
+  if (!Ar.IsLoading()) {
+    INT SaveNum = S.ArrayNum;
+    Ar << AR_INDEX(SaveNum);
+    if (S.ArrayNum)
+      Ar.Serialize(S.GetData(), S.ArrayNum);
+    return Ar;
+  }
+
+  INT SaveNum = 0;
+  Ar << AR_INDEX(SaveNum);
+  const SQWORD Length = SaveNum < 0 ? -(SQWORD)SaveNum : (SQWORD)SaveNum;
+  if (Ar.ArMaxSerializeSize && Length > Ar.ArMaxSerializeSize) {
+    Ar.ArIsError = 1;
+    Ar.ArIsCriticalError = 1;
+    return Ar;
+  }
+  // A length beyond the array's limit or the bytes left is a damaged file.
+  const SQWORD Left = appArchiveBytesLeft(Ar);
+  const SQWORD Bytes = SaveNum < 0 ? 2 * Length : Length;
+  if (Length > FString::FCharArray::Limit || (Left >= 0 && Bytes > Left)) {
+    Ar.ArIsError = 1;
+    return Ar;
+  }
+  S.ArrayNum = S.ArrayMax = (INT)Length;
+  S.Realloc(1);
+  TCHAR* Chars = S.GetData();
+  if (SaveNum >= 0) {
+    if (Length)
+      Ar.Serialize(Chars, (INT)Length);
+  } else {
+    for (INT i = 0; i < (INT)Length; i++) {
+      _WORD Unit = 0;
+      Ar << Unit;
+      Chars[i] = (Unit < 256 || Unit >= 0xFF00) ? (TCHAR)(Unit & 0xFF) : (TCHAR)127;
+    }
+  }
+  // The text must end inside its store whatever the file held.
+  if (Length)
+    Chars[Length - 1] = 0;
+  if (S.ArrayNum == 1)
+    S.Empty();
+  return Ar;
 }
 
 const TCHAR* appFromAnsi(FString& Str, const TCHAR* Src) {

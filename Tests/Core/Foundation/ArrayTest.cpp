@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "Array.h"
+#include "MemoryArchive.h"
+#include "String.h"
 
 namespace {
 
@@ -327,6 +329,190 @@ TEST(ArrayTest, ShortArrayHoldsItsLimitAndNoMore) {
 TEST(ArrayTest, IntArrayStoreBeyondFourGigabytesStops) {
   TArray<QWORD, INT, 2147483616> Array;
   EXPECT_DEATH(Array.Empty(600000000), "too large");
+}
+
+// --- Stored form ---
+
+template <class TArrayType>
+std::vector<BYTE> SaveArray(TArrayType& Array, INT LicenseeVer) {
+  std::vector<BYTE> Bytes;
+  FTestMemoryWriter Writer(Bytes);
+  Writer.ArLicenseeVer = LicenseeVer;
+  Writer << Array;
+  return Bytes;
+}
+
+template <class TArrayType>
+TArrayType LoadArray(const std::vector<BYTE>& Bytes, INT LicenseeVer, bool* Error = nullptr) {
+  FTestMemoryReader Reader(Bytes);
+  Reader.ArLicenseeVer = LicenseeVer;
+  TArrayType Array;
+  Array.AddZeroed(3); // replaced by the load
+  Reader << Array;
+  if (Error)
+    *Error = Reader.GetError();
+  else
+    EXPECT_FALSE(Reader.GetError());
+  return Array;
+}
+
+struct FStoredCase {
+  INT LicenseeVer;
+  std::vector<BYTE> Expected;
+};
+
+TEST(ArrayArchiveTest, IntArraysAreCountThenLittleEndianElements) {
+  const FStoredCase Cases[] = {
+      {41, {3, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+      {33, {3, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+      {32, {3, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+      {0, {3, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+  };
+  for (const FStoredCase& Case : Cases) {
+    TArray<INT> Short;
+    TArray<INT, INT, 2147483616> Wide;
+    for (INT V : {0x12345678, -1, 0}) {
+      Short.AddItem(V);
+      Wide.AddItem(V);
+    }
+    EXPECT_EQ(SaveArray(Short, Case.LicenseeVer), Case.Expected) << "licensee " << Case.LicenseeVer;
+    EXPECT_EQ(SaveArray(Wide, Case.LicenseeVer), Case.Expected) << "licensee " << Case.LicenseeVer;
+
+    TArray<INT> LoadedShort = LoadArray<TArray<INT>>(Case.Expected, Case.LicenseeVer);
+    ASSERT_EQ(LoadedShort.Num(), 3);
+    EXPECT_EQ(LoadedShort(0), 0x12345678);
+    EXPECT_EQ(LoadedShort(1), -1);
+    EXPECT_EQ(LoadedShort.ArrayMaxForMemoryTracking(), 3);
+    TArray<INT, INT, 2147483616> LoadedWide = LoadArray<TArray<INT, INT, 2147483616>>(Case.Expected, Case.LicenseeVer);
+    ASSERT_EQ(LoadedWide.Num(), 3);
+    EXPECT_EQ(LoadedWide(0), 0x12345678);
+    EXPECT_EQ(LoadedWide.ArrayMaxForMemoryTracking(), 8);
+  }
+}
+
+TEST(ArrayArchiveTest, InMemoryArchivesKeepTheHostOrder) {
+  TArray<_WORD> Array;
+  Array.AddItem(0x1234);
+  std::vector<BYTE> Bytes;
+  FTestMemoryWriter Writer(Bytes, false);
+  Writer << Array;
+  _WORD Native = 0x1234;
+  INT Count = 1;
+  std::vector<BYTE> Expected((BYTE*)&Count, (BYTE*)&Count + 4);
+  Expected.insert(Expected.end(), (BYTE*)&Native, (BYTE*)&Native + 2);
+  EXPECT_EQ(Bytes, Expected);
+}
+
+TEST(ArrayArchiveTest, EmptyArrayIsItsCountAlone) {
+  TArray<INT> Empty;
+  EXPECT_EQ(SaveArray(Empty, 41), (std::vector<BYTE>{0, 0, 0, 0}));
+  EXPECT_EQ(SaveArray(Empty, 32), (std::vector<BYTE>{0}));
+  TArray<INT> Loaded = LoadArray<TArray<INT>>({0, 0, 0, 0}, 41);
+  EXPECT_EQ(Loaded.Num(), 0);
+  EXPECT_EQ(Loaded.GetData(), nullptr);
+}
+
+TEST(ArrayArchiveTest, ByteArraysAreOneRawBlock) {
+  TArray<BYTE> Short;
+  TArray<BYTE, INT, 2147483616> Wide;
+  for (INT i = 0; i < 70; i++) {
+    Short.AddItem((BYTE)(i * 3));
+    Wide.AddItem((BYTE)(i * 3));
+  }
+  for (INT Licensee : {32, 41}) {
+    const std::vector<BYTE> Bytes = SaveArray(Short, Licensee);
+    EXPECT_EQ(SaveArray(Wide, Licensee), Bytes);
+    const size_t Header = Licensee >= 33 ? 4 : 2;
+    ASSERT_EQ(Bytes.size(), Header + 70);
+    for (INT i = 0; i < 70; i++)
+      EXPECT_EQ(Bytes[Header + i], (BYTE)(i * 3));
+
+    TArray<BYTE> LoadedShort = LoadArray<TArray<BYTE>>(Bytes, Licensee);
+    ASSERT_EQ(LoadedShort.Num(), 70);
+    EXPECT_EQ(LoadedShort.ArrayMaxForMemoryTracking(), 70);
+    EXPECT_EQ(LoadedShort(69), (BYTE)207);
+    TArray<BYTE, INT, 2147483616> LoadedWide = LoadArray<TArray<BYTE, INT, 2147483616>>(Bytes, Licensee);
+    ASSERT_EQ(LoadedWide.Num(), 70);
+    EXPECT_EQ(LoadedWide.ArrayMaxForMemoryTracking(), 96);
+    EXPECT_EQ(LoadedWide(1), 3);
+  }
+}
+
+TEST(ArrayArchiveTest, ArraysOfStringsRoundTrip) {
+  TArray<FString> Array;
+  for (const char* Text : {"one", "", "three"})
+    new (Array) FString(Text);
+  const std::vector<BYTE> Bytes = SaveArray(Array, 41);
+  EXPECT_EQ(Bytes, (std::vector<BYTE>{3, 0, 0, 0, 4, 0, 0, 0, 'o', 'n', 'e', 0, 0, 0, 0, 0, 6, 0, 0, 0, 't', 'h', 'r',
+                                      'e', 'e', 0}));
+  TArray<FString> Loaded = LoadArray<TArray<FString>>(Bytes, 41);
+  ASSERT_EQ(Loaded.Num(), 3);
+  EXPECT_STREQ(*Loaded(0), "one");
+  EXPECT_STREQ(*Loaded(1), "");
+  EXPECT_STREQ(*Loaded(2), "three");
+}
+
+struct FDamagedCase {
+  const char* What;
+  std::vector<BYTE> Bytes;
+  INT ExpectedNum;
+};
+
+TEST(ArrayArchiveTest, DamagedCountsSetTheErrorFlag) {
+  const FDamagedCase IntCases[] = {
+      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF}, 0},
+      {"count past the 16-bit limit", {0xE1, 0xFF, 0, 0}, 0},
+      {"count past the bytes left", {9, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}, 2},
+  };
+  for (const FDamagedCase& Case : IntCases) {
+    bool Error = false;
+    TArray<INT> Loaded = LoadArray<TArray<INT>>(Case.Bytes, 41, &Error);
+    EXPECT_TRUE(Error) << Case.What;
+    EXPECT_EQ(Loaded.Num(), Case.ExpectedNum) << Case.What;
+  }
+  // A huge count in a short file neither allocates for it nor reads on.
+  bool Error = false;
+  ASSERT_LT(0x7FFFFF00, 2147483616);
+  TArray<INT, INT, 2147483616> Wide =
+      LoadArray<TArray<INT, INT, 2147483616>>({0x00, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0}, 41, &Error);
+  EXPECT_TRUE(Error);
+  ASSERT_EQ(Wide.Num(), 1);
+  EXPECT_EQ(Wide(0), 1);
+
+  const FDamagedCase ByteCases[] = {
+      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF}, 0},
+      {"count past the bytes left", {5, 0, 0, 0, 1, 2}, 0},
+      {"count past the 16-bit limit", {0xE1, 0xFF, 0, 0}, 0},
+  };
+  for (const FDamagedCase& Case : ByteCases) {
+    bool Error = false;
+    TArray<BYTE> Loaded = LoadArray<TArray<BYTE>>(Case.Bytes, 41, &Error);
+    EXPECT_TRUE(Error) << Case.What;
+    EXPECT_EQ(Loaded.Num(), 0) << Case.What;
+  }
+}
+
+TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
+  TArray<INT> Array;
+  for (INT i = 0; i < 3; i++)
+    Array.AddItem(i);
+  FArchiveCountMem Counter;
+  Counter << Array;
+  EXPECT_EQ(Counter.GetNum(), 12u + sizeof(FArrayBase<unsigned short, 65504>));
+  EXPECT_EQ(Counter.GetMax(), 128u + sizeof(FArrayBase<unsigned short, 65504>));
+
+  // Saving and loading archives report the elements alone.
+  struct FSaveCounter : FArchive {
+    SIZE_T Num = 0, Max = 0;
+    FSaveCounter() { ArIsSaving = 1; }
+    void CountBytes(SIZE_T InNum, SIZE_T InMax) override {
+      Num += InNum;
+      Max += InMax;
+    }
+  } Saver;
+  Saver << Array;
+  EXPECT_EQ(Saver.Num, 12u);
+  EXPECT_EQ(Saver.Max, 128u);
 }
 
 } // namespace
