@@ -5,3 +5,5 @@
 #include "Foundation/Malloc.h"
 #include "Foundation/Archive.h"
 #include "Foundation/CompactIndex.h"
+#include "Foundation/MemStack.h"
+#include "Foundation/MemCache.h"
