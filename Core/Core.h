@@ -6,3 +6,5 @@
 #include "Foundation/Archive.h"
 #include "Foundation/CompactIndex.h"
 #include "Foundation/NameTypes.h"
+#include "Foundation/MemStack.h"
+#include "Foundation/MemCache.h"
