@@ -13,3 +13,5 @@
 #include "Foundation/String.h"
 #include "Foundation/Map.h"
 #include "Foundation/NameTypes.h"
+#include "Foundation/MemStack.h"
+#include "Foundation/MemCache.h"
