@@ -21,6 +21,7 @@ typedef uint16_t UNICHAR;
 typedef DWORD UBOOL;
 typedef DWORD BITFIELD;
 typedef uintptr_t PTRINT;
+typedef size_t SIZE_T;
 
 enum { INDEX_NONE = -1 };
 enum ENoInit { E_NoInit = 0 };

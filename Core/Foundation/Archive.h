@@ -1,0 +1,117 @@
+// The engine's one serialization stream. The same serializer of a type loads it,
+// saves it, counts its memory and walks its references, depending only on the
+// archive it is given and that archive's flags.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Malloc.h"
+
+class FName;
+class UObject;
+class FLazyLoader;
+
+// Package format version and licensee version that new archives carry.
+enum { PACKAGE_FILE_VERSION = 127, PACKAGE_FILE_VERSION_LICENSEE = 41, NET_VERSION = 2000 };
+
+class FArchive : public FEngineAllocated {
+public:
+  FArchive() = default;
+  virtual ~FArchive() = default;
+
+  // Moves Length raw bytes between memory and the stream; bytes are never reordered.
+  virtual void Serialize(void* V, INT Length) {}
+  virtual void SerializeBits(void* V, INT LengthBits);
+  virtual void SerializeInt(DWORD& Value, DWORD Max) { ByteOrderSerialize(&Value, sizeof(Value)); }
+  virtual void Preload(UObject* Object) {}
+  virtual void CountBytes(SIZE_T Num, SIZE_T Max) {}
+  virtual FArchive& operator<<(FName& N) { return *this; }
+  virtual FArchive& operator<<(UObject*& Res) { return *this; }
+  virtual INT MapName(FName* Name) { return 0; }
+  virtual INT MapObject(UObject* Object) { return 0; }
+  virtual INT Tell() { return INDEX_NONE; }
+  virtual INT TotalSize() { return INDEX_NONE; }
+  virtual UBOOL AtEnd();
+  virtual UBOOL AtStopper();
+  virtual void SetStopper(INT InStopper) { ArStopper = InStopper; }
+  virtual void Seek(INT InPos) {}
+  virtual void AttachLazyLoader(FLazyLoader* LazyLoader) {}
+  virtual void DetachLazyLoader(FLazyLoader* LazyLoader) {}
+  virtual INT Precache(INT HintCount) { return 0; }
+  virtual void Flush() {}
+  virtual UBOOL Close() { return !ArIsError; }
+  virtual UBOOL GetError() { return ArIsError; }
+  // Number identifying the disc file under a reader; -1 for every other archive.
+  virtual INT GetWiiEntryNum() { return INDEX_NONE; }
+  virtual INT WiiAsyncTell() { return Tell(); }
+
+  // Moves one number of Length bytes (2, 4 or 8). Persistent archives store it
+  // little-endian; in-memory archives keep the host's order.
+  FArchive& ByteOrderSerialize(void* V, INT Length);
+
+  INT Ver() const { return ArVer; }
+  INT NetVer() const { return ArNetVer & 0x7fffffff; }
+  INT LicenseeVer() const { return ArLicenseeVer; }
+  UBOOL IsLoading() const { return ArIsLoading; }
+  UBOOL IsSaving() const { return ArIsSaving; }
+  UBOOL IsTrans() const { return ArIsTrans; }
+  UBOOL IsPersistent() const { return ArIsPersistent; }
+  UBOOL ForEdit() const { return ArForEdit; }
+  UBOOL ForClient() const { return ArForClient; }
+  UBOOL ForServer() const { return ArForServer; }
+  UBOOL IsCriticalError() const { return ArIsCriticalError; }
+
+  // Plain values. Single bytes go through Serialize; wider numbers through the
+  // byte-order rule.
+  friend FArchive& operator<<(FArchive& Ar, BYTE& V) { Ar.Serialize(&V, 1); return Ar; }
+  friend FArchive& operator<<(FArchive& Ar, SBYTE& V) { Ar.Serialize(&V, 1); return Ar; }
+  friend FArchive& operator<<(FArchive& Ar, char& V) { Ar.Serialize(&V, 1); return Ar; }
+  friend FArchive& operator<<(FArchive& Ar, _WORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FArchive& operator<<(FArchive& Ar, SWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FArchive& operator<<(FArchive& Ar, DWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FArchive& operator<<(FArchive& Ar, INT& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FArchive& operator<<(FArchive& Ar, QWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FArchive& operator<<(FArchive& Ar, SQWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FArchive& operator<<(FArchive& Ar, FLOAT& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FArchive& operator<<(FArchive& Ar, DOUBLE& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+
+  INT ArVer = PACKAGE_FILE_VERSION;
+  INT ArNetVer = NET_VERSION;
+  INT ArLicenseeVer = PACKAGE_FILE_VERSION_LICENSEE;
+  UBOOL ArIsLoading = 0;
+  UBOOL ArIsSaving = 0;
+  UBOOL ArIsTrans = 0;
+  UBOOL ArIsPersistent = 0;
+  UBOOL ArForEdit = 1;
+  UBOOL ArForClient = 1;
+  UBOOL ArForServer = 1;
+  UBOOL ArIsError = 0;
+  UBOOL ArIsCriticalError = 0;
+  INT ArMaxSerializeSize = 0;  // largest string length accepted on load; 0 = no limit
+  INT ArStopper = INDEX_NONE;
+};
+
+// Adds up the memory that serializers report through CountBytes.
+class FArchiveCountMem : public FArchive {
+public:
+  // Given an object, serializes it into the counter at once (objects come with
+  // the object system, which calls the constructor through its own overload).
+  FArchiveCountMem() = default;
+  void CountBytes(SIZE_T InNum, SIZE_T InMax) override {
+    Num += DWORD(InNum);
+    Max += DWORD(InMax);
+  }
+  DWORD GetNum() const { return Num; }
+  DWORD GetMax() const { return Max; }
+
+protected:
+  DWORD Num = 0;
+  DWORD Max = 0;
+};
+
+// A saving archive that stores nothing.
+class FArchiveDummySave : public FArchive {
+public:
+  FArchiveDummySave() { ArIsSaving = 1; }
+};
+
+extern FArchiveDummySave GArchiveDummySave;

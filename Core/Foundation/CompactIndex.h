@@ -1,0 +1,18 @@
+// A signed 32-bit integer whose stored form depends on the archive: 4 bytes as is
+// for archives that neither load nor save, a plain 4-byte integer from licensee
+// version 33 on, and the packed 1-to-5-byte form before it.
+#pragma once
+
+#include "Archive.h"
+
+struct FCompactIndex {
+  INT Value = 0;
+  friend FArchive& operator<<(FArchive& Ar, FCompactIndex& I);
+};
+
+// Serializes an integer lvalue as a compact index.
+#define AR_INDEX(intref) (*reinterpret_cast<FCompactIndex*>(&(intref)))
+static_assert(sizeof(FCompactIndex) == sizeof(INT), "AR_INDEX relies on the same size");
+
+// Licensee version from which compact indices are plain 32-bit integers.
+enum { LICENSEE_VER_PLAIN_INDEX = 33 };

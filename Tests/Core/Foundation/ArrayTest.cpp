@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Array.h"
+#include "MemoryArchive.h"
+#include "String.h"
+
+namespace {
+
+typedef FArrayBase<unsigned short, 65504> FShortBase;
+typedef FArrayBase<INT, 2147483616> FIntBase;
+
+// Capacity after each of a run of single-element adds.
+struct FGrowthCase {
+  INT ElementSize;
+  ESlackType Slack;
+  std::vector<INT> Capacities;
+};
+
+class ArrayGrowthTest : public testing::TestWithParam<FGrowthCase> {};
+
+TEST_P(ArrayGrowthTest, SingleAddsFollowTheSlackPolicy) {
+  const FGrowthCase& Case = GetParam();
+  FShortBase Array;
+  for (size_t i = 0; i < Case.Capacities.size(); i++) {
+    EXPECT_EQ(Array.Add(1, Case.ElementSize, Case.Slack), (INT)i);
+    EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), Case.Capacities[i]) << "after add " << i + 1;
+  }
+  Array.Empty(Case.ElementSize, 0);
+}
+
+std::vector<INT> Expand(std::initializer_list<std::pair<INT, INT>> Runs) {
+  std::vector<INT> Out;
+  for (auto [Count, Capacity] : Runs)
+    Out.insert(Out.end(), Count, Capacity);
+  return Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slack, ArrayGrowthTest,
+    testing::Values(FGrowthCase{4, SLACK_Rounded, Expand({{1, 1}, {31, 32}, {32, 64}, {32, 96}, {1, 128}})},
+                    FGrowthCase{1, SLACK_Rounded, Expand({{1, 1}, {31, 32}, {1, 64}})},
+                    FGrowthCase{5, SLACK_Rounded, Expand({{1, 1}, {3, 4}, {4, 8}, {1, 12}})},
+                    FGrowthCase{12, SLACK_Rounded, Expand({{1, 1}, {3, 4}, {4, 8}, {4, 12}})},
+                    FGrowthCase{64, SLACK_Rounded, Expand({{1, 1}, {3, 4}, {1, 8}})},
+                    FGrowthCase{65, SLACK_Rounded, Expand({{1, 1}, {1, 2}, {2, 4}, {2, 6}})},
+                    FGrowthCase{100, SLACK_Rounded, Expand({{1, 1}, {1, 2}, {2, 4}, {2, 6}})},
+                    FGrowthCase{4, SLACK_None, Expand({{1, 1}, {1, 2}, {1, 3}})},
+                    FGrowthCase{4, SLACK_Geometric, Expand({{33, 33}, {45, 78}, {1, 140}})},
+                    FGrowthCase{4, (ESlackType)7, Expand({{33, 33}, {1, 78}})}));
+
+TEST(ArrayTest, IntWidthRaisesSmallElementStoresTo32Bytes) {
+  struct FCase {
+    INT ElementSize, Adds, Capacity;
+  } Cases[] = {{1, 1, 32}, {1, 33, 64}, {2, 1, 16}, {4, 1, 8}, {4, 9, 32}, {8, 1, 1}, {3, 1, 1}};
+  for (const FCase& Case : Cases) {
+    FIntBase Array;
+    for (INT i = 0; i < Case.Adds; i++)
+      Array.Add(1, Case.ElementSize, SLACK_Rounded);
+    EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), Case.Capacity) << Case.ElementSize << " x " << Case.Adds;
+    Array.Empty(Case.ElementSize, 0);
+  }
+}
+
+// Removal from an array with a given capacity and count.
+struct FShrinkCase {
+  INT Max, Num, RemoveCount, ElementSize;
+  UBOOL AllowShrinking;
+  INT ExpectedMax16, ExpectedMaxInt;
+};
+
+class ArrayShrinkTest : public testing::TestWithParam<FShrinkCase> {};
+
+template <class TBase>
+INT MaxAfterRemove(const FShrinkCase& Case) {
+  TBase Array;
+  Array.Empty(Case.ElementSize, Case.Max);
+  Array.Add(Case.Num, Case.ElementSize, SLACK_None);
+  Array.Remove(Case.Num - Case.RemoveCount, Case.RemoveCount, Case.ElementSize, Case.AllowShrinking);
+  const INT Result = Array.ArrayMaxForMemoryTracking();
+  if (Result == 0) {
+    EXPECT_EQ(Array.GetData(), nullptr);
+  }
+  Array.Empty(Case.ElementSize, 0);
+  return Result;
+}
+
+TEST_P(ArrayShrinkTest, ShrinksOnlyWhenLooseAndWithEnoughSlack) {
+  const FShrinkCase& Case = GetParam();
+  EXPECT_EQ(MaxAfterRemove<FShortBase>(Case), Case.ExpectedMax16);
+  EXPECT_EQ(MaxAfterRemove<FIntBase>(Case), Case.ExpectedMaxInt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policy, ArrayShrinkTest,
+    testing::Values(
+        // Capacity 100, count 40: 61 spare elements keep the store (the int
+        // width's capacity is 104, so 65 spare elements shrink it).
+        FShrinkCase{100, 40, 1, 4, 1, 100, 40},
+        // Down to 29 at once: 71 spare and loose; shrinks (int width: to 32).
+        FShrinkCase{100, 39, 10, 4, 1, 29, 32},
+        // Same with shrinking refused.
+        FShrinkCase{100, 39, 10, 4, 0, 100, 104},
+        // The last element: the store is freed, or kept when refused.
+        FShrinkCase{1, 1, 1, 4, 1, 0, 0}, FShrinkCase{1, 1, 1, 4, 0, 1, 8},
+        // At most 64 spare: only an emptied array shrinks.
+        FShrinkCase{96, 33, 1, 4, 1, 96, 96}, FShrinkCase{64, 10, 10, 4, 1, 0, 0},
+        // At least two-thirds full but 16384 bytes of slack with >64 spare.
+        FShrinkCase{1000, 900, 1, 200, 1, 899, 899},
+        // Two-thirds full with little slack: stays.
+        FShrinkCase{300, 210, 1, 4, 1, 300, 304},
+        // Loose, but only 64 spare elements: stays.
+        FShrinkCase{100, 37, 1, 4, 1, 100, 40},
+        // Loose with 65 spare: shrinks.
+        FShrinkCase{100, 36, 1, 4, 1, 35, 40}));
+
+TEST(ArrayTest, EmptySetsCapacityWithinTheLimit) {
+  TArray<INT> Short;
+  Short.Add(10);
+  Short.Empty(0);
+  EXPECT_EQ(Short.GetData(), nullptr);
+  EXPECT_EQ(Short.ArrayMaxForMemoryTracking(), 0);
+  Short.Empty(7);
+  EXPECT_EQ(Short.ArrayMaxForMemoryTracking(), 7);
+  Short.Empty(70000);
+  EXPECT_EQ(Short.ArrayMaxForMemoryTracking(), 65504);
+
+  TArray<INT, INT, 2147483616> Wide;
+  Wide.Empty(7);
+  EXPECT_EQ(Wide.ArrayMaxForMemoryTracking(), 8);
+  TArray<_WORD, INT, 2147483616> Words;
+  Words.Empty(17);
+  EXPECT_EQ(Words.ArrayMaxForMemoryTracking(), 32);
+  TArray<QWORD, INT, 2147483616> Quads;
+  Quads.Empty(7);
+  EXPECT_EQ(Quads.ArrayMaxForMemoryTracking(), 7);
+}
+
+TEST(ArrayTest, ResizeOnlyGrows) {
+  TArray<INT> Array;
+  Array.Resize(10);
+  EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), 10);
+  Array.Resize(5);
+  EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), 10);
+  Array.Resize(100000);
+  EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), 65504);
+  EXPECT_EQ(Array.Num(), 0);
+}
+
+TEST(ArrayTest, FindOnEmptyArray) {
+  TArray<INT> Array;
+  INT Index = 55;
+  EXPECT_EQ(Array.FindItemIndex(3), INDEX_NONE);
+  EXPECT_FALSE(Array.FindItem(3, Index));
+  EXPECT_EQ(Index, 0);
+}
+
+TEST(ArrayTest, FindAddUniqueAndRemoveItem) {
+  TArray<INT> Array;
+  for (INT V : {5, 7, 7, 7, 3, 7})
+    Array.AddItem(V);
+  INT Index = -1;
+  EXPECT_TRUE(Array.FindItem(7, Index));
+  EXPECT_EQ(Index, 1);
+  EXPECT_FALSE(Array.FindItem(9, Index));
+  EXPECT_EQ(Index, 6);
+  EXPECT_EQ(Array.AddUniqueItem(3), 4);
+  EXPECT_EQ(Array.AddUniqueItem(9), 6);
+  EXPECT_EQ(Array.RemoveItem(7), 4);
+  ASSERT_EQ(Array.Num(), 3);
+  EXPECT_EQ(Array(0), 5);
+  EXPECT_EQ(Array(1), 3);
+  EXPECT_EQ(Array(2), 9);
+  EXPECT_EQ(Array.RemoveItem(42), 0);
+}
+
+TEST(ArrayTest, RemoveItemTakingItsArgumentFromTheArray) {
+  TArray<INT> Array;
+  for (INT V : {4, 4, 1, 4})
+    Array.AddItem(V);
+  EXPECT_EQ(Array.RemoveItem(Array(0)), 3);
+  ASSERT_EQ(Array.Num(), 1);
+  EXPECT_EQ(Array(0), 1);
+}
+
+TEST(ArrayTest, AddItemOfItsOwnElementWhileGrowing) {
+  TArray<QWORD> Array;
+  Array.AddItem(0x1122334455667788ull);
+  // Capacity 1: the second add moves the store while copying element 0.
+  Array.AddItem(Array(0));
+  EXPECT_EQ(Array(1), 0x1122334455667788ull);
+}
+
+TEST(ArrayTest, InsertAndRemoveMoveTheTail) {
+  TArray<INT> Array;
+  for (INT V : {1, 2, 5})
+    Array.AddItem(V);
+  Array.Insert(2, 2);
+  Array(2) = 3;
+  Array(3) = 4;
+  ASSERT_EQ(Array.Num(), 5);
+  for (INT i = 0; i < 5; i++)
+    EXPECT_EQ(Array(i), i + 1);
+  Array.Remove(1, 3);
+  ASSERT_EQ(Array.Num(), 2);
+  EXPECT_EQ(Array(0), 1);
+  EXPECT_EQ(Array(1), 5);
+  Array.Remove(0, 0);
+  EXPECT_EQ(Array.Num(), 2);
+}
+
+TEST(ArrayTest, PopLastAndZeroedAdds) {
+  TArray<INT> Array;
+  EXPECT_EQ(Array.AddZeroed(3), 0);
+  Array(1) = 8;
+  EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), 3);
+  EXPECT_EQ(Array.AddZeroedNoSlack(2), 3);
+  EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), 5);
+  EXPECT_EQ(Array.Last(3), 8);
+  EXPECT_EQ(Array.Last(), 0);
+  Array.Last() = 6;
+  EXPECT_EQ(Array.Pop(), 6);
+  EXPECT_EQ(Array.Num(), 4);
+  Array.SetEmptyKeepSlack();
+  EXPECT_EQ(Array.Num(), 0);
+  EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), 5);
+  Array.AddItem(1);
+  Array.Shrink();
+  EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), 1);
+
+  TArray<INT> Rounded;
+  Rounded.AddZeroed(3);
+  Rounded.AddZeroed(1);
+  EXPECT_EQ(Rounded.ArrayMaxForMemoryTracking(), 32);
+  EXPECT_EQ(Rounded(3), 0);
+}
+
+TEST(ArrayTest, CopyAndAssignmentSizeExactly) {
+  TArray<INT> Source;
+  for (INT i = 0; i < 5; i++)
+    Source.AddItem(i * 10);
+  TArray<INT> Target;
+  Target.Empty(100);
+  Target.AddItem(99);
+  Target = Source;
+  EXPECT_EQ(Target.ArrayMaxForMemoryTracking(), 5);
+  ASSERT_EQ(Target.Num(), 5);
+  EXPECT_EQ(Target(4), 40);
+
+  Target = Target;
+  EXPECT_EQ(Target.Num(), 5);
+  EXPECT_EQ(Target(3), 30);
+
+  TArray<INT> Copy(Source);
+  EXPECT_EQ(Copy.ArrayMaxForMemoryTracking(), 5);
+  EXPECT_NE(Copy.GetData(), Source.GetData());
+  EXPECT_EQ(Copy(2), 20);
+}
+
+// Records constructions and destructions in order.
+std::vector<INT>* GEvents = nullptr;
+struct FTracked {
+  INT Id;
+  explicit FTracked(INT InId) : Id(InId) { GEvents->push_back(Id); }
+  FTracked(const FTracked& Other) : Id(Other.Id + 100) { GEvents->push_back(Id); }
+  ~FTracked() { GEvents->push_back(-Id); }
+  bool operator==(const FTracked& Other) const { return Id == Other.Id; }
+};
+static_assert(TTypeInfo<FTracked>::NeedsDestructor);
+static_assert(!TTypeInfo<FLOAT>::NeedsDestructor);
+
+TEST(ArrayTest, DestructorsRunInAscendingOrder) {
+  std::vector<INT> Events;
+  GEvents = &Events;
+  {
+    TArray<FTracked> Array;
+    for (INT i = 1; i <= 5; i++)
+      new (Array) FTracked(i);
+    Array.Remove(1, 2);
+    EXPECT_EQ(Events, (std::vector<INT>{1, 2, 3, 4, 5, -2, -3}));
+    Events.clear();
+    TArray<FTracked> Copy(Array);
+    EXPECT_EQ(Events, (std::vector<INT>{101, 104, 105}));
+    Events.clear();
+    Copy.Empty();
+    EXPECT_EQ(Events, (std::vector<INT>{-101, -104, -105}));
+    Events.clear();
+  }
+  EXPECT_EQ(Events, (std::vector<INT>{-1, -4, -5}));
+  GEvents = nullptr;
+}
+
+TEST(ArrayTest, PlacementNewAppendsWithRoundedSlack) {
+  TArray<QWORD> Array;
+  new (Array) QWORD(7);
+  new (Array) QWORD(8);
+  EXPECT_EQ(Array.Num(), 2);
+  EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), 4);
+  EXPECT_EQ(Array(1), 8u);
+}
+
+TEST(ArrayTest, NoInitArrayOverZeroedMemoryIsEmpty) {
+  alignas(TArrayNoInit<INT>) BYTE Memory[sizeof(TArrayNoInit<INT>)] = {};
+  TArrayNoInit<INT>* Array = new (Memory) TArrayNoInit<INT>;
+  EXPECT_EQ(Array->Num(), 0);
+  Array->AddItem(3);
+  EXPECT_EQ((*Array)(0), 3);
+  Array->~TArrayNoInit<INT>();
+}
+
+TEST(ArrayTest, IsValidIndex) {
+  TArray<INT> Array;
+  Array.AddZeroed(2);
+  EXPECT_FALSE(Array.IsValidIndex(-1));
+  EXPECT_TRUE(Array.IsValidIndex(0));
+  EXPECT_TRUE(Array.IsValidIndex(1));
+  EXPECT_FALSE(Array.IsValidIndex(2));
+}
+
+TEST(ArrayTest, ShortArrayHoldsItsLimitAndNoMore) {
+  TArray<BYTE> Array;
+  Array.Add(65504);
+  EXPECT_EQ(Array.Num(), 65504);
+  EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), 65504);
+  EXPECT_DEATH(Array.Add(1), "capacity limit");
+}
+
+TEST(ArrayTest, IntArrayStoreBeyondFourGigabytesStops) {
+  TArray<QWORD, INT, 2147483616> Array;
+  EXPECT_DEATH(Array.Empty(600000000), "too large");
+}
+
+// --- Stored form ---
+
+template <class TArrayType>
+std::vector<BYTE> SaveArray(TArrayType& Array, INT LicenseeVer) {
+  std::vector<BYTE> Bytes;
+  FTestMemoryWriter Writer(Bytes);
+  Writer.ArLicenseeVer = LicenseeVer;
+  Writer << Array;
+  return Bytes;
+}
+
+template <class TArrayType>
+TArrayType LoadArray(const std::vector<BYTE>& Bytes, INT LicenseeVer, bool* Error = nullptr) {
+  FTestMemoryReader Reader(Bytes);
+  Reader.ArLicenseeVer = LicenseeVer;
+  TArrayType Array;
+  Array.AddZeroed(3); // replaced by the load
+  Reader << Array;
+  if (Error)
+    *Error = Reader.GetError();
+  else
+    EXPECT_FALSE(Reader.GetError());
+  return Array;
+}
+
+struct FStoredCase {
+  INT LicenseeVer;
+  std::vector<BYTE> Expected;
+};
+
+TEST(ArrayArchiveTest, IntArraysAreCountThenLittleEndianElements) {
+  const FStoredCase Cases[] = {
+      {41, {3, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+      {33, {3, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+      {32, {3, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+      {0, {3, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+  };
+  for (const FStoredCase& Case : Cases) {
+    TArray<INT> Short;
+    TArray<INT, INT, 2147483616> Wide;
+    for (INT V : {0x12345678, -1, 0}) {
+      Short.AddItem(V);
+      Wide.AddItem(V);
+    }
+    EXPECT_EQ(SaveArray(Short, Case.LicenseeVer), Case.Expected) << "licensee " << Case.LicenseeVer;
+    EXPECT_EQ(SaveArray(Wide, Case.LicenseeVer), Case.Expected) << "licensee " << Case.LicenseeVer;
+
+    TArray<INT> LoadedShort = LoadArray<TArray<INT>>(Case.Expected, Case.LicenseeVer);
+    ASSERT_EQ(LoadedShort.Num(), 3);
+    EXPECT_EQ(LoadedShort(0), 0x12345678);
+    EXPECT_EQ(LoadedShort(1), -1);
+    EXPECT_EQ(LoadedShort.ArrayMaxForMemoryTracking(), 3);
+    TArray<INT, INT, 2147483616> LoadedWide = LoadArray<TArray<INT, INT, 2147483616>>(Case.Expected, Case.LicenseeVer);
+    ASSERT_EQ(LoadedWide.Num(), 3);
+    EXPECT_EQ(LoadedWide(0), 0x12345678);
+    EXPECT_EQ(LoadedWide.ArrayMaxForMemoryTracking(), 8);
+  }
+}
+
+TEST(ArrayArchiveTest, InMemoryArchivesKeepTheHostOrder) {
+  TArray<_WORD> Array;
+  Array.AddItem(0x1234);
+  std::vector<BYTE> Bytes;
+  FTestMemoryWriter Writer(Bytes, false);
+  Writer << Array;
+  _WORD Native = 0x1234;
+  INT Count = 1;
+  std::vector<BYTE> Expected((BYTE*)&Count, (BYTE*)&Count + 4);
+  Expected.insert(Expected.end(), (BYTE*)&Native, (BYTE*)&Native + 2);
+  EXPECT_EQ(Bytes, Expected);
+}
+
+TEST(ArrayArchiveTest, EmptyArrayIsItsCountAlone) {
+  TArray<INT> Empty;
+  EXPECT_EQ(SaveArray(Empty, 41), (std::vector<BYTE>{0, 0, 0, 0}));
+  EXPECT_EQ(SaveArray(Empty, 32), (std::vector<BYTE>{0}));
+  TArray<INT> Loaded = LoadArray<TArray<INT>>({0, 0, 0, 0}, 41);
+  EXPECT_EQ(Loaded.Num(), 0);
+  EXPECT_EQ(Loaded.GetData(), nullptr);
+}
+
+TEST(ArrayArchiveTest, ByteArraysAreOneRawBlock) {
+  TArray<BYTE> Short;
+  TArray<BYTE, INT, 2147483616> Wide;
+  for (INT i = 0; i < 70; i++) {
+    Short.AddItem((BYTE)(i * 3));
+    Wide.AddItem((BYTE)(i * 3));
+  }
+  for (INT Licensee : {32, 41}) {
+    const std::vector<BYTE> Bytes = SaveArray(Short, Licensee);
+    EXPECT_EQ(SaveArray(Wide, Licensee), Bytes);
+    const size_t Header = Licensee >= 33 ? 4 : 2;
+    ASSERT_EQ(Bytes.size(), Header + 70);
+    for (INT i = 0; i < 70; i++)
+      EXPECT_EQ(Bytes[Header + i], (BYTE)(i * 3));
+
+    TArray<BYTE> LoadedShort = LoadArray<TArray<BYTE>>(Bytes, Licensee);
+    ASSERT_EQ(LoadedShort.Num(), 70);
+    EXPECT_EQ(LoadedShort.ArrayMaxForMemoryTracking(), 70);
+    EXPECT_EQ(LoadedShort(69), (BYTE)207);
+    TArray<BYTE, INT, 2147483616> LoadedWide = LoadArray<TArray<BYTE, INT, 2147483616>>(Bytes, Licensee);
+    ASSERT_EQ(LoadedWide.Num(), 70);
+    EXPECT_EQ(LoadedWide.ArrayMaxForMemoryTracking(), 96);
+    EXPECT_EQ(LoadedWide(1), 3);
+  }
+}
+
+TEST(ArrayArchiveTest, ArraysOfStringsRoundTrip) {
+  TArray<FString> Array;
+  for (const char* Text : {"one", "", "three"})
+    new (Array) FString(Text);
+  const std::vector<BYTE> Bytes = SaveArray(Array, 41);
+  EXPECT_EQ(Bytes, (std::vector<BYTE>{3, 0, 0, 0, 4, 0, 0, 0, 'o', 'n', 'e', 0, 0, 0, 0, 0, 6, 0, 0, 0, 't', 'h', 'r',
+                                      'e', 'e', 0}));
+  TArray<FString> Loaded = LoadArray<TArray<FString>>(Bytes, 41);
+  ASSERT_EQ(Loaded.Num(), 3);
+  EXPECT_STREQ(*Loaded(0), "one");
+  EXPECT_STREQ(*Loaded(1), "");
+  EXPECT_STREQ(*Loaded(2), "three");
+}
+
+struct FDamagedCase {
+  const char* What;
+  std::vector<BYTE> Bytes;
+  INT ExpectedNum;
+};
+
+TEST(ArrayArchiveTest, DamagedCountsSetTheErrorFlag) {
+  const FDamagedCase IntCases[] = {
+      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF}, 0},
+      {"count past the 16-bit limit", {0xE1, 0xFF, 0, 0}, 0},
+      {"count past the bytes left", {9, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}, 2},
+  };
+  for (const FDamagedCase& Case : IntCases) {
+    bool Error = false;
+    TArray<INT> Loaded = LoadArray<TArray<INT>>(Case.Bytes, 41, &Error);
+    EXPECT_TRUE(Error) << Case.What;
+    EXPECT_EQ(Loaded.Num(), Case.ExpectedNum) << Case.What;
+  }
+  // A huge count in a short file neither allocates for it nor reads on.
+  bool Error = false;
+  ASSERT_LT(0x7FFFFF00, 2147483616);
+  TArray<INT, INT, 2147483616> Wide =
+      LoadArray<TArray<INT, INT, 2147483616>>({0x00, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0}, 41, &Error);
+  EXPECT_TRUE(Error);
+  ASSERT_EQ(Wide.Num(), 1);
+  EXPECT_EQ(Wide(0), 1);
+
+  const FDamagedCase ByteCases[] = {
+      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF}, 0},
+      {"count past the bytes left", {5, 0, 0, 0, 1, 2}, 0},
+      {"count past the 16-bit limit", {0xE1, 0xFF, 0, 0}, 0},
+  };
+  for (const FDamagedCase& Case : ByteCases) {
+    bool Error = false;
+    TArray<BYTE> Loaded = LoadArray<TArray<BYTE>>(Case.Bytes, 41, &Error);
+    EXPECT_TRUE(Error) << Case.What;
+    EXPECT_EQ(Loaded.Num(), 0) << Case.What;
+  }
+}
+
+TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
+  TArray<INT> Array;
+  for (INT i = 0; i < 3; i++)
+    Array.AddItem(i);
+  FArchiveCountMem Counter;
+  Counter << Array;
+  EXPECT_EQ(Counter.GetNum(), 12u + sizeof(FArrayBase<unsigned short, 65504>));
+  EXPECT_EQ(Counter.GetMax(), 128u + sizeof(FArrayBase<unsigned short, 65504>));
+
+  // Saving and loading archives report the elements alone.
+  struct FSaveCounter : FArchive {
+    SIZE_T Num = 0, Max = 0;
+    FSaveCounter() { ArIsSaving = 1; }
+    void CountBytes(SIZE_T InNum, SIZE_T InMax) override {
+      Num += InNum;
+      Max += InMax;
+    }
+  } Saver;
+  Saver << Array;
+  EXPECT_EQ(Saver.Num, 12u);
+  EXPECT_EQ(Saver.Max, 128u);
+}
+
+} // namespace
