@@ -13,7 +13,7 @@ class UMaterial;
 struct FIteratorList {
   FIteratorList* Next;
 
-  FIteratorList() {}
+  FIteratorList() = default;
   FIteratorList* GetNext() { return Next; }
 };
 
@@ -21,7 +21,7 @@ struct FIteratorList {
 struct FIteratorActorList : public FIteratorList {
   AActor* Actor;
 
-  FIteratorActorList() {}
+  FIteratorActorList() = default;
   FIteratorActorList* GetNext() { return (FIteratorActorList*)Next; }
 };
 

@@ -137,15 +137,13 @@ void HSV_to_RGB(FVector& Out, const FVector& In) {
   }
   if (H < 0.f) H = 0.f;
   if (H >= 360.f) H = 360.f;
-  // H is now 0..360 (a NaN hue stays NaN and lands in sector 0).
   const FLOAT h = H / 60.f;
-  const FLOAT Floor = floorf(h);
-  const INT i = (Floor >= 0.f && Floor <= 6.f) ? (INT)Floor : 0;
+  const INT i = appFloor(h);  // 0..6; a NaN hue gives INT_MIN, sector 0 below
   const FLOAT f = h - (FLOAT)i;
   const FLOAT p = V * (1.f - S);
   const FLOAT q = V * (1.f - S * f);
   const FLOAT t = V * (1.f - S * (1.f - f));
-  switch (i % 6) {
+  switch (i >= 0 && i <= 6 ? i % 6 : 0) {
     case 0: Out = FVector(V, t, p); break;
     case 1: Out = FVector(q, V, p); break;
     case 2: Out = FVector(p, V, t); break;

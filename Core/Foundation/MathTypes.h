@@ -12,11 +12,14 @@
 // constructors write nothing.
 #pragma once
 
+#include "Archive.h"
 #include "CoreTypes.h"
+#include "MathUtils.h"
+#include "Random.h"
 
 #include <cmath>
+#include <type_traits>
 
-class FArchive;
 struct FCoords;
 struct FMatrix;
 struct FQuat;
@@ -66,16 +69,13 @@ inline T Sgn(const T A) {
   return (A > 0) ? 1 : ((A < 0) ? -1 : 0);
 }
 
-template <class T>
-inline void Exchange(T& A, T& B) {
-  const T Temp = A;
-  A = B;
-  B = Temp;
-}
-
+// A + Alpha * (B - A); an integer result goes through appFastTruncate.
 template <class T, class U>
 inline T Lerp(const T& A, const T& B, const U& Alpha) {
-  return (T)(A + Alpha * (B - A));
+  if constexpr (std::is_integral_v<T> && std::is_floating_point_v<U>)
+    return (T)appFastTruncate((FLOAT)(A + Alpha * (B - A)));
+  else
+    return (T)(A + Alpha * (B - A));
 }
 
 // Bytes: B - A as a signed integer; the result is truncated toward zero and
@@ -92,7 +92,7 @@ inline BYTE Lerp(const BYTE& A, const BYTE& B, const FLOAT& Alpha) {
 struct FVector {
   FLOAT X, Y, Z;
 
-  FVector() {}
+  FVector() = default;
   constexpr FVector(FLOAT InX, FLOAT InY, FLOAT InZ) : X(InX), Y(InY), Z(InZ) {}
 
   // Cross product.
@@ -241,7 +241,7 @@ inline FLOAT FBoxPushOut(const FVector& N, const FVector& E) { return fabsf(N.X 
 struct FRotator {
   INT Pitch, Yaw, Roll;
 
-  FRotator() {}
+  FRotator() = default;
   constexpr FRotator(INT InPitch, INT InYaw, INT InRoll) : Pitch(InPitch), Yaw(InYaw), Roll(InRoll) {}
 
   FRotator operator+(const FRotator& R) const { return FRotator(WrapAdd(Pitch, R.Pitch), WrapAdd(Yaw, R.Yaw), WrapAdd(Roll, R.Roll)); }
@@ -287,7 +287,7 @@ inline FRotator operator*(FLOAT Scale, const FRotator& R) { return R * Scale; }
 struct FPlane : public FVector {
   FLOAT W;
 
-  FPlane() {}
+  FPlane() = default;
   constexpr FPlane(FLOAT InX, FLOAT InY, FLOAT InZ, FLOAT InW) : FVector(InX, InY, InZ), W(InW) {}
   constexpr FPlane(const FVector& V, FLOAT InW) : FVector(V), W(InW) {}
   explicit constexpr FPlane(const FVector& V) : FVector(V), W(0.f) {}
@@ -322,7 +322,7 @@ struct FBox;
 
 // A sphere: the centre in X, Y, Z and the radius in W.
 struct FSphere : public FPlane {
-  FSphere() {}
+  FSphere() = default;
   constexpr FSphere(const FVector& Centre, FLOAT Radius) : FPlane(Centre, Radius) {}
   explicit FSphere(const FBox& Box);
   FSphere(const FVector* Points, INT Count);
@@ -357,7 +357,7 @@ struct FScale {
   FLOAT SheerRate;
   BYTE SheerAxis;  // ESheerAxis
 
-  FScale() {}
+  FScale() = default;
   constexpr FScale(const FVector& InScale, FLOAT InSheerRate, ESheerAxis InSheerAxis) : Scale(InScale), SheerRate(InSheerRate), SheerAxis((BYTE)InSheerAxis) {}
 };
 
@@ -373,7 +373,7 @@ struct FBox {
   FVector Max;
   BYTE IsValid;
 
-  FBox() {}
+  FBox() = default;
   // Empty box (the argument is ignored).
   explicit constexpr FBox(INT) : Min(0.f, 0.f, 0.f), Max(0.f, 0.f, 0.f), IsValid(0) {}
   constexpr FBox(const FVector& InMin, const FVector& InMax) : Min(InMin), Max(InMax), IsValid(1) {}
@@ -419,7 +419,7 @@ struct FBox {
 struct FColor {
   BYTE B, G, R, A;
 
-  FColor() {}
+  FColor() = default;
   constexpr FColor(BYTE InR, BYTE InG, BYTE InB, BYTE InA = 255) : B(InB), G(InG), R(InR), A(InA) {}
   // Each channel floor(255 * value) clamped to 0..255: red from X, green from Y,
   // blue from Z, alpha from W.
@@ -452,7 +452,7 @@ static_assert(sizeof(FColor) == 4, "a colour is four bytes");
 struct FGuid {
   DWORD A, B, C, D;
 
-  FGuid() {}
+  FGuid() = default;
   constexpr FGuid(DWORD InA, DWORD InB, DWORD InC, DWORD InD) : A(InA), B(InB), C(InC), D(InD) {}
 
   bool operator==(const FGuid& X) const { return A == X.A && B == X.B && C == X.C && D == X.D; }
@@ -468,10 +468,6 @@ static_assert(sizeof(FGuid) == 16, "an identifier is four words");
   Random draws and ranges.
 ----------------------------------------------------------------------------*/
 
-// The string and character utilities' generators.
-FLOAT appFrand();
-FLOAT appSRand();
-
 // The particles' own generator: the seed becomes seed * 1103515245 + 12345 and
 // the result is bits 16 to 30 of it (0..32767). The seed starts at 1.
 extern DWORD uOtherRandSeed;
@@ -481,7 +477,7 @@ INT appOtherRand();
 struct FRange {
   FLOAT Min, Max;
 
-  FRange() {}
+  FRange() = default;
   constexpr FRange(FLOAT InMin, FLOAT InMax) : Min(InMin), Max(InMax) {}
 
   FLOAT GetMin() const { return Min < Max ? Min : Max; }
@@ -504,7 +500,7 @@ struct FRange {
 struct FRangeVector {
   FRange X, Y, Z;
 
-  FRangeVector() {}
+  FRangeVector() = default;
   constexpr FRangeVector(const FRange& InX, const FRange& InY, const FRange& InZ) : X(InX), Y(InY), Z(InZ) {}
 
   bool IsZero() const { return X.IsZero() && Y.IsZero() && Z.IsZero(); }
@@ -558,7 +554,7 @@ struct FCoords {
   FVector YAxis;
   FVector ZAxis;
 
-  FCoords() {}
+  FCoords() = default;
   explicit constexpr FCoords(const FVector& InOrigin)
       : Origin(InOrigin), XAxis(1.f, 0.f, 0.f), YAxis(0.f, 1.f, 0.f), ZAxis(0.f, 0.f, 1.f) {}
   constexpr FCoords(const FVector& InOrigin, const FVector& InX, const FVector& InY, const FVector& InZ)
@@ -624,7 +620,7 @@ struct FMatrix {
 
   static const FMatrix Identity;
 
-  FMatrix() {}
+  FMatrix() = default;
   constexpr FMatrix(const FPlane& InX, const FPlane& InY, const FPlane& InZ, const FPlane& InW)
       : M{{InX.X, InX.Y, InX.Z, InX.W}, {InY.X, InY.Y, InY.Z, InY.W}, {InZ.X, InZ.Y, InZ.Z, InZ.W}, {InW.X, InW.Y, InW.Z, InW.W}} {}
 
@@ -690,7 +686,7 @@ struct FOrthoMatrix : public FMatrix {
 struct FQuat {
   FLOAT X, Y, Z, W;
 
-  FQuat() {}
+  FQuat() = default;
   constexpr FQuat(FLOAT InX, FLOAT InY, FLOAT InZ, FLOAT InW) : X(InX), Y(InY), Z(InZ), W(InW) {}
 
   bool operator==(const FQuat& Q) const { return X == Q.X && Y == Q.Y && Z == Q.Z && W == Q.W; }
@@ -790,3 +786,38 @@ extern const FColor GColorBlack;           // (0, 0, 0, 255)
 extern const FColor GColorBlackAlphaZero;  // (0, 0, 0, 0)
 extern const FColor GColorWhite;           // (255, 255, 255, 255)
 extern const FColor GColorWhiteAlpha255;   // (255, 255, 255, 255)
+
+// Containers move elements by raw byte copies: every value type must allow it.
+static_assert(std::is_trivially_copyable_v<FVector> && std::is_trivially_copyable_v<FRotator> &&
+              std::is_trivially_copyable_v<FPlane> && std::is_trivially_copyable_v<FSphere> &&
+              std::is_trivially_copyable_v<FBox> && std::is_trivially_copyable_v<FColor> &&
+              std::is_trivially_copyable_v<FGuid> && std::is_trivially_copyable_v<FCoords> &&
+              std::is_trivially_copyable_v<FMatrix> && std::is_trivially_copyable_v<FQuat> &&
+              std::is_trivially_copyable_v<FScale> && std::is_trivially_copyable_v<FRange>,
+              "math value types are plain data");
+static_assert(sizeof(FVector) == 12 && sizeof(FRotator) == 12 && sizeof(FPlane) == 16 && sizeof(FSphere) == 16 &&
+                  sizeof(FBox) == 28 && sizeof(FCoords) == 48 && sizeof(FMatrix) == 64 && sizeof(FQuat) == 16 &&
+                  sizeof(FScale) == 20 && sizeof(FRange) == 8 && sizeof(FRangeVector) == 24,
+              "math value types keep their sizes");
+
+/*----------------------------------------------------------------------------
+  Stored forms. Through the archive, so every float and word is little-endian
+  in files; single bytes are never reordered.
+----------------------------------------------------------------------------*/
+
+inline FArchive& operator<<(FArchive& Ar, FVector& V) { return Ar << V.X << V.Y << V.Z; }
+inline FArchive& operator<<(FArchive& Ar, FPlane& P) { return Ar << P.X << P.Y << P.Z << P.W; }
+inline FArchive& operator<<(FArchive& Ar, FSphere& S) { return Ar << S.X << S.Y << S.Z << S.W; }
+// Min and Max as six floats, then the validity byte.
+inline FArchive& operator<<(FArchive& Ar, FBox& B) { return Ar << B.Min << B.Max << B.IsValid; }
+// Red, green, blue, alpha: not the memory order.
+inline FArchive& operator<<(FArchive& Ar, FColor& C) { return Ar << C.R << C.G << C.B << C.A; }
+inline FArchive& operator<<(FArchive& Ar, FGuid& G) { return Ar << G.A << G.B << G.C << G.D; }
+inline FArchive& operator<<(FArchive& Ar, FCoords& C) { return Ar << C.Origin << C.XAxis << C.YAxis << C.ZAxis; }
+// The sixteen floats row by row.
+inline FArchive& operator<<(FArchive& Ar, FMatrix& M) {
+  for (INT i = 0; i < 4; i++)
+    for (INT j = 0; j < 4; j++) Ar << M.M[i][j];
+  return Ar;
+}
+inline FArchive& operator<<(FArchive& Ar, FQuat& Q) { return Ar << Q.X << Q.Y << Q.Z << Q.W; }

@@ -82,6 +82,9 @@ TEST(MathScalarTest, ByteLerpTruncatesTowardZero) {
     EXPECT_EQ(Lerp<unsigned char>(C.A, C.B, C.Alpha), C.Out) << (int)C.A << " " << (int)C.B << " " << C.Alpha;
   }
   EXPECT_FLOAT_EQ(Lerp(2.f, 4.f, 0.25f), 2.5f);
+  EXPECT_EQ(Lerp<INT>(10, 20, 0.55f), 15);
+  EXPECT_EQ(Lerp<INT>(0, 1000, 1e10f), INT_MAX);  // saturates
+  EXPECT_EQ(Lerp<INT>(0, 1000, NaN), INT_MIN);
 }
 
 /*----------------------------------------------------------------------------
@@ -537,6 +540,18 @@ TEST(MathRandomTest, RangesDrawFromOtherRand) {
   EXPECT_NEAR(Draw.Z, 16838.0, 1e-2);
   EXPECT_NEAR(Draw.Y, 5758.0, 1e-2);
   EXPECT_NEAR(Draw.X, 10113.0, 1e-2);
+
+  // The other generators: appFrand and appSRand, in the same order.
+  appRandInit(1);
+  EXPECT_NEAR(R.GetRand(), 2.0 + 8.0 * 16838.0 / 32767.0, 1e-5);
+  appRandInit(1);
+  const FVector RandDraw = V.GetRand();
+  EXPECT_NEAR(RandDraw.Z, 16838.0, 1e-2);
+  EXPECT_NEAR(RandDraw.Y, 5758.0, 1e-2);
+  EXPECT_NEAR(RandDraw.X, 10113.0, 1e-2);
+  appSRandInit(0);
+  const double FirstS = (double)(907633515u & 0x7FFFFF) / 8388608.0;
+  EXPECT_NEAR(R.GetSRand(), 2.0 + 8.0 * FirstS, 1e-5);
 
   FRangeVector W = V;
   EXPECT_FALSE(W.IsZero());
