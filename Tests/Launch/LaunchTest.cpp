@@ -1,10 +1,160 @@
+#include "Host/ByteOrder.h"
 #include "ProcessRunner.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs vmo on its own disc and flash directories with null devices.
+FProcessResult RunVmo(const FTempDir& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,
+                      const std::vector<std::string>& Env = {}) {
+  std::vector<std::string> All = {"--disc=" + Disc.Path(), "--nand=" + Nand.Path(), "--video=null", "--audio=null",
+                                  "--input=none"};
+  All.insert(All.end(), Args.begin(), Args.end());
+  return RunProcess(VMO_EXE, All, Env);
+}
+
+std::vector<std::string> Lines(const std::string& Output) {
+  std::vector<std::string> Out;
+  std::istringstream S(Output);
+  for (std::string L; std::getline(S, L);) Out.push_back(L);
+  return Out;
+}
+
+// Unit size → units of the "Init: Unit heap" lines.
+std::map<int, int> UnitHeaps(const std::string& Output) {
+  std::map<int, int> Heaps;
+  const std::regex Line(R"(^Init: Unit heap \d+: unit size (\d+), (\d+) units$)");
+  for (const std::string& L : Lines(Output)) {
+    std::smatch M;
+    if (std::regex_match(L, M, Line)) Heaps[std::stoi(M[1])] = std::stoi(M[2]);
+  }
+  return Heaps;
+}
+
+// The text after "<Category>: MEM1 arena " on the arena line of a category.
+std::string ArenaLine(const std::string& Output, const std::string& Category) {
+  for (const std::string& L : Lines(Output))
+    if (L.rfind(Category + ": MEM1 arena ", 0) == 0) return L.substr(Category.size() + 2);
+  return "";
+}
+
+// Each unit heap holds its budget, or one unit more when the heap's alignment leaves room.
+void ExpectUnitHeaps(const std::string& Output, const std::map<int, int>& Budgets) {
+  const std::map<int, int> Built = UnitHeaps(Output);
+  ASSERT_EQ(Built.size(), Budgets.size()) << Output;
+  for (const auto& [Size, Units] : Budgets) {
+    auto It = Built.find(Size);
+    ASSERT_NE(It, Built.end()) << "no unit heap of " << Size << " bytes\n" << Output;
+    EXPECT_GE(It->second, Units) << Size;
+    EXPECT_LE(It->second, Units + 1) << Size;
+  }
+}
+
+bool SanitizerBuild() {
+#if VMO_SANITIZE
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
 TEST(LaunchTest, RefusesUnknownHostOption) {
   FProcessResult R = RunProcess(VMO_EXE, {"--bogus=1"});
   EXPECT_NE(R.ExitCode, 0);
   EXPECT_NE(R.Output.find("--bogus=1"), std::string::npos) << R.Output;
+}
+
+TEST(LaunchTest, ReportsReadinessForSignalsFirst) {
+  FTempDir Disc, Nand;
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.Output.rfind("Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n", 0), 0u) << R.Output;
+}
+
+TEST(LaunchTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
+  FTempDir Disc, Nand;
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "-NOSOUND", "--frames=3", "LANG=det"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_NE(R.Output.find("\nInit: Command line: SomeMap?Game=X -NOSOUND LANG=det\n"), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nInit: Map name SomeMap\n"), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nInit: Disc " + Disc.Path() + "\n"), std::string::npos) << R.Output;
+}
+
+TEST(LaunchTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
+  if (SanitizerBuild()) GTEST_SKIP() << "the sanitizer build keeps engine memory on the C runtime";
+  FTempDir Disc, Nand;
+  // Unit size → stored count: 100 rounds down to 96, 63 to 32 (too few for a heap),
+  // -7 to 0; 1024-byte units get a heap, too.
+  std::string Budget(1024, '\0');
+  const std::map<int, int32_t> Stored = {{24, 100}, {32, 640}, {44, 63}, {48, -7}, {1024, 64}};
+  for (const auto& [Size, Units] : Stored) HostWriteBE32(&Budget[(Size / 4 - 1) * 4], uint32_t(Units));
+  Disc.WriteFile("Mem/SomeMap.mem", Budget);
+
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_NE(R.Output.find("\nInit: Heap budget from /Mem/SomeMap.mem\n"), std::string::npos) << R.Output;
+  ExpectUnitHeaps(R.Output, {{24, 96}, {32, 640}, {1024, 64}});
+  EXPECT_NE(R.Output.find("\nInit: Expanded heap MEM1: "), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nInit: Expanded heap MEM2: "), std::string::npos) << R.Output;
+
+  // Another map on the same disc has no budget file.
+  FProcessResult Other = RunVmo(Disc, Nand, {"OtherMap"});
+  EXPECT_NE(Other.Output.find("\nInit: No heap budget file /Mem/OtherMap.mem: built-in budgets\n"),
+            std::string::npos)
+      << Other.Output;
+}
+
+TEST(LaunchTest, WithoutABudgetFileBuildsTheBuiltInTable) {
+  if (SanitizerBuild()) GTEST_SKIP() << "the sanitizer build keeps engine memory on the C runtime";
+  FTempDir Disc, Nand;
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_NE(R.Output.find("\nInit: No heap budget file /Mem/SomeMap.mem: built-in budgets\n"), std::string::npos)
+      << R.Output;
+  ExpectUnitHeaps(R.Output, {{24, 3520},
+                             {28, 9824},
+                             {32, 37440},
+                             {40, 13408},
+                             {48, 4576},
+                             {64, 9024},
+                             {68, 14240},
+                             {72, 19648},
+                             {96, 5568},
+                             {128, 4480},
+                             {144, 3040}});
+}
+
+TEST(LaunchTest, SanitizerBuildTracksEngineBlocks) {
+  if (!SanitizerBuild()) GTEST_SKIP() << "the release build uses the console allocator";
+  FTempDir Disc, Nand;
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_NE(R.Output.find("\nExit: 0 engine memory blocks left at exit, freed\n"), std::string::npos) << R.Output;
+}
+
+TEST(LaunchTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
+  FTempDir Disc, Nand;
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap"}, {"VMO_MEM1_MB=16", "VMO_MEM2_MB=40"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const std::string Init = ArenaLine(R.Output, "Init");
+  std::smatch M;
+  const std::regex Arena(R"(^MEM1 arena \[(0x[0-9a-f]+), (0x[0-9a-f]+)\), MEM2 arena \[(0x[0-9a-f]+), (0x[0-9a-f]+)\)$)");
+  ASSERT_TRUE(std::regex_match(Init, M, Arena)) << R.Output;
+  const uint64_t Lo1 = std::stoull(M[1], nullptr, 16), Hi1 = std::stoull(M[2], nullptr, 16);
+  const uint64_t Lo2 = std::stoull(M[3], nullptr, 16), Hi2 = std::stoull(M[4], nullptr, 16);
+  EXPECT_EQ(Hi1 - Lo1, 16u << 20);
+  EXPECT_EQ(Hi2 - Lo2, 40u << 20);
+  EXPECT_EQ(ArenaLine(R.Output, "Exit"), Init) << R.Output;
 }

@@ -1,0 +1,18 @@
+#include "CoreGlobals.h"
+
+#include <string>
+
+namespace {
+std::string& CmdLineStorage() {
+  static std::string S;
+  return S;
+}
+}  // namespace
+
+const TCHAR* GCmdLine = "";
+
+void appSetCmdLine(const TCHAR* CmdLine) {
+  std::string& S = CmdLineStorage();
+  S = CmdLine ? CmdLine : "";
+  GCmdLine = S.c_str();
+}

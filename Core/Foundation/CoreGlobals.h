@@ -1,0 +1,12 @@
+// Globals of the core that many parts read.
+#pragma once
+
+#include "CoreTypes.h"
+
+// The command line of this engine life: the start URL first, then the switches.
+// Never null; "" until set. Kept whole (no length limit on this host).
+extern const TCHAR* GCmdLine;
+
+// Sets GCmdLine to a copy of CmdLine.
+void appSetCmdLine(const TCHAR* CmdLine);
+inline const TCHAR* appCmdLine() { return GCmdLine; }

@@ -1,0 +1,293 @@
+#include "MallocGCN.h"
+
+#include "CoreGlobals.h"
+#include "DVD/DVD.h"
+#include "Host/ByteOrder.h"
+#include "OS/OS.h"
+
+#include <cstring>
+
+FMallocGCNExpHeap MallocMEM1(1, kMem1HeapSize);
+OSThread* AllocThread = nullptr;
+void (*GMallocFlushMemory)() = nullptr;
+
+namespace {
+
+inline DWORD Align(DWORD Value, DWORD Alignment) { return (Value + Alignment - 1) & ~(Alignment - 1); }
+
+// Requests above this cannot be rounded up to 32 within 32 bits; no heap holds them.
+constexpr DWORD MAX_REQUEST = 0xFFFFFFE0u;
+
+// Unit budgets used when the map has no budget file: {unit size, units}.
+const INT BuiltInBudgets[][2] = {
+    {24, 3538},  {28, 9854},  {32, 37451}, {40, 13435}, {48, 4589},  {64, 9028},
+    {68, 14250}, {72, 19664}, {96, 5571},  {128, 4486}, {144, 3069},
+};
+
+}  // namespace
+
+// ---- FMallocGCN ---------------------------------------------------------------------
+
+FMallocGCN::FMallocGCN() : NumHeaps(0), bBudgetFromFile(0), Mem1Base(nullptr), Mem2Base(nullptr) {
+  memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
+  memset(Heaps, 0, sizeof(Heaps));
+  memset(Allocators, 0, sizeof(Allocators));
+}
+
+void FMallocGCN::GetUnitBudgetPath(const TCHAR* CmdLine, TCHAR (&Path)[256]) {
+  static const TCHAR Prefix[] = "/Mem/";
+  memcpy(Path, Prefix, sizeof(Prefix) - 1);
+  INT Len = sizeof(Prefix) - 1;
+  for (INT i = 0; CmdLine && CmdLine[i] && i < 246; ++i) {
+    const TCHAR C = CmdLine[i];
+    if (C == '?' || C == ' ' || C == '.') break;
+    Path[Len++] = C;
+  }
+  memcpy(Path + Len, ".mem", 5);
+}
+
+UBOOL FMallocGCN::LoadUnitAllocatorSizes(INT* Units) {
+  TCHAR Path[256];
+  GetUnitBudgetPath(GCmdLine, Path);
+  DVDFileInfo Info;
+  const UBOOL Found = DVDOpen(Path, &Info);
+  if (Found) {
+    // The file is a table of big-endian 32-bit counts; a short file leaves the rest 0.
+    BYTE Bytes[NUM_SIZE_CLASSES * 4] = {};
+    const uint32_t Length = DVDGetLength(&Info) < sizeof(Bytes) ? DVDGetLength(&Info) : uint32_t(sizeof(Bytes));
+    DVDRead(&Info, Bytes, INT(Length), 0);
+    DVDClose(&Info);
+    for (INT i = 0; i < NUM_SIZE_CLASSES; ++i) Units[i] = INT(HostReadBE32(Bytes + 4 * i));
+  } else {
+    memset(Units, 0, NUM_SIZE_CLASSES * sizeof(INT));
+    for (const auto& B : BuiltInBudgets) Units[B[0] / 4 - 1] = B[1];
+  }
+  for (INT i = 0; i < NUM_SIZE_CLASSES; ++i) {
+    if (Units[i] < 0)
+      Units[i] = 0;
+    else if (Units[i] > MAX_UNIT_BUDGET)
+      Units[i] = MAX_UNIT_BUDGET;
+    else
+      Units[i] &= ~31;
+  }
+  return Found;
+}
+
+void FMallocGCN::Init(bool, bool) {
+  AllocThread = OSGetCurrentThread();
+  MallocMEM1.Init();
+
+  INT Units[NUM_SIZE_CLASSES];
+  bBudgetFromFile = LoadUnitAllocatorSizes(Units);
+
+  BYTE* const Lo = static_cast<BYTE*>(OSGetMEM1ArenaLo());
+  BYTE* const Hi = static_cast<BYTE*>(OSGetMEM1ArenaHi());
+  Mem1Base = Lo;
+  Mem2Base = OSGetMEM2ArenaLo();
+  // The last 1024 bytes of MEM1 are held back from the unit heaps.
+  SQWORD Remaining = SQWORD(Hi - Lo) - 1024;
+  BYTE* Cursor = Lo;
+
+  memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
+  NumHeaps = 0;
+  for (INT i = 0; i < NUM_SIZE_CLASSES && NumHeaps < MAX_UNIT_HEAPS; ++i) {
+    if (Units[i] < 64) continue;
+    const DWORD UnitSize = 4 * (i + 1);
+    // Host: 16 where the console aligns units to 4 (pointers are 8 bytes here).
+    const INT Alignment = UnitSize % 32 == 0 ? 32 : 16;
+    const DWORD HeapSize = MEMCalcHeapSizeForUnitHeap(UnitSize, DWORD(Units[i]), Alignment);
+    if (HeapSize == 0 || SQWORD(HeapSize) >= Remaining) continue;
+    MEMHeapHandle Heap = MEMCreateUnitHeapEx(Cursor, HeapSize, UnitSize, Alignment, 0);
+    if (!Heap) continue;
+    Remaining -= HeapSize;
+    Cursor += HeapSize;
+    Heaps[NumHeaps] = Heap;
+    MEMInitAllocatorForUnitHeap(&Allocators[NumHeaps], Heap);
+    SizeClassToHeap[i] = NumHeaps++;
+  }
+
+  // The rest of MEM1. Host: blocks aligned to 16 where the console aligns to 4.
+  Heaps[NumHeaps] = MEMCreateExpHeapEx(Cursor, DWORD(Hi - Cursor), 0);
+  MEMInitAllocatorForExpHeap(&Allocators[NumHeaps], Heaps[NumHeaps], 16);
+  const BYTE Mem1Heap = NumHeaps++;
+
+  // All of MEM2.
+  BYTE* const Lo2 = static_cast<BYTE*>(Mem2Base);
+  BYTE* const Hi2 = static_cast<BYTE*>(OSGetMEM2ArenaHi());
+  Heaps[NumHeaps] = MEMCreateExpHeapEx(Lo2, DWORD(Hi2 - Lo2), 0);
+  MEMInitAllocatorForExpHeap(&Allocators[NumHeaps], Heaps[NumHeaps], 32);
+  const BYTE Mem2Heap = NumHeaps++;
+
+  for (INT i = 0; i < NUM_SIZE_CLASSES; ++i)
+    if (SizeClassToHeap[i] == NO_HEAP) SizeClassToHeap[i] = (4 * (i + 1)) % 32 == 0 ? Mem2Heap : Mem1Heap;
+}
+
+void FMallocGCN::Exit() {
+  if (!NumHeaps) return;
+  for (INT i = 0; i < NumHeaps - 2; ++i) MEMDestroyUnitHeap(Heaps[i]);
+  MEMDestroyExpHeap(Heaps[NumHeaps - 2]);
+  MEMDestroyExpHeap(Heaps[NumHeaps - 1]);
+  OSSetMEM1ArenaLo(Mem1Base);
+  OSSetMEM2ArenaLo(Mem2Base);
+  NumHeaps = 0;
+  memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
+  memset(Heaps, 0, sizeof(Heaps));
+  MallocMEM1.Exit();
+}
+
+INT FMallocGCN::GetAllocatorIndex(DWORD Size) const {
+  // A request of 0 bytes is served as one of the smallest class.
+  if (Size <= MAX_UNIT_SIZE) return SizeClassToHeap[Size ? (Size + 3) / 4 - 1 : 0];
+  return Size >= 16384 || Size % 32 == 0 ? GetMEM2HeapIndex() : GetMEM1HeapIndex();
+}
+
+INT FMallocGCN::GetMEMIdx(const void* Ptr) const {
+  if (!NumHeaps) return INDEX_NONE;
+  const PTRINT P = PTRINT(Ptr);
+  if (P >= PTRINT(Heaps[NumHeaps - 1])) return NumHeaps - 1;
+  INT Lo = 0, Hi = NumHeaps - 1;
+  while (Hi - Lo > 1) {
+    const INT Mid = (Lo + Hi) / 2;
+    if (PTRINT(Heaps[Mid]) <= P)
+      Lo = Mid;
+    else
+      Hi = Mid;
+  }
+  return Lo;
+}
+
+DWORD FMallocGCN::GetAllocSize(const void* Ptr) const {
+  if (!Ptr || !NumHeaps) return 0;
+  const INT Index = GetMEMIdx(Ptr);
+  return IsUnitHeap(Index) ? MEMGetMemBlockSizeForUnitHeap(Heaps[Index]) : MEMGetSizeForMBlockExpHeap(Ptr);
+}
+
+void* FMallocGCN::TryHeap(INT Index, DWORD Size) { return MEMAllocFromAllocator(&Allocators[Index], Size); }
+
+void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
+  if (!NumHeaps || Size > MAX_REQUEST) return nullptr;
+  // A request of 0 bytes gets a block of the smallest class (never size class -1).
+  if (!Size) Size = 1;
+  const INT Index = GetAllocatorIndex(Size);
+  const INT Mem1 = GetMEM1HeapIndex(), Mem2 = GetMEM2HeapIndex();
+  DWORD Request = IsUnitHeap(Index) ? MEMGetMemBlockSizeForUnitHeap(Heaps[Index])
+                  : Index == Mem1   ? Align(Size, 4)
+                                    : Align(Size, 32);
+  if (void* Block = TryHeap(Index, Request)) return Block;
+
+  // The heap is full: multiples of 32 go to MEM2, anything else to MEM1 and then MEM2.
+  void* Block = nullptr;
+  if (Request % 32 == 0) {
+    Block = TryHeap(Mem2, Request);
+  } else {
+    Block = TryHeap(Mem1, Request);
+    if (!Block) {
+      Request = Align(Request, 32);
+      Block = TryHeap(Mem2, Request);
+    }
+  }
+  if (!Block && GMallocFlushMemory) {
+    GMallocFlushMemory();
+    Block = TryHeap(Mem2, Request);
+  }
+  return Block;
+}
+
+void FMallocGCN::Free(void* Ptr) {
+  if (!Ptr || !NumHeaps) return;
+  MEMFreeToAllocator(&Allocators[GetMEMIdx(Ptr)], Ptr);
+}
+
+void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
+  // GMalloc is this allocator whenever it is in use; calling our own Malloc and
+  // Free keeps an instance that is not GMalloc (tests) self-contained.
+  if (!Ptr) return Size ? Malloc(Size) : nullptr;
+  if (!Size) {
+    Free(Ptr);
+    return nullptr;
+  }
+  if (!NumHeaps || Size > MAX_REQUEST) return nullptr;
+  const INT New = GetAllocatorIndex(Size);
+  const INT Cur = GetMEMIdx(Ptr);
+  if (Cur == New) {
+    if (IsUnitHeap(New)) return Ptr;
+    if (GetAllocSize(Ptr) == Size) return Ptr;
+    const DWORD Rounded = New == GetMEM1HeapIndex() ? Align(Size, 4) : Align(Size, 32);
+    if (MEMResizeForMBlockExpHeap(Heaps[Cur], Ptr, Rounded)) return Ptr;
+  }
+  void* Moved = Malloc(Size);
+  // Without a new block the data cannot move: the old block stays as it was.
+  if (!Moved) return nullptr;
+  const DWORD Old = GetAllocSize(Ptr);
+  memcpy(Moved, Ptr, Old < Size ? Old : Size);
+  Free(Ptr);
+  return Moved;
+}
+
+// ---- FMallocGCNExpHeap -------------------------------------------------------------
+
+FMallocGCNExpHeap::FMallocGCNExpHeap(INT InBank, INT InSize)
+    : Bank(InBank), Size(InSize), Allocator(), Heap(nullptr), Base(nullptr), GetArenaLo(nullptr),
+      GetArenaHi(nullptr), SetArenaLo(nullptr), SetArenaHi(nullptr) {
+  if (Bank == 1) {
+    GetArenaLo = OSGetMEM1ArenaLo;
+    GetArenaHi = OSGetMEM1ArenaHi;
+    SetArenaLo = OSSetMEM1ArenaLo;
+    SetArenaHi = OSSetMEM1ArenaHi;
+  } else if (Bank == 2) {
+    GetArenaLo = OSGetMEM2ArenaLo;
+    GetArenaHi = OSGetMEM2ArenaHi;
+    SetArenaLo = OSSetMEM2ArenaLo;
+    SetArenaHi = OSSetMEM2ArenaHi;
+  }
+}
+
+void FMallocGCNExpHeap::Init(bool, bool) {
+  if (!GetArenaLo || Heap || Size < -1) return;
+  BYTE* const Lo = static_cast<BYTE*>(GetArenaLo());
+  BYTE* const ArenaHi = static_cast<BYTE*>(GetArenaHi());
+  if (Size != -1 && Size > ArenaHi - Lo) return;
+  BYTE* const Hi = Size == -1 ? ArenaHi : Lo + Size;
+  Heap = MEMCreateExpHeapEx(Lo, DWORD(Hi - Lo), 0);
+  if (!Heap) return;
+  Base = Lo;
+  MEMInitAllocatorForExpHeap(&Allocator, Heap, 32);
+  SetArenaLo(Hi);
+}
+
+void FMallocGCNExpHeap::Exit() {
+  if (!Heap) return;
+  MEMDestroyExpHeap(Heap);
+  Heap = nullptr;
+  SetArenaLo(Base);
+}
+
+void* FMallocGCNExpHeap::Malloc(DWORD InSize, const TCHAR*) {
+  return Heap ? MEMAllocFromAllocator(&Allocator, InSize) : nullptr;
+}
+
+void FMallocGCNExpHeap::Free(void* Ptr) {
+  if (Ptr && Heap) MEMFreeToAllocator(&Allocator, Ptr);
+}
+
+void* FMallocGCNExpHeap::Realloc(void* Ptr, DWORD InSize, const TCHAR*) {
+  if (!Ptr || !InSize || !Heap) return nullptr;
+  return MEMResizeForMBlockExpHeap(Heap, Ptr, InSize) ? Ptr : nullptr;
+}
+
+// ---- Before any heap -----------------------------------------------------------------
+
+void* appPreInitMalloc(DWORD Size, EWiiMemBank Bank, INT) {
+  const bool Mem1 = Bank == WIIMEM_MEM1;
+  const PTRINT Lo = PTRINT(Mem1 ? OSGetMEM1ArenaLo() : OSGetMEM2ArenaLo());
+  const PTRINT Hi = PTRINT(Mem1 ? OSGetMEM1ArenaHi() : OSGetMEM2ArenaHi());
+  const PTRINT Start = (Lo + 31) & ~PTRINT(31);
+  const PTRINT End = (Start + Size + 31) & ~PTRINT(31);
+  // A block past the arena's high bound would overlap memory that is not ours.
+  if (End > Hi) return nullptr;
+  if (Mem1)
+    OSSetMEM1ArenaLo(reinterpret_cast<void*>(End));
+  else
+    OSSetMEM2ArenaLo(reinterpret_cast<void*>(End));
+  return reinterpret_cast<void*>(Start);
+}

@@ -1,0 +1,123 @@
+// The console allocator. `FMallocGCN` keeps up to 253 unit heaps in MEM1, one per
+// 4-byte size class up to 1024 bytes, sized per map from the heap budget file
+// "/Mem/<map>.mem" on the disc, and two expanded heaps: the rest of MEM1 and all of
+// MEM2. `Init` builds the heaps at the start of an engine life, `Exit` gives the
+// arenas back at its end. No locks: the main thread allocates.
+//
+// Host rules: the global operator new stays the C++ runtime's (engine types use
+// FEngineAllocated); every alignment is at least 16, so a unit heap's units lie
+// at least 16 bytes apart while its size class keeps the unit size 4·(i+1).
+#pragma once
+
+#include "Malloc.h"
+#include "MEM/MEM.h"
+
+struct OSThread;
+
+// Banks for appPreInitMalloc: 0 is MEM1, any other value MEM2.
+enum EWiiMemBank { WIIMEM_MEM1 = 0, WIIMEM_MEM2 = 1 };
+
+class FMallocGCN : public FMalloc {
+public:
+  enum {
+    NUM_SIZE_CLASSES = 256,  // class i holds blocks of up to 4·(i+1) bytes
+    MAX_UNIT_HEAPS = 253,
+    MAX_HEAPS = 258,
+    MAX_UNIT_SIZE = 1024,
+    MAX_UNIT_BUDGET = 196608,
+    NO_HEAP = 0xFF,
+  };
+
+  FMallocGCN();
+
+  void Free(void* Ptr) override;
+  // Builds every heap; the arguments are not used.
+  void Init(bool Reset = false, bool Unused = false) override;
+  // Destroys the heaps and sets both arenas' low bounds back to where Init found them.
+  void Exit() override;
+  // A block of at least Size bytes (a size of 0 counts as 1, the smallest class), or null.
+  void* Malloc(DWORD Size, const TCHAR* Tag = nullptr) override;
+  // The block resized (possibly moved), or null. When a moved block cannot be had
+  // the old block stays as it was.
+  void* Realloc(void* Ptr, DWORD Size, const TCHAR* Tag = nullptr) override;
+
+  // The heap that serves a request of Size bytes.
+  INT GetAllocatorIndex(DWORD Size) const;
+  // The heap that holds Ptr.
+  INT GetMEMIdx(const void* Ptr) const;
+  // The usable size of a block: the unit size for a unit heap (0 for null).
+  DWORD GetAllocSize(const void* Ptr) const;
+  // Fills the 256 unit budgets from the budget file named after the command line
+  // (built-in budgets when it is missing) and clamps them. Returns true when the
+  // file was read.
+  UBOOL LoadUnitAllocatorSizes(INT* Units);
+  // The budget file's disc path for a command line: "/Mem/" + the characters before
+  // the first "?", blank, "." or the end (at most 246) + ".mem".
+  static void GetUnitBudgetPath(const TCHAR* CmdLine, TCHAR (&Path)[256]);
+
+  INT GetMEM1HeapIndex() const { return NumHeaps - 2; }
+  INT GetMEM2HeapIndex() const { return NumHeaps - 1; }
+
+  // The heaps in building order: unit heaps, then the MEM1 and MEM2 expanded heaps.
+  BYTE NumHeaps;
+  BYTE SizeClassToHeap[NUM_SIZE_CLASSES];
+  MEMHeapHandle Heaps[MAX_HEAPS];
+  MEMAllocator Allocators[MAX_HEAPS];
+  // Whether the last Init took its budgets from the disc (for the start-up log).
+  UBOOL bBudgetFromFile;
+
+private:
+  void* TryHeap(INT Index, DWORD Size);
+  UBOOL IsUnitHeap(INT Index) const { return Index < NumHeaps - 2; }
+  // The arena low bounds that Init found, given back by Exit.
+  void* Mem1Base;
+  void* Mem2Base;
+};
+
+// An allocator over one expanded heap of fixed size taken from one bank's arena
+// (1 = MEM1, 2 = MEM2); a size of -1 takes everything up to the arena's high bound.
+class FMallocGCNExpHeap : public FMalloc {
+public:
+  FMallocGCNExpHeap(INT InBank, INT InSize);
+
+  void Free(void* Ptr) override;
+  // Takes the heap from the bottom of the bank's arena. When the arena is too small
+  // no heap is built and every Malloc fails.
+  void Init(bool Reset = false, bool Unused = false) override;
+  // Destroys the heap and sets the arena's low bound back to where the heap began.
+  void Exit() override;
+  // A 32-byte aligned block, or null.
+  void* Malloc(DWORD Size, const TCHAR* Tag = nullptr) override;
+  // Resizes in place only: Ptr when the block could be resized to Size, else null
+  // (the block unchanged). A null Ptr or a Size of 0 gives null and frees nothing.
+  void* Realloc(void* Ptr, DWORD Size, const TCHAR* Tag = nullptr) override;
+
+  INT Bank;
+  INT Size;
+  MEMAllocator Allocator;
+  MEMHeapHandle Heap;
+  void* Base;
+  void* (*GetArenaLo)();
+  void* (*GetArenaHi)();
+  void (*SetArenaLo)(void*);
+  void (*SetArenaHi)(void*);
+};
+
+// Size of the MEM1 heap beside the console allocator: 1,572,864 bytes plus 128.
+constexpr INT kMem1HeapSize = 1572992;
+
+// The MEM1 heap used by the home-menu module loader and the renderer's vertex
+// ring; FMallocGCN::Init builds it at the bottom of MEM1 and Exit gives it back.
+extern FMallocGCNExpHeap MallocMEM1;
+
+// The thread that ran FMallocGCN::Init (the main thread).
+extern OSThread* AllocThread;
+
+// Asked to release memory when every heap is exhausted, before one last try. The
+// audio device installs it; null while there is none.
+extern void (*GMallocFlushMemory)();
+
+// Carves Size bytes from the bottom of a bank's arena before any heap exists:
+// the start rounded up to 32, the arena's low bound moved past the block rounded
+// up to 32. Never freed. Null when the arena is too small. The tag is not used.
+void* appPreInitMalloc(DWORD Size, EWiiMemBank Bank, INT Tag = 0);

@@ -1,0 +1,10 @@
+// Reset and power from signals. A signal handler cannot take a lock, so the
+// signals are blocked in every thread and one watcher thread receives them and
+// presses the buttons: SIGHUP is reset, SIGINT and SIGTERM are power.
+#pragma once
+
+// Blocks SIGHUP, SIGINT and SIGTERM in the calling thread (threads started later
+// inherit the mask), starts the watcher thread and logs "Init: Ready for reset
+// (SIGHUP) and power (SIGINT, SIGTERM)". Call it as the first line of main, before
+// any other thread exists. Later calls do nothing.
+void HostStartSignalWatcher();

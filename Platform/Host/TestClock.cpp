@@ -1,0 +1,19 @@
+#include "Host/TestClock.h"
+
+#include "Host/TestClockState.h"
+
+std::atomic<bool> GHostTestClockOn{false};
+std::atomic<int64_t> GHostTestClockTicks{0};
+
+void HostUseTestClock(int64_t StartTicks) {
+  GHostTestClockTicks.store(StartTicks);
+  GHostTestClockOn.store(true);
+}
+
+void HostUseRealClock() { GHostTestClockOn.store(false); }
+
+bool HostTestClockActive() { return GHostTestClockOn.load(); }
+
+void HostSetTestClock(int64_t Ticks) { GHostTestClockTicks.store(Ticks); }
+
+void HostAdvanceTestClock(int64_t Ticks) { GHostTestClockTicks.fetch_add(Ticks); }

@@ -1,0 +1,111 @@
+// OS: the console operating system's services as the engine calls them: the clock,
+// the memory arenas, interrupts, reset and power callbacks, the current thread,
+// debug output, the fatal screen and the data-cache calls.
+#pragma once
+
+#include <cstdint>
+
+// ---- Clock -------------------------------------------------------------------
+
+typedef int64_t OSTime;   // ticks since an arbitrary origin, monotonic
+typedef uint32_t OSTick;  // low 32 bits of an OSTime
+
+// The bus clock; the timer runs at a quarter of it (60,750,000 ticks per second).
+constexpr uint32_t OS_BUS_CLOCK = 243000000u;
+constexpr uint32_t OS_TIMER_CLOCK = OS_BUS_CLOCK / 4;
+
+constexpr OSTime OSSecondsToTicks(int64_t S) { return S * OS_TIMER_CLOCK; }
+constexpr OSTime OSMillisecondsToTicks(int64_t Ms) { return Ms * (OS_TIMER_CLOCK / 1000); }
+constexpr OSTime OSMicrosecondsToTicks(int64_t Us) { return Us * (OS_TIMER_CLOCK / 125000) / 8; }
+constexpr int64_t OSTicksToMilliseconds(OSTime T) { return T / (OS_TIMER_CLOCK / 1000); }
+constexpr int64_t OSTicksToMicroseconds(OSTime T) { return T * 8 / (OS_TIMER_CLOCK / 125000); }
+
+// The current time in ticks: the host's monotonic clock, or the test clock while
+// one is in use (Host/TestClock.h).
+OSTime OSGetTime();
+
+// Sleeps the calling thread for Ticks. Under the test clock it advances the clock
+// by Ticks and returns at once.
+void OSSleepTicks(OSTime Ticks);
+
+// ---- Memory arenas -------------------------------------------------------------
+// MEM1 and MEM2 are two ranges of one block reserved on the first call of any of
+// these (MEM1 below MEM2). Sizes come from VMO_MEM1_MB (default 64) and VMO_MEM2_MB
+// (default 256), whole megabytes from 4 to 4095; other values give the default.
+// Each arena is the free range [Lo, Hi); callers take memory by moving Lo.
+
+void* OSGetMEM1ArenaLo();
+void* OSGetMEM1ArenaHi();
+void OSSetMEM1ArenaLo(void* Lo);
+void OSSetMEM1ArenaHi(void* Hi);
+void* OSGetMEM2ArenaLo();
+void* OSGetMEM2ArenaHi();
+void OSSetMEM2ArenaLo(void* Lo);
+void OSSetMEM2ArenaHi(void* Hi);
+
+// ---- Interrupts -------------------------------------------------------------------
+// "Interrupts disabled" is the process-wide recursive lock of Host/InterruptLock.h.
+// Every OSDisableInterrupts must be paired with an OSRestoreInterrupts on the same
+// thread.
+
+// Takes the lock; returns 1 when interrupts were enabled for this thread before.
+int OSDisableInterrupts();
+// Releases the lock once (Level is the value OSDisableInterrupts returned); returns 0.
+int OSRestoreInterrupts(int Level);
+
+// ---- Reset and power ----------------------------------------------------------------
+// The reset button is SIGHUP, the power button SIGINT and SIGTERM
+// (Host/SignalWatcher.h). Callbacks run on the signal watcher thread with
+// interrupts disabled.
+
+typedef void (*OSResetCallback)();
+typedef void (*OSPowerCallback)();
+
+// Install a callback; return the one installed before (null at first).
+OSResetCallback OSSetResetCallback(OSResetCallback Callback);
+OSPowerCallback OSSetPowerCallback(OSPowerCallback Callback);
+
+// ---- Threads ----------------------------------------------------------------------
+
+struct OSThread;
+
+// The calling thread's thread object; stable for the thread's life, distinct
+// between live threads.
+OSThread* OSGetCurrentThread();
+
+// ---- Debug output and the fatal screen ------------------------------------------------
+
+// The graphics library's colour, red, green, blue and alpha; OSFatal takes two.
+struct GXColor {
+  uint8_t r, g, b, a;
+};
+
+// Writes formatted text to standard output (and flushes it).
+void OSReport(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+
+// Shows Message on the "fatal screen" (standard error) and ends the process with
+// status 1. The colours are not used here.
+[[noreturn]] void OSFatal(GXColor Foreground, GXColor Background, const char* Message);
+
+// ---- Data cache -----------------------------------------------------------------------
+
+// Zeroes the range (the console zeroes whole 32-byte cache blocks; here exactly
+// the bytes given).
+void DCZeroRange(void* Start, uint32_t Bytes);
+// Cache maintenance; nothing to do on this host.
+void DCInvalidateRange(void* Start, uint32_t Bytes);
+void DCFlushRange(void* Start, uint32_t Bytes);
+void DCStoreRange(void* Start, uint32_t Bytes);
+
+// ---- Host additions (no console counterpart) ----------------------------------------------
+
+// Presses the reset or power button: runs the installed callback with interrupts
+// disabled. Without a callback the process ends as the signal would (status 128 +
+// Signal); Signal is the one that pressed the button.
+void HostPressReset(int Signal);
+void HostPressPower(int Signal);
+
+// A hook that OSFatal calls with the message before it ends the process; a test
+// may throw from it or end the process itself. Returns the hook installed before.
+typedef void (*HostFatalHook)(const char* Message);
+HostFatalHook HostSetFatalHook(HostFatalHook Hook);

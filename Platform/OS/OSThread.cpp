@@ -1,0 +1,13 @@
+#include "OS/OS.h"
+
+#include <thread>
+
+// The host keeps one thread object per thread; only its identity is used so far.
+struct OSThread {
+  std::thread::id HostId = std::this_thread::get_id();
+};
+
+OSThread* OSGetCurrentThread() {
+  thread_local OSThread Current;
+  return &Current;
+}

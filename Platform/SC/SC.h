@@ -1,0 +1,26 @@
+// SC: the console's settings. On this host they come from the environment:
+//   VMO_LANGUAGE  japanese|english|german|french|spanish|italian|dutch (or ja, en,
+//                 de, fr, es, it, nl), any letter case; default english
+//   VMO_ASPECT    4:3 or 16:9; default 4:3
+// Values are read at each call; anything else gives the default.
+#pragma once
+
+#include <cstdint>
+
+enum : uint8_t {
+  SC_ASPECT_RATIO_4x3 = 0,
+  SC_ASPECT_RATIO_16x9 = 1,
+};
+
+enum : uint8_t {
+  SC_LANG_JAPANESE = 0,
+  SC_LANG_ENGLISH = 1,
+  SC_LANG_GERMAN = 2,
+  SC_LANG_FRENCH = 3,
+  SC_LANG_SPANISH = 4,
+  SC_LANG_ITALIAN = 5,
+  SC_LANG_DUTCH = 6,
+};
+
+uint8_t SCGetAspectRatio();
+uint8_t SCGetLanguage();
