@@ -7,15 +7,6 @@ FGlobalMath GMath;
 
 static const DOUBLE DoublePi = 3.141592653589793;
 
-// A double truncated toward zero to 32 bits; out of range saturates and a NaN
-// gives -2147483648, as the console's conversion does.
-static INT TruncateDouble(DOUBLE D) {
-  if (D != D) return INT32_MIN;
-  if (D >= 2147483647.0) return INT32_MAX;
-  if (D <= -2147483648.0) return INT32_MIN;
-  return (INT)D;
-}
-
 // The arc tangent in double precision, narrowed to float.
 static FLOAT Atan2Float(FLOAT Y, FLOAT X) { return (FLOAT)atan2((DOUBLE)Y, (DOUBLE)X); }
 
@@ -38,8 +29,8 @@ void FGlobalMath::InitSinCosTable() {
 // single precision, divided by 2 pi in double precision, truncated.
 FRotator FVector::Rotation() const {
   FRotator R;
-  R.Yaw = TruncateDouble((DOUBLE)(65535.f * Atan2Float(Y, X)) / (2.0 * DoublePi));
-  R.Pitch = TruncateDouble((DOUBLE)(65535.f * Atan2Float(Z, appSqrt(X * X + Y * Y))) / (2.0 * DoublePi));
+  R.Yaw = appSaturatedTrunc((DOUBLE)(65535.f * Atan2Float(Y, X)) / (2.0 * DoublePi));
+  R.Pitch = appSaturatedTrunc((DOUBLE)(65535.f * Atan2Float(Z, appSqrt(X * X + Y * Y))) / (2.0 * DoublePi));
   R.Roll = 0;
   return R;
 }
@@ -174,7 +165,7 @@ FCoords FCoords::Transpose() const {
 }
 
 // Radians to angle units, 65536 to the turn, truncated.
-static INT RadiansToUnits(FLOAT Radians) { return TruncateDouble((DOUBLE)Radians * 32768.0 / DoublePi); }
+static INT RadiansToUnits(FLOAT Radians) { return appSaturatedTrunc((DOUBLE)Radians * 32768.0 / DoublePi); }
 
 FRotator FCoords::OrthoRotation() const {
   FRotator R(RadiansToUnits(Atan2Float(XAxis.Z, appSqrt(Square(XAxis.X) + Square(XAxis.Y)))),

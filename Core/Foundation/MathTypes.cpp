@@ -95,12 +95,7 @@ bool FSphere::Contains(const FVector& Point) const {
 ----------------------------------------------------------------------------*/
 
 // floor(255 * Value) clamped to 0..255; a NaN gives 0.
-static BYTE ColorChannel(FLOAT Value) {
-  const FLOAT Scaled = floorf(255.f * Value);
-  if (!(Scaled > 0.f)) return 0;
-  if (Scaled >= 255.f) return 255;
-  return (BYTE)(INT)Scaled;
-}
+static BYTE ColorChannel(FLOAT Value) { return (BYTE)Clamp(appFloor(255.f * Value), 0, 255); }
 
 FColor::FColor(const FPlane& P) : B(ColorChannel(P.Z)), G(ColorChannel(P.Y)), R(ColorChannel(P.X)), A(ColorChannel(P.W)) {}
 

@@ -34,12 +34,7 @@ struct FScale;
 // integer range give 2147483647 or -2147483648 and a NaN gives -2147483648,
 // as the console's conversion instruction does (and never host undefined
 // behaviour).
-inline INT appFastTruncate(FLOAT F) {
-  if (F != F) return INT32_MIN;
-  if (F >= 2147483648.f) return INT32_MAX;
-  if (F <= -2147483648.f) return INT32_MIN;
-  return (INT)F;
-}
+inline INT appFastTruncate(FLOAT F) { return appSaturatedTrunc((DOUBLE)F); }
 
 // Square root of the magnitude; 0 for 0. The console multiplies the magnitude by
 // its reciprocal-square-root estimate; the host's exact root is at least as
