@@ -16,3 +16,7 @@
 #include "Foundation/MemStack.h"
 #include "Foundation/MemCache.h"
 #include "Foundation/MathTypes.h"
+#include "Foundation/FileManager.h"
+#include "Foundation/FileLoad.h"
+#include "Foundation/Config.h"
+#include "Foundation/Localize.h"
