@@ -15,3 +15,4 @@
 #include "Foundation/NameTypes.h"
 #include "Foundation/MemStack.h"
 #include "Foundation/MemCache.h"
+#include "Foundation/Name.h"
