@@ -16,3 +16,4 @@
 #include "Foundation/MemStack.h"
 #include "Foundation/MemCache.h"
 #include "Foundation/MathTypes.h"
+#include "Foundation/Name.h"
