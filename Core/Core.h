@@ -20,3 +20,4 @@
 #include "Foundation/FileLoad.h"
 #include "Foundation/Config.h"
 #include "Foundation/Localize.h"
+#include "Foundation/Name.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MathTypes.h"
+#include "Name.h"
 
 class AActor;
 class UPrimitive;
@@ -34,7 +35,7 @@ struct FCheckResult : public FIteratorActorList {
   UMaterial* Material;   // material of the surface hit, or null
   DWORD ResultFlags;     // bit 0: HitColor holds a colour
   FColor HitColor;       // lighting colour at the hit
-  INT BoneName;          // name-table index of the bone hit; 0 is "None"
+  FName BoneName;        // the bone hit; "None" when none
 
   // Clears Primitive, Material and ResultFlags; the rest is left unset.
   FCheckResult() : Primitive(nullptr), Material(nullptr), ResultFlags(0) {}
@@ -47,7 +48,7 @@ struct FCheckResult : public FIteratorActorList {
         Material(nullptr),
         ResultFlags(0),
         HitColor(0, 0, 0, 0),
-        BoneName(0) {
+        BoneName(NAME_None) {
     Next = InNext;
     Actor = nullptr;
   }

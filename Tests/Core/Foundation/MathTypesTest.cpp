@@ -629,7 +629,7 @@ TEST(MathCheckResultTest, LayoutAndConstructors) {
   EXPECT_EQ(Hit.Material, nullptr);
   EXPECT_EQ(Hit.ResultFlags, 0u);
   EXPECT_EQ(Hit.HitColor, FColor(0, 0, 0, 0));
-  EXPECT_EQ(Hit.BoneName, 0);
+  EXPECT_EQ(Hit.BoneName, NAME_None);
 
   FCheckResult Copy(0.f);
   Hit.Location = FVector(1, 2, 3);
