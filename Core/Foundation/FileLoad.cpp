@@ -34,7 +34,7 @@ UBOOL appLoadFileToArray(FFileBytes& Result, const TCHAR* Filename, FFileManager
   FArchive* Reader = FileManager->CreateFileReader(Filename, 0, GNull);
   if (!Reader)
     return 0;
-  const INT Size = Reader->TotalSize();
+  const INT Size = Reader->TotalSize() > 0 ? Reader->TotalSize() : 0;
   Result.Empty();
   Result.Add(Size, SLACK_None);
   if (Size > 0)
@@ -56,7 +56,7 @@ UBOOL appLoadFileToString(FString& Result, const TCHAR* Filename, FFileManager* 
   FArchive* Reader = FileManager->CreateFileReader(Filename, 0, GNull);
   if (!Reader)
     return 0;
-  const INT Size = Reader->TotalSize();
+  const INT Size = Reader->TotalSize() > 0 ? Reader->TotalSize() : 0;
   // Two extra zero bytes end the text (of either width).
   BYTE* Bytes = (BYTE*)appMalloc((DWORD)Size + 2);
   if (Size > 0)
