@@ -15,3 +15,5 @@
 #include "Foundation/NameTypes.h"
 #include "Foundation/MemStack.h"
 #include "Foundation/MemCache.h"
+#include "Foundation/OutputDevice.h"
+#include "Foundation/Parse.h"
