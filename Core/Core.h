@@ -17,3 +17,5 @@
 #include "Foundation/MemCache.h"
 #include "Foundation/OutputDevice.h"
 #include "Foundation/Parse.h"
+#include "Foundation/MathTypes.h"
+#include "Foundation/Name.h"
