@@ -15,7 +15,14 @@ namespace {
 // The devices the globals point at until core start-up installs the program's.
 FOutputDeviceGCN GBuiltinLog;
 FOutputDeviceGCNError GBuiltinError;
-FFeedbackContextAnsi GBuiltinWarn;
+// The built-in feedback context is never destroyed: its lists hold engine
+// memory, which the allocator may already have released when static objects
+// are destroyed at exit.
+union FBuiltinWarn {
+  FFeedbackContextAnsi Device;
+  FBuiltinWarn() : Device() {}
+  ~FBuiltinWarn() {}
+} GBuiltinWarn;
 // GNull is a real device that discards everything: callers pass it as an error
 // device and write to it without checking for null.
 FOutputDeviceNull GNullDevice;
@@ -23,7 +30,7 @@ FOutputDeviceNull GNullDevice;
 
 FOutputDevice* GLog = &GBuiltinLog;
 FOutputDeviceError* GError = &GBuiltinError;
-FFeedbackContext* GWarn = &GBuiltinWarn;
+FFeedbackContext* GWarn = &GBuiltinWarn.Device;
 FOutputDevice* GNull = &GNullDevice;
 UBOOL GIsSlowTask = 0;
 UBOOL GIsClient = 1;
@@ -72,18 +79,19 @@ void FOutputDevice::Logf(const TCHAR* Format, ...) {
 }
 
 // The text of a category: the name table's when it holds the name, else the
-// built-in text (lines can be logged before the table exists).
-static FString CategoryText(EName Event) {
+// built-in text (lines can be logged before the table exists). Valid until the
+// name table composes further texts.
+static const TCHAR* CategoryText(EName Event) {
   if (FName::IsValid((INT)Event))
-    return FString(*FName(Event));
+    return *FName(Event);
   switch (Event) {
 #define NAME_ENTRY(Index, Text, Keyword) \
   case NAME_##Text:                      \
-    return FString(#Text);
+    return #Text;
 #include "BuiltinNames.inc"
 #undef NAME_ENTRY
     default:
-      return FString::Printf("%d", (INT)Event);
+      return appItoa((INT)Event);
   }
 }
 
@@ -92,10 +100,10 @@ static FString CategoryText(EName Event) {
 void FOutputDeviceGCN::Serialize(const TCHAR* Text, EName Event) {
   if (FName::SafeSuppressed(Event))
     return;
+  // Nothing is allocated here, so that the log works when memory has run out.
   // One write per line, flushed, so that lines survive a process that ends
   // without running its exit handlers.
-  const FString Line = FString::Printf("%s: %s\n", *CategoryText(Event), Text);
-  fwrite(*Line, 1, (size_t)Line.Len(), stdout);
+  fprintf(stdout, "%s: %s\n", CategoryText(Event), Text);
   fflush(stdout);
 }
 
@@ -136,7 +144,7 @@ void FFeedbackContextAnsi::Serialize(const TCHAR* Text, EName Event) {
     case NAME_Warning:
     case NAME_ExecWarning:
     case NAME_ScriptWarning: {
-      const FString Category = CategoryText(Event);
+      const FString Category(CategoryText(Event));
       if (Context)
         Line = FString::Printf("%s : %s: %s", *Context->GetContext(), *Category.Locs(), Text);
       else

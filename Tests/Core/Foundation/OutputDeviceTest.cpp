@@ -8,6 +8,7 @@
 
 #include "CoreGlobals.h"
 #include "MemCache.h"
+#include "Name.h"
 #include "OutputDevice.h"
 
 namespace {
@@ -63,6 +64,16 @@ TEST(OutputDeviceTest, LogWritesCategoryAndTextToStandardOutput) {
   Log.Serialize("direct", NAME_ScriptWarning);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Log: plain\nLog: from a string\nLog: formatted 7 x\nInit: Init line\nScriptWarning: direct\n");
+}
+
+// The built-in warning device forwards its decorated line to the built-in log,
+// which adds its own category prefix.
+TEST(OutputDeviceTest, BuiltInWarningsReachTheLog) {
+  testing::internal::CaptureStdout();
+  GWarn->Logf(NAME_Warning, "Careful %d", 1);
+  GWarn->Logf("plain");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Warning: Careful 1\nLog: plain\n");
+  EXPECT_EQ(GWarn->WarningCount, 1);
 }
 
 TEST(OutputDeviceTest, LogfFormatsTheWholeText) {
@@ -273,6 +284,61 @@ TEST(OutputDeviceTest, MemoryCacheFailureDumpGoesToTheLog) {
   ASSERT_EQ(Recorder.Lines.size(), 1u);
   EXPECT_EQ(Recorder.Lines[0].first, "00 [25600]: Empty");
   EXPECT_EQ(Recorder.Lines[0].second, NAME_Log);
+}
+
+// ---- Suppressed categories ----------------------------------------------------------
+
+// Counts the lines it receives.
+class FCountingDevice : public FOutputDevice {
+public:
+  void Serialize(const TCHAR*, EName) override { Calls++; }
+  INT Calls = 0;
+};
+
+class SuppressionTest : public testing::Test {
+protected:
+  void SetUp() override { FName::StaticInit(); }
+  void TearDown() override { FName::StaticExit(); }
+  static void Suppress(EName Name) { FName(Name).SetFlags(0x00001000); }
+};
+
+TEST_F(SuppressionTest, SuppressedCategoryReachesNoDevice) {
+  Suppress(NAME_DevLoad);
+  FCountingDevice Counter;
+  Counter.Logf(NAME_DevLoad, "dropped %d", 1);
+  EXPECT_EQ(Counter.Calls, 0);
+  Counter.Logf(NAME_DevSave, "kept %d", 1);
+  Counter.Log("kept");
+  Counter.Logf("kept");
+  EXPECT_EQ(Counter.Calls, 3);
+
+  Suppress(NAME_Log);
+  Counter.Log("dropped");
+  Counter.Log(FString("dropped"));
+  Counter.Logf("dropped %s", "too");
+  EXPECT_EQ(Counter.Calls, 3);
+}
+
+TEST_F(SuppressionTest, LogDeviceDropsSuppressedLinesWrittenDirectly) {
+  Suppress(NAME_DevLoad);
+  FOutputDeviceGCN Log;
+  FOutputDevice* SavedLog = GLog;
+  GLog = &Log;
+  FFeedbackContextAnsi Warn;
+  testing::internal::CaptureStdout();
+  Log.Serialize("dropped", NAME_DevLoad);
+  Warn.Serialize("dropped too", NAME_DevLoad);  // forwarded, then dropped by the log
+  Log.Serialize("kept", NAME_DevSave);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "DevSave: kept\n");
+  GLog = SavedLog;
+}
+
+TEST_F(SuppressionTest, CategoryTextComesFromTheNameTable) {
+  FName::UpdateName("DEVLOAD");
+  FOutputDeviceGCN Log;
+  testing::internal::CaptureStdout();
+  Log.Logf(NAME_DevLoad, "x");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "DEVLOAD: x\n");
 }
 
 // ---- Fatal errors -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CharUtils.h"
+#include "Name.h"
 #include "Parse.h"
 #include "String.h"
 
@@ -128,6 +129,25 @@ TEST(ParseTest, Numbers) {
   EXPECT_FLOAT_EQ(F, 2.5f);
   EXPECT_FALSE(Parse("G=2.5", "F=", F));
   EXPECT_FLOAT_EQ(F, 2.5f);
+}
+
+TEST(ParseTest, NameValue) {
+  FName::StaticInit();
+  FName Name(NAME_Tick);
+  EXPECT_TRUE(Parse("Class=Pawn_12 x", "CLASS=", Name));
+  EXPECT_STREQ(*Name, "Pawn_12");
+  EXPECT_GE(Name.GetIndex(), (INT)MAX_HARDCODED_NAME_INDEX);  // added
+  EXPECT_TRUE(Parse("Class=\"tick\"", "CLASS=", Name));
+  EXPECT_EQ(Name, NAME_Tick);
+  // A name keeps at most 63 characters.
+  const std::string Long(100, 'n');
+  EXPECT_TRUE(Parse(("Class=" + Long).c_str(), "CLASS=", Name));
+  EXPECT_EQ(std::string(*Name), Long.substr(0, 63));
+  EXPECT_FALSE(Parse("Other=x", "CLASS=", Name));
+  EXPECT_EQ(std::string(*Name), Long.substr(0, 63));
+  EXPECT_TRUE(Parse("Class=", "CLASS=", Name));  // empty text: "None"
+  EXPECT_EQ(Name.GetIndex(), 0);
+  FName::StaticExit();
 }
 
 TEST(ParseTest, UBOOL) {
