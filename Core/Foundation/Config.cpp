@@ -3,6 +3,7 @@
 #include "Archive.h"
 #include "FileLoad.h"
 #include "FileManager.h"
+#include "OutputDevice.h"
 
 FConfigCache* GConfig = nullptr;
 
@@ -249,7 +250,8 @@ void FConfigCacheIni::Init(const TCHAR* InSystem, const TCHAR* InUser, UBOOL Req
 void FConfigCacheIni::Exit() { Flush(1, nullptr); }
 
 void FConfigCacheIni::Dump(FOutputDevice& Ar) {
-  // Written when the output devices exist.
+  Ar.Log("Files map:");
+  Files.Dump(Ar);
 }
 
 void FConfigCacheIni::GetSizeBytesForMemoryTracking(INT& Num, INT& Max) {

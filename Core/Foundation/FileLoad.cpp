@@ -5,24 +5,8 @@
 #include "FileManager.h"
 #include "Localize.h"
 #include "MathTypes.h"
-
-// Until the output devices exist: the error device that nothing sets.
-namespace {
-FOutputDevice* const GNull = nullptr;
-
-// Until the parser exists: the value after Match in Stream, up to a blank.
-UBOOL ParseValue(const TCHAR* Stream, const TCHAR* Match, FString& Value) {
-  const TCHAR* Found = appStrfind(Stream, Match);
-  if (!Found)
-    return 0;
-  const TCHAR* Start = Found + appStrlen(Match);
-  const TCHAR* End = Start;
-  while (*End && *End != ' ' && *End != '\t')
-    End++;
-  Value = FString((INT)(End - Start), Start);
-  return 1;
-}
-}  // namespace
+#include "OutputDevice.h"
+#include "Parse.h"
 
 FPackageSearchSettings GPackageSearch;
 
@@ -219,7 +203,7 @@ UBOOL appFindPackageFileUncached(const TCHAR* In, const FGuid* Guid, FString& Ou
 
   // An extra search root from the command line.
   FString SearchRoot;
-  if (ParseValue(GCmdLine, "-search=", SearchRoot) && SearchRoot.Len()) {
+  if (Parse(GCmdLine, "-search=", SearchRoot) && SearchRoot.Len()) {
     while (SearchRoot.Len() && SearchRoot[SearchRoot.Len() - 1] == '/')
       SearchRoot = SearchRoot.LeftChop(1);
     const FString Root = SearchRoot + "/System/";

@@ -1,11 +1,7 @@
 #include "FileManager.h"
 
 #include "Archive.h"
-
-// Until the output devices exist: the error device that nothing sets.
-namespace {
-FOutputDevice* const GNull = nullptr;
-}
+#include "OutputDevice.h"
 
 FFileManagerError FileError;
 FFileManager* GFileManager = &FileError;

@@ -3,11 +3,6 @@
 #include "Config.h"
 
 TCHAR GLanguage[64] = "int";
-TCHAR GYes[64] = "Yes";
-TCHAR GNo[64] = "No";
-TCHAR GTrue[64] = "True";
-TCHAR GFalse[64] = "False";
-TCHAR GNone[64] = "None";
 UBOOL GIsStarted = 0;
 
 namespace {

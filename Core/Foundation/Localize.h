@@ -10,14 +10,6 @@
 // GetLanguage and SetLanguage read and set it.
 extern TCHAR GLanguage[64];
 
-// The localised common words, "Yes", "No", "True", "False" and "None" until
-// the language is set.
-extern TCHAR GYes[64];
-extern TCHAR GNo[64];
-extern TCHAR GTrue[64];
-extern TCHAR GFalse[64];
-extern TCHAR GNone[64];
-
 // True for the whole of an engine life; until it is set, no file is consulted.
 extern UBOOL GIsStarted;
 

@@ -1,5 +1,8 @@
 #include "Config.h"
+#include "CoreGlobals.h"
 #include "FileManagerHost.h"
+#include "OutputDevice.h"
+#include "Parse.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +116,25 @@ TEST_F(ConfigTest, SystemAndUserAliasesReadAndWriteTheNamedFiles) {
   Cache.Flush(0);
   EXPECT_EQ(Dir.ReadFile("System/Profile.ini"), "[Input]\nFire=LeftMouse\n\n");
   EXPECT_FALSE(Dir.Exists("System/User.ini"));
+}
+
+TEST_F(ConfigTest, AliasesStandForTheFilesNamedOnTheCommandLine) {
+  // As core start-up takes them: the system ini from INI=, the user ini from
+  // USERINI=.
+  appSetCmdLine("Menu_map INI=gcngame.ini USERINI=../Profile0/Player.ini");
+  FString System, User;
+  ASSERT_TRUE(Parse(GCmdLine, "INI=", System));
+  ASSERT_TRUE(Parse(GCmdLine, "USERINI=", User));
+  appSetCmdLine("");
+  FConfigCacheIni Made;
+  Made.Init(*System, *User, 1);
+  Dir.WriteFile("Profile0/Player.ini", "[Input]\nFire=Button A\n");
+  FString Value;
+  EXPECT_TRUE(Made.GetString("Input", "Fire", Value, "User.ini"));
+  EXPECT_STREQ(*Value, "Button A");
+  Made.SetString("Engine.Engine", "Language", "frt", "System.ini");
+  Made.Flush(0, "gcngame.ini");
+  EXPECT_EQ(Dir.ReadFile("System/gcngame.ini"), "[Engine.Engine]\nLanguage=frt\n\n");
 }
 
 TEST_F(ConfigTest, MissingFileIsCachedEmpty) {
@@ -277,6 +299,30 @@ TEST_F(ConfigTest, MemoryTrackingCountsTheCache) {
   Cache.GetSizeBytesForMemoryTracking(Num, Max);
   EXPECT_GT(Num, EmptyNum + 22);
   EXPECT_GE(Max, Num);
+}
+
+class FLineCollector : public FOutputDevice {
+public:
+  std::vector<std::string> Lines;
+  void Serialize(const TCHAR* Text, EName) override { Lines.push_back(Text); }
+};
+
+TEST_F(ConfigTest, DumpShowsTheFileMap) {
+  Cache.Find("One", 0);
+  Cache.Find("Two", 0);
+  FLineCollector Out;
+  Cache.Dump(Out);
+  ASSERT_EQ(Out.Lines.size(), 10u);
+  EXPECT_EQ(Out.Lines[0], "Files map:");
+  EXPECT_EQ(Out.Lines[1], "TMapBase: 2 items, 8 hash slots");
+  INT Chained = 0;
+  for (size_t i = 2; i < Out.Lines.size(); i++) {
+    INT Slot = -1, Length = -1;
+    ASSERT_EQ(sscanf(Out.Lines[i].c_str(), "   Hash[%d] = %d", &Slot, &Length), 2) << Out.Lines[i];
+    EXPECT_EQ(Slot, (INT)i - 2);
+    Chained += Length;
+  }
+  EXPECT_EQ(Chained, 2);
 }
 
 }  // namespace

@@ -82,13 +82,6 @@ TEST_F(LocalizeTest, WithoutAConfigurationCacheGivesTheKey) {
   EXPECT_STREQ(*LocalizeError("Abstract", "Core"), "Abstract");
 }
 
-TEST(LocalizeWordsTest, CommonWordsStartInEnglish) {
-  EXPECT_STREQ(GLanguage, "int");
-  EXPECT_STREQ(GYes, "Yes");
-  EXPECT_STREQ(GNo, "No");
-  EXPECT_STREQ(GTrue, "True");
-  EXPECT_STREQ(GFalse, "False");
-  EXPECT_STREQ(GNone, "None");
-}
+TEST(LocalizeLanguageTest, StartsAsTheDefaultLanguage) { EXPECT_STREQ(GLanguage, "int"); }
 
 }  // namespace
