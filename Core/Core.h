@@ -15,3 +15,5 @@
 #include "Foundation/NameTypes.h"
 #include "Foundation/MemStack.h"
 #include "Foundation/MemCache.h"
+#include "Foundation/MathTypes.h"
+#include "Foundation/Name.h"
