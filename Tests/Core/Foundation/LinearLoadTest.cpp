@@ -15,6 +15,17 @@
 #include "OutputDevice.h"
 #include "RecordingBuilder.h"
 
+// Replays from the disc need its streaming and gunzip readers.
+#if __has_include("FileManagerWiiDVD.h")
+#include "DVD/DVD.h"
+#include "FileManagerWiiDVD.h"
+#include "Host/HostSettings.h"
+#include "TempDir.h"
+#define HAVE_DISC_READERS 1
+#else
+#define HAVE_DISC_READERS 0
+#endif
+
 namespace {
 
 class FCaptureLog : public FOutputDevice {
@@ -419,10 +430,103 @@ TEST_F(LinearLoadTest, IndirectModeThroughTheManager) {
   EXPECT_FALSE(Inner.HasFile(LinPath));
 }
 
-// The compressed form is replayed by the disc's gunzip reader.
-TEST_F(LinearLoadTest, GzipRecordingReplays) {
-  GTEST_SKIP() << "needs the disc file manager's gunzip reader (FFileManagerWiiDVD), not built yet";
+#if HAVE_DISC_READERS
+
+// A load recorded in memory, replayed from the disc through its streaming
+// reader, plain or gzip-compressed; the archive manager's fast path serves
+// the small reads straight from the streaming buffer.
+class DiscReplayTest : public LinearLoadTest {
+protected:
+  void SetUp() override {
+    LinearLoadTest::SetUp();
+    HostResetSettings();
+    HostSettings().Disc = Disc.Path();
+    HostDVDReset();
+    Disc.WriteFile("Vmo.umd", Archive);
+    Expected = Record();
+    Recording = Inner.GetFile(LinPath);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(HostDVDWaitIdle());
+    LinearLoadTest::TearDown();
+  }
+
+  // Replays from the disc; the reads of the load, then one more read.
+  void Replay(const char* What) {
+    FFileManagerWiiDVD DiscManager;
+    FFileManagerLinear Linear(&DiscManager, ArcPath);
+    GLinearLoad = 1;
+    Linear.LinearFilename = LinPath;
+    FFileManagerArc Arc(&Linear, ArcPath);
+    HostDVDClearRequests();
+    Arc.Init(0);
+    ASSERT_NE(dynamic_cast<FArchiveFileReaderLoadLinear*>(Arc.ArchiveReader), nullptr) << What;
+    EXPECT_EQ(RunLoad(Arc), Expected) << What;
+    EXPECT_TRUE(Log.Lines.empty()) << What;
+
+    // No seeks at all, and the archive itself is never read.
+    const int32_t ArchiveEntry = DVDConvertPathToEntrynum("/Vmo.umd");
+    for (const FHostDVDRequest& R : HostDVDRequests()) {
+      EXPECT_FALSE(R.Seek) << What;
+      EXPECT_NE(R.Entry, ArchiveEntry) << What;
+    }
+
+    // A read the recorded load did not make is not served.
+    FArchive* Core = Arc.CreateFileReader("Core.u");
+    EXPECT_EQ(ReadN(Core, 3), std::string(3, '\0')) << What;
+    EXPECT_TRUE(Core->GetError()) << What;
+    delete Core;
+    EXPECT_TRUE(Log.Contains("runs past the recording")) << What;
+    Arc.CloseAr();
+  }
+
+  FTempDir Disc;
+  std::vector<std::string> Expected;
+  std::string Recording;
+};
+
+TEST_F(DiscReplayTest, PlainRecordingReplays) {
+  Disc.WriteFile("Town-nc.lin", Recording);
+  Replay("plain");
 }
+
+TEST_F(DiscReplayTest, GzipRecordingReplays) {
+  Disc.WriteFile("Town-nc.lin.gz", GzipStored(Recording, 1000));
+  Replay("gzip");
+}
+
+TEST_F(DiscReplayTest, CompleteReplayEndsAtTheEndMark) {
+  for (int Compressed = 0; Compressed < 2; Compressed++) {
+    FTempDir Fresh;
+    HostSettings().Disc = Fresh.Path();
+    HostDVDReset();
+    Fresh.WriteFile("Vmo.umd", Archive);
+    if (Compressed)
+      Fresh.WriteFile("Town-nc.lin.gz", GzipStored(Recording, 777));
+    else
+      Fresh.WriteFile("Town-nc.lin", Recording);
+    FFileManagerWiiDVD DiscManager;
+    FFileManagerLinear Linear(&DiscManager, ArcPath);
+    GLinearLoad = 1;
+    Linear.LinearFilename = LinPath;
+    FFileManagerArc Arc(&Linear, ArcPath);
+    Arc.Init(0);
+    EXPECT_EQ(RunLoad(Arc), Expected);
+    ASSERT_NE(Arc.ArchiveReader, nullptr);
+    EXPECT_TRUE(Arc.ArchiveReader->Close()) << Compressed;
+    EXPECT_TRUE(Log.Lines.empty()) << Compressed;
+    Arc.CloseAr();
+    EXPECT_TRUE(HostDVDWaitIdle());
+  }
+}
+
+#else
+
+TEST_F(LinearLoadTest, GzipRecordingReplays) {
+  GTEST_SKIP() << "needs the disc file manager's streaming and gunzip readers (FileManagerWiiDVD.h), not built yet";
+}
+
+#endif
 
 TEST(RecordingBuilder, GzipCrcOfAKnownText) {
   // The CRC-32 check value of the gzip polynomial.
