@@ -185,6 +185,28 @@ TEST_F(FlashFilesTest, ReaderSeeksAndEndOfFile) {
   EXPECT_EQ(Missing.TotalSize(), -1);
 }
 
+TEST_F(FlashFilesTest, ManagerReadersReadThroughTheCache) {
+  std::string Big(40000, '\0');
+  for (size_t i = 0; i < Big.size(); i++) Big[i] = char(i * 13 + (i >> 9));
+  Put("G/Profile0/Save.usa", Big);
+  FArchive* Reader = Flash.CreateFileReader("../Profile0/Save.usa");
+  ASSERT_NE(Reader, nullptr);
+  EXPECT_EQ(Reader->TotalSize(), 40000);
+  std::string Got;
+  char Buf[1000];
+  for (int i = 0; i < 40; i++) {
+    Reader->Serialize(Buf, 1000);
+    Got.append(Buf, 1000);
+  }
+  EXPECT_EQ(Got, Big);
+  Reader->Seek(32760);
+  Reader->Serialize(Buf, 16);
+  EXPECT_EQ(std::string(Buf, 16), Big.substr(32760, 16));
+  EXPECT_FALSE(Reader->GetError());
+  EXPECT_TRUE(Reader->Close());
+  delete Reader;
+}
+
 TEST_F(FlashFilesTest, RewriteShorterLeavesNoOldTail) {
   Put("G/Profile0/User.ini", "a long old file with many bytes");
   ASSERT_TRUE(Write("../Profile0/User.ini", "short"));

@@ -21,6 +21,7 @@
 #include "FileManagerWiiDVD.h"
 #include "Host/HostSettings.h"
 #include "TempDir.h"
+#include <zlib.h>
 #define HAVE_DISC_READERS 1
 #else
 #define HAVE_DISC_READERS 0
@@ -74,6 +75,9 @@ std::vector<std::string> RunLoad(FFileManagerArc& Arc) {
   Out.push_back(ReadN(Core, 20));
   FArchive* Engine = Arc.CreateFileReader("Engine.u");
   Out.push_back(Engine ? ReadN(Engine, Engine->TotalSize()) : "no engine");
+  // A read that runs past its item gets the item's bytes only.
+  Town->Seek(2990);
+  Out.push_back(ReadN(Town, 20));
   for (FArchive* Ar : {Core, Town, Engine}) {
     if (Ar && Ar->GetError()) Out.push_back("error");
     delete Ar;
@@ -292,7 +296,7 @@ TEST_F(LinearLoadTest, LoadModeWithoutARecordingNameReadsTheArchive) {
   Arc.Init(0);
   ASSERT_NE(Arc.ArchiveReader, nullptr);
   EXPECT_EQ(Arc.FileSize("Core.u"), 5000);
-  EXPECT_EQ(RunLoad(Arc).size(), 6u);
+  EXPECT_EQ(RunLoad(Arc).size(), 8u);
   EXPECT_EQ(Inner.Stats(ArcPath).Readers, 1);
 }
 
@@ -363,7 +367,7 @@ TEST_F(LinearLoadTest, RecordingWithoutAWriterStillReads) {
   Linear.LinearFilename = LinPath;
   FFileManagerArc Arc(&Linear, ArcPath);
   Arc.Init(0);
-  EXPECT_EQ(RunLoad(Arc).size(), 6u);
+  EXPECT_EQ(RunLoad(Arc).size(), 8u);
   Arc.CloseAr();
   EXPECT_FALSE(Inner.HasFile(LinPath));
   EXPECT_TRUE(Log.Contains("cannot be written"));
@@ -493,6 +497,22 @@ TEST_F(DiscReplayTest, PlainRecordingReplays) {
 TEST_F(DiscReplayTest, GzipRecordingReplays) {
   Disc.WriteFile("Town-nc.lin.gz", GzipStored(Recording, 1000));
   Replay("gzip");
+}
+
+// A recording compressed by zlib's deflate (as the gzip tool makes them).
+TEST_F(DiscReplayTest, DeflatedRecordingReplays) {
+  z_stream S = {};
+  ASSERT_EQ(deflateInit2(&S, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string Out(deflateBound(&S, uLong(Recording.size())) + 64, '\0');
+  S.next_in = reinterpret_cast<Bytef*>(Recording.data());
+  S.avail_in = uInt(Recording.size());
+  S.next_out = reinterpret_cast<Bytef*>(Out.data());
+  S.avail_out = uInt(Out.size());
+  ASSERT_EQ(deflate(&S, Z_FINISH), Z_STREAM_END);
+  Out.resize(S.total_out);
+  deflateEnd(&S);
+  Disc.WriteFile("Town-nc.lin.gz", Out);
+  Replay("deflate");
 }
 
 TEST_F(DiscReplayTest, CompleteReplayEndsAtTheEndMark) {
