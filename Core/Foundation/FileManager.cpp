@@ -136,6 +136,10 @@ DWORD FFileManagerGeneric::Copy(const TCHAR* Dest, const TCHAR* Src, UBOOL Repla
 
 UBOOL FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, UBOOL Replace, UBOOL EvenIfReadOnly,
                                 UBOOL Attributes) {
+  // Names are matched without regard to case: a move onto its own name would copy
+  // the file over itself and then delete it.
+  if (!appStricmp(Dest, Src))
+    return 1;
   if (Copy(Dest, Src, Replace, EvenIfReadOnly, Attributes, 0, nullptr) != COPYRES_Ok)
     return 0;
   Delete(Src, 1, 1);

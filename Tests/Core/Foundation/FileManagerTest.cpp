@@ -636,6 +636,14 @@ TEST_F(CopyTest, MoveDeletesTheSourceOnlyAfterACopy) {
   EXPECT_FALSE(Dir.Exists("System/src"));
 }
 
+TEST_F(CopyTest, MoveOntoItsOwnNameKeepsTheFile) {
+  Dir.WriteFile("System/src", "data");
+  EXPECT_EQ(M.Move("src", "src"), 1u);
+  EXPECT_EQ(M.Move("SRC", "src"), 1u);
+  EXPECT_EQ(Dir.ReadFile("System/src"), "data");
+  EXPECT_TRUE(M.Deleted.empty());
+}
+
 TEST_F(CopyTest, MoveSucceedsEvenWhenTheSourceCannotBeDeleted) {
   Dir.WriteFile("System/src", "data");
   M.DeleteFails = true;
