@@ -139,8 +139,8 @@ protected:
   INT Pos = 0;
 };
 
-// The slice reader the manager hands out. While a recording is replayed,
-// small reads are copied straight out of the streaming reader's buffer.
+// The slice reader the manager hands out; its Serialize is the one place
+// where a replayed load may be served straight from the streaming buffer.
 class FFileManagerArc::FFileReaderArcAwfulSpeedupHack : public FFileManagerArc::FFileReaderArc {
 public:
   using FFileReaderArc::FFileReaderArc;
