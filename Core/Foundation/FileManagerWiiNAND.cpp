@@ -312,12 +312,13 @@ UBOOL FArchiveFileWriterWiiNAND::Close() {
 UBOOL FFileManagerWiiNAND::IsReadable(const TCHAR* Filename) {
   FString Path;
   FileUtilsGCN::ToNandFilename(Filename, Path);
-  const TCHAR* Rest = Path.Len() >= 2 ? *Path + 2 : "";
-  if (appStrncmp(Rest, "Pro", 3) == 0)
+  // The flash path from its third character (after the title folder).
+  const FString Rest = Path.Mid(2);
+  if (appStrncmp(*Rest, "Pro", 3) == 0)
     return 1;
   if (appStrncmp(Filename, "/tmp", 4) == 0)
     return 1;
-  return appStrncmp(Rest, "Sys", 3) == 0 && Path.Len() >= 4 && appStrcmp(*Path + Path.Len() - 4, ".ini") == 0;
+  return appStrncmp(*Rest, "Sys", 3) == 0 && Path.Len() >= 4 && appStrcmp(*Path + Path.Len() - 4, ".ini") == 0;
 }
 
 FArchive* FFileManagerWiiNAND::CreateFileReader(const TCHAR* Filename, DWORD ReadFlags, FOutputDevice* Error) {
