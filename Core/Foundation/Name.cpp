@@ -1,0 +1,486 @@
+// The global name table, its string pool and the composition ring.
+#include "Name.h"
+
+#include <new>
+
+#include "Archive.h"
+#include "CharUtils.h"
+#include "Malloc.h"
+#include "MemUtils.h"
+#include "String.h"
+
+FNameTable FName::Names;
+TArray<INT> FName::Available;
+INT FName::NameHash[NAME_HASH_SIZE];
+UBOOL FName::Initialized = 0;
+
+TCHAR FNameEntry::NameRing[NAME_RING_BYTES];
+INT FNameEntry::NameRingCursor = 0;
+
+const FNameEntry::FFlagMapRow FNameEntry::FlagMap[8] = {
+    {0x00000002, 0x01}, {0x00000010, 0x02}, {0x00000400, 0x04}, {0x00001000, 0x08},
+    {0x00010000, 0x10}, {0x00020000, 0x20}, {0x00040000, 0x40}, {0x04000000, 0x80},
+};
+
+namespace {
+
+// A text that needs more room than the whole ring is composed here instead;
+// it stays valid until the next such text.
+TCHAR* GLongNameBuffer = nullptr;
+INT GLongNameBufferSize = 0;
+
+INT DecimalDigits(DWORD Value) {
+  INT Digits = 1;
+  while (Value >= 10) {
+    Value /= 10;
+    Digits++;
+  }
+  return Digits;
+}
+
+INT BucketOfText(const TCHAR* Text) { return (INT)(appStrihash(Text) & (NAME_HASH_SIZE - 1)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Flag map
+
+BYTE FNameEntry::TranslateFlagsToFNameSpace(DWORD ObjectFlags) {
+  BYTE Result = 0;
+  for (const FFlagMapRow& Row : FlagMap)
+    if (ObjectFlags & Row.ObjectFlag)
+      Result |= Row.NameFlag;
+  return Result;
+}
+
+DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
+  DWORD Result = 0;
+  for (const FFlagMapRow& Row : FlagMap)
+    if (NameFlags & Row.NameFlag)
+      Result |= Row.ObjectFlag;
+  return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Splitting and composing
+
+UBOOL FindStringPivotPoint(const TCHAR* Text, INT Length, INT* Pivot) {
+  if (!Text || Length <= 0)
+    return 0;
+  INT RunStart = Length;
+  while (RunStart > 0 && Text[RunStart - 1] >= '0' && Text[RunStart - 1] <= '9')
+    RunStart--;
+  if (RunStart == Length || RunStart == 0)
+    return 0;  // no trailing digit, or digits only
+  // Pass the character before the run and the run's leading zeros.
+  INT P = RunStart - 1;
+  while (P < Length && !(Text[P] >= '1' && Text[P] <= '9'))
+    P++;
+  if (P >= Length || P < 4)
+    return 0;
+  // The number must compose back to the same digits: keep texts whole whose
+  // digits would saturate in the conversion.
+  if (Length - P > 10)
+    return 0;
+  QWORD Value = 0;
+  for (INT i = P; i < Length; i++)
+    Value = Value * 10 + (QWORD)(Text[i] - '0');
+  if (Value > 2147483647ull)
+    return 0;
+  *Pivot = P;
+  return 1;
+}
+
+void appItoaForName(DWORD Value, TCHAR* Out, INT Radix) {
+  if (Radix < 2 || Radix > 16)
+    Radix = 10;
+  TCHAR Digits[33];
+  INT Count = 0;
+  do {
+    Digits[Count++] = "0123456789abcdef"[Value % (DWORD)Radix];
+    Value /= (DWORD)Radix;
+  } while (Value);
+  for (INT i = 0; i < Count; i++)
+    Out[i] = Digits[Count - 1 - i];
+  Out[Count] = 0;
+}
+
+const TCHAR* FNameEntry::Name() const {
+  if (!BaseText)
+    return nullptr;
+  if (Number == -1)
+    return BaseText;
+  const INT Length = appStrlen(BaseText);
+  // The ring reserves the base, six digits and a terminator; a longer number
+  // reserves what it really needs so nothing is written past the ring.
+  const INT Needed = Length + DecimalDigits((DWORD)Number) + 1;
+  const INT Reserve = Needed > Length + 7 ? Needed : Length + 7;
+  TCHAR* Out;
+  if (Reserve > NAME_RING_BYTES - 1) {
+    if (Needed > GLongNameBufferSize) {
+      TCHAR* Grown = (TCHAR*)appRealloc(GLongNameBuffer, (DWORD)Needed);
+      if (!Grown)
+        return BaseText;
+      GLongNameBuffer = Grown;
+      GLongNameBufferSize = Needed;
+    }
+    Out = GLongNameBuffer;
+  } else {
+    if (NameRingCursor + Reserve > NAME_RING_BYTES - 1)
+      NameRingCursor = 0;
+    Out = NameRing + NameRingCursor;
+    NameRingCursor += Reserve;
+  }
+  appMemcpy(Out, BaseText, (size_t)Length);
+  appItoaForName((DWORD)Number, Out + Length, 10);
+  return Out;
+}
+
+void FNameEntry::UpdateName(const TCHAR* Text) {
+  if (!BaseText || !Text)
+    return;
+  // Works on Text itself rather than a fixed-size copy, so texts of any length
+  // are rewritten whole; only as many characters as the pooled text holds are
+  // ever written.
+  const INT TextLength = appStrlen(Text);
+  INT Pivot = 0;
+  const INT BaseLength = FindStringPivotPoint(Text, TextLength, &Pivot) ? Pivot : TextLength;
+  if (BaseLength != appStrlen(BaseText) || appStrnicmp(BaseText, Text, BaseLength) != 0)
+    return;
+  appMemcpy(BaseText, Text, (size_t)BaseLength);
+}
+
+// ---------------------------------------------------------------------------
+// String pool
+//
+// A node is packed: the link to the next node of its bucket, a length byte (the
+// length modulo 256), the characters and a terminating zero. The link is a host
+// pointer (8 bytes here), so a node of a text of length L takes L + 10 bytes
+// rather than the L + 6 of a 4-byte link; the block keeps its size. Links are
+// read and written with memcpy because nodes are not aligned.
+
+BYTE* StringHashBlockPtr = nullptr;
+INT gTotalStringSize = 0;
+
+namespace {
+
+BYTE* GStringHashTable[NAME_HASH_SIZE];
+constexpr INT POOL_NODE_HEADER = (INT)sizeof(BYTE*) + 1;
+
+BYTE* PoolNodeNext(const BYTE* Node) {
+  BYTE* Next;
+  appMemcpy(&Next, Node, sizeof(Next));
+  return Next;
+}
+void SetPoolNodeNext(BYTE* Node, BYTE* Next) { appMemcpy(Node, &Next, sizeof(Next)); }
+BYTE PoolNodeLength(const BYTE* Node) { return Node[sizeof(BYTE*)]; }
+TCHAR* PoolNodeText(BYTE* Node) { return (TCHAR*)(Node + POOL_NODE_HEADER); }
+bool IsInPoolBlock(const BYTE* Node) {
+  return StringHashBlockPtr && Node >= StringHashBlockPtr && Node < StringHashBlockPtr + NAME_STRING_POOL_BYTES;
+}
+
+}  // namespace
+
+DWORD appStrnihash(const TCHAR* Text, INT Count) {
+  DWORD Hash = 0;
+  for (INT i = 0; i < Count && Text[i]; i++) {
+    const BYTE U = (BYTE)appToUpper(Text[i]);
+    Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ U) & 0xFF];
+  }
+  return Hash;
+}
+
+const TCHAR* StringHashTableAdd(const TCHAR* Text, INT Length) {
+  if (Length < 0)
+    Length = 0;
+  BYTE*& Head = GStringHashTable[appStrnihash(Text, Length) & (NAME_HASH_SIZE - 1)];
+  BYTE* Prev = nullptr;
+  for (BYTE* Node = Head; Node; Prev = Node, Node = PoolNodeNext(Node)) {
+    if (PoolNodeLength(Node) == Length && appStrnicmp(PoolNodeText(Node), Text, Length) == 0) {
+      if (Prev) {
+        SetPoolNodeNext(Prev, PoolNodeNext(Node));
+        SetPoolNodeNext(Node, Head);
+        Head = Node;
+      }
+      return PoolNodeText(Node);
+    }
+  }
+  const INT NodeSize = Length + POOL_NODE_HEADER + 1;
+  BYTE* Node;
+  if (StringHashBlockPtr && (SQWORD)gTotalStringSize + NodeSize < NAME_STRING_POOL_BYTES)
+    Node = StringHashBlockPtr + gTotalStringSize;
+  else
+    Node = (BYTE*)appMalloc((DWORD)NodeSize);
+  // The offset keeps growing past the block, so once one node has not fitted
+  // every later one is allocated separately.
+  if (gTotalStringSize < 0x7fffffff - NodeSize)
+    gTotalStringSize += NodeSize;
+  else
+    gTotalStringSize = 0x7fffffff;
+  SetPoolNodeNext(Node, Head);
+  Node[sizeof(BYTE*)] = (BYTE)Length;
+  appMemcpy(PoolNodeText(Node), Text, (size_t)Length);
+  PoolNodeText(Node)[Length] = 0;
+  Head = Node;
+  return PoolNodeText(Node);
+}
+
+void StringHashTableInit() {
+  if (!StringHashBlockPtr)
+    StringHashBlockPtr = (BYTE*)appMalloc(NAME_STRING_POOL_BYTES);
+  gTotalStringSize = 0;
+  appMemzero(GStringHashTable, sizeof(GStringHashTable));
+}
+
+void StringHashTableExit() {
+  // Nodes allocated outside the block are given back too, so that a new life
+  // of the table leaks nothing.
+  for (BYTE*& Head : GStringHashTable) {
+    for (BYTE* Node = Head; Node;) {
+      BYTE* Next = PoolNodeNext(Node);
+      if (!IsInPoolBlock(Node))
+        appFree(Node);
+      Node = Next;
+    }
+    Head = nullptr;
+  }
+  appFree(StringHashBlockPtr);
+  StringHashBlockPtr = nullptr;
+  gTotalStringSize = 0;
+}
+
+INT StringHashTableSizeInBytes() { return NAME_STRING_POOL_BYTES; }
+
+void StringHashTableDump() {}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+FNameEntry AllocateNameEntry(const TCHAR* Text, DWORD /*Index*/, DWORD ObjectFlags, DWORD HashNext) {
+  FNameEntry Entry;
+  const INT Length = appStrlen(Text);
+  INT Pivot = 0;
+  const UBOOL Split = FindStringPivotPoint(Text, Length, &Pivot);
+  Entry.HashNext = (INT)HashNext;
+  Entry.BaseText = (TCHAR*)StringHashTableAdd(Text, Split ? Pivot : Length);
+  Entry.Number = Split ? appAtoi(Text + Pivot) : -1;
+  Entry.Flags = FNameEntry::TranslateFlagsToFNameSpace(ObjectFlags);
+  return Entry;
+}
+
+FArchive& operator<<(FArchive& Ar, FNameEntry& Entry) {
+  if (!Ar.IsLoading()) {
+    const TCHAR* Text = Entry.Name();
+    FString Str(Text ? Text : "");
+    DWORD ObjectFlags = FNameEntry::TranslateFlagsToObjectSpace(Entry.Flags);
+    Ar << Str;
+    Ar.ByteOrderSerialize(&ObjectFlags, sizeof(ObjectFlags));
+    return Ar;
+  }
+  FString Str;
+  Ar << Str;
+  TCHAR Text[64];
+  appStrcpy(Text, *Str);  // at most 63 characters
+  const INT Length = appStrlen(Text);
+  INT Pivot = 0;
+  INT BaseLength = Length;
+  if (FindStringPivotPoint(Text, Length, &Pivot)) {
+    BaseLength = Pivot;
+    Entry.Number = appAtoi(Text + Pivot);
+  }
+  Entry.BaseText = (TCHAR*)StringHashTableAdd(Text, BaseLength);
+  DWORD ObjectFlags = 0;
+  Ar.ByteOrderSerialize(&ObjectFlags, sizeof(ObjectFlags));
+  Entry.Flags = FNameEntry::TranslateFlagsToFNameSpace(ObjectFlags);
+  return Ar;
+}
+
+// ---------------------------------------------------------------------------
+// Table
+
+INT FNameTable::Num() const {
+  const INT Banks = NamesBank.Num();
+  return Banks ? NAME_BANK_SIZE * (Banks - 1) + NamesBank(Banks - 1)->Num() : 0;
+}
+
+INT FNameTable::Add(INT /*Count*/) {
+  const INT Banks = NamesBank.Num();
+  if (!Banks || NamesBank(Banks - 1)->Num() >= NAME_BANK_SIZE) {
+    // The bank's storage is reserved once for all its entries and never moves.
+    FBank* Bank = ::new (appMalloc(sizeof(FBank))) FBank();
+    Bank->Empty(NAME_BANK_SIZE);
+    NamesBank.AddItem(Bank);
+  }
+  FBank* Last = NamesBank(NamesBank.Num() - 1);
+  return NAME_BANK_SIZE * (NamesBank.Num() - 1) + Last->Add(1);
+}
+
+INT FNameTable::AddItem(const FNameEntry& Entry) {
+  const INT Index = Add(1);
+  (*this)(Index) = Entry;
+  return Index;
+}
+
+void FNameTable::Empty() {
+  for (INT i = 0; i < NamesBank.Num(); i++) {
+    NamesBank(i)->~FBank();
+    appFree(NamesBank(i));
+  }
+  NamesBank.Empty();
+}
+
+void FNameTable::CountBytes(FArchive& Ar) const {
+  for (INT i = 0; i < NamesBank.Num(); i++)
+    NamesBank(i)->CountBytes(Ar);
+}
+
+FNameEntry* ConvertIndexToEntry(DWORD Index) {
+  if (Index == (DWORD)INDEX_NONE || Index >= (DWORD)FName::Names.Num())
+    return nullptr;
+  return &FName::Names((INT)Index);
+}
+
+INT ConvertEntryToIndex(FNameEntry* Entry) {
+  static INT LastBank = 0;
+  if (!Entry)
+    return INDEX_NONE;
+  TArray<FNameTable::FBank*>& Banks = FName::Names.NamesBank;
+  auto IndexIn = [&](INT Bank) -> INT {
+    FNameEntry* First = Banks(Bank)->GetData();
+    if (First && Entry >= First && Entry < First + Banks(Bank)->Num())
+      return (INT)(Entry - First) + NAME_BANK_SIZE * Bank;
+    return INDEX_NONE;
+  };
+  if (LastBank < Banks.Num()) {
+    const INT Index = IndexIn(LastBank);
+    if (Index != INDEX_NONE)
+      return Index;
+  }
+  for (INT Bank = 0; Bank < Banks.Num(); Bank++) {
+    const INT Index = IndexIn(Bank);
+    if (Index != INDEX_NONE) {
+      LastBank = Bank;
+      return Index;
+    }
+  }
+  return INDEX_NONE;
+}
+
+FNameEntry* HashLinkListNext(FNameEntry* Entry) { return Entry ? ConvertIndexToEntry((DWORD)Entry->HashNext) : nullptr; }
+
+// ---------------------------------------------------------------------------
+// FName
+
+bool FName::IsValid(INT Index) { return Index >= 0 && Index < Names.Num() && Names(Index).BaseText != nullptr; }
+
+const TCHAR* FName::operator*() const {
+  if (Index < 0 || Index >= Names.Num())
+    return nullptr;
+  return Names(Index).Name();
+}
+
+DWORD FName::GetFlags() const {
+  return IsValid(Index) ? FNameEntry::TranslateFlagsToObjectSpace(Names(Index).Flags) : 0;
+}
+
+void FName::SetFlags(DWORD ObjectFlags) const {
+  if (IsValid(Index))
+    Names(Index).Flags |= FNameEntry::TranslateFlagsToFNameSpace(ObjectFlags);
+}
+
+void FName::ClearFlags(DWORD ObjectFlags) const {
+  if (IsValid(Index))
+    Names(Index).Flags &= (BYTE)~FNameEntry::TranslateFlagsToFNameSpace(ObjectFlags);
+}
+
+void FName::Construct(const TCHAR* Text, EFindName FindType) {
+  Index = NAME_None;
+  if (!Text || !*Text || !Initialized)
+    return;
+  const INT Bucket = BucketOfText(Text);
+  for (FNameEntry* Entry = ConvertIndexToEntry((DWORD)NameHash[Bucket]); Entry; Entry = HashLinkListNext(Entry)) {
+    if (appStricmp(Text, Entry->Name()) == 0) {
+      if (FindType == NameFindOrAddNative)
+        Entry->Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
+      Index = ConvertEntryToIndex(Entry);
+      return;
+    }
+  }
+  if (FindType == NameFindOnly)
+    return;
+  Index = Available.Num() ? Available.Pop() : Names.Add(1);
+  const DWORD ObjectFlags = FindType == NameFindOrAddNative ? NAMEFLAG_Native : 0;
+  Names(Index) = AllocateNameEntry(Text, (DWORD)Index, ObjectFlags, (DWORD)NameHash[Bucket]);
+  NameHash[Bucket] = Index;
+}
+
+void FName::Hardcode(INT Index, FNameEntry Entry) {
+  while (Names.Num() <= Index)
+    Names.AddItem(FNameEntry{INDEX_NONE, nullptr, -1, 0});
+  const INT Bucket = BucketOfText(Entry.Name());
+  Entry.HashNext = NameHash[Bucket];
+  Names(Index) = Entry;
+  NameHash[Bucket] = Index;
+}
+
+void FName::DeleteEntry(INT Index) {
+  if (!IsValid(Index))
+    return;
+  FNameEntry& Entry = Names(Index);
+  INT& Head = NameHash[BucketOfText(Entry.Name())];
+  if (Head == Index) {
+    Head = Entry.HashNext;
+  } else {
+    for (INT i = Head; i != INDEX_NONE; i = Names(i).HashNext) {
+      if (Names(i).HashNext == Index) {
+        Names(i).HashNext = Entry.HashNext;
+        break;
+      }
+    }
+  }
+  Entry.BaseText = nullptr;
+  Available.AddItem(Index);
+}
+
+void FName::UpdateName(const TCHAR* Text) {
+  FName Name(Text, NameFindOrAdd);
+  if (FNameEntry* Entry = GetEntry(Name.Index))
+    Entry->UpdateName(Text);
+}
+
+bool FName::SafeSuppressed(EName Index) {
+  return Initialized && (INT)Index >= 0 && (INT)Index < Names.Num() &&
+         (FNameEntry::TranslateFlagsToObjectSpace(Names((INT)Index).Flags) & NAMEFLAG_Suppress) != 0;
+}
+
+INT FName::GetMemoryOverhead() {
+  FArchiveCountMem Ar;
+  Available.CountBytes(Ar);
+  Names.CountBytes(Ar);
+  return (INT)Ar.GetMax() + (INT)sizeof(NameHash) + StringHashTableSizeInBytes();
+}
+
+void FName::StaticInit() {
+  if (Initialized)
+    return;
+  Initialized = 1;
+  StringHashTableInit();
+  for (INT& Head : NameHash)
+    Head = INDEX_NONE;
+#define NAME_ENTRY(Index, Text, Keyword) \
+  Hardcode(Index, AllocateNameEntry(#Text, Index, NAMEFLAG_Native | ((Keyword) ? NAMEFLAG_Keyword : 0), INDEX_NONE));
+#include "BuiltinNames.inc"
+#undef NAME_ENTRY
+}
+
+void FName::StaticExit() {
+  for (INT i = 0; i < Names.Num(); i++)
+    Names(i).BaseText = nullptr;
+  Names.Empty();
+  Available.Empty();
+  Initialized = 0;
+  StringHashTableExit();
+  appFree(GLongNameBuffer);
+  GLongNameBuffer = nullptr;
+  GLongNameBufferSize = 0;
+}

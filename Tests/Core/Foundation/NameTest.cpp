@@ -1,0 +1,575 @@
+#include "Name.h"
+#include "Archive.h"
+#include "Malloc.h"
+#include "Map.h"
+#include "MemoryArchive.h"
+#include "String.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// GMalloc on malloc, counting live blocks so tests can see that the table gives
+// back everything it took.
+class FLiveCountMalloc : public FMalloc {
+public:
+  INT Live = 0;
+  void Free(void* Ptr) override {
+    if (Ptr) {
+      Live--;
+      free(Ptr);
+    }
+  }
+  void Init(bool, bool) override {}
+  void Exit() override {}
+  void* Malloc(DWORD Size, const TCHAR*) override {
+    Live++;
+    return malloc(Size ? Size : 1);
+  }
+  void* Realloc(void* Ptr, DWORD Size, const TCHAR*) override {
+    if (!Size) {
+      Free(Ptr);
+      return nullptr;
+    }
+    if (!Ptr)
+      Live++;
+    return realloc(Ptr, Size);
+  }
+};
+
+struct FBuiltin {
+  INT Index;
+  const char* Text;
+  bool Keyword;
+};
+const FBuiltin Builtins[] = {
+#define NAME_ENTRY(Index, Text, Keyword) {Index, #Text, (Keyword) != 0},
+#include "BuiltinNames.inc"
+#undef NAME_ENTRY
+};
+
+// Keywords by the index rule: "None", 80-135 except "Begin", 600-732.
+bool IsKeywordIndex(INT Index) { return Index == 0 || (Index >= 80 && Index <= 135 && Index != 100) || (Index >= 600 && Index <= 732); }
+
+std::string Text(FName N) {
+  const TCHAR* T = *N;
+  return T ? std::string(T) : std::string("<null>");
+}
+
+class NameTest : public testing::Test {
+protected:
+  FLiveCountMalloc Counting;
+  FMalloc* SavedMalloc = nullptr;
+
+  void SetUp() override {
+    SavedMalloc = GMalloc;
+    GMalloc = &Counting;
+    FName::StaticInit();
+  }
+  void TearDown() override {
+    FName::StaticExit();
+    EXPECT_EQ(Counting.Live, 0) << "blocks left after StaticExit";
+    GMalloc = SavedMalloc;
+  }
+
+  // A name that certainly is not in the table yet.
+  static FName NewName(const std::string& Base, INT i) { return FName((Base + std::to_string(i) + "x").c_str(), NameFindOrAdd); }
+};
+
+TEST_F(NameTest, StartUpPlacesEveryBuiltinNameAtItsIndex) {
+  ASSERT_EQ(ARRAY_COUNT(Builtins), 368u);
+  EXPECT_EQ(FName::Names.Num(), 919);
+  EXPECT_EQ(FName::Names.NamesBank.Num(), 1);
+  EXPECT_EQ(FName::Available.Num(), 0);
+  std::vector<bool> Listed(919, false);
+  INT Keywords = 0;
+  for (const FBuiltin& B : Builtins) {
+    SCOPED_TRACE(B.Text);
+    Listed[B.Index] = true;
+    EXPECT_EQ(B.Keyword, IsKeywordIndex(B.Index));
+    const FName N(B.Text, NameFindOnly);
+    EXPECT_EQ(N.GetIndex(), B.Index);
+    EXPECT_EQ(Text(FName((EName)B.Index)), B.Text);
+    EXPECT_TRUE(FName::IsValid(B.Index));
+    const DWORD Expected = NAMEFLAG_Native | (B.Keyword ? NAMEFLAG_Keyword : 0);
+    EXPECT_EQ(N.GetFlags(), Expected);
+    Keywords += B.Keyword;
+  }
+  EXPECT_EQ(Keywords, 128);
+  for (INT i = 0; i < 919; i++) {
+    if (Listed[i])
+      continue;
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(FName::IsValid(i));
+    EXPECT_EQ(FName::GetEntry(i), nullptr);
+    EXPECT_EQ(*FName((EName)i), nullptr);
+    EXPECT_EQ(FName::Names(i).HashNext, -1);
+    EXPECT_EQ(FName::Names(i).Number, -1);
+  }
+  EXPECT_EQ(FName::Available.Num(), 0);
+}
+
+TEST_F(NameTest, LookupIgnoresCaseAndKeepsTheStoredForm) {
+  const FName Tick("TICK", NameFindOnly);
+  EXPECT_EQ(Tick.GetIndex(), 336);
+  EXPECT_EQ(Tick, NAME_Tick);
+  EXPECT_EQ(Text(Tick), "Tick");
+  EXPECT_EQ(FName("none", NameFindOrAdd), NAME_None);
+  EXPECT_EQ(FName::Names.Num(), 919);
+}
+
+TEST_F(NameTest, EmptyAndMissingTextsGiveNone) {
+  for (EFindName Mode : {NameFindOnly, NameFindOrAdd, NameFindOrAddNative}) {
+    SCOPED_TRACE(Mode);
+    EXPECT_EQ(FName("", Mode).GetIndex(), 0);
+    EXPECT_EQ(FName(nullptr, Mode).GetIndex(), 0);
+  }
+  EXPECT_EQ(FName("NotThereYet", NameFindOnly).GetIndex(), 0);
+  EXPECT_EQ(FName::Names.Num(), 919);
+}
+
+TEST_F(NameTest, InvalidIndicesAndNewNames) {
+  EXPECT_FALSE(FName::IsValid(17));
+  EXPECT_FALSE(FName::IsValid(-1));
+  EXPECT_FALSE(FName::IsValid(919));
+  EXPECT_EQ(*FName((EName)1000), nullptr);
+  const FName First("MyFirstName");
+  EXPECT_EQ(First.GetIndex(), 919);
+  EXPECT_EQ(FName("MySecondName").GetIndex(), 920);
+  EXPECT_EQ(FName("MYFIRSTNAME", NameFindOnly), First);
+  EXPECT_EQ(Text(First), "MyFirstName");
+  EXPECT_EQ(First.GetFlags(), 0u);
+  EXPECT_EQ(FName::Names.Num(), 921);
+}
+
+struct FSplitCase {
+  const char* Text;
+  bool Split;
+  INT Pivot;
+  INT Number;
+};
+
+TEST_F(NameTest, TextsSplitIntoBaseAndNumber) {
+  const FSplitCase Cases[] = {
+      {"Pawn_12", true, 5, 12},
+      {"Probe58", true, 5, 58},
+      {"Name007", true, 6, 7},
+      {"Name0", false, 0, -1},
+      {"Name000", false, 0, -1},
+      {"abc12", false, 0, -1},     // base shorter than 4
+      {"abcd1", true, 4, 1},
+      {"1234", false, 0, -1},      // digits only
+      {"Pawn", false, 0, -1},
+      {"Pawn_0010", true, 7, 10},
+      {"Foo_1234567", true, 4, 1234567},
+      {"Foo_2147483647", true, 4, 2147483647},
+      {"Foo_2147483648", false, 0, -1},     // would saturate
+      {"Foo_99999999999", false, 0, -1},    // 11 digits
+      {"Foo_0000000000001", true, 16, 1},   // leading zeros belong to the base
+  };
+  for (const FSplitCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    INT Pivot = -5;
+    EXPECT_EQ(FindStringPivotPoint(C.Text, (INT)strlen(C.Text), &Pivot) != 0, C.Split);
+    if (C.Split) {
+      EXPECT_EQ(Pivot, C.Pivot);
+    }
+    const FName N(C.Text);
+    const FNameEntry* E = FName::GetEntry(N.GetIndex());
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->Number, C.Number);
+    EXPECT_EQ(std::string(E->BaseText), C.Split ? std::string(C.Text, (size_t)C.Pivot) : std::string(C.Text));
+    EXPECT_EQ(Text(N), C.Text);  // composes back to the same text
+    EXPECT_EQ(FName(C.Text, NameFindOnly), N);
+  }
+}
+
+TEST_F(NameTest, NumberedNamesShareTheirBaseText) {
+  const FName A("Pawn_12"), B("Pawn_13"), C("Pawn_");
+  EXPECT_NE(A, B);
+  EXPECT_EQ(Text(A), "Pawn_12");
+  EXPECT_EQ(Text(B), "Pawn_13");
+  EXPECT_EQ(FName::GetEntry(A.GetIndex())->BaseText, FName::GetEntry(B.GetIndex())->BaseText);
+  EXPECT_EQ(FName::GetEntry(C.GetIndex())->BaseText, FName::GetEntry(A.GetIndex())->BaseText);
+  EXPECT_EQ(FName::GetEntry(NAME_Probe4)->BaseText, FName::GetEntry(NAME_Probe58)->BaseText);
+  EXPECT_EQ(FName::GetEntry(NAME_Probe5)->Number, 5);
+}
+
+TEST_F(NameTest, FirstLetterCaseStaysUntilUpdateName) {
+  const FName Foo1("Foo_1"), Foo2("FOO_2");
+  EXPECT_EQ(Text(Foo2), "Foo_2");
+  EXPECT_EQ(Text(FName("fOO_1")), "Foo_1");
+  FName::UpdateName("FOO_1");
+  EXPECT_EQ(Text(Foo1), "FOO_1");
+  EXPECT_EQ(Text(Foo2), "FOO_2");
+  // Both hashes ignore case: the names are still found.
+  EXPECT_EQ(FName("foo_2", NameFindOnly), Foo2);
+  // Whole texts, and a name that did not exist yet.
+  FName::UpdateName("brandNEWname");
+  EXPECT_EQ(Text(FName("BRANDNEWNAME", NameFindOnly)), "brandNEWname");
+  FName::UpdateName("BrandNewName");
+  EXPECT_EQ(Text(FName("brandnewname", NameFindOnly)), "BrandNewName");
+}
+
+TEST_F(NameTest, UpdateNameRewritesLongTextsWholeAndInBounds) {
+  std::string Lower(300, 'a'), Upper(300, 'A');
+  Lower += "_77";
+  Upper += "_77";
+  const FName N(Lower.c_str());
+  FName::UpdateName(Upper.c_str());
+  EXPECT_EQ(Text(N), Upper);
+  EXPECT_EQ(strlen(FName::GetEntry(N.GetIndex())->BaseText), 301u);
+  // An entry whose text differs is left alone.
+  FNameEntry* E = FName::GetEntry(N.GetIndex());
+  E->UpdateName("zzz");
+  EXPECT_EQ(Text(N), Upper);
+}
+
+TEST_F(NameTest, DeletedIndicesAreReusedLastFreedFirst) {
+  const FName A("DeleteMeA"), B("DeleteMeB");
+  const INT IndexA = A.GetIndex(), IndexB = B.GetIndex();
+  FName::DeleteEntry(IndexA);
+  FName::DeleteEntry(IndexB);
+  EXPECT_FALSE(FName::IsValid(IndexA));
+  EXPECT_EQ(FName("DeleteMeA", NameFindOnly), NAME_None);
+  EXPECT_EQ(FName::Available.Num(), 2);
+  EXPECT_EQ(FName("ReusedFirst").GetIndex(), IndexB);
+  EXPECT_EQ(FName("ReusedSecond").GetIndex(), IndexA);
+  EXPECT_EQ(FName("ThenGrows").GetIndex(), 921);
+  EXPECT_EQ(Text(FName((EName)IndexA)), "ReusedSecond");
+  // Deleting what is not a live entry changes nothing.
+  FName::DeleteEntry(17);
+  FName::DeleteEntry(IndexA + 100000);
+  EXPECT_EQ(FName::Available.Num(), 0);
+}
+
+TEST_F(NameTest, DeletingFromTheMiddleOfAChainKeepsTheOthers) {
+  // Three texts in one bucket.
+  std::vector<std::string> Same;
+  const DWORD Bucket = appStrihash("Chain0") & 4095;
+  for (INT i = 0; Same.size() < 3 && i < 1000000; i++) {
+    const std::string T = "Chain" + std::to_string(i) + "q";
+    if ((appStrihash(T.c_str()) & 4095) == Bucket)
+      Same.push_back(T);
+  }
+  ASSERT_EQ(Same.size(), 3u);
+  std::vector<FName> Names;
+  for (const std::string& T : Same)
+    Names.push_back(FName(T.c_str()));
+  for (INT Victim : {1, 0, 2}) {
+    FName::DeleteEntry(Names[Victim].GetIndex());
+    for (size_t i = 0; i < Same.size(); i++) {
+      if (!FName::IsValid(Names[i].GetIndex()))
+        EXPECT_EQ(FName(Same[i].c_str(), NameFindOnly), NAME_None);
+      else
+        EXPECT_EQ(FName(Same[i].c_str(), NameFindOnly), Names[i]);
+    }
+  }
+  for (const FName& N : Names)
+    EXPECT_FALSE(N.IsValid());
+}
+
+TEST_F(NameTest, NativeModeMarksNewAndExistingNames) {
+  const FName Plain("PlainName");
+  EXPECT_EQ(Plain.GetFlags() & NAMEFLAG_Native, 0u);
+  EXPECT_EQ(FName("PLAINNAME", NameFindOrAddNative), Plain);
+  EXPECT_EQ(Plain.GetFlags() & NAMEFLAG_Native, NAMEFLAG_Native);
+  EXPECT_EQ(FName::Names(Plain.GetIndex()).Flags, 0x80);
+  const FName Native("NativeName", FNAME_Intrinsic);
+  EXPECT_EQ(Native.GetFlags(), NAMEFLAG_Native);
+}
+
+TEST_F(NameTest, FlagsAccessTranslatesThroughTheMap) {
+  const FName N("FlagHolder");
+  N.SetFlags(NAMEFLAG_Unreachable | NAMEFLAG_Suppress | 0x00000001);
+  EXPECT_EQ(N.GetFlags(), NAMEFLAG_Unreachable | NAMEFLAG_Suppress);
+  EXPECT_EQ(FName::Names(N.GetIndex()).Flags, 0x01 | 0x08);
+  N.ClearFlags(NAMEFLAG_Unreachable);
+  EXPECT_EQ(N.GetFlags(), NAMEFLAG_Suppress);
+  FName((EName)17).SetFlags(NAMEFLAG_Suppress);  // blank entry: nothing happens
+  EXPECT_EQ(FName::Names(17).Flags, 0);
+}
+
+TEST(NameFlagMapTest, TranslatesBothWays) {
+  const struct {
+    DWORD Object;
+    BYTE Name;
+  } Rows[] = {{0x00000002, 0x01}, {0x00000010, 0x02}, {0x00000400, 0x04}, {0x00001000, 0x08},
+              {0x00010000, 0x10}, {0x00020000, 0x20}, {0x00040000, 0x40}, {0x04000000, 0x80}};
+  DWORD AllObject = 0;
+  for (const auto& R : Rows) {
+    EXPECT_EQ(FNameEntry::TranslateFlagsToFNameSpace(R.Object), R.Name);
+    EXPECT_EQ(FNameEntry::TranslateFlagsToObjectSpace(R.Name), R.Object);
+    AllObject |= R.Object;
+  }
+  EXPECT_EQ(FNameEntry::TranslateFlagsToFNameSpace(0xFFFFFFFF), 0xFF);
+  EXPECT_EQ(FNameEntry::TranslateFlagsToObjectSpace(0xFF), AllObject);
+  EXPECT_EQ(FNameEntry::TranslateFlagsToFNameSpace(~AllObject), 0);
+}
+
+TEST_F(NameTest, SafeSuppressedNeedsTableIndexAndFlag) {
+  EXPECT_FALSE(FName::SafeSuppressed(NAME_Log));
+  FName(NAME_Log).SetFlags(NAMEFLAG_Suppress);
+  EXPECT_TRUE(FName::SafeSuppressed(NAME_Log));
+  EXPECT_FALSE(FName::SafeSuppressed(NAME_Init));
+  EXPECT_FALSE(FName::SafeSuppressed((EName)1000));
+  EXPECT_FALSE(FName::SafeSuppressed((EName)17));
+  FName(NAME_Log).ClearFlags(NAMEFLAG_Suppress);
+  EXPECT_FALSE(FName::SafeSuppressed(NAME_Log));
+  FName::StaticExit();
+  EXPECT_FALSE(FName::SafeSuppressed(NAME_Log));
+  EXPECT_EQ(FName("AfterExit").GetIndex(), 0);
+  FName::StaticInit();
+}
+
+TEST_F(NameTest, SecondBankKeepsFirstBankEntriesInPlace) {
+  FNameEntry* Entry919 = &FName::Names(FName("BankProbe").GetIndex());
+  FNameEntry* Entry0 = FName::GetEntry(0);
+  while (FName::Names.Num() < 1000)
+    NewName("Filler", FName::Names.Num());
+  EXPECT_EQ(FName::Names.NamesBank.Num(), 1);
+  const FName Second("InTheSecondBank");
+  EXPECT_EQ(Second.GetIndex(), 1000);
+  EXPECT_EQ(FName::Names.NamesBank.Num(), 2);
+  EXPECT_EQ(FName::Names.Num(), 1001);
+  EXPECT_EQ(&FName::Names(919), Entry919);
+  EXPECT_EQ(FName::GetEntry(0), Entry0);
+  EXPECT_EQ(Text(FName((EName)919)), "BankProbe");
+  EXPECT_EQ(FName("BankProbe", NameFindOnly).GetIndex(), 919);
+  EXPECT_EQ(FName::Names.NamesBank(0)->Num(), 1000);
+  EXPECT_EQ(FName::Names.NamesBank(1)->Num(), 1);
+  EXPECT_EQ(FName::Names.NamesBank(1)->ArrayMaxForMemoryTracking(), 1000);
+  // Chain-walking primitives across banks.
+  for (INT i : {0, 336, 999, 1000}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ConvertIndexToEntry((DWORD)i), &FName::Names(i));
+    EXPECT_EQ(ConvertEntryToIndex(&FName::Names(i)), i);
+  }
+  EXPECT_EQ(ConvertIndexToEntry((DWORD)-1), nullptr);
+  EXPECT_EQ(ConvertIndexToEntry(5000), nullptr);
+  EXPECT_EQ(ConvertEntryToIndex(nullptr), -1);
+  FNameEntry Foreign{};
+  EXPECT_EQ(ConvertEntryToIndex(&Foreign), -1);
+  FNameEntry* E = ConvertIndexToEntry(1000);
+  EXPECT_EQ(HashLinkListNext(E), ConvertIndexToEntry((DWORD)E->HashNext));
+  EXPECT_EQ(HashLinkListNext(nullptr), nullptr);
+}
+
+TEST_F(NameTest, PoolOverflowAllocatesSeparatelyAndLookupsStillWork) {
+  EXPECT_EQ(StringHashTableSizeInBytes(), 884736);
+  const INT NodeSize = 250 + (INT)sizeof(void*) + 2;
+  const INT Count = 884736 / NodeSize + 20;
+  std::vector<FName> Added;
+  std::vector<std::string> Texts;
+  for (INT i = 0; i < Count; i++) {
+    std::string T = std::to_string(i) + "_";
+    T += std::string(250 - T.size(), 'p');
+    Texts.push_back(T);
+    Added.push_back(FName(T.c_str()));
+  }
+  EXPECT_GT(gTotalStringSize, 884736);
+  INT Inside = 0, Outside = 0;
+  for (size_t i = 0; i < Added.size(); i++) {
+    const TCHAR* Base = FName::GetEntry(Added[i].GetIndex())->BaseText;
+    const bool In = (const BYTE*)Base >= StringHashBlockPtr && (const BYTE*)Base < StringHashBlockPtr + 884736;
+    if (In) {
+      Inside++;
+      EXPECT_EQ(Outside, 0) << "a carved node after one that did not fit";
+    } else {
+      Outside++;
+    }
+    EXPECT_EQ(FName(Texts[i].c_str(), NameFindOnly), Added[i]);
+    EXPECT_EQ(Text(Added[i]), Texts[i]);
+  }
+  EXPECT_GT(Outside, 0);
+  EXPECT_GT(Inside, 3000);
+  // Short texts after the overflow go to separate blocks too.
+  const FName Late("LateShortName");
+  const BYTE* LateBase = (const BYTE*)FName::GetEntry(Late.GetIndex())->BaseText;
+  EXPECT_TRUE(LateBase < StringHashBlockPtr || LateBase >= StringHashBlockPtr + 884736);
+  EXPECT_EQ(FName("Tick", NameFindOnly), NAME_Tick);
+}
+
+TEST_F(NameTest, PoolMatchesIgnoringCaseAndNeverSharesLongTexts) {
+  const TCHAR* A = StringHashTableAdd("HelloWorld", 5);
+  EXPECT_STREQ(A, "Hello");
+  EXPECT_EQ(StringHashTableAdd("HELLO", 5), A);
+  EXPECT_NE(StringHashTableAdd("Hell", 4), A);
+  const std::string Long(256, 'L');
+  EXPECT_NE(StringHashTableAdd(Long.c_str(), 256), StringHashTableAdd(Long.c_str(), 256));
+  EXPECT_EQ(appStrnihash("HelloWorld", 5), appStrihash("hello"));
+  EXPECT_EQ(appStrnihash("Hi", 10), appStrihash("HI"));
+}
+
+TEST_F(NameTest, ComposedTextsRotateThroughTheRing) {
+  const FName N("RingTest_42");  // base of 9 characters: 16 bytes reserved
+  const TCHAR* Ring = FNameEntry::NameRing;
+  FNameEntry::NameRingCursor = 0;
+  const TCHAR* Prev = *N;
+  EXPECT_EQ(Prev, Ring);
+  bool Wrapped = false;
+  for (INT i = 0; i < 300; i++) {
+    const TCHAR* Cur = *N;
+    EXPECT_STREQ(Cur, "RingTest_42");
+    EXPECT_LE(Cur + 16, Ring + 2239);
+    if (Cur == Ring) {
+      Wrapped = true;
+      EXPECT_GT(Prev + 16 + 16, Ring + 2239);  // the next text would have passed 2239
+    } else {
+      EXPECT_EQ(Cur, Prev + 16);
+    }
+    Prev = Cur;
+  }
+  EXPECT_TRUE(Wrapped);
+  // Whole texts are not composed.
+  EXPECT_EQ(*FName(NAME_Tick), FName::GetEntry(NAME_Tick)->BaseText);
+}
+
+TEST_F(NameTest, LongNumbersAndLongBasesStayInsideTheRing) {
+  const FName Big("Foo_2147483647");  // 4 + 10 digits + zero = 15 > 4 + 7
+  const TCHAR* Ring = FNameEntry::NameRing;
+  for (INT Start = 2200; Start < 2240; Start++) {
+    FNameEntry::NameRingCursor = Start;
+    const TCHAR* T = *Big;
+    EXPECT_STREQ(T, "Foo_2147483647");
+    EXPECT_LE(T + 15, Ring + 2239);
+  }
+  std::string LongBase(3000, 'b');
+  const std::string LongText = LongBase + "_5";
+  const FName Long(LongText.c_str());
+  EXPECT_EQ(FName::GetEntry(Long.GetIndex())->Number, 5);
+  EXPECT_EQ(Text(Long), LongText);
+  EXPECT_EQ(FName(LongText.c_str(), NameFindOnly), Long);
+  const std::string Edge = std::string(2232, 'e') + "_9";  // base 2233 + 7 = 2240: too big for the ring
+  EXPECT_EQ(Text(FName(Edge.c_str())), Edge);
+  const std::string Fits = std::string(2231, 'f') + "_9";  // base 2232 + 7 = 2239: fits at 0
+  const FName FitsName(Fits.c_str());
+  FNameEntry::NameRingCursor = 100;
+  EXPECT_EQ(*FitsName, Ring);
+  EXPECT_EQ(Text(FitsName), Fits);
+}
+
+TEST_F(NameTest, StoredFormRoundTrip) {
+  const FName N("Pawn_12");
+  N.SetFlags(NAMEFLAG_Native | NAMEFLAG_Suppress);
+  std::vector<BYTE> Bytes;
+  FTestMemoryWriter Writer(Bytes);
+  Writer << FName::Names(N.GetIndex());
+  const std::vector<BYTE> Expected = {8, 0, 0, 0, 'P', 'a', 'w', 'n', '_', '1', '2', 0, 0x00, 0x10, 0x00, 0x04};
+  EXPECT_EQ(Bytes, Expected);
+
+  FNameEntry Loaded{INDEX_NONE, nullptr, -1, 0x55};
+  FTestMemoryReader Reader(Bytes);
+  Reader << Loaded;
+  EXPECT_FALSE(Reader.GetError());
+  EXPECT_EQ(Loaded.Number, 12);
+  EXPECT_STREQ(Loaded.Name(), "Pawn_12");
+  EXPECT_EQ(Loaded.BaseText, FName::GetEntry(N.GetIndex())->BaseText);  // pooled
+  EXPECT_EQ(Loaded.Flags, 0x80 | 0x08);
+  EXPECT_EQ(Loaded.HashNext, INDEX_NONE);
+}
+
+TEST_F(NameTest, LoadedTextsAreCutTo63Characters) {
+  struct {
+    std::string Stored;
+    std::string Loaded;
+    INT Number;
+  } Cases[] = {
+      {std::string(100, 'x'), std::string(63, 'x'), -1},
+      {std::string(60, 'y') + "_123456", std::string(60, 'y') + "_12", 12},  // the cut digits are gone
+      {std::string(63, 'z'), std::string(63, 'z'), -1},
+      {"", "", -1},
+  };
+  for (auto& C : Cases) {
+    SCOPED_TRACE(C.Stored);
+    FNameEntry Source = AllocateNameEntry(C.Stored.c_str(), 0, 0x00010000 | 0x00000001, INDEX_NONE);
+    std::vector<BYTE> Bytes;
+    FTestMemoryWriter Writer(Bytes);
+    Writer << Source;
+    FNameEntry Loaded{7, nullptr, -1, 0};
+    FTestMemoryReader Reader(Bytes);
+    Reader << Loaded;
+    ASSERT_NE(Loaded.BaseText, nullptr);
+    EXPECT_EQ(std::string(Loaded.Name()), C.Loaded);
+    EXPECT_EQ(Loaded.Number, C.Number);
+    EXPECT_EQ(Loaded.Flags, 0x10);
+    EXPECT_EQ(Loaded.HashNext, 7);
+  }
+}
+
+TEST_F(NameTest, TruncatedStoredFormLoadsSafely) {
+  std::vector<BYTE> Bytes = {50, 0, 0, 0, 'a', 'b'};
+  FNameEntry Loaded{INDEX_NONE, nullptr, -1, 0};
+  FTestMemoryReader Reader(Bytes);
+  Reader << Loaded;
+  EXPECT_TRUE(Reader.GetError());
+  EXPECT_NE(Loaded.BaseText, nullptr);
+  EXPECT_EQ(Loaded.Flags, 0);
+}
+
+TEST_F(NameTest, ExitThenInitGivesTheSameTable) {
+  NewName("Extra", 1);
+  FName("Extra_7");
+  FName::DeleteEntry(919);
+  std::vector<std::string> Before;
+  for (INT i = 0; i < 919; i++)
+    Before.push_back(Text(FName((EName)i)));
+  FName::StaticExit();
+  EXPECT_FALSE(FName::Initialized);
+  EXPECT_EQ(FName::Names.Num(), 0);
+  EXPECT_EQ(FName::Available.Num(), 0);
+  EXPECT_EQ(StringHashBlockPtr, nullptr);
+  EXPECT_EQ(Counting.Live, 0);
+  FName::StaticInit();
+  const INT PoolAfterInit = gTotalStringSize;
+  EXPECT_TRUE(FName::Initialized);
+  EXPECT_EQ(FName::Names.Num(), 919);
+  EXPECT_EQ(FName::Available.Num(), 0);
+  for (INT i = 0; i < 919; i++)
+    EXPECT_EQ(Text(FName((EName)i)), Before[i]) << i;
+  EXPECT_EQ(FName("Extra_7", NameFindOnly), NAME_None);
+  EXPECT_EQ(FName("AgainFirst").GetIndex(), 919);
+  FName::StaticExit();
+  FName::StaticInit();
+  EXPECT_EQ(gTotalStringSize, PoolAfterInit);
+}
+
+TEST_F(NameTest, MemoryOverheadCountsBanksFreeListHashAndPool) {
+  const INT BankHeader = (INT)sizeof(FNameTable::FBank);
+  const INT FreeListHeader = (INT)sizeof(TArray<INT>);
+  const INT Expected = (1000 * (INT)sizeof(FNameEntry) + BankHeader) + FreeListHeader + 16384 + 884736;
+  EXPECT_EQ(FName::GetMemoryOverhead(), Expected);
+}
+
+TEST_F(NameTest, NamesWorkAsMapKeys) {
+  TMap<FName, INT> Map;
+  Map.Set(FName("KeyOne"), 1);
+  Map.Set(NAME_Tick, 2);
+  ASSERT_NE(Map.Find(FName("KEYONE", NameFindOnly)), nullptr);
+  EXPECT_EQ(*Map.Find(FName("KEYONE", NameFindOnly)), 1);
+  EXPECT_EQ(*Map.Find(FName("tick")), 2);
+  EXPECT_EQ(GetTypeHash(FName(NAME_Tick)), 336u);
+}
+
+TEST(NameHelpersTest, ItoaAndFromName) {
+  const struct {
+    DWORD Value;
+    INT Radix;
+    const char* Text;
+  } Cases[] = {{0, 10, "0"}, {7, 10, "7"}, {4294967295u, 10, "4294967295"}, {255, 16, "ff"}, {5, 2, "101"}};
+  for (const auto& C : Cases) {
+    TCHAR Out[33];
+    memset(Out, 'X', sizeof(Out));
+    appItoaForName(C.Value, Out, C.Radix);
+    EXPECT_STREQ(Out, C.Text);
+  }
+  const char* S = "abc";
+  EXPECT_EQ(appFromName(S), S);
+}
+
+}  // namespace
