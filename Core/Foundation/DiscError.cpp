@@ -19,17 +19,24 @@ const TCHAR* DiscErrorText(INT Status) {
 
 }  // namespace
 
+void (*GDiscErrorServeRequests)() = nullptr;
+
 void FRVLDVDError::TestForError(INT DriveStatus) {
   if (DriveStatus == DVD_STATE_FATAL_ERROR) {
     OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255},
             "An error has occurred. Press the EJECT Button, remove the Game Disc, and turn the power off. "
             "Please read the Wii Operations Manual for more information.");
   }
-  const TCHAR* Text = DiscErrorText(DriveStatus);
-  if (!Text) return;
+  if (const TCHAR* Text = DiscErrorText(DriveStatus)) WaitForDrive(DriveStatus, Text);
+  if (GDiscErrorServeRequests) GDiscErrorServeRequests();
+}
+
+void FRVLDVDError::WaitForDrive(INT DriveStatus, const TCHAR* Text) {
   OSReport("Disc error %d: %s\n", (int)DriveStatus, Text);
-  // Wait while the drive still reports this problem or is busy recovering from it.
+  // Wait while the drive still reports this problem or is busy recovering from it;
+  // the buttons keep working meanwhile.
   for (;;) {
+    if (GDiscErrorServeRequests) GDiscErrorServeRequests();
     OSSleepTicks(OSMillisecondsToTicks(50));
     const INT Now = DVDGetDriveStatus();
     if (Now != DriveStatus && Now != DVD_STATE_BUSY) break;

@@ -13,6 +13,15 @@
 
 class FRVLDVDError {
 public:
-  // Status is a drive status of the disc library (DVDGetDriveStatus).
+  // Status is a drive status of the disc library (DVDGetDriveStatus). In every
+  // case it ends by serving a pending reset or power request (GDiscErrorServeRequests).
   void TestForError(INT DriveStatus);
+
+private:
+  // Reports the problem and polls the drive until it leaves that state.
+  void WaitForDrive(INT DriveStatus, const TCHAR* Text);
 };
+
+// Serves pending reset and power requests (the launcher's MaybeShutdownWii, which
+// lives above the core); null until the launcher sets it.
+extern void (*GDiscErrorServeRequests)();
