@@ -195,6 +195,7 @@ void WorkerMain() {
         break;
       }
     }
+    if (!F) continue;
     S.Current = F;
     StoreState(&F->cb, DVD_STATE_BUSY);
     const bool Fail = F->cb.command == CMD_READ && TakeFailure(S);
