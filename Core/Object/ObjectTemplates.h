@@ -19,10 +19,11 @@ template <class T>
 inline T* Cast(UObject* Src, EClassFlags Tag) {
   return Src && (Src->GetClass()->ClassFlags & Tag) ? (T*)Src : nullptr;
 }
-// The object unchanged: for callers that know its type.
+// The object unchanged, without a test: for callers that know its type.
+// (Every object class has the root object first, at offset 0.)
 template <class T, class U>
 inline T* CastChecked(U* Src) {
-  return (T*)Src;
+  return reinterpret_cast<T*>(Src);
 }
 
 // An outer of ANY_PACKAGE means the transient package.
