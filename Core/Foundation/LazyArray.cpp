@@ -1,0 +1,3 @@
+#include "LazyArray.h"
+
+UBOOL GLazyLoad = 0;

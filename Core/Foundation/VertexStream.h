@@ -1,0 +1,136 @@
+// Vertex streams: the render-resource base that the render device caches by id
+// and revision, the vertex stream interface it reads, and `TVertexStream`, a
+// stream of one vertex component kept in a dynamic array.
+//
+// Only what the typed stream needs lives here. The render device is not part of
+// the core: flushing a resource's cached copy when the resource dies belongs to
+// the renderer, which owns URenderDevice.
+#pragma once
+
+#include "Array.h"
+#include "CoreTypes.h"
+#include "Malloc.h"
+#include "MemUtils.h"
+
+class URenderDevice;
+
+// Kind of a render resource; it selects the device cache a resource lives in.
+enum FRenderResourceType : INT {
+  RRT_VertexStream = 0,
+  RRT_IndexBuffer = 1,
+  RRT_Texture = 2,
+  RRT_VertexShader = 3,
+  RRT_PixelShader = 4,
+  RRT_DisplayList = 5,
+};
+
+// Data type of one vertex component (32 bits). Types from 0x1000 up are packed.
+enum EComponentType : INT {
+  CT_SkinData = 0,         // skinning data, not passed to the hardware as is
+  CT_Color = 1,            // four bytes
+  CT_Float1 = 2,
+  CT_Float2 = 3,
+  CT_Float3 = 4,
+  CT_PackedUV = 0x1001,    // texture coordinates in four bytes
+  CT_PackedSkin = 0x1006,
+  CT_PackedNormal4 = 0x100C,
+  CT_PackedNormal3 = 0x100D,
+  CT_PackedTerrainPosition = 0x100E,
+  CT_PackedTerrainColor = 0x100F,
+  CT_Byte = 0x1010,
+};
+
+// What a vertex component means to the fixed pipeline (32 bits).
+enum EFixedVertexFunction : INT {
+  FVF_Position = 1,
+  FVF_Normal = 2,
+  FVF_Diffuse = 3,
+  FVF_Specular = 4,
+  FVF_TexCoord0 = 5,       // set n is FVF_TexCoord0 + n, n from 0 to 7
+  FVF_DistanceFade = 13,
+  FVF_Tangent = 14,
+  FVF_Binormal = 15,
+  FVF_BlendWeights = 16,
+  FVF_BlendIndices = 17,
+  FVF_LayerWeight0 = 18,   // terrain layer n is FVF_LayerWeight0 + n, n from 0 to 7
+};
+
+// One entry of a stream's component list, in the order the components lie in a vertex.
+struct FVertexComponent {
+  EComponentType Type;
+  EFixedVertexFunction Function;
+};
+static_assert(sizeof(FVertexComponent) == 8, "two 32-bit fields");
+
+// Data handed to the render device. The device caches a copy under CacheId and
+// uploads it again whenever Revision differs from the copy's; whoever changes
+// the data calls IncRevision.
+class FRenderResource : public FEngineAllocated {
+public:
+  explicit FRenderResource(FRenderResourceType InType) : Type(InType) {}
+  virtual ~FRenderResource() = default;
+  FRenderResource(const FRenderResource&) = delete;
+  FRenderResource& operator=(const FRenderResource&) = delete;
+
+  virtual DWORD GetCacheID() { return CacheId; }
+  virtual INT GetRevision() { return Revision; }
+  virtual void IncRevision() { Revision++; }
+  virtual void SetCacheID(DWORD InCacheId, URenderDevice* InDevice) {
+    CacheId = InCacheId;
+    Device = InDevice;
+  }
+
+  DWORD CacheId = 0xFFFFFFFFu;  // not cached
+  INT Revision = 1;
+  URenderDevice* Device = nullptr;
+  FRenderResourceType Type;
+};
+
+// A stream of vertices as the render device reads it.
+class FVertexStream : public FRenderResource {
+public:
+  FVertexStream() : FRenderResource(RRT_VertexStream) {}
+
+  // Bytes per vertex.
+  virtual INT GetStride() = 0;
+  // Bytes of vertex data.
+  virtual INT GetSize() = 0;
+  // Nonzero when the data changes every frame.
+  virtual INT HintDynamic() { return 0; }
+  // Writes the component list to Components; returns how many it wrote.
+  virtual INT GetComponents(FVertexComponent* Components) = 0;
+  virtual INT NumVerts() { return -1; }
+  // Drops the data.
+  virtual void Empty() {}
+  // Copies GetSize() bytes of vertex data to Dest.
+  virtual void GetStreamData(void* Dest) = 0;
+  // Vertex data the device may read in place, or null.
+  virtual void* GetStaticData() { return nullptr; }
+};
+
+// A stream whose vertices are one component each, of type T.
+template <class T>
+class TVertexStream : public FVertexStream {
+public:
+  TArray<T> Vertices;
+  EComponentType ComponentType;
+  EFixedVertexFunction VertexFunction;
+
+  TVertexStream(EComponentType InComponentType, EFixedVertexFunction InVertexFunction)
+      : ComponentType(InComponentType), VertexFunction(InVertexFunction) {}
+
+  INT GetStride() override { return INT(sizeof(T)); }
+  INT GetSize() override { return Vertices.Num() * INT(sizeof(T)); }
+  INT GetComponents(FVertexComponent* Components) override {
+    Components[0].Type = ComponentType;
+    Components[0].Function = VertexFunction;
+    return 1;
+  }
+  INT NumVerts() override { return Vertices.Num(); }
+  void Empty() override { Vertices.Empty(); }
+  void GetStreamData(void* Dest) override { appMemcpy(Dest, Vertices.GetData(), size_t(GetSize())); }
+  void* GetStaticData() override {
+    appMemFlush(Vertices.GetData(), size_t(GetSize()));
+    return Vertices.GetData();
+  }
+};
