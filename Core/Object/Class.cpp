@@ -14,16 +14,9 @@ struct FDependency {
   friend FArchive& operator<<(FArchive& Ar, FDependency& D) { return Ar << D.Class << D.Deep << D.ScriptTextCRC; }
 };
 
-UClass::UClass()
-    : ClassFlags(0),
-      ClassUnique(0),
-      WithinClass(UObject::StaticClass()),
-      ConfigName(NAME_None),
-      ClassConstructor(nullptr),
-      ClassStaticConstructor(nullptr),
-      PoolKeep(0),
-      PoolLimit(0),
-      NativeConfigName(nullptr) {}
+// Loading: every other field is already zero (or was handed over from a
+// replaced class object by the allocator) and stays as it is.
+UClass::UClass() { WithinClass = UObject::StaticClass(); }
 
 UClass::UClass(EStaticConstructor, const FNativeClassLayout& Layout, DWORD InClassFlags, const TCHAR* InClassName,
                const TCHAR* InPackageName, const TCHAR* InConfigName, DWORD InFlags,
@@ -55,11 +48,13 @@ UClass::UClass(UClass* InSuperClass)
 
 void UClass::BuildDefaults() {
   Defaults.Empty();
+  // A block that does not fit the defaults array (or holds no header) has no
+  // default object.
   const INT Size = GetPropertiesSize();
-  if (Size > 0)
-    Defaults.AddZeroed(Size > TArray<BYTE>::Limit ? TArray<BYTE>::Limit : Size);
-  if (Defaults.Num() >= (INT)sizeof(UObject))
-    InitClassDefaultObject(this);
+  if (Size < (INT)sizeof(UObject) || Size > TArray<BYTE>::Limit)
+    return;
+  Defaults.AddZeroed(Size);
+  InitClassDefaultObject(this);
 }
 
 void UClass::Register() {

@@ -181,6 +181,8 @@ public:
   static void InitProperties(BYTE* Data, INT DataCount, UClass* DefaultsClass, BYTE* Defaults, INT DefaultsCount,
                              UObject* DestObject = nullptr, UObject* SubobjectRoot = nullptr);
   static void ExitProperties(BYTE* Data, UClass* Class);
+  // Makes a raw block of the class's property size (the class's Defaults when
+  // Block is null) the class's default object, starting from the parent's defaults.
   static void InitClassDefaultObject(UClass* InClass, UBOOL SetOuter = 0, BYTE* Block = nullptr);
 
   // Registration and start-up.

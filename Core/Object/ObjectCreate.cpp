@@ -97,7 +97,11 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
         ClassConstructor = OldClass->ClassConstructor;
         ClassAbstract = OldClass->ClassFlags & CLASS_Abstract;
       }
-      // Destroyed in place: the memory is reused and the slot goes to the new object.
+      // Destroyed in place: the memory is reused and the slot goes to the new
+      // object. Destroy runs first, while the object's own class still
+      // answers it (inside the destructor only the root version would run,
+      // and a state's function hash would be lost).
+      Obj->ConditionalDestroy();
       Obj->~UObject();
       if (GObjAvailable.Num() && GObjAvailable.Last() == KeptIndex)
         GObjAvailable.Pop();
@@ -205,8 +209,12 @@ void UObject::ExitProperties(BYTE* Data, UClass* InClass) {
 }
 
 NO_SANITIZE_VPTR void UObject::InitClassDefaultObject(UClass* InClass, UBOOL SetOuter, BYTE* Block) {
-  if (!Block)
+  if (!Block) {
+    // The class's own default block must hold the whole property block.
+    if (InClass->Defaults.Num() < InClass->GetPropertiesSize())
+      return;
     Block = InClass->Defaults.GetData();
+  }
   if (!Block)
     return;
   UObject* Default = (UObject*)Block;

@@ -18,6 +18,9 @@ FFrame::FFrame(UObject* InObject)
 FStateFrame::FStateFrame(UObject* InObject)
     : FFrame(InObject), StateNode(InObject ? InObject->GetClass() : nullptr), ProbeMask(~(QWORD)0) {}
 
+// Evaluates nothing yet: the destination keeps its value.
+void FFrame::Step(UObject* Context, RESULT_DECL) {}
+
 // Runs no bytecode yet.
 void UObject::ProcessInternal(FFrame& TheStack, RESULT_DECL) {}
 

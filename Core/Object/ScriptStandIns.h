@@ -40,6 +40,10 @@ struct FFrame : public FEngineAllocated {
 
   // Node = the object's class (null for a null object), the rest null.
   explicit FFrame(UObject* InObject);
+
+  // Evaluates the next expression of the bytecode in the context of the object
+  // and stores its value at Result (nothing when Result is null).
+  void Step(UObject* Context, RESULT_DECL);
 };
 
 // The frame of an object's state machine: the frame, the state, the probe mask

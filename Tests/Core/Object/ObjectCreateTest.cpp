@@ -186,3 +186,33 @@ TEST(ObjectCreate, TemplateGivesValuesButNeverTheHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectCreate, ReplacedClassKeepsWithinConstructorAndAbstractBit) {
+  UPackage* P = UObject::CreatePackage(nullptr, "P");
+  UClass* Old = MakeScriptClass(P, "Replaceable", UTestObject::StaticClass(), CLASS_Abstract);
+  Old->WithinClass = UTestObject::StaticClass();
+  const INT Slot = Old->GetIndex();
+  // The allocator hands the old class's within class, constructor and
+  // abstract bit to the new class object.
+  UClass* New = (UClass*)UObject::StaticAllocateObject(UClass::StaticClass(), P, "Replaceable", 0, nullptr, nullptr);
+  EXPECT_EQ(New, Old);
+  EXPECT_EQ(New->GetIndex(), Slot);
+  EXPECT_EQ(New->WithinClass, UTestObject::StaticClass());
+  EXPECT_TRUE(New->ClassConstructor == UTestObject::StaticClass()->ClassConstructor);
+  EXPECT_TRUE(New->ClassFlags & CLASS_Abstract);
+  // The loading constructor keeps the constructor and the abstract bit.
+  UClass* Loaded = (UClass*)UObject::StaticConstructObject(UClass::StaticClass(), P, "Replaceable", 0, nullptr, nullptr);
+  EXPECT_EQ(Loaded, Old);
+  EXPECT_TRUE(Loaded->ClassConstructor == UTestObject::StaticClass()->ClassConstructor);
+  EXPECT_TRUE(Loaded->ClassFlags & CLASS_Abstract);
+  EXPECT_EQ(Loaded->WithinClass, UObject::StaticClass());
+}
+
+TEST(ObjectCreateDeathTest, FailureThroughTheFatalDeviceEndsTheProgram) {
+  UPackage* P = UObject::CreatePackage(nullptr, "P");
+  EXPECT_DEATH(UObject::StaticConstructObject(UTestAbstract::StaticClass(), P, "X", 0, nullptr, GError, nullptr), "");
+}
+
+}  // namespace

@@ -281,3 +281,60 @@ TEST(ObjectClass, InheritedStaticConstructorRunsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldSerialize, EnumConstAndPropertyRoundTrip) {
+  UPackage* P = UObject::CreatePackage(nullptr, "P");
+  UClass* Owner = new (P, "Owner") UClass(UObject::StaticClass());
+  UEnum* Enum = new (Owner, "EMode") UEnum((UEnum*)nullptr);
+  new (Enum->Names) FName("ModeA");
+  new (Enum->Names) FName("ModeB");
+  UConst* Const = new (Owner, "Answer") UConst(nullptr, "42");
+  UByteProperty* Prop = new (Owner, "Mode") UByteProperty;
+  Prop->Enum = Enum;
+  Prop->ArrayCount = 3;
+  Prop->PropertyFlags = CPF_Edit | CPF_Config;
+  Prop->Offset = 99;
+
+  for (INT Licensee : {22, 41}) {
+    std::vector<BYTE> Bytes;
+    FHandleWriter Writer(Bytes);
+    Writer.ArLicenseeVer = Licensee;
+    Enum->Serialize(Writer);
+    Const->Serialize(Writer);
+    Prop->Serialize(Writer);
+
+    UEnum* Enum2 = new (Owner, "EMode2") UEnum((UEnum*)nullptr);
+    UConst* Const2 = new (Owner, "Answer2") UConst(nullptr, "");
+    UByteProperty* Prop2 = new (Owner, "Mode2") UByteProperty;
+    FHandleReader Reader(Bytes);
+    Reader.ArLicenseeVer = Licensee;
+    Enum2->Serialize(Reader);
+    Const2->Serialize(Reader);
+    Prop2->Serialize(Reader);
+    EXPECT_FALSE(Reader.GetError());
+    ASSERT_EQ(Enum2->Names.Num(), 2);
+    EXPECT_EQ(Enum2->Names(1), FName("ModeB"));
+    EXPECT_STREQ(*Const2->Value, "42");
+    EXPECT_EQ(Prop2->Enum, Enum);
+    EXPECT_EQ(Prop2->ArrayCount, 3);
+    EXPECT_EQ(Prop2->PropertyFlags, CPF_Edit | CPF_Config);
+    EXPECT_EQ(Prop2->Offset, 0);
+  }
+
+  // An enumeration reference that names another kind of object is dropped.
+  std::vector<BYTE> Bytes;
+  FHandleWriter Writer(Bytes);
+  UEnum* Saved = Prop->Enum;
+  Prop->Enum = reinterpret_cast<UEnum*>(Const);
+  Prop->Serialize(Writer);
+  Prop->Enum = Saved;
+  UByteProperty* Prop3 = new (Owner, "Mode3") UByteProperty;
+  FHandleReader Reader(Bytes);
+  Prop3->Serialize(Reader);
+  EXPECT_TRUE(Reader.GetError());
+  EXPECT_EQ(Prop3->Enum, nullptr);
+}
+
+}  // namespace
