@@ -15,6 +15,8 @@
 #include "Foundation/NameTypes.h"
 #include "Foundation/MemStack.h"
 #include "Foundation/MemCache.h"
+#include "Foundation/OutputDevice.h"
+#include "Foundation/Parse.h"
 #include "Foundation/MathTypes.h"
 #include "Foundation/Name.h"
 #include "Foundation/Sort.h"
