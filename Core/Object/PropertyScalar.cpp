@@ -1,8 +1,8 @@
 // The property base and the scalar kinds: byte, int, short, bool and float.
 #include "Archive.h"
 #include "Class.h"
-#include "Localize.h"
 #include "OutputDevice.h"
+#include "Parse.h"
 #include "TextTokens.h"
 
 IMPLEMENT_CLASS(UProperty)

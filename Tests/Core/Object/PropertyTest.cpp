@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Class.h"
-#include "Localize.h"
 #include "MemoryArchive.h"
 #include "OutputDevice.h"
 #include "Package.h"
+#include "Parse.h"
 #include "TestNativePackage.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
