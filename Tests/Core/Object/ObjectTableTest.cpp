@@ -193,3 +193,22 @@ TEST(ObjectIdentity, PathAndFullNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectTable, ConfigurationReferencesThatCannotBeReadResolveToNothing) {
+  UPackage* P = UObject::CreatePackage(nullptr, "Engine");
+  UObject* Obj = ConstructObject<UTestObject>(UTestObject::StaticClass(), P, "Missing");
+  UObject* Outer = nullptr;
+  const TCHAR* Name = "ini:Engine.Engine.Missing";
+  EXPECT_FALSE(UObject::ResolveName(Outer, Name, 0, 0));
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, ANY_PACKAGE, "usr:Engine.Engine.Missing"), nullptr);
+  // Without a dot the text is an ordinary name.
+  Outer = nullptr;
+  Name = "ini:NoDot";
+  EXPECT_TRUE(UObject::ResolveName(Outer, Name, 0, 0));
+  EXPECT_STREQ(Name, "ini:NoDot");
+  EXPECT_NE(Obj, nullptr);
+}
+
+}  // namespace
