@@ -216,7 +216,6 @@ protected:
   UClass* Class;
 
   friend class UClass;
-  friend struct FObjectTableAccess;
 };
 
 // Object-pointer keys of hash maps.
