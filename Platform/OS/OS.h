@@ -65,6 +65,19 @@ typedef void (*OSPowerCallback)();
 OSResetCallback OSSetResetCallback(OSResetCallback Callback);
 OSPowerCallback OSSetPowerCallback(OSPowerCallback Callback);
 
+// ---- Restart and power-off ----------------------------------------------------------
+// The console restarts the game from its disc, switches itself off, or goes back
+// to its system menu. Here OSRestart runs the program again as it was first
+// started: with its host options (HostSettings().Options) and no engine arguments.
+// OSShutdownSystem and OSReturnToMenu end the process with status 0 (there is no
+// system menu). Standard output is flushed; no static destructors run, as no code
+// of the program runs after these on the console. None returns (OSRestart ends
+// the process with status 1 when the program cannot be started again).
+
+[[noreturn]] void OSRestart(uint32_t ResetCode);
+[[noreturn]] void OSShutdownSystem();
+[[noreturn]] void OSReturnToMenu();
+
 // ---- Threads ----------------------------------------------------------------------
 
 struct OSThread;
@@ -104,6 +117,13 @@ void DCStoreRange(void* Start, uint32_t Bytes);
 // Signal); Signal is the one that pressed the button.
 void HostPressReset(int Signal);
 void HostPressPower(int Signal);
+
+// Replaces the process with a new run of this program (/proc/self/exe) given
+// Argv (null-terminated; Argv[0] is the program's name). Standard output is
+// flushed first. Returns only when the program cannot be started; the signals
+// blocked for the watcher stay blocked and pending ones stay pending, so a button
+// pressed meanwhile reaches the new run.
+void HostExecSelf(char* const* Argv);
 
 // A hook that OSFatal calls with the message before it ends the process; a test
 // may throw from it or end the process itself. Returns the hook installed before.

@@ -1,8 +1,14 @@
 #include "OS/OS.h"
 
+#include "Host/HostSettings.h"
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,3 +46,26 @@ OSPowerCallback OSSetPowerCallback(OSPowerCallback Callback) {
 void HostPressReset(int Signal) { Press(GResetCallback, Signal); }
 
 void HostPressPower(int Signal) { Press(GPowerCallback, Signal); }
+
+void HostExecSelf(char* const* Argv) {
+  fflush(nullptr);
+  execv("/proc/self/exe", Argv);
+}
+
+void OSRestart(uint32_t) {
+  std::vector<char*> Argv;
+  Argv.push_back(program_invocation_name);
+  for (const std::string& Option : HostSettings().Options) Argv.push_back(const_cast<char*>(Option.c_str()));
+  Argv.push_back(nullptr);
+  HostExecSelf(Argv.data());
+  fprintf(stderr, "Cannot restart %s: %s\n", program_invocation_name, strerror(errno));
+  fflush(nullptr);
+  _exit(1);
+}
+
+void OSShutdownSystem() {
+  fflush(nullptr);
+  _exit(0);
+}
+
+void OSReturnToMenu() { OSShutdownSystem(); }

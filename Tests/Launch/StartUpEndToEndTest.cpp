@@ -1,6 +1,6 @@
+// Start-up of the real vmo: host options, command line, heaps and arenas.
 #include "Host/ByteOrder.h"
-#include "ProcessRunner.h"
-#include "TempDir.h"
+#include "VmoRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Runs vmo on its own disc and flash directories with null devices.
-FProcessResult RunVmo(const FTempDir& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,
-                      const std::vector<std::string>& Env = {}) {
-  std::vector<std::string> All = {"--disc=" + Disc.Path(), "--nand=" + Nand.Path(), "--video=null", "--audio=null",
-                                  "--input=none"};
-  All.insert(All.end(), Args.begin(), Args.end());
-  return RunProcess(VMO_EXE, All, Env);
-}
-
-std::vector<std::string> Lines(const std::string& Output) {
-  std::vector<std::string> Out;
-  std::istringstream S(Output);
-  for (std::string L; std::getline(S, L);) Out.push_back(L);
-  return Out;
-}
 
 // Unit size → units of the "Init: Unit heap" lines.
 std::map<int, int> UnitHeaps(const std::string& Output) {
@@ -70,20 +54,20 @@ bool SanitizerBuild() {
 
 }  // namespace
 
-TEST(LaunchTest, RefusesUnknownHostOption) {
+TEST(LaunchEndToEndTest, RefusesUnknownHostOption) {
   FProcessResult R = RunProcess(VMO_EXE, {"--bogus=1"});
   EXPECT_NE(R.ExitCode, 0);
   EXPECT_NE(R.Output.find("--bogus=1"), std::string::npos) << R.Output;
 }
 
-TEST(LaunchTest, ReportsReadinessForSignalsFirst) {
+TEST(LaunchEndToEndTest, ReportsReadinessForSignalsFirst) {
   FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap"});
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(R.Output.rfind("Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n", 0), 0u) << R.Output;
 }
 
-TEST(LaunchTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
+TEST(LaunchEndToEndTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
   FTempDir Disc, Nand;
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "-NOSOUND", "--frames=3", "LANG=det"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
@@ -92,7 +76,7 @@ TEST(LaunchTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
   EXPECT_NE(R.Output.find("\nInit: Disc " + Disc.Path() + "\n"), std::string::npos) << R.Output;
 }
 
-TEST(LaunchTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
+TEST(LaunchEndToEndTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
   if (SanitizerBuild()) GTEST_SKIP() << "the sanitizer build keeps engine memory on the C runtime";
   FTempDir Disc, Nand;
   // Unit size → stored count: 100 rounds down to 96, 63 to 32 (too few for a heap),
@@ -102,7 +86,7 @@ TEST(LaunchTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
   for (const auto& [Size, Units] : Stored) HostWriteBE32(&Budget[(Size / 4 - 1) * 4], uint32_t(Units));
   Disc.WriteFile("Mem/SomeMap.mem", Budget);
 
-  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X"});
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_NE(R.Output.find("\nInit: Heap budget from /Mem/SomeMap.mem\n"), std::string::npos) << R.Output;
   ExpectUnitHeaps(R.Output, {{24, 96}, {32, 640}, {1024, 64}});
@@ -110,16 +94,16 @@ TEST(LaunchTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
   EXPECT_NE(R.Output.find("\nInit: Expanded heap MEM2: "), std::string::npos) << R.Output;
 
   // Another map on the same disc has no budget file.
-  FProcessResult Other = RunVmo(Disc, Nand, {"OtherMap"});
+  FProcessResult Other = RunVmo(Disc, Nand, {"OtherMap", "--frames=1"});
   EXPECT_NE(Other.Output.find("\nInit: No heap budget file /Mem/OtherMap.mem: built-in budgets\n"),
             std::string::npos)
       << Other.Output;
 }
 
-TEST(LaunchTest, WithoutABudgetFileBuildsTheBuiltInTable) {
+TEST(LaunchEndToEndTest, WithoutABudgetFileBuildsTheBuiltInTable) {
   if (SanitizerBuild()) GTEST_SKIP() << "the sanitizer build keeps engine memory on the C runtime";
   FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X"});
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_NE(R.Output.find("\nInit: No heap budget file /Mem/SomeMap.mem: built-in budgets\n"), std::string::npos)
       << R.Output;
@@ -136,17 +120,17 @@ TEST(LaunchTest, WithoutABudgetFileBuildsTheBuiltInTable) {
                              {144, 3040}});
 }
 
-TEST(LaunchTest, SanitizerBuildTracksEngineBlocks) {
+TEST(LaunchEndToEndTest, SanitizerBuildTracksEngineBlocks) {
   if (!SanitizerBuild()) GTEST_SKIP() << "the release build uses the console allocator";
   FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap"});
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_NE(R.Output.find("\nExit: 0 engine memory blocks left at exit, freed\n"), std::string::npos) << R.Output;
 }
 
-TEST(LaunchTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
+TEST(LaunchEndToEndTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
   FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap"}, {"VMO_MEM1_MB=16", "VMO_MEM2_MB=40"});
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"}, {"VMO_MEM1_MB=16", "VMO_MEM2_MB=40"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const std::string Init = ArenaLine(R.Output, "Init");
   std::smatch M;
@@ -155,6 +139,7 @@ TEST(LaunchTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
   const uint64_t Lo1 = std::stoull(M[1], nullptr, 16), Hi1 = std::stoull(M[2], nullptr, 16);
   const uint64_t Lo2 = std::stoull(M[3], nullptr, 16), Hi2 = std::stoull(M[4], nullptr, 16);
   EXPECT_EQ(Hi1 - Lo1, 16u << 20);
-  EXPECT_EQ(Hi2 - Lo2, 40u << 20);
+  // MEM2 less the Wii Remote library's resident block (32 KB), carved before main.
+  EXPECT_EQ(Hi2 - Lo2, (40u << 20) - 32768);
   EXPECT_EQ(ArenaLine(R.Output, "Exit"), Init) << R.Output;
 }

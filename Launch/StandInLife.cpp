@@ -1,22 +1,20 @@
-// Program entry. One life of the engine is, so far: the platform set up, the
-// command line kept in GCmdLine, the engine allocator's heaps built and given back.
-#include "Core.h"
+// One life of the engine, as far as it exists: the command line, the map's
+// chapter number, the allocator's heaps, and the frame loop over the stand-in
+// engine. The engine's own start-up and shutdown take its place when they land.
+#include "Launch.h"
+
 #include "CoreGlobals.h"
-#include "Host/HostSettings.h"
-#include "Host/SignalWatcher.h"
+#include "CoreStandIns.h"
 #include "MallocAnsiTracked.h"
 #include "MallocGCN.h"
 #include "OS/OS.h"
+#include "StandInEngine.h"
 
-#include <cstdio>
 #include <string>
 
-// The console allocator, built at each life's start and given back at its end.
-FMallocGCN Malloc;
-
+extern FMallocGCN Malloc;
 #if VMO_SANITIZE
-// The sanitizer build keeps engine memory on the C runtime so the sanitizers see it.
-FMallocAnsiTracked MallocTracked;
+extern FMallocAnsiTracked MallocTracked;
 #endif
 
 namespace {
@@ -45,18 +43,11 @@ void LogHeaps(const FMallocGCN& M) {
 
 }  // namespace
 
-int main(int Argc, char** Argv) {
-  HostStartSignalWatcher();
-  std::string Error;
-  if (!HostParseOptions(Argc, Argv, &Error)) {
-    fprintf(stderr, "%s\n", Error.c_str());
-    return 2;
-  }
-  OSReport("Init: Disc %s\n", HostSettings().Disc.c_str());
+int original_main(int Argc, char** Argv) {
   LogArenas("Init");
 
-  // The engine's command line: the arguments left after the host options, joined
-  // by single spaces (the start URL first).
+  // The engine's command line: the arguments joined by single spaces, the start
+  // URL first.
   std::string CmdLine;
   for (int i = 1; i < Argc; ++i) {
     if (i > 1) CmdLine += ' ';
@@ -64,7 +55,13 @@ int main(int Argc, char** Argv) {
   }
   appSetCmdLine(CmdLine.c_str());
   OSReport("Init: Command line: %s\n", GCmdLine);
-  OSReport("Init: Map name %s\n", CmdLine.substr(0, CmdLine.find_first_of("? ")).c_str());
+
+  // The map name is the start URL up to its first "?".
+  std::string MapName = Argc > 1 ? Argv[1] : "";
+  MapName = MapName.substr(0, MapName.find('?'));
+  OSReport("Init: Map name %s\n", MapName.c_str());
+  DetermineCurrentMapID(MapName.c_str());
+  OSReport("Init: Map ID %d\n", GCurrentMapID);
 
   FMalloc* const PreviousMalloc = GMalloc;
 #if VMO_SANITIZE
@@ -76,6 +73,13 @@ int main(int Argc, char** Argv) {
   GMalloc->Init(true, false);
   LogHeaps(Malloc);
 #endif
+
+  {
+    FStandInEngine Engine(MapName.c_str());
+    OSReport("Init: Main loop\n");
+    MainLoop(&Engine);
+    OSReport("Exit: Main loop ended after %d frames\n", Engine.FramesTicked);
+  }
 
   GMalloc->Exit();
   GMalloc = PreviousMalloc;

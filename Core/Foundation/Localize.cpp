@@ -1,0 +1,69 @@
+#include "Localize.h"
+
+#include "Config.h"
+
+TCHAR GLanguage[64] = "int";
+UBOOL GIsStarted = 0;
+
+namespace {
+
+// A name that goes into a file name must not lead out of the folder.
+bool HasPathSeparator(const TCHAR* Name) { return appStrchr(Name, '/') || appStrchr(Name, '\\'); }
+
+}  // namespace
+
+const TCHAR* Localize(FString& Result, const TCHAR* Section, const TCHAR* Key, const TCHAR* Package,
+                      const TCHAR* LangExt, UBOOL Optional) {
+  if (!GIsStarted || !GConfig) {
+    Result = Key;
+    return *Result;
+  }
+  const TCHAR* Language = LangExt ? LangExt : GLanguage;
+  const bool Plain = !HasPathSeparator(Package);
+  for (;;) {
+    if (Plain && !HasPathSeparator(Language)) {
+      const FString Filename = FString::Printf("%s.%s", Package, Language);
+      FString Value;
+      if (GConfig->GetString(Section, Key, Value, *Filename)) {
+        Result = Value;
+        return *Result;
+      }
+    }
+    if (appStricmp(Language, "int") == 0)
+      break;
+    Language = "int";
+  }
+  Result = Optional ? FString() : FString::Printf("<?%s?%s.%s.%s?>", "int", Package, Section, Key);
+  return *Result;
+}
+
+const TCHAR* LocalizeError(FString& Result, const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt) {
+  return Localize(Result, "Errors", Key, Package, LangExt, 0);
+}
+
+const TCHAR* LocalizeProgress(FString& Result, const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt) {
+  return Localize(Result, "Progress", Key, Package, LangExt, 0);
+}
+
+const TCHAR* LocalizeGeneral(FString& Result, const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt) {
+  return Localize(Result, "General", Key, Package, LangExt, 0);
+}
+
+FString Localize(const TCHAR* Section, const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt,
+                 UBOOL Optional) {
+  FString Result;
+  Localize(Result, Section, Key, Package, LangExt, Optional);
+  return Result;
+}
+
+FString LocalizeError(const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt) {
+  return Localize("Errors", Key, Package, LangExt, 0);
+}
+
+FString LocalizeProgress(const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt) {
+  return Localize("Progress", Key, Package, LangExt, 0);
+}
+
+FString LocalizeGeneral(const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt) {
+  return Localize("General", Key, Package, LangExt, 0);
+}

@@ -1,0 +1,29 @@
+#include "Launch.h"
+
+#include "CoreStandIns.h"
+#include "VideoBaseStandIn.h"
+
+std::atomic<INT>* ResetCallbackTarget = &GWiiShouldRestart;
+std::atomic<INT>* ShutdownCallbackTarget = &GWiiShouldShutdown;
+std::atomic<INT> GKickWiimotes{0};
+
+// The callbacks run on the signal watcher thread, beside the main thread rather
+// than between its instructions: the flag is set before the exit request, so the
+// loop that sees the request also sees what was pressed.
+void ResetCallback() {
+  *ResetCallbackTarget = 1;
+  GIsRequestingExit = 1;
+}
+
+void ShutdownCallback() {
+  *ShutdownCallbackTarget = 1;
+  GIsRequestingExit = 1;
+}
+
+void SetResetCallbackTarget(std::atomic<INT>* Target) { ResetCallbackTarget = Target; }
+
+void SetShutdownCallbackTarget(std::atomic<INT>* Target) { ShutdownCallbackTarget = Target; }
+
+void ConnectCallback(int32_t, int32_t Reason) {
+  if (Reason == 0) GKickWiimotes = 1;
+}

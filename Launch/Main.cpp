@@ -1,0 +1,91 @@
+// Program entry: sets up the display globals and the button callbacks, runs one
+// life of the engine, and when that life ends with a reboot request starts the
+// next one. The next life runs in a new process (the program runs itself again
+// with the stored URL), so every static starts from its first-entry state.
+#include "CoreStandIns.h"
+#include "Host/HostSettings.h"
+#include "Host/SignalWatcher.h"
+#include "Launch.h"
+#include "OS/OS.h"
+#include "SC/SC.h"
+#include "VI/VI.h"
+#include "VideoBaseStandIn.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs the program again for the next life: the stored URL in place of the first
+// engine argument, the reset and power requests still pending carried along.
+// Returns (the error number) only when the program cannot be started.
+int StartNextLife(const char* ProgramName, int Argc, char** Argv) {
+  const int Level = OSDisableInterrupts();
+  const bool bPendingReset = GWiiShouldRestart != 0;
+  const bool bPendingPower = GWiiShouldShutdown != 0;
+  OSReport("Exit: Reboot to %s\n", SavedLaunchData.URL);
+  std::vector<std::string> Args = BuildRebootArguments(ProgramName, HostSettings().Options, Argc, Argv,
+                                                       SavedLaunchData.URL, bPendingReset, bPendingPower);
+  std::vector<char*> NextArgv;
+  for (std::string& A : Args) NextArgv.push_back(A.data());
+  NextArgv.push_back(nullptr);
+  // Interrupts stay disabled up to the new run: a button pressed now stays
+  // pending for it.
+  HostExecSelf(NextArgv.data());
+  const int Err = errno;
+  OSRestoreInterrupts(Level);
+  return Err;
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+  // The callbacks only set flags. They are in place before the watcher starts, so
+  // a button pressed as soon as the program reports it is ready is not lost.
+  OSSetResetCallback(ResetCallback);
+  OSSetPowerCallback(ShutdownCallback);
+  HostStartSignalWatcher();
+  std::string Error;
+  if (!HostParseOptions(Argc, Argv, &Error)) {
+    fprintf(stderr, "%s\n", Error.c_str());
+    return 2;
+  }
+  OSReport("Init: Disc %s\n", HostSettings().Disc.c_str());
+  // Requests pending when the last life handed over to this one.
+  if (HostSettings().PendingReset) {
+    GWiiShouldRestart = 1;
+    OSReport("Init: Reset pending\n");
+  }
+  if (HostSettings().PendingPower) {
+    GWiiShouldShutdown = 1;
+    OSReport("Init: Power-off pending\n");
+  }
+
+  SavedLaunchData.URL[0] = 0;
+  RVLBase::Init();
+  VISetGamma(GCurrentGammaSetting);
+  if ((SCGetAspectRatio() & 0xFF) == SC_ASPECT_RATIO_16x9) GPixelAspectRatio = 1.33333f;
+  GSafeAreaWidthPct = GSafeAreaHeightPct = 0.95f;
+  OSReport("Init: Pixel aspect ratio %g\n", GPixelAspectRatio);
+  if (!SaveElfExtents()) OSReport("Init: No static-data snapshot: each life runs in a new process\n");
+
+  // The argument vector of every life; without a start URL, the menu map's.
+  static TCHAR StartURL[LAUNCH_URL_SIZE] = {};
+  std::vector<char*> Args(Argv, Argv + Argc);
+  if (Argc <= 1) {
+    snprintf(StartURL, sizeof(StartURL), "%s", DEFAULT_START_URL);
+    Args = {const_cast<char*>("Vmo_GCN.elf"), StartURL};
+    Argc = 2;
+  }
+  Args.push_back(nullptr);
+
+  MaybeShutdownWii();
+  original_main(Argc, Args.data());
+  if (!SavedLaunchData.bRebootPending) return 0;
+  const int Err = StartNextLife(Argv[0], Argc, Args.data());
+  OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255},
+          (std::string("Cannot start the next life: ") + strerror(Err)).c_str());
+}

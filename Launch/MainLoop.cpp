@@ -1,0 +1,69 @@
+#include "Launch.h"
+
+#include "CoreStandIns.h"
+#include "Host/HostSettings.h"
+#include "PAD/KPAD.h"
+#include "StandInEngine.h"
+#include "VI/VI.h"
+#include "VideoBaseStandIn.h"
+
+namespace {
+
+void NoDiscErrorCheck() {}
+
+// The gamma setting the console's screen dimming leaves alone: while the screen
+// is dimmed the loop holds this one and puts the player's setting back after.
+constexpr INT NORMAL_GAMMA = 10;
+
+void FollowScreenDimming() {
+  static bool bIsScreenDimmed = false;
+  static INT PrevGamma = NORMAL_GAMMA;
+  const uint32_t Count = VIGetDimmingCount();
+  if (Count == 0 && !bIsScreenDimmed && GCurrentGammaSetting < NORMAL_GAMMA) {
+    PrevGamma = GCurrentGammaSetting;
+    VISetGamma(NORMAL_GAMMA);
+    VIFlush();
+    bIsScreenDimmed = true;
+  } else if (Count > 0 && bIsScreenDimmed) {
+    VISetGamma(PrevGamma);
+    VIFlush();
+    bIsScreenDimmed = false;
+  }
+}
+
+}  // namespace
+
+void (*GDiscErrorCheck)() = NoDiscErrorCheck;
+
+void MainLoop(UEngine* Engine) {
+  GIsRunning = 1;
+  DOUBLE LastTime = appSeconds();
+  DOUBLE FpsTime = LastTime;
+  INT Frames = 0;
+  INT FramesRun = 0;
+  const INT FrameLimit = HostSettings().Frames;
+  // The first remote's pointer, off during start-up, comes on.
+  KPADEnableDPD(0);
+  if (FrameLimit == 0) GIsRequestingExit = 1;
+  while (GIsRunning && !GIsRequestingExit) {
+    const DOUBLE Now = appSeconds();
+    const FLOAT DeltaTime = FLOAT(Now - LastTime);
+    LastTime = Now;
+    Engine->Tick(DeltaTime);
+
+    Frames++;
+    if (Now > FpsTime + 1.0) {
+      Engine->CurrentTickRate = FLOAT(Frames / (Now - FpsTime));
+      FpsTime = Now;
+      Frames = 0;
+    }
+
+    GDiscErrorCheck();
+    MaybeShutdownWii();
+    FollowScreenDimming();
+
+    if (FrameLimit >= 0 && ++FramesRun >= FrameLimit) GIsRequestingExit = 1;
+  }
+  GIsRunning = 0;
+  MaybeShutdownWii();
+}

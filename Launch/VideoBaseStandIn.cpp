@@ -1,0 +1,21 @@
+#include "VideoBaseStandIn.h"
+
+#include "OS/OS.h"
+
+std::atomic<INT> GWiiShouldRestart{0};
+std::atomic<INT> GWiiShouldShutdown{0};
+std::atomic<INT> GWiiShouldReturnToMenu{0};
+
+void MaybeShutdownWii() {
+  if (!GWiiShouldRestart && !GWiiShouldShutdown && !GWiiShouldReturnToMenu) return;
+  if (GWiiShouldRestart) {
+    OSReport("Exit: Reset: restarting\n");
+    OSRestart(0);
+  }
+  if (GWiiShouldShutdown) {
+    OSReport("Exit: Power off\n");
+    OSShutdownSystem();
+  }
+  OSReport("Exit: Return to the system menu\n");
+  OSReturnToMenu();
+}

@@ -1,0 +1,157 @@
+// Lives of the real vmo: the default start URL, the soft reboot into the next
+// life, and the reset and power buttons (SIGHUP, SIGINT, SIGTERM).
+#include "VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+const std::string MENU_URL = "Menu_map?Menu=GUI.zul_DlgMenuPressStart";
+
+// A URL of Length characters for map Map whose characters tell their position.
+std::string LongURL(const std::string& Map, size_t Length) {
+  std::string URL = Map + "?Opt=";
+  for (size_t i = URL.size(); i < Length; ++i) URL += char('a' + (i * 7) % 26);
+  return URL;
+}
+
+}  // namespace
+
+TEST(LaunchEndToEndTest, WithoutAURLTheFirstLifeRunsTheMenuMap) {
+  FTempDir Disc, Nand;
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=2"}, {"VMO_ASPECT=16:9"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const int Cmd = FindLine(R.Output, "Init: Command line: " + MENU_URL);
+  ASSERT_GE(Cmd, 0) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Init: Map name Menu_map", Cmd), Cmd + 1) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 39", Cmd), Cmd + 2) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Pixel aspect ratio 1.33333"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 2 frames"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("Exit: Reboot"), std::string::npos) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
+  FTempDir Disc, Nand;
+  FProcessResult R = RunVmo(Disc, Nand, {"D5_bookends4_x?Game=Y", "--frames=1"}, {"VMO_ASPECT=4:3"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Map ID 37"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Pixel aspect ratio 1"), 1) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstStartsSwitches) {
+  FTempDir Disc, Nand;
+  const std::string URL = LongURL("D3_Bookends3", 600);
+  const std::string Cut = URL.substr(0, 511);
+  Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=2\nRebootURL=" + URL +
+                                                 "\n\n[d3_bookends3]\nExitAtFrame=3\n");
+  FProcessResult R = RunVmo(Disc, Nand, {"MapA?Game=X", "-NOSOUND"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+
+  // First life: the URL and switches it was given, a reboot requested at frame 2.
+  const int First = FindLine(R.Output, "Init: Command line: MapA?Game=X -NOSOUND");
+  ASSERT_GE(First, 0) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 0", First), First + 2) << R.Output;
+  const int Reboot = FindLine(R.Output, "Exit: Reboot to " + Cut, First);
+  ASSERT_GT(Reboot, First) << R.Output;
+  const int Ended = FindLine(R.Output, "Exit: Main loop ended after 2 frames", First);
+  EXPECT_GT(Ended, First) << R.Output;
+  EXPECT_LT(Ended, Reboot) << R.Output;
+
+  // Next life: the first 511 characters of the URL, then the switches of the first start.
+  EXPECT_EQ(FindLine(R.Output, READY_LINE, Reboot), Reboot + 1) << R.Output;
+  const int Next = FindLine(R.Output, "Init: Command line: " + Cut + " -NOSOUND", Reboot);
+  ASSERT_GT(Next, Reboot) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Init: Map name D3_Bookends3", Next), Next + 1) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 36", Next), Next + 2) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 3 frames", Next), Next) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, READY_LINE), 2) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to "), 1) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
+  FTempDir Disc, Nand;
+  Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=1\nRebootURL=MapB\n");
+  // --frames=4 still ends the next life, which has no settings of its own.
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "MapA"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Reboot to MapB"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 2) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 4 frames", FindLine(R.Output, "Init: Command line: MapB")),
+            0)
+      << R.Output;
+}
+
+TEST(LaunchEndToEndTest, ResetRestartsTheProgramAsTheConsoleBoots) {
+  FTempDir Disc, Nand;
+  FRunningProcess P(VMO_EXE, VmoArguments(Disc, Nand, {"--frames=100000", "MapA?Game=X", "-NOSOUND"}));
+  ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
+  ASSERT_TRUE(P.WaitForLine("Init: Main loop")) << P.Output();
+  P.Signal(SIGHUP);
+  ASSERT_TRUE(P.WaitForLine("Exit: Reset: restarting")) << P.Output();
+  // The restarted program has its host options and no engine arguments: the
+  // default start URL.
+  ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
+  ASSERT_TRUE(P.WaitForLine("Init: Disc " + Disc.Path())) << P.Output();
+  ASSERT_TRUE(P.WaitForLine("Init: Command line: " + MENU_URL)) << P.Output();
+  ASSERT_TRUE(P.WaitForLine("Init: Map ID 39")) << P.Output();
+  ASSERT_TRUE(P.WaitForLine("Init: Main loop")) << P.Output();
+  P.Signal(SIGINT);
+  FProcessResult R = P.Finish();
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Command line: MapA?Game=X -NOSOUND"), 1) << R.Output;
+}
+
+class LaunchEndToEndPowerTest : public testing::TestWithParam<int> {};
+
+TEST_P(LaunchEndToEndPowerTest, PowerEndsTheProgramCleanlyInTheLoop) {
+  FTempDir Disc, Nand;
+  FRunningProcess P(VMO_EXE, VmoArguments(Disc, Nand, {"--frames=100000", "MapA"}));
+  ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
+  ASSERT_TRUE(P.WaitForLine("Init: Main loop")) << P.Output();
+  P.Signal(GetParam());
+  FProcessResult R = P.Finish();
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, READY_LINE), 1) << R.Output;
+}
+
+TEST_P(LaunchEndToEndPowerTest, PowerDuringStartUpEndsTheProgramCleanly) {
+  FTempDir Disc, Nand;
+  FRunningProcess P(VMO_EXE, VmoArguments(Disc, Nand, {"--frames=100000", "MapA"}));
+  ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
+  P.Signal(GetParam());
+  FProcessResult R = P.Finish();
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LaunchEndToEndPowerTest, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& I) { return I.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+TEST(LaunchEndToEndTest, AResetPendingFromTheLastLifeRestartsBeforeTheNextLife) {
+  FTempDir Disc, Nand;
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=1", "MapA?Game=X", "--pending-reset=1"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const int Pending = FindLine(R.Output, "Init: Reset pending");
+  ASSERT_GE(Pending, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Reset pending"), 1) << R.Output;
+  const int Restart = FindLine(R.Output, "Exit: Reset: restarting");
+  EXPECT_GT(Restart, Pending) << R.Output;
+  // No life ran with the URL the program was given.
+  EXPECT_EQ(R.Output.find("MapA"), std::string::npos) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL), Restart) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 1 frames"), 1) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, APowerOffPendingFromTheLastLifeEndsTheProgramBeforeTheNextLife) {
+  FTempDir Disc, Nand;
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=1", "MapA", "--pending-power=1"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Power-off pending"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("Init: Command line"), std::string::npos) << R.Output;
+}

@@ -1,0 +1,54 @@
+// Runs the real vmo for end-to-end tests: its own disc and flash directories,
+// null video and audio, no input, no VMO_* variables from the environment.
+#pragma once
+
+#include "ProcessRunner.h"
+#include "TempDir.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+inline std::vector<std::string> VmoArguments(const FTempDir& Disc, const FTempDir& Nand,
+                                             const std::vector<std::string>& Args) {
+  std::vector<std::string> All = {"--disc=" + Disc.Path(), "--nand=" + Nand.Path(), "--video=null", "--audio=null",
+                                  "--input=none"};
+  All.insert(All.end(), Args.begin(), Args.end());
+  return All;
+}
+
+inline FProcessResult RunVmo(const FTempDir& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,
+                             const std::vector<std::string>& Env = {}) {
+  return RunProcess(VMO_EXE, VmoArguments(Disc, Nand, Args), Env);
+}
+
+inline std::vector<std::string> Lines(const std::string& Output) {
+  std::vector<std::string> Out;
+  std::istringstream S(Output);
+  for (std::string L; std::getline(S, L);) Out.push_back(L);
+  return Out;
+}
+
+// How many whole lines of Output equal Line.
+inline int CountLines(const std::string& Output, const std::string& Line) {
+  int N = 0;
+  for (const std::string& L : Lines(Output)) N += L == Line;
+  return N;
+}
+
+// How many lines of Output begin with Prefix.
+inline int CountLinesStartingWith(const std::string& Output, const std::string& Prefix) {
+  int N = 0;
+  for (const std::string& L : Lines(Output)) N += L.rfind(Prefix, 0) == 0;
+  return N;
+}
+
+// The index of the first whole line equal to Line at or after From, or -1.
+inline int FindLine(const std::string& Output, const std::string& Line, int From = 0) {
+  const std::vector<std::string> All = Lines(Output);
+  for (int i = From < 0 ? 0 : From; i < int(All.size()); ++i)
+    if (All[size_t(i)] == Line) return i;
+  return -1;
+}
+
+constexpr const char* READY_LINE = "Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)";
