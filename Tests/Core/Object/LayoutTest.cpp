@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "Class.h"
 #include "Package.h"
@@ -235,6 +236,54 @@ TEST(Layout, StateFunctionHash) {
   ASSERT_NE(S->FunctionHash, nullptr);
   EXPECT_EQ(S->FunctionHash[First.GetIndex() & 15], F2);
   EXPECT_EQ(F2->HashNext, F1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Layout, ConstructionRunsFollowParentsButNotIntoAFunctionsParent) {
+  UPackage* P = UObject::CreatePackage(nullptr, "P");
+  FArchive Ar;
+  UStruct* Parent = new (P, "Parent") UStruct((UStruct*)nullptr);
+  UIntProperty* ParentPlain = FScratch(Parent).Add<UIntProperty>("ParentPlain");
+  UIntProperty* ParentCtor = FScratch(Parent).Add<UIntProperty>("ParentCtor");
+  ParentCtor->PropertyFlags |= CPF_NeedCtorLink;
+  Parent->Link(Ar, 1);
+  // Plain properties first, then those that need construction.
+  EXPECT_EQ(Parent->PropertyLink, ParentPlain);
+  EXPECT_EQ(ParentPlain->LinkNext, ParentCtor);
+  EXPECT_EQ(Parent->ConstructorLink, ParentCtor);
+
+  UStruct* Child = new (P, "Child") UStruct(Parent);
+  FScratch B(Child);
+  UIntProperty* ChildCtor = B.Add<UIntProperty>("ChildCtor");
+  UIntProperty* ChildPlain = B.Add<UIntProperty>("ChildPlain");
+  ChildCtor->PropertyFlags |= CPF_NeedCtorLink;
+  Child->Link(Ar, 1);
+  EXPECT_EQ(Child->PropertyLink, ChildPlain);
+  EXPECT_EQ(ChildPlain->LinkNext, ChildCtor);
+  std::vector<UProperty*> Seen;
+  for (ConstructorLinkIterator It(Child); It; ++It)
+    Seen.push_back(*It);
+  EXPECT_EQ(Seen, (std::vector<UProperty*>{ChildCtor, ParentCtor}));
+
+  // A function's run ends with its own properties.
+  UClass* Owner = new (P, "Owner") UClass(UObject::StaticClass());
+  UFunction* Super = new (Owner, "SuperFunc") UFunction((UFunction*)nullptr);
+  UIntProperty* SuperCtor = FScratch(Super).Add<UIntProperty>("SuperCtor");
+  SuperCtor->PropertyFlags |= CPF_NeedCtorLink;
+  Super->Link(Ar, 1);
+  UFunction* Func = new (Owner, "Func") UFunction(Super);
+  UIntProperty* Own = FScratch(Func).Add<UIntProperty>("Own");
+  Own->PropertyFlags |= CPF_NeedCtorLink;
+  Func->Link(Ar, 1);
+  Seen.clear();
+  for (ConstructorLinkIterator It(Func); It; ++It)
+    Seen.push_back(*It);
+  EXPECT_EQ(Seen, (std::vector<UProperty*>{Own}));
+  // Functions do not inherit their parent's block.
+  EXPECT_EQ(Own->Offset, 0);
 }
 
 }  // namespace

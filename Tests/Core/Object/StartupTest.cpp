@@ -157,3 +157,26 @@ TEST(ObjectStartup, ShutdownAfterErrorRunsOnceForEveryObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectStartup, StaticExitDestroysLoadersAndEmptiesTheTables) {
+  ULinkerLoad* Loader = (ULinkerLoad*)UObject::StaticConstructObject(
+      ULinkerLoad::StaticClass(), UObject::GetTransientOuter(), NAME_None, 0, nullptr, nullptr, nullptr);
+  ASSERT_NE(Loader, nullptr);
+  GObjLoaders.AddItem(Loader);
+  UObject* Kept = UObject::StaticConstructObject(UTestObject::StaticClass(), UObject::GetTransientOuter(), "Kept", 0,
+                                                 nullptr, nullptr, nullptr);
+  UObject::StaticExit();
+  EXPECT_FALSE(UObject::GetInitialized());
+  EXPECT_EQ(GObjObjects.Num(), 0);
+  EXPECT_EQ(GObjLoaders.Num(), 0);
+  EXPECT_EQ(GObjRoot.Num(), 0);
+  EXPECT_EQ(GObjAvailable.Num(), 0);
+  EXPECT_EQ(UObject::GetTransientPackage(), nullptr);
+  // Every other object stays as it was, until the heaps go.
+  EXPECT_STREQ(Kept->GetName(), "Kept");
+  EXPECT_FALSE(Kept->GetFlags() & RF_Destroyed);
+}
+
+}  // namespace
