@@ -68,9 +68,11 @@ std::vector<std::string> BuildRebootArguments(const TCHAR* ProgramName, const st
   std::vector<std::string> Args;
   Args.push_back(ProgramName ? ProgramName : "vmo");
   Args.insert(Args.end(), HostOptions.begin(), HostOptions.end());
-  Args.push_back(URL ? URL : "");
-  for (int i = 2; i < Argc; ++i) Args.push_back(Argv[i]);
   if (bPendingReset) Args.push_back("--pending-reset=1");
   if (bPendingPower) Args.push_back("--pending-power=1");
+  // "--" ends the host options: a stored URL that begins with "--" stays the URL.
+  Args.push_back("--");
+  Args.push_back(URL ? URL : "");
+  for (int i = 2; i < Argc; ++i) Args.push_back(Argv[i]);
   return Args;
 }

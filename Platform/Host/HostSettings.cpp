@@ -75,9 +75,15 @@ bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
   FHostSettings& S = Storage();
   int Out = 1;
   bool Ok = true;
+  bool OptionsEnded = false;
   for (int i = 1; i < Argc; ++i) {
     const char* A = Argv[i];
-    if (strncmp(A, "--", 2) != 0) {
+    // "--" ends the host options; it is taken out, and what follows is kept as is.
+    if (!OptionsEnded && strcmp(A, "--") == 0) {
+      OptionsEnded = true;
+      continue;
+    }
+    if (OptionsEnded || strncmp(A, "--", 2) != 0) {
       Argv[Out++] = Argv[i];
       continue;
     }

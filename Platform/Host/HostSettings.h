@@ -21,8 +21,8 @@ struct FHostSettings {
 FHostSettings& HostSettings();
 
 // Takes the host options out of argv (argc is updated; argv stays null-terminated)
-// and fills HostSettings(). Returns false and sets Error for an unknown or malformed
-// host option.
+// and fills HostSettings(). A "--" argument ends the host options and is taken out
+// too. Returns false and sets Error for an unknown or malformed host option.
 bool HostParseOptions(int& Argc, char** Argv, std::string* Error = nullptr);
 
 // Resets the settings to their environment defaults (tests).

@@ -44,19 +44,21 @@ TEST(RebootArgumentsTest, TheStoredURLTakesThePlaceOfTheFirstEngineArgument) {
                   const_cast<char*>("LANG=det"), nullptr};
   const std::vector<std::string> Options = {"--disc=/d", "--frames=5"};
   EXPECT_EQ(BuildRebootArguments("/bin/vmo", Options, 4, Argv, "New?Menu=Y", false, false),
-            (std::vector<std::string>{"/bin/vmo", "--disc=/d", "--frames=5", "New?Menu=Y", "-NOSOUND", "LANG=det"}));
+            (std::vector<std::string>{"/bin/vmo", "--disc=/d", "--frames=5", "--", "New?Menu=Y", "-NOSOUND", "LANG=det"}));
   EXPECT_EQ(BuildRebootArguments("/bin/vmo", {}, 2, Argv, "New", false, false),
-            (std::vector<std::string>{"/bin/vmo", "New"}));
+            (std::vector<std::string>{"/bin/vmo", "--", "New"}));
+  EXPECT_EQ(BuildRebootArguments("/bin/vmo", {}, 2, Argv, "--disc=/etc", false, false),
+            (std::vector<std::string>{"/bin/vmo", "--", "--disc=/etc"}));
 }
 
 TEST(RebootArgumentsTest, PendingRequestsAreCarriedAlong) {
   char* Argv[] = {const_cast<char*>("vmo"), const_cast<char*>("Old"), nullptr};
   EXPECT_EQ(BuildRebootArguments("vmo", {"--video=null"}, 2, Argv, "New", true, false),
-            (std::vector<std::string>{"vmo", "--video=null", "New", "--pending-reset=1"}));
+            (std::vector<std::string>{"vmo", "--video=null", "--pending-reset=1", "--", "New"}));
   EXPECT_EQ(BuildRebootArguments("vmo", {}, 2, Argv, "New", false, true),
-            (std::vector<std::string>{"vmo", "New", "--pending-power=1"}));
+            (std::vector<std::string>{"vmo", "--pending-power=1", "--", "New"}));
   EXPECT_EQ(BuildRebootArguments("vmo", {}, 2, Argv, "New", true, true),
-            (std::vector<std::string>{"vmo", "New", "--pending-reset=1", "--pending-power=1"}));
+            (std::vector<std::string>{"vmo", "--pending-reset=1", "--pending-power=1", "--", "New"}));
 }
 
 TEST(ElfExtentsTest, AnUnfilledTableGivesNoSnapshot) {

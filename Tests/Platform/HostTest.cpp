@@ -57,6 +57,14 @@ TEST(HostSettingsTest, TakesHostOptionsOut) {
   EXPECT_EQ(HostSettings().Frames, 5);
   EXPECT_EQ(HostSettings().Options.size(), 2u);
 
+  char C1[] = "--frames=7", C2[] = "--", C3[] = "--disc=/etc";
+  char* Ended[] = {A0, C1, C2, C3, nullptr};
+  int EndedArgc = 4;
+  ASSERT_TRUE(HostParseOptions(EndedArgc, Ended));
+  ASSERT_EQ(EndedArgc, 2);
+  EXPECT_STREQ(Ended[1], "--disc=/etc");
+  EXPECT_EQ(HostSettings().Disc, "/tmp/d");
+
   char B1[] = "--video=bogus";
   char* Bad[] = {A0, B1, nullptr};
   int BadArgc = 2;

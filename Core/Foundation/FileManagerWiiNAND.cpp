@@ -1,0 +1,517 @@
+#include "FileManagerWiiNAND.h"
+
+#include "MemUtils.h"
+#include "OutputDevice.h"
+
+INT GIsGWF42 = 0;
+
+namespace {
+
+// The title folder's letter; empty until the first conversion.
+TCHAR GNandPrefix[2] = {0, 0};
+
+// Owner may read and write.
+const BYTE FlashPermissions = NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE;
+
+// Folder in which a move that renames builds the renamed copy.
+const TCHAR* const MoveStagingDir = "/tmp/vmomove";
+
+// Splits a flash path at its last '/': the folder ("/" for a file in the root,
+// "" when there is no '/') and the name.
+void SplitFlashPath(const FString& Path, FString& Dir, FString& Name) {
+  const INT Slash = Path.InStr("/", 1);
+  if (Slash < 0) {
+    Dir = FString();
+    Name = Path;
+  } else {
+    Dir = Slash == 0 ? FString("/") : Path.Left(Slash);
+    Name = Path.Mid(Slash + 1);
+  }
+}
+
+// A flash path made absolute against the data directory.
+FString AbsoluteFlashPath(const FString& Path) {
+  if (Path.Len() && Path[0] == '/')
+    return Path;
+  char Home[NAND_MAX_PATH];
+  if (NANDGetHomeDir(Home) != NAND_RESULT_OK)
+    return Path;
+  return FString::Printf("%s/%s", Home, *Path);
+}
+
+// The folder of a flash path as NANDMove takes it (never empty).
+FString MoveTargetDir(const FString& Dir) {
+  if (Dir.Len())
+    return Dir;
+  char Home[NAND_MAX_PATH];
+  return NANDGetHomeDir(Home) == NAND_RESULT_OK ? FString(Home) : FString();
+}
+
+// Copies the flash file From (opened for reading) to the flash file To
+// (created or rewritten), in full. To is committed only when every byte was
+// read and written.
+UBOOL CopyFlashFile(const FString& From, const FString& To) {
+  NANDFileInfo In;
+  if (!FileUtilsGCN::GetNANDFileInfo(*From, &In, NAND_ACCESS_READ))
+    return 0;
+  uint32_t Length = 0;
+  UBOOL Ok = NANDGetLength(&In, &Length) == NAND_RESULT_OK;
+  const INT Created = Ok ? NANDCreate(*To, FlashPermissions, 0) : NAND_RESULT_OK;
+  NANDFileInfo Out;
+  Ok = Ok && (Created == NAND_RESULT_OK || Created == NAND_RESULT_EXISTS) &&
+       FileUtilsGCN::GetNANDFileInfo(*To, &Out, NAND_ACCESS_WRITE);
+  if (!Ok) {
+    NANDClose(&In);
+    return 0;
+  }
+  enum { CHUNK = 16384 };
+  BYTE* Chunk = (BYTE*)appMalloc(CHUNK);
+  for (uint32_t Done = 0; Ok && Done < Length;) {
+    const uint32_t Want = Length - Done < CHUNK ? Length - Done : (uint32_t)CHUNK;
+    const INT Got = NANDRead(&In, Chunk, Want);
+    Ok = Got == (INT)Want && NANDWrite(&Out, Chunk, Want) == (INT)Want;
+    Done += Want;
+  }
+  appFree(Chunk);
+  NANDClose(&In);
+  // The copy lives in the staging folder: even a failed one replaces nothing.
+  Ok = NANDClose(&Out) == NAND_RESULT_OK && Ok;
+  return Ok;
+}
+
+}  // namespace
+
+/*----------------------------------------------------------------------------
+  Flash paths.
+----------------------------------------------------------------------------*/
+
+void FileUtilsGCN::ToNandFilename(const TCHAR* Name, FString& Out) {
+  if (!GNandPrefix[0])
+    GNandPrefix[0] = GIsGWF42 ? 'G' : 'S';
+  if (Name[0] == '.' && Name[1] == '.' && (Name[2] == '\\' || Name[2] == '/'))
+    Out = FString::Printf("%s/%s", GNandPrefix, Name + 3);
+  else if (Name[0] == '/')
+    Out = Name;
+  else
+    Out = FString::Printf("%s/System/%s", GNandPrefix, Name);
+}
+
+void FileUtilsGCN::ResetNandPrefix() { GNandPrefix[0] = 0; }
+
+UBOOL FileUtilsGCN::NandChDir(const TCHAR* Directory) {
+  if (Directory[0] == '/')
+    return NANDChangeDir(Directory) == NAND_RESULT_OK;
+  char Home[NAND_MAX_PATH];
+  if (NANDGetHomeDir(Home) != NAND_RESULT_OK)
+    return 0;
+  return NANDChangeDir(*FString::Printf("%s/%s", Home, Directory)) == NAND_RESULT_OK;
+}
+
+UBOOL FileUtilsGCN::GetNANDFileInfo(const TCHAR* Path, NANDFileInfo* Info, BYTE Access) {
+  FString Dir, Name;
+  SplitFlashPath(FString(Path), Dir, Name);
+  if (!NandChDir(*Dir))
+    return 0;
+  const INT Result = NANDOpen(*Name, Info, Access);
+  NandChDir("");
+  return Result == NAND_RESULT_OK;
+}
+
+/*----------------------------------------------------------------------------
+  FArchiveFileReaderWiiNAND.
+----------------------------------------------------------------------------*/
+
+FArchiveFileReaderWiiNAND::FArchiveFileReaderWiiNAND(const TCHAR* Filename, FOutputDevice* InError)
+    : Error(InError) {
+  ArIsLoading = ArIsPersistent = 1;
+  FString Path;
+  FileUtilsGCN::ToNandFilename(Filename, Path);
+  if (!FileUtilsGCN::GetNANDFileInfo(*Path, &FileInfo, NAND_ACCESS_READ)) {
+    ArIsError = 1;
+    return;
+  }
+  bOpen = 1;
+  uint32_t Length = 0;
+  if (NANDGetLength(&FileInfo, &Length) != NAND_RESULT_OK || Length > 0x7fffffffu)
+    ArIsError = 1;
+  else
+    Size = (INT)Length;
+}
+
+FArchiveFileReaderWiiNAND::~FArchiveFileReaderWiiNAND() { FArchiveFileReaderWiiNAND::Close(); }
+
+void FArchiveFileReaderWiiNAND::Serialize(void* V, INT Length) {
+  if (Length <= 0) {
+    if (Length < 0)
+      ArIsError = 1;
+    return;
+  }
+  if (Pos != FilePos) {
+    if (NANDSeek(&FileInfo, Pos, NAND_SEEK_SET) < 0) {
+      ArIsError = 1;
+      appMemzero(V, Length);
+      return;
+    }
+    FilePos = Pos;
+  }
+  const INT Read = NANDRead(&FileInfo, V, (uint32_t)Length);
+  if (Read < 0) {
+    ArIsError = 1;
+    appMemzero(V, Length);
+    return;
+  }
+  // The end of the file: the rest of the request holds no stale bytes.
+  if (Read < Length)
+    appMemzero((BYTE*)V + Read, Length - Read);
+  FilePos += Read;
+  Pos = FilePos;
+}
+
+UBOOL FArchiveFileReaderWiiNAND::Close() {
+  if (bOpen && NANDClose(&FileInfo) != NAND_RESULT_OK)
+    ArIsError = 1;
+  bOpen = 0;
+  return !ArIsError;
+}
+
+/*----------------------------------------------------------------------------
+  FArchiveFileWriterWiiNAND.
+----------------------------------------------------------------------------*/
+
+FArchiveFileWriterWiiNAND::FArchiveFileWriterWiiNAND(const TCHAR* Filename, FOutputDevice* InError, INT InPos,
+                                                     UBOOL bAppend)
+    : Error(InError), Pos(InPos) {
+  ArIsSaving = ArIsPersistent = 1;
+  Buffer = (BYTE*)appMalloc(BUFFER_SIZE);
+  FileUtilsGCN::ToNandFilename(Filename, FlashPath);
+  FString Dir, Name;
+  SplitFlashPath(FlashPath, Dir, Name);
+  if (!FileUtilsGCN::NandChDir(*Dir)) {
+    ArIsError = 1;
+    return;
+  }
+  const INT Created = NANDCreate(*Name, FlashPermissions, 0);
+  FileUtilsGCN::NandChDir("");
+  if (Created != NAND_RESULT_OK && Created != NAND_RESULT_EXISTS) {
+    ArIsError = 1;
+    return;
+  }
+  // Opened with its contents kept: an append writes after them, and a
+  // rewrite starts the file empty only when its first bytes go out.
+  if (!FileUtilsGCN::GetNANDFileInfo(*FlashPath, &FileInfo, NAND_ACCESS_RW)) {
+    ArIsError = 1;
+    return;
+  }
+  uint32_t Length = 0;
+  if (NANDGetLength(&FileInfo, &Length) != NAND_RESULT_OK || Length > 0x7fffffffu)
+    ArIsError = 1;
+  else
+    Size = bAppend ? (INT)Length : 0;
+  bOpen = 1;
+  if (bAppend) {
+    if (NANDSeek(&FileInfo, 0, NAND_SEEK_END) < 0)
+      ArIsError = 1;
+    Pos = Size;
+  } else {
+    bKeepingOld = 1;
+  }
+}
+
+FArchiveFileWriterWiiNAND::~FArchiveFileWriterWiiNAND() {
+  FArchiveFileWriterWiiNAND::Close();
+  appFree(Buffer);
+}
+
+UBOOL FArchiveFileWriterWiiNAND::BeginRewrite() {
+  if (!bKeepingOld)
+    return 1;
+  bKeepingOld = 0;
+  // Nothing was written through the kept handle, so closing it leaves the
+  // file as it was; the new handle starts it empty.
+  const INT Closed = NANDClose(&FileInfo);
+  if (Closed != NAND_RESULT_OK || !FileUtilsGCN::GetNANDFileInfo(*FlashPath, &FileInfo, NAND_ACCESS_WRITE)) {
+    ArIsError = 1;
+    bOpen = 0;
+    return 0;
+  }
+  return 1;
+}
+
+void FArchiveFileWriterWiiNAND::Serialize(void* V, INT Length) {
+  if (Length <= 0) {
+    if (Length < 0)
+      ArIsError = 1;
+    return;
+  }
+  // Positions and lengths are 32-bit on the flash.
+  if ((SQWORD)Size + Length > 0x7fffffff || (SQWORD)Pos + Length > 0x7fffffff) {
+    ArIsError = 1;
+    return;
+  }
+  Size += Length;
+  Pos += Length;
+  const BYTE* Src = (const BYTE*)V;
+  while (Length > BUFFER_SIZE - BufferCount) {
+    const INT Room = BUFFER_SIZE - BufferCount;
+    appMemcpy(Buffer + BufferCount, Src, Room);
+    BufferCount += Room;
+    Src += Room;
+    Length -= Room;
+    Flush();
+  }
+  appMemcpy(Buffer + BufferCount, Src, Length);
+  BufferCount += Length;
+}
+
+void FArchiveFileWriterWiiNAND::Flush() {
+  if (BufferCount > 0 || !bKeepingOld) {
+    if (!bOpen) {
+      if (BufferCount > 0)
+        ArIsError = 1;
+    } else if (BufferCount >= 0 && Size >= 0 && BeginRewrite()) {
+      if (NANDWrite(&FileInfo, Buffer, (uint32_t)BufferCount) != BufferCount)
+        ArIsError = 1;
+    }
+  }
+  BufferCount = 0;
+}
+
+void FArchiveFileWriterWiiNAND::Seek(INT InPos) {
+  Flush();
+  // A seek places later bytes in the new contents of a rewrite.
+  const INT Result = bOpen && BeginRewrite() ? NANDSeek(&FileInfo, InPos, NAND_SEEK_SET) : NAND_RESULT_INVALID;
+  if (Result < 0) {
+    ArIsError = 1;
+    if (Error)
+      Error->Logf("NANDWriter: seek Failed %i/%i: %i\n", InPos, Size, Pos);
+  }
+  Pos = InPos;
+}
+
+UBOOL FArchiveFileWriterWiiNAND::Close() {
+  if (bOpen) {
+    if (!ArIsError) {
+      Flush();
+      // A rewrite that wrote nothing leaves an empty file.
+      BeginRewrite();
+    } else {
+      // What a writer in error still holds would only add to a damaged file.
+      BufferCount = 0;
+    }
+    if (bOpen && NANDClose(&FileInfo) != NAND_RESULT_OK)
+      ArIsError = 1;
+    bOpen = 0;
+  }
+  return !ArIsError;
+}
+
+/*----------------------------------------------------------------------------
+  FFileManagerWiiNAND.
+----------------------------------------------------------------------------*/
+
+UBOOL FFileManagerWiiNAND::IsReadable(const TCHAR* Filename) {
+  FString Path;
+  FileUtilsGCN::ToNandFilename(Filename, Path);
+  // The flash path from its third character (after the title folder).
+  const FString Rest = Path.Mid(2);
+  if (appStrncmp(*Rest, "Pro", 3) == 0)
+    return 1;
+  if (appStrncmp(Filename, "/tmp", 4) == 0)
+    return 1;
+  return appStrncmp(*Rest, "Sys", 3) == 0 && Path.Len() >= 4 && appStrcmp(*Path + Path.Len() - 4, ".ini") == 0;
+}
+
+FArchive* FFileManagerWiiNAND::CreateFileReader(const TCHAR* Filename, DWORD ReadFlags, FOutputDevice* Error) {
+  if (!IsReadable(Filename))
+    return nullptr;
+  FArchive* Reader = new FArchiveFileReaderWiiNAND(Filename, Error);
+  if (Reader->TotalSize() == -1) {
+    delete Reader;
+    return nullptr;
+  }
+  return Reader;
+}
+
+FArchive* FFileManagerWiiNAND::CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags, FOutputDevice* Error) {
+  if (WriteFlags & FWF_NoReplace) {
+    FString Path;
+    FileUtilsGCN::ToNandFilename(Filename, Path);
+    BYTE Type = 0;
+    if (NANDGetType(*Path, &Type) == NAND_RESULT_OK)
+      return nullptr;
+  }
+  FArchiveFileWriterWiiNAND* Writer =
+      new FArchiveFileWriterWiiNAND(Filename, Error, 0, (WriteFlags & FWF_Append) ? 1 : 0);
+  if (Writer->ArIsError) {
+    delete Writer;
+    return nullptr;
+  }
+  return Writer;
+}
+
+INT FFileManagerWiiNAND::FileSize(const TCHAR* Filename) {
+  if (!IsReadable(Filename))
+    return -1;
+  FString Path;
+  FileUtilsGCN::ToNandFilename(Filename, Path);
+  NANDFileInfo Info;
+  if (!FileUtilsGCN::GetNANDFileInfo(*Path, &Info, NAND_ACCESS_READ))
+    return -1;
+  uint32_t Length = 0;
+  const INT Result = NANDGetLength(&Info, &Length);
+  NANDClose(&Info);
+  return Result == NAND_RESULT_OK && Length <= 0x7fffffffu ? (INT)Length : -1;
+}
+
+UBOOL FFileManagerWiiNAND::Delete(const TCHAR* Filename, UBOOL RequireExists, UBOOL EvenReadOnly) {
+  FString Path;
+  FileUtilsGCN::ToNandFilename(Filename, Path);
+  const INT Result = NANDDelete(*Path);
+  return Result == NAND_RESULT_OK || (Result == NAND_RESULT_NOEXISTS && !RequireExists);
+}
+
+UBOOL FFileManagerWiiNAND::Move(const TCHAR* Dest, const TCHAR* Src, UBOOL Replace, UBOOL EvenIfReadOnly,
+                                UBOOL Attributes) {
+  FString From, To;
+  FileUtilsGCN::ToNandFilename(Src, From);
+  FileUtilsGCN::ToNandFilename(Dest, To);
+  BYTE Type = 0;
+  if (NANDGetType(*From, &Type) != NAND_RESULT_OK || Type != NAND_TYPE_FILE)
+    return 0;
+  const UBOOL DestExists = NANDGetType(*To, &Type) == NAND_RESULT_OK;
+  if (DestExists && Type != NAND_TYPE_FILE)
+    return 0;
+  // A file moved onto itself is where it was asked to be.
+  if (appStrcmp(*AbsoluteFlashPath(From), *AbsoluteFlashPath(To)) == 0)
+    return 1;
+  if (DestExists && !Replace)
+    return 0;
+
+  FString FromDir, FromName, ToDir, ToName;
+  SplitFlashPath(From, FromDir, FromName);
+  SplitFlashPath(To, ToDir, ToName);
+  const FString TargetDir = MoveTargetDir(ToDir);
+  if (!TargetDir.Len() || !ToName.Len())
+    return 0;
+
+  // The flash library moves a file between folders under its own name; a new
+  // name takes a complete copy under that name first.
+  FString Moving = From;
+  const UBOOL bRename = appStrcmp(*FromName, *ToName) != 0;
+  if (bRename) {
+    const INT Made = NANDCreateDir(MoveStagingDir, FlashPermissions, 0);
+    if (Made != NAND_RESULT_OK && Made != NAND_RESULT_EXISTS)
+      return 0;
+    Moving = FString::Printf("%s/%s", MoveStagingDir, *ToName);
+    NANDDelete(*Moving);
+    if (!CopyFlashFile(From, Moving)) {
+      NANDDelete(*Moving);
+      return 0;
+    }
+  }
+  if ((DestExists && NANDDelete(*To) != NAND_RESULT_OK) || NANDMove(*Moving, *TargetDir) != NAND_RESULT_OK) {
+    if (bRename)
+      NANDDelete(*Moving);
+    return 0;
+  }
+  // The source goes only once its contents are in place (its result is not
+  // consulted, as in every move).
+  if (bRename)
+    NANDDelete(*From);
+  return 1;
+}
+
+UBOOL FFileManagerWiiNAND::MakeDirectory(const TCHAR* Path, UBOOL Tree) {
+  if (Tree)
+    return FFileManagerGeneric::MakeDirectory(Path, Tree);
+  FString Flash;
+  FileUtilsGCN::ToNandFilename(Path, Flash);
+  const INT Result = NANDCreateDir(*Flash, FlashPermissions, 0);
+  if (Result == NAND_RESULT_OK || Result == NAND_RESULT_EXISTS)
+    return 1;
+  if (Result == NAND_RESULT_ACCESS) {
+    // A folder the title may not create may still exist already.
+    uint32_t Count = 0;
+    return NANDReadDir(*Flash, nullptr, &Count) == NAND_RESULT_OK;
+  }
+  return 0;
+}
+
+UBOOL FFileManagerWiiNAND::DeleteDirectory(const TCHAR* Path, UBOOL RequireExists, UBOOL Tree) {
+  if (Tree)
+    return FFileManagerGeneric::DeleteDirectory(Path, RequireExists, Tree);
+  return Delete(Path, RequireExists, 0);
+}
+
+void FFileManagerWiiNAND::FindFiles(const TCHAR* Wildcard, TArray<FString>& Result, UBOOL Files,
+                                    UBOOL Directories) {
+  const FString Spec(Wildcard);
+  FString Dir, Pattern;
+  const INT Slash = Spec.InStr("/", 1);
+  if (Slash >= 0) {
+    Dir = Spec.Left(Slash);
+    Pattern = Spec.Mid(Slash + 1);
+  }
+  FString Flash;
+  FileUtilsGCN::ToNandFilename(*Dir, Flash);
+  uint32_t Count = 0;
+  if (NANDReadDir(*Flash, nullptr, &Count) != NAND_RESULT_OK || Count == 0)
+    return;
+  // Names of at most 12 characters, each with its terminator.
+  const SQWORD Bytes = ((SQWORD)Count * (NAND_MAX_NAME + 1) + 31) & ~(SQWORD)31;
+  if (Bytes > 0x7fffffff)
+    return;
+  TCHAR* Names = (TCHAR*)appMalloc((DWORD)Bytes);
+  uint32_t Listed = Count;
+  if (NANDReadDir(*Flash, Names, &Listed) != NAND_RESULT_OK) {
+    appFree(Names);
+    return;
+  }
+  const UBOOL bAll = Pattern.Len() == 0 || appStrcmp(*Pattern, "*") == 0;
+  const UBOOL bExact = !bAll && !appStrchr(*Pattern, '*');
+  const TCHAR* const End = Names + Bytes;
+  const TCHAR* Name = Names;
+  for (uint32_t i = 0; i < Listed && i < Count && Name < End; i++) {
+    const size_t Length = strnlen(Name, (size_t)(End - Name));
+    if (Length == (size_t)(End - Name))
+      break;  // no terminator inside the block
+    const FString Full =
+        appStrcmp(*Flash, "/") == 0 ? FString::Printf("/%s", Name) : FString::Printf("%s/%s", *Flash, Name);
+    BYTE Type = 0;
+    if (NANDGetType(*Full, &Type) != NAND_RESULT_OK)
+      Type = 0;
+    const UBOOL bWanted = (Type == NAND_TYPE_FILE && Files) || (Type == NAND_TYPE_DIR && Directories);
+    if (bWanted && (bAll || (bExact && appStricmp(*Pattern, Name) == 0)))
+      ::new (Result) FString(Name);
+    Name += Length + 1;
+  }
+  appFree(Names);
+}
+
+UBOOL FFileManagerWiiNAND::Bloat(const TCHAR* Filename, DWORD Size) {
+  FArchiveFileWriterWiiNAND* Writer = new FArchiveFileWriterWiiNAND(Filename, GWarn, 0, 1);
+  if (Writer->ArIsError) {
+    delete Writer;
+    return 0;
+  }
+  const SQWORD Fill = (SQWORD)Size - Writer->TotalSize();
+  if (Fill <= 0) {
+    // Already that long, or longer: a file is never shortened here.
+    delete Writer;
+    return Fill == 0;
+  }
+  enum { CHUNK = 16384 };
+  BYTE* Zeros = (BYTE*)appMalloc(CHUNK);
+  if (!Zeros) {
+    delete Writer;
+    return 0;
+  }
+  appMemzero(Zeros, CHUNK);
+  for (SQWORD Left = Fill; Left > 0 && !Writer->ArIsError; Left -= CHUNK)
+    Writer->Serialize(Zeros, Left < CHUNK ? (INT)Left : (INT)CHUNK);
+  appFree(Zeros);
+  // The last bytes reach the flash at the close, which counts too.
+  const UBOOL Result = Writer->Close();
+  delete Writer;
+  return Result;
+}
