@@ -33,3 +33,6 @@
 #include "Foundation/BitStream.h"
 #include "Foundation/LazyArray.h"
 #include "Foundation/VertexStream.h"
+#include "Object/Object.h"
+#include "Object/Class.h"
+#include "Object/Package.h"

@@ -1,0 +1,161 @@
+// Classes: native registration, binding of constructors, serialization and
+// the class default object.
+#include "Archive.h"
+#include "Class.h"
+#include "Package.h"
+
+IMPLEMENT_CLASS(UClass)
+
+// A dependency record of compiled classes; read and dropped.
+struct FDependency {
+  UObject* Class = nullptr;
+  INT Deep = 0;
+  DWORD ScriptTextCRC = 0;
+  friend FArchive& operator<<(FArchive& Ar, FDependency& D) { return Ar << D.Class << D.Deep << D.ScriptTextCRC; }
+};
+
+// Loading: every other field is already zero (or was handed over from a
+// replaced class object by the allocator) and stays as it is.
+UClass::UClass() { WithinClass = UObject::StaticClass(); }
+
+UClass::UClass(EStaticConstructor, const FNativeClassLayout& Layout, DWORD InClassFlags, const TCHAR* InClassName,
+               const TCHAR* InPackageName, const TCHAR* InConfigName, DWORD InFlags,
+               FClassConstructor InClassConstructor, FClassStaticConstructor InClassStaticConstructor)
+    : UState(EC_StaticConstructor, Layout, InClassName, InPackageName, InFlags),
+      ClassFlags(InClassFlags | CLASS_Compiled | CLASS_Parsed),
+      ClassUnique(0),
+      WithinClass(nullptr),
+      ConfigName(NAME_None),
+      Defaults(),
+      ClassConstructor(InClassConstructor),
+      ClassStaticConstructor(InClassStaticConstructor),
+      PoolKeep(0),
+      PoolLimit(0),
+      NativeConfigName(InConfigName) {}
+
+UClass::UClass(UClass* InSuperClass)
+    : UState(InSuperClass),
+      ClassFlags(0),
+      ClassUnique(0),
+      WithinClass(InSuperClass ? InSuperClass->WithinClass : UObject::StaticClass()),
+      ConfigName(InSuperClass ? InSuperClass->ConfigName : FName(NAME_None)),
+      Defaults(),
+      ClassConstructor(InSuperClass ? InSuperClass->ClassConstructor : nullptr),
+      ClassStaticConstructor(InSuperClass ? InSuperClass->ClassStaticConstructor : nullptr),
+      PoolKeep(0),
+      PoolLimit(0),
+      NativeConfigName(nullptr) {}
+
+void UClass::BuildDefaults() {
+  Defaults.Empty();
+  // A block that does not fit the defaults array (or holds no header) has no
+  // default object.
+  const INT Size = GetPropertiesSize();
+  if (Size < (INT)sizeof(UObject) || Size > TArray<BYTE>::Limit)
+    return;
+  Defaults.AddZeroed(Size);
+  InitClassDefaultObject(this);
+}
+
+void UClass::Register() {
+  UField::Register();
+  ConfigName = NativeConfigName ? FName(NativeConfigName, NameFindOrAdd) : FName(NAME_None);
+  BuildDefaults();
+  UClass* SuperClass = GetSuperClass();
+  if ((!SuperClass || SuperClass->ClassStaticConstructor != ClassStaticConstructor) && ClassStaticConstructor &&
+      GetDefaultObject())
+    (GetDefaultObject()->*ClassStaticConstructor)();
+  if (SuperClass)
+    ClassFlags |= SuperClass->ClassFlags & CLASS_Inherit;
+  FArchive DummyAr;
+  Link(DummyAr, 0);
+  if (UObject* Default = GetDefaultObject()) {
+    Default->LoadConfig(0, this, nullptr);
+    Default->LoadLocalized();
+  }
+}
+
+void UClass::Bind() {
+  UStruct::Bind();
+  if (!ClassConstructor && (GetFlags() & RF_Native)) {
+    UPackage* Package = Cast<UPackage>(GetOuter());
+    if (Package) {
+      const FString ExportName = FString::Printf("autoclass%s", *GetNameCPP());
+      if (UClass** NativeClass = (UClass**)Package->GetDllExport(*ExportName, 0))
+        if (*NativeClass)
+          ClassConstructor = (*NativeClass)->ClassConstructor;
+    }
+  }
+  if (!ClassConstructor && GetSuperClass()) {
+    GetSuperClass()->Bind();
+    ClassConstructor = GetSuperClass()->ClassConstructor;
+  }
+}
+
+FString UClass::GetNameCPP() {
+  const TCHAR* Prefix = "U";
+  for (UClass* It = this; It; It = It->GetSuperClass())
+    if (appStricmp(It->GetName(), "Actor") == 0) {
+      Prefix = "A";
+      break;
+    }
+  return FString::Printf("%s%s", Prefix, GetName());
+}
+
+void UClass::Destroy() {
+  if (Defaults.Num() >= (INT)sizeof(UObject))
+    ExitProperties(Defaults.GetData(), this);
+  Defaults.Empty();
+  UState::Destroy();
+}
+
+void UClass::PostLoad() {
+  UStruct::PostLoad();
+  if (GetSuperClass())
+    GetSuperClass()->ConditionalPostLoad();
+}
+
+void UClass::Serialize(FArchive& Ar) {
+  UState::Serialize(Ar);
+  Ar << ClassFlags;
+  if (Ar.LicenseeVer() < 24) {
+    INT Dropped[4] = {0, 0, 0, 0};
+    for (INT i = 0; i < 4; i++)
+      Ar << Dropped[i];
+  }
+  {
+    TArray<FDependency> Dependencies;
+    TArray<FName> PackageImports;
+    Ar << Dependencies << PackageImports;
+  }
+  Ar << *reinterpret_cast<UObject**>(&WithinClass);
+  Ar << ConfigName;
+  {
+    TArray<FName> HideCategories;
+    Ar << HideCategories;
+  }
+  if (Ar.IsLoading()) {
+    // A within reference that is not a class is dropped.
+    if (WithinClass && WithinClass->GetClass() != UClass::StaticClass()) {
+      WithinClass = UObject::StaticClass();
+      Ar.ArIsError = 1;
+    }
+    BuildDefaults();
+    if (Defaults.Num())
+      SerializeTaggedProperties(Ar, Defaults.GetData(), GetSuperClass());
+    if (UObject* Default = GetDefaultObject()) {
+      Default->LoadConfig(0, this, nullptr);
+      Default->LoadLocalized();
+    }
+    ClassUnique = 0;
+  } else if (Ar.IsSaving()) {
+    if (Defaults.Num())
+      SerializeTaggedProperties(Ar, Defaults.GetData(), GetSuperClass());
+  } else {
+    Defaults.CountBytes(Ar);
+    if (Defaults.Num())
+      SerializeBin(Ar, Defaults.GetData(), 0);
+  }
+  if (Ar.LicenseeVer() >= 25)
+    Ar << PoolKeep << PoolLimit;
+}

@@ -1,0 +1,238 @@
+// UObject, the root of every engine object: header fields, flags, the per-object
+// operations and the static operations over the whole object population (table,
+// lookup, creation, registration and start-up).
+#pragma once
+
+#include "Array.h"
+#include "CoreTypes.h"
+#include "Name.h"
+#include "ObjectFlags.h"
+#include "Registration.h"
+#include "ScriptStandIns.h"
+#include "String.h"
+
+class FArchive;
+class FOutputDevice;
+class UClass;
+class UField;
+class UStruct;
+class UState;
+class UFunction;
+class UProperty;
+class UPackage;
+class ULinkerLoad;
+
+// Marker of the constructor of native class objects built before the object
+// system exists.
+enum EStaticConstructor { EC_StaticConstructor };
+// Marker of the in-place constructor (InternalConstructor).
+enum EInternal { EC_Internal };
+
+// Functions that fill the header of raw memory before it holds a constructed
+// object (the sanitizer's dynamic-type check cannot apply there).
+#define NO_SANITIZE_VPTR __attribute__((no_sanitize("vptr")))
+
+// Lookups accept this outer to mean "in any package".
+#define ANY_PACKAGE ((UObject*)-1)
+
+// Handles of object operands in script bytecode: index in the object table + 1,
+// 0 for null.
+typedef DWORD FObjectHandle;
+
+class FUnknown {
+public:
+  virtual DWORD _ForceVirtual() { return 0; }
+};
+
+class UObject : public FUnknown {
+  DECLARE_CLASS(UObject, UObject, CLASS_Abstract, "Core")
+  DECLARE_WITHIN(UObject)
+
+public:
+  // In-place construction: sets only the virtual table. The header and the
+  // property values are already in place (filled by StaticAllocateObject).
+  UObject() {}
+  // Native class objects built before registration. Index -1, links null,
+  // flags | RF_Native; the name and package texts are kept until Register. If
+  // the object system is not yet initialised, the object joins GAutoRegister.
+  UObject(EStaticConstructor, const TCHAR* InName, const TCHAR* InPackageName, DWORD InFlags);
+  // Removes the object from the table and the hash (when it has a slot) and
+  // frees its state frame. Leaves Class in place for operator delete.
+  virtual ~UObject();
+
+  // Gives an object's memory back to GMalloc (reads nothing of the object).
+  static void FreeObjectMemory(void* Object);
+
+  // Virtual operations, in slot order.
+  virtual void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr);
+  virtual void ProcessDelegate(FName DelegateName, FScriptDelegate* Delegate, void* Parms, void* Result = nullptr);
+  virtual void ProcessState(FLOAT DeltaSeconds) {}
+  virtual UBOOL ProcessRemoteFunction(UFunction* Function, void* Parms, FFrame* Stack) { return 0; }
+  virtual void Modify() {}
+  virtual void PostLoad();
+  virtual void Destroy();
+  virtual void Serialize(FArchive& Ar);
+  virtual UBOOL IsPendingKill() { return 0; }
+  virtual EGotoState GotoState(FName State);
+  virtual UBOOL GotoLabel(FName Label);
+  virtual void InitExecution();
+  virtual void ShutdownAfterError() {}
+  virtual void PostEditChange() { Modify(); }
+  virtual void PreEditUndo() {}
+  virtual void PostEditUndo() {}
+  virtual void CallFunction(FFrame& TheStack, RESULT_DECL, UFunction* Function);
+  virtual UBOOL ScriptConsoleExec(const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor);
+  virtual void Register();
+  virtual void LanguageChange();
+  virtual void Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr);
+  virtual void NetDirty(UProperty* Property) {}
+  virtual void FixOuterReferences() {}
+
+  // Script natives of the root object that the object system names.
+  void ProcessInternal(FFrame& TheStack, RESULT_DECL);
+
+  // Registration of the root class (does nothing for the root object).
+  void StaticConstructor() {}
+  static const TCHAR* StaticConfigName() { return "System"; }
+
+  // Accessors.
+  INT GetIndex() const { return Index; }
+  UObject* GetOuter() const { return Outer; }
+  FName GetFName() const { return Name; }
+  const TCHAR* GetName() const { return *Name; }
+  UClass* GetClass() const { return Class; }
+  void SetClass(UClass* NewClass) { Class = NewClass; }
+  DWORD GetFlags() const { return ObjectFlags; }
+  void SetFlags(DWORD NewFlags) { ObjectFlags |= NewFlags; }
+  void ClearFlags(DWORD OldFlags) { ObjectFlags &= ~OldFlags; }
+  ULinkerLoad* GetLinker() const { return Linker; }
+  INT GetLinkerIndex() const { return LinkerIndex; }
+  FStateFrame* GetStateFrame() const { return StateFrame; }
+
+  // Walks the class chain; true when it meets SomeBase (always for null).
+  UBOOL IsA(UClass* SomeBase) const;
+  // Walks the outer chain from the outer; true when it meets SomeOuter (always for null).
+  UBOOL IsIn(UObject* SomeOuter) const;
+  // True when the object holds its own slot of the object table.
+  UBOOL IsValid() const;
+  // IsValid that also takes null (false).
+  static UBOOL IsValidObject(const UObject* Object);
+  // Names of the outer chain below StopOuter down to the object, joined by ".".
+  const TCHAR* GetPathName(FString& Out, UObject* StopOuter = nullptr) const;
+  FString GetPathName(UObject* StopOuter = nullptr) const;
+  // The class name, a space and the path name; "None" for a null object.
+  const TCHAR* GetFullName(FString& Out) const;
+  FString GetFullName() const;
+  // GetFullName that also takes null ("None").
+  static FString GetFullNameOf(const UObject* Object);
+  // The function or state named Name for script dispatch: the current state's
+  // first unless Global is set, then the class's.
+  UStruct* FindObjectField(FName InName, UBOOL Global = 0);
+  UFunction* FindFunction(FName InName, UBOOL Global = 0);
+  UState* FindState(FName InName);
+  // Moves the object to another loader; the old loader forgets it.
+  void SetLinker(ULinkerLoad* InLinker, INT InLinkerIndex);
+  void ConditionalPostLoad();
+  void ConditionalRegister();
+  void ConditionalShutdownAfterError();
+  // Runs Destroy once; true when it did.
+  UBOOL ConditionalDestroy();
+  // Property values as text lines "<spaces><name>=<value>\r\n".
+  static void ExportProperties(FOutputDevice& Out, UClass* ObjectClass, BYTE* Object, INT Indent, UClass* DiffClass,
+                               BYTE* Diff);
+
+  // Configuration and localized text of the object.
+  void LoadConfig(UBOOL Propagate = 0, UClass* InClass = nullptr, const TCHAR* Filename = nullptr);
+  void LoadLocalized();
+
+  // The object table (slot numbers, hash, root set).
+  void AddObject(INT InIndex);
+  void HashObject();
+  void UnhashObject();
+  void AddToRoot();
+  void RemoveFromRoot();
+  static UObject* GetIndexedObject(INT i);
+  static ULinkerLoad* GetLoader(INT i);
+  static UPackage* GetTransientPackage();
+  // The transient package as an outer.
+  static UObject* GetTransientOuter();
+  static UBOOL GetInitialized();
+  // Bytecode object handles: index + 1, 0 for null or an object without a slot.
+  static FObjectHandle GetObjectHandle(const UObject* Object);
+  // The object of a handle, or null when the handle names no live object.
+  static UObject* GetHandleObject(FObjectHandle Handle);
+
+  // Lookup and naming.
+  static UObject* StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, UBOOL ExactClass = 0);
+  static UObject* StaticFindObjectChecked(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name,
+                                          UBOOL ExactClass = 0);
+  static FName MakeUniqueObjectName(UObject* Outer, UClass* Class);
+  static UPackage* CreatePackage(UObject* InOuter, const TCHAR* PkgName);
+  static UBOOL ResolveName(UObject*& InPackage, const TCHAR*& InName, UBOOL Create, UBOOL Throw);
+
+  // Creation.
+  static UObject* StaticAllocateObject(UClass* Class, UObject* InOuter,
+                                       FName Name = NAME_None, DWORD SetFlags = 0, UObject* Template = nullptr,
+                                       FOutputDevice* Error = nullptr, UObject* Ptr = nullptr,
+                                       UObject* SubobjectRoot = nullptr);
+  static UObject* StaticConstructObject(UClass* Class, UObject* InOuter,
+                                        FName Name = NAME_None, DWORD SetFlags = 0, UObject* Template = nullptr,
+                                        FOutputDevice* Error = nullptr, UObject* SubobjectRoot = nullptr);
+  static void InitProperties(BYTE* Data, INT DataCount, UClass* DefaultsClass, BYTE* Defaults, INT DefaultsCount,
+                             UObject* DestObject = nullptr, UObject* SubobjectRoot = nullptr);
+  static void ExitProperties(BYTE* Data, UClass* Class);
+  // Makes a raw block of the class's property size (the class's Defaults when
+  // Block is null) the class's default object, starting from the parent's defaults.
+  static void InitClassDefaultObject(UClass* InClass, UBOOL SetOuter = 0, BYTE* Block = nullptr);
+
+  // Registration and start-up.
+  static void ProcessRegistrants();
+  static void StaticInit();
+  static void StaticExit();
+  static void StaticTick() {}
+  static void StaticShutdownAfterError();
+
+  // Dangling reference checks (report nothing).
+  static void CheckDanglingRefs(UObject* Object);
+  static void CheckDanglingOuter(UObject* Object);
+
+  // Registration helpers: the texts a static-constructed object keeps until Register.
+  const TCHAR* GetStaticNameText() const { return reinterpret_cast<const TCHAR*>(ObjectHashNext); }
+  const TCHAR* GetStaticPackageText() const { return reinterpret_cast<const TCHAR*>(Outer); }
+
+protected:
+  // Header, in this order after the virtual table. On this host the texts of a
+  // static-constructed object and its auto-registration link are pointers, so
+  // until Register they ride in ObjectHashNext (name text), Outer (package text)
+  // and Linker (next object of GAutoRegister) instead of Name and LinkerIndex.
+  INT Index;
+  UObject* ObjectHashNext;
+  FStateFrame* StateFrame;
+  ULinkerLoad* Linker;
+  INT LinkerIndex;
+  UObject* Outer;
+  DWORD ObjectFlags;
+  FName Name;
+  UClass* Class;
+
+  friend class UClass;
+};
+
+// Object-pointer keys of hash maps.
+inline DWORD GetTypeHash(const UObject* Object) { return Object ? (DWORD)Object->GetIndex() : 0; }
+
+// Globals of the object table and of registration.
+extern TArray<UObject*, INT, 2147483616> GObjObjects;
+extern TArray<INT> GObjAvailable;
+extern UObject* GObjHash[4096];
+extern TArray<UObject*> GObjRoot;
+extern UPackage* GObjTransientPkg;
+extern TArray<UObject*> GObjLoaders;
+extern TArray<UObject*> GObjLoaded;
+extern TArray<UObject*> GObjRegistrants;
+extern UBOOL GObjInitialized;
+extern INT GObjRegisterCount;
+extern UObject* GAutoRegister;
+extern UBOOL GTransientNaming;
+extern UBOOL GNoGC;
+extern UBOOL GExitPurge;

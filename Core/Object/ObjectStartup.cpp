@@ -1,0 +1,143 @@
+// Native class registration and the start-up and exit of the object system.
+#include "Class.h"
+#include "CoreGlobals.h"
+#include "Factory.h"
+#include "Linker.h"
+#include "OutputDevice.h"
+#include "Package.h"
+#include "Parse.h"
+#include "Subsystem.h"
+#include "TextBuffer.h"
+
+INT GObjRegisterCount = 0;
+UBOOL GNoGC = 0;
+UBOOL GExitPurge = 0;
+
+UClass* ConstructNativeClass(const FNativeClassLayout& Layout, DWORD ClassFlags, const TCHAR* ClassName,
+                             const TCHAR* PackageName, const TCHAR* ConfigName, FClassConstructor Constructor,
+                             FClassStaticConstructor StaticConstructor) {
+  void* Memory = appMalloc(sizeof(UClass));
+  return ::new (Memory) UClass(EC_StaticConstructor, Layout, ClassFlags, ClassName, PackageName, ConfigName,
+                               RF_NativeClassFlags, Constructor, StaticConstructor);
+}
+
+void InitializeNativeClass(UClass* Class, UClass* SuperClass, UClass* WithinClass) {
+  Class->Super = SuperClass;
+  Class->WithinClass = WithinClass;
+  Class->SetClass(UClass::StaticClass());
+  if (GObjInitialized && Class->GetClass() == UClass::StaticClass())
+    Class->Register();
+}
+
+void UObject::ProcessRegistrants() {
+  if (++GObjRegisterCount == 1) {
+    // The chain runs from the most recently built object.
+    while (GAutoRegister) {
+      UObject* Object = GAutoRegister;
+      GAutoRegister = reinterpret_cast<UObject*>(Object->Linker);
+      Object->Linker = nullptr;
+      GObjRegistrants.AddItem(Object);
+    }
+    // Registering one object may append more.
+    for (INT i = 0; i < GObjRegistrants.Num(); i++)
+      GObjRegistrants(i)->ConditionalRegister();
+    GObjRegistrants.Empty();
+  }
+  GObjRegisterCount--;
+}
+
+static void ShutdownObjectsAfterError() { UObject::StaticShutdownAfterError(); }
+
+void UObject::StaticInit() {
+  GNoGC = ParseParam(appCmdLine(), "NOGC");
+  for (INT i = 0; i < (INT)ARRAY_COUNT(GObjHash); i++)
+    GObjHash[i] = nullptr;
+
+  // Each accessor makes its class object and then its parent's and within
+  // class's; all land on the auto-registration chain.
+  UObject::StaticClass();
+  UClass::StaticClass();
+  USubsystem::StaticClass();
+  USystem::StaticClass();
+  UProperty::StaticClass();
+  UStructProperty::StaticClass();
+  UField::StaticClass();
+  UMapProperty::StaticClass();
+  UArrayProperty::StaticClass();
+  UFixedArrayProperty::StaticClass();
+  UStrProperty::StaticClass();
+  UNameProperty::StaticClass();
+  UClassProperty::StaticClass();
+  UObjectProperty::StaticClass();
+  UFloatProperty::StaticClass();
+  UBoolProperty::StaticClass();
+  UIntProperty::StaticClass();
+  UShortProperty::StaticClass();
+  UByteProperty::StaticClass();
+  UDelegateProperty::StaticClass();
+  ULanguage::StaticClass();
+  UTextBufferFactory::StaticClass();
+  UFactory::StaticClass();
+  UPackage::StaticClass();
+  UCommandlet::StaticClass();
+  ULinkerSave::StaticClass();
+  ULinker::StaticClass();
+  ULinkerLoad::StaticClass();
+  UEnum::StaticClass();
+  UTextBuffer::StaticClass();
+  UConst::StaticClass();
+  UFunction::StaticClass();
+  UStruct::StaticClass();
+
+  GObjInitialized = 1;
+  GShutdownAfterErrorHook = &ShutdownObjectsAfterError;
+  ProcessRegistrants();
+
+  // Asked for under the name "Transient", it is named after its class: Package.
+  UObject* Transient =
+      StaticAllocateObject(UPackage::StaticClass(), nullptr, NAME_Transient, 0, nullptr, GError, nullptr, nullptr);
+  if (Transient && UPackage::StaticClass()->ClassConstructor)
+    UPackage::StaticClass()->ClassConstructor(Transient);
+  GObjTransientPkg = (UPackage*)Transient;
+  if (Transient)
+    Transient->AddToRoot();
+}
+
+void UObject::StaticExit() {
+  if (GObjTransientPkg)
+    GObjTransientPkg->RemoveFromRoot();
+
+  // Loaders go; every other object stays and goes with the heaps.
+  GExitPurge = 1;
+  for (INT i = GObjLoaders.Num() - 1; i >= 0; i--) {
+    UObject* Loader = GObjLoaders(i);
+    if (!Loader)
+      continue;
+    Loader->SetFlags(RF_Unreachable | RF_TagGarbage);
+    Loader->ConditionalDestroy();
+    if (!(Loader->GetFlags() & RF_Native))
+      delete Loader;
+  }
+  GExitPurge = 0;
+
+  GObjObjects.Empty();
+  GObjLoaded.Empty();
+  GObjAvailable.Empty();
+  GObjLoaders.Empty();
+  GObjRoot.Empty();
+  GObjRegistrants.Empty();
+  GObjTransientPkg = nullptr;
+  GObjInitialized = 0;
+  if (GShutdownAfterErrorHook == &ShutdownObjectsAfterError)
+    GShutdownAfterErrorHook = nullptr;
+}
+
+void UObject::StaticShutdownAfterError() {
+  static UBOOL Shutdown = 0;
+  if (Shutdown || !GObjInitialized)
+    return;
+  Shutdown = 1;
+  for (INT i = 0; i < GObjObjects.Num(); i++)
+    if (UObject* Object = GObjObjects(i))
+      Object->ConditionalShutdownAfterError();
+}

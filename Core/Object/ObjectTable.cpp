@@ -1,0 +1,112 @@
+// The object table, the name hash, the root set, lookup by name and unique names.
+#include "Class.h"
+#include "Package.h"
+
+TArray<UObject*, INT, 2147483616> GObjObjects;
+TArray<INT> GObjAvailable;
+UObject* GObjHash[4096];
+TArray<UObject*> GObjRoot;
+UPackage* GObjTransientPkg = nullptr;
+TArray<UObject*> GObjLoaders;
+TArray<UObject*> GObjLoaded;
+TArray<UObject*> GObjRegistrants;
+UBOOL GObjInitialized = 0;
+UBOOL GTransientNaming = 0;
+
+static inline INT ObjectHashBucket(FName Name) { return Name.GetIndex() & 0xFFF; }
+
+NO_SANITIZE_VPTR void UObject::AddObject(INT InIndex) {
+  if (InIndex == INDEX_NONE) {
+    if (GObjAvailable.Num()) {
+      InIndex = GObjAvailable.Pop();
+    } else {
+      InIndex = GObjObjects.Add();
+    }
+  }
+  GObjObjects(InIndex) = this;
+  Index = InIndex;
+  HashObject();
+}
+
+NO_SANITIZE_VPTR void UObject::HashObject() {
+  const INT Bucket = ObjectHashBucket(Name);
+  ObjectHashNext = GObjHash[Bucket];
+  GObjHash[Bucket] = this;
+}
+
+void UObject::UnhashObject() {
+  UObject** Link = &GObjHash[ObjectHashBucket(Name)];
+  while (*Link) {
+    if (*Link == this)
+      *Link = ObjectHashNext;
+    else
+      Link = &(*Link)->ObjectHashNext;
+  }
+  ObjectHashNext = nullptr;
+}
+
+UObject* UObject::GetIndexedObject(INT i) {
+  return (i >= 0 && i < GObjObjects.Num()) ? GObjObjects(i) : nullptr;
+}
+
+ULinkerLoad* UObject::GetLoader(INT i) { return (ULinkerLoad*)GObjLoaders(i); }
+UPackage* UObject::GetTransientPackage() { return GObjTransientPkg; }
+UObject* UObject::GetTransientOuter() { return GObjTransientPkg; }
+UBOOL UObject::GetInitialized() { return GObjInitialized; }
+
+FObjectHandle UObject::GetObjectHandle(const UObject* Object) {
+  if (!Object || Object->Index < 0)
+    return 0;
+  return (FObjectHandle)Object->Index + 1;
+}
+
+UObject* UObject::GetHandleObject(FObjectHandle Handle) {
+  if (Handle == 0 || Handle > (FObjectHandle)GObjObjects.Num())
+    return nullptr;
+  return GObjObjects((INT)Handle - 1);
+}
+
+void UObject::AddToRoot() { GObjRoot.AddItem(this); }
+
+void UObject::RemoveFromRoot() { GObjRoot.RemoveItem(this); }
+
+UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* InName, UBOOL ExactClass) {
+  const UBOOL AnyPackage = InOuter == ANY_PACKAGE;
+  UObject* Outer = AnyPackage ? nullptr : InOuter;
+  if (!InName || !ResolveName(Outer, InName, 0, 0))
+    return nullptr;
+  const FName Name(InName, NameFindOnly);
+  if (Name == NAME_None)
+    return nullptr;
+  for (UObject* Hash = GObjHash[ObjectHashBucket(Name)]; Hash; Hash = Hash->ObjectHashNext) {
+    if (Hash->Name != Name)
+      continue;
+    const UBOOL OuterMatches = (!Outer && AnyPackage) || Hash->Outer == Outer || (AnyPackage && Outer && Hash->IsIn(Outer));
+    if (!OuterMatches)
+      continue;
+    if (!ObjectClass || (ExactClass ? Hash->Class == ObjectClass : Hash->IsA(ObjectClass)))
+      return Hash;
+  }
+  return nullptr;
+}
+
+UObject* UObject::StaticFindObjectChecked(UClass* ObjectClass, UObject* InOuter, const TCHAR* InName,
+                                          UBOOL ExactClass) {
+  return StaticFindObject(ObjectClass, InOuter, InName, ExactClass);
+}
+
+FName UObject::MakeUniqueObjectName(UObject* Outer, UClass* Class) {
+  // The base is the class name without its trailing digits.
+  FString Base(Class->GetName());
+  INT BaseLen = Base.Len();
+  while (BaseLen > 0 && Base[BaseLen - 1] >= '0' && Base[BaseLen - 1] <= '9')
+    BaseLen--;
+  Base = Base.Left(BaseLen);
+  FString Candidate;
+  do {
+    const FString Number = FString::Printf("%i", Class->ClassUnique++);
+    // A candidate never exceeds 62 characters.
+    Candidate = Base.Left(62 - Number.Len()) + Number;
+  } while (StaticFindObject(nullptr, Outer, *Candidate));
+  return FName(*Candidate, NameFindOrAdd);
+}
