@@ -3,6 +3,7 @@
 #include "CoreGlobals.h"
 #include "Factory.h"
 #include "Linker.h"
+#include "ObjectPool.h"
 #include "OutputDevice.h"
 #include "Package.h"
 #include "Parse.h"
@@ -119,6 +120,8 @@ void UObject::StaticExit() {
       delete Loader;
   }
   GExitPurge = 0;
+  // The pool's blocks come from this life's heaps.
+  GObjPool.Empty();
 
   GObjObjects.Empty();
   GObjLoaded.Empty();
