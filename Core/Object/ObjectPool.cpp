@@ -2,10 +2,10 @@
 #include "ObjectPool.h"
 
 #include "Class.h"
+#include "GarbageCollect.h"
 
 FPooledObjectList PoolInstance;
 FObjectPool GObjPool;
-UBOOL GIsGarbageCollecting = 0;
 
 void* FObjectPool::GetNextInstance(UClass* Class) {
   if (!Items)

@@ -120,7 +120,3 @@ private:
 };
 
 extern FObjectPool GObjPool;
-
-// Set while the garbage collector deletes objects: their memory is then freed,
-// never pooled.
-extern UBOOL GIsGarbageCollecting;

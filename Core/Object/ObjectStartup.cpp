@@ -3,7 +3,6 @@
 #include "CoreGlobals.h"
 #include "Factory.h"
 #include "Linker.h"
-#include "ObjectPool.h"
 #include "OutputDevice.h"
 #include "Package.h"
 #include "Parse.h"
@@ -116,8 +115,6 @@ void UObject::StaticExit() {
   GExitPurge = 1;
   PurgeGarbage();
   GExitPurge = 0;
-  // The pool's blocks come from this life's heaps.
-  GObjPool.Empty();
 
   GObjObjects.Empty();
   GObjLoaded.Empty();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "GarbageCollect.h"
 #include "Malloc.h"
 #include "MallocAnsiTracked.h"
 #include "ObjectPool.h"
@@ -138,6 +139,30 @@ TEST_F(ObjectPoolTest, DeletingDuringAPurgeFreesTheMemory) {
   EXPECT_EQ(Item()->FreeCount, 0);
   delete B;
   EXPECT_EQ(Item()->FreeCount, 1);
+}
+
+TEST_F(ObjectPoolTest, AGarbageCollectionEmptiesThePool) {
+  UTestPooled* A = NewPooled();
+  UTestPooled* Garbage = NewPooled();
+  UTestPooled* Kept = NewPooled();
+  Kept->AddToRoot();
+  delete A;
+  ASSERT_EQ(Item()->FreeCount, 1);
+  ASSERT_EQ(Item()->AllocatedCount, 3);
+  const INT GarbageIndex = Garbage->GetIndex();
+
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(UObject::GetIndexedObject(GarbageIndex), nullptr);
+  // Emptied before the purge deleted the garbage, which was freed, not pooled.
+  EXPECT_EQ(Item(), nullptr);
+  EXPECT_EQ(PoolInstance.NumChunks(), 0);
+
+  UTestPooled* B = NewPooled();
+  EXPECT_EQ(Item()->AllocatedCount, 1);
+  EXPECT_EQ(Item()->FreeCount, 0);
+  Kept->RemoveFromRoot();
+  delete Kept;
+  delete B;
 }
 
 TEST_F(ObjectPoolTest, ObjectsOfOtherClassesAreNotPooled) {
