@@ -1,9 +1,7 @@
-// Stand-ins for the tagged property and bytecode serializers until they land:
-// tagged properties are not read or written, and bytecode travels as raw bytes.
+// Stand-in for the bytecode serializer until it lands: bytecode travels as raw
+// bytes.
 #include "Archive.h"
 #include "Class.h"
-
-void UStruct::SerializeTaggedProperties(FArchive& Ar, BYTE* Data, UClass* DefaultsClass) {}
 
 INT UStruct::SerializeExpr(INT& CodePos, FArchive& Ar) {
   const INT Rest = Script.Num() - CodePos;
