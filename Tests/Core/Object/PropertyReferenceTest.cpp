@@ -440,4 +440,26 @@ TEST(ReferenceProperty, PropertyObjectsSerialize) {
   EXPECT_EQ(Obj3->PropertyClass, nullptr);
 }
 
+TEST(ReferenceProperty, CollectionFollowsReferencesOfEveryKind) {
+  UPackage* Package = UObject::CreatePackage(nullptr, "GcRefs");
+  auto Make = [&](const TCHAR* Name) {
+    return ConstructObject<UTestObject>(UTestObject::StaticClass(), Package, FName(Name));
+  };
+  UTestPropertyObject* Holder =
+      (UTestPropertyObject*)UObject::StaticConstructObject(TestClass(), Package, "Holder", 0, nullptr, nullptr, nullptr);
+  Holder->AddToRoot();
+  Holder->ObjectRef = Make("ByObject");
+  Holder->ObjectArray.AddItem(Make("ByArray"));
+  Holder->Point.Ref = Make("ByStruct");
+  Holder->PointArray.AddZeroed();
+  Holder->PointArray(0).Ref = Make("ByStructInArray");
+  Holder->OnTestDelegate.Object = Make("ByDelegate");
+  Make("Unreferenced");
+  UObject::CollectGarbage(RF_Native);
+  for (const TCHAR* Name : {"ByObject", "ByArray", "ByStruct", "ByStructInArray", "ByDelegate"})
+    EXPECT_NE(UObject::StaticFindObject(UTestObject::StaticClass(), Package, Name), nullptr) << Name;
+  EXPECT_EQ(UObject::StaticFindObject(UTestObject::StaticClass(), Package, "Unreferenced"), nullptr);
+  Holder->RemoveFromRoot();
+}
+
 }  // namespace
