@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Class.h"
+#include "Map.h"
 
 // A configuration class ("System"): plain, global, fixed-array and bool
 // configuration properties, and one that is not configured.
@@ -113,4 +114,56 @@ public:
   QWORD Payload[3];
 
   UTestPooledOther() {}
+};
+
+// A string member that its owner's constructor leaves alone: the value is
+// copied in from the class defaults before the constructor runs, and the
+// owner's property operations free it.
+struct FTestConfigString {
+  union {
+    FString Value;
+  };
+  FTestConfigString() {}
+  ~FTestConfigString() {}
+};
+static_assert(sizeof(FTestConfigString) == sizeof(FString) && alignof(FTestConfigString) == alignof(FString));
+
+// Configuration arrays (one key repeated), a string, and a map, whose lines
+// are neither read nor written.
+class UTestConfigContainers : public UObject {
+  DECLARE_CLASS(UTestConfigContainers, UObject, CLASS_Config, "TestPkg")
+
+public:
+  TArrayNoInit<FString> Items;
+  TArrayNoInit<INT> Numbers;
+  FTestConfigString Title;
+  TMap<INT, INT> Table;
+  INT After;
+
+  UTestConfigContainers() {}
+  void StaticConstructor();
+};
+
+// Native forms of the structs "TestLocInner" and "TestLocPos".
+struct FTestLocInner {
+  INT Z;  // localized
+};
+struct FTestLocPos {
+  FLOAT X;  // localized
+  FLOAT Y;  // not localized
+  FTestLocInner Inner;
+};
+
+// Localized members inside structs (nested, and in a struct array of two),
+// and a localized string.
+class UTestLocalizedStruct : public UObject {
+  DECLARE_CLASS(UTestLocalizedStruct, UObject, CLASS_Localized, "TestPkg")
+
+public:
+  FTestLocPos Pos;
+  FTestLocPos Pair[2];
+  FTestConfigString Caption;
+
+  UTestLocalizedStruct() {}
+  void StaticConstructor();
 };

@@ -300,6 +300,100 @@ TEST_F(ObjectConfigTest, WithoutAConfigurationCacheNothingIsRead) {
   EXPECT_EQ(Obj->BaseInt, 1);
 }
 
+// --- Configuration arrays, strings and maps --------------------------------
+
+TEST_F(ObjectConfigTest, ArraysReadTheirRepeatedKeysInOrder) {
+  WriteIni("gcngame.ini",
+           "[TestPkg.TestConfigContainers]\nItems=A\nAfter=3\nitems=B\nItems=C\nNumbers=1\nNumbers=-2\n"
+           "Title=\"Hello World\"\n");
+  UTestConfigContainers* Obj = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Obj");
+  ASSERT_EQ(Obj->Items.Num(), 3);
+  EXPECT_STREQ(*Obj->Items(0), "A");
+  EXPECT_STREQ(*Obj->Items(1), "B");
+  EXPECT_STREQ(*Obj->Items(2), "C");
+  ASSERT_EQ(Obj->Numbers.Num(), 2);
+  EXPECT_EQ(Obj->Numbers(0), 1);
+  EXPECT_EQ(Obj->Numbers(1), -2);
+  EXPECT_STREQ(*Obj->Title.Value, "Hello World");
+  EXPECT_EQ(Obj->After, 3);
+}
+
+TEST_F(ObjectConfigTest, ArraysAreReplacedOnlyWhenTheSectionExists) {
+  UTestConfigContainers* Obj = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Obj");
+  ASSERT_EQ(Obj->Items.Num(), 1);
+  EXPECT_STREQ(*Obj->Items(0), "Default");
+  Obj->LoadConfig();
+  EXPECT_EQ(Obj->Items.Num(), 1);
+
+  // A section without the key empties the array.
+  GConfig->SetString("TestPkg.TestConfigContainers", "After", "4");
+  Obj->LoadConfig();
+  EXPECT_EQ(Obj->Items.Num(), 0);
+  EXPECT_EQ(Obj->After, 4);
+}
+
+TEST_F(ObjectConfigTest, ArraysSaveOneLinePerElementAndRoundTrip) {
+  WriteIni("gcngame.ini", "[TestPkg.TestConfigContainers]\nItems=Old1\nAfter=3\nItems=Old2\nItems=Old3\nItems=Old4\n");
+  UTestConfigContainers* Obj = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Obj");
+  Obj->Items.Empty();
+  Obj->Items.AddItem(FString("A"));
+  Obj->Items.AddItem(FString("B b"));
+  Obj->Items.AddItem(FString("C"));
+  Obj->Numbers.AddItem(7);
+  Obj->Title.Value = "Saved title";
+  Obj->SaveConfig();
+  EXPECT_EQ(ReadIni("gcngame.ini"),
+            "[TestPkg.TestConfigContainers]\nAfter=3\nItems=A\nItems=B b\nItems=C\nNumbers=7\nTitle=Saved title\n\n");
+
+  NewCache();
+  UTestConfigContainers* Again = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Again");
+  Again->Items.Empty();
+  Again->LoadConfig();
+  ASSERT_EQ(Again->Items.Num(), 3);
+  EXPECT_STREQ(*Again->Items(0), "A");
+  EXPECT_STREQ(*Again->Items(1), "B b");
+  EXPECT_STREQ(*Again->Items(2), "C");
+  ASSERT_EQ(Again->Numbers.Num(), 1);
+  EXPECT_EQ(Again->Numbers(0), 7);
+  EXPECT_STREQ(*Again->Title.Value, "Saved title");
+
+  // Saved again: the same element lines in the same order, written after
+  // the section's other lines.
+  GConfig->SetString("TestPkg.TestConfigContainers", "After", "9");
+  Again->After = 3;
+  Again->SaveConfig();
+  EXPECT_EQ(ReadIni("gcngame.ini"),
+            "[TestPkg.TestConfigContainers]\nAfter=3\nTitle=Saved title\nItems=A\nItems=B b\nItems=C\nNumbers=7\n\n");
+}
+
+TEST_F(ObjectConfigTest, SavingKeepsTheLinesOfMapProperties) {
+  WriteIni("gcngame.ini", "[TestPkg.TestConfigContainers]\nTable=(1,2)\nAfter=3\nTable=(3,4)\n");
+  UTestConfigContainers* Obj = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Obj");
+  EXPECT_EQ(Obj->Table.Num(), 0);  // never read
+  EXPECT_EQ(Obj->Items.Num(), 0);  // the section exists without the key
+  Obj->After = 5;
+  Obj->SaveConfig();
+  EXPECT_EQ(ReadIni("gcngame.ini"),
+            "[TestPkg.TestConfigContainers]\nTable=(1,2)\nAfter=5\nTable=(3,4)\nTitle=Untitled\n\n");
+}
+
+TEST_F(ObjectConfigTest, ResetReplacesConfigurationArraysWhole) {
+  WriteIni("Default.ini", "[TestPkg.TestConfigContainers]\nItems=A\nItems=B\nItems=C\nNumbers=5\nTitle=Reset\n");
+  WriteIni("gcngame.ini", "[TestPkg.TestConfigContainers]\nItems=X\nNumbers=1\nNumbers=2\nNumbers=3\nTitle=Mine\n");
+  UTestConfigContainers* Obj = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Obj");
+  ASSERT_EQ(Obj->Items.Num(), 1);
+  UObject::ResetConfig(UTestConfigContainers::StaticClass());
+  ASSERT_EQ(Obj->Items.Num(), 3);
+  EXPECT_STREQ(*Obj->Items(0), "A");
+  EXPECT_STREQ(*Obj->Items(2), "C");
+  ASSERT_EQ(Obj->Numbers.Num(), 1);
+  EXPECT_EQ(Obj->Numbers(0), 5);
+  EXPECT_STREQ(*Obj->Title.Value, "Reset");
+  UTestConfigContainers* D = Defaults<UTestConfigContainers>();
+  EXPECT_EQ(D->Items.Num(), 3);
+  EXPECT_EQ(D->Numbers.Num(), 1);
+}
+
 // --- Localized text -------------------------------------------------------
 
 TEST_F(ObjectConfigTest, ClassDefaultsReadTheirPackagesLocalisation) {
@@ -363,6 +457,30 @@ TEST_F(ObjectConfigTest, NonLocalizedClassesReadNoLocalisation) {
   UTestConfigBase* Obj = New<UTestConfigBase>(UObject::CreatePackage(nullptr, "LocPkg"), "O");
   Obj->LoadLocalized();
   EXPECT_EQ(Obj->BaseInt, 1);
+}
+
+TEST_F(ObjectConfigTest, LocalizedStructMembersUseDottedKeys) {
+  WriteIni("LocPkg.int",
+           "[O]\nPos.X=1.5\nPos.Y=9\nPos.Inner.Z=7\nPair[1].X=2.5\nPair[1].Inner.Z=8\nPair.X=99\nCaption=Hallo Welt\n");
+  UTestLocalizedStruct* Obj = New<UTestLocalizedStruct>(UObject::CreatePackage(nullptr, "LocPkg"), "O");
+  Obj->LoadLocalized();
+  EXPECT_FLOAT_EQ(Obj->Pos.X, 1.5f);
+  EXPECT_FLOAT_EQ(Obj->Pos.Y, 0.5f);  // not localized
+  EXPECT_EQ(Obj->Pos.Inner.Z, 7);
+  EXPECT_FLOAT_EQ(Obj->Pair[0].X, 0.0f);
+  EXPECT_FLOAT_EQ(Obj->Pair[1].X, 2.5f);
+  EXPECT_EQ(Obj->Pair[1].Inner.Z, 8);
+  EXPECT_STREQ(*Obj->Caption.Value, "Hallo Welt");
+}
+
+TEST_F(ObjectConfigTest, PerObjectLocalizedStructMembersArePrefixedWithTheObjectName) {
+  WriteIni("LocPkg.int", "[Grp]\nO.Pos.X=3.5\nO.Pair[0].Inner.Z=4\nO.Caption=Per object\n");
+  UPackage* Group = UObject::CreatePackage(UObject::CreatePackage(nullptr, "LocPkg"), "Grp");
+  UTestLocalizedStruct* Obj = New<UTestLocalizedStruct>(Group, "O", RF_PerObjectLocalized);
+  Obj->LoadLocalized();
+  EXPECT_FLOAT_EQ(Obj->Pos.X, 3.5f);
+  EXPECT_EQ(Obj->Pair[0].Inner.Z, 4);
+  EXPECT_STREQ(*Obj->Caption.Value, "Per object");
 }
 
 }  // namespace
