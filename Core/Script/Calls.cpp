@@ -87,7 +87,7 @@ void UObject::CallFunction(FFrame& Stack, RESULT_DECL, UFunction* Function) {
     Field = Field->Next;
   }
   Stack.Code++;
-  if (*Stack.Code == EX_DebugInfo)
+  if (Stack.AtDebugInfo())
     Stack.Step(Stack.Object, nullptr);
 
   ProcessInternal(NewStack, Result);

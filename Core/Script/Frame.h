@@ -166,6 +166,9 @@ struct FFrame : public FEngineAllocated {
   // Code bounds of the running struct.
   const BYTE* CodeStart() const;
   const BYTE* CodeEnd() const;
+  // True when a debug-information record starts at Code (the code may end
+  // right after a call, so the end is checked first).
+  bool AtDebugInfo() const { return Code < CodeEnd() && *Code == EX_DebugInfo; }
 
   static FFrameLogDevice LogDevice;
 };

@@ -99,7 +99,7 @@ UStruct* FFrame::ReadStruct() {
 
 void FFrame::Finish() {
   Code++;
-  if (*Code == EX_DebugInfo)
+  if (AtDebugInfo())
     Step(Object, nullptr);
 }
 
@@ -127,7 +127,7 @@ void UObject::ProcessInternal(FFrame& Stack, RESULT_DECL) {
     Stack.Step(Stack.Object, Buffer);
   Stack.Code++;
   Stack.Step(Stack.Object, ReturnTo);
-  if (*Stack.Code == EX_DebugInfo)
+  if (Stack.AtDebugInfo())
     Stack.Step(Stack.Object, ReturnTo);
   ObjectFlags &= ~SingularFlag;
 }
