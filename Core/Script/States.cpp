@@ -192,10 +192,13 @@ void RunStateCode(UObject* Object, FLOAT DeltaSeconds) {
   if (Frame->LatentAction) {
     // The poll native gets the state frame and the tick's time as its result.
     FLOAT Seconds = DeltaSeconds;
-    if (Frame->LatentAction > 0 && Frame->LatentAction < MAX_NATIVES)
-      (Object->*GNatives[Frame->LatentAction])(*Frame, &Seconds);
-    else
+    const INT Latent = Frame->LatentAction;
+    if (Latent > 0 && Latent < MAX_NATIVES) {
+      const Native Poll = GNatives[Latent];
+      (Object->*Poll)(*Frame, &Seconds);
+    } else {
       Frame->LatentAction = 0;
+    }
   }
   BYTE Buffer[SCRIPT_BUFFER_SIZE];
   appMemzero(Buffer, SCRIPT_BUFFER_ZEROED);
