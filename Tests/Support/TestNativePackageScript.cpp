@@ -153,6 +153,13 @@ void UTestScriptObject::execTestRecord(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UTestScriptObject, TESTNATIVE_Record, execTestRecord)
 
+void UTestScriptObject::execTestIncrement(FFrame& Stack, RESULT_DECL) {
+  P_GET_INT_REF(V);
+  P_FINISH;
+  *V += 1;
+}
+IMPLEMENT_FUNCTION(UTestScriptObject, TESTNATIVE_Increment, execTestIncrement)
+
 FNativeEntry GTestPkgUTestScriptObjectNatives[] = {
     MAP_NATIVE(UTestScriptObject, execTestAdd)
     MAP_NATIVE(UTestScriptObject, execTestOptional)
@@ -161,6 +168,7 @@ FNativeEntry GTestPkgUTestScriptObjectNatives[] = {
     MAP_NATIVE(UTestScriptObject, execTestSleep)
     MAP_NATIVE(UTestScriptObject, execTestPollSleep)
     MAP_NATIVE(UTestScriptObject, execTestRecord)
+    MAP_NATIVE(UTestScriptObject, execTestIncrement)
     {nullptr, nullptr},
 };
 

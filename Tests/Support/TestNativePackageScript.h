@@ -18,6 +18,7 @@ enum ETestNative {
   TESTNATIVE_Sleep = 3001,     // latent TestSleep(float Seconds); its poll is 3000
   TESTNATIVE_PollSleep = 3000,
   TESTNATIVE_Record = 3002,    // TestRecord(int V): appends V to Recorded
+  TESTNATIVE_Increment = 3003, // TestIncrement(out int V): V += 1
 };
 
 // A test stand-in for dynamic-array properties: a 16-bit-count container of
@@ -89,6 +90,7 @@ public:
   DECLARE_FUNCTION(execTestSleep);
   DECLARE_FUNCTION(execTestPollSleep);
   DECLARE_FUNCTION(execTestRecord);
+  DECLARE_FUNCTION(execTestIncrement);
 };
 
 // The by-name table of the test class and its finder.

@@ -191,6 +191,17 @@ TEST_F(DynArrayTest, RemoveKeepingSlackKeepsTheMemory) {
   EXPECT_LT(Obj->IntArray.ArrayMaxForMemoryTracking(), Capacity);
 }
 
+TEST_F(DynArrayTest, LengthTakenByReferenceIsACopy) {
+  Fill({1, 2, 3});
+  Run(FScriptAssembler().NativeCall(TESTNATIVE_Increment).DynArrayLength().InstanceVariable(Array()).EndParms());
+  EXPECT_EQ(Values(), (std::vector<INT>{1, 2, 3}));
+  // A variable by reference is changed in place.
+  Run(FScriptAssembler().NativeCall(TESTNATIVE_Increment).DynArrayElement().IntConst(1).InstanceVariable(Array()).EndParms());
+  Run(FScriptAssembler().NativeCall(TESTNATIVE_Increment).InstanceVariable(O(Prop("A"))).EndParms());
+  EXPECT_EQ(Values(), (std::vector<INT>{1, 3, 3}));
+  EXPECT_EQ(Obj->A, 2);
+}
+
 TEST_F(DynArrayTest, ArrayTokenOnAVariableThatIsNotAnArrayIsReported) {
   EXPECT_EQ(Eval<INT>(FScriptAssembler().DynArrayElement().IntConst(0).InstanceVariable(O(Prop("A"))), -1), -1);
   EXPECT_TRUE(Log.Has("Variable A is not a dynamic array"));
