@@ -6,6 +6,14 @@
 IMPLEMENT_CLASS(UTestArrayProperty)
 IMPLEMENT_CLASS(UTestRawProperty)
 IMPLEMENT_CLASS(UTestScriptObject)
+IMPLEMENT_CLASS(UTestTrackedIntProperty)
+
+std::vector<INT>* UTestTrackedIntProperty::Destroyed = nullptr;
+
+void UTestTrackedIntProperty::DestroyValue(void* Dest) const {
+  if (Destroyed)
+    Destroyed->push_back(*(INT*)Dest);
+}
 
 // ----------------------------------------------------------------------------
 // Property stand-ins
@@ -75,6 +83,12 @@ void UTestScriptObject::StaticConstructor() {
   UIntProperty* Inner = new (Array, "IntArray", RF_Public) UIntProperty;
   Inner->ElementSize = sizeof(INT);
   Array->Inner = Inner;
+  UTestArrayProperty* Tracked = AddNativeProperty<UTestArrayProperty>(
+      TheClass, "TrackedArray", (INT)((BYTE*)&TrackedArray - (BYTE*)this), sizeof(FTestScriptArray),
+      CPF_Edit | CPF_NeedCtorLink);
+  UTestTrackedIntProperty* TrackedInner = new (Tracked, "TrackedArray", RF_Public) UTestTrackedIntProperty;
+  TrackedInner->ElementSize = sizeof(INT);
+  Tracked->Inner = TrackedInner;
   AddNativeProperty<UTestRawProperty>(TheClass, "Delegate", (INT)((BYTE*)&Delegate - (BYTE*)this),
                                       sizeof(FScriptDelegate), CPF_Edit);
   UIntProperty* ManyProperty = new (TheClass, "Many", RF_Public) UIntProperty(CPP_PROPERTY(Many), "Test", CPF_Edit);
@@ -255,6 +269,7 @@ UFunction* FTestScriptFunction::Finish() {
 }
 
 void RegisterTestNativePackageScript() {
+  UTestTrackedIntProperty::StaticClass();
   UTestArrayProperty::StaticClass();
   UTestRawProperty::StaticClass();
   UTestScriptObject::StaticClass();

@@ -54,6 +54,18 @@ public:
   const TCHAR* ImportText(const TCHAR* Buffer, BYTE* Data, DWORD PortFlags) const override { return nullptr; }
 };
 
+// An int property that records the values it destroys (the order in which
+// array elements are released).
+class UTestTrackedIntProperty : public UIntProperty {
+  DECLARE_CLASS(UTestTrackedIntProperty, UIntProperty, CLASS_IsAUProperty, "TestPkg")
+
+public:
+  UTestTrackedIntProperty() {}
+  void DestroyValue(void* Dest) const override;
+  // The destroyed values, in order; recorded while not null.
+  static std::vector<INT>* Destroyed;
+};
+
 class UTestScriptObject : public UObject {
   DECLARE_CLASS(UTestScriptObject, UObject, 0, "TestPkg")
 
@@ -71,6 +83,7 @@ public:
   INT Many[MANY_COUNT];
   FScriptDelegate Delegate;
   TArrayNoInit<INT> IntArray;
+  TArrayNoInit<INT> TrackedArray;  // elements of UTestTrackedIntProperty
 
   // Native state (no properties).
   UBOOL PendingKill;

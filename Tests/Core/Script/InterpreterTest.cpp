@@ -126,6 +126,24 @@ TEST_F(DynArrayTest, LengthReadsAndResizes) {
   EXPECT_EQ(GRuntimeUCFlags, 0u);
 }
 
+TEST_F(DynArrayTest, ShorteningAndRemovingDestroyElementsFromTheLast) {
+  std::vector<INT> Destroyed;
+  UTestTrackedIntProperty::Destroyed = &Destroyed;
+  for (INT i = 0; i < 5; i++)
+    Obj->TrackedArray.AddItem(10 + i);
+  Run(FScriptAssembler().Let().DynArrayLength().InstanceVariable(O(Prop("TrackedArray"))).IntConst(2));
+  EXPECT_EQ(Destroyed, (std::vector<INT>{14, 13, 12}));
+  Destroyed.clear();
+  for (INT i = 0; i < 4; i++)
+    Obj->TrackedArray.AddItem(20 + i);
+  Run(FScriptAssembler().DynArrayRemove().InstanceVariable(O(Prop("TrackedArray"))).IntConst(1).IntConst(3));
+  EXPECT_EQ(Destroyed, (std::vector<INT>{21, 20, 11}));
+  UTestTrackedIntProperty::Destroyed = nullptr;
+  ASSERT_EQ(Obj->TrackedArray.Num(), 3);
+  EXPECT_EQ(Obj->TrackedArray(0), 10);
+  EXPECT_EQ(Obj->TrackedArray(1), 22);
+}
+
 TEST_F(DynArrayTest, NegativeLengthEmptiesTheArrayAndIsReported) {
   Fill({1, 2, 3});
   Run(FScriptAssembler().Let().DynArrayLength().InstanceVariable(Array()).IntConst(-4));

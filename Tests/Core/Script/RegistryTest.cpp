@@ -23,6 +23,15 @@ TEST_F(RegistryTest, TokensAndUnassignedEntries) {
     EXPECT_FALSE(GNatives[Index] == Undefined) << Index;
 }
 
+TEST_F(RegistryTest, ExtendedTokenReachesTheLastEntry) {
+  // 0x6F 0xFF is entry 4095, unassigned: reported with its low byte.
+  INT Value = 8;
+  EvalInto(FScriptAssembler().Token(0x6F).Byte(0xFF), &Value);
+  EXPECT_EQ(Value, 8);
+  EXPECT_TRUE(Log.Has("Unknown code token FF"));
+  EXPECT_EQ(EvalEnd, 2);
+}
+
 TEST_F(RegistryTest, RegistrationOutsideTheTableChangesNothingButIsRecorded) {
   const Native Probe = static_cast<Native>(&UObject::execNothing);
   GNativeDuplicate = 0;
