@@ -21,39 +21,6 @@ enum ETestNative {
   TESTNATIVE_Increment = 3003, // TestIncrement(out int V): V += 1
 };
 
-// A test stand-in for dynamic-array properties: a 16-bit-count container of
-// elements of its Inner property.
-class UTestArrayProperty : public UArrayProperty {
-  DECLARE_CLASS(UTestArrayProperty, UArrayProperty, CLASS_IsAUProperty, "TestPkg")
-
-public:
-  UTestArrayProperty() {}
-  void Link(FArchive& Ar, UProperty* Prev) override;
-  void AddCppProperty(UProperty* Property) override { Inner = Property; }
-  UBOOL Identical(const void* A, const void* B) const override;
-  void ExportCppItem(FOutputDevice& Out, UBOOL IsEventOrStruct = 0) const override {}
-  void SerializeItem(FArchive& Ar, void* Value, INT MaxReadBytes) const override {}
-  void ExportTextItem(FString& ValueStr, BYTE* PropertyValue, BYTE* DefaultValue, DWORD PortFlags) const override {}
-  const TCHAR* ImportText(const TCHAR* Buffer, BYTE* Data, DWORD PortFlags) const override { return nullptr; }
-  void CopySingleValue(void* Dest, void* Src, UObject* SubobjectRoot = nullptr) const override;
-  void DestroyValue(void* Dest) const override;
-  INT GetMinAlignment() const override { return 8; }
-};
-
-// A test stand-in for properties of raw values (delegates, object references):
-// copied and compared byte by byte.
-class UTestRawProperty : public UProperty {
-  DECLARE_CLASS(UTestRawProperty, UProperty, CLASS_IsAUProperty, "TestPkg")
-
-public:
-  UTestRawProperty() {}
-  UBOOL Identical(const void* A, const void* B) const override;
-  void ExportCppItem(FOutputDevice& Out, UBOOL IsEventOrStruct = 0) const override {}
-  void SerializeItem(FArchive& Ar, void* Value, INT MaxReadBytes) const override {}
-  void ExportTextItem(FString& ValueStr, BYTE* PropertyValue, BYTE* DefaultValue, DWORD PortFlags) const override {}
-  const TCHAR* ImportText(const TCHAR* Buffer, BYTE* Data, DWORD PortFlags) const override { return nullptr; }
-};
-
 // An int property that records the values it destroys (the order in which
 // array elements are released).
 class UTestTrackedIntProperty : public UIntProperty {
@@ -84,6 +51,8 @@ public:
   FScriptDelegate Delegate;
   TArrayNoInit<INT> IntArray;
   TArrayNoInit<INT> TrackedArray;  // elements of UTestTrackedIntProperty
+  FStringNoInit Str;
+  UObject* Ref;
 
   // Native state (no properties).
   UBOOL PendingKill;
@@ -142,7 +111,7 @@ public:
     return Add<T>(Name, Flags, ArrayCount);
   }
   // An array parameter or local: its inner property is an int.
-  UTestArrayProperty* IntArray(const TCHAR* Name, DWORD Flags);
+  UArrayProperty* IntArray(const TCHAR* Name, DWORD Flags);
 
   UFunction* Finish();
   UFunction* Function;

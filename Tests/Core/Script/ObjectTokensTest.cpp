@@ -78,7 +78,7 @@ TEST_F(ObjectTokensTest, DeleteDestroysAndFreesAtOnceButNeverTheRunningObject) {
   ASSERT_NE(Delete, nullptr);
   // The delete native is bound by name: call it through a function.
   FTestScriptFunction Builder(Class, "DeleteIt", FUNC_Native);
-  Builder.Param<UTestRawProperty>("Target")->ElementSize = sizeof(UObject*);
+  Builder.Param<UObjectProperty>("Target")->PropertyClass = UObject::StaticClass();
   UFunction* DeleteFunction = Builder.Finish();
   DeleteFunction->NativeEntry = *Delete;
 
