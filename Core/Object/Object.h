@@ -93,8 +93,8 @@ public:
 
   // Script state: whether the object reacts to an event of that name now.
   UBOOL IsProbing(FName ProbeName);
-  // Formats the script call stack from a frame through its callers (written
-  // nowhere; returned for whoever wants it).
+  // The script call stack from a frame through its callers, one line a frame
+  // with the parameters of each function.
   static FString PrintScriptStack(FFrame& Frame);
 
   // Natives of the root object: the expression tokens, the extended-native
