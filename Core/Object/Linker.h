@@ -88,7 +88,8 @@ public:
   INT FileSize;          // length of the file when it was opened
   UBOOL bFromFlash;      // the file lies in flash memory: it may bring no code
   INT ErrorCount;        // damage found so far; any refuses the file
-  FString FirstError;    // what the first damage was (for the warning line)
+  FString FirstError;    // what the first damage was
+  FString PendingError;  // the first damage met by the read under way
 
   ULinkerLoad();
   // Opens and reads the file: summary, maps, imports (unless LOAD_NoVerify).
@@ -154,9 +155,12 @@ public:
   FArchive& operator<<(FName& Name) override;
 
 private:
-  // Records damage: sets the error flag and keeps the first description.
+  // Records damage met while reading: sets the error flag and keeps the
+  // first description of the read under way.
   void LoadError(const TCHAR* Format, ...) __attribute__((format(printf, 2, 3)));
-  // Refuses the file at construction with one warning.
+  // Refuses the file: counts the damage and writes one warning naming the file.
+  void Refuse(const FString& Why);
+  // Refuses the file at construction: nothing of it stays.
   void RefuseFile();
   UBOOL ReadMaps(INT* NameEnd, INT* TableBytes);
   UBOOL CheckTables();

@@ -12,6 +12,7 @@
 #include "Localize.h"
 #include "OutputDevice.h"
 #include "Package.h"
+#include "ReadCache.h"
 
 UBOOL GIsServer = 0;
 
@@ -185,8 +186,7 @@ ULinkerLoad::ULinkerLoad(UObject* InRoot, const TCHAR* InFilename, DWORD InLoadF
   }
   *this << Summary;
   if (GetError()) {
-    if (!FirstError.Len())
-      LoadError("the summary is damaged (%i generations)", Summary.Generations.Num());
+    LoadError("the summary is damaged");
     RefuseFile();
     return;
   }
@@ -224,6 +224,9 @@ ULinkerLoad::~ULinkerLoad() {
 }
 
 UBOOL ULinkerLoad::IsFlashFile(const TCHAR* InFilename, FArchive* Reader) {
+  // Flash readers come wrapped in the read cache.
+  if (FArchiveCachedReaderBase* Cached = dynamic_cast<FArchiveCachedReaderBase*>(Reader))
+    Reader = Cached->GetInner();
   if (Reader && dynamic_cast<FArchiveFileReaderWiiNAND*>(Reader))
     return 1;
   return InFilename && FFileManagerWiiNAND::IsReadable(InFilename);
@@ -231,23 +234,29 @@ UBOOL ULinkerLoad::IsFlashFile(const TCHAR* InFilename, FArchive* Reader) {
 
 void ULinkerLoad::LoadError(const TCHAR* Format, ...) {
   ArIsError = 1;
-  if (FirstError.Len())
+  if (PendingError.Len())
     return;
   va_list Args;
   va_start(Args, Format);
-  FirstError = FString::PrintfV(Format, Args);
+  PendingError = FString::PrintfV(Format, Args);
   va_end(Args);
+}
+
+void ULinkerLoad::Refuse(const FString& Why) {
+  ErrorCount++;
+  if (!FirstError.Len())
+    FirstError = Why;
+  GWarn->Logf(NAME_Warning, "Package file '%s' refused: %s", *Filename, *Why);
 }
 
 void ULinkerLoad::RefuseFile() {
   ArIsError = 1;
   Success = 0;
-  ErrorCount++;
   ImportMap.Empty();
   ExportMap.Empty();
   NameMap.Empty();
-  GWarn->Logf(NAME_Warning, "Package file '%s' refused: %s", *Filename,
-              FirstError.Len() ? *FirstError : "damaged");
+  Refuse(PendingError.Len() ? PendingError : FString("damaged"));
+  PendingError = FString();
 }
 
 void ULinkerLoad::LoadAllMaps(INT* NameEnd, INT* TableBytes) {
@@ -261,8 +270,8 @@ void ULinkerLoad::LoadAllMaps(INT* NameEnd, INT* TableBytes) {
   // The file was checked when it was opened; reading it again gives the same
   // tables, and a failure leaves the maps empty.
   if (!ReadMaps(NameEnd, TableBytes)) {
-    ErrorCount++;
-    GWarn->Logf(NAME_Warning, "Package file '%s' refused: %s", *Filename, *FirstError);
+    Refuse(PendingError);
+    PendingError = FString();
   }
 }
 
@@ -273,6 +282,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
   const UBOOL SavedError = ArIsError;
   PreloadStart = PreloadEnd = INDEX_NONE;
   ArIsError = 0;
+  PendingError = FString();
 
   UBOOL Ok = CheckTables() ? 1 : 0;
   INT AfterNames = 0, AfterExports = 0;
@@ -551,17 +561,16 @@ UObject* ULinkerLoad::Create(UClass* ObjectClass, const TCHAR* ObjectName, DWORD
 
 UObject* ULinkerLoad::CreateExport(INT Index) {
   LoadAllMaps(nullptr, nullptr);
-  if (Index < 0 || Index >= ExportMap.Num())
+  // Nothing of a refused file is handed out, not even what it made before.
+  if (IsRefused() || Index < 0 || Index >= ExportMap.Num())
     return nullptr;
   if (ExportMap(Index).Object)
     return ExportMap(Index).Object;
-  if (IsRefused() || !(ExportMap(Index).ObjectFlags & ContextFlags))
+  if (!(ExportMap(Index).ObjectFlags & ContextFlags))
     return nullptr;
   if (ExportMap(Index).bCreating) {
     // Only damaged files loop back to an export being made (across packages).
-    ErrorCount++;
-    GWarn->Logf(NAME_Warning, "Package file '%s' refused: export %i (%s) depends on itself", *Filename, Index,
-                *ExportMap(Index).ObjectName);
+    Refuse(FString::Printf("export %i (%s) depends on itself", Index, *ExportMap(Index).ObjectName));
     return nullptr;
   }
   ExportMap(Index).bCreating = 1;
@@ -579,9 +588,7 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
     if (!ClassObject)
       return nullptr;
     if (!ClassObject->IsA(UClass::StaticClass())) {
-      ErrorCount++;
-      GWarn->Logf(NAME_Warning, "Package file '%s' refused: the class of export %i is %s, not a class", *Filename,
-                  Index, *ClassObject->GetFullName());
+      Refuse(FString::Printf("the class of export %i is %s, not a class", Index, *ClassObject->GetFullName()));
       return nullptr;
     }
     LoadClass = (UClass*)ClassObject;
@@ -595,14 +602,12 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
     return nullptr;
 
   const FObjectExport Export = ExportMap(Index);
-  auto Refuse = [&](const FString& Why) -> UObject* {
-    ErrorCount++;
-    GWarn->Logf(NAME_Warning, "Package file '%s' refused: export %i (%s) %s", *Filename, Index, *Export.ObjectName,
-                *Why);
+  auto RefuseExport = [&](const FString& Why) -> UObject* {
+    Refuse(FString::Printf("export %i (%s) %s", Index, *Export.ObjectName, *Why));
     return nullptr;
   };
   if (bFromFlash && LoadClass->IsChildOf(UStruct::StaticClass()))
-    return Refuse(FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
+    return RefuseExport(FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
 
   UObject* Outer = Export.PackageIndex ? IndexToObject(Export.PackageIndex) : LinkerRoot;
   if (Index >= ExportMap.Num())
@@ -615,15 +620,15 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   // What the allocator would report as fatal is refused here: a damaged file
   // never stops the program.
   if (LoadClass->ClassFlags & CLASS_Abstract)
-    return Refuse(FString::Printf("has the abstract class %s", LoadClass->GetName()));
+    return RefuseExport(FString::Printf("has the abstract class %s", LoadClass->GetName()));
   if (LoadClass->WithinClass && !Outer->IsA(LoadClass->WithinClass))
-    return Refuse(FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
+    return RefuseExport(FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
   // An export replaces an object of its name only when no loader holds that
   // object: two live exports never share one object.
   if (Export.ObjectName != NAME_None && Export.ObjectName != NAME_Transient) {
     UObject* Existing = StaticFindObject(LoadClass, Outer, *Export.ObjectName);
     if (Existing && Existing->GetLinker())
-      return Refuse(FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
+      return RefuseExport(FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
                                     Existing->GetLinker() == this ? "another export" : "another package"));
   }
 
@@ -723,26 +728,24 @@ void ULinkerLoad::Preload(UObject* Object) {
   const INT SavedPos = Loader->Tell();
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
   const UBOOL SavedError = ArIsError;
-  const FString SavedFirstError = FirstError;
+  const FString SavedPendingError = PendingError;
   Loader->Seek(Offset);
   Loader->Precache(Size);
   PreloadStart = Offset;
   PreloadEnd = Offset + Size;
   ArIsError = 0;
-  FirstError = FString();
+  PendingError = FString();
 
   Object->ClearFlags(RF_NeedLoad);
   Object->SetFlags(RF_Preloading);
   Object->Serialize(*this);
   Object->ClearFlags(RF_Preloading);
 
-  if (ArIsError) {
-    ErrorCount++;
-    GWarn->Logf(NAME_Warning, "Package file '%s' refused: the data of %s is damaged: %s", *Filename,
-                *Object->GetFullName(), FirstError.Len() ? *FirstError : "it does not read back");
-  }
+  if (ArIsError)
+    Refuse(FString::Printf("the data of %s is damaged: %s", *Object->GetFullName(),
+                           PendingError.Len() ? *PendingError : "a count or size in it is out of range"));
   ArIsError = SavedError;
-  FirstError = SavedFirstError;
+  PendingError = SavedPendingError;
   PreloadStart = SavedStart;
   PreloadEnd = SavedEnd;
   Loader->Seek(SavedPos);
@@ -766,7 +769,8 @@ void ULinkerLoad::Serialize(void* V, INT Length) {
     End = PreloadEnd;
   if (Pos < 0 || (SQWORD)Pos + Length > End) {
     appMemzero(V, Length);
-    LoadError("a read of %i bytes at %i passes the end of its data at %lld", Length, Pos, (long long)End);
+    LoadError("a read of %i bytes at %i passes the end of the %s at %lld", Length, Pos,
+              End == FileSize ? "file" : "object's data", (long long)End);
     return;
   }
   Loader->Serialize(V, Length);

@@ -102,7 +102,6 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
   ULinkerLoad* Linker = nullptr;
   if (!(LoadFlags & LOAD_MemoryOnly))
     Linker = GetPackageLinker(TopOuter, Filename, LoadFlags | LOAD_Carried0008 | LOAD_Carried0020, Sandbox, nullptr);
-  const INT ErrorsBefore = Linker ? Linker->ErrorCount : 0;
 
   // The file is searched by class and name only: groups on the path do not
   // narrow it.
@@ -111,9 +110,9 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
     Result = StaticFindObject(ObjectClass, InOuter, InName);
   EndLoad();
 
-  // A file found damaged while this load finished is refused.
-  if (Linker && GObjLoaders.FindItemIndex(Linker) != INDEX_NONE && Linker->ErrorCount != ErrorsBefore &&
-      Result && Result != INVALID_OBJECT && Result->GetLinker() == Linker)
+  // Nothing of a file refused for damage (found while this load finished or
+  // before) is handed out.
+  if (Result && Result != INVALID_OBJECT && Result->GetLinker() && Result->GetLinker()->IsRefused())
     return nullptr;
   return Result;
 }
@@ -131,14 +130,13 @@ UObject* UObject::LoadPackage(UObject* InOuter, const TCHAR* Filename, DWORD Loa
   BeginLoad();
   UObject* Result = nullptr;
   ULinkerLoad* Linker = GetPackageLinker(InOuter, Filename, LoadFlags | LOAD_Carried0008, nullptr, nullptr);
-  const INT ErrorsBefore = Linker ? Linker->ErrorCount : 0;
   if (Linker) {
     if (!(LoadFlags & LOAD_Probe))
       Linker->LoadAllObjects();
     Result = Linker->LinkerRoot;
   }
   EndLoad();
-  if (Linker && GObjLoaders.FindItemIndex(Linker) != INDEX_NONE && Linker->ErrorCount != ErrorsBefore)
+  if (Linker && GObjLoaders.FindItemIndex(Linker) != INDEX_NONE && Linker->IsRefused())
     return nullptr;
   return Result;
 }

@@ -66,7 +66,7 @@ struct FRecordPackage {
 };
 
 class FLoaderTest : public testing::Test {
-protected:
+public:
   FTestMemoryFileManager Disc;
   FFileManager* SavedFileManager = nullptr;
   FFeedbackContext* SavedWarn = nullptr;
