@@ -286,4 +286,38 @@ TEST_F(ObjectLoadTest, LoadClassLoadsAClassExport) {
             Loaded);
 }
 
+TEST_F(ObjectLoadTest, ACollectedObjectLeavesItsLoaderAndLoadsAgain) {
+  PutTown(*this);
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Town.A");
+  ASSERT_NE(A, nullptr);
+  ULinkerLoad* Linker = A->GetLinker();
+  ASSERT_NE(Linker, nullptr);
+  const INT Index = A->GetLinkerIndex();
+  // A is kept, and B, reached from A, and their loader, reached from both.
+  A->AddToRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "A"), A);
+  EXPECT_NE(FindObject<UTestLoadRecord>(ANY_PACKAGE, "B"), nullptr);
+  EXPECT_EQ(Linker->ExportMap(Index).Object, A);
+  // Only B kept: A goes, and its export forgets it.
+  UTestLoadRecord* B = FindObject<UTestLoadRecord>(ANY_PACKAGE, "B");
+  B->AddToRoot();
+  A->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "A"), nullptr);
+  ASSERT_NE(GObjLoaders.FindItemIndex(Linker), INDEX_NONE);
+  EXPECT_EQ(Linker->ExportMap(Index).Object, nullptr);
+  EXPECT_EQ(Linker->ExportObjectCache(Index), nullptr);
+  // Nothing kept: the loader goes with its objects, and the next load makes
+  // them anew.
+  B->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(GObjLoaders.FindItemIndex(Linker), INDEX_NONE);
+  UTestLoadRecord* Again = LoadObject<UTestLoadRecord>(nullptr, "Town.A");
+  ASSERT_NE(Again, nullptr) << Warn.All();
+  EXPECT_EQ(Again->Number, 1);
+  ASSERT_NE(Again->Ref, nullptr);
+  EXPECT_EQ(((UTestLoadRecord*)Again->Ref)->Number, 2);
+}
+
 }  // namespace
