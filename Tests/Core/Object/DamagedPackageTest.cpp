@@ -111,6 +111,16 @@ const FDamageCase TableCases[] = {
        R.P.Exports[0].Outer = 2;
        R.P.Exports[1].Outer = 1;
      }},
+    {"exports nested deeper than the loader follows",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       FPackageRef Outer;
+       for (INT i = 0; i < 300; i++) Outer = R.P.Export(R.RecordClass, FPackageRef(), Outer, "Nest", TEST_EXPORT_FLAGS, R.RecordData(i));
+     }},
+    {"imports nested deeper than the loader follows",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       FPackageRef Outer = R.TestPkg;
+       for (INT i = 0; i < 300; i++) Outer = R.P.Import("Core", "Package", Outer, "Deeper");
+     }},
     {"exports that are each other's parent",
      [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
        R.P.Exports[0].Super = 2;

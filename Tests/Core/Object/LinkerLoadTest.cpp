@@ -214,6 +214,20 @@ TEST_F(LinkerLoadTest, TheExportHashChainsRunFromTheHighestIndex) {
   EXPECT_STREQ(*L->GetExportFullName(3), "");
 }
 
+TEST_F(LinkerLoadTest, DeeplyNestedExportsLoad) {
+  FRecordPackage R;
+  FPackageRef Outer;
+  for (INT i = 0; i < 200; i++)
+    Outer = R.P.Export(R.RecordClass, FPackageRef(), Outer, i == 199 ? "Innermost" : "Nest", TEST_EXPORT_FLAGS, R.RecordData(i));
+  Put("../Maps/Nested.zulmap", R.P);
+  UTestLoadRecord* Innermost = LoadObject<UTestLoadRecord>(nullptr, "Nested.Innermost");
+  ASSERT_NE(Innermost, nullptr) << Warn.All();
+  EXPECT_EQ(Innermost->Number, 199);
+  INT Depth = 0;
+  for (UObject* O = Innermost->GetOuter(); O && O->IsA(UTestLoadRecord::StaticClass()); O = O->GetOuter()) Depth++;
+  EXPECT_EQ(Depth, 199);
+}
+
 TEST_F(LinkerLoadTest, DroppedMapsComeBackWhenNeeded) {
   FRecordPackage R;
   R.Record("A", 1);
