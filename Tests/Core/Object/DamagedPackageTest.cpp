@@ -21,8 +21,7 @@ struct FBadPackage : FRecordPackage {
   explicit FBadPackage(INT Licensee = PACKAGE_FILE_VERSION_LICENSEE) : FRecordPackage(Licensee) {
     FPackageRef B = Record("B", 2, FPackageRef(), "Bee", FPackageRef(), TEST_EXPORT_FLAGS);
     Record("A", 1, B, "Ay", FPackageRef(), TEST_EXPORT_FLAGS);
-    FPackageRef PackageClass = P.Import("Core", "Class", P.Import("Core", "Package", FPackageRef(), "Core"), "Package");
-    P.Export(PackageClass, FPackageRef(), FPackageRef(), "Group", TEST_EXPORT_FLAGS);
+    Group("Group");
   }
 };
 

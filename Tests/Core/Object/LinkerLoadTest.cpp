@@ -196,8 +196,7 @@ TEST_F(LinkerLoadTest, CreateFindsObjectsOfDerivedClasses) {
 
 TEST_F(LinkerLoadTest, TheExportHashChainsRunFromTheHighestIndex) {
   FRecordPackage R;
-  FPackageRef Group = R.P.Export(R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Package"),
-                                 FPackageRef(), FPackageRef(), "Group", TEST_EXPORT_FLAGS);
+  FPackageRef Group = R.Group("Group");
   R.Record("Twin", 1);
   R.Record("Twin", 2, FPackageRef(), "None", Group);
   Put("../Maps/Twins.zulmap", R.P);

@@ -11,8 +11,7 @@ using ObjectLoadTest = FLoaderTest;
 // holding a record "Deep".
 void PutTown(FLoaderTest& T, const char* File = "../Maps/Town.zulmap") {
   FRecordPackage R;
-  FPackageRef Group = R.P.Export(R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Package"),
-                                 FPackageRef(), FPackageRef(), "Inner", TEST_EXPORT_FLAGS);
+  FPackageRef Group = R.Group("Inner");
   FPackageRef B = R.Record("B", 2, FPackageRef(), "Bee");
   R.Record("A", 1, B, "Ay");
   R.Record("Deep", 3, FPackageRef(), "None", Group);
