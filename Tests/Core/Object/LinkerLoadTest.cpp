@@ -338,7 +338,7 @@ TEST_F(LinkerLoadTest, AnOldFileReadsItsOwnFormInsideANewerLoad) {
 namespace {
 
 // A package with one lazy array of Count numbers 0, 1, 2, ...
-void PutLazy(FLoaderTest& T, INT Count) {
+void PutLazy(FLoaderTest& T, INT Count, INT SkipPastEnd = 0) {
   FRecordPackage R;
   FPackageRef LazyClass = R.P.Import("Core", "Class", R.TestPkg, "TestLoadLazy");
   FPackageRef Lazy = R.P.Export(LazyClass, FPackageRef(), FPackageRef(), "Lazy", TEST_EXPORT_FLAGS);
@@ -352,7 +352,7 @@ void PutLazy(FLoaderTest& T, INT Count) {
   FPackageLayout Layout;
   R.P.Write(&Layout);
   const INT Start = Layout.ExportDataOffsets[0];
-  R.P.SetData(Lazy, Data(Start + INT(R.P.Exports[0].Data.size())));
+  R.P.SetData(Lazy, Data(Start + INT(R.P.Exports[0].Data.size()) + SkipPastEnd));
   T.Put("../Maps/Lazy.zulmap", R.P);
 }
 
@@ -380,6 +380,13 @@ TEST_F(LinkerLoadTest, LazyArraysStayOnDiscUntilLoadedOrReset) {
   EXPECT_EQ(Lazy->Bulk.Num(), 5);
   EXPECT_EQ(Lazy->Bulk.SavedAr, nullptr);
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST_F(LinkerLoadTest, ALazyArrayThatSkipsPastItsObjectsDataIsRefused) {
+  PutLazy(*this, 2, 8);
+  EXPECT_EQ(LoadObject<UTestLoadLazy>(nullptr, "Lazy.Lazy"), nullptr);
+  ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("Lazy.Lazy"), std::string::npos) << Warn.All();
 }
 
 TEST_F(LinkerLoadTest, ADestroyedLoaderLetsGoOfLazyArraysWithoutLoadingThem) {
