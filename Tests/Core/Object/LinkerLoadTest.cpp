@@ -2,7 +2,6 @@
 // the export hash and Create, CreateExport's rules, the maps dropped and read
 // again, object data read with the versions of its own file, and detaching.
 #include "LoaderTestFixture.h"
-#include "MemoryArchive.h"
 
 namespace {
 
@@ -412,29 +411,7 @@ namespace {
 // packed compact indices (below 33).
 class ScriptClassVersionTest : public FLoaderTest, public testing::WithParamInterface<INT> {};
 
-// Whether tagged property lists are read yet: the data of properties and
-// structs starts with one (an empty list is the name "None").
-bool TaggedPropertiesAreRead() {
-  struct FNoneReader : FTestMemoryReader {
-    using FTestMemoryReader::FTestMemoryReader;
-    using FArchive::operator<<;
-    FArchive& operator<<(FName& Name) override {
-      INT Index = 0;
-      *this << Index;
-      Name = NAME_None;
-      return *this;
-    }
-  };
-  const std::vector<BYTE> None(4, 0);
-  FNoneReader Reader(None);
-  UClass* Class = UTestLoadRecord::StaticClass();
-  Class->SerializeTaggedProperties(Reader, Class->GetDefaults(), nullptr);
-  return Reader.Tell() == 4;
-}
-
 TEST_P(ScriptClassVersionTest, AScriptClassAndItsObjectLoad) {
-  if (!TaggedPropertiesAreRead())
-    GTEST_SKIP() << "tagged property lists are not read yet";
   const INT Licensee = GetParam();
   FRecordPackage R(Licensee);
   FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
