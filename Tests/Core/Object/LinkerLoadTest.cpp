@@ -76,7 +76,9 @@ TEST_F(LinkerLoadTest, NamesDependOnReachSpecsAndTheLoadContext) {
   const INT EditorOnly = R.P.AddName("EditorThing", 0x00040000);
   const INT ServerOnly = R.P.AddName("ServerThing", 0x00020000);
   Put("../Maps/Names.zulmap", R.P);
+  GIsServer = 0;
   ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Names.zulmap", 0, nullptr, nullptr);
+  GIsServer = 1;
   ASSERT_NE(L, nullptr);
   EXPECT_EQ(L->NameMap(Numbered), FName(NAME_Transient));
   EXPECT_STREQ(*L->NameMap(Plain), "ReachSpec");
@@ -90,12 +92,11 @@ TEST_F(LinkerLoadTest, NamesDependOnReachSpecsAndTheLoadContext) {
 }
 
 TEST_F(LinkerLoadTest, AServerAlsoLoadsServerNames) {
-  GIsServer = 1;
+  ASSERT_TRUE(GIsServer);  // the game runs as client and server
   FRecordPackage R;
   const INT ServerOnly = R.P.AddName("ServerThing", 0x00020000);
   Put("../Maps/Server.zulmap", R.P);
   ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Server.zulmap", 0, nullptr, nullptr);
-  GIsServer = 0;
   ASSERT_NE(L, nullptr);
   EXPECT_EQ(L->ContextFlags, (DWORD)(RF_LoadForClient | RF_LoadForServer));
   EXPECT_STREQ(*L->NameMap(ServerOnly), "ServerThing");
