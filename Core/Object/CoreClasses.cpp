@@ -49,6 +49,15 @@ UBOOL UExporter::ExportToOutputDevice(UObject* Object, UExporter* Exporter, FOut
   return 0;
 }
 
-// The native lookup table arrives with the script machine's registration of
-// named natives; until then no export is found.
-void* UPackage::GetDllExport(const TCHAR* ExportName, UBOOL IsFunction) { return nullptr; }
+FNativeLookupFunc GNativeLookupFuncs[MAX_NATIVE_LOOKUP_FUNCS];
+
+Native* FindNative(const TCHAR* Name) {
+  for (FNativeLookupFunc Lookup : GNativeLookupFuncs)
+    if (Lookup)
+      if (Native* Found = Lookup(Name))
+        return Found;
+  return nullptr;
+}
+
+// Neither the package asked nor the kind of export matters: one table serves all.
+void* UPackage::GetDllExport(const TCHAR* ExportName, UBOOL IsFunction) { return FindNative(ExportName); }

@@ -29,3 +29,15 @@ public:
 // Binds a top-level package once: it gets its native handle and the native
 // classes waiting for registration register now.
 void BindPackage(UPackage* Package);
+
+// The process-wide table of native lookups: each entry takes an export name
+// ("int<Class>exec<Function>") and answers the matching native's entry, or
+// null. Start-up clears it and fills it before any package is created.
+struct FFrame;
+typedef void (UObject::*Native)(FFrame& TheStack, void* const Result);
+typedef Native* (*FNativeLookupFunc)(const TCHAR* Name);
+enum { MAX_NATIVE_LOOKUP_FUNCS = 128 };
+extern FNativeLookupFunc GNativeLookupFuncs[MAX_NATIVE_LOOKUP_FUNCS];
+// The first non-null answer of the entries in index order; null when none
+// answers.
+Native* FindNative(const TCHAR* Name);
