@@ -323,6 +323,9 @@ UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
   GLinearLoadingComplete = 1;
   FileManagerArc.Init(0);
   OSReport("Map linearization complete\n");
+  std::string Chain;
+  for (const std::string& M : DescribeFileManagerChain(&FileManagerArc)) Chain += (Chain.empty() ? "" : " -> ") + M;
+  OSReport("Init: File managers after the load: %s\n", Chain.c_str());
   GEngine->PostInit();
   return GEngine;
 }

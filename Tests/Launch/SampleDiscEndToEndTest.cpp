@@ -1,5 +1,6 @@
 // A whole life of the real vmo on the sample disc: every stage from the
 // command line to the arenas given back, in order.
+#include "ArchiveBuilder.h"
 #include "VmoRunner.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +99,29 @@ TEST(SampleDiscLaunchEndToEndTest, CommandLineValuesThatAreNotNamesStayOutOfFile
   EXPECT_EQ(CountLines(R.Output, "Warning: Ignoring LANG=../../x: not a language code"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: No preload list: the map name is not a file name"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Language of this life int"), 1) << R.Output;
+}
+
+TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLinearly) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  // Without the map's recording the archive is not opened during the load: the
+  // loose files serve it.
+  FPackedArchiveBuilder Archive;
+  Archive.Add("Maps\\Other.prl", "RESOURCE:  [Class Core.Object] [Class Core.Class] [CACHED]\n");
+  Disc.WriteFile("Vmo.umd", Archive.Build());
+  FProcessResult R = RunVmo(Disc, Nand, {"Menu_map?SKIPLOGOS", "LANG=det"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const std::vector<std::string> Stages = {
+      "Init: File managers (linear load): FileManagerArc -> FileManagerLinear -> FileManagerLocalArc -> "
+      "FileManagerLocalLinear -> FileManagerBase",
+      "Init: Recordings ../Menu_map-loc-det.lin and ../Menu_map-nc.lin, 0 bytes",
+      "Init: Language of this life det",
+      "Init: Loading screen started: default",
+      "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
+      "Map linearization complete",
+      "Init: File managers after the load: FileManagerArc -> FileManagerLocalArc -> FileManagerBase",
+      "Exit: Main loop ended after 30 frames",
+  };
+  const std::vector<int> At = FindInOrder(R.Output, Stages);
+  for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;
 }
