@@ -207,3 +207,53 @@ TEST(PreloadFilterTest, SaveGamesAreNeverPreloaded) {
   EXPECT_FALSE(ShouldFilterObject("sp_save_game"));
   EXPECT_FALSE(PreloadResource("Town.SP_SAVE_GAME2", "Class Core.Class", 0));
 }
+
+namespace {
+
+// The fields of the first counted line of Text.
+bool FirstResource(const std::string& Text, std::string& Object, std::string& Class) {
+  const std::vector<BYTE> B = Bytes(Text);
+  FTestMemoryReader Ar(B);
+  FString O, C;
+  UBOOL Cached = 0;
+  if (!GetNextResource(Ar, O, C, Cached, "x.prl")) return false;
+  Object = *O;
+  Class = *C;
+  return true;
+}
+
+// Restores the capture and dump switches.
+struct FSwitchGuard {
+  ~FSwitchGuard() { bCapturePreload = bDumpPreload = 0; }
+};
+
+}  // namespace
+
+TEST_F(PreloadDatabaseTest, CaptureAndDumpLinesOfALoadReadBackAsThatObjectAndClass) {
+  FSwitchGuard Guard;
+  PutMaps(*this);
+  StartPreloadLog();
+  bDumpPreload = 1;
+  testing::internal::CaptureStdout();
+  UObject* A = UObject::StaticLoadObject(UTestLoadRecord::StaticClass(), nullptr, "Town.A", nullptr, 0, nullptr);
+  const std::string Out = testing::internal::GetCapturedStdout();
+  StopPreloadLog();
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(bCapturePreload, 0);
+
+  // The dump line comes first (inside the load), the capture line after it.
+  const size_t Capture = Out.find("RESOURCE:  [Town.A] ");
+  ASSERT_NE(Capture, std::string::npos) << Out;
+  std::string Object, Class;
+  ASSERT_TRUE(FirstResource(Out, Object, Class)) << Out;
+  EXPECT_EQ(Object, "TestPkg.TestLoadRecord Town.A");
+  EXPECT_EQ(Class, "Class TestPkg.TestLoadRecord");
+  ASSERT_TRUE(FirstResource(Out.substr(Capture), Object, Class)) << Out;
+  EXPECT_EQ(Object, "Town.A");
+  EXPECT_EQ(Class, "Class'TestPkg.TestLoadRecord");
+
+  // A second load of the object in memory creates nothing: no dump line.
+  testing::internal::CaptureStdout();
+  UObject::StaticLoadObject(UTestLoadRecord::StaticClass(), nullptr, "Town.A", nullptr, 0, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
