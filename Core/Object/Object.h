@@ -21,6 +21,8 @@ class UFunction;
 class UProperty;
 class UPackage;
 class ULinkerLoad;
+class UPackageMap;
+struct FGuid;
 
 // Marker of the constructor of native class objects built before the object
 // system exists.
@@ -170,6 +172,22 @@ public:
   static UPackage* CreatePackage(UObject* InOuter, const TCHAR* PkgName);
   static UBOOL ResolveName(UObject*& InPackage, const TCHAR*& InName, UBOOL Create, UBOOL Throw);
 
+  // Loading from package files (load flags: ELoadFlags in Linker.h). Failure
+  // gives null; a damaged file is refused with a warning naming it.
+  static ULinkerLoad* GetPackageLinker(UObject* InOuter, const TCHAR* Filename, DWORD LoadFlags,
+                                       UPackageMap* Sandbox, FGuid* CompatibleGuid);
+  static UObject* StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename,
+                                   DWORD LoadFlags, UPackageMap* Sandbox);
+  static UClass* StaticLoadClass(UClass* BaseClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename,
+                                 DWORD LoadFlags, UPackageMap* Sandbox);
+  static UObject* LoadPackage(UObject* InOuter, const TCHAR* Filename, DWORD LoadFlags);
+  // Loads nest: objects created inside are preloaded and post-loaded when the
+  // outermost EndLoad runs.
+  static void BeginLoad();
+  static void EndLoad();
+  static void ResetLoaders(UObject* Package, UBOOL DynamicOnly, UBOOL ForceLazyLoad);
+  static void DestroyLinkers();
+
   // Creation.
   static UObject* StaticAllocateObject(UClass* Class, UObject* InOuter,
                                        FName Name = NAME_None, DWORD SetFlags = 0, UObject* Template = nullptr,
@@ -241,6 +259,7 @@ extern TArray<UObject*> GObjRoot;
 extern UPackage* GObjTransientPkg;
 extern TArray<UObject*> GObjLoaders;
 extern TArray<UObject*> GObjLoaded;
+extern INT GObjBeginLoadCount;
 extern TArray<UObject*> GObjRegistrants;
 extern UBOOL GObjInitialized;
 extern INT GObjRegisterCount;

@@ -1,0 +1,322 @@
+// The package loader itself: the summary and maps it reads, names by context,
+// the export hash and Create, CreateExport's rules, the maps dropped and read
+// again, object data read with the versions of its own file, and detaching.
+#include "LoaderTestFixture.h"
+
+namespace {
+
+using LinkerLoadTest = FLoaderTest;
+
+UPackage* TestPkgPackage() { return FindObject<UPackage>(nullptr, "TestPkg"); }
+
+// A class made at run time in TestPkg, deriving from the record class (its
+// objects load as records), flagged so that imports find it in memory.
+UClass* MakeRecordClass(const char* Name) {
+  return new (TestPkgPackage(), Name, RF_Public | RF_Native | RF_Transient) UClass(UTestLoadRecord::StaticClass());
+}
+
+TEST_F(LinkerLoadTest, ReadsTheSummaryAndTheMaps) {
+  FRecordPackage R;
+  R.P.Guid = FGuid(0x11, 0x22, 0x33, 0x44);
+  R.P.PackageFlags = 0x21;
+  R.P.Generations = {{1, 3}, {2, 7}};
+  R.Record("A", 5);
+  FPackageLayout Layout;
+  Put("../Maps/Summary.zulmap", R.P.Write(&Layout));
+
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Summary.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr) << Warn.All();
+  EXPECT_EQ(L->Success, 1);
+  EXPECT_FALSE(L->IsRefused());
+  EXPECT_FALSE(L->bFromFlash);
+  const FPackageFileSummary& S = L->Summary;
+  EXPECT_EQ(S.Tag, 0x9E2A83C1u);
+  EXPECT_EQ(S.GetFileVersion(), 127);
+  EXPECT_EQ(S.GetFileVersionLicensee(), 41);
+  EXPECT_EQ(S.PackageFlags, 0x21u);
+  EXPECT_EQ(S.Guid, FGuid(0x11, 0x22, 0x33, 0x44));
+  ASSERT_EQ(S.Generations.Num(), 2);
+  EXPECT_EQ(S.Generations(1).ExportCount, 2);
+  EXPECT_EQ(S.Generations(1).NameCount, 7);
+  EXPECT_EQ(S.NameOffset, Layout.NameOffset);
+  EXPECT_EQ(S.ImportOffset, Layout.ImportOffset);
+  EXPECT_EQ(S.ExportOffset, Layout.ExportOffset);
+  // The archive reads with the file's versions.
+  EXPECT_EQ(L->Ver(), 127);
+  EXPECT_EQ(L->LicenseeVer(), 41);
+  EXPECT_TRUE(L->IsLoading());
+  EXPECT_TRUE(L->IsPersistent());
+  EXPECT_FALSE(L->ForEdit());
+
+  ASSERT_EQ(L->NameMap.Num(), INT(R.P.Names.size()));
+  for (size_t i = 0; i < R.P.Names.size(); i++)
+    EXPECT_STREQ(*L->NameMap(INT(i)), R.P.Names[i].Text.c_str());
+  ASSERT_EQ(L->ImportMap.Num(), 2);
+  EXPECT_EQ(L->ImportMap(1).ClassPackage, NAME_Core);
+  EXPECT_EQ(L->ImportMap(1).ClassName, NAME_Class);
+  EXPECT_EQ(L->ImportMap(1).ObjectName, FName("TestLoadRecord"));
+  EXPECT_EQ(L->ImportMap(1).PackageIndex, -1);
+  ASSERT_EQ(L->ExportMap.Num(), 1);
+  EXPECT_EQ(L->ExportMap(0).ClassIndex, -2);
+  EXPECT_EQ(L->ExportMap(0).SerialOffset, Layout.ExportDataOffsets[0]);
+  EXPECT_EQ(L->ExportMap(0).SerialSize, INT(R.P.Exports[0].Data.size()));
+  EXPECT_EQ(L->ExportObjectCache.Num(), 1);
+  // The package takes the file's flags; the imports were bound.
+  EXPECT_EQ(((UPackage*)L->LinkerRoot)->PackageFlags, 0x21u);
+  EXPECT_TRUE(L->Verified);
+  EXPECT_EQ(L->ImportMap(1).XObject, UTestLoadRecord::StaticClass());
+  EXPECT_NE(GObjLoaders.FindItemIndex(L), INDEX_NONE);
+}
+
+TEST_F(LinkerLoadTest, NamesDependOnReachSpecsAndTheLoadContext) {
+  FRecordPackage R;
+  const INT Numbered = R.P.AddName("ReachSpec12");
+  const INT Plain = R.P.AddName("ReachSpec");
+  const INT Lower = R.P.AddName("reachspec12");
+  const INT EditorOnly = R.P.AddName("EditorThing", 0x00040000);
+  const INT ServerOnly = R.P.AddName("ServerThing", 0x00020000);
+  Put("../Maps/Names.zulmap", R.P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Names.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->NameMap(Numbered), FName(NAME_Transient));
+  EXPECT_STREQ(*L->NameMap(Plain), "ReachSpec");
+  // (Names ignore letter case: it reads back in the spelling stored first.)
+  EXPECT_EQ(L->NameMap(Lower), FName("reachspec12"));
+  EXPECT_NE(L->NameMap(Lower), FName(NAME_Transient));
+  // A client loads no name meant only for the editor or the server.
+  EXPECT_EQ(L->ContextFlags, (DWORD)RF_LoadForClient);
+  EXPECT_EQ(L->NameMap(EditorOnly), FName(NAME_None));
+  EXPECT_EQ(L->NameMap(ServerOnly), FName(NAME_None));
+}
+
+TEST_F(LinkerLoadTest, AServerAlsoLoadsServerNames) {
+  GIsServer = 1;
+  FRecordPackage R;
+  const INT ServerOnly = R.P.AddName("ServerThing", 0x00020000);
+  Put("../Maps/Server.zulmap", R.P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Server.zulmap", 0, nullptr, nullptr);
+  GIsServer = 0;
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->ContextFlags, (DWORD)(RF_LoadForClient | RF_LoadForServer));
+  EXPECT_STREQ(*L->NameMap(ServerOnly), "ServerThing");
+}
+
+TEST_F(LinkerLoadTest, ExportsOutsideTheLoadContextAreNotCreated) {
+  FRecordPackage R;
+  R.Record("EditorOnly", 1, FPackageRef(), "None", FPackageRef(), RF_Public | RF_LoadForEdit);
+  Put("../Maps/Context.zulmap", R.P);
+  EXPECT_EQ(LoadObject<UTestLoadRecord>(nullptr, "Context.EditorOnly"), nullptr);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST_F(LinkerLoadTest, CreatedObjectsKeepTheSavedFlagsAndAwaitLoading) {
+  FRecordPackage R;
+  R.Record("A", 1, FPackageRef(), "None", FPackageRef(), TEST_EXPORT_FLAGS | RF_Standalone | RF_TagImp | RF_Marked);
+  Put("../Maps/Flags.zulmap", R.P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Flags.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr);
+  UObject::BeginLoad();
+  UObject* A = L->CreateExport(0);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->GetFlags() & ~RF_DebugPostLoad,
+            (DWORD)(TEST_EXPORT_FLAGS | RF_Standalone | RF_NeedLoad | RF_NeedPostLoad));
+  EXPECT_EQ(A->GetLinker(), L);
+  EXPECT_EQ(A->GetLinkerIndex(), 0);
+  EXPECT_EQ(L->ExportMap(0).Object, A);
+  EXPECT_EQ(L->ExportObjectCache(0), A);
+  EXPECT_NE(GObjLoaded.FindItemIndex(A), INDEX_NONE);
+  // Made once.
+  EXPECT_EQ(L->CreateExport(0), A);
+  EXPECT_EQ(L->CreateExport(1), nullptr);
+  EXPECT_EQ(L->CreateExport(-1), nullptr);
+  UObject::EndLoad();
+  EXPECT_FALSE(A->GetFlags() & (RF_NeedLoad | RF_NeedPostLoad));
+}
+
+TEST_F(LinkerLoadTest, CreateAskedForMeshFindsALodMesh) {
+  UClass* Mesh = MakeRecordClass("Mesh");
+  MakeRecordClass("LodMesh");
+  FPackageBuilder P;
+  FPackageRef TestPkg = P.Import("Core", "Package", FPackageRef(), "TestPkg");
+  FPackageRef LodMesh = P.Import("Core", "Class", TestPkg, "LodMesh");
+  FRecordPackage Data;
+  P.Export(LodMesh, FPackageRef(), FPackageRef(), "Rock", TEST_EXPORT_FLAGS, P.Data().Int(9).Object({}).Name("None").Index(0).GetBytes());
+  Put("../Maps/Meshes.zulmap", P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Meshes.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr) << Warn.All();
+  EXPECT_EQ(L->Create(Mesh, "Rock", LOAD_Probe), INVALID_OBJECT);
+  EXPECT_EQ(L->ExportMap(0).Object, nullptr);
+  UObject::BeginLoad();
+  UObject* Rock = L->Create(Mesh, "Rock", 0);
+  UObject::EndLoad();
+  ASSERT_NE(Rock, nullptr) << DumpPackage(L);
+  EXPECT_STREQ(Rock->GetClass()->GetName(), "LodMesh");
+  EXPECT_EQ(((UTestLoadRecord*)Rock)->Number, 9);
+}
+
+TEST_F(LinkerLoadTest, CamerasAndPlayerInputsAreNeverLoaded) {
+  MakeRecordClass("Camera");
+  MakeRecordClass("PlayerInput");
+  FRecordPackage R;
+  FPackageRef Camera = R.P.Import("Core", "Class", R.TestPkg, "Camera");
+  FPackageRef Input = R.P.Import("Core", "Class", R.TestPkg, "PlayerInput");
+  FPackageRef Cam = R.P.Export(Camera, FPackageRef(), FPackageRef(), "Cam", TEST_EXPORT_FLAGS, R.RecordData(1));
+  R.P.Export(Input, FPackageRef(), FPackageRef(), "Keys", TEST_EXPORT_FLAGS, R.RecordData(2));
+  R.Record("Holder", 3, Cam);
+  Put("../Maps/Cameras.zulmap", R.P);
+  UTestLoadRecord* Holder = LoadObject<UTestLoadRecord>(nullptr, "Cameras.Holder");
+  ASSERT_NE(Holder, nullptr) << Dump("../Maps/Cameras.zulmap");
+  EXPECT_EQ(Holder->Ref, nullptr);
+  EXPECT_EQ(LoadObject<UObject>(nullptr, "Cameras.Cam"), nullptr);
+  EXPECT_EQ(LoadObject<UObject>(nullptr, "Cameras.Keys"), nullptr);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST_F(LinkerLoadTest, CreateFindsObjectsOfDerivedClasses) {
+  FRecordPackage R;
+  FPackageRef Script = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "ScriptRecord", TEST_EXPORT_FLAGS);
+  FClassData C;
+  C.Super = R.RecordClass;
+  R.P.SetData(Script, R.P.Data().ClassBody(C));
+  R.P.Export(Script, FPackageRef(), FPackageRef(), "Derived", TEST_EXPORT_FLAGS, R.RecordData(42));
+  Put("../System/Derived.u", R.P);
+  UTestLoadRecord* D = LoadObject<UTestLoadRecord>(nullptr, "Derived.Derived");
+  ASSERT_NE(D, nullptr) << Dump("../System/Derived.u") << Warn.All();
+  EXPECT_STREQ(D->GetClass()->GetName(), "ScriptRecord");
+  EXPECT_EQ(D->Number, 42);
+  // The exact class is not asked for: found through the class chain.
+  ULinkerLoad* L = D->GetLinker();
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->FindExportIndex(FName("TestLoadRecord"), FName("TestPkg"), FName("Derived"), INDEX_NONE), 1);
+  EXPECT_EQ(L->FindExportIndex(FName("ScriptRecord"), FName("Derived"), FName("Derived"), INDEX_NONE), 1);
+  EXPECT_EQ(L->FindExportIndex(FName("ScriptRecord"), FName("Derived"), FName("Derived"), 5), INDEX_NONE);
+  EXPECT_EQ(L->FindExportIndex(FName("Package"), NAME_Core, FName("Derived"), INDEX_NONE), INDEX_NONE);
+  EXPECT_TRUE(L->LinksToCode());
+}
+
+TEST_F(LinkerLoadTest, TheExportHashChainsRunFromTheHighestIndex) {
+  FRecordPackage R;
+  FPackageRef Group = R.P.Export(R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Package"),
+                                 FPackageRef(), FPackageRef(), "Group", TEST_EXPORT_FLAGS);
+  R.Record("Twin", 1);
+  R.Record("Twin", 2, FPackageRef(), "None", Group);
+  Put("../Maps/Twins.zulmap", R.P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Twins.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr);
+  const FName Class("TestLoadRecord"), Package("TestPkg"), Twin("Twin");
+  EXPECT_EQ(L->FindExportIndex(Class, Package, Twin, INDEX_NONE), 2);
+  EXPECT_EQ(L->FindExportIndex(Class, Package, Twin, 0), 1);
+  EXPECT_EQ(L->FindExportIndex(Class, Package, Twin, 1), 2);
+  EXPECT_FALSE(L->LinksToCode());
+  EXPECT_STREQ(*L->GetExportFullName(2), "TestLoadRecord Twins.Group.Twin");
+  EXPECT_STREQ(*L->GetExportFullName(1, "Elsewhere"), "TestLoadRecord Elsewhere.Twin");
+  EXPECT_STREQ(*L->GetExportFullName(0), "Package Twins.Group");
+  EXPECT_STREQ(*L->GetExportFullName(3), "");
+}
+
+TEST_F(LinkerLoadTest, DroppedMapsComeBackWhenNeeded) {
+  FRecordPackage R;
+  R.Record("A", 1);
+  R.Record("B", 2);
+  Put("../Maps/Drop.zulmap", R.P);
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Drop.A");
+  ASSERT_NE(A, nullptr);
+  ULinkerLoad* L = A->GetLinker();
+  L->UnloadAllMaps();
+  EXPECT_EQ(L->NameMap.Num() + L->ImportMap.Num() + L->ExportMap.Num(), 0);
+  // A made object is found without reading the file.
+  const int Reads = Disc.Stats("../Maps/Drop.zulmap").Reads;
+  EXPECT_EQ(L->Create(UTestLoadRecord::StaticClass(), "A", 0), A);
+  EXPECT_EQ(Disc.Stats("../Maps/Drop.zulmap").Reads, Reads);
+  EXPECT_EQ(L->ExportMap.Num(), 0);
+  // Another brings the maps back, and the made object is theirs again.
+  UTestLoadRecord* B = LoadObject<UTestLoadRecord>(nullptr, "Drop.B");
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->Number, 2);
+  ASSERT_EQ(L->ExportMap.Num(), 2);
+  EXPECT_EQ(L->ExportMap(0).Object, A);
+  EXPECT_GT(Disc.Stats("../Maps/Drop.zulmap").Reads, Reads);
+}
+
+TEST_F(LinkerLoadTest, DetachingCutsAnObjectLoose) {
+  FRecordPackage R;
+  R.Record("A", 1);
+  Put("../Maps/Detach.zulmap", R.P);
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Detach.A");
+  ASSERT_NE(A, nullptr);
+  ULinkerLoad* L = A->GetLinker();
+  L->ForgetExport(7);
+  L->ForgetExport(-1);
+  L->DetachExport(3);
+  EXPECT_EQ(A->GetLinker(), L);
+  L->DetachExport(0);
+  EXPECT_EQ(A->GetLinker(), nullptr);
+  EXPECT_EQ(A->GetLinkerIndex(), INDEX_NONE);
+  EXPECT_EQ(L->ExportMap(0).Object, nullptr);
+  EXPECT_EQ(L->ExportObjectCache(0), nullptr);
+}
+
+TEST_F(LinkerLoadTest, WithoutVerificationImportsBindOnFirstUse) {
+  FRecordPackage R;
+  R.Record("A", 1);
+  Put("../Maps/Late.zulmap", R.P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Late.zulmap", LOAD_NoVerify, nullptr, nullptr);
+  ASSERT_NE(L, nullptr);
+  EXPECT_FALSE(L->Verified);
+  EXPECT_EQ(L->ImportMap(1).SourceLinker, nullptr);
+  EXPECT_EQ(L->CreateImport(1), UTestLoadRecord::StaticClass());
+  EXPECT_NE(L->ImportMap(1).SourceLinker, nullptr);
+  EXPECT_EQ(L->IndexToObject(0), nullptr);
+  EXPECT_EQ(L->IndexToObject(-2), UTestLoadRecord::StaticClass());
+  EXPECT_EQ(L->IndexToObject(-3), nullptr);
+  EXPECT_EQ(L->IndexToObject(2), nullptr);
+}
+
+// Object data is read with the versions of its own file: packed compact
+// indices below licensee version 33, plain ones from it on.
+class LinkerLoadVersionTest : public FLoaderTest, public testing::WithParamInterface<INT> {};
+
+TEST_P(LinkerLoadVersionTest, RecordsLoadAtEveryLicenseeVersion) {
+  const INT Licensee = GetParam();
+  FRecordPackage R(Licensee);
+  FPackageRef B = R.Record("B", -70000, FPackageRef(), "Label");
+  R.P.Export(R.RecordClass, FPackageRef(), FPackageRef(), "A", TEST_EXPORT_FLAGS,
+             R.RecordData(8192, B, "Other", {1, -1, 100000}));
+  FPackageLayout Layout;
+  Put("../Maps/Versioned.zulmap", R.P.Write(&Layout));
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Versioned.A");
+  ASSERT_NE(A, nullptr) << Dump("../Maps/Versioned.zulmap") << Warn.All();
+  EXPECT_EQ(A->GetLinker()->LicenseeVer(), Licensee);
+  EXPECT_EQ(A->Number, 8192);
+  EXPECT_EQ(A->Label, FName("Other"));
+  ASSERT_EQ(A->Values.Num(), 3);
+  EXPECT_EQ(A->Values(2), 100000);
+  ASSERT_NE(A->Ref, nullptr);
+  EXPECT_EQ(((UTestLoadRecord*)A->Ref)->Number, -70000);
+  EXPECT_EQ(((UTestLoadRecord*)A->Ref)->Label, FName("Label"));
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Licensees, LinkerLoadVersionTest, testing::Values(0, 13, 14, 22, 23, 24, 25, 32, 33, 41));
+
+TEST_F(LinkerLoadTest, AnOldFileReadsItsOwnFormInsideANewerLoad) {
+  // Old (packed indices) holds the referred record; New (plain) refers to it.
+  FRecordPackage Old(32);
+  Old.Record("Inside", 300, FPackageRef(), "OldName");
+  Put("../System/OldPkg.u", Old.P);
+  FRecordPackage New(41);
+  FPackageRef OldPkg = New.P.Import("Core", "Package", FPackageRef(), "OldPkg");
+  FPackageRef Inside = New.P.Import("TestPkg", "TestLoadRecord", OldPkg, "Inside");
+  New.Record("Outside", 1, Inside);
+  Put("../Maps/NewMap.zulmap", New.P);
+  UTestLoadRecord* Outside = LoadObject<UTestLoadRecord>(nullptr, "NewMap.Outside");
+  ASSERT_NE(Outside, nullptr) << Warn.All();
+  ASSERT_NE(Outside->Ref, nullptr) << Dump("../Maps/NewMap.zulmap");
+  UTestLoadRecord* In = (UTestLoadRecord*)Outside->Ref;
+  EXPECT_EQ(In->Number, 300);
+  EXPECT_EQ(In->Label, FName("OldName"));
+  EXPECT_EQ(In->GetLinker()->LicenseeVer(), 32);
+  EXPECT_EQ(Outside->GetLinker()->LicenseeVer(), 41);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "TestNativePackageLoad.h"
+
+#include "TestNativePackage.h"
+
+IMPLEMENT_CLASS(UTestLoadRecord)
+IMPLEMENT_CLASS(UTestLoadWithin)
+
+std::vector<std::string> GTestLoadEvents;
+
+void UTestLoadRecord::Serialize(FArchive& Ar) {
+  if (Ar.IsLoading())
+    GTestLoadEvents.push_back(std::string("serialize ") + GetName());
+  Ar << Number << Ref << Label << Values;
+}
+
+void UTestLoadRecord::PostLoad() {
+  UObject::PostLoad();
+  PostLoads++;
+  GTestLoadEvents.push_back(std::string("postload ") + GetName());
+}
+
+void UTestLoadRecord::Destroy() {
+  Values.Empty();
+  UObject::Destroy();
+}
+
+void RegisterTestLoadClasses() {
+  RegisterTestNativePackage();
+  UTestLoadRecord::StaticClass();
+  UTestLoadWithin::StaticClass();
+}
