@@ -84,7 +84,7 @@ std::string DumpPackage(ULinkerLoad* L) {
   for (int i = 0; i < L->ExportMap.Num(); i++) {
     const FObjectExport& E = L->ExportMap(i);
     Out += Format("  %4d %s: class %s, parent %s, outer %s, flags %08X, %d bytes at %d", i,
-                  *L->GetExportFullName(i), Reference(L, E.ClassIndex).c_str(), Reference(L, E.SuperIndex).c_str(),
+                  *L->GetExportFullName(i, L->LinkerRoot ? L->LinkerRoot->GetName() : nullptr), Reference(L, E.ClassIndex).c_str(), Reference(L, E.SuperIndex).c_str(),
                   Reference(L, E.PackageIndex).c_str(), E.ObjectFlags, E.SerialSize, E.SerialOffset);
     if (E.Object)
       Out += ", created " + ObjectText(E.Object);
@@ -93,7 +93,7 @@ std::string DumpPackage(ULinkerLoad* L) {
   return Out;
 }
 
-std::string DumpPackageFile(const char* Filename) {
+std::string DumpPackageFile(const char* Filename, bool* Refused) {
   // A root of the file's package name inside the transient package, so that
   // the dump touches no package of the program.
   std::string Name = Filename;
@@ -120,6 +120,8 @@ std::string DumpPackageFile(const char* Filename) {
   GWarn = SavedWarn;
 
   std::string Out;
+  if (Refused)
+    *Refused = Linker->Success != 1;
   if (Linker->Success != 1)
     Out = Format("Package file '%s' refused: %s\n", Filename, *Linker->FirstError);
   else

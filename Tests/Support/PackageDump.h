@@ -12,5 +12,6 @@ class ULinkerLoad;
 std::string DumpPackage(ULinkerLoad* Linker);
 // The tables of a file, read by a loader of its own that binds no import and
 // creates nothing (and is gone afterwards); for a file the loader refuses, the
-// reason. The file is opened through GFileManager by this exact name.
-std::string DumpPackageFile(const char* Filename);
+// reason (and Refused, when given, is set). The file is opened through
+// GFileManager by this exact name.
+std::string DumpPackageFile(const char* Filename, bool* Refused = nullptr);

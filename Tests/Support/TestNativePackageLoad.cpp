@@ -4,6 +4,7 @@
 
 IMPLEMENT_CLASS(UTestLoadRecord)
 IMPLEMENT_CLASS(UTestLoadWithin)
+IMPLEMENT_CLASS(UTestLoadLazy)
 
 std::vector<std::string> GTestLoadEvents;
 
@@ -24,8 +25,18 @@ void UTestLoadRecord::Destroy() {
   UObject::Destroy();
 }
 
+void UTestLoadLazy::Serialize(FArchive& Ar) { Ar << Bulk; }
+
+void UTestLoadLazy::Destroy() {
+  if (Bulk.SavedAr)
+    Bulk.SavedAr->DetachLazyLoader(&Bulk);
+  Bulk.Empty();
+  UObject::Destroy();
+}
+
 void RegisterTestLoadClasses() {
   RegisterTestNativePackage();
   UTestLoadRecord::StaticClass();
   UTestLoadWithin::StaticClass();
+  UTestLoadLazy::StaticClass();
 }

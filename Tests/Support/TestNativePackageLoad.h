@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Class.h"
+#include "LazyArray.h"
 
 // Stored data, in order: Number (4 bytes), Ref (object reference), Label (name
 // reference), Values (a dynamic array of 4-byte numbers).
@@ -33,6 +34,18 @@ class UTestLoadWithin : public UTestLoadRecord {
 
 public:
   UTestLoadWithin() {}
+};
+
+// Stored data: a lazy array of 4-byte numbers (its skip position, then the array).
+class UTestLoadLazy : public UObject {
+  DECLARE_CLASS(UTestLoadLazy, UObject, 0, "TestPkg")
+
+public:
+  TLazyArray<INT> Bulk;
+
+  UTestLoadLazy() {}
+  void Serialize(FArchive& Ar) override;
+  void Destroy() override;
 };
 
 // What happened to records, in order: "serialize <name>" and "postload <name>".

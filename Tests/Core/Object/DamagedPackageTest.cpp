@@ -44,7 +44,8 @@ std::vector<BYTE> RecordBytes(FBadPackage& R, std::function<void(FPackageData&)>
   return D.GetBytes();
 }
 
-const FDamageCase Cases[] = {
+// Damage the loader finds in the summary and the tables, before it makes anything.
+const FDamageCase TableCases[] = {
     // The file and its summary.
     {"an empty file", [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.TruncateTo = 0; }},
     {"a file cut inside the summary", [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.TruncateTo = 30; }},
@@ -126,7 +127,10 @@ const FDamageCase Cases[] = {
     {"a negative data offset", [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.ExportDataOffset[1] = -10; }},
     {"a data offset past the end",
      [](FBadPackage&, FPackageDamage& D, const FPackageLayout& L) { D.ExportDataOffset[1] = L.TotalSize; }},
-    // Object data (found when the object loads).
+};
+
+// Damage found when objects are made or their data is read.
+const FDamageCase ObjectCases[] = {
     {"a data size smaller than what the object reads",
      [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.ExportDataSize[1] = 3; }},
     {"object data that ends early",
@@ -238,19 +242,25 @@ TEST_P(DamagedPackageTest, IsRefusedWithAWarningNamingTheFile) {
   EXPECT_FALSE(Dump(BadFile).empty());
 }
 
-TEST_P(DamagedPackageTest, RefusedTablesCreateNothing) {
+INSTANTIATE_TEST_SUITE_P(Tables, DamagedPackageTest, testing::ValuesIn(TableCases));
+INSTANTIATE_TEST_SUITE_P(Objects, DamagedPackageTest, testing::ValuesIn(ObjectCases));
+
+class DamagedTablesTest : public DamagedPackageTest {};
+
+TEST_P(DamagedTablesTest, CreateNothingAndLeaveNoLoader) {
   PutDamaged();
   LoadBad();
   UPackage* Bad = FindObject<UPackage>(nullptr, "Bad");
   ASSERT_NE(Bad, nullptr);
-  if (LoaderOf(Bad))
-    GTEST_SKIP() << "the tables are sound; the damage lies in object data";
+  EXPECT_EQ(LoaderOf(Bad), nullptr);
   for (FObjectIterator It; It; ++It)
     EXPECT_FALSE(It->IsIn(Bad)) << *It->GetFullName();
+  for (FObjectIterator It(ULinkerLoad::StaticClass()); It; ++It)
+    EXPECT_NE(((ULinkerLoad*)*It)->LinkerRoot, Bad);
   EXPECT_EQ(GObjLoaded.Num(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, DamagedPackageTest, testing::ValuesIn(Cases));
+INSTANTIATE_TEST_SUITE_P(Tables, DamagedTablesTest, testing::ValuesIn(TableCases));
 
 // The undamaged package loads, so each case above fails for its damage alone.
 TEST_F(FLoaderTest, TheUndamagedPackageLoads) {

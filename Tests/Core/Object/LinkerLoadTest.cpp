@@ -320,3 +320,65 @@ TEST_F(LinkerLoadTest, AnOldFileReadsItsOwnFormInsideANewerLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// A package with one lazy array of Count numbers 0, 1, 2, ...
+void PutLazy(FLoaderTest& T, INT Count) {
+  FRecordPackage R;
+  FPackageRef LazyClass = R.P.Import("Core", "Class", R.TestPkg, "TestLoadLazy");
+  FPackageRef Lazy = R.P.Export(LazyClass, FPackageRef(), FPackageRef(), "Lazy", TEST_EXPORT_FLAGS);
+  auto Data = [&](INT SkipPos) {
+    FPackageData D = R.P.Data();
+    D.Int(SkipPos).Index(Count);
+    for (INT i = 0; i < Count; i++) D.Int(i);
+    return D.GetBytes();
+  };
+  R.P.SetData(Lazy, Data(0));
+  FPackageLayout Layout;
+  R.P.Write(&Layout);
+  const INT Start = Layout.ExportDataOffsets[0];
+  R.P.SetData(Lazy, Data(Start + INT(R.P.Exports[0].Data.size())));
+  T.Put("../Maps/Lazy.zulmap", R.P);
+}
+
+TEST_F(LinkerLoadTest, LazyArraysStayOnDiscUntilLoadedOrReset) {
+  PutLazy(*this, 5);
+  GLazyLoad = 1;
+  UTestLoadLazy* Lazy = LoadObject<UTestLoadLazy>(nullptr, "Lazy.Lazy");
+  GLazyLoad = 0;
+  ASSERT_NE(Lazy, nullptr) << Warn.All();
+  ULinkerLoad* L = Lazy->GetLinker();
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(Lazy->Bulk.Num(), 0);
+  EXPECT_EQ(Lazy->Bulk.SavedAr, (FArchive*)L);
+  EXPECT_GT(Lazy->Bulk.SavedPos, 0);
+  ASSERT_EQ(L->LazyLoaders.Num(), 1);
+  // Loaded later, outside any object's load.
+  Lazy->Bulk.Load();
+  ASSERT_EQ(Lazy->Bulk.Num(), 5);
+  EXPECT_EQ(Lazy->Bulk(4), 4);
+  EXPECT_FALSE(L->GetError());
+  Lazy->Bulk.Unload();
+  EXPECT_EQ(Lazy->Bulk.Num(), 0);
+  // Resetting the package's loaders loads the data first, then lets go.
+  UObject::ResetLoaders(Lazy->GetOuter(), 0, 1);
+  EXPECT_EQ(Lazy->Bulk.Num(), 5);
+  EXPECT_EQ(Lazy->Bulk.SavedAr, nullptr);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST_F(LinkerLoadTest, ADestroyedLoaderLetsGoOfLazyArraysWithoutLoadingThem) {
+  PutLazy(*this, 3);
+  GLazyLoad = 1;
+  UTestLoadLazy* Lazy = LoadObject<UTestLoadLazy>(nullptr, "Lazy.Lazy");
+  GLazyLoad = 0;
+  ASSERT_NE(Lazy, nullptr);
+  UObject::ResetLoaders(nullptr, 0, 0);
+  EXPECT_EQ(Lazy->Bulk.SavedAr, nullptr);
+  EXPECT_EQ(Lazy->Bulk.Num(), 0);
+  Lazy->Bulk.Load();  // nothing left to read from
+  EXPECT_EQ(Lazy->Bulk.Num(), 0);
+}
+
+}  // namespace
