@@ -362,7 +362,10 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   Ar << Linker->Summary;
   Linker->Summary.NameOffset = Linker->Tell();
 
-  // Name table: the tagged names, most used first.
+  // Name table: the tagged names, most used first. Conforming can leave empty
+  // export entries, whose name is "None".
+  if (Conform)
+    FName(NAME_None).SetFlags(RF_LoadForAll | RF_TagExp);
   for (INT i = 0; i < FName::Names.Num(); i++) {
     const FNameEntry* Entry = FName::GetEntry(i);
     if (Entry && Entry->BaseText && (NameAt(i).GetFlags() & RF_TagExp))

@@ -534,6 +534,64 @@ TEST_F(PackageSaveTest, ALoadedPackageSavesOverItsOwnFile) {
   EXPECT_EQ(A->Refs(0)->GetName(), FString("Added"));
 }
 
+TEST_F(PackageSaveTest, AConformLoaderKeepsTheOrderAndIdentityOfTheOldFile) {
+  UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveConf");
+  UTestSaveRecord* A = Record(Pkg, "A", 1, RF_Public | RF_Standalone);
+  UTestSaveRecord* B = Record(Pkg, "B", 2, RF_Public | RF_Standalone);
+  Labels(B, {{"Often", 5}});
+  A->Labels.AddItem(FName("Gone"));
+  ASSERT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, "../System/SaveConf.u"));
+  const FSavedFile Old = Saved("../System/SaveConf.u");
+
+  // The new contents: A is gone, C is new and most referenced, the label
+  // "Gone" is no longer used.
+  A->ClearFlags(RF_Standalone);
+  A->SetFlags(RF_Transient);
+  UTestSaveRecord* C = Record(Pkg, "C", 3, RF_Public | RF_Standalone);
+  A->Labels.Empty();
+  C->Refs.AddItem(C);
+  C->Refs.AddItem(C);
+  Labels(C, {{"New", 9}});
+  UPackage* OldPkg = UObject::CreatePackage(nullptr, "SaveConfOld");
+  ULinkerLoad* Conform = UObject::GetPackageLinker(OldPkg, "../System/SaveConf.u", LOAD_NoVerify, nullptr, nullptr);
+  ASSERT_NE(Conform, nullptr) << Warn.All();
+  ASSERT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, "../System/SaveConf2.u", nullptr, Conform));
+  const FSavedFile New = Saved("../System/SaveConf2.u");
+
+  // The old names keep their places (a name no longer used keeps its slot);
+  // the new ones follow, most used first.
+  ASSERT_GT(New.Names.size(), Old.Names.size());
+  for (size_t i = 0; i < Old.Names.size(); i++) EXPECT_EQ(New.Names[i], Old.Names[i]) << i;
+  EXPECT_EQ(New.Names[Old.Names.size()], "New");
+  // Exports: the old order with an empty entry where A was, then C.
+  ASSERT_EQ(New.Exports.size(), Old.Exports.size() + 1);
+  for (size_t i = 0; i < Old.Exports.size(); i++) {
+    if (Old.Exports[i].Name == "A") {
+      EXPECT_EQ(New.Exports[i].Name, "None");
+      EXPECT_EQ(New.Exports[i].Size, 0);
+    } else {
+      EXPECT_EQ(New.Exports[i].Name, Old.Exports[i].Name);
+    }
+  }
+  EXPECT_EQ(New.Exports.back().Name, "C");
+  // The identity goes on: the same GUID and one more generation.
+  EXPECT_EQ(New.Summary.Guid, Old.Summary.Guid);
+  ASSERT_EQ(New.Summary.Generations.Num(), 2);
+  EXPECT_EQ(New.Summary.Generations(0).ExportCount, Old.Summary.ExportCount);
+  EXPECT_EQ(New.Summary.Generations(1).ExportCount, New.Summary.ExportCount);
+  EXPECT_EQ(New.Summary.Generations(1).NameCount, New.Summary.NameCount);
+
+  // The file loads (into the package named after it); the empty entry makes nothing.
+  Forget();
+  UObject* Loaded = UObject::LoadPackage(nullptr, "../System/SaveConf2.u", 0);
+  ASSERT_NE(Loaded, nullptr) << Warn.All();
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+  ASSERT_NE(FindObject<UTestSaveRecord>(Loaded, "C"), nullptr);
+  EXPECT_EQ(FindObject<UTestSaveRecord>(Loaded, "C")->Number, 3);
+  ASSERT_NE(FindObject<UTestSaveRecord>(Loaded, "B"), nullptr);
+  EXPECT_EQ(FindObject<UTestSaveRecord>(Loaded, "A"), nullptr);
+}
+
 /*----------------------------------------------------------------------------
   The temporary file and failures.
 ----------------------------------------------------------------------------*/
