@@ -222,6 +222,10 @@ public:
   static void StaticTick() {}
   static void StaticShutdownAfterError();
 
+  // The current language code, and changing it (every object is told).
+  static const TCHAR* GetLanguage();
+  static void SetLanguage(const TCHAR* LangExt);
+
   // Dangling reference checks (report nothing).
   static void CheckDanglingRefs(UObject* Object);
   static void CheckDanglingOuter(UObject* Object);
