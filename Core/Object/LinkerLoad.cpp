@@ -31,27 +31,37 @@ INT ExportHashBucket(FName ClassPackage, FName ClassName, FName ObjectName) {
   return (INT)(Hash & (ULinkerLoad::EXPORT_HASH_COUNT - 1));
 }
 
-// Whether following Next from any node of 0..Count-1 comes back to a node
-// already on the path. Next answers the next node, or INDEX_NONE at the end.
+// Outer and parent chains are followed by recursion (creating an export
+// creates its outer first, an import verifies its outer first): a file whose
+// chains are deeper than this is refused rather than risk the stack.
+enum { MAX_CHAIN_DEPTH = 256 };
+
+// The length of the longest chain through Next from any node of
+// 0..Count-1 (Next answers INDEX_NONE at the end), or INDEX_NONE when a chain
+// comes back to a node already on it.
 template <class FNext>
-UBOOL ChainsHaveCycle(INT Count, FNext Next) {
-  TArray<BYTE> State;  // 0 unvisited, 1 on the current path, 2 known to end
-  State.AddZeroed(Count);
+INT LongestChain(INT Count, FNext Next) {
+  TArray<INT> Depth;  // 0 not visited, -1 on the current path, else the chain length from the node
+  Depth.AddZeroed(Count);
   TArray<INT> Path;
+  INT Longest = 0;
   for (INT Start = 0; Start < Count; Start++) {
     Path.Empty();
     INT Node = Start;
-    while (Node != INDEX_NONE && State(Node) == 0) {
-      State(Node) = 1;
+    while (Node != INDEX_NONE && Depth(Node) == 0) {
+      Depth(Node) = -1;
       Path.AddItem(Node);
       Node = Next(Node);
     }
-    if (Node != INDEX_NONE && State(Node) == 1)
-      return 1;
-    for (INT i = 0; i < Path.Num(); i++)
-      State(Path(i)) = 2;
+    if (Node != INDEX_NONE && Depth(Node) == -1)
+      return INDEX_NONE;
+    INT Length = Node == INDEX_NONE ? 0 : Depth(Node);
+    for (INT i = Path.Num() - 1; i >= 0; i--)
+      Depth(Path(i)) = ++Length;
+    if (Length > Longest)
+      Longest = Length;
   }
-  return 0;
+  return Longest;
 }
 
 // The localized progress text with the file name in place of its "%s" (the
@@ -399,10 +409,17 @@ UBOOL ULinkerLoad::CheckTables() {
       return 0;
     }
   }
-  if (ChainsHaveCycle(NumImports, [this](INT i) { return ImportMap(i).PackageIndex < 0 ? -ImportMap(i).PackageIndex - 1 : (INT)INDEX_NONE; })) {
-    LoadError("the outer references of the imports form a cycle");
+  auto CheckChains = [this](const TCHAR* What, INT Longest) {
+    if (Longest == INDEX_NONE)
+      LoadError("the %s form a cycle", What);
+    else if (Longest > MAX_CHAIN_DEPTH)
+      LoadError("the %s form a chain of %i, deeper than %i", What, Longest, (INT)MAX_CHAIN_DEPTH);
+    return Longest != INDEX_NONE && Longest <= MAX_CHAIN_DEPTH;
+  };
+  if (!CheckChains("outer references of the imports", LongestChain(NumImports, [this](INT i) {
+        return ImportMap(i).PackageIndex < 0 ? -ImportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
+      })))
     return 0;
-  }
   for (INT i = 0; i < NumExports; i++) {
     const FObjectExport& E = ExportMap(i);
     if (!IsValidReference(E.ClassIndex) || !IsValidReference(E.SuperIndex) || !IsValidReference(E.PackageIndex)) {
@@ -421,14 +438,14 @@ UBOOL ULinkerLoad::CheckTables() {
       return 0;
     }
   }
-  if (ChainsHaveCycle(NumExports, [this](INT i) { return ExportMap(i).PackageIndex > 0 ? ExportMap(i).PackageIndex - 1 : (INT)INDEX_NONE; })) {
-    LoadError("the outer references of the exports form a cycle");
+  if (!CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
+        return ExportMap(i).PackageIndex > 0 ? ExportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
+      })))
     return 0;
-  }
-  if (ChainsHaveCycle(NumExports, [this](INT i) { return ExportMap(i).SuperIndex > 0 ? ExportMap(i).SuperIndex - 1 : (INT)INDEX_NONE; })) {
-    LoadError("the parent references of the exports form a cycle");
+  if (!CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
+        return ExportMap(i).SuperIndex > 0 ? ExportMap(i).SuperIndex - 1 : (INT)INDEX_NONE;
+      })))
     return 0;
-  }
   return 1;
 }
 

@@ -11,6 +11,9 @@ std::vector<std::string> GTestLoadEvents;
 void UTestLoadRecord::Serialize(FArchive& Ar) {
   if (Ar.IsLoading())
     GTestLoadEvents.push_back(std::string("serialize ") + GetName());
+  // Counters and reference walkers see the root object's part (its loader).
+  if (!Ar.IsLoading() && !Ar.IsSaving())
+    UObject::Serialize(Ar);
   Ar << Number << Ref << Label << Values;
 }
 

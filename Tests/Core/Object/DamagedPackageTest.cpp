@@ -21,8 +21,7 @@ struct FBadPackage : FRecordPackage {
   explicit FBadPackage(INT Licensee = PACKAGE_FILE_VERSION_LICENSEE) : FRecordPackage(Licensee) {
     FPackageRef B = Record("B", 2, FPackageRef(), "Bee", FPackageRef(), TEST_EXPORT_FLAGS);
     Record("A", 1, B, "Ay", FPackageRef(), TEST_EXPORT_FLAGS);
-    FPackageRef PackageClass = P.Import("Core", "Class", P.Import("Core", "Package", FPackageRef(), "Core"), "Package");
-    P.Export(PackageClass, FPackageRef(), FPackageRef(), "Group", TEST_EXPORT_FLAGS);
+    Group("Group");
   }
 };
 
@@ -110,6 +109,16 @@ const FDamageCase TableCases[] = {
      [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
        R.P.Exports[0].Outer = 2;
        R.P.Exports[1].Outer = 1;
+     }},
+    {"exports nested deeper than the loader follows",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       FPackageRef Outer;
+       for (INT i = 0; i < 300; i++) Outer = R.P.Export(R.RecordClass, FPackageRef(), Outer, "Nest", TEST_EXPORT_FLAGS, R.RecordData(i));
+     }},
+    {"imports nested deeper than the loader follows",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       FPackageRef Outer = R.TestPkg;
+       for (INT i = 0; i < 300; i++) Outer = R.P.Import("Core", "Package", Outer, "Deeper");
      }},
     {"exports that are each other's parent",
      [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {

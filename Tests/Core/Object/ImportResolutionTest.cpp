@@ -13,10 +13,9 @@ using ImportResolutionTest = FLoaderTest;
 //   0 Same (top level)  1 G1  2 G2  3 G1.Same  4 G2.Same  5 Secret (not public)
 void PutLib(FLoaderTest& T) {
   FRecordPackage R;
-  FPackageRef PackageClass = R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Package");
   R.Record("Same", 0);
-  FPackageRef G1 = R.P.Export(PackageClass, FPackageRef(), FPackageRef(), "G1", TEST_EXPORT_FLAGS);
-  FPackageRef G2 = R.P.Export(PackageClass, FPackageRef(), FPackageRef(), "G2", TEST_EXPORT_FLAGS);
+  FPackageRef G1 = R.Group("G1");
+  FPackageRef G2 = R.Group("G2");
   R.Record("Same", 1, FPackageRef(), "None", G1);
   R.Record("Same", 2, FPackageRef(), "None", G2);
   R.Record("Secret", 5, FPackageRef(), "None", FPackageRef(), TEST_EXPORT_FLAGS & ~RF_Public);

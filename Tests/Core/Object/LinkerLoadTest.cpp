@@ -196,8 +196,7 @@ TEST_F(LinkerLoadTest, CreateFindsObjectsOfDerivedClasses) {
 
 TEST_F(LinkerLoadTest, TheExportHashChainsRunFromTheHighestIndex) {
   FRecordPackage R;
-  FPackageRef Group = R.P.Export(R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Package"),
-                                 FPackageRef(), FPackageRef(), "Group", TEST_EXPORT_FLAGS);
+  FPackageRef Group = R.Group("Group");
   R.Record("Twin", 1);
   R.Record("Twin", 2, FPackageRef(), "None", Group);
   Put("../Maps/Twins.zulmap", R.P);
@@ -212,6 +211,20 @@ TEST_F(LinkerLoadTest, TheExportHashChainsRunFromTheHighestIndex) {
   EXPECT_STREQ(*L->GetExportFullName(1, "Elsewhere"), "TestLoadRecord Elsewhere.Twin");
   EXPECT_STREQ(*L->GetExportFullName(0), "Package Twins.Group");
   EXPECT_STREQ(*L->GetExportFullName(3), "");
+}
+
+TEST_F(LinkerLoadTest, DeeplyNestedExportsLoad) {
+  FRecordPackage R;
+  FPackageRef Outer;
+  for (INT i = 0; i < 200; i++)
+    Outer = R.P.Export(R.RecordClass, FPackageRef(), Outer, i == 199 ? "Innermost" : "Nest", TEST_EXPORT_FLAGS, R.RecordData(i));
+  Put("../Maps/Nested.zulmap", R.P);
+  UTestLoadRecord* Innermost = LoadObject<UTestLoadRecord>(nullptr, "Nested.Innermost");
+  ASSERT_NE(Innermost, nullptr) << Warn.All();
+  EXPECT_EQ(Innermost->Number, 199);
+  INT Depth = 0;
+  for (UObject* O = Innermost->GetOuter(); O && O->IsA(UTestLoadRecord::StaticClass()); O = O->GetOuter()) Depth++;
+  EXPECT_EQ(Depth, 199);
 }
 
 TEST_F(LinkerLoadTest, DroppedMapsComeBackWhenNeeded) {
@@ -380,5 +393,75 @@ TEST_F(LinkerLoadTest, ADestroyedLoaderLetsGoOfLazyArraysWithoutLoadingThem) {
   Lazy->Bulk.Load();  // nothing left to read from
   EXPECT_EQ(Lazy->Bulk.Num(), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// A script class at each licensee version the stored forms branch on: the
+// spelling text of structs (14), the width of a property's array count (23),
+// the dropped words (below 24) and pool limits (from 25) of classes, and
+// packed compact indices (below 33).
+class ScriptClassVersionTest : public FLoaderTest, public testing::WithParamInterface<INT> {};
+
+TEST_P(ScriptClassVersionTest, AScriptClassAndItsObjectLoad) {
+  const INT Licensee = GetParam();
+  FRecordPackage R(Licensee);
+  FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
+  FPackageRef IntProperty = R.P.Import("Core", "Class", Core, "IntProperty");
+  FPackageRef ObjectClass = R.P.Import("Core", "Class", Core, "Object");
+  FPackageRef Class = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "ScriptRecord", TEST_EXPORT_FLAGS);
+  FPackageRef Extra = R.P.Export(IntProperty, FPackageRef(), Class, "Extra", TEST_EXPORT_FLAGS);
+  FPackageRef Rec = R.P.Export(Class, FPackageRef(), FPackageRef(), "Rec", TEST_EXPORT_FLAGS, R.RecordData(5));
+
+  FPackageData Property = R.P.Data();
+  Property.EndProperties().Object(FPackageRef()).Object(FPackageRef());
+  if (Licensee < 23)
+    Property.Int(1);
+  else
+    Property.Word(1);
+  Property.Dword(CPF_Edit).Name("None");
+  R.P.SetData(Extra, Property);
+
+  FClassData C;
+  C.Super = R.RecordClass;
+  C.FirstChild = Extra;
+  C.ClassFlags = CLASS_Config;
+  C.Within = ObjectClass;
+  C.ConfigName = "System";
+  C.SpellingText = "SCRIPTrecord";
+  C.Defaults = R.P.Data().IntProperty("Extra", 77).EndProperties().GetBytes();
+  C.PoolKeep = 3;
+  C.PoolLimit = 9;
+  C.DroppedWords[0] = 0xDEAD;
+  R.P.SetData(Class, R.P.Data().ClassBody(C));
+  (void)Rec;
+  Put("../System/Scripts.u", R.P);
+
+  UTestLoadRecord* Object = LoadObject<UTestLoadRecord>(nullptr, "Scripts.Rec");
+  ASSERT_NE(Object, nullptr) << Dump("../System/Scripts.u") << Warn.All();
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+  EXPECT_EQ(Object->Number, 5);
+  UClass* Loaded = Object->GetClass();
+  EXPECT_STREQ(Loaded->GetName(), Licensee >= 14 ? "SCRIPTrecord" : "ScriptRecord");
+  EXPECT_EQ(Loaded->GetSuperClass(), UTestLoadRecord::StaticClass());
+  EXPECT_TRUE(Loaded->ClassFlags & CLASS_Config);
+  EXPECT_EQ(Loaded->ConfigName, FName("System"));
+  EXPECT_EQ(Loaded->WithinClass, UObject::StaticClass());
+  EXPECT_EQ(Loaded->PoolKeep, Licensee >= 25 ? 3 : 0);
+  EXPECT_EQ(Loaded->PoolLimit, Licensee >= 25 ? 9 : 0);
+  // The property sits after the native part, and objects start from the
+  // class's defaults.
+  UIntProperty* P = FindField<UIntProperty>(Loaded, "Extra");
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->ArrayCount, 1);
+  EXPECT_EQ(P->PropertyFlags, CPF_Edit);
+  EXPECT_GE(P->Offset, UTestLoadRecord::StaticClass()->UnpaddedSize);
+  EXPECT_GE(Loaded->GetPropertiesSize(), P->Offset + 4);
+  EXPECT_EQ(*(INT*)(Loaded->GetDefaults() + P->Offset), 77);
+  EXPECT_EQ(*(INT*)((BYTE*)Object + P->Offset), 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(Licensees, ScriptClassVersionTest, testing::Values(13, 14, 22, 23, 24, 25, 32, 33, 41));
 
 }  // namespace

@@ -59,6 +59,14 @@ struct FRecordPackage {
     for (INT V : Values) D.Int(V);
     return D.GetBytes();
   }
+  // A group: a package export holding just the root object's part (an empty
+  // property list).
+  FPackageRef Group(const char* Name, FPackageRef Outer = FPackageRef()) {
+    if (PackageClass.IsNull())
+      PackageClass = P.Import("Core", "Class", P.Import("Core", "Package", FPackageRef(), "Core"), "Package");
+    return P.Export(PackageClass, FPackageRef(), Outer, Name, TEST_EXPORT_FLAGS, P.Data().EndProperties().GetBytes());
+  }
+  FPackageRef PackageClass;
   FPackageRef Record(const char* Name, INT Number, FPackageRef Ref = FPackageRef(), const char* Label = "None",
                      FPackageRef Outer = FPackageRef(), DWORD Flags = TEST_EXPORT_FLAGS) {
     return P.Export(RecordClass, FPackageRef(), Outer, Name, Flags, RecordData(Number, Ref, Label));

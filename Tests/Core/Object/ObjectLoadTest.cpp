@@ -11,8 +11,7 @@ using ObjectLoadTest = FLoaderTest;
 // holding a record "Deep".
 void PutTown(FLoaderTest& T, const char* File = "../Maps/Town.zulmap") {
   FRecordPackage R;
-  FPackageRef Group = R.P.Export(R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Package"),
-                                 FPackageRef(), FPackageRef(), "Inner", TEST_EXPORT_FLAGS);
+  FPackageRef Group = R.Group("Inner");
   FPackageRef B = R.Record("B", 2, FPackageRef(), "Bee");
   R.Record("A", 1, B, "Ay");
   R.Record("Deep", 3, FPackageRef(), "None", Group);
@@ -284,6 +283,40 @@ TEST_F(ObjectLoadTest, LoadClassLoadsAClassExport) {
   EXPECT_EQ(LoadClass<UTestObject>(nullptr, "Scripts.ScriptRecord"), Loaded);
   EXPECT_EQ(UObject::StaticLoadClass(UPackage::StaticClass(), nullptr, "Scripts.ScriptRecord", nullptr, 0, nullptr),
             Loaded);
+}
+
+TEST_F(ObjectLoadTest, ACollectedObjectLeavesItsLoaderAndLoadsAgain) {
+  PutTown(*this);
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Town.A");
+  ASSERT_NE(A, nullptr);
+  ULinkerLoad* Linker = A->GetLinker();
+  ASSERT_NE(Linker, nullptr);
+  const INT Index = A->GetLinkerIndex();
+  // A is kept, and B, reached from A, and their loader, reached from both.
+  A->AddToRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "A"), A);
+  EXPECT_NE(FindObject<UTestLoadRecord>(ANY_PACKAGE, "B"), nullptr);
+  EXPECT_EQ(Linker->ExportMap(Index).Object, A);
+  // Only B kept: A goes, and its export forgets it.
+  UTestLoadRecord* B = FindObject<UTestLoadRecord>(ANY_PACKAGE, "B");
+  B->AddToRoot();
+  A->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "A"), nullptr);
+  ASSERT_NE(GObjLoaders.FindItemIndex(Linker), INDEX_NONE);
+  EXPECT_EQ(Linker->ExportMap(Index).Object, nullptr);
+  EXPECT_EQ(Linker->ExportObjectCache(Index), nullptr);
+  // Nothing kept: the loader goes with its objects, and the next load makes
+  // them anew.
+  B->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(GObjLoaders.FindItemIndex(Linker), INDEX_NONE);
+  UTestLoadRecord* Again = LoadObject<UTestLoadRecord>(nullptr, "Town.A");
+  ASSERT_NE(Again, nullptr) << Warn.All();
+  EXPECT_EQ(Again->Number, 1);
+  ASSERT_NE(Again->Ref, nullptr);
+  EXPECT_EQ(((UTestLoadRecord*)Again->Ref)->Number, 2);
 }
 
 }  // namespace
