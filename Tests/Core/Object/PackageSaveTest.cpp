@@ -7,6 +7,7 @@
 
 #include "LoaderTestFixture.h"
 #include "MemoryArchive.h"
+#include "TestNativePackageProperties.h"
 #include "TestNativePackageSave.h"
 
 namespace {
@@ -180,6 +181,7 @@ public:
   void SetUp() override {
     FLoaderTest::SetUp();
     RegisterTestSaveClasses();
+    RegisterTestPropertyClasses();
     Files.Files = Disc.Files;
     GFileManager = &Files;
   }
@@ -311,6 +313,112 @@ TEST_F(PackageSaveTest, SaveResetCollectLoadReproducesTheGraph) {
   EXPECT_TRUE(((UPackage*)Loaded)->PackageFlags & PKG_AllowDownload);
 }
 
+// Every property kind that stores a value (map properties store none).
+TEST_F(PackageSaveTest, EveryPropertyKindSurvivesSaveAndLoad) {
+  // A target in another package, saved first.
+  UPackage* Other = UObject::CreatePackage(nullptr, "SavePropOther");
+  UTestObject* Far = ConstructObject<UTestObject>(UTestObject::StaticClass(), Other, "Far", RF_Public | RF_Standalone);
+  Far->IntValue = 31;
+  ASSERT_TRUE(SavePackage(Other, nullptr, RF_Standalone, "../System/SavePropOther.u"));
+
+  UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveProps");
+  UTestPropertyChild* A = ConstructObject<UTestPropertyChild>(UTestPropertyChild::StaticClass(), Pkg, "A",
+                                                               RF_Public | RF_Standalone);
+  UTestObject* Near = ConstructObject<UTestObject>(UTestObject::StaticClass(), Pkg, "Near", RF_Public);
+  Near->IntValue = 17;
+  Near->FloatValue = 2.5f;
+  Near->ByteValue = 200;
+  Near->ShortValue = -1234;
+  Near->BoolBits = UTestObject::bSecond;
+  A->ChildValue = 5;
+  A->IntValue = -123456;
+  A->FloatValue = -0.75f;
+  A->ByteValue = 250;
+  A->ShortValue = -30000;
+  A->BoolBits = UTestPropertyObject::bFlag;
+  A->ObjectRef = Far;
+  A->ClassRef = UTestObject::StaticClass();
+  A->TypedRef = Near;
+  A->NameValue = FName("Changed");
+  A->StrValue.Value = "Changed text";
+  A->OnTestDelegate.Object = A;
+  A->OnTestDelegate.FunctionName = FName("GoodHandler");
+  A->IntArray.Empty();
+  A->IntArray.AddItem(3);
+  A->IntArray.AddItem(-4);
+  A->StrArray.Empty();
+  A->StrArray.AddItem(FString("b"));
+  A->StrArray.AddItem(FString("c"));
+  A->ObjectArray.AddItem(Near);
+  A->ObjectArray.AddItem(nullptr);
+  A->ObjectArray.AddItem(Far);
+  const INT P = A->PointArray.AddZeroed();
+  A->PointArray(P).X = 4.f;
+  A->PointArray(P).Label.Value = "In array";
+  A->PointArray(P).Ref = Near;
+  A->FixedInts[2] = 8;
+  A->Point.X = 1.5f;
+  A->Point.Label.Value = "Moved";
+  A->Point.Ref = Far;
+  A->Location = FVector(4.f, 5.f, -6.f);
+  A->StaticInts[1] = 10;
+  A->TransientInt = 99;
+  const INT ObjectCount = A->ObjectArray.Num(), PointCount = A->PointArray.Num();
+  ASSERT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, "../System/SaveProps.u"));
+
+  Forget();
+  ASSERT_EQ(FindObject<UPackage>(nullptr, "SaveProps"), nullptr);
+  UObject* Loaded = UObject::LoadPackage(nullptr, "../System/SaveProps.u", 0);
+  ASSERT_NE(Loaded, nullptr) << Dump("../System/SaveProps.u") << Warn.All();
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+  UTestPropertyChild* B = FindObject<UTestPropertyChild>(Loaded, "A");
+  UTestObject* LNear = FindObject<UTestObject>(Loaded, "Near");
+  ASSERT_TRUE(B && LNear) << Dump("../System/SaveProps.u");
+  UTestObject* LFar = FindObject<UTestObject>(ANY_PACKAGE, "Far");
+  ASSERT_NE(LFar, nullptr);
+  EXPECT_EQ(LFar->GetPathName(), FString("SavePropOther.Far"));
+  EXPECT_EQ(LFar->IntValue, 31);
+
+  EXPECT_EQ(LNear->IntValue, 17);
+  EXPECT_EQ(LNear->FloatValue, 2.5f);
+  EXPECT_EQ(LNear->ByteValue, 200);
+  EXPECT_EQ(LNear->ShortValue, -1234);
+  EXPECT_EQ(LNear->BoolBits & (UTestObject::bFirst | UTestObject::bSecond), DWORD(UTestObject::bSecond));
+  EXPECT_EQ(B->ChildValue, 5);
+  EXPECT_EQ(B->IntValue, -123456);
+  EXPECT_EQ(B->FloatValue, -0.75f);
+  EXPECT_EQ(B->ByteValue, 250);
+  EXPECT_EQ(B->ShortValue, -30000);
+  EXPECT_EQ(B->BoolBits & (UTestPropertyObject::bFlag | UTestPropertyObject::bOther), DWORD(UTestPropertyObject::bFlag));
+  EXPECT_EQ(B->ObjectRef, LFar);
+  EXPECT_EQ(B->ClassRef, UTestObject::StaticClass());
+  EXPECT_EQ(B->TypedRef, LNear);
+  EXPECT_EQ(B->NameValue, FName("Changed"));
+  EXPECT_EQ(B->StrValue.Value, FString("Changed text"));
+  EXPECT_EQ(B->OnTestDelegate.Object, (UObject*)B);
+  EXPECT_EQ(B->OnTestDelegate.FunctionName, FName("GoodHandler"));
+  ASSERT_EQ(B->IntArray.Num(), 2);
+  EXPECT_EQ(B->IntArray(0), 3);
+  EXPECT_EQ(B->IntArray(1), -4);
+  ASSERT_EQ(B->StrArray.Num(), 2);
+  EXPECT_EQ(B->StrArray(1), FString("c"));
+  ASSERT_EQ(B->ObjectArray.Num(), ObjectCount);
+  EXPECT_EQ(B->ObjectArray(B->ObjectArray.Num() - 3), (UObject*)LNear);
+  EXPECT_EQ(B->ObjectArray(B->ObjectArray.Num() - 2), nullptr);
+  EXPECT_EQ(B->ObjectArray(B->ObjectArray.Num() - 1), (UObject*)LFar);
+  ASSERT_EQ(B->PointArray.Num(), PointCount);
+  EXPECT_EQ(B->PointArray(P).X, 4.f);
+  EXPECT_EQ(B->PointArray(P).Label.Value, FString("In array"));
+  EXPECT_EQ(B->PointArray(P).Ref, (UObject*)LNear);
+  EXPECT_EQ(B->FixedInts[2], 8);
+  EXPECT_EQ(B->Point.X, 1.5f);
+  EXPECT_EQ(B->Point.Label.Value, FString("Moved"));
+  EXPECT_EQ(B->Point.Ref, (UObject*)LFar);
+  EXPECT_EQ(B->Location, FVector(4.f, 5.f, -6.f));
+  EXPECT_EQ(B->StaticInts[1], 10);
+  EXPECT_NE(B->TransientInt, 99) << "transient properties are not saved";
+}
+
 TEST_F(PackageSaveTest, ImportsCarryTheirOutersAndClassNames) {
   UPackage* Other = UObject::CreatePackage(nullptr, "SaveOther");
   UTestSaveRecord* X = Record(UObject::CreatePackage(Other, "Grp"), "X", 1);
@@ -406,6 +514,11 @@ TEST_F(PackageSaveTest, TransientReferencesAreWrittenAsZero) {
   A->Refs.AddItem(Inside);
   A->Refs.AddItem(Outside);
   A->Refs.AddItem(A);
+  // An object pending kill is not referred to either.
+  UTestPendingKill* Dying =
+      ConstructObject<UTestPendingKill>(UTestPendingKill::StaticClass(), Elsewhere, "Dying", RF_Public);
+  Dying->PendingKill = 1;
+  A->Refs.AddItem(Dying);
   ASSERT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, "../System/SaveTrans.u"));
 
   FSavedFile F = Saved("../System/SaveTrans.u");
@@ -414,13 +527,15 @@ TEST_F(PackageSaveTest, TransientReferencesAreWrittenAsZero) {
   EXPECT_EQ(F.FindExport("Kept"), nullptr);
   EXPECT_EQ(F.FindImport("TransOutside"), nullptr);
   EXPECT_EQ(F.FindImport("SaveElsewhere"), nullptr);
-  for (const char* N : {"TransInside", "TransOutside", "SaveElsewhere", "Kept"})
+  for (const char* N : {"TransInside", "TransOutside", "SaveElsewhere", "Kept", "Dying"})
     EXPECT_EQ(std::find(F.Names.begin(), F.Names.end(), N), F.Names.end()) << N;
   FRecordData D = ReadRecordData(F, *F.FindExport("A"));
-  ASSERT_EQ(D.Refs.size(), 3u);
+  ASSERT_EQ(D.Refs.size(), 4u);
   EXPECT_EQ(D.Refs[0], 0);
   EXPECT_EQ(D.Refs[1], 0);
   EXPECT_EQ(F.RefName(D.Refs[2]), "A");
+  EXPECT_EQ(D.Refs[3], 0);
+  EXPECT_EQ(F.FindImport("Dying"), nullptr);
 }
 
 /*----------------------------------------------------------------------------
