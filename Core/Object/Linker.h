@@ -139,7 +139,8 @@ public:
   void DetachAllLazyLoaders(UBOOL bLoadFirst);
 
   // FArchive: reads go to the file reader, each checked against the data it
-  // belongs to; names and objects come back from their references.
+  // belongs to (while an object's data is read, TotalSize is the end of that
+  // data); names and objects come back from their references.
   using FArchive::operator<<;
   void Preload(UObject* Object) override;
   void AttachLazyLoader(FLazyLoader* LazyLoader) override;

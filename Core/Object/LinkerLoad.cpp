@@ -223,14 +223,13 @@ ULinkerLoad::ULinkerLoad(UObject* InRoot, const TCHAR* InFilename, DWORD InLoadF
 }
 
 ULinkerLoad::~ULinkerLoad() {
-  // Destroy normally ran already; a linker deleted without it still lets go
-  // of its reader, its lazy loaders and its place in the list.
-  if (Loader || LazyLoaders.Num() || GObjLoaders.FindItemIndex(this) != INDEX_NONE) {
-    DetachAllLazyLoaders(0);
-    GObjLoaders.RemoveItem(this);
-    delete Loader;
-    Loader = nullptr;
-  }
+  // Deleted without being destroyed first, it destroys itself now, while it
+  // is still a loader, so that no object or import keeps pointing at it.
+  ConditionalDestroy();
+  DetachAllLazyLoaders(0);
+  GObjLoaders.RemoveItem(this);
+  delete Loader;
+  Loader = nullptr;
 }
 
 UBOOL ULinkerLoad::IsFlashFile(const TCHAR* InFilename, FArchive* Reader) {
@@ -554,7 +553,7 @@ INT ULinkerLoad::FindExportIndex(FName ClassName, FName ClassPackage, FName Obje
 }
 
 UObject* ULinkerLoad::Create(UClass* ObjectClass, const TCHAR* ObjectName, DWORD InLoadFlags) {
-  if (!ObjectClass || !ObjectName)
+  if (!ObjectClass || !ObjectName || IsRefused())
     return nullptr;
   const FName Name(ObjectName, NameFindOnly);
   if (!ExportMap.Num()) {
@@ -827,7 +826,16 @@ void ULinkerLoad::Seek(INT InPos) {
 
 INT ULinkerLoad::Tell() { return Loader ? Loader->Tell() : INDEX_NONE; }
 
-INT ULinkerLoad::TotalSize() { return Loader ? Loader->TotalSize() : INDEX_NONE; }
+INT ULinkerLoad::TotalSize() {
+  if (!Loader)
+    return INDEX_NONE;
+  // While an object's data is read, the archive ends where that data ends, so
+  // that counts and sizes in it are checked against the data itself.
+  const INT Pos = Loader->Tell();
+  if (PreloadEnd >= 0 && Pos >= PreloadStart && Pos <= PreloadEnd)
+    return PreloadEnd;
+  return Loader->TotalSize();
+}
 
 INT ULinkerLoad::Precache(INT HintCount) { return Loader ? Loader->Precache(HintCount) : 0; }
 
