@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Archive.h"
+#include "CoreGlobals.h"
 #include "Object.h"
 #include "PackageFile.h"
 
@@ -36,9 +37,6 @@ enum ELoadFlags : DWORD {
 // The marker a probing Create and StaticLoadObject answer with.
 #define INVALID_OBJECT ((UObject*)-1)
 
-// True once start-up runs the program as a server; with GIsClient it gives a
-// loader the context flags that select which names and exports it loads.
-extern UBOOL GIsServer;
 
 class ULinker : public UObject {
   DECLARE_CLASS(ULinker, UObject, CLASS_Transient, "Core")

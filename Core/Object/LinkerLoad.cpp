@@ -14,8 +14,6 @@
 #include "Package.h"
 #include "ReadCache.h"
 
-UBOOL GIsServer = 0;
-
 namespace {
 
 // Smallest stored size of one table entry, for checking a count against the

@@ -179,6 +179,18 @@ const FDamageCase ObjectCases[] = {
        R.P.Exports[1].Data = RecordBytes(R, [](FPackageData& W) { W.Int(1).Object({}).Name("None").Bytes("\x7f\xff\xff\xff\xff", 5); });
      },
      32},
+    {"a tagged property whose size passes the end of the data",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       R.P.Exports[1].Class = R.P.Import("Core", "Class", R.TestPkg, "TestObject").Value;
+       FPackageData Value = R.P.Data().Sub();
+       Value.Int(5);
+       R.P.Exports[1].Data = R.P.Data().Property("IntValue", PTT_Int, Value, 0, nullptr, 1000).EndProperties().GetBytes();
+     }},
+    {"a tagged property list without its end",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       R.P.Exports[1].Class = R.P.Import("Core", "Class", R.TestPkg, "TestObject").Value;
+       R.P.Exports[1].Data = R.P.Data().IntProperty("IntValue", 5).GetBytes();
+     }},
     // Classes the allocator would refuse.
     {"an export of an abstract class",
      [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {

@@ -2,7 +2,6 @@
 // the export hash and Create, CreateExport's rules, the maps dropped and read
 // again, object data read with the versions of its own file, and detaching.
 #include "LoaderTestFixture.h"
-#include "MemoryArchive.h"
 
 namespace {
 
@@ -77,7 +76,9 @@ TEST_F(LinkerLoadTest, NamesDependOnReachSpecsAndTheLoadContext) {
   const INT EditorOnly = R.P.AddName("EditorThing", 0x00040000);
   const INT ServerOnly = R.P.AddName("ServerThing", 0x00020000);
   Put("../Maps/Names.zulmap", R.P);
+  GIsServer = 0;
   ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Names.zulmap", 0, nullptr, nullptr);
+  GIsServer = 1;
   ASSERT_NE(L, nullptr);
   EXPECT_EQ(L->NameMap(Numbered), FName(NAME_Transient));
   EXPECT_STREQ(*L->NameMap(Plain), "ReachSpec");
@@ -91,12 +92,11 @@ TEST_F(LinkerLoadTest, NamesDependOnReachSpecsAndTheLoadContext) {
 }
 
 TEST_F(LinkerLoadTest, AServerAlsoLoadsServerNames) {
-  GIsServer = 1;
+  ASSERT_TRUE(GIsServer);  // the game runs as client and server
   FRecordPackage R;
   const INT ServerOnly = R.P.AddName("ServerThing", 0x00020000);
   Put("../Maps/Server.zulmap", R.P);
   ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Server.zulmap", 0, nullptr, nullptr);
-  GIsServer = 0;
   ASSERT_NE(L, nullptr);
   EXPECT_EQ(L->ContextFlags, (DWORD)(RF_LoadForClient | RF_LoadForServer));
   EXPECT_STREQ(*L->NameMap(ServerOnly), "ServerThing");
@@ -412,29 +412,7 @@ namespace {
 // packed compact indices (below 33).
 class ScriptClassVersionTest : public FLoaderTest, public testing::WithParamInterface<INT> {};
 
-// Whether tagged property lists are read yet: the data of properties and
-// structs starts with one (an empty list is the name "None").
-bool TaggedPropertiesAreRead() {
-  struct FNoneReader : FTestMemoryReader {
-    using FTestMemoryReader::FTestMemoryReader;
-    using FArchive::operator<<;
-    FArchive& operator<<(FName& Name) override {
-      INT Index = 0;
-      *this << Index;
-      Name = NAME_None;
-      return *this;
-    }
-  };
-  const std::vector<BYTE> None(4, 0);
-  FNoneReader Reader(None);
-  UClass* Class = UTestLoadRecord::StaticClass();
-  Class->SerializeTaggedProperties(Reader, Class->GetDefaults(), nullptr);
-  return Reader.Tell() == 4;
-}
-
 TEST_P(ScriptClassVersionTest, AScriptClassAndItsObjectLoad) {
-  if (!TaggedPropertiesAreRead())
-    GTEST_SKIP() << "tagged property lists are not read yet";
   const INT Licensee = GetParam();
   FRecordPackage R(Licensee);
   FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");

@@ -259,6 +259,23 @@ TEST_F(ObjectLoadTest, AFailedLoadStillFinishesWhatItCreated) {
   EXPECT_EQ(A->PostLoads, 1);
 }
 
+TEST_F(ObjectLoadTest, ObjectsReadTheirTaggedProperties) {
+  FRecordPackage R;
+  FPackageRef TestObject = R.P.Import("Core", "Class", R.TestPkg, "TestObject");
+  R.P.Export(TestObject, FPackageRef(), FPackageRef(), "Tagged", TEST_EXPORT_FLAGS,
+             R.P.Data().IntProperty("IntValue", 42).FloatProperty("FloatValue", 1.5f).BoolProperty("bFirst", true)
+                 .EndProperties().GetBytes());
+  Put("../Maps/Tagged.zulmap", R.P);
+  UTestObject* Tagged = LoadObject<UTestObject>(nullptr, "Tagged.Tagged");
+  ASSERT_NE(Tagged, nullptr) << Dump("../Maps/Tagged.zulmap") << Warn.All();
+  EXPECT_EQ(Tagged->IntValue, 42);
+  EXPECT_EQ(Tagged->FloatValue, 1.5f);
+  // What the list leaves out keeps the class's default.
+  EXPECT_EQ(Tagged->ShortValue, -4);
+  EXPECT_EQ(Tagged->BoolBits, DWORD(UTestObject::bFirst | UTestObject::bSecond));
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
 TEST_F(ObjectLoadTest, LoadClassLoadsAClassExport) {
   FPackageBuilder P;
   FPackageRef TestPkg = P.Import("Core", "Package", FPackageRef(), "TestPkg");
