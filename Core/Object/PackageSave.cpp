@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Class.h"
+#include "CoreInit.h"
 #include "FileManager.h"
 #include "Linker.h"
 #include "ObjectTemplates.h"
@@ -33,15 +34,6 @@ void SetLoadForFlags(UObject* Object) {
   if (!(Flags & RF_NotForServer))
     Add |= RF_LoadForServer;
   Object->SetFlags(Add);
-}
-
-// A new package identity: four counters, A counting up and carrying into B,
-// C and D. The first of a run is (1, 0, 0, 0).
-FGuid NewPackageGuid() {
-  static DWORD A = 0, B = 0, C = 0, D = 0;
-  if (++A == 0 && ++B == 0 && ++C == 0)
-    ++D;
-  return FGuid(A, B, C, D);
 }
 
 // The localized progress text with the file name in place of its "%s" (the
@@ -352,7 +344,7 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
       Linker->Summary.Guid = Conform->Summary.Guid;
       Linker->Summary.Generations = Conform->Summary.Generations;
     } else {
-      Linker->Summary.Guid = NewPackageGuid();
+      Linker->Summary.Guid = appCreateGuid();
       Linker->Summary.Generations.Empty();
     }
   }

@@ -5,10 +5,15 @@
 #include <cctype>
 #include <cstring>
 
+#include "FileManagerHost.h"
+#include "Frame.h"
 #include "LoaderTestFixture.h"
 #include "MemoryArchive.h"
+#include "ScriptKit/ScriptAssembler.h"
 #include "TestNativePackageProperties.h"
 #include "TestNativePackageSave.h"
+#include "TestNativePackageScript.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -17,7 +22,7 @@ namespace {
 // close even after a failure, as a real disc keeps a partly written file.
 class FSaveFileManager : public FTestMemoryFileManager {
 public:
-  long long FailWriteAfter = -1;  // writers fail once this many bytes are written
+  SQWORD FailWriteAfter = -1;  // writers fail once this many bytes are written
   bool bFailClose = false;
   bool bFailMove = false;
   std::vector<std::string> WriterNames;
@@ -419,6 +424,103 @@ TEST_F(PackageSaveTest, EveryPropertyKindSurvivesSaveAndLoad) {
   EXPECT_NE(B->TransientInt, 99) << "transient properties are not saved";
 }
 
+// A script class saved with its functions: the bytecode's object and name
+// operands become package references and name indices on the way out and
+// handles again on the way in, so the loaded code runs as the saved code did.
+TEST_F(PackageSaveTest, ScriptBytecodeSurvivesSaveAndLoad) {
+  RegisterTestNativePackageScript();
+  GIsScriptable = 1;
+  UPackage* Other = UObject::CreatePackage(nullptr, "SaveCodeOther");
+  UTestSaveRecord* Far = Record(Other, "Far", 8, RF_Public | RF_Standalone);
+  ASSERT_TRUE(SavePackage(Other, nullptr, RF_Standalone, "../System/SaveCodeOther.u"));
+
+  // A script class of its own package with two properties of its own (the
+  // native parent's properties exist only in memory, so bytecode of a saved
+  // package refers to script properties).
+  UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveCode");
+  UClass* Super = UTestScriptObject::StaticClass();
+  UClass* Class = new (Pkg, FName("CodeRecord"), RF_Public | RF_Standalone) UClass(Super);
+  Class->ClassFlags = Super->ClassFlags & ~CLASS_Abstract;
+  Class->IgnoreMask = ~(QWORD)0;
+  Class->LabelTableOffset = 0xFFFF;
+  UIntProperty* Total = new (Class, FName("Total"), RF_Public) UIntProperty;
+  UObjectProperty* Target = new (Class, FName("Target"), RF_Public) UObjectProperty;
+  Target->PropertyClass = UObject::StaticClass();
+  Class->FirstChild = Total;
+  Total->Next = Target;
+  Target->Next = nullptr;
+  Class->Link(GArchiveDummySave, 1);
+  Class->BuildDefaults();
+
+  // int Twice(int V) { return V * 2; } (an extended native call)
+  FTestScriptFunction TwiceBuilder(Class, "Twice");
+  UProperty* V = TwiceBuilder.Param<UIntProperty>("V");
+  TwiceBuilder.Return<UIntProperty>();
+  UFunction* Twice = TwiceBuilder.Finish();
+  SetScript(Twice, FScriptAssembler().Return().NativeCall(TESTNATIVE_Multiply).LocalVariable(Handle(V)).IntConst(2)
+                       .EndParms().MemoryForm());
+
+  // int Compute(int X): Total = Twice(X) (a final call by reference); Target =
+  // Far (another package) unless Total is 0 (a jump); returns Total +
+  // Twice(Total) (a one-byte native, a virtual call by name).
+  FTestScriptFunction ComputeBuilder(Class, "Compute");
+  UProperty* X = ComputeBuilder.Param<UIntProperty>("X");
+  ComputeBuilder.Return<UIntProperty>();
+  UFunction* Compute = ComputeBuilder.Finish();
+  FScriptAssembler Code;
+  Code.Let().InstanceVariable(Handle(Total)).FinalFunction(Handle(Twice)).LocalVariable(Handle(X)).EndParms();
+  Code.JumpIfNot("Skip").InstanceVariable(Handle(Total));
+  Code.Let().InstanceVariable(Handle(Target)).ObjectConst(Handle(Far));
+  Code.Label("Skip").Return().NativeCall(TESTNATIVE_Add).InstanceVariable(Handle(Total))
+      .VirtualFunction(FScriptName("Twice", FName("Twice").GetIndex())).InstanceVariable(Handle(Total)).EndParms()
+      .EndParms();
+  const std::vector<BYTE> Memory = Code.MemoryForm();
+  SetScript(Compute, Memory);
+
+  // Defaults of the class, kept in its tagged default properties.
+  ((UTestScriptObject*)Class->GetDefaultObject())->C = 55;
+  *(INT*)((BYTE*)Class->GetDefaultObject() + Total->Offset) = -9;
+  ASSERT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, "../System/SaveCode.u"));
+
+  Forget();
+  ASSERT_EQ(FindObject<UPackage>(nullptr, "SaveCode"), nullptr);
+  ASSERT_EQ(FindObject<UPackage>(nullptr, "SaveCodeOther"), nullptr);
+  UObject* Loaded = UObject::LoadPackage(nullptr, "../System/SaveCode.u", 0);
+  ASSERT_NE(Loaded, nullptr) << Dump("../System/SaveCode.u") << Warn.All();
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+  UClass* LClass = FindObject<UClass>(Loaded, "CodeRecord");
+  ASSERT_NE(LClass, nullptr) << Dump("../System/SaveCode.u");
+  EXPECT_EQ(LClass->GetSuperClass(), Super);
+  UFunction* LCompute = FindField<UFunction>(LClass, "Compute");
+  UIntProperty* LTotal = FindField<UIntProperty>(LClass, "Total");
+  UObjectProperty* LTarget = FindField<UObjectProperty>(LClass, "Target");
+  ASSERT_TRUE(LCompute && LTotal && LTarget) << Dump("../System/SaveCode.u");
+  EXPECT_EQ(LCompute->Script.Num(), INT(Memory.size()));
+
+  UTestScriptObject* Obj = NewTestScriptObject(LClass, "CodeObj");
+  auto TotalOf = [&] { return *(INT*)((BYTE*)Obj + LTotal->Offset); };
+  auto TargetOf = [&] { return *(UObject**)((BYTE*)Obj + LTarget->Offset); };
+  EXPECT_EQ(Obj->C, 55) << "the class's defaults";
+  EXPECT_EQ(TotalOf(), -9);
+  for (INT In : {5, 0}) {
+    *(UObject**)((BYTE*)Obj + LTarget->Offset) = nullptr;
+    struct {
+      INT X;
+      INT ReturnValue;
+    } Parms = {In, 0};
+    Obj->ProcessEvent(LCompute, &Parms);
+    EXPECT_EQ(TotalOf(), In * 2);
+    EXPECT_EQ(Parms.ReturnValue, In * 6);
+    if (In) {
+      ASSERT_NE(TargetOf(), nullptr);
+      EXPECT_EQ(TargetOf()->GetPathName(), FString("SaveCodeOther.Far"));
+      EXPECT_EQ(((UTestSaveRecord*)TargetOf())->Number, 8);
+    } else {
+      EXPECT_EQ(TargetOf(), nullptr);
+    }
+  }
+}
+
 TEST_F(PackageSaveTest, ImportsCarryTheirOutersAndClassNames) {
   UPackage* Other = UObject::CreatePackage(nullptr, "SaveOther");
   UTestSaveRecord* X = Record(UObject::CreatePackage(Other, "Grp"), "X", 1);
@@ -621,6 +723,22 @@ TEST_F(PackageSaveTest, EachSaveHasANewIdentityAndOneGeneration) {
   EXPECT_NE(F1.Summary.Guid, FGuid(0, 0, 0, 0));
 }
 
+// Nothing to save (the only object is not top-level): empty tables, and the
+// import table takes no room before the export table.
+TEST_F(PackageSaveTest, APackageWithNothingToSaveHasEmptyTables) {
+  UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveNothing");
+  Record(Pkg, "NotTopLevel", 1, RF_Public);
+  ASSERT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, "../System/SaveNothing.u"));
+  FSavedFile F = Saved("../System/SaveNothing.u");
+  EXPECT_EQ(F.Summary.ImportCount, 0);
+  EXPECT_EQ(F.Summary.ExportCount, 0);
+  EXPECT_EQ(F.Summary.NameCount, 0);
+  EXPECT_EQ(F.Summary.ImportOffset, F.Summary.ExportOffset);
+  EXPECT_EQ(F.Summary.ImportOffset, F.Summary.NameOffset);
+  Forget();
+  EXPECT_NE(UObject::LoadPackage(nullptr, "../System/SaveNothing.u", 0), nullptr) << Warn.All();
+}
+
 TEST_F(PackageSaveTest, ALoadedPackageSavesOverItsOwnFile) {
   UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveAgain");
   Record(Pkg, "A", 1, RF_Public | RF_Standalone);
@@ -738,12 +856,47 @@ TEST_F(PackageSaveTest, TheTemporaryFileLiesBesideTheTarget) {
   }
 }
 
+// On a host directory: a save replaces the file it saved before, and a save
+// whose final move cannot happen (the target is a folder) answers false and
+// leaves no temporary file behind.
+TEST_F(PackageSaveTest, SavesReplaceFilesOnAHostDirectory) {
+  FTempDir Dir;
+  const std::vector<BYTE> Empty = FPackageBuilder().Write(nullptr, nullptr);
+  Dir.WriteFile("System/Core.u", std::string(Empty.begin(), Empty.end()));
+  Dir.WriteFile("System/TestPkg.u", std::string(Empty.begin(), Empty.end()));
+  Dir.WriteFile("System/Busy.u/Inside", "x");
+  FFileManagerHost Host(Dir.Path().c_str());
+  GFileManager = &Host;
+
+  UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveDisk");
+  UTestSaveRecord* A = Record(Pkg, "A", 1, RF_Public | RF_Standalone);
+  ASSERT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, "../System/SaveDisk.u"));
+  A->Number = 2;
+  ASSERT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, "../System/SaveDisk.u"));
+  EXPECT_FALSE(Dir.Exists("System/Save.tmp"));
+
+  EXPECT_FALSE(SavePackage(Pkg, nullptr, RF_Standalone, "../System/Busy.u"));
+  EXPECT_FALSE(Dir.Exists("System/Save.tmp")) << "the temporary file goes";
+  EXPECT_EQ(Dir.ReadFile("System/Busy.u/Inside"), "x");
+
+  Forget();
+  UObject* Loaded = UObject::LoadPackage(nullptr, "../System/SaveDisk.u", 0);
+  ASSERT_NE(Loaded, nullptr) << Warn.All();
+  UTestSaveRecord* LA = FindObject<UTestSaveRecord>(Loaded, "A");
+  ASSERT_NE(LA, nullptr);
+  EXPECT_EQ(LA->Number, 2);
+  UObject::ResetLoaders(nullptr, 0, 1);
+  GFileManager = &Files;
+}
+
 // What goes wrong in a save, each after a good save of the same package.
 struct FFailure {
   const char* What;
-  long long FailWriteAfter;  // -1: writes succeed; -2: the last byte of the previous file fails
+  SQWORD FailWriteAfter;  // -1: writes succeed; -2: the last byte of the previous file fails
   bool bFailClose, bFailMove, bRefuseWriter;
 };
+
+void PrintTo(const FFailure& Failure, std::ostream* Out) { *Out << Failure.What; }
 
 class PackageSaveFailureTest : public PackageSaveTest, public testing::WithParamInterface<FFailure> {};
 
@@ -757,7 +910,7 @@ TEST_P(PackageSaveFailureTest, AFailedSaveLeavesThePreviousFileIntact) {
 
   A->Number = 2;
   A->Labels.AddItem(FName("Second"));
-  Files.FailWriteAfter = Failure.FailWriteAfter == -2 ? (long long)Before.size() - 1 : Failure.FailWriteAfter;
+  Files.FailWriteAfter = Failure.FailWriteAfter == -2 ? (SQWORD)Before.size() - 1 : Failure.FailWriteAfter;
   Files.bFailClose = Failure.bFailClose;
   Files.bFailMove = Failure.bFailMove;
   Files.bRefuseWriters = Failure.bRefuseWriter;
