@@ -21,6 +21,8 @@ public:
   // Count characters from Text and a terminator (count Count + 1); when Text
   // ends first the rest is zeros. Count < 1 gives the empty string.
   FString(INT Count, const TCHAR* Text);
+  // Leaves the memory as it is (see FStringNoInit).
+  explicit FString(ENoInit) : FCharArray(E_NoInit) {}
 
   FString& operator=(const FString& Other);
   FString& operator=(const TCHAR* Other);
@@ -88,6 +90,26 @@ private:
 };
 
 inline DWORD GetTypeHash(const FString& S) { return appStrihash(*S); }
+
+// A string member of a script-visible object whose value is copied in from the
+// class defaults before the constructor runs: the constructor leaves it
+// untouched (zeros are a valid empty string). Destroyed like any string.
+class FStringNoInit : public FString {
+public:
+  FStringNoInit() : FString(E_NoInit) {}
+  FStringNoInit& operator=(const FString& Other) {
+    FString::operator=(Other);
+    return *this;
+  }
+  FStringNoInit& operator=(const FStringNoInit& Other) {
+    FString::operator=(Other);
+    return *this;
+  }
+  FStringNoInit& operator=(const TCHAR* Other) {
+    FString::operator=(Other);
+    return *this;
+  }
+};
 
 // Str = Src; returns Str's text.
 const TCHAR* appFromAnsi(FString& Str, const TCHAR* Src);

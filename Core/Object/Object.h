@@ -21,6 +21,7 @@ class UFunction;
 class UProperty;
 class UPackage;
 class ULinkerLoad;
+struct FRegistryObjectInfo;
 
 // Marker of the constructor of native class objects built before the object
 // system exists.
@@ -144,6 +145,23 @@ public:
   // Configuration and localized text of the object.
   void LoadConfig(UBOOL Propagate = 0, UClass* InClass = nullptr, const TCHAR* Filename = nullptr);
   void LoadLocalized();
+  // Sets properties from "Name=Value" pairs of Parms (nothing for null); the
+  // root object's own properties are left alone.
+  void ParseParms(const TCHAR* Parms);
+
+  // The current language code (GLanguage).
+  static const TCHAR* GetLanguage();
+  // Makes Code the current language: re-localizes the common words and tells
+  // every object (LanguageChange). Nothing happens when it is already current.
+  static void SetLanguage(const TCHAR* Code);
+  // The registry of drivers, preferences and languages that localisation files
+  // advertise: rebuilt when Force is set or the language changed since the
+  // last build.
+  static void CacheDrivers(UBOOL Force);
+  // Appends the registry entries of class InClass and meta class MetaClass
+  // (none: entries without meta class), in registry order.
+  static void GetRegistryObjects(TArray<FRegistryObjectInfo>& Results, UClass* InClass, UClass* MetaClass,
+                                 UBOOL ForceRefresh);
 
   // The object table (slot numbers, hash, root set).
   void AddObject(INT InIndex);

@@ -1,0 +1,35 @@
+// Commandlets: Main runs the script function "Main", and the script native
+// "Main" runs the commandlet's Main, so a native override is reachable from
+// script under the same name.
+#include "Class.h"
+#include "ScriptTokens.h"
+#include "TextBuffer.h"
+
+INT UCommandlet::Main(const TCHAR* Parms) { return eventMain(FString(Parms)); }
+
+INT UCommandlet::eventMain(const FString& Parms) {
+  // The parameter block of the script function: the string, then the result.
+  struct FMainParms {
+    FString Parms;
+    INT ReturnValue;
+  } EventParms{Parms, 0};
+  if (UFunction* Function = FindFunction(FName("Main")))
+    ProcessEvent(Function, &EventParms);
+  return EventParms.ReturnValue;
+}
+
+void UCommandlet::execMain(FFrame& Stack, RESULT_DECL) {
+  FString Parms;
+  Stack.Step(Stack.Object, &Parms);
+  // End of the parameters, and the debug record that may follow it.
+  Stack.Code++;
+  if (*Stack.Code == EX_DebugInfo)
+    Stack.Step(Stack.Object, nullptr);
+  *(INT*)Result = Main(*Parms);
+}
+
+FNativeEntry GCoreUCommandletNatives[] = {
+    MAP_NATIVE(UCommandlet, Main),
+    END_NATIVES,
+};
+IMPLEMENT_NATIVE_LOOKUP(Core, UCommandlet)
