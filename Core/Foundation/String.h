@@ -16,13 +16,13 @@ public:
   typedef TArray<TCHAR, INT, 2147483616> FCharArray;
 
   FString() {}
+  // Writes nothing: for string members of script-visible objects (FStringNoInit).
+  explicit FString(ENoInit) : FCharArray(E_NoInit) {}
   FString(const FString& Other) : FCharArray(Other) {}
   FString(const TCHAR* Text);
   // Count characters from Text and a terminator (count Count + 1); when Text
   // ends first the rest is zeros. Count < 1 gives the empty string.
   FString(INT Count, const TCHAR* Text);
-  // Leaves the memory as it is (see FStringNoInit).
-  explicit FString(ENoInit) : FCharArray(E_NoInit) {}
 
   FString& operator=(const FString& Other);
   FString& operator=(const TCHAR* Other);
@@ -91,17 +91,13 @@ private:
 
 inline DWORD GetTypeHash(const FString& S) { return appStrihash(*S); }
 
-// A string member of a script-visible object whose value is copied in from the
-// class defaults before the constructor runs: the constructor leaves it
-// untouched (zeros are a valid empty string). Destroyed like any string.
+// A string member of a script-visible object: the object's memory already holds
+// its value (or zeros, a valid empty string), so the default constructor writes
+// nothing.
 class FStringNoInit : public FString {
 public:
   FStringNoInit() : FString(E_NoInit) {}
   FStringNoInit& operator=(const FString& Other) {
-    FString::operator=(Other);
-    return *this;
-  }
-  FStringNoInit& operator=(const FStringNoInit& Other) {
     FString::operator=(Other);
     return *this;
   }

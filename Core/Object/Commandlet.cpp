@@ -29,7 +29,7 @@ void UCommandlet::execMain(FFrame& Stack, RESULT_DECL) {
 }
 
 FNativeEntry GCoreUCommandletNatives[] = {
-    MAP_NATIVE(UCommandlet, Main),
-    END_NATIVES,
+    MAP_NATIVE(UCommandlet, execMain)
+    {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Core, UCommandlet)

@@ -25,12 +25,3 @@ Native* FindNative(const TCHAR* Name) {
         return Found;
   return nullptr;
 }
-
-Native* FindNativeInTable(FNativeEntry* Table, const TCHAR* Name) {
-  if (!Table || !Name)
-    return nullptr;
-  for (FNativeEntry* Entry = Table; Entry->Name; Entry++)
-    if (appStrcmp(Entry->Name, Name) == 0)
-      return &Entry->Func;
-  return nullptr;
-}

@@ -11,6 +11,15 @@ BYTE GRegisterNative(INT NativeNumber, const Native& Func) {
   return 0;
 }
 
+Native* FindNativeEntry(FNativeEntry* Table, const TCHAR* Name) {
+  if (!Table || !Name)
+    return nullptr;
+  for (FNativeEntry* Entry = Table; Entry->Name; Entry++)
+    if (appStrcmp(Entry->Name, Name) == 0)
+      return &Entry->Func;
+  return nullptr;
+}
+
 FFrame::FFrame(UObject* InObject)
     : Node(InObject ? InObject->GetClass() : nullptr), Object(InObject), Code(nullptr), Locals(nullptr),
       PreviousFrame(nullptr) {}

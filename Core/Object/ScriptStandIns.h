@@ -26,6 +26,17 @@ extern Native GNatives[MAX_NATIVES];
 // initialisers). Numbers outside the table are ignored.
 BYTE GRegisterNative(INT NativeNumber, const Native& Func);
 
+// One entry of a class's by-name native table; a table ends with a null name.
+struct FNativeEntry {
+  const TCHAR* Name;
+  Native Func;
+};
+// Finds the native of an entry name ("int<Class>exec<Function>") in one table;
+// null when absent. Names compare case-sensitively.
+Native* FindNativeEntry(FNativeEntry* Table, const TCHAR* Name);
+// An entry of a by-name table.
+#define MAP_NATIVE(cls, func) {"int" #cls #func, static_cast<Native>(&cls::func)},
+
 // Result of entering a state.
 enum EGotoState { GOTOSTATE_NotFound = 0, GOTOSTATE_Success = 1, GOTOSTATE_Preempted = 2 };
 

@@ -38,16 +38,16 @@ void UTestNativeShadow::execShadowPing(FFrame& Stack, RESULT_DECL) {
 }
 
 FNativeEntry GTestPkgUTestNativeObjectNatives[] = {
-    MAP_NATIVE(UTestNativeObject, Ping),
-    MAP_NATIVE(UTestNativeObject, Pong),
-    END_NATIVES,
+    MAP_NATIVE(UTestNativeObject, execPing)
+    MAP_NATIVE(UTestNativeObject, execPong)
+    {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(TestPkg, UTestNativeObject)
 
 FNativeEntry GTestPkgUTestNativeShadowNatives[] = {
     {"intUTestNativeObjectexecPing", static_cast<Native>(&UTestNativeShadow::execShadowPing)},
-    MAP_NATIVE(UTestNativeShadow, ShadowPing),
-    END_NATIVES,
+    MAP_NATIVE(UTestNativeShadow, execShadowPing)
+    {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(TestPkg, UTestNativeShadow)
 

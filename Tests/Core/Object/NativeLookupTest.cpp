@@ -55,7 +55,7 @@ TEST(NativeLookup, TableLookupIsExactAndCaseSensitive) {
     else
       EXPECT_EQ(Found, &GTestPkgUTestNativeObjectNatives[C.Entry].Func) << C.Name;
   }
-  EXPECT_EQ(FindNativeInTable(GTestPkgUTestNativeObjectNatives, nullptr), nullptr);
+  EXPECT_EQ(FindNativeEntry(GTestPkgUTestNativeObjectNatives, nullptr), nullptr);
   EXPECT_TRUE(GTestPkgUTestNativeObjectNatives[0].Func == static_cast<Native>(&UTestNativeObject::execPing));
 }
 
