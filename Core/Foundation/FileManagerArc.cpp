@@ -1,6 +1,7 @@
 #include "FileManagerArc.h"
 
 #include "FileManagerLinear.h"
+#include "FileManagerWiiDVD.h"
 #include "MemUtils.h"
 #include "OutputDevice.h"
 
@@ -252,4 +253,41 @@ void FFileManagerArc::FFileReaderArc::ReadSlice(void* V, INT Length) {
   Pos = NewPos > 0x7fffffff ? 0x7fffffff : (INT)NewPos;
 }
 
-void FFileManagerArc::FFileReaderArcAwfulSpeedupHack::Serialize(void* V, INT Length) { ReadSlice(V, Length); }
+void FFileManagerArc::FFileReaderArcAwfulSpeedupHack::Serialize(void* V, INT Length) {
+  if (!GLinearLoad || GLinearLoadingComplete) {
+    ReadSlice(V, Length);
+    return;
+  }
+  // During a replay the archive reader is the replay reader, reading a
+  // recording through the disc's streaming reader; any other reader is read
+  // as usual.
+  FArchiveFileReaderLoadLinear* Linear = dynamic_cast<FArchiveFileReaderLoadLinear*>(Owner->ArchiveReader);
+  FArchiveFileReaderWiiDVDStreaming* Stream =
+      Linear ? dynamic_cast<FArchiveFileReaderWiiDVDStreaming*>(Linear->GetSource()) : nullptr;
+  if (!Stream) {
+    ReadSlice(V, Length);
+    return;
+  }
+  // Served from the window only inside the item, and only while at least one
+  // buffered byte stays behind: the window never hands out the last byte of
+  // the recording (its end mark), which the replay reader checks.
+  const PTRINT Next = (PTRINT)Stream->FastPathNext;
+  if (Length <= 0 || Pos < 0 || (SQWORD)Pos + Length > Size || !Stream->FastPathNext || !Stream->FastPathCounter ||
+      Next + (PTRINT)Length >= (PTRINT)Stream->FastPathEnd) {
+    ReadSlice(V, Length);
+    Stream->InitFastPath();
+    return;
+  }
+  Owner->LastSlice = nullptr;
+  Pos += Length;
+  Linear->Advance(Length);
+  *Stream->FastPathCounter += Length;
+  if (Length >= 32) {
+    appMemcpy(V, Stream->FastPathNext, Length);
+  } else {
+    BYTE* Dest = (BYTE*)V;
+    for (INT i = 0; i < Length; i++)
+      Dest[i] = Stream->FastPathNext[i];
+  }
+  Stream->FastPathNext += Length;
+}

@@ -2,6 +2,7 @@
 
 #include "MemUtils.h"
 #include "OutputDevice.h"
+#include "ReadCache.h"
 
 INT GIsGWF42 = 0;
 
@@ -324,7 +325,7 @@ UBOOL FFileManagerWiiNAND::IsReadable(const TCHAR* Filename) {
 FArchive* FFileManagerWiiNAND::CreateFileReader(const TCHAR* Filename, DWORD ReadFlags, FOutputDevice* Error) {
   if (!IsReadable(Filename))
     return nullptr;
-  FArchive* Reader = new FArchiveFileReaderWiiNAND(Filename, Error);
+  FArchive* Reader = new FArchiveCachedReader<FArchiveFileReaderWiiNAND>(Filename, Error);
   if (Reader->TotalSize() == -1) {
     delete Reader;
     return nullptr;

@@ -15,17 +15,11 @@
 #include "OutputDevice.h"
 #include "RecordingBuilder.h"
 
-// Replays from the disc need its streaming and gunzip readers.
-#if __has_include("FileManagerWiiDVD.h")
 #include "DVD/DVD.h"
 #include "FileManagerWiiDVD.h"
 #include "Host/HostSettings.h"
 #include "TempDir.h"
 #include <zlib.h>
-#define HAVE_DISC_READERS 1
-#else
-#define HAVE_DISC_READERS 0
-#endif
 
 namespace {
 
@@ -434,7 +428,6 @@ TEST_F(LinearLoadTest, IndirectModeThroughTheManager) {
   EXPECT_FALSE(Inner.HasFile(LinPath));
 }
 
-#if HAVE_DISC_READERS
 
 // A load recorded in memory, replayed from the disc through its streaming
 // reader, plain or gzip-compressed; the archive manager's fast path serves
@@ -540,13 +533,7 @@ TEST_F(DiscReplayTest, CompleteReplayEndsAtTheEndMark) {
   }
 }
 
-#else
 
-TEST_F(LinearLoadTest, GzipRecordingReplays) {
-  GTEST_SKIP() << "needs the disc file manager's streaming and gunzip readers (FileManagerWiiDVD.h), not built yet";
-}
-
-#endif
 
 TEST(RecordingBuilder, GzipCrcOfAKnownText) {
   // The CRC-32 check value of the gzip polynomial.
