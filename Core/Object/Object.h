@@ -145,23 +145,6 @@ public:
   // Configuration and localized text of the object.
   void LoadConfig(UBOOL Propagate = 0, UClass* InClass = nullptr, const TCHAR* Filename = nullptr);
   void LoadLocalized();
-  // Sets properties from "Name=Value" pairs of Parms (nothing for null); the
-  // root object's own properties are left alone.
-  void ParseParms(const TCHAR* Parms);
-
-  // The current language code (GLanguage).
-  static const TCHAR* GetLanguage();
-  // Makes Code the current language: re-localizes the common words and tells
-  // every object (LanguageChange). Nothing happens when it is already current.
-  static void SetLanguage(const TCHAR* Code);
-  // The registry of drivers, preferences and languages that localisation files
-  // advertise: rebuilt when Force is set or the language changed since the
-  // last build.
-  static void CacheDrivers(UBOOL Force);
-  // Appends the registry entries of class InClass and meta class MetaClass
-  // (none: entries without meta class), in registry order.
-  static void GetRegistryObjects(TArray<FRegistryObjectInfo>& Results, UClass* InClass, UClass* MetaClass,
-                                 UBOOL ForceRefresh);
 
   // The object table (slot numbers, hash, root set).
   void AddObject(INT InIndex);
@@ -222,9 +205,25 @@ public:
   static void StaticTick() {}
   static void StaticShutdownAfterError();
 
+  // The current language code, and changing it (every object is told).
+  static const TCHAR* GetLanguage();
+  static void SetLanguage(const TCHAR* LangExt);
+
   // Dangling reference checks (report nothing).
   static void CheckDanglingRefs(UObject* Object);
   static void CheckDanglingOuter(UObject* Object);
+
+  // The registry of drivers, preferences and languages that localisation files
+  // advertise (DriverRegistry.h): rebuilt when Force is set or the language
+  // changed since the last build.
+  static void CacheDrivers(UBOOL Force);
+  // Appends the registry entries of class InClass and meta class MetaClass
+  // (none: entries without meta class), in registry order.
+  static void GetRegistryObjects(TArray<FRegistryObjectInfo>& Results, UClass* InClass, UClass* MetaClass,
+                                 UBOOL ForceRefresh);
+  // Sets properties from "Name=Value" pairs of Parms (nothing for null); the
+  // root object's own properties are left alone.
+  void ParseParms(const TCHAR* Parms);
 
   // Registration helpers: the texts a static-constructed object keeps until Register.
   const TCHAR* GetStaticNameText() const { return reinterpret_cast<const TCHAR*>(ObjectHashNext); }
