@@ -8,10 +8,11 @@ UExporter* UExporter::FindExporter(UObject* Object, const TCHAR* Type) {
   if (!Object || !Type)
     return nullptr;
   // Supported class to exporter class; a later class replaces an earlier one.
+  // Abstract classes cannot make the exporter and are passed over.
   TMap<UClass*, UClass*> Exporters;
   for (TObjectIterator<UClass> It; It; ++It) {
     UClass* ExporterClass = *It;
-    if (!ExporterClass->IsChildOf(UExporter::StaticClass()))
+    if (!ExporterClass->IsChildOf(UExporter::StaticClass()) || (ExporterClass->ClassFlags & CLASS_Abstract))
       continue;
     UExporter* Default = (UExporter*)ExporterClass->GetDefaultObject();
     if (!Default || !Default->SupportedClass || !Object->IsA(Default->SupportedClass))

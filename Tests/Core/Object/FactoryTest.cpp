@@ -125,6 +125,12 @@ TEST_F(FactoryTest, ANegativePriorityIsUsedOnlyWhenGiven) {
   ASSERT_NE(Auto, nullptr);
   EXPECT_EQ(Auto->Text.InStr("first line"), 0);
   EXPECT_TRUE(GTestFactoryAttempts.empty());
+  // An abstract factory class is never made, whatever its priority.
+  UTestBinaryFactory::StaticClass()->ClassFlags |= CLASS_Abstract;
+  DefaultOf<UTestBinaryFactory>()->Priority = 0;
+  DefaultOf<UTextBufferFactory>()->Priority = 1;
+  EXPECT_NE(Import("Data.bin", "NotAbstract", nullptr, "Level=1"), nullptr);
+  EXPECT_TRUE(GTestFactoryAttempts.empty());
 
   UFactory* Hidden = (UFactory*)UObject::StaticConstructObject(UTestHiddenFactory::StaticClass(),
                                                                UObject::GetTransientOuter(), "GivenHidden");
@@ -255,6 +261,11 @@ TEST(Exporter, ALaterClassReplacesAnEarlierOneForTheSameSupportedClass) {
   UExporter* Exporter = UExporter::FindExporter(Object, "T3D");
   ASSERT_NE(Exporter, nullptr);
   EXPECT_EQ(Exporter->GetClass(), UTestLateExporter::StaticClass());
+  // An abstract class cannot make the exporter: the earlier one is taken.
+  UTestLateExporter::StaticClass()->ClassFlags |= CLASS_Abstract;
+  Exporter = UExporter::FindExporter(Object, "T3D");
+  ASSERT_NE(Exporter, nullptr);
+  EXPECT_EQ(Exporter->GetClass(), UTestObjectExporter::StaticClass());
 }
 
 TEST(Exporter, ExportingSetsTheIndentForTheCallOnly) {
