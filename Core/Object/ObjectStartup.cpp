@@ -8,6 +8,7 @@
 #include "Package.h"
 #include "Parse.h"
 #include "Subsystem.h"
+#include "System.h"
 #include "TextBuffer.h"
 
 INT GObjRegisterCount = 0;
