@@ -3,6 +3,7 @@
 
 #include "Class.h"
 #include "Config.h"
+#include "CoreInit.h"
 #include "FileLoad.h"
 #include "Parse.h"
 #include "TextBuffer.h"
@@ -55,8 +56,7 @@ FConfigSection* FindPublicSection(const FString& Filename) {
 // path (for example "../System/*.u": every "*.int" in ../System).
 void CachePathEntries(const FString& SearchPath) {
   // A relative search path lies under the base directory.
-  const TCHAR* BaseDir = GFileManager->CalcHomeDir();
-  const FString Pattern = SearchPath.Len() && SearchPath[0] == '/' ? SearchPath : FString(BaseDir) * SearchPath;
+  const FString Pattern = SearchPath.Len() && SearchPath[0] == '/' ? SearchPath : FString(appBaseDir()) * SearchPath;
   const INT Wild = Pattern.InStr("*.");
   if (Wild == INDEX_NONE)
     return;

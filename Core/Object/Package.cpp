@@ -1,10 +1,8 @@
 // Package objects and their binding to native code.
 #include "Package.h"
 
+#include "CoreInit.h"
 #include "NativeLookup.h"
-
-// What stands for a library handle: every package binds to the one program.
-static BYTE GNativeModuleMarker;
 
 UPackage::UPackage() {
   BindPackage(this);
@@ -16,8 +14,10 @@ void BindPackage(UPackage* Package) {
   if (Package->GetIndex() == INDEX_NONE || Package->DllHandle || Package->GetOuter() || Package->AttemptedBind)
     return;
   Package->AttemptedBind = 1;
-  Package->DllHandle = &GNativeModuleMarker;
-  UObject::ProcessRegistrants();
+  // The platform answers with a non-null marker for every package.
+  Package->DllHandle = appGetDllHandle(Package->GetName());
+  if (Package->DllHandle)
+    UObject::ProcessRegistrants();
 }
 
 void* UPackage::GetDllExport(const TCHAR* ExportName, UBOOL IsFunction) { return FindNative(ExportName); }
