@@ -4,6 +4,12 @@
 #include "Map.h"
 #include "OutputDevice.h"
 
+void UExporter::StaticConstructor() {
+  UArrayProperty* FormatsProperty =
+      new (GetClass(), "Formats", RF_Public) UArrayProperty(CPP_PROPERTY(Formats), "", 0);
+  new (FormatsProperty, "StrProperty0", RF_Public) UStrProperty(EC_CppProperty, 0, "", 0);
+}
+
 UExporter* UExporter::FindExporter(UObject* Object, const TCHAR* Type) {
   if (!Object || !Type)
     return nullptr;

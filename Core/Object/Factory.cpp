@@ -8,6 +8,16 @@
 #include "Sort.h"
 #include "TextBuffer.h"
 
+void UFactory::StaticConstructor() {
+  UClass* TheClass = GetClass();
+  new (TheClass, "Description", RF_Public) UStrProperty(CPP_PROPERTY(Description), "", 0);
+  new (TheClass, "InContextCommand", RF_Public) UStrProperty(CPP_PROPERTY(InContextCommand), "", 0);
+  new (TheClass, "OutOfContextCommand", RF_Public) UStrProperty(CPP_PROPERTY(OutOfContextCommand), "", 0);
+  UArrayProperty* FormatsProperty =
+      new (TheClass, "Formats", RF_Public) UArrayProperty(CPP_PROPERTY(Formats), "", 0);
+  new (FormatsProperty, "StrProperty0", RF_Public) UStrProperty(EC_CppProperty, 0, "", 0);
+}
+
 void UFactory::Serialize(FArchive& Ar) {
   UObject::Serialize(Ar);
   if (!Ar.IsLoading() && !Ar.IsSaving())

@@ -21,17 +21,21 @@ public:
   // The class of object this factory makes.
   UClass* SupportedClass;
   UClass* ContextClass;
-  FString Description;
-  FString InContextCommand;
-  FString OutOfContextCommand;
+  // Script-visible: their values come from the class defaults.
+  FStringNoInit Description;
+  FStringNoInit InContextCommand;
+  FStringNoInit OutOfContextCommand;
   // Each "extension;description", for example "txt;Text files".
-  TArray<FString> Formats;
+  TArrayNoInit<FString> Formats;
   DWORD FactoryFlags;
   // Candidates are tried lowest first; a negative one is never picked
   // automatically.
   INT Priority;
 
   UFactory() {}
+  // Registers Description, InContextCommand, OutOfContextCommand and Formats
+  // as script-visible properties.
+  void StaticConstructor();
 
   // The object's serialization; archives that neither load nor save also see
   // the supported and the context class.
@@ -84,11 +88,13 @@ class UExporter : public UObject {
 public:
   // The class of object this exporter writes.
   UClass* SupportedClass;
-  // The formats it writes ("*" for any).
-  TArray<FString> Formats;
+  // The formats it writes ("*" for any); script-visible.
+  TArrayNoInit<FString> Formats;
   INT TextIndent;
 
   UExporter() {}
+  // Registers Formats as a script-visible property.
+  void StaticConstructor();
 
   // Writes Object as text in format Type; false when nothing was written (the
   // base version writes nothing).

@@ -86,6 +86,48 @@ TEST_F(FactoryTest, TheTextBufferFactoryDescribesWhatItMakes) {
   EXPECT_NE(UExporter::StaticClass()->ClassFlags & CLASS_Abstract, 0u);
 }
 
+TEST_F(FactoryTest, FactoriesAndExportersDeclareTheirScriptProperties) {
+  for (const TCHAR* Name : {"Description", "InContextCommand", "OutOfContextCommand"}) {
+    UProperty* Property = FindField<UProperty>(UFactory::StaticClass(), Name);
+    ASSERT_NE(Property, nullptr) << Name;
+    EXPECT_EQ(Property->GetClass(), UStrProperty::StaticClass()) << Name;
+    EXPECT_EQ(Property->GetOuter(), UFactory::StaticClass()) << Name;
+  }
+  for (UClass* Class : {UFactory::StaticClass(), UExporter::StaticClass()}) {
+    UArrayProperty* Formats = FindField<UArrayProperty>(Class, "Formats");
+    ASSERT_NE(Formats, nullptr) << Class->GetName();
+    EXPECT_EQ(Formats->GetOuter(), Class);
+    ASSERT_NE(Formats->Inner, nullptr);
+    EXPECT_EQ(Formats->Inner->GetClass(), UStrProperty::StaticClass());
+    EXPECT_STREQ(Formats->Inner->GetName(), "StrProperty0");
+  }
+  // No other properties.
+  INT Count = 0;
+  for (TFieldIterator<UProperty, CLASS_IsAUProperty> It(UTextBufferFactory::StaticClass()); It; ++It)
+    Count++;
+  EXPECT_EQ(Count, 4);
+}
+
+TEST_F(FactoryTest, AFactoryTakesItsFormatsFromTheDefaultsAndParametersSetItsStrings) {
+  UTextBufferFactory* Default = DefaultOf<UTextBufferFactory>();
+  UTextBufferFactory* Factory = (UTextBufferFactory*)UObject::StaticConstructObject(
+      UTextBufferFactory::StaticClass(), UObject::GetTransientOuter(), "Made");
+  ASSERT_NE(Factory, nullptr);
+  ASSERT_EQ(Factory->Formats.Num(), 1);
+  EXPECT_STREQ(*Factory->Formats(0), "txt;Text files");
+  // A copy of its own.
+  EXPECT_NE(Factory->Formats.GetData(), Default->Formats.GetData());
+  EXPECT_EQ(Factory->SupportedClass, UTextBuffer::StaticClass());
+  Factory->ParseParms("Description=\"Text import\" InContextCommand=Run");
+  EXPECT_STREQ(*Factory->Description, "Text import");
+  EXPECT_STREQ(*Factory->InContextCommand, "Run");
+  EXPECT_STREQ(*Default->Description, "");
+  Factory->ConditionalDestroy();
+  delete Factory;
+  ASSERT_EQ(Default->Formats.Num(), 1);
+  EXPECT_STREQ(*Default->Formats(0), "txt;Text files");
+}
+
 TEST_F(FactoryTest, ATextFileBecomesATextBufferWithTheWholeText) {
   UObject* Result = Import("Commands.txt", "Commands");
   ASSERT_NE(Result, nullptr);
