@@ -61,7 +61,8 @@ public:
   // frees its state frame. Leaves Class in place for operator delete.
   virtual ~UObject();
 
-  // Gives an object's memory back to GMalloc (reads nothing of the object).
+  // Gives a destroyed object's memory back: to the object pool when its class
+  // is pooled and no purge is running, else to GMalloc.
   static void FreeObjectMemory(void* Object);
 
   // Virtual operations, in slot order.
@@ -143,7 +144,19 @@ public:
                                BYTE* Diff);
 
   // Configuration and localized text of the object.
+  // Reads the configuration properties seen through InClass (null: the
+  // object's class) from Filename (null: the outer's name for per-object
+  // configuration, else the class's ConfigName); with Propagate, the parents'
+  // sections first. Missing keys leave values as they are.
   void LoadConfig(UBOOL Propagate = 0, UClass* InClass = nullptr, const TCHAR* Filename = nullptr);
+  // Writes every property whose flags hold all of Flags, flushes the cache and
+  // reloads the defaults of every class of the object's configuration family.
+  void SaveConfig(DWORD Flags = CPF_Config, const TCHAR* Filename = nullptr);
+  // Restores a "System" or "User" class's section from "Default.ini" or
+  // "DefUser.ini" and reloads the class's (and its children's) defaults and
+  // objects; other classes are left alone.
+  static void ResetConfig(UClass* InClass);
+  // Reads the localized properties from the package's localisation file.
   void LoadLocalized();
 
   // The object table (slot numbers, hash, root set).
