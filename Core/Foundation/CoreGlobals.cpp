@@ -16,3 +16,9 @@ void appSetCmdLine(const TCHAR* CmdLine) {
   S = CmdLine ? CmdLine : "";
   GCmdLine = S.c_str();
 }
+
+UBOOL GIsScriptable = 0;
+UBOOL GIsServer = 1;
+UBOOL GIsBenchmarking = 0;
+QWORD GTicks = 0;
+const TCHAR* GCdPath = "";

@@ -2,7 +2,6 @@
 // "Main" runs the commandlet's Main, so a native override is reachable from
 // script under the same name.
 #include "Class.h"
-#include "ScriptTokens.h"
 #include "TextBuffer.h"
 
 INT UCommandlet::Main(const TCHAR* Parms) { return eventMain(FString(Parms)); }
@@ -19,12 +18,8 @@ INT UCommandlet::eventMain(const FString& Parms) {
 }
 
 void UCommandlet::execMain(FFrame& Stack, RESULT_DECL) {
-  FString Parms;
-  Stack.Step(Stack.Object, &Parms);
-  // End of the parameters, and the debug record that may follow it.
-  Stack.Code++;
-  if (*Stack.Code == EX_DebugInfo)
-    Stack.Step(Stack.Object, nullptr);
+  P_GET_STR(Parms);
+  P_FINISH;
   *(INT*)Result = Main(*Parms);
 }
 

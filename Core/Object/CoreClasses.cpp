@@ -28,5 +28,3 @@ IMPLEMENT_CLASS(UArrayProperty)
 IMPLEMENT_CLASS(UFixedArrayProperty)
 IMPLEMENT_CLASS(UMapProperty)
 IMPLEMENT_CLASS(UStructProperty)
-
-void ULinkerLoad::ForgetExport(INT Index) {}

@@ -2,7 +2,6 @@
 #include "Package.h"
 
 #include "CoreInit.h"
-#include "NativeLookup.h"
 
 UPackage::UPackage() {
   BindPackage(this);

@@ -1,7 +1,6 @@
 // Text buffers, commandlets and the language class.
 #pragma once
 
-#include "NativeLookup.h"
 #include "Object.h"
 #include "OutputDevice.h"
 

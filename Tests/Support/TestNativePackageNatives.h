@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Factory.h"
-#include "NativeLookup.h"
+#include "Frame.h"
 #include "TestNativePackage.h"
 #include "TextBuffer.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Class.h"
-#include "NativeLookup.h"
+#include "Frame.h"
 #include "Package.h"
 #include "TestNativePackageNatives.h"
 
