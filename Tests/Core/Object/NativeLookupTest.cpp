@@ -1,5 +1,5 @@
 // Packages, their binding, and natives found by name.
-#include <gtest/gtest.h>
+#include "LoaderTestFixture.h"
 
 #include "Class.h"
 #include "Frame.h"
@@ -184,3 +184,101 @@ TEST(Package, TopLevelPackagesBindOnceAndGroupsNever) {
   // The transient package is a bound top-level package too.
   EXPECT_NE(UObject::GetTransientPackage()->DllHandle, nullptr);
 }
+
+namespace {
+
+// Loading the script part of a native class from its package's file binds the
+// functions declared native without a number to the natives of the by-name
+// tables.
+class NativeLoadTest : public FLoaderTest, public testing::WithParamInterface<INT> {};
+
+// TestPkg's file: the class TestNativeObject (the native class's script part)
+// with the native functions Ping, Pong and Lost (which no table holds), and a
+// script class Derived with a native Ping of its own.
+FPackageBuilder NativeClassPackage(INT Licensee) {
+  FPackageBuilder P(Licensee);
+  const FPackageRef Core = P.Import("Core", "Package", FPackageRef(), "Core");
+  const FPackageRef ObjectClass = P.Import("Core", "Class", Core, "Object");
+  const FPackageRef FunctionClass = P.Import("Core", "Class", Core, "Function");
+  const FPackageRef Class = P.Export(FPackageRef(), ObjectClass, FPackageRef(), "TestNativeObject", TEST_EXPORT_FLAGS);
+  const FPackageRef Ping = P.Export(FunctionClass, FPackageRef(), Class, "Ping", TEST_EXPORT_FLAGS);
+  const FPackageRef Pong = P.Export(FunctionClass, FPackageRef(), Class, "Pong", TEST_EXPORT_FLAGS);
+  const FPackageRef Lost = P.Export(FunctionClass, FPackageRef(), Class, "Lost", TEST_EXPORT_FLAGS);
+  const FPackageRef Derived = P.Export(FPackageRef(), Class, FPackageRef(), "Derived", TEST_EXPORT_FLAGS);
+  const FPackageRef DerivedPing = P.Export(FunctionClass, FPackageRef(), Derived, "Ping", TEST_EXPORT_FLAGS);
+  auto Function = [&](FPackageRef Ref, FPackageRef Next) {
+    FFunctionData F;
+    F.Next = Next;
+    F.FunctionFlags = FUNC_Native;
+    P.SetData(Ref, P.Data().EndProperties().FunctionBody(F));
+  };
+  Function(Ping, Pong);
+  Function(Pong, Lost);
+  Function(Lost, FPackageRef());
+  Function(DerivedPing, FPackageRef());
+  FClassData C;
+  C.Super = ObjectClass;
+  C.FirstChild = Ping;
+  C.Within = ObjectClass;
+  P.SetData(Class, P.Data().ClassBody(C));
+  FClassData D;
+  D.Super = Class;
+  D.FirstChild = DerivedPing;
+  D.Within = ObjectClass;
+  P.SetData(Derived, P.Data().ClassBody(D));
+  return P;
+}
+
+TEST_P(NativeLoadTest, NativesOfALoadedPackageBindByName) {
+  InstallTestLookups();
+  UClass* NativeClass = UTestNativeObject::StaticClass();
+  const FClassConstructor Constructor = NativeClass->ClassConstructor;
+  // An object of the native class made before its script part loads.
+  UTestNativeObject* Object =
+      (UTestNativeObject*)UObject::StaticConstructObject(NativeClass, UObject::GetTransientOuter());
+  ASSERT_NE(Object, nullptr);
+  Object->Pings = Object->Pongs = 0;
+  Put("../System/TestPkg.u", NativeClassPackage(GetParam()));
+
+  ASSERT_NE(UObject::LoadPackage(nullptr, "TestPkg", 0), nullptr) << Dump("../System/TestPkg.u") << Warn.All();
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+  // The native class took its script part in place and kept its constructor.
+  EXPECT_EQ(UTestNativeObject::StaticClass(), NativeClass);
+  EXPECT_EQ(NativeClass->ClassConstructor, Constructor);
+  UFunction* Ping = FindField<UFunction>(NativeClass, "Ping");
+  UFunction* Pong = FindField<UFunction>(NativeClass, "Pong");
+  UFunction* Lost = FindField<UFunction>(NativeClass, "Lost");
+  ASSERT_NE(Ping, nullptr);
+  ASSERT_NE(Pong, nullptr);
+  ASSERT_NE(Lost, nullptr);
+  EXPECT_TRUE(Ping->NativeEntry == static_cast<Native>(&UTestNativeObject::execPing));
+  EXPECT_TRUE(Pong->NativeEntry == static_cast<Native>(&UTestNativeObject::execPong));
+  EXPECT_TRUE(Lost->NativeEntry == nullptr);
+  EXPECT_EQ(CallNative(Object, Ping->NativeEntry), 1);
+  EXPECT_EQ(CallNative(Object, Pong->NativeEntry), 2);
+  EXPECT_EQ(Object->Pings, 1);
+  EXPECT_EQ(Object->Pongs, 1);
+
+  // A script class asks by its own name ("intUDerivedexecPing"), which no
+  // table holds.
+  UClass* Derived = FindObject<UClass>(nullptr, "TestPkg.Derived");
+  ASSERT_NE(Derived, nullptr);
+  UFunction* DerivedPing = FindField<UFunction>(Derived, "Ping");
+  ASSERT_NE(DerivedPing, nullptr);
+  EXPECT_NE(DerivedPing, Ping);
+  EXPECT_TRUE(DerivedPing->NativeEntry == nullptr);
+}
+
+TEST_P(NativeLoadTest, WithoutInstalledLookupsNothingBinds) {
+  ClearNativeLookups();
+  UClass* NativeClass = UTestNativeObject::StaticClass();
+  Put("../System/TestPkg.u", NativeClassPackage(GetParam()));
+  ASSERT_NE(UObject::LoadPackage(nullptr, "TestPkg", 0), nullptr) << Warn.All();
+  UFunction* Ping = FindField<UFunction>(NativeClass, "Ping");
+  ASSERT_NE(Ping, nullptr);
+  EXPECT_TRUE(Ping->NativeEntry == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Licensees, NativeLoadTest, testing::Values(13, 24, 33, 41));
+
+}  // namespace
