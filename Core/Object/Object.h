@@ -357,6 +357,10 @@ public:
 
   // Registration and start-up.
   static void ProcessRegistrants();
+  // Binds a top-level package once: a package without handle, outer or earlier
+  // attempt gets its native handle, and the native classes waiting for
+  // registration register now. Groups (packages inside packages) are never bound.
+  static void BindPackage(UPackage* Package);
   static void StaticInit();
   static void StaticExit();
   static void StaticTick() {}

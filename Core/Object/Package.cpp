@@ -8,7 +8,7 @@ UPackage::UPackage() {
   PackageFlags = 0;
 }
 
-void BindPackage(UPackage* Package) {
+void UObject::BindPackage(UPackage* Package) {
   // Class default objects (outside the table) are never bound.
   if (Package->GetIndex() == INDEX_NONE || Package->DllHandle || Package->GetOuter() || Package->AttemptedBind)
     return;
@@ -16,7 +16,7 @@ void BindPackage(UPackage* Package) {
   // The platform answers with a non-null marker for every package.
   Package->DllHandle = appGetDllHandle(Package->GetName());
   if (Package->DllHandle)
-    UObject::ProcessRegistrants();
+    ProcessRegistrants();
 }
 
 void* UPackage::GetDllExport(const TCHAR* ExportName, UBOOL IsFunction) { return FindNative(ExportName); }

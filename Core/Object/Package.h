@@ -28,8 +28,3 @@ public:
   // exports ("autoclass…"), so those are never found.
   void* GetDllExport(const TCHAR* ExportName, UBOOL IsFunction);
 };
-
-// Binds a top-level package once: a package without handle, outer or earlier
-// attempt gets its native handle, and the native classes waiting for
-// registration register now. Groups (packages inside packages) are never bound.
-void BindPackage(UPackage* Package);

@@ -31,11 +31,12 @@ class UCommandlet : public UObject {
 
 public:
   // Script-declared properties; their values come from the class defaults and
-  // native code reads none of them.
-  FString HelpCmd;
-  FString HelpOneLiner;
-  FString HelpUsage;
-  FString HelpWebLink;
+  // native code reads none of them. The constructor leaves every string as the
+  // defaults made it.
+  FStringNoInit HelpCmd;
+  FStringNoInit HelpOneLiner;
+  FStringNoInit HelpUsage;
+  FStringNoInit HelpWebLink;
   FStringNoInit HelpParm[16];
   FStringNoInit HelpDesc[16];
   // Run flags: the first declared flag is 0x80000000, then downwards.

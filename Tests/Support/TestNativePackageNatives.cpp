@@ -7,6 +7,7 @@ IMPLEMENT_CLASS(UTestNativeObject)
 IMPLEMENT_CLASS(UTestNativeShadow)
 IMPLEMENT_CLASS(UTestEventCommandlet)
 IMPLEMENT_CLASS(UTestNativeCommandlet)
+IMPLEMENT_CLASS(UTestHelpCommandlet)
 IMPLEMENT_CLASS(UTestLanguageWatcher)
 IMPLEMENT_CLASS(UTestNewFactory)
 IMPLEMENT_CLASS(UTestHiddenFactory)
@@ -69,6 +70,14 @@ void UTestEventCommandlet::ProcessEvent(UFunction* Function, void* Parms, void* 
 INT UTestNativeCommandlet::Main(const TCHAR* Parms) {
   Calls.push_back(Parms);
   return 100 + appStrlen(Parms);
+}
+
+void UTestHelpCommandlet::StaticConstructor() {
+  UClass* TheClass = GetClass();
+  new (TheClass, "HelpCmd", RF_Public) UStrProperty(CPP_PROPERTY(HelpCmd), "", 0);
+  new (TheClass, "HelpWebLink", RF_Public) UStrProperty(CPP_PROPERTY(HelpWebLink), "", 0);
+  UStrProperty* Parms = new (TheClass, "HelpParm", RF_Public) UStrProperty(CPP_PROPERTY(HelpParm), "", 0);
+  Parms->ArrayCount = ARRAY_COUNT(HelpParm);
 }
 
 void UTestLanguageWatcher::LanguageChange() {

@@ -67,6 +67,16 @@ public:
   static inline std::vector<std::string> Calls;
 };
 
+// A commandlet whose help strings are properties (as a script declaration
+// makes them): objects take their values from the class defaults.
+class UTestHelpCommandlet : public UCommandlet {
+  DECLARE_CLASS(UTestHelpCommandlet, UCommandlet, 0, "TestPkg")
+
+public:
+  UTestHelpCommandlet() {}
+  void StaticConstructor();
+};
+
 // Counts language changes, in the order the objects hear of them.
 class UTestLanguageWatcher : public UObject {
   DECLARE_CLASS(UTestLanguageWatcher, UObject, 0, "TestPkg")

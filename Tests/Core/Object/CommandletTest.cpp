@@ -50,6 +50,31 @@ TEST(Commandlet, RegistersWithItsFlagsInCore) {
             (DWORD)CLASS_Transient);
 }
 
+TEST(Commandlet, HelpStringsComeFromTheClassDefaults) {
+  UClass* Class = UTestHelpCommandlet::StaticClass();
+  UTestHelpCommandlet* Default = (UTestHelpCommandlet*)Class->GetDefaultObject();
+  ASSERT_NE(Default, nullptr);
+  Default->HelpCmd = "batchexport";
+  Default->HelpWebLink = "none";
+  Default->HelpParm[0] = "package";
+  Default->HelpParm[15] = "path";
+  for (INT Round = 0; Round < 2; Round++) {
+    UTestHelpCommandlet* Object = Construct<UTestHelpCommandlet>(Class);
+    ASSERT_NE(Object, nullptr);
+    EXPECT_STREQ(*Object->HelpCmd, "batchexport");
+    EXPECT_STREQ(*Object->HelpWebLink, "none");
+    EXPECT_STREQ(*Object->HelpParm[0], "package");
+    EXPECT_STREQ(*Object->HelpParm[1], "");
+    EXPECT_STREQ(*Object->HelpParm[15], "path");
+    // Copies of their own: changing or freeing them leaves the defaults alone.
+    EXPECT_NE(*Object->HelpCmd, *Default->HelpCmd);
+    Object->HelpCmd = "changed";
+    Object->ConditionalDestroy();
+    delete Object;
+  }
+  EXPECT_STREQ(*Default->HelpCmd, "batchexport");
+}
+
 TEST(Commandlet, MainWithoutAScriptMainReturnsZero) {
   UTestEventCommandlet::Events = 0;
   UTestEventCommandlet::EventResult = 55;

@@ -171,13 +171,13 @@ TEST(Package, TopLevelPackagesBindOnceAndGroupsNever) {
   EXPECT_EQ(Group->GetOuter(), Top);
   EXPECT_EQ(Group->DllHandle, nullptr);
   EXPECT_EQ(Group->AttemptedBind, 0);
-  BindPackage(Group);
+  UObject::BindPackage(Group);
   EXPECT_EQ(Group->DllHandle, nullptr);
   EXPECT_EQ(Group->AttemptedBind, 0);
 
   // Binding again does nothing, even without a handle: the attempt was made.
   Top->DllHandle = nullptr;
-  BindPackage(Top);
+  UObject::BindPackage(Top);
   EXPECT_EQ(Top->DllHandle, nullptr);
   EXPECT_EQ(Top->AttemptedBind, 1);
 
