@@ -1,5 +1,5 @@
 // Text buffers: objects that hold text and take printing.
-#include <gtest/gtest.h>
+#include "LoaderTestFixture.h"
 
 #include <algorithm>
 #include <vector>
@@ -95,3 +95,44 @@ TEST(TextBuffer, TruncatedDataIsAnErrorNotACrash) {
     EXPECT_TRUE(Reader.GetError()) << Cut;
   }
 }
+
+namespace {
+
+using TextBufferLoadTest = FLoaderTest;
+
+// A package holding a text buffer: the object's (empty) property list, then
+// the position, the top and the text, as a saved buffer stores them.
+TEST_F(TextBufferLoadTest, LoadingRestoresTheLinesInOrderAndBothNumbers) {
+  FPackageBuilder P;
+  const FPackageRef Core = P.Import("Core", "Package", FPackageRef(), "Core");
+  const FPackageRef BufferClass = P.Import("Core", "Class", Core, "TextBuffer");
+  const char* Text = "line 1\r\nline 2\nline 3\r\n";
+  P.Export(BufferClass, FPackageRef(), FPackageRef(), "Commands", TEST_EXPORT_FLAGS,
+           P.Data().EndProperties().Int(12).Int(-3).String(Text).GetBytes());
+  Put("../Maps/Texts.zulmap", P);
+
+  UTextBuffer* Buffer = LoadObject<UTextBuffer>(nullptr, "Texts.Commands");
+  ASSERT_NE(Buffer, nullptr) << Dump("../Maps/Texts.zulmap") << Warn.All();
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+  EXPECT_STREQ(*Buffer->Text, Text);
+  EXPECT_EQ(Buffer->Pos, 12);
+  EXPECT_EQ(Buffer->Top, -3);
+  // A loaded buffer goes on taking printed text.
+  Buffer->Log("line 4");
+  EXPECT_STREQ(*Buffer->Text, "line 1\r\nline 2\nline 3\r\nline 4");
+}
+
+TEST_F(TextBufferLoadTest, ABufferWhoseTextRunsPastItsDataIsRefused) {
+  FPackageBuilder P;
+  const FPackageRef Core = P.Import("Core", "Package", FPackageRef(), "Core");
+  const FPackageRef BufferClass = P.Import("Core", "Class", Core, "TextBuffer");
+  // The stored length claims more characters than the data holds.
+  P.Export(BufferClass, FPackageRef(), FPackageRef(), "Cut", TEST_EXPORT_FLAGS,
+           P.Data().EndProperties().Int(0).Int(0).Index(5000).Bytes("abc", 3).GetBytes());
+  Put("../Maps/CutText.zulmap", P);
+  UTextBuffer* Buffer = LoadObject<UTextBuffer>(nullptr, "CutText.Cut");
+  EXPECT_EQ(Buffer, nullptr);
+  EXPECT_NE(Warn.All().find("CutText.zulmap' refused"), std::string::npos) << Warn.All();
+}
+
+}  // namespace
