@@ -12,7 +12,7 @@
 #include "Package.h"
 #include "Parse.h"
 #include "ScriptTokens.h"
-#include "TempDir.h"
+#include "StartedDiscTest.h"
 #include "TestNativePackageNatives.h"
 
 namespace {
@@ -153,26 +153,14 @@ TEST(Commandlet, TheScriptNativeOfAScriptCommandletRaisesTheEvent) {
 
 namespace {
 
-class LanguageTest : public testing::Test {
+class LanguageTest : public FStartedDiscTest {
 protected:
   void SetUp() override {
     Dir.WriteFile("System/Core.int", "[General]\nNone=None\nTrue=True\nFalse=False\nYes=Yes\nNo=No\n");
     Dir.WriteFile("System/Core.det", "[General]\nNone=Nichts\nTrue=Wahr\nYes=Ja\nNo=Nein\n");
-    GFileManager = &Files;
-    GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 1);
-    GIsStarted = 1;
+    FStartedDiscTest::SetUp();
     UTestLanguageWatcher::Heard.clear();
   }
-  void TearDown() override {
-    delete GConfig;
-    GConfig = nullptr;
-    GIsStarted = 0;
-    GFileManager = &FileError;
-  }
-
-  FTempDir Dir;
-  FFileManagerHost Files{Dir.Path().c_str()};
 };
 
 }  // namespace

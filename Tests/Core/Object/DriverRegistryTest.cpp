@@ -1,5 +1,5 @@
 // The driver registry read from localisation files, and ParseParms.
-#include <gtest/gtest.h>
+#include "StartedDiscTest.h"
 
 #include <string>
 #include <vector>
@@ -25,7 +25,7 @@ std::vector<std::string> Names(const TArray<FRegistryObjectInfo>& Infos) {
 
 // A disc with packages in System and Maps, their localisation files, and the
 // search paths pointing at both.
-class DriverRegistryTest : public testing::Test {
+class DriverRegistryTest : public FStartedDiscTest {
 protected:
   void SetUp() override {
     Dir.WriteFile("System/Core.int", "[General]\nNone=None\n");
@@ -45,20 +45,14 @@ protected:
     Dir.WriteFile("Maps/Game.int", "[Public]\nObject=(Name=Game.Mode,Class=GameInfo,Description=Mode)\n");
     Dir.WriteFile("Maps/Game.det", "[Strings]\nTitle=Spiel\n");
     Dir.WriteFile("Maps/Level1.zulmap", "map");
-    GFileManager = &Files;
-    GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 1);
-    GIsStarted = 1;
+    FStartedDiscTest::SetUp();
     new (Paths) FString("../System/*.u");
     new (Paths) FString("../Maps/*.zulmap");
     GPackageSearch.Paths = &Paths;
   }
   void TearDown() override {
     GPackageSearch.Paths = nullptr;
-    delete GConfig;
-    GConfig = nullptr;
-    GIsStarted = 0;
-    GFileManager = &FileError;
+    FStartedDiscTest::TearDown();
   }
 
   std::vector<std::string> Registered(UClass* Class, UClass* MetaClass, UBOOL Force = 0) {
@@ -67,8 +61,6 @@ protected:
     return Names(Results);
   }
 
-  FTempDir Dir;
-  FFileManagerHost Files{Dir.Path().c_str()};
   TArray<FString> Paths;
 };
 

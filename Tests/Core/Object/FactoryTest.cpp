@@ -1,5 +1,5 @@
 // Importing through factories and exporting through exporters.
-#include <gtest/gtest.h>
+#include "StartedDiscTest.h"
 
 #include <string>
 #include <vector>
@@ -41,33 +41,21 @@ T* DefaultOf() {
 }
 
 // A started engine on a temporary disc with Core.int and a few files to import.
-class FactoryTest : public testing::Test {
+class FactoryTest : public FStartedDiscTest {
 protected:
   void SetUp() override {
     Dir.WriteFile("System/Core.int", "[Errors]\nNoFindImport=Can't find file '%s' for import\n");
     Dir.WriteFile("System/Commands.txt", std::string("first line\r\nsecond line\nthird\r\n"));
     Dir.WriteFile("System/Data.bin", std::string("\x01\x02\x03\x04\x05", 5));
-    GFileManager = &Files;
-    GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 1);
-    GIsStarted = 1;
+    FStartedDiscTest::SetUp();
     GTestFactoryAttempts.clear();
   }
-  void TearDown() override {
-    delete GConfig;
-    GConfig = nullptr;
-    GIsStarted = 0;
-    GFileManager = &FileError;
-  }
-
   UObject* Import(const TCHAR* Filename, const TCHAR* Name, UFactory* Factory = nullptr,
                   const TCHAR* Parms = nullptr) {
     return UFactory::StaticImportObject(nullptr, UTextBuffer::StaticClass(), UObject::GetTransientOuter(), Name,
                                         RF_Public, Filename, nullptr, Factory, Parms, &Feedback);
   }
 
-  FTempDir Dir;
-  FFileManagerHost Files{Dir.Path().c_str()};
   FRecordingFeedback Feedback;
 };
 
@@ -222,9 +210,7 @@ TEST_F(FactoryTest, AFileThatCannotBeReadIsReportedOnceWhenEveryFactoryDeclines)
 
 TEST_F(FactoryTest, TheMessageTextIsNeverAFormat) {
   Dir.WriteFile("System/Core.int", "[Errors]\nNoFindImport=%i %n %s %s\n");
-  delete GConfig;
-  GConfig = FConfigCacheIni::Factory();
-  GConfig->Init("gcngame.ini", "User.ini", 1);
+  NewConfig();
   EXPECT_EQ(Import("None.txt", "None"), nullptr);
   ASSERT_EQ(Feedback.Lines.size(), 1u);
   EXPECT_EQ(Feedback.Lines[0], "%i %n None.txt %s");
