@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "Class.h"
+#include "FileManagerHost.h"
 #include "MemoryArchive.h"
+#include "TempDir.h"
 #include "TestNativePackage.h"
 #include "TextBuffer.h"
 
@@ -120,6 +122,37 @@ TEST_F(TextBufferLoadTest, LoadingRestoresTheLinesInOrderAndBothNumbers) {
   // A loaded buffer goes on taking printed text.
   Buffer->Log("line 4");
   EXPECT_STREQ(*Buffer->Text, "line 1\r\nline 2\nline 3\r\nline 4");
+}
+
+// Printed into, saved, forgotten and loaded again: the lines come back in order
+// with both numbers.
+TEST_F(TextBufferLoadTest, APrintedBufferSurvivesSaveAndLoad) {
+  FTempDir Dir;
+  const std::vector<BYTE> Empty = FPackageBuilder().Write(nullptr, nullptr);
+  Dir.WriteFile("System/Core.u", std::string(Empty.begin(), Empty.end()));
+  Dir.WriteFile("System/TestPkg.u", std::string(Empty.begin(), Empty.end()));
+  FFileManagerHost Host(Dir.Path().c_str());
+  GFileManager = &Host;
+
+  UPackage* Package = UObject::CreatePackage(nullptr, "SavedText");
+  UTextBuffer* Buffer = new (Package, "Log", RF_Public | RF_Standalone) UTextBuffer;
+  Buffer->Logf("%s\r\n", "first");
+  Buffer->Logf("%s\r\n", "second");
+  Buffer->Logf("%s\r\n", "third");
+  Buffer->Pos = 7;
+  Buffer->Top = 2;
+  ASSERT_TRUE(SavePackage(Package, nullptr, RF_Standalone, "../System/SavedText.u"));
+
+  UObject::ResetLoaders(nullptr, 0, 1);
+  UObject::CollectGarbage(RF_Native);
+  ASSERT_EQ(FindObject<UTextBuffer>(nullptr, "SavedText.Log"), nullptr);
+  UTextBuffer* Loaded = LoadObject<UTextBuffer>(nullptr, "SavedText.Log");
+  ASSERT_NE(Loaded, nullptr) << Warn.All();
+  EXPECT_STREQ(*Loaded->Text, "first\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(Loaded->Pos, 7);
+  EXPECT_EQ(Loaded->Top, 2);
+  UObject::ResetLoaders(nullptr, 0, 1);
+  GFileManager = &Disc;
 }
 
 TEST_F(TextBufferLoadTest, ABufferWhoseTextRunsPastItsDataIsRefused) {
