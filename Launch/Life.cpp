@@ -28,6 +28,7 @@
 #include "SC/SC.h"
 #include "StandInEngine.h"
 #include "StandInServices.h"
+#include "TextBuffer.h"
 #include "VideoBaseStandIn.h"
 
 #include <cctype>
@@ -142,11 +143,12 @@ const TCHAR* ModeName(ELifeFileMode Mode) {
 }
 
 // The lookup functions entered before the core starts. Of the thirteen (Core's
-// UObject and UCommandlet, and eleven of Engine's classes) only Core's UObject
-// has a native table yet.
+// UObject and UCommandlet, and eleven of Engine's classes) only Core's have a
+// native table yet.
 void EnterCoreNativeLookups() {
-  for (FNativeLookupFunc& F : GNativeLookupFuncs) F = nullptr;
-  GNativeLookupFuncs[0] = FindCoreUObjectNative;
+  ClearNativeLookups();
+  AddNativeLookup(FindCoreUObjectNative);
+  AddNativeLookup(FindCoreUCommandletNative);
 }
 
 // Registers every native class through its StaticClass accessor, package by

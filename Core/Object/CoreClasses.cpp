@@ -28,36 +28,3 @@ IMPLEMENT_CLASS(UArrayProperty)
 IMPLEMENT_CLASS(UFixedArrayProperty)
 IMPLEMENT_CLASS(UMapProperty)
 IMPLEMENT_CLASS(UStructProperty)
-
-// The marker that stands for a library handle: every package binds to the one
-// program.
-static BYTE GNativeModuleMarker;
-
-UPackage::UPackage() { BindPackage(this); }
-
-void BindPackage(UPackage* Package) {
-  // Class default objects (outside the table) are never bound.
-  if (Package->GetIndex() == INDEX_NONE || Package->DllHandle || Package->GetOuter() || Package->AttemptedBind)
-    return;
-  Package->AttemptedBind = 1;
-  Package->DllHandle = &GNativeModuleMarker;
-  UObject::ProcessRegistrants();
-}
-
-UBOOL UExporter::ExportToOutputDevice(UObject* Object, UExporter* Exporter, FOutputDevice& Out, const TCHAR* FileType,
-                                      INT Indent) {
-  return 0;
-}
-
-FNativeLookupFunc GNativeLookupFuncs[MAX_NATIVE_LOOKUP_FUNCS];
-
-Native* FindNative(const TCHAR* Name) {
-  for (FNativeLookupFunc Lookup : GNativeLookupFuncs)
-    if (Lookup)
-      if (Native* Found = Lookup(Name))
-        return Found;
-  return nullptr;
-}
-
-// Neither the package asked nor the kind of export matters: one table serves all.
-void* UPackage::GetDllExport(const TCHAR* ExportName, UBOOL IsFunction) { return FindNative(ExportName); }

@@ -13,31 +13,18 @@ class UPackage : public UObject {
   DECLARE_CLASS(UPackage, UObject, 0, "Core")
 
 public:
+  // Native handle; null until the package is bound.
   void* DllHandle;
+  // Set once binding has been tried.
   INT AttemptedBind;
   DWORD PackageFlags;
 
-  // Binds the package (BindPackage).
+  // Binds the package (BindPackage); the flags start at 0.
   UPackage();
 
-  // The native export of that name ("autoclass…" for a class, "int…exec…" for
-  // a function), or null. Every package answers from the one process-wide
-  // table of native lookups.
+  // The native export of that name, or null. Every package answers from the
+  // one process-wide list of native lookups (FindNative), whatever package is
+  // asked and whether a function or a class is wanted; no table holds class
+  // exports ("autoclass…"), so those are never found.
   void* GetDllExport(const TCHAR* ExportName, UBOOL IsFunction);
 };
-
-// Binds a top-level package once: it gets its native handle and the native
-// classes waiting for registration register now.
-void BindPackage(UPackage* Package);
-
-// The process-wide table of native lookups: each entry takes an export name
-// ("int<Class>exec<Function>") and answers the matching native's entry, or
-// null. Start-up clears it and fills it before any package is created.
-struct FFrame;
-typedef void (UObject::*Native)(FFrame& TheStack, void* const Result);
-typedef Native* (*FNativeLookupFunc)(const TCHAR* Name);
-enum { MAX_NATIVE_LOOKUP_FUNCS = 128 };
-extern FNativeLookupFunc GNativeLookupFuncs[MAX_NATIVE_LOOKUP_FUNCS];
-// The first non-null answer of the entries in index order; null when none
-// answers.
-Native* FindNative(const TCHAR* Name);
