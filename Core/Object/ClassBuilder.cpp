@@ -217,9 +217,6 @@ UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error) {
       *Error = What;
     return (UBOOL)0;
   };
-  if (Class->GetPropertiesSize() != Layout->Size)
-    return Fail(FString("(size)"), FString::Printf("size %i, native size %i", Class->GetPropertiesSize(), Layout->Size));
-
   const TArray<FScriptPlacement> Places = PlaceMembers(Layout->Members, Layout->NumMembers, Layout->ParentUnpaddedSize);
   TArray<FString> Names;
   for (INT i = 0; i < Layout->NumMembers; i++) {
@@ -259,6 +256,8 @@ UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error) {
     if (!Known)
       return Fail(FString(Field->GetName()), FString("not in the native class"));
   }
+  if (Class->GetPropertiesSize() != Layout->Size)
+    return Fail(FString("(size)"), FString::Printf("size %i, native size %i", Class->GetPropertiesSize(), Layout->Size));
   return 1;
 }
 

@@ -17,7 +17,7 @@
 //   BEGIN_SCRIPT_LAYOUT(USystem)
 //     SCRIPT_NATIVE(bSaveLicenseeVersion)
 //     SCRIPT_PROPERTY(PurgeCacheDays, CPF_Config)
-//     SCRIPT_BOOL(BoolWord, bEnabled, 0x80000000, CPF_Config)
+//     SCRIPT_BOOL(BoolWord, bEnabled, ThisClass::bEnabled, CPF_Config)
 //   END_SCRIPT_LAYOUT(USystem)
 //   SCRIPT_LAYOUT_EMPTY(UPackage)
 //
