@@ -17,6 +17,7 @@
 #include "TestNativePackageConfig.h"
 #include "TestNativePackageLoad.h"
 #include "TestNativePackageProperties.h"
+#include "TestNativePackageSave.h"
 #include "TestNativePackageScript.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -59,6 +60,7 @@ void TouchEveryTestClass() {
   RegisterTestPropertyClasses();
   RegisterTestNativePackageScript();
   RegisterTestLoadClasses();
+  RegisterTestSaveClasses();
   UTestLazyChild::StaticClass();
   UTestConfigChild::StaticClass();
   UTestConfigSibling::StaticClass();
@@ -207,7 +209,7 @@ TEST(ScriptLayout, EveryTabledClassBuildsAsItsTableAndTheCompilerLayItOut) {
     for (; Field; Field = Field->Next)
       EXPECT_FALSE(Field->IsA(UProperty::StaticClass())) << "a property beyond the table: " << Field->GetName();
   }
-  EXPECT_GE(Classes, 34);
+  EXPECT_GE(Classes, 35);
   EXPECT_GE(Members, 100);
   EXPECT_GE(CrossChecked, 60);
 }
@@ -316,7 +318,7 @@ TEST(ScriptLayout, ConstructorsLeaveEveryScriptVisibleByteAlone) {
     appFree(Block);
     Checked++;
   }
-  EXPECT_GE(Checked, 34);
+  EXPECT_GE(Checked, 35);
 }
 
 // Loaded classes that replace native ones.
@@ -381,6 +383,50 @@ TEST_F(ReplacedNativeClassTest, AClassWithAPropertyTheTableLacksStopsTheProgram)
   PutTestPkgClass("TestTailBase", {{"Tail", "IntProperty"}, {"Extra", "IntProperty"}});
   EXPECT_DEATH(LoadClass<UObject>(nullptr, "TestPkg.TestTailBase"),
                "class TestTailBase does not match its native class: property Extra: not in the native class");
+}
+
+// The test package's script half composed from its tables, saved, and loaded
+// over the native classes: every class binds to the file and matches its table.
+TEST_F(ReplacedNativeClassTest, ComposedScriptClassesSaveAndLoadOverTheNativeOnes) {
+  TouchEveryTestClass();
+  UPackage* Composed = UObject::CreatePackage(nullptr, "ComposedTestPkg");
+  std::map<UClass*, UClass*> Built;
+  std::vector<const FScriptClassLayout*> Layouts;
+  for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout)
+    if (appStricmp(Layout->PackageName, "TestPkg") == 0)
+      Layouts.push_back(Layout);
+  // Parents first: a class whose parent is of this package waits for it.
+  for (size_t Done = 0; Done < Layouts.size();) {
+    for (const FScriptClassLayout* Layout : Layouts) {
+      UClass* Native = Layout->StaticClass();
+      UClass* Super = Native->GetSuperClass();
+      if (Built.count(Native))
+        continue;
+      const UBOOL SuperHere = appStricmp(Super->GetOuter()->GetName(), "TestPkg") == 0;
+      if (SuperHere && !Built.count(Super))
+        continue;
+      Built[Native] = BuildScriptClass(*Layout, Composed, SuperHere ? Built[Super] : Super);
+      Done++;
+    }
+  }
+  ASSERT_GE(Layouts.size(), 30u);
+  ASSERT_TRUE(SavePackage(Composed, nullptr, RF_Standalone, "../System/TestPkg.u"));
+
+  ASSERT_NE(UObject::LoadPackage(nullptr, "TestPkg", 0), nullptr) << Warn.All();
+  for (const FScriptClassLayout* Layout : Layouts) {
+    UClass* Native = Layout->StaticClass();
+    SCOPED_TRACE(Layout->ClassName);
+    EXPECT_NE(Native->GetLinker(), nullptr) << "bound to its package";
+    FString Property, Error;
+    EXPECT_TRUE(MatchesNativeLayout(Native, &Property, &Error)) << *Property << ": " << *Error;
+    EXPECT_EQ(Native->GetPropertiesSize(), Layout->Size);
+  }
+  // The defaults came through the file.
+  const UTestObject* Defaults = (const UTestObject*)UTestObject::StaticClass()->GetDefaults();
+  EXPECT_EQ(Defaults->IntValue, 7);
+  EXPECT_EQ(Defaults->ShortValue, -4);
+  EXPECT_EQ(Defaults->BoolBits, (DWORD)UTestObject::bSecond);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
 }  // namespace
