@@ -1,0 +1,280 @@
+// The script-package composer and the ScriptPackages tool: composed packages
+// load over the native classes and match their tables, declared script-only
+// classes compose and load, and a package whose layout differs from the native
+// class stops the program naming package, class and property.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../Core/Object/LoaderTestFixture.h"
+#include "ClassBuilder.h"
+#include "ProcessRunner.h"
+#include "ScriptKit/ScriptPackageComposer.h"
+#include "ScriptLayout.h"
+#include "System.h"
+#include "TempDir.h"
+#include "TestNativePackage.h"
+#include "TestNativePackageConfig.h"
+#include "TestNativePackageLoad.h"
+#include "TestNativePackageProperties.h"
+#include "TestNativePackageSave.h"
+#include "TestNativePackageScript.h"
+
+namespace {
+
+void TouchEveryTestClass() {
+  RegisterTestNativePackage();
+  RegisterTestPropertyClasses();
+  RegisterTestNativePackageScript();
+  RegisterTestLoadClasses();
+  RegisterTestSaveClasses();
+  UTestLazyChild::StaticClass();
+  UTestConfigChild::StaticClass();
+  UTestConfigSibling::StaticClass();
+  UTestUserConfig::StaticClass();
+  UTestOtherConfig::StaticClass();
+  UTestPerObjectConfig::StaticClass();
+  UTestLocalized::StaticClass();
+  UTestPooled::StaticClass();
+  UTestPooledOther::StaticClass();
+  UTestConfigContainers::StaticClass();
+  UTestLocalizedStruct::StaticClass();
+}
+
+const char* const GMenuDeclarations =
+    "# script-only content\n"
+    "package TestPkg\n"
+    "class MenuPage extends TestTailBase within Object\n"
+    "  var int Count\n"
+    "  var bool bShown\n"
+    "  var bool bFocused   # shares bShown's word\n"
+    "  var object(TestTailBase) Owner\n"
+    "  var class(Subsystem) Kind\n"
+    "  var float Values[3]\n"
+    "  function Open\n"
+    "  state Idle\n"
+    "    function Tick\n"
+    "  end\n"
+    "class SubPage extends MenuPage\n"
+    "  var name Title\n";
+
+class ComposerTest : public FLoaderTest {
+public:
+  FScriptPackageComposer Composer;
+
+  // Composes and saves every package the composer knows into the disc's System folder.
+  void ComposeAll() {
+    for (const std::string& Package : Composer.PackageNames()) {
+      FString Error;
+      const FString Filename = FString::Printf("../System/%s.u", Package.c_str());
+      ASSERT_TRUE(Composer.ComposeAndSave(Package.c_str(), *Filename, &Error)) << Package << ": " << *Error;
+    }
+    UObject::ResetLoaders(nullptr, 0, 1);
+  }
+};
+
+TEST_F(ComposerTest, EveryRegisteredClassComposesSavesAndLoadsOverItsNativeClass) {
+  TouchEveryTestClass();
+  const std::vector<std::string> Packages = Composer.PackageNames();
+  ASSERT_GE(Packages.size(), 2u);
+  EXPECT_EQ(Packages[0], "Core");
+  ComposeAll();
+
+  // The composed Object carries the object header the table gives.
+  const FScriptClassLayout* ObjectLayout = FindScriptClassLayout("Core", "Object");
+  ASSERT_NE(ObjectLayout, nullptr);
+  UClass* ComposedObject = Composer.ComposedClass(UObject::StaticClass());
+  ASSERT_NE(ComposedObject, nullptr);
+  for (INT i = 0; i < ObjectLayout->NumMembers; i++) {
+    if (!ObjectLayout->Members[i].IsFiller()) {
+      EXPECT_NE(FindField<UProperty>(ComposedObject, ObjectLayout->Members[i].Name), nullptr)
+          << ObjectLayout->Members[i].Name;
+    }
+  }
+  EXPECT_EQ(ComposedObject->GetPropertiesSize(), (INT)sizeof(UObject));
+
+  for (const std::string& Package : Packages)
+    ASSERT_NE(UObject::LoadPackage(nullptr, Package.c_str(), 0), nullptr) << Package << "\n" << Warn.All();
+  INT Checked = 0;
+  for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout) {
+    UClass* Native = Layout->StaticClass();
+    SCOPED_TRACE(Layout->ClassName);
+    EXPECT_NE(Native->GetLinker(), nullptr) << "bound to its package";
+    FString Property, Error;
+    EXPECT_TRUE(MatchesNativeLayout(Native, &Property, &Error)) << *Property << ": " << *Error;
+    EXPECT_EQ(Native->GetPropertiesSize(), Layout->Size);
+    Checked++;
+  }
+  EXPECT_GE(Checked, 33);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST_F(ComposerTest, DeclaredScriptOnlyClassesComposeAndLoad) {
+  TouchEveryTestClass();
+  FString Error;
+  ASSERT_TRUE(Composer.ParseDeclarations(GMenuDeclarations, "Menu.txt", &Error)) << *Error;
+  ComposeAll();
+  ASSERT_NE(UObject::LoadPackage(nullptr, "TestPkg", 0), nullptr) << Warn.All();
+
+  UClass* Menu = LoadClass<UObject>(nullptr, "TestPkg.MenuPage");
+  ASSERT_NE(Menu, nullptr) << Warn.All();
+  UClass* Base = UTestTailBase::StaticClass();
+  EXPECT_EQ(Menu->GetSuperClass(), Base);
+  EXPECT_EQ(Menu->WithinClass, UObject::StaticClass());
+  UIntProperty* Count = FindField<UIntProperty>(Menu, "Count");
+  ASSERT_NE(Count, nullptr);
+  EXPECT_EQ(Count->Offset, ScriptAlignUp(Base->UnpaddedSize, 4));
+  UBoolProperty* Shown = FindField<UBoolProperty>(Menu, "bShown");
+  UBoolProperty* Focused = FindField<UBoolProperty>(Menu, "bFocused");
+  ASSERT_TRUE(Shown && Focused);
+  EXPECT_EQ(Shown->Offset, Focused->Offset);
+  EXPECT_EQ(Shown->BitMask, 0x80000000u);
+  EXPECT_EQ(Focused->BitMask, 0x40000000u);
+  UObjectProperty* Owner = FindField<UObjectProperty>(Menu, "Owner");
+  ASSERT_NE(Owner, nullptr);
+  EXPECT_EQ(Owner->PropertyClass, Base) << "the composed class became the native one on load";
+  UClassProperty* Kind = FindField<UClassProperty>(Menu, "Kind");
+  ASSERT_NE(Kind, nullptr);
+  EXPECT_EQ(Kind->MetaClass, USubsystem::StaticClass());
+  UFloatProperty* Values = FindField<UFloatProperty>(Menu, "Values");
+  ASSERT_NE(Values, nullptr);
+  EXPECT_EQ(Values->ArrayCount, 3);
+
+  UFunction* Open = FindField<UFunction>(Menu, "Open");
+  ASSERT_NE(Open, nullptr);
+  EXPECT_EQ(Open->GetOuter(), Menu);
+  UState* Idle = FindField<UState>(Menu, "Idle");
+  ASSERT_NE(Idle, nullptr);
+  UFunction* Tick = FindField<UFunction>(Idle, "Tick");
+  ASSERT_NE(Tick, nullptr);
+  EXPECT_EQ(Tick->GetOuter(), Idle);
+
+  UClass* Sub = LoadClass<UObject>(nullptr, "TestPkg.SubPage");
+  ASSERT_NE(Sub, nullptr);
+  EXPECT_EQ(Sub->GetSuperClass(), Menu);
+  EXPECT_NE(FindField<UNameProperty>(Sub, "Title"), nullptr);
+  EXPECT_GE(Sub->GetPropertiesSize(), Menu->GetPropertiesSize());
+
+  // An object of the script class runs its empty function.
+  UObject* Page = UObject::StaticConstructObject(Sub, UObject::GetTransientPackage(), NAME_None, 0);
+  ASSERT_NE(Page, nullptr);
+  Page->ProcessEvent(Open, nullptr);
+  // The tabled class still matches its table.
+  FString Property;
+  EXPECT_TRUE(MatchesNativeLayout(Base, &Property, &Error)) << *Property << ": " << *Error;
+}
+
+TEST_F(ComposerTest, APropertyAtAnotherOffsetThanTheNativeOneStopsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  TouchEveryTestClass();
+  FString Error;
+  ASSERT_NE(Composer.Compose("TestPkg", &Error), nullptr) << *Error;
+  // A property put in front of "Tail" moves it.
+  UClass* Composed = Composer.ComposedClass(UTestTailBase::StaticClass());
+  ASSERT_NE(Composed, nullptr);
+  UIntProperty* Extra = new (Composed, FName("Extra"), RF_Public) UIntProperty;
+  Extra->Next = Composed->FirstChild;
+  Composed->FirstChild = Extra;
+  Composed->Link(GArchiveDummySave, 1);
+  Composed->BuildDefaults();
+  ASSERT_TRUE(SavePackage(Composed->GetOuter(), nullptr, RF_Standalone, "../System/TestPkg.u"));
+  UObject::ResetLoaders(nullptr, 0, 1);
+  EXPECT_DEATH(UObject::LoadPackage(nullptr, "TestPkg", 0),
+               "Package TestPkg: class TestTailBase does not match its native class: property Tail: offset");
+}
+
+// Unreadable declarations name the file and line.
+TEST(ScriptPackageComposer, DeclarationErrorsNameTheLine) {
+  const struct {
+    const char* Text;
+    const char* Error;
+  } Cases[] = {
+      {"class A extends Object\n", "D:1: class outside a package"},
+      {"package P\nclass A Object\n", "D:2: expected: class <Name> extends <Parent> [within <Class>]"},
+      {"package P\nvar int X\n", "D:2: var outside a class"},
+      {"package P\nclass A extends Object\nvar vector X\n", "D:3: expected: var <type> <Name>[<Count>]"},
+      {"package P\nclass A extends Object\nvar int X[0]\n", "D:3: expected: var <type> <Name>[<Count>]"},
+      {"package P\nclass A extends Object\nvar int X[\n", "D:3: expected: var <type> <Name>[<Count>]"},
+      {"package P\nclass A extends Object\nstate S\nstate T\n", "D:4: state outside a class"},
+      {"package P\nclass A extends Object\nstate S\n", "D:3: state without end"},
+      {"package P\nclass A extends Object\nend\n", "D:3: end without state"},
+      {"package P\nclass A extends Object\nclass a extends Object\n", "D:3: class declared twice"},
+      {"package P\nreplicate\n", "D:2: unknown declaration"},
+  };
+  for (const auto& Case : Cases) {
+    FScriptPackageComposer Composer;
+    FString Error;
+    EXPECT_FALSE(Composer.ParseDeclarations(Case.Text, "D", &Error)) << Case.Text;
+    EXPECT_STREQ(*Error, Case.Error) << Case.Text;
+  }
+}
+
+TEST_F(ComposerTest, DeclaredClassesNeedKnownParentsAndFreeNames) {
+  TouchEveryTestClass();
+  const struct {
+    const char* Text;
+    const char* Error;
+  } Cases[] = {
+      {"package TestPkg\nclass A extends NoSuchClass\n", "D:2: class A: no parent class NoSuchClass"},
+      {"package TestPkg\nclass TestTailBase extends Object\n",
+       "D:2: class TestTailBase: a class of that name is composed from its table"},
+      {"package TestPkg\nclass A extends Object within Nowhere\n", "D:2: class A: no within class Nowhere"},
+      {"package TestPkg\nclass A extends Object\nvar object(Nope) X\n", "D:2: class A: property X: no class Nope"},
+  };
+  for (const auto& Case : Cases) {
+    FScriptPackageComposer Each;
+    FString Error;
+    ASSERT_TRUE(Each.ParseDeclarations(Case.Text, "D", &Error)) << *Error;
+    EXPECT_EQ(Each.Compose("TestPkg", &Error), nullptr) << Case.Text;
+    EXPECT_STREQ(*Error, Case.Error);
+  }
+}
+
+// The tool writes Core.u; a fresh object system loads it over the native Core
+// classes, each bound to the file and matching its table.
+TEST_F(ComposerTest, TheToolWritesCoreThatLoadsOverTheNativeClasses) {
+  FTempDir Dir;
+  Dir.WriteFile("menu.txt", "package Core\nclass MenuPage extends Object\nvar int Count\nfunction Open\n");
+  const FProcessResult Run = RunProcess(SCRIPT_PACKAGES_EXE, {Dir.Path() + "/System", Dir.Path() + "/menu.txt"});
+  ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
+  EXPECT_EQ(Run.Output, "Core.u\n");
+  ASSERT_TRUE(Dir.Exists("System/Core.u"));
+  const std::string Bytes = Dir.ReadFile("System/Core.u");
+  Put("../System/Core.u", std::vector<BYTE>(Bytes.begin(), Bytes.end()));
+
+  ASSERT_NE(UObject::LoadPackage(nullptr, "Core", 0), nullptr) << Warn.All();
+  INT Checked = 0;
+  for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout) {
+    if (appStricmp(Layout->PackageName, "Core") != 0)
+      continue;
+    SCOPED_TRACE(Layout->ClassName);
+    UClass* Native = Layout->StaticClass();
+    EXPECT_NE(Native->GetLinker(), nullptr);
+    FString Property, Error;
+    EXPECT_TRUE(MatchesNativeLayout(Native, &Property, &Error)) << *Property << ": " << *Error;
+    Checked++;
+  }
+  EXPECT_GE(Checked, 3);
+  UClass* Menu = LoadClass<UObject>(nullptr, "Core.MenuPage");
+  ASSERT_NE(Menu, nullptr) << Warn.All();
+  EXPECT_NE(FindField<UFunction>(Menu, "Open"), nullptr);
+  EXPECT_EQ(FindField<UIntProperty>(Menu, "Count")->Offset, (INT)sizeof(UObject));
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST(ScriptPackagesTool, ReportsUnreadableDeclarationsAndWrongUse) {
+  FTempDir Dir;
+  Dir.WriteFile("bad.txt", "package Core\nvar int X\n");
+  FProcessResult Run = RunProcess(SCRIPT_PACKAGES_EXE, {Dir.Path(), Dir.Path() + "/bad.txt"});
+  EXPECT_EQ(Run.ExitCode, 1);
+  EXPECT_NE(Run.Output.find("bad.txt:2: var outside a class"), std::string::npos) << Run.Output;
+  EXPECT_FALSE(Dir.Exists("Core.u"));
+  Run = RunProcess(SCRIPT_PACKAGES_EXE, {Dir.Path(), Dir.Path() + "/missing.txt"});
+  EXPECT_EQ(Run.ExitCode, 1);
+  EXPECT_NE(Run.Output.find("missing.txt: cannot read"), std::string::npos) << Run.Output;
+  Run = RunProcess(SCRIPT_PACKAGES_EXE, {});
+  EXPECT_EQ(Run.ExitCode, 2);
+}
+
+}  // namespace
