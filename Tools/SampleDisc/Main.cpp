@@ -113,8 +113,8 @@ int main(int Argc, char** Argv) {
   Ok &= Write(Root, "Maps/Menu_map.prl", MENU_PRELOAD_LIST);
   Ok &= Write(Root, "Mem/Menu_map.mem", HeapBudget(std::begin(MENU_BUDGET), std::end(MENU_BUDGET)));
 
-  // PACKAGE STEP: the disc's packages, written by the package saver, go here
-  // (the saver is not built yet).
+  // The disc's script packages ("System/Core.u", …) are written by the
+  // ScriptPackages tool, which the build and the test fixture run after this.
 
   return Ok ? 0 : 1;
 }
