@@ -17,16 +17,18 @@
 #include "ScriptKit/ScriptAssembler.h"
 #include "TestNativePackageScript.h"
 
-// The operators the programs use, as natives reached by number (numbers that
-// no package of the program registers; two-byte extended tokens).
-enum EBenchNative {
-  BENCHNATIVE_LessEqual = 3100,  // bool (int A, int B): A <= B
-  BENCHNATIVE_Less = 3101,       // bool (int A, int B): A < B
-  BENCHNATIVE_AddEqual = 3102,   // int (out int A, int B): A += B
-  BENCHNATIVE_Add = 3103,        // int (int A, int B): A + B
-  BENCHNATIVE_Concat = 3104,     // string (string A, string B): A $ B
-  BENCHNATIVE_Len = 3105,        // int (string S): its length
+// The operators the programs use are natives reached by number, as the
+// program's own operators are: one-byte tokens, on numbers (0x70 to 0xFF) that
+// nothing has registered, chosen when the programs are built.
+struct FBenchNatives {
+  INT LessEqual = 0;  // bool (int A, int B): A <= B
+  INT Less = 0;       // bool (int A, int B): A < B
+  INT AddEqual = 0;   // int (out int A, int B): A += B
+  INT Add = 0;        // int (int A, int B): A + B
+  INT Concat = 0;     // string (string A, string B): A $ B
+  INT Len = 0;        // int (string S): its length
 };
+static FBenchNatives GBench;
 
 // Holder of the natives; never instantiated (natives run on the calling object).
 class UBenchNatives : public UObject {
@@ -45,7 +47,6 @@ void UBenchNatives::execLessEqual(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   *(UBOOL*)Result = A <= B;
 }
-IMPLEMENT_FUNCTION(UBenchNatives, BENCHNATIVE_LessEqual, execLessEqual)
 
 void UBenchNatives::execLess(FFrame& Stack, RESULT_DECL) {
   P_GET_INT(A);
@@ -53,7 +54,6 @@ void UBenchNatives::execLess(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   *(UBOOL*)Result = A < B;
 }
-IMPLEMENT_FUNCTION(UBenchNatives, BENCHNATIVE_Less, execLess)
 
 void UBenchNatives::execAddEqual(FFrame& Stack, RESULT_DECL) {
   P_GET_INT_REF(A);
@@ -61,7 +61,6 @@ void UBenchNatives::execAddEqual(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   *(INT*)Result = (*A += B);
 }
-IMPLEMENT_FUNCTION(UBenchNatives, BENCHNATIVE_AddEqual, execAddEqual)
 
 void UBenchNatives::execAdd(FFrame& Stack, RESULT_DECL) {
   P_GET_INT(A);
@@ -69,7 +68,6 @@ void UBenchNatives::execAdd(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   *(INT*)Result = A + B;
 }
-IMPLEMENT_FUNCTION(UBenchNatives, BENCHNATIVE_Add, execAdd)
 
 void UBenchNatives::execConcat(FFrame& Stack, RESULT_DECL) {
   P_GET_STR(A);
@@ -77,16 +75,35 @@ void UBenchNatives::execConcat(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   *(FString*)Result = A + B;
 }
-IMPLEMENT_FUNCTION(UBenchNatives, BENCHNATIVE_Concat, execConcat)
 
 void UBenchNatives::execLen(FFrame& Stack, RESULT_DECL) {
   P_GET_STR(S);
   P_FINISH;
   *(INT*)Result = S.Len();
 }
-IMPLEMENT_FUNCTION(UBenchNatives, BENCHNATIVE_Len, execLen)
 
 namespace {
+
+// Registers Func on the first free one-byte native number.
+INT RegisterOnFreeNumber(Native Func) {
+  const Native Undefined = static_cast<Native>(&UObject::execUndefined);
+  for (INT Number = EX_FirstNative; Number < 0x100; Number++)
+    if (GNatives[Number] == Undefined) {
+      GRegisterNative(Number, Func);
+      return Number;
+    }
+  fprintf(stderr, "No free one-byte native number for the benchmark's operators\n");
+  exit(1);
+}
+
+void RegisterBenchNatives() {
+  GBench.LessEqual = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execLessEqual));
+  GBench.Less = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execLess));
+  GBench.AddEqual = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execAddEqual));
+  GBench.Add = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execAdd));
+  GBench.Concat = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execConcat));
+  GBench.Len = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execLen));
+}
 
 constexpr int SUM_N = 10000;
 constexpr int CALLS_N = 10000;
@@ -134,9 +151,9 @@ UFunction* BuildSum(UClass* Class) {
   FScriptAssembler A;
   A.Let().LocalVariable(Op(I)).IntZero();
   A.Let().LocalVariable(Op(S)).IntZero();
-  A.Label("Loop").JumpIfNot("End").NativeCall(BENCHNATIVE_LessEqual).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
-  A.NativeCall(BENCHNATIVE_AddEqual).LocalVariable(Op(S)).LocalVariable(Op(I)).EndParms();
-  A.NativeCall(BENCHNATIVE_AddEqual).LocalVariable(Op(I)).IntOne().EndParms();
+  A.Label("Loop").JumpIfNot("End").NativeCall(GBench.LessEqual).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
+  A.NativeCall(GBench.AddEqual).LocalVariable(Op(S)).LocalVariable(Op(I)).EndParms();
+  A.NativeCall(GBench.AddEqual).LocalVariable(Op(I)).IntOne().EndParms();
   A.Jump("Loop");
   A.Label("End").Return().LocalVariable(Op(S));
   A.Return().Nothing();
@@ -151,7 +168,7 @@ UFunction* BuildCalls(UClass* Class) {
   Add.Return<UIntProperty>();
   UFunction* Add2 = Add.Finish();
   FScriptAssembler AddCode;
-  AddCode.Return().NativeCall(BENCHNATIVE_Add).LocalVariable(Op(PA)).LocalVariable(Op(PB)).EndParms();
+  AddCode.Return().NativeCall(GBench.Add).LocalVariable(Op(PA)).LocalVariable(Op(PB)).EndParms();
   AddCode.Return().Nothing();
   SetCode(Add2, AddCode);
 
@@ -164,9 +181,9 @@ UFunction* BuildCalls(UClass* Class) {
   FScriptAssembler A;
   A.Let().LocalVariable(Op(I)).IntZero();
   A.Let().LocalVariable(Op(S)).IntZero();
-  A.Label("Loop").JumpIfNot("End").NativeCall(BENCHNATIVE_Less).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
+  A.Label("Loop").JumpIfNot("End").NativeCall(GBench.Less).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
   A.Let().LocalVariable(Op(S)).FinalFunction(Op(Add2)).LocalVariable(Op(S)).LocalVariable(Op(I)).EndParms();
-  A.NativeCall(BENCHNATIVE_AddEqual).LocalVariable(Op(I)).IntOne().EndParms();
+  A.NativeCall(GBench.AddEqual).LocalVariable(Op(I)).IntOne().EndParms();
   A.Jump("Loop");
   A.Label("End").Return().LocalVariable(Op(S));
   A.Return().Nothing();
@@ -184,11 +201,11 @@ UFunction* BuildConcat(UClass* Class) {
   FScriptAssembler A;
   A.Let().LocalVariable(Op(I)).IntZero();
   A.Let().LocalVariable(Op(S)).StringConst("");
-  A.Label("Loop").JumpIfNot("End").NativeCall(BENCHNATIVE_Less).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
-  A.Let().LocalVariable(Op(S)).NativeCall(BENCHNATIVE_Concat).LocalVariable(Op(S)).StringConst("ab").EndParms();
-  A.NativeCall(BENCHNATIVE_AddEqual).LocalVariable(Op(I)).IntOne().EndParms();
+  A.Label("Loop").JumpIfNot("End").NativeCall(GBench.Less).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
+  A.Let().LocalVariable(Op(S)).NativeCall(GBench.Concat).LocalVariable(Op(S)).StringConst("ab").EndParms();
+  A.NativeCall(GBench.AddEqual).LocalVariable(Op(I)).IntOne().EndParms();
   A.Jump("Loop");
-  A.Label("End").Return().NativeCall(BENCHNATIVE_Len).LocalVariable(Op(S)).EndParms();
+  A.Label("End").Return().NativeCall(GBench.Len).LocalVariable(Op(S)).EndParms();
   A.Return().Nothing();
   SetCode(Function, A);
   return Function;
@@ -221,6 +238,7 @@ FScriptSet& ScriptSet() {
   static FScriptSet Set;
   if (!Set.Object) {
     GIsScriptable = 1;
+    RegisterBenchNatives();
     UClass* Class = MakeTestScriptClass("BenchScriptClass");
     Class->AddToRoot();
     Set.Sum = BuildSum(Class);
