@@ -4,6 +4,7 @@
 // their ratio.
 #include "BenchPairs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -77,17 +78,20 @@ public:
 };
 
 void PrintTable() {
-  printf("\n%-44s %12s %12s %8s %8s  %s\n", "case (peer)", "ours ns/op", "peer ns/op", "ratio", "target", "");
+  size_t Width = 12;
+  for (const FCase& C : Cases()) Width = std::max(Width, C.Name.size() + C.PeerName.size() + 3);
+  const int W = int(Width);
+  printf("\n%-*s %11s %11s %7s %7s\n", W, "case (peer)", "ours ns/op", "peer ns/op", "ratio", "target");
   for (const FCase& C : Cases()) {
     if (C.Ours < 0 && C.Peer < 0) continue;
     const std::string Label = C.Name + " (" + C.PeerName + ")";
     const double Ratio = C.Ours > 0 && C.Peer > 0 ? C.Ours / C.Peer : 0.0;
     char Target[16] = "";
     if (C.Target > 0) snprintf(Target, sizeof(Target), "<=%.1f", C.Target);
-    const char* Verdict = C.Target <= 0 ? "" : Ratio <= C.Target ? "met" : "MISSED";
-    printf("%-44s %12.2f %12.2f %8.2f %8s  %s\n", Label.c_str(), C.Ours, C.Peer, Ratio, Target, Verdict);
+    const char* Verdict = C.Target <= 0 ? "" : Ratio <= C.Target ? "  met" : "  MISSED";
+    printf("%-*s %11.2f %11.2f %7.2f %7s%s\n", W, Label.c_str(), C.Ours, C.Peer, Ratio, Target, Verdict);
     if (!C.OursNote.empty() || !C.PeerNote.empty())
-      printf("%-44s ours: %s | peer: %s\n", "", C.OursNote.c_str(), C.PeerNote.c_str());
+      printf("%-*s ours: %s | peer: %s\n", W, "", C.OursNote.c_str(), C.PeerNote.c_str());
   }
   printf("ratio = ours / peer (CPU time per operation; below 1 ours is faster)\n");
 }
