@@ -1,7 +1,7 @@
 // The object system: StaticFindObject and FindObjectField beside hash-map
-// look-ups of the same keys, package load throughput beside a plain parse of
-// the same bytes, and garbage collection beside a minimal mark and sweep over
-// the same graph.
+// look-ups of the same keys, package load and save throughput beside a plain
+// parse and a plain write of the same bytes, and garbage collection beside a
+// minimal mark and sweep over the same graph.
 #include "BenchPairs.h"
 
 #include <cstdlib>
@@ -194,6 +194,43 @@ size_t PlainParse(const std::string& File, std::vector<std::string>& Names, std:
   return Bytes;
 }
 
+// The peer of saving: the same tables and data written plainly into one
+// growing buffer (little-endian numbers, names as 4-byte indices).
+size_t PlainWrite(const std::vector<std::string>& Names, const std::vector<INT>& Imports,
+                  const std::vector<FPlainExport>& Exports, std::vector<BYTE>& Out) {
+  Out.clear();
+  auto Int = [&Out](INT V) {
+    BYTE B[4];
+    memcpy(B, &V, 4);
+    Out.insert(Out.end(), B, B + 4);
+  };
+  Out.resize(64);  // the summary, filled last
+  const INT NameOffset = INT(Out.size());
+  for (const std::string& N : Names) {
+    Int(INT(N.size()) + 1);
+    Out.insert(Out.end(), N.begin(), N.end());
+    Out.push_back(0);
+    Int(0);
+  }
+  std::vector<INT> Offsets;
+  for (const FPlainExport& E : Exports) {
+    Offsets.push_back(INT(Out.size()));
+    if (E.Data) Out.insert(Out.end(), E.Data, E.Data + E.Size);
+  }
+  const INT ImportOffset = INT(Out.size());
+  for (INT V : Imports) Int(V);
+  const INT ExportOffset = INT(Out.size());
+  for (size_t i = 0; i < Exports.size(); i++) {
+    const FPlainExport& E = Exports[i];
+    for (INT V : {E.Class, E.Super, E.Outer, E.Name, INT(E.Flags), E.Size}) Int(V);
+    if (E.Size) Int(Offsets[i]);
+  }
+  const INT Summary[] = {INT(0x9E2A83C1), 0, 0, INT(Names.size()), NameOffset, INT(Exports.size()), ExportOffset,
+                         INT(Imports.size() / 4), ImportOffset};
+  memcpy(Out.data(), Summary, sizeof(Summary));
+  return Out.size();
+}
+
 // ---- Garbage collection ------------------------------------------------------------------
 
 // The peer's heap: nodes with one reference, in a table like the object table.
@@ -275,8 +312,48 @@ void RegisterObjectBenchmarks() {
         State.counters["MB/s"] = benchmark::Counter(double(Set.Bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
       });
 
-  // Save throughput: the case joins here (SavePackage beside a plain write of
-  // the same tables) once the saver is in the core.
+  // Saving the loaded package (its 10,000 records are its top-level objects)
+  // to the in-memory disc, beside a plain write of the same tables and data.
+  AddBenchPair(
+      "SavePackage (10,000 objects)", "plain write", LOAD_OBJECTS,
+      [](benchmark::State& State) {
+        FLoadSet& Set = LoadSet();
+        FFileManager* const SavedFiles = GFileManager;
+        GFileManager = &Set.Disc;
+        GPackageSearch.Paths = &Set.Paths;
+        static UObject* Package = nullptr;
+        if (!Package) {
+          Package = UObject::LoadPackage(nullptr, LOAD_FILE, 0);
+          if (Package) {
+            Package->AddToRoot();
+            UObject::ResetLoaders(nullptr, 0, 1);
+          }
+          GTestLoadEvents.clear();
+        }
+        for (auto _ : State) {
+          if (!Package || !SavePackage(Package, nullptr, RF_Public, "../Maps/BenchSaved.zulmap")) {
+            State.SkipWithError("the package did not save");
+            break;
+          }
+        }
+        const double Bytes = double(Set.Disc.GetFile("../Maps/BenchSaved.zulmap").size());
+        GPackageSearch.Paths = nullptr;
+        GFileManager = SavedFiles;
+        State.counters["objects/s"] = benchmark::Counter(double(LOAD_OBJECTS), benchmark::Counter::kIsIterationInvariantRate);
+        State.counters["MB/s"] = benchmark::Counter(Bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+      },
+      [](benchmark::State& State) {
+        FLoadSet& Set = LoadSet();
+        std::vector<std::string> Names;
+        std::vector<INT> Imports;
+        std::vector<FPlainExport> Exports;
+        PlainParse(Set.Bytes, Names, Imports, Exports);
+        std::vector<BYTE> Out;
+        for (auto _ : State) benchmark::DoNotOptimize(PlainWrite(Names, Imports, Exports, Out));
+        for (FPlainExport& E : Exports) free(E.Data);
+        State.counters["objects/s"] = benchmark::Counter(double(LOAD_OBJECTS), benchmark::Counter::kIsIterationInvariantRate);
+        State.counters["MB/s"] = benchmark::Counter(double(Out.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+      });
 
   AddBenchPair(
       "CollectGarbage (100,000 objects, half reachable)", "plain mark and sweep", GC_OBJECTS,
