@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Name.h"
+#include "Object.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ void RegisterNameBenchmarks() {
           State.ResumeTiming();
           for (const std::string& T : Texts) benchmark::DoNotOptimize(FName(T.c_str(), NameFindOrAdd).GetIndex());
         }
+        // The names made are used by nothing: a collection deletes them, so
+        // repetitions reuse their slots (the list of free name slots holds
+        // some 65,000 entries).
+        UObject::CollectGarbage(RF_Native);
       },
       [](benchmark::State& State) {
         for (auto _ : State) {
