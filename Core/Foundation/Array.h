@@ -200,8 +200,12 @@ public:
   explicit TArray(INT InNum) : Super(InNum, sizeof(T)) {}
   explicit TArray(ENoInit) : Super(E_NoInit) {}
   TArray(const TArray& Other) : Super(Other.ArrayNum, sizeof(T)) {
-    for (INT i = 0; i < this->ArrayNum; i++)
-      ::new ((void*)&(*this)(i)) T(Other(i));
+    // Plain elements are copied as one block (strings are copied this way).
+    if constexpr (std::is_trivially_copyable_v<T>)
+      appMemcpy(this->Data, Other.Data, (size_t)this->ArrayNum * sizeof(T));
+    else
+      for (INT i = 0; i < this->ArrayNum; i++)
+        ::new ((void*)&(*this)(i)) T(Other(i));
   }
   ~TArray() { Remove(0, this->ArrayNum, 1); }
 

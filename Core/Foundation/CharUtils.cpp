@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -240,9 +241,53 @@ TCHAR* appToAnsi(TCHAR* Dest, INT Size, const TCHAR* Src) {
   return appStringConvert(Dest, Size, Src);
 }
 
+namespace {
+
+// The byte step of appStrihash, Hash = (Hash >> 8) ^ Table[(Hash ^ Byte) & 0xFF],
+// is linear over XOR (so is the table), so four steps fold into one with four
+// tables: Slices[0] is the table and Slices[k][i] is Slices[k-1][i] taken one
+// byte step further with a zero byte.
+struct FCRCSlices {
+  DWORD T[4][256];
+};
+
+constexpr FCRCSlices MakeCRCSlices() {
+  FCRCSlices S{};
+  for (DWORD i = 0; i < 256; i++)
+    S.T[0][i] = CRCEntry(i);
+  for (INT k = 1; k < 4; k++)
+    for (DWORD i = 0; i < 256; i++)
+      S.T[k][i] = (S.T[k - 1][i] >> 8) ^ S.T[0][S.T[k - 1][i] & 0xFF];
+  return S;
+}
+
+constexpr FCRCSlices GCRCSlices = MakeCRCSlices();
+
+// Four characters upper-cased at once, each as appToUpper does it ('a' to 'z'
+// only; bytes of 0x80 and above stay).
+inline DWORD UpperFour(DWORD X) {
+  const DWORD Low = X & 0x7F7F7F7Fu;
+  const DWORD AtLeastA = Low + 0x1F1F1F1Fu;  // high bit set where the byte >= 'a'
+  const DWORD AboveZ = Low + 0x05050505u;    // high bit set where the byte > 'z'
+  const DWORD Lower = AtLeastA & ~AboveZ & ~X & 0x80808080u;
+  return X - (Lower >> 2);
+}
+
+}  // namespace
+
 DWORD appStrihash(const TCHAR* Text) {
+  // The table is GCRCTable's (both are built the same way); whole groups of four
+  // characters take one step of the sliced tables.
   DWORD Hash = 0;
-  for (; *Text; Text++) {
+  size_t Left = strlen(Text);
+  for (; Left >= 4; Left -= 4, Text += 4) {
+    // The characters in text order, the first in the low byte.
+    const BYTE* B = (const BYTE*)Text;
+    const DWORD Four = UpperFour(DWORD(B[0]) | DWORD(B[1]) << 8 | DWORD(B[2]) << 16 | DWORD(B[3]) << 24) ^ Hash;
+    Hash = GCRCSlices.T[3][Four & 0xFF] ^ GCRCSlices.T[2][(Four >> 8) & 0xFF] ^
+           GCRCSlices.T[1][(Four >> 16) & 0xFF] ^ GCRCSlices.T[0][Four >> 24];
+  }
+  for (; Left; Left--, Text++) {
     const BYTE U = (BYTE)appToUpper(*Text);
     Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ U) & 0xFF];
   }

@@ -28,10 +28,12 @@ const INT BuiltInBudgets[][2] = {
 
 // ---- FMallocGCN ---------------------------------------------------------------------
 
-FMallocGCN::FMallocGCN() : NumHeaps(0), bBudgetFromFile(0), Mem1Base(nullptr), Mem2Base(nullptr) {
+FMallocGCN::FMallocGCN()
+    : NumHeaps(0), bBudgetFromFile(0), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0) {
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
   memset(Allocators, 0, sizeof(Allocators));
+  memset(UnitMap, 0, sizeof(UnitMap));
 }
 
 void FMallocGCN::GetUnitBudgetPath(const TCHAR* CmdLine, TCHAR (&Path)[256]) {
@@ -120,6 +122,22 @@ void FMallocGCN::Init(bool, bool) {
 
   for (INT i = 0; i < NUM_SIZE_CLASSES; ++i)
     if (SizeClassToHeap[i] == NO_HEAP) SizeClassToHeap[i] = (4 * (i + 1)) % 32 == 0 ? Mem2Heap : Mem1Heap;
+  BuildUnitMap();
+}
+
+void FMallocGCN::BuildUnitMap() {
+  // The heaps lie in rising address order (Init builds them so), so the heap
+  // holding an address is the last one starting at or below it.
+  const PTRINT Base = PTRINT(Heaps[0]);
+  const PTRINT Span = PTRINT(Heaps[GetMEM1HeapIndex()]) - Base;
+  UnitMapShift = 0;
+  while ((Span >> UnitMapShift) >= UNIT_MAP_SIZE) UnitMapShift++;
+  INT Heap = 0;
+  for (INT Chunk = 0; Chunk < UNIT_MAP_SIZE; Chunk++) {
+    const PTRINT At = Base + (PTRINT(Chunk) << UnitMapShift);
+    while (Heap + 1 < GetMEM1HeapIndex() && PTRINT(Heaps[Heap + 1]) <= At) Heap++;
+    UnitMap[Chunk] = BYTE(Heap);
+  }
 }
 
 void FMallocGCN::Exit() {
@@ -144,16 +162,16 @@ INT FMallocGCN::GetAllocatorIndex(DWORD Size) const {
 INT FMallocGCN::GetMEMIdx(const void* Ptr) const {
   if (!NumHeaps) return INDEX_NONE;
   const PTRINT P = PTRINT(Ptr);
+  // The last heap starting at or below Ptr (the first heap below them all).
   if (P >= PTRINT(Heaps[NumHeaps - 1])) return NumHeaps - 1;
-  INT Lo = 0, Hi = NumHeaps - 1;
-  while (Hi - Lo > 1) {
-    const INT Mid = (Lo + Hi) / 2;
-    if (PTRINT(Heaps[Mid]) <= P)
-      Lo = Mid;
-    else
-      Hi = Mid;
-  }
-  return Lo;
+  const INT Mem1 = GetMEM1HeapIndex();
+  if (P >= PTRINT(Heaps[Mem1])) return Mem1;
+  if (P < PTRINT(Heaps[0])) return 0;
+  // A unit heap: the map gives the last heap starting at or below the chunk's
+  // first byte; heaps starting later in the chunk are stepped over.
+  INT Index = UnitMap[(P - PTRINT(Heaps[0])) >> UnitMapShift];
+  while (Index + 1 < Mem1 && PTRINT(Heaps[Index + 1]) <= P) Index++;
+  return Index;
 }
 
 DWORD FMallocGCN::GetAllocSize(const void* Ptr) const {
@@ -170,10 +188,15 @@ void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
   if (!Size) Size = 1;
   const INT Index = GetAllocatorIndex(Size);
   const INT Mem1 = GetMEM1HeapIndex(), Mem2 = GetMEM2HeapIndex();
+  // A unit heap is taken from directly: its allocator would only check that the
+  // request (its unit size) fits a unit.
+  if (IsUnitHeap(Index))
+    if (void* Block = MEMAllocFromUnitHeap(Heaps[Index])) return Block;
   DWORD Request = IsUnitHeap(Index) ? MEMGetMemBlockSizeForUnitHeap(Heaps[Index])
                   : Index == Mem1   ? Align(Size, 4)
                                     : Align(Size, 32);
-  if (void* Block = TryHeap(Index, Request)) return Block;
+  if (!IsUnitHeap(Index))
+    if (void* Block = TryHeap(Index, Request)) return Block;
 
   // The heap is full: multiples of 32 go to MEM2, anything else to MEM1 and then MEM2.
   void* Block = nullptr;
@@ -195,7 +218,12 @@ void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
 
 void FMallocGCN::Free(void* Ptr) {
   if (!Ptr || !NumHeaps) return;
-  MEMFreeToAllocator(&Allocators[GetMEMIdx(Ptr)], Ptr);
+  const INT Index = GetMEMIdx(Ptr);
+  // A unit heap takes its block back directly (what its allocator would do).
+  if (IsUnitHeap(Index))
+    MEMFreeToUnitHeap(Heaps[Index], Ptr);
+  else
+    MEMFreeToAllocator(&Allocators[Index], Ptr);
 }
 
 void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {

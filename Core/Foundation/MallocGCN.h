@@ -72,6 +72,13 @@ private:
   // The arena low bounds that Init found, given back by Exit.
   void* Mem1Base;
   void* Mem2Base;
+  // GetMEMIdx's map of the unit heaps' range: for each chunk of 2^UnitMapShift
+  // bytes from the first heap on, the last heap starting at or below the chunk's
+  // first byte. Built by Init.
+  enum { UNIT_MAP_SIZE = 1024 };
+  BYTE UnitMap[UNIT_MAP_SIZE];
+  BYTE UnitMapShift;
+  void BuildUnitMap();
 };
 
 // An allocator over one expanded heap of fixed size taken from one bank's arena

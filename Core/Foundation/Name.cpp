@@ -40,6 +40,31 @@ INT DecimalDigits(DWORD Value) {
 
 INT BucketOfText(const TCHAR* Text) { return (INT)(appStrihash(Text) & (NAME_HASH_SIZE - 1)); }
 
+// Whether Text equals the entry's composed text (base text and decimal number)
+// ignoring letter case, as appStricmp against Name() would answer, without
+// composing the text: the base is compared in place and the rest of Text must
+// be the number's decimal digits (no sign, no leading zero).
+bool EntryTextEquals(const FNameEntry& Entry, const TCHAR* Text) {
+  const TCHAR* Base = Entry.BaseText;
+  if (!Base)
+    return false;
+  for (; *Base; Base++, Text++)
+    if (appToLower(*Base) != appToLower(*Text))
+      return false;
+  if (Entry.Number == -1)
+    return *Text == 0;
+  if (*Text == '0')
+    return Text[1] == 0 && Entry.Number == 0;
+  QWORD Value = 0;
+  INT Digits = 0;
+  for (; *Text; Text++) {
+    if (*Text < '0' || *Text > '9' || ++Digits > 10)
+      return false;
+    Value = Value * 10 + (QWORD)(*Text - '0');
+  }
+  return Digits > 0 && Value == (QWORD)(DWORD)Entry.Number;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -398,11 +423,14 @@ void FName::Construct(const TCHAR* Text, EFindName FindType) {
   if (!Text || !*Text || !Initialized)
     return;
   const INT Bucket = BucketOfText(Text);
-  for (FNameEntry* Entry = ConvertIndexToEntry((DWORD)NameHash[Bucket]); Entry; Entry = HashLinkListNext(Entry)) {
-    if (appStricmp(Text, Entry->Name()) == 0) {
+  // The chain is walked by index, so a match needs no conversion back from its entry.
+  const INT Count = Names.Num();
+  for (INT i = NameHash[Bucket]; i >= 0 && i < Count; i = Names(i).HashNext) {
+    FNameEntry& Entry = Names(i);
+    if (EntryTextEquals(Entry, Text)) {
       if (FindType == NameFindOrAddNative)
-        Entry->Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
-      Index = ConvertEntryToIndex(Entry);
+        Entry.Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
+      Index = i;
       return;
     }
   }

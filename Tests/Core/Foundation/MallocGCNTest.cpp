@@ -260,6 +260,35 @@ TEST_F(MallocGCNTest, GetMEMIdxFindsTheHeapOfEveryByte) {
   }
 }
 
+// Many small unit heaps: several start inside one chunk of the address map,
+// and the answer is still the last heap starting at or below the address.
+TEST_F(MallocGCNTest, GetMEMIdxFindsTheHeapWhereManySmallHeapsShareAChunk) {
+  std::map<int, INT> Budget;
+  for (int Size = 4; Size <= 1024; Size += 4) Budget[Size] = 64;
+  WriteBudget(Budget);
+  M->Init();
+  ASSERT_EQ(M->GetMEM1HeapIndex(), 253);
+  auto LastStartingAtOrBelow = [&](const BYTE* P) {
+    INT Found = 0;
+    for (INT H = 0; H < M->NumHeaps; ++H)
+      if (Addr(M->Heaps[H]) <= Addr(P)) Found = H;
+    return Found;
+  };
+  for (INT H = 0; H + 1 < M->NumHeaps; ++H) {
+    const BYTE* Start = reinterpret_cast<const BYTE*>(M->Heaps[H]);
+    const BYTE* Next = reinterpret_cast<const BYTE*>(M->Heaps[H + 1]);
+    for (const BYTE* P : {Start, Start + 1, Start + (Next - Start) / 2, Next - 1})
+      EXPECT_EQ(M->GetMEMIdx(P), LastStartingAtOrBelow(P)) << H;
+  }
+  EXPECT_EQ(M->GetMEMIdx(reinterpret_cast<const BYTE*>(M->Heaps[0]) - 1), 0);
+  for (INT H = 0; H < M->GetMEM1HeapIndex(); ++H) {
+    void* P = M->Malloc(MEMGetMemBlockSizeForUnitHeap(M->Heaps[H]));
+    ASSERT_NE(P, nullptr) << H;
+    EXPECT_EQ(M->GetMEMIdx(P), H);
+    M->Free(P);
+  }
+}
+
 TEST_F(MallocGCNTest, FullUnitHeapFallsBackAndAFreedUnitIsUsedAgain) {
   WriteBudget({{24, 64}, {32, 64}});
   M->Init();

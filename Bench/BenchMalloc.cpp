@@ -1,0 +1,116 @@
+// The engine allocator (GMalloc, the console allocator) beside the C runtime's
+// malloc: mixes of small-block allocations and frees, and realloc growth.
+#include "BenchPairs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Malloc.h"
+
+namespace {
+
+constexpr int SLOTS = 4096;        // live blocks of a mix
+constexpr int MIX_OPS = 1 << 16;   // operations per iteration (one free and one allocation each)
+constexpr int GROWTH_STEPS = 256;  // reallocations of one growing block
+
+// A fixed pseudo-random sequence of block sizes and slots, the same for both sides.
+struct FMixPlan {
+  std::vector<DWORD> Sizes;
+  std::vector<int> Slots;
+  FMixPlan(const std::vector<DWORD>& Choices) {
+    DWORD Seed = 12345;
+    auto Next = [&Seed] {
+      Seed = Seed * 1664525u + 1013904223u;
+      return Seed >> 8;
+    };
+    for (int i = 0; i < MIX_OPS; i++) {
+      Sizes.push_back(Choices[Next() % Choices.size()]);
+      Slots.push_back(int(Next() % SLOTS));
+    }
+  }
+};
+
+// The sizes of the engine's own unit heaps (its built-in budgets) and every
+// size from 1 to 256.
+std::vector<DWORD> UnitSizes() { return {24, 28, 32, 40, 48, 64, 68, 72, 96, 128, 144}; }
+std::vector<DWORD> AnySmallSize() {
+  std::vector<DWORD> Out;
+  for (DWORD S = 1; S <= 256; S++) Out.push_back(S);
+  return Out;
+}
+
+template <class AllocFn, class FreeFn>
+void RunMix(benchmark::State& State, const FMixPlan& Plan, AllocFn Alloc, FreeFn Free) {
+  std::vector<void*> Live(SLOTS);
+  for (int i = 0; i < SLOTS; i++) Live[i] = Alloc(Plan.Sizes[i]);
+  for (auto _ : State) {
+    for (int i = 0; i < MIX_OPS; i++) {
+      void*& Slot = Live[Plan.Slots[i]];
+      Free(Slot);
+      Slot = Alloc(Plan.Sizes[i]);
+      benchmark::DoNotOptimize(Slot);
+    }
+  }
+  for (void* P : Live) Free(P);
+}
+
+// Allocate-then-free pairs in last-in first-out order (temporaries).
+template <class AllocFn, class FreeFn>
+void RunPairs(benchmark::State& State, const FMixPlan& Plan, AllocFn Alloc, FreeFn Free) {
+  for (auto _ : State) {
+    for (int i = 0; i < MIX_OPS; i += 4) {
+      void* A = Alloc(Plan.Sizes[i]);
+      void* B = Alloc(Plan.Sizes[i + 1]);
+      benchmark::DoNotOptimize(A);
+      benchmark::DoNotOptimize(B);
+      Free(B);
+      Free(A);
+    }
+  }
+}
+
+template <class ReallocFn, class FreeFn>
+void RunGrowth(benchmark::State& State, ReallocFn Realloc, FreeFn Free) {
+  for (auto _ : State) {
+    void* P = nullptr;
+    for (int i = 1; i <= GROWTH_STEPS; i++) {
+      P = Realloc(P, DWORD(i * 16));
+      static_cast<BYTE*>(P)[i * 16 - 1] = BYTE(i);
+    }
+    benchmark::DoNotOptimize(P);
+    Free(P);
+  }
+}
+
+auto EngineAlloc = [](DWORD Size) { return appMalloc(Size); };
+auto EngineFree = [](void* P) { appFree(P); };
+auto CAlloc = [](DWORD Size) { return malloc(Size); };
+auto CFree = [](void* P) { free(P); };
+
+}  // namespace
+
+void RegisterMallocBenchmarks() {
+  static const FMixPlan UnitPlan(UnitSizes());
+  static const FMixPlan AnyPlan(AnySmallSize());
+  AddBenchPair(
+      "GMalloc mix, unit-heap sizes", "malloc", MIX_OPS,
+      [](benchmark::State& S) { RunMix(S, UnitPlan, EngineAlloc, EngineFree); },
+      [](benchmark::State& S) { RunMix(S, UnitPlan, CAlloc, CFree); }, 1.0);
+  AddBenchPair(
+      "GMalloc mix, sizes 1..256", "malloc", MIX_OPS,
+      [](benchmark::State& S) { RunMix(S, AnyPlan, EngineAlloc, EngineFree); },
+      [](benchmark::State& S) { RunMix(S, AnyPlan, CAlloc, CFree); }, 1.0);
+  AddBenchPair(
+      "GMalloc LIFO pairs, unit-heap sizes", "malloc", MIX_OPS / 2,
+      [](benchmark::State& S) { RunPairs(S, UnitPlan, EngineAlloc, EngineFree); },
+      [](benchmark::State& S) { RunPairs(S, UnitPlan, CAlloc, CFree); }, 1.0);
+  AddBenchPair(
+      "GMalloc realloc growth 16..4096", "realloc", GROWTH_STEPS,
+      [](benchmark::State& S) {
+        RunGrowth(S, [](void* P, DWORD N) { return appRealloc(P, N); }, EngineFree);
+      },
+      [](benchmark::State& S) {
+        RunGrowth(S, [](void* P, DWORD N) { return realloc(P, N); }, CFree);
+      });
+}

@@ -1,0 +1,23 @@
+// Registration of benchmark cases in pairs (ours and a peer, run one after the
+// other) and the closing table of both times and their ratio.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+
+// The body of one side of a case; a benchmark iteration performs Ops operations.
+using FBenchBody = std::function<void(benchmark::State&)>;
+
+// Registers "<Case>/ours" and "<Case>/peer". Times in the table are per
+// operation (one iteration / Ops). Target, when not empty, is the ratio the case
+// must stay within ("<= 1.0").
+void AddBenchPair(const std::string& Case, const std::string& PeerName, long long Ops, FBenchBody Ours,
+                  FBenchBody Peer, double TargetRatio = 0.0, int FixedIterations = 0);
+
+// The cases of each file.
+void RegisterMallocBenchmarks();
+void RegisterNameBenchmarks();
+void RegisterObjectBenchmarks();
+void RegisterScriptBenchmarks();
