@@ -112,6 +112,7 @@ TEST(SampleDiscLaunchEndToEndTest, CommandLineValuesThatAreNotNamesStayOutOfFile
 TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLinearly) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
+  std::filesystem::remove(Disc.Path() + "/System/Core.u");  // the packages live in the archive
   // Without the map's recording the archive is not opened during the load: the
   // loose files serve it.
   FPackedArchiveBuilder Archive;

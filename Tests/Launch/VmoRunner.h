@@ -41,7 +41,7 @@ inline void CopySampleDisc(const FTempDir& Disc) {
 }
 
 // The flash folder that holds the system ini, as on a console where the game
-// has run before (nothing makes it yet on a fresh flash memory): the title's
+// has run before (a first start makes it when it writes the system ini): the title's
 // data folder, the game's folder (G for the first of the two, S for the
 // second) and its System folder.
 inline const std::string FLASH_SYSTEM = "title/00010000/564d4f45/data/S/System";
