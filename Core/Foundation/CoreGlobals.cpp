@@ -16,3 +16,7 @@ void appSetCmdLine(const TCHAR* CmdLine) {
   S = CmdLine ? CmdLine : "";
   GCmdLine = S.c_str();
 }
+
+UBOOL GIsScriptable = 0;
+UBOOL GIsUTracing = 0;
+UBOOL GIsStrict = 0;

@@ -10,3 +10,11 @@ extern const TCHAR* GCmdLine;
 // Sets GCmdLine to a copy of CmdLine.
 void appSetCmdLine(const TCHAR* CmdLine);
 inline const TCHAR* appCmdLine() { return GCmdLine; }
+
+// Run-state switches the script machine reads. GIsScriptable is set once the
+// engine is up (script events are dropped while it is clear); GIsUTracing is
+// the script tracing switch (all ones or 0, set by the switch UTRACE and by
+// script); GIsStrict is set by the switch STRICT.
+extern UBOOL GIsScriptable;
+extern UBOOL GIsUTracing;
+extern UBOOL GIsStrict;

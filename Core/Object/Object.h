@@ -4,11 +4,11 @@
 #pragma once
 
 #include "Array.h"
+#include "Frame.h"
 #include "CoreTypes.h"
 #include "Name.h"
 #include "ObjectFlags.h"
 #include "Registration.h"
-#include "ScriptStandIns.h"
 #include "String.h"
 
 class FArchive;
@@ -88,8 +88,134 @@ public:
   virtual void NetDirty(UProperty* Property) {}
   virtual void FixOuterReferences() {}
 
-  // Script natives of the root object that the object system names.
+  // The interpreter entry of script functions (their NativeEntry).
   void ProcessInternal(FFrame& TheStack, RESULT_DECL);
+
+  // Script state: whether the object reacts to an event of that name now.
+  UBOOL IsProbing(FName ProbeName);
+  // Formats the script call stack from a frame through its callers (written
+  // nowhere; returned for whoever wants it).
+  static FString PrintScriptStack(FFrame& Frame);
+
+  // Natives of the root object: the expression tokens, the extended-native
+  // tokens, the conversions and the script machine's own natives.
+  DECLARE_FUNCTION(execUndefined);
+  DECLARE_FUNCTION(execLocalVariable);
+  DECLARE_FUNCTION(execInstanceVariable);
+  DECLARE_FUNCTION(execDefaultVariable);
+  DECLARE_FUNCTION(execNativeParm);
+  DECLARE_FUNCTION(execNotForConsoleInstanceVariable);
+  DECLARE_FUNCTION(execNotForConsoleDefaultVariable);
+  DECLARE_FUNCTION(execBoolVariable);
+  DECLARE_FUNCTION(execArrayElement);
+  DECLARE_FUNCTION(execDynArrayElement);
+  DECLARE_FUNCTION(execDynArrayLength);
+  DECLARE_FUNCTION(execDynArrayInsert);
+  DECLARE_FUNCTION(execDynArrayRemove);
+  DECLARE_FUNCTION(execDynArrayRemoveKeepSlack);
+  DECLARE_FUNCTION(execStructMember);
+  DECLARE_FUNCTION(execLet);
+  DECLARE_FUNCTION(execLetBool);
+  DECLARE_FUNCTION(execLetDelegate);
+  DECLARE_FUNCTION(execJump);
+  DECLARE_FUNCTION(execJumpIfNot);
+  DECLARE_FUNCTION(execSwitch);
+  DECLARE_FUNCTION(execCase);
+  DECLARE_FUNCTION(execStop);
+  DECLARE_FUNCTION(execAssert);
+  DECLARE_FUNCTION(execNothing);
+  DECLARE_FUNCTION(execEatString);
+  DECLARE_FUNCTION(execEndFunctionParms);
+  DECLARE_FUNCTION(execSelf);
+  DECLARE_FUNCTION(execContext);
+  DECLARE_FUNCTION(execClassContext);
+  DECLARE_FUNCTION(execVirtualFunction);
+  DECLARE_FUNCTION(execFinalFunction);
+  DECLARE_FUNCTION(execGlobalFunction);
+  DECLARE_FUNCTION(execDelegateFunction);
+  DECLARE_FUNCTION(execDebugInfo);
+  DECLARE_FUNCTION(execGotoLabel);
+  DECLARE_FUNCTION(execIntConst);
+  DECLARE_FUNCTION(execFloatConst);
+  DECLARE_FUNCTION(execStringConst);
+  DECLARE_FUNCTION(execUnicodeStringConst);
+  DECLARE_FUNCTION(execObjectConst);
+  DECLARE_FUNCTION(execNameConst);
+  DECLARE_FUNCTION(execRotationConst);
+  DECLARE_FUNCTION(execVectorConst);
+  DECLARE_FUNCTION(execByteConst);
+  DECLARE_FUNCTION(execIntZero);
+  DECLARE_FUNCTION(execIntOne);
+  DECLARE_FUNCTION(execTrue);
+  DECLARE_FUNCTION(execFalse);
+  DECLARE_FUNCTION(execNoObject);
+  DECLARE_FUNCTION(execIntConstByte);
+  DECLARE_FUNCTION(execDelegateProperty);
+  DECLARE_FUNCTION(execDynamicCast);
+  DECLARE_FUNCTION(execMetaCast);
+  DECLARE_FUNCTION(execPrimitiveCast);
+  DECLARE_FUNCTION(execNew);
+  DECLARE_FUNCTION(execStructCmpEq);
+  DECLARE_FUNCTION(execStructCmpNe);
+  DECLARE_FUNCTION(execIterator);
+  DECLARE_FUNCTION(execHighNative0);
+  DECLARE_FUNCTION(execHighNative1);
+  DECLARE_FUNCTION(execHighNative2);
+  DECLARE_FUNCTION(execHighNative3);
+  DECLARE_FUNCTION(execHighNative4);
+  DECLARE_FUNCTION(execHighNative5);
+  DECLARE_FUNCTION(execHighNative6);
+  DECLARE_FUNCTION(execHighNative7);
+  DECLARE_FUNCTION(execHighNative8);
+  DECLARE_FUNCTION(execHighNative9);
+  DECLARE_FUNCTION(execHighNative10);
+  DECLARE_FUNCTION(execHighNative11);
+  DECLARE_FUNCTION(execHighNative12);
+  DECLARE_FUNCTION(execHighNative13);
+  DECLARE_FUNCTION(execHighNative14);
+  DECLARE_FUNCTION(execHighNative15);
+  DECLARE_FUNCTION(execRotatorToVector);
+  DECLARE_FUNCTION(execByteToInt);
+  DECLARE_FUNCTION(execByteToBool);
+  DECLARE_FUNCTION(execByteToFloat);
+  DECLARE_FUNCTION(execIntToByte);
+  DECLARE_FUNCTION(execIntToBool);
+  DECLARE_FUNCTION(execIntToFloat);
+  DECLARE_FUNCTION(execBoolToByte);
+  DECLARE_FUNCTION(execBoolToInt);
+  DECLARE_FUNCTION(execBoolToFloat);
+  DECLARE_FUNCTION(execFloatToByte);
+  DECLARE_FUNCTION(execFloatToInt);
+  DECLARE_FUNCTION(execFloatToBool);
+  DECLARE_FUNCTION(execObjectToBool);
+  DECLARE_FUNCTION(execNameToBool);
+  DECLARE_FUNCTION(execStringToByte);
+  DECLARE_FUNCTION(execStringToInt);
+  DECLARE_FUNCTION(execStringToBool);
+  DECLARE_FUNCTION(execStringToFloat);
+  DECLARE_FUNCTION(execStringToVector);
+  DECLARE_FUNCTION(execStringToRotator);
+  DECLARE_FUNCTION(execVectorToBool);
+  DECLARE_FUNCTION(execVectorToRotator);
+  DECLARE_FUNCTION(execRotatorToBool);
+  DECLARE_FUNCTION(execByteToString);
+  DECLARE_FUNCTION(execIntToString);
+  DECLARE_FUNCTION(execBoolToString);
+  DECLARE_FUNCTION(execFloatToString);
+  DECLARE_FUNCTION(execObjectToString);
+  DECLARE_FUNCTION(execNameToString);
+  DECLARE_FUNCTION(execVectorToString);
+  DECLARE_FUNCTION(execRotatorToString);
+  DECLARE_FUNCTION(execGotoState);
+  DECLARE_FUNCTION(execEnable);
+  DECLARE_FUNCTION(execDisable);
+  DECLARE_FUNCTION(execIsInState);
+  DECLARE_FUNCTION(execGetStateName);
+  DECLARE_FUNCTION(execClassIsChildOf);
+  DECLARE_FUNCTION(execdelete);
+  DECLARE_FUNCTION(execPrintScriptStack);
+  DECLARE_FUNCTION(execSetUTracing);
+  DECLARE_FUNCTION(execIsUTracing);
 
   // Registration of the root class (does nothing for the root object).
   void StaticConstructor() {}

@@ -11,6 +11,7 @@ enum EObjectFlags : DWORD {
   RF_Public = 0x00000004,            // may be referenced from other packages
   RF_TagImp = 0x00000008,            // tagged as import while saving; exported inline
   RF_TagExp = 0x00000010,            // tagged as export while saving
+  RF_InSingularFunc = 0x00000020,    // inside a singular script function
   RF_TagGarbage = 0x00000040,        // collection candidate
   RF_PerObjectLocalized = 0x00000100,// localized text is looked up per object
   RF_NeedLoad = 0x00000200,          // created by a loader, data not yet read
@@ -67,6 +68,7 @@ enum EClassFlags : DWORD {
 enum EPropertyFlags : DWORD {
   CPF_Edit = 0x0001,
   CPF_ExportObject = 0x0004,
+  CPF_OptionalParm = 0x0008,
   CPF_Parm = 0x0010,
   CPF_OutParm = 0x0020,
   CPF_ReturnParm = 0x0040,
@@ -82,8 +84,16 @@ enum EPropertyFlags : DWORD {
 
 // Function flags (UFunction::FunctionFlags) that the object system reads.
 enum EFunctionFlags : DWORD {
+  FUNC_Singular = 0x00000020,  // never re-entered on the same object while it runs
   FUNC_Net = 0x00000040,     // a 16-bit replication offset follows in the file
+  FUNC_Exec = 0x00000200,    // callable from the console
   FUNC_Native = 0x00000400,
+};
+
+// State flags (UState::StateFlags).
+enum EStateFlags : DWORD {
+  STATE_Auto = 0x0002,       // entered when the object is told to go to the state Auto
+  STATE_Simulated = 0x0004,  // its code also runs where the actor is not the authority
 };
 
 // Port flags of property text export and import.

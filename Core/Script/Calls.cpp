@@ -1,0 +1,234 @@
+// Function calls from script, events and delegates raised from native code,
+// and console calls of script functions.
+#include "Class.h"
+#include "CoreGlobals.h"
+#include "Localize.h"
+#include "Parse.h"
+
+namespace {
+
+// The out arguments of one call: (parameter, the caller's variable). The first
+// sixteen live in the call's own record; a function with more keeps the rest on
+// the heap, so every one is copied back.
+struct FOutParmList {
+  enum { INLINE_COUNT = 16 };
+  struct FOutParm {
+    UProperty* Property;
+    BYTE* Address;
+  };
+  FOutParm Inline[INLINE_COUNT];
+  TArray<FOutParm> More;
+  INT Count = 0;
+
+  void Add(UProperty* Property, BYTE* Address) {
+    if (Count < INLINE_COUNT)
+      Inline[Count] = FOutParm{Property, Address};
+    else
+      More.AddItem(FOutParm{Property, Address});
+    Count++;
+  }
+  FOutParm& operator[](INT i) { return i < INLINE_COUNT ? Inline[i] : More(i - INLINE_COUNT); }
+};
+
+// Size of a function's locals block on the stack (the host's 16-byte step).
+inline INT LocalsBlockSize(UFunction* Function) { return (Function->GetPropertiesSize() + 15) & ~15; }
+
+}  // namespace
+
+// ----------------------------------------------------------------------------
+// Calls from script
+
+void UObject::CallFunction(FFrame& Stack, RESULT_DECL, UFunction* Function) {
+  // A call that names no function (an unknown name or an unresolved reference)
+  // is reported and passed over, arguments and all; its result is untouched.
+  if (!Function) {
+    Stack.Logf(NAME_Critical, "Call of a function that does not exist on %s", GetName());
+    Stack.SkipParms();
+    return;
+  }
+  if (Function->NativeIndex || (Function->FunctionFlags & FUNC_Native)) {
+    const Native Entry = Function->NativeEntry;
+    if (!Entry) {
+      Stack.Logf(NAME_Critical, "Native function %s is not bound", Function->GetName());
+      Stack.SkipParms();
+      return;
+    }
+    if (Function->NativeIndex || !ProcessRemoteFunction(Function, nullptr, &Stack)) {
+      (this->*Entry)(Stack, Result);
+      return;
+    }
+  }
+
+  const INT BlockSize = LocalsBlockSize(Function);
+  BYTE* Block = (BYTE*)__builtin_alloca(BlockSize ? BlockSize : 16);
+  appMemzero(Block, BlockSize);
+  FFrame NewStack(this, Function, 0, Block, &Stack);
+  FOutParmList OutParms;
+
+  UField* Field = Function->FirstChild;
+  while (*Stack.Code != EX_EndFunctionParms) {
+    UProperty* Parm = Field && (Field->GetClass()->ClassFlags & CLASS_IsAUProperty) &&
+                              (((UProperty*)Field)->PropertyFlags & CPF_Parm)
+                          ? (UProperty*)Field
+                          : nullptr;
+    GPropAddr = nullptr;
+    GPropObject = nullptr;
+    if (!Parm) {
+      // More arguments than parameters: the extra ones run into a scratch.
+      Stack.Logf(NAME_Critical, "Too many arguments in a call of %s", Function->GetName());
+      BYTE Scratch[SCRIPT_BUFFER_SIZE];
+      appMemzero(Scratch, sizeof(Scratch));
+      Stack.Step(Stack.Object, Scratch);
+      continue;
+    }
+    Stack.Step(Stack.Object, Block + Parm->Offset);
+    if ((Parm->PropertyFlags & CPF_OutParm) && GPropAddr)
+      OutParms.Add(Parm, GPropAddr);
+    Field = Field->Next;
+  }
+  Stack.Code++;
+  if (Stack.AtDebugInfo())
+    Stack.Step(Stack.Object, nullptr);
+
+  ProcessInternal(NewStack, Result);
+
+  for (INT i = OutParms.Count - 1; i >= 0; i--)
+    OutParms[i].Property->CopyCompleteValue(OutParms[i].Address, Block + OutParms[i].Property->Offset);
+  for (ConstructorLinkIterator It(Function); It; ++It)
+    It->DestroyValue(Block + It->Offset);
+}
+
+void UObject::execVirtualFunction(FFrame& Stack, RESULT_DECL) {
+  const FName Name = Stack.ReadName();
+  CallFunction(Stack, Result, FindFunction(Name));
+}
+IMPLEMENT_FUNCTION(UObject, EX_VirtualFunction, execVirtualFunction)
+
+void UObject::execFinalFunction(FFrame& Stack, RESULT_DECL) { CallFunction(Stack, Result, Stack.ReadFunction()); }
+IMPLEMENT_FUNCTION(UObject, EX_FinalFunction, execFinalFunction)
+
+void UObject::execGlobalFunction(FFrame& Stack, RESULT_DECL) {
+  const FName Name = Stack.ReadName();
+  CallFunction(Stack, Result, FindFunction(Name, 1));
+}
+IMPLEMENT_FUNCTION(UObject, EX_GlobalFunction, execGlobalFunction)
+
+// A delegate bound to an object being destroyed is unbound first.
+static void UnbindDeadDelegate(FScriptDelegate* Delegate) {
+  if (Delegate->Object && Delegate->Object->IsPendingKill()) {
+    Delegate->Object = nullptr;
+    Delegate->FunctionName = NAME_None;
+  }
+}
+
+// The delegate property and the name of the declared function, then the
+// arguments: the bound object's function runs, or the declared function (the
+// default body) on the context.
+void UObject::execDelegateFunction(FFrame& Stack, RESULT_DECL) {
+  UProperty* Property = Stack.ReadProperty();
+  const FName DelegateName = Stack.ReadName();
+  FScriptDelegate* Delegate = Property ? (FScriptDelegate*)((BYTE*)this + Property->Offset) : nullptr;
+  if (Delegate)
+    UnbindDeadDelegate(Delegate);
+  if (Delegate && Delegate->Object)
+    Delegate->Object->CallFunction(Stack, Result, Delegate->Object->FindFunction(Delegate->FunctionName));
+  else
+    CallFunction(Stack, Result, FindFunction(DelegateName));
+}
+IMPLEMENT_FUNCTION(UObject, EX_DelegateFunction, execDelegateFunction)
+
+// ----------------------------------------------------------------------------
+// Events and delegates raised from native code
+
+void UObject::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  if (!GIsScriptable || !Function || !IsProbing(Function->GetFName()) || IsPendingKill() || Function->NativeIndex ||
+      ((Function->FunctionFlags & FUNC_Native) && ProcessRemoteFunction(Function, Parms, nullptr)))
+    return;
+  const Native Entry = Function->NativeEntry;
+  if (!Entry)
+    return;
+  const INT BlockSize = LocalsBlockSize(Function);
+  BYTE* Block = (BYTE*)__builtin_alloca(BlockSize ? BlockSize : 16);
+  const INT ParmsSize = Parms && Function->ParmsSize <= BlockSize ? Function->ParmsSize : 0;
+  if (ParmsSize)
+    appMemcpy(Block, Parms, ParmsSize);
+  appMemzero(Block + ParmsSize, BlockSize - ParmsSize);
+  FFrame NewStack(this, Function, 0, Block);
+  // A function without a return value evaluates its return into a scratch.
+  BYTE Scratch[SCRIPT_BUFFER_SIZE];
+  appMemzero(Scratch, SCRIPT_BUFFER_ZEROED);
+  void* const ReturnTo = Function->ReturnValueOffset != 0xFFFF && Function->ReturnValueOffset < BlockSize
+                             ? (void*)(Block + Function->ReturnValueOffset)
+                             : (void*)Scratch;
+  (this->*Entry)(NewStack, ReturnTo);
+  if (ParmsSize)
+    appMemcpy(Parms, Block, ParmsSize);
+  for (ConstructorLinkIterator It(Function); It; ++It)
+    if (It->Offset >= Function->ParmsSize || !ParmsSize)
+      It->DestroyValue(Block + It->Offset);
+}
+
+void UObject::ProcessDelegate(FName DelegateName, FScriptDelegate* Delegate, void* Parms, void* Result) {
+  if (Delegate)
+    UnbindDeadDelegate(Delegate);
+  if (Delegate && Delegate->Object)
+    Delegate->Object->ProcessEvent(Delegate->Object->FindFunction(Delegate->FunctionName), Parms, Result);
+  else
+    ProcessEvent(FindFunction(DelegateName), Parms, Result);
+}
+
+void CallScriptEvent(UObject* Object, FName EventName, void* Parms) {
+  if (!Object)
+    return;
+  const INT Index = EventName.GetIndex();
+  if (Index >= NAME_PROBEMIN && Index < NAME_PROBEMAX && !Object->IsProbing(EventName))
+    return;
+  if (UFunction* Function = Object->FindFunction(EventName))
+    Object->ProcessEvent(Function, Parms, nullptr);
+}
+
+// ----------------------------------------------------------------------------
+// Console calls of script functions
+
+UBOOL UObject::ScriptConsoleExec(const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor) {
+  if (!GIsScriptable)
+    return 0;
+  TCHAR Word[64];
+  const TCHAR* Line = Cmd;
+  if (!ParseToken(Line, Word, ARRAY_COUNT(Word), 1))
+    return 0;
+  const FName Name(Word, NameFindOnly);
+  if (Name == NAME_None)
+    return 0;
+  UFunction* Function = FindFunction(Name);
+  if (!Function || !(Function->FunctionFlags & FUNC_Exec))
+    return 0;
+
+  const INT BlockSize = (Function->ParmsSize + 15) & ~15;
+  BYTE* Parms = (BYTE*)__builtin_alloca(BlockSize ? BlockSize : 16);
+  appMemzero(Parms, BlockSize);
+  UBOOL Failed = 0;
+  INT Count = 0;
+  for (TFieldIterator<UProperty, CLASS_IsAUProperty> It(Function); It && (It->PropertyFlags & (CPF_Parm | CPF_ReturnParm)) == CPF_Parm; ++It, Count++) {
+    if (Count == 0 && Executor && It->IsA(UObjectProperty::StaticClass()) &&
+        Executor->IsA(((UObjectProperty*)*It)->PropertyClass)) {
+      *(UObject**)(Parms + It->Offset) = Executor;
+      continue;
+    }
+    ParseNext(&Line);
+    const TCHAR* Rest = It->ImportText(Line, Parms + It->Offset, PPF_Localized);
+    if (!Rest) {
+      if (!(It->PropertyFlags & CPF_OptionalParm)) {
+        Ar.Logf(*LocalizeError("BadProperty", "Core"), Function->GetName(), It->GetName());
+        Failed = 1;
+      }
+      break;
+    }
+    Line = Rest;
+  }
+  if (!Failed)
+    ProcessEvent(Function, Parms, nullptr);
+  for (TFieldIterator<UProperty, CLASS_IsAUProperty> It(Function); It && (It->PropertyFlags & (CPF_Parm | CPF_ReturnParm)) == CPF_Parm; ++It)
+    It->DestroyValue(Parms + It->Offset);
+  return 1;
+}

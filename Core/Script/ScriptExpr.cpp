@@ -1,0 +1,433 @@
+// Static walks over bytecode: passing over an expression without running it
+// (a call that cannot be made, a null context), and telling the host size of
+// an expression's value (switch values and null contexts, whose size byte gives
+// the console's sizes).
+#include <cstring>
+
+#include "Class.h"
+
+namespace {
+
+// A bounded cursor over bytecode; once it would pass the end it stays there and
+// reports the walk as broken.
+struct FCodeWalker {
+  const BYTE* P;
+  const BYTE* End;
+  bool Ok;
+
+  FCodeWalker(const BYTE* InP, const BYTE* InEnd) : P(InP), End(InEnd), Ok(InP && InEnd && InP <= InEnd) {}
+
+  bool Has(INT Count) {
+    if (Ok && End - P >= Count)
+      return true;
+    Ok = false;
+    P = End;
+    return false;
+  }
+  void Advance(INT Count) {
+    if (Has(Count))
+      P += Count;
+  }
+  BYTE Byte() { return Has(1) ? *P++ : 0; }
+  _WORD Word() {
+    _WORD V = 0;
+    if (Has(2)) {
+      memcpy(&V, P, 2);
+      P += 2;
+    }
+    return V;
+  }
+  DWORD Dword() {
+    DWORD V = 0;
+    if (Has(4)) {
+      memcpy(&V, P, 4);
+      P += 4;
+    }
+    return V;
+  }
+  void Text() {
+    while (Has(1))
+      if (*P++ == 0)
+        return;
+  }
+  void WideText() {
+    while (Has(2)) {
+      _WORD Unit;
+      memcpy(&Unit, P, 2);
+      P += 2;
+      if (!Unit)
+        return;
+    }
+  }
+  void DebugInfo() {
+    Advance(12);
+    Text();
+  }
+  void Parms() {
+    while (Ok && P < End && *P != EX_EndFunctionParms)
+      Expr();
+    Advance(1);
+    if (Ok && P < End && *P == EX_DebugInfo) {
+      P++;
+      DebugInfo();
+    }
+  }
+  void Expr();
+};
+
+void FCodeWalker::Expr() {
+  const BYTE T = Byte();
+  if (!Ok)
+    return;
+  if (T >= EX_FirstNative) {
+    Parms();
+    return;
+  }
+  if (T >= EX_ExtendedNative) {
+    Advance(1);
+    Parms();
+    return;
+  }
+  switch (T) {
+    case EX_LocalVariable:
+    case EX_InstanceVariable:
+    case EX_DefaultVariable:
+    case EX_NativeParm:
+    case EX_NotForConsoleInstanceVariable:
+    case EX_NotForConsoleDefaultVariable:
+    case EX_IntConst:
+    case EX_FloatConst:
+    case EX_ObjectConst:
+    case EX_NameConst:
+    case EX_DelegateProperty:
+      Advance(4);
+      break;
+    case EX_Return:
+    case EX_GotoLabel:
+    case EX_EatString:
+    case EX_DynArrayLength:
+    case EX_BoolVariable:
+      Expr();
+      break;
+    case EX_Switch:
+      Advance(1);
+      Expr();
+      break;
+    case EX_Jump:
+      Advance(2);
+      break;
+    case EX_JumpIfNot:
+    case EX_Assert:
+    case EX_Skip:
+      Advance(2);
+      Expr();
+      break;
+    case EX_Case:
+      if (Word() != SCRIPT_DEFAULT_CASE)
+        Expr();
+      break;
+    case EX_LabelTable:
+      while (Ok) {
+        const DWORD Name = Dword();
+        Advance(4);
+        if (Name == NAME_None)
+          break;
+      }
+      break;
+    case EX_Let:
+    case EX_DynArrayElement:
+    case EX_LetBool:
+    case EX_ArrayElement:
+    case EX_LetDelegate:
+      Expr();
+      Expr();
+      break;
+    case EX_New:
+      Expr();
+      Expr();
+      Expr();
+      Expr();
+      break;
+    case EX_ClassContext:
+    case EX_Context:
+      Expr();
+      Advance(3);
+      Expr();
+      break;
+    case EX_MetaCast:
+    case EX_DynamicCast:
+    case EX_StructMember:
+      Advance(4);
+      Expr();
+      break;
+    case EX_VirtualFunction:
+    case EX_FinalFunction:
+    case EX_GlobalFunction:
+      Advance(4);
+      Parms();
+      break;
+    case EX_DelegateFunction:
+      Advance(8);
+      Parms();
+      break;
+    case EX_StringConst:
+      Text();
+      break;
+    case EX_UnicodeStringConst:
+      WideText();
+      break;
+    case EX_RotationConst:
+    case EX_VectorConst:
+      Advance(12);
+      break;
+    case EX_ByteConst:
+    case EX_IntConstByte:
+      Advance(1);
+      break;
+    case EX_Iterator:
+      Expr();
+      Advance(2);
+      break;
+    case EX_StructCmpEq:
+    case EX_StructCmpNe:
+      Advance(4);
+      Expr();
+      Expr();
+      break;
+    case EX_PrimitiveCast:
+      Advance(1);
+      Expr();
+      break;
+    case EX_DynArrayInsert:
+    case EX_DynArrayRemove:
+    case EX_DynArrayRemoveKeepSlack:
+      Expr();
+      Expr();
+      Expr();
+      break;
+    case EX_DebugInfo:
+      DebugInfo();
+      break;
+    default:
+      // Tokens without operands.
+      break;
+  }
+}
+
+UObject* HandleObject(DWORD Handle) { return UObject::GetHandleObject(Handle); }
+
+UProperty* PropertyOperand(FCodeWalker& W) {
+  UObject* Found = HandleObject(W.Dword());
+  return Found && (Found->GetClass()->ClassFlags & CLASS_IsAUProperty) ? (UProperty*)Found : nullptr;
+}
+
+INT ReturnSize(UFunction* Function) {
+  if (!Function)
+    return -1;
+  UProperty* Return = Function->GetReturnProperty();
+  return Return ? Return->ArrayCount * Return->ElementSize : 0;
+}
+
+UFunction* AsFunction(UObject* Found) {
+  return Found && (Found->GetClass()->ClassFlags & CLASS_IsAUFunction) ? (UFunction*)Found : nullptr;
+}
+
+// The function declared with a native number (for the size of a numbered
+// native's value); remembered by handle, looked up in the object table when
+// the remembered one is gone.
+UFunction* FindNumberedFunction(INT Number) {
+  static FObjectHandle Remembered[MAX_NATIVES];
+  if (Number <= 0 || Number >= MAX_NATIVES)
+    return nullptr;
+  UFunction* Cached = AsFunction(UObject::GetHandleObject(Remembered[Number]));
+  if (Cached && Cached->NativeIndex == Number)
+    return Cached;
+  for (INT i = 0; i < GObjObjects.Num(); i++) {
+    UFunction* Function = AsFunction(GObjObjects(i));
+    if (Function && Function->NativeIndex == Number) {
+      Remembered[Number] = UObject::GetObjectHandle(Function);
+      return Function;
+    }
+  }
+  return nullptr;
+}
+
+// A function of that name in any class (functions that override one another
+// share their signature).
+UFunction* FindFunctionAnywhere(FName Name) {
+  for (INT i = 0; i < GObjObjects.Num(); i++) {
+    UFunction* Function = AsFunction(GObjObjects(i));
+    if (Function && Function->GetFName() == Name)
+      return Function;
+  }
+  return nullptr;
+}
+
+// Host size of each conversion's result.
+INT CastResultSize(BYTE Code) {
+  switch (Code) {
+    case CST_RotatorToVector:
+    case CST_StringToVector:
+    case CST_StringToRotator:
+    case CST_VectorToRotator:
+      return 12;
+    case CST_IntToByte:
+    case CST_BoolToByte:
+    case CST_FloatToByte:
+    case CST_StringToByte:
+      return 1;
+    case CST_ByteToString:
+    case CST_IntToString:
+    case CST_BoolToString:
+    case CST_FloatToString:
+    case CST_ObjectToString:
+    case CST_NameToString:
+    case CST_VectorToString:
+    case CST_RotatorToString:
+      return sizeof(FString);
+    case 0x46:
+      return -1;
+    default:
+      return Code >= CST_RotatorToVector && Code <= CST_RotatorToString ? 4 : -1;
+  }
+}
+
+// The property a place expression denotes (the array of an element, a member).
+UProperty* PlaceProperty(FCodeWalker& W) {
+  const BYTE T = W.Byte();
+  switch (T) {
+    case EX_LocalVariable:
+    case EX_InstanceVariable:
+    case EX_DefaultVariable:
+    case EX_NativeParm:
+    case EX_StructMember:
+      return PropertyOperand(W);
+    case EX_ArrayElement:
+      W.Expr();
+      return PlaceProperty(W);
+    case EX_DynArrayElement: {
+      W.Expr();
+      UProperty* Array = PlaceProperty(W);
+      return Array && Array->IsA(UArrayProperty::StaticClass()) ? ((UArrayProperty*)Array)->Inner : nullptr;
+    }
+    case EX_Context:
+    case EX_ClassContext:
+      W.Expr();
+      W.Advance(3);
+      return PlaceProperty(W);
+    default:
+      return nullptr;
+  }
+}
+
+INT ValueSize(FCodeWalker& W, UObject* Context) {
+  const BYTE T = W.Byte();
+  if (!W.Ok)
+    return -1;
+  if (T >= EX_FirstNative)
+    return ReturnSize(FindNumberedFunction(T));
+  if (T >= EX_ExtendedNative)
+    return ReturnSize(FindNumberedFunction((T - EX_ExtendedNative) * 256 + W.Byte()));
+  switch (T) {
+    case EX_LocalVariable:
+    case EX_InstanceVariable:
+    case EX_DefaultVariable:
+    case EX_NativeParm:
+    case EX_StructMember: {
+      UProperty* Property = PropertyOperand(W);
+      return Property ? Property->ArrayCount * Property->ElementSize : -1;
+    }
+    case EX_NotForConsoleInstanceVariable:
+    case EX_NotForConsoleDefaultVariable:
+      return 0;
+    case EX_ArrayElement: {
+      W.Expr();
+      UProperty* Property = PlaceProperty(W);
+      return Property ? Property->ElementSize : -1;
+    }
+    case EX_DynArrayElement: {
+      W.Expr();
+      UProperty* Array = PlaceProperty(W);
+      if (Array && Array->IsA(UArrayProperty::StaticClass()) && ((UArrayProperty*)Array)->Inner)
+        return ((UArrayProperty*)Array)->Inner->ElementSize;
+      return -1;
+    }
+    case EX_Context:
+    case EX_ClassContext:
+      W.Expr();
+      W.Advance(3);
+      return ValueSize(W, nullptr);
+    case EX_VirtualFunction:
+    case EX_GlobalFunction: {
+      const FName Name((EName)W.Dword());
+      UFunction* Function = Context ? Context->FindFunction(Name, T == EX_GlobalFunction) : nullptr;
+      return ReturnSize(Function ? Function : FindFunctionAnywhere(Name));
+    }
+    case EX_FinalFunction:
+      return ReturnSize(AsFunction(HandleObject(W.Dword())));
+    case EX_DelegateFunction: {
+      UProperty* Property = PropertyOperand(W);
+      const FName Name((EName)W.Dword());
+      UFunction* Function = Property && Property->IsA(UDelegateProperty::StaticClass())
+                                ? ((UDelegateProperty*)Property)->Function
+                                : nullptr;
+      if (!Function && Context)
+        Function = Context->FindFunction(Name);
+      return ReturnSize(Function ? Function : FindFunctionAnywhere(Name));
+    }
+    case EX_DynArrayLength:
+    case EX_BoolVariable:
+    case EX_IntConst:
+    case EX_FloatConst:
+    case EX_NameConst:
+    case EX_IntZero:
+    case EX_IntOne:
+    case EX_True:
+    case EX_False:
+    case EX_IntConstByte:
+    case EX_StructCmpEq:
+    case EX_StructCmpNe:
+      return 4;
+    case EX_ByteConst:
+      return 1;
+    case EX_RotationConst:
+    case EX_VectorConst:
+      return 12;
+    case EX_StringConst:
+    case EX_UnicodeStringConst:
+      return sizeof(FString);
+    case EX_ObjectConst:
+    case EX_NoObject:
+    case EX_Self:
+    case EX_DynamicCast:
+    case EX_MetaCast:
+    case EX_New:
+      return sizeof(UObject*);
+    case EX_DelegateProperty:
+      return sizeof(FScriptDelegate);
+    case EX_PrimitiveCast:
+      return CastResultSize(W.Byte());
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+bool FFrame::SkipExpr() {
+  FCodeWalker W(Code, CodeEnd());
+  W.Expr();
+  Code = (BYTE*)W.P;
+  return W.Ok;
+}
+
+void FFrame::SkipParms() {
+  FCodeWalker W(Code, CodeEnd());
+  W.Parms();
+  Code = (BYTE*)W.P;
+}
+
+INT FFrame::ExprValueSize(const BYTE* ExprCode, UObject* Context) const {
+  FCodeWalker W(ExprCode, CodeEnd());
+  return ValueSize(W, Context);
+}

@@ -1,0 +1,98 @@
+// Shared pieces of the script-machine tests: a fixture with a fresh script
+// class and object, a capture of script reports, operand helpers for the
+// assembler, and a way to evaluate one expression.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Class.h"
+#include "CoreGlobals.h"
+#include "ScriptKit/ScriptAssembler.h"
+#include "TestNativePackageScript.h"
+
+// A name operand in both forms.
+inline FScriptName N(const char* Text) { return FScriptName(Text, FName(Text, NameFindOrAdd).GetIndex()); }
+// An object operand (its handle).
+inline FScriptObject O(const UObject* Object) { return FScriptObject(Handle(Object)); }
+
+// Collects the reports of the script machine.
+class FCaptureLog : public FOutputDevice {
+public:
+  struct FLine {
+    std::string Text;
+    EName Event;
+  };
+  std::vector<FLine> Lines;
+
+  void Serialize(const TCHAR* Text, EName Event) override { Lines.push_back(FLine{Text, Event}); }
+  bool Has(const std::string& Text) const {
+    for (const FLine& Line : Lines)
+      if (Line.Text == Text)
+        return true;
+    return false;
+  }
+  bool HasPrefix(const std::string& Prefix) const {
+    for (const FLine& Line : Lines)
+      if (Line.Text.compare(0, Prefix.size(), Prefix) == 0)
+        return true;
+    return false;
+  }
+  INT Count(EName Event) const {
+    INT N = 0;
+    for (const FLine& Line : Lines)
+      N += Line.Event == Event;
+    return N;
+  }
+};
+
+class ScriptTest : public testing::Test {
+public:
+  void SetUp() override {
+    GIsScriptable = 1;
+    GLineNo = INDEX_NONE;
+    FFrame::LogDevice.Forward = &Log;
+    const std::string Name = std::string("Script_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    Class = MakeTestScriptClass(Name.c_str());
+    Obj = NewTestScriptObject(Class, "Obj");
+  }
+  void TearDown() override { FFrame::LogDevice.Forward = nullptr; }
+
+  // A function of the test class whose body is the assembled code.
+  UFunction* Script(FTestScriptFunction& Builder, const FScriptAssembler& Code) {
+    UFunction* Function = Builder.Finish();
+    SetScript(Function, Code.MemoryForm());
+    return Function;
+  }
+
+  // Evaluates one expression on Obj into Result (the expression runs as the
+  // bytecode of a scratch function with a locals block of its own).
+  void EvalInto(const FScriptAssembler& Expr, void* Result, UObject* On = nullptr) {
+    if (!Scratch)
+      Scratch = FTestScriptFunction(Class, "ScratchEval").Finish();
+    std::vector<BYTE> Code = Expr.MemoryForm();
+    Code.push_back(EX_Return);
+    Code.push_back(EX_Nothing);
+    SetScript(Scratch, Code);
+    BYTE Locals[64] = {};
+    FFrame Stack(On ? On : Obj, Scratch, 0, Locals);
+    Stack.Step(Stack.Object, Result);
+    EvalEnd = (INT)(Stack.Code - Scratch->Script.GetData());
+  }
+  template <class T>
+  T Eval(const FScriptAssembler& Expr, T Initial = T()) {
+    T Value = Initial;
+    EvalInto(Expr, &Value);
+    return Value;
+  }
+
+  UProperty* Prop(const TCHAR* Name) { return FindField<UProperty>(Class, Name); }
+
+  UClass* Class = nullptr;
+  UTestScriptObject* Obj = nullptr;
+  UFunction* Scratch = nullptr;
+  INT EvalEnd = 0;
+  FCaptureLog Log;
+};

@@ -1,0 +1,150 @@
+// Script-machine tests: a native class of "TestPkg" with natives reached by
+// number (one-byte and extended tokens, a latent native with its poll, an
+// iterator), and helpers that build script classes, states and functions in
+// code, whose bytecode the tests assemble.
+#pragma once
+
+#include <vector>
+
+#include "Class.h"
+
+// Native numbers of the test natives. None of them is a number the program's
+// own packages register.
+enum ETestNative {
+  TESTNATIVE_Add = 240,        // int TestAdd(int A, int B): one-byte token 0xF0
+  TESTNATIVE_Optional = 241,   // int TestOptional(optional int A = 42, optional int B = 7): A * 100 + B
+  TESTNATIVE_Multiply = 261,   // int TestMultiply(int A, int B): extended token 0x61 0x05
+  TESTNATIVE_Count = 197,      // iterator TestCount(int N, out int I): I = 0 .. N-1
+  TESTNATIVE_Sleep = 3001,     // latent TestSleep(float Seconds); its poll is 3000
+  TESTNATIVE_PollSleep = 3000,
+  TESTNATIVE_Record = 3002,    // TestRecord(int V): appends V to Recorded
+};
+
+// A test stand-in for dynamic-array properties: a 16-bit-count container of
+// elements of its Inner property.
+class UTestArrayProperty : public UArrayProperty {
+  DECLARE_CLASS(UTestArrayProperty, UArrayProperty, CLASS_IsAUProperty, "TestPkg")
+
+public:
+  UTestArrayProperty() {}
+  void Link(FArchive& Ar, UProperty* Prev) override;
+  void AddCppProperty(UProperty* Property) override { Inner = Property; }
+  UBOOL Identical(const void* A, const void* B) const override;
+  void ExportCppItem(FOutputDevice& Out, UBOOL IsEventOrStruct = 0) const override {}
+  void SerializeItem(FArchive& Ar, void* Value, INT MaxReadBytes) const override {}
+  void ExportTextItem(FString& ValueStr, BYTE* PropertyValue, BYTE* DefaultValue, DWORD PortFlags) const override {}
+  const TCHAR* ImportText(const TCHAR* Buffer, BYTE* Data, DWORD PortFlags) const override { return nullptr; }
+  void CopySingleValue(void* Dest, void* Src, UObject* SubobjectRoot = nullptr) const override;
+  void DestroyValue(void* Dest) const override;
+  INT GetMinAlignment() const override { return 8; }
+};
+
+// A test stand-in for properties of raw values (delegates, object references):
+// copied and compared byte by byte.
+class UTestRawProperty : public UProperty {
+  DECLARE_CLASS(UTestRawProperty, UProperty, CLASS_IsAUProperty, "TestPkg")
+
+public:
+  UTestRawProperty() {}
+  UBOOL Identical(const void* A, const void* B) const override;
+  void ExportCppItem(FOutputDevice& Out, UBOOL IsEventOrStruct = 0) const override {}
+  void SerializeItem(FArchive& Ar, void* Value, INT MaxReadBytes) const override {}
+  void ExportTextItem(FString& ValueStr, BYTE* PropertyValue, BYTE* DefaultValue, DWORD PortFlags) const override {}
+  const TCHAR* ImportText(const TCHAR* Buffer, BYTE* Data, DWORD PortFlags) const override { return nullptr; }
+};
+
+class UTestScriptObject : public UObject {
+  DECLARE_CLASS(UTestScriptObject, UObject, 0, "TestPkg")
+
+public:
+  enum { bFlagA = 0x80000000, bFlagB = 0x40000000 };
+  enum { MANY_COUNT = 20 };
+
+  INT A;
+  INT B;
+  INT C;
+  FLOAT F;
+  BYTE Byte;
+  DWORD Flags;
+  INT Fixed[4];
+  INT Many[MANY_COUNT];
+  FScriptDelegate Delegate;
+  TArrayNoInit<INT> IntArray;
+
+  // Native state (no properties).
+  UBOOL PendingKill;
+  FLOAT SleepLeft;
+  INT Polls;
+  TArrayNoInit<INT> Recorded;
+
+  UTestScriptObject() {}
+  void StaticConstructor();
+  UBOOL IsPendingKill() override { return PendingKill; }
+  void ProcessState(FLOAT DeltaSeconds) override { RunStateCode(this, DeltaSeconds); }
+
+  DECLARE_FUNCTION(execTestAdd);
+  DECLARE_FUNCTION(execTestOptional);
+  DECLARE_FUNCTION(execTestMultiply);
+  DECLARE_FUNCTION(execTestCount);
+  DECLARE_FUNCTION(execTestSleep);
+  DECLARE_FUNCTION(execTestPollSleep);
+  DECLARE_FUNCTION(execTestRecord);
+};
+
+// The by-name table of the test class and its finder.
+extern FNativeEntry GTestPkgUTestScriptObjectNatives[];
+Native* FindTestPkgUTestScriptObjectNative(const TCHAR* Name);
+
+// A fresh script class deriving from UTestScriptObject (every probe event
+// permitted, none handled), so each test builds its own functions and states.
+UClass* MakeTestScriptClass(const TCHAR* Name);
+// An object of a test script class with a state frame.
+UTestScriptObject* NewTestScriptObject(UClass* Class, const TCHAR* Name);
+// A state of a class: every probe event permitted, no label table.
+UState* AddTestState(UClass* Class, const TCHAR* Name, UState* SuperState = nullptr, DWORD StateFlags = 0);
+// Replaces a struct's bytecode.
+void SetScript(UStruct* Struct, const std::vector<BYTE>& Code);
+// The in-memory handle of an object operand.
+inline DWORD Handle(const UObject* Object) { return UObject::GetObjectHandle(Object); }
+
+// Builds a function in code: parameters, return value and locals in
+// declaration order, then Finish lays it out, binds it and adds it to its owner
+// (a class or state).
+class FTestScriptFunction {
+public:
+  FTestScriptFunction(UStruct* InOwner, const TCHAR* Name, DWORD FunctionFlags = 0, _WORD NativeIndex = 0);
+
+  template <class T>
+  T* Param(const TCHAR* Name, DWORD ExtraFlags = 0, INT ArrayCount = 1) {
+    return Add<T>(Name, CPF_Parm | ExtraFlags, ArrayCount);
+  }
+  template <class T>
+  T* Return(const TCHAR* Name = "ReturnValue") {
+    return Add<T>(Name, CPF_Parm | CPF_ReturnParm, 1);
+  }
+  template <class T>
+  T* Local(const TCHAR* Name, DWORD Flags = 0, INT ArrayCount = 1) {
+    return Add<T>(Name, Flags, ArrayCount);
+  }
+  // An array parameter or local: its inner property is an int.
+  UTestArrayProperty* IntArray(const TCHAR* Name, DWORD Flags);
+
+  UFunction* Finish();
+  UFunction* Function;
+
+private:
+  template <class T>
+  T* Add(const TCHAR* Name, DWORD Flags, INT ArrayCount) {
+    T* Property = new (Function, FName(Name), RF_Public) T;
+    Property->PropertyFlags = (_WORD)Flags;
+    Property->ArrayCount = (_WORD)ArrayCount;
+    Properties.push_back(Property);
+    return Property;
+  }
+
+  UStruct* Owner;
+  std::vector<UProperty*> Properties;
+};
+
+// Touches every class of the test package's script part.
+void RegisterTestNativePackageScript();
