@@ -21,6 +21,7 @@ class UFunction;
 class UProperty;
 class UPackage;
 class ULinkerLoad;
+class UPackageMap;
 
 // Marker of the constructor of native class objects built before the object
 // system exists.
@@ -216,6 +217,191 @@ public:
   DECLARE_FUNCTION(execPrintScriptStack);
   DECLARE_FUNCTION(execSetUTracing);
   DECLARE_FUNCTION(execIsUTracing);
+  // Built-in operators and functions of the script language.
+  // On bools, bytes and ints.
+  DECLARE_FUNCTION(execNot_PreBool);
+  DECLARE_FUNCTION(execEqualEqual_BoolBool);
+  DECLARE_FUNCTION(execNotEqual_BoolBool);
+  DECLARE_FUNCTION(execAndAnd_BoolBool);
+  DECLARE_FUNCTION(execOrOr_BoolBool);
+  DECLARE_FUNCTION(execXorXor_BoolBool);
+  DECLARE_FUNCTION(execMultiplyEqual_ByteByte);
+  DECLARE_FUNCTION(execDivideEqual_ByteByte);
+  DECLARE_FUNCTION(execAddEqual_ByteByte);
+  DECLARE_FUNCTION(execSubtractEqual_ByteByte);
+  DECLARE_FUNCTION(execAddAdd_PreByte);
+  DECLARE_FUNCTION(execSubtractSubtract_PreByte);
+  DECLARE_FUNCTION(execAddAdd_Byte);
+  DECLARE_FUNCTION(execSubtractSubtract_Byte);
+  DECLARE_FUNCTION(execComplement_PreInt);
+  DECLARE_FUNCTION(execSubtract_PreInt);
+  DECLARE_FUNCTION(execMultiplyEqual_IntFloat);
+  DECLARE_FUNCTION(execDivideEqual_IntFloat);
+  DECLARE_FUNCTION(execAddEqual_IntInt);
+  DECLARE_FUNCTION(execSubtractEqual_IntInt);
+  DECLARE_FUNCTION(execAddAdd_PreInt);
+  DECLARE_FUNCTION(execSubtractSubtract_PreInt);
+  DECLARE_FUNCTION(execAddAdd_Int);
+  DECLARE_FUNCTION(execSubtractSubtract_Int);
+  DECLARE_FUNCTION(execRand);
+  DECLARE_FUNCTION(execClamp);
+  DECLARE_FUNCTION(execClockwiseFrom_IntInt);
+  DECLARE_FUNCTION(execMultiply_IntInt);
+  DECLARE_FUNCTION(execDivide_IntInt);
+  DECLARE_FUNCTION(execAdd_IntInt);
+  DECLARE_FUNCTION(execSubtract_IntInt);
+  DECLARE_FUNCTION(execLessLess_IntInt);
+  DECLARE_FUNCTION(execGreaterGreater_IntInt);
+  DECLARE_FUNCTION(execGreaterGreaterGreater_IntInt);
+  DECLARE_FUNCTION(execAnd_IntInt);
+  DECLARE_FUNCTION(execXor_IntInt);
+  DECLARE_FUNCTION(execOr_IntInt);
+  DECLARE_FUNCTION(execMin);
+  DECLARE_FUNCTION(execMax);
+  DECLARE_FUNCTION(execAngleDiff);
+  DECLARE_FUNCTION(execLess_IntInt);
+  DECLARE_FUNCTION(execGreater_IntInt);
+  DECLARE_FUNCTION(execLessEqual_IntInt);
+  DECLARE_FUNCTION(execGreaterEqual_IntInt);
+  DECLARE_FUNCTION(execEqualEqual_IntInt);
+  DECLARE_FUNCTION(execNotEqual_IntInt);
+  // On floats and colours.
+  DECLARE_FUNCTION(execFRand);
+  DECLARE_FUNCTION(execFClamp);
+  DECLARE_FUNCTION(execLerp);
+  DECLARE_FUNCTION(execSmerp);
+  DECLARE_FUNCTION(execInterpolateColor);
+  DECLARE_FUNCTION(execSubtract_PreFloat);
+  DECLARE_FUNCTION(execAbs);
+  DECLARE_FUNCTION(execSin);
+  DECLARE_FUNCTION(execCos);
+  DECLARE_FUNCTION(execTan);
+  DECLARE_FUNCTION(execAsin);
+  DECLARE_FUNCTION(execAcos);
+  DECLARE_FUNCTION(execExp);
+  DECLARE_FUNCTION(execLoge);
+  DECLARE_FUNCTION(execSqrt);
+  DECLARE_FUNCTION(execSquare);
+  DECLARE_FUNCTION(execCeil);
+  DECLARE_FUNCTION(execRound);
+  DECLARE_FUNCTION(execMultiplyMultiply_FloatFloat);
+  DECLARE_FUNCTION(execMultiply_FloatFloat);
+  DECLARE_FUNCTION(execDivide_FloatFloat);
+  DECLARE_FUNCTION(execPercent_FloatFloat);
+  DECLARE_FUNCTION(execAdd_FloatFloat);
+  DECLARE_FUNCTION(execSubtract_FloatFloat);
+  DECLARE_FUNCTION(execAtan);
+  DECLARE_FUNCTION(execFMin);
+  DECLARE_FUNCTION(execFMax);
+  DECLARE_FUNCTION(execLess_FloatFloat);
+  DECLARE_FUNCTION(execGreater_FloatFloat);
+  DECLARE_FUNCTION(execLessEqual_FloatFloat);
+  DECLARE_FUNCTION(execGreaterEqual_FloatFloat);
+  DECLARE_FUNCTION(execEqualEqual_FloatFloat);
+  DECLARE_FUNCTION(execNotEqual_FloatFloat);
+  DECLARE_FUNCTION(execComplementEqual_FloatFloat);
+  DECLARE_FUNCTION(execMultiplyEqual_FloatFloat);
+  DECLARE_FUNCTION(execDivideEqual_FloatFloat);
+  DECLARE_FUNCTION(execAddEqual_FloatFloat);
+  DECLARE_FUNCTION(execSubtractEqual_FloatFloat);
+  // On vectors and rotators.
+  DECLARE_FUNCTION(execLessLess_VectorRotator);
+  DECLARE_FUNCTION(execGreaterGreater_VectorRotator);
+  DECLARE_FUNCTION(execInvert);
+  DECLARE_FUNCTION(execVRand);
+  DECLARE_FUNCTION(execDivideEqual_RotatorFloat);
+  DECLARE_FUNCTION(execGetAxes);
+  DECLARE_FUNCTION(execGetUnAxes);
+  DECLARE_FUNCTION(execRotRand);
+  DECLARE_FUNCTION(execOrthoRotation);
+  DECLARE_FUNCTION(execNormalize);
+  DECLARE_FUNCTION(execMultiply_VectorFloat);
+  DECLARE_FUNCTION(execMultiply_FloatVector);
+  DECLARE_FUNCTION(execMultiply_VectorVector);
+  DECLARE_FUNCTION(execDivide_VectorFloat);
+  DECLARE_FUNCTION(execAdd_VectorVector);
+  DECLARE_FUNCTION(execSubtract_VectorVector);
+  DECLARE_FUNCTION(execEqualEqual_VectorVector);
+  DECLARE_FUNCTION(execNotEqual_VectorVector);
+  DECLARE_FUNCTION(execDot_VectorVector);
+  DECLARE_FUNCTION(execCross_VectorVector);
+  DECLARE_FUNCTION(execMirrorVectorByNormal);
+  DECLARE_FUNCTION(execMultiplyEqual_VectorFloat);
+  DECLARE_FUNCTION(execMultiplyEqual_VectorVector);
+  DECLARE_FUNCTION(execDivideEqual_VectorFloat);
+  DECLARE_FUNCTION(execAddEqual_VectorVector);
+  DECLARE_FUNCTION(execSubtractEqual_VectorVector);
+  DECLARE_FUNCTION(execSubtract_PreVector);
+  DECLARE_FUNCTION(execVSize);
+  DECLARE_FUNCTION(execVSizeIgnoreZ);
+  DECLARE_FUNCTION(execVSizeSquared);
+  DECLARE_FUNCTION(execVSizeSquared2D);
+  DECLARE_FUNCTION(execNormal);
+  DECLARE_FUNCTION(execEqualEqual_RotatorRotator);
+  DECLARE_FUNCTION(execNotEqual_RotatorRotator);
+  DECLARE_FUNCTION(execMultiply_RotatorFloat);
+  DECLARE_FUNCTION(execMultiply_FloatRotator);
+  DECLARE_FUNCTION(execDivide_RotatorFloat);
+  DECLARE_FUNCTION(execAdd_RotatorRotator);
+  DECLARE_FUNCTION(execSubtract_RotatorRotator);
+  DECLARE_FUNCTION(execMultiplyEqual_RotatorFloat);
+  DECLARE_FUNCTION(execAddEqual_RotatorRotator);
+  DECLARE_FUNCTION(execSubtractEqual_RotatorRotator);
+  // On quaternions and curves.
+  DECLARE_FUNCTION(execQuatProduct);
+  DECLARE_FUNCTION(execQuatInvert);
+  DECLARE_FUNCTION(execQuatRotateVector);
+  DECLARE_FUNCTION(execQuatFindBetween);
+  DECLARE_FUNCTION(execQuatFromAxisAndAngle);
+  DECLARE_FUNCTION(execQuatFromRotator);
+  DECLARE_FUNCTION(execQuatToRotator);
+  DECLARE_FUNCTION(execQuatSlerp);
+  DECLARE_FUNCTION(execInterpCurveEval);
+  DECLARE_FUNCTION(execInterpCurveGetInputDomain);
+  DECLARE_FUNCTION(execInterpCurveGetOutputRange);
+  // On strings, names, objects, log calls and localised text.
+  DECLARE_FUNCTION(execConcat_StringString);
+  DECLARE_FUNCTION(execAt_StringString);
+  DECLARE_FUNCTION(execLen);
+  DECLARE_FUNCTION(execInStr);
+  DECLARE_FUNCTION(execMid);
+  DECLARE_FUNCTION(execLeft);
+  DECLARE_FUNCTION(execRight);
+  DECLARE_FUNCTION(execCaps);
+  DECLARE_FUNCTION(execCapsL);
+  DECLARE_FUNCTION(execChr);
+  DECLARE_FUNCTION(execAsc);
+  DECLARE_FUNCTION(execEqualEqual_NameName);
+  DECLARE_FUNCTION(execNotEqual_NameName);
+  DECLARE_FUNCTION(execEqualEqual_ObjectObject);
+  DECLARE_FUNCTION(execNotEqual_ObjectObject);
+  DECLARE_FUNCTION(execLog);
+  DECLARE_FUNCTION(execModLog);
+  DECLARE_FUNCTION(execWarn);
+  DECLARE_FUNCTION(execLocalize);
+  DECLARE_FUNCTION(execLess_StringString);
+  DECLARE_FUNCTION(execGreater_StringString);
+  DECLARE_FUNCTION(execLessEqual_StringString);
+  DECLARE_FUNCTION(execGreaterEqual_StringString);
+  DECLARE_FUNCTION(execEqualEqual_StringString);
+  DECLARE_FUNCTION(execNotEqual_StringString);
+  DECLARE_FUNCTION(execComplementEqual_StringString);
+  // On properties, configuration, enumerations and lookups.
+  DECLARE_FUNCTION(execGetPropertyText);
+  DECLARE_FUNCTION(execSetPropertyText);
+  DECLARE_FUNCTION(execSaveConfig);
+  DECLARE_FUNCTION(execStaticSaveConfig);
+  DECLARE_FUNCTION(execResetConfig);
+  DECLARE_FUNCTION(execGetEnum);
+  DECLARE_FUNCTION(execDynamicLoadObject);
+  DECLARE_FUNCTION(execFindObject);
+  DECLARE_FUNCTION(execFindNameFromString);
+  DECLARE_FUNCTION(execIsA);
+  DECLARE_FUNCTION(execGetPixelAspect);
+  DECLARE_FUNCTION(execShouldSpawnObject);
+
+  // (B - A) in 65536-unit angles, signed: -32768..32767.
+  INT AngleDiff(INT A, INT B);
 
   // Registration of the root class (does nothing for the root object).
   void StaticConstructor() {}
@@ -270,6 +456,11 @@ public:
   // Configuration and localized text of the object.
   void LoadConfig(UBOOL Propagate = 0, UClass* InClass = nullptr, const TCHAR* Filename = nullptr);
   void LoadLocalized();
+  // Writes the properties whose flags hold every bit of Mask to the named
+  // configuration file (the class's own section when null); restores the
+  // class's configuration properties from its file.
+  void SaveConfig(DWORD Mask = CPF_Config, const TCHAR* Filename = nullptr);
+  void ResetConfig(UClass* InClass);
 
   // The object table (slot numbers, hash, root set).
   void AddObject(INT InIndex);
@@ -290,6 +481,10 @@ public:
 
   // Lookup and naming.
   static UObject* StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, UBOOL ExactClass = 0);
+  // Finds or loads the object from its package file; null, without a report,
+  // when the package or the object is missing.
+  static UObject* StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename,
+                                   DWORD LoadFlags, UPackageMap* Sandbox);
   static UObject* StaticFindObjectChecked(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name,
                                           UBOOL ExactClass = 0);
   static FName MakeUniqueObjectName(UObject* Outer, UClass* Class);

@@ -5,3 +5,7 @@
 void UObject::LoadConfig(UBOOL Propagate, UClass* InClass, const TCHAR* Filename) {}
 
 void UObject::LoadLocalized() {}
+
+void UObject::SaveConfig(DWORD Mask, const TCHAR* Filename) {}
+
+void UObject::ResetConfig(UClass* Class) {}

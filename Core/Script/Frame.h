@@ -59,6 +59,8 @@ struct FNativeEntry {
 Native* FindNativeEntry(FNativeEntry* Table, const TCHAR* Name);
 // The by-name table and finder of the root object's natives.
 extern FNativeEntry GCoreUObjectNatives[];
+// The by-name table of the root object's built-in operators and functions.
+extern FNativeEntry GCoreUObjectBuiltinNatives[];
 Native* FindCoreUObjectNative(const TCHAR* Name);
 
 // Declares a native of a class; defines it at a fixed number (-1 for natives

@@ -213,4 +213,7 @@ FNativeEntry GCoreUObjectNatives[] = {
     {nullptr, nullptr},
 };
 
-Native* FindCoreUObjectNative(const TCHAR* Name) { return FindNativeEntry(GCoreUObjectNatives, Name); }
+Native* FindCoreUObjectNative(const TCHAR* Name) {
+  Native* Found = FindNativeEntry(GCoreUObjectNatives, Name);
+  return Found ? Found : FindNativeEntry(GCoreUObjectBuiltinNatives, Name);
+}

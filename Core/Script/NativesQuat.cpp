@@ -1,8 +1,8 @@
 // The root object's natives on quaternions and interpolation curves.
-#include "ScriptArithmetic.h"
-
+#include "Class.h"
 #include "MathCurve.h"
 #include "MathTypes.h"
+#include "ScriptArithmetic.h"
 
 // Radians to 65536-unit angles: 32768 / pi in single precision.
 static const FLOAT RadiansToUnits = 10430.378f;
@@ -57,3 +57,99 @@ void ScriptCurveOutputRange(const FInterpCurve& Curve, FLOAT& Min, FLOAT& Max) {
     if (Out > Max) Max = Out;
   }
 }
+
+/*----------------------------------------------------------------------------
+  Natives.
+----------------------------------------------------------------------------*/
+
+void UObject::execQuatProduct(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FQuat, A);
+  P_GET_STRUCT(FQuat, B);
+  P_FINISH;
+  *(FQuat*)Result = A * B;
+}
+IMPLEMENT_FUNCTION(UObject, -1, execQuatProduct)
+
+void UObject::execQuatInvert(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FQuat, Q);
+  P_FINISH;
+  *(FQuat*)Result = FQuat(-Q.X, -Q.Y, -Q.Z, Q.W);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execQuatInvert)
+
+void UObject::execQuatRotateVector(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FQuat, Q);
+  P_GET_STRUCT(FVector, V);
+  P_FINISH;
+  *(FVector*)Result = Q.RotateVector(V);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execQuatRotateVector)
+
+void UObject::execQuatFindBetween(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FVector, A);
+  P_GET_STRUCT(FVector, B);
+  P_FINISH;
+  *(FQuat*)Result = ScriptQuatFindBetween(A, B);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execQuatFindBetween)
+
+void UObject::execQuatFromAxisAndAngle(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FVector, Axis);
+  P_GET_FLOAT(Angle);
+  P_FINISH;
+  *(FQuat*)Result = ScriptQuatFromAxisAndAngle(Axis, Angle);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execQuatFromAxisAndAngle)
+
+void UObject::execQuatFromRotator(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FRotator, R);
+  P_FINISH;
+  *(FQuat*)Result = ScriptQuatFromRotator(R);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execQuatFromRotator)
+
+void UObject::execQuatToRotator(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FQuat, Q);
+  P_FINISH;
+  *(FRotator*)Result = ScriptQuatToRotator(Q);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execQuatToRotator)
+
+void UObject::execQuatSlerp(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FQuat, A);
+  P_GET_STRUCT(FQuat, B);
+  P_GET_FLOAT(Alpha);
+  P_FINISH;
+  SlerpQuat(*(FQuat*)Result, A, B, Alpha);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execQuatSlerp)
+
+// A curve operand is a copy of the caller's points, freed on return.
+void UObject::execInterpCurveEval(FFrame& Stack, RESULT_DECL) {
+  FInterpCurveInit Curve;
+  Stack.Step(Stack.Object, &Curve);
+  P_GET_FLOAT(In);
+  P_FINISH;
+  *(FLOAT*)Result = Curve.Eval(In);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execInterpCurveEval)
+
+void UObject::execInterpCurveGetInputDomain(FFrame& Stack, RESULT_DECL) {
+  FInterpCurveInit Curve;
+  Stack.Step(Stack.Object, &Curve);
+  P_GET_FLOAT_REF(Min);
+  P_GET_FLOAT_REF(Max);
+  P_FINISH;
+  ScriptCurveInputDomain(Curve, *Min, *Max);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execInterpCurveGetInputDomain)
+
+void UObject::execInterpCurveGetOutputRange(FFrame& Stack, RESULT_DECL) {
+  FInterpCurveInit Curve;
+  Stack.Step(Stack.Object, &Curve);
+  P_GET_FLOAT_REF(Min);
+  P_GET_FLOAT_REF(Max);
+  P_FINISH;
+  ScriptCurveOutputRange(Curve, *Min, *Max);
+}
+IMPLEMENT_FUNCTION(UObject, -1, execInterpCurveGetOutputRange)

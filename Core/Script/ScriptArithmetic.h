@@ -11,11 +11,9 @@ struct FVector;
 struct FRotator;
 struct FQuat;
 struct FInterpCurve;
-class FString;
 
-// Script bools: any non-zero word is true; results are written as this word.
-enum : DWORD { SCRIPT_TRUE = 0x80000000u, SCRIPT_FALSE = 0 };
-inline DWORD ScriptBool(bool Value) { return Value ? SCRIPT_TRUE : SCRIPT_FALSE; }
+// A script bool as the natives write it: true is the top bit of the word.
+inline DWORD ScriptBool(bool Value) { return Value ? 0x80000000u : 0u; }
 
 // Ints.
 inline INT ScriptAdd(INT A, INT B) { return (INT)((DWORD)A + (DWORD)B); }
@@ -76,10 +74,6 @@ FVector ScriptVRand();
 FRotator ScriptRotRand(bool bRoll);
 // V reflected at the plane of the normal N (N normalised first).
 FVector ScriptMirrorVectorByNormal(const FVector& V, const FVector& N);
-// Text to vector and rotator: the first number, then the text after the
-// first comma, then after the second; missing components are 0.
-FVector ScriptStringToVector(const TCHAR* Text);
-FRotator ScriptStringToRotator(const TCHAR* Text);
 
 // Quaternions.
 // The rotation that turns unit direction A into unit direction B; the
