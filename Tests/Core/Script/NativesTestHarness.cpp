@@ -99,7 +99,7 @@ void NativesTest::SetUp() {
   for (const FInterpCurvePoint& P : {FInterpCurvePoint(0, 10), FInterpCurvePoint(1, 20), FInterpCurvePoint(2, 0)})
     Curves[2].Points.AddItem(P);
   for (const FInterpCurvePoint& P :
-       {FInterpCurvePoint(0, 1), FInterpCurvePoint(1, 5), FInterpCurvePoint(1, 9), FInterpCurvePoint(2, 3)})
+       {FInterpCurvePoint(1, 5), FInterpCurvePoint(1, 9), FInterpCurvePoint(2, 3)})
     Curves[3].Points.AddItem(P);
   GTestCurves = Curves;
   SavedByName = GNatives[NATIVE_TestByName];

@@ -73,8 +73,8 @@ public:
   }
 };
 
-// The curves that Curve(Index) copies: 0 has no point, 1 one point,
-// 2 the points (0, 10), (1, 20), (2, 0), 3 the points (0, 1), (1, 5), (1, 9), (2, 3).
+// The curves that Curve(Index) copies: 0 has no point, 1 the point (0, 5),
+// 2 the points (0, 10), (1, 20), (2, 0), 3 the points (1, 5), (1, 9), (2, 3).
 const FInterpCurve& NativesTestCurve(INT Index);
 
 // Emits one operand expression.
