@@ -85,9 +85,10 @@ extern INT GCurrentGammaSetting;
 // N frames have run.
 void MainLoop(UEngine* Engine);
 
-// The frame's disc-error check on the drive status. Until the disc layer's check
-// is wired in it does nothing; tests may replace it. After it the frame's disc
-// check serves a pending reset or power request (MaybeShutdownWii).
+// The frame's disc-error check on the drive status (FRVLDVDError::TestForError,
+// which ends by serving pending reset and power requests); tests may replace it.
+// After it the frame serves a pending reset or power request (MaybeShutdownWii)
+// in any case.
 extern void (*GDiscErrorCheck)();
 
 // ---- Buttons and remotes ---------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "Launch.h"
 
-#include "CoreStandIns.h"
+#include "CoreInit.h"
 #include "MemUtils.h"
 #include "OS/OS.h"
 

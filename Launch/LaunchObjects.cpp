@@ -2,8 +2,12 @@
 // handed to platform libraries.
 #include "Launch.h"
 
+#include "FileManager.h"
+#include "FileManagerWiiDVD.h"
+#include "FileManagerWiiNAND.h"
 #include "MallocAnsiTracked.h"
 #include "MallocGCN.h"
+#include "OutputDevice.h"
 #include "PAD/WPAD.h"
 #include "VideoBaseStandIn.h"
 
@@ -14,6 +18,26 @@ FMallocGCN Malloc;
 // The sanitizer build keeps engine memory on the C runtime so the sanitizers see it.
 FMallocAnsiTracked MallocTracked;
 #endif
+
+// The devices handed to the core at each life's start.
+FOutputDeviceGCN GCNLog;
+FOutputDeviceGCNError Error;
+namespace {
+// The feedback context's lists hold engine memory, which goes with the heaps at
+// the end of a life: it is never destroyed.
+union FWarnStorage {
+  FFeedbackContextAnsi Device;
+  FWarnStorage() : Device() {}
+  ~FWarnStorage() {}
+} WarnStorage;
+}  // namespace
+FFeedbackContextAnsi& Warn = WarnStorage.Device;
+
+// The disc and the flash memory, and the combined manager over them that heads
+// the chain of file managers (its list is filled at each life's start).
+FFileManagerWiiDVD FileManagerDVD;
+FFileManagerWiiNAND FileManagerNAND;
+FFileManagerCombined FileManagerBase;
 
 DWORD ResidentHeapSize = WPADGetWorkMemorySize();
 BYTE* ResidentHeap = static_cast<BYTE*>(appPreInitMalloc(ResidentHeapSize, WIIMEM_MEM2));

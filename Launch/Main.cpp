@@ -2,7 +2,9 @@
 // life of the engine, and when that life ends with a reboot request starts the
 // next one. The next life runs in a new process (the program runs itself again
 // with the stored URL), so every static starts from its first-entry state.
-#include "CoreStandIns.h"
+#include "CoreInit.h"
+#include "DVD/DVD.h"
+#include "DiscError.h"
 #include "Host/HostSettings.h"
 #include "Host/SignalWatcher.h"
 #include "Launch.h"
@@ -64,11 +66,16 @@ int main(int Argc, char** Argv) {
     OSReport("Init: Power-off pending\n");
   }
 
+  // The disc-error check serves the buttons while it waits for the drive.
+  GDiscErrorServeRequests = MaybeShutdownWii;
+
   SavedLaunchData.URL[0] = 0;
   RVLBase::Init();
   VISetGamma(GCurrentGammaSetting);
   if ((SCGetAspectRatio() & 0xFF) == SC_ASPECT_RATIO_16x9) GPixelAspectRatio = 1.33333f;
   GSafeAreaWidthPct = GSafeAreaHeightPct = 0.95f;
+  // The disc-error check shows the messages, not the disc library.
+  DVDSetAutoFatalMessaging(false);
   OSReport("Init: Pixel aspect ratio %g\n", GPixelAspectRatio);
   if (!SaveElfExtents()) OSReport("Init: No static-data snapshot: each life runs in a new process\n");
 

@@ -1,6 +1,8 @@
 #include "Launch.h"
 
-#include "CoreStandIns.h"
+#include "CoreInit.h"
+#include "DVD/DVD.h"
+#include "DiscError.h"
 #include "Host/HostSettings.h"
 #include "PAD/KPAD.h"
 #include "StandInEngine.h"
@@ -9,7 +11,9 @@
 
 namespace {
 
-void NoDiscErrorCheck() {}
+// The disc check of a frame: the disc-error screens while the drive reports a
+// problem, then the pending reset and power requests.
+void DiscErrorCheck() { FRVLDVDError().TestForError(DVDGetDriveStatus()); }
 
 // The gamma setting the console's screen dimming leaves alone: while the screen
 // is dimmed the loop holds this one and puts the player's setting back after.
@@ -33,7 +37,7 @@ void FollowScreenDimming() {
 
 }  // namespace
 
-void (*GDiscErrorCheck)() = NoDiscErrorCheck;
+void (*GDiscErrorCheck)() = DiscErrorCheck;
 
 void MainLoop(UEngine* Engine) {
   GIsRunning = 1;

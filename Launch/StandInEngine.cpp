@@ -1,7 +1,7 @@
 #include "StandInEngine.h"
 
 #include "CharUtils.h"
-#include "CoreStandIns.h"
+#include "CoreInit.h"
 #include "DVD/DVD.h"
 #include "Launch.h"
 

@@ -1,13 +1,21 @@
 // One life of the engine, as far as it exists: the command line, the map's
-// chapter number, the allocator's heaps, and the frame loop over the stand-in
-// engine. The engine's own start-up and shutdown take its place when they land.
+// chapter number, the core's start-up (allocator, disc and flash file managers,
+// ini files, names, object system, system object), the frame loop over the
+// stand-in engine, and the core's shutdown. The engine's own start-up and
+// shutdown take its place when they land.
 #include "Launch.h"
 
+#include "Config.h"
 #include "CoreGlobals.h"
-#include "CoreStandIns.h"
+#include "CoreInit.h"
+#include "FileManager.h"
+#include "FileManagerWiiDVD.h"
+#include "FileManagerWiiNAND.h"
+#include "Localize.h"
 #include "MallocAnsiTracked.h"
 #include "MallocGCN.h"
 #include "OS/OS.h"
+#include "OutputDevice.h"
 #include "StandInEngine.h"
 
 #include <string>
@@ -16,8 +24,17 @@ extern FMallocGCN Malloc;
 #if VMO_SANITIZE
 extern FMallocAnsiTracked MallocTracked;
 #endif
+extern FOutputDeviceGCN GCNLog;
+extern FOutputDeviceGCNError Error;
+extern FFeedbackContextAnsi& Warn;
+extern FFileManagerWiiDVD FileManagerDVD;
+extern FFileManagerWiiNAND FileManagerNAND;
+extern FFileManagerCombined FileManagerBase;
 
 namespace {
+
+// The managers of the base of the chain: the disc first, then the flash memory.
+FFileManager* BaseManagers[2] = {&FileManagerDVD, &FileManagerNAND};
 
 void LogArenas(const char* Category) {
   OSReport("%s: MEM1 arena [%p, %p), MEM2 arena [%p, %p)\n", Category, OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi(),
@@ -39,22 +56,44 @@ void LogHeaps(const FMallocGCN& M) {
   OSReport("Init: Expanded heap MEM2: %u bytes free\n", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM2HeapIndex()]));
   OSReport("Init: MallocMEM1: %d bytes\n", kMem1HeapSize);
 }
+
+// The console allocator as the core sees it: it reports the heaps as soon as
+// they are built, before anything is taken from them, and passes every request
+// on.
+class FMallocReportingHeaps : public FMalloc {
+public:
+  explicit FMallocReportingHeaps(FMallocGCN& InInner) : Inner(InInner) {}
+  void Free(void* Ptr) override { Inner.Free(Ptr); }
+  void Init(bool Reset, bool Unused) override {
+    Inner.Init(Reset, Unused);
+    LogHeaps(Inner);
+  }
+  void Exit() override { Inner.Exit(); }
+  void* Malloc(DWORD Size, const TCHAR* Tag) override { return Inner.Malloc(Size, Tag); }
+  void* Realloc(void* Ptr, DWORD Size, const TCHAR* Tag) override { return Inner.Realloc(Ptr, Size, Tag); }
+
+private:
+  FMallocGCN& Inner;
+};
 #endif
 
 }  // namespace
 
 int original_main(int Argc, char** Argv) {
   LogArenas("Init");
+  GIsStarted = 1;
 
   // The engine's command line: the arguments joined by single spaces, the start
-  // URL first.
+  // URL first, and the system ini, which is always gcngame.ini.
   std::string CmdLine;
   for (int i = 1; i < Argc; ++i) {
     if (i > 1) CmdLine += ' ';
     CmdLine += Argv[i];
   }
-  appSetCmdLine(CmdLine.c_str());
-  OSReport("Init: Command line: %s\n", GCmdLine);
+  CmdLine += " INI=gcngame.ini";
+
+  FileManagerBase.Managers = BaseManagers;
+  FileManagerBase.Count = 2;
 
   // The map name is the start URL up to its first "?".
   std::string MapName = Argc > 1 ? Argv[1] : "";
@@ -65,14 +104,14 @@ int original_main(int Argc, char** Argv) {
 
   FMalloc* const PreviousMalloc = GMalloc;
 #if VMO_SANITIZE
-  GMalloc = &MallocTracked;
-  GMalloc->Init(true, false);
   OSReport("Init: Engine memory from the C runtime, live blocks tracked (sanitizer build)\n");
+  FMalloc* const LifeMalloc = &MallocTracked;
 #else
-  GMalloc = &Malloc;
-  GMalloc->Init(true, false);
-  LogHeaps(Malloc);
+  FMallocReportingHeaps ReportingMalloc(Malloc);
+  FMalloc* const LifeMalloc = &ReportingMalloc;
 #endif
+  appInit(appPackage(), CmdLine.c_str(), LifeMalloc, &GCNLog, &Error, &Warn, &FileManagerBase,
+          FConfigCacheIni::Factory, 1);
 
   {
     FStandInEngine Engine(MapName.c_str());
@@ -80,6 +119,12 @@ int original_main(int Argc, char** Argv) {
     MainLoop(&Engine);
     OSReport("Exit: Main loop ended after %d frames\n", Engine.FramesTicked);
   }
+
+  appPreExit();
+  FileManagerBase.Managers = nullptr;
+  FileManagerBase.Count = 0;
+  appExit();
+  GIsStarted = 0;
 
   GMalloc->Exit();
   GMalloc = PreviousMalloc;

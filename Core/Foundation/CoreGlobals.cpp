@@ -20,5 +20,3 @@ void appSetCmdLine(const TCHAR* CmdLine) {
 }
 
 UBOOL GIsScriptable = 0;
-UBOOL GIsUTracing = 0;
-UBOOL GIsStrict = 0;

@@ -21,4 +21,4 @@ inline const TCHAR* appCmdLine() { return GCmdLine; }
 // script); GIsStrict is set by the switch STRICT.
 extern UBOOL GIsScriptable;
 extern UBOOL GIsUTracing;
-extern UBOOL GIsStrict;
+extern UBOOL GIsStrict;  // both defined with the start-up (CoreInit.cpp)

@@ -16,6 +16,8 @@ public:
   typedef TArray<TCHAR, INT, 2147483616> FCharArray;
 
   FString() {}
+  // Writes nothing: for string members of script-visible objects (FStringNoInit).
+  explicit FString(ENoInit) : FCharArray(E_NoInit) {}
   FString(const FString& Other) : FCharArray(Other) {}
   FString(const TCHAR* Text);
   // Count characters from Text and a terminator (count Count + 1); when Text
@@ -88,6 +90,22 @@ private:
 };
 
 inline DWORD GetTypeHash(const FString& S) { return appStrihash(*S); }
+
+// A string member of a script-visible object: the object's memory already holds
+// its value (or zeros, a valid empty string), so the default constructor writes
+// nothing.
+class FStringNoInit : public FString {
+public:
+  FStringNoInit() : FString(E_NoInit) {}
+  FStringNoInit& operator=(const FString& Other) {
+    FString::operator=(Other);
+    return *this;
+  }
+  FStringNoInit& operator=(const TCHAR* Other) {
+    FString::operator=(Other);
+    return *this;
+  }
+};
 
 // Str = Src; returns Str's text.
 const TCHAR* appFromAnsi(FString& Str, const TCHAR* Src);

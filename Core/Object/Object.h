@@ -506,12 +506,28 @@ public:
   // Block is null) the class's default object, starting from the parent's defaults.
   static void InitClassDefaultObject(UClass* InClass, UBOOL SetOuter = 0, BYTE* Block = nullptr);
 
+  // Garbage collection (GarbageCollect.h). One full collection: everything
+  // that neither the root set nor an object carrying one of KeepFlags reaches
+  // is destroyed and deleted, and names nothing uses are deleted.
+  static void CollectGarbage(DWORD KeepFlags);
+  // Passes GObjRoot and every object carrying one of KeepFlags and all of
+  // RequiredFlags through Ar as object references.
+  static void SerializeRootSet(FArchive& Ar, DWORD KeepFlags, DWORD RequiredFlags);
+  // Destroys and deletes every object that carries RF_Unreachable (natives
+  // are destroyed only at exit and never deleted), then deletes unreachable
+  // names that are not native.
+  static void PurgeGarbage();
+
   // Registration and start-up.
   static void ProcessRegistrants();
   static void StaticInit();
   static void StaticExit();
   static void StaticTick() {}
   static void StaticShutdownAfterError();
+
+  // The current language code, and changing it (every object is told).
+  static const TCHAR* GetLanguage();
+  static void SetLanguage(const TCHAR* LangExt);
 
   // Dangling reference checks (report nothing).
   static void CheckDanglingRefs(UObject* Object);

@@ -7,6 +7,7 @@
 #include "Package.h"
 #include "Parse.h"
 #include "Subsystem.h"
+#include "System.h"
 #include "TextBuffer.h"
 
 INT GObjRegisterCount = 0;
@@ -107,17 +108,13 @@ void UObject::StaticExit() {
   if (GObjTransientPkg)
     GObjTransientPkg->RemoveFromRoot();
 
-  // Loaders go; every other object stays and goes with the heaps.
+  // Loaders are purged without marking; every other object stays and goes
+  // with the heaps.
+  for (INT i = 0; i < GObjLoaders.Num(); i++)
+    if (UObject* Loader = GObjLoaders(i))
+      Loader->SetFlags(RF_Unreachable | RF_TagGarbage);
   GExitPurge = 1;
-  for (INT i = GObjLoaders.Num() - 1; i >= 0; i--) {
-    UObject* Loader = GObjLoaders(i);
-    if (!Loader)
-      continue;
-    Loader->SetFlags(RF_Unreachable | RF_TagGarbage);
-    Loader->ConditionalDestroy();
-    if (!(Loader->GetFlags() & RF_Native))
-      delete Loader;
-  }
+  PurgeGarbage();
   GExitPurge = 0;
 
   GObjObjects.Empty();

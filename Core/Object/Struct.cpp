@@ -379,9 +379,12 @@ void UStruct::Serialize(FArchive& Ar) {
   Ar << ScriptSize;
   if (Ar.IsLoading()) {
     Script.Empty();
-    // The bytecode must fit the array and the bytes the archive holds.
+    // The bytecode must fit the array and the bytes the archive holds. The size is
+    // the in-memory size: in older packages a 4-byte object or name operand is
+    // stored as a compact index of as little as one byte, so the stored form can be
+    // up to four times shorter.
     const SQWORD Left = appArchiveBytesLeft(Ar);
-    if (ScriptSize < 0 || ScriptSize > TArray<BYTE>::Limit || (Left >= 0 && ScriptSize > Left)) {
+    if (ScriptSize < 0 || ScriptSize > TArray<BYTE>::Limit || (Left >= 0 && ScriptSize > 4 * Left)) {
       Ar.ArIsError = 1;
       ScriptSize = 0;
     }

@@ -1,15 +1,20 @@
-// Subsystems, the system object and the load/save manager base. Registered
-// now; their operations come with their own files.
+// Subsystems and the load/save manager base. The system object (USystem) is in
+// System.h.
 #pragma once
 
+#include "Exec.h"
 #include "Object.h"
 
-class USubsystem : public UObject {
+// An object that takes commands and is ticked: the base of the engine's
+// subsystems (engine, devices, the system object).
+class USubsystem : public UObject, public FExec {
   DECLARE_CLASS(USubsystem, UObject, CLASS_Abstract | CLASS_Transient, "Core")
-};
 
-class USystem : public USubsystem {
-  DECLARE_CLASS(USystem, USubsystem, CLASS_Config, "Core")
+public:
+  USubsystem() {}
+  // A subsystem that knows no command.
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override { return 0; }
+  virtual void Tick(FLOAT DeltaTime) {}
 };
 
 class ULoadSaveManagerBase : public UObject {

@@ -1,5 +1,5 @@
 // The launch record, the arguments of the next life and the static-data snapshot.
-#include "CoreStandIns.h"
+#include "CoreInit.h"
 #include "Launch.h"
 #include "OS/OS.h"
 

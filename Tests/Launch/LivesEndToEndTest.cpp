@@ -10,6 +10,8 @@
 namespace {
 
 const std::string MENU_URL = "Menu_map?Menu=GUI.zul_DlgMenuPressStart";
+// Every life's command line ends with the system ini.
+const std::string INI_SWITCH = " INI=gcngame.ini";
 
 // A URL of Length characters for map Map whose characters tell their position.
 std::string LongURL(const std::string& Map, size_t Length) {
@@ -24,10 +26,10 @@ TEST(LaunchEndToEndTest, WithoutAURLTheFirstLifeRunsTheMenuMap) {
   FTempDir Disc, Nand;
   FProcessResult R = RunVmo(Disc, Nand, {"--frames=2"}, {"VMO_ASPECT=16:9"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  const int Cmd = FindLine(R.Output, "Init: Command line: " + MENU_URL);
-  ASSERT_GE(Cmd, 0) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map name Menu_map", Cmd), Cmd + 1) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 39", Cmd), Cmd + 2) << R.Output;
+  const int Map = FindLine(R.Output, "Init: Map name Menu_map");
+  ASSERT_GE(Map, 0) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 39", Map), Map + 1) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL + INI_SWITCH, Map), Map + 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Pixel aspect ratio 1.33333"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 2 frames"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Exit: Reboot"), std::string::npos) << R.Output;
@@ -51,9 +53,10 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
 
   // First life: the URL and switches it was given, a reboot requested at frame 2.
-  const int First = FindLine(R.Output, "Init: Command line: MapA?Game=X -NOSOUND");
+  const int First = FindLine(R.Output, "Init: Map name MapA");
   ASSERT_GE(First, 0) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 0", First), First + 2) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 0", First), First + 1) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH, First), First) << R.Output;
   const int Reboot = FindLine(R.Output, "Exit: Reboot to " + Cut, First);
   ASSERT_GT(Reboot, First) << R.Output;
   const int Ended = FindLine(R.Output, "Exit: Main loop ended after 2 frames", First);
@@ -62,10 +65,10 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
 
   // Next life: the first 511 characters of the URL, then the switches of the first start.
   EXPECT_EQ(FindLine(R.Output, READY_LINE, Reboot), Reboot + 1) << R.Output;
-  const int Next = FindLine(R.Output, "Init: Command line: " + Cut + " -NOSOUND", Reboot);
+  const int Next = FindLine(R.Output, "Init: Map name D3_Bookends3", Reboot);
   ASSERT_GT(Next, Reboot) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map name D3_Bookends3", Next), Next + 1) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 36", Next), Next + 2) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 36", Next), Next + 1) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: " + Cut + " -NOSOUND" + INI_SWITCH, Next), Next) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 3 frames", Next), Next) << R.Output;
   EXPECT_EQ(CountLines(R.Output, READY_LINE), 2) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to "), 1) << R.Output;
@@ -79,7 +82,7 @@ TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Reboot to MapB"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 2) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 4 frames", FindLine(R.Output, "Init: Command line: MapB")),
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 4 frames", FindLine(R.Output, "Init: Command line: MapB" + INI_SWITCH)),
             0)
       << R.Output;
 }
@@ -95,14 +98,14 @@ TEST(LaunchEndToEndTest, ResetRestartsTheProgramAsTheConsoleBoots) {
   // default start URL.
   ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
   ASSERT_TRUE(P.WaitForLine("Init: Disc " + Disc.Path())) << P.Output();
-  ASSERT_TRUE(P.WaitForLine("Init: Command line: " + MENU_URL)) << P.Output();
   ASSERT_TRUE(P.WaitForLine("Init: Map ID 39")) << P.Output();
+  ASSERT_TRUE(P.WaitForLine("Init: Command line: " + MENU_URL + INI_SWITCH)) << P.Output();
   ASSERT_TRUE(P.WaitForLine("Init: Main loop")) << P.Output();
   P.Signal(SIGINT);
   FProcessResult R = P.Finish();
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Command line: MapA?Game=X -NOSOUND"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH), 1) << R.Output;
 }
 
 class LaunchEndToEndPowerTest : public testing::TestWithParam<int> {};
@@ -143,7 +146,7 @@ TEST(LaunchEndToEndTest, AResetPendingFromTheLastLifeRestartsBeforeTheNextLife) 
   EXPECT_GT(Restart, Pending) << R.Output;
   // No life ran with the URL the program was given.
   EXPECT_EQ(R.Output.find("MapA"), std::string::npos) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL), Restart) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL + INI_SWITCH), Restart) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 1 frames"), 1) << R.Output;
 }
 

@@ -1,5 +1,5 @@
 // The frame loop under the test clock, with an engine that records what it sees.
-#include "CoreStandIns.h"
+#include "CoreInit.h"
 #include "Host/HostSettings.h"
 #include "Host/TestClock.h"
 #include "Launch.h"

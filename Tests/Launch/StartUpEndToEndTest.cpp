@@ -71,7 +71,10 @@ TEST(LaunchEndToEndTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
   FTempDir Disc, Nand;
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "-NOSOUND", "--frames=3", "LANG=det"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("\nInit: Command line: SomeMap?Game=X -NOSOUND LANG=det\n"), std::string::npos) << R.Output;
+  // The system ini is always gcngame.ini.
+  EXPECT_NE(R.Output.find("\nInit: Command line: SomeMap?Game=X -NOSOUND LANG=det INI=gcngame.ini\n"),
+            std::string::npos)
+      << R.Output;
   EXPECT_NE(R.Output.find("\nInit: Map name SomeMap\n"), std::string::npos) << R.Output;
   EXPECT_NE(R.Output.find("\nInit: Disc " + Disc.Path() + "\n"), std::string::npos) << R.Output;
 }
@@ -125,7 +128,18 @@ TEST(LaunchEndToEndTest, SanitizerBuildTracksEngineBlocks) {
   FTempDir Disc, Nand;
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("\nExit: 0 engine memory blocks left at exit, freed\n"), std::string::npos) << R.Output;
+  // The objects of the life (classes, the system object) are not destroyed one
+  // by one: they go with the heaps, after the core has shut down.
+  const std::regex Left(R"(^Exit: (\d+) engine memory blocks left at exit, freed$)");
+  int Blocks = -1;
+  for (const std::string& L : Lines(R.Output)) {
+    std::smatch M;
+    if (std::regex_match(L, M, Left)) Blocks = std::stoi(M[1]);
+  }
+  EXPECT_GT(Blocks, 0) << R.Output;
+  EXPECT_LT(FindLine(R.Output, "Exit: Releasing the configuration cache and the name table"),
+            FindLine(R.Output, "Exit: " + std::to_string(Blocks) + " engine memory blocks left at exit, freed"))
+      << R.Output;
 }
 
 TEST(LaunchEndToEndTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {

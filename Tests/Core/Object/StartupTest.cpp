@@ -5,7 +5,7 @@
 #include "Factory.h"
 #include "Linker.h"
 #include "Package.h"
-#include "Subsystem.h"
+#include "System.h"
 #include "TestNativePackage.h"
 #include "TextBuffer.h"
 
@@ -43,18 +43,21 @@ TEST(ObjectStartup, CreatesTheTransientPackageNamedPackage) {
   EXPECT_EQ(Transient->GetClass(), UPackage::StaticClass());
 }
 
-TEST(ObjectStartup, TableHoldsOnlyCoreClassesAndTwoPackages) {
-  INT Classes = 0, Packages = 0, Others = 0;
+TEST(ObjectStartup, TableHoldsOnlyCoreClassesTheirNativePropertiesAndTwoPackages) {
+  INT Classes = 0, Packages = 0, Properties = 0, Others = 0;
   for (FObjectIterator It; It; ++It) {
     if (It->GetClass() == UClass::StaticClass())
       Classes++;
     else if (It->GetClass() == UPackage::StaticClass())
       Packages++;
+    else if (It->IsA(UProperty::StaticClass()) && It->GetOuter()->GetClass() == UClass::StaticClass())
+      Properties++;
     else
       Others++;
   }
   EXPECT_EQ(Classes, 34);
   EXPECT_EQ(Packages, 2);
+  EXPECT_GT(Properties, 0) << "the system object's configuration";
   EXPECT_EQ(Others, 0);
 }
 

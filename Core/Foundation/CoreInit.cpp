@@ -1,0 +1,282 @@
+#include "CoreInit.h"
+
+#include <string>
+
+#include "Config.h"
+#include "CoreGlobals.h"
+#include "DVD/DVD.h"
+#include "FileLoad.h"
+#include "FileManager.h"
+#include "FileManagerWiiNAND.h"
+#include "Malloc.h"
+#include "MathTypes.h"
+#include "MathUtils.h"
+#include "MemStack.h"
+#include "Name.h"
+#include "Object.h"
+#include "OS/OS.h"
+#include "OutputDevice.h"
+#include "Parse.h"
+#include "System.h"
+
+// ---- Globals ------------------------------------------------------------------------------
+
+TCHAR GIni[INI_NAME_SIZE] = "";
+TCHAR GUserIni[INI_NAME_SIZE] = "";
+TCHAR GVerIni[INI_NAME_SIZE] = "";
+TCHAR GBuildLabel[INI_NAME_SIZE] = "No Label";
+UBOOL GIsStrict = 0;
+UBOOL GIsUTracing = 0;
+DOUBLE GSecondsPerCycle = 1.0;
+DOUBLE GHomeMenuOffset = 0.0;
+TCHAR GModule[32] = "";
+std::atomic<INT> GIsRunning{0};
+std::atomic<INT> GIsRequestingExit{0};
+
+namespace {
+
+// The memory stack's chunk size.
+constexpr INT GMEM_CHUNK_SIZE = 65536;
+
+// Any path of the disc that exists only on the first game of the two.
+const TCHAR* const GWF42_MARKER = "/Mem/D0_0130_EAGLES.mem";
+
+void BuildCRCTable() {
+  for (DWORD i = 0; i < 256; i++) {
+    DWORD C = i << 24;
+    for (INT Bit = 0; Bit < 8; Bit++)
+      C = (C & 0x80000000u) ? (C << 1) ^ 0x04C11DB7u : (C << 1);
+    GCRCTable[i] = C;
+  }
+}
+
+void BuildLogsTable() {
+  GLogs[0] = 0;
+  for (INT i = 1; i <= 256; i++) {
+    BYTE Bits = 0;
+    for (INT V = i; V; V >>= 1)
+      Bits++;
+    GLogs[i] = Bits;
+  }
+}
+
+// A value from the command line that becomes a file name must stay in the
+// System folder: no path separators, no drive and no "." or "..".
+bool IsPlainFileName(const TCHAR* Name) {
+  if (!Name[0] || appStrcmp(Name, ".") == 0 || appStrcmp(Name, "..") == 0)
+    return false;
+  for (const TCHAR* C = Name; *C; C++)
+    if (*C == '/' || *C == '\\' || *C == ':')
+      return false;
+  return true;
+}
+
+// Out = the value of Key on the command line when it is a plain file name;
+// false (Out untouched) when it is missing or refused.
+bool ParseIniName(const TCHAR* Key, TCHAR (&Out)[INI_NAME_SIZE]) {
+  TCHAR Value[INI_NAME_SIZE];
+  if (!Parse(GCmdLine, Key, Value, INI_NAME_SIZE))
+    return false;
+  if (!IsPlainFileName(Value)) {
+    GLog->Logf(NAME_Warning, "Ignoring %s%s: not a file name in the System folder", Key, Value);
+    return false;
+  }
+  appStrcpy(Out, Value);
+  return true;
+}
+
+// Copies the file From to To when To does not exist (through GFileManager).
+// True when a copy was written.
+bool CopyIfMissing(const TCHAR* From, const TCHAR* To) {
+  if (GFileManager->FileSize(To) >= 0)
+    return false;
+  FString Text;
+  appLoadFileToString(Text, From);
+  return appSaveStringToFile(Text, To) != 0;
+}
+
+// The identifier counter (A lowest).
+DWORD GuidA = 0, GuidB = 0, GuidC = 0, GuidD = 0;
+
+// The clipboard. Its text lives on the C runtime's heap, not in engine memory,
+// so it outlives the allocator's heaps at the end of a life.
+std::string& ClipboardText() {
+  static std::string Text;
+  return Text;
+}
+
+}  // namespace
+
+// ---- Start-up and shutdown ------------------------------------------------------------
+
+void InitIsGWF42() { GIsGWF42 = DVDConvertPathToEntrynum(GWF42_MARKER) >= 0; }
+
+void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, FOutputDevice* InLog,
+             FOutputDeviceError* InError, FFeedbackContext* InWarn, FFileManager* InFileManager,
+             FConfigCacheFactory ConfigFactory, UBOOL RequireConfig) {
+  GFileManager = InFileManager;
+
+  BuildCRCTable();
+  BuildLogsTable();
+  GLog->Logf(NAME_Init, "CRC and bit-length tables built");
+
+  // Kept whole on this host (the console cuts it at 1023 characters).
+  appSetCmdLine(InCmdLine);
+  GLog->Logf(NAME_Init, "Command line: %s", GCmdLine);
+
+  GLog = InLog;
+  GError = InError;
+  GWarn = InWarn;
+  GLog->Logf(NAME_Init, "Output devices installed");
+
+  InitIsGWF42();
+  GLog->Logf(NAME_Init, "Game variant: GIsGWF42 %i", GIsGWF42);
+
+  GMalloc = InMalloc;
+  GMalloc->Init(true, false);
+  GLog->Logf(NAME_Init, "Allocator started");
+
+  FName::StaticInit();
+  GLog->Logf(NAME_Init, "Name table started");
+
+  GFileManager->Init(1);
+  GFileManager->SetDefaultDirectory("/System");
+  GLog->Logf(NAME_Init, "File manager started");
+
+  GIsStrict = ParseParam(GCmdLine, "STRICT");
+  if (ParseParam(GCmdLine, "MAKENAMES"))
+    GTransientNaming = 1;
+
+  // The ini files.
+  if (!ParseIniName("INI=", GIni))
+    appSprintf(GIni, "%s.ini", InPackage ? InPackage : "");
+  const bool SystemIniMade = RequireConfig && CopyIfMissing("Default.ini", GIni);
+  GLog->Logf(NAME_Init, "System ini %s%s", GIni, SystemIniMade ? " (created from Default.ini)" : "");
+
+  if (!ParseIniName("USERINI=", GUserIni))
+    appStrcpy(GUserIni, "User.ini");
+  const bool UserIniMissing = RequireConfig && GFileManager->FileSize(GUserIni) < 0;
+  GLog->Logf(NAME_Init, "User ini %s%s", GUserIni, UserIniMissing ? " (missing: DefUser.ini in its place)" : "");
+
+  if (!ParseIniName("VERSIONINI=", GVerIni))
+    appStrcpy(GVerIni, "Version.ini");
+  const bool VersionIniMade = RequireConfig && CopyIfMissing("Version.ini", GVerIni);
+  GLog->Logf(NAME_Init, "Version ini %s%s", GVerIni, VersionIniMade ? " (created from Version.ini)" : "");
+
+  GConfig = ConfigFactory();
+  GConfig->Init(GIni, UserIniMissing ? "DefUser.ini" : GUserIni, RequireConfig);
+  GLog->Logf(NAME_Init, "Configuration cache started");
+
+  TCHAR Language[256];
+  if (GConfig->GetString("Engine.Engine", "Language", Language, ARRAY_COUNT(Language))) {
+    UObject::SetLanguage(Language);
+    GLog->Logf(NAME_Init, "Language %s", UObject::GetLanguage());
+  } else {
+    GLog->Logf(NAME_Init, "Language %s (none configured)", UObject::GetLanguage());
+  }
+
+  UObject::StaticInit();
+  GLog->Logf(NAME_Init, "Object system started");
+
+  GMem.Init(GMEM_CHUNK_SIZE);
+  GLog->Logf(NAME_Init, "Memory stack started");
+
+  GIsUTracing = ParseParam(GCmdLine, "UTRACE");
+  GTransientNaming = (GTransientNaming || GIsUTracing) ? 1 : 0;
+
+  appPlatformInit();
+  GLog->Logf(NAME_Init, "System object: %i package paths, %i suppressed log categories", GSys->Paths.Num(),
+             GSys->Suppress.Num());
+
+  GConfig->GetString("Version", "BuildLabel", GBuildLabel, ARRAY_COUNT(GBuildLabel), GVerIni);
+  GLog->Logf(NAME_Init, "Build label %s", GBuildLabel);
+}
+
+void appPlatformInit() {
+  GSys = new (UObject::GetTransientOuter()) USystem;
+  GSys->AddToRoot();
+  LoadSystemConfigStandIn(GSys);
+  GPackageSearch.Paths = &GSys->Paths;
+  GPackageSearch.CachePath = &GSys->CachePath;
+  GPackageSearch.CacheExt = &GSys->CacheExt;
+  for (INT i = 0; i < GSys->Suppress.Num(); i++)
+    GSys->Suppress(i).SetFlags(NAMEFLAG_Suppress);
+  // The single-precision 1e-6, widened.
+  GSecondsPerCycle = (DOUBLE)1e-6f;
+}
+
+void appPreExit() {
+  GLog->Logf(NAME_Exit, "Shutting down the memory stack and the object system");
+  GMem.Exit();
+  UObject::StaticExit();
+}
+
+void appExit() {
+  GLog->Logf(NAME_Exit, "Releasing the configuration cache and the name table");
+  if (GConfig) {
+    GConfig->Exit();
+    delete GConfig;
+    GConfig = nullptr;
+  }
+  // The system object is left to the allocator's heaps, which go right after.
+  GPackageSearch = FPackageSearchSettings();
+  GSys = nullptr;
+  FName::StaticExit();
+}
+
+// ---- Platform services ---------------------------------------------------------------------
+
+DOUBLE appSecondsReal() { return DOUBLE(OSGetTime()) / DOUBLE(OS_TIMER_CLOCK) - GHomeMenuOffset; }
+
+DOUBLE appSeconds() { return appSecondsReal(); }
+
+DWORD appCycles() {
+  // Ticks times 2^32 / (ticks per microsecond), in 64 bits; the high half is
+  // the count. The product wraps exactly when the 32-bit count does.
+  return (DWORD)(((QWORD)OSGetTime() * 70699050ull) >> 32);
+}
+
+void appSleep(FLOAT Seconds) {
+  if (!(Seconds > 0.f))
+    return;
+  // Longer than a day is taken as a day (the tick count must fit).
+  const DOUBLE Clamped = Seconds < 86400.f ? (DOUBLE)Seconds : 86400.0;
+  const OSTime Wait = (OSTime)(Clamped * OS_TIMER_CLOCK);
+  const OSTime Start = OSGetTime();
+  for (;;) {
+    const OSTime Elapsed = OSGetTime() - Start;
+    if (Elapsed >= Wait)
+      return;
+    OSSleepTicks(Wait - Elapsed);
+  }
+}
+
+void appRequestExit(INT) { GIsRequestingExit = 1; }
+
+FGuid appCreateGuid() {
+  if (++GuidA == 0 && ++GuidB == 0 && ++GuidC == 0)
+    ++GuidD;
+  return FGuid(GuidA, GuidB, GuidC, GuidD);
+}
+
+void appClipboardCopy(const TCHAR* Text) { ClipboardText() = Text ? Text : ""; }
+
+FString appClipboardPaste() { return FString(ClipboardText().c_str()); }
+
+const TCHAR* appBaseDir() { return "/System"; }
+
+const TCHAR* appComputerName() { return "Computer"; }
+
+const TCHAR* appTimestamp() { return ""; }
+
+const TCHAR* appPackage() { return GModule; }
+
+void* appGetDllHandle(const TCHAR*) { return (void*)(PTRINT)-1; }
+
+void appSystemTime(INT&, INT&, INT&, INT&, INT&, INT&, INT&, INT&) {}
+
+void appDebugBreak() {}
+
+void appLaunchURL(const TCHAR*, const TCHAR*, FString*) {}
+
+void appCleanFileCache() {}

@@ -1,0 +1,382 @@
+// Garbage collection: marking from the root set and native objects, deletion of
+// unreachable objects and names, elimination of references (also inside
+// bytecode), NOGC, and the exit purge.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Class.h"
+#include "GarbageCollect.h"
+#include "Package.h"
+#include "ScriptKit/ScriptAssembler.h"
+#include "ScriptTokens.h"
+#include "TestNativePackage.h"
+
+// Holds object references and a name in native members, which it passes to
+// reference collectors in its Serialize; counts how often a collector walked it.
+class UTestGCHolder : public UObject {
+  DECLARE_CLASS(UTestGCHolder, UObject, 0, "TestPkg")
+
+public:
+  UObject* Refs[3];
+  FName NameRef;
+  INT CollectorVisits;
+
+  UTestGCHolder() {}
+  void Serialize(FArchive& Ar) override {
+    UObject::Serialize(Ar);
+    if (!Ar.IsLoading() && !Ar.IsSaving()) {
+      CollectorVisits++;
+      for (UObject*& Ref : Refs)
+        Ar << Ref;
+      Ar << NameRef;
+    }
+  }
+  void Destroy() override;
+};
+IMPLEMENT_CLASS(UTestGCHolder)
+
+namespace {
+
+// What each holder's Destroy saw of its first reference.
+struct FDestroySeen {
+  UObject* Holder;
+  UBOOL RefWasValid;
+  UBOOL GarbageCollecting;
+};
+std::vector<FDestroySeen> GDestroySeen;
+
+}  // namespace
+
+void UTestGCHolder::Destroy() {
+  GDestroySeen.push_back({this, Refs[0] ? Refs[0]->IsValid() : 0, GIsGarbageCollecting});
+  UObject::Destroy();
+}
+
+namespace {
+
+UTestGCHolder* MakeHolder(const char* Name, UObject* A = nullptr, UObject* B = nullptr, DWORD Flags = 0) {
+  UTestGCHolder* H = ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), UObject::CreatePackage(nullptr, "GcPkg"),
+                                                    Name, Flags);
+  H->Refs[0] = A;
+  H->Refs[1] = B;
+  return H;
+}
+
+// An object as the table knows it: gone once its slot no longer holds it.
+struct FWatch {
+  UObject* Object;
+  INT Index;
+  explicit FWatch(UObject* InObject) : Object(InObject), Index(InObject->GetIndex()) {}
+  bool Alive() const { return UObject::GetIndexedObject(Index) == Object; }
+};
+
+TEST(GarbageCollect, UnreachableChainIsDeleted) {
+  UTestObject::StaticClass();
+  UTestGCHolder* C = MakeHolder("GcChainC");
+  UTestGCHolder* B = MakeHolder("GcChainB", C);
+  UTestGCHolder* A = MakeHolder("GcChainA", B);
+  const FWatch WA(A), WB(B), WC(C);
+  UObject* Package = A->GetOuter();
+  const FWatch WPackage(Package);
+  const INT Available = GObjAvailable.Num();
+
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_FALSE(WA.Alive());
+  EXPECT_FALSE(WB.Alive());
+  EXPECT_FALSE(WC.Alive());
+  // Nothing else refers to their package either.
+  EXPECT_FALSE(WPackage.Alive());
+  EXPECT_EQ(GObjAvailable.Num(), Available + 4);
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, ANY_PACKAGE, "GcChainA"), nullptr);
+  // The core survives: native classes, their properties and packages.
+  EXPECT_NE(UObject::StaticFindObject(UClass::StaticClass(), ANY_PACKAGE, "TestObject"), nullptr);
+  EXPECT_NE(UObject::StaticFindObject(UPackage::StaticClass(), nullptr, "Core"), nullptr);
+  EXPECT_NE(UObject::StaticFindObject(nullptr, UTestObject::StaticClass(), "IntValue"), nullptr);
+  EXPECT_NE(UObject::GetTransientPackage(), nullptr);
+  EXPECT_TRUE(UObject::GetTransientPackage()->IsValid());
+}
+
+TEST(GarbageCollect, RootSetKeepsWhatItReachesUntilRemoved) {
+  UTestGCHolder* C = MakeHolder("GcRootC");
+  UTestGCHolder* B = MakeHolder("GcRootB", nullptr, C);
+  UTestGCHolder* R = MakeHolder("GcRoot", B);
+  UTestGCHolder* Loose = MakeHolder("GcLoose", C);
+  R->AddToRoot();
+  const FWatch WR(R), WB(B), WC(C), WLoose(Loose);
+
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_TRUE(WR.Alive());
+  EXPECT_TRUE(WB.Alive());
+  EXPECT_TRUE(WC.Alive());
+  EXPECT_FALSE(WLoose.Alive());
+  // Survivors stay collection candidates and are reachable.
+  for (UObject* O : {(UObject*)R, (UObject*)B, (UObject*)C}) {
+    EXPECT_TRUE(O->GetFlags() & RF_TagGarbage) << O->GetName();
+    EXPECT_FALSE(O->GetFlags() & RF_Unreachable) << O->GetName();
+  }
+
+  R->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_FALSE(WR.Alive());
+  EXPECT_FALSE(WB.Alive());
+  EXPECT_FALSE(WC.Alive());
+}
+
+TEST(GarbageCollect, NativeObjectsAreRootsAndNeverDeleted) {
+  UTestGCHolder* Reached = MakeHolder("GcNativeReached");
+  UTestGCHolder* Native = MakeHolder("GcNative", Reached, nullptr, RF_Native);
+  const FWatch WNative(Native), WReached(Reached);
+
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_TRUE(WNative.Alive());
+  EXPECT_TRUE(WReached.Alive());
+
+  // Left unreachable, a native object is neither destroyed nor deleted by a
+  // purge outside the exit.
+  Native->SetFlags(RF_Unreachable | RF_TagGarbage);
+  UObject::PurgeGarbage();
+  EXPECT_TRUE(WNative.Alive());
+  EXPECT_FALSE(Native->GetFlags() & RF_Destroyed);
+}
+
+TEST(GarbageCollect, ExitPurgeDestroysNativesButDeletesOnlyTheRest) {
+  UTestGCHolder* Native = MakeHolder("GcExitNative", nullptr, nullptr, RF_Native);
+  UTestGCHolder* Plain = MakeHolder("GcExitPlain");
+  const FWatch WNative(Native), WPlain(Plain);
+  Native->SetFlags(RF_Unreachable | RF_TagGarbage);
+  Plain->SetFlags(RF_Unreachable | RF_TagGarbage);
+  GExitPurge = 1;
+  UObject::PurgeGarbage();
+  GExitPurge = 0;
+  EXPECT_TRUE(WNative.Alive());
+  EXPECT_TRUE(Native->GetFlags() & RF_Destroyed);
+  EXPECT_FALSE(WPlain.Alive());
+}
+
+TEST(GarbageCollect, ReferencesToEliminatedObjectsAreNulled) {
+  UTestGCHolder* Doomed = MakeHolder("GcDoomed");
+  UTestGCHolder* KeptDoomed = MakeHolder("GcKeptDoomed", nullptr, nullptr, RF_Native);
+  UTestGCHolder* Root = MakeHolder("GcElimRoot", Doomed, KeptDoomed);
+  Root->Refs[2] = Doomed;
+  Root->AddToRoot();
+  Doomed->AddToRoot();
+  Doomed->SetFlags(RF_EliminateObject);
+  KeptDoomed->SetFlags(RF_EliminateObject);
+  const FWatch WDoomed(Doomed), WKept(KeptDoomed);
+
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(Root->Refs[0], nullptr);
+  EXPECT_EQ(Root->Refs[1], nullptr);
+  EXPECT_EQ(Root->Refs[2], nullptr);
+  // Its root entry was nulled too, so nothing reached it.
+  EXPECT_FALSE(WDoomed.Alive());
+  EXPECT_NE(GObjRoot.FindItemIndex(nullptr), INDEX_NONE);
+  EXPECT_EQ(GObjRoot.FindItemIndex(Doomed), INDEX_NONE);
+  // A native one survives as a root, but references to it are gone all the same.
+  EXPECT_TRUE(WKept.Alive());
+}
+
+TEST(GarbageCollect, NoGCMarksButDeletesNothing) {
+  UTestGCHolder* Loose = MakeHolder("GcNoGCLoose");
+  UTestGCHolder* Rooted = MakeHolder("GcNoGCRooted");
+  Rooted->AddToRoot();
+  const FWatch WLoose(Loose);
+  const FName LooseName = Loose->GetFName();
+
+  GNoGC = 1;
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_TRUE(WLoose.Alive());
+  EXPECT_TRUE(Loose->GetFlags() & RF_Unreachable);
+  EXPECT_FALSE(Loose->GetFlags() & RF_Destroyed);
+  EXPECT_FALSE(Rooted->GetFlags() & RF_Unreachable);
+  EXPECT_TRUE(FName::IsValid(LooseName.GetIndex()));
+
+  GNoGC = 0;
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_FALSE(WLoose.Alive());
+}
+
+TEST(GarbageCollect, ExitPurgeRunsUnderNoGC) {
+  GDestroySeen.clear();
+  UTestGCHolder* Loose = MakeHolder("GcNoGCExitLoose");
+  UTestGCHolder* Rooted = MakeHolder("GcNoGCExitRooted");
+  Rooted->AddToRoot();
+  // A holder in the loader list stands for a loader: the exit purges it,
+  // rooted or not.
+  UTestGCHolder* Loader = MakeHolder("GcNoGCExitLoader");
+  Loader->AddToRoot();
+  GObjLoaders.AddItem(Loader);
+  const FWatch WLoose(Loose), WLoader(Loader);
+
+  GNoGC = 1;
+  UObject::CollectGarbage(RF_Native);
+  ASSERT_TRUE(WLoose.Alive());
+  ASSERT_TRUE(WLoader.Alive());
+  ASSERT_TRUE(GDestroySeen.empty());
+
+  UObject::StaticExit();
+  GNoGC = 0;
+  std::vector<UObject*> Destroyed;
+  for (const FDestroySeen& Seen : GDestroySeen)
+    Destroyed.push_back(Seen.Holder);
+  EXPECT_EQ(Destroyed, (std::vector<UObject*>{Loose, Loader}));
+  EXPECT_FALSE(UObject::GetInitialized());
+}
+
+TEST(GarbageCollect, UnusedNamesArePurgedUsedAndNativeNamesKept) {
+  const FName Unused("GcUnusedName");
+  const FName Native("GcNativeName", NameFindOrAddNative);
+  UTestGCHolder* Kept = MakeHolder("GcNamedKept");
+  Kept->NameRef = FName("GcNameHeld");
+  Kept->AddToRoot();
+  UTestGCHolder* Dead = MakeHolder("GcNamedDead");
+  Dead->NameRef = FName("GcNameOfDead");
+  const INT UnusedIndex = Unused.GetIndex(), NativeIndex = Native.GetIndex();
+  const INT HeldIndex = Kept->NameRef.GetIndex(), DeadObjectName = Dead->GetFName().GetIndex();
+  const INT DeadHeld = Dead->NameRef.GetIndex(), KeptName = Kept->GetFName().GetIndex();
+
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_FALSE(FName::IsValid(UnusedIndex));
+  EXPECT_FALSE(FName::IsValid(DeadObjectName));
+  EXPECT_FALSE(FName::IsValid(DeadHeld));
+  EXPECT_TRUE(FName::IsValid(NativeIndex));
+  EXPECT_TRUE(FName::IsValid(HeldIndex));
+  EXPECT_TRUE(FName::IsValid(KeptName));
+  EXPECT_STREQ(*Kept->NameRef, "GcNameHeld");
+  // Built-in names are native.
+  EXPECT_TRUE(FName::IsValid(NAME_Begin));
+}
+
+TEST(GarbageCollect, ObjectReachedTwiceIsWalkedOnce) {
+  UTestGCHolder* Shared = MakeHolder("GcShared");
+  UTestGCHolder* A = MakeHolder("GcShareA", Shared, Shared);
+  UTestGCHolder* B = MakeHolder("GcShareB", Shared);
+  A->AddToRoot();
+  B->AddToRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(Shared->CollectorVisits, 1);
+  EXPECT_EQ(A->CollectorVisits, 1);
+}
+
+TEST(GarbageCollect, AllGarbageIsDestroyedBeforeAnyIsDeleted) {
+  GDestroySeen.clear();
+  // B takes the lower slot, so a purge that deleted as it went would free B
+  // before A's destruction looks at it.
+  UTestGCHolder* B = MakeHolder("GcOrderB");
+  UTestGCHolder* A = MakeHolder("GcOrderA", B);
+  ASSERT_LT(B->GetIndex(), A->GetIndex());
+  UObject::CollectGarbage(RF_Native);
+  ASSERT_EQ(GDestroySeen.size(), 2u);
+  for (const FDestroySeen& Seen : GDestroySeen)
+    EXPECT_TRUE(Seen.GarbageCollecting);
+  EXPECT_TRUE(GDestroySeen[1].Holder == A && GDestroySeen[1].RefWasValid);
+  EXPECT_FALSE(GIsGarbageCollecting);
+}
+
+// Bytecode holds object handles and name indices; the collector sees them as
+// references and names.
+TEST(GarbageCollect, BytecodeReferencesAreMarkedAndEliminatedOnesNulled) {
+  UTestGCHolder* Used = MakeHolder("GcByCode");
+  UTestGCHolder* Called = MakeHolder("GcCalledByCode");
+  UTestGCHolder* Doomed = MakeHolder("GcDoomedByCode");
+  UTestGCHolder* Unused = MakeHolder("GcNotInCode");
+  Doomed->SetFlags(RF_EliminateObject);
+  const DWORD HUsed = UObject::GetObjectHandle(Used), HCalled = UObject::GetObjectHandle(Called);
+  const DWORD HDoomed = UObject::GetObjectHandle(Doomed);
+  const INT CodeName = FName("GcCodeName").GetIndex(), LabelName = FName("GcCodeLabel").GetIndex();
+  const FWatch WUsed(Used), WCalled(Called), WDoomed(Doomed), WUnused(Unused);
+
+  FScriptAssembler A;
+  A.Label("Top")
+      .Let().LocalVariable(HDoomed).ObjectConst(HUsed)
+      .FinalFunction(HCalled).NameConst(FScriptName::FromIndex(CodeName)).EndParms().DebugInfo(1, 2, "CALL")
+      .Label("Second").Return().ObjectConst(HDoomed)
+      .LabelTable({{FScriptName::FromIndex(LabelName), "Top"}});
+  const std::vector<BYTE> Memory = A.MemoryForm();
+  UStruct* Code = new (UObject::CreatePackage(nullptr, "GcCode"), "GcCode") UStruct((UStruct*)nullptr);
+  Code->Script.Add(INT(Memory.size()));
+  memcpy(Code->Script.GetData(), Memory.data(), Memory.size());
+  Code->AddToRoot();
+
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_TRUE(WUsed.Alive());
+  EXPECT_TRUE(WCalled.Alive());
+  EXPECT_FALSE(WDoomed.Alive());
+  EXPECT_FALSE(WUnused.Alive());
+  EXPECT_TRUE(FName::IsValid(CodeName));
+  EXPECT_TRUE(FName::IsValid(LabelName));
+
+  // Only the eliminated object's handles changed: both are 0 now.
+  std::vector<BYTE> Expected = Memory;
+  const DWORD Zero = 0;
+  memcpy(&Expected[2], &Zero, 4);                                  // Let, LocalVariable, handle
+  memcpy(&Expected[size_t(A.LabelOffset("Second")) + 2], &Zero, 4);  // Return, ObjectConst, handle
+  EXPECT_EQ(std::vector<BYTE>(Code->Script.GetData(), Code->Script.GetData() + Code->Script.Num()), Expected);
+}
+
+TEST(GarbageCollect, UnreachableCodeTakesItsReferencesAlong) {
+  UTestGCHolder* OnlyByCode = MakeHolder("GcOnlyByDeadCode");
+  const FWatch W(OnlyByCode);
+  FScriptAssembler A;
+  A.Return().ObjectConst(UObject::GetObjectHandle(OnlyByCode));
+  const std::vector<BYTE> Memory = A.MemoryForm();
+  UStruct* Code = new (UObject::CreatePackage(nullptr, "GcDeadCode"), "GcDeadCode") UStruct((UStruct*)nullptr);
+  Code->Script.Add(INT(Memory.size()));
+  memcpy(Code->Script.GetData(), Memory.data(), Memory.size());
+  const FWatch WCode(Code);
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_FALSE(W.Alive());
+  EXPECT_FALSE(WCode.Alive());
+}
+
+TEST(GarbageCollect, DamagedBytecodeDoesNotStopMarkingOthers) {
+  // A struct whose script does not parse is walked first; the one after it
+  // must still have its bytecode references marked.
+  UStruct* Bad = new (UObject::CreatePackage(nullptr, "GcBad"), "GcBad") UStruct((UStruct*)nullptr);
+  Bad->Script.AddItem(EX_StringConst);
+  Bad->Script.AddItem('x');
+  UTestGCHolder* Target = MakeHolder("GcAfterBad");
+  FScriptAssembler A;
+  A.Return().ObjectConst(UObject::GetObjectHandle(Target));
+  const std::vector<BYTE> Memory = A.MemoryForm();
+  UStruct* Good = new (UObject::CreatePackage(nullptr, "GcGood"), "GcGood") UStruct((UStruct*)nullptr);
+  Good->Script.Add(INT(Memory.size()));
+  memcpy(Good->Script.GetData(), Memory.data(), Memory.size());
+  UTestGCHolder* Root = MakeHolder("GcBadRoot", Bad, Good);
+  Root->AddToRoot();
+  const FWatch W(Target);
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_TRUE(W.Alive());
+}
+
+TEST(GarbageCollect, MarkingArchiveWavesAreBreadthFirst) {
+  UTestGCHolder* C = MakeHolder("GcWaveC");
+  UTestGCHolder* B = MakeHolder("GcWaveB", C);
+  UTestGCHolder* A = MakeHolder("GcWaveA", B);
+  for (INT i = 0; i < GObjObjects.Num(); i++)
+    if (UObject* O = GObjObjects(i))
+      O->SetFlags(RF_Unreachable | RF_TagGarbage);
+  FArchiveTagUsed Ar;
+  EXPECT_FALSE(Ar.IsLoading() || Ar.IsSaving() || Ar.IsTrans() || Ar.IsPersistent());
+  UObject* Ref = A;
+  Ar << Ref;
+  EXPECT_FALSE(A->GetFlags() & RF_Unreachable);
+  EXPECT_TRUE(B->GetFlags() & RF_Unreachable);
+  EXPECT_TRUE(Ar.ProcessMarkPass());   // A walked: B reached
+  EXPECT_FALSE(B->GetFlags() & RF_Unreachable);
+  EXPECT_TRUE(C->GetFlags() & RF_Unreachable);
+  EXPECT_TRUE(Ar.ProcessMarkPass());   // B walked: C reached
+  EXPECT_FALSE(C->GetFlags() & RF_Unreachable);
+  // The waves end once nothing new is reached.
+  INT Waves = 0;
+  while (Ar.ProcessMarkPass())
+    ASSERT_LT(++Waves, 100);
+  // Leave the table as a collection would find it.
+  for (INT i = 0; i < GObjObjects.Num(); i++)
+    if (UObject* O = GObjObjects(i))
+      O->ClearFlags(RF_Unreachable);
+}
+
+}  // namespace

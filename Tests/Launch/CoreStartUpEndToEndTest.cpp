@@ -1,0 +1,158 @@
+// The core's start-up and shutdown in the real vmo: the stages in order, the
+// system ini made from the disc's Default.ini on the first start, the system
+// object's settings, and the log categories it suppresses.
+#include "VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The title's data directory in the flash memory.
+const std::string FLASH_HOME = "title/00010000/564d4f45/data";
+
+const std::string DEFAULT_INI =
+    "[Core.System]\n"
+    "Paths=../System/*.u\n"
+    "Paths=../Maps/*.zulmap\n"
+    "Suppress=DevLoad\n"
+    "CachePath=../Cache\n"
+    "CacheExt=.uxx\n";
+
+// The flash folders of a console where the game has run before: the title
+// folder of the game (G for the first of the two, S for the second) with its
+// System folder.
+void MakeFlashSystemFolder(const FTempDir& Nand, const std::string& Title) {
+  std::filesystem::create_directories(Nand.Path() + "/" + FLASH_HOME + "/" + Title + "/System");
+}
+
+std::string FlashSystemFile(const std::string& Title, const std::string& Name) {
+  return FLASH_HOME + "/" + Title + "/System/" + Name;
+}
+
+// The index of each line in order, each after the one before; -1 from the first
+// that is missing.
+std::vector<int> FindInOrder(const std::string& Output, const std::vector<std::string>& Wanted) {
+  std::vector<int> At;
+  int From = 0;
+  for (const std::string& W : Wanted) {
+    const int I = From < 0 ? -1 : FindLine(Output, W, From);
+    At.push_back(I);
+    From = I < 0 ? -1 : I + 1;
+  }
+  return At;
+}
+
+}  // namespace
+
+TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder) {
+  FTempDir Disc, Nand;
+  Disc.WriteFile("System/Default.ini", DEFAULT_INI);
+  MakeFlashSystemFolder(Nand, "S");
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=2"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const std::vector<std::string> Stages = {
+      "Init: Map name SomeMap",
+      "Init: CRC and bit-length tables built",
+      "Init: Command line: SomeMap INI=gcngame.ini",
+      "Init: Output devices installed",
+      "Init: Game variant: GIsGWF42 0",
+      "Init: Allocator started",
+      "Init: Name table started",
+      "Init: File manager started",
+      "Init: System ini gcngame.ini (created from Default.ini)",
+      "Init: User ini User.ini (missing: DefUser.ini in its place)",
+      "Init: Version ini Version.ini",
+      "Init: Configuration cache started",
+      "Init: Language int (none configured)",
+      "Init: Object system started",
+      "Init: Memory stack started",
+      "Init: System object: 2 package paths, 1 suppressed log categories",
+      "Init: Build label ",
+      "Init: Main loop",
+      "Exit: Main loop ended after 2 frames",
+      "Exit: Shutting down the memory stack and the object system",
+      "Exit: Releasing the configuration cache and the name table",
+  };
+  const std::vector<int> At = FindInOrder(R.Output, Stages);
+  for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;
+  // The copy lives in the flash memory, the disc being read-only.
+  ASSERT_TRUE(Nand.Exists(FlashSystemFile("S", "gcngame.ini"))) << R.Output;
+  EXPECT_EQ(Nand.ReadFile(FlashSystemFile("S", "gcngame.ini")), DEFAULT_INI);
+
+  // The next start reads the copy, whatever Default.ini now says.
+  Disc.WriteFile("System/Default.ini", "[Core.System]\nPaths=Only/*.u\n");
+  FProcessResult Next = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
+  EXPECT_EQ(Next.ExitCode, 0) << Next.Output;
+  EXPECT_EQ(CountLines(Next.Output, "Init: System ini gcngame.ini"), 1) << Next.Output;
+  EXPECT_EQ(CountLines(Next.Output, "Init: System object: 2 package paths, 1 suppressed log categories"), 1)
+      << Next.Output;
+}
+
+TEST(CoreLaunchEndToEndTest, ASystemIniOnTheDiscIsUsedAsItIs) {
+  FTempDir Disc, Nand;
+  Disc.WriteFile("System/Default.ini", DEFAULT_INI);
+  Disc.WriteFile("System/gcngame.ini", "[Core.System]\nPaths=*.u\n");
+  Disc.WriteFile("System/Version.ini", "[Version]\nBuildLabel=Disc 12\n");
+  Disc.WriteFile("System/DefUser.ini", "[Engine.Input]\nA=1\n");
+  Disc.WriteFile("System/User.ini", "[Engine.Input]\nA=2\n");
+  MakeFlashSystemFolder(Nand, "S");
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini gcngame.ini"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: System object: 1 package paths, 0 suppressed log categories"), 1)
+      << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Build label Disc 12"), 1) << R.Output;
+  EXPECT_FALSE(Nand.Exists(FlashSystemFile("S", "gcngame.ini")));
+}
+
+TEST(CoreLaunchEndToEndTest, ASuppressedCategorysLinesDisappearOnceTheSystemObjectExists) {
+  FTempDir Disc, Nand;
+  Disc.WriteFile("System/gcngame.ini", "[Core.System]\nSuppress=Init\nSuppress=Exit\n");
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Logged before the system object read its settings.
+  EXPECT_EQ(CountLines(R.Output, "Init: Memory stack started"), 1) << R.Output;
+  // Logged after: dropped, in both suppressed categories.
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: System object:"), 0) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Build label"), 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Shutting down the memory stack and the object system"), 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Releasing the configuration cache and the name table"), 0) << R.Output;
+  // The launcher's own lines go to the debug output, not through the log.
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 1 frames"), 1) << R.Output;
+}
+
+TEST(CoreLaunchEndToEndTest, TheFirstGameKeepsItsSystemIniInItsOwnFlashFolder) {
+  FTempDir Disc, Nand;
+  Disc.WriteFile("System/Default.ini", DEFAULT_INI);
+  Disc.WriteFile("Mem/D0_0130_EAGLES.mem", std::string(1024, '\0'));
+  MakeFlashSystemFolder(Nand, "G");
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Game variant: GIsGWF42 1"), 1) << R.Output;
+  EXPECT_EQ(Nand.ReadFile(FlashSystemFile("G", "gcngame.ini")), DEFAULT_INI);
+}
+
+TEST(CoreLaunchEndToEndTest, IniNamesOnTheCommandLineCannotLeaveTheSystemFolder) {
+  FTempDir Disc, Nand;
+  Disc.WriteFile("Maps/Evil.ini", "[Core.System]\nPaths=Evil/*.u\n");
+  Disc.WriteFile("System/Mine.ini", "[Engine.Input]\nA=1\n");
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "USERINI=../Maps/Evil.ini", "VERSIONINI=Mine.ini", "--frames=1"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Warning: Ignoring USERINI=../Maps/Evil.ini: not a file name in the System folder"), 1)
+      << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini (missing: DefUser.ini in its place)"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Version ini Mine.ini"), 1) << R.Output;
+}
+
+TEST(CoreLaunchEndToEndTest, TheConfiguredLanguageIsSet) {
+  FTempDir Disc, Nand;
+  Disc.WriteFile("System/gcngame.ini", "[Engine.Engine]\nLanguage=frt\n");
+  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Language frt"), 1) << R.Output;
+}
