@@ -15,10 +15,5 @@ extern const TCHAR* GCmdLine;
 void appSetCmdLine(const TCHAR* CmdLine);
 inline const TCHAR* appCmdLine() { return GCmdLine; }
 
-// Run-state switches the script machine reads. GIsScriptable is set once the
-// engine is up (script events are dropped while it is clear); GIsUTracing is
-// the script tracing switch (all ones or 0, set by the switch UTRACE and by
-// script); GIsStrict is set by the switch STRICT.
+// Set once the engine is up: script events are dropped while it is clear.
 extern UBOOL GIsScriptable;
-extern UBOOL GIsUTracing;
-extern UBOOL GIsStrict;  // both defined with the start-up (CoreInit.cpp)

@@ -38,9 +38,16 @@ void UProperty::Serialize(FArchive& Ar) {
     Offset = 0;
 }
 
+INT UProperty::AlignedOuterOffset(INT Alignment) {
+  UObject* TheOuter = GetOuter();
+  if (TheOuter && TheOuter->IsA(UStruct::StaticClass()))
+    return ((UStruct*)TheOuter)->AlignPropertyOffset(Alignment);
+  return 0;
+}
+
 void UProperty::LinkAligned(INT InElementSize, INT Alignment) {
   ElementSize = (_WORD)InElementSize;
-  Offset = (_WORD)GetOuterStruct()->AlignPropertyOffset(Alignment);
+  Offset = (_WORD)AlignedOuterOffset(Alignment);
 }
 
 UBOOL UProperty::ShouldSerializeValue(FArchive& Ar) const {
@@ -225,14 +232,13 @@ void UBoolProperty::Serialize(FArchive& Ar) {
 }
 
 void UBoolProperty::Link(FArchive& Ar, UProperty* Prev) {
-  UStruct* OuterStruct = GetOuterStruct();
   UBoolProperty* PrevBool =
       (Prev && (Prev->GetClass()->ClassFlags & CLASS_IsAUBoolProperty)) ? (UBoolProperty*)Prev : nullptr;
-  if (OuterStruct->MergeBools() && PrevBool && (PrevBool->BitMask >> 1) != 0) {
+  if (((UField*)GetOuter())->MergeBools() && PrevBool && (PrevBool->BitMask >> 1) != 0) {
     Offset = PrevBool->Offset;
     BitMask = PrevBool->BitMask >> 1;
   } else {
-    Offset = (_WORD)OuterStruct->AlignPropertyOffset(4);
+    Offset = (_WORD)AlignedOuterOffset(4);
     BitMask = 0x80000000;
   }
   ElementSize = sizeof(DWORD);

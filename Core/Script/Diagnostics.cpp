@@ -4,6 +4,7 @@
 
 #include "Class.h"
 #include "CoreGlobals.h"
+#include "CoreInit.h"
 
 INT GLineNo = INDEX_NONE;
 FFrameLogDevice FFrame::LogDevice;

@@ -307,10 +307,14 @@ void UObject::execDynArrayLength(FFrame& Stack, RESULT_DECL) {
       *(INT*)Result = 0;
     return;
   }
-  if (Result)
+  if (Result) {
     *(INT*)Result = ((FScriptArray*)GPropAddr)->Num();
-  else
+    // The length is no int in memory: a native that takes it by reference gets
+    // its own copy instead of the array's header.
+    GPropAddr = nullptr;
+  } else {
     GRuntimeUCFlags |= RUNTIMEUC_DynArrayLength;
+  }
 }
 IMPLEMENT_FUNCTION(UObject, EX_DynArrayLength, execDynArrayLength)
 
@@ -423,6 +427,8 @@ IMPLEMENT_FUNCTION(UObject, EX_StructMember, execStructMember)
 // Assignment
 
 void UObject::execLet(FFrame& Stack, RESULT_DECL) {
+  // Only this assignment's own target may mark an array length.
+  GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
   GPropAddr = nullptr;
   Stack.Step(Stack.Object, nullptr);
   if (!GPropAddr) {

@@ -11,9 +11,14 @@ namespace {
 // A bounded cursor over bytecode; once it would pass the end it stays there and
 // reports the walk as broken.
 struct FCodeWalker {
+  // Nesting far beyond any compiled expression: a damaged stream of nested
+  // tokens cannot exhaust the stack.
+  enum { MAX_DEPTH = 1024 };
+
   const BYTE* P;
   const BYTE* End;
   bool Ok;
+  INT Depth = 0;
 
   FCodeWalker(const BYTE* InP, const BYTE* InEnd) : P(InP), End(InEnd), Ok(InP && InEnd && InP <= InEnd) {}
 
@@ -73,9 +78,19 @@ struct FCodeWalker {
     }
   }
   void Expr();
+  void ExprBody();
 };
 
 void FCodeWalker::Expr() {
+  if (++Depth > MAX_DEPTH) {
+    Ok = false;
+    P = End;
+  }
+  ExprBody();
+  Depth--;
+}
+
+void FCodeWalker::ExprBody() {
   const BYTE T = Byte();
   if (!Ok)
     return;
@@ -294,6 +309,8 @@ INT CastResultSize(BYTE Code) {
 
 // The property a place expression denotes (the array of an element, a member).
 UProperty* PlaceProperty(FCodeWalker& W) {
+  if (++W.Depth > FCodeWalker::MAX_DEPTH)
+    return nullptr;
   const BYTE T = W.Byte();
   switch (T) {
     case EX_LocalVariable:
@@ -321,6 +338,8 @@ UProperty* PlaceProperty(FCodeWalker& W) {
 }
 
 INT ValueSize(FCodeWalker& W, UObject* Context) {
+  if (++W.Depth > FCodeWalker::MAX_DEPTH)
+    return -1;
   const BYTE T = W.Byte();
   if (!W.Ok)
     return -1;

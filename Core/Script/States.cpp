@@ -9,6 +9,9 @@
 
 #include "Class.h"
 
+// The text of a name for a report (an index outside the table reads as "").
+static inline const TCHAR* NameText(FName Name) { return *Name ? *Name : ""; }
+
 static inline UBOOL IsProbeName(FName Name) {
   return Name.GetIndex() >= NAME_PROBEMIN && Name.GetIndex() < NAME_PROBEMAX;
 }
@@ -123,7 +126,7 @@ void UObject::execGotoLabel(FFrame& Stack, RESULT_DECL) {
   FName Label = NAME_None;
   Stack.Step(Stack.Object, &Label);
   if (!GotoLabel(Label))
-    Stack.Logf("GotoLabel (%s): Label not found", *Label ? *Label : "");
+    Stack.Logf("GotoLabel (%s): Label not found", NameText(Label));
 }
 IMPLEMENT_FUNCTION(UObject, EX_GotoLabel, execGotoLabel)
 
@@ -135,9 +138,9 @@ void UObject::execGotoState(FFrame& Stack, RESULT_DECL) {
   const EGotoState Outcome = State != CurrentState ? GotoState(State) : GOTOSTATE_Success;
   if (Outcome == GOTOSTATE_Success) {
     if (!GotoLabel(Label == NAME_None ? FName(NAME_Begin) : Label) && Label != NAME_None)
-      Stack.Logf("GotoState (%s %s): Label not found", *State, *Label);
+      Stack.Logf("GotoState (%s %s): Label not found", NameText(State), NameText(Label));
   } else if (Outcome == GOTOSTATE_NotFound && State != NAME_None && State != NAME_Auto) {
-    Stack.Logf("GotoState (%s %s): State not found", *State, *Label);
+    Stack.Logf("GotoState (%s %s): State not found", NameText(State), NameText(Label));
   }
 }
 IMPLEMENT_FUNCTION(UObject, 113, execGotoState)
@@ -150,7 +153,7 @@ void UObject::execEnable(FFrame& Stack, RESULT_DECL) {
     if (State && ((State->ProbeMask | Class->ProbeMask) & State->IgnoreMask & Bit))
       StateFrame->ProbeMask |= Bit;
   } else {
-    Stack.Logf("Enable: '%s' is not a probe function", *ProbeName ? *ProbeName : "");
+    Stack.Logf("Enable: '%s' is not a probe function", NameText(ProbeName));
   }
   P_FINISH;
 }
@@ -192,10 +195,13 @@ void RunStateCode(UObject* Object, FLOAT DeltaSeconds) {
   if (Frame->LatentAction) {
     // The poll native gets the state frame and the tick's time as its result.
     FLOAT Seconds = DeltaSeconds;
-    if (Frame->LatentAction > 0 && Frame->LatentAction < MAX_NATIVES)
-      (Object->*GNatives[Frame->LatentAction])(*Frame, &Seconds);
-    else
+    const INT Latent = Frame->LatentAction;
+    if (Latent > 0 && Latent < MAX_NATIVES) {
+      const Native Poll = GNatives[Latent];
+      (Object->*Poll)(*Frame, &Seconds);
+    } else {
       Frame->LatentAction = 0;
+    }
   }
   BYTE Buffer[SCRIPT_BUFFER_SIZE];
   appMemzero(Buffer, SCRIPT_BUFFER_ZEROED);

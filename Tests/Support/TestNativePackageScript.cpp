@@ -3,80 +3,29 @@
 #include "Archive.h"
 #include "Package.h"
 
-IMPLEMENT_CLASS(UTestArrayProperty)
-IMPLEMENT_CLASS(UTestRawProperty)
 IMPLEMENT_CLASS(UTestScriptObject)
+IMPLEMENT_CLASS(UTestTrackedIntProperty)
 
-// ----------------------------------------------------------------------------
-// Property stand-ins
+std::vector<INT>* UTestTrackedIntProperty::Destroyed = nullptr;
 
-typedef FArrayBase<_WORD, 65504> FTestScriptArray;
-
-void UTestArrayProperty::Link(FArchive& Ar, UProperty* Prev) { LinkAligned(sizeof(FTestScriptArray), 8); }
-
-UBOOL UTestArrayProperty::Identical(const void* A, const void* B) const {
-  const FTestScriptArray* ArrayA = (const FTestScriptArray*)A;
-  const FTestScriptArray* ArrayB = (const FTestScriptArray*)B;
-  const INT NumB = ArrayB ? ArrayB->Num() : 0;
-  if (ArrayA->Num() != NumB)
-    return 0;
-  for (INT i = 0; i < NumB; i++)
-    if (!Inner->Identical((const BYTE*)ArrayA->GetData() + i * Inner->ElementSize,
-                          (const BYTE*)ArrayB->GetData() + i * Inner->ElementSize))
-      return 0;
-  return 1;
-}
-
-void UTestArrayProperty::CopySingleValue(void* Dest, void* Src, UObject* SubobjectRoot) const {
-  FTestScriptArray* To = (FTestScriptArray*)Dest;
-  FTestScriptArray* From = (FTestScriptArray*)Src;
-  if (To == From)
-    return;
-  DestroyValue(Dest);
-  if (!From->Num())
-    return;
-  To->AddZeroed(Inner->ElementSize, From->Num());
-  for (INT i = 0; i < From->Num(); i++)
-    Inner->CopySingleValue((BYTE*)To->GetData() + i * Inner->ElementSize,
-                           (BYTE*)From->GetData() + i * Inner->ElementSize);
-}
-
-void UTestArrayProperty::DestroyValue(void* Dest) const {
-  FTestScriptArray* Array = (FTestScriptArray*)Dest;
-  for (INT i = 0; i < Array->Num(); i++)
-    Inner->DestroyValue((BYTE*)Array->GetData() + i * Inner->ElementSize);
-  Array->Empty(Inner->ElementSize);
-}
-
-UBOOL UTestRawProperty::Identical(const void* A, const void* B) const {
-  static const BYTE Zero[256] = {};
-  return appMemcmp(A, B ? B : Zero, ElementSize) == 0;
+void UTestTrackedIntProperty::DestroyValue(void* Dest) const {
+  if (Destroyed)
+    Destroyed->push_back(*(INT*)Dest);
 }
 
 // ----------------------------------------------------------------------------
 // The native class
 
-// A property of one of the stand-in kinds at a native offset.
-template <class T>
-static T* AddNativeProperty(UClass* Class, const TCHAR* Name, INT Offset, INT ElementSize, DWORD Flags) {
-  T* Property = new (Class, FName(Name), RF_Public) T;
-  Property->Offset = (_WORD)Offset;
-  Property->ElementSize = (_WORD)ElementSize;
-  Property->ArrayCount = 1;
-  Property->PropertyFlags = (_WORD)Flags;
-  Class->AddCppProperty(Property);
-  return Property;
-}
-
 void UTestScriptObject::StaticConstructor() {
   UClass* TheClass = GetClass();
-  UTestArrayProperty* Array = AddNativeProperty<UTestArrayProperty>(
-      TheClass, "IntArray", (INT)((BYTE*)&IntArray - (BYTE*)this), sizeof(FTestScriptArray), CPF_Edit | CPF_NeedCtorLink);
-  UIntProperty* Inner = new (Array, "IntArray", RF_Public) UIntProperty;
-  Inner->ElementSize = sizeof(INT);
-  Array->Inner = Inner;
-  AddNativeProperty<UTestRawProperty>(TheClass, "Delegate", (INT)((BYTE*)&Delegate - (BYTE*)this),
-                                      sizeof(FScriptDelegate), CPF_Edit);
+  new (TheClass, "Ref", RF_Public) UObjectProperty(CPP_PROPERTY(Ref), "Test", CPF_Edit, UObject::StaticClass());
+  new (TheClass, "Str", RF_Public) UStrProperty(CPP_PROPERTY(Str), "Test", CPF_Edit);
+  UArrayProperty* Tracked =
+      new (TheClass, "TrackedArray", RF_Public) UArrayProperty(CPP_PROPERTY(TrackedArray), "Test", CPF_Edit);
+  Tracked->Inner = new (Tracked, "TrackedArray", RF_Public) UTestTrackedIntProperty;
+  UArrayProperty* Array = new (TheClass, "IntArray", RF_Public) UArrayProperty(CPP_PROPERTY(IntArray), "Test", CPF_Edit);
+  new (Array, "IntArray", RF_Public) UIntProperty(EC_CppProperty, 0, "Test", CPF_Edit);
+  new (TheClass, "Delegate", RF_Public) UDelegateProperty(CPP_PROPERTY(Delegate), "Test", CPF_Edit, nullptr);
   UIntProperty* ManyProperty = new (TheClass, "Many", RF_Public) UIntProperty(CPP_PROPERTY(Many), "Test", CPF_Edit);
   ManyProperty->ArrayCount = MANY_COUNT;
   UIntProperty* FixedProperty = new (TheClass, "Fixed", RF_Public) UIntProperty(CPP_PROPERTY(Fixed), "Test", CPF_Edit);
@@ -153,6 +102,13 @@ void UTestScriptObject::execTestRecord(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UTestScriptObject, TESTNATIVE_Record, execTestRecord)
 
+void UTestScriptObject::execTestIncrement(FFrame& Stack, RESULT_DECL) {
+  P_GET_INT_REF(V);
+  P_FINISH;
+  *V += 1;
+}
+IMPLEMENT_FUNCTION(UTestScriptObject, TESTNATIVE_Increment, execTestIncrement)
+
 FNativeEntry GTestPkgUTestScriptObjectNatives[] = {
     MAP_NATIVE(UTestScriptObject, execTestAdd)
     MAP_NATIVE(UTestScriptObject, execTestOptional)
@@ -161,6 +117,7 @@ FNativeEntry GTestPkgUTestScriptObjectNatives[] = {
     MAP_NATIVE(UTestScriptObject, execTestSleep)
     MAP_NATIVE(UTestScriptObject, execTestPollSleep)
     MAP_NATIVE(UTestScriptObject, execTestRecord)
+    MAP_NATIVE(UTestScriptObject, execTestIncrement)
     {nullptr, nullptr},
 };
 
@@ -222,11 +179,9 @@ FTestScriptFunction::FTestScriptFunction(UStruct* InOwner, const TCHAR* Name, DW
   Function->NativeIndex = NativeIndex;
 }
 
-UTestArrayProperty* FTestScriptFunction::IntArray(const TCHAR* Name, DWORD Flags) {
-  UTestArrayProperty* Array = Add<UTestArrayProperty>(Name, Flags | CPF_NeedCtorLink, 1);
-  UIntProperty* Inner = new (Array, FName(Name), RF_Public) UIntProperty;
-  Inner->ElementSize = sizeof(INT);
-  Array->Inner = Inner;
+UArrayProperty* FTestScriptFunction::IntArray(const TCHAR* Name, DWORD Flags) {
+  UArrayProperty* Array = Add<UArrayProperty>(Name, Flags, 1);
+  Array->Inner = new (Array, FName(Name), RF_Public) UIntProperty;
   return Array;
 }
 
@@ -247,7 +202,6 @@ UFunction* FTestScriptFunction::Finish() {
 }
 
 void RegisterTestNativePackageScript() {
-  UTestArrayProperty::StaticClass();
-  UTestRawProperty::StaticClass();
+  UTestTrackedIntProperty::StaticClass();
   UTestScriptObject::StaticClass();
 }

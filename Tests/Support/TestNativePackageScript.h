@@ -18,39 +18,19 @@ enum ETestNative {
   TESTNATIVE_Sleep = 3001,     // latent TestSleep(float Seconds); its poll is 3000
   TESTNATIVE_PollSleep = 3000,
   TESTNATIVE_Record = 3002,    // TestRecord(int V): appends V to Recorded
+  TESTNATIVE_Increment = 3003, // TestIncrement(out int V): V += 1
 };
 
-// A test stand-in for dynamic-array properties: a 16-bit-count container of
-// elements of its Inner property.
-class UTestArrayProperty : public UArrayProperty {
-  DECLARE_CLASS(UTestArrayProperty, UArrayProperty, CLASS_IsAUProperty, "TestPkg")
+// An int property that records the values it destroys (the order in which
+// array elements are released).
+class UTestTrackedIntProperty : public UIntProperty {
+  DECLARE_CLASS(UTestTrackedIntProperty, UIntProperty, CLASS_IsAUProperty, "TestPkg")
 
 public:
-  UTestArrayProperty() {}
-  void Link(FArchive& Ar, UProperty* Prev) override;
-  void AddCppProperty(UProperty* Property) override { Inner = Property; }
-  UBOOL Identical(const void* A, const void* B) const override;
-  void ExportCppItem(FOutputDevice& Out, UBOOL IsEventOrStruct = 0) const override {}
-  void SerializeItem(FArchive& Ar, void* Value, INT MaxReadBytes) const override {}
-  void ExportTextItem(FString& ValueStr, BYTE* PropertyValue, BYTE* DefaultValue, DWORD PortFlags) const override {}
-  const TCHAR* ImportText(const TCHAR* Buffer, BYTE* Data, DWORD PortFlags) const override { return nullptr; }
-  void CopySingleValue(void* Dest, void* Src, UObject* SubobjectRoot = nullptr) const override;
+  UTestTrackedIntProperty() {}
   void DestroyValue(void* Dest) const override;
-  INT GetMinAlignment() const override { return 8; }
-};
-
-// A test stand-in for properties of raw values (delegates, object references):
-// copied and compared byte by byte.
-class UTestRawProperty : public UProperty {
-  DECLARE_CLASS(UTestRawProperty, UProperty, CLASS_IsAUProperty, "TestPkg")
-
-public:
-  UTestRawProperty() {}
-  UBOOL Identical(const void* A, const void* B) const override;
-  void ExportCppItem(FOutputDevice& Out, UBOOL IsEventOrStruct = 0) const override {}
-  void SerializeItem(FArchive& Ar, void* Value, INT MaxReadBytes) const override {}
-  void ExportTextItem(FString& ValueStr, BYTE* PropertyValue, BYTE* DefaultValue, DWORD PortFlags) const override {}
-  const TCHAR* ImportText(const TCHAR* Buffer, BYTE* Data, DWORD PortFlags) const override { return nullptr; }
+  // The destroyed values, in order; recorded while not null.
+  static std::vector<INT>* Destroyed;
 };
 
 class UTestScriptObject : public UObject {
@@ -70,6 +50,9 @@ public:
   INT Many[MANY_COUNT];
   FScriptDelegate Delegate;
   TArrayNoInit<INT> IntArray;
+  TArrayNoInit<INT> TrackedArray;  // elements of UTestTrackedIntProperty
+  FStringNoInit Str;
+  UObject* Ref;
 
   // Native state (no properties).
   UBOOL PendingKill;
@@ -89,6 +72,7 @@ public:
   DECLARE_FUNCTION(execTestSleep);
   DECLARE_FUNCTION(execTestPollSleep);
   DECLARE_FUNCTION(execTestRecord);
+  DECLARE_FUNCTION(execTestIncrement);
 };
 
 // The by-name table of the test class and its finder.
@@ -127,7 +111,7 @@ public:
     return Add<T>(Name, Flags, ArrayCount);
   }
   // An array parameter or local: its inner property is an int.
-  UTestArrayProperty* IntArray(const TCHAR* Name, DWORD Flags);
+  UArrayProperty* IntArray(const TCHAR* Name, DWORD Flags);
 
   UFunction* Finish();
   UFunction* Function;

@@ -68,7 +68,8 @@ TEST(ObjectSerialize, StateFrameKeepsItsCodeOffset) {
   std::vector<BYTE> Bytes;
   FHandleWriter Writer(Bytes);
   A->Serialize(Writer);
-  ASSERT_EQ(Bytes.size(), 24u);
+  // The frame (24 bytes), then the property list: only its end, "None".
+  ASSERT_EQ(Bytes.size(), 28u);
   EXPECT_EQ(Bytes[20], 2);  // the code offset
 
   UTestObject* B = ConstructObject<UTestObject>(UTestObject::StaticClass(), ANY_PACKAGE, "B", RF_HasStack);
@@ -92,7 +93,8 @@ TEST(ObjectSerialize, StateFrameWithoutCodeStoresMinusOne) {
   std::vector<BYTE> Bytes;
   FHandleWriter Writer(Bytes);
   A->Serialize(Writer);
-  ASSERT_EQ(Bytes.size(), 24u);
+  // The frame (24 bytes), then the property list: only its end, "None".
+  ASSERT_EQ(Bytes.size(), 28u);
   EXPECT_EQ(Bytes[20], 0xFF);
   EXPECT_EQ(Bytes[23], 0xFF);
   UTestObject* B = ConstructObject<UTestObject>(UTestObject::StaticClass(), ANY_PACKAGE, "B", RF_HasStack);
@@ -154,7 +156,8 @@ TEST(ObjectSerialize, FrameOfAnObjectWithoutStackIsFreed) {
   FHandleWriter Writer(Bytes);
   A->Serialize(Writer);
   EXPECT_EQ(A->GetStateFrame(), nullptr);
-  EXPECT_TRUE(Bytes.empty());
+  // No frame: only the end of the (default-valued) property list.
+  EXPECT_EQ(Bytes.size(), 4u);
 }
 
 TEST(ObjectSerialize, ReferenceCollectorSeesTheHeader) {

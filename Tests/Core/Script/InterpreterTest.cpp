@@ -126,6 +126,24 @@ TEST_F(DynArrayTest, LengthReadsAndResizes) {
   EXPECT_EQ(GRuntimeUCFlags, 0u);
 }
 
+TEST_F(DynArrayTest, ShorteningAndRemovingDestroyElementsFromTheLast) {
+  std::vector<INT> Destroyed;
+  UTestTrackedIntProperty::Destroyed = &Destroyed;
+  for (INT i = 0; i < 5; i++)
+    Obj->TrackedArray.AddItem(10 + i);
+  Run(FScriptAssembler().Let().DynArrayLength().InstanceVariable(O(Prop("TrackedArray"))).IntConst(2));
+  EXPECT_EQ(Destroyed, (std::vector<INT>{14, 13, 12}));
+  Destroyed.clear();
+  for (INT i = 0; i < 4; i++)
+    Obj->TrackedArray.AddItem(20 + i);
+  Run(FScriptAssembler().DynArrayRemove().InstanceVariable(O(Prop("TrackedArray"))).IntConst(1).IntConst(3));
+  EXPECT_EQ(Destroyed, (std::vector<INT>{21, 20, 11}));
+  UTestTrackedIntProperty::Destroyed = nullptr;
+  ASSERT_EQ(Obj->TrackedArray.Num(), 3);
+  EXPECT_EQ(Obj->TrackedArray(0), 10);
+  EXPECT_EQ(Obj->TrackedArray(1), 22);
+}
+
 TEST_F(DynArrayTest, NegativeLengthEmptiesTheArrayAndIsReported) {
   Fill({1, 2, 3});
   Run(FScriptAssembler().Let().DynArrayLength().InstanceVariable(Array()).IntConst(-4));
@@ -189,6 +207,17 @@ TEST_F(DynArrayTest, RemoveKeepingSlackKeepsTheMemory) {
   Run(FScriptAssembler().DynArrayInsert().InstanceVariable(Array()).IntConst(0).IntConst(199));
   Run(FScriptAssembler().DynArrayRemove().InstanceVariable(Array()).IntConst(0).IntConst(199));
   EXPECT_LT(Obj->IntArray.ArrayMaxForMemoryTracking(), Capacity);
+}
+
+TEST_F(DynArrayTest, LengthTakenByReferenceIsACopy) {
+  Fill({1, 2, 3});
+  Run(FScriptAssembler().NativeCall(TESTNATIVE_Increment).DynArrayLength().InstanceVariable(Array()).EndParms());
+  EXPECT_EQ(Values(), (std::vector<INT>{1, 2, 3}));
+  // A variable by reference is changed in place.
+  Run(FScriptAssembler().NativeCall(TESTNATIVE_Increment).DynArrayElement().IntConst(1).InstanceVariable(Array()).EndParms());
+  Run(FScriptAssembler().NativeCall(TESTNATIVE_Increment).InstanceVariable(O(Prop("A"))).EndParms());
+  EXPECT_EQ(Values(), (std::vector<INT>{1, 3, 3}));
+  EXPECT_EQ(Obj->A, 2);
 }
 
 TEST_F(DynArrayTest, ArrayTokenOnAVariableThatIsNotAnArrayIsReported) {

@@ -1,6 +1,8 @@
 // Quaternion and interpolation-curve natives run through bytecode.
 #include "NativesTestHarness.h"
 
+#include "MallocAnsiTracked.h"
+
 #include <cmath>
 
 namespace NativesTest {
@@ -96,6 +98,18 @@ TEST_F(NativesQuatTest, CurveDomainAndRange) {
     EXPECT_EQ(Object->Slot<FLOAT>(0), Case.OutMin) << (INT)Case.Curve;
     EXPECT_EQ(Object->Slot<FLOAT>(1), Case.OutMax) << (INT)Case.Curve;
   }
+}
+
+// The native's copy of the points is gone when it returns.
+TEST_F(NativesQuatTest, CurveOperandsAreReleased) {
+  FMallocAnsiTracked* Tracked = dynamic_cast<FMallocAnsiTracked*>(GMalloc);
+  ASSERT_NE(Tracked, nullptr);
+  CallNamed<FLOAT>("InterpCurveEval", {Curve(2), Flt(0.5f)});  // first use sets up what stays
+  const INT Before = Tracked->GetLiveBlockCount();
+  EXPECT_EQ(CallNamed<FLOAT>("InterpCurveEval", {Curve(2), Flt(0.5f)}), 15.f);
+  CallNamed<INT>("InterpCurveGetInputDomain", {Curve(2), Place(0, 4), Place(1, 4)});
+  CallNamed<INT>("InterpCurveGetOutputRange", {Curve(3), Place(0, 4), Place(1, 4)});
+  EXPECT_EQ(Tracked->GetLiveBlockCount(), Before);
 }
 
 }  // namespace

@@ -27,12 +27,12 @@
 #include <vector>
 
 enum {
-  NATIVE_TestPlace = 4000,
-  NATIVE_TestRaw = 4001,
-  NATIVE_TestCurve = 4002,
-  NATIVE_TestCountBool = 4003,
-  NATIVE_TestCountString = 4004,
-  NATIVE_TestByName = 4005,  // where CallNamed puts a native found by name
+  NATIVE_TestPlace = 3500,
+  NATIVE_TestRaw = 3501,
+  NATIVE_TestCurve = 3502,
+  NATIVE_TestCountBool = 3503,
+  NATIVE_TestCountString = 3504,
+  NATIVE_TestByName = 3505,  // where CallNamed puts a native found by name
 };
 
 class UNativesTestObject : public UObject {

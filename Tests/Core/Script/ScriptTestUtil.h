@@ -10,6 +10,7 @@
 
 #include "Class.h"
 #include "CoreGlobals.h"
+#include "CoreInit.h"
 #include "ScriptKit/ScriptAssembler.h"
 #include "TestNativePackageScript.h"
 
