@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Frame.h"
 
 struct FVector;
 struct FRotator;
@@ -13,7 +14,7 @@ struct FQuat;
 struct FInterpCurve;
 
 // A script bool as the natives write it: true is the top bit of the word.
-inline DWORD ScriptBool(bool Value) { return Value ? 0x80000000u : 0u; }
+inline DWORD ScriptBool(bool Value) { return Value ? (DWORD)SCRIPT_TRUE : 0u; }
 
 // Ints.
 inline INT ScriptAdd(INT A, INT B) { return (INT)((DWORD)A + (DWORD)B); }
