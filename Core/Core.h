@@ -36,3 +36,4 @@
 #include "Object/Object.h"
 #include "Object/Class.h"
 #include "Object/Package.h"
+#include "Object/Linker.h"

@@ -20,3 +20,7 @@ void appSetCmdLine(const TCHAR* CmdLine) {
 }
 
 UBOOL GIsScriptable = 0;
+UBOOL GIsServer = 1;
+UBOOL GIsBenchmarking = 0;
+QWORD GTicks = 0;
+const TCHAR* GCdPath = "";

@@ -17,3 +17,10 @@ inline const TCHAR* appCmdLine() { return GCmdLine; }
 
 // Set once the engine is up: script events are dropped while it is clear.
 extern UBOOL GIsScriptable;
+// Run-state switches: the game runs as client and server; benchmarking is off.
+extern UBOOL GIsServer;
+extern UBOOL GIsBenchmarking;
+// Frames run so far (written by the game engine).
+extern QWORD GTicks;
+// The disc path text.
+extern const TCHAR* GCdPath;

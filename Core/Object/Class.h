@@ -296,6 +296,13 @@ struct ConstructorLinkIterator : FLinkIterator {
 // class as it was. On a difference returns false and describes the first one.
 UBOOL VerifyNativeLayout(UClass* Class, FString* Error);
 
+// Localized values of a struct's properties (and of nested structs, with
+// dotted keys) from the localisation file IntName, section SectionName.
+void LoadLocalizedStruct(UStruct* Struct, const TCHAR* IntName, const TCHAR* SectionName, const TCHAR* KeyPrefix,
+                         BYTE* Data);
+void LoadLocalizedProp(UProperty* Prop, const TCHAR* IntName, const TCHAR* SectionName, const TCHAR* KeyPrefix,
+                       BYTE* Data);
+
 #include "Property.h"
 #include "ObjectTemplates.h"
 

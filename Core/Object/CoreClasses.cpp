@@ -44,8 +44,6 @@ void BindPackage(UPackage* Package) {
   UObject::ProcessRegistrants();
 }
 
-void ULinkerLoad::ForgetExport(INT Index) {}
-
 UBOOL UExporter::ExportToOutputDevice(UObject* Object, UExporter* Exporter, FOutputDevice& Out, const TCHAR* FileType,
                                       INT Indent) {
   return 0;

@@ -6,6 +6,7 @@
 
 #include "Name.h"
 #include "Object.h"
+#include "ObjectPool.h"
 
 UBOOL GIsGarbageCollecting = 0;
 
@@ -94,6 +95,8 @@ void UObject::PurgeGarbage() {
   if (GNoGC && !GExitPurge)
     return;
   GIsGarbageCollecting = 1;
+  // Every pooled free block goes; objects deleted below are freed, not pooled.
+  GObjPool.Empty();
 
   // Destroy everything first, so destruction code may still read other
   // garbage objects; native objects are destroyed only at exit.

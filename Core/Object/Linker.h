@@ -1,20 +1,180 @@
-// Package linkers. Registered now so that the object system knows their
-// classes; the loader and the saver come with the package format.
+// Package linkers. A linker ties one package object to one package file:
+// `ULinker` holds the file's summary and its name, import and export maps;
+// `ULinkerLoad` reads them, binds the imports to other loaders or to native
+// objects, creates export objects on demand and is the archive each object
+// loads itself from, turning the file's name and object references back into
+// names and live objects.
+//
+// Package files are checked once, at this boundary: every count, offset and
+// size against the file, every name and object reference against its table,
+// every read against the data it belongs to. A file that fails is refused: the
+// loader sets its error flag, writes one warning naming the file (never a fatal
+// error), creates nothing more and is not handed out again.
 #pragma once
 
+#include "Archive.h"
+#include "CoreGlobals.h"
 #include "Object.h"
+#include "PackageFile.h"
+
+class FLazyLoader;
+class UPackageMap;
+
+// Load flags: passed to the loader and to the load operations of UObject.
+enum ELoadFlags : DWORD {
+  LOAD_None = 0x0000,
+  LOAD_Probe = 0x0010,        // Create answers the marker INVALID_OBJECT instead of creating; LoadPackage creates nothing
+  LOAD_MemoryOnly = 0x0040,   // StaticLoadObject opens no loader and only searches memory
+  LOAD_NoVerify = 0x0080,     // the loader does not bind its imports at construction
+  LOAD_Forgiving = 0x1000,    // imports of non-public exports stay unbound; broken imports mark the package
+  // Carried along by callers and loaders; nothing here reads them.
+  LOAD_Carried0002 = 0x0002,
+  LOAD_Carried0008 = 0x0008,
+  LOAD_Carried0020 = 0x0020,
+  LOAD_Carried2000 = 0x2000,
+};
+
+// The marker a probing Create and StaticLoadObject answer with.
+#define INVALID_OBJECT ((UObject*)-1)
+
 
 class ULinker : public UObject {
   DECLARE_CLASS(ULinker, UObject, CLASS_Transient, "Core")
+
+public:
+  UObject* LinkerRoot;  // the object the linker serves, normally a UPackage
+  FPackageFileSummary Summary;
+  INT Success;          // 123456 while constructing, 1 when done, 0 when the file was refused
+  FString Filename;
+  DWORD ContextFlags;   // RF_LoadForClient and/or RF_LoadForServer
+  TArray<FName> NameMap;
+  TArray<FObjectImport> ImportMap;
+  TArray<FObjectExport> ExportMap;
+
+  ULinker() {}
+  ULinker(UObject* InRoot, const TCHAR* InFilename);
+
+  // The root object's part; then the maps for counters and reference walkers.
+  void Serialize(FArchive& Ar) override;
+
+  // Whether the package defines structures, states, classes or functions.
+  virtual UBOOL LinksToCode() { return 0; }
+  // Rereads the maps when all three are empty (nothing in the base).
+  virtual void LoadAllMaps(INT* NameEnd, INT* TableBytes) {}
+  // Empties the import, export and name maps, releasing their memory.
+  virtual void UnloadAllMaps();
+
+  // "<class> <root path>.<outer exports>.<name>" of export Index; the root's
+  // path name unless FakeRoot is given. Empty for an index outside the map.
+  FString GetExportFullName(INT Index, const TCHAR* FakeRoot = nullptr);
 };
 
-class ULinkerLoad : public ULinker {
+class ULinkerLoad : public ULinker, public FArchive {
   DECLARE_CLASS(ULinkerLoad, ULinker, CLASS_Transient, "Core")
 
 public:
+  enum { EXPORT_HASH_COUNT = 256 };
+
+  DWORD LoadFlags;
+  UBOOL Verified;
+  INT ExportHash[EXPORT_HASH_COUNT];  // heads of chains through FObjectExport::HashNext
+  TArray<FLazyLoader*> LazyLoaders;
+  FArchive* Loader;                   // the reader of the package file (owned)
+  TArray<UObject*> ExportObjectCache; // slot i: the object made for export i
+
+  // Host checks of the untrusted file.
+  INT FileSize;          // length of the file when it was opened
+  UBOOL bFromFlash;      // the file lies in flash memory: it may bring no code
+  INT ErrorCount;        // damage found so far; any refuses the file
+  FString FirstError;    // what the first damage was
+  FString PendingError;  // the first damage met by the read under way
+
+  ULinkerLoad();
+  // Opens and reads the file: summary, maps, imports (unless LOAD_NoVerify).
+  // On damage the linker is left refused (IsRefused) and must be destroyed by
+  // its maker; it is then in no list and owns no object.
+  ULinkerLoad(UObject* InRoot, const TCHAR* InFilename, DWORD InLoadFlags);
+  ~ULinkerLoad() override;
+
+  // Refused files are never handed out again.
+  UBOOL IsRefused() const { return ErrorCount > 0 || Success == 0; }
+
+  // Whether a package file of that name counts as lying in flash memory: a
+  // name the flash file manager serves (profile folders, "/tmp"), or a file
+  // whose reader is a flash reader. Such files are save games and profiles;
+  // they may bring no code.
+  static UBOOL IsFlashFile(const TCHAR* InFilename, FArchive* Reader);
+
+  // ULinker.
+  UBOOL LinksToCode() override;
+  void LoadAllMaps(INT* NameEnd, INT* TableBytes) override;
+  void Destroy() override;
+  void Serialize(FArchive& Ar) override;
+
+  // Import resolution: every import once / one import.
+  void Verify();
+  void VerifyImport(INT ImportIndex);
+
+  // The export of that class (by name and package) and object name, in outer
+  // OuterIndex (an object reference) or any outer (INDEX_NONE); INDEX_NONE when none.
+  INT FindExportIndex(FName ClassName, FName ClassPackage, FName ObjectName, INT OuterIndex);
+  // The object for a named export, created if need be; null when absent;
+  // INVALID_OBJECT with LOAD_Probe.
+  UObject* Create(UClass* ObjectClass, const TCHAR* ObjectName, DWORD InLoadFlags);
+  UObject* CreateExport(INT Index);
+  UObject* CreateImport(INT Index);
+  // The object of an object reference (0 gives null).
+  UObject* IndexToObject(INT Index);
+  FName GetExportClassName(INT Index);
+  FName GetExportClassPackage(INT Index);
+  // CreateExport for every export, from the first.
+  void LoadAllObjects();
+  // Cuts export Index's object loose from this linker.
+  void DetachExport(INT Index);
   // The object at export Index leaves this loader: its export entry and its
   // cached object are cleared. Indices outside the tables are ignored.
   void ForgetExport(INT Index);
+  void DetachAllLazyLoaders(UBOOL bLoadFirst);
+
+  // FArchive: reads go to the file reader, each checked against the data it
+  // belongs to (while an object's data is read, TotalSize is the end of that
+  // data); names and objects come back from their references.
+  using FArchive::operator<<;
+  void Preload(UObject* Object) override;
+  void AttachLazyLoader(FLazyLoader* LazyLoader) override;
+  void DetachLazyLoader(FLazyLoader* LazyLoader) override;
+  void Seek(INT InPos) override;
+  INT Tell() override;
+  INT TotalSize() override;
+  void Serialize(void* V, INT Length) override;
+  INT Precache(INT HintCount) override;
+  INT GetWiiEntryNum() override;
+  INT WiiAsyncTell() override;
+  FArchive& operator<<(UObject*& Object) override;
+  FArchive& operator<<(FName& Name) override;
+
+private:
+  // Records damage met while reading: sets the error flag and keeps the
+  // first description of the read under way.
+  void LoadError(const TCHAR* Format, ...) __attribute__((format(printf, 2, 3)));
+  // Refuses the file: counts the damage and writes one warning naming the file.
+  void Refuse(const FString& Why);
+  // Refuses the file at construction: nothing of it stays.
+  void RefuseFile();
+  UBOOL ReadMaps(INT* NameEnd, INT* TableBytes);
+  UBOOL CheckTables();
+  UBOOL CheckFlashExports();
+  void BuildExportHash();
+  UObject* MakeExport(INT Index);
+  // Whether a reference lies inside the import or export map.
+  UBOOL IsValidReference(INT Index) const {
+    return Index >= 0 ? Index <= ExportMap.Num() : -(SQWORD)Index <= ImportMap.Num();
+  }
+
+  // The data range of the export being preloaded: reads starting inside it
+  // must end inside it (INDEX_NONE: none).
+  INT PreloadStart;
+  INT PreloadEnd;
 };
 
 class ULinkerSave : public ULinker {

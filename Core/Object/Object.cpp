@@ -42,8 +42,6 @@ UObject::~UObject() {
   }
 }
 
-void UObject::FreeObjectMemory(void* Object) { appFree(Object); }
-
 UBOOL UObject::IsA(UClass* SomeBase) const {
   if (!SomeBase)
     return 1;

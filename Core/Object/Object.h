@@ -22,6 +22,7 @@ class UProperty;
 class UPackage;
 class ULinkerLoad;
 class UPackageMap;
+struct FGuid;
 
 // Marker of the constructor of native class objects built before the object
 // system exists.
@@ -61,7 +62,8 @@ public:
   // frees its state frame. Leaves Class in place for operator delete.
   virtual ~UObject();
 
-  // Gives an object's memory back to GMalloc (reads nothing of the object).
+  // Gives a destroyed object's memory back: to the object pool when its class
+  // is pooled and no purge is running, else to GMalloc.
   static void FreeObjectMemory(void* Object);
 
   // Virtual operations, in slot order.
@@ -94,8 +96,8 @@ public:
 
   // Script state: whether the object reacts to an event of that name now.
   UBOOL IsProbing(FName ProbeName);
-  // Formats the script call stack from a frame through its callers (written
-  // nowhere; returned for whoever wants it).
+  // The script call stack from a frame through its callers, one line a frame
+  // with the parameters of each function.
   static FString PrintScriptStack(FFrame& Frame);
 
   // Natives of the root object: the expression tokens, the extended-native
@@ -454,13 +456,20 @@ public:
                                BYTE* Diff);
 
   // Configuration and localized text of the object.
+  // Reads the configuration properties seen through InClass (null: the
+  // object's class) from Filename (null: the outer's name for per-object
+  // configuration, else the class's ConfigName); with Propagate, the parents'
+  // sections first. Missing keys leave values as they are.
   void LoadConfig(UBOOL Propagate = 0, UClass* InClass = nullptr, const TCHAR* Filename = nullptr);
+  // Writes every property whose flags hold all of Flags, flushes the cache and
+  // reloads the defaults of every class of the object's configuration family.
+  void SaveConfig(DWORD Flags = CPF_Config, const TCHAR* Filename = nullptr);
+  // Restores a "System" or "User" class's section from "Default.ini" or
+  // "DefUser.ini" and reloads the class's (and its children's) defaults and
+  // objects; other classes are left alone.
+  static void ResetConfig(UClass* InClass);
+  // Reads the localized properties from the package's localisation file.
   void LoadLocalized();
-  // Writes the properties whose flags hold every bit of Mask to the named
-  // configuration file (the class's own section when null); restores the
-  // class's configuration properties from its file.
-  void SaveConfig(DWORD Mask = CPF_Config, const TCHAR* Filename = nullptr);
-  void ResetConfig(UClass* InClass);
 
   // The object table (slot numbers, hash, root set).
   void AddObject(INT InIndex);
@@ -481,15 +490,27 @@ public:
 
   // Lookup and naming.
   static UObject* StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, UBOOL ExactClass = 0);
-  // Finds or loads the object from its package file; null, without a report,
-  // when the package or the object is missing.
-  static UObject* StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename,
-                                   DWORD LoadFlags, UPackageMap* Sandbox);
   static UObject* StaticFindObjectChecked(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name,
                                           UBOOL ExactClass = 0);
   static FName MakeUniqueObjectName(UObject* Outer, UClass* Class);
   static UPackage* CreatePackage(UObject* InOuter, const TCHAR* PkgName);
   static UBOOL ResolveName(UObject*& InPackage, const TCHAR*& InName, UBOOL Create, UBOOL Throw);
+
+  // Loading from package files (load flags: ELoadFlags in Linker.h). Failure
+  // gives null; a damaged file is refused with a warning naming it.
+  static ULinkerLoad* GetPackageLinker(UObject* InOuter, const TCHAR* Filename, DWORD LoadFlags,
+                                       UPackageMap* Sandbox, FGuid* CompatibleGuid);
+  static UObject* StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename,
+                                   DWORD LoadFlags, UPackageMap* Sandbox);
+  static UClass* StaticLoadClass(UClass* BaseClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename,
+                                 DWORD LoadFlags, UPackageMap* Sandbox);
+  static UObject* LoadPackage(UObject* InOuter, const TCHAR* Filename, DWORD LoadFlags);
+  // Loads nest: objects created inside are preloaded and post-loaded when the
+  // outermost EndLoad runs.
+  static void BeginLoad();
+  static void EndLoad();
+  static void ResetLoaders(UObject* Package, UBOOL DynamicOnly, UBOOL ForceLazyLoad);
+  static void DestroyLinkers();
 
   // Creation.
   static UObject* StaticAllocateObject(UClass* Class, UObject* InOuter,
@@ -566,6 +587,7 @@ extern TArray<UObject*> GObjRoot;
 extern UPackage* GObjTransientPkg;
 extern TArray<UObject*> GObjLoaders;
 extern TArray<UObject*> GObjLoaded;
+extern INT GObjBeginLoadCount;
 extern TArray<UObject*> GObjRegistrants;
 extern UBOOL GObjInitialized;
 extern INT GObjRegisterCount;

@@ -2,6 +2,7 @@
 // initialisation and release of property blocks.
 #include "Class.h"
 #include "Localize.h"
+#include "ObjectPool.h"
 #include "OutputDevice.h"
 #include "Package.h"
 
@@ -113,7 +114,8 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
     if (Ptr) {
       Obj = Ptr;
     } else {
-      Obj = (UObject*)appMalloc((DWORD)(Size > 0 ? Size : 1));
+      // A pooled class at its limit gets no memory; nothing is reported.
+      Obj = Pooled ? (UObject*)GObjPool.GetNextInstance(InClass) : (UObject*)appMalloc((DWORD)(Size > 0 ? Size : 1));
       if (!Obj)
         return nullptr;
     }

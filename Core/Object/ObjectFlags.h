@@ -50,6 +50,7 @@ enum EClassFlags : DWORD {
   CLASS_Config = 0x00000004,
   CLASS_Transient = 0x00000008,
   CLASS_Parsed = 0x00000010,
+  CLASS_Localized = 0x00000020,
   CLASS_RuntimeStatic = 0x00000080,  // objects that stay attached when loaders drop dynamic exports
   CLASS_PerObjectConfig = 0x00000400,
   CLASS_IsAUProperty = 0x00008000,

@@ -34,6 +34,18 @@ inline T* ConstructObject(UClass* Class, UObject* Outer = ANY_PACKAGE, FName Nam
   return (T*)UObject::StaticConstructObject(Class, Outer, Name, SetFlags, nullptr, GError, nullptr);
 }
 
+// Loads through StaticLoadObject / StaticLoadClass with T's class.
+template <class T>
+inline T* LoadObject(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr, DWORD LoadFlags = 0,
+                     UPackageMap* Sandbox = nullptr) {
+  return (T*)UObject::StaticLoadObject(T::StaticClass(), Outer, Name, Filename, LoadFlags, Sandbox);
+}
+template <class T>
+inline UClass* LoadClass(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr, DWORD LoadFlags = 0,
+                         UPackageMap* Sandbox = nullptr) {
+  return UObject::StaticLoadClass(T::StaticClass(), Outer, Name, Filename, LoadFlags, Sandbox);
+}
+
 template <class T>
 inline T* FindObject(UObject* Outer, const TCHAR* Name, UBOOL ExactClass = 0) {
   return (T*)UObject::StaticFindObject(T::StaticClass(), Outer, Name, ExactClass);

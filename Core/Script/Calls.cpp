@@ -30,6 +30,15 @@ struct FOutParmList {
   FOutParm& operator[](INT i) { return i < INLINE_COUNT ? Inline[i] : More(i - INLINE_COUNT); }
 };
 
+// More arguments than parameters: each extra one is reported and runs into a
+// scratch (kept out of CallFunction so that its frame stays small).
+__attribute__((noinline)) void EvaluateExtraArgument(FFrame& Stack, UFunction* Function) {
+  Stack.Logf(NAME_Critical, "Too many arguments in a call of %s", Function->GetName());
+  BYTE Scratch[SCRIPT_BUFFER_SIZE];
+  appMemzero(Scratch, sizeof(Scratch));
+  Stack.Step(Stack.Object, Scratch);
+}
+
 // Size of a function's locals block on the stack (the host's 16-byte step).
 inline INT LocalsBlockSize(UFunction* Function) { return (Function->GetPropertiesSize() + 15) & ~15; }
 
@@ -74,11 +83,7 @@ void UObject::CallFunction(FFrame& Stack, RESULT_DECL, UFunction* Function) {
     GPropAddr = nullptr;
     GPropObject = nullptr;
     if (!Parm) {
-      // More arguments than parameters: the extra ones run into a scratch.
-      Stack.Logf(NAME_Critical, "Too many arguments in a call of %s", Function->GetName());
-      BYTE Scratch[SCRIPT_BUFFER_SIZE];
-      appMemzero(Scratch, sizeof(Scratch));
-      Stack.Step(Stack.Object, Scratch);
+      EvaluateExtraArgument(Stack, Function);
       continue;
     }
     Stack.Step(Stack.Object, Block + Parm->Offset);

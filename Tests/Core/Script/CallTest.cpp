@@ -79,6 +79,19 @@ TEST_F(CallTest, OutParametersCopyBackToVariablesButNotToConstants) {
   EXPECT_EQ(Obj->Fixed[1], 0);
 }
 
+TEST_F(CallTest, ExtraArgumentsAreReportedAndRunIntoAScratch) {
+  UFunction* SetTwo = MakeSetTwo(Class);
+  FScriptAssembler A;
+  A.FinalFunction(O(SetTwo)).InstanceVariable(O(Prop("A"))).IntConst(1)
+      .NativeCall(TESTNATIVE_Record).IntConst(5).EndParms().EndParms();
+  INT Unused = 0;
+  EvalInto(A, &Unused);
+  EXPECT_EQ(Obj->A, 10);
+  ASSERT_EQ(Obj->Recorded.Num(), 1);
+  EXPECT_TRUE(Log.Has("Too many arguments in a call of SetTwo"));
+  EXPECT_EQ(EvalEnd, A.Size());
+}
+
 TEST_F(CallTest, EventOutParametersComeBackInTheRecord) {
   UFunction* SetTwo = MakeSetTwo(Class);
   FTwoOutParms Parms = {1, 2};

@@ -1,0 +1,901 @@
+// The package loader: opening and checking a package file, its maps and
+// export hash, creating export and import objects, preloading object data,
+// and the archive side that maps the file's references back to names and
+// objects.
+#include <cstdarg>
+
+#include "Class.h"
+#include "FileManager.h"
+#include "FileManagerWiiNAND.h"
+#include "LazyArray.h"
+#include "Linker.h"
+#include "Localize.h"
+#include "OutputDevice.h"
+#include "Package.h"
+#include "ReadCache.h"
+
+namespace {
+
+// Smallest stored size of one table entry, for checking a count against the
+// bytes the file holds: packed compact indices take at least one byte, plain
+// ones four.
+INT MinNameEntrySize(INT Licensee) { return (Licensee >= LICENSEE_VER_PLAIN_INDEX ? 4 : 1) + 4; }
+INT MinImportEntrySize(INT Licensee) { return 3 * (Licensee >= LICENSEE_VER_PLAIN_INDEX ? 4 : 1) + 4; }
+INT MinExportEntrySize(INT Licensee) { return 4 * (Licensee >= LICENSEE_VER_PLAIN_INDEX ? 4 : 1) + 8; }
+
+// The export hash bucket of a class package, class name and object name.
+INT ExportHashBucket(FName ClassPackage, FName ClassName, FName ObjectName) {
+  const DWORD Hash = (DWORD)ClassPackage.GetIndex() * 31 + (DWORD)ClassName.GetIndex() * 7 + (DWORD)ObjectName.GetIndex();
+  return (INT)(Hash & (ULinkerLoad::EXPORT_HASH_COUNT - 1));
+}
+
+// Outer and parent chains are followed by recursion (creating an export
+// creates its outer first, an import verifies its outer first): a file whose
+// chains are deeper than this is refused rather than risk the stack.
+enum { MAX_CHAIN_DEPTH = 256 };
+
+// The length of the longest chain through Next from any node of
+// 0..Count-1 (Next answers INDEX_NONE at the end), or INDEX_NONE when a chain
+// comes back to a node already on it.
+template <class FNext>
+INT LongestChain(INT Count, FNext Next) {
+  TArray<INT> Depth;  // 0 not visited, -1 on the current path, else the chain length from the node
+  Depth.AddZeroed(Count);
+  TArray<INT> Path;
+  INT Longest = 0;
+  for (INT Start = 0; Start < Count; Start++) {
+    Path.Empty();
+    INT Node = Start;
+    while (Node != INDEX_NONE && Depth(Node) == 0) {
+      Depth(Node) = -1;
+      Path.AddItem(Node);
+      Node = Next(Node);
+    }
+    if (Node != INDEX_NONE && Depth(Node) == -1)
+      return INDEX_NONE;
+    INT Length = Node == INDEX_NONE ? 0 : Depth(Node);
+    for (INT i = Path.Num() - 1; i >= 0; i--)
+      Depth(Path(i)) = ++Length;
+    if (Length > Longest)
+      Longest = Length;
+  }
+  return Longest;
+}
+
+// The localized progress text with the file name in place of its "%s" (the
+// text comes from a localisation file, so it is never used as a format).
+FString LoadingProgressText(const TCHAR* Filename) {
+  const FString Text = LocalizeProgress("Loading", "Core");
+  const INT Slot = Text.InStr("%s");
+  if (Slot < 0)
+    return Text + " " + Filename;
+  return Text.Left(Slot) + Filename + Text.Mid(Slot + 2);
+}
+
+}  // namespace
+
+/*----------------------------------------------------------------------------
+  ULinker.
+----------------------------------------------------------------------------*/
+
+ULinker::ULinker(UObject* InRoot, const TCHAR* InFilename)
+    : LinkerRoot(InRoot),
+      Summary(),
+      Success(123456),
+      Filename(InFilename),
+      ContextFlags((GIsClient ? (DWORD)RF_LoadForClient : 0) | (GIsServer ? (DWORD)RF_LoadForServer : 0)),
+      NameMap(),
+      ImportMap(),
+      ExportMap() {}
+
+void ULinker::Serialize(FArchive& Ar) {
+  UObject::Serialize(Ar);
+  ImportMap.CountBytes(Ar);
+  ExportMap.CountBytes(Ar);
+  if (Ar.IsLoading() || Ar.IsSaving())
+    return;
+  // Reference walkers see the names and objects the maps hold.
+  Ar << NameMap << LinkerRoot;
+  for (INT i = 0; i < ExportMap.Num(); i++)
+    Ar << ExportMap(i).ObjectName;
+  for (INT i = 0; i < ImportMap.Num(); i++) {
+    FObjectImport& Import = ImportMap(i);
+    Ar << *reinterpret_cast<UObject**>(&Import.SourceLinker);
+    Ar << Import.ClassPackage << Import.ClassName;
+  }
+}
+
+void ULinker::UnloadAllMaps() {
+  ImportMap.Empty();
+  ExportMap.Empty();
+  NameMap.Empty();
+}
+
+FString ULinker::GetExportFullName(INT Index, const TCHAR* FakeRoot) {
+  LoadAllMaps(nullptr, nullptr);
+  if (Index < 0 || Index >= ExportMap.Num())
+    return FString();
+  // The outer chain through exports (checked to end when the maps were read).
+  FString Path;
+  for (INT i = Index; i >= 0 && i < ExportMap.Num(); i = ExportMap(i).PackageIndex - 1) {
+    const FString Part(*ExportMap(i).ObjectName);
+    Path = Path.Len() ? Part + "." + Path : Part;
+    if (ExportMap(i).PackageIndex <= 0)
+      break;
+  }
+  const INT ClassIndex = ExportMap(Index).ClassIndex;
+  FName ClassName = NAME_Class;
+  if (ClassIndex > 0 && ClassIndex <= ExportMap.Num())
+    ClassName = ExportMap(ClassIndex - 1).ObjectName;
+  else if (ClassIndex < 0 && -(SQWORD)ClassIndex <= ImportMap.Num())
+    ClassName = ImportMap(-ClassIndex - 1).ObjectName;
+  const FString Root = FakeRoot ? FString(FakeRoot) : (LinkerRoot ? LinkerRoot->GetPathName() : FString("None"));
+  return FString(*ClassName) + " " + Root + "." + Path;
+}
+
+/*----------------------------------------------------------------------------
+  ULinkerLoad: construction and the maps.
+----------------------------------------------------------------------------*/
+
+ULinkerLoad::ULinkerLoad()
+    : LoadFlags(0),
+      Verified(0),
+      LazyLoaders(),
+      Loader(nullptr),
+      ExportObjectCache(),
+      FileSize(0),
+      bFromFlash(0),
+      ErrorCount(0),
+      FirstError(),
+      PreloadStart(INDEX_NONE),
+      PreloadEnd(INDEX_NONE) {
+  for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
+    ExportHash[i] = INDEX_NONE;
+}
+
+ULinkerLoad::ULinkerLoad(UObject* InRoot, const TCHAR* InFilename, DWORD InLoadFlags)
+    : ULinker(InRoot, InFilename),
+      LoadFlags(InLoadFlags),
+      Verified(0),
+      LazyLoaders(),
+      Loader(nullptr),
+      ExportObjectCache(),
+      FileSize(0),
+      bFromFlash(0),
+      ErrorCount(0),
+      FirstError(),
+      PreloadStart(INDEX_NONE),
+      PreloadEnd(INDEX_NONE) {
+  for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
+    ExportHash[i] = INDEX_NONE;
+
+  Loader = GFileManager->CreateFileReader(InFilename, 0, GNull);
+  if (!Loader) {
+    LoadError("the file cannot be opened");
+    RefuseFile();
+    return;
+  }
+  FileSize = Loader->TotalSize();
+  bFromFlash = IsFlashFile(InFilename, Loader);
+  GWarn->StatusUpdatef(0, 0, "%s", *LoadingProgressText(InFilename));
+
+  ArVer = PACKAGE_FILE_VERSION;
+  ArLicenseeVer = PACKAGE_FILE_VERSION_LICENSEE;
+  ArIsLoading = 1;
+  ArIsPersistent = 1;
+  ArForClient = 1;
+  ArForServer = 1;
+  ArForEdit = 0;
+
+  if (FileSize < PACKAGE_SUMMARY_FIXED_SIZE) {
+    LoadError("the file holds %i bytes, fewer than a summary", FileSize);
+    RefuseFile();
+    return;
+  }
+  *this << Summary;
+  if (GetError()) {
+    LoadError("the summary is damaged");
+    RefuseFile();
+    return;
+  }
+
+  // Every later read of this file (tables and object data) uses its versions.
+  ArVer = Summary.GetFileVersion();
+  ArLicenseeVer = Summary.GetFileVersionLicensee();
+  Loader->ArVer = ArVer;
+  Loader->ArLicenseeVer = ArLicenseeVer;
+
+  // The maps are read and checked before the file changes anything.
+  if (!ReadMaps(nullptr, nullptr) || (bFromFlash && !CheckFlashExports())) {
+    RefuseFile();
+    return;
+  }
+  if (UPackage* Package = Cast<UPackage>(LinkerRoot))
+    Package->PackageFlags = Summary.PackageFlags;
+
+  ExportObjectCache.AddZeroed(ExportMap.Num());
+  GObjLoaders.AddItem(this);
+  if (!(LoadFlags & LOAD_NoVerify))
+    Verify();
+  Success = 1;
+}
+
+ULinkerLoad::~ULinkerLoad() {
+  // Deleted without being destroyed first, it destroys itself now, while it
+  // is still a loader, so that no object or import keeps pointing at it.
+  ConditionalDestroy();
+  DetachAllLazyLoaders(0);
+  GObjLoaders.RemoveItem(this);
+  delete Loader;
+  Loader = nullptr;
+}
+
+UBOOL ULinkerLoad::IsFlashFile(const TCHAR* InFilename, FArchive* Reader) {
+  // Flash readers come wrapped in the read cache.
+  if (FArchiveCachedReaderBase* Cached = dynamic_cast<FArchiveCachedReaderBase*>(Reader))
+    Reader = Cached->GetInner();
+  if (Reader && dynamic_cast<FArchiveFileReaderWiiNAND*>(Reader))
+    return 1;
+  return InFilename && FFileManagerWiiNAND::IsReadable(InFilename);
+}
+
+void ULinkerLoad::LoadError(const TCHAR* Format, ...) {
+  ArIsError = 1;
+  if (PendingError.Len())
+    return;
+  va_list Args;
+  va_start(Args, Format);
+  PendingError = FString::PrintfV(Format, Args);
+  va_end(Args);
+}
+
+void ULinkerLoad::Refuse(const FString& Why) {
+  ErrorCount++;
+  if (!FirstError.Len())
+    FirstError = Why;
+  GWarn->Logf(NAME_Warning, "Package file '%s' refused: %s", *Filename, *Why);
+}
+
+void ULinkerLoad::RefuseFile() {
+  ArIsError = 1;
+  Success = 0;
+  ImportMap.Empty();
+  ExportMap.Empty();
+  NameMap.Empty();
+  Refuse(PendingError.Len() ? PendingError : FString("damaged"));
+  PendingError = FString();
+}
+
+void ULinkerLoad::LoadAllMaps(INT* NameEnd, INT* TableBytes) {
+  // A refused file is never read again.
+  if (Success == 0 || !Loader)
+    return;
+  if (NameMap.Num() || ImportMap.Num() || ExportMap.Num())
+    return;
+  if (!Summary.NameCount && !Summary.ImportCount && !Summary.ExportCount)
+    return;
+  // The file was checked when it was opened; reading it again gives the same
+  // tables, and a failure leaves the maps empty.
+  if (!ReadMaps(NameEnd, TableBytes)) {
+    Refuse(PendingError);
+    PendingError = FString();
+  }
+}
+
+UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
+  const INT SavedPos = Tell();
+  // Table reads are bounded by the file alone.
+  const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
+  const UBOOL SavedError = ArIsError;
+  PreloadStart = PreloadEnd = INDEX_NONE;
+  ArIsError = 0;
+  PendingError = FString();
+
+  UBOOL Ok = CheckTables() ? 1 : 0;
+  INT AfterNames = 0, AfterExports = 0;
+  if (Ok) {
+    NameMap.Empty(Summary.NameCount);
+    ImportMap.Empty(Summary.ImportCount);
+    ExportMap.Empty(Summary.ExportCount);
+    if (Summary.NameCount > 0) {
+      Seek(Summary.NameOffset);
+      for (INT i = 0; i < Summary.NameCount && !GetError(); i++) {
+        FString Text;
+        DWORD Flags = 0;
+        *this << Text << Flags;
+        if (GetError()) {
+          LoadError("name %i of %i is damaged", i, Summary.NameCount);
+          break;
+        }
+        // Names keep at most 63 characters, as the name table stores them.
+        const FString Kept = Text.Left(63);
+        Flags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
+        if (appStrncmp(*Kept, "ReachSpec", 9) == 0 && Kept.Len() > 9)
+          NameMap.AddItem(FName(NAME_Transient));
+        else if (!(Flags & ContextFlags))
+          NameMap.AddItem(FName(NAME_None));
+        else
+          NameMap.AddItem(FName(*Kept, NameFindOrAdd));
+      }
+    }
+    AfterNames = Tell();
+    if (!GetError() && Summary.ImportCount > 0) {
+      Seek(Summary.ImportOffset);
+      for (INT i = 0; i < Summary.ImportCount && !GetError(); i++) {
+        *this << *::new (ImportMap) FObjectImport;
+        if (GetError())
+          LoadError("import %i of %i is damaged", i, Summary.ImportCount);
+      }
+    }
+    if (!GetError() && Summary.ExportCount > 0) {
+      Seek(Summary.ExportOffset);
+      for (INT i = 0; i < Summary.ExportCount && !GetError(); i++) {
+        *this << *::new (ExportMap) FObjectExport;
+        if (GetError())
+          LoadError("export %i of %i is damaged", i, Summary.ExportCount);
+      }
+    }
+    AfterExports = Tell();
+    Ok = !GetError() && CheckTables();
+  }
+  if (!Ok) {
+    ImportMap.Empty();
+    ExportMap.Empty();
+    NameMap.Empty();
+  } else {
+    // Objects made before the maps were last dropped are theirs again.
+    for (INT i = 0; i < GObjObjects.Num(); i++) {
+      UObject* Object = GObjObjects(i);
+      if (Object && Object->GetLinker() == this && Object->GetLinkerIndex() >= 0 &&
+          Object->GetLinkerIndex() < ExportMap.Num())
+        ExportMap(Object->GetLinkerIndex()).Object = Object;
+    }
+    BuildExportHash();
+    if (NameEnd)
+      *NameEnd = AfterNames;
+    if (TableBytes)
+      *TableBytes = AfterExports - Summary.ImportOffset;
+  }
+
+  ArIsError = SavedError || !Ok;
+  PreloadStart = SavedStart;
+  PreloadEnd = SavedEnd;
+  Seek(SavedPos);
+  return Ok;
+}
+
+// Before the maps are read: the summary's counts and offsets against the
+// file. After: every reference of the tables against the tables, and the
+// outer, class and parent chains of the exports and imports.
+UBOOL ULinkerLoad::CheckTables() {
+  const INT Licensee = ArLicenseeVer;
+  struct FTable {
+    const TCHAR* What;
+    INT Count, Offset, Limit, MinEntry;
+  } Tables[3] = {
+      {"name", Summary.NameCount, Summary.NameOffset, TArray<FName>::Limit, MinNameEntrySize(Licensee)},
+      {"import", Summary.ImportCount, Summary.ImportOffset, TArray<FObjectImport>::Limit, MinImportEntrySize(Licensee)},
+      {"export", Summary.ExportCount, Summary.ExportOffset, TArray<FObjectExport>::Limit, MinExportEntrySize(Licensee)},
+  };
+  for (const FTable& T : Tables) {
+    if (T.Count < 0 || T.Count > T.Limit) {
+      LoadError("the %s count %i is out of range", T.What, T.Count);
+      return 0;
+    }
+    if (T.Count == 0)
+      continue;
+    if (T.Offset < 0 || T.Offset >= FileSize) {
+      LoadError("the %s table offset %i lies outside the file (%i bytes)", T.What, T.Offset, FileSize);
+      return 0;
+    }
+    if ((SQWORD)T.Count * T.MinEntry > (SQWORD)FileSize - T.Offset) {
+      LoadError("%i %s entries cannot fit in the %i bytes after offset %i", T.Count, T.What, FileSize - T.Offset,
+                T.Offset);
+      return 0;
+    }
+  }
+  if (NameMap.Num() != Summary.NameCount || ImportMap.Num() != Summary.ImportCount ||
+      ExportMap.Num() != Summary.ExportCount)
+    return 1;  // the maps are not read yet
+
+  const INT NumImports = ImportMap.Num(), NumExports = ExportMap.Num();
+  for (INT i = 0; i < NumImports; i++) {
+    const INT Outer = ImportMap(i).PackageIndex;
+    if (Outer > 0 || -(SQWORD)Outer > NumImports) {
+      LoadError("import %i has the outer reference %i", i, Outer);
+      return 0;
+    }
+  }
+  auto CheckChains = [this](const TCHAR* What, INT Longest) {
+    if (Longest == INDEX_NONE)
+      LoadError("the %s form a cycle", What);
+    else if (Longest > MAX_CHAIN_DEPTH)
+      LoadError("the %s form a chain of %i, deeper than %i", What, Longest, (INT)MAX_CHAIN_DEPTH);
+    return Longest != INDEX_NONE && Longest <= MAX_CHAIN_DEPTH;
+  };
+  if (!CheckChains("outer references of the imports", LongestChain(NumImports, [this](INT i) {
+        return ImportMap(i).PackageIndex < 0 ? -ImportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
+      })))
+    return 0;
+  for (INT i = 0; i < NumExports; i++) {
+    const FObjectExport& E = ExportMap(i);
+    if (!IsValidReference(E.ClassIndex) || !IsValidReference(E.SuperIndex) || !IsValidReference(E.PackageIndex)) {
+      LoadError("export %i has an object reference outside the tables (class %i, parent %i, outer %i)", i,
+                E.ClassIndex, E.SuperIndex, E.PackageIndex);
+      return 0;
+    }
+    // A class defined in this file is an export that is itself a class.
+    if (E.ClassIndex > 0 && ExportMap(E.ClassIndex - 1).ClassIndex != 0) {
+      LoadError("export %i has export %i as its class, which is not a class", i, E.ClassIndex - 1);
+      return 0;
+    }
+    if (E.SerialSize < 0 || (E.SerialSize > 0 && (E.SerialOffset < 0 || (SQWORD)E.SerialOffset + E.SerialSize > FileSize))) {
+      LoadError("the data of export %i (%i bytes at %i) lies outside the file (%i bytes)", i, E.SerialSize,
+                E.SerialOffset, FileSize);
+      return 0;
+    }
+  }
+  if (!CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
+        return ExportMap(i).PackageIndex > 0 ? ExportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
+      })))
+    return 0;
+  if (!CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
+        return ExportMap(i).SuperIndex > 0 ? ExportMap(i).SuperIndex - 1 : (INT)INDEX_NONE;
+      })))
+    return 0;
+  return 1;
+}
+
+// A file from flash memory holds plain objects of classes the disc defines,
+// inside its own package: no class, state, function or structure, no parent
+// reference and no object placed into another package.
+UBOOL ULinkerLoad::CheckFlashExports() {
+  for (INT i = 0; i < ExportMap.Num(); i++) {
+    const FObjectExport& E = ExportMap(i);
+    const FName ClassName = GetExportClassName(i);
+    const UBOOL CodeClass = E.ClassIndex == 0 ||
+                            (GetExportClassPackage(i) == NAME_Core &&
+                             (ClassName == NAME_Class || ClassName == NAME_State || ClassName == NAME_Function ||
+                              ClassName == NAME_Struct));
+    if (CodeClass || E.SuperIndex != 0) {
+      LoadError("a file from flash memory may not bring code (export %i, %s, is a %s)", i, *E.ObjectName,
+                *ClassName);
+      return 0;
+    }
+    if (E.PackageIndex < 0) {
+      LoadError("a file from flash memory may not place export %i (%s) inside another package", i, *E.ObjectName);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void ULinkerLoad::BuildExportHash() {
+  for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
+    ExportHash[i] = INDEX_NONE;
+  for (INT i = 0; i < ExportMap.Num(); i++) {
+    const INT Bucket = ExportHashBucket(GetExportClassPackage(i), GetExportClassName(i), ExportMap(i).ObjectName);
+    ExportMap(i).HashNext = ExportHash[Bucket];
+    ExportHash[Bucket] = i;
+  }
+}
+
+FName ULinkerLoad::GetExportClassName(INT Index) {
+  LoadAllMaps(nullptr, nullptr);
+  if (Index < 0 || Index >= ExportMap.Num())
+    return NAME_None;
+  const INT ClassIndex = ExportMap(Index).ClassIndex;
+  if (ClassIndex > 0 && ClassIndex <= ExportMap.Num())
+    return ExportMap(ClassIndex - 1).ObjectName;
+  if (ClassIndex < 0 && -(SQWORD)ClassIndex <= ImportMap.Num())
+    return ImportMap(-ClassIndex - 1).ObjectName;
+  return ClassIndex == 0 ? FName(NAME_Class) : FName(NAME_None);
+}
+
+FName ULinkerLoad::GetExportClassPackage(INT Index) {
+  LoadAllMaps(nullptr, nullptr);
+  if (Index < 0 || Index >= ExportMap.Num())
+    return NAME_None;
+  const INT ClassIndex = ExportMap(Index).ClassIndex;
+  if (ClassIndex == 0)
+    return NAME_Core;
+  if (ClassIndex > 0)
+    return LinkerRoot ? LinkerRoot->GetFName() : FName(NAME_None);
+  if (-(SQWORD)ClassIndex > ImportMap.Num())
+    return NAME_None;
+  const INT Outer = ImportMap(-ClassIndex - 1).PackageIndex;
+  if (Outer < 0 && -(SQWORD)Outer <= ImportMap.Num())
+    return ImportMap(-Outer - 1).ObjectName;
+  return NAME_None;
+}
+
+UBOOL ULinkerLoad::LinksToCode() {
+  LoadAllMaps(nullptr, nullptr);
+  for (INT i = 0; i < ExportMap.Num(); i++)
+    if (ExportMap(i).SuperIndex != 0)
+      return 1;
+  return 0;
+}
+
+/*----------------------------------------------------------------------------
+  ULinkerLoad: finding and creating objects.
+----------------------------------------------------------------------------*/
+
+INT ULinkerLoad::FindExportIndex(FName ClassName, FName ClassPackage, FName ObjectName, INT OuterIndex) {
+  LoadAllMaps(nullptr, nullptr);
+  for (;;) {
+    // The exact class, through the hash.
+    for (INT i = ExportHash[ExportHashBucket(ClassPackage, ClassName, ObjectName)]; i >= 0 && i < ExportMap.Num();
+         i = ExportMap(i).HashNext) {
+      const FObjectExport& E = ExportMap(i);
+      if (E.ObjectName == ObjectName && (OuterIndex == INDEX_NONE || E.PackageIndex == OuterIndex) &&
+          GetExportClassPackage(i) == ClassPackage && GetExportClassName(i) == ClassName)
+        return i;
+    }
+    // A class derived from it: load each candidate's class and walk its parents.
+    for (INT i = 0; i < ExportMap.Num(); i++) {
+      if (ExportMap(i).ObjectName != ObjectName || (OuterIndex != INDEX_NONE && ExportMap(i).PackageIndex != OuterIndex))
+        continue;
+      UObject* ClassObject = IndexToObject(ExportMap(i).ClassIndex);
+      if (!ClassObject || !ClassObject->IsA(UClass::StaticClass()) || i >= ExportMap.Num())
+        continue;
+      INT Steps = GObjObjects.Num();
+      for (UClass* It = (UClass*)ClassObject; It && Steps-- > 0; It = It->GetSuperClass())
+        if (It->GetFName() == ClassName)
+          return i;
+    }
+    if (appStricmp(*ClassName, "Mesh") != 0)
+      return INDEX_NONE;
+    ClassName = FName("LodMesh", NameFindOrAdd);
+  }
+}
+
+UObject* ULinkerLoad::Create(UClass* ObjectClass, const TCHAR* ObjectName, DWORD InLoadFlags) {
+  if (!ObjectClass || !ObjectName || IsRefused())
+    return nullptr;
+  const FName Name(ObjectName, NameFindOnly);
+  if (!ExportMap.Num()) {
+    // Maps dropped: objects already made are found without the file.
+    for (INT i = 0; i < ExportObjectCache.Num(); i++) {
+      UObject* Object = ExportObjectCache(i);
+      if (Object && Object->GetFName() == Name && Name != NAME_None && Object->IsA(ObjectClass))
+        return Object;
+    }
+  }
+  if (Name == NAME_None)
+    return nullptr;
+  const FName ClassPackage = ObjectClass->GetOuter() ? ObjectClass->GetOuter()->GetFName() : FName(NAME_None);
+  const INT Index = FindExportIndex(ObjectClass->GetFName(), ClassPackage, Name, INDEX_NONE);
+  if (Index == INDEX_NONE)
+    return nullptr;
+  if (InLoadFlags & LOAD_Probe)
+    return INVALID_OBJECT;
+  return CreateExport(Index);
+}
+
+UObject* ULinkerLoad::CreateExport(INT Index) {
+  LoadAllMaps(nullptr, nullptr);
+  // Nothing of a refused file is handed out, not even what it made before.
+  if (IsRefused() || Index < 0 || Index >= ExportMap.Num())
+    return nullptr;
+  if (ExportMap(Index).Object)
+    return ExportMap(Index).Object;
+  if (!(ExportMap(Index).ObjectFlags & ContextFlags))
+    return nullptr;
+  if (ExportMap(Index).bCreating) {
+    // Only damaged files loop back to an export being made (across packages).
+    Refuse(FString::Printf("export %i (%s) depends on itself", Index, *ExportMap(Index).ObjectName));
+    return nullptr;
+  }
+  ExportMap(Index).bCreating = 1;
+  UObject* Result = MakeExport(Index);
+  if (Index < ExportMap.Num())
+    ExportMap(Index).bCreating = 0;
+  return Result;
+}
+
+UObject* ULinkerLoad::MakeExport(INT Index) {
+  // The class: the class of classes, or an object that must be a class.
+  UClass* LoadClass = UClass::StaticClass();
+  if (ExportMap(Index).ClassIndex != 0) {
+    UObject* ClassObject = IndexToObject(ExportMap(Index).ClassIndex);
+    if (!ClassObject)
+      return nullptr;
+    if (!ClassObject->IsA(UClass::StaticClass())) {
+      Refuse(FString::Printf("the class of export %i is %s, not a class", Index, *ClassObject->GetFullName()));
+      return nullptr;
+    }
+    LoadClass = (UClass*)ClassObject;
+  }
+  if (Index >= ExportMap.Num())
+    return nullptr;
+  if (LoadClass->GetFName() == NAME_Camera || LoadClass->GetFName() == NAME_PlayerInput)
+    return nullptr;
+  Preload(LoadClass);
+  if (Index >= ExportMap.Num())
+    return nullptr;
+
+  const FObjectExport Export = ExportMap(Index);
+  auto RefuseExport = [&](const FString& Why) -> UObject* {
+    Refuse(FString::Printf("export %i (%s) %s", Index, *Export.ObjectName, *Why));
+    return nullptr;
+  };
+  if (bFromFlash && LoadClass->IsChildOf(UStruct::StaticClass()))
+    return RefuseExport(FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
+
+  UObject* Outer = Export.PackageIndex ? IndexToObject(Export.PackageIndex) : LinkerRoot;
+  if (Index >= ExportMap.Num())
+    return nullptr;
+  if (ExportMap(Index).Object)
+    return ExportMap(Index).Object;
+  if (!Outer)
+    return nullptr;
+
+  // What the allocator would report as fatal is refused here: a damaged file
+  // never stops the program.
+  if (LoadClass->ClassFlags & CLASS_Abstract)
+    return RefuseExport(FString::Printf("has the abstract class %s", LoadClass->GetName()));
+  if (LoadClass->WithinClass && !Outer->IsA(LoadClass->WithinClass))
+    return RefuseExport(FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
+  // An export replaces an object of its name only when no loader holds that
+  // object: two live exports never share one object.
+  if (Export.ObjectName != NAME_None && Export.ObjectName != NAME_Transient) {
+    UObject* Existing = StaticFindObject(LoadClass, Outer, *Export.ObjectName);
+    if (Existing && Existing->GetLinker())
+      return RefuseExport(FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
+                                    Existing->GetLinker() == this ? "another export" : "another package"));
+  }
+
+  const DWORD Flags = (Export.ObjectFlags & RF_LoadContextFlags) | RF_NeedLoad | RF_NeedPostLoad;
+  UObject* Object = StaticConstructObject(LoadClass, Outer, Export.ObjectName, Flags, nullptr, GWarn, nullptr);
+  if (!Object || Index >= ExportMap.Num())
+    return nullptr;
+  ExportMap(Index).Object = Object;
+  if (Index < ExportObjectCache.Num())
+    ExportObjectCache(Index) = Object;
+  Object->SetLinker(this, Index);
+  GObjLoaded.AddItem(Object);
+
+  if (Object->IsA(UStruct::StaticClass()) && Export.SuperIndex != 0) {
+    UObject* Super = IndexToObject(Export.SuperIndex);
+    if (Super && Super != Object && Super->IsA(UStruct::StaticClass()))
+      ((UStruct*)Object)->Super = (UStruct*)Super;
+  }
+  if (Object->GetClass() == UClass::StaticClass())
+    ((UClass*)Object)->Bind();
+  return Object;
+}
+
+UObject* ULinkerLoad::IndexToObject(INT Index) {
+  if (Index > 0) {
+    LoadAllMaps(nullptr, nullptr);
+    return Index <= ExportMap.Num() ? CreateExport(Index - 1) : nullptr;
+  }
+  if (Index < 0) {
+    LoadAllMaps(nullptr, nullptr);
+    return -(SQWORD)Index <= ImportMap.Num() ? CreateImport(-Index - 1) : nullptr;
+  }
+  return nullptr;
+}
+
+void ULinkerLoad::LoadAllObjects() {
+  for (INT i = 0; i < ExportMap.Num(); i++)
+    CreateExport(i);
+}
+
+void ULinkerLoad::DetachExport(INT Index) {
+  if (Index < 0 || Index >= ExportMap.Num())
+    return;
+  if (UObject* Object = ExportMap(Index).Object)
+    Object->SetLinker(nullptr, INDEX_NONE);
+}
+
+void ULinkerLoad::ForgetExport(INT Index) {
+  if (Index >= 0 && Index < ExportMap.Num())
+    ExportMap(Index).Object = nullptr;
+  if (Index >= 0 && Index < ExportObjectCache.Num())
+    ExportObjectCache(Index) = nullptr;
+}
+
+/*----------------------------------------------------------------------------
+  ULinkerLoad: reading object data.
+----------------------------------------------------------------------------*/
+
+void ULinkerLoad::Preload(UObject* Object) {
+  if (!Object)
+    return;
+  ULinkerLoad* Owner = Object->GetLinker();
+  if (Owner != this) {
+    if (Owner)
+      Owner->Preload(Object);
+    return;
+  }
+  if (!(Object->GetFlags() & RF_NeedLoad))
+    return;
+
+  // The parent structure first, unless its chain comes back to this object.
+  if (Object->IsA(UStruct::StaticClass())) {
+    UStruct* Parent = (UStruct*)((UStruct*)Object)->Super;
+    if (Parent) {
+      UBOOL Cycle = 0;
+      INT Steps = GObjObjects.Num();
+      for (UField* It = Parent; It; It = It->Super) {
+        if (It == Object || Steps-- <= 0) {
+          Cycle = 1;
+          break;
+        }
+      }
+      if (!Cycle)
+        Preload(Parent);
+    }
+    if (!(Object->GetFlags() & RF_NeedLoad))
+      return;
+  }
+
+  LoadAllMaps(nullptr, nullptr);
+  const INT Index = Object->GetLinkerIndex();
+  if (!Loader || Index < 0 || Index >= ExportMap.Num() || ExportMap(Index).Object != Object)
+    return;
+  const FObjectExport& Export = ExportMap(Index);
+  const INT Offset = Export.SerialOffset, Size = Export.SerialSize;
+
+  const INT SavedPos = Loader->Tell();
+  const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
+  const UBOOL SavedError = ArIsError;
+  const FString SavedPendingError = PendingError;
+  Loader->Seek(Offset);
+  Loader->Precache(Size);
+  PreloadStart = Offset;
+  PreloadEnd = Offset + Size;
+  ArIsError = 0;
+  PendingError = FString();
+
+  Object->ClearFlags(RF_NeedLoad);
+  Object->SetFlags(RF_Preloading);
+  Object->Serialize(*this);
+  Object->ClearFlags(RF_Preloading);
+
+  if (ArIsError)
+    Refuse(FString::Printf("the data of %s is damaged: %s", *Object->GetFullName(),
+                           PendingError.Len() ? *PendingError : "a count or size in it is out of range"));
+  ArIsError = SavedError;
+  PendingError = SavedPendingError;
+  PreloadStart = SavedStart;
+  PreloadEnd = SavedEnd;
+  Loader->Seek(SavedPos);
+}
+
+void ULinkerLoad::Serialize(void* V, INT Length) {
+  if (Length <= 0) {
+    if (Length < 0)
+      LoadError("a read of %i bytes", Length);
+    return;
+  }
+  // After damage every read gives zeros: serializers then end their loops.
+  if (ArIsError || !Loader) {
+    appMemzero(V, Length);
+    ArIsError = 1;
+    return;
+  }
+  const INT Pos = Loader->Tell();
+  SQWORD End = FileSize;
+  if (PreloadEnd >= 0 && Pos >= PreloadStart && Pos <= PreloadEnd)
+    End = PreloadEnd;
+  if (Pos < 0 || (SQWORD)Pos + Length > End) {
+    appMemzero(V, Length);
+    LoadError("a read of %i bytes at %i passes the end of the %s at %lld", Length, Pos,
+              End == FileSize ? "file" : "object's data", (long long)End);
+    return;
+  }
+  Loader->Serialize(V, Length);
+  if (Loader->GetError())
+    LoadError("the file cannot be read at %i", Pos);
+}
+
+FArchive& ULinkerLoad::operator<<(UObject*& Object) {
+  INT Index = 0;
+  *this << AR_INDEX(Index);
+  Object = nullptr;
+  if (!IsValidReference(Index)) {
+    LoadError("the object reference %i lies outside the tables (%i imports, %i exports)", Index, ImportMap.Num(),
+              ExportMap.Num());
+    return *this;
+  }
+  Object = IndexToObject(Index);
+  return *this;
+}
+
+FArchive& ULinkerLoad::operator<<(FName& Name) {
+  INT Index = 0;
+  *this << AR_INDEX(Index);
+  if (Index < 0 || Index >= NameMap.Num()) {
+    LoadError("the name reference %i lies outside the name table (%i names)", Index, NameMap.Num());
+    Name = NAME_None;
+    return *this;
+  }
+  Name = NameMap(Index);
+  return *this;
+}
+
+void ULinkerLoad::Seek(INT InPos) {
+  if (Loader)
+    Loader->Seek(InPos);
+}
+
+INT ULinkerLoad::Tell() { return Loader ? Loader->Tell() : INDEX_NONE; }
+
+INT ULinkerLoad::TotalSize() {
+  if (!Loader)
+    return INDEX_NONE;
+  // While an object's data is read, the archive ends where that data ends, so
+  // that counts and sizes in it are checked against the data itself.
+  const INT Pos = Loader->Tell();
+  if (PreloadEnd >= 0 && Pos >= PreloadStart && Pos <= PreloadEnd)
+    return PreloadEnd;
+  return Loader->TotalSize();
+}
+
+INT ULinkerLoad::Precache(INT HintCount) { return Loader ? Loader->Precache(HintCount) : 0; }
+
+INT ULinkerLoad::GetWiiEntryNum() { return Loader ? Loader->GetWiiEntryNum() : INDEX_NONE; }
+
+INT ULinkerLoad::WiiAsyncTell() { return Loader ? Loader->WiiAsyncTell() : INDEX_NONE; }
+
+/*----------------------------------------------------------------------------
+  ULinkerLoad: lazy loaders and destruction.
+----------------------------------------------------------------------------*/
+
+void ULinkerLoad::AttachLazyLoader(FLazyLoader* LazyLoader) {
+  LazyLoaders.AddItem(LazyLoader);
+  LazyLoader->SavedAr = this;
+  LazyLoader->SavedPos = Tell();
+}
+
+void ULinkerLoad::DetachLazyLoader(FLazyLoader* LazyLoader) {
+  LazyLoaders.RemoveItem(LazyLoader);
+  LazyLoader->SavedAr = nullptr;
+  LazyLoader->SavedPos = 0;
+}
+
+void ULinkerLoad::DetachAllLazyLoaders(UBOOL bLoadFirst) {
+  for (INT i = 0; i < LazyLoaders.Num(); i++) {
+    FLazyLoader* LazyLoader = LazyLoaders(i);
+    if (bLoadFirst)
+      LazyLoader->Load();
+    LazyLoader->SavedAr = nullptr;
+    LazyLoader->SavedPos = 0;
+  }
+  LazyLoaders.Empty();
+}
+
+void ULinkerLoad::Serialize(FArchive& Ar) {
+  ULinker::Serialize(Ar);
+  LazyLoaders.CountBytes(Ar);
+  ExportObjectCache.CountBytes(Ar);
+}
+
+void ULinkerLoad::Destroy() {
+  DetachAllLazyLoaders(0);
+  for (INT i = 0; i < ExportMap.Num(); i++)
+    DetachExport(i);
+  // Objects made while the maps were dropped are cut loose as well.
+  for (INT i = 0; i < ExportObjectCache.Num(); i++) {
+    UObject* Object = ExportObjectCache(i);
+    if (Object && Object->GetLinker() == this)
+      Object->SetLinker(nullptr, INDEX_NONE);
+  }
+  GObjLoaders.RemoveItem(this);
+  // No import of another loader may keep pointing here.
+  for (INT i = 0; i < GObjLoaders.Num(); i++) {
+    ULinkerLoad* Other = (ULinkerLoad*)GObjLoaders(i);
+    for (INT j = 0; Other && j < Other->ImportMap.Num(); j++) {
+      if (Other->ImportMap(j).SourceLinker == this) {
+        Other->ImportMap(j).SourceLinker = nullptr;
+        Other->ImportMap(j).SourceIndex = INDEX_NONE;
+      }
+    }
+  }
+  delete Loader;
+  Loader = nullptr;
+  ULinker::Destroy();
+}

@@ -1,0 +1,475 @@
+// The package loader itself: the summary and maps it reads, names by context,
+// the export hash and Create, CreateExport's rules, the maps dropped and read
+// again, object data read with the versions of its own file, and detaching.
+#include "LoaderTestFixture.h"
+
+namespace {
+
+using LinkerLoadTest = FLoaderTest;
+
+UPackage* TestPkgPackage() { return FindObject<UPackage>(nullptr, "TestPkg"); }
+
+// A class made at run time in TestPkg, deriving from the record class (its
+// objects load as records), flagged so that imports find it in memory.
+UClass* MakeRecordClass(const char* Name) {
+  return new (TestPkgPackage(), Name, RF_Public | RF_Native | RF_Transient) UClass(UTestLoadRecord::StaticClass());
+}
+
+TEST_F(LinkerLoadTest, ReadsTheSummaryAndTheMaps) {
+  FRecordPackage R;
+  R.P.Guid = FGuid(0x11, 0x22, 0x33, 0x44);
+  R.P.PackageFlags = 0x21;
+  R.P.Generations = {{1, 3}, {2, 7}};
+  R.Record("A", 5);
+  FPackageLayout Layout;
+  Put("../Maps/Summary.zulmap", R.P.Write(&Layout));
+
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Summary.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr) << Warn.All();
+  EXPECT_EQ(L->Success, 1);
+  EXPECT_FALSE(L->IsRefused());
+  EXPECT_FALSE(L->bFromFlash);
+  const FPackageFileSummary& S = L->Summary;
+  EXPECT_EQ(S.Tag, 0x9E2A83C1u);
+  EXPECT_EQ(S.GetFileVersion(), 127);
+  EXPECT_EQ(S.GetFileVersionLicensee(), 41);
+  EXPECT_EQ(S.PackageFlags, 0x21u);
+  EXPECT_EQ(S.Guid, FGuid(0x11, 0x22, 0x33, 0x44));
+  ASSERT_EQ(S.Generations.Num(), 2);
+  EXPECT_EQ(S.Generations(1).ExportCount, 2);
+  EXPECT_EQ(S.Generations(1).NameCount, 7);
+  EXPECT_EQ(S.NameOffset, Layout.NameOffset);
+  EXPECT_EQ(S.ImportOffset, Layout.ImportOffset);
+  EXPECT_EQ(S.ExportOffset, Layout.ExportOffset);
+  // The archive reads with the file's versions.
+  EXPECT_EQ(L->Ver(), 127);
+  EXPECT_EQ(L->LicenseeVer(), 41);
+  EXPECT_TRUE(L->IsLoading());
+  EXPECT_TRUE(L->IsPersistent());
+  EXPECT_FALSE(L->ForEdit());
+
+  ASSERT_EQ(L->NameMap.Num(), INT(R.P.Names.size()));
+  for (size_t i = 0; i < R.P.Names.size(); i++)
+    EXPECT_STREQ(*L->NameMap(INT(i)), R.P.Names[i].Text.c_str());
+  ASSERT_EQ(L->ImportMap.Num(), 2);
+  EXPECT_EQ(L->ImportMap(1).ClassPackage, NAME_Core);
+  EXPECT_EQ(L->ImportMap(1).ClassName, NAME_Class);
+  EXPECT_EQ(L->ImportMap(1).ObjectName, FName("TestLoadRecord"));
+  EXPECT_EQ(L->ImportMap(1).PackageIndex, -1);
+  ASSERT_EQ(L->ExportMap.Num(), 1);
+  EXPECT_EQ(L->ExportMap(0).ClassIndex, -2);
+  EXPECT_EQ(L->ExportMap(0).SerialOffset, Layout.ExportDataOffsets[0]);
+  EXPECT_EQ(L->ExportMap(0).SerialSize, INT(R.P.Exports[0].Data.size()));
+  EXPECT_EQ(L->ExportObjectCache.Num(), 1);
+  // The package takes the file's flags; the imports were bound.
+  EXPECT_EQ(((UPackage*)L->LinkerRoot)->PackageFlags, 0x21u);
+  EXPECT_TRUE(L->Verified);
+  EXPECT_EQ(L->ImportMap(1).XObject, UTestLoadRecord::StaticClass());
+  EXPECT_NE(GObjLoaders.FindItemIndex(L), INDEX_NONE);
+}
+
+TEST_F(LinkerLoadTest, NamesDependOnReachSpecsAndTheLoadContext) {
+  FRecordPackage R;
+  const INT Numbered = R.P.AddName("ReachSpec12");
+  const INT Plain = R.P.AddName("ReachSpec");
+  const INT Lower = R.P.AddName("reachspec12");
+  const INT EditorOnly = R.P.AddName("EditorThing", 0x00040000);
+  const INT ServerOnly = R.P.AddName("ServerThing", 0x00020000);
+  Put("../Maps/Names.zulmap", R.P);
+  GIsServer = 0;
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Names.zulmap", 0, nullptr, nullptr);
+  GIsServer = 1;
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->NameMap(Numbered), FName(NAME_Transient));
+  EXPECT_STREQ(*L->NameMap(Plain), "ReachSpec");
+  // (Names ignore letter case: it reads back in the spelling stored first.)
+  EXPECT_EQ(L->NameMap(Lower), FName("reachspec12"));
+  EXPECT_NE(L->NameMap(Lower), FName(NAME_Transient));
+  // A client loads no name meant only for the editor or the server.
+  EXPECT_EQ(L->ContextFlags, (DWORD)RF_LoadForClient);
+  EXPECT_EQ(L->NameMap(EditorOnly), FName(NAME_None));
+  EXPECT_EQ(L->NameMap(ServerOnly), FName(NAME_None));
+}
+
+TEST_F(LinkerLoadTest, AServerAlsoLoadsServerNames) {
+  ASSERT_TRUE(GIsServer);  // the game runs as client and server
+  FRecordPackage R;
+  const INT ServerOnly = R.P.AddName("ServerThing", 0x00020000);
+  Put("../Maps/Server.zulmap", R.P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Server.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->ContextFlags, (DWORD)(RF_LoadForClient | RF_LoadForServer));
+  EXPECT_STREQ(*L->NameMap(ServerOnly), "ServerThing");
+}
+
+TEST_F(LinkerLoadTest, ExportsOutsideTheLoadContextAreNotCreated) {
+  FRecordPackage R;
+  R.Record("EditorOnly", 1, FPackageRef(), "None", FPackageRef(), RF_Public | RF_LoadForEdit);
+  Put("../Maps/Context.zulmap", R.P);
+  EXPECT_EQ(LoadObject<UTestLoadRecord>(nullptr, "Context.EditorOnly"), nullptr);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST_F(LinkerLoadTest, CreatedObjectsKeepTheSavedFlagsAndAwaitLoading) {
+  FRecordPackage R;
+  R.Record("A", 1, FPackageRef(), "None", FPackageRef(), TEST_EXPORT_FLAGS | RF_Standalone | RF_TagImp | RF_Marked);
+  Put("../Maps/Flags.zulmap", R.P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Flags.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr);
+  UObject::BeginLoad();
+  UObject* A = L->CreateExport(0);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->GetFlags() & ~RF_DebugPostLoad,
+            (DWORD)(TEST_EXPORT_FLAGS | RF_Standalone | RF_NeedLoad | RF_NeedPostLoad));
+  EXPECT_EQ(A->GetLinker(), L);
+  EXPECT_EQ(A->GetLinkerIndex(), 0);
+  EXPECT_EQ(L->ExportMap(0).Object, A);
+  EXPECT_EQ(L->ExportObjectCache(0), A);
+  EXPECT_NE(GObjLoaded.FindItemIndex(A), INDEX_NONE);
+  // Made once.
+  EXPECT_EQ(L->CreateExport(0), A);
+  EXPECT_EQ(L->CreateExport(1), nullptr);
+  EXPECT_EQ(L->CreateExport(-1), nullptr);
+  UObject::EndLoad();
+  EXPECT_FALSE(A->GetFlags() & (RF_NeedLoad | RF_NeedPostLoad));
+}
+
+TEST_F(LinkerLoadTest, CreateAskedForMeshFindsALodMesh) {
+  UClass* Mesh = MakeRecordClass("Mesh");
+  MakeRecordClass("LodMesh");
+  FPackageBuilder P;
+  FPackageRef TestPkg = P.Import("Core", "Package", FPackageRef(), "TestPkg");
+  FPackageRef LodMesh = P.Import("Core", "Class", TestPkg, "LodMesh");
+  FRecordPackage Data;
+  P.Export(LodMesh, FPackageRef(), FPackageRef(), "Rock", TEST_EXPORT_FLAGS, P.Data().Int(9).Object({}).Name("None").Index(0).GetBytes());
+  Put("../Maps/Meshes.zulmap", P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Meshes.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr) << Warn.All();
+  EXPECT_EQ(L->Create(Mesh, "Rock", LOAD_Probe), INVALID_OBJECT);
+  EXPECT_EQ(L->ExportMap(0).Object, nullptr);
+  UObject::BeginLoad();
+  UObject* Rock = L->Create(Mesh, "Rock", 0);
+  UObject::EndLoad();
+  ASSERT_NE(Rock, nullptr) << DumpPackage(L);
+  EXPECT_STREQ(Rock->GetClass()->GetName(), "LodMesh");
+  EXPECT_EQ(((UTestLoadRecord*)Rock)->Number, 9);
+}
+
+TEST_F(LinkerLoadTest, CamerasAndPlayerInputsAreNeverLoaded) {
+  MakeRecordClass("Camera");
+  MakeRecordClass("PlayerInput");
+  FRecordPackage R;
+  FPackageRef Camera = R.P.Import("Core", "Class", R.TestPkg, "Camera");
+  FPackageRef Input = R.P.Import("Core", "Class", R.TestPkg, "PlayerInput");
+  FPackageRef Cam = R.P.Export(Camera, FPackageRef(), FPackageRef(), "Cam", TEST_EXPORT_FLAGS, R.RecordData(1));
+  R.P.Export(Input, FPackageRef(), FPackageRef(), "Keys", TEST_EXPORT_FLAGS, R.RecordData(2));
+  R.Record("Holder", 3, Cam);
+  Put("../Maps/Cameras.zulmap", R.P);
+  UTestLoadRecord* Holder = LoadObject<UTestLoadRecord>(nullptr, "Cameras.Holder");
+  ASSERT_NE(Holder, nullptr) << Dump("../Maps/Cameras.zulmap");
+  EXPECT_EQ(Holder->Ref, nullptr);
+  EXPECT_EQ(LoadObject<UObject>(nullptr, "Cameras.Cam"), nullptr);
+  EXPECT_EQ(LoadObject<UObject>(nullptr, "Cameras.Keys"), nullptr);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST_F(LinkerLoadTest, CreateFindsObjectsOfDerivedClasses) {
+  FRecordPackage R;
+  FPackageRef Script = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "ScriptRecord", TEST_EXPORT_FLAGS);
+  FClassData C;
+  C.Super = R.RecordClass;
+  R.P.SetData(Script, R.P.Data().ClassBody(C));
+  R.P.Export(Script, FPackageRef(), FPackageRef(), "Derived", TEST_EXPORT_FLAGS, R.RecordData(42));
+  Put("../System/Derived.u", R.P);
+  UTestLoadRecord* D = LoadObject<UTestLoadRecord>(nullptr, "Derived.Derived");
+  ASSERT_NE(D, nullptr) << Dump("../System/Derived.u") << Warn.All();
+  EXPECT_STREQ(D->GetClass()->GetName(), "ScriptRecord");
+  EXPECT_EQ(D->Number, 42);
+  // The exact class is not asked for: found through the class chain.
+  ULinkerLoad* L = D->GetLinker();
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->FindExportIndex(FName("TestLoadRecord"), FName("TestPkg"), FName("Derived"), INDEX_NONE), 1);
+  EXPECT_EQ(L->FindExportIndex(FName("ScriptRecord"), FName("Derived"), FName("Derived"), INDEX_NONE), 1);
+  EXPECT_EQ(L->FindExportIndex(FName("ScriptRecord"), FName("Derived"), FName("Derived"), 5), INDEX_NONE);
+  EXPECT_EQ(L->FindExportIndex(FName("Package"), NAME_Core, FName("Derived"), INDEX_NONE), INDEX_NONE);
+  EXPECT_TRUE(L->LinksToCode());
+}
+
+TEST_F(LinkerLoadTest, TheExportHashChainsRunFromTheHighestIndex) {
+  FRecordPackage R;
+  FPackageRef Group = R.Group("Group");
+  R.Record("Twin", 1);
+  R.Record("Twin", 2, FPackageRef(), "None", Group);
+  Put("../Maps/Twins.zulmap", R.P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Twins.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr);
+  const FName Class("TestLoadRecord"), Package("TestPkg"), Twin("Twin");
+  EXPECT_EQ(L->FindExportIndex(Class, Package, Twin, INDEX_NONE), 2);
+  EXPECT_EQ(L->FindExportIndex(Class, Package, Twin, 0), 1);
+  EXPECT_EQ(L->FindExportIndex(Class, Package, Twin, 1), 2);
+  EXPECT_FALSE(L->LinksToCode());
+  EXPECT_STREQ(*L->GetExportFullName(2), "TestLoadRecord Twins.Group.Twin");
+  EXPECT_STREQ(*L->GetExportFullName(1, "Elsewhere"), "TestLoadRecord Elsewhere.Twin");
+  EXPECT_STREQ(*L->GetExportFullName(0), "Package Twins.Group");
+  EXPECT_STREQ(*L->GetExportFullName(3), "");
+}
+
+TEST_F(LinkerLoadTest, DeeplyNestedExportsLoad) {
+  FRecordPackage R;
+  FPackageRef Outer;
+  for (INT i = 0; i < 200; i++)
+    Outer = R.P.Export(R.RecordClass, FPackageRef(), Outer, i == 199 ? "Innermost" : "Nest", TEST_EXPORT_FLAGS, R.RecordData(i));
+  Put("../Maps/Nested.zulmap", R.P);
+  UTestLoadRecord* Innermost = LoadObject<UTestLoadRecord>(nullptr, "Nested.Innermost");
+  ASSERT_NE(Innermost, nullptr) << Warn.All();
+  EXPECT_EQ(Innermost->Number, 199);
+  INT Depth = 0;
+  for (UObject* O = Innermost->GetOuter(); O && O->IsA(UTestLoadRecord::StaticClass()); O = O->GetOuter()) Depth++;
+  EXPECT_EQ(Depth, 199);
+}
+
+TEST_F(LinkerLoadTest, DroppedMapsComeBackWhenNeeded) {
+  FRecordPackage R;
+  R.Record("A", 1);
+  R.Record("B", 2);
+  Put("../Maps/Drop.zulmap", R.P);
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Drop.A");
+  ASSERT_NE(A, nullptr);
+  ULinkerLoad* L = A->GetLinker();
+  L->UnloadAllMaps();
+  EXPECT_EQ(L->NameMap.Num() + L->ImportMap.Num() + L->ExportMap.Num(), 0);
+  // A made object is found without reading the file.
+  const int Reads = Disc.Stats("../Maps/Drop.zulmap").Reads;
+  EXPECT_EQ(L->Create(UTestLoadRecord::StaticClass(), "A", 0), A);
+  EXPECT_EQ(Disc.Stats("../Maps/Drop.zulmap").Reads, Reads);
+  EXPECT_EQ(L->ExportMap.Num(), 0);
+  // Another brings the maps back, and the made object is theirs again.
+  UTestLoadRecord* B = LoadObject<UTestLoadRecord>(nullptr, "Drop.B");
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->Number, 2);
+  ASSERT_EQ(L->ExportMap.Num(), 2);
+  EXPECT_EQ(L->ExportMap(0).Object, A);
+  EXPECT_GT(Disc.Stats("../Maps/Drop.zulmap").Reads, Reads);
+}
+
+TEST_F(LinkerLoadTest, DetachingCutsAnObjectLoose) {
+  FRecordPackage R;
+  R.Record("A", 1);
+  Put("../Maps/Detach.zulmap", R.P);
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Detach.A");
+  ASSERT_NE(A, nullptr);
+  ULinkerLoad* L = A->GetLinker();
+  L->ForgetExport(7);
+  L->ForgetExport(-1);
+  L->DetachExport(3);
+  EXPECT_EQ(A->GetLinker(), L);
+  L->DetachExport(0);
+  EXPECT_EQ(A->GetLinker(), nullptr);
+  EXPECT_EQ(A->GetLinkerIndex(), INDEX_NONE);
+  EXPECT_EQ(L->ExportMap(0).Object, nullptr);
+  EXPECT_EQ(L->ExportObjectCache(0), nullptr);
+}
+
+TEST_F(LinkerLoadTest, WithoutVerificationImportsBindOnFirstUse) {
+  FRecordPackage R;
+  R.Record("A", 1);
+  Put("../Maps/Late.zulmap", R.P);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Late.zulmap", LOAD_NoVerify, nullptr, nullptr);
+  ASSERT_NE(L, nullptr);
+  EXPECT_FALSE(L->Verified);
+  EXPECT_EQ(L->ImportMap(1).SourceLinker, nullptr);
+  EXPECT_EQ(L->CreateImport(1), UTestLoadRecord::StaticClass());
+  EXPECT_NE(L->ImportMap(1).SourceLinker, nullptr);
+  EXPECT_EQ(L->IndexToObject(0), nullptr);
+  EXPECT_EQ(L->IndexToObject(-2), UTestLoadRecord::StaticClass());
+  EXPECT_EQ(L->IndexToObject(-3), nullptr);
+  EXPECT_EQ(L->IndexToObject(2), nullptr);
+}
+
+// Object data is read with the versions of its own file: packed compact
+// indices below licensee version 33, plain ones from it on.
+class LinkerLoadVersionTest : public FLoaderTest, public testing::WithParamInterface<INT> {};
+
+TEST_P(LinkerLoadVersionTest, RecordsLoadAtEveryLicenseeVersion) {
+  const INT Licensee = GetParam();
+  FRecordPackage R(Licensee);
+  FPackageRef B = R.Record("B", -70000, FPackageRef(), "Label");
+  R.P.Export(R.RecordClass, FPackageRef(), FPackageRef(), "A", TEST_EXPORT_FLAGS,
+             R.RecordData(8192, B, "Other", {1, -1, 100000}));
+  FPackageLayout Layout;
+  Put("../Maps/Versioned.zulmap", R.P.Write(&Layout));
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Versioned.A");
+  ASSERT_NE(A, nullptr) << Dump("../Maps/Versioned.zulmap") << Warn.All();
+  EXPECT_EQ(A->GetLinker()->LicenseeVer(), Licensee);
+  EXPECT_EQ(A->Number, 8192);
+  EXPECT_EQ(A->Label, FName("Other"));
+  ASSERT_EQ(A->Values.Num(), 3);
+  EXPECT_EQ(A->Values(2), 100000);
+  ASSERT_NE(A->Ref, nullptr);
+  EXPECT_EQ(((UTestLoadRecord*)A->Ref)->Number, -70000);
+  EXPECT_EQ(((UTestLoadRecord*)A->Ref)->Label, FName("Label"));
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Licensees, LinkerLoadVersionTest, testing::Values(0, 13, 14, 22, 23, 24, 25, 32, 33, 41));
+
+TEST_F(LinkerLoadTest, AnOldFileReadsItsOwnFormInsideANewerLoad) {
+  // Old (packed indices) holds the referred record; New (plain) refers to it.
+  FRecordPackage Old(32);
+  Old.Record("Inside", 300, FPackageRef(), "OldName");
+  Put("../System/OldPkg.u", Old.P);
+  FRecordPackage New(41);
+  FPackageRef OldPkg = New.P.Import("Core", "Package", FPackageRef(), "OldPkg");
+  FPackageRef Inside = New.P.Import("TestPkg", "TestLoadRecord", OldPkg, "Inside");
+  New.Record("Outside", 1, Inside);
+  Put("../Maps/NewMap.zulmap", New.P);
+  UTestLoadRecord* Outside = LoadObject<UTestLoadRecord>(nullptr, "NewMap.Outside");
+  ASSERT_NE(Outside, nullptr) << Warn.All();
+  ASSERT_NE(Outside->Ref, nullptr) << Dump("../Maps/NewMap.zulmap");
+  UTestLoadRecord* In = (UTestLoadRecord*)Outside->Ref;
+  EXPECT_EQ(In->Number, 300);
+  EXPECT_EQ(In->Label, FName("OldName"));
+  EXPECT_EQ(In->GetLinker()->LicenseeVer(), 32);
+  EXPECT_EQ(Outside->GetLinker()->LicenseeVer(), 41);
+}
+
+}  // namespace
+
+namespace {
+
+// A package with one lazy array of Count numbers 0, 1, 2, ...
+void PutLazy(FLoaderTest& T, INT Count, INT SkipPastEnd = 0) {
+  FRecordPackage R;
+  FPackageRef LazyClass = R.P.Import("Core", "Class", R.TestPkg, "TestLoadLazy");
+  FPackageRef Lazy = R.P.Export(LazyClass, FPackageRef(), FPackageRef(), "Lazy", TEST_EXPORT_FLAGS);
+  auto Data = [&](INT SkipPos) {
+    FPackageData D = R.P.Data();
+    D.Int(SkipPos).Index(Count);
+    for (INT i = 0; i < Count; i++) D.Int(i);
+    return D.GetBytes();
+  };
+  R.P.SetData(Lazy, Data(0));
+  FPackageLayout Layout;
+  R.P.Write(&Layout);
+  const INT Start = Layout.ExportDataOffsets[0];
+  R.P.SetData(Lazy, Data(Start + INT(R.P.Exports[0].Data.size()) + SkipPastEnd));
+  T.Put("../Maps/Lazy.zulmap", R.P);
+}
+
+TEST_F(LinkerLoadTest, LazyArraysStayOnDiscUntilLoadedOrReset) {
+  PutLazy(*this, 5);
+  GLazyLoad = 1;
+  UTestLoadLazy* Lazy = LoadObject<UTestLoadLazy>(nullptr, "Lazy.Lazy");
+  GLazyLoad = 0;
+  ASSERT_NE(Lazy, nullptr) << Warn.All();
+  ULinkerLoad* L = Lazy->GetLinker();
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(Lazy->Bulk.Num(), 0);
+  EXPECT_EQ(Lazy->Bulk.SavedAr, (FArchive*)L);
+  EXPECT_GT(Lazy->Bulk.SavedPos, 0);
+  ASSERT_EQ(L->LazyLoaders.Num(), 1);
+  // Loaded later, outside any object's load.
+  Lazy->Bulk.Load();
+  ASSERT_EQ(Lazy->Bulk.Num(), 5);
+  EXPECT_EQ(Lazy->Bulk(4), 4);
+  EXPECT_FALSE(L->GetError());
+  Lazy->Bulk.Unload();
+  EXPECT_EQ(Lazy->Bulk.Num(), 0);
+  // Resetting the package's loaders loads the data first, then lets go.
+  UObject::ResetLoaders(Lazy->GetOuter(), 0, 1);
+  EXPECT_EQ(Lazy->Bulk.Num(), 5);
+  EXPECT_EQ(Lazy->Bulk.SavedAr, nullptr);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST_F(LinkerLoadTest, ALazyArrayThatSkipsPastItsObjectsDataIsRefused) {
+  PutLazy(*this, 2, 8);
+  EXPECT_EQ(LoadObject<UTestLoadLazy>(nullptr, "Lazy.Lazy"), nullptr);
+  ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("Lazy.Lazy"), std::string::npos) << Warn.All();
+}
+
+TEST_F(LinkerLoadTest, ADestroyedLoaderLetsGoOfLazyArraysWithoutLoadingThem) {
+  PutLazy(*this, 3);
+  GLazyLoad = 1;
+  UTestLoadLazy* Lazy = LoadObject<UTestLoadLazy>(nullptr, "Lazy.Lazy");
+  GLazyLoad = 0;
+  ASSERT_NE(Lazy, nullptr);
+  UObject::ResetLoaders(nullptr, 0, 0);
+  EXPECT_EQ(Lazy->Bulk.SavedAr, nullptr);
+  EXPECT_EQ(Lazy->Bulk.Num(), 0);
+  Lazy->Bulk.Load();  // nothing left to read from
+  EXPECT_EQ(Lazy->Bulk.Num(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A script class at each licensee version the stored forms branch on: the
+// spelling text of structs (14), the width of a property's array count (23),
+// the dropped words (below 24) and pool limits (from 25) of classes, and
+// packed compact indices (below 33).
+class ScriptClassVersionTest : public FLoaderTest, public testing::WithParamInterface<INT> {};
+
+TEST_P(ScriptClassVersionTest, AScriptClassAndItsObjectLoad) {
+  const INT Licensee = GetParam();
+  FRecordPackage R(Licensee);
+  FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
+  FPackageRef IntProperty = R.P.Import("Core", "Class", Core, "IntProperty");
+  FPackageRef ObjectClass = R.P.Import("Core", "Class", Core, "Object");
+  FPackageRef Class = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "ScriptRecord", TEST_EXPORT_FLAGS);
+  FPackageRef Extra = R.P.Export(IntProperty, FPackageRef(), Class, "Extra", TEST_EXPORT_FLAGS);
+  FPackageRef Rec = R.P.Export(Class, FPackageRef(), FPackageRef(), "Rec", TEST_EXPORT_FLAGS, R.RecordData(5));
+
+  FPackageData Property = R.P.Data();
+  Property.EndProperties().Object(FPackageRef()).Object(FPackageRef());
+  if (Licensee < 23)
+    Property.Int(1);
+  else
+    Property.Word(1);
+  Property.Dword(CPF_Edit).Name("None");
+  R.P.SetData(Extra, Property);
+
+  FClassData C;
+  C.Super = R.RecordClass;
+  C.FirstChild = Extra;
+  C.ClassFlags = CLASS_Config;
+  C.Within = ObjectClass;
+  C.ConfigName = "System";
+  C.SpellingText = "SCRIPTrecord";
+  C.Defaults = R.P.Data().IntProperty("Extra", 77).EndProperties().GetBytes();
+  C.PoolKeep = 3;
+  C.PoolLimit = 9;
+  C.DroppedWords[0] = 0xDEAD;
+  R.P.SetData(Class, R.P.Data().ClassBody(C));
+  (void)Rec;
+  Put("../System/Scripts.u", R.P);
+
+  UTestLoadRecord* Object = LoadObject<UTestLoadRecord>(nullptr, "Scripts.Rec");
+  ASSERT_NE(Object, nullptr) << Dump("../System/Scripts.u") << Warn.All();
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+  EXPECT_EQ(Object->Number, 5);
+  UClass* Loaded = Object->GetClass();
+  EXPECT_STREQ(Loaded->GetName(), Licensee >= 14 ? "SCRIPTrecord" : "ScriptRecord");
+  EXPECT_EQ(Loaded->GetSuperClass(), UTestLoadRecord::StaticClass());
+  EXPECT_TRUE(Loaded->ClassFlags & CLASS_Config);
+  EXPECT_EQ(Loaded->ConfigName, FName("System"));
+  EXPECT_EQ(Loaded->WithinClass, UObject::StaticClass());
+  EXPECT_EQ(Loaded->PoolKeep, Licensee >= 25 ? 3 : 0);
+  EXPECT_EQ(Loaded->PoolLimit, Licensee >= 25 ? 9 : 0);
+  // The property sits after the native part, and objects start from the
+  // class's defaults.
+  UIntProperty* P = FindField<UIntProperty>(Loaded, "Extra");
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->ArrayCount, 1);
+  EXPECT_EQ(P->PropertyFlags, CPF_Edit);
+  EXPECT_GE(P->Offset, UTestLoadRecord::StaticClass()->UnpaddedSize);
+  EXPECT_GE(Loaded->GetPropertiesSize(), P->Offset + 4);
+  EXPECT_EQ(*(INT*)(Loaded->GetDefaults() + P->Offset), 77);
+  EXPECT_EQ(*(INT*)((BYTE*)Object + P->Offset), 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(Licensees, ScriptClassVersionTest, testing::Values(13, 14, 22, 23, 24, 25, 32, 33, 41));
+
+}  // namespace

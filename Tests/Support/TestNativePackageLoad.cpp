@@ -1,0 +1,45 @@
+#include "TestNativePackageLoad.h"
+
+#include "TestNativePackage.h"
+
+IMPLEMENT_CLASS(UTestLoadRecord)
+IMPLEMENT_CLASS(UTestLoadWithin)
+IMPLEMENT_CLASS(UTestLoadLazy)
+
+std::vector<std::string> GTestLoadEvents;
+
+void UTestLoadRecord::Serialize(FArchive& Ar) {
+  if (Ar.IsLoading())
+    GTestLoadEvents.push_back(std::string("serialize ") + GetName());
+  // Counters and reference walkers see the root object's part (its loader).
+  if (!Ar.IsLoading() && !Ar.IsSaving())
+    UObject::Serialize(Ar);
+  Ar << Number << Ref << Label << Values;
+}
+
+void UTestLoadRecord::PostLoad() {
+  UObject::PostLoad();
+  PostLoads++;
+  GTestLoadEvents.push_back(std::string("postload ") + GetName());
+}
+
+void UTestLoadRecord::Destroy() {
+  Values.Empty();
+  UObject::Destroy();
+}
+
+void UTestLoadLazy::Serialize(FArchive& Ar) { Ar << Bulk; }
+
+void UTestLoadLazy::Destroy() {
+  if (Bulk.SavedAr)
+    Bulk.SavedAr->DetachLazyLoader(&Bulk);
+  Bulk.Empty();
+  UObject::Destroy();
+}
+
+void RegisterTestLoadClasses() {
+  RegisterTestNativePackage();
+  UTestLoadRecord::StaticClass();
+  UTestLoadWithin::StaticClass();
+  UTestLoadLazy::StaticClass();
+}
