@@ -3,13 +3,11 @@
 // class test by name and the display's pixel aspect.
 #include "Class.h"
 #include "CoreGlobals.h"
+#include "Linker.h"
 #include "MathTypes.h"
 #include "ObjectTemplates.h"
 #include "Property.h"
 #include "ScriptArithmetic.h"
-
-// Load flags of the script's dynamic load: no warning, and quiet when asked.
-enum : DWORD { DYNAMIC_LOAD_NoWarn = 0x2, DYNAMIC_LOAD_Quiet = 0x2000 };
 
 // The property of the object's class chain with that name (letter case
 // ignored) when script may reach it by name.
@@ -77,7 +75,7 @@ void UObject::execDynamicLoadObject(FFrame& Stack, RESULT_DECL) {
     *(UObject**)Result = nullptr;
     return;
   }
-  const DWORD LoadFlags = bMayFail ? DYNAMIC_LOAD_NoWarn | DYNAMIC_LOAD_Quiet : DYNAMIC_LOAD_NoWarn;
+  const DWORD LoadFlags = bMayFail ? LOAD_Carried0002 | LOAD_Carried2000 : LOAD_Carried0002;
   *(UObject**)Result = StaticLoadObject(ObjectClass, nullptr, *ObjectName, nullptr, LoadFlags, nullptr);
 }
 IMPLEMENT_FUNCTION(UObject, -1, execDynamicLoadObject)

@@ -119,14 +119,14 @@ bool NativesTest::InstallNamed(const char* Function) {
   return true;
 }
 
-void NativesTest::Run(const FScriptAssembler& A, void* Result) {
-  // The code runs as the test class's bytecode (the class runs no code of
-  // its own), so the frame knows where it ends.
-  UClass* Class = Object->GetClass();
+void NativesTest::RunOn(UObject* Target, const FScriptAssembler& A, void* Result) {
+  // The code runs as the target class's bytecode (the test classes run no
+  // code of their own), so the frame knows where it ends.
+  UClass* Class = Target->GetClass();
   SetScript(Class, Assemble(A));
-  FFrame Stack(Object);
+  FFrame Stack(Target);
   Stack.Code = Class->Script.GetData();
-  Stack.Step(Object, Result);
+  Stack.Step(Target, Result);
   EXPECT_EQ(Stack.Code - Class->Script.GetData(), (std::ptrdiff_t)Class->Script.Num() - 1)
       << "the expression's bytes were not all used";
 }

@@ -140,8 +140,10 @@ protected:
   void TearDown() override;
 
   // Steps one expression of the code into Result; checks that the expression
-  // used every byte of the code.
-  void Run(const FScriptAssembler& A, void* Result);
+  // used every byte of the code. The code runs on the test object, or on
+  // Target (as bytecode of Target's class).
+  void Run(const FScriptAssembler& A, void* Result) { RunOn(Object, A, Result); }
+  void RunOn(UObject* Target, const FScriptAssembler& A, void* Result);
 
   // One native call, its value returned.
   template <class T>
@@ -154,14 +156,18 @@ protected:
   }
 
   // A native found by name ("intUObjectexec" + Function), called through a
-  // spare number.
+  // spare number, on the test object or on Target.
   template <class T>
   T CallNamed(const char* Function, const std::vector<FOperand>& Args) {
+    return CallNamedOn<T>(Object, Function, Args);
+  }
+  template <class T>
+  T CallNamedOn(UObject* Target, const char* Function, const std::vector<FOperand>& Args) {
     T Result{};
     if (InstallNamed(Function)) {
       FScriptAssembler A;
       EmitCall(A, NATIVE_TestByName, Args);
-      Run(A, &Result);
+      RunOn(Target, A, &Result);
     }
     return Result;
   }
