@@ -159,6 +159,16 @@ TEST_F(NativesFloatTest, InterpolateColorBlendsThroughHue) {
   }
 }
 
+// Alphas far outside 0..1, infinite or NaN extrapolate to hues and values
+// beyond their ranges; the conversions back clamp them and nothing traps.
+TEST_F(NativesFloatTest, InterpolateColorWithWildAlphasStaysInRange) {
+  for (const FLOAT Alpha : {NAN, -INFINITY, INFINITY, 1e30f, -1e30f}) {
+    const FColor Result =
+        CallNamed<FColor>("InterpolateColor", {Flt(Alpha), Raw(FColor(255, 0, 0)), Raw(FColor(0, 0, 255))});
+    EXPECT_EQ(Result.A, 255) << Alpha;
+  }
+}
+
 TEST_F(NativesFloatTest, ColourVectorConversions) {
   EXPECT_EQ(FColor(FVector(1.f, 0.999f, -0.5f), 7), FColor(255, 254, 0, 7));
   EXPECT_EQ(FColor(FVector(2.f, 0.f, 0.5f), 0), FColor(255, 0, 127, 0));

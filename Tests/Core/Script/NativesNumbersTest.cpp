@@ -52,7 +52,7 @@ TEST(NativesNumbersTest, EveryNumberedBuiltinIsAtItsNumberAndFoundByName) {
       {296, "Multiply_VectorVector"}, {297, "MultiplyEqual_VectorVector"}, {300, "MirrorVectorByNormal"},
       {303, "IsA"}, {316, "Add_RotatorRotator"}, {317, "Subtract_RotatorRotator"},
       {318, "AddEqual_RotatorRotator"}, {319, "SubtractEqual_RotatorRotator"}, {320, "RotRand"},
-      {536, "SaveConfig"}, {543, "ResetConfig"},  };
+      {281, "IsInState"}, {284, "GetStateName"}, {536, "SaveConfig"}, {543, "ResetConfig"},  };
   for (const FNumbered& Entry : Numbered) {
     const std::string EntryName = std::string("intUObjectexec") + Entry.Name;
     Native* Found = FindCoreUObjectNative(EntryName.c_str());
