@@ -157,6 +157,7 @@ TEST_F(NativesDynamicLoadTest, MissingObjectsAndPackagesGiveNone) {
     const char* Name;
     UClass* Class;
   } const Cases[] = {
+      {"Town.A", nullptr},  // no class: nothing is looked up in the file
       {"Town.Nobody", UTestLoadRecord::StaticClass()},
       {"Town.A", UTestLoadLazy::StaticClass()},  // another class
       {"Nowhere.A", UTestLoadRecord::StaticClass()},
