@@ -177,6 +177,107 @@ private:
   INT PreloadEnd;
 };
 
-class ULinkerSave : public ULinker {
+// The package writer: a linker that is also the archive objects save
+// themselves into. While a save tags objects and names, the index arrays count
+// references; once the tables are ordered they map each object to its object
+// reference and each name to its place in the file's name table.
+class ULinkerSave : public ULinker, public FArchive {
   DECLARE_CLASS(ULinkerSave, ULinker, CLASS_Transient, "Core")
+
+public:
+  FArchive* Saver;  // the writer of the file (owned); null when it could not be made
+  TArray<INT, INT, 2147483616> ObjectIndices;  // by object table index
+  TArray<INT, INT, 2147483616> NameIndices;    // by name table index
+
+  ULinkerSave() : Saver(nullptr) {}
+  // Opens the writer (Success 0 when it cannot be made) and prepares the
+  // summary and the index arrays.
+  ULinkerSave(UObject* InRoot, const TCHAR* InFilename);
+  ~ULinkerSave() override;
+  void Destroy() override;
+
+  // Closes and deletes the writer; true when every write and the close
+  // succeeded.
+  UBOOL CloseFile();
+
+  // FArchive: names and objects are written as their mapped indices; bytes go
+  // to the writer. Objects and names outside the arrays map to 0.
+  using FArchive::operator<<;
+  INT MapName(FName* Name) override;
+  INT MapObject(UObject* Object) override;
+  FArchive& operator<<(FName& Name) override;
+  FArchive& operator<<(UObject*& Object) override;
+  void Seek(INT InPos) override;
+  INT Tell() override;
+  void Serialize(void* V, INT Length) override;
+  UBOOL GetError() override;
 };
+
+// Objects waiting to be walked by the export tagging, in arrival order. Grows
+// by 100 slots when full; a fresh queue has none.
+class CircularQueue {
+public:
+  CircularQueue() = default;
+  ~CircularQueue();
+  CircularQueue(const CircularQueue&) = delete;
+  CircularQueue& operator=(const CircularQueue&) = delete;
+
+  UBOOL IsEmpty() const { return ReadIndex == WriteIndex; }
+  UBOOL IsFull() const { return Capacity == 0 || (WriteIndex + 1) % Capacity == ReadIndex; }
+  INT GetCapacity() const { return Capacity; }
+  void Add(UObject* Object);
+  // The oldest object, or null when empty.
+  UObject* Remove();
+
+private:
+  INT WriteIndex = 0;
+  INT ReadIndex = 0;
+  INT Capacity = 0;
+  UObject** Elements = nullptr;
+};
+
+// Tags as exports the objects inside Package that a walk of references from
+// the objects passed in reaches (breadth-first), with their load-for flags.
+class FArchiveSaveTagExports : public FArchive {
+public:
+  explicit FArchiveSaveTagExports(UObject* InPackage);
+  using FArchive::operator<<;
+  FArchive& operator<<(UObject*& Object) override;
+
+  INT CurrentDepth = 0;
+  CircularQueue Queue;
+  INT MaxDepth = 0;
+  INT TaggedCount = 0;
+  UObject* Package;
+};
+
+// Walks one export's data: counts every name and object it references and
+// tags as imports the objects outside the export set, with their outers.
+class FArchiveSaveTagImports : public FArchive {
+public:
+  FArchiveSaveTagImports(ULinkerSave* InLinker, DWORD InContextFlags);
+  using FArchive::operator<<;
+  FArchive& operator<<(FName& Name) override;
+  FArchive& operator<<(UObject*& Object) override;
+
+  DWORD ContextFlags;
+  ULinkerSave* Linker;
+};
+
+// The linker being filled by SavePackage, read by the sort comparisons.
+extern ULinkerSave* GTempSave;
+
+// Orders by reference count in GTempSave, highest first.
+INT LinkerNameSort(const FName& A, const FName& B);
+INT LinkerImportSort(const FObjectImport& A, const FObjectImport& B);
+INT LinkerExportSort(const FObjectExport& A, const FObjectExport& B);
+
+// Writes Package and the objects inside it worth keeping to Filename: Base
+// (when given) and the objects carrying one of TopLevelFlags start the walk.
+// The file is written under "Save.tmp" in the target's folder and moved over
+// the target only once it is complete: any failure leaves the target as it
+// was and answers false. Error is not used. Conform (or null) gives the order
+// of the first names and exports and the identity; KeepIdentity keeps the
+// summary's GUID and generations as they are.
+UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TCHAR* Filename,
+                  FOutputDevice* Error = nullptr, ULinkerLoad* Conform = nullptr, UBOOL KeepIdentity = 0);

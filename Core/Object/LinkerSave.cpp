@@ -1,0 +1,101 @@
+// The package writer: the linker that objects save themselves into, mapping
+// names and objects to the file's indices and passing bytes to the writer.
+#include "FileManager.h"
+#include "Linker.h"
+#include "ObjectTemplates.h"
+#include "OutputDevice.h"
+#include "Package.h"
+
+ULinkerSave::ULinkerSave(UObject* InRoot, const TCHAR* InFilename)
+    : ULinker(InRoot, InFilename), Saver(nullptr), ObjectIndices(), NameIndices() {
+  Saver = GFileManager->CreateFileWriter(InFilename, 0, GNull);
+
+  Summary.Tag = 0x9E2A83C1;
+  Summary.SetFileVersions(PACKAGE_FILE_VERSION, PACKAGE_FILE_VERSION_LICENSEE);
+  if (UPackage* Package = Cast<UPackage>(LinkerRoot))
+    Summary.PackageFlags = Package->PackageFlags;
+  else
+    Summary.PackageFlags = 0;
+
+  ArIsSaving = 1;
+  ArIsPersistent = 1;
+  ArForClient = 1;
+  ArForServer = 1;
+  ArForEdit = 0;
+  ArVer = PACKAGE_FILE_VERSION;
+  ArLicenseeVer = PACKAGE_FILE_VERSION_LICENSEE;
+
+  ObjectIndices.AddZeroed(GObjObjects.Num());
+  NameIndices.AddZeroed(FName::Names.Num());
+  // Without a writer there is nothing to save into.
+  if (!Saver) {
+    ArIsError = 1;
+    Success = 0;
+    return;
+  }
+  Success = 1;
+}
+
+ULinkerSave::~ULinkerSave() {
+  delete Saver;
+  Saver = nullptr;
+}
+
+void ULinkerSave::Destroy() {
+  delete Saver;
+  Saver = nullptr;
+  ULinker::Destroy();
+}
+
+UBOOL ULinkerSave::CloseFile() {
+  if (!Saver)
+    return 0;
+  UBOOL Ok = !ArIsError && !Saver->GetError();
+  Saver->Flush();
+  if (!Saver->Close())
+    Ok = 0;
+  delete Saver;
+  Saver = nullptr;
+  return Ok;
+}
+
+INT ULinkerSave::MapName(FName* Name) {
+  const INT Index = Name ? Name->GetIndex() : -1;
+  return Index >= 0 && Index < NameIndices.Num() ? NameIndices(Index) : 0;
+}
+
+INT ULinkerSave::MapObject(UObject* Object) {
+  if (!Object)
+    return 0;
+  const INT Index = Object->GetIndex();
+  return Index >= 0 && Index < ObjectIndices.Num() ? ObjectIndices(Index) : 0;
+}
+
+FArchive& ULinkerSave::operator<<(FName& Name) {
+  INT Save = MapName(&Name);
+  return *this << AR_INDEX(Save);
+}
+
+FArchive& ULinkerSave::operator<<(UObject*& Object) {
+  INT Save = MapObject(Object);
+  return *this << AR_INDEX(Save);
+}
+
+void ULinkerSave::Seek(INT InPos) {
+  if (Saver)
+    Saver->Seek(InPos);
+}
+
+INT ULinkerSave::Tell() { return Saver ? Saver->Tell() : INDEX_NONE; }
+
+void ULinkerSave::Serialize(void* V, INT Length) {
+  if (!Saver) {
+    ArIsError = 1;
+    return;
+  }
+  Saver->Serialize(V, Length);
+  if (Saver->GetError())
+    ArIsError = 1;
+}
+
+UBOOL ULinkerSave::GetError() { return ArIsError || (Saver && Saver->GetError()); }

@@ -1,0 +1,472 @@
+// Saving a package: which objects become exports (a breadth-first walk of
+// references from the package's top-level objects) and imports (a walk of the
+// exports' data), tables ordered so that the most used names and objects get
+// the smallest indices, and the file written under a temporary name that is
+// moved over the target only once it is complete.
+#include <cstring>
+
+#include "Class.h"
+#include "CoreInit.h"
+#include "FileManager.h"
+#include "Linker.h"
+#include "ObjectTemplates.h"
+#include "Localize.h"
+#include "OutputDevice.h"
+#include "Package.h"
+#include "Sort.h"
+
+ULinkerSave* GTempSave = nullptr;
+
+namespace {
+
+// Flags that tag objects (and names) for the save under way.
+constexpr DWORD RF_LoadForAll = RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit;
+constexpr DWORD RF_SaveTags = RF_TagImp | RF_TagExp | RF_LoadForAll;
+
+// Sets the load-for flags of an object unless its not-for flags forbid them.
+void SetLoadForFlags(UObject* Object) {
+  const DWORD Flags = Object->GetFlags();
+  DWORD Add = 0;
+  if (!(Flags & RF_NotForEdit))
+    Add |= RF_LoadForEdit;
+  if (!(Flags & RF_NotForClient))
+    Add |= RF_LoadForClient;
+  if (!(Flags & RF_NotForServer))
+    Add |= RF_LoadForServer;
+  Object->SetFlags(Add);
+}
+
+// The localized progress text with the file name in place of its "%s" (the
+// text comes from a localisation file, so it is never used as a format).
+FString ProgressText(const TCHAR* Key, const TCHAR* Filename) {
+  const FString Text = LocalizeProgress(Key, "Core");
+  if (!Filename)
+    return Text;
+  const INT Slot = Text.InStr("%s");
+  if (Slot < 0)
+    return Text + " " + Filename;
+  return Text.Left(Slot) + Filename + Text.Mid(Slot + 2);
+}
+
+// "Save.tmp" in the folder of Filename (the current folder when it has none).
+FString TempFilenameOf(const TCHAR* Filename) {
+  const FString Name(Filename);
+  INT Cut = 0;
+  for (INT i = 0; i < Name.Len(); i++)
+    if (Name[i] == '/' || Name[i] == ':')
+      Cut = i + 1;
+  return Name.Left(Cut) + "Save.tmp";
+}
+
+// The name at a name table index (a name is its 32-bit index).
+FName NameAt(INT Index) {
+  FName Name;
+  static_assert(sizeof(Name) == sizeof(Index), "a name is its index");
+  std::memcpy(static_cast<void*>(&Name), &Index, sizeof(Index));
+  return Name;
+}
+
+// Slot Index of an index array, grown when objects or names were made after
+// the linker sized it.
+INT& IndexSlot(TArray<INT, INT, 2147483616>& Array, INT Index) {
+  if (Index >= Array.Num())
+    Array.AddZeroed(Index + 1 - Array.Num());
+  return Array(Index);
+}
+
+// Matches the exports to the conform loader's: its exports keep their places
+// (an empty entry where this save has no such object), new ones follow.
+// Answers the number of conformed entries.
+INT ConformExports(TArray<FObjectExport>& Exports, ULinkerLoad* Conform, UObject* Package) {
+  TArray<FObjectExport> New = Exports;
+  TArray<FString> FullNames;
+  TArray<BYTE> Claimed;
+  for (INT i = 0; i < New.Num(); i++) {
+    FullNames.AddItem(New(i).Object->GetFullName());
+    Claimed.AddItem(0);
+  }
+  Exports.Empty();
+  const FString Root = Package->GetPathName();
+  Conform->LoadAllMaps(nullptr, nullptr);
+  const INT Count = Conform->ExportMap.Num();
+  for (INT c = 0; c < Count; c++) {
+    const FString Full = Conform->GetExportFullName(c, *Root);
+    INT Found = INDEX_NONE;
+    for (INT i = 0; i < New.Num() && Found == INDEX_NONE; i++)
+      if (!Claimed(i) && FullNames(i) == Full)
+        Found = i;
+    if (Found != INDEX_NONE) {
+      Exports.AddItem(New(Found));
+      Claimed(Found) = 1;
+    } else {
+      Exports.AddItem(FObjectExport());
+    }
+  }
+  for (INT i = 0; i < New.Num(); i++)
+    if (!Claimed(i))
+      Exports.AddItem(New(i));
+  return Count;
+}
+
+// Makes the first names match the conform loader's name map. Answers the
+// number of conformed entries.
+INT ConformNames(TArray<FName>& Names, ULinkerLoad* Conform) {
+  Conform->LoadAllMaps(nullptr, nullptr);
+  const INT Count = Conform->NameMap.Num();
+  for (INT i = 0; i < Count; i++) {
+    const FName Wanted = Conform->NameMap(i);
+    INT Found = INDEX_NONE;
+    if (Wanted != NAME_None)
+      for (INT j = i; j < Names.Num() && Found == INDEX_NONE; j++)
+        if (Names(j) == Wanted)
+          Found = j;
+    if (i >= Names.Num()) {
+      Names.AddItem(Wanted);
+      continue;
+    }
+    if (Found == INDEX_NONE) {
+      const FName Current = Names(i);
+      Names.AddItem(Current);
+    } else {
+      Exchange(Names(i), Names(Found));
+    }
+    Names(i) = Wanted;
+  }
+  return Count;
+}
+
+// Ends a save that could not be finished: the linker goes, the temporary file
+// goes, the target stays as it was.
+UBOOL AbandonSave(ULinkerSave* Linker, const FString& TempFilename) {
+  if (Linker) {
+    Linker->ConditionalDestroy();
+    delete Linker;
+  }
+  GTempSave = nullptr;
+  GFileManager->Delete(*TempFilename, 0, 1);
+  return 0;
+}
+
+}  // namespace
+
+/*----------------------------------------------------------------------------
+  CircularQueue.
+----------------------------------------------------------------------------*/
+
+CircularQueue::~CircularQueue() { appFree(Elements); }
+
+void CircularQueue::Add(UObject* Object) {
+  if (IsFull()) {
+    const INT NewCapacity = Capacity + 100;
+    UObject** NewElements = (UObject**)appMalloc(sizeof(UObject*) * NewCapacity, "CircularQueue");
+    INT Count = 0;
+    while (!IsEmpty())
+      NewElements[Count++] = Remove();
+    for (INT i = Count; i < NewCapacity; i++)
+      NewElements[i] = nullptr;
+    appFree(Elements);
+    Elements = NewElements;
+    Capacity = NewCapacity;
+    ReadIndex = 0;
+    WriteIndex = Count;
+  }
+  Elements[WriteIndex] = Object;
+  WriteIndex = (WriteIndex + 1) % Capacity;
+}
+
+UObject* CircularQueue::Remove() {
+  if (IsEmpty())
+    return nullptr;
+  UObject* Result = Elements[ReadIndex];
+  Elements[ReadIndex] = nullptr;
+  ReadIndex = (ReadIndex + 1) % Capacity;
+  return Result;
+}
+
+/*----------------------------------------------------------------------------
+  Tagging archives.
+----------------------------------------------------------------------------*/
+
+FArchiveSaveTagExports::FArchiveSaveTagExports(UObject* InPackage) : Package(InPackage) {
+  ArIsSaving = 1;
+  ArIsPersistent = 1;
+}
+
+FArchive& FArchiveSaveTagExports::operator<<(UObject*& Object) {
+  if (++CurrentDepth > MaxDepth)
+    MaxDepth = CurrentDepth;
+  UObject* Tagging = Object;
+  if (Tagging && Tagging->IsIn(Package) && !(Tagging->GetFlags() & (RF_Transient | RF_TagExp))) {
+    Tagging->SetFlags(RF_TagExp);
+    SetLoadForFlags(Tagging);
+    Queue.Add(Tagging);
+    TaggedCount++;
+  }
+  // Only the outermost call walks: what the walked objects refer to waits in
+  // the queue, so the walk is breadth-first and never recurses.
+  if (CurrentDepth == 1) {
+    while (UObject* Walking = Queue.Remove()) {
+      UObject* Class = Walking->GetClass();
+      *this << Class;
+      UObject* Outer = Walking->GetOuter();
+      *this << Outer;
+      Walking->Serialize(*this);
+    }
+  }
+  CurrentDepth--;
+  return *this;
+}
+
+FArchiveSaveTagImports::FArchiveSaveTagImports(ULinkerSave* InLinker, DWORD InContextFlags)
+    : ContextFlags(InContextFlags), Linker(InLinker) {
+  ArIsSaving = 1;
+  ArIsPersistent = 1;
+}
+
+FArchive& FArchiveSaveTagImports::operator<<(FName& Name) {
+  if (!Name.IsValid())
+    return *this;
+  Name.SetFlags(ContextFlags | RF_TagExp);
+  IndexSlot(Linker->NameIndices, Name.GetIndex())++;
+  return *this;
+}
+
+FArchive& FArchiveSaveTagImports::operator<<(UObject*& Object) {
+  UObject* Tagging = Object;
+  if (!Tagging || Tagging->IsPendingKill())
+    return *this;
+  if ((Tagging->GetFlags() & RF_Transient) && !(Tagging->GetFlags() & RF_Public))
+    return *this;
+  IndexSlot(Linker->ObjectIndices, Tagging->GetIndex())++;
+  if (Tagging->GetFlags() & RF_TagExp)
+    return *this;
+  Tagging->SetFlags(RF_TagImp);
+  SetLoadForFlags(Tagging);
+  // Every outer of an import is an import too.
+  if (UObject* Outer = Tagging->GetOuter())
+    *this << Outer;
+  return *this;
+}
+
+/*----------------------------------------------------------------------------
+  Sort comparisons.
+----------------------------------------------------------------------------*/
+
+INT LinkerNameSort(const FName& A, const FName& B) {
+  return GTempSave->MapName(const_cast<FName*>(&B)) - GTempSave->MapName(const_cast<FName*>(&A));
+}
+
+INT LinkerImportSort(const FObjectImport& A, const FObjectImport& B) {
+  return GTempSave->MapObject(B.XObject) - GTempSave->MapObject(A.XObject);
+}
+
+INT LinkerExportSort(const FObjectExport& A, const FObjectExport& B) {
+  return GTempSave->MapObject(B.Object) - GTempSave->MapObject(A.Object);
+}
+
+/*----------------------------------------------------------------------------
+  SavePackage.
+----------------------------------------------------------------------------*/
+
+UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TCHAR* Filename,
+                  FOutputDevice* Error, ULinkerLoad* Conform, UBOOL KeepIdentity) {
+  if (!Package || !Filename || !*Filename)
+    return 0;
+  if (UPackage* AsPackage = Cast<UPackage>(Package))
+    AsPackage->PackageFlags |= PKG_AllowDownload;
+
+  const FString TempFilename = TempFilenameOf(Filename);
+  // A target that is itself named like the temporary file is written directly.
+  const UBOOL bDirect = appStricmp(*TempFilename, Filename) == 0;
+  GWarn->StatusUpdatef(0, 0, "%s", *ProgressText("Saving", Filename));
+
+  // The package's own loader lets go of the file (after loading lazy data).
+  UObject::ResetLoaders(Package, 0, 1);
+
+  // Tags of an earlier save go.
+  for (INT i = 0; i < GObjObjects.Num(); i++)
+    if (UObject* Object = GObjObjects(i))
+      Object->ClearFlags(RF_SaveTags);
+  for (INT i = 0; i < FName::Names.Num(); i++)
+    if (FName::GetEntry(i) && FName::GetEntry(i)->BaseText)
+      NameAt(i).ClearFlags(RF_SaveTags);
+
+  // Exports: everything inside the package that the top-level objects reach.
+  {
+    FArchiveSaveTagExports TagExports(Package);
+    if (Base) {
+      UObject* Walk = Base;
+      TagExports << Walk;
+    }
+    for (INT i = 0; i < GObjObjects.Num(); i++) {
+      UObject* Object = GObjObjects(i);
+      if (Object && (Object->GetFlags() & TopLevelFlags) && Object->IsIn(Package))
+        TagExports << Object;
+    }
+  }
+
+  ULinkerSave* Linker = new (UObject::GetTransientOuter()) ULinkerSave(Package, *TempFilename);
+  if (!Linker || Linker->Success != 1)
+    return AbandonSave(Linker, TempFilename);
+  GTempSave = Linker;
+  FArchive& Ar = *Linker;
+
+  // Imports and reference counts: a walk of each export's data.
+  for (INT i = 0; i < GObjObjects.Num(); i++) {
+    UObject* Object = GObjObjects(i);
+    if (!Object || !(Object->GetFlags() & RF_TagExp))
+      continue;
+    FArchiveSaveTagImports TagImports(Linker, Object->GetFlags() & RF_LoadForAll);
+    Object->Serialize(TagImports);
+    UObject* Class = Object->GetClass();
+    TagImports << Class;
+  }
+
+  // Names of the tagged objects (and of the classes of imports).
+  for (INT i = 0; i < GObjObjects.Num(); i++) {
+    UObject* Object = GObjObjects(i);
+    if (!Object || !(Object->GetFlags() & (RF_TagImp | RF_TagExp)))
+      continue;
+    Object->GetFName().SetFlags(RF_LoadForAll | RF_TagExp);
+    if (Object->GetOuter())
+      Object->GetOuter()->GetFName().SetFlags(RF_LoadForAll | RF_TagExp);
+    if (Object->GetFlags() & RF_TagImp) {
+      UClass* Class = Object->GetClass();
+      Class->GetFName().SetFlags(RF_LoadForAll | RF_TagExp);
+      if (Class->GetOuter())
+        Class->GetOuter()->GetFName().SetFlags(RF_LoadForAll | RF_TagExp);
+    }
+  }
+
+  // Identity.
+  if (!KeepIdentity) {
+    if (Conform) {
+      Linker->Summary.Guid = Conform->Summary.Guid;
+      Linker->Summary.Generations = Conform->Summary.Generations;
+    } else {
+      Linker->Summary.Guid = appCreateGuid();
+      Linker->Summary.Generations.Empty();
+    }
+  }
+  Linker->Summary.Generations.AddItem(FGenerationInfo(0, 0));
+
+  // The summary with provisional values; it is written again at the end.
+  Ar << Linker->Summary;
+  Linker->Summary.NameOffset = Linker->Tell();
+
+  // Name table: the tagged names, most used first. Conforming can leave empty
+  // export entries, whose name is "None".
+  if (Conform)
+    FName(NAME_None).SetFlags(RF_LoadForAll | RF_TagExp);
+  for (INT i = 0; i < FName::Names.Num(); i++) {
+    const FNameEntry* Entry = FName::GetEntry(i);
+    if (Entry && Entry->BaseText && (NameAt(i).GetFlags() & RF_TagExp))
+      Linker->NameMap.AddItem(NameAt(i));
+  }
+  const INT NamesConformed = Conform ? ConformNames(Linker->NameMap, Conform) : 0;
+  if (Linker->NameMap.Num() > NamesConformed)
+    Sort(&Linker->NameMap(NamesConformed), Linker->NameMap.Num() - NamesConformed, DefaultExchange<FName>(),
+         LinkerNameSort);
+  Linker->Summary.NameCount = Linker->NameMap.Num();
+  for (INT i = 0; i < Linker->NameMap.Num(); i++) {
+    const INT NameIndex = Linker->NameMap(i).GetIndex();
+    Ar << *FName::GetEntry(NameIndex);
+    IndexSlot(Linker->NameIndices, NameIndex) = i;
+  }
+
+  // Import table: most referenced first.
+  INT ImportTotal = 0, ExportTotal = 0;
+  for (INT i = 0; i < GObjObjects.Num(); i++) {
+    UObject* Object = GObjObjects(i);
+    if (Object && (Object->GetFlags() & RF_TagImp))
+      ImportTotal++;
+    else if (Object && (Object->GetFlags() & RF_TagExp))
+      ExportTotal++;
+  }
+  // A table the file cannot hold fails the save before anything else is written.
+  if (ImportTotal > TArray<FObjectImport>::Limit ||
+      ExportTotal + (Conform ? Conform->ExportMap.Num() : 0) > TArray<FObjectExport>::Limit ||
+      Linker->NameMap.Num() > TArray<FName>::Limit) {
+    GWarn->Logf(NAME_Warning, "Cannot save '%s': too many names, imports or exports", Filename);
+    return AbandonSave(Linker, TempFilename);
+  }
+  for (INT i = 0; i < GObjObjects.Num(); i++) {
+    UObject* Object = GObjObjects(i);
+    if (Object && (Object->GetFlags() & RF_TagImp))
+      Linker->ImportMap.AddItem(FObjectImport(Object));
+  }
+  Linker->Summary.ImportCount = Linker->ImportMap.Num();
+  if (Linker->ImportMap.Num())
+    Sort(&Linker->ImportMap(0), Linker->ImportMap.Num(), DefaultExchange<FObjectImport>(), LinkerImportSort);
+
+  // Export table: the conform loader's order first, then most referenced first.
+  for (INT i = 0; i < GObjObjects.Num(); i++) {
+    UObject* Object = GObjObjects(i);
+    if (Object && (Object->GetFlags() & RF_TagExp) && !(Object->GetFlags() & RF_TagImp))
+      Linker->ExportMap.AddItem(FObjectExport(Object));
+  }
+  const INT ExportsConformed = Conform ? ConformExports(Linker->ExportMap, Conform, Package) : 0;
+  if (Linker->ExportMap.Num() > ExportsConformed)
+    Sort(&Linker->ExportMap(ExportsConformed), Linker->ExportMap.Num() - ExportsConformed,
+         DefaultExchange<FObjectExport>(), LinkerExportSort);
+  Linker->Summary.ExportCount = Linker->ExportMap.Num();
+
+  // From here on the index arrays hold object references.
+  for (INT i = 0; i < Linker->ExportMap.Num(); i++)
+    if (UObject* Object = Linker->ExportMap(i).Object)
+      IndexSlot(Linker->ObjectIndices, Object->GetIndex()) = i + 1;
+  for (INT i = 0; i < Linker->ImportMap.Num(); i++)
+    IndexSlot(Linker->ObjectIndices, Linker->ImportMap(i).XObject->GetIndex()) = -i - 1;
+
+  // Export data.
+  for (INT i = 0; i < Linker->ExportMap.Num(); i++) {
+    FObjectExport& Export = Linker->ExportMap(i);
+    UObject* Object = Export.Object;
+    if (!Object)
+      continue;
+    if (Object->GetClass() != UClass::StaticClass())
+      Export.ClassIndex = Linker->MapObject(Object->GetClass());
+    if (Object->IsA(UStruct::StaticClass()) && ((UStruct*)Object)->Super)
+      Export.SuperIndex = Linker->MapObject(((UStruct*)Object)->Super);
+    if (Object->GetOuter() != Package)
+      Export.PackageIndex = Linker->MapObject(Object->GetOuter());
+    Export.SerialOffset = Linker->Tell();
+    Object->Serialize(Ar);
+    Linker->ExportMap(i).SerialSize = Linker->Tell() - Linker->ExportMap(i).SerialOffset;
+  }
+
+  // Import table, then export table.
+  Linker->Summary.ImportOffset = Linker->Tell();
+  for (INT i = 0; i < Linker->ImportMap.Num(); i++) {
+    FObjectImport& Import = Linker->ImportMap(i);
+    if (Import.XObject->GetOuter())
+      Import.PackageIndex = Linker->MapObject(Import.XObject->GetOuter());
+    Ar << Import;
+  }
+  Linker->Summary.ExportOffset = Linker->Tell();
+  for (INT i = 0; i < Linker->ExportMap.Num(); i++)
+    Ar << Linker->ExportMap(i);
+
+  GWarn->StatusUpdatef(0, 0, "%s", *ProgressText("Closing", nullptr));
+
+  // The summary again, with the final values.
+  FGenerationInfo& Last = Linker->Summary.Generations(Linker->Summary.Generations.Num() - 1);
+  Last = FGenerationInfo(Linker->Summary.ExportCount, Linker->Summary.NameCount);
+  Linker->Seek(0);
+  Ar << Linker->Summary;
+
+  // Every write and the close must have succeeded before the target changes.
+  if (!Linker->CloseFile())
+    return AbandonSave(Linker, TempFilename);
+  Linker->ConditionalDestroy();
+  delete Linker;
+  GTempSave = nullptr;
+
+  if (bDirect)
+    return 1;
+  if (!GFileManager->Move(Filename, *TempFilename, 1, 1, 0)) {
+    GFileManager->Delete(*TempFilename, 0, 1);
+    return 0;
+  }
+  return 1;
+}
