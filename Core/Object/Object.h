@@ -550,6 +550,15 @@ public:
   static const TCHAR* GetLanguage();
   static void SetLanguage(const TCHAR* LangExt);
 
+  // Console commands of the object system (GET, SET, OBJ GARBAGE, LOGSUP, ...);
+  // true when Cmd was one of them. Replies and warnings go to Ar.
+  static UBOOL StaticExec(const TCHAR* Cmd, FOutputDevice& Ar);
+  // Sets element 0 of Property (at Offset) from the text Value in the class's
+  // defaults, and first in every live object of the class when Immediate, then
+  // saves the class's configuration.
+  static void GlobalSetProperty(const TCHAR* Value, UClass* Class, UProperty* Property, INT Offset,
+                                UBOOL Immediate);
+
   // Dangling reference checks (report nothing).
   static void CheckDanglingRefs(UObject* Object);
   static void CheckDanglingOuter(UObject* Object);

@@ -198,11 +198,13 @@ void CallScriptEvent(UObject* Object, FName EventName, void* Parms) {
 UBOOL UObject::ScriptConsoleExec(const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor) {
   if (!GIsScriptable)
     return 0;
-  TCHAR Word[64];
+  // The word is read whole: a word longer than any function name is no call,
+  // rather than cut down to the name of some other function and run.
+  FString Word;
   const TCHAR* Line = Cmd;
-  if (!ParseToken(Line, Word, ARRAY_COUNT(Word), 1))
+  if (!ParseToken(Line, Word, 1) || Word.Len() >= 64)
     return 0;
-  const FName Name(Word, NameFindOnly);
+  const FName Name(*Word, NameFindOnly);
   if (Name == NAME_None)
     return 0;
   UFunction* Function = FindFunction(Name);

@@ -376,6 +376,23 @@ TEST_F(CallTest, ConsoleCallRunsExecFunctionsWithParsedArguments) {
   EXPECT_FALSE(Obj->ScriptConsoleExec("SetA 1", Out, nullptr));
 }
 
+TEST_F(CallTest, ConsoleCallOfAWordLongerThanAnyNameRunsNothing) {
+  FString Long = "Set";
+  for (INT i = 0; i < 60; i++)
+    Long += "A";  // 63 characters
+  FTestScriptFunction Builder(Class, *Long, FUNC_Exec);
+  FScriptAssembler A;
+  A.Let().InstanceVariable(O(Prop("A"))).IntConst(7).Return().Nothing();
+  Script(Builder, A);
+  FCaptureLog Out;
+  EXPECT_TRUE(Obj->ScriptConsoleExec(*Long, Out, nullptr));
+  EXPECT_EQ(Obj->A, 7);
+  Obj->A = 0;
+  // The same name with more letters is another word, never cut back to it.
+  EXPECT_FALSE(Obj->ScriptConsoleExec(*(Long + "BC 1"), Out, nullptr));
+  EXPECT_EQ(Obj->A, 0);
+}
+
 TEST_F(CallTest, NativeParmTokenReadsTheLocalsOfANativeRunAsAnEvent) {
   // A native reached by an event reads its arguments with the parameter token.
   FTestScriptFunction Builder(Class, "Copy");
