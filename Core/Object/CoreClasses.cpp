@@ -28,27 +28,3 @@ IMPLEMENT_CLASS(UArrayProperty)
 IMPLEMENT_CLASS(UFixedArrayProperty)
 IMPLEMENT_CLASS(UMapProperty)
 IMPLEMENT_CLASS(UStructProperty)
-
-// The marker that stands for a library handle: every package binds to the one
-// program.
-static BYTE GNativeModuleMarker;
-
-UPackage::UPackage() { BindPackage(this); }
-
-void BindPackage(UPackage* Package) {
-  // Class default objects (outside the table) are never bound.
-  if (Package->GetIndex() == INDEX_NONE || Package->DllHandle || Package->GetOuter() || Package->AttemptedBind)
-    return;
-  Package->AttemptedBind = 1;
-  Package->DllHandle = &GNativeModuleMarker;
-  UObject::ProcessRegistrants();
-}
-
-UBOOL UExporter::ExportToOutputDevice(UObject* Object, UExporter* Exporter, FOutputDevice& Out, const TCHAR* FileType,
-                                      INT Indent) {
-  return 0;
-}
-
-// The native lookup table arrives with the script machine's registration of
-// named natives; until then no export is found.
-void* UPackage::GetDllExport(const TCHAR* ExportName, UBOOL IsFunction) { return nullptr; }

@@ -23,6 +23,7 @@ class UPackage;
 class ULinkerLoad;
 class UPackageMap;
 struct FGuid;
+struct FRegistryObjectInfo;
 
 // Marker of the constructor of native class objects built before the object
 // system exists.
@@ -541,6 +542,10 @@ public:
 
   // Registration and start-up.
   static void ProcessRegistrants();
+  // Binds a top-level package once: a package without handle, outer or earlier
+  // attempt gets its native handle, and the native classes waiting for
+  // registration register now. Groups (packages inside packages) are never bound.
+  static void BindPackage(UPackage* Package);
   static void StaticInit();
   static void StaticExit();
   static void StaticTick() {}
@@ -562,6 +567,18 @@ public:
   // Dangling reference checks (report nothing).
   static void CheckDanglingRefs(UObject* Object);
   static void CheckDanglingOuter(UObject* Object);
+
+  // The registry of drivers, preferences and languages that localisation files
+  // advertise (DriverRegistry.h): rebuilt when Force is set or the language
+  // changed since the last build.
+  static void CacheDrivers(UBOOL Force);
+  // Appends the registry entries of class InClass and meta class MetaClass
+  // (none: entries without meta class), in registry order.
+  static void GetRegistryObjects(TArray<FRegistryObjectInfo>& Results, UClass* InClass, UClass* MetaClass,
+                                 UBOOL ForceRefresh);
+  // Sets properties from "Name=Value" pairs of Parms (nothing for null); the
+  // root object's own properties are left alone.
+  void ParseParms(const TCHAR* Parms);
 
   // Registration helpers: the texts a static-constructed object keeps until Register.
   const TCHAR* GetStaticNameText() const { return reinterpret_cast<const TCHAR*>(ObjectHashNext); }

@@ -1,6 +1,7 @@
 // Native class registration and the start-up and exit of the object system.
 #include "Class.h"
 #include "CoreGlobals.h"
+#include "DriverRegistry.h"
 #include "Factory.h"
 #include "Linker.h"
 #include "OutputDevice.h"
@@ -123,6 +124,9 @@ void UObject::StaticExit() {
   GObjLoaders.Empty();
   GObjRoot.Empty();
   GObjRegistrants.Empty();
+  GObjPreferences.Empty();
+  GObjDrivers.Empty();
+  GObjCachedLanguage.Empty();
   GObjTransientPkg = nullptr;
   GObjInitialized = 0;
   if (GShutdownAfterErrorHook == &ShutdownObjectsAfterError)

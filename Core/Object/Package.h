@@ -13,19 +13,18 @@ class UPackage : public UObject {
   DECLARE_CLASS(UPackage, UObject, 0, "Core")
 
 public:
+  // Native handle; null until the package is bound.
   void* DllHandle;
+  // Set once binding has been tried.
   INT AttemptedBind;
   DWORD PackageFlags;
 
-  // Binds the package (BindPackage).
+  // Binds the package (BindPackage); the flags start at 0.
   UPackage();
 
-  // The native export of that name ("autoclass…" for a class, "int…exec…" for
-  // a function), or null. Every package answers from the one process-wide
-  // table of native lookups.
+  // The native export of that name, or null. Every package answers from the
+  // one process-wide list of native lookups (FindNative), whatever package is
+  // asked and whether a function or a class is wanted; no table holds class
+  // exports ("autoclass…"), so those are never found.
   void* GetDllExport(const TCHAR* ExportName, UBOOL IsFunction);
 };
-
-// Binds a top-level package once: it gets its native handle and the native
-// classes waiting for registration register now.
-void BindPackage(UPackage* Package);

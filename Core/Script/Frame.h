@@ -57,11 +57,35 @@ struct FNativeEntry {
 // Finds the native of an entry name ("int<Class>exec<Function>") in one table;
 // null when absent. Names compare case-sensitively.
 Native* FindNativeEntry(FNativeEntry* Table, const TCHAR* Name);
+
+// The process-wide list of lookup functions: each answers for one class's
+// by-name table G<Package><Class>Natives (Find<Package><Class>Native) with the
+// address of the native of the entry of that name, or null. Start-up empties
+// the list and installs the finders; every package answers a lookup by name
+// from it (UPackage::GetDllExport).
+typedef Native* (*FNativeLookupFunc)(const TCHAR* Name);
+enum { MAX_NATIVE_LOOKUPS = 128 };
+extern FNativeLookupFunc GNativeLookupFuncs[MAX_NATIVE_LOOKUPS];
+// Empties every slot of the list.
+void ClearNativeLookups();
+// Puts Func into the first empty slot; returns the slot, or -1 when the list
+// is full (nothing is stored then).
+INT AddNativeLookup(FNativeLookupFunc Func);
+// The first non-null answer of the installed lookup functions, in slot order;
+// null when none knows the name.
+Native* FindNative(const TCHAR* Name);
+
+// Declares and defines the finder of a class's by-name table.
+#define DECLARE_NATIVE_LOOKUP(TPackage, TClass) Native* Find##TPackage##TClass##Native(const TCHAR* Name);
+#define IMPLEMENT_NATIVE_LOOKUP(TPackage, TClass) \
+  Native* Find##TPackage##TClass##Native(const TCHAR* Name) { return FindNativeEntry(G##TPackage##TClass##Natives, Name); }
+
 // The by-name table and finder of the root object's natives.
 extern FNativeEntry GCoreUObjectNatives[];
-// The by-name table of the root object's built-in operators and functions.
+DECLARE_NATIVE_LOOKUP(Core, UObject)
+// The by-name table of the root object's built-in operators and functions;
+// the root object's finder answers from both tables.
 extern FNativeEntry GCoreUObjectBuiltinNatives[];
-Native* FindCoreUObjectNative(const TCHAR* Name);
 
 // Declares a native of a class; defines it at a fixed number (-1 for natives
 // known by name only) with its registration variable int<Class><Function>.

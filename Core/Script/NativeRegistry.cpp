@@ -1,6 +1,6 @@
 // The native table, the conversion table, their registration, the handler of
-// unassigned entries, the extended-native tokens and the root object's by-name
-// native table.
+// unassigned entries, the extended-native tokens, the list of by-name lookup
+// functions and the root object's by-name native table.
 #include "Class.h"
 
 Native GNatives[MAX_NATIVES];
@@ -80,6 +80,30 @@ IMPLEMENT_HIGH_NATIVE(13)
 IMPLEMENT_HIGH_NATIVE(14)
 IMPLEMENT_HIGH_NATIVE(15)
 #undef IMPLEMENT_HIGH_NATIVE
+
+FNativeLookupFunc GNativeLookupFuncs[MAX_NATIVE_LOOKUPS];
+
+void ClearNativeLookups() {
+  for (INT i = 0; i < MAX_NATIVE_LOOKUPS; i++)
+    GNativeLookupFuncs[i] = nullptr;
+}
+
+INT AddNativeLookup(FNativeLookupFunc Func) {
+  for (INT i = 0; i < MAX_NATIVE_LOOKUPS; i++)
+    if (!GNativeLookupFuncs[i]) {
+      GNativeLookupFuncs[i] = Func;
+      return i;
+    }
+  return INDEX_NONE;
+}
+
+Native* FindNative(const TCHAR* Name) {
+  for (INT i = 0; i < MAX_NATIVE_LOOKUPS; i++)
+    if (GNativeLookupFuncs[i])
+      if (Native* Found = GNativeLookupFuncs[i](Name))
+        return Found;
+  return nullptr;
+}
 
 Native* FindNativeEntry(FNativeEntry* Table, const TCHAR* Name) {
   if (!Name)

@@ -50,8 +50,9 @@ TEST(ObjectStartup, TableHoldsOnlyCoreClassesTheirNativePropertiesAndTwoPackages
       Classes++;
     else if (It->GetClass() == UPackage::StaticClass())
       Packages++;
-    else if (It->IsA(UProperty::StaticClass()) && It->GetOuter()->GetClass() == UClass::StaticClass())
-      Properties++;
+    else if (It->IsA(UProperty::StaticClass()) && (It->GetOuter()->GetClass() == UClass::StaticClass() ||
+                                                   It->GetOuter()->IsA(UProperty::StaticClass())))
+      Properties++;  // a class's own, or the inner property of an array
     else
       Others++;
   }

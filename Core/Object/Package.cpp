@@ -1,0 +1,22 @@
+// Package objects and their binding to native code.
+#include "Package.h"
+
+#include "CoreInit.h"
+
+UPackage::UPackage() {
+  BindPackage(this);
+  PackageFlags = 0;
+}
+
+void UObject::BindPackage(UPackage* Package) {
+  // Class default objects (outside the table) are never bound.
+  if (Package->GetIndex() == INDEX_NONE || Package->DllHandle || Package->GetOuter() || Package->AttemptedBind)
+    return;
+  Package->AttemptedBind = 1;
+  // The platform answers with a non-null marker for every package.
+  Package->DllHandle = appGetDllHandle(Package->GetName());
+  if (Package->DllHandle)
+    ProcessRegistrants();
+}
+
+void* UPackage::GetDllExport(const TCHAR* ExportName, UBOOL IsFunction) { return FindNative(ExportName); }
