@@ -195,7 +195,7 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
 void appPlatformInit() {
   GSys = new (UObject::GetTransientOuter()) USystem;
   GSys->AddToRoot();
-  LoadSystemConfigStandIn(GSys);
+  GSys->LoadConfig();
   GPackageSearch.Paths = &GSys->Paths;
   GPackageSearch.CachePath = &GSys->CachePath;
   GPackageSearch.CacheExt = &GSys->CacheExt;

@@ -2,6 +2,7 @@
 // the class default object.
 #include "Archive.h"
 #include "Class.h"
+#include "ClassBuilder.h"
 #include "Package.h"
 
 IMPLEMENT_CLASS(UClass)
@@ -135,6 +136,11 @@ void UClass::Serialize(FArchive& Ar) {
     Ar << HideCategories;
   }
   if (Ar.IsLoading()) {
+    // Host rule: a class that replaced a native class in place must lay out
+    // exactly as the native class's table says before anything reads or writes
+    // objects of it; otherwise the program stops. A native class that its
+    // package lacks is never replaced and stays without a linker.
+    VerifyLoadedNativeClass(this);
     // A within reference that is not a class is dropped.
     if (WithinClass && WithinClass->GetClass() != UClass::StaticClass()) {
       WithinClass = UObject::StaticClass();

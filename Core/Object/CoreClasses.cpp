@@ -4,6 +4,7 @@
 #include "Factory.h"
 #include "Linker.h"
 #include "Package.h"
+#include "ScriptLayout.h"
 #include "Subsystem.h"
 #include "TextBuffer.h"
 
@@ -19,6 +20,11 @@ IMPLEMENT_CLASS(UCommandlet)
 IMPLEMENT_CLASS(ULanguage)
 IMPLEMENT_CLASS(USubsystem)
 IMPLEMENT_CLASS(ULoadSaveManagerBase)
+
+// A subsystem's command interface is a secondary base: native only.
+BEGIN_SCRIPT_LAYOUT(USubsystem)
+  SCRIPT_NATIVE_TO(SL_UNPADDED)
+END_SCRIPT_LAYOUT(USubsystem)
 IMPLEMENT_CLASS(UObjectProperty)
 IMPLEMENT_CLASS(UClassProperty)
 IMPLEMENT_CLASS(UNameProperty)

@@ -8,8 +8,20 @@
 #include "CompactIndex.h"
 #include "Linker.h"
 #include "Package.h"
+#include "ScriptLayout.h"
 
 IMPLEMENT_CLASS(UObject)
+
+// The script half of the header: the outer, flags, name and class are native
+// properties script reads; the virtual table, table slot, hash link, state
+// frame and loader link are native only.
+BEGIN_SCRIPT_LAYOUT(UObject)
+  SCRIPT_NATIVE_TO(SL_OFFSET(Outer))
+  SCRIPT_PROPERTY(Outer, CPF_Native)
+  SCRIPT_PROPERTY_AS(ObjectFlags, INT, CPF_Native)
+  SCRIPT_PROPERTY(Name, CPF_Native)
+  SCRIPT_PROPERTY(Class, CPF_Native)
+END_SCRIPT_LAYOUT(UObject)
 
 UObject* GAutoRegister = nullptr;
 

@@ -187,7 +187,8 @@ NO_SANITIZE_VPTR void UObject::InitProperties(BYTE* Data, INT DataCount, UClass*
     BYTE* ClassDefaults = DefaultsClass->Defaults.GetData();
     const INT ClassDefaultsCount = DefaultsClass->Defaults.Num();
     for (TFieldIterator<UProperty, CLASS_IsAUProperty> It(DestObject->GetClass()); It; ++It) {
-      if (!(It->PropertyFlags & CPF_Transient))
+      // Native properties (the header's, native-only ranges) are never copied.
+      if (!(It->PropertyFlags & CPF_Transient) || (It->PropertyFlags & CPF_Native))
         continue;
       const INT Bytes = It->ArrayCount * It->ElementSize;
       if (It->Offset + Bytes <= ClassDefaultsCount && It->Offset + Bytes <= DataCount)

@@ -44,8 +44,14 @@ struct FNativeClassLayout {
   INT Alignment;      // alignof
 };
 
+// A class's script layout table (ScriptLayout.h) may name its protected members.
+template <class TClass>
+struct TScriptLayout;
+
 #define DECLARE_BASE_CLASS(TClass, TSuperClass, TStaticFlags, TPackage)                                    \
 private:                                                                                                   \
+  template <class>                                                                                         \
+  friend struct TScriptLayout;                                                                             \
   static UClass* PrivateStaticClass;                                                                       \
   static UClass* StaticClassSlow();                                                                        \
   friend UClass* GetPrivateStaticClass##TClass(const TCHAR* Package);                                      \

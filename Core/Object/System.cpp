@@ -2,12 +2,14 @@
 #include "System.h"
 
 #include "Class.h"
+#include "ClassBuilder.h"
 #include "Config.h"
 #include "CoreInit.h"
 #include "FileLoad.h"
 #include "OutputDevice.h"
 #include "Parse.h"
 #include "Property.h"
+#include "ScriptLayout.h"
 
 IMPLEMENT_CLASS(USystem)
 
@@ -22,14 +24,18 @@ USystem::~USystem() {
     GSys = nullptr;
 }
 
-// Properties are declared last to first: each adds itself at the head of the
-// class's child list, which then reads in declaration order. SavePath,
-// CachePath, CacheExt, Paths (string elements) and Suppress (name elements)
-// are declared here once their property kinds can be built; until then
-// LoadSystemConfigStandIn reads them.
-void USystem::StaticConstructor() {
-  new (GetClass(), "PurgeCacheDays", RF_Public) UIntProperty(CPP_PROPERTY(PurgeCacheDays), "Options", CPF_Config);
-}
+// The script half: the constructor's flag word is native only.
+BEGIN_SCRIPT_LAYOUT(USystem)
+  SCRIPT_NATIVE(bSaveLicenseeVersion)
+  SCRIPT_PROPERTY(PurgeCacheDays, CPF_Config)
+  SCRIPT_PROPERTY(SavePath, CPF_Config)
+  SCRIPT_PROPERTY(CachePath, CPF_Config)
+  SCRIPT_PROPERTY(CacheExt, CPF_Config)
+  SCRIPT_PROPERTY(Paths, CPF_Config)
+  SCRIPT_PROPERTY(Suppress, CPF_Config)
+END_SCRIPT_LAYOUT(USystem)
+
+void USystem::StaticConstructor() { DeclareScriptProperties(GetClass()); }
 
 UBOOL USystem::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   if (ParseCommand(&Cmd, "EXIT")) {
@@ -38,32 +44,4 @@ UBOOL USystem::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     return 1;
   }
   return 0;
-}
-
-void LoadSystemConfigStandIn(USystem* System) {
-  if (!GConfig || !System)
-    return;
-  UClass* Class = System->GetClass();
-  const FString Section = Class->GetPathName();
-  const TCHAR* File = *Class->ConfigName;
-  FString Value;
-  if (GConfig->GetString(*Section, "SavePath", Value, File))
-    System->SavePath = Value;
-  if (GConfig->GetString(*Section, "CachePath", Value, File))
-    System->CachePath = Value;
-  if (GConfig->GetString(*Section, "CacheExt", Value, File))
-    System->CacheExt = Value;
-  // The pairs of a key come newest first: element i is the pair Num - 1 - i.
-  if (FConfigSection* Pairs = GConfig->GetSectionPrivate(*Section, 0, 1, File)) {
-    TArray<FString> List;
-    Pairs->MultiFind(FString("Paths"), List);
-    System->Paths.Empty();
-    for (INT i = List.Num() - 1; i >= 0; i--)
-      System->Paths.AddItem(List(i));
-    List.Empty();
-    Pairs->MultiFind(FString("Suppress"), List);
-    System->Suppress.Empty();
-    for (INT i = List.Num() - 1; i >= 0; i--)
-      System->Suppress.AddItem(FName(*List(i), NameFindOrAdd));
-  }
 }

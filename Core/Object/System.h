@@ -13,7 +13,8 @@ public:
   // Set to 1 by the constructor and never cleared: while set, saved packages
   // record the licensee version in the upper 16 bits of their file version.
   DWORD bSaveLicenseeVersion;
-  // Configuration properties (category "Options").
+  // Configuration properties (category "Options"), declared from the class's
+  // script layout table.
   INT PurgeCacheDays;
   FStringNoInit SavePath;   // folder of the save games
   FStringNoInit CachePath;  // folder of the package cache
@@ -37,11 +38,3 @@ public:
 
 // The system object of this engine life; null until core start-up makes it.
 extern USystem* GSys;
-
-// Stand-in until the string, name and array property kinds can be declared on
-// the class and object configuration reads them: reads the system object's
-// SavePath, CachePath, CacheExt, Paths and Suppress from its class's section of
-// its class's configuration file, as object configuration will (a dynamic
-// array as one Key=Value pair per element, in the order of the pairs; an array
-// whose section is missing stays as it was). Does nothing without GConfig.
-void LoadSystemConfigStandIn(USystem* System);

@@ -145,6 +145,7 @@ IMPLEMENT_FUNCTION(UObject, EX_DelegateFunction, execDelegateFunction)
 // ----------------------------------------------------------------------------
 // Events and delegates raised from native code
 
+// A null function (an event the script class lacks) does nothing.
 void UObject::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
   if (!GIsScriptable || !Function || !IsProbing(Function->GetFName()) || IsPendingKill() || Function->NativeIndex ||
       ((Function->FunctionFlags & FUNC_Native) && ProcessRemoteFunction(Function, Parms, nullptr)))
@@ -182,6 +183,9 @@ void UObject::ProcessDelegate(FName DelegateName, FScriptDelegate* Delegate, voi
     ProcessEvent(FindFunction(DelegateName), Parms, Result);
 }
 
+// Host rule: an event whose function the object's script class lacks is
+// skipped; the caller's parameter record stays as it was filled (its return
+// value zero).
 void CallScriptEvent(UObject* Object, FName EventName, void* Parms) {
   if (!Object)
     return;

@@ -1,5 +1,7 @@
 #include "TestNativePackage.h"
 
+#include "ScriptLayout.h"
+
 IMPLEMENT_CLASS(UTestObject)
 IMPLEMENT_CLASS(UTestTailBase)
 IMPLEMENT_CLASS(UTestTailDerived)
@@ -11,6 +13,84 @@ IMPLEMENT_CLASS(UTestLazyChild)
 IMPLEMENT_CLASS(UTestWithin)
 IMPLEMENT_CLASS(UTestAbstract)
 IMPLEMENT_CLASS(UTestTransient)
+
+// Script layout tables.
+
+BEGIN_SCRIPT_LAYOUT(UTestObject)
+  SCRIPT_PROPERTY(IntValue, CPF_Edit)
+  SCRIPT_PROPERTY(FloatValue, CPF_Edit)
+  SCRIPT_PROPERTY(ByteValue, CPF_Edit)
+  SCRIPT_PROPERTY(ShortValue, CPF_Edit)
+  SCRIPT_BOOL(BoolBits, bFirst, ThisClass::bFirst, CPF_Edit)
+  SCRIPT_BOOL(BoolBits, bSecond, ThisClass::bSecond, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestObject)
+
+BEGIN_SCRIPT_LAYOUT(UTestTailBase)
+  SCRIPT_PROPERTY(Tail, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestTailBase)
+
+BEGIN_SCRIPT_LAYOUT(UTestTailDerived)
+  SCRIPT_PROPERTY(First, CPF_Edit)
+  SCRIPT_PROPERTY(Second, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestTailDerived)
+
+BEGIN_SCRIPT_LAYOUT(UTestByteBase)
+  SCRIPT_PROPERTY(B, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestByteBase)
+
+BEGIN_SCRIPT_LAYOUT(UTestByteDerived)
+  SCRIPT_PROPERTY(C, CPF_Edit)
+  SCRIPT_PROPERTY(S, CPF_Edit)
+  SCRIPT_BOOL(Flags, bOnly, ThisClass::bOnly, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestByteDerived)
+
+BEGIN_SCRIPT_LAYOUT(UTestManyBools)
+  SCRIPT_BOOL(BoolsA, Bool0, 0x80000000u >> 0, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool1, 0x80000000u >> 1, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool2, 0x80000000u >> 2, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool3, 0x80000000u >> 3, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool4, 0x80000000u >> 4, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool5, 0x80000000u >> 5, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool6, 0x80000000u >> 6, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool7, 0x80000000u >> 7, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool8, 0x80000000u >> 8, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool9, 0x80000000u >> 9, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool10, 0x80000000u >> 10, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool11, 0x80000000u >> 11, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool12, 0x80000000u >> 12, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool13, 0x80000000u >> 13, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool14, 0x80000000u >> 14, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool15, 0x80000000u >> 15, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool16, 0x80000000u >> 16, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool17, 0x80000000u >> 17, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool18, 0x80000000u >> 18, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool19, 0x80000000u >> 19, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool20, 0x80000000u >> 20, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool21, 0x80000000u >> 21, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool22, 0x80000000u >> 22, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool23, 0x80000000u >> 23, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool24, 0x80000000u >> 24, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool25, 0x80000000u >> 25, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool26, 0x80000000u >> 26, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool27, 0x80000000u >> 27, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool28, 0x80000000u >> 28, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool29, 0x80000000u >> 29, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool30, 0x80000000u >> 30, CPF_Edit)
+  SCRIPT_BOOL(BoolsA, Bool31, 0x80000000u >> 31, CPF_Edit)
+  SCRIPT_BOOL(BoolsB, Bool32, 0x80000000u, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestManyBools)
+
+BEGIN_SCRIPT_LAYOUT(UTestLazyBase)
+  SCRIPT_PROPERTY(BaseValue, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestLazyBase)
+
+BEGIN_SCRIPT_LAYOUT(UTestLazyChild)
+  SCRIPT_PROPERTY(ChildValue, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestLazyChild)
+
+SCRIPT_LAYOUT_EMPTY(UTestWithin)
+SCRIPT_LAYOUT_EMPTY(UTestAbstract)
+SCRIPT_LAYOUT_EMPTY(UTestTransient)
 
 // Properties are declared last to first: each adds itself at the head of the
 // class's child list, which then reads in declaration order.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "ScriptLayout.h"
+
 IMPLEMENT_CLASS(UTestConfigBase)
 IMPLEMENT_CLASS(UTestConfigChild)
 IMPLEMENT_CLASS(UTestConfigSibling)
@@ -13,6 +15,80 @@ IMPLEMENT_CLASS(UTestPooled)
 IMPLEMENT_CLASS(UTestPooledOther)
 IMPLEMENT_CLASS(UTestConfigContainers)
 IMPLEMENT_CLASS(UTestLocalizedStruct)
+
+// Script layout tables.
+
+SCRIPT_TYPE_AS(FTestConfigString, FString)
+
+BEGIN_SCRIPT_LAYOUT(UTestConfigBase)
+  SCRIPT_PROPERTY(BaseInt, CPF_Config)
+  SCRIPT_PROPERTY(Shared, CPF_Config)
+  SCRIPT_PROPERTY(GlobalValue, CPF_Config | CPF_GlobalConfig)
+  SCRIPT_PROPERTY(Speed, CPF_Config)
+  SCRIPT_PROPERTY(Single, CPF_Config)
+  SCRIPT_PROPERTY(NotConfig, CPF_Edit)
+  SCRIPT_BOOL(ConfigBits, bEnabled, ThisClass::bEnabled, CPF_Config)
+END_SCRIPT_LAYOUT(UTestConfigBase)
+
+BEGIN_SCRIPT_LAYOUT(UTestConfigChild)
+  SCRIPT_PROPERTY(ChildInt, CPF_Config)
+END_SCRIPT_LAYOUT(UTestConfigChild)
+
+BEGIN_SCRIPT_LAYOUT(UTestConfigSibling)
+  SCRIPT_PROPERTY(SiblingInt, CPF_Config)
+END_SCRIPT_LAYOUT(UTestConfigSibling)
+
+BEGIN_SCRIPT_LAYOUT(UTestUserConfig)
+  SCRIPT_PROPERTY(UserInt, CPF_Config)
+END_SCRIPT_LAYOUT(UTestUserConfig)
+
+BEGIN_SCRIPT_LAYOUT(UTestOtherConfig)
+  SCRIPT_PROPERTY(OtherInt, CPF_Config)
+END_SCRIPT_LAYOUT(UTestOtherConfig)
+
+BEGIN_SCRIPT_LAYOUT(UTestPerObjectConfig)
+  SCRIPT_PROPERTY(Level, CPF_Config)
+  SCRIPT_PROPERTY(Volume, CPF_Config)
+END_SCRIPT_LAYOUT(UTestPerObjectConfig)
+
+BEGIN_SCRIPT_LAYOUT(UTestLocalized)
+  SCRIPT_PROPERTY(LocalizedInt, CPF_Localized)
+  SCRIPT_PROPERTY(LocalizedFloat, CPF_Localized)
+  SCRIPT_PROPERTY(Plain, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestLocalized)
+
+// Pooled objects carry native payloads only.
+BEGIN_SCRIPT_LAYOUT(UTestPooled)
+  SCRIPT_NATIVE(Payload)
+END_SCRIPT_LAYOUT(UTestPooled)
+
+BEGIN_SCRIPT_LAYOUT(UTestPooledOther)
+  SCRIPT_NATIVE(Payload)
+END_SCRIPT_LAYOUT(UTestPooledOther)
+
+BEGIN_SCRIPT_LAYOUT(UTestConfigContainers)
+  SCRIPT_PROPERTY(Items, CPF_Config)
+  SCRIPT_PROPERTY(Numbers, CPF_Config)
+  SCRIPT_PROPERTY(Title, CPF_Config)
+  SCRIPT_PROPERTY(Table, CPF_Config)
+  SCRIPT_PROPERTY(After, CPF_Config)
+END_SCRIPT_LAYOUT(UTestConfigContainers)
+
+BEGIN_SCRIPT_STRUCT(FTestLocInner, "TestLocInner")
+  SCRIPT_PROPERTY(Z, CPF_Localized)
+END_SCRIPT_STRUCT(FTestLocInner)
+
+BEGIN_SCRIPT_STRUCT(FTestLocPos, "TestLocPos")
+  SCRIPT_PROPERTY(X, CPF_Localized)
+  SCRIPT_PROPERTY(Y, CPF_Edit)
+  SCRIPT_PROPERTY(Inner, 0)
+END_SCRIPT_STRUCT(FTestLocPos)
+
+BEGIN_SCRIPT_LAYOUT(UTestLocalizedStruct)
+  SCRIPT_PROPERTY(Pos, 0)
+  SCRIPT_PROPERTY(Pair, 0)
+  SCRIPT_PROPERTY(Caption, CPF_Localized)
+END_SCRIPT_LAYOUT(UTestLocalizedStruct)
 
 // Properties are declared last to first (each goes to the head of the child
 // list).

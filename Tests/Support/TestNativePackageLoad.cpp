@@ -1,10 +1,23 @@
 #include "TestNativePackageLoad.h"
 
+#include "ScriptLayout.h"
 #include "TestNativePackage.h"
 
 IMPLEMENT_CLASS(UTestLoadRecord)
 IMPLEMENT_CLASS(UTestLoadWithin)
 IMPLEMENT_CLASS(UTestLoadLazy)
+
+// Script layout tables: the records' data is native.
+
+BEGIN_SCRIPT_LAYOUT(UTestLoadRecord)
+  SCRIPT_NATIVE(PostLoads)
+END_SCRIPT_LAYOUT(UTestLoadRecord)
+
+SCRIPT_LAYOUT_EMPTY(UTestLoadWithin)
+
+BEGIN_SCRIPT_LAYOUT(UTestLoadLazy)
+  SCRIPT_NATIVE(Bulk)
+END_SCRIPT_LAYOUT(UTestLoadLazy)
 
 std::vector<std::string> GTestLoadEvents;
 

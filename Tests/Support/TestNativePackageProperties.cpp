@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "CompactIndex.h"
+#include "ScriptLayout.h"
 #include "TestNativePackage.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -11,6 +12,61 @@ IMPLEMENT_CLASS(UTestPropertyObject)
 IMPLEMENT_CLASS(UTestPropertyChild)
 IMPLEMENT_CLASS(UTestPendingKill)
 IMPLEMENT_CLASS(UTestInstancing)
+
+// Script layout tables.
+
+SCRIPT_TYPE_AS(FTestStringNoInit, FString)
+
+BEGIN_SCRIPT_STRUCT(FTestPoint, "TestPoint")
+  SCRIPT_PROPERTY(X, CPF_Edit)
+  SCRIPT_PROPERTY(Y, CPF_Edit)
+  SCRIPT_PROPERTY(Label, CPF_Edit)
+  SCRIPT_PROPERTY(Ref, CPF_Edit)
+END_SCRIPT_STRUCT(FTestPoint)
+
+BEGIN_SCRIPT_STRUCT(FVector, "Vector")
+  SCRIPT_PROPERTY(X, CPF_Edit)
+  SCRIPT_PROPERTY(Y, CPF_Edit)
+  SCRIPT_PROPERTY(Z, CPF_Edit)
+END_SCRIPT_STRUCT(FVector)
+
+BEGIN_SCRIPT_LAYOUT(UTestPropertyObject)
+  SCRIPT_PROPERTY(IntValue, CPF_Edit)
+  SCRIPT_PROPERTY(FloatValue, CPF_Edit)
+  SCRIPT_PROPERTY(ByteValue, CPF_Edit)
+  SCRIPT_PROPERTY(ShortValue, CPF_Edit)
+  SCRIPT_BOOL(BoolBits, bFlag, ThisClass::bFlag, CPF_Edit)
+  SCRIPT_BOOL(BoolBits, bOther, ThisClass::bOther, CPF_Edit)
+  SCRIPT_PROPERTY(ObjectRef, CPF_Edit)
+  SCRIPT_CLASS(ClassRef, UTestObject, CPF_Edit)
+  SCRIPT_PROPERTY(TypedRef, CPF_Edit)
+  SCRIPT_PROPERTY(NameValue, CPF_Edit)
+  SCRIPT_PROPERTY(StrValue, CPF_Edit)
+  SCRIPT_PROPERTY_NAMED(OnTestDelegate, "__OnTest__Delegate", CPF_Edit)
+  SCRIPT_PROPERTY(IntArray, CPF_Edit)
+  SCRIPT_PROPERTY(StrArray, CPF_Edit)
+  SCRIPT_PROPERTY(ObjectArray, CPF_Edit)
+  SCRIPT_PROPERTY(PointArray, CPF_Edit)
+  SCRIPT_FIXED_ARRAY(FixedInts, CPF_Edit)
+  SCRIPT_PROPERTY(MapValue, CPF_Edit)
+  SCRIPT_PROPERTY(Point, CPF_Edit)
+  SCRIPT_PROPERTY(Location, CPF_Edit)
+  SCRIPT_PROPERTY(StaticInts, CPF_Edit)
+  SCRIPT_PROPERTY(TransientInt, CPF_Edit | CPF_Transient)
+  SCRIPT_PROPERTY(NativeInt, CPF_Edit | CPF_Native)
+END_SCRIPT_LAYOUT(UTestPropertyObject)
+
+BEGIN_SCRIPT_LAYOUT(UTestPropertyChild)
+  SCRIPT_PROPERTY(ChildValue, CPF_Edit)
+END_SCRIPT_LAYOUT(UTestPropertyChild)
+
+BEGIN_SCRIPT_LAYOUT(UTestPendingKill)
+  SCRIPT_NATIVE(ModifyCount)
+END_SCRIPT_LAYOUT(UTestPendingKill)
+
+BEGIN_SCRIPT_LAYOUT(UTestInstancing)
+  SCRIPT_PROPERTY(Instanced, CPF_Edit | CPF_EditInline | CPF_ExportObject)
+END_SCRIPT_LAYOUT(UTestInstancing)
 
 namespace {
 

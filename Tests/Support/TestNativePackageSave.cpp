@@ -1,8 +1,14 @@
 #include "TestNativePackageSave.h"
 
+#include "ScriptLayout.h"
 #include "TestNativePackage.h"
 
 IMPLEMENT_CLASS(UTestSaveRecord)
+
+// Script layout table: the record's data is native.
+BEGIN_SCRIPT_LAYOUT(UTestSaveRecord)
+  SCRIPT_NATIVE(Labels)
+END_SCRIPT_LAYOUT(UTestSaveRecord)
 
 // The record's own data only: no tagged property list, so the names a save
 // writes are exactly the ones named here.

@@ -2,9 +2,33 @@
 
 #include "Archive.h"
 #include "Package.h"
+#include "ScriptLayout.h"
 
 IMPLEMENT_CLASS(UTestScriptObject)
 IMPLEMENT_CLASS(UTestTrackedIntProperty)
+
+// Script layout tables. TrackedArray's elements are tracked ints natively;
+// script sees ints.
+
+SCRIPT_LAYOUT_EMPTY(UTestTrackedIntProperty)
+
+BEGIN_SCRIPT_LAYOUT(UTestScriptObject)
+  SCRIPT_PROPERTY(A, CPF_Edit)
+  SCRIPT_PROPERTY(B, CPF_Edit)
+  SCRIPT_PROPERTY(C, CPF_Edit)
+  SCRIPT_PROPERTY(F, CPF_Edit)
+  SCRIPT_PROPERTY(Byte, CPF_Edit)
+  SCRIPT_BOOL(Flags, bFlagA, ThisClass::bFlagA, CPF_Edit)
+  SCRIPT_BOOL(Flags, bFlagB, ThisClass::bFlagB, CPF_Edit)
+  SCRIPT_PROPERTY(Fixed, CPF_Edit)
+  SCRIPT_PROPERTY(Many, CPF_Edit)
+  SCRIPT_PROPERTY(Delegate, CPF_Edit)
+  SCRIPT_PROPERTY(IntArray, CPF_Edit)
+  SCRIPT_PROPERTY(TrackedArray, CPF_Edit)
+  SCRIPT_PROPERTY(Str, CPF_Edit)
+  SCRIPT_PROPERTY(Ref, CPF_Edit)
+  SCRIPT_NATIVE(Recorded)
+END_SCRIPT_LAYOUT(UTestScriptObject)
 
 std::vector<INT>* UTestTrackedIntProperty::Destroyed = nullptr;
 

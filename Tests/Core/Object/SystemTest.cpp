@@ -125,7 +125,7 @@ TEST_F(SystemConfigTest, SettingsComeFromTheCoreSystemSectionArraysInPairOrder) 
                 "[Engine.Engine]\n"
                 "Paths=Ignored\n");
   USystem* System = NewSystem();
-  LoadSystemConfigStandIn(System);
+  System->LoadConfig();
   EXPECT_EQ(Texts(System->Paths), (std::vector<std::string>{"../System/*.u", "../Maps/*.zulmap", "*.u"}));
   EXPECT_EQ(Texts(System->Suppress), (std::vector<std::string>{"DevLoad", "NewCategory"}));
   EXPECT_EQ(System->SavePath, FString("../Saves"));
@@ -133,7 +133,7 @@ TEST_F(SystemConfigTest, SettingsComeFromTheCoreSystemSectionArraysInPairOrder) 
   EXPECT_EQ(System->CacheExt, FString(".uxx"));
 
   // Loading again replaces the arrays rather than adding to them.
-  LoadSystemConfigStandIn(System);
+  System->LoadConfig();
   EXPECT_EQ(System->Paths.Num(), 3);
   EXPECT_EQ(System->Suppress.Num(), 2);
 }
@@ -143,7 +143,7 @@ TEST_F(SystemConfigTest, AMissingSectionLeavesEverythingAsItWas) {
   USystem* System = NewSystem();
   new (System->Paths) FString("Kept/*.u");
   System->CacheExt = ".keep";
-  LoadSystemConfigStandIn(System);
+  System->LoadConfig();
   EXPECT_EQ(Texts(System->Paths), std::vector<std::string>{"Kept/*.u"});
   EXPECT_EQ(System->CacheExt, FString(".keep"));
 }
@@ -153,7 +153,7 @@ TEST_F(SystemConfigTest, ASectionWithoutTheKeyEmptiesTheArray) {
   USystem* System = NewSystem();
   new (System->Paths) FString("Old/*.u");
   System->Suppress.AddItem(FName(NAME_DevLoad));
-  LoadSystemConfigStandIn(System);
+  System->LoadConfig();
   EXPECT_EQ(System->Paths.Num(), 0);
   EXPECT_EQ(System->Suppress.Num(), 0);
   EXPECT_EQ(System->CacheExt, FString(".uxx"));
@@ -162,6 +162,6 @@ TEST_F(SystemConfigTest, ASectionWithoutTheKeyEmptiesTheArray) {
 TEST(SystemObject, WithoutAConfigurationNothingIsRead) {
   ASSERT_EQ(GConfig, nullptr);
   USystem* System = NewSystem();
-  LoadSystemConfigStandIn(System);
+  System->LoadConfig();
   EXPECT_EQ(System->Paths.Num(), 0);
 }

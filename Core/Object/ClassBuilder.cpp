@@ -1,0 +1,269 @@
+// The class builder: reflection objects from script layout tables, and the
+// check of loaded classes that replace native ones.
+#include "ClassBuilder.h"
+
+#include "Archive.h"
+#include "OutputDevice.h"
+#include "ScriptLayout.h"
+
+namespace {
+
+// The property class of a script type.
+UClass* PropertyClassOf(EScriptKind Kind) {
+  switch (Kind) {
+    case SK_Byte:
+    case SK_Filler:
+      return UByteProperty::StaticClass();
+    case SK_Int:
+      return UIntProperty::StaticClass();
+    case SK_Short:
+      return UShortProperty::StaticClass();
+    case SK_Bool:
+      return UBoolProperty::StaticClass();
+    case SK_Float:
+      return UFloatProperty::StaticClass();
+    case SK_Object:
+      return UObjectProperty::StaticClass();
+    case SK_Class:
+      return UClassProperty::StaticClass();
+    case SK_Name:
+      return UNameProperty::StaticClass();
+    case SK_Str:
+      return UStrProperty::StaticClass();
+    case SK_Delegate:
+      return UDelegateProperty::StaticClass();
+    case SK_Array:
+      return UArrayProperty::StaticClass();
+    case SK_FixedArray:
+      return UFixedArrayProperty::StaticClass();
+    case SK_Map:
+      return UMapProperty::StaticClass();
+    case SK_Struct:
+      return UStructProperty::StaticClass();
+  }
+  return nullptr;
+}
+
+// The element size a linked property of the type has.
+INT ElementSizeOf(const FScriptType& Type) { return Type.Kind == SK_Filler ? 1 : Type.Size; }
+
+// The function a delegate property "__Name__Delegate" stands for, in Scope or
+// its parents.
+UFunction* DelegateFunction(UStruct* Scope, const FString& PropertyName) {
+  const INT Len = PropertyName.Len();
+  if (!Scope || Len <= 12 || appStrnicmp(*PropertyName, "__", 2) != 0 ||
+      appStricmp(*PropertyName + Len - 10, "__Delegate") != 0)
+    return nullptr;
+  const FString FunctionName = PropertyName.Mid(2, Len - 12);
+  return FindField<UFunction>(Scope, *FunctionName);
+}
+
+// A new property of the type; containers get their inner properties, which
+// are named as the object system names unnamed objects ("StrProperty0").
+UProperty* NewScriptProperty(UObject* Outer, FName Name, const FScriptType& Type, const FScriptMember* Member,
+                             DWORD Flags, UStruct* Scope) {
+  UProperty* Property =
+      (UProperty*)UObject::StaticConstructObject(PropertyClassOf(Type.Kind), Outer, Name, RF_Public);
+  Property->PropertyFlags = (_WORD)Flags;
+  Property->ArrayCount = 1;
+  switch (Type.Kind) {
+    case SK_Byte:
+      ((UByteProperty*)Property)->Enum = Member && Member->Enum ? BuildScriptEnum(*Member->Enum, Scope) : nullptr;
+      break;
+    case SK_Object:
+      ((UObjectProperty*)Property)->PropertyClass = Type.Class ? Type.Class() : UObject::StaticClass();
+      break;
+    case SK_Class:
+      ((UClassProperty*)Property)->PropertyClass = UClass::StaticClass();
+      ((UClassProperty*)Property)->MetaClass =
+          Member && Member->MetaClass ? Member->MetaClass() : UObject::StaticClass();
+      break;
+    case SK_Delegate:
+      ((UDelegateProperty*)Property)->Function = DelegateFunction(Scope, FString(*Name));
+      break;
+    case SK_Array:
+      ((UArrayProperty*)Property)->Inner =
+          NewScriptProperty(Property, NAME_None, *Type.Inner, nullptr, Flags, Scope);
+      break;
+    case SK_FixedArray:
+      ((UFixedArrayProperty*)Property)->Inner =
+          NewScriptProperty(Property, NAME_None, *Type.Inner, nullptr, Flags, Scope);
+      ((UFixedArrayProperty*)Property)->Count = Type.Count;
+      break;
+    case SK_Map:
+      ((UMapProperty*)Property)->Key = NewScriptProperty(Property, NAME_None, *Type.Inner, nullptr, Flags, Scope);
+      ((UMapProperty*)Property)->Value =
+          NewScriptProperty(Property, NAME_None, *Type.Value, nullptr, Flags, Scope);
+      break;
+    case SK_Struct:
+      ((UStructProperty*)Property)->Struct = BuildScriptStruct(*Type.Struct, Scope);
+      break;
+    default:
+      break;
+  }
+  // Inner properties sit at offset 0 of their container with their own size.
+  if (!Outer->IsA(UStruct::StaticClass())) {
+    Property->Offset = 0;
+    Property->ElementSize = (_WORD)ElementSizeOf(Type);
+  }
+  return Property;
+}
+
+// Where Link puts each entry of a table.
+TArray<FScriptPlacement> PlaceMembers(const FScriptMember* Members, INT Num, INT Start) {
+  TArray<FScriptPlacement> Places;
+  INT Alignment = 1;
+  ScriptLayoutWalk(Members, Num, Start, 1, Alignment,
+                   [&](INT, const FScriptPlacement& P) { Places.AddItem(P); });
+  return Places;
+}
+
+UField** ChildListTail(UStruct* Owner) {
+  UField** Tail = &Owner->FirstChild;
+  while (*Tail)
+    Tail = &(*Tail)->Next;
+  return Tail;
+}
+
+}  // namespace
+
+void AddScriptMembers(UStruct* Owner, UStruct* Scope, const FScriptMember* Members, INT Num, INT Start,
+                      UBOOL NativeOffsets) {
+  const TArray<FScriptPlacement> Places = PlaceMembers(Members, Num, Start);
+  UField** Tail = ChildListTail(Owner);
+  for (INT i = 0; i < Num; i++) {
+    const FScriptMember& M = Members[i];
+    const FScriptPlacement& P = Places(i);
+    const FString Name = M.IsFiller() ? ScriptFillerName(P.Offset) : FString(M.Name);
+    UProperty* Property = NewScriptProperty(Owner, FName(*Name), *M.Type, &M, M.PropertyFlags, Scope);
+    Property->ArrayCount = (_WORD)(M.IsFiller() ? P.Bytes : M.ArrayDim);
+    if (NativeOffsets) {
+      Property->Offset = (_WORD)P.Offset;
+      Property->ElementSize = (_WORD)ElementSizeOf(*M.Type);
+      if (M.Type->Kind == SK_Bool)
+        ((UBoolProperty*)Property)->BitMask = M.BoolMask;
+    }
+    Property->Next = nullptr;
+    *Tail = Property;
+    Tail = &Property->Next;
+  }
+}
+
+void DeclareScriptProperties(UClass* Class) {
+  if (!Class || !Class->GetOuter())
+    return;
+  const FScriptClassLayout* Layout = FindScriptClassLayout(Class->GetOuter()->GetName(), Class->GetName());
+  if (Layout)
+    AddScriptMembers(Class, Class, Layout->Members, Layout->NumMembers, Layout->ParentUnpaddedSize, 1);
+}
+
+UStruct* BuildScriptStruct(const FScriptStructLayout& Layout, UStruct* Scope) {
+  for (UStruct* S = Scope; S; S = S->GetInheritanceSuper())
+    if (UStruct* Found = (UStruct*)UObject::StaticFindObject(UStruct::StaticClass(), S, Layout.Name, 1))
+      return Found;
+  UStruct* Struct = new (Scope, FName(Layout.Name), RF_Public) UStruct((UStruct*)nullptr);
+  AddScriptMembers(Struct, Scope, Layout.Members, Layout.NumMembers, 0, 0);
+  Struct->Link(GArchiveDummySave, 1);
+  return Struct;
+}
+
+UEnum* BuildScriptEnum(const FScriptEnumLayout& Layout, UStruct* Scope) {
+  for (UStruct* S = Scope; S; S = S->GetInheritanceSuper())
+    if (UEnum* Found = (UEnum*)UObject::StaticFindObject(UEnum::StaticClass(), S, Layout.Name, 1))
+      return Found;
+  UEnum* Enum = new (Scope, FName(Layout.Name), RF_Public) UEnum((UEnum*)nullptr);
+  for (INT i = 0; i < Layout.Num; i++)
+    Enum->Names.AddItem(FName(Layout.Names[i]));
+  return Enum;
+}
+
+UClass* BuildScriptClass(const FScriptClassLayout& Layout, UObject* Package, UClass* SuperClass) {
+  UClass* Native = Layout.StaticClass();
+  UClass* Class = new (Package, FName(Layout.ClassName), RF_Public | RF_Standalone) UClass(SuperClass);
+  Class->ClassFlags = Native->ClassFlags;
+  Class->ConfigName = Native->ConfigName;
+  Class->WithinClass = Native->WithinClass;
+  Class->ClassConstructor = Native->ClassConstructor;
+  Class->ClassStaticConstructor = Native->ClassStaticConstructor;
+  AddScriptMembers(Class, Class, Layout.Members, Layout.NumMembers, Layout.ParentUnpaddedSize, 0);
+  Class->Link(GArchiveDummySave, 1);
+  Class->BuildDefaults();
+  // The defaults are the native class's: each script value copied over.
+  if (Class->GetDefaults() && Native->GetDefaults() && Native->GetPropertiesSize() == Class->GetPropertiesSize())
+    for (UField* Field = Class->FirstChild; Field; Field = Field->Next) {
+      if (!(Field->GetClass()->ClassFlags & CLASS_IsAUProperty))
+        continue;
+      UProperty* P = (UProperty*)Field;
+      if (P->PropertyFlags & CPF_Native)
+        continue;
+      P->CopyCompleteValue(Class->GetDefaults() + P->Offset, Native->GetDefaults() + P->Offset);
+    }
+  return Class;
+}
+
+// ----------------------------------------------------------------------------
+// Loaded classes that replace native ones
+
+UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error) {
+  if (!Class || !(Class->GetFlags() & RF_Native) || !Class->GetOuter())
+    return 1;
+  const FScriptClassLayout* Layout = FindScriptClassLayout(Class->GetOuter()->GetName(), Class->GetName());
+  if (!Layout)
+    return 1;
+  auto Fail = [&](const FString& Name, const FString& What) {
+    if (Property)
+      *Property = Name;
+    if (Error)
+      *Error = What;
+    return (UBOOL)0;
+  };
+  const TArray<FScriptPlacement> Places = PlaceMembers(Layout->Members, Layout->NumMembers, Layout->ParentUnpaddedSize);
+  TArray<FString> Names;
+  for (INT i = 0; i < Layout->NumMembers; i++) {
+    const FScriptMember& M = Layout->Members[i];
+    const FScriptPlacement& P = Places(i);
+    const FString Name = M.IsFiller() ? ScriptFillerName(P.Offset) : FString(M.Name);
+    Names.AddItem(Name);
+    UProperty* Loaded = nullptr;
+    for (UField* Field = Class->FirstChild; Field && Field->GetOuter() == Class; Field = Field->Next)
+      if ((Field->GetClass()->ClassFlags & CLASS_IsAUProperty) && appStricmp(Field->GetName(), *Name) == 0) {
+        Loaded = (UProperty*)Field;
+        break;
+      }
+    if (!Loaded)
+      return Fail(Name, FString("missing"));
+    const INT ArrayCount = M.IsFiller() ? P.Bytes : M.ArrayDim;
+    const INT ElementSize = ElementSizeOf(*M.Type);
+    if (Loaded->GetClass() != PropertyClassOf(M.Type->Kind))
+      return Fail(Name, FString::Printf("kind %s, native kind %s", Loaded->GetClass()->GetName(),
+                                        PropertyClassOf(M.Type->Kind)->GetName()));
+    if (Loaded->Offset != P.Offset)
+      return Fail(Name, FString::Printf("offset %i, native offset %i", Loaded->Offset, P.Offset));
+    if (Loaded->ElementSize != ElementSize)
+      return Fail(Name, FString::Printf("element size %i, native element size %i", Loaded->ElementSize, ElementSize));
+    if (Loaded->ArrayCount != ArrayCount)
+      return Fail(Name, FString::Printf("array count %i, native array count %i", Loaded->ArrayCount, ArrayCount));
+    if (M.Type->Kind == SK_Bool && ((UBoolProperty*)Loaded)->BitMask != P.BoolMask)
+      return Fail(Name, FString::Printf("bool mask 0x%08X, native bool mask 0x%08X", ((UBoolProperty*)Loaded)->BitMask,
+                                        P.BoolMask));
+  }
+  for (UField* Field = Class->FirstChild; Field && Field->GetOuter() == Class; Field = Field->Next) {
+    if (!(Field->GetClass()->ClassFlags & CLASS_IsAUProperty))
+      continue;
+    UBOOL Known = 0;
+    for (INT i = 0; i < Names.Num() && !Known; i++)
+      Known = appStricmp(*Names(i), Field->GetName()) == 0;
+    if (!Known)
+      return Fail(FString(Field->GetName()), FString("not in the native class"));
+  }
+  if (Class->GetPropertiesSize() != Layout->Size)
+    return Fail(FString("(size)"), FString::Printf("size %i, native size %i", Class->GetPropertiesSize(), Layout->Size));
+  return 1;
+}
+
+void VerifyLoadedNativeClass(UClass* Class) {
+  FString Property, Error;
+  if (!MatchesNativeLayout(Class, &Property, &Error))
+    GError->Logf("Package %s: class %s does not match its native class: property %s: %s", Class->GetOuter()->GetName(),
+                 Class->GetName(), *Property, *Error);
+}

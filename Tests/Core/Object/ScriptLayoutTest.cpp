@@ -1,0 +1,432 @@
+// Script layout tables and the class builder: every tabled class built from
+// its table lays out as the compiler lays out the native class, constructors
+// leave script-visible memory alone, and a loaded class that replaces a native
+// one must match its table.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "ClassBuilder.h"
+#include "LoaderTestFixture.h"
+#include "MathTypes.h"
+#include "ScriptLayout.h"
+#include "System.h"
+#include "TestNativePackage.h"
+#include "TestNativePackageConfig.h"
+#include "TestNativePackageLoad.h"
+#include "TestNativePackageProperties.h"
+#include "TestNativePackageSave.h"
+#include "TestNativePackageScript.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+// The checker finds a table that does not match: a member listed out of order,
+// a wrong bool mask, a missing native range.
+struct FCheckedLayout {
+  INT A;
+  INT B;
+  DWORD Bits;
+  UObject* Ref;
+};
+constexpr FScriptMember GSwapped[] = {
+    MakeScriptMember<INT>("B", 0, offsetof(FCheckedLayout, B)),
+    MakeScriptMember<INT>("A", 0, offsetof(FCheckedLayout, A)),
+};
+static_assert(ScriptLayoutMismatch(GSwapped, 2, 0, 1, sizeof(FCheckedLayout), -1, alignof(FCheckedLayout)) == 0);
+constexpr FScriptMember GBadMask[] = {
+    MakeScriptMember<INT>("A", 0, offsetof(FCheckedLayout, A)),
+    MakeScriptMember<INT>("B", 0, offsetof(FCheckedLayout, B)),
+    FScriptMember{"bX", 0, offsetof(FCheckedLayout, Bits), 1, 0x80000000u, &GScriptBoolType, 4},
+    FScriptMember{"bY", 0, offsetof(FCheckedLayout, Bits), 1, 0x20000000u, &GScriptBoolType, 4},
+};
+static_assert(ScriptLayoutMismatch(GBadMask, 4, 0, 1, 24, -1, 8) == 3);
+constexpr FScriptMember GGood[] = {
+    MakeScriptMember<INT>("A", 0, offsetof(FCheckedLayout, A)),
+    MakeScriptMember<INT>("B", 0, offsetof(FCheckedLayout, B)),
+    FScriptMember{"bX", 0, offsetof(FCheckedLayout, Bits), 1, 0x80000000u, &GScriptBoolType, 4},
+    FScriptMember{"bY", 0, offsetof(FCheckedLayout, Bits), 1, 0x40000000u, &GScriptBoolType, 4},
+    MakeScriptMember<UObject*>("Ref", 0, offsetof(FCheckedLayout, Ref)),
+};
+static_assert(ScriptLayoutMismatch(GGood, 5, 0, 1, sizeof(FCheckedLayout), -1, alignof(FCheckedLayout)) == -1);
+// Without its last member the block is smaller than the native one.
+static_assert(ScriptLayoutMismatch(GGood, 4, 0, 1, sizeof(FCheckedLayout), -1, alignof(FCheckedLayout)) == 4);
+
+void TouchEveryTestClass() {
+  RegisterTestNativePackage();
+  RegisterTestPropertyClasses();
+  RegisterTestNativePackageScript();
+  RegisterTestLoadClasses();
+  RegisterTestSaveClasses();
+  UTestLazyChild::StaticClass();
+  UTestConfigChild::StaticClass();
+  UTestConfigSibling::StaticClass();
+  UTestUserConfig::StaticClass();
+  UTestOtherConfig::StaticClass();
+  UTestPerObjectConfig::StaticClass();
+  UTestLocalized::StaticClass();
+  UTestPooled::StaticClass();
+  UTestPooledOther::StaticClass();
+  UTestConfigContainers::StaticClass();
+  UTestLocalizedStruct::StaticClass();
+}
+
+UClass* ExpectedPropertyClass(EScriptKind Kind) {
+  switch (Kind) {
+    case SK_Byte:
+    case SK_Filler:
+      return UByteProperty::StaticClass();
+    case SK_Int:
+      return UIntProperty::StaticClass();
+    case SK_Short:
+      return UShortProperty::StaticClass();
+    case SK_Bool:
+      return UBoolProperty::StaticClass();
+    case SK_Float:
+      return UFloatProperty::StaticClass();
+    case SK_Object:
+      return UObjectProperty::StaticClass();
+    case SK_Class:
+      return UClassProperty::StaticClass();
+    case SK_Name:
+      return UNameProperty::StaticClass();
+    case SK_Str:
+      return UStrProperty::StaticClass();
+    case SK_Delegate:
+      return UDelegateProperty::StaticClass();
+    case SK_Array:
+      return UArrayProperty::StaticClass();
+    case SK_FixedArray:
+      return UFixedArrayProperty::StaticClass();
+    case SK_Map:
+      return UMapProperty::StaticClass();
+    case SK_Struct:
+      return UStructProperty::StaticClass();
+  }
+  return nullptr;
+}
+
+// Builds the classes of every table into one package, parents first.
+class FComposer {
+public:
+  explicit FComposer(UPackage* InPackage) : Package(InPackage) {}
+  UClass* Build(UClass* Native) {
+    if (!Native)
+      return nullptr;
+    auto Found = Built.find(Native);
+    if (Found != Built.end())
+      return Found->second;
+    const FScriptClassLayout* Layout = FindScriptClassLayout(Native->GetOuter()->GetName(), Native->GetName());
+    UClass* Result = Native;
+    if (Layout)
+      Result = BuildScriptClass(*Layout, Package, Build(Native->GetSuperClass()));
+    Built[Native] = Result;
+    return Result;
+  }
+
+private:
+  UPackage* Package;
+  std::map<UClass*, UClass*> Built;
+};
+
+TEST(ScriptLayout, EveryTabledClassBuildsAsItsTableAndTheCompilerLayItOut) {
+  TouchEveryTestClass();
+  UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
+  FComposer Composer(Package);
+  INT Classes = 0, Members = 0, CrossChecked = 0;
+  for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout) {
+    UClass* Native = Layout->StaticClass();
+    SCOPED_TRACE(Layout->ClassName);
+    UClass* Class = Composer.Build(Native);
+    ASSERT_NE(Class, Native);
+    Classes++;
+    EXPECT_EQ(Class->GetOuter(), Package);
+    EXPECT_EQ(Class->GetPropertiesSize(), Layout->Size);
+    EXPECT_EQ(Class->GetPropertiesSize(), Native->GetPropertiesSize());
+    EXPECT_EQ(Class->UnpaddedSize, Layout->UnpaddedSize);
+    EXPECT_EQ(Class->UnpaddedSize, Native->UnpaddedSize);
+    EXPECT_EQ(Class->MinAlignment, Layout->Alignment);
+    EXPECT_EQ(Class->ClassFlags, Native->ClassFlags);
+    EXPECT_EQ(Class->Defaults.Num(), Layout->Size);
+
+    // Properties in table order, each where the compiler put the member.
+    UField* Field = Class->FirstChild;
+    INT End = Layout->ParentUnpaddedSize;
+    for (INT i = 0; i < Layout->NumMembers; i++, Field = Field->Next) {
+      const FScriptMember& M = Layout->Members[i];
+      ASSERT_NE(Field, nullptr);
+      ASSERT_TRUE(Field->IsA(UProperty::StaticClass())) << Field->GetName();
+      UProperty* P = (UProperty*)Field;
+      SCOPED_TRACE(P->GetName());
+      Members++;
+      EXPECT_EQ(P->GetClass(), ExpectedPropertyClass(M.Type->Kind));
+      EXPECT_EQ(P->PropertyFlags & ~CPF_NeedCtorLink, M.PropertyFlags);
+      if (M.IsFiller()) {
+        EXPECT_STREQ(P->GetName(), *ScriptFillerName(End));
+        EXPECT_EQ(P->Offset, End);
+        EXPECT_EQ(P->ElementSize, 1);
+        EXPECT_EQ(P->Offset + P->ArrayCount, M.Offset);
+        EXPECT_EQ(P->PropertyFlags, CPF_Native | CPF_Transient);
+        End = M.Offset;
+        continue;
+      }
+      EXPECT_STREQ(P->GetName(), M.Name);
+      EXPECT_EQ(P->Offset, M.Offset);
+      EXPECT_EQ(P->ArrayCount, M.ArrayDim);
+      EXPECT_EQ(P->ArrayCount * P->ElementSize, M.NativeSize);
+      if (M.Type->Kind == SK_Bool) {
+        EXPECT_EQ(((UBoolProperty*)P)->BitMask, M.BoolMask);
+      }
+      if (M.Type->Kind == SK_Object) {
+        EXPECT_EQ(((UObjectProperty*)P)->PropertyClass, M.Type->Class());
+      }
+      if (M.Type->Kind == SK_Struct) {
+        UStruct* S = ((UStructProperty*)P)->Struct;
+        ASSERT_NE(S, nullptr);
+        EXPECT_STREQ(S->GetName(), M.Type->Struct->Name);
+        EXPECT_EQ(S->GetPropertiesSize(), M.Type->Struct->Size);
+        EXPECT_EQ(S->MinAlignment, M.Type->Struct->Alignment);
+      }
+      End = P->Offset + P->ArrayCount * P->ElementSize;
+
+      // Hand-declared native properties of the same name agree with the table.
+      if (UProperty* Declared = FindField<UProperty>(Native, M.Name)) {
+        CrossChecked++;
+        EXPECT_EQ(Declared->GetClass(), P->GetClass());
+        EXPECT_EQ(Declared->Offset, P->Offset);
+        EXPECT_EQ(Declared->ElementSize, P->ElementSize);
+        EXPECT_EQ(Declared->ArrayCount, P->ArrayCount);
+        EXPECT_EQ(Declared->PropertyFlags & ~CPF_NeedCtorLink, P->PropertyFlags & ~CPF_NeedCtorLink);
+        if (M.Type->Kind == SK_Bool) {
+          EXPECT_EQ(((UBoolProperty*)Declared)->BitMask, ((UBoolProperty*)P)->BitMask);
+        }
+      }
+    }
+    EXPECT_EQ(End, Layout->UnpaddedSize);
+    for (; Field; Field = Field->Next)
+      EXPECT_FALSE(Field->IsA(UProperty::StaticClass())) << "a property beyond the table: " << Field->GetName();
+  }
+  EXPECT_GE(Classes, 35);
+  EXPECT_GE(Members, 100);
+  EXPECT_GE(CrossChecked, 60);
+}
+
+TEST(ScriptLayout, BuiltDefaultsAreTheNativeClassDefaults) {
+  RegisterTestPropertyClasses();
+  UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
+  FComposer Composer(Package);
+  UClass* Class = Composer.Build(UTestPropertyObject::StaticClass());
+  const UTestPropertyObject* Defaults = (const UTestPropertyObject*)Class->GetDefaults();
+  ASSERT_NE(Defaults, nullptr);
+  EXPECT_EQ(Defaults->IntValue, 7);
+  EXPECT_EQ(Defaults->BoolBits, (DWORD)UTestPropertyObject::bOther);
+  EXPECT_EQ(Defaults->NameValue, FName("DefaultName"));
+  EXPECT_EQ(Defaults->StrValue.Value, FString("Default"));
+  ASSERT_EQ(Defaults->IntArray.Num(), 2);
+  EXPECT_EQ(Defaults->IntArray(1), 2);
+  // A copy, not the native defaults' own array.
+  EXPECT_NE(Defaults->IntArray.GetData(),
+            ((const UTestPropertyObject*)UTestPropertyObject::StaticClass()->GetDefaults())->IntArray.GetData());
+  EXPECT_EQ(Defaults->Location.Z, 3.f);
+  EXPECT_EQ(Defaults->Point.Label.Value, FString("P"));
+}
+
+TEST(ScriptLayout, StructsAndEnumerationsBuildFromTheirTables) {
+  RegisterTestPropertyClasses();
+  static constexpr const TCHAR* Names[] = {"Low", "Mid", "High"};
+  static constexpr FScriptEnumLayout Levels{"TestLevels", Names, 3};
+  UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
+  UStruct* Scope = new (Package, "Scope", RF_Public) UStruct((UStruct*)nullptr);
+  UEnum* Enum = BuildScriptEnum(Levels, Scope);
+  ASSERT_EQ(Enum->Names.Num(), 3);
+  EXPECT_EQ(Enum->Names(2), FName("High"));
+  EXPECT_EQ(BuildScriptEnum(Levels, Scope), Enum) << "found again, not built twice";
+
+  // The struct "TestPoint", as the table of its class names it.
+  const FScriptClassLayout* Owner = FindScriptClassLayout("TestPkg", "TestPropertyObject");
+  ASSERT_NE(Owner, nullptr);
+  const FScriptStructLayout* PointLayout = nullptr;
+  for (INT i = 0; i < Owner->NumMembers; i++)
+    if (Owner->Members[i].Name && appStricmp(Owner->Members[i].Name, "Point") == 0)
+      PointLayout = Owner->Members[i].Type->Struct;
+  ASSERT_NE(PointLayout, nullptr);
+  UStruct* Point = BuildScriptStruct(*PointLayout, Scope);
+  EXPECT_EQ(Point->GetPropertiesSize(), (INT)sizeof(FTestPoint));
+  EXPECT_EQ(FindField<UProperty>(Point, "Label")->Offset, offsetof(FTestPoint, Label));
+  EXPECT_EQ(FindField<UProperty>(Point, "Ref")->Offset, offsetof(FTestPoint, Ref));
+  EXPECT_EQ(BuildScriptStruct(*PointLayout, Scope), Point);
+}
+
+TEST(ScriptLayout, TheSystemObjectsPropertiesComeFromItsTable) {
+  UClass* Class = USystem::StaticClass();
+  const FScriptClassLayout* Layout = FindScriptClassLayout("Core", "System");
+  ASSERT_NE(Layout, nullptr);
+  FString Property, Error;
+  EXPECT_TRUE(MatchesNativeLayout(Class, &Property, &Error)) << *Property << ": " << *Error;
+  UArrayProperty* Paths = FindField<UArrayProperty>(Class, "Paths");
+  ASSERT_NE(Paths, nullptr);
+  EXPECT_EQ(Paths->PropertyFlags & CPF_Config, (DWORD)CPF_Config);
+  EXPECT_EQ(Paths->Offset, offsetof(USystem, Paths));
+  ASSERT_NE(Paths->Inner, nullptr);
+  EXPECT_EQ(Paths->Inner->GetClass(), UStrProperty::StaticClass());
+  UArrayProperty* Suppress = FindField<UArrayProperty>(Class, "Suppress");
+  ASSERT_NE(Suppress, nullptr);
+  EXPECT_EQ(Suppress->Inner->GetClass(), UNameProperty::StaticClass());
+  // The constructor's flag word is a native range: never stored or configured.
+  UProperty* Flag = FindField<UProperty>(Class, *ScriptFillerName(offsetof(USystem, bSaveLicenseeVersion)));
+  ASSERT_NE(Flag, nullptr);
+  EXPECT_EQ(Flag->PropertyFlags, CPF_Native | CPF_Transient);
+  EXPECT_EQ(Flag->ArrayCount, 4);
+}
+
+// Every byte script sees, in the class and its tabled parents.
+void ScriptVisibleBytes(UClass* Native, std::vector<std::pair<INT, INT>>& Ranges) {
+  for (UClass* C = Native; C; C = C->GetSuperClass()) {
+    const FScriptClassLayout* Layout = FindScriptClassLayout(C->GetOuter()->GetName(), C->GetName());
+    if (!Layout)
+      continue;
+    for (INT i = 0; i < Layout->NumMembers; i++) {
+      const FScriptMember& M = Layout->Members[i];
+      // Maps are inert (never read or written through their property), and a
+      // map member's constructor sets up its hash.
+      if (M.IsFiller() || M.Type->Kind == SK_Map)
+        continue;
+      Ranges.push_back({M.Offset, M.Type->Kind == SK_Bool ? 4 : M.ArrayDim * M.Type->Size});
+    }
+  }
+}
+
+TEST(ScriptLayout, ConstructorsLeaveEveryScriptVisibleByteAlone) {
+  TouchEveryTestClass();
+  INT Checked = 0;
+  for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout) {
+    UClass* Native = Layout->StaticClass();
+    SCOPED_TRACE(Layout->ClassName);
+    ASSERT_NE(Native->ClassConstructor, nullptr);
+    std::vector<std::pair<INT, INT>> Ranges;
+    ScriptVisibleBytes(Native, Ranges);
+    BYTE* Block = (BYTE*)appMalloc(Layout->Size);
+    for (INT i = 0; i < Layout->Size; i++)
+      Block[i] = (BYTE)(0xA5 ^ (i * 7));
+    Native->ClassConstructor(Block);
+    for (const auto& R : Ranges)
+      for (INT i = R.first; i < R.first + R.second; i++)
+        EXPECT_EQ(Block[i], (BYTE)(0xA5 ^ (i * 7))) << "byte " << i;
+    appFree(Block);
+    Checked++;
+  }
+  EXPECT_GE(Checked, 35);
+}
+
+// Loaded classes that replace native ones.
+class ReplacedNativeClassTest : public FLoaderTest {
+public:
+  // TestPkg.u holding a script class Name (deriving from Core.Object) with int
+  // or float properties in the given order.
+  void PutTestPkgClass(const char* Name, std::vector<std::pair<const char*, const char*>> Properties) {
+    FPackageBuilder P;
+    FPackageRef Core = P.Import("Core", "Package", FPackageRef(), "Core");
+    FPackageRef ObjectClass = P.Import("Core", "Class", Core, "Object");
+    FPackageRef Class = P.Export(FPackageRef(), ObjectClass, FPackageRef(), Name, TEST_EXPORT_FLAGS);
+    std::vector<FPackageRef> Refs;
+    for (const auto& Prop : Properties) {
+      FPackageRef Kind = P.Import("Core", "Class", Core, Prop.second);
+      Refs.push_back(P.Export(Kind, FPackageRef(), Class, Prop.first, TEST_EXPORT_FLAGS));
+    }
+    for (size_t i = 0; i < Refs.size(); i++) {
+      FPackageData D = P.Data();
+      D.EndProperties().Object(FPackageRef()).Object(i + 1 < Refs.size() ? Refs[i + 1] : FPackageRef());
+      D.Word(1).Dword(CPF_Edit).Name("None");
+      P.SetData(Refs[i], D);
+    }
+    FClassData C;
+    C.Super = ObjectClass;
+    C.FirstChild = Refs.empty() ? FPackageRef() : Refs[0];
+    C.Within = ObjectClass;
+    P.SetData(Class, P.Data().ClassBody(C));
+    Put("../System/TestPkg.u", P);
+  }
+};
+
+TEST_F(ReplacedNativeClassTest, AMatchingClassReplacesTheNativeOneInPlace) {
+  UClass* Native = UTestTailBase::StaticClass();
+  PutTestPkgClass("TestTailBase", {{"Tail", "IntProperty"}});
+  UClass* Loaded = LoadClass<UObject>(nullptr, "TestPkg.TestTailBase");
+  ASSERT_EQ(Loaded, Native) << Dump("../System/TestPkg.u") << Warn.All();
+  EXPECT_NE(Loaded->GetLinker(), nullptr);
+  EXPECT_EQ(Loaded->GetPropertiesSize(), (INT)sizeof(UTestTailBase));
+  EXPECT_EQ(FindField<UIntProperty>(Loaded, "Tail")->Offset, offsetof(UTestTailBase, Tail));
+  // A native class the package lacks keeps no linker.
+  EXPECT_EQ(UTestTailDerived::StaticClass()->GetLinker(), nullptr);
+}
+
+TEST_F(ReplacedNativeClassTest, AClassWhosePropertyLiesElsewhereStopsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  UTestObject::StaticClass();
+  // The same members, the first two swapped: same size, other offsets.
+  PutTestPkgClass("TestObject", {{"FloatValue", "FloatProperty"},
+                                 {"IntValue", "IntProperty"},
+                                 {"ByteValue", "ByteProperty"},
+                                 {"ShortValue", "ShortProperty"},
+                                 {"bFirst", "BoolProperty"},
+                                 {"bSecond", "BoolProperty"}});
+  EXPECT_DEATH(LoadClass<UObject>(nullptr, "TestPkg.TestObject"),
+               "Package TestPkg: class TestObject does not match its native class: property IntValue: offset");
+}
+
+TEST_F(ReplacedNativeClassTest, AClassWithAPropertyTheTableLacksStopsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  UTestTailBase::StaticClass();
+  PutTestPkgClass("TestTailBase", {{"Tail", "IntProperty"}, {"Extra", "IntProperty"}});
+  EXPECT_DEATH(LoadClass<UObject>(nullptr, "TestPkg.TestTailBase"),
+               "class TestTailBase does not match its native class: property Extra: not in the native class");
+}
+
+// The test package's script half composed from its tables, saved, and loaded
+// over the native classes: every class binds to the file and matches its table.
+TEST_F(ReplacedNativeClassTest, ComposedScriptClassesSaveAndLoadOverTheNativeOnes) {
+  TouchEveryTestClass();
+  UPackage* Composed = UObject::CreatePackage(nullptr, "ComposedTestPkg");
+  std::map<UClass*, UClass*> Built;
+  std::vector<const FScriptClassLayout*> Layouts;
+  for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout)
+    if (appStricmp(Layout->PackageName, "TestPkg") == 0)
+      Layouts.push_back(Layout);
+  // Parents first: a class whose parent is of this package waits for it.
+  for (size_t Done = 0; Done < Layouts.size();) {
+    for (const FScriptClassLayout* Layout : Layouts) {
+      UClass* Native = Layout->StaticClass();
+      UClass* Super = Native->GetSuperClass();
+      if (Built.count(Native))
+        continue;
+      const UBOOL SuperHere = appStricmp(Super->GetOuter()->GetName(), "TestPkg") == 0;
+      if (SuperHere && !Built.count(Super))
+        continue;
+      Built[Native] = BuildScriptClass(*Layout, Composed, SuperHere ? Built[Super] : Super);
+      Done++;
+    }
+  }
+  ASSERT_GE(Layouts.size(), 30u);
+  ASSERT_TRUE(SavePackage(Composed, nullptr, RF_Standalone, "../System/TestPkg.u"));
+
+  ASSERT_NE(UObject::LoadPackage(nullptr, "TestPkg", 0), nullptr) << Warn.All();
+  for (const FScriptClassLayout* Layout : Layouts) {
+    UClass* Native = Layout->StaticClass();
+    SCOPED_TRACE(Layout->ClassName);
+    EXPECT_NE(Native->GetLinker(), nullptr) << "bound to its package";
+    FString Property, Error;
+    EXPECT_TRUE(MatchesNativeLayout(Native, &Property, &Error)) << *Property << ": " << *Error;
+    EXPECT_EQ(Native->GetPropertiesSize(), Layout->Size);
+  }
+  // The defaults came through the file.
+  const UTestObject* Defaults = (const UTestObject*)UTestObject::StaticClass()->GetDefaults();
+  EXPECT_EQ(Defaults->IntValue, 7);
+  EXPECT_EQ(Defaults->ShortValue, -4);
+  EXPECT_EQ(Defaults->BoolBits, (DWORD)UTestObject::bSecond);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+}  // namespace
