@@ -1,5 +1,5 @@
 # Two commands do everything on a fresh Debian machine:
-#   make run    installs what is missing, builds, builds the sample disc and starts vmo on it
+#   make run    installs what is missing, builds (which writes the sample disc) and starts vmo on it
 #   make test   installs what is missing, builds both builds and runs every test
 JOBS ?= $(shell nproc)
 ARGS ?=

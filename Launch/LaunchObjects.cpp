@@ -3,6 +3,8 @@
 #include "Launch.h"
 
 #include "FileManager.h"
+#include "FileManagerArc.h"
+#include "FileManagerLinear.h"
 #include "FileManagerWiiDVD.h"
 #include "FileManagerWiiNAND.h"
 #include "MallocAnsiTracked.h"
@@ -38,6 +40,30 @@ FFeedbackContextAnsi& Warn = WarnStorage.Device;
 FFileManagerWiiDVD FileManagerDVD;
 FFileManagerWiiNAND FileManagerNAND;
 FFileManagerCombined FileManagerBase;
+
+namespace {
+// Storage whose object is never destroyed: what a life puts in it (table of
+// contents, recording names, open readers) is engine memory that goes with the
+// heaps at the end of the life.
+template <class T>
+union TLaunchStorage {
+  T Object;
+  template <class... A>
+  explicit TLaunchStorage(A... Args) : Object(Args...) {}
+  ~TLaunchStorage() {}
+};
+TLaunchStorage<FFileManagerLinear> LocalLinearStorage(nullptr, "../Local.umd");
+TLaunchStorage<FFileManagerArc> LocalArcStorage(nullptr, "../Local.umd", 1);
+TLaunchStorage<FFileManagerArc> ArcStorage(nullptr, "../Vmo.umd", 1);
+TLaunchStorage<FFileManagerLinear> LinearStorage(nullptr, "../Vmo.umd");
+}  // namespace
+
+// The packed archives and their recordings: the disc's own ("../Vmo.umd") and
+// the localised one ("../Local.umd"). Start-up links them into a chain by mode.
+FFileManagerLinear& FileManagerLocalLinear = LocalLinearStorage.Object;
+FFileManagerArc& FileManagerLocalArc = LocalArcStorage.Object;
+FFileManagerArc& FileManagerArc = ArcStorage.Object;
+FFileManagerLinear& FileManagerLinear = LinearStorage.Object;
 
 DWORD ResidentHeapSize = WPADGetWorkMemorySize();
 BYTE* ResidentHeap = static_cast<BYTE*>(appPreInitMalloc(ResidentHeapSize, WIIMEM_MEM2));

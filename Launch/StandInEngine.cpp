@@ -67,12 +67,21 @@ FStandInEngineSettings ParseStandInEngineSettings(const std::string& Text, const
   return S;
 }
 
-FStandInEngine::FStandInEngine(const TCHAR* MapName) {
+UEngine* GEngine = nullptr;
+
+FStandInEngine::FStandInEngine(const TCHAR* InMapName) : MapName(InMapName ? InMapName : "") {}
+
+void FStandInEngine::PreInit() {
+  OSReport("Init: Engine pre-initialised (stand-in)\n");
   std::string Text;
   if (!ReadDiscFile(SETTINGS_PATH, Text)) return;
-  Settings = ParseStandInEngineSettings(Text, MapName);
+  Settings = ParseStandInEngineSettings(Text, MapName.c_str());
   OSReport("Init: Stand-in engine settings from %s\n", SETTINGS_PATH);
 }
+
+void FStandInEngine::Init() { OSReport("Init: Engine initialised (stand-in): map %s\n", MapName.c_str()); }
+
+void FStandInEngine::PostInit() { OSReport("Init: Engine post-initialised (stand-in)\n"); }
 
 void FStandInEngine::Tick(FLOAT) {
   ++FramesTicked;

@@ -13,10 +13,14 @@
 
 #include <string>
 
-// The engine as the frame loop sees it.
+// The engine as start-up and the frame loop see it.
 class UEngine {
 public:
   virtual ~UEngine() = default;
+  // Start-up in three steps: before the map's preload list, and after it.
+  virtual void PreInit() {}
+  virtual void Init() {}
+  virtual void PostInit() {}
   virtual void Tick(FLOAT DeltaSeconds) = 0;
   // Frames per second, updated by the frame loop once a second.
   FLOAT CurrentTickRate = 0.f;
@@ -33,15 +37,22 @@ struct FStandInEngineSettings {
 // numbers that are not whole numbers are ignored.
 FStandInEngineSettings ParseStandInEngineSettings(const std::string& Text, const TCHAR* MapName);
 
+// The engine of this life; null outside InitEngine to shutdown.
+extern UEngine* GEngine;
+
 class FStandInEngine : public UEngine {
 public:
-  // Reads the settings for MapName from the disc (none when the file is missing).
   explicit FStandInEngine(const TCHAR* MapName);
+  // Reads the settings for the map from the disc (none when the file is missing).
+  void PreInit() override;
+  void Init() override;
+  void PostInit() override;
   void Tick(FLOAT DeltaSeconds) override;
 
   FStandInEngineSettings Settings;
   INT FramesTicked = 0;
 
 private:
+  std::string MapName;
   OSTime NextFrameTime = 0;
 };

@@ -5,6 +5,7 @@
 #include "FileLoad.h"
 #include "Linker.h"
 #include "Package.h"
+#include "PreloadDatabase.h"
 
 INT GObjBeginLoadCount = 0;
 
@@ -90,6 +91,7 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
                                    DWORD LoadFlags, UPackageMap* Sandbox) {
   if (!InName)
     return nullptr;
+  const FString RequestedName(bCapturePreload ? InName : "");
   // The packages and groups on the path are made as needed; a name that does
   // not resolve is looked up unchanged.
   ResolveName(InOuter, InName, 1, 1);
@@ -98,6 +100,7 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
   UObject* TopOuter = InOuter;
   while (TopOuter && TopOuter->GetOuter())
     TopOuter = TopOuter->GetOuter();
+  const INT LoadedBefore = GObjLoaded.Num();
 
   ULinkerLoad* Linker = nullptr;
   if (!(LoadFlags & LOAD_MemoryOnly))
@@ -108,12 +111,23 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
   UObject* Result = Linker ? Linker->Create(ObjectClass, InName, LoadFlags) : nullptr;
   if (!Result)
     Result = StaticFindObject(ObjectClass, InOuter, InName);
+  // A load that created objects is reported to the preload dump.
+  if (Result && Result != INVALID_OBJECT && GObjLoaded.Num() > LoadedBefore)
+    GPreloadDatabase.notifyLoadObject(Result, TopOuter);
   EndLoad();
 
   // Nothing of a file refused for damage (found while this load finished or
   // before) is handed out.
   if (Result && Result != INVALID_OBJECT && Result->GetLinker() && Result->GetLinker()->IsRefused())
     return nullptr;
+  // The capture of a preload list records what was asked for, as asked.
+  if (Result && Result != INVALID_OBJECT && bCapturePreload && ShouldRecordPreloadEvent(Result)) {
+    FString ClassText = Result->GetClass()->GetFullName();
+    const INT Space = ClassText.InStr(" ");
+    if (Space >= 0)
+      ClassText = ClassText.Left(Space) + "'" + ClassText.Mid(Space + 1);
+    RecordPreloadEvent(*RequestedName, *ClassText);
+  }
   return Result;
 }
 

@@ -22,19 +22,6 @@ std::string LongURL(const std::string& Map, size_t Length) {
 
 }  // namespace
 
-TEST(LaunchEndToEndTest, WithoutAURLTheFirstLifeRunsTheMenuMap) {
-  FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"--frames=2"}, {"VMO_ASPECT=16:9"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  const int Map = FindLine(R.Output, "Init: Map name Menu_map");
-  ASSERT_GE(Map, 0) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 39", Map), Map + 1) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL + INI_SWITCH, Map), Map + 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Pixel aspect ratio 1.33333"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 2 frames"), 1) << R.Output;
-  EXPECT_EQ(R.Output.find("Exit: Reboot"), std::string::npos) << R.Output;
-}
-
 TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
   FTempDir Disc, Nand;
   FProcessResult R = RunVmo(Disc, Nand, {"D5_bookends4_x?Game=Y", "--frames=1"}, {"VMO_ASPECT=4:3"});
@@ -45,6 +32,7 @@ TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
 
 TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstStartsSwitches) {
   FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
   const std::string URL = LongURL("D3_Bookends3", 600);
   const std::string Cut = URL.substr(0, 511);
   Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=2\nRebootURL=" + URL +
@@ -57,6 +45,7 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   ASSERT_GE(First, 0) << R.Output;
   EXPECT_EQ(FindLine(R.Output, "Init: Map ID 0", First), First + 1) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH, First), First) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: No audio device (NOSOUND)", First), First) << R.Output;
   const int Reboot = FindLine(R.Output, "Exit: Reboot to " + Cut, First);
   ASSERT_GT(Reboot, First) << R.Output;
   const int Ended = FindLine(R.Output, "Exit: Main loop ended after 2 frames", First);
@@ -69,7 +58,9 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   ASSERT_GT(Next, Reboot) << R.Output;
   EXPECT_EQ(FindLine(R.Output, "Init: Map ID 36", Next), Next + 1) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: " + Cut + " -NOSOUND" + INI_SWITCH, Next), Next) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: No audio device (NOSOUND)", Next), Next) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 3 frames", Next), Next) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: No audio device (NOSOUND)"), 2) << R.Output;
   EXPECT_EQ(CountLines(R.Output, READY_LINE), 2) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to "), 1) << R.Output;
 }
@@ -88,31 +79,30 @@ TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
 }
 
 TEST(LaunchEndToEndTest, ResetRestartsTheProgramAsTheConsoleBoots) {
-  FTempDir Disc, Nand;
-  FRunningProcess P(VMO_EXE, VmoArguments(Disc, Nand, {"--frames=100000", "MapA?Game=X", "-NOSOUND"}));
+  FTempDir Nand;
+  FRunningProcess P(VMO_EXE, VmoArgumentsOn(SampleDisc(), Nand, {"MapA?Game=X", "-NOSOUND"}));
   ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
   ASSERT_TRUE(P.WaitForLine("Init: Main loop")) << P.Output();
   P.Signal(SIGHUP);
   ASSERT_TRUE(P.WaitForLine("Exit: Reset: restarting")) << P.Output();
   // The restarted program has its host options and no engine arguments: the
-  // default start URL.
-  ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
-  ASSERT_TRUE(P.WaitForLine("Init: Disc " + Disc.Path())) << P.Output();
-  ASSERT_TRUE(P.WaitForLine("Init: Map ID 39")) << P.Output();
-  ASSERT_TRUE(P.WaitForLine("Init: Command line: " + MENU_URL + INI_SWITCH)) << P.Output();
-  ASSERT_TRUE(P.WaitForLine("Init: Main loop")) << P.Output();
-  P.Signal(SIGINT);
+  // default start URL, whose life the sample disc ends at frame 30.
   FProcessResult R = P.Finish();
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
+  const int Restart = FindLine(R.Output, "Exit: Reset: restarting");
+  EXPECT_EQ(FindLine(R.Output, READY_LINE, Restart), Restart + 1) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Disc " + SampleDisc(), Restart), Restart) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Map ID 39", Restart), Restart) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL + INI_SWITCH, Restart), Restart) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 30 frames", Restart), Restart) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH), 1) << R.Output;
 }
 
 class LaunchEndToEndPowerTest : public testing::TestWithParam<int> {};
 
 TEST_P(LaunchEndToEndPowerTest, PowerEndsTheProgramCleanlyInTheLoop) {
-  FTempDir Disc, Nand;
-  FRunningProcess P(VMO_EXE, VmoArguments(Disc, Nand, {"--frames=100000", "MapA"}));
+  FTempDir Nand;
+  FRunningProcess P(VMO_EXE, VmoArgumentsOn(SampleDisc(), Nand, {"MapA"}));
   ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
   ASSERT_TRUE(P.WaitForLine("Init: Main loop")) << P.Output();
   P.Signal(GetParam());

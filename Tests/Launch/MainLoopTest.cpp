@@ -43,7 +43,7 @@ public:
 };
 
 // The frames-per-second figure after each frame, as the frame's disc check sees it.
-FTestEngine* GEngine = nullptr;
+FTestEngine* GTestEngine = nullptr;
 std::vector<FLOAT> GRates;
 
 class MainLoopTest : public testing::Test {
@@ -51,8 +51,8 @@ protected:
   void SetUp() override {
     HostSettings().Frames = -1;
     HostUseTestClock(OSSecondsToTicks(1000));
-    GEngine = &Engine;
-    GDiscErrorCheck = [] { GRates.push_back(GEngine->CurrentTickRate); };
+    GTestEngine = &Engine;
+    GDiscErrorCheck = [] { GRates.push_back(GTestEngine->CurrentTickRate); };
   }
   FTestEngine Engine;
 };
@@ -99,7 +99,7 @@ TEST_F(MainLoopTest, TheFrameLimitOfTheHostOptionsRequestsExit) {
   EXPECT_EQ(GIsRequestingExit.load(), 1);
 
   FTestEngine Other;
-  GEngine = &Other;
+  GTestEngine = &Other;
   GIsRequestingExit = 0;
   HostSettings().Frames = 0;
   MainLoop(&Other);

@@ -5,6 +5,7 @@
 #include "ProcessRunner.h"
 #include "TempDir.h"
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,37 @@ inline std::vector<std::string> VmoArguments(const FTempDir& Disc, const FTempDi
                                   "--input=none"};
   All.insert(All.end(), Args.begin(), Args.end());
   return All;
+}
+
+// The sample disc that the test run's fixture writes.
+inline std::string SampleDisc() { return VMO_SAMPLE_DISC; }
+
+inline std::vector<std::string> VmoArgumentsOn(const std::string& Disc, const FTempDir& Nand,
+                                               const std::vector<std::string>& Args) {
+  std::vector<std::string> All = {"--disc=" + Disc, "--nand=" + Nand.Path(), "--video=null", "--audio=null",
+                                  "--input=none"};
+  All.insert(All.end(), Args.begin(), Args.end());
+  return All;
+}
+
+inline FProcessResult RunVmoOn(const std::string& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,
+                               const std::vector<std::string>& Env = {}) {
+  return RunProcess(VMO_EXE, VmoArgumentsOn(Disc, Nand, Args), Env);
+}
+
+// Copies the sample disc into Disc, for a test that adds to it or changes it.
+inline void CopySampleDisc(const FTempDir& Disc) {
+  std::filesystem::copy(SampleDisc(), Disc.Path(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+// The flash folder that holds the system ini, as on a console where the game
+// has run before (nothing makes it yet on a fresh flash memory): the title's
+// data folder, the game's folder (G for the first of the two, S for the
+// second) and its System folder.
+inline const std::string FLASH_SYSTEM = "title/00010000/564d4f45/data/S/System";
+inline void MakeFlashSystemFolder(const FTempDir& Nand) {
+  std::filesystem::create_directories(Nand.Path() + "/" + FLASH_SYSTEM);
 }
 
 inline FProcessResult RunVmo(const FTempDir& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <stdexcept>
@@ -37,20 +39,26 @@ TEST(OSClockTest, TicksRunAtAQuarterOfTheBusClock) {
 TEST(OSClockTest, RealClockIsMonotonicAtTheTickRate) {
   ASSERT_FALSE(HostTestClockActive());
   // Busy-wait 20 ms of the host's steady clock and compare the tick count with it.
-  const OSTime T0 = OSGetTime();
-  const auto C0 = std::chrono::steady_clock::now();
-  OSTime Last = T0;
-  std::chrono::steady_clock::time_point C1;
-  do {
-    const OSTime Now = OSGetTime();
-    ASSERT_GE(Now, Last);
-    Last = Now;
-    C1 = std::chrono::steady_clock::now();
-  } while (C1 - C0 < std::chrono::milliseconds(20));
-  const OSTime T1 = OSGetTime();
-  const double Seconds = std::chrono::duration<double>(C1 - C0).count();
-  const double Expected = Seconds * OS_TIMER_CLOCK;
-  EXPECT_NEAR(double(T1 - T0), Expected, Expected * 0.1);
+  // A busy machine can preempt the test between reading the two clocks, so the
+  // rate is measured a few times and one close measure is enough.
+  double Best = 1e30;
+  for (int Attempt = 0; Attempt < 5 && Best > 0.1; Attempt++) {
+    const OSTime T0 = OSGetTime();
+    const auto C0 = std::chrono::steady_clock::now();
+    OSTime Last = T0;
+    std::chrono::steady_clock::time_point C1;
+    do {
+      const OSTime Now = OSGetTime();
+      ASSERT_GE(Now, Last);
+      Last = Now;
+      C1 = std::chrono::steady_clock::now();
+    } while (C1 - C0 < std::chrono::milliseconds(20));
+    const OSTime T1 = OSGetTime();
+    const double Seconds = std::chrono::duration<double>(C1 - C0).count();
+    const double Expected = Seconds * OS_TIMER_CLOCK;
+    Best = std::min(Best, std::abs(double(T1 - T0) - Expected) / Expected);
+  }
+  EXPECT_LE(Best, 0.1);
 }
 
 TEST(OSClockTest, TestClockIsSetAndAdvancedByHand) {

@@ -1,0 +1,472 @@
+// One life of the engine, from the command line to the heaps given back.
+#include "Life.h"
+
+#include "Class.h"
+#include "Config.h"
+#include "CoreGlobals.h"
+#include "CoreInit.h"
+#include "FileManager.h"
+#include "FileManagerArc.h"
+#include "FileManagerLinear.h"
+#include "FileManagerWiiDVD.h"
+#include "FileManagerWiiNAND.h"
+#include "Frame.h"
+#include "Launch.h"
+#include "LazyArray.h"
+#include "Localize.h"
+#include "MallocAnsiTracked.h"
+#include "MallocGCN.h"
+#include "MathTypes.h"
+#include "ObjectTemplates.h"
+#include "OS/OS.h"
+#include "OutputDevice.h"
+#include "PAD/KPAD.h"
+#include "PAD/WPAD.h"
+#include "Package.h"
+#include "Parse.h"
+#include "PreloadDatabase.h"
+#include "SC/SC.h"
+#include "StandInEngine.h"
+#include "StandInServices.h"
+#include "TextBuffer.h"
+#include "VideoBaseStandIn.h"
+
+#include <cctype>
+#include <cstring>
+
+extern FMallocGCN Malloc;
+#if VMO_SANITIZE
+extern FMallocAnsiTracked MallocTracked;
+#endif
+extern FOutputDeviceGCN GCNLog;
+extern FOutputDeviceGCNError Error;
+extern FFeedbackContextAnsi& Warn;
+extern FFileManagerWiiDVD FileManagerDVD;
+extern FFileManagerWiiNAND FileManagerNAND;
+extern FFileManagerCombined FileManagerBase;
+extern FFileManagerLinear& FileManagerLocalLinear;
+extern FFileManagerArc& FileManagerLocalArc;
+extern FFileManagerArc& FileManagerArc;
+extern FFileManagerLinear& FileManagerLinear;
+
+UBOOL GIsGuarded = 0;
+TCHAR GPackage[64] = "Launch";
+TCHAR GLinearSaveLanguage[8] = "";
+INT GLinearFileSize = 0;
+DWORD GUglyHackFlags = 0;
+UBOOL GDoControllerWarnings = 1;
+UBOOL KPADInitDone = 0;
+
+namespace {
+
+// The managers of the base of the chain: the disc first, then the flash memory.
+FFileManager* BaseManagers[2] = {&FileManagerDVD, &FileManagerNAND};
+
+// A language code may become part of a file name: 1 to 7 ASCII letters or digits.
+bool IsLanguageCode(const std::string& Code) {
+  if (Code.empty() || Code.size() > 7) return false;
+  for (char C : Code)
+    if (!isalnum((unsigned char)C)) return false;
+  return true;
+}
+
+// A map name may become part of a file name: no path separators, no drive, not
+// "." or "..".
+bool IsPlainMapName(const std::string& Name) {
+  if (Name.empty() || Name == "." || Name == "..") return false;
+  return Name.find_first_of("/\\:") == std::string::npos;
+}
+
+// The value of Key on the command line (whole, however long), or false.
+bool ParseValue(const TCHAR* CmdLine, const TCHAR* Key, std::string& Out) {
+  FString Value;
+  if (!Parse(CmdLine, Key, Value)) return false;
+  Out = *Value;
+  return true;
+}
+
+bool ContainsNoCase(const TCHAR* Text, const TCHAR* Word) {
+  const INT Len = appStrlen(Word);
+  for (const TCHAR* C = Text; *C; C++)
+    if (appStrnicmp(C, Word, Len) == 0) return true;
+  return false;
+}
+
+void LogArenas(const char* Category) {
+  OSReport("%s: MEM1 arena [%p, %p), MEM2 arena [%p, %p)\n", Category, OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi(),
+           OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
+}
+
+#if !VMO_SANITIZE
+void LogHeaps(const FMallocGCN& M) {
+  TCHAR Path[256];
+  FMallocGCN::GetUnitBudgetPath(GCmdLine, Path);
+  if (M.bBudgetFromFile)
+    OSReport("Init: Heap budget from %s\n", Path);
+  else
+    OSReport("Init: No heap budget file %s: built-in budgets\n", Path);
+  for (INT i = 0; i < M.GetMEM1HeapIndex(); ++i)
+    OSReport("Init: Unit heap %d: unit size %u, %u units\n", i, MEMGetMemBlockSizeForUnitHeap(M.Heaps[i]),
+             MEMCountFreeBlockForUnitHeap(M.Heaps[i]));
+  OSReport("Init: Expanded heap MEM1: %u bytes free\n", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM1HeapIndex()]));
+  OSReport("Init: Expanded heap MEM2: %u bytes free\n", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM2HeapIndex()]));
+  OSReport("Init: MallocMEM1: %d bytes\n", kMem1HeapSize);
+}
+
+// The console allocator as the core sees it: it reports the heaps as soon as
+// they are built, before anything is taken from them, and passes every request
+// on.
+class FMallocReportingHeaps : public FMalloc {
+public:
+  explicit FMallocReportingHeaps(FMallocGCN& InInner) : Inner(InInner) {}
+  void Free(void* Ptr) override { Inner.Free(Ptr); }
+  void Init(bool Reset, bool Unused) override {
+    Inner.Init(Reset, Unused);
+    LogHeaps(Inner);
+  }
+  void Exit() override { Inner.Exit(); }
+  void* Malloc(DWORD Size, const TCHAR* Tag) override { return Inner.Malloc(Size, Tag); }
+  void* Realloc(void* Ptr, DWORD Size, const TCHAR* Tag) override { return Inner.Realloc(Ptr, Size, Tag); }
+
+private:
+  FMallocGCN& Inner;
+};
+#endif
+
+const TCHAR* ModeName(ELifeFileMode Mode) {
+  switch (Mode) {
+    case LIFEFILES_LinearLoad: return "linear load";
+    case LIFEFILES_Record: return "recording";
+    case LIFEFILES_RecordLocalized: return "localised recording";
+    default: return "plain";
+  }
+}
+
+// The lookup functions entered before the core starts. Of the thirteen (Core's
+// UObject and UCommandlet, and eleven of Engine's classes) only Core's have a
+// native table yet.
+void EnterCoreNativeLookups() {
+  ClearNativeLookups();
+  AddNativeLookup(FindCoreUObjectNative);
+  AddNativeLookup(FindCoreUCommandletNative);
+}
+
+// Registers every native class through its StaticClass accessor, package by
+// package (Engine, Gameplay, the platform driver, audio and renderer packages,
+// GUI and the game's packages), each package's lookup functions entered after
+// its classes. None of those packages is built yet: Core's classes, which the
+// object system registers itself, are all there is.
+INT RegisterNativeClasses() {
+  INT Count = 0;
+  for (TObjectIterator<UClass> It; It; ++It) Count++;
+  return Count;
+}
+
+INT CountNativeLookups() {
+  INT Count = 0;
+  for (FNativeLookupFunc F : GNativeLookupFuncs) Count += F != nullptr;
+  return Count;
+}
+
+// Loads the map's preload list (shared by both engine start-ups).
+void PreloadMap(const TCHAR* MapName, INT bDump) {
+  if (bDump) bDumpPreload = 1;
+  if (!MapName) {
+    OSReport("Init: No preload list: the map name is not a file name\n");
+    return;
+  }
+  GPreloadDatabase.initialize(MapName);
+  GPreloadDatabase.preload();
+  OSReport("Init: Preload list %s: %d resources, %d in memory\n", GPreloadDatabase.ListPath,
+           GPreloadDatabase.LastResources, GPreloadDatabase.LastLoaded);
+  GPreloadDatabase.shutdown();
+}
+
+// The map name handed to the engine start-up: null when it may not become part
+// of a file name.
+const FLifeOptions* GLifeOptions = nullptr;
+const TCHAR* PreloadName(const TCHAR* MapName) {
+  return GLifeOptions && !GLifeOptions->bMapNameUsable ? nullptr : MapName;
+}
+
+}  // namespace
+
+const TCHAR* ConsoleLanguageCode(BYTE ConsoleLanguage) {
+  switch (ConsoleLanguage) {
+    case SC_LANG_GERMAN: return "det";
+    case SC_LANG_FRENCH: return "frt";
+    case SC_LANG_SPANISH: return "est";
+    case SC_LANG_ITALIAN: return "itt";
+    default: return "int";
+  }
+}
+
+FLifeOptions ParseLifeOptions(const TCHAR* CmdLine, const TCHAR* FirstArg, BYTE ConsoleLanguage, bool bCoreOnDisc,
+                              bool bArchiveOnDisc) {
+  FLifeOptions O;
+  O.MapName = FirstArg ? FirstArg : "";
+  O.MapName = O.MapName.substr(0, O.MapName.find('?'));
+  O.bMapNameUsable = IsPlainMapName(O.MapName);
+  if (!O.bMapNameUsable)
+    O.Warnings.push_back("Map name '" + O.MapName + "' is not a file name: no recordings and no preload list");
+
+  // "lsloc=" first, then "lsi", then "ll"; the first present wins.
+  std::string RecordLanguage;
+  if (ParseValue(CmdLine, "lsloc=", RecordLanguage)) {
+    if (IsLanguageCode(RecordLanguage)) {
+      O.Mode = LIFEFILES_RecordLocalized;
+      O.Language = RecordLanguage;
+    } else {
+      O.Warnings.push_back("Ignoring lsloc=" + RecordLanguage + ": not a language code");
+    }
+  }
+  if (O.Mode == LIFEFILES_Plain) {
+    if (ParseParam(CmdLine, "lsi"))
+      O.Mode = LIFEFILES_Record;
+    else if (ParseParam(CmdLine, "ll") || (!bCoreOnDisc && bArchiveOnDisc))
+      O.Mode = LIFEFILES_LinearLoad;
+  }
+  // Recordings are named after the map.
+  if (O.Mode != LIFEFILES_Plain && !O.bMapNameUsable) O.Mode = LIFEFILES_Plain;
+
+  if (O.Language.empty()) {
+    std::string Lang;
+    if (ParseValue(CmdLine, "LANG=", Lang)) {
+      if (IsLanguageCode(Lang))
+        O.Language = Lang;
+      else
+        O.Warnings.push_back("Ignoring LANG=" + Lang + ": not a language code");
+    }
+  }
+  if (O.Language.empty()) O.Language = ConsoleLanguageCode(ConsoleLanguage);
+
+  O.bServer = ParseParam(CmdLine, "SERVER");
+  O.bLazy = ParseParam(CmdLine, "LAZY");
+  O.bNoSound = ParseParam(CmdLine, "NOSOUND");
+  O.bNoControlWarn = ContainsNoCase(CmdLine, "NOCONTROLWARN");
+  O.bSkipLogos = ContainsNoCase(CmdLine, "SKIPLOGOS");
+  O.bDumpPreload = ParseParam(CmdLine, "dumppreload");
+  return O;
+}
+
+FFileManager* BuildFileManagerChain(ELifeFileMode Mode) {
+  switch (Mode) {
+    case LIFEFILES_LinearLoad:
+      FileManagerArc.Inner = &FileManagerLinear;
+      FileManagerLinear.Inner = &FileManagerLocalArc;
+      FileManagerLocalArc.Inner = &FileManagerLocalLinear;
+      FileManagerLocalLinear.Inner = &FileManagerBase;
+      return &FileManagerArc;
+    case LIFEFILES_Record:
+      FileManagerArc.Inner = &FileManagerLocalArc;
+      FileManagerLocalArc.Inner = &FileManagerLinear;
+      FileManagerLinear.Inner = &FileManagerBase;
+      return &FileManagerArc;
+    case LIFEFILES_RecordLocalized:
+      FileManagerArc.Inner = &FileManagerLocalArc;
+      FileManagerLocalArc.Inner = &FileManagerLocalLinear;
+      FileManagerLocalLinear.Inner = &FileManagerBase;
+      return &FileManagerArc;
+    default:
+      return &FileManagerBase;
+  }
+}
+
+std::vector<std::string> DescribeFileManagerChain(FFileManager* Head) {
+  std::vector<std::string> Out;
+  for (FFileManager* M = Head; M && Out.size() < 8;) {
+    if (M == &FileManagerArc) {
+      Out.push_back("FileManagerArc");
+      M = FileManagerArc.Inner;
+    } else if (M == &FileManagerLocalArc) {
+      Out.push_back("FileManagerLocalArc");
+      M = FileManagerLocalArc.Inner;
+    } else if (M == &FileManagerLinear) {
+      Out.push_back("FileManagerLinear");
+      M = FileManagerLinear.Inner;
+    } else if (M == &FileManagerLocalLinear) {
+      Out.push_back("FileManagerLocalLinear");
+      M = FileManagerLocalLinear.Inner;
+    } else {
+      Out.push_back(M == &FileManagerBase ? "FileManagerBase" : "?");
+      M = nullptr;
+    }
+  }
+  return Out;
+}
+
+INT LinearFileSize(const TCHAR* Path) {
+  const INT Size = FileManagerDVD.FileSize(Path);
+  if (Size != -1) return Size;
+  return FileManagerDVD.FileSize(*(FString(Path) + ".gz"));
+}
+
+UEngine* InitEngine(const TCHAR* MapName, INT bDump) {
+  GEngine = new FStandInEngine(MapName);
+  GEngine->PreInit();
+  GEngine->Init();
+  PreloadMap(PreloadName(MapName), bDump);
+  GEngine->PostInit();
+  return GEngine;
+}
+
+UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
+  GUglyHackFlags |= 0x20;
+  GEngine = new FStandInEngine(MapName);
+  GEngine->PreInit();
+  GEngine->Init();
+  PreloadMap(PreloadName(MapName), bDump);
+  // The load is over: the recorders and players leave the chain and the
+  // archives are opened again without them.
+  FileManagerArc.CloseAr();
+  FileManagerLocalArc.CloseAr();
+  FileManagerArc.Inner = &FileManagerLocalArc;
+  FileManagerLocalArc.Inner = &FileManagerBase;
+  GLinearLoadingComplete = 1;
+  FileManagerArc.Init(0);
+  OSReport("Map linearization complete\n");
+  std::string Chain;
+  for (const std::string& M : DescribeFileManagerChain(&FileManagerArc)) Chain += (Chain.empty() ? "" : " -> ") + M;
+  OSReport("Init: File managers after the load: %s\n", Chain.c_str());
+  GEngine->PostInit();
+  return GEngine;
+}
+
+int original_main(int Argc, char** Argv) {
+  LogArenas("Init");
+  GIsStarted = 1;
+  appStrcpy(GPackage, appPackage());
+
+  // The engine's command line: the arguments joined by single spaces, the start
+  // URL first, and the system ini, which is always gcngame.ini.
+  std::string CmdLine;
+  for (int i = 1; i < Argc; ++i) {
+    if (i > 1) CmdLine += ' ';
+    CmdLine += Argv[i];
+  }
+  CmdLine += " INI=gcngame.ini";
+
+  EnterCoreNativeLookups();
+  FileManagerBase.Managers = BaseManagers;
+  FileManagerBase.Count = 2;
+
+  const FLifeOptions Options = ParseLifeOptions(CmdLine.c_str(), Argc > 1 ? Argv[1] : nullptr, SCGetLanguage(),
+                                                FileManagerDVD.Exists("Core.u"), FileManagerDVD.Exists("../Vmo.umd"));
+  GLifeOptions = &Options;
+  const TCHAR* const MapName = Options.MapName.c_str();
+  OSReport("Init: Map name %s\n", MapName);
+  DetermineCurrentMapID(MapName);
+  OSReport("Init: Map ID %d\n", GCurrentMapID);
+
+  // The chain of file managers.
+  GLinearLoad = Options.Mode == LIFEFILES_LinearLoad;
+  GLinearSave = GLinearSaveIndirect = Options.Mode == LIFEFILES_Record || Options.Mode == LIFEFILES_RecordLocalized;
+  if (Options.Mode == LIFEFILES_RecordLocalized) appStrcpy(GLinearSaveLanguage, Options.Language.c_str());
+  FFileManager* const ChainHead = BuildFileManagerChain(Options.Mode);
+  std::string Chain;
+  for (const std::string& M : DescribeFileManagerChain(ChainHead)) Chain += (Chain.empty() ? "" : " -> ") + M;
+  OSReport("Init: File managers (%s): %s\n", ModeName(Options.Mode), Chain.c_str());
+
+  GLinearFileSize = 0;
+  if (Options.Mode != LIFEFILES_Plain) {
+    FileManagerLocalLinear.LinearFilename =
+        FString::Printf("../%s-loc-%s.lin", MapName, Options.Language.c_str());
+    FileManagerLinear.LinearFilename = FString::Printf("../%s-nc.lin", MapName);
+    if (GLinearSave) {
+      GLinearFileSize = -1;
+    } else {
+      // A recording that is not there counts nothing.
+      const INT Local = LinearFileSize(*FileManagerLocalLinear.LinearFilename);
+      const INT Map = LinearFileSize(*FileManagerLinear.LinearFilename);
+      GLinearFileSize = (Local > 0 ? Local : 0) + (Map > 0 ? Map : 0);
+    }
+    OSReport("Init: Recordings %s and %s, %d bytes\n", *FileManagerLocalLinear.LinearFilename,
+             *FileManagerLinear.LinearFilename, GLinearFileSize);
+  }
+
+  FMalloc* const PreviousMalloc = GMalloc;
+#if VMO_SANITIZE
+  OSReport("Init: Engine memory from the C runtime, live blocks tracked (sanitizer build)\n");
+  FMalloc* const LifeMalloc = &MallocTracked;
+#else
+  FMallocReportingHeaps ReportingMalloc(Malloc);
+  FMalloc* const LifeMalloc = &ReportingMalloc;
+#endif
+  GIsGuarded = 1;
+  GIsClient = 1;
+  appInit(GPackage, CmdLine.c_str(), LifeMalloc, &GCNLog, &Error, &Warn, ChainHead, FConfigCacheIni::Factory, 1);
+  // What the command line held that may not become part of a file name.
+  for (const std::string& W : Options.Warnings) GLog->Logf(NAME_Warning, "%s", W.c_str());
+  GMath.InitSinCosTable();
+
+  const INT Classes = RegisterNativeClasses();
+  OSReport("Init: Native classes registered: %d; native lookup functions: %d\n", Classes, CountNativeLookups());
+
+  if (!Options.Language.empty()) UObject::SetLanguage(Options.Language.c_str());
+  OSReport("Init: Language of this life %s\n", UObject::GetLanguage());
+
+  GIsServer = 1;
+  GIsScriptable = 1;
+  GIsClient = !Options.bServer;
+  GLazyLoad = Options.bLazy;
+  MaybeShutdownWii();
+
+  if (Options.bNoSound)
+    OSReport("Init: No audio device (NOSOUND)\n");
+  else
+    CreateAudioDeviceStandIn();
+
+  // The Wii Remotes: only the first stays connected.
+  WPADRegisterAllocator(alloc32, free32);
+  KPADInit();
+  KPADInitDone = 1;
+  KPADDisableDPD(0);
+  for (int32_t Channel = 1; Channel <= 3; ++Channel) WPADSetConnectCallback(Channel, ConnectCallback);
+
+  GDoControllerWarnings = !Options.bNoControlWarn;
+
+  // The loading screen plays while the engine starts.
+  const bool bIntro = appStricmp(MapName, "Menu_map") == 0 && !Options.bSkipLogos;
+  if (bIntro) {
+    StartIntroLoadTimeEntertainment();
+  } else {
+    const TCHAR* Music = LookupAudioFilename(MapName);
+    if (!StartLoadTimeEntertainment(MapName, Music)) StartLoadTimeEntertainment("default", Music);
+  }
+  UEngine* const Engine = (GLinearLoad || GLinearSave) ? InitEngineLinear(MapName, Options.bDumpPreload)
+                                                       : InitEngine(MapName, Options.bDumpPreload);
+  if (bIntro)
+    EndIntroLoadTimeEntertainment(15);
+  else
+    EndLoadTimeEntertainment(15);
+
+  if (Engine) {
+    OSReport("Init: Main loop\n");
+    MainLoop(Engine);
+    OSReport("Exit: Main loop ended after %d frames\n", static_cast<FStandInEngine*>(Engine)->FramesTicked);
+  }
+
+  DrawExitTextStandIn(*Localize("WiiLoadingScreen", "Text", "GUI"));
+  // Deleted whether it is there or not; the log tells which.
+  const bool bRunningIni = GFileManager->FileSize("Running.ini") >= 0;
+  GFileManager->Delete("Running.ini");
+  OSReport("Exit: Running.ini %s\n", bRunningIni ? "deleted" : "not there");
+
+  delete GEngine;
+  GEngine = nullptr;
+  appPreExit();
+  GIsGuarded = 0;
+  FileManagerBase.Managers = nullptr;
+  FileManagerBase.Count = 0;
+  // The archives' readers are engine memory: closed before the heaps go.
+  FileManagerArc.CloseAr();
+  FileManagerLocalArc.CloseAr();
+  appExit();
+  GIsStarted = 0;
+  GLifeOptions = nullptr;
+
+  GMalloc->Exit();
+  GMalloc = PreviousMalloc;
+  LogArenas("Exit");
+  return 0;
+}

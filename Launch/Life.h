@@ -1,0 +1,81 @@
+// One life of the engine (`original_main`): the command line, the native lookup
+// functions, the map's chapter number, the chain of file managers by mode, the
+// language, the core's start-up, class registration, the audio device, the
+// remotes, the loading screen, the engine with the map's preload list, the
+// frame loop, and the shutdown in reverse.
+#pragma once
+
+#include "CoreTypes.h"
+#include "String.h"
+
+#include <string>
+#include <vector>
+
+class FFileManager;
+class UEngine;
+
+// ---- Globals of a life ------------------------------------------------------------------
+
+extern UBOOL GIsGuarded;             // from before appInit until after appPreExit
+extern TCHAR GPackage[64];           // "Launch"; appPackage() once a life starts
+extern TCHAR GLinearSaveLanguage[8]; // the language of an "lsloc=" recording
+// Total size of the map's two recordings; -1 while recording.
+extern INT GLinearFileSize;
+// Bit 0x20: linear load (texture mips are read during the load).
+extern DWORD GUglyHackFlags;
+extern UBOOL GDoControllerWarnings;  // 0 with NOCONTROLWARN
+extern UBOOL KPADInitDone;           // the remote library is started
+
+// ---- Choices made from the command line -----------------------------------------------------
+
+// How the files of a life are reached.
+enum ELifeFileMode {
+  LIFEFILES_Plain,            // loose disc files
+  LIFEFILES_LinearLoad,       // "ll", or automatic: the packed archive replaying recordings
+  LIFEFILES_Record,           // "lsi": recording the map's load
+  LIFEFILES_RecordLocalized,  // "lsloc=": recording a localised map load
+};
+
+struct FLifeOptions {
+  std::string MapName;          // the start URL up to its first "?"
+  bool bMapNameUsable = true;   // the map name may become part of a file name
+  ELifeFileMode Mode = LIFEFILES_Plain;
+  std::string Language;         // three-letter code (at most 7 characters)
+  bool bServer = false, bLazy = false, bNoSound = false;
+  bool bNoControlWarn = false, bSkipLogos = false, bDumpPreload = false;
+  // Values refused because they may not become part of a file name.
+  std::vector<std::string> Warnings;
+};
+
+// Reads the switches of a life. CmdLine is the whole command line, FirstArg
+// the start URL (argv[1], may be null). ConsoleLanguage is the console's
+// language setting; bCoreOnDisc and bArchiveOnDisc tell whether "Core.u" and
+// "../Vmo.umd" are on the disc (the automatic choice of linear load).
+//
+// Values that end up in file names are checked first: a language ("LANG=",
+// "lsloc=") must be 1 to 7 ASCII letters or digits, and a map name must be a
+// plain file name (no "/", "\", ":", not "." or ".."). A refused language is
+// ignored (an "lsloc=" with it records nothing); a refused map name is used in
+// no file name (no recordings, no preload list). Each refusal adds a warning.
+FLifeOptions ParseLifeOptions(const TCHAR* CmdLine, const TCHAR* FirstArg, BYTE ConsoleLanguage, bool bCoreOnDisc,
+                              bool bArchiveOnDisc);
+
+// The language code of a console language setting: German "det", French
+// "frt", Spanish "est", Italian "itt", any other "int".
+const TCHAR* ConsoleLanguageCode(BYTE ConsoleLanguage);
+
+// Points the launch file managers into the chain of Mode and returns its head
+// (FileManagerBase for plain files, FileManagerArc otherwise).
+FFileManager* BuildFileManagerChain(ELifeFileMode Mode);
+// The head of the chain and each manager inside it, by launch-object name, in
+// order (for the log and tests).
+std::vector<std::string> DescribeFileManagerChain(FFileManager* Head);
+
+// The size of Path on the disc, or of Path + ".gz" when Path is not there; -1
+// when neither is.
+INT LinearFileSize(const TCHAR* Path);
+
+// The game engine of a life with the map's preload list loaded (the linear
+// variant leaves the recordings behind afterwards).
+UEngine* InitEngine(const TCHAR* MapName, INT bDump);
+UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump);

@@ -1,0 +1,32 @@
+#include "StandInServices.h"
+
+#include "CharUtils.h"
+#include "Config.h"
+#include "OS/OS.h"
+
+bool CreateAudioDeviceStandIn() {
+  TCHAR Device[256] = "";
+  if (!GConfig || !GConfig->GetString("Engine.Engine", "AudioDevice", Device, sizeof(Device)))
+    appStrcpy(Device, "(none configured)");
+  OSReport("Init: Audio device %s: no audio subsystem yet\n", Device);
+  return false;
+}
+
+bool StartIntroLoadTimeEntertainment() {
+  OSReport("Init: Loading screen started: intro\n");
+  return true;
+}
+
+bool StartLoadTimeEntertainment(const TCHAR* MapName, const TCHAR* Music) {
+  if (appStricmp(MapName, "default") != 0) return false;
+  OSReport("Init: Loading screen started: %s\n", MapName);
+  return true;
+}
+
+void EndLoadTimeEntertainment(INT Frames) { OSReport("Init: Loading screen ended\n"); }
+
+void EndIntroLoadTimeEntertainment(INT Frames) { OSReport("Init: Loading screen ended\n"); }
+
+const TCHAR* LookupAudioFilename(const TCHAR* MapName) { return ""; }
+
+void DrawExitTextStandIn(const TCHAR* Text) { OSReport("Exit: Loading text: %s\n", Text); }

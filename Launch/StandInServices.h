@@ -1,0 +1,24 @@
+// Stand-ins for the platform services a life starts and ends with, until the
+// audio subsystem, the loading-screen thread and the system font exist. Each
+// keeps the real call's shape and logs what it stands for; they go when those
+// subsystems land.
+#pragma once
+
+#include "CoreTypes.h"
+
+// The audio device named by the configuration (Engine.Engine AudioDevice): there
+// is no audio subsystem yet, so none is made. Returns false.
+bool CreateAudioDeviceStandIn();
+
+// The loading screens. The intro (logo movies) starts; no map has a loading
+// sequence of its own, so StartLoadTimeEntertainment answers false for every
+// name but "default".
+bool StartIntroLoadTimeEntertainment();
+bool StartLoadTimeEntertainment(const TCHAR* MapName, const TCHAR* Music);
+void EndLoadTimeEntertainment(INT Frames);
+void EndIntroLoadTimeEntertainment(INT Frames);
+// The loading music of a map: none yet.
+const TCHAR* LookupAudioFilename(const TCHAR* MapName);
+
+// The plain loading text drawn when a life ends: logged instead.
+void DrawExitTextStandIn(const TCHAR* Text);

@@ -1,0 +1,127 @@
+// A whole life of the real vmo on the sample disc: every stage from the
+// command line to the arenas given back, in order.
+#include "ArchiveBuilder.h"
+#include "VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The index of each line in order, each after the one before; -1 from the
+// first that is missing.
+std::vector<int> FindInOrder(const std::string& Output, const std::vector<std::string>& Wanted) {
+  std::vector<int> At;
+  int From = 0;
+  for (const std::string& W : Wanted) {
+    const int I = From < 0 ? -1 : FindLine(Output, W, From);
+    At.push_back(I);
+    From = I < 0 ? -1 : I + 1;
+  }
+  return At;
+}
+
+std::string ReadHostFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+// The text after "<Category>: MEM1 arena " on the arena line of a category.
+std::string ArenaLine(const std::string& Output, const std::string& Category) {
+  for (const std::string& L : Lines(Output))
+    if (L.rfind(Category + ": MEM1 arena ", 0) == 0) return L.substr(Category.size() + 2);
+  return "";
+}
+
+}  // namespace
+
+TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhenTheEngineAsks) {
+  FTempDir Nand;
+  MakeFlashSystemFolder(Nand);
+  Nand.WriteFile(FLASH_SYSTEM + "/Running.ini", "[Running]\n");
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {}, {"VMO_ASPECT=16:9"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const std::vector<std::string> Stages = {
+      "Init: Pixel aspect ratio 1.33333",
+      "Init: Map name Menu_map",
+      "Init: Map ID 39",
+      "Init: File managers (plain): FileManagerBase",
+      "Init: Command line: Menu_map?Menu=GUI.zul_DlgMenuPressStart INI=gcngame.ini",
+      "Init: System ini gcngame.ini (created from Default.ini)",
+      "Init: User ini User.ini (missing: DefUser.ini in its place)",
+      "Init: System object: 2 package paths, 2 suppressed log categories",
+      "Init: Build label Sample disc",
+      "Init: Language of this life int",
+      "Init: Audio device GCNAudio.GCNAudioSubsystem: no audio subsystem yet",
+      "Init: Loading screen started: intro",
+      "Init: Engine pre-initialised (stand-in)",
+      "Init: Stand-in engine settings from /System/StandInEngine.ini",
+      "Init: Engine initialised (stand-in): map Menu_map",
+      "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
+      "Init: Engine post-initialised (stand-in)",
+      "Init: Loading screen ended",
+      "Init: Main loop",
+      "Exit: Stand-in engine requests exit at frame 30",
+      "Exit: Main loop ended after 30 frames",
+      "Exit: Running.ini deleted",
+      "Exit: Shutting down the memory stack and the object system",
+      "Exit: Releasing the configuration cache and the name table",
+  };
+  const std::vector<int> At = FindInOrder(R.Output, Stages);
+  for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Native classes registered: "), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("Exit: Reboot"), std::string::npos) << R.Output;
+#if !VMO_SANITIZE
+  EXPECT_EQ(CountLines(R.Output, "Init: Heap budget from /Mem/Menu_map.mem"), 1) << R.Output;
+#endif
+  // The heaps went back to the arenas.
+  EXPECT_NE(ArenaLine(R.Output, "Init"), "");
+  EXPECT_EQ(ArenaLine(R.Output, "Exit"), ArenaLine(R.Output, "Init")) << R.Output;
+  // The system ini made from the disc's defaults lives in the flash memory.
+  EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/gcngame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
+  EXPECT_FALSE(Nand.Exists(FLASH_SYSTEM + "/Running.ini"));
+}
+
+TEST(SampleDiscLaunchEndToEndTest, CommandLineValuesThatAreNotNamesStayOutOfFileNames) {
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"../Maps/Menu_map?x", "LANG=../../x", "--frames=1"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Warning: Map name '../Maps/Menu_map' is not a file name: no recordings and no "
+                                 "preload list"),
+            1)
+      << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Warning: Ignoring LANG=../../x: not a language code"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: No preload list: the map name is not a file name"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Language of this life int"), 1) << R.Output;
+}
+
+TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLinearly) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  // Without the map's recording the archive is not opened during the load: the
+  // loose files serve it.
+  FPackedArchiveBuilder Archive;
+  Archive.Add("Maps\\Other.prl", "RESOURCE:  [Class Core.Object] [Class Core.Class] [CACHED]\n");
+  Disc.WriteFile("Vmo.umd", Archive.Build());
+  FProcessResult R = RunVmo(Disc, Nand, {"Menu_map?SKIPLOGOS", "LANG=det"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const std::vector<std::string> Stages = {
+      "Init: File managers (linear load): FileManagerArc -> FileManagerLinear -> FileManagerLocalArc -> "
+      "FileManagerLocalLinear -> FileManagerBase",
+      "Init: Recordings ../Menu_map-loc-det.lin and ../Menu_map-nc.lin, 0 bytes",
+      "Init: Language of this life det",
+      "Init: Loading screen started: default",
+      "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
+      "Map linearization complete",
+      "Init: File managers after the load: FileManagerArc -> FileManagerLocalArc -> FileManagerBase",
+      "Exit: Main loop ended after 30 frames",
+  };
+  const std::vector<int> At = FindInOrder(R.Output, Stages);
+  for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;
+}

@@ -1,0 +1,120 @@
+// SampleDisc <directory>: writes a small disc that one life of vmo runs on.
+//
+//   System/Default.ini        the system ini's defaults (copied to gcngame.ini in
+//                             flash memory on the first start)
+//   System/DefUser.ini        the user ini's defaults
+//   System/Version.ini        the build label
+//   System/StandInEngine.ini  what the stand-in engine does on each map
+//   Maps/Menu_map.prl         the menu map's preload list
+//   Mem/Menu_map.mem          the menu map's heap budget (big-endian unit counts)
+//
+// Files are written whole; a file already there is replaced. Nothing else in the
+// directory is touched.
+#include "Host/ByteOrder.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char DEFAULT_INI[] =
+    "[Core.System]\n"
+    "PurgeCacheDays=30\n"
+    "SavePath=../Save\n"
+    "CachePath=../Cache\n"
+    "CacheExt=.uxx\n"
+    "Paths=../System/*.u\n"
+    "Paths=../Maps/*.zulmap\n"
+    "Suppress=DevLoad\n"
+    "Suppress=DevSave\n"
+    "\n"
+    "[Engine.Engine]\n"
+    "GameEngine=Engine.GameEngine\n"
+    "ViewportManager=GCNDrv.GCNClient\n"
+    "RenderDevice=GXRender.GXRenderDevice\n"
+    "AudioDevice=GCNAudio.GCNAudioSubsystem\n"
+    "Console=Engine.Console\n"
+    "GUIController=GUI.GUIController\n"
+    "DefaultGame=zulBase.zulGameInfo\n"
+    "\n"
+    "[Engine.LevelInfo]\n"
+    "bUtilizePreloadLog=True\n";
+
+const char DEFUSER_INI[] =
+    "[Engine.PlayerInput]\n"
+    "MouseSensitivity=3.0\n";
+
+const char VERSION_INI[] =
+    "[Version]\n"
+    "BuildLabel=Sample disc\n";
+
+// The menu map ends its life after half a second (at 60 frames a second).
+const char STAND_IN_ENGINE_INI[] =
+    "[Menu_map]\n"
+    "ExitAtFrame=30\n";
+
+// Objects the menu map needs: what the core holds already, one of a package
+// that is not on the disc yet (skipped), and a save game (never preloaded).
+const char MENU_PRELOAD_LIST[] =
+    "RESOURCE:  [Class Core.Object] [Class Core.Class] [CACHED]\n"
+    "RESOURCE:  [Class Core.Package] [Class Core.Class] [NOT-CACHED]\n"
+    "RESOURCE:  [Package Core] [Class'Core.Package] [NOT-CACHED]\n"
+    "RESOURCE:  [Engine.Texture MenuTextures.Logo] [Class Engine.Texture] [NOT-CACHED]\n"
+    "RESOURCE:  [Engine.Level SP_SAVE_GAME.MyLevel] [Class Engine.Level] [NOT-CACHED]\n";
+
+// Unit size → units of the menu map's heap budget.
+const std::pair<int, uint32_t> MENU_BUDGET[] = {
+    {24, 2048}, {28, 4096}, {32, 16384}, {40, 8192}, {48, 4096}, {64, 4096},
+    {68, 4096}, {72, 8192}, {96, 4096},  {128, 2048}, {144, 2048},
+};
+
+// The heap budget file: one big-endian 32-bit count per size class of 4 bytes
+// (class i holds blocks of up to 4·(i+1) bytes), 256 classes.
+std::string HeapBudget(const std::pair<int, uint32_t>* Begin, const std::pair<int, uint32_t>* End) {
+  std::string Bytes(256 * 4, '\0');
+  for (auto* B = Begin; B != End; ++B) HostWriteBE32(&Bytes[size_t(B->first / 4 - 1) * 4], B->second);
+  return Bytes;
+}
+
+bool Write(const fs::path& Root, const std::string& Rel, const std::string& Bytes) {
+  const fs::path Path = Root / Rel;
+  std::error_code Ec;
+  fs::create_directories(Path.parent_path(), Ec);
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out.write(Bytes.data(), std::streamsize(Bytes.size()));
+  Out.close();
+  if (!Out) {
+    fprintf(stderr, "SampleDisc: cannot write %s\n", Path.string().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+  if (Argc != 2) {
+    fprintf(stderr, "usage: SampleDisc <directory>\n");
+    return 2;
+  }
+  const fs::path Root = Argv[1];
+  bool Ok = true;
+  Ok &= Write(Root, "System/Default.ini", DEFAULT_INI);
+  Ok &= Write(Root, "System/DefUser.ini", DEFUSER_INI);
+  Ok &= Write(Root, "System/Version.ini", VERSION_INI);
+  Ok &= Write(Root, "System/StandInEngine.ini", STAND_IN_ENGINE_INI);
+  Ok &= Write(Root, "Maps/Menu_map.prl", MENU_PRELOAD_LIST);
+  Ok &= Write(Root, "Mem/Menu_map.mem", HeapBudget(std::begin(MENU_BUDGET), std::end(MENU_BUDGET)));
+
+  // PACKAGE STEP: the disc's packages, written by the package saver, go here
+  // (the saver is not built yet).
+
+  return Ok ? 0 : 1;
+}
