@@ -8,6 +8,7 @@
 #include "FileLoad.h"
 #include "FileManager.h"
 #include "FileManagerWiiNAND.h"
+#include "NAND/NAND.h"
 #include "Malloc.h"
 #include "MathTypes.h"
 #include "MathUtils.h"
@@ -92,6 +93,19 @@ bool CopyIfMissing(const TCHAR* From, const TCHAR* To) {
     return false;
   FString Text;
   appLoadFileToString(Text, From);
+  if (appSaveStringToFile(Text, To))
+    return true;
+  // On an empty flash memory the title's own folder for the ini files does not
+  // exist yet (on the console it is there before the first start): make the
+  // folders down from the title's home and write again.
+  FString Flash;
+  FileUtilsGCN::ToNandFilename(To, Flash);
+  char Home[NAND_MAX_PATH];
+  const INT Slash = Flash.InStr("/", 1);
+  if (Flash[0] == '/' || Slash <= 0 || NANDGetHomeDir(Home) != NAND_RESULT_OK)
+    return false;
+  if (!GFileManager->MakeDirectory(*(FString(Home) + "/" + Flash.Left(Slash)), 1))
+    return false;
   return appSaveStringToFile(Text, To) != 0;
 }
 

@@ -41,6 +41,14 @@ std::string ArenaLine(const std::string& Output, const std::string& Category) {
 
 }  // namespace
 
+TEST(SampleDiscLaunchEndToEndTest, OnAnEmptyFlashMemoryTheFirstStartMakesTheIniFolderAndTheSystemIni) {
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {}, {});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_NE(R.Output.find("Init: System ini gcngame.ini (created from Default.ini)"), std::string::npos) << R.Output;
+  EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/gcngame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
+}
+
 TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhenTheEngineAsks) {
   FTempDir Nand;
   MakeFlashSystemFolder(Nand);
