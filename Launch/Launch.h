@@ -8,6 +8,7 @@
 // engine argument (static data cannot be copied back under a live C++ runtime).
 #pragma once
 
+#include "CoreGlobals.h"  // GPixelAspectRatio
 #include "CoreTypes.h"
 
 #include <atomic>
@@ -69,7 +70,6 @@ void DetermineCurrentMapID(const TCHAR* MapName);
 
 // ---- Display ------------------------------------------------------------------------
 
-extern FLOAT GPixelAspectRatio;   // 1.0; 1.33333 when the console is set to 16:9
 extern FLOAT GSafeAreaWidthPct;   // 1.0 until main sets 0.95
 extern FLOAT GSafeAreaHeightPct;
 // The video interface's gamma setting; 6 at start. The render device's brightness

@@ -68,7 +68,6 @@ FFileManagerLinear& FileManagerLinear = LinearStorage.Object;
 DWORD ResidentHeapSize = WPADGetWorkMemorySize();
 BYTE* ResidentHeap = static_cast<BYTE*>(appPreInitMalloc(ResidentHeapSize, WIIMEM_MEM2));
 
-FLOAT GPixelAspectRatio = 1.0f;
 FLOAT GSafeAreaWidthPct = 1.0f;
 FLOAT GSafeAreaHeightPct = 1.0f;
 INT GCurrentGammaSetting = 6;

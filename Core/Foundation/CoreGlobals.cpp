@@ -2,6 +2,8 @@
 
 #include <string>
 
+FLOAT GPixelAspectRatio = 1.0f;
+
 namespace {
 std::string& CmdLineStorage() {
   static std::string S;

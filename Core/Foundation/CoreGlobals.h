@@ -3,6 +3,10 @@
 
 #include "CoreTypes.h"
 
+// Width-to-height ratio of one screen pixel: 1.0, or 1.33333 when start-up
+// finds the console set to wide screen.
+extern FLOAT GPixelAspectRatio;
+
 // The command line of this engine life: the start URL first, then the switches.
 // Never null; "" until set. Kept whole (no length limit on this host).
 extern const TCHAR* GCmdLine;

@@ -83,6 +83,9 @@ Native* FindNative(const TCHAR* Name);
 // The by-name table and finder of the root object's natives.
 extern FNativeEntry GCoreUObjectNatives[];
 DECLARE_NATIVE_LOOKUP(Core, UObject)
+// The by-name table of the root object's built-in operators and functions;
+// the root object's finder answers from both tables.
+extern FNativeEntry GCoreUObjectBuiltinNatives[];
 
 // Declares a native of a class; defines it at a fixed number (-1 for natives
 // known by name only) with its registration variable int<Class><Function>.

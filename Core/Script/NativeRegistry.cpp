@@ -237,4 +237,7 @@ FNativeEntry GCoreUObjectNatives[] = {
     {nullptr, nullptr},
 };
 
-IMPLEMENT_NATIVE_LOOKUP(Core, UObject)
+Native* FindCoreUObjectNative(const TCHAR* Name) {
+  Native* Found = FindNativeEntry(GCoreUObjectNatives, Name);
+  return Found ? Found : FindNativeEntry(GCoreUObjectBuiltinNatives, Name);
+}
