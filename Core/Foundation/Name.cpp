@@ -10,7 +10,7 @@
 #include "String.h"
 
 FNameTable FName::Names;
-TArray<INT> FName::Available;
+TArray<INT, INT, 2147483616> FName::Available;
 INT FName::NameHash[NAME_HASH_SIZE];
 UBOOL FName::Initialized = 0;
 

@@ -129,7 +129,7 @@ public:
   static INT GetMemoryOverhead();
 
   static FNameTable Names;
-  static TArray<INT> Available;
+  static TArray<INT, INT, 2147483616> Available;  // as wide as the name table it indexes
   static INT NameHash[NAME_HASH_SIZE];
   static UBOOL Initialized;
 

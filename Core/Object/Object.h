@@ -607,7 +607,7 @@ inline DWORD GetTypeHash(const UObject* Object) { return Object ? (DWORD)Object-
 
 // Globals of the object table and of registration.
 extern TArray<UObject*, INT, 2147483616> GObjObjects;
-extern TArray<INT> GObjAvailable;
+extern TArray<INT, INT, 2147483616> GObjAvailable;  // as wide as the object table it indexes
 extern UObject* GObjHash[4096];
 extern TArray<UObject*> GObjRoot;
 extern UPackage* GObjTransientPkg;

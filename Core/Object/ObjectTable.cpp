@@ -3,7 +3,7 @@
 #include "Package.h"
 
 TArray<UObject*, INT, 2147483616> GObjObjects;
-TArray<INT> GObjAvailable;
+TArray<INT, INT, 2147483616> GObjAvailable;
 UObject* GObjHash[4096];
 TArray<UObject*> GObjRoot;
 UPackage* GObjTransientPkg = nullptr;

@@ -380,3 +380,18 @@ TEST(GarbageCollect, MarkingArchiveWavesAreBreadthFirst) {
 }
 
 }  // namespace
+
+TEST(GarbageCollectBulkTest, MoreThanSixtyFiveThousandFreedObjectsAndNamesAreKeptForReuse) {
+  // The free lists of the object and name tables hold as many slots as the
+  // tables themselves: one collection may free more than a 16-bit count holds.
+  UObject* Package = UObject::CreatePackage(nullptr, "BulkPkg");
+  const INT Count = 70000;
+  for (INT i = 0; i < Count; i++)
+    ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), Package, FName(*FString::Printf("BulkObject%i", i)));
+  const INT TableSize = GObjObjects.Num();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(FindObject<UTestGCHolder>(ANY_PACKAGE, "BulkObject69999"), nullptr);
+  EXPECT_GE(GObjAvailable.Num(), Count);
+  UObject* Again = ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), UObject::CreatePackage(nullptr, "BulkPkg"), "Again");
+  EXPECT_LT(Again->GetIndex(), TableSize);
+}
