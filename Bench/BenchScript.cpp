@@ -17,92 +17,36 @@
 #include "ScriptKit/ScriptAssembler.h"
 #include "TestNativePackageScript.h"
 
-// The operators the programs use are natives reached by number, as the
-// program's own operators are: one-byte tokens, on numbers (0x70 to 0xFF) that
-// nothing has registered, chosen when the programs are built.
-struct FBenchNatives {
-  INT LessEqual = 0;  // bool (int A, int B): A <= B
-  INT Less = 0;       // bool (int A, int B): A < B
-  INT AddEqual = 0;   // int (out int A, int B): A += B
-  INT Add = 0;        // int (int A, int B): A + B
-  INT Concat = 0;     // string (string A, string B): A $ B
-  INT Len = 0;        // int (string S): its length
-};
-static FBenchNatives GBench;
-
-// Holder of the natives; never instantiated (natives run on the calling object).
-class UBenchNatives : public UObject {
-public:
-  DECLARE_FUNCTION(execLessEqual);
-  DECLARE_FUNCTION(execLess);
-  DECLARE_FUNCTION(execAddEqual);
-  DECLARE_FUNCTION(execAdd);
-  DECLARE_FUNCTION(execConcat);
-  DECLARE_FUNCTION(execLen);
-};
-
-void UBenchNatives::execLessEqual(FFrame& Stack, RESULT_DECL) {
-  P_GET_INT(A);
-  P_GET_INT(B);
-  P_FINISH;
-  *(UBOOL*)Result = A <= B;
-}
-
-void UBenchNatives::execLess(FFrame& Stack, RESULT_DECL) {
-  P_GET_INT(A);
-  P_GET_INT(B);
-  P_FINISH;
-  *(UBOOL*)Result = A < B;
-}
-
-void UBenchNatives::execAddEqual(FFrame& Stack, RESULT_DECL) {
-  P_GET_INT_REF(A);
-  P_GET_INT(B);
-  P_FINISH;
-  *(INT*)Result = (*A += B);
-}
-
-void UBenchNatives::execAdd(FFrame& Stack, RESULT_DECL) {
-  P_GET_INT(A);
-  P_GET_INT(B);
-  P_FINISH;
-  *(INT*)Result = A + B;
-}
-
-void UBenchNatives::execConcat(FFrame& Stack, RESULT_DECL) {
-  P_GET_STR(A);
-  P_GET_STR(B);
-  P_FINISH;
-  *(FString*)Result = A + B;
-}
-
-void UBenchNatives::execLen(FFrame& Stack, RESULT_DECL) {
-  P_GET_STR(S);
-  P_FINISH;
-  *(INT*)Result = S.Len();
-}
-
 namespace {
 
-// Registers Func on the first free one-byte native number.
-INT RegisterOnFreeNumber(Native Func) {
-  const Native Undefined = static_cast<Native>(&UObject::execUndefined);
-  for (INT Number = EX_FirstNative; Number < 0x100; Number++)
-    if (GNatives[Number] == Undefined) {
-      GRegisterNative(Number, Func);
-      return Number;
-    }
-  fprintf(stderr, "No free one-byte native number for the benchmark's operators\n");
-  exit(1);
-}
+// The operators the programs use are the root object's built-in natives,
+// reached by their fixed one-byte numbers as compiled script reaches them.
+constexpr INT NATIVE_Concat_StringString = 112;  // string (string A, string B): A $ B
+constexpr INT NATIVE_Len = 125;                  // int (string S): its length
+constexpr INT NATIVE_Add_IntInt = 146;           // int (int A, int B): A + B
+constexpr INT NATIVE_Less_IntInt = 150;          // bool (int A, int B): A < B
+constexpr INT NATIVE_LessEqual_IntInt = 152;     // bool (int A, int B): A <= B
+constexpr INT NATIVE_AddEqual_IntInt = 161;      // int (out int A, int B): A += B
 
-void RegisterBenchNatives() {
-  GBench.LessEqual = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execLessEqual));
-  GBench.Less = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execLess));
-  GBench.AddEqual = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execAddEqual));
-  GBench.Add = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execAdd));
-  GBench.Concat = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execConcat));
-  GBench.Len = RegisterOnFreeNumber(static_cast<Native>(&UBenchNatives::execLen));
+// Stops the run unless each number holds the native the programs expect there.
+void CheckBuiltinNatives() {
+  const struct {
+    INT Number;
+    Native Func;
+    const char* Name;
+  } Expected[] = {
+      {NATIVE_Concat_StringString, static_cast<Native>(&UObject::execConcat_StringString), "Concat_StringString"},
+      {NATIVE_Len, static_cast<Native>(&UObject::execLen), "Len"},
+      {NATIVE_Add_IntInt, static_cast<Native>(&UObject::execAdd_IntInt), "Add_IntInt"},
+      {NATIVE_Less_IntInt, static_cast<Native>(&UObject::execLess_IntInt), "Less_IntInt"},
+      {NATIVE_LessEqual_IntInt, static_cast<Native>(&UObject::execLessEqual_IntInt), "LessEqual_IntInt"},
+      {NATIVE_AddEqual_IntInt, static_cast<Native>(&UObject::execAddEqual_IntInt), "AddEqual_IntInt"},
+  };
+  for (const auto& E : Expected)
+    if (!(GNatives[E.Number] == E.Func)) {
+      fprintf(stderr, "Native %d is not %s\n", E.Number, E.Name);
+      exit(1);
+    }
 }
 
 constexpr int SUM_N = 10000;
@@ -151,9 +95,9 @@ UFunction* BuildSum(UClass* Class) {
   FScriptAssembler A;
   A.Let().LocalVariable(Op(I)).IntZero();
   A.Let().LocalVariable(Op(S)).IntZero();
-  A.Label("Loop").JumpIfNot("End").NativeCall(GBench.LessEqual).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
-  A.NativeCall(GBench.AddEqual).LocalVariable(Op(S)).LocalVariable(Op(I)).EndParms();
-  A.NativeCall(GBench.AddEqual).LocalVariable(Op(I)).IntOne().EndParms();
+  A.Label("Loop").JumpIfNot("End").NativeCall(NATIVE_LessEqual_IntInt).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
+  A.NativeCall(NATIVE_AddEqual_IntInt).LocalVariable(Op(S)).LocalVariable(Op(I)).EndParms();
+  A.NativeCall(NATIVE_AddEqual_IntInt).LocalVariable(Op(I)).IntOne().EndParms();
   A.Jump("Loop");
   A.Label("End").Return().LocalVariable(Op(S));
   A.Return().Nothing();
@@ -168,7 +112,7 @@ UFunction* BuildCalls(UClass* Class) {
   Add.Return<UIntProperty>();
   UFunction* Add2 = Add.Finish();
   FScriptAssembler AddCode;
-  AddCode.Return().NativeCall(GBench.Add).LocalVariable(Op(PA)).LocalVariable(Op(PB)).EndParms();
+  AddCode.Return().NativeCall(NATIVE_Add_IntInt).LocalVariable(Op(PA)).LocalVariable(Op(PB)).EndParms();
   AddCode.Return().Nothing();
   SetCode(Add2, AddCode);
 
@@ -181,9 +125,9 @@ UFunction* BuildCalls(UClass* Class) {
   FScriptAssembler A;
   A.Let().LocalVariable(Op(I)).IntZero();
   A.Let().LocalVariable(Op(S)).IntZero();
-  A.Label("Loop").JumpIfNot("End").NativeCall(GBench.Less).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
+  A.Label("Loop").JumpIfNot("End").NativeCall(NATIVE_Less_IntInt).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
   A.Let().LocalVariable(Op(S)).FinalFunction(Op(Add2)).LocalVariable(Op(S)).LocalVariable(Op(I)).EndParms();
-  A.NativeCall(GBench.AddEqual).LocalVariable(Op(I)).IntOne().EndParms();
+  A.NativeCall(NATIVE_AddEqual_IntInt).LocalVariable(Op(I)).IntOne().EndParms();
   A.Jump("Loop");
   A.Label("End").Return().LocalVariable(Op(S));
   A.Return().Nothing();
@@ -201,11 +145,11 @@ UFunction* BuildConcat(UClass* Class) {
   FScriptAssembler A;
   A.Let().LocalVariable(Op(I)).IntZero();
   A.Let().LocalVariable(Op(S)).StringConst("");
-  A.Label("Loop").JumpIfNot("End").NativeCall(GBench.Less).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
-  A.Let().LocalVariable(Op(S)).NativeCall(GBench.Concat).LocalVariable(Op(S)).StringConst("ab").EndParms();
-  A.NativeCall(GBench.AddEqual).LocalVariable(Op(I)).IntOne().EndParms();
+  A.Label("Loop").JumpIfNot("End").NativeCall(NATIVE_Less_IntInt).LocalVariable(Op(I)).LocalVariable(Op(N)).EndParms();
+  A.Let().LocalVariable(Op(S)).NativeCall(NATIVE_Concat_StringString).LocalVariable(Op(S)).StringConst("ab").EndParms();
+  A.NativeCall(NATIVE_AddEqual_IntInt).LocalVariable(Op(I)).IntOne().EndParms();
   A.Jump("Loop");
-  A.Label("End").Return().NativeCall(GBench.Len).LocalVariable(Op(S)).EndParms();
+  A.Label("End").Return().NativeCall(NATIVE_Len).LocalVariable(Op(S)).EndParms();
   A.Return().Nothing();
   SetCode(Function, A);
   return Function;
@@ -238,7 +182,7 @@ FScriptSet& ScriptSet() {
   static FScriptSet Set;
   if (!Set.Object) {
     GIsScriptable = 1;
-    RegisterBenchNatives();
+    CheckBuiltinNatives();
     UClass* Class = MakeTestScriptClass("BenchScriptClass");
     Class->AddToRoot();
     Set.Sum = BuildSum(Class);
