@@ -1,6 +1,6 @@
 // Writes script packages from the registered layout tables:
 //
-//   ScriptPackages <out dir> [declaration file...]
+//   ScriptPackages <out dir> [--test-map <map file>] [declaration file...]
 //
 // For each native package with tables ("Core" first) and each package the
 // declaration files name, composes its classes and writes "<Package>.u" into
@@ -8,6 +8,11 @@
 // their format is described in ScriptKit/ScriptPackageComposer.h. The exit
 // status is 1 when a file cannot be read or a package cannot be composed or
 // saved, 2 on wrong use.
+//
+// With --test-map, the declarations must give DiscTest.DiscThing (see
+// DiscTest.txt); after the packages the tool writes the test map, a package
+// named after the map file's stem holding objects of that class, to the
+// given host path (the disc's "Maps/DiscTestMap.zulmap").
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,10 +23,21 @@
 #include "Name.h"
 #include "Object.h"
 #include "ScriptKit/ScriptPackageComposer.h"
+#include "TestMap.h"
 
 int main(int argc, char** argv) {
+  const char* TestMapPath = nullptr;
+  int FirstDeclaration = 2;
+  if (argc >= 3 && std::string(argv[2]) == "--test-map") {
+    if (argc < 4) {
+      argc = 0;  // wrong use
+    } else {
+      TestMapPath = argv[3];
+      FirstDeclaration = 4;
+    }
+  }
   if (argc < 2) {
-    fprintf(stderr, "usage: %s <out dir> [declaration file...]\n", argv[0]);
+    fprintf(stderr, "usage: %s <out dir> [--test-map <map file>] [declaration file...]\n", argv[0]);
     return 2;
   }
   GMalloc->Init();
@@ -36,7 +52,7 @@ int main(int argc, char** argv) {
   int Status = 0;
   FScriptPackageComposer Composer;
   // Declaration files are host paths (outside the disc).
-  for (int i = 2; i < argc && Status == 0; i++) {
+  for (int i = FirstDeclaration; i < argc && Status == 0; i++) {
     std::ifstream File(argv[i], std::ios::binary);
     std::stringstream Text;
     Text << File.rdbuf();
@@ -59,6 +75,15 @@ int main(int argc, char** argv) {
         break;
       }
       printf("%s.u\n", Package.c_str());
+    }
+  }
+  if (Status == 0 && TestMapPath) {
+    FString Error;
+    if (!WriteTestMap(TestMapPath, Composer, &Error)) {
+      fprintf(stderr, "%s\n", *Error);
+      Status = 1;
+    } else {
+      printf("%s\n", std::filesystem::path(TestMapPath).filename().string().c_str());
     }
   }
 
