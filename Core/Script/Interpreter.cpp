@@ -318,15 +318,25 @@ void UObject::execDynArrayLength(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, EX_DynArrayLength, execDynArrayLength)
 
-void UObject::execDynArrayInsert(FFrame& Stack, RESULT_DECL) {
-  GPropObject = this;
+// Evaluates the operands of an insert or remove: the array, the index and the count.
+static FScriptArray* ArrayIndexCountOperands(UObject* Context, FFrame& Stack, UArrayProperty*& ArrayProperty,
+                                             INT& Index, INT& Count) {
+  GPropObject = Context;
   GProperty = nullptr;
-  Stack.Step(this, nullptr);
-  UArrayProperty* ArrayProperty = PublishedArrayProperty(Stack);
+  Stack.Step(Context, nullptr);
+  ArrayProperty = PublishedArrayProperty(Stack);
   FScriptArray* Array = ArrayProperty ? (FScriptArray*)GPropAddr : nullptr;
-  INT Index = 0, Count = 0;
+  Index = 0;
+  Count = 0;
   Stack.Step(Stack.Object, &Index);
   Stack.Step(Stack.Object, &Count);
+  return Array;
+}
+
+void UObject::execDynArrayInsert(FFrame& Stack, RESULT_DECL) {
+  UArrayProperty* ArrayProperty;
+  INT Index, Count;
+  FScriptArray* Array = ArrayIndexCountOperands(this, Stack, ArrayProperty, Index, Count);
   if (!Array || Count == 0)
     return;
   if (Count < 0) {
@@ -352,14 +362,9 @@ void UObject::execDynArrayInsert(FFrame& Stack, RESULT_DECL) {
 IMPLEMENT_FUNCTION(UObject, EX_DynArrayInsert, execDynArrayInsert)
 
 static void DynArrayRemove(UObject* Context, FFrame& Stack, UBOOL AllowShrinking) {
-  GPropObject = Context;
-  GProperty = nullptr;
-  Stack.Step(Context, nullptr);
-  UArrayProperty* ArrayProperty = PublishedArrayProperty(Stack);
-  FScriptArray* Array = ArrayProperty ? (FScriptArray*)GPropAddr : nullptr;
-  INT Index = 0, Count = 0;
-  Stack.Step(Stack.Object, &Index);
-  Stack.Step(Stack.Object, &Count);
+  UArrayProperty* ArrayProperty;
+  INT Index, Count;
+  FScriptArray* Array = ArrayIndexCountOperands(Context, Stack, ArrayProperty, Index, Count);
   if (!Array || Count == 0)
     return;
   if (Count < 0) {
