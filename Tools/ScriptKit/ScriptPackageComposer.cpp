@@ -279,7 +279,7 @@ UBOOL ImportDefault(UClass* Class, const FScriptDeclaredDefault& Default, FStrin
     return 0;
   }
   if (Default.Index >= Property->ArrayCount) {
-    *Problem = FString::Printf("index out of range (%i elements)", (INT)Property->ArrayCount);
+    *Problem = FString::Printf("index out of range (count %i)", (INT)Property->ArrayCount);
     return 0;
   }
   if (!Class->GetDefaults()) {
@@ -294,6 +294,14 @@ UBOOL ImportDefault(UClass* Class, const FScriptDeclaredDefault& Default, FStrin
     return 0;
   }
   return 1;
+}
+
+// "Class.Function" or "Class.State.Function".
+FString FunctionPath(UFunction* Function) {
+  FString Path = Function->GetName();
+  for (UObject* Outer = Function->GetOuter(); Outer && !Outer->IsA(UPackage::StaticClass()); Outer = Outer->GetOuter())
+    Path = FString::Printf("%s.%s", Outer->GetName(), *Path);
+  return Path;
 }
 
 UPackage* FindPackage(const TCHAR* Name) {
@@ -582,7 +590,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         return FString::Printf("%s: no body %s", FunctionWhere.c_str(), F.Body.c_str());
       if (SuperFunction && (!F.Params.empty() || !F.Return.Type.empty()))
         return FString::Printf("%s: overrides %s and takes its parameters: it declares none", FunctionWhere.c_str(),
-                               *SuperFunction->GetPathName());
+                               *FunctionPath(SuperFunction));
       UFunction* Function = new (Owner, FName(F.Name.c_str()), RF_Public) UFunction(SuperFunction);
       FString Problem;
       if (SuperFunction) {
