@@ -374,12 +374,14 @@ TEST_F(ComposerDeclarationsTest, ComposeErrorsNameTheLine) {
     const char* Text;
     const char* Error;
   } Cases[] = {
-      {"package P\nclass A extends Object\nvar int X\ndefault Nope 1\n", "D:4: class A: default Nope: no such property"},
+      {"package P\nclass A extends Object\nvar int X\ndefault Nope 1\n",
+       "D:4: class A: default Nope: no such property"},
       {"package P\nclass A extends Object\nvar int X[3]\ndefault X[3] 1\n",
        "D:4: class A: default X[3]: index out of range (count 3)"},
       {"package P\nclass A extends Object\nvar int X\ndefault X[1] 1\n",
        "D:4: class A: default X[1]: index out of range (count 1)"},
-      {"package P\nclass A extends Object\nvar int X\ndefault X abc\n", "D:4: class A: default X: cannot import \"abc\""},
+      {"package P\nclass A extends Object\nvar int X\ndefault X abc\n",
+       "D:4: class A: default X: cannot import \"abc\""},
       {"package P\nclass A extends Object\nvar int X\ndefault X 12 13\n",
        "D:4: class A: default X: cannot import \"12 13\""},
       {"package P\nclass A extends Object\nvar string S\ndefault S two words\n",
@@ -407,7 +409,8 @@ TEST_F(ComposerDeclarationsTest, ComposeErrorsNameTheLine) {
        "D:5: class B: function F: overrides A.F and takes its parameters: it declares none"},
       {"package P\nclass A extends Object\nfunction F\nclass B extends A\nstate S\nevent F returns int\nend\n",
        "D:6: class B: function F: overrides A.F and takes its parameters: it declares none"},
-      {"package P\nclass A extends Object\nstate S\nfunction F\nend\nclass B extends A\nstate S\nfunction F int X\nend\n",
+      {"package P\nclass A extends Object\nstate S\nfunction F\nend\n"
+       "class B extends A\nstate S\nfunction F int X\nend\n",
        "D:8: class B: function F: overrides A.S.F and takes its parameters: it declares none"},
       {"package P\nclass B extends C\nclass C extends Object\n", "D:2: class B: no parent class C"},
       {"package P\nclass A extends Object\nvar object(Nope) X\nclass Nope2 extends Object\n",

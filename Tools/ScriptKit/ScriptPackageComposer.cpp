@@ -126,7 +126,8 @@ UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDecl
   size_t i = First + 1;
   while (i < W.size() && Lower(W[i]) != "returns" && Lower(W[i]) != "body") {
     FScriptDeclaredVar Param;
-    if (i + 1 >= W.size() || !ParseVarType(W[i], Param) || !IsIdentifier(W[i + 1]))
+    if (i + 1 >= W.size() || !ParseVarType(W[i], Param) || !IsIdentifier(W[i + 1]) ||
+        Lower(W[i + 1]) == "returns" || Lower(W[i + 1]) == "body")
       return 0;
     Param.Name = W[i + 1];
     for (const FScriptDeclaredVar& Other : Function.Params)
@@ -662,7 +663,9 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   return Package;
 }
 
-void FScriptPackageComposer::AddBody(const std::string& Name, FBodyMaker Make) { Bodies[Lower(Name)] = std::move(Make); }
+void FScriptPackageComposer::AddBody(const std::string& Name, FBodyMaker Make) {
+  Bodies[Lower(Name)] = std::move(Make);
+}
 
 UBOOL FScriptPackageComposer::ComposeAndSave(const TCHAR* PackageName, const TCHAR* Filename, FString* Error) {
   UPackage* Package = Compose(PackageName, Error);
