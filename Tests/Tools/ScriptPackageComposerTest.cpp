@@ -231,7 +231,10 @@ TEST(ScriptPackageComposer, DeclarationErrorsNameTheLine) {
       {C + "event F object(A X\n", "D:3: " + Event},
       {C + "function F\nevent f\n", "D:4: function declared twice"},
       {C + "state S\nfunction F\nfunction F int X\nend\n", "D:5: function declared twice"},
-      {C + "state S\nend\nstate s\nend\n", "D:5: state declared twice"},
+      {C + "state S\nend\nstate s\nend\n", "D:5: member declared twice"},
+      {C + "var int X\nvar bool x\n", "D:4: member declared twice"},
+      {C + "var int X\nfunction X\n", "D:4: member declared twice"},
+      {C + "function X\nstate X\nend\n", "D:4: member declared twice"},
   };
   for (const auto& Case : Cases) {
     FScriptPackageComposer Composer;

@@ -154,6 +154,21 @@ UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDecl
   return i == W.size();
 }
 
+// Whether a property, function or state of the class has that name.
+UBOOL HasMember(const FScriptDeclaredClass& Class, const std::string& Name) {
+  const std::string Key = Lower(Name);
+  for (const FScriptDeclaredVar& Var : Class.Vars)
+    if (Lower(Var.Name) == Key)
+      return 1;
+  for (const FScriptDeclaredFunction& Function : Class.Functions)
+    if (Lower(Function.Name) == Key)
+      return 1;
+  for (const FScriptDeclaredState& State : Class.States)
+    if (Lower(State.Name) == Key)
+      return 1;
+  return 0;
+}
+
 const FScriptType* ScriptTypeOf(const std::string& Kind) {
   if (Kind == "byte") return &TScriptType<BYTE>::Value;
   if (Kind == "int") return &TScriptType<INT>::Value;
@@ -367,6 +382,8 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
       FScriptDeclaredVar Var;
       if (W.size() != 3 || !ParseVarType(W[1], Var) || !ParseVarName(W[2], Var))
         return Fail("expected: var <type> <Name>[<Count>]");
+      if (HasMember(*Class, Var.Name))
+        return Fail("member declared twice");
       Class->Vars.push_back(Var);
     } else if (Key == "default") {
       if (!Class || State)
@@ -390,15 +407,16 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
       for (const FScriptDeclaredFunction& Other : Functions)
         if (Lower(Other.Name) == Lower(Function.Name))
           return Fail("function declared twice");
+      if (!State && HasMember(*Class, Function.Name))
+        return Fail("member declared twice");
       Functions.push_back(Function);
     } else if (Key == "state") {
       if (!Class || State)
         return Fail("state outside a class");
       if (W.size() != 2 || !IsIdentifier(W[1]))
         return Fail("expected: state <Name>");
-      for (const FScriptDeclaredState& Other : Class->States)
-        if (Lower(Other.Name) == Lower(W[1]))
-          return Fail("state declared twice");
+      if (HasMember(*Class, W[1]))
+        return Fail("member declared twice");
       Class->States.push_back(FScriptDeclaredState{W[1], {}});
       State = &Class->States.back();
     } else if (Key == "end") {
@@ -581,12 +599,19 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
 
     // Functions, then states with theirs, after the properties. Bodies are
     // made once the class is linked.
-    std::vector<std::pair<UFunction*, const FScriptDeclaredFunction*>> WithBodies;
+    struct FWithBody {
+      UFunction* Function;
+      const FScriptDeclaredFunction* Declared;
+      std::string Where;
+    };
+    std::vector<FWithBody> WithBodies;
     UField** Tail = &Class->FirstChild;
     while (*Tail) Tail = &(*Tail)->Next;
     auto AddFunction = [&](UStruct* Owner, UField**& At, const FScriptDeclaredFunction& F,
                            UFunction* SuperFunction) -> FString {
-      const std::string FunctionWhere = F.Source + ": class " + D.Name + ": function " + F.Name;
+      const std::string FunctionWhere = F.Source + ": class " + D.Name +
+                                        (Owner != Class ? std::string(": state ") + Owner->GetName() : "") +
+                                        ": function " + F.Name;
       if (!F.Body.empty() && !Bodies.count(Lower(F.Body)))
         return FString::Printf("%s: no body %s", FunctionWhere.c_str(), F.Body.c_str());
       if (SuperFunction && (!F.Params.empty() || !F.Return.Type.empty()))
@@ -609,7 +634,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       *At = Function;
       At = &Function->Next;
       if (!F.Body.empty())
-        WithBodies.push_back({Function, &F});
+        WithBodies.push_back({Function, &F, FunctionWhere});
       return FString();
     };
     for (const FScriptDeclaredFunction& F : D.Functions) {
@@ -651,13 +676,12 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         return Fail(FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem));
     }
 
-    for (const auto& [Function, F] : WithBodies) {
-      const std::vector<BYTE> Code = Bodies[Lower(F->Body)](Function);
+    for (const FWithBody& With : WithBodies) {
+      const std::vector<BYTE> Code = Bodies[Lower(With.Declared->Body)](With.Function);
       if (Code.empty())
-        return Fail(FString::Printf("%s: class %s: function %s: body %s gave no code", F->Source.c_str(),
-                                    D.Name.c_str(), F->Name.c_str(), F->Body.c_str()));
-      Function->Script.Empty();
-      for (BYTE Byte : Code) Function->Script.AddItem(Byte);
+        return Fail(FString::Printf("%s: body %s gave no code", With.Where.c_str(), With.Declared->Body.c_str()));
+      With.Function->Script.Empty();
+      for (BYTE Byte : Code) With.Function->Script.AddItem(Byte);
     }
   }
   return Package;

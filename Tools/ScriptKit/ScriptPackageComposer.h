@@ -27,6 +27,9 @@
 //   state <Name>                    a state of the current class; its functions
 //   end                             follow until "end"
 //
+// The properties, functions and states of a class have names of their own
+// (any case); so do the functions of a state.
+//
 // A function named as a function of the parent class (in a state: first a
 // function of the parent class's state of the same name, then one of the
 // class) overrides it: it keeps that function as its super function and takes
