@@ -81,13 +81,6 @@ const FScriptType* ScriptTypeOf(const std::string& Kind) {
   return &TScriptType<UClass*>::Value;
 }
 
-// An empty function body: return nothing.
-void SetEmptyBody(UStruct* Struct) {
-  Struct->Script.Empty();
-  Struct->Script.AddItem((BYTE)EX_Return);
-  Struct->Script.AddItem((BYTE)EX_Nothing);
-}
-
 UPackage* FindPackage(const TCHAR* Name) {
   return (UPackage*)UObject::StaticFindObject(UPackage::StaticClass(), nullptr, Name, 1);
 }
@@ -341,7 +334,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       while (*Tail) Tail = &(*Tail)->Next;
       auto AddFunction = [&](UStruct* Owner, UField**& At, const std::string& Name) {
         UFunction* Function = new (Owner, FName(Name.c_str()), RF_Public) UFunction((UFunction*)nullptr);
-        SetEmptyBody(Function);
+        SetEmptyScriptBody(Function);
         Function->Link(GArchiveDummySave, 1);
         Function->ComputeParms();
         Function->Bind();
@@ -353,7 +346,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         UState* State = new (Class, FName(S.Name.c_str()), RF_Public) UState((UState*)nullptr);
         UField** StateTail = &State->FirstChild;
         for (const std::string& Name : S.Functions) AddFunction(State, StateTail, Name);
-        SetEmptyBody(State);
+        SetEmptyScriptBody(State);
         State->Link(GArchiveDummySave, 1);
         *Tail = State;
         Tail = &State->Next;
