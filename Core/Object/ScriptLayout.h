@@ -23,7 +23,9 @@
 //
 // Tables are written in a source file at namespace scope, after the class and
 // the types of its members are complete. Structs and enumerations that script
-// sees get tables of their own (BEGIN_SCRIPT_STRUCT, SCRIPT_ENUM).
+// sees get tables of their own (BEGIN_SCRIPT_STRUCT, SCRIPT_ENUM), and so does
+// each event native code raises, from its parameter record
+// (BEGIN_SCRIPT_EVENT, at the end of this file).
 #pragma once
 
 #include <type_traits>
