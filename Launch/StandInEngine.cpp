@@ -2,6 +2,8 @@
 
 #include "CharUtils.h"
 #include "CoreInit.h"
+#include "Class.h"
+#include "Linker.h"
 #include "DVD/DVD.h"
 #include "Launch.h"
 
@@ -71,8 +73,26 @@ UEngine* GEngine = nullptr;
 
 FStandInEngine::FStandInEngine(const TCHAR* InMapName) : MapName(InMapName ? InMapName : "") {}
 
+INT BindNativeClassesToPackages() {
+  // The iterator re-reads the object count on every step, so classes the loads
+  // add are visited too; they come with a linker and are passed over.
+  for (FObjectIterator It(UClass::StaticClass()); It; ++It) {
+    UClass* Class = (UClass*)*It;
+    if (!Class->GetLinker() && Class->GetOuter())
+      UObject::StaticLoadObject(UClass::StaticClass(), Class->GetOuter(), Class->GetName(), nullptr,
+                                LOAD_Carried2000 | LOAD_Carried0002, nullptr);
+  }
+  // A load binds the parents of its class too.
+  INT Bound = 0;
+  for (FObjectIterator It(UClass::StaticClass()); It; ++It)
+    Bound += (It->GetFlags() & RF_Native) && It->GetLinker();
+  return Bound;
+}
+
 void FStandInEngine::PreInit() {
   OSReport("Init: Engine pre-initialised (stand-in)\n");
+  const INT Bound = BindNativeClassesToPackages();
+  OSReport("Init: Native classes bound to their script packages: %d\n", Bound);
   std::string Text;
   if (!ReadDiscFile(SETTINGS_PATH, Text)) return;
   Settings = ParseStandInEngineSettings(Text, MapName.c_str());

@@ -37,13 +37,20 @@ struct FStandInEngineSettings {
 // numbers that are not whole numbers are ignored.
 FStandInEngineSettings ParseStandInEngineSettings(const std::string& Text, const TCHAR* MapName);
 
+// Gives every native class without a loader its script half: the class of the
+// same name loaded from its package (properties, defaults, functions), as the
+// engine's start-up does. A class its package lacks stays as it is, silently.
+// Returns how many native classes have a loader afterwards.
+INT BindNativeClassesToPackages();
+
 // The engine of this life; null outside InitEngine to shutdown.
 extern UEngine* GEngine;
 
 class FStandInEngine : public UEngine {
 public:
   explicit FStandInEngine(const TCHAR* MapName);
-  // Reads the settings for the map from the disc (none when the file is missing).
+  // Binds the native classes to their packages and reads the settings for the
+  // map from the disc (none when the file is missing).
   void PreInit() override;
   void Init() override;
   void PostInit() override;

@@ -5,6 +5,7 @@
 #include "Archive.h"
 #include "OutputDevice.h"
 #include "ScriptLayout.h"
+#include "ScriptTokens.h"
 
 namespace {
 
@@ -109,12 +110,13 @@ UProperty* NewScriptProperty(UObject* Outer, FName Name, const FScriptType& Type
   return Property;
 }
 
-// Where Link puts each entry of a table.
-TArray<FScriptPlacement> PlaceMembers(const FScriptMember* Members, INT Num, INT Start) {
+// Where Link puts each entry of a table (of a function's parameters: without
+// MergeBools).
+TArray<FScriptPlacement> PlaceMembers(const FScriptMember* Members, INT Num, INT Start, UBOOL MergeBools = 1) {
   TArray<FScriptPlacement> Places;
   INT Alignment = 1;
-  ScriptLayoutWalk(Members, Num, Start, 1, Alignment,
-                   [&](INT, const FScriptPlacement& P) { Places.AddItem(P); });
+  ScriptLayoutWalk(
+      Members, Num, Start, 1, Alignment, [&](INT, const FScriptPlacement& P) { Places.AddItem(P); }, MergeBools);
   return Places;
 }
 
@@ -157,6 +159,41 @@ void DeclareScriptProperties(UClass* Class) {
     AddScriptMembers(Class, Class, Layout->Members, Layout->NumMembers, Layout->ParentUnpaddedSize, 1);
 }
 
+void SetEmptyScriptBody(UStruct* Struct) {
+  Struct->Script.Empty();
+  Struct->Script.AddItem((BYTE)EX_Return);
+  Struct->Script.AddItem((BYTE)EX_Nothing);
+}
+
+UFunction* BuildScriptEvent(const FScriptEventLayout& Event, UClass* Class) {
+  UFunction* Super = Class->GetSuperClass() ? FindField<UFunction>(Class->GetSuperClass(), Event.EventName) : nullptr;
+  UFunction* Function = new (Class, FName(Event.EventName), RF_Public) UFunction(Super);
+  Function->FunctionFlags = Event.FunctionFlags;
+  AddScriptMembers(Function, Class, Event.Members, Event.NumMembers, 0, 0);
+  if (Function->FunctionFlags & FUNC_Native) {
+    // Raised as an event, the native runs in a frame of its own and reads its
+    // arguments from this body: a parameter token per parameter, then the end
+    // of the parameters (and a byte after it, which the native looks at).
+    for (UField* Field = Function->FirstChild; Field; Field = Field->Next) {
+      if (((UProperty*)Field)->PropertyFlags & CPF_ReturnParm)
+        continue;
+      const FObjectHandle Handle = UObject::GetObjectHandle(Field);
+      Function->Script.AddItem((BYTE)EX_NativeParm);
+      const INT At = Function->Script.Add(sizeof(Handle));
+      appMemcpy(&Function->Script(At), &Handle, sizeof(Handle));
+    }
+    Function->Script.AddItem((BYTE)EX_EndFunctionParms);
+    Function->Script.AddItem((BYTE)EX_Nothing);
+  } else {
+    SetEmptyScriptBody(Function);
+  }
+  Function->Link(GArchiveDummySave, 1);
+  Function->ComputeParms();
+  Function->Bind();
+  *ChildListTail(Class) = Function;
+  return Function;
+}
+
 UStruct* BuildScriptStruct(const FScriptStructLayout& Layout, UStruct* Scope) {
   for (UStruct* S = Scope; S; S = S->GetInheritanceSuper())
     if (UStruct* Found = (UStruct*)UObject::StaticFindObject(UStruct::StaticClass(), S, Layout.Name, 1))
@@ -186,6 +223,9 @@ UClass* BuildScriptClass(const FScriptClassLayout& Layout, UObject* Package, UCl
   Class->ClassConstructor = Native->ClassConstructor;
   Class->ClassStaticConstructor = Native->ClassStaticConstructor;
   AddScriptMembers(Class, Class, Layout.Members, Layout.NumMembers, Layout.ParentUnpaddedSize, 0);
+  const TArray<const FScriptEventLayout*> Events = FindScriptEventLayouts(Layout.PackageName, Layout.ClassName);
+  for (INT i = 0; i < Events.Num(); i++)
+    BuildScriptEvent(*Events(i), Class);
   Class->Link(GArchiveDummySave, 1);
   Class->BuildDefaults();
   // The defaults are the native class's: each script value copied over.
@@ -258,6 +298,40 @@ UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error) {
   }
   if (Class->GetPropertiesSize() != Layout->Size)
     return Fail(FString("(size)"), FString::Printf("size %i, native size %i", Class->GetPropertiesSize(), Layout->Size));
+
+  // Events: native code fills the record and ProcessEvent copies the
+  // function's parameter block from it, so the block must be the record's.
+  const TArray<const FScriptEventLayout*> Events = FindScriptEventLayouts(Layout->PackageName, Layout->ClassName);
+  for (INT e = 0; e < Events.Num(); e++) {
+    const FScriptEventLayout& Event = *Events(e);
+    UFunction* Function = nullptr;
+    for (UField* Field = Class->FirstChild; Field && !Function; Field = Field->Next)
+      if (Field->GetOuter() == Class && (Field->GetClass()->ClassFlags & CLASS_IsAUFunction) &&
+          appStricmp(Field->GetName(), Event.EventName) == 0)
+        Function = (UFunction*)Field;
+    if (!Function)
+      continue;  // an event the script half lacks is never raised
+    const FString Where = FString::Printf("%s (event)", Event.EventName);
+    const TArray<FScriptPlacement> Parms = PlaceMembers(Event.Members, Event.NumMembers, 0, 0);
+    UField* Field = Function->FirstChild;
+    for (INT i = 0; i < Event.NumMembers; i++, Field = Field->Next) {
+      const FScriptMember& M = Event.Members[i];
+      const FScriptPlacement& P = Parms(i);
+      if (!Field || !(Field->GetClass()->ClassFlags & CLASS_IsAUProperty) ||
+          !(((UProperty*)Field)->PropertyFlags & CPF_Parm))
+        return Fail(Where, FString::Printf("parameter %s missing", M.Name));
+      UProperty* Loaded = (UProperty*)Field;
+      const DWORD Kinds = CPF_Parm | CPF_OutParm | CPF_ReturnParm;
+      if (Loaded->GetClass() != PropertyClassOf(M.Type->Kind) || Loaded->Offset != P.Offset ||
+          Loaded->ElementSize != ElementSizeOf(*M.Type) || Loaded->ArrayCount != M.ArrayDim ||
+          (Loaded->PropertyFlags & Kinds) != (M.PropertyFlags & Kinds) ||
+          (M.Type->Kind == SK_Bool && ((UBoolProperty*)Loaded)->BitMask != P.BoolMask))
+        return Fail(Where, FString::Printf("parameter %s (%s at %i) differs from %s at %i", Loaded->GetName(),
+                                           Loaded->GetClass()->GetName(), Loaded->Offset, M.Name, P.Offset));
+    }
+    if (Field && (Field->GetClass()->ClassFlags & CLASS_IsAUProperty) && (((UProperty*)Field)->PropertyFlags & CPF_Parm))
+      return Fail(Where, FString::Printf("parameter %s not in the native record", Field->GetName()));
+  }
   return 1;
 }
 

@@ -10,9 +10,11 @@ class UClass;
 class UEnum;
 class UObject;
 class UStruct;
+class UFunction;
 class FString;
 struct FScriptClassLayout;
 struct FScriptEnumLayout;
+struct FScriptEventLayout;
 struct FScriptMember;
 struct FScriptStructLayout;
 
@@ -34,6 +36,14 @@ void DeclareScriptProperties(UClass* Class);
 // laid out by Link after SuperClass, with the native class's flags, config
 // name, within class, constructor and default values.
 UClass* BuildScriptClass(const FScriptClassLayout& Layout, UObject* Package, UClass* SuperClass);
+// The function of an event made from its table, appended to Class's children:
+// its record's members become the parameters (laid out by Link), its super
+// function is the parent class's of that name; a native one's body is the
+// parameter tokens it reads its arguments from when raised as an event, and
+// any other gets the empty body.
+UFunction* BuildScriptEvent(const FScriptEventLayout& Event, UClass* Class);
+// The body of a script function or state that does nothing: return nothing.
+void SetEmptyScriptBody(UStruct* Struct);
 // A struct made from a struct table inside Scope (found there first when it
 // exists), linked.
 UStruct* BuildScriptStruct(const FScriptStructLayout& Layout, UStruct* Scope);
@@ -43,7 +53,9 @@ UEnum* BuildScriptEnum(const FScriptEnumLayout& Layout, UStruct* Scope);
 // Host rule: a class loaded from a package that replaces a native class in
 // place must have the native class's size and, for each table entry, a property
 // of that name with the table's kind, offset, element size, array count and
-// bool mask, and no property the table lacks. Otherwise objects of the class
+// bool mask, and no property the table lacks; an event of the class's tables
+// that the loaded class declares must have the parameters of its record, since
+// native code passes the record. Otherwise objects of the class
 // would be read and written at the wrong places, so the program stops with a
 // fatal error naming the package, class and property. Classes without a table
 // are left alone.

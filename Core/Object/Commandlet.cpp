@@ -2,17 +2,34 @@
 // "Main" runs the commandlet's Main, so a native override is reachable from
 // script under the same name.
 #include "Class.h"
+#include "ScriptLayout.h"
 #include "TextBuffer.h"
+
+BEGIN_SCRIPT_LAYOUT(UCommandlet)
+  SCRIPT_PROPERTY(HelpCmd, 0)
+  SCRIPT_PROPERTY(HelpOneLiner, 0)
+  SCRIPT_PROPERTY(HelpUsage, 0)
+  SCRIPT_PROPERTY(HelpWebLink, 0)
+  SCRIPT_PROPERTY(HelpParm, 0)
+  SCRIPT_PROPERTY(HelpDesc, 0)
+  SCRIPT_PROPERTY_AS(RunFlags, INT, 0)
+END_SCRIPT_LAYOUT(UCommandlet)
+
+// "Main" is a native event: script calls reach execMain, and a script class
+// overrides it with its own body.
+BEGIN_SCRIPT_EVENT(UCommandlet, Main, FUNC_Native)
+  SCRIPT_PARM(Parms, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_EVENT(UCommandlet, Main)
 
 INT UCommandlet::Main(const TCHAR* Parms) { return eventMain(FString(Parms)); }
 
 INT UCommandlet::eventMain(const FString& Parms) {
-  // The parameter block of the script function: the string, then the result.
-  struct FMainParms {
-    FString Parms;
-    INT ReturnValue;
-  } EventParms{Parms, 0};
-  if (UFunction* Function = FindFunction(FName("Main")))
+  UCommandlet_eventMain_Parms EventParms{Parms, 0};
+  // The native declaration is no implementation: its body is execMain, which
+  // runs Main, which would raise this event again without end.
+  UFunction* Function = FindFunction(FName("Main"));
+  if (Function && !(Function->FunctionFlags & FUNC_Native))
     ProcessEvent(Function, &EventParms);
   return EventParms.ReturnValue;
 }

@@ -23,6 +23,10 @@ BEGIN_SCRIPT_LAYOUT(UObject)
   SCRIPT_PROPERTY(Class, CPF_Native)
 END_SCRIPT_LAYOUT(UObject)
 
+// Raised by GotoState on entering and leaving a state.
+SCRIPT_EVENT_NO_PARMS(UObject, BeginState, 0)
+SCRIPT_EVENT_NO_PARMS(UObject, EndState, 0)
+
 UObject* GAutoRegister = nullptr;
 
 UObject::UObject(EStaticConstructor, const TCHAR* InName, const TCHAR* InPackageName, DWORD InFlags)

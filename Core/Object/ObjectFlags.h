@@ -89,6 +89,7 @@ enum EFunctionFlags : DWORD {
   FUNC_Net = 0x00000040,     // a 16-bit replication offset follows in the file
   FUNC_Exec = 0x00000200,    // callable from the console
   FUNC_Native = 0x00000400,
+  FUNC_Event = 0x00000800,     // raised by native code through ProcessEvent
 };
 
 // State flags (UState::StateFlags).

@@ -28,4 +28,34 @@ const FScriptClassLayout* FindScriptClassLayout(const TCHAR* PackageName, const 
   return nullptr;
 }
 
+static FScriptEventLayout* GFirstScriptEventLayout = nullptr;
+
+FScriptEventLayout::FScriptEventLayout(const TCHAR* InClassName, const TCHAR* InPackageName, const TCHAR* InEventName,
+                                       DWORD InFunctionFlags, const FScriptMember* InMembers, INT InNumMembers,
+                                       INT InSize)
+    : ClassName(InClassName),
+      PackageName(InPackageName),
+      EventName(InEventName),
+      FunctionFlags(InFunctionFlags),
+      Members(InMembers),
+      NumMembers(InNumMembers),
+      Size(InSize),
+      NextEvent(GFirstScriptEventLayout) {
+  GFirstScriptEventLayout = this;
+}
+
+TArray<const FScriptEventLayout*> FindScriptEventLayouts(const TCHAR* PackageName, const TCHAR* ClassName) {
+  TArray<const FScriptEventLayout*> Events;
+  for (const FScriptEventLayout* Event = GFirstScriptEventLayout; Event; Event = Event->NextEvent)
+    if (appStricmp(Event->ClassName, ClassName) == 0 && appStricmp(Event->PackageName, PackageName) == 0) {
+      // Ordered by name: the order of registration differs between builds.
+      INT At = 0;
+      while (At < Events.Num() && appStricmp(Events(At)->EventName, Event->EventName) < 0)
+        At++;
+      Events.Insert(At);
+      Events(At) = Event;
+    }
+  return Events;
+}
+
 FString ScriptFillerName(INT Offset) { return FString::Printf("NativeData%i", Offset); }

@@ -23,7 +23,9 @@
 //
 // Tables are written in a source file at namespace scope, after the class and
 // the types of its members are complete. Structs and enumerations that script
-// sees get tables of their own (BEGIN_SCRIPT_STRUCT, SCRIPT_ENUM).
+// sees get tables of their own (BEGIN_SCRIPT_STRUCT, SCRIPT_ENUM), and so does
+// each event native code raises, from its parameter record
+// (BEGIN_SCRIPT_EVENT, at the end of this file).
 #pragma once
 
 #include <type_traits>
@@ -115,6 +117,28 @@ struct FScriptClassLayout {
                      INT InAlignment, INT InParentUnpaddedSize);
 };
 
+// An event native code raises on objects of a class: the script function and
+// its parameter record <Class>_event<Name>_Parms, whose members are the
+// parameters in declaration order, then the return value. The class builder
+// declares the function from it after the class's properties.
+struct FScriptEventLayout {
+  const TCHAR* ClassName;  // without its prefix letter
+  const TCHAR* PackageName;
+  const TCHAR* EventName;
+  DWORD FunctionFlags;
+  const FScriptMember* Members;  // parameters, then the return value
+  INT NumMembers;
+  INT Size;  // sizeof the record; 0 without parameters
+  FScriptEventLayout* NextEvent;
+
+  FScriptEventLayout(const TCHAR* InClassName, const TCHAR* InPackageName, const TCHAR* InEventName,
+                     DWORD InFunctionFlags, const FScriptMember* InMembers, INT InNumMembers, INT InSize);
+};
+
+// The events of class ClassName of package PackageName (names compared
+// ignoring case), ordered by event name.
+TArray<const FScriptEventLayout*> FindScriptEventLayouts(const TCHAR* PackageName, const TCHAR* ClassName);
+
 // Every registered class table, in no particular order.
 FScriptClassLayout* GetFirstScriptClassLayout();
 // The table of the class ClassName of package PackageName (names compared
@@ -139,10 +163,11 @@ struct FScriptPlacement {
 
 // Walks the entries as Link does, starting at Start with alignment StartAlign.
 // Calls Visit(Index, Placement) for each entry; returns the unpadded end and
-// sets Alignment to the block's alignment.
+// sets Alignment to the block's alignment. Without MergeBools (a function's
+// parameters) every bool takes a word of its own.
 template <class TVisit>
 constexpr INT ScriptLayoutWalk(const FScriptMember* Members, INT Num, INT Start, INT StartAlign, INT& Alignment,
-                               TVisit&& Visit) {
+                               TVisit&& Visit, UBOOL MergeBools = 1) {
   INT End = Start;
   INT MinAlign = StartAlign;
   INT PrevBoolOffset = -1;
@@ -151,7 +176,7 @@ constexpr INT ScriptLayoutWalk(const FScriptMember* Members, INT Num, INT Start,
     const FScriptMember& M = Members[i];
     FScriptPlacement P{0, 0, 0};
     if (M.Type->Kind == SK_Bool) {
-      if (PrevBoolOffset >= 0 && (PrevBoolMask >> 1) != 0) {
+      if (MergeBools && PrevBoolOffset >= 0 && (PrevBoolMask >> 1) != 0) {
         P.Offset = PrevBoolOffset;
         P.BoolMask = PrevBoolMask >> 1;
       } else {
@@ -187,7 +212,7 @@ constexpr INT ScriptLayoutWalk(const FScriptMember* Members, INT Num, INT Start,
 // sizes or the alignment differ). UnpaddedSize -1 leaves the unpadded size
 // unchecked (structs: only their size and alignment matter).
 constexpr INT ScriptLayoutMismatch(const FScriptMember* Members, INT Num, INT Start, INT StartAlign, INT Size,
-                                   INT UnpaddedSize, INT Alignment) {
+                                   INT UnpaddedSize, INT Alignment, UBOOL MergeBools = 1) {
   INT Bad = -1;
   INT Align = 1;
   const INT End = ScriptLayoutWalk(Members, Num, Start, StartAlign, Align, [&](INT i, const FScriptPlacement& P) {
@@ -205,12 +230,24 @@ constexpr INT ScriptLayoutMismatch(const FScriptMember* Members, INT Num, INT St
     } else if (P.Bytes != M.NativeSize || M.ArrayDim < 1) {
       Bad = i;
     }
-  });
+  }, MergeBools);
   if (Bad >= 0)
     return Bad;
   if ((UnpaddedSize >= 0 && End != UnpaddedSize) || ScriptAlignUp(End, Align) != Size || Align != Alignment)
     return Num;
   return -1;
+}
+
+// -1 when an event's record matches its parameters laid out as Link lays out a
+// function's (from 0, every bool in a word of its own); otherwise the index of
+// the first entry that differs. A record holds no native-only ranges, and only
+// its last member may be the return value.
+constexpr INT ScriptEventMismatch(const FScriptMember* Members, INT Num, INT Size, INT Alignment) {
+  for (INT i = 0; i < Num; i++)
+    if (Members[i].Type->Kind == SK_Filler || !(Members[i].PropertyFlags & CPF_Parm) ||
+        ((Members[i].PropertyFlags & CPF_ReturnParm) && i != Num - 1))
+      return i;
+  return ScriptLayoutMismatch(Members, Num, 0, 1, Size, -1, Alignment, 0);
 }
 
 // ----------------------------------------------------------------------------
@@ -418,3 +455,51 @@ struct TScriptLayout;
   inline constexpr const TCHAR* Variable##Names[] = {__VA_ARGS__};           \
   inline constexpr FScriptEnumLayout Variable{ScriptName, Variable##Names,   \
                                               (INT)(sizeof(Variable##Names) / sizeof(Variable##Names[0]))};
+
+// An event's table, written beside its class's after the record type:
+//
+//   struct UCommandlet_eventMain_Parms { FString Parms; INT ReturnValue; };
+//   BEGIN_SCRIPT_EVENT(UCommandlet, Main, FUNC_Native)
+//     SCRIPT_PARM(Parms, 0)
+//     SCRIPT_RETURN(ReturnValue)
+//   END_SCRIPT_EVENT(UCommandlet, Main)
+//   SCRIPT_EVENT_NO_PARMS(UObject, BeginState, 0)
+//
+// The function is flagged as an event besides the flags given. Script bools in
+// a record are DWORD words holding 0x80000000 for true.
+#define BEGIN_SCRIPT_EVENT(TClass, EventName, Flags)          \
+  SCRIPT_LAYOUT_WARNINGS_OFF                                  \
+  struct FScriptEvent_##TClass##_##EventName {                \
+    typedef TClass##_event##EventName##_Parms ThisClass;      \
+    static constexpr DWORD FunctionFlags = (Flags) | FUNC_Event; \
+    static constexpr FScriptMember Members[] = {
+
+#define SCRIPT_PARM(Member, Flags) SCRIPT_PROPERTY(Member, (Flags) | CPF_Parm)
+#define SCRIPT_OUT_PARM(Member, Flags) SCRIPT_PROPERTY(Member, (Flags) | CPF_Parm | CPF_OutParm)
+#define SCRIPT_BOOL_PARM(Member, Flags)                                                                        \
+  FScriptMember{#Member, (Flags) | CPF_Parm, SL_OFFSET(Member), 1, 0x80000000u, &GScriptBoolType,              \
+                (INT)sizeof(ThisClass::Member)},
+#define SCRIPT_RETURN(Member) SCRIPT_PROPERTY(Member, CPF_Parm | CPF_OutParm | CPF_ReturnParm)
+#define SCRIPT_BOOL_RETURN(Member) SCRIPT_BOOL_PARM(Member, CPF_OutParm | CPF_ReturnParm)
+
+#define END_SCRIPT_EVENT(TClass, EventName)                                                                   \
+  FScriptMember { nullptr, 0, 0, 0, 0, &GScriptFillerType, 0 }                                                 \
+  }                                                                                                            \
+  ;                                                                                                            \
+  static constexpr INT Num = (INT)(sizeof(Members) / sizeof(Members[0])) - 1;                                  \
+  static constexpr INT Mismatch =                                                                              \
+      ScriptEventMismatch(Members, Num, (INT)sizeof(ThisClass), (INT)alignof(ThisClass));                      \
+  }                                                                                                            \
+  ;                                                                                                            \
+  static_assert(FScriptEvent_##TClass##_##EventName::Mismatch == -1,                                           \
+                "the parameters of event " #EventName " of " #TClass " differ from its record at this entry"); \
+  SCRIPT_LAYOUT_WARNINGS_ON                                                                                    \
+  static FScriptEventLayout GScriptEvent##TClass##_##EventName(                                                \
+      #TClass + 1, TClass::StaticPackage(), #EventName, FScriptEvent_##TClass##_##EventName::FunctionFlags,    \
+      FScriptEvent_##TClass##_##EventName::Members, FScriptEvent_##TClass##_##EventName::Num,                  \
+      (INT)sizeof(TClass##_event##EventName##_Parms));
+
+// An event without parameters or return value.
+#define SCRIPT_EVENT_NO_PARMS(TClass, EventName, Flags)                                                        \
+  static FScriptEventLayout GScriptEvent##TClass##_##EventName(#TClass + 1, TClass::StaticPackage(), #EventName, \
+                                                               (DWORD)(Flags) | FUNC_Event, nullptr, 0, 0);

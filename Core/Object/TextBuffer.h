@@ -26,6 +26,12 @@ public:
 
 // A one-shot tool run with a parameter string. Its work is the virtual Main,
 // which by default runs the script function "Main".
+// The parameter record of the script event "Main".
+struct UCommandlet_eventMain_Parms {
+  FString Parms;
+  INT ReturnValue;
+};
+
 class UCommandlet : public UObject {
   DECLARE_CLASS(UCommandlet, UObject, CLASS_Abstract | CLASS_Transient | 0x20, "Core")
 
@@ -49,7 +55,7 @@ public:
   virtual INT Main(const TCHAR* Parms);
 
   // Runs the script function "Main" with the parameters; 0 when the class has
-  // no such function or the script sets no result.
+  // no script implementation of it or the script sets no result.
   INT eventMain(const FString& Parms);
   // Script native "Main": reads one string parameter, runs Main with it and
   // stores its result as a 32-bit integer.

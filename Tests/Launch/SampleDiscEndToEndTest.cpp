@@ -69,6 +69,8 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
       "Init: Audio device GCNAudio.GCNAudioSubsystem: no audio subsystem yet",
       "Init: Loading screen started: intro",
       "Init: Engine pre-initialised (stand-in)",
+      // Object, Subsystem, System and Commandlet from the disc's Core.u.
+      "Init: Native classes bound to their script packages: 4",
       "Init: Stand-in engine settings from /System/StandInEngine.ini",
       "Init: Engine initialised (stand-in): map Menu_map",
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
@@ -94,6 +96,30 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
   // The system ini made from the disc's defaults lives in the flash memory.
   EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/gcngame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
   EXPECT_FALSE(Nand.Exists(FLASH_SYSTEM + "/Running.ini"));
+}
+
+// A Core.u whose System class declares SavePath where the native class has
+// CacheExt (the two names swapped in its name table): binding it would read and
+// write the system object at the wrong places, so the program stops.
+TEST(SampleDiscLaunchEndToEndTest, AScriptPackageThatDisagreesWithItsNativeClassStopsTheProgram) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  std::string Core = Disc.ReadFile("System/Core.u");
+  const size_t Save = Core.find(std::string("SavePath\0", 9));
+  const size_t Ext = Core.find(std::string("CacheExt\0", 9));
+  ASSERT_NE(Save, std::string::npos);
+  ASSERT_NE(Ext, std::string::npos);
+  Core.replace(Save, 8, "CacheExt");
+  Core.replace(Ext, 8, "SavePath");
+  Disc.WriteFile("System/Core.u", Core);
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
+  EXPECT_NE(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output,
+                                   "Package Core: class System does not match its native class: property SavePath: "
+                                   "offset "),
+            1)
+      << R.Output;
+  EXPECT_EQ(R.Output.find("Init: Main loop"), std::string::npos) << R.Output;
 }
 
 TEST(SampleDiscLaunchEndToEndTest, CommandLineValuesThatAreNotNamesStayOutOfFileNames) {

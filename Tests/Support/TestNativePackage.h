@@ -5,6 +5,18 @@
 
 #include "Class.h"
 
+// The record of UTestObject's event "Report": parameters of several kinds,
+// bools in words of their own, then the return value.
+struct UTestObject_eventReport_Parms {
+  INT Count;
+  FString Text;
+  DWORD bFirst;
+  DWORD bSecond;
+  UObject* Other;
+  BYTE Level;
+  FLOAT ReturnValue;
+};
+
 // One property of each scalar kind, with defaults.
 class UTestObject : public UObject {
   DECLARE_CLASS(UTestObject, UObject, 0, "TestPkg")

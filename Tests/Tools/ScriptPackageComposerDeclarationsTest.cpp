@@ -251,10 +251,10 @@ TEST_F(ComposerCallsTest, FunctionsWithParametersAndBodiesRunAfterLoading) {
   EXPECT_EQ(Parm(Sum, "B")->Offset, offsetof(FSumParms, B));
   EXPECT_EQ(Parm(Sum, "ReturnValue")->PropertyFlags, CPF_Parm | CPF_OutParm | CPF_ReturnParm);
   EXPECT_EQ(Sum->GetReturnProperty(), Parm(Sum, "ReturnValue"));
-  EXPECT_EQ(Sum->FunctionFlags & SCRIPT_FUNC_Event, 0u);
+  EXPECT_EQ(Sum->FunctionFlags & FUNC_Event, 0u);
   UFunction* Measure = FindField<UFunction>(Calc, "Measure");
   ASSERT_NE(Measure, nullptr);
-  EXPECT_NE(Measure->FunctionFlags & SCRIPT_FUNC_Event, 0u);
+  EXPECT_NE(Measure->FunctionFlags & FUNC_Event, 0u);
   EXPECT_EQ(Measure->ParmsSize, offsetof(FMeasureParms, ReturnValue) + sizeof(INT));
   EXPECT_EQ(Measure->ReturnValueOffset, offsetof(FMeasureParms, ReturnValue));
 
@@ -331,9 +331,9 @@ TEST_F(ComposerCallsTest, AnOverrideTakesItsParentsSignature) {
   // The event flag comes with the signature.
   UFunction* MoreMeasure = FindField<UFunction>(More, "Measure");
   ASSERT_NE(MoreMeasure, nullptr);
-  EXPECT_NE(MoreMeasure->FunctionFlags & SCRIPT_FUNC_Event, 0u);
+  EXPECT_NE(MoreMeasure->FunctionFlags & FUNC_Event, 0u);
   EXPECT_EQ(MoreMeasure->ParmsSize, offsetof(FMeasureParms, ReturnValue) + sizeof(INT));
-  EXPECT_NE(FindField<UFunction>(More, "Fresh")->FunctionFlags & SCRIPT_FUNC_Event, 0u);
+  EXPECT_NE(FindField<UFunction>(More, "Fresh")->FunctionFlags & FUNC_Event, 0u);
 
   // State functions override the class's, then the parent state's.
   UState* Busy = FindField<UState>(More, "Busy");

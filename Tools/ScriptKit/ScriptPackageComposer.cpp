@@ -180,13 +180,6 @@ const FScriptType* ScriptTypeOf(const std::string& Kind) {
   return &TScriptType<UClass*>::Value;
 }
 
-// An empty function body: return nothing.
-void SetEmptyBody(UStruct* Struct) {
-  Struct->Script.Empty();
-  Struct->Script.AddItem((BYTE)EX_Return);
-  Struct->Script.AddItem((BYTE)EX_Nothing);
-}
-
 using FResolveClass = std::function<UClass*(const std::string&)>;
 
 // The class of an object or class property declared as object(<Class>) or
@@ -621,13 +614,13 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       FString Problem;
       if (SuperFunction) {
         CopyParameters(Function, SuperFunction);
-        Function->FunctionFlags |= SuperFunction->FunctionFlags & SCRIPT_FUNC_Event;
+        Function->FunctionFlags |= SuperFunction->FunctionFlags & FUNC_Event;
       } else if (!AddParameters(Function, F, Resolve, &Problem)) {
         return FString::Printf("%s: %s", FunctionWhere.c_str(), *Problem);
       }
       if (F.bEvent)
-        Function->FunctionFlags |= SCRIPT_FUNC_Event;
-      SetEmptyBody(Function);
+        Function->FunctionFlags |= FUNC_Event;
+      SetEmptyScriptBody(Function);
       Function->Link(GArchiveDummySave, 1);
       Function->ComputeParms();
       Function->Bind();
@@ -655,7 +648,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         if (Problem.Len())
           return Fail(Problem);
       }
-      SetEmptyBody(State);
+      SetEmptyScriptBody(State);
       State->Link(GArchiveDummySave, 1);
       *Tail = State;
       Tail = &State->Next;

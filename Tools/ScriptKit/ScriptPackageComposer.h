@@ -57,9 +57,6 @@ class UClass;
 class UFunction;
 class UPackage;
 
-// The function flag of events.
-constexpr DWORD SCRIPT_FUNC_Event = 0x00000800;
-
 // One declared property, default value, function, state and class.
 struct FScriptDeclaredVar {
   std::string Type;       // byte int bool float name string object class; empty: none

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "Class.h"
+#include "ClassBuilder.h"
+#include "CoreGlobals.h"
 #include "Config.h"
 #include "FileManagerHost.h"
 #include "Localize.h"
 #include "Package.h"
 #include "Parse.h"
+#include "ScriptLayout.h"
 #include "ScriptTokens.h"
 #include "StartedDiscTest.h"
 #include "TestNativePackageNatives.h"
@@ -115,6 +118,27 @@ TEST(Commandlet, TheScriptNativeMainIsFoundByName) {
   Main->FunctionFlags |= FUNC_Native;
   Main->Bind();
   EXPECT_TRUE(Main->NativeEntry == static_cast<Native>(&UCommandlet::execMain));
+}
+
+// Loading Core.u declares "Main" as a native event bound to execMain. That
+// declaration is no script implementation: run as one, execMain would run Main,
+// which raises the event again without end.
+TEST(Commandlet, TheNativeDeclarationOfMainIsNoScriptImplementation) {
+  GIsScriptable = 1;
+  ClearNativeLookups();
+  AddNativeLookup(&FindCoreUCommandletNative);
+  const TArray<const FScriptEventLayout*> Events = FindScriptEventLayouts("Core", "Commandlet");
+  ASSERT_EQ(Events.Num(), 1);
+  UFunction* Main = BuildScriptEvent(*Events(0), UCommandlet::StaticClass());
+  EXPECT_EQ(Main->FunctionFlags, (DWORD)(FUNC_Native | FUNC_Event));
+  EXPECT_TRUE(Main->NativeEntry == static_cast<Native>(&UCommandlet::execMain));
+  FArchive Ar;
+  UCommandlet::StaticClass()->Link(Ar, 0);
+  UClass* Script = MakeScriptClass(UCommandlet::StaticClass(), "PlainCommandlet", 0);
+  UCommandlet* Object = Construct<UCommandlet>(Script);
+  ASSERT_NE(Object, nullptr);
+  EXPECT_EQ(Object->FindFunction(FName("Main")), Main);
+  EXPECT_EQ(Object->Main("x"), 0);
 }
 
 TEST(Commandlet, TheScriptNativeRunsAnOverriddenMainAndStoresItsResult) {

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "ClassBuilder.h"
+#include "CoreGlobals.h"
 #include "LoaderTestFixture.h"
+#include "ScriptKit/ScriptAssembler.h"
 #include "MathTypes.h"
 #include "ScriptLayout.h"
 #include "System.h"
@@ -54,6 +56,33 @@ constexpr FScriptMember GGood[] = {
 static_assert(ScriptLayoutMismatch(GGood, 5, 0, 1, sizeof(FCheckedLayout), -1, alignof(FCheckedLayout)) == -1);
 // Without its last member the block is smaller than the native one.
 static_assert(ScriptLayoutMismatch(GGood, 4, 0, 1, sizeof(FCheckedLayout), -1, alignof(FCheckedLayout)) == 4);
+
+// An event's record: function parameters never share a bool word, so two
+// bools take two words; a class's properties would share one.
+struct FCheckedRecord {
+  DWORD bA;
+  DWORD bB;
+  INT Result;
+};
+constexpr FScriptMember GRecordBools[] = {
+    FScriptMember{"bA", CPF_Parm, 0, 1, 0x80000000u, &GScriptBoolType, 4},
+    FScriptMember{"bB", CPF_Parm, 4, 1, 0x80000000u, &GScriptBoolType, 4},
+    MakeScriptMember<INT>("Result", CPF_Parm | CPF_OutParm | CPF_ReturnParm, offsetof(FCheckedRecord, Result)),
+};
+static_assert(ScriptEventMismatch(GRecordBools, 3, sizeof(FCheckedRecord), alignof(FCheckedRecord)) == -1);
+static_assert(ScriptLayoutMismatch(GRecordBools, 3, 0, 1, sizeof(FCheckedRecord), -1, alignof(FCheckedRecord)) == 1);
+// The return value must come last, and every member is a parameter.
+constexpr FScriptMember GReturnFirst[] = {
+    FScriptMember{"bA", CPF_Parm | CPF_OutParm | CPF_ReturnParm, 0, 1, 0x80000000u, &GScriptBoolType, 4},
+    FScriptMember{"bB", CPF_Parm, 4, 1, 0x80000000u, &GScriptBoolType, 4},
+    MakeScriptMember<INT>("Result", CPF_Parm, offsetof(FCheckedRecord, Result)),
+};
+static_assert(ScriptEventMismatch(GReturnFirst, 3, sizeof(FCheckedRecord), alignof(FCheckedRecord)) == 0);
+constexpr FScriptMember GNotAParm[] = {
+    FScriptMember{"bA", CPF_Parm, 0, 1, 0x80000000u, &GScriptBoolType, 4},
+    FScriptMember{"bB", 0, 4, 1, 0x80000000u, &GScriptBoolType, 4},
+};
+static_assert(ScriptEventMismatch(GNotAParm, 2, 8, 4) == 1);
 
 void TouchEveryTestClass() {
   RegisterTestNativePackage();
@@ -282,6 +311,111 @@ TEST(ScriptLayout, TheSystemObjectsPropertiesComeFromItsTable) {
   EXPECT_EQ(Flag->ArrayCount, 4);
 }
 
+// Each event of each table is a function whose parameters lie exactly where
+// the record's members do.
+TEST(ScriptLayout, EventsBuildAsFunctionsLaidOutAsTheirRecords) {
+  TouchEveryTestClass();
+  UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
+  FComposer Composer(Package);
+  INT Events = 0;
+  for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout) {
+    UClass* Class = Composer.Build(Layout->StaticClass());
+    const TArray<const FScriptEventLayout*> Tables = FindScriptEventLayouts(Layout->PackageName, Layout->ClassName);
+    for (INT e = 0; e < Tables.Num(); e++) {
+      const FScriptEventLayout& Event = *Tables(e);
+      SCOPED_TRACE(Event.EventName);
+      Events++;
+      UFunction* Function = FindField<UFunction>(Class, Event.EventName);
+      ASSERT_NE(Function, nullptr);
+      EXPECT_EQ(Function->GetOuter(), Class);
+      EXPECT_EQ(Function->FunctionFlags, Event.FunctionFlags);
+      EXPECT_NE(Function->FunctionFlags & FUNC_Event, 0u);
+      EXPECT_EQ(Function->ParmCount, Event.NumMembers);
+      UField* Field = Function->FirstChild;
+      INT End = 0;
+      for (INT i = 0; i < Event.NumMembers; i++, Field = Field->Next) {
+        const FScriptMember& M = Event.Members[i];
+        ASSERT_NE(Field, nullptr);
+        UProperty* P = (UProperty*)Field;
+        EXPECT_STREQ(P->GetName(), M.Name);
+        EXPECT_EQ(P->GetClass(), ExpectedPropertyClass(M.Type->Kind));
+        EXPECT_EQ(P->Offset, M.Offset) << P->GetName();
+        EXPECT_EQ(P->PropertyFlags & ~CPF_NeedCtorLink, M.PropertyFlags);
+        if (M.Type->Kind == SK_Bool) {
+          EXPECT_EQ(((UBoolProperty*)P)->BitMask, 0x80000000u);
+        }
+        if (M.PropertyFlags & CPF_ReturnParm) {
+          EXPECT_EQ(Function->ReturnValueOffset, M.Offset);
+        }
+        End = P->Offset + P->ArrayCount * P->ElementSize;
+      }
+      EXPECT_EQ(Function->ParmsSize, End);
+      EXPECT_LE(Function->ParmsSize, Event.Size);
+      if (Function->FunctionFlags & FUNC_Native) {
+        // A parameter token per parameter, the end of the parameters, a byte.
+        const INT Parms = Event.NumMembers - (Function->ReturnValueOffset != 0xFFFF);
+        ASSERT_EQ(Function->Script.Num(), Parms * 5 + 2);
+        for (INT i = 0; i < Parms; i++)
+          EXPECT_EQ(Function->Script(i * 5), EX_NativeParm);
+        EXPECT_EQ(Function->Script(Parms * 5), EX_EndFunctionParms);
+      } else {
+        ASSERT_EQ(Function->Script.Num(), 2);
+        EXPECT_EQ(Function->Script(0), EX_Return);
+      }
+    }
+  }
+  EXPECT_GE(Events, 5);  // Object's two, Commandlet's Main, the test object's two
+
+  // The test object's event, field by field against the compiler's record.
+  UClass* Class = Composer.Build(UTestObject::StaticClass());
+  UFunction* Report = FindField<UFunction>(Class, "Report");
+  ASSERT_NE(Report, nullptr);
+  EXPECT_EQ(Report->ParmCount, 7);
+  EXPECT_EQ(FindField<UProperty>(Report, "Text")->Offset, offsetof(UTestObject_eventReport_Parms, Text));
+  EXPECT_EQ(FindField<UProperty>(Report, "bSecond")->Offset, offsetof(UTestObject_eventReport_Parms, bSecond));
+  EXPECT_EQ(FindField<UProperty>(Report, "Level")->Offset, offsetof(UTestObject_eventReport_Parms, Level));
+  EXPECT_EQ(Report->ReturnValueOffset, offsetof(UTestObject_eventReport_Parms, ReturnValue));
+  EXPECT_EQ(Report->ParmsSize, offsetof(UTestObject_eventReport_Parms, ReturnValue) + sizeof(FLOAT));
+  UFunction* Reset = FindField<UFunction>(Class, "Reset");
+  ASSERT_NE(Reset, nullptr);
+  EXPECT_EQ(Reset->ParmCount, 0);
+  EXPECT_EQ(Reset->ReturnValueOffset, 0xFFFF);
+}
+
+// Native code fills the record, the script function reads its parameters and
+// writes its out parameter and result back into the record.
+TEST(ScriptLayout, AnEventRaisedWithItsRecordRunsTheScriptFunction) {
+  GIsScriptable = 1;
+  RegisterTestNativePackage();
+  UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
+  FComposer Composer(Package);
+  UClass* Class = Composer.Build(UTestObject::StaticClass());
+  UFunction* Report = FindField<UFunction>(Class, "Report");
+  ASSERT_NE(Report, nullptr);
+  auto Parm = [&](const char* Name) { return FScriptObject(Handle(FindField<UProperty>(Report, Name))); };
+  // if (bFirst) { Text = "seen"; return 2.5; } return -1;
+  FScriptAssembler Code;
+  Code.JumpIfNot("Off").BoolVariable().LocalVariable(Parm("bFirst"))
+      .Let().LocalVariable(Parm("Text")).StringConst("seen")
+      .Return().FloatConst(2.5f)
+      .Label("Off").Return().FloatConst(-1.f);
+  SetScript(Report, Code.MemoryForm());
+
+  UObject* Object = UObject::StaticConstructObject(Class, Package, "Reporter");
+  ASSERT_NE(Object, nullptr);
+  ASSERT_EQ(Object->FindFunction(FName("Report")), Report);
+  UTestObject_eventReport_Parms On{3, FString("in"), 0x80000000u, 0, Object, 2, 0.f};
+  Object->ProcessEvent(Report, &On);
+  EXPECT_EQ(On.ReturnValue, 2.5f);
+  EXPECT_EQ(On.Text, FString("seen"));
+  EXPECT_EQ(On.Count, 3);
+  EXPECT_EQ(On.Other, Object);
+  UTestObject_eventReport_Parms Off{3, FString("in"), 0, 0x80000000u, nullptr, 2, 0.f};
+  Object->ProcessEvent(Report, &Off);
+  EXPECT_EQ(Off.ReturnValue, -1.f);
+  EXPECT_EQ(Off.Text, FString("in"));
+}
+
 // Every byte script sees, in the class and its tabled parents.
 void ScriptVisibleBytes(UClass* Native, std::vector<std::pair<INT, INT>>& Ranges) {
   for (UClass* C = Native; C; C = C->GetSuperClass()) {
@@ -383,6 +517,30 @@ TEST_F(ReplacedNativeClassTest, AClassWithAPropertyTheTableLacksStopsTheProgram)
   PutTestPkgClass("TestTailBase", {{"Tail", "IntProperty"}, {"Extra", "IntProperty"}});
   EXPECT_DEATH(LoadClass<UObject>(nullptr, "TestPkg.TestTailBase"),
                "class TestTailBase does not match its native class: property Extra: not in the native class");
+}
+
+// Native code passes the event's record as it is laid out in C++: a loaded
+// event whose parameters lie elsewhere would be read and written at the wrong
+// places.
+TEST_F(ReplacedNativeClassTest, AClassWhoseEventParametersDifferStopsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  UClass* Native = UTestObject::StaticClass();
+  UPackage* Composed = UObject::CreatePackage(nullptr, "ComposedTestPkg");
+  UClass* Class = BuildScriptClass(*FindScriptClassLayout("TestPkg", "TestObject"), Composed, UObject::StaticClass());
+  // Count and Text swapped: the same parameters at other offsets.
+  UFunction* Report = FindField<UFunction>(Class, "Report");
+  ASSERT_NE(Report, nullptr);
+  UField* Count = Report->FirstChild;
+  UField* Text = Count->Next;
+  Count->Next = Text->Next;
+  Text->Next = Count;
+  Report->FirstChild = Text;
+  Report->Link(GArchiveDummySave, 1);
+  Report->ComputeParms();
+  ASSERT_TRUE(SavePackage(Composed, nullptr, RF_Standalone, "../System/TestPkg.u"));
+  ASSERT_NE(Native, nullptr);
+  EXPECT_DEATH(LoadClass<UObject>(nullptr, "TestPkg.TestObject"),
+               "class TestObject does not match its native class: property Report \\(event\\): parameter Text");
 }
 
 // The test package's script half composed from its tables, saved, and loaded
