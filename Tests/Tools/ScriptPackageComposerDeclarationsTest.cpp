@@ -414,6 +414,8 @@ TEST_F(ComposerDeclarationsTest, ComposeErrorsNameTheLine) {
       {"package P\nclass A extends Object\nstate S\nfunction F\nend\n"
        "class B extends A\nstate S\nfunction F int X\nend\n",
        "D:8: class B: state S: function F: overrides A.S.F and takes its parameters: it declares none"},
+      {"package P\nclass A extends Commandlet\nevent Main string Parms returns int\n",
+       "D:3: class A: function Main: overrides Commandlet.Main and takes its parameters: it declares none"},
       {"package P\nclass B extends C\nclass C extends Object\n", "D:2: class B: no parent class C"},
       {"package P\nclass A extends Object\nvar object(Nope) X\nclass Nope2 extends Object\n",
        "D:2: class A: property X: no class Nope"},

@@ -313,6 +313,32 @@ FString FunctionPath(UFunction* Function) {
   return Path;
 }
 
+// The function Name of Struct or its parents, which an override of that name
+// in a struct derived from it overrides. A native class met on the way that
+// has an event of that name in its tables but does not carry its function
+// (its script package is not loaded in this process) gets it first, as loading
+// that package would give it, so that the override refers to the event by its
+// path in the native class's package.
+UFunction* FindSuperFunction(UStruct* Struct, const std::string& Name) {
+  if (UFunction* Found = FindField<UFunction>(Struct, Name.c_str()))
+    return Found;
+  for (UStruct* S = Struct; S; S = S->GetInheritanceSuper()) {
+    if (S->GetClass() != UClass::StaticClass() || !(S->GetFlags() & RF_Native) || !S->GetOuter())
+      continue;
+    UClass* Native = (UClass*)S;
+    const TArray<const FScriptEventLayout*> Events = FindScriptEventLayouts(Native->GetOuter()->GetName(),
+                                                                            Native->GetName());
+    for (INT i = 0; i < Events.Num(); i++) {
+      if (appStricmp(Events(i)->EventName, Name.c_str()) != 0)
+        continue;
+      UFunction* Event = BuildScriptEvent(*Events(i), Native);
+      Native->Link(GArchiveDummySave, 0);  // its function table
+      return Event;
+    }
+  }
+  return nullptr;
+}
+
 UPackage* FindPackage(const TCHAR* Name) {
   return (UPackage*)UObject::StaticFindObject(UPackage::StaticClass(), nullptr, Name, 1);
 }
@@ -631,7 +657,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       return FString();
     };
     for (const FScriptDeclaredFunction& F : D.Functions) {
-      const FString Problem = AddFunction(Class, Tail, F, FindField<UFunction>(Parent, F.Name.c_str()));
+      const FString Problem = AddFunction(Class, Tail, F, FindSuperFunction(Parent, F.Name));
       if (Problem.Len())
         return Fail(Problem);
     }
@@ -643,7 +669,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       for (const FScriptDeclaredFunction& F : S.Functions) {
         UFunction* SuperFunction = ParentState ? FindField<UFunction>(ParentState, F.Name.c_str()) : nullptr;
         if (!SuperFunction)
-          SuperFunction = FindField<UFunction>(Class, F.Name.c_str());
+          SuperFunction = FindSuperFunction(Class, F.Name);
         const FString Problem = AddFunction(State, StateTail, F, SuperFunction);
         if (Problem.Len())
           return Fail(Problem);

@@ -34,8 +34,10 @@
 // function of the parent class's state of the same name, then one of the
 // class) overrides it: it keeps that function as its super function and takes
 // its parameters, return value and event flag; an override declares no
-// parameters or return value of its own. A state named as a state of the parent
-// class extends it.
+// parameters or return value of its own. The events in the tables of a native
+// parent class count as its functions even where its script package is not
+// loaded (the native class is given the event's function, as loading would).
+// A state named as a state of the parent class extends it.
 //
 // A class name (parent, within, property and parameter class) is a class of the
 // package being composed (composed from a table or declared in it; a parent must
