@@ -186,27 +186,61 @@ TEST_F(ComposerTest, APropertyAtAnotherOffsetThanTheNativeOneStopsTheProgram) {
 
 // Unreadable declarations name the file and line.
 TEST(ScriptPackageComposer, DeclarationErrorsNameTheLine) {
+  const std::string C = "package P\nclass A extends Object\n";
+  const std::string Default = "expected: default <Name>[<Index>] <text>";
+  const std::string Function = "expected: function <Name> [<type> <Param>]... [returns <type>] [body <Body>]";
+  const std::string Event = "expected: event <Name> [<type> <Param>]... [returns <type>] [body <Body>]";
   const struct {
-    const char* Text;
-    const char* Error;
+    std::string Text;
+    std::string Error;
   } Cases[] = {
       {"class A extends Object\n", "D:1: class outside a package"},
       {"package P\nclass A Object\n", "D:2: expected: class <Name> extends <Parent> [within <Class>]"},
       {"package P\nvar int X\n", "D:2: var outside a class"},
-      {"package P\nclass A extends Object\nvar vector X\n", "D:3: expected: var <type> <Name>[<Count>]"},
-      {"package P\nclass A extends Object\nvar int X[0]\n", "D:3: expected: var <type> <Name>[<Count>]"},
-      {"package P\nclass A extends Object\nvar int X[\n", "D:3: expected: var <type> <Name>[<Count>]"},
-      {"package P\nclass A extends Object\nstate S\nstate T\n", "D:4: state outside a class"},
-      {"package P\nclass A extends Object\nstate S\n", "D:3: state without end"},
-      {"package P\nclass A extends Object\nend\n", "D:3: end without state"},
-      {"package P\nclass A extends Object\nclass a extends Object\n", "D:3: class declared twice"},
+      {C + "var vector X\n", "D:3: expected: var <type> <Name>[<Count>]"},
+      {C + "var int X[0]\n", "D:3: expected: var <type> <Name>[<Count>]"},
+      {C + "var int X[\n", "D:3: expected: var <type> <Name>[<Count>]"},
+      {C + "state S\nstate T\n", "D:4: state outside a class"},
+      {C + "state S\n", "D:3: state without end"},
+      {C + "end\n", "D:3: end without state"},
+      {C + "class a extends Object\n", "D:3: class declared twice"},
       {"package P\nreplicate\n", "D:2: unknown declaration"},
+      {"package P\ndefault X 1\n", "D:2: default outside a class"},
+      {C + "state S\ndefault X 1\nend\n", "D:4: default outside a class"},
+      {C + "default X\n", "D:3: " + Default},
+      {C + "default X   # only a comment\n", "D:3: " + Default},
+      {C + "default X[a] 1\n", "D:3: " + Default},
+      {C + "default X[] 1\n", "D:3: " + Default},
+      {C + "default 1X 1\n", "D:3: " + Default},
+      {"package P\nfunction F\n", "D:2: function outside a class"},
+      {"package P\nevent F\n", "D:2: event outside a class"},
+      {C + "function\n", "D:3: " + Function},
+      {C + "function F vector V\n", "D:3: " + Function},
+      {C + "function F int\n", "D:3: " + Function},
+      {C + "function F int A int a\n", "D:3: " + Function},
+      {C + "function F int returns\n", "D:3: " + Function},
+      {C + "function F int Body body B\n", "D:3: " + Function},
+      {C + "function F int 2A\n", "D:3: " + Function},
+      {C + "function F int A[2]\n", "D:3: " + Function},
+      {C + "function F returns\n", "D:3: " + Function},
+      {C + "function F returns int int B\n", "D:3: " + Function},
+      {C + "function F int ReturnValue returns int\n", "D:3: " + Function},
+      {C + "function F body\n", "D:3: " + Function},
+      {C + "function F body B returns int\n", "D:3: " + Function},
+      {C + "function F body B C\n", "D:3: " + Function},
+      {C + "event F object(A X\n", "D:3: " + Event},
+      {C + "function F\nevent f\n", "D:4: function declared twice"},
+      {C + "state S\nfunction F\nfunction F int X\nend\n", "D:5: function declared twice"},
+      {C + "state S\nend\nstate s\nend\n", "D:5: member declared twice"},
+      {C + "var int X\nvar bool x\n", "D:4: member declared twice"},
+      {C + "var int X\nfunction X\n", "D:4: member declared twice"},
+      {C + "function X\nstate X\nend\n", "D:4: member declared twice"},
   };
   for (const auto& Case : Cases) {
     FScriptPackageComposer Composer;
     FString Error;
     EXPECT_FALSE(Composer.ParseDeclarations(Case.Text, "D", &Error)) << Case.Text;
-    EXPECT_STREQ(*Error, Case.Error) << Case.Text;
+    EXPECT_STREQ(*Error, Case.Error.c_str()) << Case.Text;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "ScriptKit/ScriptPackageComposer.h"
 
 #include <cctype>
+#include <functional>
 #include <sstream>
 
 #include "ClassBuilder.h"
@@ -70,6 +71,104 @@ UBOOL ParseVarName(const std::string& Word, FScriptDeclaredVar& Var) {
   return IsIdentifier(Var.Name);
 }
 
+// The line without its comment: '#' outside double quotes starts it.
+std::string StripComment(const std::string& Line) {
+  bool Quoted = false;
+  for (size_t i = 0; i < Line.size(); i++) {
+    if (Line[i] == '"')
+      Quoted = !Quoted;
+    else if (Quoted && Line[i] == '\\')
+      i++;
+    else if (!Quoted && Line[i] == '#')
+      return Line.substr(0, i);
+  }
+  return Line;
+}
+
+UBOOL IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\v' || C == '\f'; }
+
+// The text after the first Count words of the line, without the blanks around it.
+std::string RestAfterWords(const std::string& Line, INT Count) {
+  size_t At = 0;
+  for (INT i = 0; i < Count; i++) {
+    while (At < Line.size() && IsBlank(Line[At])) At++;
+    while (At < Line.size() && !IsBlank(Line[At])) At++;
+  }
+  while (At < Line.size() && IsBlank(Line[At])) At++;
+  size_t End = Line.size();
+  while (End > At && IsBlank(Line[End - 1])) End--;
+  return Line.substr(At, End - At);
+}
+
+// "Name" or "Name[3]" of a default line.
+UBOOL ParseDefaultName(const std::string& Word, FScriptDeclaredDefault& Default) {
+  const size_t Open = Word.find('[');
+  Default.Name = Word.substr(0, Open);
+  Default.Index = 0;
+  Default.bIndexed = Open != std::string::npos;
+  if (Default.bIndexed) {
+    if (Word.back() != ']' || Word.size() - Open < 3 || Word.size() - Open > 7)
+      return 0;
+    for (char C : Word.substr(Open + 1, Word.size() - Open - 2)) {
+      if (!isdigit((unsigned char)C))
+        return 0;
+      Default.Index = Default.Index * 10 + (C - '0');
+    }
+  }
+  return IsIdentifier(Default.Name);
+}
+
+// "<Name> [<type> <Param>]... [returns <type>] [body <Body>]" from word First on.
+UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDeclaredFunction& Function) {
+  if (W.size() <= First || !IsIdentifier(W[First]))
+    return 0;
+  Function.Name = W[First];
+  size_t i = First + 1;
+  while (i < W.size() && Lower(W[i]) != "returns" && Lower(W[i]) != "body") {
+    FScriptDeclaredVar Param;
+    if (i + 1 >= W.size() || !ParseVarType(W[i], Param) || !IsIdentifier(W[i + 1]) ||
+        Lower(W[i + 1]) == "returns" || Lower(W[i + 1]) == "body")
+      return 0;
+    Param.Name = W[i + 1];
+    for (const FScriptDeclaredVar& Other : Function.Params)
+      if (Lower(Other.Name) == Lower(Param.Name))
+        return 0;
+    Function.Params.push_back(Param);
+    i += 2;
+  }
+  if (i < W.size() && Lower(W[i]) == "returns") {
+    if (i + 1 >= W.size() || !ParseVarType(W[i + 1], Function.Return))
+      return 0;
+    Function.Return.Name = "ReturnValue";
+    for (const FScriptDeclaredVar& Param : Function.Params)
+      if (Lower(Param.Name) == "returnvalue")
+        return 0;
+    i += 2;
+  }
+  if (i < W.size() && Lower(W[i]) == "body") {
+    if (i + 1 >= W.size() || !IsIdentifier(W[i + 1]))
+      return 0;
+    Function.Body = W[i + 1];
+    i += 2;
+  }
+  return i == W.size();
+}
+
+// Whether a property, function or state of the class has that name.
+UBOOL HasMember(const FScriptDeclaredClass& Class, const std::string& Name) {
+  const std::string Key = Lower(Name);
+  for (const FScriptDeclaredVar& Var : Class.Vars)
+    if (Lower(Var.Name) == Key)
+      return 1;
+  for (const FScriptDeclaredFunction& Function : Class.Functions)
+    if (Lower(Function.Name) == Key)
+      return 1;
+  for (const FScriptDeclaredState& State : Class.States)
+    if (Lower(State.Name) == Key)
+      return 1;
+  return 0;
+}
+
 const FScriptType* ScriptTypeOf(const std::string& Kind) {
   if (Kind == "byte") return &TScriptType<BYTE>::Value;
   if (Kind == "int") return &TScriptType<INT>::Value;
@@ -79,6 +178,165 @@ const FScriptType* ScriptTypeOf(const std::string& Kind) {
   if (Kind == "string") return &TScriptType<FString>::Value;
   if (Kind == "object") return &TScriptType<UObject*>::Value;
   return &TScriptType<UClass*>::Value;
+}
+
+using FResolveClass = std::function<UClass*(const std::string&)>;
+
+// The class of an object or class property declared as object(<Class>) or
+// class(<Class>).
+UBOOL SetPropertyClass(UProperty* Property, const FScriptDeclaredVar& Var, const FResolveClass& Resolve,
+                       FString* Problem) {
+  if (Var.ClassName.empty())
+    return 1;
+  UClass* Target = Resolve(Var.ClassName);
+  if (!Target) {
+    *Problem = FString::Printf("no class %s", Var.ClassName.c_str());
+    return 0;
+  }
+  if (UClassProperty* P = Cast<UClassProperty>(Property))
+    P->MetaClass = Target;
+  else
+    ((UObjectProperty*)Property)->PropertyClass = Target;
+  return 1;
+}
+
+// The declared parameters and return value of a new function, in order.
+UBOOL AddParameters(UFunction* Function, const FScriptDeclaredFunction& F, const FResolveClass& Resolve,
+                    FString* Problem) {
+  std::vector<const FScriptDeclaredVar*> Vars;
+  for (const FScriptDeclaredVar& Param : F.Params) Vars.push_back(&Param);
+  if (!F.Return.Type.empty())
+    Vars.push_back(&F.Return);
+  std::vector<FScriptMember> Members;
+  for (const FScriptDeclaredVar* Var : Vars) {
+    const FScriptType* Type = ScriptTypeOf(Var->Type);
+    const DWORD Flags = Var == &F.Return ? (CPF_Parm | CPF_OutParm | CPF_ReturnParm) : CPF_Parm;
+    Members.push_back(FScriptMember{Var->Name.c_str(), Flags, 0, 1, 0, Type, Type->Size});
+  }
+  AddScriptMembers(Function, Function, Members.data(), (INT)Members.size(), 0, 0);
+  size_t Index = 0;
+  for (UField* Field = Function->FirstChild; Field; Field = Field->Next, Index++) {
+    FString What;
+    if (!SetPropertyClass((UProperty*)Field, *Vars[Index], Resolve, &What)) {
+      *Problem = FString::Printf("%s %s: %s", Vars[Index] == &F.Return ? "return value" : "parameter",
+                                 Vars[Index]->Name.c_str(), *What);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// A new property of Outer like From: its kind, flags, element count and the
+// classes, struct, enumeration or inner properties it refers to.
+UProperty* CopyProperty(UProperty* From, UObject* Outer) {
+  const UBOOL InStruct = Outer->IsA(UStruct::StaticClass());
+  UProperty* To = (UProperty*)UObject::StaticConstructObject(From->GetClass(), Outer,
+                                                             InStruct ? From->GetFName() : FName(NAME_None), RF_Public);
+  To->PropertyFlags = From->PropertyFlags;
+  To->ArrayCount = From->ArrayCount;
+  if (!InStruct) {
+    // Inner properties sit at offset 0 of their container.
+    To->Offset = From->Offset;
+    To->ElementSize = From->ElementSize;
+  }
+  if (UByteProperty* Byte = Cast<UByteProperty>(To)) {
+    Byte->Enum = ((UByteProperty*)From)->Enum;
+  } else if (UClassProperty* ClassRef = Cast<UClassProperty>(To)) {
+    ClassRef->PropertyClass = ((UClassProperty*)From)->PropertyClass;
+    ClassRef->MetaClass = ((UClassProperty*)From)->MetaClass;
+  } else if (UObjectProperty* ObjectRef = Cast<UObjectProperty>(To)) {
+    ObjectRef->PropertyClass = ((UObjectProperty*)From)->PropertyClass;
+  } else if (UStructProperty* Struct = Cast<UStructProperty>(To)) {
+    Struct->Struct = ((UStructProperty*)From)->Struct;
+  } else if (UDelegateProperty* Delegate = Cast<UDelegateProperty>(To)) {
+    Delegate->Function = ((UDelegateProperty*)From)->Function;
+  } else if (UArrayProperty* Array = Cast<UArrayProperty>(To)) {
+    Array->Inner = CopyProperty(((UArrayProperty*)From)->Inner, Array);
+  } else if (UFixedArrayProperty* Fixed = Cast<UFixedArrayProperty>(To)) {
+    Fixed->Inner = CopyProperty(((UFixedArrayProperty*)From)->Inner, Fixed);
+    Fixed->Count = ((UFixedArrayProperty*)From)->Count;
+  } else if (UMapProperty* Map = Cast<UMapProperty>(To)) {
+    Map->Key = CopyProperty(((UMapProperty*)From)->Key, Map);
+    Map->Value = CopyProperty(((UMapProperty*)From)->Value, Map);
+  }
+  return To;
+}
+
+// An override's parameters and return value: copies of its super function's.
+void CopyParameters(UFunction* Function, UFunction* SuperFunction) {
+  UField** Tail = &Function->FirstChild;
+  for (UField* Field = SuperFunction->FirstChild; Field; Field = Field->Next) {
+    if (!(Field->GetClass()->ClassFlags & CLASS_IsAUProperty) || !(((UProperty*)Field)->PropertyFlags & CPF_Parm))
+      break;
+    UProperty* Copy = CopyProperty((UProperty*)Field, Function);
+    Copy->Next = nullptr;
+    *Tail = Copy;
+    Tail = &Copy->Next;
+  }
+}
+
+// Imports a default line's text into the class's defaults.
+UBOOL ImportDefault(UClass* Class, const FScriptDeclaredDefault& Default, FString* Problem) {
+  UProperty* Property = FindField<UProperty>(Class, Default.Name.c_str());
+  if (!Property) {
+    *Problem = "no such property";
+    return 0;
+  }
+  // Native and transient values are not saved with the class.
+  if (Property->PropertyFlags & (CPF_Native | CPF_Transient)) {
+    *Problem = "the property's value is not saved";
+    return 0;
+  }
+  if (Default.Index >= Property->ArrayCount) {
+    *Problem = FString::Printf("index out of range (count %i)", (INT)Property->ArrayCount);
+    return 0;
+  }
+  if (!Class->GetDefaults()) {
+    *Problem = "the class has no defaults";
+    return 0;
+  }
+  BYTE* Data = Class->GetDefaults() + Property->Offset + Default.Index * Property->ElementSize;
+  const TCHAR* End = Property->ImportText(Default.Text.c_str(), Data, PPF_Delimited);
+  while (End && IsBlank(*End)) End++;
+  if (!End || *End) {
+    *Problem = FString::Printf("cannot import \"%s\"", Default.Text.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+// "Class.Function" or "Class.State.Function".
+FString FunctionPath(UFunction* Function) {
+  FString Path = Function->GetName();
+  for (UObject* Outer = Function->GetOuter(); Outer && !Outer->IsA(UPackage::StaticClass()); Outer = Outer->GetOuter())
+    Path = FString::Printf("%s.%s", Outer->GetName(), *Path);
+  return Path;
+}
+
+// The function Name of Struct or its parents, which an override of that name
+// in a struct derived from it overrides. A native class met on the way that
+// has an event of that name in its tables but does not carry its function
+// (its script package is not loaded in this process) gets it first, as loading
+// that package would give it, so that the override refers to the event by its
+// path in the native class's package.
+UFunction* FindSuperFunction(UStruct* Struct, const std::string& Name) {
+  if (UFunction* Found = FindField<UFunction>(Struct, Name.c_str()))
+    return Found;
+  for (UStruct* S = Struct; S; S = S->GetInheritanceSuper()) {
+    if (S->GetClass() != UClass::StaticClass() || !(S->GetFlags() & RF_Native) || !S->GetOuter())
+      continue;
+    UClass* Native = (UClass*)S;
+    const TArray<const FScriptEventLayout*> Events = FindScriptEventLayouts(Native->GetOuter()->GetName(),
+                                                                            Native->GetName());
+    for (INT i = 0; i < Events.Num(); i++) {
+      if (appStricmp(Events(i)->EventName, Name.c_str()) != 0)
+        continue;
+      UFunction* Event = BuildScriptEvent(*Events(i), Native);
+      Native->Link(GArchiveDummySave, 0);  // its function table
+      return Event;
+    }
+  }
+  return nullptr;
 }
 
 UPackage* FindPackage(const TCHAR* Name) {
@@ -101,15 +359,14 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
   };
   while (std::getline(Lines, Line)) {
     LineNumber++;
-    const size_t Hash = Line.find('#');
-    if (Hash != std::string::npos)
-      Line.resize(Hash);
+    Line = StripComment(Line);
     std::istringstream Words(Line);
     std::vector<std::string> W;
     for (std::string Word; Words >> Word;) W.push_back(Word);
     if (W.empty())
       continue;
     const std::string Key = Lower(W[0]);
+    const std::string Here = SourceName + ":" + std::to_string(LineNumber);
     if (Key == "package") {
       if (W.size() != 2 || !IsIdentifier(W[1]))
         return Fail("expected: package <Name>");
@@ -137,25 +394,48 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
       Class->Name = W[1];
       Class->Parent = W[3];
       Class->Within = W.size() == 6 ? W[5] : std::string();
-      Class->Source = SourceName + ":" + std::to_string(LineNumber);
+      Class->Source = Here;
     } else if (Key == "var") {
       if (!Class || State)
         return Fail("var outside a class");
       FScriptDeclaredVar Var;
       if (W.size() != 3 || !ParseVarType(W[1], Var) || !ParseVarName(W[2], Var))
         return Fail("expected: var <type> <Name>[<Count>]");
+      if (HasMember(*Class, Var.Name))
+        return Fail("member declared twice");
       Class->Vars.push_back(Var);
-    } else if (Key == "function") {
+    } else if (Key == "default") {
+      if (!Class || State)
+        return Fail("default outside a class");
+      FScriptDeclaredDefault Default;
+      Default.Source = Here;
+      if (W.size() < 3 || !ParseDefaultName(W[1], Default))
+        return Fail("expected: default <Name>[<Index>] <text>");
+      Default.Text = RestAfterWords(Line, 2);
+      Class->Defaults.push_back(Default);
+    } else if (Key == "function" || Key == "event") {
       if (!Class)
-        return Fail("function outside a class");
-      if (W.size() != 2 || !IsIdentifier(W[1]))
-        return Fail("expected: function <Name>");
-      (State ? State->Functions : Class->Functions).push_back(W[1]);
+        return Fail(Key == "event" ? "event outside a class" : "function outside a class");
+      FScriptDeclaredFunction Function;
+      Function.Source = Here;
+      Function.bEvent = Key == "event";
+      if (!ParseFunction(W, 1, Function))
+        return Fail(Key == "event" ? "expected: event <Name> [<type> <Param>]... [returns <type>] [body <Body>]"
+                                   : "expected: function <Name> [<type> <Param>]... [returns <type>] [body <Body>]");
+      std::vector<FScriptDeclaredFunction>& Functions = State ? State->Functions : Class->Functions;
+      for (const FScriptDeclaredFunction& Other : Functions)
+        if (Lower(Other.Name) == Lower(Function.Name))
+          return Fail("function declared twice");
+      if (!State && HasMember(*Class, Function.Name))
+        return Fail("member declared twice");
+      Functions.push_back(Function);
     } else if (Key == "state") {
       if (!Class || State)
         return Fail("state outside a class");
       if (W.size() != 2 || !IsIdentifier(W[1]))
         return Fail("expected: state <Name>");
+      if (HasMember(*Class, W[1]))
+        return Fail("member declared twice");
       Class->States.push_back(FScriptDeclaredState{W[1], {}});
       State = &Class->States.back();
     } else if (Key == "end") {
@@ -287,82 +567,147 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     }
   }
 
-  // Script-only classes.
+  // Script-only classes: first every class (a parent before its children),
+  // so that within classes, properties and parameters may name any class of
+  // the package; then their contents in declaration order.
   auto Declarations = Declared.find(Lower(PackageName));
-  if (Declarations != Declared.end()) {
-    for (const FScriptDeclaredClass& D : Declarations->second) {
-      const std::string Where = D.Source + ": class " + D.Name;
-      if (Local.count(Lower(D.Name)))
-        return Fail(FString::Printf("%s: a class of that name is composed from its table", Where.c_str()));
-      UClass* Parent = Resolve(D.Parent);
-      if (!Parent)
-        return Fail(FString::Printf("%s: no parent class %s", Where.c_str(), D.Parent.c_str()));
-      UClass* Within = D.Within.empty() ? Parent->WithinClass : Resolve(D.Within);
-      if (!Within)
-        return Fail(FString::Printf("%s: no within class %s", Where.c_str(), D.Within.c_str()));
-      UClass* Class = new (Package, FName(D.Name.c_str()), RF_Public | RF_Standalone) UClass(Parent);
-      Class->ClassFlags = Parent->ClassFlags & CLASS_Inherit & ~CLASS_Abstract;
-      Class->ConfigName = Parent->ConfigName;
-      Class->WithinClass = Within;
-      Class->ClassConstructor = Parent->ClassConstructor;
-      Class->ClassStaticConstructor = Parent->ClassStaticConstructor;
+  if (Declarations == Declared.end())
+    return Package;
+  const std::vector<FScriptDeclaredClass>& Classes = Declarations->second;
+  std::vector<UClass*> Made;
+  for (const FScriptDeclaredClass& D : Classes) {
+    const std::string Where = D.Source + ": class " + D.Name;
+    if (Local.count(Lower(D.Name)))
+      return Fail(FString::Printf("%s: a class of that name is composed from its table", Where.c_str()));
+    UClass* Parent = Resolve(D.Parent);
+    if (!Parent)
+      return Fail(FString::Printf("%s: no parent class %s", Where.c_str(), D.Parent.c_str()));
+    UClass* Class = new (Package, FName(D.Name.c_str()), RF_Public | RF_Standalone) UClass(Parent);
+    Class->ClassFlags = Parent->ClassFlags & CLASS_Inherit & ~CLASS_Abstract;
+    Class->ConfigName = Parent->ConfigName;
+    Class->ClassConstructor = Parent->ClassConstructor;
+    Class->ClassStaticConstructor = Parent->ClassStaticConstructor;
+    Local[Lower(D.Name)] = Class;
+    Made.push_back(Class);
+  }
 
-      // Properties, placed by Link after the parent's.
-      std::vector<FScriptMember> Members;
-      for (const FScriptDeclaredVar& Var : D.Vars) {
-        const FScriptType* Type = ScriptTypeOf(Var.Type);
-        Members.push_back(FScriptMember{Var.Name.c_str(), CPF_Edit, 0, Var.Count, 0, Type, Type->Size * Var.Count});
-      }
-      AddScriptMembers(Class, Class, Members.data(), (INT)Members.size(), 0, 0);
-      size_t VarIndex = 0;
-      for (UField* Field = Class->FirstChild; Field; Field = Field->Next, VarIndex++) {
-        const FScriptDeclaredVar& Var = D.Vars[VarIndex];
-        if (Var.ClassName.empty())
-          continue;
-        UClass* Target = Resolve(Var.ClassName);
-        if (!Target)
-          return Fail(FString::Printf("%s: property %s: no class %s", Where.c_str(), Var.Name.c_str(),
-                                      Var.ClassName.c_str()));
-        if (UClassProperty* P = Cast<UClassProperty>(Field))
-          P->MetaClass = Target;
-        else
-          ((UObjectProperty*)Field)->PropertyClass = Target;
-      }
+  for (size_t ClassIndex = 0; ClassIndex < Classes.size(); ClassIndex++) {
+    const FScriptDeclaredClass& D = Classes[ClassIndex];
+    UClass* Class = Made[ClassIndex];
+    UClass* Parent = Class->GetSuperClass();
+    const std::string Where = D.Source + ": class " + D.Name;
+    UClass* Within = D.Within.empty() ? Parent->WithinClass : Resolve(D.Within);
+    if (!Within)
+      return Fail(FString::Printf("%s: no within class %s", Where.c_str(), D.Within.c_str()));
+    Class->WithinClass = Within;
 
-      // Functions and states with empty bodies, after the properties.
-      UField** Tail = &Class->FirstChild;
-      while (*Tail) Tail = &(*Tail)->Next;
-      auto AddFunction = [&](UStruct* Owner, UField**& At, const std::string& Name) {
-        UFunction* Function = new (Owner, FName(Name.c_str()), RF_Public) UFunction((UFunction*)nullptr);
-        SetEmptyScriptBody(Function);
-        Function->Link(GArchiveDummySave, 1);
-        Function->ComputeParms();
-        Function->Bind();
-        *At = Function;
-        At = &Function->Next;
-      };
-      for (const std::string& Name : D.Functions) AddFunction(Class, Tail, Name);
-      for (const FScriptDeclaredState& S : D.States) {
-        UState* State = new (Class, FName(S.Name.c_str()), RF_Public) UState((UState*)nullptr);
-        UField** StateTail = &State->FirstChild;
-        for (const std::string& Name : S.Functions) AddFunction(State, StateTail, Name);
-        SetEmptyScriptBody(State);
-        State->Link(GArchiveDummySave, 1);
-        *Tail = State;
-        Tail = &State->Next;
+    // Properties, placed by Link after the parent's.
+    std::vector<FScriptMember> Members;
+    for (const FScriptDeclaredVar& Var : D.Vars) {
+      const FScriptType* Type = ScriptTypeOf(Var.Type);
+      Members.push_back(FScriptMember{Var.Name.c_str(), CPF_Edit, 0, Var.Count, 0, Type, Type->Size * Var.Count});
+    }
+    AddScriptMembers(Class, Class, Members.data(), (INT)Members.size(), 0, 0);
+    size_t VarIndex = 0;
+    for (UField* Field = Class->FirstChild; Field; Field = Field->Next, VarIndex++) {
+      const FScriptDeclaredVar& Var = D.Vars[VarIndex];
+      FString Problem;
+      if (!SetPropertyClass((UProperty*)Field, Var, Resolve, &Problem))
+        return Fail(FString::Printf("%s: property %s: %s", Where.c_str(), Var.Name.c_str(), *Problem));
+    }
+
+    // Functions, then states with theirs, after the properties. Bodies are
+    // made once the class is linked.
+    struct FWithBody {
+      UFunction* Function;
+      const FScriptDeclaredFunction* Declared;
+      std::string Where;
+    };
+    std::vector<FWithBody> WithBodies;
+    UField** Tail = &Class->FirstChild;
+    while (*Tail) Tail = &(*Tail)->Next;
+    auto AddFunction = [&](UStruct* Owner, UField**& At, const FScriptDeclaredFunction& F,
+                           UFunction* SuperFunction) -> FString {
+      const std::string FunctionWhere = F.Source + ": class " + D.Name +
+                                        (Owner != Class ? std::string(": state ") + Owner->GetName() : "") +
+                                        ": function " + F.Name;
+      if (!F.Body.empty() && !Bodies.count(Lower(F.Body)))
+        return FString::Printf("%s: no body %s", FunctionWhere.c_str(), F.Body.c_str());
+      if (SuperFunction && (!F.Params.empty() || !F.Return.Type.empty()))
+        return FString::Printf("%s: overrides %s and takes its parameters: it declares none", FunctionWhere.c_str(),
+                               *FunctionPath(SuperFunction));
+      UFunction* Function = new (Owner, FName(F.Name.c_str()), RF_Public) UFunction(SuperFunction);
+      FString Problem;
+      if (SuperFunction) {
+        CopyParameters(Function, SuperFunction);
+        Function->FunctionFlags |= SuperFunction->FunctionFlags & FUNC_Event;
+      } else if (!AddParameters(Function, F, Resolve, &Problem)) {
+        return FString::Printf("%s: %s", FunctionWhere.c_str(), *Problem);
       }
-      Class->Link(GArchiveDummySave, 1);
-      Class->BuildDefaults();
-      // The inherited part of the defaults is the parent's.
-      if (Class->GetDefaults() && Parent->GetDefaults())
-        for (TFieldIterator<UProperty> P(Class); P; ++P)
-          if (P->GetOuter() != Class && !(P->PropertyFlags & CPF_Native) &&
-              P->Offset + P->ArrayCount * P->ElementSize <= Parent->GetPropertiesSize())
-            P->CopyCompleteValue(Class->GetDefaults() + P->Offset, Parent->GetDefaults() + P->Offset);
-      Local[Lower(D.Name)] = Class;
+      if (F.bEvent)
+        Function->FunctionFlags |= FUNC_Event;
+      SetEmptyScriptBody(Function);
+      Function->Link(GArchiveDummySave, 1);
+      Function->ComputeParms();
+      Function->Bind();
+      *At = Function;
+      At = &Function->Next;
+      if (!F.Body.empty())
+        WithBodies.push_back({Function, &F, FunctionWhere});
+      return FString();
+    };
+    for (const FScriptDeclaredFunction& F : D.Functions) {
+      const FString Problem = AddFunction(Class, Tail, F, FindSuperFunction(Parent, F.Name));
+      if (Problem.Len())
+        return Fail(Problem);
+    }
+    for (const FScriptDeclaredState& S : D.States) {
+      // A state of the parent class of the same name is extended.
+      UState* ParentState = FindField<UState>(Parent, S.Name.c_str());
+      UState* State = new (Class, FName(S.Name.c_str()), RF_Public) UState(ParentState);
+      UField** StateTail = &State->FirstChild;
+      for (const FScriptDeclaredFunction& F : S.Functions) {
+        UFunction* SuperFunction = ParentState ? FindField<UFunction>(ParentState, F.Name.c_str()) : nullptr;
+        if (!SuperFunction)
+          SuperFunction = FindSuperFunction(Class, F.Name);
+        const FString Problem = AddFunction(State, StateTail, F, SuperFunction);
+        if (Problem.Len())
+          return Fail(Problem);
+      }
+      SetEmptyScriptBody(State);
+      State->Link(GArchiveDummySave, 1);
+      *Tail = State;
+      Tail = &State->Next;
+    }
+    Class->Link(GArchiveDummySave, 1);
+    Class->BuildDefaults();
+    // The inherited part of the defaults is the parent's.
+    if (Class->GetDefaults() && Parent->GetDefaults())
+      for (TFieldIterator<UProperty> P(Class); P; ++P)
+        if (P->GetOuter() != Class && !(P->PropertyFlags & CPF_Native) &&
+            P->Offset + P->ArrayCount * P->ElementSize <= Parent->GetPropertiesSize())
+          P->CopyCompleteValue(Class->GetDefaults() + P->Offset, Parent->GetDefaults() + P->Offset);
+    for (const FScriptDeclaredDefault& Default : D.Defaults) {
+      const std::string DefaultWhere = Default.Source + ": class " + D.Name + ": default " + Default.Name +
+                                       (Default.bIndexed ? "[" + std::to_string(Default.Index) + "]" : "");
+      FString Problem;
+      if (!ImportDefault(Class, Default, &Problem))
+        return Fail(FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem));
+    }
+
+    for (const FWithBody& With : WithBodies) {
+      const std::vector<BYTE> Code = Bodies[Lower(With.Declared->Body)](With.Function);
+      if (Code.empty())
+        return Fail(FString::Printf("%s: body %s gave no code", With.Where.c_str(), With.Declared->Body.c_str()));
+      With.Function->Script.Empty();
+      for (BYTE Byte : Code) With.Function->Script.AddItem(Byte);
     }
   }
   return Package;
+}
+
+void FScriptPackageComposer::AddBody(const std::string& Name, FBodyMaker Make) {
+  Bodies[Lower(Name)] = std::move(Make);
 }
 
 UBOOL FScriptPackageComposer::ComposeAndSave(const TCHAR* PackageName, const TCHAR* Filename, FString* Error) {

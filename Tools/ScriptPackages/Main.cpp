@@ -5,7 +5,8 @@
 // For each native package with tables ("Core" first) and each package the
 // declaration files name, composes its classes and writes "<Package>.u" into
 // <out dir> (the disc's "System" folder). Declaration files are host paths;
-// their format is described in ScriptKit/ScriptPackageComposer.h. The exit
+// their format is described in ScriptKit/ScriptPackageComposer.h; the bodies
+// they may name are those of DiscTestBodies.h. The exit
 // status is 1 when a file cannot be read or a package cannot be composed or
 // saved, 2 on wrong use.
 //
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "DiscTestBodies.h"
 #include "FileManagerHost.h"
 #include "Name.h"
 #include "Object.h"
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
   GFileManager = &Out;
   int Status = 0;
   FScriptPackageComposer Composer;
+  AddDiscTestBodies(Composer);
   // Declaration files are host paths (outside the disc).
   for (int i = FirstDeclaration; i < argc && Status == 0; i++) {
     std::ifstream File(argv[i], std::ios::binary);
