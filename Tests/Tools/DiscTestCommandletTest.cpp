@@ -13,20 +13,9 @@
 
 namespace {
 
-class DiscTestCommandletTest : public FLoaderTest {
+class DiscTestCommandletTest : public FScriptableLoaderTest {
 public:
   FTempDir Dir;
-  UBOOL SavedScriptable = 0;
-
-  void SetUp() override {
-    FLoaderTest::SetUp();
-    SavedScriptable = GIsScriptable;
-    GIsScriptable = 1;
-  }
-  void TearDown() override {
-    GIsScriptable = SavedScriptable;
-    FLoaderTest::TearDown();
-  }
 
   // Runs the tool as the build does and serves its packages from the memory disc.
   void WriteDisc() {

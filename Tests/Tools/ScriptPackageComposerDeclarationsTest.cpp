@@ -35,20 +35,9 @@ std::vector<BYTE> ReturnNative(UFunction* Function, INT Native, std::initializer
   return A.MemoryForm();
 }
 
-class ComposerDeclarationsTest : public FLoaderTest {
+class ComposerDeclarationsTest : public FScriptableLoaderTest {
 public:
   FScriptPackageComposer Composer;
-  UBOOL SavedScriptable = 0;
-
-  void SetUp() override {
-    FLoaderTest::SetUp();
-    SavedScriptable = GIsScriptable;
-    GIsScriptable = 1;
-  }
-  void TearDown() override {
-    GIsScriptable = SavedScriptable;
-    FLoaderTest::TearDown();
-  }
 
   // Reads the declarations, composes the package, saves it into the disc's
   // System folder and forgets the loaders; the composed package is returned.

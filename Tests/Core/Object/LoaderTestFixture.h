@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreGlobals.h"
 #include "FileLoad.h"
 #include "Linker.h"
 #include "MallocAnsiTracked.h"
@@ -117,4 +118,20 @@ public:
   }
   // The dump of a file for failure messages.
   static std::string Dump(const char* Filename) { return DumpPackageFile(Filename); }
+};
+
+// The same, with script events running (GIsScriptable set for the test).
+class FScriptableLoaderTest : public FLoaderTest {
+public:
+  UBOOL SavedScriptable = 0;
+
+  void SetUp() override {
+    FLoaderTest::SetUp();
+    SavedScriptable = GIsScriptable;
+    GIsScriptable = 1;
+  }
+  void TearDown() override {
+    GIsScriptable = SavedScriptable;
+    FLoaderTest::TearDown();
+  }
 };
