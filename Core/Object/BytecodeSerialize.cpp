@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "Archive.h"
+#include "BytecodeGrammar.h"
 #include "Class.h"
 #include "ScriptTokens.h"
 
@@ -47,6 +48,9 @@ public:
   UBOOL HasFailed() const { return Failed; }
 
 private:
+  template <class TWalker>
+  friend void ::WalkExprOperands(TWalker& W, BYTE Token);
+
   TArray<BYTE>& Script;
   FArchive& Ar;
   INT& CodePos;
@@ -110,9 +114,14 @@ private:
       memcpy(At(), &NewHandle, 4);
     CodePos += 4;
   }
-  FName Name() {
+  bool Walking() const { return !Failed; }
+  // The variable a bool-variable token marks is walked as the next expression.
+  void MarkedVariable() {}
+
+  // Returns the name's index.
+  INT Name() {
     if (!Need(4))
-      return FName(NAME_None);
+      return NAME_None;
     INT Index = NAME_None;
     if (!Ar.IsLoading())
       memcpy(&Index, At(), 4);
@@ -124,7 +133,7 @@ private:
     if (Ar.IsLoading() || NewIndex != Index)
       memcpy(At(), &NewIndex, 4);
     CodePos += 4;
-    return N;
+    return NewIndex;
   }
   // Bytes up to and including a zero byte, never past the script's end.
   void Text() {
@@ -189,160 +198,8 @@ private:
 
   BYTE ExprBody() {
     const BYTE Token = Byte();
-    if (Failed)
-      return Token;
-    if (Token >= EX_FirstNative) {
-      Args();
-      return Token;
-    }
-    if (Token >= EX_ExtendedNative) {
-      Byte();
-      Args();
-      return Token;
-    }
-    switch (Token) {
-      case EX_LocalVariable:
-      case EX_InstanceVariable:
-      case EX_DefaultVariable:
-      case EX_ObjectConst:
-      case EX_NativeParm:
-      case EX_NotForConsoleInstanceVariable:
-      case EX_NotForConsoleDefaultVariable:
-        Object();
-        break;
-      case EX_Return:
-      case EX_GotoLabel:
-      case EX_EatString:
-      case EX_DynArrayLength:
-        Expr();
-        break;
-      case EX_Switch:
-      case EX_PrimitiveCast:
-        Byte();
-        Expr();
-        break;
-      case EX_Jump:
-        Word();
-        break;
-      case EX_JumpIfNot:
-      case EX_Assert:
-      case EX_Skip:
-        Word();
-        Expr();
-        break;
-      case EX_Case:
-        if (Word() != SCRIPT_DEFAULT_CASE)
-          Expr();
-        break;
-      case EX_LabelTable:
-        // Entries up to and including the one named None.
-        while (!Failed) {
-          const FName Label = Name();
-          Int();
-          if (Label == NAME_None)
-            break;
-        }
-        break;
-      case EX_Let:
-      case EX_DynArrayElement:
-      case EX_LetBool:
-      case EX_ArrayElement:
-      case EX_LetDelegate:
-        Expr();
-        Expr();
-        break;
-      case EX_New:
-        Expr();
-        Expr();
-        Expr();
-        Expr();
-        break;
-      case EX_ClassContext:
-      case EX_Context:
-        Expr();
-        Word();
-        Byte();
-        Expr();
-        break;
-      case EX_MetaCast:
-      case EX_DynamicCast:
-      case EX_StructMember:
-        Object();
-        Expr();
-        break;
-      case EX_VirtualFunction:
-      case EX_GlobalFunction:
-        Name();
-        Args();
-        break;
-      case EX_FinalFunction:
-        Object();
-        Args();
-        break;
-      case EX_DelegateFunction:
-        // The delegate property and the function name, then, like every call,
-        // its parameters to the end of parameters and a following debug
-        // record. Reading the call's parameters apart from the token instead
-        // (as separate expressions of the outer walk) would convert the very
-        // same bytes the same way; walking them here keeps the call one
-        // expression, as the interpreter runs it.
-        Object();
-        Name();
-        Args();
-        break;
-      case EX_IntConst:
-      case EX_FloatConst:
-        Int();
-        break;
-      case EX_StringConst:
-        Text();
-        break;
-      case EX_NameConst:
-      case EX_DelegateProperty:
-        Name();
-        break;
-      case EX_RotationConst:
-      case EX_VectorConst:
-        Int();
-        Int();
-        Int();
-        break;
-      case EX_ByteConst:
-      case EX_IntConstByte:
-        Byte();
-        break;
-      case EX_Iterator:
-        Expr();
-        Word();
-        break;
-      case EX_StructCmpEq:
-      case EX_StructCmpNe:
-        Object();
-        Expr();
-        Expr();
-        break;
-      case EX_UnicodeStringConst:
-        WideText();
-        break;
-      case EX_DynArrayInsert:
-      case EX_DynArrayRemove:
-      case EX_DynArrayRemoveKeepSlack:
-        Expr();
-        Expr();
-        Expr();
-        break;
-      case EX_DebugInfo:
-        Int();
-        Int();
-        Int();
-        Text();
-        break;
-      default:
-        // No operands: 0x03, 0x08, 0x0B, 0x15 to 0x17, 0x25 to 0x28, 0x2A,
-        // 0x2B, 0x2D (the variable it marks is the next expression), 0x30,
-        // 0x31, 0x35, 0x3A to 0x3F and 0x49 to 0x5F.
-        break;
-    }
+    if (!Failed)
+      WalkExprOperands(*this, Token);
     return Token;
   }
 };

@@ -4,6 +4,7 @@
 // the console's sizes).
 #include <cstring>
 
+#include "BytecodeGrammar.h"
 #include "Class.h"
 
 namespace {
@@ -64,17 +65,22 @@ struct FCodeWalker {
         return;
     }
   }
-  void DebugInfo() {
-    Advance(12);
-    Text();
-  }
+  // Operands as the bytecode grammar names them: passed over.
+  bool Walking() const { return Ok; }
+  void Int() { Advance(4); }
+  void Object() { Advance(4); }
+  INT Name() { return (INT)Dword(); }
+  void Args() { Parms(); }
+  void MarkedVariable() { Expr(); }
+  // Call parameters up to the end-of-parameters token, and a debug record
+  // after it.
   void Parms() {
     while (Ok && P < End && *P != EX_EndFunctionParms)
       Expr();
     Advance(1);
     if (Ok && P < End && *P == EX_DebugInfo) {
       P++;
-      DebugInfo();
+      WalkExprOperands(*this, EX_DebugInfo);
     }
   }
   void Expr();
@@ -92,141 +98,8 @@ void FCodeWalker::Expr() {
 
 void FCodeWalker::ExprBody() {
   const BYTE T = Byte();
-  if (!Ok)
-    return;
-  if (T >= EX_FirstNative) {
-    Parms();
-    return;
-  }
-  if (T >= EX_ExtendedNative) {
-    Advance(1);
-    Parms();
-    return;
-  }
-  switch (T) {
-    case EX_LocalVariable:
-    case EX_InstanceVariable:
-    case EX_DefaultVariable:
-    case EX_NativeParm:
-    case EX_NotForConsoleInstanceVariable:
-    case EX_NotForConsoleDefaultVariable:
-    case EX_IntConst:
-    case EX_FloatConst:
-    case EX_ObjectConst:
-    case EX_NameConst:
-    case EX_DelegateProperty:
-      Advance(4);
-      break;
-    case EX_Return:
-    case EX_GotoLabel:
-    case EX_EatString:
-    case EX_DynArrayLength:
-    case EX_BoolVariable:
-      Expr();
-      break;
-    case EX_Switch:
-      Advance(1);
-      Expr();
-      break;
-    case EX_Jump:
-      Advance(2);
-      break;
-    case EX_JumpIfNot:
-    case EX_Assert:
-    case EX_Skip:
-      Advance(2);
-      Expr();
-      break;
-    case EX_Case:
-      if (Word() != SCRIPT_DEFAULT_CASE)
-        Expr();
-      break;
-    case EX_LabelTable:
-      while (Ok) {
-        const DWORD Name = Dword();
-        Advance(4);
-        if (Name == NAME_None)
-          break;
-      }
-      break;
-    case EX_Let:
-    case EX_DynArrayElement:
-    case EX_LetBool:
-    case EX_ArrayElement:
-    case EX_LetDelegate:
-      Expr();
-      Expr();
-      break;
-    case EX_New:
-      Expr();
-      Expr();
-      Expr();
-      Expr();
-      break;
-    case EX_ClassContext:
-    case EX_Context:
-      Expr();
-      Advance(3);
-      Expr();
-      break;
-    case EX_MetaCast:
-    case EX_DynamicCast:
-    case EX_StructMember:
-      Advance(4);
-      Expr();
-      break;
-    case EX_VirtualFunction:
-    case EX_FinalFunction:
-    case EX_GlobalFunction:
-      Advance(4);
-      Parms();
-      break;
-    case EX_DelegateFunction:
-      Advance(8);
-      Parms();
-      break;
-    case EX_StringConst:
-      Text();
-      break;
-    case EX_UnicodeStringConst:
-      WideText();
-      break;
-    case EX_RotationConst:
-    case EX_VectorConst:
-      Advance(12);
-      break;
-    case EX_ByteConst:
-    case EX_IntConstByte:
-      Advance(1);
-      break;
-    case EX_Iterator:
-      Expr();
-      Advance(2);
-      break;
-    case EX_StructCmpEq:
-    case EX_StructCmpNe:
-      Advance(4);
-      Expr();
-      Expr();
-      break;
-    case EX_PrimitiveCast:
-      Advance(1);
-      Expr();
-      break;
-    case EX_DynArrayInsert:
-    case EX_DynArrayRemove:
-    case EX_DynArrayRemoveKeepSlack:
-      Expr();
-      Expr();
-      Expr();
-      break;
-    case EX_DebugInfo:
-      DebugInfo();
-      break;
-    default:
-      // Tokens without operands.
-      break;
-  }
+  if (Ok)
+    WalkExprOperands(*this, T);
 }
 
 UObject* HandleObject(DWORD Handle) { return UObject::GetHandleObject(Handle); }
