@@ -15,6 +15,7 @@
 #include "System.h"
 #include "TempDir.h"
 #include "TestNativePackage.h"
+#include "TestNativePackageAll.h"
 #include "TestNativePackageConfig.h"
 #include "TestNativePackageLoad.h"
 #include "TestNativePackageProperties.h"
@@ -22,25 +23,6 @@
 #include "TestNativePackageScript.h"
 
 namespace {
-
-void TouchEveryTestClass() {
-  RegisterTestNativePackage();
-  RegisterTestPropertyClasses();
-  RegisterTestNativePackageScript();
-  RegisterTestLoadClasses();
-  RegisterTestSaveClasses();
-  UTestLazyChild::StaticClass();
-  UTestConfigChild::StaticClass();
-  UTestConfigSibling::StaticClass();
-  UTestUserConfig::StaticClass();
-  UTestOtherConfig::StaticClass();
-  UTestPerObjectConfig::StaticClass();
-  UTestLocalized::StaticClass();
-  UTestPooled::StaticClass();
-  UTestPooledOther::StaticClass();
-  UTestConfigContainers::StaticClass();
-  UTestLocalizedStruct::StaticClass();
-}
 
 const char* const GMenuDeclarations =
     "# script-only content\n"
@@ -75,7 +57,7 @@ public:
 };
 
 TEST_F(ComposerTest, EveryRegisteredClassComposesSavesAndLoadsOverItsNativeClass) {
-  TouchEveryTestClass();
+  RegisterEveryTestClass();
   const std::vector<std::string> Packages = Composer.PackageNames();
   ASSERT_GE(Packages.size(), 2u);
   EXPECT_EQ(Packages[0], "Core");
@@ -111,7 +93,7 @@ TEST_F(ComposerTest, EveryRegisteredClassComposesSavesAndLoadsOverItsNativeClass
 }
 
 TEST_F(ComposerTest, DeclaredScriptOnlyClassesComposeAndLoad) {
-  TouchEveryTestClass();
+  RegisterEveryTestClass();
   FString Error;
   ASSERT_TRUE(Composer.ParseDeclarations(GMenuDeclarations, "Menu.txt", &Error)) << *Error;
   ComposeAll();
@@ -167,7 +149,7 @@ TEST_F(ComposerTest, DeclaredScriptOnlyClassesComposeAndLoad) {
 
 TEST_F(ComposerTest, APropertyAtAnotherOffsetThanTheNativeOneStopsTheProgram) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
-  TouchEveryTestClass();
+  RegisterEveryTestClass();
   FString Error;
   ASSERT_NE(Composer.Compose("TestPkg", &Error), nullptr) << *Error;
   // A property put in front of "Tail" moves it.
@@ -245,7 +227,7 @@ TEST(ScriptPackageComposer, DeclarationErrorsNameTheLine) {
 }
 
 TEST_F(ComposerTest, DeclaredClassesNeedKnownParentsAndFreeNames) {
-  TouchEveryTestClass();
+  RegisterEveryTestClass();
   const struct {
     const char* Text;
     const char* Error;

@@ -16,6 +16,7 @@
 #include "ScriptLayout.h"
 #include "System.h"
 #include "TestNativePackage.h"
+#include "TestNativePackageAll.h"
 #include "TestNativePackageConfig.h"
 #include "TestNativePackageLoad.h"
 #include "TestNativePackageProperties.h"
@@ -84,58 +85,16 @@ constexpr FScriptMember GNotAParm[] = {
 };
 static_assert(ScriptEventMismatch(GNotAParm, 2, 8, 4) == 1);
 
-void TouchEveryTestClass() {
-  RegisterTestNativePackage();
-  RegisterTestPropertyClasses();
-  RegisterTestNativePackageScript();
-  RegisterTestLoadClasses();
-  RegisterTestSaveClasses();
-  UTestLazyChild::StaticClass();
-  UTestConfigChild::StaticClass();
-  UTestConfigSibling::StaticClass();
-  UTestUserConfig::StaticClass();
-  UTestOtherConfig::StaticClass();
-  UTestPerObjectConfig::StaticClass();
-  UTestLocalized::StaticClass();
-  UTestPooled::StaticClass();
-  UTestPooledOther::StaticClass();
-  UTestConfigContainers::StaticClass();
-  UTestLocalizedStruct::StaticClass();
-}
-
-UClass* ExpectedPropertyClass(EScriptKind Kind) {
-  switch (Kind) {
-    case SK_Byte:
-    case SK_Filler:
-      return UByteProperty::StaticClass();
-    case SK_Int:
-      return UIntProperty::StaticClass();
-    case SK_Short:
-      return UShortProperty::StaticClass();
-    case SK_Bool:
-      return UBoolProperty::StaticClass();
-    case SK_Float:
-      return UFloatProperty::StaticClass();
-    case SK_Object:
-      return UObjectProperty::StaticClass();
-    case SK_Class:
-      return UClassProperty::StaticClass();
-    case SK_Name:
-      return UNameProperty::StaticClass();
-    case SK_Str:
-      return UStrProperty::StaticClass();
-    case SK_Delegate:
-      return UDelegateProperty::StaticClass();
-    case SK_Array:
-      return UArrayProperty::StaticClass();
-    case SK_FixedArray:
-      return UFixedArrayProperty::StaticClass();
-    case SK_Map:
-      return UMapProperty::StaticClass();
-    case SK_Struct:
-      return UStructProperty::StaticClass();
-  }
-  return nullptr;
+// The property class each script kind is declared with, by name (native-only
+// bytes are byte properties).
+const char* ExpectedPropertyClass(EScriptKind Kind) {
+  static const char* const Names[] = {
+      "ByteProperty",  "IntProperty",        "ShortProperty", "BoolProperty",   "FloatProperty",
+      "ObjectProperty", "ClassProperty",     "NameProperty",  "StrProperty",    "DelegateProperty",
+      "ArrayProperty", "FixedArrayProperty", "MapProperty",   "StructProperty", "ByteProperty",
+  };
+  static_assert(sizeof(Names) / sizeof(Names[0]) == SK_Filler + 1, "a name for every kind");
+  return Names[Kind];
 }
 
 // Builds the classes of every table into one package, parents first.
@@ -162,7 +121,7 @@ private:
 };
 
 TEST(ScriptLayout, EveryTabledClassBuildsAsItsTableAndTheCompilerLayItOut) {
-  TouchEveryTestClass();
+  RegisterEveryTestClass();
   UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
   FComposer Composer(Package);
   INT Classes = 0, Members = 0, CrossChecked = 0;
@@ -191,7 +150,7 @@ TEST(ScriptLayout, EveryTabledClassBuildsAsItsTableAndTheCompilerLayItOut) {
       UProperty* P = (UProperty*)Field;
       SCOPED_TRACE(P->GetName());
       Members++;
-      EXPECT_EQ(P->GetClass(), ExpectedPropertyClass(M.Type->Kind));
+      EXPECT_STREQ(P->GetClass()->GetName(), ExpectedPropertyClass(M.Type->Kind));
       EXPECT_EQ(P->PropertyFlags & ~CPF_NeedCtorLink, M.PropertyFlags);
       if (M.IsFiller()) {
         EXPECT_STREQ(P->GetName(), *ScriptFillerName(End));
@@ -314,7 +273,7 @@ TEST(ScriptLayout, TheSystemObjectsPropertiesComeFromItsTable) {
 // Each event of each table is a function whose parameters lie exactly where
 // the record's members do.
 TEST(ScriptLayout, EventsBuildAsFunctionsLaidOutAsTheirRecords) {
-  TouchEveryTestClass();
+  RegisterEveryTestClass();
   UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
   FComposer Composer(Package);
   INT Events = 0;
@@ -338,7 +297,7 @@ TEST(ScriptLayout, EventsBuildAsFunctionsLaidOutAsTheirRecords) {
         ASSERT_NE(Field, nullptr);
         UProperty* P = (UProperty*)Field;
         EXPECT_STREQ(P->GetName(), M.Name);
-        EXPECT_EQ(P->GetClass(), ExpectedPropertyClass(M.Type->Kind));
+        EXPECT_STREQ(P->GetClass()->GetName(), ExpectedPropertyClass(M.Type->Kind));
         EXPECT_EQ(P->Offset, M.Offset) << P->GetName();
         EXPECT_EQ(P->PropertyFlags & ~CPF_NeedCtorLink, M.PropertyFlags);
         if (M.Type->Kind == SK_Bool) {
@@ -434,7 +393,7 @@ void ScriptVisibleBytes(UClass* Native, std::vector<std::pair<INT, INT>>& Ranges
 }
 
 TEST(ScriptLayout, ConstructorsLeaveEveryScriptVisibleByteAlone) {
-  TouchEveryTestClass();
+  RegisterEveryTestClass();
   INT Checked = 0;
   for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout) {
     UClass* Native = Layout->StaticClass();
@@ -546,7 +505,7 @@ TEST_F(ReplacedNativeClassTest, AClassWhoseEventParametersDifferStopsTheProgram)
 // The test package's script half composed from its tables, saved, and loaded
 // over the native classes: every class binds to the file and matches its table.
 TEST_F(ReplacedNativeClassTest, ComposedScriptClassesSaveAndLoadOverTheNativeOnes) {
-  TouchEveryTestClass();
+  RegisterEveryTestClass();
   UPackage* Composed = UObject::CreatePackage(nullptr, "ComposedTestPkg");
   std::map<UClass*, UClass*> Built;
   std::vector<const FScriptClassLayout*> Layouts;
