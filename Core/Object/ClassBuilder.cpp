@@ -244,6 +244,29 @@ UClass* BuildScriptClass(const FScriptClassLayout& Layout, UObject* Package, UCl
 // ----------------------------------------------------------------------------
 // Loaded classes that replace native ones
 
+namespace {
+
+// How a loaded property differs from the table entry placed at P (kind,
+// offset, element size, array count, bool mask); empty when it does not.
+FString LayoutDifference(UProperty* Loaded, const FScriptMember& M, const FScriptPlacement& P) {
+  const INT ArrayCount = M.IsFiller() ? P.Bytes : M.ArrayDim;
+  const INT ElementSize = ElementSizeOf(*M.Type);
+  if (Loaded->GetClass() != PropertyClassOf(M.Type->Kind))
+    return FString::Printf("kind %s, native kind %s", Loaded->GetClass()->GetName(),
+                           PropertyClassOf(M.Type->Kind)->GetName());
+  if (Loaded->Offset != P.Offset)
+    return FString::Printf("offset %i, native offset %i", Loaded->Offset, P.Offset);
+  if (Loaded->ElementSize != ElementSize)
+    return FString::Printf("element size %i, native element size %i", Loaded->ElementSize, ElementSize);
+  if (Loaded->ArrayCount != ArrayCount)
+    return FString::Printf("array count %i, native array count %i", Loaded->ArrayCount, ArrayCount);
+  if (M.Type->Kind == SK_Bool && ((UBoolProperty*)Loaded)->BitMask != P.BoolMask)
+    return FString::Printf("bool mask 0x%08X, native bool mask 0x%08X", ((UBoolProperty*)Loaded)->BitMask, P.BoolMask);
+  return FString();
+}
+
+}  // namespace
+
 UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error) {
   if (!Class || !(Class->GetFlags() & RF_Native) || !Class->GetOuter())
     return 1;
@@ -272,20 +295,9 @@ UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error) {
       }
     if (!Loaded)
       return Fail(Name, FString("missing"));
-    const INT ArrayCount = M.IsFiller() ? P.Bytes : M.ArrayDim;
-    const INT ElementSize = ElementSizeOf(*M.Type);
-    if (Loaded->GetClass() != PropertyClassOf(M.Type->Kind))
-      return Fail(Name, FString::Printf("kind %s, native kind %s", Loaded->GetClass()->GetName(),
-                                        PropertyClassOf(M.Type->Kind)->GetName()));
-    if (Loaded->Offset != P.Offset)
-      return Fail(Name, FString::Printf("offset %i, native offset %i", Loaded->Offset, P.Offset));
-    if (Loaded->ElementSize != ElementSize)
-      return Fail(Name, FString::Printf("element size %i, native element size %i", Loaded->ElementSize, ElementSize));
-    if (Loaded->ArrayCount != ArrayCount)
-      return Fail(Name, FString::Printf("array count %i, native array count %i", Loaded->ArrayCount, ArrayCount));
-    if (M.Type->Kind == SK_Bool && ((UBoolProperty*)Loaded)->BitMask != P.BoolMask)
-      return Fail(Name, FString::Printf("bool mask 0x%08X, native bool mask 0x%08X", ((UBoolProperty*)Loaded)->BitMask,
-                                        P.BoolMask));
+    const FString Difference = LayoutDifference(Loaded, M, P);
+    if (Difference.Len())
+      return Fail(Name, Difference);
   }
   for (UField* Field = Class->FirstChild; Field && Field->GetOuter() == Class; Field = Field->Next) {
     if (!(Field->GetClass()->ClassFlags & CLASS_IsAUProperty))
@@ -322,12 +334,12 @@ UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error) {
         return Fail(Where, FString::Printf("parameter %s missing", M.Name));
       UProperty* Loaded = (UProperty*)Field;
       const DWORD Kinds = CPF_Parm | CPF_OutParm | CPF_ReturnParm;
-      if (Loaded->GetClass() != PropertyClassOf(M.Type->Kind) || Loaded->Offset != P.Offset ||
-          Loaded->ElementSize != ElementSizeOf(*M.Type) || Loaded->ArrayCount != M.ArrayDim ||
-          (Loaded->PropertyFlags & Kinds) != (M.PropertyFlags & Kinds) ||
-          (M.Type->Kind == SK_Bool && ((UBoolProperty*)Loaded)->BitMask != P.BoolMask))
-        return Fail(Where, FString::Printf("parameter %s (%s at %i) differs from %s at %i", Loaded->GetName(),
-                                           Loaded->GetClass()->GetName(), Loaded->Offset, M.Name, P.Offset));
+      FString Difference = LayoutDifference(Loaded, M, P);
+      if (!Difference.Len() && (Loaded->PropertyFlags & Kinds) != (M.PropertyFlags & Kinds))
+        Difference = FString::Printf("parameter flags 0x%X, native parameter flags 0x%X", Loaded->PropertyFlags & Kinds,
+                                     M.PropertyFlags & Kinds);
+      if (Difference.Len())
+        return Fail(Where, FString::Printf("parameter %s: %s", Loaded->GetName(), *Difference));
     }
     if (Field && (Field->GetClass()->ClassFlags & CLASS_IsAUProperty) && (((UProperty*)Field)->PropertyFlags & CPF_Parm))
       return Fail(Where, FString::Printf("parameter %s not in the native record", Field->GetName()));

@@ -75,17 +75,17 @@ class ULinkerLoad : public ULinker, public FArchive {
 public:
   enum { EXPORT_HASH_COUNT = 256 };
 
-  DWORD LoadFlags;
-  UBOOL Verified;
+  DWORD LoadFlags = 0;
+  UBOOL Verified = 0;
   INT ExportHash[EXPORT_HASH_COUNT];  // heads of chains through FObjectExport::HashNext
   TArray<FLazyLoader*> LazyLoaders;
-  FArchive* Loader;                   // the reader of the package file (owned)
+  FArchive* Loader = nullptr;         // the reader of the package file (owned)
   TArray<UObject*> ExportObjectCache; // slot i: the object made for export i
 
   // Host checks of the untrusted file.
-  INT FileSize;          // length of the file when it was opened
-  UBOOL bFromFlash;      // the file lies in flash memory: it may bring no code
-  INT ErrorCount;        // damage found so far; any refuses the file
+  INT FileSize = 0;      // length of the file when it was opened
+  UBOOL bFromFlash = 0;  // the file lies in flash memory: it may bring no code
+  INT ErrorCount = 0;    // damage found so far; any refuses the file
   FString FirstError;    // what the first damage was
   FString PendingError;  // the first damage met by the read under way
 
@@ -173,8 +173,8 @@ private:
 
   // The data range of the export being preloaded: reads starting inside it
   // must end inside it (INDEX_NONE: none).
-  INT PreloadStart;
-  INT PreloadEnd;
+  INT PreloadStart = INDEX_NONE;
+  INT PreloadEnd = INDEX_NONE;
 };
 
 // The package writer: a linker that is also the archive objects save

@@ -137,35 +137,13 @@ FString ULinker::GetExportFullName(INT Index, const TCHAR* FakeRoot) {
   ULinkerLoad: construction and the maps.
 ----------------------------------------------------------------------------*/
 
-ULinkerLoad::ULinkerLoad()
-    : LoadFlags(0),
-      Verified(0),
-      LazyLoaders(),
-      Loader(nullptr),
-      ExportObjectCache(),
-      FileSize(0),
-      bFromFlash(0),
-      ErrorCount(0),
-      FirstError(),
-      PreloadStart(INDEX_NONE),
-      PreloadEnd(INDEX_NONE) {
+ULinkerLoad::ULinkerLoad() {
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
     ExportHash[i] = INDEX_NONE;
 }
 
 ULinkerLoad::ULinkerLoad(UObject* InRoot, const TCHAR* InFilename, DWORD InLoadFlags)
-    : ULinker(InRoot, InFilename),
-      LoadFlags(InLoadFlags),
-      Verified(0),
-      LazyLoaders(),
-      Loader(nullptr),
-      ExportObjectCache(),
-      FileSize(0),
-      bFromFlash(0),
-      ErrorCount(0),
-      FirstError(),
-      PreloadStart(INDEX_NONE),
-      PreloadEnd(INDEX_NONE) {
+    : ULinker(InRoot, InFilename), LoadFlags(InLoadFlags) {
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
     ExportHash[i] = INDEX_NONE;
 

@@ -33,19 +33,6 @@ std::string FlashSystemFile(const std::string& Title, const std::string& Name) {
   return FLASH_HOME + "/" + Title + "/System/" + Name;
 }
 
-// The index of each line in order, each after the one before; -1 from the first
-// that is missing.
-std::vector<int> FindInOrder(const std::string& Output, const std::vector<std::string>& Wanted) {
-  std::vector<int> At;
-  int From = 0;
-  for (const std::string& W : Wanted) {
-    const int I = From < 0 ? -1 : FindLine(Output, W, From);
-    At.push_back(I);
-    From = I < 0 ? -1 : I + 1;
-  }
-  return At;
-}
-
 }  // namespace
 
 TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder) {

@@ -83,4 +83,17 @@ inline int FindLine(const std::string& Output, const std::string& Line, int From
   return -1;
 }
 
+// The index of each line in order, each after the one before; -1 from the
+// first that is missing.
+inline std::vector<int> FindInOrder(const std::string& Output, const std::vector<std::string>& Wanted) {
+  std::vector<int> At;
+  int From = 0;
+  for (const std::string& W : Wanted) {
+    const int I = From < 0 ? -1 : FindLine(Output, W, From);
+    At.push_back(I);
+    From = I < 0 ? -1 : I + 1;
+  }
+  return At;
+}
+
 constexpr const char* READY_LINE = "Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)";

@@ -10,6 +10,7 @@
 #include "FileManagerHost.h"
 #include "Localize.h"
 #include "Package.h"
+#include "StartedDiscTest.h"
 #include "../Script/ScriptTestUtil.h"
 #include "TempDir.h"
 #include "TestNativePackage.h"
@@ -75,26 +76,11 @@ public:
 
 // A started engine whose configuration cache reads and writes a temporary disc
 // (system ini "gcngame.ini").
-class ObjectExecTest : public testing::Test {
+class ObjectExecTest : public FStartedDiscTest {
 protected:
   void SetUp() override {
-    PreviousFiles = GFileManager;
-    GFileManager = &Files;
     Files.MakeDirectory("../System");
-    NewCache();
-    GIsStarted = 1;
-  }
-  void TearDown() override {
-    delete GConfig;
-    GConfig = nullptr;
-    GIsStarted = 0;
-    GFileManager = PreviousFiles;
-  }
-  void NewCache() {
-    delete GConfig;
-    FConfigCacheIni* Cache = static_cast<FConfigCacheIni*>(FConfigCacheIni::Factory());
-    Cache->Init("gcngame.ini", "User.ini", 1);
-    GConfig = Cache;
+    FStartedDiscTest::SetUp();
   }
   void WriteIni(const std::string& Name, const std::string& Text) { Dir.WriteFile("System/" + Name, Text); }
   std::string ReadIni(const std::string& Name) const { return Dir.ReadFile("System/" + Name); }
@@ -120,9 +106,6 @@ protected:
     return (T*)T::StaticClass()->GetDefaultObject();
   }
 
-  FTempDir Dir;
-  FFileManagerHost Files{Dir.Path().c_str()};
-  FFileManager* PreviousFiles = nullptr;
   FExecCapture Out;
 };
 
@@ -310,7 +293,7 @@ TEST_F(ObjectExecTest, SetChangesDefaultsLiveObjectsAndTheIniFile) {
   EXPECT_EQ(Defaults<UTestExecTarget>()->Bits, (DWORD)UTestExecTarget::bSwitch);
 
   // A fresh cache finds every value in the file.
-  NewCache();
+  NewConfig();
   FString Value;
   ASSERT_TRUE(GConfig->GetString("TestPkg.TestExecTarget", "Level", Value, nullptr));
   EXPECT_STREQ(*Value, "42");
