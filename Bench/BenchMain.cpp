@@ -2,7 +2,7 @@
 // allocator with its built-in heap budgets, the name table, the object system),
 // runs every case beside its peer, and ends with one table of both times and
 // their ratio.
-#include "BenchPairs.h"
+#include "Bench/BenchPairs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,11 +10,11 @@
 #include <map>
 #include <vector>
 
-#include "CoreGlobals.h"
-#include "Host/HostSettings.h"
-#include "MallocGCN.h"
-#include "Name.h"
-#include "Object.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Platform/Host/HostSettings.h"
+#include "Core/Foundation/MallocGCN.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Object/Object.h"
 
 namespace {
 

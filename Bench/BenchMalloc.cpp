@@ -1,12 +1,12 @@
 // The engine allocator (GMalloc, the console allocator) beside the C runtime's
 // malloc: mixes of small-block allocations and frees, and realloc growth.
-#include "BenchPairs.h"
+#include "Bench/BenchPairs.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "Malloc.h"
+#include "Core/Foundation/Malloc.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Names: creating and looking up FNames beside std::unordered_map<std::string,
 // int> on the same strings.
-#include "BenchPairs.h"
+#include "Bench/BenchPairs.h"
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "Name.h"
-#include "Object.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Object/Object.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // look-ups of the same keys, package load and save throughput beside a plain
 // parse and a plain write of the same bytes, and garbage collection beside a
 // minimal mark and sweep over the same graph.
-#include "BenchPairs.h"
+#include "Bench/BenchPairs.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,18 +10,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Archive.h"
-#include "Class.h"
-#include "FileLoad.h"
-#include "FileManager.h"
-#include "Linker.h"
-#include "MemoryFileManager.h"
-#include "Object.h"
-#include "ObjectTemplates.h"
-#include "Package.h"
-#include "ScriptKit/PackageBuilder.h"
-#include "TestNativePackageLoad.h"
-#include "TestNativePackageScript.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Object/Linker.h"
+#include "Tests/Support/MemoryFileManager.h"
+#include "Core/Object/Object.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
+#include "Tests/Support/TestNativePackageLoad.h"
+#include "Tests/Support/TestNativePackageScript.h"
 
 namespace {
 

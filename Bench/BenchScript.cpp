@@ -5,17 +5,17 @@
 //   calls(n):  i, s = 0, 0; while i < n: s = add2(s, i); i += 1; return s
 //              (add2(a, b) is a script function returning a + b)
 //   concat(n): i, s = 0, ""; while i < n: s = s $ "ab"; i += 1; return len(s)
-#include "BenchPairs.h"
+#include "Bench/BenchPairs.h"
 
 #include <lua.hpp>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "Class.h"
-#include "CoreGlobals.h"
-#include "ScriptKit/ScriptAssembler.h"
-#include "TestNativePackageScript.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Tests/Support/TestNativePackageScript.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "Launch.h"
+#include "Launch/Launch.h"
 
-#include "CoreInit.h"
-#include "VideoBaseStandIn.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Launch/VideoBaseStandIn.h"
 
 std::atomic<INT>* ResetCallbackTarget = &GWiiShouldRestart;
 std::atomic<INT>* ShutdownCallbackTarget = &GWiiShouldShutdown;

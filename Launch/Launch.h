@@ -8,8 +8,8 @@
 // engine argument (static data cannot be copied back under a live C++ runtime).
 #pragma once
 
-#include "CoreGlobals.h"  // GPixelAspectRatio
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreGlobals.h"  // GPixelAspectRatio
+#include "Core/Foundation/CoreTypes.h"
 
 #include <atomic>
 #include <string>

@@ -1,8 +1,8 @@
-#include "Launch.h"
+#include "Launch/Launch.h"
 
-#include "CoreInit.h"
-#include "MemUtils.h"
-#include "OS/OS.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Core/Foundation/MemUtils.h"
+#include "Platform/OS/OS.h"
 
 #include <cstring>
 

@@ -1,17 +1,17 @@
 // The launch objects: static objects built before main, and the small functions
 // handed to platform libraries.
-#include "Launch.h"
+#include "Launch/Launch.h"
 
-#include "FileManager.h"
-#include "FileManagerArc.h"
-#include "FileManagerLinear.h"
-#include "FileManagerWiiDVD.h"
-#include "FileManagerWiiNAND.h"
-#include "MallocAnsiTracked.h"
-#include "MallocGCN.h"
-#include "OutputDevice.h"
-#include "PAD/WPAD.h"
-#include "VideoBaseStandIn.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Foundation/FileManagerArc.h"
+#include "Core/Foundation/FileManagerLinear.h"
+#include "Core/Foundation/FileManagerWiiDVD.h"
+#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
+#include "Core/Foundation/MallocGCN.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Platform/PAD/WPAD.h"
+#include "Launch/VideoBaseStandIn.h"
 
 // The console allocator, built at each life's start and given back at its end.
 FMallocGCN Malloc;

@@ -5,8 +5,8 @@
 // frame loop, and the shutdown in reverse.
 #pragma once
 
-#include "CoreTypes.h"
-#include "String.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/String.h"
 
 #include <string>
 #include <vector>

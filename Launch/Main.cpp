@@ -2,16 +2,16 @@
 // life of the engine, and when that life ends with a reboot request starts the
 // next one. The next life runs in a new process (the program runs itself again
 // with the stored URL), so every static starts from its first-entry state.
-#include "CoreInit.h"
-#include "DVD/DVD.h"
-#include "DiscError.h"
-#include "Host/HostSettings.h"
-#include "Host/SignalWatcher.h"
-#include "Launch.h"
-#include "OS/OS.h"
-#include "SC/SC.h"
-#include "VI/VI.h"
-#include "VideoBaseStandIn.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Platform/DVD/DVD.h"
+#include "Core/Foundation/DiscError.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/Host/SignalWatcher.h"
+#include "Launch/Launch.h"
+#include "Platform/OS/OS.h"
+#include "Platform/SC/SC.h"
+#include "Platform/VI/VI.h"
+#include "Launch/VideoBaseStandIn.h"
 
 #include <cerrno>
 #include <cstdio>

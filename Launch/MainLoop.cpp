@@ -1,13 +1,13 @@
-#include "Launch.h"
+#include "Launch/Launch.h"
 
-#include "CoreInit.h"
-#include "DVD/DVD.h"
-#include "DiscError.h"
-#include "Host/HostSettings.h"
-#include "PAD/KPAD.h"
-#include "StandInEngine.h"
-#include "VI/VI.h"
-#include "VideoBaseStandIn.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Platform/DVD/DVD.h"
+#include "Core/Foundation/DiscError.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/PAD/KPAD.h"
+#include "Launch/StandInEngine.h"
+#include "Platform/VI/VI.h"
+#include "Launch/VideoBaseStandIn.h"
 
 namespace {
 

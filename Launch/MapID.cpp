@@ -1,6 +1,6 @@
-#include "Launch.h"
+#include "Launch/Launch.h"
 
-#include "CharUtils.h"
+#include "Core/Foundation/CharUtils.h"
 
 INT GCurrentMapID = 0;
 

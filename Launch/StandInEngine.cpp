@@ -1,11 +1,11 @@
-#include "StandInEngine.h"
+#include "Launch/StandInEngine.h"
 
-#include "CharUtils.h"
-#include "CoreInit.h"
-#include "Class.h"
-#include "Linker.h"
-#include "DVD/DVD.h"
-#include "Launch.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
+#include "Platform/DVD/DVD.h"
+#include "Launch/Launch.h"
 
 #include <cstdlib>
 #include <vector>

@@ -8,8 +8,8 @@
 //   ExitAtFrame=N     request exit at the end of frame N
 #pragma once
 
-#include "CoreTypes.h"
-#include "OS/OS.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Platform/OS/OS.h"
 
 #include <string>
 

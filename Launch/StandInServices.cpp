@@ -1,8 +1,8 @@
-#include "StandInServices.h"
+#include "Launch/StandInServices.h"
 
-#include "CharUtils.h"
-#include "Config.h"
-#include "OS/OS.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/Config.h"
+#include "Platform/OS/OS.h"
 
 bool CreateAudioDeviceStandIn() {
   TCHAR Device[256] = "";

@@ -4,7 +4,7 @@
 // subsystems land.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 // The audio device named by the configuration (Engine.Engine AudioDevice): there
 // is no audio subsystem yet, so none is made. Returns false.

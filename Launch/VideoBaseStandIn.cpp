@@ -1,6 +1,6 @@
-#include "VideoBaseStandIn.h"
+#include "Launch/VideoBaseStandIn.h"
 
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
 std::atomic<INT> GWiiShouldRestart{0};
 std::atomic<INT> GWiiShouldShutdown{0};

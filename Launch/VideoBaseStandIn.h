@@ -4,7 +4,7 @@
 // when the video base lands.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 #include <atomic>
 

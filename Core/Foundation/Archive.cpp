@@ -1,5 +1,5 @@
-#include "Archive.h"
-#include "CompactIndex.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CompactIndex.h"
 
 #include <bit>
 

@@ -3,8 +3,8 @@
 // archive it is given and that archive's flags.
 #pragma once
 
-#include "CoreTypes.h"
-#include "Malloc.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/Malloc.h"
 
 class FName;
 class UObject;

@@ -1,4 +1,4 @@
-#include "Array.h"
+#include "Core/Foundation/Array.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -12,10 +12,10 @@
 #include <new>
 #include <type_traits>
 
-#include "CompactIndex.h"
-#include "CoreTypes.h"
-#include "Malloc.h"
-#include "MemUtils.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MemUtils.h"
 
 // Growth policy of an add that must enlarge the store.
 enum ESlackType : INT {

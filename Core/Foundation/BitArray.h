@@ -2,7 +2,7 @@
 // the least significant. Indices are not checked.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 template <INT N>
 class TBitArray {

@@ -1,7 +1,7 @@
-#include "BitStream.h"
+#include "Core/Foundation/BitStream.h"
 
-#include "MathUtils.h"
-#include "MemUtils.h"
+#include "Core/Foundation/MathUtils.h"
+#include "Core/Foundation/MemUtils.h"
 
 const BYTE GShift[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
 const BYTE GMask[8] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F};

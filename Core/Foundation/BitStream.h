@@ -8,9 +8,9 @@
 // stays set) and moves nothing.
 #pragma once
 
-#include "Archive.h"
-#include "Array.h"
-#include "CoreTypes.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/CoreTypes.h"
 
 // Single-bit masks 0x01 … 0x80, and low masks 0x00, 0x01, 0x03 … 0x7F.
 extern const BYTE GShift[8];

@@ -1,4 +1,4 @@
-#include "CharUtils.h"
+#include "Core/Foundation/CharUtils.h"
 
 #include <cerrno>
 #include <climits>

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 // MSB-first CRC-32 table of the polynomial 0x04C11DB7; the text hash's table.
 // Constant from the start of the program.

@@ -3,7 +3,7 @@
 // version 33 on, and the packed 1-to-5-byte form before it.
 #pragma once
 
-#include "Archive.h"
+#include "Core/Foundation/Archive.h"
 
 struct FCompactIndex {
   INT Value = 0;

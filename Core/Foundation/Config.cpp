@@ -1,9 +1,9 @@
-#include "Config.h"
+#include "Core/Foundation/Config.h"
 
-#include "Archive.h"
-#include "FileLoad.h"
-#include "FileManager.h"
-#include "OutputDevice.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Foundation/OutputDevice.h"
 
 FConfigCache* GConfig = nullptr;
 

@@ -15,8 +15,8 @@
 // the system ini. Section names, keys and file names ignore ASCII case.
 #pragma once
 
-#include "Map.h"
-#include "String.h"
+#include "Core/Foundation/Map.h"
+#include "Core/Foundation/String.h"
 
 class FOutputDevice;
 

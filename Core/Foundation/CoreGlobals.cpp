@@ -1,4 +1,4 @@
-#include "CoreGlobals.h"
+#include "Core/Foundation/CoreGlobals.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Globals of the core that many parts read.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 // Width-to-height ratio of one screen pixel: 1.0, or 1.33333 when start-up
 // finds the console set to wide screen.

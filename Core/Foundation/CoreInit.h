@@ -11,8 +11,8 @@
 
 #include <atomic>
 
-#include "CoreTypes.h"
-#include "String.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/String.h"
 
 class FConfigCache;
 class FFeedbackContext;

@@ -1,7 +1,7 @@
-#include "DiscError.h"
+#include "Core/Foundation/DiscError.h"
 
-#include "DVD/DVD.h"
-#include "OS/OS.h"
+#include "Platform/DVD/DVD.h"
+#include "Platform/OS/OS.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // problem to the debug output.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 class FRVLDVDError {
 public:

@@ -1,7 +1,7 @@
 // The command interface: an object that takes text commands (console lines).
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 class FOutputDevice;
 

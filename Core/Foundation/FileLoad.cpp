@@ -1,12 +1,12 @@
-#include "FileLoad.h"
+#include "Core/Foundation/FileLoad.h"
 
-#include "Archive.h"
-#include "CoreGlobals.h"
-#include "FileManager.h"
-#include "Localize.h"
-#include "MathTypes.h"
-#include "OutputDevice.h"
-#include "Parse.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/Parse.h"
 
 FPackageSearchSettings GPackageSearch;
 

@@ -2,8 +2,8 @@
 // a file name.
 #pragma once
 
-#include "FileManager.h"
-#include "String.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Foundation/String.h"
 
 struct FGuid;
 

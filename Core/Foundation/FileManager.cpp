@@ -1,7 +1,7 @@
-#include "FileManager.h"
+#include "Core/Foundation/FileManager.h"
 
-#include "Archive.h"
-#include "OutputDevice.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/OutputDevice.h"
 
 FFileManagerError FileError;
 FFileManager* GFileManager = &FileError;

@@ -20,7 +20,7 @@
 // No operation writes to an output device: failures are reported by result.
 #pragma once
 
-#include "String.h"
+#include "Core/Foundation/String.h"
 
 class FArchive;
 class FOutputDevice;

@@ -1,9 +1,9 @@
-#include "FileManagerArc.h"
+#include "Core/Foundation/FileManagerArc.h"
 
-#include "FileManagerLinear.h"
-#include "FileManagerWiiDVD.h"
-#include "MemUtils.h"
-#include "OutputDevice.h"
+#include "Core/Foundation/FileManagerLinear.h"
+#include "Core/Foundation/FileManagerWiiDVD.h"
+#include "Core/Foundation/MemUtils.h"
+#include "Core/Foundation/OutputDevice.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 // the file); every name then goes to the inner manager.
 #pragma once
 
-#include "Archive.h"
-#include "FileManager.h"
-#include "String.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Foundation/String.h"
 
 // One entry of the table of contents.
 struct FArchiveItem {

@@ -1,4 +1,4 @@
-#include "FileManagerHost.h"
+#include "Core/Foundation/FileManagerHost.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "Archive.h"
-#include "Host/ConfinedPath.h"
+#include "Core/Foundation/Archive.h"
+#include "Platform/Host/ConfinedPath.h"
 
 namespace fs = std::filesystem;
 

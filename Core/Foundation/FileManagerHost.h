@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "FileManager.h"
+#include "Core/Foundation/FileManager.h"
 
 class FFileManagerHost : public FFileManagerGeneric {
 public:

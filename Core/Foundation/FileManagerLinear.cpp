@@ -1,10 +1,10 @@
-#include "FileManagerLinear.h"
+#include "Core/Foundation/FileManagerLinear.h"
 
 #include <cstdarg>
 
-#include "MemUtils.h"
-#include "OS/OS.h"
-#include "OutputDevice.h"
+#include "Core/Foundation/MemUtils.h"
+#include "Platform/OS/OS.h"
+#include "Core/Foundation/OutputDevice.h"
 
 INT GLinearLoad = 0;
 INT GLinearSave = 0;

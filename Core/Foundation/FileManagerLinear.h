@@ -15,9 +15,9 @@
 // Every other name and operation passes straight through.
 #pragma once
 
-#include "Archive.h"
-#include "FileManager.h"
-#include "String.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Foundation/String.h"
 
 // Linear-load state of one engine life. Start-up sets the modes from the
 // command line (recording sets both save flags together).

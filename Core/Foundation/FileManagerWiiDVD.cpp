@@ -1,9 +1,9 @@
-#include "FileManagerWiiDVD.h"
+#include "Core/Foundation/FileManagerWiiDVD.h"
 
-#include "CharUtils.h"
-#include "DiscError.h"
-#include "ReadCache.h"
-#include "OS/OS.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/DiscError.h"
+#include "Core/Foundation/ReadCache.h"
+#include "Platform/OS/OS.h"
 
 #include <zlib.h>
 

@@ -17,9 +17,9 @@
 // once they clear.
 #pragma once
 
-#include "Archive.h"
-#include "FileManager.h"
-#include "DVD/DVD.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/FileManager.h"
+#include "Platform/DVD/DVD.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerWiiNAND.h"
 
-#include "MemUtils.h"
-#include "OutputDevice.h"
-#include "ReadCache.h"
+#include "Core/Foundation/MemUtils.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/ReadCache.h"
 
 INT GIsGWF42 = 0;
 

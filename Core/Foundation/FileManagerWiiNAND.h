@@ -8,10 +8,10 @@
 // length, count and position read from the flash is checked before use.
 #pragma once
 
-#include "Archive.h"
-#include "FileManager.h"
-#include "NAND/NAND.h"
-#include "String.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/FileManager.h"
+#include "Platform/NAND/NAND.h"
+#include "Core/Foundation/String.h"
 
 class FOutputDevice;
 

@@ -1,3 +1,3 @@
-#include "LazyArray.h"
+#include "Core/Foundation/LazyArray.h"
 
 UBOOL GLazyLoad = 0;

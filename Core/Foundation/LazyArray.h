@@ -12,9 +12,9 @@
 // plain array and left out of transaction archives.
 #pragma once
 
-#include "Archive.h"
-#include "Array.h"
-#include "CoreTypes.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/CoreTypes.h"
 
 class UObject;
 

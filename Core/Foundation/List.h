@@ -4,7 +4,7 @@
 // destructor never runs.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 template <class T>
 class TList {

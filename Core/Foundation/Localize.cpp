@@ -1,6 +1,6 @@
-#include "Localize.h"
+#include "Core/Foundation/Localize.h"
 
-#include "Config.h"
+#include "Core/Foundation/Config.h"
 
 TCHAR GLanguage[64] = "int";
 UBOOL GIsStarted = 0;

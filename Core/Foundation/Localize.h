@@ -4,7 +4,7 @@
 // "int" and then to a visible placeholder "<?int?Package.Section.Key?>".
 #pragma once
 
-#include "String.h"
+#include "Core/Foundation/String.h"
 
 // The current language code, "int" until changed. The object system's
 // GetLanguage and SetLanguage read and set it.

@@ -3,7 +3,7 @@
 // operator new stays the system's on this host).
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 class FMalloc {
 public:

@@ -1,4 +1,4 @@
-#include "MallocAnsi.h"
+#include "Core/Foundation/MallocAnsi.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // life builds its heaps, and the allocator of the sanitizer build.
 #pragma once
 
-#include "Malloc.h"
+#include "Core/Foundation/Malloc.h"
 
 class FMallocAnsi : public FMalloc {
 public:

@@ -1,6 +1,6 @@
-#include "MallocAnsiTracked.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
 
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // left and frees them.
 #pragma once
 
-#include "Malloc.h"
+#include "Core/Foundation/Malloc.h"
 
 #include <mutex>
 

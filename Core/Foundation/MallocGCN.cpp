@@ -1,9 +1,9 @@
-#include "MallocGCN.h"
+#include "Core/Foundation/MallocGCN.h"
 
-#include "CoreGlobals.h"
-#include "DVD/DVD.h"
-#include "Host/ByteOrder.h"
-#include "OS/OS.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Platform/DVD/DVD.h"
+#include "Platform/Host/ByteOrder.h"
+#include "Platform/OS/OS.h"
 
 #include <cstring>
 

@@ -9,8 +9,8 @@
 // at least 16 bytes apart while its size class keeps the unit size 4·(i+1).
 #pragma once
 
-#include "Malloc.h"
-#include "MEM/MEM.h"
+#include "Core/Foundation/Malloc.h"
+#include "Platform/MEM/MEM.h"
 
 struct OSThread;
 

@@ -8,7 +8,7 @@
 // removal.
 #pragma once
 
-#include "Array.h"
+#include "Core/Foundation/Array.h"
 
 // Key hashes of the plain types; FString, FName and object keys bring their own.
 inline DWORD GetTypeHash(INT A) { return (DWORD)A; }

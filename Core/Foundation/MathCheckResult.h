@@ -3,8 +3,8 @@
 // them through Next; the caller releases them with a mark.
 #pragma once
 
-#include "MathTypes.h"
-#include "Name.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/Name.h"
 
 class AActor;
 class UPrimitive;

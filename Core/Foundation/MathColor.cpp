@@ -1,4 +1,4 @@
-#include "MathColor.h"
+#include "Core/Foundation/MathColor.h"
 
 void RGB_to_HSV(FVector& Out, const FVector& In) {
   const FLOAT R = In.X, G = In.Y, B = In.Z;

@@ -5,7 +5,7 @@
 // HSV_to_RGB is declared with the math types.
 #pragma once
 
-#include "MathTypes.h"
+#include "Core/Foundation/MathTypes.h"
 
 // Out = the HSV triple of the colour In. A grey (no saturation) has hue 0.
 void RGB_to_HSV(FVector& Out, const FVector& In);

@@ -1,8 +1,8 @@
 // Piecewise-linear interpolation curves.
 #pragma once
 
-#include "Array.h"
-#include "CoreTypes.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/CoreTypes.h"
 
 #include <cstring>
 

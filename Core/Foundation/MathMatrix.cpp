@@ -1,5 +1,5 @@
 // 4x4 matrices (row vectors) and the transforms of planes, boxes and spheres.
-#include "MathTypes.h"
+#include "Core/Foundation/MathTypes.h"
 
 const FMatrix FMatrix::Identity(FPlane(1.f, 0.f, 0.f, 0.f), FPlane(0.f, 1.f, 0.f, 0.f), FPlane(0.f, 0.f, 1.f, 0.f),
                                 FPlane(0.f, 0.f, 0.f, 1.f));

@@ -1,7 +1,7 @@
 // The sine table, rotators, frames and quaternions.
-#include "MathTypes.h"
+#include "Core/Foundation/MathTypes.h"
 
-#include "Malloc.h"
+#include "Core/Foundation/Malloc.h"
 
 FGlobalMath GMath;
 

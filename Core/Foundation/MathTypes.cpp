@@ -1,5 +1,5 @@
 // Vectors, boxes, spheres, colours, identifiers, ranges and the global constants.
-#include "MathTypes.h"
+#include "Core/Foundation/MathTypes.h"
 
 #include <cstdio>
 

@@ -12,10 +12,10 @@
 // constructors write nothing.
 #pragma once
 
-#include "Archive.h"
-#include "CoreTypes.h"
-#include "MathUtils.h"
-#include "Random.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/MathUtils.h"
+#include "Core/Foundation/Random.h"
 
 #include <cmath>
 #include <type_traits>

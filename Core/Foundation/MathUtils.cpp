@@ -1,4 +1,4 @@
-#include "MathUtils.h"
+#include "Core/Foundation/MathUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 // GLogs[i] = number of significant bits of i (0 for 0, 9 for 256). Constant
 // from the start of the program.

@@ -1,6 +1,6 @@
-#include "Md5.h"
+#include "Core/Foundation/Md5.h"
 
-#include "MemUtils.h"
+#include "Core/Foundation/MemUtils.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // MD5 message digest (RFC 1321).
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 struct FMD5Context {
   DWORD State[4];

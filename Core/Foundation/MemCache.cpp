@@ -1,7 +1,7 @@
-#include "MemCache.h"
+#include "Core/Foundation/MemCache.h"
 
-#include "Archive.h"
-#include "Malloc.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/Malloc.h"
 
 #include <cstdio>
 

@@ -9,7 +9,7 @@
 // Nothing is allocated after `Init`. No locking: main thread only.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 class FArchive;
 

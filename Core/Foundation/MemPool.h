@@ -4,9 +4,9 @@
 // Slots are raw memory; callers construct and destroy what they put in them.
 #pragma once
 
-#include "BitArray.h"
-#include "CoreTypes.h"
-#include "Malloc.h"
+#include "Core/Foundation/BitArray.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/Malloc.h"
 
 template <class T, INT N>
 class TMemPool {

@@ -1,7 +1,7 @@
-#include "MemStack.h"
+#include "Core/Foundation/MemStack.h"
 
-#include "Archive.h"
-#include "Malloc.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/Malloc.h"
 
 FMemStack::FTaggedMemory* FMemStack::UnusedChunks = nullptr;
 

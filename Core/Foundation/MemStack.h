@@ -8,7 +8,7 @@
 // nothing. No locking: stacks are used from the main thread only.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 #include <cstring>
 

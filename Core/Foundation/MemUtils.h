@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 // Copies Count bytes between blocks that do not overlap. On the console the
 // destination's fully overwritten cache blocks are zeroed in the data cache

@@ -1,13 +1,13 @@
 // The global name table, its string pool and the composition ring.
-#include "Name.h"
+#include "Core/Foundation/Name.h"
 
 #include <new>
 
-#include "Archive.h"
-#include "CharUtils.h"
-#include "Malloc.h"
-#include "MemUtils.h"
-#include "String.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MemUtils.h"
+#include "Core/Foundation/String.h"
 
 FNameTable FName::Names;
 TArray<INT, INT, 2147483616> FName::Available;
@@ -497,7 +497,7 @@ void FName::StaticInit() {
     Head = INDEX_NONE;
 #define NAME_ENTRY(Index, Text, Keyword) \
   Hardcode(Index, AllocateNameEntry(#Text, Index, NAMEFLAG_Native | ((Keyword) ? NAMEFLAG_Keyword : 0), INDEX_NONE));
-#include "BuiltinNames.inc"
+#include "Core/Foundation/BuiltinNames.inc"
 #undef NAME_ENTRY
 }
 

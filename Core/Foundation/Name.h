@@ -5,9 +5,9 @@
 // fixed indices and torn down by `FName::StaticExit`. Nothing here is thread-safe.
 #pragma once
 
-#include "Array.h"
-#include "CoreTypes.h"
-#include "NameTypes.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/NameTypes.h"
 
 class FArchive;
 

@@ -3,7 +3,7 @@
 
 enum EName {
 #define NAME_ENTRY(Index, Text, Keyword) NAME_##Text = Index,
-#include "BuiltinNames.inc"
+#include "Core/Foundation/BuiltinNames.inc"
 #undef NAME_ENTRY
   // The built-in names occupy the indices below this; the first added name gets it.
   MAX_HARDCODED_NAME_INDEX = 919,

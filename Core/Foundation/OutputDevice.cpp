@@ -1,13 +1,13 @@
-#include "OutputDevice.h"
+#include "Core/Foundation/OutputDevice.h"
 
 #include <cstdio>
 #include <string>
 
-#include "CoreGlobals.h"
-#include "MemCache.h"
-#include "Name.h"
-#include "OS/OS.h"
-#include "Parse.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MemCache.h"
+#include "Core/Foundation/Name.h"
+#include "Platform/OS/OS.h"
+#include "Core/Foundation/Parse.h"
 
 // ---- Globals ------------------------------------------------------------------------
 
@@ -88,7 +88,7 @@ static const TCHAR* CategoryText(EName Event) {
 #define NAME_ENTRY(Index, Text, Keyword) \
   case NAME_##Text:                      \
     return #Text;
-#include "BuiltinNames.inc"
+#include "Core/Foundation/BuiltinNames.inc"
 #undef NAME_ENTRY
     default:
       return appItoa((INT)Event);

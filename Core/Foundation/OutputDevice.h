@@ -13,9 +13,9 @@
 
 #include <cstdarg>
 
-#include "CoreTypes.h"
-#include "NameTypes.h"
-#include "String.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/NameTypes.h"
+#include "Core/Foundation/String.h"
 
 class FOutputDevice {
 public:

@@ -1,8 +1,8 @@
-#include "Parse.h"
+#include "Core/Foundation/Parse.h"
 
-#include "CharUtils.h"
-#include "Name.h"
-#include "String.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Foundation/String.h"
 
 TCHAR GYes[LOCALIZED_WORD_SIZE] = "Yes";
 TCHAR GNo[LOCALIZED_WORD_SIZE] = "No";

@@ -9,7 +9,7 @@
 // FString forms keep the whole value.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 class FString;
 class FName;

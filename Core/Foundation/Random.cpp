@@ -1,8 +1,8 @@
-#include "Random.h"
+#include "Core/Foundation/Random.h"
 
 #include <cstring>
 
-#include "MathUtils.h"
+#include "Core/Foundation/MathUtils.h"
 
 namespace {
 

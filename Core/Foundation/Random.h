@@ -1,7 +1,7 @@
 // The engine's pseudo-random generators. Each keeps one process-wide state.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 // The ISO C example generator (state starts at 1): state = state * 1103515245
 // + 12345; appRand returns bits 16 to 30 of the new state (0 to 32767).

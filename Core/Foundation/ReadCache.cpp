@@ -1,6 +1,6 @@
-#include "ReadCache.h"
+#include "Core/Foundation/ReadCache.h"
 
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 // next `ExpireAll` (once per engine tick). Everything here belongs to one thread.
 #pragma once
 
-#include "Archive.h"
+#include "Core/Foundation/Archive.h"
 
 class FOutputDevice;
 

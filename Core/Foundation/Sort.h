@@ -7,8 +7,8 @@
 // elements follows from the algorithm below and callers may see it.
 #pragma once
 
-#include "CoreTypes.h"
-#include "MathUtils.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/MathUtils.h"
 
 // Order of two integers. Only the sign is used; comparing instead of
 // subtracting keeps the extremes in order.

@@ -1,11 +1,11 @@
-#include "String.h"
+#include "Core/Foundation/String.h"
 
 #include <cstdio>
 
-#include "Archive.h"
-#include "CompactIndex.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CompactIndex.h"
 
-#include "MathUtils.h"
+#include "Core/Foundation/MathUtils.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdarg>
 
-#include "Array.h"
-#include "CharUtils.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/CharUtils.h"
 
 class FArchive;
 

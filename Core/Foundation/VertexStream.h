@@ -7,10 +7,10 @@
 // the renderer, which owns URenderDevice.
 #pragma once
 
-#include "Array.h"
-#include "CoreTypes.h"
-#include "Malloc.h"
-#include "MemUtils.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MemUtils.h"
 
 class URenderDevice;
 

@@ -22,8 +22,8 @@
 //   bool Walking();                             false once the walk has failed
 #pragma once
 
-#include "CoreTypes.h"
-#include "ScriptTokens.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Script/ScriptTokens.h"
 
 // Walks the operands of the expression whose token was just read.
 template <class TWalker>

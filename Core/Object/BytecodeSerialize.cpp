@@ -16,10 +16,10 @@
 // walk stops there.
 #include <cstring>
 
-#include "Archive.h"
-#include "BytecodeGrammar.h"
-#include "Class.h"
-#include "ScriptTokens.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/BytecodeGrammar.h"
+#include "Core/Object/Class.h"
+#include "Core/Script/ScriptTokens.h"
 
 namespace {
 

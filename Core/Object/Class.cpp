@@ -1,9 +1,9 @@
 // Classes: native registration, binding of constructors, serialization and
 // the class default object.
-#include "Archive.h"
-#include "Class.h"
-#include "ClassBuilder.h"
-#include "Package.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ClassBuilder.h"
+#include "Core/Object/Package.h"
 
 IMPLEMENT_CLASS(UClass)
 

@@ -2,7 +2,7 @@
 // enumerations, and the iterators over their members.
 #pragma once
 
-#include "Object.h"
+#include "Core/Object/Object.h"
 
 // Named member of a struct: properties, functions, states, constants, enumerations.
 class UField : public UObject {
@@ -303,8 +303,8 @@ void LoadLocalizedStruct(UStruct* Struct, const TCHAR* IntName, const TCHAR* Sec
 void LoadLocalizedProp(UProperty* Prop, const TCHAR* IntName, const TCHAR* SectionName, const TCHAR* KeyPrefix,
                        BYTE* Data);
 
-#include "Property.h"
-#include "ObjectTemplates.h"
+#include "Core/Object/Property.h"
+#include "Core/Object/ObjectTemplates.h"
 
 template <class T, DWORD Tag>
 inline bool TFieldIterator<T, Tag>::Matches(UField* F) const {

@@ -1,11 +1,11 @@
 // The class builder: reflection objects from script layout tables, and the
 // check of loaded classes that replace native ones.
-#include "ClassBuilder.h"
+#include "Core/Object/ClassBuilder.h"
 
-#include "Archive.h"
-#include "OutputDevice.h"
-#include "ScriptLayout.h"
-#include "ScriptTokens.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Script/ScriptTokens.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // structs and enumerations from the same tables.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 class UClass;
 class UEnum;

@@ -1,9 +1,9 @@
 // Commandlets: Main runs the script function "Main", and the script native
 // "Main" runs the commandlet's Main, so a native override is reachable from
 // script under the same name.
-#include "Class.h"
-#include "ScriptLayout.h"
-#include "TextBuffer.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Object/TextBuffer.h"
 
 BEGIN_SCRIPT_LAYOUT(UCommandlet)
   SCRIPT_PROPERTY(HelpCmd, 0)

@@ -1,12 +1,12 @@
 // Registration of the Core package's classes whose operations come later, and
 // the package object.
-#include "Class.h"
-#include "Factory.h"
-#include "Linker.h"
-#include "Package.h"
-#include "ScriptLayout.h"
-#include "Subsystem.h"
-#include "TextBuffer.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Factory.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Object/Subsystem.h"
+#include "Core/Object/TextBuffer.h"
 
 IMPLEMENT_CLASS(UPackage)
 IMPLEMENT_CLASS(ULinker)

@@ -1,12 +1,12 @@
 // The driver registry and setting properties from parameter strings.
-#include "DriverRegistry.h"
+#include "Core/Object/DriverRegistry.h"
 
-#include "Class.h"
-#include "Config.h"
-#include "CoreInit.h"
-#include "FileLoad.h"
-#include "Parse.h"
-#include "TextBuffer.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/Parse.h"
+#include "Core/Object/TextBuffer.h"
 
 TArray<FRegistryObjectInfo> GObjDrivers;
 TArray<FPreferencesInfo> GObjPreferences;

@@ -4,9 +4,9 @@
 // exists. UObject::CacheDrivers builds it, UObject::GetRegistryObjects reads it.
 #pragma once
 
-#include "Array.h"
-#include "Name.h"
-#include "String.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Foundation/String.h"
 
 // A line "Object=(Name=…,Class=…,MetaClass=…,Description=…,Autodetect=…)".
 struct FRegistryObjectInfo {

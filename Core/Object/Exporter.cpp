@@ -1,8 +1,8 @@
 // Exporting objects as text through exporters.
-#include "Class.h"
-#include "Factory.h"
-#include "Map.h"
-#include "OutputDevice.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Factory.h"
+#include "Core/Foundation/Map.h"
+#include "Core/Foundation/OutputDevice.h"
 
 void UExporter::StaticConstructor() {
   UArrayProperty* FormatsProperty =

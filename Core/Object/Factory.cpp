@@ -1,12 +1,12 @@
 // Importing objects through factories.
-#include "Factory.h"
+#include "Core/Object/Factory.h"
 
-#include "Class.h"
-#include "FileLoad.h"
-#include "Localize.h"
-#include "OutputDevice.h"
-#include "Sort.h"
-#include "TextBuffer.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/Sort.h"
+#include "Core/Object/TextBuffer.h"
 
 void UFactory::StaticConstructor() {
   UClass* TheClass = GetClass();

@@ -3,7 +3,7 @@
 // their default objects say they handle.
 #pragma once
 
-#include "Object.h"
+#include "Core/Object/Object.h"
 
 class FFeedbackContext;
 class FOutputDevice;

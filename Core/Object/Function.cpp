@@ -1,7 +1,7 @@
 // Functions, constants and enumerations.
-#include "Archive.h"
-#include "Class.h"
-#include "Package.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
 
 IMPLEMENT_CLASS(UFunction)
 IMPLEMENT_CLASS(UConst)

@@ -1,12 +1,12 @@
 // Garbage collection: the marking archive, the root set, the purge of
 // unreachable objects and names.
-#include "GarbageCollect.h"
+#include "Core/Object/GarbageCollect.h"
 
 #include <cstring>
 
-#include "Name.h"
-#include "Object.h"
-#include "ObjectPool.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Object/Object.h"
+#include "Core/Object/ObjectPool.h"
 
 UBOOL GIsGarbageCollecting = 0;
 

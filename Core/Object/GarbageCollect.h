@@ -12,8 +12,8 @@
 // or the referenced objects are collected.
 #pragma once
 
-#include "Archive.h"
-#include "Array.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/Array.h"
 
 class UObject;
 class FName;

@@ -1,9 +1,9 @@
 // Import resolution: binding each import of a loader to an export of another
 // package's loader, or to a native object that exists only in memory, and
 // creating the imported object when it is first used.
-#include "Class.h"
-#include "Linker.h"
-#include "Package.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Package.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 // error), creates nothing more and is not handed out again.
 #pragma once
 
-#include "Archive.h"
-#include "CoreGlobals.h"
-#include "Object.h"
-#include "PackageFile.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/Object.h"
+#include "Core/Object/PackageFile.h"
 
 class FLazyLoader;
 class UPackageMap;

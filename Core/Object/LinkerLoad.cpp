@@ -4,15 +4,15 @@
 // objects.
 #include <cstdarg>
 
-#include "Class.h"
-#include "FileManager.h"
-#include "FileManagerWiiNAND.h"
-#include "LazyArray.h"
-#include "Linker.h"
-#include "Localize.h"
-#include "OutputDevice.h"
-#include "Package.h"
-#include "ReadCache.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/LazyArray.h"
+#include "Core/Object/Linker.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
+#include "Core/Foundation/ReadCache.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The package writer: the linker that objects save themselves into, mapping
 // names and objects to the file's indices and passing bytes to the writer.
-#include "FileManager.h"
-#include "Linker.h"
-#include "ObjectTemplates.h"
-#include "OutputDevice.h"
-#include "Package.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
 
 ULinkerSave::ULinkerSave(UObject* InRoot, const TCHAR* InFilename)
     : ULinker(InRoot, InFilename), Saver(nullptr), ObjectIndices(), NameIndices() {

@@ -1,14 +1,14 @@
 // The root object: construction, destruction, identity, paths, dispatch lookup,
 // loader link, the conditional operations, serialization of the header and
 // renaming.
-#include "Object.h"
+#include "Core/Object/Object.h"
 
-#include "Archive.h"
-#include "Class.h"
-#include "CompactIndex.h"
-#include "Linker.h"
-#include "Package.h"
-#include "ScriptLayout.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/ScriptLayout.h"
 
 IMPLEMENT_CLASS(UObject)
 

@@ -3,13 +3,13 @@
 // lookup, creation, registration and start-up).
 #pragma once
 
-#include "Array.h"
-#include "Frame.h"
-#include "CoreTypes.h"
-#include "Name.h"
-#include "ObjectFlags.h"
-#include "Registration.h"
-#include "String.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Script/Frame.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Object/ObjectFlags.h"
+#include "Core/Object/Registration.h"
+#include "Core/Foundation/String.h"
 
 class FArchive;
 class FOutputDevice;

@@ -5,9 +5,9 @@
 // dynamic array is one key repeated, one line per element in element order.
 // Localized properties (CPF_Localized) are read from the package's
 // localisation file (Package.<language>, falling back to "int").
-#include "Class.h"
-#include "Config.h"
-#include "Localize.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/Localize.h"
 
 namespace {
 

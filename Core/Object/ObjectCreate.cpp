@@ -1,10 +1,10 @@
 // Object creation: the one allocator of objects, construction, and the
 // initialisation and release of property blocks.
-#include "Class.h"
-#include "Localize.h"
-#include "ObjectPool.h"
-#include "OutputDevice.h"
-#include "Package.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Object/ObjectPool.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
 
 // A failure of StaticAllocateObject goes to the given device (the engine passes
 // GError, which does not return).

@@ -1,9 +1,9 @@
 // The object system's console commands: reading and writing class defaults
 // (GET, SET), a forced garbage collection (OBJ GARBAGE) and switching log
 // categories off and on (LOGSUP).
-#include "Class.h"
-#include "OutputDevice.h"
-#include "Parse.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/Parse.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // function flags and the port flags of property text.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 // Object flags (UObject::ObjectFlags). Bits not listed are carried but not
 // interpreted by the object system.

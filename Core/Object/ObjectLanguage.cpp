@@ -1,8 +1,8 @@
 // The language of the object system: GLanguage, the localised common words and
 // every object's localized properties follow it.
-#include "Localize.h"
-#include "Object.h"
-#include "Parse.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Object/Object.h"
+#include "Core/Foundation/Parse.h"
 
 const TCHAR* UObject::GetLanguage() { return GLanguage; }
 

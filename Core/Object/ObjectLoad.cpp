@@ -1,11 +1,11 @@
 // Loading objects from package files: finding or making a package's loader,
 // loading one object, one class or a whole package, the load bracket that
 // finishes every object created inside it, and dropping loaders.
-#include "Class.h"
-#include "FileLoad.h"
-#include "Linker.h"
-#include "Package.h"
-#include "PreloadDatabase.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/PreloadDatabase.h"
 
 INT GObjBeginLoadCount = 0;
 

@@ -1,8 +1,8 @@
 // The object pool and the release of object memory.
-#include "ObjectPool.h"
+#include "Core/Object/ObjectPool.h"
 
-#include "Class.h"
-#include "GarbageCollect.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/GarbageCollect.h"
 
 FPooledObjectList PoolInstance;
 FObjectPool GObjPool;

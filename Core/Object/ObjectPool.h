@@ -6,8 +6,8 @@
 // between collections only.
 #pragma once
 
-#include "CoreTypes.h"
-#include "Map.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/Map.h"
 
 class UObject;
 class UClass;

@@ -1,15 +1,15 @@
 // Native class registration and the start-up and exit of the object system.
-#include "Class.h"
-#include "CoreGlobals.h"
-#include "DriverRegistry.h"
-#include "Factory.h"
-#include "Linker.h"
-#include "OutputDevice.h"
-#include "Package.h"
-#include "Parse.h"
-#include "Subsystem.h"
-#include "System.h"
-#include "TextBuffer.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/DriverRegistry.h"
+#include "Core/Object/Factory.h"
+#include "Core/Object/Linker.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
+#include "Core/Foundation/Parse.h"
+#include "Core/Object/Subsystem.h"
+#include "Core/Object/System.h"
+#include "Core/Object/TextBuffer.h"
 
 INT GObjRegisterCount = 0;
 UBOOL GNoGC = 0;

@@ -1,6 +1,6 @@
 // The object table, the name hash, the root set, lookup by name and unique names.
-#include "Class.h"
-#include "Package.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
 
 TArray<UObject*, INT, 2147483616> GObjObjects;
 TArray<INT, INT, 2147483616> GObjAvailable;

@@ -2,8 +2,8 @@
 // and the iterators over objects. Each supplies T::StaticClass().
 #pragma once
 
-#include "Class.h"
-#include "OutputDevice.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/OutputDevice.h"
 
 // The object when it IsA T, else null.
 template <class T>

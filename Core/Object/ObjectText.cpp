@@ -1,10 +1,10 @@
 // Objects as text: exporting property values as lines, and parsing object
 // references out of command text.
-#include "Class.h"
-#include "Factory.h"
-#include "OutputDevice.h"
-#include "Package.h"
-#include "Parse.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Factory.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
+#include "Core/Foundation/Parse.h"
 
 // Exports the referenced object whole before the line that names it, once.
 static void ExportInlineObject(UObject* Referenced, FOutputDevice& Out, INT Indent) {

@@ -1,7 +1,7 @@
 // Package objects and their binding to native code.
-#include "Package.h"
+#include "Core/Object/Package.h"
 
-#include "CoreInit.h"
+#include "Core/Foundation/CoreInit.h"
 
 UPackage::UPackage() {
   BindPackage(this);

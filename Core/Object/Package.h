@@ -2,7 +2,7 @@
 // and the outer of its groups and objects.
 #pragma once
 
-#include "Object.h"
+#include "Core/Object/Object.h"
 
 enum EPackageFlags : DWORD {
   PKG_AllowDownload = 0x0001,  // set on a package when it is saved

@@ -1,8 +1,8 @@
 // Serializers of the package summary and the import and export table entries.
-#include "PackageFile.h"
+#include "Core/Object/PackageFile.h"
 
-#include "Archive.h"
-#include "Class.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Class.h"
 
 INT GImportCount = 0;
 

@@ -10,10 +10,10 @@
 //   0 = no object, n > 0 = export n - 1, n < 0 = import -n - 1.
 #pragma once
 
-#include "Array.h"
-#include "CompactIndex.h"
-#include "MathTypes.h"
-#include "Name.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/Name.h"
 
 class FArchive;
 class UObject;

@@ -1,7 +1,7 @@
 // Packages from dotted names: finding and creating the packages on a path.
-#include "Class.h"
-#include "Config.h"
-#include "Package.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Object/Package.h"
 
 UPackage* UObject::CreatePackage(UObject* InOuter, const TCHAR* PkgName) {
   if (!PkgName)

@@ -5,15 +5,15 @@
 // moved over the target only once it is complete.
 #include <cstring>
 
-#include "Class.h"
-#include "CoreInit.h"
-#include "FileManager.h"
-#include "Linker.h"
-#include "ObjectTemplates.h"
-#include "Localize.h"
-#include "OutputDevice.h"
-#include "Package.h"
-#include "Sort.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
+#include "Core/Foundation/Sort.h"
 
 ULinkerSave* GTempSave = nullptr;
 

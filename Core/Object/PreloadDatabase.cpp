@@ -1,17 +1,17 @@
 // Per-map preload lists: reading a list and loading what it names, and the
 // capture and dump lines that lists are made from.
-#include "PreloadDatabase.h"
+#include "Core/Object/PreloadDatabase.h"
 
-#include "Archive.h"
-#include "CharUtils.h"
-#include "Class.h"
-#include "Config.h"
-#include "FileManager.h"
-#include "Linker.h"
-#include "Malloc.h"
-#include "Object.h"
-#include "OS/OS.h"
-#include "Package.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Object/Linker.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Object/Object.h"
+#include "Platform/OS/OS.h"
+#include "Core/Object/Package.h"
 
 #include <cstring>
 

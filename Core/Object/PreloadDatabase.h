@@ -14,8 +14,8 @@
 // anything else) has no effect.
 #pragma once
 
-#include "CoreTypes.h"
-#include "String.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/String.h"
 
 class FArchive;
 class UObject;

@@ -5,7 +5,7 @@
 // PropertyContainer.cpp.
 #pragma once
 
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 // Marker of the native property constructors.
 enum ECppProperty { EC_CppProperty };

@@ -1,10 +1,10 @@
 // Properties that hold other values: dynamic arrays, fixed arrays, maps and
 // structs. Every operation goes through the inner property or the struct's own
 // properties, so nesting works to any depth.
-#include "Archive.h"
-#include "Class.h"
-#include "Map.h"
-#include "OutputDevice.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Map.h"
+#include "Core/Foundation/OutputDevice.h"
 
 // Every dynamic array with a 16-bit count has this layout, whatever its
 // element type.

@@ -1,9 +1,9 @@
 // Properties whose values point elsewhere: object and class references, names,
 // strings and delegates.
-#include "Archive.h"
-#include "Class.h"
-#include "OutputDevice.h"
-#include "TextTokens.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/TextTokens.h"
 
 // Fields of the property objects themselves that name other objects: a
 // reference of the wrong kind (damaged data) is dropped and the archive fails.

@@ -1,9 +1,9 @@
 // The property base and the scalar kinds: byte, int, short, bool and float.
-#include "Archive.h"
-#include "Class.h"
-#include "OutputDevice.h"
-#include "Parse.h"
-#include "TextTokens.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/Parse.h"
+#include "Core/Object/TextTokens.h"
 
 IMPLEMENT_CLASS(UProperty)
 IMPLEMENT_CLASS(UByteProperty)

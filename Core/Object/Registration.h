@@ -14,7 +14,7 @@
 
 #include <type_traits>
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 class UObject;
 class UClass;

@@ -1,5 +1,5 @@
 // The program's list of script layout tables.
-#include "ScriptLayout.h"
+#include "Core/Object/ScriptLayout.h"
 
 static FScriptClassLayout* GFirstScriptClassLayout = nullptr;
 

@@ -30,8 +30,8 @@
 
 #include <type_traits>
 
-#include "Class.h"
-#include "Map.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Map.h"
 
 enum EScriptKind : BYTE {
   SK_Byte,

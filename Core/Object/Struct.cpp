@@ -1,7 +1,7 @@
 // Fields, structures and states: child lists, property layout and link chains,
 // untagged serialization, and the function hash of states.
-#include "Archive.h"
-#include "Class.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Class.h"
 
 IMPLEMENT_CLASS(UField)
 IMPLEMENT_CLASS(UStruct)

@@ -2,8 +2,8 @@
 // System.h.
 #pragma once
 
-#include "Exec.h"
-#include "Object.h"
+#include "Core/Foundation/Exec.h"
+#include "Core/Object/Object.h"
 
 // An object that takes commands and is ticked: the base of the engine's
 // subsystems (engine, devices, the system object).

@@ -1,15 +1,15 @@
 // The system object.
-#include "System.h"
+#include "Core/Object/System.h"
 
-#include "Class.h"
-#include "ClassBuilder.h"
-#include "Config.h"
-#include "CoreInit.h"
-#include "FileLoad.h"
-#include "OutputDevice.h"
-#include "Parse.h"
-#include "Property.h"
-#include "ScriptLayout.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ClassBuilder.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/Parse.h"
+#include "Core/Object/Property.h"
+#include "Core/Object/ScriptLayout.h"
 
 IMPLEMENT_CLASS(USystem)
 

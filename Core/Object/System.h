@@ -4,7 +4,7 @@
 // `GSys`, made by core start-up (appPlatformInit) and kept in the root set.
 #pragma once
 
-#include "Subsystem.h"
+#include "Core/Object/Subsystem.h"
 
 class USystem : public USubsystem {
   DECLARE_CLASS(USystem, USubsystem, CLASS_Config, "Core")

@@ -1,9 +1,9 @@
 // Tagged property lists: the tag, its size counter, and the reader and writer
 // of whole lists (UStruct::SerializeTaggedProperties).
-#include "TaggedProperties.h"
+#include "Core/Object/TaggedProperties.h"
 
-#include "Class.h"
-#include "CompactIndex.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CompactIndex.h"
 
 // Every dynamic array with a 16-bit count has this layout.
 typedef FArrayBase<unsigned short, 65504> FScriptArray;

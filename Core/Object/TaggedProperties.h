@@ -17,8 +17,8 @@
 //   value        Size bytes (none for a bool)
 #pragma once
 
-#include "Archive.h"
-#include "Name.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/Name.h"
 
 class UProperty;
 

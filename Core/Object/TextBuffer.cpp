@@ -1,7 +1,7 @@
 // Text buffers: text held by an object that anything can print into.
-#include "TextBuffer.h"
+#include "Core/Object/TextBuffer.h"
 
-#include "Archive.h"
+#include "Core/Foundation/Archive.h"
 
 UTextBuffer::UTextBuffer(const TCHAR* InText) : Text(InText) {}
 

@@ -1,8 +1,8 @@
 // Text buffers, commandlets and the language class.
 #pragma once
 
-#include "Object.h"
-#include "OutputDevice.h"
+#include "Core/Object/Object.h"
+#include "Core/Foundation/OutputDevice.h"
 
 // A block of text that is also an output device: whatever prints into it is
 // appended. Saved with packages like any object.

@@ -1,7 +1,7 @@
 // Text tokens of property values and the dangling reference scans.
-#include "TextTokens.h"
+#include "Core/Object/TextTokens.h"
 
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 INT HexDigit(TCHAR c) {
   if (c >= '0' && c <= '9')

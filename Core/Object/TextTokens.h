@@ -1,7 +1,7 @@
 // Tokens of property values written as text, and the dangling reference checks.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 class UObject;
 

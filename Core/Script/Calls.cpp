@@ -1,9 +1,9 @@
 // Function calls from script, events and delegates raised from native code,
 // and console calls of script functions.
-#include "Class.h"
-#include "CoreGlobals.h"
-#include "Localize.h"
-#include "Parse.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Foundation/Parse.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // code stream and writes it into the result.
 #include <cstring>
 
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 void UObject::execIntConst(FFrame& Stack, RESULT_DECL) { *(INT*)Result = Stack.ReadInt(); }
 IMPLEMENT_FUNCTION(UObject, EX_IntConst, execIntConst)

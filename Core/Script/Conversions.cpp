@@ -5,9 +5,9 @@
 // arises.
 #include <cmath>
 
-#include "Class.h"
-#include "MathTypes.h"
-#include "Parse.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/Parse.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // debug-information records, the script stack print and the tracing switch.
 #include <cstdarg>
 
-#include "Class.h"
-#include "CoreGlobals.h"
-#include "CoreInit.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/CoreInit.h"
 
 INT GLineNo = INDEX_NONE;
 FFrameLogDevice FFrame::LogDevice;

@@ -12,12 +12,12 @@
 // whose true value the machine writes as 0x80000000.
 #pragma once
 
-#include "CoreTypes.h"
-#include "Malloc.h"
-#include "MemUtils.h"
-#include "Name.h"
-#include "OutputDevice.h"
-#include "ScriptTokens.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MemUtils.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Script/ScriptTokens.h"
 
 class UObject;
 class UStruct;

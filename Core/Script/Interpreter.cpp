@@ -3,7 +3,7 @@
 // arrays, struct members, assignment, jumps, switch, context switches).
 #include <cstring>
 
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 // A script dynamic array in memory: the container with a 16-bit count.
 typedef FArrayBase<_WORD, 65504> FScriptArray;

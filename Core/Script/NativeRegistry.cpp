@@ -1,7 +1,7 @@
 // The native table, the conversion table, their registration, the handler of
 // unassigned entries, the extended-native tokens, the list of by-name lookup
 // functions and the root object's by-name native table.
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 Native GNatives[MAX_NATIVES];
 Native GCasts[MAX_CASTS];

@@ -2,7 +2,7 @@
 // ("intUObjectexec<Name>"), numbered or not, searched after the script
 // machine's own entries. Referencing every native here also keeps their files
 // (and their registrations by number) in the program.
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 FNativeEntry GCoreUObjectBuiltinNatives[] = {
     // Bools, bytes and ints.

@@ -1,8 +1,8 @@
 // The root object's natives on floats, and the colour blend.
-#include "Class.h"
-#include "MathColor.h"
-#include "MathTypes.h"
-#include "ScriptArithmetic.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/MathColor.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Script/ScriptArithmetic.h"
 
 /*----------------------------------------------------------------------------
   Value rules.

@@ -1,8 +1,8 @@
 // The root object's natives on bools, bytes and ints, and the value rules they
 // share with native code.
-#include "Class.h"
-#include "MathTypes.h"
-#include "ScriptArithmetic.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Script/ScriptArithmetic.h"
 
 #include <climits>
 

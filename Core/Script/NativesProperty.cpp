@@ -1,13 +1,13 @@
 // The root object's natives that reach into the object system: properties as
 // text, configuration, enumeration names, object and name lookup by text, the
 // class test by name and the display's pixel aspect.
-#include "Class.h"
-#include "CoreGlobals.h"
-#include "Linker.h"
-#include "MathTypes.h"
-#include "ObjectTemplates.h"
-#include "Property.h"
-#include "ScriptArithmetic.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/Linker.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Property.h"
+#include "Core/Script/ScriptArithmetic.h"
 
 // The property of the object's class chain with that name (letter case
 // ignored) when script may reach it by name.

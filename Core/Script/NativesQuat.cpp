@@ -1,8 +1,8 @@
 // The root object's natives on quaternions and interpolation curves.
-#include "Class.h"
-#include "MathCurve.h"
-#include "MathTypes.h"
-#include "ScriptArithmetic.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/MathCurve.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Script/ScriptArithmetic.h"
 
 // Radians to 65536-unit angles: 32768 / pi in single precision.
 static const FLOAT RadiansToUnits = 10430.378f;

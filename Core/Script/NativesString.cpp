@@ -1,8 +1,8 @@
 // The root object's natives on strings, names and object references, the
 // script's log calls and Localize.
-#include "Class.h"
-#include "Localize.h"
-#include "ScriptArithmetic.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Script/ScriptArithmetic.h"
 
 #define RESULT_BOOL(Value) *(DWORD*)Result = ScriptBool(Value)
 

@@ -1,7 +1,7 @@
 // The root object's natives on vectors and rotators.
-#include "Class.h"
-#include "MathTypes.h"
-#include "ScriptArithmetic.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Script/ScriptArithmetic.h"
 
 /*----------------------------------------------------------------------------
   Value rules.

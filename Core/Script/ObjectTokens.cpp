@@ -1,7 +1,7 @@
 // Object and class casts, the conversion token, object creation and deletion,
 // struct comparison, the class test native and the iterator protocol.
-#include "Class.h"
-#include "Package.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
 
 void UObject::execDynamicCast(FFrame& Stack, RESULT_DECL) {
   UClass* ToClass = Stack.ReadClass();

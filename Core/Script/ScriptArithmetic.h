@@ -5,8 +5,8 @@
 // zero, saturating at the int limits (NaN gives -2147483648).
 #pragma once
 
-#include "CoreTypes.h"
-#include "Frame.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Script/Frame.h"
 
 struct FVector;
 struct FRotator;

@@ -4,8 +4,8 @@
 // the console's sizes).
 #include <cstring>
 
-#include "BytecodeGrammar.h"
-#include "Class.h"
+#include "Core/Object/BytecodeGrammar.h"
+#include "Core/Object/Class.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // these numbers are part of the package format.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 // Operands, in stream order (object and name operands are 4 bytes in memory,
 // compact indices in a package; "args" are parameter expressions up to

@@ -7,7 +7,7 @@
 // state are (state's ProbeMask | class's ProbeMask) & state's IgnoreMask.
 #include <cstring>
 
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 // The text of a name for a report (an index outside the table reads as "").
 static inline const TCHAR* NameText(FName Name) { return *Name ? *Name : ""; }

@@ -1,8 +1,8 @@
-#include "DVD/DVD.h"
+#include "Platform/DVD/DVD.h"
 
-#include "Host/ConfinedPath.h"
-#include "Host/HostSettings.h"
-#include "OS/OS.h"
+#include "Platform/Host/ConfinedPath.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/OS/OS.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Host/ConfinedPath.h"
+#include "Platform/Host/ConfinedPath.h"
 
 #include <vector>
 

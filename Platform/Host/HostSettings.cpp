@@ -1,4 +1,4 @@
-#include "Host/HostSettings.h"
+#include "Platform/Host/HostSettings.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Host/InterruptLock.h"
+#include "Platform/Host/InterruptLock.h"
 
 std::recursive_mutex& HostInterruptLock() {
   static std::recursive_mutex Lock;

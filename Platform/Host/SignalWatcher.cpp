@@ -1,6 +1,6 @@
-#include "Host/SignalWatcher.h"
+#include "Platform/Host/SignalWatcher.h"
 
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
 #include <csignal>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "Host/TestClock.h"
+#include "Platform/Host/TestClock.h"
 
-#include "Host/TestClockState.h"
+#include "Platform/Host/TestClockState.h"
 
 std::atomic<bool> GHostTestClockOn{false};
 std::atomic<int64_t> GHostTestClockTicks{0};

@@ -1,4 +1,4 @@
-#include "MEM/MEM.h"
+#include "Platform/MEM/MEM.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // followed by its usable bytes; free blocks sit on a list in address order and
 // merge with free neighbours. A used block may own some bytes before its header
 // (alignment padding too small to be a block of its own); they come back with it.
-#include "MEM/MEMHeapHead.h"
+#include "Platform/MEM/MEMHeapHead.h"
 
 #include <new>
 

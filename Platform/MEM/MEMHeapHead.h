@@ -1,7 +1,7 @@
 // Bookkeeping at the start of every heap (private to the MEM module).
 #pragma once
 
-#include "MEM/MEM.h"
+#include "Platform/MEM/MEM.h"
 
 #include <cstddef>
 #include <cstdint>

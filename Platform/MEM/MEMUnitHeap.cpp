@@ -1,7 +1,7 @@
 // Unit heaps. Units never handed out yet are taken in address order from a
 // running pointer; units given back go on a free list and are reused first. So
 // building a heap touches only its bookkeeping, not the memory of its units.
-#include "MEM/MEMHeapHead.h"
+#include "Platform/MEM/MEMHeapHead.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
-#include "NAND/NAND.h"
+#include "Platform/NAND/NAND.h"
 
-#include "Host/ConfinedPath.h"
-#include "Host/HostSettings.h"
+#include "Platform/Host/ConfinedPath.h"
+#include "Platform/Host/HostSettings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "NAND/NAND.h"
+#include "Platform/NAND/NAND.h"
 
-#include "Host/ByteOrder.h"
+#include "Platform/Host/ByteOrder.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The two arenas: one block reserved from the host on first use, MEM1 at its
 // start and MEM2 right after it. Pages are committed by the host as they are
 // touched, so large arenas cost nothing until used.
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
 #include <cstdio>
 #include <cstdlib>

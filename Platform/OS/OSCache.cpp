@@ -1,4 +1,4 @@
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
-#include "Host/InterruptLock.h"
+#include "Platform/Host/InterruptLock.h"
 
 namespace {
 thread_local int GDisableDepth = 0;

@@ -1,6 +1,6 @@
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
-#include "Host/HostSettings.h"
+#include "Platform/Host/HostSettings.h"
 
 #include <atomic>
 #include <cerrno>

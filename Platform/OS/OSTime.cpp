@@ -1,6 +1,6 @@
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
-#include "Host/TestClockState.h"
+#include "Platform/Host/TestClockState.h"
 
 #include <cerrno>
 #include <ctime>

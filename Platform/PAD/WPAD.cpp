@@ -1,7 +1,7 @@
-#include "PAD/KPAD.h"
-#include "PAD/WPAD.h"
+#include "Platform/PAD/KPAD.h"
+#include "Platform/PAD/WPAD.h"
 
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
 #include <atomic>
 

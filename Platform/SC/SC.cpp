@@ -1,4 +1,4 @@
-#include "SC/SC.h"
+#include "Platform/SC/SC.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "VI/VI.h"
+#include "Platform/VI/VI.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 // The core's start-up and shutdown in the real vmo: the stages in order, the
 // system ini made from the disc's Default.ini on the first start, the system
 // object's settings, and the log categories it suppresses.
-#include "VmoRunner.h"
+#include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
 

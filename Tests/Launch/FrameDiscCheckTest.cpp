@@ -1,11 +1,11 @@
 // The frame's disc check: the disc-error check on the drive's status.
-#include "DVD/DVD.h"
-#include "DiscError.h"
-#include "Host/HostSettings.h"
-#include "Host/TestClock.h"
-#include "Launch.h"
-#include "OS/OS.h"
-#include "TempDir.h"
+#include "Platform/DVD/DVD.h"
+#include "Core/Foundation/DiscError.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/Host/TestClock.h"
+#include "Launch/Launch.h"
+#include "Platform/OS/OS.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The launch record, the arguments of the next life and the static-data snapshot.
-#include "CoreInit.h"
-#include "Launch.h"
-#include "OS/OS.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Launch/Launch.h"
+#include "Platform/OS/OS.h"
 
 #include <gtest/gtest.h>
 

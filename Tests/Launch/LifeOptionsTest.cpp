@@ -1,8 +1,8 @@
 // The choices a life makes from its command line: the file mode and chain, the
 // language, the switches, and the refusal of values that may not become part
 // of file names.
-#include "Life.h"
-#include "SC/SC.h"
+#include "Launch/Life.h"
+#include "Platform/SC/SC.h"
 
 #include <gtest/gtest.h>
 

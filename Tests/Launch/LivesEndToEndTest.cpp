@@ -1,6 +1,6 @@
 // Lives of the real vmo: the default start URL, the soft reboot into the next
 // life, and the reset and power buttons (SIGHUP, SIGINT, SIGTERM).
-#include "VmoRunner.h"
+#include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
 

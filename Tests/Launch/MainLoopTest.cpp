@@ -1,14 +1,14 @@
 // The frame loop under the test clock, with an engine that records what it sees.
-#include "CoreInit.h"
-#include "Host/HostSettings.h"
-#include "Host/TestClock.h"
-#include "Launch.h"
-#include "OS/OS.h"
-#include "PAD/KPAD.h"
-#include "PAD/WPAD.h"
-#include "StandInEngine.h"
-#include "VI/VI.h"
-#include "VideoBaseStandIn.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/Host/TestClock.h"
+#include "Launch/Launch.h"
+#include "Platform/OS/OS.h"
+#include "Platform/PAD/KPAD.h"
+#include "Platform/PAD/WPAD.h"
+#include "Launch/StandInEngine.h"
+#include "Platform/VI/VI.h"
+#include "Launch/VideoBaseStandIn.h"
 
 #include <gtest/gtest.h>
 

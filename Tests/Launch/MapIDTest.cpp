@@ -1,4 +1,4 @@
-#include "Launch.h"
+#include "Launch/Launch.h"
 
 #include <gtest/gtest.h>
 

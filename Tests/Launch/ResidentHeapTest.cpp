@@ -1,7 +1,7 @@
 // The memory handed to the Wii Remote library.
-#include "Launch.h"
-#include "OS/OS.h"
-#include "PAD/WPAD.h"
+#include "Launch/Launch.h"
+#include "Platform/OS/OS.h"
+#include "Platform/PAD/WPAD.h"
 
 #include <gtest/gtest.h>
 

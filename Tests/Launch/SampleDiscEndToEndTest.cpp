@@ -1,7 +1,7 @@
 // A whole life of the real vmo on the sample disc: every stage from the
 // command line to the arenas given back, in order.
-#include "ArchiveBuilder.h"
-#include "VmoRunner.h"
+#include "Tests/Support/ArchiveBuilder.h"
+#include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
 

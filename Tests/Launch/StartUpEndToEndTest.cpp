@@ -1,6 +1,6 @@
 // Start-up of the real vmo: host options, command line, heaps and arenas.
-#include "Host/ByteOrder.h"
-#include "VmoRunner.h"
+#include "Platform/Host/ByteOrder.h"
+#include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // null video and audio, no input, no VMO_* variables from the environment.
 #pragma once
 
-#include "ProcessRunner.h"
-#include "TempDir.h"
+#include "Tests/Support/ProcessRunner.h"
+#include "Tests/Support/TempDir.h"
 
 #include <filesystem>
 #include <sstream>

@@ -1,9 +1,9 @@
 // SC settings from the environment; VI, WPAD and KPAD state.
-#include "Host/InterruptLock.h"
-#include "PAD/KPAD.h"
-#include "PAD/WPAD.h"
-#include "SC/SC.h"
-#include "VI/VI.h"
+#include "Platform/Host/InterruptLock.h"
+#include "Platform/PAD/KPAD.h"
+#include "Platform/PAD/WPAD.h"
+#include "Platform/SC/SC.h"
+#include "Platform/VI/VI.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DVD/DVD.h"
-#include "Host/HostSettings.h"
-#include "TempDir.h"
+#include "Platform/DVD/DVD.h"
+#include "Platform/Host/HostSettings.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Asynchronous disc commands, entry numbers, directories and the scripted drive.
-#include "DVD/DVD.h"
-#include "Host/HostSettings.h"
-#include "Host/InterruptLock.h"
-#include "OS/OS.h"
-#include "TempDir.h"
+#include "Platform/DVD/DVD.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/Host/InterruptLock.h"
+#include "Platform/OS/OS.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Host/ByteOrder.h"
-#include "Host/ConfinedPath.h"
-#include "Host/HostSettings.h"
+#include "Platform/Host/ByteOrder.h"
+#include "Platform/Host/ConfinedPath.h"
+#include "Platform/Host/HostSettings.h"
 
 #include <gtest/gtest.h>
 

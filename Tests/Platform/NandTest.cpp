@@ -1,7 +1,7 @@
-#include "Host/ByteOrder.h"
-#include "Host/HostSettings.h"
-#include "NAND/NAND.h"
-#include "TempDir.h"
+#include "Platform/Host/ByteOrder.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/NAND/NAND.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The arenas are created on the first arena call of a process, so each case that
 // depends on the environment runs in a child process of its own.
-#include "OS/OS.h"
+#include "Platform/OS/OS.h"
 
 #include <gtest/gtest.h>
 

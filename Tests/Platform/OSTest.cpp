@@ -1,6 +1,6 @@
-#include "Host/InterruptLock.h"
-#include "Host/TestClock.h"
-#include "OS/OS.h"
+#include "Platform/Host/InterruptLock.h"
+#include "Platform/Host/TestClock.h"
+#include "Platform/OS/OS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Each case runs in a child process: the watcher blocks the signals for good and
 // a button without a callback ends the process.
-#include "Host/InterruptLock.h"
-#include "Host/SignalWatcher.h"
-#include "OS/OS.h"
+#include "Platform/Host/InterruptLock.h"
+#include "Platform/Host/SignalWatcher.h"
+#include "Platform/OS/OS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ArchiveBuilder.h"
+#include "Tests/Support/ArchiveBuilder.h"
 
 void AppendLE32(std::string& Out, uint32_t Value) {
   for (int i = 0; i < 4; ++i) Out.push_back(char((Value >> (8 * i)) & 0xFF));

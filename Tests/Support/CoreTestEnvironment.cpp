@@ -1,9 +1,9 @@
-#include "CoreTestEnvironment.h"
+#include "Tests/Support/CoreTestEnvironment.h"
 
-#include "Malloc.h"
-#include "MallocAnsiTracked.h"
-#include "Name.h"
-#include "Object.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Object/Object.h"
 
 // Engine memory of the test process: every block is tracked, so that the
 // objects the object system leaves at exit go with the "heaps".

@@ -2,7 +2,7 @@
 // behave as file readers and writers do (little-endian numbers).
 #pragma once
 
-#include "Archive.h"
+#include "Core/Foundation/Archive.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "MemoryFileManager.h"
+#include "Tests/Support/MemoryFileManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "Archive.h"
-#include "FileManager.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/FileManager.h"
 
 class FTestMemoryFileManager : public FFileManagerGeneric {
 public:

@@ -1,12 +1,12 @@
-#include "PackageDump.h"
+#include "Tests/Support/PackageDump.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "Class.h"
-#include "Linker.h"
-#include "OutputDevice.h"
-#include "Package.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
 
 namespace {
 

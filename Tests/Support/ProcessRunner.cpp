@@ -1,4 +1,4 @@
-#include "ProcessRunner.h"
+#include "Tests/Support/ProcessRunner.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "RecordingBuilder.h"
+#include "Tests/Support/RecordingBuilder.h"
 
 #include <algorithm>
 
-#include "ArchiveBuilder.h"
+#include "Tests/Support/ArchiveBuilder.h"
 
 std::string BuildRecording(int32_t SourceSize, const std::vector<std::string>& Reads, const std::string& Url,
                            int EndMark) {

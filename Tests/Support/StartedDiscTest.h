@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Config.h"
-#include "FileManagerHost.h"
-#include "Localize.h"
-#include "TempDir.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Localize.h"
+#include "Tests/Support/TempDir.h"
 
 class FStartedDiscTest : public testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "Tests/Support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "TestNativePackage.h"
+#include "Tests/Support/TestNativePackage.h"
 
-#include "ScriptLayout.h"
+#include "Core/Object/ScriptLayout.h"
 
 IMPLEMENT_CLASS(UTestObject)
 IMPLEMENT_CLASS(UTestTailBase)

@@ -3,7 +3,7 @@
 // constructors. Later tests extend it with further kinds.
 #pragma once
 
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 // The record of UTestObject's event "Report": parameters of several kinds,
 // bools in words of their own, then the return value.

@@ -1,11 +1,11 @@
-#include "TestNativePackageAll.h"
+#include "Tests/Support/TestNativePackageAll.h"
 
-#include "TestNativePackage.h"
-#include "TestNativePackageConfig.h"
-#include "TestNativePackageLoad.h"
-#include "TestNativePackageProperties.h"
-#include "TestNativePackageSave.h"
-#include "TestNativePackageScript.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Tests/Support/TestNativePackageConfig.h"
+#include "Tests/Support/TestNativePackageLoad.h"
+#include "Tests/Support/TestNativePackageProperties.h"
+#include "Tests/Support/TestNativePackageSave.h"
+#include "Tests/Support/TestNativePackageScript.h"
 
 void RegisterEveryTestClass() {
   RegisterTestNativePackage();

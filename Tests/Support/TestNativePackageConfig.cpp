@@ -1,8 +1,8 @@
-#include "TestNativePackageConfig.h"
+#include "Tests/Support/TestNativePackageConfig.h"
 
 #include <cstddef>
 
-#include "ScriptLayout.h"
+#include "Core/Object/ScriptLayout.h"
 
 IMPLEMENT_CLASS(UTestConfigBase)
 IMPLEMENT_CLASS(UTestConfigChild)

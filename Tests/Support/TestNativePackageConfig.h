@@ -3,8 +3,8 @@
 // tests set up GConfig before touching them.
 #pragma once
 
-#include "Class.h"
-#include "Map.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Map.h"
 
 // A configuration class ("System"): plain, global, fixed-array and bool
 // configuration properties, and one that is not configured.

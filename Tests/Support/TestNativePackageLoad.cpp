@@ -1,7 +1,7 @@
-#include "TestNativePackageLoad.h"
+#include "Tests/Support/TestNativePackageLoad.h"
 
-#include "ScriptLayout.h"
-#include "TestNativePackage.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Tests/Support/TestNativePackage.h"
 
 IMPLEMENT_CLASS(UTestLoadRecord)
 IMPLEMENT_CLASS(UTestLoadWithin)

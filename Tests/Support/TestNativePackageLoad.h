@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Class.h"
-#include "LazyArray.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/LazyArray.h"
 
 // Stored data, in order: Number (4 bytes), Ref (object reference), Label (name
 // reference), Values (a dynamic array of 4-byte numbers).

@@ -1,7 +1,7 @@
-#include "TestNativePackageNatives.h"
+#include "Tests/Support/TestNativePackageNatives.h"
 
-#include "Class.h"
-#include "OutputDevice.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/OutputDevice.h"
 
 IMPLEMENT_CLASS(UTestNativeObject)
 IMPLEMENT_CLASS(UTestNativeShadow)

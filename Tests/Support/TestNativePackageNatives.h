@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Factory.h"
-#include "Frame.h"
-#include "TestNativePackage.h"
-#include "TextBuffer.h"
+#include "Core/Object/Factory.h"
+#include "Core/Script/Frame.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Core/Object/TextBuffer.h"
 
 // Two natives bound by name; each records its call.
 class UTestNativeObject : public UObject {

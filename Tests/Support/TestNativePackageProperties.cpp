@@ -1,10 +1,10 @@
-#include "TestNativePackageProperties.h"
+#include "Tests/Support/TestNativePackageProperties.h"
 
 #include <cstddef>
 
-#include "CompactIndex.h"
-#include "ScriptLayout.h"
-#include "TestNativePackage.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Tests/Support/TestNativePackage.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

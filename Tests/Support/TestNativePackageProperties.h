@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "Class.h"
-#include "Map.h"
-#include "MathTypes.h"
-#include "MemoryArchive.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Map.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Tests/Support/MemoryArchive.h"
 
 // A string member that its owner's constructor leaves as it is: its value is
 // copied in from the class defaults before the constructor runs. (Its owner's

@@ -1,7 +1,7 @@
-#include "TestNativePackageSave.h"
+#include "Tests/Support/TestNativePackageSave.h"
 
-#include "ScriptLayout.h"
-#include "TestNativePackage.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Tests/Support/TestNativePackage.h"
 
 IMPLEMENT_CLASS(UTestSaveRecord)
 

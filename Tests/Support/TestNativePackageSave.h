@@ -4,7 +4,7 @@
 // property lists.
 #pragma once
 
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 // Stored data, in order: Number (4 bytes), Scale (4-byte float), Text (archive
 // string), Refs (array of object references), Labels (array of name references).

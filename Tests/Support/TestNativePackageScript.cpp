@@ -1,8 +1,8 @@
-#include "TestNativePackageScript.h"
+#include "Tests/Support/TestNativePackageScript.h"
 
-#include "Archive.h"
-#include "Package.h"
-#include "ScriptLayout.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/ScriptLayout.h"
 
 IMPLEMENT_CLASS(UTestScriptObject)
 IMPLEMENT_CLASS(UTestTrackedIntProperty)

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "Class.h"
+#include "Core/Object/Class.h"
 
 // Native numbers of the test natives. None of them is a number the program's
 // own packages register.

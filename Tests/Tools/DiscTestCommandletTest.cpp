@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "../Core/Object/LoaderTestFixture.h"
-#include "CoreGlobals.h"
-#include "ProcessRunner.h"
-#include "TempDir.h"
-#include "TextBuffer.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Tests/Support/ProcessRunner.h"
+#include "Tests/Support/TempDir.h"
+#include "Core/Object/TextBuffer.h"
 
 namespace {
 

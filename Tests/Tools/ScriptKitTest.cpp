@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "CompactIndex.h"
-#include "MemoryArchive.h"
-#include "ScriptKit/PackageBuilder.h"
-#include "ScriptKit/ScriptAssembler.h"
-#include "ScriptTokens.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Core/Script/ScriptTokens.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "../Core/Object/LoaderTestFixture.h"
-#include "CoreGlobals.h"
-#include "ScriptKit/ScriptAssembler.h"
-#include "ScriptKit/ScriptPackageComposer.h"
-#include "TestNativePackageProperties.h"
-#include "TextBuffer.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tests/Support/TestNativePackageProperties.h"
+#include "Core/Object/TextBuffer.h"
 
 namespace {
 

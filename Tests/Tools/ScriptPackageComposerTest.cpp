@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "../Core/Object/LoaderTestFixture.h"
-#include "ClassBuilder.h"
-#include "ProcessRunner.h"
-#include "ScriptKit/ScriptPackageComposer.h"
-#include "ScriptLayout.h"
-#include "System.h"
-#include "TempDir.h"
-#include "TestNativePackage.h"
-#include "TestNativePackageAll.h"
-#include "TestNativePackageConfig.h"
-#include "TestNativePackageLoad.h"
-#include "TestNativePackageProperties.h"
-#include "TestNativePackageSave.h"
-#include "TestNativePackageScript.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
+#include "Core/Object/ClassBuilder.h"
+#include "Tests/Support/ProcessRunner.h"
+#include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Object/System.h"
+#include "Tests/Support/TempDir.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Tests/Support/TestNativePackageAll.h"
+#include "Tests/Support/TestNativePackageConfig.h"
+#include "Tests/Support/TestNativePackageLoad.h"
+#include "Tests/Support/TestNativePackageProperties.h"
+#include "Tests/Support/TestNativePackageSave.h"
+#include "Tests/Support/TestNativePackageScript.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "../Core/Object/LoaderTestFixture.h"
-#include "ProcessRunner.h"
-#include "Property.h"
-#include "TempDir.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
+#include "Tests/Support/ProcessRunner.h"
+#include "Core/Object/Property.h"
+#include "Tests/Support/TempDir.h"
 
 namespace {
 

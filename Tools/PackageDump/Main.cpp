@@ -8,10 +8,10 @@
 // 1 when a file is refused, 2 on wrong use.
 #include <cstdio>
 
-#include "FileManagerHost.h"
-#include "Name.h"
-#include "Object.h"
-#include "PackageDump.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Object/Object.h"
+#include "Tests/Support/PackageDump.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

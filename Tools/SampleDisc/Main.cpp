@@ -10,7 +10,7 @@
 //
 // Files are written whole; a file already there is replaced. Nothing else in the
 // directory is touched.
-#include "Host/ByteOrder.h"
+#include "Platform/Host/ByteOrder.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "BufferWriter.h"
+#include "Tools/ScriptKit/BufferWriter.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Archive.h"
+#include "Core/Foundation/Archive.h"
 
 // Reports a misuse of the kit (an undefined label, an operand that cannot be
 // resolved, a name without a name table) on standard error and aborts.

@@ -1,9 +1,9 @@
-#include "PackageBuilder.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
 
 #include <cstdio>
 
-#include "CharUtils.h"
-#include "CompactIndex.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/CompactIndex.h"
 
 INT FPackageBuilder::FindName(const char* Text) const {
   for (size_t i = 0; i < Names.size(); ++i)

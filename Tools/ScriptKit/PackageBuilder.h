@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "MathTypes.h"
-#include "PackageData.h"
-#include "PackageRef.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Tools/ScriptKit/PackageData.h"
+#include "Tools/ScriptKit/PackageRef.h"
 
 // The tag every package starts with.
 enum : DWORD { PACKAGE_FILE_TAG = 0x9E2A83C1 };

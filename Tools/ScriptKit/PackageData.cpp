@@ -1,10 +1,10 @@
-#include "PackageData.h"
+#include "Tools/ScriptKit/PackageData.h"
 
-#include "CompactIndex.h"
-#include "MathTypes.h"
-#include "PackageBuilder.h"
-#include "ScriptAssembler.h"
-#include "String.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Core/Foundation/String.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "BufferWriter.h"
-#include "PackageRef.h"
+#include "Tools/ScriptKit/BufferWriter.h"
+#include "Tools/ScriptKit/PackageRef.h"
 
 struct FGuid;
 class FPackageBuilder;

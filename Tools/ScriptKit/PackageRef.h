@@ -2,7 +2,7 @@
 // n - 1, n < 0 import -n - 1.
 #pragma once
 
-#include "CoreTypes.h"
+#include "Core/Foundation/CoreTypes.h"
 
 struct FPackageRef {
   INT Value = 0;

@@ -1,11 +1,11 @@
-#include "ScriptAssembler.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
 
 #include <cstring>
 
-#include "BufferWriter.h"
-#include "CompactIndex.h"
-#include "NameTypes.h"
-#include "PackageBuilder.h"
+#include "Tools/ScriptKit/BufferWriter.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Core/Foundation/NameTypes.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
 
 FScriptAssembler& FScriptAssembler::Add(FPiece&& Piece, INT MemorySize) {
   Piece.Offset = CodeSize;

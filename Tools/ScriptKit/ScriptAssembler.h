@@ -30,9 +30,9 @@
 #include <utility>
 #include <vector>
 
-#include "CoreTypes.h"
-#include "PackageRef.h"
-#include "ScriptTokens.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Tools/ScriptKit/PackageRef.h"
+#include "Core/Script/ScriptTokens.h"
 
 class FArchive;
 class FPackageBuilder;

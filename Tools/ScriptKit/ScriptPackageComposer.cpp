@@ -1,20 +1,20 @@
 // The script-package composer: tables of a native package become script
 // classes of a package of their own, declared script-only content joins them,
 // and the package is saved.
-#include "ScriptKit/ScriptPackageComposer.h"
+#include "Tools/ScriptKit/ScriptPackageComposer.h"
 
 #include <cctype>
 #include <functional>
 #include <sstream>
 
-#include "ClassBuilder.h"
-#include "FileLoad.h"
-#include "Linker.h"
-#include "Object.h"
-#include "Package.h"
-#include "Property.h"
-#include "ScriptLayout.h"
-#include "ScriptTokens.h"
+#include "Core/Object/ClassBuilder.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Object.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/Property.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Script/ScriptTokens.h"
 
 namespace {
 

@@ -52,8 +52,8 @@
 #include <string>
 #include <vector>
 
-#include "CoreTypes.h"
-#include "String.h"
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/String.h"
 
 class UClass;
 class UFunction;

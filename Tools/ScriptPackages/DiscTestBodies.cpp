@@ -1,9 +1,9 @@
 // Bodies of the sample disc's test package, assembled in the in-memory form.
-#include "DiscTestBodies.h"
+#include "Tools/ScriptPackages/DiscTestBodies.h"
 
-#include "Class.h"
-#include "ScriptKit/ScriptAssembler.h"
-#include "ScriptKit/ScriptPackageComposer.h"
+#include "Core/Object/Class.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Tools/ScriptKit/ScriptPackageComposer.h"
 
 namespace {
 

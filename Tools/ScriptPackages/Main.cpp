@@ -20,12 +20,12 @@
 #include <sstream>
 #include <string>
 
-#include "DiscTestBodies.h"
-#include "FileManagerHost.h"
-#include "Name.h"
-#include "Object.h"
-#include "ScriptKit/ScriptPackageComposer.h"
-#include "TestMap.h"
+#include "Tools/ScriptPackages/DiscTestBodies.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Object/Object.h"
+#include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tools/ScriptPackages/TestMap.h"
 
 int main(int argc, char** argv) {
   const char* TestMapPath = nullptr;

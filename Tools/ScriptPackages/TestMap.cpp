@@ -1,13 +1,13 @@
-#include "TestMap.h"
+#include "Tools/ScriptPackages/TestMap.h"
 
 #include <filesystem>
 
-#include "FileManagerHost.h"
-#include "Linker.h"
-#include "Object.h"
-#include "Package.h"
-#include "Property.h"
-#include "ScriptKit/ScriptPackageComposer.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Object.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/Property.h"
+#include "Tools/ScriptKit/ScriptPackageComposer.h"
 
 namespace {
 

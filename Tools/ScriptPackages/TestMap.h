@@ -3,7 +3,7 @@
 // another.
 #pragma once
 
-#include "String.h"
+#include "Core/Foundation/String.h"
 
 class FScriptPackageComposer;
 

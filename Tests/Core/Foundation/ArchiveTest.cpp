@@ -1,6 +1,6 @@
-#include "Archive.h"
-#include "CompactIndex.h"
-#include "MemoryArchive.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Tests/Support/MemoryArchive.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "Array.h"
-#include "MemoryArchive.h"
-#include "String.h"
+#include "Core/Foundation/Array.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Core/Foundation/String.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BitStream.h"
+#include "Core/Foundation/BitStream.h"
 
 namespace {
 

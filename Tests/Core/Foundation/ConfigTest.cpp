@@ -1,9 +1,9 @@
-#include "Config.h"
-#include "CoreGlobals.h"
-#include "FileManagerHost.h"
-#include "OutputDevice.h"
-#include "Parse.h"
-#include "TempDir.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/Parse.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 

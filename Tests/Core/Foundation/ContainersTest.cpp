@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "BitArray.h"
-#include "List.h"
-#include "MathTypes.h"
-#include "MemPool.h"
-#include "MemStack.h"
-#include "Sort.h"
-#include "VertexStream.h"
+#include "Core/Foundation/BitArray.h"
+#include "Core/Foundation/List.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/MemPool.h"
+#include "Core/Foundation/MemStack.h"
+#include "Core/Foundation/Sort.h"
+#include "Core/Foundation/VertexStream.h"
 
 namespace {
 

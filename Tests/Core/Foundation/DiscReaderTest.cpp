@@ -1,12 +1,12 @@
 // The disc's file manager and readers over a temporary disc.
-#include "DiscError.h"
-#include "FileManagerWiiDVD.h"
-#include "ReadCache.h"
-#include "DVD/DVD.h"
-#include "Host/HostSettings.h"
-#include "Host/TestClock.h"
-#include "OS/OS.h"
-#include "TempDir.h"
+#include "Core/Foundation/DiscError.h"
+#include "Core/Foundation/FileManagerWiiDVD.h"
+#include "Core/Foundation/ReadCache.h"
+#include "Platform/DVD/DVD.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/Host/TestClock.h"
+#include "Platform/OS/OS.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,10 +1,10 @@
-#include "FileLoad.h"
-#include "Archive.h"
-#include "CoreGlobals.h"
-#include "FileManagerHost.h"
-#include "Localize.h"
-#include "MathTypes.h"
-#include "TempDir.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 

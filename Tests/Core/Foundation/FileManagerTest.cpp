@@ -1,7 +1,7 @@
-#include "FileManager.h"
-#include "FileManagerHost.h"
-#include "Archive.h"
-#include "TempDir.h"
+#include "Core/Foundation/FileManager.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Archive.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 
 #include <sys/stat.h>
 
-#include "FileManagerWiiNAND.h"
-#include "Host/HostSettings.h"
-#include "OutputDevice.h"
-#include "NAND/NAND.h"
-#include "TempDir.h"
+#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Platform/Host/HostSettings.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Platform/NAND/NAND.h"
+#include "Tests/Support/TempDir.h"
 
 namespace {
 

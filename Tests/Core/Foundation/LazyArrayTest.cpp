@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "LazyArray.h"
-#include "MemoryArchive.h"
+#include "Core/Foundation/LazyArray.h"
+#include "Tests/Support/MemoryArchive.h"
 
 namespace {
 

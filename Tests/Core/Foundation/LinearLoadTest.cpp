@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "ArchiveBuilder.h"
-#include "FileManagerArc.h"
-#include "FileManagerLinear.h"
-#include "MemoryArchive.h"
-#include "MemoryFileManager.h"
-#include "OutputDevice.h"
-#include "RecordingBuilder.h"
+#include "Tests/Support/ArchiveBuilder.h"
+#include "Core/Foundation/FileManagerArc.h"
+#include "Core/Foundation/FileManagerLinear.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Tests/Support/MemoryFileManager.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Tests/Support/RecordingBuilder.h"
 
-#include "DVD/DVD.h"
-#include "FileManagerWiiDVD.h"
-#include "Host/HostSettings.h"
-#include "TempDir.h"
+#include "Platform/DVD/DVD.h"
+#include "Core/Foundation/FileManagerWiiDVD.h"
+#include "Platform/Host/HostSettings.h"
+#include "Tests/Support/TempDir.h"
 #include <zlib.h>
 
 namespace {

@@ -1,7 +1,7 @@
-#include "Localize.h"
-#include "Config.h"
-#include "FileManagerHost.h"
-#include "TempDir.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 

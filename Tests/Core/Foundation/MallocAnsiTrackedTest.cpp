@@ -1,4 +1,4 @@
-#include "MallocAnsiTracked.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The console allocator, constructed directly (in every build), over the real
 // arenas and a temporary disc holding the heap budget file.
-#include "CoreGlobals.h"
-#include "Host/ByteOrder.h"
-#include "Host/HostSettings.h"
-#include "MallocGCN.h"
-#include "OS/OS.h"
-#include "TempDir.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Platform/Host/ByteOrder.h"
+#include "Platform/Host/HostSettings.h"
+#include "Core/Foundation/MallocGCN.h"
+#include "Platform/OS/OS.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Map.h"
-#include "MemoryArchive.h"
-#include "String.h"
+#include "Core/Foundation/Map.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Core/Foundation/String.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // RGB_to_HSV and InterpolateColor, and the round trip with HSV_to_RGB.
-#include "Foundation/MathColor.h"
+#include "Core/Foundation/MathColor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Interpolation curves.
-#include "Foundation/MathCurve.h"
+#include "Core/Foundation/MathCurve.h"
 
 #include <gtest/gtest.h>
 

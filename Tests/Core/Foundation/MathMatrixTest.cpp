@@ -1,7 +1,7 @@
 // 4x4 matrices with row vectors, the derived matrices, and the transforms of
 // planes, boxes and spheres.
-#include "Foundation/MathTypes.h"
-#include "MathTestUtil.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Tests/Core/Foundation/MathTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The sine table, rotators, frames, snapping and quaternions.
-#include "Foundation/MathTypes.h"
-#include "MathTestUtil.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Tests/Core/Foundation/MathTestUtil.h"
 
 #include <gtest/gtest.h>
 

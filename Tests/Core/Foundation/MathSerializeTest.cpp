@@ -1,7 +1,7 @@
 // Stored forms of the math types: exact bytes through a persistent memory
 // archive and back.
-#include "Foundation/MathTypes.h"
-#include "MemoryArchive.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Tests/Support/MemoryArchive.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // first principles, independent of the code under test.
 #pragma once
 
-#include "Foundation/MathTypes.h"
+#include "Core/Foundation/MathTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Scalars, vectors, planes, boxes, spheres, colours, identifiers, ranges and
 // the collision result record.
-#include "Foundation/MathCheckResult.h"
-#include "Foundation/MathTypes.h"
-#include "MathTestUtil.h"
+#include "Core/Foundation/MathCheckResult.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Tests/Core/Foundation/MathTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "Md5.h"
-#include "MathUtils.h"
-#include "Random.h"
+#include "Core/Foundation/Md5.h"
+#include "Core/Foundation/MathUtils.h"
+#include "Core/Foundation/Random.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "MemCache.h"
-#include "Archive.h"
-#include "Malloc.h"
+#include "Core/Foundation/MemCache.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/Malloc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "MemStack.h"
-#include "Archive.h"
-#include "Malloc.h"
+#include "Core/Foundation/MemStack.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/Malloc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Name.h"
-#include "Archive.h"
-#include "Malloc.h"
-#include "Map.h"
-#include "MemoryArchive.h"
-#include "String.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/Map.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Core/Foundation/String.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ struct FBuiltin {
 };
 const FBuiltin Builtins[] = {
 #define NAME_ENTRY(Index, Text, Keyword) {Index, #Text, (Keyword) != 0},
-#include "BuiltinNames.inc"
+#include "Core/Foundation/BuiltinNames.inc"
 #undef NAME_ENTRY
 };
 

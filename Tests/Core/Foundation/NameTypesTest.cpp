@@ -1,4 +1,4 @@
-#include "NameTypes.h"
+#include "Core/Foundation/NameTypes.h"
 
 #include <gtest/gtest.h>
 

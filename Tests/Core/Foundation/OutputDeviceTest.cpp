@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "CoreGlobals.h"
-#include "MemCache.h"
-#include "Name.h"
-#include "OutputDevice.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MemCache.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Foundation/OutputDevice.h"
 
 namespace {
 

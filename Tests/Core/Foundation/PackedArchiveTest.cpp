@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ArchiveBuilder.h"
-#include "FileManagerArc.h"
-#include "MemoryArchive.h"
-#include "MemoryFileManager.h"
-#include "OutputDevice.h"
+#include "Tests/Support/ArchiveBuilder.h"
+#include "Core/Foundation/FileManagerArc.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Tests/Support/MemoryFileManager.h"
+#include "Core/Foundation/OutputDevice.h"
 
 namespace {
 

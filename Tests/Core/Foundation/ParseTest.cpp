@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "CharUtils.h"
-#include "Name.h"
-#include "Parse.h"
-#include "String.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/Name.h"
+#include "Core/Foundation/Parse.h"
+#include "Core/Foundation/String.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The read-buffer cache over a recording device reader.
-#include "MallocAnsiTracked.h"
-#include "ReadCache.h"
-#include "Host/TestClock.h"
-#include "OS/OS.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
+#include "Core/Foundation/ReadCache.h"
+#include "Platform/Host/TestClock.h"
+#include "Platform/OS/OS.h"
 
 #include <gtest/gtest.h>
 

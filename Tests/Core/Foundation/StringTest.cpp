@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Array.h"
-#include "CharUtils.h"
-#include "MemoryArchive.h"
-#include "String.h"
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Core/Foundation/String.h"
 
 namespace {
 

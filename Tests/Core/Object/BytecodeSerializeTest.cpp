@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Class.h"
-#include "CompactIndex.h"
-#include "MemoryArchive.h"
-#include "Package.h"
-#include "ScriptKit/BufferWriter.h"
-#include "ScriptKit/ScriptAssembler.h"
-#include "ScriptTokens.h"
-#include "TestNativePackage.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Core/Object/Package.h"
+#include "Tools/ScriptKit/BufferWriter.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Core/Script/ScriptTokens.h"
+#include "Tests/Support/TestNativePackage.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "Class.h"
-#include "ClassBuilder.h"
-#include "CoreGlobals.h"
-#include "Config.h"
-#include "FileManagerHost.h"
-#include "Localize.h"
-#include "Package.h"
-#include "Parse.h"
-#include "ScriptLayout.h"
-#include "ScriptTokens.h"
-#include "StartedDiscTest.h"
-#include "TestNativePackageNatives.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ClassBuilder.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Object/Package.h"
+#include "Core/Foundation/Parse.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Script/ScriptTokens.h"
+#include "Tests/Support/StartedDiscTest.h"
+#include "Tests/Support/TestNativePackageNatives.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // flash memory, which may bring no code.
 #include <functional>
 
-#include "FileManagerWiiNAND.h"
-#include "Host/HostSettings.h"
-#include "LoaderTestFixture.h"
-#include "NAND/NAND.h"
-#include "TempDir.h"
+#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Platform/Host/HostSettings.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
+#include "Platform/NAND/NAND.h"
+#include "Tests/Support/TempDir.h"
 
 namespace {
 

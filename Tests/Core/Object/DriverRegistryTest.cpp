@@ -1,18 +1,18 @@
 // The driver registry read from localisation files, and ParseParms.
-#include "StartedDiscTest.h"
+#include "Tests/Support/StartedDiscTest.h"
 
 #include <string>
 #include <vector>
 
-#include "Class.h"
-#include "Config.h"
-#include "DriverRegistry.h"
-#include "FileLoad.h"
-#include "FileManagerHost.h"
-#include "Localize.h"
-#include "Package.h"
-#include "TempDir.h"
-#include "TestNativePackageNatives.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Object/DriverRegistry.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/TempDir.h"
+#include "Tests/Support/TestNativePackageNatives.h"
 
 namespace {
 

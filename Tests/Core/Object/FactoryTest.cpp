@@ -1,16 +1,16 @@
 // Importing through factories and exporting through exporters.
-#include "StartedDiscTest.h"
+#include "Tests/Support/StartedDiscTest.h"
 
 #include <string>
 #include <vector>
 
-#include "Class.h"
-#include "Config.h"
-#include "FileManagerHost.h"
-#include "Localize.h"
-#include "MemoryArchive.h"
-#include "TempDir.h"
-#include "TestNativePackageNatives.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Localize.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Tests/Support/TempDir.h"
+#include "Tests/Support/TestNativePackageNatives.h"
 
 namespace {
 

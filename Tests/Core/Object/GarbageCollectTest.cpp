@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "Class.h"
-#include "GarbageCollect.h"
-#include "Package.h"
-#include "ScriptKit/ScriptAssembler.h"
-#include "ScriptTokens.h"
-#include "TestNativePackage.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/GarbageCollect.h"
+#include "Core/Object/Package.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Core/Script/ScriptTokens.h"
+#include "Tests/Support/TestNativePackage.h"
 
 // Holds object references and a name in native members, which it passes to
 // reference collectors in its Serialize; counts how often a collector walked it.

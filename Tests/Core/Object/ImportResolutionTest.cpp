@@ -2,7 +2,7 @@
 // native objects in memory, the outer that picks between objects of one name,
 // public exports and the broken-links mark, and what the end of a load and
 // ResetLoaders undo.
-#include "LoaderTestFixture.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "Class.h"
-#include "Package.h"
-#include "TestNativePackage.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/TestNativePackage.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

@@ -1,7 +1,7 @@
 // The package loader itself: the summary and maps it reads, names by context,
 // the export hash and Create, CreateExport's rules, the maps dropped and read
 // again, object data read with the versions of its own file, and detaching.
-#include "LoaderTestFixture.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "CoreGlobals.h"
-#include "FileLoad.h"
-#include "Linker.h"
-#include "MallocAnsiTracked.h"
-#include "MemoryFileManager.h"
-#include "OutputDevice.h"
-#include "Package.h"
-#include "PackageDump.h"
-#include "ScriptKit/PackageBuilder.h"
-#include "TestNativePackage.h"
-#include "TestNativePackageLoad.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Object/Linker.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
+#include "Tests/Support/MemoryFileManager.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/PackageDump.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Tests/Support/TestNativePackageLoad.h"
 
 // Collects warning lines; answers everything else quietly.
 class FCaptureWarn : public FFeedbackContext {

@@ -1,10 +1,10 @@
 // Packages, their binding, and natives found by name.
-#include "LoaderTestFixture.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
 
-#include "Class.h"
-#include "Frame.h"
-#include "Package.h"
-#include "TestNativePackageNatives.h"
+#include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/TestNativePackageNatives.h"
 
 namespace {
 

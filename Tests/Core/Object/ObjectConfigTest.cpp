@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "Config.h"
-#include "FileManagerHost.h"
-#include "Localize.h"
-#include "Package.h"
-#include "TempDir.h"
-#include "TestNativePackageConfig.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/TempDir.h"
+#include "Tests/Support/TestNativePackageConfig.h"
 
 namespace {
 

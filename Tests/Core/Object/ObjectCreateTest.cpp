@@ -1,10 +1,10 @@
 // Object creation: defaults, naming, replacement in place, failures.
 #include <gtest/gtest.h>
 
-#include "Class.h"
-#include "OutputDevice.h"
-#include "Package.h"
-#include "TestNativePackage.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/TestNativePackage.h"
 
 namespace {
 

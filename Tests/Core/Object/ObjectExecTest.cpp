@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "Config.h"
-#include "FileManagerHost.h"
-#include "Localize.h"
-#include "Package.h"
-#include "StartedDiscTest.h"
-#include "../Script/ScriptTestUtil.h"
-#include "TempDir.h"
-#include "TestNativePackage.h"
-#include "TestNativePackageProperties.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/StartedDiscTest.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
+#include "Tests/Support/TempDir.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Tests/Support/TestNativePackageProperties.h"
 
 // A configuration class ("System") with a configured int and string and a plain
 // int; counts the PostEditChange calls each object receives.

@@ -1,7 +1,7 @@
 // Loading objects by path: GetPackageLinker, StaticLoadObject, StaticLoadClass,
 // LoadPackage, the load bracket with its post-load once, ResetLoaders and
 // DestroyLinkers, and the typed LoadObject/LoadClass.
-#include "LoaderTestFixture.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
 
 namespace {
 

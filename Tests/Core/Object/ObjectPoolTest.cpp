@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "GarbageCollect.h"
-#include "Malloc.h"
-#include "MallocAnsiTracked.h"
-#include "ObjectPool.h"
-#include "TestNativePackage.h"
-#include "TestNativePackageConfig.h"
+#include "Core/Object/GarbageCollect.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
+#include "Core/Object/ObjectPool.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Tests/Support/TestNativePackageConfig.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "Class.h"
-#include "MemoryArchive.h"
-#include "Package.h"
-#include "TestNativePackage.h"
+#include "Core/Object/Class.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/TestNativePackage.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // handles, the root set, identity and path names.
 #include <gtest/gtest.h>
 
-#include "Class.h"
-#include "Package.h"
-#include "TestNativePackage.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/TestNativePackage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
 // Every ObjectTests process starts the core itself and shuts it down.
-#include "CoreTestEnvironment.h"
+#include "Tests/Support/CoreTestEnvironment.h"
 
 static testing::Environment* const GCoreEnvironment = testing::AddGlobalTestEnvironment(new FCoreTestEnvironment);

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "MemoryArchive.h"
-#include "PackageFile.h"
-#include "ScriptKit/PackageBuilder.h"
-#include "TestNativePackageLoad.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Core/Object/PackageFile.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
+#include "Tests/Support/TestNativePackageLoad.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <cctype>
 #include <cstring>
 
-#include "FileManagerHost.h"
-#include "Frame.h"
-#include "LoaderTestFixture.h"
-#include "MemoryArchive.h"
-#include "ScriptKit/ScriptAssembler.h"
-#include "TestNativePackageProperties.h"
-#include "TestNativePackageSave.h"
-#include "TestNativePackageScript.h"
-#include "TempDir.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Script/Frame.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Tests/Support/TestNativePackageProperties.h"
+#include "Tests/Support/TestNativePackageSave.h"
+#include "Tests/Support/TestNativePackageScript.h"
+#include "Tests/Support/TempDir.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Per-map preload lists: the list path, reading lines and fields, and the
 // preload of what a list names through the loader.
-#include "LoaderTestFixture.h"
-#include "MemoryArchive.h"
-#include "PreloadDatabase.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Core/Object/PreloadDatabase.h"
 
 #include <string>
 #include <vector>

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "OutputDevice.h"
-#include "Package.h"
-#include "TaggedProperties.h"
-#include "TestNativePackage.h"
-#include "TestNativePackageProperties.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/TaggedProperties.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Tests/Support/TestNativePackageProperties.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "Class.h"
-#include "MemoryArchive.h"
-#include "OutputDevice.h"
-#include "Package.h"
-#include "Parse.h"
-#include "TestNativePackage.h"
+#include "Core/Object/Class.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Package.h"
+#include "Core/Foundation/Parse.h"
+#include "Tests/Support/TestNativePackage.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

@@ -1,13 +1,13 @@
 // Object system start-up and native class registration.
 #include <gtest/gtest.h>
 
-#include "Class.h"
-#include "Factory.h"
-#include "Linker.h"
-#include "Package.h"
-#include "System.h"
-#include "TestNativePackage.h"
-#include "TextBuffer.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Factory.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/System.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Core/Object/TextBuffer.h"
 
 namespace {
 

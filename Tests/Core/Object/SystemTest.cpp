@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Class.h"
-#include "Config.h"
-#include "CoreInit.h"
-#include "FileLoad.h"
-#include "MemoryFileManager.h"
-#include "OutputDevice.h"
-#include "Property.h"
-#include "System.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Tests/Support/MemoryFileManager.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Property.h"
+#include "Core/Object/System.h"
 
 namespace {
 

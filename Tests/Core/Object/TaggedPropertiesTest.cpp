@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "CompactIndex.h"
-#include "Package.h"
-#include "TaggedProperties.h"
-#include "TestNativePackage.h"
-#include "TestNativePackageProperties.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/TaggedProperties.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Tests/Support/TestNativePackageProperties.h"
 
 namespace {
 

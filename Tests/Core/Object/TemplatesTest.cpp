@@ -1,9 +1,9 @@
 // Typed casts, construction, lookup and the object and field iterators.
 #include <gtest/gtest.h>
 
-#include "Class.h"
-#include "Package.h"
-#include "TestNativePackage.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/TestNativePackage.h"
 
 namespace {
 

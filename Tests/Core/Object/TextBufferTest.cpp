@@ -1,15 +1,15 @@
 // Text buffers: objects that hold text and take printing.
-#include "LoaderTestFixture.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "Class.h"
-#include "FileManagerHost.h"
-#include "MemoryArchive.h"
-#include "TempDir.h"
-#include "TestNativePackage.h"
-#include "TextBuffer.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Tests/Support/TempDir.h"
+#include "Tests/Support/TestNativePackage.h"
+#include "Core/Object/TextBuffer.h"
 
 namespace {
 

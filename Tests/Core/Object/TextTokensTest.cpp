@@ -1,7 +1,7 @@
 // Tokens of property text.
 #include <gtest/gtest.h>
 
-#include "TextTokens.h"
+#include "Core/Object/TextTokens.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Calls from script and from native code: natives by number, script functions
 // with out and optional parameters, singular functions, events, delegates and
 // console calls; and calls that cannot be made.
-#include "ScriptTestUtil.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <limits>
 
-#include "MathTypes.h"
-#include "Parse.h"
-#include "ScriptTestUtil.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/Parse.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Script diagnostics: the report device, debug-information records, the
 // script stack print and the tracing switch.
-#include "ScriptTestUtil.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {
 

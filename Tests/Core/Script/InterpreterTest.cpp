@@ -2,7 +2,7 @@
 // switch, context switches, assertions and the small statement tokens.
 #include <cstring>
 
-#include "ScriptTestUtil.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {
 

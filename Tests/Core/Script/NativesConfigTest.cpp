@@ -1,15 +1,15 @@
 // The configuration natives and the dynamic load run through bytecode against
 // the object system's own configuration and package loader: configuration in
 // ini files on a temporary disc, packages on an in-memory disc.
-#include "NativesTestHarness.h"
+#include "Tests/Core/Script/NativesTestHarness.h"
 
-#include "Config.h"
-#include "Localize.h"
-#include "FileManagerHost.h"
-#include "TempDir.h"
-#include "TestNativePackageConfig.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/Localize.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Tests/Support/TempDir.h"
+#include "Tests/Support/TestNativePackageConfig.h"
 
-#include "../Object/LoaderTestFixture.h"
+#include "Tests/Core/Object/LoaderTestFixture.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Bool, byte and int natives run through bytecode.
-#include "NativesTestHarness.h"
+#include "Tests/Core/Script/NativesTestHarness.h"
 
-#include "Random.h"
+#include "Core/Foundation/Random.h"
 
 #include <climits>
 

@@ -1,9 +1,9 @@
 // Property, configuration, enumeration and lookup natives run through
 // bytecode.
-#include "NativesTestHarness.h"
+#include "Tests/Core/Script/NativesTestHarness.h"
 
-#include "CoreGlobals.h"
-#include "ScriptTestUtil.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Quaternion and interpolation-curve natives run through bytecode.
-#include "NativesTestHarness.h"
+#include "Tests/Core/Script/NativesTestHarness.h"
 
-#include "MallocAnsiTracked.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
 
 #include <cmath>
 

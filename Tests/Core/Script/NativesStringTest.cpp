@@ -1,12 +1,12 @@
 // String, name and object natives, the log calls and Localize, run through
 // bytecode.
-#include "NativesTestHarness.h"
+#include "Tests/Core/Script/NativesTestHarness.h"
 
-#include "Config.h"
-#include "FileManagerHost.h"
-#include "Localize.h"
-#include "ScriptTestUtil.h"
-#include "TempDir.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileManagerHost.h"
+#include "Core/Foundation/Localize.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
+#include "Tests/Support/TempDir.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "NativesTestHarness.h"
+#include "Tests/Core/Script/NativesTestHarness.h"
 
-#include "Property.h"
+#include "Core/Object/Property.h"
 
 // An int property whose text is that many 'x' characters: a value of text
 // longer than any fixed buffer.

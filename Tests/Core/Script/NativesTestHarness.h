@@ -13,11 +13,11 @@
 //     the bool word 1 (a true that is not 0x80000000) or the text "x".
 #pragma once
 
-#include "Class.h"
-#include "MathCurve.h"
-#include "MathTypes.h"
-#include "ScriptKit/ScriptAssembler.h"
-#include "TestNativePackageScript.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/MathCurve.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Tests/Support/TestNativePackageScript.h"
 
 #include <gtest/gtest.h>
 

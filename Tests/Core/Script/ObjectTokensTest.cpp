@@ -1,7 +1,7 @@
 // Object tokens: casts, the class test, object creation and deletion, struct
 // comparison and iterators.
-#include "Package.h"
-#include "ScriptTestUtil.h"
+#include "Core/Object/Package.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // and name indices), then run.
 #include <string>
 
-#include "CompactIndex.h"
-#include "MemoryArchive.h"
-#include "ScriptKit/BufferWriter.h"
-#include "ScriptTestUtil.h"
+#include "Core/Foundation/CompactIndex.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Tools/ScriptKit/BufferWriter.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The native table, the conversion table and the by-name tables.
-#include "ScriptTestUtil.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Class.h"
-#include "CoreGlobals.h"
-#include "CoreInit.h"
-#include "ScriptKit/ScriptAssembler.h"
-#include "TestNativePackageScript.h"
+#include "Core/Object/Class.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/CoreInit.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Tests/Support/TestNativePackageScript.h"
 
 // A name operand in both forms.
 inline FScriptName N(const char* Text) { return FScriptName(Text, FName(Text, NameFindOrAdd).GetIndex()); }

@@ -1,6 +1,6 @@
 // States: entering and leaving them, labels, probe masks, the state natives and
 // the runner of state code with latent actions.
-#include "ScriptTestUtil.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {
 

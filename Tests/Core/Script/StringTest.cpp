@@ -1,8 +1,8 @@
 // Strings and object references through the machine: string parameters and
 // locals, string switches, console calls with the executor, and the release of
 // every string the machine makes.
-#include "MallocAnsiTracked.h"
-#include "ScriptTestUtil.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {
 
