@@ -1,7 +1,7 @@
-#include "Launch/Launch.h"
+#include "Launch/Buttons.h"
 
 #include "Core/Foundation/CoreInit.h"
-#include "Launch/VideoBaseStandIn.h"
+#include "Launch/StandIn/VideoBaseStandIn.h"
 
 std::atomic<INT>* ResetCallbackTarget = &GWiiShouldRestart;
 std::atomic<INT>* ShutdownCallbackTarget = &GWiiShouldShutdown;

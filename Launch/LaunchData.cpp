@@ -1,4 +1,4 @@
-#include "Launch/Launch.h"
+#include "Launch/LaunchData.h"
 
 #include "Core/Foundation/CoreInit.h"
 #include "Core/Foundation/MemUtils.h"

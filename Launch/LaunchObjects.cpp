@@ -1,6 +1,5 @@
-// The launch objects: static objects built before main, and the small functions
-// handed to platform libraries.
-#include "Launch/Launch.h"
+// The launch objects: static objects built before main.
+#include "Launch/LaunchObjects.h"
 
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/FileManagerArc.h"
@@ -10,20 +9,16 @@
 #include "Core/Foundation/MallocAnsiTracked.h"
 #include "Core/Foundation/MallocGCN.h"
 #include "Core/Foundation/OutputDevice.h"
-#include "Platform/PAD/WPAD.h"
-#include "Launch/VideoBaseStandIn.h"
 
-// The console allocator, built at each life's start and given back at its end.
-FMallocGCN Malloc;
+FMallocGCN GLaunchMalloc;
 
 #if VMO_SANITIZE
-// The sanitizer build keeps engine memory on the C runtime so the sanitizers see it.
-FMallocAnsiTracked MallocTracked;
+FMallocAnsiTracked GLaunchMallocTracked;
 #endif
 
 // The devices handed to the core at each life's start.
-FOutputDeviceGCN GCNLog;
-FOutputDeviceGCNError Error;
+FOutputDeviceGCN GLaunchLog;
+FOutputDeviceGCNError GLaunchError;
 namespace {
 // The feedback context's lists hold engine memory, which goes with the heaps at
 // the end of a life: it is never destroyed.
@@ -33,7 +28,7 @@ union FWarnStorage {
   ~FWarnStorage() {}
 } WarnStorage;
 }  // namespace
-FFeedbackContextAnsi& Warn = WarnStorage.Device;
+FFeedbackContextAnsi& GLaunchWarn = WarnStorage.Device;
 
 // The disc and the flash memory, and the combined manager over them that heads
 // the chain of file managers (its list is filled at each life's start).
@@ -65,29 +60,7 @@ FFileManagerArc& FileManagerLocalArc = LocalArcStorage.Object;
 FFileManagerArc& FileManagerArc = ArcStorage.Object;
 FFileManagerLinear& FileManagerLinear = LinearStorage.Object;
 
-DWORD ResidentHeapSize = WPADGetWorkMemorySize();
-BYTE* ResidentHeap = static_cast<BYTE*>(appPreInitMalloc(ResidentHeapSize, WIIMEM_MEM2));
-
 FLOAT GSafeAreaWidthPct = 1.0f;
 FLOAT GSafeAreaHeightPct = 1.0f;
 INT GCurrentGammaSetting = 6;
 
-void* alloc32(DWORD Size) {
-  // The Wii Remote library asks for exactly the block it reported; a request
-  // past its end is refused.
-  if (!ResidentHeap || Size > ResidentHeapSize) return nullptr;
-  BYTE* const Block = ResidentHeap;
-  ResidentHeap += Size;
-  ResidentHeapSize -= Size;
-  return Block;
-}
-
-int free32(void*) { return 0; }
-
-DWORD Stripify(DWORD, const _WORD*, DWORD*, _WORD**, DWORD) { return 0; }
-
-void DEMOBeforeRender() { RVLBase::BeforeRender(); }
-
-void DEMODoneRender() { RVLBase::DoneRender(true); }
-
-GXRenderModeObj* DEMOGetRenderModeObj() { return RVLBase::GetRenderModeObj(); }

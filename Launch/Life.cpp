@@ -11,7 +11,11 @@
 #include "Core/Foundation/FileManagerWiiDVD.h"
 #include "Core/Foundation/FileManagerWiiNAND.h"
 #include "Core/Script/Frame.h"
-#include "Launch/Launch.h"
+#include "Launch/Buttons.h"
+#include "Launch/LaunchObjects.h"
+#include "Launch/MainLoop.h"
+#include "Launch/MapID.h"
+#include "Launch/SDKHooks.h"
 #include "Core/Foundation/LazyArray.h"
 #include "Core/Foundation/Localize.h"
 #include "Core/Foundation/MallocAnsiTracked.h"
@@ -26,28 +30,13 @@
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/PreloadDatabase.h"
 #include "Platform/SC/SC.h"
-#include "Launch/StandInEngine.h"
-#include "Launch/StandInServices.h"
+#include "Launch/StandIn/StandInEngine.h"
+#include "Launch/StandIn/StandInServices.h"
 #include "Core/Object/TextBuffer.h"
-#include "Launch/VideoBaseStandIn.h"
+#include "Launch/StandIn/VideoBaseStandIn.h"
 
 #include <cctype>
 #include <cstring>
-
-extern FMallocGCN Malloc;
-#if VMO_SANITIZE
-extern FMallocAnsiTracked MallocTracked;
-#endif
-extern FOutputDeviceGCN GCNLog;
-extern FOutputDeviceGCNError Error;
-extern FFeedbackContextAnsi& Warn;
-extern FFileManagerWiiDVD FileManagerDVD;
-extern FFileManagerWiiNAND FileManagerNAND;
-extern FFileManagerCombined FileManagerBase;
-extern FFileManagerLinear& FileManagerLocalLinear;
-extern FFileManagerArc& FileManagerLocalArc;
-extern FFileManagerArc& FileManagerArc;
-extern FFileManagerLinear& FileManagerLinear;
 
 UBOOL GIsGuarded = 0;
 TCHAR GPackage[64] = "Launch";
@@ -387,14 +376,14 @@ int original_main(int Argc, char** Argv) {
   FMalloc* const PreviousMalloc = GMalloc;
 #if VMO_SANITIZE
   OSReport("Init: Engine memory from the C runtime, live blocks tracked (sanitizer build)\n");
-  FMalloc* const LifeMalloc = &MallocTracked;
+  FMalloc* const LifeMalloc = &GLaunchMallocTracked;
 #else
-  FMallocReportingHeaps ReportingMalloc(Malloc);
+  FMallocReportingHeaps ReportingMalloc(GLaunchMalloc);
   FMalloc* const LifeMalloc = &ReportingMalloc;
 #endif
   GIsGuarded = 1;
   GIsClient = 1;
-  appInit(GPackage, CmdLine.c_str(), LifeMalloc, &GCNLog, &Error, &Warn, ChainHead, FConfigCacheIni::Factory, 1);
+  appInit(GPackage, CmdLine.c_str(), LifeMalloc, &GLaunchLog, &GLaunchError, &GLaunchWarn, ChainHead, FConfigCacheIni::Factory, 1);
   // What the command line held that may not become part of a file name.
   for (const std::string& W : Options.Warnings) GLog->Logf(NAME_Warning, "%s", W.c_str());
   GMath.InitSinCosTable();

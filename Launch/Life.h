@@ -14,6 +14,10 @@
 class FFileManager;
 class UEngine;
 
+// One whole life of the engine: start-up, frame loop, shutdown. Returns 0; a life
+// that ends with a reboot request leaves SavedLaunchData.bRebootPending set.
+int original_main(int Argc, char** Argv);
+
 // ---- Globals of a life ------------------------------------------------------------------
 
 extern UBOOL GIsGuarded;             // from before appInit until after appPreExit

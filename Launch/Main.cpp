@@ -7,11 +7,15 @@
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/SignalWatcher.h"
-#include "Launch/Launch.h"
+#include "Launch/Buttons.h"
+#include "Launch/LaunchData.h"
+#include "Launch/LaunchObjects.h"
+#include "Launch/Life.h"
+#include "Core/Foundation/CoreGlobals.h"
 #include "Platform/OS/OS.h"
 #include "Platform/SC/SC.h"
 #include "Platform/VI/VI.h"
-#include "Launch/VideoBaseStandIn.h"
+#include "Launch/StandIn/VideoBaseStandIn.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,13 +1,15 @@
-#include "Launch/Launch.h"
+#include "Launch/MainLoop.h"
+
+#include "Launch/LaunchObjects.h"
 
 #include "Core/Foundation/CoreInit.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/PAD/KPAD.h"
-#include "Launch/StandInEngine.h"
+#include "Launch/StandIn/StandInEngine.h"
 #include "Platform/VI/VI.h"
-#include "Launch/VideoBaseStandIn.h"
+#include "Launch/StandIn/VideoBaseStandIn.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/ScriptTokens.h"
 
@@ -352,4 +354,20 @@ void VerifyLoadedNativeClass(UClass* Class) {
   if (!MatchesNativeLayout(Class, &Property, &Error))
     GError->Logf("Package %s: class %s does not match its native class: property %s: %s", Class->GetOuter()->GetName(),
                  Class->GetName(), *Property, *Error);
+}
+
+INT BindNativeClassesToPackages() {
+  // The iterator re-reads the object count on every step, so classes the loads
+  // add are visited too; they come with a linker and are passed over.
+  for (FObjectIterator It(UClass::StaticClass()); It; ++It) {
+    UClass* Class = (UClass*)*It;
+    if (!Class->GetLinker() && Class->GetOuter())
+      UObject::StaticLoadObject(UClass::StaticClass(), Class->GetOuter(), Class->GetName(), nullptr,
+                                LOAD_Carried2000 | LOAD_Carried0002, nullptr);
+  }
+  // A load binds the parents of its class too.
+  INT Bound = 0;
+  for (FObjectIterator It(UClass::StaticClass()); It; ++It)
+    Bound += (It->GetFlags() & RF_Native) && It->GetLinker();
+  return Bound;
 }

@@ -18,6 +18,12 @@ struct FScriptEventLayout;
 struct FScriptMember;
 struct FScriptStructLayout;
 
+// Gives every native class without a loader its script half: the class of the
+// same name loaded from its package (properties, defaults, functions). Engine
+// start-up calls it once the object system runs. A class its package lacks stays
+// as it is, silently. Returns how many native classes have a loader afterwards.
+INT BindNativeClassesToPackages();
+
 // Adds the members of a table to Owner as properties, in table order after its
 // existing children; native-only ranges become byte properties flagged native
 // and transient. Structs and enumerations the members use are found in Scope

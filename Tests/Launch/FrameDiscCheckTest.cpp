@@ -3,7 +3,7 @@
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/TestClock.h"
-#include "Launch/Launch.h"
+#include "Launch/MainLoop.h"
 #include "Platform/OS/OS.h"
 #include "Tests/Support/TempDir.h"
 

@@ -1,6 +1,6 @@
 // The launch record, the arguments of the next life and the static-data snapshot.
 #include "Core/Foundation/CoreInit.h"
-#include "Launch/Launch.h"
+#include "Launch/LaunchData.h"
 #include "Platform/OS/OS.h"
 
 #include <gtest/gtest.h>

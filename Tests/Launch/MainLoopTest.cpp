@@ -1,14 +1,19 @@
 // The frame loop under the test clock, with an engine that records what it sees.
+#include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreInit.h"
+#include "Core/Foundation/FileManagerHost.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/TestClock.h"
-#include "Launch/Launch.h"
+#include "Launch/Buttons.h"
+#include "Launch/LaunchObjects.h"
+#include "Launch/MainLoop.h"
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/KPAD.h"
 #include "Platform/PAD/WPAD.h"
-#include "Launch/StandInEngine.h"
+#include "Launch/StandIn/StandInEngine.h"
 #include "Platform/VI/VI.h"
-#include "Launch/VideoBaseStandIn.h"
+#include "Tests/Support/TempDir.h"
+#include "Launch/StandIn/VideoBaseStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -206,25 +211,36 @@ TEST(ConnectCallbackTest, AConnectedRemoteAsksForTheOthersToBeDisconnected) {
   EXPECT_EQ(GKickWiimotes.load(), 1);
 }
 
-TEST(StandInEngineTest, SettingsComeFromTheMapsSectionAndTheKeysBeforeAnySection) {
-  const std::string Text =
-      "ExitAtFrame=9\r\n"
-      "junk line\n"
-      "[MapA]\n"
-      " rebootatframe = 2 \n"
-      "RebootURL=MapB?Game=X\n"
-      "[MapB]\n"
-      "ExitAtFrame=4\n"
-      "RebootAtFrame=-3\n";
-  FStandInEngineSettings A = ParseStandInEngineSettings(Text, "mapa");
+TEST(StandInEngineTest, SettingsComeFromTheMapsSectionThenFromAllMaps) {
+  FTempDir Dir;
+  Dir.WriteFile("System/StandInEngine.ini",
+                "[AllMaps]\r\n"
+                "ExitAtFrame=9\r\n"
+                "RebootURL=Fallback\n"
+                "[MapA]\n"
+                "RebootAtFrame=2\n"
+                "RebootURL=MapB?Game=X\n"
+                "[MapB]\n"
+                "ExitAtFrame=4\n"
+                "RebootAtFrame=-3\n");
+  FFileManagerHost Files(Dir.Path().c_str());
+  FConfigCacheIni Cache;
+  FFileManager* const OldFiles = GFileManager;
+  FConfigCache* const OldConfig = GConfig;
+  GFileManager = &Files;
+  GConfig = &Cache;
+  Cache.Init("gcngame.ini", "Profile.ini", 0);
+  const FStandInEngineSettings A = ReadStandInEngineSettings("MapA");
   EXPECT_EQ(A.RebootAtFrame, 2);
   EXPECT_EQ(A.RebootURL, "MapB?Game=X");
   EXPECT_EQ(A.ExitAtFrame, 9);
-  FStandInEngineSettings B = ParseStandInEngineSettings(Text, "MapB");
+  const FStandInEngineSettings B = ReadStandInEngineSettings("MapB");
   EXPECT_EQ(B.RebootAtFrame, -1) << "not a frame number";
   EXPECT_EQ(B.ExitAtFrame, 4);
-  FStandInEngineSettings C = ParseStandInEngineSettings(Text, "MapC");
+  const FStandInEngineSettings C = ReadStandInEngineSettings("MapC");
   EXPECT_EQ(C.RebootAtFrame, -1);
-  EXPECT_EQ(C.RebootURL, "");
+  EXPECT_EQ(C.RebootURL, "Fallback");
   EXPECT_EQ(C.ExitAtFrame, 9);
+  GConfig = OldConfig;
+  GFileManager = OldFiles;
 }

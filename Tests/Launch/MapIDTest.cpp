@@ -1,4 +1,4 @@
-#include "Launch/Launch.h"
+#include "Launch/MapID.h"
 
 #include <gtest/gtest.h>
 

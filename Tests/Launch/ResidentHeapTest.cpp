@@ -1,5 +1,5 @@
 // The memory handed to the Wii Remote library.
-#include "Launch/Launch.h"
+#include "Launch/SDKHooks.h"
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/WPAD.h"
 

@@ -58,7 +58,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
       "Init: Engine pre-initialised (stand-in)",
       // Object, Subsystem, System and Commandlet from the disc's Core.u.
       "Init: Native classes bound to their script packages: 4",
-      "Init: Stand-in engine settings from /System/StandInEngine.ini",
+      "Init: Stand-in engine settings from StandInEngine.ini",
       "Init: Engine initialised (stand-in): map Menu_map",
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
       "Init: Engine post-initialised (stand-in)",

@@ -1,8 +1,9 @@
 // A stand-in for the game engine until the engine exists: it ticks frames at 60
-// per second and, told by the disc file "System/StandInEngine.ini", requests a
-// reboot to a URL or exit at a given frame. The file holds lines "Key=Value";
-// keys before any "[Section]" apply to every map, keys under "[<map name>]" to
-// that map only (names and keys without regard to letter case):
+// per second and, told by the ini file
+// "StandInEngine.ini" in the System folder (read through the configuration
+// cache), requests a reboot to a URL or exit at a given frame. Keys under
+// "[AllMaps]" apply to every map, keys under "[<map name>]" to that map only and
+// before those of "[AllMaps]":
 //   RebootAtFrame=N   request a reboot to RebootURL at the end of frame N
 //   RebootURL=URL     the URL of that reboot
 //   ExitAtFrame=N     request exit at the end of frame N
@@ -32,16 +33,12 @@ struct FStandInEngineSettings {
   INT ExitAtFrame = -1;    // -1: never
 };
 
-// Reads the settings that apply to MapName from the text of the settings file.
-// Lines that are not "Key=Value" or a section header, unknown keys and frame
-// numbers that are not whole numbers are ignored.
-FStandInEngineSettings ParseStandInEngineSettings(const std::string& Text, const TCHAR* MapName);
+// The settings file, as the configuration cache names it.
+constexpr const TCHAR* STAND_IN_ENGINE_INI = "StandInEngine.ini";
 
-// Gives every native class without a loader its script half: the class of the
-// same name loaded from its package (properties, defaults, functions), as the
-// engine's start-up does. A class its package lacks stays as it is, silently.
-// Returns how many native classes have a loader afterwards.
-INT BindNativeClassesToPackages();
+// Reads the settings that apply to MapName through GConfig from Filename.
+// Frame numbers that are not whole numbers from 0 up are ignored.
+FStandInEngineSettings ReadStandInEngineSettings(const TCHAR* MapName, const TCHAR* Filename = STAND_IN_ENGINE_INI);
 
 // The engine of this life; null outside InitEngine to shutdown.
 extern UEngine* GEngine;
@@ -50,7 +47,7 @@ class FStandInEngine : public UEngine {
 public:
   explicit FStandInEngine(const TCHAR* MapName);
   // Binds the native classes to their packages and reads the settings for the
-  // map from the disc (none when the file is missing).
+  // map (none when the file is missing).
   void PreInit() override;
   void Init() override;
   void PostInit() override;

@@ -1,4 +1,4 @@
-#include "Launch/VideoBaseStandIn.h"
+#include "Launch/StandIn/VideoBaseStandIn.h"
 
 #include "Platform/OS/OS.h"
 

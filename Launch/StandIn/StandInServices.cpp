@@ -1,4 +1,4 @@
-#include "Launch/StandInServices.h"
+#include "Launch/StandIn/StandInServices.h"
 
 #include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/Config.h"

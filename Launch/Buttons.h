@@ -1,0 +1,25 @@
+// The console's reset, power and Wii Remote connect callbacks. Main installs
+// them; they only set flags, which the frame loop and start-up act on.
+#pragma once
+
+#include "Core/Foundation/CoreTypes.h"
+
+#include <atomic>
+
+// The console's reset and power callbacks: each requests exit and sets its target
+// flag to 1. They run with interrupts disabled and do nothing else.
+void ResetCallback();
+void ShutdownCallback();
+// Point the callbacks at other flags (by default GWiiShouldRestart and
+// GWiiShouldShutdown). Call with interrupts disabled.
+void SetResetCallbackTarget(std::atomic<INT>* Target);
+void SetShutdownCallbackTarget(std::atomic<INT>* Target);
+extern std::atomic<INT>* ResetCallbackTarget;
+extern std::atomic<INT>* ShutdownCallbackTarget;
+
+// Set when a Wii Remote connects; the input manager then disconnects remotes 1 to
+// 3, so that only the first stays connected.
+extern std::atomic<INT> GKickWiimotes;
+// The connect callback of Wii Remote channels 1 to 3: Reason 0 (connected) sets
+// GKickWiimotes.
+void ConnectCallback(int32_t Channel, int32_t Reason);

@@ -1,0 +1,49 @@
+// The launch objects: static objects built before main that every life hands to
+// the core (allocator, log, error and warning devices, the chain of file
+// managers), and the display settings main sets. Only the launch shell and its
+// tests use them.
+#pragma once
+
+#include "Core/Foundation/CoreTypes.h"
+
+class FMallocGCN;
+class FMallocAnsiTracked;
+class FOutputDeviceGCN;
+class FOutputDeviceGCNError;
+class FFeedbackContextAnsi;
+class FFileManagerWiiDVD;
+class FFileManagerWiiNAND;
+class FFileManagerCombined;
+class FFileManagerLinear;
+class FFileManagerArc;
+
+// The console allocator, built at each life's start and given back at its end.
+extern FMallocGCN GLaunchMalloc;
+#if VMO_SANITIZE
+// The sanitizer build keeps engine memory on the C runtime so the sanitizers see it.
+extern FMallocAnsiTracked GLaunchMallocTracked;
+#endif
+// The devices handed to the core at each life's start.
+extern FOutputDeviceGCN GLaunchLog;
+extern FOutputDeviceGCNError GLaunchError;
+extern FFeedbackContextAnsi& GLaunchWarn;
+
+// The disc and the flash memory, and the combined manager over them that heads
+// the chain of file managers (its list is filled at each life's start).
+extern FFileManagerWiiDVD FileManagerDVD;
+extern FFileManagerWiiNAND FileManagerNAND;
+extern FFileManagerCombined FileManagerBase;
+// The packed archives and their recordings: the disc's own ("../Vmo.umd") and
+// the localised one ("../Local.umd"). Start-up links them into a chain by mode.
+extern FFileManagerLinear& FileManagerLocalLinear;
+extern FFileManagerArc& FileManagerLocalArc;
+extern FFileManagerArc& FileManagerArc;
+extern FFileManagerLinear& FileManagerLinear;
+
+// ---- Display ------------------------------------------------------------------------
+
+extern FLOAT GSafeAreaWidthPct;   // 1.0 until main sets 0.95
+extern FLOAT GSafeAreaHeightPct;
+// The video interface's gamma setting; 6 at start. The render device's brightness
+// command changes it.
+extern INT GCurrentGammaSetting;

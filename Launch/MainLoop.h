@@ -1,0 +1,20 @@
+// The frame loop of a life.
+#pragma once
+
+#include "Core/Foundation/CoreTypes.h"
+
+class UEngine;
+
+// Runs frames until exit is requested: each frame ticks the engine with the time
+// since the last one, updates the engine's frames-per-second figure once a
+// second, checks the disc, holds normal gamma while the console dims the screen
+// and ends with the host's frame clock (HostFrameEnd: the wait for the next
+// 1/60 s tick, or the virtual clock's step). Host addition: with the host option
+// --frames=N, exit is requested once N frames have run.
+void MainLoop(UEngine* Engine);
+
+// The frame's disc-error check on the drive status (FRVLDVDError::TestForError,
+// which ends by serving pending reset and power requests); tests may replace it.
+// After it the frame serves a pending reset or power request (MaybeShutdownWii)
+// in any case.
+extern void (*GDiscErrorCheck)();

@@ -1,0 +1,27 @@
+// The small functions handed to the console's libraries: the Wii Remote
+// library's allocator over the resident block, and the names the triangle-strip
+// and demo libraries expect.
+#pragma once
+
+#include "Core/Foundation/CoreTypes.h"
+
+// The resident block: exactly the work memory the Wii Remote library asks for,
+// carved from MEM2 before main.
+extern BYTE* ResidentHeap;
+extern DWORD ResidentHeapSize;
+
+// Hands out the next Size bytes of the resident block (no alignment) and moves
+// past them; null when fewer than Size bytes are left.
+void* alloc32(DWORD Size);
+// Frees nothing; returns 0.
+int free32(void* Block);
+
+// Builds no triangle strips: both outputs stay as the caller set them; returns 0.
+DWORD Stripify(DWORD NumIndices, const _WORD* Indices, DWORD* OutNumStripIndices, _WORD** OutStripIndices,
+               DWORD CacheSize);
+
+struct GXRenderModeObj;
+// The demo library's names, forwarded to the video base.
+void DEMOBeforeRender();
+void DEMODoneRender();
+GXRenderModeObj* DEMOGetRenderModeObj();
