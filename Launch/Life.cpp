@@ -22,6 +22,7 @@
 #include "Core/Foundation/MallocGCN.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Platform/Host/FrameClock.h"
 #include "Platform/OS/OS.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Platform/PAD/KPAD.h"
@@ -433,6 +434,8 @@ int original_main(int Argc, char** Argv) {
     OSReport("Init: Main loop\n");
     MainLoop(Engine);
     OSReport("Exit: Main loop ended after %d frames\n", static_cast<FStandInEngine*>(Engine)->FramesTicked);
+    const int64_t Elapsed = OSTicksToMicroseconds(HostClockElapsed());
+    OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));
   }
 
   DrawExitTextStandIn(*Localize("WiiLoadingScreen", "Text", "GUI"));

@@ -5,6 +5,7 @@
 #include "Core/Foundation/CoreInit.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/DiscError.h"
+#include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/SignalWatcher.h"
 #include "Launch/Buttons.h"
@@ -59,6 +60,7 @@ int main(int Argc, char** Argv) {
     fprintf(stderr, "%s\n", Error.c_str());
     return 2;
   }
+  HostStartClock();
   OSReport("Init: Disc %s\n", HostSettings().Disc.c_str());
   // Requests pending when the last life handed over to this one.
   if (HostSettings().PendingReset) {

@@ -5,6 +5,7 @@
 #include "Core/Foundation/CoreInit.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/DiscError.h"
+#include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/PAD/KPAD.h"
 #include "Launch/StandIn/StandInEngine.h"
@@ -69,6 +70,8 @@ void MainLoop(UEngine* Engine) {
     FollowScreenDimming();
 
     if (FrameLimit >= 0 && ++FramesRun >= FrameLimit) GIsRequestingExit = 1;
+    // The one pacer of frames, until the video interface's retrace wait takes it.
+    HostFrameEnd();
   }
   GIsRunning = 0;
   MaybeShutdownWii();

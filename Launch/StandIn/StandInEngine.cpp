@@ -65,10 +65,4 @@ void FStandInEngine::Tick(FLOAT) {
     OSReport("Exit: Stand-in engine requests exit at frame %d\n", FramesTicked);
     appRequestExit(0);
   }
-  // Sixty frames a second, as the display's retrace would pace them.
-  const OSTime Period = OS_TIMER_CLOCK / 60;
-  const OSTime Now = OSGetTime();
-  if (NextFrameTime == 0 || Now > NextFrameTime + Period) NextFrameTime = Now;
-  if (Now < NextFrameTime) OSSleepTicks(NextFrameTime - Now);
-  NextFrameTime += Period;
 }

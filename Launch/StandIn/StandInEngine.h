@@ -1,5 +1,5 @@
-// A stand-in for the game engine until the engine exists: it ticks frames at 60
-// per second and, told by the ini file
+// A stand-in for the game engine until the engine exists: it counts the frames
+// it is ticked (the host's frame clock paces them) and, told by the ini file
 // "StandInEngine.ini" in the System folder (read through the configuration
 // cache), requests a reboot to a URL or exit at a given frame. Keys under
 // "[AllMaps]" apply to every map, keys under "[<map name>]" to that map only and
@@ -10,7 +10,6 @@
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
-#include "Platform/OS/OS.h"
 
 #include <string>
 
@@ -58,5 +57,4 @@ public:
 
 private:
   std::string MapName;
-  OSTime NextFrameTime = 0;
 };

@@ -37,6 +37,16 @@ bool ParseFrames(const std::string& Text, int& Out) {
   return true;
 }
 
+bool ParseClock(const std::string& Text, EHostClock& Out) {
+  if (Text == "real")
+    Out = EHostClock::Real;
+  else if (Text == "virtual")
+    Out = EHostClock::Virtual;
+  else
+    return false;
+  return true;
+}
+
 void LoadDefaults(FHostSettings& S) {
   S = FHostSettings();
   S.Disc = EnvOr("VMO_DISC", VMO_DEFAULT_DISC);
@@ -47,6 +57,7 @@ void LoadDefaults(FHostSettings& S) {
   S.Video = EnvOr("VMO_VIDEO", Display ? "window" : "null");
   S.Audio = EnvOr("VMO_AUDIO", "null");
   S.Input = EnvOr("VMO_INPUT", Display ? "sdl" : "none");
+  ParseClock(EnvOr("VMO_CLOCK", "real"), S.Clock);
 }
 
 FHostSettings& Storage() {
@@ -110,6 +121,8 @@ bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
     } else if (Name == "input") {
       Good = IsOneOf(Value, {"none", "sdl"}, "script:");
       if (Good) S.Input = Value;
+    } else if (Name == "clock") {
+      Good = ParseClock(Value, S.Clock);
     } else if (Name == "pending-reset") {
       S.PendingReset = Value == "1";
     } else if (Name == "pending-power") {

@@ -2,6 +2,8 @@
 // else reads it, each with an environment variable as its default.
 #pragma once
 
+#include "Platform/Host/FrameClock.h"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct FHostSettings {
   std::string Video;  // --video / VMO_VIDEO: null | png:DIR | window
   std::string Audio;  // --audio / VMO_AUDIO: null | wav:FILE | sdl
   std::string Input;  // --input / VMO_INPUT: none | script:FILE | sdl
+  EHostClock Clock = EHostClock::Real;  // --clock / VMO_CLOCK: real | virtual (FrameClock.h)
   bool PendingReset = false;  // --pending-reset=1: carried across a soft reboot
   bool PendingPower = false;  // --pending-power=1: carried across a soft reboot
   std::vector<std::string> Options;  // the host options as given, to pass on at a reboot

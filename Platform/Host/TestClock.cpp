@@ -1,5 +1,6 @@
 #include "Platform/Host/TestClock.h"
 
+#include "Platform/Host/FrameClock.h"
 #include "Platform/Host/TestClockState.h"
 
 std::atomic<bool> GHostTestClockOn{false};
@@ -16,4 +17,10 @@ bool HostTestClockActive() { return GHostTestClockOn.load(); }
 
 void HostSetTestClock(int64_t Ticks) { GHostTestClockTicks.store(Ticks); }
 
-void HostAdvanceTestClock(int64_t Ticks) { GHostTestClockTicks.fetch_add(Ticks); }
+void HostAdvanceTestClock(int64_t Ticks) {
+  // Setting the clock back tells no listener.
+  if (Ticks < 0)
+    GHostTestClockTicks.fetch_add(Ticks);
+  else
+    HostClockAdvance(Ticks);
+}

@@ -10,6 +10,7 @@ void HostUseTestClock(int64_t StartTicks = 0);
 // Goes back to the host's monotonic clock.
 void HostUseRealClock();
 bool HostTestClockActive();
-// Sets or advances the test clock (no effect on the real clock).
+// Sets or advances the test clock (no effect on the real clock). An advance is
+// HostClockAdvance (FrameClock.h): its listeners hear of it.
 void HostSetTestClock(int64_t Ticks);
 void HostAdvanceTestClock(int64_t Ticks);

@@ -1,5 +1,6 @@
 #include "Platform/OS/OS.h"
 
+#include "Platform/Host/FrameClock.h"
 #include "Platform/Host/TestClockState.h"
 
 #include <cerrno>
@@ -16,8 +17,9 @@ OSTime OSGetTime() {
 
 void OSSleepTicks(OSTime Ticks) {
   if (Ticks <= 0) return;
+  // Under the test (virtual) clock a sleep advances the clock and returns.
   if (GHostTestClockOn.load()) {
-    GHostTestClockTicks.fetch_add(Ticks);
+    HostClockAdvance(Ticks);
     return;
   }
   const __int128 Ns = __int128(Ticks) * 4000 / 243;

@@ -2,6 +2,7 @@
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreInit.h"
 #include "Core/Foundation/FileManagerHost.h"
+#include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/TestClock.h"
 #include "Launch/Buttons.h"
@@ -56,6 +57,7 @@ protected:
   void SetUp() override {
     HostSettings().Frames = -1;
     HostUseTestClock(OSSecondsToTicks(1000));
+    HostResetFrameClock();
     GTestEngine = &Engine;
     GDiscErrorCheck = [] { GRates.push_back(GTestEngine->CurrentTickRate); };
   }
@@ -74,7 +76,8 @@ TEST_F(MainLoopTest, TicksWithTheTimeSinceTheLastFrameAndEndsWhenExitIsRequested
   EXPECT_FLOAT_EQ(Engine.Deltas[0], 0.0f);
   EXPECT_FLOAT_EQ(Engine.Deltas[1], 0.020f);
   EXPECT_FLOAT_EQ(Engine.Deltas[2], 0.035f);
-  EXPECT_FLOAT_EQ(Engine.Deltas[3], 0.005f);
+  EXPECT_NEAR(Engine.Deltas[3], 1 / 60.0, 1e-6) << "a 5 ms frame waits for the next 1/60 s tick";
+  EXPECT_EQ(HostFrameCount(), 4u) << "each frame ends on the frame clock";
   EXPECT_EQ(GRates.size(), 4u) << "one disc check a frame";
   EXPECT_EQ(GIsRunning.load(), 0);
   EXPECT_TRUE(HostKPADDPDEnabled(0)) << "the first remote's pointer comes on";
