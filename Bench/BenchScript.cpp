@@ -14,6 +14,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Script/Frame.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tests/Support/TestNativePackageScript.h"
 

@@ -1,6 +1,6 @@
 #include "Launch/Buttons.h"
 
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Launch/StandIn/VideoBaseStandIn.h"
 
 std::atomic<INT>* ResetCallbackTarget = &GWiiShouldRestart;

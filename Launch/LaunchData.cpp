@@ -1,6 +1,6 @@
 #include "Launch/LaunchData.h"
 
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Core/Foundation/MemUtils.h"
 #include "Platform/OS/OS.h"
 

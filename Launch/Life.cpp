@@ -4,7 +4,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/FileManagerArc.h"
 #include "Core/Foundation/FileManagerLinear.h"

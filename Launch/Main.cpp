@@ -2,7 +2,7 @@
 // life of the engine, and when that life ends with a reboot request starts the
 // next one. The next life runs in a new process (the program runs itself again
 // with the stored URL), so every static starts from its first-entry state.
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/FrameClock.h"

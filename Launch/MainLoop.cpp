@@ -2,7 +2,7 @@
 
 #include "Launch/LaunchObjects.h"
 
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/FrameClock.h"

@@ -19,8 +19,5 @@ void appSetCmdLine(const TCHAR* CmdLine) {
   GCmdLine = S.c_str();
 }
 
-UBOOL GIsScriptable = 0;
-UBOOL GIsServer = 1;
-UBOOL GIsBenchmarking = 0;
 QWORD GTicks = 0;
 const TCHAR* GCdPath = "";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/RunState.h"
 
 // Width-to-height ratio of one screen pixel: 1.0, or 1.33333 when start-up
 // finds the console set to wide screen.
@@ -15,11 +16,6 @@ extern const TCHAR* GCmdLine;
 void appSetCmdLine(const TCHAR* CmdLine);
 inline const TCHAR* appCmdLine() { return GCmdLine; }
 
-// Set once the engine is up: script events are dropped while it is clear.
-extern UBOOL GIsScriptable;
-// Run-state switches: the game runs as client and server; benchmarking is off.
-extern UBOOL GIsServer;
-extern UBOOL GIsBenchmarking;
 // Frames run so far (written by the game engine).
 extern QWORD GTicks;
 // The disc path text.

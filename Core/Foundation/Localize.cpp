@@ -3,7 +3,6 @@
 #include "Core/Foundation/Config.h"
 
 TCHAR GLanguage[64] = "int";
-UBOOL GIsStarted = 0;
 
 namespace {
 

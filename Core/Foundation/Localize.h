@@ -4,14 +4,14 @@
 // "int" and then to a visible placeholder "<?int?Package.Section.Key?>".
 #pragma once
 
+#include "Core/Foundation/RunState.h"
 #include "Core/Foundation/String.h"
 
 // The current language code, "int" until changed. The object system's
 // GetLanguage and SetLanguage read and set it.
 extern TCHAR GLanguage[64];
 
-// True for the whole of an engine life; until it is set, no file is consulted.
-extern UBOOL GIsStarted;
+// Until GIsStarted (RunState.h) is set, no file is consulted.
 
 // Result = the text of Key; returns Result's text. LangExt null means the
 // current language. Before the engine has started (or without a

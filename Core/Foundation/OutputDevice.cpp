@@ -32,8 +32,6 @@ FOutputDevice* GLog = &GBuiltinLog;
 FOutputDeviceError* GError = &GBuiltinError;
 FFeedbackContext* GWarn = &GBuiltinWarn.Device;
 FOutputDevice* GNull = &GNullDevice;
-UBOOL GIsSlowTask = 0;
-UBOOL GIsClient = 1;
 FShutdownAfterErrorHook GShutdownAfterErrorHook = nullptr;
 
 // The memory cache writes its contents to the log when a request finds no room.

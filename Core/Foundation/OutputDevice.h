@@ -15,6 +15,7 @@
 
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/NameTypes.h"
+#include "Core/Foundation/RunState.h"
 #include "Core/Foundation/String.h"
 
 class FOutputDevice {
@@ -142,11 +143,6 @@ extern FFeedbackContext* GWarn;
 // The device that discards everything. (On the console this pointer stays null,
 // though callers pass it as an error device; here it is a real device.)
 extern FOutputDevice* GNull;
-// True while at least one slow task is open.
-extern UBOOL GIsSlowTask;
-// True when the program runs as a client (YesNof asks only then); set by the
-// engine.
-extern UBOOL GIsClient;
 
 // Shuts the object system down after a fatal error, before the fatal screen;
 // the object system sets it. Null: nothing to shut down.

@@ -4,6 +4,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Object/TextBuffer.h"
+#include "Core/Script/Frame.h"
 
 BEGIN_SCRIPT_LAYOUT(UCommandlet)
   SCRIPT_PROPERTY(HelpCmd, 0)

@@ -3,7 +3,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/Config.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/TextBuffer.h"

@@ -2,6 +2,7 @@
 #include "Core/Foundation/Archive.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
+#include "Core/Script/Frame.h"
 
 IMPLEMENT_CLASS(UFunction)
 IMPLEMENT_CLASS(UConst)

@@ -9,6 +9,7 @@
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Core/Script/Frame.h"
 
 IMPLEMENT_CLASS(UObject)
 

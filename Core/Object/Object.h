@@ -4,9 +4,9 @@
 #pragma once
 
 #include "Core/Foundation/Array.h"
-#include "Core/Script/Frame.h"
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/Name.h"
+#include "Core/Object/NativeFunction.h"
 #include "Core/Object/ObjectFlags.h"
 #include "Core/Object/Registration.h"
 #include "Core/Foundation/String.h"
@@ -24,6 +24,9 @@ class ULinkerLoad;
 class UPackageMap;
 struct FGuid;
 struct FRegistryObjectInfo;
+
+// Result of entering a state.
+enum EGotoState { GOTOSTATE_NotFound = 0, GOTOSTATE_Success = 1, GOTOSTATE_Preempted = 2 };
 
 // Marker of the constructor of native class objects built before the object
 // system exists.

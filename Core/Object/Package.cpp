@@ -1,7 +1,8 @@
 // Package objects and their binding to native code.
 #include "Core/Object/Package.h"
 
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
+#include "Core/Script/Frame.h"
 
 UPackage::UPackage() {
   BindPackage(this);

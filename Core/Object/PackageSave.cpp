@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Core/Object/Class.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/ObjectTemplates.h"

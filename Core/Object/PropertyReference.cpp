@@ -4,6 +4,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/TextTokens.h"
+#include "Core/Script/Frame.h"
 
 // Fields of the property objects themselves that name other objects: a
 // reference of the wrong kind (damaged data) is dropped and the archive fails.

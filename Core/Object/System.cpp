@@ -4,7 +4,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ClassBuilder.h"
 #include "Core/Foundation/Config.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Parse.h"

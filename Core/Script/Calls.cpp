@@ -4,6 +4,7 @@
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/Localize.h"
 #include "Core/Foundation/Parse.h"
+#include "Core/Script/Frame.h"
 
 namespace {
 

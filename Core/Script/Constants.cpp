@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
 
 void UObject::execIntConst(FFrame& Stack, RESULT_DECL) { *(INT*)Result = Stack.ReadInt(); }
 IMPLEMENT_FUNCTION(UObject, EX_IntConst, execIntConst)

@@ -8,6 +8,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/Parse.h"
+#include "Core/Script/Frame.h"
 
 namespace {
 

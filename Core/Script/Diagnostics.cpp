@@ -4,7 +4,8 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/CoreGlobals.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
+#include "Core/Script/Frame.h"
 
 INT GLineNo = INDEX_NONE;
 FFrameLogDevice FFrame::LogDevice;

@@ -17,6 +17,7 @@
 #include "Core/Foundation/MemUtils.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/NativeFunction.h"
 #include "Core/Script/ScriptTokens.h"
 
 class UObject;
@@ -26,13 +27,6 @@ class UClass;
 class UFunction;
 class UProperty;
 
-#define RESULT_DECL void* const Result
-
-struct FFrame;
-
-// A native function or the interpreter entry: a member function of the root
-// object taking the frame and a result pointer.
-typedef void (UObject::*Native)(FFrame& TheStack, RESULT_DECL);
 
 // The native table (indexed by native number and token byte) and the table of
 // primitive conversions (indexed by the conversion code).
@@ -49,11 +43,6 @@ extern INT GCastDuplicate;
 BYTE GRegisterNative(INT NativeNumber, const Native& Func);
 BYTE GRegisterCast(INT CastCode, const Native& Func);
 
-// One entry of a class's by-name native table; a table ends with a null name.
-struct FNativeEntry {
-  const TCHAR* Name;
-  Native Func;
-};
 // Finds the native of an entry name ("int<Class>exec<Function>") in one table;
 // null when absent. Names compare case-sensitively.
 Native* FindNativeEntry(FNativeEntry* Table, const TCHAR* Name);
@@ -75,8 +64,7 @@ INT AddNativeLookup(FNativeLookupFunc Func);
 // null when none knows the name.
 Native* FindNative(const TCHAR* Name);
 
-// Declares and defines the finder of a class's by-name table.
-#define DECLARE_NATIVE_LOOKUP(TPackage, TClass) Native* Find##TPackage##TClass##Native(const TCHAR* Name);
+// Defines the finder of a class's by-name table (DECLARE_NATIVE_LOOKUP, NativeFunction.h).
 #define IMPLEMENT_NATIVE_LOOKUP(TPackage, TClass) \
   Native* Find##TPackage##TClass##Native(const TCHAR* Name) { return FindNativeEntry(G##TPackage##TClass##Natives, Name); }
 
@@ -87,9 +75,8 @@ DECLARE_NATIVE_LOOKUP(Core, UObject)
 // the root object's finder answers from both tables.
 extern FNativeEntry GCoreUObjectBuiltinNatives[];
 
-// Declares a native of a class; defines it at a fixed number (-1 for natives
+// Defines a native of a class (DECLARE_FUNCTION, NativeFunction.h) at a fixed number (-1 for natives
 // known by name only) with its registration variable int<Class><Function>.
-#define DECLARE_FUNCTION(func) void func(FFrame& Stack, RESULT_DECL)
 #define IMPLEMENT_FUNCTION(cls, num, func)                           \
   extern const Native int##cls##func = static_cast<Native>(&cls::func); \
   static BYTE cls##func##Temp = GRegisterNative(num, int##cls##func);
@@ -112,9 +99,6 @@ extern DWORD GRuntimeUCFlags;
 enum { RUNTIMEUC_DynArrayLength = 0x1 };
 // The line of the most recent debug-information record; -1 until one ran.
 extern INT GLineNo;
-
-// Result of entering a state.
-enum EGotoState { GOTOSTATE_NotFound = 0, GOTOSTATE_Success = 1, GOTOSTATE_Preempted = 2 };
 
 // The value a script bool takes for true.
 constexpr DWORD SCRIPT_TRUE = 0x80000000u;
@@ -212,10 +196,6 @@ struct FStateFrame : public FFrame {
 };
 
 // A delegate value: the bound object (null = unbound), then the function name.
-struct FScriptDelegate {
-  UObject* Object;
-  FName FunctionName;
-};
 
 // The first and last hard-coded probe names.
 enum { NAME_PROBEMIN = 300, NAME_PROBEMAX = 364 };

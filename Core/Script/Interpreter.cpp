@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
 
 // A script dynamic array in memory: the container with a 16-bit count.
 typedef FArrayBase<_WORD, 65504> FScriptArray;

@@ -2,6 +2,7 @@
 // unassigned entries, the extended-native tokens, the list of by-name lookup
 // functions and the root object's by-name native table.
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
 
 Native GNatives[MAX_NATIVES];
 Native GCasts[MAX_CASTS];

@@ -3,6 +3,7 @@
 // machine's own entries. Referencing every native here also keeps their files
 // (and their registrations by number) in the program.
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
 
 FNativeEntry GCoreUObjectBuiltinNatives[] = {
     // Bools, bytes and ints.

@@ -2,6 +2,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Foundation/MathColor.h"
 #include "Core/Foundation/MathTypes.h"
+#include "Core/Script/Frame.h"
 #include "Core/Script/ScriptArithmetic.h"
 
 /*----------------------------------------------------------------------------

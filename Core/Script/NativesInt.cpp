@@ -2,6 +2,7 @@
 // share with native code.
 #include "Core/Object/Class.h"
 #include "Core/Foundation/MathTypes.h"
+#include "Core/Script/Frame.h"
 #include "Core/Script/ScriptArithmetic.h"
 
 #include <climits>

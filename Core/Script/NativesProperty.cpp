@@ -7,6 +7,7 @@
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Property.h"
+#include "Core/Script/Frame.h"
 #include "Core/Script/ScriptArithmetic.h"
 
 // The property of the object's class chain with that name (letter case

@@ -2,6 +2,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Foundation/MathCurve.h"
 #include "Core/Foundation/MathTypes.h"
+#include "Core/Script/Frame.h"
 #include "Core/Script/ScriptArithmetic.h"
 
 // Radians to 65536-unit angles: 32768 / pi in single precision.

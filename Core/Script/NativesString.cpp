@@ -2,6 +2,7 @@
 // script's log calls and Localize.
 #include "Core/Object/Class.h"
 #include "Core/Foundation/Localize.h"
+#include "Core/Script/Frame.h"
 #include "Core/Script/ScriptArithmetic.h"
 
 #define RESULT_BOOL(Value) *(DWORD*)Result = ScriptBool(Value)

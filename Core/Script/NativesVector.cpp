@@ -1,6 +1,7 @@
 // The root object's natives on vectors and rotators.
 #include "Core/Object/Class.h"
 #include "Core/Foundation/MathTypes.h"
+#include "Core/Script/Frame.h"
 #include "Core/Script/ScriptArithmetic.h"
 
 /*----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // struct comparison, the class test native and the iterator protocol.
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
+#include "Core/Script/Frame.h"
 
 void UObject::execDynamicCast(FFrame& Stack, RESULT_DECL) {
   UClass* ToClass = Stack.ReadClass();

@@ -6,6 +6,7 @@
 
 #include "Core/Object/BytecodeGrammar.h"
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
 
 // The text of a name for a report (an index outside the table reads as "").
 static inline const TCHAR* NameText(FName Name) { return *Name ? *Name : ""; }

@@ -2,7 +2,7 @@
 
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Object/ClassBuilder.h"
 #include "Launch/LaunchData.h"

@@ -1,5 +1,5 @@
 // The launch record, the arguments of the next life and the static-data snapshot.
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Launch/LaunchData.h"
 #include "Platform/OS/OS.h"
 

@@ -1,6 +1,6 @@
 // The frame loop under the test clock, with an engine that records what it sees.
 #include "Core/Foundation/Config.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Core/Foundation/FileManagerHost.h"
 #include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostSettings.h"

@@ -2,6 +2,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/OutputDevice.h"
+#include "Core/Script/Frame.h"
 
 IMPLEMENT_CLASS(UTestNativeObject)
 IMPLEMENT_CLASS(UTestNativeShadow)

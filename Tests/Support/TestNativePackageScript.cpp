@@ -3,6 +3,7 @@
 #include "Core/Foundation/Archive.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Core/Script/Frame.h"
 
 IMPLEMENT_CLASS(UTestScriptObject)
 IMPLEMENT_CLASS(UTestTrackedIntProperty)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
 
 // Native numbers of the test natives. None of them is a number the program's
 // own packages register.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Core/Script/Frame.h"
 #include "Tools/ScriptKit/BufferWriter.h"
 #include "Core/Foundation/CompactIndex.h"
 #include "Core/Foundation/NameTypes.h"

@@ -14,6 +14,7 @@
 #include "Core/Object/Package.h"
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Core/Script/Frame.h"
 #include "Core/Script/ScriptTokens.h"
 #include "Tests/Support/StartedDiscTest.h"
 #include "Tests/Support/TestNativePackageNatives.h"

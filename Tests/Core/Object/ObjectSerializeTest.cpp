@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
 #include "Tests/Support/MemoryArchive.h"
 #include "Core/Object/Package.h"
 #include "Tests/Support/TestNativePackage.h"

@@ -11,6 +11,7 @@
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/TaggedProperties.h"
+#include "Core/Script/Frame.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Tests/Support/TestNativePackageProperties.h"
 

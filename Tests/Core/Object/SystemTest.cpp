@@ -7,7 +7,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/Config.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Core/Foundation/FileLoad.h"
 #include "Tests/Support/MemoryFileManager.h"
 #include "Core/Foundation/OutputDevice.h"

@@ -2,6 +2,7 @@
 // with out and optional parameters, singular functions, events, delegates and
 // console calls; and calls that cannot be made.
 #include "Tests/Core/Script/ScriptTestUtil.h"
+#include "Core/Script/Frame.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/Parse.h"
+#include "Core/Script/Frame.h"
 #include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Script diagnostics: the report device, debug-information records, the
 // script stack print and the tracing switch.
 #include "Tests/Core/Script/ScriptTestUtil.h"
+#include "Core/Script/Frame.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Tests/Core/Script/ScriptTestUtil.h"
+#include "Core/Script/Frame.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "Tests/Core/Script/NativesTestHarness.h"
 
 #include "Core/Foundation/Random.h"
+#include "Core/Script/Frame.h"
 
 #include <climits>
 

@@ -1,6 +1,7 @@
 // The built-in natives sit at the fixed numbers that compiled script code
 // calls, and every one of them is found by name as well.
 #include "Tests/Core/Script/NativesTestHarness.h"
+#include "Core/Script/Frame.h"
 
 #include <string>
 

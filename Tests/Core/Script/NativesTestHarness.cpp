@@ -1,6 +1,7 @@
 #include "Tests/Core/Script/NativesTestHarness.h"
 
 #include "Core/Object/Property.h"
+#include "Core/Script/Frame.h"
 
 // An int property whose text is that many 'x' characters: a value of text
 // longer than any fixed buffer.

@@ -1,6 +1,7 @@
 // Object tokens: casts, the class test, object creation and deletion, struct
 // comparison and iterators.
 #include "Core/Object/Package.h"
+#include "Core/Script/Frame.h"
 #include "Tests/Core/Script/ScriptTestUtil.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Core/Foundation/CompactIndex.h"
+#include "Core/Script/Frame.h"
 #include "Tests/Support/MemoryArchive.h"
 #include "Tools/ScriptKit/BufferWriter.h"
 #include "Tests/Core/Script/ScriptTestUtil.h"

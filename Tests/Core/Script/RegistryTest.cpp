@@ -1,5 +1,6 @@
 // The native table, the conversion table and the by-name tables.
 #include "Tests/Core/Script/ScriptTestUtil.h"
+#include "Core/Script/Frame.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/CoreGlobals.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
+#include "Core/Script/Frame.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tests/Support/TestNativePackageScript.h"
 

@@ -1,6 +1,7 @@
 // States: entering and leaving them, labels, probe masks, the state natives and
 // the runner of state code with latent actions.
 #include "Tests/Core/Script/ScriptTestUtil.h"
+#include "Core/Script/Frame.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/RunState.h"
 #include "Core/Foundation/String.h"
 
 class FConfigCache;
@@ -71,10 +72,6 @@ extern DOUBLE GSecondsPerCycle;
 extern DOUBLE GHomeMenuOffset;
 // The module name; nothing sets it on this console, so it stays empty.
 extern TCHAR GModule[32];
-// The frame loop's run flag and the exit request. The exit request is also set
-// by the button callbacks on the signal watcher thread, hence atomics.
-extern std::atomic<INT> GIsRunning;
-extern std::atomic<INT> GIsRequestingExit;
 
 // ---- Platform services ---------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // clock, cycle counter and identifier services under the test clock.
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManagerWiiNAND.h"

@@ -1,4 +1,4 @@
-#include "Core/Foundation/CoreInit.h"
+#include "Core/CoreInit.h"
 
 #include <string>
 
@@ -31,8 +31,6 @@ UBOOL GIsUTracing = 0;
 DOUBLE GSecondsPerCycle = 1.0;
 DOUBLE GHomeMenuOffset = 0.0;
 TCHAR GModule[32] = "";
-std::atomic<INT> GIsRunning{0};
-std::atomic<INT> GIsRequestingExit{0};
 
 namespace {
 
