@@ -43,19 +43,10 @@ FPropertyTag::FPropertyTag(FArchive& InSaveAr, UProperty* Property, INT InIndex,
   SerializeTaggedProperty(Counter, Property, Value, 0);
   Size = Counter.Size();
 
-  BYTE SizeCode;
-  switch (Size) {
-    case 1: SizeCode = 0; break;
-    case 2: SizeCode = 1; break;
-    case 4: SizeCode = 2; break;
-    case 12: SizeCode = 3; break;
-    case 16: SizeCode = 4; break;
-    default: SizeCode = Size <= 255 ? 5 : Size <= 65535 ? 6 : 7; break;
-  }
-  Info |= SizeCode << 4;
+  Info |= PropertyTagSizeCode(Size) << PROPTAG_SizeShift;
   const UBOOL IsBool = (Property->GetClass()->ClassFlags & CLASS_IsAUBoolProperty) != 0;
   if (ArrayIndex != 0 || (IsBool && (*(DWORD*)Value & ((UBoolProperty*)Property)->BitMask)))
-    Info |= 0x80;
+    Info |= PROPTAG_IndexOrBool;
 }
 
 FArchive& operator<<(FArchive& Ar, FPropertyTag& Tag) {
@@ -65,35 +56,32 @@ FArchive& operator<<(FArchive& Ar, FPropertyTag& Tag) {
 
   Ar << Tag.Info;
   if (Ar.IsLoading()) {
-    Tag.Type = Tag.Info & 0x0F;
+    Tag.Type = Tag.Info & PROPTAG_TypeMask;
     if (Tag.Type == 0)
       Tag.Type = PTT_Short;
   }
   if (Tag.Type == PTT_Struct)
     Ar << Tag.StructName;
 
-  switch ((Tag.Info >> 4) & 7) {
-    case 0: Tag.Size = 1; break;
-    case 1: Tag.Size = 2; break;
-    case 2: Tag.Size = 4; break;
-    case 3: Tag.Size = 12; break;
-    case 4: Tag.Size = 16; break;
-    case 5: {
+  const BYTE SizeCode = (Tag.Info >> PROPTAG_SizeShift) & PROPTAG_SizeMask;
+  switch (SizeCode) {
+    case PTS_SizeInByte: {
       BYTE B = (BYTE)Tag.Size;
       Ar << B;
       Tag.Size = B;
       break;
     }
-    case 6: {
+    case PTS_SizeInWord: {
       _WORD W = (_WORD)Tag.Size;
       Ar << W;
       Tag.Size = W;
       break;
     }
-    default: Ar << Tag.Size; break;
+    case PTS_SizeInInt: Ar << Tag.Size; break;
+    default: Tag.Size = PropertyTagFixedSize(SizeCode); break;
   }
 
-  if ((Tag.Info & 0x80) && Tag.Type != PTT_Bool) {
+  if ((Tag.Info & PROPTAG_IndexOrBool) && Tag.Type != PTT_Bool) {
     // Most significant byte first whatever the archive's byte order.
     if (Ar.IsLoading()) {
       BYTE B[4] = {0, 0, 0, 0};

@@ -19,26 +19,9 @@
 
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/Name.h"
+#include "Core/Object/PropertyTagFormat.h"
 
 class UProperty;
-
-// Type numbers of tags: the index of the property class's name among the
-// built-in names (UProperty::GetID); class references are tagged as objects.
-enum EPropertyTagType : BYTE {
-  PTT_Byte = 1,
-  PTT_Int = 2,
-  PTT_Bool = 3,
-  PTT_Float = 4,
-  PTT_Object = 5,
-  PTT_Name = 6,
-  PTT_Delegate = 7,
-  PTT_Array = 9,
-  PTT_Struct = 10,
-  PTT_Str = 13,
-  PTT_Map = 14,
-  PTT_FixedArray = 15,
-  PTT_Short = 16,
-};
 
 struct FPropertyTag {
   BYTE Type = 0;

@@ -101,23 +101,15 @@ FPackageData& FPackageData::NameArray(std::initializer_list<const char*> Names) 
 FPackageData& FPackageData::PropertyTag(const char* Name, BYTE Type, INT Size, INT ArrayIndex,
                                         const char* StructName, bool BoolValue) {
   this->Name(Name);
-  BYTE SizeCode;
-  switch (Size) {
-    case 1: SizeCode = 0; break;
-    case 2: SizeCode = 1; break;
-    case 4: SizeCode = 2; break;
-    case 12: SizeCode = 3; break;
-    case 16: SizeCode = 4; break;
-    default: SizeCode = (Size >= 0 && Size <= 0xFF) ? 5 : (Size >= 0 && Size <= 0xFFFF) ? 6 : 7; break;
-  }
-  BYTE Info = BYTE((Type & 0x0F) | (SizeCode << 4));
-  if (ArrayIndex != 0 || (Type == PTT_Bool && BoolValue)) Info |= 0x80;
+  const BYTE SizeCode = PropertyTagSizeCode(Size);
+  BYTE Info = BYTE((Type & PROPTAG_TypeMask) | (SizeCode << PROPTAG_SizeShift));
+  if (ArrayIndex != 0 || (Type == PTT_Bool && BoolValue)) Info |= PROPTAG_IndexOrBool;
   Byte(Info);
   if (Type == PTT_Struct) this->Name(StructName ? StructName : "None");
-  if (SizeCode == 5) Byte(BYTE(Size));
-  if (SizeCode == 6) Word(_WORD(Size));
-  if (SizeCode == 7) Int(Size);
-  if ((Info & 0x80) && Type != PTT_Bool) {
+  if (SizeCode == PTS_SizeInByte) Byte(BYTE(Size));
+  if (SizeCode == PTS_SizeInWord) Word(_WORD(Size));
+  if (SizeCode == PTS_SizeInInt) Int(Size);
+  if ((Info & PROPTAG_IndexOrBool) && Type != PTT_Bool) {
     // The element index goes most significant byte first, whatever the byte order.
     const DWORD I = DWORD(ArrayIndex);
     if (I < 0x80)

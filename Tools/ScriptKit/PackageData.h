@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Object/PropertyTagFormat.h"
 #include "Tools/ScriptKit/BufferWriter.h"
 #include "Tools/ScriptKit/PackageRef.h"
 
@@ -23,23 +24,6 @@ struct FGuid;
 class FPackageBuilder;
 class FScriptAssembler;
 struct FScriptResolver;
-
-// Type numbers of tagged property values.
-enum EPropertyTagType : BYTE {
-  PTT_Byte = 1,
-  PTT_Int = 2,
-  PTT_Bool = 3,
-  PTT_Float = 4,
-  PTT_Object = 5,  // object and class references
-  PTT_Name = 6,
-  PTT_Delegate = 7,
-  PTT_Array = 9,
-  PTT_Struct = 10,
-  PTT_Str = 13,
-  PTT_Map = 14,
-  PTT_FixedArray = 15,
-  PTT_Short = 16,  // stored as 0 in the info byte
-};
 
 // What a struct, state, function or class stores after its root object part.
 struct FStructData {
