@@ -1,0 +1,62 @@
+#include "Platform/Host/TextLines.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Trim(const std::string& S) {
+  const char* Space = " \t\r\n\v\f";
+  const size_t Begin = S.find_first_not_of(Space);
+  if (Begin == std::string::npos) return std::string();
+  return S.substr(Begin, S.find_last_not_of(Space) - Begin + 1);
+}
+
+}  // namespace
+
+std::vector<FTextLine> HostSplitTextLines(const std::string& Text) {
+  std::vector<FTextLine> Out;
+  std::istringstream In(Text);
+  int Number = 0;
+  for (std::string Line; std::getline(In, Line);) {
+    ++Number;
+    const size_t Hash = Line.find('#');
+    if (Hash != std::string::npos) Line.resize(Hash);
+    Line = Trim(Line);
+    if (!Line.empty()) Out.push_back(FTextLine{Number, Line});
+  }
+  return Out;
+}
+
+bool HostReadTextFile(const std::string& Path, std::string& Out, std::string* Error) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) {
+    if (Error) *Error = Path + ": cannot be read (" + strerror(errno) + ")";
+    return false;
+  }
+  std::ostringstream Buffer;
+  Buffer << In.rdbuf();
+  Out = Buffer.str();
+  return true;
+}
+
+std::vector<std::string> HostSplitWords(const std::string& Text) {
+  std::vector<std::string> Words;
+  std::istringstream In(Text);
+  for (std::string W; In >> W;) Words.push_back(W);
+  return Words;
+}
+
+bool HostParseNumber(const std::string& Text, double& Out) {
+  if (Text.empty()) return false;
+  char* End = nullptr;
+  errno = 0;
+  const double V = strtod(Text.c_str(), &End);
+  if (*End || errno == ERANGE || !std::isfinite(V)) return false;
+  Out = V;
+  return true;
+}
