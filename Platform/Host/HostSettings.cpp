@@ -58,6 +58,7 @@ void LoadDefaults(FHostSettings& S) {
   S.Audio = EnvOr("VMO_AUDIO", "null");
   S.Input = EnvOr("VMO_INPUT", Display ? "sdl" : "none");
   ParseClock(EnvOr("VMO_CLOCK", "real"), S.Clock);
+  S.InputMap = EnvOr("VMO_INPUT_MAP", "");
 }
 
 FHostSettings& Storage() {
@@ -123,6 +124,9 @@ bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
       if (Good) S.Input = Value;
     } else if (Name == "clock") {
       Good = ParseClock(Value, S.Clock);
+    } else if (Name == "input-map") {
+      Good = !Value.empty();
+      if (Good) S.InputMap = Value;
     } else if (Name == "pending-reset") {
       S.PendingReset = Value == "1";
     } else if (Name == "pending-power") {

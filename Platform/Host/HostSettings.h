@@ -15,6 +15,7 @@ struct FHostSettings {
   std::string Audio;  // --audio / VMO_AUDIO: null | wav:FILE | sdl
   std::string Input;  // --input / VMO_INPUT: none | script:FILE | sdl
   EHostClock Clock = EHostClock::Real;  // --clock / VMO_CLOCK: real | virtual (FrameClock.h)
+  std::string InputMap;  // --input-map / VMO_INPUT_MAP: the sdl input's map file; empty = the default mapping
   bool PendingReset = false;  // --pending-reset=1: carried across a soft reboot
   bool PendingPower = false;  // --pending-power=1: carried across a soft reboot
   std::vector<std::string> Options;  // the host options as given, to pass on at a reboot

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 TEST(HostPathTest, NormalizesAndConfines) {
   struct Case {
     const char* Current;
@@ -71,4 +73,21 @@ TEST(HostSettingsTest, TakesHostOptionsOut) {
   std::string Error;
   EXPECT_FALSE(HostParseOptions(BadArgc, Bad, &Error));
   EXPECT_NE(Error.find("--video=bogus"), std::string::npos);
+}
+
+TEST(HostSettingsTest, InputMapFromOptionOrEnvironment) {
+  setenv("VMO_INPUT_MAP", "/tmp/env.map", 1);
+  HostResetSettings();
+  EXPECT_EQ(HostSettings().InputMap, "/tmp/env.map");
+  char A0[] = "vmo", A1[] = "--input-map=/tmp/my.map", A2[] = "--input=script:/tmp/in.script";
+  char* Argv[] = {A0, A1, A2, nullptr};
+  int Argc = 3;
+  ASSERT_TRUE(HostParseOptions(Argc, Argv));
+  EXPECT_EQ(HostSettings().InputMap, "/tmp/my.map");
+  EXPECT_EQ(HostSettings().Input, "script:/tmp/in.script");
+  char B1[] = "--input-map=";
+  char* Bad[] = {A0, B1, nullptr};
+  int BadArgc = 2;
+  EXPECT_FALSE(HostParseOptions(BadArgc, Bad));
+  unsetenv("VMO_INPUT_MAP");
 }
