@@ -9,6 +9,7 @@
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/SignalWatcher.h"
 #include "Launch/Buttons.h"
+#include "Launch/ControllerInput.h"
 #include "Launch/LaunchData.h"
 #include "Launch/LaunchObjects.h"
 #include "Launch/Life.h"
@@ -62,6 +63,11 @@ int main(int Argc, char** Argv) {
   }
   HostStartClock();
   OSReport("Init: Disc %s\n", HostSettings().Disc.c_str());
+  // The controllers' source; a bad input script or map stops the program here.
+  if (!StartControllerInput(EPadClock::Real, &Error)) {
+    OSReport("Input: %s\n", Error.c_str());
+    return 2;
+  }
   // Requests pending when the last life handed over to this one.
   if (HostSettings().PendingReset) {
     GWiiShouldRestart = 1;

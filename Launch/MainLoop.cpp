@@ -1,5 +1,6 @@
 #include "Launch/MainLoop.h"
 
+#include "Launch/ControllerInput.h"
 #include "Launch/LaunchObjects.h"
 
 #include "Core/CoreInit.h"
@@ -52,6 +53,8 @@ void MainLoop(UEngine* Engine) {
   // The first remote's pointer, off during start-up, comes on.
   KPADEnableDPD(0);
   if (FrameLimit == 0) GIsRequestingExit = 1;
+  // The controllers' input of the first frame.
+  ControllerFrameEnd(uint32_t(HostFrameCount()));
   while (GIsRunning && !GIsRequestingExit) {
     const DOUBLE Now = appSeconds();
     const FLOAT DeltaTime = FLOAT(Now - LastTime);
@@ -72,6 +75,7 @@ void MainLoop(UEngine* Engine) {
     if (FrameLimit >= 0 && ++FramesRun >= FrameLimit) GIsRequestingExit = 1;
     // The one pacer of frames, until the video interface's retrace wait takes it.
     HostFrameEnd();
+    ControllerFrameEnd(uint32_t(HostFrameCount()));
   }
   GIsRunning = 0;
   MaybeShutdownWii();
