@@ -409,7 +409,7 @@ void HostWPADSignalConnect(int32_t Channel, int32_t Reason) {
 void KPADInit() { GKPADInit.store(true); }
 
 int32_t KPADRead(int32_t Channel, KPADStatus* Samples, uint32_t Length) {
-  if (!ValidChannel(Channel) || !Samples || !GKPADInit.load()) return 0;
+  if (!ValidChannel(Channel) || !Samples || Length == 0 || !GKPADInit.load()) return 0;
   FPadState& S = State();
   std::lock_guard<std::mutex> Guard(S.Lock);
   FChannel& C = S.Channels[Channel];
