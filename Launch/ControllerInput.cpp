@@ -20,7 +20,7 @@ void LogCalls() {
 
 }  // namespace
 
-bool StartControllerInput(EPadClock Clock, std::string* Error) {
+bool StartControllerInput(EHostClock Clock, std::string* Error) {
   const FHostSettings& S = HostSettings();
   if (S.Input.rfind(SCRIPT_PREFIX, 0) == 0) {
     const std::string Path = S.Input.substr(strlen(SCRIPT_PREFIX));

@@ -15,7 +15,7 @@
 // script or map with a bad line, or one that cannot be read, refuses start-up:
 // false, with Error naming the file and line. SDL without a display falls back
 // to no input (one log line).
-bool StartControllerInput(EPadClock Clock, std::string* Error);
+bool StartControllerInput(EHostClock Clock, std::string* Error);
 
 // The frame end: the SDL event pump, then the controller samples of Frame (the
 // number of the frame about to run; the source's events of that frame apply

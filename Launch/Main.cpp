@@ -64,7 +64,7 @@ int main(int Argc, char** Argv) {
   HostStartClock();
   OSReport("Init: Disc %s\n", HostSettings().Disc.c_str());
   // The controllers' source; a bad input script or map stops the program here.
-  if (!StartControllerInput(EPadClock::Real, &Error)) {
+  if (!StartControllerInput(HostClockMode(), &Error)) {
     OSReport("Input: %s\n", Error.c_str());
     return 2;
   }

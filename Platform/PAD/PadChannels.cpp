@@ -55,7 +55,7 @@ struct FPadState {
   FPadState() {
     for (PADStatus& P : Ports) P = PADStatus{0, PAD_ERR_NO_CONTROLLER};
   }
-  EPadClock Clock = EPadClock::Real;
+  EHostClock Clock = EHostClock::Real;
   int32_t SampleRate = HOST_PAD_SAMPLE_RATE;
   OSTime Origin = 0;
   uint64_t NextSample = 0;
@@ -180,7 +180,7 @@ void MakeSamples(FPadState& S, uint64_t Until) {
 
 // ---- Host side ----
 
-void HostPADStart(EPadClock Clock, std::unique_ptr<FPadSource> Source, int32_t SampleRate) {
+void HostPADStart(EHostClock Clock, std::unique_ptr<FPadSource> Source, int32_t SampleRate) {
   FPadState& S = State();
   std::unique_ptr<FPadSource> Old;
   {
@@ -203,7 +203,7 @@ void HostPADStart(EPadClock Clock, std::unique_ptr<FPadSource> Source, int32_t S
   GFrame.store(0);
 }
 
-EPadClock HostPADClock() {
+EHostClock HostPADClock() {
   FPadState& S = State();
   std::lock_guard<std::mutex> Guard(S.Lock);
   return S.Clock;
@@ -215,14 +215,15 @@ void HostPADFrameEnd(uint32_t Frame) {
   double Time;
   {
     std::lock_guard<std::mutex> Guard(S.Lock);
-    Time = S.Clock == EPadClock::Virtual ? double(Frame) / 60.0 : Now(S);
+    Time = S.Clock == EHostClock::Virtual ? double(int64_t(Frame) * HOST_FRAME_TICKS) / double(OS_TIMER_CLOCK) : Now(S);
   }
   // The source runs unlocked: it sets inputs and raises connect callbacks.
   if (S.Source) S.Source->ApplyFrame(Frame, Time);
   std::lock_guard<std::mutex> Guard(S.Lock);
-  if (S.Clock == EPadClock::Virtual) {
-    // Frame F holds the samples k with F/60 <= k/rate < (F+1)/60.
-    MakeSamples(S, (uint64_t(Frame + 1) * S.SampleRate + 59) / 60);
+  if (S.Clock == EHostClock::Virtual) {
+    // Frame F holds the samples k with F frames <= k / rate < F + 1 frames.
+    const uint64_t End = (uint64_t(Frame) + 1) * uint64_t(HOST_FRAME_TICKS) * uint64_t(S.SampleRate);
+    MakeSamples(S, (End + OS_TIMER_CLOCK - 1) / OS_TIMER_CLOCK);
   } else {
     MakeSamples(S, uint64_t(std::floor(Now(S) * S.SampleRate)) + 1);
   }

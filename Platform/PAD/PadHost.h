@@ -10,12 +10,13 @@
 // two inputs set at different times; buttons and accelerations change at the
 // time they are set.
 //
-// Clocks: under the real clock the timeline is the OS clock since
-// HostPADStart. Under the virtual clock frame F covers [F/60, (F+1)/60) seconds
+// Clocks (Platform/Host/FrameClock.h): under the real clock the timeline is the
+// OS clock since HostPADStart. Under the virtual clock frame F covers [F/60, (F+1)/60) seconds
 // and holds exactly the samples whose times fall there; a source's events for
 // frame F take effect at its start, so a script replays the same every run.
 #pragma once
 
+#include "Platform/Host/FrameClock.h"
 #include "Platform/PAD/KPAD.h"
 
 #include <cstdint>
@@ -43,8 +44,6 @@ struct FRemoteInput {
 constexpr double HOST_PAD_THRUST_SECONDS = 0.05;
 constexpr KPADVec3 HOST_PAD_THRUST_ACC = {0.0f, -1.0f, 1.5f};
 
-enum class EPadClock { Real, Virtual };
-
 // Where input comes from. Called on the main thread only.
 class FPadSource {
 public:
@@ -59,8 +58,8 @@ public:
 // Starts the libraries' host side afresh: no channel or port connected, the
 // given clock and sample rate, the timeline at 0, Source (may be null: no input)
 // in place of any before, the record emptied.
-void HostPADStart(EPadClock Clock, std::unique_ptr<FPadSource> Source, int32_t SampleRate = HOST_PAD_SAMPLE_RATE);
-EPadClock HostPADClock();
+void HostPADStart(EHostClock Clock, std::unique_ptr<FPadSource> Source, int32_t SampleRate = HOST_PAD_SAMPLE_RATE);
+EHostClock HostPADClock();
 // The frame end: Frame is the number of the frame about to run. See above.
 void HostPADFrameEnd(uint32_t Frame);
 // The frame number the record gives calls made now (the last HostPADFrameEnd's).

@@ -51,7 +51,7 @@ public:
   }
 
   void ApplyFrame(uint32_t Frame, double Time) override {
-    const bool Virtual = HostPADClock() == EPadClock::Virtual;
+    const bool Virtual = HostPADClock() == EHostClock::Virtual;
     const Uint32 Now = SDL_GetTicks();
     for (const FQueued& Q : Queue) {
       // Under the virtual clock every event of the frame counts at its start.
@@ -285,7 +285,7 @@ private:
 
 std::unique_ptr<FPadSource> HostSDLMakeInputSource(const FInputMap& Map) { return std::make_unique<FSDLInput>(Map); }
 
-bool HostSDLStartInput(EPadClock Clock, const FInputMap& Map) {
+bool HostSDLStartInput(EHostClock Clock, const FInputMap& Map) {
   std::string Error;
   // Without a display SDL would still start its off-screen driver, which has no
   // keyboard or mouse; a driver named in SDL_VIDEODRIVER (tests: "dummy") counts.

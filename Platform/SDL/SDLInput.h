@@ -21,7 +21,7 @@
 // Starts SDL's video and game-controller subsystems and the controller libraries
 // on the sdl source with this mapping (HostPADStart with Clock). Without a
 // display it logs one line, starts the libraries with no input and returns false.
-bool HostSDLStartInput(EPadClock Clock, const FInputMap& Map);
+bool HostSDLStartInput(EHostClock Clock, const FInputMap& Map);
 
 // The source itself (tests make their own).
 std::unique_ptr<FPadSource> HostSDLMakeInputSource(const FInputMap& Map);

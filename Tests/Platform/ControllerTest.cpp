@@ -34,7 +34,7 @@ std::unique_ptr<FInputScript> ParseOrFail(const std::string& Text) {
 void StartScript(const std::string& Text, int32_t Rate = HOST_PAD_SAMPLE_RATE) {
   KPADInit();
   PADInit();
-  HostPADStart(EPadClock::Virtual, ParseOrFail(Text), Rate);
+  HostPADStart(EHostClock::Virtual, ParseOrFail(Text), Rate);
 }
 
 struct FRead {
@@ -307,7 +307,7 @@ TEST(ControllerTest, PointerOffMakesEverySampleInvalid) {
 TEST(ControllerTest, RealClockInterpolatesPointerAndStickBetweenInputs) {
   HostUseTestClock(0);
   KPADInit();
-  HostPADStart(EPadClock::Real, nullptr);
+  HostPADStart(EHostClock::Real, nullptr);
   HostWPADConnect(0, 0.0);
   FRemoteInput In;
   In.PointerSeen = In.Nunchuk = true;
@@ -368,7 +368,7 @@ TEST(ControllerTest, ThrustBurstAndAccelerationFilter) {
 
 TEST(ControllerTest, NoSourceMeansNoRemotesAndNoPads) {
   KPADInit();
-  HostPADStart(EPadClock::Virtual, nullptr);
+  HostPADStart(EHostClock::Virtual, nullptr);
   HostPADFrameEnd(0);
   EXPECT_EQ(Read(0).Count, 0);
   EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NO_CONTROLLER);

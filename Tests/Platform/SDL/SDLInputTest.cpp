@@ -49,13 +49,13 @@ protected:
   }
 
   void Start(const FInputMap& Map) {
-    HostPADStart(EPadClock::Virtual, HostSDLMakeInputSource(Map));
+    HostPADStart(EHostClock::Virtual, HostSDLMakeInputSource(Map));
     HostSDLPumpEvents();  // drop what SDL queued on its own
     HostPADTakeNewCalls();
   }
 
   void TearDown() override {
-    HostPADStart(EPadClock::Virtual, nullptr);
+    HostPADStart(EHostClock::Virtual, nullptr);
     if (Window) SDL_DestroyWindow(Window);
   }
 
@@ -336,7 +336,7 @@ TEST(SDLInputNoDisplayTest, FallsBackToNoInputWithOneLogLine) {
   unsetenv("WAYLAND_DISPLAY");
   KPADInit();
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(HostSDLStartInput(EPadClock::Virtual, FInputMap()));
+  EXPECT_FALSE(HostSDLStartInput(EHostClock::Virtual, FInputMap()));
   const std::string Out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::count(Out.begin(), Out.end(), '\n'), 1) << Out;
   EXPECT_EQ(Out.rfind("Input: No display for SDL input (", 0), 0u) << Out;
