@@ -88,6 +88,13 @@ public:
   // holds their defaults.
   FName() {}
   FName(EName N) : Index(N) {}
+  // The name at a table index, as stored forms (script bytecode) carry it;
+  // any index, not only those of the built-in names.
+  static FName FromIndex(INT InIndex) {
+    FName Name;
+    Name.Index = InIndex;
+    return Name;
+  }
   // Looks Text up (case-insensitive) and adds it as FindType allows. An empty
   // or null text gives "None".
   FName(const TCHAR* Text, EFindName FindType = NameFindOrAdd) { Construct(Text, FindType); }

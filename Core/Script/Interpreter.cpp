@@ -58,7 +58,7 @@ FName FFrame::ReadName() {
   INT Index;
   memcpy(&Index, Code, sizeof(Index));
   Code += sizeof(Index);
-  return FName((EName)Index);
+  return FName::FromIndex(Index);
 }
 
 UObject* FFrame::ReadObject() {

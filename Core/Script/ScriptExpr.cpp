@@ -252,7 +252,7 @@ INT ValueSize(FCodeWalker& W, UObject* Context) {
       return ValueSize(W, nullptr);
     case EX_VirtualFunction:
     case EX_GlobalFunction: {
-      const FName Name((EName)W.Dword());
+      const FName Name = FName::FromIndex(W.Name());
       UFunction* Function = Context ? Context->FindFunction(Name, T == EX_GlobalFunction) : nullptr;
       return ReturnSize(Function ? Function : FindFunctionAnywhere(Name));
     }
@@ -260,7 +260,7 @@ INT ValueSize(FCodeWalker& W, UObject* Context) {
       return ReturnSize(AsFunction(HandleObject(W.Dword())));
     case EX_DelegateFunction: {
       UProperty* Property = PropertyOperand(W);
-      const FName Name((EName)W.Dword());
+      const FName Name = FName::FromIndex(W.Name());
       UFunction* Function = Property && Property->IsA(UDelegateProperty::StaticClass())
                                 ? ((UDelegateProperty*)Property)->Function
                                 : nullptr;

@@ -401,6 +401,21 @@ TEST_F(InterpreterTest, NullContextYieldsZerosOfTheHostSizeAndSkipsCalls) {
   EXPECT_EQ(Bytes[1], 7);
 }
 
+// A script package's name table passes the 1,024 names of the built-in
+// range: bytecode carries any index of it.
+TEST_F(InterpreterTest, NamesPastTheBuiltInRangeReadFromBytecode) {
+  FName Far(NAME_None);
+  for (INT i = 0; Far.GetIndex() < 1500; i++)
+    Far = FName(*FString::Printf("FarName%i", i), NameFindOrAdd);
+  const FScriptName Operand("FarName", Far.GetIndex());
+  EXPECT_EQ(Eval<FName>(FScriptAssembler().NameConst(Operand), FName(NAME_None)), Far);
+  // The size of a skipped call comes from a function found by that name.
+  FScriptAssembler Call;
+  Call.Context().NoObject().ContextSkip("End", 4).VirtualFunction(Operand).EndParms().Label("End");
+  EXPECT_EQ(Eval<INT>(Call, 55), 0);
+  EXPECT_EQ(EvalEnd, Call.Size());
+}
+
 TEST_F(InterpreterTest, ClassContextUsesTheDefaultObject) {
   FScriptAssembler A;
   A.ClassContext().ObjectConst(O(Class)).ContextSkip("End", 4).InstanceVariable(O(Prop("B"))).Label("End");
