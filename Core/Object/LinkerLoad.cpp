@@ -624,7 +624,7 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
                                     Existing->GetLinker() == this ? "another export" : "another package"));
   }
 
-  const DWORD Flags = (Export.ObjectFlags & RF_LoadContextFlags) | RF_NeedLoad | RF_NeedPostLoad;
+  const DWORD Flags = (Export.ObjectFlags & RF_LoadFileFlags) | RF_NeedLoad | RF_NeedPostLoad;
   UObject* Object = StaticConstructObject(LoadClass, Outer, Export.ObjectName, Flags, nullptr, GWarn, nullptr);
   if (!Object || Index >= ExportMap.Num())
     return nullptr;

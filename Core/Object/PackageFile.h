@@ -21,6 +21,10 @@ class ULinkerLoad;
 
 // Flags an object keeps when it is saved (and that a loader passes on).
 enum : DWORD { RF_LoadContextFlags = 0x067F01A5 };
+// Flags an export takes from its file: the saved flags without native
+// (0x04000000), which only native registration may give, since native objects
+// are roots of every collection and would outlive the file.
+enum : DWORD { RF_LoadFileFlags = RF_LoadContextFlags & ~0x04000000u };
 
 // Stored sizes: the fixed part of a summary and each generation after it.
 enum { PACKAGE_SUMMARY_FIXED_SIZE = 56, PACKAGE_GENERATION_SIZE = 8 };

@@ -134,6 +134,19 @@ TEST_F(LinkerLoadTest, CreatedObjectsKeepTheSavedFlagsAndAwaitLoading) {
   EXPECT_FALSE(A->GetFlags() & (RF_NeedLoad | RF_NeedPostLoad));
 }
 
+TEST_F(LinkerLoadTest, AFileCannotMakeItsObjectsNative) {
+  // Native objects are roots of every collection: only registration makes them.
+  FRecordPackage R;
+  R.Record("A", 1, FPackageRef(), "None", FPackageRef(), TEST_EXPORT_FLAGS | RF_Native);
+  Put("../Maps/Native.zulmap", R.P);
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Native.A");
+  ASSERT_NE(A, nullptr) << Warn.All();
+  EXPECT_EQ(A->GetFlags() & RF_Native, 0u);
+  UObject::ResetLoaders(nullptr, 0, 0);
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "A"), nullptr);
+}
+
 TEST_F(LinkerLoadTest, CreateAskedForMeshFindsALodMesh) {
   UClass* Mesh = MakeRecordClass("Mesh");
   MakeRecordClass("LodMesh");
