@@ -3,6 +3,8 @@
 #include "Core/Foundation/Archive.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ClassBuilder.h"
+#include "Core/Object/Linker.h"
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
 
 IMPLEMENT_CLASS(UClass)
@@ -136,6 +138,22 @@ void UClass::Serialize(FArchive& Ar) {
     Ar << HideCategories;
   }
   if (Ar.IsLoading()) {
+    // Host rule: a class whose properties would lie over the C++ members of
+    // its objects (its parent chain reaches no native class, or its own
+    // properties start inside its nearest native ancestor) is damage: its file
+    // is refused and the class gets no default object. Replacing a native
+    // class, it is the layout mismatch that stops the program.
+    const FString Problem = NativeBaseProblem(this);
+    if (Problem.Len()) {
+      if ((GetFlags() & RF_Native) && GetOuter())
+        GError->Logf("Package %s: class %s does not match its native class: %s", GetOuter()->GetName(), GetName(),
+                     *Problem);
+      if (ULinkerLoad* Linker = GetLinker(); Linker && static_cast<FArchive*>(Linker) == &Ar)
+        Linker->LoadError("class %s: %s", GetName(), *Problem);
+      Ar.ArIsError = 1;
+      Defaults.Empty();
+      return;
+    }
     // Host rule: a class that replaced a native class in place must lay out
     // exactly as the native class's table says before anything reads or writes
     // objects of it; otherwise the program stops. A native class that its

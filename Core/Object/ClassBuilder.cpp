@@ -349,6 +349,32 @@ UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error) {
   return 1;
 }
 
+FString NativeBaseProblem(UClass* Class) {
+  // The root's properties are its own header.
+  if (!Class || Class == UObject::StaticClass())
+    return FString();
+  UClass* Native = nullptr;
+  INT Steps = GObjObjects.Num();
+  for (UStruct* S = Class->GetInheritanceSuper(); S && !Native; S = S->GetInheritanceSuper()) {
+    if (Steps-- <= 0 || S == Class)
+      return FString("its parent chain comes back to it");
+    if (!S->IsA(UClass::StaticClass()))
+      return FString::Printf("its parent chain passes %s, which is no class", *S->GetFullName());
+    if (S->GetFlags() & RF_Native)
+      Native = (UClass*)S;
+  }
+  if (!Native)
+    return FString("its parent chain reaches no native class");
+  const FScriptClassLayout* Layout =
+      Native->GetOuter() ? FindScriptClassLayout(Native->GetOuter()->GetName(), Native->GetName()) : nullptr;
+  const INT NativeEnd = Layout ? Layout->UnpaddedSize : Native->UnpaddedSize;
+  const INT Start = Class->GetOwnPropertiesStart();
+  if (Start < NativeEnd)
+    return FString::Printf("its properties would start at %i, inside the %i bytes of native class %s", Start, NativeEnd,
+                           Native->GetName());
+  return FString();
+}
+
 void VerifyLoadedNativeClass(UClass* Class) {
   FString Property, Error;
   if (!MatchesNativeLayout(Class, &Property, &Error))

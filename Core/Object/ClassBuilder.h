@@ -69,3 +69,10 @@ void VerifyLoadedNativeClass(UClass* Class);
 // The same check without stopping: true when the class matches its table (or
 // has none); otherwise false with the property and the difference in Error.
 UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error);
+// Host rule: every class but the root lays its properties out after the C++
+// members of its nearest native ancestor, which its objects carry. Empty when
+// the parent chain reaches a native class and the class's own properties
+// start at or after that class's members (its table's size when it has one);
+// otherwise what is wrong, for the caller to refuse the file (or, for a class
+// replacing a native one, to stop).
+FString NativeBaseProblem(UClass* Class);

@@ -153,10 +153,12 @@ public:
   FArchive& operator<<(UObject*& Object) override;
   FArchive& operator<<(FName& Name) override;
 
-private:
   // Records damage met while reading: sets the error flag and keeps the
-  // first description of the read under way.
+  // first description of the read under way. Objects reading themselves from
+  // the linker call it for damage only they can see.
   void LoadError(const TCHAR* Format, ...) __attribute__((format(printf, 2, 3)));
+
+private:
   // Refuses the file: counts the damage and writes one warning naming the file.
   void Refuse(const FString& Why);
   // Refuses the file at construction: nothing of it stays.

@@ -592,12 +592,19 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   Preload(LoadClass);
   if (Index >= ExportMap.Num())
     return nullptr;
+  // A class whose file was refused while it was read makes nothing (that file
+  // has warned).
+  if (IsRefused() || (LoadClass->GetLinker() && LoadClass->GetLinker()->IsRefused()))
+    return nullptr;
 
   const FObjectExport Export = ExportMap(Index);
   auto RefuseExport = [&](const FString& Why) -> UObject* {
     Refuse(FString::Printf("export %i (%s) %s", Index, *Export.ObjectName, *Why));
     return nullptr;
   };
+  if (LoadClass->GetPropertiesSize() < (INT)sizeof(UObject))
+    return RefuseExport(FString::Printf("has the class %s, whose objects would be smaller than an object's header",
+                                        LoadClass->GetName()));
   if (bFromFlash && LoadClass->IsChildOf(UStruct::StaticClass()))
     return RefuseExport(FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
 

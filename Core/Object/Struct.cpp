@@ -359,6 +359,11 @@ void UStruct::Serialize(FArchive& Ar) {
   UObject::Serialize(Ar);
   Ar << *reinterpret_cast<UObject**>(&Super);
   Ar << *reinterpret_cast<UObject**>(&Next);
+  // A parent that is no structure is damage: the layout is built from it.
+  if (Ar.IsLoading() && Super && !Super->IsA(UStruct::StaticClass())) {
+    Super = nullptr;
+    Ar.ArIsError = 1;
+  }
 
   // A dropped reference, then the child list.
   UObject* Dropped = nullptr;

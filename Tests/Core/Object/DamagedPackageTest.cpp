@@ -138,8 +138,41 @@ const FDamageCase TableCases[] = {
      [](FBadPackage&, FPackageDamage& D, const FPackageLayout& L) { D.ExportDataOffset[1] = L.TotalSize; }},
 };
 
+// A script class in the file with a string property (defaults "Overlap")
+// and the given parent; A becomes an object of it.
+FPackageRef ScriptClass(FBadPackage& R, const char* Name, FPackageRef Super) {
+  FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
+  FPackageRef ObjectClass = R.P.Import("Core", "Class", Core, "Object");
+  FPackageRef StrProperty = R.P.Import("Core", "Class", Core, "StrProperty");
+  FPackageRef Class = R.P.Export(FPackageRef(), FPackageRef(), FPackageRef(), Name, TEST_EXPORT_FLAGS);
+  FPackageRef Text = R.P.Export(StrProperty, FPackageRef(), Class, "Text", TEST_EXPORT_FLAGS);
+  R.P.SetData(Text, R.P.Data().EndProperties().Object(FPackageRef()).Object(FPackageRef()).Word(1).Dword(CPF_Edit).Name("None"));
+  FClassData C;
+  C.Super = Super;
+  C.FirstChild = Text;
+  C.Within = ObjectClass;
+  FPackageData Value = R.P.Data().Sub();
+  Value.String("Overlap");
+  C.Defaults = R.P.Data().Property("Text", PTT_Str, Value).EndProperties().GetBytes();
+  R.P.SetData(Class, R.P.Data().ClassBody(C));
+  return Class;
+}
+
 // Damage found when objects are made or their data is read.
 const FDamageCase ObjectCases[] = {
+    // Classes whose properties would lie over the header of their objects.
+    {"a class whose parent chain reaches no native class",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       R.P.Exports[1].Class = ScriptClass(R, "Rootless", FPackageRef()).Value;
+     }},
+    {"a class whose parent's chain reaches no native class",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       R.P.Exports[1].Class = ScriptClass(R, "Child", ScriptClass(R, "Rootless", FPackageRef())).Value;
+     }},
+    {"a class whose parent is no structure",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       R.P.Exports[1].Class = ScriptClass(R, "Orphan", FPackageRef(1)).Value;
+     }},
     {"a data size smaller than what the object reads",
      [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.ExportDataSize[1] = 3; }},
     {"object data that ends early",

@@ -419,7 +419,8 @@ class ReplacedNativeClassTest : public FLoaderTest {
 public:
   // TestPkg.u holding a script class Name (deriving from Core.Object) with int
   // or float properties in the given order.
-  void PutTestPkgClass(const char* Name, std::vector<std::pair<const char*, const char*>> Properties) {
+  void PutTestPkgClass(const char* Name, std::vector<std::pair<const char*, const char*>> Properties,
+                       bool WithParent = true) {
     FPackageBuilder P;
     FPackageRef Core = P.Import("Core", "Package", FPackageRef(), "Core");
     FPackageRef ObjectClass = P.Import("Core", "Class", Core, "Object");
@@ -436,7 +437,7 @@ public:
       P.SetData(Refs[i], D);
     }
     FClassData C;
-    C.Super = ObjectClass;
+    C.Super = WithParent ? ObjectClass : FPackageRef();
     C.FirstChild = Refs.empty() ? FPackageRef() : Refs[0];
     C.Within = ObjectClass;
     P.SetData(Class, P.Data().ClassBody(C));
@@ -468,6 +469,15 @@ TEST_F(ReplacedNativeClassTest, AClassWhosePropertyLiesElsewhereStopsTheProgram)
                                  {"bSecond", "BoolProperty"}});
   EXPECT_DEATH(LoadClass<UObject>(nullptr, "TestPkg.TestObject"),
                "Package TestPkg: class TestObject does not match its native class: property IntValue: offset");
+}
+
+TEST_F(ReplacedNativeClassTest, AClassWhoseParentChainReachesNoNativeClassStopsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  UTestTailBase::StaticClass();
+  PutTestPkgClass("TestTailBase", {{"Tail", "IntProperty"}}, false);
+  EXPECT_DEATH(LoadClass<UObject>(nullptr, "TestPkg.TestTailBase"),
+               "Package TestPkg: class TestTailBase does not match its native class: its parent chain reaches no "
+               "native class");
 }
 
 TEST_F(ReplacedNativeClassTest, AClassWithAPropertyTheTableLacksStopsTheProgram) {
