@@ -99,6 +99,7 @@ void ULinkerLoad::VerifyImport(INT ImportIndex) {
         return;
       }
       ImportMap(ImportIndex).SourceIndex = Match;
+      GLoadProgress++;
       Bound = 1;
       break;
     }
@@ -122,6 +123,7 @@ void ULinkerLoad::VerifyImport(INT ImportIndex) {
   const DWORD Required = RF_Public | RF_Native | RF_Transient;
   if (Object && (Object->GetFlags() & Required) == Required) {
     Import.XObject = Object;
+    GLoadProgress++;
     GImportCount++;
   }
 }
@@ -146,6 +148,8 @@ UObject* ULinkerLoad::CreateImport(INT Index) {
   if (Index >= ImportMap.Num())
     return nullptr;
   ImportMap(Index).XObject = Object;
+  if (Object)
+    GLoadProgress++;
   GImportCount++;
   return Object;
 }

@@ -560,15 +560,22 @@ UObject* ULinkerLoad::CreateExport(INT Index) {
     return ExportMap(Index).Object;
   if (!(ExportMap(Index).ObjectFlags & ContextFlags))
     return nullptr;
-  if (ExportMap(Index).bCreating) {
-    // Only damaged files loop back to an export being made (across packages).
+  // Loading is re-entrant: making the class or the outer may come back here,
+  // and the inner call makes the object, which the outer one then returns.
+  // Coming back with nothing loaded in between is a cycle in the file.
+  const UBOOL WasCreating = ExportMap(Index).bCreating;
+  const DWORD WasCreatingAt = ExportMap(Index).CreatingAt;
+  if (WasCreating && WasCreatingAt == GLoadProgress) {
     Refuse(FString::Printf("export %i (%s) depends on itself", Index, *ExportMap(Index).ObjectName));
     return nullptr;
   }
   ExportMap(Index).bCreating = 1;
+  ExportMap(Index).CreatingAt = GLoadProgress;
   UObject* Result = MakeExport(Index);
-  if (Index < ExportMap.Num())
-    ExportMap(Index).bCreating = 0;
+  if (Index < ExportMap.Num()) {
+    ExportMap(Index).bCreating = WasCreating;
+    ExportMap(Index).CreatingAt = WasCreatingAt;
+  }
   return Result;
 }
 
@@ -635,6 +642,7 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   UObject* Object = StaticConstructObject(LoadClass, Outer, Export.ObjectName, Flags, nullptr, GWarn, nullptr);
   if (!Object || Index >= ExportMap.Num())
     return nullptr;
+  GLoadProgress++;
   ExportMap(Index).Object = Object;
   if (Index < ExportObjectCache.Num())
     ExportObjectCache(Index) = Object;
@@ -735,6 +743,7 @@ void ULinkerLoad::Preload(UObject* Object) {
   ArIsError = 0;
   PendingError = FString();
 
+  GLoadProgress++;
   Object->ClearFlags(RF_NeedLoad);
   Object->SetFlags(RF_Preloading);
   Object->Serialize(*this);

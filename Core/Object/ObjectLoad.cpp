@@ -71,6 +71,7 @@ ULinkerLoad* UObject::GetPackageLinker(UObject* InOuter, const TCHAR* InFilename
   }
   if (!Result) {
     Result = new (GetTransientOuter()) ULinkerLoad(InOuter, *NewFilename, LoadFlags);
+    GLoadProgress++;
     if (!Result)
       return nullptr;
     if (Result->Success != 1) {

@@ -5,6 +5,7 @@
 #include "Core/Object/Class.h"
 
 INT GImportCount = 0;
+DWORD GLoadProgress = 0;
 
 FArchive& operator<<(FArchive& Ar, FGenerationInfo& Info) { return Ar << Info.ExportCount << Info.NameCount; }
 

@@ -95,7 +95,8 @@ struct FObjectExport {
   // Run time, never stored.
   UObject* Object = nullptr;     // the created object
   INT HashNext = INDEX_NONE;     // next export of the same hash bucket
-  UBOOL bCreating = 0;           // set while the loader creates it (cuts reference cycles)
+  UBOOL bCreating = 0;           // set while the loader creates it
+  DWORD CreatingAt = 0;          // GLoadProgress when that creation began
 
   FObjectExport() = default;
   // The entry of a live object (for saving): references 0, the object's name,
@@ -107,3 +108,8 @@ struct FObjectExport {
 
 // Imports resolved since the end of the last outermost load.
 extern INT GImportCount;
+// Counts each object a loader makes or reads and each import it binds. A load
+// that comes back to an export being made after some of these happened is
+// re-entry (the export is made by the inner call); one that comes back with
+// none in between would loop forever: a cycle in the file.
+extern DWORD GLoadProgress;

@@ -326,6 +326,41 @@ TEST_P(LinkerLoadVersionTest, RecordsLoadAtEveryLicenseeVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Licensees, LinkerLoadVersionTest, testing::Values(0, 13, 14, 22, 23, 24, 25, 32, 33, 41));
 
+TEST_F(LinkerLoadTest, AnObjectThatItsClassDefaultsReferLoadsFirstThroughThem) {
+  // Making Rec reads its class, whose defaults refer to Rec: the load comes
+  // back to Rec while Rec is being made, and the inner load makes it.
+  FRecordPackage R;
+  FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
+  FPackageRef ObjectProperty = R.P.Import("Core", "Class", Core, "ObjectProperty");
+  FPackageRef ObjectClass = R.P.Import("Core", "Class", Core, "Object");
+  FPackageRef Class = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "PairedRecord", TEST_EXPORT_FLAGS);
+  FPackageRef Partner = R.P.Export(ObjectProperty, FPackageRef(), Class, "Partner", TEST_EXPORT_FLAGS);
+  FPackageRef Rec = R.P.Export(Class, FPackageRef(), FPackageRef(), "Rec", TEST_EXPORT_FLAGS, R.RecordData(5));
+  R.P.SetData(Partner, R.P.Data()
+                           .EndProperties()
+                           .Object(FPackageRef())
+                           .Object(FPackageRef())
+                           .Word(1)
+                           .Dword(CPF_Edit)
+                           .Name("None")
+                           .Object(ObjectClass));
+  FClassData C;
+  C.Super = R.RecordClass;
+  C.FirstChild = Partner;
+  C.Within = ObjectClass;
+  C.Defaults = R.P.Data().ObjectProperty("Partner", Rec).EndProperties().GetBytes();
+  R.P.SetData(Class, R.P.Data().ClassBody(C));
+  Put("../System/Paired.u", R.P);
+
+  UTestLoadRecord* Object = LoadObject<UTestLoadRecord>(nullptr, "Paired.Rec");
+  ASSERT_NE(Object, nullptr) << Dump("../System/Paired.u") << Warn.All();
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+  EXPECT_EQ(Object->Number, 5);
+  UObjectProperty* P = FindField<UObjectProperty>(Object->GetClass(), "Partner");
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(*(UObject**)(Object->GetClass()->GetDefaults() + P->Offset), Object);
+}
+
 TEST_F(LinkerLoadTest, AnOldFileReadsItsOwnFormInsideANewerLoad) {
   // Old (packed indices) holds the referred record; New (plain) refers to it.
   FRecordPackage Old(32);
