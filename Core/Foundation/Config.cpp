@@ -11,25 +11,33 @@ FConfigCache* GConfig = nullptr;
   FConfigFile.
 ----------------------------------------------------------------------------*/
 
-void FConfigFile::SetupOneSection(const FString& Line, FString& Current, UBOOL& HasCurrent) {
+UBOOL FConfigFile::SetupOneSection(const FString& Line, FString& Current, UBOOL& HasCurrent) {
   const INT Len = Line.Len();
   if (Len >= 2 && Line[0] == '[' && Line[Len - 1] == ']') {
     Current = Line.Mid(1, Len - 2);
     HasCurrent = 1;
-    if (!TMap::Find(Current))
-      Set(Current, FConfigSection());
-    return;
+    if (TMap::Find(Current))
+      return 1;
+    // A full file takes no new section; the section's lines are left out too.
+    if (Num() >= CONFIG_MAX_ENTRIES)
+      return 0;
+    Set(Current, FConfigSection());
+    return 1;
   }
   if (!HasCurrent || !Len)
-    return;
+    return 1;
   const INT Equals = Line.InStr("=");
   if (Equals < 0)
-    return;
+    return 1;
+  FConfigSection* Section = TMap::Find(Current);
+  if (!Section || Section->Num() >= CONFIG_MAX_ENTRIES)
+    return 0;
   FString Value = Line.Mid(Equals + 1);
   const INT ValueLen = Value.Len();
   if (ValueLen && Value[0] == '"' && Value[ValueLen - 1] == '"')
     Value = ValueLen >= 2 ? Value.Mid(1, ValueLen - 2) : FString();
-  TMap::Find(Current)->Add(Line.Left(Equals), Value);
+  Section->Add(Line.Left(Equals), Value);
+  return 1;
 }
 
 void FConfigFile::Read(const TCHAR* Filename) {
@@ -39,6 +47,7 @@ void FConfigFile::Read(const TCHAR* Filename) {
     return;
   FString Current;
   UBOOL HasCurrent = 0;
+  INT LeftOut = 0;
   const TCHAR* P = *Text;
   while (*P) {
     while (*P == '\r' || *P == '\n')
@@ -46,9 +55,14 @@ void FConfigFile::Read(const TCHAR* Filename) {
     const TCHAR* Start = P;
     while (*P && *P != '\r' && *P != '\n')
       P++;
-    if (P > Start)
-      SetupOneSection(FString((INT)(P - Start), Start), Current, HasCurrent);
+    if (P > Start && !SetupOneSection(FString((INT)(P - Start), Start), Current, HasCurrent))
+      LeftOut++;
   }
+  // Reading a file never stops the program: what it holds past a capacity is
+  // left out, reported once.
+  if (LeftOut)
+    GWarn->Logf(NAME_Warning, "Ini file '%s': %i lines past %i keys in a section or %i sections left out", Filename,
+                LeftOut, (INT)CONFIG_MAX_ENTRIES, (INT)CONFIG_MAX_ENTRIES);
 }
 
 UBOOL FConfigFile::Write(const TCHAR* Filename) {
@@ -199,10 +213,14 @@ void FConfigCacheIni::EmptySection(const TCHAR* Section, const TCHAR* Filename) 
 void FConfigCacheIni::SetString(const TCHAR* Section, const TCHAR* Key, const TCHAR* Value, const TCHAR* Filename) {
   FConfigFile* File = Find(Filename, 1);
   FConfigSection* Sec = File->Find(Section);
+  if (!Sec && File->Num() >= CONFIG_MAX_ENTRIES)
+    return;  // the file is full
   if (!Sec)
     Sec = File->Set(Section, FConfigSection());
   FString* Found = Sec->Find(Key);
   if (!Found) {
+    if (Sec->Num() >= CONFIG_MAX_ENTRIES)
+      return;  // the section is full
     Sec->Add(Key, Value);
     File->Dirty = 1;
   } else if (appStricmp(**Found, Value) != 0) {

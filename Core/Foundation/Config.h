@@ -24,6 +24,10 @@ class FOutputDevice;
 // lookup finds the occurrence added last.
 class FConfigSection : public TMultiMap<FString, FString> {};
 
+// The most pairs a section holds, and sections a file: the capacity of the
+// maps' 16-bit arrays. What a file has past them is left out.
+enum { CONFIG_MAX_ENTRIES = TArray<INT>::Limit };
+
 // Section name to section, in the order the sections were added.
 class FConfigFile : public TMap<FString, FConfigSection> {
 public:
@@ -38,8 +42,9 @@ public:
   // save is tried again at the next flush.
   UBOOL Write(const TCHAR* Filename);
   // Takes one line of the text: a section header, or a pair for the section
-  // named Current (none: "" with HasCurrent 0).
-  void SetupOneSection(const FString& Line, FString& Current, UBOOL& HasCurrent);
+  // named Current (none: "" with HasCurrent 0). False when the line is left
+  // out because its section or the file is full.
+  UBOOL SetupOneSection(const FString& Line, FString& Current, UBOOL& HasCurrent);
 };
 
 // The configuration interface.

@@ -89,7 +89,7 @@ void SaveConfigArray(UArrayProperty* Property, BYTE* Value, const TCHAR* Section
   Lines->Remove(Key);
   FConfigArray* Array = (FConfigArray*)Value;
   const INT Size = Inner->ElementSize;
-  for (INT i = 0; i < Array->Num(); i++) {
+  for (INT i = 0; i < Array->Num() && Lines->Num() < CONFIG_MAX_ENTRIES; i++) {
     FString Text;
     Inner->ExportTextItem(Text, (BYTE*)Array->GetData() + i * Size, nullptr, 0);
     Lines->Add(Key, Text);

@@ -3,6 +3,7 @@
 #include "Core/Foundation/FileManagerHost.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Parse.h"
+#include "Tests/Support/CaptureWarn.h"
 #include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,32 @@ TEST_F(ConfigTest, MemoryTrackingCountsTheCache) {
   Cache.GetSizeBytesForMemoryTracking(Num, Max);
   EXPECT_GT(Num, EmptyNum + 22);
   EXPECT_GE(Max, Num);
+}
+
+// Reading never stops the program: lines past the capacity of a section (or
+// sections past that of a file) are left out with one warning naming the
+// file, and the rest of the file is read.
+TEST_F(ConfigTest, LinesPastACapacityAreLeftOutWithOneWarning) {
+  FCaptureWarn Warn;
+  FFeedbackContext* SavedWarn = GWarn;
+  GWarn = &Warn;
+  std::string Text = "[Big]\n";
+  for (INT i = 0; i < 70000; i++)
+    Text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  Text += "[After]\nKey=Kept\n";
+  Dir.WriteFile("System/Huge.ini", Text);
+  EXPECT_EQ(Get("Big", "Key0", "Huge"), "0");
+  EXPECT_EQ(Get("Big", "Key65503", "Huge"), "65503");
+  EXPECT_EQ(Get("Big", "Key65504", "Huge"), "<missing>");
+  EXPECT_EQ(Get("After", "Key", "Huge"), "Kept");
+  ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("Huge.ini"), std::string::npos) << Warn.All();
+  // A full section takes no further key, and nothing stops.
+  Cache.SetString("Big", "Another", "1", "Huge");
+  EXPECT_EQ(Get("Big", "Another", "Huge"), "<missing>");
+  Cache.SetString("Big", "Key1", "changed", "Huge");
+  EXPECT_EQ(Get("Big", "Key1", "Huge"), "changed");
+  GWarn = SavedWarn;
 }
 
 class FLineCollector : public FOutputDevice {

@@ -12,6 +12,7 @@
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Object/Linker.h"
 #include "Core/Foundation/MallocAnsiTracked.h"
+#include "Tests/Support/CaptureWarn.h"
 #include "Tests/Support/MemoryFileManager.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
@@ -19,26 +20,6 @@
 #include "Tools/ScriptKit/PackageBuilder.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Tests/Support/TestNativePackageLoad.h"
-
-// Collects warning lines; answers everything else quietly.
-class FCaptureWarn : public FFeedbackContext {
-public:
-  std::vector<std::string> Lines;
-  void Serialize(const TCHAR* Text, EName Event) override {
-    if (Event == NAME_Warning || Event == NAME_Error)
-      Lines.push_back(Text);
-  }
-  UBOOL YesNof(const TCHAR*, ...) override { return 0; }
-  void BeginSlowTask(const TCHAR*, INT) override {}
-  void EndSlowTask() override {}
-  UBOOL StatusUpdatef(INT, INT, const TCHAR*, ...) override { return 1; }
-  void SetContext(FContextSupplier*) override {}
-  std::string All() const {
-    std::string Out;
-    for (const std::string& L : Lines) Out += L + "\n";
-    return Out;
-  }
-};
 
 // Object flags of exports that load in every context.
 constexpr DWORD TEST_EXPORT_FLAGS = RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit;
