@@ -326,30 +326,39 @@ TEST_P(LinkerLoadVersionTest, RecordsLoadAtEveryLicenseeVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Licensees, LinkerLoadVersionTest, testing::Values(0, 13, 14, 22, 23, 24, 25, 32, 33, 41));
 
+// A package of a script class deriving from the record class, with one
+// property of the class Kind, and a record Rec of the script class.
+struct FScriptRecordPackage : FRecordPackage {
+  FPackageRef Core, ObjectClass, Class, Property, Rec;
+  FScriptRecordPackage(INT Licensee, const char* ClassName, const char* Kind, const char* PropertyName)
+      : FRecordPackage(Licensee) {
+    Core = P.Import("Core", "Package", FPackageRef(), "Core");
+    FPackageRef KindClass = P.Import("Core", "Class", Core, Kind);
+    ObjectClass = P.Import("Core", "Class", Core, "Object");
+    Class = P.Export(FPackageRef(), RecordClass, FPackageRef(), ClassName, TEST_EXPORT_FLAGS);
+    Property = P.Export(KindClass, FPackageRef(), Class, PropertyName, TEST_EXPORT_FLAGS);
+    Rec = P.Export(Class, FPackageRef(), FPackageRef(), "Rec", TEST_EXPORT_FLAGS, RecordData(5));
+  }
+};
+
 TEST_F(LinkerLoadTest, AnObjectThatItsClassDefaultsReferLoadsFirstThroughThem) {
   // Making Rec reads its class, whose defaults refer to Rec: the load comes
   // back to Rec while Rec is being made, and the inner load makes it.
-  FRecordPackage R;
-  FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
-  FPackageRef ObjectProperty = R.P.Import("Core", "Class", Core, "ObjectProperty");
-  FPackageRef ObjectClass = R.P.Import("Core", "Class", Core, "Object");
-  FPackageRef Class = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "PairedRecord", TEST_EXPORT_FLAGS);
-  FPackageRef Partner = R.P.Export(ObjectProperty, FPackageRef(), Class, "Partner", TEST_EXPORT_FLAGS);
-  FPackageRef Rec = R.P.Export(Class, FPackageRef(), FPackageRef(), "Rec", TEST_EXPORT_FLAGS, R.RecordData(5));
-  R.P.SetData(Partner, R.P.Data()
+  FScriptRecordPackage R(PACKAGE_FILE_VERSION_LICENSEE, "PairedRecord", "ObjectProperty", "Partner");
+  R.P.SetData(R.Property, R.P.Data()
                            .EndProperties()
                            .Object(FPackageRef())
                            .Object(FPackageRef())
                            .Word(1)
                            .Dword(CPF_Edit)
                            .Name("None")
-                           .Object(ObjectClass));
+                           .Object(R.ObjectClass));
   FClassData C;
   C.Super = R.RecordClass;
-  C.FirstChild = Partner;
-  C.Within = ObjectClass;
-  C.Defaults = R.P.Data().ObjectProperty("Partner", Rec).EndProperties().GetBytes();
-  R.P.SetData(Class, R.P.Data().ClassBody(C));
+  C.FirstChild = R.Property;
+  C.Within = R.ObjectClass;
+  C.Defaults = R.P.Data().ObjectProperty("Partner", R.Rec).EndProperties().GetBytes();
+  R.P.SetData(R.Class, R.P.Data().ClassBody(C));
   Put("../System/Paired.u", R.P);
 
   UTestLoadRecord* Object = LoadObject<UTestLoadRecord>(nullptr, "Paired.Rec");
@@ -462,13 +471,8 @@ class ScriptClassVersionTest : public FLoaderTest, public testing::WithParamInte
 
 TEST_P(ScriptClassVersionTest, AScriptClassAndItsObjectLoad) {
   const INT Licensee = GetParam();
-  FRecordPackage R(Licensee);
-  FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
-  FPackageRef IntProperty = R.P.Import("Core", "Class", Core, "IntProperty");
-  FPackageRef ObjectClass = R.P.Import("Core", "Class", Core, "Object");
-  FPackageRef Class = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "ScriptRecord", TEST_EXPORT_FLAGS);
-  FPackageRef Extra = R.P.Export(IntProperty, FPackageRef(), Class, "Extra", TEST_EXPORT_FLAGS);
-  FPackageRef Rec = R.P.Export(Class, FPackageRef(), FPackageRef(), "Rec", TEST_EXPORT_FLAGS, R.RecordData(5));
+  FScriptRecordPackage R(Licensee, "ScriptRecord", "IntProperty", "Extra");
+  const FPackageRef Class = R.Class, Extra = R.Property, ObjectClass = R.ObjectClass;
 
   FPackageData Property = R.P.Data();
   Property.EndProperties().Object(FPackageRef()).Object(FPackageRef());
@@ -491,7 +495,6 @@ TEST_P(ScriptClassVersionTest, AScriptClassAndItsObjectLoad) {
   C.PoolLimit = 9;
   C.DroppedWords[0] = 0xDEAD;
   R.P.SetData(Class, R.P.Data().ClassBody(C));
-  (void)Rec;
   Put("../System/Scripts.u", R.P);
 
   UTestLoadRecord* Object = LoadObject<UTestLoadRecord>(nullptr, "Scripts.Rec");
