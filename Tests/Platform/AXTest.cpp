@@ -298,24 +298,27 @@ TEST_F(AXTest, ZeroRatioFreezesTheVoice) {
 }
 
 // A ring of 64 KB played by a stream voice; the frame callback refills the half
-// the voice has left, as the music streams do, from a long counting sample.
+// the voice has left with the next 32 KB of a long file, as the music streams do.
+// An ADPCM stream's loop context takes the predictor/scale that starts the ring.
 struct FStream {
-  static constexpr size_t RingBytes = 0x10000, HalfSamples = RingBytes / 4;
-  static inline std::vector<int16_t> Source;
+  static constexpr size_t RingBytes = 0x10000, HalfBytes = RingBytes / 2;
+  static inline std::vector<uint8_t> File;
   static inline std::vector<uint8_t> Ring;
-  static inline size_t Next = 0;  // next source sample to copy
+  static inline size_t Next = 0;  // next file byte to copy
   static inline int FillHalf = 0;
   static inline AXVPB* Voice = nullptr;
-  static inline uint64_t Base = 0;
+  static inline uint64_t Base = 0;  // the ring's address in the voice's unit
+  static inline uint64_t UnitsPerHalf = 0;
 
   static void Fill(int Half) {
-    for (size_t I = 0; I < HalfSamples; ++I, ++Next) {
-      const int16_t S = Next < Source.size() ? Source[Next] : 0;
-      HostWriteBE16(&Ring[(Half * HalfSamples + I) * 2], uint16_t(S));
+    for (size_t I = 0; I < HalfBytes; ++I, ++Next) Ring[Half * HalfBytes + I] = Next < File.size() ? File[Next] : 0;
+    if (Half == 0 && Voice && Voice->pb.addr.format == AX_PB_FORMAT_ADPCM) {
+      const AXPBADPCMLOOP Loop = {Ring[0], 0, 0};
+      AXSetVoiceAdpcmLoop(Voice, &Loop);
     }
   }
   static void Frame() {
-    const bool InFirst = Voice->pb.addr.currentAddress - Base < HalfSamples;
+    const bool InFirst = Voice->pb.addr.currentAddress - Base < UnitsPerHalf;
     if (InFirst == (FillHalf == 0)) {
       FillHalf ^= 1;
       Fill(FillHalf);
@@ -323,17 +326,48 @@ struct FStream {
   }
 };
 
-TEST_F(AXTest, StreamVoicePlaysALongSampleThroughItsRingWithoutRepeatsOrSkips) {
-  FStream::Source.resize(200000);
-  for (size_t I = 0; I < FStream::Source.size(); ++I) FStream::Source[I] = int16_t(1 + I % 30000);
-  FStream::Ring.assign(FStream::RingBytes, 0);
-  FStream::Fill(0);
-  AXVPB* V = Play(FStream::Ring, AX_PB_FORMAT_PCM16, 0, FStream::RingBytes / 2 - 1, true, 0, 1.0, 0, AX_PB_TYPE_STREAM);
-  FStream::Voice = V;
-  FStream::Base = AXHostVoiceAddress(V, FStream::Ring.data(), FStream::Ring.size()) / 4;
-  AXRegisterCallback(FStream::Frame);
-  const auto Left = Run(uint32_t(FStream::Source.size() / AX_FRAME_SAMPLES + 2)).first;
-  for (size_t I = 0; I < FStream::Source.size(); ++I) ASSERT_EQ(Left[I + Latency], FStream::Source[I]) << "sample " << I;
+TEST_F(AXTest, StreamVoicePlaysALongFileThroughItsRingWithoutRepeatsOrSkips) {
+  std::vector<int16_t> Counting(200000);
+  for (size_t I = 0; I < Counting.size(); ++I) Counting[I] = int16_t(1 + I % 30000);
+  const FDspAdpcmEncoded Encoded = DspAdpcmEncode(Sine(200000, 91.7, 15000), 32000);
+  struct Case {
+    uint16_t Format;
+    std::vector<uint8_t> File;
+    const std::vector<int16_t>& Expected;
+    uint64_t Start;  // in the format's unit, from the ring's start
+  } Cases[] = {
+      {AX_PB_FORMAT_PCM16, Pcm16(Counting), Counting, 0},
+      // The file's header sits at the ring's start; the first frame follows it.
+      {AX_PB_FORMAT_ADPCM, Encoded.Bytes, Encoded.Reconstruction, 2 * DSP_ADPCM_HEADER_SIZE + 2},
+  };
+  for (const Case& C : Cases) {
+    FStream::File = C.File;
+    FStream::Ring.assign(FStream::RingBytes, 0);
+    FStream::Next = 0;
+    FStream::FillHalf = 0;
+    FStream::Voice = nullptr;
+    FStream::Fill(0);
+    const bool Adpcm = C.Format == AX_PB_FORMAT_ADPCM;
+    const uint64_t RingUnits = Adpcm ? 2 * FStream::RingBytes : FStream::RingBytes / 2;
+    AXVPB* V = Play(FStream::Ring, C.Format, C.Start, RingUnits - 1, true, Adpcm ? 2 : 0, 1.0, 0, AX_PB_TYPE_STREAM);
+    if (Adpcm) {
+      AXPBADPCM D = {};
+      for (int I = 0; I < 16; ++I) D.coefs[I] = int16_t(HostReadBE16(&Encoded.Bytes[DSP_HEADER_COEFS + 2 * I]));
+      D.predScale = HostReadBE16(&Encoded.Bytes[DSP_HEADER_PRED_SCALE]);
+      AXSetVoiceAdpcm(V, &D);
+    }
+    FStream::Voice = V;
+    FStream::Base = V->pb.addr.loopAddress - (Adpcm ? 2 : 0);
+    FStream::UnitsPerHalf = RingUnits / 2;
+    FStream::Next = 0;
+    FStream::Fill(0);  // again, now with the voice's loop context
+    AXRegisterCallback(FStream::Frame);
+    const auto Left = Run(uint32_t(C.Expected.size() / AX_FRAME_SAMPLES + 2)).first;
+    for (size_t I = 0; I < C.Expected.size(); ++I)
+      ASSERT_EQ(Left[I + Latency], C.Expected[I]) << "format " << C.Format << ", sample " << I;
+    AXRegisterCallback(nullptr);
+    AXFreeVoice(V);
+  }
 }
 
 // Damaged set-ups play silence or stop; nothing outside the sample memory is read
