@@ -4,6 +4,7 @@
 
 #include "Platform/AX/AXState.h"
 #include "Platform/Host/ByteOrder.h"
+#include "Platform/Host/FrameClock.h"
 #include "Platform/OS/OS.h"
 
 #include <atomic>
@@ -73,6 +74,10 @@ struct FOutputState {
   std::unique_ptr<FAXOutput> Output;
   std::thread Pacer;
   std::atomic<bool> StopPacer{false};
+  // Under the virtual clock: frames fall due from Start; Done of them have run.
+  bool ClockDriven = false;
+  OSTime Start = 0;
+  uint64_t Done = 0;
 };
 
 FOutputState& OutputState() {
@@ -122,6 +127,23 @@ void Pace(FOutputState& S) {
   }
 }
 
+// The virtual clock's advance listener: mixes the frames that have fallen due by
+// To, on the advancing thread, before the advance returns.
+void RunFramesDue(OSTime From, OSTime To, void* Context) {
+  FOutputState& S = OutputState();
+  uint64_t Count = 0;
+  {
+    std::lock_guard<std::mutex> Lock(S.Lock);
+    if (!S.ClockDriven || To <= S.Start) return;
+    const uint64_t Due = uint64_t((To - S.Start) / FrameTicks);
+    if (Due <= S.Done) return;
+    Count = Due - S.Done;
+    S.Done = Due;
+  }
+  for (; Count > 0xffffffffu; Count -= 0xffffffffu) AXHostRunFrames(0xffffffffu);
+  AXHostRunFrames(uint32_t(Count));
+}
+
 }  // namespace
 
 void AXHostSetDeviceOutputOpener(FAXDeviceOutputOpener Opener) {
@@ -154,6 +176,15 @@ void AXHostStartOutput() {
   std::lock_guard<std::mutex> Lock(S.Lock);
   if (S.Spec.empty()) return;
   S.Output = OpenOutput(S.Spec, S.DeviceOpener);
+  if (HostClockMode() == EHostClock::Virtual) {
+    static bool Listening = false;
+    if (!Listening) HostClockAddAdvanceListener(RunFramesDue, nullptr);
+    Listening = true;
+    S.ClockDriven = true;
+    S.Start = OSGetTime();
+    S.Done = 0;
+    return;
+  }
   S.StopPacer = false;
   S.Pacer = std::thread([&S] { Pace(S); });
 }
@@ -165,6 +196,7 @@ void AXHostStopOutput() {
     std::lock_guard<std::mutex> Lock(S.Lock);
     Pacer = std::move(S.Pacer);
     S.StopPacer = true;
+    S.ClockDriven = false;
   }
   if (Pacer.joinable()) Pacer.join();
   std::lock_guard<std::mutex> Lock(S.Lock);

@@ -4,9 +4,12 @@
 #include "Platform/AX/DSPADPCM.h"
 #include "Platform/AX/MIX.h"
 #include "Platform/Host/ByteOrder.h"
+#include "Platform/Host/FrameClock.h"
+#include "Platform/Host/HostSettings.h"
 #include "Platform/Host/InterruptLock.h"
 #include "Tests/Support/DspAdpcmEncoder.h"
 #include "Tests/Support/TempDir.h"
+#include "Platform/Host/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -442,6 +445,36 @@ TEST(AXOutputTest, WavFileIsCompleteAfterEveryWrite) {
   EXPECT_EQ(HostReadLE32(&B[40]), 5u * 384);
   EXPECT_EQ(int16_t(HostReadLE16(&B[44 + 384 + 6])), Frame[3]);
   EXPECT_FALSE(AXHostOpenWavOutput(Dir.Path() + "/missing/out.wav", Error));
+}
+
+struct FThreadLog {
+  static inline std::vector<std::thread::id> Threads;
+  static void Frame() { Threads.push_back(std::this_thread::get_id()); }
+};
+
+TEST(AXOutputTest, UnderTheVirtualClockTheFramesThatFallDueAreMixedOnTheAdvancingThread) {
+  FTempDir Dir;
+  HostSettings().Clock = EHostClock::Virtual;
+  HostStartClock();
+  ASSERT_TRUE(AXHostSetOutputSpec("wav:" + Dir.Path() + "/out.wav"));
+  AXInitSpecifyMem(AX_MAX_VOICES, nullptr);
+  AXRegisterCallback(FThreadLog::Frame);
+  HostClockAdvance(OSSecondsToTicks(1));
+  EXPECT_EQ(AXHostFramesRun(), 333u);
+  HostClockAdvance(OSMillisecondsToTicks(1));  // 1001 ms: no whole frame more
+  EXPECT_EQ(AXHostFramesRun(), 333u);
+  HostClockAdvance(OSMillisecondsToTicks(1));
+  EXPECT_EQ(AXHostFramesRun(), 334u);
+  ASSERT_EQ(FThreadLog::Threads.size(), 334u);
+  for (std::thread::id T : FThreadLog::Threads) EXPECT_EQ(T, std::this_thread::get_id());
+  AXQuit();
+  HostClockAdvance(OSSecondsToTicks(1));  // nothing runs after AXQuit
+  EXPECT_EQ(FThreadLog::Threads.size(), 334u);
+  std::ifstream In(Dir.Path() + "/out.wav", std::ios::binary | std::ios::ate);
+  EXPECT_EQ(size_t(In.tellg()), 44u + 334 * AX_FRAME_SAMPLES * 4);
+  AXHostSetOutputSpec("");
+  HostSettings().Clock = EHostClock::Real;
+  HostUseRealClock();
 }
 
 TEST(AXOutputTest, OutputSpecs) {
