@@ -444,6 +444,7 @@ int original_main(int Argc, char** Argv) {
   GFileManager->Delete("Running.ini");
   OSReport("Exit: Running.ini %s\n", bRunningIni ? "deleted" : "not there");
 
+  DestroyAudioDeviceStandIn();
   delete GEngine;
   GEngine = nullptr;
   appPreExit();

@@ -3,6 +3,8 @@
 // next one. The next life runs in a new process (the program runs itself again
 // with the stored URL), so every static starts from its first-entry state.
 #include "Core/CoreInit.h"
+#include "Platform/AX/AXOutput.h"
+#include "Platform/SDL/SDLAudioOutput.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/FrameClock.h"
@@ -62,6 +64,12 @@ int main(int Argc, char** Argv) {
     return 2;
   }
   HostStartClock();
+  // Sound goes where --audio says; the sound device comes from SDL2.
+  AXHostSetDeviceOutputOpener(SDLOpenAudioOutput);
+  if (!AXHostSetOutputSpec(HostSettings().Audio, &Error)) {
+    fprintf(stderr, "%s\n", Error.c_str());
+    return 2;
+  }
   OSReport("Init: Disc %s\n", HostSettings().Disc.c_str());
   // The controllers' source; a bad input script or map stops the program here.
   if (!StartControllerInput(HostClockMode(), &Error)) {

@@ -7,8 +7,11 @@
 #include "Core/Foundation/CoreTypes.h"
 
 // The audio device named by the configuration (Engine.Engine AudioDevice): there
-// is no audio subsystem yet, so none is made. Returns false.
+// is no audio subsystem yet, so none is made; AI, AX and MIX are started as the
+// device starts them, and play no voice. Returns false.
 bool CreateAudioDeviceStandIn();
+// Stops what CreateAudioDeviceStandIn started (the device's shutdown).
+void DestroyAudioDeviceStandIn();
 
 // The loading screens. The intro (logo movies) starts; no map has a loading
 // sequence of its own, so StartLoadTimeEntertainment answers false for every

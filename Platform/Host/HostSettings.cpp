@@ -55,7 +55,7 @@ void LoadDefaults(FHostSettings& S) {
   if (ParseFrames(EnvOr("VMO_FRAMES", ""), Frames)) S.Frames = Frames;
   const bool Display = HaveDisplay();
   S.Video = EnvOr("VMO_VIDEO", Display ? "window" : "null");
-  S.Audio = EnvOr("VMO_AUDIO", "null");
+  S.Audio = EnvOr("VMO_AUDIO", "sdl");  // null when no sound device opens
   S.Input = EnvOr("VMO_INPUT", Display ? "sdl" : "none");
   ParseClock(EnvOr("VMO_CLOCK", "real"), S.Clock);
   S.InputMap = EnvOr("VMO_INPUT_MAP", "");

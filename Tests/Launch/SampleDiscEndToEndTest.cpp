@@ -53,7 +53,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
       "Init: System object: 2 package paths, 2 suppressed log categories",
       "Init: Build label Sample disc",
       "Init: Language of this life int",
-      "Init: Audio device GCNAudio.GCNAudioSubsystem: no audio subsystem yet",
+      "Init: Audio device GCNAudio.GCNAudioSubsystem: stand-in, AX and MIX started without voices",
       "Init: Loading screen started: intro",
       "Init: Engine pre-initialised (stand-in)",
       // Object, Subsystem, System and Commandlet from the disc's Core.u.

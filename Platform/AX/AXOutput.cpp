@@ -1,0 +1,210 @@
+// The host's audio outputs (none, WAV file, the device opener's) and the pacing of
+// audio frames by the clock.
+#include "Platform/AX/AXOutput.h"
+
+#include "Platform/AX/AXState.h"
+#include "Platform/Host/ByteOrder.h"
+#include "Platform/Host/FrameClock.h"
+#include "Platform/OS/OS.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr OSTime FrameTicks = OSMicrosecondsToTicks(3000);
+
+class FNullOutput final : public FAXOutput {
+public:
+  void Write(const int16_t* Samples, uint32_t Frames) override {}
+};
+
+// 32 kHz stereo 16-bit PCM. The sizes in the header are rewritten after every
+// write, so the file is complete whenever the process ends.
+class FWavOutput final : public FAXOutput {
+public:
+  explicit FWavOutput(FILE* File) : File(File) { WriteHeader(); }
+  ~FWavOutput() override { std::fclose(File); }
+
+  void Write(const int16_t* Samples, uint32_t Frames) override {
+    uint8_t Bytes[AX_FRAME_SAMPLES * 4];
+    while (Frames) {
+      const uint32_t N = Frames < AX_FRAME_SAMPLES ? Frames : AX_FRAME_SAMPLES;
+      for (uint32_t I = 0; I < N * 2; ++I) HostWriteLE16(Bytes + 2 * I, uint16_t(Samples[I]));
+      std::fwrite(Bytes, 4, N, File);
+      DataBytes += N * 4;
+      Samples += N * 2;
+      Frames -= N;
+    }
+    WriteHeader();
+  }
+
+private:
+  void WriteHeader() {
+    uint8_t H[44];
+    std::memcpy(H, "RIFF", 4);
+    HostWriteLE32(H + 4, 36 + DataBytes);
+    std::memcpy(H + 8, "WAVEfmt ", 8);
+    HostWriteLE32(H + 16, 16);
+    HostWriteLE16(H + 20, 1);  // PCM
+    HostWriteLE16(H + 22, 2);
+    HostWriteLE32(H + 24, AX_SAMPLE_RATE);
+    HostWriteLE32(H + 28, AX_SAMPLE_RATE * 4);
+    HostWriteLE16(H + 32, 4);
+    HostWriteLE16(H + 34, 16);
+    std::memcpy(H + 36, "data", 4);
+    HostWriteLE32(H + 40, DataBytes);
+    std::fseek(File, 0, SEEK_SET);
+    std::fwrite(H, 1, sizeof(H), File);
+    std::fseek(File, 0, SEEK_END);
+    std::fflush(File);
+  }
+
+  FILE* File;
+  uint32_t DataBytes = 0;
+};
+
+struct FOutputState {
+  std::mutex Lock;  // guards the members; never held while mixing
+  std::string Spec;
+  FAXDeviceOutputOpener DeviceOpener = nullptr;
+  std::unique_ptr<FAXOutput> Output;
+  std::thread Pacer;
+  std::atomic<bool> StopPacer{false};
+  // Under the virtual clock: frames fall due from Start; Done of them have run.
+  bool ClockDriven = false;
+  OSTime Start = 0;
+  uint64_t Done = 0;
+};
+
+FOutputState& OutputState() {
+  static FOutputState State;
+  return State;
+}
+
+std::unique_ptr<FAXOutput> OpenOutput(const std::string& Spec, FAXDeviceOutputOpener DeviceOpener) {
+  std::string Error;
+  if (Spec.rfind("wav:", 0) == 0) {
+    if (auto Wav = AXHostOpenWavOutput(Spec.substr(4), Error)) {
+      OSReport("Init: Audio output: WAV file %s\n", Spec.c_str() + 4);
+      return Wav;
+    }
+    OSReport("Init: Audio output %s cannot be opened (%s); sound is dropped\n", Spec.c_str(), Error.c_str());
+  } else if (Spec == "sdl") {
+    if (DeviceOpener) {
+      if (auto Device = DeviceOpener(Error)) {
+        OSReport("Init: Audio output: sound device\n");
+        return Device;
+      }
+    } else {
+      Error = "no sound device support";
+    }
+    OSReport("Init: Audio output: none (%s)\n", Error.c_str());
+  } else {
+    OSReport("Init: Audio output: none\n");
+  }
+  return std::make_unique<FNullOutput>();
+}
+
+// Runs the frames that have fallen due since Start, then sleeps until the next.
+void Pace(FOutputState& S) {
+  const OSTime Start = OSGetTime();
+  uint64_t Done = 0;
+  while (!S.StopPacer.load()) {
+    const uint64_t Due = uint64_t((OSGetTime() - Start) / FrameTicks);
+    // After a stall of over a second the lost frames are skipped, not rushed.
+    if (Due > Done + 333) Done = Due - 1;
+    if (Due > Done) {
+      AXHostRunFrames(uint32_t(Due - Done));
+      Done = Due;
+    }
+    const OSTime Next = Start + OSTime(Done + 1) * FrameTicks;
+    const OSTime Now = OSGetTime();
+    if (Next > Now) OSSleepTicks(Next - Now);
+  }
+}
+
+// The virtual clock's advance listener: mixes the frames that have fallen due by
+// To, on the advancing thread, before the advance returns.
+void RunFramesDue(OSTime From, OSTime To, void* Context) {
+  FOutputState& S = OutputState();
+  uint64_t Count = 0;
+  {
+    std::lock_guard<std::mutex> Lock(S.Lock);
+    if (!S.ClockDriven || To <= S.Start) return;
+    const uint64_t Due = uint64_t((To - S.Start) / FrameTicks);
+    if (Due <= S.Done) return;
+    Count = Due - S.Done;
+    S.Done = Due;
+  }
+  for (; Count > 0xffffffffu; Count -= 0xffffffffu) AXHostRunFrames(0xffffffffu);
+  AXHostRunFrames(uint32_t(Count));
+}
+
+}  // namespace
+
+void AXHostSetDeviceOutputOpener(FAXDeviceOutputOpener Opener) {
+  std::lock_guard<std::mutex> Lock(OutputState().Lock);
+  OutputState().DeviceOpener = Opener;
+}
+
+bool AXHostSetOutputSpec(const std::string& Spec, std::string* Error) {
+  const bool Good = Spec.empty() || Spec == "null" || Spec == "sdl" || (Spec.rfind("wav:", 0) == 0 && Spec.size() > 4);
+  if (!Good) {
+    if (Error) *Error = "unknown audio output: " + Spec;
+    return false;
+  }
+  std::lock_guard<std::mutex> Lock(OutputState().Lock);
+  OutputState().Spec = Spec;
+  return true;
+}
+
+std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::string& Error) {
+  FILE* File = std::fopen(Path.c_str(), "wb");
+  if (!File) {
+    Error = std::string("cannot write ") + Path;
+    return nullptr;
+  }
+  return std::make_unique<FWavOutput>(File);
+}
+
+void AXHostStartOutput() {
+  FOutputState& S = OutputState();
+  std::lock_guard<std::mutex> Lock(S.Lock);
+  if (S.Spec.empty()) return;
+  S.Output = OpenOutput(S.Spec, S.DeviceOpener);
+  if (HostClockMode() == EHostClock::Virtual) {
+    static bool Listening = false;
+    if (!Listening) HostClockAddAdvanceListener(RunFramesDue, nullptr);
+    Listening = true;
+    S.ClockDriven = true;
+    S.Start = OSGetTime();
+    S.Done = 0;
+    return;
+  }
+  S.StopPacer = false;
+  S.Pacer = std::thread([&S] { Pace(S); });
+}
+
+void AXHostStopOutput() {
+  FOutputState& S = OutputState();
+  std::thread Pacer;
+  {
+    std::lock_guard<std::mutex> Lock(S.Lock);
+    Pacer = std::move(S.Pacer);
+    S.StopPacer = true;
+    S.ClockDriven = false;
+  }
+  if (Pacer.joinable()) Pacer.join();
+  std::lock_guard<std::mutex> Lock(S.Lock);
+  S.Output.reset();
+}
+
+void AXHostWriteOutput(const int16_t* Samples, uint32_t Frames) {
+  FOutputState& S = OutputState();
+  std::lock_guard<std::mutex> Lock(S.Lock);
+  if (S.Output) S.Output->Write(Samples, Frames);
+}
