@@ -17,7 +17,9 @@ step() {
 step "setup" bash scripts/setup.sh
 step "sanitize configure" cmake --preset sanitize
 step "sanitize build" cmake --build --preset sanitize -j "$jobs"
-step "sanitize tests" ctest --preset sanitize -j "$jobs"
+# Test processes wait on files and child processes part of the time: twice as many
+# as there are cores keep the cores busy.
+step "sanitize tests" ctest --preset sanitize -j "$((jobs * 2))"
 step "release configure" cmake --preset release
 step "release build" cmake --build --preset release -j "$jobs"
 step "release e2e tests" ctest --preset release -j "$jobs"
