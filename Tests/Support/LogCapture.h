@@ -20,8 +20,11 @@ public:
 
   // Whether a line is exactly Text.
   bool Has(const std::string& Text) const;
-  // Whether a line holds Part.
+  // Whether a line holds Part, or starts with Prefix.
   bool Contains(const std::string& Part) const;
+  bool HasPrefix(const std::string& Prefix) const;
+  // The lines of category Event.
+  INT Count(EName Event) const;
   // The first line, or "" when there is none (for failure messages).
   std::string First() const { return Lines.empty() ? std::string() : Lines[0].Text; }
 };

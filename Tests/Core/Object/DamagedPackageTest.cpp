@@ -314,10 +314,6 @@ TEST_F(FLoaderTest, DamageFoundInOneObjectRefusesTheRestOfTheFile) {
   EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "C"), nullptr);
 }
 
-/*----------------------------------------------------------------------------
-  Packages from flash memory.
-----------------------------------------------------------------------------*/
-
 using FlashPackageTest = FLoaderTest;
 
 const char* const SaveFile = "../Profiles/Save.usa";
