@@ -9,7 +9,6 @@ void KPADInit();
 void KPADEnableDPD(int32_t Channel);
 void KPADDisableDPD(int32_t Channel);
 
-// ---- Host additions ----
 bool HostKPADInitialised();
 // Whether the channel's pointer is on (on until KPADDisableDPD).
 bool HostKPADDPDEnabled(int32_t Channel);

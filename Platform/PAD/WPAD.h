@@ -17,7 +17,6 @@ void WPADRegisterAllocator(WPADAlloc Alloc, WPADFree Free);
 // Installs the channel's connect callback; returns the one before (null for a bad channel).
 WPADConnectCallback WPADSetConnectCallback(int32_t Channel, WPADConnectCallback Callback);
 
-// ---- Host additions ----
 WPADAlloc HostWPADGetAlloc();
 WPADFree HostWPADGetFree();
 // Runs the channel's connect callback with interrupts disabled, as the library
