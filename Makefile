@@ -1,27 +1,23 @@
-# Two commands do everything on a fresh Debian machine:
-#   make run    installs what is missing, builds (which writes the sample disc) and starts vmo on it
-#   make test   installs what is missing, builds both builds and runs every test
-#   make bench  installs what is missing, builds the release build and runs the core benchmarks
-JOBS ?= $(shell nproc)
+# After the first `bash scripts/test.sh` or `bash scripts/run.sh` (which install make with
+# the rest of what the build needs), these do the same:
+#   make run    builds vmo and the sample disc in the release build and starts vmo on it
+#   make test   builds both builds and runs every test
+#   make bench  builds the release build's core benchmarks and runs them
 ARGS ?=
 
-.PHONY: setup run test bench test-sanitize test-release clean
+.PHONY: setup run test bench clean
 
 setup:
 	@bash scripts/setup.sh
 
-run: setup
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
-	./build/release/Launch/vmo $(ARGS)
+run:
+	@bash scripts/run.sh $(ARGS)
 
-test: setup
+test:
 	@bash scripts/test.sh
 
-bench: setup
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target CoreBench
-	./build/release/Bench/CoreBench $(ARGS)
+bench:
+	@bash scripts/bench.sh $(ARGS)
 
 clean:
 	rm -rf build

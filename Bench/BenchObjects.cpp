@@ -32,8 +32,6 @@ constexpr int GC_OBJECTS = 100000;
 constexpr int GC_GROUP = 1000;
 constexpr DWORD EXPORT_FLAGS = RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit;
 
-// ---- StaticFindObject ----------------------------------------------------------------
-
 struct FFindSet {
   UPackage* Package = nullptr;
   std::vector<std::string> Names;
@@ -54,8 +52,6 @@ FFindSet& FindSet() {
   }
   return Set;
 }
-
-// ---- FindObjectField -------------------------------------------------------------------
 
 struct FFieldSet {
   UObject* Object = nullptr;
@@ -84,8 +80,6 @@ FFieldSet& FieldSet() {
   }
   return Set;
 }
-
-// ---- Package load ----------------------------------------------------------------------
 
 struct FLoadSet {
   FTestMemoryFileManager Disc;
@@ -230,8 +224,6 @@ size_t PlainWrite(const std::vector<std::string>& Names, const std::vector<INT>&
   memcpy(Out.data(), Summary, sizeof(Summary));
   return Out.size();
 }
-
-// ---- Garbage collection ------------------------------------------------------------------
 
 // The peer's heap: nodes with one reference, in a table like the object table.
 struct FNode {

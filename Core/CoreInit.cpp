@@ -20,8 +20,6 @@
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/System.h"
 
-// ---- Globals ------------------------------------------------------------------------------
-
 TCHAR GIni[INI_NAME_SIZE] = "";
 TCHAR GUserIni[INI_NAME_SIZE] = "";
 TCHAR GVerIni[INI_NAME_SIZE] = "";
@@ -118,8 +116,6 @@ std::string& ClipboardText() {
 }
 
 }  // namespace
-
-// ---- Start-up and shutdown ------------------------------------------------------------
 
 void InitIsGWF42() { GIsGWF42 = DVDConvertPathToEntrynum(GWF42_MARKER) >= 0; }
 
@@ -235,8 +231,6 @@ void appExit() {
   GSys = nullptr;
   FName::StaticExit();
 }
-
-// ---- Platform services ---------------------------------------------------------------------
 
 DOUBLE appSecondsReal() { return DOUBLE(OSGetTime()) / DOUBLE(OS_TIMER_CLOCK) - GHomeMenuOffset; }
 

@@ -23,8 +23,6 @@ class FOutputDevice;
 class FOutputDeviceError;
 struct FGuid;
 
-// ---- Start-up and shutdown ------------------------------------------------------------
-
 typedef FConfigCache* (*FConfigCacheFactory)();
 
 // Starts the core. InPackage names the default system ini (InPackage + ".ini",
@@ -52,8 +50,6 @@ void appExit();
 // disc library directly).
 void InitIsGWF42();
 
-// ---- Core globals ------------------------------------------------------------------------
-
 enum { INI_NAME_SIZE = 128 };
 // The names of the system, user and version ini files of this life.
 extern TCHAR GIni[INI_NAME_SIZE];
@@ -72,8 +68,6 @@ extern DOUBLE GSecondsPerCycle;
 extern DOUBLE GHomeMenuOffset;
 // The module name; nothing sets it on this console, so it stays empty.
 extern TCHAR GModule[32];
-
-// ---- Platform services ---------------------------------------------------------------------
 
 // Seconds of the OS clock (the test clock while one is in use) minus
 // GHomeMenuOffset. appSeconds is the same.

@@ -38,8 +38,6 @@ std::vector<std::string> BuildRebootArguments(const TCHAR* ProgramName, const st
                                               int Argc, char* const* Argv, const TCHAR* URL, bool bPendingReset,
                                               bool bPendingPower);
 
-// ---- Static-data snapshot ----------------------------------------------------------
-
 enum { MAX_ELF_EXTENTS = 20 };
 
 // {begin, end} address pairs of writable static data, ended early by a pair whose

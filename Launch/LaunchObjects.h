@@ -40,8 +40,6 @@ extern FFileManagerArc& FileManagerLocalArc;
 extern FFileManagerArc& FileManagerArc;
 extern FFileManagerLinear& FileManagerLinear;
 
-// ---- Display ------------------------------------------------------------------------
-
 extern FLOAT GSafeAreaWidthPct;   // 1.0 until main sets 0.95
 extern FLOAT GSafeAreaHeightPct;
 // The video interface's gamma setting; 6 at start. The render device's brightness

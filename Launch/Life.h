@@ -18,8 +18,6 @@ class UEngine;
 // that ends with a reboot request leaves SavedLaunchData.bRebootPending set.
 int original_main(int Argc, char** Argv);
 
-// ---- Globals of a life ------------------------------------------------------------------
-
 extern UBOOL GIsGuarded;             // from before appInit until after appPreExit
 extern TCHAR GPackage[64];           // "Launch"; appPackage() once a life starts
 extern TCHAR GLinearSaveLanguage[8]; // the language of an "lsloc=" recording
@@ -29,8 +27,6 @@ extern INT GLinearFileSize;
 extern DWORD GUglyHackFlags;
 extern UBOOL GDoControllerWarnings;  // 0 with NOCONTROLWARN
 extern UBOOL KPADInitDone;           // the remote library is started
-
-// ---- Choices made from the command line -----------------------------------------------------
 
 // How the files of a life are reached.
 enum ELifeFileMode {

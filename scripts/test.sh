@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and tests both builds: the sanitizer build runs every test, the release
-# build runs the end-to-end tests. Prints how long each step took.
+# Installs what is missing, then builds and tests both builds: the sanitizer build runs
+# every test, the release build (which builds only vmo, the sample-disc tools, the
+# end-to-end tests and the benchmarks) runs the end-to-end tests. Prints how long each
+# step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -12,9 +14,12 @@ step() {
   echo "timing: ${name} took $((SECONDS - t0)) s"
 }
 
+step "setup" bash scripts/setup.sh
 step "sanitize configure" cmake --preset sanitize
 step "sanitize build" cmake --build --preset sanitize -j "$jobs"
-step "sanitize tests" ctest --preset sanitize -j "$jobs"
+# Test processes wait on files and child processes part of the time: twice as many
+# as there are cores keep the cores busy.
+step "sanitize tests" ctest --preset sanitize -j "$((jobs * 2))"
 step "release configure" cmake --preset release
 step "release build" cmake --build --preset release -j "$jobs"
 step "release e2e tests" ctest --preset release -j "$jobs"

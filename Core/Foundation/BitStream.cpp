@@ -79,8 +79,6 @@ void appBitsCpy(BYTE* Dest, INT DestBit, const BYTE* Src, INT SrcBit, INT BitCou
     MergeBits(Dest, DestPos, DestEnd - DestPos, FetchBits(Src, SrcPos, DestEnd - DestPos));
 }
 
-// ---------------------------------------------------------------------------
-
 FBitWriter::FBitWriter(INT InMaxBits) : Num(0), Max(InMaxBits > 0 ? InMaxBits : 0) {
   Buffer.AddZeroed((INT)(((SQWORD)Max + 7) >> 3));
 }
@@ -124,8 +122,6 @@ void FBitWriter::SerializeInt(DWORD& Value, DWORD ValueMax) {
     }
   }
 }
-
-// ---------------------------------------------------------------------------
 
 FBitReader::FBitReader(const BYTE* Src, INT CountBits) : Num(Src && CountBits > 0 ? CountBits : 0), Pos(0) {
   const INT Bytes = (INT)(((SQWORD)Num + 7) >> 3);

@@ -7,10 +7,6 @@
 
 FConfigCache* GConfig = nullptr;
 
-/*----------------------------------------------------------------------------
-  FConfigFile.
-----------------------------------------------------------------------------*/
-
 UBOOL FConfigFile::SetupOneSection(const FString& Line, FString& Current, UBOOL& HasCurrent) {
   const INT Len = Line.Len();
   if (Len >= 2 && Line[0] == '[' && Line[Len - 1] == ']') {
@@ -86,10 +82,6 @@ UBOOL FConfigFile::Write(const TCHAR* Filename) {
     Dirty = 0;
   return Ok;
 }
-
-/*----------------------------------------------------------------------------
-  FConfigCacheIni.
-----------------------------------------------------------------------------*/
 
 FConfigCache* FConfigCacheIni::Factory() { return new FConfigCacheIni(); }
 

@@ -10,10 +10,6 @@
 
 FPackageSearchSettings GPackageSearch;
 
-/*----------------------------------------------------------------------------
-  Whole files.
-----------------------------------------------------------------------------*/
-
 UBOOL appLoadFileToArray(FFileBytes& Result, const TCHAR* Filename, FFileManager* FileManager) {
   FArchive* Reader = FileManager->CreateFileReader(Filename, 0, GNull);
   if (!Reader)
@@ -92,10 +88,6 @@ UBOOL appUpdateFileModTime(const TCHAR* Filename) {
   delete Writer;
   return 1;
 }
-
-/*----------------------------------------------------------------------------
-  Package search.
-----------------------------------------------------------------------------*/
 
 namespace {
 

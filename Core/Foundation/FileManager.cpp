@@ -6,19 +6,11 @@
 FFileManagerError FileError;
 FFileManager* GFileManager = &FileError;
 
-/*----------------------------------------------------------------------------
-  FFileManager base behaviour.
-----------------------------------------------------------------------------*/
-
 const TCHAR* FFileManager::CalcHomeDir() { return "/System"; }
 
 FString FFileManager::GetFilename(const TCHAR* Name, INT Unused, const TCHAR* Other) { return FString(Other); }
 
 UBOOL FFileManager::Exists(const TCHAR* Filename) { return FileSize(Filename) >= 0 ? 1 : 0; }
-
-/*----------------------------------------------------------------------------
-  Generic copy, move and directory trees.
-----------------------------------------------------------------------------*/
 
 namespace {
 
@@ -206,10 +198,6 @@ UBOOL FFileManagerGeneric::IsDrive(const TCHAR* Path) {
   return 0;
 }
 
-/*----------------------------------------------------------------------------
-  FFileManagerCombined.
-----------------------------------------------------------------------------*/
-
 void FFileManagerCombined::Init(INT Startup) {
   for (INT i = 0; i < Count; i++)
     Managers[i]->Init(Startup);
@@ -301,10 +289,6 @@ UBOOL FFileManagerCombined::Bloat(const TCHAR* Filename, DWORD Size) {
       return Result;
   return 0;
 }
-
-/*----------------------------------------------------------------------------
-  WildcardMatch.
-----------------------------------------------------------------------------*/
 
 namespace {
 

@@ -36,10 +36,6 @@ FString FromArcFilename(const TCHAR* Name) {
   return FString("..") * Name;
 }
 
-/*----------------------------------------------------------------------------
-  FFileManagerArc.
-----------------------------------------------------------------------------*/
-
 FFileManagerArc::FFileManagerArc(FFileManager* InInner, const TCHAR* InArchivePath, INT Unused)
     : Inner(InInner), ArchivePath(InArchivePath) {}
 
@@ -195,10 +191,6 @@ UBOOL FFileManagerArc::WriteSignature(const TCHAR* Filename, DWORD A, DWORD B) {
 UBOOL FFileManagerArc::VerifySignature(const TCHAR* Filename, DWORD A, DWORD B, UBOOL C) {
   return Inner ? Inner->VerifySignature(Filename, A, B, C) : 0;
 }
-
-/*----------------------------------------------------------------------------
-  Slice readers.
-----------------------------------------------------------------------------*/
 
 FFileManagerArc::FFileReaderArc::FFileReaderArc(FFileManagerArc* InOwner, INT InOffset, INT InSize)
     : Owner(InOwner), Offset(InOffset), Size(InSize) {

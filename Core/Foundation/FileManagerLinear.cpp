@@ -34,10 +34,6 @@ void FSlowerLogger::Logf(const TCHAR* Format, ...) {
   OSReport("%s", *Text);
 }
 
-/*----------------------------------------------------------------------------
-  FFileManagerLinear.
-----------------------------------------------------------------------------*/
-
 FFileManagerLinear::FFileManagerLinear(FFileManager* InInner, const TCHAR* Path) : Inner(InInner), Filename(Path) {}
 
 FArchive* FFileManagerLinear::CreateFileReader(const TCHAR* Name, DWORD ReadFlags, FOutputDevice* Error) {
@@ -158,10 +154,6 @@ UBOOL FFileManagerLinear::VerifySignature(const TCHAR* Name, DWORD A, DWORD B, U
   return Inner ? Inner->VerifySignature(Name, A, B, C) : 0;
 }
 
-/*----------------------------------------------------------------------------
-  FArchiveFileReaderLoadLinear.
-----------------------------------------------------------------------------*/
-
 FArchiveFileReaderLoadLinear::FArchiveFileReaderLoadLinear(FArchive* InSource, INT InStreamSize,
                                                            const TCHAR* InName)
     : Source(InSource), StreamSize(InStreamSize), Name(InName) {
@@ -223,10 +215,6 @@ UBOOL FArchiveFileReaderLoadLinear::Close() {
 
 void FArchiveFileReaderLoadLinear::Discard() { bOpen = 0; }
 
-/*----------------------------------------------------------------------------
-  FArchiveFileReaderSaveLinear.
-----------------------------------------------------------------------------*/
-
 FArchiveFileReaderSaveLinear::FArchiveFileReaderSaveLinear(FArchive* InSource, FArchive* InDest)
     : Source(InSource), Dest(InDest) {
   ArIsLoading = ArIsPersistent = 1;
@@ -257,10 +245,6 @@ UBOOL FArchiveFileReaderSaveLinear::Close() {
     return 0;
   return Dest->Close() && !ArIsError;
 }
-
-/*----------------------------------------------------------------------------
-  FArchiveFileReaderSaveLinearIndirect.
-----------------------------------------------------------------------------*/
 
 FArchiveFileReaderSaveLinearIndirect::FArchiveFileReaderSaveLinearIndirect(FArchive* InSource,
                                                                            const TCHAR* RecordingPath)

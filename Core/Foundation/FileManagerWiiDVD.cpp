@@ -12,8 +12,6 @@
 std::atomic<INT> GLinearBytesSerialized{0};
 UBOOL DVDInitDone = 0;
 
-// ---- Disc paths ----------------------------------------------------------------
-
 void FileUtilsGCN::ToDvdFilename(const TCHAR* Name, FString& Out) {
   if (Name[0] == '.' && Name[1] == '.' && (Name[2] == '\\' || Name[2] == '/'))
     Out = FString("/") + (Name + 3);
@@ -30,8 +28,6 @@ UBOOL FileUtilsGCN::GetFileInfo(const TCHAR* Name, DVDFileInfo* Info, INT* Entry
   // A directory has an entry number too, but it is not a file.
   return DVDFastOpen(Num, Info) ? 1 : 0;
 }
-
-// ---- Disc library wrappers ---------------------------------------------------------
 
 UBOOL appDVDReadAsync(DVDFileInfo* Info, void* Buffer, INT Length, INT Offset, DVDCallback Callback, INT Priority) {
   return DVDReadAsyncPrio(Info, Buffer, Length, Offset, Callback, Priority) ? 1 : 0;
@@ -106,8 +102,6 @@ void* zlib_alloc_func(void*, unsigned Items, unsigned Size) {
 
 void zlib_free_func(void*, void* Address) { appFree(Address); }
 
-// ---- Plain reader ---------------------------------------------------------------------
-
 FArchiveFileReaderWiiDVD::FArchiveFileReaderWiiDVD(const TCHAR* Filename, FOutputDevice* InError) : Error(InError) {
   ArIsLoading = 1;
   ArIsPersistent = 1;
@@ -144,8 +138,6 @@ void FArchiveFileReaderWiiDVD::Serialize(void* V, INT Length) {
   }
   Pos += Length;
 }
-
-// ---- Streaming reader -----------------------------------------------------------------
 
 FArchiveFileReaderWiiDVDStreaming::FArchiveFileReaderWiiDVDStreaming(const TCHAR* Filename, FOutputDevice* InError,
                                                                      INT InBufferSize)
@@ -271,8 +263,6 @@ INT FArchiveFileReaderWiiDVDStreaming::InitFastPath() {
   return 1;
 }
 
-// ---- Gunzip reader -------------------------------------------------------------------------
-
 FArchiveFileReaderWiiDVDStreamingGunzip::FArchiveFileReaderWiiDVDStreamingGunzip(const TCHAR* Filename,
                                                                                  FOutputDevice* InError,
                                                                                  INT InBufferSize)
@@ -352,8 +342,6 @@ INT FArchiveFileReaderWiiDVDStreamingGunzip::InitFastPath() {
   FastPathEnd = OutBuffer + OutCount;
   return FastPathNext < FastPathEnd;
 }
-
-// ---- File manager ---------------------------------------------------------------------
 
 void FFileManagerWiiDVD::Init(INT Startup) {
   if (Startup) {

@@ -82,10 +82,6 @@ UBOOL CopyFlashFile(const FString& From, const FString& To) {
 
 }  // namespace
 
-/*----------------------------------------------------------------------------
-  Flash paths.
-----------------------------------------------------------------------------*/
-
 void FileUtilsGCN::ToNandFilename(const TCHAR* Name, FString& Out) {
   if (!GNandPrefix[0])
     GNandPrefix[0] = GIsGWF42 ? 'G' : 'S';
@@ -117,10 +113,6 @@ UBOOL FileUtilsGCN::GetNANDFileInfo(const TCHAR* Path, NANDFileInfo* Info, BYTE 
   NandChDir("");
   return Result == NAND_RESULT_OK;
 }
-
-/*----------------------------------------------------------------------------
-  FArchiveFileReaderWiiNAND.
-----------------------------------------------------------------------------*/
 
 FArchiveFileReaderWiiNAND::FArchiveFileReaderWiiNAND(const TCHAR* Filename, FOutputDevice* InError)
     : Error(InError) {
@@ -174,10 +166,6 @@ UBOOL FArchiveFileReaderWiiNAND::Close() {
   bOpen = 0;
   return !ArIsError;
 }
-
-/*----------------------------------------------------------------------------
-  FArchiveFileWriterWiiNAND.
-----------------------------------------------------------------------------*/
 
 FArchiveFileWriterWiiNAND::FArchiveFileWriterWiiNAND(const TCHAR* Filename, FOutputDevice* InError, INT InPos,
                                                      UBOOL bAppend)
@@ -305,10 +293,6 @@ UBOOL FArchiveFileWriterWiiNAND::Close() {
   }
   return !ArIsError;
 }
-
-/*----------------------------------------------------------------------------
-  FFileManagerWiiNAND.
-----------------------------------------------------------------------------*/
 
 UBOOL FFileManagerWiiNAND::IsReadable(const TCHAR* Filename) {
   FString Path;

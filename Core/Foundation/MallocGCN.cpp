@@ -26,8 +26,6 @@ const INT BuiltInBudgets[][2] = {
 
 }  // namespace
 
-// ---- FMallocGCN ---------------------------------------------------------------------
-
 FMallocGCN::FMallocGCN()
     : NumHeaps(0), bBudgetFromFile(0), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0) {
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
@@ -252,8 +250,6 @@ void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
   return Moved;
 }
 
-// ---- FMallocGCNExpHeap -------------------------------------------------------------
-
 FMallocGCNExpHeap::FMallocGCNExpHeap(INT InBank, INT InSize)
     : Bank(InBank), Size(InSize), Allocator(), Heap(nullptr), Base(nullptr), GetArenaLo(nullptr),
       GetArenaHi(nullptr), SetArenaLo(nullptr), SetArenaHi(nullptr) {
@@ -302,8 +298,6 @@ void* FMallocGCNExpHeap::Realloc(void* Ptr, DWORD InSize, const TCHAR*) {
   if (!Ptr || !InSize || !Heap) return nullptr;
   return MEMResizeForMBlockExpHeap(Heap, Ptr, InSize) ? Ptr : nullptr;
 }
-
-// ---- Before any heap -----------------------------------------------------------------
 
 void* appPreInitMalloc(DWORD Size, EWiiMemBank Bank, INT) {
   const bool Mem1 = Bank == WIIMEM_MEM1;

@@ -97,10 +97,6 @@ FMatrix FMatrix::RemoveScaling() {
   return *this;
 }
 
-/*----------------------------------------------------------------------------
-  Derived matrices.
-----------------------------------------------------------------------------*/
-
 FRotationMatrix::FRotationMatrix(const FRotator& Rot) {
   const FLOAT SR = GMath.SinTab(Rot.Roll), CR = GMath.CosTab(Rot.Roll);
   const FLOAT SP = GMath.SinTab(Rot.Pitch), CP = GMath.CosTab(Rot.Pitch);
@@ -150,10 +146,6 @@ FScaleMatrix::FScaleMatrix(const FVector& Scale)
 FOrthoMatrix::FOrthoMatrix(FLOAT Width, FLOAT Height, FLOAT ZScale, FLOAT ZOffset)
     : FMatrix(FPlane(1.f / Width, 0.f, 0.f, 0.f), FPlane(0.f, 1.f / Height, 0.f, 0.f), FPlane(0.f, 0.f, ZScale, 0.f),
               FPlane(0.f, 0.f, ZOffset * ZScale, 1.f)) {}
-
-/*----------------------------------------------------------------------------
-  Transforms of planes, boxes and spheres.
-----------------------------------------------------------------------------*/
 
 FPlane FPlane::TransformByUsingAdjointT(const FMatrix& M, FLOAT DetM, const FMatrix& TA) const {
   FVector NewNormal = TA.TransformNormal(*this).SafeNormal();

@@ -21,10 +21,6 @@ void FGlobalMath::InitSinCosTable() {
   }
 }
 
-/*----------------------------------------------------------------------------
-  Rotators and directions.
-----------------------------------------------------------------------------*/
-
 // 65535 units per turn here: the arc tangent narrowed to float, scaled in
 // single precision, divided by 2 pi in double precision, truncated.
 FRotator FVector::Rotation() const {
@@ -54,10 +50,6 @@ void FVector::RotateAngleAxis(INT Angle, const FVector& Axis, FVector& Out) cons
   Out.Y = (XY * OMC + ZS) * V.X + (YY * OMC + C) * V.Y + (YZ * OMC - XS) * V.Z;
   Out.Z = (XZ * OMC - YS) * V.X + (YZ * OMC + XS) * V.Y + (ZZ * OMC + C) * V.Z;
 }
-
-/*----------------------------------------------------------------------------
-  FCoords.
-----------------------------------------------------------------------------*/
 
 FCoords& FCoords::operator*=(const FCoords& Other) {
   const FCoords T = Other;  // Other may be this frame
@@ -180,10 +172,6 @@ FMatrix FCoords::Matrix() const {
                  FPlane(XAxis.Z, YAxis.Z, ZAxis.Z, 0.f),
                  FPlane(-(Origin | XAxis), -(Origin | YAxis), -(Origin | ZAxis), 1.f));
 }
-
-/*----------------------------------------------------------------------------
-  Quaternions.
-----------------------------------------------------------------------------*/
 
 FVector FQuat::RotateVector(const FVector& V) const {
   const FVector Q(X, Y, Z);

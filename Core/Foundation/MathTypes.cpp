@@ -20,10 +20,6 @@ INT appOtherRand() {
   return (INT)((uOtherRandSeed >> 16) & 0x7FFF);
 }
 
-/*----------------------------------------------------------------------------
-  FVector.
-----------------------------------------------------------------------------*/
-
 void FVector::FindBestAxisVectors(FVector& Axis1, FVector& Axis2) const {
   const FLOAT NX = fabsf(X);
   const FLOAT NY = fabsf(Y);
@@ -35,10 +31,6 @@ void FVector::FindBestAxisVectors(FVector& Axis1, FVector& Axis2) const {
   Axis1 = (Axis1 - *this * (Axis1 | *this)).SafeNormal();
   Axis2 = Axis1 ^ *this;
 }
-
-/*----------------------------------------------------------------------------
-  FBox.
-----------------------------------------------------------------------------*/
 
 FBox::FBox(const FVector* Points, INT Count) : Min(0.f, 0.f, 0.f), Max(0.f, 0.f, 0.f), IsValid(0) {
   for (INT i = 0; i < Count; i++) *this += Points[i];
@@ -74,10 +66,6 @@ FBox& FBox::operator+=(const FBox& Other) {
   return *this;
 }
 
-/*----------------------------------------------------------------------------
-  FSphere.
-----------------------------------------------------------------------------*/
-
 FSphere::FSphere(const FBox& Box) : FPlane(Box.Min + (Box.Max - Box.Min) * 0.5f, 0.f) {
   W = ((Box.Max - Box.Min) * 0.5f).Size() * 1.001f;
 }
@@ -89,10 +77,6 @@ FSphere::FSphere(const FVector* Points, INT Count) : FPlane(0.f, 0.f, 0.f, 0.f) 
 bool FSphere::Contains(const FVector& Point) const {
   return FDistSquared(*this, Point) <= (FLOAT)appFastTruncate(W * W);
 }
-
-/*----------------------------------------------------------------------------
-  FColor.
-----------------------------------------------------------------------------*/
 
 // floor(255 * Value) clamped to 0..255; a NaN gives 0.
 static BYTE ColorChannel(FLOAT Value) { return (BYTE)Clamp(appFloor(255.f * Value), 0, 255); }
@@ -109,18 +93,10 @@ FColor& FColor::operator+=(FColor C) {
   return *this;
 }
 
-/*----------------------------------------------------------------------------
-  FGuid.
-----------------------------------------------------------------------------*/
-
 TCHAR* FGuid::String(TCHAR* Buffer, INT Size) const {
   if (Buffer && Size > 0) snprintf(Buffer, (size_t)Size, "%08X%08X%08X%08X", A, B, C, D);
   return Buffer;
 }
-
-/*----------------------------------------------------------------------------
-  Colour spaces.
-----------------------------------------------------------------------------*/
 
 void HSV_to_RGB(FVector& Out, const FVector& In) {
   FLOAT H = In.X;

@@ -26,10 +26,6 @@ struct FQuat;
 struct FRotator;
 struct FScale;
 
-/*----------------------------------------------------------------------------
-  Scalar helpers.
-----------------------------------------------------------------------------*/
-
 // Conversion of a float to a 32-bit integer toward zero. Values beyond the
 // integer range give 2147483647 or -2147483648 and a NaN gives -2147483648,
 // as the console's conversion instruction does (and never host undefined
@@ -79,10 +75,6 @@ template <>
 inline BYTE Lerp(const BYTE& A, const BYTE& B, const FLOAT& Alpha) {
   return (BYTE)appFastTruncate((FLOAT)A + Alpha * (FLOAT)((INT)B - (INT)A));
 }
-
-/*----------------------------------------------------------------------------
-  FVector.
-----------------------------------------------------------------------------*/
 
 struct FVector {
   FLOAT X, Y, Z;
@@ -227,10 +219,6 @@ inline FLOAT FTriple(const FVector& X, const FVector& Y, const FVector& Z) {
 // How far a box of half-size E reaches along the normal N.
 inline FLOAT FBoxPushOut(const FVector& N, const FVector& E) { return fabsf(N.X * E.X) + fabsf(N.Y * E.Y) + fabsf(N.Z * E.Z); }
 
-/*----------------------------------------------------------------------------
-  FRotator.
-----------------------------------------------------------------------------*/
-
 // Three 32-bit angles; 65536 units = 360 degrees, 16384 a right angle. Sums and
 // differences wrap as 32-bit integers.
 struct FRotator {
@@ -273,10 +261,6 @@ private:
 };
 
 inline FRotator operator*(FLOAT Scale, const FRotator& R) { return R * Scale; }
-
-/*----------------------------------------------------------------------------
-  FPlane and FSphere.
-----------------------------------------------------------------------------*/
 
 // The plane of the points p with X*p.x + Y*p.y + Z*p.z = W, or a 4-vector.
 struct FPlane : public FVector {
@@ -333,10 +317,6 @@ inline FVector FLinePlaneIntersection(const FVector& P1, const FVector& P2, cons
   return P1 + (P2 - P1) * ((Plane.W - (P1 | Plane)) / ((P2 - P1) | Plane));
 }
 
-/*----------------------------------------------------------------------------
-  FScale.
-----------------------------------------------------------------------------*/
-
 enum ESheerAxis {
   SHEER_None = 0,
   SHEER_XY = 1,
@@ -358,10 +338,6 @@ struct FScale {
 
 // The sheer rate snapped to the steps the frame scaling uses.
 FLOAT FSheerSnap(FLOAT Sheer);
-
-/*----------------------------------------------------------------------------
-  FBox.
-----------------------------------------------------------------------------*/
 
 struct FBox {
   FVector Min;
@@ -405,10 +381,6 @@ struct FBox {
   FBox TransformBy(const FMatrix& M) const;
 };
 
-/*----------------------------------------------------------------------------
-  FColor.
-----------------------------------------------------------------------------*/
-
 // Bytes in memory in the order blue, green, red, alpha. Stored in files as red,
 // green, blue, alpha.
 struct FColor {
@@ -440,10 +412,6 @@ struct FColor {
 };
 static_assert(sizeof(FColor) == 4, "a colour is four bytes");
 
-/*----------------------------------------------------------------------------
-  FGuid.
-----------------------------------------------------------------------------*/
-
 struct FGuid {
   DWORD A, B, C, D;
 
@@ -458,10 +426,6 @@ struct FGuid {
   TCHAR* String(TCHAR* Buffer, INT Size) const;
 };
 static_assert(sizeof(FGuid) == 16, "an identifier is four words");
-
-/*----------------------------------------------------------------------------
-  Random draws and ranges.
-----------------------------------------------------------------------------*/
 
 // The particles' own generator: the seed becomes seed * 1103515245 + 12345 and
 // the result is bits 16 to 30 of it (0..32767). The seed starts at 1.
@@ -526,20 +490,12 @@ struct FRangeVector {
   }
 };
 
-/*----------------------------------------------------------------------------
-  Colour space helpers.
-----------------------------------------------------------------------------*/
-
 // Hue in degrees (clamped to 0..360), saturation and value 0..1 to red, green,
 // blue 0..1. Out may be In.
 void HSV_to_RGB(FVector& Out, const FVector& In);
 // The engine's byte-scaled hue, saturation and value (0..255) to hue in degrees
 // and saturation and value 0..1. Out may be In.
 void QuorinHSV_to_HSV(FVector& Out, const FVector& In);
-
-/*----------------------------------------------------------------------------
-  FCoords.
-----------------------------------------------------------------------------*/
 
 // A frame: an origin and three axes, used to move points into and out of local
 // spaces.
@@ -603,10 +559,6 @@ inline FVector FVector::TransformVectorBy(const FCoords& Coords) const {
 inline FVector FVector::TransformVectorByTranspose(const FCoords& Coords) const {
   return Coords.XAxis * X + Coords.YAxis * Y + Coords.ZAxis * Z;
 }
-
-/*----------------------------------------------------------------------------
-  FMatrix.
-----------------------------------------------------------------------------*/
 
 // A 4x4 matrix, row by row, used with row vectors. A point transformed by
 // A * B is transformed by A first, then by B.
@@ -673,10 +625,6 @@ struct FOrthoMatrix : public FMatrix {
   FOrthoMatrix(FLOAT Width, FLOAT Height, FLOAT ZScale, FLOAT ZOffset);
 };
 
-/*----------------------------------------------------------------------------
-  FQuat.
-----------------------------------------------------------------------------*/
-
 // (X, Y, Z) the vector part, W the scalar part; (0, 0, 0, 1) is the identity.
 struct FQuat {
   FLOAT X, Y, Z, W;
@@ -713,10 +661,6 @@ void FQuatToFCoordsFast(FQuat& Q, FVector& Origin, FCoords& Out);
 // Spherical interpolation from A (Alpha 0) to B (Alpha 1) the shorter way;
 // nearly equal rotations blend linearly. The result is not normalised.
 void SlerpQuat(FQuat& Out, const FQuat& A, const FQuat& B, FLOAT Alpha);
-
-/*----------------------------------------------------------------------------
-  The global math object.
-----------------------------------------------------------------------------*/
 
 class FGlobalMath {
 public:
@@ -768,10 +712,6 @@ extern FGlobalMath GMath;
 // Radians to table angle units (times 10430.378, truncated), then the table.
 inline void appSinCos(FLOAT Angle, FLOAT& S, FLOAT& C) { GMath.SinCos(appFastTruncate(Angle * 10430.378f), S, C); }
 
-/*----------------------------------------------------------------------------
-  Global constants.
-----------------------------------------------------------------------------*/
-
 extern const FVector GVecZero;
 extern const FRotator GRotZero;
 extern const FVector XVector;
@@ -794,11 +734,6 @@ static_assert(sizeof(FVector) == 12 && sizeof(FRotator) == 12 && sizeof(FPlane) 
                   sizeof(FBox) == 28 && sizeof(FCoords) == 48 && sizeof(FMatrix) == 64 && sizeof(FQuat) == 16 &&
                   sizeof(FScale) == 20 && sizeof(FRange) == 8 && sizeof(FRangeVector) == 24,
               "math value types keep their sizes");
-
-/*----------------------------------------------------------------------------
-  Stored forms. Through the archive, so every float and word is little-endian
-  in files; single bytes are never reordered.
-----------------------------------------------------------------------------*/
 
 inline FArchive& operator<<(FArchive& Ar, FVector& V) { return Ar << V.X << V.Y << V.Z; }
 inline FArchive& operator<<(FArchive& Ar, FPlane& P) { return Ar << P.X << P.Y << P.Z << P.W; }

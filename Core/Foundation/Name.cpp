@@ -67,7 +67,6 @@ bool EntryTextEquals(const FNameEntry& Entry, const TCHAR* Text) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
 // Flag map
 
 BYTE FNameEntry::TranslateFlagsToFNameSpace(DWORD ObjectFlags) {
@@ -86,7 +85,6 @@ DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
   return Result;
 }
 
-// ---------------------------------------------------------------------------
 // Splitting and composing
 
 UBOOL FindStringPivotPoint(const TCHAR* Text, INT Length, INT* Pivot) {
@@ -175,7 +173,6 @@ void FNameEntry::UpdateName(const TCHAR* Text) {
   appMemcpy(BaseText, Text, (size_t)BaseLength);
 }
 
-// ---------------------------------------------------------------------------
 // String pool
 //
 // A node is packed: the link to the next node of its bucket, a length byte (the
@@ -278,7 +275,6 @@ INT StringHashTableSizeInBytes() { return NAME_STRING_POOL_BYTES; }
 
 void StringHashTableDump() {}
 
-// ---------------------------------------------------------------------------
 // Entries
 
 FNameEntry AllocateNameEntry(const TCHAR* Text, DWORD /*Index*/, DWORD ObjectFlags, DWORD HashNext) {
@@ -320,7 +316,6 @@ FArchive& operator<<(FArchive& Ar, FNameEntry& Entry) {
   return Ar;
 }
 
-// ---------------------------------------------------------------------------
 // Table
 
 INT FNameTable::Num() const {
@@ -393,7 +388,6 @@ INT ConvertEntryToIndex(FNameEntry* Entry) {
 
 FNameEntry* HashLinkListNext(FNameEntry* Entry) { return Entry ? ConvertIndexToEntry((DWORD)Entry->HashNext) : nullptr; }
 
-// ---------------------------------------------------------------------------
 // FName
 
 bool FName::IsValid(INT Index) { return Index >= 0 && Index < Names.Num() && Names(Index).BaseText != nullptr; }

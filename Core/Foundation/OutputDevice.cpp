@@ -9,8 +9,6 @@
 #include "Platform/OS/OS.h"
 #include "Core/Foundation/Parse.h"
 
-// ---- Globals ------------------------------------------------------------------------
-
 namespace {
 // The devices the globals point at until core start-up installs the program's.
 FOutputDeviceGCN GBuiltinLog;
@@ -47,8 +45,6 @@ struct FInstallCacheFailureLog {
 
 void appFailAssert(const TCHAR*, const TCHAR*, INT) {}
 
-// ---- FOutputDevice ------------------------------------------------------------------
-
 void FOutputDevice::Log(const TCHAR* Text) {
   if (!FName::SafeSuppressed(NAME_Log))
     Serialize(Text, NAME_Log);
@@ -56,24 +52,25 @@ void FOutputDevice::Log(const TCHAR* Text) {
 
 void FOutputDevice::Log(const FString& Text) { Log(*Text); }
 
-void FOutputDevice::Logf(EName Event, const TCHAR* Format, ...) {
+void FOutputDevice::LogfV(EName Event, const TCHAR* Format, va_list Args) {
   if (FName::SafeSuppressed(Event))
     return;
-  va_list Args;
-  va_start(Args, Format);
   const FString Text = FString::PrintfV(Format, Args);
-  va_end(Args);
   Serialize(*Text, Event);
 }
 
-void FOutputDevice::Logf(const TCHAR* Format, ...) {
-  if (FName::SafeSuppressed(NAME_Log))
-    return;
+void FOutputDevice::Logf(EName Event, const TCHAR* Format, ...) {
   va_list Args;
   va_start(Args, Format);
-  const FString Text = FString::PrintfV(Format, Args);
+  LogfV(Event, Format, Args);
   va_end(Args);
-  Serialize(*Text, NAME_Log);
+}
+
+void FOutputDevice::Logf(const TCHAR* Format, ...) {
+  va_list Args;
+  va_start(Args, Format);
+  LogfV(NAME_Log, Format, Args);
+  va_end(Args);
 }
 
 // The text of a category: the name table's when it holds the name, else the
@@ -93,8 +90,6 @@ static const TCHAR* CategoryText(EName Event) {
   }
 }
 
-// ---- FOutputDeviceGCN ---------------------------------------------------------------
-
 void FOutputDeviceGCN::Serialize(const TCHAR* Text, EName Event) {
   if (FName::SafeSuppressed(Event))
     return;
@@ -106,8 +101,6 @@ void FOutputDeviceGCN::Serialize(const TCHAR* Text, EName Event) {
 }
 
 void FOutputDeviceGCN::Flush() { fflush(stdout); }
-
-// ---- FOutputDeviceGCNError ----------------------------------------------------------
 
 void FOutputDeviceGCNError::Serialize(const TCHAR* Text, EName) {
   // The shutdown below may release the engine memory Text lives in: keep a copy
@@ -124,8 +117,6 @@ void FOutputDeviceGCNError::Serialize(const TCHAR* Text, EName) {
   // Dark blue text on white.
   OSFatal(GXColor{0, 0, 128, 0}, GXColor{255, 255, 255, 0}, Message.c_str());
 }
-
-// ---- FFeedbackContextAnsi -----------------------------------------------------------
 
 void FFeedbackContextAnsi::Serialize(const TCHAR* Text, EName Event) {
   FString Line;

@@ -33,6 +33,8 @@ public:
   void Logf(EName Event, const TCHAR* Format, ...) __attribute__((format(printf, 3, 4)));
   // Logf with the category "Log".
   void Logf(const TCHAR* Format, ...) __attribute__((format(printf, 2, 3)));
+  // The body of every Logf: formats Args and serializes, unless Event is suppressed.
+  void LogfV(EName Event, const TCHAR* Format, va_list Args) __attribute__((format(printf, 3, 0)));
 };
 
 // The type of GError.

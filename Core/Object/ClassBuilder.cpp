@@ -243,7 +243,6 @@ UClass* BuildScriptClass(const FScriptClassLayout& Layout, UObject* Package, UCl
   return Class;
 }
 
-// ----------------------------------------------------------------------------
 // Loaded classes that replace native ones
 
 namespace {

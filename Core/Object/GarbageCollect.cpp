@@ -10,7 +10,6 @@
 
 UBOOL GIsGarbageCollecting = 0;
 
-// ----------------------------------------------------------------------------
 // Marking
 
 FArchive& FArchiveTagUsed::operator<<(UObject*& Ref) {
@@ -54,7 +53,6 @@ UBOOL FArchiveTagUsed::ProcessMarkPass() {
   return MarkLists[CurrentList].Num() > 0;
 }
 
-// ----------------------------------------------------------------------------
 // Collection
 
 // The name at a table index, for flag operations (which ignore indices that

@@ -74,10 +74,6 @@ FString LoadingProgressText(const TCHAR* Filename) {
 
 }  // namespace
 
-/*----------------------------------------------------------------------------
-  ULinker.
-----------------------------------------------------------------------------*/
-
 ULinker::ULinker(UObject* InRoot, const TCHAR* InFilename)
     : LinkerRoot(InRoot),
       Summary(),
@@ -132,10 +128,6 @@ FString ULinker::GetExportFullName(INT Index, const TCHAR* FakeRoot) {
   const FString Root = FakeRoot ? FString(FakeRoot) : (LinkerRoot ? LinkerRoot->GetPathName() : FString("None"));
   return FString(*ClassName) + " " + Root + "." + Path;
 }
-
-/*----------------------------------------------------------------------------
-  ULinkerLoad: construction and the maps.
-----------------------------------------------------------------------------*/
 
 ULinkerLoad::ULinkerLoad() {
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
@@ -495,10 +487,6 @@ UBOOL ULinkerLoad::LinksToCode() {
   return 0;
 }
 
-/*----------------------------------------------------------------------------
-  ULinkerLoad: finding and creating objects.
-----------------------------------------------------------------------------*/
-
 INT ULinkerLoad::FindExportIndex(FName ClassName, FName ClassPackage, FName ObjectName, INT OuterIndex) {
   LoadAllMaps(nullptr, nullptr);
   for (;;) {
@@ -690,10 +678,6 @@ void ULinkerLoad::ForgetExport(INT Index) {
     ExportObjectCache(Index) = nullptr;
 }
 
-/*----------------------------------------------------------------------------
-  ULinkerLoad: reading object data.
-----------------------------------------------------------------------------*/
-
 void ULinkerLoad::Preload(UObject* Object) {
   if (!Object)
     return;
@@ -834,10 +818,6 @@ INT ULinkerLoad::Precache(INT HintCount) { return Loader ? Loader->Precache(Hint
 INT ULinkerLoad::GetWiiEntryNum() { return Loader ? Loader->GetWiiEntryNum() : INDEX_NONE; }
 
 INT ULinkerLoad::WiiAsyncTell() { return Loader ? Loader->WiiAsyncTell() : INDEX_NONE; }
-
-/*----------------------------------------------------------------------------
-  ULinkerLoad: lazy loaders and destruction.
-----------------------------------------------------------------------------*/
 
 void ULinkerLoad::AttachLazyLoader(FLazyLoader* LazyLoader) {
   LazyLoaders.AddItem(LazyLoader);

@@ -149,10 +149,6 @@ UBOOL AbandonSave(ULinkerSave* Linker, const FString& TempFilename) {
 
 }  // namespace
 
-/*----------------------------------------------------------------------------
-  CircularQueue.
-----------------------------------------------------------------------------*/
-
 CircularQueue::~CircularQueue() { appFree(Elements); }
 
 void CircularQueue::Add(UObject* Object) {
@@ -182,10 +178,6 @@ UObject* CircularQueue::Remove() {
   ReadIndex = (ReadIndex + 1) % Capacity;
   return Result;
 }
-
-/*----------------------------------------------------------------------------
-  Tagging archives.
-----------------------------------------------------------------------------*/
 
 FArchiveSaveTagExports::FArchiveSaveTagExports(UObject* InPackage) : Package(InPackage) {
   ArIsSaving = 1;
@@ -248,10 +240,6 @@ FArchive& FArchiveSaveTagImports::operator<<(UObject*& Object) {
   return *this;
 }
 
-/*----------------------------------------------------------------------------
-  Sort comparisons.
-----------------------------------------------------------------------------*/
-
 INT LinkerNameSort(const FName& A, const FName& B) {
   return GTempSave->MapName(const_cast<FName*>(&B)) - GTempSave->MapName(const_cast<FName*>(&A));
 }
@@ -263,10 +251,6 @@ INT LinkerImportSort(const FObjectImport& A, const FObjectImport& B) {
 INT LinkerExportSort(const FObjectExport& A, const FObjectExport& B) {
   return GTempSave->MapObject(B.Object) - GTempSave->MapObject(A.Object);
 }
-
-/*----------------------------------------------------------------------------
-  SavePackage.
-----------------------------------------------------------------------------*/
 
 UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TCHAR* Filename,
                   FOutputDevice* Error, ULinkerLoad* Conform, UBOOL KeepIdentity) {

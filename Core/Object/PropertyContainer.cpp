@@ -46,7 +46,6 @@ static void EmptyScriptArray(const UProperty* Inner, FScriptArray* Array, INT Sl
   Array->Empty(Size, Slack);
 }
 
-// ----------------------------------------------------------------------------
 // UArrayProperty
 
 void UArrayProperty::Serialize(FArchive& Ar) {
@@ -206,7 +205,6 @@ void UArrayProperty::DestroyValue(void* Dest) const {
     EmptyScriptArray(Inner, (FScriptArray*)((BYTE*)Dest + k * ElementSize));
 }
 
-// ----------------------------------------------------------------------------
 // UFixedArrayProperty
 
 void UFixedArrayProperty::Serialize(FArchive& Ar) {
@@ -315,7 +313,6 @@ void UFixedArrayProperty::DestroyValue(void* Dest) const {
       Inner->DestroyValue((BYTE*)Dest + k * ElementSize + i * Inner->ElementSize);
 }
 
-// ----------------------------------------------------------------------------
 // UMapProperty
 
 void UMapProperty::Serialize(FArchive& Ar) {
@@ -344,7 +341,6 @@ void UMapProperty::ExportCppItem(FOutputDevice& Out, UBOOL IsEventOrStruct) cons
   Out.Log(">");
 }
 
-// ----------------------------------------------------------------------------
 // UStructProperty
 
 void UStructProperty::Serialize(FArchive& Ar) {

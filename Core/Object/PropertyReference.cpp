@@ -17,7 +17,6 @@ static void SerializeFieldReference(FArchive& Ar, T*& Field, UClass* Kind) {
   }
 }
 
-// ----------------------------------------------------------------------------
 // UObjectProperty
 
 void UObjectProperty::Serialize(FArchive& Ar) {
@@ -133,7 +132,6 @@ void UObjectProperty::CopyCompleteValue(void* Dest, void* Src, UObject* Subobjec
   }
 }
 
-// ----------------------------------------------------------------------------
 // UClassProperty
 
 UClassProperty::UClassProperty(ECppProperty, INT InOffset, const TCHAR* InCategory, DWORD InFlags,
@@ -167,7 +165,6 @@ const TCHAR* UClassProperty::ImportText(const TCHAR* Buffer, BYTE* Data, DWORD) 
   return Result;
 }
 
-// ----------------------------------------------------------------------------
 // UNameProperty
 
 void UNameProperty::Link(FArchive& Ar, UProperty* Prev) { LinkAligned(sizeof(FName), alignof(FName)); }
@@ -201,7 +198,6 @@ const TCHAR* UNameProperty::ImportText(const TCHAR* Buffer, BYTE* Data, DWORD) c
 
 void UNameProperty::CopySingleValue(void* Dest, void* Src, UObject*) const { *(FName*)Dest = *(FName*)Src; }
 
-// ----------------------------------------------------------------------------
 // UStrProperty
 
 void UStrProperty::Link(FArchive& Ar, UProperty* Prev) {
@@ -270,7 +266,6 @@ void UStrProperty::DestroyValue(void* Dest) const {
     ((FString*)((BYTE*)Dest + i * ElementSize))->Empty();
 }
 
-// ----------------------------------------------------------------------------
 // UDelegateProperty
 
 void UDelegateProperty::Serialize(FArchive& Ar) {

@@ -12,7 +12,6 @@ IMPLEMENT_CLASS(UShortProperty)
 IMPLEMENT_CLASS(UBoolProperty)
 IMPLEMENT_CLASS(UFloatProperty)
 
-// ----------------------------------------------------------------------------
 // UProperty
 
 UProperty::UProperty(ECppProperty, INT InOffset, const TCHAR* InCategory, DWORD InFlags)
@@ -101,7 +100,6 @@ void UProperty::ExportCpp(FOutputDevice& Out, UBOOL IsLocal, UBOOL IsParm, UBOOL
     Out.Logf(" %s%s", GetName(), *ArrayStr);
 }
 
-// ----------------------------------------------------------------------------
 // UByteProperty
 
 void UByteProperty::Serialize(FArchive& Ar) {
@@ -159,7 +157,6 @@ void UByteProperty::CopySingleValue(void* Dest, void* Src, UObject*) const { *(B
 
 void UByteProperty::CopyCompleteValue(void* Dest, void* Src, UObject*) const { appMemcpy(Dest, Src, ArrayCount); }
 
-// ----------------------------------------------------------------------------
 // UIntProperty
 
 // The decimal number at the start of the text, then every '-' and digit after
@@ -196,7 +193,6 @@ const TCHAR* UIntProperty::ImportText(const TCHAR* Buffer, BYTE* Data, DWORD) co
 
 void UIntProperty::CopySingleValue(void* Dest, void* Src, UObject*) const { *(INT*)Dest = *(INT*)Src; }
 
-// ----------------------------------------------------------------------------
 // UShortProperty
 
 void UShortProperty::Link(FArchive& Ar, UProperty* Prev) { LinkAligned(sizeof(SWORD), 2); }
@@ -222,7 +218,6 @@ const TCHAR* UShortProperty::ImportText(const TCHAR* Buffer, BYTE* Data, DWORD) 
 
 void UShortProperty::CopySingleValue(void* Dest, void* Src, UObject*) const { *(SWORD*)Dest = *(SWORD*)Src; }
 
-// ----------------------------------------------------------------------------
 // UBoolProperty
 
 void UBoolProperty::Serialize(FArchive& Ar) {
@@ -298,7 +293,6 @@ void UBoolProperty::CopySingleValue(void* Dest, void* Src, UObject*) const {
   *(DWORD*)Dest = (*(DWORD*)Dest & ~BitMask) | (*(DWORD*)Src & BitMask);
 }
 
-// ----------------------------------------------------------------------------
 // UFloatProperty
 
 void UFloatProperty::Link(FArchive& Ar, UProperty* Prev) { LinkAligned(sizeof(FLOAT), 4); }

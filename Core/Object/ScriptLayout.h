@@ -147,7 +147,6 @@ const FScriptClassLayout* FindScriptClassLayout(const TCHAR* PackageName, const 
 // The script name of a native-only range starting at Offset.
 FString ScriptFillerName(INT Offset);
 
-// ----------------------------------------------------------------------------
 // The layout rules of UStruct::Link, over a table.
 
 constexpr INT ScriptAlignUp(INT Value, INT Alignment) {
@@ -250,7 +249,6 @@ constexpr INT ScriptEventMismatch(const FScriptMember* Members, INT Num, INT Siz
   return ScriptLayoutMismatch(Members, Num, 0, 1, Size, -1, Alignment, 0);
 }
 
-// ----------------------------------------------------------------------------
 // Script types deduced from member types. A member of a type without a script
 // type does not compile.
 
@@ -337,7 +335,6 @@ constexpr INT ScriptParentAlignment() {
     return (INT)alignof(typename TClass::SuperClass);
 }
 
-// ----------------------------------------------------------------------------
 // Table macros. Inside a table, ThisClass is the class (or struct) described.
 
 #define SL_OFFSET(Member) ((INT)__builtin_offsetof(ThisClass, Member))

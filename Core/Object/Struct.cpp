@@ -11,7 +11,6 @@ static inline INT AlignUp(INT Value, INT Alignment) {
   return Alignment > 1 ? (Value + Alignment - 1) / Alignment * Alignment : Value;
 }
 
-// ----------------------------------------------------------------------------
 // UField
 
 void UField::Serialize(FArchive& Ar) {
@@ -38,7 +37,6 @@ UClass* UField::GetOwnerClass() {
   return nullptr;
 }
 
-// ----------------------------------------------------------------------------
 // UStruct
 
 UStruct::UStruct(EStaticConstructor, const FNativeClassLayout& Layout, const TCHAR* InName,
@@ -187,7 +185,6 @@ void UStruct::CleanupDestroyed(BYTE* Data) {
 
 FString UStruct::GetNameCPP() { return FString::Printf("F%s", GetName()); }
 
-// ----------------------------------------------------------------------------
 // UState
 
 UState::UState(EStaticConstructor, const FNativeClassLayout& Layout, const TCHAR* InName,
@@ -249,7 +246,6 @@ void UState::Link(FArchive& Ar, UBOOL Props) {
   ClearFieldLookupMemo();
 }
 
-// ----------------------------------------------------------------------------
 // Link iterators
 
 FLinkIterator::FLinkIterator(UStruct* InStruct, ELinkChain InChain) : Struct(InStruct), Property(nullptr), Chain(InChain) {
@@ -289,7 +285,6 @@ void FLinkIterator::operator++() {
   SkipEmpty();
 }
 
-// ----------------------------------------------------------------------------
 // Native layout check
 
 UBOOL VerifyNativeLayout(UClass* Class, FString* Error) {
@@ -352,7 +347,6 @@ UBOOL VerifyNativeLayout(UClass* Class, FString* Error) {
   return Ok;
 }
 
-// ----------------------------------------------------------------------------
 // Serialization of structs
 
 void UStruct::Serialize(FArchive& Ar) {

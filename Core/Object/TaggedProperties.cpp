@@ -8,7 +8,6 @@
 // Every dynamic array with a 16-bit count has this layout.
 typedef FArrayBase<unsigned short, 65504> FScriptArray;
 
-// ----------------------------------------------------------------------------
 // The size counter
 
 FPropertyTag::FArchiveCountSize::FArchiveCountSize(FArchive& InSaveAr) : SaveAr(InSaveAr) {
@@ -30,7 +29,6 @@ FArchive& FPropertyTag::FArchiveCountSize::operator<<(UObject*& Object) {
   return *this << AR_INDEX(Index);
 }
 
-// ----------------------------------------------------------------------------
 // FPropertyTag
 
 FPropertyTag::FPropertyTag(FArchive& InSaveAr, UProperty* Property, INT InIndex, BYTE* Value)
@@ -139,7 +137,6 @@ void FPropertyTag::SerializeTaggedProperty(FArchive& Ar, UProperty* Property, BY
   Property->SerializeItem(Ar, Value, MaxReadBytes);
 }
 
-// ----------------------------------------------------------------------------
 // Reading and writing lists
 
 // Reads and drops Count bytes. More than the archive holds is damaged data.

@@ -45,7 +45,6 @@ inline INT LocalsBlockSize(UFunction* Function) { return (Function->GetPropertie
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
 // Calls from script
 
 void UObject::CallFunction(FFrame& Stack, RESULT_DECL, UFunction* Function) {
@@ -143,7 +142,6 @@ void UObject::execDelegateFunction(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, EX_DelegateFunction, execDelegateFunction)
 
-// ----------------------------------------------------------------------------
 // Events and delegates raised from native code
 
 // A null function (an event the script class lacks) does nothing.
@@ -197,7 +195,6 @@ void CallScriptEvent(UObject* Object, FName EventName, void* Parms) {
     Object->ProcessEvent(Function, Parms, nullptr);
 }
 
-// ----------------------------------------------------------------------------
 // Console calls of script functions
 
 UBOOL UObject::ScriptConsoleExec(const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor) {

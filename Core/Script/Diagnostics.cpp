@@ -23,25 +23,19 @@ void FFrameLogDevice::Serialize(const TCHAR* Text, EName Event) {
 void FFrame::Log(const TCHAR* Text) { Logf(NAME_Log, "%s", Text); }
 
 void FFrame::Logf(const TCHAR* Format, ...) {
-  if (FName::SafeSuppressed(NAME_Log))
-    return;
   va_list Args;
   va_start(Args, Format);
-  const FString Text = FString::PrintfV(Format, Args);
-  va_end(Args);
   LogDevice.Frame = this;
-  LogDevice.Serialize(*Text, NAME_Log);
+  LogDevice.LogfV(NAME_Log, Format, Args);
+  va_end(Args);
 }
 
 void FFrame::Logf(EName Event, const TCHAR* Format, ...) {
-  if (FName::SafeSuppressed(Event))
-    return;
   va_list Args;
   va_start(Args, Format);
-  const FString Text = FString::PrintfV(Format, Args);
-  va_end(Args);
   LogDevice.Frame = this;
-  LogDevice.Serialize(*Text, Event);
+  LogDevice.LogfV(Event, Format, Args);
+  va_end(Args);
 }
 
 // A record of the compiler: version, line, text position and the operation's

@@ -14,7 +14,6 @@ UObject* GPropObject = nullptr;
 UProperty* GProperty = nullptr;
 DWORD GRuntimeUCFlags = 0;
 
-// ----------------------------------------------------------------------------
 // Frames
 
 FFrame::FFrame(UObject* InObject)
@@ -107,7 +106,6 @@ void FFrame::Finish() {
 const BYTE* FFrame::CodeStart() const { return Node ? Node->Script.GetData() : nullptr; }
 const BYTE* FFrame::CodeEnd() const { return Node && Node->Script.GetData() ? Node->Script.GetData() + Node->Script.Num() : nullptr; }
 
-// ----------------------------------------------------------------------------
 // Function bodies
 
 void UObject::ProcessInternal(FFrame& Stack, RESULT_DECL) {
@@ -133,7 +131,6 @@ void UObject::ProcessInternal(FFrame& Stack, RESULT_DECL) {
   ObjectFlags &= ~SingularFlag;
 }
 
-// ----------------------------------------------------------------------------
 // Variables
 
 // Publishes a variable's place and copies its value when asked for one; an
@@ -224,7 +221,6 @@ void UObject::execBoolVariable(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, EX_BoolVariable, execBoolVariable)
 
-// ----------------------------------------------------------------------------
 // Arrays
 
 static void LogArrayBounds(FFrame& Stack, UProperty* Property, INT Index, INT Count) {
@@ -397,7 +393,6 @@ IMPLEMENT_FUNCTION(UObject, EX_DynArrayRemove, execDynArrayRemove)
 void UObject::execDynArrayRemoveKeepSlack(FFrame& Stack, RESULT_DECL) { DynArrayRemove(this, Stack, 0); }
 IMPLEMENT_FUNCTION(UObject, EX_DynArrayRemoveKeepSlack, execDynArrayRemoveKeepSlack)
 
-// ----------------------------------------------------------------------------
 // Struct members
 
 void UObject::execStructMember(FFrame& Stack, RESULT_DECL) {
@@ -429,7 +424,6 @@ void UObject::execStructMember(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, EX_StructMember, execStructMember)
 
-// ----------------------------------------------------------------------------
 // Assignment
 
 void UObject::execLet(FFrame& Stack, RESULT_DECL) {
@@ -512,7 +506,6 @@ void UObject::execLetDelegate(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, EX_LetDelegate, execLetDelegate)
 
-// ----------------------------------------------------------------------------
 // Control flow
 
 void UObject::execJump(FFrame& Stack, RESULT_DECL) {
@@ -614,7 +607,6 @@ IMPLEMENT_FUNCTION(UObject, EX_EndFunctionParms, execEndFunctionParms)
 void UObject::execSelf(FFrame& Stack, RESULT_DECL) { *(UObject**)Result = this; }
 IMPLEMENT_FUNCTION(UObject, EX_Self, execSelf)
 
-// ----------------------------------------------------------------------------
 // Context switches
 
 // A null context skips its expression and yields zeros of the expression's

@@ -5,10 +5,6 @@
 #include "Core/Script/Frame.h"
 #include "Core/Script/ScriptArithmetic.h"
 
-/*----------------------------------------------------------------------------
-  Value rules.
-----------------------------------------------------------------------------*/
-
 bool ScriptFloatNearlyEqual(FLOAT A, FLOAT B) { return fabs((DOUBLE)A - (DOUBLE)B) < 0.0001; }
 
 FLOAT ScriptLerp(FLOAT Alpha, FLOAT A, FLOAT B) { return fmaf(Alpha, B - A, A); }
@@ -29,10 +25,6 @@ FLOAT ScriptRound(FLOAT A) { return (FLOAT)appFastTruncate(A >= 0.f ? A + 0.5f :
 // A C library function of doubles applied to floats, rounded back to single.
 static FLOAT Libm(DOUBLE (*Func)(DOUBLE), FLOAT A) { return (FLOAT)Func((DOUBLE)A); }
 static FLOAT Libm(DOUBLE (*Func)(DOUBLE, DOUBLE), FLOAT A, FLOAT B) { return (FLOAT)Func((DOUBLE)A, (DOUBLE)B); }
-
-/*----------------------------------------------------------------------------
-  Natives.
-----------------------------------------------------------------------------*/
 
 #define RESULT_BOOL(Value) *(DWORD*)Result = ScriptBool(Value)
 

@@ -7,10 +7,6 @@
 
 #include <climits>
 
-/*----------------------------------------------------------------------------
-  Value rules.
-----------------------------------------------------------------------------*/
-
 INT ScriptDivide(INT A, INT B) {
   if (B == 0) return 0;
   // The one quotient that does not fit wraps instead of trapping.
@@ -52,10 +48,6 @@ bool ScriptClockwiseFrom(INT A, INT B) {
 }
 
 INT UObject::AngleDiff(INT A, INT B) { return ScriptAngleDiff(A, B); }
-
-/*----------------------------------------------------------------------------
-  Bools.
-----------------------------------------------------------------------------*/
 
 #define RESULT_BOOL(Value) *(DWORD*)Result = ScriptBool(Value)
 
@@ -122,10 +114,6 @@ void UObject::execXorXor_BoolBool(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, 131, execXorXor_BoolBool)
 
-/*----------------------------------------------------------------------------
-  Bytes: arithmetic modulo 256 on a variable.
-----------------------------------------------------------------------------*/
-
 void UObject::execMultiplyEqual_ByteByte(FFrame& Stack, RESULT_DECL) {
   P_GET_BYTE_REF(A);
   P_GET_BYTE(B);
@@ -186,10 +174,6 @@ void UObject::execSubtractSubtract_Byte(FFrame& Stack, RESULT_DECL) {
   *(BYTE*)Result = (*A)--;
 }
 IMPLEMENT_FUNCTION(UObject, 140, execSubtractSubtract_Byte)
-
-/*----------------------------------------------------------------------------
-  Ints.
-----------------------------------------------------------------------------*/
 
 // A native of two int operands with an int result.
 #define INT_BINARY(Number, Name, Expr) \

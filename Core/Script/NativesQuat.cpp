@@ -59,10 +59,6 @@ void ScriptCurveOutputRange(const FInterpCurve& Curve, FLOAT& Min, FLOAT& Max) {
   }
 }
 
-/*----------------------------------------------------------------------------
-  Natives.
-----------------------------------------------------------------------------*/
-
 void UObject::execQuatProduct(FFrame& Stack, RESULT_DECL) {
   P_GET_STRUCT(FQuat, A);
   P_GET_STRUCT(FQuat, B);

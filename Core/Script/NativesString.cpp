@@ -7,10 +7,6 @@
 
 #define RESULT_BOOL(Value) *(DWORD*)Result = ScriptBool(Value)
 
-/*----------------------------------------------------------------------------
-  Strings.
-----------------------------------------------------------------------------*/
-
 void UObject::execConcat_StringString(FFrame& Stack, RESULT_DECL) {
   P_GET_STR(A);
   P_GET_STR(B);
@@ -122,10 +118,6 @@ void UObject::execAsc(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, 237, execAsc)
 
-/*----------------------------------------------------------------------------
-  Names and objects.
-----------------------------------------------------------------------------*/
-
 void UObject::execEqualEqual_NameName(FFrame& Stack, RESULT_DECL) {
   P_GET_NAME(A);
   P_GET_NAME(B);
@@ -157,10 +149,6 @@ void UObject::execNotEqual_ObjectObject(FFrame& Stack, RESULT_DECL) {
   RESULT_BOOL(A != B);
 }
 IMPLEMENT_FUNCTION(UObject, 119, execNotEqual_ObjectObject)
-
-/*----------------------------------------------------------------------------
-  Log calls and localised text.
-----------------------------------------------------------------------------*/
 
 // The operands are evaluated (calls inside them run); the line goes nowhere.
 void UObject::execLog(FFrame& Stack, RESULT_DECL) {

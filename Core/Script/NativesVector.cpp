@@ -4,10 +4,6 @@
 #include "Core/Script/Frame.h"
 #include "Core/Script/ScriptArithmetic.h"
 
-/*----------------------------------------------------------------------------
-  Value rules.
-----------------------------------------------------------------------------*/
-
 void ScriptGetAxes(const FRotator& R, FVector& X, FVector& Y, FVector& Z) {
   const FCoords Coords = GMath.UnitCoords / R;
   X = Coords.XAxis;
@@ -53,10 +49,6 @@ FVector ScriptMirrorVectorByNormal(const FVector& V, const FVector& N) {
   const FVector Unit = N.SafeNormal();
   return V - Unit * (2.f * (V | Unit));
 }
-
-/*----------------------------------------------------------------------------
-  Vectors.
-----------------------------------------------------------------------------*/
 
 #define RESULT_BOOL(Value) *(DWORD*)Result = ScriptBool(Value)
 
@@ -146,10 +138,6 @@ void UObject::execVRand(FFrame& Stack, RESULT_DECL) {
   *(FVector*)Result = ScriptVRand();
 }
 IMPLEMENT_FUNCTION(UObject, 252, execVRand)
-
-/*----------------------------------------------------------------------------
-  Rotators.
-----------------------------------------------------------------------------*/
 
 BINARY(142, EqualEqual_RotatorRotator, FRotator, FRotator, DWORD, ScriptBool(A == B))
 BINARY(203, NotEqual_RotatorRotator, FRotator, FRotator, DWORD, ScriptBool(A != B))

@@ -118,7 +118,6 @@ void UObject::execClassIsChildOf(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, 258, execClassIsChildOf)
 
-// ----------------------------------------------------------------------------
 // Iterators: the token does nothing; the iterator native that follows runs the
 // loop over the statements after its end offset.
 

@@ -120,7 +120,6 @@ UBOOL UObject::GotoLabel(FName Label) {
   return 0;
 }
 
-// ----------------------------------------------------------------------------
 // State natives
 
 void UObject::execGotoLabel(FFrame& Stack, RESULT_DECL) {
@@ -185,7 +184,6 @@ void UObject::execGetStateName(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, 284, execGetStateName)
 
-// ----------------------------------------------------------------------------
 // The state code runner
 
 void RunStateCode(UObject* Object, FLOAT DeltaSeconds) {

@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <strings.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -64,27 +63,6 @@ FDiscState& State() {
 int32_t LoadState(const DVDCommandBlock* B) { return __atomic_load_n(&B->state, __ATOMIC_ACQUIRE); }
 void StoreState(DVDCommandBlock* B, int32_t V) { __atomic_store_n(&B->state, V, __ATOMIC_RELEASE); }
 
-// The entry of Dir named Name: the exact name when it exists, else the first (in
-// byte order) whose name matches without regard to letter case.
-bool FindEntry(const std::string& Dir, const std::string& Name, std::string& Found) {
-  struct stat St;
-  if (lstat((Dir + "/" + Name).c_str(), &St) == 0) {
-    Found = Name;
-    return true;
-  }
-  DIR* D = opendir(Dir.c_str());
-  if (!D) return false;
-  bool Any = false;
-  while (dirent* E = readdir(D)) {
-    if (strcasecmp(E->d_name, Name.c_str()) == 0 && (!Any || Found.compare(E->d_name) > 0)) {
-      Found = E->d_name;
-      Any = true;
-    }
-  }
-  closedir(D);
-  return Any;
-}
-
 std::string CurrentDirCopy() {
   FDiscState& S = State();
   std::lock_guard<std::mutex> L(S.M);
@@ -96,24 +74,14 @@ std::string CurrentDirCopy() {
 bool ResolveRel(const char* Path, std::string& Rel, bool& IsDir) {
   std::string Normal;
   if (!Path || !HostNormalizeConfined(CurrentDirCopy(), Path, Normal)) return false;
-  const std::string Root = HostJoinRoot(HostSettings().Disc, "/");
-  std::string Host = Root;
   std::string Result;
-  size_t I = 1;
-  while (I < Normal.size()) {
-    size_t J = Normal.find('/', I);
-    if (J == std::string::npos) J = Normal.size();
-    std::string Found;
-    if (!FindEntry(Host, Normal.substr(I, J - I), Found)) return false;
-    Host += "/" + Found;
-    Result += "/" + Found;
-    I = J + 1;
-  }
+  if (!HostMatchCase(HostSettings().Disc, Normal, Result)) return false;
+  const std::string Host = HostJoinRoot(HostSettings().Disc, Result);
   struct stat St;
   if (stat(Host.c_str(), &St) != 0) return false;
   if (!S_ISDIR(St.st_mode) && !S_ISREG(St.st_mode)) return false;
   IsDir = S_ISDIR(St.st_mode);
-  Rel = Result.empty() ? "/" : Result;
+  Rel = Result;
   return true;
 }
 
@@ -495,8 +463,6 @@ bool DVDReadDir(DVDDir* Dir, DVDDirEntry* Entry) {
 }
 
 bool DVDCloseDir(DVDDir*) { return true; }
-
-// ---- Host additions ----
 
 void HostDVDSetDriveStatus(int32_t Status, int32_t Polls) {
   FDiscState& S = State();

@@ -84,14 +84,11 @@ struct DVDDirEntry {
   const char* name;  // stays valid for the life of the process
 };
 
-// ---- Library ------------------------------------------------------------------
-
 // Starts the library (the worker starts with the first command); may be called again.
 void DVDInit();
 // Whether the library shows its own messages on fatal errors; the host never does.
 bool DVDSetAutoFatalMessaging(bool Enable);
 
-// ---- Paths and entries -----------------------------------------------------------
 // Entry numbers name files and directories of the disc for the life of the process;
 // the root is entry 0.
 
@@ -101,8 +98,6 @@ int32_t DVDConvertPathToEntrynum(const char* Path);
 bool DVDChangeDir(const char* DirName);
 // The current directory as a root-relative path ("/System" at first).
 bool DVDGetCurrentDir(char* Path, uint32_t MaxLength);
-
-// ---- Files ------------------------------------------------------------------------
 
 // Opens a regular file of the disc; false when there is none at Path.
 bool DVDOpen(const char* FileName, DVDFileInfo* FileInfo);
@@ -135,8 +130,6 @@ inline int32_t DVDRead(DVDFileInfo* FileInfo, void* Addr, int32_t Length, int32_
   return DVDReadPrio(FileInfo, Addr, Length, Offset, DVD_PRIO_MEDIUM);
 }
 
-// ---- Status and cancelling ----------------------------------------------------------
-
 // The state of the block's command: waiting, busy, end, fatal error or canceled.
 int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* Block);
 inline int32_t DVDGetFileInfoStatus(const DVDFileInfo* FileInfo) { return DVDGetCommandBlockStatus(&FileInfo->cb); }
@@ -149,16 +142,12 @@ int32_t DVDCancel(DVDCommandBlock* Block);
 // Cancels every queued command and waits for the one being carried out.
 int32_t DVDCancelAll();
 
-// ---- Directories ---------------------------------------------------------------------
-
 // Opens the directory at Path for reading; false when it is not a directory.
 bool DVDOpenDir(const char* DirName, DVDDir* Dir);
 // The next entry (files and directories, in byte order of their names, without
 // "." and ".."); false at the end.
 bool DVDReadDir(DVDDir* Dir, DVDDirEntry* Entry);
 bool DVDCloseDir(DVDDir* Dir);
-
-// ---- Host additions (tests, developer tools) ----------------------------------------------
 
 // The host path of the disc entry at Path (file or directory), found without regard
 // to letter case; false when Path leaves the disc or names nothing.

@@ -21,8 +21,6 @@ constexpr MEMHeapHandle MEM_HEAP_INVALID_HANDLE = nullptr;
 // The smallest alignment of any heap or block on this host.
 constexpr int MEM_MIN_ALIGNMENT = 16;
 
-// ---- Unit heaps ---------------------------------------------------------------------
-
 // Bytes a unit heap of unitNum units of unitSize bytes needs, bookkeeping included:
 // alignment + 64 + unitNum × (unitSize rounded up to the alignment), with the
 // alignment raised to at least 16.
@@ -46,8 +44,6 @@ void MEMFreeToUnitHeap(MEMHeapHandle heap, void* memBlock);
 uint32_t MEMGetMemBlockSizeForUnitHeap(MEMHeapHandle heap);
 uint32_t MEMCountFreeBlockForUnitHeap(MEMHeapHandle heap);
 
-// ---- Expanded heaps ------------------------------------------------------------------
-
 // Builds an expanded heap in [startAddress, startAddress + size). Returns
 // MEM_HEAP_INVALID_HANDLE when the range is too small for bookkeeping and one block.
 MEMHeapHandle MEMCreateExpHeapEx(void* startAddress, uint32_t size, uint16_t optFlag);
@@ -70,8 +66,6 @@ uint32_t MEMGetSizeForMBlockExpHeap(const void* memBlock);
 uint32_t MEMResizeForMBlockExpHeap(MEMHeapHandle heap, void* memBlock, uint32_t size);
 // Sum of the usable sizes of the free ranges.
 uint32_t MEMGetTotalFreeSizeForExpHeap(MEMHeapHandle heap);
-
-// ---- Allocator records ---------------------------------------------------------------
 
 struct MEMAllocator;
 typedef void* (*MEMFuncAllocatorAlloc)(MEMAllocator* allocator, uint32_t size);

@@ -2,6 +2,7 @@
 
 #include "Platform/Host/ConfinedPath.h"
 #include "Platform/Host/HostSettings.h"
+#include "Platform/Host/ShadowFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,10 +26,6 @@ namespace {
 const char* const HomeDir = "/title/00010000/564d4f45/data";
 const char* const TmpDir = "/tmp";
 
-// Shadow files sit beside the file they replace. Their names are longer than any
-// flash name, so no flash path can reach them and listings never show them.
-const char* const ShadowPrefix = ".nand-shadow-";
-
 struct FOpenFile {
   int Fd = -1;
   uint8_t Mode = 0;
@@ -41,7 +38,6 @@ struct FNandState {
   std::string Root;     // host directory of the flash root
   std::string Current;  // current directory, a normalised flash path
   std::map<int32_t, FOpenFile> Files;
-  uint32_t ShadowSerial = 0;
 };
 
 // Handles are never reused in a run, so a stale record cannot reach another file.
@@ -106,8 +102,6 @@ std::string ParentOf(const std::string& Flash) {
 
 std::string NameOf(const std::string& Flash) { return Flash.substr(Flash.rfind('/') + 1); }
 
-bool IsShadowName(const char* Name) { return strncmp(Name, ShadowPrefix, strlen(ShadowPrefix)) == 0; }
-
 // A name that the flash could hold: 1 to NAND_MAX_NAME characters, no '/'.
 bool IsFlashName(const char* Name) {
   size_t Len = strlen(Name);
@@ -135,15 +129,6 @@ int32_t Resolve(const FNandState& S, const char* Path, std::string& Flash) {
 
 std::string HostPath(const FNandState& S, const std::string& Flash) { return HostJoinRoot(S.Root, Flash); }
 
-void RemoveStaleShadows(const std::string& Root) {
-  std::error_code Ec;
-  std::vector<fs::path> Stale;
-  for (fs::recursive_directory_iterator It(Root, Ec), End; !Ec && It != End; It.increment(Ec)) {
-    if (It->is_regular_file(Ec) && IsShadowName(It->path().filename().c_str())) Stale.push_back(It->path());
-  }
-  for (const fs::path& P : Stale) fs::remove(P, Ec);
-}
-
 // Sets up the root on first use: the root itself, the home directory and "/tmp".
 // Shadows left by a run that stopped mid-write are removed.
 int32_t Ready(FNandState& S) {
@@ -155,7 +140,7 @@ int32_t Ready(FNandState& S) {
   if (Ec) return NAND_RESULT_FATAL_ERROR;
   fs::create_directories(HostJoinRoot(Root, TmpDir), Ec);
   if (Ec) return NAND_RESULT_FATAL_ERROR;
-  RemoveStaleShadows(Root);
+  HostRemoveStaleShadows(Root);
   S.Root = Root;
   S.Current = HomeDir;
   S.Ready = true;
@@ -214,13 +199,6 @@ bool CopyContents(int From, int To) {
   }
 }
 
-void SyncDirectory(const std::string& HostDir) {
-  int Fd = open(HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Fd < 0) return;
-  fsync(Fd);
-  close(Fd);
-}
-
 int64_t FileLength(int Fd) {
   struct stat St;
   return fstat(Fd, &St) == 0 ? int64_t(St.st_size) : -1;
@@ -228,8 +206,10 @@ int64_t FileLength(int Fd) {
 
 // Drops an open file without committing it.
 void Abandon(FOpenFile& F) {
-  if (F.Fd >= 0) close(F.Fd);
-  if (!F.Shadow.empty()) unlink(F.Shadow.c_str());
+  if (!F.Shadow.empty())
+    HostAbandonShadow(F.Fd, F.Shadow);
+  else if (F.Fd >= 0)
+    close(F.Fd);
   F.Fd = -1;
 }
 
@@ -237,7 +217,7 @@ void Abandon(FOpenFile& F) {
 void CountUsage(const std::string& HostDir, uint64_t& Blocks, uint64_t& Inodes) {
   std::error_code Ec;
   for (fs::recursive_directory_iterator It(HostDir, Ec), End; !Ec && It != End; It.increment(Ec)) {
-    if (IsShadowName(It->path().filename().c_str())) continue;
+    if (HostIsShadowName(It->path().filename().c_str())) continue;
     if (It->is_symlink(Ec)) continue;
     if (It->is_directory(Ec)) {
       ++Inodes;
@@ -335,7 +315,7 @@ int32_t NANDMove(const char* Path, const char* DestDir) {
   if (lstat(ToHost.c_str(), &St) == 0) return NAND_RESULT_EXISTS;
   if (!IsWritable(From) || !IsWritable(To)) return NAND_RESULT_ACCESS;
   if (rename(FromHost.c_str(), ToHost.c_str()) != 0) return FromErrno(errno);
-  SyncDirectory(HostPath(C.S, Dest));
+  HostSyncDirectory(HostPath(C.S, Dest));
   return NAND_RESULT_OK;
 }
 
@@ -411,9 +391,7 @@ int32_t NANDOpen(const char* Path, NANDFileInfo* Info, uint8_t AccType) {
     if (F.Fd < 0) return FromErrno(errno);
   } else {
     if (!IsWritable(Flash)) return NAND_RESULT_ACCESS;
-    F.Shadow = HostPath(C.S, ParentOf(Flash)) + "/" + ShadowPrefix + NameOf(Flash) + "." +
-               std::to_string(getpid()) + "." + std::to_string(++C.S.ShadowSerial);
-    F.Fd = open(F.Shadow.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    F.Fd = HostCreateShadow(F.Target, F.Shadow);
     if (F.Fd < 0) return FromErrno(errno);
     if (AccType == NAND_ACCESS_RW) {
       // Read and write keeps the contents: the shadow starts as a copy.
@@ -448,21 +426,8 @@ int32_t NANDClose(NANDFileInfo* Info) {
   C.S.Files.erase(Info->fileDescriptor);
   Info->fileDescriptor = -1;
   if (F.Shadow.empty()) return close(F.Fd) == 0 ? NAND_RESULT_OK : FromErrno(errno);
-  // Commit: the shadow reaches the disk before it replaces the file, so the file
-  // is always either the old one or the whole new one.
-  if (fsync(F.Fd) != 0) {
-    const int Err = errno;
-    Abandon(F);
-    return FromErrno(Err);
-  }
-  close(F.Fd);
-  F.Fd = -1;
-  if (rename(F.Shadow.c_str(), F.Target.c_str()) != 0) {
-    const int Err = errno;
-    Abandon(F);
-    return FromErrno(Err);
-  }
-  SyncDirectory(fs::path(F.Target).parent_path().string());
+  // Commit: the file is always either the old one or the whole new one.
+  if (!HostCommitShadow(F.Fd, F.Shadow, F.Target)) return FromErrno(errno);
   return NAND_RESULT_OK;
 }
 

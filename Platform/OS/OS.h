@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// ---- Clock -------------------------------------------------------------------
+#include "Platform/GX/GXTypes.h"
 
 typedef int64_t OSTime;   // ticks since an arbitrary origin, monotonic
 typedef uint32_t OSTick;  // low 32 bits of an OSTime
@@ -28,7 +28,6 @@ OSTime OSGetTime();
 // by Ticks and returns at once.
 void OSSleepTicks(OSTime Ticks);
 
-// ---- Memory arenas -------------------------------------------------------------
 // MEM1 and MEM2 are two ranges of one block reserved on the first call of any of
 // these (MEM1 below MEM2). Sizes come from VMO_MEM1_MB (default 64) and VMO_MEM2_MB
 // (default 256), whole megabytes from 4 to 4095; other values give the default.
@@ -43,7 +42,6 @@ void* OSGetMEM2ArenaHi();
 void OSSetMEM2ArenaLo(void* Lo);
 void OSSetMEM2ArenaHi(void* Hi);
 
-// ---- Interrupts -------------------------------------------------------------------
 // "Interrupts disabled" is the process-wide recursive lock of Host/InterruptLock.h.
 // Every OSDisableInterrupts must be paired with an OSRestoreInterrupts on the same
 // thread.
@@ -53,7 +51,6 @@ int OSDisableInterrupts();
 // Releases the lock once (Level is the value OSDisableInterrupts returned); returns 0.
 int OSRestoreInterrupts(int Level);
 
-// ---- Reset and power ----------------------------------------------------------------
 // The reset button is SIGHUP, the power button SIGINT and SIGTERM
 // (Host/SignalWatcher.h). Callbacks run on the signal watcher thread with
 // interrupts disabled.
@@ -65,7 +62,6 @@ typedef void (*OSPowerCallback)();
 OSResetCallback OSSetResetCallback(OSResetCallback Callback);
 OSPowerCallback OSSetPowerCallback(OSPowerCallback Callback);
 
-// ---- Restart and power-off ----------------------------------------------------------
 // The console restarts the game from its disc, switches itself off, or goes back
 // to its system menu. Here OSRestart runs the program again as it was first
 // started: with its host options (HostSettings().Options) and no engine arguments.
@@ -78,20 +74,11 @@ OSPowerCallback OSSetPowerCallback(OSPowerCallback Callback);
 [[noreturn]] void OSShutdownSystem();
 [[noreturn]] void OSReturnToMenu();
 
-// ---- Threads ----------------------------------------------------------------------
-
 struct OSThread;
 
 // The calling thread's thread object; stable for the thread's life, distinct
 // between live threads.
 OSThread* OSGetCurrentThread();
-
-// ---- Debug output and the fatal screen ------------------------------------------------
-
-// The graphics library's colour, red, green, blue and alpha; OSFatal takes two.
-struct GXColor {
-  uint8_t r, g, b, a;
-};
 
 // Writes formatted text to standard output (and flushes it).
 void OSReport(const char* Format, ...) __attribute__((format(printf, 1, 2)));
@@ -100,8 +87,6 @@ void OSReport(const char* Format, ...) __attribute__((format(printf, 1, 2)));
 // status 1. The colours are not used here.
 [[noreturn]] void OSFatal(GXColor Foreground, GXColor Background, const char* Message);
 
-// ---- Data cache -----------------------------------------------------------------------
-
 // Zeroes the range (the console zeroes whole 32-byte cache blocks; here exactly
 // the bytes given).
 void DCZeroRange(void* Start, uint32_t Bytes);
@@ -109,8 +94,6 @@ void DCZeroRange(void* Start, uint32_t Bytes);
 void DCInvalidateRange(void* Start, uint32_t Bytes);
 void DCFlushRange(void* Start, uint32_t Bytes);
 void DCStoreRange(void* Start, uint32_t Bytes);
-
-// ---- Host additions (no console counterpart) ----------------------------------------------
 
 // Presses the reset or power button: runs the installed callback with interrupts
 // disabled. Without a callback the process ends as the signal would (status 128 +

@@ -49,7 +49,6 @@ void KPADSetAccParam(int32_t Channel, float PlayRadius, float Sensitivity);
 void KPADEnableDPD(int32_t Channel);
 void KPADDisableDPD(int32_t Channel);
 
-// ---- Host additions ----
 bool HostKPADInitialised();
 // Whether the channel's pointer is on (on until KPADDisableDPD).
 bool HostKPADDPDEnabled(int32_t Channel);

@@ -76,7 +76,6 @@ void WPADControlMotor(int32_t Channel, uint32_t Command);
 // connects again.
 void WPADDisconnect(int32_t Channel);
 
-// ---- Host additions ----
 WPADAlloc HostWPADGetAlloc();
 WPADFree HostWPADGetFree();
 // Runs the channel's connect callback with interrupts disabled, as the library

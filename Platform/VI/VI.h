@@ -11,7 +11,6 @@ void VIFlush();
 // The console's count down to dimming the screen: 0 while the screen is dimmed.
 uint32_t VIGetDimmingCount();
 
-// ---- Host additions ----
 // The gamma setting applied by the last VIFlush (-1 before the first).
 int HostVIGetAppliedGamma();
 // Sets what VIGetDimmingCount returns (1, "not dimmed", at start).

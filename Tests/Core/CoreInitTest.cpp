@@ -381,8 +381,6 @@ TEST_F(CoreInitTest, ExitWritesAndReleasesTheConfigurationAndTheNameTable) {
   Started = false;
 }
 
-// ---- Platform services ------------------------------------------------------------------
-
 namespace {
 
 class PlatformServicesTest : public testing::Test {

@@ -1,6 +1,7 @@
 #include "Platform/Host/ByteOrder.h"
 #include "Platform/Host/ConfinedPath.h"
 #include "Platform/Host/HostSettings.h"
+#include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,31 @@ TEST(HostPathTest, NormalizesAndConfines) {
   }
   EXPECT_EQ(HostJoinRoot("/disc/", "/System/Core.u"), "/disc/System/Core.u");
   EXPECT_EQ(HostJoinRoot("/disc", "/"), "/disc");
+}
+
+TEST(HostPathTest, CaseBlindMatchPrefersTheExactNameThenTheFirstInByteOrder) {
+  FTempDir Root;
+  Root.WriteFile("System/Core.u", "exact");
+  Root.WriteFile("System/CORE.U", "upper");
+  Root.WriteFile("Maps/town.zulmap", "");
+  Root.WriteFile("Maps/Town.ZulMap", "");
+  struct {
+    const char* Path;
+    bool Found;
+    const char* Spelled;
+  } const Cases[] = {
+      {"/System/Core.u", true, "/System/Core.u"},
+      {"/system/CORE.U", true, "/System/CORE.U"},
+      {"/SYSTEM/core.u", true, "/System/CORE.U"},  // "CORE.U" < "Core.u" in byte order
+      {"/maps/TOWN.zulmap", true, "/Maps/Town.ZulMap"},
+      {"/maps/Missing/x.u", false, "/Maps/Missing/x.u"},  // the given spelling from the first missing name on
+      {"/", true, "/"},
+  };
+  for (const auto& C : Cases) {
+    std::string Spelled;
+    EXPECT_EQ(HostMatchCase(Root.Path(), C.Path, Spelled), C.Found) << C.Path;
+    EXPECT_EQ(Spelled, C.Spelled) << C.Path;
+  }
 }
 
 TEST(HostPathTest, ByteOrderHelpers) {

@@ -248,7 +248,6 @@ void RegisterTestPropertyClasses() {
   UTestInstancing::StaticClass();
 }
 
-// ----------------------------------------------------------------------------
 // Mapping archives
 
 INT FTestLinkTables::MapName(FName Name) {

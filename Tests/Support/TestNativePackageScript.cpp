@@ -38,7 +38,6 @@ void UTestTrackedIntProperty::DestroyValue(void* Dest) const {
     Destroyed->push_back(*(INT*)Dest);
 }
 
-// ----------------------------------------------------------------------------
 // The native class
 
 void UTestScriptObject::StaticConstructor() {
@@ -150,7 +149,6 @@ Native* FindTestPkgUTestScriptObjectNative(const TCHAR* Name) {
   return FindNativeEntry(GTestPkgUTestScriptObjectNatives, Name);
 }
 
-// ----------------------------------------------------------------------------
 // Builders
 
 UClass* MakeTestScriptClass(const TCHAR* Name) {

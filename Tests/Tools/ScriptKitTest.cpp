@@ -397,10 +397,6 @@ TEST(PackageDataTest, ConstAndEnumBodies) {
   EXPECT_EQ(P.Names[1].Text, "B");
 }
 
-/*----------------------------------------------------------------------------
-  Bytecode.
-----------------------------------------------------------------------------*/
-
 // Converts package-form code into the in-memory form by walking the token
 // table, as a loader does: every operand advances the code position by its
 // in-memory size whatever its size in the package.

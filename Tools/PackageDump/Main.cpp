@@ -11,7 +11,7 @@
 #include "Core/Foundation/FileManagerHost.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Object/Object.h"
-#include "Tests/Support/PackageDump.h"
+#include "Tools/ScriptKit/PackageDump.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -22,7 +22,6 @@ std::vector<BYTE> Pattern(size_t Size, DWORD Seed) {
   return Bytes;
 }
 
-// ---------------------------------------------------------------------------
 // appBitsCpy
 
 TEST(BitsCpyTest, MatchesABitByBitCopyAtEveryAlignment) {
@@ -65,7 +64,6 @@ TEST(BitsCpyTest, ZeroCountTouchesNothing) {
   EXPECT_EQ(Dest, 0xA5);
 }
 
-// ---------------------------------------------------------------------------
 // Streams
 
 TEST(BitStreamTest, ArchiveFlags) {

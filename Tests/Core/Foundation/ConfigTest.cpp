@@ -5,6 +5,7 @@
 #include "Core/Foundation/Parse.h"
 #include "Tests/Support/CaptureWarn.h"
 #include "Tests/Support/TempDir.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -328,24 +329,18 @@ TEST_F(ConfigTest, LinesPastACapacityAreLeftOutWithOneWarning) {
   GWarn = SavedWarn;
 }
 
-class FLineCollector : public FOutputDevice {
-public:
-  std::vector<std::string> Lines;
-  void Serialize(const TCHAR* Text, EName) override { Lines.push_back(Text); }
-};
-
 TEST_F(ConfigTest, DumpShowsTheFileMap) {
   Cache.Find("One", 0);
   Cache.Find("Two", 0);
-  FLineCollector Out;
+  FLogCapture Out;
   Cache.Dump(Out);
   ASSERT_EQ(Out.Lines.size(), 10u);
-  EXPECT_EQ(Out.Lines[0], "Files map:");
-  EXPECT_EQ(Out.Lines[1], "TMapBase: 2 items, 8 hash slots");
+  EXPECT_EQ(Out.Lines[0].Text, "Files map:");
+  EXPECT_EQ(Out.Lines[1].Text, "TMapBase: 2 items, 8 hash slots");
   INT Chained = 0;
   for (size_t i = 2; i < Out.Lines.size(); i++) {
     INT Slot = -1, Length = -1;
-    ASSERT_EQ(sscanf(Out.Lines[i].c_str(), "   Hash[%d] = %d", &Slot, &Length), 2) << Out.Lines[i];
+    ASSERT_EQ(sscanf(Out.Lines[i].Text.c_str(), "   Hash[%d] = %d", &Slot, &Length), 2) << Out.Lines[i].Text;
     EXPECT_EQ(Slot, (INT)i - 2);
     Chained += Length;
   }

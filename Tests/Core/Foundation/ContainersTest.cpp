@@ -16,7 +16,6 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------
 // Sort
 
 // A key with a tag that the comparison ignores, to observe the order of equal keys.
@@ -177,7 +176,6 @@ TEST(SortTest, IntCompareKeepsTheExtremesInOrder) {
   EXPECT_EQ(::Compare(5, 5), 0);
 }
 
-// ---------------------------------------------------------------------------
 // TList
 
 TEST(ListTest, PrependingOnFrameMemoryBuildsTheListBackwards) {
@@ -206,7 +204,6 @@ TEST(ListTest, NodeCopiesItsElement) {
   EXPECT_EQ(Tail.Next, nullptr);
 }
 
-// ---------------------------------------------------------------------------
 // TBitArray
 
 TEST(BitArrayTest, FirstUnsetBit) {
@@ -236,7 +233,6 @@ TEST(BitArrayTest, BitIIsBitIAnd7OfByteIOver8) {
   EXPECT_FALSE(Bits.getBit(8));
 }
 
-// ---------------------------------------------------------------------------
 // TMemPool
 
 struct FPoolItem {
@@ -278,7 +274,6 @@ TEST(MemPoolTest, ReleaseFindsTheSlotAPointerFallsIn) {
   EXPECT_EQ(Pool.acquire(), Items + 127);
 }
 
-// ---------------------------------------------------------------------------
 // TVertexStream
 
 TEST(VertexStreamTest, OneByteVertices) {

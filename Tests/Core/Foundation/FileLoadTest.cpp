@@ -123,10 +123,6 @@ std::string Bytes(std::initializer_list<int> List) {
 
 std::string Str(const FString& S) { return std::string(*S, (size_t)S.Len()); }
 
-/*----------------------------------------------------------------------------
-  Whole files.
-----------------------------------------------------------------------------*/
-
 struct FTextCase {
   const char* What;
   std::string File;
@@ -219,10 +215,6 @@ TEST(FileLoadTest, UpdateFileModTimeOpensAnAppendWriter) {
   GFileManager = &FileError;
   EXPECT_FALSE(appUpdateFileModTime("p"));
 }
-
-/*----------------------------------------------------------------------------
-  Package search.
-----------------------------------------------------------------------------*/
 
 class PackageSearchTest : public testing::Test {
 protected:

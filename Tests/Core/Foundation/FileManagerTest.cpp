@@ -35,10 +35,6 @@ std::string Pattern(size_t Size) {
   return S;
 }
 
-/*----------------------------------------------------------------------------
-  WildcardMatch and IsDrive.
-----------------------------------------------------------------------------*/
-
 struct FWildcardCase {
   const char* Pattern;
   const char* Name;
@@ -86,10 +82,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, IsDriveTest,
                                          FDriveCase{"\\\\server", true}, FDriveCase{"\\\\server\\share", true},
                                          FDriveCase{"\\\\server\\share\\dir", false}, FDriveCase{"/", false},
                                          FDriveCase{"..", false}, FDriveCase{"a", false}));
-
-/*----------------------------------------------------------------------------
-  Base behaviour, the null manager and the combined manager.
-----------------------------------------------------------------------------*/
 
 // A null manager with settable answers.
 class FRecordingManager : public FFileManagerError {
@@ -235,10 +227,6 @@ TEST(FileManagerTest, CombinedTakesTheFirstManagerThatHasTheFile) {
   EXPECT_EQ(C.Delete("Flash.ini", 1), 0u);
 }
 
-/*----------------------------------------------------------------------------
-  Directory trees.
-----------------------------------------------------------------------------*/
-
 struct FTreeCase {
   const char* Path;
   std::vector<std::string> Made;
@@ -291,10 +279,6 @@ TEST(FileManagerTest, TreeOperationsOnAHostDirectory) {
   EXPECT_EQ(M.DeleteDirectory("", 0, 1), 0u);
   EXPECT_EQ(M.DeleteDirectory("../", 0, 0), 0u);  // the root stays
 }
-
-/*----------------------------------------------------------------------------
-  Host paths, readers and writers.
-----------------------------------------------------------------------------*/
 
 TEST(FileManagerHostTest, EnginePathsMapIntoTheRoot) {
   FTempDir Dir;
@@ -422,10 +406,6 @@ TEST(FileManagerHostTest, DeleteAndTimes) {
   EXPECT_EQ(M.Delete("d", 0), 1u);
   EXPECT_EQ(M.Delete("../System", 0), 0u);  // not a file
 }
-
-/*----------------------------------------------------------------------------
-  Copy and move.
-----------------------------------------------------------------------------*/
 
 // A reader that fails once FailAt bytes have been read.
 class FFailingReader : public FArchive {

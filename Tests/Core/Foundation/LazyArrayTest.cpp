@@ -381,7 +381,6 @@ TEST(LazyArrayTest, CopyHoldsTheContentsAndIsNotAttached) {
   EXPECT_EQ(Array(0), 7);
 }
 
-// ---------------------------------------------------------------------------
 // TTransArray
 
 TEST(TransArrayTest, StoredAsAPlainArrayAndSkippedByTransactions) {

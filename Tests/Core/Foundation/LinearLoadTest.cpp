@@ -19,20 +19,10 @@
 #include "Core/Foundation/FileManagerWiiDVD.h"
 #include "Platform/Host/HostSettings.h"
 #include "Tests/Support/TempDir.h"
+#include "Tests/Support/LogCapture.h"
 #include <zlib.h>
 
 namespace {
-
-class FCaptureLog : public FOutputDevice {
-public:
-  void Serialize(const TCHAR* Text, EName) override { Lines.push_back(Text); }
-  bool Contains(const std::string& Part) const {
-    for (const std::string& L : Lines)
-      if (L.find(Part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> Lines;
-};
 
 const char* const ArcPath = "../Vmo.umd";
 const char* const LinPath = "../Town-nc.lin";
@@ -108,7 +98,7 @@ protected:
   }
 
   FOutputDevice* SavedLog = nullptr;
-  FCaptureLog Log;
+  FLogCapture Log;
   FTestMemoryFileManager Inner;
   std::string Archive;
 };
@@ -142,7 +132,7 @@ TEST_F(LinearLoadTest, ReplayReturnsTheRecordedBytesWithoutSeeks) {
   EXPECT_EQ(Inner.Stats(LinPath).Seeks, 0);
   EXPECT_EQ(Inner.Stats(LinPath).Bytes, (long long)Recording.size());
   EXPECT_EQ(Inner.Stats(ArcPath).Readers, ArchiveReaders);  // the archive itself was not opened
-  EXPECT_TRUE(Log.Lines.empty()) << Log.Lines[0];
+  EXPECT_TRUE(Log.Lines.empty()) << Log.First();
 }
 
 TEST_F(LinearLoadTest, ReplayReaderAnswersFromTheHeader) {

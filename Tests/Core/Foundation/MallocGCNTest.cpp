@@ -71,8 +71,6 @@ protected:
   INT Mem2() const { return M->GetMEM2HeapIndex(); }
 };
 
-// ---- Budgets ------------------------------------------------------------------------
-
 TEST_F(MallocGCNTest, BudgetValuesAreClamped) {
   struct Case {
     INT Stored, Used;
@@ -153,8 +151,6 @@ TEST(MallocGCNBudgetPathTest, NameIsTheCommandLineUpToTheFirstStop) {
     EXPECT_EQ(std::string(Path), C.Path) << C.CmdLine;
   }
 }
-
-// ---- Heaps ----------------------------------------------------------------------------
 
 TEST_F(MallocGCNTest, BuildsOneUnitHeapPerBudgetedClassInAddressOrder) {
   WriteBudget({{24, 64}, {28, 63}, {32, 95}, {40, 200}, {1024, 64}, {1020, 196608}});
@@ -469,8 +465,6 @@ TEST_F(MallocGCNTest, ExitGivesTheArenasBackAndInitBuildsTheSameHeapsAgain) {
   EXPECT_EQ(OSGetMEM1ArenaLo(), Lo1);
   EXPECT_EQ(OSGetMEM2ArenaLo(), Lo2);
 }
-
-// ---- The MEM1 heap beside it, and blocks before any heap ---------------------------------
 
 TEST(MallocGCNExpHeapTest, TakesItsRangeFromTheBankAndGivesItBack) {
   void* const Lo2 = OSGetMEM2ArenaLo();

@@ -37,10 +37,6 @@ int AngleDiff(INT A, INT B) {
 
 }  // namespace
 
-/*----------------------------------------------------------------------------
-  Sine table.
-----------------------------------------------------------------------------*/
-
 TEST_F(MathRotationTest, TableEntriesAreTheSinesOfTheSinglePrecisionAngles) {
   const FLOAT* Table = GMath.SinCosTable();
   ASSERT_NE(Table, nullptr);
@@ -99,10 +95,6 @@ TEST_F(MathRotationTest, SinCosOfRadians) {
     EXPECT_NEAR(C, std::cos(R), 2e-4);
   }
 }
-
-/*----------------------------------------------------------------------------
-  Rotators.
-----------------------------------------------------------------------------*/
 
 TEST_F(MathRotationTest, RotatorArithmetic) {
   EXPECT_EQ(FRotator(70000, -1, 32768).Normalize(), FRotator(4464, -1, -32768));
@@ -173,10 +165,6 @@ TEST_F(MathRotationTest, RotatorVectorIsTheForwardAxis) {
     ExpectNear(R.Vector(), D((GMath.UnitCoords / R).XAxis), 1e-6);
   }
 }
-
-/*----------------------------------------------------------------------------
-  Frames.
-----------------------------------------------------------------------------*/
 
 static const FRotator GRotatorCases[] = {
     {0, 0, 0},     {0, 16384, 0},      {16384, 0, 0},        {0, 0, 16384},       {1000, 2000, 3000},
@@ -423,10 +411,6 @@ TEST_F(MathRotationTest, RotateAngleAxis) {
     ExpectNear(Same, D(Out), 0);
   }
 }
-
-/*----------------------------------------------------------------------------
-  Quaternions.
-----------------------------------------------------------------------------*/
 
 namespace {
 

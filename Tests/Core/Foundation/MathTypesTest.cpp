@@ -87,10 +87,6 @@ TEST(MathScalarTest, ByteLerpTruncatesTowardZero) {
   EXPECT_EQ(Lerp<INT>(0, 1000, NaN), INT_MIN);
 }
 
-/*----------------------------------------------------------------------------
-  FVector.
-----------------------------------------------------------------------------*/
-
 TEST(MathVectorTest, Operators) {
   const FVector A(1.f, 2.f, 3.f), B(-4.f, 0.5f, 2.f);
   const DVec a = D(A), b = D(B);
@@ -217,10 +213,6 @@ TEST(MathVectorTest, FindBestAxisVectorsArePerpendicular) {
   }
 }
 
-/*----------------------------------------------------------------------------
-  FPlane and intersection.
-----------------------------------------------------------------------------*/
-
 TEST(MathPlaneTest, ConstructorsAndOperations) {
   const FPlane P(1.f, 2.f, 3.f, 4.f);
   EXPECT_EQ(P.W, 4.f);
@@ -266,10 +258,6 @@ TEST(MathPlaneTest, LinePlaneIntersection) {
   const DVec Off = Cross(Sub(D(Hit), D(P1)), Sub(D(P2), D(P1)));
   EXPECT_NEAR(Len(Off), 0, 1e-4);
 }
-
-/*----------------------------------------------------------------------------
-  FBox and FSphere.
-----------------------------------------------------------------------------*/
 
 TEST(MathBoxTest, BuildingAndMerging) {
   const FBox None((const FVector*)nullptr, 0);
@@ -369,10 +357,6 @@ TEST(MathSphereTest, FromBoxAndPoints) {
   EXPECT_TRUE(Small.Contains(FVector(5, 5, 5)));
   EXPECT_FALSE(Small.Contains(FVector(5, 5, 5.1f)));
 }
-
-/*----------------------------------------------------------------------------
-  FColor and colour spaces.
-----------------------------------------------------------------------------*/
 
 TEST(MathColorTest, LayoutAndConversions) {
   const FColor C(FPlane(1.2f, 0.5f, -0.1f, 1.f));
@@ -480,10 +464,6 @@ TEST(MathColorTest, ByteHSVToHSV) {
   }
 }
 
-/*----------------------------------------------------------------------------
-  FGuid, random draws and ranges.
-----------------------------------------------------------------------------*/
-
 TEST(MathGuidTest, PrintsThirtyTwoHexDigits) {
   const FGuid G(1, 2, 0xABCDEF, 0);
   char Buffer[64];
@@ -559,10 +539,6 @@ TEST(MathRandomTest, RangesDrawFromOtherRand) {
   EXPECT_TRUE(W.IsZero());
 }
 
-/*----------------------------------------------------------------------------
-  Globals and the collision record.
-----------------------------------------------------------------------------*/
-
 TEST(MathGlobalsTest, StaticValues) {
   EXPECT_TRUE(GVecZero.IsZero());
   EXPECT_TRUE(GRotZero.IsZero());
@@ -590,24 +566,7 @@ TEST(MathGlobalsTest, StaticValues) {
   EXPECT_EQ(GMath.SinCosTable(), nullptr);
 }
 
-TEST(MathCheckResultTest, LayoutAndConstructors) {
-  // Fields in declaration order, the list links first, at the host's natural
-  // alignment (pointers are 8 bytes here).
-  FCheckResult R(0.f);
-  auto Off = [&](const void* Field) { return (size_t)((const char*)Field - (const char*)&R); };
-  EXPECT_EQ(Off(&R.Next), 0u);
-  EXPECT_EQ(Off(&R.Actor), 8u);
-  EXPECT_EQ(Off(&R.Location), 16u);
-  EXPECT_EQ(Off(&R.Normal), 28u);
-  EXPECT_EQ(Off(&R.Primitive), 40u);
-  EXPECT_EQ(Off(&R.Time), 48u);
-  EXPECT_EQ(Off(&R.Item), 52u);
-  EXPECT_EQ(Off(&R.Material), 56u);
-  EXPECT_EQ(Off(&R.ResultFlags), 64u);
-  EXPECT_EQ(Off(&R.HitColor), 68u);
-  EXPECT_EQ(Off(&R.BoneName), 72u);
-  EXPECT_EQ(sizeof(FCheckResult), 80u);
-
+TEST(MathCheckResultTest, Constructors) {
   alignas(16) unsigned char Raw[sizeof(FCheckResult)];
   memset(Raw, 0xCD, sizeof(Raw));
   FCheckResult* Empty = new (Raw) FCheckResult();

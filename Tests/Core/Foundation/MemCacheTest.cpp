@@ -7,31 +7,12 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "Tests/Support/CountingMalloc.h"
 
 namespace {
 
 typedef FMemCache::FCacheItem FCacheItem;
 const INT LOCKED = FMemCache::COST_LOCKED;
-
-class FCountingMalloc : public FMalloc {
-public:
-  INT Mallocs = 0;
-  INT Frees = 0;
-  void Free(void* Ptr) override {
-    if (Ptr) Frees++;
-    free(Ptr);
-  }
-  void Init(bool, bool) override {}
-  void Exit() override {}
-  void* Malloc(DWORD Size, const TCHAR*) override {
-    Mallocs++;
-    return malloc(Size ? Size : 1);
-  }
-  void* Realloc(void* Ptr, DWORD Size, const TCHAR*) override {
-    ADD_FAILURE() << "the cache never reallocates";
-    return realloc(Ptr, Size);
-  }
-};
 
 std::vector<std::string> DumpOf(const FMemCache& Cache) {
   std::vector<std::string> Lines;
@@ -53,6 +34,7 @@ protected:
     EXPECT_TRUE(Cache.CheckState());
     Cache.Exit(1);
     EXPECT_EQ(Counting.Mallocs, Counting.Frees);
+    EXPECT_EQ(Counting.Reallocs, 0) << "the cache never reallocates";
     GMalloc = SavedMalloc;
     FMemCache::FailureLog = nullptr;
     FMemCache::FailureLogContext = nullptr;

@@ -6,31 +6,10 @@
 
 #include <cstdlib>
 #include <vector>
+#include "Tests/Support/CountingMalloc.h"
 
 namespace {
 
-// Counts the calls that reach GMalloc.
-class FCountingMalloc : public FMalloc {
-public:
-  INT Mallocs = 0;
-  INT Frees = 0;
-  std::vector<DWORD> Sizes;
-  void Free(void* Ptr) override {
-    if (Ptr) Frees++;
-    free(Ptr);
-  }
-  void Init(bool, bool) override {}
-  void Exit() override {}
-  void* Malloc(DWORD Size, const TCHAR*) override {
-    Mallocs++;
-    Sizes.push_back(Size);
-    return malloc(Size ? Size : 1);
-  }
-  void* Realloc(void* Ptr, DWORD Size, const TCHAR*) override {
-    ADD_FAILURE() << "memory stacks never reallocate";
-    return realloc(Ptr, Size);
-  }
-};
 
 INT CountSpareChunks() {
   INT Count = 0;
@@ -58,6 +37,7 @@ protected:
     A.Exit();
     EXPECT_EQ(FMemStack::UnusedChunks, nullptr);
     EXPECT_EQ(Counting.Mallocs, Counting.Frees);
+    EXPECT_EQ(Counting.Reallocs, 0) << "memory stacks never reallocate";
     GMalloc = SavedMalloc;
   }
 };

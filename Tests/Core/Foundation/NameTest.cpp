@@ -4,6 +4,7 @@
 #include "Core/Foundation/Map.h"
 #include "Tests/Support/MemoryArchive.h"
 #include "Core/Foundation/String.h"
+#include "Tests/Support/CountingMalloc.h"
 
 #include <gtest/gtest.h>
 
@@ -14,33 +15,6 @@
 
 namespace {
 
-// GMalloc on malloc, counting live blocks so tests can see that the table gives
-// back everything it took.
-class FLiveCountMalloc : public FMalloc {
-public:
-  INT Live = 0;
-  void Free(void* Ptr) override {
-    if (Ptr) {
-      Live--;
-      free(Ptr);
-    }
-  }
-  void Init(bool, bool) override {}
-  void Exit() override {}
-  void* Malloc(DWORD Size, const TCHAR*) override {
-    Live++;
-    return malloc(Size ? Size : 1);
-  }
-  void* Realloc(void* Ptr, DWORD Size, const TCHAR*) override {
-    if (!Size) {
-      Free(Ptr);
-      return nullptr;
-    }
-    if (!Ptr)
-      Live++;
-    return realloc(Ptr, Size);
-  }
-};
 
 struct FBuiltin {
   INT Index;
@@ -63,7 +37,7 @@ std::string Text(FName N) {
 
 class NameTest : public testing::Test {
 protected:
-  FLiveCountMalloc Counting;
+  FCountingMalloc Counting;
   FMalloc* SavedMalloc = nullptr;
 
   void SetUp() override {

@@ -10,15 +10,10 @@
 #include "Core/Foundation/MemCache.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Foundation/OutputDevice.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace {
 
-// Records every line with its category.
-class FRecordingDevice : public FOutputDevice {
-public:
-  void Serialize(const TCHAR* Text, EName Event) override { Lines.emplace_back(Text, Event); }
-  std::vector<std::pair<std::string, EName>> Lines;
-};
 
 class FFixedContext : public FContextSupplier {
 public:
@@ -28,7 +23,7 @@ public:
 // Each test gets a fresh feedback context whose lines go to a recording log.
 class FeedbackContextTest : public testing::Test {
 protected:
-  FRecordingDevice Recorder;
+  FLogCapture Recorder;
   FFeedbackContextAnsi Warn;
   FOutputDevice* SavedLog = nullptr;
 
@@ -95,7 +90,16 @@ TEST(OutputDeviceTest, StringDeviceAppendsWithoutSeparator) {
   EXPECT_STREQ(*Started, "start:5!");
 }
 
-TEST(OutputDeviceTest, FailedAssertionDoesNothing) { appFailAssert("x", __FILE__, __LINE__); }
+// A failed assertion is ignored: nothing reaches the log or standard output, and
+// the caller goes on.
+TEST_F(FeedbackContextTest, FailedAssertionWritesNothingAndReturns) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  appFailAssert("x", __FILE__, __LINE__);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(Recorder.Lines.empty());
+}
 
 TEST_F(FeedbackContextTest, TitleIsSwallowed) {
   Warn.Serialize("Big title", NAME_Title);
@@ -112,8 +116,8 @@ TEST_F(FeedbackContextTest, ErrorIsFormattedCountedAndRecorded) {
   EXPECT_STREQ(*Warn.Errors(0), "Error: Missing X");
   EXPECT_EQ(Warn.Warnings.Num(), 0);
   ASSERT_EQ(Recorder.Lines.size(), 1u);
-  EXPECT_EQ(Recorder.Lines[0].first, "Error: Missing X");
-  EXPECT_EQ(Recorder.Lines[0].second, NAME_Error);
+  EXPECT_EQ(Recorder.Lines[0].Text, "Error: Missing X");
+  EXPECT_EQ(Recorder.Lines[0].Event, NAME_Error);
 }
 
 TEST_F(FeedbackContextTest, ContextIsPrefixedAndCategoryLowerCased) {
@@ -150,13 +154,13 @@ TEST_F(FeedbackContextTest, HeadingsAreDecoratedOtherLinesPassUnchanged) {
   Warn.Serialize("just text", NAME_Init);
   Warn.Logf("%s %d", "formatted", 3);
   ASSERT_EQ(Recorder.Lines.size(), 4u);
-  EXPECT_EQ(Recorder.Lines[0].first, "--------------------Init--------------------");
-  EXPECT_EQ(Recorder.Lines[0].second, NAME_Heading);
-  EXPECT_EQ(Recorder.Lines[1].first, "Loading...");
-  EXPECT_EQ(Recorder.Lines[2].first, "just text");
-  EXPECT_EQ(Recorder.Lines[2].second, NAME_Init);
-  EXPECT_EQ(Recorder.Lines[3].first, "formatted 3");
-  EXPECT_EQ(Recorder.Lines[3].second, NAME_Log);
+  EXPECT_EQ(Recorder.Lines[0].Text, "--------------------Init--------------------");
+  EXPECT_EQ(Recorder.Lines[0].Event, NAME_Heading);
+  EXPECT_EQ(Recorder.Lines[1].Text, "Loading...");
+  EXPECT_EQ(Recorder.Lines[2].Text, "just text");
+  EXPECT_EQ(Recorder.Lines[2].Event, NAME_Init);
+  EXPECT_EQ(Recorder.Lines[3].Text, "formatted 3");
+  EXPECT_EQ(Recorder.Lines[3].Event, NAME_Log);
   EXPECT_EQ(Warn.ErrorCount + Warn.WarningCount, 0);
 }
 
@@ -165,7 +169,7 @@ TEST_F(FeedbackContextTest, LongLinesAreKeptWhole) {
   Warn.Serialize(Long.c_str(), NAME_Heading);
   Warn.Serialize(Long.c_str(), NAME_Warning);
   ASSERT_EQ(Recorder.Lines.size(), 2u);
-  EXPECT_EQ(Recorder.Lines[0].first, std::string(20, '-') + Long + std::string(20, '-'));
+  EXPECT_EQ(Recorder.Lines[0].Text, std::string(20, '-') + Long + std::string(20, '-'));
   EXPECT_EQ(std::string(*Warn.Warnings(0)), "Warning: " + Long);
 }
 
@@ -272,7 +276,7 @@ TEST_F(FeedbackContextTest, YesNoWithSilentSwitchAnswersYes) {
 }
 
 TEST(OutputDeviceTest, MemoryCacheFailureDumpGoesToTheLog) {
-  FRecordingDevice Recorder;
+  FLogCapture Recorder;
   FOutputDevice* SavedLog = GLog;
   GLog = &Recorder;
   FMemCache Cache;
@@ -282,18 +286,10 @@ TEST(OutputDeviceTest, MemoryCacheFailureDumpGoesToTheLog) {
   Cache.Exit(1);
   GLog = SavedLog;
   ASSERT_EQ(Recorder.Lines.size(), 1u);
-  EXPECT_EQ(Recorder.Lines[0].first, "00 [25600]: Empty");
-  EXPECT_EQ(Recorder.Lines[0].second, NAME_Log);
+  EXPECT_EQ(Recorder.Lines[0].Text, "00 [25600]: Empty");
+  EXPECT_EQ(Recorder.Lines[0].Event, NAME_Log);
 }
 
-// ---- Suppressed categories ----------------------------------------------------------
-
-// Counts the lines it receives.
-class FCountingDevice : public FOutputDevice {
-public:
-  void Serialize(const TCHAR*, EName) override { Calls++; }
-  INT Calls = 0;
-};
 
 class SuppressionTest : public testing::Test {
 protected:
@@ -304,19 +300,19 @@ protected:
 
 TEST_F(SuppressionTest, SuppressedCategoryReachesNoDevice) {
   Suppress(NAME_DevLoad);
-  FCountingDevice Counter;
+  FLogCapture Counter;
   Counter.Logf(NAME_DevLoad, "dropped %d", 1);
-  EXPECT_EQ(Counter.Calls, 0);
+  EXPECT_EQ(Counter.Lines.size(), 0u);
   Counter.Logf(NAME_DevSave, "kept %d", 1);
   Counter.Log("kept");
   Counter.Logf("kept");
-  EXPECT_EQ(Counter.Calls, 3);
+  EXPECT_EQ(Counter.Lines.size(), 3u);
 
   Suppress(NAME_Log);
   Counter.Log("dropped");
   Counter.Log(FString("dropped"));
   Counter.Logf("dropped %s", "too");
-  EXPECT_EQ(Counter.Calls, 3);
+  EXPECT_EQ(Counter.Lines.size(), 3u);
 }
 
 TEST_F(SuppressionTest, LogDeviceDropsSuppressedLinesWrittenDirectly) {
@@ -340,8 +336,6 @@ TEST_F(SuppressionTest, CategoryTextComesFromTheNameTable) {
   Log.Logf(NAME_DevLoad, "x");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "DEVLOAD: x\n");
 }
-
-// ---- Fatal errors -------------------------------------------------------------------
 
 bool ExitedNonZero(int Status) { return WIFEXITED(Status) && WEXITSTATUS(Status) != 0; }
 

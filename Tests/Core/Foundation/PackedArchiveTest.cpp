@@ -10,20 +10,10 @@
 #include "Tests/Support/MemoryArchive.h"
 #include "Tests/Support/MemoryFileManager.h"
 #include "Core/Foundation/OutputDevice.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace {
 
-// Collects log lines.
-class FCaptureLog : public FOutputDevice {
-public:
-  void Serialize(const TCHAR* Text, EName) override { Lines.push_back(Text); }
-  bool Contains(const std::string& Part) const {
-    for (const std::string& L : Lines)
-      if (L.find(Part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> Lines;
-};
 
 std::string ReadAll(FArchive* Ar, INT Count) {
   std::string Out(size_t(Count), '\0');
@@ -51,7 +41,7 @@ protected:
   void TearDown() override { GLog = SavedLog; }
 
   FOutputDevice* SavedLog = nullptr;
-  FCaptureLog Log;
+  FLogCapture Log;
   FPackedArchiveBuilder Builder;
   FTestMemoryFileManager Inner;
 };

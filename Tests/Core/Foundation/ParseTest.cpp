@@ -30,8 +30,6 @@ std::string Describe(const char* Text) {
   return Out.empty() ? "empty" : Out;
 }
 
-// ---- Keyed values -----------------------------------------------------------------
-
 struct FParseCase {
   const char* Stream;
   const char* Match;
@@ -184,8 +182,6 @@ TEST(ParseTest, UBOOLAcceptsTheLocalisedTrueWord) {
   appStrcpy(GTrue, "True");
 }
 
-// ---- Switches -----------------------------------------------------------------------
-
 TEST(ParseTest, Param) {
   struct {
     const char* Stream;
@@ -208,8 +204,6 @@ TEST(ParseTest, Param) {
   for (const auto& Case : Cases)
     EXPECT_EQ(ParseParam(Case.Stream, Case.Param) != 0, Case.Expected) << Case.Stream;
 }
-
-// ---- Commands ---------------------------------------------------------------------
 
 TEST(ParseTest, Command) {
   struct {
@@ -244,8 +238,6 @@ TEST(ParseTest, Next) {
   ParseNext(&End);
   EXPECT_STREQ(End, "");
 }
-
-// ---- Tokens -----------------------------------------------------------------------
 
 struct FTokenCase {
   const char* Text;
@@ -306,8 +298,6 @@ TEST(ParseTest, TokenIntoString) {
   EXPECT_EQ(std::string(*Arg), Long);
   EXPECT_STREQ(Str, " tail");
 }
-
-// ---- Lines ------------------------------------------------------------------------
 
 std::vector<std::string> AllLines(const char* Text, INT Exact, INT MaxLen = 256) {
   std::vector<std::string> Lines;

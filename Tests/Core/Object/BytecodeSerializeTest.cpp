@@ -417,7 +417,6 @@ TEST(BytecodeSerialize, TokenShapes) {
   }
 }
 
-// ----------------------------------------------------------------------------
 // Damaged bytecode
 
 TEST(BytecodeSerialize, EveryTruncationOfTheFixtureIsRefusedOrEndsOnABoundary) {

@@ -347,10 +347,6 @@ TEST_F(FLoaderTest, DamageFoundInOneObjectRefusesTheRestOfTheFile) {
   EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "C"), nullptr);
 }
 
-/*----------------------------------------------------------------------------
-  Packages from flash memory.
-----------------------------------------------------------------------------*/
-
 using FlashPackageTest = FLoaderTest;
 
 const char* const SaveFile = "../Profiles/Save.usa";

@@ -386,12 +386,18 @@ TEST(GarbageCollectBulkTest, MoreThanSixtyFiveThousandFreedObjectsAndNamesAreKep
   // tables themselves: one collection may free more than a 16-bit count holds.
   UObject* Package = UObject::CreatePackage(nullptr, "BulkPkg");
   const INT Count = 70000;
+  // The tables grow a few slots at a time, and under the sanitizers every
+  // growth copies the whole table: room made up front keeps the test linear.
+  GObjObjects.Resize(GObjObjects.Num() + Count + 64);
+  GObjAvailable.Resize(GObjAvailable.Num() + Count + 64);
+  FName::Available.Resize(FName::Available.Num() + Count + 64);
   for (INT i = 0; i < Count; i++)
     ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), Package, FName(*FString::Printf("BulkObject%i", i)));
   const INT TableSize = GObjObjects.Num();
   UObject::CollectGarbage(RF_Native);
   EXPECT_EQ(FindObject<UTestGCHolder>(ANY_PACKAGE, "BulkObject69999"), nullptr);
   EXPECT_GE(GObjAvailable.Num(), Count);
+  EXPECT_GE(FName::Available.Num(), Count);
   UObject* Again = ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), UObject::CreatePackage(nullptr, "BulkPkg"), "Again");
   EXPECT_LT(Again->GetIndex(), TableSize);
 }

@@ -16,7 +16,7 @@
 #include "Tests/Support/MemoryFileManager.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
-#include "Tests/Support/PackageDump.h"
+#include "Tools/ScriptKit/PackageDump.h"
 #include "Tools/ScriptKit/PackageBuilder.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Tests/Support/TestNativePackageLoad.h"

@@ -15,6 +15,7 @@
 #include "Tests/Support/TempDir.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Tests/Support/TestNativePackageProperties.h"
+#include "Tests/Support/LogCapture.h"
 
 // A configuration class ("System") with a configured int and string and a plain
 // int; counts the PostEditChange calls each object receives.
@@ -63,16 +64,6 @@ void UTestExecTarget::StaticConstructor() {
 
 namespace {
 
-// Every line with its category.
-class FExecCapture : public FOutputDevice {
-public:
-  struct FLine {
-    std::string Text;
-    EName Event;
-  };
-  void Serialize(const TCHAR* Text, EName Event) override { Lines.push_back({Text, Event}); }
-  std::vector<FLine> Lines;
-};
 
 // A started engine whose configuration cache reads and writes a temporary disc
 // (system ini "gcngame.ini").
@@ -106,7 +97,7 @@ protected:
     return (T*)T::StaticClass()->GetDefaultObject();
   }
 
-  FExecCapture Out;
+  FLogCapture Out;
 };
 
 TEST_F(ObjectExecTest, RecognisedAndPassedOnCommands) {
@@ -440,7 +431,7 @@ TEST_F(ObjectExecScriptTest, ConsoleCallRunsTheCurrentStatesVersion) {
   // The state's version is not console-callable: the line is not handled.
   AddSetter(Angry, "Quiet", 0, 4);
 
-  FCaptureLog Out;
+  FLogCapture Out;
   EXPECT_TRUE(Obj->ScriptConsoleExec("Ping", Out, nullptr));
   EXPECT_EQ(Obj->A, 1);
   EXPECT_TRUE(Obj->ScriptConsoleExec("Quiet", Out, nullptr));

@@ -10,28 +10,9 @@
 #include "Core/Object/ObjectPool.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Tests/Support/TestNativePackageConfig.h"
+#include "Tests/Support/CountingMalloc.h"
 
 namespace {
-
-// Counts the blocks asked for while it is GMalloc; the blocks themselves come
-// from the allocator it replaces.
-class FCountingMalloc : public FMalloc {
-public:
-  explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-  void Free(void* Ptr) override { Inner->Free(Ptr); }
-  void Init(bool, bool) override {}
-  void Exit() override {}
-  void* Malloc(DWORD Size, const TCHAR* Tag) override {
-    Mallocs++;
-    return Inner->Malloc(Size, Tag);
-  }
-  void* Realloc(void* Ptr, DWORD Size, const TCHAR* Tag) override {
-    Mallocs++;
-    return Inner->Realloc(Ptr, Size, Tag);
-  }
-  FMalloc* Inner;
-  INT Mallocs = 0;
-};
 
 class ObjectPoolTest : public testing::Test {
 protected:
@@ -83,12 +64,13 @@ TEST_F(ObjectPoolTest, AReturnedBlockComesBackWithoutTheAllocator) {
   delete A;
   EXPECT_EQ(Item()->FreeCount, 1);
 
-  FCountingMalloc Counting(GMalloc);
+  FMalloc* const Saved = GMalloc;
+  FCountingMalloc Counting(Saved);
   GMalloc = &Counting;
   void* Block = GObjPool.GetNextInstance(UTestPooled::StaticClass());
-  GMalloc = Counting.Inner;
+  GMalloc = Saved;
   EXPECT_EQ(Block, Address);
-  EXPECT_EQ(Counting.Mallocs, 0);
+  EXPECT_EQ(Counting.Mallocs + Counting.Reallocs, 0);
   EXPECT_EQ(Item()->FreeCount, 0);
   EXPECT_EQ(Item()->AllocatedCount, 1);
 

@@ -223,10 +223,6 @@ public:
   }
 };
 
-/*----------------------------------------------------------------------------
-  Round trip.
-----------------------------------------------------------------------------*/
-
 TEST_F(PackageSaveTest, SaveResetCollectLoadReproducesTheGraph) {
   // Another package first: SaveOther.Grp.X, saved and then referred to.
   UPackage* Other = UObject::CreatePackage(nullptr, "SaveOther");
@@ -554,10 +550,6 @@ TEST_F(PackageSaveTest, ImportsCarryTheirOutersAndClassNames) {
   EXPECT_LT(F.Summary.ImportOffset, F.Summary.ExportOffset);
 }
 
-/*----------------------------------------------------------------------------
-  Table order.
-----------------------------------------------------------------------------*/
-
 TEST_F(PackageSaveTest, NamesImportsAndExportsAreOrderedByReferenceCount) {
   // The names of this package are SaveNames, R1, R2 (the objects and their
   // package), TestSaveRecord, TestPkg (the class and its package) and Class,
@@ -600,10 +592,6 @@ TEST_F(PackageSaveTest, NamesImportsAndExportsAreOrderedByReferenceCount) {
   EXPECT_EQ(D1.Labels[17], 3);  // Class
 }
 
-/*----------------------------------------------------------------------------
-  Transient objects.
-----------------------------------------------------------------------------*/
-
 TEST_F(PackageSaveTest, TransientReferencesAreWrittenAsZero) {
   UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveTrans");
   UPackage* Elsewhere = UObject::CreatePackage(nullptr, "SaveElsewhere");
@@ -639,10 +627,6 @@ TEST_F(PackageSaveTest, TransientReferencesAreWrittenAsZero) {
   EXPECT_EQ(D.Refs[3], 0);
   EXPECT_EQ(F.FindImport("Dying"), nullptr);
 }
-
-/*----------------------------------------------------------------------------
-  Export tagging.
-----------------------------------------------------------------------------*/
 
 TEST_F(PackageSaveTest, ExportTaggingWalksBreadthFirstWithoutRecursing) {
   UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveTag");
@@ -699,10 +683,6 @@ TEST(CircularQueue, GrowsByHundredsAndKeepsArrivalOrder) {
   EXPECT_EQ(Expected, Next);
   EXPECT_EQ(Q.Remove(), nullptr);
 }
-
-/*----------------------------------------------------------------------------
-  Summary and identity.
-----------------------------------------------------------------------------*/
 
 TEST_F(PackageSaveTest, EachSaveHasANewIdentityAndOneGeneration) {
   UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveTwice");
@@ -824,10 +804,6 @@ TEST_F(PackageSaveTest, AConformLoaderKeepsTheOrderAndIdentityOfTheOldFile) {
   ASSERT_NE(FindObject<UTestSaveRecord>(Loaded, "B"), nullptr);
   EXPECT_EQ(FindObject<UTestSaveRecord>(Loaded, "A"), nullptr);
 }
-
-/*----------------------------------------------------------------------------
-  The temporary file and failures.
-----------------------------------------------------------------------------*/
 
 TEST_F(PackageSaveTest, TheTemporaryFileLiesBesideTheTarget) {
   struct FCase {

@@ -343,11 +343,6 @@ TEST(ContainerProperty, UntaggedFormsAndDamagedCounts) {
   EXPECT_TRUE(P->Identical(ValueOf(A, P), ValueOf(B, P)));
 }
 
-// A device that collects what is written to it.
-struct FTextOut : public FOutputDevice {
-  FString Text;
-  void Serialize(const TCHAR* V, EName) override { Text += V; }
-};
 
 TEST(ContainerProperty, NativeHeaderDeclarations) {
   struct FCppCase {
@@ -367,9 +362,9 @@ TEST(ContainerProperty, NativeHeaderDeclarations) {
       {"StaticInts", 0, "INT StaticInts[2]"},
   };
   for (const FCppCase& C : Cases) {
-    FTextOut Out;
+    FStringOutputDevice Out;
     Prop(C.Property)->ExportCpp(Out, 0, 0, 0, C.IsStruct);
-    EXPECT_STREQ(*Out.Text, C.Expected) << C.Property;
+    EXPECT_STREQ(*Out, C.Expected) << C.Property;
   }
 }
 

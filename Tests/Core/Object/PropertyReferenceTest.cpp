@@ -354,11 +354,6 @@ TEST(ReferenceProperty, ReferencesToDyingObjectsAreCleared) {
   EXPECT_EQ(Living->ModifyCount, 0);
 }
 
-// A device that collects what is written to it.
-struct FTextOut : public FOutputDevice {
-  FString Text;
-  void Serialize(const TCHAR* V, EName) override { Text += V; }
-};
 
 TEST(ReferenceProperty, NativeHeaderDeclarations) {
   struct FCppCase {
@@ -383,10 +378,10 @@ TEST(ReferenceProperty, NativeHeaderDeclarations) {
     UProperty* P = Prop(C.Property);
     const _WORD Saved = P->PropertyFlags;
     P->PropertyFlags |= (_WORD)C.ExtraFlags;
-    FTextOut Out;
+    FStringOutputDevice Out;
     P->ExportCpp(Out, C.IsLocal, C.IsParm, 0, C.IsStruct);
     P->PropertyFlags = Saved;
-    EXPECT_STREQ(*Out.Text, C.Expected) << C.Property;
+    EXPECT_STREQ(*Out, C.Expected) << C.Property;
   }
 }
 

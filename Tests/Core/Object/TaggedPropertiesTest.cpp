@@ -117,8 +117,6 @@ struct FRawList {
   void End() { Name("None"); }
 };
 
-// ----------------------------------------------------------------------------
-
 TEST(TaggedProperties, ObjectAtItsDefaultsWritesOnlyNone) {
   UTestPropertyObject* A = NewObject("A");
   FTestLinkTables Tables;

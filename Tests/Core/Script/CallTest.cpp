@@ -36,13 +36,31 @@ TEST_F(CallTest, EventRunsBytecodeThatCallsNativesByBothTokenForms) {
   EXPECT_EQ(Parms.X, 5);
 }
 
+// The extended token reaches every entry of the table, not just the natives:
+// Pick(int X) { switch (X) { case 7: return 70; default: return 1; } } with the
+// switch written as 0x60 0x05 (entry 5, the switch token's handler).
 TEST_F(CallTest, ExtendedTokenReachesTheWholeTable) {
-  // 0x60 0x05 is entry 5 of the table: the switch token's handler.
-  EXPECT_TRUE(GNatives[EX_Switch] == static_cast<Native>(&UObject::execSwitch));
-  // 0x61 0x05 is native 261.
+  FTestScriptFunction Builder(Class, "Pick");
+  UProperty* X = Builder.Param<UIntProperty>("X");
+  Builder.Return<UIntProperty>();
   FScriptAssembler A;
-  A.ExtendedNativeCall(TESTNATIVE_Multiply).IntConst(6).IntConst(7).EndParms();
-  EXPECT_EQ(Eval<INT>(A), 42);
+  A.Token(0x60).Byte(EX_Switch).Byte(4).LocalVariable(O(X));
+  A.Case("Default").IntConst(7);
+  A.Return().IntConst(70);
+  A.Label("Default").DefaultCase();
+  A.Return().IntConst(1);
+  UFunction* Pick = Script(Builder, A);
+  ASSERT_EQ(A.MemoryForm()[0], 0x60);
+
+  for (const auto& [In, Out] : {std::pair<INT, INT>{7, 70}, {3, 1}}) {
+    FIntParms Parms = {In, 0};
+    Obj->ProcessEvent(Pick, &Parms);
+    EXPECT_EQ(Parms.ReturnValue, Out) << In;
+  }
+  // 0x61 0x05 is native 261.
+  FScriptAssembler B;
+  B.ExtendedNativeCall(TESTNATIVE_Multiply).IntConst(6).IntConst(7).EndParms();
+  EXPECT_EQ(Eval<INT>(B), 42);
 }
 
 struct FTwoOutParms {
@@ -358,7 +376,7 @@ TEST_F(CallTest, ConsoleCallRunsExecFunctionsWithParsedArguments) {
   Plain.Return().Nothing();
   Script(PlainBuilder, Plain);
 
-  FCaptureLog Out;
+  FLogCapture Out;
   EXPECT_TRUE(Obj->ScriptConsoleExec("SetA 40 2", Out, nullptr));
   EXPECT_EQ(Obj->A, 42);
   // A missing optional parameter stays zero; names ignore letter case.
@@ -385,7 +403,7 @@ TEST_F(CallTest, ConsoleCallOfAWordLongerThanAnyNameRunsNothing) {
   FScriptAssembler A;
   A.Let().InstanceVariable(O(Prop("A"))).IntConst(7).Return().Nothing();
   Script(Builder, A);
-  FCaptureLog Out;
+  FLogCapture Out;
   EXPECT_TRUE(Obj->ScriptConsoleExec(*Long, Out, nullptr));
   EXPECT_EQ(Obj->A, 7);
   Obj->A = 0;

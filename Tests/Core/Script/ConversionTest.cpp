@@ -149,7 +149,7 @@ TEST_F(ConversionTest, VectorAndRotatorConversions) {
       Eval<FRotator>(FScriptAssembler().PrimitiveCast(CST_VectorToRotator).VectorConst(0, 1, 0), FRotator(1, 1, 1));
   EXPECT_EQ(Up.Pitch, 0);
   EXPECT_EQ(Up.Roll, 0);
-  EXPECT_NEAR(Up.Yaw, 16383, 1);
+  EXPECT_EQ(Up.Yaw, 16383);
 }
 
 TEST_F(ConversionTest, EveryAssignedCodeHasAHandler) {

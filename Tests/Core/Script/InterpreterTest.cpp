@@ -9,7 +9,6 @@ namespace {
 
 using InterpreterTest = ScriptTest;
 
-// ----------------------------------------------------------------------------
 // Variables
 
 TEST_F(InterpreterTest, VariablesReadInstanceDefaultAndLocalValues) {
@@ -47,7 +46,6 @@ TEST_F(InterpreterTest, BoolVariablesReadAndAssignTheirOwnBit) {
   EXPECT_EQ(Obj->Flags, (DWORD)UTestScriptObject::bFlagA);
 }
 
-// ----------------------------------------------------------------------------
 // Fixed arrays
 
 TEST_F(InterpreterTest, FixedArrayIndexIsClampedAndReported) {
@@ -74,7 +72,6 @@ TEST_F(InterpreterTest, FixedArrayElementIsAPlace) {
   EXPECT_EQ(Obj->Fixed[3], 5);
 }
 
-// ----------------------------------------------------------------------------
 // Dynamic arrays
 
 class DynArrayTest : public ScriptTest {
@@ -252,7 +249,6 @@ TEST_F(DynArrayTest, LocalArraysAreReleasedWhenTheCallEnds) {
   EXPECT_EQ(Parms.ReturnValue, 100);
 }
 
-// ----------------------------------------------------------------------------
 // Assignment and statements
 
 TEST_F(InterpreterTest, AssignmentThroughANullContextChangesNoObject) {
@@ -365,7 +361,6 @@ TEST_F(InterpreterTest, ObjectSwitchComparesWholeHostReferences) {
   EXPECT_EQ(Parms.ReturnValue, 1);
 }
 
-// ----------------------------------------------------------------------------
 // Context switches
 
 TEST_F(InterpreterTest, ContextEvaluatesInAnotherObject) {
@@ -426,7 +421,6 @@ TEST_F(InterpreterTest, ClassContextUsesTheDefaultObject) {
   EXPECT_TRUE(Log.Has("Accessed null class context"));
 }
 
-// ----------------------------------------------------------------------------
 // Statement tokens
 
 TEST_F(InterpreterTest, UnknownTokenIsReportedAndSkippedByteByByte) {

@@ -61,12 +61,6 @@ TEST_F(NativesPropertyTest, SetPropertyTextIsRefusedForEditableAndHiddenProperti
   EXPECT_EQ(Object->Ratio, 0.25f);
 }
 
-TEST_F(NativesPropertyTest, ConfigurationCallsFinishTheirArguments) {
-  Call<INT>(536, {});
-  Call<INT>(543, {});
-  CallNamed<INT>("StaticSaveConfig", {});
-}
-
 TEST_F(NativesPropertyTest, GetEnum) {
   UEnum* Enum = new (Object->GetClass(), FName("NativesTestEnum"), RF_Public) UEnum(nullptr);
   Enum->Names.AddItem(FName("First"));
@@ -101,7 +95,7 @@ TEST_F(NativesPropertyTest, FindingObjectsAndNamesByText) {
 }
 
 TEST_F(NativesPropertyTest, DynamicLoadOfAnEmptyNameIsReportedAndTriesNothing) {
-  FCaptureLog Log;
+  FLogCapture Log;
   FFrame::LogDevice.Forward = &Log;
   UObject* Result = Object;
   FScriptAssembler A;

@@ -127,7 +127,7 @@ TEST_F(NativesStringTest, NamesAndObjectsCompareByIdentity) {
 }
 
 TEST_F(NativesStringTest, LogCallsEvaluateTheirOperandsAndWriteNothing) {
-  FCaptureLog Log;
+  FLogCapture Log;
   FFrame::LogDevice.Forward = &Log;
   Call<INT>(231, {CountString()});
   Call<INT>(231, {CountString(), Name("Tag")});

@@ -17,11 +17,73 @@ TEST_F(RegistryTest, TokensAndUnassignedEntries) {
   const INT Unassigned[] = {3, 4, 12, 21, 24, 43, 48, 49, 53, 58, 63, 73, 95, 4095};
   for (INT Index : Unassigned)
     EXPECT_TRUE(GNatives[Index] == Undefined) << Index;
-  const INT Tokens[] = {0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 25, 26, 27, 28, 29,
-                        30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 44, 45, 46, 47, 50, 51, 52, 54, 55, 56,
-                        57, 64, 65, 66, 67, 68, 69, 70, 71, 72};
-  for (INT Index : Tokens)
-    EXPECT_FALSE(GNatives[Index] == Undefined) << Index;
+  // Every token's entry holds that token's handler.
+  const struct {
+    INT Token;
+    Native Handler;
+  } Tokens[] = {
+      {EX_ArrayElement, &UObject::execArrayElement},
+      {EX_Assert, &UObject::execAssert},
+      {EX_BoolVariable, &UObject::execBoolVariable},
+      {EX_ByteConst, &UObject::execByteConst},
+      {EX_Case, &UObject::execCase},
+      {EX_ClassContext, &UObject::execClassContext},
+      {EX_Context, &UObject::execContext},
+      {EX_DebugInfo, &UObject::execDebugInfo},
+      {EX_DefaultVariable, &UObject::execDefaultVariable},
+      {EX_DelegateFunction, &UObject::execDelegateFunction},
+      {EX_DelegateProperty, &UObject::execDelegateProperty},
+      {EX_DynArrayElement, &UObject::execDynArrayElement},
+      {EX_DynArrayInsert, &UObject::execDynArrayInsert},
+      {EX_DynArrayLength, &UObject::execDynArrayLength},
+      {EX_DynArrayRemove, &UObject::execDynArrayRemove},
+      {EX_DynArrayRemoveKeepSlack, &UObject::execDynArrayRemoveKeepSlack},
+      {EX_DynamicCast, &UObject::execDynamicCast},
+      {EX_EatString, &UObject::execEatString},
+      {EX_EndFunctionParms, &UObject::execEndFunctionParms},
+      {EX_False, &UObject::execFalse},
+      {EX_FinalFunction, &UObject::execFinalFunction},
+      {EX_FloatConst, &UObject::execFloatConst},
+      {EX_GlobalFunction, &UObject::execGlobalFunction},
+      {EX_GotoLabel, &UObject::execGotoLabel},
+      {EX_InstanceVariable, &UObject::execInstanceVariable},
+      {EX_IntConst, &UObject::execIntConst},
+      {EX_IntConstByte, &UObject::execIntConstByte},
+      {EX_IntOne, &UObject::execIntOne},
+      {EX_IntZero, &UObject::execIntZero},
+      {EX_Iterator, &UObject::execIterator},
+      {EX_Jump, &UObject::execJump},
+      {EX_JumpIfNot, &UObject::execJumpIfNot},
+      {EX_Let, &UObject::execLet},
+      {EX_LetBool, &UObject::execLetBool},
+      {EX_LetDelegate, &UObject::execLetDelegate},
+      {EX_LocalVariable, &UObject::execLocalVariable},
+      {EX_MetaCast, &UObject::execMetaCast},
+      {EX_NameConst, &UObject::execNameConst},
+      {EX_NativeParm, &UObject::execNativeParm},
+      {EX_New, &UObject::execNew},
+      {EX_NoObject, &UObject::execNoObject},
+      {EX_NotForConsoleDefaultVariable, &UObject::execNotForConsoleDefaultVariable},
+      {EX_NotForConsoleInstanceVariable, &UObject::execNotForConsoleInstanceVariable},
+      {EX_Nothing, &UObject::execNothing},
+      {EX_ObjectConst, &UObject::execObjectConst},
+      {EX_PrimitiveCast, &UObject::execPrimitiveCast},
+      {EX_RotationConst, &UObject::execRotationConst},
+      {EX_Self, &UObject::execSelf},
+      {EX_Stop, &UObject::execStop},
+      {EX_StringConst, &UObject::execStringConst},
+      {EX_StructCmpEq, &UObject::execStructCmpEq},
+      {EX_StructCmpNe, &UObject::execStructCmpNe},
+      {EX_StructMember, &UObject::execStructMember},
+      {EX_Switch, &UObject::execSwitch},
+      {EX_True, &UObject::execTrue},
+      {EX_UnicodeStringConst, &UObject::execUnicodeStringConst},
+      {EX_VectorConst, &UObject::execVectorConst},
+      {EX_VirtualFunction, &UObject::execVirtualFunction},
+  };
+  EXPECT_EQ(std::size(Tokens), 58u);
+  for (const auto& Entry : Tokens)
+    EXPECT_TRUE(GNatives[Entry.Token] == Entry.Handler) << Entry.Token;
 }
 
 TEST_F(RegistryTest, ExtendedTokenReachesTheLastEntry) {

@@ -14,41 +14,12 @@
 #include "Core/Script/Frame.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tests/Support/TestNativePackageScript.h"
+#include "Tests/Support/LogCapture.h"
 
 // A name operand in both forms.
 inline FScriptName N(const char* Text) { return FScriptName(Text, FName(Text, NameFindOrAdd).GetIndex()); }
 // An object operand (its handle).
 inline FScriptObject O(const UObject* Object) { return FScriptObject(Handle(Object)); }
-
-// Collects the reports of the script machine.
-class FCaptureLog : public FOutputDevice {
-public:
-  struct FLine {
-    std::string Text;
-    EName Event;
-  };
-  std::vector<FLine> Lines;
-
-  void Serialize(const TCHAR* Text, EName Event) override { Lines.push_back(FLine{Text, Event}); }
-  bool Has(const std::string& Text) const {
-    for (const FLine& Line : Lines)
-      if (Line.Text == Text)
-        return true;
-    return false;
-  }
-  bool HasPrefix(const std::string& Prefix) const {
-    for (const FLine& Line : Lines)
-      if (Line.Text.compare(0, Prefix.size(), Prefix) == 0)
-        return true;
-    return false;
-  }
-  INT Count(EName Event) const {
-    INT N = 0;
-    for (const FLine& Line : Lines)
-      N += Line.Event == Event;
-    return N;
-  }
-};
 
 class ScriptTest : public testing::Test {
 public:
@@ -96,5 +67,5 @@ public:
   UTestScriptObject* Obj = nullptr;
   UFunction* Scratch = nullptr;
   INT EvalEnd = 0;
-  FCaptureLog Log;
+  FLogCapture Log;
 };

@@ -1,4 +1,4 @@
-#include "Tests/Support/PackageDump.h"
+#include "Tools/ScriptKit/PackageDump.h"
 
 #include <cstdarg>
 #include <cstdio>

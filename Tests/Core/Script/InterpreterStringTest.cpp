@@ -6,7 +6,7 @@
 
 namespace {
 
-using StringTest = ScriptTest;
+using InterpreterStringTest = ScriptTest;
 
 INT LiveBlocks() {
   FMallocAnsiTracked* Tracked = dynamic_cast<FMallocAnsiTracked*>(GMalloc);
@@ -33,7 +33,7 @@ UFunction* MakeEcho(UClass* Class) {
   return Function;
 }
 
-TEST_F(StringTest, EventStringsComeBackAsTheScriptLeftThem) {
+TEST_F(InterpreterStringTest, EventStringsComeBackAsTheScriptLeftThem) {
   UFunction* Echo = MakeEcho(Class);
   FStringParms Parms;
   Parms.S = "original";
@@ -42,7 +42,7 @@ TEST_F(StringTest, EventStringsComeBackAsTheScriptLeftThem) {
   EXPECT_STREQ(*Parms.ReturnValue, "original");
 }
 
-TEST_F(StringTest, StringsOfCallsAndLocalsAreReleased) {
+TEST_F(InterpreterStringTest, StringsOfCallsAndLocalsAreReleased) {
   UFunction* Echo = MakeEcho(Class);
   // Caller: Str = Echo(Str) as an out argument; a string switch; an eaten string.
   FTestScriptFunction Builder(Class, "Caller");
@@ -67,7 +67,7 @@ TEST_F(StringTest, StringsOfCallsAndLocalsAreReleased) {
   EXPECT_EQ(LiveBlocks(), Before);
 }
 
-TEST_F(StringTest, OmittedOptionalStringIsEmpty) {
+TEST_F(InterpreterStringTest, OmittedOptionalStringIsEmpty) {
   FTestScriptFunction Builder(Class, "Opt");
   Builder.Param<UIntProperty>("P");
   UProperty* Q = Builder.Param<UStrProperty>("Q", CPF_OptionalParm);
@@ -77,7 +77,7 @@ TEST_F(StringTest, OmittedOptionalStringIsEmpty) {
   EXPECT_EQ(Eval<INT>(FScriptAssembler().FinalFunction(O(Opt)).IntOne().StringConst("12").EndParms(), -1), 12);
 }
 
-TEST_F(StringTest, NullContextOfAStringYieldsAnEmptyString) {
+TEST_F(InterpreterStringTest, NullContextOfAStringYieldsAnEmptyString) {
   FString Value("stale");
   Value = FString();
   EvalInto(FScriptAssembler().Context().NoObject().ContextSkip("End", 12).InstanceVariable(O(Prop("Str"))).Label("End"),
@@ -85,7 +85,7 @@ TEST_F(StringTest, NullContextOfAStringYieldsAnEmptyString) {
   EXPECT_EQ(Value.Len(), 0);
 }
 
-TEST_F(StringTest, ObjectVariablesAndContexts) {
+TEST_F(InterpreterStringTest, ObjectVariablesAndContexts) {
   UTestScriptObject* Other = NewTestScriptObject(Class, "Other");
   Other->B = 31;
   Obj->Ref = Other;
@@ -118,7 +118,7 @@ TEST_F(StringTest, ObjectVariablesAndContexts) {
   EXPECT_EQ(Value, nullptr);
 }
 
-TEST_F(StringTest, ConsoleCallTakesTheExecutorAsItsFirstObjectParameter) {
+TEST_F(InterpreterStringTest, ConsoleCallTakesTheExecutorAsItsFirstObjectParameter) {
   UTestScriptObject* Executor = NewTestScriptObject(Class, "Executor");
   FTestScriptFunction Builder(Class, "Possess", FUNC_Exec);
   UObjectProperty* Who = Builder.Param<UObjectProperty>("Who");
@@ -132,7 +132,7 @@ TEST_F(StringTest, ConsoleCallTakesTheExecutorAsItsFirstObjectParameter) {
   A.Return().Nothing();
   Script(Builder, A);
 
-  FCaptureLog Out;
+  FLogCapture Out;
   EXPECT_TRUE(Obj->ScriptConsoleExec("Possess 5 hello", Out, Executor));
   EXPECT_EQ(Obj->Ref, Executor);
   EXPECT_EQ(Obj->A, 5);

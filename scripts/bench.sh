@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the core benchmarks in the release build and runs them;
+# the arguments go to the benchmark binary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "${JOBS:-$(nproc)}" --target CoreBench
+exec ./build/release/Bench/CoreBench "$@"
