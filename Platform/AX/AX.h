@@ -164,7 +164,7 @@ void AXSetVoiceVe(AXVPB* Voice, const AXPBVE* Ve);
 void AXSetMasterVolume(uint16_t Volume);
 uint16_t AXGetMasterVolume();
 
-// ---- Host additions (no console counterpart) ----------------------------------
+// Host additions (no console counterpart)
 
 // The nibble address of Buffer (its byte address × 2, as the console doubles a
 // physical address); records [Buffer, Buffer + Bytes) as the sample memory the

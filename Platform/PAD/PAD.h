@@ -31,5 +31,5 @@ void PADInit();
 // Fills Status[0..3] with the four ports' buttons as they are now.
 void PADRead(PADStatus Status[PAD_MAX_CONTROLLERS]);
 
-// ---- Host additions ----
+// Host additions
 bool HostPADInitialised();

@@ -178,7 +178,7 @@ void MakeSamples(FPadState& S, uint64_t Until) {
 
 }  // namespace
 
-// ---- Host side ----
+// Host side
 
 void HostPADStart(EHostClock Clock, std::unique_ptr<FPadSource> Source, int32_t SampleRate) {
   FPadState& S = State();
@@ -336,7 +336,7 @@ const char* HostPADCallName(const FPadCall& Call) {
   return "?";
 }
 
-// ---- WPAD ----
+// WPAD
 
 uint32_t WPADGetWorkMemorySize() { return 32768; }
 
@@ -405,7 +405,7 @@ void HostWPADSignalConnect(int32_t Channel, int32_t Reason) {
   OSRestoreInterrupts(Level);
 }
 
-// ---- KPAD ----
+// KPAD
 
 void KPADInit() { GKPADInit.store(true); }
 
@@ -458,7 +458,7 @@ bool HostKPADDPDEnabled(int32_t Channel) {
   return !S.Channels[Channel].DPDOff;
 }
 
-// ---- PAD ----
+// PAD
 
 void PADInit() { GPADInit.store(true); }
 

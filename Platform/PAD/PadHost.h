@@ -65,7 +65,7 @@ void HostPADFrameEnd(uint32_t Frame);
 // The frame number the record gives calls made now (the last HostPADFrameEnd's).
 uint32_t HostPADFrame();
 
-// ---- What a source sets (main thread) ----
+// What a source sets (main thread)
 // A remote connects (the connect callback runs with reason 0) or goes away
 // (reason -1). Connecting a connected channel or dropping an empty one does nothing.
 void HostWPADConnect(int32_t Channel, double Time);
@@ -84,7 +84,7 @@ void HostWPADSetBattery(int32_t Channel, uint8_t Level);
 // A GameCube pad's buttons; a port counts as connected once set.
 void HostPADSetButtons(int32_t Port, uint16_t Buttons);
 
-// ---- The record of the game's calls ----
+// The record of the game's calls
 enum class EPadCall { Motor, PointerOn, PointerOff, Disconnect, ConnectCallback };
 struct FPadCall {
   uint32_t Frame;   // HostPADFrame() when the call was made
