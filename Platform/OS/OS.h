@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Platform/GX/GXTypes.h"  // GXColor, which OSFatal takes
+
 // ---- Clock -------------------------------------------------------------------
 
 typedef int64_t OSTime;   // ticks since an arbitrary origin, monotonic
@@ -88,10 +90,6 @@ OSThread* OSGetCurrentThread();
 
 // ---- Debug output and the fatal screen ------------------------------------------------
 
-// The graphics library's colour, red, green, blue and alpha; OSFatal takes two.
-struct GXColor {
-  uint8_t r, g, b, a;
-};
 
 // Writes formatted text to standard output (and flushes it).
 void OSReport(const char* Format, ...) __attribute__((format(printf, 1, 2)));
