@@ -129,8 +129,8 @@ uint16_t GXGetTexObjWidth(const GXTexObj* Obj);
 uint16_t GXGetTexObjHeight(const GXTexObj* Obj);
 GXTexFmt GXGetTexObjFmt(const GXTexObj* Obj);
 void GXLoadTexObj(const GXTexObj* Obj, GXTexMapID Map);
-// Bytes of a tiled image (with mipmaps: every level down to 1x1, or MaxLod + 1 levels
-// when MaxLod is above 0).
+// Bytes of a tiled image; with mipmaps, of every level down to 1x1, or of the first
+// MaxLod levels when MaxLod is above 0.
 uint32_t GXGetTexBufferSize(uint16_t Width, uint16_t Height, uint32_t Format, GXBool MipMap, uint8_t MaxLod);
 
 // ---- Texture environment ----------------------------------------------------------------

@@ -281,22 +281,19 @@ void GXSetChanCtrl(GXChannelID Chan, GXBool Enable, GXColorSrc AmbSrc, GXColorSr
   });
 }
 
+namespace {
 // Colour ids set the colour, alpha ids the alpha, the pairs both.
-void GXSetChanAmbColor(GXChannelID Chan, GXColor Color) {
+void SetChanColor(GXColor (&Slots)[2], GXChannelID Chan, GXColor Color) {
   const int Slot = ChannelColorSlot(Chan);
   if (Slot < 0) return;
-  GXColor& C = GState.AmbColor[Slot];
+  GXColor& C = Slots[Slot];
   if (Chan != GX_ALPHA0 && Chan != GX_ALPHA1) C.r = Color.r, C.g = Color.g, C.b = Color.b;
   if (Chan != GX_COLOR0 && Chan != GX_COLOR1) C.a = Color.a;
 }
+}  // namespace
 
-void GXSetChanMatColor(GXChannelID Chan, GXColor Color) {
-  const int Slot = ChannelColorSlot(Chan);
-  if (Slot < 0) return;
-  GXColor& C = GState.MatColor[Slot];
-  if (Chan != GX_ALPHA0 && Chan != GX_ALPHA1) C.r = Color.r, C.g = Color.g, C.b = Color.b;
-  if (Chan != GX_COLOR0 && Chan != GX_COLOR1) C.a = Color.a;
-}
+void GXSetChanAmbColor(GXChannelID Chan, GXColor Color) { SetChanColor(GState.AmbColor, Chan, Color); }
+void GXSetChanMatColor(GXChannelID Chan, GXColor Color) { SetChanColor(GState.MatColor, Chan, Color); }
 
 void GXInitLightPos(GXLightObj* Light, float X, float Y, float Z) {
   GXLightObjFields& L = Fields(Light);
