@@ -15,12 +15,20 @@ public:
   void Present(const uint8_t*, uint32_t, uint32_t, const uint8_t*) override {}
 };
 
-// Writes each frame as the next numbered PNG file in a directory.
+// Writes each frame as the next numbered PNG file in a directory. Numbers go on
+// from the highest already there, so the lives of one run (each a process of its
+// own) continue one sequence.
 class PngPresenter : public VIPresenter {
 public:
   explicit PngPresenter(std::string Dir) : Directory(std::move(Dir)) {
     std::error_code Error;
     std::filesystem::create_directories(Directory, Error);
+    for (std::filesystem::directory_iterator It(Directory, Error), End; !Error && It != End; It.increment(Error)) {
+      unsigned Number = 0;
+      char Tail = 0;
+      const std::string Name = It->path().filename().string();
+      if (sscanf(Name.c_str(), "frame-%6u.pn%c", &Number, &Tail) == 2 && Tail == 'g' && Number > Frames) Frames = Number;
+    }
   }
 
   void Present(const uint8_t* Rgb, uint32_t Width, uint32_t Height, const uint8_t*) override {

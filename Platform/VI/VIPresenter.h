@@ -16,8 +16,9 @@ public:
 };
 
 // The presenter an option value names: "null" (drops frames); "png:DIR" (writes each
-// frame to DIR as "frame-000001.png", "frame-000002.png", ..., creating DIR; the
-// frame buffer's picture, before the display's gamma); "window" presents as "null"
+// frame to DIR as "frame-000001.png", "frame-000002.png", ..., creating DIR and
+// going on from the highest number already there; the frame buffer's picture,
+// before the display's gamma); "window" presents as "null"
 // until the window presenter exists, and says so once in the log. Anything else
 // is "null".
 std::unique_ptr<VIPresenter> VICreatePresenter(const std::string& Option);

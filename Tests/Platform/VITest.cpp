@@ -123,6 +123,10 @@ TEST(VIPresenterTest, ThePngPresenterWritesNumberedFilesOfTheFrame) {
   EXPECT_EQ(Image.width, 4u);
   EXPECT_EQ(Image.height, 2u);
   EXPECT_EQ(Read, Rgb);
+
+  // A later process writing to the same directory goes on with the numbers.
+  VICreatePresenter("png:" + Out)->Present(Rgb.data(), 4, 2, Curve);
+  EXPECT_TRUE(Dir.Exists("frames/frame-000003.png"));
 }
 
 TEST(VIPresenterTest, NullAndWindowPresentersWriteNothing) {
