@@ -10,7 +10,7 @@ namespace {
 constexpr uint8_t kSamples[12][2] = {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6},
                                      {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}};
 
-GXRenderModeObj Mode(uint32_t Format, uint32_t Scan, uint16_t EfbHeight, uint16_t XfbHeight, uint16_t ViHeight,
+constexpr GXRenderModeObj Mode(uint32_t Format, uint32_t Scan, uint16_t EfbHeight, uint16_t XfbHeight, uint16_t ViHeight,
                      uint32_t XfbMode, bool Soft) {
   GXRenderModeObj M{};
   M.viTVmode = VITVMode(Format, Scan);
