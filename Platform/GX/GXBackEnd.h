@@ -31,6 +31,9 @@ public:
   void SetColor(uint32_t X, uint32_t Y, GXColor C);
   uint32_t GetDepth(uint32_t X, uint32_t Y) const { return Depth[Y * MaxWidth + X]; }
   void SetDepth(uint32_t X, uint32_t Y, uint32_t Z) { Depth[Y * MaxWidth + X] = Z & 0xFFFFFF; }
+  // Row Y: MaxWidth pixels of 4 colour bytes, and of depth.
+  uint8_t* ColorRow(uint32_t Y) { return &Color[size_t(Y) * MaxWidth * 4]; }
+  uint32_t* DepthRow(uint32_t Y) { return &Depth[size_t(Y) * MaxWidth]; }
 
 private:
   std::array<uint8_t, MaxWidth * MaxHeight * 4> Color{};

@@ -50,15 +50,21 @@ GXColor ClearColorForFormat() {
 // Clears the source rectangle after a copy: colour and alpha where their updates are
 // on, depth where depth updates are on.
 void ClearRect(const Rect& R) {
+  if (!R.Width || !R.Height) return;
   const GXColor Clear = ClearColorForFormat();
-  for (uint32_t Y = R.Top; Y < R.Top + R.Height; ++Y)
-    for (uint32_t X = R.Left; X < R.Left + R.Width; ++X) {
-      GXColor C = GEfb.GetColor(X, Y);
-      if (GState.ColorUpdate) C.r = Clear.r, C.g = Clear.g, C.b = Clear.b;
-      if (GState.AlphaUpdate) C.a = Clear.a;
-      GEfb.SetColor(X, Y, C);
-      if (GState.ZUpdateEnable) GEfb.SetDepth(X, Y, GState.CopyClearZ);
+  std::vector<uint8_t> Pattern(size_t(R.Width) * 4);
+  for (uint32_t X = 0; X < R.Width; ++X) memcpy(&Pattern[X * 4], &Clear, 4);
+  for (uint32_t Y = R.Top; Y < R.Top + R.Height; ++Y) {
+    uint8_t* Row = GEfb.ColorRow(Y) + size_t(R.Left) * 4;
+    if (GState.ColorUpdate && GState.AlphaUpdate) {
+      memcpy(Row, Pattern.data(), Pattern.size());
+    } else if (GState.ColorUpdate || GState.AlphaUpdate) {
+      const uint32_t First = GState.ColorUpdate ? 0 : 3, Last = GState.AlphaUpdate ? 4 : 3;
+      for (uint32_t X = 0; X < R.Width; ++X)
+        for (uint32_t C = First; C < Last; ++C) Row[X * 4 + C] = Pattern[X * 4 + C];
     }
+    if (GState.ZUpdateEnable) std::fill_n(GEfb.DepthRow(Y) + R.Left, R.Width, GState.CopyClearZ);
+  }
 }
 
 uint8_t Clamp255(int V) { return uint8_t(std::clamp(V, 0, 255)); }
@@ -116,37 +122,50 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
     const size_t Stride = size_t(GState.DispCopyDstWidth) * 2;
     // The display-copy gamma as a table (1.0, 1.7 or 2.2).
     static const float Gammas[3] = {1.0f, 1.7f, 2.2f};
+    const uint32_t GammaIndex = std::min<uint32_t>(GState.DispCopyGamma, 2);
     uint8_t Curve[256];
-    const float Gamma = Gammas[std::min<uint32_t>(GState.DispCopyGamma, 2)];
-    for (int I = 0; I < 256; ++I) Curve[I] = Clamp255(int(std::lround(255.0 * std::pow(I / 255.0, 1.0 / Gamma))));
+    for (int I = 0; I < 256; ++I)
+      Curve[I] = GammaIndex == 0 ? uint8_t(I) : Clamp255(int(std::lround(255.0 * std::pow(I / 255.0, 1.0 / Gammas[GammaIndex]))));
+    const bool Filter = GState.CopyVFilterEnable;
+    const int Weights[3] = {GState.CopyVFilter[0] + GState.CopyVFilter[1],
+                            GState.CopyVFilter[2] + GState.CopyVFilter[3] + GState.CopyVFilter[4],
+                            GState.CopyVFilter[5] + GState.CopyVFilter[6]};
     std::vector<int> Row(size_t(Width) * 3);
+    const uint8_t* PrevSource = nullptr;
+    const uint8_t* PrevLine = nullptr;
     for (uint32_t Line = 0; Line < Lines; ++Line) {
       const uint32_t SrcY = std::min<uint32_t>(uint32_t(Line / GState.DispCopyYScale), R.Height - 1);
+      const uint8_t* Source = GEfb.ColorRow(R.Top + SrcY) + size_t(R.Left) * 4;
+      uint8_t* Dst = Out + size_t(Line) * Stride;
+      // Unfiltered, a source line like the last one gives the same line.
+      if (!Filter && PrevSource && memcmp(Source, PrevSource, size_t(Width) * 4) == 0) {
+        memcpy(Dst, PrevLine, size_t(Width) * 2);
+        continue;
+      }
       // Vertical filter: taps 0-1 on the line above, 2-4 on this line, 5-6 below
       // (sum 64); without it the line is taken as it is.
       for (uint32_t X = 0; X < Width; ++X) {
-        int Sum[3] = {0, 0, 0};
-        if (GState.CopyVFilterEnable) {
-          const int Weights[3] = {GState.CopyVFilter[0] + GState.CopyVFilter[1],
-                                  GState.CopyVFilter[2] + GState.CopyVFilter[3] + GState.CopyVFilter[4],
-                                  GState.CopyVFilter[5] + GState.CopyVFilter[6]};
-          for (int Tap = 0; Tap < 3; ++Tap) {
-            const uint32_t Y = uint32_t(std::clamp<int>(int(SrcY) + Tap - 1, 0, int(R.Height) - 1));
-            const GXColor C = ReadPixel(R.Left + X, R.Top + Y);
-            Sum[0] += C.r * Weights[Tap], Sum[1] += C.g * Weights[Tap], Sum[2] += C.b * Weights[Tap];
+        for (int Ch = 0; Ch < 3; ++Ch) {
+          int V = Source[X * 4 + Ch];
+          if (Filter) {
+            V = 0;
+            for (int Tap = 0; Tap < 3; ++Tap) {
+              const uint32_t Y = uint32_t(std::clamp<int>(int(SrcY) + Tap - 1, 0, int(R.Height) - 1));
+              V += GEfb.ColorRow(R.Top + Y)[(R.Left + X) * 4 + Ch] * Weights[Tap];
+            }
+            V = (V + 32) >> 6;
           }
-          for (int& S : Sum) S = (S + 32) >> 6;
-        } else {
-          const GXColor C = ReadPixel(R.Left + X, R.Top + SrcY);
-          Sum[0] = C.r, Sum[1] = C.g, Sum[2] = C.b;
+          Row[X * 3 + Ch] = Curve[Clamp255(V)];
         }
-        for (int Ch = 0; Ch < 3; ++Ch) Row[X * 3 + Ch] = Curve[Clamp255(Sum[Ch])];
       }
       // YUYV, studio range: each pair of pixels shares the average of their chroma.
-      uint8_t* Dst = Out + size_t(Line) * Stride;
       for (uint32_t X = 0; X < Width; X += 2) {
         const int* A = &Row[X * 3];
         const int* B = &Row[(X + 1) * 3];
+        if (X >= 2 && memcmp(A - 6, A, 6 * sizeof(int)) == 0) {  // the same pair as the last one
+          memcpy(Dst + X * 2, Dst + X * 2 - 4, 4);
+          continue;
+        }
         auto Luma = [](const int* P) { return Clamp255(((66 * P[0] + 129 * P[1] + 25 * P[2] + 128) >> 8) + 16); };
         const int R2 = A[0] + B[0], G2 = A[1] + B[1], B2 = A[2] + B[2];
         Dst[X * 2 + 0] = Luma(A);
@@ -154,6 +173,8 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
         Dst[X * 2 + 2] = Luma(B);
         Dst[X * 2 + 3] = Clamp255(((112 * R2 - 94 * G2 - 18 * B2 + 256) >> 9) + 128);
       }
+      PrevSource = Source;
+      PrevLine = Dst;
     }
   }
   if (Clear) ClearRect(R);

@@ -1,6 +1,7 @@
 #include "Platform/VI/VI.h"
 
 #include "Platform/GX/GX.h"
+#include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/VI/VIPresenter.h"
 
@@ -86,10 +87,13 @@ void VIFlush() {
 }
 
 void VIWaitForRetrace() {
+  // The retrace is the frame clock's tick: it paces the frame (60 Hz under
+  // --clock=real, a 1/60 s advance under --clock=virtual) and counts it.
+  HostFramePace();
   VIStateRecord& S = VIState();
   {
     std::lock_guard<std::mutex> Guard(S.Lock);
-    if (S.NewFrame && !S.Black && S.FrameBuffer && S.Presenter) {
+    if (S.NewFrame && !S.Black && S.FrameBuffer && S.Presenter && S.Presenter->TakesFrames()) {
       const uint32_t Width = S.Mode.fbWidth, Height = S.Mode.xfbHeight;
       const uint32_t Stride = (Width + 15) & ~15u;
       S.Rgb.resize(size_t(Width) * Height * 3);
@@ -102,6 +106,7 @@ void VIWaitForRetrace() {
     ++S.Retraces;
     S.Field = IsInterlaced(S.Mode) ? S.Field ^ 1 : 1;
   }
+  HostFrameCountAdvance();
 }
 
 uint32_t VIGetNextField() {

@@ -13,6 +13,7 @@ namespace {
 class NullPresenter : public VIPresenter {
 public:
   void Present(const uint8_t*, uint32_t, uint32_t, const uint8_t*) override {}
+  bool TakesFrames() const override { return false; }
 };
 
 // Writes each frame as the next numbered PNG file in a directory. Numbers go on

@@ -13,6 +13,8 @@ public:
   // left, as the frame buffer holds them; Curve is the display's gamma curve
   // (VIGammaCurve) for presenters that show the picture.
   virtual void Present(const uint8_t* Rgb, uint32_t Width, uint32_t Height, const uint8_t Curve[256]) = 0;
+  // False for a presenter that drops frames: VI then skips converting them.
+  virtual bool TakesFrames() const { return true; }
 };
 
 // The presenter an option value names: "null" (drops frames); "png:DIR" (writes each

@@ -1,6 +1,8 @@
 // The video interface: which frame buffers reach the presenter, the field and the
 // gamma curve, and the PNG presenter's files.
 #include "Platform/GX/GX.h"
+#include "Platform/Host/FrameClock.h"
+#include "Platform/Host/TestClock.h"
 #include "Platform/VI/VI.h"
 #include "Platform/VI/VIPresenter.h"
 #include "Tests/Support/TempDir.h"
@@ -37,11 +39,16 @@ std::vector<uint8_t> SolidFrameBuffer(uint8_t Y, uint8_t U, uint8_t V) {
 class VIFrameTest : public testing::Test {
 protected:
   void SetUp() override {
+    HostUseTestClock(OSSecondsToTicks(10));  // retrace waits pace on the test clock
+    HostResetFrameClock();
     VIInit();
     HostVISetPresenter(std::make_unique<RecordingPresenter>(&Frames));
     VIConfigure(&GXNtsc480Prog);
   }
-  void TearDown() override { HostVISetPresenter(nullptr); }
+  void TearDown() override {
+    HostVISetPresenter(nullptr);
+    HostUseRealClock();
+  }
   std::vector<Frame> Frames;
 };
 
@@ -73,6 +80,7 @@ TEST_F(VIFrameTest, AFlushedFrameBufferIsPresentedOnceAtTheNextRetraceUnlessBlac
   ASSERT_EQ(Frames.size(), 2u);
   EXPECT_EQ(Frames[1].Rgb[1], 0);
   EXPECT_EQ(VIGetRetraceCount(), 5u);
+  EXPECT_EQ(HostFrameCount(), 5u) << "each retrace is a frame of the frame clock";
 }
 
 TEST_F(VIFrameTest, FieldsAlternateOnlyInInterlacedModes) {
