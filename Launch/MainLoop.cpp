@@ -73,8 +73,8 @@ void MainLoop(UEngine* Engine) {
     FollowScreenDimming();
 
     if (FrameLimit >= 0 && ++FramesRun >= FrameLimit) GIsRequestingExit = 1;
-    // The one pacer of frames, until the video interface's retrace wait takes it.
-    HostFrameEnd();
+    // The controllers' samples of the frame the video base's retrace wait just
+    // counted.
     ControllerFrameEnd(uint32_t(HostFrameCount()));
   }
   GIsRunning = 0;

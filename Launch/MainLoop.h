@@ -7,10 +7,11 @@ class UEngine;
 
 // Runs frames until exit is requested: each frame ticks the engine with the time
 // since the last one, updates the engine's frames-per-second figure once a
-// second, checks the disc, holds normal gamma while the console dims the screen
-// and ends with the host's frame clock (HostFrameEnd: the wait for the next
-// 1/60 s tick, or the virtual clock's step). Host addition: with the host option
-// --frames=N, exit is requested once N frames have run.
+// second, checks the disc and holds normal gamma while the console dims the
+// screen. The engine's drawing ends each frame at the video base, whose retrace
+// wait (VIWaitForRetrace) paces and counts it on the host's frame clock. Host
+// addition: with the host option --frames=N, exit is requested once N frames
+// have run.
 void MainLoop(UEngine* Engine);
 
 // The frame's disc-error check on the drive status (FRVLDVDError::TestForError,

@@ -6,6 +6,7 @@
 #include "Core/Foundation/FileManager.h"
 #include "Core/Object/ClassBuilder.h"
 #include "Launch/LaunchData.h"
+#include "Launch/StandIn/VideoBaseStandIn.h"
 #include "Platform/OS/OS.h"
 
 #include <cstdlib>
@@ -65,4 +66,8 @@ void FStandInEngine::Tick(FLOAT) {
     OSReport("Exit: Stand-in engine requests exit at frame %d\n", FramesTicked);
     appRequestExit(0);
   }
+  // The frame's picture (the cleared frame buffer until a renderer draws), shown
+  // as the level render pass shows it; the retrace wait paces the frame.
+  RVLBase::DoneRender(true);
+  RVLBase::BeforeRender();
 }

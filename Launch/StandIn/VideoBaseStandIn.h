@@ -1,7 +1,8 @@
 // The video base as far as the launch shell needs it, until the renderer's video
-// base exists: start-up and frame calls that draw nothing, and the shutdown routine
-// that acts on reset, power-off and return-to-menu requests. Stand-ins: they go
-// when the video base lands.
+// base exists: start-up sets up GX and VI in our default mode (640x480
+// progressive), and each frame's end clears the frame buffer through the display
+// copy and shows it; the shutdown routine acts on reset, power-off and
+// return-to-menu requests. Stand-ins: they go when the video base lands.
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
@@ -12,12 +13,15 @@ struct GXRenderModeObj;
 
 class RVLBase {
 public:
-  static void Init() {}
-  static void BeforeRender() {}
+  // VI and GX start-up: render mode, two external frame buffers, the copy clear
+  // colour (R 32, G 32, B 48) and a first copy that clears the frame buffer.
+  static void Init();
+  static void BeforeRender();
   static void ClearFrameBuffer() {}
-  static void DoneRender(bool) {}
-  // No render mode until the video base exists.
-  static GXRenderModeObj* GetRenderModeObj() { return nullptr; }
+  // Copies the frame buffer to the external frame buffer not on screen (clearing
+  // it), puts that buffer on screen and waits for the retrace.
+  static void DoneRender(bool Wait);
+  static GXRenderModeObj* GetRenderModeObj();
 };
 
 // Requests that MaybeShutdownWii carries out (set by the reset and power

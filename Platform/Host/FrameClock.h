@@ -8,8 +8,8 @@
 // exactly 1/60 s and a sleep advances it by the time slept, so a run with
 // --frames=N is reproducible and as fast as the machine allows.
 //
-// The frame loop calls HostFrameEnd once per frame until the video interface's
-// retrace wait takes over its two halves (HostFramePace, HostFrameCountAdvance).
+// The video interface's retrace wait (VIWaitForRetrace) ends each frame with the
+// two halves of HostFrameEnd (HostFramePace, HostFrameCountAdvance).
 // Sound and input read the counter and the clock; the sound mixer registers an
 // advance listener so it mixes what falls due on the thread that advances the
 // virtual clock.

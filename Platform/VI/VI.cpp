@@ -1,22 +1,157 @@
 #include "Platform/VI/VI.h"
 
+#include "Platform/GX/GX.h"
+#include "Platform/Host/FrameClock.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/VI/VIPresenter.h"
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace {
+
 std::atomic<int> GPendingGamma{-1};
 std::atomic<int> GAppliedGamma{-1};
 std::atomic<uint32_t> GDimmingCount{1};
+
+struct VIStateRecord {
+  std::mutex Lock;
+  GXRenderModeObj Mode = GXNtsc480Prog;
+  void* PendingFrameBuffer = nullptr;
+  bool PendingBlack = true;
+  void* FrameBuffer = nullptr;  // on screen
+  bool Black = true;
+  bool NewFrame = false;  // flushed since the last retrace
+  uint32_t Field = 0;
+  uint32_t Retraces = 0;
+  std::unique_ptr<VIPresenter> Presenter;
+  std::vector<uint8_t> Rgb;
+};
+VIStateRecord& VIState() {
+  static VIStateRecord State;
+  return State;
+}
+
+uint8_t Clamp255(int V) { return uint8_t(std::clamp(V, 0, 255)); }
+
+bool IsInterlaced(const GXRenderModeObj& Mode) { return (Mode.viTVmode & 3) == VI_INTERLACE; }
+
 }  // namespace
+
+void VIInit() {
+  VIStateRecord& S = VIState();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  S.PendingFrameBuffer = S.FrameBuffer = nullptr;
+  S.PendingBlack = S.Black = true;
+  S.NewFrame = false;
+  S.Field = 0;
+  S.Retraces = 0;
+  if (!S.Presenter) S.Presenter = VICreatePresenter(HostSettings().Video);
+}
+
+void VIConfigure(const GXRenderModeObj* Mode) {
+  if (!Mode) return;
+  VIStateRecord& S = VIState();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  S.Mode = *Mode;
+}
+
+void VISetNextFrameBuffer(void* FrameBuffer) {
+  VIStateRecord& S = VIState();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  S.PendingFrameBuffer = FrameBuffer;
+}
+
+void VISetBlack(GXBool Black) {
+  VIStateRecord& S = VIState();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  S.PendingBlack = Black != GX_FALSE;
+}
 
 void VISetGamma(int Gamma) { GPendingGamma.store(Gamma); }
 
 void VIFlush() {
   const int Pending = GPendingGamma.load();
   if (Pending >= 0) GAppliedGamma.store(Pending);
+  VIStateRecord& S = VIState();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  if (S.PendingFrameBuffer) {
+    S.FrameBuffer = S.PendingFrameBuffer;
+    S.PendingFrameBuffer = nullptr;
+    S.NewFrame = true;
+  }
+  S.Black = S.PendingBlack;
+}
+
+void VIWaitForRetrace() {
+  // The retrace is the frame clock's tick: it paces the frame (60 Hz under
+  // --clock=real, a 1/60 s advance under --clock=virtual) and counts it.
+  HostFramePace();
+  VIStateRecord& S = VIState();
+  {
+    std::lock_guard<std::mutex> Guard(S.Lock);
+    if (S.NewFrame && !S.Black && S.FrameBuffer && S.Presenter && S.Presenter->TakesFrames()) {
+      const uint32_t Width = S.Mode.fbWidth, Height = S.Mode.xfbHeight;
+      const uint32_t Stride = (Width + 15) & ~15u;
+      S.Rgb.resize(size_t(Width) * Height * 3);
+      VIConvertYUYVToRGB(static_cast<const uint8_t*>(S.FrameBuffer), Width, Height, Stride, S.Rgb.data());
+      uint8_t Curve[256];
+      VIGammaCurve(GAppliedGamma.load(), Curve);
+      S.Presenter->Present(S.Rgb.data(), Width, Height, Curve);
+    }
+    S.NewFrame = false;
+    ++S.Retraces;
+    S.Field = IsInterlaced(S.Mode) ? S.Field ^ 1 : 1;
+  }
+  HostFrameCountAdvance();
+}
+
+uint32_t VIGetNextField() {
+  VIStateRecord& S = VIState();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  return IsInterlaced(S.Mode) ? S.Field ^ 1 : 1;
+}
+
+uint32_t VIGetTvFormat() { return VI_NTSC; }
+uint32_t VIGetDTVStatus() { return 1; }
+
+uint32_t VIGetRetraceCount() {
+  VIStateRecord& S = VIState();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  return S.Retraces;
 }
 
 uint32_t VIGetDimmingCount() { return GDimmingCount.load(); }
 
-int HostVIGetAppliedGamma() { return GAppliedGamma.load(); }
+void VIGammaCurve(int Gamma, uint8_t Curve[256]) {
+  const double Exponent = Gamma > 0 ? 10.0 / Gamma : 1.0;
+  for (int I = 0; I < 256; ++I)
+    Curve[I] = Gamma == 10 || Gamma <= 0 ? uint8_t(I) : Clamp255(int(std::lround(255.0 * std::pow(I / 255.0, Exponent))));
+}
 
+int HostVIGetAppliedGamma() { return GAppliedGamma.load(); }
 void HostVISetDimmingCount(uint32_t Count) { GDimmingCount.store(Count); }
+
+void HostVISetPresenter(std::unique_ptr<VIPresenter> Presenter) {
+  VIStateRecord& S = VIState();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  S.Presenter = std::move(Presenter);
+}
+
+void VIConvertYUYVToRGB(const uint8_t* Yuyv, uint32_t Width, uint32_t Height, uint32_t Stride, uint8_t* Rgb) {
+  // Studio-range YUV, as GXCopyDisp writes it.
+  for (uint32_t Y = 0; Y < Height; ++Y) {
+    const uint8_t* Row = Yuyv + size_t(Y) * Stride * 2;
+    for (uint32_t X = 0; X < Width; ++X) {
+      const uint8_t* Pair = Row + (X & ~1u) * 2;
+      const int C = (X & 1 ? Pair[2] : Pair[0]) - 16, D = Pair[1] - 128, E = Pair[3] - 128;
+      uint8_t* Out = Rgb + (size_t(Y) * Width + X) * 3;
+      Out[0] = Clamp255((298 * C + 409 * E + 128) >> 8);
+      Out[1] = Clamp255((298 * C - 100 * D - 208 * E + 128) >> 8);
+      Out[2] = Clamp255((298 * C + 516 * D + 128) >> 8);
+    }
+  }
+}

@@ -1,17 +1,55 @@
-// VI: the video interface's gamma and screen dimming, kept as state. The frame
-// presenter reads it; tests set the dimming count.
+// VI: the video interface. It shows an external frame buffer (YUYV, 2 bytes a pixel,
+// as GXCopyDisp writes it) at each retrace through a presenter chosen by the host
+// option --video (Platform/VI/VIPresenter.h), and keeps the gamma and dimming state.
+// Settings made by VIConfigure, VISetNextFrameBuffer, VISetBlack and VISetGamma take
+// effect at the next VIFlush; a flushed frame buffer is presented at the next
+// retrace, unless the output is black. Call from the thread that owns GX, except the
+// gamma and dimming calls, which any thread may make.
 #pragma once
 
-#include <cstdint>
+#include "Platform/GX/GXTypes.h"
 
-// Sets the gamma setting that the next VIFlush applies.
-void VISetGamma(int Gamma);
+#include <cstdint>
+#include <memory>
+
+// Starts the video interface: output black, no frame buffer, the presenter of the
+// host option --video.
+void VIInit();
+// Takes the mode's frame-buffer size and scan mode (copied).
+void VIConfigure(const GXRenderModeObj* Mode);
+void VISetNextFrameBuffer(void* FrameBuffer);
+void VISetBlack(GXBool Black);
 // Applies the settings made since the last flush.
 void VIFlush();
+// Waits for the next retrace: presents a newly flushed frame buffer, then paces the
+// frame (60 Hz under --clock=real, none under --clock=virtual) and counts it.
+void VIWaitForRetrace();
+// The field the next retrace shows: 0 or 1, alternating in the interlaced modes;
+// 1 in the progressive ones.
+uint32_t VIGetNextField();
+// The TV format (VI_NTSC here) and whether a digital cable is attached (1 here): the
+// host's default is 640x480 progressive.
+uint32_t VIGetTvFormat();
+uint32_t VIGetDTVStatus();
+// Retraces since VIInit.
+uint32_t VIGetRetraceCount();
+
+// Sets the gamma setting that the next VIFlush applies: n means a display gamma of
+// n / 10 (10 is neutral). See VIGammaCurve.
+void VISetGamma(int Gamma);
 // The console's count down to dimming the screen: 0 while the screen is dimmed.
 uint32_t VIGetDimmingCount();
 
+// Our gamma curve for a setting: out = 255 (in / 255)^(10 / n); settings of 0 or
+// below, and 10, leave values as they are.
+void VIGammaCurve(int Gamma, uint8_t Curve[256]);
 // The gamma setting applied by the last VIFlush (-1 before the first).
 int HostVIGetAppliedGamma();
 // Sets what VIGetDimmingCount returns (1, "not dimmed", at start).
 void HostVISetDimmingCount(uint32_t Count);
+
+class VIPresenter;
+// Replaces the presenter (tests; VIInit sets the one the host option names).
+void HostVISetPresenter(std::unique_ptr<VIPresenter> Presenter);
+// Converts Height rows of Width YUYV pixels (Stride pixels apart) to RGB bytes.
+void VIConvertYUYVToRGB(const uint8_t* Yuyv, uint32_t Width, uint32_t Height, uint32_t Stride, uint8_t* Rgb);

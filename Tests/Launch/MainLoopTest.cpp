@@ -45,6 +45,8 @@ public:
     if (OnTick) OnTick(Ticks);
     if (!TickTimes.empty()) HostAdvanceTestClock(TickTimes[std::min(size_t(Ticks), TickTimes.size()) - 1]);
     if (Ticks == ExitAfter) GIsRequestingExit = 1;
+    // The frame ends at the video base, as the engine's render pass ends it.
+    RVLBase::DoneRender(true);
   }
 };
 

@@ -1,0 +1,219 @@
+// The embedded frame buffer and the copies out of it: the display copy to the
+// external frame buffer (YUYV) and texture copies (tiled texels), each with the
+// optional clear that follows the copy.
+#include "Platform/GX/GX.h"
+#include "Platform/GX/GXBackEnd.h"
+#include "Platform/GX/GXFrontEndState.h"
+#include "Platform/GX/GXTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+GXEmbeddedFrameBuffer GEfb;
+
+struct Rect {
+  uint32_t Left, Top, Width, Height;
+};
+
+// The part of a copy source that lies inside the frame buffer.
+Rect ClipToEfb(const uint16_t Src[4]) {
+  const uint32_t Left = std::min<uint32_t>(Src[0], GXEmbeddedFrameBuffer::MaxWidth);
+  const uint32_t Top = std::min<uint32_t>(Src[1], GXEmbeddedFrameBuffer::MaxHeight);
+  return {Left, Top, std::min<uint32_t>(Src[2], GXEmbeddedFrameBuffer::MaxWidth - Left),
+          std::min<uint32_t>(Src[3], GXEmbeddedFrameBuffer::MaxHeight - Top)};
+}
+
+// A pixel as copies read it: formats without alpha read it as 255.
+GXColor ReadPixel(uint32_t X, uint32_t Y) {
+  GXColor C = GEfb.GetColor(X, Y);
+  if (GState.PixelFmt != GX_PF_RGBA6_Z24) C.a = 255;
+  return C;
+}
+
+// The clear colour at the pixel format's precision.
+GXColor ClearColorForFormat() {
+  GXColor C = GState.CopyClearColor;
+  // Bit replication of the top N bits (N is 5 or 6).
+  auto Quantize = [](uint8_t V, int N) {
+    const uint32_t Q = V >> (8 - N);
+    return uint8_t((Q << (8 - N)) | (Q >> (2 * N - 8)));
+  };
+  if (GState.PixelFmt == GX_PF_RGB565_Z16) C = {Quantize(C.r, 5), Quantize(C.g, 6), Quantize(C.b, 5), 255};
+  if (GState.PixelFmt == GX_PF_RGBA6_Z24) C = {Quantize(C.r, 6), Quantize(C.g, 6), Quantize(C.b, 6), Quantize(C.a, 6)};
+  return C;
+}
+
+// Clears the source rectangle after a copy: colour and alpha where their updates are
+// on, depth where depth updates are on.
+void ClearRect(const Rect& R) {
+  if (!R.Width || !R.Height) return;
+  const GXColor Clear = ClearColorForFormat();
+  std::vector<uint8_t> Pattern(size_t(R.Width) * 4);
+  for (uint32_t X = 0; X < R.Width; ++X) memcpy(&Pattern[X * 4], &Clear, 4);
+  for (uint32_t Y = R.Top; Y < R.Top + R.Height; ++Y) {
+    uint8_t* Row = GEfb.ColorRow(Y) + size_t(R.Left) * 4;
+    if (GState.ColorUpdate && GState.AlphaUpdate) {
+      memcpy(Row, Pattern.data(), Pattern.size());
+    } else if (GState.ColorUpdate || GState.AlphaUpdate) {
+      const uint32_t First = GState.ColorUpdate ? 0 : 3, Last = GState.AlphaUpdate ? 4 : 3;
+      for (uint32_t X = 0; X < R.Width; ++X)
+        for (uint32_t C = First; C < Last; ++C) Row[X * 4 + C] = Pattern[X * 4 + C];
+    }
+    if (GState.ZUpdateEnable) std::fill_n(GEfb.DepthRow(Y) + R.Left, R.Width, GState.CopyClearZ);
+  }
+}
+
+uint8_t Clamp255(int V) { return uint8_t(std::clamp(V, 0, 255)); }
+
+}  // namespace
+
+GXColor GXEmbeddedFrameBuffer::GetColor(uint32_t X, uint32_t Y) const {
+  const uint8_t* P = &Color[(size_t(Y) * MaxWidth + X) * 4];
+  return {P[0], P[1], P[2], P[3]};
+}
+
+void GXEmbeddedFrameBuffer::SetColor(uint32_t X, uint32_t Y, GXColor C) {
+  uint8_t* P = &Color[(size_t(Y) * MaxWidth + X) * 4];
+  P[0] = C.r, P[1] = C.g, P[2] = C.b, P[3] = C.a;
+}
+
+GXEmbeddedFrameBuffer& GXGetEmbeddedFrameBuffer() { return GEfb; }
+
+void GXSetCopyClear(GXColor Color, uint32_t Z) {
+  GState.CopyClearColor = Color;
+  GState.CopyClearZ = Z & 0xFFFFFF;
+}
+
+void GXSetCopyFilter(GXBool AA, const uint8_t SamplePattern[12][2], GXBool VFilter, const uint8_t VFilterCoeffs[7]) {
+  GState.CopyAA = AA;
+  if (SamplePattern) memcpy(GState.CopySamplePattern, SamplePattern, sizeof(GState.CopySamplePattern));
+  GState.CopyVFilterEnable = VFilter && VFilterCoeffs;
+  if (VFilterCoeffs) memcpy(GState.CopyVFilter, VFilterCoeffs, sizeof(GState.CopyVFilter));
+}
+
+void GXSetDispCopySrc(uint16_t Left, uint16_t Top, uint16_t Width, uint16_t Height) {
+  GState.DispCopySrc[0] = Left, GState.DispCopySrc[1] = Top, GState.DispCopySrc[2] = Width, GState.DispCopySrc[3] = Height;
+}
+
+void GXSetDispCopyDst(uint16_t Width, uint16_t Height) {
+  GState.DispCopyDstWidth = Width, GState.DispCopyDstHeight = Height;
+}
+
+// Returns the lines the copy of the current source height writes at that scale.
+uint32_t GXSetDispCopyYScale(float Scale) {
+  GState.DispCopyYScale = Scale > 0.0f && Scale <= 4.0f ? Scale : 1.0f;
+  return uint32_t(std::lround(GState.DispCopySrc[3] * GState.DispCopyYScale));
+}
+
+void GXSetDispCopyGamma(GXGamma Gamma) { GState.DispCopyGamma = uint8_t(Gamma); }
+
+void GXCopyDisp(void* Dest, GXBool Clear) {
+  const Rect R = ClipToEfb(GState.DispCopySrc);
+  auto* Out = static_cast<uint8_t*>(Dest);
+  if (Out && R.Width && R.Height) {
+    // Never more lines than the destination was declared to hold.
+    const uint32_t Lines = std::min<uint32_t>(uint32_t(std::lround(R.Height * GState.DispCopyYScale)),
+                                              GState.DispCopyDstHeight);
+    const uint32_t Width = std::min<uint32_t>(R.Width, GState.DispCopyDstWidth) & ~1u;
+    const size_t Stride = size_t(GState.DispCopyDstWidth) * 2;
+    // The display-copy gamma as a table (1.0, 1.7 or 2.2).
+    static const float Gammas[3] = {1.0f, 1.7f, 2.2f};
+    const uint32_t GammaIndex = std::min<uint32_t>(GState.DispCopyGamma, 2);
+    uint8_t Curve[256];
+    for (int I = 0; I < 256; ++I)
+      Curve[I] = GammaIndex == 0 ? uint8_t(I) : Clamp255(int(std::lround(255.0 * std::pow(I / 255.0, 1.0 / Gammas[GammaIndex]))));
+    const bool Filter = GState.CopyVFilterEnable;
+    const int Weights[3] = {GState.CopyVFilter[0] + GState.CopyVFilter[1],
+                            GState.CopyVFilter[2] + GState.CopyVFilter[3] + GState.CopyVFilter[4],
+                            GState.CopyVFilter[5] + GState.CopyVFilter[6]};
+    std::vector<int> Row(size_t(Width) * 3);
+    const uint8_t* PrevSource = nullptr;
+    const uint8_t* PrevLine = nullptr;
+    for (uint32_t Line = 0; Line < Lines; ++Line) {
+      const uint32_t SrcY = std::min<uint32_t>(uint32_t(Line / GState.DispCopyYScale), R.Height - 1);
+      const uint8_t* Source = GEfb.ColorRow(R.Top + SrcY) + size_t(R.Left) * 4;
+      uint8_t* Dst = Out + size_t(Line) * Stride;
+      // Unfiltered, a source line like the last one gives the same line.
+      if (!Filter && PrevSource && memcmp(Source, PrevSource, size_t(Width) * 4) == 0) {
+        memcpy(Dst, PrevLine, size_t(Width) * 2);
+        continue;
+      }
+      // Vertical filter: taps 0-1 on the line above, 2-4 on this line, 5-6 below
+      // (sum 64); without it the line is taken as it is.
+      for (uint32_t X = 0; X < Width; ++X) {
+        for (int Ch = 0; Ch < 3; ++Ch) {
+          int V = Source[X * 4 + Ch];
+          if (Filter) {
+            V = 0;
+            for (int Tap = 0; Tap < 3; ++Tap) {
+              const uint32_t Y = uint32_t(std::clamp<int>(int(SrcY) + Tap - 1, 0, int(R.Height) - 1));
+              V += GEfb.ColorRow(R.Top + Y)[(R.Left + X) * 4 + Ch] * Weights[Tap];
+            }
+            V = (V + 32) >> 6;
+          }
+          Row[X * 3 + Ch] = Curve[Clamp255(V)];
+        }
+      }
+      // YUYV, studio range: each pair of pixels shares the average of their chroma.
+      for (uint32_t X = 0; X < Width; X += 2) {
+        const int* A = &Row[X * 3];
+        const int* B = &Row[(X + 1) * 3];
+        if (X >= 2 && memcmp(A - 6, A, 6 * sizeof(int)) == 0) {  // the same pair as the last one
+          memcpy(Dst + X * 2, Dst + X * 2 - 4, 4);
+          continue;
+        }
+        auto Luma = [](const int* P) { return Clamp255(((66 * P[0] + 129 * P[1] + 25 * P[2] + 128) >> 8) + 16); };
+        const int R2 = A[0] + B[0], G2 = A[1] + B[1], B2 = A[2] + B[2];
+        Dst[X * 2 + 0] = Luma(A);
+        Dst[X * 2 + 1] = Clamp255(((-38 * R2 - 74 * G2 + 112 * B2 + 256) >> 9) + 128);
+        Dst[X * 2 + 2] = Luma(B);
+        Dst[X * 2 + 3] = Clamp255(((112 * R2 - 94 * G2 - 18 * B2 + 256) >> 9) + 128);
+      }
+      PrevSource = Source;
+      PrevLine = Dst;
+    }
+  }
+  if (Clear) ClearRect(R);
+}
+
+void GXSetTexCopySrc(uint16_t Left, uint16_t Top, uint16_t Width, uint16_t Height) {
+  GState.TexCopySrc[0] = Left, GState.TexCopySrc[1] = Top, GState.TexCopySrc[2] = Width, GState.TexCopySrc[3] = Height;
+}
+
+void GXSetTexCopyDst(uint16_t Width, uint16_t Height, uint32_t Format, GXBool MipMap) {
+  GState.TexCopyDstWidth = Width, GState.TexCopyDstHeight = Height;
+  GState.TexCopyFormat = uint8_t(Format);
+  GState.TexCopyBoxFilter = MipMap;
+}
+
+void GXCopyTex(void* Dest, GXBool Clear) {
+  const Rect R = ClipToEfb(GState.TexCopySrc);
+  const uint32_t Width = GState.TexCopyDstWidth, Height = GState.TexCopyDstHeight;
+  if (Dest && Width && Height && R.Width && R.Height) {
+    std::vector<uint8_t> Rgba(size_t(Width) * Height * 4);
+    auto Source = [&](uint32_t X, uint32_t Y) {
+      return ReadPixel(R.Left + std::min(X, R.Width - 1), R.Top + std::min(Y, R.Height - 1));
+    };
+    for (uint32_t Y = 0; Y < Height; ++Y)
+      for (uint32_t X = 0; X < Width; ++X) {
+        uint8_t* P = &Rgba[(size_t(Y) * Width + X) * 4];
+        if (GState.TexCopyBoxFilter) {
+          const GXColor C[4] = {Source(2 * X, 2 * Y), Source(2 * X + 1, 2 * Y), Source(2 * X, 2 * Y + 1),
+                                Source(2 * X + 1, 2 * Y + 1)};
+          P[0] = uint8_t((C[0].r + C[1].r + C[2].r + C[3].r + 2) / 4);
+          P[1] = uint8_t((C[0].g + C[1].g + C[2].g + C[3].g + 2) / 4);
+          P[2] = uint8_t((C[0].b + C[1].b + C[2].b + C[3].b + 2) / 4);
+          P[3] = uint8_t((C[0].a + C[1].a + C[2].a + C[3].a + 2) / 4);
+        } else {
+          const GXColor C = Source(X, Y);
+          P[0] = C.r, P[1] = C.g, P[2] = C.b, P[3] = C.a;
+        }
+      }
+    GXEncodeTexels(Rgba.data(), Width, Height, GState.TexCopyFormat, static_cast<uint8_t*>(Dest));
+  }
+  if (Clear) ClearRect(R);
+}

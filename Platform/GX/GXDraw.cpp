@@ -1,0 +1,169 @@
+// The drawing half of the front end: immediate vertices (GXBegin and the attribute
+// writes), display lists, and the hand-over of each primitive to the back end.
+#include "Platform/GX/GX.h"
+#include "Platform/GX/GXBackEnd.h"
+#include "Platform/GX/GXFrontEndState.h"
+#include "Platform/GX/GXVertexLoader.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The primitive being written by GXBegin: its bytes as the command stream would
+// carry them (big-endian), drawn when the last vertex is complete.
+struct ImmediatePrimitive {
+  bool Open = false;
+  uint8_t Primitive = 0;
+  uint32_t Fmt = 0;
+  uint32_t Count = 0;
+  size_t Expected = 0;
+  std::vector<uint8_t> Bytes;
+};
+ImmediatePrimitive GImmediate;
+
+bool IsPrimitive(uint8_t Command) {
+  switch (Command & 0xF8) {
+    case GX_QUADS:
+    case GX_TRIANGLES:
+    case GX_TRIANGLESTRIP:
+    case GX_TRIANGLEFAN:
+    case GX_LINES:
+    case GX_LINESTRIP:
+    case GX_POINTS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Write(const uint8_t* Data, size_t Size) {
+  ImmediatePrimitive& P = GImmediate;
+  if (!P.Open || P.Bytes.size() + Size > P.Expected) return;  // outside GXBegin, or more than declared
+  P.Bytes.insert(P.Bytes.end(), Data, Data + Size);
+  if (P.Bytes.size() == P.Expected) {
+    P.Open = false;
+    GXDrawFromStream(P.Primitive, P.Fmt, P.Bytes.data(), P.Count);
+  }
+}
+
+void Write8(uint8_t V) { Write(&V, 1); }
+void Write16(uint16_t V) {
+  const uint8_t B[2] = {uint8_t(V >> 8), uint8_t(V)};
+  Write(B, 2);
+}
+void Write32(uint32_t V) {
+  const uint8_t B[4] = {uint8_t(V >> 24), uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V)};
+  Write(B, 4);
+}
+void WriteF32(float F) {
+  uint32_t V;
+  memcpy(&V, &F, 4);
+  Write32(V);
+}
+
+uint16_t ReadBE16(const uint8_t* P) { return uint16_t((P[0] << 8) | P[1]); }
+uint32_t ReadBE32(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3]; }
+
+}  // namespace
+
+void GXDrawFromStream(uint8_t Primitive, uint32_t Fmt, const uint8_t* Stream, uint32_t Count) {
+  if (Count == 0) return;
+  std::vector<GXVertex> Vertices(Count);
+  GXLoadVertices(GState, Fmt, Stream, Count, Vertices.data());
+  std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP> Maps;
+  for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M)
+    if (GState.TexMap[M].Valid) Maps[M].emplace(GState.TexMap[M]);
+  GXGetBackEnd()->DrawPrimitive(GState, Primitive, Vertices.data(), Count, Maps, GXGetEmbeddedFrameBuffer());
+}
+
+void GXBegin(GXPrimitive Type, GXVtxFmt Fmt, uint16_t Count) {
+  ImmediatePrimitive& P = GImmediate;
+  P.Primitive = Type;
+  P.Fmt = Fmt % GX_MAX_VTXFMT;
+  P.Count = Count;
+  P.Expected = size_t(Count) * GXVertexSize(GState, P.Fmt);
+  P.Bytes.clear();
+  P.Bytes.reserve(P.Expected);
+  P.Open = P.Expected > 0;
+}
+
+// A primitive left short is dropped, as the hardware would not draw it either.
+void GXEnd() { GImmediate.Open = false; }
+
+void GXMatrixIndex1x8(uint8_t Index) { Write8(Index); }
+void GXPosition3f32(float X, float Y, float Z) { WriteF32(X), WriteF32(Y), WriteF32(Z); }
+void GXPosition2f32(float X, float Y) { WriteF32(X), WriteF32(Y); }
+void GXPosition3s16(int16_t X, int16_t Y, int16_t Z) { Write16(uint16_t(X)), Write16(uint16_t(Y)), Write16(uint16_t(Z)); }
+void GXPosition2s16(int16_t X, int16_t Y) { Write16(uint16_t(X)), Write16(uint16_t(Y)); }
+void GXPosition3u16(uint16_t X, uint16_t Y, uint16_t Z) { Write16(X), Write16(Y), Write16(Z); }
+void GXPosition3s8(int8_t X, int8_t Y, int8_t Z) { Write8(uint8_t(X)), Write8(uint8_t(Y)), Write8(uint8_t(Z)); }
+void GXPosition3u8(uint8_t X, uint8_t Y, uint8_t Z) { Write8(X), Write8(Y), Write8(Z); }
+void GXPosition1x16(uint16_t Index) { Write16(Index); }
+void GXPosition1x8(uint8_t Index) { Write8(Index); }
+void GXNormal3f32(float X, float Y, float Z) { WriteF32(X), WriteF32(Y), WriteF32(Z); }
+void GXNormal3s16(int16_t X, int16_t Y, int16_t Z) { Write16(uint16_t(X)), Write16(uint16_t(Y)), Write16(uint16_t(Z)); }
+void GXNormal3s8(int8_t X, int8_t Y, int8_t Z) { Write8(uint8_t(X)), Write8(uint8_t(Y)), Write8(uint8_t(Z)); }
+void GXNormal1x16(uint16_t Index) { Write16(Index); }
+void GXNormal1x8(uint8_t Index) { Write8(Index); }
+void GXColor4u8(uint8_t R, uint8_t G, uint8_t B, uint8_t A) { Write8(R), Write8(G), Write8(B), Write8(A); }
+void GXColor3u8(uint8_t R, uint8_t G, uint8_t B) { Write8(R), Write8(G), Write8(B); }
+void GXColor1u32(uint32_t Rgba) { Write32(Rgba); }
+void GXColor1u16(uint16_t Packed) { Write16(Packed); }
+void GXColor1x16(uint16_t Index) { Write16(Index); }
+void GXColor1x8(uint8_t Index) { Write8(Index); }
+void GXTexCoord2f32(float S, float T) { WriteF32(S), WriteF32(T); }
+void GXTexCoord1f32(float S) { WriteF32(S); }
+void GXTexCoord2s16(int16_t S, int16_t T) { Write16(uint16_t(S)), Write16(uint16_t(T)); }
+void GXTexCoord2u16(uint16_t S, uint16_t T) { Write16(S), Write16(T); }
+void GXTexCoord2s8(int8_t S, int8_t T) { Write8(uint8_t(S)), Write8(uint8_t(T)); }
+void GXTexCoord2u8(uint8_t S, uint8_t T) { Write8(S), Write8(T); }
+void GXTexCoord1x16(uint16_t Index) { Write16(Index); }
+void GXTexCoord1x8(uint8_t Index) { Write8(Index); }
+
+void GXCallDisplayList(const void* List, uint32_t Bytes) {
+  const uint8_t* P = static_cast<const uint8_t*>(List);
+  if (!P) return;
+  uint32_t Pos = 0;
+  auto Left = [&] { return Bytes - Pos; };
+  while (Pos < Bytes) {
+    const uint8_t Command = P[Pos++];
+    if (IsPrimitive(Command)) {
+      if (Left() < 2) return;
+      const uint16_t Count = ReadBE16(P + Pos);
+      Pos += 2;
+      const uint32_t Fmt = Command & 7;
+      const uint64_t Size = uint64_t(Count) * GXVertexSize(GState, Fmt);
+      if (Size > Left()) return;
+      GXDrawFromStream(Command & 0xF8, Fmt, P + Pos, Count);
+      Pos += uint32_t(Size);
+      continue;
+    }
+    switch (Command) {
+      case 0x00:  // no operation (padding)
+      case 0x48:  // invalidate the vertex cache
+        break;
+      case 0x08:  // command-processor register: address byte, 32-bit value
+        if (Left() < 5) return;
+        Pos += 5;
+        break;
+      case 0x10: {  // transform-unit registers: count - 1 and address, then the values
+        if (Left() < 4) return;
+        const uint64_t Values = uint64_t((ReadBE32(P + Pos) >> 16) & 0xFFFF) + 1;
+        if (4 + 4 * Values > Left()) return;
+        Pos += uint32_t(4 + 4 * Values);
+        break;
+      }
+      case 0x20:  // indexed transform-unit loads
+      case 0x28:
+      case 0x30:
+      case 0x38:
+      case 0x61:  // pixel-engine register
+        if (Left() < 4) return;
+        Pos += 4;
+        break;
+      default:  // unknown or damaged: the list ends here
+        return;
+    }
+  }
+}

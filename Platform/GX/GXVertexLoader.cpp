@@ -1,0 +1,225 @@
+#include "Platform/GX/GXVertexLoader.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The normal the loader reads: the NBT entry when it is set, else the NRM one.
+uint32_t NormalAttr(const GXState& State) {
+  return State.VtxDesc[GX_VA_NBT] != GX_NONE ? GX_VA_NBT : GX_VA_NRM;
+}
+
+uint32_t CompSize(uint32_t Type) {
+  switch (Type) {
+    case GX_U8:
+    case GX_S8:
+      return 1;
+    case GX_U16:
+    case GX_S16:
+      return 2;
+    default:
+      return 4;
+  }
+}
+
+uint32_t ColorSize(uint32_t Type) {
+  switch (Type) {
+    case GX_RGB565:
+    case GX_RGBA4:
+      return 2;
+    case GX_RGB8:
+    case GX_RGBA6:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+uint32_t NumComps(uint32_t Attr, uint32_t Count) {
+  if (Attr == GX_VA_POS) return Count == GX_POS_XY ? 2 : 3;
+  if (Attr == GX_VA_NRM || Attr == GX_VA_NBT) return Count == GX_NRM_XYZ ? 3 : 9;
+  return Count == GX_TEX_S ? 1 : 2;  // texture coordinates
+}
+
+// Bytes of the attribute's data as stored directly (in the stream or an array entry).
+uint32_t DataSize(const GXVtxAttrFmtEntry& F, uint32_t Attr) {
+  if (Attr == GX_VA_CLR0 || Attr == GX_VA_CLR1) return ColorSize(F.CompType);
+  return NumComps(Attr, F.CompCount) * CompSize(F.CompType);
+}
+
+uint32_t IndexCount(const GXVtxAttrFmtEntry& F, uint32_t Attr) {
+  return (Attr == GX_VA_NBT || Attr == GX_VA_NRM) && F.CompCount == GX_NRM_NBT3 ? 3 : 1;
+}
+
+// The bytes an attribute takes in the command stream.
+uint32_t StreamSize(const GXState& State, const GXVtxAttrFmtEntry* Fmt, uint32_t Attr) {
+  const uint32_t Type = State.VtxDesc[Attr];
+  if (Type == GX_NONE) return 0;
+  if (Attr < GX_VA_POS) return 1;
+  const uint32_t Index = Type == GX_INDEX8 ? 1 : Type == GX_INDEX16 ? 2 : 0;
+  if (Index) return Index * IndexCount(Fmt[Attr], Attr);
+  return DataSize(Fmt[Attr], Attr);
+}
+
+uint32_t Read16(const uint8_t* P, bool BigEndian) {
+  if (BigEndian) return static_cast<uint32_t>((P[0] << 8) | P[1]);
+  uint16_t V;
+  memcpy(&V, P, 2);
+  return V;
+}
+
+uint32_t Read32(const uint8_t* P, bool BigEndian) {
+  if (BigEndian) return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3];
+  uint32_t V;
+  memcpy(&V, P, 4);
+  return V;
+}
+
+float ReadComp(const uint8_t* P, uint32_t Type, uint32_t Frac, bool BigEndian) {
+  int32_t I;
+  switch (Type) {
+    case GX_U8:
+      I = P[0];
+      break;
+    case GX_S8:
+      I = static_cast<int8_t>(P[0]);
+      break;
+    case GX_U16:
+      I = static_cast<int32_t>(Read16(P, BigEndian));
+      break;
+    case GX_S16:
+      I = static_cast<int16_t>(Read16(P, BigEndian));
+      break;
+    default: {
+      const uint32_t Bits = Read32(P, BigEndian);
+      float F;
+      memcpy(&F, &Bits, 4);
+      return F;
+    }
+  }
+  return std::ldexp(static_cast<float>(I), -static_cast<int>(Frac));
+}
+
+GXColor ReadColor(const uint8_t* P, uint32_t Type, bool BigEndian) {
+  switch (Type) {
+    case GX_RGB565: {
+      const uint32_t V = Read16(P, BigEndian);
+      const uint32_t R = V >> 11, G = (V >> 5) & 63, B = V & 31;
+      return {uint8_t((R << 3) | (R >> 2)), uint8_t((G << 2) | (G >> 4)), uint8_t((B << 3) | (B >> 2)), 255};
+    }
+    case GX_RGB8:
+    case GX_RGBX8:
+      return {P[0], P[1], P[2], 255};
+    case GX_RGBA4: {
+      const uint32_t V = Read16(P, BigEndian);
+      return {uint8_t((V >> 12) * 17), uint8_t(((V >> 8) & 15) * 17), uint8_t(((V >> 4) & 15) * 17), uint8_t((V & 15) * 17)};
+    }
+    case GX_RGBA6: {
+      // Packed bits, most significant first, in byte order.
+      const uint32_t V = (uint32_t(P[0]) << 16) | (uint32_t(P[1]) << 8) | P[2];
+      auto Six = [&](int Shift) {
+        const uint32_t C = (V >> Shift) & 63;
+        return uint8_t((C << 2) | (C >> 4));
+      };
+      return {Six(18), Six(12), Six(6), Six(0)};
+    }
+    default:
+      return {P[0], P[1], P[2], P[3]};
+  }
+}
+
+// Reads an attribute's components from Data into Out (NumComps floats).
+void ReadComps(const uint8_t* Data, const GXVtxAttrFmtEntry& F, uint32_t Attr, uint32_t Comps, bool BigEndian,
+               float* Out) {
+  uint32_t Frac = F.Frac;
+  if (Attr == GX_VA_NRM || Attr == GX_VA_NBT) Frac = CompSize(F.CompType) == 1 ? 6 : 14;
+  for (uint32_t I = 0; I < Comps; ++I) Out[I] = ReadComp(Data + I * CompSize(F.CompType), F.CompType, Frac, BigEndian);
+}
+
+// Where the attribute's data is: the stream for direct data, else the array entry
+// that the index at Stream selects (null when no array is bound).
+const uint8_t* Source(const GXState& State, uint32_t Attr, const uint8_t* Stream, uint32_t IndexNumber, bool& BigEndian) {
+  const uint32_t Type = State.VtxDesc[Attr];
+  if (Type == GX_DIRECT) {
+    BigEndian = true;
+    return Stream;
+  }
+  BigEndian = false;
+  const uint32_t Index = Type == GX_INDEX8 ? Stream[IndexNumber] : Read16(Stream + 2 * IndexNumber, true);
+  const uint32_t ArrayAttr = Attr == GX_VA_NBT ? GX_VA_NRM : Attr;  // NBT data lives in the normal array
+  const GXArrayBinding& A = State.Arrays[ArrayAttr];
+  if (!A.Base) return nullptr;
+  return A.Base + static_cast<size_t>(Index) * A.Stride;
+}
+
+}  // namespace
+
+uint32_t GXVertexSize(const GXState& State, uint32_t Fmt) {
+  const GXVtxAttrFmtEntry* F = State.VtxFmt[Fmt % GX_MAX_VTXFMT];
+  uint32_t Size = 0;
+  for (uint32_t A = GX_VA_PNMTXIDX; A <= GX_VA_TEX7MTXIDX; ++A) Size += StreamSize(State, F, A);
+  Size += StreamSize(State, F, GX_VA_POS);
+  Size += StreamSize(State, F, NormalAttr(State));
+  for (uint32_t A = GX_VA_CLR0; A <= GX_VA_TEX7; ++A) Size += StreamSize(State, F, A);
+  return Size;
+}
+
+void GXLoadVertices(const GXState& State, uint32_t Fmt, const uint8_t* Stream, uint32_t Count, GXVertex* Out) {
+  const GXVtxAttrFmtEntry* F = State.VtxFmt[Fmt % GX_MAX_VTXFMT];
+  const uint32_t Normal = NormalAttr(State);
+  for (uint32_t V = 0; V < Count; ++V) {
+    GXVertex& Vtx = Out[V];
+    memset(&Vtx, 0, sizeof(Vtx));
+    Vtx.PosMtxIndex = State.CurrentPosMtx;
+    for (uint32_t T = 0; T < 8; ++T) Vtx.TexMtxIndex[T] = State.TexGen[T].Mtx;
+
+    for (uint32_t A = GX_VA_PNMTXIDX; A <= GX_VA_TEX7MTXIDX; ++A) {
+      if (State.VtxDesc[A] == GX_NONE) continue;
+      if (A == GX_VA_PNMTXIDX)
+        Vtx.PosMtxIndex = *Stream;
+      else
+        Vtx.TexMtxIndex[A - GX_VA_TEX0MTXIDX] = *Stream;
+      ++Stream;
+    }
+
+    auto Load = [&](uint32_t Attr, auto&& Use) {
+      const uint32_t Size = StreamSize(State, F, Attr);
+      if (!Size) return;
+      const bool Indexed = State.VtxDesc[Attr] != GX_DIRECT;
+      const uint32_t Indices = Indexed ? IndexCount(F[Attr], Attr) : 1;
+      for (uint32_t I = 0; I < Indices; ++I) {
+        bool BigEndian;
+        const uint8_t* Data = Source(State, Attr, Stream, I, BigEndian);
+        if (Data) Use(Data, BigEndian, Indices == 3 ? I : 3u);
+      }
+      Stream += Size;
+    };
+
+    Load(GX_VA_POS, [&](const uint8_t* D, bool BE, uint32_t) {
+      ReadComps(D, F[GX_VA_POS], GX_VA_POS, NumComps(GX_VA_POS, F[GX_VA_POS].CompCount), BE, Vtx.Position);
+    });
+    Load(Normal, [&](const uint8_t* D, bool BE, uint32_t Which) {
+      const GXVtxAttrFmtEntry& E = F[Normal];
+      float Comps[9] = {};
+      if (Which == 3) {  // one value or index for all of it
+        ReadComps(D, E, Normal, NumComps(Normal, E.CompCount), BE, Comps);
+        memcpy(Vtx.Normal, Comps, sizeof(Vtx.Normal));
+        memcpy(Vtx.Binormal, Comps + 3, sizeof(Vtx.Binormal));
+        memcpy(Vtx.Tangent, Comps + 6, sizeof(Vtx.Tangent));
+      } else {  // three indices: normal, binormal and tangent each from its own entry
+        float* Targets[3] = {Vtx.Normal, Vtx.Binormal, Vtx.Tangent};
+        ReadComps(D + Which * 3 * CompSize(E.CompType), E, Normal, 3, BE, Targets[Which]);
+      }
+    });
+    for (uint32_t C = 0; C < 2; ++C)
+      Load(GX_VA_CLR0 + C, [&](const uint8_t* D, bool BE, uint32_t) {
+        Vtx.Color[C] = ReadColor(D, F[GX_VA_CLR0 + C].CompType, BE);
+      });
+    for (uint32_t T = 0; T < 8; ++T)
+      Load(GX_VA_TEX0 + T, [&](const uint8_t* D, bool BE, uint32_t) {
+        const GXVtxAttrFmtEntry& E = F[GX_VA_TEX0 + T];
+        ReadComps(D, E, GX_VA_TEX0 + T, NumComps(GX_VA_TEX0 + T, E.CompCount), BE, Vtx.TexCoord[T]);
+      });
+  }
+}

@@ -1,0 +1,76 @@
+#include "Platform/VI/VIPresenter.h"
+
+#include "Platform/OS/OS.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+class NullPresenter : public VIPresenter {
+public:
+  void Present(const uint8_t*, uint32_t, uint32_t, const uint8_t*) override {}
+  bool TakesFrames() const override { return false; }
+};
+
+// Writes each frame as the next numbered PNG file in a directory. Numbers go on
+// from the highest already there, so the lives of one run (each a process of its
+// own) continue one sequence.
+class PngPresenter : public VIPresenter {
+public:
+  explicit PngPresenter(std::string Dir) : Directory(std::move(Dir)) {
+    std::error_code Error;
+    std::filesystem::create_directories(Directory, Error);
+    for (std::filesystem::directory_iterator It(Directory, Error), End; !Error && It != End; It.increment(Error)) {
+      unsigned Number = 0;
+      char Tail = 0;
+      const std::string Name = It->path().filename().string();
+      if (sscanf(Name.c_str(), "frame-%6u.pn%c", &Number, &Tail) == 2 && Tail == 'g' && Number > Frames) Frames = Number;
+    }
+  }
+
+  void Present(const uint8_t* Rgb, uint32_t Width, uint32_t Height, const uint8_t*) override {
+    char Name[32];
+    snprintf(Name, sizeof(Name), "frame-%06u.png", ++Frames);
+    const std::string Path = (std::filesystem::path(Directory) / Name).string();
+    if (!Write(Path, Rgb, Width, Height) && !Reported) {
+      Reported = true;
+      OSReport("Warning: Video: cannot write %s\n", Path.c_str());
+    }
+  }
+
+private:
+  static bool Write(const std::string& Path, const uint8_t* Rgb, uint32_t Width, uint32_t Height) {
+    FILE* File = fopen(Path.c_str(), "wb");
+    if (!File) return false;
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
+    volatile bool Good = Png && Info;
+    if (Good && setjmp(png_jmpbuf(Png))) Good = false;  // libpng reports errors by long jump
+    if (Good) {
+      png_init_io(Png, File);
+      png_set_IHDR(Png, Info, Width, Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                   PNG_FILTER_TYPE_DEFAULT);
+      png_write_info(Png, Info);
+      for (uint32_t Y = 0; Y < Height; ++Y) png_write_row(Png, const_cast<uint8_t*>(Rgb + size_t(Y) * Width * 3));
+      png_write_end(Png, nullptr);
+    }
+    png_destroy_write_struct(Png ? &Png : nullptr, Info ? &Info : nullptr);
+    return fclose(File) == 0 && Good;
+  }
+
+  std::string Directory;
+  uint32_t Frames = 0;
+  bool Reported = false;
+};
+
+}  // namespace
+
+std::unique_ptr<VIPresenter> VICreatePresenter(const std::string& Option) {
+  if (Option.rfind("png:", 0) == 0 && Option.size() > 4) return std::make_unique<PngPresenter>(Option.substr(4));
+  if (Option == "window") OSReport("Init: Video: no window presenter yet, frames are not shown\n");
+  return std::make_unique<NullPresenter>();
+}

@@ -1,0 +1,26 @@
+// Where presented frames go: the host option --video=null|png:DIR|window.
+// A presenter is called by VIWaitForRetrace on the thread that owns GX.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class VIPresenter {
+public:
+  virtual ~VIPresenter() = default;
+  // One presented frame: Width x Height pixels of RGB bytes, row-major from the top
+  // left, as the frame buffer holds them; Curve is the display's gamma curve
+  // (VIGammaCurve) for presenters that show the picture.
+  virtual void Present(const uint8_t* Rgb, uint32_t Width, uint32_t Height, const uint8_t Curve[256]) = 0;
+  // False for a presenter that drops frames: VI then skips converting them.
+  virtual bool TakesFrames() const { return true; }
+};
+
+// The presenter an option value names: "null" (drops frames); "png:DIR" (writes each
+// frame to DIR as "frame-000001.png", "frame-000002.png", ..., creating DIR and
+// going on from the highest number already there; the frame buffer's picture,
+// before the display's gamma); "window" presents as "null"
+// until the window presenter exists, and says so once in the log. Anything else
+// is "null".
+std::unique_ptr<VIPresenter> VICreatePresenter(const std::string& Option);

@@ -1,0 +1,61 @@
+// The frames the real vmo presents: until a renderer draws, each frame is the
+// cleared frame buffer in the copy clear colour.
+#include "Tests/Launch/VmoRunner.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PngImage {
+  bool Read = false;
+  uint32_t Width = 0, Height = 0;
+  std::vector<uint8_t> Rgb;
+};
+
+PngImage ReadPng(const std::string& Path) {
+  PngImage Out;
+  png_image Image{};
+  Image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&Image, Path.c_str())) return Out;
+  Image.format = PNG_FORMAT_RGB;
+  Out.Rgb.resize(PNG_IMAGE_SIZE(Image));
+  Out.Read = png_image_finish_read(&Image, nullptr, Out.Rgb.data(), 0, nullptr) != 0;
+  Out.Width = Image.width, Out.Height = Image.height;
+  return Out;
+}
+
+}  // namespace
+
+TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
+  FTempDir Nand, Out;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  for (int Frame = 1; Frame <= 3; ++Frame) {
+    char Name[64];
+    snprintf(Name, sizeof(Name), "frames/frame-%06d.png", Frame);
+    const PngImage Image = ReadPng(Out.Path() + "/" + Name);
+    ASSERT_TRUE(Image.Read) << Name;
+    EXPECT_EQ(Image.Width, 640u);
+    EXPECT_EQ(Image.Height, 480u);
+    size_t Other = 0;
+    for (size_t I = 0; I < Image.Rgb.size(); I += 3)
+      Other += Image.Rgb[I] != 32 || Image.Rgb[I + 1] != 32 || Image.Rgb[I + 2] != 48;
+    EXPECT_EQ(Other, 0u) << Name << ": pixels not in the clear colour";
+  }
+  EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
+}
+
+TEST(VideoLaunchEndToEndTest, WindowVideoPresentsNothingYetAndSaysSoOnce) {
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--video=window", "--frames=2"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  const std::string Line = "Init: Video: no window presenter yet, frames are not shown";
+  const size_t First = R.Output.find(Line);
+  EXPECT_NE(First, std::string::npos) << R.Output;
+  EXPECT_EQ(R.Output.find(Line, First + 1), std::string::npos) << R.Output;
+}

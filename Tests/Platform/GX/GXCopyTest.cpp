@@ -1,0 +1,158 @@
+// Copies out of the embedded frame buffer: texture copies write real tiles that the
+// texture path samples, display copies write YUYV, and the clear that follows a copy.
+#include "Platform/GX/GXTexture.h"
+#include "Platform/VI/VI.h"
+#include "Tests/Platform/GX/GXTestFixture.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class GXCopyTest : public GXTest {
+protected:
+  GXEmbeddedFrameBuffer& Efb() { return GXGetEmbeddedFrameBuffer(); }
+
+  void Fill(uint32_t X0, uint32_t Y0, uint32_t W, uint32_t H, GXColor C) {
+    for (uint32_t Y = Y0; Y < Y0 + H; ++Y)
+      for (uint32_t X = X0; X < X0 + W; ++X) Efb().SetColor(X, Y, C);
+  }
+
+  // A reader over copied texels, as a texture object would read them.
+  static GXTexelReader Reader(void* Image, uint16_t W, uint16_t H, uint32_t Format) {
+    GXTexObj Obj;
+    GXInitTexObj(&Obj, Image, W, H, GXTexFmt(Format), GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXTexObjFields F;
+    memcpy(&F, Obj.Opaque, sizeof(F));
+    return GXTexelReader(F);
+  }
+};
+
+TEST_F(GXCopyTest, AFullSizeRGB565CopyIsSampledBackThroughTheTexturePath) {
+  // Four 4x4 quadrants in colours RGB565 holds exactly, at (16, 8) in the buffer.
+  const GXColor Q[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0x84, 0x82, 0x08, 255}};
+  for (int I = 0; I < 4; ++I) Fill(16 + (I % 2) * 4, 8 + (I / 2) * 4, 4, 4, Q[I]);
+  GXSetTexCopySrc(16, 8, 8, 8);
+  GXSetTexCopyDst(8, 8, GX_TF_RGB565, GX_FALSE);
+  std::vector<uint8_t> Tex(GXGetTexBufferSize(8, 8, GX_TF_RGB565, GX_FALSE, 0));
+  GXCopyTex(Tex.data(), GX_FALSE);
+  const GXTexelReader R = Reader(Tex.data(), 8, 8, GX_TF_RGB565);
+  for (uint32_t T = 0; T < 8; ++T)
+    for (uint32_t S = 0; S < 8; ++S) {
+      const GXColor Want = Q[(T / 4) * 2 + S / 4], Got = R.Fetch(0, int32_t(S), int32_t(T));
+      ASSERT_EQ(memcmp(&Want, &Got, 4), 0) << S << "," << T;
+    }
+  // The bytes are tiles: texel (4,0) is the first of the second tile.
+  EXPECT_EQ(Tex[32], 0x07);
+  EXPECT_EQ(Tex[33], 0xE0);
+}
+
+TEST_F(GXCopyTest, AHalfSizeCopyAveragesEachTwoByTwoBlock) {
+  Fill(0, 0, 8, 8, {0, 0, 0, 255});
+  Fill(0, 0, 2, 1, {0x84, 0, 0, 255});  // top row of block (0,0): average 0x42
+  Fill(2, 0, 2, 2, {0, 0, 255, 255});   // block (1,0) all blue
+  GXSetTexCopySrc(0, 0, 8, 8);
+  GXSetTexCopyDst(4, 4, GX_TF_RGB565, GX_TRUE);
+  std::vector<uint8_t> Tex(GXGetTexBufferSize(4, 4, GX_TF_RGB565, GX_FALSE, 0));
+  GXCopyTex(Tex.data(), GX_FALSE);
+  const GXTexelReader R = Reader(Tex.data(), 4, 4, GX_TF_RGB565);
+  EXPECT_EQ(R.Fetch(0, 0, 0).r, 0x42);
+  EXPECT_EQ(R.Fetch(0, 1, 0).b, 255);
+  EXPECT_EQ(R.Fetch(0, 2, 2).b, 0);
+}
+
+TEST_F(GXCopyTest, TheTwoChannelCopyKeepsRedAndGreenInTheIA8Layout) {
+  GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+  Fill(0, 0, 4, 4, {10, 20, 30, 40});
+  Fill(1, 2, 1, 1, {200, 100, 0, 255});
+  GXSetTexCopySrc(0, 0, 4, 4);
+  GXSetTexCopyDst(4, 4, GX_CTF_RG8, GX_FALSE);
+  uint8_t Tex[32];
+  GXCopyTex(Tex, GX_FALSE);
+  EXPECT_EQ(Tex[2 * 9], 200);
+  EXPECT_EQ(Tex[2 * 9 + 1], 100);
+  // Sampled as IA8 the first byte is alpha, the second intensity.
+  const GXColor C = Reader(Tex, 4, 4, GX_TF_IA8).Fetch(0, 0, 0);
+  EXPECT_EQ(C.a, 10);
+  EXPECT_EQ(C.r, 20);
+}
+
+TEST_F(GXCopyTest, TheClearAfterACopyCoversTheSourceAndHonoursTheUpdateMasks) {
+  Fill(0, 0, 16, 16, {1, 2, 3, 4});
+  GXSetCopyClear({50, 60, 70, 80}, 0x123456);
+  GXSetTexCopySrc(4, 4, 4, 4);
+  GXSetTexCopyDst(4, 4, GX_TF_RGBA8, GX_FALSE);
+  uint8_t Tex[64];
+  GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+  GXCopyTex(Tex, GX_TRUE);
+  EXPECT_EQ(Efb().GetColor(4, 4).r, 48);  // 50 at 6 bits
+  EXPECT_EQ(Efb().GetDepth(7, 7), 0x123456u);
+  EXPECT_EQ(Efb().GetColor(8, 4).r, 1);   // outside the source
+  EXPECT_EQ(Efb().GetDepth(3, 4), 0u);
+
+  GXSetColorUpdate(GX_FALSE);
+  GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
+  Fill(4, 4, 4, 4, {1, 2, 3, 4});
+  GXSetCopyClear({0, 0, 0, 0}, 0);
+  GXCopyTex(Tex, GX_TRUE);
+  EXPECT_EQ(Efb().GetColor(5, 5).r, 1);
+  EXPECT_EQ(Efb().GetColor(5, 5).a, 0);  // alpha updates stay on
+  EXPECT_EQ(Efb().GetDepth(5, 5), 0x123456u);
+}
+
+TEST_F(GXCopyTest, TheDisplayCopyWritesYUYVOfTheClearedBuffer) {
+  // As a frame ends: the copy of a cleared buffer is the clear colour.
+  GXSetCopyClear({32, 32, 48, 255}, 0xFFFFFF);
+  GXSetDispCopySrc(0, 0, 640, 480);
+  GXSetDispCopyDst(640, uint16_t(GXSetDispCopyYScale(GXGetYScaleFactor(480, 480))));
+  std::vector<uint8_t> Xfb(640 * 480 * 2);
+  GXCopyDisp(Xfb.data(), GX_TRUE);  // clears
+  GXCopyDisp(Xfb.data(), GX_TRUE);
+  EXPECT_EQ(Xfb[0], 45);   // Y
+  EXPECT_EQ(Xfb[1], 135);  // U
+  EXPECT_EQ(Xfb[3], 127);  // V
+  std::vector<uint8_t> Rgb(640 * 480 * 3);
+  VIConvertYUYVToRGB(Xfb.data(), 640, 480, 640, Rgb.data());
+  for (size_t I = 0; I < Rgb.size(); I += 3) {
+    ASSERT_EQ(Rgb[I], 32) << I;
+    ASSERT_EQ(Rgb[I + 1], 32) << I;
+    ASSERT_EQ(Rgb[I + 2], 48) << I;
+  }
+}
+
+TEST_F(GXCopyTest, DisplayCopiesStayInsideTheBufferAndTheDestination) {
+  // A source reaching past the buffer's edge is cut at the edge; a scale that would
+  // write more lines than the destination holds writes only those.
+  GXSetDispCopySrc(600, 500, 100, 100);
+  GXSetDispCopyDst(40, 10);
+  GXSetDispCopyYScale(2.0f);
+  std::unique_ptr<uint8_t[]> Xfb(new uint8_t[40 * 10 * 2]);
+  GXCopyDisp(Xfb.get(), GX_TRUE);
+  GXSetTexCopySrc(630, 520, 64, 64);
+  GXSetTexCopyDst(8, 8, GX_TF_I8, GX_FALSE);
+  std::unique_ptr<uint8_t[]> Tex(new uint8_t[64]);
+  GXCopyTex(Tex.get(), GX_TRUE);
+}
+
+TEST(GXRenderModeTest, OverscanAndVerticalScale) {
+  GXRenderModeObj Mode;
+  GXAdjustForOverscan(&GXNtsc480IntDf, &Mode, 0, 16);
+  EXPECT_EQ(Mode.efbHeight, 448);
+  EXPECT_EQ(Mode.xfbHeight, 448);
+  EXPECT_EQ(Mode.viHeight, 448);
+  EXPECT_EQ(Mode.viYOrigin, 16);
+  EXPECT_EQ(Mode.fbWidth, 640);
+  GXRenderModeObj Pal = GXPal528IntDf;
+  GXAdjustForOverscan(&Pal, &Pal, 0, 0);
+  EXPECT_EQ(Pal.efbHeight, 528);
+  EXPECT_EQ(Pal.xfbHeight, 574);
+  GXSetDispCopySrc(0, 0, 640, 528);
+  EXPECT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(528, 574)), 574u);
+  GXSetDispCopySrc(0, 0, 640, 480);
+  EXPECT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(480, 480)), 480u);
+  EXPECT_EQ(GXNtsc480Prog.viTVmode & 3, uint32_t(VI_PROGRESSIVE));
+  EXPECT_EQ(GXNtsc480IntDf.viTVmode & 3, uint32_t(VI_INTERLACE));
+  EXPECT_EQ(GXPal528IntDf.viTVmode >> 2, uint32_t(VI_PAL));
+}
+
+}  // namespace

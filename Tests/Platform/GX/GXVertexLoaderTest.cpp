@@ -1,0 +1,246 @@
+// The vertex loader over every component type and count, with fraction bits, loaded
+// directly from the command stream and through 8- and 16-bit array indices.
+#include "Platform/GX/GXVertexLoader.h"
+#include "Tests/Platform/GX/GXTestFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Big-endian bytes of a float, as the command stream carries it.
+std::vector<uint8_t> F32(std::initializer_list<float> Values) {
+  std::vector<uint8_t> Out;
+  for (float F : Values) {
+    uint32_t V;
+    memcpy(&V, &F, 4);
+    Out.insert(Out.end(), {uint8_t(V >> 24), uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V)});
+  }
+  return Out;
+}
+
+struct LoaderCase {
+  const char* Name;
+  GXAttr Attr;
+  uint32_t Count;  // GXCompCnt
+  uint32_t Type;   // GXCompType
+  uint8_t Frac;
+  std::vector<uint8_t> Bytes;  // the attribute's data, big-endian
+  std::vector<float> Expected;  // position, normal(s) or texture coordinate; colours as bytes
+};
+
+const LoaderCase kCases[] = {
+    {"PosF32", GX_VA_POS, GX_POS_XYZ, GX_F32, 0, F32({1.5f, -2.25f, 1e30f}), {1.5f, -2.25f, 1e30f}},
+    {"PosF32Special", GX_VA_POS, GX_POS_XYZ, GX_F32, 5, F32({kNaN, kInf, -kInf}), {kNaN, kInf, -kInf}},
+    {"PosF32XY", GX_VA_POS, GX_POS_XY, GX_F32, 0, F32({3.0f, 4.0f}), {3.0f, 4.0f, 0.0f}},
+    {"PosS16", GX_VA_POS, GX_POS_XYZ, GX_S16, 0, {0x7F, 0xFF, 0x80, 0x00, 0xFF, 0xFF}, {32767, -32768, -1}},
+    {"PosS16Frac8", GX_VA_POS, GX_POS_XYZ, GX_S16, 8, {0x01, 0x00, 0x80, 0x00, 0x7F, 0xFF}, {1.0f, -128.0f, 127.99609375f}},
+    {"PosU16Frac4", GX_VA_POS, GX_POS_XYZ, GX_U16, 4, {0xFF, 0xFF, 0x00, 0x10, 0x00, 0x00}, {4095.9375f, 1.0f, 0.0f}},
+    {"PosS16XYFrac15", GX_VA_POS, GX_POS_XY, GX_S16, 15, {0x40, 0x00, 0x80, 0x00}, {0.5f, -1.0f, 0.0f}},
+    {"PosS8Frac1", GX_VA_POS, GX_POS_XYZ, GX_S8, 1, {0x7F, 0x80, 0xFF}, {63.5f, -64.0f, -0.5f}},
+    {"PosU8", GX_VA_POS, GX_POS_XYZ, GX_U8, 0, {0xFF, 0x80, 0x00}, {255, 128, 0}},
+    {"PosU8Frac31", GX_VA_POS, GX_POS_XYZ, GX_U8, 31, {0x80, 0x00, 0x01}, {std::ldexp(128.0f, -31), 0, std::ldexp(1.0f, -31)}},
+    // Normals: fixed fraction bits (6 for 8-bit, 14 for 16-bit) whatever the format says.
+    {"NrmS8", GX_VA_NRM, GX_NRM_XYZ, GX_S8, 3, {0x40, 0xC0, 0x7F}, {1.0f, -1.0f, 127.0f / 64}},
+    {"NrmS16", GX_VA_NRM, GX_NRM_XYZ, GX_S16, 0, {0x40, 0x00, 0xC0, 0x00, 0x7F, 0xFF}, {1.0f, -1.0f, 32767.0f / 16384}},
+    {"NrmF32", GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0, F32({kNaN, -kInf, -0.0f}), {kNaN, -kInf, -0.0f}},
+    {"NbtS16", GX_VA_NBT, GX_NRM_NBT, GX_S16, 0,
+     {0x40, 0x00, 0, 0, 0, 0, 0, 0, 0x40, 0x00, 0, 0, 0, 0, 0, 0, 0xC0, 0x00},
+     {1, 0, 0, 0, 1, 0, 0, 0, -1}},
+    {"NbtF32", GX_VA_NBT, GX_NRM_NBT, GX_F32, 0, F32({1, 2, 3, 4, 5, 6, 7, 8, kInf}), {1, 2, 3, 4, 5, 6, 7, 8, kInf}},
+    {"TexF32", GX_VA_TEX0, GX_TEX_ST, GX_F32, 0, F32({0.5f, -kInf}), {0.5f, -kInf}},
+    {"TexF32S", GX_VA_TEX3, GX_TEX_S, GX_F32, 0, F32({kNaN}), {kNaN, 0.0f}},
+    {"TexS16Frac15", GX_VA_TEX1, GX_TEX_S, GX_S16, 15, {0x40, 0x00}, {0.5f, 0.0f}},
+    {"TexU8Frac7", GX_VA_TEX0, GX_TEX_ST, GX_U8, 7, {0xFF, 0x80}, {255.0f / 128, 1.0f}},
+    {"TexS8", GX_VA_TEX7, GX_TEX_ST, GX_S8, 0, {0x80, 0x7F}, {-128, 127}},
+    {"TexU16Frac16", GX_VA_TEX2, GX_TEX_ST, GX_U16, 16, {0xFF, 0xFF, 0x80, 0x00}, {65535.0f / 65536, 0.5f}},
+    {"ClrRGBA8", GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0, {1, 2, 3, 4}, {1, 2, 3, 4}},
+    {"ClrRGB8", GX_VA_CLR1, GX_CLR_RGB, GX_RGB8, 0, {5, 6, 7}, {5, 6, 7, 255}},
+    {"ClrRGBX8", GX_VA_CLR0, GX_CLR_RGB, GX_RGBX8, 0, {9, 10, 11, 0}, {9, 10, 11, 255}},
+    {"ClrRGB565", GX_VA_CLR0, GX_CLR_RGB, GX_RGB565, 0, {0xF8, 0x1F}, {255, 0, 255, 255}},
+    {"ClrRGBA4", GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA4, 0, {0x12, 0x34}, {17, 34, 51, 68}},
+    {"ClrRGBA6", GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA6, 0, {0xFC, 0x0F, 0xC0}, {255, 0, 255, 0}},
+};
+
+enum class Mode { Direct, Index8, Index16 };
+
+class GXVertexLoaderTest : public GXTest, public testing::WithParamInterface<std::tuple<LoaderCase, Mode>> {};
+
+// The loaded values of the attribute under test.
+std::vector<float> Loaded(const GXVertex& V, const LoaderCase& C) {
+  switch (C.Attr) {
+    case GX_VA_POS:
+      return {V.Position[0], V.Position[1], V.Position[2]};
+    case GX_VA_NRM:
+      return {V.Normal[0], V.Normal[1], V.Normal[2]};
+    case GX_VA_NBT:
+      return {V.Normal[0], V.Normal[1], V.Normal[2], V.Binormal[0], V.Binormal[1], V.Binormal[2],
+              V.Tangent[0], V.Tangent[1], V.Tangent[2]};
+    case GX_VA_CLR0:
+    case GX_VA_CLR1: {
+      const GXColor& K = V.Color[C.Attr - GX_VA_CLR0];
+      return {float(K.r), float(K.g), float(K.b), float(K.a)};
+    }
+    default: {
+      const float* T = V.TexCoord[C.Attr - GX_VA_TEX0];
+      return {T[0], T[1]};
+    }
+  }
+}
+
+// Host-order copy of big-endian component bytes (arrays are CPU-written memory).
+std::vector<uint8_t> ToHostOrder(const LoaderCase& C) {
+  std::vector<uint8_t> Out = C.Bytes;
+  uint32_t Size = 1;
+  const bool Color = C.Attr == GX_VA_CLR0 || C.Attr == GX_VA_CLR1;
+  if (Color)
+    Size = (C.Type == GX_RGB565 || C.Type == GX_RGBA4) ? 2 : 1;  // RGBA6 is a packed byte sequence
+  else
+    Size = C.Type == GX_F32 ? 4 : (C.Type == GX_U16 || C.Type == GX_S16) ? 2 : 1;
+  for (size_t I = 0; I + Size <= Out.size(); I += Size) std::reverse(Out.begin() + I, Out.begin() + I + Size);
+  return Out;
+}
+
+TEST_P(GXVertexLoaderTest, LoadsTheExpectedFloats) {
+  const auto& [C, M] = GetParam();
+  const bool IsPos = C.Attr == GX_VA_POS;
+  GXClearVtxDesc();
+  // Every vertex carries a position; a direct float one when it is not under test.
+  if (!IsPos) {
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  }
+  const GXAttrType Type = M == Mode::Direct ? GX_DIRECT : M == Mode::Index8 ? GX_INDEX8 : GX_INDEX16;
+  GXSetVtxDesc(C.Attr, Type);
+  GXSetVtxAttrFmt(GX_VTXFMT3, C.Attr, GXCompCnt(C.Count), GXCompType(C.Type), C.Frac);
+
+  // Array entries 0 and 2 hold garbage; entry 1 the data, 3 bytes apart from the next.
+  const std::vector<uint8_t> Host = ToHostOrder(C);
+  const uint8_t Stride = uint8_t(Host.size() + 3);
+  std::vector<uint8_t> Array(size_t(Stride) * 3, 0xAB);
+  memcpy(Array.data() + Stride, Host.data(), Host.size());
+  GXSetArray(C.Attr, Array.data(), Stride);
+
+  std::vector<uint8_t> Stream;
+  if (!IsPos) Stream = F32({7, 8, 9});
+  if (M == Mode::Direct) Stream.insert(Stream.end(), C.Bytes.begin(), C.Bytes.end());
+  if (M == Mode::Index8) Stream.push_back(1);
+  if (M == Mode::Index16) Stream.insert(Stream.end(), {0x00, 0x01});
+  ASSERT_EQ(GXVertexSize(GXGetState(), GX_VTXFMT3), Stream.size());
+
+  GXVertex V;
+  GXLoadVertices(GXGetState(), GX_VTXFMT3, Stream.data(), 1, &V);
+  const std::vector<float> Got = Loaded(V, C);
+  ASSERT_EQ(Got.size(), C.Expected.size());
+  for (size_t I = 0; I < Got.size(); ++I) {
+    if (std::isnan(C.Expected[I])) {
+      EXPECT_TRUE(std::isnan(Got[I])) << "component " << I;
+    } else {
+      EXPECT_EQ(Got[I], C.Expected[I]) << "component " << I;
+      EXPECT_EQ(std::signbit(Got[I]), std::signbit(C.Expected[I])) << "component " << I;
+    }
+  }
+  if (!IsPos) {
+    EXPECT_EQ(V.Position[2], 9.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GXVertexLoaderTest,
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(Mode::Direct, Mode::Index8, Mode::Index16)),
+                         [](const testing::TestParamInfo<std::tuple<LoaderCase, Mode>>& Info) {
+                           const Mode M = std::get<1>(Info.param);
+                           return std::string(std::get<0>(Info.param).Name) +
+                                  (M == Mode::Direct ? "Direct" : M == Mode::Index8 ? "Index8" : "Index16");
+                         });
+
+using GXVertexLayoutTest = GXTest;
+
+TEST_F(GXVertexLayoutTest, AttributesFollowTheHardwareOrderAndMatrixIndicesDefaultToTheCurrentMatrices) {
+  // Written in the order the descriptor dictates: matrix index, position, colour,
+  // texture coordinate; texture matrix 1's index is not in the descriptor.
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX1, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX1, GX_TEX_ST, GX_S16, 2);
+  GXSetTexCoordGen2(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX1, GX_TEXMTX3, GX_FALSE, GX_PTIDENTITY);
+  GXSetCurrentMtx(GX_PNMTX2);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 2);
+  GXMatrixIndex1x8(GX_PNMTX4);
+  GXPosition3f32(1, 2, 3);
+  GXColor4u8(10, 20, 30, 40);
+  GXTexCoord2s16(4, -8);
+  GXMatrixIndex1x8(GX_PNMTX5);
+  GXPosition3f32(4, 5, 6);
+  GXColor1u32(0x01020304);
+  GXTexCoord2s16(1, 2);
+  GXEnd();
+  ASSERT_EQ(Recorder.Draws.size(), 1u);
+  const auto& D = Recorder.Draws[0];
+  EXPECT_EQ(D.Primitive, GX_POINTS);
+  ASSERT_EQ(D.Vertices.size(), 2u);
+  EXPECT_EQ(D.Vertices[0].PosMtxIndex, GX_PNMTX4);
+  EXPECT_EQ(D.Vertices[1].PosMtxIndex, GX_PNMTX5);
+  EXPECT_EQ(D.Vertices[0].TexMtxIndex[1], GX_TEXMTX3);
+  EXPECT_EQ(D.Vertices[1].Position[2], 6.0f);
+  EXPECT_EQ(D.Vertices[0].Color[0].g, 20);
+  EXPECT_EQ(D.Vertices[1].Color[0].a, 4);
+  EXPECT_EQ(D.Vertices[0].TexCoord[1][0], 1.0f);
+  EXPECT_EQ(D.Vertices[0].TexCoord[1][1], -2.0f);
+
+  // Without the matrix index in the descriptor the current matrix holds.
+  GXSetVtxDesc(GX_VA_PNMTXIDX, GX_NONE);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXPosition3f32(0, 0, 0);
+  GXColor4u8(0, 0, 0, 0);
+  GXTexCoord2s16(0, 0);
+  ASSERT_EQ(Recorder.Draws.size(), 2u);
+  EXPECT_EQ(Recorder.Draws[1].Vertices[0].PosMtxIndex, GX_PNMTX2);
+}
+
+TEST_F(GXVertexLayoutTest, ThreeNormalIndicesFetchNormalBinormalAndTangentFromTheirOwnEntries) {
+  // Nine floats per entry; with GX_NRM_NBT3 each index picks one of the three vectors.
+  std::vector<float> Entries(27);
+  for (size_t I = 0; I < Entries.size(); ++I) Entries[I] = float(I);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_NBT, GX_INDEX16);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NBT, GX_NRM_NBT3, GX_F32, 0);
+  GXSetArray(GX_VA_NBT, Entries.data(), 36);
+  // The normal descriptor switched off after NBT leaves NBT in force.
+  GXSetVtxDesc(GX_VA_NRM, GX_NONE);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXPosition3f32(0, 0, 0);
+  GXNormal1x16(2);
+  GXNormal1x16(0);
+  GXNormal1x16(1);
+  ASSERT_EQ(Recorder.Draws.size(), 1u);
+  const GXVertex& V = Recorder.Draws[0].Vertices[0];
+  EXPECT_EQ(V.Normal[0], 18.0f);    // entry 2, first vector
+  EXPECT_EQ(V.Binormal[0], 3.0f);   // entry 0, second vector
+  EXPECT_EQ(V.Tangent[2], 17.0f);   // entry 1, third vector
+}
+
+TEST_F(GXVertexLayoutTest, ExtraWritesAndShortPrimitivesDrawNothingMore) {
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+  GXPosition3f32(0, 0, 0);
+  GXPosition3f32(1, 0, 0);
+  GXEnd();  // one vertex short: dropped
+  GXPosition3f32(2, 0, 0);  // outside a primitive: ignored
+  EXPECT_TRUE(Recorder.Draws.empty());
+}
+
+}  // namespace
