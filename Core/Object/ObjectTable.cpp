@@ -4,7 +4,7 @@
 
 TArray<UObject*, INT, 2147483616> GObjObjects;
 TArray<INT, INT, 2147483616> GObjAvailable;
-UObject* GObjHash[4096];
+UObject* GObjHash[OBJECT_HASH_COUNT];
 TArray<UObject*> GObjRoot;
 UPackage* GObjTransientPkg = nullptr;
 TArray<UObject*> GObjLoaders;
@@ -13,7 +13,7 @@ TArray<UObject*> GObjRegistrants;
 UBOOL GObjInitialized = 0;
 UBOOL GTransientNaming = 0;
 
-static inline INT ObjectHashBucket(FName Name) { return Name.GetIndex() & 0xFFF; }
+static inline INT ObjectHashBucket(FName Name) { return Name.GetIndex() & (OBJECT_HASH_COUNT - 1); }
 
 NO_SANITIZE_VPTR void UObject::AddObject(INT InIndex) {
   if (InIndex == INDEX_NONE) {
