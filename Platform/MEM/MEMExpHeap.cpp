@@ -1,6 +1,6 @@
 // Expanded heaps. The heap's range is cut into blocks, each a 32-byte header
-// followed by its usable bytes; free blocks sit on a list in address order and
-// merge with free neighbours. A used block may own some bytes before its header
+// followed by its usable bytes; free blocks sit on a list in address order (and
+// in a tree by address, for searching) and merge with free neighbours. A used block may own some bytes before its header
 // (alignment padding too small to be a block of its own); they come back with it.
 #include "Platform/MEM/MEMHeapHead.h"
 
@@ -16,9 +16,12 @@ enum : uint16_t {
 struct FExpBlock {
   uint16_t Signature;
   uint16_t Reserved;
-  uint32_t Padding;  // bytes before the header that belong to the block
-  uint64_t Size;     // usable bytes after the header
-  FExpBlock* Prev;   // free list links (free blocks only)
+  union {
+    uint32_t Padding;     // used block: bytes before the header that belong to the block
+    uint32_t SubtreeMax;  // free block: the largest Size in its subtree of the free tree
+  };
+  uint64_t Size;    // usable bytes after the header
+  FExpBlock* Prev;  // free list links (free blocks only)
   FExpBlock* Next;
 };
 static_assert(sizeof(FExpBlock) == 32);
@@ -27,9 +30,19 @@ constexpr uintptr_t HEADER = sizeof(FExpBlock);
 // The least range worth a free block of its own: a header and 16 usable bytes.
 constexpr uintptr_t MIN_FREE = HEADER + MEM_MIN_ALIGNMENT;
 
+// Free blocks also sit in a tree by address (a treap whose priorities are a
+// hash of the address), each node knowing the largest free block below it, so
+// the lowest (or highest) fitting block and a block's free neighbours are found
+// in logarithmic time. The two links live in the first 16 usable bytes of the
+// free block, which every free block has.
+struct FTreeLinks {
+  FExpBlock* Left;
+  FExpBlock* Right;
+};
+
 struct FExpHeapHead : MEMiHeapHead {
-  FExpBlock* FreeHead;
-  FExpBlock* FreeTail;
+  FExpBlock* FreeHead;  // the free list, in address order
+  FExpBlock* Root;      // the free tree
 };
 
 FExpHeapHead* Exp(MEMHeapHandle Heap) {
@@ -40,6 +53,125 @@ FExpHeapHead* Exp(MEMHeapHandle Heap) {
 uintptr_t Addr(const void* P) { return reinterpret_cast<uintptr_t>(P); }
 uintptr_t RangeEnd(FExpBlock* B) { return Addr(B) + HEADER + B->Size; }
 
+FTreeLinks& Links(FExpBlock* B) { return *reinterpret_cast<FTreeLinks*>(Addr(B) + HEADER); }
+FExpBlock*& Left(FExpBlock* B) { return Links(B).Left; }
+FExpBlock*& Right(FExpBlock* B) { return Links(B).Right; }
+
+uint64_t Priority(const FExpBlock* B) {
+  uint64_t X = (Addr(B) >> 4) * 0x9E3779B97F4A7C15ull;
+  return X ^ (X >> 29);
+}
+
+uint64_t MaxBelow(FExpBlock* B) { return B ? B->SubtreeMax : 0; }
+
+void Update(FExpBlock* B) {
+  uint64_t Max = B->Size;
+  if (MaxBelow(Left(B)) > Max) Max = MaxBelow(Left(B));
+  if (MaxBelow(Right(B)) > Max) Max = MaxBelow(Right(B));
+  B->SubtreeMax = uint32_t(Max);  // a heap spans less than 4 GiB
+}
+
+// Splits T into the nodes below Key and those at or above it.
+void Split(FExpBlock* T, uintptr_t Key, FExpBlock*& Lo, FExpBlock*& Hi) {
+  if (!T) {
+    Lo = Hi = nullptr;
+    return;
+  }
+  if (Addr(T) < Key) {
+    Split(Right(T), Key, Right(T), Hi);
+    Lo = T;
+  } else {
+    Split(Left(T), Key, Lo, Left(T));
+    Hi = T;
+  }
+  Update(T);
+}
+
+// Joins two trees, every node of Lo below every node of Hi.
+FExpBlock* Merge(FExpBlock* Lo, FExpBlock* Hi) {
+  if (!Lo) return Hi;
+  if (!Hi) return Lo;
+  if (Priority(Lo) > Priority(Hi)) {
+    Right(Lo) = Merge(Right(Lo), Hi);
+    Update(Lo);
+    return Lo;
+  }
+  Left(Hi) = Merge(Lo, Left(Hi));
+  Update(Hi);
+  return Hi;
+}
+
+FExpBlock* TreeInsert(FExpBlock* T, FExpBlock* X) {
+  if (!T) return X;
+  if (Priority(X) > Priority(T)) {
+    Split(T, Addr(X), Left(X), Right(X));
+    Update(X);
+    return X;
+  }
+  if (Addr(X) < Addr(T))
+    Left(T) = TreeInsert(Left(T), X);
+  else
+    Right(T) = TreeInsert(Right(T), X);
+  Update(T);
+  return T;
+}
+
+FExpBlock* TreeRemove(FExpBlock* T, FExpBlock* X) {
+  if (!T) return nullptr;
+  if (T == X) return Merge(Left(X), Right(X));
+  if (Addr(X) < Addr(T))
+    Left(T) = TreeRemove(Left(T), X);
+  else
+    Right(T) = TreeRemove(Right(T), X);
+  Update(T);
+  return T;
+}
+
+// Brings the largest sizes on the path down to X up to date after X's size changed.
+void TreeRefresh(FExpBlock* T, FExpBlock* X) {
+  if (!T) return;
+  if (T != X) TreeRefresh(Addr(X) < Addr(T) ? Left(T) : Right(T), X);
+  Update(T);
+}
+
+// The free block with the highest address below Key, or null.
+FExpBlock* FreeBefore(FExpHeapHead* H, uintptr_t Key) {
+  FExpBlock* Best = nullptr;
+  for (FExpBlock* T = H->Root; T;) {
+    if (Addr(T) < Key) {
+      Best = T;
+      T = Right(T);
+    } else {
+      T = Left(T);
+    }
+  }
+  return Best;
+}
+
+// The free block with the lowest address above Key, or null.
+FExpBlock* FreeAfter(FExpHeapHead* H, uintptr_t Key) {
+  FExpBlock* Before = FreeBefore(H, Key + 1);
+  return Before ? Before->Next : H->FreeHead;
+}
+
+// The lowest-addressed block that holds Size bytes at the alignment (what a
+// walk of the free list from its head finds).
+FExpBlock* LowestFit(FExpBlock* T, uintptr_t Size, uintptr_t Align) {
+  if (!T || T->SubtreeMax < Size) return nullptr;
+  if (FExpBlock* F = LowestFit(Left(T), Size, Align)) return F;
+  if (T->Size >= Size && MEMRoundUp(Addr(T) + HEADER, Align) + Size <= RangeEnd(T)) return T;
+  return LowestFit(Right(T), Size, Align);
+}
+
+// The highest-addressed block that holds Size bytes at its top at the alignment
+// (what a walk of the free list from its tail finds).
+FExpBlock* HighestFit(FExpBlock* T, uintptr_t Size, uintptr_t Align) {
+  if (!T || T->SubtreeMax < Size) return nullptr;
+  if (FExpBlock* F = HighestFit(Right(T), Size, Align)) return F;
+  if (T->Size >= Size && MEMRoundDown(RangeEnd(T) - Size, Align) - HEADER >= Addr(T)) return T;
+  return HighestFit(Left(T), Size, Align);
+}
+
 FExpBlock* MakeFree(uintptr_t At, uintptr_t End) {
   FExpBlock* B = new (reinterpret_cast<void*>(At)) FExpBlock();
   B->Signature = BLOCK_FREE;
@@ -48,8 +180,9 @@ FExpBlock* MakeFree(uintptr_t At, uintptr_t End) {
 }
 
 void Unlink(FExpHeapHead* H, FExpBlock* B) {
+  H->Root = TreeRemove(H->Root, B);
   (B->Prev ? B->Prev->Next : H->FreeHead) = B->Next;
-  (B->Next ? B->Next->Prev : H->FreeTail) = B->Prev;
+  if (B->Next) B->Next->Prev = B->Prev;
   B->Prev = B->Next = nullptr;
 }
 
@@ -57,24 +190,24 @@ void Unlink(FExpHeapHead* H, FExpBlock* B) {
 void LinkAfter(FExpHeapHead* H, FExpBlock* Prev, FExpBlock* B) {
   B->Prev = Prev;
   B->Next = Prev ? Prev->Next : H->FreeHead;
-  (B->Next ? B->Next->Prev : H->FreeTail) = B;
+  if (B->Next) B->Next->Prev = B;
   (Prev ? Prev->Next : H->FreeHead) = B;
+  Left(B) = Right(B) = nullptr;
+  Update(B);
+  H->Root = TreeInsert(H->Root, B);
 }
 
 // Returns [At, End) to the free list, merging it with free neighbours.
 void Release(FExpHeapHead* H, uintptr_t At, uintptr_t End) {
-  FExpBlock* Prev = nullptr;
-  FExpBlock* Next = H->FreeHead;
-  while (Next && Addr(Next) < At) {
-    Prev = Next;
-    Next = Next->Next;
-  }
+  FExpBlock* Prev = FreeBefore(H, At);
+  FExpBlock* Next = Prev ? Prev->Next : H->FreeHead;
   if (Next && End == Addr(Next)) {
     End = RangeEnd(Next);
     Unlink(H, Next);
   }
   if (Prev && RangeEnd(Prev) == At) {
     Prev->Size = End - Addr(Prev) - HEADER;
+    TreeRefresh(H->Root, Prev);
     return;
   }
   LinkAfter(H, Prev, MakeFree(At, End));
@@ -128,7 +261,8 @@ MEMHeapHandle MEMCreateExpHeapEx(void* startAddress, uint32_t size, uint16_t) {
   FExpHeapHead* H = new (reinterpret_cast<void*>(HeadAt)) FExpHeapHead();
   H->Signature = MEM_EXP_HEAP_SIGNATURE;
   H->Start = startAddress;
-  H->FreeHead = H->FreeTail = nullptr;
+  H->FreeHead = nullptr;
+  H->Root = nullptr;
   LinkAfter(H, nullptr, MakeFree(First, End));
   return H;
 }
@@ -146,17 +280,11 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
   if (!H || !Align) return nullptr;
   const uintptr_t Size = UsableSize(size);
   if (alignment >= 0) {
-    for (FExpBlock* F = H->FreeHead; F; F = F->Next) {
-      const uintptr_t At = MEMRoundUp(Addr(F) + HEADER, Align);
-      if (At + Size <= RangeEnd(F)) return Carve(H, F, At, Size);
-    }
+    if (FExpBlock* F = LowestFit(H->Root, Size, Align))
+      return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, Align), Size);
   } else {
-    for (FExpBlock* F = H->FreeTail; F; F = F->Prev) {
-      const uintptr_t End = RangeEnd(F);
-      if (End - Addr(F) < HEADER + Size) continue;
-      const uintptr_t At = MEMRoundDown(End - Size, Align);
-      if (At - HEADER >= Addr(F)) return Carve(H, F, At, Size);
-    }
+    if (FExpBlock* F = HighestFit(H->Root, Size, Align))
+      return Carve(H, F, MEMRoundDown(RangeEnd(F) - Size, Align), Size);
   }
   return nullptr;
 }
@@ -184,8 +312,7 @@ uint32_t MEMResizeForMBlockExpHeap(MEMHeapHandle heap, void* memBlock, uint32_t 
   const uintptr_t Want = UsableSize(size);
   if (Want > B->Size) {
     // Grow into the free block right after this one, if there is one and it is big enough.
-    FExpBlock* Next = H->FreeHead;
-    while (Next && Addr(Next) < Addr(B)) Next = Next->Next;
+    FExpBlock* Next = FreeAfter(H, Addr(B));
     if (!Next || Addr(Next) != RangeEnd(B) || B->Size + HEADER + Next->Size < Want) return 0;
     const uintptr_t End = RangeEnd(Next);
     Unlink(H, Next);
