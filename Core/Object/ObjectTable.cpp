@@ -35,12 +35,13 @@ NO_SANITIZE_VPTR void UObject::HashObject() {
 }
 
 void UObject::UnhashObject() {
-  UObject** Link = &GObjHash[ObjectHashBucket(Name)];
-  while (*Link) {
-    if (*Link == this)
+  // An object is in its chain at most once (hashing it twice would close the
+  // chain into a loop), so the walk ends where it is found.
+  for (UObject** Link = &GObjHash[ObjectHashBucket(Name)]; *Link; Link = &(*Link)->ObjectHashNext) {
+    if (*Link == this) {
       *Link = ObjectHashNext;
-    else
-      Link = &(*Link)->ObjectHashNext;
+      break;
+    }
   }
   ObjectHashNext = nullptr;
 }
