@@ -252,7 +252,12 @@ TEST(MEMExpHeapCreateTest, RefusesATinyRangeAndReturnsItsStart) {
 // first had: the tree search must place every block at the same address.
 TEST(MEMExpHeapPlacementTest, ALongSequencePlacesEveryBlockAsRecorded) {
   constexpr uint32_t HeapBytes = 4 * 1024 * 1024;
-  FBuffer Buf{HeapBytes};
+  // Page-aligned, so that blocks of every alignment asked for lie at the same
+  // offsets whatever address the buffer has.
+  struct FPageBuffer {
+    char* Data = static_cast<char*>(aligned_alloc(4096, HeapBytes));
+    ~FPageBuffer() { free(Data); }
+  } Buf;
   MEMHeapHandle Heap = MEMCreateExpHeap(Buf.Data, HeapBytes);
   ASSERT_NE(Heap, MEM_HEAP_INVALID_HANDLE);
 
@@ -290,5 +295,5 @@ TEST(MEMExpHeapPlacementTest, ALongSequencePlacesEveryBlockAsRecorded) {
   for (void* P : Live) MEMFreeToExpHeap(Heap, P);
   Fold(MEMGetTotalFreeSizeForExpHeap(Heap));
   EXPECT_GT(Placed, 30000);
-  EXPECT_EQ(Digest, 0x5540d0e79cc5f5e9ull) << std::hex << Digest;
+  EXPECT_EQ(Digest, 0xdd77705b61064d39ull) << std::hex << Digest;
 }
