@@ -13,6 +13,7 @@ namespace {
 constexpr int SLOTS = 4096;        // live blocks of a mix
 constexpr int MIX_OPS = 1 << 16;   // operations per iteration (one free and one allocation each)
 constexpr int GROWTH_STEPS = 256;  // reallocations of one growing block
+constexpr int GROWTH_ROUNDS = 16;  // growths per iteration, for a stable median
 
 // A fixed pseudo-random sequence of block sizes and slots, the same for both sides.
 struct FMixPlan {
@@ -73,13 +74,15 @@ void RunPairs(benchmark::State& State, const FMixPlan& Plan, AllocFn Alloc, Free
 template <class ReallocFn, class FreeFn>
 void RunGrowth(benchmark::State& State, ReallocFn Realloc, FreeFn Free) {
   for (auto _ : State) {
-    void* P = nullptr;
-    for (int i = 1; i <= GROWTH_STEPS; i++) {
-      P = Realloc(P, DWORD(i * 16));
-      static_cast<BYTE*>(P)[i * 16 - 1] = BYTE(i);
+    for (int Round = 0; Round < GROWTH_ROUNDS; Round++) {
+      void* P = nullptr;
+      for (int i = 1; i <= GROWTH_STEPS; i++) {
+        P = Realloc(P, DWORD(i * 16));
+        static_cast<BYTE*>(P)[i * 16 - 1] = BYTE(i);
+      }
+      benchmark::DoNotOptimize(P);
+      Free(P);
     }
-    benchmark::DoNotOptimize(P);
-    Free(P);
   }
 }
 
@@ -106,7 +109,7 @@ void RegisterMallocBenchmarks() {
       [](benchmark::State& S) { RunPairs(S, UnitPlan, EngineAlloc, EngineFree); },
       [](benchmark::State& S) { RunPairs(S, UnitPlan, CAlloc, CFree); }, 1.0);
   AddBenchPair(
-      "GMalloc realloc growth 16..4096", "realloc", GROWTH_STEPS,
+      "GMalloc realloc growth 16..4096", "realloc", GROWTH_STEPS * GROWTH_ROUNDS,
       [](benchmark::State& S) {
         RunGrowth(S, [](void* P, DWORD N) { return appRealloc(P, N); }, EngineFree);
       },

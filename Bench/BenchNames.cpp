@@ -45,13 +45,15 @@ void RegisterNameBenchmarks() {
       1.5);
 
   // Creation: every iteration adds fresh names. The table only grows (and the
-  // console's table holds some 65,000 names), so the iterations are few and
-  // fixed, after the look-ups.
+  // console's table holds some 65,000 names), so the iterations are fixed, and
+  // every tenth one a collection (untimed) deletes the names made so far.
   AddBenchPair(
       "FName creation (2,000 new names)", "unordered_map insert", NEW_NAMES,
       [](benchmark::State& State) {
+        int Round = 0;
         for (auto _ : State) {
           State.PauseTiming();
+          if (++Round % 10 == 0) UObject::CollectGarbage(RF_Native);
           const std::vector<std::string> Texts = MakeTexts("New" + std::to_string(Generation++), NEW_NAMES);
           State.ResumeTiming();
           for (const std::string& T : Texts) benchmark::DoNotOptimize(FName(T.c_str(), NameFindOrAdd).GetIndex());
@@ -74,5 +76,5 @@ void RegisterNameBenchmarks() {
           State.ResumeTiming();
         }
       },
-      0.0, 10);
+      0.0, 60);
 }

@@ -22,9 +22,11 @@ public:
 
 extern FMalloc* GMalloc;
 
-inline void* appMalloc(DWORD Size, const TCHAR* Tag = nullptr) { return GMalloc->Malloc(Size, Tag); }
-inline void appFree(void* Ptr) { GMalloc->Free(Ptr); }
-inline void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag = nullptr) { return GMalloc->Realloc(Ptr, Size, Tag); }
+// GMalloc's Malloc, Free and Realloc (a direct call when GMalloc is the console
+// allocator).
+void* appMalloc(DWORD Size, const TCHAR* Tag = nullptr);
+void appFree(void* Ptr);
+void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag = nullptr);
 
 // Base for engine types that allocate through GMalloc.
 struct FEngineAllocated {

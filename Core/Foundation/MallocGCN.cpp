@@ -2,6 +2,7 @@
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Platform/DVD/DVD.h"
+#include "Platform/MEM/MEMUnitHeapFast.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Platform/OS/OS.h"
 
@@ -25,6 +26,30 @@ const INT BuiltInBudgets[][2] = {
 };
 
 }  // namespace
+
+
+// The console allocator built last. While it is GMalloc, the entry points call
+// it directly (the class is final, so the call is the one the virtual call
+// would make).
+static FMallocGCN* GDirectMalloc = nullptr;
+
+void* appMalloc(DWORD Size, const TCHAR* Tag) {
+  if (GMalloc == GDirectMalloc) return GDirectMalloc->FMallocGCN::Malloc(Size, Tag);
+  return GMalloc->Malloc(Size, Tag);
+}
+
+void appFree(void* Ptr) {
+  if (GMalloc == GDirectMalloc)
+    GDirectMalloc->FMallocGCN::Free(Ptr);
+  else
+    GMalloc->Free(Ptr);
+}
+
+void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag) {
+  if (GMalloc == GDirectMalloc) return GDirectMalloc->FMallocGCN::Realloc(Ptr, Size, Tag);
+  return GMalloc->Realloc(Ptr, Size, Tag);
+}
+
 
 FMallocGCN::FMallocGCN()
     : NumHeaps(0), bBudgetFromFile(0), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0) {
@@ -75,6 +100,7 @@ UBOOL FMallocGCN::LoadUnitAllocatorSizes(INT* Units) {
 
 void FMallocGCN::Init(bool, bool) {
   AllocThread = OSGetCurrentThread();
+  GDirectMalloc = this;
   MallocMEM1.Init();
 
   INT Units[NUM_SIZE_CLASSES];
@@ -139,6 +165,7 @@ void FMallocGCN::BuildUnitMap() {
 }
 
 void FMallocGCN::Exit() {
+  if (GDirectMalloc == this) GDirectMalloc = nullptr;
   if (!NumHeaps) return;
   for (INT i = 0; i < NumHeaps - 2; ++i) MEMDestroyUnitHeap(Heaps[i]);
   MEMDestroyExpHeap(Heaps[NumHeaps - 2]);
@@ -181,6 +208,12 @@ DWORD FMallocGCN::GetAllocSize(const void* Ptr) const {
 void* FMallocGCN::TryHeap(INT Index, DWORD Size) { return MEMAllocFromAllocator(&Allocators[Index], Size); }
 
 void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
+  // The common case first: 1 to 1024 bytes in a unit heap with a unit left.
+  if (Size - 1 < DWORD(MAX_UNIT_SIZE)) {
+    const INT Index = SizeClassToHeap[(Size + 3) / 4 - 1];
+    if (IsUnitHeap(Index))
+      if (void* Block = MEMiAllocUnit(Heaps[Index])) return Block;
+  }
   if (!NumHeaps || Size > MAX_REQUEST) return nullptr;
   // A request of 0 bytes gets a block of the smallest class (never size class -1).
   if (!Size) Size = 1;
@@ -189,7 +222,7 @@ void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
   // A unit heap is taken from directly: its allocator would only check that the
   // request (its unit size) fits a unit.
   if (IsUnitHeap(Index))
-    if (void* Block = MEMAllocFromUnitHeap(Heaps[Index])) return Block;
+    if (void* Block = MEMiAllocUnit(Heaps[Index])) return Block;
   DWORD Request = IsUnitHeap(Index) ? MEMGetMemBlockSizeForUnitHeap(Heaps[Index])
                   : Index == Mem1   ? Align(Size, 4)
                                     : Align(Size, 32);
@@ -219,7 +252,7 @@ void FMallocGCN::Free(void* Ptr) {
   const INT Index = GetMEMIdx(Ptr);
   // A unit heap takes its block back directly (what its allocator would do).
   if (IsUnitHeap(Index))
-    MEMFreeToUnitHeap(Heaps[Index], Ptr);
+    MEMiFreeUnitToHeap(Heaps[Index], Ptr);
   else
     MEMFreeToAllocator(&Allocators[Index], Ptr);
 }

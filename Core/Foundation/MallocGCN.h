@@ -17,7 +17,7 @@ struct OSThread;
 // Banks for appPreInitMalloc: 0 is MEM1, any other value MEM2.
 enum EWiiMemBank { WIIMEM_MEM1 = 0, WIIMEM_MEM2 = 1 };
 
-class FMallocGCN : public FMalloc {
+class FMallocGCN final : public FMalloc {
 public:
   enum {
     NUM_SIZE_CLASSES = 256,  // class i holds blocks of up to 4·(i+1) bytes

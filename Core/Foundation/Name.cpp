@@ -1,7 +1,10 @@
 // The global name table, its string pool and the composition ring.
 #include "Core/Foundation/Name.h"
 
+#include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/CharUtils.h"
@@ -40,6 +43,9 @@ INT DecimalDigits(DWORD Value) {
 
 INT BucketOfText(const TCHAR* Text) { return (INT)(appStrihash(Text) & (NAME_HASH_SIZE - 1)); }
 
+// appToLower without a branch.
+inline TCHAR LowerChar(TCHAR C) { return (TCHAR)(C | ((BYTE)(C - 'A') < 26 ? 0x20 : 0)); }
+
 // Whether Text equals the entry's composed text (base text and decimal number)
 // ignoring letter case, as appStricmp against Name() would answer, without
 // composing the text: the base is compared in place and the rest of Text must
@@ -49,7 +55,7 @@ bool EntryTextEquals(const FNameEntry& Entry, const TCHAR* Text) {
   if (!Base)
     return false;
   for (; *Base; Base++, Text++)
-    if (appToLower(*Base) != appToLower(*Text))
+    if (LowerChar(*Base) != LowerChar(*Text))
       return false;
   if (Entry.Number == -1)
     return *Text == 0;
@@ -63,6 +69,109 @@ bool EntryTextEquals(const FNameEntry& Entry, const TCHAR* Text) {
     Value = Value * 10 + (QWORD)(*Text - '0');
   }
   return Digits > 0 && Value == (QWORD)(DWORD)Entry.Number;
+}
+
+// The look-up index beside the hash chains: open addressing over (hash, index)
+// pairs, at most half full, so a look-up compares stored hashes in one
+// contiguous run and reads only entries whose hash matches. The chains stay as
+// they are (HashNext is public); the index answers the look-ups. Where two live
+// entries carry the same text, the newer one comes first in the probe run, as
+// it stood first in its chain. Host memory: the engine heaps see no change.
+struct FNameSlot {
+  DWORD Hash;
+  INT Index;  // INDEX_NONE: empty
+};
+std::vector<FNameSlot> GNameIndex;
+INT GNameIndexUsed = 0;
+
+// Eight characters with ASCII capitals made small (bytes from 0x80 up stay as
+// they are), as appToLower does one at a time.
+inline QWORD FoldLowerWord(QWORD Chars) {
+  const QWORD Low7 = Chars & 0x7F7F7F7F7F7F7F7Full;
+  const QWORD AtLeastA = Low7 + 0x3F3F3F3F3F3F3F3Full;  // high bit set from 'A' (0x41) on
+  const QWORD BeyondZ = Low7 + 0x2525252525252525ull;   // high bit set from '[' (0x5B) on
+  const QWORD Capital = AtLeastA & ~BeyondZ & ~Chars & 0x8080808080808080ull;
+  return Chars | (Capital >> 2);
+}
+
+// Case-insensitive (ASCII letters folded to lower case, as EntryTextEquals
+// compares) hash of a whole text, eight characters at a time.
+DWORD NameIndexHash(const TCHAR* Text) {
+  constexpr QWORD K = 0x9E3779B97F4A7C15ull;
+  const size_t Length = strlen(Text);
+  QWORD Hash = Length * K;
+  size_t i = 0;
+  for (; i + 8 <= Length; i += 8) {
+    QWORD Chars;
+    memcpy(&Chars, Text + i, 8);
+    Hash = (Hash ^ FoldLowerWord(Chars)) * K;
+    Hash ^= Hash >> 29;
+  }
+  if (i < Length) {
+    QWORD Chars = 0;
+    memcpy(&Chars, Text + i, Length - i);
+    Hash = (Hash ^ FoldLowerWord(Chars)) * K;
+  }
+  Hash ^= Hash >> 33;
+  Hash *= 0xFF51AFD7ED558CCDull;
+  Hash ^= Hash >> 33;
+  return (DWORD)Hash;
+}
+
+void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
+  const size_t Mask = GNameIndex.size() - 1;
+  for (size_t i = Slot.Hash & Mask;; i = (i + 1) & Mask) {
+    FNameSlot& At = GNameIndex[i];
+    if (At.Index == INDEX_NONE) {
+      At = Slot;
+      return;
+    }
+    // An older entry of the same text moves behind the newer one.
+    if (Text && At.Hash == Slot.Hash && EntryTextEquals(FName::Names(At.Index), Text))
+      std::swap(At, Slot);
+  }
+}
+
+void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
+  if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
+    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE});
+    Old.swap(GNameIndex);
+    // Rehashing keeps the order of equal texts: starting at an empty slot, each
+    // run is re-placed front to back.
+    size_t Start = 0;
+    while (Start < Old.size() && Old[Start].Index != INDEX_NONE)
+      Start++;
+    for (size_t n = 0; n < Old.size(); n++) {
+      const FNameSlot& Slot = Old[(Start + n) % Old.size()];
+      if (Slot.Index != INDEX_NONE)
+        NameIndexPlace(Slot, nullptr);
+    }
+  }
+  NameIndexPlace(FNameSlot{Hash, Index}, Text);
+  GNameIndexUsed++;
+}
+
+void NameIndexRemove(DWORD Hash, INT Index) {
+  if (GNameIndex.empty())
+    return;
+  const size_t Mask = GNameIndex.size() - 1;
+  size_t Hole = Hash & Mask;
+  while (GNameIndex[Hole].Index != Index) {
+    if (GNameIndex[Hole].Index == INDEX_NONE)
+      return;
+    Hole = (Hole + 1) & Mask;
+  }
+  // Backward-shift deletion: later members of the run move into the hole when
+  // their home lies at or before it; their order is kept.
+  for (size_t i = (Hole + 1) & Mask; GNameIndex[i].Index != INDEX_NONE; i = (i + 1) & Mask) {
+    const size_t Home = GNameIndex[i].Hash & Mask;
+    if (((i - Home) & Mask) >= ((i - Hole) & Mask)) {
+      GNameIndex[Hole] = GNameIndex[i];
+      Hole = i;
+    }
+  }
+  GNameIndex[Hole].Index = INDEX_NONE;
+  GNameIndexUsed--;
 }
 
 }  // namespace
@@ -416,40 +525,50 @@ void FName::Construct(const TCHAR* Text, EFindName FindType) {
   Index = NAME_None;
   if (!Text || !*Text || !Initialized)
     return;
-  const INT Bucket = BucketOfText(Text);
-  // The chain is walked by index, so a match needs no conversion back from its entry.
-  const INT Count = Names.Num();
-  for (INT i = NameHash[Bucket]; i >= 0 && i < Count; i = Names(i).HashNext) {
-    FNameEntry& Entry = Names(i);
-    if (EntryTextEquals(Entry, Text)) {
-      if (FindType == NameFindOrAddNative)
-        Entry.Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
-      Index = i;
-      return;
+  const DWORD Hash = NameIndexHash(Text);
+  if (!GNameIndex.empty()) {
+    const size_t Mask = GNameIndex.size() - 1;
+    for (size_t i = Hash & Mask; GNameIndex[i].Index != INDEX_NONE; i = (i + 1) & Mask) {
+      if (GNameIndex[i].Hash != Hash)
+        continue;
+      FNameEntry& Entry = Names(GNameIndex[i].Index);
+      if (EntryTextEquals(Entry, Text)) {
+        if (FindType == NameFindOrAddNative)
+          Entry.Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
+        Index = GNameIndex[i].Index;
+        return;
+      }
     }
   }
   if (FindType == NameFindOnly)
     return;
+  const INT Bucket = BucketOfText(Text);
   Index = Available.Num() ? Available.Pop() : Names.Add(1);
   const DWORD ObjectFlags = FindType == NameFindOrAddNative ? NAMEFLAG_Native : 0;
   Names(Index) = AllocateNameEntry(Text, (DWORD)Index, ObjectFlags, (DWORD)NameHash[Bucket]);
   NameHash[Bucket] = Index;
+  NameIndexAdd(Hash, Index, nullptr);
 }
 
 void FName::Hardcode(INT Index, FNameEntry Entry) {
   while (Names.Num() <= Index)
     Names.AddItem(FNameEntry{INDEX_NONE, nullptr, -1, 0});
-  const INT Bucket = BucketOfText(Entry.Name());
+  const TCHAR* Text = Entry.Name();
+  const INT Bucket = BucketOfText(Text);
   Entry.HashNext = NameHash[Bucket];
   Names(Index) = Entry;
   NameHash[Bucket] = Index;
+  if (Text)
+    NameIndexAdd(NameIndexHash(Text), Index, Text);
 }
 
 void FName::DeleteEntry(INT Index) {
   if (!IsValid(Index))
     return;
   FNameEntry& Entry = Names(Index);
-  INT& Head = NameHash[BucketOfText(Entry.Name())];
+  const TCHAR* Text = Entry.Name();
+  NameIndexRemove(NameIndexHash(Text), Index);
+  INT& Head = NameHash[BucketOfText(Text)];
   if (Head == Index) {
     Head = Entry.HashNext;
   } else {
@@ -500,6 +619,8 @@ void FName::StaticExit() {
     Names(i).BaseText = nullptr;
   Names.Empty();
   Available.Empty();
+  std::vector<FNameSlot>().swap(GNameIndex);
+  GNameIndexUsed = 0;
   Initialized = 0;
   StringHashTableExit();
   appFree(GLongNameBuffer);

@@ -11,6 +11,10 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 IMPLEMENT_CLASS(UObject)
 
 // The script half of the header: the outer, flags, name and class are native
@@ -130,14 +134,87 @@ struct FMemoEntry {
   UStruct* Result;
 };
 FMemoEntry* HashedMemoization = nullptr;
+
+// States whose chains are long (many fields) are answered from an index of
+// their own: name index -> the first field of that name in the name's bucket
+// chain, exactly what the chain walk finds. An index holds for the hash and
+// the memo generation it was built under; whatever clears the memo (a state
+// linked or its hash freed) makes every index stale, and a stale one is built
+// again when next needed. Host memory, outside the engine heaps.
+constexpr INT LONG_CHAIN = 24;  // chain steps that make a state worth an index
+struct FFieldIndex {
+  UStruct** FunctionHash = nullptr;
+  DWORD Generation = 0;
+  DWORD Mask = 0;
+  std::vector<std::pair<INT, UStruct*>> Slots;  // name index (INDEX_NONE: empty), field
+
+  UStruct* Find(INT NameIndex) const {
+    for (DWORD i = ((DWORD)NameIndex * 0x9E3779B1u) >> 8 & Mask;; i = (i + 1) & Mask) {
+      const std::pair<INT, UStruct*>& Slot = Slots[i];
+      if (Slot.first == NameIndex)
+        return Slot.second;
+      if (Slot.first == INDEX_NONE)
+        return nullptr;
+    }
+  }
+  void Build(UStruct** Hash, DWORD InGeneration) {
+    FunctionHash = Hash;
+    Generation = InGeneration;
+    INT Count = 0;
+    for (INT b = 0; b < UState::HASH_COUNT; b++)
+      for (UStruct* It = Hash[b]; It; It = It->HashNext)
+        Count++;
+    DWORD Size = 16;
+    while (Size < (DWORD)Count * 2)
+      Size *= 2;
+    Mask = Size - 1;
+    Slots.assign(Size, std::pair<INT, UStruct*>(INDEX_NONE, nullptr));
+    for (INT b = 0; b < UState::HASH_COUNT; b++)
+      for (UStruct* It = Hash[b]; It; It = It->HashNext) {
+        const INT NameIndex = It->GetFName().GetIndex();
+        // A look-up of this name walks another bucket's chain.
+        if ((NameIndex & (UState::HASH_COUNT - 1)) != b)
+          continue;
+        DWORD i = ((DWORD)NameIndex * 0x9E3779B1u) >> 8 & Mask;
+        while (Slots[i].first != INDEX_NONE && Slots[i].first != NameIndex)
+          i = (i + 1) & Mask;
+        if (Slots[i].first == INDEX_NONE)
+          Slots[i] = std::pair<INT, UStruct*>(NameIndex, It);  // the first of the name wins
+      }
+  }
+};
+DWORD GFieldLookupGeneration = 1;
+std::unordered_map<const UState*, FFieldIndex>* GFieldIndices = nullptr;
+// The state answered from an index last, and its index.
+const UState* GIndexedState = nullptr;
+const FFieldIndex* GIndexedStateIndex = nullptr;
+
+void UseFieldIndex(const UState* State) {
+  if (!GFieldIndices)
+    GFieldIndices = new std::unordered_map<const UState*, FFieldIndex>;
+  FFieldIndex& Index = (*GFieldIndices)[State];
+  if (Index.Generation != GFieldLookupGeneration || Index.FunctionHash != State->FunctionHash)
+    Index.Build(State->FunctionHash, GFieldLookupGeneration);
+  GIndexedState = State;
+  GIndexedStateIndex = &Index;
+}
 }  // namespace
 
 void ClearFieldLookupMemo() {
   if (HashedMemoization)
     appMemzero(HashedMemoization, sizeof(FMemoEntry) * 4096);
+  GFieldLookupGeneration++;
+  GIndexedState = nullptr;
+  GIndexedStateIndex = nullptr;
+  // Every index is stale now; the map is emptied so it never outgrows the
+  // states in use.
+  if (GFieldIndices)
+    GFieldIndices->clear();
 }
 
-static UStruct* FindInBucket(UStruct* Head, FName Name) {
+// Sets *Steps to the chain steps walked (0 on a memo hit).
+static UStruct* FindInBucket(UStruct* Head, FName Name, INT* Steps) {
+  *Steps = 0;
   if (!HashedMemoization) {
     HashedMemoization = (FMemoEntry*)appMalloc(sizeof(FMemoEntry) * 4096);
     appMemzero(HashedMemoization, sizeof(FMemoEntry) * 4096);
@@ -149,26 +226,38 @@ static UStruct* FindInBucket(UStruct* Head, FName Name) {
   if (Entry.NameIndex == (INT)N && Entry.Head == Head)
     return Entry.Result;
   UStruct* Result = nullptr;
-  for (UStruct* It = Head; It; It = It->HashNext)
+  for (UStruct* It = Head; It; It = It->HashNext) {
+    ++*Steps;
     if (It->GetFName() == Name) {
       Result = It;
       break;
     }
+  }
   Entry.NameIndex = (INT)N;
   Entry.Head = Head;
   Entry.Result = Result;
   return Result;
 }
 
+// The field of that name as the state's bucket chain holds it first.
+static UStruct* FindInState(const UState* State, FName Name) {
+  if (State == GIndexedState && GIndexedStateIndex->FunctionHash == State->FunctionHash)
+    return GIndexedStateIndex->Find(Name.GetIndex());
+  INT Steps = 0;
+  UStruct* Found = FindInBucket(State->FunctionHash[Name.GetIndex() & (UState::HASH_COUNT - 1)], Name, &Steps);
+  if (Steps > LONG_CHAIN)
+    UseFieldIndex(State);
+  return Found;
+}
+
 UStruct* UObject::FindObjectField(FName InName, UBOOL Global) {
-  const INT Bucket = InName.GetIndex() & (UState::HASH_COUNT - 1);
   if (StateFrame && StateFrame->StateNode && !Global && StateFrame->StateNode->FunctionHash) {
-    if (UStruct* Found = FindInBucket(StateFrame->StateNode->FunctionHash[Bucket], InName))
+    if (UStruct* Found = FindInState(StateFrame->StateNode, InName))
       return Found;
   }
   if (!Class || !Class->FunctionHash)
     return nullptr;
-  return FindInBucket(Class->FunctionHash[Bucket], InName);
+  return FindInState(Class, InName);
 }
 
 UFunction* UObject::FindFunction(FName InName, UBOOL Global) {

@@ -611,7 +611,10 @@ inline DWORD GetTypeHash(const UObject* Object) { return Object ? (DWORD)Object-
 // Globals of the object table and of registration.
 extern TArray<UObject*, INT, 2147483616> GObjObjects;
 extern TArray<INT, INT, 2147483616> GObjAvailable;  // as wide as the object table it indexes
-extern UObject* GObjHash[4096];
+// Chains of objects by name: one bucket per name index below OBJECT_HASH_COUNT,
+// so a chain holds objects of one name while the name table stays below it.
+enum { OBJECT_HASH_COUNT = 65536 };
+extern UObject* GObjHash[OBJECT_HASH_COUNT];
 extern TArray<UObject*> GObjRoot;
 extern UPackage* GObjTransientPkg;
 extern TArray<UObject*> GObjLoaders;

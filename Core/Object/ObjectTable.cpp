@@ -4,7 +4,7 @@
 
 TArray<UObject*, INT, 2147483616> GObjObjects;
 TArray<INT, INT, 2147483616> GObjAvailable;
-UObject* GObjHash[4096];
+UObject* GObjHash[OBJECT_HASH_COUNT];
 TArray<UObject*> GObjRoot;
 UPackage* GObjTransientPkg = nullptr;
 TArray<UObject*> GObjLoaders;
@@ -13,7 +13,7 @@ TArray<UObject*> GObjRegistrants;
 UBOOL GObjInitialized = 0;
 UBOOL GTransientNaming = 0;
 
-static inline INT ObjectHashBucket(FName Name) { return Name.GetIndex() & 0xFFF; }
+static inline INT ObjectHashBucket(FName Name) { return Name.GetIndex() & (OBJECT_HASH_COUNT - 1); }
 
 NO_SANITIZE_VPTR void UObject::AddObject(INT InIndex) {
   if (InIndex == INDEX_NONE) {
@@ -35,12 +35,13 @@ NO_SANITIZE_VPTR void UObject::HashObject() {
 }
 
 void UObject::UnhashObject() {
-  UObject** Link = &GObjHash[ObjectHashBucket(Name)];
-  while (*Link) {
-    if (*Link == this)
+  // An object is in its chain at most once (hashing it twice would close the
+  // chain into a loop), so the walk ends where it is found.
+  for (UObject** Link = &GObjHash[ObjectHashBucket(Name)]; *Link; Link = &(*Link)->ObjectHashNext) {
+    if (*Link == this) {
       *Link = ObjectHashNext;
-    else
-      Link = &(*Link)->ObjectHashNext;
+      break;
+    }
   }
   ObjectHashNext = nullptr;
 }

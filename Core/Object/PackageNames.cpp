@@ -18,8 +18,9 @@ UPackage* UObject::CreatePackage(UObject* InOuter, const TCHAR* PkgName) {
 UBOOL UObject::ResolveName(UObject*& InPackage, const TCHAR*& InName, UBOOL Create, UBOOL Throw) {
   // "ini:" and "usr:" names are replaced by a value from the configuration.
   static TCHAR Replaced[1024];
-  const INT Len = appStrlen(InName);
-  if ((appStrnicmp(InName, "ini:", 4) == 0 || appStrnicmp(InName, "usr:", 4) == 0) && Len > 3 && Len < 1024 &&
+  const TCHAR First = appToLower(InName[0]);
+  if ((First == 'i' || First == 'u') &&
+      (appStrnicmp(InName, "ini:", 4) == 0 || appStrnicmp(InName, "usr:", 4) == 0) && appStrlen(InName) < 1024 &&
       appStrchr(InName, '.')) {
     FString Text = FString(InName + 4).Left(255);
     const INT Dot = Text.InStr(".", 1);

@@ -1,27 +1,13 @@
 // Unit heaps. Units never handed out yet are taken in address order from a
 // running pointer; units given back go on a free list and are reused first. So
 // building a heap touches only its bookkeeping, not the memory of its units.
-#include "Platform/MEM/MEMHeapHead.h"
+#include "Platform/MEM/MEMUnitHeapFast.h"
 
 #include <new>
 
 namespace {
 
-struct FFreeUnit {
-  FFreeUnit* Next;
-};
-
-struct FUnitHeapHead : MEMiHeapHead {
-  uint32_t UnitSize;  // as created
-  uint32_t Stride;    // distance between units: the unit size rounded up to the alignment
-  uint32_t NumUnits;
-  uint32_t NumFree;
-  FFreeUnit* FreeList;
-  char* NextFresh;  // first unit never handed out
-  char* UnitsEnd;
-};
-// The bookkeeping fits the 64 bytes that MEMCalcHeapSizeForUnitHeap allows for.
-static_assert(sizeof(FUnitHeapHead) <= 64);
+typedef MEMiUnitHeapHead FUnitHeapHead;
 
 FUnitHeapHead* Unit(MEMHeapHandle Heap) {
   FUnitHeapHead* H = static_cast<FUnitHeapHead*>(Heap);
@@ -73,28 +59,13 @@ void* MEMDestroyUnitHeap(MEMHeapHandle heap) {
 
 void* MEMAllocFromUnitHeap(MEMHeapHandle heap) {
   FUnitHeapHead* H = Unit(heap);
-  if (!H) return nullptr;
-  if (FFreeUnit* U = H->FreeList) {
-    H->FreeList = U->Next;
-    --H->NumFree;
-    return U;
-  }
-  if (H->NextFresh < H->UnitsEnd) {
-    void* U = H->NextFresh;
-    H->NextFresh += H->Stride;
-    --H->NumFree;
-    return U;
-  }
-  return nullptr;
+  return H ? MEMiAllocUnit(H) : nullptr;
 }
 
 void MEMFreeToUnitHeap(MEMHeapHandle heap, void* memBlock) {
   FUnitHeapHead* H = Unit(heap);
   if (!H || !memBlock) return;
-  FFreeUnit* U = static_cast<FFreeUnit*>(memBlock);
-  U->Next = H->FreeList;
-  H->FreeList = U;
-  ++H->NumFree;
+  MEMiFreeUnitToHeap(H, memBlock);
 }
 
 uint32_t MEMGetMemBlockSizeForUnitHeap(MEMHeapHandle heap) {

@@ -244,3 +244,56 @@ TEST(MEMExpHeapCreateTest, RefusesATinyRangeAndReturnsItsStart) {
   EXPECT_EQ(MEMDestroyExpHeap(Heap), Buf.Data + 8);
   EXPECT_EQ(MEMAllocFromExpHeapEx(Heap, 16, 16), nullptr);  // destroyed
 }
+
+// A long mixed sequence of allocations (lowest and highest fit, alignments 16
+// to 256), frees and in-place resizes on one heap. Every block's offset from
+// the heap's start, every resize result and the free total along the way are
+// folded into one digest, recorded from the list-walking search this heap
+// first had: the tree search must place every block at the same address.
+TEST(MEMExpHeapPlacementTest, ALongSequencePlacesEveryBlockAsRecorded) {
+  constexpr uint32_t HeapBytes = 4 * 1024 * 1024;
+  // Page-aligned, so that blocks of every alignment asked for lie at the same
+  // offsets whatever address the buffer has.
+  struct FPageBuffer {
+    char* Data = static_cast<char*>(aligned_alloc(4096, HeapBytes));
+    ~FPageBuffer() { free(Data); }
+  } Buf;
+  MEMHeapHandle Heap = MEMCreateExpHeap(Buf.Data, HeapBytes);
+  ASSERT_NE(Heap, MEM_HEAP_INVALID_HANDLE);
+
+  uint64_t Digest = 1469598103934665603ull;
+  auto Fold = [&Digest](uint64_t V) {
+    Digest = (Digest ^ V) * 1099511628211ull;
+  };
+  uint32_t Seed = 2024;
+  auto Next = [&Seed] {
+    Seed = Seed * 1664525u + 1013904223u;
+    return Seed >> 8;
+  };
+  static const int Alignments[] = {16, 16, 16, 32, 32, 64, 256, -16, -32, 4};
+  std::vector<void*> Live(3000, nullptr);
+  int Placed = 0;
+  for (int Step = 0; Step < 60000; Step++) {
+    void*& Slot = Live[Next() % Live.size()];
+    const uint32_t Roll = Next() % 16;
+    if (Slot && Roll < 3) {
+      // Grow or shrink in place.
+      const uint32_t Size = 1 + Next() % (Roll == 0 ? 4096 : 300);
+      Fold(MEMResizeForMBlockExpHeap(Heap, Slot, Size));
+      continue;
+    }
+    MEMFreeToExpHeap(Heap, Slot);
+    Slot = nullptr;
+    if (Roll < 12) {
+      const uint32_t Size = Next() % 8 == 0 ? 256 + Next() % 8192 : Next() % 300;
+      Slot = MEMAllocFromExpHeapEx(Heap, Size, Alignments[Next() % 10]);
+      Fold(Slot ? Addr(Slot) - Addr(Buf.Data) : 0);
+      Placed += Slot != nullptr;
+    }
+    if (Step % 1000 == 0) Fold(MEMGetTotalFreeSizeForExpHeap(Heap));
+  }
+  for (void* P : Live) MEMFreeToExpHeap(Heap, P);
+  Fold(MEMGetTotalFreeSizeForExpHeap(Heap));
+  EXPECT_GT(Placed, 30000);
+  EXPECT_EQ(Digest, 0xdd77705b61064d39ull) << std::hex << Digest;
+}
