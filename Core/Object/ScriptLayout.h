@@ -144,6 +144,20 @@ FScriptClassLayout* GetFirstScriptClassLayout();
 // The table of the class ClassName of package PackageName (names compared
 // ignoring case), or null.
 const FScriptClassLayout* FindScriptClassLayout(const TCHAR* PackageName, const TCHAR* ClassName);
+// A struct table composed into the script class of its home class (Core's
+// value types live in Object), so every package refers to the one struct there.
+struct FScriptStructHome {
+  const TCHAR* PackageName;
+  const TCHAR* ClassName;  // without its prefix letter
+  const FScriptStructLayout* Layout;
+  FScriptStructHome* NextHome;
+  FScriptStructHome(const TCHAR* InPackageName, const TCHAR* InClassName, const FScriptStructLayout* InLayout);
+};
+// The structs whose home is class ClassName of package PackageName, ordered by
+// name; the home of a struct table (or null).
+TArray<const FScriptStructLayout*> FindScriptStructsAtHome(const TCHAR* PackageName, const TCHAR* ClassName);
+const FScriptStructHome* FindScriptStructHome(const FScriptStructLayout* Layout);
+
 // The script name of a native-only range starting at Offset.
 FString ScriptFillerName(INT Offset);
 
@@ -449,6 +463,16 @@ struct TScriptLayout;
   static_assert(TScriptType<TStruct>::Mismatch == -1,                                                          \
                 "the script layout of " #TStruct " differs from its C++ layout at this entry");                \
   SCRIPT_LAYOUT_WARNINGS_ON
+
+// Registers a struct table's home class (in one source file).
+#define SCRIPT_STRUCT_HOME(TStruct, THomeClass)                                                   \
+  static FScriptStructHome GScriptStructHome##TStruct(THomeClass::StaticPackage(), #THomeClass + 1, \
+                                                      &TScriptType<TStruct>::Layout);
+
+// A member at an offset of its own: a part of a native member that script sees
+// as a member of type TType (e.g. one row of a matrix).
+#define SCRIPT_PROPERTY_AT(ScriptName, TType, OffsetExpr, Flags) \
+  MakeScriptMember<TType>(ScriptName, (Flags), (INT)(OffsetExpr)),
 
 // An enumeration's table: SCRIPT_ENUM(GMyEnum, "MyEnum", "ValueA", "ValueB").
 #define SCRIPT_ENUM(Variable, ScriptName, ...)                               \
