@@ -173,6 +173,8 @@ UFunction* BuildScriptEvent(const FScriptEventLayout& Event, UClass* Class) {
   UFunction* Super = Class->GetSuperClass() ? FindField<UFunction>(Class->GetSuperClass(), Event.EventName) : nullptr;
   UFunction* Function = new (Class, FName(Event.EventName), RF_Public) UFunction(Super);
   Function->FunctionFlags = Event.FunctionFlags;
+  if (Event.NativeIndex >= 0)
+    Function->NativeIndex = (_WORD)Event.NativeIndex;
   AddScriptMembers(Function, Class, Event.Members, Event.NumMembers, 0, 0);
   if (Function->FunctionFlags & FUNC_Native) {
     // Raised as an event, the native runs in a frame of its own and reads its

@@ -32,7 +32,7 @@ static FScriptEventLayout* GFirstScriptEventLayout = nullptr;
 
 FScriptEventLayout::FScriptEventLayout(const TCHAR* InClassName, const TCHAR* InPackageName, const TCHAR* InEventName,
                                        DWORD InFunctionFlags, const FScriptMember* InMembers, INT InNumMembers,
-                                       INT InSize)
+                                       INT InSize, INT InNativeIndex)
     : ClassName(InClassName),
       PackageName(InPackageName),
       EventName(InEventName),
@@ -40,7 +40,8 @@ FScriptEventLayout::FScriptEventLayout(const TCHAR* InClassName, const TCHAR* In
       Members(InMembers),
       NumMembers(InNumMembers),
       Size(InSize),
-      NextEvent(GFirstScriptEventLayout) {
+      NextEvent(GFirstScriptEventLayout),
+      NativeIndex(InNativeIndex) {
   GFirstScriptEventLayout = this;
 }
 

@@ -130,9 +130,13 @@ struct FScriptEventLayout {
   INT NumMembers;
   INT Size;  // sizeof the record; 0 without parameters
   FScriptEventLayout* NextEvent;
+  // A native function script calls (not an event): its number, -1 when it is
+  // bound by name; natives that are events keep -1 too.
+  INT NativeIndex;
 
   FScriptEventLayout(const TCHAR* InClassName, const TCHAR* InPackageName, const TCHAR* InEventName,
-                     DWORD InFunctionFlags, const FScriptMember* InMembers, INT InNumMembers, INT InSize);
+                     DWORD InFunctionFlags, const FScriptMember* InMembers, INT InNumMembers, INT InSize,
+                     INT InNativeIndex = -1);
 };
 
 // The events of class ClassName of package PackageName (names compared
@@ -522,6 +526,48 @@ struct TScriptLayout;
       #TClass + 1, TClass::StaticPackage(), #EventName, FScriptEvent_##TClass##_##EventName::FunctionFlags,    \
       FScriptEvent_##TClass##_##EventName::Members, FScriptEvent_##TClass##_##EventName::Num,                  \
       (INT)sizeof(TClass##_event##EventName##_Parms));
+
+// A native function script calls, from its parameter record
+// <Class>_exec<Name>_Parms (parameters in order, then the return value; the
+// native reads its arguments from the caller's code, the record only fixes
+// their layout), at its fixed number or by name only (-1):
+//
+//   struct AActor_execSleep_Parms { FLOAT Seconds; };
+//   BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, Sleep, 256, 0)
+//     SCRIPT_PARM(Seconds, 0)
+//   END_SCRIPT_NATIVE_FUNCTION(AActor, Sleep, 256)
+//   SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, FinishAnim, 261, 0)
+//
+// The function is flagged native besides the flags given.
+#define BEGIN_SCRIPT_NATIVE_FUNCTION(TClass, FunctionName, Number, Flags) \
+  SCRIPT_LAYOUT_WARNINGS_OFF                                          \
+  struct FScriptNative_##TClass##_##FunctionName {                    \
+    typedef TClass##_exec##FunctionName##_Parms ThisClass;            \
+    static constexpr DWORD FunctionFlags = (Flags) | FUNC_Native;     \
+    static constexpr FScriptMember Members[] = {
+
+#define END_SCRIPT_NATIVE_FUNCTION(TClass, FunctionName, Number)                                               \
+  FScriptMember { nullptr, 0, 0, 0, 0, &GScriptFillerType, 0 }                                                 \
+  }                                                                                                            \
+  ;                                                                                                            \
+  static constexpr INT Num = (INT)(sizeof(Members) / sizeof(Members[0])) - 1;                                  \
+  static constexpr INT Mismatch =                                                                              \
+      ScriptEventMismatch(Members, Num, (INT)sizeof(ThisClass), (INT)alignof(ThisClass));                      \
+  }                                                                                                            \
+  ;                                                                                                            \
+  static_assert(FScriptNative_##TClass##_##FunctionName::Mismatch == -1,                                       \
+                "the parameters of native " #FunctionName " of " #TClass " differ from its record at this entry"); \
+  SCRIPT_LAYOUT_WARNINGS_ON                                                                                    \
+  static FScriptEventLayout GScriptNative##TClass##_##FunctionName(                                            \
+      #TClass + 1, TClass::StaticPackage(), #FunctionName, FScriptNative_##TClass##_##FunctionName::FunctionFlags, \
+      FScriptNative_##TClass##_##FunctionName::Members, FScriptNative_##TClass##_##FunctionName::Num,           \
+      (INT)sizeof(TClass##_exec##FunctionName##_Parms), (Number));
+
+// A native function without parameters or return value.
+#define SCRIPT_NATIVE_FUNCTION_NO_PARMS(TClass, FunctionName, Number, Flags)                             \
+  static FScriptEventLayout GScriptNative##TClass##_##FunctionName(#TClass + 1, TClass::StaticPackage(), \
+                                                                   #FunctionName, (DWORD)(Flags) | FUNC_Native, \
+                                                                   nullptr, 0, 0, (Number));
 
 // An event without parameters or return value.
 #define SCRIPT_EVENT_NO_PARMS(TClass, EventName, Flags)                                                        \

@@ -183,7 +183,14 @@ TEST(ScriptLayout, EventsBuildAsFunctionsLaidOutAsTheirRecords) {
       ASSERT_NE(Function, nullptr);
       EXPECT_EQ(Function->GetOuter(), Class);
       EXPECT_EQ(Function->FunctionFlags, Event.FunctionFlags);
-      EXPECT_NE(Function->FunctionFlags & FUNC_Event, 0u);
+      // An event, or a native script calls (keeping its number).
+      if (Event.NativeIndex >= 0) {
+        EXPECT_EQ(Function->FunctionFlags & FUNC_Event, 0u);
+        EXPECT_NE(Function->FunctionFlags & FUNC_Native, 0u);
+        EXPECT_EQ(Function->NativeIndex, Event.NativeIndex);
+      } else {
+        EXPECT_NE(Function->FunctionFlags & FUNC_Event, 0u);
+      }
       EXPECT_EQ(Function->ParmCount, Event.NumMembers);
       UField* Field = Function->FirstChild;
       INT End = 0;
@@ -230,6 +237,12 @@ TEST(ScriptLayout, EventsBuildAsFunctionsLaidOutAsTheirRecords) {
   EXPECT_EQ(FindField<UProperty>(Report, "Level")->Offset, offsetof(UTestObject_eventReport_Parms, Level));
   EXPECT_EQ(Report->ReturnValueOffset, offsetof(UTestObject_eventReport_Parms, ReturnValue));
   EXPECT_EQ(Report->ParmsSize, offsetof(UTestObject_eventReport_Parms, ReturnValue) + sizeof(FLOAT));
+  UFunction* Scale = FindField<UFunction>(Class, "Scale");
+  ASSERT_NE(Scale, nullptr);
+  EXPECT_EQ(Scale->NativeIndex, 1999);
+  EXPECT_EQ(Scale->FunctionFlags, (DWORD)FUNC_Native);
+  EXPECT_EQ(Scale->ParmCount, 3);
+  EXPECT_EQ(Scale->ReturnValueOffset, offsetof(UTestObject_execScale_Parms, ReturnValue));
   UFunction* Reset = FindField<UFunction>(Class, "Reset");
   ASSERT_NE(Reset, nullptr);
   EXPECT_EQ(Reset->ParmCount, 0);
