@@ -495,12 +495,35 @@ struct TScriptLayout;
 //
 // The function is flagged as an event besides the flags given. Script bools in
 // a record are DWORD words holding 0x80000000 for true.
-#define BEGIN_SCRIPT_EVENT(TClass, EventName, Flags)          \
-  SCRIPT_LAYOUT_WARNINGS_OFF                                  \
-  struct FScriptEvent_##TClass##_##EventName {                \
-    typedef TClass##_event##EventName##_Parms ThisClass;      \
-    static constexpr DWORD FunctionFlags = (Flags) | FUNC_Event; \
+
+// The shared form of event and native tables: Kind names the table type
+// (Event, Native), Record the parameter record, Number the native number.
+#define BEGIN_SCRIPT_FUNCTION_TABLE(Kind, TClass, FunctionName, Record, Flags) \
+  SCRIPT_LAYOUT_WARNINGS_OFF                                                   \
+  struct FScript##Kind##_##TClass##_##FunctionName {                           \
+    typedef Record ThisClass;                                                  \
+    static constexpr DWORD FunctionFlags = (Flags);                            \
     static constexpr FScriptMember Members[] = {
+
+#define END_SCRIPT_FUNCTION_TABLE(Kind, TClass, FunctionName, Record, Number)                                  \
+  FScriptMember { nullptr, 0, 0, 0, 0, &GScriptFillerType, 0 }                                                 \
+  }                                                                                                            \
+  ;                                                                                                            \
+  static constexpr INT Num = (INT)(sizeof(Members) / sizeof(Members[0])) - 1;                                  \
+  static constexpr INT Mismatch =                                                                              \
+      ScriptEventMismatch(Members, Num, (INT)sizeof(ThisClass), (INT)alignof(ThisClass));                      \
+  }                                                                                                            \
+  ;                                                                                                            \
+  static_assert(FScript##Kind##_##TClass##_##FunctionName::Mismatch == -1,                                     \
+                "the parameters of " #FunctionName " of " #TClass " differ from its record at this entry");    \
+  SCRIPT_LAYOUT_WARNINGS_ON                                                                                    \
+  static FScriptEventLayout GScript##Kind##TClass##_##FunctionName(                                            \
+      #TClass + 1, TClass::StaticPackage(), #FunctionName, FScript##Kind##_##TClass##_##FunctionName::FunctionFlags, \
+      FScript##Kind##_##TClass##_##FunctionName::Members, FScript##Kind##_##TClass##_##FunctionName::Num,      \
+      (INT)sizeof(Record), (Number));
+
+#define BEGIN_SCRIPT_EVENT(TClass, EventName, Flags) \
+  BEGIN_SCRIPT_FUNCTION_TABLE(Event, TClass, EventName, TClass##_event##EventName##_Parms, (Flags) | FUNC_Event)
 
 #define SCRIPT_PARM(Member, Flags) SCRIPT_PROPERTY(Member, (Flags) | CPF_Parm)
 #define SCRIPT_OUT_PARM(Member, Flags) SCRIPT_PROPERTY(Member, (Flags) | CPF_Parm | CPF_OutParm)
@@ -510,22 +533,8 @@ struct TScriptLayout;
 #define SCRIPT_RETURN(Member) SCRIPT_PROPERTY(Member, CPF_Parm | CPF_OutParm | CPF_ReturnParm)
 #define SCRIPT_BOOL_RETURN(Member) SCRIPT_BOOL_PARM(Member, CPF_OutParm | CPF_ReturnParm)
 
-#define END_SCRIPT_EVENT(TClass, EventName)                                                                   \
-  FScriptMember { nullptr, 0, 0, 0, 0, &GScriptFillerType, 0 }                                                 \
-  }                                                                                                            \
-  ;                                                                                                            \
-  static constexpr INT Num = (INT)(sizeof(Members) / sizeof(Members[0])) - 1;                                  \
-  static constexpr INT Mismatch =                                                                              \
-      ScriptEventMismatch(Members, Num, (INT)sizeof(ThisClass), (INT)alignof(ThisClass));                      \
-  }                                                                                                            \
-  ;                                                                                                            \
-  static_assert(FScriptEvent_##TClass##_##EventName::Mismatch == -1,                                           \
-                "the parameters of event " #EventName " of " #TClass " differ from its record at this entry"); \
-  SCRIPT_LAYOUT_WARNINGS_ON                                                                                    \
-  static FScriptEventLayout GScriptEvent##TClass##_##EventName(                                                \
-      #TClass + 1, TClass::StaticPackage(), #EventName, FScriptEvent_##TClass##_##EventName::FunctionFlags,    \
-      FScriptEvent_##TClass##_##EventName::Members, FScriptEvent_##TClass##_##EventName::Num,                  \
-      (INT)sizeof(TClass##_event##EventName##_Parms));
+#define END_SCRIPT_EVENT(TClass, EventName) \
+  END_SCRIPT_FUNCTION_TABLE(Event, TClass, EventName, TClass##_event##EventName##_Parms, -1)
 
 // A native function script calls, from its parameter record
 // <Class>_exec<Name>_Parms (parameters in order, then the return value; the
@@ -540,28 +549,9 @@ struct TScriptLayout;
 //
 // The function is flagged native besides the flags given.
 #define BEGIN_SCRIPT_NATIVE_FUNCTION(TClass, FunctionName, Number, Flags) \
-  SCRIPT_LAYOUT_WARNINGS_OFF                                          \
-  struct FScriptNative_##TClass##_##FunctionName {                    \
-    typedef TClass##_exec##FunctionName##_Parms ThisClass;            \
-    static constexpr DWORD FunctionFlags = (Flags) | FUNC_Native;     \
-    static constexpr FScriptMember Members[] = {
-
-#define END_SCRIPT_NATIVE_FUNCTION(TClass, FunctionName, Number)                                               \
-  FScriptMember { nullptr, 0, 0, 0, 0, &GScriptFillerType, 0 }                                                 \
-  }                                                                                                            \
-  ;                                                                                                            \
-  static constexpr INT Num = (INT)(sizeof(Members) / sizeof(Members[0])) - 1;                                  \
-  static constexpr INT Mismatch =                                                                              \
-      ScriptEventMismatch(Members, Num, (INT)sizeof(ThisClass), (INT)alignof(ThisClass));                      \
-  }                                                                                                            \
-  ;                                                                                                            \
-  static_assert(FScriptNative_##TClass##_##FunctionName::Mismatch == -1,                                       \
-                "the parameters of native " #FunctionName " of " #TClass " differ from its record at this entry"); \
-  SCRIPT_LAYOUT_WARNINGS_ON                                                                                    \
-  static FScriptEventLayout GScriptNative##TClass##_##FunctionName(                                            \
-      #TClass + 1, TClass::StaticPackage(), #FunctionName, FScriptNative_##TClass##_##FunctionName::FunctionFlags, \
-      FScriptNative_##TClass##_##FunctionName::Members, FScriptNative_##TClass##_##FunctionName::Num,           \
-      (INT)sizeof(TClass##_exec##FunctionName##_Parms), (Number));
+  BEGIN_SCRIPT_FUNCTION_TABLE(Native, TClass, FunctionName, TClass##_exec##FunctionName##_Parms, (Flags) | FUNC_Native)
+#define END_SCRIPT_NATIVE_FUNCTION(TClass, FunctionName, Number) \
+  END_SCRIPT_FUNCTION_TABLE(Native, TClass, FunctionName, TClass##_exec##FunctionName##_Parms, (Number))
 
 // A native function without parameters or return value.
 #define SCRIPT_NATIVE_FUNCTION_NO_PARMS(TClass, FunctionName, Number, Flags)                             \

@@ -215,28 +215,22 @@ END_SCRIPT_LAYOUT(AActor)
 BEGIN_SCRIPT_EVENT(AActor, AnimEnd, 0)
   SCRIPT_PARM(Channel, 0)
 END_SCRIPT_EVENT(AActor, AnimEnd)
-BEGIN_SCRIPT_EVENT(AActor, Touch, 0)
-  SCRIPT_PARM(Other, 0)
-END_SCRIPT_EVENT(AActor, Touch)
-BEGIN_SCRIPT_EVENT(AActor, UnTouch, 0)
-  SCRIPT_PARM(Other, 0)
-END_SCRIPT_EVENT(AActor, UnTouch)
-BEGIN_SCRIPT_EVENT(AActor, GainedChild, 0)
-  SCRIPT_PARM(Other, 0)
-END_SCRIPT_EVENT(AActor, GainedChild)
-BEGIN_SCRIPT_EVENT(AActor, LostChild, 0)
-  SCRIPT_PARM(Other, 0)
-END_SCRIPT_EVENT(AActor, LostChild)
-SCRIPT_EVENT_NO_PARMS(AActor, BaseChange, 0)
-BEGIN_SCRIPT_EVENT(AActor, Attach, 0)
-  SCRIPT_PARM(Other, 0)
-END_SCRIPT_EVENT(AActor, Attach)
-BEGIN_SCRIPT_EVENT(AActor, Detach, 0)
-  SCRIPT_PARM(Other, 0)
-END_SCRIPT_EVENT(AActor, Detach)
 BEGIN_SCRIPT_EVENT(AActor, PostZULMessage, 0)
   SCRIPT_PARM(Message, 0)
 END_SCRIPT_EVENT(AActor, PostZULMessage)
+SCRIPT_EVENT_NO_PARMS(AActor, BaseChange, 0)
+// The events about one other actor.
+#define ACTOR_OTHER_EVENT_TABLE(EventName) \
+  BEGIN_SCRIPT_EVENT(AActor, EventName, 0) \
+  SCRIPT_PARM(Other, 0)                    \
+  END_SCRIPT_EVENT(AActor, EventName)
+ACTOR_OTHER_EVENT_TABLE(Touch)
+ACTOR_OTHER_EVENT_TABLE(UnTouch)
+ACTOR_OTHER_EVENT_TABLE(GainedChild)
+ACTOR_OTHER_EVENT_TABLE(LostChild)
+ACTOR_OTHER_EVENT_TABLE(Attach)
+ACTOR_OTHER_EVENT_TABLE(Detach)
+#undef ACTOR_OTHER_EVENT_TABLE
 
 // Natives by name; the actor natives fill it.
 FNativeEntry GEngineAActorNatives[] = {

@@ -71,24 +71,16 @@ public:
 struct AActor_eventAnimEnd_Parms {
   INT Channel;
 };
-struct AActor_eventTouch_Parms {
+// The events about one other actor share one record.
+struct AActor_eventOther_Parms {
   AActor* Other;
 };
-struct AActor_eventUnTouch_Parms {
-  AActor* Other;
-};
-struct AActor_eventGainedChild_Parms {
-  AActor* Other;
-};
-struct AActor_eventLostChild_Parms {
-  AActor* Other;
-};
-struct AActor_eventAttach_Parms {
-  AActor* Other;
-};
-struct AActor_eventDetach_Parms {
-  AActor* Other;
-};
+typedef AActor_eventOther_Parms AActor_eventTouch_Parms;
+typedef AActor_eventOther_Parms AActor_eventUnTouch_Parms;
+typedef AActor_eventOther_Parms AActor_eventGainedChild_Parms;
+typedef AActor_eventOther_Parms AActor_eventLostChild_Parms;
+typedef AActor_eventOther_Parms AActor_eventAttach_Parms;
+typedef AActor_eventOther_Parms AActor_eventDetach_Parms;
 struct AActor_eventPostZULMessage_Parms {
   UObject* Message;
 };
