@@ -3,6 +3,12 @@
 // name) through its StaticClass accessor, and the by-name native finders of
 // the engine classes that have natives. The launcher, the script-package tool
 // and the engine tests call it after the object system has started.
+//
+// Defaults: a tabled class's script defaults are what its StaticConstructor
+// writes into its default object (the script-package composer copies them
+// into the class it writes). That is a host addition: on the console these
+// classes run no static constructor of their own and take their defaults from
+// the disc's packages; none writes any yet.
 #pragma once
 
 #include "Core/Script/Frame.h"
