@@ -277,7 +277,7 @@ void AActor::Destroy() {
     delete Info;
   }
   StaticProjectors.Empty();
-  delete (FDynamicActor*)LightRenderData;
+  delete LightRenderData;
   LightRenderData = nullptr;
   delete ActorRenderData;
   ActorRenderData = nullptr;

@@ -30,6 +30,7 @@ class UReachSpec;
 class USound;
 class UStaticMesh;
 class FDynamicActor;
+class FDynamicLight;
 class FLevelSceneNode;
 class FRenderInterface;
 struct FProjectorRenderInfo;
@@ -196,7 +197,7 @@ public:
   UStaticMesh* StaticMesh;
   UMeshInstance* MeshInstance;
   FDynamicActor* ActorRenderData;  // owned render record
-  void* LightRenderData;           // owned render-side light record
+  FDynamicLight* LightRenderData;  // owned render-side light record
   APawn* ResponsiblePawn;
   USound* AmbientSound;
   UMaterial* SpriteTexture;

@@ -36,6 +36,14 @@ public:
   AActor* Actor;
 };
 
+// The render-side record of a light, owned by its actor.
+class FDynamicLight {
+public:
+  explicit FDynamicLight(AActor* InActor) : Actor(InActor) {}
+  virtual ~FDynamicLight() = default;
+  AActor* Actor;
+};
+
 // Reference-counted projection data.
 struct FProjectorRenderInfo {
   UMaterial* Material = nullptr;
