@@ -2,6 +2,7 @@
 #include "Launch/Life.h"
 
 #include "Core/Object/Class.h"
+#include "Engine/Actors/EngineClasses.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/CoreInit.h"
@@ -132,21 +133,34 @@ const TCHAR* ModeName(ELifeFileMode Mode) {
   }
 }
 
-// The lookup functions entered before the core starts. Of the thirteen (Core's
-// UObject and UCommandlet, and eleven of Engine's classes) only Core's have a
-// native table yet.
-void EnterCoreNativeLookups() {
+// The lookup functions entered before the core starts: Core's UObject and
+// UCommandlet, then Engine's. Of Engine's eleven, UCanvas, AProjector and
+// UParticleEmitter come with their subsystems.
+void EnterFirstNativeLookups() {
   ClearNativeLookups();
-  AddNativeLookup(FindCoreUObjectNative);
-  AddNativeLookup(FindCoreUCommandletNative);
+  for (FNativeLookupFunc Find : {FindCoreUObjectNative, FindCoreUCommandletNative, FindEngineAActorNative,
+                                 FindEngineALevelInfoNative, FindEngineAGameInfoNative, FindEngineAZoneInfoNative,
+                                 FindEngineAWarpZoneInfoNative, FindEngineAControllerNative,
+                                 FindEngineAPlayerControllerNative, FindEngineAVolumeNative})
+    AddNativeLookup(Find);
 }
 
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. None of those packages is built yet: Core's classes, which the
-// object system registers itself, are all there is.
+// its classes. Only Engine is built yet (Core's classes the object system
+// registers itself); of Engine's lookup functions, those of classes of later
+// subsystems come with them. Returns the number of classes.
 INT RegisterNativeClasses() {
+  RegisterEngineClasses();
+  for (FNativeLookupFunc Find :
+       {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
+        FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,
+        FindEngineAInventoryAttachmentNative, FindEngineALevelInfoNative, FindEngineANavigationPointNative,
+        FindEngineAPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
+        FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
+        FindEngineUNavigationPointLiteNative})
+    AddNativeLookup(Find);
   INT Count = 0;
   for (TObjectIterator<UClass> It; It; ++It) Count++;
   return Count;
@@ -336,7 +350,7 @@ int original_main(int Argc, char** Argv) {
   }
   CmdLine += " INI=gcngame.ini";
 
-  EnterCoreNativeLookups();
+  EnterFirstNativeLookups();
   FileManagerBase.Managers = BaseManagers;
   FileManagerBase.Count = 2;
 

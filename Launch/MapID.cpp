@@ -2,8 +2,6 @@
 
 #include "Core/Foundation/CharUtils.h"
 
-INT GCurrentMapID = 0;
-
 namespace {
 
 struct FMapIDEntry {

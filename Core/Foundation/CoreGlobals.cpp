@@ -21,3 +21,5 @@ void appSetCmdLine(const TCHAR* CmdLine) {
 
 QWORD GTicks = 0;
 const TCHAR* GCdPath = "";
+
+INT GCurrentMapID = 0;

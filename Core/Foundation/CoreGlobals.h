@@ -20,3 +20,8 @@ inline const TCHAR* appCmdLine() { return GCmdLine; }
 extern QWORD GTicks;
 // The disc path text.
 extern const TCHAR* GCdPath;
+
+// The chapter number of the current map: 1 to 37 for chapters, 39 for the menu
+// map, 0 when the map name matched nothing. The launcher sets it at the start
+// of each life; loading code reads it.
+extern INT GCurrentMapID;

@@ -6,6 +6,8 @@
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/ScriptTokens.h"
 
@@ -171,6 +173,8 @@ UFunction* BuildScriptEvent(const FScriptEventLayout& Event, UClass* Class) {
   UFunction* Super = Class->GetSuperClass() ? FindField<UFunction>(Class->GetSuperClass(), Event.EventName) : nullptr;
   UFunction* Function = new (Class, FName(Event.EventName), RF_Public) UFunction(Super);
   Function->FunctionFlags = Event.FunctionFlags;
+  if (Event.NativeIndex >= 0)
+    Function->NativeIndex = (_WORD)Event.NativeIndex;
   AddScriptMembers(Function, Class, Event.Members, Event.NumMembers, 0, 0);
   if (Function->FunctionFlags & FUNC_Native) {
     // Raised as an event, the native runs in a frame of its own and reads its
@@ -197,10 +201,28 @@ UFunction* BuildScriptEvent(const FScriptEventLayout& Event, UClass* Class) {
 }
 
 UStruct* BuildScriptStruct(const FScriptStructLayout& Layout, UStruct* Scope) {
-  for (UStruct* S = Scope; S; S = S->GetInheritanceSuper())
+  // A struct with a home class is built in it: in the scope's class of that
+  // name (the home class itself or the script class standing for it), else in
+  // the native home class, so every package refers to the one struct there.
+  const FScriptStructHome* Home = FindScriptStructHome(&Layout);
+  UStruct* HomeInScope = nullptr;
+  for (UStruct* S = Scope; S; S = S->GetInheritanceSuper()) {
     if (UStruct* Found = (UStruct*)UObject::StaticFindObject(UStruct::StaticClass(), S, Layout.Name, 1))
       return Found;
-  UStruct* Struct = new (Scope, FName(Layout.Name), RF_Public) UStruct((UStruct*)nullptr);
+    if (Home && !HomeInScope && S->IsA(UClass::StaticClass()) && appStricmp(S->GetName(), Home->ClassName) == 0)
+      HomeInScope = S;
+  }
+  if (HomeInScope && HomeInScope != Scope)
+    return BuildScriptStruct(Layout, HomeInScope);
+  if (Home && !HomeInScope) {
+    UPackage* HomePackage = FindObject<UPackage>(nullptr, Home->PackageName);
+    UClass* HomeClass = HomePackage ? FindObject<UClass>(HomePackage, Home->ClassName, 1) : nullptr;
+    if (HomeClass)
+      return BuildScriptStruct(Layout, HomeClass);
+  }
+  // A struct of a native class is native too: packages find it in memory.
+  const DWORD Flags = (Scope->GetFlags() & RF_Native) ? RF_Public | RF_Native | RF_Transient : RF_Public;
+  UStruct* Struct = new (Scope, FName(Layout.Name), Flags) UStruct((UStruct*)nullptr);
   AddScriptMembers(Struct, Scope, Layout.Members, Layout.NumMembers, 0, 0);
   Struct->Link(GArchiveDummySave, 1);
   return Struct;
@@ -224,6 +246,10 @@ UClass* BuildScriptClass(const FScriptClassLayout& Layout, UObject* Package, UCl
   Class->WithinClass = Native->WithinClass;
   Class->ClassConstructor = Native->ClassConstructor;
   Class->ClassStaticConstructor = Native->ClassStaticConstructor;
+  // The structs whose home this class is, once, before any member uses them.
+  const TArray<const FScriptStructLayout*> Structs = FindScriptStructsAtHome(Layout.PackageName, Layout.ClassName);
+  for (INT i = 0; i < Structs.Num(); i++)
+    BuildScriptStruct(*Structs(i), Class);
   AddScriptMembers(Class, Class, Layout.Members, Layout.NumMembers, Layout.ParentUnpaddedSize, 0);
   const TArray<const FScriptEventLayout*> Events = FindScriptEventLayouts(Layout.PackageName, Layout.ClassName);
   for (INT i = 0; i < Events.Num(); i++)
@@ -240,6 +266,18 @@ UClass* BuildScriptClass(const FScriptClassLayout& Layout, UObject* Package, UCl
         continue;
       P->CopyCompleteValue(Class->GetDefaults() + P->Offset, Native->GetDefaults() + P->Offset);
     }
+  // The home structs are fields of the class, after its properties and
+  // functions, so the package carries them.
+  for (INT i = 0; i < Structs.Num(); i++) {
+    UStruct* Struct = (UStruct*)UObject::StaticFindObject(UStruct::StaticClass(), Class, Structs(i)->Name, 1);
+    UField** Tail = &Class->FirstChild;
+    while (Struct && *Tail && *Tail != Struct)
+      Tail = &(*Tail)->Next;
+    if (Struct && !*Tail) {
+      Struct->Next = nullptr;
+      *Tail = Struct;
+    }
+  }
   return Class;
 }
 

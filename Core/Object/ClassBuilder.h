@@ -46,7 +46,9 @@ UClass* BuildScriptClass(const FScriptClassLayout& Layout, UObject* Package, UCl
 // its record's members become the parameters (laid out by Link), its super
 // function is the parent class's of that name; a native one's body is the
 // parameter tokens it reads its arguments from when raised as an event, and
-// any other gets the empty body.
+// any other gets the empty body. A native function's table (one with a native
+// number, or flagged native without the event flag) is built the same way and
+// keeps its number.
 UFunction* BuildScriptEvent(const FScriptEventLayout& Event, UClass* Class);
 // The body of a script function or state that does nothing: return nothing.
 void SetEmptyScriptBody(UStruct* Struct);

@@ -119,7 +119,11 @@ void ULinkerLoad::VerifyImport(INT ImportIndex) {
       MarkBrokenLinks(LinkerRoot);
     return;
   }
-  UObject* Object = StaticFindObject(FindClass, SearchPackage, *Import.ObjectName);
+  // Inside an outer found in memory (a struct of a native class), in that outer.
+  UObject* SearchOuter = SearchPackage;
+  if (Import.PackageIndex < 0 && ImportMap(-Import.PackageIndex - 1).XObject)
+    SearchOuter = ImportMap(-Import.PackageIndex - 1).XObject;
+  UObject* Object = StaticFindObject(FindClass, SearchOuter, *Import.ObjectName);
   const DWORD Required = RF_Public | RF_Native | RF_Transient;
   if (Object && (Object->GetFlags() & Required) == Required) {
     Import.XObject = Object;

@@ -8,6 +8,7 @@
 #include "Core/Foundation/CompactIndex.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 
@@ -27,6 +28,23 @@ BEGIN_SCRIPT_LAYOUT(UObject)
   SCRIPT_PROPERTY(Name, CPF_Native)
   SCRIPT_PROPERTY(Class, CPF_Native)
 END_SCRIPT_LAYOUT(UObject)
+
+// Core's value types are structs of the Object class.
+SCRIPT_STRUCT_HOME(FVector, UObject)
+SCRIPT_STRUCT_HOME(FRotator, UObject)
+SCRIPT_STRUCT_HOME(FColor, UObject)
+SCRIPT_STRUCT_HOME(FPlane, UObject)
+SCRIPT_STRUCT_HOME(FSphere, UObject)
+SCRIPT_STRUCT_HOME(FBox, UObject)
+SCRIPT_STRUCT_HOME(FCoords, UObject)
+SCRIPT_STRUCT_HOME(FMatrix, UObject)
+SCRIPT_STRUCT_HOME(FScale, UObject)
+SCRIPT_STRUCT_HOME(FRange, UObject)
+SCRIPT_STRUCT_HOME(FRangeVector, UObject)
+SCRIPT_STRUCT_HOME(FQuat, UObject)
+SCRIPT_STRUCT_HOME(FGuid, UObject)
+SCRIPT_STRUCT_HOME(FInterpCurvePoint, UObject)
+SCRIPT_STRUCT_HOME(FInterpCurve, UObject)
 
 // Raised by GotoState on entering and leaving a state.
 SCRIPT_EVENT_NO_PARMS(UObject, BeginState, 0)

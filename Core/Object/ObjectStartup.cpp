@@ -18,7 +18,13 @@ UBOOL GExitPurge = 0;
 UClass* ConstructNativeClass(const FNativeClassLayout& Layout, DWORD ClassFlags, const TCHAR* ClassName,
                              const TCHAR* PackageName, const TCHAR* ConfigName, FClassConstructor Constructor,
                              FClassStaticConstructor StaticConstructor) {
+  // Every class object is made at start-up; one that cannot be made leaves
+  // the program without a class it needs.
   void* Memory = appMalloc(sizeof(UClass));
+  if (!Memory) {
+    GError->Logf("Cannot allocate the class object of %s", ClassName);
+    return nullptr;
+  }
   return ::new (Memory) UClass(EC_StaticConstructor, Layout, ClassFlags, ClassName, PackageName, ConfigName,
                                RF_NativeClassFlags, Constructor, StaticConstructor);
 }

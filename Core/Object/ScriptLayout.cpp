@@ -32,7 +32,7 @@ static FScriptEventLayout* GFirstScriptEventLayout = nullptr;
 
 FScriptEventLayout::FScriptEventLayout(const TCHAR* InClassName, const TCHAR* InPackageName, const TCHAR* InEventName,
                                        DWORD InFunctionFlags, const FScriptMember* InMembers, INT InNumMembers,
-                                       INT InSize)
+                                       INT InSize, INT InNativeIndex)
     : ClassName(InClassName),
       PackageName(InPackageName),
       EventName(InEventName),
@@ -40,7 +40,8 @@ FScriptEventLayout::FScriptEventLayout(const TCHAR* InClassName, const TCHAR* In
       Members(InMembers),
       NumMembers(InNumMembers),
       Size(InSize),
-      NextEvent(GFirstScriptEventLayout) {
+      NextEvent(GFirstScriptEventLayout),
+      NativeIndex(InNativeIndex) {
   GFirstScriptEventLayout = this;
 }
 
@@ -56,6 +57,34 @@ TArray<const FScriptEventLayout*> FindScriptEventLayouts(const TCHAR* PackageNam
       Events(At) = Event;
     }
   return Events;
+}
+
+static FScriptStructHome* GFirstScriptStructHome = nullptr;
+
+FScriptStructHome::FScriptStructHome(const TCHAR* InPackageName, const TCHAR* InClassName,
+                                     const FScriptStructLayout* InLayout)
+    : PackageName(InPackageName), ClassName(InClassName), Layout(InLayout), NextHome(GFirstScriptStructHome) {
+  GFirstScriptStructHome = this;
+}
+
+TArray<const FScriptStructLayout*> FindScriptStructsAtHome(const TCHAR* PackageName, const TCHAR* ClassName) {
+  TArray<const FScriptStructLayout*> Structs;
+  for (const FScriptStructHome* Home = GFirstScriptStructHome; Home; Home = Home->NextHome)
+    if (appStricmp(Home->ClassName, ClassName) == 0 && appStricmp(Home->PackageName, PackageName) == 0) {
+      INT At = 0;
+      while (At < Structs.Num() && appStricmp(Structs(At)->Name, Home->Layout->Name) < 0)
+        At++;
+      Structs.Insert(At);
+      Structs(At) = Home->Layout;
+    }
+  return Structs;
+}
+
+const FScriptStructHome* FindScriptStructHome(const FScriptStructLayout* Layout) {
+  for (const FScriptStructHome* Home = GFirstScriptStructHome; Home; Home = Home->NextHome)
+    if (Home->Layout == Layout || appStricmp(Home->Layout->Name, Layout->Name) == 0)
+      return Home;
+  return nullptr;
 }
 
 FString ScriptFillerName(INT Offset) { return FString::Printf("NativeData%i", Offset); }

@@ -130,9 +130,13 @@ struct FScriptEventLayout {
   INT NumMembers;
   INT Size;  // sizeof the record; 0 without parameters
   FScriptEventLayout* NextEvent;
+  // A native function script calls (not an event): its number, -1 when it is
+  // bound by name; natives that are events keep -1 too.
+  INT NativeIndex;
 
   FScriptEventLayout(const TCHAR* InClassName, const TCHAR* InPackageName, const TCHAR* InEventName,
-                     DWORD InFunctionFlags, const FScriptMember* InMembers, INT InNumMembers, INT InSize);
+                     DWORD InFunctionFlags, const FScriptMember* InMembers, INT InNumMembers, INT InSize,
+                     INT InNativeIndex = -1);
 };
 
 // The events of class ClassName of package PackageName (names compared
@@ -144,6 +148,20 @@ FScriptClassLayout* GetFirstScriptClassLayout();
 // The table of the class ClassName of package PackageName (names compared
 // ignoring case), or null.
 const FScriptClassLayout* FindScriptClassLayout(const TCHAR* PackageName, const TCHAR* ClassName);
+// A struct table composed into the script class of its home class (Core's
+// value types live in Object), so every package refers to the one struct there.
+struct FScriptStructHome {
+  const TCHAR* PackageName;
+  const TCHAR* ClassName;  // without its prefix letter
+  const FScriptStructLayout* Layout;
+  FScriptStructHome* NextHome;
+  FScriptStructHome(const TCHAR* InPackageName, const TCHAR* InClassName, const FScriptStructLayout* InLayout);
+};
+// The structs whose home is class ClassName of package PackageName, ordered by
+// name; the home of a struct table (or null).
+TArray<const FScriptStructLayout*> FindScriptStructsAtHome(const TCHAR* PackageName, const TCHAR* ClassName);
+const FScriptStructHome* FindScriptStructHome(const FScriptStructLayout* Layout);
+
 // The script name of a native-only range starting at Offset.
 FString ScriptFillerName(INT Offset);
 
@@ -447,6 +465,16 @@ struct TScriptLayout;
                 "the script layout of " #TStruct " differs from its C++ layout at this entry");                \
   SCRIPT_LAYOUT_WARNINGS_ON
 
+// Registers a struct table's home class (in one source file).
+#define SCRIPT_STRUCT_HOME(TStruct, THomeClass)                                                   \
+  static FScriptStructHome GScriptStructHome##TStruct(THomeClass::StaticPackage(), #THomeClass + 1, \
+                                                      &TScriptType<TStruct>::Layout);
+
+// A member at an offset of its own: a part of a native member that script sees
+// as a member of type TType (e.g. one row of a matrix).
+#define SCRIPT_PROPERTY_AT(ScriptName, TType, OffsetExpr, Flags) \
+  MakeScriptMember<TType>(ScriptName, (Flags), (INT)(OffsetExpr)),
+
 // An enumeration's table: SCRIPT_ENUM(GMyEnum, "MyEnum", "ValueA", "ValueB").
 #define SCRIPT_ENUM(Variable, ScriptName, ...)                               \
   inline constexpr const TCHAR* Variable##Names[] = {__VA_ARGS__};           \
@@ -464,12 +492,35 @@ struct TScriptLayout;
 //
 // The function is flagged as an event besides the flags given. Script bools in
 // a record are DWORD words holding 0x80000000 for true.
-#define BEGIN_SCRIPT_EVENT(TClass, EventName, Flags)          \
-  SCRIPT_LAYOUT_WARNINGS_OFF                                  \
-  struct FScriptEvent_##TClass##_##EventName {                \
-    typedef TClass##_event##EventName##_Parms ThisClass;      \
-    static constexpr DWORD FunctionFlags = (Flags) | FUNC_Event; \
+
+// The shared form of event and native tables: Kind names the table type
+// (Event, Native), Record the parameter record, Number the native number.
+#define BEGIN_SCRIPT_FUNCTION_TABLE(Kind, TClass, FunctionName, Record, Flags) \
+  SCRIPT_LAYOUT_WARNINGS_OFF                                                   \
+  struct FScript##Kind##_##TClass##_##FunctionName {                           \
+    typedef Record ThisClass;                                                  \
+    static constexpr DWORD FunctionFlags = (Flags);                            \
     static constexpr FScriptMember Members[] = {
+
+#define END_SCRIPT_FUNCTION_TABLE(Kind, TClass, FunctionName, Record, Number)                                  \
+  FScriptMember { nullptr, 0, 0, 0, 0, &GScriptFillerType, 0 }                                                 \
+  }                                                                                                            \
+  ;                                                                                                            \
+  static constexpr INT Num = (INT)(sizeof(Members) / sizeof(Members[0])) - 1;                                  \
+  static constexpr INT Mismatch =                                                                              \
+      ScriptEventMismatch(Members, Num, (INT)sizeof(ThisClass), (INT)alignof(ThisClass));                      \
+  }                                                                                                            \
+  ;                                                                                                            \
+  static_assert(FScript##Kind##_##TClass##_##FunctionName::Mismatch == -1,                                     \
+                "the parameters of " #FunctionName " of " #TClass " differ from its record at this entry");    \
+  SCRIPT_LAYOUT_WARNINGS_ON                                                                                    \
+  static FScriptEventLayout GScript##Kind##TClass##_##FunctionName(                                            \
+      #TClass + 1, TClass::StaticPackage(), #FunctionName, FScript##Kind##_##TClass##_##FunctionName::FunctionFlags, \
+      FScript##Kind##_##TClass##_##FunctionName::Members, FScript##Kind##_##TClass##_##FunctionName::Num,      \
+      (INT)sizeof(Record), (Number));
+
+#define BEGIN_SCRIPT_EVENT(TClass, EventName, Flags) \
+  BEGIN_SCRIPT_FUNCTION_TABLE(Event, TClass, EventName, TClass##_event##EventName##_Parms, (Flags) | FUNC_Event)
 
 #define SCRIPT_PARM(Member, Flags) SCRIPT_PROPERTY(Member, (Flags) | CPF_Parm)
 #define SCRIPT_OUT_PARM(Member, Flags) SCRIPT_PROPERTY(Member, (Flags) | CPF_Parm | CPF_OutParm)
@@ -479,22 +530,31 @@ struct TScriptLayout;
 #define SCRIPT_RETURN(Member) SCRIPT_PROPERTY(Member, CPF_Parm | CPF_OutParm | CPF_ReturnParm)
 #define SCRIPT_BOOL_RETURN(Member) SCRIPT_BOOL_PARM(Member, CPF_OutParm | CPF_ReturnParm)
 
-#define END_SCRIPT_EVENT(TClass, EventName)                                                                   \
-  FScriptMember { nullptr, 0, 0, 0, 0, &GScriptFillerType, 0 }                                                 \
-  }                                                                                                            \
-  ;                                                                                                            \
-  static constexpr INT Num = (INT)(sizeof(Members) / sizeof(Members[0])) - 1;                                  \
-  static constexpr INT Mismatch =                                                                              \
-      ScriptEventMismatch(Members, Num, (INT)sizeof(ThisClass), (INT)alignof(ThisClass));                      \
-  }                                                                                                            \
-  ;                                                                                                            \
-  static_assert(FScriptEvent_##TClass##_##EventName::Mismatch == -1,                                           \
-                "the parameters of event " #EventName " of " #TClass " differ from its record at this entry"); \
-  SCRIPT_LAYOUT_WARNINGS_ON                                                                                    \
-  static FScriptEventLayout GScriptEvent##TClass##_##EventName(                                                \
-      #TClass + 1, TClass::StaticPackage(), #EventName, FScriptEvent_##TClass##_##EventName::FunctionFlags,    \
-      FScriptEvent_##TClass##_##EventName::Members, FScriptEvent_##TClass##_##EventName::Num,                  \
-      (INT)sizeof(TClass##_event##EventName##_Parms));
+#define END_SCRIPT_EVENT(TClass, EventName) \
+  END_SCRIPT_FUNCTION_TABLE(Event, TClass, EventName, TClass##_event##EventName##_Parms, -1)
+
+// A native function script calls, from its parameter record
+// <Class>_exec<Name>_Parms (parameters in order, then the return value; the
+// native reads its arguments from the caller's code, the record only fixes
+// their layout), at its fixed number or by name only (-1):
+//
+//   struct AActor_execSleep_Parms { FLOAT Seconds; };
+//   BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, Sleep, 256, 0)
+//     SCRIPT_PARM(Seconds, 0)
+//   END_SCRIPT_NATIVE_FUNCTION(AActor, Sleep, 256)
+//   SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, FinishAnim, 261, 0)
+//
+// The function is flagged native besides the flags given.
+#define BEGIN_SCRIPT_NATIVE_FUNCTION(TClass, FunctionName, Number, Flags) \
+  BEGIN_SCRIPT_FUNCTION_TABLE(Native, TClass, FunctionName, TClass##_exec##FunctionName##_Parms, (Flags) | FUNC_Native)
+#define END_SCRIPT_NATIVE_FUNCTION(TClass, FunctionName, Number) \
+  END_SCRIPT_FUNCTION_TABLE(Native, TClass, FunctionName, TClass##_exec##FunctionName##_Parms, (Number))
+
+// A native function without parameters or return value.
+#define SCRIPT_NATIVE_FUNCTION_NO_PARMS(TClass, FunctionName, Number, Flags)                             \
+  static FScriptEventLayout GScriptNative##TClass##_##FunctionName(#TClass + 1, TClass::StaticPackage(), \
+                                                                   #FunctionName, (DWORD)(Flags) | FUNC_Native, \
+                                                                   nullptr, 0, 0, (Number));
 
 // An event without parameters or return value.
 #define SCRIPT_EVENT_NO_PARMS(TClass, EventName, Flags)                                                        \

@@ -5,6 +5,7 @@
 #include "Core/CoreInit.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Object/ClassBuilder.h"
+#include "Engine/Actors/EngineNames.h"
 #include "Launch/LaunchData.h"
 #include "Launch/StandIn/VideoBaseStandIn.h"
 #include "Platform/OS/OS.h"
@@ -45,6 +46,8 @@ FStandInEngine::FStandInEngine(const TCHAR* InMapName) : MapName(InMapName ? InM
 
 void FStandInEngine::PreInit() {
   OSReport("Init: Engine pre-initialised (stand-in)\n");
+  // The event names every native-to-script event looks its function up by.
+  InitEngineEventNames();
   const INT Bound = BindNativeClassesToPackages();
   OSReport("Init: Native classes bound to their script packages: %d\n", Bound);
   if (!GFileManager || GFileManager->FileSize(STAND_IN_ENGINE_INI) < 0) return;

@@ -12,7 +12,7 @@
 
 struct OSThread;
 
-// ---- Start-up, FIFOs, threads, synchronisation ------------------------------------
+// Start-up, FIFOs, threads, synchronisation
 
 // Resets all state to its defaults and makes the FIFO over the memory the current
 // CPU and GP FIFO; the calling thread owns GX. Returns the FIFO object.
@@ -34,7 +34,7 @@ void GXPixModeSync();
 void GXInvalidateVtxCache();
 void GXInvalidateTexAll();
 
-// ---- Vertex formats, arrays, immediate vertices ------------------------------------
+// Vertex formats, arrays, immediate vertices
 
 void GXClearVtxDesc();
 void GXSetVtxDesc(GXAttr Attr, GXAttrType Type);
@@ -80,7 +80,7 @@ void GXTexCoord1x8(uint8_t Index);
 // loads are skipped. A damaged command ends the call; nothing past Bytes is read.
 void GXCallDisplayList(const void* List, uint32_t Bytes);
 
-// ---- Transform ----------------------------------------------------------------------
+// Transform
 
 void GXSetProjection(const Mtx44 M, GXProjectionType Type);
 void GXLoadPosMtxImm(const Mtx M, uint32_t Id);
@@ -97,7 +97,7 @@ void GXSetScissor(uint32_t Left, uint32_t Top, uint32_t Width, uint32_t Height);
 void GXSetCullMode(GXCullMode Mode);
 void GXSetClipMode(GXClipMode Mode);
 
-// ---- Texture coordinates, channels, lights ------------------------------------------
+// Texture coordinates, channels, lights
 
 void GXSetNumTexGens(uint8_t Count);
 void GXSetTexCoordGen2(GXTexCoordID Coord, GXTexGenType Type, GXTexGenSrc Src, uint32_t Mtx, GXBool Normalize,
@@ -116,7 +116,7 @@ void GXInitLightAttnA(GXLightObj* Light, float A0, float A1, float A2);
 void GXInitLightAttnK(GXLightObj* Light, float K0, float K1, float K2);
 void GXLoadLightObjImm(const GXLightObj* Light, GXLightID Id);
 
-// ---- Textures ------------------------------------------------------------------------
+// Textures
 
 void GXInitTexObj(GXTexObj* Obj, void* Image, uint16_t Width, uint16_t Height, GXTexFmt Format, GXTexWrapMode WrapS,
                   GXTexWrapMode WrapT, GXBool MipMap);
@@ -133,7 +133,7 @@ void GXLoadTexObj(const GXTexObj* Obj, GXTexMapID Map);
 // MaxLod levels when MaxLod is above 0.
 uint32_t GXGetTexBufferSize(uint16_t Width, uint16_t Height, uint32_t Format, GXBool MipMap, uint8_t MaxLod);
 
-// ---- Texture environment ----------------------------------------------------------------
+// Texture environment
 
 void GXSetNumTevStages(uint8_t Count);
 void GXSetTevOrder(GXTevStageID Stage, GXTexCoordID Coord, uint32_t Map, GXChannelID Color);
@@ -151,7 +151,7 @@ void GXSetTevSwapMode(GXTevStageID Stage, GXTevSwapSel RasSel, GXTevSwapSel TexS
 void GXSetTevSwapModeTable(GXTevSwapSel Table, GXTevColorChan Red, GXTevColorChan Green, GXTevColorChan Blue,
                            GXTevColorChan Alpha);
 
-// ---- Indirect texturing --------------------------------------------------------------------
+// Indirect texturing
 
 void GXSetNumIndStages(uint8_t Count);
 void GXSetIndTexOrder(GXIndTexStageID Stage, GXTexCoordID Coord, GXTexMapID Map);
@@ -164,7 +164,7 @@ void GXSetTevIndirect(GXTevStageID Stage, GXIndTexStageID IndStage, GXIndTexForm
 // Bump mapping over three stages (S, T, then the sum), as the SDK sets it up.
 void GXSetTevIndBumpST(GXTevStageID Stage, GXIndTexStageID IndStage, GXIndTexMtxID Mtx);
 
-// ---- Pixel operations ------------------------------------------------------------------------
+// Pixel operations
 
 void GXSetAlphaCompare(GXCompare Comp0, uint8_t Ref0, GXAlphaOp Op, GXCompare Comp1, uint8_t Ref1);
 void GXSetZMode(GXBool CompareEnable, GXCompare Func, GXBool UpdateEnable);
@@ -176,7 +176,7 @@ void GXSetFog(GXFogType Type, float Start, float End, float Near, float Far, GXC
 void GXSetFogColor(GXColor Color);
 void GXSetPixelFmt(GXPixelFmt PixelFmt, GXZFmt16 ZFmt);
 
-// ---- Copies out of the embedded frame buffer ------------------------------------------------
+// Copies out of the embedded frame buffer
 
 void GXSetCopyClear(GXColor Color, uint32_t Z);
 void GXSetCopyFilter(GXBool AA, const uint8_t SamplePattern[12][2], GXBool VFilter, const uint8_t VFilterCoeffs[7]);
@@ -195,7 +195,7 @@ void GXSetTexCopyDst(uint16_t Width, uint16_t Height, uint32_t Format, GXBool Mi
 // Writes the texture-copy source to Dest as tiles of the copy format.
 void GXCopyTex(void* Dest, GXBool Clear);
 
-// ---- Render modes -------------------------------------------------------------------------------
+// Render modes
 
 extern GXRenderModeObj GXNtsc480IntDf;
 extern GXRenderModeObj GXNtsc480Prog;

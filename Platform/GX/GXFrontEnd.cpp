@@ -85,7 +85,7 @@ void SetCombinerOp(GXTevCombiner& C, uint32_t Op, uint32_t Bias, uint32_t Scale,
 
 }  // namespace
 
-// ---- State record, back ends ------------------------------------------------------
+// State record, back ends
 
 const GXState& GXGetState() { return GState; }
 
@@ -148,7 +148,7 @@ void GXSetBackEnd(GXBackEnd* BackEnd) { GBackEnd = BackEnd ? BackEnd : &GNullBac
 GXBackEnd* GXGetBackEnd() { return GBackEnd; }
 const GXNullBackEnd& GXGetNullBackEnd() { return GNullBackEnd; }
 
-// ---- Start-up, FIFOs, threads, synchronisation ------------------------------------
+// Start-up, FIFOs, threads, synchronisation
 
 void GXInitFifoBase(GXFifoObj* Fifo, void* Base, uint32_t Size) {
   memset(Fifo, 0, sizeof(*Fifo));
@@ -179,7 +179,7 @@ void GXPixModeSync() {}
 void GXInvalidateVtxCache() {}
 void GXInvalidateTexAll() {}  // texels are read from memory at every draw
 
-// ---- Vertex formats and arrays -------------------------------------------------------
+// Vertex formats and arrays
 
 void GXClearVtxDesc() { memset(GState.VtxDesc, 0, sizeof(GState.VtxDesc)); }
 
@@ -201,7 +201,7 @@ void GXSetArray(GXAttr Attr, const void* Base, uint8_t Stride) {
   GState.Arrays[Attr] = {static_cast<const uint8_t*>(Base), Stride};
 }
 
-// ---- Transform ---------------------------------------------------------------------------
+// Transform
 
 void GXSetProjection(const Mtx44 M, GXProjectionType Type) {
   memcpy(GState.Projection, M, sizeof(Mtx44));
@@ -257,7 +257,7 @@ void GXSetScissor(uint32_t Left, uint32_t Top, uint32_t Width, uint32_t Height) 
 void GXSetCullMode(GXCullMode Mode) { GState.CullMode = uint8_t(Mode); }
 void GXSetClipMode(GXClipMode Mode) { GState.ClipMode = uint8_t(Mode); }
 
-// ---- Texture coordinates, channels, lights ----------------------------------------------
+// Texture coordinates, channels, lights
 
 void GXSetNumTexGens(uint8_t Count) { GState.NumTexGens = std::min<uint8_t>(Count, 8); }
 
@@ -323,7 +323,7 @@ void GXLoadLightObjImm(const GXLightObj* Light, GXLightID Id) {
     if (Id == (1u << Slot)) GState.Lights[Slot] = Fields(Light);
 }
 
-// ---- Textures ---------------------------------------------------------------------------
+// Textures
 
 void GXInitTexObj(GXTexObj* Obj, void* Image, uint16_t Width, uint16_t Height, GXTexFmt Format, GXTexWrapMode WrapS,
                   GXTexWrapMode WrapT, GXBool MipMap) {
@@ -375,7 +375,7 @@ uint32_t GXGetTexBufferSize(uint16_t Width, uint16_t Height, uint32_t Format, GX
   return Size;
 }
 
-// ---- Texture environment ------------------------------------------------------------------
+// Texture environment
 
 void GXSetNumTevStages(uint8_t Count) { GState.NumTevStages = std::clamp<uint8_t>(Count, 1, GX_MAX_TEVSTAGE); }
 
@@ -460,7 +460,7 @@ void GXSetTevSwapModeTable(GXTevSwapSel Table, GXTevColorChan Red, GXTevColorCha
   T[0] = uint8_t(Red & 3), T[1] = uint8_t(Green & 3), T[2] = uint8_t(Blue & 3), T[3] = uint8_t(Alpha & 3);
 }
 
-// ---- Indirect texturing ----------------------------------------------------------------------
+// Indirect texturing
 
 void GXSetNumIndStages(uint8_t Count) { GState.NumIndStages = std::min<uint8_t>(Count, GX_MAX_INDTEXSTAGE); }
 
@@ -508,7 +508,7 @@ void GXSetTevIndBumpST(GXTevStageID Stage, GXIndTexStageID IndStage, GXIndTexMtx
                    GX_TRUE, GX_FALSE, GX_ITBA_OFF);
 }
 
-// ---- Pixel operations ------------------------------------------------------------------------
+// Pixel operations
 
 void GXSetAlphaCompare(GXCompare Comp0, uint8_t Ref0, GXAlphaOp Op, GXCompare Comp1, uint8_t Ref1) {
   GState.AlphaComp0 = uint8_t(Comp0), GState.AlphaRef0 = Ref0, GState.AlphaOp = uint8_t(Op);

@@ -25,7 +25,7 @@ typedef float Mtx[3][4];
 typedef float Mtx44[4][4];
 typedef const float (*MtxPtr)[4];
 
-// ---- Opaque objects the caller allocates ------------------------------------------
+// Opaque objects the caller allocates
 
 // A texture object: 32 bytes, filled by GXInitTexObj and GXInitTexObjLOD.
 struct GXTexObj {
@@ -46,7 +46,7 @@ struct GXFifoObj {
 };
 static_assert(sizeof(GXFifoObj) == 128);
 
-// ---- Render modes -----------------------------------------------------------------
+// Render modes
 
 struct GXRenderModeObj {
   uint32_t viTVmode;  // (TV format << 2) | scan mode (VI_INTERLACE, VI_NON_INTERLACE, VI_PROGRESSIVE)
@@ -64,7 +64,7 @@ struct GXRenderModeObj {
   uint8_t vfilter[7];
 };
 
-// ---- Vertex attributes ------------------------------------------------------------
+// Vertex attributes
 
 enum GXAttr : uint32_t {
   GX_VA_PNMTXIDX = 0,
@@ -131,7 +131,7 @@ enum GXPrimitive : uint8_t {
   GX_POINTS = 0xB8,
 };
 
-// ---- Matrices and texture coordinates ----------------------------------------------
+// Matrices and texture coordinates
 
 enum GXProjectionType : uint32_t { GX_PERSPECTIVE = 0, GX_ORTHOGRAPHIC = 1 };
 
@@ -162,7 +162,7 @@ enum GXTexGenSrc : uint32_t {
   GX_TG_TEXCOORD0 = 12, GX_TG_TEXCOORD6 = 18, GX_TG_COLOR0 = 19, GX_TG_COLOR1 = 20,
 };
 
-// ---- Textures ----------------------------------------------------------------------
+// Textures
 
 enum GXTexFmt : uint32_t {
   GX_TF_I4 = 0x0, GX_TF_I8 = 0x1, GX_TF_IA4 = 0x2, GX_TF_IA8 = 0x3,
@@ -180,7 +180,7 @@ enum GXTexMapID : uint32_t {
   GX_TEX_DISABLE = 0x100,
 };
 
-// ---- Colour channels and lights -----------------------------------------------------
+// Colour channels and lights
 
 enum GXChannelID : uint32_t {
   GX_COLOR0 = 0, GX_COLOR1 = 1, GX_ALPHA0 = 2, GX_ALPHA1 = 3,
@@ -196,7 +196,7 @@ enum GXLightID : uint32_t {
 enum GXDiffuseFn : uint32_t { GX_DF_NONE = 0, GX_DF_SIGN = 1, GX_DF_CLAMP = 2 };
 enum GXAttnFn : uint32_t { GX_AF_SPEC = 0, GX_AF_SPOT = 1, GX_AF_NONE = 2 };
 
-// ---- Texture environment -------------------------------------------------------------
+// Texture environment
 
 enum GXTevStageID : uint32_t { GX_TEVSTAGE0 = 0, GX_TEVSTAGE15 = 15, GX_MAX_TEVSTAGE = 16 };
 enum GXTevRegID : uint32_t { GX_TEVPREV = 0, GX_TEVREG0 = 1, GX_TEVREG1 = 2, GX_TEVREG2 = 3 };
@@ -241,7 +241,7 @@ enum GXTevKAlphaSel : uint32_t {
 enum GXTevSwapSel : uint32_t { GX_TEV_SWAP0 = 0, GX_TEV_SWAP1, GX_TEV_SWAP2, GX_TEV_SWAP3, GX_MAX_TEVSWAP };
 enum GXTevColorChan : uint32_t { GX_CH_RED = 0, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA };
 
-// ---- Indirect texturing ----------------------------------------------------------------
+// Indirect texturing
 
 enum GXIndTexStageID : uint32_t { GX_INDTEXSTAGE0 = 0, GX_INDTEXSTAGE1, GX_INDTEXSTAGE2, GX_INDTEXSTAGE3, GX_MAX_INDTEXSTAGE };
 enum GXIndTexFormat : uint32_t { GX_ITF_8 = 0, GX_ITF_5, GX_ITF_4, GX_ITF_3 };
@@ -256,7 +256,7 @@ enum GXIndTexScale : uint32_t {
   GX_ITS_1 = 0, GX_ITS_2, GX_ITS_4, GX_ITS_8, GX_ITS_16, GX_ITS_32, GX_ITS_64, GX_ITS_128, GX_ITS_256,
 };
 
-// ---- Pixel operations ------------------------------------------------------------------
+// Pixel operations
 
 enum GXCompare : uint32_t { GX_NEVER = 0, GX_LESS, GX_EQUAL, GX_LEQUAL, GX_GREATER, GX_NEQUAL, GX_GEQUAL, GX_ALWAYS };
 enum GXAlphaOp : uint32_t { GX_AOP_AND = 0, GX_AOP_OR, GX_AOP_XOR, GX_AOP_XNOR };
@@ -285,7 +285,7 @@ enum GXPixelFmt : uint32_t {
 enum GXZFmt16 : uint32_t { GX_ZC_LINEAR = 0, GX_ZC_NEAR, GX_ZC_MID, GX_ZC_FAR };
 enum GXGamma : uint32_t { GX_GM_1_0 = 0, GX_GM_1_7, GX_GM_2_2 };
 
-// ---- Video interface -------------------------------------------------------------------
+// Video interface
 
 enum VITVFormat : uint32_t { VI_NTSC = 0, VI_PAL = 1, VI_MPAL = 2, VI_DEBUG = 3, VI_DEBUG_PAL = 4, VI_EURGB60 = 5 };
 enum VIScanMode : uint32_t { VI_INTERLACE = 0, VI_NON_INTERLACE = 1, VI_PROGRESSIVE = 2 };

@@ -56,8 +56,9 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
       "Init: Audio device GCNAudio.GCNAudioSubsystem: stand-in, AX and MIX started without voices",
       "Init: Loading screen started: intro",
       "Init: Engine pre-initialised (stand-in)",
-      // Object, Subsystem, System and Commandlet from the disc's Core.u.
-      "Init: Native classes bound to their script packages: 4",
+      // Object, Subsystem, System and Commandlet from the disc's Core.u, and
+      // the 103 engine classes from its Engine.u.
+      "Init: Native classes bound to their script packages: 107",
       "Init: Stand-in engine settings from StandInEngine.ini",
       "Init: Engine initialised (stand-in): map Menu_map",
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
@@ -125,7 +126,9 @@ TEST(SampleDiscLaunchEndToEndTest, CommandLineValuesThatAreNotNamesStayOutOfFile
 TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLinearly) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
-  std::filesystem::remove(Disc.Path() + "/System/Core.u");  // the packages live in the archive
+  // The packages live in the archive.
+  std::filesystem::remove(Disc.Path() + "/System/Core.u");
+  std::filesystem::remove(Disc.Path() + "/System/Engine.u");
   // Without the map's recording the archive is not opened during the load: the
   // loose files serve it.
   FPackedArchiveBuilder Archive;

@@ -17,6 +17,13 @@ struct UTestObject_eventReport_Parms {
   FLOAT ReturnValue;
 };
 
+// A native script calls by number, declared from its record.
+struct UTestObject_execScale_Parms {
+  FLOAT Value;
+  DWORD bNegate;
+  FLOAT ReturnValue;
+};
+
 // One property of each scalar kind, with defaults.
 class UTestObject : public UObject {
   DECLARE_CLASS(UTestObject, UObject, 0, "TestPkg")

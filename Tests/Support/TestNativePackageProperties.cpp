@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "Core/Foundation/CompactIndex.h"
-#include "Core/Object/ScriptLayout.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Tests/Support/TestNativePackage.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -23,12 +23,6 @@ BEGIN_SCRIPT_STRUCT(FTestPoint, "TestPoint")
   SCRIPT_PROPERTY(Label, CPF_Edit)
   SCRIPT_PROPERTY(Ref, CPF_Edit)
 END_SCRIPT_STRUCT(FTestPoint)
-
-BEGIN_SCRIPT_STRUCT(FVector, "Vector")
-  SCRIPT_PROPERTY(X, CPF_Edit)
-  SCRIPT_PROPERTY(Y, CPF_Edit)
-  SCRIPT_PROPERTY(Z, CPF_Edit)
-END_SCRIPT_STRUCT(FVector)
 
 BEGIN_SCRIPT_LAYOUT(UTestPropertyObject)
   SCRIPT_PROPERTY(IntValue, CPF_Edit)

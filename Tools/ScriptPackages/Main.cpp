@@ -24,6 +24,7 @@
 #include "Core/Foundation/FileManagerHost.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Object/Object.h"
+#include "Engine/Actors/EngineClasses.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/TestMap.h"
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
   GMalloc->Init();
   FName::StaticInit();
   UObject::StaticInit();
+  // The native packages whose tables become script packages.
+  RegisterEngineClasses();
 
   std::error_code Ignored;
   std::filesystem::create_directories(argv[1], Ignored);

@@ -15,6 +15,7 @@
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Object/System.h"
+#include "Tests/Support/ScriptTableChecks.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Tests/Support/TestNativePackageAll.h"
 #include "Tests/Support/TestNativePackageConfig.h"
@@ -85,127 +86,21 @@ constexpr FScriptMember GNotAParm[] = {
 };
 static_assert(ScriptEventMismatch(GNotAParm, 2, 8, 4) == 1);
 
-// The property class each script kind is declared with, by name (native-only
-// bytes are byte properties).
-const char* ExpectedPropertyClass(EScriptKind Kind) {
-  static const char* const Names[] = {
-      "ByteProperty",  "IntProperty",        "ShortProperty", "BoolProperty",   "FloatProperty",
-      "ObjectProperty", "ClassProperty",     "NameProperty",  "StrProperty",    "DelegateProperty",
-      "ArrayProperty", "FixedArrayProperty", "MapProperty",   "StructProperty", "ByteProperty",
-  };
-  static_assert(sizeof(Names) / sizeof(Names[0]) == SK_Filler + 1, "a name for every kind");
-  return Names[Kind];
-}
-
-// Builds the classes of every table into one package, parents first.
-class FComposer {
-public:
-  explicit FComposer(UPackage* InPackage) : Package(InPackage) {}
-  UClass* Build(UClass* Native) {
-    if (!Native)
-      return nullptr;
-    auto Found = Built.find(Native);
-    if (Found != Built.end())
-      return Found->second;
-    const FScriptClassLayout* Layout = FindScriptClassLayout(Native->GetOuter()->GetName(), Native->GetName());
-    UClass* Result = Native;
-    if (Layout)
-      Result = BuildScriptClass(*Layout, Package, Build(Native->GetSuperClass()));
-    Built[Native] = Result;
-    return Result;
-  }
-
-private:
-  UPackage* Package;
-  std::map<UClass*, UClass*> Built;
-};
-
 TEST(ScriptLayout, EveryTabledClassBuildsAsItsTableAndTheCompilerLayItOut) {
   RegisterEveryTestClass();
   UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
-  FComposer Composer(Package);
-  INT Classes = 0, Members = 0, CrossChecked = 0;
-  for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout) {
-    UClass* Native = Layout->StaticClass();
-    SCOPED_TRACE(Layout->ClassName);
-    UClass* Class = Composer.Build(Native);
-    ASSERT_NE(Class, Native);
-    Classes++;
-    EXPECT_EQ(Class->GetOuter(), Package);
-    EXPECT_EQ(Class->GetPropertiesSize(), Layout->Size);
-    EXPECT_EQ(Class->GetPropertiesSize(), Native->GetPropertiesSize());
-    EXPECT_EQ(Class->UnpaddedSize, Layout->UnpaddedSize);
-    EXPECT_EQ(Class->UnpaddedSize, Native->UnpaddedSize);
-    EXPECT_EQ(Class->MinAlignment, Layout->Alignment);
-    EXPECT_EQ(Class->ClassFlags, Native->ClassFlags);
-    EXPECT_EQ(Class->Defaults.Num(), Layout->Size);
-
-    // Properties in table order, each where the compiler put the member.
-    UField* Field = Class->FirstChild;
-    INT End = Layout->ParentUnpaddedSize;
-    for (INT i = 0; i < Layout->NumMembers; i++, Field = Field->Next) {
-      const FScriptMember& M = Layout->Members[i];
-      ASSERT_NE(Field, nullptr);
-      ASSERT_TRUE(Field->IsA(UProperty::StaticClass())) << Field->GetName();
-      UProperty* P = (UProperty*)Field;
-      SCOPED_TRACE(P->GetName());
-      Members++;
-      EXPECT_STREQ(P->GetClass()->GetName(), ExpectedPropertyClass(M.Type->Kind));
-      EXPECT_EQ(P->PropertyFlags & ~CPF_NeedCtorLink, M.PropertyFlags);
-      if (M.IsFiller()) {
-        EXPECT_STREQ(P->GetName(), *ScriptFillerName(End));
-        EXPECT_EQ(P->Offset, End);
-        EXPECT_EQ(P->ElementSize, 1);
-        EXPECT_EQ(P->Offset + P->ArrayCount, M.Offset);
-        EXPECT_EQ(P->PropertyFlags, CPF_Native | CPF_Transient);
-        End = M.Offset;
-        continue;
-      }
-      EXPECT_STREQ(P->GetName(), M.Name);
-      EXPECT_EQ(P->Offset, M.Offset);
-      EXPECT_EQ(P->ArrayCount, M.ArrayDim);
-      EXPECT_EQ(P->ArrayCount * P->ElementSize, M.NativeSize);
-      if (M.Type->Kind == SK_Bool) {
-        EXPECT_EQ(((UBoolProperty*)P)->BitMask, M.BoolMask);
-      }
-      if (M.Type->Kind == SK_Object) {
-        EXPECT_EQ(((UObjectProperty*)P)->PropertyClass, M.Type->Class());
-      }
-      if (M.Type->Kind == SK_Struct) {
-        UStruct* S = ((UStructProperty*)P)->Struct;
-        ASSERT_NE(S, nullptr);
-        EXPECT_STREQ(S->GetName(), M.Type->Struct->Name);
-        EXPECT_EQ(S->GetPropertiesSize(), M.Type->Struct->Size);
-        EXPECT_EQ(S->MinAlignment, M.Type->Struct->Alignment);
-      }
-      End = P->Offset + P->ArrayCount * P->ElementSize;
-
-      // Hand-declared native properties of the same name agree with the table.
-      if (UProperty* Declared = FindField<UProperty>(Native, M.Name)) {
-        CrossChecked++;
-        EXPECT_EQ(Declared->GetClass(), P->GetClass());
-        EXPECT_EQ(Declared->Offset, P->Offset);
-        EXPECT_EQ(Declared->ElementSize, P->ElementSize);
-        EXPECT_EQ(Declared->ArrayCount, P->ArrayCount);
-        EXPECT_EQ(Declared->PropertyFlags & ~CPF_NeedCtorLink, P->PropertyFlags & ~CPF_NeedCtorLink);
-        if (M.Type->Kind == SK_Bool) {
-          EXPECT_EQ(((UBoolProperty*)Declared)->BitMask, ((UBoolProperty*)P)->BitMask);
-        }
-      }
-    }
-    EXPECT_EQ(End, Layout->UnpaddedSize);
-    for (; Field; Field = Field->Next)
-      EXPECT_FALSE(Field->IsA(UProperty::StaticClass())) << "a property beyond the table: " << Field->GetName();
-  }
-  EXPECT_GE(Classes, 35);
-  EXPECT_GE(Members, 100);
-  EXPECT_GE(CrossChecked, 60);
+  FTableComposer Composer(Package);
+  FTableCheckCounts Counts;
+  CheckTabledClassesBuildAsTheirTables(Composer, nullptr, Counts);
+  EXPECT_GE(Counts.Classes, 35);
+  EXPECT_GE(Counts.Members, 100);
+  EXPECT_GE(Counts.CrossChecked, 60);
 }
 
 TEST(ScriptLayout, BuiltDefaultsAreTheNativeClassDefaults) {
   RegisterTestPropertyClasses();
   UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
-  FComposer Composer(Package);
+  FTableComposer Composer(Package);
   UClass* Class = Composer.Build(UTestPropertyObject::StaticClass());
   const UTestPropertyObject* Defaults = (const UTestPropertyObject*)Class->GetDefaults();
   ASSERT_NE(Defaults, nullptr);
@@ -275,7 +170,7 @@ TEST(ScriptLayout, TheSystemObjectsPropertiesComeFromItsTable) {
 TEST(ScriptLayout, EventsBuildAsFunctionsLaidOutAsTheirRecords) {
   RegisterEveryTestClass();
   UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
-  FComposer Composer(Package);
+  FTableComposer Composer(Package);
   INT Events = 0;
   for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout) {
     UClass* Class = Composer.Build(Layout->StaticClass());
@@ -288,7 +183,14 @@ TEST(ScriptLayout, EventsBuildAsFunctionsLaidOutAsTheirRecords) {
       ASSERT_NE(Function, nullptr);
       EXPECT_EQ(Function->GetOuter(), Class);
       EXPECT_EQ(Function->FunctionFlags, Event.FunctionFlags);
-      EXPECT_NE(Function->FunctionFlags & FUNC_Event, 0u);
+      // An event, or a native script calls (keeping its number).
+      if (Event.NativeIndex >= 0) {
+        EXPECT_EQ(Function->FunctionFlags & FUNC_Event, 0u);
+        EXPECT_NE(Function->FunctionFlags & FUNC_Native, 0u);
+        EXPECT_EQ(Function->NativeIndex, Event.NativeIndex);
+      } else {
+        EXPECT_NE(Function->FunctionFlags & FUNC_Event, 0u);
+      }
       EXPECT_EQ(Function->ParmCount, Event.NumMembers);
       UField* Field = Function->FirstChild;
       INT End = 0;
@@ -335,6 +237,12 @@ TEST(ScriptLayout, EventsBuildAsFunctionsLaidOutAsTheirRecords) {
   EXPECT_EQ(FindField<UProperty>(Report, "Level")->Offset, offsetof(UTestObject_eventReport_Parms, Level));
   EXPECT_EQ(Report->ReturnValueOffset, offsetof(UTestObject_eventReport_Parms, ReturnValue));
   EXPECT_EQ(Report->ParmsSize, offsetof(UTestObject_eventReport_Parms, ReturnValue) + sizeof(FLOAT));
+  UFunction* Scale = FindField<UFunction>(Class, "Scale");
+  ASSERT_NE(Scale, nullptr);
+  EXPECT_EQ(Scale->NativeIndex, 1999);
+  EXPECT_EQ(Scale->FunctionFlags, (DWORD)FUNC_Native);
+  EXPECT_EQ(Scale->ParmCount, 3);
+  EXPECT_EQ(Scale->ReturnValueOffset, offsetof(UTestObject_execScale_Parms, ReturnValue));
   UFunction* Reset = FindField<UFunction>(Class, "Reset");
   ASSERT_NE(Reset, nullptr);
   EXPECT_EQ(Reset->ParmCount, 0);
@@ -347,7 +255,7 @@ TEST(ScriptLayout, AnEventRaisedWithItsRecordRunsTheScriptFunction) {
   GIsScriptable = 1;
   RegisterTestNativePackage();
   UPackage* Package = UObject::CreatePackage(nullptr, "ScriptLayoutBuild");
-  FComposer Composer(Package);
+  FTableComposer Composer(Package);
   UClass* Class = Composer.Build(UTestObject::StaticClass());
   UFunction* Report = FindField<UFunction>(Class, "Report");
   ASSERT_NE(Report, nullptr);
@@ -375,42 +283,10 @@ TEST(ScriptLayout, AnEventRaisedWithItsRecordRunsTheScriptFunction) {
   EXPECT_EQ(Off.Text, FString("in"));
 }
 
-// Every byte script sees, in the class and its tabled parents.
-void ScriptVisibleBytes(UClass* Native, std::vector<std::pair<INT, INT>>& Ranges) {
-  for (UClass* C = Native; C; C = C->GetSuperClass()) {
-    const FScriptClassLayout* Layout = FindScriptClassLayout(C->GetOuter()->GetName(), C->GetName());
-    if (!Layout)
-      continue;
-    for (INT i = 0; i < Layout->NumMembers; i++) {
-      const FScriptMember& M = Layout->Members[i];
-      // Maps are inert (never read or written through their property), and a
-      // map member's constructor sets up its hash.
-      if (M.IsFiller() || M.Type->Kind == SK_Map)
-        continue;
-      Ranges.push_back({M.Offset, M.Type->Kind == SK_Bool ? 4 : M.ArrayDim * M.Type->Size});
-    }
-  }
-}
-
 TEST(ScriptLayout, ConstructorsLeaveEveryScriptVisibleByteAlone) {
   RegisterEveryTestClass();
   INT Checked = 0;
-  for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout) {
-    UClass* Native = Layout->StaticClass();
-    SCOPED_TRACE(Layout->ClassName);
-    ASSERT_NE(Native->ClassConstructor, nullptr);
-    std::vector<std::pair<INT, INT>> Ranges;
-    ScriptVisibleBytes(Native, Ranges);
-    BYTE* Block = (BYTE*)appMalloc(Layout->Size);
-    for (INT i = 0; i < Layout->Size; i++)
-      Block[i] = (BYTE)(0xA5 ^ (i * 7));
-    Native->ClassConstructor(Block);
-    for (const auto& R : Ranges)
-      for (INT i = R.first; i < R.first + R.second; i++)
-        EXPECT_EQ(Block[i], (BYTE)(0xA5 ^ (i * 7))) << "byte " << i;
-    appFree(Block);
-    Checked++;
-  }
+  CheckConstructorsLeaveScriptBytesAlone(nullptr, Checked);
   EXPECT_GE(Checked, 35);
 }
 

@@ -1,6 +1,7 @@
 // Object system start-up and native class registration.
 #include <gtest/gtest.h>
 
+#include "Core/Foundation/Malloc.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Factory.h"
 #include "Core/Object/Linker.h"
@@ -148,6 +149,31 @@ TEST(ObjectStartup, NativeClassSizeIsTheNativeSize) {
   EXPECT_EQ(UTestObject::StaticClass()->GetPropertiesSize(), (INT)sizeof(UTestObject));
   EXPECT_EQ(UClass::StaticClass()->GetPropertiesSize(), (INT)sizeof(UClass));
   EXPECT_EQ(UTestObject::StaticClass()->Defaults.Num(), (INT)sizeof(UTestObject));
+}
+
+// An allocator with no room for one more class object; everything else
+// passes through.
+class FNoClassRoomMalloc : public FMalloc {
+public:
+  explicit FNoClassRoomMalloc(FMalloc* InInner) : Inner(InInner) {}
+  void Free(void* Ptr) override { Inner->Free(Ptr); }
+  void Init(bool, bool) override {}
+  void Exit() override {}
+  void* Malloc(DWORD Size, const TCHAR* Tag) override { return Size == sizeof(UClass) ? nullptr : Inner->Malloc(Size, Tag); }
+  void* Realloc(void* Ptr, DWORD Size, const TCHAR* Tag) override { return Inner->Realloc(Ptr, Size, Tag); }
+
+private:
+  FMalloc* Inner;
+};
+
+TEST(ObjectStartup, AClassObjectThatCannotBeAllocatedStopsNamingTheClass) {
+  EXPECT_DEATH(
+      {
+        static FNoClassRoomMalloc NoRoom(GMalloc);
+        GMalloc = &NoRoom;
+        UTestTransient::StaticClass();
+      },
+      "Cannot allocate the class object of TestTransient");
 }
 
 TEST(ObjectStartup, ShutdownAfterErrorRunsOnceForEveryObject) {

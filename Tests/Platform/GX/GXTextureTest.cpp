@@ -14,7 +14,7 @@ std::string Str(const GXColor& C) {
   return "(" + std::to_string(C.r) + "," + std::to_string(C.g) + "," + std::to_string(C.b) + "," + std::to_string(C.a) + ")";
 }
 
-// ---- Tiles spelled out byte by byte ----------------------------------------------
+// Tiles spelled out byte by byte
 
 struct HandTile {
   const char* Name;
@@ -121,7 +121,7 @@ TEST(GXTextureTest, TilesFollowEachOtherAlongRowsThenDownwards) {
     }
 }
 
-// ---- Encoder round trips ---------------------------------------------------------------
+// Encoder round trips
 
 // Colours each format holds exactly: 5-, 6-, 4- and 3-bit values by bit replication.
 struct RoundTripCase {
@@ -226,7 +226,7 @@ TEST(GXTextureTest, MipLevelsFollowTheFirstInMemory) {
   EXPECT_EQ(Reader.Fetch(0, 0, 0).r, 0);
 }
 
-// ---- Live texture memory ----------------------------------------------------------------
+// Live texture memory
 
 using GXLiveTextureTest = GXTest;
 

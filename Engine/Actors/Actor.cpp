@@ -1,0 +1,554 @@
+// The actor base: registration and script tables of UActorLite and AActor,
+// the guarded event dispatch, destruction, loading, serialization and the
+// small queries.
+#include "Engine/Actors/Actor.h"
+
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
+#include "Core/Object/GarbageCollect.h"
+#include "Core/Script/Frame.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineInterfaces.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Actors/MatrixPool.h"
+#include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/Mesh.h"
+#include "Engine/Client/Sound.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Render/RenderStandIns.h"
+#include "Engine/World/StaticMesh.h"
+
+IMPLEMENT_CLASS(UActorLite)
+IMPLEMENT_CLASS(AActor)
+
+BEGIN_SCRIPT_STRUCT(FPointRegion, "PointRegion")
+  SCRIPT_PROPERTY(Zone, 0)
+  SCRIPT_PROPERTY(iLeaf, 0)
+  SCRIPT_PROPERTY(ZoneNumber, 0)
+END_SCRIPT_STRUCT(FPointRegion)
+SCRIPT_STRUCT_HOME(FPointRegion, AActor)
+
+BEGIN_SCRIPT_STRUCT(FFlag, "Flag")
+  SCRIPT_PROPERTY(Value, 0)
+  SCRIPT_PROPERTY(bJustSet, 0)
+  SCRIPT_PROPERTY(bJustCleared, 0)
+  SCRIPT_PROPERTY(SetTime, 0)
+  SCRIPT_PROPERTY(ClearTime, 0)
+  SCRIPT_PROPERTY(Duration, 0)
+END_SCRIPT_STRUCT(FFlag)
+SCRIPT_STRUCT_HOME(FFlag, AActor)
+
+// The kind bits are loaded data only.
+BEGIN_SCRIPT_LAYOUT(UActorLite)
+  SCRIPT_PROPERTY_AS(KindFlags, INT, 0)
+  SCRIPT_PROPERTY(PathList, 0)
+  SCRIPT_PROPERTY(NextNavigationPoint, 0)
+END_SCRIPT_LAYOUT(UActorLite)
+
+// Render records, matrices, octree nodes and projections are native only.
+BEGIN_SCRIPT_LAYOUT(AActor)
+  SCRIPT_PROPERTY(Owner, 0)
+  SCRIPT_PROPERTY(Base, 0)
+  SCRIPT_PROPERTY(LevelInfo, CPF_Transient)
+  SCRIPT_PROPERTY(XLevel, CPF_Transient)
+  SCRIPT_PROPERTY(Mesh, CPF_Edit)
+  SCRIPT_PROPERTY(StaticMesh, CPF_Edit)
+  SCRIPT_PROPERTY(MeshInstance, CPF_Transient)
+  SCRIPT_NATIVE(LightRenderData)
+  SCRIPT_PROPERTY(ResponsiblePawn, 0)
+  SCRIPT_PROPERTY(AmbientSound, CPF_Edit)
+  SCRIPT_PROPERTY(SpriteTexture, CPF_Edit)
+  SCRIPT_PROPERTY(Brush, 0)
+  SCRIPT_PROPERTY(CurrentPhysicsVolume, CPF_Transient)
+  SCRIPT_PROPERTY(ConvexVolume, 0)
+  SCRIPT_PROPERTY(DestroyedNext, CPF_Transient)
+  SCRIPT_PROPERTY(RigidBodyParams, CPF_Edit)
+  SCRIPT_PROPERTY(Location, 0)
+  SCRIPT_PROPERTY(Rotation, 0)
+  SCRIPT_PROPERTY(Velocity, 0)
+  SCRIPT_PROPERTY(Acceleration, 0)
+  SCRIPT_NATIVE(HardRelMatrix)
+  SCRIPT_BOOL(ActorFlags, bNotMovable, ThisClass::bNotMovable, 0)
+  SCRIPT_BOOL(ActorFlags, bHidden, ThisClass::bHidden, 0)
+  SCRIPT_BOOL(ActorFlags, bNotDestroyable, ThisClass::bNotDestroyable, 0)
+  SCRIPT_BOOL(ActorFlags, bDestroyed, ThisClass::bDestroyed, 0)
+  SCRIPT_BOOL(ActorFlags, bDynamicLight, ThisClass::bDynamicLight, 0)
+  SCRIPT_BOOL(ActorFlags, bTimerRepeats, ThisClass::bTimerRepeats, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_02000000, ThisClass::bActorFlags_02000000, 0)
+  SCRIPT_BOOL(ActorFlags, bSkipAtLowDetail, ThisClass::bSkipAtLowDetail, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_00800000, ThisClass::bActorFlags_00800000, 0)
+  SCRIPT_BOOL(ActorFlags, bKeepsRelativeOffsetOnRebase, ThisClass::bKeepsRelativeOffsetOnRebase, 0)
+  SCRIPT_BOOL(ActorFlags, bSkipTickWhenUnseen, ThisClass::bSkipTickWhenUnseen, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_00100000, ThisClass::bActorFlags_00100000, 0)
+  SCRIPT_BOOL(ActorFlags, bLevelGeometry, ThisClass::bLevelGeometry, 0)
+  SCRIPT_BOOL(ActorFlags, bAcceptsProjectors, ThisClass::bAcceptsProjectors, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_00020000, ThisClass::bActorFlags_00020000, 0)
+  SCRIPT_BOOL(ActorFlags, bOnlyAffectPawns, ThisClass::bOnlyAffectPawns, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_00008000, ThisClass::bActorFlags_00008000, 0)
+  SCRIPT_BOOL(ActorFlags, bIgnoresEncroachers, ThisClass::bIgnoresEncroachers, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_00002000, ThisClass::bActorFlags_00002000, 0)
+  SCRIPT_BOOL(ActorFlags, bDrawBeforePostOpaqueEffects, ThisClass::bDrawBeforePostOpaqueEffects, 0)
+  SCRIPT_BOOL(ActorFlags, bAllowDistanceFade, ThisClass::bAllowDistanceFade, 0)
+  SCRIPT_BOOL(ActorFlags, bSkipZoneVolumeTest, ThisClass::bSkipZoneVolumeTest, 0)
+  SCRIPT_BOOL(ActorFlags, bNeverFarCull, ThisClass::bNeverFarCull, 0)
+  SCRIPT_BOOL(ActorFlags, bInverseDistanceFade, ThisClass::bInverseDistanceFade, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_00000080, ThisClass::bActorFlags_00000080, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_00000040, ThisClass::bActorFlags_00000040, 0)
+  SCRIPT_BOOL(ActorFlags, bSurfaceTypeFromMesh, ThisClass::bSurfaceTypeFromMesh, 0)
+  SCRIPT_BOOL(ActorFlags, bLightGroup, ThisClass::bLightGroup, 0)
+  SCRIPT_BOOL(ActorFlags, bIgnoreZoneAmbient, ThisClass::bIgnoreZoneAmbient, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_00000004, ThisClass::bActorFlags_00000004, 0)
+  SCRIPT_BOOL(ActorFlags, bActorFlags_00000002, ThisClass::bActorFlags_00000002, 0)
+  SCRIPT_BOOL(ActorFlags, bCorona, ThisClass::bCorona, 0)
+  SCRIPT_BOOL(ActorFlags2, bLightBloom, ThisClass::bLightBloom, 0)
+  SCRIPT_BOOL(ActorFlags2, bOcclusionTestedStaticLights, ThisClass::bOcclusionTestedStaticLights, 0)
+  SCRIPT_BOOL(ActorFlags2, bAcceptsDynamicLights, ThisClass::bAcceptsDynamicLights, 0)
+  SCRIPT_BOOL(ActorFlags2, bLightChanged, ThisClass::bLightChanged, 0)
+  SCRIPT_BOOL(ActorFlags2, bRigidAttach, ThisClass::bRigidAttach, 0)
+  SCRIPT_BOOL(ActorFlags2, bUnlit, ThisClass::bUnlit, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_02000000, ThisClass::bActorFlags2_02000000, 0)
+  SCRIPT_BOOL(ActorFlags2, bSpecialTraceTarget, ThisClass::bSpecialTraceTarget, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_00800000, ThisClass::bActorFlags2_00800000, 0)
+  SCRIPT_BOOL(ActorFlags2, bUseBaseAmbientLight, ThisClass::bUseBaseAmbientLight, 0)
+  SCRIPT_BOOL(ActorFlags2, bDistanceFade, ThisClass::bDistanceFade, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_00100000, ThisClass::bActorFlags2_00100000, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_00080000, ThisClass::bActorFlags2_00080000, 0)
+  SCRIPT_BOOL(ActorFlags2, bFitWhenPlaced, ThisClass::bFitWhenPlaced, 0)
+  SCRIPT_BOOL(ActorFlags2, bTravels, ThisClass::bTravels, 0)
+  SCRIPT_BOOL(ActorFlags2, bMoveAllowed, ThisClass::bMoveAllowed, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_00008000, ThisClass::bActorFlags2_00008000, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_00004000, ThisClass::bActorFlags2_00004000, 0)
+  SCRIPT_BOOL(ActorFlags2, bFindBaseAtStart, ThisClass::bFindBaseAtStart, 0)
+  SCRIPT_BOOL(ActorFlags2, bBeingDestroyed, ThisClass::bBeingDestroyed, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_00000800, ThisClass::bActorFlags2_00000800, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_00000400, ThisClass::bActorFlags2_00000400, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_00000200, ThisClass::bActorFlags2_00000200, 0)
+  SCRIPT_BOOL(ActorFlags2, bActorFlags2_00000100, ThisClass::bActorFlags2_00000100, 0)
+  SCRIPT_BOOL(ActorFlags2, bTickWhilePaused, ThisClass::bTickWhilePaused, 0)
+  SCRIPT_BOOL(ActorFlags2, bFullAmbientVolume, ThisClass::bFullAmbientVolume, 0)
+  SCRIPT_BOOL(ActorFlags2, bCollidesWithActors, ThisClass::bCollidesWithActors, 0)
+  SCRIPT_BOOL(ActorFlags2, bCollidesWithWorld, ThisClass::bCollidesWithWorld, 0)
+  SCRIPT_BOOL(ActorFlags2, bBlocksActors, ThisClass::bBlocksActors, 0)
+  SCRIPT_BOOL(ActorFlags2, bBlocksPlayers, ThisClass::bBlocksPlayers, 0)
+  SCRIPT_BOOL(ActorFlags2, bBlocksPawnKindOne, ThisClass::bBlocksPawnKindOne, 0)
+  SCRIPT_BOOL(ActorFlags2, bBlocksPawnKindTwo, ThisClass::bBlocksPawnKindTwo, 0)
+  SCRIPT_BOOL(ActorFlags3, bBlockPlayersSpecialVolume, ThisClass::bBlockPlayersSpecialVolume, 0)
+  SCRIPT_BOOL(ActorFlags3, bTraceBlocking, ThisClass::bTraceBlocking, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_20000000, ThisClass::bActorFlags3_20000000, 0)
+  SCRIPT_BOOL(ActorFlags3, bCanOverlap, ThisClass::bCanOverlap, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_08000000, ThisClass::bActorFlags3_08000000, 0)
+  SCRIPT_BOOL(ActorFlags3, bRigidBodyContacts, ThisClass::bRigidBodyContacts, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_02000000, ThisClass::bActorFlags3_02000000, 0)
+  SCRIPT_BOOL(ActorFlags3, bVolumeExempt, ThisClass::bVolumeExempt, 0)
+  SCRIPT_BOOL(ActorFlags3, bTraceFlagged, ThisClass::bTraceFlagged, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00400000, ThisClass::bActorFlags3_00400000, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00200000, ThisClass::bActorFlags3_00200000, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00100000, ThisClass::bActorFlags3_00100000, 0)
+  SCRIPT_BOOL(ActorFlags3, bTurnToFocus, ThisClass::bTurnToFocus, 0)
+  SCRIPT_BOOL(ActorFlags3, bInterpolating, ThisClass::bInterpolating, 0)
+  SCRIPT_BOOL(ActorFlags3, bTeleported, ThisClass::bTeleported, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00010000, ThisClass::bActorFlags3_00010000, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00008000, ThisClass::bActorFlags3_00008000, 0)
+  SCRIPT_BOOL(ActorFlags3, bSkipStartupEvents, ThisClass::bSkipStartupEvents, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00002000, ThisClass::bActorFlags3_00002000, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00001000, ThisClass::bActorFlags3_00001000, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00000800, ThisClass::bActorFlags3_00000800, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00000400, ThisClass::bActorFlags3_00000400, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00000200, ThisClass::bActorFlags3_00000200, 0)
+  SCRIPT_BOOL(ActorFlags3, bActorFlags3_00000100, ThisClass::bActorFlags3_00000100, 0)
+  SCRIPT_BOOL(ActorFlags3, bForcedStatic, ThisClass::bForcedStatic, 0)
+  SCRIPT_BOOL(ActorFlags3, bFreeWithoutScan, ThisClass::bFreeWithoutScan, 0)
+  SCRIPT_PROPERTY(SpawnTime, CPF_Transient)
+  SCRIPT_PROPERTY(PhysicsMode, 0)
+  SCRIPT_PROPERTY(SurfaceType, CPF_Edit)
+  SCRIPT_PROPERTY(DrawType, CPF_Edit)
+  SCRIPT_PROPERTY(PeerNetRole, 0)
+  SCRIPT_PROPERTY(LocalNetRole, 0)
+  SCRIPT_PROPERTY(RenderStyle, CPF_Edit)
+  SCRIPT_PROPERTY(AmbientLightScale, CPF_Edit)
+  SCRIPT_PROPERTY(AmbientLightHue, CPF_Edit)
+  SCRIPT_PROPERTY(AmbientLightSaturation, CPF_Edit)
+  SCRIPT_PROPERTY(AmbientLightBrightness, CPF_Edit)
+  SCRIPT_PROPERTY(AmbientLightAlpha, CPF_Edit)
+  SCRIPT_PROPERTY(SoundVolume, CPF_Edit)
+  SCRIPT_BOOL(RuntimeFlags, bTickedParity, ThisClass::bTickedParity, CPF_Transient)
+  SCRIPT_BOOL(RuntimeFlags, bTransformChanged, ThisClass::bTransformChanged, CPF_Transient)
+  SCRIPT_BOOL(RuntimeFlags, bLocalToWorldValid, ThisClass::bLocalToWorldValid, CPF_Transient)
+  SCRIPT_BOOL(RuntimeFlags, bWorldToLocalValid, ThisClass::bWorldToLocalValid, CPF_Transient)
+  SCRIPT_PROPERTY(LightingColor, 0)
+  SCRIPT_PROPERTY(LightRadius, CPF_Edit)
+  SCRIPT_PROPERTY(RenderRevision, CPF_Transient)
+  SCRIPT_PROPERTY(RenderZoneTag, CPF_Edit)
+  SCRIPT_PROPERTY(AttachBoneName, CPF_Edit)
+  SCRIPT_PROPERTY(LifeRemaining, 0)
+  SCRIPT_PROPERTY(Region, CPF_Transient)
+  SCRIPT_PROPERTY(TimerInterval, 0)
+  SCRIPT_PROPERTY(LastRenderedTime, CPF_Transient)
+  SCRIPT_PROPERTY(Tag, CPF_Edit)
+  SCRIPT_PROPERTY(RenderLeaves, CPF_Transient)
+  SCRIPT_PROPERTY(TimerElapsed, 0)
+  SCRIPT_PROPERTY(TouchList, CPF_Transient)
+  SCRIPT_NATIVE(OctreeNodes)
+  SCRIPT_PROPERTY(RigidJointGroup, CPF_Transient)
+  SCRIPT_PROPERTY(StartBaseTag, CPF_Edit)
+  SCRIPT_PROPERTY(AttachedActors, CPF_Transient)
+  SCRIPT_PROPERTY(RelativeLocation, CPF_Edit)
+  SCRIPT_PROPERTY(RelativeRotation, CPF_Edit)
+  SCRIPT_NATIVE(StaticProjectors)
+  SCRIPT_PROPERTY(DrawScale, CPF_Edit)
+  SCRIPT_PROPERTY(DrawScale3D, CPF_Edit)
+  SCRIPT_PROPERTY(PivotOffset, CPF_Edit)
+  SCRIPT_PROPERTY(Skins, CPF_Edit)
+  SCRIPT_PROPERTY(CollisionRadius, CPF_Edit)
+  SCRIPT_PROPERTY(CollisionHeight, CPF_Edit)
+  SCRIPT_PROPERTY(ExcludedBoneBranches, 0)
+  SCRIPT_PROPERTY_AS(ProjectorMask, INT, CPF_Edit)
+END_SCRIPT_LAYOUT(AActor)
+
+// Events.
+BEGIN_SCRIPT_EVENT(AActor, AnimEnd, 0)
+  SCRIPT_PARM(Channel, 0)
+END_SCRIPT_EVENT(AActor, AnimEnd)
+BEGIN_SCRIPT_EVENT(AActor, PostZULMessage, 0)
+  SCRIPT_PARM(Message, 0)
+END_SCRIPT_EVENT(AActor, PostZULMessage)
+SCRIPT_EVENT_NO_PARMS(AActor, BaseChange, 0)
+// The events about one other actor.
+#define ACTOR_OTHER_EVENT_TABLE(EventName) \
+  BEGIN_SCRIPT_EVENT(AActor, EventName, 0) \
+  SCRIPT_PARM(Other, 0)                    \
+  END_SCRIPT_EVENT(AActor, EventName)
+ACTOR_OTHER_EVENT_TABLE(Touch)
+ACTOR_OTHER_EVENT_TABLE(UnTouch)
+ACTOR_OTHER_EVENT_TABLE(GainedChild)
+ACTOR_OTHER_EVENT_TABLE(LostChild)
+ACTOR_OTHER_EVENT_TABLE(Attach)
+ACTOR_OTHER_EVENT_TABLE(Detach)
+#undef ACTOR_OTHER_EVENT_TABLE
+
+// Natives by name; the actor natives fill it.
+FNativeEntry GEngineAActorNatives[] = {
+    {nullptr, nullptr},
+};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AActor)
+
+void RaiseScriptEvent(UObject* Object, FName Name, void* Parms) {
+  if (UFunction* Function = Object->FindFunction(Name))
+    Object->ProcessEvent(Function, Parms);
+}
+
+// ----------------------------------------------------------------------------
+// Life cycle.
+
+AActor::~AActor() {
+  ConditionalDestroy();
+  if (HardRelMatrix) {
+    appFree(HardRelMatrix);
+    HardRelMatrix = nullptr;
+  }
+}
+
+void AActor::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  // Events reach script only once the level's actors are initialised and
+  // never while a collection runs.
+  if (!LevelInfo || !(LevelInfo->LevelFlags & ALevelInfo::bActorsInitialized) || GIsGarbageCollecting)
+    return;
+  UObject::ProcessEvent(Function, Parms, Result);
+}
+
+void AActor::Destroy() {
+  for (INT i = DynamicProjectors.Num() - 1; i >= 0; i--) {
+    if (DynamicProjectors(i))
+      DynamicProjectors(i)->RemoveReference();
+    DynamicProjectors.Remove(i);
+  }
+  for (INT i = 0; i < StaticProjectors.Num(); i++) {
+    FStaticProjectorInfo* Info = StaticProjectors(i);
+    if (!Info)
+      continue;
+    if (Info->RenderInfo)
+      Info->RenderInfo->RemoveReference();
+    delete Info;
+  }
+  StaticProjectors.Empty();
+  delete LightRenderData;
+  LightRenderData = nullptr;
+  delete ActorRenderData;
+  ActorRenderData = nullptr;
+  KTermActorKarma(this);
+  if (!GIsGarbageCollecting && RigidBodyParams) {
+    delete RigidBodyParams;
+    RigidBodyParams = nullptr;
+  }
+  // The collision hash comes with the level; an actor in no level's hash has
+  // nothing to leave.
+  if (LevelInfo) {
+    if (FActorMessageCleanup* Manager = dynamic_cast<FActorMessageCleanup*>(LevelInfo->MessageManager))
+      Manager->CleanupActorInMessages(this);
+  }
+  if (CachedLocalToWorld)
+    if (MatrixPool* Pool = MatrixPool::ExistingLocalToWorldPool())
+      Pool->NotifyDeleted(this);
+  if (CachedWorldToLocal)
+    if (MatrixPool* Pool = MatrixPool::ExistingWorldToLocalPool())
+      Pool->NotifyDeleted(this);
+  CachedLocalToWorld = CachedWorldToLocal = nullptr;
+  UObject::Destroy();
+}
+
+void AActor::PostLoad() {
+  UObject::PostLoad();
+  if (GetClass()->ClassFlags & CLASS_Localized)
+    LoadLocalized();
+  // Object flag 0x1 marks the brush and its polygons as the actor's.
+  if (Brush) {
+    Brush->SetFlags(0x1);
+    if (UObject* Polys = Brush->GetPolys())
+      Polys->SetFlags(0x1);
+  }
+  for (INT i = 0; i < AttachedActors.Num();) {
+    if (!AttachedActors(i) || AttachedActors(i)->Base != this)
+      AttachedActors.Remove(i);
+    else
+      i++;
+  }
+  KInitActorKarma(this);
+  if ((ActorFlags & bSurfaceTypeFromMesh) && DrawType == 8 && StaticMesh)
+    if (UMaterial* Skin = StaticMesh->GetSkin(this, 0))
+      SurfaceType = Skin->GetSurfaceType();
+}
+
+void AActor::Serialize(FArchive& Ar) {
+  UObject::Serialize(Ar);
+  if (!Ar.IsLoading() && !Ar.IsSaving()) {
+    // Reference collection: what the projections show.
+    for (INT i = 0; i < DynamicProjectors.Num(); i++)
+      if (FProjectorRenderInfo* Info = DynamicProjectors(i)) {
+        Ar << *(UObject**)&Info->Material;
+        Ar << *(UObject**)&Info->Texture;
+      }
+    for (INT i = 0; i < StaticProjectors.Num(); i++)
+      if (FStaticProjectorInfo* Info = StaticProjectors(i)) {
+        if (Info->RenderInfo) {
+          Ar << *(UObject**)&Info->RenderInfo->Material;
+          Ar << *(UObject**)&Info->RenderInfo->Texture;
+        }
+        Ar << *(UObject**)&Info->BitmapMaterial;
+      }
+  }
+  if (ActorFlags3 & bForcedStatic) {
+    ActorFlags |= 0x900;
+    ActorFlags2 |= 0x200000;
+  }
+  if (!Ar.IsLoading() && !Ar.IsSaving() && HardRelMatrix)
+    Ar.CountBytes(sizeof(FMatrix), sizeof(FMatrix));
+  // Placement fixes of one chapter's map, by object name (case-sensitive).
+  if (Ar.IsLoading() && GCurrentMapID == 27) {
+    static const TCHAR* const Turned[] = {"StaticMeshActor8",  "StaticMeshActor21", "StaticMeshActor30",
+                                          "StaticMeshActor34", "StaticMeshActor46", "StaticMeshActor48",
+                                          "StaticMeshActor57", "StaticMeshActor71", "StaticMeshActor72"};
+    const TCHAR* Name = GetName();
+    if (appStrcmp(Name, "StaticMeshActor22") == 0) {
+      ProjectorMask &= ~0x04000000u;
+      DynamicProjectors.Empty();
+    }
+    for (const TCHAR* T : Turned)
+      if (appStrcmp(Name, T) == 0)
+        Rotation.Yaw = -16384;
+  }
+}
+
+void AActor::PostEditChange() {
+  UObject::PostEditChange();
+  for (INT i = 0; i < AttachedActors.Num();) {
+    if (!AttachedActors(i))
+      AttachedActors.Remove(i);
+    else
+      i++;
+  }
+  // Render data is cleared by the draw settings, which come with rendering.
+  RuntimeFlags &= ~(bLocalToWorldValid | bWorldToLocalValid);
+}
+
+void AActor::PreEditUndo() {}
+void AActor::PostEditUndo() { OctreeNodes.Empty(); }
+
+UBOOL AActor::Tick(FLOAT DeltaTime, INT TickType) { return 1; }
+
+// ----------------------------------------------------------------------------
+// Queries.
+
+UMaterial* AActor::GetSkin(INT Index) { return Index >= 0 && Index < Skins.Num() ? Skins(Index) : nullptr; }
+
+FCoords AActor::ToLocal() const { return GMath.UnitCoords / Rotation / Location; }
+FCoords AActor::ToWorld() const { return GMath.UnitCoords * Location * Rotation; }
+
+UPrimitive* AActor::GetPrimitive() {
+  if (Mesh)
+    return Mesh;
+  if (StaticMesh)
+    return StaticMesh;
+  if (ConvexVolume)
+    return ConvexVolume;
+  // The engine's shared cylinder comes with the level's engine.
+  return nullptr;
+}
+
+void AActor::NotifyAnimEnd(INT Channel) { eventAnimEnd(Channel); }
+
+void AActor::UpdateAnimation(FLOAT DeltaSeconds) {
+  if (Mesh)
+    if (UMeshInstance* Instance = Mesh->MeshGetInstance(this))
+      Instance->UpdateAnimation(DeltaSeconds);
+}
+
+FLOAT AActor::GetAmbientVolume(FLOAT Attenuation) {
+  const FLOAT Volume = SoundVolume / 255.f;
+  return (ActorFlags2 & bFullAmbientVolume) ? Volume : Attenuation * Volume;
+}
+
+APlayerController* AActor::GetTopPlayerController() {
+  AActor* Top = GetTopOwner();
+  return Top && Top->IsAPlayerController() ? (APlayerController*)Top : nullptr;
+}
+
+UBOOL AActor::IsBrush() { return Brush && IsABrush(); }
+UBOOL AActor::IsVolumeBrush() { return Brush && IsAVolume(); }
+UBOOL AActor::IsMovingBrush() { return StaticMesh && IsAMover(); }
+
+UBOOL AActor::IsEncroacher() {
+  if (!(ActorFlags2 & bCollidesWithActors))
+    return 0;
+  if (IsMovingBrush() || PhysicsMode == 14)
+    return 1;
+  if (PhysicsMode != 13)
+    return 0;
+  // Constraint actors come with the physics glue; until then, by class name.
+  for (UClass* C = GetClass(); C; C = C->GetSuperClass())
+    if (appStricmp(C->GetName(), "KConstraint") == 0)
+      return 0;
+  return 1;
+}
+
+UBOOL AActor::IsJoinedTo(const AActor* Other) const {
+  for (const AActor* A = this; A; A = A->Base)
+    if (A == Other || (Other && A->RigidJointGroup != 0 && A->RigidJointGroup == Other->RigidJointGroup))
+      return 1;
+  return 0;
+}
+
+UBOOL AActor::IsBasedOn(const AActor* Other) const {
+  for (const AActor* A = this; A; A = A->Base)
+    if (A == Other)
+      return 1;
+  return 0;
+}
+
+UBOOL AActor::IsOwnedBy(const AActor* Other) const {
+  for (const AActor* A = this; A; A = A->Owner)
+    if (A == Other)
+      return 1;
+  return 0;
+}
+
+AActor* AActor::GetTopOwner() {
+  AActor* Top = this;
+  while (Top->Owner)
+    Top = Top->Owner;
+  return Top;
+}
+
+UBOOL AActor::IsAnimating(INT Channel) {
+  if (DrawType != 2 || !Mesh)
+    return 0;
+  UMeshInstance* Instance = Mesh->MeshGetInstance(this);
+  return Instance && Instance->IsAnimating(Channel);
+}
+
+FName AActor::GetSortName() {
+  if (DrawType == 2 && Mesh)
+    return FName(Mesh->GetName());
+  if (DrawType == 8 && StaticMesh)
+    return FName(StaticMesh->GetName());
+  if (DrawType == 1 && SpriteTexture)
+    return FName(SpriteTexture->GetName());
+  return GetClass()->GetFName();
+}
+
+// Skeletal meshes come with animation: no bone is known until then, and an
+// unknown bone changes nothing.
+void AActor::SetSkeletalBranchExclusion(FName BoneName) {}
+void AActor::UnsetSkeletalBranchExclusion(FName BoneName) {}
+
+// ----------------------------------------------------------------------------
+// Timed flags.
+
+FLOAT AActor::LevelTime() const { return LevelInfo ? LevelInfo->ElapsedTime : 0.f; }
+
+void AActor::SetFlagValue(FFlag& Flag, UBOOL bValue) {
+  const BYTE NewValue = bValue ? 1 : 0;
+  if (NewValue && !Flag.Value) {
+    Flag.bJustSet = 1;
+    Flag.bJustCleared = 0;
+    Flag.SetTime = LevelTime();
+    Flag.ClearTime = 0.f;
+  } else if (!NewValue && Flag.Value) {
+    Flag.bJustCleared = 1;
+    Flag.bJustSet = 0;
+    Flag.ClearTime = LevelTime();
+    Flag.SetTime = 0.f;
+  }
+  Flag.Value = NewValue;
+  Flag.Duration = 0.f;
+}
+
+void AActor::CheckFlagForDuration(FFlag& Flag) {
+  if (Flag.Value && Flag.Duration > 0.00001f && LevelTime() - Flag.SetTime > Flag.Duration)
+    SetFlagValue(Flag, 0);
+}
+
+UBOOL AActor::IsTrue(FFlag& Flag) {
+  CheckFlagForDuration(Flag);
+  return Flag.Value > 0;
+}
+
+// ----------------------------------------------------------------------------
+// Events.
+
+void AActor::eventAnimEnd(INT Channel) {
+  if (!IsProbing(ENGINE_AnimEnd))
+    return;
+  AActor_eventAnimEnd_Parms Parms{Channel};
+  RaiseScriptEvent(this, ENGINE_AnimEnd, &Parms);
+}
+
+#define ACTOR_OTHER_EVENT(EventName)                        \
+  void AActor::event##EventName(AActor* Other) {            \
+    if (!IsProbing(ENGINE_##EventName))                     \
+      return;                                               \
+    AActor_event##EventName##_Parms Parms{Other};           \
+    RaiseScriptEvent(this, ENGINE_##EventName, &Parms);     \
+  }
+ACTOR_OTHER_EVENT(Touch)
+ACTOR_OTHER_EVENT(UnTouch)
+ACTOR_OTHER_EVENT(GainedChild)
+ACTOR_OTHER_EVENT(LostChild)
+ACTOR_OTHER_EVENT(Attach)
+ACTOR_OTHER_EVENT(Detach)
+#undef ACTOR_OTHER_EVENT
+
+void AActor::eventBaseChange() {
+  if (IsProbing(ENGINE_BaseChange))
+    RaiseScriptEvent(this, ENGINE_BaseChange, nullptr);
+}
+
+void AActor::eventPostZULMessage(UObject* Message) {
+  AActor_eventPostZULMessage_Parms Parms{Message};
+  RaiseScriptEvent(this, ENGINE_PostZULMessage, &Parms);
+}

@@ -1,0 +1,418 @@
+// The actor base: UActorLite, the light-weight base of actors and of the
+// light-weight navigation points, and AActor, the base of everything placed in
+// a level, with its fields, flag words, virtual operations in slot order and
+// the timed flag FFlag. Transforms and the matrix pools are in MatrixPool.h.
+// Every engine subsystem may include this header.
+#pragma once
+
+#include "Core/Foundation/MathCurve.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Object/Object.h"
+#include "Engine/Actors/EngineNames.h"
+
+class AActor;
+class AController;
+class AKConstraint;
+class ALevelInfo;
+class APawn;
+class APhysicsVolume;
+class APlayerController;
+class AVolume;
+class AZoneInfo;
+class UActorLite;
+class ULevel;
+class UMaterial;
+class UMesh;
+class UMeshInstance;
+class UModel;
+class UPrimitive;
+class UReachSpec;
+class USound;
+class UStaticMesh;
+class FDynamicActor;
+class FDynamicLight;
+class FLevelSceneNode;
+class FRenderInterface;
+struct FProjectorRenderInfo;
+struct FStaticProjectorInfo;
+
+// Where a location lies: its zone, BSP leaf and zone number.
+struct FPointRegion {
+  AZoneInfo* Zone;
+  INT iLeaf;
+  BYTE ZoneNumber;
+};
+
+// A timed boolean of AI actors: set and cleared with the level's time, and
+// cleared by itself once Duration (when above 0.00001) has passed.
+struct FFlag {
+  BYTE Value;
+  BYTE bJustSet;
+  BYTE bJustCleared;
+  FLOAT SetTime;
+  FLOAT ClearTime;
+  FLOAT Duration;
+};
+
+// The light-weight base: what route finding needs of a navigation node.
+class UActorLite : public UObject {
+  DECLARE_CLASS(UActorLite, UObject, 0, "Engine")
+
+public:
+  // Kind bits as loaded (0x40000000 full actor, 0x80000000 light node); code
+  // decides the kind by class (IsA), never by these bits.
+  DWORD KindFlags;
+  TArrayNoInit<UReachSpec*> PathList;  // outgoing reach specs
+  UActorLite* NextNavigationPoint;     // link of the level info's list
+
+  virtual ~UActorLite() { ConditionalDestroy(); }
+};
+
+// AActor's event records.
+struct AActor_eventAnimEnd_Parms {
+  INT Channel;
+};
+// The events about one other actor share one record.
+struct AActor_eventOther_Parms {
+  AActor* Other;
+};
+typedef AActor_eventOther_Parms AActor_eventTouch_Parms;
+typedef AActor_eventOther_Parms AActor_eventUnTouch_Parms;
+typedef AActor_eventOther_Parms AActor_eventGainedChild_Parms;
+typedef AActor_eventOther_Parms AActor_eventLostChild_Parms;
+typedef AActor_eventOther_Parms AActor_eventAttach_Parms;
+typedef AActor_eventOther_Parms AActor_eventDetach_Parms;
+struct AActor_eventPostZULMessage_Parms {
+  UObject* Message;
+};
+
+class AActor : public UActorLite {
+  DECLARE_CLASS(AActor, UActorLite, 0x800, "Engine")
+
+public:
+  // First flag word.
+  static constexpr DWORD bNotMovable = 0x80000000u;
+  static constexpr DWORD bHidden = 0x40000000u;
+  static constexpr DWORD bNotDestroyable = 0x20000000u;
+  static constexpr DWORD bDestroyed = 0x10000000u;
+  static constexpr DWORD bDynamicLight = 0x08000000u;
+  static constexpr DWORD bTimerRepeats = 0x04000000u;
+  static constexpr DWORD bActorFlags_02000000 = 0x02000000u;
+  static constexpr DWORD bSkipAtLowDetail = 0x01000000u;
+  static constexpr DWORD bActorFlags_00800000 = 0x00800000u;
+  static constexpr DWORD bKeepsRelativeOffsetOnRebase = 0x00400000u;
+  static constexpr DWORD bSkipTickWhenUnseen = 0x00200000u;
+  static constexpr DWORD bActorFlags_00100000 = 0x00100000u;
+  static constexpr DWORD bLevelGeometry = 0x00080000u;
+  static constexpr DWORD bAcceptsProjectors = 0x00040000u;
+  static constexpr DWORD bActorFlags_00020000 = 0x00020000u;
+  static constexpr DWORD bOnlyAffectPawns = 0x00010000u;
+  static constexpr DWORD bActorFlags_00008000 = 0x00008000u;
+  static constexpr DWORD bIgnoresEncroachers = 0x00004000u;
+  static constexpr DWORD bActorFlags_00002000 = 0x00002000u;
+  static constexpr DWORD bDrawBeforePostOpaqueEffects = 0x00001000u;
+  static constexpr DWORD bAllowDistanceFade = 0x00000800u;
+  static constexpr DWORD bSkipZoneVolumeTest = 0x00000400u;
+  static constexpr DWORD bNeverFarCull = 0x00000200u;
+  static constexpr DWORD bInverseDistanceFade = 0x00000100u;
+  static constexpr DWORD bActorFlags_00000080 = 0x00000080u;
+  static constexpr DWORD bActorFlags_00000040 = 0x00000040u;
+  static constexpr DWORD bSurfaceTypeFromMesh = 0x00000020u;
+  static constexpr DWORD bLightGroup = 0x00000010u;
+  static constexpr DWORD bIgnoreZoneAmbient = 0x00000008u;
+  static constexpr DWORD bActorFlags_00000004 = 0x00000004u;
+  static constexpr DWORD bActorFlags_00000002 = 0x00000002u;
+  static constexpr DWORD bCorona = 0x00000001u;
+  // Second flag word.
+  static constexpr DWORD bLightBloom = 0x80000000u;
+  static constexpr DWORD bOcclusionTestedStaticLights = 0x40000000u;
+  static constexpr DWORD bAcceptsDynamicLights = 0x20000000u;
+  static constexpr DWORD bLightChanged = 0x10000000u;
+  static constexpr DWORD bRigidAttach = 0x08000000u;
+  static constexpr DWORD bUnlit = 0x04000000u;
+  static constexpr DWORD bActorFlags2_02000000 = 0x02000000u;
+  static constexpr DWORD bSpecialTraceTarget = 0x01000000u;
+  static constexpr DWORD bActorFlags2_00800000 = 0x00800000u;
+  static constexpr DWORD bUseBaseAmbientLight = 0x00400000u;
+  static constexpr DWORD bDistanceFade = 0x00200000u;
+  static constexpr DWORD bActorFlags2_00100000 = 0x00100000u;
+  static constexpr DWORD bActorFlags2_00080000 = 0x00080000u;
+  static constexpr DWORD bFitWhenPlaced = 0x00040000u;
+  static constexpr DWORD bTravels = 0x00020000u;
+  static constexpr DWORD bMoveAllowed = 0x00010000u;
+  static constexpr DWORD bActorFlags2_00008000 = 0x00008000u;
+  static constexpr DWORD bActorFlags2_00004000 = 0x00004000u;
+  static constexpr DWORD bFindBaseAtStart = 0x00002000u;
+  static constexpr DWORD bBeingDestroyed = 0x00001000u;
+  static constexpr DWORD bActorFlags2_00000800 = 0x00000800u;
+  static constexpr DWORD bActorFlags2_00000400 = 0x00000400u;
+  static constexpr DWORD bActorFlags2_00000200 = 0x00000200u;
+  static constexpr DWORD bActorFlags2_00000100 = 0x00000100u;
+  static constexpr DWORD bTickWhilePaused = 0x00000080u;
+  static constexpr DWORD bFullAmbientVolume = 0x00000040u;
+  static constexpr DWORD bCollidesWithActors = 0x00000020u;
+  static constexpr DWORD bCollidesWithWorld = 0x00000010u;
+  static constexpr DWORD bBlocksActors = 0x00000008u;
+  static constexpr DWORD bBlocksPlayers = 0x00000004u;
+  static constexpr DWORD bBlocksPawnKindOne = 0x00000002u;
+  static constexpr DWORD bBlocksPawnKindTwo = 0x00000001u;
+  // Third flag word.
+  static constexpr DWORD bBlockPlayersSpecialVolume = 0x80000000u;
+  static constexpr DWORD bTraceBlocking = 0x40000000u;
+  static constexpr DWORD bActorFlags3_20000000 = 0x20000000u;
+  static constexpr DWORD bCanOverlap = 0x10000000u;
+  static constexpr DWORD bActorFlags3_08000000 = 0x08000000u;
+  static constexpr DWORD bRigidBodyContacts = 0x04000000u;
+  static constexpr DWORD bActorFlags3_02000000 = 0x02000000u;
+  static constexpr DWORD bVolumeExempt = 0x01000000u;
+  static constexpr DWORD bTraceFlagged = 0x00800000u;
+  static constexpr DWORD bActorFlags3_00400000 = 0x00400000u;
+  static constexpr DWORD bActorFlags3_00200000 = 0x00200000u;
+  static constexpr DWORD bActorFlags3_00100000 = 0x00100000u;
+  static constexpr DWORD bTurnToFocus = 0x00080000u;
+  static constexpr DWORD bInterpolating = 0x00040000u;
+  static constexpr DWORD bTeleported = 0x00020000u;
+  static constexpr DWORD bActorFlags3_00010000 = 0x00010000u;
+  static constexpr DWORD bActorFlags3_00008000 = 0x00008000u;
+  static constexpr DWORD bSkipStartupEvents = 0x00004000u;
+  static constexpr DWORD bActorFlags3_00002000 = 0x00002000u;
+  static constexpr DWORD bActorFlags3_00001000 = 0x00001000u;
+  static constexpr DWORD bActorFlags3_00000800 = 0x00000800u;
+  static constexpr DWORD bActorFlags3_00000400 = 0x00000400u;
+  static constexpr DWORD bActorFlags3_00000200 = 0x00000200u;
+  static constexpr DWORD bActorFlags3_00000100 = 0x00000100u;
+  static constexpr DWORD bForcedStatic = 0x00000080u;
+  static constexpr DWORD bFreeWithoutScan = 0x00000040u;
+  // Runtime flag word.
+  static constexpr DWORD bTickedParity = 0x80000000u;
+  static constexpr DWORD bTransformChanged = 0x40000000u;
+  static constexpr DWORD bLocalToWorldValid = 0x20000000u;
+  static constexpr DWORD bWorldToLocalValid = 0x10000000u;
+  // Fields, in declaration order.
+  AActor* Owner;
+  AActor* Base;
+  ALevelInfo* LevelInfo;
+  ULevel* XLevel;
+  UMesh* Mesh;
+  UStaticMesh* StaticMesh;
+  UMeshInstance* MeshInstance;
+  FDynamicActor* ActorRenderData;  // owned render record
+  FDynamicLight* LightRenderData;  // owned render-side light record
+  APawn* ResponsiblePawn;
+  USound* AmbientSound;
+  UMaterial* SpriteTexture;
+  UModel* Brush;
+  APhysicsVolume* CurrentPhysicsVolume;
+  UPrimitive* ConvexVolume;
+  AActor* DestroyedNext;
+  UObject* RigidBodyParams;  // owned rigid-body parameters
+  FVector Location;
+  FRotator Rotation;
+  FVector Velocity;
+  FVector Acceleration;
+  FMatrix* CachedLocalToWorld;  // slot in the local-to-world pool, or null
+  FMatrix* CachedWorldToLocal;  // slot in the world-to-local pool, or null
+  FMatrix* HardRelMatrix;       // allocated on first use, freed with the actor
+  DWORD ActorFlags;
+  DWORD ActorFlags2;
+  DWORD ActorFlags3;
+  FLOAT SpawnTime;
+  BYTE PhysicsMode;
+  BYTE SurfaceType;
+  BYTE DrawType;
+  BYTE PeerNetRole;
+  BYTE LocalNetRole;
+  BYTE RenderStyle;
+  BYTE AmbientLightScale;
+  BYTE AmbientLightHue;
+  BYTE AmbientLightSaturation;
+  BYTE AmbientLightBrightness;
+  BYTE AmbientLightAlpha;
+  BYTE SoundVolume;
+  DWORD RuntimeFlags;
+  FColor LightingColor;
+  FLOAT LightRadius;
+  INT RenderRevision;
+  FName RenderZoneTag;
+  FName AttachBoneName;
+  FLOAT LifeRemaining;
+  FPointRegion Region;
+  FLOAT TimerInterval;
+  FLOAT LastRenderedTime;
+  FName Tag;
+  TArrayNoInit<INT> RenderLeaves;
+  FLOAT TimerElapsed;
+  TArrayNoInit<AActor*> TouchList;
+  TArrayNoInit<INT> OctreeNodes;
+  INT RigidJointGroup;
+  FName StartBaseTag;
+  TArrayNoInit<AActor*> AttachedActors;
+  FVector RelativeLocation;
+  FRotator RelativeRotation;
+  TArrayNoInit<FProjectorRenderInfo*> DynamicProjectors;
+  TArrayNoInit<FStaticProjectorInfo*> StaticProjectors;
+  FLOAT DrawScale;
+  FVector DrawScale3D;
+  FVector PivotOffset;
+  TArrayNoInit<UMaterial*> Skins;
+  FLOAT CollisionRadius;
+  FLOAT CollisionHeight;
+  TArrayNoInit<BYTE> ExcludedBoneBranches;
+  DWORD ProjectorMask;
+
+  virtual ~AActor();
+
+  // UObject operations.
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
+  UBOOL ProcessRemoteFunction(UFunction* Function, void* Parms, FFrame* Stack) override { return 0; }
+  void PostLoad() override;
+  void Destroy() override;
+  void Serialize(FArchive& Ar) override;
+  UBOOL IsPendingKill() override { return (ActorFlags & bDestroyed) != 0; }
+  void PostEditChange() override;
+  void PreEditUndo() override;
+  void PostEditUndo() override;
+  void NetDirty(UProperty* Property) override {}
+
+  // Operations AActor adds, in slot order.
+  virtual INT* GetOptimizedRepList(BYTE* InDefault, void* Retire, INT* Ptr, void* Map, void* Channel) { return Ptr; }
+  virtual APawn* GetPlayerPawn() const { return nullptr; }
+  virtual UBOOL IsPlayer() { return 0; }
+  virtual FLOAT GetNetPriority(AActor* Sent, FLOAT Time, FLOAT Lag) { return 0.f; }
+  virtual FLOAT WorldLightRadius() const { return 25.f * (1.f + LightRadius); }
+  virtual UBOOL Tick(FLOAT DeltaTime, INT TickType);
+  virtual void PostEditMove() {}
+  virtual void PostEditLoad() {}
+  virtual void PreRaytrace() {}
+  virtual void PostRaytrace() {}
+  virtual void Spawned() {}
+  virtual void PreNetReceive() {}
+  virtual void PostNetReceive() {}
+  virtual void PostNetReceiveLocation() {}
+  virtual UMaterial* GetSkin(INT Index);
+  virtual UBOOL ShouldTickInEntry() { return 0; }
+  virtual FCoords ToLocal() const;
+  virtual FCoords ToWorld() const;
+  virtual FMatrix LocalToWorld();
+  virtual FMatrix WorldToLocal();
+  virtual void PostScriptDestroyed() {}
+  virtual UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) { return 0; }
+  virtual UPrimitive* GetPrimitive();
+  virtual UBOOL ShouldTraceIndirect(AActor* SourceActor) { return 1; }
+  virtual void NotifyBump(AActor* Other) {}
+  virtual void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) {}
+  virtual void NotifyAnimEnd(INT Channel);
+  virtual void UpdateAnimation(FLOAT DeltaSeconds);
+  virtual void StartAnimPoll() {}
+  virtual UBOOL CheckAnimFinished(INT Channel) { return 1; }
+  virtual UBOOL CheckOwnerUpdated() { return 1; }
+  virtual void TickAuthoritative(FLOAT DeltaSeconds) {}
+  virtual void TickSimulated(FLOAT DeltaSeconds) {}
+  virtual void TickSpecial(FLOAT DeltaSeconds) {}
+  virtual UBOOL PlayerControlled() { return 0; }
+  virtual UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) { return 1; }
+  virtual UBOOL DelayScriptReplication(FLOAT LastFullUpdateTime) { return 0; }
+  virtual void DrawSprite(FLevelSceneNode* SceneNode, FRenderInterface* RI) {}
+  virtual void RenderTextInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI) {}
+  virtual FLOAT GetAmbientVolume(FLOAT Attenuation);
+  virtual void SetZone(UBOOL bTest, UBOOL bForceRefresh) {}
+  virtual void SetVolumes() {}
+  virtual void SetVolumes(const TArray<AVolume*>& Volumes) {}
+  virtual void PostBeginPlay() {}
+  virtual void PreSaveGame() {}
+  virtual void PostSaveGame() {}
+  virtual void PreLoadGame() {}
+  virtual void PostLoadGame() {}
+  virtual void setPhysics(BYTE NewPhysics, AActor* NewFloor = nullptr, FVector NewFloorV = FVector(0, 0, 1)) {}
+  virtual void performPhysics(FLOAT DeltaSeconds) {}
+  virtual void BoundProjectileVelocity() {}
+  virtual void processHitWall(FVector HitNormal, AActor* HitActor) {}
+  virtual void processLanded(FVector HitNormal, AActor* HitActor, FLOAT RemainingTime, INT Iterations) {}
+  virtual void physFalling(FLOAT DeltaTime, INT Iterations) {}
+  virtual FRotator FindSlopeRotation(FVector FloorNormal, FRotator NewRotation) { return NewRotation; }
+  virtual FLOAT GetNetBuoyancy() { return 0.f; }
+  virtual void SmoothHitWall(FVector HitNormal, AActor* HitActor) {}
+  virtual void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, void* Hit) {}
+  virtual UBOOL ShrinkCollision(AActor* HitActor) { return 0; }
+  virtual void* getKModel() const { return nullptr; }
+  virtual void physKarma(FLOAT DeltaTime) {}
+  virtual void preKarmaStep(FLOAT DeltaTime) {}
+  virtual void postKarmaStep() {}
+  virtual void preContactUpdate() {}
+  virtual UBOOL KRepulsorsShouldHit(AActor* Other) { return 0; }
+  virtual void KTermSVehicleDynamics() {}
+  virtual AActor* AssociatedLevelGeometry() { return nullptr; }
+  virtual UBOOL HasAssociatedLevelGeometry(AActor* Other) { return 0; }
+  virtual FVector GetDestination() { return Location; }
+  virtual void PlayAnim(INT Channel, FName SequenceName, FLOAT PlayAnimRate, FLOAT TweenTime, INT Loop, INT Unused,
+                        BYTE Flags) {}
+  virtual AActor* GetProjectorBase() { return this; }
+  virtual UBOOL IsABrush() { return 0; }
+  virtual UBOOL IsAMover() { return 0; }
+  virtual UBOOL IsAVolume() { return 0; }
+  virtual UBOOL IsAPlayerController() { return 0; }
+  virtual UBOOL IsAPawn() { return 0; }
+  virtual UBOOL IsAProjectile() { return 0; }
+  virtual APawn* GetAPawn() { return nullptr; }
+  virtual APlayerController* GetTopPlayerController();
+  virtual void PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, UBOOL bNoOverride, FLOAT Radius,
+                              FLOAT Pitch, UBOOL Attenuate) {}
+  virtual UBOOL RotateWithTeleportToRoot() { return 1; }
+  virtual void DrawZULHud(void* Canvas) {}
+  virtual void PreRenderActor() {}
+
+  // Queries every subsystem uses.
+  ULevel* GetLevel() const { return XLevel; }
+  UBOOL IsBrush();
+  UBOOL IsVolumeBrush();
+  UBOOL IsMovingBrush();
+  UBOOL IsEncroacher();
+  UBOOL IsJoinedTo(const AActor* Other) const;
+  UBOOL IsBasedOn(const AActor* Other) const;
+  UBOOL IsOwnedBy(const AActor* Other) const;
+  AActor* GetTopOwner();
+  UBOOL IsAnimating(INT Channel = 0);
+  FName GetSortName();
+  void SetSkeletalBranchExclusion(FName BoneName);
+  void UnsetSkeletalBranchExclusion(FName BoneName);
+  UBOOL IsInOctree() const { return OctreeNodes.Num() > 0; }
+  void ClearOctreeData() { OctreeNodes.Empty(); }
+
+  // The cached transforms (MatrixPool.cpp).
+  FMatrix* GetCachedLocalToWorld();
+  FMatrix* GetCachedWorldToLocal();
+  FMatrix* GetHardRelMatrix();
+
+  // Timed flags, with the level's elapsed time.
+  void SetFlagValue(FFlag& Flag, UBOOL bValue);
+  void CheckFlagForDuration(FFlag& Flag);
+  UBOOL IsTrue(FFlag& Flag);
+
+  // Script events; each is dropped unless the actor probes for it.
+  void eventAnimEnd(INT Channel);
+  void eventTouch(AActor* Other);
+  void eventUnTouch(AActor* Other);
+  void eventGainedChild(AActor* Other);
+  void eventLostChild(AActor* Other);
+  void eventBaseChange();
+  void eventAttach(AActor* Other);
+  void eventDetach(AActor* Other);
+  void eventPostZULMessage(UObject* Message);
+
+private:
+  FLOAT LevelTime() const;
+};
+
+// An engine class with nothing of its own beyond the registration and the
+// destructor pattern.
+#define ENGINE_PLAIN_CLASS(TClass, TSuper, TFlags)  \
+  class TClass : public TSuper {                    \
+    DECLARE_CLASS(TClass, TSuper, TFlags, "Engine") \
+                                                    \
+  public:                                           \
+    virtual ~TClass() { ConditionalDestroy(); }     \
+  };
+
+// Looks Name up among the object's functions and runs it with the record;
+// an object whose class lacks the function is skipped.
+void RaiseScriptEvent(UObject* Object, FName Name, void* Parms);

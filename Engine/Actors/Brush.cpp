@@ -1,0 +1,66 @@
+// Registration, script tables and operations of brushes and volumes.
+#include "Engine/Actors/Brush.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
+#include "Core/Script/Frame.h"
+#include "Engine/Render/RenderStandIns.h"
+
+IMPLEMENT_CLASS(ABrush)
+IMPLEMENT_CLASS(AVolume)
+SCRIPT_LAYOUT_EMPTY(AVolume)
+IMPLEMENT_CLASS(ABlockingVolume)
+SCRIPT_LAYOUT_EMPTY(ABlockingVolume)
+IMPLEMENT_CLASS(APhysicsVolume)
+SCRIPT_LAYOUT_EMPTY(APhysicsVolume)
+IMPLEMENT_CLASS(ADefaultPhysicsVolume)
+SCRIPT_LAYOUT_EMPTY(ADefaultPhysicsVolume)
+IMPLEMENT_CLASS(ALadderVolume)
+SCRIPT_LAYOUT_EMPTY(ALadderVolume)
+IMPLEMENT_CLASS(AVisBlockingVolume)
+SCRIPT_LAYOUT_EMPTY(AVisBlockingVolume)
+
+BEGIN_SCRIPT_LAYOUT(ABrush)
+  SCRIPT_PROPERTY(MainScale, CPF_Edit)
+  SCRIPT_PROPERTY(PostScale, CPF_Edit)
+  SCRIPT_PROPERTY(TempScale, 0)
+END_SCRIPT_LAYOUT(ABrush)
+
+// Natives by name; the volume natives fill it.
+FNativeEntry GEngineAVolumeNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AVolume)
+
+void ABrush::PostEditChange() {
+  AActor::PostEditChange();
+  if (Brush)
+    Brush->BuildBound();
+}
+
+FCoords ABrush::ToLocal() const { return GMath.UnitCoords / -PivotOffset / Rotation / Location; }
+FCoords ABrush::ToWorld() const { return GMath.UnitCoords * Location * Rotation * -PivotOffset; }
+
+UPrimitive* ABrush::GetPrimitive() {
+  if (Brush)
+    return Brush;
+  // The engine's shared cylinder comes with the level's engine.
+  return nullptr;
+}
+
+void ABrush::CopyPosRotScaleFrom(ABrush* Other) {
+  Location = Other->Location;
+  Rotation = Other->Rotation;
+  PivotOffset = Other->PivotOffset;
+  MainScale = Other->MainScale;
+  PostScale = Other->PostScale;
+  if (Brush)
+    Brush->BuildBound();
+}
+
+void ABrush::InitPosRotScale() {
+  const FScale Unit(FVector(1.f, 1.f, 1.f), 0.f, SHEER_None);
+  MainScale = Unit;
+  PostScale = Unit;
+  Location = FVector(0.f, 0.f, 0.f);
+  Rotation = FRotator(0, 0, 0);
+  PivotOffset = FVector(0.f, 0.f, 0.f);
+}

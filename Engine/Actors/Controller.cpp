@@ -1,0 +1,104 @@
+// Registration and script tables of the controllers and the player.
+#include "Engine/Actors/Controller.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
+#include "Core/Script/Frame.h"
+#include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/Pawn.h"
+
+IMPLEMENT_CLASS(AController)
+IMPLEMENT_CLASS(AAIController)
+IMPLEMENT_CLASS(APlayerController)
+IMPLEMENT_CLASS(ACamera)
+SCRIPT_LAYOUT_EMPTY(ACamera)
+IMPLEMENT_CLASS(UPlayer)
+IMPLEMENT_CLASS(UCheatManager)
+SCRIPT_LAYOUT_EMPTY(UCheatManager)
+IMPLEMENT_CLASS(UPlayerInput)
+SCRIPT_LAYOUT_EMPTY(UPlayerInput)
+
+BEGIN_SCRIPT_LAYOUT(AController)
+  SCRIPT_PROPERTY(Pawn, 0)
+  SCRIPT_PROPERTY(StanceErrorScale, 0)
+  SCRIPT_PROPERTY(SightCheckTimer, 0)
+  SCRIPT_PROPERTY(FieldOfView, 0)
+  SCRIPT_BOOL(ControllerFlags, bIsPlayer, ThisClass::bIsPlayer, 0)
+  SCRIPT_BOOL(ControllerFlags, bIgnoresSight, ThisClass::bIgnoresSight, 0)
+  SCRIPT_BOOL(ControllerFlags, bAltLineOfSight, ThisClass::bAltLineOfSight, 0)
+  SCRIPT_BOOL(ControllerFlags, bStrafing, ThisClass::bStrafing, 0)
+  SCRIPT_BOOL(ControllerFlags, bMayUseDoors, ThisClass::bMayUseDoors, 0)
+  SCRIPT_BOOL(ControllerFlags, bMayUseSpecialMoves, ThisClass::bMayUseSpecialMoves, 0)
+  SCRIPT_BOOL(ControllerFlags, bAdjusting, ThisClass::bAdjusting, 0)
+  SCRIPT_BOOL(ControllerFlags, bAwaitingMovePrep, ThisClass::bAwaitingMovePrep, 0)
+  SCRIPT_BOOL(ControllerFlags, bTeleportRotatesRoot, ThisClass::bTeleportRotatesRoot, 0)
+  SCRIPT_BOOL(ControllerFlags, bEnemyInSight, ThisClass::bEnemyInSight, 0)
+  SCRIPT_BOOL(ControllerFlags, bDeaf, ThisClass::bDeaf, 0)
+  SCRIPT_BOOL(ControllerFlags, bStrafeWhenUnseen, ThisClass::bStrafeWhenUnseen, 0)
+  SCRIPT_PROPERTY(AdjustLocation, 0)
+  SCRIPT_PROPERTY(NextController, 0)
+  SCRIPT_PROPERTY(LastViewDot, 0)
+  SCRIPT_PROPERTY(MoveTimeLeft, 0)
+  SCRIPT_PROPERTY(MoveGoal, 0)
+  SCRIPT_PROPERTY(Destination, 0)
+  SCRIPT_PROPERTY(FocusPoint, 0)
+  SCRIPT_PROPERTY(FocusActor, 0)
+  SCRIPT_PROPERTY(PendingMoveActor, 0)
+  SCRIPT_PROPERTY(SubGoals, 0)
+  SCRIPT_PROPERTY(RespawnLookahead, 0)
+  SCRIPT_PROPERTY(Enemy, 0)
+  SCRIPT_PROPERTY(EnemySeenSpot, 0)
+  SCRIPT_PROPERTY(EnemySeenFrom, 0)
+  SCRIPT_PROPERTY(EnemySeenTime, 0)
+  SCRIPT_PROPERTY(RouteCache, 0)
+  SCRIPT_PROPERTY(CurrentPathSpec, 0)
+  SCRIPT_PROPERTY(CurrentPathDirection, 0)
+  SCRIPT_PROPERTY(NextPathSpec, 0)
+  SCRIPT_PROPERTY(RouteTarget, 0)
+  SCRIPT_PROPERTY(RouteSearchTime, 0)
+  SCRIPT_PROPERTY(PlayerInfo, 0)
+  SCRIPT_PROPERTY(PitchSettleTime, 0)
+  SCRIPT_PROPERTY(DangerSpots, 0)
+  SCRIPT_PROPERTY(FailedReachGoal, 0)
+  SCRIPT_PROPERTY(FailedReachTime, 0)
+  SCRIPT_PROPERTY(FailedReachSpot, 0)
+  SCRIPT_PROPERTY(Fatigue, 0)
+END_SCRIPT_LAYOUT(AController)
+
+BEGIN_SCRIPT_LAYOUT(AAIController)
+  SCRIPT_BOOL(AIControllerFlags, bAIControllerFlag, ThisClass::bAIControllerFlag, 0)
+  SCRIPT_BOOL(AIControllerFlags, bAdjustsFromWalls, ThisClass::bAdjustsFromWalls, 0)
+END_SCRIPT_LAYOUT(AAIController)
+
+BEGIN_SCRIPT_LAYOUT(APlayerController)
+  SCRIPT_PROPERTY(Player, CPF_Transient)
+  SCRIPT_BOOL(PlayerControllerFlags, bBehindView, ThisClass::bBehindView, 0)
+  SCRIPT_PROPERTY(ViewMode, 0)
+  SCRIPT_PROPERTY(ViewTarget, 0)
+  SCRIPT_PROPERTY(RealViewTarget, 0)
+  SCRIPT_PROPERTY(DefaultFieldOfView, 0)
+  SCRIPT_PROPERTY(HudObject, 0)
+  SCRIPT_PROPERTY(CheatManager, 0)
+  SCRIPT_PROPERTY(LastCommandTarget, 0)
+  SCRIPT_PROPERTY(PlayerInput, 0)
+  SCRIPT_PROPERTY(RouteFailSpot, 0)
+  SCRIPT_PROPERTY(NextPlayerController, 0)
+END_SCRIPT_LAYOUT(APlayerController)
+
+// The output-device and command tables are secondary bases: native only.
+BEGIN_SCRIPT_LAYOUT(UPlayer)
+  SCRIPT_NATIVE_TO(SL_OFFSET(PlayerActor))
+  SCRIPT_PROPERTY(PlayerActor, 0)
+END_SCRIPT_LAYOUT(UPlayer)
+
+// Natives by name; the controller natives fill them.
+FNativeEntry GEngineAControllerNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AController)
+FNativeEntry GEngineAAIControllerNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AAIController)
+FNativeEntry GEngineAPlayerControllerNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, APlayerController)
+
+AActor* AController::GetViewTarget() { return Pawn ? (AActor*)Pawn : (AActor*)this; }
+
+AActor* APlayerController::GetViewTarget() { return ViewTarget ? ViewTarget : AController::GetViewTarget(); }

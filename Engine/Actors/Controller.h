@@ -1,0 +1,143 @@
+// Controllers: the controller base with its data as native code uses it, the
+// AI and player controllers, the camera, and the player object with its two
+// auxiliary classes. Engine code may include it.
+#pragma once
+
+#include "Core/Foundation/Exec.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Engine/Actors/Actor.h"
+
+class APawn;
+class UCheatManager;
+class UPlayer;
+class UPlayerInput;
+
+class AController : public AActor {
+  DECLARE_CLASS(AController, AActor, 0x804, "Engine")
+
+public:
+  static constexpr DWORD bIsPlayer = 0x80000000u;
+  static constexpr DWORD bIgnoresSight = 0x40000000u;
+  static constexpr DWORD bAltLineOfSight = 0x20000000u;
+  static constexpr DWORD bStrafing = 0x10000000u;
+  static constexpr DWORD bMayUseDoors = 0x08000000u;
+  static constexpr DWORD bMayUseSpecialMoves = 0x04000000u;
+  static constexpr DWORD bAdjusting = 0x02000000u;
+  static constexpr DWORD bAwaitingMovePrep = 0x01000000u;
+  static constexpr DWORD bTeleportRotatesRoot = 0x00800000u;
+  static constexpr DWORD bEnemyInSight = 0x00400000u;
+  static constexpr DWORD bDeaf = 0x00200000u;
+  static constexpr DWORD bStrafeWhenUnseen = 0x00100000u;
+
+  APawn* Pawn;
+  FLOAT StanceErrorScale[4];
+  FLOAT SightCheckTimer;
+  FLOAT FieldOfView;
+  DWORD ControllerFlags;
+  FVector AdjustLocation;
+  AController* NextController;
+  FLOAT LastViewDot;
+  FLOAT MoveTimeLeft;
+  UActorLite* MoveGoal;
+  FVector Destination;
+  FVector FocusPoint;
+  AActor* FocusActor;
+  AActor* PendingMoveActor;
+  AActor* SubGoals[4];
+  FLOAT RespawnLookahead;
+  APawn* Enemy;
+  FVector EnemySeenSpot;
+  FVector EnemySeenFrom;
+  FLOAT EnemySeenTime;
+  UActorLite* RouteCache[16];
+  UReachSpec* CurrentPathSpec;
+  FVector CurrentPathDirection;
+  UReachSpec* NextPathSpec;
+  AActor* RouteTarget;
+  FLOAT RouteSearchTime;
+  AActor* PlayerInfo;
+  FLOAT PitchSettleTime;
+  AActor* DangerSpots[2];
+  AActor* FailedReachGoal;
+  FLOAT FailedReachTime;
+  FVector FailedReachSpot;
+  FLOAT Fatigue;
+
+  virtual ~AController() { ConditionalDestroy(); }
+
+  // Operations AController adds, in slot order.
+  virtual UBOOL WouldFilterForSplit(AActor* Other, FLOAT* Volume) { return 0; }
+  virtual UBOOL CheckHearSound(AActor* Actor, INT Id, USound* Sound, FVector Parameters, FLOAT Radius) { return 0; }
+  virtual UBOOL CanSeePawn(APawn* Other) { return 0; }
+  virtual INT LineOfSightTo(AActor* Other, INT bUseLOSFlag = 0) { return 0; }
+  virtual AActor* GetViewTarget();
+  virtual UBOOL AcceptNearbyPath(UActorLite* Goal) { return 0; }
+  virtual void AdjustFromWall(FVector HitNormal, AActor* HitActor) {}
+  virtual void SetAdjustLocation(FVector NewLoc) {}
+  virtual UBOOL LocalPlayerController() { return 0; }
+  virtual UBOOL WantsLedgeCheck() { return 0; }
+  virtual UBOOL StopAtLedge() { return 0; }
+  virtual UBOOL HasSpecialDeadlockProtection() { return 0; }
+  virtual FLOAT GetTargetExposure(APawn* Target) { return 0.f; }
+};
+
+class AAIController : public AController {
+  DECLARE_CLASS(AAIController, AController, 0x4, "Engine")
+
+public:
+  static constexpr DWORD bAIControllerFlag = 0x80000000u;
+  static constexpr DWORD bAdjustsFromWalls = 0x40000000u;
+
+  DWORD AIControllerFlags;
+
+  virtual ~AAIController() { ConditionalDestroy(); }
+};
+
+class APlayerController : public AController {
+  DECLARE_CLASS(APlayerController, AController, 0x804, "Engine")
+
+public:
+  static constexpr DWORD bBehindView = 0x80000000u;
+
+  UPlayer* Player;
+  DWORD PlayerControllerFlags;
+  INT ViewMode;
+  AActor* ViewTarget;
+  AController* RealViewTarget;
+  FLOAT DefaultFieldOfView;
+  UObject* HudObject;
+  UCheatManager* CheatManager;
+  UObject* LastCommandTarget;
+  UPlayerInput* PlayerInput;
+  FVector RouteFailSpot;
+  APlayerController* NextPlayerController;
+
+  virtual ~APlayerController() { ConditionalDestroy(); }
+
+  UBOOL IsAPlayerController() override { return 1; }
+  AActor* GetViewTarget() override;
+};
+
+ENGINE_PLAIN_CLASS(ACamera, APlayerController, 0x4)
+
+// The object that connects a player controller to a viewport and routes
+// console commands; one object with three tables (object, output device,
+// command).
+class UPlayer : public UObject, public FOutputDevice, public FExec {
+  DECLARE_ABSTRACT_CLASS(UPlayer, UObject, 0xD, "Engine")
+
+public:
+  APlayerController* PlayerActor;
+
+  virtual ~UPlayer() { ConditionalDestroy(); }
+
+  // Operations UPlayer adds after UObject's.
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override { return 0; }
+  virtual void ReadInput(FLOAT DeltaSeconds) {}
+  // The output-device table.
+  void Serialize(const TCHAR* Data, EName Event) override {}
+  void Serialize(FArchive& Ar) override { UObject::Serialize(Ar); }
+};
+
+ENGINE_PLAIN_CLASS(UCheatManager, UObject, 0)
+ENGINE_PLAIN_CLASS(UPlayerInput, UObject, 0xC)

@@ -1,0 +1,38 @@
+// The other engine actor and object classes of the Engine package: markers,
+// lights, triggers, the HUD, decorations and the small object classes.
+// Engine code may include it.
+#pragma once
+
+#include "Engine/Actors/Actor.h"
+
+class FDynamicActor;
+
+ENGINE_PLAIN_CLASS(AAntiPortalActor, AActor, 0)
+ENGINE_PLAIN_CLASS(ACarriedObject, AActor, 0x800)
+ENGINE_PLAIN_CLASS(ADecoration, AActor, 0)
+
+class AzulCharacterSpawner : public AActor {
+  DECLARE_CLASS(AzulCharacterSpawner, AActor, 0, "Engine")
+
+public:
+  virtual ~AzulCharacterSpawner() { ConditionalDestroy(); }
+  // Operations AzulCharacterSpawner adds.
+  virtual void RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* Actor) {}
+};
+
+ENGINE_PLAIN_CLASS(AHUD, AActor, 0xC)
+ENGINE_PLAIN_CLASS(AKeypoint, AActor, 0)
+ENGINE_PLAIN_CLASS(AAIScript, AKeypoint, 0)
+ENGINE_PLAIN_CLASS(AClipMarker, AKeypoint, 0)
+ENGINE_PLAIN_CLASS(AInterpolationPoint, AKeypoint, 0)
+ENGINE_PLAIN_CLASS(APolyMarker, AKeypoint, 0)
+ENGINE_PLAIN_CLASS(ALight, AActor, 0)
+ENGINE_PLAIN_CLASS(ANote, AActor, 0)
+ENGINE_PLAIN_CLASS(ASVehicleFactory, AActor, 0)
+ENGINE_PLAIN_CLASS(ATriggers, AActor, 0)
+ENGINE_PLAIN_CLASS(AAvoidMarker, ATriggers, 0)
+ENGINE_PLAIN_CLASS(ALineOfSightTrigger, ATriggers, 0)
+ENGINE_PLAIN_CLASS(ATrigger, ATriggers, 0)
+ENGINE_PLAIN_CLASS(UFontInfo, UObject, 0)
+ENGINE_PLAIN_CLASS(ULevelSummary, UObject, 0)
+ENGINE_PLAIN_CLASS(UManifest, UObject, 0)

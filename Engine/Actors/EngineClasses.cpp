@@ -1,0 +1,137 @@
+// Registration of the Engine package's classes.
+#include "Engine/Actors/EngineClasses.h"
+
+#include "Core/Object/Class.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineInterfaces.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/Mesh.h"
+#include "Engine/Client/Sound.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Render/RenderStandIns.h"
+#include "Engine/World/StaticMesh.h"
+
+namespace {
+
+using FStaticClass = UClass* (*)();
+
+// The actor code's classes in their table's order (depth first under their
+// base), the pawn, the player and its two helpers, then the classes the
+// actors' fields name.
+const FStaticClass GEngineClasses[] = {
+    &UActorLite::StaticClass,
+    &AActor::StaticClass,
+    &AAntiPortalActor::StaticClass,
+    &ABrush::StaticClass,
+    &AVolume::StaticClass,
+    &ABlockingVolume::StaticClass,
+    &APhysicsVolume::StaticClass,
+    &ADefaultPhysicsVolume::StaticClass,
+    &ALadderVolume::StaticClass,
+    &AVisBlockingVolume::StaticClass,
+    &ACarriedObject::StaticClass,
+    &AController::StaticClass,
+    &AAIController::StaticClass,
+    &APlayerController::StaticClass,
+    &ACamera::StaticClass,
+    &ADamageType::StaticClass,
+    &ADecoration::StaticClass,
+    &AzulCharacterSpawner::StaticClass,
+    &AZulFluidSurface::StaticClass,
+    &AHUD::StaticClass,
+    &AIAISpeechManager::StaticClass,
+    &AIZulPawnList::StaticClass,
+    &AIMG42Factory::StaticClass,
+    &AInfo::StaticClass,
+    &AFileLog::StaticClass,
+    &AGameInfo::StaticClass,
+    &AGameStats::StaticClass,
+    &AInternetInfo::StaticClass,
+    &AMutator::StaticClass,
+    &APotentialClimbWatcher::StaticClass,
+    &AReplicationInfo::StaticClass,
+    &AGameReplicationInfo::StaticClass,
+    &APlayerReplicationInfo::StaticClass,
+    &ATeamInfo::StaticClass,
+    &AUnitReplicationInfo::StaticClass,
+    &ASavedMove::StaticClass,
+    &AZoneInfo::StaticClass,
+    &ALevelInfo::StaticClass,
+    &ASkyZoneInfo::StaticClass,
+    &AWarpZoneInfo::StaticClass,
+    &AInventory::StaticClass,
+    &AAmmunition::StaticClass,
+    &APowerups::StaticClass,
+    &AWeapon::StaticClass,
+    &AInventoryAttachment::StaticClass,
+    &AWeaponAttachment::StaticClass,
+    &AKeypoint::StaticClass,
+    &AAIScript::StaticClass,
+    &AClipMarker::StaticClass,
+    &AInterpolationPoint::StaticClass,
+    &APolyMarker::StaticClass,
+    &ALight::StaticClass,
+    &AZulLightBloom::StaticClass,
+    &ANavigationPoint::StaticClass,
+    &ADoor::StaticClass,
+    &AAutoDoor::StaticClass,
+    &AJumpDest::StaticClass,
+    &AJumpPad::StaticClass,
+    &ALiftCenter::StaticClass,
+    &ALiftExit::StaticClass,
+    &APathNode::StaticClass,
+    &ASmallNavigationPoint::StaticClass,
+    &AAIMarker::StaticClass,
+    &AInventorySpot::StaticClass,
+    &ALadder::StaticClass,
+    &AAutoLadder::StaticClass,
+    &APlayerStart::StaticClass,
+    &ATeleporter::StaticClass,
+    &AWarpZoneMarker::StaticClass,
+    &ANote::StaticClass,
+    &APickup::StaticClass,
+    &AAmmo::StaticClass,
+    &AStationaryWeapons::StaticClass,
+    &AProjectile::StaticClass,
+    &ASVehicleFactory::StaticClass,
+    &ATriggers::StaticClass,
+    &AAvoidMarker::StaticClass,
+    &ALineOfSightTrigger::StaticClass,
+    &ATrigger::StaticClass,
+    &AWeaponFire::StaticClass,
+    &UNavigationPointLite::StaticClass,
+    &UPathNodeLite::StaticClass,
+    &AScout::StaticClass,
+    &AVehicle::StaticClass,
+    &UFontInfo::StaticClass,
+    &UIImpactManager::StaticClass,
+    &UISeeAndSuppressCache::StaticClass,
+    &ULevelSummary::StaticClass,
+    &UManifest::StaticClass,
+    &UReachSpec::StaticClass,
+    &UzulMessage::StaticClass,
+    &APawn::StaticClass,
+    &UPlayer::StaticClass,
+    &UCheatManager::StaticClass,
+    &UPlayerInput::StaticClass,
+    &ULevel::StaticClass,
+    &UPrimitive::StaticClass,
+    &UModel::StaticClass,
+    &UMesh::StaticClass,
+    &UMeshInstance::StaticClass,
+    &UStaticMesh::StaticClass,
+    &UMaterial::StaticClass,
+    &USound::StaticClass,
+};
+
+}  // namespace
+
+INT RegisterEngineClasses() {
+  for (FStaticClass StaticClass : GEngineClasses)
+    StaticClass();
+  return (INT)(sizeof(GEngineClasses) / sizeof(GEngineClasses[0]));
+}

@@ -1,0 +1,67 @@
+// The classes through which the engine holds and calls the game's objects
+// (speech manager, pawn list, impact manager, see-and-suppress cache, queued
+// messages), the two extension actors the renderer recognises by class, and
+// the C++ interface of the game's message manager. Engine and game code may
+// include it.
+#pragma once
+
+#include "Engine/Actors/EngineActors.h"
+
+// The game's message manager: told of every destroyed actor so that no queued
+// message keeps referring to it.
+class FActorMessageCleanup {
+public:
+  virtual ~FActorMessageCleanup() = default;
+  virtual void CleanupActorInMessages(AActor* Actor) = 0;
+};
+
+ENGINE_PLAIN_CLASS(AIAISpeechManager, AActor, 0x8)
+ENGINE_PLAIN_CLASS(AIZulPawnList, AActor, 0)
+ENGINE_PLAIN_CLASS(AIMG42Factory, AActor, 0)
+ENGINE_PLAIN_CLASS(AZulLightBloom, ALight, 0)
+ENGINE_PLAIN_CLASS(AZulFluidSurface, AActor, 0)
+
+struct UIImpactManager_eventHandleBulletImpact_Parms {
+  AActor* HitActor;
+  AActor* Instigator;
+  UMaterial* HitMaterial;
+  DWORD bFlag;  // a script bool: 0x80000000 for true
+  BYTE Kind;
+  FVector HitLocation;
+  FRotator HitRotation;
+};
+
+class UIImpactManager : public UObject {
+  DECLARE_CLASS(UIImpactManager, UObject, 0x8, "Engine")
+
+public:
+  virtual ~UIImpactManager() { ConditionalDestroy(); }
+  // Any non-zero bFlag is true.
+  void eventHandleBulletImpact(AActor* HitActor, AActor* Instigator, UMaterial* HitMaterial, DWORD bFlag, BYTE Kind,
+                               FVector HitLocation, FRotator HitRotation);
+};
+
+class UISeeAndSuppressCache : public UObject {
+  DECLARE_CLASS(UISeeAndSuppressCache, UObject, 0x8, "Engine")
+
+public:
+  virtual ~UISeeAndSuppressCache() { ConditionalDestroy(); }
+  // The first operation after UObject's; the game's cache replaces it.
+  virtual void NativeInitialize() {}
+};
+
+struct UzulMessage_eventActorWasDeleted_Parms {
+  AActor* Actor;
+  INT ReturnValue;
+};
+
+class UzulMessage : public UObject {
+  DECLARE_CLASS(UzulMessage, UObject, 0, "Engine")
+
+public:
+  TArrayNoInit<AActor*> Actors;  // the actors the message refers to
+
+  virtual ~UzulMessage() { ConditionalDestroy(); }
+  // The script's answer; 0 when it sets none or lacks the event.
+  INT eventActorWasDeleted(AActor* Actor);
+};

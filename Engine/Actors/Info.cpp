@@ -1,0 +1,139 @@
+// Registration, script tables and events of the info actors.
+#include "Engine/Actors/Info.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
+#include "Core/Script/Frame.h"
+#include "Engine/Actors/Controller.h"
+
+IMPLEMENT_CLASS(AInfo)
+SCRIPT_LAYOUT_EMPTY(AInfo)
+IMPLEMENT_CLASS(AZoneInfo)
+SCRIPT_LAYOUT_EMPTY(AZoneInfo)
+IMPLEMENT_CLASS(ALevelInfo)
+IMPLEMENT_CLASS(ASkyZoneInfo)
+SCRIPT_LAYOUT_EMPTY(ASkyZoneInfo)
+IMPLEMENT_CLASS(AWarpZoneInfo)
+SCRIPT_LAYOUT_EMPTY(AWarpZoneInfo)
+IMPLEMENT_CLASS(AGameInfo)
+IMPLEMENT_CLASS(AFileLog)
+SCRIPT_LAYOUT_EMPTY(AFileLog)
+IMPLEMENT_CLASS(AGameStats)
+SCRIPT_LAYOUT_EMPTY(AGameStats)
+IMPLEMENT_CLASS(AInternetInfo)
+SCRIPT_LAYOUT_EMPTY(AInternetInfo)
+IMPLEMENT_CLASS(AMutator)
+SCRIPT_LAYOUT_EMPTY(AMutator)
+IMPLEMENT_CLASS(APotentialClimbWatcher)
+SCRIPT_LAYOUT_EMPTY(APotentialClimbWatcher)
+IMPLEMENT_CLASS(ASavedMove)
+SCRIPT_LAYOUT_EMPTY(ASavedMove)
+IMPLEMENT_CLASS(AReplicationInfo)
+SCRIPT_LAYOUT_EMPTY(AReplicationInfo)
+IMPLEMENT_CLASS(AGameReplicationInfo)
+SCRIPT_LAYOUT_EMPTY(AGameReplicationInfo)
+IMPLEMENT_CLASS(APlayerReplicationInfo)
+SCRIPT_LAYOUT_EMPTY(APlayerReplicationInfo)
+IMPLEMENT_CLASS(ATeamInfo)
+SCRIPT_LAYOUT_EMPTY(ATeamInfo)
+IMPLEMENT_CLASS(AUnitReplicationInfo)
+SCRIPT_LAYOUT_EMPTY(AUnitReplicationInfo)
+
+BEGIN_SCRIPT_LAYOUT(ALevelInfo)
+  SCRIPT_BOOL(LevelFlags, bActorsInitialized, ThisClass::bActorsInitialized, CPF_Transient)
+  SCRIPT_BOOL(LevelFlags, bOnlyPlayersTick, ThisClass::bOnlyPlayersTick, 0)
+  SCRIPT_BOOL(LevelFlags, bForcePaused, ThisClass::bForcePaused, 0)
+  SCRIPT_BOOL(LevelFlags, bBelowMinFrameRate, ThisClass::bBelowMinFrameRate, CPF_Transient)
+  SCRIPT_BOOL(LevelFlags, bFarBelowMinFrameRate, ThisClass::bFarBelowMinFrameRate, CPF_Transient)
+  SCRIPT_BOOL(LevelFlags, bAutoSaveSkipsCollect, ThisClass::bAutoSaveSkipsCollect, CPF_Transient)
+  SCRIPT_BOOL(LevelFlags, bAutoSaveSkipsProfileCopy, ThisClass::bAutoSaveSkipsProfileCopy, CPF_Transient)
+  SCRIPT_BOOL(LevelFlags, bNextTravelCarriesItems, ThisClass::bNextTravelCarriesItems, CPF_Transient)
+  SCRIPT_BOOL(LevelFlags, bStartingUp, ThisClass::bStartingUp, CPF_Transient)
+  SCRIPT_BOOL(LevelFlags, bNoRigidBodyPhysics, ThisClass::bNoRigidBodyPhysics, CPF_Edit)
+  SCRIPT_BOOL(LevelFlags, bAIDebugTracking, ThisClass::bAIDebugTracking, CPF_Transient)
+  SCRIPT_PROPERTY(NetworkMode, 0)
+  SCRIPT_PROPERTY(ConnectionMode, 0)
+  SCRIPT_PROPERTY(DetailLevel, 0)
+  SCRIPT_PROPERTY(PhysicsDetailLevel, 0)
+  SCRIPT_PROPERTY(ActivityState, CPF_Transient)
+  SCRIPT_PROPERTY(ElapsedTime, CPF_Transient)
+  SCRIPT_PROPERTY(RealElapsedTime, CPF_Transient)
+  SCRIPT_PROPERTY(TimeScale, CPF_Edit)
+  SCRIPT_PROPERTY(PauseStartTime, CPF_Transient)
+  SCRIPT_PROPERTY(VeviraPauseCount, CPF_Transient)
+  SCRIPT_PROPERTY(AutoSaveTime, CPF_Transient)
+  SCRIPT_PROPERTY(NextTravelDelay, CPF_Transient)
+  SCRIPT_PROPERTY(PushedLevelCount, CPF_Transient)
+  SCRIPT_PROPERTY(TriListBufferCount, CPF_Edit)
+  SCRIPT_PROPERTY(Year, CPF_Transient)
+  SCRIPT_PROPERTY(Month, CPF_Transient)
+  SCRIPT_PROPERTY(Day, CPF_Transient)
+  SCRIPT_PROPERTY(DayOfWeek, CPF_Transient)
+  SCRIPT_PROPERTY(Hour, CPF_Transient)
+  SCRIPT_PROPERTY(Minute, CPF_Transient)
+  SCRIPT_PROPERTY(Second, CPF_Transient)
+  SCRIPT_PROPERTY(Millisecond, CPF_Transient)
+  SCRIPT_PROPERTY(MessageManager, CPF_Transient)
+  SCRIPT_PROPERTY(FirstNavigationPoint, 0)
+  SCRIPT_PROPERTY(PausingPlayer, CPF_Transient)
+  SCRIPT_PROPERTY(FirstController, CPF_Transient)
+  SCRIPT_PROPERTY(FirstPlayerController, CPF_Transient)
+  SCRIPT_PROPERTY(CachedLocalPlayerController, CPF_Transient)
+  SCRIPT_PROPERTY(GameInfo, CPF_Transient)
+  SCRIPT_PROPERTY(SaveCallbackObject, CPF_Transient)
+  SCRIPT_PROPERTY(NextTravelURL, CPF_Transient)
+  SCRIPT_PROPERTY(DefaultGameClass, CPF_Edit)
+  SCRIPT_PROPERTY(ComputerName, CPF_Transient)
+  SCRIPT_PROPERTY(EngineVersionText, CPF_Transient)
+  SCRIPT_PROPERTY(CompatibleVersionText, CPF_Transient)
+  SCRIPT_PROPERTY(BuildLabel, CPF_Transient)
+END_SCRIPT_LAYOUT(ALevelInfo)
+
+BEGIN_SCRIPT_EVENT(ALevelInfo, GetPawnList, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_EVENT(ALevelInfo, GetPawnList)
+BEGIN_SCRIPT_EVENT(ALevelInfo, ServerTravel, 0)
+  SCRIPT_PARM(TravelURL, 0)
+  SCRIPT_BOOL_PARM(bItems, 0)
+END_SCRIPT_EVENT(ALevelInfo, ServerTravel)
+
+BEGIN_SCRIPT_LAYOUT(AGameInfo)
+  SCRIPT_PROPERTY(FearCostFallOff, CPF_Config)
+  SCRIPT_PROPERTY(FearedNodes, CPF_Transient)
+END_SCRIPT_LAYOUT(AGameInfo)
+
+BEGIN_SCRIPT_EVENT(AGameInfo, Broadcast, 0)
+  SCRIPT_PARM(Sender, 0)
+  SCRIPT_PARM(Msg, 0)
+  SCRIPT_PARM(Type, 0)
+END_SCRIPT_EVENT(AGameInfo, Broadcast)
+
+// Natives by name; the level-info and game-info natives fill them.
+FNativeEntry GEngineALevelInfoNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, ALevelInfo)
+FNativeEntry GEngineAGameInfoNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AGameInfo)
+FNativeEntry GEngineAZoneInfoNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AZoneInfo)
+FNativeEntry GEngineAWarpZoneInfoNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AWarpZoneInfo)
+FNativeEntry GEngineAFileLogNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AFileLog)
+FNativeEntry GEngineAGameStatsNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AGameStats)
+
+UObject* ALevelInfo::eventGetPawnList() {
+  ALevelInfo_eventGetPawnList_Parms Parms{nullptr};
+  RaiseScriptEvent(this, ENGINE_GetPawnList, &Parms);
+  return Parms.ReturnValue;
+}
+
+void ALevelInfo::eventServerTravel(const FString& TravelURL, UBOOL bItems) {
+  ALevelInfo_eventServerTravel_Parms Parms{TravelURL, bItems ? 0x80000000u : 0u};
+  RaiseScriptEvent(this, ENGINE_ServerTravel, &Parms);
+}
+
+void AGameInfo::eventBroadcast(AActor* Sender, const FString& Msg, FName Type) {
+  AGameInfo_eventBroadcast_Parms Parms{Sender, Msg, Type};
+  RaiseScriptEvent(this, ENGINE_Broadcast, &Parms);
+}

@@ -1,0 +1,143 @@
+// Info actors: zones, the level info, the game info, replication information
+// and the other AInfo classes. Their fields are the ones native code uses;
+// the rest of each script class follows the packages. Engine code may include
+// it.
+#pragma once
+
+#include "Engine/Actors/Actor.h"
+
+class AController;
+class AGameInfo;
+class APlayerController;
+class APlayerReplicationInfo;
+class AUnitReplicationInfo;
+
+class AInfo : public AActor {
+  DECLARE_CLASS(AInfo, AActor, 0, "Engine")
+
+public:
+  virtual ~AInfo() { ConditionalDestroy(); }
+};
+
+class AZoneInfo : public AInfo {
+  DECLARE_CLASS(AZoneInfo, AInfo, 0, "Engine")
+
+public:
+  virtual ~AZoneInfo() { ConditionalDestroy(); }
+};
+
+// ALevelInfo's event records.
+struct ALevelInfo_eventGetPawnList_Parms {
+  UObject* ReturnValue;
+};
+struct ALevelInfo_eventServerTravel_Parms {
+  FString TravelURL;
+  DWORD bItems;
+};
+
+// Entry 0 of its level's actor list.
+class ALevelInfo : public AZoneInfo {
+  DECLARE_CLASS(ALevelInfo, AZoneInfo, 0x804, "Engine")
+
+public:
+  static constexpr DWORD bActorsInitialized = 0x80000000u;
+  static constexpr DWORD bOnlyPlayersTick = 0x40000000u;
+  static constexpr DWORD bForcePaused = 0x20000000u;
+  static constexpr DWORD bBelowMinFrameRate = 0x10000000u;
+  static constexpr DWORD bFarBelowMinFrameRate = 0x08000000u;
+  static constexpr DWORD bAutoSaveSkipsCollect = 0x04000000u;
+  static constexpr DWORD bAutoSaveSkipsProfileCopy = 0x02000000u;
+  static constexpr DWORD bNextTravelCarriesItems = 0x01000000u;
+  static constexpr DWORD bStartingUp = 0x00800000u;
+  static constexpr DWORD bNoRigidBodyPhysics = 0x00400000u;
+  static constexpr DWORD bAIDebugTracking = 0x00200000u;
+
+  DWORD LevelFlags;
+  BYTE NetworkMode;       // 0 standalone, 1 dedicated server, 2 listen server, 3 client
+  BYTE ConnectionMode;    // 0 local, 1 split screen, 2 system link, 3 online
+  BYTE DetailLevel;       // 0 low
+  BYTE PhysicsDetailLevel;
+  BYTE ActivityState;     // 0 none, 2 saving, 4 precaching
+  FLOAT ElapsedTime;
+  FLOAT RealElapsedTime;
+  FLOAT TimeScale;
+  FLOAT PauseStartTime;
+  INT VeviraPauseCount;
+  FLOAT AutoSaveTime;     // negative: none pending
+  FLOAT NextTravelDelay;
+  INT PushedLevelCount;
+  INT TriListBufferCount;
+  INT Year, Month, Day, DayOfWeek, Hour, Minute, Second, Millisecond;
+  AActor* MessageManager;
+  UActorLite* FirstNavigationPoint;
+  APlayerReplicationInfo* PausingPlayer;
+  AController* FirstController;
+  APlayerController* FirstPlayerController;
+  APlayerController* CachedLocalPlayerController;
+  AGameInfo* GameInfo;
+  UObject* SaveCallbackObject;
+  FStringNoInit NextTravelURL;
+  FStringNoInit DefaultGameClass;
+  FStringNoInit ComputerName;
+  FStringNoInit EngineVersionText;
+  FStringNoInit CompatibleVersionText;
+  FStringNoInit BuildLabel;
+
+  virtual ~ALevelInfo() { ConditionalDestroy(); }
+
+  // The level's pawn list object as the script gives it (none when it gives
+  // none or lacks the event).
+  UObject* eventGetPawnList();
+  void eventServerTravel(const FString& TravelURL, UBOOL bItems);
+};
+
+class ASkyZoneInfo : public AZoneInfo {
+  DECLARE_CLASS(ASkyZoneInfo, AZoneInfo, 0, "Engine")
+
+public:
+  virtual ~ASkyZoneInfo() { ConditionalDestroy(); }
+};
+
+class AWarpZoneInfo : public AZoneInfo {
+  DECLARE_CLASS(AWarpZoneInfo, AZoneInfo, 0, "Engine")
+
+public:
+  virtual ~AWarpZoneInfo() { ConditionalDestroy(); }
+};
+
+struct AGameInfo_eventBroadcast_Parms {
+  AActor* Sender;
+  FString Msg;
+  FName Type;
+};
+
+class AGameInfo : public AInfo {
+  DECLARE_CLASS(AGameInfo, AInfo, 0x4, "Engine")
+
+public:
+  FLOAT FearCostFallOff;
+  TArrayNoInit<UActorLite*> FearedNodes;
+
+  virtual ~AGameInfo() { ConditionalDestroy(); }
+
+  void eventBroadcast(AActor* Sender, const FString& Msg, FName Type);
+};
+
+ENGINE_PLAIN_CLASS(AFileLog, AInfo, 0)
+ENGINE_PLAIN_CLASS(AGameStats, AInfo, 0)
+ENGINE_PLAIN_CLASS(AInternetInfo, AInfo, 0x8)
+ENGINE_PLAIN_CLASS(AMutator, AInfo, 0)
+ENGINE_PLAIN_CLASS(APotentialClimbWatcher, AInfo, 0)
+ENGINE_PLAIN_CLASS(ASavedMove, AInfo, 0)
+
+class AReplicationInfo : public AInfo {
+  DECLARE_CLASS(AReplicationInfo, AInfo, 0, "Engine")
+
+public:
+  virtual ~AReplicationInfo() { ConditionalDestroy(); }
+};
+
+ENGINE_PLAIN_CLASS(AGameReplicationInfo, AReplicationInfo, 0x804)
+ENGINE_PLAIN_CLASS(APlayerReplicationInfo, AReplicationInfo, 0x800)
+ENGINE_PLAIN_CLASS(ATeamInfo, AReplicationInfo, 0x800)
+ENGINE_PLAIN_CLASS(AUnitReplicationInfo, AReplicationInfo, 0)

@@ -1,0 +1,130 @@
+// The pawn: the actor a controller possesses and moves, with its data as
+// native code uses it, and the engine pawns AScout and AVehicle. Engine code
+// may include it.
+#pragma once
+
+#include "Engine/Actors/Actor.h"
+
+class AController;
+class AInventory;
+class AWeapon;
+
+// The network position record; its constructor writes nothing.
+struct FCompressedPosition {
+  FVector Location;
+  FRotator Rotation;
+  FVector Velocity;
+};
+
+class APawn : public AActor {
+  DECLARE_CLASS(APawn, AActor, 0x804, "Engine")
+
+public:
+  // First flag word.
+  static constexpr DWORD bHoldCrouch = 0x80000000u;
+  static constexpr DWORD bCrouched = 0x40000000u;
+  static constexpr DWORD bProne = 0x20000000u;
+  static constexpr DWORD bSlowingDown = 0x10000000u;
+  static constexpr DWORD bUsesJumpRoutes = 0x08000000u;
+  static constexpr DWORD bMayJump = 0x04000000u;
+  static constexpr DWORD bMayWalk = 0x02000000u;
+  static constexpr DWORD bMaySwim = 0x01000000u;
+  static constexpr DWORD bMayFly = 0x00800000u;
+  static constexpr DWORD bMayClimbLadders = 0x00400000u;
+  static constexpr DWORD bHaltAtLedges = 0x00200000u;
+  static constexpr DWORD bCarefulWalk = 0x00100000u;
+  static constexpr DWORD bWalkSpeed = 0x00080000u;
+  static constexpr DWORD bAltWalk = 0x00040000u;
+  // Second flag word.
+  static constexpr DWORD bHearsByTrace = 0x80000000u;
+  static constexpr DWORD bHearsSameZone = 0x40000000u;
+  static constexpr DWORD bHearsNearZone = 0x20000000u;
+  static constexpr DWORD bHearsThroughWalls = 0x10000000u;
+  static constexpr DWORD bHearsAroundCorners = 0x08000000u;
+  static constexpr DWORD bWeaponBobs = 0x04000000u;
+  static constexpr DWORD bAnimVariant = 0x02000000u;
+  static constexpr DWORD bForceAnimChange = 0x01000000u;
+  static constexpr DWORD bNoMovementAnim = 0x00800000u;
+  static constexpr DWORD bCoastWhenStopped = 0x00400000u;
+
+  // Move flags of calcMoveFlags.
+  enum : DWORD {
+    MoveFlagWalk = 1,
+    MoveFlagFly = 2,
+    MoveFlagSwim = 4,
+    MoveFlagJump = 8,
+    MoveFlagDoor = 16,
+    MoveFlagSpecial = 32,
+    MoveFlagLadder = 64,
+    MoveFlagPlayer = 512,
+  };
+
+  AController* Controller;
+  DWORD PawnFlags;
+  BYTE AnimPosture;
+  BYTE LastAnimPosture;
+  DWORD PawnFlags2;
+  BYTE MovementPace;
+  FLOAT TargetSpeedScale;
+  FLOAT MaxSpeedScale;
+  FLOAT HearingScale;
+  FLOAT AlertnessBias;
+  FLOAT SightRange;
+  FLOAT SightConeCosine;
+  FLOAT AveragePhysicsTime;
+  UActorLite* Anchor;
+  UActorLite* LastGoodAnchor;
+  FLOAT AnchorSetTime;
+  FLOAT ArrivalOffset;
+  FLOAT NextLegRadius;
+  FVector SerpentineDir;
+  FLOAT SerpentineDist;
+  FLOAT SerpentineTime;
+  FLOAT GroundSpeed;
+  FLOAT JumpSpeed;
+  FLOAT SafeFallSpeed;
+  AWeapon* Weapon;
+  AInventory* CurrentItem;
+  FLOAT EyeHeight;      // AI eye height above the location
+  FLOAT LiveEyeHeight;  // smoothed view height of the local player
+  FVector GroundNormal;
+  INT HitPoints;
+  FVector NoiseSpotA;
+  FLOAT NoiseTimeA;
+  FLOAT NoiseLoudnessA;
+  FVector NoiseSpotB;
+  FLOAT NoiseTimeB;
+  FLOAT NoiseLoudnessB;
+  FLOAT NoiseScale;
+  FCompressedPosition CompressedPosition;
+
+  virtual ~APawn() { ConditionalDestroy(); }
+
+  UBOOL IsAPawn() override { return 1; }
+  APawn* GetAPawn() override { return this; }
+
+  // Operations APawn adds, in slot order (their bodies come with movement).
+  virtual UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor) { return 0; }
+  virtual void rotateToward(AActor* Focus, FVector FocalPoint) {}
+  virtual UBOOL ReachedDestination(FVector Dir, UActorLite* GoalActor) { return 0; }
+  virtual INT pointReachable(FVector Dest, INT bKnowVisible = 0) { return 0; }
+  virtual INT actorReachable(UActorLite* Other, UBOOL bKnowVisible = 0, UBOOL bNoAnchorCheck = 0) { return 0; }
+  virtual UBOOL HurtByVolume(AActor* V) { return 0; }
+  virtual UBOOL RejectPathEarly(UActorLite* Node) { return 0; }
+  virtual INT calcMoveFlags() { return 0; }
+  virtual void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) {}
+  virtual void UpdateMovementAnimation(FLOAT DeltaSeconds) {}
+  virtual UBOOL AllowThroughBlockPlayersSpecialVolume(AActor* Volume) { return 0; }
+};
+
+ENGINE_PLAIN_CLASS(AScout, APawn, 0x4)
+
+class AVehicle : public APawn {
+  DECLARE_CLASS(AVehicle, APawn, 0x804, "Engine")
+
+public:
+  virtual ~AVehicle() { ConditionalDestroy(); }
+  void rotateToward(AActor* Focus, FVector FocalPoint) override {}
+  virtual UBOOL IsStuck() { return 0; }
+  virtual void setMoveTimer(FVector MoveDir) {}
+};

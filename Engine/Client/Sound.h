@@ -1,0 +1,12 @@
+// The sound object. Stand-in until the sound subsystem lands. Engine code may
+// include it.
+#pragma once
+
+#include "Core/Object/Object.h"
+
+class USound : public UObject {
+  DECLARE_CLASS(USound, UObject, 0, "Engine")
+
+public:
+  virtual ~USound() { ConditionalDestroy(); }
+};

@@ -1,0 +1,9 @@
+#include "Engine/Render/RenderStandIns.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+
+IMPLEMENT_CLASS(UMaterial)
+SCRIPT_LAYOUT_EMPTY(UMaterial)
+IMPLEMENT_CLASS(UModel)
+SCRIPT_LAYOUT_EMPTY(UModel)

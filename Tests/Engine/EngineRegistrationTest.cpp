@@ -1,0 +1,196 @@
+// Engine class registration: the class objects of every engine class, their
+// super classes, flags and package, and the order in which a first request
+// registers a class's bases.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/EngineInterfaces.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/Pawn.h"
+
+namespace {
+
+struct FEngineClassCase {
+  UClass* (*Class)();
+  UClass* (*Super)();
+  DWORD OwnFlags;
+  const char* Name;
+};
+
+// The registration table: class, base and the class's own flags.
+const FEngineClassCase GEngineClassCases[] = {
+    {&UActorLite::StaticClass, &UObject::StaticClass, 0, "ActorLite"},
+    {&AActor::StaticClass, &UActorLite::StaticClass, 0x800, "Actor"},
+    {&AAntiPortalActor::StaticClass, &AActor::StaticClass, 0, "AntiPortalActor"},
+    {&ABrush::StaticClass, &AActor::StaticClass, 0, "Brush"},
+    {&AVolume::StaticClass, &ABrush::StaticClass, 0, "Volume"},
+    {&ABlockingVolume::StaticClass, &AVolume::StaticClass, 0, "BlockingVolume"},
+    {&APhysicsVolume::StaticClass, &AVolume::StaticClass, 0x800, "PhysicsVolume"},
+    {&ADefaultPhysicsVolume::StaticClass, &APhysicsVolume::StaticClass, 0, "DefaultPhysicsVolume"},
+    {&ALadderVolume::StaticClass, &APhysicsVolume::StaticClass, 0, "LadderVolume"},
+    {&AVisBlockingVolume::StaticClass, &AVolume::StaticClass, 0, "VisBlockingVolume"},
+    {&ACarriedObject::StaticClass, &AActor::StaticClass, 0x800, "CarriedObject"},
+    {&AController::StaticClass, &AActor::StaticClass, 0x804, "Controller"},
+    {&AAIController::StaticClass, &AController::StaticClass, 0x4, "AIController"},
+    {&APlayerController::StaticClass, &AController::StaticClass, 0x804, "PlayerController"},
+    {&ACamera::StaticClass, &APlayerController::StaticClass, 0x4, "Camera"},
+    {&ADamageType::StaticClass, &AActor::StaticClass, 0, "DamageType"},
+    {&ADecoration::StaticClass, &AActor::StaticClass, 0, "Decoration"},
+    {&AzulCharacterSpawner::StaticClass, &AActor::StaticClass, 0, "zulCharacterSpawner"},
+    {&AZulFluidSurface::StaticClass, &AActor::StaticClass, 0, "ZulFluidSurface"},
+    {&AHUD::StaticClass, &AActor::StaticClass, 0xC, "HUD"},
+    {&AIAISpeechManager::StaticClass, &AActor::StaticClass, 0x8, "IAISpeechManager"},
+    {&AIZulPawnList::StaticClass, &AActor::StaticClass, 0, "IZulPawnList"},
+    {&AIMG42Factory::StaticClass, &AActor::StaticClass, 0, "IMG42Factory"},
+    {&AInfo::StaticClass, &AActor::StaticClass, 0, "Info"},
+    {&AFileLog::StaticClass, &AInfo::StaticClass, 0, "FileLog"},
+    {&AGameInfo::StaticClass, &AInfo::StaticClass, 0x4, "GameInfo"},
+    {&AGameStats::StaticClass, &AInfo::StaticClass, 0, "GameStats"},
+    {&AInternetInfo::StaticClass, &AInfo::StaticClass, 0x8, "InternetInfo"},
+    {&AMutator::StaticClass, &AInfo::StaticClass, 0, "Mutator"},
+    {&APotentialClimbWatcher::StaticClass, &AInfo::StaticClass, 0, "PotentialClimbWatcher"},
+    {&AReplicationInfo::StaticClass, &AInfo::StaticClass, 0, "ReplicationInfo"},
+    {&AGameReplicationInfo::StaticClass, &AReplicationInfo::StaticClass, 0x804, "GameReplicationInfo"},
+    {&APlayerReplicationInfo::StaticClass, &AReplicationInfo::StaticClass, 0x800, "PlayerReplicationInfo"},
+    {&ATeamInfo::StaticClass, &AReplicationInfo::StaticClass, 0x800, "TeamInfo"},
+    {&AUnitReplicationInfo::StaticClass, &AReplicationInfo::StaticClass, 0, "UnitReplicationInfo"},
+    {&ASavedMove::StaticClass, &AInfo::StaticClass, 0, "SavedMove"},
+    {&AZoneInfo::StaticClass, &AInfo::StaticClass, 0, "ZoneInfo"},
+    {&ALevelInfo::StaticClass, &AZoneInfo::StaticClass, 0x804, "LevelInfo"},
+    {&ASkyZoneInfo::StaticClass, &AZoneInfo::StaticClass, 0, "SkyZoneInfo"},
+    {&AWarpZoneInfo::StaticClass, &AZoneInfo::StaticClass, 0, "WarpZoneInfo"},
+    {&AInventory::StaticClass, &AActor::StaticClass, 0x800, "Inventory"},
+    {&AAmmunition::StaticClass, &AInventory::StaticClass, 0x800, "Ammunition"},
+    {&APowerups::StaticClass, &AInventory::StaticClass, 0x800, "Powerups"},
+    {&AWeapon::StaticClass, &AInventory::StaticClass, 0x804, "Weapon"},
+    {&AInventoryAttachment::StaticClass, &AActor::StaticClass, 0x800, "InventoryAttachment"},
+    {&AWeaponAttachment::StaticClass, &AInventoryAttachment::StaticClass, 0x800, "WeaponAttachment"},
+    {&AKeypoint::StaticClass, &AActor::StaticClass, 0, "Keypoint"},
+    {&AAIScript::StaticClass, &AKeypoint::StaticClass, 0, "AIScript"},
+    {&AClipMarker::StaticClass, &AKeypoint::StaticClass, 0, "ClipMarker"},
+    {&AInterpolationPoint::StaticClass, &AKeypoint::StaticClass, 0, "InterpolationPoint"},
+    {&APolyMarker::StaticClass, &AKeypoint::StaticClass, 0, "PolyMarker"},
+    {&ALight::StaticClass, &AActor::StaticClass, 0, "Light"},
+    {&AZulLightBloom::StaticClass, &ALight::StaticClass, 0, "ZulLightBloom"},
+    {&ANavigationPoint::StaticClass, &AActor::StaticClass, 0, "NavigationPoint"},
+    {&ADoor::StaticClass, &ANavigationPoint::StaticClass, 0, "Door"},
+    {&AAutoDoor::StaticClass, &ADoor::StaticClass, 0, "AutoDoor"},
+    {&AJumpDest::StaticClass, &ANavigationPoint::StaticClass, 0, "JumpDest"},
+    {&AJumpPad::StaticClass, &ANavigationPoint::StaticClass, 0, "JumpPad"},
+    {&ALiftCenter::StaticClass, &ANavigationPoint::StaticClass, 0, "LiftCenter"},
+    {&ALiftExit::StaticClass, &ANavigationPoint::StaticClass, 0, "LiftExit"},
+    {&APathNode::StaticClass, &ANavigationPoint::StaticClass, 0, "PathNode"},
+    {&ASmallNavigationPoint::StaticClass, &ANavigationPoint::StaticClass, 0, "SmallNavigationPoint"},
+    {&AAIMarker::StaticClass, &ASmallNavigationPoint::StaticClass, 0, "AIMarker"},
+    {&AInventorySpot::StaticClass, &ASmallNavigationPoint::StaticClass, 0, "InventorySpot"},
+    {&ALadder::StaticClass, &ASmallNavigationPoint::StaticClass, 0, "Ladder"},
+    {&AAutoLadder::StaticClass, &ALadder::StaticClass, 0, "AutoLadder"},
+    {&APlayerStart::StaticClass, &ASmallNavigationPoint::StaticClass, 0, "PlayerStart"},
+    {&ATeleporter::StaticClass, &ASmallNavigationPoint::StaticClass, 0, "Teleporter"},
+    {&AWarpZoneMarker::StaticClass, &ASmallNavigationPoint::StaticClass, 0, "WarpZoneMarker"},
+    {&ANote::StaticClass, &AActor::StaticClass, 0, "Note"},
+    {&APickup::StaticClass, &AActor::StaticClass, 0x800, "Pickup"},
+    {&AAmmo::StaticClass, &APickup::StaticClass, 0, "Ammo"},
+    {&AStationaryWeapons::StaticClass, &APickup::StaticClass, 0x800, "StationaryWeapons"},
+    {&AProjectile::StaticClass, &AActor::StaticClass, 0, "Projectile"},
+    {&ASVehicleFactory::StaticClass, &AActor::StaticClass, 0, "SVehicleFactory"},
+    {&ATriggers::StaticClass, &AActor::StaticClass, 0, "Triggers"},
+    {&AAvoidMarker::StaticClass, &ATriggers::StaticClass, 0, "AvoidMarker"},
+    {&ALineOfSightTrigger::StaticClass, &ATriggers::StaticClass, 0, "LineOfSightTrigger"},
+    {&ATrigger::StaticClass, &ATriggers::StaticClass, 0, "Trigger"},
+    {&AWeaponFire::StaticClass, &AActor::StaticClass, 0x4, "WeaponFire"},
+    {&UNavigationPointLite::StaticClass, &UActorLite::StaticClass, 0, "NavigationPointLite"},
+    {&UPathNodeLite::StaticClass, &UNavigationPointLite::StaticClass, 0, "PathNodeLite"},
+    {&APawn::StaticClass, &AActor::StaticClass, 0x804, "Pawn"},
+    {&AScout::StaticClass, &APawn::StaticClass, 0x4, "Scout"},
+    {&AVehicle::StaticClass, &APawn::StaticClass, 0x804, "Vehicle"},
+    {&UFontInfo::StaticClass, &UObject::StaticClass, 0, "FontInfo"},
+    {&UIImpactManager::StaticClass, &UObject::StaticClass, 0x8, "IImpactManager"},
+    {&UISeeAndSuppressCache::StaticClass, &UObject::StaticClass, 0x8, "ISeeAndSuppressCache"},
+    {&ULevelSummary::StaticClass, &UObject::StaticClass, 0, "LevelSummary"},
+    {&UManifest::StaticClass, &UObject::StaticClass, 0, "Manifest"},
+    {&UReachSpec::StaticClass, &UObject::StaticClass, 0, "ReachSpec"},
+    {&UzulMessage::StaticClass, &UObject::StaticClass, 0, "zulMessage"},
+    {&UPlayer::StaticClass, &UObject::StaticClass, 0xD, "Player"},
+    {&UCheatManager::StaticClass, &UObject::StaticClass, 0, "CheatManager"},
+    {&UPlayerInput::StaticClass, &UObject::StaticClass, 0xC, "PlayerInput"},
+};
+
+// Flags a class takes over from its super class.
+constexpr DWORD INHERITED_CLASS_FLAGS = 0x030F86ECu;
+
+TEST(EngineRegistration, RequestingAWeaponRegistersItsBasesFirstInOrder) {
+  UClass* Weapon = AWeapon::StaticClass();
+  UClass* Chain[] = {UActorLite::StaticClass(), AActor::StaticClass(), AInventory::StaticClass(), Weapon};
+  for (INT i = 0; i < 4; i++) {
+    ASSERT_NE(Chain[i], nullptr);
+    EXPECT_NE(Chain[i]->GetIndex(), INDEX_NONE) << Chain[i]->GetName() << " registered";
+    if (i > 0) {
+      EXPECT_EQ(Chain[i]->GetSuperClass(), Chain[i - 1]);
+      EXPECT_LT(Chain[i - 1]->GetIndex(), Chain[i]->GetIndex()) << Chain[i - 1]->GetName() << " first";
+    }
+  }
+  EXPECT_EQ(AWeapon::StaticClass(), Weapon) << "a second request makes nothing";
+}
+
+TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
+  UClass* Scout = AScout::StaticClass();
+  EXPECT_EQ(Scout->GetSuperClass(), APawn::StaticClass());
+  EXPECT_EQ(AVehicle::StaticClass()->GetSuperClass(), APawn::StaticClass());
+  EXPECT_LT(APawn::StaticClass()->GetIndex(), Scout->GetIndex());
+}
+
+TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 8);
+  std::map<UClass*, DWORD> Expected;
+  Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
+  for (const FEngineClassCase& C : GEngineClassCases) {
+    SCOPED_TRACE(C.Name);
+    UClass* Class = C.Class();
+    UClass* Super = C.Super();
+    ASSERT_TRUE(Expected.count(Super)) << "the table lists a base before its subclasses";
+    const DWORD Flags = C.OwnFlags | 0x12 | (Expected[Super] & INHERITED_CLASS_FLAGS);
+    Expected[Class] = Flags;
+    EXPECT_STREQ(Class->GetName(), C.Name);
+    EXPECT_EQ(Class->GetSuperClass(), Super);
+    EXPECT_EQ(Class->ClassFlags, Flags);
+    EXPECT_STREQ(Class->GetOuter()->GetName(), "Engine");
+    EXPECT_EQ(Class->WithinClass, UObject::StaticClass());
+    EXPECT_EQ(Class->ConfigName, FName("System"));
+    EXPECT_EQ(Class->GetFlags() & 0x4084004u, 0x4084004u);
+    EXPECT_EQ(Class->GetClass(), UClass::StaticClass());
+  }
+  // The camera keeps its own configurable flag and not its parent's 0x800.
+  EXPECT_EQ(ACamera::StaticClass()->ClassFlags & 0x816u, 0x16u);
+}
+
+TEST(EngineRegistration, TransientClassesMakeTransientObjects) {
+  RegisterEngineClasses();
+  for (UClass* Class : {UIImpactManager::StaticClass(), UISeeAndSuppressCache::StaticClass(),
+                        AIAISpeechManager::StaticClass(), AInternetInfo::StaticClass(), AHUD::StaticClass()}) {
+    UObject* Object = UObject::StaticConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr,
+                                                     GError, nullptr);
+    ASSERT_NE(Object, nullptr) << Class->GetName();
+    EXPECT_NE(Object->GetFlags() & RF_Transient, 0u) << Class->GetName();
+  }
+}
+
+TEST(EngineRegistration, EveryEventNameIsMadeOnceAndKept) {
+  InitEngineEventNames();
+  EXPECT_EQ(ENGINE_EVENT_NAME_COUNT, 254);
+  EXPECT_STREQ(*ENGINE_Tick, "Tick");
+  EXPECT_STREQ(*ENGINE_PostBeginPlay, "PostBeginPlay");
+  EXPECT_STREQ(*ENGINE_HandleBulletImpact, "HandleBulletImpact");
+  EXPECT_NE(ENGINE_ZoneChange.GetFlags() & RF_Native, 0u);
+  EXPECT_NE(ENGINE_AIHearSound.GetFlags() & RF_Native, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "Tests/Support/Engine/EngineTestFixture.h"
+
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Package.h"
+#include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/Info.h"
+#include "Tools/ScriptKit/ScriptPackageComposer.h"
+
+void FEngineCaptureWarn::Serialize(const TCHAR* Text, EName Event) {
+  if (Event == NAME_Warning || Event == NAME_Error)
+    Lines.push_back(Text);
+}
+
+std::string FEngineCaptureWarn::All() const {
+  std::string Out;
+  for (const std::string& L : Lines) Out += L + "\n";
+  return Out;
+}
+
+void FEngineTest::SetUp() {
+  SavedFileManager = GFileManager;
+  GFileManager = &Disc;
+  SavedWarn = GWarn;
+  GWarn = &Warn;
+  SavedScriptable = GIsScriptable;
+  GIsScriptable = 1;
+  Paths.AddItem(FString("../System/*.u"));
+  Paths.AddItem(FString("../Maps/*.zulmap"));
+  GPackageSearch.Paths = &Paths;
+  GMath.InitSinCosTable();
+  RegisterEngineClasses();
+  InitEngineEventNames();
+
+  FScriptPackageComposer Composer;
+  for (const char* Package : {"Core", "Engine"}) {
+    FString Error;
+    const FString Filename = FString::Printf("../System/%s.u", Package);
+    ASSERT_TRUE(Composer.ComposeAndSave(Package, *Filename, &Error)) << Package << ": " << *Error;
+  }
+  UObject::ResetLoaders(nullptr, 0, 1);
+  for (const char* Package : {"Core", "Engine"})
+    ASSERT_NE(UObject::LoadPackage(nullptr, Package, 0), nullptr) << Package << "\n" << Warn.All();
+}
+
+void FEngineTest::TearDown() {
+  GPackageSearch.Paths = nullptr;
+  GIsScriptable = SavedScriptable;
+  GWarn = SavedWarn;
+  GFileManager = SavedFileManager;
+}
+
+UObject* FEngineTest::ComposeScriptPackage(const char* Package, const std::string& Declarations,
+                                          const std::function<void(FScriptPackageComposer&)>& Bodies) {
+  FScriptPackageComposer Composer;
+  if (Bodies)
+    Bodies(Composer);
+  FString Error;
+  if (!Composer.ParseDeclarations(Declarations, Package, &Error)) {
+    ADD_FAILURE() << *Error;
+    return nullptr;
+  }
+  const FString Filename = FString::Printf("../System/%s.u", Package);
+  if (!Composer.ComposeAndSave(Package, *Filename, &Error)) {
+    ADD_FAILURE() << *Error;
+    return nullptr;
+  }
+  UObject::ResetLoaders(nullptr, 0, 1);
+  UObject* Loaded = UObject::LoadPackage(nullptr, Package, 0);
+  EXPECT_NE(Loaded, nullptr) << Warn.All();
+  return Loaded;
+}
+
+UObject* FEngineTest::Make(UClass* Class, const TCHAR* Name) {
+  return UObject::StaticConstructObject(Class, UObject::GetTransientPackage(), Name ? FName(Name) : FName(NAME_None),
+                                        0, nullptr, GError, nullptr);
+}
+
+ALevelInfo* FEngineTest::MakeLevelInfo() {
+  ALevelInfo* Info = (ALevelInfo*)Make(ALevelInfo::StaticClass());
+  Info->LevelInfo = Info;
+  Info->LevelFlags |= ALevelInfo::bActorsInitialized;
+  return Info;
+}
