@@ -23,7 +23,7 @@
 #include "Engine/Render/RenderStandIns.h"
 #include "Tests/Support/Engine/EngineTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
-#include "Tests/Support/PackageDump.h"
+#include "Tools/ScriptKit/PackageDump.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 
