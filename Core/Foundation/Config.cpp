@@ -32,6 +32,11 @@ UBOOL FConfigFile::SetupOneSection(const FString& Line, FString& Current, UBOOL&
   const INT ValueLen = Value.Len();
   if (ValueLen && Value[0] == '"' && Value[ValueLen - 1] == '"')
     Value = ValueLen >= 2 ? Value.Mid(1, ValueLen - 2) : FString();
+  // A large section grows by half at a time: the array's small steps would copy
+  // the whole store every few keys, which makes reading it quadratic.
+  const INT Count = Section->Num();
+  if (Count >= 64 && Count == Section->Max())
+    Section->Reserve(Count + Count / 2 < (INT)CONFIG_MAX_ENTRIES ? Count + Count / 2 : (INT)CONFIG_MAX_ENTRIES);
   Section->Add(Line.Left(Equals), Value);
   return 1;
 }
@@ -64,7 +69,16 @@ void FConfigFile::Read(const TCHAR* Filename) {
 UBOOL FConfigFile::Write(const TCHAR* Filename) {
   if (!Dirty || NoSave)
     return 1;
+  // Sized first: growing the text by the array's small steps would copy it every
+  // few keys, which makes writing a large section quadratic.
+  INT Size = 1;
+  for (TIterator Section(*this); Section; ++Section) {
+    Size += Section.Key().Len() + 4;
+    for (FConfigSection::TIterator Pair(Section.Value()); Pair; ++Pair)
+      Size += Pair.Key().Len() + Pair.Value().Len() + 2;
+  }
   FString Text;
+  Text.GetCharArray().Resize(Size);
   for (TIterator Section(*this); Section; ++Section) {
     Text += "[";
     Text += Section.Key();

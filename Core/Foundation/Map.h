@@ -62,6 +62,10 @@ public:
   }
 
   INT Num() const { return Pairs.Num(); }
+  // The pair store's capacity, and a call that only grows it: a reader adding many
+  // pairs can grow the store geometrically instead of by the array's small steps.
+  INT Max() const { return Pairs.ArrayMaxForMemoryTracking(); }
+  void Reserve(INT Count) { Pairs.Resize(Count); }
 
   // Stored as the pairs array. Loading keeps the bucket count the map has.
   friend FArchive& operator<<(FArchive& Ar, TMapBase& Map) {
