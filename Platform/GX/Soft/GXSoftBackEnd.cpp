@@ -245,20 +245,20 @@ struct StageCoord {
   double Rho;
 };
 
-StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double W, double Width,
-                      double Height, double InvW, double InvWx, double InvWy) {
+StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width, double Height) {
   if (Coord >= 8) return {0, 0, 0};
   const Plane& Ps = T.Attr[kTexAttr + Coord * 3];
   const Plane& Pt = T.Attr[kTexAttr + Coord * 3 + 1];
-  const Plane& Pq = T.Attr[kTexAttr + Coord * 3 + 2];
-  // s/q and t/q from the perspective-correct s, t, q.
-  const double Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), Qw = Pq.At(X, Y);
-  const double Q = Qw != 0 ? Qw : 1e-30;
+  // s/q and t/q from the perspective-correct s, t, q; a q of 0 (a 3x4 generator
+  // whose last row is empty) leaves s and t unprojected.
+  const double Sw = Ps.At(X, Y), Tw = Pt.At(X, Y);
+  const bool NoQ = T.Attr[kTexAttr + Coord * 3 + 2].At(X, Y) == 0;
+  const Plane& Pq = NoQ ? T.InvW : T.Attr[kTexAttr + Coord * 3 + 2];
+  const double Q = Pq.At(X, Y) != 0 ? Pq.At(X, Y) : 1e-30;
   const double S = Sw / Q, Tt = Tw / Q;
   // Derivatives of (s/q) and (t/q): quotient rule over the planes (the 1/w cancels).
   const double DsDx = (Ps.Dx * Q - Sw * Pq.Dx) / (Q * Q), DsDy = (Ps.Dy * Q - Sw * Pq.Dy) / (Q * Q);
   const double DtDx = (Pt.Dx * Q - Tw * Pq.Dx) / (Q * Q), DtDy = (Pt.Dy * Q - Tw * Pq.Dy) / (Q * Q);
-  (void)W, (void)InvW, (void)InvWx, (void)InvWy;
   const double Ux = DsDx * Width, Vx = DtDx * Height, Uy = DsDy * Width, Vy = DtDy * Height;
   StageCoord R;
   R.U = S * Width, R.V = Tt * Height;
@@ -276,7 +276,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
     const uint32_t Map = S.IndOrderMap[I];
     if (Map >= GX_MAX_TEXMAP || !Ctx.Maps[Map]) continue;
     const GXTexelReader& R = *Ctx.Maps[Map];
-    StageCoord C = TexCoordAt(T, S.IndOrderCoord[I], X, Y, 0, R.Fields().Width, R.Fields().Height, 0, 0, 0);
+    StageCoord C = TexCoordAt(T, S.IndOrderCoord[I], X, Y, R.Fields().Width, R.Fields().Height);
     C.U /= double(1u << std::min<uint32_t>(S.IndScaleS[I], 8));
     C.V /= double(1u << std::min<uint32_t>(S.IndScaleT[I], 8));
     const GXColor Tx = GXSoftSample(R, C.U, C.V, GXSoftComputeLod(R, 0.0));
@@ -290,7 +290,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
     const bool HasMap = St.TexEnabled && Map < GX_MAX_TEXMAP && Ctx.Maps[Map].has_value();
     const double Width = HasMap ? Ctx.Maps[Map]->Fields().Width : 1.0;
     const double Height = HasMap ? Ctx.Maps[Map]->Fields().Height : 1.0;
-    StageCoord C = TexCoordAt(T, St.TexCoord, X, Y, 0, Width, Height, 0, 0, 0);
+    StageCoord C = TexCoordAt(T, St.TexCoord, X, Y, Width, Height);
     const bool Indirect = St.IndMtx != GX_ITM_OFF || St.IndAddPrev || St.IndWrapS != GX_ITW_OFF ||
                           St.IndWrapT != GX_ITW_OFF || St.IndBias != GX_ITB_NONE;
     if (Indirect && St.IndStage < 4 && St.IndStage < S.NumIndStages) {
@@ -320,11 +320,11 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
           Du = (M.M[0][0] * O[0] + M.M[0][1] * O[1] + M.M[0][2] * O[2]) * Scale;
           Dv = (M.M[1][0] * O[0] + M.M[1][1] * O[1] + M.M[1][2] * O[2]) * Scale;
         } else {
-          // Dynamic forms: the S or T offset times the stage's own coordinate (in
-          // texels, over 256).
+          // Dynamic forms: the S or T offset times the stage's own generated
+          // coordinate (as generated, not in texels), in 1/16 texel.
           const double Ref = MtxId < GX_ITM_T0 ? O[0] : O[1];
-          const StageCoord Own = TexCoordAt(T, St.TexCoord, X, Y, 0, Width, Height, 0, 0, 0);
-          Du = Ref * Own.U / 256.0 * Scale, Dv = Ref * Own.V / 256.0 * Scale;
+          const StageCoord Own = TexCoordAt(T, St.TexCoord, X, Y, 1.0, 1.0);
+          Du = Ref * Own.U / 16.0 * Scale, Dv = Ref * Own.V / 16.0 * Scale;
         }
       }
       C.U += Du, C.V += Dv;

@@ -7,7 +7,9 @@
 // Conventions: clip space is GX's (-w <= x, y <= w; -w <= z <= 0, -1 at the near
 // plane and 0 at the far one); depth = (far + z/w (far - near)) x 0xFFFFFF, scaled
 // and offset by GXSetZScaleOffset, 24 bits; pixel centres at +0.5; vertices snap to
-// 1/16 pixel. Indirect offsets are in texels of the map the stage reads.
+// 1/16 pixel. Indirect offsets are in texels of the map the stage reads: a matrix
+// gives M x offset x 2^exp; the dynamic S and T forms give the S or T offset times
+// the stage's own coordinate x 2^exp / 16.
 #pragma once
 
 #include "Platform/GX/GXBackEnd.h"
