@@ -434,7 +434,13 @@ void RasterTriangle(const DrawContext& Ctx, const ScreenVertex& A, const ScreenV
   }
 }
 
+bool Finite(const ClipVertex& V) {
+  return std::isfinite(V.Clip[0]) && std::isfinite(V.Clip[1]) && std::isfinite(V.Clip[2]) && std::isfinite(V.Clip[3]);
+}
+
 void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull) {
+  // A vertex that is not a number (or is infinite) has no place: the polygon is dropped.
+  if (!std::all_of(Poly.begin(), Poly.end(), Finite)) return;
   std::vector<ClipVertex> Scratch;
   ClipPolygon(Poly, Scratch);
   if (Poly.size() < 3) return;
@@ -446,6 +452,7 @@ void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull
 
 // A line one pixel wide, or a point one pixel square, as two triangles.
 void DrawWide(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, bool Point) {
+  if (!Finite(A) || !Finite(B)) return;
   std::vector<ClipVertex> Seg = {A};
   if (!Point) {
     // Clip the segment against each plane.

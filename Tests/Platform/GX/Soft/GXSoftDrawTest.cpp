@@ -349,3 +349,134 @@ TEST_F(GXSoftFixtureQuad, SameSceneSameImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lighting: one quad facing +z, a light far along +z, the material from the register.
+class GXSoftLighting : public GXSoftTest {
+protected:
+  void DrawLitQuad() {
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXSetNumTexGens(0);
+    GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+    for (auto [X, Y] : {std::pair{10.0f, 10.0f}, {30.0f, 10.0f}, {30.0f, 30.0f}, {10.0f, 30.0f}}) {
+      GXPosition3f32(X, Y, -0.5f);
+      GXNormal3f32(0, 0, 1);
+    }
+    GXEnd();
+  }
+};
+
+TEST_F(GXSoftLighting, AngleAndDistanceAttenuation) {
+  GXSetChanMatColor(GX_COLOR0A0, {200, 100, 40, 255});
+  GXSetChanAmbColor(GX_COLOR0A0, {51, 51, 51, 255});  // 0.2
+  GXLightObj Light;
+  GXInitLightPos(&Light, 20, 20, 1.0e6f);
+  GXInitLightDir(&Light, 0, 0, -1);
+  GXInitLightColor(&Light, {255, 255, 255, 255});
+  struct Row {
+    GXDiffuseFn Diffuse;
+    GXAttnFn Attn;
+    float A0, K0;
+    GXColor Want;
+  };
+  // Ambient 0.2 plus the light x attenuation, times the material.
+  const Row Rows[] = {
+      {GX_DF_CLAMP, GX_AF_NONE, 1, 1, {200, 100, 40, 255}},     // 0.2 + 1, clamped to 1
+      {GX_DF_CLAMP, GX_AF_SPOT, 0.3f, 1, {100, 50, 20, 255}},   // 0.2 + 0.3 (angle)
+      {GX_DF_CLAMP, GX_AF_SPOT, 1, 4, {90, 45, 18, 255}},       // 0.2 + 1 / 4 (distance)
+      {GX_DF_NONE, GX_AF_SPOT, 0, 1, {40, 20, 8, 255}},         // ambient only
+  };
+  GXLoadLightObjImm(&Light, GX_LIGHT0);
+  for (const Row& R : Rows) {
+    GXInitLightAttn(&Light, R.A0, 0, 0, R.K0, 0, 0);
+    GXLoadLightObjImm(&Light, GX_LIGHT0);
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, R.Diffuse, R.Attn);
+    DrawLitQuad();
+    const GXColor P = Pixel(20, 20);
+    EXPECT_EQ(P.r, R.Want.r) << "attenuation " << R.A0 << " / " << R.K0;
+    EXPECT_EQ(P.g, R.Want.g);
+    EXPECT_EQ(P.b, R.Want.b);
+  }
+}
+
+TEST_F(GXSoftTest, PerspectiveCorrectTextureCoordinates) {
+  // A floor receding from z = -1 to z = -8 under a 90-degree perspective, s along depth
+  // (corners land on whole pixels, so no snapping moves them).
+  Mtx44 P = {};
+  P[0][0] = 1, P[1][1] = 1;
+  const float Near = 1, Far = 10;
+  P[2][2] = -Near / (Far - Near), P[2][3] = -Near * Far / (Far - Near);
+  P[3][2] = -1;
+  GXSetProjection(P, GX_PERSPECTIVE);
+  GXSetViewport(0, 0, 640, 480, 0, 1);
+  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_CLAMP, [](uint32_t X, uint32_t) { return GXColor{uint8_t(X * 16), 0, 0, 255}; });
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+  GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+  const float Corners[4][4] = {{-1, -1, -1, 0}, {-1, -1, -8, 1}, {1, -1, -8, 1}, {1, -1, -1, 0}};
+  for (const auto& C : Corners) {
+    GXPosition3f32(C[0], C[1], C[2]);
+    GXColor4u8(255, 255, 255, 255);
+    GXTexCoord2f32(C[3], 0.5f);
+  }
+  GXEnd();
+  // Screen row y sees the floor at depth d = 1 / ((y + 0.5 - 240) / 240); s = (d - 1) / 7.
+  for (uint32_t Y : {300u, 360u, 420u}) {
+    const double D = 240.0 / (Y + 0.5 - 240.0);
+    const double S = (D - 1) / 7;
+    const int Texel = std::clamp(int(S * 16), 0, 15);
+    EXPECT_EQ(Pixel(320, Y).r, Texel * 16) << "row " << Y << " depth " << D;
+    // Depth: (1 + z/w) x 0xFFFFFF with z/w from -1 (near) to 0 (far).
+    const double Zn = (-Near / (Far - Near) * -D - Near * Far / (Far - Near)) / D;
+    EXPECT_NEAR(double(Depth(320, Y)), (1 + Zn) * 16777215.0, 2.0) << "row " << Y;
+  }
+}
+
+TEST_F(GXSoftTest, LinesAndPoints) {
+  GXBegin(GX_LINES, GX_VTXFMT0, 2);
+  for (float X : {10.0f, 20.0f}) {
+    GXPosition3f32(X, 50.5f, -0.5f);
+    GXColor4u8(255, 0, 0, 255);
+    GXTexCoord2f32(0, 0);
+  }
+  GXEnd();
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXPosition3f32(100.5f, 100.5f, -0.5f);
+  GXColor4u8(0, 255, 0, 255);
+  GXTexCoord2f32(0, 0);
+  GXEnd();
+  for (uint32_t X = 8; X < 22; ++X) EXPECT_EQ(Pixel(X, 50).r, X >= 10 && X < 20 ? 255 : 0) << X;
+  EXPECT_EQ(Pixel(10, 49).r, 0);
+  EXPECT_EQ(Pixel(10, 51).r, 0);
+  EXPECT_EQ(Pixel(100, 100).g, 255);
+  EXPECT_EQ(Pixel(101, 100).g + Pixel(100, 101).g + Pixel(99, 100).g + Pixel(100, 99).g, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GXSoftTest, VerticesThatAreNotNumbersDrawNothing) {
+  const float Nan = std::nanf(""), Inf = INFINITY;
+  for (float Bad : {Nan, Inf}) {
+    const float Tri[3][2] = {{10, 10}, {Bad, 10}, {10, 30}};
+    DrawTriangle(Tri, -0.5f, {255, 255, 255, 255});
+    GXBegin(GX_LINES, GX_VTXFMT0, 2);
+    for (float X : {10.0f, Bad}) {
+      GXPosition3f32(X, 12.5f, -0.5f);
+      GXColor4u8(255, 255, 255, 255);
+      GXTexCoord2f32(0, 0);
+    }
+    GXEnd();
+  }
+  for (uint32_t Y = 0; Y < 40; ++Y)
+    for (uint32_t X = 0; X < 40; ++X) EXPECT_EQ(Pixel(X, Y).r, 0) << X << ", " << Y;
+}
+
+}  // namespace
