@@ -2,6 +2,8 @@
 
 #include "Platform/AX/AX.h"
 #include "Platform/GX/GX.h"
+#include "Platform/GX/Soft/GXSoftBackEnd.h"
+#include "Platform/Host/HostSettings.h"
 #include "Platform/OS/OS.h"
 #include "Platform/VI/VI.h"
 
@@ -24,6 +26,8 @@ void RVLBase::Init() {
   GRenderMode = GXNtsc480Prog;
   const GXRenderModeObj& M = GRenderMode;
   GXInit(GFifo, sizeof(GFifo));
+  // Draws become pixels only when frames are presented somewhere.
+  GXSetBackEnd(GXSoftWantedForVideo(HostSettings().Video) ? &GXGetSoftBackEnd() : nullptr);
   GXSetViewport(0, 0, M.fbWidth, M.efbHeight, 0, 1);
   GXSetScissor(0, 0, M.fbWidth, M.efbHeight);
   GXSetDispCopySrc(0, 0, M.fbWidth, M.efbHeight);

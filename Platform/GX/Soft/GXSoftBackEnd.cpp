@@ -1,0 +1,537 @@
+// The software back end's geometry and rasteriser: vertex transform, lighting and
+// texture-coordinate generation, frustum clipping, triangle set-up with the top-left
+// fill rule, perspective-correct attributes, then texturing, TEV and pixel
+// operations per pixel.
+#include "Platform/GX/Soft/GXSoftBackEnd.h"
+
+#include "Platform/GX/Soft/GXSoftPixel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Attributes carried through clipping and interpolation: two colours (0..255) and
+// eight texture coordinates (s, t, q).
+constexpr uint32_t kColorAttr = 0;
+constexpr uint32_t kTexAttr = 8;
+constexpr uint32_t kNumAttrs = 8 + 8 * 3;
+
+struct ClipVertex {
+  double Clip[4];
+  float Attr[kNumAttrs];
+};
+
+struct ScreenVertex {
+  int64_t X16, Y16;  // 1/16 pixel
+  double Z;          // depth, 0 ... 0xFFFFFF
+  double InvW;
+  double AttrW[kNumAttrs];  // attribute / w
+};
+
+// ---- Vertex processing ----------------------------------------------------------------
+
+void Mul34(const float (*M)[4], const double V[4], uint32_t Rows, double Out[3]) {
+  for (uint32_t R = 0; R < Rows; ++R) Out[R] = M[R][0] * V[0] + M[R][1] * V[1] + M[R][2] * V[2] + M[R][3] * V[3];
+}
+
+const float (*MatrixRows(const GXState& S, uint32_t Index, uint32_t Rows))[4] {
+  static const float Identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  if (Index == GX_IDENTITY || Index + Rows > 64) return Identity;
+  return &S.MatrixMemory[Index];
+}
+
+double Dot3(const double A[3], const double B[3]) { return A[0] * B[0] + A[1] * B[1] + A[2] * B[2]; }
+
+// One lit channel value, 0..255, of component I (0..2 colour, 3 alpha).
+float LightComponent(const GXState& S, const GXChannelState& Ch, uint32_t Slot, uint32_t I, const GXVertex& V,
+                     const double Eye[3], const double Nrm[3]) {
+  auto Comp = [I](GXColor C) { const uint8_t A[4] = {C.r, C.g, C.b, C.a}; return double(A[I]); };
+  const double Mat = Comp(Ch.MatSrc == GX_SRC_VTX ? V.Color[Slot] : S.MatColor[Slot]);
+  if (!Ch.Enable) return float(Mat);
+  double Sum = Comp(Ch.AmbSrc == GX_SRC_VTX ? V.Color[Slot] : S.AmbColor[Slot]) / 255.0;
+  for (uint32_t L = 0; L < 8; ++L) {
+    if (!(Ch.LightMask & (1u << L))) continue;
+    const GXLightObjFields& Lt = S.Lights[L];
+    double Ld[3] = {Lt.Position[0] - Eye[0], Lt.Position[1] - Eye[1], Lt.Position[2] - Eye[2]};
+    const double Dist = std::sqrt(Dot3(Ld, Ld));
+    if (Dist > 0) Ld[0] /= Dist, Ld[1] /= Dist, Ld[2] /= Dist;
+    const double NL = Dot3(Nrm, Ld);
+    double Diffuse = 1.0;
+    if (Ch.DiffuseFn == GX_DF_SIGN) Diffuse = NL;
+    if (Ch.DiffuseFn == GX_DF_CLAMP) Diffuse = std::max(0.0, NL);
+    double Attn = 1.0;
+    if (Ch.AttnFn == GX_AF_SPOT) {
+      const double Dir[3] = {Lt.Direction[0], Lt.Direction[1], Lt.Direction[2]};
+      const double Cos = -Dot3(Ld, Dir);
+      const double A = std::max(0.0, Lt.A[0] + Lt.A[1] * Cos + Lt.A[2] * Cos * Cos);
+      const double K = Lt.K[0] + Lt.K[1] * Dist + Lt.K[2] * Dist * Dist;
+      Attn = K > 0 ? A / K : 0.0;
+    } else if (Ch.AttnFn == GX_AF_SPEC) {
+      // The direction holds the half-angle vector; nothing when the light is behind.
+      const double H[3] = {Lt.Direction[0], Lt.Direction[1], Lt.Direction[2]};
+      const double Cos = NL > 0 ? std::max(0.0, Dot3(Nrm, H)) : 0.0;
+      const double A = std::max(0.0, Lt.A[0] + Lt.A[1] * Cos + Lt.A[2] * Cos * Cos);
+      const double K = Lt.K[0] + Lt.K[1] * Cos + Lt.K[2] * Cos * Cos;
+      Attn = K > 0 ? A / K : 0.0;
+    }
+    Sum += Comp(Lt.Color) / 255.0 * Diffuse * Attn;
+  }
+  return float(std::floor(Mat * std::clamp(Sum, 0.0, 1.0) + 0.5));
+}
+
+ClipVertex ProcessVertex(const GXState& S, const GXVertex& V) {
+  ClipVertex Out{};
+  const double Pos[4] = {V.Position[0], V.Position[1], V.Position[2], 1.0};
+  double Eye[3];
+  Mul34(MatrixRows(S, V.PosMtxIndex, 3), Pos, 3, Eye);
+  double Nrm[3] = {0, 0, 0};
+  const uint32_t NRow = V.PosMtxIndex;
+  if (NRow + 3 <= 32)
+    for (uint32_t R = 0; R < 3; ++R)
+      Nrm[R] = S.NormalMemory[NRow + R][0] * V.Normal[0] + S.NormalMemory[NRow + R][1] * V.Normal[1] +
+               S.NormalMemory[NRow + R][2] * V.Normal[2];
+
+  // GX's projection: six parameters; w is -z for perspective, 1 for orthographic.
+  const Mtx44& P = S.Projection;
+  if (S.ProjectionType == GX_PERSPECTIVE) {
+    Out.Clip[0] = P[0][0] * Eye[0] + P[0][2] * Eye[2];
+    Out.Clip[1] = P[1][1] * Eye[1] + P[1][2] * Eye[2];
+    Out.Clip[2] = P[2][2] * Eye[2] + P[2][3];
+    Out.Clip[3] = -Eye[2];
+  } else {
+    Out.Clip[0] = P[0][0] * Eye[0] + P[0][3];
+    Out.Clip[1] = P[1][1] * Eye[1] + P[1][3];
+    Out.Clip[2] = P[2][2] * Eye[2] + P[2][3];
+    Out.Clip[3] = 1.0;
+  }
+
+  // Colour channels: colour 0/1 and alpha 0/1.
+  for (uint32_t Slot = 0; Slot < 2; ++Slot) {
+    if (Slot >= S.NumChans) continue;
+    for (uint32_t I = 0; I < 3; ++I) Out.Attr[kColorAttr + Slot * 4 + I] = LightComponent(S, S.Chan[Slot], Slot, I, V, Eye, Nrm);
+    Out.Attr[kColorAttr + Slot * 4 + 3] = LightComponent(S, S.Chan[2 + Slot], Slot, 3, V, Eye, Nrm);
+  }
+
+  // Texture coordinates.
+  double Gen[8][3] = {};
+  for (uint32_t T = 0; T < std::min<uint32_t>(S.NumTexGens, 8); ++T) {
+    const GXTexGenState& G = S.TexGen[T];
+    double Src[4] = {0, 0, 1, 1};
+    if (G.Src == GX_TG_POS) Src[0] = V.Position[0], Src[1] = V.Position[1], Src[2] = V.Position[2];
+    else if (G.Src == GX_TG_NRM) Src[0] = V.Normal[0], Src[1] = V.Normal[1], Src[2] = V.Normal[2];
+    else if (G.Src == GX_TG_BINRM) Src[0] = V.Binormal[0], Src[1] = V.Binormal[1], Src[2] = V.Binormal[2];
+    else if (G.Src == GX_TG_TANGENT) Src[0] = V.Tangent[0], Src[1] = V.Tangent[1], Src[2] = V.Tangent[2];
+    else if (G.Src >= GX_TG_TEX0 && G.Src <= GX_TG_TEX7) Src[0] = V.TexCoord[G.Src - GX_TG_TEX0][0], Src[1] = V.TexCoord[G.Src - GX_TG_TEX0][1];
+    double R[3] = {0, 0, 1};
+    if (G.Type == GX_TG_MTX3x4 || G.Type == GX_TG_MTX2x4) {
+      const uint32_t Rows = G.Type == GX_TG_MTX3x4 ? 3 : 2;
+      Mul34(MatrixRows(S, V.TexMtxIndex[T], Rows), Src, Rows, R);
+    } else if (G.Type == GX_TG_SRTG) {
+      R[0] = Out.Attr[kColorAttr + 0] / 255.0, R[1] = Out.Attr[kColorAttr + 1] / 255.0;
+      if (G.Src == GX_TG_COLOR1) R[0] = Out.Attr[kColorAttr + 4] / 255.0, R[1] = Out.Attr[kColorAttr + 5] / 255.0;
+    } else {
+      // Emboss bump coordinates: the coordinate generated from the source, unshifted.
+      const uint32_t From = G.Src >= GX_TG_TEXCOORD0 && G.Src <= GX_TG_TEXCOORD6 ? G.Src - GX_TG_TEXCOORD0 : 0;
+      R[0] = Gen[From][0], R[1] = Gen[From][1], R[2] = Gen[From][2];
+    }
+    if (G.Normalize) {
+      const double L = std::sqrt(Dot3(R, R));
+      if (L > 0) R[0] /= L, R[1] /= L, R[2] /= L;
+    }
+    if (G.PostMtx != GX_PTIDENTITY && G.PostMtx >= GX_PTTEXMTX0 && G.PostMtx - GX_PTTEXMTX0 + 3 <= 64) {
+      const double In[4] = {R[0], R[1], R[2], 1.0};
+      Mul34(&S.PostMatrixMemory[G.PostMtx - GX_PTTEXMTX0], In, 3, R);
+    }
+    for (uint32_t I = 0; I < 3; ++I) Gen[T][I] = R[I], Out.Attr[kTexAttr + T * 3 + I] = float(R[I]);
+  }
+  return Out;
+}
+
+// ---- Clipping --------------------------------------------------------------------------
+
+double PlaneDistance(const ClipVertex& V, uint32_t Plane) {
+  const double* C = V.Clip;
+  switch (Plane) {
+    case 0: return C[3] + C[0];
+    case 1: return C[3] - C[0];
+    case 2: return C[3] + C[1];
+    case 3: return C[3] - C[1];
+    case 4: return C[3] + C[2];
+    case 5: return -C[2];
+    default: return C[3] - 1e-6;  // keeps w positive
+  }
+}
+constexpr uint32_t kPlanes = 7;
+
+ClipVertex Interpolate(const ClipVertex& A, const ClipVertex& B, double T) {
+  ClipVertex R;
+  for (uint32_t I = 0; I < 4; ++I) R.Clip[I] = A.Clip[I] + (B.Clip[I] - A.Clip[I]) * T;
+  for (uint32_t I = 0; I < kNumAttrs; ++I) R.Attr[I] = float(A.Attr[I] + (B.Attr[I] - A.Attr[I]) * T);
+  return R;
+}
+
+// Sutherland-Hodgman over the frustum; Out receives the clipped polygon.
+void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch) {
+  for (uint32_t Plane = 0; Plane < kPlanes && !Poly.empty(); ++Plane) {
+    Scratch.clear();
+    for (size_t I = 0; I < Poly.size(); ++I) {
+      const ClipVertex& A = Poly[I];
+      const ClipVertex& B = Poly[(I + 1) % Poly.size()];
+      const double Da = PlaneDistance(A, Plane), Db = PlaneDistance(B, Plane);
+      if (Da >= 0) Scratch.push_back(A);
+      if ((Da >= 0) != (Db >= 0)) Scratch.push_back(Interpolate(A, B, Da / (Da - Db)));
+    }
+    Poly.swap(Scratch);
+  }
+}
+
+// ---- Rasterising -------------------------------------------------------------------------
+
+struct DrawContext {
+  const GXState& S;
+  const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps;
+  GXEmbeddedFrameBuffer& Efb;
+  int32_t ClipLeft, ClipTop, ClipRight, ClipBottom;  // pixels drawn: [Left, Right) x [Top, Bottom)
+};
+
+ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
+  const GXState& S = Ctx.S;
+  ScreenVertex R;
+  const double InvW = 1.0 / V.Clip[3];
+  const double Nx = V.Clip[0] * InvW, Ny = V.Clip[1] * InvW, Nz = V.Clip[2] * InvW;
+  const double Left = S.Viewport[0], Top = S.Viewport[1], Width = S.Viewport[2], Height = S.Viewport[3];
+  const double X = Left + Width * 0.5 * (1.0 + Nx);
+  const double Y = Top + Height * 0.5 * (1.0 - Ny);
+  auto Snap = [](double P) { return int64_t(std::llround(std::clamp(P, -65536.0, 65536.0) * 16.0)); };
+  R.X16 = Snap(X), R.Y16 = Snap(Y);
+  const double Near = S.Viewport[4], Far = S.Viewport[5];
+  const double Z = ((Far + Nz * (Far - Near)) * S.ZScale + S.ZOffset) * 16777215.0;
+  R.Z = std::clamp(Z, 0.0, 16777215.0);
+  R.InvW = InvW;
+  for (uint32_t I = 0; I < kNumAttrs; ++I) R.AttrW[I] = V.Attr[I] * InvW;
+  return R;
+}
+
+// A value linear in screen space: V(x, y) = V0 + Dx (x - x0) + Dy (y - y0).
+struct Plane {
+  double V0, Dx, Dy;
+  double At(double X, double Y) const { return V0 + Dx * X + Dy * Y; }
+};
+
+Plane MakePlane(const ScreenVertex* const V[3], double A0, double A1, double A2) {
+  const double X1 = double(V[1]->X16 - V[0]->X16) / 16.0, Y1 = double(V[1]->Y16 - V[0]->Y16) / 16.0;
+  const double X2 = double(V[2]->X16 - V[0]->X16) / 16.0, Y2 = double(V[2]->Y16 - V[0]->Y16) / 16.0;
+  const double Det = X1 * Y2 - X2 * Y1;
+  Plane P;
+  P.Dx = ((A1 - A0) * Y2 - (A2 - A0) * Y1) / Det;
+  P.Dy = ((A2 - A0) * X1 - (A1 - A0) * X2) / Det;
+  // Relative to the frame buffer's origin.
+  const double X0 = double(V[0]->X16) / 16.0, Y0 = double(V[0]->Y16) / 16.0;
+  P.V0 = A0 - P.Dx * X0 - P.Dy * Y0;
+  return P;
+}
+
+// The per-triangle set-up the pixel loop reads.
+struct TriangleSetup {
+  Plane Z, InvW;
+  Plane Attr[kNumAttrs];
+};
+
+// Per-pixel texture coordinate (texels of map Map at level 0) and its LOD.
+struct StageCoord {
+  double U, V;
+  double Rho;
+};
+
+StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width, double Height) {
+  if (Coord >= 8) return {0, 0, 0};
+  const Plane& Ps = T.Attr[kTexAttr + Coord * 3];
+  const Plane& Pt = T.Attr[kTexAttr + Coord * 3 + 1];
+  // s/q and t/q from the perspective-correct s, t, q; a q of 0 (a 3x4 generator
+  // whose last row is empty) leaves s and t unprojected.
+  const double Sw = Ps.At(X, Y), Tw = Pt.At(X, Y);
+  const bool NoQ = T.Attr[kTexAttr + Coord * 3 + 2].At(X, Y) == 0;
+  const Plane& Pq = NoQ ? T.InvW : T.Attr[kTexAttr + Coord * 3 + 2];
+  const double Q = Pq.At(X, Y) != 0 ? Pq.At(X, Y) : 1e-30;
+  const double S = Sw / Q, Tt = Tw / Q;
+  // Derivatives of (s/q) and (t/q): quotient rule over the planes (the 1/w cancels).
+  const double DsDx = (Ps.Dx * Q - Sw * Pq.Dx) / (Q * Q), DsDy = (Ps.Dy * Q - Sw * Pq.Dy) / (Q * Q);
+  const double DtDx = (Pt.Dx * Q - Tw * Pq.Dx) / (Q * Q), DtDy = (Pt.Dy * Q - Tw * Pq.Dy) / (Q * Q);
+  const double Ux = DsDx * Width, Vx = DtDx * Height, Uy = DsDy * Width, Vy = DtDy * Height;
+  StageCoord R;
+  R.U = S * Width, R.V = Tt * Height;
+  R.Rho = std::max(std::sqrt(Ux * Ux + Vx * Vx), std::sqrt(Uy * Uy + Vy * Vy));
+  return R;
+}
+
+// Indirect offsets and texturing of every stage for one pixel.
+void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, double Y, GXSoftTevInputs& In) {
+  const GXState& S = Ctx.S;
+  const uint32_t Stages = std::clamp<uint32_t>(S.NumTevStages, 1, GX_MAX_TEVSTAGE);
+  // Indirect texels (S, T, U from alpha, blue, green).
+  int32_t Ind[4][3] = {};
+  for (uint32_t I = 0; I < std::min<uint32_t>(S.NumIndStages, 4); ++I) {
+    const uint32_t Map = S.IndOrderMap[I];
+    if (Map >= GX_MAX_TEXMAP || !Ctx.Maps[Map]) continue;
+    const GXTexelReader& R = *Ctx.Maps[Map];
+    StageCoord C = TexCoordAt(T, S.IndOrderCoord[I], X, Y, R.Fields().Width, R.Fields().Height);
+    C.U /= double(1u << std::min<uint32_t>(S.IndScaleS[I], 8));
+    C.V /= double(1u << std::min<uint32_t>(S.IndScaleT[I], 8));
+    const GXColor Tx = GXSoftSample(R, C.U, C.V, GXSoftComputeLod(R, 0.0));
+    Ind[I][0] = Tx.a, Ind[I][1] = Tx.b, Ind[I][2] = Tx.g;
+  }
+  double PrevU = 0, PrevV = 0;
+  for (uint32_t N = 0; N < Stages; ++N) {
+    const GXTevStageState& St = S.Tev[N];
+    In.Tex[N] = {0, 0, 0, 0};
+    const uint32_t Map = St.TexMap;
+    const bool HasMap = St.TexEnabled && Map < GX_MAX_TEXMAP && Ctx.Maps[Map].has_value();
+    const double Width = HasMap ? Ctx.Maps[Map]->Fields().Width : 1.0;
+    const double Height = HasMap ? Ctx.Maps[Map]->Fields().Height : 1.0;
+    StageCoord C = TexCoordAt(T, St.TexCoord, X, Y, Width, Height);
+    const bool Indirect = St.IndMtx != GX_ITM_OFF || St.IndAddPrev || St.IndWrapS != GX_ITW_OFF ||
+                          St.IndWrapT != GX_ITW_OFF || St.IndBias != GX_ITB_NONE;
+    if (Indirect && St.IndStage < 4 && St.IndStage < S.NumIndStages) {
+      // The stage's own coordinate wraps first (0 keeps none of it).
+      auto Wrap = [](double V, uint32_t W) {
+        if (W == GX_ITW_OFF) return V;
+        if (W >= GX_ITW_0) return 0.0;
+        const double Size = double(256u >> (W - 1));
+        return V - std::floor(V / Size) * Size;
+      };
+      C.U = Wrap(C.U, St.IndWrapS), C.V = Wrap(C.V, St.IndWrapT);
+      // The offset: the texel's components in the format's bits, biased, through the
+      // matrix with its scale exponent.
+      const uint32_t Bits = 8 - St.IndFormat;  // 8, 5, 4, 3 bits (GX_ITF_8, 5, 4, 3)
+      int32_t O[3];
+      for (uint32_t I = 0; I < 3; ++I) {
+        O[I] = Ind[St.IndStage][I] & ((1 << (St.IndFormat == GX_ITF_8 ? 8 : Bits)) - 1);
+        if (St.IndBias & (1u << I)) O[I] += St.IndFormat == GX_ITF_8 ? -128 : 1;
+      }
+      double Du = 0, Dv = 0;
+      const uint32_t MtxId = St.IndMtx;
+      const uint32_t Which = (MtxId & 3) - 1;  // matrix 0..2
+      if ((MtxId & 3) != 0 && Which < 3) {
+        const GXIndMtxState& M = S.IndMtx[Which];
+        const double Scale = std::ldexp(1.0, M.ScaleExp);
+        if (MtxId < GX_ITM_S0) {
+          Du = (M.M[0][0] * O[0] + M.M[0][1] * O[1] + M.M[0][2] * O[2]) * Scale;
+          Dv = (M.M[1][0] * O[0] + M.M[1][1] * O[1] + M.M[1][2] * O[2]) * Scale;
+        } else {
+          // Dynamic forms: the S or T offset times the stage's own generated
+          // coordinate (as generated, not in texels), in 1/16 texel.
+          const double Ref = MtxId < GX_ITM_T0 ? O[0] : O[1];
+          const StageCoord Own = TexCoordAt(T, St.TexCoord, X, Y, 1.0, 1.0);
+          Du = Ref * Own.U / 16.0 * Scale, Dv = Ref * Own.V / 16.0 * Scale;
+        }
+      }
+      C.U += Du, C.V += Dv;
+      if (St.IndAddPrev) C.U += PrevU, C.V += PrevV;
+    }
+    PrevU = C.U, PrevV = C.V;
+    if (HasMap) {
+      const GXTexelReader& R = *Ctx.Maps[Map];
+      In.Tex[N] = GXSoftSample(R, C.U, C.V, GXSoftComputeLod(R, C.Rho));
+    }
+  }
+}
+
+GXColor Quantize(uint32_t PixelFmt, GXColor C) {
+  auto Q = [](uint8_t V, uint32_t Bits) { const uint32_t H = V >> (8 - Bits); return uint8_t((H << (8 - Bits)) | (H >> (2 * Bits - 8))); };
+  if (PixelFmt == GX_PF_RGBA6_Z24) return {Q(C.r, 6), Q(C.g, 6), Q(C.b, 6), Q(C.a, 6)};
+  if (PixelFmt == GX_PF_RGB565_Z16) return {Q(C.r, 5), Q(C.g, 6), Q(C.b, 5), C.a};
+  return C;
+}
+
+void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int32_t Py) {
+  const GXState& S = Ctx.S;
+  GXEmbeddedFrameBuffer& Efb = Ctx.Efb;
+  const double X = Px + 0.5, Y = Py + 0.5;
+  const uint32_t Z = uint32_t(std::clamp(std::floor(T.Z.At(X, Y) + 0.5), 0.0, 16777215.0));
+  const bool ZOn = S.ZCompareEnable != 0;
+  const bool Early = ZOn && S.ZCompareBeforeTex;
+  if (ZOn && !GXSoftCompare(S.ZCompareFunc, Z, Efb.GetDepth(uint32_t(Px), uint32_t(Py)))) return;
+  // Depth before texturing is written without waiting for the alpha test.
+  if (Early && S.ZUpdateEnable) Efb.SetDepth(uint32_t(Px), uint32_t(Py), Z);
+
+  const double InvW = T.InvW.At(X, Y);
+  const double W = InvW != 0 ? 1.0 / InvW : 0.0;
+  GXSoftTevInputs In;
+  for (uint32_t Slot = 0; Slot < 2; ++Slot) {
+    uint8_t C[4];
+    for (uint32_t I = 0; I < 4; ++I)
+      C[I] = uint8_t(std::clamp(std::floor(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W + 0.5), 0.0, 255.0));
+    In.Ras[Slot] = {C[0], C[1], C[2], C[3]};
+  }
+  TexturePixel(Ctx, T, X, Y, In);
+  GXSoftTevValue Regs[4];
+  for (uint32_t R = 0; R < 4; ++R)
+    Regs[R] = {{S.TevReg[R].r, S.TevReg[R].g, S.TevReg[R].b, S.TevReg[R].a}};
+  GXColor C = GXSoftRunTev(S, In, Regs);
+  C = GXSoftFog(S, C, W, Z / 16777215.0);
+  if (!GXSoftAlphaTest(S, C.a)) return;
+  if (ZOn && !Early && S.ZUpdateEnable) Efb.SetDepth(uint32_t(Px), uint32_t(Py), Z);
+
+  const bool DstAlpha = S.PixelFmt == GX_PF_RGBA6_Z24;
+  GXColor Dst = Efb.GetColor(uint32_t(Px), uint32_t(Py));
+  if (!DstAlpha) Dst.a = 255;
+  GXColor Out = Quantize(S.PixelFmt, GXSoftBlend(S, C, Dst));
+  GXColor Old = Efb.GetColor(uint32_t(Px), uint32_t(Py));
+  if (S.ColorUpdate) Old.r = Out.r, Old.g = Out.g, Old.b = Out.b;
+  if (S.AlphaUpdate && DstAlpha) Old.a = Out.a;
+  Efb.SetColor(uint32_t(Px), uint32_t(Py), Old);
+}
+
+// Edge (i -> j) is top or left in the winding every triangle is put in (clockwise
+// on the screen, y down): a top edge runs right, a left edge runs up.
+bool TopLeft(const ScreenVertex& A, const ScreenVertex& B) {
+  const int64_t Dy = B.Y16 - A.Y16, Dx = B.X16 - A.X16;
+  return (Dy == 0 && Dx > 0) || Dy < 0;
+}
+
+int64_t Edge(const ScreenVertex& A, const ScreenVertex& B, int64_t Px, int64_t Py) {
+  return (B.X16 - A.X16) * (Py - A.Y16) - (B.Y16 - A.Y16) * (Px - A.X16);
+}
+
+void RasterTriangle(const DrawContext& Ctx, const ScreenVertex& A, const ScreenVertex& B0, const ScreenVertex& C0,
+                    bool Cull) {
+  const int64_t Area = Edge(A, B0, C0.X16, C0.Y16);
+  if (Area == 0) return;
+  if (Cull) {
+    // Clockwise on the screen faces the viewer.
+    const uint32_t Mode = Ctx.S.CullMode;
+    if (Mode == GX_CULL_ALL) return;
+    if (Mode == GX_CULL_BACK && Area < 0) return;
+    if (Mode == GX_CULL_FRONT && Area > 0) return;
+  }
+  const ScreenVertex& B = Area > 0 ? B0 : C0;
+  const ScreenVertex& C = Area > 0 ? C0 : B0;
+  const ScreenVertex* const V[3] = {&A, &B, &C};
+
+  const int64_t MinX = std::min({A.X16, B.X16, C.X16}), MaxX = std::max({A.X16, B.X16, C.X16});
+  const int64_t MinY = std::min({A.Y16, B.Y16, C.Y16}), MaxY = std::max({A.Y16, B.Y16, C.Y16});
+  const int32_t X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, (MinX - 8) >> 4));
+  const int32_t X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX + 8) >> 4));
+  const int32_t Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, (MinY - 8) >> 4));
+  const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
+  if (X0 > X1 || Y0 > Y1) return;
+
+  TriangleSetup T;
+  T.Z = MakePlane(V, A.Z, B.Z, C.Z);
+  T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
+  for (uint32_t I = 0; I < kNumAttrs; ++I) T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+
+  const int64_t Bias0 = TopLeft(B, C) ? 0 : -1, Bias1 = TopLeft(C, A) ? 0 : -1, Bias2 = TopLeft(A, B) ? 0 : -1;
+  for (int32_t Py = Y0; Py <= Y1; ++Py) {
+    const int64_t Cy = int64_t(Py) * 16 + 8;
+    for (int32_t Px = X0; Px <= X1; ++Px) {
+      const int64_t Cx = int64_t(Px) * 16 + 8;
+      if (Edge(B, C, Cx, Cy) + Bias0 < 0 || Edge(C, A, Cx, Cy) + Bias1 < 0 || Edge(A, B, Cx, Cy) + Bias2 < 0) continue;
+      ShadePixel(Ctx, T, Px, Py);
+    }
+  }
+}
+
+bool Finite(const ClipVertex& V) {
+  return std::isfinite(V.Clip[0]) && std::isfinite(V.Clip[1]) && std::isfinite(V.Clip[2]) && std::isfinite(V.Clip[3]);
+}
+
+void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull) {
+  // A vertex that is not a number (or is infinite) has no place: the polygon is dropped.
+  if (!std::all_of(Poly.begin(), Poly.end(), Finite)) return;
+  std::vector<ClipVertex> Scratch;
+  ClipPolygon(Poly, Scratch);
+  if (Poly.size() < 3) return;
+  std::vector<ScreenVertex> Sv;
+  Sv.reserve(Poly.size());
+  for (const ClipVertex& V : Poly) Sv.push_back(ToScreen(Ctx, V));
+  for (size_t I = 1; I + 1 < Sv.size(); ++I) RasterTriangle(Ctx, Sv[0], Sv[I], Sv[I + 1], Cull);
+}
+
+// A line one pixel wide, or a point one pixel square, as two triangles.
+void DrawWide(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, bool Point) {
+  if (!Finite(A) || !Finite(B)) return;
+  std::vector<ClipVertex> Seg = {A};
+  if (!Point) {
+    // Clip the segment against each plane.
+    ClipVertex P = A, Q = B;
+    for (uint32_t Plane = 0; Plane < kPlanes; ++Plane) {
+      const double Dp = PlaneDistance(P, Plane), Dq = PlaneDistance(Q, Plane);
+      if (Dp < 0 && Dq < 0) return;
+      if (Dp < 0) P = Interpolate(P, Q, Dp / (Dp - Dq));
+      else if (Dq < 0) Q = Interpolate(P, Q, Dp / (Dp - Dq));
+    }
+    Seg = {P, Q};
+  } else {
+    for (uint32_t Plane = 0; Plane < kPlanes; ++Plane)
+      if (PlaneDistance(A, Plane) < 0) return;
+    Seg = {A, A};
+  }
+  ScreenVertex P = ToScreen(Ctx, Seg[0]), Q = ToScreen(Ctx, Seg[1]);
+  ScreenVertex C[4] = {P, P, Q, Q};
+  if (Point) {
+    C[0].X16 -= 8, C[0].Y16 -= 8, C[1].X16 += 8, C[1].Y16 -= 8;
+    C[2].X16 += 8, C[2].Y16 += 8, C[3].X16 -= 8, C[3].Y16 += 8;
+  } else if (std::llabs(Q.X16 - P.X16) >= std::llabs(Q.Y16 - P.Y16)) {
+    C[0].Y16 -= 8, C[1].Y16 += 8, C[2].Y16 += 8, C[3].Y16 -= 8;
+  } else {
+    C[0].X16 -= 8, C[1].X16 += 8, C[2].X16 += 8, C[3].X16 -= 8;
+  }
+  RasterTriangle(Ctx, C[0], C[1], C[2], false);
+  RasterTriangle(Ctx, C[0], C[2], C[3], false);
+}
+
+}  // namespace
+
+void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
+                                  const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
+                                  GXEmbeddedFrameBuffer& Efb) {
+  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0};
+  const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
+  const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
+  Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));
+  Ctx.ClipTop = int32_t(std::min<uint32_t>(State.Scissor[1], GXEmbeddedFrameBuffer::MaxHeight));
+  Ctx.ClipRight = int32_t(std::min<int64_t>(Right, GXEmbeddedFrameBuffer::MaxWidth));
+  Ctx.ClipBottom = int32_t(std::min<int64_t>(Bottom, GXEmbeddedFrameBuffer::MaxHeight));
+  if (Ctx.ClipLeft >= Ctx.ClipRight || Ctx.ClipTop >= Ctx.ClipBottom) return;
+
+  std::vector<ClipVertex> V(Count);
+  for (uint32_t I = 0; I < Count; ++I) V[I] = ProcessVertex(State, Vertices[I]);
+  auto Tri = [&](uint32_t A, uint32_t B, uint32_t C) { DrawPolygon(Ctx, {V[A], V[B], V[C]}, true); };
+  switch (Primitive & 0xF8) {
+    case GX_QUADS:
+      for (uint32_t I = 0; I + 3 < Count; I += 4) Tri(I, I + 1, I + 2), Tri(I, I + 2, I + 3);
+      break;
+    case GX_TRIANGLES:
+      for (uint32_t I = 0; I + 2 < Count; I += 3) Tri(I, I + 1, I + 2);
+      break;
+    case GX_TRIANGLESTRIP:
+      for (uint32_t I = 0; I + 2 < Count; ++I) (I & 1) ? Tri(I + 1, I, I + 2) : Tri(I, I + 1, I + 2);
+      break;
+    case GX_TRIANGLEFAN:
+      for (uint32_t I = 1; I + 1 < Count; ++I) Tri(0, I, I + 1);
+      break;
+    case GX_LINES:
+      for (uint32_t I = 0; I + 1 < Count; I += 2) DrawWide(Ctx, V[I], V[I + 1], false);
+      break;
+    case GX_LINESTRIP:
+      for (uint32_t I = 0; I + 1 < Count; ++I) DrawWide(Ctx, V[I], V[I + 1], false);
+      break;
+    case GX_POINTS:
+      for (uint32_t I = 0; I < Count; ++I) DrawWide(Ctx, V[I], V[I], true);
+      break;
+    default:
+      break;
+  }
+}
+
+GXSoftBackEnd& GXGetSoftBackEnd() {
+  static GXSoftBackEnd BackEnd;
+  return BackEnd;
+}
+
+bool GXSoftWantedForVideo(const std::string& VideoOption) {
+  return VideoOption == "window" || (VideoOption.rfind("png:", 0) == 0 && VideoOption.size() > 4);
+}

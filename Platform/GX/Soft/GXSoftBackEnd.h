@@ -1,0 +1,31 @@
+// The software back end: transforms, lights and clips each primitive, rasterises it
+// with the top-left fill rule and runs texturing, the TEV and the pixel operations
+// (Platform/GX/Soft/GXSoftPixel.h) into the embedded frame buffer. Exact and
+// deterministic: the same draws give the same pixels on every run and machine.
+// Runs on the thread that owns GX, inside the draw call (GXBackEnd.h).
+//
+// Conventions: clip space is GX's (-w <= x, y <= w; -w <= z <= 0, -1 at the near
+// plane and 0 at the far one); depth = (far + z/w (far - near)) x 0xFFFFFF, scaled
+// and offset by GXSetZScaleOffset, 24 bits; pixel centres at +0.5; vertices snap to
+// 1/16 pixel. Indirect offsets are in texels of the map the stage reads: a matrix
+// gives M x offset x 2^exp; the dynamic S and T forms give the S or T offset times
+// the stage's own coordinate x 2^exp / 16.
+#pragma once
+
+#include "Platform/GX/GXBackEnd.h"
+
+#include <string>
+
+class GXSoftBackEnd : public GXBackEnd {
+public:
+  void DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
+                     const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
+                     GXEmbeddedFrameBuffer& Efb) override;
+};
+
+// The process's software back end.
+GXSoftBackEnd& GXGetSoftBackEnd();
+
+// Whether frames are drawn for a --video option value (Platform/Host/HostSettings.h):
+// every value that presents frames ("png:DIR", "window"); "null" draws nothing.
+bool GXSoftWantedForVideo(const std::string& VideoOption);

@@ -1,0 +1,482 @@
+// Drawing through the software back end: coverage by the fill rule, depth before and
+// after texturing, and one fixture quad per TEV set-up of the renderer, each with the
+// hash of its image and a few pixels against a float model.
+#include "Tests/Platform/GX/Soft/GXSoftFixture.h"
+
+#include <cmath>
+
+namespace {
+
+GXColor Pixel(uint32_t X, uint32_t Y) { return GXGetEmbeddedFrameBuffer().GetColor(X, Y); }
+uint32_t Depth(uint32_t X, uint32_t Y) { return GXGetEmbeddedFrameBuffer().GetDepth(X, Y); }
+
+TEST_F(GXSoftTest, RectangleOnPixelCentresCoversTopAndLeftOnly) {
+  DrawQuad(10.5f, 10.5f, 12.5f, 12.5f, -0.5f, {255, 255, 255, 255});
+  for (uint32_t Y = 8; Y < 15; ++Y)
+    for (uint32_t X = 8; X < 15; ++X) {
+      const bool Inside = X >= 10 && X <= 11 && Y >= 10 && Y <= 11;
+      EXPECT_EQ(Pixel(X, Y).r, Inside ? 255 : 0) << X << ", " << Y;
+    }
+}
+
+TEST_F(GXSoftTest, SharedEdgesAreDrawnOnce) {
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+  GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+  struct Case {
+    float A[3][2], B[3][2];
+  };
+  // Diagonals through pixel centres and between them, a vertical edge on centres, a
+  // slanted edge, and both windings.
+  const Case Cases[] = {
+      {{{10.5f, 10.5f}, {30.5f, 10.5f}, {30.5f, 30.5f}}, {{10.5f, 10.5f}, {30.5f, 30.5f}, {10.5f, 30.5f}}},
+      {{{10, 10}, {30, 10}, {10, 30}}, {{30, 10}, {30, 30}, {10, 30}}},
+      {{{10, 10}, {15.5f, 10}, {15.5f, 30}}, {{10, 10}, {15.5f, 30}, {10, 30}}},
+      {{{10.25f, 10}, {30, 17.3f}, {12, 30}}, {{30, 17.3f}, {31, 31}, {12, 30}}},
+      {{{10, 10}, {10, 30}, {30, 10}}, {{30, 10}, {10, 30}, {30, 30}}},
+  };
+  for (const Case& C : Cases) {
+    ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+    DrawTriangle(C.A, -0.5f, {50, 0, 0, 255});
+    DrawTriangle(C.B, -0.5f, {0, 50, 0, 255});
+    for (uint32_t Y = 0; Y < 40; ++Y)
+      for (uint32_t X = 0; X < 40; ++X) {
+        const GXColor P = Pixel(X, Y);
+        EXPECT_TRUE(P.r + P.g == 0 || P.r + P.g == 50) << X << ", " << Y << ": drawn twice";
+      }
+    // Inside the union of the two, every pixel drawn once (the union is a quad).
+    EXPECT_EQ(Pixel(12, 20).r + Pixel(12, 20).g, 50);
+  }
+  // The first case's union is the square of pixel centres 10.5 ... 30.5: 20 x 20 pixels.
+  ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+  DrawTriangle(Cases[0].A, -0.5f, {50, 0, 0, 255});
+  DrawTriangle(Cases[0].B, -0.5f, {0, 50, 0, 255});
+  uint32_t Drawn = 0;
+  for (uint32_t Y = 0; Y < 40; ++Y)
+    for (uint32_t X = 0; X < 40; ++X) Drawn += Pixel(X, Y).r + Pixel(X, Y).g == 50;
+  EXPECT_EQ(Drawn, 400u);
+}
+
+TEST_F(GXSoftTest, DepthBeforeTexturingIsWrittenWhereTheAlphaTestFails) {
+  // Left texel transparent, right texel opaque red.
+  GXTexObj Tex = MakeTexture(2, 1, GX_TF_RGBA8, GX_CLAMP,
+                             [](uint32_t X, uint32_t) { return X == 0 ? GXColor{0, 0, 255, 0} : GXColor{200, 0, 0, 255}; });
+  GXLoadTexObj(&Tex, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+  GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_OR, GX_NEVER, 0);
+  const uint32_t Near = 8388608;  // (1 - 0.5) x 0xFFFFFF, rounded
+  struct Row {
+    GXBool BeforeTex;
+    uint32_t LeftDepth;
+  };
+  for (const Row& R : {Row{GX_TRUE, Near}, Row{GX_FALSE, 0xFFFFFF}}) {
+    ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+    GXSetZCompLoc(R.BeforeTex);
+    DrawQuad(100, 100, 140, 120, -0.5f, {255, 255, 255, 255});
+    EXPECT_EQ(Depth(110, 110), R.LeftDepth) << "before texturing " << int(R.BeforeTex);
+    EXPECT_EQ(Pixel(110, 110).b, 0);
+    EXPECT_EQ(Depth(130, 110), Near);
+    EXPECT_EQ(Pixel(130, 110).r, 200);
+  }
+  // A second quad behind the first fails the depth test only where depth was written.
+  GXSetZCompLoc(GX_TRUE);
+  ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+  DrawQuad(100, 100, 140, 120, -0.5f, {255, 255, 255, 255});
+  GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_OR, GX_ALWAYS, 0);
+  DrawQuad(100, 100, 140, 120, -0.25f, {0, 99, 0, 255});
+  EXPECT_EQ(Pixel(110, 110).g, 0);
+}
+
+TEST_F(GXSoftTest, ClippingAndCulling) {
+  // Half the quad lies beyond the far plane (z above 0): only the near half is drawn.
+  GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+  for (auto [X, Z] : {std::pair{10.0f, -0.5f}, {50.0f, 0.5f}, {50.0f, 0.5f}, {10.0f, -0.5f}}) {
+    static int N = 0;
+    GXPosition3f32(X, N < 2 ? 10.0f : 20.0f, Z);
+    GXColor4u8(255, 255, 255, 255);
+    GXTexCoord2f32(0, 0);
+    ++N;
+  }
+  GXEnd();
+  EXPECT_EQ(Pixel(20, 15).r, 255);
+  EXPECT_EQ(Pixel(40, 15).r, 0);
+  // Back faces (counter-clockwise on the screen) are culled by GX_CULL_BACK.
+  GXSetCullMode(GX_CULL_BACK);
+  const float Ccw[3][2] = {{100, 100}, {100, 120}, {120, 100}};
+  const float Cw[3][2] = {{200, 100}, {220, 100}, {200, 120}};
+  DrawTriangle(Ccw, -0.5f, {255, 0, 0, 255});
+  DrawTriangle(Cw, -0.5f, {255, 0, 0, 255});
+  EXPECT_EQ(Pixel(103, 103).r, 0);
+  EXPECT_EQ(Pixel(203, 103).r, 255);
+}
+
+// ---- Fixture quads ---------------------------------------------------------------------
+
+constexpr uint32_t kQ0 = 8, kQSize = 64;
+
+// A 16 x 16 test pattern: red along x, green along y, blue a checker, alpha a ramp.
+GXColor Pattern(uint32_t X, uint32_t Y) {
+  return {uint8_t(X * 17), uint8_t(Y * 17), uint8_t(((X ^ Y) & 1) ? 220 : 30), uint8_t((X + Y) * 8)};
+}
+
+// The float model's bilinear sample of the pattern (clamped) at level-0 texel (U, V).
+double PatternBilinear(double U, double V, int Channel) {
+  auto At = [Channel](int X, int Y) {
+    X = std::clamp(X, 0, 15), Y = std::clamp(Y, 0, 15);
+    const GXColor C = Pattern(uint32_t(X), uint32_t(Y));
+    const uint8_t A[4] = {C.r, C.g, C.b, C.a};
+    return double(A[Channel]);
+  };
+  const double Us = U - 0.5, Vs = V - 0.5;
+  const int X0 = int(std::floor(Us)), Y0 = int(std::floor(Vs));
+  const double Fx = Us - X0, Fy = Vs - Y0;
+  return At(X0, Y0) * (1 - Fx) * (1 - Fy) + At(X0 + 1, Y0) * Fx * (1 - Fy) + At(X0, Y0 + 1) * (1 - Fx) * Fy +
+         At(X0 + 1, Y0 + 1) * Fx * Fy;
+}
+
+class GXSoftFixtureQuad : public GXSoftTest {
+protected:
+  void Check(const char* Name, uint64_t Want) {
+    const uint64_t Got = HashRegion(kQ0, kQ0, kQSize, kQSize);
+    if (Got != Want)
+      ADD_FAILURE() << Name << ": image hash 0x" << std::hex << Got << " (table 0x" << Want << "), written to "
+                    << DumpRegion(Name, kQ0, kQ0, kQSize, kQSize);
+  }
+  // The level-0 texel coordinate of a pixel's centre on the fixture quad, for a map
+  // of Size texels.
+  static double TexelAt(uint32_t P, double Size) { return (P + 0.5 - kQ0) / kQSize * Size; }
+
+  GXTexObj PatternTexture() {
+    GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_CLAMP, Pattern);
+    GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    return T;
+  }
+};
+
+TEST_F(GXSoftFixtureQuad, ModulatedTexture) {
+  GXTexObj T = PatternTexture();
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+  const GXColor V = {200, 150, 100, 255};
+  DrawQuad(kQ0, kQ0, kQ0 + kQSize, kQ0 + kQSize, -0.5f, V);
+  Check("modulate", 0x5653780eb7129423ull);
+  for (auto [X, Y] : {std::pair{9u, 9u}, {30u, 41u}, {70u, 20u}, {50u, 50u}}) {
+    const double U = TexelAt(X, 16), W = TexelAt(Y, 16);
+    EXPECT_NEAR(Pixel(X, Y).r, PatternBilinear(U, W, 0) * V.r / 255, 1.0) << X << ", " << Y;
+    EXPECT_NEAR(Pixel(X, Y).g, PatternBilinear(U, W, 1) * V.g / 255, 1.0) << X << ", " << Y;
+    EXPECT_NEAR(Pixel(X, Y).b, PatternBilinear(U, W, 2) * V.b / 255, 1.0) << X << ", " << Y;
+  }
+}
+
+TEST_F(GXSoftFixtureQuad, TwoStagesWithKonstAndRegister) {
+  // A decal-like lerp to a konst colour by texture alpha, then a register added at x2
+  // with a half subtracted (a specular-style brightening).
+  GXTexObj T = PatternTexture();
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetNumTevStages(2);
+  GXSetTevKColor(GX_KCOLOR0, {10, 200, 90, 255});
+  GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_TEXC, GX_CC_KONST, GX_CC_TEXA, GX_CC_ZERO);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  GXSetTevColor(GX_TEVREG1, {40, 40, 40, 0});
+  GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+  GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_C1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+  GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+  GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  DrawQuad(kQ0, kQ0, kQ0 + kQSize, kQ0 + kQSize, -0.5f, {255, 255, 255, 255});
+  Check("konst-register", 0xb9094cafa352a926ull);
+  const double K[3] = {10, 200, 90};
+  for (auto [X, Y] : {std::pair{12u, 60u}, {40u, 40u}, {66u, 15u}}) {
+    const double U = TexelAt(X, 16), W = TexelAt(Y, 16);
+    const double A = PatternBilinear(U, W, 3) / 255;
+    for (int C = 0; C < 3; ++C) {
+      const double Stage0 = PatternBilinear(U, W, C) * (1 - A) + K[C] * A;
+      const double Want = std::clamp((Stage0 + 40 - 128) * 2, 0.0, 255.0);
+      const uint8_t Got[3] = {Pixel(X, Y).r, Pixel(X, Y).g, Pixel(X, Y).b};
+      // Two roundings, doubled: within two steps of the float model.
+      EXPECT_NEAR(Got[C], Want, 2.0) << X << ", " << Y << " channel " << C;
+    }
+  }
+}
+
+TEST_F(GXSoftFixtureQuad, BumpedWaterIndirectST) {
+  // Map 0: the bump offsets (alpha S, blue T); map 3: the pattern, bumped.
+  GXTexObj Bump = MakeTexture(8, 8, GX_TF_RGBA8, GX_REPEAT, [](uint32_t X, uint32_t Y) {
+    return GXColor{0, 0, uint8_t(128 + int(Y % 3) * 8 - 8), uint8_t(128 + int(X % 4) * 8 - 12)};
+  });
+  GXTexObj Env = PatternTexture();
+  GXLoadTexObj(&Bump, GX_TEXMAP0);
+  GXLoadTexObj(&Env, GX_TEXMAP3);
+  GXSetNumTexGens(4);
+  // Constant coordinates (0, 1) and (1, 0) from 3x4 generators with an empty last row.
+  Mtx S1 = {{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}}, S2 = {{0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+  GXLoadTexMtxImm(S1, GX_TEXMTX1, GX_MTX3x4);
+  GXLoadTexMtxImm(S2, GX_TEXMTX2, GX_MTX3x4);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+  GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX1);
+  GXSetTexCoordGen(GX_TEXCOORD2, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX2);
+  GXSetTexCoordGen(GX_TEXCOORD3, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+  GXSetNumIndStages(1);
+  GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
+  GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+  const float M[2][3] = {{0.5f, 0, 0}, {0, 0.5f, 0}};
+  GXSetIndTexMtx(GX_ITM_0, M, 0);
+  GXSetTevIndBumpST(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITM_0);
+  GXSetNumTevStages(3);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD1, GX_TEXMAP_NULL, GX_COLOR_NULL);
+  GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+  GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD2, GX_TEXMAP_NULL, GX_COLOR_NULL);
+  GXSetTevOp(GX_TEVSTAGE1, GX_PASSCLR);
+  GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD3, GX_TEXMAP3, GX_COLOR_NULL);
+  GXSetTevOp(GX_TEVSTAGE2, GX_REPLACE);
+  DrawQuad(kQ0, kQ0, kQ0 + kQSize, kQ0 + kQSize, -0.5f, {255, 255, 255, 255});
+  Check("water", 0xe68dc25a789d1b59ull);
+  // The float model: the pattern at the coordinate moved by (T offset, S offset) / 16.
+  for (auto [X, Y] : {std::pair{20u, 20u}, {45u, 33u}, {61u, 70u}}) {
+    const uint32_t Bx = uint32_t(TexelAt(X, 8)), By = uint32_t(TexelAt(Y, 8));
+    const double OffS = int(Bx % 4) * 8 - 12, OffT = int(By % 3) * 8 - 8;
+    const double U = TexelAt(X, 16) + OffT / 16, W = TexelAt(Y, 16) + OffS / 16;
+    EXPECT_NEAR(Pixel(X, Y).r, PatternBilinear(U, W, 0), 1.0) << X << ", " << Y;
+    EXPECT_NEAR(Pixel(X, Y).g, PatternBilinear(U, W, 1), 1.0) << X << ", " << Y;
+  }
+}
+
+TEST_F(GXSoftFixtureQuad, MovieTwoIndirectStages) {
+  // Planes of 16 x 16: Y, cR, cB ramps; offset tables of 129 (one step: S 8 texels,
+  // T 1 texel).
+  auto Plane = [this](auto F) {
+    GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_CLAMP, [F](uint32_t X, uint32_t Y) {
+      const uint8_t V = F(X, Y);
+      return GXColor{V, V, V, V};
+    });
+    GXInitTexObjLOD(&T, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    return T;
+  };
+  GXTexObj Yp = Plane([](uint32_t X, uint32_t Y) { return uint8_t(16 + X * 12 + Y); });
+  GXTexObj YOff = Plane([](uint32_t, uint32_t) { return uint8_t(129); });
+  GXTexObj COff = Plane([](uint32_t, uint32_t) { return uint8_t(128); });
+  GXTexObj Cr = Plane([](uint32_t, uint32_t Y) { return uint8_t(60 + Y * 8); });
+  GXTexObj Cb = Plane([](uint32_t X, uint32_t) { return uint8_t(200 - X * 8); });
+  GXLoadTexObj(&Yp, GX_TEXMAP0);
+  GXLoadTexObj(&YOff, GX_TEXMAP1);
+  GXLoadTexObj(&COff, GX_TEXMAP2);
+  GXLoadTexObj(&Cr, GX_TEXMAP3);
+  GXLoadTexObj(&Cb, GX_TEXMAP4);
+  GXSetNumTexGens(4);
+  for (GXTexCoordID C : {GX_TEXCOORD0, GX_TEXCOORD1, GX_TEXCOORD2, GX_TEXCOORD3})
+    GXSetTexCoordGen(C, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+  GXSetNumIndStages(2);
+  GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD1, GX_TEXMAP1);
+  GXSetIndTexOrder(GX_INDTEXSTAGE1, GX_TEXCOORD2, GX_TEXMAP2);
+  GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+  GXSetIndTexCoordScale(GX_INDTEXSTAGE1, GX_ITS_1, GX_ITS_1);
+  const float M[2][3] = {{0.5f, 0, 0}, {0, 0.0625f, 0}};
+  GXSetIndTexMtx(GX_ITM_0, M, 4);
+  GXSetTevColorS10(GX_TEVREG0, {-102, 0, -128, 154});
+  GXSetTevKColor(GX_KCOLOR0, {0, 0, 255, 100});
+  GXSetTevKColor(GX_KCOLOR1, {204, 0, 0, 208});
+  GXSetTevKColor(GX_KCOLOR2, {255, 0, 255, 128});
+  GXSetNumTevStages(4);
+  const GXIndTexStageID Ind[4] = {GX_INDTEXSTAGE1, GX_INDTEXSTAGE1, GX_INDTEXSTAGE0, GX_INDTEXSTAGE0};
+  for (uint32_t S = 0; S < 4; ++S)
+    GXSetTevIndirect(GXTevStageID(S), Ind[S], GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_OFF);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP4, GX_COLOR_NULL);
+  GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+  GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_C0);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_KONST, GX_CA_TEXA, GX_CA_A0);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEVPREV);
+  GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP3, GX_COLOR_NULL);
+  GXSetTevKColorSel(GX_TEVSTAGE1, GX_TEV_KCSEL_K1);
+  GXSetTevKAlphaSel(GX_TEVSTAGE1, GX_TEV_KASEL_K1_A);
+  GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_CPREV);
+  GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_KONST, GX_CA_TEXA, GX_CA_APREV);
+  GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_FALSE, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEVPREV);
+  GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD3, GX_TEXMAP0, GX_COLOR_NULL);
+  GXSetTevColorIn(GX_TEVSTAGE2, GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+  GXSetTevAlphaIn(GX_TEVSTAGE2, GX_CA_TEXA, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+  GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD3, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetTevKColorSel(GX_TEVSTAGE3, GX_TEV_KCSEL_K2);
+  GXSetTevKAlphaSel(GX_TEVSTAGE3, GX_TEV_KASEL_1);
+  GXSetTevColorIn(GX_TEVSTAGE3, GX_CC_APREV, GX_CC_CPREV, GX_CC_KONST, GX_CC_ZERO);
+  GXSetTevAlphaIn(GX_TEVSTAGE3, GX_CA_ZERO, GX_CA_KONST, GX_CA_RASA, GX_CA_ZERO);
+  GXSetTevColorOp(GX_TEVSTAGE3, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE3, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  DrawQuad(kQ0, kQ0, kQ0 + kQSize, kQ0 + kQSize, -0.5f, {255, 255, 255, 255});
+  Check("movie", 0x1f5d964326638835ull);
+  // The float model of the colour conversion, with Y read 8 texels right and 1 down.
+  for (auto [X, Y] : {std::pair{10u, 10u}, {20u, 50u}, {33u, 27u}}) {
+    const int Tx = int(TexelAt(X, 16)), Ty = int(TexelAt(Y, 16));
+    const double Yv = (16 + std::min(Tx + 8, 15) * 12 + std::min(Ty + 1, 15)) / 255.0;
+    const double CrV = (60 + Ty * 8) / 255.0, CbV = (200 - Tx * 8) / 255.0;
+    const double R = std::clamp(Yv + 1.6 * CrV - 0.8, 0.0, 1.0) * 255;
+    const double G = std::clamp(Yv + 0.604 - 0.392 * CbV - 0.816 * CrV, 0.0, 1.0) * 255;
+    const double B = std::clamp(Yv + 2 * CbV - 1.004, 0.0, 1.0) * 255;
+    EXPECT_NEAR(Pixel(X, Y).r, R, 2.0) << X << ", " << Y;
+    EXPECT_NEAR(Pixel(X, Y).g, G, 2.0) << X << ", " << Y;
+    EXPECT_NEAR(Pixel(X, Y).b, B, 2.0) << X << ", " << Y;
+  }
+}
+
+TEST_F(GXSoftFixtureQuad, SameSceneSameImage) {
+  GXTexObj T = PatternTexture();
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  uint64_t First = 0;
+  for (int Run = 0; Run < 3; ++Run) {
+    ClearEfb({10, 20, 30, 255}, 0xFFFFFF);
+    DrawQuad(kQ0, kQ0, kQ0 + kQSize, kQ0 + kQSize, -0.5f, {255, 128, 64, 200});
+    const float Tri[3][2] = {{kQ0 + 3.3f, kQ0 + 60.1f}, {kQ0 + 20.7f, kQ0 + 2.2f}, {kQ0 + 63.9f, kQ0 + 41.5f}};
+    DrawTriangle(Tri, -0.75f, {0, 255, 0, 100});
+    const uint64_t Hash = HashRegion(kQ0, kQ0, kQSize, kQSize);
+    if (Run == 0) First = Hash;
+    EXPECT_EQ(Hash, First) << "run " << Run;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Lighting: one quad facing +z, a light far along +z, the material from the register.
+class GXSoftLighting : public GXSoftTest {
+protected:
+  void DrawLitQuad() {
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXSetNumTexGens(0);
+    GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+    for (auto [X, Y] : {std::pair{10.0f, 10.0f}, {30.0f, 10.0f}, {30.0f, 30.0f}, {10.0f, 30.0f}}) {
+      GXPosition3f32(X, Y, -0.5f);
+      GXNormal3f32(0, 0, 1);
+    }
+    GXEnd();
+  }
+};
+
+TEST_F(GXSoftLighting, AngleAndDistanceAttenuation) {
+  GXSetChanMatColor(GX_COLOR0A0, {200, 100, 40, 255});
+  GXSetChanAmbColor(GX_COLOR0A0, {51, 51, 51, 255});  // 0.2
+  GXLightObj Light;
+  GXInitLightPos(&Light, 20, 20, 1.0e6f);
+  GXInitLightDir(&Light, 0, 0, -1);
+  GXInitLightColor(&Light, {255, 255, 255, 255});
+  struct Row {
+    GXDiffuseFn Diffuse;
+    GXAttnFn Attn;
+    float A0, K0;
+    GXColor Want;
+  };
+  // Ambient 0.2 plus the light x attenuation, times the material.
+  const Row Rows[] = {
+      {GX_DF_CLAMP, GX_AF_NONE, 1, 1, {200, 100, 40, 255}},     // 0.2 + 1, clamped to 1
+      {GX_DF_CLAMP, GX_AF_SPOT, 0.3f, 1, {100, 50, 20, 255}},   // 0.2 + 0.3 (angle)
+      {GX_DF_CLAMP, GX_AF_SPOT, 1, 4, {90, 45, 18, 255}},       // 0.2 + 1 / 4 (distance)
+      {GX_DF_NONE, GX_AF_SPOT, 0, 1, {40, 20, 8, 255}},         // ambient only
+  };
+  GXLoadLightObjImm(&Light, GX_LIGHT0);
+  for (const Row& R : Rows) {
+    GXInitLightAttn(&Light, R.A0, 0, 0, R.K0, 0, 0);
+    GXLoadLightObjImm(&Light, GX_LIGHT0);
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, R.Diffuse, R.Attn);
+    DrawLitQuad();
+    const GXColor P = Pixel(20, 20);
+    EXPECT_EQ(P.r, R.Want.r) << "attenuation " << R.A0 << " / " << R.K0;
+    EXPECT_EQ(P.g, R.Want.g);
+    EXPECT_EQ(P.b, R.Want.b);
+  }
+}
+
+TEST_F(GXSoftTest, PerspectiveCorrectTextureCoordinates) {
+  // A floor receding from z = -1 to z = -8 under a 90-degree perspective, s along depth
+  // (corners land on whole pixels, so no snapping moves them).
+  Mtx44 P = {};
+  P[0][0] = 1, P[1][1] = 1;
+  const float Near = 1, Far = 10;
+  P[2][2] = -Near / (Far - Near), P[2][3] = -Near * Far / (Far - Near);
+  P[3][2] = -1;
+  GXSetProjection(P, GX_PERSPECTIVE);
+  GXSetViewport(0, 0, 640, 480, 0, 1);
+  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_CLAMP, [](uint32_t X, uint32_t) { return GXColor{uint8_t(X * 16), 0, 0, 255}; });
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+  GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+  const float Corners[4][4] = {{-1, -1, -1, 0}, {-1, -1, -8, 1}, {1, -1, -8, 1}, {1, -1, -1, 0}};
+  for (const auto& C : Corners) {
+    GXPosition3f32(C[0], C[1], C[2]);
+    GXColor4u8(255, 255, 255, 255);
+    GXTexCoord2f32(C[3], 0.5f);
+  }
+  GXEnd();
+  // Screen row y sees the floor at depth d = 1 / ((y + 0.5 - 240) / 240); s = (d - 1) / 7.
+  for (uint32_t Y : {300u, 360u, 420u}) {
+    const double D = 240.0 / (Y + 0.5 - 240.0);
+    const double S = (D - 1) / 7;
+    const int Texel = std::clamp(int(S * 16), 0, 15);
+    EXPECT_EQ(Pixel(320, Y).r, Texel * 16) << "row " << Y << " depth " << D;
+    // Depth: (1 + z/w) x 0xFFFFFF with z/w from -1 (near) to 0 (far).
+    const double Zn = (-Near / (Far - Near) * -D - Near * Far / (Far - Near)) / D;
+    EXPECT_NEAR(double(Depth(320, Y)), (1 + Zn) * 16777215.0, 2.0) << "row " << Y;
+  }
+}
+
+TEST_F(GXSoftTest, LinesAndPoints) {
+  GXBegin(GX_LINES, GX_VTXFMT0, 2);
+  for (float X : {10.0f, 20.0f}) {
+    GXPosition3f32(X, 50.5f, -0.5f);
+    GXColor4u8(255, 0, 0, 255);
+    GXTexCoord2f32(0, 0);
+  }
+  GXEnd();
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXPosition3f32(100.5f, 100.5f, -0.5f);
+  GXColor4u8(0, 255, 0, 255);
+  GXTexCoord2f32(0, 0);
+  GXEnd();
+  for (uint32_t X = 8; X < 22; ++X) EXPECT_EQ(Pixel(X, 50).r, X >= 10 && X < 20 ? 255 : 0) << X;
+  EXPECT_EQ(Pixel(10, 49).r, 0);
+  EXPECT_EQ(Pixel(10, 51).r, 0);
+  EXPECT_EQ(Pixel(100, 100).g, 255);
+  EXPECT_EQ(Pixel(101, 100).g + Pixel(100, 101).g + Pixel(99, 100).g + Pixel(100, 99).g, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GXSoftTest, VerticesThatAreNotNumbersDrawNothing) {
+  const float Nan = std::nanf(""), Inf = INFINITY;
+  for (float Bad : {Nan, Inf}) {
+    const float Tri[3][2] = {{10, 10}, {Bad, 10}, {10, 30}};
+    DrawTriangle(Tri, -0.5f, {255, 255, 255, 255});
+    GXBegin(GX_LINES, GX_VTXFMT0, 2);
+    for (float X : {10.0f, Bad}) {
+      GXPosition3f32(X, 12.5f, -0.5f);
+      GXColor4u8(255, 255, 255, 255);
+      GXTexCoord2f32(0, 0);
+    }
+    GXEnd();
+  }
+  for (uint32_t Y = 0; Y < 40; ++Y)
+    for (uint32_t X = 0; X < 40; ++X) EXPECT_EQ(Pixel(X, Y).r, 0) << X << ", " << Y;
+}
+
+}  // namespace
