@@ -63,6 +63,10 @@ int main(int Argc, char** Argv) {
     fprintf(stderr, "%s\n", Error.c_str());
     return 2;
   }
+  if (HostSettings().Help) {
+    fputs(HostUsage(), stdout);
+    return 0;
+  }
   HostStartClock();
   // Sound goes where --audio says; the sound device comes from SDL2.
   AXHostSetDeviceOutputOpener(SDLOpenAudioOutput);
@@ -99,14 +103,13 @@ int main(int Argc, char** Argv) {
   OSReport("Init: Pixel aspect ratio %g\n", GPixelAspectRatio);
   if (!SaveElfExtents()) OSReport("Init: No static-data snapshot: each life runs in a new process\n");
 
-  // The argument vector of every life; without a start URL, the menu map's.
-  static TCHAR StartURL[LAUNCH_URL_SIZE] = {};
-  std::vector<char*> Args(Argv, Argv + Argc);
-  if (Argc <= 1) {
-    snprintf(StartURL, sizeof(StartURL), "%s", DEFAULT_START_URL);
-    Args = {const_cast<char*>("Vmo_GCN.elf"), StartURL};
-    Argc = 2;
-  }
+  // The argument vector of every life: the start URL (the menu map's when the
+  // command line gives none) and then the switches.
+  std::vector<std::string> EngineArgs = BuildStartArguments(Argc, Argv);
+  EngineArgs.insert(EngineArgs.begin(), Argc > 1 ? Argv[0] : "Vmo_GCN.elf");
+  std::vector<char*> Args;
+  for (std::string& A : EngineArgs) Args.push_back(A.data());
+  Argc = int(EngineArgs.size());
   Args.push_back(nullptr);
 
   MaybeShutdownWii();
