@@ -9,6 +9,7 @@
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostSettings.h"
+#include "Platform/Host/RootChecks.h"
 #include "Platform/Host/SignalWatcher.h"
 #include "Launch/Buttons.h"
 #include "Launch/ControllerInput.h"
@@ -67,6 +68,12 @@ int main(int Argc, char** Argv) {
     fputs(HostUsage(), stdout);
     return 0;
   }
+  // A disc or flash root that cannot be used stops start-up here, named.
+  std::string Warning;
+  if (!HostCheckDiscRoot(HostSettings().Disc, &Error, &Warning) || !HostPrepareFlashRoot(HostSettings().Nand, &Error)) {
+    fprintf(stderr, "vmo: %s\n", Error.c_str());
+    return 1;
+  }
   HostStartClock();
   // Sound goes where --audio says; the sound device comes from SDL2.
   AXHostSetDeviceOutputOpener(SDLOpenAudioOutput);
@@ -75,6 +82,8 @@ int main(int Argc, char** Argv) {
     return 2;
   }
   OSReport("Init: Disc %s\n", HostSettings().Disc.c_str());
+  OSReport("Init: Flash memory %s\n", HostSettings().Nand.c_str());
+  if (!Warning.empty()) OSReport("Warning: %s\n", Warning.c_str());
   // The controllers' source; a bad input script or map stops the program here.
   if (!StartControllerInput(HostClockMode(), &Error)) {
     OSReport("Input: %s\n", Error.c_str());
