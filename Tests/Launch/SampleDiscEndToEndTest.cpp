@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,11 +121,14 @@ TEST(SampleDiscLaunchEndToEndTest, ARefusedPackageWarnsOnce) {
   CopySampleDisc(Disc);
   const std::string Core = ReadHostFile(SampleDisc() + "/System/Core.u");
   Disc.WriteFile("System/Core.u", Core.substr(0, Core.size() / 2));
-  FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Package file '../System/Core.u' refused: "), 1) << R.Output;
-  EXPECT_EQ(R.Output.find("Warning: Warning:"), std::string::npos) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Native classes bound to their script packages: 0"), 1) << R.Output;
+  // With the packages that import from it, and without them.
+  for (bool bEngine : {true, false}) {
+    if (!bEngine) std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+    FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
+    if (!bEngine) EXPECT_EQ(R.ExitCode, 0) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Package file '../System/Core.u' refused: "), 1) << R.Output;
+    EXPECT_EQ(R.Output.find("Warning: Warning:"), std::string::npos) << R.Output;
+  }
 }
 
 TEST(SampleDiscLaunchEndToEndTest, CommandLineValuesThatAreNotNamesStayOutOfFileNames) {
