@@ -5,8 +5,29 @@
 #include "Platform/OS/OS.h"
 
 #include <cstring>
+#include <strings.h>
 
 KettrowLaunchData SavedLaunchData;
+
+namespace {
+
+// The first engine argument is a switch or a key, not a URL.
+bool IsSwitchOrKey(const TCHAR* Arg) {
+  if (Arg[0] == '-') return true;
+  if (Arg[0] == '/' && Arg[1] != '/') return true;
+  for (const TCHAR* Key : {"LANG=", "INI=", "USERINI=", "VERSIONINI=", "lsloc="})
+    if (strncasecmp(Arg, Key, strlen(Key)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> BuildStartArguments(int Argc, char* const* Argv) {
+  std::vector<std::string> Args;
+  if (Argc <= 1 || IsSwitchOrKey(Argv[1])) Args.push_back(DEFAULT_START_URL);
+  for (int i = 1; i < Argc; ++i) Args.push_back(Argv[i]);
+  return Args;
+}
 
 FElfExtent ElfStaticExtents[MAX_ELF_EXTENTS] = {{ELF_EXTENTS_UNFILLED_BEGIN, ELF_EXTENTS_UNFILLED_END}};
 

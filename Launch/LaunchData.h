@@ -25,6 +25,14 @@ extern KettrowLaunchData SavedLaunchData;
 // The start URL when the program is given none.
 constexpr const TCHAR* DEFAULT_START_URL = "Menu_map?Menu=GUI.zul_DlgMenuPressStart";
 
+// The engine arguments of the first life: Argv[1] on, with DEFAULT_START_URL put
+// before them when there are none or the first is no URL: a switch ("-NOSOUND"),
+// a path-like switch ("/x", though "//host:7777/Map" is a URL), or a key the
+// engine reads ("LANG=", "INI=", "USERINI=", "VERSIONINI=", "lsloc="). So the
+// arguments are always the URL, then the switches, and a reboot replaces the URL
+// alone.
+std::vector<std::string> BuildStartArguments(int Argc, char* const* Argv);
+
 // Stores URL (at most 511 characters; longer ones are cut) as the next life's URL,
 // marks a reboot as pending and requests exit. A null URL counts as empty. The
 // second argument is not used.

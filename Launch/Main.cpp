@@ -9,6 +9,7 @@
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostSettings.h"
+#include "Platform/Host/RootChecks.h"
 #include "Platform/Host/SignalWatcher.h"
 #include "Launch/Buttons.h"
 #include "Launch/ControllerInput.h"
@@ -63,6 +64,16 @@ int main(int Argc, char** Argv) {
     fprintf(stderr, "%s\n", Error.c_str());
     return 2;
   }
+  if (HostSettings().Help) {
+    fputs(HostUsage(), stdout);
+    return 0;
+  }
+  // A disc or flash root that cannot be used stops start-up here, named.
+  std::string Warning;
+  if (!HostCheckDiscRoot(HostSettings().Disc, &Error, &Warning) || !HostPrepareFlashRoot(HostSettings().Nand, &Error)) {
+    fprintf(stderr, "vmo: %s\n", Error.c_str());
+    return 1;
+  }
   HostStartClock();
   // Sound goes where --audio says; the sound device comes from SDL2.
   AXHostSetDeviceOutputOpener(SDLOpenAudioOutput);
@@ -71,6 +82,8 @@ int main(int Argc, char** Argv) {
     return 2;
   }
   OSReport("Init: Disc %s\n", HostSettings().Disc.c_str());
+  OSReport("Init: Flash memory %s\n", HostSettings().Nand.c_str());
+  if (!Warning.empty()) OSReport("Warning: %s\n", Warning.c_str());
   // The controllers' source; a bad input script or map stops the program here.
   if (!StartControllerInput(HostClockMode(), &Error)) {
     OSReport("Input: %s\n", Error.c_str());
@@ -99,14 +112,13 @@ int main(int Argc, char** Argv) {
   OSReport("Init: Pixel aspect ratio %g\n", GPixelAspectRatio);
   if (!SaveElfExtents()) OSReport("Init: No static-data snapshot: each life runs in a new process\n");
 
-  // The argument vector of every life; without a start URL, the menu map's.
-  static TCHAR StartURL[LAUNCH_URL_SIZE] = {};
-  std::vector<char*> Args(Argv, Argv + Argc);
-  if (Argc <= 1) {
-    snprintf(StartURL, sizeof(StartURL), "%s", DEFAULT_START_URL);
-    Args = {const_cast<char*>("Vmo_GCN.elf"), StartURL};
-    Argc = 2;
-  }
+  // The argument vector of every life: the start URL (the menu map's when the
+  // command line gives none) and then the switches.
+  std::vector<std::string> EngineArgs = BuildStartArguments(Argc, Argv);
+  EngineArgs.insert(EngineArgs.begin(), Argc > 1 ? Argv[0] : "Vmo_GCN.elf");
+  std::vector<char*> Args;
+  for (std::string& A : EngineArgs) Args.push_back(A.data());
+  Argc = int(EngineArgs.size());
   Args.push_back(nullptr);
 
   MaybeShutdownWii();

@@ -1,6 +1,7 @@
 #include "Core/Foundation/OutputDevice.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Core/Foundation/CoreGlobals.h"
@@ -96,7 +97,14 @@ void FOutputDeviceGCN::Serialize(const TCHAR* Text, EName Event) {
   // Nothing is allocated here, so that the log works when memory has run out.
   // One write per line, flushed, so that lines survive a process that ends
   // without running its exit handlers.
-  fprintf(stdout, "%s: %s\n", CategoryText(Event), Text);
+  // A line that a feedback context already decorated with its category
+  // ("Warning: ...") is not given the category twice.
+  const TCHAR* const Category = CategoryText(Event);
+  const size_t Len = strlen(Category);
+  if (strncmp(Text, Category, Len) == 0 && Text[Len] == ':' && Text[Len + 1] == ' ')
+    fprintf(stdout, "%s\n", Text);
+  else
+    fprintf(stdout, "%s: %s\n", Category, Text);
   fflush(stdout);
 }
 

@@ -419,14 +419,28 @@ void VerifyLoadedNativeClass(UClass* Class) {
                  Class->GetName(), *Property, *Error);
 }
 
+namespace {
+// A loader serves Package: its file was opened and accepted.
+bool HasLoaderFor(UObject* Package) {
+  for (INT i = 0; i < GObjLoaders.Num(); ++i)
+    if (UObject::GetLoader(i)->LinkerRoot == Package) return true;
+  return false;
+}
+}  // namespace
+
 INT BindNativeClassesToPackages() {
   // The iterator re-reads the object count on every step, so classes the loads
   // add are visited too; they come with a linker and are passed over.
+  // A package whose file could not be opened or was refused is tried once: its
+  // other classes are passed over, so its refusal is reported once.
+  TArray<UObject*> Unreadable;
   for (FObjectIterator It(UClass::StaticClass()); It; ++It) {
     UClass* Class = (UClass*)*It;
-    if (!Class->GetLinker() && Class->GetOuter())
-      UObject::StaticLoadObject(UClass::StaticClass(), Class->GetOuter(), Class->GetName(), nullptr,
-                                LOAD_Carried2000 | LOAD_Carried0002, nullptr);
+    UObject* const Package = Class->GetOuter();
+    if (Class->GetLinker() || !Package || Unreadable.FindItemIndex(Package) != INDEX_NONE) continue;
+    UObject::StaticLoadObject(UClass::StaticClass(), Package, Class->GetName(), nullptr,
+                              LOAD_Carried2000 | LOAD_Carried0002, nullptr);
+    if (!Class->GetLinker() && !HasLoaderFor(Package)) Unreadable.AddItem(Package);
   }
   // A load binds the parents of its class too.
   INT Bound = 0;

@@ -3,6 +3,8 @@
 // and the archive side that maps the file's references back to names and
 // objects.
 #include <cstdarg>
+#include <set>
+#include <string>
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/FileManager.h"
@@ -223,7 +225,14 @@ void ULinkerLoad::Refuse(const FString& Why) {
   ErrorCount++;
   if (!FirstError.Len())
     FirstError = Why;
-  GWarn->Logf(NAME_Warning, "Package file '%s' refused: %s", *Filename, *Why);
+  // Every class and import of a refused file asks for it again: the same
+  // refusal is reported once.
+  // Kept in C runtime memory: it outlives the engine heaps.
+  static std::set<std::string> Reported;
+  const FString Line = FString::Printf("Package file '%s' refused: %s", *Filename, *Why);
+  if (!Reported.insert(*Line).second)
+    return;
+  GWarn->Logf(NAME_Warning, "%s", *Line);
 }
 
 void ULinkerLoad::RefuseFile() {

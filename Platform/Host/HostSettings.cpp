@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <unistd.h>
 
 #ifndef VMO_DEFAULT_DISC
@@ -47,18 +48,74 @@ bool ParseClock(const std::string& Text, EHostClock& Out) {
   return true;
 }
 
+bool IsOneOf(const std::string& V, std::initializer_list<const char*> Plain, const char* Prefixed) {
+  for (const char* P : Plain)
+    if (V == P) return true;
+  return Prefixed && V.rfind(Prefixed, 0) == 0 && V.size() > strlen(Prefixed);
+}
+
+// Sets the option Name (without "--") to Value; false for an unknown name or a
+// value the option does not take. The command line and the environment share it.
+bool ApplyOption(FHostSettings& S, const std::string& Name, const std::string& Value) {
+  if (Name == "disc") {
+    if (Value.empty()) return false;
+    S.Disc = Value;
+  } else if (Name == "nand") {
+    if (Value.empty()) return false;
+    S.Nand = Value;
+  } else if (Name == "frames") {
+    return ParseFrames(Value, S.Frames);
+  } else if (Name == "video") {
+    if (!IsOneOf(Value, {"null", "window"}, "png:")) return false;
+    S.Video = Value;
+  } else if (Name == "audio") {
+    if (!IsOneOf(Value, {"null", "sdl"}, "wav:")) return false;
+    S.Audio = Value;
+  } else if (Name == "input") {
+    if (!IsOneOf(Value, {"none", "sdl"}, "script:")) return false;
+    S.Input = Value;
+  } else if (Name == "clock") {
+    return ParseClock(Value, S.Clock);
+  } else if (Name == "input-map") {
+    if (Value.empty()) return false;
+    S.InputMap = Value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The options an environment variable gives a default to.
+struct FEnvOption {
+  const char* Variable;
+  const char* Option;
+};
+constexpr FEnvOption EnvOptions[] = {
+    {"VMO_DISC", "disc"},   {"VMO_NAND", "nand"},   {"VMO_FRAMES", "frames"}, {"VMO_VIDEO", "video"},
+    {"VMO_AUDIO", "audio"}, {"VMO_INPUT", "input"}, {"VMO_CLOCK", "clock"},   {"VMO_INPUT_MAP", "input-map"},
+};
+
+// Environment values an option cannot take, by option name, until the command
+// line sets that option itself.
+std::vector<std::pair<std::string, std::string>>& EnvErrors() {
+  static std::vector<std::pair<std::string, std::string>> Errors;
+  return Errors;
+}
+
 void LoadDefaults(FHostSettings& S) {
   S = FHostSettings();
-  S.Disc = EnvOr("VMO_DISC", VMO_DEFAULT_DISC);
-  S.Nand = EnvOr("VMO_NAND", DefaultNand());
-  int Frames = -1;
-  if (ParseFrames(EnvOr("VMO_FRAMES", ""), Frames)) S.Frames = Frames;
+  S.Disc = VMO_DEFAULT_DISC;
+  S.Nand = DefaultNand();
   const bool Display = HaveDisplay();
-  S.Video = EnvOr("VMO_VIDEO", Display ? "window" : "null");
-  S.Audio = EnvOr("VMO_AUDIO", "sdl");  // null when no sound device opens
-  S.Input = EnvOr("VMO_INPUT", Display ? "sdl" : "none");
-  ParseClock(EnvOr("VMO_CLOCK", "real"), S.Clock);
-  S.InputMap = EnvOr("VMO_INPUT_MAP", "");
+  S.Video = Display ? "window" : "null";
+  S.Audio = "sdl";  // null when no sound device opens
+  S.Input = Display ? "sdl" : "none";
+  EnvErrors().clear();
+  for (const FEnvOption& E : EnvOptions) {
+    const std::string Value = EnvOr(E.Variable, "");
+    if (!Value.empty() && !ApplyOption(S, E.Option, Value))
+      EnvErrors().emplace_back(E.Option, std::string("bad environment value: ") + E.Variable + "=" + Value);
+  }
 }
 
 FHostSettings& Storage() {
@@ -71,15 +128,24 @@ FHostSettings& Storage() {
   return S;
 }
 
-bool IsOneOf(const std::string& V, std::initializer_list<const char*> Plain, const char* Prefixed) {
-  for (const char* P : Plain)
-    if (V == P) return true;
-  return Prefixed && V.rfind(Prefixed, 0) == 0 && V.size() > strlen(Prefixed);
-}
-
 }  // namespace
 
 FHostSettings& HostSettings() { return Storage(); }
+
+const char* HostUsage() {
+  return "Usage: vmo [host options] [--] [URL] [engine switches]\n"
+         "Host options (each defaults to its environment variable):\n"
+         "  --disc=DIR          VMO_DISC       the disc's root (default " VMO_DEFAULT_DISC ")\n"
+         "  --nand=DIR          VMO_NAND       the flash memory's root\n"
+         "  --frames=N          VMO_FRAMES     exit after N frames\n"
+         "  --video=MODE        VMO_VIDEO      null | png:DIR | window\n"
+         "  --audio=MODE        VMO_AUDIO      null | wav:FILE | sdl\n"
+         "  --input=MODE        VMO_INPUT      none | script:FILE | sdl\n"
+         "  --clock=MODE        VMO_CLOCK      real | virtual\n"
+         "  --input-map=FILE    VMO_INPUT_MAP  the sdl input's map file\n"
+         "  --help                             print this and exit\n"
+         "  --                                 ends the host options\n";
+}
 
 void HostResetSettings() { LoadDefaults(Storage()); }
 
@@ -99,47 +165,40 @@ bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
       Argv[Out++] = Argv[i];
       continue;
     }
+    if (strcmp(A, "--help") == 0) {
+      S.Help = true;
+      continue;
+    }
     std::string Arg(A + 2);
     size_t Eq = Arg.find('=');
     std::string Name = Arg.substr(0, Eq);
     std::string Value = Eq == std::string::npos ? "" : Arg.substr(Eq + 1);
     bool Good = Eq != std::string::npos;
     if (!Good) {
-    } else if (Name == "disc") {
-      Good = !Value.empty();
-      if (Good) S.Disc = Value;
-    } else if (Name == "nand") {
-      Good = !Value.empty();
-      if (Good) S.Nand = Value;
-    } else if (Name == "frames") {
-      Good = ParseFrames(Value, S.Frames);
-    } else if (Name == "video") {
-      Good = IsOneOf(Value, {"null", "window"}, "png:");
-      if (Good) S.Video = Value;
-    } else if (Name == "audio") {
-      Good = IsOneOf(Value, {"null", "sdl"}, "wav:");
-      if (Good) S.Audio = Value;
-    } else if (Name == "input") {
-      Good = IsOneOf(Value, {"none", "sdl"}, "script:");
-      if (Good) S.Input = Value;
-    } else if (Name == "clock") {
-      Good = ParseClock(Value, S.Clock);
-    } else if (Name == "input-map") {
-      Good = !Value.empty();
-      if (Good) S.InputMap = Value;
     } else if (Name == "pending-reset") {
       S.PendingReset = Value == "1";
     } else if (Name == "pending-power") {
       S.PendingPower = Value == "1";
     } else {
-      Good = false;
+      Good = ApplyOption(S, Name, Value);
     }
     if (!Good) {
       if (Ok && Error) *Error = std::string("bad host option: ") + A;
       Ok = false;
       continue;
     }
-    if (Name != "pending-reset" && Name != "pending-power") S.Options.push_back(A);
+    if (Name != "pending-reset" && Name != "pending-power") {
+      S.Options.push_back(A);
+      // The command line's value stands in place of the environment's.
+      auto& Errors = EnvErrors();
+      for (size_t e = 0; e < Errors.size();)
+        if (Errors[e].first == Name) Errors.erase(Errors.begin() + e); else ++e;
+    }
+  }
+  // An environment value no option replaced is the same mistake as on the command line.
+  if (Ok && !EnvErrors().empty()) {
+    if (Error) *Error = EnvErrors().front().second;
+    Ok = false;
   }
   Argv[Out] = nullptr;
   Argc = Out;

@@ -18,15 +18,21 @@ struct FHostSettings {
   std::string InputMap;  // --input-map / VMO_INPUT_MAP: the sdl input's map file; empty = the default mapping
   bool PendingReset = false;  // --pending-reset=1: carried across a soft reboot
   bool PendingPower = false;  // --pending-power=1: carried across a soft reboot
+  bool Help = false;          // --help: print HostUsage() and exit
   std::vector<std::string> Options;  // the host options as given, to pass on at a reboot
 };
+
+// The host options and their environment variables, one a line (for --help).
+const char* HostUsage();
 
 // The process-wide settings (defaults from the environment until parsed).
 FHostSettings& HostSettings();
 
 // Takes the host options out of argv (argc is updated; argv stays null-terminated)
 // and fills HostSettings(). A "--" argument ends the host options and is taken out
-// too. Returns false and sets Error for an unknown or malformed host option.
+// too. Returns false and sets Error for an unknown or malformed host option, or
+// for a VMO_* environment value its option cannot take (unless the command line
+// sets that option itself).
 bool HostParseOptions(int& Argc, char** Argv, std::string* Error = nullptr);
 
 // Resets the settings to their environment defaults (tests).

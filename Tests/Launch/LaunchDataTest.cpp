@@ -51,6 +51,33 @@ TEST(RebootArgumentsTest, TheStoredURLTakesThePlaceOfTheFirstEngineArgument) {
             (std::vector<std::string>{"/bin/vmo", "--", "--disc=/etc"}));
 }
 
+TEST(StartArgumentsTest, TheDefaultURLGoesBeforeSwitchesAndKeys) {
+  const std::string D = DEFAULT_START_URL;
+  struct Case {
+    std::vector<const char*> Args;
+    std::vector<std::string> Out;
+  } Cases[] = {
+      {{}, {D}},
+      {{"Map?Game=X", "-NOSOUND"}, {"Map?Game=X", "-NOSOUND"}},
+      {{"-NOSOUND"}, {D, "-NOSOUND"}},
+      {{"/SERVER", "x"}, {D, "/SERVER", "x"}},
+      {{"//host:7777/Map"}, {"//host:7777/Map"}},
+      {{"LANG=det"}, {D, "LANG=det"}},
+      {{"lang=det"}, {D, "lang=det"}},
+      {{"INI=a.ini"}, {D, "INI=a.ini"}},
+      {{"USERINI=u.ini"}, {D, "USERINI=u.ini"}},
+      {{"VERSIONINI=v.ini"}, {D, "VERSIONINI=v.ini"}},
+      {{"lsloc=frt"}, {D, "lsloc=frt"}},
+      {{"LANGUAGE"}, {"LANGUAGE"}},
+  };
+  for (const Case& C : Cases) {
+    std::vector<char*> Argv = {const_cast<char*>("vmo")};
+    for (const char* A : C.Args) Argv.push_back(const_cast<char*>(A));
+    Argv.push_back(nullptr);
+    EXPECT_EQ(BuildStartArguments(int(Argv.size()) - 1, Argv.data()), C.Out) << (C.Args.empty() ? "" : C.Args[0]);
+  }
+}
+
 TEST(RebootArgumentsTest, PendingRequestsAreCarriedAlong) {
   char* Argv[] = {const_cast<char*>("vmo"), const_cast<char*>("Old"), nullptr};
   EXPECT_EQ(BuildRebootArguments("vmo", {"--video=null"}, 2, Argv, "New", true, false),

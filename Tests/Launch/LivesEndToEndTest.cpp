@@ -65,6 +65,37 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to "), 1) << R.Output;
 }
 
+TEST(LaunchEndToEndTest, SwitchesWithoutAURLStartTheDefaultURLAndAreKeptAtAReboot) {
+  FTempDir Disc, Nand;
+  Disc.WriteFile("System/StandInEngine.ini", "[Menu_map]\nRebootAtFrame=1\nRebootURL=MapB\n\n[MapB]\nExitAtFrame=1\n");
+  FProcessResult R = RunVmo(Disc, Nand, {"-NOSOUND"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const int First = FindLine(R.Output, "Init: Command line: " + MENU_URL + " -NOSOUND" + INI_SWITCH);
+  ASSERT_GE(First, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Map name Menu_map"), 1) << R.Output;
+  const int Next = FindLine(R.Output, "Init: Command line: MapB -NOSOUND" + INI_SWITCH, First);
+  EXPECT_GT(Next, First) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: No audio device (NOSOUND)"), 2) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Map name -NOSOUND"), 0) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, HelpPrintsTheHostOptionsAndABadEnvironmentValueStops) {
+  FTempDir Disc, Nand;
+  FProcessResult Help = RunProcess(VMO_EXE, {"--help"});
+  EXPECT_EQ(Help.ExitCode, 0) << Help.Output;
+  EXPECT_NE(Help.Output.find("--disc=DIR"), std::string::npos) << Help.Output;
+  EXPECT_EQ(CountLinesStartingWith(Help.Output, "Init: Disc"), 0) << Help.Output;
+
+  for (const std::string Env : {"VMO_FRAMES=two", "VMO_CLOCK=fast"}) {
+    FProcessResult R = RunVmo(Disc, Nand, {}, {Env});
+    EXPECT_EQ(R.ExitCode, 2) << Env << "\n" << R.Output;
+    EXPECT_NE(R.Output.find("bad environment value: " + Env), std::string::npos) << R.Output;
+  }
+  // The command line's own value stands in place of the environment's.
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"}, {"VMO_FRAMES=two"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+}
+
 TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
   FTempDir Disc, Nand;
   Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=1\nRebootURL=MapB\n");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -67,6 +69,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
       "Init: Main loop",
       "Exit: Stand-in engine requests exit at frame 30",
       "Exit: Main loop ended after 30 frames",
+      "Exit: Loading text: Loading...",
       "Exit: Running.ini deleted",
       "Exit: Shutting down the memory stack and the object system",
       "Exit: Releasing the configuration cache and the name table",
@@ -75,6 +78,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
   for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Native classes registered: "), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Exit: Reboot"), std::string::npos) << R.Output;
+  EXPECT_EQ(R.Output.find("<?"), std::string::npos) << R.Output;
 #if !VMO_SANITIZE
   EXPECT_EQ(CountLines(R.Output, "Init: Heap budget from /Mem/Menu_map.mem"), 1) << R.Output;
 #endif
@@ -108,6 +112,23 @@ TEST(SampleDiscLaunchEndToEndTest, AScriptPackageThatDisagreesWithItsNativeClass
             1)
       << R.Output;
   EXPECT_EQ(R.Output.find("Init: Main loop"), std::string::npos) << R.Output;
+}
+
+// Every native class of a refused package tries its file; the refusal is
+// reported once, with its category once.
+TEST(SampleDiscLaunchEndToEndTest, ARefusedPackageWarnsOnce) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  const std::string Core = ReadHostFile(SampleDisc() + "/System/Core.u");
+  Disc.WriteFile("System/Core.u", Core.substr(0, Core.size() / 2));
+  // With the packages that import from it, and without them.
+  for (bool bEngine : {true, false}) {
+    if (!bEngine) std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+    FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
+    if (!bEngine) EXPECT_EQ(R.ExitCode, 0) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Package file '../System/Core.u' refused: "), 1) << R.Output;
+    EXPECT_EQ(R.Output.find("Warning: Warning:"), std::string::npos) << R.Output;
+  }
 }
 
 TEST(SampleDiscLaunchEndToEndTest, CommandLineValuesThatAreNotNamesStayOutOfFileNames) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -58,6 +59,42 @@ TEST(LaunchEndToEndTest, RefusesUnknownHostOption) {
   FProcessResult R = RunProcess(VMO_EXE, {"--bogus=1"});
   EXPECT_NE(R.ExitCode, 0);
   EXPECT_NE(R.Output.find("--bogus=1"), std::string::npos) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, ADiscOrFlashRootThatCannotBeUsedStopsWithOneMessageNamingIt) {
+  FTempDir Dir, Nand;
+  Dir.WriteFile("file", "x");
+  Dir.WriteFile("disc/System/Engine.u", "package");
+  std::filesystem::create_directories(Dir.Path() + "/disc/System/Core.u");
+  struct Case {
+    std::string Disc, Flash, Message;
+  } Cases[] = {
+      {"/nonexistent", Nand.Path(), "vmo: disc root /nonexistent does not exist"},
+      {Dir.Path() + "/file", Nand.Path(), "vmo: disc root " + Dir.Path() + "/file is not a directory"},
+      {Dir.Path() + "/disc", Nand.Path(), "vmo: " + Dir.Path() + "/disc/System/Core.u cannot be read: not a file"},
+      {SampleDisc(), Dir.Path() + "/file", "vmo: flash root " + Dir.Path() + "/file is not a directory"},
+  };
+  for (const Case& C : Cases) {
+    FProcessResult R = RunProcess(VMO_EXE, {"--disc=" + C.Disc, "--nand=" + C.Flash, "--video=null", "--audio=null",
+                                            "--input=none", "--frames=2"});
+    EXPECT_EQ(R.ExitCode, 1) << R.Output;
+    EXPECT_EQ(CountLines(R.Output, C.Message), 1) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), 1) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Disc"), 0) << R.Output;
+  }
+}
+
+TEST(LaunchEndToEndTest, TheLogNamesBothRootsAndADiscWithoutPackagesWarnsOnce) {
+  FTempDir Disc, Dir;
+  const std::string Flash = Dir.Path() + "/new/nand";
+  FProcessResult R = RunProcess(VMO_EXE, {"--disc=" + Disc.Path(), "--nand=" + Flash, "--video=null",
+                                          "--audio=null", "--input=none", "--frames=1"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Flash memory " + Flash), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Warning: disc " + Disc.Path() + " has no script packages (System/*.u)"), 1)
+      << R.Output;
+  EXPECT_TRUE(std::filesystem::is_directory(Flash));
 }
 
 TEST(LaunchEndToEndTest, ReportsReadinessForSignalsFirst) {

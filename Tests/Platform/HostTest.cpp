@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 TEST(HostPathTest, NormalizesAndConfines) {
@@ -99,6 +100,43 @@ TEST(HostSettingsTest, TakesHostOptionsOut) {
   std::string Error;
   EXPECT_FALSE(HostParseOptions(BadArgc, Bad, &Error));
   EXPECT_NE(Error.find("--video=bogus"), std::string::npos);
+}
+
+TEST(HostSettingsTest, HelpAndBadEnvironmentValues) {
+  HostResetSettings();
+  char A0[] = "vmo", H[] = "--help";
+  char* Argv[] = {A0, H, nullptr};
+  int Argc = 2;
+  ASSERT_TRUE(HostParseOptions(Argc, Argv));
+  EXPECT_TRUE(HostSettings().Help);
+  EXPECT_EQ(Argc, 1);
+  EXPECT_NE(std::string(HostUsage()).find("VMO_FRAMES"), std::string::npos);
+
+  struct Case {
+    const char* Variable;
+    const char* Value;
+    const char* Option;  // a command-line value that replaces it
+  } Cases[] = {
+      {"VMO_FRAMES", "-3", "--frames=2"}, {"VMO_CLOCK", "slow", "--clock=real"},
+      {"VMO_AUDIO", "wav:", "--audio=null"}, {"VMO_INPUT", "keys", "--input=none"},
+  };
+  for (const Case& C : Cases) {
+    setenv(C.Variable, C.Value, 1);
+    HostResetSettings();
+    char* Plain[] = {A0, nullptr};
+    int PlainArgc = 1;
+    std::string Error;
+    EXPECT_FALSE(HostParseOptions(PlainArgc, Plain, &Error)) << C.Variable;
+    EXPECT_EQ(Error, std::string("bad environment value: ") + C.Variable + "=" + C.Value);
+    HostResetSettings();
+    char Opt[32];
+    snprintf(Opt, sizeof(Opt), "%s", C.Option);
+    char* Replaced[] = {A0, Opt, nullptr};
+    int ReplacedArgc = 2;
+    EXPECT_TRUE(HostParseOptions(ReplacedArgc, Replaced)) << C.Option;
+    unsetenv(C.Variable);
+  }
+  HostResetSettings();
 }
 
 TEST(HostSettingsTest, InputMapFromOptionOrEnvironment) {

@@ -5,6 +5,7 @@
 //   System/DefUser.ini        the user ini's defaults
 //   System/Version.ini        the build label
 //   System/StandInEngine.ini  what the stand-in engine does on each map
+//   System/GUI.int            the interface's English texts (the loading screen's)
 //   Maps/Menu_map.prl         the menu map's preload list
 //   Mem/Menu_map.mem          the menu map's heap budget (big-endian unit counts)
 //
@@ -54,6 +55,11 @@ const char DEFUSER_INI[] =
 const char VERSION_INI[] =
     "[Version]\n"
     "BuildLabel=Sample disc\n";
+
+// The interface's English texts: the loading screen's, also drawn at exit.
+const char GUI_INT[] =
+    "[WiiLoadingScreen]\n"
+    "Text=Loading...\n";
 
 // The menu map ends its life after half a second (at 60 frames a second).
 const char STAND_IN_ENGINE_INI[] =
@@ -110,6 +116,7 @@ int main(int Argc, char** Argv) {
   Ok &= Write(Root, "System/DefUser.ini", DEFUSER_INI);
   Ok &= Write(Root, "System/Version.ini", VERSION_INI);
   Ok &= Write(Root, "System/StandInEngine.ini", STAND_IN_ENGINE_INI);
+  Ok &= Write(Root, "System/GUI.int", GUI_INT);
   Ok &= Write(Root, "Maps/Menu_map.prl", MENU_PRELOAD_LIST);
   Ok &= Write(Root, "Mem/Menu_map.mem", HeapBudget(std::begin(MENU_BUDGET), std::end(MENU_BUDGET)));
 

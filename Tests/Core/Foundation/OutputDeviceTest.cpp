@@ -62,12 +62,12 @@ TEST(OutputDeviceTest, LogWritesCategoryAndTextToStandardOutput) {
 }
 
 // The built-in warning device forwards its decorated line to the built-in log,
-// which adds its own category prefix.
+// which does not add the category a second time.
 TEST(OutputDeviceTest, BuiltInWarningsReachTheLog) {
   testing::internal::CaptureStdout();
   GWarn->Logf(NAME_Warning, "Careful %d", 1);
   GWarn->Logf("plain");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Warning: Careful 1\nLog: plain\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Careful 1\nLog: plain\n");
   EXPECT_EQ(GWarn->WarningCount, 1);
 }
 
