@@ -77,7 +77,7 @@ int main(int Argc, char** Argv) {
   HostStartClock();
   // Sound goes where --audio says; the sound device comes from SDL2.
   AXHostSetDeviceOutputOpener(SDLOpenAudioOutput);
-  if (!AXHostSetOutputSpec(HostSettings().Audio, &Error)) {
+  if (!AXHostChooseOutput(HostSettings().Audio, &Error)) {
     fprintf(stderr, "%s\n", Error.c_str());
     return 2;
   }

@@ -135,7 +135,7 @@ struct AXVPB {
 
 // Start-up and shutdown. The host keeps its voice blocks in its own storage: the
 // memory given is not used (its size on the console is for 32-bit blocks).
-// AXInitSpecifyMem also starts the output chosen by AXHostSetOutputSpec.
+// AXInitSpecifyMem also starts the output chosen by AXHostChooseOutput.
 void AXInitSpecifyMem(uint32_t Voices, void* Memory);
 void AXQuit();
 bool AXIsInit();

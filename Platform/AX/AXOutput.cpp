@@ -69,7 +69,7 @@ private:
 
 struct FOutputState {
   std::mutex Lock;  // guards the members; never held while mixing
-  std::string Spec;
+  std::string Choice;
   FAXDeviceOutputOpener DeviceOpener = nullptr;
   std::unique_ptr<FAXOutput> Output;
   std::thread Pacer;
@@ -85,15 +85,15 @@ FOutputState& OutputState() {
   return State;
 }
 
-std::unique_ptr<FAXOutput> OpenOutput(const std::string& Spec, FAXDeviceOutputOpener DeviceOpener) {
+std::unique_ptr<FAXOutput> OpenOutput(const std::string& Choice, FAXDeviceOutputOpener DeviceOpener) {
   std::string Error;
-  if (Spec.rfind("wav:", 0) == 0) {
-    if (auto Wav = AXHostOpenWavOutput(Spec.substr(4), Error)) {
-      OSReport("Init: Audio output: WAV file %s\n", Spec.c_str() + 4);
+  if (Choice.rfind("wav:", 0) == 0) {
+    if (auto Wav = AXHostOpenWavOutput(Choice.substr(4), Error)) {
+      OSReport("Init: Audio output: WAV file %s\n", Choice.c_str() + 4);
       return Wav;
     }
-    OSReport("Init: Audio output %s cannot be opened (%s); sound is dropped\n", Spec.c_str(), Error.c_str());
-  } else if (Spec == "sdl") {
+    OSReport("Init: Audio output %s cannot be opened (%s); sound is dropped\n", Choice.c_str(), Error.c_str());
+  } else if (Choice == "sdl") {
     if (DeviceOpener) {
       if (auto Device = DeviceOpener(Error)) {
         OSReport("Init: Audio output: sound device\n");
@@ -151,14 +151,14 @@ void AXHostSetDeviceOutputOpener(FAXDeviceOutputOpener Opener) {
   OutputState().DeviceOpener = Opener;
 }
 
-bool AXHostSetOutputSpec(const std::string& Spec, std::string* Error) {
-  const bool Good = Spec.empty() || Spec == "null" || Spec == "sdl" || (Spec.rfind("wav:", 0) == 0 && Spec.size() > 4);
+bool AXHostChooseOutput(const std::string& Choice, std::string* Error) {
+  const bool Good = Choice.empty() || Choice == "null" || Choice == "sdl" || (Choice.rfind("wav:", 0) == 0 && Choice.size() > 4);
   if (!Good) {
-    if (Error) *Error = "unknown audio output: " + Spec;
+    if (Error) *Error = "unknown audio output: " + Choice;
     return false;
   }
   std::lock_guard<std::mutex> Lock(OutputState().Lock);
-  OutputState().Spec = Spec;
+  OutputState().Choice = Choice;
   return true;
 }
 
@@ -174,8 +174,8 @@ std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::str
 void AXHostStartOutput() {
   FOutputState& S = OutputState();
   std::lock_guard<std::mutex> Lock(S.Lock);
-  if (S.Spec.empty()) return;
-  S.Output = OpenOutput(S.Spec, S.DeviceOpener);
+  if (S.Choice.empty()) return;
+  S.Output = OpenOutput(S.Choice, S.DeviceOpener);
   if (HostClockMode() == EHostClock::Virtual) {
     static bool Listening = false;
     if (!Listening) HostClockAddAdvanceListener(RunFramesDue, nullptr);

@@ -1,5 +1,5 @@
 // Where the host's audio frames go, and what paces them. The launcher chooses
-// with AXHostSetOutputSpec before AX starts (the "--audio" host option):
+// with AXHostChooseOutput before AX starts (the "--audio" host option):
 //   "null"      frames are mixed and dropped, paced by the clock
 //   "wav:FILE"  32 kHz stereo 16-bit WAV; the header is kept complete after
 //               every write, so the file is valid however the program ends
@@ -8,7 +8,7 @@
 // Pacing: under the real clock a thread of AX runs the frames as they fall due;
 // under the virtual clock (Platform/Host/FrameClock.h) the frames that fall due
 // are mixed on the thread that advances the clock, before the advance returns.
-// Without a spec (tests) nothing paces AX: frames run only by AXHostRunFrames.
+// Without a choice (tests) nothing paces AX: frames run only by AXHostRunFrames.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,8 @@ typedef std::unique_ptr<FAXOutput> (*FAXDeviceOutputOpener)(std::string& Error);
 void AXHostSetDeviceOutputOpener(FAXDeviceOutputOpener Opener);
 
 // Sets the output that the next AXInitSpecifyMem opens; false (and Error set) for
-// a spec that is none of the above. An empty spec clears the choice (no pacing).
-bool AXHostSetOutputSpec(const std::string& Spec, std::string* Error = nullptr);
+// a text that is none of the above. An empty text clears the choice (no pacing).
+bool AXHostChooseOutput(const std::string& Choice, std::string* Error = nullptr);
 
 // The outputs that need no device.
 std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::string& Error);

@@ -456,7 +456,7 @@ TEST(AXOutputTest, UnderTheVirtualClockTheFramesThatFallDueAreMixedOnTheAdvancin
   FTempDir Dir;
   HostSettings().Clock = EHostClock::Virtual;
   HostStartClock();
-  ASSERT_TRUE(AXHostSetOutputSpec("wav:" + Dir.Path() + "/out.wav"));
+  ASSERT_TRUE(AXHostChooseOutput("wav:" + Dir.Path() + "/out.wav"));
   AXInitSpecifyMem(AX_MAX_VOICES, nullptr);
   AXRegisterCallback(FThreadLog::Frame);
   HostClockAdvance(OSSecondsToTicks(1));
@@ -472,19 +472,19 @@ TEST(AXOutputTest, UnderTheVirtualClockTheFramesThatFallDueAreMixedOnTheAdvancin
   EXPECT_EQ(FThreadLog::Threads.size(), 334u);
   std::ifstream In(Dir.Path() + "/out.wav", std::ios::binary | std::ios::ate);
   EXPECT_EQ(size_t(In.tellg()), 44u + 334 * AX_FRAME_SAMPLES * 4);
-  AXHostSetOutputSpec("");
+  AXHostChooseOutput("");
   HostSettings().Clock = EHostClock::Real;
   HostUseRealClock();
 }
 
-TEST(AXOutputTest, OutputSpecs) {
+TEST(AXOutputTest, OutputChoices) {
   struct Case {
-    const char* Spec;
+    const char* Choice;
     bool Good;
   } Cases[] = {{"null", true}, {"sdl", true}, {"wav:/tmp/x.wav", true}, {"", true},
                {"wav:", false}, {"alsa", false}, {"NULL", false}};
-  for (const Case& C : Cases) EXPECT_EQ(AXHostSetOutputSpec(C.Spec), C.Good) << C.Spec;
-  AXHostSetOutputSpec("");
+  for (const Case& C : Cases) EXPECT_EQ(AXHostChooseOutput(C.Choice), C.Good) << C.Choice;
+  AXHostChooseOutput("");
 }
 
 }  // namespace
