@@ -15,6 +15,7 @@
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Game/Engine.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UPlayer::StaticClass, &UObject::StaticClass, 0xD, "Player"},
     {&UCheatManager::StaticClass, &UObject::StaticClass, 0, "CheatManager"},
     {&UPlayerInput::StaticClass, &UObject::StaticClass, 0xC, "PlayerInput"},
+    {&UEngine::StaticClass, &USubsystem::StaticClass, 0xD, "Engine"},
 };
 
 // Flags a class takes over from its super class.
@@ -152,6 +154,7 @@ TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
   EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 8);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
+  Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;
   for (const FEngineClassCase& C : GEngineClassCases) {
     SCOPED_TRACE(C.Name);
     UClass* Class = C.Class();
