@@ -8,6 +8,7 @@ packages=(
   make build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   zlib1g-dev libsdl2-dev libpng-dev
+  libx11-dev xvfb xauth
 )
 
 missing=()

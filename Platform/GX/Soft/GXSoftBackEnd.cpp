@@ -531,7 +531,3 @@ GXSoftBackEnd& GXGetSoftBackEnd() {
   static GXSoftBackEnd BackEnd;
   return BackEnd;
 }
-
-bool GXSoftWantedForVideo(const std::string& VideoOption) {
-  return VideoOption == "window" || (VideoOption.rfind("png:", 0) == 0 && VideoOption.size() > 4);
-}

@@ -14,8 +14,6 @@
 
 #include "Platform/GX/GXBackEnd.h"
 
-#include <string>
-
 class GXSoftBackEnd : public GXBackEnd {
 public:
   void DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
@@ -26,6 +24,3 @@ public:
 // The process's software back end.
 GXSoftBackEnd& GXGetSoftBackEnd();
 
-// Whether frames are drawn for a --video option value (Platform/Host/HostSettings.h):
-// every value that presents frames ("png:DIR", "window"); "null" draws nothing.
-bool GXSoftWantedForVideo(const std::string& VideoOption);
