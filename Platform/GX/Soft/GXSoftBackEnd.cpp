@@ -242,11 +242,11 @@ struct TriangleSetup {
 // Per-pixel texture coordinate (texels of map Map at level 0) and its LOD.
 struct StageCoord {
   double U, V;
-  double Rho;
+  double Ux, Vx, Uy, Vy;  // texels per pixel along x and y
 };
 
 StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width, double Height) {
-  if (Coord >= 8) return {0, 0, 0};
+  if (Coord >= 8) return {0, 0, 0, 0, 0, 0};
   const Plane& Ps = T.Attr[kTexAttr + Coord * 3];
   const Plane& Pt = T.Attr[kTexAttr + Coord * 3 + 1];
   // s/q and t/q from the perspective-correct s, t, q; a q of 0 (a 3x4 generator
@@ -259,10 +259,9 @@ StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y
   // Derivatives of (s/q) and (t/q): quotient rule over the planes (the 1/w cancels).
   const double DsDx = (Ps.Dx * Q - Sw * Pq.Dx) / (Q * Q), DsDy = (Ps.Dy * Q - Sw * Pq.Dy) / (Q * Q);
   const double DtDx = (Pt.Dx * Q - Tw * Pq.Dx) / (Q * Q), DtDy = (Pt.Dy * Q - Tw * Pq.Dy) / (Q * Q);
-  const double Ux = DsDx * Width, Vx = DtDx * Height, Uy = DsDy * Width, Vy = DtDy * Height;
   StageCoord R;
   R.U = S * Width, R.V = Tt * Height;
-  R.Rho = std::max(std::sqrt(Ux * Ux + Vx * Vx), std::sqrt(Uy * Uy + Vy * Vy));
+  R.Ux = DsDx * Width, R.Vx = DtDx * Height, R.Uy = DsDy * Width, R.Vy = DtDy * Height;
   return R;
 }
 
@@ -286,13 +285,14 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
   for (uint32_t N = 0; N < Stages; ++N) {
     const GXTevStageState& St = S.Tev[N];
     In.Tex[N] = {0, 0, 0, 0};
+    In.Bump[N] = 0;
     const uint32_t Map = St.TexMap;
     const bool HasMap = St.TexEnabled && Map < GX_MAX_TEXMAP && Ctx.Maps[Map].has_value();
     const double Width = HasMap ? Ctx.Maps[Map]->Fields().Width : 1.0;
     const double Height = HasMap ? Ctx.Maps[Map]->Fields().Height : 1.0;
     StageCoord C = TexCoordAt(T, St.TexCoord, X, Y, Width, Height);
     const bool Indirect = St.IndMtx != GX_ITM_OFF || St.IndAddPrev || St.IndWrapS != GX_ITW_OFF ||
-                          St.IndWrapT != GX_ITW_OFF || St.IndBias != GX_ITB_NONE;
+                          St.IndWrapT != GX_ITW_OFF || St.IndBias != GX_ITB_NONE || St.IndAlpha != GX_ITBA_OFF;
     if (Indirect && St.IndStage < 4 && St.IndStage < S.NumIndStages) {
       // The stage's own coordinate wraps first (0 keeps none of it).
       auto Wrap = [](double V, uint32_t W) {
@@ -304,11 +304,16 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
       C.U = Wrap(C.U, St.IndWrapS), C.V = Wrap(C.V, St.IndWrapT);
       // The offset: the texel's components in the format's bits, biased, through the
       // matrix with its scale exponent.
-      const uint32_t Bits = 8 - St.IndFormat;  // 8, 5, 4, 3 bits (GX_ITF_8, 5, 4, 3)
+      const uint32_t Bits = GXSoftIndirectBits(St.IndFormat);
       int32_t O[3];
       for (uint32_t I = 0; I < 3; ++I) {
-        O[I] = Ind[St.IndStage][I] & ((1 << (St.IndFormat == GX_ITF_8 ? 8 : Bits)) - 1);
+        O[I] = Ind[St.IndStage][I] & ((1 << Bits) - 1);
         if (St.IndBias & (1u << I)) O[I] += St.IndFormat == GX_ITF_8 ? -128 : 1;
+      }
+      if (St.IndAlpha != GX_ITBA_OFF) {
+        const uint8_t Component = uint8_t(Ind[St.IndStage][St.IndAlpha - GX_ITBA_S]);
+        In.Bump[N] = St.Channel == GX_ALPHA_BUMPN ? GXSoftBumpAlphaNormalised(St.IndFormat, Component)
+                                                  : GXSoftBumpAlpha(St.IndFormat, Component);
       }
       double Du = 0, Dv = 0;
       const uint32_t MtxId = St.IndMtx;
@@ -333,7 +338,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
     PrevU = C.U, PrevV = C.V;
     if (HasMap) {
       const GXTexelReader& R = *Ctx.Maps[Map];
-      In.Tex[N] = GXSoftSample(R, C.U, C.V, GXSoftComputeLod(R, C.Rho));
+      In.Tex[N] = GXSoftSample(R, C.U, C.V, GXSoftComputeLod(R, GXSoftLodRho(R.Fields(), C.Ux, C.Vx, C.Uy, C.Vy)));
     }
   }
 }

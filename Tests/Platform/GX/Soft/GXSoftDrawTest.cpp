@@ -330,6 +330,56 @@ TEST_F(GXSoftFixtureQuad, MovieTwoIndirectStages) {
   }
 }
 
+TEST_F(GXSoftTest, IndirectFormatsOffsetByTheirBitsAndGiveTheRestAsBumpAlpha) {
+  // The stage reads a ramp (red = x) at u = 0 moved by the S offset of a constant
+  // indirect texel (S = 219), times one; stage 1 puts the stage's rasterised bump
+  // alpha into green.
+  GXTexObj Ramp = MakeTexture(256, 4, GX_TF_RGBA8, GX_CLAMP, [](uint32_t X, uint32_t) { return GXColor{uint8_t(X), 0, 0, 255}; });
+  GXTexObj Ind = MakeTexture(4, 4, GX_TF_RGBA8, GX_REPEAT, [](uint32_t, uint32_t) { return GXColor{0, 0, 0, 219}; });
+  GXLoadTexObj(&Ind, GX_TEXMAP0);
+  GXLoadTexObj(&Ramp, GX_TEXMAP1);
+  GXSetNumTexGens(2);
+  const Mtx Zero = {};
+  GXLoadTexMtxImm(Zero, GX_TEXMTX1, GX_MTX3x4);
+  GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX1);
+  GXSetNumIndStages(1);
+  GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
+  GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+  const float M[2][3] = {{0.5f, 0, 0}, {0, 0, 0}};
+  GXSetIndTexMtx(GX_ITM_0, M, 1);
+  GXSetNumTevStages(2);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  GXSetTevKColor(GX_KCOLOR0, {0, 255, 0, 255});
+  GXSetTevKColorSel(GX_TEVSTAGE1, GX_TEV_KCSEL_K0);
+  GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+  GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_APREV, GX_CC_KONST, GX_CC_CPREV);
+  GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  struct Row {
+    GXIndTexFormat Format;
+    GXIndTexBiasSel Bias;
+    GXChannelID Channel;
+    uint8_t Offset, Bump;
+  };
+  const Row Rows[] = {
+      {GX_ITF_8, GX_ITB_NONE, GX_ALPHA_BUMP, 219, 216}, {GX_ITF_8, GX_ITB_S, GX_ALPHA_BUMPN, 91, 222},
+      {GX_ITF_5, GX_ITB_NONE, GX_ALPHA_BUMP, 27, 192},  {GX_ITF_5, GX_ITB_S, GX_ALPHA_BUMPN, 28, 219},
+      {GX_ITF_4, GX_ITB_NONE, GX_ALPHA_BUMP, 11, 208},  {GX_ITF_4, GX_ITB_S, GX_ALPHA_BUMPN, 12, 221},
+      {GX_ITF_3, GX_ITB_NONE, GX_ALPHA_BUMP, 3, 216},   {GX_ITF_3, GX_ITB_S, GX_ALPHA_BUMPN, 4, 222},
+  };
+  for (const Row& R : Rows) {
+    ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD1, GX_TEXMAP1, R.Channel);
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, R.Format, R.Bias, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_S);
+    DrawQuad(8, 8, 16, 16, -0.5f, {255, 255, 255, 255});
+    EXPECT_EQ(Pixel(11, 11).r, R.Offset) << "format " << R.Format << " bias " << R.Bias;
+    EXPECT_EQ(Pixel(11, 11).g, R.Bump) << "format " << R.Format << " bias " << R.Bias;
+  }
+}
+
 TEST_F(GXSoftFixtureQuad, SameSceneSameImage) {
   GXTexObj T = PatternTexture();
   GXLoadTexObj(&T, GX_TEXMAP0);
