@@ -113,47 +113,6 @@ TEST_F(GXSoftTest, ClippingAndCulling) {
 
 // ---- Fixture quads ---------------------------------------------------------------------
 
-constexpr uint32_t kQ0 = 8, kQSize = 64;
-
-// A 16 x 16 test pattern: red along x, green along y, blue a checker, alpha a ramp.
-GXColor Pattern(uint32_t X, uint32_t Y) {
-  return {uint8_t(X * 17), uint8_t(Y * 17), uint8_t(((X ^ Y) & 1) ? 220 : 30), uint8_t((X + Y) * 8)};
-}
-
-// The float model's bilinear sample of the pattern (clamped) at level-0 texel (U, V).
-double PatternBilinear(double U, double V, int Channel) {
-  auto At = [Channel](int X, int Y) {
-    X = std::clamp(X, 0, 15), Y = std::clamp(Y, 0, 15);
-    const GXColor C = Pattern(uint32_t(X), uint32_t(Y));
-    const uint8_t A[4] = {C.r, C.g, C.b, C.a};
-    return double(A[Channel]);
-  };
-  const double Us = U - 0.5, Vs = V - 0.5;
-  const int X0 = int(std::floor(Us)), Y0 = int(std::floor(Vs));
-  const double Fx = Us - X0, Fy = Vs - Y0;
-  return At(X0, Y0) * (1 - Fx) * (1 - Fy) + At(X0 + 1, Y0) * Fx * (1 - Fy) + At(X0, Y0 + 1) * (1 - Fx) * Fy +
-         At(X0 + 1, Y0 + 1) * Fx * Fy;
-}
-
-class GXSoftFixtureQuad : public GXSoftTest {
-protected:
-  void Check(const char* Name, uint64_t Want) {
-    const uint64_t Got = HashRegion(kQ0, kQ0, kQSize, kQSize);
-    if (Got != Want)
-      ADD_FAILURE() << Name << ": image hash 0x" << std::hex << Got << " (table 0x" << Want << "), written to "
-                    << DumpRegion(Name, kQ0, kQ0, kQSize, kQSize);
-  }
-  // The level-0 texel coordinate of a pixel's centre on the fixture quad, for a map
-  // of Size texels.
-  static double TexelAt(uint32_t P, double Size) { return (P + 0.5 - kQ0) / kQSize * Size; }
-
-  GXTexObj PatternTexture() {
-    GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_CLAMP, Pattern);
-    GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-    return T;
-  }
-};
-
 TEST_F(GXSoftFixtureQuad, ModulatedTexture) {
   GXTexObj T = PatternTexture();
   GXLoadTexObj(&T, GX_TEXMAP0);
