@@ -14,6 +14,8 @@
 
 #include "Platform/GX/GXBackEnd.h"
 
+#include <cstdint>
+
 class GXSoftBackEnd : public GXBackEnd {
 public:
   void DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
@@ -24,3 +26,9 @@ public:
 // The process's software back end.
 GXSoftBackEnd& GXGetSoftBackEnd();
 
+// The threads that draw a large draw, by bands of 16 rows (at most Threads, the
+// calling thread one of them), and the pixels a draw's triangles must cover, by
+// their boxes, to be split; smaller draws are drawn on the calling thread. Every
+// draw ends before the call that made it returns, and the image is the same at any
+// thread count. At start: the processors (at most 8), and 16384 pixels.
+void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels = 16384);

@@ -339,6 +339,48 @@ TEST_F(GXSoftTest, IndirectFormatsOffsetByTheirBitsAndGiveTheRestAsBumpAlpha) {
   }
 }
 
+TEST_F(GXSoftTest, SameImageAtEveryThreadCount) {
+  // Overlapping blended, depth-tested, textured triangles over most of the frame,
+  // each draw split into bands; frame buffer colour and depth compared whole.
+  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern);
+  GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  auto Scene = [] {
+    ClearEfb({10, 20, 30, 255}, 0xFFFFFF);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 16);
+    for (uint32_t I = 0; I < 16; ++I) {
+      const float X = float((I * 97) % 560), Y = float((I * 53) % 400), Z = -float(I % 7) / 8.0f;
+      const GXColor C = {uint8_t(I * 40), uint8_t(255 - I * 5), uint8_t(I * 13), uint8_t(120 + I * 3)};
+      const float P[3][3] = {{X, Y, 0}, {X + 150.5f, Y + 30.25f, 1}, {X + 20.75f, Y + 170, 2}};
+      for (const auto& V : P) {
+        GXPosition3f32(V[0], V[1], Z);
+        GXColor4u8(C.r, C.g, C.b, C.a);
+        GXTexCoord2f32(V[2] * 1.3f, V[2] * 0.7f + float(I) / 9);
+      }
+    }
+    GXEnd();
+    const GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+    std::vector<uint32_t> Image;
+    for (uint32_t Y = 0; Y < 480; ++Y)
+      for (uint32_t X = 0; X < 640; ++X) {
+        const GXColor C = Efb.GetColor(X, Y);
+        Image.push_back(uint32_t(C.r) << 16 | uint32_t(C.g) << 8 | C.b);
+        Image.push_back(Efb.GetDepth(X, Y));
+      }
+    return Image;
+  };
+  GXSoftSetThreads(1, 0);
+  const std::vector<uint32_t> One = Scene();
+  for (uint32_t Threads : {2u, 3u, 8u}) {
+    GXSoftSetThreads(Threads, 0);
+    EXPECT_TRUE(Scene() == One) << Threads << " threads";
+  }
+  GXSoftSetThreads(GXSoftTestThreads(), 0);
+}
+
 TEST_F(GXSoftFixtureQuad, SameSceneSameImage) {
   GXTexObj T = PatternTexture();
   GXLoadTexObj(&T, GX_TEXMAP0);

@@ -5,10 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+
+uint32_t GXSoftTestThreads() {
+  const char* Value = getenv("GX_SOFT_TEST_THREADS");
+  return Value && atoi(Value) > 0 ? uint32_t(atoi(Value)) : 1;
+}
 
 void GXSoftTest::SetUp() {
   GXInit(Fifo.data(), uint32_t(Fifo.size()));
   GXSetBackEnd(&GXGetSoftBackEnd());
+  // Every draw is split into bands when the run asks for more than one thread.
+  GXSoftSetThreads(GXSoftTestThreads(), 0);
   ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
   Mtx44 P = {};
   P[0][0] = 2.0f / 640, P[0][3] = -1;

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// The threads the back end draws with in this run of the tests: GX_SOFT_TEST_THREADS
+// (the image tests run again at 2 and 8), else 1.
+uint32_t GXSoftTestThreads();
+
 class GXSoftTest : public testing::Test {
 protected:
   void SetUp() override;

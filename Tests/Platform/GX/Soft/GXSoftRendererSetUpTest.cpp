@@ -165,7 +165,7 @@ TEST_F(GXSoftSetUpQuad, TerrainTwoLayersLitBySunAndAmbient) {
   Check("terrain-2", 0x65c5c824c501e325ull);
   // The float model: light = 2 (vertex + (1 - vertex . sun) ambient); the layers lit
   // and mixed by the ramp.
-  const double V[3] = {Vertex.r, Vertex.g, Vertex.b};
+  const double V[3] = {double(Vertex.r), double(Vertex.g), double(Vertex.b)};
   const double Dot = std::min(255.0, (V[0] * Sun[0] + V[1] * Sun[1] + V[2] * Sun[2]) / 255);
   for (auto [X, Y] : kSpots) {
     const uint32_t Tx = TexelIndex(X), Ty = TexelIndex(Y);
