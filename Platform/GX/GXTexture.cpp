@@ -58,8 +58,9 @@ void CmprPalette(uint16_t C0, uint16_t C1, GXColor Out[4]) {
   }
 }
 
-int32_t Wrap(int32_t V, uint32_t Size, uint32_t Mode) {
+inline int32_t Wrap(int32_t V, uint32_t Size, uint32_t Mode) {
   const int32_t N = static_cast<int32_t>(Size);
+  if (V >= 0 && V < N) return V;  // inside: every mode keeps it
   switch (Mode) {
     case GX_REPEAT:
       return ((V % N) + N) % N;

@@ -273,8 +273,35 @@ StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y
 }
 
 // Indirect offsets and texturing of every stage for one pixel.
+// A pixel's generated coordinates, each worked out once however many stages read it.
+class PixelCoords {
+public:
+  PixelCoords(const TriangleSetup& T, double X, double Y) : T(T), X(X), Y(Y) {}
+
+  // TexCoordAt of the coordinate, in texels of a Width x Height map.
+  StageCoord At(uint32_t Coord, double Width, double Height) {
+    if (Coord >= 8) return TexCoordAt(T, Coord, X, Y, Width, Height);
+    if (!(Known & (1u << Coord))) {
+      Unit[Coord] = TexCoordAt(T, Coord, X, Y, 1.0, 1.0);
+      Known |= 1u << Coord;
+    }
+    const StageCoord& C = Unit[Coord];
+    return {C.U * Width, C.V * Height, C.Ux * Width, C.Vx * Height, C.Uy * Width, C.Vy * Height};
+  }
+
+private:
+  const TriangleSetup& T;
+  double X, Y;
+  uint32_t Known = 0;
+  StageCoord Unit[8];
+};
+
 void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, double Y, GXSoftTevInputs& In) {
   const GXState& S = Ctx.S;
+  PixelCoords Coords(T, X, Y);
+  // The last level of detail's log, for stages that read maps at the same rate.
+  double LastRho = -1.0;
+  int32_t LastLog16 = 0;
   const uint32_t Stages = std::clamp<uint32_t>(S.NumTevStages, 1, GX_MAX_TEVSTAGE);
   // Indirect texels (S, T, U from alpha, blue, green).
   int32_t Ind[4][3] = {};
@@ -282,7 +309,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
     const uint32_t Map = S.IndOrderMap[I];
     if (Map >= GX_MAX_TEXMAP || !Ctx.Maps[Map]) continue;
     const GXTexelReader& R = *Ctx.Maps[Map];
-    StageCoord C = TexCoordAt(T, S.IndOrderCoord[I], X, Y, R.Fields().Width, R.Fields().Height);
+    StageCoord C = Coords.At(S.IndOrderCoord[I], R.Fields().Width, R.Fields().Height);
     C.U /= double(1u << std::min<uint32_t>(S.IndScaleS[I], 8));
     C.V /= double(1u << std::min<uint32_t>(S.IndScaleT[I], 8));
     const GXColor Tx = GXSoftSample(R, C.U, C.V, GXSoftComputeLod(R, 0.0));
@@ -297,7 +324,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
     const bool HasMap = St.TexEnabled && Map < GX_MAX_TEXMAP && Ctx.Maps[Map].has_value();
     const double Width = HasMap ? Ctx.Maps[Map]->Fields().Width : 1.0;
     const double Height = HasMap ? Ctx.Maps[Map]->Fields().Height : 1.0;
-    StageCoord C = TexCoordAt(T, St.TexCoord, X, Y, Width, Height);
+    StageCoord C = Coords.At(St.TexCoord, Width, Height);
     const bool Indirect = St.IndMtx != GX_ITM_OFF || St.IndAddPrev || St.IndWrapS != GX_ITW_OFF ||
                           St.IndWrapT != GX_ITW_OFF || St.IndBias != GX_ITB_NONE || St.IndAlpha != GX_ITBA_OFF;
     if (Indirect && St.IndStage < 4 && St.IndStage < S.NumIndStages) {
@@ -335,7 +362,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
           // Dynamic forms: the S or T offset times the stage's own generated
           // coordinate (as generated, not in texels), in 1/16 texel.
           const double Ref = MtxId < GX_ITM_T0 ? O[0] : O[1];
-          const StageCoord Own = TexCoordAt(T, St.TexCoord, X, Y, 1.0, 1.0);
+          const StageCoord Own = Coords.At(St.TexCoord, 1.0, 1.0);
           Du = Ref * Own.U / 16.0 * Scale, Dv = Ref * Own.V / 16.0 * Scale;
         }
       }
@@ -345,7 +372,9 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
     PrevU = C.U, PrevV = C.V;
     if (HasMap) {
       const GXTexelReader& R = *Ctx.Maps[Map];
-      In.Tex[N] = GXSoftSample(R, C.U, C.V, GXSoftComputeLod(R, GXSoftLodRho(R.Fields(), C.Ux, C.Vx, C.Uy, C.Vy)));
+      const double Rho = GXSoftLodRho(R.Fields(), C.Ux, C.Vx, C.Uy, C.Vy);
+      if (Rho != LastRho) LastRho = Rho, LastLog16 = GXSoftLodLog16(Rho);
+      In.Tex[N] = GXSoftSample(R, C.U, C.V, GXSoftBiasLod(R, LastLog16));
     }
   }
 }

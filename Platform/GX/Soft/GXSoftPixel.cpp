@@ -202,11 +202,16 @@ double GXSoftLodRho(const GXTexObjFields& Fields, double Ux, double Vx, double U
   return std::sqrt(std::max(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * 0.5);
 }
 
-GXSoftLod GXSoftComputeLod(const GXTexelReader& Map, double Rho) {
+int32_t GXSoftLodLog16(double Rho) {
+  if (Rho > 0 && std::isfinite(Rho)) return int32_t(std::max(-1024.0, std::floor(std::log2(Rho) * 16.0)));
+  return Rho <= 0 ? -16 * 64 : 16 * 64;  // not finite: the smallest level
+}
+
+GXSoftLod GXSoftComputeLod(const GXTexelReader& Map, double Rho) { return GXSoftBiasLod(Map, GXSoftLodLog16(Rho)); }
+
+GXSoftLod GXSoftBiasLod(const GXTexelReader& Map, int32_t Log16) {
   const GXTexObjFields& F = Map.Fields();
-  int32_t Lod16 = -16 * 64;
-  if (Rho > 0 && std::isfinite(Rho)) Lod16 = int32_t(std::max(-1024.0, std::floor(std::log2(Rho) * 16.0)));
-  else if (!(Rho <= 0)) Lod16 = 16 * 64;  // not finite: the smallest level
+  int32_t Lod16 = Log16;
   // The bias in 1/100ths, taken to the nearest 1/16th.
   const int32_t Bias16 = int32_t(std::lround(F.LodBias100 * 16 / 100.0));
   Lod16 += Bias16;

@@ -70,6 +70,10 @@ struct GXSoftLod {
   bool Minify;
 };
 GXSoftLod GXSoftComputeLod(const GXTexelReader& Map, double Rho);
+// The two halves of GXSoftComputeLod: floor(16 log2 Rho) (kept in range), and the
+// bias and clamps of a map over it.
+int32_t GXSoftLodLog16(double Rho);
+GXSoftLod GXSoftBiasLod(const GXTexelReader& Map, int32_t Log16);
 
 // Samples a map at (U, V), in texels of level 0, at a level of detail, with the
 // object's filters and wraps. Bilinear and mip weights are in 1/256 steps.
