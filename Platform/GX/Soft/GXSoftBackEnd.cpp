@@ -401,6 +401,11 @@ void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int3
   const double W = InvW != 0 ? 1.0 / InvW : 0.0;
   GXSoftTevInputs In;
   for (uint32_t Slot = 0; Slot < 2; ++Slot) {
+    // A channel the state does not have carries zeros.
+    if (Slot >= S.NumChans) {
+      In.Ras[Slot] = {0, 0, 0, 0};
+      continue;
+    }
     uint8_t C[4];
     for (uint32_t I = 0; I < 4; ++I)
       C[I] = uint8_t(std::clamp(std::floor(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W + 0.5), 0.0, 255.0));
