@@ -421,10 +421,10 @@ void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int3
   if (ZOn && !Early && S.ZUpdateEnable) Efb.SetDepth(uint32_t(Px), uint32_t(Py), Z);
 
   const bool DstAlpha = S.PixelFmt == GX_PF_RGBA6_Z24;
-  GXColor Dst = Efb.GetColor(uint32_t(Px), uint32_t(Py));
+  GXColor Old = Efb.GetColor(uint32_t(Px), uint32_t(Py));
+  GXColor Dst = Old;
   if (!DstAlpha) Dst.a = 255;
   GXColor Out = Quantize(S.PixelFmt, GXSoftBlend(S, C, Dst));
-  GXColor Old = Efb.GetColor(uint32_t(Px), uint32_t(Py));
   if (S.ColorUpdate) Old.r = Out.r, Old.g = Out.g, Old.b = Out.b;
   if (S.AlphaUpdate && DstAlpha) Old.a = Out.a;
   Efb.SetColor(uint32_t(Px), uint32_t(Py), Old);
