@@ -22,6 +22,7 @@ struct FCase {
   std::string Name, PeerName;
   long long Ops = 1;
   double Target = 0.0;
+  bool RealTime = false;
   double Ours = -1.0, Peer = -1.0;  // ns per operation
   std::string OursNote, PeerNote;
 };
@@ -64,7 +65,8 @@ public:
       if (Slash == std::string::npos) continue;
       FCase* C = FindCase(Full.substr(0, Slash));
       if (!C) continue;
-      const double Ns = R.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+      const double Time = C->RealTime ? R.GetAdjustedRealTime() : R.GetAdjustedCPUTime();
+      const double Ns = Time * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                         benchmark::GetTimeUnitMultiplier(R.time_unit) / double(C->Ops);
       if (Full.compare(Slash + 1, std::string::npos, "ours") == 0) {
         C->Ours = Ns;
@@ -79,12 +81,12 @@ public:
 
 void PrintTable() {
   size_t Width = 12;
-  for (const FCase& C : Cases()) Width = std::max(Width, C.Name.size() + C.PeerName.size() + 3);
+  for (const FCase& C : Cases()) Width = std::max(Width, C.Name.size() + C.PeerName.size() + 5);
   const int W = int(Width);
   printf("\n%-*s %11s %11s %7s %7s\n", W, "case (peer)", "ours ns/op", "peer ns/op", "ratio", "target");
   for (const FCase& C : Cases()) {
     if (C.Ours < 0 && C.Peer < 0) continue;
-    const std::string Label = C.Name + " (" + C.PeerName + ")";
+    const std::string Label = C.Name + " (" + C.PeerName + ")" + (C.RealTime ? " *" : "");
     const double Ratio = C.Ours > 0 && C.Peer > 0 ? C.Ours / C.Peer : 0.0;
     char Target[16] = "";
     if (C.Target > 0) snprintf(Target, sizeof(Target), "<=%.1f", C.Target);
@@ -93,7 +95,7 @@ void PrintTable() {
     if (!C.OursNote.empty() || !C.PeerNote.empty())
       printf("%-*s ours: %s | peer: %s\n", W, "", C.OursNote.c_str(), C.PeerNote.c_str());
   }
-  printf("ratio = ours / peer (CPU time per operation; below 1 ours is faster)\n");
+  printf("ratio = ours / peer (CPU time per operation, wall time for cases marked *; below 1 ours is faster)\n");
 }
 
 // The engine's allocator of this process.
@@ -102,17 +104,19 @@ FMallocGCN GBenchMalloc;
 }  // namespace
 
 void AddBenchPair(const std::string& Case, const std::string& PeerName, long long Ops, FBenchBody Ours,
-                  FBenchBody Peer, double TargetRatio, int FixedIterations) {
+                  FBenchBody Peer, double TargetRatio, int FixedIterations, bool RealTime) {
   FCase C;
   C.Name = Case;
   C.PeerName = PeerName;
   C.Ops = Ops;
   C.Target = TargetRatio;
+  C.RealTime = RealTime;
   Cases().push_back(C);
   for (auto [Side, Body] : {std::pair{"/ours", &Ours}, std::pair{"/peer", &Peer}}) {
     benchmark::internal::Benchmark* B = benchmark::RegisterBenchmark((Case + Side).c_str(), *Body);
     B->Unit(benchmark::kNanosecond);
     if (FixedIterations) B->Iterations(FixedIterations);
+    if (RealTime) B->UseRealTime();
   }
 }
 
@@ -135,6 +139,7 @@ int main(int Argc, char** Argv) {
   RegisterNameBenchmarks();
   RegisterObjectBenchmarks();
   RegisterScriptBenchmarks();
+  RegisterGXBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

@@ -13,11 +13,14 @@ using FBenchBody = std::function<void(benchmark::State&)>;
 // Registers "<Case>/ours" and "<Case>/peer". Times in the table are per
 // operation (one iteration / Ops). Target, when not empty, is the ratio the case
 // must stay within ("<= 1.0").
+// With RealTime the case is timed by the wall clock (work on other threads counts),
+// else by the calling thread's CPU time.
 void AddBenchPair(const std::string& Case, const std::string& PeerName, long long Ops, FBenchBody Ours,
-                  FBenchBody Peer, double TargetRatio = 0.0, int FixedIterations = 0);
+                  FBenchBody Peer, double TargetRatio = 0.0, int FixedIterations = 0, bool RealTime = false);
 
 // The cases of each file.
 void RegisterMallocBenchmarks();
 void RegisterNameBenchmarks();
 void RegisterObjectBenchmarks();
 void RegisterScriptBenchmarks();
+void RegisterGXBenchmarks();

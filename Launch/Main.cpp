@@ -5,6 +5,7 @@
 #include "Core/CoreInit.h"
 #include "Platform/AX/AXOutput.h"
 #include "Platform/SDL/SDLAudioOutput.h"
+#include "Platform/SDL/SDLWindowPresenter.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/FrameClock.h"
@@ -103,6 +104,8 @@ int main(int Argc, char** Argv) {
   GDiscErrorServeRequests = MaybeShutdownWii;
 
   SavedLaunchData.URL[0] = 0;
+  // Frames go where --video says; the window comes from SDL2.
+  VIHostSetWindowPresenterOpener(SDLOpenWindowPresenter);
   RVLBase::Init();
   VISetGamma(GCurrentGammaSetting);
   if ((SCGetAspectRatio() & 0xFF) == SC_ASPECT_RATIO_16x9) GPixelAspectRatio = 1.33333f;

@@ -3,7 +3,7 @@
 # the arguments go to the benchmark binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh bench
 cmake --preset release >/dev/null
 cmake --build --preset release -j "${JOBS:-$(nproc)}" --target CoreBench
 exec ./build/release/Bench/CoreBench "$@"

@@ -8,7 +8,13 @@ packages=(
   make build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   zlib1g-dev libsdl2-dev libpng-dev
+  libx11-dev xvfb xauth
 )
+# `make bench` (scripts/bench.sh) also needs Mesa's software OpenGL through EGL for the
+# GX case's peer.
+if [ "${1:-}" = "bench" ]; then
+  packages+=(libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,6 @@
 #include "Platform/AX/AX.h"
 #include "Platform/GX/GX.h"
 #include "Platform/GX/Soft/GXSoftBackEnd.h"
-#include "Platform/Host/HostSettings.h"
 #include "Platform/OS/OS.h"
 #include "Platform/VI/VI.h"
 
@@ -27,7 +26,7 @@ void RVLBase::Init() {
   const GXRenderModeObj& M = GRenderMode;
   GXInit(GFifo, sizeof(GFifo));
   // Draws become pixels only when frames are presented somewhere.
-  GXSetBackEnd(GXSoftWantedForVideo(HostSettings().Video) ? &GXGetSoftBackEnd() : nullptr);
+  GXSetBackEnd(HostVIPresenterTakesFrames() ? &GXGetSoftBackEnd() : nullptr);
   GXSetViewport(0, 0, M.fbWidth, M.efbHeight, 0, 1);
   GXSetScissor(0, 0, M.fbWidth, M.efbHeight);
   GXSetDispCopySrc(0, 0, M.fbWidth, M.efbHeight);

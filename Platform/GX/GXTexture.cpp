@@ -58,8 +58,9 @@ void CmprPalette(uint16_t C0, uint16_t C1, GXColor Out[4]) {
   }
 }
 
-int32_t Wrap(int32_t V, uint32_t Size, uint32_t Mode) {
+inline int32_t Wrap(int32_t V, uint32_t Size, uint32_t Mode) {
   const int32_t N = static_cast<int32_t>(Size);
+  if (V >= 0 && V < N) return V;  // inside: every mode keeps it
   switch (Mode) {
     case GX_REPEAT:
       return ((V % N) + N) % N;
@@ -242,23 +243,37 @@ void GXEncodeTexels(const uint8_t* Rgba, uint32_t Width, uint32_t Height, uint32
     }
 }
 
-uint32_t GXTexelReader::NumLevels() const {
-  if (!Tex.MipMap) return 1;
-  uint32_t Levels = 1;
-  const uint32_t MaxLevel = Tex.MaxLod16 / 16;
-  while (Levels <= MaxLevel && (LevelWidth(Levels - 1) > 1 || LevelHeight(Levels - 1) > 1)) ++Levels;
-  return Levels;
+GXTexelReader::GXTexelReader(const GXTexObjFields& Fields) : Tex(Fields) {
+  Readable = Tex.Valid && Tex.Image && Tex.Width != 0 && Tex.Height != 0;
+  if (Tex.MipMap) {
+    const uint32_t MaxLevel = Tex.MaxLod16 / 16;
+    while (Levels <= MaxLevel && Levels < kMaxLevels && (LevelWidth(Levels - 1) > 1 || LevelHeight(Levels - 1) > 1))
+      ++Levels;
+  }
+  const uint8_t* Image = Tex.Image;
+  for (uint32_t L = 0; L < Levels; ++L) {
+    LevelImage[L] = Image;
+    LevelW[L] = LevelWidth(L), LevelH[L] = LevelHeight(L);
+    if (Image) Image += GXGetLevelSize(LevelW[L], LevelH[L], Tex.Format);
+  }
 }
+
+uint32_t GXTexelReader::NumLevels() const { return Levels; }
 
 uint32_t GXTexelReader::LevelWidth(uint32_t Level) const { return std::max<uint32_t>(1, Tex.Width >> Level); }
 uint32_t GXTexelReader::LevelHeight(uint32_t Level) const { return std::max<uint32_t>(1, Tex.Height >> Level); }
 
 GXColor GXTexelReader::Fetch(uint32_t Level, int32_t S, int32_t T) const {
-  if (!Tex.Valid || !Tex.Image || Tex.Width == 0 || Tex.Height == 0) return {0, 0, 0, 0};
-  Level = std::min(Level, NumLevels() - 1);
-  const uint8_t* Image = Tex.Image;
-  for (uint32_t L = 0; L < Level; ++L) Image += GXGetLevelSize(LevelWidth(L), LevelHeight(L), Tex.Format);
-  const uint32_t W = LevelWidth(Level), H = LevelHeight(Level);
-  return GXDecodeTexel(Image, W, Tex.Format, static_cast<uint32_t>(Wrap(S, W, Tex.WrapS)),
-                       static_cast<uint32_t>(Wrap(T, H, Tex.WrapT)));
+  if (!Readable) return {0, 0, 0, 0};
+  Level = std::min(Level, Levels - 1);
+  const uint32_t W = LevelW[Level], H = LevelH[Level];
+  const uint32_t Ws = static_cast<uint32_t>(Wrap(S, W, Tex.WrapS)), Wt = static_cast<uint32_t>(Wrap(T, H, Tex.WrapT));
+  if (Tex.Format == GX_TF_RGBA8) {
+    // The common case, without the general decoder: 4x4 tiles of alpha-red, then
+    // green-blue pairs.
+    const uint8_t* Tile = LevelImage[Level] + ((Wt / 4) * ((W + 3) / 4) + Ws / 4) * 64;
+    const uint32_t I = (Wt % 4) * 4 + Ws % 4;
+    return {Tile[2 * I + 1], Tile[32 + 2 * I], Tile[32 + 2 * I + 1], Tile[2 * I]};
+  }
+  return GXDecodeTexel(LevelImage[Level], W, Tex.Format, Ws, Wt);
 }

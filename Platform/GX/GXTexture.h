@@ -22,7 +22,7 @@ uint32_t GXGetLevelSize(uint32_t Width, uint32_t Height, uint32_t Format);
 // (pointer and shape), not texels: each Fetch reads the bytes as they are now.
 class GXTexelReader {
 public:
-  explicit GXTexelReader(const GXTexObjFields& Fields) : Tex(Fields) {}
+  explicit GXTexelReader(const GXTexObjFields& Fields);
 
   const GXTexObjFields& Fields() const { return Tex; }
   // Levels the object covers: 1, or with mipmaps 1 + the maximum LOD (whole), at
@@ -36,7 +36,14 @@ public:
   GXColor Fetch(uint32_t Level, int32_t S, int32_t T) const;
 
 private:
+  static constexpr uint32_t kMaxLevels = 16;  // 32768 texels down to 1
+
   GXTexObjFields Tex;
+  // The shape of each level, worked out once: where it starts, its size.
+  uint32_t Levels = 1;
+  const uint8_t* LevelImage[kMaxLevels] = {};
+  uint32_t LevelW[kMaxLevels] = {}, LevelH[kMaxLevels] = {};
+  bool Readable = false;
 };
 
 // Decodes the texel at (S, T) (inside the level) of a tiled image.

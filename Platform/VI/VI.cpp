@@ -141,6 +141,12 @@ void HostVISetPresenter(std::unique_ptr<VIPresenter> Presenter) {
   S.Presenter = std::move(Presenter);
 }
 
+bool HostVIPresenterTakesFrames() {
+  VIStateRecord& S = VIState();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  return S.Presenter && S.Presenter->TakesFrames();
+}
+
 void VIConvertYUYVToRGB(const uint8_t* Yuyv, uint32_t Width, uint32_t Height, uint32_t Stride, uint8_t* Rgb) {
   // Studio-range YUV, as GXCopyDisp writes it.
   for (uint32_t Y = 0; Y < Height; ++Y) {

@@ -51,5 +51,8 @@ void HostVISetDimmingCount(uint32_t Count);
 class VIPresenter;
 // Replaces the presenter (tests; VIInit sets the one the host option names).
 void HostVISetPresenter(std::unique_ptr<VIPresenter> Presenter);
+// Whether the presenter shows or keeps frames (false for "null" and for a window
+// that could not open): the launch draws frames only then.
+bool HostVIPresenterTakesFrames();
 // Converts Height rows of Width YUYV pixels (Stride pixels apart) to RGB bytes.
 void VIConvertYUYVToRGB(const uint8_t* Yuyv, uint32_t Width, uint32_t Height, uint32_t Stride, uint8_t* Rgb);

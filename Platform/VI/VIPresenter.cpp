@@ -67,10 +67,19 @@ private:
   bool Reported = false;
 };
 
+VIWindowPresenterOpener GWindowOpener = nullptr;
+
 }  // namespace
+
+void VIHostSetWindowPresenterOpener(VIWindowPresenterOpener Opener) { GWindowOpener = Opener; }
 
 std::unique_ptr<VIPresenter> VICreatePresenter(const std::string& Option) {
   if (Option.rfind("png:", 0) == 0 && Option.size() > 4) return std::make_unique<PngPresenter>(Option.substr(4));
-  if (Option == "window") OSReport("Init: Video: no window presenter yet, frames are not shown\n");
+  if (Option == "window") {
+    std::string Error = "no window system";
+    if (GWindowOpener)
+      if (std::unique_ptr<VIPresenter> Window = GWindowOpener(Error)) return Window;
+    OSReport("Init: Video: no window (%s), frames are not shown\n", Error.c_str());
+  }
   return std::make_unique<NullPresenter>();
 }

@@ -17,10 +17,16 @@ public:
   virtual bool TakesFrames() const { return true; }
 };
 
+// Opens the window presenter: null, with Error set, when there is no display or
+// the window cannot be made. The host installs it (Platform/SDL's
+// SDLOpenWindowPresenter), so the video interface links no window system.
+typedef std::unique_ptr<VIPresenter> (*VIWindowPresenterOpener)(std::string& Error);
+void VIHostSetWindowPresenterOpener(VIWindowPresenterOpener Opener);
+
 // The presenter an option value names: "null" (drops frames); "png:DIR" (writes each
 // frame to DIR as "frame-000001.png", "frame-000002.png", ..., creating DIR and
 // going on from the highest number already there; the frame buffer's picture,
-// before the display's gamma); "window" presents as "null"
-// until the window presenter exists, and says so once in the log. Anything else
-// is "null".
+// before the display's gamma); "window" (the installed opener's window, showing
+// the picture through the display's gamma; "null" when it cannot open, said once
+// in the log). Anything else is "null".
 std::unique_ptr<VIPresenter> VICreatePresenter(const std::string& Option);

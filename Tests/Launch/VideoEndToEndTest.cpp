@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,12 +51,31 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
   EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
 }
 
-TEST(VideoLaunchEndToEndTest, WindowVideoPresentsNothingYetAndSaysSoOnce) {
+TEST(VideoLaunchEndToEndTest, WindowVideoWithoutADisplayIsNullAndSaysSoOnce) {
   FTempDir Nand;
-  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--video=window", "--frames=2"});
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--video=window", "--frames=2"},
+                              {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
-  const std::string Line = "Init: Video: no window presenter yet, frames are not shown";
-  const size_t First = R.Output.find(Line);
-  EXPECT_NE(First, std::string::npos) << R.Output;
-  EXPECT_EQ(R.Output.find(Line, First + 1), std::string::npos) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Video: "), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Video: no window (no display), frames are not shown"), 1) << R.Output;
+}
+
+// Under a virtual X display: vmo shows its window, the helper asks the window to
+// close as a window manager does, and vmo powers off with status 0.
+TEST(VideoLaunchEndToEndTest, ClosingTheWindowPowersOff) {
+#ifndef WINDOW_CLOSER_EXE
+  GTEST_SKIP() << "the window closer needs Xlib (libx11-dev)";
+#else
+  const std::string XvfbRun = "/usr/bin/xvfb-run";
+  if (access(XvfbRun.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run (package xvfb) is not installed";
+  FTempDir Nand;
+  std::vector<std::string> Args = {"-a", "-s", "-screen 0 800x600x24", WINDOW_CLOSER_EXE, VMO_EXE};
+  for (const std::string& A : VmoArgumentsOn(SampleDisc(), Nand, {"--video=window", "--clock=virtual"}))
+    Args.push_back(A);
+  FProcessResult R = RunProcess(XvfbRun, Args, {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 90);
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Video: "), 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "WindowCloser: close requested"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
+#endif
 }

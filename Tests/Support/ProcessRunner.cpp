@@ -25,7 +25,12 @@ pid_t Start(const std::string& Program, const std::vector<std::string>& Args, co
   std::vector<std::string> EnvStrings;
   for (char** E = environ; *E; ++E)
     if (strncmp(*E, "VMO_", 4) != 0) EnvStrings.push_back(*E);
-  for (const std::string& E : Env) EnvStrings.push_back(E);
+  // An Env entry replaces the caller's variable of the same name.
+  for (const std::string& E : Env) {
+    const std::string Name = E.substr(0, E.find('=') + 1);
+    std::erase_if(EnvStrings, [&Name](const std::string& Old) { return Old.rfind(Name, 0) == 0; });
+    EnvStrings.push_back(E);
+  }
 
   std::vector<char*> Argv;
   Argv.push_back(const_cast<char*>(Program.c_str()));

@@ -12,7 +12,8 @@ struct FProcessResult {
 };
 
 // Runs Program with Args and a clean environment: no VMO_* variables from the
-// caller, plus Env ("NAME=value") entries. Times out after TimeoutSeconds (killed).
+// caller, plus Env ("NAME=value") entries, each in place of the caller's variable
+// of that name. Times out after TimeoutSeconds (killed).
 FProcessResult RunProcess(const std::string& Program, const std::vector<std::string>& Args,
                           const std::vector<std::string>& Env = {}, int TimeoutSeconds = 60);
 

@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -189,11 +193,14 @@ void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch
 
 // ---- Rasterising -------------------------------------------------------------------------
 
+struct PreparedTriangle;
+
 struct DrawContext {
   const GXState& S;
   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps;
   GXEmbeddedFrameBuffer& Efb;
   int32_t ClipLeft, ClipTop, ClipRight, ClipBottom;  // pixels drawn: [Left, Right) x [Top, Bottom)
+  std::vector<PreparedTriangle>* Triangles;          // set up, in drawing order
 };
 
 ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
@@ -242,11 +249,11 @@ struct TriangleSetup {
 // Per-pixel texture coordinate (texels of map Map at level 0) and its LOD.
 struct StageCoord {
   double U, V;
-  double Rho;
+  double Ux, Vx, Uy, Vy;  // texels per pixel along x and y
 };
 
 StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width, double Height) {
-  if (Coord >= 8) return {0, 0, 0};
+  if (Coord >= 8) return {0, 0, 0, 0, 0, 0};
   const Plane& Ps = T.Attr[kTexAttr + Coord * 3];
   const Plane& Pt = T.Attr[kTexAttr + Coord * 3 + 1];
   // s/q and t/q from the perspective-correct s, t, q; a q of 0 (a 3x4 generator
@@ -259,16 +266,42 @@ StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y
   // Derivatives of (s/q) and (t/q): quotient rule over the planes (the 1/w cancels).
   const double DsDx = (Ps.Dx * Q - Sw * Pq.Dx) / (Q * Q), DsDy = (Ps.Dy * Q - Sw * Pq.Dy) / (Q * Q);
   const double DtDx = (Pt.Dx * Q - Tw * Pq.Dx) / (Q * Q), DtDy = (Pt.Dy * Q - Tw * Pq.Dy) / (Q * Q);
-  const double Ux = DsDx * Width, Vx = DtDx * Height, Uy = DsDy * Width, Vy = DtDy * Height;
   StageCoord R;
   R.U = S * Width, R.V = Tt * Height;
-  R.Rho = std::max(std::sqrt(Ux * Ux + Vx * Vx), std::sqrt(Uy * Uy + Vy * Vy));
+  R.Ux = DsDx * Width, R.Vx = DtDx * Height, R.Uy = DsDy * Width, R.Vy = DtDy * Height;
   return R;
 }
 
 // Indirect offsets and texturing of every stage for one pixel.
+// A pixel's generated coordinates, each worked out once however many stages read it.
+class PixelCoords {
+public:
+  PixelCoords(const TriangleSetup& T, double X, double Y) : T(T), X(X), Y(Y) {}
+
+  // TexCoordAt of the coordinate, in texels of a Width x Height map.
+  StageCoord At(uint32_t Coord, double Width, double Height) {
+    if (Coord >= 8) return TexCoordAt(T, Coord, X, Y, Width, Height);
+    if (!(Known & (1u << Coord))) {
+      Unit[Coord] = TexCoordAt(T, Coord, X, Y, 1.0, 1.0);
+      Known |= 1u << Coord;
+    }
+    const StageCoord& C = Unit[Coord];
+    return {C.U * Width, C.V * Height, C.Ux * Width, C.Vx * Height, C.Uy * Width, C.Vy * Height};
+  }
+
+private:
+  const TriangleSetup& T;
+  double X, Y;
+  uint32_t Known = 0;
+  StageCoord Unit[8];
+};
+
 void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, double Y, GXSoftTevInputs& In) {
   const GXState& S = Ctx.S;
+  PixelCoords Coords(T, X, Y);
+  // The last level of detail's log, for stages that read maps at the same rate.
+  double LastRho = -1.0;
+  int32_t LastLog16 = 0;
   const uint32_t Stages = std::clamp<uint32_t>(S.NumTevStages, 1, GX_MAX_TEVSTAGE);
   // Indirect texels (S, T, U from alpha, blue, green).
   int32_t Ind[4][3] = {};
@@ -276,7 +309,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
     const uint32_t Map = S.IndOrderMap[I];
     if (Map >= GX_MAX_TEXMAP || !Ctx.Maps[Map]) continue;
     const GXTexelReader& R = *Ctx.Maps[Map];
-    StageCoord C = TexCoordAt(T, S.IndOrderCoord[I], X, Y, R.Fields().Width, R.Fields().Height);
+    StageCoord C = Coords.At(S.IndOrderCoord[I], R.Fields().Width, R.Fields().Height);
     C.U /= double(1u << std::min<uint32_t>(S.IndScaleS[I], 8));
     C.V /= double(1u << std::min<uint32_t>(S.IndScaleT[I], 8));
     const GXColor Tx = GXSoftSample(R, C.U, C.V, GXSoftComputeLod(R, 0.0));
@@ -286,13 +319,14 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
   for (uint32_t N = 0; N < Stages; ++N) {
     const GXTevStageState& St = S.Tev[N];
     In.Tex[N] = {0, 0, 0, 0};
+    In.Bump[N] = 0;
     const uint32_t Map = St.TexMap;
     const bool HasMap = St.TexEnabled && Map < GX_MAX_TEXMAP && Ctx.Maps[Map].has_value();
     const double Width = HasMap ? Ctx.Maps[Map]->Fields().Width : 1.0;
     const double Height = HasMap ? Ctx.Maps[Map]->Fields().Height : 1.0;
-    StageCoord C = TexCoordAt(T, St.TexCoord, X, Y, Width, Height);
+    StageCoord C = Coords.At(St.TexCoord, Width, Height);
     const bool Indirect = St.IndMtx != GX_ITM_OFF || St.IndAddPrev || St.IndWrapS != GX_ITW_OFF ||
-                          St.IndWrapT != GX_ITW_OFF || St.IndBias != GX_ITB_NONE;
+                          St.IndWrapT != GX_ITW_OFF || St.IndBias != GX_ITB_NONE || St.IndAlpha != GX_ITBA_OFF;
     if (Indirect && St.IndStage < 4 && St.IndStage < S.NumIndStages) {
       // The stage's own coordinate wraps first (0 keeps none of it).
       auto Wrap = [](double V, uint32_t W) {
@@ -304,11 +338,16 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
       C.U = Wrap(C.U, St.IndWrapS), C.V = Wrap(C.V, St.IndWrapT);
       // The offset: the texel's components in the format's bits, biased, through the
       // matrix with its scale exponent.
-      const uint32_t Bits = 8 - St.IndFormat;  // 8, 5, 4, 3 bits (GX_ITF_8, 5, 4, 3)
+      const uint32_t Bits = GXSoftIndirectBits(St.IndFormat);
       int32_t O[3];
       for (uint32_t I = 0; I < 3; ++I) {
-        O[I] = Ind[St.IndStage][I] & ((1 << (St.IndFormat == GX_ITF_8 ? 8 : Bits)) - 1);
+        O[I] = Ind[St.IndStage][I] & ((1 << Bits) - 1);
         if (St.IndBias & (1u << I)) O[I] += St.IndFormat == GX_ITF_8 ? -128 : 1;
+      }
+      if (St.IndAlpha != GX_ITBA_OFF) {
+        const uint8_t Component = uint8_t(Ind[St.IndStage][St.IndAlpha - GX_ITBA_S]);
+        In.Bump[N] = St.Channel == GX_ALPHA_BUMPN ? GXSoftBumpAlphaNormalised(St.IndFormat, Component)
+                                                  : GXSoftBumpAlpha(St.IndFormat, Component);
       }
       double Du = 0, Dv = 0;
       const uint32_t MtxId = St.IndMtx;
@@ -323,7 +362,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
           // Dynamic forms: the S or T offset times the stage's own generated
           // coordinate (as generated, not in texels), in 1/16 texel.
           const double Ref = MtxId < GX_ITM_T0 ? O[0] : O[1];
-          const StageCoord Own = TexCoordAt(T, St.TexCoord, X, Y, 1.0, 1.0);
+          const StageCoord Own = Coords.At(St.TexCoord, 1.0, 1.0);
           Du = Ref * Own.U / 16.0 * Scale, Dv = Ref * Own.V / 16.0 * Scale;
         }
       }
@@ -333,7 +372,9 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
     PrevU = C.U, PrevV = C.V;
     if (HasMap) {
       const GXTexelReader& R = *Ctx.Maps[Map];
-      In.Tex[N] = GXSoftSample(R, C.U, C.V, GXSoftComputeLod(R, C.Rho));
+      const double Rho = GXSoftLodRho(R.Fields(), C.Ux, C.Vx, C.Uy, C.Vy);
+      if (Rho != LastRho) LastRho = Rho, LastLog16 = GXSoftLodLog16(Rho);
+      In.Tex[N] = GXSoftSample(R, C.U, C.V, GXSoftBiasLod(R, LastLog16));
     }
   }
 }
@@ -360,6 +401,11 @@ void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int3
   const double W = InvW != 0 ? 1.0 / InvW : 0.0;
   GXSoftTevInputs In;
   for (uint32_t Slot = 0; Slot < 2; ++Slot) {
+    // A channel the state does not have carries zeros.
+    if (Slot >= S.NumChans) {
+      In.Ras[Slot] = {0, 0, 0, 0};
+      continue;
+    }
     uint8_t C[4];
     for (uint32_t I = 0; I < 4; ++I)
       C[I] = uint8_t(std::clamp(std::floor(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W + 0.5), 0.0, 255.0));
@@ -375,10 +421,10 @@ void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int3
   if (ZOn && !Early && S.ZUpdateEnable) Efb.SetDepth(uint32_t(Px), uint32_t(Py), Z);
 
   const bool DstAlpha = S.PixelFmt == GX_PF_RGBA6_Z24;
-  GXColor Dst = Efb.GetColor(uint32_t(Px), uint32_t(Py));
+  GXColor Old = Efb.GetColor(uint32_t(Px), uint32_t(Py));
+  GXColor Dst = Old;
   if (!DstAlpha) Dst.a = 255;
   GXColor Out = Quantize(S.PixelFmt, GXSoftBlend(S, C, Dst));
-  GXColor Old = Efb.GetColor(uint32_t(Px), uint32_t(Py));
   if (S.ColorUpdate) Old.r = Out.r, Old.g = Out.g, Old.b = Out.b;
   if (S.AlphaUpdate && DstAlpha) Old.a = Out.a;
   Efb.SetColor(uint32_t(Px), uint32_t(Py), Old);
@@ -395,8 +441,28 @@ int64_t Edge(const ScreenVertex& A, const ScreenVertex& B, int64_t Px, int64_t P
   return (B.X16 - A.X16) * (Py - A.Y16) - (B.Y16 - A.Y16) * (Px - A.X16);
 }
 
-void RasterTriangle(const DrawContext& Ctx, const ScreenVertex& A, const ScreenVertex& B0, const ScreenVertex& C0,
-                    bool Cull) {
+// One edge of a prepared triangle: a pixel centre (Cx, Cy), in 1/16 pixel, is inside
+// when Dx (Cy - Y) - Dy (Cx - X) + Bias >= 0.
+struct EdgeFn {
+  int64_t X, Y, Dx, Dy, Bias;
+  int64_t At(int64_t Cx, int64_t Cy) const { return Dx * (Cy - Y) - Dy * (Cx - X) + Bias; }
+};
+
+// A triangle ready to rasterise: its edges, the pixels of its box inside the clip
+// rectangle, and its planes.
+struct PreparedTriangle {
+  EdgeFn E[3];
+  int32_t X0, X1, Y0, Y1;
+  TriangleSetup T;
+};
+
+int64_t FloorDiv(int64_t A, int64_t B) {
+  const int64_t Q = A / B;
+  return (A % B != 0 && ((A < 0) != (B < 0))) ? Q - 1 : Q;
+}
+
+void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const ScreenVertex& B0, const ScreenVertex& C0,
+                     bool Cull) {
   const int64_t Area = Edge(A, B0, C0.X16, C0.Y16);
   if (Area == 0) return;
   if (Cull) {
@@ -412,24 +478,48 @@ void RasterTriangle(const DrawContext& Ctx, const ScreenVertex& A, const ScreenV
 
   const int64_t MinX = std::min({A.X16, B.X16, C.X16}), MaxX = std::max({A.X16, B.X16, C.X16});
   const int64_t MinY = std::min({A.Y16, B.Y16, C.Y16}), MaxY = std::max({A.Y16, B.Y16, C.Y16});
-  const int32_t X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, (MinX - 8) >> 4));
-  const int32_t X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX + 8) >> 4));
-  const int32_t Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, (MinY - 8) >> 4));
-  const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
-  if (X0 > X1 || Y0 > Y1) return;
+  PreparedTriangle P;
+  P.X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, (MinX - 8) >> 4));
+  P.X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX + 8) >> 4));
+  P.Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, (MinY - 8) >> 4));
+  P.Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
+  if (P.X0 > P.X1 || P.Y0 > P.Y1) return;
 
-  TriangleSetup T;
-  T.Z = MakePlane(V, A.Z, B.Z, C.Z);
-  T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
-  for (uint32_t I = 0; I < kNumAttrs; ++I) T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+  P.T.Z = MakePlane(V, A.Z, B.Z, C.Z);
+  P.T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
+  for (uint32_t I = 0; I < kNumAttrs; ++I) P.T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+  const ScreenVertex* const From[3] = {&B, &C, &A};
+  const ScreenVertex* const To[3] = {&C, &A, &B};
+  for (uint32_t I = 0; I < 3; ++I)
+    P.E[I] = {From[I]->X16, From[I]->Y16, To[I]->X16 - From[I]->X16, To[I]->Y16 - From[I]->Y16,
+              TopLeft(*From[I], *To[I]) ? 0 : -1};
+  Ctx.Triangles->push_back(P);
+}
 
-  const int64_t Bias0 = TopLeft(B, C) ? 0 : -1, Bias1 = TopLeft(C, A) ? 0 : -1, Bias2 = TopLeft(A, B) ? 0 : -1;
-  for (int32_t Py = Y0; Py <= Y1; ++Py) {
+// Rasterises the rows [RowBegin, RowEnd] of a prepared triangle: per row, the span
+// between its edges, each pixel of it checked against the edges.
+void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd) {
+  for (int32_t Py = std::max(RowBegin, P.Y0); Py <= std::min(RowEnd, P.Y1); ++Py) {
     const int64_t Cy = int64_t(Py) * 16 + 8;
-    for (int32_t Px = X0; Px <= X1; ++Px) {
-      const int64_t Cx = int64_t(Px) * 16 + 8;
-      if (Edge(B, C, Cx, Cy) + Bias0 < 0 || Edge(C, A, Cx, Cy) + Bias1 < 0 || Edge(A, B, Cx, Cy) + Bias2 < 0) continue;
-      ShadePixel(Ctx, T, Px, Py);
+    int64_t Lo = P.X0, Hi = P.X1;
+    for (const EdgeFn& E : P.E) {
+      // Inside: Dy Cx <= R. A horizontal edge bounds nothing along the row.
+      const int64_t R = E.Dx * (Cy - E.Y) + E.Bias + E.Dy * E.X;
+      if (E.Dy == 0) {
+        if (R < 0) Hi = Lo - 1;
+      } else if (E.Dy > 0) {
+        // Cx <= floor(R / Dy); one pixel more, as the test below decides.
+        Hi = std::min(Hi, FloorDiv(FloorDiv(R, E.Dy) - 8, 16) + 1);
+      } else {
+        // Cx >= ceil(R / Dy); one pixel more.
+        const int64_t M = -FloorDiv(-R, E.Dy);
+        Lo = std::max(Lo, -FloorDiv(8 - M, 16) - 1);
+      }
+    }
+    for (int64_t Px = Lo; Px <= Hi; ++Px) {
+      const int64_t Cx = Px * 16 + 8;
+      if (P.E[0].At(Cx, Cy) < 0 || P.E[1].At(Cx, Cy) < 0 || P.E[2].At(Cx, Cy) < 0) continue;
+      ShadePixel(Ctx, P.T, int32_t(Px), Py);
     }
   }
 }
@@ -447,7 +537,7 @@ void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull
   std::vector<ScreenVertex> Sv;
   Sv.reserve(Poly.size());
   for (const ClipVertex& V : Poly) Sv.push_back(ToScreen(Ctx, V));
-  for (size_t I = 1; I + 1 < Sv.size(); ++I) RasterTriangle(Ctx, Sv[0], Sv[I], Sv[I + 1], Cull);
+  for (size_t I = 1; I + 1 < Sv.size(); ++I) PrepareTriangle(Ctx, Sv[0], Sv[I], Sv[I + 1], Cull);
 }
 
 // A line one pixel wide, or a point one pixel square, as two triangles.
@@ -479,16 +569,123 @@ void DrawWide(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, 
   } else {
     C[0].X16 -= 8, C[1].X16 += 8, C[2].X16 += 8, C[3].X16 -= 8;
   }
-  RasterTriangle(Ctx, C[0], C[1], C[2], false);
-  RasterTriangle(Ctx, C[0], C[2], C[3], false);
+  PrepareTriangle(Ctx, C[0], C[1], C[2], false);
+  PrepareTriangle(Ctx, C[0], C[2], C[3], false);
+}
+
+// Threads that rasterise bands of rows: the caller is band 0's thread, the others
+// wait for work. Each thread takes the bands whose index modulo the thread count is
+// its own, so every pixel is drawn by one thread, in the draw's order: the image is
+// the same at any thread count.
+class BandWorkers {
+public:
+  ~BandWorkers() {
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      bStop = true;
+    }
+    Wake.notify_all();
+    for (std::thread& T : Threads) T.join();
+  }
+
+  // Runs Job(Index, Count) on Count threads (this one is index 0) and returns when
+  // every one has finished.
+  void Run(uint32_t Count, const std::function<void(uint32_t, uint32_t)>& Job) {
+    while (Threads.size() + 1 < Count) {
+      const uint32_t Index = uint32_t(Threads.size()) + 1;
+      Threads.emplace_back([this, Index] { Work(Index); });
+    }
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      Current = &Job;
+      Width = Count;
+      Pending = Count - 1;
+      ++Generation;
+    }
+    Wake.notify_all();
+    Job(0, Count);
+    std::unique_lock<std::mutex> Guard(Lock);
+    Done.wait(Guard, [this] { return Pending == 0; });
+    Current = nullptr;
+  }
+
+private:
+  void Work(uint32_t Index) {
+    uint64_t Seen = 0;
+    std::unique_lock<std::mutex> Guard(Lock);
+    for (;;) {
+      Wake.wait(Guard, [&] { return bStop || Generation != Seen; });
+      if (bStop) return;
+      Seen = Generation;
+      if (Index >= Width) continue;
+      const std::function<void(uint32_t, uint32_t)>* Job = Current;
+      const uint32_t Count = Width;
+      Guard.unlock();
+      (*Job)(Index, Count);
+      Guard.lock();
+      if (--Pending == 0) Done.notify_one();
+    }
+  }
+
+  std::mutex Lock;
+  std::condition_variable Wake, Done;
+  std::vector<std::thread> Threads;
+  const std::function<void(uint32_t, uint32_t)>* Current = nullptr;
+  uint32_t Width = 0, Pending = 0;
+  uint64_t Generation = 0;
+  bool bStop = false;
+};
+
+constexpr int32_t kBandRows = 16;
+
+struct Threading {
+  uint32_t Threads = std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
+  uint64_t MinPixels = 16384;
+};
+Threading& Settings() {
+  static Threading S;
+  return S;
+}
+
+// Draws the prepared triangles in order: on the bands' threads when they cover
+// enough pixels, else here.
+void RasterAll(const DrawContext& Ctx, const std::vector<PreparedTriangle>& Triangles) {
+  if (Triangles.empty()) return;
+  uint64_t Pixels = 0;
+  int32_t Top = Ctx.ClipBottom, Bottom = Ctx.ClipTop;
+  for (const PreparedTriangle& P : Triangles) {
+    Pixels += uint64_t(P.X1 - P.X0 + 1) * uint64_t(P.Y1 - P.Y0 + 1);
+    Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
+  }
+  const uint32_t Bands = uint32_t((Bottom / kBandRows) - (Top / kBandRows) + 1);
+  const uint32_t Count = std::min(Settings().Threads, Bands);
+  if (Count <= 1 || Pixels < Settings().MinPixels) {
+    for (const PreparedTriangle& P : Triangles) RasterRows(Ctx, P, P.Y0, P.Y1);
+    return;
+  }
+  static BandWorkers Workers;
+  Workers.Run(Count, [&](uint32_t Index, uint32_t Width) {
+    for (const PreparedTriangle& P : Triangles) {
+      int32_t Band = P.Y0 / kBandRows;
+      Band += int32_t((Index + Width - uint32_t(Band) % Width) % Width);
+      for (; Band * kBandRows <= P.Y1; Band += int32_t(Width))
+        RasterRows(Ctx, P, Band * kBandRows, Band * kBandRows + kBandRows - 1);
+    }
+  });
 }
 
 }  // namespace
 
+void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels) {
+  Settings().Threads = std::clamp<uint32_t>(Threads, 1, 64);
+  Settings().MinPixels = MinPixels;
+}
+
 void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                                   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                                   GXEmbeddedFrameBuffer& Efb) {
-  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0};
+  std::vector<PreparedTriangle> Triangles;
+  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Triangles};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));
@@ -525,13 +722,10 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
     default:
       break;
   }
+  RasterAll(Ctx, Triangles);
 }
 
 GXSoftBackEnd& GXGetSoftBackEnd() {
   static GXSoftBackEnd BackEnd;
   return BackEnd;
-}
-
-bool GXSoftWantedForVideo(const std::string& VideoOption) {
-  return VideoOption == "window" || (VideoOption.rfind("png:", 0) == 0 && VideoOption.size() > 4);
 }

@@ -14,7 +14,7 @@
 
 #include "Platform/GX/GXBackEnd.h"
 
-#include <string>
+#include <cstdint>
 
 class GXSoftBackEnd : public GXBackEnd {
 public:
@@ -26,6 +26,9 @@ public:
 // The process's software back end.
 GXSoftBackEnd& GXGetSoftBackEnd();
 
-// Whether frames are drawn for a --video option value (Platform/Host/HostSettings.h):
-// every value that presents frames ("png:DIR", "window"); "null" draws nothing.
-bool GXSoftWantedForVideo(const std::string& VideoOption);
+// The threads that draw a large draw, by bands of 16 rows (at most Threads, the
+// calling thread one of them), and the pixels a draw's triangles must cover, by
+// their boxes, to be split; smaller draws are drawn on the calling thread. Every
+// draw ends before the call that made it returns, and the image is the same at any
+// thread count. At start: the processors (at most 8), and 16384 pixels.
+void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels = 16384);

@@ -33,7 +33,7 @@ GXColor Swap(const GXState& S, uint32_t Table, GXColor In) {
   return {C[T[0] & 3], C[T[1] & 3], C[T[2] & 3], C[T[3] & 3]};
 }
 
-GXColor RasColor(const GXSoftTevInputs& In, uint32_t Channel) {
+GXColor RasColor(const GXSoftTevInputs& In, uint32_t Stage, uint32_t Channel) {
   switch (Channel) {
     case GX_COLOR0:
     case GX_ALPHA0:
@@ -43,7 +43,10 @@ GXColor RasColor(const GXSoftTevInputs& In, uint32_t Channel) {
     case GX_ALPHA1:
     case GX_COLOR1A1:
       return In.Ras[1];
-    default:  // zero, bump alpha (not kept), none
+    case GX_ALPHA_BUMP:
+    case GX_ALPHA_BUMPN:
+      return {0, 0, 0, In.Bump[Stage]};
+    default:  // zero, none
       return {0, 0, 0, 0};
   }
 }
@@ -126,7 +129,7 @@ GXColor GXSoftRunTev(const GXState& S, const GXSoftTevInputs& In, GXSoftTevValue
   for (uint32_t N = 0; N < Stages; ++N) {
     const GXTevStageState& T = S.Tev[N];
     const GXColor Tex = Swap(S, T.TexSwap, In.Tex[N]);
-    const GXColor Ras = Swap(S, T.RasSwap, RasColor(In, T.Channel));
+    const GXColor Ras = Swap(S, T.RasSwap, RasColor(In, N, T.Channel));
     const GXColor K = GXSoftKonst(S, T.KColorSel, T.KAlphaSel);
     int32_t Out[4];
     // Colour.
@@ -172,13 +175,43 @@ GXColor GXSoftRunTev(const GXState& S, const GXSoftTevInputs& In, GXSoftTevValue
   return {Byte(Last[0]), Byte(Last[1]), Byte(Last[2]), Byte(Last[3])};
 }
 
+uint32_t GXSoftIndirectBits(uint32_t Format) {
+  static constexpr uint32_t Bits[4] = {8, 5, 4, 3};
+  return Bits[Format & 3];
+}
+
+uint8_t GXSoftBumpAlpha(uint32_t Format, uint8_t Component) {
+  // The 8-bit format keeps the top five bits for alpha; the others keep what is above
+  // the offset.
+  const uint32_t Low = Format == GX_ITF_8 ? 3 : GXSoftIndirectBits(Format);
+  return uint8_t(Component & ~((1u << Low) - 1));
+}
+
+uint8_t GXSoftBumpAlphaNormalised(uint32_t Format, uint8_t Component) {
+  const uint32_t Width = 8 - (Format == GX_ITF_8 ? 3 : GXSoftIndirectBits(Format));
+  uint32_t Out = 0;
+  for (int32_t Shift = 0; Shift < 8; Shift += int32_t(Width)) Out |= uint32_t(GXSoftBumpAlpha(Format, Component)) >> Shift;
+  return uint8_t(Out);
+}
+
 // ---- Sampling ------------------------------------------------------------------------
 
-GXSoftLod GXSoftComputeLod(const GXTexelReader& Map, double Rho) {
+double GXSoftLodRho(const GXTexObjFields& Fields, double Ux, double Vx, double Uy, double Vy) {
+  if (Fields.EdgeLod) return std::max(std::sqrt(Ux * Ux + Vx * Vx), std::sqrt(Uy * Uy + Vy * Vy));
+  const double Au = Ux + Uy, Av = Vx + Vy, Bu = Ux - Uy, Bv = Vx - Vy;
+  return std::sqrt(std::max(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * 0.5);
+}
+
+int32_t GXSoftLodLog16(double Rho) {
+  if (Rho > 0 && std::isfinite(Rho)) return int32_t(std::max(-1024.0, std::floor(std::log2(Rho) * 16.0)));
+  return Rho <= 0 ? -16 * 64 : 16 * 64;  // not finite: the smallest level
+}
+
+GXSoftLod GXSoftComputeLod(const GXTexelReader& Map, double Rho) { return GXSoftBiasLod(Map, GXSoftLodLog16(Rho)); }
+
+GXSoftLod GXSoftBiasLod(const GXTexelReader& Map, int32_t Log16) {
   const GXTexObjFields& F = Map.Fields();
-  int32_t Lod16 = -16 * 64;
-  if (Rho > 0 && std::isfinite(Rho)) Lod16 = int32_t(std::max(-1024.0, std::floor(std::log2(Rho) * 16.0)));
-  else if (!(Rho <= 0)) Lod16 = 16 * 64;  // not finite: the smallest level
+  int32_t Lod16 = Log16;
   // The bias in 1/100ths, taken to the nearest 1/16th.
   const int32_t Bias16 = int32_t(std::lround(F.LodBias100 * 16 / 100.0));
   Lod16 += Bias16;

@@ -26,11 +26,23 @@ int32_t GXSoftTevCombine(int32_t A, int32_t B, int32_t C, int32_t D, bool Subtra
                          bool Clamp);
 
 // What one pixel gives the TEV: the texel of each stage (before the stage's swap),
-// and the two rasterised colours (before the swap).
+// the two rasterised colours (before the swap), and each stage's bump alpha (the
+// bits of its indirect texel that the offset does not use; GXSoftBumpAlpha).
 struct GXSoftTevInputs {
   GXColor Tex[GX_MAX_TEVSTAGE];
   GXColor Ras[2];
+  uint8_t Bump[GX_MAX_TEVSTAGE];
 };
+
+// The bits of an indirect texel component that an offset of a format keeps: 8, 5, 4
+// or 3 (GX_ITF_8, 5, 4, 3).
+uint32_t GXSoftIndirectBits(uint32_t Format);
+// The bump alpha of an indirect texel component in a format: the bits above the
+// offset's (the top five for the 8-bit format), in place, the rest zero. The
+// rasterised colour GX_ALPHA_BUMP gives it in alpha; GX_ALPHA_BUMPN spreads those
+// bits over 0 ... 255 (the bits repeated below themselves). Colour is 0 for both.
+uint8_t GXSoftBumpAlpha(uint32_t Format, uint8_t Component);
+uint8_t GXSoftBumpAlphaNormalised(uint32_t Format, uint8_t Component);
 
 // Runs the state's TEV stages over one pixel. Regs holds GX_TEVPREV, GX_TEVREG0..2
 // on entry (the state's register values) and their values after the last stage on
@@ -43,6 +55,12 @@ GXColor GXSoftKonst(const GXState& S, uint32_t KColorSel, uint32_t KAlphaSel);
 
 // ---- Texture sampling ---------------------------------------------------------------
 
+// The texel-space derivative the level of detail is taken from, for the texel
+// coordinate's derivatives along x (Ux, Vx) and y (Uy, Vy) at level 0: with edge LOD
+// the longer of the two, without it the longer of the two diagonals, each over
+// the square root of 2.
+double GXSoftLodRho(const GXTexObjFields& Fields, double Ux, double Vx, double Uy, double Vy);
+
 // The level of detail in 1/16ths for a texel-space derivative Rho (texels per pixel,
 // at level 0): floor(16 log2 Rho) plus the object's bias, and whether the minifying
 // filter applies (the biased value is above 0). The result is clamped to the object's
@@ -52,6 +70,10 @@ struct GXSoftLod {
   bool Minify;
 };
 GXSoftLod GXSoftComputeLod(const GXTexelReader& Map, double Rho);
+// The two halves of GXSoftComputeLod: floor(16 log2 Rho) (kept in range), and the
+// bias and clamps of a map over it.
+int32_t GXSoftLodLog16(double Rho);
+GXSoftLod GXSoftBiasLod(const GXTexelReader& Map, int32_t Log16);
 
 // Samples a map at (U, V), in texels of level 0, at a level of detail, with the
 // object's filters and wraps. Bilinear and mip weights are in 1/256 steps.

@@ -113,47 +113,6 @@ TEST_F(GXSoftTest, ClippingAndCulling) {
 
 // ---- Fixture quads ---------------------------------------------------------------------
 
-constexpr uint32_t kQ0 = 8, kQSize = 64;
-
-// A 16 x 16 test pattern: red along x, green along y, blue a checker, alpha a ramp.
-GXColor Pattern(uint32_t X, uint32_t Y) {
-  return {uint8_t(X * 17), uint8_t(Y * 17), uint8_t(((X ^ Y) & 1) ? 220 : 30), uint8_t((X + Y) * 8)};
-}
-
-// The float model's bilinear sample of the pattern (clamped) at level-0 texel (U, V).
-double PatternBilinear(double U, double V, int Channel) {
-  auto At = [Channel](int X, int Y) {
-    X = std::clamp(X, 0, 15), Y = std::clamp(Y, 0, 15);
-    const GXColor C = Pattern(uint32_t(X), uint32_t(Y));
-    const uint8_t A[4] = {C.r, C.g, C.b, C.a};
-    return double(A[Channel]);
-  };
-  const double Us = U - 0.5, Vs = V - 0.5;
-  const int X0 = int(std::floor(Us)), Y0 = int(std::floor(Vs));
-  const double Fx = Us - X0, Fy = Vs - Y0;
-  return At(X0, Y0) * (1 - Fx) * (1 - Fy) + At(X0 + 1, Y0) * Fx * (1 - Fy) + At(X0, Y0 + 1) * (1 - Fx) * Fy +
-         At(X0 + 1, Y0 + 1) * Fx * Fy;
-}
-
-class GXSoftFixtureQuad : public GXSoftTest {
-protected:
-  void Check(const char* Name, uint64_t Want) {
-    const uint64_t Got = HashRegion(kQ0, kQ0, kQSize, kQSize);
-    if (Got != Want)
-      ADD_FAILURE() << Name << ": image hash 0x" << std::hex << Got << " (table 0x" << Want << "), written to "
-                    << DumpRegion(Name, kQ0, kQ0, kQSize, kQSize);
-  }
-  // The level-0 texel coordinate of a pixel's centre on the fixture quad, for a map
-  // of Size texels.
-  static double TexelAt(uint32_t P, double Size) { return (P + 0.5 - kQ0) / kQSize * Size; }
-
-  GXTexObj PatternTexture() {
-    GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_CLAMP, Pattern);
-    GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-    return T;
-  }
-};
-
 TEST_F(GXSoftFixtureQuad, ModulatedTexture) {
   GXTexObj T = PatternTexture();
   GXLoadTexObj(&T, GX_TEXMAP0);
@@ -328,6 +287,98 @@ TEST_F(GXSoftFixtureQuad, MovieTwoIndirectStages) {
     EXPECT_NEAR(Pixel(X, Y).g, G, 2.0) << X << ", " << Y;
     EXPECT_NEAR(Pixel(X, Y).b, B, 2.0) << X << ", " << Y;
   }
+}
+
+TEST_F(GXSoftTest, IndirectFormatsOffsetByTheirBitsAndGiveTheRestAsBumpAlpha) {
+  // The stage reads a ramp (red = x) at u = 0 moved by the S offset of a constant
+  // indirect texel (S = 219), times one; stage 1 puts the stage's rasterised bump
+  // alpha into green.
+  GXTexObj Ramp = MakeTexture(256, 4, GX_TF_RGBA8, GX_CLAMP, [](uint32_t X, uint32_t) { return GXColor{uint8_t(X), 0, 0, 255}; });
+  GXTexObj Ind = MakeTexture(4, 4, GX_TF_RGBA8, GX_REPEAT, [](uint32_t, uint32_t) { return GXColor{0, 0, 0, 219}; });
+  GXLoadTexObj(&Ind, GX_TEXMAP0);
+  GXLoadTexObj(&Ramp, GX_TEXMAP1);
+  GXSetNumTexGens(2);
+  const Mtx Zero = {};
+  GXLoadTexMtxImm(Zero, GX_TEXMTX1, GX_MTX3x4);
+  GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX1);
+  GXSetNumIndStages(1);
+  GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
+  GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+  const float M[2][3] = {{0.5f, 0, 0}, {0, 0, 0}};
+  GXSetIndTexMtx(GX_ITM_0, M, 1);
+  GXSetNumTevStages(2);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  GXSetTevKColor(GX_KCOLOR0, {0, 255, 0, 255});
+  GXSetTevKColorSel(GX_TEVSTAGE1, GX_TEV_KCSEL_K0);
+  GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+  GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_APREV, GX_CC_KONST, GX_CC_CPREV);
+  GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  struct Row {
+    GXIndTexFormat Format;
+    GXIndTexBiasSel Bias;
+    GXChannelID Channel;
+    uint8_t Offset, Bump;
+  };
+  const Row Rows[] = {
+      {GX_ITF_8, GX_ITB_NONE, GX_ALPHA_BUMP, 219, 216}, {GX_ITF_8, GX_ITB_S, GX_ALPHA_BUMPN, 91, 222},
+      {GX_ITF_5, GX_ITB_NONE, GX_ALPHA_BUMP, 27, 192},  {GX_ITF_5, GX_ITB_S, GX_ALPHA_BUMPN, 28, 219},
+      {GX_ITF_4, GX_ITB_NONE, GX_ALPHA_BUMP, 11, 208},  {GX_ITF_4, GX_ITB_S, GX_ALPHA_BUMPN, 12, 221},
+      {GX_ITF_3, GX_ITB_NONE, GX_ALPHA_BUMP, 3, 216},   {GX_ITF_3, GX_ITB_S, GX_ALPHA_BUMPN, 4, 222},
+  };
+  for (const Row& R : Rows) {
+    ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD1, GX_TEXMAP1, R.Channel);
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, R.Format, R.Bias, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_S);
+    DrawQuad(8, 8, 16, 16, -0.5f, {255, 255, 255, 255});
+    EXPECT_EQ(Pixel(11, 11).r, R.Offset) << "format " << R.Format << " bias " << R.Bias;
+    EXPECT_EQ(Pixel(11, 11).g, R.Bump) << "format " << R.Format << " bias " << R.Bias;
+  }
+}
+
+TEST_F(GXSoftTest, SameImageAtEveryThreadCount) {
+  // Overlapping blended, depth-tested, textured triangles over most of the frame,
+  // each draw split into bands; frame buffer colour and depth compared whole.
+  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern);
+  GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  auto Scene = [] {
+    ClearEfb({10, 20, 30, 255}, 0xFFFFFF);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 16);
+    for (uint32_t I = 0; I < 16; ++I) {
+      const float X = float((I * 97) % 560), Y = float((I * 53) % 400), Z = -float(I % 7) / 8.0f;
+      const GXColor C = {uint8_t(I * 40), uint8_t(255 - I * 5), uint8_t(I * 13), uint8_t(120 + I * 3)};
+      const float P[3][3] = {{X, Y, 0}, {X + 150.5f, Y + 30.25f, 1}, {X + 20.75f, Y + 170, 2}};
+      for (const auto& V : P) {
+        GXPosition3f32(V[0], V[1], Z);
+        GXColor4u8(C.r, C.g, C.b, C.a);
+        GXTexCoord2f32(V[2] * 1.3f, V[2] * 0.7f + float(I) / 9);
+      }
+    }
+    GXEnd();
+    const GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+    std::vector<uint32_t> Image;
+    for (uint32_t Y = 0; Y < 480; ++Y)
+      for (uint32_t X = 0; X < 640; ++X) {
+        const GXColor C = Efb.GetColor(X, Y);
+        Image.push_back(uint32_t(C.r) << 16 | uint32_t(C.g) << 8 | C.b);
+        Image.push_back(Efb.GetDepth(X, Y));
+      }
+    return Image;
+  };
+  GXSoftSetThreads(1, 0);
+  const std::vector<uint32_t> One = Scene();
+  for (uint32_t Threads : {2u, 3u, 8u}) {
+    GXSoftSetThreads(Threads, 0);
+    EXPECT_TRUE(Scene() == One) << Threads << " threads";
+  }
+  GXSoftSetThreads(GXSoftTestThreads(), 0);
 }
 
 TEST_F(GXSoftFixtureQuad, SameSceneSameImage) {

@@ -2,11 +2,21 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+
+uint32_t GXSoftTestThreads() {
+  const char* Value = getenv("GX_SOFT_TEST_THREADS");
+  return Value && atoi(Value) > 0 ? uint32_t(atoi(Value)) : 1;
+}
 
 void GXSoftTest::SetUp() {
   GXInit(Fifo.data(), uint32_t(Fifo.size()));
   GXSetBackEnd(&GXGetSoftBackEnd());
+  // Every draw is split into bands when the run asks for more than one thread.
+  GXSoftSetThreads(GXSoftTestThreads(), 0);
   ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
   Mtx44 P = {};
   P[0][0] = 2.0f / 640, P[0][3] = -1;
@@ -100,4 +110,22 @@ std::string GXSoftTest::DumpRegion(const std::string& Name, uint32_t X, uint32_t
   png_destroy_write_struct(&Png, &Info);
   fclose(File);
   return Path;
+}
+
+GXColor Pattern(uint32_t X, uint32_t Y) {
+  return {uint8_t(X * 17), uint8_t(Y * 17), uint8_t(((X ^ Y) & 1) ? 220 : 30), uint8_t((X + Y) * 8)};
+}
+
+double PatternBilinear(double U, double V, int Channel) {
+  auto At = [Channel](int X, int Y) {
+    X = std::clamp(X, 0, 15), Y = std::clamp(Y, 0, 15);
+    const GXColor C = Pattern(uint32_t(X), uint32_t(Y));
+    const uint8_t A[4] = {C.r, C.g, C.b, C.a};
+    return double(A[Channel]);
+  };
+  const double Us = U - 0.5, Vs = V - 0.5;
+  const int X0 = int(std::floor(Us)), Y0 = int(std::floor(Vs));
+  const double Fx = Us - X0, Fy = Vs - Y0;
+  return At(X0, Y0) * (1 - Fx) * (1 - Fy) + At(X0 + 1, Y0) * Fx * (1 - Fy) + At(X0, Y0 + 1) * (1 - Fx) * Fy +
+         At(X0 + 1, Y0 + 1) * Fx * Fy;
 }

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// The threads the back end draws with in this run of the tests: GX_SOFT_TEST_THREADS
+// (the image tests run again at 2 and 8), else 1.
+uint32_t GXSoftTestThreads();
+
 class GXSoftTest : public testing::Test {
 protected:
   void SetUp() override;
@@ -51,4 +55,33 @@ protected:
 
   std::vector<uint8_t> Fifo = std::vector<uint8_t>(0x1000);
   std::vector<std::vector<uint8_t>> Images;
+};
+
+// The fixture quad: a square of kQSize pixels at (kQ0, kQ0), the set-ups' images.
+constexpr uint32_t kQ0 = 8, kQSize = 64;
+
+// A 16 x 16 test pattern: red along x, green along y, blue a checker, alpha a ramp.
+GXColor Pattern(uint32_t X, uint32_t Y);
+// The float model's bilinear sample of the pattern (clamped) at level-0 texel (U, V).
+double PatternBilinear(double U, double V, int Channel);
+
+class GXSoftFixtureQuad : public GXSoftTest {
+protected:
+  // Fails naming the hash when the quad's image is not the table's, and writes the
+  // image as a PNG for a person to look at.
+  void Check(const char* Name, uint64_t Want) {
+    const uint64_t Got = HashRegion(kQ0, kQ0, kQSize, kQSize);
+    if (Got != Want)
+      ADD_FAILURE() << Name << ": image hash 0x" << std::hex << Got << " (table 0x" << Want << "), written to "
+                    << DumpRegion(Name, kQ0, kQ0, kQSize, kQSize);
+  }
+  // The level-0 texel coordinate of a pixel's centre on the fixture quad, for a map
+  // of Size texels.
+  static double TexelAt(uint32_t P, double Size) { return (P + 0.5 - kQ0) / kQSize * Size; }
+
+  GXTexObj PatternTexture() {
+    GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_CLAMP, Pattern);
+    GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    return T;
+  }
 };

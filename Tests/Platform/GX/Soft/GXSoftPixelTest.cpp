@@ -2,6 +2,8 @@
 #include "Platform/GX/Soft/GXSoftPixel.h"
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 
+#include <cmath>
+
 namespace {
 
 bool Same(GXColor A, GXColor B) { return A.r == B.r && A.g == B.g && A.b == B.b && A.a == B.a; }
@@ -243,6 +245,49 @@ TEST_F(GXSoftTest, LevelOfDetailSelection) {
     const GXSoftLod L = GXSoftComputeLod(GXTexelReader(F), R.Rho);
     EXPECT_EQ(L.Lod16, R.Lod16) << R.Rho;
     EXPECT_EQ(L.Minify, R.Minify) << R.Rho;
+  }
+}
+
+TEST(GXSoftLodRule, EdgeLodTakesTheLongerAxisElseTheLongerDiagonal) {
+  struct Row {
+    bool EdgeLod;
+    double Ux, Vx, Uy, Vy;
+    double Want;
+  };
+  const Row Rows[] = {
+      {true, 2, 0, 0, 1, 2.0},   {false, 2, 0, 0, 1, std::sqrt(2.5)},  // diagonals (2, 1), (2, -1)
+      {true, 3, 0, 3, 0, 3.0},   {false, 3, 0, 3, 0, std::sqrt(18.0)}, // diagonal (6, 0) over root 2
+      {true, 1, 1, 1, -1, std::sqrt(2.0)}, {false, 1, 1, 1, -1, std::sqrt(2.0)},
+      {true, 0, 0, 0, 0, 0.0},   {false, 0, 0, 0, 0, 0.0},
+  };
+  for (const Row& R : Rows) {
+    GXTexObjFields F{};
+    F.EdgeLod = R.EdgeLod;
+    EXPECT_NEAR(GXSoftLodRho(F, R.Ux, R.Vx, R.Uy, R.Vy), R.Want, 1e-12)
+        << "edge " << R.EdgeLod << " (" << R.Ux << ", " << R.Vx << ") (" << R.Uy << ", " << R.Vy << ")";
+  }
+}
+
+TEST(GXSoftIndirectRule, FormatsKeepTheirBitsAndBumpAlphaTheRest) {
+  struct Row {
+    GXIndTexFormat Format;
+    uint8_t Component;
+    uint32_t Bits;
+    uint8_t Bump, BumpN;
+  };
+  // 219 = 1101 1011.
+  const Row Rows[] = {
+      {GX_ITF_8, 219, 8, 216, 222},  // top five bits 11011: 216, spread 216 | 216 >> 5
+      {GX_ITF_5, 219, 5, 192, 219},  // above five bits 110: 192 | 24 | 3
+      {GX_ITF_4, 219, 4, 208, 221},  // 1101: 208 | 13
+      {GX_ITF_3, 219, 3, 216, 222},  // 11011
+      {GX_ITF_5, 31, 5, 0, 0},       {GX_ITF_8, 255, 8, 248, 255},
+  };
+  for (const Row& R : Rows) {
+    EXPECT_EQ(GXSoftIndirectBits(R.Format), R.Bits) << "format " << R.Format;
+    EXPECT_EQ(GXSoftBumpAlpha(R.Format, R.Component), R.Bump) << "format " << R.Format << " " << int(R.Component);
+    EXPECT_EQ(GXSoftBumpAlphaNormalised(R.Format, R.Component), R.BumpN) << "format " << R.Format << " "
+                                                                          << int(R.Component);
   }
 }
 
