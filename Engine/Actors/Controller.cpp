@@ -63,6 +63,7 @@ BEGIN_SCRIPT_LAYOUT(AController)
   SCRIPT_PROPERTY(FailedReachTime, 0)
   SCRIPT_PROPERTY(FailedReachSpot, 0)
   SCRIPT_PROPERTY(Fatigue, 0)
+  SCRIPT_PROPERTY(ControllerString, 0)
 END_SCRIPT_LAYOUT(AController)
 
 BEGIN_SCRIPT_LAYOUT(AAIController)

@@ -62,6 +62,8 @@ public:
   FLOAT FailedReachTime;
   FVector FailedReachSpot;
   FLOAT Fatigue;
+  // Released by the destructor; known by kind and order only, after the named fields.
+  FStringNoInit ControllerString;
 
   virtual ~AController() { ConditionalDestroy(); }
 
