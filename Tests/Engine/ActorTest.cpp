@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     Classes, ReleasedStringsTest,
     testing::Values(FReleasedStrings{APawn::StaticClass, Numbered("PawnString", 5)},
                     FReleasedStrings{AController::StaticClass, {"ControllerString"}},
-                    FReleasedStrings{APlayerController::StaticClass, {}},
+                    FReleasedStrings{APlayerController::StaticClass, Numbered("PlayerControllerString", 11)},
                     FReleasedStrings{AInventory::StaticClass, Numbered("InventoryString", 2)},
                     FReleasedStrings{AWeapon::StaticClass, Numbered("WeaponString", 3)},
                     FReleasedStrings{APickup::StaticClass, Numbered("PickupString", 3)},
@@ -198,6 +198,32 @@ INSTANTIATE_TEST_SUITE_P(
                     FReleasedStrings{ADamageType::StaticClass, Numbered("DamageTypeString", 4)},
                     FReleasedStrings{AHUD::StaticClass, Numbered("HUDString", 7)},
                     FReleasedStrings{AGameInfo::StaticClass, Numbered("GameInfoString", 19)}));
+
+// Arrays of binding records copy deeply from the defaults: each object owns
+// its records' strings, and destroying it gives them back.
+TEST_F(ActorTest, APlayerControllersBindingsAreItsOwnCopiesOfTheDefaults) {
+  APlayerController* Defaults = (APlayerController*)APlayerController::StaticClass()->GetDefaultObject();
+  const INT Key = Defaults->KeyBindings2.AddZeroed();
+  Defaults->KeyBindings2(Key).KeyBindingWord = 7;
+  Defaults->KeyBindings2(Key).KeyBindingString3 = FString("Jump");
+  const INT Action = Defaults->ActionBindings.AddZeroed();
+  Defaults->ActionBindings(Action).ActionBindString1 = FString("Fire");
+  Defaults->PlayerControllerStringList2[3] = FString("Last");
+  APlayerController* Controller = (APlayerController*)Make(APlayerController::StaticClass());
+  ASSERT_EQ(Controller->KeyBindings2.Num(), 1);
+  EXPECT_EQ(Controller->KeyBindings2(0).KeyBindingWord, 7);
+  EXPECT_EQ(Controller->KeyBindings2(0).KeyBindingString3, FString("Jump"));
+  EXPECT_NE((const void*)*Controller->KeyBindings2(0).KeyBindingString3,
+            (const void*)*Defaults->KeyBindings2(0).KeyBindingString3);
+  ASSERT_EQ(Controller->ActionBindings.Num(), 1);
+  EXPECT_EQ(Controller->ActionBindings(0).ActionBindString1, FString("Fire"));
+  EXPECT_EQ(Controller->PlayerControllerStringList2[3], FString("Last"));
+  EXPECT_EQ(Controller->KeyBindings1.Num(), 0);
+  Defaults->KeyBindings2.Empty();
+  Defaults->ActionBindings.Empty();
+  Defaults->PlayerControllerStringList2[3] = FString();
+  UObject::CollectGarbage(RF_Native);
+}
 
 TEST_F(ActorTest, DestroyTellsTheMessageManagerAndFreesTheRenderRecord) {
   ALevelInfo* Info = MakeLevelInfo();
