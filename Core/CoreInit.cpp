@@ -159,7 +159,9 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
   if (!ParseIniName("INI=", GIni))
     appSprintf(GIni, "%s.ini", InPackage ? InPackage : "");
   const bool SystemIniMade = RequireConfig && CopyIfMissing("Default.ini", GIni);
-  GLog->Logf(NAME_Init, "System ini %s%s", GIni, SystemIniMade ? " (created from Default.ini)" : "");
+  const TCHAR* const SystemIniOrigin = GFileManager->FileOrigin(GIni);
+  GLog->Logf(NAME_Init, "System ini %s%s, %s%s", GIni, SystemIniMade ? " (created from Default.ini)" : "",
+             SystemIniOrigin ? "read from " : "missing", SystemIniOrigin ? SystemIniOrigin : "");
 
   if (!ParseIniName("USERINI=", GUserIni))
     appStrcpy(GUserIni, "User.ini");

@@ -12,6 +12,8 @@ FString FFileManager::GetFilename(const TCHAR* Name, INT Unused, const TCHAR* Ot
 
 UBOOL FFileManager::Exists(const TCHAR* Filename) { return FileSize(Filename) >= 0 ? 1 : 0; }
 
+const TCHAR* FFileManager::FileOrigin(const TCHAR* Filename) { return Exists(Filename) ? "files" : nullptr; }
+
 namespace {
 
 DWORD CopyWriteFlags(UBOOL Replace, UBOOL EvenIfReadOnly) {
@@ -224,6 +226,13 @@ INT FFileManagerCombined::FileSize(const TCHAR* Filename) {
       return Size;
   }
   return -1;
+}
+
+const TCHAR* FFileManagerCombined::FileOrigin(const TCHAR* Filename) {
+  for (INT i = 0; i < Count; i++)
+    if (const TCHAR* Origin = Managers[i]->FileOrigin(Filename))
+      return Origin;
+  return nullptr;
 }
 
 UBOOL FFileManagerCombined::Delete(const TCHAR* Filename, UBOOL RequireExists, UBOOL EvenReadOnly) {

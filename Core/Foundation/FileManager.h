@@ -90,6 +90,10 @@ public:
   virtual FString GetFilename(const TCHAR* Name, INT Unused, const TCHAR* Other);
   // 1 when FileSize is 0 or more: a file of length 0 exists.
   virtual UBOOL Exists(const TCHAR* Filename);
+  // The medium that would serve a reader of Filename ("disc", "flash", "packed
+  // archive", "host files"), or null when none would. A manager that names no
+  // medium of its own answers "files" for a file that exists.
+  virtual const TCHAR* FileOrigin(const TCHAR* Filename);
   virtual UBOOL Bloat(const TCHAR* Filename, DWORD Size) { return 0; }
   virtual UBOOL WriteSignature(const TCHAR* Filename, DWORD A, DWORD B) { return 0; }
   virtual UBOOL VerifySignature(const TCHAR* Filename, DWORD A, DWORD B, UBOOL C) { return 0; }
@@ -141,6 +145,8 @@ public:
   FArchive* CreateFileReader(const TCHAR* Filename, DWORD ReadFlags = 0, FOutputDevice* Error = nullptr) override;
   FArchive* CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags = 0, FOutputDevice* Error = nullptr) override;
   INT FileSize(const TCHAR* Filename) override;
+  // The first member's answer that is not null.
+  const TCHAR* FileOrigin(const TCHAR* Filename) override;
   UBOOL Delete(const TCHAR* Filename, UBOOL RequireExists = 0, UBOOL EvenReadOnly = 0) override;
   QWORD GetGlobalTime(const TCHAR* Filename) override;
   UBOOL SetGlobalTime(const TCHAR* Filename) override;
@@ -161,6 +167,7 @@ public:
   FArchive* CreateFileReader(const TCHAR*, DWORD = 0, FOutputDevice* = nullptr) override { return nullptr; }
   FArchive* CreateFileWriter(const TCHAR*, DWORD = 0, FOutputDevice* = nullptr) override { return nullptr; }
   INT FileSize(const TCHAR*) override { return -1; }
+  const TCHAR* FileOrigin(const TCHAR*) override { return nullptr; }
   UBOOL Delete(const TCHAR*, UBOOL = 0, UBOOL = 0) override { return 0; }
   UBOOL NewCopy(const TCHAR*, const TCHAR*, UBOOL = 1, UBOOL = 0, UBOOL = 0, FCopyCallback = nullptr) override {
     return 0;

@@ -124,6 +124,12 @@ INT FFileManagerArc::FileSize(const TCHAR* Filename) {
   return Inner ? Inner->FileSize(Filename) : -1;
 }
 
+const TCHAR* FFileManagerArc::FileOrigin(const TCHAR* Filename) {
+  if (Lookup(Filename))
+    return "packed archive";
+  return Inner ? Inner->FileOrigin(Filename) : nullptr;
+}
+
 void FFileManagerArc::FindFiles(const TCHAR* Wildcard, TArray<FString>& Result, UBOOL Files, UBOOL Directories) {
   if (Inner)
     Inner->FindFiles(Wildcard, Result, Files, Directories);

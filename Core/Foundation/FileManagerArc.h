@@ -72,6 +72,8 @@ public:
   FArchive* CreateFileReader(const TCHAR* Filename, DWORD ReadFlags = 0, FOutputDevice* Error = nullptr) override;
   // The item's size for a name in the table, else the inner manager's answer.
   INT FileSize(const TCHAR* Filename) override;
+  // "packed archive" for a name in the table, else the inner manager's answer.
+  const TCHAR* FileOrigin(const TCHAR* Filename) override;
   // The inner manager's matches first, then the table items whose archive
   // name matches the wildcard in archive form, in engine form, unless the
   // result already holds that name (letter case aside).

@@ -179,6 +179,10 @@ FArchive* FFileManagerHost::CreateFileWriter(const TCHAR* Filename, DWORD WriteF
   return new FArchiveFileWriterHost(Fd, Path, Shadow, 0);
 }
 
+const TCHAR* FFileManagerHost::FileOrigin(const TCHAR* Filename) {
+  return FileSize(Filename) >= 0 ? "host files" : nullptr;
+}
+
 INT FFileManagerHost::FileSize(const TCHAR* Filename) {
   std::string Path;
   return ToHostPath(Filename, Path) ? FileSizeOf(Path) : -1;

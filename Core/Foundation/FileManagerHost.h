@@ -23,6 +23,7 @@ public:
   FArchive* CreateFileReader(const TCHAR* Filename, DWORD ReadFlags = 0, FOutputDevice* Error = nullptr) override;
   FArchive* CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags = 0, FOutputDevice* Error = nullptr) override;
   INT FileSize(const TCHAR* Filename) override;
+  const TCHAR* FileOrigin(const TCHAR* Filename) override;
   UBOOL Delete(const TCHAR* Filename, UBOOL RequireExists = 0, UBOOL EvenReadOnly = 0) override;
   QWORD GetGlobalTime(const TCHAR* Filename) override;
   UBOOL SetGlobalTime(const TCHAR* Filename) override;

@@ -118,6 +118,8 @@ FArchive* FFileManagerLinear::CreateFileWriter(const TCHAR* Name, DWORD WriteFla
 
 INT FFileManagerLinear::FileSize(const TCHAR* Name) { return Inner ? Inner->FileSize(Name) : -1; }
 
+const TCHAR* FFileManagerLinear::FileOrigin(const TCHAR* Name) { return Inner ? Inner->FileOrigin(Name) : nullptr; }
+
 UBOOL FFileManagerLinear::Delete(const TCHAR* Name, UBOOL RequireExists, UBOOL EvenReadOnly) {
   return Inner ? Inner->Delete(Name, RequireExists, EvenReadOnly) : 0;
 }

@@ -63,6 +63,8 @@ public:
   void Init(INT Startup) override;
   FArchive* CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags = 0, FOutputDevice* Error = nullptr) override;
   INT FileSize(const TCHAR* Filename) override;
+  // The inner manager's answer: recordings are read through it too.
+  const TCHAR* FileOrigin(const TCHAR* Filename) override;
   UBOOL Delete(const TCHAR* Filename, UBOOL RequireExists = 0, UBOOL EvenReadOnly = 0) override;
   QWORD GetGlobalTime(const TCHAR* Filename) override;
   UBOOL SetGlobalTime(const TCHAR* Filename) override;

@@ -358,6 +358,15 @@ INT FFileManagerWiiDVD::FileSize(const TCHAR* Filename) {
   return Size;
 }
 
+const TCHAR* FFileManagerWiiDVD::FileOrigin(const TCHAR* Filename) {
+  const bool Plain = FileSize(Filename) >= 0;
+  if (appStrstr(Filename, ".lin")) {
+    const bool Compressed = FileSize(*(FString(Filename) + ".gz")) >= 0;
+    return Plain != Compressed ? "disc" : nullptr;
+  }
+  return Plain ? "disc" : nullptr;
+}
+
 FArchive* FFileManagerWiiDVD::CreateFileReader(const TCHAR* Filename, DWORD, FOutputDevice* Error) {
   FArchive* Reader = nullptr;
   if (appStrstr(Filename, ".lin")) {

@@ -167,6 +167,9 @@ public:
   FArchive* CreateFileReader(const TCHAR* Filename, DWORD ReadFlags = 0, FOutputDevice* Error = nullptr) override;
   FArchive* CreateFileWriter(const TCHAR*, DWORD = 0, FOutputDevice* = nullptr) override { return nullptr; }
   INT FileSize(const TCHAR* Filename) override;
+  // "disc" when a reader would open: for a recording (".lin"), exactly one of
+  // its plain and gzip forms.
+  const TCHAR* FileOrigin(const TCHAR* Filename) override;
   UBOOL Delete(const TCHAR*, UBOOL = 0, UBOOL = 0) override { return 0; }
   QWORD GetGlobalTime(const TCHAR*) override { return 0; }
   UBOOL SetGlobalTime(const TCHAR*) override { return 0; }

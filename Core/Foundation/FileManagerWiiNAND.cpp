@@ -334,6 +334,10 @@ FArchive* FFileManagerWiiNAND::CreateFileWriter(const TCHAR* Filename, DWORD Wri
   return Writer;
 }
 
+const TCHAR* FFileManagerWiiNAND::FileOrigin(const TCHAR* Filename) {
+  return FileSize(Filename) >= 0 ? "flash" : nullptr;
+}
+
 INT FFileManagerWiiNAND::FileSize(const TCHAR* Filename) {
   if (!IsReadable(Filename))
     return -1;

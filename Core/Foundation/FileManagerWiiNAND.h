@@ -116,6 +116,8 @@ public:
   FArchive* CreateFileReader(const TCHAR* Filename, DWORD ReadFlags = 0, FOutputDevice* Error = nullptr) override;
   FArchive* CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags = 0, FOutputDevice* Error = nullptr) override;
   INT FileSize(const TCHAR* Filename) override;
+  // "flash" for a readable file (FileSize's rule).
+  const TCHAR* FileOrigin(const TCHAR* Filename) override;
   // A missing file counts as deleted unless RequireExists.
   UBOOL Delete(const TCHAR* Filename, UBOOL RequireExists = 0, UBOOL EvenReadOnly = 0) override;
   // Renames instead of copying: a file moved to another folder under the same

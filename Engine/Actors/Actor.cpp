@@ -14,6 +14,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/MatrixPool.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
@@ -209,6 +210,7 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(CollisionHeight, CPF_Edit)
   SCRIPT_PROPERTY(ExcludedBoneBranches, 0)
   SCRIPT_PROPERTY_AS(ProjectorMask, INT, CPF_Edit)
+  SCRIPT_PROPERTY(FirstInventory, 0)
 END_SCRIPT_LAYOUT(AActor)
 
 // Events.

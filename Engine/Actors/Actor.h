@@ -12,6 +12,7 @@
 
 class AActor;
 class AController;
+class AInventory;
 class AKConstraint;
 class ALevelInfo;
 class APawn;
@@ -259,6 +260,8 @@ public:
   FLOAT CollisionHeight;
   TArrayNoInit<BYTE> ExcludedBoneBranches;
   DWORD ProjectorMask;
+  // The first item of the actor's inventory chain (each item links the next).
+  AInventory* FirstInventory;
 
   virtual ~AActor();
 

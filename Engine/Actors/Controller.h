@@ -62,6 +62,8 @@ public:
   FLOAT FailedReachTime;
   FVector FailedReachSpot;
   FLOAT Fatigue;
+  // Released by the destructor; known by kind and order only, after the named fields.
+  FStringNoInit ControllerString;
 
   virtual ~AController() { ConditionalDestroy(); }
 
@@ -93,6 +95,26 @@ public:
   virtual ~AAIController() { ConditionalDestroy(); }
 };
 
+// The player controller's bindings, known by kind and order only: a word and
+// three strings, three strings, a word and two strings. Elements are made by
+// their arrays, so their strings start empty.
+struct FKeyBindingStruct {
+  INT KeyBindingWord;
+  FString KeyBindingString1;
+  FString KeyBindingString2;
+  FString KeyBindingString3;
+};
+struct FActionKeyBindStruct {
+  FString ActionKeyBindString1;
+  FString ActionKeyBindString2;
+  FString ActionKeyBindString3;
+};
+struct FActionBindStruct {
+  INT ActionBindWord;
+  FString ActionBindString1;
+  FString ActionBindString2;
+};
+
 class APlayerController : public AController {
   DECLARE_CLASS(APlayerController, AController, 0x804, "Engine")
 
@@ -111,6 +133,30 @@ public:
   UPlayerInput* PlayerInput;
   FVector RouteFailSpot;
   APlayerController* NextPlayerController;
+  // Released by the destructor; known by kind and order only, after the named fields.
+  FInterpCurve PlayerCurves1[2];
+  FInterpCurve PlayerCurves2[2];
+  TArrayNoInit<FKeyBindingStruct> KeyBindings1;
+  TArrayNoInit<FKeyBindingStruct> KeyBindings2;
+  TArrayNoInit<FKeyBindingStruct> KeyBindings3;
+  TArrayNoInit<FActionKeyBindStruct> ActionKeyBindings1;
+  TArrayNoInit<FActionKeyBindStruct> ActionKeyBindings2;
+  TArrayNoInit<FActionKeyBindStruct> ActionKeyBindings3;
+  TArrayNoInit<FActionBindStruct> ActionBindings;
+  FStringNoInit PlayerControllerStringList1[27];
+  FMatrix PlayerControllerMatrix;
+  FStringNoInit PlayerControllerString1;
+  FStringNoInit PlayerControllerStringList2[4];
+  FStringNoInit PlayerControllerString2;
+  FStringNoInit PlayerControllerString3;
+  FStringNoInit PlayerControllerString4;
+  FStringNoInit PlayerControllerString5;
+  FStringNoInit PlayerControllerString6;
+  FStringNoInit PlayerControllerString7;
+  FStringNoInit PlayerControllerString8;
+  FStringNoInit PlayerControllerString9;
+  FStringNoInit PlayerControllerString10;
+  FStringNoInit PlayerControllerString11;
 
   virtual ~APlayerController() { ConditionalDestroy(); }
 

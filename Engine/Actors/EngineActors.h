@@ -20,7 +20,23 @@ public:
   virtual void RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* Actor) {}
 };
 
-ENGINE_PLAIN_CLASS(AHUD, AActor, 0xC)
+class AHUD : public AActor {
+  DECLARE_CLASS(AHUD, AActor, 0xC, "Engine")
+
+public:
+  // Released by the destructor; known by kind and order only. What follows
+  // them (eight console messages, the animated pawns) waits for the HUD.
+  FStringNoInit HUDString1;
+  FStringNoInit HUDString2;
+  FStringNoInit HUDString3;
+  FStringNoInit HUDString4;
+  FStringNoInit HUDString5;
+  FStringNoInit HUDString6;
+  FStringNoInit HUDString7;
+
+  virtual ~AHUD() { ConditionalDestroy(); }
+};
+
 ENGINE_PLAIN_CLASS(AKeypoint, AActor, 0)
 ENGINE_PLAIN_CLASS(AAIScript, AKeypoint, 0)
 ENGINE_PLAIN_CLASS(AClipMarker, AKeypoint, 0)

@@ -116,7 +116,29 @@ class AGameInfo : public AInfo {
 
 public:
   FLOAT FearCostFallOff;
+  // Released by the destructor; known by kind and order only: fourteen before
+  // the feared nodes, five after (the voice lists and later strings wait for
+  // the game info).
+  FStringNoInit GameInfoString1;
+  FStringNoInit GameInfoString2;
+  FStringNoInit GameInfoString3;
+  FStringNoInit GameInfoString4;
+  FStringNoInit GameInfoString5;
+  FStringNoInit GameInfoString6;
+  FStringNoInit GameInfoString7;
+  FStringNoInit GameInfoString8;
+  FStringNoInit GameInfoString9;
+  FStringNoInit GameInfoString10;
+  FStringNoInit GameInfoString11;
+  FStringNoInit GameInfoString12;
+  FStringNoInit GameInfoString13;
+  FStringNoInit GameInfoString14;
   TArrayNoInit<UActorLite*> FearedNodes;
+  FStringNoInit GameInfoString15;
+  FStringNoInit GameInfoString16;
+  FStringNoInit GameInfoString17;
+  FStringNoInit GameInfoString18;
+  FStringNoInit GameInfoString19;
 
   virtual ~AGameInfo() { ConditionalDestroy(); }
 

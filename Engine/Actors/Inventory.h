@@ -4,7 +4,20 @@
 
 #include "Engine/Actors/Actor.h"
 
-ENGINE_PLAIN_CLASS(AInventory, AActor, 0x800)
+// An item an actor carries; the items of one actor form a chain from its
+// FirstInventory.
+class AInventory : public AActor {
+  DECLARE_CLASS(AInventory, AActor, 0x800, "Engine")
+
+public:
+  AInventory* NextInventory;
+  // Released by the destructor; known by kind and order only, after the named fields.
+  FStringNoInit InventoryString1;
+  FStringNoInit InventoryString2;
+
+  virtual ~AInventory() { ConditionalDestroy(); }
+};
+
 ENGINE_PLAIN_CLASS(AAmmunition, AInventory, 0x800)
 ENGINE_PLAIN_CLASS(APowerups, AInventory, 0x800)
 
@@ -12,6 +25,11 @@ class AWeapon : public AInventory {
   DECLARE_CLASS(AWeapon, AInventory, 0x804, "Engine")
 
 public:
+  // Released by the destructor; known by kind and order only, after the named fields.
+  FStringNoInit WeaponString1;
+  FStringNoInit WeaponString2;
+  FStringNoInit WeaponString3;
+
   virtual ~AWeapon() { ConditionalDestroy(); }
   AActor* GetProjectorBase() override { return Owner ? Owner : this; }
   // Operations AWeapon adds.
@@ -20,7 +38,19 @@ public:
 
 ENGINE_PLAIN_CLASS(AInventoryAttachment, AActor, 0x800)
 ENGINE_PLAIN_CLASS(AWeaponAttachment, AInventoryAttachment, 0x800)
-ENGINE_PLAIN_CLASS(APickup, AActor, 0x800)
+
+class APickup : public AActor {
+  DECLARE_CLASS(APickup, AActor, 0x800, "Engine")
+
+public:
+  // Released by the destructor; known by kind and order only, after the named fields.
+  FStringNoInit PickupString1;
+  FStringNoInit PickupString2;
+  FStringNoInit PickupString3;
+
+  virtual ~APickup() { ConditionalDestroy(); }
+};
+
 ENGINE_PLAIN_CLASS(AAmmo, APickup, 0)
 ENGINE_PLAIN_CLASS(AStationaryWeapons, APickup, 0x800)
 
@@ -28,6 +58,13 @@ class AWeaponFire : public AActor {
   DECLARE_CLASS(AWeaponFire, AActor, 0x4, "Engine")
 
 public:
+  // Released by the destructor; known by kind and order only, after the named fields.
+  FStringNoInit WeaponFireString1;
+  FStringNoInit WeaponFireString2;
+  FStringNoInit WeaponFireString3;
+  FStringNoInit WeaponFireString4;
+  FStringNoInit WeaponFireString5;
+
   virtual ~AWeaponFire() { ConditionalDestroy(); }
   // Operations AWeaponFire adds.
   virtual FLOAT MaxRange() { return 5000.f; }
@@ -41,4 +78,17 @@ public:
   UBOOL IsAProjectile() override { return 1; }
 };
 
-ENGINE_PLAIN_CLASS(ADamageType, AActor, 0)
+class ADamageType : public AActor {
+  DECLARE_CLASS(ADamageType, AActor, 0, "Engine")
+
+public:
+  // Released by the destructor; known by kind and order only, after the named fields.
+  FStringNoInit DamageTypeString1;
+  FStringNoInit DamageTypeString2;
+  FStringNoInit DamageTypeString3;
+  FStringNoInit DamageTypeString4;
+  TArrayNoInit<USound*> DamageTypeSounds1;
+  TArrayNoInit<USound*> DamageTypeSounds2;
+
+  virtual ~ADamageType() { ConditionalDestroy(); }
+};

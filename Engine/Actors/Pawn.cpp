@@ -81,6 +81,11 @@ BEGIN_SCRIPT_LAYOUT(APawn)
   SCRIPT_PROPERTY(NoiseLoudnessB, 0)
   SCRIPT_PROPERTY(NoiseScale, 0)
   SCRIPT_PROPERTY(CompressedPosition, 0)
+  SCRIPT_PROPERTY(PawnString1, 0)
+  SCRIPT_PROPERTY(PawnString2, 0)
+  SCRIPT_PROPERTY(PawnString3, 0)
+  SCRIPT_PROPERTY(PawnString4, 0)
+  SCRIPT_PROPERTY(PawnString5, 0)
 END_SCRIPT_LAYOUT(APawn)
 
 // Natives by name; the pawn natives fill it.

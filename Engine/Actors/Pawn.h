@@ -97,6 +97,12 @@ public:
   FLOAT NoiseLoudnessB;
   FLOAT NoiseScale;
   FCompressedPosition CompressedPosition;
+  // Released by the destructor; known by kind and order only, after the named fields.
+  FStringNoInit PawnString1;
+  FStringNoInit PawnString2;
+  FStringNoInit PawnString3;
+  FStringNoInit PawnString4;
+  FStringNoInit PawnString5;
 
   virtual ~APawn() { ConditionalDestroy(); }
 

@@ -127,7 +127,7 @@ TEST_F(CoreInitTest, LogsEveryStageInOrder) {
       "Allocator started",
       "Name table started",
       "File manager started",
-      "System ini gcngame.ini (created from Default.ini)",
+      "System ini gcngame.ini (created from Default.ini), read from files",
       "User ini User.ini (missing: DefUser.ini in its place)",
       "Version ini Version.ini",
       "Configuration cache started",
@@ -188,13 +188,14 @@ TEST_F(CoreInitTest, AnExistingSystemIniIsNotReplaced) {
   Files.SetFile("Default.ini", SYSTEM_SECTION);
   Files.SetFile("gcngame.ini", "[Core.System]\nPaths=*.u\n");
   Start("Map INI=gcngame.ini");
-  EXPECT_TRUE(Log.Has("Init: System ini gcngame.ini"));
+  EXPECT_TRUE(Log.Has("Init: System ini gcngame.ini, read from files"));
   EXPECT_EQ(Files.GetFile("gcngame.ini"), "[Core.System]\nPaths=*.u\n");
   EXPECT_EQ(GSys->Paths.Num(), 1);
 }
 
 TEST_F(CoreInitTest, WithoutDefaultIniNoSystemIniIsWrittenAndTheCacheStartsWithoutOne) {
   Start("Map INI=gcngame.ini");
+  EXPECT_TRUE(Log.Has("Init: System ini gcngame.ini, missing"));
   EXPECT_FALSE(Files.HasFile("gcngame.ini"));
   EXPECT_EQ(Config().SystemIni, FString("gcngame.ini"));
   EXPECT_EQ(GSys->Paths.Num(), 0);

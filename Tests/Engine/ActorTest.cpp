@@ -3,7 +3,10 @@
 // their pools, and the small queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/MallocAnsiTracked.h"
@@ -14,6 +17,7 @@
 #include "Core/Object/Property.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
@@ -21,6 +25,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Actors/SpriteVertexStream.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Tests/Support/CountingMalloc.h"
 #include "Tests/Support/Engine/EngineTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tools/ScriptKit/PackageDump.h"
@@ -102,6 +107,122 @@ TEST_F(ActorTest, DestroyRunsOnceThroughADeepHierarchy) {
   ASSERT_NE(Actor, nullptr);
   UObject::CollectGarbage(RF_Native);
   EXPECT_EQ(ATestDeepActor::Destroys, 1);
+}
+
+// Records the blocks given back, in order.
+class FFreeOrderMalloc : public FCountingMalloc {
+public:
+  using FCountingMalloc::FCountingMalloc;
+  std::vector<const void*> Freed;
+  void Free(void* Ptr) override {
+    if (Ptr) Freed.push_back(Ptr);
+    FCountingMalloc::Free(Ptr);
+  }
+};
+
+// A class and the strings it declares itself (no name is given to them beyond
+// their kind and order), after its named fields.
+struct FReleasedStrings {
+  UClass* (*Class)();
+  std::vector<std::string> Own;
+};
+
+std::vector<std::string> Numbered(const std::string& Prefix, int Count) {
+  std::vector<std::string> Out;
+  for (int i = 1; i <= Count; ++i) Out.push_back(Prefix + std::to_string(i));
+  return Out;
+}
+
+class ReleasedStringsTest : public FEngineTest, public testing::WithParamInterface<FReleasedStrings> {};
+
+// An object's strings come from its class defaults. Destroying the object
+// empties them (its properties' values go with its script-visible state);
+// what they hold after that, its destructors give back most-derived class
+// first, each class's in reverse declaration order: exactly the reverse of
+// their places in the object.
+TEST_P(ReleasedStringsTest, StringsComeFromTheDefaultsAndDestructorsGiveThemBackInReverseOrder) {
+  UClass* Class = GetParam().Class();
+  INT Previous = -1;
+  for (const std::string& Name : GetParam().Own) {
+    UStrProperty* P = FindField<UStrProperty>(Class, Name.c_str());
+    ASSERT_NE(P, nullptr) << Name;
+    EXPECT_EQ(P->GetOwnerClass(), Class) << Name;
+    EXPECT_GT(P->Offset, Previous) << Name;
+    Previous = P->Offset;
+  }
+  std::vector<UStrProperty*> Strings;
+  for (TFieldIterator<UStrProperty> It(Class); It; ++It)
+    if (It->ArrayCount == 1) Strings.push_back(*It);
+  std::sort(Strings.begin(), Strings.end(), [](UStrProperty* A, UStrProperty* B) { return A->Offset < B->Offset; });
+  ASSERT_GE(Strings.size(), GetParam().Own.size());
+
+  auto At = [](UObject* Object, UStrProperty* P) -> FString& { return *(FString*)((BYTE*)Object + P->Offset); };
+  UObject* Defaults = Class->GetDefaultObject();
+  for (size_t i = 0; i < Strings.size(); ++i) At(Defaults, Strings[i]) = FString::Printf("Default %i", INT(i));
+  UObject* Object = Make(Class);
+  for (size_t i = 0; i < Strings.size(); ++i) {
+    EXPECT_EQ(At(Object, Strings[i]), FString::Printf("Default %i", INT(i))) << *Strings[i]->GetFName();
+    At(Defaults, Strings[i]) = FString();
+  }
+
+  Object->ConditionalDestroy();
+  std::vector<const void*> Blocks;
+  for (size_t i = 0; i < Strings.size(); ++i) {
+    EXPECT_EQ(At(Object, Strings[i]).Len(), 0) << *Strings[i]->GetFName();
+    At(Object, Strings[i]) = FString::Printf("Late %i", INT(i));
+    Blocks.push_back(*At(Object, Strings[i]));
+  }
+  FFreeOrderMalloc Recorder(GMalloc);
+  FMalloc* Saved = GMalloc;
+  GMalloc = &Recorder;
+  UObject::CollectGarbage(RF_Native);
+  GMalloc = Saved;
+  std::vector<size_t> Order;
+  for (const void* Block : Blocks) {
+    const auto Found = std::find(Recorder.Freed.begin(), Recorder.Freed.end(), Block);
+    ASSERT_NE(Found, Recorder.Freed.end()) << "every string is given back";
+    Order.push_back(size_t(Found - Recorder.Freed.begin()));
+  }
+  EXPECT_TRUE(std::is_sorted(Order.rbegin(), Order.rend())) << "the last string goes back first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, ReleasedStringsTest,
+    testing::Values(FReleasedStrings{APawn::StaticClass, Numbered("PawnString", 5)},
+                    FReleasedStrings{AController::StaticClass, {"ControllerString"}},
+                    FReleasedStrings{APlayerController::StaticClass, Numbered("PlayerControllerString", 11)},
+                    FReleasedStrings{AInventory::StaticClass, Numbered("InventoryString", 2)},
+                    FReleasedStrings{AWeapon::StaticClass, Numbered("WeaponString", 3)},
+                    FReleasedStrings{APickup::StaticClass, Numbered("PickupString", 3)},
+                    FReleasedStrings{AWeaponFire::StaticClass, Numbered("WeaponFireString", 5)},
+                    FReleasedStrings{ADamageType::StaticClass, Numbered("DamageTypeString", 4)},
+                    FReleasedStrings{AHUD::StaticClass, Numbered("HUDString", 7)},
+                    FReleasedStrings{AGameInfo::StaticClass, Numbered("GameInfoString", 19)}));
+
+// Arrays of binding records copy deeply from the defaults: each object owns
+// its records' strings, and destroying it gives them back.
+TEST_F(ActorTest, APlayerControllersBindingsAreItsOwnCopiesOfTheDefaults) {
+  APlayerController* Defaults = (APlayerController*)APlayerController::StaticClass()->GetDefaultObject();
+  const INT Key = Defaults->KeyBindings2.AddZeroed();
+  Defaults->KeyBindings2(Key).KeyBindingWord = 7;
+  Defaults->KeyBindings2(Key).KeyBindingString3 = FString("Jump");
+  const INT Action = Defaults->ActionBindings.AddZeroed();
+  Defaults->ActionBindings(Action).ActionBindString1 = FString("Fire");
+  Defaults->PlayerControllerStringList2[3] = FString("Last");
+  APlayerController* Controller = (APlayerController*)Make(APlayerController::StaticClass());
+  ASSERT_EQ(Controller->KeyBindings2.Num(), 1);
+  EXPECT_EQ(Controller->KeyBindings2(0).KeyBindingWord, 7);
+  EXPECT_EQ(Controller->KeyBindings2(0).KeyBindingString3, FString("Jump"));
+  EXPECT_NE((const void*)*Controller->KeyBindings2(0).KeyBindingString3,
+            (const void*)*Defaults->KeyBindings2(0).KeyBindingString3);
+  ASSERT_EQ(Controller->ActionBindings.Num(), 1);
+  EXPECT_EQ(Controller->ActionBindings(0).ActionBindString1, FString("Fire"));
+  EXPECT_EQ(Controller->PlayerControllerStringList2[3], FString("Last"));
+  EXPECT_EQ(Controller->KeyBindings1.Num(), 0);
+  Defaults->KeyBindings2.Empty();
+  Defaults->ActionBindings.Empty();
+  Defaults->PlayerControllerStringList2[3] = FString();
+  UObject::CollectGarbage(RF_Native);
 }
 
 TEST_F(ActorTest, DestroyTellsTheMessageManagerAndFreesTheRenderRecord) {

@@ -8,8 +8,13 @@
 #include "Core/Object/Package.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/Inventory.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/ScriptTableChecks.h"
+
+#include <cstddef>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -52,6 +57,27 @@ TEST_F(EngineTablesBound, EveryTabledEngineClassBindsToEngineU) {
   EXPECT_EQ(Location->Struct->GetOuter(), UObject::StaticClass());
   EXPECT_NE(FindField<UBoolProperty>(AActor::StaticClass(), "bCorona"), nullptr);
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+// The inventory chain: an actor's first item and each item's next one are
+// inventory references in Engine.u, where the native members lie.
+TEST_F(EngineTablesBound, TheInventoryChainLinksBindAsInventoryReferencesAtTheirNativeOffsets) {
+  struct FCase {
+    UClass* Owner;
+    const char* Name;
+    INT Offset;
+  } Cases[] = {
+      {AActor::StaticClass(), "FirstInventory", INT(offsetof(AActor, FirstInventory))},
+      {AInventory::StaticClass(), "NextInventory", INT(offsetof(AInventory, NextInventory))},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    UObjectProperty* Link = FindField<UObjectProperty>(C.Owner, C.Name);
+    ASSERT_NE(Link, nullptr);
+    EXPECT_EQ(Link->GetOwnerClass(), C.Owner);
+    EXPECT_EQ(Link->PropertyClass, AInventory::StaticClass());
+    EXPECT_EQ(Link->Offset, C.Offset);
+  }
 }
 
 }  // namespace

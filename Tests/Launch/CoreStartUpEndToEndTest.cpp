@@ -50,7 +50,7 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
       "Init: Allocator started",
       "Init: Name table started",
       "Init: File manager started",
-      "Init: System ini gcngame.ini (created from Default.ini)",
+      "Init: System ini gcngame.ini (created from Default.ini), read from flash",
       "Init: User ini User.ini (missing: DefUser.ini in its place)",
       "Init: Version ini Version.ini",
       "Init: Configuration cache started",
@@ -74,7 +74,7 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
   Disc.WriteFile("System/Default.ini", "[Core.System]\nPaths=Only/*.u\n");
   FProcessResult Next = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(Next.ExitCode, 0) << Next.Output;
-  EXPECT_EQ(CountLines(Next.Output, "Init: System ini gcngame.ini"), 1) << Next.Output;
+  EXPECT_EQ(CountLines(Next.Output, "Init: System ini gcngame.ini, read from flash"), 1) << Next.Output;
   EXPECT_EQ(CountLines(Next.Output, "Init: System object: 2 package paths, 1 suppressed log categories"), 1)
       << Next.Output;
 }
@@ -89,7 +89,7 @@ TEST(CoreLaunchEndToEndTest, ASystemIniOnTheDiscIsUsedAsItIs) {
   MakeFlashSystemFolder(Nand, "S");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: System ini gcngame.ini"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini gcngame.ini, read from disc"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: System object: 1 package paths, 0 suppressed log categories"), 1)
       << R.Output;
@@ -134,6 +134,8 @@ TEST(CoreLaunchEndToEndTest, IniNamesOnTheCommandLineCannotLeaveTheSystemFolder)
       << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini (missing: DefUser.ini in its place)"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Version ini Mine.ini"), 1) << R.Output;
+  // Neither the disc nor the flash has a system ini, nor a default to make it from.
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini gcngame.ini, missing"), 1) << R.Output;
 }
 
 TEST(CoreLaunchEndToEndTest, TheConfiguredLanguageIsSet) {

@@ -34,7 +34,8 @@ TEST(SampleDiscLaunchEndToEndTest, OnAnEmptyFlashMemoryTheFirstStartMakesTheIniF
   FTempDir Nand;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("Init: System ini gcngame.ini (created from Default.ini)"), std::string::npos) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini gcngame.ini (created from Default.ini), read from flash"), 1)
+      << R.Output;
   EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/gcngame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
 }
 
@@ -50,7 +51,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
       "Init: Map ID 39",
       "Init: File managers (plain): FileManagerBase",
       "Init: Command line: Menu_map?Menu=GUI.zul_DlgMenuPressStart INI=gcngame.ini",
-      "Init: System ini gcngame.ini (created from Default.ini)",
+      "Init: System ini gcngame.ini (created from Default.ini), read from flash",
       "Init: User ini User.ini (missing: DefUser.ini in its place)",
       "Init: System object: 2 package paths, 2 suppressed log categories",
       "Init: Build label Sample disc",

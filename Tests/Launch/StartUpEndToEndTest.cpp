@@ -68,17 +68,25 @@ TEST(LaunchEndToEndTest, ADiscOrFlashRootThatCannotBeUsedStopsWithOneMessageNami
   std::filesystem::create_directories(Dir.Path() + "/disc/System/Core.u");
   struct Case {
     std::string Disc, Flash, Message;
+    bool bReasonFollows = false;  // the system's reason ends the line
   } Cases[] = {
       {"/nonexistent", Nand.Path(), "vmo: disc root /nonexistent does not exist"},
       {Dir.Path() + "/file", Nand.Path(), "vmo: disc root " + Dir.Path() + "/file is not a directory"},
       {Dir.Path() + "/disc", Nand.Path(), "vmo: " + Dir.Path() + "/disc/System/Core.u cannot be read: not a file"},
       {SampleDisc(), Dir.Path() + "/file", "vmo: flash root " + Dir.Path() + "/file is not a directory"},
+      {SampleDisc(), Dir.Path() + "/file/nand", "vmo: flash root " + Dir.Path() + "/file/nand cannot be created: ",
+       true},
+      // No one can create files there, whatever the permission bits say.
+      {SampleDisc(), "/proc", "vmo: flash root /proc cannot be written: ", true},
   };
   for (const Case& C : Cases) {
     FProcessResult R = RunProcess(VMO_EXE, {"--disc=" + C.Disc, "--nand=" + C.Flash, "--video=null", "--audio=null",
                                             "--input=none", "--frames=2"});
     EXPECT_EQ(R.ExitCode, 1) << R.Output;
-    EXPECT_EQ(CountLines(R.Output, C.Message), 1) << R.Output;
+    if (C.bReasonFollows)
+      EXPECT_EQ(CountLinesStartingWith(R.Output, C.Message), 1) << R.Output;
+    else
+      EXPECT_EQ(CountLines(R.Output, C.Message), 1) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), 1) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Disc"), 0) << R.Output;
   }

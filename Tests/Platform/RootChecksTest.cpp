@@ -54,4 +54,8 @@ TEST(RootChecksTest, TheFlashRootIsCreatedOrNamedWhenItCannotBe) {
   EXPECT_EQ(Error, "flash root " + Dir.Path() + "/file is not a directory");
   EXPECT_FALSE(HostPrepareFlashRoot(Dir.Path() + "/file/nand", &Error));
   EXPECT_EQ(Error.rfind("flash root " + Dir.Path() + "/file/nand cannot be created", 0), 0u) << Error;
+  // A directory no one can create files in, whatever the permission bits say
+  // (they do not bind every user).
+  EXPECT_FALSE(HostPrepareFlashRoot("/proc", &Error));
+  EXPECT_EQ(Error.rfind("flash root /proc cannot be written: ", 0), 0u) << Error;
 }

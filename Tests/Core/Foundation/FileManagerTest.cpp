@@ -164,6 +164,7 @@ TEST(FileManagerTest, NullManagerFailsEverything) {
   EXPECT_EQ(E.SetDefaultDirectory("/System"), 0u);
   EXPECT_EQ(E.GetDefaultDirectory().Len(), 0);
   EXPECT_EQ(E.Exists("a"), 0u);
+  EXPECT_EQ(E.FileOrigin("a"), nullptr);
 }
 
 TEST(FileManagerTest, CombinedWithAnEmptyListAnswersFailure) {
@@ -171,6 +172,7 @@ TEST(FileManagerTest, CombinedWithAnEmptyListAnswersFailure) {
   C.Init(1);
   EXPECT_EQ(C.FileSize("a"), -1);
   EXPECT_EQ(C.CreateFileReader("a"), nullptr);
+  EXPECT_EQ(C.FileOrigin("a"), nullptr);
   EXPECT_EQ(C.CreateFileWriter("a"), nullptr);
   EXPECT_EQ(C.Delete("a"), 0u);
   EXPECT_EQ(C.GetGlobalTime("a"), 0u);
@@ -218,6 +220,8 @@ TEST(FileManagerTest, CombinedTakesTheFirstManagerThatHasTheFile) {
   FFileManagerCombined C(List, 2);
   EXPECT_EQ(C.FileSize("Both.ini"), 4);
   EXPECT_EQ(C.FileSize("Flash.ini"), 10);
+  EXPECT_STREQ(C.FileOrigin("Both.ini"), "host files");
+  EXPECT_EQ(C.FileOrigin("None.ini"), nullptr);
   FArchive* Ar = C.CreateFileReader("Flash.ini");
   ASSERT_NE(Ar, nullptr);
   EXPECT_EQ(Ar->TotalSize(), 10);

@@ -8,9 +8,11 @@
 
 #include <sys/stat.h>
 
+#include "Core/Foundation/FileManagerWiiDVD.h"
 #include "Core/Foundation/FileManagerWiiNAND.h"
 #include "Platform/Host/HostSettings.h"
 #include "Core/Foundation/OutputDevice.h"
+#include "Platform/DVD/DVD.h"
 #include "Platform/NAND/NAND.h"
 #include "Tests/Support/TempDir.h"
 
@@ -103,6 +105,41 @@ TEST_F(FlashFilesTest, FlashPaths) {
     FileUtilsGCN::ToNandFilename(C.Engine, Out);
     EXPECT_STREQ(*Out, C.Flash) << C.Engine;
   }
+}
+
+// The disc first, then the flash, as a console's files are combined: each file
+// is named after the medium whose reader would serve it.
+TEST_F(FlashFilesTest, FileOriginNamesTheMediumThatServesTheFile) {
+  FTempDir DiscDir;
+  DiscDir.WriteFile("System/Disc.ini", "disc");
+  DiscDir.WriteFile("System/Both.ini", "disc");
+  DiscDir.WriteFile("Maps/Run.lin", "plain");
+  DiscDir.WriteFile("Maps/Twice.lin", "plain");
+  DiscDir.WriteFile("Maps/Twice.lin.gz", "gz");
+  HostSettings().Disc = DiscDir.Path();
+  HostDVDReset();
+  FFileManagerWiiDVD Disc;
+  Disc.Init(1);
+  Put("G/System/Both.ini", "flash");
+  Put("G/System/Flash.ini", "flash");
+  Put("G/System/Code.u", "flash");
+  FFileManager* List[] = {&Disc, &Flash};
+  FFileManagerCombined Combined(List, 2);
+  struct FCase {
+    const char* Name;
+    const char* Origin;  // null: no reader would open
+  } Cases[] = {
+      {"Disc.ini", "disc"},    {"Both.ini", "disc"},         {"Flash.ini", "flash"},
+      {"Code.u", nullptr},     {"Missing.ini", nullptr},     {"../Maps/Run.lin", "disc"},
+      {"../Maps/Twice.lin", nullptr},
+  };
+  for (const FCase& C : Cases) {
+    EXPECT_STREQ(Combined.FileOrigin(C.Name), C.Origin) << C.Name;
+    FArchive* Reader = Combined.CreateFileReader(C.Name);
+    EXPECT_EQ(Reader != nullptr, C.Origin != nullptr) << C.Name;
+    delete Reader;
+  }
+  HostDVDReset();
 }
 
 TEST_F(FlashFilesTest, TitleLetterIsFixedAtTheFirstConversion) {

@@ -148,6 +148,10 @@ TEST_F(PackedArchiveTest, OtherNamesGoToTheInnerManager) {
   EXPECT_FALSE(Arc.Exists("Core.u"));
   EXPECT_TRUE(Arc.Exists("Loose.ini"));
   EXPECT_EQ(Arc.FileSize("Core.u"), 18);
+  // A packed file is served by the archive, the others by the inner manager.
+  EXPECT_STREQ(Arc.FileOrigin("Core.u"), "packed archive");
+  EXPECT_STREQ(Arc.FileOrigin("Loose.ini"), "files");
+  EXPECT_EQ(Arc.FileOrigin("Missing.u"), nullptr);
 
   // Writes and the other operations reach the inner manager.
   FArchive* Writer = Arc.CreateFileWriter("Saved.ini");
