@@ -92,6 +92,9 @@ INT FindNativeNumber(UClass* Class, const char* Name) {
   for (UClass* C = Class ? Class : UObject::StaticClass(); C; C = C->GetSuperClass()) {
     const FString Export = FString::Printf("int%sexec%s", *C->GetNameCPP(), Name);
     Native* Found = FindNative(*Export);
+    // Core's own table serves a tool that entered no lookups.
+    if (!Found)
+      Found = FindCoreUObjectNative(*Export);
     if (!Found)
       continue;
     for (INT i = 0; i < MAX_NATIVES; i++)

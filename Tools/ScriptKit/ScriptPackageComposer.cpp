@@ -783,8 +783,8 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         continue;
       Delegate.Property->Function = FindDelegateFunction(Class, Delegate.Function);
       if (!Delegate.Property->Function)
-        return Fail(FString::Printf("%s: class %s: property %s: no function %s", Delegate.Where.c_str(),
-                                    D.Name.c_str(), Delegate.Property->GetName(), Delegate.Function.c_str()));
+        return Fail(FString::Printf("%s: property %s: no function %s", Where.c_str(), Delegate.Property->GetName(),
+                                    Delegate.Function.c_str()));
     }
     Class->Link(GArchiveDummySave, 1);
     Class->BuildDefaults();
