@@ -423,6 +423,27 @@ TEST_F(ScriptDeclarationFileTest, StateCodeInTextRunsLabelsALatentWaitAndGotoSta
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
+// A run that fails names the file and line, exits 1 and leaves the packages
+// of the last good run as they were, with nothing half-written beside them.
+TEST_F(ScriptDeclarationFileTest, AFailedRunLeavesTheLastGoodPackages) {
+  Dir.WriteFile("good.txt", "package Late\nclass A extends Object\nvar int X\n");
+  FProcessResult Run = RunProcess(SCRIPT_PACKAGES_EXE, {Dir.Path() + "/System", Dir.Path() + "/good.txt"});
+  ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
+  const std::string Core = Dir.ReadFile("System/Core.u"), Late = Dir.ReadFile("System/Late.u");
+  ASSERT_FALSE(Dir.Exists("System/.ScriptPackages.part"));
+
+  // Core gains a class and composes; Late, composed after it, fails.
+  Dir.WriteFile("bad.txt",
+                "package Late\nclass A extends Object\nvar int X\nvar int Y\ndefault Y (1,2)\n"
+                "package Core\nclass Extra extends Object\n");
+  Run = RunProcess(SCRIPT_PACKAGES_EXE, {Dir.Path() + "/System", Dir.Path() + "/bad.txt"});
+  EXPECT_EQ(Run.ExitCode, 1);
+  EXPECT_NE(Run.Output.find("bad.txt:5: class A: default Y: cannot import \"(1,2)\""), std::string::npos) << Run.Output;
+  EXPECT_EQ(Dir.ReadFile("System/Core.u"), Core);
+  EXPECT_EQ(Dir.ReadFile("System/Late.u"), Late);
+  EXPECT_FALSE(Dir.Exists("System/.ScriptPackages.part"));
+}
+
 // Each kind of mistake names the file and line.
 TEST_F(ScriptDeclarationFileTest, EachKindOfMistakeNamesTheFileAndLine) {
   const std::string C = "package P\nclass A extends Object\n";
