@@ -43,6 +43,7 @@ const char* const GEveryConstruct =
     "  var struct(Pair) Point\n"
     "  var struct(Triple) Three\n"
     "  var struct(Vector) Where\n"
+    "  var struct(Object.Rotator) Turn\n"
     "  var delegate(OnDone) Done\n"
     "  var array(int) Numbers\n"
     "  var array(struct(Pair)) Pairs\n"
@@ -182,6 +183,7 @@ TEST_F(ScriptDeclarationFileTest, EveryConstructReadsBackFromTheLoadedPackage) {
       {"Thing", "Point", UStructProperty::StaticClass, CPF_Edit, 1, "Pair"},
       {"Thing", "Three", UStructProperty::StaticClass, CPF_Edit, 1, "Triple"},
       {"Thing", "Where", UStructProperty::StaticClass, CPF_Edit, 1, "Vector"},
+      {"Thing", "Turn", UStructProperty::StaticClass, CPF_Edit, 1, "Rotator"},
       {"Thing", "Done", UDelegateProperty::StaticClass, CPF_Edit, 1, "OnDone"},
       {"Thing", "Numbers", UArrayProperty::StaticClass, CPF_Edit, 1, "IntProperty"},
       {"Thing", "Pairs", UArrayProperty::StaticClass, CPF_Edit, 1, "StructProperty"},

@@ -37,6 +37,9 @@ UField* FindTypeField(UStruct* Scope, const std::string& Name, UClass* Kind, con
   const size_t Dot = Name.rfind('.');
   if (Dot != std::string::npos) {
     UClass* Owner = Resolve(Name.substr(0, Dot));
+    // "Actor.PointRegion": a class of any package.
+    if (!Owner)
+      Owner = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), ANY_PACKAGE, Name.substr(0, Dot).c_str());
     if (!Owner)
       return nullptr;
     Chain.push_back(Owner);
