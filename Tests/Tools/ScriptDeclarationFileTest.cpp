@@ -87,6 +87,10 @@ const char* const GEveryConstruct =
     "  function GetNames returns array(name)\n"
     "  function GetMood returns enum(EMood)\n"
     "  function GetKind returns class(Thing)\n"
+    "    code\n"
+    "      return\n"
+    "      objectconst EveryDecl.Other\n"
+    "    end\n"
     "  function GetDone returns delegate(OnDone)\n"
     "  event Ping float Seconds\n"
     "  state auto simulated Idle\n"
@@ -317,6 +321,9 @@ TEST_F(ScriptDeclarationFileTest, EveryConstructReadsBackFromTheLoadedPackage) {
   } Len{FString("abcd"), 0};
   Object->ProcessEvent(FindField<UFunction>(Thing, "Measure"), &Len);
   EXPECT_EQ(Len.ReturnValue, 4);
+  UClass* Kind = nullptr;
+  Object->ProcessEvent(FindField<UFunction>(Thing, "GetKind"), &Kind);
+  EXPECT_EQ(Kind, Other) << "an object operand by path into the package";
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
@@ -477,6 +484,8 @@ TEST_F(ScriptDeclarationFileTest, EachKindOfMistakeNamesTheFileAndLine) {
       {C + "function F\ncode\nlocal Q\nend\n", "D:5: local: no parameter or local Q", 1},
       {C + "function F\ncode\nnative NoSuchNative\nend\n", "D:5: native: no registered native NoSuchNative", 1},
       {C + "function F\ncode\nintconst x\nend\n", "D:5: intconst: bad number \"x\"", 1},
+      {C + "function F\ncode\nobjectconst P.Nowhere\nend\n", "D:5: objectconst: no object P.Nowhere", 1},
+      {C + "function F\ncode\ndynamiccast Nowhere\nend\n", "D:5: dynamiccast: no Class Nowhere", 1},
       {C + "function F\ncode\nstringconst \"open\nend\n", "D:5: a string without its closing quote", 1},
       {C + "function Len string S returns int native\n", "D:3: class A: function Len: no registered native intUAexecLen", 1},
       {C + "function F native NoSuchNative\n", "D:3: class A: function F: no registered native NoSuchNative", 1},

@@ -833,11 +833,11 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   // Bodies: registered makers and assembler text; a state's labels become its
   // label table.
   auto FindByPath = [&](const std::string& Path) -> UObject* {
+    // A whole path ("Package.Outer.Name"), or a class by name.
     const std::string Text = ToComposedPaths(Path, PackageText, ComposedText);
-    UObject* Found = UObject::StaticFindObject(UObject::StaticClass(), ANY_PACKAGE, Text.c_str());
-    if (!Found && Text.find('.') == std::string::npos)
-      Found = Resolve(Text);
-    return Found;
+    if (Text.find('.') == std::string::npos)
+      return Resolve(Text);
+    return UObject::StaticFindObject(UObject::StaticClass(), nullptr, Text.c_str());
   };
   for (const FPendingCode& P : Pending) {
     std::vector<BYTE> Code;
