@@ -194,12 +194,24 @@ TEST_F(ScriptDeclarationFileTest, EveryConstructReadsBackFromTheLoadedPackage) {
       {"Thing", "Fixed", UIntProperty::StaticClass, CPF_Edit, 3, ""},
       {"Thing", "__OnDone__Delegate", UDelegateProperty::StaticClass, 0, 1, "OnDone"},
   };
+  // The same file composed here lays out the same: what was saved is what
+  // was declared.
+  FScriptPackageComposer Composer;
+  FString Error;
+  ASSERT_TRUE(Composer.ParseDeclarations(GEveryConstruct, "every.txt", &Error)) << *Error;
+  UPackage* Composed = Composer.Compose("EveryDecl", &Error);
+  ASSERT_NE(Composed, nullptr) << *Error;
   INT LastEnd = (INT)sizeof(UObject);
   for (const FPropertyCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     UClass* Class = LoadClass<UObject>(nullptr, *FString::Printf("EveryDecl.%s", Case.Class));
     UProperty* P = FindField<UProperty>(Class, Case.Name);
     ASSERT_NE(P, nullptr);
+    UProperty* Declared = FindField<UProperty>(FindObject<UClass>(Composed, Case.Class), Case.Name);
+    ASSERT_NE(Declared, nullptr);
+    EXPECT_EQ(P->Offset, Declared->Offset);
+    EXPECT_EQ(P->ElementSize, Declared->ElementSize);
+    EXPECT_EQ(P->PropertyFlags, Declared->PropertyFlags);
     EXPECT_EQ(P->GetClass(), Case.Kind());
     EXPECT_EQ(P->PropertyFlags & ~CPF_NeedCtorLink, Case.Flags);
     EXPECT_EQ(P->ArrayCount, Case.Count);
@@ -276,6 +288,33 @@ TEST_F(ScriptDeclarationFileTest, EveryConstructReadsBackFromTheLoadedPackage) {
     ASSERT_NE(F->GetReturnProperty(), nullptr) << R.Function;
     EXPECT_EQ(F->GetReturnProperty()->GetClass(), R.Kind()) << R.Function;
   }
+
+  // Every function and state of the loaded classes as composed.
+  INT Fields = 0;
+  for (UClass* Loaded : {Thing, Other}) {
+    UClass* Made = FindObject<UClass>(Composed, Loaded->GetName());
+    ASSERT_NE(Made, nullptr);
+    for (TFieldIterator<UStruct> It(Loaded, 1); It; ++It) {
+      UStruct* Mine = FindField<UStruct>(Made, It->GetName());
+      ASSERT_NE(Mine, nullptr) << It->GetName();
+      EXPECT_EQ(Mine->GetClass(), It->GetClass()) << It->GetName();
+      EXPECT_EQ(Mine->Script.Num(), It->Script.Num()) << It->GetName();
+      if (UFunction* F = Cast<UFunction>(*It)) {
+        UFunction* G = (UFunction*)Mine;
+        EXPECT_EQ(F->FunctionFlags, G->FunctionFlags) << F->GetName();
+        EXPECT_EQ(F->ParmsSize, G->ParmsSize) << F->GetName();
+        EXPECT_EQ(F->ReturnValueOffset, G->ReturnValueOffset) << F->GetName();
+        EXPECT_EQ(F->NativeIndex, G->NativeIndex) << F->GetName();
+      } else if (UState* S = Cast<UState>(*It)) {
+        EXPECT_EQ(S->StateFlags, ((UState*)Mine)->StateFlags) << S->GetName();
+        EXPECT_EQ(S->IgnoreMask, ((UState*)Mine)->IgnoreMask) << S->GetName();
+        EXPECT_EQ(S->ProbeMask, ((UState*)Mine)->ProbeMask) << S->GetName();
+        EXPECT_EQ(S->LabelTableOffset, ((UState*)Mine)->LabelTableOffset) << S->GetName();
+      }
+      Fields++;
+    }
+  }
+  EXPECT_EQ(Fields, 16);  // Thing: 11 functions, 2 structs, 2 states; Other: 1 state
 
   // States: flags, parents, ignores, own functions and labels.
   UState* Idle = FindField<UState>(Thing, "Idle");
