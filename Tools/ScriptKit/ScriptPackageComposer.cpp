@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <functional>
-#include <sstream>
 
 #include "Core/Object/ClassBuilder.h"
 #include "Core/Foundation/FileLoad.h"
@@ -14,9 +13,8 @@
 #include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
 #include "Core/Object/ScriptLayout.h"
-#include "Core/Script/ScriptTokens.h"
-
 #include "Core/Script/Frame.h"
+#include "Core/Script/ScriptTokens.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptAssemblyText.h"
 #include "Tools/ScriptKit/ScriptDeclarationWords.h"

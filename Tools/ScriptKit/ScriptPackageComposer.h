@@ -49,10 +49,10 @@
 //                                   <mod>: out optional coerce skip), the
 //                                   return value, a native (by number, by the
 //                                   name of a registered native, or bare: bound
-//                                   by its own name), and the code of the body
+//                                   as int<Class>exec<Name>), and the code of the body
 //                                   registered as <Body> with AddBody. Flags:
 //                                   final simulated latent iterator singular
-//                                   static exec event delegate native (final,
+//                                   static exec event delegate (final,
 //                                   latent, iterator and static have no bit
 //                                   here). A delegate function gives the
 //                                   class its "__<Name>__Delegate" property
