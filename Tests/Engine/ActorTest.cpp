@@ -87,6 +87,39 @@ TEST_F(ActorTest, EventsReachScriptOnlyOnceActorsAreInitialisedAndOutsideCollect
   EXPECT_EQ(Hits(Actor), 1);
 }
 
+// A declared actor names Engine's struct by its home class and overrides an
+// event with a body written as assembler text.
+TEST_F(ActorTest, ADeclaredActorUsesEnginesStructsAndATextBody) {
+  ASSERT_NE(ComposeScriptPackage("EngineTextScript",
+                                 "package EngineTextScript\n"
+                                 "class TextCounter extends Engine.Actor\n"
+                                 "  var int Hits\n"
+                                 "  var struct(Actor.PointRegion) Spot\n"
+                                 "  event Touch\n"
+                                 "    code\n"
+                                 "      let\n"
+                                 "      instance Hits\n"
+                                 "      native Add_IntInt\n"
+                                 "      instance Hits\n"
+                                 "      intconst 5\n"
+                                 "      endparms\n"
+                                 "      return\n"
+                                 "      nothing\n"
+                                 "    end\n"),
+            nullptr);
+  UClass* Counter = LoadClass<AActor>(nullptr, "EngineTextScript.TextCounter");
+  ASSERT_NE(Counter, nullptr) << Warn.All();
+  UStructProperty* Spot = FindField<UStructProperty>(Counter, "Spot");
+  ASSERT_NE(Spot, nullptr);
+  EXPECT_STREQ(*Spot->Struct->GetPathName(), "Engine.Actor.PointRegion");
+  EXPECT_EQ(Spot->ElementSize, (INT)sizeof(FPointRegion));
+  AActor* Actor = (AActor*)Make(Counter);
+  Actor->LevelInfo = MakeLevelInfo();
+  Actor->eventTouch(Actor);
+  Actor->eventTouch(Actor);
+  EXPECT_EQ(Hits(Actor), 10);
+}
+
 TEST_F(ActorTest, AnActorHoldsTheStringAndArrayItsDefaultsGive) {
   ALevelInfo* Defaults = (ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject();
   Defaults->DefaultGameClass = FString("Game.Thing");

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <functional>
-#include <sstream>
 
 #include "Core/Object/ClassBuilder.h"
 #include "Core/Foundation/FileLoad.h"
@@ -14,216 +13,337 @@
 #include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Core/Script/Frame.h"
 #include "Core/Script/ScriptTokens.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Tools/ScriptKit/ScriptAssemblyText.h"
+#include "Tools/ScriptKit/ScriptDeclarationWords.h"
 
 namespace {
 
-std::string Lower(std::string Text) {
-  for (char& C : Text) C = (char)tolower((unsigned char)C);
-  return Text;
-}
-
-UBOOL IsIdentifier(const std::string& Text) {
-  if (Text.empty() || !(isalpha((unsigned char)Text[0]) || Text[0] == '_'))
-    return 0;
-  for (char C : Text)
-    if (!(isalnum((unsigned char)C) || C == '_'))
-      return 0;
-  return 1;
-}
-
-// "object(Name)" → kind "object", class "Name".
-UBOOL ParseVarType(const std::string& Word, FScriptDeclaredVar& Var) {
-  const size_t Open = Word.find('(');
-  Var.Type = Lower(Word.substr(0, Open));
-  if (Open != std::string::npos) {
-    if (Word.back() != ')' || (Var.Type != "object" && Var.Type != "class"))
-      return 0;
-    Var.ClassName = Word.substr(Open + 1, Word.size() - Open - 2);
-    if (Var.ClassName.empty())
-      return 0;
-  }
-  static const char* const Kinds[] = {"byte", "int", "bool", "float", "name", "string", "object", "class"};
-  for (const char* Kind : Kinds)
-    if (Var.Type == Kind)
-      return 1;
-  return 0;
-}
-
-// "Name[4]" → name "Name", count 4.
-UBOOL ParseVarName(const std::string& Word, FScriptDeclaredVar& Var) {
-  const size_t Open = Word.find('[');
-  Var.Name = Word.substr(0, Open);
-  Var.Count = 1;
-  if (Open != std::string::npos) {
-    if (Word.back() != ']' || Word.size() - Open < 3 || Word.size() - Open > 7)
-      return 0;
-    const std::string Digits = Word.substr(Open + 1, Word.size() - Open - 2);
-    Var.Count = 0;
-    for (char C : Digits) {
-      if (!isdigit((unsigned char)C))
-        return 0;
-      Var.Count = Var.Count * 10 + (C - '0');
-    }
-    if (Var.Count < 1 || Var.Count > 255)
-      return 0;
-  }
-  return IsIdentifier(Var.Name);
-}
-
-// The line without its comment: '#' outside double quotes starts it.
-std::string StripComment(const std::string& Line) {
-  bool Quoted = false;
-  for (size_t i = 0; i < Line.size(); i++) {
-    if (Line[i] == '"')
-      Quoted = !Quoted;
-    else if (Quoted && Line[i] == '\\')
-      i++;
-    else if (!Quoted && Line[i] == '#')
-      return Line.substr(0, i);
-  }
-  return Line;
-}
-
-UBOOL IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\v' || C == '\f'; }
-
-// The text after the first Count words of the line, without the blanks around it.
-std::string RestAfterWords(const std::string& Line, INT Count) {
-  size_t At = 0;
-  for (INT i = 0; i < Count; i++) {
-    while (At < Line.size() && IsBlank(Line[At])) At++;
-    while (At < Line.size() && !IsBlank(Line[At])) At++;
-  }
-  while (At < Line.size() && IsBlank(Line[At])) At++;
-  size_t End = Line.size();
-  while (End > At && IsBlank(Line[End - 1])) End--;
-  return Line.substr(At, End - At);
-}
-
-// "Name" or "Name[3]" of a default line.
-UBOOL ParseDefaultName(const std::string& Word, FScriptDeclaredDefault& Default) {
-  const size_t Open = Word.find('[');
-  Default.Name = Word.substr(0, Open);
-  Default.Index = 0;
-  Default.bIndexed = Open != std::string::npos;
-  if (Default.bIndexed) {
-    if (Word.back() != ']' || Word.size() - Open < 3 || Word.size() - Open > 7)
-      return 0;
-    for (char C : Word.substr(Open + 1, Word.size() - Open - 2)) {
-      if (!isdigit((unsigned char)C))
-        return 0;
-      Default.Index = Default.Index * 10 + (C - '0');
-    }
-  }
-  return IsIdentifier(Default.Name);
-}
-
-// "<Name> [<type> <Param>]... [returns <type>] [body <Body>]" from word First on.
-UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDeclaredFunction& Function) {
-  if (W.size() <= First || !IsIdentifier(W[First]))
-    return 0;
-  Function.Name = W[First];
-  size_t i = First + 1;
-  while (i < W.size() && Lower(W[i]) != "returns" && Lower(W[i]) != "body") {
-    FScriptDeclaredVar Param;
-    if (i + 1 >= W.size() || !ParseVarType(W[i], Param) || !IsIdentifier(W[i + 1]) ||
-        Lower(W[i + 1]) == "returns" || Lower(W[i + 1]) == "body")
-      return 0;
-    Param.Name = W[i + 1];
-    for (const FScriptDeclaredVar& Other : Function.Params)
-      if (Lower(Other.Name) == Lower(Param.Name))
-        return 0;
-    Function.Params.push_back(Param);
-    i += 2;
-  }
-  if (i < W.size() && Lower(W[i]) == "returns") {
-    if (i + 1 >= W.size() || !ParseVarType(W[i + 1], Function.Return))
-      return 0;
-    Function.Return.Name = "ReturnValue";
-    for (const FScriptDeclaredVar& Param : Function.Params)
-      if (Lower(Param.Name) == "returnvalue")
-        return 0;
-    i += 2;
-  }
-  if (i < W.size() && Lower(W[i]) == "body") {
-    if (i + 1 >= W.size() || !IsIdentifier(W[i + 1]))
-      return 0;
-    Function.Body = W[i + 1];
-    i += 2;
-  }
-  return i == W.size();
-}
-
-// Whether a property, function or state of the class has that name.
-UBOOL HasMember(const FScriptDeclaredClass& Class, const std::string& Name) {
-  const std::string Key = Lower(Name);
-  for (const FScriptDeclaredVar& Var : Class.Vars)
-    if (Lower(Var.Name) == Key)
-      return 1;
-  for (const FScriptDeclaredFunction& Function : Class.Functions)
-    if (Lower(Function.Name) == Key)
-      return 1;
-  for (const FScriptDeclaredState& State : Class.States)
-    if (Lower(State.Name) == Key)
-      return 1;
-  return 0;
-}
-
-const FScriptType* ScriptTypeOf(const std::string& Kind) {
-  if (Kind == "byte") return &TScriptType<BYTE>::Value;
-  if (Kind == "int") return &TScriptType<INT>::Value;
-  if (Kind == "bool") return &GScriptBoolType;
-  if (Kind == "float") return &TScriptType<FLOAT>::Value;
-  if (Kind == "name") return &TScriptType<FName>::Value;
-  if (Kind == "string") return &TScriptType<FString>::Value;
-  if (Kind == "object") return &TScriptType<UObject*>::Value;
-  return &TScriptType<UClass*>::Value;
-}
+std::string Lower(const std::string& Text) { return ScriptLower(Text); }
+UBOOL IsBlank(char C) { return IsScriptBlank(C); }
 
 using FResolveClass = std::function<UClass*(const std::string&)>;
 
-// The class of an object or class property declared as object(<Class>) or
-// class(<Class>).
-UBOOL SetPropertyClass(UProperty* Property, const FScriptDeclaredVar& Var, const FResolveClass& Resolve,
-                       FString* Problem) {
-  if (Var.ClassName.empty())
-    return 1;
-  UClass* Target = Resolve(Var.ClassName);
-  if (!Target) {
-    *Problem = FString::Printf("no class %s", Var.ClassName.c_str());
-    return 0;
+// The struct or enum Name seen from Scope: one of Scope or its parents, or
+// "<Class>.<Name>" of any class; structs of a native class's tables are built
+// in it the first time.
+UField* FindTypeField(UStruct* Scope, const std::string& Name, UClass* Kind, const FResolveClass& Resolve) {
+  std::vector<UStruct*> Chain;
+  std::string Own = Name;
+  const size_t Dot = Name.rfind('.');
+  if (Dot != std::string::npos) {
+    UClass* Owner = Resolve(Name.substr(0, Dot));
+    // "Actor.PointRegion": a class of any package.
+    if (!Owner)
+      Owner = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), ANY_PACKAGE, Name.substr(0, Dot).c_str());
+    if (!Owner)
+      return nullptr;
+    Chain.push_back(Owner);
+    Own = Name.substr(Dot + 1);
+  } else {
+    for (UStruct* S = Scope; S; S = S->GetInheritanceSuper()) Chain.push_back(S);
   }
-  if (UClassProperty* P = Cast<UClassProperty>(Property))
-    P->MetaClass = Target;
-  else
-    ((UObjectProperty*)Property)->PropertyClass = Target;
+  for (UStruct* S : Chain) {
+    for (UStruct* In = S; In; In = In->GetInheritanceSuper()) {
+      if (UObject* Found = UObject::StaticFindObject(Kind, In, Own.c_str(), 1))
+        return (UField*)Found;
+      if (Dot == std::string::npos)
+        break;
+    }
+  }
+  if (Kind != UStruct::StaticClass())
+    return nullptr;
+  for (UStruct* S : Chain) {
+    for (UStruct* In = S; In; In = In->GetInheritanceSuper()) {
+      if (!In->IsA(UClass::StaticClass()) || !In->GetOuter())
+        continue;
+      const TArray<const FScriptStructLayout*> Structs = FindScriptStructsAtHome(In->GetOuter()->GetName(), In->GetName());
+      for (INT i = 0; i < Structs.Num(); i++)
+        if (appStricmp(Structs(i)->Name, Own.c_str()) == 0)
+          return BuildScriptStruct(*Structs(i), In);
+    }
+  }
+  return nullptr;
+}
+
+// The function a delegate names: one of the class or its parents.
+UFunction* FindDelegateFunction(UStruct* Scope, const std::string& Name) {
+  for (UStruct* S = Scope; S; S = S->GetInheritanceSuper())
+    if (S->IsA(UClass::StaticClass()))
+      return FindField<UFunction>(S, Name.c_str());
+  return nullptr;
+}
+
+UClass* PropertyClassOf(const std::string& Kind) {
+  if (Kind == "byte" || Kind == "enum") return UByteProperty::StaticClass();
+  if (Kind == "int") return UIntProperty::StaticClass();
+  if (Kind == "bool") return UBoolProperty::StaticClass();
+  if (Kind == "float") return UFloatProperty::StaticClass();
+  if (Kind == "name") return UNameProperty::StaticClass();
+  if (Kind == "string") return UStrProperty::StaticClass();
+  if (Kind == "object") return UObjectProperty::StaticClass();
+  if (Kind == "class") return UClassProperty::StaticClass();
+  if (Kind == "struct") return UStructProperty::StaticClass();
+  if (Kind == "delegate") return UDelegateProperty::StaticClass();
+  return UArrayProperty::StaticClass();
+}
+
+// A delegate property whose function is named once the class's functions exist.
+struct FPendingDelegate {
+  UDelegateProperty* Property;
+  std::string Function, Where;
+};
+
+// A new property of a declared type in Outer (a struct, or the array property
+// holding it). Null with Problem when a class, struct or enum is unknown.
+UProperty* NewDeclaredProperty(UObject* Outer, FName Name, const FScriptDeclaredType& Type, DWORD Flags,
+                               UStruct* Scope, const FResolveClass& Resolve, std::vector<FPendingDelegate>* Delegates,
+                               FString* Problem) {
+  UProperty* Property =
+      (UProperty*)UObject::StaticConstructObject(PropertyClassOf(Type.Kind), Outer, Name, RF_Public);
+  Property->PropertyFlags = (_WORD)Flags;
+  Property->ArrayCount = 1;
+  if (Type.Kind == "enum") {
+    UEnum* Enum = (UEnum*)FindTypeField(Scope, Type.Target, UEnum::StaticClass(), Resolve);
+    if (!Enum) {
+      *Problem = FString::Printf("no enum %s", Type.Target.c_str());
+      return nullptr;
+    }
+    ((UByteProperty*)Property)->Enum = Enum;
+  } else if (Type.Kind == "byte") {
+    ((UByteProperty*)Property)->Enum = nullptr;
+  } else if (Type.Kind == "object" || Type.Kind == "class") {
+    UClass* Target = UObject::StaticClass();
+    if (!Type.Target.empty() && !(Target = Resolve(Type.Target))) {
+      *Problem = FString::Printf("no class %s", Type.Target.c_str());
+      return nullptr;
+    }
+    if (Type.Kind == "class") {
+      ((UClassProperty*)Property)->PropertyClass = UClass::StaticClass();
+      ((UClassProperty*)Property)->MetaClass = Target;
+    } else {
+      ((UObjectProperty*)Property)->PropertyClass = Target;
+    }
+  } else if (Type.Kind == "struct") {
+    UStruct* Struct = (UStruct*)FindTypeField(Scope, Type.Target, UStruct::StaticClass(), Resolve);
+    if (!Struct) {
+      *Problem = FString::Printf("no struct %s", Type.Target.c_str());
+      return nullptr;
+    }
+    ((UStructProperty*)Property)->Struct = Struct;
+  } else if (Type.Kind == "delegate") {
+    UFunction* Function = FindDelegateFunction(Scope, Type.Target);
+    ((UDelegateProperty*)Property)->Function = Function;
+    if (!Function) {
+      if (!Delegates) {
+        *Problem = FString::Printf("no function %s", Type.Target.c_str());
+        return nullptr;
+      }
+      Delegates->push_back(FPendingDelegate{(UDelegateProperty*)Property, Type.Target, ""});
+    }
+  } else if (Type.Kind == "array") {
+    UProperty* Inner =
+        NewDeclaredProperty(Property, NAME_None, Type.Inner[0], Flags & ~(CPF_Parm | CPF_OutParm | CPF_ReturnParm |
+                                                                            CPF_OptionalParm),
+                            Scope, Resolve, Delegates, Problem);
+    if (!Inner)
+      return nullptr;
+    ((UArrayProperty*)Property)->Inner = Inner;
+  }
+  if (!Outer->IsA(UStruct::StaticClass()))
+    Property->Offset = 0;
+  return Property;
+}
+
+// Appends declared properties to Owner's children; Where names the owner in
+// problems ("property", "parameter").
+UBOOL AddDeclaredProperties(UStruct* Owner, UStruct* Scope, const std::vector<const FScriptDeclaredVar*>& Vars,
+                            DWORD ExtraFlags, const FResolveClass& Resolve, std::vector<FPendingDelegate>* Delegates,
+                            FString* Problem) {
+  UField** Tail = &Owner->FirstChild;
+  while (*Tail) Tail = &(*Tail)->Next;
+  for (const FScriptDeclaredVar* Var : Vars) {
+    FString What;
+    const size_t Pending = Delegates ? Delegates->size() : 0;
+    UProperty* Property = NewDeclaredProperty(Owner, FName(Var->Name.c_str()), Var->Type, Var->Flags | ExtraFlags,
+                                              Scope, Resolve, Delegates, &What);
+    if (!Property) {
+      const UBOOL IsParm = (Var->Flags & CPF_Parm) != 0;
+      *Problem = FString::Printf("%s %s: %s",
+                                 (Var->Flags & CPF_ReturnParm) ? "return value"
+                                 : IsParm                      ? "parameter"
+                                 : Owner->IsA(UFunction::StaticClass()) ? "local"
+                                                                        : "property",
+                                 Var->Name.c_str(), *What);
+      return 0;
+    }
+    if (Delegates)
+      for (size_t i = Pending; i < Delegates->size(); i++) (*Delegates)[i].Where = Var->Source;
+    Property->ArrayCount = (_WORD)Var->Count;
+    Property->Next = nullptr;
+    *Tail = Property;
+    Tail = &Property->Next;
+  }
   return 1;
 }
 
-// The declared parameters and return value of a new function, in order.
-UBOOL AddParameters(UFunction* Function, const FScriptDeclaredFunction& F, const FResolveClass& Resolve,
-                    FString* Problem) {
-  std::vector<const FScriptDeclaredVar*> Vars;
-  for (const FScriptDeclaredVar& Param : F.Params) Vars.push_back(&Param);
-  if (!F.Return.Type.empty())
-    Vars.push_back(&F.Return);
-  std::vector<FScriptMember> Members;
-  for (const FScriptDeclaredVar* Var : Vars) {
-    const FScriptType* Type = ScriptTypeOf(Var->Type);
-    const DWORD Flags = Var == &F.Return ? (CPF_Parm | CPF_OutParm | CPF_ReturnParm) : CPF_Parm;
-    Members.push_back(FScriptMember{Var->Name.c_str(), Flags, 0, 1, 0, Type, Type->Size});
+// Checks that a struct or array text names only members the struct has, so
+// a literal of the wrong shape is refused rather than partly skipped. At moves
+// past the value.
+UBOOL CheckLiteralShape(UProperty* Property, const TCHAR*& At, FString* Problem) {
+  auto SkipValue = [&]() {
+    if (*At == '"') {
+      for (At++; *At && *At != '"'; At++)
+        if (*At == '\\' && At[1])
+          At++;
+      if (*At)
+        At++;
+      return;
+    }
+    INT Depth = 0;
+    for (; *At; At++) {
+      if (*At == '(')
+        Depth++;
+      else if (*At == ')' && Depth-- == 0)
+        return;
+      else if (*At == ',' && Depth == 0)
+        return;
+    }
+  };
+  UStructProperty* StructProperty = Cast<UStructProperty>(Property);
+  UArrayProperty* ArrayProperty = Cast<UArrayProperty>(Property);
+  if ((!StructProperty && !ArrayProperty) || *At != '(') {
+    SkipValue();
+    return 1;
   }
-  AddScriptMembers(Function, Function, Members.data(), (INT)Members.size(), 0, 0);
-  size_t Index = 0;
-  for (UField* Field = Function->FirstChild; Field; Field = Field->Next, Index++) {
-    FString What;
-    if (!SetPropertyClass((UProperty*)Field, *Vars[Index], Resolve, &What)) {
-      *Problem = FString::Printf("%s %s: %s", Vars[Index] == &F.Return ? "return value" : "parameter",
-                                 Vars[Index]->Name.c_str(), *What);
-      return 0;
+  At++;
+  while (*At && *At != ')') {
+    if (ArrayProperty) {
+      if (!CheckLiteralShape(ArrayProperty->Inner, At, Problem))
+        return 0;
+    } else {
+      std::string Name;
+      while (*At && *At != '=' && *At != '[' && *At != ')' && *At != ',') Name += *At++;
+      UProperty* Member = nullptr;
+      for (TFieldIterator<UProperty, CLASS_IsAUProperty> It(StructProperty->Struct); It && !Member; ++It)
+        if (appStricmp(It->GetName(), Name.c_str()) == 0)
+          Member = *It;
+      if (!Member) {
+        *Problem = FString::Printf("struct %s has no member \"%s\"", StructProperty->Struct->GetName(), Name.c_str());
+        return 0;
+      }
+      if (*At == '[') {
+        INT Index = 0;
+        for (At++; *At >= '0' && *At <= '9'; At++) Index = Index * 10 + (*At - '0');
+        if (*At == ']')
+          At++;
+        if (Index >= Member->ArrayCount) {
+          *Problem = FString::Printf("%s[%i]: index out of range (count %i)", Member->GetName(), Index,
+                                     (INT)Member->ArrayCount);
+          return 0;
+        }
+      }
+      if (*At != '=') {
+        *Problem = FString::Printf("struct %s: expected %s=<value>", StructProperty->Struct->GetName(), Name.c_str());
+        return 0;
+      }
+      At++;
+      if (!CheckLiteralShape(Member, At, Problem))
+        return 0;
+    }
+    if (*At == ',')
+      At++;
+  }
+  if (*At == ')')
+    At++;
+  return 1;
+}
+
+// The text with "<Package>." paths into the package being composed made paths
+// into the composed package, which has another name until it is saved.
+std::string ToComposedPaths(const std::string& Text, const std::string& Package, const std::string& Composed) {
+  std::string Out;
+  const std::string Key = Lower(Package) + ".";
+  for (size_t i = 0; i < Text.size();) {
+    const UBOOL Start = i == 0 || !(isalnum((unsigned char)Text[i - 1]) || Text[i - 1] == '_' || Text[i - 1] == '.');
+    if (Start && Lower(Text.substr(i, Key.size())) == Key) {
+      Out += Composed + ".";
+      i += Key.size();
+    } else {
+      Out += Text[i++];
     }
   }
+  return Out;
+}
+
+// Imports a default line's text into a value of Property at Data.
+UBOOL ImportValue(UProperty* Property, BYTE* Data, const std::string& Text, FString* Problem) {
+  const TCHAR* At = Text.c_str();
+  if (!CheckLiteralShape(Property, At, Problem))
+    return 0;
+  const TCHAR* End = Property->ImportText(Text.c_str(), Data, PPF_Delimited);
+  while (End && IsBlank(*End)) End++;
+  if (!End || *End) {
+    *Problem = FString::Printf("cannot import \"%s\"", Text.c_str());
+    return 0;
+  }
   return 1;
+}
+
+// Imports a default line's text into the class's defaults.
+UBOOL ImportDefault(UClass* Class, const FScriptDeclaredDefault& Default, const std::string& Package,
+                    const std::string& Composed, FString* Problem) {
+  UProperty* Property = FindField<UProperty>(Class, Default.Name.c_str());
+  if (!Property) {
+    *Problem = "no such property";
+    return 0;
+  }
+  // Native and transient values are not saved with the class.
+  if (Property->PropertyFlags & (CPF_Native | CPF_Transient)) {
+    *Problem = "the property's value is not saved";
+    return 0;
+  }
+  if (Default.Index >= Property->ArrayCount) {
+    *Problem = FString::Printf("index out of range (count %i)", (INT)Property->ArrayCount);
+    return 0;
+  }
+  if (!Class->GetDefaults()) {
+    *Problem = "the class has no defaults";
+    return 0;
+  }
+  BYTE* Data = Class->GetDefaults() + Property->Offset + Default.Index * Property->ElementSize;
+  std::string Text = Default.Text;
+  if (Property->IsA(UObjectProperty::StaticClass()) || Property->IsA(UArrayProperty::StaticClass()) ||
+      Property->IsA(UStructProperty::StaticClass())) {
+    Text = ToComposedPaths(Text, Package, Composed);
+    if (!ImportValue(Property, Data, Text, Problem)) {
+      if (Text != Default.Text && Problem->Len() && appStrstr(**Problem, "cannot import"))
+        *Problem = FString::Printf("cannot import \"%s\"", Default.Text.c_str());
+      return 0;
+    }
+    return 1;
+  }
+  return ImportValue(Property, Data, Text, Problem);
+}
+
+// The bit of a probe event's name, or 0 for a name that is not one.
+QWORD ProbeBit(const std::string& Name) {
+  const FName Found(Name.c_str(), NameFindOnly);
+  const INT Index = Found.GetIndex();
+  if (Found == NAME_None || Index < NAME_PROBEMIN || Index >= NAME_PROBEMAX)
+    return 0;
+  return (QWORD)1 << (Index - NAME_PROBEMIN);
+}
+
+// The probe events among a struct's own functions.
+QWORD OwnProbeMask(UStruct* Struct) {
+  QWORD Mask = 0;
+  for (UField* Field = Struct->FirstChild; Field; Field = Field->Next)
+    if (Field->IsA(UFunction::StaticClass()) && Field->GetOuter() == Struct)
+      Mask |= ProbeBit(Field->GetName());
+  return Mask;
 }
 
 // A new property of Outer like From: its kind, flags, element count and the
@@ -273,36 +393,6 @@ void CopyParameters(UFunction* Function, UFunction* SuperFunction) {
     *Tail = Copy;
     Tail = &Copy->Next;
   }
-}
-
-// Imports a default line's text into the class's defaults.
-UBOOL ImportDefault(UClass* Class, const FScriptDeclaredDefault& Default, FString* Problem) {
-  UProperty* Property = FindField<UProperty>(Class, Default.Name.c_str());
-  if (!Property) {
-    *Problem = "no such property";
-    return 0;
-  }
-  // Native and transient values are not saved with the class.
-  if (Property->PropertyFlags & (CPF_Native | CPF_Transient)) {
-    *Problem = "the property's value is not saved";
-    return 0;
-  }
-  if (Default.Index >= Property->ArrayCount) {
-    *Problem = FString::Printf("index out of range (count %i)", (INT)Property->ArrayCount);
-    return 0;
-  }
-  if (!Class->GetDefaults()) {
-    *Problem = "the class has no defaults";
-    return 0;
-  }
-  BYTE* Data = Class->GetDefaults() + Property->Offset + Default.Index * Property->ElementSize;
-  const TCHAR* End = Property->ImportText(Default.Text.c_str(), Data, PPF_Delimited);
-  while (End && IsBlank(*End)) End++;
-  if (!End || *End) {
-    *Problem = FString::Printf("cannot import \"%s\"", Default.Text.c_str());
-    return 0;
-  }
-  return 1;
 }
 
 // "Class.Function" or "Class.State.Function".
@@ -378,112 +468,6 @@ void CopyForeignInheritedDefaults(UClass* Class, UClass* Native) {
 }
 
 }  // namespace
-
-UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const std::string& SourceName,
-                                                FString* Error) {
-  std::istringstream Lines(Text);
-  std::string Line, Package;
-  FScriptDeclaredClass* Class = nullptr;
-  FScriptDeclaredState* State = nullptr;
-  INT LineNumber = 0;
-  auto Fail = [&](const char* What) {
-    if (Error)
-      *Error = FString::Printf("%s:%i: %s", SourceName.c_str(), LineNumber, What);
-    return (UBOOL)0;
-  };
-  while (std::getline(Lines, Line)) {
-    LineNumber++;
-    Line = StripComment(Line);
-    std::istringstream Words(Line);
-    std::vector<std::string> W;
-    for (std::string Word; Words >> Word;) W.push_back(Word);
-    if (W.empty())
-      continue;
-    const std::string Key = Lower(W[0]);
-    const std::string Here = SourceName + ":" + std::to_string(LineNumber);
-    if (Key == "package") {
-      if (W.size() != 2 || !IsIdentifier(W[1]))
-        return Fail("expected: package <Name>");
-      if (State)
-        return Fail("state without end");
-      Package = W[1];
-      Class = nullptr;
-      if (!Declared.count(Lower(Package)))
-        DeclaredOrder.push_back(Package);
-      Declared[Lower(Package)];
-    } else if (Key == "class") {
-      if (Package.empty())
-        return Fail("class outside a package");
-      if (State)
-        return Fail("state without end");
-      if ((W.size() != 4 && W.size() != 6) || Lower(W[2]) != "extends" || !IsIdentifier(W[1]) ||
-          (W.size() == 6 && Lower(W[4]) != "within"))
-        return Fail("expected: class <Name> extends <Parent> [within <Class>]");
-      std::vector<FScriptDeclaredClass>& Classes = Declared[Lower(Package)];
-      for (const FScriptDeclaredClass& Other : Classes)
-        if (Lower(Other.Name) == Lower(W[1]))
-          return Fail("class declared twice");
-      Classes.emplace_back();
-      Class = &Classes.back();
-      Class->Name = W[1];
-      Class->Parent = W[3];
-      Class->Within = W.size() == 6 ? W[5] : std::string();
-      Class->Source = Here;
-    } else if (Key == "var") {
-      if (!Class || State)
-        return Fail("var outside a class");
-      FScriptDeclaredVar Var;
-      if (W.size() != 3 || !ParseVarType(W[1], Var) || !ParseVarName(W[2], Var))
-        return Fail("expected: var <type> <Name>[<Count>]");
-      if (HasMember(*Class, Var.Name))
-        return Fail("member declared twice");
-      Class->Vars.push_back(Var);
-    } else if (Key == "default") {
-      if (!Class || State)
-        return Fail("default outside a class");
-      FScriptDeclaredDefault Default;
-      Default.Source = Here;
-      if (W.size() < 3 || !ParseDefaultName(W[1], Default))
-        return Fail("expected: default <Name>[<Index>] <text>");
-      Default.Text = RestAfterWords(Line, 2);
-      Class->Defaults.push_back(Default);
-    } else if (Key == "function" || Key == "event") {
-      if (!Class)
-        return Fail(Key == "event" ? "event outside a class" : "function outside a class");
-      FScriptDeclaredFunction Function;
-      Function.Source = Here;
-      Function.bEvent = Key == "event";
-      if (!ParseFunction(W, 1, Function))
-        return Fail(Key == "event" ? "expected: event <Name> [<type> <Param>]... [returns <type>] [body <Body>]"
-                                   : "expected: function <Name> [<type> <Param>]... [returns <type>] [body <Body>]");
-      std::vector<FScriptDeclaredFunction>& Functions = State ? State->Functions : Class->Functions;
-      for (const FScriptDeclaredFunction& Other : Functions)
-        if (Lower(Other.Name) == Lower(Function.Name))
-          return Fail("function declared twice");
-      if (!State && HasMember(*Class, Function.Name))
-        return Fail("member declared twice");
-      Functions.push_back(Function);
-    } else if (Key == "state") {
-      if (!Class || State)
-        return Fail("state outside a class");
-      if (W.size() != 2 || !IsIdentifier(W[1]))
-        return Fail("expected: state <Name>");
-      if (HasMember(*Class, W[1]))
-        return Fail("member declared twice");
-      Class->States.push_back(FScriptDeclaredState{W[1], {}});
-      State = &Class->States.back();
-    } else if (Key == "end") {
-      if (!State || W.size() != 1)
-        return Fail("end without state");
-      State = nullptr;
-    } else {
-      return Fail("unknown declaration");
-    }
-  }
-  if (State)
-    return Fail("state without end");
-  return 1;
-}
 
 UBOOL FScriptPackageComposer::ReadDeclarationFile(const TCHAR* Filename, FString* Error) {
   FString Text;
@@ -607,10 +591,12 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
 
   // Script-only classes: first every class (a parent before its children),
   // so that within classes, properties and parameters may name any class of
-  // the package; then their contents in declaration order.
+  // the package; then their contents in declaration order; code last, so a
+  // body may name any function of the package.
   auto Declarations = Declared.find(Lower(PackageName));
   if (Declarations == Declared.end())
     return Package;
+  const std::string PackageText = PackageName, ComposedText = *ComposedName;
   const std::vector<FScriptDeclaredClass>& Classes = Declarations->second;
   std::vector<UClass*> Made;
   for (const FScriptDeclaredClass& D : Classes) {
@@ -625,9 +611,24 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     Class->ConfigName = Parent->ConfigName;
     Class->ClassConstructor = Parent->ClassConstructor;
     Class->ClassStaticConstructor = Parent->ClassStaticConstructor;
+    // Every probe event is permitted outside states; the parent's handled ones
+    // stay handled.
+    Class->IgnoreMask = ~(QWORD)0;
+    Class->ProbeMask = Parent->ProbeMask;
     Local[Lower(D.Name)] = Class;
     Made.push_back(Class);
   }
+
+  // Code is made once every class is linked.
+  struct FPendingCode {
+    UStruct* Owner;  // a function or state
+    UClass* Class;
+    const FScriptDeclaredCode* Code;
+    const std::string* Maker;  // a registered body's name
+    std::string Where;
+  };
+  std::vector<FPendingCode> Pending;
+  std::vector<FPendingDelegate> Delegates;
 
   for (size_t ClassIndex = 0; ClassIndex < Classes.size(); ClassIndex++) {
     const FScriptDeclaredClass& D = Classes[ClassIndex];
@@ -638,32 +639,55 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     if (!Within)
       return Fail(FString::Printf("%s: no within class %s", Where.c_str(), D.Within.c_str()));
     Class->WithinClass = Within;
-
-    // Properties, placed by Link after the parent's.
-    std::vector<FScriptMember> Members;
-    for (const FScriptDeclaredVar& Var : D.Vars) {
-      const FScriptType* Type = ScriptTypeOf(Var.Type);
-      Members.push_back(FScriptMember{Var.Name.c_str(), CPF_Edit, 0, Var.Count, 0, Type, Type->Size * Var.Count});
-    }
-    AddScriptMembers(Class, Class, Members.data(), (INT)Members.size(), 0, 0);
-    size_t VarIndex = 0;
-    for (UField* Field = Class->FirstChild; Field; Field = Field->Next, VarIndex++) {
-      const FScriptDeclaredVar& Var = D.Vars[VarIndex];
-      FString Problem;
-      if (!SetPropertyClass((UProperty*)Field, Var, Resolve, &Problem))
-        return Fail(FString::Printf("%s: property %s: %s", Where.c_str(), Var.Name.c_str(), *Problem));
-    }
-
-    // Functions, then states with theirs, after the properties. Bodies are
-    // made once the class is linked.
-    struct FWithBody {
-      UFunction* Function;
-      const FScriptDeclaredFunction* Declared;
-      std::string Where;
-    };
-    std::vector<FWithBody> WithBodies;
     UField** Tail = &Class->FirstChild;
     while (*Tail) Tail = &(*Tail)->Next;
+    auto Append = [&](UField* Field) {
+      Field->Next = nullptr;
+      *Tail = Field;
+      Tail = &Field->Next;
+    };
+
+    // Enumerations and structs first: properties refer to them.
+    for (const FScriptDeclaredEnum& E : D.Enums) {
+      UEnum* Enum = new (Class, FName(E.Name.c_str()), RF_Public) UEnum(nullptr);
+      for (const std::string& Value : E.Values) Enum->Names.AddItem(FName(Value.c_str()));
+      Append(Enum);
+    }
+    std::map<UStruct*, const FScriptDeclaredStruct*> StructDefaults;
+    for (const FScriptDeclaredStruct& S : D.Structs) {
+      const std::string StructWhere = S.Source + ": class " + D.Name + ": struct " + S.Name;
+      UStruct* Super = nullptr;
+      if (!S.Parent.empty() &&
+          !(Super = (UStruct*)FindTypeField(Class, S.Parent, UStruct::StaticClass(), Resolve)))
+        return Fail(FString::Printf("%s: no struct %s", StructWhere.c_str(), S.Parent.c_str()));
+      UStruct* Struct = new (Class, FName(S.Name.c_str()), RF_Public) UStruct(Super);
+      std::vector<const FScriptDeclaredVar*> Members;
+      for (const FScriptDeclaredVar& Var : S.Vars) Members.push_back(&Var);
+      FString Problem;
+      if (!AddDeclaredProperties(Struct, Class, Members, CPF_Edit, Resolve, nullptr, &Problem))
+        return Fail(FString::Printf("%s: %s", StructWhere.c_str(), *Problem));
+      Struct->Link(GArchiveDummySave, 1);
+      for (const FScriptDeclaredDefault& Default : S.Defaults) {
+        UProperty* Member = FindField<UProperty>(Struct, Default.Name.c_str());
+        if (!Member || Default.Index >= Member->ArrayCount)
+          return Fail(FString::Printf("%s: struct %s: default %s: %s", Default.Source.c_str(), S.Name.c_str(),
+                                      Default.Name.c_str(), Member ? "index out of range" : "no such member"));
+      }
+      StructDefaults[Struct] = &S;
+      Append(Struct);
+    }
+
+    // Properties, placed by Link after the parent's.
+    {
+      std::vector<const FScriptDeclaredVar*> Vars;
+      for (const FScriptDeclaredVar& Var : D.Vars) Vars.push_back(&Var);
+      FString Problem;
+      if (!AddDeclaredProperties(Class, Class, Vars, CPF_Edit, Resolve, &Delegates, &Problem))
+        return Fail(FString::Printf("%s: %s", Where.c_str(), *Problem));
+      while (*Tail) Tail = &(*Tail)->Next;
+    }
+
+    // Functions, then states with theirs, after the properties.
     auto AddFunction = [&](UStruct* Owner, UField**& At, const FScriptDeclaredFunction& F,
                            UFunction* SuperFunction) -> FString {
       const std::string FunctionWhere = F.Source + ": class " + D.Name +
@@ -671,7 +695,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
                                         ": function " + F.Name;
       if (!F.Body.empty() && !Bodies.count(Lower(F.Body)))
         return FString::Printf("%s: no body %s", FunctionWhere.c_str(), F.Body.c_str());
-      if (SuperFunction && (!F.Params.empty() || !F.Return.Type.empty()))
+      if (SuperFunction && (!F.Params.empty() || !F.Return.Type.Kind.empty()))
         return FString::Printf("%s: overrides %s and takes its parameters: it declares none", FunctionWhere.c_str(),
                                *FunctionPath(SuperFunction));
       UFunction* Function = new (Owner, FName(F.Name.c_str()), RF_Public) UFunction(SuperFunction);
@@ -679,19 +703,69 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       if (SuperFunction) {
         CopyParameters(Function, SuperFunction);
         Function->FunctionFlags |= SuperFunction->FunctionFlags & FUNC_Event;
-      } else if (!AddParameters(Function, F, Resolve, &Problem)) {
-        return FString::Printf("%s: %s", FunctionWhere.c_str(), *Problem);
+      } else {
+        std::vector<const FScriptDeclaredVar*> Vars;
+        for (const FScriptDeclaredVar& Param : F.Params) Vars.push_back(&Param);
+        if (!F.Return.Type.Kind.empty())
+          Vars.push_back(&F.Return);
+        if (!AddDeclaredProperties(Function, Class, Vars, 0, Resolve, nullptr, &Problem))
+          return FString::Printf("%s: %s", FunctionWhere.c_str(), *Problem);
       }
+      std::vector<const FScriptDeclaredVar*> Locals;
+      for (const FScriptDeclaredVar& Var : F.Locals) Locals.push_back(&Var);
+      if (!AddDeclaredProperties(Function, Class, Locals, 0, Resolve, nullptr, &Problem))
+        return FString::Printf("%s: %s", FunctionWhere.c_str(), *Problem);
+      Function->FunctionFlags |= F.Flags;
       if (F.bEvent)
         Function->FunctionFlags |= FUNC_Event;
-      SetEmptyScriptBody(Function);
+      if (F.bNative) {
+        Function->FunctionFlags |= FUNC_Native;
+        INT Number = F.NativeIndex;
+        if (!F.NativeName.empty() && (Number = FindNativeNumber(Class, F.NativeName.c_str())) < 0)
+          return FString::Printf("%s: no registered native %s", FunctionWhere.c_str(), F.NativeName.c_str());
+        if (Number && GNatives[Number] == &UObject::execUndefined)
+          return FString::Printf("%s: no registered native %i", FunctionWhere.c_str(), Number);
+        Function->NativeIndex = (_WORD)Number;
+        // Raised as an event, a native reads its arguments from this body.
+        Function->Script.Empty();
+        for (UField* Field = Function->FirstChild; Field; Field = Field->Next) {
+          UProperty* Parm = (UProperty*)Field;
+          if (!(Parm->PropertyFlags & CPF_Parm) || (Parm->PropertyFlags & CPF_ReturnParm))
+            continue;
+          const FObjectHandle Handle = UObject::GetObjectHandle(Parm);
+          Function->Script.AddItem((BYTE)EX_NativeParm);
+          const INT Where = Function->Script.Add(sizeof(Handle));
+          appMemcpy(&Function->Script(Where), &Handle, sizeof(Handle));
+        }
+        Function->Script.AddItem((BYTE)EX_EndFunctionParms);
+        Function->Script.AddItem((BYTE)EX_Nothing);
+      } else {
+        SetEmptyScriptBody(Function);
+      }
       Function->Link(GArchiveDummySave, 1);
       Function->ComputeParms();
+      Function->NativeEntry = nullptr;
       Function->Bind();
+      if (F.bNative && !Function->NativeEntry)
+        return FString::Printf("%s: no registered native int%sexec%s", FunctionWhere.c_str(), *Class->GetNameCPP(),
+                               F.Name.c_str());
       *At = Function;
       At = &Function->Next;
       if (!F.Body.empty())
-        WithBodies.push_back({Function, &F, FunctionWhere});
+        Pending.push_back({Function, Class, nullptr, &F.Body, FunctionWhere});
+      else if (F.Code.bGiven)
+        Pending.push_back({Function, Class, &F.Code, nullptr, FunctionWhere});
+      // A delegate function gives the class the property holding its value.
+      if ((F.Flags & 0x00100000) && Owner == Class) {
+        const FString PropertyName = FString::Printf("__%s__Delegate", F.Name.c_str());
+        UDelegateProperty* Property = (UDelegateProperty*)UObject::StaticConstructObject(
+            UDelegateProperty::StaticClass(), Class, FName(*PropertyName), RF_Public);
+        Property->ArrayCount = 1;
+        Property->Function = Function;
+        Property->Next = nullptr;
+        *At = Property;
+        At = &Property->Next;
+      }
       return FString();
     };
     for (const FScriptDeclaredFunction& F : D.Functions) {
@@ -700,9 +774,30 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         return Fail(Problem);
     }
     for (const FScriptDeclaredState& S : D.States) {
-      // A state of the parent class of the same name is extended.
-      UState* ParentState = FindField<UState>(Parent, S.Name.c_str());
+      const std::string StateWhere = S.Source + ": class " + D.Name + ": state " + S.Name;
+      // A state of the parent class of the same name is extended, or the one
+      // named.
+      UState* ParentState = nullptr;
+      if (!S.Parent.empty()) {
+        ParentState = FindField<UState>(Class, S.Parent.c_str());
+        if (!ParentState || ParentState->IsA(UClass::StaticClass()))
+          return Fail(FString::Printf("%s: no state %s", StateWhere.c_str(), S.Parent.c_str()));
+      } else {
+        ParentState = FindField<UState>(Parent, S.Name.c_str());
+        if (ParentState && ParentState->IsA(UClass::StaticClass()))
+          ParentState = nullptr;
+      }
       UState* State = new (Class, FName(S.Name.c_str()), RF_Public) UState(ParentState);
+      State->StateFlags = (_WORD)S.Flags;
+      // Every probe event is permitted but the ignored ones.
+      State->IgnoreMask = ParentState ? ParentState->IgnoreMask : ~(QWORD)0;
+      for (const auto& Ignore : S.Ignores) {
+        const QWORD Bit = ProbeBit(Ignore.first);
+        if (!Bit)
+          return Fail(FString::Printf("%s: class %s: state %s: ignores %s: not a probe event", Ignore.second.c_str(),
+                                      D.Name.c_str(), S.Name.c_str(), Ignore.first.c_str()));
+        State->IgnoreMask &= ~Bit;
+      }
       UField** StateTail = &State->FirstChild;
       for (const FScriptDeclaredFunction& F : S.Functions) {
         UFunction* SuperFunction = ParentState ? FindField<UFunction>(ParentState, F.Name.c_str()) : nullptr;
@@ -712,10 +807,23 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         if (Problem.Len())
           return Fail(Problem);
       }
+      State->ProbeMask = (ParentState ? ParentState->ProbeMask : 0) | OwnProbeMask(State);
       SetEmptyScriptBody(State);
+      State->LabelTableOffset = 0xFFFF;
       State->Link(GArchiveDummySave, 1);
+      if (S.Code.bGiven)
+        Pending.push_back({State, Class, &S.Code, nullptr, StateWhere});
       *Tail = State;
       Tail = &State->Next;
+    }
+    Class->ProbeMask |= OwnProbeMask(Class);
+    for (FPendingDelegate& Delegate : Delegates) {
+      if (Delegate.Property->GetOuter() != Class)
+        continue;
+      Delegate.Property->Function = FindDelegateFunction(Class, Delegate.Function);
+      if (!Delegate.Property->Function)
+        return Fail(FString::Printf("%s: property %s: no function %s", Where.c_str(), Delegate.Property->GetName(),
+                                    Delegate.Function.c_str()));
     }
     Class->Link(GArchiveDummySave, 1);
     Class->BuildDefaults();
@@ -725,21 +833,81 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         if (P->GetOuter() != Class && !(P->PropertyFlags & CPF_Native) &&
             P->Offset + P->ArrayCount * P->ElementSize <= Parent->GetPropertiesSize())
           P->CopyCompleteValue(Class->GetDefaults() + P->Offset, Parent->GetDefaults() + P->Offset);
+    // A declared struct's defaults seed the class's own properties of its
+    // type (the struct's parents' defaults first).
+    for (UField* Field = Class->FirstChild; Field && Class->GetDefaults(); Field = Field->Next) {
+      UStructProperty* Property = Cast<UStructProperty>(Field);
+      if (!Property || Property->GetOuter() != Class)
+        continue;
+      std::vector<const FScriptDeclaredStruct*> Chain;
+      for (UStruct* S = Property->Struct; S; S = S->GetInheritanceSuper()) {
+        auto Found = StructDefaults.find(S);
+        if (Found != StructDefaults.end())
+          Chain.insert(Chain.begin(), Found->second);
+      }
+      for (const FScriptDeclaredStruct* S : Chain)
+        for (const FScriptDeclaredDefault& Default : S->Defaults)
+          for (INT i = 0; i < Property->ArrayCount; i++) {
+            UProperty* Member = FindField<UProperty>(Property->Struct, Default.Name.c_str());
+            BYTE* Data = Class->GetDefaults() + Property->Offset + i * Property->ElementSize + Member->Offset +
+                         Default.Index * Member->ElementSize;
+            FString Problem;
+            if (!ImportValue(Member, Data, ToComposedPaths(Default.Text, PackageText, ComposedText), &Problem))
+              return Fail(FString::Printf("%s: struct %s: default %s: %s", Default.Source.c_str(), S->Name.c_str(),
+                                          Default.Name.c_str(), *Problem));
+          }
+    }
     for (const FScriptDeclaredDefault& Default : D.Defaults) {
       const std::string DefaultWhere = Default.Source + ": class " + D.Name + ": default " + Default.Name +
                                        (Default.bIndexed ? "[" + std::to_string(Default.Index) + "]" : "");
       FString Problem;
-      if (!ImportDefault(Class, Default, &Problem))
+      if (!ImportDefault(Class, Default, PackageText, ComposedText, &Problem))
         return Fail(FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem));
     }
+  }
 
-    for (const FWithBody& With : WithBodies) {
-      const std::vector<BYTE> Code = Bodies[Lower(With.Declared->Body)](With.Function);
+  // Bodies: registered makers and assembler text; a state's labels become its
+  // label table.
+  auto FindByPath = [&](const std::string& Path) -> UObject* {
+    // A whole path ("Package.Outer.Name"), or a class by name.
+    const std::string Text = ToComposedPaths(Path, PackageText, ComposedText);
+    if (Text.find('.') == std::string::npos)
+      return Resolve(Text);
+    return UObject::StaticFindObject(UObject::StaticClass(), nullptr, Text.c_str());
+  };
+  for (const FPendingCode& P : Pending) {
+    std::vector<BYTE> Code;
+    if (P.Maker) {
+      Code = Bodies[Lower(*P.Maker)]((UFunction*)P.Owner);
       if (Code.empty())
-        return Fail(FString::Printf("%s: body %s gave no code", With.Where.c_str(), With.Declared->Body.c_str()));
-      With.Function->Script.Empty();
-      for (BYTE Byte : Code) With.Function->Script.AddItem(Byte);
+        return Fail(FString::Printf("%s: body %s gave no code", P.Where.c_str(), P.Maker->c_str()));
+    } else {
+      std::vector<FScriptTextLine> Lines;
+      for (const auto& Line : P.Code->Lines) Lines.push_back(FScriptTextLine{Line.first, Line.second});
+      FScriptTextContext Context;
+      Context.Scope = P.Owner;
+      Context.Class = P.Class;
+      Context.FindObjectByPath = FindByPath;
+      FScriptAssembler A;
+      std::vector<std::string> Labels;
+      FString Problem;
+      if (!AssembleScriptText(Lines, Context, A, &Labels, &Problem))
+        return Fail(Problem);
+      UState* State = P.Owner->IsA(UFunction::StaticClass()) ? nullptr : (UState*)P.Owner;
+      if (State) {
+        State->LabelTableOffset = (_WORD)(A.Offset() + 1);
+        A.Token(EX_LabelTable);
+        for (const std::string& Label : Labels)
+          A.Name(FScriptName(Label.c_str(), FName(Label.c_str()).GetIndex())).LabelInt(Label.c_str());
+        A.Name(FScriptName("None", NAME_None)).Int(0xFFFF);
+      }
+      Code = A.MemoryForm();
+      if (Code.empty()) {
+        Code = {(BYTE)EX_Return, (BYTE)EX_Nothing};
+      }
     }
+    P.Owner->Script.Empty();
+    for (BYTE Byte : Code) P.Owner->Script.AddItem(Byte);
   }
   return Package;
 }

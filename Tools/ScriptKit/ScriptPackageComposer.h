@@ -7,28 +7,69 @@
 //
 //   package <Name>                  following classes belong to package <Name>
 //   class <Name> extends <Parent> [within <Class>]
-//   var <type> <Name>[<Count>]      a property of the current class, laid out
-//                                   by Link after its parent's; <type> is one of
-//                                   byte int bool float name string object
-//                                   class, or object(<Class>) / class(<Class>)
+//   enum <Name> <Value>...          an enumeration of the current class
+//   struct [<flag>...] <Name> [extends <Struct>]
+//                                   a struct of the current class: var and
+//                                   default lines until "end"; its defaults
+//                                   seed every struct property of its type
+//                                   in the defaults of the class declaring
+//                                   the property (a package has no place for
+//                                   a struct's own defaults)
+//   var [<flag>...] <type> <Name>[<Count>]
+//                                   a property of the current class (or
+//                                   struct), laid out by Link after its
+//                                   parent's. <type>: byte int bool float
+//                                   name string object class, object(<Class>)
+//                                   class(<Class>) struct(<Struct>)
+//                                   enum(<Enum>) delegate(<Function>) and
+//                                   array(<type>); [<Count>] makes a fixed
+//                                   array. Every property is editable.
+//                                   Flags: edit input export native
+//                                   transient config localized travel
+//                                   globalconfig editinline editinlineuse,
+//                                   and const editconst deprecated private
+//                                   protected public editconstarray
+//                                   editinlinenotify notforconsole, which
+//                                   have no bit here and are accepted but
+//                                   not stored
 //   default <Name>[<Index>] <text>  a default value of a property of the current
 //                                   class (its own or inherited; element 0
 //                                   without an index): <text>, the rest of the
 //                                   line, imported as the property imports text
 //                                   (names and strings with blanks in double
-//                                   quotes); the whole text must import
-//   function <Name> [<type> <Param>]... [returns <type>] [body <Body>]
+//                                   quotes; structs "(A=1,B=(X=2))", arrays
+//                                   "(1,2,3)", enums by value name, objects and
+//                                   classes by path, this package's too); the
+//                                   whole text must import, and a struct's
+//                                   text may name only its members
+//   function [<flag>...] <Name> [[<mod>...] <type> <Param>]... [returns <type>]
+//            [native [<N>|<Native>]] [body <Body>]
 //                                   a function of the current class or state:
-//                                   parameters in order (types as for var, one
-//                                   element each), the return value, and the
-//                                   code of the body registered as <Body> with
-//                                   AddBody (none: the body returns nothing)
+//                                   parameters in order (one element each;
+//                                   <mod>: out optional coerce skip), the
+//                                   return value, a native (by number, by the
+//                                   name of a registered native, or bare: bound
+//                                   as int<Class>exec<Name>), and the code of the body
+//                                   registered as <Body> with AddBody. Flags:
+//                                   final simulated latent iterator singular
+//                                   static exec event delegate (final,
+//                                   latent, iterator and static have no bit
+//                                   here). A delegate function gives the
+//                                   class its "__<Name>__Delegate" property
 //   event <Name> ...                the same, flagged as an event
-//   state <Name>                    a state of the current class; its functions
+//   local <type> <Name>[<Count>]    after a function: one of its locals
+//   code                            after a function (or its locals): its body
+//   ...                             in assembler text (ScriptAssemblyText.h)
+//   end                             until "end"; elsewhere in a state, the
+//                                   state's code, whose labels become the
+//                                   state's label table
+//   state [auto] [simulated] <Name> [extends <State>]
+//                                   a state of the current class; its
+//   ignores <Event>...              ignored probe events, functions and code
 //   end                             follow until "end"
 //
-// The properties, functions and states of a class have names of their own
-// (any case); so do the functions of a state.
+// The properties, functions, states, enums and structs of a class have names
+// of their own (any case); so do the functions of a state.
 //
 // A function named as a function of the parent class (in a state: first a
 // function of the parent class's state of the same name, then one of the
@@ -37,14 +78,16 @@
 // parameters or return value of its own. The events in the tables of a native
 // parent class count as its functions even where its script package is not
 // loaded (the native class is given the event's function, as loading would).
-// A state named as a state of the parent class extends it.
+// A state named as a state of the parent class extends it (or the state named
+// by extends, of the class or its parents).
 //
 // A class name (parent, within, property and parameter class) is a class of the
 // package being composed (composed from a table or declared in it; a parent must
 // be declared before its children, other uses may name the class being declared
 // or a later one), "Package.Class" of a registered class, or a class of Core. A
 // class declared in a package that has tables may not share a tabled class's
-// name.
+// name. A struct or enum name is one of the class or its parents, or
+// "<Class>.<Name>" of any class (Core's and Engine's tables among them).
 #pragma once
 
 #include <functional>
@@ -59,30 +102,62 @@ class UClass;
 class UFunction;
 class UPackage;
 
-// One declared property, default value, function, state and class.
+// One declared type, property, default value, function, state, enum, struct
+// and class.
+struct FScriptDeclaredType {
+  // byte int bool float name string object class struct enum delegate array;
+  // empty: none
+  std::string Kind;
+  std::string Target;                      // the class, struct, enum or function named
+  std::vector<FScriptDeclaredType> Inner;  // arrays: the element type
+};
 struct FScriptDeclaredVar {
-  std::string Type;       // byte int bool float name string object class; empty: none
-  std::string ClassName;  // object(<Class>) / class(<Class>)
-  std::string Name;
+  FScriptDeclaredType Type;
+  std::string Name, Source;
   INT Count = 1;
+  DWORD Flags = 0;  // property flags
 };
 struct FScriptDeclaredDefault {
   std::string Name, Text, Source;  // Source: "file:line" of the line
   INT Index = 0;
   UBOOL bIndexed = 0;
 };
+struct FScriptDeclaredCode {
+  std::vector<std::pair<std::string, std::string>> Lines;  // text, "file:line"
+  UBOOL bGiven = 0;
+};
 struct FScriptDeclaredFunction {
   std::string Name, Body, Source;  // Body: the registered body's name, empty for none
   std::vector<FScriptDeclaredVar> Params;
-  FScriptDeclaredVar Return;  // Type empty: returns nothing
+  FScriptDeclaredVar Return;  // Type.Kind empty: returns nothing
+  std::vector<FScriptDeclaredVar> Locals;
+  FScriptDeclaredCode Code;
+  DWORD Flags = 0;  // function flags
   UBOOL bEvent = 0;
+  UBOOL bNative = 0;
+  INT NativeIndex = 0;     // native <N>
+  std::string NativeName;  // native <Name>
 };
 struct FScriptDeclaredState {
-  std::string Name;
+  std::string Name, Parent, Source;
+  DWORD Flags = 0;  // state flags
+  std::vector<std::pair<std::string, std::string>> Ignores;  // event, "file:line"
   std::vector<FScriptDeclaredFunction> Functions;
+  FScriptDeclaredCode Code;
+};
+struct FScriptDeclaredEnum {
+  std::string Name, Source;
+  std::vector<std::string> Values;
+};
+struct FScriptDeclaredStruct {
+  std::string Name, Parent, Source;
+  std::vector<FScriptDeclaredVar> Vars;
+  std::vector<FScriptDeclaredDefault> Defaults;
 };
 struct FScriptDeclaredClass {
   std::string Name, Parent, Within, Source;  // Source: "file:line" of the declaration
+  std::vector<FScriptDeclaredEnum> Enums;
+  std::vector<FScriptDeclaredStruct> Structs;
   std::vector<FScriptDeclaredVar> Vars;
   std::vector<FScriptDeclaredDefault> Defaults;
   std::vector<FScriptDeclaredFunction> Functions;

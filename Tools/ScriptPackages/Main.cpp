@@ -5,10 +5,12 @@
 // For each native package with tables ("Core" first) and each package the
 // declaration files name, composes its classes and writes "<Package>.u" into
 // <out dir> (the disc's "System" folder). Declaration files are host paths;
-// their format is described in ScriptKit/ScriptPackageComposer.h; the bodies
-// they may name are those of DiscTestBodies.h. The exit
-// status is 1 when a file cannot be read or a package cannot be composed or
-// saved, 2 on wrong use.
+// their format is described in ScriptKit/ScriptPackageComposer.h (bodies in
+// assembler text). The exit status is 1 when a file cannot be read or a
+// package cannot be composed or saved (the message names the file and line),
+// 2 on wrong use. Everything is written into "<out dir>/.ScriptPackages.part"
+// first and moved into place only when all of it was written, so a failed run
+// leaves the files of the last good one.
 //
 // With --test-map, the declarations must give DiscTest.DiscThing (see
 // DiscTest.txt); after the packages the tool writes the test map, a package
@@ -19,8 +21,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Core/Foundation/FileManagerHost.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Object/Object.h"
@@ -50,13 +53,16 @@ int main(int argc, char** argv) {
   RegisterEngineClasses();
 
   std::error_code Ignored;
-  std::filesystem::create_directories(argv[1], Ignored);
-  // "/<name>" is <out dir>/<name>.
-  FFileManagerHost Out(argv[1]);
+  const std::filesystem::path OutDir(argv[1]);
+  const std::filesystem::path PartDir = OutDir / ".ScriptPackages.part";
+  std::filesystem::remove_all(PartDir, Ignored);
+  std::filesystem::create_directories(PartDir, Ignored);
+  // "/<name>" is <out dir>/.ScriptPackages.part/<name>.
+  FFileManagerHost Out(PartDir.string().c_str());
   GFileManager = &Out;
   int Status = 0;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> Written;  // part file, final place
   FScriptPackageComposer Composer;
-  AddDiscTestBodies(Composer);
   // Declaration files are host paths (outside the disc).
   for (int i = FirstDeclaration; i < argc && Status == 0; i++) {
     std::ifstream File(argv[i], std::ios::binary);
@@ -80,18 +86,40 @@ int main(int argc, char** argv) {
         Status = 1;
         break;
       }
+      Written.emplace_back(PartDir / (Package + ".u"), OutDir / (Package + ".u"));
       printf("%s.u\n", Package.c_str());
     }
   }
   if (Status == 0 && TestMapPath) {
     FString Error;
-    if (!WriteTestMap(TestMapPath, Composer, &Error)) {
+    const std::filesystem::path MapPart = PartDir / std::filesystem::path(TestMapPath).filename();
+    if (!WriteTestMap(MapPart.string().c_str(), Composer, &Error)) {
       fprintf(stderr, "%s\n", *Error);
       Status = 1;
     } else {
+      Written.emplace_back(MapPart, TestMapPath);
       printf("%s\n", std::filesystem::path(TestMapPath).filename().string().c_str());
     }
   }
+  // Into place only when everything was written.
+  for (size_t i = 0; Status == 0 && i < Written.size(); i++) {
+    std::error_code Failed;
+    if (!Written[i].second.parent_path().empty())
+      std::filesystem::create_directories(Written[i].second.parent_path(), Failed);
+    std::filesystem::rename(Written[i].first, Written[i].second, Failed);
+    if (Failed) {
+      // Another file system: copy, then drop the part file.
+      Failed.clear();
+      std::filesystem::copy_file(Written[i].first, Written[i].second,
+                                 std::filesystem::copy_options::overwrite_existing, Failed);
+    }
+    if (Failed) {
+      fprintf(stderr, "%s: cannot move into place: %s\n", Written[i].second.string().c_str(),
+                      Failed.message().c_str());
+      Status = 1;
+    }
+  }
+  std::filesystem::remove_all(PartDir, Ignored);
 
   UObject::StaticExit();
   FName::StaticExit();
