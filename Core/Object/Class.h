@@ -174,9 +174,12 @@ public:
   _WORD ParmsSize;
   _WORD ReturnValueOffset;
   Native NativeEntry;
+  // The script machine's decoded form of the code (built on a call; never stored).
+  struct FScriptDecodedCode* DecodedCode;
 
   UFunction() {}
   explicit UFunction(UFunction* InSuperFunction);
+  ~UFunction() override;
 
   void Serialize(FArchive& Ar) override;
   void PostLoad() override;

@@ -2,6 +2,7 @@
 #include "Core/Foundation/Archive.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
+#include "Core/Script/DecodedCode.h"
 #include "Core/Script/Frame.h"
 
 IMPLEMENT_CLASS(UFunction)
@@ -16,7 +17,10 @@ UFunction::UFunction(UFunction* InSuperFunction)
       ParmCount(0),
       ParmsSize(0),
       ReturnValueOffset(0xFFFF),
-      NativeEntry(nullptr) {}
+      NativeEntry(nullptr),
+      DecodedCode(nullptr) {}
+
+UFunction::~UFunction() { FreeDecodedCode(this); }
 
 void UFunction::Serialize(FArchive& Ar) {
   UStruct::Serialize(Ar);

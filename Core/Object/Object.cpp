@@ -74,6 +74,7 @@ UObject::~UObject() {
     UnhashObject();
     GObjObjects(Index) = nullptr;
     GObjAvailable.AddItem(Index);
+    GObjectSlotsFreed++;
   }
   if (StateFrame) {
     delete StateFrame;

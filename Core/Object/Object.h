@@ -610,6 +610,9 @@ inline DWORD GetTypeHash(const UObject* Object) { return Object ? (DWORD)Object-
 
 // Globals of the object table and of registration.
 extern TArray<UObject*, INT, 2147483616> GObjObjects;
+// Counts the object slots freed so far (a freed slot's handle may come to name
+// another object).
+extern DWORD GObjectSlotsFreed;
 extern TArray<INT, INT, 2147483616> GObjAvailable;  // as wide as the object table it indexes
 // Chains of objects by name: one bucket per name index below OBJECT_HASH_COUNT,
 // so a chain holds objects of one name while the name table stays below it.

@@ -7,6 +7,7 @@ TArray<INT, INT, 2147483616> GObjAvailable;
 UObject* GObjHash[OBJECT_HASH_COUNT];
 TArray<UObject*> GObjRoot;
 UPackage* GObjTransientPkg = nullptr;
+DWORD GObjectSlotsFreed = 0;
 TArray<UObject*> GObjLoaders;
 TArray<UObject*> GObjLoaded;
 TArray<UObject*> GObjRegistrants;

@@ -21,8 +21,12 @@ public:
   _WORD PropertyFlags;
   _WORD Offset;
   UProperty* LinkNext;
+  // Set when the property is linked: the bytes of its whole value when copying
+  // it is a plain copy of them (1, 2, 4 or 8), else 0 (copies go through
+  // CopyCompleteValue). The script machine reads such variables in place.
+  BYTE PlainCopySize;
 
-  UProperty() : ArrayCount(1), LinkNext(nullptr) {}
+  UProperty() : ArrayCount(1), LinkNext(nullptr), PlainCopySize(0) {}
   // A native property at a known offset; adds itself to its outer struct. The
   // category text is not kept.
   UProperty(ECppProperty, INT InOffset, const TCHAR* InCategory, DWORD InFlags);
@@ -61,6 +65,8 @@ public:
   // struct's current end rounded up, or 0 when the outer is not a struct.
   INT AlignedOuterOffset(INT Alignment);
   UStruct* GetOuterStruct() const { return (UStruct*)GetOuter(); }
+  // Sets PlainCopySize from the property's kind and size.
+  void UpdatePlainCopySize();
 };
 
 class UByteProperty : public UProperty {

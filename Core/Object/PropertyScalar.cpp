@@ -15,8 +15,21 @@ IMPLEMENT_CLASS(UFloatProperty)
 // UProperty
 
 UProperty::UProperty(ECppProperty, INT InOffset, const TCHAR* InCategory, DWORD InFlags)
-    : ArrayCount(1), PropertyFlags((_WORD)InFlags), Offset((_WORD)InOffset), LinkNext(nullptr) {
+    : ArrayCount(1), PropertyFlags((_WORD)InFlags), Offset((_WORD)InOffset), LinkNext(nullptr), PlainCopySize(0) {
   ((UField*)GetOuter())->AddCppProperty(this);
+}
+
+// The kinds whose CopyCompleteValue of one element copies its bytes (an object
+// reference is constructed anew only for a subobject root, which the script
+// machine never passes).
+void UProperty::UpdatePlainCopySize() {
+  const UClass* Kind = GetClass();
+  const bool Plain = Kind == UByteProperty::StaticClass() || Kind == UIntProperty::StaticClass() ||
+                     Kind == UShortProperty::StaticClass() || Kind == UFloatProperty::StaticClass() ||
+                     Kind == UNameProperty::StaticClass() || Kind == UObjectProperty::StaticClass() ||
+                     Kind == UClassProperty::StaticClass();
+  const INT Size = ElementSize;
+  PlainCopySize = Plain && ArrayCount == 1 && (Size == 1 || Size == 2 || Size == 4 || Size == 8) ? (BYTE)Size : 0;
 }
 
 void UProperty::Serialize(FArchive& Ar) {

@@ -108,6 +108,7 @@ void UStruct::Link(FArchive& Ar, UBOOL Props) {
       if (Field->GetClass()->ClassFlags & CLASS_IsAUProperty) {
         UProperty* Property = (UProperty*)Field;
         Property->Link(Ar, Prev);
+        Property->UpdatePlainCopySize();
         PropertiesSize = Property->Offset + Property->ArrayCount * Property->ElementSize;
         Prev = Property;
       }
@@ -127,6 +128,7 @@ void UStruct::Link(FArchive& Ar, UBOOL Props) {
       const DWORD SavedMask = IsBool ? ((UBoolProperty*)Property)->BitMask : 0;
       Property->Link(Ar, Prev);
       Property->Offset = SavedOffset;
+      Property->UpdatePlainCopySize();
       if (IsBool)
         ((UBoolProperty*)Property)->BitMask = SavedMask;
       Prev = Property;

@@ -86,7 +86,7 @@ void UObject::CallFunction(FFrame& Stack, RESULT_DECL, UFunction* Function) {
       EvaluateExtraArgument(Stack, Function);
       continue;
     }
-    Stack.Step(Stack.Object, Block + Parm->Offset);
+    Stack.StepOperand(Stack.Object, Block + Parm->Offset, sizeof(QWORD));
     if ((Parm->PropertyFlags & CPF_OutParm) && GPropAddr)
       OutParms.Add(Parm, GPropAddr);
     Field = Field->Next;

@@ -12,12 +12,15 @@
 // whose true value the machine writes as 0x80000000.
 #pragma once
 
+#include <cstring>
+
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MemUtils.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/NativeFunction.h"
+#include "Core/Object/Class.h"
 #include "Core/Script/ScriptTokens.h"
 
 class UObject;
@@ -99,6 +102,10 @@ extern DWORD GRuntimeUCFlags;
 enum { RUNTIMEUC_DynArrayLength = 0x1 };
 // The line of the most recent debug-information record; -1 until one ran.
 extern INT GLineNo;
+// True (the default): argument readers, calls and assignments read the common
+// operands in place instead of dispatching them; the outcome is the same. Tests
+// turn it off to run the same code both ways.
+extern UBOOL GScriptInPlaceDecoding;
 
 // The value a script bool takes for true.
 constexpr DWORD SCRIPT_TRUE = 0x80000000u;
@@ -135,7 +142,20 @@ struct FFrame : public FEngineAllocated {
 
   // Executes one expression at Code with Context as the object; its value goes
   // to Result (a null Result asks for the expression as a place).
-  void Step(UObject* Context, RESULT_DECL);
+  void Step(UObject* Context, RESULT_DECL) {
+    const BYTE B = *Code++;
+    (Context->*GNatives[B])(*this, Result);
+  }
+  // Step for an operand whose value takes at most MaxSize bytes: a local or
+  // instance variable of a plain kind, or a scalar constant, is read in place
+  // (publishing the same place as its token); anything else is stepped.
+  void StepOperand(UObject* Context, RESULT_DECL, INT MaxSize) {
+    if (!GScriptInPlaceDecoding || !ReadPlainOperand(Context, Result, MaxSize))
+      Step(Context, Result);
+  }
+  // The in-place read of StepOperand; false (Code unchanged) when the operand
+  // is not one it reads.
+  inline bool ReadPlainOperand(UObject* Context, RESULT_DECL, INT MaxSize);
 
   // Operands read in place (the stream gives no alignment) and advanced past.
   BYTE ReadByte() { return *Code++; }
@@ -155,7 +175,11 @@ struct FFrame : public FEngineAllocated {
 
   // Ends a native's argument list: steps over the end-of-parameters token and
   // executes a following debug-information record.
-  void Finish();
+  void Finish() {
+    Code++;
+    if (AtDebugInfo())
+      Step(Object, nullptr);
+  }
   // Passes over one expression without running it; returns false (and leaves
   // Code at the end of the bytecode) when the code ends first.
   bool SkipExpr();
@@ -174,14 +198,101 @@ struct FFrame : public FEngineAllocated {
   void Logf(EName Event, const TCHAR* Format, ...) __attribute__((format(printf, 3, 4)));
 
   // Code bounds of the running struct.
-  const BYTE* CodeStart() const;
-  const BYTE* CodeEnd() const;
+  const BYTE* CodeStart() const { return Node ? Node->Script.GetData() : nullptr; }
+  const BYTE* CodeEnd() const {
+    return Node && Node->Script.GetData() ? Node->Script.GetData() + Node->Script.Num() : nullptr;
+  }
   // True when a debug-information record starts at Code (the code may end
   // right after a call, so the end is checked first).
   bool AtDebugInfo() const { return Code < CodeEnd() && *Code == EX_DebugInfo; }
 
   static FFrameLogDevice LogDevice;
 };
+
+// The property a variable token at Code names: null unless the handle resolves
+// to a live property (the cases its token reports are left to the token).
+inline UProperty* PeekVariableProperty(const BYTE* Code) {
+  FObjectHandle Handle;
+  memcpy(&Handle, Code + 1, sizeof(Handle));
+  if (Handle - 1 >= (FObjectHandle)GObjObjects.Num())
+    return nullptr;
+  UObject* Found = GObjObjects.GetData()[Handle - 1];
+  return Found && (Found->GetClass()->ClassFlags & CLASS_IsAUProperty) ? (UProperty*)Found : nullptr;
+}
+
+// MaxSize bounds every copy below; the compiler cannot see that through the
+// property's size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+inline bool FFrame::ReadPlainOperand(UObject* Context, RESULT_DECL, INT MaxSize) {
+  const BYTE Token = *Code;
+  if (Token <= EX_InstanceVariable) {
+    UProperty* Property = PeekVariableProperty(Code);
+    BYTE* Base = Token == EX_LocalVariable ? Locals : (BYTE*)Context;
+    if (!Property || !Base)
+      return false;
+    const INT Size = Property->PlainCopySize;
+    if (Result && (Size == 0 || Size > MaxSize))
+      return false;
+    GProperty = Property;
+    GPropObject = Token == EX_LocalVariable ? nullptr : Context;
+    GPropAddr = Base + Property->Offset;
+    if (Result) {
+      switch (Size) {
+        case 1: memcpy(Result, GPropAddr, 1); break;
+        case 2: memcpy(Result, GPropAddr, 2); break;
+        case 4: memcpy(Result, GPropAddr, 4); break;
+        default: memcpy(Result, GPropAddr, 8); break;
+      }
+    }
+    Code += 1 + sizeof(FObjectHandle);
+    return true;
+  }
+  if (!Result)
+    return false;
+  switch (Token) {
+    case EX_IntConst:
+    case EX_FloatConst:
+      if (MaxSize < 4)
+        return false;
+      memcpy(Result, Code + 1, 4);
+      Code += 5;
+      return true;
+    case EX_IntConstByte:
+      if (MaxSize < 4)
+        return false;
+      *(INT*)Result = Code[1];
+      Code += 2;
+      return true;
+    case EX_ByteConst:
+      *(BYTE*)Result = Code[1];
+      Code += 2;
+      return true;
+    case EX_IntZero:
+    case EX_False:
+      if (MaxSize < 4)
+        return false;
+      *(INT*)Result = 0;
+      Code++;
+      return true;
+    case EX_IntOne:
+      if (MaxSize < 4)
+        return false;
+      *(INT*)Result = 1;
+      Code++;
+      return true;
+    case EX_True:
+      if (MaxSize < 4)
+        return false;
+      *(DWORD*)Result = SCRIPT_TRUE;
+      Code++;
+      return true;
+    default:
+      return false;
+  }
+}
+#pragma GCC diagnostic pop
 
 // The frame of an object's state machine: the frame, the active state, the
 // enabled probe events (bit n = the name with index 300 + n) and the number of
@@ -235,11 +346,11 @@ private:
 // copy when it denotes none; its holder is told it changes.
 #define P_GET_SIMPLE(typ, var, init) \
   typ var = init;                    \
-  Stack.Step(Stack.Object, &var);
+  Stack.StepOperand(Stack.Object, &var, sizeof(typ));
 #define P_GET_SIMPLE_REF(typ, var, init)                      \
   typ var##T = init;                                          \
   GPropAddr = nullptr;                                        \
-  Stack.Step(Stack.Object, &var##T);                          \
+  Stack.StepOperand(Stack.Object, &var##T, sizeof(typ));      \
   if (GPropObject)                                            \
     GPropObject->NetDirty(GProperty);                         \
   typ* var = GPropAddr ? (typ*)GPropAddr : &var##T;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Core/Object/Class.h"
+#include "Core/Script/DecodedCode.h"
 #include "Core/Script/Frame.h"
 
 // A script dynamic array in memory: the container with a 16-bit count.
@@ -13,6 +14,7 @@ BYTE* GPropAddr = nullptr;
 UObject* GPropObject = nullptr;
 UProperty* GProperty = nullptr;
 DWORD GRuntimeUCFlags = 0;
+UBOOL GScriptInPlaceDecoding = 1;
 
 // Frames
 
@@ -26,11 +28,6 @@ FFrame::FFrame(UObject* InObject, UStruct* InNode, INT CodeOffset, void* InLocal
 
 FStateFrame::FStateFrame(UObject* InObject)
     : FFrame(InObject), StateNode(InObject ? InObject->GetClass() : nullptr), ProbeMask(~(QWORD)0), LatentAction(0) {}
-
-void FFrame::Step(UObject* Context, RESULT_DECL) {
-  const BYTE B = *Code++;
-  (Context->*GNatives[B])(*this, Result);
-}
 
 _WORD FFrame::ReadWord() {
   _WORD V;
@@ -97,14 +94,6 @@ UStruct* FFrame::ReadStruct() {
   return (UStruct*)CheckOperandKind(*this, ReadObject(), 0, UStruct::StaticClass());
 }
 
-void FFrame::Finish() {
-  Code++;
-  if (AtDebugInfo())
-    Step(Object, nullptr);
-}
-
-const BYTE* FFrame::CodeStart() const { return Node ? Node->Script.GetData() : nullptr; }
-const BYTE* FFrame::CodeEnd() const { return Node && Node->Script.GetData() ? Node->Script.GetData() + Node->Script.Num() : nullptr; }
 
 // Function bodies
 
@@ -122,8 +111,14 @@ void UObject::ProcessInternal(FFrame& Stack, RESULT_DECL) {
   appMemzero(Buffer, SCRIPT_BUFFER_ZEROED);
   // A caller that wants no value still gets its return expression evaluated.
   void* const ReturnTo = Result ? Result : Buffer;
-  while (*Stack.Code != EX_Return)
-    Stack.Step(Stack.Object, Buffer);
+  const UBOOL InPlace = GScriptInPlaceDecoding;
+  if (FScriptDecodedCode* Decoded = InPlace ? GetDecodedCode(Function) : nullptr) {
+    RunDecodedBody(Decoded, Stack, Buffer);
+  } else {
+    const BYTE* Script = Function->Script.GetData();
+    while (StepStatement(Stack, Script, Buffer, InPlace))
+      ;
+  }
   Stack.Code++;
   Stack.Step(Stack.Object, ReturnTo);
   if (Stack.AtDebugInfo())
@@ -430,7 +425,7 @@ void UObject::execLet(FFrame& Stack, RESULT_DECL) {
   // Only this assignment's own target may mark an array length.
   GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
   GPropAddr = nullptr;
-  Stack.Step(Stack.Object, nullptr);
+  Stack.StepOperand(Stack.Object, nullptr, 0);
   if (!GPropAddr) {
     Stack.Logf(NAME_ScriptWarning, "Attempt to assign variable through None");
     // The whole scratch area is cleared (the console clears its first bytes):
@@ -461,7 +456,7 @@ void UObject::execLet(FFrame& Stack, RESULT_DECL) {
       Array->Remove(NewSize, Num - NewSize, ElementSize);
     }
   } else {
-    Stack.Step(Stack.Object, GPropAddr);
+    Stack.StepOperand(Stack.Object, GPropAddr, sizeof(QWORD));
   }
 }
 IMPLEMENT_FUNCTION(UObject, EX_Let, execLet)

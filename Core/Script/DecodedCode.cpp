@@ -1,0 +1,335 @@
+// Decoding a function's loop statements into ops, and the body runner that
+// uses them (DecodedCode.h).
+#include "Core/Script/DecodedCode.h"
+
+#include <cstring>
+
+#include "Core/Object/Class.h"
+#include "Core/Script/ScriptArithmetic.h"
+
+namespace {
+
+// The built-in natives an op stands for, by number.
+struct FBuiltinOp {
+  INT Number;
+  Native Func;
+  FDecodedOp::EKind Kind;
+  // Takes a second operand.
+  bool Binary;
+};
+const FBuiltinOp BuiltinOps[] = {
+    {150, static_cast<Native>(&UObject::execLess_IntInt), FDecodedOp::OP_JumpUnlessLess, true},
+    {151, static_cast<Native>(&UObject::execGreater_IntInt), FDecodedOp::OP_JumpUnlessGreater, true},
+    {152, static_cast<Native>(&UObject::execLessEqual_IntInt), FDecodedOp::OP_JumpUnlessLessEqual, true},
+    {153, static_cast<Native>(&UObject::execGreaterEqual_IntInt), FDecodedOp::OP_JumpUnlessGreaterEqual, true},
+    {154, static_cast<Native>(&UObject::execEqualEqual_IntInt), FDecodedOp::OP_JumpUnlessEqual, true},
+    {155, static_cast<Native>(&UObject::execNotEqual_IntInt), FDecodedOp::OP_JumpUnlessNotEqual, true},
+    {161, static_cast<Native>(&UObject::execAddEqual_IntInt), FDecodedOp::OP_AddEqual, true},
+    {162, static_cast<Native>(&UObject::execSubtractEqual_IntInt), FDecodedOp::OP_SubtractEqual, true},
+    {163, static_cast<Native>(&UObject::execAddAdd_PreInt), FDecodedOp::OP_PreIncrement, false},
+    {164, static_cast<Native>(&UObject::execSubtractSubtract_PreInt), FDecodedOp::OP_PreDecrement, false},
+    {165, static_cast<Native>(&UObject::execAddAdd_Int), FDecodedOp::OP_PostIncrement, false},
+    {166, static_cast<Native>(&UObject::execSubtractSubtract_Int), FDecodedOp::OP_PostDecrement, false},
+};
+
+bool IsCompare(FDecodedOp::EKind Kind) {
+  return Kind >= FDecodedOp::OP_JumpUnlessLess && Kind <= FDecodedOp::OP_JumpUnlessNotEqual;
+}
+
+// The built-in of a native number that an op of a compare (or else an
+// assignment operator) stands for.
+const FBuiltinOp* FindBuiltinOp(INT Number, bool Compare) {
+  for (const FBuiltinOp& Op : BuiltinOps)
+    if (Op.Number == Number && IsCompare(Op.Kind) == Compare)
+      return &Op;
+  return nullptr;
+}
+
+// The bytes of one function's code while it is decoded.
+struct FDecoder {
+  const BYTE* Data;
+  INT Num;
+
+  // A local variable of 4 plain bytes at P: its length (5), else 0.
+  INT LocalOperand(INT P, FDecodedOperand& Out) const {
+    if (P + 5 > Num || Data[P] != EX_LocalVariable)
+      return 0;
+    UProperty* Property = PeekVariableProperty(Data + P);
+    if (!Property || Property->PlainCopySize != 4)
+      return 0;
+    Out.Property = Property;
+    Out.Value = 0;
+    return 5;
+  }
+
+  // An int operand at P (such a local, or an int constant): its length, else
+  // 0. A byte constant writes one byte of its target, so only an argument
+  // (which starts as zero) takes one.
+  INT IntOperand(INT P, FDecodedOperand& Out, bool Argument = true) const {
+    if (P >= Num)
+      return 0;
+    Out.Property = nullptr;
+    switch (Data[P]) {
+      case EX_LocalVariable:
+        return LocalOperand(P, Out);
+      case EX_IntConst:
+        if (P + 5 > Num)
+          return 0;
+        memcpy(&Out.Value, Data + P + 1, 4);
+        return 5;
+      case EX_ByteConst:
+        if (!Argument)
+          return 0;
+        [[fallthrough]];
+      case EX_IntConstByte:
+        if (P + 2 > Num)
+          return 0;
+        Out.Value = Data[P + 1];
+        return 2;
+      case EX_IntZero:
+        Out.Value = 0;
+        return 1;
+      case EX_IntOne:
+        Out.Value = 1;
+        return 1;
+      default:
+        return 0;
+    }
+  }
+
+  // The end of an argument list at P: the offset after its end token when no
+  // debug record follows (a native's finish would run it), else 0.
+  INT EndOfArguments(INT P) const {
+    if (P >= Num || Data[P] != EX_EndFunctionParms)
+      return 0;
+    P++;
+    return P < Num && Data[P] == EX_DebugInfo ? 0 : P;
+  }
+
+  // A call of a one-byte native at P with its int operands, a comparison or
+  // else an assignment operator: the offset after it, else 0.
+  INT NativeCall(INT P, bool Compare, FDecodedOp& Op) const {
+    if (P >= Num || Data[P] < EX_FirstNative)
+      return 0;
+    const FBuiltinOp* Builtin = FindBuiltinOp(Data[P], Compare);
+    if (!Builtin || !(GNatives[Builtin->Number] == Builtin->Func))
+      return 0;
+    Op.Kind = Builtin->Kind;
+    Op.Number = (_WORD)Builtin->Number;
+    Op.Func = Builtin->Func;
+    P++;
+    // The first operand of an assignment operator is the variable it changes.
+    const INT LenA = Compare ? IntOperand(P, Op.A) : LocalOperand(P, Op.A);
+    if (!LenA)
+      return 0;
+    P += LenA;
+    Op.B = FDecodedOperand{nullptr, 0};
+    if (Builtin->Binary) {
+      const INT LenB = IntOperand(P, Op.B);
+      if (!LenB)
+        return 0;
+      P += LenB;
+    }
+    return EndOfArguments(P);
+  }
+
+  // The op that starts at P, if any.
+  bool Decode(INT P, FDecodedOp& Op) const {
+    const BYTE Token = Data[P];
+    _WORD Word = 0;
+    if ((Token == EX_Jump || Token == EX_JumpIfNot) && P + 3 <= Num)
+      memcpy(&Word, Data + P + 1, sizeof(Word));
+    INT End = 0;
+    if (Token == EX_Jump && P + 3 <= Num) {
+      Op.Kind = FDecodedOp::OP_Jump;
+      End = P + 3;
+    } else if (Token == EX_JumpIfNot && P + 3 <= Num) {
+      End = NativeCall(P + 3, true, Op);
+    } else if (Token == EX_Let) {
+      Op.Kind = FDecodedOp::OP_LetInt;
+      const INT LenA = LocalOperand(P + 1, Op.A);
+      const INT LenB = LenA ? IntOperand(P + 1 + LenA, Op.B, false) : 0;
+      End = LenB ? P + 1 + LenA + LenB : 0;
+    } else if (Token >= EX_FirstNative) {
+      End = NativeCall(P, false, Op);
+    }
+    if (!End || End > 0xFFFF)
+      return false;
+    Op.Next = (_WORD)End;
+    Op.Target = Word;
+    return true;
+  }
+};
+
+// The value of an int operand; a variable publishes its place as its token does.
+inline INT ReadOperand(const FDecodedOperand& Operand, BYTE* Locals) {
+  if (!Operand.Property)
+    return Operand.Value;
+  BYTE* Addr = Locals + Operand.Property->Offset;
+  GProperty = Operand.Property;
+  GPropObject = nullptr;
+  GPropAddr = Addr;
+  INT Value;
+  memcpy(&Value, Addr, sizeof(Value));
+  return Value;
+}
+
+// The variable of an assignment operator (read by reference: no holder to tell).
+inline BYTE* ReadTarget(const FDecodedOperand& Operand, BYTE* Locals) {
+  BYTE* Addr = Locals + Operand.Property->Offset;
+  GProperty = Operand.Property;
+  GPropObject = nullptr;
+  GPropAddr = Addr;
+  return Addr;
+}
+
+inline INT LoadInt(const BYTE* Addr) {
+  INT Value;
+  memcpy(&Value, Addr, sizeof(Value));
+  return Value;
+}
+
+inline void StoreInt(void* Addr, INT Value) { memcpy(Addr, &Value, sizeof(Value)); }
+
+// Decodes Function's code; the form keeps no ops when the code has no
+// backward jump (each statement would run once).
+FScriptDecodedCode* Decode(UFunction* Function) {
+  FScriptDecodedCode* Decoded = new FScriptDecodedCode;
+  const INT Num = Function->Script.Num();
+  Decoded->Data = Function->Script.GetData();
+  Decoded->Bytes.Add(Num);
+  memcpy(Decoded->Bytes.GetData(), Decoded->Data, Num);
+  Decoded->SlotsFreed = GObjectSlotsFreed;
+  const FDecoder Decoder{Decoded->Data, Num};
+  bool HasLoop = false;
+  for (INT P = 0; P < Num && Num <= 0xFFFF; P++) {
+    FDecodedOp Op;
+    if (!Decoder.Decode(P, Op))
+      continue;
+    HasLoop |= Op.Kind == FDecodedOp::OP_Jump && Op.Target <= P;
+    if (Decoded->OpAt.Num() == 0)
+      Decoded->OpAt.AddZeroed(Num);
+    Decoded->Ops.AddItem(Op);
+    Decoded->OpAt(P) = (_WORD)Decoded->Ops.Num();
+  }
+  if (!HasLoop || Decoded->Ops.Num() >= 0xFFFF) {
+    Decoded->Ops.Empty();
+    Decoded->OpAt.Empty();
+  }
+  for (INT i = 0; i < Decoded->Ops.Num(); i++) {
+    FDecodedOp& Op = Decoded->Ops(i);
+    Op.NextOp = Op.Next < Num ? Decoded->OpAt(Op.Next) : 0;
+    Op.TargetOp = Op.Target < Num ? Decoded->OpAt(Op.Target) : 0;
+  }
+  return Decoded;
+}
+
+}  // namespace
+
+FScriptDecodedCode* GetDecodedCode(UFunction* Function) {
+  const BYTE* Data = Function->Script.GetData();
+  const INT Num = Function->Script.Num();
+  FScriptDecodedCode* Decoded = Function->DecodedCode;
+  if (Decoded && Decoded->Data == Data && Decoded->Bytes.Num() == Num) {
+    // A form without ops holds nothing that can go stale.
+    if (Decoded->Ops.Num() == 0)
+      return nullptr;
+    if (Decoded->SlotsFreed == GObjectSlotsFreed && memcmp(Decoded->Bytes.GetData(), Data, Num) == 0)
+      return Decoded;
+  }
+  // A stale form that an outer call of the function still runs is replaced
+  // once that call ends.
+  if (Decoded && Decoded->Running)
+    return nullptr;
+  delete Decoded;
+  Decoded = Function->DecodedCode = Decode(Function);
+  return Decoded->Ops.Num() ? Decoded : nullptr;
+}
+
+void FreeDecodedCode(UFunction* Function) {
+  delete Function->DecodedCode;
+  Function->DecodedCode = nullptr;
+}
+
+void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
+  const BYTE* const Script = Decoded->Data;
+  const size_t Num = Decoded->OpAt.Num();
+  const _WORD* const OpAt = Decoded->OpAt.GetData();
+  const FDecodedOp* const Ops = Decoded->Ops.GetData() - 1;
+  BYTE* const Locals = Stack.Locals;
+  Decoded->Running++;
+  const size_t Start = (size_t)(Stack.Code - Script);
+  const FDecodedOp* Op = Start < Num && OpAt[Start] ? Ops + OpAt[Start] : nullptr;
+  for (;;) {
+    // Once an object slot is freed, the resolved operands may be stale: the
+    // rest of the run steps the bytes.
+    if (Op && Decoded->SlotsFreed == GObjectSlotsFreed) {
+      bool Holds;
+      switch (Op->Kind) {
+        case FDecodedOp::OP_Jump:
+          Stack.Code = (BYTE*)Script + Op->Target;
+          Op = Op->TargetOp ? Ops + Op->TargetOp : nullptr;
+          continue;
+        case FDecodedOp::OP_JumpUnlessLess:
+        case FDecodedOp::OP_JumpUnlessGreater:
+        case FDecodedOp::OP_JumpUnlessLessEqual:
+        case FDecodedOp::OP_JumpUnlessGreaterEqual:
+        case FDecodedOp::OP_JumpUnlessEqual:
+        case FDecodedOp::OP_JumpUnlessNotEqual: {
+          if (!(GNatives[Op->Number] == Op->Func))
+            break;
+          const INT A = ReadOperand(Op->A, Locals);
+          const INT B = ReadOperand(Op->B, Locals);
+          switch (Op->Kind) {
+            case FDecodedOp::OP_JumpUnlessLess: Holds = A < B; break;
+            case FDecodedOp::OP_JumpUnlessGreater: Holds = A > B; break;
+            case FDecodedOp::OP_JumpUnlessLessEqual: Holds = A <= B; break;
+            case FDecodedOp::OP_JumpUnlessGreaterEqual: Holds = A >= B; break;
+            case FDecodedOp::OP_JumpUnlessEqual: Holds = A == B; break;
+            default: Holds = A != B; break;
+          }
+          const _WORD NextOp = Holds ? Op->NextOp : Op->TargetOp;
+          Stack.Code = (BYTE*)Script + (Holds ? Op->Next : Op->Target);
+          Op = NextOp ? Ops + NextOp : nullptr;
+          continue;
+        }
+        case FDecodedOp::OP_LetInt: {
+          GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
+          BYTE* const Target = ReadTarget(Op->A, Locals);
+          StoreInt(Target, ReadOperand(Op->B, Locals));
+          Stack.Code = (BYTE*)Script + Op->Next;
+          Op = Op->NextOp ? Ops + Op->NextOp : nullptr;
+          continue;
+        }
+        default: {
+          if (!(GNatives[Op->Number] == Op->Func))
+            break;
+          // An assignment operator: its statement result goes to the buffer.
+          GPropAddr = nullptr;
+          BYTE* const Target = ReadTarget(Op->A, Locals);
+          const INT B = ReadOperand(Op->B, Locals);
+          const INT Old = LoadInt(Target);
+          INT New, Result;
+          switch (Op->Kind) {
+            case FDecodedOp::OP_AddEqual: Result = New = ScriptAdd(Old, B); break;
+            case FDecodedOp::OP_SubtractEqual: Result = New = ScriptSubtract(Old, B); break;
+            case FDecodedOp::OP_PreIncrement: Result = New = ScriptAdd(Old, 1); break;
+            case FDecodedOp::OP_PreDecrement: Result = New = ScriptSubtract(Old, 1); break;
+            case FDecodedOp::OP_PostIncrement: Result = Old; New = ScriptAdd(Old, 1); break;
+            default: Result = Old; New = ScriptSubtract(Old, 1); break;
+          }
+          StoreInt(Buffer, Result);
+          StoreInt(Target, New);
+          Stack.Code = (BYTE*)Script + Op->Next;
+          Op = Op->NextOp ? Ops + Op->NextOp : nullptr;
+          continue;
+        }
+      }
+    }
+    if (!StepStatement(Stack, Script, Buffer, 1))
+      break;
+    const size_t Offset = (size_t)(Stack.Code - Script);
+    Op = Offset < Num && OpAt[Offset] ? Ops + OpAt[Offset] : nullptr;
+  }
+  Decoded->Running--;
+}

@@ -1,0 +1,103 @@
+// The decoded form of a function's bytecode, kept beside the unchanged bytes.
+//
+// A loop's common statements (compare-and-jump, integer assignment operators
+// and assignments of an int to a local, jumps) are decoded once into ops with
+// their operands resolved; the body runner runs an op where one starts at the
+// code position and steps the bytes everywhere else. An op has exactly the
+// effect of stepping its bytes (the value, the code position it leaves, the
+// published place, the statement buffer), so natives, latent actions, state
+// code, labels, debug records and stack printing see the same bytes and
+// offsets. A native op runs only while the native table still holds the
+// built-in handler of its number.
+#pragma once
+
+#include "Core/Script/Frame.h"
+
+// One operand of an op: a local variable of 4 plain bytes, or a constant.
+struct FDecodedOperand {
+  UProperty* Property;  // null: the constant
+  INT Value;
+};
+
+struct FDecodedOp {
+  enum EKind : BYTE {
+    OP_Jump,
+    // A jump unless the comparison of two ints holds.
+    OP_JumpUnlessLess,
+    OP_JumpUnlessGreater,
+    OP_JumpUnlessLessEqual,
+    OP_JumpUnlessGreaterEqual,
+    OP_JumpUnlessEqual,
+    OP_JumpUnlessNotEqual,
+    // Assignment operators on an int local.
+    OP_AddEqual,
+    OP_SubtractEqual,
+    OP_PreIncrement,
+    OP_PreDecrement,
+    OP_PostIncrement,
+    OP_PostDecrement,
+    // An int assigned to a local.
+    OP_LetInt,
+  };
+  EKind Kind;
+  // A native op: the native number and its built-in handler.
+  _WORD Number;
+  Native Func;
+  // The code offset after the statement and the jump target; the ops that
+  // start there (1 + index, 0 for none).
+  _WORD Next;
+  _WORD Target;
+  _WORD NextOp;
+  _WORD TargetOp;
+  FDecodedOperand A;
+  FDecodedOperand B;
+};
+
+struct FScriptDecodedCode : public FEngineAllocated {
+  // What the form was decoded from: the bytes (a copy), their address, and
+  // the count of freed object slots then (a handle may name another object
+  // once a slot is freed).
+  const BYTE* Data = nullptr;
+  TArray<BYTE> Bytes;
+  DWORD SlotsFreed = 0;
+  // 1 + the index of the op starting at each code offset; 0 where none does.
+  TArray<_WORD> OpAt;
+  TArray<FDecodedOp> Ops;
+  // Runs of the function's body under way with this form.
+  INT Running = 0;
+};
+
+// The current decoded form of Function's code, built or rebuilt when missing
+// or stale; null when the code has no loop worth decoding.
+FScriptDecodedCode* GetDecodedCode(UFunction* Function);
+// Frees a function's decoded form.
+void FreeDecodedCode(UFunction* Function);
+
+// Runs one statement of a function body into Buffer; false (nothing run) at
+// the return token. Jumps run here rather than through their tokens when
+// operands are read in place (the same effect).
+inline bool StepStatement(FFrame& Stack, const BYTE* Script, BYTE* Buffer, UBOOL InPlace) {
+  const BYTE Token = *Stack.Code;
+  if (Token == EX_Return)
+    return false;
+  if (Token == EX_Jump && InPlace) {
+    _WORD Offset;
+    memcpy(&Offset, Stack.Code + 1, sizeof(Offset));
+    Stack.Code = (BYTE*)Script + Offset;
+  } else if (Token == EX_JumpIfNot && InPlace) {
+    _WORD Offset;
+    memcpy(&Offset, Stack.Code + 1, sizeof(Offset));
+    Stack.Code += 1 + sizeof(Offset);
+    DWORD Value = 0;
+    Stack.StepOperand(Stack.Object, &Value, sizeof(Value));
+    if (!Value)
+      Stack.Code = (BYTE*)Script + Offset;
+  } else {
+    Stack.Step(Stack.Object, Buffer);
+  }
+  return true;
+}
+
+// Runs a function body up to its return token: ops where they start,
+// statements elsewhere.
+void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer);

@@ -1,0 +1,252 @@
+// Loops run the same with operands read in place and their statements decoded
+// as without: each program of the table runs both ways and leaves the same
+// out parameters, recorded values, instance variables, published place and
+// script reports.
+#include <functional>
+
+#include "Tests/Core/Script/ScriptTestUtil.h"
+#include "Core/Script/DecodedCode.h"
+#include "Core/Script/Frame.h"
+
+namespace {
+
+constexpr INT NATIVE_Less = 150, NATIVE_Greater = 151, NATIVE_LessEqual = 152, NATIVE_GreaterEqual = 153,
+              NATIVE_EqualEqual = 154, NATIVE_NotEqual = 155, NATIVE_AddEqual = 161, NATIVE_SubtractEqual = 162,
+              NATIVE_PreIncrement = 163, NATIVE_PreDecrement = 164, NATIVE_PostIncrement = 165,
+              NATIVE_PostDecrement = 166;
+
+struct FLoopParms {
+  INT N;
+  INT R;
+};
+
+// What a run leaves behind.
+struct FOutcome {
+  INT R = 0;
+  std::vector<INT> Recorded;
+  INT A = 0, B = 0;
+  BYTE Byte = 0;
+  UProperty* Property = nullptr;
+  UObject* PropObject = nullptr;
+  bool HasPlace = false;
+  std::vector<std::string> Log;
+
+  bool operator==(const FOutcome& O) const {
+    return R == O.R && Recorded == O.Recorded && A == O.A && B == O.B && Byte == O.Byte && Property == O.Property &&
+           PropObject == O.PropObject && HasPlace == O.HasPlace && Log == O.Log;
+  }
+};
+
+std::ostream& operator<<(std::ostream& Out, const FOutcome& O) {
+  Out << "R=" << O.R << " A=" << O.A << " B=" << O.B << " Byte=" << (int)O.Byte << " Recorded=[";
+  for (INT V : O.Recorded)
+    Out << V << ' ';
+  Out << "] Property=" << (O.Property ? O.Property->GetName() : "null") << " HasPlace=" << O.HasPlace
+      << " Log=" << O.Log.size();
+  return Out;
+}
+
+class DecodedCodeTest : public ScriptTest {
+public:
+  // Function(int N, out int R) with int locals I, J and a byte local K.
+  struct FProgram {
+    FTestScriptFunction Builder;
+    UProperty* N;
+    UProperty* R;
+    UProperty* I;
+    UProperty* J;
+    UProperty* K;
+    explicit FProgram(UClass* Class, const char* Name)
+        : Builder(Class, Name),
+          N(Builder.Param<UIntProperty>("N")),
+          R(Builder.Param<UIntProperty>("R", CPF_OutParm)),
+          I(Builder.Local<UIntProperty>("I")),
+          J(Builder.Local<UIntProperty>("J")),
+          K(Builder.Local<UByteProperty>("K")) {}
+  };
+
+  FOutcome Run(UFunction* Function, INT N, UBOOL InPlace) {
+    Obj->Recorded.Empty();
+    Obj->A = 3;
+    Obj->B = 0;
+    Obj->Byte = 0;
+    Log.Lines.clear();
+    GProperty = nullptr;
+    GPropObject = nullptr;
+    GPropAddr = nullptr;
+    const UBOOL Saved = GScriptInPlaceDecoding;
+    GScriptInPlaceDecoding = InPlace;
+    FLoopParms Parms = {N, -1};
+    Obj->ProcessEvent(Function, &Parms);
+    GScriptInPlaceDecoding = Saved;
+    FOutcome O;
+    O.R = Parms.R;
+    for (INT i = 0; i < Obj->Recorded.Num(); i++)
+      O.Recorded.push_back(Obj->Recorded(i));
+    O.A = Obj->A;
+    O.B = Obj->B;
+    O.Byte = Obj->Byte;
+    O.Property = GProperty;
+    O.PropObject = GPropObject;
+    O.HasPlace = GPropAddr != nullptr;
+    for (const auto& Line : Log.Lines)
+      O.Log.push_back(Line.Text);
+    return O;
+  }
+};
+
+using FBuild = std::function<void(DecodedCodeTest::FProgram&, FScriptAssembler&, UClass*)>;
+
+struct FCase {
+  const char* Name;
+  FBuild Build;
+};
+
+// while (I <cmp> N) { <Body>; } R = J: the loop frame shared by most cases.
+FBuild Loop(INT Compare, std::function<void(DecodedCodeTest::FProgram&, FScriptAssembler&)> Body) {
+  return [Compare, Body](DecodedCodeTest::FProgram& P, FScriptAssembler& A, UClass*) {
+    A.Let().LocalVariable(O(P.I)).IntZero();
+    A.Let().LocalVariable(O(P.J)).IntConstByte(5);
+    A.Label("Loop").JumpIfNot("End").NativeCall(Compare).LocalVariable(O(P.I)).LocalVariable(O(P.N)).EndParms();
+    Body(P, A);
+    A.Jump("Loop");
+    A.Label("End").Let().LocalVariable(O(P.R)).LocalVariable(O(P.J));
+    A.Return().Nothing();
+  };
+}
+
+const FCase Cases[] = {
+    {"SumWithAddEqual", Loop(NATIVE_LessEqual,
+                             [](auto& P, auto& A) {
+                               A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+                               A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+                             })},
+    {"EveryAssignmentOperator",
+     Loop(NATIVE_Less,
+          [](auto& P, auto& A) {
+            A.NativeCall(NATIVE_SubtractEqual).LocalVariable(O(P.J)).IntConst(-7).EndParms();
+            A.NativeCall(NATIVE_PreIncrement).LocalVariable(O(P.J)).EndParms();
+            A.NativeCall(NATIVE_PreDecrement).LocalVariable(O(P.J)).EndParms();
+            A.NativeCall(NATIVE_PostDecrement).LocalVariable(O(P.J)).EndParms();
+            A.NativeCall(TESTNATIVE_Record).NativeCall(NATIVE_PostIncrement).LocalVariable(O(P.J)).EndParms().EndParms();
+            A.NativeCall(NATIVE_PostIncrement).LocalVariable(O(P.I)).EndParms();
+          })},
+    {"CountDownWithGreater", [](auto& P, auto& A, UClass*) {
+       A.Let().LocalVariable(O(P.I)).LocalVariable(O(P.N));
+       A.Let().LocalVariable(O(P.J)).IntConst(0x7FFFFFF0);
+       A.Label("Loop").JumpIfNot("End").NativeCall(NATIVE_Greater).LocalVariable(O(P.I)).ByteConst(0).EndParms();
+       A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.J)).IntConst(3).EndParms();  // wraps
+       A.NativeCall(NATIVE_SubtractEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+       A.Jump("Loop");
+       A.Label("End").Let().LocalVariable(O(P.R)).LocalVariable(O(P.J));
+       A.Return().Nothing();
+     }},
+    {"GreaterEqualEqualAndNotEqual", Loop(NATIVE_NotEqual,
+                                          [](auto& P, auto& A) {
+                                            A.NativeCall(TESTNATIVE_Record).NativeCall(NATIVE_GreaterEqual)
+                                                .LocalVariable(O(P.I)).IntConstByte(2).EndParms().EndParms();
+                                            A.NativeCall(TESTNATIVE_Record).NativeCall(NATIVE_EqualEqual)
+                                                .LocalVariable(O(P.I)).IntConst(3).EndParms().EndParms();
+                                            A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+                                          })},
+    // Instance variables, a byte local and a debug record after a call are
+    // not decoded; they still run inside the loop.
+    {"InstanceByteAndDebugRecord",
+     [](auto& P, auto& A, UClass* Class) {
+       UProperty* InstA = FindField<UProperty>(Class, "A");
+       UProperty* InstByte = FindField<UProperty>(Class, "Byte");
+       Loop(NATIVE_Less, [&](auto& P, auto& A) {
+         A.NativeCall(NATIVE_AddEqual).InstanceVariable(O(InstA)).LocalVariable(O(P.I)).EndParms();
+         A.DebugInfo(12, 3, "Add");
+         A.Let().LocalVariable(O(P.K)).ByteConst(9);
+         A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.J)).LocalVariable(O(P.K)).EndParms();
+         A.Let().InstanceVariable(O(InstByte)).LocalVariable(O(P.K));
+         A.Let().LocalVariable(O(P.J)).InstanceVariable(O(InstA));
+         A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+       })(P, A, Class);
+     }},
+    // An operand that names no property is reported on every pass.
+    {"OperandThatIsNoProperty", Loop(NATIVE_Less,
+                                     [](auto& P, auto& A) {
+                                       A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.J)).LocalVariable(O(P.Builder.Function)).EndParms();
+                                       A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+                                     })},
+    {"LetFromLocalsAndConstants", Loop(NATIVE_LessEqual,
+                                       [](auto& P, auto& A) {
+                                         A.Let().LocalVariable(O(P.J)).LocalVariable(O(P.I));
+                                         A.NativeCall(TESTNATIVE_Record).LocalVariable(O(P.J)).EndParms();
+                                         A.Let().LocalVariable(O(P.J)).IntConst(-2);
+                                         // One byte of J: -2 becomes -56.
+                                         A.Let().LocalVariable(O(P.J)).ByteConst(200);
+                                         A.NativeCall(TESTNATIVE_Record).LocalVariable(O(P.J)).EndParms();
+                                         A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntConstByte(2).EndParms();
+                                       })},
+};
+
+UFunction* BuildCase(DecodedCodeTest& Test, const FCase& Case) {
+  DecodedCodeTest::FProgram P(Test.Class, Case.Name);
+  FScriptAssembler A;
+  Case.Build(P, A, Test.Class);
+  return Test.Script(P.Builder, A);
+}
+
+TEST_F(DecodedCodeTest, EveryProgramRunsTheSameBothWays) {
+  for (const FCase& Case : Cases) {
+    UFunction* Function = BuildCase(*this, Case);
+    for (INT N : {0, 1, 4, 37}) {
+      const FOutcome Plain = Run(Function, N, 0);
+      const FOutcome InPlace = Run(Function, N, 1);
+      EXPECT_EQ(Plain, InPlace) << Case.Name << " N=" << N;
+      // Twice: the second run uses the form the first one built.
+      EXPECT_EQ(Plain, Run(Function, N, 1)) << Case.Name << " N=" << N;
+    }
+  }
+}
+
+TEST_F(DecodedCodeTest, OnlyCodeWithALoopIsDecoded) {
+  FProgram Straight(Class, "Straight");
+  FScriptAssembler A;
+  A.NativeCall(NATIVE_AddEqual).LocalVariable(O(Straight.I)).IntOne().EndParms();
+  A.Return().Nothing();
+  UFunction* Function = Script(Straight.Builder, A);
+  EXPECT_EQ(GetDecodedCode(Function), nullptr);
+  UFunction* Looping = BuildCase(*this, Cases[0]);
+  FScriptDecodedCode* Decoded = GetDecodedCode(Looping);
+  ASSERT_NE(Decoded, nullptr);
+  EXPECT_GT(Decoded->Ops.Num(), 3);
+}
+
+// A replaced native, changed code and a freed object slot each make the loop
+// run as the bytes now say.
+TEST_F(DecodedCodeTest, FormFollowsNativesCodeAndFreedSlots) {
+  UFunction* Function = BuildCase(*this, Cases[0]);
+  const FOutcome Before = Run(Function, 10, 1);
+  EXPECT_EQ(Before.R, 5 + 55);
+
+  // <= replaced by <: one pass fewer.
+  const Native Saved = GNatives[NATIVE_LessEqual];
+  GNatives[NATIVE_LessEqual] = static_cast<Native>(&UObject::execLess_IntInt);
+  const FOutcome Replaced = Run(Function, 10, 1);
+  const FOutcome ReplacedPlain = Run(Function, 10, 0);
+  GNatives[NATIVE_LessEqual] = Saved;
+  EXPECT_EQ(Replaced, ReplacedPlain);
+  EXPECT_EQ(Replaced.R, 5 + 45);
+
+  const DWORD Built = GetDecodedCode(Function)->SlotsFreed;
+  GObjectSlotsFreed++;
+  EXPECT_EQ(GetDecodedCode(Function)->SlotsFreed, Built + 1);
+  EXPECT_EQ(Run(Function, 10, 1), Before);
+
+  // The same function with other code: J counts down from 5 instead.
+  FProgram P(Class, "Other");
+  FScriptAssembler B;
+  Loop(NATIVE_LessEqual, [](auto& P, auto& A) {
+    A.NativeCall(NATIVE_SubtractEqual).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+    A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+  })(P, B, Class);
+  UFunction* Other = Script(P.Builder, B);
+  SetScript(Function, std::vector<BYTE>(Other->Script.GetData(), Other->Script.GetData() + Other->Script.Num()));
+  EXPECT_EQ(Run(Function, 10, 1), Run(Other, 10, 0));
+}
+
+}  // namespace
