@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Core/Object/Object.h"
+#include "Engine/Movement/Model.h"
 #include "Engine/Movement/Primitive.h"
 
 class AActor;
@@ -15,17 +16,6 @@ public:
   virtual ~UMaterial() { ConditionalDestroy(); }
   // The surface kind of impacts on this material.
   BYTE GetSurfaceType() const { return 0; }
-};
-
-class UModel : public UPrimitive {
-  DECLARE_CLASS(UModel, UPrimitive, 0, "Engine")
-
-public:
-  virtual ~UModel() { ConditionalDestroy(); }
-  // The model's polygon list object (none yet).
-  UObject* GetPolys() const { return nullptr; }
-  // Recomputes the bounds from the polygons (nothing to do yet).
-  void BuildBound() {}
 };
 
 // The actor's render record.
