@@ -4,20 +4,10 @@
 #pragma once
 
 #include "Core/Object/Object.h"
+#include "Engine/Movement/Model.h"
 #include "Engine/Movement/Primitive.h"
 
 class AActor;
-class AZoneInfo;
-
-// One zone of a BSP model.
-struct FZoneProperties {
-  AZoneInfo* ZoneActor;  // the zone's actor, or null
-};
-
-// One BSP leaf: the zone it lies in.
-struct FLeaf {
-  INT iZone;
-};
 
 class UMaterial : public UObject {
   DECLARE_CLASS(UMaterial, UObject, 0, "Engine")
@@ -26,31 +16,6 @@ public:
   virtual ~UMaterial() { ConditionalDestroy(); }
   // The surface kind of impacts on this material.
   BYTE GetSurfaceType() const { return 0; }
-};
-
-class UModel : public UPrimitive {
-  DECLARE_CLASS(UModel, UPrimitive, 0, "Engine")
-
-public:
-  static constexpr INT MaxZones = 64;
-
-  TArray<FLeaf> Leaves;
-  INT NumZones;
-  FZoneProperties Zones[MaxZones];
-
-  virtual ~UModel() { ConditionalDestroy(); }
-  // Reference walkers (collection) see the zone actors; the stored form of
-  // the model comes with the geometry.
-  void Serialize(FArchive& Ar) override;
-  using UObject::Modify;
-  // Records the model for undo (nothing is recorded in this system).
-  void Modify(INT DoTransArrays) { UObject::Modify(); }
-  // Releases the spare capacity of the model's arrays.
-  void ShrinkModel() { Leaves.Shrink(); }
-  // The model's polygon list object (none yet).
-  UObject* GetPolys() const { return nullptr; }
-  // Recomputes the bounds from the polygons (nothing to do yet).
-  void BuildBound() {}
 };
 
 // The actor's render record.
