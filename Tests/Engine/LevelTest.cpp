@@ -49,6 +49,14 @@ public:
     Level->TravelData.Set(FString("Bob"), FString("Armor=1"));
     Level->TravelData.Set(FString("Ann"), FString("Ammo=20?Map=Two"));
     Level->ElapsedTime = 123.5;
+    Level->URL.Protocol = FString("zul");
+    Level->URL.Host = FString("host.net");
+    Level->URL.Port = 7777;
+    Level->URL.Map = FString("Level2");
+    Level->URL.Portal = FString("Start");
+    Level->URL.Options.AddItem(FString("Name=Bob"));
+    Level->URL.Options.AddItem(FString("SKIPLOGOS"));
+    Level->URL.bValid = 1;
   }
 
   // Saves the package, then lets go of every object in it.
@@ -89,6 +97,15 @@ TEST_F(LevelTest, ASavedLevelLoadsWithItsContentAndTakesNoClockFromTheFile) {
   ASSERT_EQ(Loaded->TravelData.Num(), 2);
   EXPECT_STREQ(*Loaded->TravelData.FindRef(FString("Bob")), "Armor=1");
   EXPECT_STREQ(*Loaded->TravelData.FindRef(FString("Ann")), "Ammo=20?Map=Two");
+  EXPECT_STREQ(*Loaded->URL.Protocol, "zul");
+  EXPECT_STREQ(*Loaded->URL.Host, "host.net");
+  EXPECT_EQ(Loaded->URL.Port, 7777);
+  EXPECT_STREQ(*Loaded->URL.Map, "Level2");
+  EXPECT_STREQ(*Loaded->URL.Portal, "Start");
+  ASSERT_EQ(Loaded->URL.Options.Num(), 2);
+  EXPECT_STREQ(*Loaded->URL.Options(0), "Name=Bob");
+  EXPECT_STREQ(*Loaded->URL.Options(1), "SKIPLOGOS");
+  EXPECT_EQ(Loaded->URL.bValid, 1);
   // The map load sets the clock; the stored time is not read back.
   EXPECT_EQ(Loaded->ElapsedTime, 0.0);
   // Loading ties the package's actors to the level.
@@ -173,6 +190,19 @@ TEST_P(LevelDamageTest, ADamagedLevelFromFlashIsRefusedNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Copies, LevelDamageTest, testing::ValuesIn(DamageCases),
                          [](const testing::TestParamInfo<FDamageCase>& Info) { return Info.param.Name; });
+
+TEST_F(LevelTest, TheLevelClassDefaultHoldsNoURLText) {
+  ULevel* Defaults = (ULevel*)ULevel::StaticClass()->GetDefaultObject();
+  ASSERT_NE(Defaults, nullptr);
+  EXPECT_EQ(Defaults->URL.Map.Len(), 0);
+  EXPECT_EQ(Defaults->URL.Options.Num(), 0);
+  // A level made over those defaults starts with an empty URL it owns.
+  ULevel* L = (ULevel*)Make(ULevel::StaticClass());
+  EXPECT_EQ(L->URL.Map.Len(), 0);
+  L->URL = FURL("Town");
+  EXPECT_STREQ(*L->URL.Map, "Town");
+  EXPECT_EQ(Defaults->URL.Map.Len(), 0);
+}
 
 TEST_F(LevelTest, TheLevelsConsoleCommandsToggleItsSwitches) {
   ULevel* L = (ULevel*)Make(ULevel::StaticClass());
