@@ -19,11 +19,26 @@ public:
   virtual ~AInfo() { ConditionalDestroy(); }
 };
 
+// AZoneInfo's event records.
+typedef AActor_eventOther_Parms AZoneInfo_eventActorEntered_Parms;
+typedef AActor_eventOther_Parms AZoneInfo_eventActorLeaving_Parms;
+
 class AZoneInfo : public AInfo {
   DECLARE_CLASS(AZoneInfo, AInfo, 0, "Engine")
 
 public:
+  // First flag word.
+  static constexpr DWORD bZoneFlags_80000000 = 0x80000000u;
+  static constexpr DWORD bZoneFlags_40000000 = 0x40000000u;
+  static constexpr DWORD bTerrainZone = 0x20000000u;  // the zone holds terrain
+
+  DWORD ZoneFlags;
+  TArrayNoInit<AActor*> ZoneTerrains;  // the terrain actors lying in the zone
+
   virtual ~AZoneInfo() { ConditionalDestroy(); }
+
+  void eventActorEntered(AActor* Other);
+  void eventActorLeaving(AActor* Other);
 };
 
 // ALevelInfo's event records.
@@ -120,6 +135,7 @@ public:
 
   virtual ~AGameInfo() { ConditionalDestroy(); }
 
+  void eventDetailChange();
   void eventBroadcast(AActor* Sender, const FString& Msg, FName Type);
 };
 

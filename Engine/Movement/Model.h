@@ -22,27 +22,42 @@ struct FBspSurf {
   DWORD PolyFlags;  // 0x1 and 0x80 (backdrop) are skipped by shadow traces
 };
 
+// One BSP leaf: the zone it lies in.
 struct FLeaf {
-  INT iZone;        // the leaf's zone number
+  INT iZone;
 };
 
+// One zone of a BSP model.
 struct FZoneProperties {
-  AZoneInfo* ZoneActor;  // none: the level info stands for the zone
+  AZoneInfo* ZoneActor;  // the zone's actor, or null: the level info stands for it
 };
-
-constexpr INT MAX_ZONES = 64;
 
 class UModel : public UPrimitive {
   DECLARE_CLASS(UModel, UPrimitive, 0, "Engine")
 
 public:
+  static constexpr INT MaxZones = 64;
+
   TArrayNoInit<FBspNode> Nodes;
   TArrayNoInit<FBspSurf> Surfs;
   TArrayNoInit<FLeaf> Leaves;
   INT NumZones;
-  FZoneProperties Zones[MAX_ZONES];
+  FZoneProperties Zones[MaxZones];
 
   virtual ~UModel() { ConditionalDestroy(); }
+
+  // Reference walkers (collection) see the zone actors; the stored form of
+  // the model comes with the geometry.
+  void Serialize(FArchive& Ar) override;
+  using UObject::Modify;
+  // Records the model for undo (nothing is recorded in this system).
+  void Modify(INT DoTransArrays) { UObject::Modify(); }
+  // Releases the spare capacity of the model's arrays.
+  void ShrinkModel() {
+    Nodes.Shrink();
+    Surfs.Shrink();
+    Leaves.Shrink();
+  }
 
   UBOOL PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
                    DWORD ExtraNodeFlags) override;

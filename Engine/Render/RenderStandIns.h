@@ -8,6 +8,7 @@
 #include "Engine/Movement/Primitive.h"
 
 class AActor;
+class AZoneInfo;
 
 class UMaterial : public UObject {
   DECLARE_CLASS(UMaterial, UObject, 0, "Engine")
