@@ -234,6 +234,13 @@ ACTOR_OTHER_EVENT_TABLE(Detach)
 
 // Natives by name; the actor natives fill it.
 FNativeEntry GEngineAActorNatives[] = {
+    MAP_NATIVE(AActor, execSetCollision)
+    MAP_NATIVE(AActor, execOnlyAffectPawns)
+    MAP_NATIVE(AActor, execSetCollisionSize)
+    MAP_NATIVE(AActor, execSetDrawScale)
+    MAP_NATIVE(AActor, execSetDrawScale3D)
+    MAP_NATIVE(AActor, execSetStaticMesh)
+    MAP_NATIVE(AActor, execSetDrawType)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AActor)

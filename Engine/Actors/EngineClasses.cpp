@@ -127,6 +127,10 @@ const FStaticClass GEngineClasses[] = {
     &UMeshInstance::StaticClass,
     &UStaticMesh::StaticClass,
     &UMaterial::StaticClass,
+    &UBitmapMaterial::StaticClass,
+    &UTexture::StaticClass,
+    &UFinalBlend::StaticClass,
+    &UZulShaderMaterial::StaticClass,
     &USound::StaticClass,
 };
 

@@ -69,6 +69,9 @@ public:
   // The zone, leaf and zone number of a location; LevelZone stands for the
   // default zone.
   virtual FPointRegion PointRegion(AZoneInfo* LevelZone, FVector Location) const;
+  // Appends the leaves that Box touches (the BSP walk comes with the BSP
+  // collision; none yet).
+  void BoxLeaves(const FBox& Box, TArray<INT>& Leaves) const {}
   // The polygon flags of the surface of BSP node iNode (0 when out of range).
   DWORD NodeSurfaceFlags(INT iNode) const;
 
