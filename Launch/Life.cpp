@@ -305,20 +305,20 @@ INT LinearFileSize(const TCHAR* Path) {
   return FileManagerDVD.FileSize(*(FString(Path) + ".gz"));
 }
 
-UEngine* InitEngine(const TCHAR* MapName, INT bDump) {
-  GEngine = new FStandInEngine(MapName);
-  GEngine->PreInit();
-  GEngine->Init();
+FLaunchEngine* InitEngine(const TCHAR* MapName, INT bDump) {
+  GLaunchEngine = new FStandInEngine(MapName);
+  GLaunchEngine->PreInit();
+  GLaunchEngine->Init();
   PreloadMap(PreloadName(MapName), bDump);
-  GEngine->PostInit();
-  return GEngine;
+  GLaunchEngine->PostInit();
+  return GLaunchEngine;
 }
 
-UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
+FLaunchEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
   GUglyHackFlags |= 0x20;
-  GEngine = new FStandInEngine(MapName);
-  GEngine->PreInit();
-  GEngine->Init();
+  GLaunchEngine = new FStandInEngine(MapName);
+  GLaunchEngine->PreInit();
+  GLaunchEngine->Init();
   PreloadMap(PreloadName(MapName), bDump);
   // The load is over: the recorders and players leave the chain and the
   // archives are opened again without them.
@@ -332,8 +332,8 @@ UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
   std::string Chain;
   for (const std::string& M : DescribeFileManagerChain(&FileManagerArc)) Chain += (Chain.empty() ? "" : " -> ") + M;
   OSReport("Init: File managers after the load: %s\n", Chain.c_str());
-  GEngine->PostInit();
-  return GEngine;
+  GLaunchEngine->PostInit();
+  return GLaunchEngine;
 }
 
 int original_main(int Argc, char** Argv) {
@@ -437,7 +437,7 @@ int original_main(int Argc, char** Argv) {
     const TCHAR* Music = LookupAudioFilename(MapName);
     if (!StartLoadTimeEntertainment(MapName, Music)) StartLoadTimeEntertainment("default", Music);
   }
-  UEngine* const Engine = (GLinearLoad || GLinearSave) ? InitEngineLinear(MapName, Options.bDumpPreload)
+  FLaunchEngine* const Engine = (GLinearLoad || GLinearSave) ? InitEngineLinear(MapName, Options.bDumpPreload)
                                                        : InitEngine(MapName, Options.bDumpPreload);
   if (bIntro)
     EndIntroLoadTimeEntertainment(15);
@@ -459,8 +459,8 @@ int original_main(int Argc, char** Argv) {
   OSReport("Exit: Running.ini %s\n", bRunningIni ? "deleted" : "not there");
 
   DestroyAudioDeviceStandIn();
-  delete GEngine;
-  GEngine = nullptr;
+  delete GLaunchEngine;
+  GLaunchEngine = nullptr;
   appPreExit();
   GIsGuarded = 0;
   FileManagerBase.Managers = nullptr;

@@ -43,7 +43,7 @@ void FollowScreenDimming() {
 
 void (*GDiscErrorCheck)() = DiscErrorCheck;
 
-void MainLoop(UEngine* Engine) {
+void MainLoop(FLaunchEngine* Engine) {
   GIsRunning = 1;
   DOUBLE LastTime = appSeconds();
   DOUBLE FpsTime = LastTime;

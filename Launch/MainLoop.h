@@ -3,7 +3,7 @@
 
 #include "Core/Foundation/CoreTypes.h"
 
-class UEngine;
+class FLaunchEngine;
 
 // Runs frames until exit is requested: each frame ticks the engine with the time
 // since the last one, updates the engine's frames-per-second figure once a
@@ -12,7 +12,7 @@ class UEngine;
 // wait (VIWaitForRetrace) paces and counts it on the host's frame clock. Host
 // addition: with the host option --frames=N, exit is requested once N frames
 // have run.
-void MainLoop(UEngine* Engine);
+void MainLoop(FLaunchEngine* Engine);
 
 // The frame's disc-error check on the drive status (FRVLDVDError::TestForError,
 // which ends by serving pending reset and power requests); tests may replace it.

@@ -11,6 +11,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Client/Sound.h"
+#include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
@@ -20,8 +21,8 @@ namespace {
 using FStaticClass = UClass* (*)();
 
 // The actor code's classes in their table's order (depth first under their
-// base), the pawn, the player and its two helpers, then the classes the
-// actors' fields name.
+// base), the pawn, the player and its two helpers, the classes the actors'
+// fields name, then the engine.
 const FStaticClass GEngineClasses[] = {
     &UActorLite::StaticClass,
     &AActor::StaticClass,
@@ -132,6 +133,7 @@ const FStaticClass GEngineClasses[] = {
     &UFinalBlend::StaticClass,
     &UZulShaderMaterial::StaticClass,
     &USound::StaticClass,
+    &UEngine::StaticClass,
 };
 
 }  // namespace

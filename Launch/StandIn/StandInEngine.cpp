@@ -40,7 +40,7 @@ FStandInEngineSettings ReadStandInEngineSettings(const TCHAR* MapName, const TCH
   return S;
 }
 
-UEngine* GEngine = nullptr;
+FLaunchEngine* GLaunchEngine = nullptr;
 
 FStandInEngine::FStandInEngine(const TCHAR* InMapName) : MapName(InMapName ? InMapName : "") {}
 

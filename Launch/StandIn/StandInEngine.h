@@ -13,10 +13,11 @@
 
 #include <string>
 
-// The engine as start-up and the frame loop see it.
-class UEngine {
+// The engine as start-up and the frame loop see it (the launcher's interface
+// until the game engine exists).
+class FLaunchEngine {
 public:
-  virtual ~UEngine() = default;
+  virtual ~FLaunchEngine() = default;
   // Start-up in three steps: before the map's preload list, and after it.
   virtual void PreInit() {}
   virtual void Init() {}
@@ -40,9 +41,9 @@ constexpr const TCHAR* STAND_IN_ENGINE_INI = "StandInEngine.ini";
 FStandInEngineSettings ReadStandInEngineSettings(const TCHAR* MapName, const TCHAR* Filename = STAND_IN_ENGINE_INI);
 
 // The engine of this life; null outside InitEngine to shutdown.
-extern UEngine* GEngine;
+extern FLaunchEngine* GLaunchEngine;
 
-class FStandInEngine : public UEngine {
+class FStandInEngine : public FLaunchEngine {
 public:
   explicit FStandInEngine(const TCHAR* MapName);
   // Binds the native classes to their packages and reads the settings for the

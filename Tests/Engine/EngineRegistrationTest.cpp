@@ -16,6 +16,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Game/Engine.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&ULevelBase::StaticClass, &UObject::StaticClass, 0x1, "LevelBase"},
     {&ULevel::StaticClass, &ULevelBase::StaticClass, 0, "Level"},
     {&UPendingLevel::StaticClass, &ULevelBase::StaticClass, 0x1, "PendingLevel"},
+    {&UEngine::StaticClass, &USubsystem::StaticClass, 0xD, "Engine"},
 };
 
 // Flags a class takes over from its super class.
@@ -156,6 +158,7 @@ TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
   EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 11);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
+  Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;
   for (const FEngineClassCase& C : GEngineClassCases) {
     SCOPED_TRACE(C.Name);
     UClass* Class = C.Class();

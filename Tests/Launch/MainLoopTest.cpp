@@ -31,7 +31,7 @@ constexpr OSTime MS = OS_TIMER_CLOCK / 1000;
 
 // Each tick takes the time the test gives it (the clock moves on by it) and may
 // run an action of the test; exit is requested after ExitAfter ticks.
-class FTestEngine : public UEngine {
+class FTestEngine : public FLaunchEngine {
 public:
   std::vector<OSTime> TickTimes;  // per tick; the last one repeats
   std::function<void(INT Frame)> OnTick;
