@@ -44,8 +44,7 @@ FCoords ABrush::ToWorld() const { return GMath.UnitCoords * Location * Rotation 
 UPrimitive* ABrush::GetPrimitive() {
   if (Brush)
     return Brush;
-  // The engine's shared cylinder comes with the level's engine.
-  return nullptr;
+  return AActor::GetPrimitive();
 }
 
 void ABrush::CopyPosRotScaleFrom(ABrush* Other) {

@@ -150,6 +150,21 @@ TEST_F(ActorCollisionTest, SettersReinsertTheActorAndClearTheRenderData) {
   EXPECT_TRUE(A->IsInOctree());
 }
 
+TEST_F(ActorCollisionTest, AnActorWithoutMeshOrBrushCollidesAsTheEnginesCylinder) {
+  AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0));
+  EXPECT_EQ(A->GetPrimitive(), nullptr) << "no engine";
+  UTestEngine* Engine = (UTestEngine*)Make(UTestEngine::StaticClass());
+  UPrimitive* Cylinder = (UPrimitive*)Make(UPrimitive::StaticClass());
+  Engine->Cylinder = Cylinder;
+  Level->Engine = Engine;
+  EXPECT_EQ(A->GetPrimitive(), Cylinder);
+  AVolume* V = (AVolume*)Place(AVolume::StaticClass(), "V", FVector(0, 0, 0));
+  EXPECT_EQ(V->GetPrimitive(), Cylinder) << "a brush without its model";
+  A->XLevel = nullptr;
+  EXPECT_EQ(A->GetPrimitive(), nullptr) << "no level";
+  Level->Engine = nullptr;
+}
+
 // Two cylinders at a vertical and a horizontal offset.
 struct FOverlapCase {
   const char* Name;

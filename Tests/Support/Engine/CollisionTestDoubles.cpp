@@ -12,6 +12,8 @@ std::vector<std::string> GCollisionLog;
 
 IMPLEMENT_CLASS(UTestBoxRoomModel)
 IMPLEMENT_CLASS(ATestToucher)
+IMPLEMENT_CLASS(UTestEngine)
+SCRIPT_LAYOUT_EMPTY(UTestEngine)
 
 namespace {
 

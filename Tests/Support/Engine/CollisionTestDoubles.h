@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/Actors/Actor.h"
+#include "Engine/Game/Engine.h"
 #include "Engine/Render/RenderStandIns.h"
 
 // One shared, ordered record of the events and calls a test watches.
@@ -58,6 +59,22 @@ public:
   virtual ~ATestToucher() { ConditionalDestroy(); }
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
   UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
+};
+
+// An engine that does nothing; a level holds it for its cylinder.
+class UTestEngine : public UEngine {
+  DECLARE_CLASS(UTestEngine, UEngine, 0, "EngineTest")
+
+public:
+  virtual ~UTestEngine() { ConditionalDestroy(); }
+  void Draw(UViewport* Viewport, INT Blit, BYTE* HitData, INT* HitSize) override {}
+  void MouseDelta(UViewport* Viewport, DWORD Buttons, FLOAT DX, FLOAT DY) override {}
+  void MousePosition(UViewport* Viewport, DWORD Buttons, FLOAT X, FLOAT Y) override {}
+  void MouseWheel(UViewport* Viewport, DWORD Buttons, INT Delta) override {}
+  void Click(UViewport* Viewport, DWORD Buttons, FLOAT X, FLOAT Y) override {}
+  void UnClick(UViewport* Viewport, DWORD Buttons, INT MouseX, INT MouseY) override {}
+  void SetClientTravel(UPlayer* Player, const TCHAR* NextURL, INT bItems, ETravelType TravelType) override {}
+  void Tick(FLOAT DeltaSeconds) override {}
 };
 
 // A render interface that logs each call.
