@@ -15,6 +15,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
+#include "Engine/World/TerrainInfo.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ const FStaticClass GEngineClasses[] = {
     &UTexture::StaticClass,
     &UFinalBlend::StaticClass,
     &UZulShaderMaterial::StaticClass,
+    &ATerrainInfo::StaticClass,
     &USound::StaticClass,
     &UEngine::StaticClass,
 };

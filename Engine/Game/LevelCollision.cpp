@@ -10,6 +10,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Movement/Model.h"
+#include "Engine/World/TerrainInfo.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ void DropColour(FCheckResult& Hit) {
 FLOAT ShortenedFactor(const FCheckResult& Hit, const FVector& Start, FLOAT Margin) {
   const FLOAT Dist = (Hit.Location - Start).Size();
   return Min(1.f, Hit.Time * (Dist + Margin) / (Dist + 0.0001f));
+}
+
+// The zone number of a location: 0 without a model.
+INT ZoneNumberAt(UModel* Model, ALevelInfo* Info, const FVector& Location) {
+  return Model ? Model->PointRegion(Info, Location).ZoneNumber : 0;
 }
 
 }  // namespace
@@ -51,8 +57,31 @@ FCheckResult* ULevel::MultiLineCheck(FMemStack& Mem, const FVector& End, const F
   }
 
   if (!(Count && (TraceFlags & TB_AnyHit))) {
-    // The terrain of the zones comes with the world content; the zones hold
-    // none yet.
+    if (TraceFlags & TB_WorldBsp) {
+      // The terrain of each zone; a hit counts only inside its own zone, and
+      // later stages trace on up to 20 units beyond it.
+      for (INT iZone = 0; iZone < UModel::MaxZones && Count < MAX_QUERY_HITS; iZone++) {
+        AZoneInfo* Zone = GetZoneActor(iZone);
+        if (!Zone || !(Zone->ZoneFlags & AZoneInfo::bTerrainZone))
+          continue;
+        for (INT t = 0; t < Zone->ZoneTerrains.Num() && Count < MAX_QUERY_HITS; t++) {
+          ATerrainInfo* Terrain = Cast<ATerrainInfo>(Zone->ZoneTerrains(t));
+          FCheckResult Hit(1.f);
+          if (!Terrain || Terrain->LineCheck(Hit, TestEnd, Start, Extent, TraceFlags, 0) != 0)
+            continue;
+          if (ZoneNumberAt(Model, Info, Hit.Location) != iZone)
+            continue;
+          Hit.Actor = Terrain;
+          Hit.Time *= Factor;
+          if (!(TraceFlags & TB_HitColor))
+            DropColour(Hit);
+          Hits[Count++] = Hit;
+          // Never beyond what level geometry already allowed.
+          Factor = Min(Factor, ShortenedFactor(Hit, Start, 20.f));
+          TestEnd = Start + (End - Start) * Factor;
+        }
+      }
+    }
 
     if ((TraceFlags & TB_HashBits) && CollisionHash) {
       for (FCheckResult* Hit =
@@ -118,15 +147,36 @@ FCheckResult* ULevel::MultiPointCheck(FMemStack& Mem, const FVector& Location, c
     }
   }
 
+  for (INT iZone = 0; iZone < UModel::MaxZones; iZone++) {
+    AZoneInfo* Zone = GetZoneActor(iZone);
+    if (!Zone || !(Zone->ZoneFlags & AZoneInfo::bTerrainZone))
+      continue;
+    for (INT t = 0; t < Zone->ZoneTerrains.Num(); t++) {
+      ATerrainInfo* Terrain = Cast<ATerrainInfo>(Zone->ZoneTerrains(t));
+      FCheckResult Hit(1.f);
+      if (!Terrain || Terrain->PointCheck(Hit, Location, Extent, 0) != 0 ||
+          ZoneNumberAt(Model, Info, Hit.Location) != iZone)
+        continue;
+      Hit.Actor = Terrain;
+      Hit.Next = Result;
+      Result = new (Mem, 1, 16) FCheckResult(Hit);
+      if (bSingleResult)
+        return Result;
+    }
+  }
+
   if (bActors && CollisionHash) {
     FCheckResult* Actors =
         CollisionHash->ActorPointCheck(Mem, Location, Extent, bOnlyWorldGeometry ? TB_WorldGeometry : TB_AllColliding,
                                        ExtraNodeFlags, bSingleResult);
     if (!Result)
       return Actors;
-    // Several results asked for: the level geometry's overlap comes first,
+    // Several results asked for: the level geometry's overlaps come first,
     // then the actors'.
-    Result->Next = Actors;
+    FCheckResult* Last = Result;
+    while (Last->Next)
+      Last = Last->GetNext();
+    Last->Next = Actors;
   }
   return Result;
 }

@@ -153,6 +153,48 @@ TEST_F(LevelCollisionTest, PointChecksAgainstTheWallAndLevelGeometryActors) {
   Mark.Pop();
 }
 
+TEST_F(LevelCollisionTest, TerrainCountsOnlyInItsOwnZone) {
+  // Zone 1 covers X < 0; its terrain is the plane Z = 0.
+  AZoneInfo* Zone = (AZoneInfo*)Make(AZoneInfo::StaticClass());
+  Model->AddZone(FBox(FVector(-1000, -1000, -1000), FVector(0, 1000, 1000)), 1, Zone);
+  ATestFlatTerrain* Terrain = (ATestFlatTerrain*)Make(ATestFlatTerrain::StaticClass());
+  Zone->ZoneFlags |= AZoneInfo::bTerrainZone;
+  Zone->ZoneTerrains.AddItem(Terrain);
+
+  auto Down = [&](FLOAT X, DWORD Flags) {
+    FCheckResult Hit;
+    const UBOOL bFree = Level->SingleLineCheck(Hit, nullptr, FVector(X, 0, -100), FVector(X, 0, 100), Flags);
+    return std::make_pair(bFree ? nullptr : Hit.Actor, Hit);
+  };
+  auto In = Down(-50, 0x04);
+  EXPECT_EQ(In.first, Terrain);
+  EXPECT_NEAR(In.second.Time, 0.5f, 1e-4f);
+  EXPECT_EQ(In.second.ResultFlags, 0u) << "no colour asked for";
+  EXPECT_EQ(Down(-50, 0x40004).second.HitColor, FColor(1, 2, 3, 4));
+  EXPECT_EQ(Down(-50, 0x40004).second.ResultFlags, 1u);
+  EXPECT_EQ(Down(50, 0x04).first, nullptr) << "the hit lies in zone 0";
+  EXPECT_EQ(Down(-50, 0x10).first, nullptr) << "terrain is level geometry";
+
+  // An actor 15 units under the terrain is still seen, one 30 units under is
+  // not.
+  AActor* Shallow = Place(AActor::StaticClass(), "Shallow", FVector(-50, 0, -15 - 10));
+  AActor* Deep = Place(AActor::StaticClass(), "Deep", FVector(-50, 0, -30 - 10));
+  FMemMark Mark(GMem);
+  std::vector<AActor*> Actors;
+  for (FCheckResult* Hit = Level->MultiLineCheck(GMem, FVector(-50, 0, -100), FVector(-50, 0, 100),
+                                                 FVector(0, 0, 0), Info, 0x14, nullptr);
+       Hit; Hit = Hit->GetNext())
+    Actors.push_back(Hit->Actor);
+  Mark.Pop();
+  EXPECT_EQ(Actors, (Hits{Terrain, Shallow}));
+  Deep->SetCollision(0, 0, 0);
+
+  FCheckResult Hit;
+  EXPECT_EQ(Level->EncroachingWorldGeometry(Hit, FVector(-50, 0, 5), FVector(10, 10, 10), 0, Info), 1);
+  EXPECT_EQ(Hit.Actor, Terrain);
+  EXPECT_EQ(Level->EncroachingWorldGeometry(Hit, FVector(50, 0, 5), FVector(10, 10, 10), 0, Info), 0);
+}
+
 TEST_F(LevelCollisionTest, TheBoxRoomModelGivesZonesByPlace) {
   AZoneInfo* Zone = (AZoneInfo*)Make(AZoneInfo::StaticClass());
   Model->AddZone(FBox(FVector(0, 0, 0), FVector(100, 100, 100)), 3, Zone);

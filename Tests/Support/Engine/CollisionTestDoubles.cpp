@@ -13,6 +13,10 @@ std::vector<std::string> GCollisionLog;
 IMPLEMENT_CLASS(UTestBoxRoomModel)
 IMPLEMENT_CLASS(ATestToucher)
 IMPLEMENT_CLASS(UTestEngine)
+IMPLEMENT_CLASS(ATestFlatTerrain)
+BEGIN_SCRIPT_LAYOUT(ATestFlatTerrain)
+  SCRIPT_NATIVE(Height)
+END_SCRIPT_LAYOUT(ATestFlatTerrain)
 SCRIPT_LAYOUT_EMPTY(UTestEngine)
 
 namespace {
@@ -90,6 +94,28 @@ FPointRegion UTestBoxRoomModel::PointRegion(AZoneInfo* LevelZone, FVector Locati
     }
   }
   return UModel::PointRegion(LevelZone, Location);
+}
+
+UBOOL ATestFlatTerrain::LineCheck(FCheckResult& Result, const FVector& End, const FVector& Start,
+                                  const FVector& Extent, DWORD TraceFlags, UBOOL bDetailed) {
+  const FLOAT From = Start.Z - Extent.Z, To = End.Z - Extent.Z;
+  if (!(From > Height && To <= Height))
+    return 1;
+  Result.Time = (From - Height) / (From - To);
+  Result.Location = Start + (End - Start) * Result.Time;
+  Result.Normal = FVector(0.f, 0.f, 1.f);
+  Result.ResultFlags = 1;
+  Result.HitColor = FColor(1, 2, 3, 4);
+  return 0;
+}
+
+UBOOL ATestFlatTerrain::PointCheck(FCheckResult& Result, const FVector& Location, const FVector& Extent,
+                                   UBOOL bDetailed) {
+  if (Location.Z - Extent.Z > Height)
+    return 1;
+  Result.Location = FVector(Location.X, Location.Y, Height);
+  Result.Normal = FVector(0.f, 0.f, 1.f);
+  return 0;
 }
 
 BEGIN_SCRIPT_LAYOUT(UTestBoxRoomModel)

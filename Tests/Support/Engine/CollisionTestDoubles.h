@@ -9,6 +9,7 @@
 #include "Engine/Actors/Actor.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Engine/World/TerrainInfo.h"
 
 // One shared, ordered record of the events and calls a test watches.
 extern std::vector<std::string> GCollisionLog;
@@ -44,6 +45,20 @@ public:
   UBOOL LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
                   const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) override;
   FPointRegion PointRegion(AZoneInfo* LevelZone, FVector Location) const override;
+};
+
+// A terrain that is the plane Z = Height everywhere, solid below. Its hits
+// always carry the colour (1, 2, 3, 4), asked for or not.
+class ATestFlatTerrain : public ATerrainInfo {
+  DECLARE_CLASS(ATestFlatTerrain, ATerrainInfo, 0, "EngineTest")
+
+public:
+  FLOAT Height;
+
+  virtual ~ATestFlatTerrain() { ConditionalDestroy(); }
+  UBOOL LineCheck(FCheckResult& Result, const FVector& End, const FVector& Start, const FVector& Extent,
+                  DWORD TraceFlags, UBOOL bDetailed) override;
+  UBOOL PointCheck(FCheckResult& Result, const FVector& Location, const FVector& Extent, UBOOL bDetailed) override;
 };
 
 // An actor that logs "<Name>.Touch(<Other>)" and "<Name>.UnTouch(<Other>)".
