@@ -4,7 +4,9 @@
 
 #include "Core/Foundation/MemStack.h"
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
@@ -14,6 +16,8 @@
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KarmaGlue.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
+#include "Tools/ScriptKit/ScriptPackageComposer.h"
 
 namespace {
 
@@ -430,6 +434,61 @@ TEST_F(ActorCollisionTest, ASpriteIsACameraFacingQuadThroughTheFinalBlend) {
   A->DrawSprite(&Node, &RI);
   EXPECT_EQ(Blend->FrameBufferBlending, 6);
   EXPECT_EQ(Blend->FinalBlendFlags & 0xE0000000u, 0x40000000u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr INT NATIVE_SetCollision = 262;
+
+// A script actor whose Touch calls SetCollision(false) and whose UnTouch
+// calls SetCollision() and then OnlyAffectPawns(true), by name.
+UClass* ComposeCollisionSetter(FEngineTest& Test) {
+  const UObject* Package = Test.ComposeScriptPackage(
+      "EngineTestCollision",
+      "package EngineTestCollision\n"
+      "class CollisionSetter extends Engine.Actor\n"
+      "  event Touch body SwitchOff\n"
+      "  event UnTouch body Reinsert\n",
+      [](FScriptPackageComposer& Composer) {
+        Composer.AddBody("SwitchOff", [](UFunction*) {
+          FScriptAssembler A;
+          A.NativeCall(NATIVE_SetCollision).False().EndParms();
+          A.Return().Nothing();
+          return A.MemoryForm();
+        });
+        Composer.AddBody("Reinsert", [](UFunction*) {
+          UFunction* OnlyAffectPawns = AActor::StaticClass()->GetDefaultObject()->FindFunction(FName("OnlyAffectPawns"));
+          FScriptAssembler A;
+          A.NativeCall(NATIVE_SetCollision).EndParms();
+          A.FinalFunction(FScriptObject(UObject::GetObjectHandle(OnlyAffectPawns))).True().EndParms();
+          A.Return().Nothing();
+          return A.MemoryForm();
+        });
+      });
+  return Package ? LoadClass<AActor>(nullptr, "EngineTestCollision.CollisionSetter") : nullptr;
+}
+
+TEST_F(ActorCollisionTest, ScriptSwitchesCollisionThroughTheNatives) {
+  UClass* Setter = ComposeCollisionSetter(*this);
+  ASSERT_NE(Setter, nullptr) << Warn.All();
+  ASSERT_NE(AActor::StaticClass()->GetDefaultObject()->FindFunction(FName("OnlyAffectPawns")), nullptr);
+  EXPECT_NE(FindEngineAActorNative("intAActorexecOnlyAffectPawns"), nullptr);
+
+  AActor* A = Place(Setter, "Setter", FVector(0, 0, 0));
+  ASSERT_TRUE(A->IsInOctree());
+  A->RuntimeFlags &= ~AActor::bTransformChanged;
+  // No arguments: the flags stay, the actor is put back into the hash.
+  A->eventUnTouch(A);
+  EXPECT_TRUE(A->IsInOctree());
+  EXPECT_TRUE(A->RuntimeFlags & AActor::bTransformChanged);
+  EXPECT_EQ(A->ActorFlags2 & (BlocksBoth | AActor::bCollidesWithActors), BlocksBoth | AActor::bCollidesWithActors);
+  EXPECT_TRUE(A->ActorFlags & AActor::bOnlyAffectPawns);
+  // One argument: collision off, blocking as it was.
+  A->eventTouch(A);
+  EXPECT_FALSE(A->IsInOctree());
+  EXPECT_EQ(A->ActorFlags2 & (BlocksBoth | AActor::bCollidesWithActors), BlocksBoth);
 }
 
 }  // namespace
