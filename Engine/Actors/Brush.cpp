@@ -8,7 +8,9 @@
 
 IMPLEMENT_CLASS(ABrush)
 IMPLEMENT_CLASS(AVolume)
-SCRIPT_LAYOUT_EMPTY(AVolume)
+BEGIN_SCRIPT_LAYOUT(AVolume)
+  SCRIPT_PROPERTY(AssociatedActor, 0)
+END_SCRIPT_LAYOUT(AVolume)
 IMPLEMENT_CLASS(ABlockingVolume)
 SCRIPT_LAYOUT_EMPTY(ABlockingVolume)
 IMPLEMENT_CLASS(APhysicsVolume)
@@ -52,8 +54,7 @@ FCoords ABrush::ToWorld() const { return GMath.UnitCoords * Location * Rotation 
 UPrimitive* ABrush::GetPrimitive() {
   if (Brush)
     return Brush;
-  // The engine's shared cylinder comes with the level's engine.
-  return nullptr;
+  return AActor::GetPrimitive();
 }
 
 void ABrush::CopyPosRotScaleFrom(ABrush* Other) {

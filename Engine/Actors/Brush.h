@@ -29,14 +29,19 @@ class AVolume : public ABrush {
   DECLARE_CLASS(AVolume, ABrush, 0, "Engine")
 
 public:
+  AActor* AssociatedActor;  // the actor the volume stands for, or none
+
   virtual ~AVolume() { ConditionalDestroy(); }
+  UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
   UBOOL IsAVolume() override { return 1; }
   // Volumes take no part in the initial volume membership.
   void SetVolumes() override {}
   void SetVolumes(const TArray<AVolume*>& Volumes) override {}
-  // Whether the volume contains Point (its brush's box until the BSP checks
-  // land).
-  UBOOL Encompasses(FVector Point);
+
+  // Whether the point lies inside the volume's brush.
+  UBOOL Encompasses(const FVector& Point);
+  // Volumes ignore volume-exempt actors.
+  UBOOL IsRelevantToThisVolume(AActor* Other) const { return !(Other->ActorFlags3 & bVolumeExempt); }
 };
 
 ENGINE_PLAIN_CLASS(ABlockingVolume, AVolume, 0)

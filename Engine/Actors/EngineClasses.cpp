@@ -15,6 +15,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
+#include "Engine/World/TerrainInfo.h"
 
 namespace {
 
@@ -128,6 +129,11 @@ const FStaticClass GEngineClasses[] = {
     &UMeshInstance::StaticClass,
     &UStaticMesh::StaticClass,
     &UMaterial::StaticClass,
+    &UBitmapMaterial::StaticClass,
+    &UTexture::StaticClass,
+    &UFinalBlend::StaticClass,
+    &UZulShaderMaterial::StaticClass,
+    &ATerrainInfo::StaticClass,
     &USound::StaticClass,
     &UEngine::StaticClass,
 };

@@ -69,6 +69,7 @@ public:
   BYTE LastAnimPosture;
   DWORD PawnFlags2;
   BYTE MovementPace;
+  BYTE PawnKind;  // 1 and 2: blocked by brushes flagged for that kind
   FLOAT TargetSpeedScale;
   FLOAT MaxSpeedScale;
   FLOAT HearingScale;

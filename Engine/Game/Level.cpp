@@ -214,7 +214,7 @@ ALevelInfo* ULevel::GetLevelInfo() const {
 
 AZoneInfo* ULevel::GetZoneActor(INT iZone) {
   ALevelInfo* Info = GetLevelInfo();
-  if (!Model || iZone <= 0 || iZone >= MAX_ZONES || !Model->Zones[iZone].ZoneActor)
+  if (!Model || iZone <= 0 || iZone >= UModel::MaxZones || !Model->Zones[iZone].ZoneActor)
     return Info;
   return Model->Zones[iZone].ZoneActor;
 }

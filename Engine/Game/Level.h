@@ -14,6 +14,8 @@ class AActor;
 class ALevelInfo;
 class AZoneInfo;
 class FCollisionHashBase;
+class FMemStack;
+struct FCheckResult;
 class FOutputDevice;
 class UChannel;
 class UEngine;
@@ -165,7 +167,22 @@ public:
   // The next sound handle: 1 to 65535, wrapping past 0.
   INT IncrementSoundHandle();
 
-  // Collision queries (LevelCollision.cpp).
+  // Collision queries (LevelCollision.cpp). Trace flags are ETraceBits.
+  // Every hit of a line or of a box swept from Start to End, by increasing
+  // time, on Mem; level geometry is asked only with Info and TB_WorldBsp.
+  FCheckResult* MultiLineCheck(FMemStack& Mem, const FVector& End, const FVector& Start, const FVector& Extent,
+                               ALevelInfo* Info, DWORD TraceFlags, AActor* SourceActor);
+  // 1 when nothing was hit; else 0 with Hit the first hit (its Next cleared).
+  UBOOL SingleLineCheck(FCheckResult& Hit, AActor* SourceActor, const FVector& End, const FVector& Start,
+                        DWORD TraceFlags, const FVector& Extent = FVector(0.f, 0.f, 0.f));
+  // What a box of half-size Extent at Location overlaps, on Mem.
+  FCheckResult* MultiPointCheck(FMemStack& Mem, const FVector& Location, const FVector& Extent,
+                                DWORD ExtraNodeFlags, ALevelInfo* Info, UBOOL bActors, UBOOL bOnlyWorldGeometry,
+                                UBOOL bSingleResult);
+  // 1 with Hit set when the box touches level geometry (the BSP model, terrain
+  // or a level-geometry actor).
+  UBOOL EncroachingWorldGeometry(FCheckResult& Hit, const FVector& Location, const FVector& Extent,
+                                 DWORD ExtraNodeFlags, ALevelInfo* Info);
 };
 
 // The type of the game engine's pending-level reference. No pending level is

@@ -1,5 +1,6 @@
 #include "Engine/Movement/Model.h"
 
+#include "Core/Foundation/Archive.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 
@@ -8,6 +9,13 @@ IMPLEMENT_CLASS(UModel)
 BEGIN_SCRIPT_LAYOUT(UModel)
   SCRIPT_NATIVE(Zones)
 END_SCRIPT_LAYOUT(UModel)
+
+void UModel::Serialize(FArchive& Ar) {
+  UPrimitive::Serialize(Ar);
+  if (!Ar.IsLoading() && !Ar.IsSaving())
+    for (FZoneProperties& Zone : Zones)
+      Ar << *(UObject**)&Zone.ZoneActor;
+}
 
 FBox UModel::GetCollisionBoundingBox(const AActor* Owner) const {
   if (!Owner || !BoundingBox.IsValid)
@@ -47,11 +55,4 @@ DWORD UModel::NodeSurfaceFlags(INT iNode) const {
     return 0;
   const INT iSurf = Nodes(iNode).iSurf;
   return iSurf >= 0 && iSurf < Surfs.Num() ? Surfs(iSurf).PolyFlags : 0;
-}
-
-void UModel::Serialize(FArchive& Ar) {
-  UPrimitive::Serialize(Ar);
-  if (!Ar.IsLoading() && !Ar.IsSaving())
-    for (FZoneProperties& Zone : Zones)
-      Ar << *(UObject**)&Zone.ZoneActor;
 }

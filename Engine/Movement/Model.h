@@ -22,45 +22,29 @@ struct FBspSurf {
   DWORD PolyFlags;  // 0x1 and 0x80 (backdrop) are skipped by shadow traces
 };
 
+// One BSP leaf: the zone it lies in.
 struct FLeaf {
-  INT iZone;        // the leaf's zone number
+  INT iZone;
 };
 
+// One zone of a BSP model.
 struct FZoneProperties {
-  AZoneInfo* ZoneActor;  // none: the level info stands for the zone
+  AZoneInfo* ZoneActor;  // the zone's actor, or null: the level info stands for it
 };
-
-constexpr INT MAX_ZONES = 64;
 
 class UModel : public UPrimitive {
   DECLARE_CLASS(UModel, UPrimitive, 0, "Engine")
 
 public:
+  static constexpr INT MaxZones = 64;
+
   TArrayNoInit<FBspNode> Nodes;
   TArrayNoInit<FBspSurf> Surfs;
   TArrayNoInit<FLeaf> Leaves;
   INT NumZones;
-  FZoneProperties Zones[MAX_ZONES];
+  FZoneProperties Zones[MaxZones];
 
   virtual ~UModel() { ConditionalDestroy(); }
-
-  UBOOL PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
-                   DWORD ExtraNodeFlags) override;
-  UBOOL LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
-                  const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) override;
-  FBox GetCollisionBoundingBox(const AActor* Owner) const override;
-  UBOOL UseCylinderCollision(const AActor* Owner) override { return 0; }
-
-  // The zone, leaf and zone number of a location; LevelZone stands for the
-  // default zone.
-  virtual FPointRegion PointRegion(AZoneInfo* LevelZone, FVector Location) const;
-  // The polygon flags of the surface of BSP node iNode (0 when out of range).
-  DWORD NodeSurfaceFlags(INT iNode) const;
-
-  // The model's polygon list object (none yet).
-  UObject* GetPolys() const { return nullptr; }
-  // Recomputes the bounds from the polygons (nothing to do yet).
-  void BuildBound() {}
 
   // Reference walkers (collection) see the zone actors; the stored form of
   // the model comes with the geometry.
@@ -74,4 +58,25 @@ public:
     Surfs.Shrink();
     Leaves.Shrink();
   }
+
+  UBOOL PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
+                   DWORD ExtraNodeFlags) override;
+  UBOOL LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
+                  const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) override;
+  FBox GetCollisionBoundingBox(const AActor* Owner) const override;
+  UBOOL UseCylinderCollision(const AActor* Owner) override { return 0; }
+
+  // The zone, leaf and zone number of a location; LevelZone stands for the
+  // default zone.
+  virtual FPointRegion PointRegion(AZoneInfo* LevelZone, FVector Location) const;
+  // Appends the leaves that Box touches (the BSP walk comes with the BSP
+  // collision; none yet).
+  void BoxLeaves(const FBox& Box, TArray<INT>& Leaves) const {}
+  // The polygon flags of the surface of BSP node iNode (0 when out of range).
+  DWORD NodeSurfaceFlags(INT iNode) const;
+
+  // The model's polygon list object (none yet).
+  UObject* GetPolys() const { return nullptr; }
+  // Recomputes the bounds from the polygons (nothing to do yet).
+  void BuildBound() {}
 };
