@@ -12,6 +12,7 @@
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KarmaGlue.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Engine/World/TerrainInfo.h"
 
 IMPLEMENT_CLASS(ULevelBase)
 IMPLEMENT_CLASS(ULevel)
@@ -139,7 +140,22 @@ void ULevel::Modify(INT DoTransArrays) {
     Model->Modify(0);
 }
 
-void ULevel::SetActorCollision(UBOOL bCollision, UBOOL bForce) {}
+// Forced off, the hash goes without removing its actors one by one.
+void ULevel::SetActorCollision(UBOOL bCollision, UBOOL bForce) {
+  if (bCollision && !CollisionHash) {
+    CollisionHash = GNewCollisionHash();
+    for (INT i = 0; i < Actors.Num(); i++)
+      if (AActor* Actor = Actors(i); Actor && (Actor->ActorFlags2 & AActor::bCollidesWithActors))
+        CollisionHash->AddActor(Actor);
+  } else if (!bCollision && CollisionHash) {
+    if (!bForce)
+      for (INT i = 0; i < Actors.Num(); i++)
+        if (AActor* Actor = Actors(i); Actor && (Actor->ActorFlags2 & AActor::bCollidesWithActors))
+          CollisionHash->RemoveActor(Actor);
+    delete CollisionHash;
+    CollisionHash = nullptr;
+  }
+}
 
 UBOOL ULevel::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   const TCHAR* Str = Cmd;
@@ -225,6 +241,15 @@ void ULevel::UpdateTerrainArrays() {
   for (FZoneProperties& Zone : Model->Zones)
     if (Zone.ZoneActor)
       Zone.ZoneActor->ZoneTerrains.Empty();
+  for (INT i = 0; i < Actors.Num(); i++) {
+    AActor* Actor = Actors(i);
+    if (!Actor || (Actor->ActorFlags & AActor::bDestroyed) || !Actor->IsA(ATerrainInfo::StaticClass()))
+      continue;
+    Actor->SetZone(1, 0);
+    if (Actor->Region.Zone)
+      Actor->Region.Zone->ZoneTerrains.AddUniqueItem(Actor);
+  }
+  // The level info is a zone too; a terrain in its zone is in no list.
   if (ALevelInfo* Info = GetLevelInfo())
     Info->ZoneTerrains.Empty();
 }

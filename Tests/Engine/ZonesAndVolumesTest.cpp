@@ -13,7 +13,9 @@
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
 #include "Engine/Movement/Model.h"
+#include "Engine/World/TerrainInfo.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 
 namespace {
@@ -155,6 +157,54 @@ TEST_F(ZonesAndVolumesTest, AnActorMovedIntoAnotherZoneLeavesChangesAndEntersInO
   Actor->Location = FVector(-20.f, 0.f, 0.f);
   Actor->SetZone(0, 0);
   EXPECT_EQ(TakeEvents(), Events{});
+}
+
+TEST_F(ZonesAndVolumesTest, EachZoneListsTheTerrainsLyingInIt) {
+  UModel* Model = (UModel*)Make(UTestTwoZoneModel::StaticClass());
+  AZoneInfo* A = Place<ATestRecordingZone>("ZoneA");
+  Model->Zones[1].ZoneActor = A;  // zone 2 has no actor: the level info's
+  Level->Model = Model;
+  AActor* Stale = Place<AActor>("Stale");
+  A->ZoneTerrains.AddItem(Stale);
+  AActor* West = Place<ATerrainInfo>("West", FVector(-10.f, 0.f, 0.f));
+  Place<ATerrainInfo>("East", FVector(10.f, 0.f, 0.f));
+  AActor* Gone = Place<ATerrainInfo>("Gone", FVector(-20.f, 0.f, 0.f));
+  Gone->ActorFlags |= AActor::bDestroyed;
+  Info->ZoneTerrains.AddItem(Stale);
+  Level->UpdateTerrainArrays();
+  ASSERT_EQ(A->ZoneTerrains.Num(), 1);
+  EXPECT_EQ(A->ZoneTerrains(0), West);
+  EXPECT_EQ(Info->ZoneTerrains.Num(), 0);
+  EXPECT_EQ(TakeEvents(), Events{}) << "terrains take their zone quietly";
+}
+
+TEST_F(ZonesAndVolumesTest, TurningCollisionOnTwiceBuildsOneHash) {
+  AActor* Colliding = Place<AActor>("Colliding");
+  Colliding->ActorFlags2 |= AActor::bCollidesWithActors;
+  Colliding->CollisionRadius = Colliding->CollisionHeight = 10.f;
+  Level->SetActorCollision(1, 0);
+  FCollisionHashBase* Hash = Level->CollisionHash;
+  ASSERT_NE(Hash, nullptr);
+  Level->SetActorCollision(1, 0);
+  EXPECT_EQ(Level->CollisionHash, Hash);
+  {
+    FMemMark Mark(GMem);
+    INT Found = 0;
+    for (FCheckResult* Hit = Hash->ActorPointCheck(GMem, FVector(0.f, 0.f, 0.f), FVector(1.f, 1.f, 1.f),
+                                                   TB_OtherActors, 0, 0);
+         Hit; Hit = Hit->GetNext())
+      Found += Hit->Actor == Colliding;
+    EXPECT_EQ(Found, 1);
+    Mark.Pop();
+  }
+  Level->SetActorCollision(0, 0);
+  EXPECT_EQ(Level->CollisionHash, nullptr);
+  Level->SetActorCollision(0, 0);
+  EXPECT_EQ(Level->CollisionHash, nullptr);
+  Level->SetActorCollision(1, 0);
+  ASSERT_NE(Level->CollisionHash, nullptr);
+  Level->SetActorCollision(0, 1);  // forced: the hash goes with its actors in it
+  EXPECT_EQ(Level->CollisionHash, nullptr);
 }
 
 TEST_F(ZonesAndVolumesTest, WithoutAModelEveryActorLiesInTheLevelInfosZone) {
