@@ -212,6 +212,7 @@ void ULevel::BuildRenderData() {
     AActor* Actor = Actors(i);
     if (!Actor || !(Actor->ActorFlags & AActor::bNotMovable))
       continue;
+    Actor->GetActorRenderData();
     for (INT j = 0; j < Actor->RenderLeaves.Num(); j++) {
       const INT iLeaf = Actor->RenderLeaves(j);
       if (iLeaf >= 0 && iLeaf < LeafRenderData.Num())
@@ -262,4 +263,14 @@ INT ULevel::IncrementSoundHandle() {
   if (!NextSoundHandle)
     NextSoundHandle = 1;
   return Handle;
+}
+
+FDynamicActor* AActor::GetActorRenderData() {
+  if (!ActorRenderData)
+    ActorRenderData = new FDynamicActor(this);
+  if (ActorRenderData->Revision != RenderRevision) {
+    UpdateRenderData();
+    ActorRenderData->Revision = RenderRevision;
+  }
+  return ActorRenderData;
 }
