@@ -376,6 +376,29 @@ TEST_F(ActorCollisionTest, RenderDataKeepsItsLeafBoxUntilTheActorLeavesIt) {
   A->ActorRenderData = nullptr;
 }
 
+TEST_F(ActorCollisionTest, AConvexOccluderJoinsAndLeavesItsZonesLists) {
+  AZoneInfo* Zone = (AZoneInfo*)Make(AZoneInfo::StaticClass());
+  Model->AddZone(FBox(FVector(-100, -100, -100), FVector(100, 100, 100)), 2, Zone);
+  Level->BuildRenderData();
+  ASSERT_EQ(Level->ZoneRenderData.Num(), 3);
+  AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0));
+  A->ConvexVolume = (UPrimitive*)Make(UPrimitive::StaticClass());
+  A->DrawType = 11;
+  FDynamicActor Record(A);
+  A->ActorRenderData = &Record;
+  Record.LeafBox = FBox(FVector(-500, -500, -500), FVector(500, 500, 500));
+  A->RenderLeaves.AddItem(0);  // the zone box's leaf
+
+  A->UpdateRenderData();
+  A->UpdateRenderData();
+  EXPECT_EQ(Level->ZoneRenderData(2).RenderActors.Num(), 1) << "added once";
+  const INT Revision = A->RenderRevision;
+  A->ClearRenderData();
+  EXPECT_EQ(A->RenderRevision, Revision + 1);
+  EXPECT_EQ(Level->ZoneRenderData(2).RenderActors.Num(), 0);
+  A->ActorRenderData = nullptr;
+}
+
 TEST_F(ActorCollisionTest, AmbientColourPulsesAtFullScale) {
   AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0));
   FDynamicActor Record(A);
