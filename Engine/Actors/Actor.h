@@ -83,6 +83,12 @@ typedef AActor_eventOther_Parms AActor_eventGainedChild_Parms;
 typedef AActor_eventOther_Parms AActor_eventLostChild_Parms;
 typedef AActor_eventOther_Parms AActor_eventAttach_Parms;
 typedef AActor_eventOther_Parms AActor_eventDetach_Parms;
+struct AActor_eventZoneChange_Parms {
+  AZoneInfo* NewZone;
+};
+struct AActor_eventPhysicsVolumeChange_Parms {
+  APhysicsVolume* NewVolume;
+};
 struct AActor_eventPostZULMessage_Parms {
   UObject* Message;
 };
@@ -316,10 +322,10 @@ public:
   virtual void DrawSprite(FLevelSceneNode* SceneNode, FRenderInterface* RI);
   virtual void RenderTextInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI) {}
   virtual FLOAT GetAmbientVolume(FLOAT Attenuation);
-  virtual void SetZone(UBOOL bTest, UBOOL bForceRefresh) {}
-  virtual void SetVolumes() {}
-  virtual void SetVolumes(const TArray<AVolume*>& Volumes) {}
-  virtual void PostBeginPlay() {}
+  virtual void SetZone(UBOOL bTest, UBOOL bForceRefresh);
+  virtual void SetVolumes();
+  virtual void SetVolumes(const TArray<AVolume*>& Volumes);
+  virtual void PostBeginPlay() { OctreeNodes.Shrink(); }
   virtual void PreSaveGame() {}
   virtual void PostSaveGame() {}
   virtual void PreLoadGame() {}
@@ -428,6 +434,8 @@ public:
   void eventAttach(AActor* Other);
   void eventDetach(AActor* Other);
   void eventPostZULMessage(UObject* Message);
+  void eventZoneChange(AZoneInfo* NewZone);
+  void eventPhysicsVolumeChange(APhysicsVolume* NewVolume);
 
 private:
   FLOAT LevelTime() const;

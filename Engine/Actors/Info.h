@@ -100,6 +100,16 @@ public:
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 
+  // The level info is the default zone: no zone or volume of its own.
+  void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+  void SetVolumes() override {}
+  void SetVolumes(const TArray<AVolume*>& Volumes) override {}
+  // The physics volume of highest priority at Location; with
+  // bFromTouchList, among the volumes Actor touches.
+  APhysicsVolume* GetPhysicsVolume(FVector Location, AActor* Actor, UBOOL bFromTouchList);
+  // The level's default physics volume.
+  APhysicsVolume* GetDefaultPhysicsVolume();
+
   // The level's pawn list object as the script gives it (none when it gives
   // none or lacks the event).
   UObject* eventGetPawnList();

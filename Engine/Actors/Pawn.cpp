@@ -4,6 +4,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Inventory.h"
 
@@ -82,7 +83,12 @@ BEGIN_SCRIPT_LAYOUT(APawn)
   SCRIPT_PROPERTY(NoiseLoudnessB, 0)
   SCRIPT_PROPERTY(NoiseScale, 0)
   SCRIPT_PROPERTY(CompressedPosition, 0)
+  SCRIPT_PROPERTY(HeadVolume, CPF_Transient)
 END_SCRIPT_LAYOUT(APawn)
+
+BEGIN_SCRIPT_EVENT(APawn, HeadVolumeChange, 0)
+  SCRIPT_PARM(NewHeadVolume, 0)
+END_SCRIPT_EVENT(APawn, HeadVolumeChange)
 
 // Natives by name; the pawn natives fill it.
 FNativeEntry GEngineAPawnNatives[] = {{nullptr, nullptr}};

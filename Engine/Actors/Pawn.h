@@ -9,6 +9,10 @@ class AController;
 class AInventory;
 class AWeapon;
 
+struct APawn_eventHeadVolumeChange_Parms {
+  APhysicsVolume* NewHeadVolume;
+};
+
 // The network position record; its constructor writes nothing.
 struct FCompressedPosition {
   FVector Location;
@@ -98,10 +102,16 @@ public:
   FLOAT NoiseLoudnessB;
   FLOAT NoiseScale;
   FCompressedPosition CompressedPosition;
+  APhysicsVolume* HeadVolume;  // the physics volume at eye level
 
   virtual ~APawn() { ConditionalDestroy(); }
 
   UBOOL IsAPawn() override { return 1; }
+  void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+
+  // Whether a player controller controls the pawn.
+  UBOOL IsHumanControlled();
+  void eventHeadVolumeChange(APhysicsVolume* NewHeadVolume);
   APawn* GetAPawn() override { return this; }
 
   // Operations APawn adds, in slot order (their bodies come with movement).

@@ -8,6 +8,8 @@
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Game/Engine.h"
+#include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KarmaGlue.h"
 #include "Engine/Render/RenderStandIns.h"
 
@@ -36,7 +38,13 @@ UObject*& AsObjectRef(T*& Reference) {
 
 }  // namespace
 
-ULevelBase::~ULevelBase() { ConditionalDestroy(); }
+ULevelBase::ULevelBase() : Actors(this) {}
+
+ULevelBase::~ULevelBase() {
+  ConditionalDestroy();
+  // Zero-filled text holds nothing to free.
+  URL.~FURL();
+}
 
 void ULevelBase::Destroy() {
   if (ReservedBlockA)
@@ -77,9 +85,13 @@ void ULevelBase::Serialize(FArchive& Ar) {
     for (INT i = 0; i < Actors.Num(); i++)
       Ar << AsObjectRef(Actors(i));
   }
+  Ar << URL;
 }
 
-void ULevelBase::NotifyProgress(const TCHAR* Text1, const TCHAR* Text2, FLOAT Seconds) {}
+void ULevelBase::NotifyProgress(const TCHAR* Text1, const TCHAR* Text2, FLOAT Seconds) {
+  if (Engine)
+    Engine->SetProgress(Text1, Text2, Seconds);
+}
 
 ULevel::~ULevel() { ConditionalDestroy(); }
 
@@ -114,6 +126,8 @@ void ULevel::PostLoad() {
 }
 
 void ULevel::Destroy() {
+  delete CollisionHash;
+  CollisionHash = nullptr;
   KTermLevelKarma(this);
   ProjectorRenderData.Empty();
   ULevelBase::Destroy();
@@ -200,7 +214,7 @@ ALevelInfo* ULevel::GetLevelInfo() const {
 
 AZoneInfo* ULevel::GetZoneActor(INT iZone) {
   ALevelInfo* Info = GetLevelInfo();
-  if (!Model || iZone <= 0 || iZone >= UModel::MaxZones || !Model->Zones[iZone].ZoneActor)
+  if (!Model || iZone <= 0 || iZone >= MAX_ZONES || !Model->Zones[iZone].ZoneActor)
     return Info;
   return Model->Zones[iZone].ZoneActor;
 }

@@ -8,6 +8,7 @@
 #include "Core/Foundation/Map.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Object/Object.h"
+#include "Engine/Game/URL.h"
 
 class AActor;
 class ALevelInfo;
@@ -63,9 +64,16 @@ public:
   TTransArray<AActor*> Actors;  // entry 0 the level info; entries may be empty
   void* ReservedBlockA;         // released on destroy when present
   UEngine* Engine;              // the engine that loaded the level
+  // The URL the level was loaded with. The constructor leaves it as the
+  // object system filled it: zero-filled in the class's default object (which
+  // is filled over without being destroyed) and so holding no text, copied
+  // from there into a new level; the load or the map load sets it.
+  union {
+    FURL URL;
+  };
   void* ReservedBlockB;
 
-  ULevelBase() : Actors(this) {}
+  ULevelBase();
   virtual ~ULevelBase();
 
   void Destroy() override;
