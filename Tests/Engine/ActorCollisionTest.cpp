@@ -304,6 +304,15 @@ TEST_F(ActorCollisionTest, VolumeTraceFilter) {
   Source->ActorFlags3 &= ~AActor::bVolumeExempt;
   V->ActorFlags |= AActor::bLevelGeometry;
   EXPECT_TRUE(V->ShouldTrace(Source, 0x80));
+
+  // Shot-target traces see water for sources flagged for it.
+  APhysicsVolume* Water =
+      (APhysicsVolume*)Place(APhysicsVolume::StaticClass(), "Water", FVector(0, 0, 0), 10, 10, 0, 0);
+  EXPECT_FALSE(Water->ShouldTrace(Source, 0x28));
+  Water->PhysicsVolumeFlags |= APhysicsVolume::bWaterVolume;
+  EXPECT_FALSE(Water->ShouldTrace(Source, 0x28)) << "source not flagged";
+  Source->ActorFlags3 |= AActor::bActorFlags3_00000200;
+  EXPECT_TRUE(Water->ShouldTrace(Source, 0x28));
 }
 
 TEST_F(ActorCollisionTest, BlockingBetweenActorsBrushesAndLevelGeometry) {
@@ -482,7 +491,8 @@ UClass* ComposeCollisionSetter(FEngineTest& Test) {
           return A.MemoryForm();
         });
         Composer.AddBody("Reinsert", [](UFunction*) {
-          UFunction* OnlyAffectPawns = AActor::StaticClass()->GetDefaultObject()->FindFunction(FName("OnlyAffectPawns"));
+          UFunction* OnlyAffectPawns =
+              AActor::StaticClass()->GetDefaultObject()->FindFunction(FName("OnlyAffectPawns"));
           FScriptAssembler A;
           A.NativeCall(NATIVE_SetCollision).EndParms();
           A.FinalFunction(FScriptObject(UObject::GetObjectHandle(OnlyAffectPawns))).True().EndParms();
