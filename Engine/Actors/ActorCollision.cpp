@@ -262,7 +262,7 @@ UBOOL AActor::IsOverlapping(UActorLite* OtherLite, FCheckResult* Hit) {
   if (Other) {
     if (IsBrush() && Other->IsBrush())
       return 0;
-    if (Other == (AActor*)LevelInfo && Other->IsA(ALevelInfo::StaticClass()))
+    if (Other == (AActor*)LevelInfo || Other->IsA(ALevelInfo::StaticClass()))
       return 0;
   }
   if (OtherLite == this)
