@@ -64,9 +64,11 @@ UBOOL PawnOnlyRefuses(const AActor* Actor, AActor* Source) {
   return (Actor->ActorFlags & AActor::bOnlyAffectPawns) && Source && !Source->IsAPawn();
 }
 
-// Whether the volume is a physics volume that holds water. The physics
-// volume's own flag word is not built yet, so no volume holds water.
-UBOOL IsWaterVolume(AVolume* Volume) { return 0; }
+// Whether the volume is a physics volume that holds water.
+UBOOL IsWaterVolume(AVolume* Volume) {
+  APhysicsVolume* Physics = Cast<APhysicsVolume>(Volume);
+  return Physics && (Physics->PhysicsVolumeFlags & APhysicsVolume::bWaterVolume);
+}
 
 }  // namespace
 
@@ -260,7 +262,7 @@ UBOOL AActor::IsOverlapping(UActorLite* OtherLite, FCheckResult* Hit) {
   if (Other) {
     if (IsBrush() && Other->IsBrush())
       return 0;
-    if (Other == (AActor*)LevelInfo && Other->IsA(ALevelInfo::StaticClass()))
+    if (Other == (AActor*)LevelInfo || Other->IsA(ALevelInfo::StaticClass()))
       return 0;
   }
   if (OtherLite == this)
@@ -387,14 +389,6 @@ UBOOL AVolume::ShouldTrace(AActor* Source, DWORD TraceFlags) {
     return Source && Source->IsBlockedBy(this);
   }
   return (ActorFlags3 & bTraceFlagged) && (TraceFlags & TB_VisBlocking);
-}
-
-UBOOL AVolume::Encompasses(const FVector& Point) {
-  if (!Brush)
-    return 0;
-  const FBox Box = Brush->GetCollisionBoundingBox(this);
-  return Box.IsValid && Point.X >= Box.Min.X && Point.X <= Box.Max.X && Point.Y >= Box.Min.Y &&
-         Point.Y <= Box.Max.Y && Point.Z >= Box.Min.Z && Point.Z <= Box.Max.Z;
 }
 
 // ----------------------------------------------------------------------------

@@ -24,13 +24,34 @@ UBOOL Contains(const FBox& Box, const FVector& Point) {
          Point.Z >= Box.Min.Z && Point.Z <= Box.Max.Z;
 }
 
+// The level's render record of the zone of BSP leaf iLeaf, or null.
+FZoneRenderInfo* LeafZoneRecord(ULevel* Level, INT iLeaf) {
+  UModel* Model = Level ? Level->Model : nullptr;
+  if (!Model || iLeaf < 0 || iLeaf >= Model->Leaves.Num())
+    return nullptr;
+  const INT iZone = Model->Leaves(iLeaf).iZone;
+  return iZone >= 0 && iZone < Level->ZoneRenderData.Num() ? &Level->ZoneRenderData(iZone) : nullptr;
+}
+
 }  // namespace
 
 void AActor::ClearRenderData() {
   RenderRevision++;
   RuntimeFlags &= ~(bLocalToWorldValid | bWorldToLocalValid);
-  // The zones' occluder lists come with the renderer; an occluding actor has
-  // nothing to leave yet.
+  // An occluder leaves the lists of the zones it was in.
+  if (ConvexVolume)
+    for (INT i = 0; i < RenderLeaves.Num(); i++)
+      if (FZoneRenderInfo* Zone = LeafZoneRecord(XLevel, RenderLeaves(i)))
+        Zone->RenderActors.RemoveItem(this);
+}
+
+// A convex occluder joins the list of each zone its leaves lie in, once.
+static void AddToZoneOccluders(AActor* Actor) {
+  if (Actor->DrawType != 11 || !Actor->ConvexVolume)
+    return;
+  for (INT i = 0; i < Actor->RenderLeaves.Num(); i++)
+    if (FZoneRenderInfo* Zone = LeafZoneRecord(Actor->XLevel, Actor->RenderLeaves(i)))
+      Zone->RenderActors.AddUniqueItem(Actor);
 }
 
 AActor* AActor::GetAmbientLightingActor() {
@@ -60,6 +81,7 @@ void AActor::UpdateRenderData() {
   const FBox& Bounds = Record->BoundingBox;
   if (Record->LeafBox.IsValid && Contains(Record->LeafBox, Bounds.Min) && Contains(Record->LeafBox, Bounds.Max)) {
     UpdateAmbientColor();
+    AddToZoneOccluders(this);
     return;
   }
 
@@ -109,7 +131,7 @@ void AActor::UpdateRenderData() {
     }
   }
   UpdateAmbientColor();
-  // Occluders join their zones' lists once the renderer keeps them.
+  AddToZoneOccluders(this);
 }
 
 void AActor::DrawSprite(FLevelSceneNode* SceneNode, FRenderInterface* RI) {

@@ -40,7 +40,7 @@ INT ZoneNumberAt(UModel* Model, ALevelInfo* Info, const FVector& Location) {
 FCheckResult* ULevel::MultiLineCheck(FMemStack& Mem, const FVector& End, const FVector& Start,
                                      const FVector& Extent, ALevelInfo* Info, DWORD TraceFlags,
                                      AActor* SourceActor) {
-  FCheckResult* Hits = new (Mem, MAX_QUERY_HITS, 16) FCheckResult[MAX_QUERY_HITS];
+  FCheckResult* Hits = NewZeroed<FCheckResult>(Mem, MAX_QUERY_HITS, 16);
   INT Count = 0;
   FLOAT Factor = 1.f;
   FVector TestEnd = End;

@@ -56,3 +56,4 @@ DWORD UModel::NodeSurfaceFlags(INT iNode) const {
   const INT iSurf = Nodes(iNode).iSurf;
   return iSurf >= 0 && iSurf < Surfs.Num() ? Surfs(iSurf).PolyFlags : 0;
 }
+

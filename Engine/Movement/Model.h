@@ -27,6 +27,9 @@ struct FLeaf {
   INT iZone;
 };
 
+// Zone numbers of a model run from 0 to MAX_ZONES - 1.
+constexpr INT MAX_ZONES = 64;
+
 // One zone of a BSP model.
 struct FZoneProperties {
   AZoneInfo* ZoneActor;  // the zone's actor, or null: the level info stands for it
@@ -36,7 +39,7 @@ class UModel : public UPrimitive {
   DECLARE_CLASS(UModel, UPrimitive, 0, "Engine")
 
 public:
-  static constexpr INT MaxZones = 64;
+  static constexpr INT MaxZones = MAX_ZONES;
 
   TArrayNoInit<FBspNode> Nodes;
   TArrayNoInit<FBspSurf> Surfs;
@@ -79,4 +82,5 @@ public:
   UObject* GetPolys() const { return nullptr; }
   // Recomputes the bounds from the polygons (nothing to do yet).
   void BuildBound() {}
+
 };

@@ -304,6 +304,15 @@ TEST_F(ActorCollisionTest, VolumeTraceFilter) {
   Source->ActorFlags3 &= ~AActor::bVolumeExempt;
   V->ActorFlags |= AActor::bLevelGeometry;
   EXPECT_TRUE(V->ShouldTrace(Source, 0x80));
+
+  // Shot-target traces see water for sources flagged for it.
+  APhysicsVolume* Water =
+      (APhysicsVolume*)Place(APhysicsVolume::StaticClass(), "Water", FVector(0, 0, 0), 10, 10, 0, 0);
+  EXPECT_FALSE(Water->ShouldTrace(Source, 0x28));
+  Water->PhysicsVolumeFlags |= APhysicsVolume::bWaterVolume;
+  EXPECT_FALSE(Water->ShouldTrace(Source, 0x28)) << "source not flagged";
+  Source->ActorFlags3 |= AActor::bActorFlags3_00000200;
+  EXPECT_TRUE(Water->ShouldTrace(Source, 0x28));
 }
 
 TEST_F(ActorCollisionTest, BlockingBetweenActorsBrushesAndLevelGeometry) {
@@ -373,6 +382,29 @@ TEST_F(ActorCollisionTest, RenderDataKeepsItsLeafBoxUntilTheActorLeavesIt) {
   Record.LeafBox.GetCenterAndExtents(Center, Extent);
   EXPECT_NEAR(Extent.X, 1.2f * FVector(11, 11, 11).Size(), 1e-3f);
   EXPECT_FLOAT_EQ(Extent.X, Extent.Z);
+  A->ActorRenderData = nullptr;
+}
+
+TEST_F(ActorCollisionTest, AConvexOccluderJoinsAndLeavesItsZonesLists) {
+  AZoneInfo* Zone = (AZoneInfo*)Make(AZoneInfo::StaticClass());
+  Model->AddZone(FBox(FVector(-100, -100, -100), FVector(100, 100, 100)), 2, Zone);
+  Level->BuildRenderData();
+  ASSERT_EQ(Level->ZoneRenderData.Num(), 3);
+  AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0));
+  A->ConvexVolume = (UPrimitive*)Make(UPrimitive::StaticClass());
+  A->DrawType = 11;
+  FDynamicActor Record(A);
+  A->ActorRenderData = &Record;
+  Record.LeafBox = FBox(FVector(-500, -500, -500), FVector(500, 500, 500));
+  A->RenderLeaves.AddItem(0);  // the zone box's leaf
+
+  A->UpdateRenderData();
+  A->UpdateRenderData();
+  EXPECT_EQ(Level->ZoneRenderData(2).RenderActors.Num(), 1) << "added once";
+  const INT Revision = A->RenderRevision;
+  A->ClearRenderData();
+  EXPECT_EQ(A->RenderRevision, Revision + 1);
+  EXPECT_EQ(Level->ZoneRenderData(2).RenderActors.Num(), 0);
   A->ActorRenderData = nullptr;
 }
 
@@ -459,7 +491,8 @@ UClass* ComposeCollisionSetter(FEngineTest& Test) {
           return A.MemoryForm();
         });
         Composer.AddBody("Reinsert", [](UFunction*) {
-          UFunction* OnlyAffectPawns = AActor::StaticClass()->GetDefaultObject()->FindFunction(FName("OnlyAffectPawns"));
+          UFunction* OnlyAffectPawns =
+              AActor::StaticClass()->GetDefaultObject()->FindFunction(FName("OnlyAffectPawns"));
           FScriptAssembler A;
           A.NativeCall(NATIVE_SetCollision).EndParms();
           A.FinalFunction(FScriptObject(UObject::GetObjectHandle(OnlyAffectPawns))).True().EndParms();

@@ -98,6 +98,21 @@ TEST_F(LevelCollisionTest, AtMostSixtyFourHitsPerQuery) {
   EXPECT_EQ(Count, 64);
 }
 
+TEST_F(LevelCollisionTest, AQueryTakesOneBufferOfSixtyFourHitsFromItsStack) {
+  Place(AActor::StaticClass(), "A", FVector(30, 0, 0));
+  FMemStack Mem;
+  Mem.Init(65536);
+  Mem.Exit();  // no spare chunk of another stack: the first chunk is a new one
+  FMemMark Mark(Mem);
+  ASSERT_NE(Level->MultiLineCheck(Mem, FVector(400, 0, 0), FVector(0, 0, 0), FVector(0, 0, 0), Info, 0x14, nullptr),
+            nullptr);
+  ASSERT_NE(Mem.TopChunk, nullptr);
+  EXPECT_EQ(Mem.TopChunk->Next, nullptr) << "one default chunk holds it";
+  EXPECT_EQ(Mem.TopChunk->DataSize, 65536 - FMemStack::ChunkHeaderSize);
+  EXPECT_LE(Mem.Top - Mem.TopChunk->Data(), INT(66 * sizeof(FCheckResult)));
+  Mark.Pop();
+}
+
 TEST_F(LevelCollisionTest, ATraceFilterThatTracesAgainLeavesTheOuterHitsIntact) {
   ATestToucher* A = (ATestToucher*)Place(ATestToucher::StaticClass(), "A", FVector(30, 0, 0));
   ATestToucher* B = (ATestToucher*)Place(ATestToucher::StaticClass(), "B", FVector(60, 0, 0));
