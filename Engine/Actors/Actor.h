@@ -383,6 +383,9 @@ public:
   void SetSkeletalBranchExclusion(FName BoneName);
   void UnsetSkeletalBranchExclusion(FName BoneName);
   UBOOL IsInOctree() const { return OctreeNodes.Num() > 0; }
+  // The actor's render record, made on first request and brought up to the
+  // actor's render revision.
+  FDynamicActor* GetActorRenderData();
   void ClearOctreeData() { OctreeNodes.Empty(); }
 
   // Collision, touching and draw settings (ActorCollision.cpp). Each setter

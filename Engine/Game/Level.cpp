@@ -12,6 +12,7 @@
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KarmaGlue.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Engine/World/TerrainInfo.h"
 
 IMPLEMENT_CLASS(ULevelBase)
 IMPLEMENT_CLASS(ULevel)
@@ -139,7 +140,22 @@ void ULevel::Modify(INT DoTransArrays) {
     Model->Modify(0);
 }
 
-void ULevel::SetActorCollision(UBOOL bCollision, UBOOL bForce) {}
+// Forced off, the hash goes without removing its actors one by one.
+void ULevel::SetActorCollision(UBOOL bCollision, UBOOL bForce) {
+  if (bCollision && !CollisionHash) {
+    CollisionHash = GNewCollisionHash();
+    for (INT i = 0; i < Actors.Num(); i++)
+      if (AActor* Actor = Actors(i); Actor && (Actor->ActorFlags2 & AActor::bCollidesWithActors))
+        CollisionHash->AddActor(Actor);
+  } else if (!bCollision && CollisionHash) {
+    if (!bForce)
+      for (INT i = 0; i < Actors.Num(); i++)
+        if (AActor* Actor = Actors(i); Actor && (Actor->ActorFlags2 & AActor::bCollidesWithActors))
+          CollisionHash->RemoveActor(Actor);
+    delete CollisionHash;
+    CollisionHash = nullptr;
+  }
+}
 
 UBOOL ULevel::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   const TCHAR* Str = Cmd;
@@ -196,6 +212,7 @@ void ULevel::BuildRenderData() {
     AActor* Actor = Actors(i);
     if (!Actor || !(Actor->ActorFlags & AActor::bNotMovable))
       continue;
+    Actor->GetActorRenderData();
     for (INT j = 0; j < Actor->RenderLeaves.Num(); j++) {
       const INT iLeaf = Actor->RenderLeaves(j);
       if (iLeaf >= 0 && iLeaf < LeafRenderData.Num())
@@ -214,7 +231,7 @@ ALevelInfo* ULevel::GetLevelInfo() const {
 
 AZoneInfo* ULevel::GetZoneActor(INT iZone) {
   ALevelInfo* Info = GetLevelInfo();
-  if (!Model || iZone <= 0 || iZone >= MAX_ZONES || !Model->Zones[iZone].ZoneActor)
+  if (!Model || iZone <= 0 || iZone >= UModel::MaxZones || !Model->Zones[iZone].ZoneActor)
     return Info;
   return Model->Zones[iZone].ZoneActor;
 }
@@ -225,6 +242,15 @@ void ULevel::UpdateTerrainArrays() {
   for (FZoneProperties& Zone : Model->Zones)
     if (Zone.ZoneActor)
       Zone.ZoneActor->ZoneTerrains.Empty();
+  for (INT i = 0; i < Actors.Num(); i++) {
+    AActor* Actor = Actors(i);
+    if (!Actor || (Actor->ActorFlags & AActor::bDestroyed) || !Actor->IsA(ATerrainInfo::StaticClass()))
+      continue;
+    Actor->SetZone(1, 0);
+    if (Actor->Region.Zone)
+      Actor->Region.Zone->ZoneTerrains.AddUniqueItem(Actor);
+  }
+  // The level info is a zone too; a terrain in its zone is in no list.
   if (ALevelInfo* Info = GetLevelInfo())
     Info->ZoneTerrains.Empty();
 }
@@ -237,4 +263,14 @@ INT ULevel::IncrementSoundHandle() {
   if (!NextSoundHandle)
     NextSoundHandle = 1;
   return Handle;
+}
+
+FDynamicActor* AActor::GetActorRenderData() {
+  if (!ActorRenderData)
+    ActorRenderData = new FDynamicActor(this);
+  if (ActorRenderData->Revision != RenderRevision) {
+    UpdateRenderData();
+    ActorRenderData->Revision = RenderRevision;
+  }
+  return ActorRenderData;
 }

@@ -26,6 +26,12 @@ public:
   AActor* Actor = nullptr;
   UModel* Model = nullptr;
 
+  // Objects made here go with their render records.
+  void TearDown() override {
+    UObject::CollectGarbage(RF_Native);
+    FEngineTest::TearDown();
+  }
+
   template <class T>
   T* MakeIn(UObject* Outer, const char* Name) {
     return (T*)UObject::StaticConstructObject(T::StaticClass(), Outer, FName(Name), RF_Standalone | RF_Public,
@@ -191,6 +197,19 @@ TEST_P(LevelDamageTest, ADamagedLevelFromFlashIsRefusedNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(Copies, LevelDamageTest, testing::ValuesIn(DamageCases),
                          [](const testing::TestParamInfo<FDamageCase>& Info) { return Info.param.Name; });
 
+TEST_F(LevelTest, AnActorsRenderRecordIsMadeOnceAndFollowsItsRevision) {
+  AActor* Actor = (AActor*)Make(AActor::StaticClass());
+  FDynamicActor* Record = Actor->GetActorRenderData();
+  ASSERT_NE(Record, nullptr);
+  EXPECT_EQ(Record->Actor, Actor);
+  EXPECT_EQ(Record->Revision, Actor->RenderRevision);
+  EXPECT_EQ(Actor->GetActorRenderData(), Record);
+  Actor->ClearRenderData();
+  EXPECT_NE(Record->Revision, Actor->RenderRevision);
+  EXPECT_EQ(Actor->GetActorRenderData(), Record);
+  EXPECT_EQ(Record->Revision, Actor->RenderRevision);
+}
+
 TEST_F(LevelTest, TheLevelClassDefaultHoldsNoURLText) {
   ULevel* Defaults = (ULevel*)ULevel::StaticClass()->GetDefaultObject();
   ASSERT_NE(Defaults, nullptr);
@@ -271,11 +290,22 @@ TEST_F(LevelTest, RenderDataHasALeafListPerLeafAndAZoneEntryPerZone) {
   Static->RenderLeaves.AddItem(1);
   Static->RenderLeaves.AddItem(3);
   Static->RenderLeaves.AddItem(9);  // no such leaf
+  // A record of the actor's revision keeps the leaves it found.
+  Static->ActorRenderData = new FDynamicActor(Static);
+  Static->ActorRenderData->Revision = Static->RenderRevision;
+  FDynamicActor* Kept = Static->ActorRenderData;
+  AActor* Fresh = (AActor*)Make(AActor::StaticClass());
+  Fresh->ActorFlags |= AActor::bNotMovable;
   AActor* Moving = (AActor*)Make(AActor::StaticClass());
   Moving->RenderLeaves.AddItem(1);
   L->Actors.AddItem(Static);
+  L->Actors.AddItem(Fresh);
   L->Actors.AddItem(Moving);
   L->BuildRenderData();
+  EXPECT_EQ(Static->ActorRenderData, Kept);
+  ASSERT_NE(Fresh->ActorRenderData, nullptr) << "static actors get their render record";
+  EXPECT_EQ(Fresh->ActorRenderData->Revision, Fresh->RenderRevision);
+  EXPECT_EQ(Moving->ActorRenderData, nullptr);
   ASSERT_EQ(L->LeafRenderData.Num(), 4);
   EXPECT_EQ(L->LeafRenderData(0).RenderActors.Num(), 0);
   ASSERT_EQ(L->LeafRenderData(1).RenderActors.Num(), 1);

@@ -13,7 +13,9 @@
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
 #include "Engine/Movement/Model.h"
+#include "Engine/World/TerrainInfo.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 
 namespace {
@@ -44,6 +46,7 @@ RECORDING_CLASS(ATestRecordingZone, AZoneInfo)
 RECORDING_CLASS(ATestRecordingActor, AActor)
 RECORDING_CLASS(ATestRecordingVolume, APhysicsVolume)
 RECORDING_CLASS(ATestRecordingPawn, APawn)
+RECORDING_CLASS(ATestRecordingGame, AGameInfo)
 
 // A controller that records its events and answers the head-volume one with
 // bHandlesHead.
@@ -157,6 +160,54 @@ TEST_F(ZonesAndVolumesTest, AnActorMovedIntoAnotherZoneLeavesChangesAndEntersInO
   EXPECT_EQ(TakeEvents(), Events{});
 }
 
+TEST_F(ZonesAndVolumesTest, EachZoneListsTheTerrainsLyingInIt) {
+  UModel* Model = (UModel*)Make(UTestTwoZoneModel::StaticClass());
+  AZoneInfo* A = Place<ATestRecordingZone>("ZoneA");
+  Model->Zones[1].ZoneActor = A;  // zone 2 has no actor: the level info's
+  Level->Model = Model;
+  AActor* Stale = Place<AActor>("Stale");
+  A->ZoneTerrains.AddItem(Stale);
+  AActor* West = Place<ATerrainInfo>("West", FVector(-10.f, 0.f, 0.f));
+  Place<ATerrainInfo>("East", FVector(10.f, 0.f, 0.f));
+  AActor* Gone = Place<ATerrainInfo>("Gone", FVector(-20.f, 0.f, 0.f));
+  Gone->ActorFlags |= AActor::bDestroyed;
+  Info->ZoneTerrains.AddItem(Stale);
+  Level->UpdateTerrainArrays();
+  ASSERT_EQ(A->ZoneTerrains.Num(), 1);
+  EXPECT_EQ(A->ZoneTerrains(0), West);
+  EXPECT_EQ(Info->ZoneTerrains.Num(), 0);
+  EXPECT_EQ(TakeEvents(), Events{}) << "terrains take their zone quietly";
+}
+
+TEST_F(ZonesAndVolumesTest, TurningCollisionOnTwiceBuildsOneHash) {
+  AActor* Colliding = Place<AActor>("Colliding");
+  Colliding->ActorFlags2 |= AActor::bCollidesWithActors;
+  Colliding->CollisionRadius = Colliding->CollisionHeight = 10.f;
+  Level->SetActorCollision(1, 0);
+  FCollisionHashBase* Hash = Level->CollisionHash;
+  ASSERT_NE(Hash, nullptr);
+  Level->SetActorCollision(1, 0);
+  EXPECT_EQ(Level->CollisionHash, Hash);
+  {
+    FMemMark Mark(GMem);
+    INT Found = 0;
+    for (FCheckResult* Hit = Hash->ActorPointCheck(GMem, FVector(0.f, 0.f, 0.f), FVector(1.f, 1.f, 1.f),
+                                                   TB_OtherActors, 0, 0);
+         Hit; Hit = Hit->GetNext())
+      Found += Hit->Actor == Colliding;
+    EXPECT_EQ(Found, 1);
+    Mark.Pop();
+  }
+  Level->SetActorCollision(0, 0);
+  EXPECT_EQ(Level->CollisionHash, nullptr);
+  Level->SetActorCollision(0, 0);
+  EXPECT_EQ(Level->CollisionHash, nullptr);
+  Level->SetActorCollision(1, 0);
+  ASSERT_NE(Level->CollisionHash, nullptr);
+  Level->SetActorCollision(0, 1);  // forced: the hash goes with its actors in it
+  EXPECT_EQ(Level->CollisionHash, nullptr);
+}
+
 TEST_F(ZonesAndVolumesTest, WithoutAModelEveryActorLiesInTheLevelInfosZone) {
   AActor* Actor = Place<ATestRecordingActor>("Mover");
   Actor->SetZone(0, 1);
@@ -217,6 +268,46 @@ TEST_F(ZonesAndVolumesTest, OfTwoEqualVolumesTheFirstFoundWins) {
   EXPECT_EQ(Placed->TouchList(0), First);
   EXPECT_NE(First->TouchList.FindItemIndex(Placed), INDEX_NONE);
   EXPECT_EQ(TakeEvents(), Events{});
+}
+
+TEST_F(ZonesAndVolumesTest, WithAHashTheFirstOfEqualVolumesFoundWins) {
+  const FVector Min(-100.f, -100.f, -100.f), Max(100.f, 100.f, 100.f);
+  APhysicsVolume* First = Volume("First", Min, Max, 5);
+  APhysicsVolume* Second = Volume("Second", Min, Max, 5);
+  APhysicsVolume* Lower = Volume("Lower", Min, Max, 4);
+  APhysicsVolume* Higher = Volume("Higher", FVector(200.f, -100.f, -100.f), FVector(400.f, 100.f, 100.f), 9);
+  for (AActor* V : {(AActor*)First, (AActor*)Second, (AActor*)Lower, (AActor*)Higher})
+    V->ActorFlags2 |= AActor::bCollidesWithActors;
+  Level->SetActorCollision(1, 0);
+  ASSERT_NE(Level->CollisionHash, nullptr);
+  // The first of the two in the hash's answer wins.
+  AActor* FoundFirst = nullptr;
+  {
+    FMemMark Mark(GMem);
+    FCheckResult* Hits =
+        Level->CollisionHash->ActorPointCheck(GMem, FVector(0.f, 0.f, 0.f), FVector(0.f, 0.f, 0.f), TB_Volumes, 0, 0);
+    ASSERT_NE(Hits, nullptr);
+    ASSERT_NE(Hits->GetNext(), nullptr);
+    for (FCheckResult* Hit = Hits; Hit && !FoundFirst; Hit = Hit->GetNext())
+      if (Hit->Actor == First || Hit->Actor == Second)
+        FoundFirst = Hit->Actor;
+    Mark.Pop();
+  }
+  EXPECT_EQ(Info->GetPhysicsVolume(FVector(0.f, 0.f, 0.f), nullptr, 0), FoundFirst);
+  EXPECT_EQ(Info->GetPhysicsVolume(FVector(300.f, 0.f, 0.f), nullptr, 0), Higher);
+  EXPECT_EQ(Info->GetPhysicsVolume(FVector(0.f, 500.f, 0.f), nullptr, 0), Default);
+  // An actor that does not collide asks the hash when its zone is set.
+  AActor* Actor = Place<ATestRecordingActor>("Actor");
+  Actor->SetZone(0, 0);
+  EXPECT_EQ(Actor->CurrentPhysicsVolume, FoundFirst);
+  Level->SetActorCollision(0, 0);
+}
+
+TEST_F(ZonesAndVolumesTest, ADetailChangeReachesTheLevelInfoAndTheGame) {
+  Info->GameInfo = (AGameInfo*)Place<ATestRecordingGame>("Game");
+  Level->DetailChange(DM_SuperHigh);
+  EXPECT_EQ(Info->DetailLevel, DM_SuperHigh);
+  EXPECT_EQ(TakeEvents(), (Events{"Game:DetailChange"}));
 }
 
 TEST_F(ZonesAndVolumesTest, APawnTracksItsHeadVolumeAndItsControllerMayTakeTheChange) {
