@@ -391,6 +391,13 @@ UBOOL AVolume::ShouldTrace(AActor* Source, DWORD TraceFlags) {
   return (ActorFlags3 & bTraceFlagged) && (TraceFlags & TB_VisBlocking);
 }
 
+UBOOL AVolume::Encompasses(const FVector& Point) {
+  if (!Brush)
+    return 0;
+  FCheckResult Hit(1.f);
+  return Brush->PointCheck(Hit, this, Point, FVector(0.f, 0.f, 0.f), 0) == 0;
+}
+
 // ----------------------------------------------------------------------------
 // Natives.
 

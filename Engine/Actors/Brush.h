@@ -37,9 +37,9 @@ public:
   // Volumes take no part in the initial volume membership.
   void SetVolumes() override {}
   void SetVolumes(const TArray<AVolume*>& Volumes) override {}
-  // Whether the volume contains Point (its brush's box until the BSP checks
-  // land).
-  UBOOL Encompasses(FVector Point);
+
+  // Whether the point lies inside the volume's brush.
+  UBOOL Encompasses(const FVector& Point);
   // Volumes ignore volume-exempt actors.
   UBOOL IsRelevantToThisVolume(AActor* Other) const { return !(Other->ActorFlags3 & bVolumeExempt); }
 };

@@ -223,14 +223,6 @@ APhysicsVolume* ALevelInfo::GetPhysicsVolume(FVector Location, AActor* Actor, UB
   return Best;
 }
 
-// The brush's box moved to the volume's location.
-UBOOL AVolume::Encompasses(FVector Point) {
-  if (!Brush)
-    return 0;
-  FCheckResult Hit(1.f);
-  return Brush->PointCheck(Hit, this, Point, FVector(0.f, 0.f, 0.f), 0) == 0;
-}
-
 void AActor::SetVolumes(const TArray<AVolume*>& Volumes) {
   const UBOOL bCollides = (ActorFlags2 & bCollidesWithActors) != 0;
   for (INT i = 0; i < Volumes.Num(); i++) {

@@ -56,4 +56,3 @@ DWORD UModel::NodeSurfaceFlags(INT iNode) const {
   const INT iSurf = Nodes(iNode).iSurf;
   return iSurf >= 0 && iSurf < Surfs.Num() ? Surfs(iSurf).PolyFlags : 0;
 }
-

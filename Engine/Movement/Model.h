@@ -27,9 +27,6 @@ struct FLeaf {
   INT iZone;
 };
 
-// Zone numbers of a model run from 0 to MAX_ZONES - 1.
-constexpr INT MAX_ZONES = 64;
-
 // One zone of a BSP model.
 struct FZoneProperties {
   AZoneInfo* ZoneActor;  // the zone's actor, or null: the level info stands for it
@@ -39,7 +36,7 @@ class UModel : public UPrimitive {
   DECLARE_CLASS(UModel, UPrimitive, 0, "Engine")
 
 public:
-  static constexpr INT MaxZones = MAX_ZONES;
+  static constexpr INT MaxZones = 64;
 
   TArrayNoInit<FBspNode> Nodes;
   TArrayNoInit<FBspSurf> Surfs;
@@ -82,5 +79,4 @@ public:
   UObject* GetPolys() const { return nullptr; }
   // Recomputes the bounds from the polygons (nothing to do yet).
   void BuildBound() {}
-
 };
