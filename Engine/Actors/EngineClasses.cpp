@@ -12,7 +12,9 @@
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Engine.h"
+#include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/TerrainInfo.h"
@@ -23,7 +25,8 @@ using FStaticClass = UClass* (*)();
 
 // The actor code's classes in their table's order (depth first under their
 // base), the pawn, the player and its two helpers, the classes the actors'
-// fields name, then the engine.
+// fields name, then the engine and its temporary-objects root and server
+// commandlet.
 const FStaticClass GEngineClasses[] = {
     &UActorLite::StaticClass,
     &AActor::StaticClass,
@@ -136,6 +139,8 @@ const FStaticClass GEngineClasses[] = {
     &ATerrainInfo::StaticClass,
     &USound::StaticClass,
     &UEngine::StaticClass,
+    &UGlobalTempObjects::StaticClass,
+    &UServerCommandlet::StaticClass,
 };
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Engine.h"
+#include "Engine/Game/GlobalTempObjects.h"
+#include "Engine/Game/ServerCommandlet.h"
 
 namespace {
 
@@ -128,6 +130,8 @@ const FEngineClassCase GEngineClassCases[] = {
     {&ULevel::StaticClass, &ULevelBase::StaticClass, 0, "Level"},
     {&UPendingLevel::StaticClass, &ULevelBase::StaticClass, 0x1, "PendingLevel"},
     {&UEngine::StaticClass, &USubsystem::StaticClass, 0xD, "Engine"},
+    {&UGlobalTempObjects::StaticClass, &UObject::StaticClass, 0x8, "GlobalTempObjects"},
+    {&UServerCommandlet::StaticClass, &UCommandlet::StaticClass, 0x8, "ServerCommandlet"},
 };
 
 // Flags a class takes over from its super class.
@@ -159,6 +163,7 @@ TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;
+  Expected[UCommandlet::StaticClass()] = UCommandlet::StaticClass()->ClassFlags;
   for (const FEngineClassCase& C : GEngineClassCases) {
     SCOPED_TRACE(C.Name);
     UClass* Class = C.Class();

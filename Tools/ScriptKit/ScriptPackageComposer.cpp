@@ -343,6 +343,40 @@ UPackage* FindPackage(const TCHAR* Name) {
   return (UPackage*)UObject::StaticFindObject(UPackage::StaticClass(), nullptr, Name, 1);
 }
 
+// A tabled class of another package that is not bound to its script package
+// has no properties yet, so a composed child would not see the members it
+// inherits from it. Declares them at their native places, as its script
+// package would (binding replaces them); only for a table with script members,
+// and never on the root.
+void DeclareForeignParentProperties(UClass* Parent, const FScriptClassLayout* Layout) {
+  if (!Parent || !Layout || !Parent->GetSuperClass() || Parent->GetLinker())
+    return;
+  for (UField* Field = Parent->FirstChild; Field; Field = Field->Next)
+    if (Field->GetClass()->ClassFlags & CLASS_IsAUProperty)
+      return;
+  UBOOL HasScriptMembers = 0;
+  for (INT i = 0; i < Layout->NumMembers; i++)
+    HasScriptMembers |= !Layout->Members[i].IsFiller() && !(Layout->Members[i].PropertyFlags & CPF_Native);
+  if (!HasScriptMembers)
+    return;
+  DeclareScriptProperties(Parent);
+  FArchive DummyAr;
+  Parent->Link(DummyAr, 0);
+}
+
+// The composed class's inherited script values from a parent of another
+// package: the native class's defaults (a static constructor may have changed
+// them), copied over the parent's.
+void CopyForeignInheritedDefaults(UClass* Class, UClass* Native) {
+  if (!Class->GetDefaults() || !Native->GetDefaults() || Native->GetPropertiesSize() != Class->GetPropertiesSize())
+    return;
+  for (TFieldIterator<UProperty> It(Class->GetSuperClass()); It; ++It) {
+    UProperty* P = *It;
+    if (!(P->PropertyFlags & CPF_Native))
+      P->CopyCompleteValue(Class->GetDefaults() + P->Offset, Native->GetDefaults() + P->Offset);
+  }
+}
+
 }  // namespace
 
 UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const std::string& SourceName,
@@ -517,7 +551,11 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       const UBOOL SuperHere = SuperLayout && appStricmp(SuperLayout->PackageName, PackageName) == 0;
       if (SuperHere && !Here.count(Super))
         continue;
+      if (!SuperHere)
+        DeclareForeignParentProperties(Super, SuperLayout);
       UClass* Class = BuildScriptClass(*Layout, Package, SuperHere ? Here[Super] : Super);
+      if (!SuperHere)
+        CopyForeignInheritedDefaults(Class, Native);
       Here[Native] = Class;
       Composed[Native] = Class;
       Built.push_back(Class);

@@ -110,7 +110,11 @@ public:
   std::vector<std::string> PackageNames() const;
 
   // Composes package PackageName into a new package of its own (the native
-  // package keeps its name) and returns it, or null with Error.
+  // package keeps its name) and returns it, or null with Error. A tabled class
+  // keeps its native class's default values, those of members it inherits
+  // from a class of another package included: such a parent that is not yet
+  // bound to its script package is first given its table's properties at
+  // their native places.
   UPackage* Compose(const TCHAR* PackageName, FString* Error);
   // Composes and saves with SavePackage to Filename.
   UBOOL ComposeAndSave(const TCHAR* PackageName, const TCHAR* Filename, FString* Error);
