@@ -5,7 +5,8 @@
 // initial bucket count and the slack of the grow and shrink thresholds.
 //
 // Pointers returned by Find, Set and Add stay valid until the next addition or
-// removal.
+// removal. An empty map holds no buckets: a map in a class's default object,
+// which the object system overwrites without destroying, leaks nothing.
 #pragma once
 
 #include "Core/Foundation/Array.h"
@@ -46,7 +47,7 @@ public:
     INT Index;
   };
 
-  TMapBase() : Hash(nullptr), HashCount(N) { Rehash(); }
+  TMapBase() : Hash(nullptr), HashCount(N) {}
   TMapBase(const TMapBase& Other) : Pairs(Other.Pairs), Hash(nullptr), HashCount(Other.HashCount) { Rehash(); }
   ~TMapBase() {
     if (Hash)
@@ -105,6 +106,8 @@ public:
       const TI ValueCopy(Value);
       return Add(KeyCopy, ValueCopy);
     }
+    if (!Hash)
+      AllocateBuckets();
     TPair& Pair = *::new (Pairs) TPair(Key, Value);
     const INT Index = Pairs.Num() - 1;
     const INT Bucket = (INT)(GetTypeHash(Pair.Key) & (DWORD)(HashCount - 1));
@@ -144,21 +147,21 @@ public:
       HashCount /= 2;
     Rehash();
   }
-  // Rebuilds every bucket chain; each lists its pairs newest first.
+  // Rebuilds every bucket chain; each lists its pairs newest first. An empty
+  // map releases its buckets.
   void Rehash() {
-    INT* NewHash = (INT*)appMalloc((DWORD)(HashCount * sizeof(INT)));
-    if (!NewHash)
-      appContainerFatal("out of memory for a map's buckets");
-    for (INT i = 0; i < HashCount; i++)
-      NewHash[i] = INDEX_NONE;
+    if (Pairs.Num() == 0) {
+      if (Hash)
+        appFree(Hash);
+      Hash = nullptr;
+      return;
+    }
+    AllocateBuckets();
     for (INT i = 0; i < Pairs.Num(); i++) {
       const INT Bucket = (INT)(GetTypeHash(Pairs(i).Key) & (DWORD)(HashCount - 1));
-      Pairs(i).HashNext = NewHash[Bucket];
-      NewHash[Bucket] = i;
+      Pairs(i).HashNext = Hash[Bucket];
+      Hash[Bucket] = i;
     }
-    if (Hash)
-      appFree(Hash);
-    Hash = NewHash;
   }
   // Writes the pair and bucket counts and each chain's length to a device
   // with a printf-style Logf.
@@ -167,7 +170,7 @@ public:
     Ar.Logf("TMapBase: %i items, %i hash slots", Pairs.Num(), HashCount);
     for (INT i = 0; i < HashCount; i++) {
       INT Length = 0;
-      for (INT j = Hash[i]; j != INDEX_NONE; j = Pairs(j).HashNext)
+      for (INT j = Hash ? Hash[i] : INDEX_NONE; j != INDEX_NONE; j = Pairs(j).HashNext)
         Length++;
       Ar.Logf("   Hash[%i] = %i", i, Length);
     }
@@ -175,10 +178,25 @@ public:
 
 protected:
   INT FindIndex(const TK& Key) const {
+    if (!Hash)
+      return INDEX_NONE;
     for (INT i = Hash[GetTypeHash(Key) & (DWORD)(HashCount - 1)]; i != INDEX_NONE; i = Pairs(i).HashNext)
       if (Pairs(i).Key == Key)
         return i;
     return INDEX_NONE;
+  }
+  // Replaces the buckets with HashCount empty ones.
+  void AllocateBuckets() {
+    if (HashCount <= 0)
+      HashCount = N;  // a map whose fields were zero-filled
+    INT* NewHash = (INT*)appMalloc((DWORD)(HashCount * sizeof(INT)));
+    if (!NewHash)
+      appContainerFatal("out of memory for a map's buckets");
+    for (INT i = 0; i < HashCount; i++)
+      NewHash[i] = INDEX_NONE;
+    if (Hash)
+      appFree(Hash);
+    Hash = NewHash;
   }
   bool IsInPairs(const void* Address) const {
     const BYTE* First = (const BYTE*)Pairs.GetData();
@@ -198,6 +216,8 @@ class TMultiMap : public TMapBase<TK, TI, N> {
 public:
   // Appends the value of every pair with an equal key, newest first.
   void MultiFind(const TK& Key, TArray<TI>& Values) const {
+    if (!this->Hash)
+      return;
     for (INT i = this->Hash[GetTypeHash(Key) & (DWORD)(this->HashCount - 1)]; i != INDEX_NONE;
          i = this->Pairs(i).HashNext)
       if (this->Pairs(i).Key == Key)

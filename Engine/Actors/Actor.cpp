@@ -20,6 +20,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Client/Sound.h"
+#include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KarmaGlue.h"
 #include "Engine/Render/RenderStandIns.h"
@@ -236,6 +237,13 @@ ACTOR_OTHER_EVENT_TABLE(Detach)
 
 // Natives by name; the actor natives fill it.
 FNativeEntry GEngineAActorNatives[] = {
+    MAP_NATIVE(AActor, execSetCollision)
+    MAP_NATIVE(AActor, execOnlyAffectPawns)
+    MAP_NATIVE(AActor, execSetCollisionSize)
+    MAP_NATIVE(AActor, execSetDrawScale)
+    MAP_NATIVE(AActor, execSetDrawScale3D)
+    MAP_NATIVE(AActor, execSetStaticMesh)
+    MAP_NATIVE(AActor, execSetDrawType)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AActor)
@@ -398,8 +406,8 @@ UPrimitive* AActor::GetPrimitive() {
     return StaticMesh;
   if (ConvexVolume)
     return ConvexVolume;
-  // The engine's shared cylinder comes with the level's engine.
-  return nullptr;
+  // The engine's shared cylinder; none outside a level with an engine.
+  return XLevel && XLevel->Engine ? XLevel->Engine->Cylinder : nullptr;
 }
 
 void AActor::NotifyAnimEnd(INT Channel) { eventAnimEnd(Channel); }

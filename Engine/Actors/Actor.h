@@ -5,6 +5,7 @@
 // Every engine subsystem may include this header.
 #pragma once
 
+#include "Core/Foundation/MathCheckResult.h"
 #include "Core/Foundation/MathCurve.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Object/Object.h"
@@ -83,6 +84,12 @@ typedef AActor_eventOther_Parms AActor_eventGainedChild_Parms;
 typedef AActor_eventOther_Parms AActor_eventLostChild_Parms;
 typedef AActor_eventOther_Parms AActor_eventAttach_Parms;
 typedef AActor_eventOther_Parms AActor_eventDetach_Parms;
+struct AActor_eventZoneChange_Parms {
+  AZoneInfo* NewZone;
+};
+struct AActor_eventPhysicsVolumeChange_Parms {
+  APhysicsVolume* NewVolume;
+};
 struct AActor_eventPostZULMessage_Parms {
   UObject* Message;
 };
@@ -299,7 +306,7 @@ public:
   virtual FMatrix LocalToWorld();
   virtual FMatrix WorldToLocal();
   virtual void PostScriptDestroyed() {}
-  virtual UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) { return 0; }
+  virtual UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags);
   virtual UPrimitive* GetPrimitive();
   virtual UBOOL ShouldTraceIndirect(AActor* SourceActor) { return 1; }
   virtual void NotifyBump(AActor* Other) {}
@@ -315,13 +322,13 @@ public:
   virtual UBOOL PlayerControlled() { return 0; }
   virtual UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) { return 1; }
   virtual UBOOL DelayScriptReplication(FLOAT LastFullUpdateTime) { return 0; }
-  virtual void DrawSprite(FLevelSceneNode* SceneNode, FRenderInterface* RI) {}
+  virtual void DrawSprite(FLevelSceneNode* SceneNode, FRenderInterface* RI);
   virtual void RenderTextInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI) {}
   virtual FLOAT GetAmbientVolume(FLOAT Attenuation);
-  virtual void SetZone(UBOOL bTest, UBOOL bForceRefresh) {}
-  virtual void SetVolumes() {}
-  virtual void SetVolumes(const TArray<AVolume*>& Volumes) {}
-  virtual void PostBeginPlay() {}
+  virtual void SetZone(UBOOL bTest, UBOOL bForceRefresh);
+  virtual void SetVolumes();
+  virtual void SetVolumes(const TArray<AVolume*>& Volumes);
+  virtual void PostBeginPlay() { OctreeNodes.Shrink(); }
   virtual void PreSaveGame() {}
   virtual void PostSaveGame() {}
   virtual void PreLoadGame() {}
@@ -379,7 +386,39 @@ public:
   void SetSkeletalBranchExclusion(FName BoneName);
   void UnsetSkeletalBranchExclusion(FName BoneName);
   UBOOL IsInOctree() const { return OctreeNodes.Num() > 0; }
+  // The actor's render record, made on first request and brought up to the
+  // actor's render revision.
+  FDynamicActor* GetActorRenderData();
   void ClearOctreeData() { OctreeNodes.Empty(); }
+
+  // Collision, touching and draw settings (ActorCollision.cpp). Each setter
+  // keeps the level's collision hash in step and sets bTransformChanged.
+  void SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL NewBlockPlayers);
+  void SetCollisionSize(FLOAT NewRadius, FLOAT NewHeight);
+  void SetDrawScale(FLOAT NewScale);
+  void SetDrawScale3D(FVector NewScale3D);
+  void SetStaticMesh(UStaticMesh* NewStaticMesh);
+  void SetDrawType(BYTE NewDrawType);
+  void OnlyAffectPawns(UBOOL bNewOnlyAffectPawns);
+  // Touching: each actor keeps the other in its TouchList.
+  void BeginTouch(AActor* Other);
+  void EndTouch(AActor* Other, UBOOL bNoNotifySelf);
+  UBOOL IsOverlapping(UActorLite* Other, FCheckResult* Hit = nullptr);
+  UBOOL IsBlockedBy(AActor* Other);
+  // Render-record upkeep and the actor whose ambient light applies.
+  void ClearRenderData();
+  void UpdateRenderData();
+  void UpdateAmbientColor();
+  AActor* GetAmbientLightingActor();
+
+  // Natives of the collision and draw settings.
+  DECLARE_FUNCTION(execSetCollision);
+  DECLARE_FUNCTION(execOnlyAffectPawns);
+  DECLARE_FUNCTION(execSetCollisionSize);
+  DECLARE_FUNCTION(execSetDrawScale);
+  DECLARE_FUNCTION(execSetDrawScale3D);
+  DECLARE_FUNCTION(execSetStaticMesh);
+  DECLARE_FUNCTION(execSetDrawType);
 
   // The cached transforms (MatrixPool.cpp).
   FMatrix* GetCachedLocalToWorld();
@@ -401,6 +440,8 @@ public:
   void eventAttach(AActor* Other);
   void eventDetach(AActor* Other);
   void eventPostZULMessage(UObject* Message);
+  void eventZoneChange(AZoneInfo* NewZone);
+  void eventPhysicsVolumeChange(APhysicsVolume* NewVolume);
 
 private:
   FLOAT LevelTime() const;

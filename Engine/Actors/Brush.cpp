@@ -8,11 +8,23 @@
 
 IMPLEMENT_CLASS(ABrush)
 IMPLEMENT_CLASS(AVolume)
-SCRIPT_LAYOUT_EMPTY(AVolume)
+BEGIN_SCRIPT_LAYOUT(AVolume)
+  SCRIPT_PROPERTY(AssociatedActor, 0)
+END_SCRIPT_LAYOUT(AVolume)
 IMPLEMENT_CLASS(ABlockingVolume)
 SCRIPT_LAYOUT_EMPTY(ABlockingVolume)
 IMPLEMENT_CLASS(APhysicsVolume)
-SCRIPT_LAYOUT_EMPTY(APhysicsVolume)
+BEGIN_SCRIPT_LAYOUT(APhysicsVolume)
+  SCRIPT_PROPERTY(Gravity, 0)
+  SCRIPT_PROPERTY(VolumePriority, 0)
+  SCRIPT_BOOL(PhysicsVolumeFlags, bPhysicsVolumeFlags_80000000, ThisClass::bPhysicsVolumeFlags_80000000, 0)
+  SCRIPT_BOOL(PhysicsVolumeFlags, bPhysicsVolumeFlags_40000000, ThisClass::bPhysicsVolumeFlags_40000000, 0)
+  SCRIPT_BOOL(PhysicsVolumeFlags, bPhysicsVolumeFlags_20000000, ThisClass::bPhysicsVolumeFlags_20000000, 0)
+  SCRIPT_BOOL(PhysicsVolumeFlags, bPhysicsVolumeFlags_10000000, ThisClass::bPhysicsVolumeFlags_10000000, 0)
+  SCRIPT_BOOL(PhysicsVolumeFlags, bPhysicsVolumeFlags_08000000, ThisClass::bPhysicsVolumeFlags_08000000, 0)
+  SCRIPT_BOOL(PhysicsVolumeFlags, bWaterVolume, ThisClass::bWaterVolume, CPF_Edit)
+END_SCRIPT_LAYOUT(APhysicsVolume)
+
 IMPLEMENT_CLASS(ADefaultPhysicsVolume)
 SCRIPT_LAYOUT_EMPTY(ADefaultPhysicsVolume)
 IMPLEMENT_CLASS(ALadderVolume)
@@ -42,8 +54,7 @@ FCoords ABrush::ToWorld() const { return GMath.UnitCoords * Location * Rotation 
 UPrimitive* ABrush::GetPrimitive() {
   if (Brush)
     return Brush;
-  // The engine's shared cylinder comes with the level's engine.
-  return nullptr;
+  return AActor::GetPrimitive();
 }
 
 void ABrush::CopyPosRotScaleFrom(ABrush* Other) {

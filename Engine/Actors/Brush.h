@@ -29,12 +29,58 @@ class AVolume : public ABrush {
   DECLARE_CLASS(AVolume, ABrush, 0, "Engine")
 
 public:
+  AActor* AssociatedActor;  // the actor the volume stands for, or none
+
   virtual ~AVolume() { ConditionalDestroy(); }
+  UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
   UBOOL IsAVolume() override { return 1; }
+  // Volumes take no part in the initial volume membership.
+  void SetVolumes() override {}
+  void SetVolumes(const TArray<AVolume*>& Volumes) override {}
+
+  // Whether the point lies inside the volume's brush.
+  UBOOL Encompasses(const FVector& Point);
+  // Volumes ignore volume-exempt actors.
+  UBOOL IsRelevantToThisVolume(AActor* Other) const { return !(Other->ActorFlags3 & bVolumeExempt); }
 };
 
 ENGINE_PLAIN_CLASS(ABlockingVolume, AVolume, 0)
-ENGINE_PLAIN_CLASS(APhysicsVolume, AVolume, 0x800)
+
+// The physics volume's events about one actor or pawn.
+typedef AActor_eventOther_Parms APhysicsVolume_eventActorEnteredVolume_Parms;
+typedef AActor_eventOther_Parms APhysicsVolume_eventActorLeavingVolume_Parms;
+struct APhysicsVolume_eventPawnVolume_Parms {
+  APawn* Other;
+};
+typedef APhysicsVolume_eventPawnVolume_Parms APhysicsVolume_eventPawnEnteredVolume_Parms;
+typedef APhysicsVolume_eventPawnVolume_Parms APhysicsVolume_eventPawnLeavingVolume_Parms;
+
+// A volume that governs the movement of what is in it.
+class APhysicsVolume : public AVolume {
+  DECLARE_CLASS(APhysicsVolume, AVolume, 0x800, "Engine")
+
+public:
+  // The volume's own flag word.
+  static constexpr DWORD bPhysicsVolumeFlags_80000000 = 0x80000000u;
+  static constexpr DWORD bPhysicsVolumeFlags_40000000 = 0x40000000u;
+  static constexpr DWORD bPhysicsVolumeFlags_20000000 = 0x20000000u;
+  static constexpr DWORD bPhysicsVolumeFlags_10000000 = 0x10000000u;
+  static constexpr DWORD bPhysicsVolumeFlags_08000000 = 0x08000000u;
+  static constexpr DWORD bWaterVolume = 0x04000000u;  // the volume holds water
+
+  FVector Gravity;
+  INT VolumePriority;  // the higher wins where volumes overlap
+  DWORD PhysicsVolumeFlags;
+
+  virtual ~APhysicsVolume() { ConditionalDestroy(); }
+  void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+
+  void eventActorEnteredVolume(AActor* Other);
+  void eventActorLeavingVolume(AActor* Other);
+  void eventPawnEnteredVolume(APawn* Other);
+  void eventPawnLeavingVolume(APawn* Other);
+};
+
 ENGINE_PLAIN_CLASS(ADefaultPhysicsVolume, APhysicsVolume, 0)
 ENGINE_PLAIN_CLASS(ALadderVolume, APhysicsVolume, 0)
 ENGINE_PLAIN_CLASS(AVisBlockingVolume, AVolume, 0)

@@ -4,6 +4,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/Brush.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 
@@ -148,3 +149,24 @@ IMPLEMENT_NATIVE_LOOKUP(Engine, APlayerController)
 AActor* AController::GetViewTarget() { return Pawn ? (AActor*)Pawn : (AActor*)this; }
 
 AActor* APlayerController::GetViewTarget() { return ViewTarget ? ViewTarget : AController::GetViewTarget(); }
+
+BEGIN_SCRIPT_EVENT(AController, NotifyPhysicsVolumeChange, 0)
+  SCRIPT_PARM(NewVolume, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_EVENT(AController, NotifyPhysicsVolumeChange)
+BEGIN_SCRIPT_EVENT(AController, NotifyHeadVolumeChange, 0)
+  SCRIPT_PARM(NewVolume, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_EVENT(AController, NotifyHeadVolumeChange)
+
+UBOOL AController::eventNotifyPhysicsVolumeChange(APhysicsVolume* NewVolume) {
+  AController_eventNotifyPhysicsVolumeChange_Parms Parms{NewVolume, 0};
+  RaiseScriptEvent(this, ENGINE_NotifyPhysicsVolumeChange, &Parms);
+  return Parms.ReturnValue != 0;
+}
+
+UBOOL AController::eventNotifyHeadVolumeChange(APhysicsVolume* NewVolume) {
+  AController_eventNotifyHeadVolumeChange_Parms Parms{NewVolume, 0};
+  RaiseScriptEvent(this, ENGINE_NotifyHeadVolumeChange, &Parms);
+  return Parms.ReturnValue != 0;
+}

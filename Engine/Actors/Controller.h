@@ -12,6 +12,15 @@ class UCheatManager;
 class UPlayer;
 class UPlayerInput;
 
+// The controller's volume notifications: the volume, and whether script
+// handled the change.
+struct AController_eventNotifyVolumeChange_Parms {
+  APhysicsVolume* NewVolume;
+  DWORD ReturnValue;
+};
+typedef AController_eventNotifyVolumeChange_Parms AController_eventNotifyPhysicsVolumeChange_Parms;
+typedef AController_eventNotifyVolumeChange_Parms AController_eventNotifyHeadVolumeChange_Parms;
+
 class AController : public AActor {
   DECLARE_CLASS(AController, AActor, 0x804, "Engine")
 
@@ -66,6 +75,10 @@ public:
   FStringNoInit ControllerString;
 
   virtual ~AController() { ConditionalDestroy(); }
+
+  // Both answer false when script does not handle them.
+  UBOOL eventNotifyPhysicsVolumeChange(APhysicsVolume* NewVolume);
+  UBOOL eventNotifyHeadVolumeChange(APhysicsVolume* NewVolume);
 
   // Operations AController adds, in slot order.
   virtual UBOOL WouldFilterForSplit(AActor* Other, FLOAT* Volume) { return 0; }

@@ -48,7 +48,35 @@ ENGINE_PLAIN_CLASS(ASVehicleFactory, AActor, 0)
 ENGINE_PLAIN_CLASS(ATriggers, AActor, 0)
 ENGINE_PLAIN_CLASS(AAvoidMarker, ATriggers, 0)
 ENGINE_PLAIN_CLASS(ALineOfSightTrigger, ATriggers, 0)
-ENGINE_PLAIN_CLASS(ATrigger, ATriggers, 0)
+// Which actors a trigger reacts to.
+enum ETriggerKind : BYTE {
+  TT_PlayerProximity = 0,  // pawns a player controls
+  TT_PawnProximity = 1,    // any pawn
+  TT_ClassProximity = 2,   // actors of TriggerClass or a subclass
+  TT_AnyProximity = 3,     // any actor
+  TT_Shoot = 4,            // projectiles of at least ShotDamageThreshold damage
+  TT_HumanPlayerProximity = 5,  // humanly controlled pawns
+};
+
+class ATrigger : public ATriggers {
+  DECLARE_CLASS(ATrigger, ATriggers, 0, "Engine")
+
+public:
+  static constexpr DWORD bTriggerActive = 0x80000000u;
+
+  BYTE TriggerKind;  // ETriggerKind
+  DWORD TriggerFlags;
+  FName RequiredTag;  // None: any tag
+  UClass* TriggerClass;
+  FLOAT ShotDamageThreshold;
+
+  virtual ~ATrigger() { ConditionalDestroy(); }
+  // A volume that stands for the trigger is traced for Other only when the
+  // trigger reacts to Other.
+  UBOOL ShouldTraceIndirect(AActor* Other) override { return IsRelevantVol(Other); }
+  // Whether the trigger reacts to Other.
+  UBOOL IsRelevantVol(AActor* Other);
+};
 ENGINE_PLAIN_CLASS(UFontInfo, UObject, 0)
 ENGINE_PLAIN_CLASS(ULevelSummary, UObject, 0)
 ENGINE_PLAIN_CLASS(UManifest, UObject, 0)

@@ -17,6 +17,7 @@
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
+#include "Engine/World/TerrainInfo.h"
 
 namespace {
 
@@ -122,13 +123,20 @@ const FStaticClass GEngineClasses[] = {
     &UPlayer::StaticClass,
     &UCheatManager::StaticClass,
     &UPlayerInput::StaticClass,
+    &ULevelBase::StaticClass,
     &ULevel::StaticClass,
+    &UPendingLevel::StaticClass,
     &UPrimitive::StaticClass,
     &UModel::StaticClass,
     &UMesh::StaticClass,
     &UMeshInstance::StaticClass,
     &UStaticMesh::StaticClass,
     &UMaterial::StaticClass,
+    &UBitmapMaterial::StaticClass,
+    &UTexture::StaticClass,
+    &UFinalBlend::StaticClass,
+    &UZulShaderMaterial::StaticClass,
+    &ATerrainInfo::StaticClass,
     &USound::StaticClass,
     &UEngine::StaticClass,
     &UGlobalTempObjects::StaticClass,

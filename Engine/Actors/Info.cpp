@@ -9,7 +9,6 @@
 IMPLEMENT_CLASS(AInfo)
 SCRIPT_LAYOUT_EMPTY(AInfo)
 IMPLEMENT_CLASS(AZoneInfo)
-SCRIPT_LAYOUT_EMPTY(AZoneInfo)
 IMPLEMENT_CLASS(ALevelInfo)
 IMPLEMENT_CLASS(ASkyZoneInfo)
 SCRIPT_LAYOUT_EMPTY(ASkyZoneInfo)
@@ -38,6 +37,20 @@ IMPLEMENT_CLASS(ATeamInfo)
 SCRIPT_LAYOUT_EMPTY(ATeamInfo)
 IMPLEMENT_CLASS(AUnitReplicationInfo)
 SCRIPT_LAYOUT_EMPTY(AUnitReplicationInfo)
+
+BEGIN_SCRIPT_LAYOUT(AZoneInfo)
+  SCRIPT_BOOL(ZoneFlags, bZoneFlags_80000000, ThisClass::bZoneFlags_80000000, 0)
+  SCRIPT_BOOL(ZoneFlags, bZoneFlags_40000000, ThisClass::bZoneFlags_40000000, 0)
+  SCRIPT_BOOL(ZoneFlags, bTerrainZone, ThisClass::bTerrainZone, 0)
+  SCRIPT_PROPERTY(ZoneTerrains, CPF_Transient)
+END_SCRIPT_LAYOUT(AZoneInfo)
+
+BEGIN_SCRIPT_EVENT(AZoneInfo, ActorEntered, 0)
+  SCRIPT_PARM(Other, 0)
+END_SCRIPT_EVENT(AZoneInfo, ActorEntered)
+BEGIN_SCRIPT_EVENT(AZoneInfo, ActorLeaving, 0)
+  SCRIPT_PARM(Other, 0)
+END_SCRIPT_EVENT(AZoneInfo, ActorLeaving)
 
 BEGIN_SCRIPT_LAYOUT(ALevelInfo)
   SCRIPT_BOOL(LevelFlags, bActorsInitialized, ThisClass::bActorsInitialized, CPF_Transient)
@@ -121,6 +134,7 @@ BEGIN_SCRIPT_LAYOUT(AGameInfo)
   SCRIPT_PROPERTY(GameInfoString19, 0)
 END_SCRIPT_LAYOUT(AGameInfo)
 
+SCRIPT_EVENT_NO_PARMS(AGameInfo, DetailChange, 0)
 BEGIN_SCRIPT_EVENT(AGameInfo, Broadcast, 0)
   SCRIPT_PARM(Sender, 0)
   SCRIPT_PARM(Msg, 0)
@@ -156,3 +170,15 @@ void AGameInfo::eventBroadcast(AActor* Sender, const FString& Msg, FName Type) {
   AGameInfo_eventBroadcast_Parms Parms{Sender, Msg, Type};
   RaiseScriptEvent(this, ENGINE_Broadcast, &Parms);
 }
+
+void AZoneInfo::eventActorEntered(AActor* Other) {
+  AZoneInfo_eventActorEntered_Parms Parms{Other};
+  RaiseScriptEvent(this, ENGINE_ActorEntered, &Parms);
+}
+
+void AZoneInfo::eventActorLeaving(AActor* Other) {
+  AZoneInfo_eventActorLeaving_Parms Parms{Other};
+  RaiseScriptEvent(this, ENGINE_ActorLeaving, &Parms);
+}
+
+void AGameInfo::eventDetailChange() { RaiseScriptEvent(this, ENGINE_DetailChange, nullptr); }

@@ -19,11 +19,26 @@ public:
   virtual ~AInfo() { ConditionalDestroy(); }
 };
 
+// AZoneInfo's event records.
+typedef AActor_eventOther_Parms AZoneInfo_eventActorEntered_Parms;
+typedef AActor_eventOther_Parms AZoneInfo_eventActorLeaving_Parms;
+
 class AZoneInfo : public AInfo {
   DECLARE_CLASS(AZoneInfo, AInfo, 0, "Engine")
 
 public:
+  // First flag word.
+  static constexpr DWORD bZoneFlags_80000000 = 0x80000000u;
+  static constexpr DWORD bZoneFlags_40000000 = 0x40000000u;
+  static constexpr DWORD bTerrainZone = 0x20000000u;  // the zone holds terrain
+
+  DWORD ZoneFlags;
+  TArrayNoInit<AActor*> ZoneTerrains;  // the terrain actors lying in the zone
+
   virtual ~AZoneInfo() { ConditionalDestroy(); }
+
+  void eventActorEntered(AActor* Other);
+  void eventActorLeaving(AActor* Other);
 };
 
 // ALevelInfo's event records.
@@ -85,6 +100,16 @@ public:
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 
+  // The level info is the default zone: no zone or volume of its own.
+  void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+  void SetVolumes() override {}
+  void SetVolumes(const TArray<AVolume*>& Volumes) override {}
+  // The physics volume of highest priority at Location; with
+  // bFromTouchList, among the volumes Actor touches.
+  APhysicsVolume* GetPhysicsVolume(FVector Location, AActor* Actor, UBOOL bFromTouchList);
+  // The level's default physics volume.
+  APhysicsVolume* GetDefaultPhysicsVolume();
+
   // The level's pawn list object as the script gives it (none when it gives
   // none or lacks the event).
   UObject* eventGetPawnList();
@@ -142,6 +167,7 @@ public:
 
   virtual ~AGameInfo() { ConditionalDestroy(); }
 
+  void eventDetailChange();
   void eventBroadcast(AActor* Sender, const FString& Msg, FName Type);
 };
 

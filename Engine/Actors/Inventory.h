@@ -74,6 +74,8 @@ class AProjectile : public AActor {
   DECLARE_CLASS(AProjectile, AActor, 0, "Engine")
 
 public:
+  FLOAT Damage;
+
   virtual ~AProjectile() { ConditionalDestroy(); }
   UBOOL IsAProjectile() override { return 1; }
 };

@@ -4,6 +4,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Inventory.h"
 
@@ -49,6 +50,7 @@ BEGIN_SCRIPT_LAYOUT(APawn)
   SCRIPT_BOOL(PawnFlags2, bNoMovementAnim, ThisClass::bNoMovementAnim, 0)
   SCRIPT_BOOL(PawnFlags2, bCoastWhenStopped, ThisClass::bCoastWhenStopped, 0)
   SCRIPT_PROPERTY(MovementPace, 0)
+  SCRIPT_PROPERTY(PawnKind, 0)
   SCRIPT_PROPERTY(TargetSpeedScale, 0)
   SCRIPT_PROPERTY(MaxSpeedScale, 0)
   SCRIPT_PROPERTY(HearingScale, 0)
@@ -81,12 +83,17 @@ BEGIN_SCRIPT_LAYOUT(APawn)
   SCRIPT_PROPERTY(NoiseLoudnessB, 0)
   SCRIPT_PROPERTY(NoiseScale, 0)
   SCRIPT_PROPERTY(CompressedPosition, 0)
+  SCRIPT_PROPERTY(HeadVolume, CPF_Transient)
   SCRIPT_PROPERTY(PawnString1, 0)
   SCRIPT_PROPERTY(PawnString2, 0)
   SCRIPT_PROPERTY(PawnString3, 0)
   SCRIPT_PROPERTY(PawnString4, 0)
   SCRIPT_PROPERTY(PawnString5, 0)
 END_SCRIPT_LAYOUT(APawn)
+
+BEGIN_SCRIPT_EVENT(APawn, HeadVolumeChange, 0)
+  SCRIPT_PARM(NewHeadVolume, 0)
+END_SCRIPT_EVENT(APawn, HeadVolumeChange)
 
 // Natives by name; the pawn natives fill it.
 FNativeEntry GEngineAPawnNatives[] = {{nullptr, nullptr}};

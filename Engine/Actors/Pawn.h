@@ -9,6 +9,10 @@ class AController;
 class AInventory;
 class AWeapon;
 
+struct APawn_eventHeadVolumeChange_Parms {
+  APhysicsVolume* NewHeadVolume;
+};
+
 // The network position record; its constructor writes nothing.
 struct FCompressedPosition {
   FVector Location;
@@ -65,6 +69,7 @@ public:
   BYTE LastAnimPosture;
   DWORD PawnFlags2;
   BYTE MovementPace;
+  BYTE PawnKind;  // 1 and 2: blocked by brushes flagged for that kind
   FLOAT TargetSpeedScale;
   FLOAT MaxSpeedScale;
   FLOAT HearingScale;
@@ -97,6 +102,7 @@ public:
   FLOAT NoiseLoudnessB;
   FLOAT NoiseScale;
   FCompressedPosition CompressedPosition;
+  APhysicsVolume* HeadVolume;  // the physics volume at eye level
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit PawnString1;
   FStringNoInit PawnString2;
@@ -107,6 +113,11 @@ public:
   virtual ~APawn() { ConditionalDestroy(); }
 
   UBOOL IsAPawn() override { return 1; }
+  void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+
+  // Whether a player controller controls the pawn.
+  UBOOL IsHumanControlled();
+  void eventHeadVolumeChange(APhysicsVolume* NewHeadVolume);
   APawn* GetAPawn() override { return this; }
 
   // Operations APawn adds, in slot order (their bodies come with movement).

@@ -1,12 +1,197 @@
-// The level object. Stand-in until the level subsystem lands: registered, with
-// no actor list yet. Engine code may include it.
+// The level object: the loaded content of one map (its actor list, BSP model,
+// clock, collision hash and the render and rigid-body bookkeeping of the
+// running level), the level base every level kind shares, and the pending
+// level. Engine code may include it.
 #pragma once
 
+#include "Core/Foundation/LazyArray.h"
+#include "Core/Foundation/Map.h"
+#include "Core/Foundation/MathTypes.h"
 #include "Core/Object/Object.h"
+#include "Engine/Game/URL.h"
 
-class ULevel : public UObject {
-  DECLARE_CLASS(ULevel, UObject, 0, "Engine")
+class AActor;
+class ALevelInfo;
+class AZoneInfo;
+class FCollisionHashBase;
+class FMemStack;
+struct FCheckResult;
+class FOutputDevice;
+class UChannel;
+class UEngine;
+class UModel;
+class UNetConnection;
+struct FProjectorRenderInfo;
+
+// What a level answers a connection that asks to join.
+enum EAcceptConnection {
+  ACCEPTC_Reject = 0,
+  ACCEPTC_Ignore = 1,
+  ACCEPTC_Accept = 2,
+};
+
+// The network notification interface of a level. This system has no
+// networking: the level's answers are fixed.
+class FNetworkNotify {
+public:
+  virtual ~FNetworkNotify() = default;
+  virtual EAcceptConnection NotifyAcceptingConnection() = 0;
+  virtual void NotifyAcceptedConnection(UNetConnection* Connection) = 0;
+  virtual UBOOL NotifyAcceptingChannel(UChannel* Channel) = 0;
+  virtual class ULevel* NotifyGetLevel() = 0;
+  virtual void NotifyReceivedText(UNetConnection* Connection, const TCHAR* Text) = 0;
+  virtual UBOOL NotifySendingFile(UNetConnection* Connection, FGuid Guid) = 0;
+  virtual void NotifyReceivedFile(UNetConnection* Connection, INT PackageIndex, const TCHAR* Error,
+                                  UBOOL Skipped) = 0;
+  virtual void NotifyProgress(const TCHAR* Text1, const TCHAR* Text2, FLOAT Seconds) = 0;
+};
+
+// Per BSP leaf: the static actors whose render leaves include it.
+struct FLeafRenderInfo {
+  TArray<AActor*> RenderActors;
+};
+
+// Per zone of the model.
+struct FZoneRenderInfo {
+  TArray<AActor*> RenderActors;
+};
+
+// What every level kind shares: the actor list, the engine and the URL.
+class ULevelBase : public UObject, public FNetworkNotify {
+  DECLARE_ABSTRACT_CLASS(ULevelBase, UObject, CLASS_Abstract, "Engine")
 
 public:
-  virtual ~ULevel() { ConditionalDestroy(); }
+  TTransArray<AActor*> Actors;  // entry 0 the level info; entries may be empty
+  void* ReservedBlockA;         // released on destroy when present
+  UEngine* Engine;              // the engine that loaded the level
+  // The URL the level was loaded with. The constructor leaves it as the
+  // object system filled it: zero-filled in the class's default object (which
+  // is filled over without being destroyed) and so holding no text, copied
+  // from there into a new level; the load or the map load sets it.
+  union {
+    FURL URL;
+  };
+  void* ReservedBlockB;
+
+  ULevelBase();
+  virtual ~ULevelBase();
+
+  void Destroy() override;
+  void Serialize(FArchive& Ar) override;
+
+  // Passes the texts and the seconds to the engine's progress display.
+  void NotifyProgress(const TCHAR* Text1, const TCHAR* Text2, FLOAT Seconds) override;
+};
+
+// Detail modes of DetailChange.
+enum EDetailMode {
+  DM_Low = 0,
+  DM_High = 1,
+  DM_SuperHigh = 2,
+};
+
+class ULevel : public ULevelBase {
+  DECLARE_CLASS(ULevel, ULevelBase, 0, "Engine")
+
+public:
+  static constexpr INT NumLevelObjectSlots = 16;
+
+  UModel* Model;
+  UObject* LevelObjectSlots[NumLevelObjectSlots];  // stored with the level, unread at run time
+  DOUBLE ElapsedTime;                              // level time in seconds
+  TMap<FString, FString> TravelData;               // travel text per player name
+  FCollisionHashBase* CollisionHash;               // colliding actors, or none
+  AActor* DestroyedActors;                         // destroyed actors awaiting deletion
+  AActor* SpawnedThisTick;
+  INT bInsideTick;
+  INT TickParity;
+  INT bTexturesPrecached;
+  INT FirstDynamicIndex;  // the first actor that can tick or move
+  TArray<FLeafRenderInfo> LeafRenderData;
+  TArray<FZoneRenderInfo> ZoneRenderData;
+  TArray<FProjectorRenderInfo*> ProjectorRenderData;
+  TArray<AActor*> SpareActorList;
+  INT bRenderDataBuilt;
+  INT bShowLineChecks;
+  INT bShowExtentLineChecks;
+  INT bShowPointChecks;
+  INT bStatPlayer;
+  INT NextSoundHandle;  // 1 to 65535, never 0
+  // Rigid-body state, owned by the rigid-body integration.
+  void* RigidBodyWorld;
+  void* RigidBodySpace;
+  void* RigidBodyContactGroup;
+  void* RigidBodyLevelModel;
+  TArray<AActor*> RagdollActors;
+  TArray<void*> TriListBuffers;
+  TArray<AActor*> ContactActors;
+  TMap<QWORD, void*> ModelPairMap;
+  TMap<QWORD, INT> DisabledCollisionPairs;
+
+  virtual ~ULevel();
+
+  // UObject operations.
+  void PostLoad() override;
+  void Destroy() override;
+  void Serialize(FArchive& Ar) override;
+
+  // The network interface: fixed answers of a system without networking.
+  EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Accept; }
+  void NotifyAcceptedConnection(UNetConnection* Connection) override {}
+  UBOOL NotifyAcceptingChannel(UChannel* Channel) override { return 0; }
+  ULevel* NotifyGetLevel() override { return this; }
+  void NotifyReceivedText(UNetConnection* Connection, const TCHAR* Text) override {}
+  UBOOL NotifySendingFile(UNetConnection* Connection, FGuid Guid) override { return 1; }
+  void NotifyReceivedFile(UNetConnection* Connection, INT PackageIndex, const TCHAR* Error,
+                          UBOOL Skipped) override {}
+
+  // Operations ULevel adds, in slot order.
+  virtual void Modify(INT DoTransArrays);
+  virtual void SetActorCollision(UBOOL bCollision, UBOOL bForce = 0);
+  virtual UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar);
+  virtual void ShrinkLevel();
+  virtual UBOOL Listen(FString& Error) { return 1; }
+  virtual UBOOL IsServer() { return 1; }
+  virtual void DetailChange(EDetailMode NewDetail);
+  virtual void UpdateTime(ALevelInfo* Info);
+  virtual void WelcomePlayer(UNetConnection* Connection, const TCHAR* Optional = "") {}
+  virtual void BuildRenderData();
+
+  // The level info (entry 0 of the actor list), or null.
+  ALevelInfo* GetLevelInfo() const;
+  // The zone actor of a zone number: the level info without a model, for a
+  // number outside 1..63, or for a zone without an actor.
+  AZoneInfo* GetZoneActor(INT iZone);
+  // Rebuilds the zones' terrain lists.
+  void UpdateTerrainArrays();
+  // The next sound handle: 1 to 65535, wrapping past 0.
+  INT IncrementSoundHandle();
+
+  // Collision queries (LevelCollision.cpp). Trace flags are ETraceBits.
+  // Every hit of a line or of a box swept from Start to End, by increasing
+  // time, on Mem; level geometry is asked only with Info and TB_WorldBsp.
+  FCheckResult* MultiLineCheck(FMemStack& Mem, const FVector& End, const FVector& Start, const FVector& Extent,
+                               ALevelInfo* Info, DWORD TraceFlags, AActor* SourceActor);
+  // 1 when nothing was hit; else 0 with Hit the first hit (its Next cleared).
+  UBOOL SingleLineCheck(FCheckResult& Hit, AActor* SourceActor, const FVector& End, const FVector& Start,
+                        DWORD TraceFlags, const FVector& Extent = FVector(0.f, 0.f, 0.f));
+  // What a box of half-size Extent at Location overlaps, on Mem.
+  FCheckResult* MultiPointCheck(FMemStack& Mem, const FVector& Location, const FVector& Extent,
+                                DWORD ExtraNodeFlags, ALevelInfo* Info, UBOOL bActors, UBOOL bOnlyWorldGeometry,
+                                UBOOL bSingleResult);
+  // 1 with Hit set when the box touches level geometry (the BSP model, terrain
+  // or a level-geometry actor).
+  UBOOL EncroachingWorldGeometry(FCheckResult& Hit, const FVector& Location, const FVector& Extent,
+                                 DWORD ExtraNodeFlags, ALevelInfo* Info);
+};
+
+// The type of the game engine's pending-level reference. No pending level is
+// ever made in this system.
+class UPendingLevel : public ULevelBase {
+  DECLARE_ABSTRACT_CLASS(UPendingLevel, ULevelBase, CLASS_Abstract, "Engine")
+
+public:
+  FStringNoInit Error;
+
+  virtual ~UPendingLevel() { ConditionalDestroy(); }
 };

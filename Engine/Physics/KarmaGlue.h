@@ -1,10 +1,41 @@
 // The actor's calls into the rigid-body glue. Stand-ins until the physics
-// subsystem lands: they do nothing. Engine code may include it.
+// subsystem lands: they do nothing but tell GKarmaCallHook, when one is set,
+// which call was made. Engine code may include it.
 #pragma once
 
+#include "Core/Foundation/CoreTypes.h"
+
 class AActor;
+class FOutputDevice;
+class ULevel;
+
+// Told of every call below with its name, actor and integer argument (0
+// when it takes none). Null in the product.
+extern void (*GKarmaCallHook)(const TCHAR* Call, AActor* Actor, INT Arg);
 
 // Creates the actor's rigid-body state and starts its simulation.
-inline void KInitActorKarma(AActor* Actor) {}
+inline void KInitActorKarma(AActor* Actor) {
+  if (GKarmaCallHook)
+    GKarmaCallHook("KInitActorKarma", Actor, 0);
+}
 // Takes the actor out of the rigid-body world.
-inline void KTermActorKarma(AActor* Actor) {}
+inline void KTermActorKarma(AActor* Actor) {
+  if (GKarmaCallHook)
+    GKarmaCallHook("KTermActorKarma", Actor, 0);
+}
+// Creates (1) or removes (0) the actor's contact generation.
+inline void KActorContactGen(AActor* Actor, INT bGenerate) {
+  if (GKarmaCallHook)
+    GKarmaCallHook("KActorContactGen", Actor, bGenerate);
+}
+// Releases the collision pairs that involve the actor.
+inline void KGoodbyeActorAffectedPairs(AActor* Actor) {
+  if (GKarmaCallHook)
+    GKarmaCallHook("KGoodbyeActorAffectedPairs", Actor, 0);
+}
+// Puts the level into the rigid-body world.
+inline void KInitLevelKarma(ULevel* Level) {}
+// Takes the level out of the rigid-body world.
+inline void KTermLevelKarma(ULevel* Level) {}
+// The rigid-body kit's console commands; none is handled yet.
+inline UBOOL KExecCommand(const TCHAR* Cmd, FOutputDevice* Ar) { return 0; }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "Core/Object/Object.h"
+#include "Engine/Movement/Model.h"
 #include "Engine/Movement/Primitive.h"
 
 class AActor;
+class AZoneInfo;
 
 class UMaterial : public UObject {
   DECLARE_CLASS(UMaterial, UObject, 0, "Engine")
@@ -15,25 +17,111 @@ public:
   virtual ~UMaterial() { ConditionalDestroy(); }
   // The surface kind of impacts on this material.
   BYTE GetSurfaceType() const { return 0; }
+  // Width in texels (0 for materials without a size).
+  virtual INT MaterialUSize() { return 0; }
 };
 
-class UModel : public UPrimitive {
-  DECLARE_CLASS(UModel, UPrimitive, 0, "Engine")
+// A material drawn from one bitmap.
+class UBitmapMaterial : public UMaterial {
+  DECLARE_CLASS(UBitmapMaterial, UMaterial, 0, "Engine")
 
 public:
-  virtual ~UModel() { ConditionalDestroy(); }
-  // The model's polygon list object (none yet).
-  UObject* GetPolys() const { return nullptr; }
-  // Recomputes the bounds from the polygons (nothing to do yet).
-  void BuildBound() {}
+  INT USize;
+  INT VSize;
+
+  virtual ~UBitmapMaterial() { ConditionalDestroy(); }
+  INT MaterialUSize() override { return USize; }
 };
 
-// The actor's render record.
+class UTexture : public UBitmapMaterial {
+  DECLARE_CLASS(UTexture, UBitmapMaterial, 0, "Engine")
+
+public:
+  static constexpr DWORD bMasked = 0x80000000u;
+  static constexpr DWORD bAlphaTexture = 0x40000000u;
+
+  DWORD TextureFlags;
+
+  virtual ~UTexture() { ConditionalDestroy(); }
+};
+
+// The last blending stage of a material: how it meets the frame buffer.
+class UFinalBlend : public UMaterial {
+  DECLARE_CLASS(UFinalBlend, UMaterial, 0, "Engine")
+
+public:
+  // The four final-blend switches of FinalBlendFlags, first bit first.
+  static constexpr DWORD bSwitch1 = 0x80000000u;
+  static constexpr DWORD bSwitch2 = 0x40000000u;
+  static constexpr DWORD bSwitch3 = 0x20000000u;
+  static constexpr DWORD bSwitch4 = 0x10000000u;
+
+  UMaterial* Material;
+  DWORD FinalBlendFlags;
+  BYTE FrameBufferBlending;
+  BYTE AlphaRef;
+
+  virtual ~UFinalBlend() { ConditionalDestroy(); }
+};
+
+// A shader material; the built-in screen effect takes any texture.
+class UZulShaderMaterial : public UMaterial {
+  DECLARE_CLASS(UZulShaderMaterial, UMaterial, 0, "Engine")
+
+public:
+  UMaterial* Texture;
+
+  virtual ~UZulShaderMaterial() { ConditionalDestroy(); }
+  void SetTextureAll(UMaterial* NewTexture) { Texture = NewTexture; }
+};
+
+// The renderer's built-in materials, made on first request and kept.
+struct FBuiltInShaders {
+  static UZulShaderMaterial* GetScreenEffect_BasicMaterial();
+  static UFinalBlend* GetFinalBlend();
+};
+
+class FVertexStream;
+class FIndexBuffer;
+
+enum ETransformType { TT_LocalToWorld = 0, TT_WorldToCamera = 1, TT_CameraToScreen = 2 };
+enum EPrimitiveType { PT_TriangleList = 0, PT_TriangleStrip = 1, PT_TriangleFan = 2, PT_LineList = 4 };
+
+// What the scene drawing code asks of the render device.
+class FRenderInterface {
+public:
+  virtual ~FRenderInterface() = default;
+  virtual INT SetDynamicStream(INT Shader, FVertexStream* Stream) = 0;
+  virtual void SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseVertexIndex) = 0;
+  virtual void SetTransform(ETransformType Type, const FMatrix& Matrix) = 0;
+  virtual void SetMaterial(UMaterial* Material) = 0;
+  virtual void DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex = INDEX_NONE,
+                             INT MaxIndex = INDEX_NONE) = 0;
+};
+
+// A view of the level: the camera's axes in world space.
+class FLevelSceneNode {
+public:
+  virtual ~FLevelSceneNode() = default;
+  FVector CameraX;  // the camera's right
+  FVector CameraY;  // the camera's down
+};
+
+// The actor's render record: its bounds, the box its BSP leaves were found
+// for, and its ambient colours.
 class FDynamicActor {
 public:
-  explicit FDynamicActor(AActor* InActor) : Actor(InActor) {}
+  explicit FDynamicActor(AActor* InActor);
   virtual ~FDynamicActor() = default;
+  // Refreshes the bounding box from the actor.
+  void Update();
+
   AActor* Actor;
+  INT Revision;            // the actor's RenderRevision this record was made for
+  FBox BoundingBox;
+  FBox LeafBox;            // valid once leaves were found for it
+  FColor AmbientColor;
+  FVector ZoneAmbientColor;
 };
 
 // The render-side record of a light, owned by its actor.

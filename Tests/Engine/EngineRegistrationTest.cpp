@@ -13,6 +13,7 @@
 #include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Game/Level.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Engine.h"
@@ -125,6 +126,9 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UPlayer::StaticClass, &UObject::StaticClass, 0xD, "Player"},
     {&UCheatManager::StaticClass, &UObject::StaticClass, 0, "CheatManager"},
     {&UPlayerInput::StaticClass, &UObject::StaticClass, 0xC, "PlayerInput"},
+    {&ULevelBase::StaticClass, &UObject::StaticClass, 0x1, "LevelBase"},
+    {&ULevel::StaticClass, &ULevelBase::StaticClass, 0, "Level"},
+    {&UPendingLevel::StaticClass, &ULevelBase::StaticClass, 0x1, "PendingLevel"},
     {&UEngine::StaticClass, &USubsystem::StaticClass, 0xD, "Engine"},
     {&UGlobalTempObjects::StaticClass, &UObject::StaticClass, 0x8, "GlobalTempObjects"},
     {&UServerCommandlet::StaticClass, &UCommandlet::StaticClass, 0x8, "ServerCommandlet"},
@@ -155,7 +159,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 8);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 12);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;

@@ -2,6 +2,7 @@
 
 #include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MallocAnsiTracked.h"
+#include "Core/Foundation/MemStack.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Object/Object.h"
 
@@ -20,6 +21,9 @@ void FCoreTestEnvironment::SetUp() {
 void FCoreTestEnvironment::TearDown() {
   UObject::StaticExit();
   FName::StaticExit();
+  // The memory stacks' spare chunks go before the heaps do; the scene stack's
+  // destructor walks them at exit.
+  GMem.Exit();
   GMalloc->Exit();
   GMalloc = PreviousMalloc;
 }

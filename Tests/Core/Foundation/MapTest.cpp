@@ -13,6 +13,7 @@ namespace {
 template <class TBase>
 struct TExposed : TBase {
   INT Buckets() const { return this->HashCount; }
+  bool HoldsBucketStore() const { return this->Hash != nullptr; }
 };
 template <class K, class V, INT N = 8>
 using TTestMap = TExposed<TMap<K, V, N>>;
@@ -43,6 +44,37 @@ std::vector<std::pair<INT, INT>> IntPairs(TMapType& Map) {
   for (typename TMapType::TIterator It(Map); It; ++It)
     Out.push_back({It.Key(), It.Value()});
   return Out;
+}
+
+// A map in a class's default object is overwritten without being destroyed,
+// so an empty one must own no memory; one emptied again gives its store back.
+TEST(MapTest, AnEmptyMapOwnsNoBucketStore) {
+  TTestMap<INT, INT> Map;
+  EXPECT_FALSE(Map.HoldsBucketStore());
+  Map.Set(1, 2);
+  EXPECT_TRUE(Map.HoldsBucketStore());
+  EXPECT_EQ(Map.FindRef(1), 2);
+  Map.Remove(1);
+  EXPECT_FALSE(Map.HoldsBucketStore());
+  EXPECT_EQ(Map.Find(1), nullptr);
+  Map.Set(3, 4);
+  Map.Empty();
+  EXPECT_FALSE(Map.HoldsBucketStore());
+  EXPECT_EQ(Map.Buckets(), 8);
+
+  // A map whose fields were zero-filled takes the default bucket count.
+  alignas(TTestMap<INT, INT>) unsigned char Zeroed[sizeof(TTestMap<INT, INT>)] = {};
+  TTestMap<INT, INT>& Filled = *reinterpret_cast<TTestMap<INT, INT>*>(Zeroed);
+  EXPECT_EQ(Filled.Find(5), nullptr);
+  Filled.Set(5, 6);
+  EXPECT_EQ(Filled.FindRef(5), 6);
+  EXPECT_EQ(Filled.Buckets(), 8);
+  Filled.~TTestMap<INT, INT>();
+
+  TTestMultiMap<INT, INT> Multi;
+  TArray<INT> Values;
+  Multi.MultiFind(1, Values);
+  EXPECT_EQ(Values.Num(), 0);
 }
 
 TEST(MapTest, NewMapHasNEmptyBuckets) {

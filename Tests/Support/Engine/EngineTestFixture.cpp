@@ -6,6 +6,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
+#include "Core/Script/Frame.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
@@ -33,6 +34,9 @@ void FEngineTest::SetUp() {
   GPackageSearch.Paths = &Paths;
   GMath.InitSinCosTable();
   RegisterEngineClasses();
+  // The actor's natives bound by name, found as the launcher enters them.
+  static const INT ActorLookup = AddNativeLookup(FindEngineAActorNative);
+  (void)ActorLookup;
   InitEngineEventNames();
 
   FScriptPackageComposer Composer;

@@ -1,0 +1,190 @@
+#include "Tests/Support/Engine/CollisionTestDoubles.h"
+
+#include "Core/Foundation/MemStack.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/EngineNames.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
+#include "Engine/Physics/KarmaGlue.h"
+
+std::vector<std::string> GCollisionLog;
+
+IMPLEMENT_CLASS(UTestBoxRoomModel)
+IMPLEMENT_CLASS(ATestToucher)
+IMPLEMENT_CLASS(UTestEngine)
+IMPLEMENT_CLASS(ATestFlatTerrain)
+BEGIN_SCRIPT_LAYOUT(ATestFlatTerrain)
+  SCRIPT_NATIVE(Height)
+END_SCRIPT_LAYOUT(ATestFlatTerrain)
+SCRIPT_LAYOUT_EMPTY(UTestEngine)
+
+namespace {
+
+std::string NameOf(const UObject* Object) { return Object ? Object->GetName() : "None"; }
+
+UBOOL Inside(const FBox& Box, const FVector& P) {
+  return P.X >= Box.Min.X && P.X <= Box.Max.X && P.Y >= Box.Min.Y && P.Y <= Box.Max.Y && P.Z >= Box.Min.Z &&
+         P.Z <= Box.Max.Z;
+}
+
+}  // namespace
+
+INT UTestBoxRoomModel::AddSolid(const FBox& Box, BYTE Zone, DWORD PolyFlags) {
+  const INT Index = Solids.Num();
+  Solids.AddItem(FSolid{Box, Zone});
+  FBspSurf Surf{PolyFlags};
+  Surfs.AddItem(Surf);
+  FBspNode Node{};
+  Node.iSurf = Index;
+  Node.iZone[0] = Node.iZone[1] = Zone;
+  Node.iLeaf[0] = Node.iLeaf[1] = -1;
+  Nodes.AddItem(Node);
+  return Index;
+}
+
+void UTestBoxRoomModel::AddZone(const FBox& Box, BYTE Zone, AZoneInfo* ZoneActor) {
+  ZoneBoxes.AddItem(FZoneBox{Box, Zone});
+  FLeaf Leaf{Zone};
+  Leaves.AddItem(Leaf);
+  Zones[Zone].ZoneActor = ZoneActor;
+  NumZones = Max(NumZones, (INT)Zone + 1);
+}
+
+UBOOL UTestBoxRoomModel::PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location,
+                                    const FVector& Extent, DWORD ExtraNodeFlags) {
+  if (Owner)
+    return UModel::PointCheck(Result, Owner, Location, Extent, ExtraNodeFlags);
+  for (INT i = 0; i < Solids.Num(); i++) {
+    if (BoxPointCheck(Result, Solids(i).Box, Location, Extent) == 0) {
+      Result.Item = i;
+      Result.Primitive = this;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+UBOOL UTestBoxRoomModel::LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
+                                   const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) {
+  if (Owner)
+    return UModel::LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+  Result.Time = 1.f;
+  UBOOL bFree = 1;
+  for (INT i = 0; i < Solids.Num(); i++) {
+    FCheckResult Hit(1.f);
+    if (BoxLineCheck(Hit, Solids(i).Box, End, Start, Extent) == 0 && Hit.Time < Result.Time) {
+      Result = Hit;
+      Result.Item = i;
+      Result.Primitive = this;
+      // A lit surface: the colour a terrain would give, which the level drops.
+      Result.ResultFlags = 1;
+      Result.HitColor = FColor(10, 20, 30, 40);
+      bFree = 0;
+    }
+  }
+  return bFree;
+}
+
+FPointRegion UTestBoxRoomModel::PointRegion(AZoneInfo* LevelZone, FVector Location) const {
+  for (INT i = 0; i < ZoneBoxes.Num(); i++) {
+    if (Inside(ZoneBoxes(i).Box, Location)) {
+      AZoneInfo* Zone = Zones[ZoneBoxes(i).Zone].ZoneActor;
+      return FPointRegion{Zone ? Zone : LevelZone, i, ZoneBoxes(i).Zone};
+    }
+  }
+  return UModel::PointRegion(LevelZone, Location);
+}
+
+UBOOL ATestFlatTerrain::LineCheck(FCheckResult& Result, const FVector& End, const FVector& Start,
+                                  const FVector& Extent, DWORD TraceFlags, UBOOL bDetailed) {
+  const FLOAT From = Start.Z - Extent.Z, To = End.Z - Extent.Z;
+  if (!(From > Height && To <= Height))
+    return 1;
+  Result.Time = (From - Height) / (From - To);
+  Result.Location = Start + (End - Start) * Result.Time;
+  Result.Normal = FVector(0.f, 0.f, 1.f);
+  Result.ResultFlags = 1;
+  Result.HitColor = FColor(1, 2, 3, 4);
+  return 0;
+}
+
+UBOOL ATestFlatTerrain::PointCheck(FCheckResult& Result, const FVector& Location, const FVector& Extent,
+                                   UBOOL bDetailed) {
+  if (Location.Z - Extent.Z > Height)
+    return 1;
+  Result.Location = FVector(Location.X, Location.Y, Height);
+  Result.Normal = FVector(0.f, 0.f, 1.f);
+  return 0;
+}
+
+BEGIN_SCRIPT_LAYOUT(UTestBoxRoomModel)
+  SCRIPT_NATIVE(ZoneBoxes)
+END_SCRIPT_LAYOUT(UTestBoxRoomModel)
+
+BEGIN_SCRIPT_LAYOUT(ATestToucher)
+  SCRIPT_NATIVE(bTraceInFilter)
+END_SCRIPT_LAYOUT(ATestToucher)
+
+void ATestToucher::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  const FName Name = Function->GetFName();
+  AActor* Other = ((AActor_eventOther_Parms*)Parms)->Other;
+  if (Name == ENGINE_Touch) {
+    GCollisionLog.push_back(NameOf(this) + ".Touch(" + NameOf(Other) + ")");
+    if (bEndTouchOnTouch)
+      EndTouch(Other, 1);
+  } else if (Name == ENGINE_UnTouch) {
+    GCollisionLog.push_back(NameOf(this) + ".UnTouch(" + NameOf(Other) + ")");
+  }
+}
+
+UBOOL ATestToucher::ShouldTrace(AActor* SourceActor, DWORD TraceFlags) {
+  static INT Depth = 0;
+  if (bTraceInFilter && XLevel && Depth == 0) {
+    // Another line query while the outer one collects its hits; the inner
+    // ones ask no further.
+    Depth++;
+    FCheckResult Hit;
+    const FVector Up = Location + FVector(0.f, 0.f, 1000.f);
+    XLevel->SingleLineCheck(Hit, this, Up, Location, TB_OtherActors | TB_WorldBsp);
+    FMemMark Mark(GMem);
+    XLevel->MultiLineCheck(GMem, Location + FVector(0.f, 1000.f, 0.f), Location - FVector(0.f, 1000.f, 0.f),
+                           FVector(0.f, 0.f, 0.f), nullptr, TB_OtherActors, nullptr);
+    Mark.Pop();
+    Depth--;
+  }
+  return AActor::ShouldTrace(SourceActor, TraceFlags);
+}
+
+INT FTestRenderInterface::SetDynamicStream(INT Shader, FVertexStream* InStream) {
+  Stream = InStream;
+  GCollisionLog.push_back("SetDynamicStream");
+  return 0;
+}
+
+void FTestRenderInterface::SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseVertexIndex) {
+  GCollisionLog.push_back(IndexBuffer ? "SetIndexBuffer" : "SetIndexBuffer(None)");
+}
+
+void FTestRenderInterface::SetTransform(ETransformType Type, const FMatrix& Matrix) {
+  GCollisionLog.push_back(std::string("SetTransform(") + std::to_string((int)Type) + ")");
+}
+
+void FTestRenderInterface::SetMaterial(UMaterial* InMaterial) {
+  Material = InMaterial;
+  GCollisionLog.push_back("SetMaterial(" + NameOf(InMaterial) + ")");
+}
+
+void FTestRenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex,
+                                         INT MaxIndex) {
+  GCollisionLog.push_back("DrawPrimitive(" + std::to_string(NumPrimitives) + ")");
+}
+
+namespace {
+void RecordKarmaCall(const TCHAR* Call, AActor* Actor, INT Arg) {
+  GCollisionLog.push_back(std::string(Call) + "(" + NameOf(Actor) + ", " + std::to_string(Arg) + ")");
+}
+}  // namespace
+
+FKarmaCallRecorder::FKarmaCallRecorder() { GKarmaCallHook = RecordKarmaCall; }
+FKarmaCallRecorder::~FKarmaCallRecorder() { GKarmaCallHook = nullptr; }

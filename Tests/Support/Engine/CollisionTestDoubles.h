@@ -1,0 +1,113 @@
+// Collision and drawing doubles: a BSP model made of solid boxes and zone
+// boxes, an actor that records its touch events, a render interface that
+// records its calls, and a recorder of the physics-kit calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Engine/Actors/Actor.h"
+#include "Engine/Game/Engine.h"
+#include "Engine/Render/RenderStandIns.h"
+#include "Engine/World/TerrainInfo.h"
+
+// One shared, ordered record of the events and calls a test watches.
+extern std::vector<std::string> GCollisionLog;
+
+// A level model of solid boxes, each its own BSP node and surface, and zone
+// boxes, each its own leaf. Brush owners keep the brush-box checks.
+class UTestBoxRoomModel : public UModel {
+  DECLARE_CLASS(UTestBoxRoomModel, UModel, 0, "EngineTest")
+
+public:
+  struct FSolid {
+    FBox Box;
+    BYTE Zone;
+  };
+  struct FZoneBox {
+    FBox Box;
+    BYTE Zone;
+  };
+  // Engine arrays: objects that are never collected go with the heaps.
+  TArrayNoInit<FSolid> Solids;
+  TArrayNoInit<FZoneBox> ZoneBoxes;
+
+  virtual ~UTestBoxRoomModel() { ConditionalDestroy(); }
+
+  // A solid box in zone Zone whose surface has PolyFlags; its node index is
+  // the number of solids before it.
+  INT AddSolid(const FBox& Box, BYTE Zone = 0, DWORD PolyFlags = 0);
+  // Points inside Box lie in zone Zone (first added wins), with ZoneActor.
+  void AddZone(const FBox& Box, BYTE Zone, AZoneInfo* ZoneActor);
+
+  UBOOL PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
+                   DWORD ExtraNodeFlags) override;
+  UBOOL LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
+                  const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) override;
+  FPointRegion PointRegion(AZoneInfo* LevelZone, FVector Location) const override;
+};
+
+// A terrain that is the plane Z = Height everywhere, solid below. Its hits
+// always carry the colour (1, 2, 3, 4), asked for or not.
+class ATestFlatTerrain : public ATerrainInfo {
+  DECLARE_CLASS(ATestFlatTerrain, ATerrainInfo, 0, "EngineTest")
+
+public:
+  FLOAT Height;
+
+  virtual ~ATestFlatTerrain() { ConditionalDestroy(); }
+  UBOOL LineCheck(FCheckResult& Result, const FVector& End, const FVector& Start, const FVector& Extent,
+                  DWORD TraceFlags, UBOOL bDetailed) override;
+  UBOOL PointCheck(FCheckResult& Result, const FVector& Location, const FVector& Extent, UBOOL bDetailed) override;
+};
+
+// An actor that logs "<Name>.Touch(<Other>)" and "<Name>.UnTouch(<Other>)".
+// With EndTouchOnTouch set, its Touch ends the touch again at once.
+class ATestToucher : public AActor {
+  DECLARE_CLASS(ATestToucher, AActor, 0, "EngineTest")
+
+public:
+  UBOOL bEndTouchOnTouch;
+  // A trace this actor's filter runs before it answers (a nested query).
+  UBOOL bTraceInFilter;
+
+  virtual ~ATestToucher() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
+  UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
+};
+
+// An engine that does nothing; a level holds it for its cylinder.
+class UTestEngine : public UEngine {
+  DECLARE_CLASS(UTestEngine, UEngine, 0, "EngineTest")
+
+public:
+  virtual ~UTestEngine() { ConditionalDestroy(); }
+  void Draw(UViewport* Viewport, INT Blit, BYTE* HitData, INT* HitSize) override {}
+  void MouseDelta(UViewport* Viewport, DWORD Buttons, FLOAT DX, FLOAT DY) override {}
+  void MousePosition(UViewport* Viewport, DWORD Buttons, FLOAT X, FLOAT Y) override {}
+  void MouseWheel(UViewport* Viewport, DWORD Buttons, INT Delta) override {}
+  void Click(UViewport* Viewport, DWORD Buttons, FLOAT X, FLOAT Y) override {}
+  void UnClick(UViewport* Viewport, DWORD Buttons, INT MouseX, INT MouseY) override {}
+  void SetClientTravel(UPlayer* Player, const TCHAR* NextURL, INT bItems, ETravelType TravelType) override {}
+  void Tick(FLOAT DeltaSeconds) override {}
+};
+
+// A render interface that logs each call.
+class FTestRenderInterface : public FRenderInterface {
+public:
+  FVertexStream* Stream = nullptr;
+  UMaterial* Material = nullptr;
+
+  INT SetDynamicStream(INT Shader, FVertexStream* InStream) override;
+  void SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseVertexIndex) override;
+  void SetTransform(ETransformType Type, const FMatrix& Matrix) override;
+  void SetMaterial(UMaterial* InMaterial) override;
+  void DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex, INT MaxIndex) override;
+};
+
+// While it lives, the physics-kit calls are logged as "<Call>(<Actor>, <Arg>)".
+class FKarmaCallRecorder {
+public:
+  FKarmaCallRecorder();
+  ~FKarmaCallRecorder();
+};

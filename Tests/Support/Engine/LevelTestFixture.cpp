@@ -1,0 +1,37 @@
+#include "Tests/Support/Engine/LevelTestFixture.h"
+
+#include "Core/Object/Class.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
+
+void FEngineLevelTest::SetUp() {
+  FEngineTest::SetUp();
+  GCollisionLog.clear();
+  Level = (ULevel*)Make(ULevel::StaticClass());
+  Info = MakeLevelInfo();
+  Info->XLevel = Level;
+  Model = (UTestBoxRoomModel*)Make(UTestBoxRoomModel::StaticClass());
+  Level->Model = Model;
+  Level->Actors.AddItem(Info);
+  Level->CollisionHash = GNewCollisionHash();
+}
+
+void FEngineLevelTest::TearDown() {
+  delete Level->CollisionHash;
+  Level->CollisionHash = nullptr;
+  FEngineTest::TearDown();
+}
+
+AActor* FEngineLevelTest::Place(UClass* Class, const TCHAR* Name, const FVector& Location, FLOAT Radius,
+                                FLOAT Height, UBOOL bBlockActors, UBOOL bBlockPlayers) {
+  AActor* Actor = (AActor*)Make(Class, Name);
+  Actor->XLevel = Level;
+  Actor->LevelInfo = Info;
+  Actor->Location = Location;
+  Actor->CollisionRadius = Radius;
+  Actor->CollisionHeight = Height;
+  Actor->ActorFlags3 |= AActor::bCanOverlap;
+  Actor->SetCollision(1, bBlockActors, bBlockPlayers);
+  return Actor;
+}
