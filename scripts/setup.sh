@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing; needs only bash,
 # dpkg and apt-get (a bare Debian 12 has no make, compiler or cmake yet).
-# Runs as root (as CI does) or through sudo.
+# Runs as root (as CI does) or through sudo. `setup.sh fuzz` adds what the fuzz
+# targets need (clang 14 and its libFuzzer and sanitizer runtimes); nothing else
+# installs them.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   zlib1g-dev libsdl2-dev libpng-dev
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
