@@ -9,12 +9,14 @@
 #include "Core/Foundation/FileManagerLinear.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectFlags.h"
+#include "Core/Script/ScriptTokens.h"
 #include "Fuzz/FuzzSeedsParts.h"
 #include "Fuzz/PropertyFuzzSupport.h"
 #include "Fuzz/RecordingLoad.h"
 #include "Tests/Support/ArchiveBuilder.h"
 #include "Tests/Support/MemoryFileManager.h"
 #include "Tests/Support/RecordingBuilder.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
 
 namespace fs = std::filesystem;
 
@@ -150,6 +152,42 @@ void PropertySeeds() {
   WriteSeed("TaggedPropertiesFuzz", "empty", std::string(Bytes.end() - 1, Bytes.end()));
 }
 
+// Scripts from the assembler, in the package form the bytecode target reads
+// (the in-memory size in two bytes first).
+void BytecodeSeeds() {
+  UStruct* Function = (UStruct*)UObject::StaticConstructObject(UFunction::StaticClass(), UTestPropertyObject::StaticClass(),
+                                                               FName("SeedFunction"), 0, nullptr, nullptr, nullptr);
+  const DWORD ClassHandle = UObject::GetObjectHandle(UTestPropertyObject::StaticClass());
+  FScriptAssembler Loop;
+  Loop.Label("Top")
+      .JumpIfNot("End").IntConst(1)
+      .Let().IntConst(2).IntConst(3)
+      .StringConst("text")
+      .NameConst(FScriptName::FromIndex(0))
+      .Token(EX_ObjectConst).Object(FScriptObject(ClassHandle))
+      .Jump("Top")
+      .Label("End")
+      .Return().Nothing();
+  FScriptAssembler Calls;
+  Calls.NativeCall(130).IntConst(5).IntConst(6).EndParms().Return().IntConst(7);
+  int Number = 0;
+  for (const FScriptAssembler* Code : {&Loop, &Calls}) {
+    const std::vector<BYTE> Memory = Code->MemoryForm();
+    Function->Script.Empty();
+    Function->Script.Add(INT(Memory.size()));
+    memcpy(Function->Script.GetData(), Memory.data(), Memory.size());
+    std::vector<BYTE> Bytes;
+    FTestMappingWriter Writer(Bytes, FuzzPropertyTables());
+    INT CodePos = 0;
+    while (CodePos < Function->Script.Num() && !Writer.GetError()) Function->SerializeExpr(CodePos, Writer);
+    std::string Seed;
+    Seed += char(Memory.size() & 0xFF);
+    Seed += char(Memory.size() >> 8);
+    Seed.append(Bytes.begin(), Bytes.end());
+    WriteSeed("BytecodeFuzz", "script-" + std::to_string(Number++), Seed);
+  }
+}
+
 }  // namespace
 
 void OtherSeeds(const fs::path& Disc) {
@@ -162,4 +200,5 @@ void OtherSeeds(const fs::path& Disc) {
   RecordingSeeds();
   PreloadSeeds(Disc);
   PropertySeeds();
+  BytecodeSeeds();
 }

@@ -25,7 +25,8 @@ std::vector<std::string> Replay() {
   Arc.Init(0);
   std::vector<std::string> Reads = FuzzRecordingLoad(Arc);
   // The end of the recording: the mark is never served as data.
-  if (Linear.Mode == LINEAR_Load && dynamic_cast<FArchiveFileReaderLoadLinear*>(Arc.ArchiveReader)) {
+  if (Linear.Mode == LINEAR_Load && dynamic_cast<FArchiveFileReaderLoadLinear*>(Arc.ArchiveReader) &&
+      !Arc.ArchiveReader->GetError()) {
     BYTE More[4] = {1, 1, 1, 1};
     Arc.ArchiveReader->Serialize(More, 4);
     if (Arc.ArchiveReader->GetError())
