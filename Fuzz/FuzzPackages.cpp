@@ -48,3 +48,12 @@ std::string FuzzManyRecordsPackage(INT Count) {
   }
   return AsString(P.Write());
 }
+
+std::string FuzzNestedGroupsPackage(INT Count) {
+  FPackageBuilder P;
+  FPackageRef PackageClass = P.Import("Core", "Class", P.Import("Core", "Package", FPackageRef(), "Core"), "Package");
+  FPackageRef Outer;
+  for (INT i = 0; i < Count; i++)
+    Outer = P.Export(PackageClass, FPackageRef(), Outer, "G", LoadEverywhere, P.Data().EndProperties().GetBytes());
+  return AsString(P.Write());
+}

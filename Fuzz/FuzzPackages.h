@@ -13,5 +13,9 @@ std::string FuzzRecordPackage(INT Licensee);
 // changes to a table entry's fields (flags above all) are likely.
 std::string FuzzManyRecordsPackage(INT Count);
 
+// Count groups named "G", each inside the one before: an export table and
+// little else.
+std::string FuzzNestedGroupsPackage(INT Count);
+
 // An empty package: what the disc holds for every native package.
 std::string FuzzEmptyPackage();

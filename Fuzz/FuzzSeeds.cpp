@@ -79,10 +79,12 @@ void PackageSeeds(const fs::path& Disc) {
   Write("PackageFuzz", "records-41", FuzzRecordPackage(41));
   Write("PackageFuzz", "records-32", FuzzRecordPackage(32));
   Write("PackageFuzz", "many-records", FuzzManyRecordsPackage(48));
+  Write("PackageFuzz", "nested-groups", FuzzNestedGroupsPackage(24));
   Write("PackageFuzz", "script-class", ScriptClassPackage(true));
   Write("PackageFuzz", "script-class-no-table-super", ScriptClassPackage(false));
-  // The sample disc's Engine.u is left out: it slows every execution tenfold.
-  for (const char* Name : {"System/Core.u", "System/DiscTest.u", "Maps/DiscTestMap.zulmap"})
+  // The sample disc's Core.u and Engine.u are left out: each execution of them
+  // takes ten to a hundred times as long, and small inputs find more in a minute.
+  for (const char* Name : {"System/DiscTest.u", "Maps/DiscTestMap.zulmap"})
     if (fs::exists(Disc / Name)) Write("PackageFuzz", fs::path(Name).filename().string(), ReadFile(Disc / Name));
 }
 

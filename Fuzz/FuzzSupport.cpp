@@ -8,6 +8,7 @@
 #include "Core/Foundation/Name.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Object.h"
+#include "Platform/OS/OS.h"
 
 namespace {
 FMallocAnsiTracked GFuzzMalloc;
@@ -15,9 +16,18 @@ FCaptureWarn GFuzzWarn;
 bool GStarted = false;
 }  // namespace
 
+// A fatal stop ends the process with _exit, which libFuzzer would not see as a
+// crash: abort instead, so that the input is kept.
+static void AbortOnFatal(const char* Message) {
+  fprintf(stderr, "FUZZ FINDING: fatal stop: %s\n", Message ? Message : "");
+  fflush(stderr);
+  abort();
+}
+
 void FuzzStartCore() {
   if (GStarted) return;
   GStarted = true;
+  HostSetFatalHook(AbortOnFatal);
   GLog = GNull;
   GWarn = &GFuzzWarn;
   GMalloc = &GFuzzMalloc;
