@@ -36,8 +36,8 @@ std::string FuzzRecordPackage(INT Licensee) {
 
 std::string FuzzEmptyPackage() { return AsString(FPackageBuilder().Write()); }
 
-std::string FuzzManyRecordsPackage(INT Count) {
-  FPackageBuilder P;
+std::string FuzzManyRecordsPackage(INT Count, INT Licensee) {
+  FPackageBuilder P(Licensee);
   FPackageRef TestPkg = P.Import("Core", "Package", FPackageRef(), "TestPkg");
   FPackageRef Record = P.Import("Core", "Class", TestPkg, "TestLoadRecord");
   FPackageRef Previous;

@@ -11,7 +11,7 @@ std::string FuzzRecordPackage(INT Licensee);
 
 // Count records, each referring to the one before: mostly export table, so that
 // changes to a table entry's fields (flags above all) are likely.
-std::string FuzzManyRecordsPackage(INT Count);
+std::string FuzzManyRecordsPackage(INT Count, INT Licensee);
 
 // Count groups named "G", each inside the one before: an export table and
 // little else.

@@ -78,7 +78,10 @@ std::string ScriptClassPackage(bool SuperInTable) {
 void PackageSeeds(const fs::path& Disc) {
   Write("PackageFuzz", "records-41", FuzzRecordPackage(41));
   Write("PackageFuzz", "records-32", FuzzRecordPackage(32));
-  Write("PackageFuzz", "many-records", FuzzManyRecordsPackage(48));
+  // Several of these, as mutations of export flags find the most.
+  Write("PackageFuzz", "many-records", FuzzManyRecordsPackage(48, 41));
+  Write("PackageFuzz", "many-records-32", FuzzManyRecordsPackage(48, 32));
+  Write("PackageFuzz", "some-records", FuzzManyRecordsPackage(12, 41));
   Write("PackageFuzz", "nested-groups", FuzzNestedGroupsPackage(24));
   Write("PackageFuzz", "script-class", ScriptClassPackage(true));
   Write("PackageFuzz", "script-class-no-table-super", ScriptClassPackage(false));
