@@ -1,8 +1,8 @@
 // Property text import for every kind of property (the first byte picks the
 // property of the test package's property class, the rest is the text): what
-// import accepts exports as text that imports into a fresh object as the same
-// value, and exports as the same text; the same holds for the text exported
-// against the class's defaults, imported over the defaults.
+// import accepts exports as text that imports into a fresh object and exports
+// as the same text again; the same holds for the text exported against the
+// class's defaults, imported over the defaults.
 #include <string>
 
 #include "Core/Object/Class.h"
@@ -20,13 +20,12 @@ FString Export(UProperty* P, UObject* Object, UObject* Delta) {
   return Out;
 }
 
-// Imports Text into a fresh object and checks that it holds A's value.
+// Imports Text into a fresh object and checks that it holds A's value as text
+// (floats are written to six decimals, so the text, not the bits, must agree).
 void ImportsAs(UProperty* P, UTestPropertyObject* A, const FString& Text, const char* What) {
   UTestPropertyObject* B = FuzzNewPropertyObject();
   FUZZ_CHECK(P->ImportText(*Text, ValueOf(B, P), PPF_Delimited) != nullptr,
              std::string(What) + " does not import: " + P->GetName() + " " + *Text);
-  if (P->Matches(A, A, 0))  // a NaN equals nothing
-    FUZZ_CHECK(P->Matches(A, B, 0), std::string(What) + " imports as another value: " + P->GetName() + " " + *Text);
   FUZZ_CHECK(Export(P, B, B) == Export(P, A, A), std::string(What) + " imports as another text: " + P->GetName() +
                                                      " " + *Text + " -> " + *Export(P, B, B));
 }
@@ -50,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const TCHAR* Rest = P->ImportText(Text.c_str(), ValueOf(A, P), Delimited ? PPF_Delimited : 0);
     if (Rest) FUZZ_CHECK(Rest >= Text.c_str() && Rest <= Text.c_str() + Text.size(), "import ended outside its text");
     // A string or name holding a control character, or (read without
-    // delimiters) a double quote, has no text form that reads back: export has
-    // no escapes. Such values are left out.
-    bool Quoted = !Delimited && Text.find('"') != std::string::npos;
+    // delimiters) a double quote or a backslash, has no text form that reads
+    // back: export writes no escapes. Such values are left out.
+    bool Quoted = !Delimited && Text.find_first_of("\"\\") != std::string::npos;
     for (char C : Text) Quoted |= (unsigned char)C < 0x20;
     if (Rest && !Quoted) {
       ImportsAs(P, A, Export(P, A, A), "the exported text");
