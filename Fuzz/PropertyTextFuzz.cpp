@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     UTestPropertyObject* A = FuzzNewPropertyObject();
     const TCHAR* Rest = P->ImportText(Text.c_str(), ValueOf(A, P), Delimited ? PPF_Delimited : 0);
     if (Rest) FUZZ_CHECK(Rest >= Text.c_str() && Rest <= Text.c_str() + Text.size(), "import ended outside its text");
-    // A string or name holding a control character, or (read without
-    // delimiters) a double quote or a backslash, has no text form that reads
-    // back: export writes no escapes. Such values are left out.
-    bool Quoted = !Delimited && Text.find_first_of("\"\\") != std::string::npos;
+    // A string or name holding a control character, a backslash or (read
+    // without delimiters) a double quote has no text form that reads back:
+    // export writes no escapes. Such values are left out.
+    bool Quoted = (!Delimited && Text.find('"') != std::string::npos) || Text.find('\\') != std::string::npos;
     for (char C : Text) Quoted |= (unsigned char)C < 0x20;
     if (Rest && !Quoted) {
       ImportsAs(P, A, Export(P, A, A), "the exported text");
