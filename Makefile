@@ -3,9 +3,10 @@
 #   make run    builds vmo and the sample disc in the release build and starts vmo on it
 #   make test   builds both builds and runs every test
 #   make bench  builds the release build's core benchmarks and runs them
+#   make fuzz   builds the fuzz targets (clang) and runs each FUZZ_SECONDS (60), two at a time
 ARGS ?=
 
-.PHONY: setup run test bench clean
+.PHONY: setup run test bench fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -18,6 +19,9 @@ test:
 
 bench:
 	@bash scripts/bench.sh $(ARGS)
+
+fuzz:
+	@bash scripts/fuzz.sh $(ARGS)
 
 clean:
 	rm -rf build

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing; needs only bash,
 # dpkg and apt-get (a bare Debian 12 has no make, compiler or cmake yet).
-# Runs as root (as CI does) or through sudo.
+# Runs as root (as CI does) or through sudo. `setup.sh fuzz` adds what the fuzz
+# targets need (clang 14 and its libFuzzer and sanitizer runtimes); nothing else
+# installs them.
 set -euo pipefail
 
 packages=(
@@ -11,9 +13,11 @@ packages=(
   libx11-dev xvfb xauth
 )
 # `make bench` (scripts/bench.sh) also needs Mesa's software OpenGL through EGL for the
-# GX case's peer.
+# GX case's peer; `make fuzz` needs clang with its runtime (libFuzzer).
 if [ "${1:-}" = "bench" ]; then
   packages+=(libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
+elif [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
 fi
 
 missing=()

@@ -159,6 +159,16 @@ void UClass::Serialize(FArchive& Ar) {
     // objects of it; otherwise the program stops. A native class that its
     // package lacks is never replaced and stays without a linker.
     VerifyLoadedNativeClass(this);
+    // A script class's objects are made by the nearest native class above the
+    // parent its data names. The constructor bound when the class object was
+    // made came from the export table's parent, which may be missing or
+    // another class; either would construct past the end of its objects.
+    if (!(GetFlags() & RF_Native)) {
+      UClass* Native = GetSuperClass();
+      while (Native && !(Native->GetFlags() & RF_Native))
+        Native = Native->GetSuperClass();
+      ClassConstructor = Native ? Native->ClassConstructor : nullptr;
+    }
     // A within reference that is not a class is dropped.
     if (WithinClass && WithinClass->GetClass() != UClass::StaticClass()) {
       WithinClass = UObject::StaticClass();

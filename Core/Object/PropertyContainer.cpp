@@ -139,7 +139,12 @@ void UArrayProperty::ExportTextItem(FString& ValueStr, BYTE* PropertyValue, BYTE
       if (i)
         ValueStr += ",";
       BYTE* DefaultElement = (Default && i < Default->Num()) ? DefaultElements + i * Size : nullptr;
+      const INT Before = ValueStr.Len();
       Inner->ExportTextItem(ValueStr, Elements + i * Size, DefaultElement, PortFlags | PPF_Delimited);
+      // A struct element equal to its default writes nothing; an empty item
+      // would read back as no element at all, so it is written "()".
+      if (ValueStr.Len() == Before && Inner->IsA(UStructProperty::StaticClass()))
+        ValueStr += "()";
     }
   }
   ValueStr += ")";

@@ -347,6 +347,36 @@ TEST_F(FLoaderTest, DamageFoundInOneObjectRefusesTheRestOfTheFile) {
   EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "C"), nullptr);
 }
 
+// The export table may name no parent for a script class, or another parent
+// than its data does; the data's parent holds. Objects of the class are made
+// by the constructor of the nearest native class above that parent, never by
+// the class object's own constructor or the table parent's (either writes past
+// an object sized by the data's parent).
+TEST_F(FLoaderTest, AScriptClassMakesItsObjectsAsTheNativeClassAboveItsDataParent) {
+  struct FCase {
+    const char* What;
+    bool TableNamesRecordClass;
+  } Cases[] = {{"the table names no parent", false}, {"the table names a larger native class", true}};
+  for (const FCase& C : Cases) {
+    FBadPackage R;
+    FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
+    FPackageRef ObjectClass = R.P.Import("Core", "Class", Core, "Object");
+    FPackageRef Class = ScriptClass(R, "Scripted", ObjectClass);
+    R.P.GetExport(Class).Super = C.TableNamesRecordClass ? R.RecordClass.Value : 0;
+    R.P.Export(Class, FPackageRef(), FPackageRef(), "Instance", TEST_EXPORT_FLAGS,
+               R.P.Data().StrProperty("Text", "Mine").EndProperties().GetBytes());
+    Put(BadFile, R.P);
+    UObject* Bad = UObject::LoadPackage(nullptr, BadFile, 0);
+    ASSERT_NE(Bad, nullptr) << C.What << "\n" << Warn.All();
+    UObject* Instance = UObject::StaticFindObject(UObject::StaticClass(), Bad, "Instance");
+    ASSERT_NE(Instance, nullptr) << C.What << "\n" << Warn.All() << Dump(BadFile);
+    EXPECT_EQ(Instance->GetClass()->ClassConstructor, UObject::StaticClass()->ClassConstructor) << C.What;
+    EXPECT_FALSE(Instance->IsA(UTestLoadRecord::StaticClass())) << C.What;
+    UObject::ResetLoaders(nullptr, 0, 0);
+    UObject::CollectGarbage(RF_Native);
+  }
+}
+
 using FlashPackageTest = FLoaderTest;
 
 const char* const SaveFile = "../Profiles/Save.usa";

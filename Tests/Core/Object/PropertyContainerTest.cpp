@@ -203,6 +203,22 @@ TEST(ContainerProperty, ArrayExportComparesWithTheDefaultElements) {
   // No default element: the element is compared with zeros.
   Prop("PointArray")->ExportText(0, Out, (BYTE*)A, (BYTE*)Default, PPF_Delimited);
   EXPECT_STREQ(*Out, "((X=5.000000))");
+  // An element equal to the one it is compared with is written "()", so that
+  // the text reads back with as many elements.
+  A->PointArray(0).X = 0.f;
+  A->PointArray.AddZeroed(1);
+  A->PointArray(1).Y = 3.f;
+  Prop("PointArray")->ExportText(0, Out, (BYTE*)A, (BYTE*)Default, PPF_Delimited);
+  EXPECT_STREQ(*Out, "((),(Y=3.000000))");
+  UTestPropertyObject* B = NewObject("B");
+  ASSERT_NE(Prop("PointArray")->ImportText(*Out, ValueOf(B, Prop("PointArray")), PPF_Delimited), nullptr);
+  ASSERT_EQ(B->PointArray.Num(), 2);
+  EXPECT_EQ(B->PointArray(1).Y, 3.f);
+  A->PointArray.Remove(1);
+  Prop("PointArray")->ExportText(0, Out, (BYTE*)A, (BYTE*)Default, PPF_Delimited);
+  EXPECT_STREQ(*Out, "(())");
+  ASSERT_NE(Prop("PointArray")->ImportText(*Out, ValueOf(B, Prop("PointArray")), PPF_Delimited), nullptr);
+  EXPECT_EQ(B->PointArray.Num(), 1);
 }
 
 TEST(ContainerProperty, StructTextExport) {

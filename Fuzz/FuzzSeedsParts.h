@@ -1,0 +1,13 @@
+// The seed writers of FuzzSeeds, by target.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Writes Bytes as the seed Name of Target.
+void WriteSeed(const char* Target, const std::string& Name, const std::string& Bytes);
+std::string ReadSeedFile(const std::filesystem::path& Path);
+
+// The seeds of every target but the package target, from the builders and the
+// sample disc at Disc.
+void OtherSeeds(const std::filesystem::path& Disc);
