@@ -216,9 +216,10 @@ FArchiveSaveTagImports::FArchiveSaveTagImports(ULinkerSave* InLinker, DWORD InCo
 }
 
 FArchive& FArchiveSaveTagImports::operator<<(FName& Name) {
-  if (!Name.IsValid())
+  FNameEntry* Entry = FName::GetEntry(Name.GetIndex());
+  if (!Entry)
     return *this;
-  Name.SetFlags(ContextFlags | RF_TagExp);
+  Entry->Flags |= FNameEntry::TranslateFlagsToFNameSpace(ContextFlags | RF_TagExp);
   IndexSlot(Linker->NameIndices, Name.GetIndex())++;
   return *this;
 }
@@ -271,9 +272,15 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   for (INT i = 0; i < GObjObjects.Num(); i++)
     if (UObject* Object = GObjObjects(i))
       Object->ClearFlags(RF_SaveTags);
-  for (INT i = 0; i < FName::Names.Num(); i++)
-    if (FName::GetEntry(i) && FName::GetEntry(i)->BaseText)
-      NameAt(i).ClearFlags(RF_SaveTags);
+  {
+    const BYTE SaveTagBits = FNameEntry::TranslateFlagsToFNameSpace(RF_SaveTags);
+    const INT NameCount = FName::Names.Num();
+    for (INT i = 0; i < NameCount; i++) {
+      FNameEntry& Entry = FName::Names(i);
+      if (Entry.BaseText)
+        Entry.Flags &= (BYTE)~SaveTagBits;
+    }
+  }
 
   // Exports: everything inside the package that the top-level objects reach.
   {
@@ -342,10 +349,14 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   // export entries, whose name is "None".
   if (Conform)
     FName(NAME_None).SetFlags(RF_LoadForAll | RF_TagExp);
-  for (INT i = 0; i < FName::Names.Num(); i++) {
-    const FNameEntry* Entry = FName::GetEntry(i);
-    if (Entry && Entry->BaseText && (NameAt(i).GetFlags() & RF_TagExp))
-      Linker->NameMap.AddItem(NameAt(i));
+  {
+    const BYTE TagExpBits = FNameEntry::TranslateFlagsToFNameSpace(RF_TagExp);
+    const INT NameCount = FName::Names.Num();
+    for (INT i = 0; i < NameCount; i++) {
+      const FNameEntry& Entry = FName::Names(i);
+      if (Entry.BaseText && (Entry.Flags & TagExpBits))
+        Linker->NameMap.AddItem(NameAt(i));
+    }
   }
   const INT NamesConformed = Conform ? ConformNames(Linker->NameMap, Conform) : 0;
   if (Linker->NameMap.Num() > NamesConformed)
