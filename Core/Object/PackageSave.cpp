@@ -4,6 +4,7 @@
 // the smallest indices, and the file written under a temporary name that is
 // moved over the target only once it is complete.
 #include <cstring>
+#include <vector>
 
 #include "Core/Object/Class.h"
 #include "Core/CoreInit.h"
@@ -359,9 +360,23 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
     }
   }
   const INT NamesConformed = Conform ? ConformNames(Linker->NameMap, Conform) : 0;
-  if (Linker->NameMap.Num() > NamesConformed)
-    Sort(&Linker->NameMap(NamesConformed), Linker->NameMap.Num() - NamesConformed, DefaultExchange<FName>(),
-         LinkerNameSort);
+  if (Linker->NameMap.Num() > NamesConformed) {
+    // The names are sorted as (use count, name) pairs: the same comparisons as
+    // LinkerNameSort and the same exchanges give the same order, without
+    // looking the counts up again at every comparison (host memory).
+    struct FCountedName {
+      INT Count;
+      FName Name;
+    };
+    std::vector<FCountedName> Counted;
+    Counted.reserve(size_t(Linker->NameMap.Num() - NamesConformed));
+    for (INT i = NamesConformed; i < Linker->NameMap.Num(); i++)
+      Counted.push_back({Linker->MapName(&Linker->NameMap(i)), Linker->NameMap(i)});
+    Sort(Counted.data(), INT(Counted.size()), DefaultExchange<FCountedName>(),
+         [](const FCountedName& A, const FCountedName& B) { return B.Count - A.Count; });
+    for (size_t i = 0; i < Counted.size(); i++)
+      Linker->NameMap(NamesConformed + INT(i)) = Counted[i].Name;
+  }
   Linker->Summary.NameCount = Linker->NameMap.Num();
   for (INT i = 0; i < Linker->NameMap.Num(); i++) {
     const INT NameIndex = Linker->NameMap(i).GetIndex();
