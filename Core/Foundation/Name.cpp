@@ -46,44 +46,6 @@ INT BucketOfText(const TCHAR* Text) { return (INT)(appStrihash(Text) & (NAME_HAS
 // appToLower without a branch.
 inline TCHAR LowerChar(TCHAR C) { return (TCHAR)(C | ((BYTE)(C - 'A') < 26 ? 0x20 : 0)); }
 
-// Whether Text equals the entry's composed text (base text and decimal number)
-// ignoring letter case, as appStricmp against Name() would answer, without
-// composing the text: the base is compared in place and the rest of Text must
-// be the number's decimal digits (no sign, no leading zero).
-bool EntryTextEquals(const FNameEntry& Entry, const TCHAR* Text) {
-  const TCHAR* Base = Entry.BaseText;
-  if (!Base)
-    return false;
-  for (; *Base; Base++, Text++)
-    if (LowerChar(*Base) != LowerChar(*Text))
-      return false;
-  if (Entry.Number == -1)
-    return *Text == 0;
-  if (*Text == '0')
-    return Text[1] == 0 && Entry.Number == 0;
-  QWORD Value = 0;
-  INT Digits = 0;
-  for (; *Text; Text++) {
-    if (*Text < '0' || *Text > '9' || ++Digits > 10)
-      return false;
-    Value = Value * 10 + (QWORD)(*Text - '0');
-  }
-  return Digits > 0 && Value == (QWORD)(DWORD)Entry.Number;
-}
-
-// The look-up index beside the hash chains: open addressing over (hash, index)
-// pairs, at most half full, so a look-up compares stored hashes in one
-// contiguous run and reads only entries whose hash matches. The chains stay as
-// they are (HashNext is public); the index answers the look-ups. Where two live
-// entries carry the same text, the newer one comes first in the probe run, as
-// it stood first in its chain. Host memory: the engine heaps see no change.
-struct FNameSlot {
-  DWORD Hash;
-  INT Index;  // INDEX_NONE: empty
-};
-std::vector<FNameSlot> GNameIndex;
-INT GNameIndexUsed = 0;
-
 // Eight characters with ASCII capitals made small (bytes from 0x80 up stay as
 // they are), as appToLower does one at a time.
 inline QWORD FoldLowerWord(QWORD Chars) {
@@ -94,11 +56,77 @@ inline QWORD FoldLowerWord(QWORD Chars) {
   return Chars | (Capital >> 2);
 }
 
-// Case-insensitive (ASCII letters folded to lower case, as EntryTextEquals
+// Whether the rest of a text after the base is Number's decimal digits (no
+// sign, no leading zero); nothing at all when Number is -1.
+bool NumberEquals(INT Number, const TCHAR* Text) {
+  if (Number == -1)
+    return *Text == 0;
+  if (*Text == '0')
+    return Text[1] == 0 && Number == 0;
+  QWORD Value = 0;
+  INT Digits = 0;
+  for (; *Text; Text++) {
+    if (*Text < '0' || *Text > '9' || ++Digits > 10)
+      return false;
+    Value = Value * 10 + (QWORD)(*Text - '0');
+  }
+  return Digits > 0 && Value == (QWORD)(DWORD)Number;
+}
+
+// Whether Text equals an entry's composed text (base text and decimal number)
+// ignoring letter case, as appStricmp against Name() would answer, without
+// composing the text: the base is compared in place and the rest of Text must
+// be the number's decimal digits (no sign, no leading zero).
+bool TextEquals(const TCHAR* Base, INT Number, const TCHAR* Text) {
+  if (!Base)
+    return false;
+  for (; *Base; Base++, Text++)
+    if (LowerChar(*Base) != LowerChar(*Text))
+      return false;
+  return NumberEquals(Number, Text);
+}
+
+// TextEquals for a base of BaseLength and a text of TextLength characters,
+// eight at a time.
+bool TextEquals(const TCHAR* Base, size_t BaseLength, INT Number, const TCHAR* Text, size_t TextLength) {
+  if (!Base || TextLength < BaseLength || (Number == -1 && TextLength != BaseLength))
+    return false;
+  size_t i = 0;
+  for (; i + 8 <= BaseLength; i += 8) {
+    QWORD A, B;
+    memcpy(&A, Base + i, 8);
+    memcpy(&B, Text + i, 8);
+    if (FoldLowerWord(A) != FoldLowerWord(B))
+      return false;
+  }
+  for (; i < BaseLength; i++)
+    if (LowerChar(Base[i]) != LowerChar(Text[i]))
+      return false;
+  return NumberEquals(Number, Text + BaseLength);
+}
+
+// The look-up index beside the hash chains: open addressing over (hash, index)
+// slots, at most half full, so a look-up compares stored hashes in one
+// contiguous run and reads only entries whose hash matches. The chains stay as
+// they are (HashNext is public); the index answers the look-ups. Where two live
+// entries carry the same text, the newer one comes first in the probe run, as
+// it stood first in its chain. Host memory: the engine heaps see no change.
+// A slot carries the entry's base text and number, so a look-up compares
+// without reading the entry itself.
+struct FNameSlot {
+  DWORD Hash;
+  INT Index;  // INDEX_NONE: empty
+  const TCHAR* Base;
+  INT Number;
+  INT BaseLength;
+};
+std::vector<FNameSlot> GNameIndex;
+INT GNameIndexUsed = 0;
+
+// Case-insensitive (ASCII letters folded to lower case, as TextEquals
 // compares) hash of a whole text, eight characters at a time.
-DWORD NameIndexHash(const TCHAR* Text) {
+DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
   constexpr QWORD K = 0x9E3779B97F4A7C15ull;
-  const size_t Length = strlen(Text);
   QWORD Hash = Length * K;
   size_t i = 0;
   for (; i + 8 <= Length; i += 8) {
@@ -108,8 +136,10 @@ DWORD NameIndexHash(const TCHAR* Text) {
     Hash ^= Hash >> 29;
   }
   if (i < Length) {
+    // The last characters, placed as a little-endian load would place them.
     QWORD Chars = 0;
-    memcpy(&Chars, Text + i, Length - i);
+    for (size_t k = 0; i + k < Length; k++)
+      Chars |= (QWORD)(BYTE)Text[i + k] << (8 * k);
     Hash = (Hash ^ FoldLowerWord(Chars)) * K;
   }
   Hash ^= Hash >> 33;
@@ -117,6 +147,8 @@ DWORD NameIndexHash(const TCHAR* Text) {
   Hash ^= Hash >> 33;
   return (DWORD)Hash;
 }
+
+DWORD NameIndexHash(const TCHAR* Text) { return NameIndexHash(Text, strlen(Text)); }
 
 void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
   const size_t Mask = GNameIndex.size() - 1;
@@ -127,14 +159,14 @@ void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
       return;
     }
     // An older entry of the same text moves behind the newer one.
-    if (Text && At.Hash == Slot.Hash && EntryTextEquals(FName::Names(At.Index), Text))
+    if (Text && At.Hash == Slot.Hash && TextEquals(At.Base, At.Number, Text))
       std::swap(At, Slot);
   }
 }
 
 void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
   if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
-    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE});
+    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE, nullptr, -1, 0});
     Old.swap(GNameIndex);
     // Rehashing keeps the order of equal texts: starting at an empty slot, each
     // run is re-placed front to back.
@@ -147,7 +179,9 @@ void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
         NameIndexPlace(Slot, nullptr);
     }
   }
-  NameIndexPlace(FNameSlot{Hash, Index}, Text);
+  const FNameEntry& Entry = FName::Names(Index);
+  const INT BaseLength = Entry.BaseText ? (INT)strlen(Entry.BaseText) : 0;
+  NameIndexPlace(FNameSlot{Hash, Index, Entry.BaseText, Entry.Number, BaseLength}, Text);
   GNameIndexUsed++;
 }
 
@@ -525,19 +559,18 @@ void FName::Construct(const TCHAR* Text, EFindName FindType) {
   Index = NAME_None;
   if (!Text || !*Text || !Initialized)
     return;
-  const DWORD Hash = NameIndexHash(Text);
+  const size_t Length = strlen(Text);
+  const DWORD Hash = NameIndexHash(Text, Length);
   if (!GNameIndex.empty()) {
     const size_t Mask = GNameIndex.size() - 1;
     for (size_t i = Hash & Mask; GNameIndex[i].Index != INDEX_NONE; i = (i + 1) & Mask) {
-      if (GNameIndex[i].Hash != Hash)
+      const FNameSlot& Slot = GNameIndex[i];
+      if (Slot.Hash != Hash || !TextEquals(Slot.Base, (size_t)Slot.BaseLength, Slot.Number, Text, Length))
         continue;
-      FNameEntry& Entry = Names(GNameIndex[i].Index);
-      if (EntryTextEquals(Entry, Text)) {
-        if (FindType == NameFindOrAddNative)
-          Entry.Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
-        Index = GNameIndex[i].Index;
-        return;
-      }
+      if (FindType == NameFindOrAddNative)
+        Names(Slot.Index).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
+      Index = Slot.Index;
+      return;
     }
   }
   if (FindType == NameFindOnly)

@@ -190,6 +190,11 @@ public:
   FArchive* Saver;  // the writer of the file (owned); null when it could not be made
   TArray<INT, INT, 2147483616> ObjectIndices;  // by object table index
   TArray<INT, INT, 2147483616> NameIndices;    // by name table index
+  // Bytes not yet passed to the writer: the file's bytes from its position on.
+  // Objects write a few bytes at a time, so they gather here first.
+  enum { SAVE_BUFFER_SIZE = 65536 };
+  BYTE* SaveBuffer = nullptr;
+  INT SaveBuffered = 0;
 
   ULinkerSave() : Saver(nullptr) {}
   // Opens the writer (Success 0 when it cannot be made) and prepares the
@@ -201,6 +206,8 @@ public:
   // Closes and deletes the writer; true when every write and the close
   // succeeded.
   UBOOL CloseFile();
+  // Passes the gathered bytes to the writer.
+  void FlushSaveBuffer();
 
   // FArchive: names and objects are written as their mapped indices; bytes go
   // to the writer. Objects and names outside the arrays map to 0.
@@ -209,6 +216,7 @@ public:
   INT MapObject(UObject* Object) override;
   FArchive& operator<<(FName& Name) override;
   FArchive& operator<<(UObject*& Object) override;
+  void Flush() override;
   void Seek(INT InPos) override;
   INT Tell() override;
   void Serialize(void* V, INT Length) override;

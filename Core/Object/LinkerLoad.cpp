@@ -286,15 +286,23 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           LoadError("name %i of %i is damaged", i, Summary.NameCount);
           break;
         }
-        // Names keep at most 63 characters, as the name table stores them.
-        const FString Kept = Text.Left(63);
+        // Names keep at most 63 characters, as the name table stores them;
+        // a longer text is cut in a copy on the stack.
+        TCHAR Cut[64];
+        const TCHAR* Kept = *Text;
+        const INT KeptLen = Min(Text.Len(), 63);
+        if (Text.Len() > 63) {
+          appMemcpy(Cut, Kept, 63);
+          Cut[63] = 0;
+          Kept = Cut;
+        }
         Flags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
-        if (appStrncmp(*Kept, "ReachSpec", 9) == 0 && Kept.Len() > 9)
+        if (appStrncmp(Kept, "ReachSpec", 9) == 0 && KeptLen > 9)
           NameMap.AddItem(FName(NAME_Transient));
         else if (!(Flags & ContextFlags))
           NameMap.AddItem(FName(NAME_None));
         else
-          NameMap.AddItem(FName(*Kept, NameFindOrAdd));
+          NameMap.AddItem(FName(Kept, NameFindOrAdd));
       }
     }
     AfterNames = Tell();

@@ -39,17 +39,38 @@ ULinkerSave::ULinkerSave(UObject* InRoot, const TCHAR* InFilename)
 ULinkerSave::~ULinkerSave() {
   delete Saver;
   Saver = nullptr;
+  appFree(SaveBuffer);
+  SaveBuffer = nullptr;
 }
 
 void ULinkerSave::Destroy() {
   delete Saver;
   Saver = nullptr;
+  appFree(SaveBuffer);
+  SaveBuffer = nullptr;
+  SaveBuffered = 0;
   ULinker::Destroy();
+}
+
+void ULinkerSave::FlushSaveBuffer() {
+  if (!SaveBuffered)
+    return;
+  const INT Count = SaveBuffered;
+  SaveBuffered = 0;
+  Saver->Serialize(SaveBuffer, Count);
+  if (Saver->GetError())
+    ArIsError = 1;
+}
+
+void ULinkerSave::Flush() {
+  if (Saver)
+    FlushSaveBuffer();
 }
 
 UBOOL ULinkerSave::CloseFile() {
   if (!Saver)
     return 0;
+  FlushSaveBuffer();
   UBOOL Ok = !ArIsError && !Saver->GetError();
   Saver->Flush();
   if (!Saver->Close())
@@ -82,20 +103,37 @@ FArchive& ULinkerSave::operator<<(UObject*& Object) {
 }
 
 void ULinkerSave::Seek(INT InPos) {
-  if (Saver)
+  if (Saver) {
+    FlushSaveBuffer();
     Saver->Seek(InPos);
+  }
 }
 
-INT ULinkerSave::Tell() { return Saver ? Saver->Tell() : INDEX_NONE; }
+INT ULinkerSave::Tell() { return Saver ? Saver->Tell() + SaveBuffered : INDEX_NONE; }
 
 void ULinkerSave::Serialize(void* V, INT Length) {
   if (!Saver) {
     ArIsError = 1;
     return;
   }
-  Saver->Serialize(V, Length);
-  if (Saver->GetError())
-    ArIsError = 1;
+  if (Length <= 0)
+    return;
+  if (SaveBuffered + Length > SAVE_BUFFER_SIZE)
+    FlushSaveBuffer();
+  if (Length >= SAVE_BUFFER_SIZE) {
+    Saver->Serialize(V, Length);
+    if (Saver->GetError())
+      ArIsError = 1;
+    return;
+  }
+  if (!SaveBuffer)
+    SaveBuffer = (BYTE*)appMalloc(SAVE_BUFFER_SIZE);
+  appMemcpy(SaveBuffer + SaveBuffered, V, Length);
+  SaveBuffered += Length;
 }
 
-UBOOL ULinkerSave::GetError() { return ArIsError || (Saver && Saver->GetError()); }
+UBOOL ULinkerSave::GetError() {
+  if (Saver)
+    FlushSaveBuffer();
+  return ArIsError || (Saver && Saver->GetError());
+}

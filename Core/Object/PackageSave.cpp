@@ -4,6 +4,7 @@
 // the smallest indices, and the file written under a temporary name that is
 // moved over the target only once it is complete.
 #include <cstring>
+#include <vector>
 
 #include "Core/Object/Class.h"
 #include "Core/CoreInit.h"
@@ -216,9 +217,10 @@ FArchiveSaveTagImports::FArchiveSaveTagImports(ULinkerSave* InLinker, DWORD InCo
 }
 
 FArchive& FArchiveSaveTagImports::operator<<(FName& Name) {
-  if (!Name.IsValid())
+  FNameEntry* Entry = FName::GetEntry(Name.GetIndex());
+  if (!Entry)
     return *this;
-  Name.SetFlags(ContextFlags | RF_TagExp);
+  Entry->Flags |= FNameEntry::TranslateFlagsToFNameSpace(ContextFlags | RF_TagExp);
   IndexSlot(Linker->NameIndices, Name.GetIndex())++;
   return *this;
 }
@@ -271,9 +273,15 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   for (INT i = 0; i < GObjObjects.Num(); i++)
     if (UObject* Object = GObjObjects(i))
       Object->ClearFlags(RF_SaveTags);
-  for (INT i = 0; i < FName::Names.Num(); i++)
-    if (FName::GetEntry(i) && FName::GetEntry(i)->BaseText)
-      NameAt(i).ClearFlags(RF_SaveTags);
+  {
+    const BYTE SaveTagBits = FNameEntry::TranslateFlagsToFNameSpace(RF_SaveTags);
+    const INT NameCount = FName::Names.Num();
+    for (INT i = 0; i < NameCount; i++) {
+      FNameEntry& Entry = FName::Names(i);
+      if (Entry.BaseText)
+        Entry.Flags &= (BYTE)~SaveTagBits;
+    }
+  }
 
   // Exports: everything inside the package that the top-level objects reach.
   {
@@ -342,15 +350,33 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   // export entries, whose name is "None".
   if (Conform)
     FName(NAME_None).SetFlags(RF_LoadForAll | RF_TagExp);
-  for (INT i = 0; i < FName::Names.Num(); i++) {
-    const FNameEntry* Entry = FName::GetEntry(i);
-    if (Entry && Entry->BaseText && (NameAt(i).GetFlags() & RF_TagExp))
-      Linker->NameMap.AddItem(NameAt(i));
+  {
+    const BYTE TagExpBits = FNameEntry::TranslateFlagsToFNameSpace(RF_TagExp);
+    const INT NameCount = FName::Names.Num();
+    for (INT i = 0; i < NameCount; i++) {
+      const FNameEntry& Entry = FName::Names(i);
+      if (Entry.BaseText && (Entry.Flags & TagExpBits))
+        Linker->NameMap.AddItem(NameAt(i));
+    }
   }
   const INT NamesConformed = Conform ? ConformNames(Linker->NameMap, Conform) : 0;
-  if (Linker->NameMap.Num() > NamesConformed)
-    Sort(&Linker->NameMap(NamesConformed), Linker->NameMap.Num() - NamesConformed, DefaultExchange<FName>(),
-         LinkerNameSort);
+  if (Linker->NameMap.Num() > NamesConformed) {
+    // The names are sorted as (use count, name) pairs: the same comparisons as
+    // LinkerNameSort and the same exchanges give the same order, without
+    // looking the counts up again at every comparison (host memory).
+    struct FCountedName {
+      INT Count;
+      FName Name;
+    };
+    std::vector<FCountedName> Counted;
+    Counted.reserve(size_t(Linker->NameMap.Num() - NamesConformed));
+    for (INT i = NamesConformed; i < Linker->NameMap.Num(); i++)
+      Counted.push_back({Linker->MapName(&Linker->NameMap(i)), Linker->NameMap(i)});
+    Sort(Counted.data(), INT(Counted.size()), DefaultExchange<FCountedName>(),
+         [](const FCountedName& A, const FCountedName& B) { return B.Count - A.Count; });
+    for (size_t i = 0; i < Counted.size(); i++)
+      Linker->NameMap(NamesConformed + INT(i)) = Counted[i].Name;
+  }
   Linker->Summary.NameCount = Linker->NameMap.Num();
   for (INT i = 0; i < Linker->NameMap.Num(); i++) {
     const INT NameIndex = Linker->NameMap(i).GetIndex();
