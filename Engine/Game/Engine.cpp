@@ -25,9 +25,15 @@ BEGIN_SCRIPT_LAYOUT(UEngine)
   SCRIPT_PROPERTY(StatAnimActor, CPF_Transient)
 END_SCRIPT_LAYOUT(UEngine)
 
+// The class default of an abstract class is made as a plain UObject, so the
+// member's offset comes from the type, never through this object.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 void UEngine::StaticConstructor() {
-  new (GetClass(), "CacheSizeMegs", RF_Public) UIntProperty(CPP_PROPERTY(CacheSizeMegs), "Settings", CPF_Config);
+  new (GetClass(), "CacheSizeMegs", RF_Public)
+      UIntProperty(EC_CppProperty, (INT)__builtin_offsetof(UEngine, CacheSizeMegs), "Settings", CPF_Config);
 }
+#pragma GCC diagnostic pop
 
 void UEngine::Serialize(FArchive& Ar) {
   USubsystem::Serialize(Ar);
