@@ -245,6 +245,8 @@ FNativeEntry GEngineAActorNatives[] = {
     MAP_NATIVE(AActor, execSetStaticMesh)
     MAP_NATIVE(AActor, execSetDrawType)
     // Owner, base and attachments.
+    MAP_NATIVE(AActor, execSetOwner)
+    MAP_NATIVE(AActor, execSetBase)
     MAP_NATIVE(AActor, execSetRelativeLocation)
     MAP_NATIVE(AActor, execSetRelativeRotation)
     MAP_NATIVE(AActor, execAttachToBone)
@@ -253,6 +255,13 @@ FNativeEntry GEngineAActorNatives[] = {
     MAP_NATIVE(AActor, execExtendedDetachment)
     MAP_NATIVE(AActor, execExtendedAttachmentNamedGroup)
     MAP_NATIVE(AActor, execGetExtendedAttachment)
+    // Moving, spawning and destroying.
+    MAP_NATIVE(AActor, execMove)
+    MAP_NATIVE(AActor, execSetLocation)
+    MAP_NATIVE(AActor, execSetRotation)
+    MAP_NATIVE(AActor, execSpawn)
+    MAP_NATIVE(AActor, execRespawn)
+    MAP_NATIVE(AActor, execDestroy)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AActor)

@@ -150,7 +150,11 @@ FNativeEntry GEngineAGameInfoNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AGameInfo)
 FNativeEntry GEngineAZoneInfoNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AZoneInfo)
-FNativeEntry GEngineAWarpZoneInfoNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAWarpZoneInfoNatives[] = {
+    MAP_NATIVE(AWarpZoneInfo, execWarp)
+    MAP_NATIVE(AWarpZoneInfo, execUnWarp)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AWarpZoneInfo)
 FNativeEntry GEngineAFileLogNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AFileLog)
