@@ -111,6 +111,16 @@ UBOOL MoverOverlaps(AActor* Mover, AActor* Other) {
   return PrimitiveOverlaps(Mover, Other->Location, CylinderExtent(Other));
 }
 
+// A mark on a memory stack released on every way out of the scope.
+class FScopedMark {
+public:
+  explicit FScopedMark(FMemStack& Mem) : Mark(Mem) {}
+  ~FScopedMark() { Mark.Pop(); }
+
+private:
+  FMemMark Mark;
+};
+
 // Keeps the collision hash in step while the actor's place changes.
 class FHashOut {
 public:
@@ -198,7 +208,7 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
     return 1;
   }
 
-  FMemMark Mark(GMem);
+  FScopedMark Mark(GMem);
   Hit = FCheckResult(1.f);
   FLOAT DeltaSize = Delta.Size();
   FVector Dir = Delta;
@@ -347,7 +357,6 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
   }
 
   Actor->SetZone(bTest, 0);
-  Mark.Pop();
   if (!bTest)
     Actor->ClearRenderData();
   return Hit.Time > 0.f;
@@ -430,7 +439,7 @@ UBOOL ULevel::CheckEncroachment(AActor* Actor, const FVector& TestLocation, cons
     PlaceAtTest(0);
   }
 
-  FMemMark Mark(GMem);
+  FScopedMark Mark(GMem);
   FCheckResult* Hits =
       CollisionHash ? CollisionHash->ActorEncroachmentCheck(GMem, Actor, TestLocation, TestRotation, 0x9F, 0)
                     : nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Foundation/MemStack.h"
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
@@ -64,7 +65,12 @@ TEST_P(LevelMoveWallTest, AMoveStopsTwoUnitsShortOfAWall) {
   AActor* A = Mover(ATestEventActor::StaticClass(), "Walker", FVector(0, 0, 0));
   const FRotator Turned = Case.bTurn ? FRotator(0, 4096, 0) : FRotator(0, 0, 0);
   FCheckResult Hit(1.f);
+  FMemMark Outer(GMem);
+  GMem.PushBytes(16, 16);
+  BYTE* const Top = GMem.Top;
   EXPECT_EQ(Level->MoveActor(A, FVector(100, 0, 0), Turned, Hit), Case.bResult);
+  EXPECT_EQ(GMem.Top, Top);
+  Outer.Pop();
   EXPECT_NEAR(A->Location.X, Case.MovedX, 1e-3f);
   EXPECT_NEAR(Hit.Time, Case.HitTime, 1e-5f);
   EXPECT_EQ(Hit.Actor, (AActor*)Info);
@@ -167,7 +173,13 @@ TEST_F(LevelMoveTest, AnEncroacherThatCannotFreeAPawnMayBeRefused) {
   Lift->bRefuseEncroach = 1;
   AActor* Pawn = Mover(ATestEventPawn::StaticClass(), "Rider", FVector(0, 0, 23));
   FCheckResult Hit(1.f);
+  // Every way out releases what the move put on the global stack.
+  FMemMark Outer(GMem);
+  GMem.PushBytes(16, 16);
+  BYTE* const Top = GMem.Top;
   EXPECT_FALSE(Level->MoveActor(Lift, FVector(0, 0, 20), Lift->Rotation, Hit));
+  EXPECT_EQ(GMem.Top, Top);
+  Outer.Pop();
   EXPECT_EQ(Lift->Location, FVector(0, 0, 0));
   EXPECT_TRUE(Logged("Lift.EncroachingOn(Rider)"));
   EXPECT_TRUE(Lift->IsInOctree());
