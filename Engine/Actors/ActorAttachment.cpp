@@ -389,7 +389,7 @@ void AActor::execSetRelativeLocation(FFrame& Stack, RESULT_DECL) {
     RelativeLocation = NewLocation;
     bResult = 1;
   } else if (Base && XLevel) {
-    const FCoords Axes = GMath.UnitCoords * Base->Rotation;
+    const FCoords Axes = GMath.UnitCoords / Base->Rotation;
     const FVector Target =
         Base->Location + Axes.XAxis * NewLocation.X + Axes.YAxis * NewLocation.Y + Axes.ZAxis * NewLocation.Z;
     bResult = XLevel->FarMoveActor(this, Target, 0, 0, 1);

@@ -60,6 +60,20 @@ class Scripted extends Engine.Actor
       return
       nothing
     end
+  function DoSetRelativeLocation returns bool
+    code
+      return
+      finalfunction SetRelativeLocation
+      vectorconst 10 0 0
+      endparms
+    end
+  function DoSetRelativeRotation returns bool
+    code
+      return
+      finalfunction SetRelativeRotation
+      rotationconst 0 4096 0
+      endparms
+    end
 class ScriptedWarp extends Engine.WarpZoneInfo
   function DoWarp out struct(Vector) L out struct(Vector) V out struct(Rotator) R
     code
@@ -183,6 +197,32 @@ TEST_F(ActorMoveNativesTest, SetOwnerToTheSameOwnerRaisesLostThenGained) {
   GCollisionLog.clear();
   A->SetOwner(Owner);
   EXPECT_EQ(GCollisionLog, (std::vector<std::string>{"Parent.LostChild(Child)", "Parent.GainedChild(Child)"}));
+}
+
+TEST_F(ActorMoveNativesTest, RelativePlacementFollowsTheBasesAxes) {
+  AActor* Base = SpawnScripted("Base", FVector(100, 0, 0));
+  AActor* A = SpawnScripted("Rider", FVector(100, 0, 0));
+  ASSERT_NE(A, nullptr);
+  // Without a base nothing happens.
+  EXPECT_FALSE(BoolResult(A, "DoSetRelativeLocation"));
+  EXPECT_EQ(A->Location, FVector(100, 0, 0));
+  Base->Rotation = FRotator(0, 16384, 0);
+  A->SetBase(Base);
+  EXPECT_TRUE(BoolResult(A, "DoSetRelativeLocation"));
+  EXPECT_NEAR(A->Location.X, 100.f, 1e-3f);
+  EXPECT_NEAR(A->Location.Y, 10.f, 1e-3f);
+  EXPECT_EQ(A->Base, Base);
+  EXPECT_EQ(A->RelativeLocation, A->Location - Base->Location);
+  EXPECT_TRUE(BoolResult(A, "DoSetRelativeRotation"));
+  EXPECT_NEAR(A->Rotation.Yaw & 0xFFFF, 16384 + 4096, 4);
+  // On a bone only the relative values are set.
+  A->AttachBoneName = FName("Hand");
+  const FVector Before = A->Location;
+  EXPECT_TRUE(BoolResult(A, "DoSetRelativeLocation"));
+  EXPECT_EQ(A->RelativeLocation, FVector(10, 0, 0));
+  EXPECT_EQ(A->Location, Before);
+  EXPECT_TRUE(BoolResult(A, "DoSetRelativeRotation"));
+  EXPECT_EQ(A->RelativeRotation, FRotator(0, 4096, 0));
 }
 
 TEST_F(ActorMoveNativesTest, WarpAndUnWarpMapThroughTheWarpFrame) {
