@@ -119,6 +119,32 @@ TEST_F(LevelSpawnTest, AnEncroachingSpawnIsDestroyedUnlessCollisionIsIgnored) {
   EXPECT_EQ(std::count(GCollisionLog.begin(), GCollisionLog.end(), "Ignored.EncroachingOn(Wall)"), 0);
 }
 
+TEST_F(LevelSpawnTest, AnActorCollidingWithTheWorldIsSpawnedInAFreeSpot) {
+  Info->ActorFlags |= AActor::bLevelGeometry;
+  Model->AddSolid(FBox(FVector(-100, -100, -100), FVector(100, 100, -8)));
+  ATestEventActor* Template = (ATestEventActor*)Make(ATestEventActor::StaticClass());
+  Template->CollisionRadius = Template->CollisionHeight = 10.f;
+  Template->ActorFlags2 |= AActor::bCollidesWithWorld;
+  // Two units into the floor: raised out of it.
+  ATestEventActor* Raised = Spawn("Raised", FVector(0, 0, 0), Template);
+  ASSERT_NE(Raised, nullptr);
+  EXPECT_GT(Raised->Location.Z, 2.f - 1e-3f);
+  // Deep inside: no spot, no actor; ignoring collision places it as asked.
+  EXPECT_EQ(Spawn("Buried", FVector(0, 0, -60), Template), nullptr);
+  ATestEventActor* Placed = Spawn("Placed", FVector(0, 0, -60), Template, 1);
+  ASSERT_NE(Placed, nullptr);
+  EXPECT_EQ(Placed->Location, FVector(0, 0, -60));
+}
+
+TEST_F(LevelSpawnTest, ABrushIsSpawnedAtTheOriginWithoutABrushModel) {
+  ABrush* Brush = Level->SpawnBrush();
+  ASSERT_NE(Brush, nullptr);
+  EXPECT_EQ(Brush->Location, FVector(0, 0, 0));
+  EXPECT_EQ(Brush->Rotation, FRotator(0, 0, 0));
+  EXPECT_EQ(Brush->Brush, nullptr);
+  EXPECT_EQ(Brush->Tag, FName("Brush"));
+}
+
 TEST_F(LevelSpawnTest, AClassThatMayNotBeSpawnedGivesNull) {
   EXPECT_EQ(Level->SpawnActor(nullptr, NAME_None, FVector(0, 0, 0), FRotator(0, 0, 0)), nullptr);
   EXPECT_EQ(Level->SpawnActor(AActor::StaticClass()->GetSuperClass(), NAME_None, FVector(0, 0, 0),
