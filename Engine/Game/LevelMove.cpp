@@ -462,10 +462,7 @@ UBOOL ULevel::CheckEncroachment(AActor* Actor, const FVector& TestLocation, cons
         Push += (Carried - Start) * RotationPushScale;
       }
       Other->moveSmooth(Push);
-      // A rotation that does not change has no direction to add.
-      const FVector Away =
-          (Start - OldLocation + (bRotates ? (TestRotation - OldRotation).Vector() : FVector(0.f, 0.f, 0.f)))
-              .SafeNormal();
+      const FVector Away = (Start - OldLocation + (TestRotation - OldRotation).Vector()).SafeNormal();
       auto OverlapsAtTest = [&]() {
         PlaceAtTest(1);
         const UBOOL bOverlaps = MoverOverlaps(Actor, Other);

@@ -173,6 +173,10 @@ TEST_F(LevelSpawnTest, DestroyingAnActorDetachesItsAttachmentsAndTellsItsOwner) 
     Attached.back()->SetBase(Base);
   }
   ASSERT_EQ(Base->AttachedActors.Num(), 3);
+  // A stale entry (an actor based elsewhere) and an empty one are dropped too.
+  AActor* Elsewhere = Spawn("Elsewhere", FVector(0, 0, 90), nullptr, 1);
+  Base->AttachedActors.AddItem(Elsewhere);
+  Base->AttachedActors.AddItem(nullptr);
   GCollisionLog.clear();
   EXPECT_TRUE(Level->DestroyActor(Base));
   EXPECT_EQ(Base->AttachedActors.Num(), 0);
