@@ -23,6 +23,7 @@ class Scripted extends Engine.Actor
       native 278
       objectconst Scripted
       self
+      nameconst Tagged
       endparms
     end
   function DoDestroy returns bool
@@ -135,12 +136,16 @@ public:
 TEST_F(ActorMoveNativesTest, SpawnAndDestroyRunThroughTheLevel) {
   AActor* Spawner = SpawnScripted("Spawner");
   ASSERT_NE(Spawner, nullptr);
+  APawn* Responsible = (APawn*)Make(ATestEventPawn::StaticClass(), "Responsible");
+  Spawner->ResponsiblePawn = Responsible;
   const std::vector<BYTE> Parms = Call(Spawner, "DoSpawn");
   ASSERT_FALSE(Parms.empty());
   AActor* Child = *(AActor* const*)Parms.data();
   ASSERT_NE(Child, nullptr);
   EXPECT_EQ(Child->GetClass(), Scripted);
   EXPECT_EQ(Child->Owner, Spawner);
+  EXPECT_EQ(Child->Tag, FName("Tagged"));
+  EXPECT_EQ(Child->ResponsiblePawn, Responsible);
   EXPECT_EQ(Child->Location, Spawner->Location);
   EXPECT_NE(Level->GetActorIndex(Child), INDEX_NONE);
 
