@@ -179,7 +179,8 @@ TEST_F(AttachmentTest, APartGoesToItsSocketOnceAndComesOffAgain) {
 
   // Unknown names and missing part meshes are refused.
   EXPECT_FALSE(Soldier->ExtendedAttachment(Pouch, FName("Nowhere"), FName("Pouch")));
-  EXPECT_EQ(Soldier->GetExtendedAttachment(FName("Any"), FName("Helmet")), FindObject<ULodMesh>(ANY_PACKAGE, "HelmetMesh"));
+  EXPECT_EQ(Soldier->GetExtendedAttachment(FName("Any"), FName("Helmet")),
+            FindObject<ULodMesh>(ANY_PACKAGE, "HelmetMesh"));
   EXPECT_EQ(Soldier->GetExtendedAttachment(FName("Any"), FName("Boot")), nullptr);
 
   EXPECT_TRUE(Soldier->ExtendedDetachment(Helmet));
