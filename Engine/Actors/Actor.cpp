@@ -244,6 +244,24 @@ FNativeEntry GEngineAActorNatives[] = {
     MAP_NATIVE(AActor, execSetDrawScale3D)
     MAP_NATIVE(AActor, execSetStaticMesh)
     MAP_NATIVE(AActor, execSetDrawType)
+    // Owner, base and attachments.
+    MAP_NATIVE(AActor, execSetOwner)
+    MAP_NATIVE(AActor, execSetBase)
+    MAP_NATIVE(AActor, execSetRelativeLocation)
+    MAP_NATIVE(AActor, execSetRelativeRotation)
+    MAP_NATIVE(AActor, execAttachToBone)
+    MAP_NATIVE(AActor, execDetachFromBone)
+    MAP_NATIVE(AActor, execExtendedAttachment)
+    MAP_NATIVE(AActor, execExtendedDetachment)
+    MAP_NATIVE(AActor, execExtendedAttachmentNamedGroup)
+    MAP_NATIVE(AActor, execGetExtendedAttachment)
+    // Moving, spawning and destroying.
+    MAP_NATIVE(AActor, execMove)
+    MAP_NATIVE(AActor, execSetLocation)
+    MAP_NATIVE(AActor, execSetRotation)
+    MAP_NATIVE(AActor, execSpawn)
+    MAP_NATIVE(AActor, execRespawn)
+    MAP_NATIVE(AActor, execDestroy)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AActor)
@@ -437,13 +455,15 @@ UBOOL AActor::IsEncroacher() {
     return 0;
   if (IsMovingBrush() || PhysicsMode == 14)
     return 1;
-  if (PhysicsMode != 13)
-    return 0;
-  // Constraint actors come with the physics glue; until then, by class name.
-  for (UClass* C = GetClass(); C; C = C->GetSuperClass())
+  return PhysicsMode == 13 && !IsKConstraint(this);
+}
+
+// Constraint actors come with the physics glue; until then, by class name.
+UBOOL IsKConstraint(const AActor* Actor) {
+  for (UClass* C = Actor->GetClass(); C; C = C->GetSuperClass())
     if (appStricmp(C->GetName(), "KConstraint") == 0)
-      return 0;
-  return 1;
+      return 1;
+  return 0;
 }
 
 UBOOL AActor::IsJoinedTo(const AActor* Other) const {

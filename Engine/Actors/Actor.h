@@ -27,6 +27,9 @@ class UMaterial;
 class UMesh;
 class UMeshInstance;
 class UModel;
+class ULodMesh;
+struct FExtSkelMeshAttachmentPartDescription;
+struct FExtSkelMeshAttachmentSocketDescription;
 class UPrimitive;
 class UReachSpec;
 class USound;
@@ -84,6 +87,14 @@ typedef AActor_eventOther_Parms AActor_eventGainedChild_Parms;
 typedef AActor_eventOther_Parms AActor_eventLostChild_Parms;
 typedef AActor_eventOther_Parms AActor_eventAttach_Parms;
 typedef AActor_eventOther_Parms AActor_eventDetach_Parms;
+typedef AActor_eventOther_Parms AActor_eventEncroachedBy_Parms;
+typedef AActor_eventOther_Parms AActor_eventRanInto_Parms;
+typedef AActor_eventOther_Parms AActor_eventBump_Parms;
+// An event about one other actor whose answer refuses something.
+struct AActor_eventEncroachingOn_Parms {
+  AActor* Other;
+  DWORD ReturnValue;
+};
 struct AActor_eventZoneChange_Parms {
   AZoneInfo* NewZone;
 };
@@ -309,8 +320,8 @@ public:
   virtual UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags);
   virtual UPrimitive* GetPrimitive();
   virtual UBOOL ShouldTraceIndirect(AActor* SourceActor) { return 1; }
-  virtual void NotifyBump(AActor* Other) {}
-  virtual void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) {}
+  virtual void NotifyBump(AActor* Other);
+  virtual void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1);
   virtual void NotifyAnimEnd(INT Channel);
   virtual void UpdateAnimation(FLOAT DeltaSeconds);
   virtual void StartAnimPoll() {}
@@ -425,6 +436,30 @@ public:
   FMatrix* GetCachedWorldToLocal();
   FMatrix* GetHardRelMatrix();
 
+  // Owner, base and attachments (ActorAttachment.cpp).
+  // Raises LostChild on the old owner and GainedChild on the new one, even
+  // when the owner stays.
+  void SetOwner(AActor* NewOwner);
+  // RelativeRotation = the rotation in the base's frame.
+  void UpdateRelativeRotation();
+  // Bases the attachment on this actor at a bone of its skeletal mesh.
+  UBOOL AttachToBone(AActor* Attachment, FName BoneName);
+  UBOOL DetachFromBone(AActor* Attachment);
+  // Attaches a part at a socket of this actor's extended skeletal mesh, by
+  // names or by descriptions; 0 when refused.
+  UBOOL ExtendedAttachment(AActor* Attachment, FName SocketName, FName PartName);
+  UBOOL ExtendedAttachment(AActor* Attachment, FExtSkelMeshAttachmentSocketDescription* Socket,
+                           FExtSkelMeshAttachmentPartDescription* Part);
+  UBOOL ExtendedDetachment(AActor* Attachment);
+  UBOOL ExtendedAttachmentNamedGroup(AActor* Attachment, const FString& GroupName);
+  ULodMesh* GetExtendedAttachment(FName SocketName, FName PartName);
+
+  // Movement stand-ins until the movement physics lands (Movement/).
+  // Makes what the actor stands on its base.
+  void FindBase();
+  // Moves the actor by Delta (the wall slide comes with the physics).
+  UBOOL moveSmooth(FVector Delta);
+
   // Timed flags, with the level's elapsed time.
   void SetFlagValue(FFlag& Flag, UBOOL bValue);
   void CheckFlagForDuration(FFlag& Flag);
@@ -442,6 +477,38 @@ public:
   void eventPostZULMessage(UObject* Message);
   void eventZoneChange(AZoneInfo* NewZone);
   void eventPhysicsVolumeChange(APhysicsVolume* NewVolume);
+  // Start-up and end events of spawning and destroying (LevelSpawn.cpp).
+  void eventPreBeginPlay();
+  void eventBeginPlay();
+  void eventPostBeginPlay();
+  void eventSetInitialState();
+  void eventPostNetBeginPlay();
+  void eventPostRespawnPlay();
+  void eventDestroyed();
+  // Movement events (LevelMove.cpp); EncroachingOn answers false unhandled.
+  UBOOL eventEncroachingOn(AActor* Other);
+  void eventEncroachedBy(AActor* Other);
+  void eventRanInto(AActor* Other);
+  void eventBump(AActor* Other);
+
+  // Natives of owner, base and attachments (ActorAttachment.cpp) and of
+  // moving, spawning and destroying (ActorMoveNatives.cpp).
+  DECLARE_FUNCTION(execSetOwner);
+  DECLARE_FUNCTION(execSetBase);
+  DECLARE_FUNCTION(execSetRelativeLocation);
+  DECLARE_FUNCTION(execSetRelativeRotation);
+  DECLARE_FUNCTION(execAttachToBone);
+  DECLARE_FUNCTION(execDetachFromBone);
+  DECLARE_FUNCTION(execExtendedAttachment);
+  DECLARE_FUNCTION(execExtendedDetachment);
+  DECLARE_FUNCTION(execExtendedAttachmentNamedGroup);
+  DECLARE_FUNCTION(execGetExtendedAttachment);
+  DECLARE_FUNCTION(execMove);
+  DECLARE_FUNCTION(execSetLocation);
+  DECLARE_FUNCTION(execSetRotation);
+  DECLARE_FUNCTION(execSpawn);
+  DECLARE_FUNCTION(execRespawn);
+  DECLARE_FUNCTION(execDestroy);
 
 private:
   FLOAT LevelTime() const;
@@ -460,3 +527,6 @@ private:
 // Looks Name up among the object's functions and runs it with the record;
 // an object whose class lacks the function is skipped.
 void RaiseScriptEvent(UObject* Object, FName Name, void* Parms);
+
+// Whether the actor is a constraint of the physics kit.
+UBOOL IsKConstraint(const AActor* Actor);

@@ -20,6 +20,10 @@ struct AController_eventNotifyVolumeChange_Parms {
 };
 typedef AController_eventNotifyVolumeChange_Parms AController_eventNotifyPhysicsVolumeChange_Parms;
 typedef AController_eventNotifyVolumeChange_Parms AController_eventNotifyHeadVolumeChange_Parms;
+struct AController_eventNotifyBump_Parms {
+  AActor* Other;
+  DWORD ReturnValue;
+};
 
 class AController : public AActor {
   DECLARE_CLASS(AController, AActor, 0x804, "Engine")
@@ -79,6 +83,8 @@ public:
   // Both answer false when script does not handle them.
   UBOOL eventNotifyPhysicsVolumeChange(APhysicsVolume* NewVolume);
   UBOOL eventNotifyHeadVolumeChange(APhysicsVolume* NewVolume);
+  // The pawn bumped into Other; true when script handled it (LevelMove.cpp).
+  UBOOL eventNotifyBump(AActor* Other);
 
   // Operations AController adds, in slot order.
   virtual UBOOL WouldFilterForSplit(AActor* Other, FLOAT* Volume) { return 0; }

@@ -13,7 +13,9 @@ IMPLEMENT_CLASS(ALevelInfo)
 IMPLEMENT_CLASS(ASkyZoneInfo)
 SCRIPT_LAYOUT_EMPTY(ASkyZoneInfo)
 IMPLEMENT_CLASS(AWarpZoneInfo)
-SCRIPT_LAYOUT_EMPTY(AWarpZoneInfo)
+BEGIN_SCRIPT_LAYOUT(AWarpZoneInfo)
+  SCRIPT_PROPERTY(WarpCoords, 0)
+END_SCRIPT_LAYOUT(AWarpZoneInfo)
 IMPLEMENT_CLASS(AGameInfo)
 IMPLEMENT_CLASS(AFileLog)
 SCRIPT_LAYOUT_EMPTY(AFileLog)
@@ -148,7 +150,11 @@ FNativeEntry GEngineAGameInfoNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AGameInfo)
 FNativeEntry GEngineAZoneInfoNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AZoneInfo)
-FNativeEntry GEngineAWarpZoneInfoNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAWarpZoneInfoNatives[] = {
+    MAP_NATIVE(AWarpZoneInfo, execWarp)
+    MAP_NATIVE(AWarpZoneInfo, execUnWarp)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AWarpZoneInfo)
 FNativeEntry GEngineAFileLogNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AFileLog)

@@ -127,7 +127,14 @@ class AWarpZoneInfo : public AZoneInfo {
   DECLARE_CLASS(AWarpZoneInfo, AZoneInfo, 0, "Engine")
 
 public:
+  FCoords WarpCoords;  // the warp frame: world to the other side by its transpose
+
   virtual ~AWarpZoneInfo() { ConditionalDestroy(); }
+
+  // Natives that map a location, velocity and rotation through the warp
+  // (ActorMoveNatives.cpp).
+  DECLARE_FUNCTION(execWarp);
+  DECLARE_FUNCTION(execUnWarp);
 };
 
 struct AGameInfo_eventBroadcast_Parms {

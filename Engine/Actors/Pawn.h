@@ -119,6 +119,10 @@ public:
   UBOOL IsHumanControlled();
   void eventHeadVolumeChange(APhysicsVolume* NewHeadVolume);
   APawn* GetAPawn() override { return this; }
+  // Owner, base and bumps (ActorAttachment.cpp, LevelMove.cpp): the floor
+  // normal goes to GroundNormal; the controller sees a bump first.
+  void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) override;
+  void NotifyBump(AActor* Other) override;
 
   // Operations APawn adds, in slot order (their bodies come with movement).
   virtual UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor) { return 0; }

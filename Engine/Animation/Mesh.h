@@ -24,4 +24,6 @@ public:
   virtual ~UMeshInstance() { ConditionalDestroy(); }
   virtual UBOOL IsAnimating(INT Channel) { return 0; }
   virtual void UpdateAnimation(FLOAT DeltaSeconds) {}
+  // Resets the animation state (a respawned actor starts afresh).
+  virtual void ResetMesh() {}
 };

@@ -11,7 +11,9 @@
 #include "Engine/Game/URL.h"
 
 class AActor;
+class ABrush;
 class ALevelInfo;
+class APawn;
 class AZoneInfo;
 class FCollisionHashBase;
 class FMemStack;
@@ -44,6 +46,13 @@ public:
   virtual void NotifyReceivedFile(UNetConnection* Connection, INT PackageIndex, const TCHAR* Error,
                                   UBOOL Skipped) = 0;
   virtual void NotifyProgress(const TCHAR* Text1, const TCHAR* Text2, FLOAT Seconds) = 0;
+};
+
+// A link of the level's list of actors spawned (or deferred) during its
+// tick: pushed on GEngineMem inside the tick's memory mark, gone with it.
+struct FActorLink {
+  AActor* Actor;
+  FActorLink* Next;
 };
 
 // Per BSP leaf: the static actors whose render leaves include it.
@@ -102,7 +111,7 @@ public:
   TMap<FString, FString> TravelData;               // travel text per player name
   FCollisionHashBase* CollisionHash;               // colliding actors, or none
   AActor* DestroyedActors;                         // destroyed actors awaiting deletion
-  AActor* SpawnedThisTick;
+  FActorLink* SpawnedThisTick;  // actors spawned or deferred during the tick
   INT bInsideTick;
   INT TickParity;
   INT bTexturesPrecached;
@@ -166,6 +175,52 @@ public:
   void UpdateTerrainArrays();
   // The next sound handle: 1 to 65535, wrapping past 0.
   INT IncrementSoundHandle();
+
+  // Spawning and destroying actors (LevelSpawn.cpp). Every failure answers
+  // null or 0 and reports nothing.
+  // A new actor of Class at Location (moved to a free spot when it collides
+  // with the world), with its start-up events run; null when it may not be
+  // spawned, no spot is free, or it destroyed itself or encroached.
+  AActor* SpawnActor(UClass* Class, FName ActorName, const FVector& Location, const FRotator& Rotation,
+                     AActor* Template = nullptr, UBOOL bIgnoreCollision = 0, UBOOL bFromRemote = 0,
+                     AActor* NewOwner = nullptr, APawn* CausingPawn = nullptr);
+  // Runs the spawn sequence again on an existing actor of the level.
+  AActor* RespawnActor(AActor* Actor, UClass* Class, FName ActorName, const FVector& Location,
+                       const FRotator& Rotation, AActor* Template = nullptr, UBOOL bIgnoreCollision = 0,
+                       UBOOL bFromRemote = 0, AActor* NewOwner = nullptr, APawn* CausingPawn = nullptr);
+  // The index of Actor in Actors, or -1.
+  INT GetActorIndex(AActor* Actor);
+  // Removes empty and destroyed entries from the dynamic part of Actors.
+  virtual void CompactActors();
+  // Ends the actor and parks it on DestroyedActors: 1 when it is (or already
+  // was) destroyed, 0 when it may not be destroyed. bForced has no effect.
+  virtual UBOOL DestroyActor(AActor* Actor, UBOOL bForced = 0);
+  // Deletes destroyed actors: all with bForce or when 128 or more wait, else
+  // only those with bFreeWithoutScan. Without force Actors is compacted first.
+  virtual void CleanupDestroyed(UBOOL bForce);
+  virtual ABrush* SpawnBrush();
+
+  // Moving actors (LevelMove.cpp). Each keeps the collision hash, zone,
+  // physics volume, touches and attached actors in step with the actor.
+  // Sweeps the actor by Delta, stopping 2 units short of the first blocking
+  // hit (Hit.Time rescaled to Delta); 1 when it moved or turned.
+  UBOOL MoveActor(AActor* Actor, const FVector& Delta, const FRotator& NewRotation, FCheckResult& Hit,
+                  UBOOL bTest = 0, UBOOL bIgnorePawns = 0, UBOOL bIgnoreBases = 0, UBOOL bNoFail = 0);
+  // Teleports the actor, to a free spot near DestLocation unless bNoCheck.
+  UBOOL FarMoveActor(AActor* Actor, const FVector& DestLocation, UBOOL bTest = 0, UBOOL bNoCheck = 0,
+                     UBOOL bAttachedMove = 0);
+  // 1 when the actor may not stand at the test pose (an actor it encroaches
+  // on refused); pawns in an encroacher's way are pushed aside first.
+  UBOOL CheckEncroachment(AActor* Actor, const FVector& TestLocation, const FRotator& TestRotation,
+                          UBOOL bTouchNotify, AActor** EncroachedActor = nullptr);
+  // 1 when Location, perhaps adjusted, is free of level geometry for a
+  // cylinder of Extent.
+  UBOOL FindSpot(const FVector& Extent, FVector& Location);
+  // The vertical adjustment of FindSpot.
+  UBOOL CheckSlice(FVector& Location, const FVector& Extent, INT& bSliceObstructed);
+  // Drops the actor onto what lies below it; with bAlign it takes the floor's
+  // slope. 0 when nothing is below or the spot is not free.
+  UBOOL ToFloor(AActor* InActor, UBOOL bAlign, AActor* IgnoreActor = nullptr);
 
   // Collision queries (LevelCollision.cpp). Trace flags are ETraceBits.
   // Every hit of a line or of a box swept from Start to End, by increasing

@@ -71,6 +71,9 @@ void APawn::eventHeadVolumeChange(APhysicsVolume* NewHeadVolume) {
 
 namespace {
 
+// The default physics volume's priority: every other volume outranks it.
+constexpr INT DefaultVolumePriority = -1000000;
+
 ALevelInfo* LevelInfoOf(AActor* Actor) {
   if (Actor->LevelInfo)
     return Actor->LevelInfo;
@@ -190,8 +193,20 @@ void ALevelInfo::SetZone(UBOOL bTest, UBOOL bReset) {
 
 UBOOL APawn::IsHumanControlled() { return Controller && Controller->IsAPlayerController(); }
 
-// The default volume until one is made on demand with the level's spawning.
-APhysicsVolume* ALevelInfo::GetDefaultPhysicsVolume() { return CurrentPhysicsVolume; }
+// Made on demand: a volume of the lowest priority that is never destroyed.
+APhysicsVolume* ALevelInfo::GetDefaultPhysicsVolume() {
+  if (!CurrentPhysicsVolume && XLevel) {
+    APhysicsVolume* Volume = Cast<APhysicsVolume>(XLevel->SpawnActor(
+        ADefaultPhysicsVolume::StaticClass(), NAME_None, FVector(0.f, 0.f, 0.f), FRotator(0, 0, 0)));
+    // Spawning may have made one already (a volume lookup of its events).
+    if (Volume && !CurrentPhysicsVolume) {
+      CurrentPhysicsVolume = Volume;
+      Volume->VolumePriority = DefaultVolumePriority;
+      Volume->ActorFlags |= bNotDestroyable;
+    }
+  }
+  return CurrentPhysicsVolume;
+}
 
 // Among equal priorities the first volume found keeps its place.
 APhysicsVolume* ALevelInfo::GetPhysicsVolume(FVector Location, AActor* Actor, UBOOL bFromTouchList) {

@@ -6,6 +6,7 @@
 #include "Core/Foundation/CoreTypes.h"
 
 class AActor;
+class AKConstraint;
 class FOutputDevice;
 class ULevel;
 
@@ -22,6 +23,16 @@ inline void KInitActorKarma(AActor* Actor) {
 inline void KTermActorKarma(AActor* Actor) {
   if (GKarmaCallHook)
     GKarmaCallHook("KTermActorKarma", Actor, 0);
+}
+// Stops simulating the actor's body.
+inline void KTermActorDynamics(AActor* Actor) {
+  if (GKarmaCallHook)
+    GKarmaCallHook("KTermActorDynamics", Actor, 0);
+}
+// Releases a constraint's state.
+inline void KTermConstraintKarma(AKConstraint* Constraint) {
+  if (GKarmaCallHook)
+    GKarmaCallHook("KTermConstraintKarma", (AActor*)Constraint, 0);
 }
 // Creates (1) or removes (0) the actor's contact generation.
 inline void KActorContactGen(AActor* Actor, INT bGenerate) {

@@ -1,0 +1,243 @@
+// Bases and attachments: the base link with its events and guards, bones of
+// a skeletal mesh, and parts at sockets of an extended skeletal mesh.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Game/Level.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/SpawnMoveTestDoubles.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class AttachmentTest : public FEngineLevelTest {
+public:
+  AActor* Actor(const TCHAR* Name, const FVector& Location = FVector(0, 0, 0), UClass* Class = nullptr) {
+    AActor* A = (AActor*)Make(Class ? Class : ATestEventActor::StaticClass(), Name);
+    A->XLevel = Level;
+    A->LevelInfo = Info;
+    A->Location = Location;
+    A->ActorFlags2 |= AActor::bMoveAllowed;
+    Level->Actors.AddItem(A);
+    return A;
+  }
+
+  // An extended skeletal mesh with sockets "Hat" (at the head bone) and
+  // "Belt" (no bone, zero scale), parts "Helmet" and "Pouch", and a group.
+  UTestSkeletalMesh* MakeBody() {
+    UTestSkeletalMesh* Body = (UTestSkeletalMesh*)Make(UTestSkeletalMesh::StaticClass(), "Body");
+    FExtSkelMeshAttachmentSocketDescription Hat{};
+    Hat.SocketName = FName("Hat");
+    Hat.bAttachToBone = 1;
+    Hat.BoneName = FName("Head");
+    Hat.Scale = FVector(2, 2, 2);
+    Hat.Location = FVector(0, 0, 5);
+    Hat.Rotation = FRotator(0, 100, 0);
+    Body->Sockets.AddItem(Hat);
+    FExtSkelMeshAttachmentSocketDescription Belt{};
+    Belt.SocketName = FName("Belt");
+    Belt.Scale = FVector(0, 0, 0);
+    Body->Sockets.AddItem(Belt);
+    for (const TCHAR* Name : {"Helmet", "Pouch"}) {
+      FExtSkelMeshAttachmentPartDescription Part{};
+      Part.PartName = FName(Name);
+      Part.MeshName = FName(*FString::Printf("%sMesh", Name));
+      Body->Parts.AddItem(Part);
+      Make(ULodMesh::StaticClass(), *FString::Printf("%sMesh", Name));
+    }
+    FExtSkelMeshAttachmentGroups Group;
+    Group.GroupName = FString("Kit");
+    Group.Names.AddItem(FString("Helmet"));
+    Group.Names.AddItem(FString("Pouch"));
+    Body->Groups.AddItem(Group);
+    return Body;
+  }
+};
+
+TEST_F(AttachmentTest, ABaseNeverLeadsBackToTheActor) {
+  AActor* A = Actor("A");
+  AActor* B = Actor("B");
+  B->SetBase(A);
+  ASSERT_EQ(B->Base, A);
+  GCollisionLog.clear();
+  A->SetBase(A);
+  A->SetBase(B);
+  EXPECT_EQ(A->Base, nullptr);
+  EXPECT_TRUE(GCollisionLog.empty());
+  EXPECT_TRUE(A->IsBasedOn(A));
+  EXPECT_TRUE(B->IsBasedOn(A));
+  EXPECT_FALSE(A->IsBasedOn(B));
+}
+
+TEST_F(AttachmentTest, RebasingOnTheSameBaseIsQuietUnlessRigid) {
+  AActor* Base = Actor("Base", FVector(10, 0, 0));
+  AActor* A = Actor("A", FVector(10, 0, 30));
+  A->SetBase(Base);
+  EXPECT_EQ(A->RelativeLocation, FVector(0, 0, 30));
+  EXPECT_EQ(Base->AttachedActors.Num(), 1);
+  GCollisionLog.clear();
+  A->SetBase(Base);
+  EXPECT_TRUE(GCollisionLog.empty());
+  A->ActorFlags2 |= AActor::bRigidAttach;
+  A->SetBase(Base);
+  EXPECT_EQ(GCollisionLog, (Log{"Base.Detach(A)", "Base.Attach(A)", "A.BaseChange"}));
+  EXPECT_EQ(Base->AttachedActors.Num(), 1);
+  ASSERT_NE(A->HardRelMatrix, nullptr);
+  // The pose in the base's frame: 30 units up.
+  EXPECT_NEAR(A->HardRelMatrix->M[3][0], 0.f, 1e-4f);
+  EXPECT_NEAR(A->HardRelMatrix->M[3][2], 30.f, 1e-4f);
+}
+
+TEST_F(AttachmentTest, LevelGeometryKeepsNoListAndClearsTheBone) {
+  AActor* Ground = Actor("Ground");
+  Ground->ActorFlags |= AActor::bLevelGeometry;
+  AActor* A = Actor("A");
+  A->AttachBoneName = FName("Head");
+  GCollisionLog.clear();
+  A->SetBase(Ground);
+  EXPECT_EQ(A->Base, Ground);
+  EXPECT_EQ(Ground->AttachedActors.Num(), 0);
+  EXPECT_EQ(A->AttachBoneName, NAME_None);
+  EXPECT_EQ(GCollisionLog, (Log{"A.BaseChange"}));
+  // A network client keeps the bone.
+  A->SetBase(nullptr);
+  A->AttachBoneName = FName("Head");
+  Info->NetworkMode = 3;
+  A->SetBase(Ground);
+  EXPECT_EQ(A->AttachBoneName, FName("Head"));
+}
+
+TEST_F(AttachmentTest, APawnKeepsTheFloorNormalOfItsBase) {
+  APawn* P = (APawn*)Actor("P", FVector(0, 0, 0), ATestEventPawn::StaticClass());
+  AActor* Base = Actor("Base");
+  P->SetBase(Base, FVector(0, 1, 0));
+  EXPECT_EQ(P->GroundNormal, FVector(0, 1, 0));
+  EXPECT_EQ(P->Base, Base);
+}
+
+TEST_F(AttachmentTest, TheRelativeRotationIsTheRotationInTheBasesFrame) {
+  AActor* Base = Actor("Base");
+  AActor* A = Actor("A");
+  Base->Rotation = FRotator(0, 16384, 0);
+  A->Rotation = FRotator(0, 16384 + 4096, 0);
+  A->SetBase(Base);
+  EXPECT_NEAR(A->RelativeRotation.Yaw, 4096, 4);
+  EXPECT_NEAR(A->RelativeRotation.Pitch, 0, 4);
+  EXPECT_NEAR(A->RelativeRotation.Roll, 0, 4);
+}
+
+TEST_F(AttachmentTest, BonesOfASkeletalMeshTakeAttachments) {
+  AActor* Soldier = Actor("Soldier");
+  AActor* Gun = Actor("Gun");
+  EXPECT_FALSE(Soldier->AttachToBone(Gun, FName("Hand")));  // no skeletal mesh
+  Soldier->Mesh = MakeBody();
+  EXPECT_FALSE(Soldier->AttachToBone(Gun, FName("Tail")));
+  EXPECT_EQ(Gun->Base, nullptr);
+  EXPECT_FALSE(Soldier->AttachToBone(nullptr, FName("Hand")));
+  EXPECT_TRUE(Soldier->AttachToBone(Gun, FName("Hand")));
+  EXPECT_EQ(Gun->Base, Soldier);
+  EXPECT_EQ(Gun->AttachBoneName, FName("Hand"));
+  EXPECT_TRUE(Soldier->DetachFromBone(Gun));
+  EXPECT_EQ(Gun->Base, nullptr);
+  EXPECT_EQ(Gun->AttachBoneName, NAME_None);
+  EXPECT_FALSE(Soldier->DetachFromBone(nullptr));
+}
+
+TEST_F(AttachmentTest, APartGoesToItsSocketOnceAndComesOffAgain) {
+  AActor* Soldier = Actor("Soldier");
+  UTestSkeletalMesh* Body = MakeBody();
+  Soldier->Mesh = Body;
+  AActor* Helmet = Actor("Helmet");
+  GCollisionLog.clear();
+  EXPECT_TRUE(Soldier->ExtendedAttachment(Helmet, FName("Hat"), FName("Helmet")));
+  EXPECT_TRUE(Soldier->ExtendedAttachment(Helmet, FName("Hat"), FName("Helmet")));
+  ASSERT_NE(Body->Instance, nullptr);
+  ASSERT_EQ(Body->Instance->Attachments.Num(), 1);
+  EXPECT_EQ(Body->Instance->Attachments(0).Attachment, Helmet);
+  EXPECT_EQ(Body->Instance->Attachments(0).Part.PartName, FName("Helmet"));
+  EXPECT_EQ(Body->Instance->Attachments(0).BaseMaterialIndex, -1);
+  EXPECT_STREQ(Helmet->Mesh->GetName(), "HelmetMesh");
+  EXPECT_TRUE(Helmet->ActorFlags & AActor::bHidden);
+  EXPECT_EQ(Helmet->DrawScale3D, FVector(2, 2, 2));
+  EXPECT_EQ(Helmet->RelativeLocation, FVector(0, 0, 5));
+  EXPECT_EQ(Helmet->Rotation, FRotator(0, 100, 0));
+  EXPECT_EQ(Helmet->AttachBoneName, FName("Head"));
+  EXPECT_NE(std::find(GCollisionLog.begin(), GCollisionLog.end(), "SetAttachmentLocation(Soldier, Helmet, Head)"),
+            GCollisionLog.end());
+
+  // A socket of zero scale gives the part its own size.
+  AActor* Pouch = Actor("Pouch");
+  EXPECT_TRUE(Soldier->ExtendedAttachment(Pouch, FName("Belt"), FName("Pouch")));
+  EXPECT_EQ(Pouch->DrawScale3D, FVector(1, 1, 1));
+  EXPECT_EQ(Body->Instance->Attachments.Num(), 2);
+
+  // Unknown names and missing part meshes are refused.
+  EXPECT_FALSE(Soldier->ExtendedAttachment(Pouch, FName("Nowhere"), FName("Pouch")));
+  EXPECT_EQ(Soldier->GetExtendedAttachment(FName("Any"), FName("Helmet")),
+            FindObject<ULodMesh>(ANY_PACKAGE, "HelmetMesh"));
+  EXPECT_EQ(Soldier->GetExtendedAttachment(FName("Any"), FName("Boot")), nullptr);
+
+  EXPECT_TRUE(Soldier->ExtendedDetachment(Helmet));
+  EXPECT_FALSE(Helmet->ActorFlags & AActor::bHidden);
+  EXPECT_FALSE(Soldier->ExtendedDetachment(Helmet));
+  EXPECT_EQ(Body->Instance->Attachments.Num(), 1);
+}
+
+TEST_F(AttachmentTest, ANamedGroupPairsItsNamesWithTheSockets) {
+  AActor* Soldier = Actor("Soldier");
+  UTestSkeletalMesh* Body = MakeBody();
+  Soldier->Mesh = Body;
+  // The group's names where socket names go and the sockets' names where
+  // part names go: this mesh names neither, so nothing is attached.
+  AActor* Kit = Actor("Kit");
+  EXPECT_TRUE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("Kit")));
+  EXPECT_FALSE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("Nothing")));
+  // A mesh whose groups name sockets and whose parts are named as sockets.
+  Body->Groups(0).Names(0) = FString("Hat");
+  Body->Parts(0).PartName = FName("Hat");
+  EXPECT_TRUE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("Kit")));
+  ASSERT_NE(Body->Instance, nullptr);
+  ASSERT_EQ(Body->Instance->Attachments.Num(), 1);
+  EXPECT_EQ(Body->Instance->Attachments(0).Socket.SocketName, FName("Hat"));
+}
+
+// The first game refuses one paratrooper head on infantry that suppress it.
+TEST_F(AttachmentTest, TheFirstGamesInfantryMayRefuseTheParaHead) {
+  ASSERT_NE(ComposeScriptPackage("EngineTestInfantry", "package EngineTestInfantry\n"
+                                                       "class Infantry extends Engine.Actor\n"
+                                                       "  var bool bSuppressParaHead\n"),
+            nullptr);
+  UClass* Infantry = LoadClass<AActor>(nullptr, "EngineTestInfantry.Infantry");
+  ASSERT_NE(Infantry, nullptr) << Warn.All();
+  AActor* Soldier = Actor("Soldier", FVector(0, 0, 0), Infantry);
+  UTestSkeletalMesh* Body = MakeBody();
+  Body->Parts(0).MeshName = FName("Para_Head_A");
+  Make(ULodMesh::StaticClass(), "Para_Head_A");
+  Soldier->Mesh = Body;
+  UBoolProperty* Flag = FindField<UBoolProperty>(Infantry, "bSuppressParaHead");
+  ASSERT_NE(Flag, nullptr);
+  *(DWORD*)((BYTE*)Soldier + Flag->Offset) |= Flag->BitMask;
+
+  AActor* Head = Actor("Head");
+  const INT SavedGame = GIsGWF42;
+  GIsGWF42 = 1;
+  EXPECT_FALSE(Soldier->ExtendedAttachment(Head, FName("Hat"), FName("Helmet")));
+  // Any other part is taken.
+  EXPECT_TRUE(Soldier->ExtendedAttachment(Head, FName("Belt"), FName("Pouch")));
+  // In the second game the head is taken too.
+  GIsGWF42 = 0;
+  EXPECT_TRUE(Soldier->ExtendedAttachment(Head, FName("Hat"), FName("Helmet")));
+  // And in the first game by infantry that does not suppress it.
+  GIsGWF42 = 1;
+  *(DWORD*)((BYTE*)Soldier + Flag->Offset) &= ~Flag->BitMask;
+  EXPECT_TRUE(Soldier->ExtendedAttachment(Head, FName("Hat"), FName("Helmet")));
+  GIsGWF42 = SavedGame;
+}
+
+}  // namespace

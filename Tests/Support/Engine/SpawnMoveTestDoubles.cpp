@@ -1,0 +1,79 @@
+#include "Tests/Support/Engine/SpawnMoveTestDoubles.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/EngineNames.h"
+#include "Engine/Game/Level.h"
+#include "Tests/Support/Engine/CollisionTestDoubles.h"
+
+IMPLEMENT_CLASS(ATestEventActor)
+BEGIN_SCRIPT_LAYOUT(ATestEventActor)
+  SCRIPT_NATIVE(bRefuseEncroach)
+END_SCRIPT_LAYOUT(ATestEventActor)
+IMPLEMENT_CLASS(ATestEventPawn)
+SCRIPT_LAYOUT_EMPTY(ATestEventPawn)
+IMPLEMENT_CLASS(ATestEventController)
+BEGIN_SCRIPT_LAYOUT(ATestEventController)
+  SCRIPT_NATIVE(bTakeBump)
+END_SCRIPT_LAYOUT(ATestEventController)
+IMPLEMENT_CLASS(UTestSkeletalMeshInstance)
+SCRIPT_LAYOUT_EMPTY(UTestSkeletalMeshInstance)
+IMPLEMENT_CLASS(UTestSkeletalMesh)
+BEGIN_SCRIPT_LAYOUT(UTestSkeletalMesh)
+  SCRIPT_NATIVE(Instance)
+END_SCRIPT_LAYOUT(UTestSkeletalMesh)
+
+namespace {
+
+std::string NameOf(const UObject* Object) { return Object ? Object->GetName() : "None"; }
+
+// Logs the event; the events about another actor carry it first.
+void LogEvent(UObject* Self, UFunction* Function, void* Parms) {
+  std::string Line = NameOf(Self) + "." + Function->GetName();
+  UProperty* First = Cast<UProperty>(Function->FirstChild);
+  if (Parms && First && (First->PropertyFlags & CPF_Parm) && First->IsA(UObjectProperty::StaticClass()))
+    Line += "(" + NameOf(*(UObject**)Parms) + ")";
+  GCollisionLog.push_back(Line);
+}
+
+}  // namespace
+
+void ATestEventActor::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  LogEvent(this, Function, Parms);
+  const FName Name = Function->GetFName();
+  if (Name == ENGINE_BeginPlay && bDestroyInBeginPlay && XLevel)
+    XLevel->DestroyActor(this);
+  else if (Name == ENGINE_EncroachingOn)
+    ((AActor_eventEncroachingOn_Parms*)Parms)->ReturnValue = bRefuseEncroach ? 1 : 0;
+}
+
+void ATestEventPawn::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  LogEvent(this, Function, Parms);
+}
+
+void ATestEventController::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  LogEvent(this, Function, Parms);
+  if (Function->GetFName() == ENGINE_NotifyBump)
+    ((AController_eventNotifyBump_Parms*)Parms)->ReturnValue = bTakeBump ? 1 : 0;
+}
+
+INT UTestSkeletalMeshInstance::MatchRefBone(FName BoneName) {
+  static const TCHAR* const Bones[] = {"Root", "Head", "Hand"};
+  for (INT i = 0; i < 3; i++)
+    if (BoneName == FName(Bones[i]))
+      return i;
+  return -1;
+}
+
+UMeshInstance* UTestSkeletalMesh::MeshGetInstance(const AActor* Owner) {
+  if (!Instance)
+    Instance = (UTestSkeletalMeshInstance*)StaticConstructObject(UTestSkeletalMeshInstance::StaticClass(),
+                                                                 GetTransientPackage());
+  return Instance;
+}
+
+void UTestSkeletalMesh::SetAttachmentLocation(AActor* Base, AActor* Attachment) {
+  GCollisionLog.push_back("SetAttachmentLocation(" + NameOf(Base) + ", " + NameOf(Attachment) + ", " +
+                          std::string(*Attachment->AttachBoneName) + ")");
+}

@@ -1,0 +1,66 @@
+// Doubles for spawning, moving and attaching: an actor and a pawn that log
+// the events they receive (and may answer or act on some), and an extended
+// skeletal mesh whose instance knows a few bones and records where it places
+// attachments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Engine/Actors/Actor.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/SkeletalMesh.h"
+
+// Every event is logged into GCollisionLog (CollisionTestDoubles.h) as
+// "<Name>.<Event>" or "<Name>.<Event>(<Other>)".
+class ATestEventActor : public AActor {
+  DECLARE_CLASS(ATestEventActor, AActor, 0, "EngineTest")
+
+public:
+  UBOOL bDestroyInBeginPlay;  // BeginPlay destroys the actor
+  UBOOL bRefuseEncroach;      // EncroachingOn answers true
+
+  virtual ~ATestEventActor() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
+};
+
+class ATestEventPawn : public APawn {
+  DECLARE_CLASS(ATestEventPawn, APawn, 0, "EngineTest")
+
+public:
+  virtual ~ATestEventPawn() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
+};
+
+class ATestEventController : public AController {
+  DECLARE_CLASS(ATestEventController, AController, 0, "EngineTest")
+
+public:
+  UBOOL bTakeBump;  // NotifyBump answers true
+
+  virtual ~ATestEventController() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
+};
+
+class UTestSkeletalMeshInstance : public UExtendedSkeletalMeshInstance {
+  DECLARE_CLASS(UTestSkeletalMeshInstance, UExtendedSkeletalMeshInstance, 0, "EngineTest")
+
+public:
+  virtual ~UTestSkeletalMeshInstance() { ConditionalDestroy(); }
+  // The bones "Root", "Head" and "Hand", in that order.
+  INT MatchRefBone(FName BoneName) override;
+};
+
+// One instance for every actor that wears it; SetAttachmentLocation logs
+// "SetAttachmentLocation(<Base>, <Attachment>, <Bone>)".
+class UTestSkeletalMesh : public UExtendedSkeletalMesh {
+  DECLARE_CLASS(UTestSkeletalMesh, UExtendedSkeletalMesh, 0, "EngineTest")
+
+public:
+  UTestSkeletalMeshInstance* Instance;
+
+  virtual ~UTestSkeletalMesh() { ConditionalDestroy(); }
+  UMeshInstance* MeshGetInstance(const AActor* Owner) override;
+  void SetAttachmentLocation(AActor* Base, AActor* Attachment) override;
+};
