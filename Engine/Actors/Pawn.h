@@ -120,6 +120,15 @@ public:
   void eventHeadVolumeChange(APhysicsVolume* NewHeadVolume);
   APawn* GetAPawn() override { return this; }
 
+  // The level tick's part of the pawn (ActorTick.cpp): a pawn ticks after its
+  // owner and its controller, and counts as player-controlled when its
+  // controller is a local player's.
+  UBOOL CheckOwnerUpdated() override;
+  UBOOL PlayerControlled() override { return IsLocallyControlled(); }
+  UBOOL IsLocallyControlled();
+  UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
+  UBOOL CacheNetRelevancy(UBOOL bIsRelevant, APlayerController* RealViewer, AActor* Viewer) { return 0; }
+
   // Operations APawn adds, in slot order (their bodies come with movement).
   virtual UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor) { return 0; }
   virtual void rotateToward(AActor* Focus, FVector FocalPoint) {}
