@@ -143,7 +143,7 @@ void AActor::TickAuthoritative(FLOAT DeltaSeconds) {
 void AActor::TickSimulated(FLOAT DeltaSeconds) { TickAuthoritative(DeltaSeconds); }
 
 UBOOL AActor::CheckOwnerUpdated() {
-  if (Owner && !Owner->IsTickedThisFrame()) {
+  if (XLevel && Owner && !Owner->IsTickedThisFrame()) {
     DeferTick(this);
     return 0;
   }
@@ -153,7 +153,7 @@ UBOOL AActor::CheckOwnerUpdated() {
 UBOOL APawn::CheckOwnerUpdated() {
   if (!AActor::CheckOwnerUpdated())
     return 0;
-  if (Controller && !Controller->IsTickedThisFrame()) {
+  if (XLevel && Controller && !Controller->IsTickedThisFrame()) {
     DeferTick(this);
     return 0;
   }
