@@ -212,6 +212,7 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(ExcludedBoneBranches, 0)
   SCRIPT_PROPERTY_AS(ProjectorMask, INT, CPF_Edit)
   SCRIPT_PROPERTY(FirstInventory, 0)
+  SCRIPT_PROPERTY(LatentSeconds, CPF_Transient)
 END_SCRIPT_LAYOUT(AActor)
 
 // Events.
@@ -262,6 +263,25 @@ FNativeEntry GEngineAActorNatives[] = {
     MAP_NATIVE(AActor, execSpawn)
     MAP_NATIVE(AActor, execRespawn)
     MAP_NATIVE(AActor, execDestroy)
+    // Waits, timers, traces and iterators.
+    MAP_NATIVE(AActor, execSleep)
+    MAP_NATIVE(AActor, execPollSleep)
+    MAP_NATIVE(AActor, execSetTimer)
+    MAP_NATIVE(AActor, execTrace)
+    MAP_NATIVE(AActor, execFastTrace)
+    MAP_NATIVE(AActor, execTraceThisActor)
+    MAP_NATIVE(AActor, execTraceHitBackDrop)
+    MAP_NATIVE(AActor, execGetNearestNavpoint)
+    MAP_NATIVE(AActor, execAllActors)
+    MAP_NATIVE(AActor, execDynamicActors)
+    MAP_NATIVE(AActor, execChildActors)
+    MAP_NATIVE(AActor, execBasedActors)
+    MAP_NATIVE(AActor, execTouchingActors)
+    MAP_NATIVE(AActor, execTraceActors)
+    MAP_NATIVE(AActor, execRadiusActors)
+    MAP_NATIVE(AActor, execVisibleActors)
+    MAP_NATIVE(AActor, execVisibleCollidingActors)
+    MAP_NATIVE(AActor, execCollidingActors)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AActor)
@@ -406,8 +426,6 @@ void AActor::PostEditChange() {
 
 void AActor::PreEditUndo() {}
 void AActor::PostEditUndo() { OctreeNodes.Empty(); }
-
-UBOOL AActor::Tick(FLOAT DeltaTime, INT TickType) { return 1; }
 
 // ----------------------------------------------------------------------------
 // Queries.

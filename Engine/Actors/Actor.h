@@ -104,6 +104,9 @@ struct AActor_eventPhysicsVolumeChange_Parms {
 struct AActor_eventPostZULMessage_Parms {
   UObject* Message;
 };
+struct AActor_eventTick_Parms {
+  FLOAT DeltaTime;
+};
 
 class AActor : public UActorLite {
   DECLARE_CLASS(AActor, UActorLite, 0x800, "Engine")
@@ -280,6 +283,8 @@ public:
   DWORD ProjectorMask;
   // The first item of the actor's inventory chain (each item links the next).
   AInventory* FirstInventory;
+  // Seconds left of a latent wait of state code (Sleep); -1 ends it at the next poll.
+  FLOAT LatentSeconds;
 
   virtual ~AActor();
 
@@ -290,6 +295,8 @@ public:
   void Destroy() override;
   void Serialize(FArchive& Ar) override;
   UBOOL IsPendingKill() override { return (ActorFlags & bDestroyed) != 0; }
+  // Runs the actor's state code for one tick (ActorTick.cpp).
+  void ProcessState(FLOAT DeltaSeconds) override;
   void PostEditChange() override;
   void PreEditUndo() override;
   void PostEditUndo() override;
@@ -326,12 +333,12 @@ public:
   virtual void UpdateAnimation(FLOAT DeltaSeconds);
   virtual void StartAnimPoll() {}
   virtual UBOOL CheckAnimFinished(INT Channel) { return 1; }
-  virtual UBOOL CheckOwnerUpdated() { return 1; }
-  virtual void TickAuthoritative(FLOAT DeltaSeconds) {}
-  virtual void TickSimulated(FLOAT DeltaSeconds) {}
+  virtual UBOOL CheckOwnerUpdated();
+  virtual void TickAuthoritative(FLOAT DeltaSeconds);
+  virtual void TickSimulated(FLOAT DeltaSeconds);
   virtual void TickSpecial(FLOAT DeltaSeconds) {}
   virtual UBOOL PlayerControlled() { return 0; }
-  virtual UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) { return 1; }
+  virtual UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) { return 0; }
   virtual UBOOL DelayScriptReplication(FLOAT LastFullUpdateTime) { return 0; }
   virtual void DrawSprite(FLevelSceneNode* SceneNode, FRenderInterface* RI);
   virtual void RenderTextInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI) {}
@@ -459,6 +466,36 @@ public:
   void FindBase();
   // Moves the actor by Delta (the wall slide comes with the physics).
   UBOOL moveSmooth(FVector Delta);
+  // The level tick's part of the actor (ActorTick.cpp). Whether the actor is
+  // done for its level's current tick, and marking it done; an actor outside
+  // a level counts as done.
+  UBOOL IsTickedThisFrame() const;
+  void MarkTickedThisFrame();
+  // Runs the timer: fires "Timer" once however many periods passed.
+  void UpdateTimers(FLOAT DeltaSeconds);
+  void eventTick(FLOAT DeltaSeconds);
+  void eventTimer();
+  // Natives of state code waits and timers.
+  DECLARE_FUNCTION(execSleep);
+  DECLARE_FUNCTION(execPollSleep);
+  DECLARE_FUNCTION(execSetTimer);
+  // Trace natives (ActorTraceNatives.cpp).
+  DECLARE_FUNCTION(execTrace);
+  DECLARE_FUNCTION(execFastTrace);
+  DECLARE_FUNCTION(execTraceThisActor);
+  DECLARE_FUNCTION(execTraceHitBackDrop);
+  DECLARE_FUNCTION(execGetNearestNavpoint);
+  // Iterator natives (ActorIterators.cpp).
+  DECLARE_FUNCTION(execAllActors);
+  DECLARE_FUNCTION(execDynamicActors);
+  DECLARE_FUNCTION(execChildActors);
+  DECLARE_FUNCTION(execBasedActors);
+  DECLARE_FUNCTION(execTouchingActors);
+  DECLARE_FUNCTION(execTraceActors);
+  DECLARE_FUNCTION(execRadiusActors);
+  DECLARE_FUNCTION(execVisibleActors);
+  DECLARE_FUNCTION(execVisibleCollidingActors);
+  DECLARE_FUNCTION(execCollidingActors);
 
   // Timed flags, with the level's elapsed time.
   void SetFlagValue(FFlag& Flag, UBOOL bValue);

@@ -136,6 +136,11 @@ END_SCRIPT_LAYOUT(APlayerController)
 BEGIN_SCRIPT_LAYOUT(UPlayer)
   SCRIPT_NATIVE_TO(SL_OFFSET(PlayerActor))
   SCRIPT_PROPERTY(PlayerActor, 0)
+  SCRIPT_PROPERTY(Console, 0)
+  SCRIPT_PROPERTY(GamepadIndex, 0)
+  SCRIPT_PROPERTY(ClientIndex, 0)
+  SCRIPT_PROPERTY(InteractionMaster, 0)
+  SCRIPT_PROPERTY(LocalInteractions, 0)
 END_SCRIPT_LAYOUT(UPlayer)
 
 // Natives by name; the controller natives fill them.

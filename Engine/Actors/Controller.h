@@ -181,6 +181,9 @@ public:
 
   UBOOL IsAPlayerController() override { return 1; }
   AActor* GetViewTarget() override;
+  // Local: its player is a viewport (ActorTick.cpp).
+  UBOOL LocalPlayerController() override;
+  UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
 };
 
 ENGINE_PLAIN_CLASS(ACamera, APlayerController, 0x4)
@@ -193,6 +196,11 @@ class UPlayer : public UObject, public FOutputDevice, public FExec {
 
 public:
   APlayerController* PlayerActor;
+  UObject* Console;             // the viewport's console (an interaction)
+  INT GamepadIndex;             // 0
+  INT ClientIndex;              // position in the client's viewport list
+  UObject* InteractionMaster;   // the client's interaction master
+  TArrayNoInit<UObject*> LocalInteractions;
 
   virtual ~UPlayer() { ConditionalDestroy(); }
 

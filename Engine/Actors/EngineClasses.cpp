@@ -10,7 +10,9 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/Mesh.h"
+#include "Engine/Canvas/Input.h"
 #include "Engine/Client/Sound.h"
+#include "Engine/Client/Viewport.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/Level.h"
@@ -123,6 +125,8 @@ const FStaticClass GEngineClasses[] = {
     &UPlayer::StaticClass,
     &UCheatManager::StaticClass,
     &UPlayerInput::StaticClass,
+    &UViewport::StaticClass,
+    &UInput::StaticClass,
     &ULevelBase::StaticClass,
     &ULevel::StaticClass,
     &UPendingLevel::StaticClass,

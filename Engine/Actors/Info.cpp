@@ -148,7 +148,10 @@ FNativeEntry GEngineALevelInfoNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, ALevelInfo)
 FNativeEntry GEngineAGameInfoNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AGameInfo)
-FNativeEntry GEngineAZoneInfoNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAZoneInfoNatives[] = {
+    MAP_NATIVE(AZoneInfo, execZoneActors)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AZoneInfo)
 FNativeEntry GEngineAWarpZoneInfoNatives[] = {
     MAP_NATIVE(AWarpZoneInfo, execWarp)

@@ -39,6 +39,9 @@ public:
 
   void eventActorEntered(AActor* Other);
   void eventActorLeaving(AActor* Other);
+
+  // The iterator over the actors in this zone (ActorIterators.cpp).
+  DECLARE_FUNCTION(execZoneActors);
 };
 
 // ALevelInfo's event records.
@@ -109,6 +112,10 @@ public:
   APhysicsVolume* GetPhysicsVolume(FVector Location, AActor* Actor, UBOOL bFromTouchList);
   // The level's default physics volume.
   APhysicsVolume* GetDefaultPhysicsVolume();
+
+  // The first player controller of the list whose player is a viewport,
+  // cached; none on a dedicated server (LevelTick.cpp).
+  APlayerController* GetLocalPlayerController();
 
   // The level's pawn list object as the script gives it (none when it gives
   // none or lacks the event).

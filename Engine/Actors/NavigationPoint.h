@@ -10,6 +10,35 @@ class ANavigationPoint : public AActor {
   DECLARE_CLASS(ANavigationPoint, AActor, 0, "Engine")
 
 public:
+  // Node data: the route search's bookkeeping, the claim, cover and team.
+  // NavFlags.
+  static constexpr DWORD bNotDestination = 0x40000000u;  // never chosen as a destination
+  static constexpr DWORD bNoFormation = 0x20000000u;     // kept out of formations and nearest-point searches
+  static constexpr DWORD bAvoided = 0x08000000u;
+  static constexpr DWORD bObstructed = 0x04000000u;
+  static constexpr DWORD bClosed = 0x02000000u;
+  static constexpr DWORD bSpecialPath = 0x00002000u;
+  static constexpr DWORD bTankNode = 0x00000800u;
+  // RouteFlags.
+  static constexpr DWORD bRouteGoal = 0x80000000u;
+  static constexpr DWORD bNextRouteGoal = 0x40000000u;
+
+  INT VisitedCost;  // 10000000: not visited by the running search
+  UActorLite* NextQueued;
+  UActorLite* PrevQueued;
+  UActorLite* RouteParent;
+  INT NodeCost;
+  INT BaseCost;
+  INT TempCost;
+  INT FearCost[2];
+  DWORD NavFlags;
+  INT FormationUseCount;
+  FLOAT CoverCheckDistance;
+  DWORD RouteFlags;
+  APawn* ClaimedBy;
+  BYTE CoverBits[3];
+  BYTE Team;
+
   virtual ~ANavigationPoint() { ConditionalDestroy(); }
   // Operations ANavigationPoint adds, in slot order (path building comes
   // with navigation).
@@ -52,6 +81,32 @@ class UNavigationPointLite : public UActorLite {
   DECLARE_CLASS(UNavigationPointLite, UActorLite, 0, "Engine")
 
 public:
+  // Node data, as on ANavigationPoint; NavFlags and RouteFlags have the same
+  // bits except these two.
+  static constexpr DWORD bSpecialPath = 0x00040000u;
+  static constexpr DWORD bTankNode = 0x00020000u;
+
+  FLOAT CollisionRadius;
+  FLOAT CollisionHeight;
+  FVector Location;
+  FRotator Rotation;
+  FName NodeName;
+  APhysicsVolume* PhysicsVolume;
+  BYTE Physics;
+  UActorLite* NextQueued;
+  UActorLite* PrevQueued;
+  UActorLite* RouteParent;
+  APawn* ClaimedBy;
+  INT VisitedCost;
+  INT NodeCost;
+  INT BaseCost;
+  INT TempCost;
+  INT FearCost[2];
+  DWORD NavFlags;
+  BYTE CoverBits[3];
+  BYTE Team;
+  DWORD RouteFlags;
+
   virtual ~UNavigationPointLite() { ConditionalDestroy(); }
   // Operations UNavigationPointLite adds after UObject's.
   virtual void ClearForPathFinding(INT bFull) {}
@@ -59,4 +114,22 @@ public:
 };
 
 ENGINE_PLAIN_CLASS(UPathNodeLite, UNavigationPointLite, 0)
-ENGINE_PLAIN_CLASS(UReachSpec, UObject, 0)
+// A route edge: how a pawn gets from Start to End.
+class UReachSpec : public UObject {
+  DECLARE_CLASS(UReachSpec, UObject, 0, "Engine")
+
+public:
+  SWORD Distance;
+  SWORD CollisionRadius;
+  SWORD CollisionHeight;
+  SWORD MaxLandingSpeed;
+  UActorLite* Start;
+  UActorLite* End;
+  INT ReachFlags;
+  BYTE bSpecialPath;
+  BYTE CoverProne;
+  BYTE CoverCrouch;
+  BYTE CoverStand;
+
+  virtual ~UReachSpec() { ConditionalDestroy(); }
+};

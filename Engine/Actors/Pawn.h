@@ -124,6 +124,15 @@ public:
   void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) override;
   void NotifyBump(AActor* Other) override;
 
+  // The level tick's part of the pawn (ActorTick.cpp): a pawn ticks after its
+  // owner and its controller, and counts as player-controlled when its
+  // controller is a local player's.
+  UBOOL CheckOwnerUpdated() override;
+  UBOOL PlayerControlled() override { return IsLocallyControlled(); }
+  UBOOL IsLocallyControlled();
+  UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
+  UBOOL CacheNetRelevancy(UBOOL bIsRelevant, APlayerController* RealViewer, AActor* Viewer) { return 0; }
+
   // Operations APawn adds, in slot order (their bodies come with movement).
   virtual UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor) { return 0; }
   virtual void rotateToward(AActor* Focus, FVector FocalPoint) {}

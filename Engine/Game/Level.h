@@ -25,6 +25,20 @@ class UModel;
 class UNetConnection;
 struct FProjectorRenderInfo;
 
+// The level tick: a link of the list of actors to tick (again) later in the
+// same tick, pushed on GEngineMem inside the tick's memory mark.
+struct FActorLink {
+  AActor* Actor;
+  FActorLink* Next;
+};
+
+// What ULevel::Tick ticks: time only, player-controlled actors only, or all.
+enum ELevelTick {
+  LEVELTICK_TimeOnly = 0,
+  LEVELTICK_ViewportsOnly = 1,
+  LEVELTICK_All = 2,
+};
+
 // What a level answers a connection that asks to join.
 enum EAcceptConnection {
   ACCEPTC_Reject = 0,
@@ -46,13 +60,6 @@ public:
   virtual void NotifyReceivedFile(UNetConnection* Connection, INT PackageIndex, const TCHAR* Error,
                                   UBOOL Skipped) = 0;
   virtual void NotifyProgress(const TCHAR* Text1, const TCHAR* Text2, FLOAT Seconds) = 0;
-};
-
-// A link of the level's list of actors spawned (or deferred) during its
-// tick: pushed on GEngineMem inside the tick's memory mark, gone with it.
-struct FActorLink {
-  AActor* Actor;
-  FActorLink* Next;
 };
 
 // Per BSP leaf: the static actors whose render leaves include it.
@@ -157,12 +164,25 @@ public:
   // Operations ULevel adds, in slot order.
   virtual void Modify(INT DoTransArrays);
   virtual void SetActorCollision(UBOOL bCollision, UBOOL bForce = 0);
+  // The level tick (LevelTick.cpp): the clock, the game speed and every
+  // dynamic actor once per frame, owners before what they own.
+  virtual void Tick(ELevelTick TickType, FLOAT DeltaSeconds);
+  // Networking has no effect in this system.
+  virtual void TickNetClient(FLOAT DeltaSeconds) {}
+  virtual void TickNetServer(FLOAT DeltaSeconds) {}
+  virtual INT ServerTickClient(UNetConnection* Connection, FLOAT DeltaSeconds) { return 0; }
   virtual UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar);
   virtual void ShrinkLevel();
   virtual UBOOL Listen(FString& Error) { return 1; }
   virtual UBOOL IsServer() { return 1; }
   virtual void DetailChange(EDetailMode NewDetail);
+  virtual UBOOL TickDemoRecord(FLOAT DeltaSeconds) { return 1; }
+  virtual UBOOL TickDemoPlayback(FLOAT DeltaSeconds) { return 1; }
   virtual void UpdateTime(ALevelInfo* Info);
+  // Pause queries (LevelTick.cpp).
+  virtual UBOOL IsPaused();
+  virtual UBOOL IsLowLevelPaused();
+  virtual UBOOL IsVeviraPaused();
   virtual void WelcomePlayer(UNetConnection* Connection, const TCHAR* Optional = "") {}
   virtual void BuildRenderData();
 

@@ -46,6 +46,13 @@ inline void KGoodbyeActorAffectedPairs(AActor* Actor) {
 }
 // Puts the level into the rigid-body world.
 inline void KInitLevelKarma(ULevel* Level) {}
+// Steps the level's rigid-body world by DeltaSeconds.
+inline void KTickLevelKarma(ULevel* Level, FLOAT DeltaSeconds) {
+  if (GKarmaCallHook)
+    GKarmaCallHook("KTickLevelKarma", nullptr, 0);
+}
+// Clears the level's flag that its rigid-body world was stepped this frame.
+inline void KClearLevelKarmaStepped(ULevel* Level) {}
 // Takes the level out of the rigid-body world.
 inline void KTermLevelKarma(ULevel* Level) {}
 // The rigid-body kit's console commands; none is handled yet.

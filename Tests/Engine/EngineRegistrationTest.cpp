@@ -19,6 +19,8 @@
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/ServerCommandlet.h"
+#include "Engine/Canvas/Input.h"
+#include "Engine/Client/Viewport.h"
 
 namespace {
 
@@ -126,6 +128,8 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UPlayer::StaticClass, &UObject::StaticClass, 0xD, "Player"},
     {&UCheatManager::StaticClass, &UObject::StaticClass, 0, "CheatManager"},
     {&UPlayerInput::StaticClass, &UObject::StaticClass, 0xC, "PlayerInput"},
+    {&UViewport::StaticClass, &UPlayer::StaticClass, 0xC, "Viewport"},
+    {&UInput::StaticClass, &UObject::StaticClass, 0xC, "Input"},
     {&ULevelBase::StaticClass, &UObject::StaticClass, 0x1, "LevelBase"},
     {&ULevel::StaticClass, &ULevelBase::StaticClass, 0, "Level"},
     {&UPendingLevel::StaticClass, &ULevelBase::StaticClass, 0x1, "PendingLevel"},

@@ -151,8 +151,9 @@ Native* FindTestPkgUTestScriptObjectNative(const TCHAR* Name) {
 
 // Builders
 
-UClass* MakeTestScriptClass(const TCHAR* Name) {
-  UClass* Super = UTestScriptObject::StaticClass();
+UClass* MakeTestScriptClass(const TCHAR* Name, UClass* Super) {
+  if (!Super)
+    Super = UTestScriptObject::StaticClass();
   UClass* Class = new (Super->GetOuter(), FName(Name), RF_Public | RF_Transient) UClass(Super);
   Class->ClassFlags = Super->ClassFlags & ~CLASS_Abstract;
   Class->IgnoreMask = ~(QWORD)0;

@@ -80,9 +80,10 @@ public:
 extern FNativeEntry GTestPkgUTestScriptObjectNatives[];
 Native* FindTestPkgUTestScriptObjectNative(const TCHAR* Name);
 
-// A fresh script class deriving from UTestScriptObject (every probe event
-// permitted, none handled), so each test builds its own functions and states.
-UClass* MakeTestScriptClass(const TCHAR* Name);
+// A fresh script class deriving from Super (UTestScriptObject when null;
+// every probe event permitted, none handled), so each test builds its own
+// functions and states.
+UClass* MakeTestScriptClass(const TCHAR* Name, UClass* Super = nullptr);
 // An object of a test script class with a state frame.
 UTestScriptObject* NewTestScriptObject(UClass* Class, const TCHAR* Name);
 // A state of a class: every probe event permitted, no label table.

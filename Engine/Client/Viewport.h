@@ -1,0 +1,93 @@
+// The viewport: one local player's window onto the game, binding a player
+// controller to a canvas, an input object, a render device and a render
+// target. This is the engine-side base; the platform's viewport derives from
+// it. Engine code may include it.
+#pragma once
+
+#include "Engine/Actors/Controller.h"
+
+class FRenderInterface;
+class FSceneNode;
+class UInput;
+class URenderDevice;
+class UViewport;
+
+// The viewport's frame buffer as a render target; its render-resource side
+// comes with the renderer.
+struct FViewportRenderTarget {
+  UViewport* Viewport;
+};
+
+class UViewport : public UPlayer {
+  DECLARE_CLASS(UViewport, UPlayer, CLASS_Transient | CLASS_Config, "Engine")
+
+public:
+  UObject* Canvas;             // the 2D canvas
+  UInput* Input;               // key and axis bindings
+  URenderDevice* RenderDevice; // the device that draws the viewport
+  UObject* ViewportObject;     // serialized with the viewport
+  FName ViewportName;
+  DOUBLE LastPresentTime;      // FrameTime of the last presented frame
+  INT PresentWord;             // cleared by every Present
+  INT SafeAreaShiftX;          // subtracted from the safe area's origin by the canvas
+  INT SafeAreaShiftY;
+  INT SizeX;                   // size in pixels
+  INT SizeY;
+  INT SafeAreaX;               // the title-safe rectangle
+  INT SafeAreaY;
+  INT SafeAreaWidth;
+  INT SafeAreaHeight;
+  FLOAT ProjectionScaleX;      // 1.0
+  FLOAT ProjectionScaleY;      // 1.0
+  FLOAT AspectScale;           // 1.0, multiplied into the camera's aspect
+  INT BytesPerPixel;           // 4
+  INT FrameCount;              // number of Lock calls
+  INT DragActive;
+  FVector ViewVector1;
+  FVector ViewVector2;         // zero
+  FLOAT ViewScalar;            // 0
+  INT ViewWord1;               // -1
+  INT ViewWord2;               // 0
+  FVector ViewVector3;
+  FVector ViewVector4;
+  FViewportRenderTarget RenderTarget;
+  FVector ViewVector5;
+  FVector ViewVector6;
+  FLOAT ViewFloats[3];
+  // Debugging overlays.
+  INT bShowBounds;
+  INT bShowBoundingBoxes;
+  INT bShowBoundingSpheres;
+  INT bShowBones;
+  INT bShowSkins;
+  INT bShowNormals;
+  INT bShowCollision;
+  INT bShowBlockingVolumes;
+  INT bShowPhysicsVolumes;
+  INT CinematicsMode;          // used as a bool: the player's view has black bars
+  FLOAT CinematicsRatio;       // 1.66
+  FStringNoInit ViewportText;
+  DOUBLE FrameTime;            // time of the frame being drawn, seconds
+  FRenderInterface* RenderInterface;  // from the last Lock
+  INT PresentPending;          // 1 between Unlock and Present
+  INT HitTestActive;
+  TArrayNoInit<INT> HitProxyStack;
+  INT SharingScreenMarker;     // 0 from construction; screen sharing counts the viewports at 0
+  // What the engine reads of a viewport besides the above.
+  UObject* GUIController;
+  FLOAT MouseX;
+  FLOAT MouseY;
+  FSceneNode* CurrentSceneNode;
+  FStringNoInit PendingTravelURL;
+  BYTE PendingTravelType;
+  INT bPendingTravelItems;
+
+  UViewport();
+  virtual ~UViewport() { ConditionalDestroy(); }
+
+  // Unless DeltaSeconds is -1, polls the controllers, then hands DeltaSeconds
+  // to the input object.
+  void ReadInput(FLOAT DeltaSeconds) override;
+  // Polls the platform's controllers; the platform viewport does it.
+  virtual void UpdateInput(UBOOL bReset, FLOAT DeltaSeconds) {}
+};
