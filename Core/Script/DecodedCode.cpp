@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Core/Object/Class.h"
+#include "Core/Script/CallInfo.h"
 #include "Core/Script/ScriptArithmetic.h"
 
 namespace {
@@ -133,8 +134,39 @@ struct FDecoder {
     return EndOfArguments(P);
   }
 
-  // The op that starts at P, if any.
-  bool Decode(INT P, FDecodedOp& Op) const {
+  // A call of a function by reference at P with int arguments (no byte
+  // constant: it writes one byte of its parameter where the op writes four):
+  // the offset after it, else 0. The arguments go to the end of Args.
+  INT Call(INT P, FDecodedOp& Op, TArray<FDecodedOperand>& Args) const {
+    enum { MAX_ARGS = 16 };
+    if (P + 5 > Num || Data[P] != EX_FinalFunction)
+      return 0;
+    UFunction* Callee = (UFunction*)PeekOperandOfKind(Data + P + 1, CLASS_IsAUFunction);
+    if (!Callee)
+      return 0;
+    P += 5;
+    FDecodedOperand Found[MAX_ARGS];
+    INT Count = 0;
+    while (P < Num && Data[P] != EX_EndFunctionParms) {
+      const INT Len = Count < MAX_ARGS ? IntOperand(P, Found[Count], false) : 0;
+      if (!Len)
+        return 0;
+      P += Len;
+      Count++;
+    }
+    const INT End = EndOfArguments(P);
+    if (!End)
+      return 0;
+    Op.Callee = Callee;
+    Op.FirstArg = (_WORD)Args.Num();
+    Op.ArgCount = (_WORD)Count;
+    for (INT i = 0; i < Count; i++)
+      Args.AddItem(Found[i]);
+    return End;
+  }
+
+  // The op that starts at P, if any (a call's arguments go to Args).
+  bool Decode(INT P, FDecodedOp& Op, TArray<FDecodedOperand>& Args) const {
     const BYTE Token = Data[P];
     _WORD Word = 0;
     if ((Token == EX_Jump || Token == EX_JumpIfNot) && P + 3 <= Num)
@@ -150,6 +182,15 @@ struct FDecoder {
       const INT LenA = LocalOperand(P + 1, Op.A);
       const INT LenB = LenA ? IntOperand(P + 1 + LenA, Op.B, false) : 0;
       End = LenB ? P + 1 + LenA + LenB : 0;
+      // The value of a call goes to the variable in place, whatever its kind.
+      if (!End && P + 6 <= Num && Data[P + 1] == EX_LocalVariable) {
+        Op.A = FDecodedOperand{PeekVariableProperty(Data + P + 1), 0};
+        Op.Kind = FDecodedOp::OP_LetCall;
+        End = Op.A.Property ? Call(P + 6, Op, Args) : 0;
+      }
+    } else if (Token == EX_FinalFunction) {
+      Op.Kind = FDecodedOp::OP_Call;
+      End = Call(P, Op, Args);
     } else if (Token >= EX_FirstNative) {
       End = NativeCall(P, false, Op);
     }
@@ -204,7 +245,7 @@ FScriptDecodedCode* Decode(UFunction* Function) {
   bool HasLoop = false;
   for (INT P = 0; P < Num && Num <= 0xFFFF; P++) {
     FDecodedOp Op;
-    if (!Decoder.Decode(P, Op))
+    if (!Decoder.Decode(P, Op, Decoded->Args))
       continue;
     HasLoop |= Op.Kind == FDecodedOp::OP_Jump && Op.Target <= P;
     if (Decoded->OpAt.Num() == 0)
@@ -212,9 +253,10 @@ FScriptDecodedCode* Decode(UFunction* Function) {
     Decoded->Ops.AddItem(Op);
     Decoded->OpAt(P) = (_WORD)Decoded->Ops.Num();
   }
-  if (!HasLoop || Decoded->Ops.Num() >= 0xFFFF) {
+  if (!HasLoop || Decoded->Ops.Num() >= 0xFFFF || Decoded->Args.Num() > 0xFFFF) {
     Decoded->Ops.Empty();
     Decoded->OpAt.Empty();
+    Decoded->Args.Empty();
   }
   for (INT i = 0; i < Decoded->Ops.Num(); i++) {
     FDecodedOp& Op = Decoded->Ops(i);
@@ -226,7 +268,7 @@ FScriptDecodedCode* Decode(UFunction* Function) {
 
 }  // namespace
 
-FScriptDecodedCode* GetDecodedCode(UFunction* Function) {
+FScriptDecodedCode* FindDecodedCode(UFunction* Function) {
   const BYTE* Data = Function->Script.GetData();
   const INT Num = Function->Script.Num();
   FScriptDecodedCode* Decoded = Function->DecodedCode;
@@ -256,6 +298,7 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
   const size_t Num = Decoded->OpAt.Num();
   const _WORD* const OpAt = Decoded->OpAt.GetData();
   const FDecodedOp* const Ops = Decoded->Ops.GetData() - 1;
+  const FDecodedOperand* const Args = Decoded->Args.GetData();
   BYTE* const Locals = Stack.Locals;
   Decoded->Running++;
   const size_t Start = (size_t)(Stack.Code - Script);
@@ -291,6 +334,38 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
           const _WORD NextOp = Holds ? Op->NextOp : Op->TargetOp;
           Stack.Code = (BYTE*)Script + (Holds ? Op->Next : Op->Target);
           Op = NextOp ? Ops + NextOp : nullptr;
+          continue;
+        }
+        case FDecodedOp::OP_Call:
+        case FDecodedOp::OP_LetCall: {
+          // A native, or more arguments than parameters: the bytes say what
+          // happens.
+          UFunction* const Callee = Op->Callee;
+          if (Callee->NativeIndex || (Callee->FunctionFlags & FUNC_Native))
+            break;
+          const FScriptCallInfo* const Info = Callee->CallInfo ? Callee->CallInfo : BuildCallInfo(Callee);
+          if (Op->ArgCount > Info->Parms.Num())
+            break;
+          void* Result = Buffer;
+          if (Op->Kind == FDecodedOp::OP_LetCall) {
+            GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
+            GPropAddr = nullptr;
+            Result = ReadTarget(Op->A, Locals);
+          }
+          struct FDecodedArguments {
+            mutable const FDecodedOperand* Arg;
+            const FDecodedOperand* Last;
+            BYTE* Locals;
+            BYTE* Next;
+            bool More(FFrame&) const { return Arg != Last; }
+            void Read(FFrame&, BYTE* Parm) const { StoreInt(Parm, ReadOperand(*Arg++, Locals)); }
+            void End(FFrame& Stack) const { Stack.Code = Next; }
+          };
+          const FDecodedOperand* const FirstArg = Args + Op->FirstArg;
+          const FDecodedOp* const Done = Op;
+          RunScriptCall(Stack.Object, Stack, Result, Callee,
+                        FDecodedArguments{FirstArg, FirstArg + Op->ArgCount, Locals, (BYTE*)Script + Op->Next});
+          Op = Done->NextOp ? Ops + Done->NextOp : nullptr;
           continue;
         }
         case FDecodedOp::OP_LetInt: {

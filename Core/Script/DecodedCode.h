@@ -1,7 +1,8 @@
 // The decoded form of a function's bytecode, kept beside the unchanged bytes.
 //
 // A loop's common statements (compare-and-jump, integer assignment operators
-// and assignments of an int to a local, jumps) are decoded once into ops with
+// and assignments of an int to a local, jumps, calls of a function by
+// reference with int arguments) are decoded once into ops with
 // their operands resolved; the body runner runs an op where one starts at the
 // code position and steps the bytes everywhere else. An op has exactly the
 // effect of stepping its bytes (the value, the code position it leaves, the
@@ -11,6 +12,7 @@
 // built-in handler of its number.
 #pragma once
 
+#include "Core/Object/Class.h"
 #include "Core/Script/Frame.h"
 
 // One operand of an op: a local variable of 4 plain bytes, or a constant.
@@ -38,6 +40,10 @@ struct FDecodedOp {
     OP_PostDecrement,
     // An int assigned to a local.
     OP_LetInt,
+    // A call of a function by reference with int arguments, its value
+    // dropped (the statement buffer takes it) or assigned to a local.
+    OP_Call,
+    OP_LetCall,
   };
   EKind Kind;
   // A native op: the native number and its built-in handler.
@@ -51,6 +57,10 @@ struct FDecodedOp {
   _WORD TargetOp;
   FDecodedOperand A;
   FDecodedOperand B;
+  // A call: the function and its arguments (Args[FirstArg], ...).
+  UFunction* Callee;
+  _WORD FirstArg;
+  _WORD ArgCount;
 };
 
 struct FScriptDecodedCode : public FEngineAllocated {
@@ -63,13 +73,22 @@ struct FScriptDecodedCode : public FEngineAllocated {
   // 1 + the index of the op starting at each code offset; 0 where none does.
   TArray<_WORD> OpAt;
   TArray<FDecodedOp> Ops;
+  TArray<FDecodedOperand> Args;
   // Runs of the function's body under way with this form.
   INT Running = 0;
 };
 
 // The current decoded form of Function's code, built or rebuilt when missing
 // or stale; null when the code has no loop worth decoding.
-FScriptDecodedCode* GetDecodedCode(UFunction* Function);
+FScriptDecodedCode* FindDecodedCode(UFunction* Function);
+inline FScriptDecodedCode* GetDecodedCode(UFunction* Function) {
+  // Code without a loop, as it was decoded: nothing to look at.
+  const FScriptDecodedCode* Decoded = Function->DecodedCode;
+  if (Decoded && Decoded->Ops.Num() == 0 && Decoded->Data == Function->Script.GetData() &&
+      Decoded->Bytes.Num() == Function->Script.Num())
+    return nullptr;
+  return FindDecodedCode(Function);
+}
 // Frees a function's decoded form.
 void FreeDecodedCode(UFunction* Function);
 

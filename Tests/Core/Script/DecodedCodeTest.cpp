@@ -2,6 +2,7 @@
 // as without: each program of the table runs both ways and leaves the same
 // out parameters, recorded values, instance variables, published place and
 // script reports.
+#include <cstring>
 #include <functional>
 
 #include "Tests/Core/Script/ScriptTestUtil.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr INT NATIVE_Less = 150, NATIVE_Greater = 151, NATIVE_LessEqual = 152, NATIVE_GreaterEqual = 153,
+constexpr INT NATIVE_Add = 146, NATIVE_Less = 150, NATIVE_Greater = 151, NATIVE_LessEqual = 152, NATIVE_GreaterEqual = 153,
               NATIVE_EqualEqual = 154, NATIVE_NotEqual = 155, NATIVE_AddEqual = 161, NATIVE_SubtractEqual = 162,
               NATIVE_PreIncrement = 163, NATIVE_PreDecrement = 164, NATIVE_PostIncrement = 165,
               NATIVE_PostDecrement = 166;
@@ -115,6 +116,37 @@ FBuild Loop(INT Compare, std::function<void(DecodedCodeTest::FProgram&, FScriptA
   };
 }
 
+// Script functions of the test class that the loops call.
+// Add(int A, int B): return A + B.
+UFunction* AddFunction(UClass* Class, const char* Name) {
+  FTestScriptFunction F(Class, Name);
+  UProperty* A = F.Param<UIntProperty>("A");
+  UProperty* B = F.Param<UIntProperty>("B");
+  F.Return<UIntProperty>();
+  UFunction* Function = F.Finish();
+  FScriptAssembler Code;
+  Code.Return().NativeCall(NATIVE_Add).LocalVariable(O(A)).LocalVariable(O(B)).EndParms();
+  Code.Return().Nothing();
+  SetScript(Function, Code.MemoryForm());
+  return Function;
+}
+
+// Bump(out int X, int Y): X += Y; Record(X); with a string local that is set.
+UFunction* BumpFunction(UClass* Class, const char* Name) {
+  FTestScriptFunction F(Class, Name);
+  UProperty* X = F.Param<UIntProperty>("X", CPF_OutParm);
+  UProperty* Y = F.Param<UIntProperty>("Y");
+  UProperty* S = F.Local<UStrProperty>("S");
+  UFunction* Function = F.Finish();
+  FScriptAssembler Code;
+  Code.NativeCall(NATIVE_AddEqual).LocalVariable(O(X)).LocalVariable(O(Y)).EndParms();
+  Code.Let().LocalVariable(O(S)).StringConst("kept until the call ends");
+  Code.NativeCall(TESTNATIVE_Record).LocalVariable(O(X)).EndParms();
+  Code.Return().Nothing();
+  SetScript(Function, Code.MemoryForm());
+  return Function;
+}
+
 const FCase Cases[] = {
     {"SumWithAddEqual", Loop(NATIVE_LessEqual,
                              [](auto& P, auto& A) {
@@ -181,6 +213,37 @@ const FCase Cases[] = {
                                          A.NativeCall(TESTNATIVE_Record).LocalVariable(O(P.J)).EndParms();
                                          A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntConstByte(2).EndParms();
                                        })},
+    // Calls of script functions with local and constant arguments, their
+    // value assigned, recorded or dropped.
+    {"CallsWithScalarArguments",
+     [](auto& P, auto& A, UClass* Class) {
+       UFunction* Add = AddFunction(Class, "AddForCalls");
+       Loop(NATIVE_Less, [&](auto& P, auto& A) {
+         A.Let().LocalVariable(O(P.J)).FinalFunction(O(Add)).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+         A.NativeCall(TESTNATIVE_Record).FinalFunction(O(Add)).IntConst(-9).LocalVariable(O(P.I)).EndParms().EndParms();
+         A.FinalFunction(O(Add)).IntOne().IntConstByte(2).EndParms();
+         A.Let().LocalVariable(O(P.K)).FinalFunction(O(Add)).LocalVariable(O(P.I)).IntZero().EndParms();
+         A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+       })(P, A, Class);
+     }},
+    // An out argument that is a variable gets the value back; a constant one
+    // does not; too many arguments are reported on every pass; a debug
+    // record after the arguments runs.
+    {"CallsWithOutAndExtraArguments",
+     [](auto& P, auto& A, UClass* Class) {
+       UFunction* Bump = BumpFunction(Class, "BumpForCalls");
+       UProperty* InstA = FindField<UProperty>(Class, "A");
+       Loop(NATIVE_Less, [&](auto& P, auto& A) {
+         A.FinalFunction(O(Bump)).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+         A.FinalFunction(O(Bump)).IntConst(40).LocalVariable(O(P.J)).EndParms();
+         A.FinalFunction(O(Bump)).InstanceVariable(O(InstA)).IntConstByte(3).EndParms();
+         A.FinalFunction(O(Bump)).LocalVariable(O(P.J)).IntOne().LocalVariable(O(P.I)).EndParms();
+         A.FinalFunction(O(Bump)).LocalVariable(O(P.J)).IntOne().EndParms();
+         A.DebugInfo(20, 1, "Call");
+         A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+       })(P, A, Class);
+     }},
+
 };
 
 UFunction* BuildCase(DecodedCodeTest& Test, const FCase& Case) {
@@ -214,6 +277,27 @@ TEST_F(DecodedCodeTest, OnlyCodeWithALoopIsDecoded) {
   FScriptDecodedCode* Decoded = GetDecodedCode(Looping);
   ASSERT_NE(Decoded, nullptr);
   EXPECT_GT(Decoded->Ops.Num(), 3);
+}
+
+// The calls of script functions with int arguments are ops of their own.
+TEST_F(DecodedCodeTest, CallsWithIntArgumentsAreDecoded) {
+  for (const FCase& Case : Cases) {
+    if (strcmp(Case.Name, "CallsWithScalarArguments") != 0)
+      continue;
+    FScriptDecodedCode* Decoded = GetDecodedCode(BuildCase(*this, Case));
+    ASSERT_NE(Decoded, nullptr);
+    INT Calls = 0, LetCalls = 0;
+    for (INT i = 0; i < Decoded->Ops.Num(); i++) {
+      Calls += Decoded->Ops(i).Kind == FDecodedOp::OP_Call;
+      LetCalls += Decoded->Ops(i).Kind == FDecodedOp::OP_LetCall;
+    }
+    // The statement of a dropped value, and the calls inside other
+    // statements (decoded, never run as ops).
+    EXPECT_EQ(Calls, 4);
+    EXPECT_EQ(LetCalls, 2);
+    return;
+  }
+  FAIL() << "no case of calls";
 }
 
 // A replaced native, changed code and a freed object slot each make the loop
