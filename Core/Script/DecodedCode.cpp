@@ -157,9 +157,7 @@ struct FDecoder {
     const INT End = EndOfArguments(P);
     if (!End)
       return 0;
-    Op.Callee = Callee;
-    Op.FirstArg = (_WORD)Args.Num();
-    Op.ArgCount = (_WORD)Count;
+    Op.Call = FDecodedCall{Callee, (_WORD)Args.Num(), (_WORD)Count};
     for (INT i = 0; i < Count; i++)
       Args.AddItem(Found[i]);
     return End;
@@ -224,6 +222,10 @@ inline BYTE* ReadTarget(const FDecodedOperand& Operand, BYTE* Locals) {
   return Addr;
 }
 
+// The same handler (compared as bytes: the natives here are no virtual
+// functions).
+inline bool SameNative(const Native& A, const Native& B) { return memcmp(&A, &B, sizeof(Native)) == 0; }
+
 inline INT LoadInt(const BYTE* Addr) {
   INT Value;
   memcpy(&Value, Addr, sizeof(Value));
@@ -231,6 +233,39 @@ inline INT LoadInt(const BYTE* Addr) {
 }
 
 inline void StoreInt(void* Addr, INT Value) { memcpy(Addr, &Value, sizeof(Value)); }
+
+// Runs a call op; false (nothing run) when the function is a native or takes
+// fewer parameters than the op has arguments (the bytes say what happens
+// then). Out of the body runner's loop, which keeps its registers.
+__attribute__((noinline)) bool RunCallOp(const FDecodedOp& Op, const FDecodedOperand* Args, FFrame& Stack,
+                                         const BYTE* Script, BYTE* Buffer) {
+  UFunction* const Callee = Op.Call.Callee;
+  if (Callee->NativeIndex || (Callee->FunctionFlags & FUNC_Native))
+    return false;
+  const FScriptCallInfo* const Info = Callee->CallInfo ? Callee->CallInfo : BuildCallInfo(Callee);
+  if (Op.Call.ArgCount > Info->Parms.Num())
+    return false;
+  BYTE* const Locals = Stack.Locals;
+  void* Result = Buffer;
+  if (Op.Kind == FDecodedOp::OP_LetCall) {
+    GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
+    GPropAddr = nullptr;
+    Result = ReadTarget(Op.A, Locals);
+  }
+  struct FDecodedArguments {
+    mutable const FDecodedOperand* Arg;
+    const FDecodedOperand* Last;
+    BYTE* Locals;
+    BYTE* Next;
+    bool More(FFrame&) const { return Arg != Last; }
+    void Read(FFrame&, BYTE* Parm) const { StoreInt(Parm, ReadOperand(*Arg++, Locals)); }
+    void End(FFrame& Stack) const { Stack.Code = Next; }
+  };
+  const FDecodedOperand* const FirstArg = Args + Op.Call.FirstArg;
+  RunScriptCall(Stack.Object, Stack, Result, Callee,
+                FDecodedArguments{FirstArg, FirstArg + Op.Call.ArgCount, Locals, (BYTE*)Script + Op.Next});
+  return true;
+}
 
 // Decodes Function's code; the form keeps no ops when the code has no
 // backward jump (each statement would run once).
@@ -298,15 +333,19 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
   const size_t Num = Decoded->OpAt.Num();
   const _WORD* const OpAt = Decoded->OpAt.GetData();
   const FDecodedOp* const Ops = Decoded->Ops.GetData() - 1;
-  const FDecodedOperand* const Args = Decoded->Args.GetData();
   BYTE* const Locals = Stack.Locals;
   Decoded->Running++;
-  const size_t Start = (size_t)(Stack.Code - Script);
-  const FDecodedOp* Op = Start < Num && OpAt[Start] ? Ops + OpAt[Start] : nullptr;
+  // The op at a code offset. Once an object slot is freed (only code that
+  // ops do not run can free one), the resolved operands may be stale: the rest
+  // of the run steps the bytes.
+  const auto OpAtOffset = [&](size_t Offset) -> const FDecodedOp* {
+    if (Decoded->SlotsFreed != GObjectSlotsFreed)
+      return nullptr;
+    return Offset < Num && OpAt[Offset] ? Ops + OpAt[Offset] : nullptr;
+  };
+  const FDecodedOp* Op = OpAtOffset((size_t)(Stack.Code - Script));
   for (;;) {
-    // Once an object slot is freed, the resolved operands may be stale: the
-    // rest of the run steps the bytes.
-    if (Op && Decoded->SlotsFreed == GObjectSlotsFreed) {
+    if (Op) {
       bool Holds;
       switch (Op->Kind) {
         case FDecodedOp::OP_Jump:
@@ -319,7 +358,7 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
         case FDecodedOp::OP_JumpUnlessGreaterEqual:
         case FDecodedOp::OP_JumpUnlessEqual:
         case FDecodedOp::OP_JumpUnlessNotEqual: {
-          if (!(GNatives[Op->Number] == Op->Func))
+          if (!SameNative(GNatives[Op->Number], Op->Func))
             break;
           const INT A = ReadOperand(Op->A, Locals);
           const INT B = ReadOperand(Op->B, Locals);
@@ -337,37 +376,11 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
           continue;
         }
         case FDecodedOp::OP_Call:
-        case FDecodedOp::OP_LetCall: {
-          // A native, or more arguments than parameters: the bytes say what
-          // happens.
-          UFunction* const Callee = Op->Callee;
-          if (Callee->NativeIndex || (Callee->FunctionFlags & FUNC_Native))
+        case FDecodedOp::OP_LetCall:
+          if (!RunCallOp(*Op, Decoded->Args.GetData(), Stack, Script, Buffer))
             break;
-          const FScriptCallInfo* const Info = Callee->CallInfo ? Callee->CallInfo : BuildCallInfo(Callee);
-          if (Op->ArgCount > Info->Parms.Num())
-            break;
-          void* Result = Buffer;
-          if (Op->Kind == FDecodedOp::OP_LetCall) {
-            GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
-            GPropAddr = nullptr;
-            Result = ReadTarget(Op->A, Locals);
-          }
-          struct FDecodedArguments {
-            mutable const FDecodedOperand* Arg;
-            const FDecodedOperand* Last;
-            BYTE* Locals;
-            BYTE* Next;
-            bool More(FFrame&) const { return Arg != Last; }
-            void Read(FFrame&, BYTE* Parm) const { StoreInt(Parm, ReadOperand(*Arg++, Locals)); }
-            void End(FFrame& Stack) const { Stack.Code = Next; }
-          };
-          const FDecodedOperand* const FirstArg = Args + Op->FirstArg;
-          const FDecodedOp* const Done = Op;
-          RunScriptCall(Stack.Object, Stack, Result, Callee,
-                        FDecodedArguments{FirstArg, FirstArg + Op->ArgCount, Locals, (BYTE*)Script + Op->Next});
-          Op = Done->NextOp ? Ops + Done->NextOp : nullptr;
+          Op = Op->NextOp && Decoded->SlotsFreed == GObjectSlotsFreed ? Ops + Op->NextOp : nullptr;
           continue;
-        }
         case FDecodedOp::OP_LetInt: {
           GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
           BYTE* const Target = ReadTarget(Op->A, Locals);
@@ -377,7 +390,7 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
           continue;
         }
         default: {
-          if (!(GNatives[Op->Number] == Op->Func))
+          if (!SameNative(GNatives[Op->Number], Op->Func))
             break;
           // An assignment operator: its statement result goes to the buffer.
           GPropAddr = nullptr;
@@ -403,8 +416,7 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
     }
     if (!StepStatement(Stack, Script, Buffer, 1))
       break;
-    const size_t Offset = (size_t)(Stack.Code - Script);
-    Op = Offset < Num && OpAt[Offset] ? Ops + OpAt[Offset] : nullptr;
+    Op = OpAtOffset((size_t)(Stack.Code - Script));
   }
   Decoded->Running--;
 }

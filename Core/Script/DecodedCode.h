@@ -21,6 +21,12 @@ struct FDecodedOperand {
   INT Value;
 };
 
+struct FDecodedCall {
+  UFunction* Callee;
+  _WORD FirstArg;
+  _WORD ArgCount;
+};
+
 struct FDecodedOp {
   enum EKind : BYTE {
     OP_Jump,
@@ -56,11 +62,11 @@ struct FDecodedOp {
   _WORD NextOp;
   _WORD TargetOp;
   FDecodedOperand A;
-  FDecodedOperand B;
-  // A call: the function and its arguments (Args[FirstArg], ...).
-  UFunction* Callee;
-  _WORD FirstArg;
-  _WORD ArgCount;
+  union {
+    FDecodedOperand B;
+    // A call: the function and its arguments (Args[FirstArg], ...).
+    FDecodedCall Call;
+  };
 };
 
 struct FScriptDecodedCode : public FEngineAllocated {

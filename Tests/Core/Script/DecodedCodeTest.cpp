@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr INT NATIVE_Add = 146, NATIVE_Less = 150, NATIVE_Greater = 151, NATIVE_LessEqual = 152, NATIVE_GreaterEqual = 153,
+constexpr INT NATIVE_Concat = 112, NATIVE_Len = 125, NATIVE_Add = 146, NATIVE_Less = 150, NATIVE_Greater = 151, NATIVE_LessEqual = 152, NATIVE_GreaterEqual = 153,
               NATIVE_EqualEqual = 154, NATIVE_NotEqual = 155, NATIVE_AddEqual = 161, NATIVE_SubtractEqual = 162,
               NATIVE_PreIncrement = 163, NATIVE_PreDecrement = 164, NATIVE_PostIncrement = 165,
               NATIVE_PostDecrement = 166;
@@ -27,13 +27,14 @@ struct FOutcome {
   std::vector<INT> Recorded;
   INT A = 0, B = 0;
   BYTE Byte = 0;
+  std::string Str;
   UProperty* Property = nullptr;
   UObject* PropObject = nullptr;
   bool HasPlace = false;
   std::vector<std::string> Log;
 
   bool operator==(const FOutcome& O) const {
-    return R == O.R && Recorded == O.Recorded && A == O.A && B == O.B && Byte == O.Byte && Property == O.Property &&
+    return R == O.R && Recorded == O.Recorded && A == O.A && B == O.B && Byte == O.Byte && Str == O.Str && Property == O.Property &&
            PropObject == O.PropObject && HasPlace == O.HasPlace && Log == O.Log;
   }
 };
@@ -42,14 +43,15 @@ std::ostream& operator<<(std::ostream& Out, const FOutcome& O) {
   Out << "R=" << O.R << " A=" << O.A << " B=" << O.B << " Byte=" << (int)O.Byte << " Recorded=[";
   for (INT V : O.Recorded)
     Out << V << ' ';
-  Out << "] Property=" << (O.Property ? O.Property->GetName() : "null") << " HasPlace=" << O.HasPlace
+  Out << "] Str=\"" << O.Str << "\" Property=" << (O.Property ? O.Property->GetName() : "null") << " HasPlace=" << O.HasPlace
       << " Log=" << O.Log.size();
   return Out;
 }
 
 class DecodedCodeTest : public ScriptTest {
 public:
-  // Function(int N, out int R) with int locals I, J and a byte local K.
+  // Function(int N, out int R) with int locals I, J, a byte local K and a
+  // string local T.
   struct FProgram {
     FTestScriptFunction Builder;
     UProperty* N;
@@ -57,13 +59,15 @@ public:
     UProperty* I;
     UProperty* J;
     UProperty* K;
+    UProperty* T;
     explicit FProgram(UClass* Class, const char* Name)
         : Builder(Class, Name),
           N(Builder.Param<UIntProperty>("N")),
           R(Builder.Param<UIntProperty>("R", CPF_OutParm)),
           I(Builder.Local<UIntProperty>("I")),
           J(Builder.Local<UIntProperty>("J")),
-          K(Builder.Local<UByteProperty>("K")) {}
+          K(Builder.Local<UByteProperty>("K")),
+          T(Builder.Local<UStrProperty>("T")) {}
   };
 
   FOutcome Run(UFunction* Function, INT N, UBOOL InPlace) {
@@ -71,6 +75,7 @@ public:
     Obj->A = 3;
     Obj->B = 0;
     Obj->Byte = 0;
+    Obj->Str = "s";
     Log.Lines.clear();
     GProperty = nullptr;
     GPropObject = nullptr;
@@ -87,6 +92,7 @@ public:
     O.A = Obj->A;
     O.B = Obj->B;
     O.Byte = Obj->Byte;
+    O.Str = *Obj->Str;
     O.Property = GProperty;
     O.PropObject = GPropObject;
     O.HasPlace = GPropAddr != nullptr;
@@ -244,6 +250,27 @@ const FCase Cases[] = {
        })(P, A, Class);
      }},
 
+    // A string variable joined with a constant: appended where it lives when
+    // the value goes back to it, else joined into the target; other operand
+    // forms take the copies.
+    {"Concatenations", [](auto& P, auto& A, UClass* Class) {
+       UProperty* Str = FindField<UProperty>(Class, "Str");
+       A.Let().LocalVariable(O(P.I)).IntZero();
+       A.Label("Loop").JumpIfNot("End").NativeCall(NATIVE_Less).LocalVariable(O(P.I)).LocalVariable(O(P.N)).EndParms();
+       A.Let().LocalVariable(O(P.T)).NativeCall(NATIVE_Concat).LocalVariable(O(P.T)).StringConst("ab").EndParms();
+       A.Let().InstanceVariable(O(Str)).NativeCall(NATIVE_Concat).InstanceVariable(O(Str)).StringConst("x").EndParms();
+       A.Let().LocalVariable(O(P.T)).NativeCall(NATIVE_Concat).LocalVariable(O(P.T)).StringConst("").EndParms();
+       A.NativeCall(TESTNATIVE_Record).NativeCall(NATIVE_Len).NativeCall(NATIVE_Concat).LocalVariable(O(P.T))
+           .StringConst("zz").EndParms().EndParms().EndParms();
+       A.Let().InstanceVariable(O(Str)).NativeCall(NATIVE_Concat).StringConst("<").InstanceVariable(O(Str)).EndParms();
+       A.Let().InstanceVariable(O(Str)).NativeCall(NATIVE_Concat).LocalVariable(O(P.T)).InstanceVariable(O(Str)).EndParms();
+       A.DebugInfo(30, 2, "Join");
+       A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+       A.Jump("Loop");
+       A.Label("End").Let().LocalVariable(O(P.R)).NativeCall(NATIVE_Len).LocalVariable(O(P.T)).EndParms();
+       A.Let().InstanceVariable(O(Str)).NativeCall(NATIVE_Concat).LocalVariable(O(P.T)).StringConst("!").EndParms();
+       A.Return().Nothing();
+     }},
 };
 
 UFunction* BuildCase(DecodedCodeTest& Test, const FCase& Case) {
