@@ -18,6 +18,8 @@ struct FBuiltinOp {
   // Takes a second operand.
   bool Binary;
 };
+// Where a native call stands in the statement an op stands for.
+enum EOpPlace { PLACE_Condition, PLACE_Statement, PLACE_Return };
 const FBuiltinOp BuiltinOps[] = {
     {150, static_cast<Native>(&UObject::execLess_IntInt), FDecodedOp::OP_JumpUnlessLess, true},
     {151, static_cast<Native>(&UObject::execGreater_IntInt), FDecodedOp::OP_JumpUnlessGreater, true},
@@ -31,17 +33,26 @@ const FBuiltinOp BuiltinOps[] = {
     {164, static_cast<Native>(&UObject::execSubtractSubtract_PreInt), FDecodedOp::OP_PreDecrement, false},
     {165, static_cast<Native>(&UObject::execAddAdd_Int), FDecodedOp::OP_PostIncrement, false},
     {166, static_cast<Native>(&UObject::execSubtractSubtract_Int), FDecodedOp::OP_PostDecrement, false},
+    {146, static_cast<Native>(&UObject::execAdd_IntInt), FDecodedOp::OP_ReturnAdd, true},
+    {147, static_cast<Native>(&UObject::execSubtract_IntInt), FDecodedOp::OP_ReturnSubtract, true},
+    {144, static_cast<Native>(&UObject::execMultiply_IntInt), FDecodedOp::OP_ReturnMultiply, true},
 };
 
-bool IsCompare(FDecodedOp::EKind Kind) {
-  return Kind >= FDecodedOp::OP_JumpUnlessLess && Kind <= FDecodedOp::OP_JumpUnlessNotEqual;
+bool IsReturn(FDecodedOp::EKind Kind) {
+  return Kind >= FDecodedOp::OP_ReturnAdd && Kind <= FDecodedOp::OP_ReturnMultiply;
 }
 
-// The built-in of a native number that an op of a compare (or else an
-// assignment operator) stands for.
-const FBuiltinOp* FindBuiltinOp(INT Number, bool Compare) {
+EOpPlace PlaceOf(FDecodedOp::EKind Kind) {
+  if (Kind >= FDecodedOp::OP_JumpUnlessLess && Kind <= FDecodedOp::OP_JumpUnlessNotEqual)
+    return PLACE_Condition;
+  return IsReturn(Kind) ? PLACE_Return : PLACE_Statement;
+}
+
+// The built-in of a native number that an op of a condition, a statement (an
+// assignment operator) or a return value stands for.
+const FBuiltinOp* FindBuiltinOp(INT Number, EOpPlace Place) {
   for (const FBuiltinOp& Op : BuiltinOps)
-    if (Op.Number == Number && IsCompare(Op.Kind) == Compare)
+    if (Op.Number == Number && PlaceOf(Op.Kind) == Place)
       return &Op;
   return nullptr;
 }
@@ -107,12 +118,12 @@ struct FDecoder {
     return P < Num && Data[P] == EX_DebugInfo ? 0 : P;
   }
 
-  // A call of a one-byte native at P with its int operands, a comparison or
-  // else an assignment operator: the offset after it, else 0.
-  INT NativeCall(INT P, bool Compare, FDecodedOp& Op) const {
+  // A call of a one-byte native at P with its int operands, standing at
+  // Place: the offset after it, else 0.
+  INT NativeCall(INT P, EOpPlace Place, FDecodedOp& Op) const {
     if (P >= Num || Data[P] < EX_FirstNative)
       return 0;
-    const FBuiltinOp* Builtin = FindBuiltinOp(Data[P], Compare);
+    const FBuiltinOp* Builtin = FindBuiltinOp(Data[P], Place);
     if (!Builtin || !(GNatives[Builtin->Number] == Builtin->Func))
       return 0;
     Op.Kind = Builtin->Kind;
@@ -120,7 +131,7 @@ struct FDecoder {
     Op.Func = Builtin->Func;
     P++;
     // The first operand of an assignment operator is the variable it changes.
-    const INT LenA = Compare ? IntOperand(P, Op.A) : LocalOperand(P, Op.A);
+    const INT LenA = Place != PLACE_Statement ? IntOperand(P, Op.A) : LocalOperand(P, Op.A);
     if (!LenA)
       return 0;
     P += LenA;
@@ -174,7 +185,7 @@ struct FDecoder {
       Op.Kind = FDecodedOp::OP_Jump;
       End = P + 3;
     } else if (Token == EX_JumpIfNot && P + 3 <= Num) {
-      End = NativeCall(P + 3, true, Op);
+      End = NativeCall(P + 3, PLACE_Condition, Op);
     } else if (Token == EX_Let) {
       Op.Kind = FDecodedOp::OP_LetInt;
       const INT LenA = LocalOperand(P + 1, Op.A);
@@ -189,8 +200,10 @@ struct FDecoder {
     } else if (Token == EX_FinalFunction) {
       Op.Kind = FDecodedOp::OP_Call;
       End = Call(P, Op, Args);
+    } else if (Token == EX_Return) {
+      End = NativeCall(P + 1, PLACE_Return, Op);
     } else if (Token >= EX_FirstNative) {
-      End = NativeCall(P, false, Op);
+      End = NativeCall(P, PLACE_Statement, Op);
     }
     if (!End || End > 0xFFFF)
       return false;
@@ -233,6 +246,20 @@ inline INT LoadInt(const BYTE* Addr) {
 }
 
 inline void StoreInt(void* Addr, INT Value) { memcpy(Addr, &Value, sizeof(Value)); }
+
+// Runs a return op; false (nothing run) when the native table no longer
+// holds the built-in handler.
+inline bool RunReturnOp(const FDecodedOp& Op, FFrame& Stack, const BYTE* Script, void* ReturnTo) {
+  if (!SameNative(GNatives[Op.Number], Op.Func))
+    return false;
+  const INT A = ReadOperand(Op.A, Stack.Locals);
+  const INT B = ReadOperand(Op.B, Stack.Locals);
+  StoreInt(ReturnTo, Op.Kind == FDecodedOp::OP_ReturnAdd        ? ScriptAdd(A, B)
+                     : Op.Kind == FDecodedOp::OP_ReturnSubtract ? ScriptSubtract(A, B)
+                                                                : ScriptMultiply(A, B));
+  Stack.Code = (BYTE*)Script + Op.Next;
+  return true;
+}
 
 // Runs a call op; false (nothing run) when the function is a native or takes
 // fewer parameters than the op has arguments (the bytes say what happens
@@ -288,7 +315,10 @@ FScriptDecodedCode* Decode(UFunction* Function) {
     Decoded->Ops.AddItem(Op);
     Decoded->OpAt(P) = (_WORD)Decoded->Ops.Num();
   }
-  if (!HasLoop || Decoded->Ops.Num() >= 0xFFFF || Decoded->Args.Num() > 0xFFFF) {
+  // Code without a loop keeps its ops when it starts with a return op (a
+  // function called often for one value).
+  const bool StartsWithReturn = Decoded->OpAt.Num() && Decoded->OpAt(0) && IsReturn(Decoded->Ops(Decoded->OpAt(0) - 1).Kind);
+  if (!(HasLoop || StartsWithReturn) || Decoded->Ops.Num() >= 0xFFFF || Decoded->Args.Num() > 0xFFFF) {
     Decoded->Ops.Empty();
     Decoded->OpAt.Empty();
     Decoded->Args.Empty();
@@ -328,7 +358,15 @@ void FreeDecodedCode(UFunction* Function) {
   Function->DecodedCode = nullptr;
 }
 
-void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
+bool RunDecodedReturn(FScriptDecodedCode* Decoded, FFrame& Stack, void* ReturnTo) {
+  const size_t Offset = (size_t)(Stack.Code - Decoded->Data);
+  if (Offset >= (size_t)Decoded->OpAt.Num() || !Decoded->OpAt(Offset) || Decoded->SlotsFreed != GObjectSlotsFreed)
+    return false;
+  const FDecodedOp& Op = Decoded->Ops(Decoded->OpAt(Offset) - 1);
+  return IsReturn(Op.Kind) && RunReturnOp(Op, Stack, Decoded->Data, ReturnTo);
+}
+
+bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, void* ReturnTo) {
   const BYTE* const Script = Decoded->Data;
   const size_t Num = Decoded->OpAt.Num();
   const _WORD* const OpAt = Decoded->OpAt.GetData();
@@ -381,6 +419,13 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
             break;
           Op = Op->NextOp && Decoded->SlotsFreed == GObjectSlotsFreed ? Ops + Op->NextOp : nullptr;
           continue;
+        case FDecodedOp::OP_ReturnAdd:
+        case FDecodedOp::OP_ReturnSubtract:
+        case FDecodedOp::OP_ReturnMultiply:
+          if (!RunReturnOp(*Op, Stack, Script, ReturnTo))
+            break;
+          Decoded->Running--;
+          return true;
         case FDecodedOp::OP_LetInt: {
           GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
           BYTE* const Target = ReadTarget(Op->A, Locals);
@@ -419,4 +464,5 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
     Op = OpAtOffset((size_t)(Stack.Code - Script));
   }
   Decoded->Running--;
+  return false;
 }

@@ -109,15 +109,18 @@ void UObject::ProcessInternal(FFrame& Stack, RESULT_DECL) {
   // A caller that wants no value still gets its return expression evaluated.
   void* const ReturnTo = Result ? Result : Buffer;
   const UBOOL InPlace = GScriptInPlaceDecoding;
+  bool Returned = false;
   if (FScriptDecodedCode* Decoded = InPlace ? GetDecodedCode(Function) : nullptr) {
-    RunDecodedBody(Decoded, Stack, Buffer);
+    Returned = RunDecodedReturn(Decoded, Stack, ReturnTo) || RunDecodedBody(Decoded, Stack, Buffer, ReturnTo);
   } else {
     const BYTE* Script = Function->Script.GetData();
     while (StepStatement(Stack, Script, Buffer, InPlace))
       ;
   }
-  Stack.Code++;
-  Stack.Step(Stack.Object, ReturnTo);
+  if (!Returned) {
+    Stack.Code++;
+    Stack.Step(Stack.Object, ReturnTo);
+  }
   if (Stack.AtDebugInfo())
     Stack.Step(Stack.Object, ReturnTo);
   ObjectFlags &= ~SingularFlag;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr INT NATIVE_Concat = 112, NATIVE_Len = 125, NATIVE_Add = 146, NATIVE_Less = 150, NATIVE_Greater = 151, NATIVE_LessEqual = 152, NATIVE_GreaterEqual = 153,
+constexpr INT NATIVE_Concat = 112, NATIVE_Len = 125, NATIVE_Multiply = 144, NATIVE_Add = 146, NATIVE_Subtract = 147, NATIVE_Less = 150, NATIVE_Greater = 151, NATIVE_LessEqual = 152, NATIVE_GreaterEqual = 153,
               NATIVE_EqualEqual = 154, NATIVE_NotEqual = 155, NATIVE_AddEqual = 161, NATIVE_SubtractEqual = 162,
               NATIVE_PreIncrement = 163, NATIVE_PreDecrement = 164, NATIVE_PostIncrement = 165,
               NATIVE_PostDecrement = 166;
@@ -123,15 +123,15 @@ FBuild Loop(INT Compare, std::function<void(DecodedCodeTest::FProgram&, FScriptA
 }
 
 // Script functions of the test class that the loops call.
-// Add(int A, int B): return A + B.
-UFunction* AddFunction(UClass* Class, const char* Name) {
+// Add(int A, int B): return A <Operation> B (+ by default).
+UFunction* AddFunction(UClass* Class, const char* Name, INT Operation = NATIVE_Add) {
   FTestScriptFunction F(Class, Name);
   UProperty* A = F.Param<UIntProperty>("A");
   UProperty* B = F.Param<UIntProperty>("B");
   F.Return<UIntProperty>();
   UFunction* Function = F.Finish();
   FScriptAssembler Code;
-  Code.Return().NativeCall(NATIVE_Add).LocalVariable(O(A)).LocalVariable(O(B)).EndParms();
+  Code.Return().NativeCall(Operation).LocalVariable(O(A)).LocalVariable(O(B)).EndParms();
   Code.Return().Nothing();
   SetScript(Function, Code.MemoryForm());
   return Function;
@@ -224,7 +224,11 @@ const FCase Cases[] = {
     {"CallsWithScalarArguments",
      [](auto& P, auto& A, UClass* Class) {
        UFunction* Add = AddFunction(Class, "AddForCalls");
+       UFunction* Subtract = AddFunction(Class, "SubtractForCalls", NATIVE_Subtract);
+       UFunction* Multiply = AddFunction(Class, "MultiplyForCalls", NATIVE_Multiply);
        Loop(NATIVE_Less, [&](auto& P, auto& A) {
+         A.Let().LocalVariable(O(P.J)).FinalFunction(O(Subtract)).LocalVariable(O(P.J)).IntConst(0x7FFFFFFF).EndParms();
+         A.Let().LocalVariable(O(P.J)).FinalFunction(O(Multiply)).LocalVariable(O(P.J)).IntConstByte(3).EndParms();
          A.Let().LocalVariable(O(P.J)).FinalFunction(O(Add)).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
          A.NativeCall(TESTNATIVE_Record).FinalFunction(O(Add)).IntConst(-9).LocalVariable(O(P.I)).EndParms().EndParms();
          A.FinalFunction(O(Add)).IntOne().IntConstByte(2).EndParms();
@@ -306,6 +310,30 @@ TEST_F(DecodedCodeTest, OnlyCodeWithALoopIsDecoded) {
   EXPECT_GT(Decoded->Ops.Num(), 3);
 }
 
+// Code without a loop is decoded when it starts with the return of an int
+// operation; the return follows a replaced native.
+TEST_F(DecodedCodeTest, CodeThatStartsWithAReturnOfAnIntOperationIsDecoded) {
+  UFunction* Add = AddFunction(Class, "Added");
+  FScriptDecodedCode* Decoded = GetDecodedCode(Add);
+  ASSERT_NE(Decoded, nullptr);
+  EXPECT_EQ(Decoded->Ops(Decoded->OpAt(0) - 1).Kind, FDecodedOp::OP_ReturnAdd);
+
+  FProgram P(Class, "CallsAdded");
+  FScriptAssembler A;
+  Loop(NATIVE_Less, [&](auto& P, auto& A) {
+    A.Let().LocalVariable(O(P.J)).FinalFunction(O(Add)).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+    A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+  })(P, A, Class);
+  UFunction* Caller = Script(P.Builder, A);
+  EXPECT_EQ(Run(Caller, 5, 1).R, 5 + 10);
+  const Native Saved = GNatives[NATIVE_Add];
+  GNatives[NATIVE_Add] = static_cast<Native>(&UObject::execSubtract_IntInt);
+  const FOutcome Replaced = Run(Caller, 5, 1);
+  EXPECT_EQ(Replaced, Run(Caller, 5, 0));
+  GNatives[NATIVE_Add] = Saved;
+  EXPECT_EQ(Replaced.R, 5 - 10);
+}
+
 // The calls of script functions with int arguments are ops of their own.
 TEST_F(DecodedCodeTest, CallsWithIntArgumentsAreDecoded) {
   for (const FCase& Case : Cases) {
@@ -320,8 +348,8 @@ TEST_F(DecodedCodeTest, CallsWithIntArgumentsAreDecoded) {
     }
     // The statement of a dropped value, and the calls inside other
     // statements (decoded, never run as ops).
-    EXPECT_EQ(Calls, 4);
-    EXPECT_EQ(LetCalls, 2);
+    EXPECT_EQ(Calls, 6);
+    EXPECT_EQ(LetCalls, 4);
     return;
   }
   FAIL() << "no case of calls";
