@@ -174,8 +174,10 @@ public:
   _WORD ParmsSize;
   _WORD ReturnValueOffset;
   Native NativeEntry;
-  // The script machine's decoded form of the code (built on a call; never stored).
+  // The script machine's decoded form of the code and what a call needs to
+  // know of the parameters (built on a call; never stored).
   struct FScriptDecodedCode* DecodedCode;
+  struct FScriptCallInfo* CallInfo;
 
   UFunction() {}
   explicit UFunction(UFunction* InSuperFunction);
@@ -186,7 +188,8 @@ public:
   void Bind() override;
   UBOOL MergeBools() override { return 0; }
   UStruct* GetInheritanceSuper() override { return nullptr; }
-  void Link(FArchive& Ar, UBOOL Props) override { UStruct::Link(Ar, Props); }
+  // Also drops the call information worked out from the old links.
+  void Link(FArchive& Ar, UBOOL Props) override;
 
   // Parameter count, block size and return value offset from the child list.
   void ComputeParms();

@@ -2,6 +2,7 @@
 #include "Core/Foundation/Archive.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
+#include "Core/Script/CallInfo.h"
 #include "Core/Script/DecodedCode.h"
 #include "Core/Script/Frame.h"
 
@@ -18,9 +19,18 @@ UFunction::UFunction(UFunction* InSuperFunction)
       ParmsSize(0),
       ReturnValueOffset(0xFFFF),
       NativeEntry(nullptr),
-      DecodedCode(nullptr) {}
+      DecodedCode(nullptr),
+      CallInfo(nullptr) {}
 
-UFunction::~UFunction() { FreeDecodedCode(this); }
+UFunction::~UFunction() {
+  FreeDecodedCode(this);
+  FreeCallInfo(this);
+}
+
+void UFunction::Link(FArchive& Ar, UBOOL Props) {
+  UStruct::Link(Ar, Props);
+  FreeCallInfo(this);
+}
 
 void UFunction::Serialize(FArchive& Ar) {
   UStruct::Serialize(Ar);
@@ -36,6 +46,7 @@ void UFunction::Serialize(FArchive& Ar) {
 }
 
 void UFunction::ComputeParms() {
+  FreeCallInfo(this);
   ParmCount = 0;
   ParmsSize = 0;
   ReturnValueOffset = 0xFFFF;

@@ -4,35 +4,11 @@
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/Localize.h"
 #include "Core/Foundation/Parse.h"
+#include "Core/Script/CallInfo.h"
 #include "Core/Script/Frame.h"
 
-namespace {
-
-// The out arguments of one call: (parameter, the caller's variable). The first
-// sixteen live in the call's own record; a function with more keeps the rest on
-// the heap, so every one is copied back.
-struct FOutParmList {
-  enum { INLINE_COUNT = 16 };
-  struct FOutParm {
-    UProperty* Property;
-    BYTE* Address;
-  };
-  FOutParm Inline[INLINE_COUNT];
-  TArray<FOutParm> More;
-  INT Count = 0;
-
-  void Add(UProperty* Property, BYTE* Address) {
-    if (Count < INLINE_COUNT)
-      Inline[Count] = FOutParm{Property, Address};
-    else
-      More.AddItem(FOutParm{Property, Address});
-    Count++;
-  }
-  FOutParm& operator[](INT i) { return i < INLINE_COUNT ? Inline[i] : More(i - INLINE_COUNT); }
-};
-
 // More arguments than parameters: each extra one is reported and runs into a
-// scratch (kept out of CallFunction so that its frame stays small).
+// scratch (kept out of the call body so that its frame stays small).
 __attribute__((noinline)) void EvaluateExtraArgument(FFrame& Stack, UFunction* Function) {
   Stack.Logf(NAME_Critical, "Too many arguments in a call of %s", Function->GetName());
   BYTE Scratch[SCRIPT_BUFFER_SIZE];
@@ -40,10 +16,34 @@ __attribute__((noinline)) void EvaluateExtraArgument(FFrame& Stack, UFunction* F
   Stack.Step(Stack.Object, Scratch);
 }
 
-// Size of a function's locals block on the stack (the host's 16-byte step).
-inline INT LocalsBlockSize(UFunction* Function) { return (Function->GetPropertiesSize() + 15) & ~15; }
+// Call information
 
-}  // namespace
+FScriptCallInfo* BuildCallInfo(UFunction* Function) {
+  FScriptCallInfo* Info = new FScriptCallInfo;
+  Info->BlockSize = (Function->GetPropertiesSize() + 15) & ~15;
+  for (UField* Field = Function->FirstChild; Field; Field = Field->Next) {
+    if (!(Field->GetClass()->ClassFlags & CLASS_IsAUProperty))
+      break;
+    UProperty* Property = (UProperty*)Field;
+    if (!(Property->PropertyFlags & CPF_Parm))
+      break;
+    const bool Out = (Property->PropertyFlags & CPF_OutParm) != 0;
+    Info->Parms.AddItem(FScriptCallParm{Property, Property->Offset, Out});
+    Info->HasOutParms |= Out;
+  }
+  Info->NeedsCleanup = (bool)ConstructorLinkIterator(Function);
+  Function->CallInfo = Info;
+  return Info;
+}
+
+void FreeCallInfo(UFunction* Function) {
+  FScriptCallInfo* Info = Function->CallInfo;
+  Function->CallInfo = nullptr;
+  if (Info && Info->Running)
+    Info->Dropped = true;
+  else
+    delete Info;
+}
 
 // Calls from script
 
@@ -62,45 +62,23 @@ void UObject::CallFunction(FFrame& Stack, RESULT_DECL, UFunction* Function) {
       Stack.SkipParms();
       return;
     }
-    if (Function->NativeIndex || !ProcessRemoteFunction(Function, nullptr, &Stack)) {
+    if (Function->NativeIndex || !ClaimsRemoteCall(this, Function, nullptr, &Stack)) {
       (this->*Entry)(Stack, Result);
       return;
     }
   }
 
-  const INT BlockSize = LocalsBlockSize(Function);
-  BYTE* Block = (BYTE*)__builtin_alloca(BlockSize ? BlockSize : 16);
-  appMemzero(Block, BlockSize);
-  FFrame NewStack(this, Function, 0, Block, &Stack);
-  FOutParmList OutParms;
-
-  UField* Field = Function->FirstChild;
-  while (*Stack.Code != EX_EndFunctionParms) {
-    UProperty* Parm = Field && (Field->GetClass()->ClassFlags & CLASS_IsAUProperty) &&
-                              (((UProperty*)Field)->PropertyFlags & CPF_Parm)
-                          ? (UProperty*)Field
-                          : nullptr;
-    GPropAddr = nullptr;
-    GPropObject = nullptr;
-    if (!Parm) {
-      EvaluateExtraArgument(Stack, Function);
-      continue;
+  // The arguments are the expressions up to the end-of-parameters token.
+  struct FCodeArguments {
+    bool More(FFrame& Stack) const { return *Stack.Code != EX_EndFunctionParms; }
+    void Read(FFrame& Stack, BYTE* Parm) const { Stack.StepOperand(Stack.Object, Parm, sizeof(QWORD)); }
+    void End(FFrame& Stack) const {
+      Stack.Code++;
+      if (Stack.AtDebugInfo())
+        Stack.Step(Stack.Object, nullptr);
     }
-    Stack.StepOperand(Stack.Object, Block + Parm->Offset, sizeof(QWORD));
-    if ((Parm->PropertyFlags & CPF_OutParm) && GPropAddr)
-      OutParms.Add(Parm, GPropAddr);
-    Field = Field->Next;
-  }
-  Stack.Code++;
-  if (Stack.AtDebugInfo())
-    Stack.Step(Stack.Object, nullptr);
-
-  ProcessInternal(NewStack, Result);
-
-  for (INT i = OutParms.Count - 1; i >= 0; i--)
-    OutParms[i].Property->CopyCompleteValue(OutParms[i].Address, Block + OutParms[i].Property->Offset);
-  for (ConstructorLinkIterator It(Function); It; ++It)
-    It->DestroyValue(Block + It->Offset);
+  };
+  RunScriptCall(this, Stack, Result, Function, FCodeArguments());
 }
 
 void UObject::execVirtualFunction(FFrame& Stack, RESULT_DECL) {
@@ -146,13 +124,15 @@ IMPLEMENT_FUNCTION(UObject, EX_DelegateFunction, execDelegateFunction)
 
 // A null function (an event the script class lacks) does nothing.
 void UObject::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
-  if (!GIsScriptable || !Function || !IsProbing(Function->GetFName()) || IsPendingKill() || Function->NativeIndex ||
-      ((Function->FunctionFlags & FUNC_Native) && ProcessRemoteFunction(Function, Parms, nullptr)))
+  if (!GIsScriptable || !Function || (IsProbeEventName(Function->GetFName()) && !IsProbing(Function->GetFName())) ||
+      IsPendingKill() || Function->NativeIndex ||
+      ((Function->FunctionFlags & FUNC_Native) && ClaimsRemoteCall(this, Function, Parms, nullptr)))
     return;
   const Native Entry = Function->NativeEntry;
   if (!Entry)
     return;
-  const INT BlockSize = LocalsBlockSize(Function);
+  const FScriptCallScope Info(Function);
+  const INT BlockSize = Info->BlockSize;
   BYTE* Block = (BYTE*)__builtin_alloca(BlockSize ? BlockSize : 16);
   const INT ParmsSize = Parms && Function->ParmsSize <= BlockSize ? Function->ParmsSize : 0;
   if (ParmsSize)
@@ -168,9 +148,10 @@ void UObject::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
   (this->*Entry)(NewStack, ReturnTo);
   if (ParmsSize)
     appMemcpy(Parms, Block, ParmsSize);
-  for (ConstructorLinkIterator It(Function); It; ++It)
-    if (It->Offset >= Function->ParmsSize || !ParmsSize)
-      It->DestroyValue(Block + It->Offset);
+  if (Info->NeedsCleanup)
+    for (ConstructorLinkIterator It(Function); It; ++It)
+      if (It->Offset >= Function->ParmsSize || !ParmsSize)
+        It->DestroyValue(Block + It->Offset);
 }
 
 void UObject::ProcessDelegate(FName DelegateName, FScriptDelegate* Delegate, void* Parms, void* Result) {

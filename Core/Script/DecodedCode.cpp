@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Core/Object/Class.h"
+#include "Core/Script/CallInfo.h"
 #include "Core/Script/ScriptArithmetic.h"
 
 namespace {
@@ -17,6 +18,8 @@ struct FBuiltinOp {
   // Takes a second operand.
   bool Binary;
 };
+// Where a native call stands in the statement an op stands for.
+enum EOpPlace { PLACE_Condition, PLACE_Statement, PLACE_Return };
 const FBuiltinOp BuiltinOps[] = {
     {150, static_cast<Native>(&UObject::execLess_IntInt), FDecodedOp::OP_JumpUnlessLess, true},
     {151, static_cast<Native>(&UObject::execGreater_IntInt), FDecodedOp::OP_JumpUnlessGreater, true},
@@ -30,17 +33,26 @@ const FBuiltinOp BuiltinOps[] = {
     {164, static_cast<Native>(&UObject::execSubtractSubtract_PreInt), FDecodedOp::OP_PreDecrement, false},
     {165, static_cast<Native>(&UObject::execAddAdd_Int), FDecodedOp::OP_PostIncrement, false},
     {166, static_cast<Native>(&UObject::execSubtractSubtract_Int), FDecodedOp::OP_PostDecrement, false},
+    {146, static_cast<Native>(&UObject::execAdd_IntInt), FDecodedOp::OP_ReturnAdd, true},
+    {147, static_cast<Native>(&UObject::execSubtract_IntInt), FDecodedOp::OP_ReturnSubtract, true},
+    {144, static_cast<Native>(&UObject::execMultiply_IntInt), FDecodedOp::OP_ReturnMultiply, true},
 };
 
-bool IsCompare(FDecodedOp::EKind Kind) {
-  return Kind >= FDecodedOp::OP_JumpUnlessLess && Kind <= FDecodedOp::OP_JumpUnlessNotEqual;
+bool IsReturn(FDecodedOp::EKind Kind) {
+  return Kind >= FDecodedOp::OP_ReturnAdd && Kind <= FDecodedOp::OP_ReturnMultiply;
 }
 
-// The built-in of a native number that an op of a compare (or else an
-// assignment operator) stands for.
-const FBuiltinOp* FindBuiltinOp(INT Number, bool Compare) {
+EOpPlace PlaceOf(FDecodedOp::EKind Kind) {
+  if (Kind >= FDecodedOp::OP_JumpUnlessLess && Kind <= FDecodedOp::OP_JumpUnlessNotEqual)
+    return PLACE_Condition;
+  return IsReturn(Kind) ? PLACE_Return : PLACE_Statement;
+}
+
+// The built-in of a native number that an op of a condition, a statement (an
+// assignment operator) or a return value stands for.
+const FBuiltinOp* FindBuiltinOp(INT Number, EOpPlace Place) {
   for (const FBuiltinOp& Op : BuiltinOps)
-    if (Op.Number == Number && IsCompare(Op.Kind) == Compare)
+    if (Op.Number == Number && PlaceOf(Op.Kind) == Place)
       return &Op;
   return nullptr;
 }
@@ -106,12 +118,12 @@ struct FDecoder {
     return P < Num && Data[P] == EX_DebugInfo ? 0 : P;
   }
 
-  // A call of a one-byte native at P with its int operands, a comparison or
-  // else an assignment operator: the offset after it, else 0.
-  INT NativeCall(INT P, bool Compare, FDecodedOp& Op) const {
+  // A call of a one-byte native at P with its int operands, standing at
+  // Place: the offset after it, else 0.
+  INT NativeCall(INT P, EOpPlace Place, FDecodedOp& Op) const {
     if (P >= Num || Data[P] < EX_FirstNative)
       return 0;
-    const FBuiltinOp* Builtin = FindBuiltinOp(Data[P], Compare);
+    const FBuiltinOp* Builtin = FindBuiltinOp(Data[P], Place);
     if (!Builtin || !(GNatives[Builtin->Number] == Builtin->Func))
       return 0;
     Op.Kind = Builtin->Kind;
@@ -119,7 +131,7 @@ struct FDecoder {
     Op.Func = Builtin->Func;
     P++;
     // The first operand of an assignment operator is the variable it changes.
-    const INT LenA = Compare ? IntOperand(P, Op.A) : LocalOperand(P, Op.A);
+    const INT LenA = Place != PLACE_Statement ? IntOperand(P, Op.A) : LocalOperand(P, Op.A);
     if (!LenA)
       return 0;
     P += LenA;
@@ -133,8 +145,37 @@ struct FDecoder {
     return EndOfArguments(P);
   }
 
-  // The op that starts at P, if any.
-  bool Decode(INT P, FDecodedOp& Op) const {
+  // A call of a function by reference at P with int arguments (no byte
+  // constant: it writes one byte of its parameter where the op writes four):
+  // the offset after it, else 0. The arguments go to the end of Args.
+  INT Call(INT P, FDecodedOp& Op, TArray<FDecodedOperand>& Args) const {
+    enum { MAX_ARGS = 16 };
+    if (P + 5 > Num || Data[P] != EX_FinalFunction)
+      return 0;
+    UFunction* Callee = (UFunction*)PeekOperandOfKind(Data + P + 1, CLASS_IsAUFunction);
+    if (!Callee)
+      return 0;
+    P += 5;
+    FDecodedOperand Found[MAX_ARGS];
+    INT Count = 0;
+    while (P < Num && Data[P] != EX_EndFunctionParms) {
+      const INT Len = Count < MAX_ARGS ? IntOperand(P, Found[Count], false) : 0;
+      if (!Len)
+        return 0;
+      P += Len;
+      Count++;
+    }
+    const INT End = EndOfArguments(P);
+    if (!End)
+      return 0;
+    Op.Call = FDecodedCall{Callee, (_WORD)Args.Num(), (_WORD)Count};
+    for (INT i = 0; i < Count; i++)
+      Args.AddItem(Found[i]);
+    return End;
+  }
+
+  // The op that starts at P, if any (a call's arguments go to Args).
+  bool Decode(INT P, FDecodedOp& Op, TArray<FDecodedOperand>& Args) const {
     const BYTE Token = Data[P];
     _WORD Word = 0;
     if ((Token == EX_Jump || Token == EX_JumpIfNot) && P + 3 <= Num)
@@ -144,14 +185,25 @@ struct FDecoder {
       Op.Kind = FDecodedOp::OP_Jump;
       End = P + 3;
     } else if (Token == EX_JumpIfNot && P + 3 <= Num) {
-      End = NativeCall(P + 3, true, Op);
+      End = NativeCall(P + 3, PLACE_Condition, Op);
     } else if (Token == EX_Let) {
       Op.Kind = FDecodedOp::OP_LetInt;
       const INT LenA = LocalOperand(P + 1, Op.A);
       const INT LenB = LenA ? IntOperand(P + 1 + LenA, Op.B, false) : 0;
       End = LenB ? P + 1 + LenA + LenB : 0;
+      // The value of a call goes to the variable in place, whatever its kind.
+      if (!End && P + 6 <= Num && Data[P + 1] == EX_LocalVariable) {
+        Op.A = FDecodedOperand{PeekVariableProperty(Data + P + 1), 0};
+        Op.Kind = FDecodedOp::OP_LetCall;
+        End = Op.A.Property ? Call(P + 6, Op, Args) : 0;
+      }
+    } else if (Token == EX_FinalFunction) {
+      Op.Kind = FDecodedOp::OP_Call;
+      End = Call(P, Op, Args);
+    } else if (Token == EX_Return) {
+      End = NativeCall(P + 1, PLACE_Return, Op);
     } else if (Token >= EX_FirstNative) {
-      End = NativeCall(P, false, Op);
+      End = NativeCall(P, PLACE_Statement, Op);
     }
     if (!End || End > 0xFFFF)
       return false;
@@ -183,6 +235,10 @@ inline BYTE* ReadTarget(const FDecodedOperand& Operand, BYTE* Locals) {
   return Addr;
 }
 
+// The same handler (compared as bytes: the natives here are no virtual
+// functions).
+inline bool SameNative(const Native& A, const Native& B) { return memcmp(&A, &B, sizeof(Native)) == 0; }
+
 inline INT LoadInt(const BYTE* Addr) {
   INT Value;
   memcpy(&Value, Addr, sizeof(Value));
@@ -190,6 +246,53 @@ inline INT LoadInt(const BYTE* Addr) {
 }
 
 inline void StoreInt(void* Addr, INT Value) { memcpy(Addr, &Value, sizeof(Value)); }
+
+// Runs a return op; false (nothing run) when the native table no longer
+// holds the built-in handler.
+inline bool RunReturnOp(const FDecodedOp& Op, FFrame& Stack, const BYTE* Script, void* ReturnTo) {
+  if (!SameNative(GNatives[Op.Number], Op.Func))
+    return false;
+  const INT A = ReadOperand(Op.A, Stack.Locals);
+  const INT B = ReadOperand(Op.B, Stack.Locals);
+  StoreInt(ReturnTo, Op.Kind == FDecodedOp::OP_ReturnAdd        ? ScriptAdd(A, B)
+                     : Op.Kind == FDecodedOp::OP_ReturnSubtract ? ScriptSubtract(A, B)
+                                                                : ScriptMultiply(A, B));
+  Stack.Code = (BYTE*)Script + Op.Next;
+  return true;
+}
+
+// Runs a call op; false (nothing run) when the function is a native or takes
+// fewer parameters than the op has arguments (the bytes say what happens
+// then). Out of the body runner's loop, which keeps its registers.
+__attribute__((noinline)) bool RunCallOp(const FDecodedOp& Op, const FDecodedOperand* Args, FFrame& Stack,
+                                         const BYTE* Script, BYTE* Buffer) {
+  UFunction* const Callee = Op.Call.Callee;
+  if (Callee->NativeIndex || (Callee->FunctionFlags & FUNC_Native))
+    return false;
+  const FScriptCallInfo* const Info = Callee->CallInfo ? Callee->CallInfo : BuildCallInfo(Callee);
+  if (Op.Call.ArgCount > Info->Parms.Num())
+    return false;
+  BYTE* const Locals = Stack.Locals;
+  void* Result = Buffer;
+  if (Op.Kind == FDecodedOp::OP_LetCall) {
+    GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
+    GPropAddr = nullptr;
+    Result = ReadTarget(Op.A, Locals);
+  }
+  struct FDecodedArguments {
+    mutable const FDecodedOperand* Arg;
+    const FDecodedOperand* Last;
+    BYTE* Locals;
+    BYTE* Next;
+    bool More(FFrame&) const { return Arg != Last; }
+    void Read(FFrame&, BYTE* Parm) const { StoreInt(Parm, ReadOperand(*Arg++, Locals)); }
+    void End(FFrame& Stack) const { Stack.Code = Next; }
+  };
+  const FDecodedOperand* const FirstArg = Args + Op.Call.FirstArg;
+  RunScriptCall(Stack.Object, Stack, Result, Callee,
+                FDecodedArguments{FirstArg, FirstArg + Op.Call.ArgCount, Locals, (BYTE*)Script + Op.Next});
+  return true;
+}
 
 // Decodes Function's code; the form keeps no ops when the code has no
 // backward jump (each statement would run once).
@@ -204,7 +307,7 @@ FScriptDecodedCode* Decode(UFunction* Function) {
   bool HasLoop = false;
   for (INT P = 0; P < Num && Num <= 0xFFFF; P++) {
     FDecodedOp Op;
-    if (!Decoder.Decode(P, Op))
+    if (!Decoder.Decode(P, Op, Decoded->Args))
       continue;
     HasLoop |= Op.Kind == FDecodedOp::OP_Jump && Op.Target <= P;
     if (Decoded->OpAt.Num() == 0)
@@ -212,9 +315,13 @@ FScriptDecodedCode* Decode(UFunction* Function) {
     Decoded->Ops.AddItem(Op);
     Decoded->OpAt(P) = (_WORD)Decoded->Ops.Num();
   }
-  if (!HasLoop || Decoded->Ops.Num() >= 0xFFFF) {
+  // Code without a loop keeps its ops when it starts with a return op (a
+  // function called often for one value).
+  const bool StartsWithReturn = Decoded->OpAt.Num() && Decoded->OpAt(0) && IsReturn(Decoded->Ops(Decoded->OpAt(0) - 1).Kind);
+  if (!(HasLoop || StartsWithReturn) || Decoded->Ops.Num() >= 0xFFFF || Decoded->Args.Num() > 0xFFFF) {
     Decoded->Ops.Empty();
     Decoded->OpAt.Empty();
+    Decoded->Args.Empty();
   }
   for (INT i = 0; i < Decoded->Ops.Num(); i++) {
     FDecodedOp& Op = Decoded->Ops(i);
@@ -226,7 +333,7 @@ FScriptDecodedCode* Decode(UFunction* Function) {
 
 }  // namespace
 
-FScriptDecodedCode* GetDecodedCode(UFunction* Function) {
+FScriptDecodedCode* FindDecodedCode(UFunction* Function) {
   const BYTE* Data = Function->Script.GetData();
   const INT Num = Function->Script.Num();
   FScriptDecodedCode* Decoded = Function->DecodedCode;
@@ -251,19 +358,32 @@ void FreeDecodedCode(UFunction* Function) {
   Function->DecodedCode = nullptr;
 }
 
-void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
+bool RunDecodedReturn(FScriptDecodedCode* Decoded, FFrame& Stack, void* ReturnTo) {
+  const size_t Offset = (size_t)(Stack.Code - Decoded->Data);
+  if (Offset >= (size_t)Decoded->OpAt.Num() || !Decoded->OpAt(Offset) || Decoded->SlotsFreed != GObjectSlotsFreed)
+    return false;
+  const FDecodedOp& Op = Decoded->Ops(Decoded->OpAt(Offset) - 1);
+  return IsReturn(Op.Kind) && RunReturnOp(Op, Stack, Decoded->Data, ReturnTo);
+}
+
+bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, void* ReturnTo) {
   const BYTE* const Script = Decoded->Data;
   const size_t Num = Decoded->OpAt.Num();
   const _WORD* const OpAt = Decoded->OpAt.GetData();
   const FDecodedOp* const Ops = Decoded->Ops.GetData() - 1;
   BYTE* const Locals = Stack.Locals;
   Decoded->Running++;
-  const size_t Start = (size_t)(Stack.Code - Script);
-  const FDecodedOp* Op = Start < Num && OpAt[Start] ? Ops + OpAt[Start] : nullptr;
+  // The op at a code offset. Once an object slot is freed (only code that
+  // ops do not run can free one), the resolved operands may be stale: the rest
+  // of the run steps the bytes.
+  const auto OpAtOffset = [&](size_t Offset) -> const FDecodedOp* {
+    if (Decoded->SlotsFreed != GObjectSlotsFreed)
+      return nullptr;
+    return Offset < Num && OpAt[Offset] ? Ops + OpAt[Offset] : nullptr;
+  };
+  const FDecodedOp* Op = OpAtOffset((size_t)(Stack.Code - Script));
   for (;;) {
-    // Once an object slot is freed, the resolved operands may be stale: the
-    // rest of the run steps the bytes.
-    if (Op && Decoded->SlotsFreed == GObjectSlotsFreed) {
+    if (Op) {
       bool Holds;
       switch (Op->Kind) {
         case FDecodedOp::OP_Jump:
@@ -276,7 +396,7 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
         case FDecodedOp::OP_JumpUnlessGreaterEqual:
         case FDecodedOp::OP_JumpUnlessEqual:
         case FDecodedOp::OP_JumpUnlessNotEqual: {
-          if (!(GNatives[Op->Number] == Op->Func))
+          if (!SameNative(GNatives[Op->Number], Op->Func))
             break;
           const INT A = ReadOperand(Op->A, Locals);
           const INT B = ReadOperand(Op->B, Locals);
@@ -293,6 +413,19 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
           Op = NextOp ? Ops + NextOp : nullptr;
           continue;
         }
+        case FDecodedOp::OP_Call:
+        case FDecodedOp::OP_LetCall:
+          if (!RunCallOp(*Op, Decoded->Args.GetData(), Stack, Script, Buffer))
+            break;
+          Op = Op->NextOp && Decoded->SlotsFreed == GObjectSlotsFreed ? Ops + Op->NextOp : nullptr;
+          continue;
+        case FDecodedOp::OP_ReturnAdd:
+        case FDecodedOp::OP_ReturnSubtract:
+        case FDecodedOp::OP_ReturnMultiply:
+          if (!RunReturnOp(*Op, Stack, Script, ReturnTo))
+            break;
+          Decoded->Running--;
+          return true;
         case FDecodedOp::OP_LetInt: {
           GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
           BYTE* const Target = ReadTarget(Op->A, Locals);
@@ -302,7 +435,7 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
           continue;
         }
         default: {
-          if (!(GNatives[Op->Number] == Op->Func))
+          if (!SameNative(GNatives[Op->Number], Op->Func))
             break;
           // An assignment operator: its statement result goes to the buffer.
           GPropAddr = nullptr;
@@ -328,8 +461,8 @@ void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer) {
     }
     if (!StepStatement(Stack, Script, Buffer, 1))
       break;
-    const size_t Offset = (size_t)(Stack.Code - Script);
-    Op = Offset < Num && OpAt[Offset] ? Ops + OpAt[Offset] : nullptr;
+    Op = OpAtOffset((size_t)(Stack.Code - Script));
   }
   Decoded->Running--;
+  return false;
 }

@@ -1,7 +1,9 @@
 // The decoded form of a function's bytecode, kept beside the unchanged bytes.
 //
 // A loop's common statements (compare-and-jump, integer assignment operators
-// and assignments of an int to a local, jumps) are decoded once into ops with
+// and assignments of an int to a local, jumps, calls of a function by
+// reference with int arguments, the return of an int sum, difference or
+// product) are decoded once into ops with
 // their operands resolved; the body runner runs an op where one starts at the
 // code position and steps the bytes everywhere else. An op has exactly the
 // effect of stepping its bytes (the value, the code position it leaves, the
@@ -11,12 +13,19 @@
 // built-in handler of its number.
 #pragma once
 
+#include "Core/Object/Class.h"
 #include "Core/Script/Frame.h"
 
 // One operand of an op: a local variable of 4 plain bytes, or a constant.
 struct FDecodedOperand {
   UProperty* Property;  // null: the constant
   INT Value;
+};
+
+struct FDecodedCall {
+  UFunction* Callee;
+  _WORD FirstArg;
+  _WORD ArgCount;
 };
 
 struct FDecodedOp {
@@ -38,6 +47,14 @@ struct FDecodedOp {
     OP_PostDecrement,
     // An int assigned to a local.
     OP_LetInt,
+    // A call of a function by reference with int arguments, its value
+    // dropped (the statement buffer takes it) or assigned to a local.
+    OP_Call,
+    OP_LetCall,
+    // The return of an int operation on two int operands.
+    OP_ReturnAdd,
+    OP_ReturnSubtract,
+    OP_ReturnMultiply,
   };
   EKind Kind;
   // A native op: the native number and its built-in handler.
@@ -50,7 +67,11 @@ struct FDecodedOp {
   _WORD NextOp;
   _WORD TargetOp;
   FDecodedOperand A;
-  FDecodedOperand B;
+  union {
+    FDecodedOperand B;
+    // A call: the function and its arguments (Args[FirstArg], ...).
+    FDecodedCall Call;
+  };
 };
 
 struct FScriptDecodedCode : public FEngineAllocated {
@@ -63,13 +84,42 @@ struct FScriptDecodedCode : public FEngineAllocated {
   // 1 + the index of the op starting at each code offset; 0 where none does.
   TArray<_WORD> OpAt;
   TArray<FDecodedOp> Ops;
+  TArray<FDecodedOperand> Args;
   // Runs of the function's body under way with this form.
   INT Running = 0;
 };
 
 // The current decoded form of Function's code, built or rebuilt when missing
-// or stale; null when the code has no loop worth decoding.
-FScriptDecodedCode* GetDecodedCode(UFunction* Function);
+// or stale; null when the code has neither a loop nor a first statement worth
+// decoding (a return of an int operation).
+FScriptDecodedCode* FindDecodedCode(UFunction* Function);
+inline FScriptDecodedCode* GetDecodedCode(UFunction* Function) {
+  // Code without a loop, as it was decoded: nothing to look at.
+  FScriptDecodedCode* Decoded = Function->DecodedCode;
+  if (Decoded && Decoded->Data == Function->Script.GetData() && Decoded->Bytes.Num() == Function->Script.Num()) {
+    if (Decoded->Ops.Num() == 0)
+      return nullptr;
+    // Short code is compared here, eight bytes at a time (the last eight
+    // overlapping the others).
+    const INT Num = Decoded->Bytes.Num();
+    if (Num >= 8 && Num <= 64 && Decoded->SlotsFreed == GObjectSlotsFreed) {
+      const BYTE* A = Decoded->Data;
+      const BYTE* B = Decoded->Bytes.GetData();
+      QWORD X, Y;
+      memcpy(&X, A + Num - 8, 8);
+      memcpy(&Y, B + Num - 8, 8);
+      QWORD Differ = X ^ Y;
+      for (INT i = 0; i < Num - 8; i += 8) {
+        memcpy(&X, A + i, 8);
+        memcpy(&Y, B + i, 8);
+        Differ |= X ^ Y;
+      }
+      if (!Differ)
+        return Decoded;
+    }
+  }
+  return FindDecodedCode(Function);
+}
 // Frees a function's decoded form.
 void FreeDecodedCode(UFunction* Function);
 
@@ -99,5 +149,9 @@ inline bool StepStatement(FFrame& Stack, const BYTE* Script, BYTE* Buffer, UBOOL
 }
 
 // Runs a function body up to its return token: ops where they start,
-// statements elsewhere.
-void RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer);
+// statements elsewhere. A return op runs too, its value going to ReturnTo
+// (true: the code is past the value; false: the code is at the return token).
+bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, void* ReturnTo);
+// Runs the return op at the code position, if one is there (a body that is
+// one return); false when nothing ran.
+bool RunDecodedReturn(FScriptDecodedCode* Decoded, FFrame& Stack, void* ReturnTo);

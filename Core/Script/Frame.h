@@ -133,12 +133,23 @@ struct FFrame : public FEngineAllocated {
   BYTE* Code;
   BYTE* Locals;
   FFrame* PreviousFrame;
+  // The end of Node's code, kept by the frame of a call (its node and code do
+  // not change while it runs); null in other frames (state code changes its
+  // node), whose end is looked up each time.
+  const BYTE* KnownCodeEnd;
 
   // Node = the object's class (null for a null object), the rest null.
   explicit FFrame(UObject* InObject);
   // Code at CodeOffset in Node's bytecode; PreviousFrame is the caller's script
   // frame, null when native code enters.
-  FFrame(UObject* InObject, UStruct* InNode, INT CodeOffset, void* InLocals, FFrame* InPreviousFrame = nullptr);
+  FFrame(UObject* InObject, UStruct* InNode, INT CodeOffset, void* InLocals, FFrame* InPreviousFrame = nullptr)
+      : Node(InNode), Object(InObject), Code(nullptr), Locals((BYTE*)InLocals), PreviousFrame(InPreviousFrame),
+        KnownCodeEnd(nullptr) {
+    if (BYTE* Data = InNode->Script.GetData()) {
+      Code = Data + CodeOffset;
+      KnownCodeEnd = Data + InNode->Script.Num();
+    }
+  }
 
   // Executes one expression at Code with Context as the object; its value goes
   // to Result (a null Result asks for the expression as a place).
@@ -168,8 +179,8 @@ struct FFrame : public FEngineAllocated {
   UObject* ReadObject();
   // Object operands of a required kind: null (reported) when the handle does
   // not resolve to an object of that kind.
-  UProperty* ReadProperty();
-  UFunction* ReadFunction();
+  inline UProperty* ReadProperty();
+  inline UFunction* ReadFunction();
   UClass* ReadClass();
   UStruct* ReadStruct();
 
@@ -200,6 +211,8 @@ struct FFrame : public FEngineAllocated {
   // Code bounds of the running struct.
   const BYTE* CodeStart() const { return Node ? Node->Script.GetData() : nullptr; }
   const BYTE* CodeEnd() const {
+    if (KnownCodeEnd)
+      return KnownCodeEnd;
     return Node && Node->Script.GetData() ? Node->Script.GetData() + Node->Script.Num() : nullptr;
   }
   // True when a debug-information record starts at Code (the code may end
@@ -209,15 +222,39 @@ struct FFrame : public FEngineAllocated {
   static FFrameLogDevice LogDevice;
 };
 
-// The property a variable token at Code names: null unless the handle resolves
-// to a live property (the cases its token reports are left to the token).
-inline UProperty* PeekVariableProperty(const BYTE* Code) {
+// The object a handle operand at P names when it is live and its class carries
+// KindFlag; else null (the cases a reader reports are left to the reader).
+inline UObject* PeekOperandOfKind(const BYTE* P, DWORD KindFlag) {
   FObjectHandle Handle;
-  memcpy(&Handle, Code + 1, sizeof(Handle));
+  memcpy(&Handle, P, sizeof(Handle));
   if (Handle - 1 >= (FObjectHandle)GObjObjects.Num())
     return nullptr;
   UObject* Found = GObjObjects.GetData()[Handle - 1];
-  return Found && (Found->GetClass()->ClassFlags & CLASS_IsAUProperty) ? (UProperty*)Found : nullptr;
+  return Found && (Found->GetClass()->ClassFlags & KindFlag) ? Found : nullptr;
+}
+
+// The property a variable token at Code names, or null (as PeekOperandOfKind).
+inline UProperty* PeekVariableProperty(const BYTE* Code) {
+  return (UProperty*)PeekOperandOfKind(Code + 1, CLASS_IsAUProperty);
+}
+
+// The common case read inline; everything else (null, unresolved, another
+// kind) goes the reporting way.
+UProperty* ReadPropertyReported(FFrame& Stack);
+UFunction* ReadFunctionReported(FFrame& Stack);
+inline UProperty* FFrame::ReadProperty() {
+  if (UObject* Found = PeekOperandOfKind(Code, CLASS_IsAUProperty)) {
+    Code += sizeof(FObjectHandle);
+    return (UProperty*)Found;
+  }
+  return ReadPropertyReported(*this);
+}
+inline UFunction* FFrame::ReadFunction() {
+  if (UObject* Found = PeekOperandOfKind(Code, CLASS_IsAUFunction)) {
+    Code += sizeof(FObjectHandle);
+    return (UFunction*)Found;
+  }
+  return ReadFunctionReported(*this);
 }
 
 // MaxSize bounds every copy below; the compiler cannot see that through the

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Core/Object/Class.h"
+#include "Core/Script/CallInfo.h"
 #include "Core/Script/DecodedCode.h"
 #include "Core/Script/Frame.h"
 
@@ -20,11 +21,7 @@ UBOOL GScriptInPlaceDecoding = 1;
 
 FFrame::FFrame(UObject* InObject)
     : Node(InObject ? InObject->GetClass() : nullptr), Object(InObject), Code(nullptr), Locals(nullptr),
-      PreviousFrame(nullptr) {}
-
-FFrame::FFrame(UObject* InObject, UStruct* InNode, INT CodeOffset, void* InLocals, FFrame* InPreviousFrame)
-    : Node(InNode), Object(InObject), Code(InNode->Script.GetData() ? InNode->Script.GetData() + CodeOffset : nullptr),
-      Locals((BYTE*)InLocals), PreviousFrame(InPreviousFrame) {}
+      PreviousFrame(nullptr), KnownCodeEnd(nullptr) {}
 
 FStateFrame::FStateFrame(UObject* InObject)
     : FFrame(InObject), StateNode(InObject ? InObject->GetClass() : nullptr), ProbeMask(~(QWORD)0), LatentAction(0) {}
@@ -81,11 +78,11 @@ static UObject* CheckOperandKind(FFrame& Stack, UObject* Found, DWORD KindFlag, 
   return nullptr;
 }
 
-UProperty* FFrame::ReadProperty() {
-  return (UProperty*)CheckOperandKind(*this, ReadObject(), CLASS_IsAUProperty, UProperty::StaticClass());
+UProperty* ReadPropertyReported(FFrame& Stack) {
+  return (UProperty*)CheckOperandKind(Stack, Stack.ReadObject(), CLASS_IsAUProperty, UProperty::StaticClass());
 }
-UFunction* FFrame::ReadFunction() {
-  return (UFunction*)CheckOperandKind(*this, ReadObject(), CLASS_IsAUFunction, UFunction::StaticClass());
+UFunction* ReadFunctionReported(FFrame& Stack) {
+  return (UFunction*)CheckOperandKind(Stack, Stack.ReadObject(), CLASS_IsAUFunction, UFunction::StaticClass());
 }
 UClass* FFrame::ReadClass() {
   return (UClass*)CheckOperandKind(*this, ReadObject(), 0, UClass::StaticClass());
@@ -100,8 +97,8 @@ UStruct* FFrame::ReadStruct() {
 void UObject::ProcessInternal(FFrame& Stack, RESULT_DECL) {
   UFunction* Function = (UFunction*)Stack.Node;
   const DWORD SingularFlag = (Function->FunctionFlags & FUNC_Singular) ? (DWORD)RF_InSingularFunc : 0u;
-  if (ProcessRemoteFunction(Function, Stack.Locals, nullptr) || !IsProbing(Function->GetFName()) ||
-      (ObjectFlags & SingularFlag))
+  if (ClaimsRemoteCall(this, Function, Stack.Locals, nullptr) ||
+      (IsProbeEventName(Function->GetFName()) && !IsProbing(Function->GetFName())) || (ObjectFlags & SingularFlag))
     return;
   // A function without bytecode has no body to run.
   if (!Stack.Code || Function->Script.Num() == 0)
@@ -112,15 +109,18 @@ void UObject::ProcessInternal(FFrame& Stack, RESULT_DECL) {
   // A caller that wants no value still gets its return expression evaluated.
   void* const ReturnTo = Result ? Result : Buffer;
   const UBOOL InPlace = GScriptInPlaceDecoding;
+  bool Returned = false;
   if (FScriptDecodedCode* Decoded = InPlace ? GetDecodedCode(Function) : nullptr) {
-    RunDecodedBody(Decoded, Stack, Buffer);
+    Returned = RunDecodedReturn(Decoded, Stack, ReturnTo) || RunDecodedBody(Decoded, Stack, Buffer, ReturnTo);
   } else {
     const BYTE* Script = Function->Script.GetData();
     while (StepStatement(Stack, Script, Buffer, InPlace))
       ;
   }
-  Stack.Code++;
-  Stack.Step(Stack.Object, ReturnTo);
+  if (!Returned) {
+    Stack.Code++;
+    Stack.Step(Stack.Object, ReturnTo);
+  }
   if (Stack.AtDebugInfo())
     Stack.Step(Stack.Object, ReturnTo);
   ObjectFlags &= ~SingularFlag;

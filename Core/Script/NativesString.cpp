@@ -7,11 +7,55 @@
 
 #define RESULT_BOOL(Value) *(DWORD*)Result = ScriptBool(Value)
 
+// Out = A followed by B, in one store of the joined length (A and B are not
+// Out's own text).
+static void JoinInto(FString& Out, const FString& A, const TCHAR* B) {
+  const INT Length = A.Len() + appStrlen(B);
+  Out.Empty(Length ? Length + 1 : 0);
+  Out += A;
+  Out += B;
+}
+
+// The string variable (local or instance) of the operand at Code when a
+// string constant follows it: its place is published as its token publishes
+// it and Code passes it; null (Code unchanged) otherwise. Nothing can change
+// the variable before the constant has been read, so it need not be copied.
+static FString* StringVariableBeforeConstant(FFrame& Stack) {
+  const BYTE Token = *Stack.Code;
+  if (!GScriptInPlaceDecoding || Token > EX_InstanceVariable)
+    return nullptr;
+  UProperty* Property = PeekVariableProperty(Stack.Code);
+  BYTE* Base = Token == EX_LocalVariable ? Stack.Locals : (BYTE*)Stack.Object;
+  if (!Property || !Base || Property->GetClass() != UStrProperty::StaticClass() || Property->ArrayCount != 1)
+    return nullptr;
+  const BYTE* After = Stack.Code + 1 + sizeof(FObjectHandle);
+  if (After >= Stack.CodeEnd() || *After != EX_StringConst)
+    return nullptr;
+  GProperty = Property;
+  GPropObject = Token == EX_LocalVariable ? nullptr : Stack.Object;
+  GPropAddr = Base + Property->Offset;
+  Stack.Code += 1 + sizeof(FObjectHandle);
+  return (FString*)GPropAddr;
+}
+
 void UObject::execConcat_StringString(FFrame& Stack, RESULT_DECL) {
+  // S $ "text": S is read where it lives, and S = S $ "text" appends in place.
+  if (FString* Variable = StringVariableBeforeConstant(Stack)) {
+    const TCHAR* Text = (const TCHAR*)++Stack.Code;
+    while (*Stack.Code++)
+      ;
+    P_FINISH;
+    FString& Out = *(FString*)Result;
+    if (&Out == Variable)
+      Out += Text;
+    else
+      JoinInto(Out, *Variable, Text);
+    return;
+  }
   P_GET_STR(A);
   P_GET_STR(B);
   P_FINISH;
-  *(FString*)Result = A + B;
+  JoinInto(*(FString*)Result, A, *B);
 }
 IMPLEMENT_FUNCTION(UObject, 112, execConcat_StringString)
 

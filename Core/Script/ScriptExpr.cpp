@@ -121,35 +121,70 @@ UFunction* AsFunction(UObject* Found) {
   return Found && (Found->GetClass()->ClassFlags & CLASS_IsAUFunction) ? (UFunction*)Found : nullptr;
 }
 
-// The function declared with a native number (for the size of a numbered
-// native's value); remembered by handle, looked up in the object table when
-// the remembered one is gone.
-UFunction* FindNumberedFunction(INT Number) {
-  static FObjectHandle Remembered[MAX_NATIVES];
-  if (Number <= 0 || Number >= MAX_NATIVES)
-    return nullptr;
-  UFunction* Cached = AsFunction(UObject::GetHandleObject(Remembered[Number]));
-  if (Cached && Cached->NativeIndex == Number)
-    return Cached;
+// The state of the object table: it changes whenever an object is made (the
+// table grows or a free slot is taken) or freed.
+struct FObjectTableStamp {
+  INT Num = -1;
+  INT Available = -1;
+  DWORD Freed = 0;
+
+  static FObjectTableStamp Now() { return FObjectTableStamp{GObjObjects.Num(), GObjAvailable.Num(), GObjectSlotsFreed}; }
+  bool operator==(const FObjectTableStamp& O) const { return Num == O.Num && Available == O.Available && Freed == O.Freed; }
+};
+
+// A remembered answer of a search of the object table: the function found, or
+// none found while the table stood at Stamp.
+struct FRememberedFunction {
+  INT Key = 0;
+  FObjectHandle Handle = 0;
+  FObjectTableStamp Stamp;
+};
+
+// The first function of the object table that Matches, or the remembered
+// answer while it still holds: no object has been made or freed since, or
+// (KeepFound) the function found still matches.
+template <class TMatch>
+UFunction* FindRememberedFunction(FRememberedFunction& Remembered, INT Key, bool KeepFound, TMatch Matches) {
+  if (Remembered.Key == Key) {
+    UFunction* Cached = Remembered.Handle ? AsFunction(UObject::GetHandleObject(Remembered.Handle)) : nullptr;
+    if (Cached && !Matches(Cached))
+      Cached = nullptr;
+    if (Remembered.Stamp == FObjectTableStamp::Now() && (Cached || !Remembered.Handle))
+      return Cached;
+    if (Cached && KeepFound)
+      return Cached;
+  }
+  Remembered.Key = Key;
+  Remembered.Handle = 0;
+  Remembered.Stamp = FObjectTableStamp::Now();
   for (INT i = 0; i < GObjObjects.Num(); i++) {
     UFunction* Function = AsFunction(GObjObjects(i));
-    if (Function && Function->NativeIndex == Number) {
-      Remembered[Number] = UObject::GetObjectHandle(Function);
+    if (Function && Matches(Function)) {
+      Remembered.Handle = UObject::GetObjectHandle(Function);
       return Function;
     }
   }
   return nullptr;
 }
 
+// The function declared with a native number (for the size of a numbered
+// native's value); the one found is kept while it carries the number.
+UFunction* FindNumberedFunction(INT Number) {
+  static FRememberedFunction Remembered[MAX_NATIVES];
+  if (Number <= 0 || Number >= MAX_NATIVES)
+    return nullptr;
+  return FindRememberedFunction(Remembered[Number], Number, true,
+                                [Number](UFunction* Function) { return Function->NativeIndex == Number; });
+}
+
 // A function of that name in any class (functions that override one another
-// share their signature).
+// share their signature); names share the remembered answers by their low bits.
 UFunction* FindFunctionAnywhere(FName Name) {
-  for (INT i = 0; i < GObjObjects.Num(); i++) {
-    UFunction* Function = AsFunction(GObjObjects(i));
-    if (Function && Function->GetFName() == Name)
-      return Function;
-  }
-  return nullptr;
+  enum { REMEMBERED_NAMES = 256 };
+  static FRememberedFunction Remembered[REMEMBERED_NAMES];
+  const INT Index = Name.GetIndex();
+  return FindRememberedFunction(Remembered[Index & (REMEMBERED_NAMES - 1)], Index, false,
+                                [Name](UFunction* Function) { return Function->GetFName() == Name; });
 }
 
 // Host size of each conversion's result.

@@ -111,6 +111,38 @@ TEST_F(CallTest, ExtraArgumentsAreReportedAndRunIntoAScratch) {
   EXPECT_EQ(EvalEnd, A.Size());
 }
 
+// What a call knows of the parameters is worked out once; linking the function
+// again (here: its first parameter made an out parameter, a string local
+// added) is followed by the next call.
+TEST_F(CallTest, CallsFollowTheParametersOfAFunctionLinkedAgain) {
+  FTestScriptFunction Builder(Class, "SetSeven");
+  UProperty* X = Builder.Param<UIntProperty>("X");
+  FScriptAssembler Body;
+  Body.Let().LocalVariable(O(X)).IntConst(7);
+  Body.Return().Nothing();
+  UFunction* SetSeven = Script(Builder, Body);
+  FScriptAssembler Call;
+  Call.FinalFunction(O(SetSeven)).InstanceVariable(O(Prop("A"))).EndParms();
+  INT Unused = 0;
+  Obj->A = 1;
+  EvalInto(Call, &Unused);
+  EXPECT_EQ(Obj->A, 1);
+
+  X->PropertyFlags |= CPF_OutParm;
+  UStrProperty* S = new (SetSeven, FName("S"), RF_Public) UStrProperty;
+  X->Next = S;
+  SetSeven->Link(GArchiveDummySave, 1);
+  SetSeven->ComputeParms();
+  FScriptAssembler SetS;
+  SetS.Let().LocalVariable(O(S)).StringConst("released when the call ends");
+  SetS.Let().LocalVariable(O(X)).IntConst(7);
+  SetS.Return().Nothing();
+  SetScript(SetSeven, SetS.MemoryForm());
+  EvalInto(Call, &Unused);
+  EXPECT_EQ(Obj->A, 7);
+  EXPECT_EQ(EvalEnd, Call.Size());
+}
+
 TEST_F(CallTest, EventOutParametersComeBackInTheRecord) {
   UFunction* SetTwo = MakeSetTwo(Class);
   FTwoOutParms Parms = {1, 2};

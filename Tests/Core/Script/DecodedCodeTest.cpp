@@ -2,6 +2,7 @@
 // as without: each program of the table runs both ways and leaves the same
 // out parameters, recorded values, instance variables, published place and
 // script reports.
+#include <cstring>
 #include <functional>
 
 #include "Tests/Core/Script/ScriptTestUtil.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr INT NATIVE_Less = 150, NATIVE_Greater = 151, NATIVE_LessEqual = 152, NATIVE_GreaterEqual = 153,
+constexpr INT NATIVE_Concat = 112, NATIVE_Len = 125, NATIVE_Multiply = 144, NATIVE_Add = 146, NATIVE_Subtract = 147, NATIVE_Less = 150, NATIVE_Greater = 151, NATIVE_LessEqual = 152, NATIVE_GreaterEqual = 153,
               NATIVE_EqualEqual = 154, NATIVE_NotEqual = 155, NATIVE_AddEqual = 161, NATIVE_SubtractEqual = 162,
               NATIVE_PreIncrement = 163, NATIVE_PreDecrement = 164, NATIVE_PostIncrement = 165,
               NATIVE_PostDecrement = 166;
@@ -26,13 +27,14 @@ struct FOutcome {
   std::vector<INT> Recorded;
   INT A = 0, B = 0;
   BYTE Byte = 0;
+  std::string Str;
   UProperty* Property = nullptr;
   UObject* PropObject = nullptr;
   bool HasPlace = false;
   std::vector<std::string> Log;
 
   bool operator==(const FOutcome& O) const {
-    return R == O.R && Recorded == O.Recorded && A == O.A && B == O.B && Byte == O.Byte && Property == O.Property &&
+    return R == O.R && Recorded == O.Recorded && A == O.A && B == O.B && Byte == O.Byte && Str == O.Str && Property == O.Property &&
            PropObject == O.PropObject && HasPlace == O.HasPlace && Log == O.Log;
   }
 };
@@ -41,14 +43,15 @@ std::ostream& operator<<(std::ostream& Out, const FOutcome& O) {
   Out << "R=" << O.R << " A=" << O.A << " B=" << O.B << " Byte=" << (int)O.Byte << " Recorded=[";
   for (INT V : O.Recorded)
     Out << V << ' ';
-  Out << "] Property=" << (O.Property ? O.Property->GetName() : "null") << " HasPlace=" << O.HasPlace
+  Out << "] Str=\"" << O.Str << "\" Property=" << (O.Property ? O.Property->GetName() : "null") << " HasPlace=" << O.HasPlace
       << " Log=" << O.Log.size();
   return Out;
 }
 
 class DecodedCodeTest : public ScriptTest {
 public:
-  // Function(int N, out int R) with int locals I, J and a byte local K.
+  // Function(int N, out int R) with int locals I, J, a byte local K and a
+  // string local T.
   struct FProgram {
     FTestScriptFunction Builder;
     UProperty* N;
@@ -56,13 +59,15 @@ public:
     UProperty* I;
     UProperty* J;
     UProperty* K;
+    UProperty* T;
     explicit FProgram(UClass* Class, const char* Name)
         : Builder(Class, Name),
           N(Builder.Param<UIntProperty>("N")),
           R(Builder.Param<UIntProperty>("R", CPF_OutParm)),
           I(Builder.Local<UIntProperty>("I")),
           J(Builder.Local<UIntProperty>("J")),
-          K(Builder.Local<UByteProperty>("K")) {}
+          K(Builder.Local<UByteProperty>("K")),
+          T(Builder.Local<UStrProperty>("T")) {}
   };
 
   FOutcome Run(UFunction* Function, INT N, UBOOL InPlace) {
@@ -70,6 +75,7 @@ public:
     Obj->A = 3;
     Obj->B = 0;
     Obj->Byte = 0;
+    Obj->Str = "s";
     Log.Lines.clear();
     GProperty = nullptr;
     GPropObject = nullptr;
@@ -86,6 +92,7 @@ public:
     O.A = Obj->A;
     O.B = Obj->B;
     O.Byte = Obj->Byte;
+    O.Str = *Obj->Str;
     O.Property = GProperty;
     O.PropObject = GPropObject;
     O.HasPlace = GPropAddr != nullptr;
@@ -113,6 +120,37 @@ FBuild Loop(INT Compare, std::function<void(DecodedCodeTest::FProgram&, FScriptA
     A.Label("End").Let().LocalVariable(O(P.R)).LocalVariable(O(P.J));
     A.Return().Nothing();
   };
+}
+
+// Script functions of the test class that the loops call.
+// Add(int A, int B): return A <Operation> B (+ by default).
+UFunction* AddFunction(UClass* Class, const char* Name, INT Operation = NATIVE_Add) {
+  FTestScriptFunction F(Class, Name);
+  UProperty* A = F.Param<UIntProperty>("A");
+  UProperty* B = F.Param<UIntProperty>("B");
+  F.Return<UIntProperty>();
+  UFunction* Function = F.Finish();
+  FScriptAssembler Code;
+  Code.Return().NativeCall(Operation).LocalVariable(O(A)).LocalVariable(O(B)).EndParms();
+  Code.Return().Nothing();
+  SetScript(Function, Code.MemoryForm());
+  return Function;
+}
+
+// Bump(out int X, int Y): X += Y; Record(X); with a string local that is set.
+UFunction* BumpFunction(UClass* Class, const char* Name) {
+  FTestScriptFunction F(Class, Name);
+  UProperty* X = F.Param<UIntProperty>("X", CPF_OutParm);
+  UProperty* Y = F.Param<UIntProperty>("Y");
+  UProperty* S = F.Local<UStrProperty>("S");
+  UFunction* Function = F.Finish();
+  FScriptAssembler Code;
+  Code.NativeCall(NATIVE_AddEqual).LocalVariable(O(X)).LocalVariable(O(Y)).EndParms();
+  Code.Let().LocalVariable(O(S)).StringConst("kept until the call ends");
+  Code.NativeCall(TESTNATIVE_Record).LocalVariable(O(X)).EndParms();
+  Code.Return().Nothing();
+  SetScript(Function, Code.MemoryForm());
+  return Function;
 }
 
 const FCase Cases[] = {
@@ -181,6 +219,62 @@ const FCase Cases[] = {
                                          A.NativeCall(TESTNATIVE_Record).LocalVariable(O(P.J)).EndParms();
                                          A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntConstByte(2).EndParms();
                                        })},
+    // Calls of script functions with local and constant arguments, their
+    // value assigned, recorded or dropped.
+    {"CallsWithScalarArguments",
+     [](auto& P, auto& A, UClass* Class) {
+       UFunction* Add = AddFunction(Class, "AddForCalls");
+       UFunction* Subtract = AddFunction(Class, "SubtractForCalls", NATIVE_Subtract);
+       UFunction* Multiply = AddFunction(Class, "MultiplyForCalls", NATIVE_Multiply);
+       Loop(NATIVE_Less, [&](auto& P, auto& A) {
+         A.Let().LocalVariable(O(P.J)).FinalFunction(O(Subtract)).LocalVariable(O(P.J)).IntConst(0x7FFFFFFF).EndParms();
+         A.Let().LocalVariable(O(P.J)).FinalFunction(O(Multiply)).LocalVariable(O(P.J)).IntConstByte(3).EndParms();
+         A.Let().LocalVariable(O(P.J)).FinalFunction(O(Add)).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+         A.NativeCall(TESTNATIVE_Record).FinalFunction(O(Add)).IntConst(-9).LocalVariable(O(P.I)).EndParms().EndParms();
+         A.FinalFunction(O(Add)).IntOne().IntConstByte(2).EndParms();
+         A.Let().LocalVariable(O(P.K)).FinalFunction(O(Add)).LocalVariable(O(P.I)).IntZero().EndParms();
+         A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+       })(P, A, Class);
+     }},
+    // An out argument that is a variable gets the value back; a constant one
+    // does not; too many arguments are reported on every pass; a debug
+    // record after the arguments runs.
+    {"CallsWithOutAndExtraArguments",
+     [](auto& P, auto& A, UClass* Class) {
+       UFunction* Bump = BumpFunction(Class, "BumpForCalls");
+       UProperty* InstA = FindField<UProperty>(Class, "A");
+       Loop(NATIVE_Less, [&](auto& P, auto& A) {
+         A.FinalFunction(O(Bump)).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+         A.FinalFunction(O(Bump)).IntConst(40).LocalVariable(O(P.J)).EndParms();
+         A.FinalFunction(O(Bump)).InstanceVariable(O(InstA)).IntConstByte(3).EndParms();
+         A.FinalFunction(O(Bump)).LocalVariable(O(P.J)).IntOne().LocalVariable(O(P.I)).EndParms();
+         A.FinalFunction(O(Bump)).LocalVariable(O(P.J)).IntOne().EndParms();
+         A.DebugInfo(20, 1, "Call");
+         A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+       })(P, A, Class);
+     }},
+
+    // A string variable joined with a constant: appended where it lives when
+    // the value goes back to it, else joined into the target; other operand
+    // forms take the copies.
+    {"Concatenations", [](auto& P, auto& A, UClass* Class) {
+       UProperty* Str = FindField<UProperty>(Class, "Str");
+       A.Let().LocalVariable(O(P.I)).IntZero();
+       A.Label("Loop").JumpIfNot("End").NativeCall(NATIVE_Less).LocalVariable(O(P.I)).LocalVariable(O(P.N)).EndParms();
+       A.Let().LocalVariable(O(P.T)).NativeCall(NATIVE_Concat).LocalVariable(O(P.T)).StringConst("ab").EndParms();
+       A.Let().InstanceVariable(O(Str)).NativeCall(NATIVE_Concat).InstanceVariable(O(Str)).StringConst("x").EndParms();
+       A.Let().LocalVariable(O(P.T)).NativeCall(NATIVE_Concat).LocalVariable(O(P.T)).StringConst("").EndParms();
+       A.NativeCall(TESTNATIVE_Record).NativeCall(NATIVE_Len).NativeCall(NATIVE_Concat).LocalVariable(O(P.T))
+           .StringConst("zz").EndParms().EndParms().EndParms();
+       A.Let().InstanceVariable(O(Str)).NativeCall(NATIVE_Concat).StringConst("<").InstanceVariable(O(Str)).EndParms();
+       A.Let().InstanceVariable(O(Str)).NativeCall(NATIVE_Concat).LocalVariable(O(P.T)).InstanceVariable(O(Str)).EndParms();
+       A.DebugInfo(30, 2, "Join");
+       A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+       A.Jump("Loop");
+       A.Label("End").Let().LocalVariable(O(P.R)).NativeCall(NATIVE_Len).LocalVariable(O(P.T)).EndParms();
+       A.Let().InstanceVariable(O(Str)).NativeCall(NATIVE_Concat).LocalVariable(O(P.T)).StringConst("!").EndParms();
+       A.Return().Nothing();
+     }},
 };
 
 UFunction* BuildCase(DecodedCodeTest& Test, const FCase& Case) {
@@ -214,6 +308,51 @@ TEST_F(DecodedCodeTest, OnlyCodeWithALoopIsDecoded) {
   FScriptDecodedCode* Decoded = GetDecodedCode(Looping);
   ASSERT_NE(Decoded, nullptr);
   EXPECT_GT(Decoded->Ops.Num(), 3);
+}
+
+// Code without a loop is decoded when it starts with the return of an int
+// operation; the return follows a replaced native.
+TEST_F(DecodedCodeTest, CodeThatStartsWithAReturnOfAnIntOperationIsDecoded) {
+  UFunction* Add = AddFunction(Class, "Added");
+  FScriptDecodedCode* Decoded = GetDecodedCode(Add);
+  ASSERT_NE(Decoded, nullptr);
+  EXPECT_EQ(Decoded->Ops(Decoded->OpAt(0) - 1).Kind, FDecodedOp::OP_ReturnAdd);
+
+  FProgram P(Class, "CallsAdded");
+  FScriptAssembler A;
+  Loop(NATIVE_Less, [&](auto& P, auto& A) {
+    A.Let().LocalVariable(O(P.J)).FinalFunction(O(Add)).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+    A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+  })(P, A, Class);
+  UFunction* Caller = Script(P.Builder, A);
+  EXPECT_EQ(Run(Caller, 5, 1).R, 5 + 10);
+  const Native Saved = GNatives[NATIVE_Add];
+  GNatives[NATIVE_Add] = static_cast<Native>(&UObject::execSubtract_IntInt);
+  const FOutcome Replaced = Run(Caller, 5, 1);
+  EXPECT_EQ(Replaced, Run(Caller, 5, 0));
+  GNatives[NATIVE_Add] = Saved;
+  EXPECT_EQ(Replaced.R, 5 - 10);
+}
+
+// The calls of script functions with int arguments are ops of their own.
+TEST_F(DecodedCodeTest, CallsWithIntArgumentsAreDecoded) {
+  for (const FCase& Case : Cases) {
+    if (strcmp(Case.Name, "CallsWithScalarArguments") != 0)
+      continue;
+    FScriptDecodedCode* Decoded = GetDecodedCode(BuildCase(*this, Case));
+    ASSERT_NE(Decoded, nullptr);
+    INT Calls = 0, LetCalls = 0;
+    for (INT i = 0; i < Decoded->Ops.Num(); i++) {
+      Calls += Decoded->Ops(i).Kind == FDecodedOp::OP_Call;
+      LetCalls += Decoded->Ops(i).Kind == FDecodedOp::OP_LetCall;
+    }
+    // The statement of a dropped value, and the calls inside other
+    // statements (decoded, never run as ops).
+    EXPECT_EQ(Calls, 6);
+    EXPECT_EQ(LetCalls, 4);
+    return;
+  }
+  FAIL() << "no case of calls";
 }
 
 // A replaced native, changed code and a freed object slot each make the loop

@@ -396,6 +396,48 @@ TEST_F(InterpreterTest, NullContextYieldsZerosOfTheHostSizeAndSkipsCalls) {
   EXPECT_EQ(Bytes[1], 7);
 }
 
+// The size of a skipped call's value comes from the function that declares
+// the native number, or one of the called name; before one exists (and after
+// it stops declaring the number) the size byte counts.
+TEST_F(InterpreterTest, NullContextSizeFollowsTheFunctionsThatExistNow) {
+  constexpr INT UNDECLARED_NATIVE = 4000;
+  const FScriptName Name = N("NotDeclaredYet");
+  // The bytes of the value that the skip zeroes.
+  const auto ZeroedBytes = [&](bool ByNumber) {
+    FScriptAssembler A;
+    A.Context().NoObject().ContextSkip("End", 1);
+    if (ByNumber)
+      A.ExtendedNativeCall(UNDECLARED_NATIVE).EndParms();
+    else
+      A.VirtualFunction(Name).EndParms();
+    A.Label("End");
+    BYTE Bytes[8];
+    memset(Bytes, 7, sizeof(Bytes));
+    EvalInto(A, Bytes);
+    INT Zeroed = 0;
+    while (Zeroed < 8 && Bytes[Zeroed] == 0)
+      Zeroed++;
+    return Zeroed;
+  };
+  const bool Numbered = true, Named = false;
+  for (INT Pass = 0; Pass < 2; Pass++) {
+    EXPECT_EQ(ZeroedBytes(Numbered), 1);
+    EXPECT_EQ(ZeroedBytes(Named), 1);
+  }
+
+  FTestScriptFunction Declared(Class, "DeclaresTheNumber", FUNC_Native, UNDECLARED_NATIVE);
+  Declared.Return<UIntProperty>();
+  UFunction* Function = Declared.Finish();
+  FTestScriptFunction NowDeclared(Class, "NotDeclaredYet");
+  NowDeclared.Return<UIntProperty>();
+  NowDeclared.Finish();
+  EXPECT_EQ(ZeroedBytes(Numbered), 4);
+  EXPECT_EQ(ZeroedBytes(Named), 4);
+
+  Function->NativeIndex = 0;
+  EXPECT_EQ(ZeroedBytes(Numbered), 1);
+}
+
 // A script package's name table passes the 1,024 names of the built-in
 // range: bytecode carries any index of it.
 TEST_F(InterpreterTest, NamesPastTheBuiltInRangeReadFromBytecode) {
