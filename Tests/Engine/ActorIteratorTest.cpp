@@ -98,6 +98,27 @@ TEST_F(ActorIteratorTest, AllActorsVisitsTheLevelInfoFirstAndActorsAddedDuringTh
   EXPECT_EQ(GWalkLog, (std::vector<AActor*>{Info, A, B, Late, nullptr}));
 }
 
+TEST_F(ActorIteratorTest, AllActorsVisitsAnActorSpawnedDuringTheLoop) {
+  AActor* A = (AActor*)Make(ATestTickActor::StaticClass(), "A");
+  Level->Actors.AddItem(A);
+  AActor* Spawned = nullptr;
+  GWalkHook = [&](AActor* Visited) {
+    if (Visited == A)
+      Spawned = Level->SpawnActor(ATestTickActor::StaticClass(), FName("Spawned"), FVector(0, 0, 0),
+                                  FRotator(0, 0, 0), nullptr, 1);
+  };
+  UFunction* Walk = MakeLoop(
+      "WalkSpawned", [&](FScriptAssembler& Code, UProperty* Out) { Code.NativeCall(NATIVE_AllActors).ObjectConst(O(AActor::StaticClass())).LocalVariable(O(Out)); },
+      [](FScriptAssembler& Code) { Code.Nothing(); });
+  Run(Walk);
+  ASSERT_NE(Spawned, nullptr);
+  ASSERT_GE(GWalkLog.size(), 4u);
+  EXPECT_EQ(GWalkLog[0], (AActor*)Info);
+  EXPECT_EQ(GWalkLog[1], A);
+  EXPECT_EQ(GWalkLog[2], Spawned) << "appended to the level's list, so the loop reaches it";
+  EXPECT_EQ(GWalkLog.back(), nullptr) << "the out actor is none after the loop";
+}
+
 TEST_F(ActorIteratorTest, TraceActorsVisitsOnlyTheMatchingHitsInOrderAndLeavesNone) {
   ATestTickActor* Near = Placed("Near", FVector(100, 0, 0));
   Place(ATestToucher::StaticClass(), "Between", FVector(200, 0, 0));
