@@ -405,11 +405,11 @@ void SetLowest(FExpBins& Bins, int Bin, uintptr_t At) {
   int I = EXACT_BINS + Bin;
   if (Bins.Lowest[I] == At) return;
   Bins.Lowest[I] = At;
-  for (I >>= 1; I; I >>= 1) {
-    const uintptr_t L = Bins.Lowest[2 * I], R = Bins.Lowest[2 * I + 1];
-    const uintptr_t Low = L < R ? L : R;
-    if (Bins.Lowest[I] == Low) break;
-    Bins.Lowest[I] = Low;
+  for (uintptr_t Low = At; I > 1; I >>= 1) {
+    const uintptr_t Other = Bins.Lowest[I ^ 1];
+    if (Other < Low) Low = Other;
+    if (Bins.Lowest[I >> 1] == Low) break;
+    Bins.Lowest[I >> 1] = Low;
   }
 }
 void SetLowest(FExpBins& Bins, int Bin) {
@@ -417,19 +417,13 @@ void SetLowest(FExpBins& Bins, int Bin) {
   SetLowest(Bins, Bin, Root ? Addr(Root) : NO_BLOCK);
 }
 
-// The lowest address in the exact bins from Bin up.
+// The lowest address in the exact bins from Bin up: the bin's own and those of
+// the right-hand siblings on the way up.
 uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
-  uintptr_t Low = NO_BLOCK;
-  for (int L = EXACT_BINS + Bin, R = 2 * EXACT_BINS; L < R; L >>= 1, R >>= 1) {
-    if (L & 1) {
-      if (Bins.Lowest[L] < Low) Low = Bins.Lowest[L];
-      L++;
-    }
-    if (R & 1) {
-      R--;
-      if (Bins.Lowest[R] < Low) Low = Bins.Lowest[R];
-    }
-  }
+  int I = EXACT_BINS + Bin;
+  uintptr_t Low = Bins.Lowest[I];
+  for (; I & (I + 1); I >>= 1)  // until only right-hand nodes are left above
+    if (!(I & 1) && Bins.Lowest[I + 1] < Low) Low = Bins.Lowest[I + 1];
   return Low;
 }
 
