@@ -82,12 +82,51 @@ constexpr int EXACT_BINS = 256;
 constexpr uintptr_t EXACT_MAX = EXACT_BINS * MEM_MIN_ALIGNMENT;
 constexpr int LARGE_BIN = EXACT_BINS;
 constexpr uintptr_t NO_BLOCK = UINTPTR_MAX;
+// The bins of the commonest sizes (up to 512 bytes) have a table of their own,
+// so that their changes and the searches from them take fewer steps.
+constexpr int SMALL_BINS = 32;
+
+// A table of the lowest addresses of Leaves bins: T[Leaves + b] is the lowest
+// address in bin b (NO_BLOCK when empty), T[i] for i below the lower of T[2i]
+// and T[2i + 1].
+template <int Leaves>
+struct FLowestTable {
+  uintptr_t T[2 * Leaves];
+
+  void Reset() {
+    for (uintptr_t& L : T) L = NO_BLOCK;
+  }
+  uintptr_t All() const { return T[1]; }
+  void Set(int Bin, uintptr_t At) {
+    int I = Leaves + Bin;
+    if (T[I] == At) return;
+    T[I] = At;
+    for (uintptr_t Low = At; I > 1; I >>= 1) {
+      const uintptr_t Other = T[I ^ 1];
+      if (Other < Low) Low = Other;
+      if (T[I >> 1] == Low) break;
+      T[I >> 1] = Low;
+    }
+  }
+  // The lowest address in the bins from Bin up: the bin's own and those of the
+  // right-hand siblings on the way up.
+  uintptr_t From(int Bin) const {
+    int I = Leaves + Bin;
+    uintptr_t Low = T[I];
+    for (; I & (I + 1); I >>= 1) {  // until only right-hand nodes are left above
+      const uintptr_t Right = I & 1 ? NO_BLOCK : T[I ^ 1];
+      Low = Right < Low ? Right : Low;
+    }
+    return Low;
+  }
+};
 
 struct FExpBins {
   FExpBlock* Roots[EXACT_BINS + 1];
-  // Lowest[EXACT_BINS + b]: the lowest address in exact bin b (NO_BLOCK when
-  // empty); Lowest[i] for i below: the lower of Lowest[2i] and Lowest[2i + 1].
-  uintptr_t Lowest[2 * EXACT_BINS];
+  // The lowest addresses of the small bins and of the other exact bins (those
+  // below SMALL_BINS unused there).
+  FLowestTable<SMALL_BINS> SmallLowest;
+  FLowestTable<EXACT_BINS> OtherLowest;
   // The heap these bins serve, and the list of all bins (so that a heap left
   // without MEMDestroyExpHeap keeps its bins reachable and a new heap at its
   // address takes them over).
@@ -96,7 +135,8 @@ struct FExpBins {
 
   void Reset(const void* InOwner) {
     for (FExpBlock*& R : Roots) R = nullptr;
-    for (uintptr_t& L : Lowest) L = NO_BLOCK;
+    SmallLowest.Reset();
+    OtherLowest.Reset();
     Owner = InOwner;
   }
 };
@@ -400,31 +440,21 @@ FExpBlock* HeapHighestFit(FExpBlock* Root, uintptr_t Size, uintptr_t Align) {
   return Best;
 }
 
-// Records the lowest address of exact bin Bin and brings the table above it up to date.
-void SetLowest(FExpBins& Bins, int Bin, uintptr_t At) {
-  int I = EXACT_BINS + Bin;
-  if (Bins.Lowest[I] == At) return;
-  Bins.Lowest[I] = At;
-  for (uintptr_t Low = At; I > 1; I >>= 1) {
-    const uintptr_t Other = Bins.Lowest[I ^ 1];
-    if (Other < Low) Low = Other;
-    if (Bins.Lowest[I >> 1] == Low) break;
-    Bins.Lowest[I >> 1] = Low;
-  }
-}
+// Records the lowest address of exact bin Bin (its heap's root).
 void SetLowest(FExpBins& Bins, int Bin) {
   const FExpBlock* Root = Bins.Roots[Bin];
-  SetLowest(Bins, Bin, Root ? Addr(Root) : NO_BLOCK);
+  const uintptr_t At = Root ? Addr(Root) : NO_BLOCK;
+  if (Bin < SMALL_BINS)
+    Bins.SmallLowest.Set(Bin, At);
+  else
+    Bins.OtherLowest.Set(Bin, At);
 }
 
-// The lowest address in the exact bins from Bin up: the bin's own and those of
-// the right-hand siblings on the way up.
+// The lowest address in the exact bins from Bin up.
 uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
-  int I = EXACT_BINS + Bin;
-  uintptr_t Low = Bins.Lowest[I];
-  for (; I & (I + 1); I >>= 1)  // until only right-hand nodes are left above
-    if (!(I & 1) && Bins.Lowest[I + 1] < Low) Low = Bins.Lowest[I + 1];
-  return Low;
+  if (Bin >= SMALL_BINS) return Bins.OtherLowest.From(Bin);
+  const uintptr_t Small = Bins.SmallLowest.From(Bin), Other = Bins.OtherLowest.All();
+  return Small < Other ? Small : Other;
 }
 
 // Files B (its size set, not in any bin).
@@ -487,13 +517,17 @@ FExpBlock* FindLowest(const FExpBins& Bins, uintptr_t Size, uintptr_t Align) {
   } else if (FExpBlock* F = LowestFit(Bins.Roots[LARGE_BIN], Size, Align, Best)) {
     Best = Addr(F);
   }
-  // The exact bins whose blocks hold the request only at some addresses.
+  // The exact bins whose blocks hold the request only at some addresses (one
+  // bin for the engine's 32-byte alignment); their heaps are walked below the
+  // best address so far.
   for (uintptr_t V = Size; V < Sure && V <= EXACT_MAX; V += MEM_MIN_ALIGNMENT)
     if (FExpBlock* F = HeapLowestFit(Bins.Roots[BinOf(V)], Size, Align, Best)) Best = Addr(F);
   return Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best);
 }
 
-// The highest-addressed free block that holds Size bytes at its top at the alignment.
+// The highest-addressed free block that holds Size bytes at its top at the
+// alignment. The exact bins' heaps are walked whole: the engine itself never
+// asks for the highest block.
 FExpBlock* FindHighest(const FExpBins& Bins, uintptr_t Size, uintptr_t Align) {
   FExpBlock* Best = HighestFit(Bins.Roots[LARGE_BIN], Size, Align);
   for (int Bin = Size <= EXACT_MAX ? BinOf(Size) : EXACT_BINS; Bin < EXACT_BINS; Bin++)
@@ -694,11 +728,10 @@ uint32_t MEMGetTotalFreeSizeForExpHeap(MEMHeapHandle heap) {
   FExpHeapHead* H = Exp(heap);
   uint64_t Total = 0;
   if (H) {
-    const FExpBins& Bins = *H->Bins;
-    Total = TreeTotal(Bins.Roots[LARGE_BIN]);
-    for (FExpBlock* Root : Bins.Roots)
-      if (Root != Bins.Roots[LARGE_BIN])
-        for (FExpBlock* T = Root; T; T = HeapNext(Root, T, true)) Total += T->Size;
+    FExpBlock* const* Roots = H->Bins->Roots;
+    Total = TreeTotal(Roots[LARGE_BIN]);
+    for (int Bin = 0; Bin < EXACT_BINS; Bin++)
+      for (FExpBlock* T = Roots[Bin]; T; T = HeapNext(Roots[Bin], T, true)) Total += T->Size;
   }
   return Total > UINT32_MAX ? UINT32_MAX : uint32_t(Total);
 }
