@@ -213,7 +213,10 @@ DWORD FMallocGCN::GetAllocSize(const void* Ptr) const {
   return IsUnitHeap(Index) ? MEMGetMemBlockSizeForUnitHeap(Heaps[Index]) : MEMGetSizeForMBlockExpHeap(Ptr);
 }
 
-void* FMallocGCN::TryHeap(INT Index, DWORD Size) { return MEMAllocFromAllocator(&Allocators[Index], Size); }
+// An expanded heap, called as its allocator would call it (with the allocator's alignment).
+void* FMallocGCN::TryHeap(INT Index, DWORD Size) {
+  return MEMAllocFromExpHeapEx(Heaps[Index], Size, int(Allocators[Index].heapParam1));
+}
 
 void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
   // The common case first: 1 to 1024 bytes in a unit heap with a unit left.
@@ -275,7 +278,7 @@ void FMallocGCN::FreeSlow(void* Ptr) {
   if (IsUnitHeap(Index))
     MEMiFreeUnitToHeap(Heaps[Index], Ptr);
   else
-    MEMFreeToAllocator(&Allocators[Index], Ptr);
+    MEMFreeToExpHeap(Heaps[Index], Ptr);  // what its allocator does
 }
 
 void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
@@ -291,16 +294,21 @@ void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
   const INT Cur = GetMEMIdx(Ptr);
   if (Cur == New) {
     if (IsUnitHeap(New)) return Ptr;
-    if (GetAllocSize(Ptr) == Size) return Ptr;
+    if (MEMGetSizeForMBlockExpHeap(Ptr) == Size) return Ptr;
     const DWORD Rounded = New == GetMEM1HeapIndex() ? Align(Size, 4) : Align(Size, 32);
     if (MEMResizeForMBlockExpHeap(Heaps[Cur], Ptr, Rounded)) return Ptr;
   }
   void* Moved = Malloc(Size);
   // Without a new block the data cannot move: the old block stays as it was.
   if (!Moved) return nullptr;
-  const DWORD Old = GetAllocSize(Ptr);
+  // The old block's size and its heap's free, with the heap already known.
+  const bool Unit = IsUnitHeap(Cur);
+  const DWORD Old = Unit ? MEMGetMemBlockSizeForUnitHeap(Heaps[Cur]) : MEMGetSizeForMBlockExpHeap(Ptr);
   memcpy(Moved, Ptr, Old < Size ? Old : Size);
-  Free(Ptr);
+  if (Unit)
+    MEMiFreeUnitToHeap(Heaps[Cur], Ptr);
+  else
+    MEMFreeToExpHeap(Heaps[Cur], Ptr);
   return Moved;
 }
 

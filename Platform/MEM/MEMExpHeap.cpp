@@ -19,6 +19,7 @@
 // exactly the blocks, as it always has).
 #include "Platform/MEM/MEMHeapHead.h"
 
+#include <bit>
 #include <mutex>
 #include <new>
 
@@ -91,21 +92,23 @@ constexpr int SMALL_BINS = 32;
 // and T[2i + 1].
 template <int Leaves>
 struct FLowestTable {
+  static constexpr int LEVELS = std::countr_zero(unsigned(Leaves));
   uintptr_t T[2 * Leaves];
 
   void Reset() {
     for (uintptr_t& L : T) L = NO_BLOCK;
   }
   uintptr_t All() const { return T[1]; }
+  // Past the first test the steps below take the same path whatever the
+  // addresses (no branch to mispredict): every level is brought up to date,
+  // every level is asked.
   void Set(int Bin, uintptr_t At) {
     int I = Leaves + Bin;
     if (T[I] == At) return;
     T[I] = At;
-    for (uintptr_t Low = At; I > 1; I >>= 1) {
+    for (int Level = 0; Level < LEVELS; Level++, I >>= 1) {
       const uintptr_t Other = T[I ^ 1];
-      if (Other < Low) Low = Other;
-      if (T[I >> 1] == Low) break;
-      T[I >> 1] = Low;
+      T[I >> 1] = Other < T[I] ? Other : T[I];
     }
   }
   // The lowest address in the bins from Bin up: the bin's own and those of the
@@ -113,8 +116,8 @@ struct FLowestTable {
   uintptr_t From(int Bin) const {
     int I = Leaves + Bin;
     uintptr_t Low = T[I];
-    for (; I & (I + 1); I >>= 1) {  // until only right-hand nodes are left above
-      const uintptr_t Right = I & 1 ? NO_BLOCK : T[I ^ 1];
+    for (int Level = 0; Level < LEVELS; Level++, I >>= 1) {
+      const uintptr_t Right = T[I ^ 1] | (uintptr_t(0) - uintptr_t(I & 1));  // NO_BLOCK for a left-hand sibling
       Low = Right < Low ? Right : Low;
     }
     return Low;
