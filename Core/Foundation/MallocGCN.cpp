@@ -52,7 +52,8 @@ void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag) {
 
 
 FMallocGCN::FMallocGCN()
-    : NumHeaps(0), bBudgetFromFile(0), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0) {
+    : NumHeaps(0), bBudgetFromFile(0), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0), UnitBase(0),
+      UnitSpan(0) {
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
   memset(Allocators, 0, sizeof(Allocators));
@@ -154,6 +155,8 @@ void FMallocGCN::BuildUnitMap() {
   // holding an address is the last one starting at or below it.
   const PTRINT Base = PTRINT(Heaps[0]);
   const PTRINT Span = PTRINT(Heaps[GetMEM1HeapIndex()]) - Base;
+  UnitBase = Base;
+  UnitSpan = Span;
   UnitMapShift = 0;
   while ((Span >> UnitMapShift) >= UNIT_MAP_SIZE) UnitMapShift++;
   INT Heap = 0;
@@ -173,6 +176,7 @@ void FMallocGCN::Exit() {
   OSSetMEM1ArenaLo(Mem1Base);
   OSSetMEM2ArenaLo(Mem2Base);
   NumHeaps = 0;
+  UnitBase = UnitSpan = 0;
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
   MallocMEM1.Exit();
@@ -192,10 +196,14 @@ INT FMallocGCN::GetMEMIdx(const void* Ptr) const {
   const INT Mem1 = GetMEM1HeapIndex();
   if (P >= PTRINT(Heaps[Mem1])) return Mem1;
   if (P < PTRINT(Heaps[0])) return 0;
-  // A unit heap: the map gives the last heap starting at or below the chunk's
-  // first byte; heaps starting later in the chunk are stepped over.
-  INT Index = UnitMap[(P - PTRINT(Heaps[0])) >> UnitMapShift];
-  while (Index + 1 < Mem1 && PTRINT(Heaps[Index + 1]) <= P) Index++;
+  return UnitHeapOf(P);
+}
+
+inline INT FMallocGCN::UnitHeapOf(PTRINT P) const {
+  // The map gives the last heap starting at or below the chunk's first byte;
+  // heaps starting later in the chunk are stepped over.
+  INT Index = UnitMap[(P - UnitBase) >> UnitMapShift];
+  while (Index + 1 < NumHeaps - 2 && PTRINT(Heaps[Index + 1]) <= P) Index++;
   return Index;
 }
 
@@ -205,7 +213,10 @@ DWORD FMallocGCN::GetAllocSize(const void* Ptr) const {
   return IsUnitHeap(Index) ? MEMGetMemBlockSizeForUnitHeap(Heaps[Index]) : MEMGetSizeForMBlockExpHeap(Ptr);
 }
 
-void* FMallocGCN::TryHeap(INT Index, DWORD Size) { return MEMAllocFromAllocator(&Allocators[Index], Size); }
+// An expanded heap, called as its allocator would call it (with the allocator's alignment).
+void* FMallocGCN::TryHeap(INT Index, DWORD Size) {
+  return MEMAllocFromExpHeapEx(Heaps[Index], Size, int(Allocators[Index].heapParam1));
+}
 
 void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
   // The common case first: 1 to 1024 bytes in a unit heap with a unit left.
@@ -214,6 +225,10 @@ void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
     if (IsUnitHeap(Index))
       if (void* Block = MEMiAllocUnit(Heaps[Index])) return Block;
   }
+  return MallocSlow(Size);
+}
+
+void* FMallocGCN::MallocSlow(DWORD Size) {
   if (!NumHeaps || Size > MAX_REQUEST) return nullptr;
   // A request of 0 bytes gets a block of the smallest class (never size class -1).
   if (!Size) Size = 1;
@@ -248,13 +263,22 @@ void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
 }
 
 void FMallocGCN::Free(void* Ptr) {
+  // A unit heap takes its block back directly (what its allocator would do).
+  // Null and every block of the expanded heaps lie outside the unit heaps' range.
+  const PTRINT P = PTRINT(Ptr);
+  if (PTRINT(P - UnitBase) < UnitSpan)
+    MEMiFreeUnitToHeap(Heaps[UnitHeapOf(P)], Ptr);
+  else
+    FreeSlow(Ptr);
+}
+
+void FMallocGCN::FreeSlow(void* Ptr) {
   if (!Ptr || !NumHeaps) return;
   const INT Index = GetMEMIdx(Ptr);
-  // A unit heap takes its block back directly (what its allocator would do).
   if (IsUnitHeap(Index))
     MEMiFreeUnitToHeap(Heaps[Index], Ptr);
   else
-    MEMFreeToAllocator(&Allocators[Index], Ptr);
+    MEMFreeToExpHeap(Heaps[Index], Ptr);  // what its allocator does
 }
 
 void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
@@ -270,16 +294,21 @@ void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
   const INT Cur = GetMEMIdx(Ptr);
   if (Cur == New) {
     if (IsUnitHeap(New)) return Ptr;
-    if (GetAllocSize(Ptr) == Size) return Ptr;
+    if (MEMGetSizeForMBlockExpHeap(Ptr) == Size) return Ptr;
     const DWORD Rounded = New == GetMEM1HeapIndex() ? Align(Size, 4) : Align(Size, 32);
     if (MEMResizeForMBlockExpHeap(Heaps[Cur], Ptr, Rounded)) return Ptr;
   }
   void* Moved = Malloc(Size);
   // Without a new block the data cannot move: the old block stays as it was.
   if (!Moved) return nullptr;
-  const DWORD Old = GetAllocSize(Ptr);
+  // The old block's size and its heap's free, with the heap already known.
+  const bool Unit = IsUnitHeap(Cur);
+  const DWORD Old = Unit ? MEMGetMemBlockSizeForUnitHeap(Heaps[Cur]) : MEMGetSizeForMBlockExpHeap(Ptr);
   memcpy(Moved, Ptr, Old < Size ? Old : Size);
-  Free(Ptr);
+  if (Unit)
+    MEMiFreeUnitToHeap(Heaps[Cur], Ptr);
+  else
+    MEMFreeToExpHeap(Heaps[Cur], Ptr);
   return Moved;
 }
 

@@ -69,6 +69,11 @@ public:
 private:
   void* TryHeap(INT Index, DWORD Size);
   UBOOL IsUnitHeap(INT Index) const { return Index < NumHeaps - 2; }
+  // The unit heap holding Ptr, which lies in the unit heaps' range.
+  INT UnitHeapOf(PTRINT Ptr) const;
+  // Malloc and Free past the unit heaps' fast path.
+  void* MallocSlow(DWORD Size);
+  void FreeSlow(void* Ptr);
   // The arena low bounds that Init found, given back by Exit.
   void* Mem1Base;
   void* Mem2Base;
@@ -78,6 +83,9 @@ private:
   enum { UNIT_MAP_SIZE = 1024 };
   BYTE UnitMap[UNIT_MAP_SIZE];
   BYTE UnitMapShift;
+  // The unit heaps' range: from the first heap's start, UnitSpan bytes (0 without unit heaps).
+  PTRINT UnitBase;
+  PTRINT UnitSpan;
   void BuildUnitMap();
 };
 

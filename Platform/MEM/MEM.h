@@ -8,8 +8,10 @@
 //
 // On this host every alignment is at least 16 bytes (pointers are 8 bytes wide; the
 // console's 4 would misalign them): smaller alignments given here become 16, and a
-// unit heap's units lie 16 or more bytes apart. The heaps take no lock; heap
-// options (the optFlag arguments) are not supported and must be 0.
+// unit heap's units lie 16 or more bytes apart. The heaps take no lock (only
+// building and destroying an expanded heap do, for its size bins, which live in
+// host memory beside the heap); heap options (the optFlag arguments) are not
+// supported and must be 0.
 #pragma once
 
 #include <cstdint>

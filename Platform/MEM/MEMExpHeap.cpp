@@ -1,32 +1,67 @@
 // Expanded heaps. The heap's range is cut into blocks, each a 32-byte header
-// followed by its usable bytes. Free blocks merge with free neighbours and sit
-// in a tree by address (a treap whose priorities are a hash of the address),
-// each node knowing the largest free block in either subtree, so the lowest (or
-// highest) fitting block and a range's free neighbours are found in logarithmic
-// time; the blocks found are those a walk of the free blocks in address order
-// finds. A used block may own some bytes before its header (alignment padding
-// too small to be a block of its own); they come back with it.
+// followed by its usable bytes. Free blocks merge with free neighbours. They are
+// filed by size: one bin per usable size up to 4096 bytes, a heap ordered by
+// address (a pairing heap: the lowest address at its root), and one bin for
+// the larger sizes, a tree by address (a treap whose priorities are a hash of
+// the address, each node knowing the largest free block in either subtree).
+// A table over the exact bins gives the lowest address held in the bins from a
+// size up, so the lowest fitting block is found without a walk of the free
+// blocks, and it is the block such a walk in address order finds.
+//
+// A used block may own some bytes before its header (alignment padding too
+// small to be a block of its own); they come back with it, and a marker at
+// their start gives their length. The record at the start of every used range
+// (its header or that marker) says whether the range just before it is free,
+// and a free block keeps its own address in its last 8 bytes, so a freed range
+// finds both of its neighbours without a search.
+//
+// The bins live in host memory beside the heap (the heap's own range holds
+// exactly the blocks, as it always has).
 #include "Platform/MEM/MEMHeapHead.h"
 
+#include <bit>
+#include <mutex>
 #include <new>
 
 namespace {
 
 enum : uint16_t {
-  BLOCK_FREE = 0x4652,  // "FR"
-  BLOCK_USED = 0x5544,  // "UD"
+  BLOCK_FREE = 0x4652,     // "FR"
+  BLOCK_USED = 0x5544,     // "UD"
+  BLOCK_PADDING = 0x5044,  // "PD": the start of a used block's padding
+};
+
+// Flags of the record at the start of a used range.
+enum : uint16_t {
+  PREV_FREE = 1,  // the range just before this one is a free block
+};
+
+// The start of every range: a free block's header, a used block's header, or
+// the marker of a used block's padding.
+struct FRangeMark {
+  uint16_t Signature;
+  uint16_t Flags;
+  uint32_t Padding;  // used block or marker: bytes before the header that belong to the block
 };
 
 struct FExpBlock {
   uint16_t Signature;
-  uint16_t Reserved;
+  uint16_t Flags;
   union {
     uint32_t Padding;     // used block: bytes before the header that belong to the block
     uint32_t SubtreeMax;  // free block: the largest Size in its subtree
   };
-  uint64_t Size;     // usable bytes after the header
-  FExpBlock* Left;   // free tree links (free blocks only)
-  FExpBlock* Right;
+  uint64_t Size;  // usable bytes after the header
+  // Bin links (free blocks only): the tree of the large bin, or the heap of an
+  // exact bin (first child and next sibling).
+  union {
+    FExpBlock* Left;
+    FExpBlock* Child;
+  };
+  union {
+    FExpBlock* Right;
+    FExpBlock* Sibling;
+  };
 };
 static_assert(sizeof(FExpBlock) == 32);
 
@@ -34,18 +69,112 @@ constexpr uintptr_t HEADER = sizeof(FExpBlock);
 // The least range worth a free block of its own: a header and 16 usable bytes.
 constexpr uintptr_t MIN_FREE = HEADER + MEM_MIN_ALIGNMENT;
 
-// The largest Size in each subtree of a free block, kept in its first usable
-// bytes (every free block has 16) so that a node is brought up to date without
-// reading its children.
+// The largest Size in each subtree of a free block of the large bin, kept in
+// its first usable bytes (every free block has 16; the last 8 hold its
+// address) so that a node is brought up to date without reading its children.
+// A block of an exact bin keeps there its previous sibling in the heap (its
+// parent when it is the first child; null for the root).
 struct FSubtreeMax {
   uint32_t Left, Right;
 };
 
-struct FExpHeapHead : MEMiHeapHead {
-  FExpBlock* Root;  // the free tree
-  void* Unused;     // keeps the bookkeeping (and so the first block) where it was
+// Bins: one per usable size 16, 32, .. 4096, then one for every larger size.
+constexpr int EXACT_BINS = 256;
+constexpr uintptr_t EXACT_MAX = EXACT_BINS * MEM_MIN_ALIGNMENT;
+constexpr int LARGE_BIN = EXACT_BINS;
+constexpr uintptr_t NO_BLOCK = UINTPTR_MAX;
+// The bins of the commonest sizes (up to 512 bytes) have a table of their own,
+// so that their changes and the searches from them take fewer steps.
+constexpr int SMALL_BINS = 32;
+
+// A table of the lowest addresses of Leaves bins: T[Leaves + b] is the lowest
+// address in bin b (NO_BLOCK when empty), T[i] for i below the lower of T[2i]
+// and T[2i + 1].
+template <int Leaves>
+struct FLowestTable {
+  static constexpr int LEVELS = std::countr_zero(unsigned(Leaves));
+  uintptr_t T[2 * Leaves];
+
+  void Reset() {
+    for (uintptr_t& L : T) L = NO_BLOCK;
+  }
+  uintptr_t All() const { return T[1]; }
+  // Past the first test the steps below take the same path whatever the
+  // addresses (no branch to mispredict): every level is brought up to date,
+  // every level is asked.
+  void Set(int Bin, uintptr_t At) {
+    int I = Leaves + Bin;
+    if (T[I] == At) return;
+    T[I] = At;
+    for (int Level = 0; Level < LEVELS; Level++, I >>= 1) {
+      const uintptr_t Other = T[I ^ 1];
+      T[I >> 1] = Other < T[I] ? Other : T[I];
+    }
+  }
+  // The lowest address in the bins from Bin up: the bin's own and those of the
+  // right-hand siblings on the way up.
+  uintptr_t From(int Bin) const {
+    int I = Leaves + Bin;
+    uintptr_t Low = T[I];
+    for (int Level = 0; Level < LEVELS; Level++, I >>= 1) {
+      const uintptr_t Right = T[I ^ 1] | (uintptr_t(0) - uintptr_t(I & 1));  // NO_BLOCK for a left-hand sibling
+      Low = Right < Low ? Right : Low;
+    }
+    return Low;
+  }
 };
-static_assert(sizeof(FExpHeapHead) == 32);
+
+struct FExpBins {
+  FExpBlock* Roots[EXACT_BINS + 1];
+  // The lowest addresses of the small bins and of the other exact bins (those
+  // below SMALL_BINS unused there).
+  FLowestTable<SMALL_BINS> SmallLowest;
+  FLowestTable<EXACT_BINS> OtherLowest;
+  // The heap these bins serve, and the list of all bins (so that a heap left
+  // without MEMDestroyExpHeap keeps its bins reachable and a new heap at its
+  // address takes them over).
+  const void* Owner;
+  FExpBins* Next;
+
+  void Reset(const void* InOwner) {
+    for (FExpBlock*& R : Roots) R = nullptr;
+    SmallLowest.Reset();
+    OtherLowest.Reset();
+    Owner = InOwner;
+  }
+};
+
+std::mutex GBinsLock;
+FExpBins* GAllBins = nullptr;
+
+FExpBins* AcquireBins(const void* Owner) {
+  std::lock_guard<std::mutex> Lock(GBinsLock);
+  FExpBins* B = GAllBins;
+  while (B && B->Owner != Owner) B = B->Next;
+  if (!B) {
+    B = new FExpBins;
+    B->Next = GAllBins;
+    GAllBins = B;
+  }
+  B->Reset(Owner);
+  return B;
+}
+
+void ReleaseBins(FExpBins* Bins) {
+  std::lock_guard<std::mutex> Lock(GBinsLock);
+  for (FExpBins** Link = &GAllBins; *Link; Link = &(*Link)->Next)
+    if (*Link == Bins) {
+      *Link = Bins->Next;
+      delete Bins;
+      return;
+    }
+}
+
+struct FExpHeapHead : MEMiHeapHead {
+  FExpBins* Bins;
+  uintptr_t End;  // the end of the last block
+};
+static_assert(sizeof(FExpHeapHead) == 32);  // the first block stays where it always was
 
 FExpHeapHead* Exp(MEMHeapHandle Heap) {
   FExpHeapHead* H = static_cast<FExpHeapHead*>(Heap);
@@ -54,6 +183,7 @@ FExpHeapHead* Exp(MEMHeapHandle Heap) {
 
 uintptr_t Addr(const void* P) { return reinterpret_cast<uintptr_t>(P); }
 uintptr_t RangeEnd(const FExpBlock* B) { return Addr(B) + HEADER + B->Size; }
+FRangeMark* MarkAt(uintptr_t At) { return reinterpret_cast<FRangeMark*>(At); }
 
 FSubtreeMax& Below(FExpBlock* B) { return *reinterpret_cast<FSubtreeMax*>(Addr(B) + HEADER); }
 
@@ -167,29 +297,29 @@ void TreeRefresh(FExpBlock* T, FExpBlock* X) {
   }
 }
 
-// The free blocks nearest below and above Key (null where there is none).
-void Neighbours(FExpHeapHead* H, uintptr_t Key, FExpBlock*& Before, FExpBlock*& After) {
-  Before = After = nullptr;
-  for (FExpBlock* T = H->Root; T;) {
-    if (Addr(T) < Key) {
-      Before = T;
-      T = T->Right;
-    } else if (Addr(T) > Key) {
-      After = T;
-      T = T->Left;
-    } else {
-      // A free block at Key itself never happens for the ranges asked about.
-      break;
-    }
-  }
+FExpBlock* Leftmost(FExpBlock* T) {
+  while (T->Left) T = T->Left;
+  return T;
 }
 
-// The lowest-addressed block that holds Size bytes at the alignment.
-FExpBlock* LowestFit(FExpBlock* T, uintptr_t Size, uintptr_t Align) {
+// Whether B holds Size bytes at the alignment, at its bottom or at its top.
+bool FitsLow(const FExpBlock* B, uintptr_t Size, uintptr_t Align) {
+  return B->Size >= Size && MEMRoundUp(Addr(B) + HEADER, Align) + Size <= RangeEnd(B);
+}
+bool FitsHigh(const FExpBlock* B, uintptr_t Size, uintptr_t Align) {
+  return B->Size >= Size && MEMRoundDown(RangeEnd(B) - Size, Align) - HEADER >= Addr(B);
+}
+
+// The lowest-addressed block below Bound that holds Size bytes at the alignment.
+FExpBlock* LowestFit(FExpBlock* T, uintptr_t Size, uintptr_t Align, uintptr_t Bound) {
   while (T) {
+    if (Addr(T) >= Bound) {
+      T = T->Left;
+      continue;
+    }
     if (Below(T).Left >= Size)
-      if (FExpBlock* F = LowestFit(T->Left, Size, Align)) return F;
-    if (T->Size >= Size && MEMRoundUp(Addr(T) + HEADER, Align) + Size <= RangeEnd(T)) return T;
+      if (FExpBlock* F = LowestFit(T->Left, Size, Align, Bound)) return F;
+    if (FitsLow(T, Size, Align)) return T;
     if (Below(T).Right < Size) return nullptr;
     T = T->Right;
   }
@@ -201,73 +331,305 @@ FExpBlock* HighestFit(FExpBlock* T, uintptr_t Size, uintptr_t Align) {
   while (T) {
     if (Below(T).Right >= Size)
       if (FExpBlock* F = HighestFit(T->Right, Size, Align)) return F;
-    if (T->Size >= Size && MEMRoundDown(RangeEnd(T) - Size, Align) - HEADER >= Addr(T)) return T;
+    if (FitsHigh(T, Size, Align)) return T;
     if (Below(T).Left < Size) return nullptr;
     T = T->Left;
   }
   return nullptr;
 }
 
-// A free block header at At for [At, End), not yet in the tree.
+int BinOf(uint64_t Size) { return Size <= EXACT_MAX ? int(Size / MEM_MIN_ALIGNMENT) - 1 : LARGE_BIN; }
+
+// Exact bins: pairing heaps by address.
+FExpBlock*& PrevOf(FExpBlock* B) { return *reinterpret_cast<FExpBlock**>(Addr(B) + HEADER); }
+
+// Joins two heaps (roots without siblings); the lower root stays root.
+FExpBlock* HeapLink(FExpBlock* A, FExpBlock* B) {
+  if (Addr(B) < Addr(A)) {
+    FExpBlock* T = A;
+    A = B;
+    B = T;
+  }
+  B->Sibling = A->Child;
+  if (A->Child) PrevOf(A->Child) = B;
+  PrevOf(B) = A;
+  A->Child = B;
+  return A;
+}
+
+// Joins a list of sibling heaps into one (pairs from the left, then the pairs from the right).
+FExpBlock* HeapCombine(FExpBlock* First) {
+  if (!First) return nullptr;
+  FExpBlock* Pairs = nullptr;  // the joined pairs, last first
+  for (FExpBlock* A = First; A;) {
+    FExpBlock* B = A->Sibling;
+    FExpBlock* Rest = B ? B->Sibling : nullptr;
+    A->Sibling = nullptr;
+    if (B) {
+      B->Sibling = nullptr;
+      A = HeapLink(A, B);
+    }
+    A->Sibling = Pairs;
+    Pairs = A;
+    A = Rest;
+  }
+  FExpBlock* Root = Pairs;
+  FExpBlock* Rest = Root->Sibling;
+  Root->Sibling = nullptr;
+  while (Rest) {
+    FExpBlock* Next = Rest->Sibling;
+    Rest->Sibling = nullptr;
+    Root = HeapLink(Root, Rest);
+    Rest = Next;
+  }
+  PrevOf(Root) = nullptr;
+  return Root;
+}
+
+FExpBlock* HeapInsert(FExpBlock* Root, FExpBlock* X) {
+  X->Child = X->Sibling = nullptr;
+  PrevOf(X) = nullptr;
+  return Root ? HeapLink(Root, X) : X;
+}
+
+FExpBlock* HeapRemove(FExpBlock* Root, FExpBlock* X) {
+  if (X == Root) return HeapCombine(Root->Child);
+  FExpBlock* P = PrevOf(X);
+  if (P->Child == X)
+    P->Child = X->Sibling;
+  else
+    P->Sibling = X->Sibling;
+  if (X->Sibling) PrevOf(X->Sibling) = P;
+  X->Sibling = nullptr;
+  if (FExpBlock* Under = HeapCombine(X->Child)) Root = HeapLink(Root, Under);
+  return Root;
+}
+
+// The node after T in a walk of the heap under Root; into T's children when Down.
+FExpBlock* HeapNext(FExpBlock* Root, FExpBlock* T, bool Down) {
+  if (Down && T->Child) return T->Child;
+  while (T != Root && !T->Sibling) {
+    // Up to the parent: back along the siblings to the first child.
+    while (PrevOf(T)->Child != T) T = PrevOf(T);
+    T = PrevOf(T);
+  }
+  return T == Root ? nullptr : T->Sibling;
+}
+
+// The lowest-addressed block of an exact bin below Bound that holds Size bytes
+// at the alignment (every child lies above its parent).
+FExpBlock* HeapLowestFit(FExpBlock* Root, uintptr_t Size, uintptr_t Align, uintptr_t Bound) {
+  FExpBlock* Best = nullptr;
+  for (FExpBlock* T = Root; T;) {
+    bool Down = false;
+    if (Addr(T) < Bound) {
+      if (FitsLow(T, Size, Align)) {
+        Best = T;
+        Bound = Addr(T);
+      } else {
+        Down = true;
+      }
+    }
+    T = HeapNext(Root, T, Down);
+  }
+  return Best;
+}
+
+// The highest-addressed block of an exact bin that holds Size bytes at its top at the alignment.
+FExpBlock* HeapHighestFit(FExpBlock* Root, uintptr_t Size, uintptr_t Align) {
+  FExpBlock* Best = nullptr;
+  for (FExpBlock* T = Root; T; T = HeapNext(Root, T, true))
+    if (FitsHigh(T, Size, Align) && (!Best || Addr(T) > Addr(Best))) Best = T;
+  return Best;
+}
+
+// Records the lowest address of exact bin Bin (its heap's root).
+void SetLowest(FExpBins& Bins, int Bin) {
+  const FExpBlock* Root = Bins.Roots[Bin];
+  const uintptr_t At = Root ? Addr(Root) : NO_BLOCK;
+  if (Bin < SMALL_BINS)
+    Bins.SmallLowest.Set(Bin, At);
+  else
+    Bins.OtherLowest.Set(Bin, At);
+}
+
+// The lowest address in the exact bins from Bin up.
+uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
+  if (Bin >= SMALL_BINS) return Bins.OtherLowest.From(Bin);
+  const uintptr_t Small = Bins.SmallLowest.From(Bin), Other = Bins.OtherLowest.All();
+  return Small < Other ? Small : Other;
+}
+
+// Files B (its size set, not in any bin).
+void BinInsert(FExpBins& Bins, FExpBlock* B) {
+  const int Bin = BinOf(B->Size);
+  FExpBlock*& Root = Bins.Roots[Bin];
+  if (Bin == LARGE_BIN) {
+    B->Left = B->Right = nullptr;
+    Root = TreeInsert(Root, B);
+  } else {
+    Root = HeapInsert(Root, B);
+    SetLowest(Bins, Bin);
+  }
+}
+
+// Takes X, filed under Size, out of its bin.
+void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
+  const int Bin = BinOf(Size);
+  FExpBlock*& Root = Bins.Roots[Bin];
+  if (Bin == LARGE_BIN) {
+    Root = TreeReplace(Root, X, nullptr);
+  } else {
+    Root = HeapRemove(Root, X);
+    SetLowest(Bins, Bin);
+  }
+}
+
+// Puts With (a free block that no other free block lies between it and X)
+// where X, filed under XSize, was.
+void BinReplace(FExpBins& Bins, FExpBlock* X, uint64_t XSize, FExpBlock* With) {
+  if (BinOf(XSize) == LARGE_BIN && BinOf(With->Size) == LARGE_BIN) {
+    Bins.Roots[LARGE_BIN] = TreeReplace(Bins.Roots[LARGE_BIN], X, With);
+    return;
+  }
+  BinRemove(Bins, X, XSize);
+  BinInsert(Bins, With);
+}
+
+// Files X again after its size changed from OldSize.
+void BinResize(FExpBins& Bins, FExpBlock* X, uint64_t OldSize) {
+  if (BinOf(OldSize) == LARGE_BIN && BinOf(X->Size) == LARGE_BIN) {
+    TreeRefresh(Bins.Roots[LARGE_BIN], X);
+    return;
+  }
+  BinRemove(Bins, X, OldSize);
+  BinInsert(Bins, X);
+}
+
+// The lowest-addressed free block that holds Size bytes at the alignment.
+FExpBlock* FindLowest(const FExpBins& Bins, uintptr_t Size, uintptr_t Align) {
+  // Every block of at least Sure bytes holds the request whatever its address.
+  const uintptr_t Sure = Size + Align - MEM_MIN_ALIGNMENT;
+  uintptr_t Best = NO_BLOCK;
+  if (Sure <= EXACT_MAX) {
+    Best = LowestFrom(Bins, BinOf(Sure));
+    if (FExpBlock* L = Bins.Roots[LARGE_BIN]) {
+      const uintptr_t At = Addr(Leftmost(L));
+      if (At < Best) Best = At;
+    }
+  } else if (FExpBlock* F = LowestFit(Bins.Roots[LARGE_BIN], Size, Align, Best)) {
+    Best = Addr(F);
+  }
+  // The exact bins whose blocks hold the request only at some addresses (one
+  // bin for the engine's 32-byte alignment); their heaps are walked below the
+  // best address so far.
+  for (uintptr_t V = Size; V < Sure && V <= EXACT_MAX; V += MEM_MIN_ALIGNMENT)
+    if (FExpBlock* F = HeapLowestFit(Bins.Roots[BinOf(V)], Size, Align, Best)) Best = Addr(F);
+  return Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best);
+}
+
+// The highest-addressed free block that holds Size bytes at its top at the
+// alignment. The exact bins' heaps are walked whole: the engine itself never
+// asks for the highest block.
+FExpBlock* FindHighest(const FExpBins& Bins, uintptr_t Size, uintptr_t Align) {
+  FExpBlock* Best = HighestFit(Bins.Roots[LARGE_BIN], Size, Align);
+  for (int Bin = Size <= EXACT_MAX ? BinOf(Size) : EXACT_BINS; Bin < EXACT_BINS; Bin++)
+    if (FExpBlock* F = HeapHighestFit(Bins.Roots[Bin], Size, Align))
+      if (!Best || Addr(F) > Addr(Best)) Best = F;
+  return Best;
+}
+
+// A free block header at At for [At, End), in no bin yet; its last 8 bytes give its address.
 FExpBlock* MakeFree(uintptr_t At, uintptr_t End) {
   FExpBlock* B = new (reinterpret_cast<void*>(At)) FExpBlock();
   B->Signature = BLOCK_FREE;
   B->Size = End - At - HEADER;
   return B;
 }
+void SetFooter(FExpBlock* B) { *reinterpret_cast<FExpBlock**>(RangeEnd(B) - sizeof(FExpBlock*)) = B; }
 
-void Insert(FExpHeapHead* H, FExpBlock* B) {
-  B->Left = B->Right = nullptr;
-  H->Root = TreeInsert(H->Root, B);
+// Records whether the range before the used range at At (if any) is free.
+void SetPrevFree(FExpHeapHead* H, uintptr_t At, bool Free) {
+  if (At < H->End) MarkAt(At)->Flags = Free ? PREV_FREE : 0;
+}
+
+// The free block starting at At, if any.
+FExpBlock* FreeAt(FExpHeapHead* H, uintptr_t At) {
+  return At < H->End && MarkAt(At)->Signature == BLOCK_FREE ? reinterpret_cast<FExpBlock*>(At) : nullptr;
 }
 
 // Returns [At, End) to the free blocks, merging it with free neighbours.
-void Release(FExpHeapHead* H, uintptr_t At, uintptr_t End) {
-  FExpBlock* Prev;
-  FExpBlock* Next;
-  Neighbours(H, At, Prev, Next);
-  const bool JoinsNext = Next && End == Addr(Next);
-  if (Prev && RangeEnd(Prev) == At) {
-    if (JoinsNext) {
+// PrevFree: the range just before At is a free block.
+void Release(FExpHeapHead* H, uintptr_t At, uintptr_t End, bool PrevFree) {
+  FExpBins& Bins = *H->Bins;
+  FExpBlock* Prev = PrevFree ? *reinterpret_cast<FExpBlock**>(At - sizeof(FExpBlock*)) : nullptr;
+  FExpBlock* Next = FreeAt(H, End);
+  FExpBlock* Merged;
+  if (Prev) {
+    if (Next) {
       End = RangeEnd(Next);
-      H->Root = TreeReplace(H->Root, Next, nullptr);
+      BinRemove(Bins, Next, Next->Size);
     }
+    const uint64_t Old = Prev->Size;
     Prev->Size = End - Addr(Prev) - HEADER;
-    TreeRefresh(H->Root, Prev);
-  } else if (JoinsNext) {
-    // The merged block begins at At: it takes Next's place in the tree.
-    FExpBlock* Merged = MakeFree(At, RangeEnd(Next));
-    H->Root = TreeReplace(H->Root, Next, Merged);
+    BinResize(Bins, Prev, Old);
+    Merged = Prev;
+  } else if (Next) {
+    // The merged block begins at At: it takes Next's place.
+    const uint64_t NextSize = Next->Size;
+    Merged = MakeFree(At, RangeEnd(Next));
+    BinReplace(Bins, Next, NextSize, Merged);
   } else {
-    Insert(H, MakeFree(At, End));
+    Merged = MakeFree(At, End);
+    BinInsert(Bins, Merged);
   }
+  SetFooter(Merged);
+  SetPrevFree(H, RangeEnd(Merged), true);
 }
 
 // Marks the block at Payload - HEADER as used, carved out of free block F.
 void* Carve(FExpHeapHead* H, FExpBlock* F, uintptr_t PayloadAt, uintptr_t Size) {
+  FExpBins& Bins = *H->Bins;
   const uintptr_t Start = Addr(F);
   const uintptr_t End = RangeEnd(F);
+  const uint64_t FSize = F->Size;
   const uintptr_t HeaderAt = PayloadAt - HEADER;
   uintptr_t Padding = HeaderAt - Start;
   uintptr_t UsedEnd = PayloadAt + Size;
   const bool Tail = End - UsedEnd >= MIN_FREE;
   if (!Tail) UsedEnd = End;
 
+  uint16_t Flags = 0;
   if (Padding >= MIN_FREE) {
     // F stays, shortened to the front; the rest after the block is a new one.
     F->Size = HeaderAt - Start - HEADER;
-    TreeRefresh(H->Root, F);
-    if (Tail) Insert(H, MakeFree(UsedEnd, End));
+    BinResize(Bins, F, FSize);
+    SetFooter(F);
+    if (Tail) {
+      FExpBlock* Rest = MakeFree(UsedEnd, End);
+      BinInsert(Bins, Rest);
+      SetFooter(Rest);
+    }
     Padding = 0;
+    Flags = PREV_FREE;
+  } else if (Tail) {
+    // The rest after the block takes F's place.
+    FExpBlock* Rest = MakeFree(UsedEnd, End);
+    BinReplace(Bins, F, FSize, Rest);
+    SetFooter(Rest);
   } else {
-    // The rest after the block (if any) takes F's place.
-    H->Root = TreeReplace(H->Root, F, Tail ? MakeFree(UsedEnd, End) : nullptr);
+    BinRemove(Bins, F, FSize);
   }
+  if (!Tail) SetPrevFree(H, End, false);
 
   FExpBlock* B = new (reinterpret_cast<void*>(HeaderAt)) FExpBlock();
   B->Signature = BLOCK_USED;
   B->Padding = uint32_t(Padding);
   B->Size = UsedEnd - PayloadAt;
+  if (Padding)
+    *new (reinterpret_cast<void*>(Start)) FRangeMark() = FRangeMark{BLOCK_PADDING, Flags, uint32_t(Padding)};
+  else
+    B->Flags = Flags;
   return reinterpret_cast<void*>(PayloadAt);
 }
 
@@ -293,8 +655,11 @@ MEMHeapHandle MEMCreateExpHeapEx(void* startAddress, uint32_t size, uint16_t) {
   FExpHeapHead* H = new (reinterpret_cast<void*>(HeadAt)) FExpHeapHead();
   H->Signature = MEM_EXP_HEAP_SIGNATURE;
   H->Start = startAddress;
-  H->Root = nullptr;
-  Insert(H, MakeFree(First, End));
+  H->Bins = AcquireBins(H);
+  H->End = End;
+  FExpBlock* F = MakeFree(First, End);
+  BinInsert(*H->Bins, F);
+  SetFooter(F);
   return H;
 }
 
@@ -302,6 +667,8 @@ void* MEMDestroyExpHeap(MEMHeapHandle heap) {
   FExpHeapHead* H = Exp(heap);
   if (!H) return nullptr;
   H->Signature = 0;
+  ReleaseBins(H->Bins);
+  H->Bins = nullptr;
   return H->Start;
 }
 
@@ -311,10 +678,10 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
   if (!H || !Align) return nullptr;
   const uintptr_t Size = UsableSize(size);
   if (alignment >= 0) {
-    if (FExpBlock* F = LowestFit(H->Root, Size, Align))
+    if (FExpBlock* F = FindLowest(*H->Bins, Size, Align))
       return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, Align), Size);
   } else {
-    if (FExpBlock* F = HighestFit(H->Root, Size, Align))
+    if (FExpBlock* F = FindHighest(*H->Bins, Size, Align))
       return Carve(H, F, MEMRoundDown(RangeEnd(F) - Size, Align), Size);
   }
   return nullptr;
@@ -327,8 +694,9 @@ void MEMFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
   if (!B) return;
   const uintptr_t Start = Addr(B) - B->Padding;
   const uintptr_t End = RangeEnd(B);
+  const bool PrevFree = MarkAt(Start)->Flags & PREV_FREE;
   B->Signature = 0;
-  Release(H, Start, End);
+  Release(H, Start, End, PrevFree);
 }
 
 uint32_t MEMGetSizeForMBlockExpHeap(const void* memBlock) {
@@ -343,25 +711,30 @@ uint32_t MEMResizeForMBlockExpHeap(MEMHeapHandle heap, void* memBlock, uint32_t 
   const uintptr_t Want = UsableSize(size);
   if (Want > B->Size) {
     // Grow into the free block right after this one, if there is one and it is big enough.
-    FExpBlock* Prev;
-    FExpBlock* Next;
-    Neighbours(H, Addr(B), Prev, Next);
-    if (!Next || Addr(Next) != RangeEnd(B) || B->Size + HEADER + Next->Size < Want) return 0;
+    FExpBlock* Next = FreeAt(H, RangeEnd(B));
+    if (!Next || B->Size + HEADER + Next->Size < Want) return 0;
     const uintptr_t End = RangeEnd(Next);
-    H->Root = TreeReplace(H->Root, Next, nullptr);
+    BinRemove(*H->Bins, Next, Next->Size);
     B->Size = End - Addr(memBlock);
+    SetPrevFree(H, End, false);
   }
   const uintptr_t Spare = B->Size - Want;
   if (Spare >= MIN_FREE) {
     const uintptr_t End = RangeEnd(B);
     B->Size = Want;
-    Release(H, RangeEnd(B), End);
+    Release(H, RangeEnd(B), End, false);
   }
   return uint32_t(B->Size);
 }
 
 uint32_t MEMGetTotalFreeSizeForExpHeap(MEMHeapHandle heap) {
   FExpHeapHead* H = Exp(heap);
-  const uint64_t Total = H ? TreeTotal(H->Root) : 0;
+  uint64_t Total = 0;
+  if (H) {
+    FExpBlock* const* Roots = H->Bins->Roots;
+    Total = TreeTotal(Roots[LARGE_BIN]);
+    for (int Bin = 0; Bin < EXACT_BINS; Bin++)
+      for (FExpBlock* T = Roots[Bin]; T; T = HeapNext(Roots[Bin], T, true)) Total += T->Size;
+  }
   return Total > UINT32_MAX ? UINT32_MAX : uint32_t(Total);
 }

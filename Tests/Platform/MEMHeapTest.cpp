@@ -233,6 +233,39 @@ TEST_F(MEMExpHeapTest, AllocatorKeepsItsAlignment) {
   EXPECT_GT(MEMGetTotalFreeSizeForExpHeap(Heap), Free);
 }
 
+// A heap built again over its range, destroyed first or not, starts with the
+// whole range free; a second heap beside it keeps its blocks apart.
+TEST_F(MEMExpHeapTest, BuildingAgainOverTheRangeStartsAfresh) {
+  void* First = MEMAllocFromExpHeapEx(Heap, 100, 16);
+  ASSERT_NE(MEMAllocFromExpHeapEx(Heap, 5000, 16), nullptr);
+  FBuffer OtherBuf(HeapBytes);
+  for (const bool Destroy : {false, true}) {
+    if (Destroy) {
+      EXPECT_EQ(MEMDestroyExpHeap(Heap), Buf.Data);
+    }
+    Heap = MEMCreateExpHeap(Buf.Data, HeapBytes);
+    ASSERT_NE(Heap, MEM_HEAP_INVALID_HANDLE);
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(Heap), InitialFree) << Destroy;
+    MEMHeapHandle Other = MEMCreateExpHeap(OtherBuf.Data, HeapBytes);
+    ASSERT_NE(Other, MEM_HEAP_INVALID_HANDLE);
+    std::vector<void*> Mine, Theirs;
+    for (uint32_t Size = 16; Size < 2000; Size += 100) {
+      Mine.push_back(MEMAllocFromExpHeapEx(Heap, Size, 16));
+      Theirs.push_back(MEMAllocFromExpHeapEx(Other, Size, 16));
+      ASSERT_TRUE(Mine.back() && Theirs.back()) << Size;
+      EXPECT_LT(Addr(Mine.back()) - Addr(Buf.Data), uintptr_t(HeapBytes));
+      EXPECT_LT(Addr(Theirs.back()) - Addr(OtherBuf.Data), uintptr_t(HeapBytes));
+    }
+    EXPECT_EQ(Mine.front(), First);
+    for (size_t i = 0; i < Mine.size(); i += 2) MEMFreeToExpHeap(Heap, Mine[i]);
+    for (size_t i = 1; i < Mine.size(); i += 2) MEMFreeToExpHeap(Heap, Mine[i]);
+    for (void* P : Theirs) MEMFreeToExpHeap(Other, P);
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(Heap), InitialFree);
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(Other), InitialFree);
+    EXPECT_EQ(MEMDestroyExpHeap(Other), OtherBuf.Data);
+  }
+}
+
 TEST(MEMExpHeapCreateTest, RefusesATinyRangeAndReturnsItsStart) {
   FBuffer Buf(4096);
   EXPECT_EQ(MEMCreateExpHeap(Buf.Data, 64), MEM_HEAP_INVALID_HANDLE);

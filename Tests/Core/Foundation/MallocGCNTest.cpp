@@ -541,3 +541,68 @@ TEST(AppPreInitMallocTest, CarvesFromTheArenaRoundedTo32) {
   OSSetMEM1ArenaLo(Lo1);
   OSSetMEM2ArenaLo(Lo2);
 }
+
+// A long mixed sequence of Malloc, Realloc and Free over every heap (unit
+// heaps, MEM1 and MEM2, sizes 0 to 40,000) with the built-in budgets. Each
+// block's heap and offset from its heap's start and the free totals along the
+// way are folded into one digest, recorded from the allocator as it was first
+// built: every block must land where it always has. Each block's first byte
+// carries a tag that must survive every move.
+TEST_F(MallocGCNTest, ALongSequencePlacesEveryBlockAsRecorded) {
+  M->Init();
+  uint64_t Digest = 1469598103934665603ull;
+  auto Fold = [&Digest](uint64_t V) { Digest = (Digest ^ V) * 1099511628211ull; };
+  auto FoldBlock = [&](const void* P) {
+    if (!P) return Fold(~0ull);
+    const INT Heap = M->GetMEMIdx(P);
+    Fold(uint64_t(Heap) << 32 | uint64_t(Addr(P) - Addr(M->Heaps[Heap])));
+  };
+  uint32_t Seed = 77;
+  auto Next = [&Seed] {
+    Seed = Seed * 1664525u + 1013904223u;
+    return Seed >> 8;
+  };
+  auto AnySize = [&Next]() -> DWORD {
+    const uint32_t Kind = Next() % 10;
+    return Kind < 7 ? Next() % 301 : Kind < 9 ? 300 + Next() % 4800 : 5000 + Next() % 35000;
+  };
+  struct FSlot {
+    BYTE* P = nullptr;
+    BYTE Tag = 0;
+  };
+  std::vector<FSlot> Live(2500);
+  int Moves = 0;
+  for (int Step = 0; Step < 50000; Step++) {
+    FSlot& Slot = Live[Next() % Live.size()];
+    const uint32_t Roll = Next() % 8;
+    if (Slot.P && Roll < 2) {
+      const DWORD Size = 1 + AnySize();
+      BYTE* Q = static_cast<BYTE*>(M->Realloc(Slot.P, Size));
+      ASSERT_NE(Q, nullptr) << Step;
+      ASSERT_EQ(Q[0], Slot.Tag) << Step;
+      Moves += Q != Slot.P;
+      Slot.P = Q;
+      FoldBlock(Q);
+      continue;
+    }
+    M->Free(Slot.P);
+    Slot.P = nullptr;
+    if (Roll < 7) {
+      const DWORD Size = AnySize();
+      Slot.P = static_cast<BYTE*>(M->Malloc(Size));
+      ASSERT_NE(Slot.P, nullptr) << Step;
+      Slot.Tag = BYTE(Step);
+      Slot.P[0] = Slot.Tag;
+      FoldBlock(Slot.P);
+    }
+    if (Step % 1000 == 0) {
+      Fold(MEMGetTotalFreeSizeForExpHeap(M->Heaps[Mem1()]));
+      Fold(MEMGetTotalFreeSizeForExpHeap(M->Heaps[Mem2()]));
+    }
+  }
+  for (const FSlot& S : Live) M->Free(S.P);
+  Fold(MEMGetTotalFreeSizeForExpHeap(M->Heaps[Mem1()]));
+  Fold(MEMGetTotalFreeSizeForExpHeap(M->Heaps[Mem2()]));
+  EXPECT_GT(Moves, 2000);
+  EXPECT_EQ(Digest, 0xb1edd18698c90141ull) << std::hex << Digest;
+}
