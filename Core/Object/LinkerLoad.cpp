@@ -285,8 +285,8 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
     ExportMap.Empty(Summary.ExportCount);
     if (Summary.NameCount > 0) {
       Seek(Summary.NameOffset);
+      FString Text;  // one store for every name's text
       for (INT i = 0; i < Summary.NameCount && !GetError(); i++) {
-        FString Text;
         DWORD Flags = 0;
         *this << Text << Flags;
         if (GetError()) {
