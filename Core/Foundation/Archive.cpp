@@ -22,7 +22,7 @@ UBOOL FArchive::AtStopper() {
 
 // Persistent streams are little-endian. The console reverses because it is
 // big-endian; on a little-endian host the stored order is the memory order.
-FArchive& FArchive::ByteOrderSerialize(void* V, INT Length) {
+FArchive& FArchive::ByteOrderSerializeSwapped(void* V, INT Length) {
   constexpr bool SwapForFile = std::endian::native == std::endian::big;
   if (!(ArIsPersistent && SwapForFile)) {
     Serialize(V, Length);

@@ -3,6 +3,8 @@
 // archive it is given and that archive's flags.
 #pragma once
 
+#include <bit>
+
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/Malloc.h"
 
@@ -45,8 +47,16 @@ public:
   virtual INT WiiAsyncTell() { return Tell(); }
 
   // Moves one number of Length bytes (2, 4 or 8). Persistent archives store it
-  // little-endian; in-memory archives keep the host's order.
-  FArchive& ByteOrderSerialize(void* V, INT Length);
+  // little-endian; in-memory archives keep the host's order. On a
+  // little-endian host both are the memory order: one plain move.
+  FArchive& ByteOrderSerialize(void* V, INT Length) {
+    if constexpr (std::endian::native == std::endian::little) {
+      Serialize(V, Length);
+      return *this;
+    } else {
+      return ByteOrderSerializeSwapped(V, Length);
+    }
+  }
 
   INT Ver() const { return ArVer; }
   INT NetVer() const { return ArNetVer & 0x7fffffff; }
@@ -88,6 +98,10 @@ public:
   UBOOL ArIsCriticalError = 0;
   INT ArMaxSerializeSize = 0;  // largest string length accepted on load; 0 = no limit
   INT ArStopper = INDEX_NONE;
+
+private:
+  // ByteOrderSerialize on a big-endian host.
+  FArchive& ByteOrderSerializeSwapped(void* V, INT Length);
 };
 
 // Adds up the memory that serializers report through CountBytes.

@@ -230,7 +230,11 @@ DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
 
 // Splitting and composing
 
-UBOOL FindStringPivotPoint(const TCHAR* Text, INT Length, INT* Pivot) {
+namespace {
+
+// FindStringPivotPoint that also gives the number after the pivot (the value
+// appAtoi would read there).
+UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
   if (!Text || Length <= 0)
     return 0;
   INT RunStart = Length;
@@ -254,7 +258,15 @@ UBOOL FindStringPivotPoint(const TCHAR* Text, INT Length, INT* Pivot) {
   if (Value > 2147483647ull)
     return 0;
   *Pivot = P;
+  *Number = (INT)Value;
   return 1;
+}
+
+}  // namespace
+
+UBOOL FindStringPivotPoint(const TCHAR* Text, INT Length, INT* Pivot) {
+  INT Number = 0;
+  return SplitNameText(Text, Length, Pivot, &Number);
 }
 
 void appItoaForName(DWORD Value, TCHAR* Out, INT Radix) {
@@ -423,11 +435,11 @@ void StringHashTableDump() {}
 FNameEntry AllocateNameEntry(const TCHAR* Text, DWORD /*Index*/, DWORD ObjectFlags, DWORD HashNext) {
   FNameEntry Entry;
   const INT Length = appStrlen(Text);
-  INT Pivot = 0;
-  const UBOOL Split = FindStringPivotPoint(Text, Length, &Pivot);
+  INT Pivot = 0, Number = -1;
+  const UBOOL Split = SplitNameText(Text, Length, &Pivot, &Number);
   Entry.HashNext = (INT)HashNext;
   Entry.BaseText = (TCHAR*)StringHashTableAdd(Text, Split ? Pivot : Length);
-  Entry.Number = Split ? appAtoi(Text + Pivot) : -1;
+  Entry.Number = Split ? Number : -1;
   Entry.Flags = FNameEntry::TranslateFlagsToFNameSpace(ObjectFlags);
   return Entry;
 }
@@ -446,11 +458,11 @@ FArchive& operator<<(FArchive& Ar, FNameEntry& Entry) {
   TCHAR Text[64];
   appStrcpy(Text, *Str);  // at most 63 characters
   const INT Length = appStrlen(Text);
-  INT Pivot = 0;
+  INT Pivot = 0, Number = -1;
   INT BaseLength = Length;
-  if (FindStringPivotPoint(Text, Length, &Pivot)) {
+  if (SplitNameText(Text, Length, &Pivot, &Number)) {
     BaseLength = Pivot;
-    Entry.Number = appAtoi(Text + Pivot);
+    Entry.Number = Number;
   }
   Entry.BaseText = (TCHAR*)StringHashTableAdd(Text, BaseLength);
   DWORD ObjectFlags = 0;

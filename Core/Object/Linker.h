@@ -108,6 +108,7 @@ public:
   // ULinker.
   UBOOL LinksToCode() override;
   void LoadAllMaps(INT* NameEnd, INT* TableBytes) override;
+  void UnloadAllMaps() override;
   void Destroy() override;
   void Serialize(FArchive& Ar) override;
 
@@ -138,7 +139,8 @@ public:
 
   // FArchive: reads go to the file reader, each checked against the data it
   // belongs to (while an object's data is read, TotalSize is the end of that
-  // data); names and objects come back from their references.
+  // data); names and objects come back from their references. Small reads are
+  // served from a read-ahead of the file's bytes, filled a stretch at a time.
   using FArchive::operator<<;
   void Preload(UObject* Object) override;
   void AttachLazyLoader(FLazyLoader* LazyLoader) override;
@@ -177,6 +179,21 @@ private:
   // must end inside it (INDEX_NONE: none).
   INT PreloadStart = INDEX_NONE;
   INT PreloadEnd = INDEX_NONE;
+
+  // The read-ahead: the file's bytes [AheadStart, AheadEnd) as the reader gave
+  // them (host memory, made at the first small read). While ReadPos is not
+  // INDEX_NONE it is the position and the reader stands elsewhere; anything
+  // that uses the reader's position puts the reader there first (SyncReader).
+  enum { READ_AHEAD_SIZE = 4096 };
+  BYTE* ReadAhead = nullptr;
+  INT AheadStart = 0;
+  INT AheadEnd = 0;
+  INT ReadPos = INDEX_NONE;
+  void SyncReader();
+  void DropReadAhead();
+  // Serialize outside the read-ahead: the bounds checks, the reads of the
+  // reader and their errors.
+  void SerializeChecked(void* V, INT Length);
 };
 
 // The package writer: a linker that is also the archive objects save

@@ -43,10 +43,10 @@ template <class FNext>
 INT LongestChain(INT Count, FNext Next) {
   TArray<INT> Depth;  // 0 not visited, -1 on the current path, else the chain length from the node
   Depth.AddZeroed(Count);
-  TArray<INT> Path;
+  TArray<INT> Path;  // keeps its store from one start to the next
   INT Longest = 0;
   for (INT Start = 0; Start < Count; Start++) {
-    Path.Empty();
+    Path.SetEmptyKeepSlack();
     INT Node = Start;
     while (Node != INDEX_NONE && Depth(Node) == 0) {
       Depth(Node) = -1;
@@ -200,6 +200,7 @@ ULinkerLoad::~ULinkerLoad() {
   GObjLoaders.RemoveItem(this);
   delete Loader;
   Loader = nullptr;
+  DropReadAhead();
 }
 
 UBOOL ULinkerLoad::IsFlashFile(const TCHAR* InFilename, FArchive* Reader) {
@@ -245,6 +246,12 @@ void ULinkerLoad::RefuseFile() {
   PendingError = FString();
 }
 
+void ULinkerLoad::UnloadAllMaps() {
+  // The bytes read ahead go with the maps: bringing the maps back reads the file.
+  DropReadAhead();
+  ULinker::UnloadAllMaps();
+}
+
 void ULinkerLoad::LoadAllMaps(INT* NameEnd, INT* TableBytes) {
   // A refused file is never read again.
   if (Success == 0 || !Loader)
@@ -278,8 +285,8 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
     ExportMap.Empty(Summary.ExportCount);
     if (Summary.NameCount > 0) {
       Seek(Summary.NameOffset);
+      FString Text;  // one store for every name's text
       for (INT i = 0; i < Summary.NameCount && !GetError(); i++) {
-        FString Text;
         DWORD Flags = 0;
         *this << Text << Flags;
         if (GetError()) {
@@ -637,7 +644,7 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   // An export replaces an object of its name only when no loader holds that
   // object: two live exports never share one object.
   if (Export.ObjectName != NAME_None && Export.ObjectName != NAME_Transient) {
-    UObject* Existing = StaticFindObject(LoadClass, Outer, *Export.ObjectName);
+    UObject* Existing = StaticFindObject(LoadClass, Outer, Export.ObjectName);
     if (Existing && Existing->GetLinker())
       return RefuseExport(FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
                                     Existing->GetLinker() == this ? "another export" : "another package"));
@@ -733,12 +740,17 @@ void ULinkerLoad::Preload(UObject* Object) {
   const FObjectExport& Export = ExportMap(Index);
   const INT Offset = Export.SerialOffset, Size = Export.SerialSize;
 
-  const INT SavedPos = Loader->Tell();
+  const INT SavedPos = ULinkerLoad::Tell();
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
   const UBOOL SavedError = ArIsError;
   const FString SavedPendingError = PendingError;
-  Loader->Seek(Offset);
-  Loader->Precache(Size);
+  if (Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd) {
+    ReadPos = Offset;  // the data is in the read-ahead already
+  } else {
+    ReadPos = INDEX_NONE;
+    Loader->Seek(Offset);
+    Loader->Precache(Size);
+  }
   PreloadStart = Offset;
   PreloadEnd = Offset + Size;
   ArIsError = 0;
@@ -757,10 +769,30 @@ void ULinkerLoad::Preload(UObject* Object) {
   PendingError = SavedPendingError;
   PreloadStart = SavedStart;
   PreloadEnd = SavedEnd;
-  Loader->Seek(SavedPos);
+  ULinkerLoad::Seek(SavedPos);
 }
 
 void ULinkerLoad::Serialize(void* V, INT Length) {
+  // The usual read: a few bytes that the read-ahead holds, inside the data
+  // they belong to. Everything else takes the checked way.
+  const INT Pos = ReadPos;
+  if (Length > 0 && Pos >= AheadStart && (SQWORD)Pos + Length <= AheadEnd && !ArIsError && Loader &&
+      !(PreloadEnd >= 0 && Pos >= PreloadStart && Pos <= PreloadEnd && Pos + Length > PreloadEnd)) {
+    const BYTE* From = ReadAhead + (Pos - AheadStart);
+    switch (Length) {
+      case 1: *(BYTE*)V = *From; break;
+      case 2: appMemcpy(V, From, 2); break;
+      case 4: appMemcpy(V, From, 4); break;
+      case 8: appMemcpy(V, From, 8); break;
+      default: appMemcpy(V, From, Length); break;
+    }
+    ReadPos = Pos + Length;
+    return;
+  }
+  SerializeChecked(V, Length);
+}
+
+void ULinkerLoad::SerializeChecked(void* V, INT Length) {
   if (Length <= 0) {
     if (Length < 0)
       LoadError("a read of %i bytes", Length);
@@ -772,7 +804,7 @@ void ULinkerLoad::Serialize(void* V, INT Length) {
     ArIsError = 1;
     return;
   }
-  const INT Pos = Loader->Tell();
+  const INT Pos = ULinkerLoad::Tell();
   SQWORD End = FileSize;
   if (PreloadEnd >= 0 && Pos >= PreloadStart && Pos <= PreloadEnd)
     End = PreloadEnd;
@@ -782,9 +814,50 @@ void ULinkerLoad::Serialize(void* V, INT Length) {
               End == FileSize ? "file" : "object's data", (long long)End);
     return;
   }
+  if (Pos >= AheadStart && (SQWORD)Pos + Length <= AheadEnd) {
+    appMemcpy(V, ReadAhead + (Pos - AheadStart), Length);
+    ReadPos = Pos + Length;
+    return;
+  }
+  SyncReader();
+  if (Length < READ_AHEAD_SIZE) {
+    // The stretch from here on, as far as the file goes: the bounds above
+    // still decide what a read may take.
+    if (!ReadAhead)
+      ReadAhead = new BYTE[READ_AHEAD_SIZE];
+    const INT Fill = (INT)Min<SQWORD>(READ_AHEAD_SIZE, (SQWORD)FileSize - Pos);
+    const UBOOL ReaderFailedBefore = Loader->ArIsError;
+    AheadStart = AheadEnd = 0;
+    Loader->Serialize(ReadAhead, Fill);
+    if (!Loader->GetError()) {
+      AheadStart = Pos;
+      AheadEnd = Pos + Fill;
+      appMemcpy(V, ReadAhead, Length);
+      ReadPos = Pos + Length;
+      return;
+    }
+    // Bytes beyond this read may be what failed: the reader's flag goes back
+    // and the read is made as asked, so only a failure of its own bytes counts.
+    Loader->ArIsError = ReaderFailedBefore;
+    Loader->Seek(Pos);
+  }
   Loader->Serialize(V, Length);
   if (Loader->GetError())
     LoadError("the file cannot be read at %i", Pos);
+}
+
+void ULinkerLoad::SyncReader() {
+  if (ReadPos != INDEX_NONE && Loader)
+    Loader->Seek(ReadPos);
+  ReadPos = INDEX_NONE;
+}
+
+void ULinkerLoad::DropReadAhead() {
+  SyncReader();
+  delete[] ReadAhead;
+  ReadAhead = nullptr;
+  AheadStart = AheadEnd = 0;
+  ReadPos = INDEX_NONE;
 }
 
 FArchive& ULinkerLoad::operator<<(UObject*& Object) {
@@ -813,28 +886,44 @@ FArchive& ULinkerLoad::operator<<(FName& Name) {
 }
 
 void ULinkerLoad::Seek(INT InPos) {
-  if (Loader)
-    Loader->Seek(InPos);
+  if (!Loader)
+    return;
+  if (InPos >= AheadStart && InPos <= AheadEnd && AheadEnd > AheadStart) {
+    ReadPos = InPos;
+    return;
+  }
+  ReadPos = INDEX_NONE;
+  Loader->Seek(InPos);
 }
 
-INT ULinkerLoad::Tell() { return Loader ? Loader->Tell() : INDEX_NONE; }
+INT ULinkerLoad::Tell() {
+  if (!Loader)
+    return INDEX_NONE;
+  return ReadPos != INDEX_NONE ? ReadPos : Loader->Tell();
+}
 
 INT ULinkerLoad::TotalSize() {
   if (!Loader)
     return INDEX_NONE;
   // While an object's data is read, the archive ends where that data ends, so
   // that counts and sizes in it are checked against the data itself.
-  const INT Pos = Loader->Tell();
+  const INT Pos = ULinkerLoad::Tell();
   if (PreloadEnd >= 0 && Pos >= PreloadStart && Pos <= PreloadEnd)
     return PreloadEnd;
   return Loader->TotalSize();
 }
 
-INT ULinkerLoad::Precache(INT HintCount) { return Loader ? Loader->Precache(HintCount) : 0; }
+INT ULinkerLoad::Precache(INT HintCount) {
+  SyncReader();
+  return Loader ? Loader->Precache(HintCount) : 0;
+}
 
 INT ULinkerLoad::GetWiiEntryNum() { return Loader ? Loader->GetWiiEntryNum() : INDEX_NONE; }
 
-INT ULinkerLoad::WiiAsyncTell() { return Loader ? Loader->WiiAsyncTell() : INDEX_NONE; }
+INT ULinkerLoad::WiiAsyncTell() {
+  SyncReader();
+  return Loader ? Loader->WiiAsyncTell() : INDEX_NONE;
+}
 
 void ULinkerLoad::AttachLazyLoader(FLazyLoader* LazyLoader) {
   LazyLoaders.AddItem(LazyLoader);
@@ -888,5 +977,6 @@ void ULinkerLoad::Destroy() {
   }
   delete Loader;
   Loader = nullptr;
+  DropReadAhead();
   ULinker::Destroy();
 }

@@ -494,6 +494,10 @@ public:
 
   // Lookup and naming.
   static UObject* StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name, UBOOL ExactClass = 0);
+  // The same answer as StaticFindObject with the text of Name, without
+  // composing that text and looking it up again (a name holding a '.' still
+  // goes through the text, as a path).
+  static UObject* StaticFindObject(UClass* ObjectClass, UObject* InOuter, FName Name, UBOOL ExactClass = 0);
   static UObject* StaticFindObjectChecked(UClass* ObjectClass, UObject* InOuter, const TCHAR* Name,
                                           UBOOL ExactClass = 0);
   static FName MakeUniqueObjectName(UObject* Outer, UClass* Class);
@@ -588,6 +592,10 @@ public:
   const TCHAR* GetStaticPackageText() const { return reinterpret_cast<const TCHAR*>(Outer); }
 
 protected:
+  // The walk of Name's hash chain behind both look-ups: Outer as resolved, any
+  // package (inside Outer when one is given) when AnyPackage.
+  static UObject* FindInHashChain(UClass* ObjectClass, UObject* Outer, UBOOL AnyPackage, FName Name, UBOOL ExactClass);
+
   // Header, in this order after the virtual table. On this host the texts of a
   // static-constructed object and its auto-registration link are pointers, so
   // until Register they ride in ObjectHashNext (name text), Outer (package text)

@@ -59,10 +59,12 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
     return nullptr;
   }
 
-  // Reach specifications with a number are always transient.
-  {
-    const TCHAR* Text = *InName;
-    if (appStrnicmp(Text, "ReachSpec", 9) == 0 && appStrlen(Text) > 9)
+  // Reach specifications with a number are always transient: names whose text
+  // starts with "ReachSpec" and goes on. A number suffix holds only digits, so
+  // the base text decides the start and the text is never composed.
+  if (const FNameEntry* Entry = FName::GetEntry(InName.GetIndex())) {
+    const INT BaseLength = appStrlen(Entry->BaseText);
+    if (BaseLength >= 9 && appStrnicmp(Entry->BaseText, "ReachSpec", 9) == 0 && (BaseLength > 9 || Entry->Number != -1))
       SetFlags |= RF_Transient;
   }
 
@@ -87,7 +89,7 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
   DWORD ClassAbstract = 0;
   UBOOL ReplacedClass = 0;
   if (InName != NAME_Transient && !Pooled) {
-    Obj = StaticFindObject(InClass, InOuter, *InName);
+    Obj = StaticFindObject(InClass, InOuter, InName);
     if (Obj) {
       KeptIndex = Obj->Index;
       SetFlags |= Obj->ObjectFlags & RF_KeptOnReplace;

@@ -72,14 +72,10 @@ void UObject::AddToRoot() { GObjRoot.AddItem(this); }
 
 void UObject::RemoveFromRoot() { GObjRoot.RemoveItem(this); }
 
-UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* InName, UBOOL ExactClass) {
-  const UBOOL AnyPackage = InOuter == ANY_PACKAGE;
-  UObject* Outer = AnyPackage ? nullptr : InOuter;
-  if (!InName || !ResolveName(Outer, InName, 0, 0))
-    return nullptr;
-  const FName Name(InName, NameFindOnly);
-  if (Name == NAME_None)
-    return nullptr;
+UObject* UObject::FindInHashChain(UClass* ObjectClass, UObject* Outer, UBOOL AnyPackage, FName Name,
+                                  UBOOL ExactClass) {
+  // The chain holds only objects of Name while the name table stays below
+  // OBJECT_HASH_COUNT.
   for (UObject* Hash = GObjHash[ObjectHashBucket(Name)]; Hash; Hash = Hash->ObjectHashNext) {
     if (Hash->Name != Name)
       continue;
@@ -90,6 +86,30 @@ UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, const 
       return Hash;
   }
   return nullptr;
+}
+
+UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* InName, UBOOL ExactClass) {
+  const UBOOL AnyPackage = InOuter == ANY_PACKAGE;
+  UObject* Outer = AnyPackage ? nullptr : InOuter;
+  if (!InName || !ResolveName(Outer, InName, 0, 0))
+    return nullptr;
+  const FName Name(InName, NameFindOnly);
+  if (Name == NAME_None)
+    return nullptr;
+  return FindInHashChain(ObjectClass, Outer, AnyPackage, Name, ExactClass);
+}
+
+UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, FName Name, UBOOL ExactClass) {
+  // Every live name is the one its text looks up (the table holds each text
+  // once), and a text without a '.' resolves to itself: the number suffix has
+  // none, so the base text decides.
+  const FNameEntry* Entry = FName::GetEntry(Name.GetIndex());
+  if (!Entry || Name == NAME_None)
+    return nullptr;
+  if (appStrchr(Entry->BaseText, '.'))
+    return StaticFindObject(ObjectClass, InOuter, *Name, ExactClass);
+  const UBOOL AnyPackage = InOuter == ANY_PACKAGE;
+  return FindInHashChain(ObjectClass, AnyPackage ? nullptr : InOuter, AnyPackage, Name, ExactClass);
 }
 
 UObject* UObject::StaticFindObjectChecked(UClass* ObjectClass, UObject* InOuter, const TCHAR* InName,

@@ -265,6 +265,35 @@ TEST_F(LinkerLoadTest, DroppedMapsComeBackWhenNeeded) {
   EXPECT_GT(Disc.Stats("../Maps/Drop.zulmap").Reads, Reads);
 }
 
+// Reads are served a stretch of the file at a time: a read failure in bytes
+// that no read under way asks for harms nothing; one in an object's own data
+// refuses the file, as a failure met by that read itself does.
+TEST_F(LinkerLoadTest, AReadFailureCountsOnlyForTheBytesItHits) {
+  FRecordPackage R;
+  R.Record("A", 1);
+  R.Record("B", 2);
+  R.Record("C", 3);
+  FPackageLayout Layout;
+  Put("../Maps/Failing.zulmap", R.P.Write(&Layout));
+  // The failing bytes lie inside B's data, behind the summary, the names and A.
+  const INT BData = Layout.ExportDataOffsets[1];
+  Disc.FailReadsIn("../Maps/Failing.zulmap", BData + 1, BData + 2);
+
+  UTestLoadRecord* A = LoadObject<UTestLoadRecord>(nullptr, "Failing.A");
+  ASSERT_NE(A, nullptr) << Warn.All();
+  EXPECT_EQ(A->Number, 1);
+  UTestLoadRecord* C = LoadObject<UTestLoadRecord>(nullptr, "Failing.C");
+  ASSERT_NE(C, nullptr) << Warn.All();
+  EXPECT_EQ(C->Number, 3);
+  ULinkerLoad* L = A->GetLinker();
+  ASSERT_NE(L, nullptr);
+  EXPECT_FALSE(L->IsRefused()) << Warn.All();
+
+  EXPECT_EQ(LoadObject<UTestLoadRecord>(nullptr, "Failing.B"), nullptr);
+  EXPECT_TRUE(L->IsRefused());
+  EXPECT_NE(Warn.All().find("cannot be read"), std::string::npos) << Warn.All();
+}
+
 TEST_F(LinkerLoadTest, DetachingCutsAnObjectLoose) {
   FRecordPackage R;
   R.Record("A", 1);

@@ -107,8 +107,16 @@ TEST(ObjectCreate, TransientNamingGivesNumberedNames) {
 
 TEST(ObjectCreate, NumberedReachSpecIsTransient) {
   UPackage* P = UObject::CreatePackage(nullptr, "P");
-  EXPECT_TRUE(Make(UTestObject::StaticClass(), P, "ReachSpec7")->GetFlags() & RF_Transient);
-  EXPECT_FALSE(Make(UTestObject::StaticClass(), P, "ReachSpec")->GetFlags() & RF_Transient);
+  // Any text that starts with "ReachSpec" (in any case) and goes on, whether
+  // the rest is a number, letters or a number with leading zeros.
+  const struct {
+    const TCHAR* Name;
+    bool Transient;
+  } Cases[] = {{"ReachSpec7", true},  {"ReachSpec", false},  {"reachspec12", true}, {"ReachSpec07", true},
+               {"ReachSpecs", true},  {"ReachSpe7", false},  {"Reach7", false},      {"MyReachSpec7", false},
+               {"REACHSPEC_3", true}, {"ReachSpec0", true}};
+  for (const auto& C : Cases)
+    EXPECT_EQ((Make(UTestObject::StaticClass(), P, C.Name)->GetFlags() & RF_Transient) != 0, C.Transient) << C.Name;
 }
 
 TEST(ObjectCreate, FailuresAreReportedAndGiveNull) {

@@ -49,6 +49,40 @@ TEST(ObjectTable, FindsByNameOuterAndAnyPackage) {
   EXPECT_EQ(UObject::StaticFindObject(nullptr, ANY_PACKAGE, "Nowhere.Actor"), nullptr);
 }
 
+// A look-up by a name answers as the look-up by its text, a dotted name
+// included (its text is a path).
+TEST(ObjectTable, FindingByNameAnswersAsByItsText) {
+  UPackage* Engine = MakePackage("Engine");
+  UPackage* Group = MakePackage("Group", Engine);
+  UTestObject* Actor = MakeTestObject(Group, "Actor");
+  UTestObject* Numbered = MakeTestObject(Group, "Pawn_12");
+  MakeTestObject(Group, "pawn_012");
+  UObject* const Outers[] = {nullptr, ANY_PACKAGE, Engine, Group};
+  UClass* const Classes[] = {nullptr, UObject::StaticClass(), UTestObject::StaticClass(), UPackage::StaticClass()};
+  const TCHAR* const Names[] = {"Engine", "Group", "Actor", "actor", "Pawn_12", "PAWN_12", "pawn_012", "Pawn_13",
+                                "Group.Actor", "Engine.Group", "None", "NeverFoundHere"};
+  INT Found = 0;
+  for (const TCHAR* Text : Names) {
+    const FName Name(Text, NameFindOrAdd);
+    for (UObject* Outer : Outers)
+      for (UClass* Class : Classes)
+        for (UBOOL Exact : {0, 1}) {
+          UObject* ByText = UObject::StaticFindObject(Class, Outer, Text, Exact);
+          EXPECT_EQ(UObject::StaticFindObject(Class, Outer, Name, Exact), ByText)
+              << Text << " in " << (Outer == ANY_PACKAGE ? "any package" : Outer ? Outer->GetName() : "null") << " of "
+              << (Class ? Class->GetName() : "any class") << (Exact ? " exactly" : "");
+          Found += ByText != nullptr;
+        }
+  }
+  // The table finds something: the cases are not all misses.
+  EXPECT_GT(Found, 20);
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, Group, FName("Pawn_12")), Numbered);
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, Group, FName("Actor")), Actor);
+  // The dotted name is a path: Engine.Group, then Actor in it.
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, nullptr, FName("Group.Actor")), nullptr);
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, Engine, FName("Group.Actor")), Actor);
+}
+
 TEST(ObjectTable, UnknownNameIsNotAdded) {
   const INT Before = FName::Names.Num();
   EXPECT_EQ(UObject::StaticFindObject(nullptr, ANY_PACKAGE, "NeverEnteredName"), nullptr);
