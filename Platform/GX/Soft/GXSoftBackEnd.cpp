@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -194,6 +197,8 @@ void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch
 // ---- Rasterising -------------------------------------------------------------------------
 
 struct PreparedTriangle;
+struct PixelProgram;
+struct MapInfo;
 
 struct DrawContext {
   const GXState& S;
@@ -201,6 +206,8 @@ struct DrawContext {
   GXEmbeddedFrameBuffer& Efb;
   int32_t ClipLeft, ClipTop, ClipRight, ClipBottom;  // pixels drawn: [Left, Right) x [Top, Bottom)
   std::vector<PreparedTriangle>* Triangles;          // set up, in drawing order
+  const PixelProgram* Program;                       // the state's pixel program
+  const MapInfo* MapInfos;                           // the maps as the program reads them
 };
 
 ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
@@ -430,6 +437,354 @@ void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int3
   Efb.SetColor(uint32_t(Px), uint32_t(Py), Old);
 }
 
+// ---- The draw's pixel program ------------------------------------------------------------
+//
+// What a draw state asks of each pixel, worked out once and kept while the state
+// holds: every TEV input as a slot of the pixel's value bank, the swaps, konst colours
+// and register start values, the alpha test as a table and the blend as a kind. A
+// span's pixels then run these lists with no look at the state and no call per pixel
+// (the general sampler, fog and blends other than source-alpha aside). It gives the
+// same pixels as ShadePixel; a state with an indirect stage takes ShadePixel.
+
+// The pixel's value bank: the four registers, the stage's texel and rasterised colour
+// (after their swaps), the constants, then each stage's konst colour.
+constexpr uint8_t kBankRegs = 0, kBankTex = 16, kBankRas = 20, kBankOne = 24, kBankHalf = 25, kBankZero = 26,
+                  kBankKonst = 27;
+constexpr uint32_t kBankSize = kBankKonst + 4 * GX_MAX_TEVSTAGE;
+
+struct CompiledCombiner {
+  uint8_t In[4][3];  // bank slots of a, b, c, d for red, green, blue (alpha: the first)
+  uint8_t Op, Out;
+  int32_t Bias, Mul, Shift, Lo, Hi;
+};
+
+struct CompiledStage {
+  int32_t Map;     // the texture map read, -1 for none
+  uint32_t Coord;  // the coordinate it is read at; 8 for none (zero)
+  uint8_t TexSwap[4], RasSwap[4];
+  int32_t Ras;  // the colour channel it gets, -1 for zero
+  CompiledCombiner Color, Alpha;
+};
+
+enum BlendKind : uint8_t { kBlendSource, kBlendSrcAlpha, kBlendGeneral };
+
+struct PixelProgram {
+  bool Fast = false;
+  uint32_t Stages = 1, NumChans = 0, CoordMask = 0;
+  uint32_t LiveAttrs = 0;  // the attributes a triangle's set-up needs planes for
+  bool ZOn = false, ZEarly = false, ZUpdate = false;
+  uint8_t ZFunc = GX_ALWAYS;
+  bool Fog = false, DstAlpha = false, ColorUpdate = false, AlphaUpdate = false;
+  uint8_t Blend = kBlendSource, PixelFmt = 0;
+  bool AlphaPass[256] = {};
+  int32_t Bank[kBankSize] = {};  // register start values, constants and konst colours
+  CompiledStage St[GX_MAX_TEVSTAGE] = {};
+};
+
+uint8_t ColorSlot(uint32_t Arg, uint32_t I, uint32_t Stage) {
+  switch (Arg) {
+    case GX_CC_CPREV: return uint8_t(kBankRegs + I);
+    case GX_CC_APREV: return kBankRegs + 3;
+    case GX_CC_C0: return uint8_t(kBankRegs + 4 + I);
+    case GX_CC_A0: return kBankRegs + 7;
+    case GX_CC_C1: return uint8_t(kBankRegs + 8 + I);
+    case GX_CC_A1: return kBankRegs + 11;
+    case GX_CC_C2: return uint8_t(kBankRegs + 12 + I);
+    case GX_CC_A2: return kBankRegs + 15;
+    case GX_CC_TEXC: return uint8_t(kBankTex + I);
+    case GX_CC_TEXA: return kBankTex + 3;
+    case GX_CC_RASC: return uint8_t(kBankRas + I);
+    case GX_CC_RASA: return kBankRas + 3;
+    case GX_CC_ONE: return kBankOne;
+    case GX_CC_HALF: return kBankHalf;
+    case GX_CC_KONST: return uint8_t(kBankKonst + Stage * 4 + I);
+    default: return kBankZero;
+  }
+}
+uint8_t AlphaSlot(uint32_t Arg, uint32_t Stage) {
+  switch (Arg) {
+    case GX_CA_APREV: return kBankRegs + 3;
+    case GX_CA_A0: return kBankRegs + 7;
+    case GX_CA_A1: return kBankRegs + 11;
+    case GX_CA_A2: return kBankRegs + 15;
+    case GX_CA_TEXA: return kBankTex + 3;
+    case GX_CA_RASA: return kBankRas + 3;
+    case GX_CA_KONST: return uint8_t(kBankKonst + Stage * 4 + 3);
+    default: return kBankZero;
+  }
+}
+
+CompiledCombiner CompileCombiner(const GXTevCombiner& C, bool Alpha, uint32_t Stage) {
+  CompiledCombiner R{};
+  for (uint32_t K = 0; K < 4; ++K)
+    for (uint32_t I = 0; I < 3; ++I) R.In[K][I] = Alpha ? AlphaSlot(C.In[K], Stage) : ColorSlot(C.In[K], I, Stage);
+  R.Op = C.Op;
+  R.Out = C.Out & 3;
+  R.Bias = C.Bias == GX_TB_ADDHALF ? 128 : C.Bias == GX_TB_SUBHALF ? -128 : 0;
+  R.Mul = C.Scale == GX_CS_SCALE_2 ? 2 : C.Scale == GX_CS_SCALE_4 ? 4 : 1;
+  R.Shift = C.Scale == GX_CS_DIVIDE_2 ? 1 : 0;
+  R.Lo = C.Clamp ? 0 : -1024;
+  R.Hi = C.Clamp ? 255 : 1023;
+  return R;
+}
+
+// True when a stage offsets or wraps its coordinate from an indirect texel (what
+// TexturePixel's indirect branch does).
+bool StageIsIndirect(const GXState& S, const GXTevStageState& St) {
+  const bool Indirect = St.IndMtx != GX_ITM_OFF || St.IndAddPrev || St.IndWrapS != GX_ITW_OFF ||
+                        St.IndWrapT != GX_ITW_OFF || St.IndBias != GX_ITB_NONE || St.IndAlpha != GX_ITBA_OFF;
+  return Indirect && St.IndStage < 4 && St.IndStage < S.NumIndStages;
+}
+
+void CompileProgram(const GXState& S, PixelProgram& P) {
+  P = PixelProgram{};
+  P.Stages = std::clamp<uint32_t>(S.NumTevStages, 1, GX_MAX_TEVSTAGE);
+  P.NumChans = std::min<uint32_t>(S.NumChans, 2);
+  P.Fast = true;
+  // Planes: depth and 1/w always, the colours the channels give, the coordinates any
+  // stage or indirect stage reads.
+  P.LiveAttrs = 0;
+  for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot) P.LiveAttrs |= 0xFu << (kColorAttr + Slot * 4);
+  auto LiveCoord = [&P](uint32_t Coord) {
+    if (Coord < 8) P.LiveAttrs |= 7u << (kTexAttr + Coord * 3);
+  };
+  for (uint32_t I = 0; I < std::min<uint32_t>(S.NumIndStages, 4); ++I) LiveCoord(S.IndOrderCoord[I]);
+  for (uint32_t N = 0; N < P.Stages; ++N) {
+    const GXTevStageState& T = S.Tev[N];
+    LiveCoord(T.TexCoord);
+    if (StageIsIndirect(S, T)) P.Fast = false;
+    CompiledStage& C = P.St[N];
+    C.Map = T.TexEnabled && T.TexMap < GX_MAX_TEXMAP ? int32_t(T.TexMap) : -1;
+    C.Coord = T.TexCoord < 8 ? T.TexCoord : 8;
+    if (C.Map >= 0 && C.Coord < 8) P.CoordMask |= 1u << C.Coord;
+    for (uint32_t I = 0; I < 4; ++I) {
+      C.TexSwap[I] = S.SwapTable[T.TexSwap & 3][I] & 3;
+      C.RasSwap[I] = S.SwapTable[T.RasSwap & 3][I] & 3;
+    }
+    switch (T.Channel) {
+      case GX_COLOR0: case GX_ALPHA0: case GX_COLOR0A0: C.Ras = 0; break;
+      case GX_COLOR1: case GX_ALPHA1: case GX_COLOR1A1: C.Ras = 1; break;
+      default: C.Ras = -1; break;  // zero, none, and the bump alphas (zero without an indirect stage)
+    }
+    C.Color = CompileCombiner(T.Color, false, N);
+    C.Alpha = CompileCombiner(T.Alpha, true, N);
+    const GXColor K = GXSoftKonst(S, T.KColorSel, T.KAlphaSel);
+    P.Bank[kBankKonst + N * 4 + 0] = K.r, P.Bank[kBankKonst + N * 4 + 1] = K.g;
+    P.Bank[kBankKonst + N * 4 + 2] = K.b, P.Bank[kBankKonst + N * 4 + 3] = K.a;
+  }
+  for (uint32_t R = 0; R < 4; ++R) {
+    P.Bank[kBankRegs + R * 4 + 0] = S.TevReg[R].r, P.Bank[kBankRegs + R * 4 + 1] = S.TevReg[R].g;
+    P.Bank[kBankRegs + R * 4 + 2] = S.TevReg[R].b, P.Bank[kBankRegs + R * 4 + 3] = S.TevReg[R].a;
+  }
+  P.Bank[kBankOne] = 255, P.Bank[kBankHalf] = 128, P.Bank[kBankZero] = 0;
+  P.ZOn = S.ZCompareEnable != 0;
+  P.ZEarly = P.ZOn && S.ZCompareBeforeTex;
+  P.ZUpdate = S.ZUpdateEnable != 0;
+  P.ZFunc = S.ZCompareFunc;
+  P.Fog = S.FogType != GX_FOG_NONE;
+  for (uint32_t A = 0; A < 256; ++A) P.AlphaPass[A] = GXSoftAlphaTest(S, uint8_t(A));
+  P.DstAlpha = S.PixelFmt == GX_PF_RGBA6_Z24;
+  P.ColorUpdate = S.ColorUpdate != 0;
+  P.AlphaUpdate = S.AlphaUpdate != 0;
+  P.PixelFmt = S.PixelFmt;
+  if (S.BlendMode == GX_BM_BLEND)
+    P.Blend = S.BlendSrc == GX_BL_SRCALPHA && S.BlendDst == GX_BL_INVSRCALPHA ? kBlendSrcAlpha : kBlendGeneral;
+  else
+    P.Blend = S.BlendMode == GX_BM_SUBTRACT || S.BlendMode == GX_BM_LOGIC ? kBlendGeneral : kBlendSource;
+}
+
+// A texture map as the span loop reads it: its reader, its size, the clamps of its
+// level of detail, and each level's texels for the inline RGBA8 read.
+struct MapInfo {
+  const GXTexelReader* Reader = nullptr;
+  double Width = 1, Height = 1;
+  int32_t Bias16 = 0, MinClamp16 = 0, Max16 = 0;
+  bool Rgba8 = false;
+  uint32_t Levels = 0;
+  const uint8_t* Level[16] = {};
+  uint32_t W[16] = {}, H[16] = {}, TileRow[16] = {};
+};
+
+void PrepareMap(const GXTexelReader& R, MapInfo& M) {
+  const GXTexObjFields& F = R.Fields();
+  M.Reader = &R;
+  M.Width = F.Width, M.Height = F.Height;
+  // GXSoftBiasLod's bias and clamps.
+  M.Bias16 = int32_t(std::lround(F.LodBias100 * 16 / 100.0));
+  M.Max16 = std::min<int32_t>(F.MaxLod16, int32_t(R.NumLevels() - 1) * 16);
+  M.MinClamp16 = std::min<int32_t>(F.MinLod16, M.Max16);
+  M.Levels = std::min<uint32_t>(R.NumLevels(), 16);
+  M.Rgba8 = F.Valid && F.Image && F.Width && F.Height && F.Format == GX_TF_RGBA8;
+  const uint8_t* Image = F.Image;
+  for (uint32_t L = 0; L < M.Levels; ++L) {
+    M.Level[L] = Image;
+    M.W[L] = R.LevelWidth(L), M.H[L] = R.LevelHeight(L), M.TileRow[L] = (M.W[L] + 3) / 4;
+    if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
+  }
+}
+
+// A texel of a map: read in place for RGBA8 inside the level, else by the reader
+// (wraps, other formats).
+inline GXColor FetchTexel(const MapInfo& M, uint32_t Level, int32_t S, int32_t T) {
+  if (M.Rgba8 && Level < M.Levels && uint32_t(S) < M.W[Level] && uint32_t(T) < M.H[Level]) {
+    const uint32_t Ws = uint32_t(S), Wt = uint32_t(T);
+    const uint8_t* Tile = M.Level[Level] + ((Wt / 4) * M.TileRow[Level] + Ws / 4) * 64;
+    const uint32_t I = (Wt % 4) * 4 + Ws % 4;
+    return {Tile[2 * I + 1], Tile[32 + 2 * I], Tile[32 + 2 * I + 1], Tile[2 * I]};
+  }
+  return M.Reader->Fetch(Level, S, T);
+}
+
+inline bool CompareZ(uint32_t Func, uint32_t A, uint32_t Ref) {
+  switch (Func) {
+    case GX_NEVER: return false;
+    case GX_LESS: return A < Ref;
+    case GX_EQUAL: return A == Ref;
+    case GX_LEQUAL: return A <= Ref;
+    case GX_GREATER: return A > Ref;
+    case GX_NEQUAL: return A != Ref;
+    case GX_GEQUAL: return A >= Ref;
+    default: return true;
+  }
+}
+
+// floor(V + 0.5) clamped to 0 ... Max, as an integer (V + 0.5 below 2^52 or not a
+// number; larger values clamp).
+inline uint32_t RoundClamp(double V, double Max) {
+  V += 0.5;
+  if (!(V > 0.0)) return 0;
+  if (V >= Max) return uint32_t(Max);
+  return uint32_t(int64_t(V));
+}
+
+inline void RunCombiners(const CompiledStage& St, int32_t* B) {
+  const CompiledCombiner& CC = St.Color;
+  int32_t A[3], Bv[3], C[3], D[3], Out[4];
+  for (uint32_t I = 0; I < 3; ++I) {
+    A[I] = B[CC.In[0][I]] & 0xFF, Bv[I] = B[CC.In[1][I]] & 0xFF;
+    C[I] = B[CC.In[2][I]] & 0xFF, D[I] = B[CC.In[3][I]];
+  }
+  auto Lerp = [](const CompiledCombiner& K, int32_t A, int32_t B, int32_t C, int32_t D) {
+    const int32_t Cp = C + (C >> 7);
+    const int32_t L = (A * (256 - Cp) + B * Cp + 128) >> 8;
+    const int32_t V = (((K.Op == GX_TEV_SUB ? D - L : D + L) + K.Bias) * K.Mul) >> K.Shift;
+    return std::clamp(V, K.Lo, K.Hi);
+  };
+  if (CC.Op <= GX_TEV_SUB) {
+    for (uint32_t I = 0; I < 3; ++I) Out[I] = Lerp(CC, A[I], Bv[I], C[I], D[I]);
+  } else if (CC.Op >= GX_TEV_COMP_RGB8_GT) {
+    for (uint32_t I = 0; I < 3; ++I) {
+      const bool Hit = (CC.Op & 1) ? A[I] == Bv[I] : A[I] > Bv[I];
+      Out[I] = std::clamp(D[I] + (Hit ? C[I] : 0), CC.Lo, CC.Hi);
+    }
+  } else {
+    const bool Hit = GXSoftPackedCompare(CC.Op, A, Bv);
+    for (uint32_t I = 0; I < 3; ++I) Out[I] = std::clamp(D[I] + (Hit ? C[I] : 0), CC.Lo, CC.Hi);
+  }
+  const CompiledCombiner& AC = St.Alpha;
+  const int32_t AA = B[AC.In[0][0]] & 0xFF, AB = B[AC.In[1][0]] & 0xFF, ACc = B[AC.In[2][0]] & 0xFF;
+  const int32_t AD = B[AC.In[3][0]];
+  if (AC.Op <= GX_TEV_SUB) {
+    Out[3] = Lerp(AC, AA, AB, ACc, AD);
+  } else if (AC.Op >= GX_TEV_COMP_A8_GT) {
+    const bool Hit = (AC.Op & 1) ? AA == AB : AA > AB;
+    Out[3] = std::clamp(AD + (Hit ? ACc : 0), AC.Lo, AC.Hi);
+  } else {
+    Out[3] = std::clamp(AD + (GXSoftPackedCompare(AC.Op, A, Bv) ? ACc : 0), AC.Lo, AC.Hi);
+  }
+  int32_t* R = B + kBankRegs + CC.Out * 4;
+  R[0] = Out[0], R[1] = Out[1], R[2] = Out[2];
+  B[kBankRegs + AC.Out * 4 + 3] = Out[3];
+  // The last stage's result, for the caller.
+  B[kBankTex] = Out[0], B[kBankTex + 1] = Out[1], B[kBankTex + 2] = Out[2], B[kBankTex + 3] = Out[3];
+}
+
+// The level-of-detail log of the last derivative seen: a span's pixels mostly share it.
+struct LodCache {
+  double Rho = -1.0;
+  int32_t Log16 = 0;
+  int32_t Get(double R) {
+    if (R != Rho) Rho = R, Log16 = GXSoftLodLog16(R);
+    return Log16;
+  }
+};
+
+// Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
+// draw's program: ShadePixel's steps in its order, each from the lists.
+void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32_t Lo, int32_t Hi, LodCache& Lod) {
+  const PixelProgram& P = *Ctx.Program;
+  const MapInfo* Maps = Ctx.MapInfos;
+  uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
+  uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
+  int32_t Bank[kBankSize];
+  std::copy(P.Bank, P.Bank + kBankSize, Bank);
+  const double Y = Py + 0.5;
+  StageCoord Unit[9] = {};  // the pixel's coordinates; index 8 (none) stays zero
+  for (int32_t Px = Lo; Px <= Hi; ++Px) {
+    const double X = Px + 0.5;
+    // Depth first: a hidden pixel costs no more than this.
+    const uint32_t Z = RoundClamp(T.Z.At(X, Y), 16777215.0);
+    if (P.ZOn && !CompareZ(P.ZFunc, Z, DepthRow[Px])) continue;
+    if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
+
+    const double InvW = T.InvW.At(X, Y);
+    const double W = InvW != 0 ? 1.0 / InvW : 0.0;
+    uint8_t Ras[2][4] = {};
+    for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot)
+      for (uint32_t I = 0; I < 4; ++I) Ras[Slot][I] = uint8_t(RoundClamp(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W, 255.0));
+    for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
+      const uint32_t C = uint32_t(__builtin_ctz(Mask));
+      Unit[C] = TexCoordAt(T, C, X, Y, 1.0, 1.0);
+    }
+    std::copy(P.Bank + kBankRegs, P.Bank + kBankRegs + 16, Bank + kBankRegs);
+    for (uint32_t N = 0; N < P.Stages; ++N) {
+      const CompiledStage& St = P.St[N];
+      GXColor Tx = {0, 0, 0, 0};
+      if (St.Map >= 0 && Maps[St.Map].Reader) {
+        const MapInfo& M = Maps[St.Map];
+        const StageCoord& C = Unit[St.Coord];
+        const double U = C.U * M.Width, V = C.V * M.Height;
+        const GXTexObjFields& F = M.Reader->Fields();
+        const double Rho = GXSoftLodRho(F, C.Ux * M.Width, C.Vx * M.Height, C.Uy * M.Width, C.Vy * M.Height);
+        const int32_t Lod16 = Lod.Get(Rho) + M.Bias16;
+        const GXSoftLod L{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
+        Tx = GXSoftSampling::Sample(F, M.Levels, U, V, L,
+                                    [&M](uint32_t Level, int32_t S, int32_t Tt) { return FetchTexel(M, Level, S, Tt); });
+      }
+      const uint8_t Tc[4] = {Tx.r, Tx.g, Tx.b, Tx.a};
+      for (uint32_t I = 0; I < 4; ++I) Bank[kBankTex + I] = Tc[St.TexSwap[I]];
+      if (St.Ras >= 0) {
+        const uint8_t* R = Ras[St.Ras];
+        for (uint32_t I = 0; I < 4; ++I) Bank[kBankRas + I] = R[St.RasSwap[I]];
+      } else {
+        for (uint32_t I = 0; I < 4; ++I) Bank[kBankRas + I] = 0;
+      }
+      RunCombiners(St, Bank);
+    }
+    auto Byte = [](int32_t V) { return uint8_t(std::clamp(V, 0, 255)); };
+    GXColor Src = {Byte(Bank[kBankTex]), Byte(Bank[kBankTex + 1]), Byte(Bank[kBankTex + 2]), Byte(Bank[kBankTex + 3])};
+    if (P.Fog) Src = GXSoftFog(Ctx.S, Src, W, Z / 16777215.0);
+    if (!P.AlphaPass[Src.a]) continue;
+    if (P.ZOn && !P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
+
+    uint8_t* const Pixel = ColorRow + size_t(Px) * 4;
+    const GXColor Dst = {Pixel[0], Pixel[1], Pixel[2], P.DstAlpha ? Pixel[3] : uint8_t(255)};
+    GXColor Out;
+    if (P.Blend == kBlendSrcAlpha) {
+      const int32_t Fs = Src.a + (Src.a >> 7), Fd = (255 - Src.a) + ((255 - Src.a) >> 7);
+      auto Mix = [Fs, Fd](int32_t S, int32_t D) { return uint8_t(std::min(255, (S * Fs + D * Fd + 128) >> 8)); };
+      Out = {Mix(Src.r, Dst.r), Mix(Src.g, Dst.g), Mix(Src.b, Dst.b), Mix(Src.a, Dst.a)};
+    } else if (P.Blend == kBlendSource) {
+      Out = Src;
+    } else {
+      Out = GXSoftBlend(Ctx.S, Src, Dst);
+    }
+    Out = Quantize(P.PixelFmt, Out);
+    if (P.ColorUpdate) Pixel[0] = Out.r, Pixel[1] = Out.g, Pixel[2] = Out.b;
+    if (P.AlphaUpdate && P.DstAlpha) Pixel[3] = Out.a;
+  }
+}
+
 // Edge (i -> j) is top or left in the winding every triangle is put in (clockwise
 // on the screen, y down): a top edge runs right, a left edge runs up.
 bool TopLeft(const ScreenVertex& A, const ScreenVertex& B) {
@@ -487,7 +842,11 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 
   P.T.Z = MakePlane(V, A.Z, B.Z, C.Z);
   P.T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
-  for (uint32_t I = 0; I < kNumAttrs; ++I) P.T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+  // Only the planes the state's pixels read.
+  for (uint32_t Live = Ctx.Program->LiveAttrs; Live; Live &= Live - 1) {
+    const uint32_t I = uint32_t(__builtin_ctz(Live));
+    P.T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+  }
   const ScreenVertex* const From[3] = {&B, &C, &A};
   const ScreenVertex* const To[3] = {&C, &A, &B};
   for (uint32_t I = 0; I < 3; ++I)
@@ -497,8 +856,9 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 }
 
 // Rasterises the rows [RowBegin, RowEnd] of a prepared triangle: per row, the span
-// between its edges, each pixel of it checked against the edges.
+// between its edges, its ends checked against the edges, then shaded as one run.
 void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd) {
+  LodCache Lod;
   for (int32_t Py = std::max(RowBegin, P.Y0); Py <= std::min(RowEnd, P.Y1); ++Py) {
     const int64_t Cy = int64_t(Py) * 16 + 8;
     int64_t Lo = P.X0, Hi = P.X1;
@@ -516,10 +876,19 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
         Lo = std::max(Lo, -FloorDiv(8 - M, 16) - 1);
       }
     }
-    for (int64_t Px = Lo; Px <= Hi; ++Px) {
+    // The pixels inside are one run (each edge bounds a half-line of the row): the
+    // bounds above are at most a pixel wide of it at each end.
+    auto Inside = [&P, Cy](int64_t Px) {
       const int64_t Cx = Px * 16 + 8;
-      if (P.E[0].At(Cx, Cy) < 0 || P.E[1].At(Cx, Cy) < 0 || P.E[2].At(Cx, Cy) < 0) continue;
-      ShadePixel(Ctx, P.T, int32_t(Px), Py);
+      return P.E[0].At(Cx, Cy) >= 0 && P.E[1].At(Cx, Cy) >= 0 && P.E[2].At(Cx, Cy) >= 0;
+    };
+    while (Lo <= Hi && !Inside(Lo)) ++Lo;
+    while (Hi > Lo && !Inside(Hi)) --Hi;
+    if (Lo > Hi) continue;
+    if (Ctx.Program->Fast) {
+      ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Lod);
+    } else {
+      for (int64_t Px = Lo; Px <= Hi; ++Px) ShadePixel(Ctx, P.T, int32_t(Px), Py);
     }
   }
 }
@@ -681,11 +1050,45 @@ void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels) {
   Settings().MinPixels = MinPixels;
 }
 
+// The last state's pixel program, and the bytes of the state it was made from: the
+// TEV block (stages, registers, konst colours, swaps, indirect set-up), the channel
+// count and the pixel operations.
+struct GXSoftBackEnd::ProgramCache {
+  static constexpr size_t kTevBegin = offsetof(GXState, NumTevStages), kTevEnd = offsetof(GXState, TexMap);
+  static constexpr size_t kPixelBegin = offsetof(GXState, AlphaComp0), kPixelEnd = offsetof(GXState, CopyClearColor);
+  static constexpr size_t kKeySize = 1 + (kTevEnd - kTevBegin) + (kPixelEnd - kPixelBegin);
+
+  const PixelProgram& For(const GXState& S) {
+    uint8_t Now[kKeySize];
+    const uint8_t* Bytes = reinterpret_cast<const uint8_t*>(&S);
+    Now[0] = S.NumChans;
+    std::memcpy(Now + 1, Bytes + kTevBegin, kTevEnd - kTevBegin);
+    std::memcpy(Now + 1 + (kTevEnd - kTevBegin), Bytes + kPixelBegin, kPixelEnd - kPixelBegin);
+    if (!Valid || std::memcmp(Now, Key, kKeySize) != 0) {
+      CompileProgram(S, Program);
+      std::memcpy(Key, Now, kKeySize);
+      Valid = true;
+    }
+    return Program;
+  }
+
+  bool Valid = false;
+  uint8_t Key[kKeySize];
+  PixelProgram Program;
+};
+
+GXSoftBackEnd::GXSoftBackEnd() : Cache(std::make_unique<ProgramCache>()) {}
+GXSoftBackEnd::~GXSoftBackEnd() = default;
+
 void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                                   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                                   GXEmbeddedFrameBuffer& Efb) {
   std::vector<PreparedTriangle> Triangles;
-  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Triangles};
+  Triangles.reserve(Count);
+  MapInfo MapInfos[GX_MAX_TEXMAP];
+  for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M)
+    if (Maps[M]) PrepareMap(*Maps[M], MapInfos[M]);
+  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Triangles, &Cache->For(State), MapInfos};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));

@@ -15,12 +15,20 @@
 #include "Platform/GX/GXBackEnd.h"
 
 #include <cstdint>
+#include <memory>
 
 class GXSoftBackEnd : public GXBackEnd {
 public:
+  GXSoftBackEnd();
+  ~GXSoftBackEnd() override;
   void DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                      const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                      GXEmbeddedFrameBuffer& Efb) override;
+
+private:
+  // The pixel program of the last draw's state, kept while the state holds.
+  struct ProgramCache;
+  std::unique_ptr<ProgramCache> Cache;
 };
 
 // The process's software back end.

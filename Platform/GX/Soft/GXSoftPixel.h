@@ -44,6 +44,11 @@ uint32_t GXSoftIndirectBits(uint32_t Format);
 uint8_t GXSoftBumpAlpha(uint32_t Format, uint8_t Component);
 uint8_t GXSoftBumpAlphaNormalised(uint32_t Format, uint8_t Component);
 
+// The compare of a TEV compare operation (GX_TEV_COMP_R8_GT ... GX_TEV_COMP_BGR24_EQ)
+// over the 8-bit red, green and blue of inputs a and b: one channel, or the packed
+// 16- and 24-bit values.
+bool GXSoftPackedCompare(uint32_t Op, const int32_t A[3], const int32_t B[3]);
+
 // Runs the state's TEV stages over one pixel. Regs holds GX_TEVPREV, GX_TEVREG0..2
 // on entry (the state's register values) and their values after the last stage on
 // return. Returns the last stage's result, clamped to 0 ... 255.
@@ -78,6 +83,61 @@ GXSoftLod GXSoftBiasLod(const GXTexelReader& Map, int32_t Log16);
 // Samples a map at (U, V), in texels of level 0, at a level of detail, with the
 // object's filters and wraps. Bilinear and mip weights are in 1/256 steps.
 GXColor GXSoftSample(const GXTexelReader& Map, double U, double V, const GXSoftLod& Lod);
+
+// GXSoftSample's rule over any texel source, for the rasteriser's inline reads:
+// Fetch(Level, S, T) gives the texel of a level after the object's wraps, as
+// GXTexelReader::Fetch does; Levels is the map's level count.
+namespace GXSoftSampling {
+
+inline GXColor Lerp256(GXColor A, GXColor B, int32_t W) {
+  auto L = [W](int32_t X, int32_t Y) { return uint8_t((X * (256 - W) + Y * W + 128) >> 8); };
+  return {L(A.r, B.r), L(A.g, B.g), L(A.b, B.b), L(A.a, B.a)};
+}
+
+// floor(U x 256 / 2^Level) in range. The scale is a power of two, so the product is
+// the quotient's exact rounding.
+inline int64_t Fixed256(double U, uint32_t Level) {
+  double V = U * (256.0 / double(1u << Level));
+  if (!(V >= -1073741824.0)) V = V != V ? V : -1073741824.0;  // keeps a NaN as std::clamp does
+  if (V > 1073741823.0) V = 1073741823.0;
+  // floor(V) for V in range, without a call; a NaN converts as the library's does.
+  const int64_t I = int64_t(V);
+  return double(I) > V ? I - 1 : I;
+}
+
+template <typename FetchFn>
+GXColor SampleLevel(FetchFn& Fetch, double U, double V, uint32_t Level, bool Linear) {
+  if (!Linear) return Fetch(Level, int32_t(Fixed256(U, Level) >> 8), int32_t(Fixed256(V, Level) >> 8));
+  const int64_t Us = Fixed256(U, Level) - 128, Vs = Fixed256(V, Level) - 128;
+  const int32_t U0 = int32_t(Us >> 8), V0 = int32_t(Vs >> 8);
+  const int32_t Fu = int32_t(Us & 255), Fv = int32_t(Vs & 255);
+  const GXColor T00 = Fetch(Level, U0, V0), T10 = Fetch(Level, U0 + 1, V0);
+  const GXColor T01 = Fetch(Level, U0, V0 + 1), T11 = Fetch(Level, U0 + 1, V0 + 1);
+  const int32_t W00 = (256 - Fu) * (256 - Fv), W10 = Fu * (256 - Fv), W01 = (256 - Fu) * Fv, W11 = Fu * Fv;
+  auto B = [=](int32_t A00, int32_t A10, int32_t A01, int32_t A11) {
+    return uint8_t((A00 * W00 + A10 * W10 + A01 * W01 + A11 * W11 + 32768) >> 16);
+  };
+  return {B(T00.r, T10.r, T01.r, T11.r), B(T00.g, T10.g, T01.g, T11.g), B(T00.b, T10.b, T01.b, T11.b),
+          B(T00.a, T10.a, T01.a, T11.a)};
+}
+
+template <typename FetchFn>
+GXColor Sample(const GXTexObjFields& F, uint32_t Levels, double U, double V, const GXSoftLod& Lod, FetchFn&& Fetch) {
+  const uint32_t Filter = Lod.Minify ? F.MinFilter : F.MagFilter;
+  const bool Linear = Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
+  const bool Mip = Lod.Minify && F.MipMap && Filter >= GX_NEAR_MIP_NEAR;
+  if (!Mip) return SampleLevel(Fetch, U, V, 0, Linear);
+  const int32_t L16 = Lod.Lod16 > 0 ? Lod.Lod16 : 0;
+  if (Filter == GX_NEAR_MIP_NEAR || Filter == GX_LIN_MIP_NEAR)
+    return SampleLevel(Fetch, U, V, uint32_t((L16 + 8) >> 4), Linear);
+  const uint32_t Level = uint32_t(L16 >> 4);
+  const int32_t Frac = L16 & 15;
+  const GXColor C0 = SampleLevel(Fetch, U, V, Level, Linear);
+  if (Frac == 0 || Level + 1 >= Levels) return C0;
+  return Lerp256(C0, SampleLevel(Fetch, U, V, Level + 1, Linear), Frac * 16);
+}
+
+}  // namespace GXSoftSampling
 
 // ---- Pixel operations ---------------------------------------------------------------
 
