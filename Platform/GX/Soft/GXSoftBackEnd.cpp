@@ -452,9 +452,14 @@ constexpr uint8_t kBankRegs = 0, kBankTex = 16, kBankRas = 20, kBankOne = 24, kB
                   kBankKonst = 27;
 constexpr uint32_t kBankSize = kBankKonst + 4 * GX_MAX_TEVSTAGE;
 
+enum CombinerForm : uint8_t { kFormGeneral, kFormPlain, kFormProduct };
+
 struct CompiledCombiner {
   uint8_t In[4][3];  // bank slots of a, b, c, d for red, green, blue (alpha: the first)
   uint8_t Op, Out;
+  // The form: the general rule, d + lerp (add, no bias, no scale), or b x c' alone
+  // (d + lerp with a and d zero: always in 0 ... 255, so never clamped).
+  uint8_t Form;
   int32_t Bias, Mul, Shift, Lo, Hi;
 };
 
@@ -462,7 +467,10 @@ struct CompiledStage {
   int32_t Map;     // the texture map read, -1 for none
   uint32_t Coord;  // the coordinate it is read at; 8 for none (zero)
   uint8_t TexSwap[4], RasSwap[4];
-  int32_t Ras;  // the colour channel it gets, -1 for zero
+  bool TexSwapIdentity;
+  // The colour channel it gets (0, 1; -1 for zero), with the swap as one number: the
+  // stages that take the same one share the bank's copy.
+  int32_t Ras;
   CompiledCombiner Color, Alpha;
 };
 
@@ -523,6 +531,10 @@ CompiledCombiner CompileCombiner(const GXTevCombiner& C, bool Alpha, uint32_t St
   R.Bias = C.Bias == GX_TB_ADDHALF ? 128 : C.Bias == GX_TB_SUBHALF ? -128 : 0;
   R.Mul = C.Scale == GX_CS_SCALE_2 ? 2 : C.Scale == GX_CS_SCALE_4 ? 4 : 1;
   R.Shift = C.Scale == GX_CS_DIVIDE_2 ? 1 : 0;
+  const bool Plain = C.Op == GX_TEV_ADD && R.Bias == 0 && R.Mul == 1 && R.Shift == 0;
+  const bool AZero = R.In[0][0] == kBankZero && R.In[0][1] == kBankZero && R.In[0][2] == kBankZero;
+  const bool DZero = R.In[3][0] == kBankZero && R.In[3][1] == kBankZero && R.In[3][2] == kBankZero;
+  R.Form = !Plain ? kFormGeneral : AZero && DZero ? kFormProduct : kFormPlain;
   R.Lo = C.Clamp ? 0 : -1024;
   R.Hi = C.Clamp ? 255 : 1023;
   return R;
@@ -561,11 +573,13 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
       C.TexSwap[I] = S.SwapTable[T.TexSwap & 3][I] & 3;
       C.RasSwap[I] = S.SwapTable[T.RasSwap & 3][I] & 3;
     }
+    C.TexSwapIdentity = C.TexSwap[0] == 0 && C.TexSwap[1] == 1 && C.TexSwap[2] == 2 && C.TexSwap[3] == 3;
     switch (T.Channel) {
       case GX_COLOR0: case GX_ALPHA0: case GX_COLOR0A0: C.Ras = 0; break;
       case GX_COLOR1: case GX_ALPHA1: case GX_COLOR1A1: C.Ras = 1; break;
       default: C.Ras = -1; break;  // zero, none, and the bump alphas (zero without an indirect stage)
     }
+    if (C.Ras >= 0) C.Ras |= (C.RasSwap[0] | C.RasSwap[1] << 2 | C.RasSwap[2] << 4 | C.RasSwap[3] << 6) << 1;
     C.Color = CompileCombiner(T.Color, false, N);
     C.Alpha = CompileCombiner(T.Alpha, true, N);
     const GXColor K = GXSoftKonst(S, T.KColorSel, T.KAlphaSel);
@@ -600,6 +614,7 @@ struct MapInfo {
   double Width = 1, Height = 1;
   int32_t Bias16 = 0, MinClamp16 = 0, Max16 = 0;
   bool Rgba8 = false;
+  uint32_t Shape = 0;  // the first map of the draw with the same size, format, filters and LOD set-up
   uint32_t Levels = 0;
   const uint8_t* Level[16] = {};
   uint32_t W[16] = {}, H[16] = {}, TileRow[16] = {};
@@ -623,6 +638,14 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
   }
 }
 
+bool SameShape(const MapInfo& A, const MapInfo& B) {
+  const GXTexObjFields &Fa = A.Reader->Fields(), &Fb = B.Reader->Fields();
+  return Fa.Width == Fb.Width && Fa.Height == Fb.Height && Fa.Format == Fb.Format && A.Rgba8 == B.Rgba8 &&
+         A.Levels == B.Levels && Fa.EdgeLod == Fb.EdgeLod && Fa.MinFilter == Fb.MinFilter &&
+         Fa.MagFilter == Fb.MagFilter && Fa.MipMap == Fb.MipMap && A.Bias16 == B.Bias16 &&
+         A.MinClamp16 == B.MinClamp16 && A.Max16 == B.Max16;
+}
+
 // A texel of a map: read in place for RGBA8 inside the level, else by the reader
 // (wraps, other formats).
 inline GXColor FetchTexel(const MapInfo& M, uint32_t Level, int32_t S, int32_t T) {
@@ -633,6 +656,48 @@ inline GXColor FetchTexel(const MapInfo& M, uint32_t Level, int32_t S, int32_t T
     return {Tile[2 * I + 1], Tile[32 + 2 * I], Tile[32 + 2 * I + 1], Tile[2 * I]};
   }
   return M.Reader->Fetch(Level, S, T);
+}
+
+// Where a plan's reads of one level fall in every map of a shape, when they are all
+// inside an RGBA8 level: the byte of each texel's alpha-red pair (its green-blue
+// pair is 32 on).
+struct PlannedLevel {
+  bool Direct;
+  uint32_t Offset[4];
+};
+
+PlannedLevel PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
+  PlannedLevel P{};
+  const uint32_t Reach = Linear ? 1 : 0;
+  if (!M.Rgba8 || R.Level >= M.Levels || uint32_t(R.S) + Reach >= M.W[R.Level] || uint32_t(R.T) + Reach >= M.H[R.Level])
+    return P;
+  P.Direct = true;
+  for (uint32_t K = 0; K < (Linear ? 4u : 1u); ++K) {
+    const uint32_t Ws = uint32_t(R.S) + (K & 1), Wt = uint32_t(R.T) + (K >> 1);
+    P.Offset[K] = ((Wt / 4) * M.TileRow[R.Level] + Ws / 4) * 64 + ((Wt % 4) * 4 + Ws % 4) * 2;
+  }
+  return P;
+}
+
+inline GXColor TexelAt(const uint8_t* P) { return {P[1], P[32], P[33], P[0]}; }
+
+// A map's texel by a plan, read in place where the plan's levels allow.
+GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const PlannedLevel Where[2]) {
+  auto Level = [&](uint32_t K) {
+    const GXSoftSampling::LevelRead& R = Plan.L[K];
+    if (!Where[K].Direct) {
+      auto Fetch = [&M](uint32_t L, int32_t S, int32_t T) { return FetchTexel(M, L, S, T); };
+      return GXSoftSampling::ReadLevel(Fetch, Plan.Linear, R);
+    }
+    const uint8_t* Image = M.Level[R.Level];
+    if (!Plan.Linear) return TexelAt(Image + Where[K].Offset[0]);
+    const GXColor Q[4] = {TexelAt(Image + Where[K].Offset[0]), TexelAt(Image + Where[K].Offset[1]),
+                          TexelAt(Image + Where[K].Offset[2]), TexelAt(Image + Where[K].Offset[3])};
+    return GXSoftSampling::Bilinear(Q, R.Fu, R.Fv);
+  };
+  const GXColor C0 = Level(0);
+  if (Plan.Count == 1) return C0;
+  return GXSoftSampling::Lerp256(C0, Level(1), Plan.MipWeight);
 }
 
 inline bool CompareZ(uint32_t Func, uint32_t A, uint32_t Ref) {
@@ -657,45 +722,76 @@ inline uint32_t RoundClamp(double V, double Max) {
   return uint32_t(int64_t(V));
 }
 
+// Writes a texel or colour into the bank through a swap.
+inline void PutSwapped(int32_t* To, const uint8_t C[4], const uint8_t Swap[4], bool Identity) {
+  if (Identity) {
+    To[0] = C[0], To[1] = C[1], To[2] = C[2], To[3] = C[3];
+  } else {
+    To[0] = C[Swap[0]], To[1] = C[Swap[1]], To[2] = C[Swap[2]], To[3] = C[Swap[3]];
+  }
+}
+
+inline int32_t CombineGeneral(const CompiledCombiner& K, int32_t A, int32_t B, int32_t C, int32_t D) {
+  const int32_t Cp = C + (C >> 7);
+  const int32_t L = (A * (256 - Cp) + B * Cp + 128) >> 8;
+  const int32_t V = (((K.Op == GX_TEV_SUB ? D - L : D + L) + K.Bias) * K.Mul) >> K.Shift;
+  return std::clamp(V, K.Lo, K.Hi);
+}
+
+// One stage's colour and alpha combiners over the bank, by GXSoftRunTev's rule; the
+// results go to their registers and, as the stage's output, to the texel slots.
 inline void RunCombiners(const CompiledStage& St, int32_t* B) {
   const CompiledCombiner& CC = St.Color;
-  int32_t A[3], Bv[3], C[3], D[3], Out[4];
-  for (uint32_t I = 0; I < 3; ++I) {
-    A[I] = B[CC.In[0][I]] & 0xFF, Bv[I] = B[CC.In[1][I]] & 0xFF;
-    C[I] = B[CC.In[2][I]] & 0xFF, D[I] = B[CC.In[3][I]];
-  }
-  auto Lerp = [](const CompiledCombiner& K, int32_t A, int32_t B, int32_t C, int32_t D) {
-    const int32_t Cp = C + (C >> 7);
-    const int32_t L = (A * (256 - Cp) + B * Cp + 128) >> 8;
-    const int32_t V = (((K.Op == GX_TEV_SUB ? D - L : D + L) + K.Bias) * K.Mul) >> K.Shift;
-    return std::clamp(V, K.Lo, K.Hi);
-  };
-  if (CC.Op <= GX_TEV_SUB) {
-    for (uint32_t I = 0; I < 3; ++I) Out[I] = Lerp(CC, A[I], Bv[I], C[I], D[I]);
-  } else if (CC.Op >= GX_TEV_COMP_RGB8_GT) {
+  int32_t A[3], Bv[3], C[3], Out[4];
+  if (CC.Form == kFormProduct) {
     for (uint32_t I = 0; I < 3; ++I) {
-      const bool Hit = (CC.Op & 1) ? A[I] == Bv[I] : A[I] > Bv[I];
-      Out[I] = std::clamp(D[I] + (Hit ? C[I] : 0), CC.Lo, CC.Hi);
+      const int32_t Cv = B[CC.In[2][I]] & 0xFF, Cp = Cv + (Cv >> 7);
+      Out[I] = ((B[CC.In[1][I]] & 0xFF) * Cp + 128) >> 8;
     }
   } else {
-    const bool Hit = GXSoftPackedCompare(CC.Op, A, Bv);
-    for (uint32_t I = 0; I < 3; ++I) Out[I] = std::clamp(D[I] + (Hit ? C[I] : 0), CC.Lo, CC.Hi);
+    int32_t D[3];
+    for (uint32_t I = 0; I < 3; ++I) {
+      A[I] = B[CC.In[0][I]] & 0xFF, Bv[I] = B[CC.In[1][I]] & 0xFF;
+      C[I] = B[CC.In[2][I]] & 0xFF, D[I] = B[CC.In[3][I]];
+    }
+    if (CC.Form == kFormPlain) {
+      for (uint32_t I = 0; I < 3; ++I) {
+        const int32_t Cp = C[I] + (C[I] >> 7);
+        Out[I] = std::clamp(D[I] + ((A[I] * (256 - Cp) + Bv[I] * Cp + 128) >> 8), CC.Lo, CC.Hi);
+      }
+    } else if (CC.Op <= GX_TEV_SUB) {
+      for (uint32_t I = 0; I < 3; ++I) Out[I] = CombineGeneral(CC, A[I], Bv[I], C[I], D[I]);
+    } else if (CC.Op >= GX_TEV_COMP_RGB8_GT) {
+      for (uint32_t I = 0; I < 3; ++I) {
+        const bool Hit = (CC.Op & 1) ? A[I] == Bv[I] : A[I] > Bv[I];
+        Out[I] = std::clamp(D[I] + (Hit ? C[I] : 0), CC.Lo, CC.Hi);
+      }
+    } else {
+      const bool Hit = GXSoftPackedCompare(CC.Op, A, Bv);
+      for (uint32_t I = 0; I < 3; ++I) Out[I] = std::clamp(D[I] + (Hit ? C[I] : 0), CC.Lo, CC.Hi);
+    }
   }
   const CompiledCombiner& AC = St.Alpha;
   const int32_t AA = B[AC.In[0][0]] & 0xFF, AB = B[AC.In[1][0]] & 0xFF, ACc = B[AC.In[2][0]] & 0xFF;
   const int32_t AD = B[AC.In[3][0]];
-  if (AC.Op <= GX_TEV_SUB) {
-    Out[3] = Lerp(AC, AA, AB, ACc, AD);
+  if (AC.Form == kFormProduct) {
+    Out[3] = (AB * (ACc + (ACc >> 7)) + 128) >> 8;
+  } else if (AC.Form == kFormPlain) {
+    const int32_t Cp = ACc + (ACc >> 7);
+    Out[3] = std::clamp(AD + ((AA * (256 - Cp) + AB * Cp + 128) >> 8), AC.Lo, AC.Hi);
+  } else if (AC.Op <= GX_TEV_SUB) {
+    Out[3] = CombineGeneral(AC, AA, AB, ACc, AD);
   } else if (AC.Op >= GX_TEV_COMP_A8_GT) {
     const bool Hit = (AC.Op & 1) ? AA == AB : AA > AB;
     Out[3] = std::clamp(AD + (Hit ? ACc : 0), AC.Lo, AC.Hi);
   } else {
+    // The packed alpha compares compare the colour inputs a and b.
+    for (uint32_t I = 0; I < 3; ++I) A[I] = B[CC.In[0][I]] & 0xFF, Bv[I] = B[CC.In[1][I]] & 0xFF;
     Out[3] = std::clamp(AD + (GXSoftPackedCompare(AC.Op, A, Bv) ? ACc : 0), AC.Lo, AC.Hi);
   }
   int32_t* R = B + kBankRegs + CC.Out * 4;
   R[0] = Out[0], R[1] = Out[1], R[2] = Out[2];
   B[kBankRegs + AC.Out * 4 + 3] = Out[3];
-  // The last stage's result, for the caller.
   B[kBankTex] = Out[0], B[kBankTex + 1] = Out[1], B[kBankTex + 2] = Out[2], B[kBankTex + 3] = Out[3];
 }
 
@@ -737,27 +833,38 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
       Unit[C] = TexCoordAt(T, C, X, Y, 1.0, 1.0);
     }
     std::copy(P.Bank + kBankRegs, P.Bank + kBankRegs + 16, Bank + kBankRegs);
+    uint32_t PlanCoord = ~0u, PlanShape = ~0u;
+    GXSoftSampling::Plan Plan{};
+    PlannedLevel Where[2] = {};
+    int32_t LastRas = -2;  // the stage set-up whose rasterised colour the bank holds
     for (uint32_t N = 0; N < P.Stages; ++N) {
       const CompiledStage& St = P.St[N];
       GXColor Tx = {0, 0, 0, 0};
       if (St.Map >= 0 && Maps[St.Map].Reader) {
         const MapInfo& M = Maps[St.Map];
-        const StageCoord& C = Unit[St.Coord];
-        const double U = C.U * M.Width, V = C.V * M.Height;
-        const GXTexObjFields& F = M.Reader->Fields();
-        const double Rho = GXSoftLodRho(F, C.Ux * M.Width, C.Vx * M.Height, C.Uy * M.Width, C.Vy * M.Height);
-        const int32_t Lod16 = Lod.Get(Rho) + M.Bias16;
-        const GXSoftLod L{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
-        Tx = GXSoftSampling::Sample(F, M.Levels, U, V, L,
-                                    [&M](uint32_t Level, int32_t S, int32_t Tt) { return FetchTexel(M, Level, S, Tt); });
+        // Maps of one shape read at one coordinate read the same texels of their own
+        // images: the plan is made once for them.
+        if (St.Coord != PlanCoord || M.Shape != PlanShape) {
+          PlanCoord = St.Coord, PlanShape = M.Shape;
+          const StageCoord& C = Unit[St.Coord];
+          const GXTexObjFields& F = M.Reader->Fields();
+          const double Rho = GXSoftLodRho(F, C.Ux * M.Width, C.Vx * M.Height, C.Uy * M.Width, C.Vy * M.Height);
+          const int32_t Lod16 = Lod.Get(Rho) + M.Bias16;
+          const GXSoftLod L{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
+          Plan = GXSoftSampling::MakePlan(F, M.Levels, C.U * M.Width, C.V * M.Height, L);
+          for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
+        }
+        Tx = ReadPlanned(M, Plan, Where);
       }
       const uint8_t Tc[4] = {Tx.r, Tx.g, Tx.b, Tx.a};
-      for (uint32_t I = 0; I < 4; ++I) Bank[kBankTex + I] = Tc[St.TexSwap[I]];
-      if (St.Ras >= 0) {
-        const uint8_t* R = Ras[St.Ras];
-        for (uint32_t I = 0; I < 4; ++I) Bank[kBankRas + I] = R[St.RasSwap[I]];
-      } else {
-        for (uint32_t I = 0; I < 4; ++I) Bank[kBankRas + I] = 0;
+      PutSwapped(Bank + kBankTex, Tc, St.TexSwap, St.TexSwapIdentity);
+      if (St.Ras != LastRas) {
+        // The rasterised colour stays in the bank while the stages take the same one.
+        LastRas = St.Ras;
+        if (St.Ras >= 0)
+          PutSwapped(Bank + kBankRas, Ras[St.Ras & 1], St.RasSwap, false);
+        else
+          Bank[kBankRas] = Bank[kBankRas + 1] = Bank[kBankRas + 2] = Bank[kBankRas + 3] = 0;
       }
       RunCombiners(St, Bank);
     }
@@ -1086,8 +1193,16 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   std::vector<PreparedTriangle> Triangles;
   Triangles.reserve(Count);
   MapInfo MapInfos[GX_MAX_TEXMAP];
-  for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M)
-    if (Maps[M]) PrepareMap(*Maps[M], MapInfos[M]);
+  for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M) {
+    if (!Maps[M]) continue;
+    PrepareMap(*Maps[M], MapInfos[M]);
+    MapInfos[M].Shape = M;
+    for (uint32_t Other = 0; Other < M; ++Other)
+      if (MapInfos[Other].Reader && SameShape(MapInfos[Other], MapInfos[M])) {
+        MapInfos[M].Shape = Other;
+        break;
+      }
+  }
   DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Triangles, &Cache->For(State), MapInfos};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];

@@ -105,36 +105,82 @@ inline int64_t Fixed256(double U, uint32_t Level) {
   return double(I) > V ? I - 1 : I;
 }
 
-template <typename FetchFn>
-GXColor SampleLevel(FetchFn& Fetch, double U, double V, uint32_t Level, bool Linear) {
-  if (!Linear) return Fetch(Level, int32_t(Fixed256(U, Level) >> 8), int32_t(Fixed256(V, Level) >> 8));
+// One level's read of a sample: the texel (S, T) (nearest), or the four from it
+// weighted by the 1/256 fractions Fu, Fv (bilinear).
+struct LevelRead {
+  uint32_t Level;
+  int32_t S, T, Fu, Fv;
+};
+// What a sample reads: one or two levels, the second weighted by MipWeight / 256.
+struct Plan {
+  bool Linear;
+  uint32_t Count;
+  LevelRead L[2];
+  int32_t MipWeight;
+};
+
+inline LevelRead ReadAt(double U, double V, uint32_t Level, bool Linear) {
+  if (!Linear) return {Level, int32_t(Fixed256(U, Level) >> 8), int32_t(Fixed256(V, Level) >> 8), 0, 0};
   const int64_t Us = Fixed256(U, Level) - 128, Vs = Fixed256(V, Level) - 128;
-  const int32_t U0 = int32_t(Us >> 8), V0 = int32_t(Vs >> 8);
-  const int32_t Fu = int32_t(Us & 255), Fv = int32_t(Vs & 255);
-  const GXColor T00 = Fetch(Level, U0, V0), T10 = Fetch(Level, U0 + 1, V0);
-  const GXColor T01 = Fetch(Level, U0, V0 + 1), T11 = Fetch(Level, U0 + 1, V0 + 1);
+  return {Level, int32_t(Us >> 8), int32_t(Vs >> 8), int32_t(Us & 255), int32_t(Vs & 255)};
+}
+
+// The reads of a sample at (U, V) (texels of level 0) at a level of detail, by the
+// object's filters; Levels is the map's level count.
+inline Plan MakePlan(const GXTexObjFields& F, uint32_t Levels, double U, double V, const GXSoftLod& Lod) {
+  Plan P{};
+  const uint32_t Filter = Lod.Minify ? F.MinFilter : F.MagFilter;
+  P.Linear = Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
+  P.Count = 1;
+  const bool Mip = Lod.Minify && F.MipMap && Filter >= GX_NEAR_MIP_NEAR;
+  if (!Mip) {
+    P.L[0] = ReadAt(U, V, 0, P.Linear);
+    return P;
+  }
+  const int32_t L16 = Lod.Lod16 > 0 ? Lod.Lod16 : 0;
+  if (Filter == GX_NEAR_MIP_NEAR || Filter == GX_LIN_MIP_NEAR) {
+    P.L[0] = ReadAt(U, V, uint32_t((L16 + 8) >> 4), P.Linear);
+    return P;
+  }
+  const uint32_t Level = uint32_t(L16 >> 4);
+  const int32_t Frac = L16 & 15;
+  P.L[0] = ReadAt(U, V, Level, P.Linear);
+  if (Frac == 0 || Level + 1 >= Levels) return P;
+  P.L[1] = ReadAt(U, V, Level + 1, P.Linear);
+  P.Count = 2;
+  P.MipWeight = Frac * 16;
+  return P;
+}
+
+// The bilinear blend of the texels (S, T), (S + 1, T), (S, T + 1), (S + 1, T + 1).
+inline GXColor Bilinear(const GXColor Q[4], int32_t Fu, int32_t Fv) {
   const int32_t W00 = (256 - Fu) * (256 - Fv), W10 = Fu * (256 - Fv), W01 = (256 - Fu) * Fv, W11 = Fu * Fv;
   auto B = [=](int32_t A00, int32_t A10, int32_t A01, int32_t A11) {
     return uint8_t((A00 * W00 + A10 * W10 + A01 * W01 + A11 * W11 + 32768) >> 16);
   };
-  return {B(T00.r, T10.r, T01.r, T11.r), B(T00.g, T10.g, T01.g, T11.g), B(T00.b, T10.b, T01.b, T11.b),
-          B(T00.a, T10.a, T01.a, T11.a)};
+  return {B(Q[0].r, Q[1].r, Q[2].r, Q[3].r), B(Q[0].g, Q[1].g, Q[2].g, Q[3].g), B(Q[0].b, Q[1].b, Q[2].b, Q[3].b),
+          B(Q[0].a, Q[1].a, Q[2].a, Q[3].a)};
+}
+
+template <typename FetchFn>
+GXColor ReadLevel(FetchFn& Fetch, bool Linear, const LevelRead& R) {
+  if (!Linear) return Fetch(R.Level, R.S, R.T);
+  const GXColor Q[4] = {Fetch(R.Level, R.S, R.T), Fetch(R.Level, R.S + 1, R.T), Fetch(R.Level, R.S, R.T + 1),
+                        Fetch(R.Level, R.S + 1, R.T + 1)};
+  return Bilinear(Q, R.Fu, R.Fv);
+}
+
+// The texel a plan gives from a map's texels.
+template <typename FetchFn>
+GXColor Apply(const Plan& P, FetchFn&& Fetch) {
+  const GXColor C0 = ReadLevel(Fetch, P.Linear, P.L[0]);
+  if (P.Count == 1) return C0;
+  return Lerp256(C0, ReadLevel(Fetch, P.Linear, P.L[1]), P.MipWeight);
 }
 
 template <typename FetchFn>
 GXColor Sample(const GXTexObjFields& F, uint32_t Levels, double U, double V, const GXSoftLod& Lod, FetchFn&& Fetch) {
-  const uint32_t Filter = Lod.Minify ? F.MinFilter : F.MagFilter;
-  const bool Linear = Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
-  const bool Mip = Lod.Minify && F.MipMap && Filter >= GX_NEAR_MIP_NEAR;
-  if (!Mip) return SampleLevel(Fetch, U, V, 0, Linear);
-  const int32_t L16 = Lod.Lod16 > 0 ? Lod.Lod16 : 0;
-  if (Filter == GX_NEAR_MIP_NEAR || Filter == GX_LIN_MIP_NEAR)
-    return SampleLevel(Fetch, U, V, uint32_t((L16 + 8) >> 4), Linear);
-  const uint32_t Level = uint32_t(L16 >> 4);
-  const int32_t Frac = L16 & 15;
-  const GXColor C0 = SampleLevel(Fetch, U, V, Level, Linear);
-  if (Frac == 0 || Level + 1 >= Levels) return C0;
-  return Lerp256(C0, SampleLevel(Fetch, U, V, Level + 1, Linear), Frac * 16);
+  return Apply(MakePlan(F, Levels, U, V, Lod), Fetch);
 }
 
 }  // namespace GXSoftSampling
