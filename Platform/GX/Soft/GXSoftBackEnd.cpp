@@ -805,17 +805,27 @@ struct LodCache {
   }
 };
 
+// What a thread keeps while it shades a triangle's spans: the value bank (its
+// constants and konst colours set once), the pixel's coordinates (index 8, none,
+// stays zero) and the last level of detail.
+struct SpanState {
+  explicit SpanState(const PixelProgram& P) { std::copy(P.Bank, P.Bank + kBankSize, Bank); }
+  int32_t Bank[kBankSize];
+  StageCoord Unit[9] = {};
+  LodCache Lod;
+};
+
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists.
-void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32_t Lo, int32_t Hi, LodCache& Lod) {
+void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32_t Lo, int32_t Hi, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
   uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
   uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
-  int32_t Bank[kBankSize];
-  std::copy(P.Bank, P.Bank + kBankSize, Bank);
+  int32_t* const Bank = Span.Bank;
+  StageCoord* const Unit = Span.Unit;
+  LodCache& Lod = Span.Lod;
   const double Y = Py + 0.5;
-  StageCoord Unit[9] = {};  // the pixel's coordinates; index 8 (none) stays zero
   for (int32_t Px = Lo; Px <= Hi; ++Px) {
     const double X = Px + 0.5;
     // Depth first: a hidden pixel costs no more than this.
@@ -832,7 +842,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
       const uint32_t C = uint32_t(__builtin_ctz(Mask));
       Unit[C] = TexCoordAt(T, C, X, Y, 1.0, 1.0);
     }
-    std::copy(P.Bank + kBankRegs, P.Bank + kBankRegs + 16, Bank + kBankRegs);
+    for (uint32_t I = 0; I < 16; ++I) Bank[kBankRegs + I] = P.Bank[kBankRegs + I];
     uint32_t PlanCoord = ~0u, PlanShape = ~0u;
     GXSoftSampling::Plan Plan{};
     PlannedLevel Where[2] = {};
@@ -940,13 +950,14 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 
   const int64_t MinX = std::min({A.X16, B.X16, C.X16}), MaxX = std::max({A.X16, B.X16, C.X16});
   const int64_t MinY = std::min({A.Y16, B.Y16, C.Y16}), MaxY = std::max({A.Y16, B.Y16, C.Y16});
-  PreparedTriangle P;
-  P.X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, (MinX - 8) >> 4));
-  P.X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX + 8) >> 4));
-  P.Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, (MinY - 8) >> 4));
-  P.Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
-  if (P.X0 > P.X1 || P.Y0 > P.Y1) return;
+  const int32_t X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, (MinX - 8) >> 4));
+  const int32_t X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX + 8) >> 4));
+  const int32_t Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, (MinY - 8) >> 4));
+  const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
+  if (X0 > X1 || Y0 > Y1) return;
 
+  PreparedTriangle& P = Ctx.Triangles->emplace_back();
+  P.X0 = X0, P.X1 = X1, P.Y0 = Y0, P.Y1 = Y1;
   P.T.Z = MakePlane(V, A.Z, B.Z, C.Z);
   P.T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
   // Only the planes the state's pixels read.
@@ -959,13 +970,11 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
   for (uint32_t I = 0; I < 3; ++I)
     P.E[I] = {From[I]->X16, From[I]->Y16, To[I]->X16 - From[I]->X16, To[I]->Y16 - From[I]->Y16,
               TopLeft(*From[I], *To[I]) ? 0 : -1};
-  Ctx.Triangles->push_back(P);
 }
 
 // Rasterises the rows [RowBegin, RowEnd] of a prepared triangle: per row, the span
 // between its edges, its ends checked against the edges, then shaded as one run.
-void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd) {
-  LodCache Lod;
+void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd, SpanState& Span) {
   for (int32_t Py = std::max(RowBegin, P.Y0); Py <= std::min(RowEnd, P.Y1); ++Py) {
     const int64_t Cy = int64_t(Py) * 16 + 8;
     int64_t Lo = P.X0, Hi = P.X1;
@@ -993,7 +1002,7 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
     while (Hi > Lo && !Inside(Hi)) --Hi;
     if (Lo > Hi) continue;
     if (Ctx.Program->Fast) {
-      ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Lod);
+      ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Span);
     } else {
       for (int64_t Px = Lo; Px <= Hi; ++Px) ShadePixel(Ctx, P.T, int32_t(Px), Py);
     }
@@ -1002,6 +1011,26 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
 
 bool Finite(const ClipVertex& V) {
   return std::isfinite(V.Clip[0]) && std::isfinite(V.Clip[1]) && std::isfinite(V.Clip[2]) && std::isfinite(V.Clip[3]);
+}
+
+void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull);
+
+bool InsideFrustum(const ClipVertex& V) {
+  for (uint32_t Plane = 0; Plane < kPlanes; ++Plane)
+    if (!(PlaneDistance(V, Plane) >= 0)) return false;
+  return true;
+}
+
+void DrawTriangle(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, const ClipVertex& C) {
+  // A vertex that is not a number (or is infinite) has no place: the triangle is dropped.
+  if (!Finite(A) || !Finite(B) || !Finite(C)) return;
+  if (InsideFrustum(A) && InsideFrustum(B) && InsideFrustum(C)) {
+    // Clipping would keep it as it is.
+    const ScreenVertex Sa = ToScreen(Ctx, A), Sb = ToScreen(Ctx, B), Sc = ToScreen(Ctx, C);
+    PrepareTriangle(Ctx, Sa, Sb, Sc, true);
+    return;
+  }
+  DrawPolygon(Ctx, {A, B, C}, true);
 }
 
 void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull) {
@@ -1136,16 +1165,18 @@ void RasterAll(const DrawContext& Ctx, const std::vector<PreparedTriangle>& Tria
   const uint32_t Bands = uint32_t((Bottom / kBandRows) - (Top / kBandRows) + 1);
   const uint32_t Count = std::min(Settings().Threads, Bands);
   if (Count <= 1 || Pixels < Settings().MinPixels) {
-    for (const PreparedTriangle& P : Triangles) RasterRows(Ctx, P, P.Y0, P.Y1);
+    SpanState Span(*Ctx.Program);
+    for (const PreparedTriangle& P : Triangles) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
     return;
   }
   static BandWorkers Workers;
   Workers.Run(Count, [&](uint32_t Index, uint32_t Width) {
+    SpanState Span(*Ctx.Program);
     for (const PreparedTriangle& P : Triangles) {
       int32_t Band = P.Y0 / kBandRows;
       Band += int32_t((Index + Width - uint32_t(Band) % Width) % Width);
       for (; Band * kBandRows <= P.Y1; Band += int32_t(Width))
-        RasterRows(Ctx, P, Band * kBandRows, Band * kBandRows + kBandRows - 1);
+        RasterRows(Ctx, P, Band * kBandRows, Band * kBandRows + kBandRows - 1, Span);
     }
   });
 }
@@ -1182,6 +1213,8 @@ struct GXSoftBackEnd::ProgramCache {
   bool Valid = false;
   uint8_t Key[kKeySize];
   PixelProgram Program;
+  std::vector<ClipVertex> Vertices;
+  std::vector<PreparedTriangle> Triangles;
 };
 
 GXSoftBackEnd::GXSoftBackEnd() : Cache(std::make_unique<ProgramCache>()) {}
@@ -1190,8 +1223,10 @@ GXSoftBackEnd::~GXSoftBackEnd() = default;
 void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                                   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                                   GXEmbeddedFrameBuffer& Efb) {
-  std::vector<PreparedTriangle> Triangles;
-  Triangles.reserve(Count);
+  // The buffers are the back end's, kept from draw to draw.
+  std::vector<PreparedTriangle>& Triangles = Cache->Triangles;
+  Triangles.clear();
+  Triangles.reserve(size_t(Count) * 2);
   MapInfo MapInfos[GX_MAX_TEXMAP];
   for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M) {
     if (!Maps[M]) continue;
@@ -1212,9 +1247,10 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   Ctx.ClipBottom = int32_t(std::min<int64_t>(Bottom, GXEmbeddedFrameBuffer::MaxHeight));
   if (Ctx.ClipLeft >= Ctx.ClipRight || Ctx.ClipTop >= Ctx.ClipBottom) return;
 
-  std::vector<ClipVertex> V(Count);
+  std::vector<ClipVertex>& V = Cache->Vertices;
+  V.resize(Count);
   for (uint32_t I = 0; I < Count; ++I) V[I] = ProcessVertex(State, Vertices[I]);
-  auto Tri = [&](uint32_t A, uint32_t B, uint32_t C) { DrawPolygon(Ctx, {V[A], V[B], V[C]}, true); };
+  auto Tri = [&](uint32_t A, uint32_t B, uint32_t C) { DrawTriangle(Ctx, V[A], V[B], V[C]); };
   switch (Primitive & 0xF8) {
     case GX_QUADS:
       for (uint32_t I = 0; I + 3 < Count; I += 4) Tri(I, I + 1, I + 2), Tri(I, I + 2, I + 3);
