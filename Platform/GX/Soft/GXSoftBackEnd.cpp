@@ -672,14 +672,51 @@ PlannedLevel PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::Leve
   if (!M.Rgba8 || R.Level >= M.Levels || uint32_t(R.S) + Reach >= M.W[R.Level] || uint32_t(R.T) + Reach >= M.H[R.Level])
     return P;
   P.Direct = true;
-  for (uint32_t K = 0; K < (Linear ? 4u : 1u); ++K) {
-    const uint32_t Ws = uint32_t(R.S) + (K & 1), Wt = uint32_t(R.T) + (K >> 1);
-    P.Offset[K] = ((Wt / 4) * M.TileRow[R.Level] + Ws / 4) * 64 + ((Wt % 4) * 4 + Ws % 4) * 2;
+  // A texel's byte: its tile's row and column, then its place in the tile.
+  const uint32_t S = uint32_t(R.S), T = uint32_t(R.T), RowBytes = M.TileRow[R.Level] * 64;
+  auto Column = [](uint32_t X) { return (X / 4) * 64 + (X % 4) * 2; };
+  auto Row = [RowBytes](uint32_t Y) { return (Y / 4) * RowBytes + (Y % 4) * 8; };
+  const uint32_t C0 = Column(S), R0 = Row(T);
+  P.Offset[0] = R0 + C0;
+  if (Linear) {
+    const uint32_t C1 = Column(S + 1), R1 = Row(T + 1);
+    P.Offset[1] = R0 + C1, P.Offset[2] = R1 + C0, P.Offset[3] = R1 + C1;
   }
   return P;
 }
 
-inline GXColor TexelAt(const uint8_t* P) { return {P[1], P[32], P[33], P[0]}; }
+// A texel with its components spread over two 64-bit words, alpha | red << 32 and
+// green | blue << 32, so that the sampler's integer rules (bilinear and mip weights)
+// run on two components at a time: every sum stays below 2^24, inside its half.
+struct Spread {
+  uint64_t AR, GB;
+};
+constexpr uint64_t kSpreadMask = 0xFF | uint64_t(0xFF) << 32;
+
+inline Spread SpreadAt(const uint8_t* P) { return {P[0] | uint64_t(P[1]) << 32, P[32] | uint64_t(P[33]) << 32}; }
+inline Spread SpreadOf(GXColor C) { return {C.a | uint64_t(C.r) << 32, C.g | uint64_t(C.b) << 32}; }
+inline GXColor ColorOf(const Spread& S) {
+  return {uint8_t(S.AR >> 32), uint8_t(S.GB), uint8_t(S.GB >> 32), uint8_t(S.AR)};
+}
+
+// GXSoftSampling::Bilinear over four texels in place.
+inline Spread BilinearAt(const uint8_t* Image, const uint32_t Offset[4], int32_t Fu, int32_t Fv) {
+  const uint64_t W00 = uint64_t((256 - Fu) * (256 - Fv)), W10 = uint64_t(Fu * (256 - Fv));
+  const uint64_t W01 = uint64_t((256 - Fu) * Fv), W11 = uint64_t(Fu * Fv);
+  const Spread T00 = SpreadAt(Image + Offset[0]), T10 = SpreadAt(Image + Offset[1]);
+  const Spread T01 = SpreadAt(Image + Offset[2]), T11 = SpreadAt(Image + Offset[3]);
+  constexpr uint64_t Round = 32768 | uint64_t(32768) << 32;
+  const uint64_t AR = T00.AR * W00 + T10.AR * W10 + T01.AR * W01 + T11.AR * W11 + Round;
+  const uint64_t GB = T00.GB * W00 + T10.GB * W10 + T01.GB * W01 + T11.GB * W11 + Round;
+  return {(AR >> 16) & kSpreadMask, (GB >> 16) & kSpreadMask};
+}
+
+// GXSoftSampling::Lerp256 of two spread texels.
+inline Spread LerpSpread(const Spread& A, const Spread& B, int32_t W) {
+  constexpr uint64_t Round = 128 | uint64_t(128) << 32;
+  const uint64_t Wa = uint64_t(256 - W), Wb = uint64_t(W);
+  return {((A.AR * Wa + B.AR * Wb + Round) >> 8) & kSpreadMask, ((A.GB * Wa + B.GB * Wb + Round) >> 8) & kSpreadMask};
+}
 
 // A map's texel by a plan, read in place where the plan's levels allow.
 GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const PlannedLevel Where[2]) {
@@ -687,17 +724,15 @@ GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const Pl
     const GXSoftSampling::LevelRead& R = Plan.L[K];
     if (!Where[K].Direct) {
       auto Fetch = [&M](uint32_t L, int32_t S, int32_t T) { return FetchTexel(M, L, S, T); };
-      return GXSoftSampling::ReadLevel(Fetch, Plan.Linear, R);
+      return SpreadOf(GXSoftSampling::ReadLevel(Fetch, Plan.Linear, R));
     }
     const uint8_t* Image = M.Level[R.Level];
-    if (!Plan.Linear) return TexelAt(Image + Where[K].Offset[0]);
-    const GXColor Q[4] = {TexelAt(Image + Where[K].Offset[0]), TexelAt(Image + Where[K].Offset[1]),
-                          TexelAt(Image + Where[K].Offset[2]), TexelAt(Image + Where[K].Offset[3])};
-    return GXSoftSampling::Bilinear(Q, R.Fu, R.Fv);
+    if (!Plan.Linear) return SpreadAt(Image + Where[K].Offset[0]);
+    return BilinearAt(Image, Where[K].Offset, R.Fu, R.Fv);
   };
-  const GXColor C0 = Level(0);
-  if (Plan.Count == 1) return C0;
-  return GXSoftSampling::Lerp256(C0, Level(1), Plan.MipWeight);
+  const Spread C0 = Level(0);
+  if (Plan.Count == 1) return ColorOf(C0);
+  return ColorOf(LerpSpread(C0, Level(1), Plan.MipWeight));
 }
 
 inline bool CompareZ(uint32_t Func, uint32_t A, uint32_t Ref) {
@@ -842,7 +877,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
       const uint32_t C = uint32_t(__builtin_ctz(Mask));
       Unit[C] = TexCoordAt(T, C, X, Y, 1.0, 1.0);
     }
-    for (uint32_t I = 0; I < 16; ++I) Bank[kBankRegs + I] = P.Bank[kBankRegs + I];
+    std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
     uint32_t PlanCoord = ~0u, PlanShape = ~0u;
     GXSoftSampling::Plan Plan{};
     PlannedLevel Where[2] = {};
