@@ -669,7 +669,10 @@ struct PlannedLevel {
 PlannedLevel PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
   PlannedLevel P{};
   const uint32_t Reach = Linear ? 1 : 0;
-  if (!M.Rgba8 || R.Level >= M.Levels || uint32_t(R.S) + Reach >= M.W[R.Level] || uint32_t(R.T) + Reach >= M.H[R.Level])
+  // Both texels of each axis inside: S and S + Reach below the width (the compares
+  // are unsigned, so a negative S is outside).
+  if (!M.Rgba8 || R.Level >= M.Levels || uint32_t(R.S) >= M.W[R.Level] - Reach ||
+      uint32_t(R.T) >= M.H[R.Level] - Reach)
     return P;
   P.Direct = true;
   // A texel's byte: its tile's row and column, then its place in the tile.
