@@ -269,10 +269,15 @@ StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y
   const bool NoQ = T.Attr[kTexAttr + Coord * 3 + 2].At(X, Y) == 0;
   const Plane& Pq = NoQ ? T.InvW : T.Attr[kTexAttr + Coord * 3 + 2];
   const double Q = Pq.At(X, Y) != 0 ? Pq.At(X, Y) : 1e-30;
-  const double S = Sw / Q, Tt = Tw / Q;
+  // A q of exactly 1 (no perspective) divides by nothing: the quotients are their
+  // numerators, bit for bit.
+  const bool One = Q == 1.0;
+  auto Over = [One](double N, double D) { return One ? N : N / D; };
+  const double S = Over(Sw, Q), Tt = Over(Tw, Q);
   // Derivatives of (s/q) and (t/q): quotient rule over the planes (the 1/w cancels).
-  const double DsDx = (Ps.Dx * Q - Sw * Pq.Dx) / (Q * Q), DsDy = (Ps.Dy * Q - Sw * Pq.Dy) / (Q * Q);
-  const double DtDx = (Pt.Dx * Q - Tw * Pq.Dx) / (Q * Q), DtDy = (Pt.Dy * Q - Tw * Pq.Dy) / (Q * Q);
+  const double QQ = Q * Q;
+  const double DsDx = Over(Ps.Dx * Q - Sw * Pq.Dx, QQ), DsDy = Over(Ps.Dy * Q - Sw * Pq.Dy, QQ);
+  const double DtDx = Over(Pt.Dx * Q - Tw * Pq.Dx, QQ), DtDy = Over(Pt.Dy * Q - Tw * Pq.Dy, QQ);
   StageCoord R;
   R.U = S * Width, R.V = Tt * Height;
   R.Ux = DsDx * Width, R.Vx = DtDx * Height, R.Uy = DsDy * Width, R.Vy = DtDy * Height;
@@ -833,12 +838,17 @@ inline void RunCombiners(const CompiledStage& St, int32_t* B) {
   B[kBankTex] = Out[0], B[kBankTex + 1] = Out[1], B[kBankTex + 2] = Out[2], B[kBankTex + 3] = Out[3];
 }
 
-// The level-of-detail log of the last derivative seen: a span's pixels mostly share it.
+// The level-of-detail log of the last texel derivatives seen: a triangle without
+// perspective has one set of them.
 struct LodCache {
-  double Rho = -1.0;
+  double Ux = NAN, Vx = NAN, Uy = NAN, Vy = NAN;
+  uint8_t EdgeLod = 0;
   int32_t Log16 = 0;
-  int32_t Get(double R) {
-    if (R != Rho) Rho = R, Log16 = GXSoftLodLog16(R);
+  int32_t Get(const GXTexObjFields& F, double NewUx, double NewVx, double NewUy, double NewVy) {
+    if (!(NewUx == Ux && NewVx == Vx && NewUy == Uy && NewVy == Vy && F.EdgeLod == EdgeLod)) {
+      Ux = NewUx, Vx = NewVx, Uy = NewUy, Vy = NewVy, EdgeLod = F.EdgeLod;
+      Log16 = GXSoftLodLog16(GXSoftLodRho(F, Ux, Vx, Uy, Vy));
+    }
     return Log16;
   }
 };
@@ -872,7 +882,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
 
     const double InvW = T.InvW.At(X, Y);
-    const double W = InvW != 0 ? 1.0 / InvW : 0.0;
+    const double W = InvW == 1.0 ? 1.0 : InvW != 0 ? 1.0 / InvW : 0.0;
     uint8_t Ras[2][4] = {};
     for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot)
       for (uint32_t I = 0; I < 4; ++I) Ras[Slot][I] = uint8_t(RoundClamp(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W, 255.0));
@@ -896,8 +906,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
           PlanCoord = St.Coord, PlanShape = M.Shape;
           const StageCoord& C = Unit[St.Coord];
           const GXTexObjFields& F = M.Reader->Fields();
-          const double Rho = GXSoftLodRho(F, C.Ux * M.Width, C.Vx * M.Height, C.Uy * M.Width, C.Vy * M.Height);
-          const int32_t Lod16 = Lod.Get(Rho) + M.Bias16;
+          const int32_t Lod16 = Lod.Get(F, C.Ux * M.Width, C.Vx * M.Height, C.Uy * M.Width, C.Vy * M.Height) + M.Bias16;
           const GXSoftLod L{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
           Plan = GXSoftSampling::MakePlan(F, M.Levels, C.U * M.Width, C.V * M.Height, L);
           for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
