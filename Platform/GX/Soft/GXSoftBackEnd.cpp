@@ -1201,32 +1201,76 @@ Threading& Settings() {
 
 // Draws the prepared triangles in order: on the bands' threads when they cover
 // enough pixels, else here.
-void RasterAll(const DrawContext& Ctx, const std::vector<PreparedTriangle>& Triangles) {
-  if (Triangles.empty()) return;
-  uint64_t Pixels = 0;
+BandWorkers& Workers() {
+  static BandWorkers Pool;
+  return Pool;
+}
+
+// The prepared triangles of a draw, in drawing order: the lists one after another.
+using TriangleLists = std::vector<std::vector<PreparedTriangle>>;
+
+// Draws the prepared triangles in order: on the bands' threads when they cover
+// enough pixels, else here.
+void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
+  uint64_t Pixels = 0, Triangles = 0;
   int32_t Top = Ctx.ClipBottom, Bottom = Ctx.ClipTop;
-  for (const PreparedTriangle& P : Triangles) {
-    Pixels += uint64_t(P.X1 - P.X0 + 1) * uint64_t(P.Y1 - P.Y0 + 1);
-    Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
-  }
+  for (uint32_t L = 0; L < NumLists; ++L)
+    for (const PreparedTriangle& P : Lists[L]) {
+      Pixels += uint64_t(P.X1 - P.X0 + 1) * uint64_t(P.Y1 - P.Y0 + 1);
+      Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
+      ++Triangles;
+    }
+  if (Triangles == 0) return;
   const uint32_t Bands = uint32_t((Bottom / kBandRows) - (Top / kBandRows) + 1);
   const uint32_t Count = std::min(Settings().Threads, Bands);
   if (Count <= 1 || Pixels < Settings().MinPixels) {
     SpanState Span(*Ctx.Program);
-    for (const PreparedTriangle& P : Triangles) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
+    for (uint32_t L = 0; L < NumLists; ++L)
+      for (const PreparedTriangle& P : Lists[L]) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
     return;
   }
-  static BandWorkers Workers;
-  Workers.Run(Count, [&](uint32_t Index, uint32_t Width) {
+  Workers().Run(Count, [&](uint32_t Index, uint32_t Width) {
     SpanState Span(*Ctx.Program);
-    for (const PreparedTriangle& P : Triangles) {
-      int32_t Band = P.Y0 / kBandRows;
-      Band += int32_t((Index + Width - uint32_t(Band) % Width) % Width);
-      for (; Band * kBandRows <= P.Y1; Band += int32_t(Width))
-        RasterRows(Ctx, P, Band * kBandRows, Band * kBandRows + kBandRows - 1, Span);
-    }
+    for (uint32_t L = 0; L < NumLists; ++L)
+      for (const PreparedTriangle& P : Lists[L]) {
+        int32_t Band = P.Y0 / kBandRows;
+        Band += int32_t((Index + Width - uint32_t(Band) % Width) % Width);
+        for (; Band * kBandRows <= P.Y1; Band += int32_t(Width))
+          RasterRows(Ctx, P, Band * kBandRows, Band * kBandRows + kBandRows - 1, Span);
+      }
   });
 }
+
+// The triangles a primitive of Count vertices makes, and the vertices of its
+// triangle I, in the order it draws them.
+uint32_t TriangleCount(uint8_t Primitive, uint32_t Count) {
+  switch (Primitive & 0xF8) {
+    case GX_QUADS: return Count / 4 * 2;
+    case GX_TRIANGLES: return Count / 3;
+    case GX_TRIANGLESTRIP:
+    case GX_TRIANGLEFAN: return Count >= 3 ? Count - 2 : 0;
+    default: return 0;
+  }
+}
+void TriangleVertices(uint8_t Primitive, uint32_t I, uint32_t Out[3]) {
+  switch (Primitive & 0xF8) {
+    case GX_QUADS: {
+      const uint32_t Q = I / 2 * 4;
+      Out[0] = Q, Out[1] = Q + 1 + (I & 1), Out[2] = Q + 2 + (I & 1);
+      break;
+    }
+    case GX_TRIANGLES: Out[0] = 3 * I, Out[1] = 3 * I + 1, Out[2] = 3 * I + 2; break;
+    case GX_TRIANGLESTRIP:
+      // Every other triangle turns the other way: its first two swap.
+      Out[0] = I + (I & 1), Out[1] = I + 1 - (I & 1), Out[2] = I + 2;
+      break;
+    default: Out[0] = 0, Out[1] = I + 1, Out[2] = I + 2; break;  // fan
+  }
+}
+
+// Draws with this many triangles or more transform and set up on the band threads
+// too, each a run of the vertices, then a run of the triangles into a list of its own.
+constexpr uint32_t kSplitTriangles = 64;
 
 }  // namespace
 
@@ -1261,7 +1305,7 @@ struct GXSoftBackEnd::ProgramCache {
   uint8_t Key[kKeySize];
   PixelProgram Program;
   std::vector<ClipVertex> Vertices;
-  std::vector<PreparedTriangle> Triangles;
+  TriangleLists Lists;
 };
 
 GXSoftBackEnd::GXSoftBackEnd() : Cache(std::make_unique<ProgramCache>()) {}
@@ -1271,9 +1315,11 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
                                   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                                   GXEmbeddedFrameBuffer& Efb) {
   // The buffers are the back end's, kept from draw to draw.
-  std::vector<PreparedTriangle>& Triangles = Cache->Triangles;
-  Triangles.clear();
-  Triangles.reserve(size_t(Count) * 2);
+  TriangleLists& Lists = Cache->Lists;
+  const uint32_t Triangles = TriangleCount(Primitive, Count);
+  const uint32_t Parts = Triangles >= kSplitTriangles ? std::min(Settings().Threads, Triangles / 16) : 1;
+  if (Lists.size() < Parts) Lists.resize(Parts);
+  for (uint32_t L = 0; L < Parts; ++L) Lists[L].clear();
   MapInfo MapInfos[GX_MAX_TEXMAP];
   for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M) {
     if (!Maps[M]) continue;
@@ -1285,7 +1331,7 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
         break;
       }
   }
-  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Triangles, &Cache->For(State), MapInfos};
+  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Cache->For(State), MapInfos};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));
@@ -1296,34 +1342,51 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
 
   std::vector<ClipVertex>& V = Cache->Vertices;
   V.resize(Count);
-  for (uint32_t I = 0; I < Count; ++I) V[I] = ProcessVertex(State, Vertices[I]);
-  auto Tri = [&](uint32_t A, uint32_t B, uint32_t C) { DrawTriangle(Ctx, V[A], V[B], V[C]); };
-  switch (Primitive & 0xF8) {
-    case GX_QUADS:
-      for (uint32_t I = 0; I + 3 < Count; I += 4) Tri(I, I + 1, I + 2), Tri(I, I + 2, I + 3);
-      break;
-    case GX_TRIANGLES:
-      for (uint32_t I = 0; I + 2 < Count; I += 3) Tri(I, I + 1, I + 2);
-      break;
-    case GX_TRIANGLESTRIP:
-      for (uint32_t I = 0; I + 2 < Count; ++I) (I & 1) ? Tri(I + 1, I, I + 2) : Tri(I, I + 1, I + 2);
-      break;
-    case GX_TRIANGLEFAN:
-      for (uint32_t I = 1; I + 1 < Count; ++I) Tri(0, I, I + 1);
-      break;
-    case GX_LINES:
-      for (uint32_t I = 0; I + 1 < Count; I += 2) DrawWide(Ctx, V[I], V[I + 1], false);
-      break;
-    case GX_LINESTRIP:
-      for (uint32_t I = 0; I + 1 < Count; ++I) DrawWide(Ctx, V[I], V[I + 1], false);
-      break;
-    case GX_POINTS:
-      for (uint32_t I = 0; I < Count; ++I) DrawWide(Ctx, V[I], V[I], true);
-      break;
-    default:
-      break;
+  // Vertices I in [Begin, End) of Width parts, part Index.
+  auto Part = [](uint32_t N, uint32_t Index, uint32_t Width, uint32_t& Begin, uint32_t& End) {
+    Begin = uint32_t(uint64_t(N) * Index / Width), End = uint32_t(uint64_t(N) * (Index + 1) / Width);
+  };
+  auto Transform = [&](uint32_t Index, uint32_t Width) {
+    uint32_t Begin, End;
+    Part(Count, Index, Width, Begin, End);
+    for (uint32_t I = Begin; I < End; ++I) V[I] = ProcessVertex(State, Vertices[I]);
+  };
+  auto SetUp = [&](uint32_t Index, uint32_t Width) {
+    DrawContext Mine = Ctx;
+    Mine.Triangles = &Lists[Index];
+    Mine.Triangles->reserve(size_t(Triangles) * 2 / Width + 2);
+    uint32_t Begin, End, T[3];
+    Part(Triangles, Index, Width, Begin, End);
+    for (uint32_t I = Begin; I < End; ++I) {
+      TriangleVertices(Primitive, I, T);
+      DrawTriangle(Mine, V[T[0]], V[T[1]], V[T[2]]);
+    }
+  };
+  if (Parts > 1) {
+    Workers().Run(Parts, Transform);
+    Workers().Run(Parts, SetUp);
+    RasterAll(Ctx, Lists, Parts);
+    return;
   }
-  RasterAll(Ctx, Triangles);
+  Transform(0, 1);
+  if (Triangles > 0) {
+    SetUp(0, 1);
+  } else {
+    switch (Primitive & 0xF8) {
+      case GX_LINES:
+        for (uint32_t I = 0; I + 1 < Count; I += 2) DrawWide(Ctx, V[I], V[I + 1], false);
+        break;
+      case GX_LINESTRIP:
+        for (uint32_t I = 0; I + 1 < Count; ++I) DrawWide(Ctx, V[I], V[I + 1], false);
+        break;
+      case GX_POINTS:
+        for (uint32_t I = 0; I < Count; ++I) DrawWide(Ctx, V[I], V[I], true);
+        break;
+      default:
+        break;
+    }
+  }
+  RasterAll(Ctx, Lists, 1);
 }
 
 GXSoftBackEnd& GXGetSoftBackEnd() {
