@@ -442,6 +442,18 @@ void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int3
   Efb.SetColor(uint32_t(Px), uint32_t(Py), Old);
 }
 
+// The threads, the split threshold and the pixel path (GXSoftSetThreads,
+// GXSoftUsePixelPrograms).
+struct Threading {
+  uint32_t Threads = std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
+  uint64_t MinPixels = 16384;
+  bool PixelPrograms = true;
+};
+Threading& Settings() {
+  static Threading S;
+  return S;
+}
+
 // ---- The draw's pixel program ------------------------------------------------------------
 //
 // What a draw state asks of each pixel, worked out once and kept while the state
@@ -1048,7 +1060,7 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
     while (Lo <= Hi && !Inside(Lo)) ++Lo;
     while (Hi > Lo && !Inside(Hi)) --Hi;
     if (Lo > Hi) continue;
-    if (Ctx.Program->Fast) {
+    if (Ctx.Program->Fast && Settings().PixelPrograms) {
       ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Span);
     } else {
       for (int64_t Px = Lo; Px <= Hi; ++Px) ShadePixel(Ctx, P.T, int32_t(Px), Py);
@@ -1190,14 +1202,6 @@ private:
 
 constexpr int32_t kBandRows = 16;
 
-struct Threading {
-  uint32_t Threads = std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
-  uint64_t MinPixels = 16384;
-};
-Threading& Settings() {
-  static Threading S;
-  return S;
-}
 
 // Draws the prepared triangles in order: on the bands' threads when they cover
 // enough pixels, else here.
@@ -1273,6 +1277,8 @@ void TriangleVertices(uint8_t Primitive, uint32_t I, uint32_t Out[3]) {
 constexpr uint32_t kSplitTriangles = 64;
 
 }  // namespace
+
+void GXSoftUsePixelPrograms(bool Use) { Settings().PixelPrograms = Use; }
 
 void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels) {
   Settings().Threads = std::clamp<uint32_t>(Threads, 1, 64);

@@ -40,3 +40,8 @@ GXSoftBackEnd& GXGetSoftBackEnd();
 // draw ends before the call that made it returns, and the image is the same at any
 // thread count. At start: the processors (at most 8), and 16384 pixels.
 void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels = 16384);
+
+// Whether pixels run the draw state's compiled pixel program (the default) or, with
+// false, the general per-pixel path that states with indirect stages take. The two
+// give the same image; tests compare them.
+void GXSoftUsePixelPrograms(bool Use);
