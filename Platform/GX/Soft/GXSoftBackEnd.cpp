@@ -755,19 +755,6 @@ GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const Pl
   return ColorOf(LerpSpread(C0, Level(1), Plan.MipWeight));
 }
 
-inline bool CompareZ(uint32_t Func, uint32_t A, uint32_t Ref) {
-  switch (Func) {
-    case GX_NEVER: return false;
-    case GX_LESS: return A < Ref;
-    case GX_EQUAL: return A == Ref;
-    case GX_LEQUAL: return A <= Ref;
-    case GX_GREATER: return A > Ref;
-    case GX_NEQUAL: return A != Ref;
-    case GX_GEQUAL: return A >= Ref;
-    default: return true;
-  }
-}
-
 // floor(V + 0.5) clamped to 0 ... Max, as an integer (V + 0.5 below 2^52 or not a
 // number; larger values clamp).
 inline uint32_t RoundClamp(double V, double Max) {
@@ -890,7 +877,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     const double X = Px + 0.5;
     // Depth first: a hidden pixel costs no more than this.
     const uint32_t Z = RoundClamp(T.Z.At(X, Y), 16777215.0);
-    if (P.ZOn && !CompareZ(P.ZFunc, Z, DepthRow[Px])) continue;
+    if (P.ZOn && !GXSoftCompare(P.ZFunc, Z, DepthRow[Px])) continue;
     if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
 
     const double InvW = T.InvW.At(X, Y);

@@ -228,19 +228,6 @@ GXColor GXSoftSample(const GXTexelReader& Map, double U, double V, const GXSoftL
 
 // ---- Pixel operations --------------------------------------------------------------
 
-bool GXSoftCompare(uint32_t Func, uint32_t A, uint32_t Ref) {
-  switch (Func) {
-    case GX_NEVER: return false;
-    case GX_LESS: return A < Ref;
-    case GX_EQUAL: return A == Ref;
-    case GX_LEQUAL: return A <= Ref;
-    case GX_GREATER: return A > Ref;
-    case GX_NEQUAL: return A != Ref;
-    case GX_GEQUAL: return A >= Ref;
-    default: return true;
-  }
-}
-
 bool GXSoftAlphaTest(const GXState& S, uint8_t Alpha) {
   const bool P0 = GXSoftCompare(S.AlphaComp0, Alpha, S.AlphaRef0);
   const bool P1 = GXSoftCompare(S.AlphaComp1, Alpha, S.AlphaRef1);

@@ -188,7 +188,18 @@ GXColor Sample(const GXTexObjFields& F, uint32_t Levels, double U, double V, con
 // ---- Pixel operations ---------------------------------------------------------------
 
 // A compare function (GXCompare) of A against a reference.
-bool GXSoftCompare(uint32_t Func, uint32_t A, uint32_t Ref);
+inline bool GXSoftCompare(uint32_t Func, uint32_t A, uint32_t Ref) {
+  switch (Func) {
+    case GX_NEVER: return false;
+    case GX_LESS: return A < Ref;
+    case GX_EQUAL: return A == Ref;
+    case GX_LEQUAL: return A <= Ref;
+    case GX_GREATER: return A > Ref;
+    case GX_NEQUAL: return A != Ref;
+    case GX_GEQUAL: return A >= Ref;
+    default: return true;
+  }
+}
 // The alpha test: both compares joined by the alpha operation.
 bool GXSoftAlphaTest(const GXState& S, uint8_t Alpha);
 // Fog over a colour: EyeZ is the distance from the eye (perspective fog types), Depth01

@@ -100,6 +100,13 @@ void Stage(GXTevStageID N, GXTexCoordID Coord, uint32_t Map, GXTevMode Mode) {
   GXSetTevOp(N, Mode);
 }
 
+// One mipmapped RGBA8 map in map 0, modulated by stage 0.
+void OneMap(Keep& K, uint32_t Seed) {
+  GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, Seed);
+  GXLoadTexObj(&A, GX_TEXMAP0);
+  Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+}
+
 const ProgramCase kCases[] = {
     {"rgba8 trilinear, three maps of one shape modulated, blended",
      [](Keep& K) {
@@ -186,9 +193,7 @@ const ProgramCase kCases[] = {
      }},
     {"alpha test, depth before texturing, greater without update, logic xor",
      [](Keep& K) {
-       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 11);
-       GXLoadTexObj(&A, GX_TEXMAP0);
-       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+       OneMap(K, 11);
        GXSetAlphaCompare(GX_GREATER, 100, GX_AOP_OR, GX_LESS, 20);
        GXSetZCompLoc(GX_TRUE);
        GXSetZMode(GX_TRUE, GX_GREATER, GX_FALSE);
@@ -196,9 +201,7 @@ const ProgramCase kCases[] = {
      }},
     {"alpha test after texturing with depth update, subtract blend, colour update off",
      [](Keep& K) {
-       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 12);
-       GXLoadTexObj(&A, GX_TEXMAP0);
-       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+       OneMap(K, 12);
        GXSetAlphaCompare(GX_GEQUAL, 128, GX_AOP_AND, GX_ALWAYS, 0);
        GXSetZCompLoc(GX_FALSE);
        GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
@@ -207,18 +210,15 @@ const ProgramCase kCases[] = {
      }},
     {"destination alpha (RGBA6) with alpha update, inverse destination alpha",
      [](Keep& K) {
-       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 13);
-       GXLoadTexObj(&A, GX_TEXMAP0);
-       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+       OneMap(K, 13);
        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
        GXSetAlphaUpdate(GX_TRUE);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA, GX_LO_CLEAR);
      }},
     {"RGB565 frame buffer, no depth test, passed colour, linear fog",
      [](Keep& K) {
-       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 14);
-       GXLoadTexObj(&A, GX_TEXMAP0);
-       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_PASSCLR);
+       OneMap(K, 14);
+       GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
        GXSetFog(GX_FOG_ORTHO_LIN, 0.2f, 0.8f, 0.0f, 1.0f, {200, 100, 50, 255});
