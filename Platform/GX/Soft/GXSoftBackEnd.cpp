@@ -7,6 +7,7 @@
 #include "Platform/GX/Soft/GXSoftPixel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
@@ -1189,9 +1190,6 @@ private:
 
 constexpr int32_t kBandRows = 16;
 
-
-// Draws the prepared triangles in order: on the bands' threads when they cover
-// enough pixels, else here.
 BandWorkers& Workers() {
   static BandWorkers Pool;
   return Pool;
@@ -1200,9 +1198,8 @@ BandWorkers& Workers() {
 // The prepared triangles of a draw, in drawing order: the lists one after another.
 using TriangleLists = std::vector<std::vector<PreparedTriangle>>;
 
-// Draws the prepared triangles in order: on the bands' threads when they cover
-// enough pixels, else here.
-void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
+// How the prepared triangles are rasterised: by Count threads (1: on the caller).
+uint32_t RasterThreads(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
   uint64_t Pixels = 0, Triangles = 0;
   int32_t Top = Ctx.ClipBottom, Bottom = Ctx.ClipTop;
   for (uint32_t L = 0; L < NumLists; ++L)
@@ -1211,26 +1208,58 @@ void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumL
       Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
       ++Triangles;
     }
-  if (Triangles == 0) return;
+  if (Triangles == 0) return 0;
   const uint32_t Bands = uint32_t((Bottom / kBandRows) - (Top / kBandRows) + 1);
   const uint32_t Count = std::min(Settings().Threads, Bands);
-  if (Count <= 1 || Pixels < Settings().MinPixels) {
-    SpanState Span(*Ctx.Program);
-    for (uint32_t L = 0; L < NumLists; ++L)
-      for (const PreparedTriangle& P : Lists[L]) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
-    return;
-  }
-  Workers().Run(Count, [&](uint32_t Index, uint32_t Width) {
-    SpanState Span(*Ctx.Program);
-    for (uint32_t L = 0; L < NumLists; ++L)
-      for (const PreparedTriangle& P : Lists[L]) {
-        int32_t Band = P.Y0 / kBandRows;
-        Band += int32_t((Index + Width - uint32_t(Band) % Width) % Width);
-        for (; Band * kBandRows <= P.Y1; Band += int32_t(Width))
-          RasterRows(Ctx, P, Band * kBandRows, Band * kBandRows + kBandRows - 1, Span);
-      }
-  });
+  return Count <= 1 || Pixels < Settings().MinPixels ? 1 : Count;
 }
+
+// Thread Index of Width rasterises its bands of the prepared triangles, in order.
+void RasterBands(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, uint32_t Index,
+                 uint32_t Width) {
+  SpanState Span(*Ctx.Program);
+  for (uint32_t L = 0; L < NumLists; ++L)
+    for (const PreparedTriangle& P : Lists[L]) {
+      if (Width == 1) {
+        RasterRows(Ctx, P, P.Y0, P.Y1, Span);
+        continue;
+      }
+      int32_t Band = P.Y0 / kBandRows;
+      Band += int32_t((Index + Width - uint32_t(Band) % Width) % Width);
+      for (; Band * kBandRows <= P.Y1; Band += int32_t(Width))
+        RasterRows(Ctx, P, Band * kBandRows, Band * kBandRows + kBandRows - 1, Span);
+    }
+}
+
+// Draws the prepared triangles in order: on the bands' threads when they cover
+// enough pixels, else here.
+void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
+  const uint32_t Count = RasterThreads(Ctx, Lists, NumLists);
+  if (Count == 1) RasterBands(Ctx, Lists, NumLists, 0, 1);
+  if (Count <= 1) return;
+  Workers().Run(Count, [&](uint32_t Index, uint32_t Width) { RasterBands(Ctx, Lists, NumLists, Index, Width); });
+}
+
+// Threads of one job meeting between its steps: each waits until all have come.
+// They spin a little, then give up the processor while they wait.
+class StepBarrier {
+public:
+  explicit StepBarrier(uint32_t Width) : Width(Width) {}
+  void Wait() {
+    const uint32_t Step = Passed.load(std::memory_order_acquire);
+    if (Arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == Width) {
+      Arrived.store(0, std::memory_order_relaxed);
+      Passed.fetch_add(1, std::memory_order_acq_rel);
+      return;
+    }
+    for (uint32_t Spin = 0; Passed.load(std::memory_order_acquire) == Step; ++Spin)
+      if (Spin > 256) std::this_thread::yield();
+  }
+
+private:
+  const uint32_t Width;
+  std::atomic<uint32_t> Arrived{0}, Passed{0};
+};
 
 // The triangles a primitive of Count vertices makes, and the vertices of its
 // triangle I, in the order it draws them.
@@ -1356,9 +1385,20 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
     }
   };
   if (Parts > 1) {
-    Workers().Run(Parts, Transform);
-    Workers().Run(Parts, SetUp);
-    RasterAll(Ctx, Lists, Parts);
+    // One job for the whole draw: every thread transforms its part of the vertices,
+    // sets up its part of the triangles, then rasterises its bands of them all.
+    StepBarrier Barrier(Parts);
+    uint32_t Raster = 0;
+    Workers().Run(Parts, [&](uint32_t Index, uint32_t Width) {
+      Transform(Index, Width);
+      Barrier.Wait();
+      SetUp(Index, Width);
+      Barrier.Wait();
+      if (Index == 0) Raster = RasterThreads(Ctx, Lists, Parts);
+      Barrier.Wait();
+      if (Raster == 1 && Index == 0) RasterBands(Ctx, Lists, Parts, 0, 1);
+      if (Raster > 1 && Index < Raster) RasterBands(Ctx, Lists, Parts, Index, Raster);
+    });
     return;
   }
   Transform(0, 1);
