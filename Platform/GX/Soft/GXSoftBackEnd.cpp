@@ -1125,10 +1125,11 @@ void DrawWide(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, 
   PrepareTriangle(Ctx, C[0], C[2], C[3], false);
 }
 
-// Threads that rasterise bands of rows: the caller is band 0's thread, the others
-// wait for work. Each thread takes the bands whose index modulo the thread count is
-// its own, so every pixel is drawn by one thread, in the draw's order: the image is
-// the same at any thread count.
+// Threads that share a draw's work: the caller and the workers that wake in time
+// take its parts (bands of rows, runs of vertices and triangles) one at a time from
+// shared counters, so a worker the system is slow to run holds nothing up: the caller
+// does what is left. A band is drawn whole by one thread, its triangles in the draw's
+// order, so the image is the same at any thread count and any sharing.
 class BandWorkers {
 public:
   ~BandWorkers() {
@@ -1140,8 +1141,9 @@ public:
     for (std::thread& T : Threads) T.join();
   }
 
-  // Runs Job(Index, Count) on Count threads (this one is index 0) and returns when
-  // every one has finished.
+  // Runs Job(Index, Count) here (index 0) and on the workers 1 ... Count - 1 that take
+  // it before it ends here; returns when this one and every worker that took it have
+  // finished. The job must leave nothing to a worker that never comes.
   void Run(uint32_t Count, const std::function<void(uint32_t, uint32_t)>& Job) {
     while (Threads.size() + 1 < Count) {
       const uint32_t Index = uint32_t(Threads.size()) + 1;
@@ -1151,14 +1153,13 @@ public:
       std::lock_guard<std::mutex> Guard(Lock);
       Current = &Job;
       Width = Count;
-      Pending = Count - 1;
       ++Generation;
     }
     Wake.notify_all();
     Job(0, Count);
     std::unique_lock<std::mutex> Guard(Lock);
-    Done.wait(Guard, [this] { return Pending == 0; });
-    Current = nullptr;
+    Current = nullptr;  // no worker takes it from now on
+    Done.wait(Guard, [this] { return Active == 0; });
   }
 
 private:
@@ -1169,13 +1170,14 @@ private:
       Wake.wait(Guard, [&] { return bStop || Generation != Seen; });
       if (bStop) return;
       Seen = Generation;
-      if (Index >= Width) continue;
+      if (!Current || Index >= Width) continue;
       const std::function<void(uint32_t, uint32_t)>* Job = Current;
       const uint32_t Count = Width;
+      ++Active;
       Guard.unlock();
       (*Job)(Index, Count);
       Guard.lock();
-      if (--Pending == 0) Done.notify_one();
+      if (--Active == 0) Done.notify_all();
     }
   }
 
@@ -1183,9 +1185,31 @@ private:
   std::condition_variable Wake, Done;
   std::vector<std::thread> Threads;
   const std::function<void(uint32_t, uint32_t)>* Current = nullptr;
-  uint32_t Width = 0, Pending = 0;
+  uint32_t Width = 0, Active = 0;
   uint64_t Generation = 0;
   bool bStop = false;
+};
+
+// Parts of a job taken one at a time by whichever thread asks: Take gives the next
+// part or -1 when none is left; Finish marks a taken part done, and AllDone tells
+// when every part is.
+class SharedParts {
+public:
+  explicit SharedParts(uint32_t Count) : Count(Count) {}
+  int32_t Take() {
+    const uint32_t Part = Next.fetch_add(1, std::memory_order_relaxed);
+    return Part < Count ? int32_t(Part) : -1;
+  }
+  void Finish() { Finished.fetch_add(1, std::memory_order_acq_rel); }
+  // Waits for the parts other threads took; they are running them.
+  void WaitAllDone() const {
+    for (uint32_t Spin = 0; Finished.load(std::memory_order_acquire) < Count; ++Spin)
+      if (Spin > 64) std::this_thread::yield();
+  }
+
+private:
+  const uint32_t Count;
+  std::atomic<uint32_t> Next{0}, Finished{0};
 };
 
 constexpr int32_t kBandRows = 16;
@@ -1198,8 +1222,13 @@ BandWorkers& Workers() {
 // The prepared triangles of a draw, in drawing order: the lists one after another.
 using TriangleLists = std::vector<std::vector<PreparedTriangle>>;
 
-// How the prepared triangles are rasterised: by Count threads (1: on the caller).
-uint32_t RasterThreads(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
+// The bands of rows the prepared triangles touch, [First, Last], and whether they
+// cover enough pixels to be shared between threads.
+struct BandRange {
+  int32_t First = 0, Last = -1;
+  bool Share = false;
+};
+BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
   uint64_t Pixels = 0, Triangles = 0;
   int32_t Top = Ctx.ClipBottom, Bottom = Ctx.ClipTop;
   for (uint32_t L = 0; L < NumLists; ++L)
@@ -1208,58 +1237,44 @@ uint32_t RasterThreads(const DrawContext& Ctx, const TriangleLists& Lists, uint3
       Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
       ++Triangles;
     }
-  if (Triangles == 0) return 0;
-  const uint32_t Bands = uint32_t((Bottom / kBandRows) - (Top / kBandRows) + 1);
-  const uint32_t Count = std::min(Settings().Threads, Bands);
-  return Count <= 1 || Pixels < Settings().MinPixels ? 1 : Count;
+  BandRange R;
+  if (Triangles == 0) return R;
+  R.First = Top / kBandRows, R.Last = Bottom / kBandRows;
+  R.Share = Settings().Threads > 1 && R.Last > R.First && Pixels >= Settings().MinPixels;
+  return R;
 }
 
-// Thread Index of Width rasterises its bands of the prepared triangles, in order.
-void RasterBands(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, uint32_t Index,
-                 uint32_t Width) {
-  SpanState Span(*Ctx.Program);
+// Rasterises band B of the prepared triangles: the rows of each that fall in it, in
+// the draw's order.
+void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t B, SpanState& Span) {
+  const int32_t Top = B * kBandRows, Bottom = Top + kBandRows - 1;
   for (uint32_t L = 0; L < NumLists; ++L)
-    for (const PreparedTriangle& P : Lists[L]) {
-      if (Width == 1) {
-        RasterRows(Ctx, P, P.Y0, P.Y1, Span);
-        continue;
-      }
-      int32_t Band = P.Y0 / kBandRows;
-      Band += int32_t((Index + Width - uint32_t(Band) % Width) % Width);
-      for (; Band * kBandRows <= P.Y1; Band += int32_t(Width))
-        RasterRows(Ctx, P, Band * kBandRows, Band * kBandRows + kBandRows - 1, Span);
-    }
+    for (const PreparedTriangle& P : Lists[L])
+      if (P.Y0 <= Bottom && P.Y1 >= Top) RasterRows(Ctx, P, Top, Bottom, Span);
 }
 
-// Draws the prepared triangles in order: on the bands' threads when they cover
-// enough pixels, else here.
+// Every thread that comes takes bands (counted from band First) until none is left.
+void RasterShared(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t First,
+                  SharedParts& Bands) {
+  SpanState Span(*Ctx.Program);
+  for (int32_t Part; (Part = Bands.Take()) >= 0;) RasterBand(Ctx, Lists, NumLists, First + Part, Span);
+}
+
+// Draws the prepared triangles in order: shared by bands between the threads when
+// they cover enough pixels, else here.
 void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
-  const uint32_t Count = RasterThreads(Ctx, Lists, NumLists);
-  if (Count == 1) RasterBands(Ctx, Lists, NumLists, 0, 1);
-  if (Count <= 1) return;
-  Workers().Run(Count, [&](uint32_t Index, uint32_t Width) { RasterBands(Ctx, Lists, NumLists, Index, Width); });
-}
-
-// Threads of one job meeting between its steps: each waits until all have come.
-// They spin a little, then give up the processor while they wait.
-class StepBarrier {
-public:
-  explicit StepBarrier(uint32_t Width) : Width(Width) {}
-  void Wait() {
-    const uint32_t Step = Passed.load(std::memory_order_acquire);
-    if (Arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == Width) {
-      Arrived.store(0, std::memory_order_relaxed);
-      Passed.fetch_add(1, std::memory_order_acq_rel);
-      return;
-    }
-    for (uint32_t Spin = 0; Passed.load(std::memory_order_acquire) == Step; ++Spin)
-      if (Spin > 256) std::this_thread::yield();
+  const BandRange R = BandsOf(Ctx, Lists, NumLists);
+  if (R.Last < R.First) return;
+  if (!R.Share) {
+    SpanState Span(*Ctx.Program);
+    for (uint32_t L = 0; L < NumLists; ++L)
+      for (const PreparedTriangle& P : Lists[L]) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
+    return;
   }
-
-private:
-  const uint32_t Width;
-  std::atomic<uint32_t> Arrived{0}, Passed{0};
-};
+  SharedParts Bands(uint32_t(R.Last - R.First + 1));
+  const uint32_t Count = std::min<uint32_t>(Settings().Threads, uint32_t(R.Last - R.First + 1));
+  Workers().Run(Count, [&](uint32_t, uint32_t) { RasterShared(Ctx, Lists, NumLists, R.First, Bands); });
+}
 
 // The triangles a primitive of Count vertices makes, and the vertices of its
 // triangle I, in the order it draws them.
@@ -1289,8 +1304,10 @@ void TriangleVertices(uint8_t Primitive, uint32_t I, uint32_t Out[3]) {
 }
 
 // Draws with this many triangles or more transform and set up on the band threads
-// too, each a run of the vertices, then a run of the triangles into a list of its own.
+// too: runs of vertices, then runs of triangles each into a list of its own.
 constexpr uint32_t kSplitTriangles = 64;
+// The vertices a thread transforms at a time in such a draw.
+constexpr uint32_t kRunVertices = 128;
 
 }  // namespace
 
@@ -1339,7 +1356,8 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   // The buffers are the back end's, kept from draw to draw.
   TriangleLists& Lists = Cache->Lists;
   const uint32_t Triangles = TriangleCount(Primitive, Count);
-  const uint32_t Parts = Triangles >= kSplitTriangles ? std::min(Settings().Threads, Triangles / 16) : 1;
+  // A split draw's triangles go in runs of 32 or more, into a list each.
+  const uint32_t Parts = Triangles >= kSplitTriangles && Settings().Threads > 1 ? std::min(16u, Triangles / 32) : 1;
   if (Lists.size() < Parts) Lists.resize(Parts);
   for (uint32_t L = 0; L < Parts; ++L) Lists[L].clear();
   MapInfo MapInfos[GX_MAX_TEXMAP];
@@ -1385,19 +1403,21 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
     }
   };
   if (Parts > 1) {
-    // One job for the whole draw: every thread transforms its part of the vertices,
-    // sets up its part of the triangles, then rasterises its bands of them all.
-    StepBarrier Barrier(Parts);
-    uint32_t Raster = 0;
-    Workers().Run(Parts, [&](uint32_t Index, uint32_t Width) {
-      Transform(Index, Width);
-      Barrier.Wait();
-      SetUp(Index, Width);
-      Barrier.Wait();
-      if (Index == 0) Raster = RasterThreads(Ctx, Lists, Parts);
-      Barrier.Wait();
-      if (Raster == 1 && Index == 0) RasterBands(Ctx, Lists, Parts, 0, 1);
-      if (Raster > 1 && Index < Raster) RasterBands(Ctx, Lists, Parts, Index, Raster);
+    // One job for the whole draw, its parts shared by the threads that come: runs of
+    // vertices to transform, then runs of triangles to set up (each into its own
+    // list, the lists in drawing order), then the clip rectangle's bands.
+    SharedParts Transformed((Count + kRunVertices - 1) / kRunVertices), SetUpRuns(Parts);
+    const int32_t FirstBand = Ctx.ClipTop / kBandRows, LastBand = (Ctx.ClipBottom - 1) / kBandRows;
+    SharedParts Bands(uint32_t(LastBand - FirstBand + 1));
+    Workers().Run(std::min(Settings().Threads, Parts), [&](uint32_t, uint32_t) {
+      for (int32_t Part; (Part = Transformed.Take()) >= 0; Transformed.Finish()) {
+        const uint32_t Begin = uint32_t(Part) * kRunVertices, End = std::min(Count, Begin + kRunVertices);
+        for (uint32_t I = Begin; I < End; ++I) V[I] = ProcessVertex(State, Vertices[I]);
+      }
+      Transformed.WaitAllDone();
+      for (int32_t Part; (Part = SetUpRuns.Take()) >= 0; SetUpRuns.Finish()) SetUp(uint32_t(Part), Parts);
+      SetUpRuns.WaitAllDone();
+      RasterShared(Ctx, Lists, Parts, FirstBand, Bands);
     });
     return;
   }
