@@ -7,9 +7,13 @@
 #include "Platform/GX/Soft/GXSoftPixel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -194,6 +198,8 @@ void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch
 // ---- Rasterising -------------------------------------------------------------------------
 
 struct PreparedTriangle;
+struct PixelProgram;
+struct MapInfo;
 
 struct DrawContext {
   const GXState& S;
@@ -201,6 +207,8 @@ struct DrawContext {
   GXEmbeddedFrameBuffer& Efb;
   int32_t ClipLeft, ClipTop, ClipRight, ClipBottom;  // pixels drawn: [Left, Right) x [Top, Bottom)
   std::vector<PreparedTriangle>* Triangles;          // set up, in drawing order
+  const PixelProgram* Program;                       // the state's pixel program
+  const MapInfo* MapInfos;                           // the maps as the program reads them
 };
 
 ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
@@ -262,10 +270,15 @@ StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y
   const bool NoQ = T.Attr[kTexAttr + Coord * 3 + 2].At(X, Y) == 0;
   const Plane& Pq = NoQ ? T.InvW : T.Attr[kTexAttr + Coord * 3 + 2];
   const double Q = Pq.At(X, Y) != 0 ? Pq.At(X, Y) : 1e-30;
-  const double S = Sw / Q, Tt = Tw / Q;
+  // A q of exactly 1 (no perspective) divides by nothing: the quotients are their
+  // numerators, bit for bit.
+  const bool One = Q == 1.0;
+  auto Over = [One](double N, double D) { return One ? N : N / D; };
+  const double S = Over(Sw, Q), Tt = Over(Tw, Q);
   // Derivatives of (s/q) and (t/q): quotient rule over the planes (the 1/w cancels).
-  const double DsDx = (Ps.Dx * Q - Sw * Pq.Dx) / (Q * Q), DsDy = (Ps.Dy * Q - Sw * Pq.Dy) / (Q * Q);
-  const double DtDx = (Pt.Dx * Q - Tw * Pq.Dx) / (Q * Q), DtDy = (Pt.Dy * Q - Tw * Pq.Dy) / (Q * Q);
+  const double QQ = Q * Q;
+  const double DsDx = Over(Ps.Dx * Q - Sw * Pq.Dx, QQ), DsDy = Over(Ps.Dy * Q - Sw * Pq.Dy, QQ);
+  const double DtDx = Over(Pt.Dx * Q - Tw * Pq.Dx, QQ), DtDy = Over(Pt.Dy * Q - Tw * Pq.Dy, QQ);
   StageCoord R;
   R.U = S * Width, R.V = Tt * Height;
   R.Ux = DsDx * Width, R.Vx = DtDx * Height, R.Uy = DsDy * Width, R.Vy = DtDy * Height;
@@ -430,6 +443,512 @@ void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int3
   Efb.SetColor(uint32_t(Px), uint32_t(Py), Old);
 }
 
+// The threads, the split threshold and the pixel path (GXSoftSetThreads,
+// GXSoftUsePixelPrograms).
+struct Threading {
+  uint32_t Threads = std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
+  uint64_t MinPixels = 16384;
+  bool PixelPrograms = true;
+};
+Threading& Settings() {
+  static Threading S;
+  return S;
+}
+
+// ---- The draw's pixel program ------------------------------------------------------------
+//
+// What a draw state asks of each pixel, worked out once and kept while the state
+// holds: every TEV input as a slot of the pixel's value bank, the swaps, konst colours
+// and register start values, the alpha test as a table and the blend as a kind. A
+// span's pixels then run these lists with no look at the state and no call per pixel
+// (the general sampler, fog and blends other than source-alpha aside). It gives the
+// same pixels as ShadePixel; a state with an indirect stage takes ShadePixel.
+
+// The pixel's value bank: the four registers, the stage's texel and rasterised colour
+// (after their swaps), the constants, then each stage's konst colour.
+constexpr uint8_t kBankRegs = 0, kBankTex = 16, kBankRas = 20, kBankOne = 24, kBankHalf = 25, kBankZero = 26,
+                  kBankKonst = 27;
+constexpr uint32_t kBankSize = kBankKonst + 4 * GX_MAX_TEVSTAGE;
+
+enum CombinerForm : uint8_t { kFormGeneral, kFormPlain, kFormProduct };
+
+struct CompiledCombiner {
+  uint8_t In[4][3];  // bank slots of a, b, c, d for red, green, blue (alpha: the first)
+  uint8_t Op, Out;
+  // The form: the general rule, d + lerp (add, no bias, no scale), or b x c' alone
+  // (d + lerp with a and d zero: always in 0 ... 255, so never clamped).
+  uint8_t Form;
+  int32_t Bias, Mul, Shift, Lo, Hi;
+};
+
+struct CompiledStage {
+  int32_t Map;     // the texture map read, -1 for none
+  uint32_t Coord;  // the coordinate it is read at; 8 for none (zero)
+  uint8_t TexSwap[4], RasSwap[4];
+  bool TexSwapIdentity;
+  // The colour channel it gets (0, 1; -1 for zero), with the swap as one number: the
+  // stages that take the same one share the bank's copy.
+  int32_t Ras;
+  CompiledCombiner Color, Alpha;
+};
+
+enum BlendKind : uint8_t { kBlendSource, kBlendSrcAlpha, kBlendGeneral };
+
+struct PixelProgram {
+  bool Fast = false;
+  uint32_t Stages = 1, NumChans = 0, CoordMask = 0;
+  uint32_t LiveAttrs = 0;  // the attributes a triangle's set-up needs planes for
+  bool ZOn = false, ZEarly = false, ZUpdate = false;
+  uint8_t ZFunc = GX_ALWAYS;
+  bool Fog = false, DstAlpha = false, ColorUpdate = false, AlphaUpdate = false;
+  uint8_t Blend = kBlendSource, PixelFmt = 0;
+  bool AlphaPass[256] = {};
+  int32_t Bank[kBankSize] = {};  // register start values, constants and konst colours
+  CompiledStage St[GX_MAX_TEVSTAGE] = {};
+};
+
+uint8_t ColorSlot(uint32_t Arg, uint32_t I, uint32_t Stage) {
+  switch (Arg) {
+    case GX_CC_CPREV: return uint8_t(kBankRegs + I);
+    case GX_CC_APREV: return kBankRegs + 3;
+    case GX_CC_C0: return uint8_t(kBankRegs + 4 + I);
+    case GX_CC_A0: return kBankRegs + 7;
+    case GX_CC_C1: return uint8_t(kBankRegs + 8 + I);
+    case GX_CC_A1: return kBankRegs + 11;
+    case GX_CC_C2: return uint8_t(kBankRegs + 12 + I);
+    case GX_CC_A2: return kBankRegs + 15;
+    case GX_CC_TEXC: return uint8_t(kBankTex + I);
+    case GX_CC_TEXA: return kBankTex + 3;
+    case GX_CC_RASC: return uint8_t(kBankRas + I);
+    case GX_CC_RASA: return kBankRas + 3;
+    case GX_CC_ONE: return kBankOne;
+    case GX_CC_HALF: return kBankHalf;
+    case GX_CC_KONST: return uint8_t(kBankKonst + Stage * 4 + I);
+    default: return kBankZero;
+  }
+}
+uint8_t AlphaSlot(uint32_t Arg, uint32_t Stage) {
+  switch (Arg) {
+    case GX_CA_APREV: return kBankRegs + 3;
+    case GX_CA_A0: return kBankRegs + 7;
+    case GX_CA_A1: return kBankRegs + 11;
+    case GX_CA_A2: return kBankRegs + 15;
+    case GX_CA_TEXA: return kBankTex + 3;
+    case GX_CA_RASA: return kBankRas + 3;
+    case GX_CA_KONST: return uint8_t(kBankKonst + Stage * 4 + 3);
+    default: return kBankZero;
+  }
+}
+
+CompiledCombiner CompileCombiner(const GXTevCombiner& C, bool Alpha, uint32_t Stage) {
+  CompiledCombiner R{};
+  for (uint32_t K = 0; K < 4; ++K)
+    for (uint32_t I = 0; I < 3; ++I) R.In[K][I] = Alpha ? AlphaSlot(C.In[K], Stage) : ColorSlot(C.In[K], I, Stage);
+  R.Op = C.Op;
+  R.Out = C.Out & 3;
+  R.Bias = C.Bias == GX_TB_ADDHALF ? 128 : C.Bias == GX_TB_SUBHALF ? -128 : 0;
+  R.Mul = C.Scale == GX_CS_SCALE_2 ? 2 : C.Scale == GX_CS_SCALE_4 ? 4 : 1;
+  R.Shift = C.Scale == GX_CS_DIVIDE_2 ? 1 : 0;
+  const bool Plain = C.Op == GX_TEV_ADD && R.Bias == 0 && R.Mul == 1 && R.Shift == 0;
+  const bool AZero = R.In[0][0] == kBankZero && R.In[0][1] == kBankZero && R.In[0][2] == kBankZero;
+  const bool DZero = R.In[3][0] == kBankZero && R.In[3][1] == kBankZero && R.In[3][2] == kBankZero;
+  R.Form = !Plain ? kFormGeneral : AZero && DZero ? kFormProduct : kFormPlain;
+  R.Lo = C.Clamp ? 0 : -1024;
+  R.Hi = C.Clamp ? 255 : 1023;
+  return R;
+}
+
+// True when a stage offsets or wraps its coordinate from an indirect texel (what
+// TexturePixel's indirect branch does).
+bool StageIsIndirect(const GXState& S, const GXTevStageState& St) {
+  const bool Indirect = St.IndMtx != GX_ITM_OFF || St.IndAddPrev || St.IndWrapS != GX_ITW_OFF ||
+                        St.IndWrapT != GX_ITW_OFF || St.IndBias != GX_ITB_NONE || St.IndAlpha != GX_ITBA_OFF;
+  return Indirect && St.IndStage < 4 && St.IndStage < S.NumIndStages;
+}
+
+void CompileProgram(const GXState& S, PixelProgram& P) {
+  P = PixelProgram{};
+  P.Stages = std::clamp<uint32_t>(S.NumTevStages, 1, GX_MAX_TEVSTAGE);
+  P.NumChans = std::min<uint32_t>(S.NumChans, 2);
+  P.Fast = true;
+  // Planes: depth and 1/w always, the colours the channels give, the coordinates any
+  // stage or indirect stage reads.
+  P.LiveAttrs = 0;
+  for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot) P.LiveAttrs |= 0xFu << (kColorAttr + Slot * 4);
+  auto LiveCoord = [&P](uint32_t Coord) {
+    if (Coord < 8) P.LiveAttrs |= 7u << (kTexAttr + Coord * 3);
+  };
+  for (uint32_t I = 0; I < std::min<uint32_t>(S.NumIndStages, 4); ++I) LiveCoord(S.IndOrderCoord[I]);
+  for (uint32_t N = 0; N < P.Stages; ++N) {
+    const GXTevStageState& T = S.Tev[N];
+    LiveCoord(T.TexCoord);
+    if (StageIsIndirect(S, T)) P.Fast = false;
+    CompiledStage& C = P.St[N];
+    C.Map = T.TexEnabled && T.TexMap < GX_MAX_TEXMAP ? int32_t(T.TexMap) : -1;
+    C.Coord = T.TexCoord < 8 ? T.TexCoord : 8;
+    if (C.Map >= 0 && C.Coord < 8) P.CoordMask |= 1u << C.Coord;
+    for (uint32_t I = 0; I < 4; ++I) {
+      C.TexSwap[I] = S.SwapTable[T.TexSwap & 3][I] & 3;
+      C.RasSwap[I] = S.SwapTable[T.RasSwap & 3][I] & 3;
+    }
+    C.TexSwapIdentity = C.TexSwap[0] == 0 && C.TexSwap[1] == 1 && C.TexSwap[2] == 2 && C.TexSwap[3] == 3;
+    switch (T.Channel) {
+      case GX_COLOR0: case GX_ALPHA0: case GX_COLOR0A0: C.Ras = 0; break;
+      case GX_COLOR1: case GX_ALPHA1: case GX_COLOR1A1: C.Ras = 1; break;
+      default: C.Ras = -1; break;  // zero, none, and the bump alphas (zero without an indirect stage)
+    }
+    if (C.Ras >= 0) C.Ras |= (C.RasSwap[0] | C.RasSwap[1] << 2 | C.RasSwap[2] << 4 | C.RasSwap[3] << 6) << 1;
+    C.Color = CompileCombiner(T.Color, false, N);
+    C.Alpha = CompileCombiner(T.Alpha, true, N);
+    const GXColor K = GXSoftKonst(S, T.KColorSel, T.KAlphaSel);
+    P.Bank[kBankKonst + N * 4 + 0] = K.r, P.Bank[kBankKonst + N * 4 + 1] = K.g;
+    P.Bank[kBankKonst + N * 4 + 2] = K.b, P.Bank[kBankKonst + N * 4 + 3] = K.a;
+  }
+  for (uint32_t R = 0; R < 4; ++R) {
+    P.Bank[kBankRegs + R * 4 + 0] = S.TevReg[R].r, P.Bank[kBankRegs + R * 4 + 1] = S.TevReg[R].g;
+    P.Bank[kBankRegs + R * 4 + 2] = S.TevReg[R].b, P.Bank[kBankRegs + R * 4 + 3] = S.TevReg[R].a;
+  }
+  P.Bank[kBankOne] = 255, P.Bank[kBankHalf] = 128, P.Bank[kBankZero] = 0;
+  P.ZOn = S.ZCompareEnable != 0;
+  P.ZEarly = P.ZOn && S.ZCompareBeforeTex;
+  P.ZUpdate = S.ZUpdateEnable != 0;
+  P.ZFunc = S.ZCompareFunc;
+  P.Fog = S.FogType != GX_FOG_NONE;
+  for (uint32_t A = 0; A < 256; ++A) P.AlphaPass[A] = GXSoftAlphaTest(S, uint8_t(A));
+  P.DstAlpha = S.PixelFmt == GX_PF_RGBA6_Z24;
+  P.ColorUpdate = S.ColorUpdate != 0;
+  P.AlphaUpdate = S.AlphaUpdate != 0;
+  P.PixelFmt = S.PixelFmt;
+  if (S.BlendMode == GX_BM_BLEND)
+    P.Blend = S.BlendSrc == GX_BL_SRCALPHA && S.BlendDst == GX_BL_INVSRCALPHA ? kBlendSrcAlpha : kBlendGeneral;
+  else
+    P.Blend = S.BlendMode == GX_BM_SUBTRACT || S.BlendMode == GX_BM_LOGIC ? kBlendGeneral : kBlendSource;
+}
+
+// A texture map as the span loop reads it: its reader, its size, the clamps of its
+// level of detail, and each level's texels for the inline RGBA8 read.
+struct MapInfo {
+  const GXTexelReader* Reader = nullptr;
+  double Width = 1, Height = 1;
+  int32_t Bias16 = 0, MinClamp16 = 0, Max16 = 0;
+  bool Rgba8 = false;
+  uint32_t Shape = 0;  // the first map of the draw with the same size, format, filters and LOD set-up
+  uint32_t Levels = 0;
+  const uint8_t* Level[16] = {};
+  uint32_t W[16] = {}, H[16] = {}, TileRow[16] = {};
+};
+
+void PrepareMap(const GXTexelReader& R, MapInfo& M) {
+  const GXTexObjFields& F = R.Fields();
+  M.Reader = &R;
+  M.Width = F.Width, M.Height = F.Height;
+  // GXSoftBiasLod's bias and clamps.
+  M.Bias16 = int32_t(std::lround(F.LodBias100 * 16 / 100.0));
+  M.Max16 = std::min<int32_t>(F.MaxLod16, int32_t(R.NumLevels() - 1) * 16);
+  M.MinClamp16 = std::min<int32_t>(F.MinLod16, M.Max16);
+  M.Levels = std::min<uint32_t>(R.NumLevels(), 16);
+  M.Rgba8 = F.Valid && F.Image && F.Width && F.Height && F.Format == GX_TF_RGBA8;
+  const uint8_t* Image = F.Image;
+  for (uint32_t L = 0; L < M.Levels; ++L) {
+    M.Level[L] = Image;
+    M.W[L] = R.LevelWidth(L), M.H[L] = R.LevelHeight(L), M.TileRow[L] = (M.W[L] + 3) / 4;
+    if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
+  }
+}
+
+bool SameShape(const MapInfo& A, const MapInfo& B) {
+  const GXTexObjFields &Fa = A.Reader->Fields(), &Fb = B.Reader->Fields();
+  return Fa.Width == Fb.Width && Fa.Height == Fb.Height && Fa.Format == Fb.Format && A.Rgba8 == B.Rgba8 &&
+         A.Levels == B.Levels && Fa.EdgeLod == Fb.EdgeLod && Fa.MinFilter == Fb.MinFilter &&
+         Fa.MagFilter == Fb.MagFilter && Fa.MipMap == Fb.MipMap && A.Bias16 == B.Bias16 &&
+         A.MinClamp16 == B.MinClamp16 && A.Max16 == B.Max16;
+}
+
+// A texel of a map: read in place for RGBA8 inside the level, else by the reader
+// (wraps, other formats).
+inline GXColor FetchTexel(const MapInfo& M, uint32_t Level, int32_t S, int32_t T) {
+  if (M.Rgba8 && Level < M.Levels && uint32_t(S) < M.W[Level] && uint32_t(T) < M.H[Level]) {
+    const uint32_t Ws = uint32_t(S), Wt = uint32_t(T);
+    const uint8_t* Tile = M.Level[Level] + ((Wt / 4) * M.TileRow[Level] + Ws / 4) * 64;
+    const uint32_t I = (Wt % 4) * 4 + Ws % 4;
+    return {Tile[2 * I + 1], Tile[32 + 2 * I], Tile[32 + 2 * I + 1], Tile[2 * I]};
+  }
+  return M.Reader->Fetch(Level, S, T);
+}
+
+// Where a plan's reads of one level fall in every map of a shape, when they are all
+// inside an RGBA8 level: the byte of each texel's alpha-red pair (its green-blue
+// pair is 32 on).
+struct PlannedLevel {
+  bool Direct;
+  uint32_t Offset[4];
+};
+
+PlannedLevel PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
+  PlannedLevel P{};
+  const uint32_t Reach = Linear ? 1 : 0;
+  // Both texels of each axis inside: S and S + Reach below the width (the compares
+  // are unsigned, so a negative S is outside).
+  if (!M.Rgba8 || R.Level >= M.Levels || uint32_t(R.S) >= M.W[R.Level] - Reach ||
+      uint32_t(R.T) >= M.H[R.Level] - Reach)
+    return P;
+  P.Direct = true;
+  // A texel's byte: its tile's row and column, then its place in the tile.
+  const uint32_t S = uint32_t(R.S), T = uint32_t(R.T), RowBytes = M.TileRow[R.Level] * 64;
+  auto Column = [](uint32_t X) { return (X / 4) * 64 + (X % 4) * 2; };
+  auto Row = [RowBytes](uint32_t Y) { return (Y / 4) * RowBytes + (Y % 4) * 8; };
+  const uint32_t C0 = Column(S), R0 = Row(T);
+  P.Offset[0] = R0 + C0;
+  if (Linear) {
+    const uint32_t C1 = Column(S + 1), R1 = Row(T + 1);
+    P.Offset[1] = R0 + C1, P.Offset[2] = R1 + C0, P.Offset[3] = R1 + C1;
+  }
+  return P;
+}
+
+// A texel with its components spread over two 64-bit words, alpha | red << 32 and
+// green | blue << 32, so that the sampler's integer rules (bilinear and mip weights)
+// run on two components at a time: every sum stays below 2^24, inside its half.
+struct Spread {
+  uint64_t AR, GB;
+};
+constexpr uint64_t kSpreadMask = 0xFF | uint64_t(0xFF) << 32;
+
+inline Spread SpreadAt(const uint8_t* P) { return {P[0] | uint64_t(P[1]) << 32, P[32] | uint64_t(P[33]) << 32}; }
+inline Spread SpreadOf(GXColor C) { return {C.a | uint64_t(C.r) << 32, C.g | uint64_t(C.b) << 32}; }
+inline GXColor ColorOf(const Spread& S) {
+  return {uint8_t(S.AR >> 32), uint8_t(S.GB), uint8_t(S.GB >> 32), uint8_t(S.AR)};
+}
+
+// GXSoftSampling::Bilinear over four texels in place.
+inline Spread BilinearAt(const uint8_t* Image, const uint32_t Offset[4], int32_t Fu, int32_t Fv) {
+  const uint64_t W00 = uint64_t((256 - Fu) * (256 - Fv)), W10 = uint64_t(Fu * (256 - Fv));
+  const uint64_t W01 = uint64_t((256 - Fu) * Fv), W11 = uint64_t(Fu * Fv);
+  const Spread T00 = SpreadAt(Image + Offset[0]), T10 = SpreadAt(Image + Offset[1]);
+  const Spread T01 = SpreadAt(Image + Offset[2]), T11 = SpreadAt(Image + Offset[3]);
+  constexpr uint64_t Round = 32768 | uint64_t(32768) << 32;
+  const uint64_t AR = T00.AR * W00 + T10.AR * W10 + T01.AR * W01 + T11.AR * W11 + Round;
+  const uint64_t GB = T00.GB * W00 + T10.GB * W10 + T01.GB * W01 + T11.GB * W11 + Round;
+  return {(AR >> 16) & kSpreadMask, (GB >> 16) & kSpreadMask};
+}
+
+// GXSoftSampling::Lerp256 of two spread texels.
+inline Spread LerpSpread(const Spread& A, const Spread& B, int32_t W) {
+  constexpr uint64_t Round = 128 | uint64_t(128) << 32;
+  const uint64_t Wa = uint64_t(256 - W), Wb = uint64_t(W);
+  return {((A.AR * Wa + B.AR * Wb + Round) >> 8) & kSpreadMask, ((A.GB * Wa + B.GB * Wb + Round) >> 8) & kSpreadMask};
+}
+
+// A map's texel by a plan, read in place where the plan's levels allow.
+GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const PlannedLevel Where[2]) {
+  auto Level = [&](uint32_t K) {
+    const GXSoftSampling::LevelRead& R = Plan.L[K];
+    if (!Where[K].Direct) {
+      auto Fetch = [&M](uint32_t L, int32_t S, int32_t T) { return FetchTexel(M, L, S, T); };
+      return SpreadOf(GXSoftSampling::ReadLevel(Fetch, Plan.Linear, R));
+    }
+    const uint8_t* Image = M.Level[R.Level];
+    if (!Plan.Linear) return SpreadAt(Image + Where[K].Offset[0]);
+    return BilinearAt(Image, Where[K].Offset, R.Fu, R.Fv);
+  };
+  const Spread C0 = Level(0);
+  if (Plan.Count == 1) return ColorOf(C0);
+  return ColorOf(LerpSpread(C0, Level(1), Plan.MipWeight));
+}
+
+// floor(V + 0.5) clamped to 0 ... Max, as an integer (V + 0.5 below 2^52 or not a
+// number; larger values clamp).
+inline uint32_t RoundClamp(double V, double Max) {
+  V += 0.5;
+  if (!(V > 0.0)) return 0;
+  if (V >= Max) return uint32_t(Max);
+  return uint32_t(int64_t(V));
+}
+
+// Writes a texel or colour into the bank through a swap.
+inline void PutSwapped(int32_t* To, const uint8_t C[4], const uint8_t Swap[4], bool Identity) {
+  if (Identity) {
+    To[0] = C[0], To[1] = C[1], To[2] = C[2], To[3] = C[3];
+  } else {
+    To[0] = C[Swap[0]], To[1] = C[Swap[1]], To[2] = C[Swap[2]], To[3] = C[Swap[3]];
+  }
+}
+
+inline int32_t CombineGeneral(const CompiledCombiner& K, int32_t A, int32_t B, int32_t C, int32_t D) {
+  const int32_t Cp = C + (C >> 7);
+  const int32_t L = (A * (256 - Cp) + B * Cp + 128) >> 8;
+  const int32_t V = (((K.Op == GX_TEV_SUB ? D - L : D + L) + K.Bias) * K.Mul) >> K.Shift;
+  return std::clamp(V, K.Lo, K.Hi);
+}
+
+// One stage's colour and alpha combiners over the bank, by GXSoftRunTev's rule; the
+// results go to their registers and, as the stage's output, to the texel slots.
+inline void RunCombiners(const CompiledStage& St, int32_t* B) {
+  const CompiledCombiner& CC = St.Color;
+  int32_t A[3], Bv[3], C[3], Out[4];
+  if (CC.Form == kFormProduct) {
+    for (uint32_t I = 0; I < 3; ++I) {
+      const int32_t Cv = B[CC.In[2][I]] & 0xFF, Cp = Cv + (Cv >> 7);
+      Out[I] = ((B[CC.In[1][I]] & 0xFF) * Cp + 128) >> 8;
+    }
+  } else {
+    int32_t D[3];
+    for (uint32_t I = 0; I < 3; ++I) {
+      A[I] = B[CC.In[0][I]] & 0xFF, Bv[I] = B[CC.In[1][I]] & 0xFF;
+      C[I] = B[CC.In[2][I]] & 0xFF, D[I] = B[CC.In[3][I]];
+    }
+    if (CC.Form == kFormPlain) {
+      for (uint32_t I = 0; I < 3; ++I) {
+        const int32_t Cp = C[I] + (C[I] >> 7);
+        Out[I] = std::clamp(D[I] + ((A[I] * (256 - Cp) + Bv[I] * Cp + 128) >> 8), CC.Lo, CC.Hi);
+      }
+    } else if (CC.Op <= GX_TEV_SUB) {
+      for (uint32_t I = 0; I < 3; ++I) Out[I] = CombineGeneral(CC, A[I], Bv[I], C[I], D[I]);
+    } else if (CC.Op >= GX_TEV_COMP_RGB8_GT) {
+      for (uint32_t I = 0; I < 3; ++I) {
+        const bool Hit = (CC.Op & 1) ? A[I] == Bv[I] : A[I] > Bv[I];
+        Out[I] = std::clamp(D[I] + (Hit ? C[I] : 0), CC.Lo, CC.Hi);
+      }
+    } else {
+      const bool Hit = GXSoftPackedCompare(CC.Op, A, Bv);
+      for (uint32_t I = 0; I < 3; ++I) Out[I] = std::clamp(D[I] + (Hit ? C[I] : 0), CC.Lo, CC.Hi);
+    }
+  }
+  const CompiledCombiner& AC = St.Alpha;
+  const int32_t AA = B[AC.In[0][0]] & 0xFF, AB = B[AC.In[1][0]] & 0xFF, ACc = B[AC.In[2][0]] & 0xFF;
+  const int32_t AD = B[AC.In[3][0]];
+  if (AC.Form == kFormProduct) {
+    Out[3] = (AB * (ACc + (ACc >> 7)) + 128) >> 8;
+  } else if (AC.Form == kFormPlain) {
+    const int32_t Cp = ACc + (ACc >> 7);
+    Out[3] = std::clamp(AD + ((AA * (256 - Cp) + AB * Cp + 128) >> 8), AC.Lo, AC.Hi);
+  } else if (AC.Op <= GX_TEV_SUB) {
+    Out[3] = CombineGeneral(AC, AA, AB, ACc, AD);
+  } else if (AC.Op >= GX_TEV_COMP_A8_GT) {
+    const bool Hit = (AC.Op & 1) ? AA == AB : AA > AB;
+    Out[3] = std::clamp(AD + (Hit ? ACc : 0), AC.Lo, AC.Hi);
+  } else {
+    // The packed alpha compares compare the colour inputs a and b.
+    for (uint32_t I = 0; I < 3; ++I) A[I] = B[CC.In[0][I]] & 0xFF, Bv[I] = B[CC.In[1][I]] & 0xFF;
+    Out[3] = std::clamp(AD + (GXSoftPackedCompare(AC.Op, A, Bv) ? ACc : 0), AC.Lo, AC.Hi);
+  }
+  int32_t* R = B + kBankRegs + CC.Out * 4;
+  R[0] = Out[0], R[1] = Out[1], R[2] = Out[2];
+  B[kBankRegs + AC.Out * 4 + 3] = Out[3];
+  B[kBankTex] = Out[0], B[kBankTex + 1] = Out[1], B[kBankTex + 2] = Out[2], B[kBankTex + 3] = Out[3];
+}
+
+// The level-of-detail log of the last texel derivatives seen: a triangle without
+// perspective has one set of them.
+struct LodCache {
+  double Ux = NAN, Vx = NAN, Uy = NAN, Vy = NAN;
+  uint8_t EdgeLod = 0;
+  int32_t Log16 = 0;
+  int32_t Get(const GXTexObjFields& F, double NewUx, double NewVx, double NewUy, double NewVy) {
+    if (!(NewUx == Ux && NewVx == Vx && NewUy == Uy && NewVy == Vy && F.EdgeLod == EdgeLod)) {
+      Ux = NewUx, Vx = NewVx, Uy = NewUy, Vy = NewVy, EdgeLod = F.EdgeLod;
+      Log16 = GXSoftLodLog16(GXSoftLodRho(F, Ux, Vx, Uy, Vy));
+    }
+    return Log16;
+  }
+};
+
+// What a thread keeps while it shades a triangle's spans: the value bank (its
+// constants and konst colours set once), the pixel's coordinates (index 8, none,
+// stays zero) and the last level of detail.
+struct SpanState {
+  explicit SpanState(const PixelProgram& P) { std::copy(P.Bank, P.Bank + kBankSize, Bank); }
+  int32_t Bank[kBankSize];
+  StageCoord Unit[9] = {};
+  LodCache Lod;
+};
+
+// Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
+// draw's program: ShadePixel's steps in its order, each from the lists.
+void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32_t Lo, int32_t Hi, SpanState& Span) {
+  const PixelProgram& P = *Ctx.Program;
+  const MapInfo* Maps = Ctx.MapInfos;
+  uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
+  uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
+  int32_t* const Bank = Span.Bank;
+  StageCoord* const Unit = Span.Unit;
+  LodCache& Lod = Span.Lod;
+  const double Y = Py + 0.5;
+  for (int32_t Px = Lo; Px <= Hi; ++Px) {
+    const double X = Px + 0.5;
+    // Depth first: a hidden pixel costs no more than this.
+    const uint32_t Z = RoundClamp(T.Z.At(X, Y), 16777215.0);
+    if (P.ZOn && !GXSoftCompare(P.ZFunc, Z, DepthRow[Px])) continue;
+    if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
+
+    const double InvW = T.InvW.At(X, Y);
+    const double W = InvW == 1.0 ? 1.0 : InvW != 0 ? 1.0 / InvW : 0.0;
+    uint8_t Ras[2][4] = {};
+    for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot)
+      for (uint32_t I = 0; I < 4; ++I) Ras[Slot][I] = uint8_t(RoundClamp(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W, 255.0));
+    for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
+      const uint32_t C = uint32_t(__builtin_ctz(Mask));
+      Unit[C] = TexCoordAt(T, C, X, Y, 1.0, 1.0);
+    }
+    std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
+    uint32_t PlanCoord = ~0u, PlanShape = ~0u;
+    GXSoftSampling::Plan Plan{};
+    PlannedLevel Where[2] = {};
+    int32_t LastRas = -2;  // the stage set-up whose rasterised colour the bank holds
+    for (uint32_t N = 0; N < P.Stages; ++N) {
+      const CompiledStage& St = P.St[N];
+      GXColor Tx = {0, 0, 0, 0};
+      if (St.Map >= 0 && Maps[St.Map].Reader) {
+        const MapInfo& M = Maps[St.Map];
+        // Maps of one shape read at one coordinate read the same texels of their own
+        // images: the plan is made once for them.
+        if (St.Coord != PlanCoord || M.Shape != PlanShape) {
+          PlanCoord = St.Coord, PlanShape = M.Shape;
+          const StageCoord& C = Unit[St.Coord];
+          const GXTexObjFields& F = M.Reader->Fields();
+          const int32_t Lod16 = Lod.Get(F, C.Ux * M.Width, C.Vx * M.Height, C.Uy * M.Width, C.Vy * M.Height) + M.Bias16;
+          const GXSoftLod L{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
+          Plan = GXSoftSampling::MakePlan(F, M.Levels, C.U * M.Width, C.V * M.Height, L);
+          for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
+        }
+        Tx = ReadPlanned(M, Plan, Where);
+      }
+      const uint8_t Tc[4] = {Tx.r, Tx.g, Tx.b, Tx.a};
+      PutSwapped(Bank + kBankTex, Tc, St.TexSwap, St.TexSwapIdentity);
+      if (St.Ras != LastRas) {
+        // The rasterised colour stays in the bank while the stages take the same one.
+        LastRas = St.Ras;
+        if (St.Ras >= 0)
+          PutSwapped(Bank + kBankRas, Ras[St.Ras & 1], St.RasSwap, false);
+        else
+          Bank[kBankRas] = Bank[kBankRas + 1] = Bank[kBankRas + 2] = Bank[kBankRas + 3] = 0;
+      }
+      RunCombiners(St, Bank);
+    }
+    auto Byte = [](int32_t V) { return uint8_t(std::clamp(V, 0, 255)); };
+    GXColor Src = {Byte(Bank[kBankTex]), Byte(Bank[kBankTex + 1]), Byte(Bank[kBankTex + 2]), Byte(Bank[kBankTex + 3])};
+    if (P.Fog) Src = GXSoftFog(Ctx.S, Src, W, Z / 16777215.0);
+    if (!P.AlphaPass[Src.a]) continue;
+    if (P.ZOn && !P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
+
+    uint8_t* const Pixel = ColorRow + size_t(Px) * 4;
+    const GXColor Dst = {Pixel[0], Pixel[1], Pixel[2], P.DstAlpha ? Pixel[3] : uint8_t(255)};
+    GXColor Out;
+    if (P.Blend == kBlendSrcAlpha) {
+      const int32_t Fs = Src.a + (Src.a >> 7), Fd = (255 - Src.a) + ((255 - Src.a) >> 7);
+      auto Mix = [Fs, Fd](int32_t S, int32_t D) { return uint8_t(std::min(255, (S * Fs + D * Fd + 128) >> 8)); };
+      Out = {Mix(Src.r, Dst.r), Mix(Src.g, Dst.g), Mix(Src.b, Dst.b), Mix(Src.a, Dst.a)};
+    } else if (P.Blend == kBlendSource) {
+      Out = Src;
+    } else {
+      Out = GXSoftBlend(Ctx.S, Src, Dst);
+    }
+    Out = Quantize(P.PixelFmt, Out);
+    if (P.ColorUpdate) Pixel[0] = Out.r, Pixel[1] = Out.g, Pixel[2] = Out.b;
+    if (P.AlphaUpdate && P.DstAlpha) Pixel[3] = Out.a;
+  }
+}
+
 // Edge (i -> j) is top or left in the winding every triangle is put in (clockwise
 // on the screen, y down): a top edge runs right, a left edge runs up.
 bool TopLeft(const ScreenVertex& A, const ScreenVertex& B) {
@@ -478,27 +997,31 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 
   const int64_t MinX = std::min({A.X16, B.X16, C.X16}), MaxX = std::max({A.X16, B.X16, C.X16});
   const int64_t MinY = std::min({A.Y16, B.Y16, C.Y16}), MaxY = std::max({A.Y16, B.Y16, C.Y16});
-  PreparedTriangle P;
-  P.X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, (MinX - 8) >> 4));
-  P.X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX + 8) >> 4));
-  P.Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, (MinY - 8) >> 4));
-  P.Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
-  if (P.X0 > P.X1 || P.Y0 > P.Y1) return;
+  const int32_t X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, (MinX - 8) >> 4));
+  const int32_t X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX + 8) >> 4));
+  const int32_t Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, (MinY - 8) >> 4));
+  const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
+  if (X0 > X1 || Y0 > Y1) return;
 
+  PreparedTriangle& P = Ctx.Triangles->emplace_back();
+  P.X0 = X0, P.X1 = X1, P.Y0 = Y0, P.Y1 = Y1;
   P.T.Z = MakePlane(V, A.Z, B.Z, C.Z);
   P.T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
-  for (uint32_t I = 0; I < kNumAttrs; ++I) P.T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+  // Only the planes the state's pixels read.
+  for (uint32_t Live = Ctx.Program->LiveAttrs; Live; Live &= Live - 1) {
+    const uint32_t I = uint32_t(__builtin_ctz(Live));
+    P.T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+  }
   const ScreenVertex* const From[3] = {&B, &C, &A};
   const ScreenVertex* const To[3] = {&C, &A, &B};
   for (uint32_t I = 0; I < 3; ++I)
     P.E[I] = {From[I]->X16, From[I]->Y16, To[I]->X16 - From[I]->X16, To[I]->Y16 - From[I]->Y16,
               TopLeft(*From[I], *To[I]) ? 0 : -1};
-  Ctx.Triangles->push_back(P);
 }
 
 // Rasterises the rows [RowBegin, RowEnd] of a prepared triangle: per row, the span
-// between its edges, each pixel of it checked against the edges.
-void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd) {
+// between its edges, its ends checked against the edges, then shaded as one run.
+void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd, SpanState& Span) {
   for (int32_t Py = std::max(RowBegin, P.Y0); Py <= std::min(RowEnd, P.Y1); ++Py) {
     const int64_t Cy = int64_t(Py) * 16 + 8;
     int64_t Lo = P.X0, Hi = P.X1;
@@ -516,16 +1039,45 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
         Lo = std::max(Lo, -FloorDiv(8 - M, 16) - 1);
       }
     }
-    for (int64_t Px = Lo; Px <= Hi; ++Px) {
+    // The pixels inside are one run (each edge bounds a half-line of the row): the
+    // bounds above are at most a pixel wide of it at each end.
+    auto Inside = [&P, Cy](int64_t Px) {
       const int64_t Cx = Px * 16 + 8;
-      if (P.E[0].At(Cx, Cy) < 0 || P.E[1].At(Cx, Cy) < 0 || P.E[2].At(Cx, Cy) < 0) continue;
-      ShadePixel(Ctx, P.T, int32_t(Px), Py);
+      return P.E[0].At(Cx, Cy) >= 0 && P.E[1].At(Cx, Cy) >= 0 && P.E[2].At(Cx, Cy) >= 0;
+    };
+    while (Lo <= Hi && !Inside(Lo)) ++Lo;
+    while (Hi > Lo && !Inside(Hi)) --Hi;
+    if (Lo > Hi) continue;
+    if (Ctx.Program->Fast && Settings().PixelPrograms) {
+      ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Span);
+    } else {
+      for (int64_t Px = Lo; Px <= Hi; ++Px) ShadePixel(Ctx, P.T, int32_t(Px), Py);
     }
   }
 }
 
 bool Finite(const ClipVertex& V) {
   return std::isfinite(V.Clip[0]) && std::isfinite(V.Clip[1]) && std::isfinite(V.Clip[2]) && std::isfinite(V.Clip[3]);
+}
+
+void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull);
+
+bool InsideFrustum(const ClipVertex& V) {
+  for (uint32_t Plane = 0; Plane < kPlanes; ++Plane)
+    if (!(PlaneDistance(V, Plane) >= 0)) return false;
+  return true;
+}
+
+void DrawTriangle(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, const ClipVertex& C) {
+  // A vertex that is not a number (or is infinite) has no place: the triangle is dropped.
+  if (!Finite(A) || !Finite(B) || !Finite(C)) return;
+  if (InsideFrustum(A) && InsideFrustum(B) && InsideFrustum(C)) {
+    // Clipping would keep it as it is.
+    const ScreenVertex Sa = ToScreen(Ctx, A), Sb = ToScreen(Ctx, B), Sc = ToScreen(Ctx, C);
+    PrepareTriangle(Ctx, Sa, Sb, Sc, true);
+    return;
+  }
+  DrawPolygon(Ctx, {A, B, C}, true);
 }
 
 void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull) {
@@ -573,10 +1125,11 @@ void DrawWide(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, 
   PrepareTriangle(Ctx, C[0], C[2], C[3], false);
 }
 
-// Threads that rasterise bands of rows: the caller is band 0's thread, the others
-// wait for work. Each thread takes the bands whose index modulo the thread count is
-// its own, so every pixel is drawn by one thread, in the draw's order: the image is
-// the same at any thread count.
+// Threads that share a draw's work: the caller and the workers that wake in time
+// take its parts (bands of rows, runs of vertices and triangles) one at a time from
+// shared counters, so a worker the system is slow to run holds nothing up: the caller
+// does what is left. A band is drawn whole by one thread, its triangles in the draw's
+// order, so the image is the same at any thread count and any sharing.
 class BandWorkers {
 public:
   ~BandWorkers() {
@@ -588,8 +1141,9 @@ public:
     for (std::thread& T : Threads) T.join();
   }
 
-  // Runs Job(Index, Count) on Count threads (this one is index 0) and returns when
-  // every one has finished.
+  // Runs Job(Index, Count) here (index 0) and on the workers 1 ... Count - 1 that take
+  // it before it ends here; returns when this one and every worker that took it have
+  // finished. The job must leave nothing to a worker that never comes.
   void Run(uint32_t Count, const std::function<void(uint32_t, uint32_t)>& Job) {
     while (Threads.size() + 1 < Count) {
       const uint32_t Index = uint32_t(Threads.size()) + 1;
@@ -599,14 +1153,13 @@ public:
       std::lock_guard<std::mutex> Guard(Lock);
       Current = &Job;
       Width = Count;
-      Pending = Count - 1;
       ++Generation;
     }
     Wake.notify_all();
     Job(0, Count);
     std::unique_lock<std::mutex> Guard(Lock);
-    Done.wait(Guard, [this] { return Pending == 0; });
-    Current = nullptr;
+    Current = nullptr;  // no worker takes it from now on
+    Done.wait(Guard, [this] { return Active == 0; });
   }
 
 private:
@@ -617,13 +1170,14 @@ private:
       Wake.wait(Guard, [&] { return bStop || Generation != Seen; });
       if (bStop) return;
       Seen = Generation;
-      if (Index >= Width) continue;
+      if (!Current || Index >= Width) continue;
       const std::function<void(uint32_t, uint32_t)>* Job = Current;
       const uint32_t Count = Width;
+      ++Active;
       Guard.unlock();
       (*Job)(Index, Count);
       Guard.lock();
-      if (--Pending == 0) Done.notify_one();
+      if (--Active == 0) Done.notify_all();
     }
   }
 
@@ -631,61 +1185,193 @@ private:
   std::condition_variable Wake, Done;
   std::vector<std::thread> Threads;
   const std::function<void(uint32_t, uint32_t)>* Current = nullptr;
-  uint32_t Width = 0, Pending = 0;
+  uint32_t Width = 0, Active = 0;
   uint64_t Generation = 0;
   bool bStop = false;
 };
 
+// Parts of a job taken one at a time by whichever thread asks: Take gives the next
+// part or -1 when none is left; Finish marks a taken part done, and AllDone tells
+// when every part is.
+class SharedParts {
+public:
+  explicit SharedParts(uint32_t Count) : Count(Count) {}
+  int32_t Take() {
+    const uint32_t Part = Next.fetch_add(1, std::memory_order_relaxed);
+    return Part < Count ? int32_t(Part) : -1;
+  }
+  void Finish() { Finished.fetch_add(1, std::memory_order_acq_rel); }
+  // Waits for the parts other threads took; they are running them.
+  void WaitAllDone() const {
+    for (uint32_t Spin = 0; Finished.load(std::memory_order_acquire) < Count; ++Spin)
+      if (Spin > 64) std::this_thread::yield();
+  }
+
+private:
+  const uint32_t Count;
+  std::atomic<uint32_t> Next{0}, Finished{0};
+};
+
 constexpr int32_t kBandRows = 16;
 
-struct Threading {
-  uint32_t Threads = std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
-  uint64_t MinPixels = 16384;
-};
-Threading& Settings() {
-  static Threading S;
-  return S;
+BandWorkers& Workers() {
+  static BandWorkers Pool;
+  return Pool;
 }
 
-// Draws the prepared triangles in order: on the bands' threads when they cover
-// enough pixels, else here.
-void RasterAll(const DrawContext& Ctx, const std::vector<PreparedTriangle>& Triangles) {
-  if (Triangles.empty()) return;
-  uint64_t Pixels = 0;
+// The prepared triangles of a draw, in drawing order: the lists one after another.
+using TriangleLists = std::vector<std::vector<PreparedTriangle>>;
+
+// The bands of rows the prepared triangles touch, [First, Last], and whether they
+// cover enough pixels to be shared between threads.
+struct BandRange {
+  int32_t First = 0, Last = -1;
+  bool Share = false;
+};
+BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
+  uint64_t Pixels = 0, Triangles = 0;
   int32_t Top = Ctx.ClipBottom, Bottom = Ctx.ClipTop;
-  for (const PreparedTriangle& P : Triangles) {
-    Pixels += uint64_t(P.X1 - P.X0 + 1) * uint64_t(P.Y1 - P.Y0 + 1);
-    Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
-  }
-  const uint32_t Bands = uint32_t((Bottom / kBandRows) - (Top / kBandRows) + 1);
-  const uint32_t Count = std::min(Settings().Threads, Bands);
-  if (Count <= 1 || Pixels < Settings().MinPixels) {
-    for (const PreparedTriangle& P : Triangles) RasterRows(Ctx, P, P.Y0, P.Y1);
+  for (uint32_t L = 0; L < NumLists; ++L)
+    for (const PreparedTriangle& P : Lists[L]) {
+      Pixels += uint64_t(P.X1 - P.X0 + 1) * uint64_t(P.Y1 - P.Y0 + 1);
+      Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
+      ++Triangles;
+    }
+  BandRange R;
+  if (Triangles == 0) return R;
+  R.First = Top / kBandRows, R.Last = Bottom / kBandRows;
+  R.Share = Settings().Threads > 1 && R.Last > R.First && Pixels >= Settings().MinPixels;
+  return R;
+}
+
+// Rasterises band B of the prepared triangles: the rows of each that fall in it, in
+// the draw's order.
+void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t B, SpanState& Span) {
+  const int32_t Top = B * kBandRows, Bottom = Top + kBandRows - 1;
+  for (uint32_t L = 0; L < NumLists; ++L)
+    for (const PreparedTriangle& P : Lists[L])
+      if (P.Y0 <= Bottom && P.Y1 >= Top) RasterRows(Ctx, P, Top, Bottom, Span);
+}
+
+// Every thread that comes takes bands (counted from band First) until none is left.
+void RasterShared(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t First,
+                  SharedParts& Bands) {
+  SpanState Span(*Ctx.Program);
+  for (int32_t Part; (Part = Bands.Take()) >= 0;) RasterBand(Ctx, Lists, NumLists, First + Part, Span);
+}
+
+// Draws the prepared triangles in order: shared by bands between the threads when
+// they cover enough pixels, else here.
+void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
+  const BandRange R = BandsOf(Ctx, Lists, NumLists);
+  if (R.Last < R.First) return;
+  if (!R.Share) {
+    SpanState Span(*Ctx.Program);
+    for (uint32_t L = 0; L < NumLists; ++L)
+      for (const PreparedTriangle& P : Lists[L]) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
     return;
   }
-  static BandWorkers Workers;
-  Workers.Run(Count, [&](uint32_t Index, uint32_t Width) {
-    for (const PreparedTriangle& P : Triangles) {
-      int32_t Band = P.Y0 / kBandRows;
-      Band += int32_t((Index + Width - uint32_t(Band) % Width) % Width);
-      for (; Band * kBandRows <= P.Y1; Band += int32_t(Width))
-        RasterRows(Ctx, P, Band * kBandRows, Band * kBandRows + kBandRows - 1);
-    }
-  });
+  SharedParts Bands(uint32_t(R.Last - R.First + 1));
+  const uint32_t Count = std::min<uint32_t>(Settings().Threads, uint32_t(R.Last - R.First + 1));
+  Workers().Run(Count, [&](uint32_t, uint32_t) { RasterShared(Ctx, Lists, NumLists, R.First, Bands); });
 }
 
+// The triangles a primitive of Count vertices makes, and the vertices of its
+// triangle I, in the order it draws them.
+uint32_t TriangleCount(uint8_t Primitive, uint32_t Count) {
+  switch (Primitive & 0xF8) {
+    case GX_QUADS: return Count / 4 * 2;
+    case GX_TRIANGLES: return Count / 3;
+    case GX_TRIANGLESTRIP:
+    case GX_TRIANGLEFAN: return Count >= 3 ? Count - 2 : 0;
+    default: return 0;
+  }
+}
+void TriangleVertices(uint8_t Primitive, uint32_t I, uint32_t Out[3]) {
+  switch (Primitive & 0xF8) {
+    case GX_QUADS: {
+      const uint32_t Q = I / 2 * 4;
+      Out[0] = Q, Out[1] = Q + 1 + (I & 1), Out[2] = Q + 2 + (I & 1);
+      break;
+    }
+    case GX_TRIANGLES: Out[0] = 3 * I, Out[1] = 3 * I + 1, Out[2] = 3 * I + 2; break;
+    case GX_TRIANGLESTRIP:
+      // Every other triangle turns the other way: its first two swap.
+      Out[0] = I + (I & 1), Out[1] = I + 1 - (I & 1), Out[2] = I + 2;
+      break;
+    default: Out[0] = 0, Out[1] = I + 1, Out[2] = I + 2; break;  // fan
+  }
+}
+
+// Draws with this many triangles or more transform and set up on the band threads
+// too: runs of vertices, then runs of triangles each into a list of its own.
+constexpr uint32_t kSplitTriangles = 64;
+// The vertices a thread transforms at a time in such a draw.
+constexpr uint32_t kRunVertices = 128;
+
 }  // namespace
+
+void GXSoftUsePixelPrograms(bool Use) { Settings().PixelPrograms = Use; }
 
 void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels) {
   Settings().Threads = std::clamp<uint32_t>(Threads, 1, 64);
   Settings().MinPixels = MinPixels;
 }
 
+// The last state's pixel program, and the bytes of the state it was made from: the
+// TEV block (stages, registers, konst colours, swaps, indirect set-up), the channel
+// count and the pixel operations.
+struct GXSoftBackEnd::ProgramCache {
+  static constexpr size_t kTevBegin = offsetof(GXState, NumTevStages), kTevEnd = offsetof(GXState, TexMap);
+  static constexpr size_t kPixelBegin = offsetof(GXState, AlphaComp0), kPixelEnd = offsetof(GXState, CopyClearColor);
+  static constexpr size_t kKeySize = 1 + (kTevEnd - kTevBegin) + (kPixelEnd - kPixelBegin);
+
+  const PixelProgram& For(const GXState& S) {
+    uint8_t Now[kKeySize];
+    const uint8_t* Bytes = reinterpret_cast<const uint8_t*>(&S);
+    Now[0] = S.NumChans;
+    std::memcpy(Now + 1, Bytes + kTevBegin, kTevEnd - kTevBegin);
+    std::memcpy(Now + 1 + (kTevEnd - kTevBegin), Bytes + kPixelBegin, kPixelEnd - kPixelBegin);
+    if (!Valid || std::memcmp(Now, Key, kKeySize) != 0) {
+      CompileProgram(S, Program);
+      std::memcpy(Key, Now, kKeySize);
+      Valid = true;
+    }
+    return Program;
+  }
+
+  bool Valid = false;
+  uint8_t Key[kKeySize];
+  PixelProgram Program;
+  std::vector<ClipVertex> Vertices;
+  TriangleLists Lists;
+};
+
+GXSoftBackEnd::GXSoftBackEnd() : Cache(std::make_unique<ProgramCache>()) {}
+GXSoftBackEnd::~GXSoftBackEnd() = default;
+
 void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                                   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                                   GXEmbeddedFrameBuffer& Efb) {
-  std::vector<PreparedTriangle> Triangles;
-  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Triangles};
+  // The buffers are the back end's, kept from draw to draw.
+  TriangleLists& Lists = Cache->Lists;
+  const uint32_t Triangles = TriangleCount(Primitive, Count);
+  // A split draw's triangles go in runs of 32 or more, into a list each.
+  const uint32_t Parts = Triangles >= kSplitTriangles && Settings().Threads > 1 ? std::min(16u, Triangles / 32) : 1;
+  if (Lists.size() < Parts) Lists.resize(Parts);
+  for (uint32_t L = 0; L < Parts; ++L) Lists[L].clear();
+  MapInfo MapInfos[GX_MAX_TEXMAP];
+  for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M) {
+    if (!Maps[M]) continue;
+    PrepareMap(*Maps[M], MapInfos[M]);
+    MapInfos[M].Shape = M;
+    for (uint32_t Other = 0; Other < M; ++Other)
+      if (MapInfos[Other].Reader && SameShape(MapInfos[Other], MapInfos[M])) {
+        MapInfos[M].Shape = Other;
+        break;
+      }
+  }
+  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Cache->For(State), MapInfos};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));
@@ -694,35 +1380,66 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   Ctx.ClipBottom = int32_t(std::min<int64_t>(Bottom, GXEmbeddedFrameBuffer::MaxHeight));
   if (Ctx.ClipLeft >= Ctx.ClipRight || Ctx.ClipTop >= Ctx.ClipBottom) return;
 
-  std::vector<ClipVertex> V(Count);
-  for (uint32_t I = 0; I < Count; ++I) V[I] = ProcessVertex(State, Vertices[I]);
-  auto Tri = [&](uint32_t A, uint32_t B, uint32_t C) { DrawPolygon(Ctx, {V[A], V[B], V[C]}, true); };
-  switch (Primitive & 0xF8) {
-    case GX_QUADS:
-      for (uint32_t I = 0; I + 3 < Count; I += 4) Tri(I, I + 1, I + 2), Tri(I, I + 2, I + 3);
-      break;
-    case GX_TRIANGLES:
-      for (uint32_t I = 0; I + 2 < Count; I += 3) Tri(I, I + 1, I + 2);
-      break;
-    case GX_TRIANGLESTRIP:
-      for (uint32_t I = 0; I + 2 < Count; ++I) (I & 1) ? Tri(I + 1, I, I + 2) : Tri(I, I + 1, I + 2);
-      break;
-    case GX_TRIANGLEFAN:
-      for (uint32_t I = 1; I + 1 < Count; ++I) Tri(0, I, I + 1);
-      break;
-    case GX_LINES:
-      for (uint32_t I = 0; I + 1 < Count; I += 2) DrawWide(Ctx, V[I], V[I + 1], false);
-      break;
-    case GX_LINESTRIP:
-      for (uint32_t I = 0; I + 1 < Count; ++I) DrawWide(Ctx, V[I], V[I + 1], false);
-      break;
-    case GX_POINTS:
-      for (uint32_t I = 0; I < Count; ++I) DrawWide(Ctx, V[I], V[I], true);
-      break;
-    default:
-      break;
+  std::vector<ClipVertex>& V = Cache->Vertices;
+  V.resize(Count);
+  // Vertices I in [Begin, End) of Width parts, part Index.
+  auto Part = [](uint32_t N, uint32_t Index, uint32_t Width, uint32_t& Begin, uint32_t& End) {
+    Begin = uint32_t(uint64_t(N) * Index / Width), End = uint32_t(uint64_t(N) * (Index + 1) / Width);
+  };
+  auto Transform = [&](uint32_t Index, uint32_t Width) {
+    uint32_t Begin, End;
+    Part(Count, Index, Width, Begin, End);
+    for (uint32_t I = Begin; I < End; ++I) V[I] = ProcessVertex(State, Vertices[I]);
+  };
+  auto SetUp = [&](uint32_t Index, uint32_t Width) {
+    DrawContext Mine = Ctx;
+    Mine.Triangles = &Lists[Index];
+    Mine.Triangles->reserve(size_t(Triangles) * 2 / Width + 2);
+    uint32_t Begin, End, T[3];
+    Part(Triangles, Index, Width, Begin, End);
+    for (uint32_t I = Begin; I < End; ++I) {
+      TriangleVertices(Primitive, I, T);
+      DrawTriangle(Mine, V[T[0]], V[T[1]], V[T[2]]);
+    }
+  };
+  if (Parts > 1) {
+    // One job for the whole draw, its parts shared by the threads that come: runs of
+    // vertices to transform, then runs of triangles to set up (each into its own
+    // list, the lists in drawing order), then the clip rectangle's bands.
+    SharedParts Transformed((Count + kRunVertices - 1) / kRunVertices), SetUpRuns(Parts);
+    const int32_t FirstBand = Ctx.ClipTop / kBandRows, LastBand = (Ctx.ClipBottom - 1) / kBandRows;
+    SharedParts Bands(uint32_t(LastBand - FirstBand + 1));
+    Workers().Run(std::min(Settings().Threads, Parts), [&](uint32_t, uint32_t) {
+      for (int32_t Part; (Part = Transformed.Take()) >= 0; Transformed.Finish()) {
+        const uint32_t Begin = uint32_t(Part) * kRunVertices, End = std::min(Count, Begin + kRunVertices);
+        for (uint32_t I = Begin; I < End; ++I) V[I] = ProcessVertex(State, Vertices[I]);
+      }
+      Transformed.WaitAllDone();
+      for (int32_t Part; (Part = SetUpRuns.Take()) >= 0; SetUpRuns.Finish()) SetUp(uint32_t(Part), Parts);
+      SetUpRuns.WaitAllDone();
+      RasterShared(Ctx, Lists, Parts, FirstBand, Bands);
+    });
+    return;
   }
-  RasterAll(Ctx, Triangles);
+  Transform(0, 1);
+  if (Triangles > 0) {
+    SetUp(0, 1);
+  } else {
+    switch (Primitive & 0xF8) {
+      case GX_LINES:
+        for (uint32_t I = 0; I + 1 < Count; I += 2) DrawWide(Ctx, V[I], V[I + 1], false);
+        break;
+      case GX_LINESTRIP:
+        for (uint32_t I = 0; I + 1 < Count; ++I) DrawWide(Ctx, V[I], V[I + 1], false);
+        break;
+      case GX_POINTS:
+        for (uint32_t I = 0; I < Count; ++I) DrawWide(Ctx, V[I], V[I], true);
+        break;
+      default:
+        break;
+    }
+  }
+  RasterAll(Ctx, Lists, 1);
 }
 
 GXSoftBackEnd& GXGetSoftBackEnd() {

@@ -15,12 +15,20 @@
 #include "Platform/GX/GXBackEnd.h"
 
 #include <cstdint>
+#include <memory>
 
 class GXSoftBackEnd : public GXBackEnd {
 public:
+  GXSoftBackEnd();
+  ~GXSoftBackEnd() override;
   void DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                      const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                      GXEmbeddedFrameBuffer& Efb) override;
+
+private:
+  // The pixel program of the last draw's state, kept while the state holds.
+  struct ProgramCache;
+  std::unique_ptr<ProgramCache> Cache;
 };
 
 // The process's software back end.
@@ -32,3 +40,8 @@ GXSoftBackEnd& GXGetSoftBackEnd();
 // draw ends before the call that made it returns, and the image is the same at any
 // thread count. At start: the processors (at most 8), and 16384 pixels.
 void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels = 16384);
+
+// Whether pixels run the draw state's compiled pixel program (the default) or, with
+// false, the general per-pixel path that states with indirect stages take. The two
+// give the same image; tests compare them.
+void GXSoftUsePixelPrograms(bool Use);

@@ -88,9 +88,10 @@ int32_t AlphaArg(uint32_t Arg, const GXSoftTevValue Regs[4], GXColor Tex, GXColo
   }
 }
 
-// The compare of a compare operation over 8-bit inputs (R, G, B of a and b): the
-// single-channel modes and the packed 16- and 24-bit ones.
-bool PackedCompare(uint32_t Op, const int32_t A[3], const int32_t B[3]) {
+
+}  // namespace
+
+bool GXSoftPackedCompare(uint32_t Op, const int32_t A[3], const int32_t B[3]) {
   uint32_t VA = 0, VB = 0;
   switch ((Op - GX_TEV_COMP_R8_GT) >> 1) {
     case 0: VA = uint32_t(A[0]), VB = uint32_t(B[0]); break;
@@ -99,8 +100,6 @@ bool PackedCompare(uint32_t Op, const int32_t A[3], const int32_t B[3]) {
   }
   return (Op & 1) ? VA == VB : VA > VB;
 }
-
-}  // namespace
 
 int32_t GXSoftTevCombine(int32_t A, int32_t B, int32_t C, int32_t D, bool Subtract, uint32_t Bias, uint32_t Scale,
                          bool ClampOn) {
@@ -150,7 +149,7 @@ GXColor GXSoftRunTev(const GXState& S, const GXSoftTevInputs& In, GXSoftTevValue
         Out[I] = Clamp(D[I] + (Hit ? C[I] : 0), CC.Clamp);
       }
     } else {
-      const bool Hit = PackedCompare(CC.Op, A, B);
+      const bool Hit = GXSoftPackedCompare(CC.Op, A, B);
       for (uint32_t I = 0; I < 3; ++I) Out[I] = Clamp(D[I] + (Hit ? C[I] : 0), CC.Clamp);
     }
     // Alpha; its packed compares compare the colour inputs a and b.
@@ -165,7 +164,7 @@ GXColor GXSoftRunTev(const GXState& S, const GXSoftTevInputs& In, GXSoftTevValue
       const bool Hit = (AC.Op & 1) ? AA == AB : AA > AB;
       Out[3] = Clamp(AD + (Hit ? ACc : 0), AC.Clamp);
     } else {
-      Out[3] = Clamp(AD + (PackedCompare(AC.Op, A, B) ? ACc : 0), AC.Clamp);
+      Out[3] = Clamp(AD + (GXSoftPackedCompare(AC.Op, A, B) ? ACc : 0), AC.Clamp);
     }
     for (uint32_t I = 0; I < 3; ++I) Regs[CC.Out & 3].C[I] = Out[I];
     Regs[AC.Out & 3].C[3] = Out[3];
@@ -222,68 +221,12 @@ GXSoftLod GXSoftBiasLod(const GXTexelReader& Map, int32_t Log16) {
   return L;
 }
 
-namespace {
-
-GXColor Lerp256(GXColor A, GXColor B, int32_t W) {
-  auto L = [W](int32_t X, int32_t Y) { return uint8_t((X * (256 - W) + Y * W + 128) >> 8); };
-  return {L(A.r, B.r), L(A.g, B.g), L(A.b, B.b), L(A.a, B.a)};
-}
-
-// Fixed point in 1/256 texel of a level-0 coordinate at a level, kept in range.
-int64_t Fixed256(double U, uint32_t Level) {
-  const double V = std::floor(U * 256.0 / double(1u << Level));
-  return int64_t(std::clamp(V, -1073741824.0, 1073741823.0));
-}
-
-GXColor SampleLevel(const GXTexelReader& Map, double U, double V, uint32_t Level, bool Linear) {
-  if (!Linear) {
-    return Map.Fetch(Level, int32_t(Fixed256(U, Level) >> 8), int32_t(Fixed256(V, Level) >> 8));
-  }
-  const int64_t Us = Fixed256(U, Level) - 128, Vs = Fixed256(V, Level) - 128;
-  const int32_t U0 = int32_t(Us >> 8), V0 = int32_t(Vs >> 8);
-  const int32_t Fu = int32_t(Us & 255), Fv = int32_t(Vs & 255);
-  const GXColor T00 = Map.Fetch(Level, U0, V0), T10 = Map.Fetch(Level, U0 + 1, V0);
-  const GXColor T01 = Map.Fetch(Level, U0, V0 + 1), T11 = Map.Fetch(Level, U0 + 1, V0 + 1);
-  auto B = [Fu, Fv](int32_t A00, int32_t A10, int32_t A01, int32_t A11) {
-    const int32_t Sum = A00 * (256 - Fu) * (256 - Fv) + A10 * Fu * (256 - Fv) + A01 * (256 - Fu) * Fv + A11 * Fu * Fv;
-    return uint8_t((Sum + 32768) >> 16);
-  };
-  return {B(T00.r, T10.r, T01.r, T11.r), B(T00.g, T10.g, T01.g, T11.g), B(T00.b, T10.b, T01.b, T11.b),
-          B(T00.a, T10.a, T01.a, T11.a)};
-}
-
-}  // namespace
-
 GXColor GXSoftSample(const GXTexelReader& Map, double U, double V, const GXSoftLod& Lod) {
-  const GXTexObjFields& F = Map.Fields();
-  const uint32_t Filter = Lod.Minify ? F.MinFilter : F.MagFilter;
-  const bool Linear = Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
-  const bool Mip = Lod.Minify && F.MipMap && Filter >= GX_NEAR_MIP_NEAR;
-  if (!Mip) return SampleLevel(Map, U, V, 0, Linear);
-  const int32_t L16 = std::max(0, Lod.Lod16);
-  if (Filter == GX_NEAR_MIP_NEAR || Filter == GX_LIN_MIP_NEAR)
-    return SampleLevel(Map, U, V, uint32_t((L16 + 8) >> 4), Linear);
-  const uint32_t Level = uint32_t(L16 >> 4);
-  const int32_t Frac = L16 & 15;
-  const GXColor C0 = SampleLevel(Map, U, V, Level, Linear);
-  if (Frac == 0 || Level + 1 >= Map.NumLevels()) return C0;
-  return Lerp256(C0, SampleLevel(Map, U, V, Level + 1, Linear), Frac * 16);
+  return GXSoftSampling::Sample(Map.Fields(), Map.NumLevels(), U, V, Lod,
+                                [&Map](uint32_t Level, int32_t S, int32_t T) { return Map.Fetch(Level, S, T); });
 }
 
 // ---- Pixel operations --------------------------------------------------------------
-
-bool GXSoftCompare(uint32_t Func, uint32_t A, uint32_t Ref) {
-  switch (Func) {
-    case GX_NEVER: return false;
-    case GX_LESS: return A < Ref;
-    case GX_EQUAL: return A == Ref;
-    case GX_LEQUAL: return A <= Ref;
-    case GX_GREATER: return A > Ref;
-    case GX_NEQUAL: return A != Ref;
-    case GX_GEQUAL: return A >= Ref;
-    default: return true;
-  }
-}
 
 bool GXSoftAlphaTest(const GXState& S, uint8_t Alpha) {
   const bool P0 = GXSoftCompare(S.AlphaComp0, Alpha, S.AlphaRef0);
@@ -312,7 +255,7 @@ GXColor GXSoftFog(const GXState& S, GXColor C, double EyeZ, double Depth01) {
   }
   const int32_t W = int32_t(std::lround(std::clamp(F, 0.0, 1.0) * 256.0));
   const GXColor Fog = S.FogColor;
-  GXColor Out = Lerp256(C, Fog, W);
+  GXColor Out = GXSoftSampling::Lerp256(C, Fog, W);
   Out.a = C.a;
   return Out;
 }

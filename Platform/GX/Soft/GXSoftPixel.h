@@ -44,6 +44,11 @@ uint32_t GXSoftIndirectBits(uint32_t Format);
 uint8_t GXSoftBumpAlpha(uint32_t Format, uint8_t Component);
 uint8_t GXSoftBumpAlphaNormalised(uint32_t Format, uint8_t Component);
 
+// The compare of a TEV compare operation (GX_TEV_COMP_R8_GT ... GX_TEV_COMP_BGR24_EQ)
+// over the 8-bit red, green and blue of inputs a and b: one channel, or the packed
+// 16- and 24-bit values.
+bool GXSoftPackedCompare(uint32_t Op, const int32_t A[3], const int32_t B[3]);
+
 // Runs the state's TEV stages over one pixel. Regs holds GX_TEVPREV, GX_TEVREG0..2
 // on entry (the state's register values) and their values after the last stage on
 // return. Returns the last stage's result, clamped to 0 ... 255.
@@ -79,10 +84,122 @@ GXSoftLod GXSoftBiasLod(const GXTexelReader& Map, int32_t Log16);
 // object's filters and wraps. Bilinear and mip weights are in 1/256 steps.
 GXColor GXSoftSample(const GXTexelReader& Map, double U, double V, const GXSoftLod& Lod);
 
+// GXSoftSample's rule over any texel source, for the rasteriser's inline reads:
+// Fetch(Level, S, T) gives the texel of a level after the object's wraps, as
+// GXTexelReader::Fetch does; Levels is the map's level count.
+namespace GXSoftSampling {
+
+inline GXColor Lerp256(GXColor A, GXColor B, int32_t W) {
+  auto L = [W](int32_t X, int32_t Y) { return uint8_t((X * (256 - W) + Y * W + 128) >> 8); };
+  return {L(A.r, B.r), L(A.g, B.g), L(A.b, B.b), L(A.a, B.a)};
+}
+
+// floor(U x 256 / 2^Level) in range. The scale is a power of two, so the product is
+// the quotient's exact rounding.
+inline int64_t Fixed256(double U, uint32_t Level) {
+  double V = U * (256.0 / double(1u << Level));
+  if (!(V >= -1073741824.0)) V = V != V ? V : -1073741824.0;  // keeps a NaN as std::clamp does
+  if (V > 1073741823.0) V = 1073741823.0;
+  // floor(V) for V in range, without a call; a NaN converts as the library's does.
+  const int64_t I = int64_t(V);
+  return double(I) > V ? I - 1 : I;
+}
+
+// One level's read of a sample: the texel (S, T) (nearest), or the four from it
+// weighted by the 1/256 fractions Fu, Fv (bilinear).
+struct LevelRead {
+  uint32_t Level;
+  int32_t S, T, Fu, Fv;
+};
+// What a sample reads: one or two levels, the second weighted by MipWeight / 256.
+struct Plan {
+  bool Linear;
+  uint32_t Count;
+  LevelRead L[2];
+  int32_t MipWeight;
+};
+
+inline LevelRead ReadAt(double U, double V, uint32_t Level, bool Linear) {
+  if (!Linear) return {Level, int32_t(Fixed256(U, Level) >> 8), int32_t(Fixed256(V, Level) >> 8), 0, 0};
+  const int64_t Us = Fixed256(U, Level) - 128, Vs = Fixed256(V, Level) - 128;
+  return {Level, int32_t(Us >> 8), int32_t(Vs >> 8), int32_t(Us & 255), int32_t(Vs & 255)};
+}
+
+// The reads of a sample at (U, V) (texels of level 0) at a level of detail, by the
+// object's filters; Levels is the map's level count.
+inline Plan MakePlan(const GXTexObjFields& F, uint32_t Levels, double U, double V, const GXSoftLod& Lod) {
+  Plan P{};
+  const uint32_t Filter = Lod.Minify ? F.MinFilter : F.MagFilter;
+  P.Linear = Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
+  P.Count = 1;
+  const bool Mip = Lod.Minify && F.MipMap && Filter >= GX_NEAR_MIP_NEAR;
+  if (!Mip) {
+    P.L[0] = ReadAt(U, V, 0, P.Linear);
+    return P;
+  }
+  const int32_t L16 = Lod.Lod16 > 0 ? Lod.Lod16 : 0;
+  if (Filter == GX_NEAR_MIP_NEAR || Filter == GX_LIN_MIP_NEAR) {
+    P.L[0] = ReadAt(U, V, uint32_t((L16 + 8) >> 4), P.Linear);
+    return P;
+  }
+  const uint32_t Level = uint32_t(L16 >> 4);
+  const int32_t Frac = L16 & 15;
+  P.L[0] = ReadAt(U, V, Level, P.Linear);
+  if (Frac == 0 || Level + 1 >= Levels) return P;
+  P.L[1] = ReadAt(U, V, Level + 1, P.Linear);
+  P.Count = 2;
+  P.MipWeight = Frac * 16;
+  return P;
+}
+
+// The bilinear blend of the texels (S, T), (S + 1, T), (S, T + 1), (S + 1, T + 1).
+inline GXColor Bilinear(const GXColor Q[4], int32_t Fu, int32_t Fv) {
+  const int32_t W00 = (256 - Fu) * (256 - Fv), W10 = Fu * (256 - Fv), W01 = (256 - Fu) * Fv, W11 = Fu * Fv;
+  auto B = [=](int32_t A00, int32_t A10, int32_t A01, int32_t A11) {
+    return uint8_t((A00 * W00 + A10 * W10 + A01 * W01 + A11 * W11 + 32768) >> 16);
+  };
+  return {B(Q[0].r, Q[1].r, Q[2].r, Q[3].r), B(Q[0].g, Q[1].g, Q[2].g, Q[3].g), B(Q[0].b, Q[1].b, Q[2].b, Q[3].b),
+          B(Q[0].a, Q[1].a, Q[2].a, Q[3].a)};
+}
+
+template <typename FetchFn>
+GXColor ReadLevel(FetchFn& Fetch, bool Linear, const LevelRead& R) {
+  if (!Linear) return Fetch(R.Level, R.S, R.T);
+  const GXColor Q[4] = {Fetch(R.Level, R.S, R.T), Fetch(R.Level, R.S + 1, R.T), Fetch(R.Level, R.S, R.T + 1),
+                        Fetch(R.Level, R.S + 1, R.T + 1)};
+  return Bilinear(Q, R.Fu, R.Fv);
+}
+
+// The texel a plan gives from a map's texels.
+template <typename FetchFn>
+GXColor Apply(const Plan& P, FetchFn&& Fetch) {
+  const GXColor C0 = ReadLevel(Fetch, P.Linear, P.L[0]);
+  if (P.Count == 1) return C0;
+  return Lerp256(C0, ReadLevel(Fetch, P.Linear, P.L[1]), P.MipWeight);
+}
+
+template <typename FetchFn>
+GXColor Sample(const GXTexObjFields& F, uint32_t Levels, double U, double V, const GXSoftLod& Lod, FetchFn&& Fetch) {
+  return Apply(MakePlan(F, Levels, U, V, Lod), Fetch);
+}
+
+}  // namespace GXSoftSampling
+
 // ---- Pixel operations ---------------------------------------------------------------
 
 // A compare function (GXCompare) of A against a reference.
-bool GXSoftCompare(uint32_t Func, uint32_t A, uint32_t Ref);
+inline bool GXSoftCompare(uint32_t Func, uint32_t A, uint32_t Ref) {
+  switch (Func) {
+    case GX_NEVER: return false;
+    case GX_LESS: return A < Ref;
+    case GX_EQUAL: return A == Ref;
+    case GX_LEQUAL: return A <= Ref;
+    case GX_GREATER: return A > Ref;
+    case GX_NEQUAL: return A != Ref;
+    case GX_GEQUAL: return A >= Ref;
+    default: return true;
+  }
+}
 // The alpha test: both compares joined by the alpha operation.
 bool GXSoftAlphaTest(const GXState& S, uint8_t Alpha);
 // Fog over a colour: EyeZ is the distance from the eye (perspective fog types), Depth01

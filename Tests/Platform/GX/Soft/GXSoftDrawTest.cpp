@@ -339,6 +339,39 @@ TEST_F(GXSoftTest, IndirectFormatsOffsetByTheirBitsAndGiveTheRestAsBumpAlpha) {
   }
 }
 
+// The frame buffer's colour (RGB) and depth, pixel by pixel, over 640 x 480.
+std::vector<uint32_t> FrameImage() {
+  const GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+  std::vector<uint32_t> Image;
+  for (uint32_t Y = 0; Y < 480; ++Y)
+    for (uint32_t X = 0; X < 640; ++X) {
+      const GXColor C = Efb.GetColor(X, Y);
+      Image.push_back(uint32_t(C.r) << 16 | uint32_t(C.g) << 8 | C.b);
+      Image.push_back(Efb.GetDepth(X, Y));
+    }
+  return Image;
+}
+
+// Draws a scene (from a cleared frame buffer of depth 0xFFFFFF) at 1 thread and again
+// at 2, 3 and 8 (every draw split), expecting the same image each time; returns the
+// pixels it drew over.
+size_t ExpectSameImageAtEveryThreadCount(void (*Draw)()) {
+  auto Scene = [Draw] {
+    Draw();
+    return FrameImage();
+  };
+  GXSoftSetThreads(1, 0);
+  const std::vector<uint32_t> One = Scene();
+  for (uint32_t Threads : {2u, 3u, 8u}) {
+    GXSoftSetThreads(Threads, 0);
+    EXPECT_TRUE(Scene() == One) << Threads << " threads";
+  }
+  GXSoftSetThreads(GXSoftTestThreads(), 0);
+  size_t Drawn = 0;
+  for (size_t I = 1; I < One.size(); I += 2) Drawn += One[I] != 0xFFFFFF;
+  return Drawn;
+}
+
 TEST_F(GXSoftTest, SameImageAtEveryThreadCount) {
   // Overlapping blended, depth-tested, textured triangles over most of the frame,
   // each draw split into bands; frame buffer colour and depth compared whole.
@@ -348,7 +381,7 @@ TEST_F(GXSoftTest, SameImageAtEveryThreadCount) {
   GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
   GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
   GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-  auto Scene = [] {
+  ExpectSameImageAtEveryThreadCount([] {
     ClearEfb({10, 20, 30, 255}, 0xFFFFFF);
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 16);
     for (uint32_t I = 0; I < 16; ++I) {
@@ -362,23 +395,36 @@ TEST_F(GXSoftTest, SameImageAtEveryThreadCount) {
       }
     }
     GXEnd();
-    const GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
-    std::vector<uint32_t> Image;
-    for (uint32_t Y = 0; Y < 480; ++Y)
-      for (uint32_t X = 0; X < 640; ++X) {
-        const GXColor C = Efb.GetColor(X, Y);
-        Image.push_back(uint32_t(C.r) << 16 | uint32_t(C.g) << 8 | C.b);
-        Image.push_back(Efb.GetDepth(X, Y));
+  });
+}
+
+TEST_F(GXSoftTest, LargeDrawsOfEveryKindSameImageAtEveryThreadCount) {
+  // Draws large enough to be transformed and set up on the band threads as well:
+  // each kind of triangle primitive, its triangles overlapping in depth and blended,
+  // so an order or vertex mix-up between the threads' parts changes the image.
+  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_MIRROR, Pattern);
+  GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  const size_t Drawn = ExpectSameImageAtEveryThreadCount([] {
+    ClearEfb({10, 20, 30, 255}, 0xFFFFFF);
+    for (GXPrimitive Kind : {GX_TRIANGLES, GX_QUADS, GX_TRIANGLESTRIP, GX_TRIANGLEFAN}) {
+      const uint32_t Count = 600;
+      GXBegin(Kind, GX_VTXFMT0, uint16_t(Count));
+      for (uint32_t I = 0; I < Count; ++I) {
+        const float A = float(I) * 0.37f, R = 40.0f + float((I * 29) % 200);
+        const float X = Kind == GX_TRIANGLEFAN && I == 0 ? 320.0f : 320.0f + R * std::cos(A) * 1.3f;
+        const float Y = Kind == GX_TRIANGLEFAN && I == 0 ? 240.0f : 240.0f + R * std::sin(A);
+        GXPosition3f32(X, Y, -float((I * 13) % 17) / 17.0f);
+        GXColor4u8(uint8_t(I * 7), uint8_t(255 - I * 3), uint8_t(I * 11 + Kind), uint8_t(90 + I % 150));
+        GXTexCoord2f32(X / 40.0f - 3.0f, Y / 33.0f - 2.0f);
       }
-    return Image;
-  };
-  GXSoftSetThreads(1, 0);
-  const std::vector<uint32_t> One = Scene();
-  for (uint32_t Threads : {2u, 3u, 8u}) {
-    GXSoftSetThreads(Threads, 0);
-    EXPECT_TRUE(Scene() == One) << Threads << " threads";
-  }
-  GXSoftSetThreads(GXSoftTestThreads(), 0);
+      GXEnd();
+    }
+  });
+  EXPECT_GT(Drawn, 100000u);
 }
 
 TEST_F(GXSoftFixtureQuad, SameSceneSameImage) {

@@ -1,0 +1,266 @@
+// The compiled pixel programs against the general per-pixel path: for a table of
+// draw states (texture formats, filters, wraps and LOD set-ups, TEV forms, swaps,
+// konst colours and registers, alpha and depth tests, blends, logic operations,
+// pixel formats, fog, perspective), the same scene drawn both ways must give the
+// same colour and depth, bit for bit.
+#include "Tests/Platform/GX/Soft/GXSoftFixture.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr uint32_t kX0 = 16, kY0 = 16, kSize = 96;
+
+// A mipmapped texture of Size x Size texels (all levels down to 1x1) in a format.
+GXTexObj MipTexture(std::vector<std::vector<uint8_t>>& Keep, uint32_t Size, uint32_t Format, GXTexWrapMode Wrap,
+                    uint32_t Seed) {
+  uint32_t Levels = 0, Bytes = 0;
+  for (uint32_t S = Size; S >= 1; S /= 2, ++Levels) Bytes += GXGetLevelSize(S, S, Format);
+  Keep.emplace_back(Bytes);
+  uint32_t Offset = 0;
+  for (uint32_t L = 0, S = Size; L < Levels; ++L, S /= 2) {
+    std::vector<uint8_t> Rgba(size_t(S) * S * 4);
+    for (uint32_t Y = 0; Y < S; ++Y)
+      for (uint32_t X = 0; X < S; ++X) {
+        uint8_t* P = &Rgba[(size_t(Y) * S + X) * 4];
+        P[0] = uint8_t(X * (7 + Seed) + L * 50), P[1] = uint8_t(Y * (5 + Seed) + L * 30);
+        P[2] = ((X ^ Y ^ Seed) & 2) ? 220 : 35, P[3] = uint8_t(90 + ((X + Y * 3 + Seed) * 11) % 166);
+      }
+    GXEncodeTexels(Rgba.data(), S, S, Format, Keep.back().data() + Offset);
+    Offset += GXGetLevelSize(S, S, Format);
+  }
+  GXTexObj Obj;
+  GXInitTexObj(&Obj, Keep.back().data(), uint16_t(Size), uint16_t(Size), GXTexFmt(Format), Wrap, Wrap, GX_TRUE);
+  GXInitTexObjLOD(&Obj, GX_LIN_MIP_LIN, GX_LINEAR, 0, float(Levels - 1), 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  return Obj;
+}
+
+struct ProgramCase {
+  const char* Name;
+  std::function<void(std::vector<std::vector<uint8_t>>&)> State;
+  bool Perspective = false;
+};
+
+void Vertex(float X, float Y, float Z, GXColor C, float S, float T) {
+  GXPosition3f32(X, Y, Z);
+  GXColor4u8(C.r, C.g, C.b, C.a);
+  GXTexCoord2f32(S, T);
+}
+
+// A frame buffer of varied colour, alpha and depth under the region, then the scene:
+// a large quad with wrapping coordinates, a minified triangle reaching the smaller
+// levels, and a thin triangle of changing colours.
+std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
+  GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+  for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
+    for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
+      Efb.SetColor(X, Y, {uint8_t(X * 3), uint8_t(Y * 5), uint8_t((X ^ Y) * 7), uint8_t(X + Y)});
+      Efb.SetDepth(X, Y, 0x400000 + ((X * 7919 + Y * 104729) % 0x800000));
+    }
+  if (!Draw) {
+  } else if (Perspective) {
+    // A floor seen at an angle: q and 1/w change across it.
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    Vertex(-1.2f, -1.0f, -1.5f, {255, 200, 150, 220}, -0.5f, -0.5f);
+    Vertex(1.2f, -1.0f, -1.5f, {150, 255, 200, 160}, 2.5f, -0.5f);
+    Vertex(1.2f, -1.0f, -7.0f, {200, 150, 255, 100}, 2.5f, 6.0f);
+    Vertex(-1.2f, -1.0f, -7.0f, {250, 250, 250, 250}, -0.5f, 6.0f);
+    GXEnd();
+  } else {
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    Vertex(kX0 + 2.3f, kY0 + 1.7f, -0.45f, {255, 200, 150, 220}, -1.3f, -0.7f);
+    Vertex(kX0 + 90.1f, kY0 + 4.2f, -0.30f, {150, 255, 200, 160}, 2.7f, -0.9f);
+    Vertex(kX0 + 85.6f, kY0 + 93.4f, -0.55f, {200, 150, 255, 100}, 2.4f, 3.1f);
+    Vertex(kX0 + 5.5f, kY0 + 80.9f, -0.60f, {250, 250, 250, 250}, -1.1f, 2.9f);
+    GXEnd();
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+    Vertex(kX0 + 10.0f, kY0 + 50.0f, -0.2f, {255, 255, 255, 255}, 0.0f, 0.0f);
+    Vertex(kX0 + 60.0f, kY0 + 40.0f, -0.8f, {90, 180, 40, 130}, 9.0f, 1.0f);
+    Vertex(kX0 + 30.0f, kY0 + 95.0f, -0.5f, {30, 60, 250, 200}, 2.0f, 11.0f);
+    Vertex(kX0 + 70.5f, kY0 + 3.0f, -0.1f, {255, 0, 0, 255}, 0.1f, 0.2f);
+    Vertex(kX0 + 74.0f, kY0 + 90.0f, -0.9f, {0, 255, 0, 40}, 0.3f, 0.9f);
+    Vertex(kX0 + 68.0f, kY0 + 91.0f, -0.5f, {0, 0, 255, 140}, 0.2f, 0.8f);
+    GXEnd();
+  }
+  std::vector<uint32_t> Image;
+  for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
+    for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
+      const GXColor C = Efb.GetColor(X, Y);
+      Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
+      Image.push_back(Efb.GetDepth(X, Y));
+    }
+  return Image;
+}
+
+using Keep = std::vector<std::vector<uint8_t>>;
+
+void Stage(GXTevStageID N, GXTexCoordID Coord, uint32_t Map, GXTevMode Mode) {
+  GXSetTevOrder(N, Coord, Map, GX_COLOR0A0);
+  GXSetTevOp(N, Mode);
+}
+
+// One mipmapped RGBA8 map in map 0, modulated by stage 0.
+void OneMap(Keep& K, uint32_t Seed) {
+  GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, Seed);
+  GXLoadTexObj(&A, GX_TEXMAP0);
+  Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+}
+
+const ProgramCase kCases[] = {
+    {"rgba8 trilinear, three maps of one shape modulated, blended",
+     [](Keep& K) {
+       for (uint32_t N = 0; N < 3; ++N) {
+         GXTexObj T = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, N);
+         GXLoadTexObj(&T, GXTexMapID(N));
+         Stage(GXTevStageID(N), GX_TEXCOORD0, N, GX_MODULATE);
+       }
+       GXSetNumTevStages(3);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
+    {"maps of two shapes and formats on one coordinate, mirror and clamp",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 1), B = MipTexture(K, 16, GX_TF_RGBA8, GX_CLAMP, 2);
+       GXTexObj C = MipTexture(K, 32, GX_TF_RGB565, GX_REPEAT, 3);
+       GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1), GXLoadTexObj(&C, GX_TEXMAP2);
+       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_REPLACE);
+       Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_MODULATE);
+       Stage(GX_TEVSTAGE2, GX_TEXCOORD0, GX_TEXMAP2, GX_DECAL);
+       GXSetNumTevStages(3);
+     }},
+    {"i8 and ia8, nearest filters and mip choices",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_I8, GX_REPEAT, 4), B = MipTexture(K, 32, GX_TF_IA8, GX_MIRROR, 5);
+       GXInitTexObjLOD(&A, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+       GXInitTexObjLOD(&B, GX_LIN_MIP_NEAR, GX_NEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+       GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1);
+       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_BLEND);
+       Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_MODULATE);
+       GXSetNumTevStages(2);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVSRCCLR, GX_LO_CLEAR);
+     }},
+    {"rgb5a3, i4 and cmpr with LOD bias, clamps, edge LOD and near-mip-linear",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_RGB5A3, GX_REPEAT, 6), B = MipTexture(K, 32, GX_TF_I4, GX_CLAMP, 7);
+       GXTexObj C = MipTexture(K, 32, GX_TF_CMPR, GX_MIRROR, 8);
+       GXInitTexObjLOD(&A, GX_NEAR_MIP_LIN, GX_LINEAR, 0.5f, 3.5f, 1.25f, GX_FALSE, GX_TRUE, GX_ANISO_1);
+       GXInitTexObjLOD(&B, GX_LIN_MIP_LIN, GX_LINEAR, 1, 2, -0.75f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+       GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1), GXLoadTexObj(&C, GX_TEXMAP2);
+       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+       Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_DECAL);
+       Stage(GX_TEVSTAGE2, GX_TEXCOORD0, GX_TEXMAP2, GX_MODULATE);
+       GXSetNumTevStages(3);
+     }},
+    {"konst colours, registers, swaps, subtract with bias and scale, unclamped",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 9);
+       GXLoadTexObj(&A, GX_TEXMAP0);
+       GXSetTevKColor(GX_KCOLOR1, {30, 200, 90, 170});
+       GXSetTevColor(GX_TEVREG0, {250, 10, 128, 60});
+       GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_BLUE, GX_CH_RED, GX_CH_ALPHA, GX_CH_GREEN);
+       GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_GREEN, GX_CH_RED, GX_CH_BLUE);
+       GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+       GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP2, GX_TEV_SWAP1);
+       GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K1);
+       GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K1_A);
+       GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_TEXC, GX_CC_KONST, GX_CC_RASA, GX_CC_C0);
+       GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_KONST, GX_CA_TEXA, GX_CA_RASA, GX_CA_A0);
+       GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_SUB, GX_TB_ADDHALF, GX_CS_SCALE_2, GX_FALSE, GX_TEVREG1);
+       GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_DIVIDE_2, GX_FALSE, GX_TEVPREV);
+       GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+       GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_C1, GX_CC_RASC, GX_CC_HALF, GX_CC_APREV);
+       GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_APREV, GX_CA_A0, GX_CA_RASA, GX_CA_ZERO);
+       GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4, GX_TRUE, GX_TEVPREV);
+       GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetNumTevStages(2);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCCLR, GX_BL_ONE, GX_LO_CLEAR);
+     }},
+    {"compare operations",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 10);
+       GXLoadTexObj(&A, GX_TEXMAP0);
+       const GXTevOp Ops[4] = {GX_TEV_COMP_GR16_GT, GX_TEV_COMP_RGB8_EQ, GX_TEV_COMP_BGR24_GT, GX_TEV_COMP_R8_EQ};
+       const GXTevOp AlphaOps[4] = {GX_TEV_COMP_A8_GT, GX_TEV_COMP_BGR24_EQ, GX_TEV_COMP_A8_EQ, GX_TEV_COMP_R8_GT};
+       for (uint32_t N = 0; N < 4; ++N) {
+         const GXTevStageID S = GXTevStageID(N);
+         GXSetTevOrder(S, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+         GXSetTevColorIn(S, GX_CC_TEXC, N & 1 ? GX_CC_RASC : GX_CC_HALF, GX_CC_CPREV, GX_CC_RASC);
+         GXSetTevAlphaIn(S, GX_CA_TEXA, GX_CA_RASA, GX_CA_APREV, GX_CA_TEXA);
+         GXSetTevColorOp(S, Ops[N], GX_TB_ZERO, GX_CS_SCALE_1, N < 2 ? GX_TRUE : GX_FALSE, GX_TEVPREV);
+         GXSetTevAlphaOp(S, AlphaOps[N], GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       }
+       GXSetNumTevStages(4);
+     }},
+    {"alpha test, depth before texturing, greater without update, logic xor",
+     [](Keep& K) {
+       OneMap(K, 11);
+       GXSetAlphaCompare(GX_GREATER, 100, GX_AOP_OR, GX_LESS, 20);
+       GXSetZCompLoc(GX_TRUE);
+       GXSetZMode(GX_TRUE, GX_GREATER, GX_FALSE);
+       GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR);
+     }},
+    {"alpha test after texturing with depth update, subtract blend, colour update off",
+     [](Keep& K) {
+       OneMap(K, 12);
+       GXSetAlphaCompare(GX_GEQUAL, 128, GX_AOP_AND, GX_ALWAYS, 0);
+       GXSetZCompLoc(GX_FALSE);
+       GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+       GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+       GXSetColorUpdate(GX_FALSE);
+     }},
+    {"destination alpha (RGBA6) with alpha update, inverse destination alpha",
+     [](Keep& K) {
+       OneMap(K, 13);
+       GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+       GXSetAlphaUpdate(GX_TRUE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA, GX_LO_CLEAR);
+     }},
+    {"RGB565 frame buffer, no depth test, passed colour, linear fog",
+     [](Keep& K) {
+       OneMap(K, 14);
+       GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+       GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+       GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+       GXSetFog(GX_FOG_ORTHO_LIN, 0.2f, 0.8f, 0.0f, 1.0f, {200, 100, 50, 255});
+     }},
+    {"perspective, trilinear, blended",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 15), B = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 16);
+       GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1);
+       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+       Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_MODULATE);
+       GXSetNumTevStages(2);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+       GXSetFog(GX_FOG_PERSP_LIN, 2.0f, 6.0f, 1.0f, 10.0f, {20, 40, 60, 255});
+       GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+     },
+     true},
+};
+
+class GXSoftProgramTest : public GXSoftTest {};
+
+TEST_F(GXSoftProgramTest, CompiledProgramsGiveTheGeneralPathsImage) {
+  for (const ProgramCase& C : kCases) {
+    SetUp();
+    Keep Textures;
+    C.State(Textures);
+    if (C.Perspective) {
+      // Clip x = eye x, y = eye y, w = -eye z; depth from -1 at z = -1 to 0 at z = -10.
+      Mtx44 P = {};
+      P[0][0] = 1, P[1][1] = 1, P[2][2] = -1.0f / 9, P[2][3] = -10.0f / 9, P[3][2] = -1;
+      GXSetProjection(P, GX_PERSPECTIVE);
+      GXSetViewport(float(kX0), float(kY0), float(kSize), float(kSize), 0, 1);
+    }
+    GXSoftUsePixelPrograms(false);
+    const std::vector<uint32_t> General = DrawScene(C.Perspective);
+    GXSoftUsePixelPrograms(true);
+    const std::vector<uint32_t> Compiled = DrawScene(C.Perspective);
+    const std::vector<uint32_t> Background = DrawScene(C.Perspective, false);
+    size_t Differ = 0, Drawn = 0;
+    for (size_t I = 0; I < General.size(); ++I) Differ += General[I] != Compiled[I], Drawn += General[I] != Background[I];
+    EXPECT_EQ(Differ, 0u) << C.Name;
+    EXPECT_GT(Drawn, 1000u) << C.Name << ": the scene should draw";
+  }
+}
+
+}  // namespace
