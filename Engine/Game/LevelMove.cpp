@@ -38,18 +38,6 @@ UBOOL AActor::eventEncroachingOn(AActor* Other) {
   return Parms.ReturnValue != 0;
 }
 
-#define ACTOR_OTHER_EVENT(EventName)                    \
-  void AActor::event##EventName(AActor* Other) {        \
-    if (!IsProbing(ENGINE_##EventName))                 \
-      return;                                           \
-    AActor_event##EventName##_Parms Parms{Other};       \
-    RaiseScriptEvent(this, ENGINE_##EventName, &Parms); \
-  }
-ACTOR_OTHER_EVENT(EncroachedBy)
-ACTOR_OTHER_EVENT(RanInto)
-ACTOR_OTHER_EVENT(Bump)
-#undef ACTOR_OTHER_EVENT
-
 UBOOL AController::eventNotifyBump(AActor* Other) {
   AController_eventNotifyBump_Parms Parms{Other, 0};
   if (IsProbing(ENGINE_NotifyBump))
