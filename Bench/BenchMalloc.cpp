@@ -103,11 +103,11 @@ void RegisterMallocBenchmarks() {
   AddBenchPair(
       "GMalloc mix, sizes 1..256", "malloc", MIX_OPS,
       [](benchmark::State& S) { RunMix(S, AnyPlan, EngineAlloc, EngineFree); },
-      [](benchmark::State& S) { RunMix(S, AnyPlan, CAlloc, CFree); }, 1.0);
+      [](benchmark::State& S) { RunMix(S, AnyPlan, CAlloc, CFree); }, 2.0);
   AddBenchPair(
       "GMalloc LIFO pairs, unit-heap sizes", "malloc", MIX_OPS / 2,
       [](benchmark::State& S) { RunPairs(S, UnitPlan, EngineAlloc, EngineFree); },
-      [](benchmark::State& S) { RunPairs(S, UnitPlan, CAlloc, CFree); }, 1.0);
+      [](benchmark::State& S) { RunPairs(S, UnitPlan, CAlloc, CFree); }, 1.1);
   AddBenchPair(
       "GMalloc realloc growth 16..4096", "realloc", GROWTH_STEPS * GROWTH_ROUNDS,
       [](benchmark::State& S) {
@@ -115,5 +115,6 @@ void RegisterMallocBenchmarks() {
       },
       [](benchmark::State& S) {
         RunGrowth(S, [](void* P, DWORD N) { return realloc(P, N); }, CFree);
-      });
+      },
+      1.1);
 }

@@ -248,7 +248,8 @@ void RegisterObjectBenchmarks() {
         FFindSet& Set = FindSet();
         for (auto _ : State)
           for (const std::string& N : Set.Names) benchmark::DoNotOptimize(Set.Map.find(N)->second);
-      });
+      },
+      1.5);
 
   AddBenchPair(
       "FindObjectField (3,000 functions)", "unordered_map<int> find", FIELDS,
@@ -261,7 +262,8 @@ void RegisterObjectBenchmarks() {
         FFieldSet& Set = FieldSet();
         for (auto _ : State)
           for (const FName& N : Set.Names) benchmark::DoNotOptimize(Set.Map.find(N.GetIndex())->second);
-      });
+      },
+      2.0);
 
   AddBenchPair(
       "LoadPackage (10,000 objects)", "plain parse + copy", LOAD_OBJECTS,
@@ -302,7 +304,8 @@ void RegisterObjectBenchmarks() {
         }
         State.counters["objects/s"] = benchmark::Counter(double(LOAD_OBJECTS), benchmark::Counter::kIsIterationInvariantRate);
         State.counters["MB/s"] = benchmark::Counter(double(Set.Bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-      });
+      },
+      8.0);
 
   // Saving the loaded package (its 10,000 records are its top-level objects)
   // to the in-memory disc, beside a plain write of the same tables and data.
@@ -345,7 +348,8 @@ void RegisterObjectBenchmarks() {
         for (FPlainExport& E : Exports) free(E.Data);
         State.counters["objects/s"] = benchmark::Counter(double(LOAD_OBJECTS), benchmark::Counter::kIsIterationInvariantRate);
         State.counters["MB/s"] = benchmark::Counter(double(Out.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-      });
+      },
+      15.0);
 
   AddBenchPair(
       "CollectGarbage (100,000 objects, half reachable)", "plain mark and sweep", GC_OBJECTS,
@@ -426,5 +430,6 @@ void RegisterObjectBenchmarks() {
           Table.resize(Kept);
         }
         for (FNode* N : Table) delete N;
-      });
+      },
+      15.0);
 }

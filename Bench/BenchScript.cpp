@@ -215,7 +215,7 @@ FScriptSet& ScriptSet() {
   return Set;
 }
 
-void AddProgram(const char* Case, UFunction* FScriptSet::*Function, const char* LuaName, INT N) {
+void AddProgram(const char* Case, UFunction* FScriptSet::*Function, const char* LuaName, INT N, double Target) {
   AddBenchPair(
       Case, "Lua 5.4", N,
       [Function, N](benchmark::State& State) {
@@ -226,13 +226,13 @@ void AddProgram(const char* Case, UFunction* FScriptSet::*Function, const char* 
         FScriptSet& Set = ScriptSet();
         for (auto _ : State) benchmark::DoNotOptimize(RunLua(Set, LuaName, N));
       },
-      2.0);
+      Target);
 }
 
 }  // namespace
 
 void RegisterScriptBenchmarks() {
-  AddProgram("Script: integer loop sum 0..10,000", &FScriptSet::Sum, "sum", SUM_N);
-  AddProgram("Script: 10,000 calls of add2(a, b)", &FScriptSet::Calls, "calls", CALLS_N);
-  AddProgram("Script: 1,000 string concatenations", &FScriptSet::Concat, "concat", CONCAT_N);
+  AddProgram("Script: integer loop sum 0..10,000", &FScriptSet::Sum, "sum", SUM_N, 2.0);
+  AddProgram("Script: 10,000 calls of add2(a, b)", &FScriptSet::Calls, "calls", CALLS_N, 2.0);
+  AddProgram("Script: 1,000 string concatenations", &FScriptSet::Concat, "concat", CONCAT_N, 1.5);
 }
