@@ -234,6 +234,9 @@ ACTOR_OTHER_EVENT_TABLE(GainedChild)
 ACTOR_OTHER_EVENT_TABLE(LostChild)
 ACTOR_OTHER_EVENT_TABLE(Attach)
 ACTOR_OTHER_EVENT_TABLE(Detach)
+ACTOR_OTHER_EVENT_TABLE(EncroachedBy)
+ACTOR_OTHER_EVENT_TABLE(RanInto)
+ACTOR_OTHER_EVENT_TABLE(Bump)
 #undef ACTOR_OTHER_EVENT_TABLE
 
 // Natives by name; the actor natives fill it.
@@ -471,9 +474,9 @@ UBOOL AActor::IsMovingBrush() { return StaticMesh && IsAMover(); }
 UBOOL AActor::IsEncroacher() {
   if (!(ActorFlags2 & bCollidesWithActors))
     return 0;
-  if (IsMovingBrush() || PhysicsMode == 14)
+  if (IsMovingBrush() || PhysicsMode == PHYS_KarmaRagDoll)
     return 1;
-  return PhysicsMode == 13 && !IsKConstraint(this);
+  return PhysicsMode == PHYS_Karma && !IsKConstraint(this);
 }
 
 // Constraint actors come with the physics glue; until then, by class name.

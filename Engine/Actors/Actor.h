@@ -108,6 +108,31 @@ struct AActor_eventTick_Parms {
   FLOAT DeltaTime;
 };
 
+// Network roles: an actor's LocalNetRole (its role on this machine) and
+// PeerNetRole (its role on the other side). In a standalone game actors are
+// authorities.
+enum ENetRole : BYTE {
+  ROLE_None = 0,
+  ROLE_DumbProxy = 1,
+  ROLE_SimulatedProxy = 2,
+  ROLE_AutonomousProxy = 3,
+  ROLE_Authority = 4,
+};
+
+// The physics modes (PhysicsMode) the engine itself tells apart; the
+// movement code gives the others their meaning.
+enum EPhysics : BYTE {
+  PHYS_None = 0,
+  PHYS_Walking = 1,
+  PHYS_Falling = 2,
+  PHYS_Swimming = 3,
+  PHYS_Flying = 4,
+  PHYS_Rotating = 5,
+  PHYS_Ladder = 11,
+  PHYS_Karma = 13,          // a rigid body driven by the physics kit
+  PHYS_KarmaRagDoll = 14,   // a rigid body of the physics kit's own
+};
+
 class AActor : public UActorLite {
   DECLARE_CLASS(AActor, UActorLite, 0x800, "Engine")
 

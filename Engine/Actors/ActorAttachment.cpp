@@ -93,7 +93,7 @@ void AActor::SetBase(AActor* NewBase, FVector NewFloor, INT bNotifyActor) {
     }
     Base = NewBase;
     if (Base && !IsLevelGeometry(Base) && AttachBoneName == NAME_None && !(ActorFlags & bKeepsRelativeOffsetOnRebase)) {
-      if (!(ActorFlags2 & bRigidAttach) || LocalNetRole == 4) {
+      if (!(ActorFlags2 & bRigidAttach) || LocalNetRole == ROLE_Authority) {
         RelativeLocation = Location - Base->Location;
         UpdateRelativeRotation();
       }

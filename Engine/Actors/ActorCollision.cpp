@@ -172,7 +172,7 @@ void AActor::SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL Ne
   RuntimeFlags |= bTransformChanged;
 
   if (ActorFlags3 & bRigidBodyContacts) {
-    if (NewCollideActors && !bOldCollide && (PhysicsMode == 13 || PhysicsMode == 14)) {
+    if (NewCollideActors && !bOldCollide && (PhysicsMode == PHYS_Karma || PhysicsMode == PHYS_KarmaRagDoll)) {
       KActorContactGen(this, 1);
     } else if (!NewCollideActors && bOldCollide) {
       KActorContactGen(this, 0);

@@ -87,9 +87,9 @@ void AActor::UpdateRenderData() {
 
   // A new leaf box: the bounds of a still actor, a rotation-proof cube for a
   // rotating one, a margin of 128 units for anything that moves.
-  if (PhysicsMode == 0) {
+  if (PhysicsMode == PHYS_None) {
     Record->LeafBox = Bounds;
-  } else if (PhysicsMode == 5) {
+  } else if (PhysicsMode == PHYS_Rotating) {
     FVector Center, Extent;
     Bounds.GetCenterAndExtents(Center, Extent);
     const FLOAT Reach = 1.2f * Extent.Size();

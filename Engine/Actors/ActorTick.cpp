@@ -15,17 +15,6 @@
 
 namespace {
 
-// Network roles.
-constexpr BYTE ROLE_SimulatedProxy = 2;
-constexpr BYTE ROLE_AutonomousProxy = 3;
-constexpr BYTE ROLE_Authority = 4;
-
-// Physics modes the tick tells apart.
-constexpr BYTE PHYS_None = 0;
-constexpr BYTE PHYS_Falling = 2;
-constexpr BYTE PHYS_Rotating = 5;
-constexpr BYTE PHYS_Karma = 13;
-
 // Seconds without being drawn after which an actor that allows it skips its tick.
 constexpr DOUBLE UnseenSkipSeconds = 5.0;
 

@@ -18,14 +18,6 @@ BEGIN_SCRIPT_EVENT(AActor, EncroachingOn, 0)
   SCRIPT_PARM(Other, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_EVENT(AActor, EncroachingOn)
-#define ACTOR_OTHER_EVENT_TABLE(EventName) \
-  BEGIN_SCRIPT_EVENT(AActor, EventName, 0) \
-  SCRIPT_PARM(Other, 0)                    \
-  END_SCRIPT_EVENT(AActor, EventName)
-ACTOR_OTHER_EVENT_TABLE(EncroachedBy)
-ACTOR_OTHER_EVENT_TABLE(RanInto)
-ACTOR_OTHER_EVENT_TABLE(Bump)
-#undef ACTOR_OTHER_EVENT_TABLE
 BEGIN_SCRIPT_EVENT(AController, NotifyBump, 0)
   SCRIPT_PARM(Other, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
@@ -270,7 +262,7 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
         continue;
       const UBOOL bRigid = (Attached->ActorFlags2 & AActor::bRigidAttach) != 0;
       // The physics kit places rigid attachments of a simulated body.
-      if (Actor->PhysicsMode == 13 && bRigid && !CollidesWithActors(Attached))
+      if (Actor->PhysicsMode == PHYS_Karma && bRigid && !CollidesWithActors(Attached))
         continue;
       FCheckResult AttachedHit(1.f);
       if (bRigid && !BlocksAnything(Attached)) {

@@ -147,7 +147,7 @@ static AActor* StartActor(ULevel* Level, AActor* Actor, UBOOL bRespawn, const FV
   Actor->eventSetInitialState();
 
   if (!Actor->Base && (Actor->ActorFlags2 & AActor::bCollidesWithWorld) &&
-      (Actor->ActorFlags2 & AActor::bFindBaseAtStart) && (Actor->PhysicsMode == 0 || Actor->PhysicsMode == 5))
+      (Actor->ActorFlags2 & AActor::bFindBaseAtStart) && (Actor->PhysicsMode == PHYS_None || Actor->PhysicsMode == PHYS_Rotating))
     Actor->FindBase();
 
   if (Level->bInsideTick) {
@@ -192,12 +192,12 @@ AActor* ULevel::RespawnActor(AActor* Actor, UClass* Class, FName ActorName, cons
     return nullptr;
 
   // The rigid-body state goes; the physics kit makes it again.
-  if (Actor->PhysicsMode == 13) {
+  if (Actor->PhysicsMode == PHYS_Karma) {
     if (IsKConstraint(Actor))
       KTermConstraintKarma((AKConstraint*)Actor);
     else
       KTermActorDynamics(Actor);
-  } else if (Actor->PhysicsMode == 14) {
+  } else if (Actor->PhysicsMode == PHYS_KarmaRagDoll) {
     KTermActorKarma(Actor);
   }
   if (!GIsGarbageCollecting && Actor->RigidBodyParams) {
