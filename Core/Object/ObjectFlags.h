@@ -68,6 +68,7 @@ enum EClassFlags : DWORD {
 // Property flags (UProperty::PropertyFlags, 16 bits).
 enum EPropertyFlags : DWORD {
   CPF_Edit = 0x0001,
+  CPF_Input = 0x0002,  // an input variable: the player's input sets it, the pause clears it
   CPF_ExportObject = 0x0004,
   CPF_OptionalParm = 0x0008,
   CPF_Parm = 0x0010,
@@ -77,6 +78,7 @@ enum EPropertyFlags : DWORD {
   CPF_Transient = 0x0100,
   CPF_Config = 0x0200,
   CPF_Localized = 0x0400,
+  CPF_Travel = 0x0800,  // carried to the next level with the player
   CPF_GlobalConfig = 0x1000,
   CPF_NeedCtorLink = 0x2000,
   CPF_EditInline = 0x4000,

@@ -24,9 +24,6 @@ END_SCRIPT_EVENT(UPlayerInput, PlayerInput)
 
 namespace {
 
-// The property flag of input variables.
-constexpr DWORD CPF_InputVariable = 0x0002;
-
 // The time step actors are ticked with.
 constexpr FLOAT MinTickSeconds = 0.0005f;
 constexpr FLOAT MaxTickSeconds = 0.4f;
@@ -64,7 +61,7 @@ void ReadPausedPlayerInput(APlayerController* Controller, FLOAT DeltaSeconds) {
     RaiseScriptEvent(Controller->PlayerInput, ENGINE_PlayerInput, &Parms);
   }
   for (TFieldIterator<UFloatProperty> It(Controller->GetClass()); It; ++It)
-    if (It->PropertyFlags & CPF_InputVariable)
+    if (It->PropertyFlags & CPF_Input)
       *(FLOAT*)((BYTE*)Controller + It->Offset) = 0.f;
   Controller->MarkTickedThisFrame();
 }

@@ -19,13 +19,13 @@ struct FFlagName {
 // Property flags by name.
 const FFlagName GPropertyFlags[] = {
     {"edit", CPF_Edit},
-    {"input", 0x0002},
+    {"input", CPF_Input},
     {"export", CPF_ExportObject},
     {"native", CPF_Native},
     {"transient", CPF_Transient},
     {"config", CPF_Config},
     {"localized", CPF_Localized},
-    {"travel", 0x0800},
+    {"travel", CPF_Travel},
     {"globalconfig", CPF_GlobalConfig},
     {"editinline", CPF_EditInline},
     {"editinlineuse", CPF_EditInlineUse},
