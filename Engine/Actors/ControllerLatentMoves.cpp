@@ -291,13 +291,18 @@ void AController::execMoveToward(FFrame& Stack, RESULT_DECL) {
 IMPLEMENT_FUNCTION(AController, 502, execMoveToward)
 
 void AController::execPollMoveToward(FFrame& Stack, RESULT_DECL) {
-  if (!MoveGoal || !Pawn || (MoveTimeLeft < 0.f && Pawn->PhysicsMode != PHYS_Falling)) {
+  if (!MoveGoal || !Pawn) {
     SetLatentAction(this, 0);
     return;
   }
-  // A preparation of the move holds it where it is, timer and all.
+  // A preparation of the move holds it where it is: not even a timed-out
+  // move ends meanwhile.
   if (ControllerFlags & bAwaitingMovePrep)
     return;
+  if (MoveTimeLeft < 0.f && Pawn->PhysicsMode != PHYS_Falling) {
+    SetLatentAction(this, 0);
+    return;
+  }
   if (ControllerFlags & bAdjusting) {
     if (Pawn->moveToward(AdjustLocation, MoveGoal))
       ControllerFlags &= ~bAdjusting;
