@@ -110,6 +110,14 @@ public:
   virtual UBOOL HasSpecialDeadlockProtection() { return 0; }
   virtual FLOAT GetTargetExposure(APawn* Target) { return 0.f; }
 
+  // The controller's tick (ControllerTick.cpp).
+  UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
+  void eventMonitoredPawnAlert();
+  // Sight as the tick uses it: raise EnemyNotVisible when the enemy is out of
+  // sight; tell the other controllers this pawn can be seen.
+  void CheckEnemyVisible();
+  void ShowSelf();
+
   // Latent moves (ControllerLatentMoves.cpp).
   void CheckFears();
   void eventPrepareForMove(UActorLite* Goal, UReachSpec* Path);
@@ -241,6 +249,11 @@ public:
   AActor* GetViewTarget() override;
   // Local: its player is a viewport (ActorTick.cpp).
   UBOOL LocalPlayerController() override;
+  // The player controller's tick (ControllerTick.cpp).
+  UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
+  void eventInitInputSystem();
+  void eventPlayerTick(FLOAT DeltaSeconds);
+  void eventServerPlayerTick(FLOAT DeltaSeconds);
   UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
 };
 
