@@ -8,6 +8,7 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/MoveTestDoubles.h"
 
@@ -132,6 +133,81 @@ TEST_F(WeaponTickTest, AModeFiringOnReleaseWhileHeldOnlyAccumulatesHeldTime) {
   Modes[0]->FireFlags &= ~AWeaponFire::bFiring;
   Modes[0]->ModeTick(0.25f);
   EXPECT_EQ(Count("Mode0.ModeDoFire"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ControllerTickTest : public PawnTickTest {
+public:
+  ATestMoveController* Controller = nullptr;
+  ATestMovePawn* Watched = nullptr;
+
+  void SetUp() override {
+    PawnTickTest::SetUp();
+    Controller = (ATestMoveController*)Place(ATestMoveController::StaticClass(), "Watcher", FVector(0, 0, 0));
+    Controller->LocalNetRole = ROLE_Authority;
+    Pawn->Controller = Controller;
+    Controller->Pawn = Pawn;
+    Pawn->Location = FVector(0, 0, 0);
+    Watched = (ATestMovePawn*)Place(ATestMovePawn::StaticClass(), "Watched", FVector(100, 0, 0));
+    Watched->Controller = Controller;  // any controller
+    Watched->GroundSpeed = 100.f;
+    Controller->MonitoredPawn = Watched;
+    Controller->MonitorStartLocation = FVector(100, 0, 0);
+    Controller->MonitorMaxDistanceSquared = 250000.f;  // 500 units
+  }
+};
+
+TEST_F(ControllerTickTest, TheMonitoredPawnAlertsWhenItLeavesOrHeadsAway) {
+  struct FCase {
+    const char* What;
+    FVector Location;
+    FVector Velocity;
+    UBOOL bAlert;
+  };
+  const FCase Cases[] = {
+      {"standing where it started", FVector(100, 0, 0), FVector(0, 0, 0), 0},
+      {"too far from the pawn", FVector(600, 0, 0), FVector(0, 0, 0), 1},
+      {"too far from its start", FVector(100, 300, 0), FVector(0, 0, 0), 1},
+      {"walking away, far enough", FVector(300, 0, 0), FVector(10, 0, 0), 1},
+      {"walking away, near", FVector(200, 0, 0), FVector(10, 0, 0), 0},
+      {"walking toward the pawn", FVector(300, 0, 0), FVector(-10, 0, 0), 0},
+      {"creeping away", FVector(300, 0, 0), FVector(7, 0, 0), 0},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    GMoveEvents.clear();
+    Watched->Location = Case.Location;
+    Watched->Velocity = Case.Velocity;
+    Controller->Tick(0.1f, LEVELTICK_All);
+    EXPECT_EQ(Count("Watcher.MonitoredPawnAlert"), Case.bAlert ? 1 : 0);
+  }
+  // Without a controller on the monitored pawn it alerts at once.
+  GMoveEvents.clear();
+  Watched->Location = FVector(100, 0, 0);
+  Watched->Velocity = FVector(0, 0, 0);
+  Watched->Controller = nullptr;
+  Controller->Tick(0.1f, LEVELTICK_All);
+  EXPECT_EQ(Count("Watcher.MonitoredPawnAlert"), 1);
+}
+
+TEST_F(ControllerTickTest, TheSightCheckTimerIsThrottledAndTheControllerTakesItsPawnsRotation) {
+  Controller->MonitoredPawn = nullptr;
+  Controller->SightCheckTimer = -0.01f;
+  Pawn->Rotation = FRotator(0, 1234, 0);
+  Controller->Tick(0.1f, LEVELTICK_All);
+  // Probing EnemyNotVisible (an object without a state frame probes every
+  // event): the enemy is checked and the timer set to 0.05 to 0.15, then the
+  // step is taken off.
+  EXPECT_GE(Controller->SightCheckTimer, 0.05f - 0.1f - 1e-5f);
+  EXPECT_LE(Controller->SightCheckTimer, 0.15f - 0.1f + 1e-5f);
+  EXPECT_EQ(Controller->Rotation, FRotator(0, 1234, 0));
+  // Viewports-only ticks skip the controller.
+  const FLOAT Timer = Controller->SightCheckTimer;
+  Controller->Tick(0.1f, LEVELTICK_ViewportsOnly);
+  EXPECT_FLOAT_EQ(Controller->SightCheckTimer, Timer);
 }
 
 }  // namespace
