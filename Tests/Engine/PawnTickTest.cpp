@@ -211,3 +211,75 @@ TEST_F(ControllerTickTest, TheSightCheckTimerIsThrottledAndTheControllerTakesIts
 }
 
 }  // namespace
+
+namespace {
+
+class SightTriggerTest : public PawnTickTest {
+public:
+  ATestSightTrigger* Trigger = nullptr;
+  ATestRecordingPlayer* Player = nullptr;
+  AActor* Watched = nullptr;
+
+  void SetUp() override {
+    PawnTickTest::SetUp();
+    Trigger = (ATestSightTrigger*)Place(ATestSightTrigger::StaticClass(), "Trigger", FVector(0, 0, 0));
+    Trigger->SightFlags |= ALineOfSightTrigger::bSightEnabled;
+    Trigger->MaxSightDistance = 1000.f;
+    Trigger->MinViewDot = 0.9f;
+    Watched = Place(ATestMovePawn::StaticClass(), "Watched", FVector(500, 0, 0));
+    Trigger->WatchedActor = Watched;
+    Player = (ATestRecordingPlayer*)Place(ATestRecordingPlayer::StaticClass(), "Player", FVector(0, 0, 0));
+    Player->Player = (UPlayer*)Make(UViewport::StaticClass());
+    Info->FirstController = Player;
+    Info->ElapsedTime = 10.f;
+  }
+};
+
+TEST_F(SightTriggerTest, ALocalPlayerLookingAtTheWatchedActorTriggersOnlyWhileItIsDrawn) {
+  struct FCase {
+    const char* What;
+    FLOAT Rendered;
+    INT Yaw;
+    UBOOL bSees;
+  };
+  const FCase Cases[] = {
+      {"drawn, looked at", 9.5f, 0, 1},
+      {"not drawn since the last check", 9.f, 0, 0},
+      {"drawn, looked away", 9.5f, 16384, 0},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    GMoveEvents.clear();
+    Trigger->LastSightCheckTime = 9.2f;
+    Watched->LastRenderedTime = Case.Rendered;
+    Player->Rotation = FRotator(0, Case.Yaw, 0);
+    Trigger->TickAuthoritative(0.1f);
+    EXPECT_EQ(Count("Trigger.PlayerSeesMe"), Case.bSees ? 1 : 0);
+    EXPECT_FLOAT_EQ(Trigger->LastSightCheckTime, 10.f);
+  }
+  // A wall between hides it.
+  GMoveEvents.clear();
+  Model->AddSolid(FBox(FVector(200, -50, -50), FVector(210, 50, 50)));
+  Trigger->LastSightCheckTime = 9.2f;
+  Watched->LastRenderedTime = 9.5f;
+  Player->Rotation = FRotator(0, 0, 0);
+  Trigger->TickAuthoritative(0.1f);
+  EXPECT_EQ(Count("Trigger.PlayerSeesMe"), 0);
+}
+
+TEST_F(SightTriggerTest, APlayerControllerWithoutInputAsksForItAndThenRunsItsPlayerTick) {
+  Player->LocalNetRole = ROLE_Authority;
+  Player->Tick(0.1f, LEVELTICK_All);
+  EXPECT_EQ(Count("Player.InitInputSystem"), 1);
+  EXPECT_EQ(Count("Player.PlayerTick"), 0);
+  EXPECT_EQ(Count("Player.ServerPlayerTick"), 1);
+  Player->PlayerInput = (UPlayerInput*)Make(UPlayerInput::StaticClass());
+  Player->Tick(0.1f, LEVELTICK_ViewportsOnly);
+  EXPECT_EQ(Count("Player.InitInputSystem"), 1);
+  EXPECT_EQ(Count("Player.PlayerTick"), 1);
+  EXPECT_FLOAT_EQ(Player->TickTimeTotal, 0.2f);
+  // A player controller raises no script Tick of its own.
+  EXPECT_EQ(Count("Player.Tick"), 0);
+}
+
+}  // namespace
