@@ -285,4 +285,35 @@ TEST_F(ControllerRoutesTest, LedgesStopPawnsThatMayNotJumpOrFly) {
   EXPECT_FALSE(Controller->WantsLedgeCheck());
 }
 
+TEST_F(ControllerRoutesTest, InterceptingAPawnOffItsRouteMakesItsRouteNodesGoals) {
+  ATestMoveController* Other = (ATestMoveController*)Place(ATestMoveController::StaticClass(), "Other", FVector(0, 0, 0));
+  ATestMovePawn* Target = (ATestMovePawn*)Place(ATestMovePawn::StaticClass(), "Target", FVector(800, 0, 0));
+  Target->Controller = Other;
+  Other->Pawn = Target;
+  APathNode* R1 = Node("R1", FVector(700, 0, 0));
+  APathNode* R2 = Node("R2", FVector(600, 0, 0));
+  APathNode* Goal = Node("Goal", FVector(100, 0, 0));
+  Other->MoveGoal = R1;
+  Other->RouteCache[0] = R1;
+  Other->RouteCache[1] = R2;
+  Info->ElapsedTime = 3.f;
+  Other->RouteSearchTime = 2.5f;  // searched just now
+  Canned.Routes[Target] = {R2, Target};
+  UActorLite* Found = nullptr;
+  Call(Controller, &AController::execFindPathToIntercept,
+       [&](FScriptAssembler& X) { X.ObjectConst(O(Target)).ObjectConst(O(Goal)).Nothing(); }, &Found);
+  EXPECT_EQ(Found, R2);
+  EXPECT_TRUE(R1->RouteFlags & ANavigationPoint::bNextRouteGoal);
+  EXPECT_TRUE(R2->RouteFlags & ANavigationPoint::bNextRouteGoal);
+  EXPECT_FALSE(Goal->RouteFlags & ANavigationPoint::bNextRouteGoal);
+
+  // Standing on its route already, nothing is marked.
+  R1->RouteFlags = R2->RouteFlags = 0;
+  Other->RouteCache[1] = Anchor;
+  Call(Controller, &AController::execFindPathToIntercept,
+       [&](FScriptAssembler& X) { X.ObjectConst(O(Target)).ObjectConst(O(Goal)).Nothing(); }, &Found);
+  EXPECT_EQ(Found, R2);
+  EXPECT_FALSE(R1->RouteFlags & ANavigationPoint::bNextRouteGoal);
+}
+
 }  // namespace
