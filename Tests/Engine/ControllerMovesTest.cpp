@@ -222,7 +222,15 @@ TEST_F(ControllerMoveTest, AFearSpotStraightAheadDeflectsThePawnToTheSameSideEve
     EXPECT_NEAR(Pawn->Acceleration.X, 44.7214f, 0.01f);
     EXPECT_NEAR(Pawn->Acceleration.Y, -89.4427f, 0.01f);
   }
+  // A spot without a radius is kept but adds no fear instead of dividing by
+  // nothing.
+  Spot->CollisionRadius = 0.f;
+  Pawn->Acceleration = FVector(100, 0, 0);
+  Controller->CheckFears();
+  EXPECT_EQ(Controller->DangerSpots[0], Spot);
+  EXPECT_EQ(Pawn->Acceleration, FVector(100, 0, 0));
   // A spot out of reach is forgotten and changes nothing.
+  Spot->CollisionRadius = 30.f;
   Spot->Location = FVector(500, 0, 0);
   Pawn->Acceleration = FVector(100, 0, 0);
   Controller->CheckFears();
