@@ -285,6 +285,7 @@ FNativeEntry GEngineAActorNatives[] = {
     MAP_NATIVE(AActor, execVisibleActors)
     MAP_NATIVE(AActor, execVisibleCollidingActors)
     MAP_NATIVE(AActor, execCollidingActors)
+    MAP_NATIVE(AActor, execSuggestFallVelocity)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AActor)

@@ -491,6 +491,10 @@ public:
   void FindBase();
   // Moves the actor by Delta (the wall slide comes with the physics).
   UBOOL moveSmooth(FVector Delta);
+  // The velocity for a fall or jump from Start to Dest within the given
+  // speeds (Engine/Movement/PawnMovementStandIns.cpp).
+  FVector SuggestFallVelocity(FVector Dest, FVector Start, FLOAT XYSpeed, FLOAT BaseZ, FLOAT JumpZ, FLOAT MaxXYSpeed);
+  DECLARE_FUNCTION(execSuggestFallVelocity);
   // The level tick's part of the actor (ActorTick.cpp). Whether the actor is
   // done for its level's current tick, and marking it done; an actor outside
   // a level counts as done.
@@ -572,7 +576,7 @@ public:
   DECLARE_FUNCTION(execRespawn);
   DECLARE_FUNCTION(execDestroy);
 
-private:
+  // The level info's elapsed time; 0 without a level info.
   FLOAT LevelTime() const;
 };
 

@@ -65,6 +65,13 @@ BEGIN_SCRIPT_LAYOUT(AController)
   SCRIPT_PROPERTY(FailedReachSpot, 0)
   SCRIPT_PROPERTY(Fatigue, 0)
   SCRIPT_PROPERTY(ControllerString, 0)
+  SCRIPT_BOOL(ControllerTickFlags, bUseOwnRotationForView, ThisClass::bUseOwnRotationForView, 0)
+  SCRIPT_PROPERTY(MonitoredPawn, 0)
+  SCRIPT_PROPERTY(MonitorStartLocation, 0)
+  SCRIPT_PROPERTY(MonitorMaxDistanceSquared, 0)
+  SCRIPT_PROPERTY(FirePressed, CPF_Input)
+  SCRIPT_PROPERTY(AltFirePressed, CPF_Input)
+  SCRIPT_PROPERTY(ThirdFirePressed, CPF_Input)
 END_SCRIPT_LAYOUT(AController)
 
 BEGIN_SCRIPT_LAYOUT(AAIController)
@@ -130,6 +137,12 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(PlayerControllerString9, 0)
   SCRIPT_PROPERTY(PlayerControllerString10, 0)
   SCRIPT_PROPERTY(PlayerControllerString11, 0)
+  SCRIPT_BOOL(PlayerTickFlags, bThirdPersonView, ThisClass::bThirdPersonView, 0)
+  SCRIPT_PROPERTY(TickTimeTotal, 0)
+  SCRIPT_PROPERTY(RemoteViewRotation, 0)
+  SCRIPT_PROPERTY(RemoteEyeHeight, 0)
+  SCRIPT_PROPERTY(RemoteWeaponOffset, 0)
+  SCRIPT_PROPERTY_AS(ShowFlags, INT, 0)
 END_SCRIPT_LAYOUT(APlayerController)
 
 // The output-device and command tables are secondary bases: native only.
@@ -144,9 +157,34 @@ BEGIN_SCRIPT_LAYOUT(UPlayer)
 END_SCRIPT_LAYOUT(UPlayer)
 
 // Natives by name; the controller natives fill them.
-FNativeEntry GEngineAControllerNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAControllerNatives[] = {
+    MAP_NATIVE(AController, execMoveTo)
+    MAP_NATIVE(AController, execPollMoveTo)
+    MAP_NATIVE(AController, execMoveToward)
+    MAP_NATIVE(AController, execPollMoveToward)
+    MAP_NATIVE(AController, execFinishRotation)
+    MAP_NATIVE(AController, execPollFinishRotation)
+    MAP_NATIVE(AController, execWaitForLanding)
+    MAP_NATIVE(AController, execPollWaitForLanding)
+    MAP_NATIVE(AController, execStopWaiting)
+    MAP_NATIVE(AController, execInLatentExecution)
+    MAP_NATIVE(AController, execEndClimbLadder)
+    MAP_NATIVE(AController, execFindPathToward)
+    MAP_NATIVE(AController, execFindPathTo)
+    MAP_NATIVE(AController, execFindPathToIntercept)
+    MAP_NATIVE(AController, execFindPathTowardNearest)
+    MAP_NATIVE(AController, execFindRandomDest)
+    MAP_NATIVE(AController, execFindBestInventoryPath)
+    MAP_NATIVE(AController, execactorReachable)
+    MAP_NATIVE(AController, execpointReachable)
+    MAP_NATIVE(AController, execEAdjustJump)
+    MAP_NATIVE(AController, execPickWallAdjust)
+    {nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AController)
-FNativeEntry GEngineAAIControllerNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAAIControllerNatives[] = {
+    MAP_NATIVE(AAIController, execWaitToSeeEnemy)
+    MAP_NATIVE(AAIController, execPollWaitToSeeEnemy)
+    {nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AAIController)
 FNativeEntry GEngineAPlayerControllerNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, APlayerController)

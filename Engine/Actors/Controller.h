@@ -77,6 +77,15 @@ public:
   FLOAT Fatigue;
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit ControllerString;
+  // The tick's data, after the rest.
+  static constexpr DWORD bUseOwnRotationForView = 0x80000000u;
+  DWORD ControllerTickFlags;
+  APawn* MonitoredPawn;
+  FVector MonitorStartLocation;
+  FLOAT MonitorMaxDistanceSquared;
+  BYTE FirePressed;
+  BYTE AltFirePressed;
+  BYTE ThirdFirePressed;
 
   virtual ~AController() { ConditionalDestroy(); }
 
@@ -96,10 +105,53 @@ public:
   virtual void AdjustFromWall(FVector HitNormal, AActor* HitActor) {}
   virtual void SetAdjustLocation(FVector NewLoc) {}
   virtual UBOOL LocalPlayerController() { return 0; }
-  virtual UBOOL WantsLedgeCheck() { return 0; }
-  virtual UBOOL StopAtLedge() { return 0; }
+  virtual UBOOL WantsLedgeCheck();  // ControllerRoutes.cpp
+  virtual UBOOL StopAtLedge();      // ControllerRoutes.cpp
   virtual UBOOL HasSpecialDeadlockProtection() { return 0; }
   virtual FLOAT GetTargetExposure(APawn* Target) { return 0.f; }
+
+  // The controller's tick (ControllerTick.cpp).
+  UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
+  void eventMonitoredPawnAlert();
+  // Sight as the tick uses it: raise EnemyNotVisible when the enemy is out of
+  // sight; tell the other controllers this pawn can be seen.
+  void CheckEnemyVisible();
+  void ShowSelf();
+
+  // Latent moves (ControllerLatentMoves.cpp).
+  void CheckFears();
+  void eventPrepareForMove(UActorLite* Goal, UReachSpec* Path);
+  void eventLongFall();
+  DECLARE_FUNCTION(execMoveTo);
+  DECLARE_FUNCTION(execPollMoveTo);
+  DECLARE_FUNCTION(execMoveToward);
+  DECLARE_FUNCTION(execPollMoveToward);
+  DECLARE_FUNCTION(execFinishRotation);
+  DECLARE_FUNCTION(execPollFinishRotation);
+  DECLARE_FUNCTION(execWaitForLanding);
+  DECLARE_FUNCTION(execPollWaitForLanding);
+  DECLARE_FUNCTION(execStopWaiting);
+  DECLARE_FUNCTION(execInLatentExecution);
+  DECLARE_FUNCTION(execEndClimbLadder);
+
+  // Routes (ControllerRoutes.cpp).
+  UActorLite* FindPath(FVector Point, UActorLite* Goal, INT bWeightDetours, TArrayNoInit<UActorLite*>* Avoid,
+                       FLOAT Leash);
+  UActorLite* SetPath(INT bInitialPath = 1);
+  UActorLite* HandleSpecial(UActorLite* Best);
+  UBOOL ActorReachableCached(UActorLite* Goal);
+  FLOAT eventDesireability(AActor* Pickup);
+  void eventNotifyHitMover(FVector HitNormal, AActor* Mover);
+  DECLARE_FUNCTION(execFindPathToward);
+  DECLARE_FUNCTION(execFindPathTo);
+  DECLARE_FUNCTION(execFindPathToIntercept);
+  DECLARE_FUNCTION(execFindPathTowardNearest);
+  DECLARE_FUNCTION(execFindRandomDest);
+  DECLARE_FUNCTION(execFindBestInventoryPath);
+  DECLARE_FUNCTION(execactorReachable);
+  DECLARE_FUNCTION(execpointReachable);
+  DECLARE_FUNCTION(execEAdjustJump);
+  DECLARE_FUNCTION(execPickWallAdjust);
 };
 
 class AAIController : public AController {
@@ -112,6 +164,12 @@ public:
   DWORD AIControllerFlags;
 
   virtual ~AAIController() { ConditionalDestroy(); }
+
+  UBOOL AcceptNearbyPath(UActorLite* Goal) override;
+  void AdjustFromWall(FVector HitNormal, AActor* HitActor) override;
+  void SetAdjustLocation(FVector NewLoc) override;
+  DECLARE_FUNCTION(execWaitToSeeEnemy);
+  DECLARE_FUNCTION(execPollWaitToSeeEnemy);
 };
 
 // The player controller's bindings, known by kind and order only: a word and
@@ -176,6 +234,14 @@ public:
   FStringNoInit PlayerControllerString9;
   FStringNoInit PlayerControllerString10;
   FStringNoInit PlayerControllerString11;
+  // The tick's data, after the rest.
+  static constexpr DWORD bThirdPersonView = 0x80000000u;
+  DWORD PlayerTickFlags;
+  FLOAT TickTimeTotal;
+  FRotator RemoteViewRotation;
+  FLOAT RemoteEyeHeight;
+  FVector RemoteWeaponOffset;
+  DWORD ShowFlags;
 
   virtual ~APlayerController() { ConditionalDestroy(); }
 
@@ -183,6 +249,11 @@ public:
   AActor* GetViewTarget() override;
   // Local: its player is a viewport (ActorTick.cpp).
   UBOOL LocalPlayerController() override;
+  // The player controller's tick (ControllerTick.cpp).
+  UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
+  void eventInitInputSystem();
+  void eventPlayerTick(FLOAT DeltaSeconds);
+  void eventServerPlayerTick(FLOAT DeltaSeconds);
   UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
 };
 

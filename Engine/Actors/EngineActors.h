@@ -47,7 +47,23 @@ ENGINE_PLAIN_CLASS(ANote, AActor, 0)
 ENGINE_PLAIN_CLASS(ASVehicleFactory, AActor, 0)
 ENGINE_PLAIN_CLASS(ATriggers, AActor, 0)
 ENGINE_PLAIN_CLASS(AAvoidMarker, ATriggers, 0)
-ENGINE_PLAIN_CLASS(ALineOfSightTrigger, ATriggers, 0)
+// Tells script when a local player looks at the watched actor.
+class ALineOfSightTrigger : public ATriggers {
+  DECLARE_CLASS(ALineOfSightTrigger, ATriggers, 0, "Engine")
+
+public:
+  static constexpr DWORD bSightEnabled = 0x80000000u;
+  static constexpr DWORD bSightTriggered = 0x40000000u;
+
+  DWORD SightFlags;
+  AActor* WatchedActor;
+  FLOAT MaxSightDistance;
+  FLOAT MinViewDot;
+  FLOAT LastSightCheckTime;  // level time
+
+  virtual ~ALineOfSightTrigger() { ConditionalDestroy(); }
+  void TickAuthoritative(FLOAT DeltaSeconds) override;  // PawnTick.cpp
+};
 // Which actors a trigger reacts to.
 enum ETriggerKind : BYTE {
   TT_PlayerProximity = 0,  // pawns a player controls

@@ -2,6 +2,7 @@
 #include "Engine/Actors/Inventory.h"
 
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Client/Sound.h"
@@ -18,6 +19,11 @@ IMPLEMENT_CLASS(APowerups)
 SCRIPT_LAYOUT_EMPTY(APowerups)
 IMPLEMENT_CLASS(AWeapon)
 BEGIN_SCRIPT_LAYOUT(AWeapon)
+  SCRIPT_FIXED_ARRAY(FireModes, 0)
+  SCRIPT_PROPERTY(WeaponState, 0)
+  SCRIPT_PROPERTY(bSwapFireButtons, 0)
+  SCRIPT_PROPERTY(ViewOffset, 0)
+  SCRIPT_BOOL(WeaponFlags, bNoPawnFollow, ThisClass::bNoPawnFollow, 0)
   SCRIPT_PROPERTY(WeaponString1, 0)
   SCRIPT_PROPERTY(WeaponString2, 0)
   SCRIPT_PROPERTY(WeaponString3, 0)
@@ -28,6 +34,9 @@ IMPLEMENT_CLASS(AWeaponAttachment)
 SCRIPT_LAYOUT_EMPTY(AWeaponAttachment)
 IMPLEMENT_CLASS(APickup)
 BEGIN_SCRIPT_LAYOUT(APickup)
+  SCRIPT_PROPERTY(MaxDesirability, 0)
+  SCRIPT_PROPERTY(NavMarker, 0)
+  SCRIPT_BOOL(PickupFlags, bPredictRespawn, ThisClass::bPredictRespawn, 0)
   SCRIPT_PROPERTY(PickupString1, 0)
   SCRIPT_PROPERTY(PickupString2, 0)
   SCRIPT_PROPERTY(PickupString3, 0)
@@ -38,6 +47,16 @@ IMPLEMENT_CLASS(AStationaryWeapons)
 SCRIPT_LAYOUT_EMPTY(AStationaryWeapons)
 IMPLEMENT_CLASS(AWeaponFire)
 BEGIN_SCRIPT_LAYOUT(AWeaponFire)
+  SCRIPT_BOOL(FireFlags, bFiring, ThisClass::bFiring, 0)
+  SCRIPT_BOOL(FireFlags, bFiresOnRelease, ThisClass::bFiresOnRelease, 0)
+  SCRIPT_BOOL(FireFlags, bNeedsRelease, ThisClass::bNeedsRelease, 0)
+  SCRIPT_BOOL(FireFlags, bAwaitingRelease, ThisClass::bAwaitingRelease, 0)
+  SCRIPT_BOOL(FireFlags, bDelayedServerStart, ThisClass::bDelayedServerStart, 0)
+  SCRIPT_BOOL(FireFlags, bDelayedServerStop, ThisClass::bDelayedServerStop, 0)
+  SCRIPT_PROPERTY(HeldTime, 0)
+  SCRIPT_PROPERTY(MaxHeldTime, 0)
+  SCRIPT_PROPERTY(NextShotTime, 0)
+  SCRIPT_PROPERTY(PreShotDelay, 0)
   SCRIPT_PROPERTY(WeaponFireString1, 0)
   SCRIPT_PROPERTY(WeaponFireString2, 0)
   SCRIPT_PROPERTY(WeaponFireString3, 0)
@@ -61,7 +80,10 @@ END_SCRIPT_LAYOUT(ADamageType)
 // Natives by name; the weapon and pickup natives fill them.
 FNativeEntry GEngineAWeaponNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AWeapon)
-FNativeEntry GEngineAPickupNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAPickupNatives[] = {
+    MAP_NATIVE(APickup, execAddToNavigation)
+    MAP_NATIVE(APickup, execRemoveFromNavigation)
+    {nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, APickup)
 FNativeEntry GEngineAInventoryAttachmentNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AInventoryAttachment)

@@ -21,16 +21,27 @@ public:
 ENGINE_PLAIN_CLASS(AAmmunition, AInventory, 0x800)
 ENGINE_PLAIN_CLASS(APowerups, AInventory, 0x800)
 
+class AWeaponFire;
+
 class AWeapon : public AInventory {
   DECLARE_CLASS(AWeapon, AInventory, 0x804, "Engine")
 
 public:
+  static constexpr DWORD bNoPawnFollow = 0x80000000u;  // the pawn's tick does not carry it along
+
+  AWeaponFire* FireModes[3];  // modes 0, 1, 2; any may be none
+  BYTE WeaponState;
+  BYTE bSwapFireButtons;      // non-zero: fire and alternate fire exchange modes 0 and 1
+  FVector ViewOffset;         // the first-person offset
+  DWORD WeaponFlags;
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit WeaponString1;
   FStringNoInit WeaponString2;
   FStringNoInit WeaponString3;
 
   virtual ~AWeapon() { ConditionalDestroy(); }
+  // Drives the fire modes from the controller's buttons (PawnTick.cpp).
+  void TickAuthoritative(FLOAT DeltaSeconds) override;
   AActor* GetProjectorBase() override { return Owner ? Owner : this; }
   // Operations AWeapon adds.
   virtual void SetFatigue(FLOAT Fatigue) {}
@@ -43,12 +54,19 @@ class APickup : public AActor {
   DECLARE_CLASS(APickup, AActor, 0x800, "Engine")
 
 public:
+  static constexpr DWORD bPredictRespawn = 0x80000000u;  // seekers may count on its respawn
+
+  FLOAT MaxDesirability;
+  UActorLite* NavMarker;  // the node it registered at
+  DWORD PickupFlags;
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit PickupString1;
   FStringNoInit PickupString2;
   FStringNoInit PickupString3;
 
   virtual ~APickup() { ConditionalDestroy(); }
+  DECLARE_FUNCTION(execAddToNavigation);
+  DECLARE_FUNCTION(execRemoveFromNavigation);
 };
 
 ENGINE_PLAIN_CLASS(AAmmo, APickup, 0)
@@ -58,6 +76,18 @@ class AWeaponFire : public AActor {
   DECLARE_CLASS(AWeaponFire, AActor, 0x4, "Engine")
 
 public:
+  static constexpr DWORD bFiring = 0x80000000u;
+  static constexpr DWORD bFiresOnRelease = 0x40000000u;
+  static constexpr DWORD bNeedsRelease = 0x20000000u;
+  static constexpr DWORD bAwaitingRelease = 0x10000000u;
+  static constexpr DWORD bDelayedServerStart = 0x08000000u;
+  static constexpr DWORD bDelayedServerStop = 0x04000000u;
+
+  DWORD FireFlags;
+  FLOAT HeldTime;
+  FLOAT MaxHeldTime;
+  FLOAT NextShotTime;  // level time
+  FLOAT PreShotDelay;
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit WeaponFireString1;
   FStringNoInit WeaponFireString2;
@@ -68,6 +98,8 @@ public:
   virtual ~AWeaponFire() { ConditionalDestroy(); }
   // Operations AWeaponFire adds.
   virtual FLOAT MaxRange() { return 5000.f; }
+  // One tick of the mode, run by its weapon (PawnTick.cpp).
+  void ModeTick(FLOAT DeltaTime);
 };
 
 class AProjectile : public AActor {

@@ -6,6 +6,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 
 IMPLEMENT_CLASS(ANavigationPoint)
@@ -46,6 +47,13 @@ BEGIN_SCRIPT_LAYOUT(ANavigationPoint)
   SCRIPT_PROPERTY(ClaimedBy, CPF_Transient)
   SCRIPT_FIXED_ARRAY(CoverBits, 0)
   SCRIPT_PROPERTY(Team, CPF_Edit)
+  SCRIPT_BOOL(MoveHintFlags, bPrepareOnArrival, ThisClass::bPrepareOnArrival, 0)
+  SCRIPT_BOOL(MoveHintFlags, bPrepareOnSpecialPath, ThisClass::bPrepareOnSpecialPath, 0)
+  SCRIPT_BOOL(MoveHintFlags, bNoSerpentine, ThisClass::bNoSerpentine, 0)
+  SCRIPT_BOOL(MoveHintFlags, bNoSerpentineAlt, ThisClass::bNoSerpentineAlt, 0)
+  SCRIPT_BOOL(MoveHintFlags, bCarriesSound, ThisClass::bCarriesSound, 0)
+  SCRIPT_PROPERTY(InventoryCache, 0)
+  SCRIPT_PROPERTY(InventoryDistance, 0)
 END_SCRIPT_LAYOUT(ANavigationPoint)
 IMPLEMENT_CLASS(ADoor)
 SCRIPT_LAYOUT_EMPTY(ADoor)
@@ -66,7 +74,9 @@ SCRIPT_LAYOUT_EMPTY(ASmallNavigationPoint)
 IMPLEMENT_CLASS(AAIMarker)
 SCRIPT_LAYOUT_EMPTY(AAIMarker)
 IMPLEMENT_CLASS(AInventorySpot)
-SCRIPT_LAYOUT_EMPTY(AInventorySpot)
+BEGIN_SCRIPT_LAYOUT(AInventorySpot)
+  SCRIPT_PROPERTY(MarkedItem, 0)
+END_SCRIPT_LAYOUT(AInventorySpot)
 IMPLEMENT_CLASS(ALadder)
 SCRIPT_LAYOUT_EMPTY(ALadder)
 IMPLEMENT_CLASS(AAutoLadder)
@@ -114,6 +124,13 @@ BEGIN_SCRIPT_LAYOUT(UNavigationPointLite)
   SCRIPT_PROPERTY(Team, 0)
   SCRIPT_BOOL(RouteFlags, bRouteGoal, 0x80000000u, CPF_Transient)
   SCRIPT_BOOL(RouteFlags, bNextRouteGoal, 0x40000000u, CPF_Transient)
+  SCRIPT_PROPERTY(InventoryCache, 0)
+  SCRIPT_PROPERTY(InventoryDistance, 0)
+  SCRIPT_BOOL(MoveHintFlags, bPrepareOnArrival, ANavigationPoint::bPrepareOnArrival, 0)
+  SCRIPT_BOOL(MoveHintFlags, bPrepareOnSpecialPath, ANavigationPoint::bPrepareOnSpecialPath, 0)
+  SCRIPT_BOOL(MoveHintFlags, bNoSerpentine, ANavigationPoint::bNoSerpentine, 0)
+  SCRIPT_BOOL(MoveHintFlags, bNoSerpentineAlt, ANavigationPoint::bNoSerpentineAlt, 0)
+  SCRIPT_BOOL(MoveHintFlags, bCarriesSound, ANavigationPoint::bCarriesSound, 0)
 END_SCRIPT_LAYOUT(UNavigationPointLite)
 IMPLEMENT_CLASS(UPathNodeLite)
 SCRIPT_LAYOUT_EMPTY(UPathNodeLite)
@@ -137,3 +154,13 @@ FNativeEntry GEngineANavigationPointNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, ANavigationPoint)
 FNativeEntry GEngineUNavigationPointLiteNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, UNavigationPointLite)
+
+UReachSpec* NodeReachSpecTo(UActorLite* Node, UActorLite* Dest) {
+  if (!Node || (!Cast<ANavigationPoint>(Node) && !Cast<UNavigationPointLite>(Node)))
+    return nullptr;
+  for (INT i = 0; i < Node->PathList.Num(); i++)
+    if (UReachSpec* Spec = Node->PathList(i))
+      if (Spec->End == Dest)
+        return Spec;
+  return nullptr;
+}

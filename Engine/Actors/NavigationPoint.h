@@ -2,9 +2,11 @@
 // Engine code may include it.
 #pragma once
 
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Actor.h"
 
 class AInventorySpot;
+class APickup;
 
 class ANavigationPoint : public AActor {
   DECLARE_CLASS(ANavigationPoint, AActor, 0, "Engine")
@@ -38,6 +40,16 @@ public:
   APawn* ClaimedBy;
   BYTE CoverBits[3];
   BYTE Team;
+  // What the controller's moves and routes read, after the rest; the light
+  // point has the same fields.
+  static constexpr DWORD bPrepareOnArrival = 0x80000000u;      // SuggestMovePreparation before a move to it
+  static constexpr DWORD bPrepareOnSpecialPath = 0x40000000u;  // the same along a special edge
+  static constexpr DWORD bNoSerpentine = 0x20000000u;          // moves to it do not weave
+  static constexpr DWORD bNoSerpentineAlt = 0x10000000u;       // the same, set by other means
+  static constexpr DWORD bCarriesSound = 0x08000000u;
+  DWORD MoveHintFlags;
+  APickup* InventoryCache;   // the pickup registered at the node
+  FLOAT InventoryDistance;   // node to that pickup
 
   virtual ~ANavigationPoint() { ConditionalDestroy(); }
   // Operations ANavigationPoint adds, in slot order (path building comes
@@ -66,6 +78,8 @@ class AInventorySpot : public ASmallNavigationPoint {
   DECLARE_CLASS(AInventorySpot, ASmallNavigationPoint, 0, "Engine")
 
 public:
+  APickup* MarkedItem;  // the pickup the spot stands for
+
   virtual ~AInventorySpot() { ConditionalDestroy(); }
   AInventorySpot* GetAInventorySpot() override { return this; }
 };
@@ -106,6 +120,9 @@ public:
   BYTE CoverBits[3];
   BYTE Team;
   DWORD RouteFlags;
+  APickup* InventoryCache;
+  FLOAT InventoryDistance;
+  DWORD MoveHintFlags;  // ANavigationPoint's bits
 
   virtual ~UNavigationPointLite() { ConditionalDestroy(); }
   // Operations UNavigationPointLite adds after UObject's.
@@ -132,4 +149,42 @@ public:
   BYTE CoverStand;
 
   virtual ~UReachSpec() { ConditionalDestroy(); }
+  // Whether a pawn of that size, move flags and safe fall speed may take the
+  // edge (ControllerRoutes.cpp).
+  UBOOL supports(INT iRadius, INT iHeight, INT MoveFlags, INT iMaxFallVelocity);
 };
+
+// Reading a route node of either kind (anything else reads as an actor):
+// where it stands, its cylinder, its move hints and its pickup.
+inline FVector NodeLocation(UActorLite* Node) {
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return Lite->Location;
+  return ((AActor*)Node)->Location;
+}
+inline FLOAT NodeCollisionRadius(UActorLite* Node) {
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return Lite->CollisionRadius;
+  return ((AActor*)Node)->CollisionRadius;
+}
+inline FLOAT NodeCollisionHeight(UActorLite* Node) {
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return Lite->CollisionHeight;
+  return ((AActor*)Node)->CollisionHeight;
+}
+// The node's word of move hints; 0 for what is no navigation point.
+inline DWORD* NodeMoveHints(UActorLite* Node) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return &Nav->MoveHintFlags;
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return &Lite->MoveHintFlags;
+  return nullptr;
+}
+inline UBOOL NodeHasHint(UActorLite* Node, DWORD Hint) {
+  const DWORD* Hints = Node ? NodeMoveHints(Node) : nullptr;
+  return Hints && (*Hints & Hint);
+}
+// The node's edge to Dest, whichever kind it is; null for what is no node.
+UReachSpec* NodeReachSpecTo(UActorLite* Node, UActorLite* Dest);
+// Raises SuggestMovePreparation on a node of either kind; true when it
+// arranged a preparation (ControllerLatentMoves.cpp).
+UBOOL NodeSuggestMovePreparation(UActorLite* Node, APawn* Other);

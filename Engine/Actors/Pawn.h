@@ -109,6 +109,16 @@ public:
   FStringNoInit PawnString3;
   FStringNoInit PawnString4;
   FStringNoInit PawnString5;
+  // The tick's and the latent moves' own data, after the rest.
+  static constexpr DWORD bAlwaysUpdateEyeHeight = 0x80000000u;
+  static constexpr DWORD bWalksWhenSimulated = 0x40000000u;
+  static constexpr DWORD bCanUseLadders = 0x20000000u;
+  static constexpr DWORD bNoSimulatedFalling = 0x10000000u;
+  static constexpr DWORD bAnimatesMovement = 0x08000000u;
+  static constexpr DWORD bHiddenFromAI = 0x04000000u;
+  DWORD PawnTickFlags;
+  FLOAT BreathTimeLeft;     // seconds of breath left; 0: not counting
+  FRotator DesiredRotation;  // where steering wants the pawn to face
 
   virtual ~APawn() { ConditionalDestroy(); }
 
@@ -133,18 +143,44 @@ public:
   UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
   UBOOL CacheNetRelevancy(UBOOL bIsRelevant, APlayerController* RealViewer, AActor* Viewer) { return 0; }
 
-  // Operations APawn adds, in slot order (their bodies come with movement).
-  virtual UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor) { return 0; }
-  virtual void rotateToward(AActor* Focus, FVector FocalPoint) {}
-  virtual UBOOL ReachedDestination(FVector Dir, UActorLite* GoalActor) { return 0; }
-  virtual INT pointReachable(FVector Dest, INT bKnowVisible = 0) { return 0; }
-  virtual INT actorReachable(UActorLite* Other, UBOOL bKnowVisible = 0, UBOOL bNoAnchorCheck = 0) { return 0; }
+  // Operations APawn adds, in slot order (the first five are stand-ins in
+  // Engine/Movement/PawnMovementStandIns.cpp until movement lands).
+  virtual UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor);
+  virtual void rotateToward(AActor* Focus, FVector FocalPoint);
+  virtual UBOOL ReachedDestination(FVector Dir, UActorLite* GoalActor);
+  virtual INT pointReachable(FVector Dest, INT bKnowVisible = 0);
+  virtual INT actorReachable(UActorLite* Other, UBOOL bKnowVisible = 0, UBOOL bNoAnchorCheck = 0);
   virtual UBOOL HurtByVolume(AActor* V) { return 0; }
   virtual UBOOL RejectPathEarly(UActorLite* Node) { return 0; }
   virtual INT calcMoveFlags() { return 0; }
   virtual void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) {}
   virtual void UpdateMovementAnimation(FLOAT DeltaSeconds) {}
   virtual UBOOL AllowThroughBlockPlayersSpecialVolume(AActor* Volume) { return 0; }
+
+  // The tick steps of a pawn (PawnTick.cpp).
+  void TickSimulated(FLOAT DeltaSeconds) override;
+  void TickSpecial(FLOAT DeltaSeconds) override;
+  void eventUpdateEyeHeight(FLOAT DeltaSeconds);
+  void eventBreathTimer();
+
+  // Anchor = node; a node also becomes LastGoodAnchor at the level time.
+  void SetAnchor(UActorLite* NewAnchor);
+
+  // Movement operations the controller's moves and routes use
+  // (Engine/Movement/PawnMovementStandIns.cpp).
+  void setMoveTimer(FLOAT MoveSize);
+  void ClearSerpentine();
+  UBOOL ValidAnchor();
+  FLOAT GetMaxSpeed();
+  FLOAT findPathToward(UActorLite* Goal, FVector Dest, FLOAT (*WeightFn)(UActorLite*, APawn*, FLOAT), FLOAT Weight,
+                       INT bWeightDetours, TArrayNoInit<UActorLite*>* Corridor, FLOAT CorridorRadiusSq,
+                       INT bCoverCost, FVector ThreatLocation);
+  FVector SuggestJumpVelocity(FVector Dest, FLOAT XYSpeed, FLOAT BaseZ);
+  UBOOL PickWallAdjust(FVector HitNormal);
+  void Crouch(INT bClientSimulation = 0);
+  void UnCrouch(INT bClientSimulation = 0);
+  void GoProne(INT bClientSimulation = 0);
+  void GoUnProne(INT bClientSimulation = 0);
 };
 
 ENGINE_PLAIN_CLASS(AScout, APawn, 0x4)

@@ -77,6 +77,8 @@ public:
 
   // The model's polygon list object (none yet).
   UObject* GetPolys() const { return nullptr; }
+  // True when the line crosses no solid part of the model.
+  UBOOL FastLineCheck(FVector End, FVector Start);
   // Recomputes the bounds from the polygons (nothing to do yet).
   void BuildBound() {}
 };

@@ -1,0 +1,117 @@
+#include "Tests/Support/Engine/MoveTestDoubles.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Script/Frame.h"
+#include "Engine/Movement/RouteSearch.h"
+
+std::vector<std::string> GMoveEvents;
+std::vector<UActorLite*> GReachQueries;
+std::vector<INT> GMoveSteps;
+
+namespace {
+
+void RecordEvent(UObject* Object, UFunction* Function) {
+  GMoveEvents.push_back(std::string(Object->GetName()) + "." + Function->GetName());
+}
+
+FCannedRoutes* GCannedRoutes = nullptr;
+
+FLOAT CannedFindPathToward(APawn* Pawn, UActorLite* Goal, FVector Dest, FRouteWeightFunc WeightFn, FLOAT Weight,
+                           INT bWeightDetours) {
+  GCannedRoutes->Searched.push_back(Goal);
+  auto Found = GCannedRoutes->Routes.find(Goal);
+  if (Found == GCannedRoutes->Routes.end())
+    return 0.f;
+  AController* C = Pawn->Controller;
+  for (INT i = 0; i < 16; i++)
+    C->RouteCache[i] = i < (INT)Found->second.size() ? Found->second[i] : nullptr;
+  C->RouteTarget = (AActor*)Goal;
+  return 1.f;
+}
+
+}  // namespace
+
+IMPLEMENT_CLASS(ATestMovePawn)
+BEGIN_SCRIPT_LAYOUT(ATestMovePawn)
+  SCRIPT_NATIVE(bAtAnchor)
+END_SCRIPT_LAYOUT(ATestMovePawn)
+
+UBOOL ATestMovePawn::moveToward(const FVector& Dest, UActorLite* GoalActor) {
+  SteerCalls++;
+  if (SteerLog)
+    SteerLog->push_back(Dest);
+  return ArriveAfter > 0 && SteerCalls >= ArriveAfter;
+}
+
+INT ATestMovePawn::actorReachable(UActorLite* Other, UBOOL bKnowVisible, UBOOL bNoAnchorCheck) {
+  GReachQueries.push_back(Other);
+  if (!Reachable)
+    return 0;
+  for (UActorLite* Goal : *Reachable)
+    if (Goal == Other)
+      return 1;
+  return 0;
+}
+
+void ATestMovePawn::ProcessEvent(UFunction* Function, void* Parms, void* Result) { RecordEvent(this, Function); }
+
+IMPLEMENT_CLASS(ATestMoveController)
+SCRIPT_LAYOUT_EMPTY(ATestMoveController)
+
+void ATestMoveController::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  RecordEvent(this, Function);
+  // Functions made by a test (state code's helpers) still run.
+  if (!(Function->FunctionFlags & FUNC_Event))
+    AAIController::ProcessEvent(Function, Parms, Result);
+}
+
+void ATestMoveController::execTestMoveStep(FFrame& Stack, RESULT_DECL) {
+  P_GET_INT(V);
+  P_FINISH;
+  GMoveSteps.push_back(V);
+}
+IMPLEMENT_FUNCTION(ATestMoveController, TESTNATIVE_MoveStep, execTestMoveStep)
+
+IMPLEMENT_CLASS(ATestSpecialNode)
+BEGIN_SCRIPT_LAYOUT(ATestSpecialNode)
+  SCRIPT_NATIVE(Answer)
+END_SCRIPT_LAYOUT(ATestSpecialNode)
+
+struct FSpecialHandlingParms {
+  APawn* Other;
+  AActor* ReturnValue;
+};
+
+void ATestSpecialNode::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  RecordEvent(this, Function);
+  if (FName(Function->GetName()) == FName("SpecialHandling"))
+    ((FSpecialHandlingParms*)Parms)->ReturnValue = Answer;
+}
+
+IMPLEMENT_CLASS(ATestRecordingWeapon)
+SCRIPT_LAYOUT_EMPTY(ATestRecordingWeapon)
+void ATestRecordingWeapon::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  RecordEvent(this, Function);
+}
+IMPLEMENT_CLASS(ATestRecordingFire)
+SCRIPT_LAYOUT_EMPTY(ATestRecordingFire)
+void ATestRecordingFire::ProcessEvent(UFunction* Function, void* Parms, void* Result) { RecordEvent(this, Function); }
+IMPLEMENT_CLASS(ATestSightTrigger)
+SCRIPT_LAYOUT_EMPTY(ATestSightTrigger)
+void ATestSightTrigger::ProcessEvent(UFunction* Function, void* Parms, void* Result) { RecordEvent(this, Function); }
+IMPLEMENT_CLASS(ATestRecordingPlayer)
+SCRIPT_LAYOUT_EMPTY(ATestRecordingPlayer)
+void ATestRecordingPlayer::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  RecordEvent(this, Function);
+}
+
+void FCannedRoutes::Install() {
+  GCannedRoutes = this;
+  GFindPathTowardStandIn = CannedFindPathToward;
+}
+
+void FCannedRoutes::Uninstall() {
+  GFindPathTowardStandIn = nullptr;
+  GCannedRoutes = nullptr;
+}
