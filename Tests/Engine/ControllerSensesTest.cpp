@@ -328,6 +328,60 @@ TEST_F(ControllerSensesTest, PickTargetIgnoresPawnsOutOfRangeUnlessZoomedIn) {
   }
 }
 
+// In team play a pawn whose player information names the same team is no
+// target; the team is the game's "Team" property, read by name.
+TEST_F(ControllerSensesTest, PickTargetSparesTeammatesInTeamPlay) {
+  UObject* Package = ComposeScriptPackage("SensesTeams",
+                                          "package SensesTeams\nclass TeamAimer extends Engine.AIController\n"
+                                          "var float Aim\n"
+                                          "var float Dist\n"
+                                          "class TeamCard extends Engine.Info\n"
+                                          "var byte Team\n");
+  ASSERT_NE(Package, nullptr);
+  UClass* Class = FindObject<UClass>(Package, "TeamAimer");
+  UClass* CardClass = FindObject<UClass>(Package, "TeamCard");
+  ASSERT_TRUE(Class && CardClass);
+  UProperty* Aim = FindField<UProperty>(Class, "Aim");
+  UProperty* Dist = FindField<UProperty>(Class, "Dist");
+  UProperty* Team = FindField<UProperty>(CardClass, "Team");
+  ASSERT_TRUE(Aim && Dist && Team);
+  auto Card = [&](const TCHAR* Name, BYTE Number) {
+    AActor* Info = (AActor*)Make(CardClass, Name);
+    *((BYTE*)Info + Team->Offset) = Number;
+    return Info;
+  };
+  AController* Mind = Possess(Class, PlacePawn("Shooter", FVector(0, 0, 0)), "Mind");
+  APawn* Target = PlacePawn("Target", FVector(500, 0, 0));
+  AController* TargetMind = Possess(AAIController::StaticClass(), Target, "TargetMind");
+  Info->GameInfo = (AGameInfo*)Make(AGameInfo::StaticClass(), "Game");
+  struct FCase {
+    UBOOL bTeamPlay;
+    BYTE ShooterTeam, TargetTeam;
+    APawn* Expected;
+  };
+  const FCase Cases[] = {{1, 1, 1, nullptr}, {1, 1, 2, Target}, {0, 1, 1, Target}};
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(testing::Message() << Case.bTeamPlay << (INT)Case.ShooterTeam << (INT)Case.TargetTeam);
+    Info->GameInfo->GameInfoFlags = Case.bTeamPlay ? AGameInfo::bTeamPlay : 0;
+    Mind->PlayerInfo = Card(nullptr, Case.ShooterTeam);
+    TargetMind->PlayerInfo = Card(nullptr, Case.TargetTeam);
+    *(FLOAT*)((BYTE*)Mind + Aim->Offset) = 0.9f;
+    APawn* Picked = Eval<UObjectProperty, APawn*>(
+        Mind, Class,
+        [&](FScriptAssembler& S) {
+          S.NativeCall(NATIVE_PickTarget)
+              .InstanceVariable(O(Aim))
+              .InstanceVariable(O(Dist))
+              .VectorConst(1, 0, 0)
+              .VectorConst(0, 0, 0)
+              .FloatConst(1000.f)
+              .EndParms();
+        },
+        APawn::StaticClass());
+    EXPECT_EQ(Picked, Case.Expected);
+  }
+}
+
 // ----------------------------------------------------------------------------
 // Noises and hearing.
 
@@ -399,6 +453,101 @@ TEST_F(ControllerSensesTest, CanHearWeighsLoudnessBySensitivityAndWalls) {
     Ear->ControllerFlags = Case.bDeaf ? AController::bDeaf : 0;
     EXPECT_EQ(Ear->CanHear(Maker->Location, Case.Loudness, Maker) != 0, Case.bExpected != 0);
   }
+}
+
+// Around corners the noise carries at an eighth of its loudness through the
+// nearest sound-carrying node that sees both ends.
+TEST_F(ControllerSensesTest, AroundCornersANoiseTravelsThroughASoundCarryingNode) {
+  APawn* Maker = PlacePawn("Maker", FVector(0, 0, 0));
+  Possess(AAIController::StaticClass(), Maker, "MakerMind");
+  Maker->ResponsiblePawn = Maker;
+  APawn* Listener = PlacePawn("Listener", FVector(400, 0, 0));
+  Listener->HearingScale = 1.f;
+  Listener->PawnFlags2 = APawn::bHearsByTrace | APawn::bHearsAroundCorners;
+  AController* Ear = Possess(AAIController::StaticClass(), Listener, "Ear");
+  // A wall between them that ends at Y = 300; the node stands past its end.
+  Traces->AddSolid(FBox(FVector(190, -1000, -1000), FVector(210, 300, 1000)));
+  ANavigationPoint* Corner = (ANavigationPoint*)Make(APathNode::StaticClass(), "Corner");
+  Corner->Location = FVector(200, 400, 0);
+  Info->FirstNavigationPoint = Corner;
+  struct FCase {
+    const char* What;
+    FLOAT Loudness;
+    UBOOL bCarries, bExpected;
+  };
+  // Each end is 200² + 400² = 200000 (squared) from the node.
+  const FCase Cases[] = {
+      {"loud enough", 8.f * 250000.f, 1, 1},
+      {"too quiet for the detour", 8.f * 150000.f, 1, 0},
+      {"the node carries no sound", 8.f * 250000.f, 0, 0},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Corner->MoveHintFlags = Case.bCarries ? ANavigationPoint::bCarriesSound : 0;
+    EXPECT_EQ(Ear->CanHear(Maker->Location, Case.Loudness, Maker) != 0, Case.bExpected != 0);
+  }
+}
+
+TEST_F(ControllerSensesTest, TheAlternateTestSkipsTheRaisedTraceOnlyForControllersThatAskForIt) {
+  APawn* Viewer = PlacePawn("Viewer", FVector(0, 0, 0));
+  Viewer->EyeHeight = 0.f;
+  AController* Controller = Possess(AAIController::StaticClass(), Viewer, "Controller");
+  APawn* Target = PlacePawn("Target", FVector(1000, 0, 0));
+  Target->CollisionHeight = 100.f;
+  WallAtX(500.f, 30.f);  // hides the centre, not the point 80 units up
+  struct FCase {
+    INT bAltTest;
+    UBOOL bAltFlag, bExpected;
+    INT Traces;
+  };
+  const FCase Cases[] = {
+      {0, 0, 1, 2},  // direct, raised
+      {0, 1, 1, 2},
+      {1, 0, 1, 2},  // raised, then no side points
+      {1, 1, 0, 3},  // no raised trace: direct and two side points
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(testing::Message() << Case.bAltTest << Case.bAltFlag);
+    Controller->ControllerFlags = Case.bAltFlag ? AController::bAltLineOfSight : 0;
+    GTracedEnds.clear();
+    EXPECT_EQ(Controller->LineOfSightTo(Target, Case.bAltTest) != 0, Case.bExpected != 0);
+    EXPECT_EQ((INT)GTracedEnds.size(), Case.Traces);
+  }
+}
+
+TEST_F(ControllerSensesTest, PickAnyTargetTakesTheBestAimedVisibleNonPawn) {
+  UObject* Package = ComposeScriptPackage("SensesAny",
+                                          "package SensesAny\nclass AnyAimer extends Engine.AIController\n"
+                                          "var float Aim\n"
+                                          "var float Dist\n");
+  ASSERT_NE(Package, nullptr);
+  UClass* Class = FindObject<UClass>(Package, "AnyAimer");
+  ASSERT_NE(Class, nullptr);
+  UProperty* Aim = FindField<UProperty>(Class, "Aim");
+  UProperty* Dist = FindField<UProperty>(Class, "Dist");
+  APawn* Shooter = PlacePawn("Shooter", FVector(0, 0, 0));
+  AController* Mind = Possess(Class, Shooter, "Mind");
+  auto Blocking = [&](const TCHAR* Name, const FVector& Location) {
+    AActor* Actor = Place(AInventory::StaticClass(), Name, Location);
+    Actor->ActorFlags3 |= AActor::bTraceBlocking;
+    Level->Actors.AddItem(Actor);
+    return Actor;
+  };
+  Blocking("Aside", FVector(500, 400, 0));
+  AActor* Ahead = Blocking("Ahead", FVector(600, 10, 0));
+  Blocking("Behind", FVector(-300, 0, 0));
+  Blocking("TooFar", FVector(2100, 0, 0));
+  Level->Actors.AddItem(PlacePawn("APawn", FVector(300, 0, 0)));
+  *(FLOAT*)((BYTE*)Mind + Aim->Offset) = 0.5f;
+  AActor* Picked = Eval<UObjectProperty, AActor*>(
+      Mind, Class,
+      [&](FScriptAssembler& S) {
+        S.NativeCall(534).InstanceVariable(O(Aim)).InstanceVariable(O(Dist)).VectorConst(1, 0, 0).VectorConst(0, 0, 0)
+            .EndParms();
+      },
+      AActor::StaticClass());
+  EXPECT_EQ(Picked, Ahead);
+  EXPECT_NEAR(*(FLOAT*)((BYTE*)Mind + Dist->Offset), 600.08f, 0.01f);
 }
 
 // ----------------------------------------------------------------------------

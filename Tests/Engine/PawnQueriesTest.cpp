@@ -206,6 +206,56 @@ TEST_F(PawnQueriesTest, MakeNoiseScalesByTheMakersNoiseAndPace) {
 }
 
 // ----------------------------------------------------------------------------
+// Posture, arrival and animation ends.
+
+TEST_F(PawnQueriesTest, ThePostureNativesChangePostureAndUnCrouchingDropsTheHold) {
+  UClass* Class = MakeTestScriptClass("Posing", APawn::StaticClass());
+  APawn* Pawn = (APawn*)Place(Class, "Pawn", FVector(0, 0, 0));
+  auto Call = [&](const char* Name) {
+    UFunction* Function = FunctionOf(APawn::StaticClass(), Name);
+    ASSERT_NE(Function, nullptr) << Name;
+    Eval<UIntProperty, INT>(Pawn, Class, [&](FScriptAssembler& S) { S.FinalFunction(O(Function)).EndParms(); });
+  };
+  Pawn->PawnFlags = APawn::bHoldCrouch;
+  Call("ForceUnCrouch");
+  EXPECT_EQ(Pawn->PawnFlags, 0u) << "the hold goes even when the pawn was not crouched";
+  Call("ForceCrouch");
+  EXPECT_TRUE(Pawn->PawnFlags & APawn::bCrouched);
+  Pawn->PawnFlags |= APawn::bHoldCrouch;
+  Call("ForceUnCrouch");
+  EXPECT_EQ(Pawn->PawnFlags, 0u);
+  Call("ForceGoProne");
+  EXPECT_TRUE(Pawn->PawnFlags & APawn::bProne);
+}
+
+TEST_F(PawnQueriesTest, ReachedDestinationAsksTheMovementWithTheGoalsOffset) {
+  UClass* Class = MakeTestScriptClass("Arriving", APawn::StaticClass());
+  APawn* Pawn = (APawn*)Place(Class, "Pawn", FVector(0, 0, 0), 20.f, 40.f);
+  UFunction* Reached = FunctionOf(APawn::StaticClass(), "ReachedDestination");
+  ASSERT_NE(Reached, nullptr);
+  auto Ask = [&](AActor* Goal) {
+    return Eval<UBoolProperty, DWORD>(Pawn, Class, [&](FScriptAssembler& S) {
+             S.FinalFunction(O(Reached));
+             Goal ? S.ObjectConst(O(Goal)) : S.NoObject();
+             S.EndParms();
+           }) != 0;
+  };
+  Thing->Location = FVector(10, 0, 0);
+  EXPECT_TRUE(Ask(Thing));
+  Thing->Location = FVector(300, 0, 0);
+  EXPECT_FALSE(Ask(Thing));
+  EXPECT_FALSE(Ask(nullptr));
+}
+
+TEST_F(PawnQueriesTest, AnAnimationEndGoesToTheControllerWhenItListens) {
+  ATestViewPawn* Pawn = (ATestViewPawn*)PlacePawn("Pawn", FVector(0, 0, 0), ATestViewPawn::StaticClass());
+  Pawn->NotifyAnimEnd(1);
+  Possess(ATestSeeingController::StaticClass(), Pawn, "Mind");
+  Pawn->NotifyAnimEnd(2);
+  EXPECT_EQ(GSensesEvents, (std::vector<std::string>{"Pawn.AnimEnd", "Mind.AnimEnd"}));
+}
+
+// ----------------------------------------------------------------------------
 // Move flags and tracing.
 
 TEST_F(PawnQueriesTest, MoveFlagsAddTheGrantedCapabilitiesToTheAlwaysSetBits) {
