@@ -26,6 +26,23 @@ constexpr INT NATIVE_CanSee = 533;
 
 using ControllerSensesTest = FSensesTest;
 
+// PickTarget from the origin along +X with a range of 1000; On's class
+// declares the float properties Aim and Dist that take the outs.
+APawn* PickTarget(FSensesTest& Test, AController* On, UClass* Class, UProperty* Aim, UProperty* Dist) {
+  return Test.Eval<UObjectProperty, APawn*>(
+      On, Class,
+      [&](FScriptAssembler& S) {
+        S.NativeCall(NATIVE_PickTarget)
+            .InstanceVariable(FSensesTest::O(Aim))
+            .InstanceVariable(FSensesTest::O(Dist))
+            .VectorConst(1, 0, 0)
+            .VectorConst(0, 0, 0)
+            .FloatConst(1000.f)
+            .EndParms();
+      },
+      APawn::StaticClass());
+}
+
 // ----------------------------------------------------------------------------
 // The controller list.
 
@@ -308,18 +325,7 @@ TEST_F(ControllerSensesTest, PickTargetIgnoresPawnsOutOfRangeUnlessZoomedIn) {
     Player->DefaultFieldOfView = 90.f;
     Player->FieldOfView = Case.FieldOfView;
     *(FLOAT*)((BYTE*)Player + Aim->Offset) = 0.9f;
-    APawn* Picked = Eval<UObjectProperty, APawn*>(
-        Player, Class,
-        [&](FScriptAssembler& S) {
-          S.NativeCall(NATIVE_PickTarget)
-              .InstanceVariable(O(Aim))
-              .InstanceVariable(O(Dist))
-              .VectorConst(1, 0, 0)
-              .VectorConst(0, 0, 0)
-              .FloatConst(1000.f)
-              .EndParms();
-        },
-        APawn::StaticClass());
+    APawn* Picked = PickTarget(*this, Player, Class, Aim, Dist);
     EXPECT_EQ(Picked, Case.Expected);
     if (Case.Expected) {
       EXPECT_FLOAT_EQ(*(FLOAT*)((BYTE*)Player + Aim->Offset), 1.f);
@@ -366,18 +372,7 @@ TEST_F(ControllerSensesTest, PickTargetSparesTeammatesInTeamPlay) {
     Mind->PlayerInfo = Card(nullptr, Case.ShooterTeam);
     TargetMind->PlayerInfo = Card(nullptr, Case.TargetTeam);
     *(FLOAT*)((BYTE*)Mind + Aim->Offset) = 0.9f;
-    APawn* Picked = Eval<UObjectProperty, APawn*>(
-        Mind, Class,
-        [&](FScriptAssembler& S) {
-          S.NativeCall(NATIVE_PickTarget)
-              .InstanceVariable(O(Aim))
-              .InstanceVariable(O(Dist))
-              .VectorConst(1, 0, 0)
-              .VectorConst(0, 0, 0)
-              .FloatConst(1000.f)
-              .EndParms();
-        },
-        APawn::StaticClass());
+    APawn* Picked = PickTarget(*this, Mind, Class, Aim, Dist);
     EXPECT_EQ(Picked, Case.Expected);
   }
 }

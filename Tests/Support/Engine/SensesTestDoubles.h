@@ -11,13 +11,8 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
-#include <functional>
-
-#include "Core/Object/Property.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
-#include "Tests/Support/TestNativePackageScript.h"
-#include "Tools/ScriptKit/ScriptAssembler.h"
 
 // The end point of every line check of the recording model, in order.
 extern std::vector<FVector> GTracedEnds;
@@ -87,7 +82,7 @@ public:
 };
 
 // A level whose model records its traces, with pawns, controllers and walls
-// to place, and assembled script to call natives with.
+// to place.
 class FSensesTest : public FEngineLevelTest {
 public:
   UTestTraceRecordingModel* Traces = nullptr;
@@ -102,30 +97,9 @@ public:
   // A solid slab across the X axis at X, 20 thick, up to Top.
   void WallAtX(FLOAT X, FLOAT Top = 1000.f);
 
-  // Runs "return <Call>" in a new function of Class on Object; the return
-  // property is a TProperty (of ResultClass for objects).
-  template <class TProperty, class TValue>
-  TValue Eval(UObject* Object, UClass* Class, const std::function<void(FScriptAssembler&)>& Call,
-              UClass* ResultClass = nullptr) {
-    FTestScriptFunction Builder(Class, *FString::Printf("Eval%d", Count++));
-    TProperty* Return = Builder.template Return<TProperty>();
-    if constexpr (std::is_same_v<TProperty, UObjectProperty>)
-      Return->PropertyClass = ResultClass;
-    UFunction* Function = Builder.Finish();
-    FScriptAssembler A;
-    A.Return();
-    Call(A);
-    SetScript(Function, A.MemoryForm());
-    TValue Result{};
-    Object->ProcessEvent(Function, &Result);
-    return Result;
-  }
   // A function of Class found by name (natives bound by name among them).
   static UFunction* FunctionOf(UClass* Class, const char* Name) {
     return Class->GetDefaultObject()->FindFunction(FName(Name));
   }
   static FScriptObject O(const UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
-
-private:
-  INT Count = 0;
 };
