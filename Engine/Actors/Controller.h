@@ -123,6 +123,10 @@ public:
   virtual UBOOL HasSpecialDeadlockProtection() { return 0; }
   virtual FLOAT GetTargetExposure(APawn* Target) { return 0.f; }
 
+  // The controller's tick (ControllerTick.cpp).
+  UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
+  void eventMonitoredPawnAlert();
+
   // Latent moves (ControllerLatentMoves.cpp).
   void CheckFears();
   void eventPrepareForMove(UActorLite* Goal, UReachSpec* Path);
@@ -286,6 +290,11 @@ public:
   DECLARE_FUNCTION(execSetViewTarget);
   DECLARE_FUNCTION(execAddPlayerController);
   DECLARE_FUNCTION(execRemovePlayerController);
+  // The player controller's tick (ControllerTick.cpp).
+  UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
+  void eventInitInputSystem();
+  void eventPlayerTick(FLOAT DeltaSeconds);
+  void eventServerPlayerTick(FLOAT DeltaSeconds);
   UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
 };
 

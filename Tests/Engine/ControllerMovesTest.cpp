@@ -28,6 +28,7 @@ public:
   ATestMoveController* Controller = nullptr;
   ATestMovePawn* Pawn = nullptr;
   INT StateCount = 0;
+  UBOOL StartKeepingProbes = 0;
 
   void SetUp() override {
     FEngineLevelTest::SetUp();
@@ -59,8 +60,12 @@ public:
     A.LabelTable({{FScriptName("Begin", FName("Begin").GetIndex()), "Begin"}});
     SetScript(State, A.MemoryForm());
     State->LabelTableOffset = (_WORD)TableOffset;
-    Controller->InitExecution();
+    if (!Controller->GetStateFrame())
+      Controller->InitExecution();
+    const QWORD Probes = Controller->GetStateFrame() ? Controller->GetStateFrame()->ProbeMask : 0;
     ASSERT_EQ(Controller->GotoState(State->GetFName()), GOTOSTATE_Success);
+    if (StartKeepingProbes)
+      Controller->GetStateFrame()->ProbeMask |= Probes;
     ASSERT_TRUE(Controller->GotoLabel(FName("Begin")));
     Controller->ProcessState(0.1f);
   }
@@ -223,6 +228,144 @@ TEST_F(ControllerMoveTest, AFearSpotStraightAheadDeflectsThePawnToTheSameSideEve
   Controller->CheckFears();
   EXPECT_EQ(Controller->DangerSpots[0], nullptr);
   EXPECT_EQ(Pawn->Acceleration, FVector(100, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr INT NATIVE_FinishRotation = 508;
+constexpr INT NATIVE_WaitToSeeEnemy = 510;
+
+TEST_F(ControllerMoveTest, MoveTowardANodeAlongAnUnsupportedEdgeAsksScriptToPrepareAndWeaves) {
+  APathNode* Anchor = (APathNode*)Place(APathNode::StaticClass(), "Anchor", FVector(0, 0, 0));
+  APathNode* Next = (APathNode*)Place(APathNode::StaticClass(), "Next", FVector(400, 0, 0));
+  APathNode* After = (APathNode*)Place(APathNode::StaticClass(), "After", FVector(800, 0, 0));
+  UReachSpec* Edge = (UReachSpec*)Make(UReachSpec::StaticClass());
+  Edge->Start = Anchor;
+  Edge->End = Next;
+  Edge->CollisionRadius = 60;
+  Edge->CollisionHeight = 20;  // lower than the pawn: not supported
+  Anchor->PathList.AddItem(Edge);
+  UReachSpec* Onward = (UReachSpec*)Make(UReachSpec::StaticClass());
+  Onward->Start = Next;
+  Onward->End = After;
+  Next->PathList.AddItem(Onward);
+  Pawn->Anchor = Anchor;
+  Pawn->bAtAnchor = 1;
+  Pawn->Velocity = FVector(0, 100, 0);  // across the edge
+  Pawn->NextLegRadius = 50.f;
+  Controller->RouteTarget = After;
+  Controller->RouteCache[0] = Next;
+  Controller->RouteCache[1] = After;
+  // The state handles PrepareForMove (a controller that does not is not asked).
+  Controller->InitExecution();
+  Controller->GetStateFrame()->ProbeMask |= QWORD(1) << (362 - NAME_PROBEMIN);
+  StartKeepingProbes = 1;
+  Start([&](FScriptAssembler& A) {
+    A.NativeCall(NATIVE_MoveToward).ObjectConst(O(Next)).Nothing().Nothing().Nothing().Nothing().EndParms();
+  });
+  EXPECT_EQ(Controller->CurrentPathSpec, Edge);
+  EXPECT_EQ(Controller->NextPathSpec, Onward);
+  EXPECT_EQ(Count("Mover.PrepareForMove"), 1);
+  EXPECT_EQ(Controller->CurrentPathDirection, FVector(1, 0, 0));
+  // Across the edge the weave keeps its full width: (60 - 20) * (0.5 .. 1.5).
+  EXPECT_FLOAT_EQ(Pawn->SerpentineTime, 0.f);
+  EXPECT_GE(Pawn->SerpentineDist, 20.f);
+  EXPECT_LE(Pawn->SerpentineDist, 60.f);
+  // Not the route's goal: it aims short by (0.7 .. 1.0) * (50 - 20).
+  EXPECT_GE(Pawn->ArrivalOffset, 21.f - 1e-3f);
+  EXPECT_LE(Pawn->ArrivalOffset, 30.f + 1e-3f);
+  EXPECT_FLOAT_EQ(Pawn->NextLegRadius, 0.f);
+
+  // A node that forbids the weave gets none, and an offset replaces the arrival.
+  Next->MoveHintFlags |= ANavigationPoint::bNoSerpentine;
+  Start([&](FScriptAssembler& A) {
+    A.NativeCall(NATIVE_MoveToward).ObjectConst(O(Next)).Nothing().FloatConst(5.f).Nothing().Nothing().EndParms();
+  });
+  EXPECT_FLOAT_EQ(Pawn->SerpentineTime, 999.f);
+  EXPECT_FLOAT_EQ(Pawn->ArrivalOffset, 5.f);
+}
+
+TEST_F(ControllerMoveTest, AWalkingPawnAboveItsGoalRunsOutItsTimerAndStopsWhenAFloorLiesBetween) {
+  APathNode* Below = (APathNode*)Place(APathNode::StaticClass(), "Below", FVector(0, 0, -100));
+  Pawn->AveragePhysicsTime = 0.05f;
+  Start([&](FScriptAssembler& A) {
+    A.NativeCall(NATIVE_MoveToward).ObjectConst(O(Below)).Nothing().Nothing().Nothing().Nothing().EndParms();
+  });
+  Controller->MoveTimeLeft = 1.f;
+  Controller->ProcessState(0.1f);
+  EXPECT_EQ(Latent(), 503);
+  EXPECT_FLOAT_EQ(Controller->MoveTimeLeft, 0.95f);
+  Model->AddSolid(FBox(FVector(-50, -50, -60), FVector(50, 50, -50)));
+  Controller->ProcessState(0.1f);
+  EXPECT_EQ(Latent(), 0);
+  EXPECT_FLOAT_EQ(Controller->MoveTimeLeft, 0.9f);
+}
+
+TEST_F(ControllerMoveTest, FinishRotationWaitsUntilThePawnFacesWhereItWants) {
+  Pawn->DesiredRotation = FRotator(0, 16384, 0);
+  Pawn->Rotation = FRotator(0, 0, 0);
+  Start([](FScriptAssembler& A) { A.NativeCall(NATIVE_FinishRotation).EndParms(); });
+  EXPECT_EQ(Latent(), 509);
+  Controller->ProcessState(0.1f);
+  EXPECT_EQ(Latent(), 509);
+  // Within 2000 units, counting the yaw modulo a turn.
+  Pawn->Rotation = FRotator(0, 65536 + 15000, 0);
+  Controller->ProcessState(0.1f);
+  EXPECT_EQ(Latent(), 0);
+  EXPECT_EQ(GMoveSteps, (std::vector<INT>{1, 2}));
+}
+
+TEST_F(ControllerMoveTest, WaitToSeeEnemyEndsOnceTheEnemyWasJustSeenAndThePawnFacesIt) {
+  APawn* Enemy = (APawn*)Place(ATestMovePawn::StaticClass(), "Enemy", FVector(500, 0, 0));
+  Controller->Enemy = Enemy;
+  Info->ElapsedTime = 10.f;
+  Controller->EnemySeenTime = 5.f;
+  Start([](FScriptAssembler& A) {
+    A.NativeCall(NATIVE_WaitToSeeEnemy).Nothing().Nothing().Nothing().EndParms();
+  });
+  EXPECT_EQ(Latent(), 511);
+  EXPECT_EQ(Controller->FocusActor, Enemy);
+  Controller->ProcessState(0.1f);
+  EXPECT_EQ(Latent(), 511);
+  Controller->EnemySeenTime = 9.95f;
+  Pawn->DesiredRotation = FRotator(0, 0, 0);
+  Controller->ProcessState(0.1f);
+  EXPECT_EQ(Latent(), 0);
+  // Without an enemy there is no wait.
+  Controller->Enemy = nullptr;
+  GMoveSteps.clear();
+  Start([](FScriptAssembler& A) {
+    A.NativeCall(NATIVE_WaitToSeeEnemy).Nothing().Nothing().Nothing().EndParms();
+  });
+  EXPECT_EQ(Latent(), 0);
+  EXPECT_EQ(GMoveSteps, (std::vector<INT>{1, 2}));
+}
+
+TEST_F(ControllerMoveTest, EndClimbLadderEndsAMoveTowardALadderAndAnchorsAnOverlappingPawn) {
+  ALadder* Ladder = (ALadder*)Place(ALadder::StaticClass(), "Ladder", FVector(10, 0, 0), 30.f, 60.f);
+  Start([&](FScriptAssembler& A) {
+    A.NativeCall(NATIVE_MoveToward).ObjectConst(O(Ladder)).Nothing().Nothing().Nothing().Nothing().EndParms();
+  });
+  ASSERT_EQ(Latent(), 503);
+  FFrame Stack(Controller);
+  BYTE Code[] = {EX_EndFunctionParms, EX_EndFunctionParms};
+  DWORD InLatent = 0;
+  const BYTE ArgCode[] = {EX_IntConst, 0xF7, 0x01, 0x00, 0x00, EX_EndFunctionParms, EX_EndFunctionParms};
+  BYTE Args[sizeof(ArgCode)];
+  appMemcpy(Args, ArgCode, sizeof(Args));
+  Stack.Code = Args;
+  Controller->execInLatentExecution(Stack, &InLatent);
+  EXPECT_EQ(InLatent, SCRIPT_TRUE);
+  Stack.Code = Code;
+  Controller->execEndClimbLadder(Stack, nullptr);
+  EXPECT_EQ(Latent(), 0);
+  EXPECT_EQ(Pawn->Anchor, Ladder);
+  EXPECT_EQ(Pawn->LastGoodAnchor, Ladder);
+  Stack.Code = Args;
+  Controller->execInLatentExecution(Stack, &InLatent);
+  EXPECT_EQ(InLatent, 0u);
 }
 
 }  // namespace

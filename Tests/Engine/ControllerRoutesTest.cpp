@@ -3,11 +3,15 @@
 // nodes, the reachability failure cache and the edge test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "Core/Object/Class.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Info.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/MoveTestDoubles.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
 
 namespace {
 
@@ -37,8 +41,27 @@ public:
     Canned.Uninstall();
     FEngineLevelTest::TearDown();
   }
-  APathNode* Node(const TCHAR* Name, const FVector& Location, UClass* Class = APathNode::StaticClass()) {
-    return (APathNode*)Place(Class, Name, Location);
+  // Runs a native of Self with the arguments Args assembles.
+  template <class T, class TSelf>
+  void Call(TSelf* Self, void (T::*Func)(FFrame&, void*), const std::function<void(FScriptAssembler&)>& Args,
+            void* Result) {
+    FScriptAssembler A;
+    Args(A);
+    A.EndParms();
+    Code = A.MemoryForm();
+    Code.push_back(EX_EndFunctionParms);
+    FFrame Stack(Self);
+    Stack.Code = Code.data();
+    (static_cast<T*>(Self)->*Func)(Stack, Result);
+  }
+  std::vector<BYTE> Code;
+
+  APathNode* Node(const TCHAR* Name, const FVector& Location) {
+    return (APathNode*)Place(APathNode::StaticClass(), Name, Location);
+  }
+  template <class T>
+  T* NodeOf(const TCHAR* Name, const FVector& Location) {
+    return (T*)Place(T::StaticClass(), Name, Location);
   }
 };
 
@@ -76,7 +99,7 @@ TEST_F(ControllerRoutesTest, SetPathTwiceKeepsTheFirstSubGoalAndTriesTheLastInte
 }
 
 TEST_F(ControllerRoutesTest, ANodeWhoseSpecialHandlingAnswersItselfDoesNotRecurse) {
-  ATestSpecialNode* Special = (ATestSpecialNode*)Node("Special", FVector(100, 0, 0), ATestSpecialNode::StaticClass());
+  ATestSpecialNode* Special = NodeOf<ATestSpecialNode>("Special", FVector(100, 0, 0));
   Special->Answer = Special;
   APathNode* Goal = Node("Goal", FVector(900, 0, 0));
   Canned.Routes[Goal] = {Special, Goal};
@@ -155,6 +178,142 @@ TEST_F(ControllerRoutesTest, NeutralAnswersWithoutAGoalOrAPawn) {
   Controller->ControllerFlags |= AController::bAdjusting;
   Controller->AdjustFromWall(FVector(1, 0, 0), nullptr);
   EXPECT_FLOAT_EQ(Controller->MoveTimeLeft, 2.f);
+}
+
+FScriptObject O(const UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
+
+TEST_F(ControllerRoutesTest, FindPathTowardNearestMarksEveryNodeOfTheClassAndSearchesTowardTheLast) {
+  APathNode* A = Node("A", FVector(100, 0, 0));
+  AInventorySpot* Near = NodeOf<AInventorySpot>("Near", FVector(200, 0, 0));
+  AInventorySpot* Far = NodeOf<AInventorySpot>("Far", FVector(900, 0, 0));
+  Info->FirstNavigationPoint = Near;
+  Near->NextNavigationPoint = A;
+  A->NextNavigationPoint = Far;
+  Canned.Routes[Far] = {A, Near};
+  UActorLite* Found = nullptr;
+  Call(Controller, &AController::execFindPathTowardNearest,
+       [&](FScriptAssembler& X) { X.ObjectConst(O(AInventorySpot::StaticClass())).Nothing(); }, &Found);
+  EXPECT_EQ(Found, A);
+  EXPECT_EQ(Canned.Searched, (std::vector<UActorLite*>{Far}));
+  EXPECT_TRUE(Near->RouteFlags & ANavigationPoint::bNextRouteGoal);
+  EXPECT_TRUE(Far->RouteFlags & ANavigationPoint::bNextRouteGoal);
+  EXPECT_FALSE(A->RouteFlags & ANavigationPoint::bNextRouteGoal);
+  // A class no node has: no route, no search.
+  Call(Controller, &AController::execFindPathTowardNearest,
+       [&](FScriptAssembler& X) { X.ObjectConst(O(ALadder::StaticClass())).Nothing(); }, &Found);
+  EXPECT_EQ(Found, nullptr);
+  EXPECT_EQ(Canned.Searched.size(), 1u);
+}
+
+TEST_F(ControllerRoutesTest, FindRandomDestWithoutARouteGivesNone) {
+  ANavigationPoint* Found = Anchor;
+  Call(Controller, &AController::execFindRandomDest, [](FScriptAssembler&) {}, &Found);
+  EXPECT_EQ(Found, nullptr);
+}
+
+TEST_F(ControllerRoutesTest, APickupRegistersAtTheNearestNodeWithinReachAndNotFarBelow) {
+  Controller->ControllerFlags |= AController::bIsPlayer;
+  Info->FirstController = Controller;
+  APickup* Pickup = (APickup*)Place(APickup::StaticClass(), "Pickup", FVector(0, 0, 0));
+  struct FCase {
+    const char* What;
+    FVector Node;
+    UBOOL bRegisters;
+  };
+  const FCase Cases[] = {
+      {"near", FVector(300, 0, 0), 1},
+      {"just under 1000 away", FVector(999, 0, 0), 1},
+      {"1000 away", FVector(1000, 0, 0), 0},
+      {"130 below", FVector(0, 0, -130), 1},
+      {"131 below", FVector(0, 0, -131), 0},
+      {"far above", FVector(0, 0, 900), 1},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    APathNode* Spot = Node(nullptr, Case.Node);
+    Info->FirstNavigationPoint = Spot;
+    Spot->NextNavigationPoint = nullptr;
+    Call(Pickup, &APickup::execAddToNavigation, [](FScriptAssembler&) {}, nullptr);
+    EXPECT_EQ(Pickup->NavMarker, Case.bRegisters ? Spot : nullptr);
+    EXPECT_EQ(Spot->InventoryCache, Case.bRegisters ? Pickup : nullptr);
+    if (Case.bRegisters)
+      EXPECT_FLOAT_EQ(Spot->InventoryDistance, Case.Node.Size());
+    // Removing clears the node and keeps the marker.
+    Call(Pickup, &APickup::execRemoveFromNavigation, [](FScriptAssembler&) {}, nullptr);
+    EXPECT_EQ(Spot->InventoryCache, nullptr);
+    EXPECT_EQ(Pickup->NavMarker, Case.bRegisters ? Spot : nullptr);
+  }
+}
+
+TEST_F(ControllerRoutesTest, FindBestInventoryPathTakesAReachablePickupAtTheAnchor) {
+  APickup* Pickup = (APickup*)Place(APickup::StaticClass(), "Pickup", FVector(30, 0, 0));
+  Anchor->InventoryCache = Pickup;
+  Reachable = {Pickup};
+  FLOAT Weight = 0.5f;
+  UActorLite* Found = nullptr;
+  Call(Controller, &AController::execFindBestInventoryPath, [&](FScriptAssembler& X) { X.FloatConst(0.5f); }, &Found);
+  EXPECT_EQ(Found, Pickup);
+  // Out of reach, it is dropped from the anchor and a search with no route
+  // finds nothing.
+  Reachable.clear();
+  Call(Controller, &AController::execFindBestInventoryPath, [&](FScriptAssembler& X) { X.FloatConst(Weight); }, &Found);
+  EXPECT_EQ(Found, nullptr);
+  EXPECT_EQ(Anchor->InventoryCache, nullptr);
+}
+
+TEST_F(ControllerRoutesTest, LedgesStopPawnsThatMayNotJumpOrFly) {
+  struct FCase {
+    DWORD PawnFlags;
+    UBOOL bWants;
+    UBOOL bStops;
+  };
+  const FCase Cases[] = {
+      {0, 1, 1},
+      {APawn::bMayJump, 1, 0},
+      {APawn::bMayJump | APawn::bHaltAtLedges, 1, 1},
+      {APawn::bMayFly, 0, 1},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.PawnFlags);
+    Pawn->PawnFlags = Case.PawnFlags;
+    Controller->MoveTimeLeft = 3.f;
+    EXPECT_EQ(Controller->WantsLedgeCheck(), Case.bWants);
+    EXPECT_EQ(Controller->StopAtLedge(), Case.bStops);
+    EXPECT_FLOAT_EQ(Controller->MoveTimeLeft, Case.bStops ? -1.f : 3.f);
+  }
+  Controller->Pawn = nullptr;
+  EXPECT_FALSE(Controller->WantsLedgeCheck());
+}
+
+TEST_F(ControllerRoutesTest, InterceptingAPawnOffItsRouteMakesItsRouteNodesGoals) {
+  ATestMoveController* Other = (ATestMoveController*)Place(ATestMoveController::StaticClass(), "Other", FVector(0, 0, 0));
+  ATestMovePawn* Target = (ATestMovePawn*)Place(ATestMovePawn::StaticClass(), "Target", FVector(800, 0, 0));
+  Target->Controller = Other;
+  Other->Pawn = Target;
+  APathNode* R1 = Node("R1", FVector(700, 0, 0));
+  APathNode* R2 = Node("R2", FVector(600, 0, 0));
+  APathNode* Goal = Node("Goal", FVector(100, 0, 0));
+  Other->MoveGoal = R1;
+  Other->RouteCache[0] = R1;
+  Other->RouteCache[1] = R2;
+  Info->ElapsedTime = 3.f;
+  Other->RouteSearchTime = 2.5f;  // searched just now
+  Canned.Routes[Target] = {R2, Target};
+  UActorLite* Found = nullptr;
+  Call(Controller, &AController::execFindPathToIntercept,
+       [&](FScriptAssembler& X) { X.ObjectConst(O(Target)).ObjectConst(O(Goal)).Nothing(); }, &Found);
+  EXPECT_EQ(Found, R2);
+  EXPECT_TRUE(R1->RouteFlags & ANavigationPoint::bNextRouteGoal);
+  EXPECT_TRUE(R2->RouteFlags & ANavigationPoint::bNextRouteGoal);
+  EXPECT_FALSE(Goal->RouteFlags & ANavigationPoint::bNextRouteGoal);
+
+  // Standing on its route already, nothing is marked.
+  R1->RouteFlags = R2->RouteFlags = 0;
+  Other->RouteCache[1] = Anchor;
+  Call(Controller, &AController::execFindPathToIntercept,
+       [&](FScriptAssembler& X) { X.ObjectConst(O(Target)).ObjectConst(O(Goal)).Nothing(); }, &Found);
+  EXPECT_EQ(Found, R2);
+  EXPECT_FALSE(R1->RouteFlags & ANavigationPoint::bNextRouteGoal);
 }
 
 }  // namespace

@@ -97,6 +97,14 @@ void ATestRecordingWeapon::ProcessEvent(UFunction* Function, void* Parms, void* 
 IMPLEMENT_CLASS(ATestRecordingFire)
 SCRIPT_LAYOUT_EMPTY(ATestRecordingFire)
 void ATestRecordingFire::ProcessEvent(UFunction* Function, void* Parms, void* Result) { RecordEvent(this, Function); }
+IMPLEMENT_CLASS(ATestSightTrigger)
+SCRIPT_LAYOUT_EMPTY(ATestSightTrigger)
+void ATestSightTrigger::ProcessEvent(UFunction* Function, void* Parms, void* Result) { RecordEvent(this, Function); }
+IMPLEMENT_CLASS(ATestRecordingPlayer)
+SCRIPT_LAYOUT_EMPTY(ATestRecordingPlayer)
+void ATestRecordingPlayer::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  RecordEvent(this, Function);
+}
 
 void FCannedRoutes::Install() {
   GCannedRoutes = this;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
@@ -76,6 +77,8 @@ public:
   };
 DECLARE_EVENT_RECORDER(ATestRecordingWeapon, AWeapon)
 DECLARE_EVENT_RECORDER(ATestRecordingFire, AWeaponFire)
+DECLARE_EVENT_RECORDER(ATestSightTrigger, ALineOfSightTrigger)
+DECLARE_EVENT_RECORDER(ATestRecordingPlayer, APlayerController)
 #undef DECLARE_EVENT_RECORDER
 
 // A canned route search: a search toward a goal listed here fills the
