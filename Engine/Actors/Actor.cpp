@@ -286,6 +286,9 @@ FNativeEntry GEngineAActorNatives[] = {
     MAP_NATIVE(AActor, execVisibleCollidingActors)
     MAP_NATIVE(AActor, execCollidingActors)
     MAP_NATIVE(AActor, execSuggestFallVelocity)
+    // Seen by a player; noise.
+    MAP_NATIVE(AActor, execPlayerCanSeeMe)
+    MAP_NATIVE(AActor, execMakeNoise)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AActor)

@@ -576,6 +576,16 @@ public:
   DECLARE_FUNCTION(execRespawn);
   DECLARE_FUNCTION(execDestroy);
 
+  // Whether a player sees the actor, and the noise it makes (PawnQueries.cpp);
+  // the noise is spread by CheckNoiseHearing (ControllerSenses.cpp).
+  UBOOL PlayerCanSeeMeNative();
+  UBOOL TestCanSeeMe(APlayerController* Viewer);
+  void CheckNoiseHearing(FLOAT Loudness);
+  // A pawn with a controller looks the controller's way; anything else its own.
+  FRotator GetViewRotation();
+  DECLARE_FUNCTION(execPlayerCanSeeMe);
+  DECLARE_FUNCTION(execMakeNoise);
+
   // The level info's elapsed time; 0 without a level info.
   FLOAT LevelTime() const;
 };

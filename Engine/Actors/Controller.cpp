@@ -179,19 +179,34 @@ FNativeEntry GEngineAControllerNatives[] = {
     MAP_NATIVE(AController, execpointReachable)
     MAP_NATIVE(AController, execEAdjustJump)
     MAP_NATIVE(AController, execPickWallAdjust)
-    {nullptr, nullptr}};
+    // The controller list, sight, targets and fatigue.
+    MAP_NATIVE(AController, execAddController)
+    MAP_NATIVE(AController, execRemoveController)
+    MAP_NATIVE(AController, execLineOfSightTo)
+    MAP_NATIVE(AController, execCanSee)
+    MAP_NATIVE(AController, execCanSeeLocation)
+    MAP_NATIVE(AController, execPickTarget)
+    MAP_NATIVE(AController, execPickAnyTarget)
+    MAP_NATIVE(AController, execIsFacingFocus)
+    MAP_NATIVE(AController, execJogFatigue)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AController)
 FNativeEntry GEngineAAIControllerNatives[] = {
     MAP_NATIVE(AAIController, execWaitToSeeEnemy)
     MAP_NATIVE(AAIController, execPollWaitToSeeEnemy)
     {nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AAIController)
-FNativeEntry GEngineAPlayerControllerNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAPlayerControllerNatives[] = {
+    // The view target and the player list.
+    MAP_NATIVE(APlayerController, execSetViewTarget)
+    MAP_NATIVE(APlayerController, execAddPlayerController)
+    MAP_NATIVE(APlayerController, execRemovePlayerController)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, APlayerController)
 
 AActor* AController::GetViewTarget() { return Pawn ? (AActor*)Pawn : (AActor*)this; }
-
-AActor* APlayerController::GetViewTarget() { return ViewTarget ? ViewTarget : AController::GetViewTarget(); }
 
 BEGIN_SCRIPT_EVENT(AController, NotifyPhysicsVolumeChange, 0)
   SCRIPT_PARM(NewVolume, 0)

@@ -8,6 +8,7 @@
 #include "Engine/Actors/Actor.h"
 
 class APawn;
+class AWeapon;
 class UCheatManager;
 class UPlayer;
 class UPlayerInput;
@@ -23,6 +24,18 @@ typedef AController_eventNotifyVolumeChange_Parms AController_eventNotifyHeadVol
 struct AController_eventNotifyBump_Parms {
   AActor* Other;
   DWORD ReturnValue;
+};
+
+// The controller's perception events.
+struct AController_eventSeePlayer_Parms {
+  APawn* Seen;
+};
+struct AController_eventHearNoise_Parms {
+  FLOAT Loudness;
+  AActor* NoiseMaker;
+};
+struct APlayerController_eventClientSetViewTarget_Parms {
+  AActor* A;
 };
 
 class AController : public AActor {
@@ -99,7 +112,7 @@ public:
   virtual UBOOL WouldFilterForSplit(AActor* Other, FLOAT* Volume) { return 0; }
   virtual UBOOL CheckHearSound(AActor* Actor, INT Id, USound* Sound, FVector Parameters, FLOAT Radius) { return 0; }
   virtual UBOOL CanSeePawn(APawn* Other) { return 0; }
-  virtual INT LineOfSightTo(AActor* Other, INT bUseLOSFlag = 0) { return 0; }
+  virtual INT LineOfSightTo(UActorLite* Other, INT bUseLOSFlag = 0);
   virtual AActor* GetViewTarget();
   virtual UBOOL AcceptNearbyPath(UActorLite* Goal) { return 0; }
   virtual void AdjustFromWall(FVector HitNormal, AActor* HitActor) {}
@@ -113,10 +126,6 @@ public:
   // The controller's tick (ControllerTick.cpp).
   UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
   void eventMonitoredPawnAlert();
-  // Sight as the tick uses it: raise EnemyNotVisible when the enemy is out of
-  // sight; tell the other controllers this pawn can be seen.
-  void CheckEnemyVisible();
-  void ShowSelf();
 
   // Latent moves (ControllerLatentMoves.cpp).
   void CheckFears();
@@ -152,6 +161,30 @@ public:
   DECLARE_FUNCTION(execpointReachable);
   DECLARE_FUNCTION(execEAdjustJump);
   DECLARE_FUNCTION(execPickWallAdjust);
+
+  // Sight, hearing, aim error and fatigue (ControllerSenses.cpp).
+  UBOOL SeePawn(APawn* Other, UBOOL bMaySkipChecks = 1);
+  UBOOL CanSeeLocation(FVector Spot);
+  // Raises EnemyNotVisible when the enemy is out of sight.
+  void CheckEnemyVisible();
+  // Tells the controllers that see this one's pawn (SeePlayer).
+  void ShowSelf();
+  UBOOL CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* NoiseMaker);
+  void JogFatigue(FLOAT Change);
+  INT CalculateNPCWeaponError(INT bScaleByWeapon, AWeapon* Weapon, INT& MaxError, BYTE Stance);
+  void ApplyAccuracy(FRotator& Aim, INT Error);
+  void eventSeePlayer(APawn* Seen);
+  void eventEnemyNotVisible();
+  void eventHearNoise(FLOAT Loudness, AActor* NoiseMaker);
+  DECLARE_FUNCTION(execLineOfSightTo);
+  DECLARE_FUNCTION(execCanSee);
+  DECLARE_FUNCTION(execCanSeeLocation);
+  DECLARE_FUNCTION(execPickTarget);
+  DECLARE_FUNCTION(execPickAnyTarget);
+  DECLARE_FUNCTION(execIsFacingFocus);
+  DECLARE_FUNCTION(execAddController);
+  DECLARE_FUNCTION(execRemoveController);
+  DECLARE_FUNCTION(execJogFatigue);
 };
 
 class AAIController : public AController {
@@ -249,6 +282,14 @@ public:
   AActor* GetViewTarget() override;
   // Local: its player is a viewport (ActorTick.cpp).
   UBOOL LocalPlayerController() override;
+  // The view target, ledges and the player list (PlayerControllerView.cpp).
+  void SetViewTarget(AActor* NewViewTarget);
+  UBOOL WantsLedgeCheck() override;
+  UBOOL StopAtLedge() override { return 0; }
+  void eventClientSetViewTarget(AActor* A);
+  DECLARE_FUNCTION(execSetViewTarget);
+  DECLARE_FUNCTION(execAddPlayerController);
+  DECLARE_FUNCTION(execRemovePlayerController);
   // The player controller's tick (ControllerTick.cpp).
   UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
   void eventInitInputSystem();

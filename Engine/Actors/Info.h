@@ -69,6 +69,7 @@ public:
   static constexpr DWORD bStartingUp = 0x00800000u;
   static constexpr DWORD bNoRigidBodyPhysics = 0x00400000u;
   static constexpr DWORD bAIDebugTracking = 0x00200000u;
+  static constexpr DWORD bUseNetworkAccuracy = 0x00100000u;  // network games aim with the network error table
 
   DWORD LevelFlags;
   BYTE NetworkMode;       // 0 standalone, 1 dedicated server, 2 listen server, 3 client
@@ -154,7 +155,10 @@ class AGameInfo : public AInfo {
   DECLARE_CLASS(AGameInfo, AInfo, 0x4, "Engine")
 
 public:
+  static constexpr DWORD bTeamPlay = 0x80000000u;  // players of one team do not target each other
+
   FLOAT FearCostFallOff;
+  DWORD GameInfoFlags;
   // Released by the destructor; known by kind and order only: fourteen before
   // the feared nodes, five after (the voice lists and later strings wait for
   // the game info).

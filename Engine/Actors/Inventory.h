@@ -11,6 +11,9 @@ class AInventory : public AActor {
 
 public:
   AInventory* NextInventory;
+  // Where the item is drawn in first person, and how much its bob is damped.
+  FVector ViewOffset;
+  FLOAT BobDamping;
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit InventoryString1;
   FStringNoInit InventoryString2;
@@ -32,8 +35,8 @@ public:
   AWeaponFire* FireModes[3];  // modes 0, 1, 2; any may be none
   BYTE WeaponState;
   BYTE bSwapFireButtons;      // non-zero: fire and alternate fire exchange modes 0 and 1
-  FVector ViewOffset;         // the first-person offset
   DWORD WeaponFlags;
+  FLOAT DisplayFOV;  // field of view of the first-person weapon, in degrees
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit WeaponString1;
   FStringNoInit WeaponString2;

@@ -104,5 +104,14 @@ BEGIN_SCRIPT_EVENT(APawn, HeadVolumeChange, 0)
 END_SCRIPT_EVENT(APawn, HeadVolumeChange)
 
 // Natives by name; the pawn natives fill it.
-FNativeEntry GEngineAPawnNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAPawnNatives[] = {
+    // Posture, arrival, encroachment and the draw offset.
+    MAP_NATIVE(APawn, execForceCrouch)
+    MAP_NATIVE(APawn, execForceGoProne)
+    MAP_NATIVE(APawn, execForceUnCrouch)
+    MAP_NATIVE(APawn, execReachedDestination)
+    MAP_NATIVE(APawn, execCheckEncroachment)
+    MAP_NATIVE(APawn, execCalcDrawOffset)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, APawn)

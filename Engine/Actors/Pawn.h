@@ -13,6 +13,22 @@ struct APawn_eventHeadVolumeChange_Parms {
   APhysicsVolume* NewHeadVolume;
 };
 
+// The events of the first-person draw offset.
+struct APawn_eventModifiedPlayerViewOffset_Parms {
+  AInventory* Item;
+  FVector ReturnValue;
+};
+struct APawn_eventGetViewRotation_Parms {
+  FRotator ReturnValue;
+};
+struct APawn_eventWeaponBob_Parms {
+  FLOAT BobDamping;
+  FVector ReturnValue;
+};
+struct APawn_eventCameraShake_Parms {
+  FVector ReturnValue;
+};
+
 // The network position record; its constructor writes nothing.
 struct FCompressedPosition {
   FVector Location;
@@ -61,6 +77,10 @@ public:
     MoveFlagSpecial = 32,
     MoveFlagLadder = 64,
     MoveFlagPlayer = 512,
+    // Every pawn has these three.
+    REACH_Any = 0x100,
+    REACH_Climb1 = 0x400,
+    REACH_Climb2 = 0x800,
   };
 
   AController* Controller;
@@ -152,10 +172,10 @@ public:
   virtual INT actorReachable(UActorLite* Other, UBOOL bKnowVisible = 0, UBOOL bNoAnchorCheck = 0);
   virtual UBOOL HurtByVolume(AActor* V) { return 0; }
   virtual UBOOL RejectPathEarly(UActorLite* Node) { return 0; }
-  virtual INT calcMoveFlags() { return 0; }
+  virtual INT calcMoveFlags();
   virtual void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) {}
   virtual void UpdateMovementAnimation(FLOAT DeltaSeconds) {}
-  virtual UBOOL AllowThroughBlockPlayersSpecialVolume(AActor* Volume) { return 0; }
+  virtual UBOOL AllowThroughBlockPlayersSpecialVolume(AActor* Volume);
 
   // The tick steps of a pawn (PawnTick.cpp).
   void TickSimulated(FLOAT DeltaSeconds) override;
@@ -181,6 +201,30 @@ public:
   void UnCrouch(INT bClientSimulation = 0);
   void GoProne(INT bClientSimulation = 0);
   void GoUnProne(INT bClientSimulation = 0);
+
+  // Control queries, trace filter, draw offset and posture natives
+  // (PawnQueries.cpp).
+  APawn* GetPlayerPawn() const override;
+  UBOOL IsPlayer() override;
+  FLOAT GetNetPriority(AActor* Sent, FLOAT Time, FLOAT Lag) override { return 0.f; }
+  UBOOL DelayScriptReplication(FLOAT LastFullUpdateTime) override;
+  UBOOL RotateWithTeleportToRoot() override;
+  void NotifyAnimEnd(INT Channel) override;
+  UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
+  // Destroyed or without hit points.
+  UBOOL IsDead();
+  // Where a first-person item is drawn, relative to the pawn.
+  FVector CalcDrawOffset(AInventory* Item);
+  FVector eventModifiedPlayerViewOffset(AInventory* Item);
+  FRotator eventGetViewRotation();
+  FVector eventWeaponBob(FLOAT BobDamping);
+  FVector eventCameraShake();
+  DECLARE_FUNCTION(execForceCrouch);
+  DECLARE_FUNCTION(execForceGoProne);
+  DECLARE_FUNCTION(execForceUnCrouch);
+  DECLARE_FUNCTION(execReachedDestination);
+  DECLARE_FUNCTION(execCheckEncroachment);
+  DECLARE_FUNCTION(execCalcDrawOffset);
 };
 
 ENGINE_PLAIN_CLASS(AScout, APawn, 0x4)

@@ -37,24 +37,11 @@ public:
   // Runs "return <Call>" in a function of the walker returning a T.
   template <class TProperty, class TValue>
   TValue Eval(const std::function<void(FScriptAssembler&)>& Call, UClass* ResultClass = nullptr) {
-    FTestScriptFunction Builder(Class, *FString::Printf("Eval%d", Count++));
-    TProperty* Return = Builder.template Return<TProperty>();
-    if constexpr (std::is_same_v<TProperty, UObjectProperty>)
-      Return->PropertyClass = ResultClass;
-    UFunction* Function = Builder.Finish();
-    FScriptAssembler A;
-    A.Return();
-    Call(A);
-    SetScript(Function, A.MemoryForm());
-    TValue Result{};
-    Walker->ProcessEvent(Function, &Result);
-    return Result;
+    return FEngineLevelTest::Eval<TProperty, TValue>(Walker, Class, Call, ResultClass);
   }
   UFunction* ActorFunction(const char* Name) {
     return AActor::StaticClass()->GetDefaultObject()->FindFunction(FName(Name));
   }
-
-  INT Count = 0;
 };
 
 TEST_F(ActorTraceNativesTest, TraceReturnsTheFirstActorHitOrOnlyTheWorld) {

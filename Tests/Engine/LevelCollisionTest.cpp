@@ -51,7 +51,7 @@ TEST_F(LevelCollisionTest, TracesOfTheWallAndTheActorsAroundIt) {
     Hits Expected;
   } Cases[] = {
       {"0x200: the first geometry hit ends the query", 0x214, {Info}},
-      {"without 0x4 actors are hit through walls", 0x10, {Front, Near, Far, Pawn, Projected}},
+      {"without 0x4 actors are hit through walls (pawns by 0x1)", 0x11, {Front, Near, Far, Pawn, Projected}},
       {"3 units past the wall yes, 10 units no", 0x14, {Front, Info, Near}},
       {"0x8000 sees only actors accepting projections", 0x8010, {Projected}},
       {"0x8004: the wall still stops it", 0x8004, {Info}},

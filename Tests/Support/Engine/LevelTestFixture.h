@@ -2,8 +2,14 @@
 // hash, and actors placed with their collision switched on.
 #pragma once
 
+#include <functional>
+#include <type_traits>
+
+#include "Core/Object/Property.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/TestNativePackageScript.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
 
 class ULevel;
 
@@ -20,4 +26,26 @@ public:
   // Height, colliding with actors and blocking as the flags say.
   AActor* Place(UClass* Class, const TCHAR* Name, const FVector& Location, FLOAT Radius = 10.f,
                 FLOAT Height = 10.f, UBOOL bBlockActors = 1, UBOOL bBlockPlayers = 1);
+
+  // Runs "return <Call>" in a new function of Class on Object; the return
+  // property is a TProperty (of ResultClass for objects).
+  template <class TProperty, class TValue>
+  TValue Eval(UObject* Object, UClass* Class, const std::function<void(FScriptAssembler&)>& Call,
+              UClass* ResultClass = nullptr) {
+    FTestScriptFunction Builder(Class, *FString::Printf("Eval%d", EvalCount++));
+    TProperty* Return = Builder.template Return<TProperty>();
+    if constexpr (std::is_same_v<TProperty, UObjectProperty>)
+      Return->PropertyClass = ResultClass;
+    UFunction* Function = Builder.Finish();
+    FScriptAssembler A;
+    A.Return();
+    Call(A);
+    SetScript(Function, A.MemoryForm());
+    TValue Result{};
+    Object->ProcessEvent(Function, &Result);
+    return Result;
+  }
+
+private:
+  INT EvalCount = 0;
 };
