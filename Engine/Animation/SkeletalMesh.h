@@ -70,6 +70,11 @@ public:
   virtual ~USkeletalMeshInstance() { ConditionalDestroy(); }
   // The index of the bone named BoneName; negative when there is none.
   virtual INT MatchRefBone(FName BoneName) { return -1; }
+  // The bone's frame in world space (its origin is the bone's location) and
+  // its rotation; ForceBoneRefresh recomputes the pose.
+  virtual FCoords GetBoneCoords(DWORD BoneIndex) { return FCoords(); }
+  virtual FRotator GetBoneRotation(DWORD BoneIndex, INT Space) { return FRotator(0, 0, 0); }
+  virtual void ForceBoneRefresh(bool bFull) {}
 };
 
 class UExtendedSkeletalMesh : public USkeletalMesh {

@@ -1,0 +1,18 @@
+#include "Tests/Support/Engine/SceneTestDoubles.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+
+IMPLEMENT_CLASS(ATestRecordingSceneManager)
+BEGIN_SCRIPT_LAYOUT(ATestRecordingSceneManager)
+  SCRIPT_NATIVE(Events)
+END_SCRIPT_LAYOUT(ATestRecordingSceneManager)
+
+void ATestRecordingSceneManager::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  if (!Events)
+    return;
+  std::string Name = Function->GetName();
+  if (Name == "TriggerEvent")
+    Name += std::string(":") + *static_cast<ASceneManager_eventTriggerEvent_Parms*>(Parms)->EventName;
+  Events->push_back(Name);
+}
