@@ -88,7 +88,11 @@ public:
 
   // Operations AController adds, in slot order.
   virtual UBOOL WouldFilterForSplit(AActor* Other, FLOAT* Volume) { return 0; }
-  virtual UBOOL CheckHearSound(AActor* Actor, INT Id, USound* Sound, FVector Parameters, FLOAT Radius) { return 0; }
+  // Offered every owned sound a player may hear (AActor::PlayOwnedSound).
+  virtual UBOOL CheckHearSound(AActor* Actor, INT Id, USound* Sound, FVector Parameters, FLOAT Radius, INT A, INT B,
+                               INT Handle, FName SoundName) {
+    return 0;
+  }
   virtual UBOOL CanSeePawn(APawn* Other) { return 0; }
   virtual INT LineOfSightTo(AActor* Other, INT bUseLOSFlag = 0) { return 0; }
   virtual AActor* GetViewTarget();

@@ -103,6 +103,7 @@ public:
   FLOAT NoiseScale;
   FCompressedPosition CompressedPosition;
   APhysicsVolume* HeadVolume;  // the physics volume at eye level
+  FLOAT SoundVolumeScale;      // factor on the volume of sounds the pawn is responsible for
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit PawnString1;
   FStringNoInit PawnString2;

@@ -26,4 +26,6 @@ public:
   virtual void UpdateAnimation(FLOAT DeltaSeconds) {}
   // Resets the animation state (a respawned actor starts afresh).
   virtual void ResetMesh() {}
+  // The mesh-to-world transform (identity until meshes draw).
+  virtual FMatrix MeshToWorld() { return FMatrix::Identity; }
 };

@@ -16,3 +16,15 @@ void ATestRecordingSceneManager::ProcessEvent(UFunction* Function, void* Parms, 
     Name += std::string(":") + *static_cast<ASceneManager_eventTriggerEvent_Parms*>(Parms)->EventName;
   Events->push_back(Name);
 }
+
+IMPLEMENT_CLASS(ATestHearingController)
+BEGIN_SCRIPT_LAYOUT(ATestHearingController)
+  SCRIPT_NATIVE(Heard)
+END_SCRIPT_LAYOUT(ATestHearingController)
+
+UBOOL ATestHearingController::CheckHearSound(AActor* Actor, INT Id, USound* Sound, FVector Parameters, FLOAT Radius,
+                                             INT A, INT B, INT Handle, FName SoundName) {
+  if (Heard)
+    Heard->push_back({Actor, Id, Parameters, Handle});
+  return 1;
+}
