@@ -397,8 +397,10 @@ public:
   virtual AActor* AssociatedLevelGeometry() { return nullptr; }
   virtual UBOOL HasAssociatedLevelGeometry(AActor* Other) { return 0; }
   virtual FVector GetDestination() { return Location; }
+  // Starts the sequence on the channel of the actor's mesh instance
+  // (PawnAnimation.cpp).
   virtual void PlayAnim(INT Channel, FName SequenceName, FLOAT PlayAnimRate, FLOAT TweenTime, INT Loop, INT Unused,
-                        BYTE Flags) {}
+                        BYTE Flags);
   virtual AActor* GetProjectorBase();
   virtual UBOOL IsABrush() { return 0; }
   virtual UBOOL IsAMover() { return 0; }
