@@ -72,7 +72,7 @@ public:
   virtual INT MatchRefBone(FName BoneName) { return -1; }
   // The bone's frame in world space (its origin is the bone's location) and
   // its rotation; ForceBoneRefresh recomputes the pose.
-  virtual FCoords GetBoneCoords(DWORD BoneIndex) { return FCoords(); }
+  virtual FCoords GetBoneCoords(DWORD BoneIndex) { return FCoords(FVector(0.f, 0.f, 0.f)); }
   virtual FRotator GetBoneRotation(DWORD BoneIndex, INT Space) { return FRotator(0, 0, 0); }
   virtual void ForceBoneRefresh(bool bFull) {}
   // Channel operations: blend weights, rates (GetAnimRateOnChannel answers

@@ -11,6 +11,7 @@
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Scene/SceneManager.h"
+#include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/Engine/SceneTestDoubles.h"
 
@@ -435,6 +436,37 @@ TEST_F(SceneManagerTest, TheStartAppliesTheDefaultOrientationAtOnce) {
   EXPECT_NE(Scene->OrientationBlend.bFinished, 0u);
   EXPECT_EQ(Scene->OrientationBlend.Progress, 1.f);
   EXPECT_EQ(Scene->PlaybackRate, 1.f);
+}
+
+TEST_F(SceneManagerTest, TheBoneCameraTakesTheBonesPlaceAndRotationWithTheOffsets) {
+  UTestRecordingMeshInstance* Instance = MakeAs<UTestRecordingMeshInstance>();
+  Instance->BoneName = FName("Head");
+  Instance->BoneLocation = FVector(1.f, 2.f, 3.f);
+  Instance->BoneRotation = FRotator(100, 200, 300);
+  UTestRecordingMesh* Mesh = MakeAs<UTestRecordingMesh>();
+  Mesh->Instance = Instance;
+  AActor* Body = MakeAs<AActor>();
+  Body->Mesh = Mesh;
+  AActor* Camera = MakeAs<AActor>();
+  Scene->ViewActor = Camera;
+  Scene->BoneActor = Body;
+  Scene->BoneName = FName("Neck");
+  AActor* OutActor = nullptr;
+  FVector OutLocation(9.f, 9.f, 9.f);
+  FRotator OutRotation(9, 9, 9);
+  EXPECT_FALSE(Scene->MatineeCalcView(&OutActor, &OutLocation, &OutRotation)) << "no such bone";
+  EXPECT_EQ(OutActor, nullptr);
+  EXPECT_EQ(OutLocation, FVector(9.f, 9.f, 9.f));
+  EXPECT_EQ(Instance->BoneRefreshes, 0);
+  Scene->BoneName = FName("Head");
+  Scene->bUseBoneRotationOffset = 1;
+  Scene->BoneRotationOffset = FRotator(10, 20, 30);
+  Scene->ShakeOffset = FVector(1.5f, -2.5f, 0.f);
+  EXPECT_TRUE(Scene->MatineeCalcView(&OutActor, &OutLocation, &OutRotation));
+  EXPECT_EQ(OutActor, Camera);
+  EXPECT_EQ(OutLocation, FVector(1.f, 2.f, 3.f));
+  EXPECT_EQ(OutRotation, FRotator(111, 217, 330)) << "offsets added through floats, truncated";
+  EXPECT_EQ(Instance->BoneRefreshes, 1);
 }
 
 }  // namespace

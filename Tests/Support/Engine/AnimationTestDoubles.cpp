@@ -8,7 +8,7 @@
 
 IMPLEMENT_CLASS(UTestRecordingMeshInstance)
 BEGIN_SCRIPT_LAYOUT(UTestRecordingMeshInstance)
-  SCRIPT_NATIVE(CopiedFrom)
+  SCRIPT_NATIVE(BoneRefreshes)
 END_SCRIPT_LAYOUT(UTestRecordingMeshInstance)
 IMPLEMENT_CLASS(UTestRecordingMesh)
 BEGIN_SCRIPT_LAYOUT(UTestRecordingMesh)
@@ -46,6 +46,10 @@ void UTestRecordingMeshInstance::CopyAnimation(INT From, INT To) {
   Alpha[To] = Alpha[From];
   Rate[To] = Rate[From];
   CopiedFrom[To] = Sequence[From];
+}
+
+FCoords UTestRecordingMeshInstance::GetBoneCoords(DWORD BoneIndex) {
+  return FCoords(BoneLocation);
 }
 
 void ATestAnimPawn::ProcessEvent(UFunction* Function, void* Parms, void* Result) {

@@ -22,6 +22,12 @@ public:
   INT PlayAnimCalls;
   FName FastSequence;            // a sequence of 60 frames per second; others have none (30)
   FName CopiedFrom[NumChannels]; // the sequence CopyAnimation put on a channel
+  // One bone for the bone camera: its name, location and rotation, and how
+  // often the pose was refreshed.
+  FName BoneName;
+  FVector BoneLocation;
+  FRotator BoneRotation;
+  INT BoneRefreshes;
 
   virtual ~UTestRecordingMeshInstance() { ConditionalDestroy(); }
   UBOOL PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop, INT bRootMotion) override;
@@ -34,6 +40,10 @@ public:
   FName GetAnimSequence(INT Channel) override { return Sequence[Channel]; }
   void CopyAnimation(INT From, INT To) override;
   void SetAnimFrame(INT Channel, FLOAT F, INT bFrameUnits) override { Frame[Channel] = F; }
+  INT MatchRefBone(FName Name) override { return Name != NAME_None && Name == BoneName ? 0 : -1; }
+  FCoords GetBoneCoords(DWORD BoneIndex) override;
+  FRotator GetBoneRotation(DWORD BoneIndex, INT Space) override { return BoneRotation; }
+  void ForceBoneRefresh(bool bFull) override { BoneRefreshes++; }
 };
 
 class UTestRecordingMesh : public USkeletalMesh {
