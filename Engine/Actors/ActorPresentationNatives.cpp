@@ -142,6 +142,112 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, LuminosityFromColor, -1, 0)
   SCRIPT_RETURN(ReturnValue)
 END_SCRIPT_NATIVE_FUNCTION(AActor, LuminosityFromColor, -1)
 
+// The tables of the by-name and numbered natives (the colour operators are
+// operators of script, declared with the operators).
+struct AActor_execDrawDebugLine_Parms {
+  FVector LineStart;
+  FVector LineEnd;
+  BYTE R;
+  BYTE G;
+  BYTE B;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, DrawDebugLine, -1, 0)
+  SCRIPT_PARM(LineStart, 0)
+  SCRIPT_PARM(LineEnd, 0)
+  SCRIPT_PARM(R, 0)
+  SCRIPT_PARM(G, 0)
+  SCRIPT_PARM(B, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, DrawDebugLine, -1)
+struct AActor_execGetRenderBoundingSphere_Parms {
+  FPlane ReturnValue;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, GetRenderBoundingSphere, -1, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(AActor, GetRenderBoundingSphere, -1)
+struct AActor_execStopFeedbackEffect_Parms {
+  FString EffectName;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, StopFeedbackEffect, 567, 0)
+  SCRIPT_PARM(EffectName, CPF_OptionalParm)
+END_SCRIPT_NATIVE_FUNCTION(AActor, StopFeedbackEffect, 567)
+struct AActor_execForceFeedbackSupported_Parms {
+  DWORD ReturnValue;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, ForceFeedbackSupported, 568, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(AActor, ForceFeedbackSupported, 568)
+// Clock, UnClock and Perf_Stop take one float by reference.
+struct AActor_execClock_Parms {
+  FLOAT Time;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, Clock, -1, 0)
+  SCRIPT_OUT_PARM(Time, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, Clock, -1)
+typedef AActor_execClock_Parms AActor_execUnClock_Parms;
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, UnClock, -1, 0)
+  SCRIPT_OUT_PARM(Time, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, UnClock, -1)
+typedef AActor_execClock_Parms AActor_execPerf_Stop_Parms;
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, Perf_Stop, -1, 0)
+  SCRIPT_OUT_PARM(Time, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, Perf_Stop, -1)
+SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, DebugClock, -1, 0)
+SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, DebugUnclock, -1, 0)
+SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, Perf_End, -1, 0)
+SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, Perf_End_us, -1, 0)
+SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, Perf_Start, -1, 0)
+SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, IncRenderRevision, -1, 0)
+struct AActor_execPerf_Begin_Parms {
+  FString Label;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, Perf_Begin, -1, 0)
+  SCRIPT_PARM(Label, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, Perf_Begin, -1)
+struct AActor_execSetScriptedAudioEffect_Parms {
+  FString Effect;
+  FLOAT A;
+  FLOAT B;
+  FLOAT C;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, SetScriptedAudioEffect, -1, 0)
+  SCRIPT_PARM(Effect, 0)
+  SCRIPT_PARM(A, 0)
+  SCRIPT_PARM(B, 0)
+  SCRIPT_PARM(C, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, SetScriptedAudioEffect, -1)
+struct AActor_execSetSkeletalBranchExclusion_Parms {
+  FName BoneName;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, SetSkeletalBranchExclusion, -1, 0)
+  SCRIPT_PARM(BoneName, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, SetSkeletalBranchExclusion, -1)
+typedef AActor_execSetSkeletalBranchExclusion_Parms AActor_execUnsetSkeletalBranchExclusion_Parms;
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, UnsetSkeletalBranchExclusion, -1, 0)
+  SCRIPT_PARM(BoneName, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, UnsetSkeletalBranchExclusion, -1)
+struct AActor_execGetLanguage_Parms {
+  FString ReturnValue;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, GetLanguage, -1, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(AActor, GetLanguage, -1)
+struct AActor_execFindClassFromString_Parms {
+  FString ClassName;
+  UClass* ReturnValue;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, FindClassFromString, -1, 0)
+  SCRIPT_PARM(ClassName, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(AActor, FindClassFromString, -1)
+struct AVolume_execEncompasses_Parms {
+  AActor* Other;
+  DWORD ReturnValue;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AVolume, Encompasses, -1, 0)
+  SCRIPT_PARM(Other, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(AVolume, Encompasses, -1)
+
 void AActor::execLuminosityFromColor(FFrame& Stack, RESULT_DECL) {
   P_GET_STRUCT(FColor, Color);
   P_FINISH;
