@@ -159,7 +159,7 @@ INT RegisterNativeClasses() {
         FindEngineAInventoryAttachmentNative, FindEngineALevelInfoNative, FindEngineANavigationPointNative,
         FindEngineAPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
         FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
-        FindEngineUNavigationPointLiteNative})
+        FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative})
     AddNativeLookup(Find);
   INT Count = 0;
   for (TObjectIterator<UClass> It; It; ++It) Count++;

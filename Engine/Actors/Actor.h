@@ -397,9 +397,11 @@ public:
   virtual AActor* AssociatedLevelGeometry() { return nullptr; }
   virtual UBOOL HasAssociatedLevelGeometry(AActor* Other) { return 0; }
   virtual FVector GetDestination() { return Location; }
+  // Starts the sequence on the channel of the actor's mesh instance
+  // (PawnAnimation.cpp).
   virtual void PlayAnim(INT Channel, FName SequenceName, FLOAT PlayAnimRate, FLOAT TweenTime, INT Loop, INT Unused,
-                        BYTE Flags) {}
-  virtual AActor* GetProjectorBase() { return this; }
+                        BYTE Flags);
+  virtual AActor* GetProjectorBase();
   virtual UBOOL IsABrush() { return 0; }
   virtual UBOOL IsAMover() { return 0; }
   virtual UBOOL IsAVolume() { return 0; }
@@ -408,8 +410,11 @@ public:
   virtual UBOOL IsAProjectile() { return 0; }
   virtual APawn* GetAPawn() { return nullptr; }
   virtual APlayerController* GetTopPlayerController();
-  virtual void PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, UBOOL bNoOverride, FLOAT Radius,
-                              FLOAT Pitch, UBOOL Attenuate) {}
+  // Offers the sound to every player that may hear it, all with one handle
+  // from the level's counter; 0 for no sound, else the handle
+  // (ActorPresentationNatives.cpp).
+  virtual INT PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,
+                             INT A, INT B, FName SoundName);
   virtual UBOOL RotateWithTeleportToRoot() { return 1; }
   virtual void DrawZULHud(void* Canvas) {}
   virtual void PreRenderActor() {}
@@ -585,6 +590,34 @@ public:
   FRotator GetViewRotation();
   DECLARE_FUNCTION(execPlayerCanSeeMe);
   DECLARE_FUNCTION(execMakeNoise);
+
+
+  // Sound, colour, debug-drawing, profiling and small query natives
+  // (ActorPresentationNatives.cpp).
+  DECLARE_FUNCTION(execLuminosityFromColor);
+  DECLARE_FUNCTION(execMultiply_ColorFloat);
+  DECLARE_FUNCTION(execMultiply_FloatColor);
+  DECLARE_FUNCTION(execAdd_ColorColor);
+  DECLARE_FUNCTION(execSubtract_ColorColor);
+  DECLARE_FUNCTION(execDrawDebugLine);
+  DECLARE_FUNCTION(execGetRenderBoundingSphere);
+  DECLARE_FUNCTION(execStopFeedbackEffect);
+  DECLARE_FUNCTION(execForceFeedbackSupported);
+  DECLARE_FUNCTION(execClock);
+  DECLARE_FUNCTION(execUnClock);
+  DECLARE_FUNCTION(execDebugClock);
+  DECLARE_FUNCTION(execDebugUnclock);
+  DECLARE_FUNCTION(execPerf_Begin);
+  DECLARE_FUNCTION(execPerf_End);
+  DECLARE_FUNCTION(execPerf_End_us);
+  DECLARE_FUNCTION(execPerf_Start);
+  DECLARE_FUNCTION(execPerf_Stop);
+  DECLARE_FUNCTION(execSetScriptedAudioEffect);
+  DECLARE_FUNCTION(execIncRenderRevision);
+  DECLARE_FUNCTION(execSetSkeletalBranchExclusion);
+  DECLARE_FUNCTION(execUnsetSkeletalBranchExclusion);
+  DECLARE_FUNCTION(execGetLanguage);
+  DECLARE_FUNCTION(execFindClassFromString);
 
   // The level info's elapsed time; 0 without a level info.
   FLOAT LevelTime() const;

@@ -39,7 +39,10 @@ BEGIN_SCRIPT_LAYOUT(ABrush)
 END_SCRIPT_LAYOUT(ABrush)
 
 // Natives by name; the volume natives fill it.
-FNativeEntry GEngineAVolumeNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAVolumeNatives[] = {
+    MAP_NATIVE(AVolume, execEncompasses)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AVolume)
 
 void ABrush::PostEditChange() {

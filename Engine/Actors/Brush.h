@@ -40,6 +40,7 @@ public:
 
   // Whether the point lies inside the volume's brush.
   UBOOL Encompasses(const FVector& Point);
+  DECLARE_FUNCTION(execEncompasses);
   // Volumes ignore volume-exempt actors.
   UBOOL IsRelevantToThisVolume(AActor* Other) const { return !(Other->ActorFlags3 & bVolumeExempt); }
 };

@@ -110,7 +110,11 @@ public:
 
   // Operations AController adds, in slot order.
   virtual UBOOL WouldFilterForSplit(AActor* Other, FLOAT* Volume) { return 0; }
-  virtual UBOOL CheckHearSound(AActor* Actor, INT Id, USound* Sound, FVector Parameters, FLOAT Radius) { return 0; }
+  // Offered every owned sound a player may hear (AActor::PlayOwnedSound).
+  virtual UBOOL CheckHearSound(AActor* Actor, INT Id, USound* Sound, FVector Parameters, FLOAT Radius, INT A, INT B,
+                               INT Handle, FName SoundName) {
+    return 0;
+  }
   virtual UBOOL CanSeePawn(APawn* Other) { return 0; }
   virtual INT LineOfSightTo(UActorLite* Other, INT bUseLOSFlag = 0);
   virtual AActor* GetViewTarget();
@@ -230,6 +234,7 @@ class APlayerController : public AController {
 
 public:
   static constexpr DWORD bBehindView = 0x80000000u;
+  static constexpr DWORD PointerValid = 0x40000000u;  // the pointer is on screen
 
   UPlayer* Player;
   DWORD PlayerControllerFlags;
@@ -243,6 +248,18 @@ public:
   UPlayerInput* PlayerInput;
   FVector RouteFailSpot;
   APlayerController* NextPlayerController;
+  // Written by scene fades; the game's display draws them.
+  FVector ScreenFadeColor;
+  FLOAT ScreenFadeAmount;
+  // The pointer as the first-person weapon leans toward it: its position in
+  // screen pixels, a second position taken while PointerWeight is above 0.75,
+  // and the player's hand side for the weapon (2 hides it).
+  FLOAT PointerX;
+  FLOAT PointerY;
+  FLOAT PointerWeight;
+  FLOAT PointerSecondX;
+  FLOAT PointerSecondY;
+  FLOAT HandSidePreference;
   // Released by the destructor; known by kind and order only, after the named fields.
   FInterpCurve PlayerCurves1[2];
   FInterpCurve PlayerCurves2[2];

@@ -40,7 +40,15 @@ public:
 ENGINE_PLAIN_CLASS(AKeypoint, AActor, 0)
 ENGINE_PLAIN_CLASS(AAIScript, AKeypoint, 0)
 ENGINE_PLAIN_CLASS(AClipMarker, AKeypoint, 0)
-ENGINE_PLAIN_CLASS(AInterpolationPoint, AKeypoint, 0)
+// A scene's camera path point (Engine/Scene/).
+class AInterpolationPoint : public AKeypoint {
+  DECLARE_CLASS(AInterpolationPoint, AKeypoint, 0, "Engine")
+
+public:
+  virtual ~AInterpolationPoint() { ConditionalDestroy(); }
+  void PostEditChange() override { AKeypoint::PostEditChange(); }
+  void PostEditMove() override {}
+};
 ENGINE_PLAIN_CLASS(APolyMarker, AKeypoint, 0)
 ENGINE_PLAIN_CLASS(ALight, AActor, 0)
 ENGINE_PLAIN_CLASS(ANote, AActor, 0)

@@ -18,6 +18,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Engine/Scene/SceneManager.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/TerrainInfo.h"
 
@@ -145,6 +146,23 @@ const FStaticClass GEngineClasses[] = {
     &UEngine::StaticClass,
     &UGlobalTempObjects::StaticClass,
     &UServerCommandlet::StaticClass,
+    // The scene manager, its actions and sub-actions and their actors.
+    &ASceneManager::StaticClass,
+    &ALookTarget::StaticClass,
+    &AMatDemoActor::StaticClass,
+    &UMatObject::StaticClass,
+    &UMatAction::StaticClass,
+    &UActionMoveCamera::StaticClass,
+    &UActionPause::StaticClass,
+    &UMatSubAction::StaticClass,
+    &USubActionFade::StaticClass,
+    &USubActionTrigger::StaticClass,
+    &USubActionFOV::StaticClass,
+    &USubActionCameraShake::StaticClass,
+    &USubActionOrientation::StaticClass,
+    &USubActionGameSpeed::StaticClass,
+    &USubActionSceneSpeed::StaticClass,
+    &UMeshObject::StaticClass,
 };
 
 }  // namespace

@@ -25,7 +25,14 @@ BEGIN_SCRIPT_LAYOUT(AWeapon)
   SCRIPT_PROPERTY(WeaponState, 0)
   SCRIPT_PROPERTY(bSwapFireButtons, 0)
   SCRIPT_BOOL(WeaponFlags, bNoPawnFollow, ThisClass::bNoPawnFollow, 0)
-  SCRIPT_PROPERTY(DisplayFOV, 0)
+  SCRIPT_PROPERTY(OverlayFOV, 0)
+  SCRIPT_PROPERTY(HandSide, 0)
+  SCRIPT_PROPERTY(WallPullBack, 0)
+  SCRIPT_PROPERTY(WallPullBackScale, 0)
+  SCRIPT_PROPERTY(WallPullBackMax, 0)
+  SCRIPT_PROPERTY(DrawPitch, CPF_Transient)
+  SCRIPT_PROPERTY(PointerPitchOffset, CPF_Transient)
+  SCRIPT_PROPERTY(PointerYawOffset, CPF_Transient)
   SCRIPT_PROPERTY(WeaponString1, 0)
   SCRIPT_PROPERTY(WeaponString2, 0)
   SCRIPT_PROPERTY(WeaponString3, 0)
@@ -80,7 +87,10 @@ BEGIN_SCRIPT_LAYOUT(ADamageType)
 END_SCRIPT_LAYOUT(ADamageType)
 
 // Natives by name; the weapon and pickup natives fill them.
-FNativeEntry GEngineAWeaponNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAWeaponNatives[] = {
+    MAP_NATIVE(AWeapon, execSetFatigue)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AWeapon)
 FNativeEntry GEngineAPickupNatives[] = {
     MAP_NATIVE(APickup, execAddToNavigation)

@@ -25,6 +25,7 @@ ENGINE_PLAIN_CLASS(AAmmunition, AInventory, 0x800)
 ENGINE_PLAIN_CLASS(APowerups, AInventory, 0x800)
 
 class AWeaponFire;
+class UViewport;
 
 class AWeapon : public AInventory {
   DECLARE_CLASS(AWeapon, AInventory, 0x804, "Engine")
@@ -36,7 +37,17 @@ public:
   BYTE WeaponState;
   BYTE bSwapFireButtons;      // non-zero: fire and alternate fire exchange modes 0 and 1
   DWORD WeaponFlags;
-  FLOAT DisplayFOV;  // field of view of the first-person weapon, in degrees
+  // The first-person overlay (WeaponOverlay.cpp): the canvas's field of view,
+  // the hand side (-1 left, 0 centre, 1 right), the pull-back by nearby
+  // geometry, the pitch last drawn and the lean toward the pointer.
+  FLOAT OverlayFOV;
+  FLOAT HandSide;
+  FLOAT WallPullBack;
+  FLOAT WallPullBackScale;
+  FLOAT WallPullBackMax;
+  INT DrawPitch;
+  INT PointerPitchOffset;
+  INT PointerYawOffset;
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit WeaponString1;
   FStringNoInit WeaponString2;
@@ -48,6 +59,17 @@ public:
   AActor* GetProjectorBase() override { return Owner ? Owner : this; }
   // Operations AWeapon adds.
   virtual void SetFatigue(FLOAT Fatigue) {}
+
+  // Current + a quarter of the way to Target, the step limited to MaxStep
+  // truncated (WeaponOverlay.cpp).
+  static FLOAT StabilizePointerRotation(FLOAT Current, FLOAT Target, FLOAT MaxStep);
+  // Whether the overlay draws: the hand side is in -1..1 and the weapon has a
+  // holder; a player's hand-side preference is taken, and 2 hides the weapon.
+  UBOOL PrepareOverlay();
+  // Leans the weapon toward the pointer of the viewport's player controller
+  // (frozen while its level is paused) and adds the lean to Rotation.
+  void UpdatePointerLean(UViewport* Viewport, FRotator& Rotation);
+  DECLARE_FUNCTION(execSetFatigue);
 };
 
 ENGINE_PLAIN_CLASS(AInventoryAttachment, AActor, 0x800)

@@ -6,11 +6,20 @@
 #include "Engine/Actors/Actor.h"
 
 class AController;
+class ALadderVolume;
 class AInventory;
 class AWeapon;
 
 struct APawn_eventHeadVolumeChange_Parms {
   APhysicsVolume* NewHeadVolume;
+};
+// Movement-animation events.
+struct APawn_eventVelocitySetToWalking_Parms {
+  FLOAT Speed;
+};
+typedef APawn_eventVelocitySetToWalking_Parms APawn_eventVelocitySetToRunning_Parms;
+struct APawn_eventPlayLandingAnimation_Parms {
+  FLOAT ImpactVel;
 };
 
 // The events of the first-person draw offset.
@@ -55,6 +64,15 @@ public:
   static constexpr DWORD bCarefulWalk = 0x00100000u;
   static constexpr DWORD bWalkSpeed = 0x00080000u;
   static constexpr DWORD bAltWalk = 0x00040000u;
+  // AnimState bits.
+  static constexpr DWORD bAnimState_80000000 = 0x80000000u;
+  static constexpr DWORD bAnimCrouched = 0x40000000u;
+  static constexpr DWORD bAnimProne = 0x20000000u;
+  static constexpr DWORD bAnimCarefulWalk = 0x10000000u;
+  static constexpr DWORD bAnimWalkSpeed = 0x08000000u;
+  static constexpr DWORD bAnimWasWalking = 0x04000000u;
+  static constexpr DWORD bAnimVariantSeen = 0x02000000u;
+  static constexpr DWORD bAnimSetUp = 0x01000000u;
   // Second flag word.
   static constexpr DWORD bHearsByTrace = 0x80000000u;
   static constexpr DWORD bHearsSameZone = 0x40000000u;
@@ -123,6 +141,39 @@ public:
   FLOAT NoiseScale;
   FCompressedPosition CompressedPosition;
   APhysicsVolume* HeadVolume;  // the physics volume at eye level
+  FLOAT SoundVolumeScale;      // factor on the volume of sounds the pawn is responsible for
+  // Movement animation (PawnAnimation.cpp): rate factors, the movement yaw,
+  // the remembered state between updates, and script's names and settings.
+  FLOAT RunSideRateScale;
+  FLOAT RunBackRateScale;
+  FLOAT WalkForwardRateScale;
+  FLOAT WalkSideRateScale;
+  FLOAT WalkBackRateScale;
+  FLOAT CrouchForwardRateScale;
+  FLOAT CrouchSideRateScale;
+  FLOAT CrouchBackRateScale;
+  FLOAT WalkThresholdScale;  // walk threshold = GroundSpeed * this
+  INT MoveYawOffset;         // movement yaw relative to the playing direction animation
+  ALadderVolume* ClimbedLadder;
+  DWORD AnimState;
+  BYTE LastAnimPhysics;
+  FLOAT LastAnimYaw;
+  FVector AnimChangeVector;  // while not zero a still pawn raises ChangeAnimation
+  FLOAT MoveAnimRefSpeed;    // ground speed at which the movement animations play at their own rate
+  FName MoveAnims[4];        // channels 4 forward, 5 backward, 6 side positive, 7 side negative
+  FName TurnAnimNegative;    // channel 3
+  FName TurnAnimPositive;    // channel 2
+  FLOAT MoveAnimBlendTime;
+  FLOAT MoveAnimHoldUntil;
+  FLOAT SideBlendBoostForward;
+  FLOAT SideBlendBoostBackward;
+  FLOAT LastForwardDot;
+  FLOAT LastSideDot;
+  FLOAT ForwardDotDecay;
+  FLOAT SideDotDecay;
+  FLOAT LastForwardRateScale;
+  FLOAT LastBackRateScale;
+  FLOAT LastSideRateScale;
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit PawnString1;
   FStringNoInit PawnString2;
@@ -174,7 +225,7 @@ public:
   virtual UBOOL RejectPathEarly(UActorLite* Node) { return 0; }
   virtual INT calcMoveFlags();
   virtual void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) {}
-  virtual void UpdateMovementAnimation(FLOAT DeltaSeconds) {}
+  virtual void UpdateMovementAnimation(FLOAT DeltaSeconds);
   virtual UBOOL AllowThroughBlockPlayersSpecialVolume(AActor* Volume);
 
   // The tick steps of a pawn (PawnTick.cpp).
@@ -225,6 +276,15 @@ public:
   DECLARE_FUNCTION(execReachedDestination);
   DECLARE_FUNCTION(execCheckEncroachment);
   DECLARE_FUNCTION(execCalcDrawOffset);
+
+  // Movement animation (PawnAnimation.cpp): fades channels First to Last - 1.
+  void ZeroMovementAlpha(INT First, INT Last, FLOAT BlendStep);
+  void eventChangeAnimation();
+  void eventVelocitySetToWalking(FLOAT Speed);
+  void eventVelocitySetToRunning(FLOAT Speed);
+  void eventPlayJump();
+  void eventPlayFalling();
+  void eventPlayLandingAnimation(FLOAT ImpactVel);
 };
 
 ENGINE_PLAIN_CLASS(AScout, APawn, 0x4)

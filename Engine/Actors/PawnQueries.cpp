@@ -327,8 +327,8 @@ FVector APawn::CalcDrawOffset(AInventory* Item) {
     return Offset;
   }
   FVector ViewOffset = eventModifiedPlayerViewOffset(Item);
-  if (Weapon && Weapon->DisplayFOV != 0.f)
-    ViewOffset = ViewOffset * (FLOAT)(100.0 * (0.9 / (DOUBLE)Weapon->DisplayFOV));
+  if (Weapon && Weapon->OverlayFOV != 0.f)
+    ViewOffset = ViewOffset * (FLOAT)(100.0 * (0.9 / (DOUBLE)Weapon->OverlayFOV));
   Offset = ViewOffset.TransformVectorBy(GMath.UnitCoords * eventGetViewRotation());
   if (!Controller->LocalPlayerController()) {
     Offset.Z += EyeHeight;

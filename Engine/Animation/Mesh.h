@@ -26,4 +26,10 @@ public:
   virtual void UpdateAnimation(FLOAT DeltaSeconds) {}
   // Resets the animation state (a respawned actor starts afresh).
   virtual void ResetMesh() {}
+  // Starts a sequence on a channel; 0 when it cannot.
+  virtual UBOOL PlayAnim(INT Channel, FName Sequence, FLOAT Rate, FLOAT TweenTime, INT bLoop, INT bRootMotion) {
+    return 0;
+  }
+  // The mesh-to-world transform (identity until meshes draw).
+  virtual FMatrix MeshToWorld() { return FMatrix::Identity; }
 };

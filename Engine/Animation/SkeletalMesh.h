@@ -70,6 +70,24 @@ public:
   virtual ~USkeletalMeshInstance() { ConditionalDestroy(); }
   // The index of the bone named BoneName; negative when there is none.
   virtual INT MatchRefBone(FName BoneName) { return -1; }
+  // The bone's frame in world space (its origin is the bone's location) and
+  // its rotation; ForceBoneRefresh recomputes the pose.
+  virtual FCoords GetBoneCoords(DWORD BoneIndex) { return FCoords(FVector(0.f, 0.f, 0.f)); }
+  virtual FRotator GetBoneRotation(DWORD BoneIndex, INT Space) { return FRotator(0, 0, 0); }
+  virtual void ForceBoneRefresh(bool bFull) {}
+  // Channel operations: blend weights, rates (GetAnimRateOnChannel answers
+  // the sequence's frames per second, 30 when the channel or the rate is
+  // missing), sequences and frames.
+  virtual void SetBlendAlpha(INT Channel, FLOAT Alpha) {}
+  virtual FLOAT GetBlendAlpha(INT Channel) { return 0.f; }
+  // Moves the channel's weight toward Target by Step.
+  virtual void UpdateBlendAlpha(INT Channel, FLOAT Target, FLOAT Step) {}
+  virtual void SetAnimRate(INT Channel, FLOAT Rate) {}
+  virtual FLOAT GetAnimRateOnChannel(INT Channel) { return 30.f; }
+  virtual void SetAnimSequence(INT Channel, FName Sequence, INT bRootMotion) {}
+  virtual FName GetAnimSequence(INT Channel) { return NAME_None; }
+  virtual void CopyAnimation(INT From, INT To) {}
+  virtual void SetAnimFrame(INT Channel, FLOAT Frame, INT bFrameUnits) {}
 };
 
 class UExtendedSkeletalMesh : public USkeletalMesh {

@@ -9,4 +9,6 @@ class USound : public UObject {
 
 public:
   virtual ~USound() { ConditionalDestroy(); }
+  // The sound's own radius (none until sounds load).
+  virtual FLOAT GetRadius() { return 0.f; }
 };

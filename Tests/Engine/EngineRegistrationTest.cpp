@@ -21,6 +21,7 @@
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Scene/SceneManager.h"
 
 namespace {
 
@@ -136,6 +137,22 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UEngine::StaticClass, &USubsystem::StaticClass, 0xD, "Engine"},
     {&UGlobalTempObjects::StaticClass, &UObject::StaticClass, 0x8, "GlobalTempObjects"},
     {&UServerCommandlet::StaticClass, &UCommandlet::StaticClass, 0x8, "ServerCommandlet"},
+    {&ASceneManager::StaticClass, &AInfo::StaticClass, 0, "SceneManager"},
+    {&ALookTarget::StaticClass, &AKeypoint::StaticClass, 0, "LookTarget"},
+    {&AMatDemoActor::StaticClass, &AActor::StaticClass, 0, "MatDemoActor"},
+    {&UMatObject::StaticClass, &UObject::StaticClass, 0, "MatObject"},
+    {&UMatAction::StaticClass, &UMatObject::StaticClass, 0, "MatAction"},
+    {&UActionMoveCamera::StaticClass, &UMatAction::StaticClass, 0, "ActionMoveCamera"},
+    {&UActionPause::StaticClass, &UMatAction::StaticClass, 0, "ActionPause"},
+    {&UMatSubAction::StaticClass, &UMatObject::StaticClass, 0, "MatSubAction"},
+    {&USubActionFade::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionFade"},
+    {&USubActionTrigger::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionTrigger"},
+    {&USubActionFOV::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionFOV"},
+    {&USubActionCameraShake::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionCameraShake"},
+    {&USubActionOrientation::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionOrientation"},
+    {&USubActionGameSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionGameSpeed"},
+    {&USubActionSceneSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionSceneSpeed"},
+    {&UMeshObject::StaticClass, &UObject::StaticClass, 0, "MeshObject"},
 };
 
 // Flags a class takes over from its super class.

@@ -374,7 +374,7 @@ TEST_F(PawnQueriesTest, TheDrawOffsetWithAControllerIsScriptsScaledToTheWeaponsF
   UPlayer* Viewport = (UPlayer*)Make(UViewport::StaticClass(), "Viewport");
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
-    Weapon->DisplayFOV = Case.DisplayFOV;
+    Weapon->OverlayFOV = Case.DisplayFOV;
     Pawn->Weapon = Case.bWeapon ? Weapon : nullptr;
     Player->Player = Case.bLocal ? Viewport : nullptr;
     const FVector Offset = Pawn->CalcDrawOffset(Item);

@@ -1,0 +1,213 @@
+// The pawn's movement animation on a recording mesh instance: turning in
+// place, direction blends, landing and posture notices, faded channels, and a
+// dedicated server that animates nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Engine/Actors/Info.h"
+#include "Engine/Actors/Pawn.h"
+#include "Tests/Support/Engine/AnimationTestDoubles.h"
+#include "Tests/Support/Engine/EngineTestFixture.h"
+
+namespace {
+
+class PawnAnimationTest : public FEngineTest {
+public:
+  std::vector<std::string> Events;
+  ATestAnimPawn* Pawn = nullptr;
+  UTestRecordingMeshInstance* Instance = nullptr;
+
+  void SetUp() override {
+    FEngineTest::SetUp();
+    Instance = (UTestRecordingMeshInstance*)Make(UTestRecordingMeshInstance::StaticClass());
+    UTestRecordingMesh* Mesh = (UTestRecordingMesh*)Make(UTestRecordingMesh::StaticClass());
+    Mesh->Instance = Instance;
+    Pawn = (ATestAnimPawn*)Make(ATestAnimPawn::StaticClass());
+    Pawn->Events = &Events;
+    Pawn->LevelInfo = MakeLevelInfo();
+    Pawn->Mesh = Mesh;
+    Pawn->LocalNetRole = ROLE_Authority;
+    Pawn->PhysicsMode = PHYS_Walking;
+    Pawn->LastAnimPhysics = PHYS_Walking;
+    Pawn->GroundSpeed = 400.f;
+    Pawn->WalkThresholdScale = 0.5f;
+    Pawn->MoveAnimRefSpeed = 400.f;
+    Pawn->MoveAnimBlendTime = 0.2f;
+    Pawn->RunSideRateScale = Pawn->RunBackRateScale = 1.f;
+    Pawn->TurnAnimPositive = FName("TurnRight");
+    Pawn->TurnAnimNegative = FName("TurnLeft");
+    const char* Moves[4] = {"RunF", "RunB", "RunR", "RunL"};
+    for (INT i = 0; i < 4; i++)
+      Pawn->MoveAnims[i] = FName(Moves[i]);
+  }
+  void TearDown() override {
+    Pawn->Events = nullptr;
+    FEngineTest::TearDown();
+  }
+};
+
+TEST_F(PawnAnimationTest, TheFirstUpdateStartsEveryMovementChannelOnceWithNoWeight) {
+  for (INT c = 2; c < 12; c++)
+    Instance->Alpha[c] = 0.5f;
+  Pawn->UpdateMovementAnimation(0.1f);
+  EXPECT_EQ(Instance->PlayAnimCalls, 6);
+  EXPECT_EQ(Instance->Sequence[2], FName("TurnRight"));
+  EXPECT_EQ(Instance->Sequence[5], FName("RunB"));
+  for (INT c = 2; c < 12; c++)
+    EXPECT_EQ(Instance->Alpha[c], 0.f) << c;
+  Pawn->UpdateMovementAnimation(0.1f);
+  EXPECT_EQ(Instance->PlayAnimCalls, 6) << "never again";
+}
+
+TEST_F(PawnAnimationTest, AStandingPawnTurningAt3000UnitsPerSecondPlaysTheTurnAtThatRate) {
+  struct FCase {
+    INT YawStep;
+    INT Channel;
+    const char* Sequence;
+  } Cases[] = {{300, 2, "TurnRight"}, {-300, 3, "TurnLeft"}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Sequence);
+    Pawn->AnimState = 0;
+    Pawn->Rotation.Yaw = 1000;
+    Pawn->LastAnimYaw = 1000.f;
+    for (INT c = 0; c < 16; c++)
+      Instance->Sequence[c] = NAME_None;
+    Pawn->UpdateMovementAnimation(0.1f);
+    Pawn->Rotation.Yaw += C.YawStep;
+    Pawn->UpdateMovementAnimation(0.1f);
+    EXPECT_EQ(Instance->Sequence[C.Channel], FName(C.Sequence));
+    EXPECT_NEAR(Instance->Rate[C.Channel], 3000.f / 16384.f, 1e-3f);
+    EXPECT_FLOAT_EQ(Instance->Alpha[C.Channel], 0.5f);
+    EXPECT_EQ(Pawn->LastAnimYaw, (FLOAT)Pawn->Rotation.Yaw);
+    EXPECT_EQ(Pawn->MoveYawOffset, 0);
+  }
+}
+
+TEST_F(PawnAnimationTest, ASlowTurnFadesTheTurnChannelsAndTheYawIsKeptToOneTurn) {
+  Pawn->Rotation.Yaw = 70000;
+  Pawn->LastAnimYaw = 65530.f;
+  Pawn->UpdateMovementAnimation(0.1f);
+  Instance->Alpha[2] = 0.3f;
+  Pawn->UpdateMovementAnimation(0.1f);
+  EXPECT_EQ(Pawn->Rotation.Yaw, 70000 & 0xFFFF);
+  EXPECT_FLOAT_EQ(Instance->Alpha[2], 0.f) << "fades by one step of 0.5";
+}
+
+TEST_F(PawnAnimationTest, MovingStraightBackDrivesTheBackwardChannelWithNoYawOffset) {
+  Pawn->Rotation.Yaw = 0;
+  Pawn->Velocity = FVector(-400.f, 0.f, 0.f);
+  Pawn->UpdateMovementAnimation(0.1f);
+  Pawn->UpdateMovementAnimation(0.1f);
+  EXPECT_FLOAT_EQ(Instance->Alpha[5], 1.f);
+  EXPECT_FLOAT_EQ(Instance->Alpha[4], 0.f);
+  EXPECT_LE(Abs(Pawn->MoveYawOffset), 1);
+  EXPECT_LT(Pawn->LastForwardDot, -0.99f);
+  EXPECT_GT(Instance->Rate[5], 0.f);
+}
+
+TEST_F(PawnAnimationTest, MovingSidewaysBlendsTheSideChannelAndOffsetsTheYaw) {
+  Pawn->Rotation.Yaw = 0;
+  Pawn->Velocity = FVector(0.f, 400.f, 0.f);
+  Pawn->UpdateMovementAnimation(0.1f);
+  Pawn->UpdateMovementAnimation(0.1f);
+  const FLOAT Side = Instance->Alpha[6] + Instance->Alpha[7];
+  EXPECT_FLOAT_EQ(Side, 1.f);
+  EXPECT_FLOAT_EQ(Instance->Alpha[4] + Instance->Alpha[5], 0.f);
+}
+
+TEST_F(PawnAnimationTest, ALandingRaisesItsAnimationWithTheVerticalSpeedThenChangeAnimation) {
+  Pawn->PhysicsMode = PHYS_Falling;
+  Pawn->Velocity = FVector(0.f, 0.f, -500.f);
+  Pawn->UpdateMovementAnimation(0.1f);
+  Events.clear();
+  Pawn->PhysicsMode = PHYS_Walking;
+  Pawn->UpdateMovementAnimation(0.1f);
+  EXPECT_EQ(Events, (std::vector<std::string>{"PlayLandingAnimation:-500", "ChangeAnimation"}));
+}
+
+TEST_F(PawnAnimationTest, LeavingTheGroundUpwardJumpsAndOtherwiseFalls) {
+  struct FCase {
+    FLOAT VelocityZ;
+    const char* Event;
+  } Cases[] = {{300.f, "PlayJump"}, {-10.f, "PlayFalling"}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Event);
+    Pawn->PhysicsMode = PHYS_Walking;
+    Pawn->Velocity = FVector(0.f, 0.f, 0.f);
+    Pawn->UpdateMovementAnimation(0.1f);
+    Events.clear();
+    Pawn->PhysicsMode = PHYS_Falling;
+    Pawn->Velocity = FVector(0.f, 0.f, C.VelocityZ);
+    Pawn->UpdateMovementAnimation(0.1f);
+    ASSERT_FALSE(Events.empty());
+    EXPECT_EQ(Events.back(), C.Event) << "after the pace notice of a slow pawn";
+  }
+}
+
+TEST_F(PawnAnimationTest, WithoutMovementAnimationEveryChannelFadesWhileMoving) {
+  Pawn->UpdateMovementAnimation(0.1f);
+  for (INT c = 2; c < 12; c++)
+    Instance->Alpha[c] = 1.f;
+  Pawn->PawnFlags2 |= APawn::bNoMovementAnim;
+  Pawn->Velocity = FVector(400.f, 0.f, 0.f);
+  Pawn->MoveYawOffset = 77;
+  Pawn->UpdateMovementAnimation(0.1f);
+  for (INT c = 2; c < 12; c++)
+    EXPECT_FLOAT_EQ(Instance->Alpha[c], 0.5f) << c;
+  EXPECT_EQ(Pawn->MoveYawOffset, 0);
+}
+
+TEST_F(PawnAnimationTest, ChannelsAlreadyFadedAreStoppedAndRewound) {
+  Instance->Rate[4] = 2.f;
+  Instance->Frame[4] = 0.5f;
+  Instance->Alpha[5] = 0.25f;
+  Pawn->ZeroMovementAlpha(4, 6, 0.1f);
+  EXPECT_FLOAT_EQ(Instance->Alpha[5], 0.15f);
+  EXPECT_EQ(Instance->Rate[4], 2.f) << "not while one still has weight";
+  Instance->Alpha[5] = 0.f;
+  Pawn->ZeroMovementAlpha(4, 6, 0.1f);
+  EXPECT_EQ(Instance->Rate[4], 0.f);
+  EXPECT_EQ(Instance->Frame[4], 0.f);
+}
+
+TEST_F(PawnAnimationTest, ADedicatedServerAnimatesNothing) {
+  Pawn->LevelInfo->NetworkMode = 1;
+  Pawn->Velocity = FVector(400.f, 0.f, 0.f);
+  Pawn->UpdateMovementAnimation(0.1f);
+  EXPECT_EQ(Instance->PlayAnimCalls, 0);
+  EXPECT_TRUE(Events.empty());
+  EXPECT_EQ(Pawn->AnimState, 0u);
+}
+
+TEST_F(PawnAnimationTest, PostureNoticesAndTheVariantToggle) {
+  Pawn->UpdateMovementAnimation(0.1f);
+  Events.clear();
+  Pawn->PawnFlags |= APawn::bCrouched;
+  Pawn->UpdateMovementAnimation(0.1f);
+  EXPECT_EQ(Events, (std::vector<std::string>{"ChangeAnimation"}));
+  EXPECT_NE(Pawn->AnimState & APawn::bAnimCrouched, 0u);
+  Events.clear();
+  Pawn->UpdateMovementAnimation(0.1f);
+  EXPECT_TRUE(Events.empty());
+  Pawn->PawnFlags2 |= APawn::bAnimVariant;
+  Pawn->UpdateMovementAnimation(0.1f);
+  Pawn->UpdateMovementAnimation(0.1f);
+  EXPECT_EQ(Events, (std::vector<std::string>{"ChangeAnimation", "ChangeAnimation"})) << "never remembered here";
+}
+
+TEST_F(PawnAnimationTest, WalkAndRunNoticesFollowTheThreshold) {
+  Pawn->Velocity = FVector(100.f, 0.f, 0.f);
+  Pawn->UpdateMovementAnimation(0.1f);
+  ASSERT_FALSE(Events.empty());
+  EXPECT_EQ(Events[0], "VelocitySetToWalking:100");
+  Events.clear();
+  Pawn->PawnFlags |= APawn::bAltWalk;
+  Pawn->Velocity = FVector(300.f, 0.f, 0.f);
+  Pawn->UpdateMovementAnimation(0.1f);
+  ASSERT_FALSE(Events.empty());
+  EXPECT_EQ(Events[0], "VelocitySetToRunning:300");
+}
+
+}  // namespace
