@@ -10,3 +10,11 @@ class USound : public UObject {
 public:
   virtual ~USound() { ConditionalDestroy(); }
 };
+
+// A sound cue: sounds played as one. Stand-in like USound.
+class UCue : public UObject {
+  DECLARE_CLASS(UCue, UObject, 0, "Engine")
+
+public:
+  virtual ~UCue() { ConditionalDestroy(); }
+};

@@ -60,8 +60,8 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
       "Init: Loading screen started: intro",
       "Init: Engine pre-initialised (stand-in)",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 115 engine classes from its Engine.u.
-      "Init: Native classes bound to their script packages: 119",
+      // the 126 engine classes from its Engine.u.
+      "Init: Native classes bound to their script packages: 130",
       "Init: Stand-in engine settings from StandInEngine.ini",
       "Init: Engine initialised (stand-in): map Menu_map",
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
