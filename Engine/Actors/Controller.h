@@ -139,6 +139,7 @@ class APlayerController : public AController {
 
 public:
   static constexpr DWORD bBehindView = 0x80000000u;
+  static constexpr DWORD bGuestPlayer = 0x40000000u;  // the online service answered "TRUE" at login
 
   UPlayer* Player;
   DWORD PlayerControllerFlags;
@@ -152,6 +153,16 @@ public:
   UPlayerInput* PlayerInput;
   FVector RouteFailSpot;
   APlayerController* NextPlayerController;
+  // The view the player draws with: ShowFlags and the flag word after it, and
+  // three further view words. With FieldOfView and ViewMode they are the seven
+  // settings a reload of the same level keeps (ULevel::RememberActors).
+  DWORD ShowFlags;
+  DWORD ShowFlagsExtra;
+  INT ViewWords[3];
+  // Online identity, from the login options.
+  FStringNoInit GamerTag;
+  FStringNoInit OnlineUserId;
+  INT SkillRating;
   // Released by the destructor; known by kind and order only, after the named fields.
   FInterpCurve PlayerCurves1[2];
   FInterpCurve PlayerCurves2[2];
@@ -184,6 +195,29 @@ public:
   // Local: its player is a viewport (ActorTick.cpp).
   UBOOL LocalPlayerController() override;
   UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
+
+  // Links the player and this controller both ways (the player's previous
+  // controller loses it); a viewport gets "InitInputSystem"; on a network
+  // client or listen server the audio device enters voice chat.
+  void SetPlayer(UPlayer* InPlayer);
+
+  // Events of logging in and of showing the loading progress.
+  void eventInitInputSystem();
+  void eventSetProgressMessage(INT Index, const FString& Message, FColor Color);
+  void eventSetProgressTime(FLOAT Time);
+};
+
+// What the view keeps across a reload of the same level: a player
+// controller's seven view settings, held by its viewport meanwhile.
+struct FRememberedView {
+  FLOAT FieldOfView;
+  DWORD ShowFlags;
+  DWORD ShowFlagsExtra;
+  INT ViewMode;
+  INT ViewWords[3];
+
+  void Take(const APlayerController* From);
+  void Give(APlayerController* To) const;
 };
 
 ENGINE_PLAIN_CLASS(ACamera, APlayerController, 0x4)

@@ -83,6 +83,9 @@ public:
   BYTE PendingTravelType;
   INT bPendingTravelItems;
   UClient* Client;             // the client whose Viewports hold this one
+  // The view settings of the player controller while a reload of the same
+  // level detaches it (ULevel::RememberActors, ReconcileActors).
+  FRememberedView RememberedView;
 
   UViewport();
   virtual ~UViewport() { ConditionalDestroy(); }

@@ -111,8 +111,9 @@ public:
   // Opens the menu the URL names on Controller, or on the first viewport's GUI
   // controller when none is given.
   void URLMenuLoad(const FURL& URL, UBaseGUIController* Controller);
-  // The connecting progress lines for URL (none in this system).
-  void CreateConnectingProgressMessages(const FURL& URL, bool bTravel, TCHAR* Msg1, TCHAR* Msg2);
+  // The two progress lines of a level being connected to or loaded: the map
+  // and the host, and the state (GameEngineLoadMap.cpp).
+  void CreateConnectingProgressMessages(const FURL& URL, bool bLoading, FString& Line1, FString& Line2);
   // Raises PostLinearize on every actor of the current level when bLinear
   // matches whether linear loading or recording is on.
   void RunPostLinearize(bool bLinear);
@@ -130,3 +131,6 @@ void ExportTravel(FOutputDevice& Out, AActor* Actor);
 // 1 only during the first browse of Init: the map load reads it while the
 // first viewport is not complete.
 extern INT GPreViewportInitHack;
+
+// The map of the load under way (set by LoadMap and never cleared).
+extern FString& GMapBeingLoaded;

@@ -55,5 +55,7 @@ inline void KTickLevelKarma(ULevel* Level, FLOAT DeltaSeconds) {
 inline void KClearLevelKarmaStepped(ULevel* Level) {}
 // Takes the level out of the rigid-body world.
 inline void KTermLevelKarma(ULevel* Level) {}
+// Initialises a rigid-body triangle-list buffer of 51212 bytes.
+inline void KarmaTriListDataInit(void* Buffer) {}
 // The rigid-body kit's console commands; none is handled yet.
 inline UBOOL KExecCommand(const TCHAR* Cmd, FOutputDevice* Ar) { return 0; }

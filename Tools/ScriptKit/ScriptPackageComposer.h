@@ -164,6 +164,12 @@ struct FScriptDeclaredClass {
   std::vector<FScriptDeclaredState> States;
 };
 
+// Gives a registered native class that is not bound to its script package,
+// and each of its parents, the properties of their tables at their native
+// places, so that its objects save and load their values (a tool making
+// packages of such objects uses it; binding replaces them).
+void DeclareNativeClassChainProperties(UClass* Native);
+
 class FScriptPackageComposer {
 public:
   // Reads declarations from text; false with "<SourceName>:<line>: <what>" in
