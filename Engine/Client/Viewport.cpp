@@ -10,7 +10,7 @@ IMPLEMENT_CLASS(UViewport)
 
 // Script sees none of the viewport's members.
 BEGIN_SCRIPT_LAYOUT(UViewport)
-  SCRIPT_NATIVE(Client)
+  SCRIPT_NATIVE(bNoMouseCapture)
 END_SCRIPT_LAYOUT(UViewport)
 
 UViewport::UViewport() {

@@ -83,6 +83,7 @@ public:
   BYTE PendingTravelType;
   INT bPendingTravelItems;
   UClient* Client;             // the client whose Viewports hold this one
+  INT bNoMouseCapture;         // the viewport never captures the mouse
 
   UViewport();
   virtual ~UViewport() { ConditionalDestroy(); }
