@@ -287,3 +287,106 @@ TEST_F(GameEngineStartUpTest, AMissingClassIsWarnedAboutByItsKeyAndTheEngineRuns
 }
 
 }  // namespace
+
+namespace {
+
+// Key and axis events: dropped until the engine runs; the interaction master
+// first (a consumed release still clears the held key), the analog axes
+// never reach the bindings, the rest go through the held-key table.
+TEST_F(GameEngineFrameTest, InputEventsGoToTheInteractionsThenTheHeldKeyTableThenTheBindings) {
+  UTestInteractionMaster* Master = (UTestInteractionMaster*)Make(UTestInteractionMaster::StaticClass());
+  Client->InteractionMaster = Master;
+  UTestInteractionMaster::Consumed = {EInputKey(0x20)};
+  UInput* Input = (UInput*)Make(UTestBindingInput::StaticClass());
+  Viewport->Input = Input;
+  const EInputKey Space = EInputKey(0x20), A = EInputKey(0x41);
+
+  GIsRunning = 0;
+  EXPECT_EQ(Engine->InputEvent(Viewport, A, IST_Press, 0.f, 0), 0) << "not running yet";
+  EXPECT_EQ(Engine->Key(Viewport, A, 'a'), 0);
+  GIsRunning = 1;
+  EXPECT_EQ(Engine->Key(Viewport, A, 'a'), 1);
+
+  // The bindings see a press once and a release only of a held key.
+  EXPECT_EQ(Engine->InputEvent(Viewport, A, IST_Press, 0.f, 0), 1);
+  EXPECT_EQ(Engine->InputEvent(Viewport, A, IST_Press, 0.f, 0), 0);
+  EXPECT_EQ(Engine->InputEvent(Viewport, A, IST_Release, 0.f, 0), 1);
+  EXPECT_EQ(Engine->InputEvent(Viewport, A, IST_Release, 0.f, 0), 0);
+  EXPECT_EQ(Count("Process 65 1"), 1);
+  EXPECT_EQ(Count("Process 65 3"), 1);
+
+  // Axis events the interactions leave never reach the bindings.
+  for (BYTE Axis : {0xE0, 0xE1, 0xE8, 0xE9})
+    EXPECT_EQ(Engine->InputEvent(Viewport, EInputKey(Axis), IST_Axis, 0.5f, 0), 0) << INT(Axis);
+
+  // A consumed press leaves the table alone unless the master asks; a
+  // consumed release clears a held key.
+  Input->KeyDownTable[Space] = 1;
+  EXPECT_EQ(Engine->InputEvent(Viewport, Space, IST_Press, 0.f, 0), 1);
+  EXPECT_EQ(Input->KeyDownTable[Space], 1);
+  EXPECT_EQ(Engine->InputEvent(Viewport, Space, IST_Release, 0.f, 0), 1);
+  EXPECT_EQ(Input->KeyDownTable[Space], 0);
+  Master->MasterFlags |= UInteractionMaster::bPreProcessConsumedKeys;
+  EXPECT_EQ(Engine->InputEvent(Viewport, Space, IST_Press, 0.f, 0), 1);
+  EXPECT_EQ(Input->KeyDownTable[Space], 1);
+  EXPECT_EQ(Count("Process 32 1") + Count("Process 32 3"), 0) << "consumed events never reach the bindings";
+  GIsRunning = 0;
+}
+
+// The detached camera: the player's own view is captured as translation,
+// inverse rotation (not for the orthographic modes) and the mode's
+// projection; the scene is drawn from the detached camera.
+TEST_F(GameEngineFrameTest, ADetachedCameraCapturesThePlayersViewMatrix) {
+  APlayerController* Player = (APlayerController*)Make(APlayerController::StaticClass());
+  Player->XLevel = Level;
+  Player->LevelInfo = Info;
+  Player->Location = FVector(10.f, 20.f, 30.f);
+  Player->Rotation = FRotator(0, 16384, 0);
+  Player->Player = Viewport;
+  Viewport->PlayerActor = Player;
+  Viewport->SizeX = 640;
+  Viewport->SizeY = 480;
+  Player->DetachedCameraFlags |= APlayerController::bDetachedCamera;
+  Player->DetachedCameraLocation = FVector(1.f, 2.f, 3.f);
+
+  struct FCase {
+    INT ViewMode;
+    FMatrix Projection;
+    bool bRotates;
+  };
+  const FLOAT SX = 640.f, SY = 480.f;
+  const FCase Cases[] = {
+      {13, FMatrix(FPlane(SX, 0, 0, 0), FPlane(0, -SY, 0, 0), FPlane(0, 0, -1, 0), FPlane(0, 0, -30.f, 1)), false},
+      {14, FMatrix(FPlane(SX, 0, 0, 0), FPlane(0, 0, -1, 0), FPlane(0, SY, 0, 0), FPlane(0, 0, -20.f, 1)), false},
+      {15, FMatrix(FPlane(0, 0, 1, 0), FPlane(SX, 0, 0, 0), FPlane(0, SY, 0, 0), FPlane(0, 0, 10.f, 1)), false},
+      {0, FMatrix(FPlane(0, 0, 1, 0), FPlane(SX, 0, 0, 0), FPlane(0, SY, 0, 0), FPlane(0, 0, 0, 1)), true},
+  };
+  GIsRunning = 1;
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.ViewMode);
+    GGameEngineLog.clear();
+    Player->ViewMode = C.ViewMode;
+    Engine->Draw(Viewport, 1, nullptr, nullptr);
+    FMatrix View = FTranslationMatrix(FVector(-10.f, -20.f, -30.f));
+    if (C.bRotates)
+      View = View * FInverseRotationMatrix(Player->Rotation);
+    const FMatrix Expected = View * C.Projection;
+    for (INT Row = 0; Row < 4; Row++)
+      for (INT Col = 0; Col < 4; Col++)
+        EXPECT_NEAR(Player->CapturedViewMatrix.M[Row][Col], Expected.M[Row][Col], 1e-3f) << Row << "," << Col;
+    EXPECT_EQ(Count("Lock"), 1);
+    EXPECT_EQ(Count("Unlock"), 1);
+    EXPECT_EQ(Viewport->PresentPending, 1) << "the frame shows at the next draw";
+    EXPECT_EQ(Viewport->CurrentSceneNode, nullptr);
+  }
+  // The frame drawn last is presented first; a draw without Blit leaves
+  // nothing to present.
+  GGameEngineLog.clear();
+  Engine->Draw(Viewport, 0, nullptr, nullptr);
+  EXPECT_EQ(Count("Present"), 1);
+  Engine->Draw(Viewport, 0, nullptr, nullptr);
+  EXPECT_EQ(Count("Present"), 1);
+  GIsRunning = 0;
+}
+
+}  // namespace

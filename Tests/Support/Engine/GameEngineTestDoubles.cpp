@@ -10,6 +10,23 @@ IMPLEMENT_CLASS(UTestRecordingClient)
 IMPLEMENT_CLASS(UTestRecordingAudio)
 IMPLEMENT_CLASS(UTestLoadSaveManager)
 IMPLEMENT_CLASS(UTestGameEngine)
+IMPLEMENT_CLASS(UTestInteractionMaster)
+IMPLEMENT_CLASS(UTestBindingInput)
+
+std::vector<EInputKey> UTestInteractionMaster::Consumed;
+
+INT UTestInteractionMaster::MasterProcessKeyEvent(UViewport* Viewport, EInputKey Key, EInputAction Action,
+                                                  FLOAT Delta, BYTE Extra) {
+  for (EInputKey K : Consumed)
+    if (K == Key)
+      return 1;
+  return 0;
+}
+
+UBOOL UTestBindingInput::Process(FOutputDevice& Ar, EInputKey Key, EInputAction Action, FLOAT Delta, BYTE Extra) {
+  GGameEngineLog.push_back("Process " + std::to_string(INT(Key)) + " " + std::to_string(INT(Action)));
+  return 1;
+}
 
 UViewport* UTestRecordingClient::NewViewport(FName Name) {
   UViewport* Viewport =

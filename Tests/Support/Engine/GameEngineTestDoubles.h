@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Canvas/Input.h"
+#include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
@@ -21,6 +23,36 @@ class UTestRecordingViewport : public UViewport {
 public:
   virtual ~UTestRecordingViewport() { ConditionalDestroy(); }
   void Repaint(UBOOL Blit) override { GGameEngineLog.push_back("Repaint"); }
+  UBOOL Lock(BYTE* HitData, INT* HitSize) override {
+    GGameEngineLog.push_back("Lock");
+    return 1;
+  }
+  void Unlock() override { GGameEngineLog.push_back("Unlock"); }
+  void Present() override {
+    GGameEngineLog.push_back("Present");
+    UViewport::Present();
+  }
+};
+
+// An interaction master that consumes the events of keys listed in Consumed.
+class UTestInteractionMaster : public UInteractionMaster {
+  DECLARE_CLASS(UTestInteractionMaster, UInteractionMaster, CLASS_Transient, "EngineTest")
+
+public:
+  static std::vector<EInputKey> Consumed;
+  virtual ~UTestInteractionMaster() { ConditionalDestroy(); }
+  INT MasterProcessKeyEvent(UViewport* Viewport, EInputKey Key, EInputAction Action, FLOAT Delta,
+                            BYTE Extra) override;
+  INT MasterProcessKeyType(UViewport* Viewport, EInputKey Key, char Unicode) override { return 1; }
+};
+
+// An input object that records the keys its bindings were asked to run.
+class UTestBindingInput : public UInput {
+  DECLARE_CLASS(UTestBindingInput, UInput, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~UTestBindingInput() { ConditionalDestroy(); }
+  UBOOL Process(FOutputDevice& Ar, EInputKey Key, EInputAction Action, FLOAT Delta, BYTE Extra) override;
 };
 
 class UTestRecordingClient : public UClient {
