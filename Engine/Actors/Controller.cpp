@@ -5,6 +5,7 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
@@ -141,7 +142,25 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(PlayerControllerString9, 0)
   SCRIPT_PROPERTY(PlayerControllerString10, 0)
   SCRIPT_PROPERTY(PlayerControllerString11, 0)
+  SCRIPT_BOOL(DetachedCameraFlags, bDetachedCamera, ThisClass::bDetachedCamera, 0)
+  SCRIPT_PROPERTY(DetachedCameraLocation, 0)
+  SCRIPT_PROPERTY(DetachedCameraRotation, 0)
+  SCRIPT_PROPERTY(CapturedViewMatrix, 0)
 END_SCRIPT_LAYOUT(APlayerController)
+
+BEGIN_SCRIPT_EVENT(APlayerController, PlayerCalcView, 0)
+  SCRIPT_OUT_PARM(ViewActor, 0)
+  SCRIPT_OUT_PARM(CameraLocation, 0)
+  SCRIPT_OUT_PARM(CameraRotation, 0)
+END_SCRIPT_EVENT(APlayerController, PlayerCalcView)
+
+void APlayerController::eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation) {
+  APlayerController_eventPlayerCalcView_Parms Parms{ViewActor, CameraLocation, CameraRotation};
+  RaiseScriptEvent(this, ENGINE_PlayerCalcView, &Parms);
+  ViewActor = Parms.ViewActor;
+  CameraLocation = Parms.CameraLocation;
+  CameraRotation = Parms.CameraRotation;
+}
 
 // The output-device and command tables are secondary bases: native only.
 BEGIN_SCRIPT_LAYOUT(UPlayer)

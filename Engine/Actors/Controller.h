@@ -134,6 +134,12 @@ struct FActionBindStruct {
   FString ActionBindString2;
 };
 
+struct APlayerController_eventPlayerCalcView_Parms {
+  AActor* ViewActor;
+  FVector CameraLocation;
+  FRotator CameraRotation;
+};
+
 class APlayerController : public AController {
   DECLARE_CLASS(APlayerController, AController, 0x804, "Engine")
 
@@ -187,6 +193,16 @@ public:
   FStringNoInit PlayerControllerString9;
   FStringNoInit PlayerControllerString10;
   FStringNoInit PlayerControllerString11;
+  // The detached camera: while set, the scene is drawn from the detached
+  // location and rotation, and CapturedViewMatrix keeps the player's own view.
+  static constexpr DWORD bDetachedCamera = 0x80000000u;
+  DWORD DetachedCameraFlags;
+  FVector DetachedCameraLocation;
+  FRotator DetachedCameraRotation;
+  FMatrix CapturedViewMatrix;
+
+  // Script may move the camera and change the view actor before a draw.
+  void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);
 
   virtual ~APlayerController() { ConditionalDestroy(); }
 

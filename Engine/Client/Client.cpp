@@ -34,7 +34,7 @@ void UClient::Serialize(FArchive& Ar) {
   UObject::Serialize(Ar);
   for (INT i = 0; i < Viewports.Num(); i++)
     Ar << *reinterpret_cast<UObject**>(&Viewports(i));
-  Ar << *reinterpret_cast<UObject**>(&InteractionMaster) << LoadSaveManager;
+  Ar << *reinterpret_cast<UObject**>(&InteractionMaster) << *reinterpret_cast<UObject**>(&LoadSaveManager);
 }
 
 void UClient::Init(UEngine* InEngine) { Engine = InEngine; }

@@ -19,7 +19,7 @@ public:
   UEngine* Engine;                     // set by Init
   FLOAT MinDesiredFrameRate;           // configuration: frames below it count as slow
   UInteractionMaster* InteractionMaster;
-  UObject* LoadSaveManager;            // profiles and save games; none on the host
+  ULoadSaveManagerBase* LoadSaveManager;  // profiles and save games; none on the host
   INT bKeepMouseCapture;
 
   UClient() {}

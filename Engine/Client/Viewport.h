@@ -83,6 +83,7 @@ public:
   BYTE PendingTravelType;
   INT bPendingTravelItems;
   UClient* Client;             // the client whose Viewports hold this one
+  INT bNoMouseCapture;         // the viewport never captures the mouse
   // The view settings of the player controller while a reload of the same
   // level detaches it (ULevel::RememberActors, ReconcileActors).
   FRememberedView RememberedView;

@@ -111,13 +111,13 @@ TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
 
 TEST(LaunchEndToEndTest, ResetRestartsTheProgramAsTheConsoleBoots) {
   FTempDir Nand;
-  FRunningProcess P(VMO_EXE, VmoArgumentsOn(SampleDisc(), Nand, {"MapA?Game=X", "-NOSOUND"}));
+  FRunningProcess P(VMO_EXE, VmoArgumentsOn(SampleDisc(), Nand, {"--frames=60", "MapA?Game=X", "-NOSOUND"}));
   ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
   ASSERT_TRUE(P.WaitForLine("Init: Main loop")) << P.Output();
   P.Signal(SIGHUP);
   ASSERT_TRUE(P.WaitForLine("Exit: Reset: restarting")) << P.Output();
   // The restarted program has its host options and no engine arguments: the
-  // default start URL, whose life the sample disc ends at frame 30.
+  // default start URL, whose life the frame limit ends.
   FProcessResult R = P.Finish();
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int Restart = FindLine(R.Output, "Exit: Reset: restarting");
@@ -125,7 +125,7 @@ TEST(LaunchEndToEndTest, ResetRestartsTheProgramAsTheConsoleBoots) {
   EXPECT_GT(FindLine(R.Output, "Init: Disc " + SampleDisc(), Restart), Restart) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Map ID 39", Restart), Restart) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL + INI_SWITCH, Restart), Restart) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 30 frames", Restart), Restart) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 60 frames", Restart), Restart) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH), 1) << R.Output;
 }
 
