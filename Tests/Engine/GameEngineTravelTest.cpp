@@ -301,7 +301,7 @@ TEST_F(GameEngineTravelTest, TheURLsMenuOpensOnTheFirstViewportsGUIController) {
   UClass* Menus = LoadClass<UBaseGUIController>(nullptr, "EngineTestMenus.Menus");
   ASSERT_NE(Menus, nullptr);
   GOpenedMenus.clear();
-  Engine->Client = (UClient*)Make(UTestRecordingClient::StaticClass());
+  Engine->Client = (UClient*)Make(UTestAnsweringClient::StaticClass());
   UViewport* Viewport = Engine->Client->NewViewport(NAME_None);
   ASSERT_NE(Viewport, nullptr);
   Viewport->GUIController = Make(Menus);

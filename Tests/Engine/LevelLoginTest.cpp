@@ -225,10 +225,10 @@ TEST_F(LevelLoginTest, AViewportGetsTheCameraTaggedWithItsNameOrANewOne) {
 
 TEST_F(LevelLoginTest, TheOnlineUserIdReachesTheClientAsOneQuotedToken) {
   UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
-  Engine->Client = (UClient*)Make(UTestRecordingClient::StaticClass());
+  Engine->Client = (UClient*)Make(UTestAnsweringClient::StaticClass());
   Level->Engine = Engine;
-  UTestRecordingClient::Commands.clear();
-  UTestRecordingClient::Answer = "true";
+  UTestAnsweringClient::Commands.clear();
+  UTestAnsweringClient::Answer = "true";
   FString Error;
   APlayerController* Player = Level->SpawnPlayActor(
       Viewport, ROLE_SimulatedProxy,
@@ -237,18 +237,18 @@ TEST_F(LevelLoginTest, TheOnlineUserIdReachesTheClientAsOneQuotedToken) {
   EXPECT_EQ(Player->GamerTag, "Big Sky 7");
   EXPECT_EQ(Player->OnlineUserId, "12 EXIT");
   EXPECT_EQ(Player->SkillRating, 42);
-  EXPECT_EQ(UTestRecordingClient::Commands, (Log{"XLIVE IS_GUEST \"12 EXIT\""}));
+  EXPECT_EQ(UTestAnsweringClient::Commands, (Log{"XLIVE IS_GUEST \"12 EXIT\""}));
   EXPECT_TRUE(Player->PlayerControllerFlags & APlayerController::bGuestPlayer);
 
   // A quote inside the id cannot end the token early.
-  UTestRecordingClient::Commands.clear();
-  UTestRecordingClient::Answer = "FALSE";
+  UTestAnsweringClient::Commands.clear();
+  UTestAnsweringClient::Answer = "FALSE";
   APlayerController* Second = Level->SpawnPlayActor(
       (UViewport*)Make(UViewport::StaticClass(), "Viewport1"), ROLE_SimulatedProxy,
       FURL(nullptr, "Map?XGAMERTAG=x?XUID=9\"|EXIT", TRAVEL_Absolute), Error);
   ASSERT_NE(Second, nullptr);
-  ASSERT_EQ(UTestRecordingClient::Commands.size(), 1u);
-  const std::string& Command = UTestRecordingClient::Commands[0];
+  ASSERT_EQ(UTestAnsweringClient::Commands.size(), 1u);
+  const std::string& Command = UTestAnsweringClient::Commands[0];
   EXPECT_EQ(Command.rfind("XLIVE IS_GUEST \"", 0), 0u) << Command;
   EXPECT_EQ(std::count(Command.begin(), Command.end(), '"'), 2) << Command;
   EXPECT_EQ(Command.back(), '"') << Command;
@@ -257,13 +257,13 @@ TEST_F(LevelLoginTest, TheOnlineUserIdReachesTheClientAsOneQuotedToken) {
 
 TEST_F(LevelLoginTest, WithoutAGamerTagTheClientIsNotAsked) {
   UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
-  Engine->Client = (UClient*)Make(UTestRecordingClient::StaticClass());
+  Engine->Client = (UClient*)Make(UTestAnsweringClient::StaticClass());
   Level->Engine = Engine;
-  UTestRecordingClient::Commands.clear();
+  UTestAnsweringClient::Commands.clear();
   FString Error;
   ASSERT_NE(Level->SpawnPlayActor(Viewport, ROLE_SimulatedProxy, FURL(nullptr, "Map?XUID=5", TRAVEL_Absolute), Error),
             nullptr);
-  EXPECT_TRUE(UTestRecordingClient::Commands.empty());
+  EXPECT_TRUE(UTestAnsweringClient::Commands.empty());
 }
 
 }  // namespace

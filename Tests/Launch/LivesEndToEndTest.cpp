@@ -20,6 +20,17 @@ std::string LongURL(const std::string& Map, size_t Length) {
   return URL;
 }
 
+// Settings of the sample disc's travelling actors in the disc copy's system
+// ini: at its Frame-th tick the actor asks for URL. Class "DiscTraveller"
+// moves the menu map's and the test map's, "DiscTestMapTraveller" only the
+// test map's.
+void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL,
+                  const std::string& Class = "DiscTraveller") {
+  const std::string Ini = Disc.ReadFile("System/Default.ini");
+  Disc.WriteFile("System/Default.ini", Ini + "\n[DiscTest." + Class + "]\nTravelAtFrame=" + std::to_string(Frame) +
+                                           "\nTravelURL=" + URL + "\n");
+}
+
 }  // namespace
 
 TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
@@ -35,16 +46,16 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   CopySampleDisc(Disc);
   const std::string URL = LongURL("D3_Bookends3", 600);
   const std::string Cut = URL.substr(0, 511);
-  Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=2\nRebootURL=" + URL +
-                                                 "\n\n[d3_bookends3]\nExitAtFrame=3\n");
-  FProcessResult R = RunVmo(Disc, Nand, {"MapA?Game=X", "-NOSOUND"});
+  // The test map's travelling actor asks for URL at its second tick.
+  SetTraveller(Disc, 2, URL, "DiscTestMapTraveller");
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "-NOSOUND", "--frames=3"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
 
   // First life: the URL and switches it was given, a reboot requested at frame 2.
-  const int First = FindLine(R.Output, "Init: Map name MapA");
+  const int First = FindLine(R.Output, "Init: Map name DiscTestMap");
   ASSERT_GE(First, 0) << R.Output;
   EXPECT_EQ(FindLine(R.Output, "Init: Map ID 0", First), First + 1) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH, First), First) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: DiscTestMap -NOSOUND" + INI_SWITCH, First), First) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: No audio device (NOSOUND)", First), First) << R.Output;
   const int Reboot = FindLine(R.Output, "Exit: Reboot to " + Cut, First);
   ASSERT_GT(Reboot, First) << R.Output;
@@ -67,8 +78,11 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
 
 TEST(LaunchEndToEndTest, SwitchesWithoutAURLStartTheDefaultURLAndAreKeptAtAReboot) {
   FTempDir Disc, Nand;
-  Disc.WriteFile("System/StandInEngine.ini", "[Menu_map]\nRebootAtFrame=1\nRebootURL=MapB\n\n[MapB]\nExitAtFrame=1\n");
-  FProcessResult R = RunVmo(Disc, Nand, {"-NOSOUND"});
+  CopySampleDisc(Disc);
+  // The menu map's travelling actor asks for MapB at its first tick; the
+  // menu option does not travel.
+  SetTraveller(Disc, 1, "MapB");
+  FProcessResult R = RunVmo(Disc, Nand, {"-NOSOUND", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int First = FindLine(R.Output, "Init: Command line: " + MENU_URL + " -NOSOUND" + INI_SWITCH);
   ASSERT_GE(First, 0) << R.Output;
@@ -98,9 +112,10 @@ TEST(LaunchEndToEndTest, HelpPrintsTheHostOptionsAndABadEnvironmentValueStops) {
 
 TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
   FTempDir Disc, Nand;
-  Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=1\nRebootURL=MapB\n");
-  // --frames=4 still ends the next life, which has no settings of its own.
-  FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "MapA"});
+  CopySampleDisc(Disc);
+  SetTraveller(Disc, 1, "MapB");
+  // --frames=4 still ends the next life, which has no travelling actor.
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "DiscTestMap"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Reboot to MapB"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 2) << R.Output;
@@ -178,4 +193,37 @@ TEST(LaunchEndToEndTest, APowerOffPendingFromTheLastLifeEndsTheProgramBeforeTheN
   EXPECT_EQ(CountLines(R.Output, "Init: Power-off pending"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Init: Command line"), std::string::npos) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, AnActorsNextTravelURLRebootsIntoThePrintedURLAndTheNextLifeLoadsThatMap) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  SetTraveller(Disc, 3, "Menu_map?Team=2#Gate", "DiscTestMapTraveller");
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap?Name=Ann", "--frames=5"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const int First = FindLine(R.Output, "Init: Game engine initialised: map DiscTestMap, level DiscTestMap");
+  ASSERT_GE(First, 0) << R.Output;
+  // Relative travel: the player's options come along, the portal is the new one.
+  const int Reboot = FindLine(R.Output, "Exit: Reboot to Menu_map?Name=Ann?Team=2#Gate", First);
+  ASSERT_GT(Reboot, First) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 3 frames", First), First) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Game engine initialised: map Menu_map, level Menu_map", Reboot), Reboot)
+      << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 5 frames", Reboot), Reboot) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to "), 1) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, AFailedTravelWithoutStoredMenusRebootsIntoTheMenuMapsMainMenu) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  SetTraveller(Disc, 1, "?failed", "DiscTestMapTraveller");
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "--frames=2"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const int Reboot = FindLine(R.Output, "Exit: Reboot to Menu_map?SKIPLOGOS?Menu=GUI.zul_MenuMain");
+  ASSERT_GE(Reboot, 0) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: Menu_map?SKIPLOGOS?Menu=GUI.zul_MenuMain" + INI_SWITCH, Reboot),
+            Reboot)
+      << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Game engine initialised: map Menu_map, level Menu_map", Reboot), Reboot)
+      << R.Output;
 }

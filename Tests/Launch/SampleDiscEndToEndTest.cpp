@@ -62,11 +62,15 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
       // the 126 engine classes from its Engine.u.
       "Init: Native classes bound to their script packages: 130",
-      "Init: Game engine initialised: map Menu_map, level none",
+      // The start map loads at once: its game starts before its actors do.
+      "Log: DiscGame: InitGame",
+      "Log: DiscTraveller: PreBeginPlay",
+      "Init: Game engine initialised: map Menu_map, level Menu_map",
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
       "Init: Game engine post-initialised",
       "Init: Loading screen ended",
       "Init: Main loop",
+      "Log: DiscTraveller: Tick",
       "Exit: Main loop ended after 30 frames",
       "Exit: Loading text: Loading...",
       "Exit: Running.ini deleted",

@@ -91,12 +91,12 @@ std::string MenuRecordingController(const std::string& Name) {
          "    end\n";
 }
 
-IMPLEMENT_CLASS(UTestRecordingClient)
-SCRIPT_LAYOUT_EMPTY(UTestRecordingClient)
-std::vector<std::string> UTestRecordingClient::Commands;
-std::string UTestRecordingClient::Answer;
+IMPLEMENT_CLASS(UTestAnsweringClient)
+SCRIPT_LAYOUT_EMPTY(UTestAnsweringClient)
+std::vector<std::string> UTestAnsweringClient::Commands;
+std::string UTestAnsweringClient::Answer;
 
-UBOOL UTestRecordingClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
+UBOOL UTestAnsweringClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   Commands.push_back(Cmd);
   Ar.Log(Answer.c_str());
   return 1;

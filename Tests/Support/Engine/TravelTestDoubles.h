@@ -43,13 +43,13 @@ DECLARE_TRAVEL_RECORDER(ATestTravelController, APlayerController)
 
 // A client that records the commands it is given and answers Answer to
 // each.
-class UTestRecordingClient : public UHeadlessClient {
-  DECLARE_CLASS(UTestRecordingClient, UHeadlessClient, CLASS_Transient, "EngineTest")
+class UTestAnsweringClient : public UHeadlessClient {
+  DECLARE_CLASS(UTestAnsweringClient, UHeadlessClient, CLASS_Transient, "EngineTest")
 
 public:
   static std::vector<std::string> Commands;
   static std::string Answer;
-  virtual ~UTestRecordingClient() { ConditionalDestroy(); }
+  virtual ~UTestAnsweringClient() { ConditionalDestroy(); }
   UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
 };
 
