@@ -20,12 +20,10 @@ std::string LongURL(const std::string& Map, size_t Length) {
   return URL;
 }
 
-// Settings of the sample disc's travelling actors in the disc copy's system
-// ini: at its Frame-th tick the actor asks for URL. Class "DiscTraveller"
-// moves the menu map's and the test map's, "DiscTestMapTraveller" only the
-// test map's.
-void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL,
-                  const std::string& Class = "DiscTraveller") {
+// Settings of the sample disc's games in the disc copy's system ini: at its
+// Frame-th tick the game asks for URL. Class "DiscGame" is the menu map's,
+// "DiscTestMapGame" the test map's.
+void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL, const std::string& Class) {
   const std::string Ini = Disc.ReadFile("System/Default.ini");
   Disc.WriteFile("System/Default.ini", Ini + "\n[DiscTest." + Class + "]\nTravelAtFrame=" + std::to_string(Frame) +
                                            "\nTravelURL=" + URL + "\n");
@@ -46,8 +44,8 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   CopySampleDisc(Disc);
   const std::string URL = LongURL("D3_Bookends3", 600);
   const std::string Cut = URL.substr(0, 511);
-  // The test map's travelling actor asks for URL at its second tick.
-  SetTraveller(Disc, 2, URL, "DiscTestMapTraveller");
+  // The test map's game asks for URL at its second tick.
+  SetTraveller(Disc, 2, URL, "DiscTestMapGame");
   FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "-NOSOUND", "--frames=3"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
 
@@ -79,9 +77,9 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
 TEST(LaunchEndToEndTest, SwitchesWithoutAURLStartTheDefaultURLAndAreKeptAtAReboot) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
-  // The menu map's travelling actor asks for MapB at its first tick; the
-  // menu option does not travel.
-  SetTraveller(Disc, 1, "MapB");
+  // The menu map's game asks for MapB at its first tick; the menu option does
+  // not travel.
+  SetTraveller(Disc, 1, "MapB", "DiscGame");
   FProcessResult R = RunVmo(Disc, Nand, {"-NOSOUND", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int First = FindLine(R.Output, "Init: Command line: " + MENU_URL + " -NOSOUND" + INI_SWITCH);
@@ -113,7 +111,7 @@ TEST(LaunchEndToEndTest, HelpPrintsTheHostOptionsAndABadEnvironmentValueStops) {
 TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
-  SetTraveller(Disc, 1, "MapB");
+  SetTraveller(Disc, 1, "MapB", "DiscTestMapGame");
   // --frames=4 still ends the next life, which has no travelling actor.
   FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "DiscTestMap"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
@@ -198,7 +196,7 @@ TEST(LaunchEndToEndTest, APowerOffPendingFromTheLastLifeEndsTheProgramBeforeTheN
 TEST(LaunchEndToEndTest, AnActorsNextTravelURLRebootsIntoThePrintedURLAndTheNextLifeLoadsThatMap) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
-  SetTraveller(Disc, 3, "Menu_map?Team=2#Gate", "DiscTestMapTraveller");
+  SetTraveller(Disc, 3, "Menu_map?Team=2#Gate", "DiscTestMapGame");
   FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap?Name=Ann", "--frames=5"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int First = FindLine(R.Output, "Init: Game engine initialised: map DiscTestMap, level DiscTestMap");
@@ -216,7 +214,7 @@ TEST(LaunchEndToEndTest, AnActorsNextTravelURLRebootsIntoThePrintedURLAndTheNext
 TEST(LaunchEndToEndTest, AFailedTravelWithoutStoredMenusRebootsIntoTheMenuMapsMainMenu) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
-  SetTraveller(Disc, 1, "?failed", "DiscTestMapTraveller");
+  SetTraveller(Disc, 1, "?failed", "DiscTestMapGame");
   FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "--frames=2"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int Reboot = FindLine(R.Output, "Exit: Reboot to Menu_map?SKIPLOGOS?Menu=GUI.zul_MenuMain");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Core/Object/Class.h"
 #include "Core/Object/Property.h"
@@ -27,8 +28,8 @@ UProperty* Property(UStruct* Struct, const char* Name) {
   return Found;
 }
 
-// event Tick(float DeltaTime):
-//   if (Ticks == 0) Warn("DiscTraveller: Tick");
+// event Tick(float DeltaTime), of DiscTraveller and DiscGame:
+//   if (Ticks == 0) Warn("<Class>: Tick");
 //   Ticks += 1;
 //   if (Ticks == TravelAtFrame) LevelInfo.NextTravelURL = TravelURL;
 std::vector<BYTE> DiscTravellerTick(UFunction* Function) {
@@ -44,7 +45,8 @@ std::vector<BYTE> DiscTravellerTick(UFunction* Function) {
 
   FScriptAssembler A;
   A.JumpIfNot("Counted").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntZero().EndParms();
-  A.NativeCall(NativeWarn).StringConst("DiscTraveller: Tick").EndParms();
+  const std::string Text = std::string(Class->GetName()) + ": Tick";
+  A.NativeCall(NativeWarn).StringConst(Text.c_str()).EndParms();
   A.Label("Counted");
   A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
   A.JumpIfNot("Done")

@@ -4,5 +4,6 @@
 
 class FScriptPackageComposer;
 
-// Registers "DiscTravellerTick": the tick of DiscTest.DiscTraveller.
+// Registers "DiscTravellerTick": the tick of DiscTest.DiscTraveller and
+// DiscTest.DiscGame.
 void AddDiscTestBodies(FScriptPackageComposer& Composer);

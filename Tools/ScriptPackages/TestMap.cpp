@@ -135,7 +135,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   auto DiscClass = [&](const char* Name) {
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
-  for (const char* Name : {"DiscThing", "DiscTraveller", "DiscTestMapTraveller", "DiscGame"})
+  for (const char* Name : {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -143,7 +143,6 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     }
   UClass* Thing = DiscClass("DiscThing");
   UClass* Traveller = DiscClass("DiscTraveller");
-  UClass* TestMapTraveller = DiscClass("DiscTestMapTraveller");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -156,7 +155,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     bool bThings;
   };
   const FMap Maps[] = {
-      {Path.stem().string(), {"DiscTest.DiscGame", {TestMapTraveller}}, true},
+      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller}}, true},
       {"Entry", {"", {}}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}}, false},
   };

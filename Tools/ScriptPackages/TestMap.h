@@ -1,9 +1,8 @@
 // The sample disc's maps, written with the package saver: the entry level
 // "Entry", the menu map "Menu_map" and the test map. Each holds a level
 // "MyLevel" whose actor list starts with its level info and the default
-// brush; the menu map adds DiscTest.DiscTraveller, the test map
-// DiscTest.DiscTestMapTraveller, and both name DiscTest.DiscGame as their
-// game. The test map also holds objects of
+// brush; the menu map and the test map add DiscTest.DiscTraveller and name
+// their games, DiscTest.DiscGame and DiscTest.DiscTestMapGame. The test map also holds objects of
 // DiscTest.DiscThing with values other than the defaults, one referring to
 // another.
 #pragma once
