@@ -73,24 +73,15 @@ const char GUI_INT[] =
 // The engine's English texts: the errors of travel and the progress lines of
 // a connection.
 const char ENGINE_INT[] =
-    "[Errors]
-"
-    "InvalidLink=Invalid link file %s
-"
-    "InvalidUrl=Invalid URL: %s
-"
-    "ServerOpen=Servers cannot open network URLs
-"
-    "
-"
-    "[Progress]
-"
-    "VmoConnectingURLWithIP=Connecting to %s (%s)
-"
-    "VmoStateLoading=Loading
-"
-    "VmoStateConnecting=Connecting
-";
+    "[Errors]\n"
+    "InvalidLink=Invalid link file %s\n"
+    "InvalidUrl=Invalid URL: %s\n"
+    "ServerOpen=Servers cannot open network URLs\n"
+    "\n"
+    "[Progress]\n"
+    "VmoConnectingURLWithIP=Connecting to %s (%s)\n"
+    "VmoStateLoading=Loading\n"
+    "VmoStateConnecting=Connecting\n";
 
 // Objects the menu map needs: what the core holds already, one of a package
 // that is not on the disc yet (skipped), and a save game (never preloaded).
