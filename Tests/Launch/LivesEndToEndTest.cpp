@@ -20,6 +20,14 @@ std::string LongURL(const std::string& Map, size_t Length) {
   return URL;
 }
 
+// A copy of the sample disc whose travelling actor (in the menu map and the
+// test map) asks for a level change to URL at its Frame-th tick.
+void CopySampleDiscTravelling(const FTempDir& Disc, int Frame, const std::string& URL) {
+  CopySampleDisc(Disc);
+  Disc.WriteFile("System/Default.ini", Disc.ReadFile("System/Default.ini") + "\n[DiscTest.DiscTraveller]\nTravelAtFrame=" +
+                                           std::to_string(Frame) + "\nTravelURL=" + URL + "\n");
+}
+
 }  // namespace
 
 TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
@@ -32,19 +40,20 @@ TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
 
 TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstStartsSwitches) {
   FTempDir Disc, Nand;
-  CopySampleDisc(Disc);
   const std::string URL = LongURL("D3_Bookends3", 600);
-  const std::string Cut = URL.substr(0, 511);
-  Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=2\nRebootURL=" + URL +
-                                                 "\n\n[d3_bookends3]\nExitAtFrame=3\n");
-  FProcessResult R = RunVmo(Disc, Nand, {"MapA?Game=X", "-NOSOUND"});
+  CopySampleDiscTravelling(Disc, 2, URL);
+  // Browse prints the travel URL with the first life's option before its own.
+  const std::string Cut = ("D3_Bookends3?Game=X" + URL.substr(std::string("D3_Bookends3").size())).substr(0, 511);
+  // The next life's map is not on the disc: it runs on the entry level until
+  // the frame limit.
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=3", "DiscTestMap?Game=X", "-NOSOUND"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
 
   // First life: the URL and switches it was given, a reboot requested at frame 2.
-  const int First = FindLine(R.Output, "Init: Map name MapA");
+  const int First = FindLine(R.Output, "Init: Map name DiscTestMap");
   ASSERT_GE(First, 0) << R.Output;
   EXPECT_EQ(FindLine(R.Output, "Init: Map ID 0", First), First + 1) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH, First), First) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: DiscTestMap?Game=X -NOSOUND" + INI_SWITCH, First), First) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: No audio device (NOSOUND)", First), First) << R.Output;
   const int Reboot = FindLine(R.Output, "Exit: Reboot to " + Cut, First);
   ASSERT_GT(Reboot, First) << R.Output;
@@ -67,8 +76,8 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
 
 TEST(LaunchEndToEndTest, SwitchesWithoutAURLStartTheDefaultURLAndAreKeptAtAReboot) {
   FTempDir Disc, Nand;
-  Disc.WriteFile("System/StandInEngine.ini", "[Menu_map]\nRebootAtFrame=1\nRebootURL=MapB\n\n[MapB]\nExitAtFrame=1\n");
-  FProcessResult R = RunVmo(Disc, Nand, {"-NOSOUND"});
+  CopySampleDiscTravelling(Disc, 1, "MapB");
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=1", "-NOSOUND"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int First = FindLine(R.Output, "Init: Command line: " + MENU_URL + " -NOSOUND" + INI_SWITCH);
   ASSERT_GE(First, 0) << R.Output;
@@ -98,9 +107,9 @@ TEST(LaunchEndToEndTest, HelpPrintsTheHostOptionsAndABadEnvironmentValueStops) {
 
 TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
   FTempDir Disc, Nand;
-  Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=1\nRebootURL=MapB\n");
-  // --frames=4 still ends the next life, which has no settings of its own.
-  FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "MapA"});
+  CopySampleDiscTravelling(Disc, 1, "MapB");
+  // --frames=4 still ends the next life, whose map has no travelling actor.
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "DiscTestMap"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Reboot to MapB"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 2) << R.Output;

@@ -62,7 +62,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
       // the 126 engine classes from its Engine.u.
       "Init: Native classes bound to their script packages: 130",
-      "Init: Game engine initialised: map Menu_map, level none",
+      "Init: Game engine initialised: map Menu_map, level Menu_map",
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
       "Init: Game engine post-initialised",
       "Init: Loading screen ended",
