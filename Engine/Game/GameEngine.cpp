@@ -197,6 +197,10 @@ void UGameEngine::PostInit() {
       if (StartURL.HasOption("SplitScreen"))
         Info->ConnectionMode = 1;
     }
+    if (CurrentLevel) {
+      FString Error;
+      CurrentLevel->SpawnPlayActor(Viewport, ROLE_SimulatedProxy, StartURL, Error);
+    }
     if (AudioDevice)
       AudioDevice->SetViewport(Viewport);
     if (Viewport->Input)

@@ -30,7 +30,7 @@ namespace {
 class GameEngineFrameTest : public FEngineLevelTest {
 public:
   UTestGameEngine* Engine = nullptr;
-  UTestRecordingClient* Client = nullptr;
+  UTestFrameClient* Client = nullptr;
   UViewport* Viewport = nullptr;
   QWORD SavedTicks = 0;
 
@@ -42,7 +42,7 @@ public:
     SavedTicks = GTicks;
     GTicks = 100;
     Engine = (UTestGameEngine*)Make(UTestGameEngine::StaticClass());
-    Client = (UTestRecordingClient*)Make(UTestRecordingClient::StaticClass());
+    Client = (UTestFrameClient*)Make(UTestFrameClient::StaticClass());
     Client->Engine = Engine;
     Engine->Client = Client;
     Viewport = Client->NewViewport(NAME_None);

@@ -700,6 +700,10 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       if (!AddDeclaredProperties(Class, Class, Vars, CPF_Edit, Resolve, &Delegates, &Problem))
         return Fail(FString::Printf("%s: %s", Where.c_str(), *Problem));
       while (*Tail) Tail = &(*Tail)->Next;
+      // A class with configuration properties reads its configuration.
+      for (UField* Field = Class->FirstChild; Field; Field = Field->Next)
+        if ((Field->GetClass()->ClassFlags & CLASS_IsAUProperty) && (((UProperty*)Field)->PropertyFlags & CPF_Config))
+          Class->ClassFlags |= CLASS_Config;
     }
 
     // Functions, then states with theirs, after the properties.

@@ -7,6 +7,9 @@
 //
 //   package <Name>                  following classes belong to package <Name>
 //   class <Name> extends <Parent> [within <Class>]
+//                                   (a class with a config property is a
+//                                   configurable class: its defaults read
+//                                   the configuration)
 //   enum <Name> <Value>...          an enumeration of the current class
 //   struct [<flag>...] <Name> [extends <Struct>]
 //                                   a struct of the current class: var and

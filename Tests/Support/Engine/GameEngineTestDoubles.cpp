@@ -6,7 +6,7 @@
 std::vector<std::string> GGameEngineLog;
 
 IMPLEMENT_CLASS(UTestRecordingViewport)
-IMPLEMENT_CLASS(UTestRecordingClient)
+IMPLEMENT_CLASS(UTestFrameClient)
 IMPLEMENT_CLASS(UTestRecordingAudio)
 IMPLEMENT_CLASS(UTestLoadSaveManager)
 IMPLEMENT_CLASS(UTestGameEngine)
@@ -28,7 +28,7 @@ UBOOL UTestBindingInput::Process(FOutputDevice& Ar, EInputKey Key, EInputAction 
   return 1;
 }
 
-UViewport* UTestRecordingClient::NewViewport(FName Name) {
+UViewport* UTestFrameClient::NewViewport(FName Name) {
   UViewport* Viewport =
       ConstructObject<UTestRecordingViewport>(UTestRecordingViewport::StaticClass(), this, Name);
   Viewport->Client = this;
@@ -36,7 +36,7 @@ UViewport* UTestRecordingClient::NewViewport(FName Name) {
   return Viewport;
 }
 
-UBOOL UTestRecordingClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
+UBOOL UTestFrameClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   GGameEngineLog.push_back(std::string("Exec ") + Cmd);
   return 1;
 }

@@ -55,11 +55,11 @@ public:
   UBOOL Process(FOutputDevice& Ar, EInputKey Key, EInputAction Action, FLOAT Delta, BYTE Extra) override;
 };
 
-class UTestRecordingClient : public UClient {
-  DECLARE_CLASS(UTestRecordingClient, UClient, CLASS_Transient, "EngineTest")
+class UTestFrameClient : public UClient {
+  DECLARE_CLASS(UTestFrameClient, UClient, CLASS_Transient, "EngineTest")
 
 public:
-  virtual ~UTestRecordingClient() { ConditionalDestroy(); }
+  virtual ~UTestFrameClient() { ConditionalDestroy(); }
   void Tick() override { GGameEngineLog.push_back("Tick"); }
   UViewport* NewViewport(FName Name) override;
   UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
