@@ -267,12 +267,20 @@ TEST_F(GameEngineStartUpTest, AMissingClassIsWarnedAboutByItsKeyAndTheEngineRuns
     const QWORD Before = GTicks;
     Engine->Tick(0.01f);
     EXPECT_EQ(GTicks, Before + 1) << "the engine runs";
+    // The warnings about configured classes; with a client the engine also
+    // loads "Entry", which this disc lacks: that load warns naming the map.
+    std::vector<std::string> KeyWarnings, MapWarnings;
+    for (const std::string& L : Warn.Lines)
+      (L.find("ini:") != std::string::npos ? KeyWarnings : MapWarnings).push_back(L);
     if (C.Warned) {
-      ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
-      EXPECT_NE(Warn.Lines[0].find(C.Warned), std::string::npos) << Warn.All();
+      ASSERT_EQ(KeyWarnings.size(), 1u) << Warn.All();
+      EXPECT_NE(KeyWarnings[0].find(C.Warned), std::string::npos) << Warn.All();
     } else {
-      EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+      EXPECT_TRUE(KeyWarnings.empty()) << Warn.All();
     }
+    for (const std::string& L : MapWarnings)
+      EXPECT_NE(L.find("Map Entry"), std::string::npos) << Warn.All();
+    EXPECT_EQ(MapWarnings.size(), C.bClient ? 1u : 0u) << Warn.All();
     EXPECT_EQ(Engine->Client != nullptr, C.bClient);
     if (C.bClient) {
       EXPECT_TRUE(Engine->Client->IsA(UHeadlessClient::StaticClass()));
