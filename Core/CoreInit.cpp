@@ -261,6 +261,15 @@ void appSleep(FLOAT Seconds) {
 
 void appRequestExit(INT) { GIsRequestingExit = 1; }
 
+void (*GRebootToLevel)(const TCHAR* URL) = nullptr;
+
+void appRebootToLevel(const TCHAR* URL) {
+  if (GRebootToLevel)
+    GRebootToLevel(URL);
+  else
+    appRequestExit(0);
+}
+
 FGuid appCreateGuid() {
   if (++GuidA == 0 && ++GuidB == 0 && ++GuidC == 0)
     ++GuidD;

@@ -80,6 +80,11 @@ DWORD appCycles();
 void appSleep(FLOAT Seconds);
 // Requests exit (GIsRequestingExit = 1); the argument is not used.
 void appRequestExit(INT Unused);
+// The soft reboot into the level of URL: the launcher registers the function
+// that keeps the URL for the next life and requests exit. Without one, exit
+// alone is requested.
+extern void (*GRebootToLevel)(const TCHAR* URL);
+void appRebootToLevel(const TCHAR* URL);
 // The next identifier of a 128-bit counter (A lowest): the first of a life is
 // (1, 0, 0, 0).
 FGuid appCreateGuid();

@@ -2,6 +2,8 @@
 #include "Launch/Life.h"
 
 #include "Core/Object/Class.h"
+#include "Engine/Game/GameEngine.h"
+#include "Engine/Game/Level.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
@@ -13,6 +15,7 @@
 #include "Core/Foundation/FileManagerWiiNAND.h"
 #include "Core/Script/Frame.h"
 #include "Launch/Buttons.h"
+#include "Launch/LaunchData.h"
 #include "Launch/LaunchObjects.h"
 #include "Launch/MainLoop.h"
 #include "Launch/MapID.h"
@@ -32,7 +35,6 @@
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/PreloadDatabase.h"
 #include "Platform/SC/SC.h"
-#include "Launch/StandIn/StandInEngine.h"
 #include "Launch/StandIn/StandInServices.h"
 #include "Core/Object/TextBuffer.h"
 #include "Launch/StandIn/VideoBaseStandIn.h"
@@ -305,20 +307,51 @@ INT LinearFileSize(const TCHAR* Path) {
   return FileManagerDVD.FileSize(*(FString(Path) + ".gz"));
 }
 
-FLaunchEngine* InitEngine(const TCHAR* MapName, INT bDump) {
-  GLaunchEngine = new FStandInEngine(MapName);
-  GLaunchEngine->PreInit();
-  GLaunchEngine->Init();
-  PreloadMap(PreloadName(MapName), bDump);
-  GLaunchEngine->PostInit();
-  return GLaunchEngine;
+namespace {
+
+// The engine's soft reboot: the URL is kept for the next life.
+void RebootFromEngine(const TCHAR* URL) { RebootToLevel(URL, false); }
+
+// The game engine of this life, in the transient package.
+UGameEngine* ConstructGameEngine() {
+  UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass(), UObject::GetTransientPackage());
+  GEngine = Engine;
+  return Engine;
 }
 
-FLaunchEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
+// The engine's start-up up to the preload list, logged.
+void StartGameEngine(UGameEngine* Engine, const TCHAR* MapName) {
+  Engine->PreInit();
+  INT Bound = 0;
+  for (TObjectIterator<UClass> It; It; ++It) Bound += (It->GetFlags() & RF_Native) && It->GetLinker();
+  OSReport("Init: Game engine pre-initialised: %s\n", Engine->Client ? "with a client" : "without a client");
+  OSReport("Init: Native classes bound to their script packages: %d\n", Bound);
+  Engine->Init();
+  OSReport("Init: Game engine initialised: map %s, level %s\n", MapName,
+           Engine->CurrentLevel ? *Engine->CurrentLevel->GetOuter()->GetFName() : "none");
+}
+
+void FinishGameEngine(UGameEngine* Engine) {
+  Engine->PostInit();
+  OSReport("Init: Game engine post-initialised\n");
+}
+
+}  // namespace
+
+UEngine* InitEngine(const TCHAR* MapName, INT bDump) {
+  UGameEngine* Engine = ConstructGameEngine();
+  if (!Engine) return nullptr;
+  StartGameEngine(Engine, MapName);
+  PreloadMap(PreloadName(MapName), bDump);
+  FinishGameEngine(Engine);
+  return Engine;
+}
+
+UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
   GUglyHackFlags |= 0x20;
-  GLaunchEngine = new FStandInEngine(MapName);
-  GLaunchEngine->PreInit();
-  GLaunchEngine->Init();
+  UGameEngine* Engine = ConstructGameEngine();
+  if (!Engine) return nullptr;
+  StartGameEngine(Engine, MapName);
   PreloadMap(PreloadName(MapName), bDump);
   // The load is over: the recorders and players leave the chain and the
   // archives are opened again without them.
@@ -332,8 +365,8 @@ FLaunchEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
   std::string Chain;
   for (const std::string& M : DescribeFileManagerChain(&FileManagerArc)) Chain += (Chain.empty() ? "" : " -> ") + M;
   OSReport("Init: File managers after the load: %s\n", Chain.c_str());
-  GLaunchEngine->PostInit();
-  return GLaunchEngine;
+  FinishGameEngine(Engine);
+  return Engine;
 }
 
 int original_main(int Argc, char** Argv) {
@@ -399,6 +432,7 @@ int original_main(int Argc, char** Argv) {
   GIsGuarded = 1;
   GIsClient = 1;
   appInit(GPackage, CmdLine.c_str(), LifeMalloc, &GLaunchLog, &GLaunchError, &GLaunchWarn, ChainHead, FConfigCacheIni::Factory, 1);
+  GRebootToLevel = RebootFromEngine;
   // What the command line held that may not become part of a file name.
   for (const std::string& W : Options.Warnings) GLog->Logf(NAME_Warning, "%s", W.c_str());
   GMath.InitSinCosTable();
@@ -437,7 +471,7 @@ int original_main(int Argc, char** Argv) {
     const TCHAR* Music = LookupAudioFilename(MapName);
     if (!StartLoadTimeEntertainment(MapName, Music)) StartLoadTimeEntertainment("default", Music);
   }
-  FLaunchEngine* const Engine = (GLinearLoad || GLinearSave) ? InitEngineLinear(MapName, Options.bDumpPreload)
+  UEngine* const Engine = (GLinearLoad || GLinearSave) ? InitEngineLinear(MapName, Options.bDumpPreload)
                                                        : InitEngine(MapName, Options.bDumpPreload);
   if (bIntro)
     EndIntroLoadTimeEntertainment(15);
@@ -446,8 +480,8 @@ int original_main(int Argc, char** Argv) {
 
   if (Engine) {
     OSReport("Init: Main loop\n");
-    MainLoop(Engine);
-    OSReport("Exit: Main loop ended after %d frames\n", static_cast<FStandInEngine*>(Engine)->FramesTicked);
+    const INT Frames = MainLoop(Engine);
+    OSReport("Exit: Main loop ended after %d frames\n", Frames);
     const int64_t Elapsed = OSTicksToMicroseconds(HostClockElapsed());
     OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));
   }
@@ -459,8 +493,8 @@ int original_main(int Argc, char** Argv) {
   OSReport("Exit: Running.ini %s\n", bRunningIni ? "deleted" : "not there");
 
   DestroyAudioDeviceStandIn();
-  delete GLaunchEngine;
-  GLaunchEngine = nullptr;
+  // The engine goes with the object system.
+  GEngine = nullptr;
   appPreExit();
   GIsGuarded = 0;
   FileManagerBase.Managers = nullptr;

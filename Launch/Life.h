@@ -12,7 +12,7 @@
 #include <vector>
 
 class FFileManager;
-class FLaunchEngine;
+class UEngine;
 
 // One whole life of the engine: start-up, frame loop, shutdown. Returns 0; a life
 // that ends with a reboot request leaves SavedLaunchData.bRebootPending set.
@@ -77,5 +77,5 @@ INT LinearFileSize(const TCHAR* Path);
 
 // The game engine of a life with the map's preload list loaded (the linear
 // variant leaves the recordings behind afterwards).
-FLaunchEngine* InitEngine(const TCHAR* MapName, INT bDump);
-FLaunchEngine* InitEngineLinear(const TCHAR* MapName, INT bDump);
+UEngine* InitEngine(const TCHAR* MapName, INT bDump);
+UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump);

@@ -4,12 +4,12 @@
 #include "Launch/LaunchObjects.h"
 
 #include "Core/CoreInit.h"
+#include "Engine/Game/Engine.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/PAD/KPAD.h"
-#include "Launch/StandIn/StandInEngine.h"
 #include "Platform/VI/VI.h"
 #include "Launch/StandIn/VideoBaseStandIn.h"
 
@@ -43,7 +43,7 @@ void FollowScreenDimming() {
 
 void (*GDiscErrorCheck)() = DiscErrorCheck;
 
-void MainLoop(FLaunchEngine* Engine) {
+INT MainLoop(FLaunchEngine* Engine) {
   GIsRunning = 1;
   DOUBLE LastTime = appSeconds();
   DOUBLE FpsTime = LastTime;
@@ -64,6 +64,7 @@ void MainLoop(FLaunchEngine* Engine) {
     Frames++;
     if (Now > FpsTime + 1.0) {
       Engine->CurrentTickRate = FLOAT(Frames / (Now - FpsTime));
+      Engine->TickRateChanged();
       FpsTime = Now;
       Frames = 0;
     }
@@ -72,11 +73,39 @@ void MainLoop(FLaunchEngine* Engine) {
     MaybeShutdownWii();
     FollowScreenDimming();
 
-    if (FrameLimit >= 0 && ++FramesRun >= FrameLimit) GIsRequestingExit = 1;
+    ++FramesRun;
+    if (FrameLimit >= 0 && FramesRun >= FrameLimit) GIsRequestingExit = 1;
     // The controllers' samples of the frame the video base's retrace wait just
     // counted.
     ControllerFrameEnd(uint32_t(HostFrameCount()));
   }
   GIsRunning = 0;
   MaybeShutdownWii();
+  return FramesRun;
+}
+
+namespace {
+
+// The game engine as the frame loop drives it.
+class FGameEngineFrames : public FLaunchEngine {
+public:
+  explicit FGameEngineFrames(UEngine* InEngine) : Engine(InEngine) {}
+  void Tick(FLOAT DeltaSeconds) override {
+    Engine->Tick(DeltaSeconds);
+    // The frame's picture (the cleared frame buffer until a renderer draws),
+    // shown as the level render pass shows it; the retrace wait paces the frame.
+    RVLBase::DoneRender(true);
+    RVLBase::BeforeRender();
+  }
+  void TickRateChanged() override { Engine->CurrentTickRate = CurrentTickRate; }
+
+private:
+  UEngine* Engine;
+};
+
+}  // namespace
+
+INT MainLoop(UEngine* Engine) {
+  FGameEngineFrames Frames(Engine);
+  return MainLoop(&Frames);
 }

@@ -3,7 +3,20 @@
 
 #include "Core/Foundation/CoreTypes.h"
 
-class FLaunchEngine;
+class UEngine;
+
+// What the frame loop drives: the engine's frame and its frames-per-second
+// figure. MainLoop(UEngine*) drives the game engine through it; tests give
+// their own.
+class FLaunchEngine {
+public:
+  virtual ~FLaunchEngine() = default;
+  virtual void Tick(FLOAT DeltaSeconds) = 0;
+  // Told after CurrentTickRate changed.
+  virtual void TickRateChanged() {}
+  // Frames per second, updated by the frame loop once a second.
+  FLOAT CurrentTickRate = 0.f;
+};
 
 // Runs frames until exit is requested: each frame ticks the engine with the time
 // since the last one, updates the engine's frames-per-second figure once a
@@ -11,8 +24,12 @@ class FLaunchEngine;
 // screen. The engine's drawing ends each frame at the video base, whose retrace
 // wait (VIWaitForRetrace) paces and counts it on the host's frame clock. Host
 // addition: with the host option --frames=N, exit is requested once N frames
-// have run.
-void MainLoop(FLaunchEngine* Engine);
+// have run. Returns the number of frames run.
+INT MainLoop(FLaunchEngine* Engine);
+// The game engine's frames. Until a renderer shows frames, each frame ends at
+// the video base here (the frame buffer cleared and shown, the retrace waited
+// for), as the level render pass will end it.
+INT MainLoop(UEngine* Engine);
 
 // The frame's disc-error check on the drive status (FRVLDVDError::TestForError,
 // which ends by serving pending reset and power requests); tests may replace it.

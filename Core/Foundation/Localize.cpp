@@ -66,3 +66,26 @@ FString LocalizeProgress(const TCHAR* Key, const TCHAR* Package, const TCHAR* La
 FString LocalizeGeneral(const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt) {
   return Localize("General", Key, Package, LangExt, 0);
 }
+
+FString LocalizedFormat(const TCHAR* Format, std::initializer_list<const TCHAR*> Args) {
+  FString Out;
+  const TCHAR* const* Next = Args.begin();
+  const TCHAR* Run = Format;
+  for (const TCHAR* C = Format; *C;) {
+    if (C[0] == '%' && (C[1] == 's' || C[1] == '%')) {
+      Out += FString(Run).Left(INT(C - Run));
+      if (C[1] == '%')
+        Out += "%";
+      else if (Next != Args.end()) {
+        const TCHAR* Arg = *Next++;
+        Out += Arg ? Arg : "";
+      }
+      C += 2;
+      Run = C;
+    } else {
+      C++;
+    }
+  }
+  Out += Run;
+  return Out;
+}

@@ -7,6 +7,8 @@
 #include "Core/Foundation/RunState.h"
 #include "Core/Foundation/String.h"
 
+#include <initializer_list>
+
 // The current language code, "int" until changed. The object system's
 // GetLanguage and SetLanguage read and set it.
 extern TCHAR GLanguage[64];
@@ -34,3 +36,9 @@ FString Localize(const TCHAR* Section, const TCHAR* Key, const TCHAR* Package, c
 FString LocalizeError(const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt = nullptr);
 FString LocalizeProgress(const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt = nullptr);
 FString LocalizeGeneral(const TCHAR* Key, const TCHAR* Package, const TCHAR* LangExt = nullptr);
+
+// A localised text used as a format: each "%s" takes the next of Args (an
+// empty text once they run out), "%%" gives "%", and every other character,
+// another "%" sequence too, stands as it is. The text comes from a file, so
+// it is never handed to printf.
+FString LocalizedFormat(const TCHAR* Format, std::initializer_list<const TCHAR*> Args);

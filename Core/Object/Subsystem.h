@@ -17,6 +17,17 @@ public:
   virtual void Tick(FLOAT DeltaTime) {}
 };
 
+// Profiles and save games in the console's flash memory; the platform's
+// manager derives from it. This base knows no profile.
 class ULoadSaveManagerBase : public UObject {
   DECLARE_CLASS(ULoadSaveManagerBase, UObject, CLASS_Abstract | CLASS_Transient, "Core")
+
+public:
+  // The name of the player whose profile is in use.
+  virtual FString GetCurrentPlayerName() { return FString(); }
+  // The index of the profile of that name, or -1.
+  virtual INT FindProfileIndex(const FString& PlayerName) { return -1; }
+  // Copies the save game of Slot between the save folder and the profile
+  // (into the profile when bIntoProfile is 1).
+  virtual void CopySaveGame(INT ProfileIndex, INT Slot, INT bIntoProfile) {}
 };

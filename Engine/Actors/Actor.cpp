@@ -57,7 +57,7 @@ END_SCRIPT_LAYOUT(UActorLite)
 BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(Owner, 0)
   SCRIPT_PROPERTY(Base, 0)
-  SCRIPT_PROPERTY(LevelInfo, CPF_Transient)
+  SCRIPT_PROPERTY(LevelInfo, 0)  // saved with the map: events need it from the start
   SCRIPT_PROPERTY(XLevel, CPF_Transient)
   SCRIPT_PROPERTY(Mesh, CPF_Edit)
   SCRIPT_PROPERTY(StaticMesh, CPF_Edit)

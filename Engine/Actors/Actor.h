@@ -556,6 +556,12 @@ public:
   void eventPostNetBeginPlay();
   void eventPostRespawnPlay();
   void eventDestroyed();
+  // Travel events of a login (LevelLogin.cpp) and the map load's events.
+  void eventTravelPreAccept();
+  void eventTravelPostAccept();
+  void eventPreLoadGame();
+  void eventPostLoadGame();
+  void eventPostLinearize();
   // Movement events (LevelMove.cpp); EncroachingOn answers false unhandled.
   UBOOL eventEncroachingOn(AActor* Other);
   void eventEncroachedBy(AActor* Other);

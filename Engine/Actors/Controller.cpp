@@ -5,8 +5,13 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Game/Engine.h"
 
 IMPLEMENT_CLASS(AController)
 IMPLEMENT_CLASS(AAIController)
@@ -105,6 +110,7 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(Player, CPF_Transient)
   SCRIPT_BOOL(PlayerControllerFlags, bBehindView, ThisClass::bBehindView, 0)
   SCRIPT_BOOL(PlayerControllerFlags, PointerValid, ThisClass::PointerValid, CPF_Transient)
+  SCRIPT_BOOL(PlayerControllerFlags, bGuestPlayer, ThisClass::bGuestPlayer, 0)
   SCRIPT_PROPERTY(ViewMode, 0)
   SCRIPT_PROPERTY(ViewTarget, 0)
   SCRIPT_PROPERTY(RealViewTarget, 0)
@@ -123,6 +129,12 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(PointerSecondX, CPF_Transient)
   SCRIPT_PROPERTY(PointerSecondY, CPF_Transient)
   SCRIPT_PROPERTY(HandSidePreference, 0)
+  SCRIPT_PROPERTY_AS(ShowFlags, INT, 0)
+  SCRIPT_PROPERTY_AS(ShowFlagsExtra, INT, 0)
+  SCRIPT_PROPERTY(ViewWords, 0)
+  SCRIPT_PROPERTY(GamerTag, 0)
+  SCRIPT_PROPERTY(OnlineUserId, 0)
+  SCRIPT_PROPERTY(SkillRating, 0)
   SCRIPT_PROPERTY(PlayerCurves1, 0)
   SCRIPT_PROPERTY(PlayerCurves2, 0)
   SCRIPT_PROPERTY(KeyBindings1, 0)
@@ -151,8 +163,25 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(RemoteViewRotation, 0)
   SCRIPT_PROPERTY(RemoteEyeHeight, 0)
   SCRIPT_PROPERTY(RemoteWeaponOffset, 0)
-  SCRIPT_PROPERTY_AS(ShowFlags, INT, 0)
+  SCRIPT_BOOL(DetachedCameraFlags, bDetachedCamera, ThisClass::bDetachedCamera, 0)
+  SCRIPT_PROPERTY(DetachedCameraLocation, 0)
+  SCRIPT_PROPERTY(DetachedCameraRotation, 0)
+  SCRIPT_PROPERTY(CapturedViewMatrix, 0)
 END_SCRIPT_LAYOUT(APlayerController)
+
+BEGIN_SCRIPT_EVENT(APlayerController, PlayerCalcView, 0)
+  SCRIPT_OUT_PARM(ViewActor, 0)
+  SCRIPT_OUT_PARM(CameraLocation, 0)
+  SCRIPT_OUT_PARM(CameraRotation, 0)
+END_SCRIPT_EVENT(APlayerController, PlayerCalcView)
+
+void APlayerController::eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation) {
+  APlayerController_eventPlayerCalcView_Parms Parms{ViewActor, CameraLocation, CameraRotation};
+  RaiseScriptEvent(this, ENGINE_PlayerCalcView, &Parms);
+  ViewActor = Parms.ViewActor;
+  CameraLocation = Parms.CameraLocation;
+  CameraRotation = Parms.CameraRotation;
+}
 
 // The output-device and command tables are secondary bases: native only.
 BEGIN_SCRIPT_LAYOUT(UPlayer)
@@ -236,4 +265,75 @@ UBOOL AController::eventNotifyHeadVolumeChange(APhysicsVolume* NewVolume) {
   AController_eventNotifyHeadVolumeChange_Parms Parms{NewVolume, 0};
   RaiseScriptEvent(this, ENGINE_NotifyHeadVolumeChange, &Parms);
   return Parms.ReturnValue != 0;
+}
+
+// Events of logging in and of the loading progress.
+SCRIPT_EVENT_NO_PARMS(APlayerController, InitInputSystem, 0)
+struct APlayerController_eventSetProgressMessage_Parms {
+  INT Index;
+  FString Message;
+  FColor Color;
+};
+BEGIN_SCRIPT_EVENT(APlayerController, SetProgressMessage, 0)
+  SCRIPT_PARM(Index, 0)
+  SCRIPT_PARM(Message, 0)
+  SCRIPT_PARM(Color, 0)
+END_SCRIPT_EVENT(APlayerController, SetProgressMessage)
+struct APlayerController_eventSetProgressTime_Parms {
+  FLOAT Time;
+};
+BEGIN_SCRIPT_EVENT(APlayerController, SetProgressTime, 0)
+  SCRIPT_PARM(Time, 0)
+END_SCRIPT_EVENT(APlayerController, SetProgressTime)
+
+void APlayerController::eventInitInputSystem() { RaiseScriptEvent(this, ENGINE_InitInputSystem, nullptr); }
+
+void APlayerController::eventSetProgressMessage(INT Index, const FString& Message, FColor Color) {
+  APlayerController_eventSetProgressMessage_Parms Parms{Index, Message, Color};
+  RaiseScriptEvent(this, ENGINE_SetProgressMessage, &Parms);
+}
+
+void APlayerController::eventSetProgressTime(FLOAT Time) {
+  APlayerController_eventSetProgressTime_Parms Parms{Time};
+  RaiseScriptEvent(this, ENGINE_SetProgressTime, &Parms);
+}
+
+namespace {
+
+// The audio device, when there is one, enters voice chat.
+void EnterVoiceChat() {
+  if (GEngine && GEngine->AudioDevice)
+    GEngine->AudioDevice->EnterVoiceChat();
+}
+
+}  // namespace
+
+void APlayerController::SetPlayer(UPlayer* InPlayer) {
+  if (InPlayer->PlayerActor && InPlayer->PlayerActor != this)
+    InPlayer->PlayerActor->Player = nullptr;
+  Player = InPlayer;
+  InPlayer->PlayerActor = this;
+  if (InPlayer->IsA(UViewport::StaticClass()))
+    eventInitInputSystem();
+  // Voice chat on a network client or listen server.
+  if (LevelInfo && (LevelInfo->NetworkMode == 3 || LevelInfo->NetworkMode == 2))
+    EnterVoiceChat();
+}
+
+void FRememberedView::Take(const APlayerController* From) {
+  FieldOfView = From->FieldOfView;
+  ShowFlags = From->ShowFlags;
+  ShowFlagsExtra = From->ShowFlagsExtra;
+  ViewMode = From->ViewMode;
+  for (INT i = 0; i < 3; i++)
+    ViewWords[i] = From->ViewWords[i];
+}
+
+void FRememberedView::Give(APlayerController* To) const {
+  To->FieldOfView = FieldOfView;
+  To->ShowFlags = ShowFlags;
+  To->ShowFlagsExtra = ShowFlagsExtra;
+  To->ViewMode = ViewMode;
+  for (INT i = 0; i < 3; i++)
+    To->ViewWords[i] = ViewWords[i];
 }

@@ -229,12 +229,19 @@ struct FActionBindStruct {
   FString ActionBindString2;
 };
 
+struct APlayerController_eventPlayerCalcView_Parms {
+  AActor* ViewActor;
+  FVector CameraLocation;
+  FRotator CameraRotation;
+};
+
 class APlayerController : public AController {
   DECLARE_CLASS(APlayerController, AController, 0x804, "Engine")
 
 public:
   static constexpr DWORD bBehindView = 0x80000000u;
   static constexpr DWORD PointerValid = 0x40000000u;  // the pointer is on screen
+  static constexpr DWORD bGuestPlayer = 0x20000000u;  // the online service answered "TRUE" at login
 
   UPlayer* Player;
   DWORD PlayerControllerFlags;
@@ -260,6 +267,16 @@ public:
   FLOAT PointerSecondX;
   FLOAT PointerSecondY;
   FLOAT HandSidePreference;
+  // The view the player draws with: ShowFlags and the flag word after it, and
+  // three further view words. With FieldOfView and ViewMode they are the seven
+  // settings a reload of the same level keeps (ULevel::RememberActors).
+  DWORD ShowFlags;
+  DWORD ShowFlagsExtra;
+  INT ViewWords[3];
+  // Online identity, from the login options.
+  FStringNoInit GamerTag;
+  FStringNoInit OnlineUserId;
+  INT SkillRating;
   // Released by the destructor; known by kind and order only, after the named fields.
   FInterpCurve PlayerCurves1[2];
   FInterpCurve PlayerCurves2[2];
@@ -291,7 +308,17 @@ public:
   FRotator RemoteViewRotation;
   FLOAT RemoteEyeHeight;
   FVector RemoteWeaponOffset;
-  DWORD ShowFlags;
+
+  // The detached camera: while set, the scene is drawn from the detached
+  // location and rotation, and CapturedViewMatrix keeps the player's own view.
+  static constexpr DWORD bDetachedCamera = 0x80000000u;
+  DWORD DetachedCameraFlags;
+  FVector DetachedCameraLocation;
+  FRotator DetachedCameraRotation;
+  FMatrix CapturedViewMatrix;
+
+  // Script may move the camera and change the view actor before a draw.
+  void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);
 
   virtual ~APlayerController() { ConditionalDestroy(); }
 
@@ -313,6 +340,29 @@ public:
   void eventPlayerTick(FLOAT DeltaSeconds);
   void eventServerPlayerTick(FLOAT DeltaSeconds);
   UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
+
+  // Links the player and this controller both ways (the player's previous
+  // controller loses it); a viewport gets "InitInputSystem"; on a network
+  // client or listen server the audio device enters voice chat.
+  void SetPlayer(UPlayer* InPlayer);
+
+  // Events of logging in and of showing the loading progress.
+  void eventInitInputSystem();
+  void eventSetProgressMessage(INT Index, const FString& Message, FColor Color);
+  void eventSetProgressTime(FLOAT Time);
+};
+
+// What the view keeps across a reload of the same level: a player
+// controller's seven view settings, held by its viewport meanwhile.
+struct FRememberedView {
+  FLOAT FieldOfView;
+  DWORD ShowFlags;
+  DWORD ShowFlagsExtra;
+  INT ViewMode;
+  INT ViewWords[3];
+
+  void Take(const APlayerController* From);
+  void Give(APlayerController* To) const;
 };
 
 ENGINE_PLAIN_CLASS(ACamera, APlayerController, 0x4)

@@ -11,12 +11,17 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Canvas/Input.h"
+#include "Engine/Canvas/Interaction.h"
+#include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/HeadlessClient.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Engine.h"
+#include "Engine/Game/GameEngine.h"
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Game/ServerCommandlet.h"
+#include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/StaticMesh.h"
@@ -128,6 +133,13 @@ const FStaticClass GEngineClasses[] = {
     &UPlayerInput::StaticClass,
     &UViewport::StaticClass,
     &UInput::StaticClass,
+    &UInteraction::StaticClass,
+    &UInteractionMaster::StaticClass,
+    &UBaseGUIController::StaticClass,
+    &UClient::StaticClass,
+    &UHeadlessClient::StaticClass,
+    &UHeadlessViewport::StaticClass,
+    &UAudioSubsystem::StaticClass,
     &ULevelBase::StaticClass,
     &ULevel::StaticClass,
     &UPendingLevel::StaticClass,
@@ -143,7 +155,11 @@ const FStaticClass GEngineClasses[] = {
     &UZulShaderMaterial::StaticClass,
     &ATerrainInfo::StaticClass,
     &USound::StaticClass,
+    &UCue::StaticClass,
+    &URenderDevice::StaticClass,
+    &UNullRenderDevice::StaticClass,
     &UEngine::StaticClass,
+    &UGameEngine::StaticClass,
     &UGlobalTempObjects::StaticClass,
     &UServerCommandlet::StaticClass,
     // The scene manager, its actions and sub-actions and their actors.

@@ -7,6 +7,7 @@
 #include "Engine/Actors/Actor.h"
 
 class AController;
+class APawn;
 class AGameInfo;
 class APlayerController;
 class APlayerReplicationInfo;
@@ -122,6 +123,9 @@ public:
   // none or lacks the event).
   UObject* eventGetPawnList();
   void eventServerTravel(const FString& TravelURL, UBOOL bItems);
+  // The texture precache asks the script for what to load.
+  void eventFillPrecacheMaterialsArray();
+  void eventFillPrecacheStaticMeshesArray();
 };
 
 class ASkyZoneInfo : public AZoneInfo {
@@ -149,6 +153,24 @@ struct AGameInfo_eventBroadcast_Parms {
   AActor* Sender;
   FString Msg;
   FName Type;
+};
+
+struct AGameInfo_eventLogin_Parms {
+  FString Portal;
+  FString Options;
+  FString Error;
+  APlayerController* ReturnValue;
+};
+struct AGameInfo_eventPostLogin_Parms {
+  APlayerController* NewPlayer;
+};
+struct AGameInfo_eventAcceptInventory_Parms {
+  APawn* PlayerPawn;
+  DWORD bTravelled;
+};
+struct AGameInfo_eventInitGame_Parms {
+  FString Options;
+  FString Error;
 };
 
 class AGameInfo : public AInfo {
@@ -187,6 +209,13 @@ public:
 
   void eventDetailChange();
   void eventBroadcast(AActor* Sender, const FString& Msg, FName Type);
+  // Logging a player in (LevelLogin.cpp): the new player controller, or none
+  // with Error as the script left it.
+  APlayerController* eventLogin(const FString& Portal, const FString& Options, FString& Error);
+  void eventPostLogin(APlayerController* NewPlayer);
+  void eventAcceptInventory(APawn* PlayerPawn, UBOOL bTravelled);
+  // The game's start with the map's options; Error as the script left it.
+  void eventInitGame(const FString& Options, FString& Error);
 };
 
 ENGINE_PLAIN_CLASS(AFileLog, AInfo, 0)

@@ -12,3 +12,11 @@ public:
   // The sound's own radius (none until sounds load).
   virtual FLOAT GetRadius() { return 0.f; }
 };
+
+// A sound cue: sounds played as one. Stand-in like USound.
+class UCue : public UObject {
+  DECLARE_CLASS(UCue, UObject, 0, "Engine")
+
+public:
+  virtual ~UCue() { ConditionalDestroy(); }
+};

@@ -10,7 +10,7 @@ IMPLEMENT_CLASS(UViewport)
 
 // Script sees none of the viewport's members.
 BEGIN_SCRIPT_LAYOUT(UViewport)
-  SCRIPT_NATIVE(bPendingTravelItems)
+  SCRIPT_NATIVE(RememberedView)
 END_SCRIPT_LAYOUT(UViewport)
 
 UViewport::UViewport() {

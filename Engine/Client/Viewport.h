@@ -8,6 +8,7 @@
 
 class FRenderInterface;
 class FSceneNode;
+class UClient;
 class UInput;
 class URenderDevice;
 class UViewport;
@@ -81,6 +82,11 @@ public:
   FStringNoInit PendingTravelURL;
   BYTE PendingTravelType;
   INT bPendingTravelItems;
+  UClient* Client;             // the client whose Viewports hold this one
+  INT bNoMouseCapture;         // the viewport never captures the mouse
+  // The view settings of the player controller while a reload of the same
+  // level detaches it (ULevel::RememberActors, ReconcileActors).
+  FRememberedView RememberedView;
 
   UViewport();
   virtual ~UViewport() { ConditionalDestroy(); }
@@ -90,4 +96,20 @@ public:
   void ReadInput(FLOAT DeltaSeconds) override;
   // Polls the platform's controllers; the platform viewport does it.
   virtual void UpdateInput(UBOOL bReset, FLOAT DeltaSeconds) {}
+  // Readies the viewport for drawing a frame; 0 when it cannot be drawn.
+  virtual UBOOL Lock(BYTE* HitData = nullptr, INT* HitSize = nullptr) { return 0; }
+  virtual void Unlock() {}
+  // Shows the drawn frame.
+  virtual void Present() { PresentPending = 0; }
+  // Redraws the viewport through the engine's Draw.
+  virtual void Repaint(UBOOL Blit) {}
+  // Makes the viewport draw with the render device; -1 sizes take the
+  // client's screen size.
+  virtual void OpenWindow(void* ParentWindow, UBOOL bTemporary, INT NewX, INT NewY, INT OpenX, INT OpenY) {}
+  // Viewports always cover the screen and never capture a mouse here.
+  virtual UBOOL IsFullscreen() { return 1; }
+  virtual void SetMouseCapture(UBOOL bCapture, UBOOL bClip, UBOOL bFocusOnly = 0) {}
+  // True when the player controller looks through one of the three
+  // orthographic view modes.
+  UBOOL IsOrtho();
 };

@@ -64,26 +64,28 @@ public:
 
   // The engine's operations, in slot order after the subsystem's.
 
-  // Start-up in three steps, called by the launcher in this order. The
-  // engine-wide services are not started here yet: each does nothing.
-  virtual void PreInit() {}
+  // Start-up in three steps, called by the launcher in this order. PreInit
+  // starts the engine-wide services: the event names, the URL defaults,
+  // GEngineMem and GCache, the default vertex streams, the random seed, the
+  // cylinder, the temporary-objects root and the binding of every native class
+  // to its script package.
+  virtual void PreInit();
+  // Prepares the fast float conversions (nothing to do on this host).
   virtual void Init() {}
   virtual void PostInit() {}
   // Engine console commands; none is known here yet.
   UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override { return 0; }
-  // Flushes the memory cache and the client (neither exists yet).
-  virtual void Flush(INT AllowPrecache) {}
-  // The client's gamma (no client exists yet).
-  virtual void UpdateGamma() {}
-  virtual void RestoreGamma() {}
-  // A typed character; non-zero when an interaction took it. Nothing routes
-  // input yet: 0.
-  virtual INT Key(UViewport* Viewport, EInputKey Key, char Unicode) { return 0; }
-  // A key or axis event; non-zero when it was handled. Nothing routes input
-  // yet: 0.
-  virtual INT InputEvent(UViewport* Viewport, EInputKey Key, EInputAction Action, FLOAT Delta, BYTE Extra) {
-    return 0;
-  }
+  // Flushes every item of GCache, then the client.
+  virtual void Flush(INT AllowPrecache);
+  // The client's gamma, when there is a client.
+  virtual void UpdateGamma();
+  virtual void RestoreGamma();
+  // A typed character for the interaction master; non-zero when consumed.
+  // 0 while the engine is not running.
+  virtual INT Key(UViewport* Viewport, EInputKey Key, char Unicode);
+  // A key or axis event: the interaction master first, then the viewport's
+  // input bindings; non-zero when handled. 0 while the engine is not running.
+  virtual INT InputEvent(UViewport* Viewport, EInputKey Key, EInputAction Action, FLOAT Delta, BYTE Extra);
   // Renders one viewport.
   virtual void Draw(UViewport* Viewport, INT Blit, BYTE* HitData, INT* HitSize) = 0;
   virtual void MouseDelta(UViewport* Viewport, DWORD Buttons, FLOAT DX, FLOAT DY) = 0;
@@ -112,8 +114,14 @@ public:
   void Tick(FLOAT DeltaSeconds) override = 0;
 
   // The object part, then Cylinder, Client, AudioDevice and RenderDevice as
-  // object references.
+  // object references; an archive that neither loads nor saves also counts
+  // the memory of the configuration cache, the memory stacks, GCache and the
+  // name table.
   void Serialize(FArchive& Ar) override;
+  // Shuts the font cache and the default vertex streams down, leaves the root
+  // set, clears the devices and the URL defaults and releases GEngineMem and
+  // GCache.
+  void Destroy() override;
 
   // True while the first of the two games runs.
   static UBOOL IsGWF42();

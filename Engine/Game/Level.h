@@ -23,6 +23,10 @@ class UChannel;
 class UEngine;
 class UModel;
 class UNetConnection;
+class UPlayer;
+enum ENetRole : BYTE;
+class UViewport;
+class APlayerController;
 struct FProjectorRenderInfo;
 
 // The level tick: a link of the list of actors to tick (again) later in the
@@ -219,6 +223,21 @@ public:
   // only those with bFreeWithoutScan. Without force Actors is compacted first.
   virtual void CleanupDestroyed(UBOOL bForce);
   virtual ABrush* SpawnBrush();
+
+  // Players (LevelLogin.cpp).
+  // Gives the viewport a camera: the first free one tagged with the
+  // viewport's name, else a new one.
+  virtual void SpawnViewActor(UViewport* Viewport);
+  // Logs the player in through the game info and accepts the items it
+  // carried from the previous level (TravelData); the player controller, or
+  // null with Error as the game info left it.
+  virtual APlayerController* SpawnPlayActor(UPlayer* Player, ENetRole PeerRole, const FURL& URL, FString& Error);
+  // Keep viewports on their cameras across a reload of the same level:
+  // RememberActors detaches this level's actors from the client's viewports
+  // keeping their view settings; ReconcileActors attaches each viewport to
+  // its camera again (or a new one) and destroys cameras without a viewport.
+  virtual void RememberActors();
+  virtual void ReconcileActors();
 
   // Moving actors (LevelMove.cpp). Each keeps the collision hash, zone,
   // physics volume, touches and attached actors in step with the actor.

@@ -8,7 +8,10 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Canvas/Interaction.h"
+#include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KarmaGlue.h"
@@ -122,6 +125,10 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds) {
     }
     TickQueuedActors(this, DeltaSeconds, TickType, 1, 1);
   }
+
+  // The interactions (GUI and console) tick once per level tick.
+  if (Engine && Engine->Client && Engine->Client->InteractionMaster)
+    Engine->Client->InteractionMaster->MasterProcessTick(DeltaSeconds);
 
   bInsideTick = 0;
   TickParity ^= 1;

@@ -6,6 +6,7 @@
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/Parse.h"
 
 namespace {
 
@@ -308,6 +309,25 @@ void FURL::RemoveOption(const TCHAR* Str) {
       Options.Remove(i);
       return;
     }
+}
+
+FString FURL::OptionsText() const {
+  FString Text;
+  for (INT i = 0; i < Options.Num(); i++)
+    Text += FString("?") + Options(i);
+  return Text;
+}
+
+UBOOL FURL::ParseOption(const TCHAR* Key, FString& Value, UBOOL bLastWins) const {
+  UBOOL bFound = 0;
+  for (INT i = 0; i < Options.Num() && !(bFound && !bLastWins); i++) {
+    FString Found;
+    if (Parse(*Options(i), Key, Found)) {
+      Value = Found;
+      bFound = 1;
+    }
+  }
+  return bFound;
 }
 
 UBOOL FURL::HasOption(const TCHAR* Str) const {

@@ -82,6 +82,14 @@ struct FURL {
   // when none does. Callers pass keys with their "=" ("GAME=").
   const TCHAR* GetOption(const TCHAR* Match, const TCHAR* Default) const;
 
+  // The options joined, each after "?", whole however long ("?A?B=1").
+  FString OptionsText() const;
+  // The value that Parse (Parse.h) reads after Key in the first option that
+  // holds it, or with bLastWins in the last. Each option is read alone, so a
+  // value never runs on into the next option. False (Value untouched) when
+  // no option holds Key.
+  UBOOL ParseOption(const TCHAR* Key, FString& Value, UBOOL bLastWins = 0) const;
+
   // Adds every Key=Value pair of Section of the file with AddOption, in order.
   void LoadURLConfig(const TCHAR* Section, const TCHAR* Filename = nullptr);
   // Writes the value of each Key=Value option whose key is Item under that

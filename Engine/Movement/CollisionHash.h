@@ -6,6 +6,8 @@
 // Engine code may include it.
 #pragma once
 
+#include "Core/Foundation/Malloc.h"
+
 #include "Core/Foundation/MathCheckResult.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/MemStack.h"
@@ -53,6 +55,10 @@ constexpr DWORD CRF_HitColor = 0x1;
 class FCollisionHashBase {
 public:
   virtual ~FCollisionHashBase() = default;
+  // From the engine's allocator, like the level that holds the hash: a level
+  // left at exit goes with the heaps, and its hash with it.
+  static void* operator new(size_t Size) { return appMalloc(DWORD(Size)); }
+  static void operator delete(void* Ptr) { appFree(Ptr); }
 
   virtual void Tick() = 0;
   virtual void AddActor(AActor* Actor) = 0;

@@ -44,6 +44,19 @@ inline void KGoodbyeActorAffectedPairs(AActor* Actor) {
   if (GKarmaCallHook)
     GKarmaCallHook("KGoodbyeActorAffectedPairs", Actor, 0);
 }
+// Starts the physics kit's glue (its global data); the game engine's start-up
+// calls it once.
+void KInitGameKarma();
+// Ends the kit when the glue's termination flag is set; nothing otherwise.
+void KTermGameKarma();
+// The glue's global data: whether it was started, and the termination flag
+// the game engine's shut-down sets before KTermGameKarma.
+struct FKarmaGlobals {
+  INT bInitialized;
+  INT bAutoEvolve;
+  INT bTerminate;
+};
+extern FKarmaGlobals* KGData;
 // Puts the level into the rigid-body world.
 inline void KInitLevelKarma(ULevel* Level) {}
 // Steps the level's rigid-body world by DeltaSeconds.
@@ -55,5 +68,7 @@ inline void KTickLevelKarma(ULevel* Level, FLOAT DeltaSeconds) {
 inline void KClearLevelKarmaStepped(ULevel* Level) {}
 // Takes the level out of the rigid-body world.
 inline void KTermLevelKarma(ULevel* Level) {}
+// Initialises a rigid-body triangle-list buffer of 51212 bytes.
+inline void KarmaTriListDataInit(void* Buffer) {}
 // The rigid-body kit's console commands; none is handled yet.
 inline UBOOL KExecCommand(const TCHAR* Cmd, FOutputDevice* Ar) { return 0; }

@@ -67,3 +67,7 @@ void FDynamicActor::Update() {
   const FVector E(Actor->CollisionRadius + 1.f, Actor->CollisionRadius + 1.f, Actor->CollisionHeight + 1.f);
   BoundingBox = FBox(Actor->Location - E, Actor->Location + E);
 }
+
+INT GStreamGlobalsAllocated = 0;
+void AllocStreamGlobals() { GStreamGlobalsAllocated = 1; }
+void FreeStreamGlobals() { GStreamGlobalsAllocated = 0; }

@@ -97,6 +97,9 @@ public:
   virtual void SetMaterial(UMaterial* Material) = 0;
   virtual void DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex = INDEX_NONE,
                              INT MaxIndex = INDEX_NONE) = 0;
+  // Clear the viewport's colour buffer, and its depth and stencil buffers.
+  virtual void ClearColorBuffer(FColor Color) {}
+  virtual void ClearDepthBuffer(UBOOL bClearDepth, FLOAT Depth, UBOOL bClearStencil, DWORD Stencil) {}
 };
 
 // A view of the level: the camera's axes in world space.
@@ -145,3 +148,10 @@ struct FStaticProjectorInfo {
   FProjectorRenderInfo* RenderInfo = nullptr;
   UMaterial* BitmapMaterial = nullptr;
 };
+
+// The shared stride-less default vertex streams that stand in for a missing
+// vertex component. Stand-ins: no stream exists until the renderer lands;
+// they only count the calls.
+void AllocStreamGlobals();
+void FreeStreamGlobals();
+extern INT GStreamGlobalsAllocated;

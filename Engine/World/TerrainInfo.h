@@ -10,6 +10,9 @@ class ATerrainInfo : public AInfo {
 public:
   virtual ~ATerrainInfo() { ConditionalDestroy(); }
 
+  // Finishes the terrain once its level is loaded (nothing to do yet).
+  void PostLevelLoad() {}
+
   // A line, or a box of half-size Extent, swept from Start to End; 0 with
   // Result filled when it hits the terrain. Under TB_HitColor a hit reports
   // the lighting colour there.

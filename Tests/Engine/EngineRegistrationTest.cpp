@@ -20,8 +20,13 @@
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Canvas/Input.h"
+#include "Engine/Canvas/Interaction.h"
+#include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/HeadlessClient.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Scene/SceneManager.h"
+#include "Engine/Game/GameEngine.h"
+#include "Engine/Render/NullRenderDevice.h"
 
 namespace {
 
@@ -131,10 +136,20 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UPlayerInput::StaticClass, &UObject::StaticClass, 0xC, "PlayerInput"},
     {&UViewport::StaticClass, &UPlayer::StaticClass, 0xC, "Viewport"},
     {&UInput::StaticClass, &UObject::StaticClass, 0xC, "Input"},
+    {&UInteraction::StaticClass, &UObject::StaticClass, 0, "Interaction"},
+    {&UInteractionMaster::StaticClass, &UInteraction::StaticClass, 0, "InteractionMaster"},
+    {&UBaseGUIController::StaticClass, &UInteraction::StaticClass, 0, "BaseGUIController"},
+    {&UClient::StaticClass, &UObject::StaticClass, 0xD, "Client"},
+    {&UHeadlessClient::StaticClass, &UClient::StaticClass, 0xC, "HeadlessClient"},
+    {&UHeadlessViewport::StaticClass, &UViewport::StaticClass, 0x8, "HeadlessViewport"},
+    {&UAudioSubsystem::StaticClass, &USubsystem::StaticClass, 0x5, "AudioSubsystem"},
     {&ULevelBase::StaticClass, &UObject::StaticClass, 0x1, "LevelBase"},
     {&ULevel::StaticClass, &ULevelBase::StaticClass, 0, "Level"},
     {&UPendingLevel::StaticClass, &ULevelBase::StaticClass, 0x1, "PendingLevel"},
+    {&URenderDevice::StaticClass, &USubsystem::StaticClass, 0x5, "RenderDevice"},
+    {&UNullRenderDevice::StaticClass, &URenderDevice::StaticClass, 0x4, "NullRenderDevice"},
     {&UEngine::StaticClass, &USubsystem::StaticClass, 0xD, "Engine"},
+    {&UGameEngine::StaticClass, &UEngine::StaticClass, 0xC, "GameEngine"},
     {&UGlobalTempObjects::StaticClass, &UObject::StaticClass, 0x8, "GlobalTempObjects"},
     {&UServerCommandlet::StaticClass, &UCommandlet::StaticClass, 0x8, "ServerCommandlet"},
     {&ASceneManager::StaticClass, &AInfo::StaticClass, 0, "SceneManager"},
@@ -180,7 +195,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 12);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 13);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;

@@ -20,6 +20,15 @@ std::string LongURL(const std::string& Map, size_t Length) {
   return URL;
 }
 
+// Settings of the sample disc's games in the disc copy's system ini: at its
+// Frame-th tick the game asks for URL. Class "DiscGame" is the menu map's,
+// "DiscTestMapGame" the test map's.
+void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL, const std::string& Class) {
+  const std::string Ini = Disc.ReadFile("System/Default.ini");
+  Disc.WriteFile("System/Default.ini", Ini + "\n[DiscTest." + Class + "]\nTravelAtFrame=" + std::to_string(Frame) +
+                                           "\nTravelURL=" + URL + "\n");
+}
+
 }  // namespace
 
 TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
@@ -35,16 +44,16 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   CopySampleDisc(Disc);
   const std::string URL = LongURL("D3_Bookends3", 600);
   const std::string Cut = URL.substr(0, 511);
-  Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=2\nRebootURL=" + URL +
-                                                 "\n\n[d3_bookends3]\nExitAtFrame=3\n");
-  FProcessResult R = RunVmo(Disc, Nand, {"MapA?Game=X", "-NOSOUND"});
+  // The test map's game asks for URL at its second tick.
+  SetTraveller(Disc, 2, URL, "DiscTestMapGame");
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "-NOSOUND", "--frames=3"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
 
   // First life: the URL and switches it was given, a reboot requested at frame 2.
-  const int First = FindLine(R.Output, "Init: Map name MapA");
+  const int First = FindLine(R.Output, "Init: Map name DiscTestMap");
   ASSERT_GE(First, 0) << R.Output;
   EXPECT_EQ(FindLine(R.Output, "Init: Map ID 0", First), First + 1) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH, First), First) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: DiscTestMap -NOSOUND" + INI_SWITCH, First), First) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: No audio device (NOSOUND)", First), First) << R.Output;
   const int Reboot = FindLine(R.Output, "Exit: Reboot to " + Cut, First);
   ASSERT_GT(Reboot, First) << R.Output;
@@ -67,8 +76,11 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
 
 TEST(LaunchEndToEndTest, SwitchesWithoutAURLStartTheDefaultURLAndAreKeptAtAReboot) {
   FTempDir Disc, Nand;
-  Disc.WriteFile("System/StandInEngine.ini", "[Menu_map]\nRebootAtFrame=1\nRebootURL=MapB\n\n[MapB]\nExitAtFrame=1\n");
-  FProcessResult R = RunVmo(Disc, Nand, {"-NOSOUND"});
+  CopySampleDisc(Disc);
+  // The menu map's game asks for MapB at its first tick; the menu option does
+  // not travel.
+  SetTraveller(Disc, 1, "MapB", "DiscGame");
+  FProcessResult R = RunVmo(Disc, Nand, {"-NOSOUND", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int First = FindLine(R.Output, "Init: Command line: " + MENU_URL + " -NOSOUND" + INI_SWITCH);
   ASSERT_GE(First, 0) << R.Output;
@@ -98,9 +110,10 @@ TEST(LaunchEndToEndTest, HelpPrintsTheHostOptionsAndABadEnvironmentValueStops) {
 
 TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
   FTempDir Disc, Nand;
-  Disc.WriteFile("System/StandInEngine.ini", "[MapA]\nRebootAtFrame=1\nRebootURL=MapB\n");
-  // --frames=4 still ends the next life, which has no settings of its own.
-  FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "MapA"});
+  CopySampleDisc(Disc);
+  SetTraveller(Disc, 1, "MapB", "DiscTestMapGame");
+  // --frames=4 still ends the next life, which has no travelling actor.
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "DiscTestMap"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Reboot to MapB"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 2) << R.Output;
@@ -111,13 +124,13 @@ TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
 
 TEST(LaunchEndToEndTest, ResetRestartsTheProgramAsTheConsoleBoots) {
   FTempDir Nand;
-  FRunningProcess P(VMO_EXE, VmoArgumentsOn(SampleDisc(), Nand, {"MapA?Game=X", "-NOSOUND"}));
+  FRunningProcess P(VMO_EXE, VmoArgumentsOn(SampleDisc(), Nand, {"--frames=60", "MapA?Game=X", "-NOSOUND"}));
   ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
   ASSERT_TRUE(P.WaitForLine("Init: Main loop")) << P.Output();
   P.Signal(SIGHUP);
   ASSERT_TRUE(P.WaitForLine("Exit: Reset: restarting")) << P.Output();
   // The restarted program has its host options and no engine arguments: the
-  // default start URL, whose life the sample disc ends at frame 30.
+  // default start URL, whose life the frame limit ends.
   FProcessResult R = P.Finish();
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int Restart = FindLine(R.Output, "Exit: Reset: restarting");
@@ -125,7 +138,7 @@ TEST(LaunchEndToEndTest, ResetRestartsTheProgramAsTheConsoleBoots) {
   EXPECT_GT(FindLine(R.Output, "Init: Disc " + SampleDisc(), Restart), Restart) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Map ID 39", Restart), Restart) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL + INI_SWITCH, Restart), Restart) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 30 frames", Restart), Restart) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 60 frames", Restart), Restart) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH), 1) << R.Output;
 }
 
@@ -178,4 +191,37 @@ TEST(LaunchEndToEndTest, APowerOffPendingFromTheLastLifeEndsTheProgramBeforeTheN
   EXPECT_EQ(CountLines(R.Output, "Init: Power-off pending"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Init: Command line"), std::string::npos) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, AnActorsNextTravelURLRebootsIntoThePrintedURLAndTheNextLifeLoadsThatMap) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  SetTraveller(Disc, 3, "Menu_map?Team=2#Gate", "DiscTestMapGame");
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap?Name=Ann", "--frames=5"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const int First = FindLine(R.Output, "Init: Game engine initialised: map DiscTestMap, level DiscTestMap");
+  ASSERT_GE(First, 0) << R.Output;
+  // Relative travel: the player's options come along, the portal is the new one.
+  const int Reboot = FindLine(R.Output, "Exit: Reboot to Menu_map?Name=Ann?Team=2#Gate", First);
+  ASSERT_GT(Reboot, First) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 3 frames", First), First) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Game engine initialised: map Menu_map, level Menu_map", Reboot), Reboot)
+      << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 5 frames", Reboot), Reboot) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to "), 1) << R.Output;
+}
+
+TEST(LaunchEndToEndTest, AFailedTravelWithoutStoredMenusRebootsIntoTheMenuMapsMainMenu) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  SetTraveller(Disc, 1, "?failed", "DiscTestMapGame");
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "--frames=2"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  const int Reboot = FindLine(R.Output, "Exit: Reboot to Menu_map?SKIPLOGOS?Menu=GUI.zul_MenuMain");
+  ASSERT_GE(Reboot, 0) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Command line: Menu_map?SKIPLOGOS?Menu=GUI.zul_MenuMain" + INI_SWITCH, Reboot),
+            Reboot)
+      << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Init: Game engine initialised: map Menu_map, level Menu_map", Reboot), Reboot)
+      << R.Output;
 }

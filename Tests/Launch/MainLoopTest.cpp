@@ -11,7 +11,6 @@
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/KPAD.h"
 #include "Platform/PAD/WPAD.h"
-#include "Launch/StandIn/StandInEngine.h"
 #include "Platform/VI/VI.h"
 #include "Tests/Support/TempDir.h"
 #include "Launch/StandIn/VideoBaseStandIn.h"
@@ -72,7 +71,7 @@ TEST_F(MainLoopTest, TicksWithTheTimeSinceTheLastFrameAndEndsWhenExitIsRequested
   Engine.TickTimes = {20 * MS, 35 * MS, 5 * MS};
   Engine.ExitAfter = 4;
   KPADDisableDPD(0);
-  MainLoop(&Engine);
+  EXPECT_EQ(MainLoop(&Engine), 4) << "the frames run";
   EXPECT_EQ(Engine.Ticks, 4);
   ASSERT_EQ(Engine.Deltas.size(), 4u);
   EXPECT_FLOAT_EQ(Engine.Deltas[0], 0.0f);
@@ -214,38 +213,4 @@ TEST(ConnectCallbackTest, AConnectedRemoteAsksForTheOthersToBeDisconnected) {
   EXPECT_EQ(GKickWiimotes.load(), 0);
   HostWPADSignalConnect(3, 0);
   EXPECT_EQ(GKickWiimotes.load(), 1);
-}
-
-TEST(StandInEngineTest, SettingsComeFromTheMapsSectionThenFromAllMaps) {
-  FTempDir Dir;
-  Dir.WriteFile("System/StandInEngine.ini",
-                "[AllMaps]\r\n"
-                "ExitAtFrame=9\r\n"
-                "RebootURL=Fallback\n"
-                "[MapA]\n"
-                "RebootAtFrame=2\n"
-                "RebootURL=MapB?Game=X\n"
-                "[MapB]\n"
-                "ExitAtFrame=4\n"
-                "RebootAtFrame=-3\n");
-  FFileManagerHost Files(Dir.Path().c_str());
-  FConfigCacheIni Cache;
-  FFileManager* const OldFiles = GFileManager;
-  FConfigCache* const OldConfig = GConfig;
-  GFileManager = &Files;
-  GConfig = &Cache;
-  Cache.Init("gcngame.ini", "Profile.ini", 0);
-  const FStandInEngineSettings A = ReadStandInEngineSettings("MapA");
-  EXPECT_EQ(A.RebootAtFrame, 2);
-  EXPECT_EQ(A.RebootURL, "MapB?Game=X");
-  EXPECT_EQ(A.ExitAtFrame, 9);
-  const FStandInEngineSettings B = ReadStandInEngineSettings("MapB");
-  EXPECT_EQ(B.RebootAtFrame, -1) << "not a frame number";
-  EXPECT_EQ(B.ExitAtFrame, 4);
-  const FStandInEngineSettings C = ReadStandInEngineSettings("MapC");
-  EXPECT_EQ(C.RebootAtFrame, -1);
-  EXPECT_EQ(C.RebootURL, "Fallback");
-  EXPECT_EQ(C.ExitAtFrame, 9);
-  GConfig = OldConfig;
-  GFileManager = OldFiles;
 }

@@ -32,18 +32,18 @@ std::string ArenaLine(const std::string& Output, const std::string& Category) {
 
 TEST(SampleDiscLaunchEndToEndTest, OnAnEmptyFlashMemoryTheFirstStartMakesTheIniFolderAndTheSystemIni) {
   FTempDir Nand;
-  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {}, {});
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=30"}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: System ini gcngame.ini (created from Default.ini), read from flash"), 1)
       << R.Output;
   EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/gcngame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
 }
 
-TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhenTheEngineAsks) {
+TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFramesAskedFor) {
   FTempDir Nand;
   MakeFlashSystemFolder(Nand);
   Nand.WriteFile(FLASH_SYSTEM + "/Running.ini", "[Running]\n");
-  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {}, {"VMO_ASPECT=16:9"});
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=30"}, {"VMO_ASPECT=16:9"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const std::vector<std::string> Stages = {
       "Init: Pixel aspect ratio 1.33333",
@@ -56,19 +56,21 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapAndEndsWhe
       "Init: System object: 2 package paths, 2 suppressed log categories",
       "Init: Build label Sample disc",
       "Init: Language of this life int",
-      "Init: Audio device GCNAudio.GCNAudioSubsystem: stand-in, AX and MIX started without voices",
+      "Init: Audio device (none configured): stand-in, AX and MIX started without voices",
       "Init: Loading screen started: intro",
-      "Init: Engine pre-initialised (stand-in)",
+      "Init: Game engine pre-initialised: with a client",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 131 engine classes from its Engine.u.
-      "Init: Native classes bound to their script packages: 135",
-      "Init: Stand-in engine settings from StandInEngine.ini",
-      "Init: Engine initialised (stand-in): map Menu_map",
+      // the 126 engine classes from its Engine.u.
+      "Init: Native classes bound to their script packages: 130",
+      // The start map loads at once: its game starts before its actors do.
+      "Log: DiscGame: InitGame",
+      "Log: DiscTraveller: PreBeginPlay",
+      "Init: Game engine initialised: map Menu_map, level Menu_map",
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
-      "Init: Engine post-initialised (stand-in)",
+      "Init: Game engine post-initialised",
       "Init: Loading screen ended",
       "Init: Main loop",
-      "Exit: Stand-in engine requests exit at frame 30",
+      "Log: DiscTraveller: Tick",
       "Exit: Main loop ended after 30 frames",
       "Exit: Loading text: Loading...",
       "Exit: Running.ini deleted",
@@ -156,7 +158,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLin
   FPackedArchiveBuilder Archive;
   Archive.Add("Maps\\Other.prl", "RESOURCE:  [Class Core.Object] [Class Core.Class] [CACHED]\n");
   Disc.WriteFile("Vmo.umd", Archive.Build());
-  FProcessResult R = RunVmo(Disc, Nand, {"Menu_map?SKIPLOGOS", "LANG=det"});
+  FProcessResult R = RunVmo(Disc, Nand, {"Menu_map?SKIPLOGOS", "LANG=det", "--frames=30"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const std::vector<std::string> Stages = {
       "Init: File managers (linear load): FileManagerArc -> FileManagerLinear -> FileManagerLocalArc -> "

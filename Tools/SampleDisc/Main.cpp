@@ -4,8 +4,8 @@
 //                             flash memory on the first start)
 //   System/DefUser.ini        the user ini's defaults
 //   System/Version.ini        the build label
-//   System/StandInEngine.ini  what the stand-in engine does on each map
 //   System/GUI.int            the interface's English texts (the loading screen's)
+//   System/Engine.int         the engine's English texts (travel errors, progress)
 //   Maps/Menu_map.prl         the menu map's preload list
 //   Mem/Menu_map.mem          the menu map's heap budget (big-endian unit counts)
 //
@@ -38,15 +38,24 @@ const char DEFAULT_INI[] =
     "\n"
     "[Engine.Engine]\n"
     "GameEngine=Engine.GameEngine\n"
-    "ViewportManager=GCNDrv.GCNClient\n"
-    "RenderDevice=GXRender.GXRenderDevice\n"
-    "AudioDevice=GCNAudio.GCNAudioSubsystem\n"
-    "Console=Engine.Console\n"
-    "GUIController=GUI.GUIController\n"
-    "DefaultGame=zulBase.zulGameInfo\n"
+    "ViewportManager=Engine.HeadlessClient\n"
+    "RenderDevice=Engine.NullRenderDevice\n"
+    "DefaultGame=Engine.GameInfo\n"
     "\n"
     "[Engine.LevelInfo]\n"
-    "bUtilizePreloadLog=True\n";
+    "bUtilizePreloadLog=True\n"
+    "\n"
+    "[URL]\n"
+    "Protocol=vmo\n"
+    "ProtocolDescription=Vmo protocol\n"
+    "Name=Player\n"
+    "Map=Entry.zulmap\n"
+    "LocalMap=Menu_map.zulmap\n"
+    "Host=\n"
+    "Portal=\n"
+    "MapExt=zulmap\n"
+    "SaveExt=usa\n"
+    "Port=7777\n";
 
 const char DEFUSER_INI[] =
     "[Engine.PlayerInput]\n"
@@ -61,10 +70,18 @@ const char GUI_INT[] =
     "[WiiLoadingScreen]\n"
     "Text=Loading...\n";
 
-// The menu map ends its life after half a second (at 60 frames a second).
-const char STAND_IN_ENGINE_INI[] =
-    "[Menu_map]\n"
-    "ExitAtFrame=30\n";
+// The engine's English texts: the errors of travel and the progress lines of
+// a connection.
+const char ENGINE_INT[] =
+    "[Errors]\n"
+    "InvalidLink=Invalid link file %s\n"
+    "InvalidUrl=Invalid URL: %s\n"
+    "ServerOpen=Servers cannot open network URLs\n"
+    "\n"
+    "[Progress]\n"
+    "VmoConnectingURLWithIP=Connecting to %s (%s)\n"
+    "VmoStateLoading=Loading\n"
+    "VmoStateConnecting=Connecting\n";
 
 // Objects the menu map needs: what the core holds already, one of a package
 // that is not on the disc yet (skipped), and a save game (never preloaded).
@@ -115,8 +132,8 @@ int main(int Argc, char** Argv) {
   Ok &= Write(Root, "System/Default.ini", DEFAULT_INI);
   Ok &= Write(Root, "System/DefUser.ini", DEFUSER_INI);
   Ok &= Write(Root, "System/Version.ini", VERSION_INI);
-  Ok &= Write(Root, "System/StandInEngine.ini", STAND_IN_ENGINE_INI);
   Ok &= Write(Root, "System/GUI.int", GUI_INT);
+  Ok &= Write(Root, "System/Engine.int", ENGINE_INT);
   Ok &= Write(Root, "Maps/Menu_map.prl", MENU_PRELOAD_LIST);
   Ok &= Write(Root, "Mem/Menu_map.mem", HeapBudget(std::begin(MENU_BUDGET), std::end(MENU_BUDGET)));
 

@@ -454,6 +454,18 @@ void DeclareForeignParentProperties(UClass* Parent, const FScriptClassLayout* La
   Parent->Link(DummyAr, 0);
 }
 
+}  // namespace
+
+void DeclareNativeClassChainProperties(UClass* Native) {
+  std::vector<UClass*> Chain;
+  for (UClass* C = Native; C; C = C->GetSuperClass())
+    Chain.push_back(C);
+  for (auto It = Chain.rbegin(); It != Chain.rend(); ++It)
+    DeclareForeignParentProperties(*It, FindScriptClassLayout((*It)->GetOuter()->GetName(), (*It)->GetName()));
+}
+
+namespace {
+
 // The composed class's inherited script values from a parent of another
 // package: the native class's defaults (a static constructor may have changed
 // them), copied over the parent's.
@@ -606,6 +618,9 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     UClass* Parent = Resolve(D.Parent);
     if (!Parent)
       return Fail(FString::Printf("%s: no parent class %s", Where.c_str(), D.Parent.c_str()));
+    // A registered parent not bound to its script package shows its members
+    // too (a body may name them).
+    DeclareNativeClassChainProperties(Parent);
     UClass* Class = new (Package, FName(D.Name.c_str()), RF_Public | RF_Standalone) UClass(Parent);
     Class->ClassFlags = Parent->ClassFlags & CLASS_Inherit & ~CLASS_Abstract;
     Class->ConfigName = Parent->ConfigName;
@@ -685,6 +700,10 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       if (!AddDeclaredProperties(Class, Class, Vars, CPF_Edit, Resolve, &Delegates, &Problem))
         return Fail(FString::Printf("%s: %s", Where.c_str(), *Problem));
       while (*Tail) Tail = &(*Tail)->Next;
+      // A class with configuration properties reads its configuration.
+      for (UField* Field = Class->FirstChild; Field; Field = Field->Next)
+        if ((Field->GetClass()->ClassFlags & CLASS_IsAUProperty) && (((UProperty*)Field)->PropertyFlags & CPF_Config))
+          Class->ClassFlags |= CLASS_Config;
     }
 
     // Functions, then states with theirs, after the properties.

@@ -7,6 +7,9 @@
 //
 //   package <Name>                  following classes belong to package <Name>
 //   class <Name> extends <Parent> [within <Class>]
+//                                   (a class with a config property is a
+//                                   configurable class: its defaults read
+//                                   the configuration)
 //   enum <Name> <Value>...          an enumeration of the current class
 //   struct [<flag>...] <Name> [extends <Struct>]
 //                                   a struct of the current class: var and
@@ -163,6 +166,12 @@ struct FScriptDeclaredClass {
   std::vector<FScriptDeclaredFunction> Functions;
   std::vector<FScriptDeclaredState> States;
 };
+
+// Gives a registered native class that is not bound to its script package,
+// and each of its parents, the properties of their tables at their native
+// places, so that its objects save and load their values (a tool making
+// packages of such objects uses it; binding replaces them).
+void DeclareNativeClassChainProperties(UClass* Native);
 
 class FScriptPackageComposer {
 public:

@@ -12,10 +12,11 @@
 // first and moved into place only when all of it was written, so a failed run
 // leaves the files of the last good one.
 //
-// With --test-map, the declarations must give DiscTest.DiscThing (see
-// DiscTest.txt); after the packages the tool writes the test map, a package
-// named after the map file's stem holding objects of that class, to the
-// given host path (the disc's "Maps/DiscTestMap.zulmap").
+// With --test-map, the declarations must give DiscTest's classes (see
+// DiscTest.txt); after the packages the tool writes the test map (a level
+// and objects of DiscTest.DiscThing, in a package named after the map file's
+// stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
+// the maps "Entry.zulmap" and "Menu_map.zulmap" beside it (TestMap.h).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "Core/Object/Object.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/TestMap.h"
 
 int main(int argc, char** argv) {
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   int Status = 0;
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> Written;  // part file, final place
   FScriptPackageComposer Composer;
+  AddDiscTestBodies(Composer);
   // Declaration files are host paths (outside the disc).
   for (int i = FirstDeclaration; i < argc && Status == 0; i++) {
     std::ifstream File(argv[i], std::ios::binary);
@@ -93,12 +96,18 @@ int main(int argc, char** argv) {
   if (Status == 0 && TestMapPath) {
     FString Error;
     const std::filesystem::path MapPart = PartDir / std::filesystem::path(TestMapPath).filename();
-    if (!WriteTestMap(MapPart.string().c_str(), Composer, &Error)) {
+    std::vector<std::string> Maps;
+    if (!WriteTestMap(MapPart.string().c_str(), Composer, &Error, &Maps)) {
       fprintf(stderr, "%s\n", *Error);
       Status = 1;
     } else {
-      Written.emplace_back(MapPart, TestMapPath);
-      printf("%s\n", std::filesystem::path(TestMapPath).filename().string().c_str());
+      // The test map goes where it was asked for, the others beside it.
+      const std::filesystem::path MapFolder = std::filesystem::path(TestMapPath).parent_path();
+      for (const std::string& Map : Maps) {
+        Written.emplace_back(PartDir / Map, Map == MapPart.filename().string() ? std::filesystem::path(TestMapPath)
+                                                                               : MapFolder / Map);
+        printf("%s\n", Map.c_str());
+      }
     }
   }
   // Into place only when everything was written.

@@ -7,9 +7,14 @@
 #include "Core/Object/Object.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Game/Level.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 
 namespace {
+
+constexpr DWORD MapObjectFlags = RF_Public | RF_Standalone | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit;
 
 // A property of the test class, or null after naming it in Error.
 template <class T>
@@ -20,24 +25,59 @@ T* Need(UClass* Class, const char* Name, FString* Error) {
   return Property;
 }
 
-}  // namespace
+// What a map holds besides its level info and brush.
+struct FMapContent {
+  const char* DefaultGameClass;  // empty: none of its own
+  std::vector<UClass*> Actors;
+};
 
-bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error) {
-  // The composer gives its package a name of its own; DiscTest.u's objects
-  // are named after the file, so the map's class must be too.
-  UPackage* Script = nullptr;
-  for (const std::string& Name : Composer.PackageNames())
-    if (Name == "DiscTest")
-      Script = Composer.Compose("DiscTest", Error);
-  if (Script && !UObject::StaticFindObject(UPackage::StaticClass(), nullptr, "DiscTest"))
-    Script->Rename("DiscTest");
-  UClass* Thing =
-      Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, "DiscThing")) : nullptr;
-  if (!Thing) {
-    if (!Script || Error->Len() == 0)
-      *Error = "test map: class DiscTest.DiscThing was not composed";
+// The level "MyLevel" of Map: its level info at entry 0, the default brush at
+// entry 1, then one actor of each further class.
+bool AddLevel(UPackage* Map, const FMapContent& Content, FString* Error) {
+  ULevel* Level = (ULevel*)UObject::StaticConstructObject(ULevel::StaticClass(), Map, FName("MyLevel"), MapObjectFlags);
+  ALevelInfo* Info =
+      (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass(), Map, FName("LevelInfo0"), MapObjectFlags);
+  ABrush* Brush = (ABrush*)UObject::StaticConstructObject(ABrush::StaticClass(), Map, FName("Brush0"), MapObjectFlags);
+  if (!Level || !Info || !Brush) {
+    *Error = FString::Printf("map %s: cannot make its level", Map->GetName());
     return false;
   }
+  Info->DefaultGameClass = Content.DefaultGameClass;
+  Level->Actors.AddItem(Info);
+  Level->Actors.AddItem(Brush);
+  for (UClass* Class : Content.Actors) {
+    AActor* Actor = (AActor*)UObject::StaticConstructObject(Class, Map, FName(*FString::Printf("%s0", Class->GetName())),
+                                                            MapObjectFlags);
+    if (!Actor) {
+      *Error = FString::Printf("map %s: cannot make a %s", Map->GetName(), Class->GetName());
+      return false;
+    }
+    Level->Actors.AddItem(Actor);
+  }
+  for (INT i = 0; i < Level->Actors.Num(); i++) {
+    Level->Actors(i)->LevelInfo = Info;
+    Level->Actors(i)->XLevel = Level;
+  }
+  return true;
+}
+
+// Saves Map to Folder/Filename on the host.
+bool SaveMap(UPackage* Map, const std::filesystem::path& Folder, const std::string& Filename, FString* Error) {
+  std::error_code Ignored;
+  std::filesystem::create_directories(Folder, Ignored);
+  // "/<name>" is <folder>/<name>.
+  FFileManagerHost Out(Folder.string().c_str());
+  FFileManager* Saved = GFileManager;
+  GFileManager = &Out;
+  const UBOOL Ok = SavePackage(Map, nullptr, RF_Standalone, *FString::Printf("/%s", Filename.c_str()));
+  GFileManager = Saved;
+  if (!Ok)
+    *Error = FString::Printf("test map: cannot save %s", (Folder / Filename).string().c_str());
+  return Ok;
+}
+
+// Fills the test map's objects of DiscTest.DiscThing.
+bool AddThings(UPackage* Map, UClass* Thing, FString* Error) {
   UIntProperty* Count = Need<UIntProperty>(Thing, "Count", Error);
   UFloatProperty* Scale = Need<UFloatProperty>(Thing, "Scale", Error);
   UStrProperty* Label = Need<UStrProperty>(Thing, "Label", Error);
@@ -46,11 +86,6 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UObjectProperty* Other = Need<UObjectProperty>(Thing, "Other", Error);
   if (!Count || !Scale || !Label || !Tag || !Enabled || !Other)
     return false;
-
-  const std::filesystem::path Path(HostPath);
-  const std::string MapName = Path.stem().string();
-  UPackage* Map = UObject::CreatePackage(nullptr, MapName.c_str());
-  const DWORD Flags = RF_Public | RF_Standalone | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit;
   struct FThingValues {
     const char* Name;
     INT Count;
@@ -66,7 +101,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   UObject* Made[3] = {};
   for (INT i = 0; i < 3; i++) {
-    UObject* Object = UObject::StaticConstructObject(Thing, Map, FName(Values[i].Name), Flags);
+    UObject* Object = UObject::StaticConstructObject(Thing, Map, FName(Values[i].Name), MapObjectFlags);
     if (!Object) {
       *Error = FString::Printf("test map: cannot make %s", Values[i].Name);
       return false;
@@ -82,20 +117,57 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   }
   // Second refers to First.
   *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Made[1]) + Other->Offset) = Made[0];
+  return true;
+}
 
-  std::error_code Ignored;
+}  // namespace
+
+bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
+                  std::vector<std::string>* Written) {
+  // The composer gives its package a name of its own; DiscTest.u's objects
+  // are named after the file, so the map's class must be too.
+  UPackage* Script = nullptr;
+  for (const std::string& Name : Composer.PackageNames())
+    if (Name == "DiscTest")
+      Script = Composer.Compose("DiscTest", Error);
+  if (Script && !UObject::StaticFindObject(UPackage::StaticClass(), nullptr, "DiscTest"))
+    Script->Rename("DiscTest");
+  auto DiscClass = [&](const char* Name) {
+    return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
+  };
+  for (const char* Name : {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame"})
+    if (!DiscClass(Name)) {
+      if (!Script || Error->Len() == 0)
+        *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
+      return false;
+    }
+  UClass* Thing = DiscClass("DiscThing");
+  UClass* Traveller = DiscClass("DiscTraveller");
+  // The engine's native classes save their values through their tables.
+  DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
+  DeclareNativeClassChainProperties(ABrush::StaticClass());
+
+  const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
-  std::filesystem::create_directories(Folder, Ignored);
-  // "/<name>" is <folder>/<name>.
-  FFileManagerHost Out(Folder.string().c_str());
-  FFileManager* Saved = GFileManager;
-  GFileManager = &Out;
-  const FString Filename = FString::Printf("/%s", Path.filename().string().c_str());
-  const UBOOL Ok = SavePackage(Map, nullptr, RF_Standalone, *Filename);
-  GFileManager = Saved;
-  if (!Ok) {
-    *Error = FString::Printf("test map: cannot save %s", HostPath);
-    return false;
+  struct FMap {
+    std::string Name;
+    FMapContent Content;
+    bool bThings;
+  };
+  const FMap Maps[] = {
+      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller}}, true},
+      {"Entry", {"", {}}, false},
+      {"Menu_map", {"DiscTest.DiscGame", {Traveller}}, false},
+  };
+  for (const FMap& M : Maps) {
+    UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
+    if (!AddLevel(Map, M.Content, Error) || (M.bThings && !AddThings(Map, Thing, Error)))
+      return false;
+    const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
+    if (!SaveMap(Map, Folder, Filename, Error))
+      return false;
+    if (Written)
+      Written->push_back(Filename);
   }
   return true;
 }

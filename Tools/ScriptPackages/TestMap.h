@@ -1,13 +1,23 @@
-// The sample disc's test map: objects of DiscTest.DiscThing (DiscTest.u is
-// saved beside it) with values other than the defaults, one referring to
+// The sample disc's maps, written with the package saver: the entry level
+// "Entry", the menu map "Menu_map" and the test map. Each holds a level
+// "MyLevel" whose actor list starts with its level info and the default
+// brush; the menu map and the test map add DiscTest.DiscTraveller and name
+// their games, DiscTest.DiscGame and DiscTest.DiscTestMapGame. The test map also holds objects of
+// DiscTest.DiscThing with values other than the defaults, one referring to
 // another.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "Core/Foundation/String.h"
 
 class FScriptPackageComposer;
 
-// Composes DiscTest under its own name (so the map's imports name DiscTest),
-// creates the map package named after the file's stem, fills it and saves it
-// with SavePackage to HostPath (a host path); false with Error on failure.
-bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error);
+// Composes DiscTest under its own name (so the maps' imports name DiscTest),
+// makes the test map package named after the file's stem and saves it with
+// SavePackage to HostPath (a host path), then "Entry.zulmap" and
+// "Menu_map.zulmap" beside it; false with Error on failure. Written receives
+// the file names in the order written.
+bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
+                  std::vector<std::string>* Written = nullptr);

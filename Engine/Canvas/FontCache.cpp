@@ -1,0 +1,3 @@
+#include "Engine/Canvas/FontCache.h"
+
+FFontCache GFontCache;

@@ -1,0 +1,55 @@
+#include "Tests/Support/Engine/GameEngineTestDoubles.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
+
+std::vector<std::string> GGameEngineLog;
+
+IMPLEMENT_CLASS(UTestRecordingViewport)
+IMPLEMENT_CLASS(UTestFrameClient)
+IMPLEMENT_CLASS(UTestRecordingAudio)
+IMPLEMENT_CLASS(UTestLoadSaveManager)
+IMPLEMENT_CLASS(UTestGameEngine)
+IMPLEMENT_CLASS(UTestInteractionMaster)
+IMPLEMENT_CLASS(UTestBindingInput)
+
+std::vector<EInputKey> UTestInteractionMaster::Consumed;
+
+INT UTestInteractionMaster::MasterProcessKeyEvent(UViewport* Viewport, EInputKey Key, EInputAction Action,
+                                                  FLOAT Delta, BYTE Extra) {
+  for (EInputKey K : Consumed)
+    if (K == Key)
+      return 1;
+  return 0;
+}
+
+UBOOL UTestBindingInput::Process(FOutputDevice& Ar, EInputKey Key, EInputAction Action, FLOAT Delta, BYTE Extra) {
+  GGameEngineLog.push_back("Process " + std::to_string(INT(Key)) + " " + std::to_string(INT(Action)));
+  return 1;
+}
+
+UViewport* UTestFrameClient::NewViewport(FName Name) {
+  UViewport* Viewport =
+      ConstructObject<UTestRecordingViewport>(UTestRecordingViewport::StaticClass(), this, Name);
+  Viewport->Client = this;
+  Viewports.AddItem(Viewport);
+  return Viewport;
+}
+
+UBOOL UTestFrameClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
+  GGameEngineLog.push_back(std::string("Exec ") + Cmd);
+  return 1;
+}
+
+void UTestLoadSaveManager::CopySaveGame(INT Profile, INT Slot, INT bInto) {
+  GGameEngineLog.push_back("CopySaveGame " + std::to_string(Profile) + " " + std::to_string(Slot) + " " +
+                           std::to_string(bInto));
+}
+
+INT UTestGameEngine::Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error) {
+  Error = "";
+  GGameEngineLog.push_back(std::string("Browse ") + *URL.Map);
+  return 1;
+}
+
+void UTestGameEngine::SaveGame(INT Slot) { GGameEngineLog.push_back("SaveGame " + std::to_string(Slot)); }

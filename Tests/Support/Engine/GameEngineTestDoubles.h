@@ -1,0 +1,94 @@
+// Game engine test doubles: a client, viewport, audio device and load-save
+// manager that record what the engine asks of them, and a game engine whose
+// travel and save games only record.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Engine/Canvas/Input.h"
+#include "Engine/Canvas/Interaction.h"
+#include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/Client.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Game/GameEngine.h"
+
+// Every call the doubles below receive, in order ("Tick", "Repaint",
+// "Browse <url>", "SaveGame 1", "CopySaveGame 2 1 1", ...).
+extern std::vector<std::string> GGameEngineLog;
+
+class UTestRecordingViewport : public UViewport {
+  DECLARE_CLASS(UTestRecordingViewport, UViewport, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~UTestRecordingViewport() { ConditionalDestroy(); }
+  void Repaint(UBOOL Blit) override { GGameEngineLog.push_back("Repaint"); }
+  UBOOL Lock(BYTE* HitData, INT* HitSize) override {
+    GGameEngineLog.push_back("Lock");
+    return 1;
+  }
+  void Unlock() override { GGameEngineLog.push_back("Unlock"); }
+  void Present() override {
+    GGameEngineLog.push_back("Present");
+    UViewport::Present();
+  }
+};
+
+// An interaction master that consumes the events of keys listed in Consumed.
+class UTestInteractionMaster : public UInteractionMaster {
+  DECLARE_CLASS(UTestInteractionMaster, UInteractionMaster, CLASS_Transient, "EngineTest")
+
+public:
+  static std::vector<EInputKey> Consumed;
+  virtual ~UTestInteractionMaster() { ConditionalDestroy(); }
+  INT MasterProcessKeyEvent(UViewport* Viewport, EInputKey Key, EInputAction Action, FLOAT Delta,
+                            BYTE Extra) override;
+  INT MasterProcessKeyType(UViewport* Viewport, EInputKey Key, char Unicode) override { return 1; }
+};
+
+// An input object that records the keys its bindings were asked to run.
+class UTestBindingInput : public UInput {
+  DECLARE_CLASS(UTestBindingInput, UInput, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~UTestBindingInput() { ConditionalDestroy(); }
+  UBOOL Process(FOutputDevice& Ar, EInputKey Key, EInputAction Action, FLOAT Delta, BYTE Extra) override;
+};
+
+class UTestFrameClient : public UClient {
+  DECLARE_CLASS(UTestFrameClient, UClient, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~UTestFrameClient() { ConditionalDestroy(); }
+  void Tick() override { GGameEngineLog.push_back("Tick"); }
+  UViewport* NewViewport(FName Name) override;
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
+};
+
+class UTestRecordingAudio : public UAudioSubsystem {
+  DECLARE_CLASS(UTestRecordingAudio, UAudioSubsystem, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~UTestRecordingAudio() { ConditionalDestroy(); }
+  void SetViewport(UViewport* Viewport) override { GGameEngineLog.push_back("SetViewport"); }
+  void Update(FSceneNode* SceneNode) override { GGameEngineLog.push_back("Update"); }
+};
+
+class UTestLoadSaveManager : public ULoadSaveManagerBase {
+  DECLARE_CLASS(UTestLoadSaveManager, ULoadSaveManagerBase, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~UTestLoadSaveManager() { ConditionalDestroy(); }
+  FString GetCurrentPlayerName() override { return FString("Ann"); }
+  INT FindProfileIndex(const FString& Name) override { return Name == FString("Ann") ? 2 : -1; }
+  void CopySaveGame(INT Profile, INT Slot, INT bInto) override;
+};
+
+class UTestGameEngine : public UGameEngine {
+  DECLARE_CLASS(UTestGameEngine, UGameEngine, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~UTestGameEngine() { ConditionalDestroy(); }
+  INT Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error) override;
+  void SaveGame(INT Slot) override;
+};

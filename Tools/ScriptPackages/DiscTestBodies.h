@@ -1,0 +1,9 @@
+// The code of the sample disc's test classes (DiscTest.txt) that the
+// assembler text cannot say: bodies built in C++ and registered by name.
+#pragma once
+
+class FScriptPackageComposer;
+
+// Registers "DiscTravellerTick": the tick of DiscTest.DiscTraveller and
+// DiscTest.DiscGame.
+void AddDiscTestBodies(FScriptPackageComposer& Composer);
