@@ -267,11 +267,17 @@ TEST_F(GameEngineStartUpTest, AMissingClassIsWarnedAboutByItsKeyAndTheEngineRuns
     const QWORD Before = GTicks;
     Engine->Tick(0.01f);
     EXPECT_EQ(GTicks, Before + 1) << "the engine runs";
+    // The warnings about classes (the test disc has no maps: a client's
+    // start-up also warns that "Entry" does not load).
+    std::vector<std::string> ClassWarnings;
+    for (const std::string& Line : Warn.Lines)
+      if (Line.find("No class for") != std::string::npos)
+        ClassWarnings.push_back(Line);
     if (C.Warned) {
-      ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
-      EXPECT_NE(Warn.Lines[0].find(C.Warned), std::string::npos) << Warn.All();
+      ASSERT_EQ(ClassWarnings.size(), 1u) << Warn.All();
+      EXPECT_NE(ClassWarnings[0].find(C.Warned), std::string::npos) << Warn.All();
     } else {
-      EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+      EXPECT_TRUE(ClassWarnings.empty()) << Warn.All();
     }
     EXPECT_EQ(Engine->Client != nullptr, C.bClient);
     if (C.bClient) {
