@@ -347,7 +347,6 @@ public:
   void SetPlayer(UPlayer* InPlayer);
 
   // Events of logging in and of showing the loading progress.
-  void eventInitInputSystem();
   void eventSetProgressMessage(INT Index, const FString& Message, FColor Color);
   void eventSetProgressTime(FLOAT Time);
 };

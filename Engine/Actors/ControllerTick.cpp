@@ -25,7 +25,6 @@ FLOAT SightCheckInterval(FLOAT Base) { return Base + 0.1f * appFrand(); }
 }  // namespace
 
 SCRIPT_EVENT_NO_PARMS(AController, MonitoredPawnAlert, 0)
-SCRIPT_EVENT_NO_PARMS(APlayerController, InitInputSystem, 0)
 struct APlayerController_eventPlayerTick_Parms {
   FLOAT DeltaTime;
 };
@@ -39,7 +38,6 @@ END_SCRIPT_EVENT(APlayerController, ServerPlayerTick)
 
 void AController::eventMonitoredPawnAlert() { RaiseScriptEvent(this, ENGINE_MonitoredPawnAlert, nullptr); }
 
-void APlayerController::eventInitInputSystem() { RaiseScriptEvent(this, ENGINE_InitInputSystem, nullptr); }
 
 void APlayerController::eventPlayerTick(FLOAT DeltaSeconds) {
   APlayerController_eventPlayerTick_Parms Parms{DeltaSeconds};

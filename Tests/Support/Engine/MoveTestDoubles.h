@@ -23,7 +23,7 @@ extern std::vector<UActorLite*> GReachQueries;
 
 // Test natives at numbers no package of the program uses.
 enum ETestMoveNative {
-  TESTNATIVE_MoveStep = 3110,  // TestMoveStep(int V): appends V to GMoveSteps
+  TESTNATIVE_MoveStep = 3120,  // TestMoveStep(int V): appends V to GMoveSteps (3100s: walker, 3110s: travel)
 };
 extern std::vector<INT> GMoveSteps;
 
