@@ -434,6 +434,7 @@ public:
   void SetSkeletalBranchExclusion(FName BoneName);
   void UnsetSkeletalBranchExclusion(FName BoneName);
   UBOOL IsInOctree() const { return OctreeNodes.Num() > 0; }
+  UBOOL CollidesWithActors() const { return (ActorFlags2 & bCollidesWithActors) != 0; }
   // The actor's render record, made on first request and brought up to the
   // actor's render revision.
   FDynamicActor* GetActorRenderData();

@@ -32,7 +32,7 @@ private:
 };
 
 // Trace flags of the iterators' line checks.
-constexpr DWORD TraceActorsFlags = 0x9F;
+constexpr DWORD IteratorTraceActorsFlags = 0x9F;
 constexpr DWORD VisibleActorsFlags = 0x286;
 constexpr DWORD VisibleCollidingActorsFlags = 0x86;
 
@@ -316,7 +316,7 @@ void AActor::execTraceActors(FFrame& Stack, RESULT_DECL) {
   FScopedMemMark Mark(GMem);
   FScriptIterator Loop(Stack);
   FCheckResult* Hits =
-      XLevel ? XLevel->MultiLineCheck(GMem, End, Start, Extent, LevelInfo, TraceActorsFlags, this) : nullptr;
+      XLevel ? XLevel->MultiLineCheck(GMem, End, Start, Extent, LevelInfo, IteratorTraceActorsFlags, this) : nullptr;
   IterateHits(Loop, Hits, OutActor, [&](FCheckResult* Hit) {
     if (!IsOfClass(Hit->Actor, Class))
       return false;

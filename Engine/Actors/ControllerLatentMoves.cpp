@@ -9,21 +9,16 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/ControllerLatent.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 
-namespace {
+using namespace ControllerLatent;
 
-// The latent-action numbers: each poll's own native number.
-constexpr INT NATIVE_PollSleep = 384;
-constexpr INT NATIVE_PollMoveTo = 501;
-constexpr INT NATIVE_PollMoveToward = 503;
-constexpr INT NATIVE_PollFinishRotation = 509;
-constexpr INT NATIVE_PollWaitToSeeEnemy = 511;
-constexpr INT NATIVE_PollWaitForLanding = 528;
+namespace {
 
 // The clinging (spider) physics mode.
 constexpr BYTE PHYS_Spider = 9;
@@ -37,16 +32,6 @@ constexpr FLOAT EnemyInViewSeconds = 0.1f;
 constexpr FLOAT StrafeRenderedSeconds = 5.f;
 // What a move's blocked-goal trace looks for.
 constexpr DWORD MoveTraceFlags = TB_Movers | TB_WorldBsp | TB_WorldActors | TB_AnyHit;
-
-void SetLatentAction(UObject* Object, INT Action) {
-  if (FStateFrame* Frame = Object->GetStateFrame())
-    Frame->LatentAction = Action;
-}
-
-INT LatentAction(const UObject* Object) {
-  const FStateFrame* Frame = Object->GetStateFrame();
-  return Frame ? Frame->LatentAction : 0;
-}
 
 // Whether the pawn's yaw is within 2000 units of its desired yaw.
 UBOOL FacesDesiredDirection(const APawn* Pawn) {

@@ -9,16 +9,16 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/ControllerLatent.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Movement/RouteSearch.h"
 
-namespace {
+using namespace ControllerLatent;
 
-constexpr INT NATIVE_PollMoveTo = 501;
-constexpr INT NATIVE_PollMoveToward = 503;
+namespace {
 
 // The nodes SetPath has handed out in one top-level call, shared by all
 // controllers: a node met twice is returned without special handling.
@@ -28,11 +28,6 @@ UActorLite* ChosenPaths[4];
 // than 131 units below it.
 constexpr INT PickupNodeDistSq = 1000000;
 constexpr FLOAT PickupNodeBelow = 131.f;
-
-INT LatentAction(const UObject* Object) {
-  const FStateFrame* Frame = Object->GetStateFrame();
-  return Frame ? Frame->LatentAction : 0;
-}
 
 // The node's search fields, whichever kind it is; null for anything else.
 DWORD* NodeRouteFlags(UActorLite* Node) {

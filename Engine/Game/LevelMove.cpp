@@ -60,7 +60,6 @@ constexpr FLOAT CornerScale = 0.55f;
 // How far below an actor ToFloor looks.
 constexpr FLOAT FloorSearchDepth = 524288.f;
 
-UBOOL CollidesWithActors(const AActor* A) { return (A->ActorFlags2 & AActor::bCollidesWithActors) != 0; }
 UBOOL CollidesWithWorld(const AActor* A) { return (A->ActorFlags2 & AActor::bCollidesWithWorld) != 0; }
 UBOOL BlocksAnything(const AActor* A) {
   return (A->ActorFlags2 & (AActor::bBlocksActors | AActor::bBlocksPlayers)) != 0;
@@ -105,7 +104,7 @@ private:
 class FHashOut {
 public:
   FHashOut(ULevel* InLevel, AActor* InActor)
-      : Hash(CollidesWithActors(InActor) ? InLevel->CollisionHash : nullptr), Actor(InActor) {
+      : Hash(InActor->CollidesWithActors() ? InLevel->CollisionHash : nullptr), Actor(InActor) {
     if (Hash)
       Hash->RemoveActor(Actor);
   }
@@ -175,7 +174,7 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
     }
   }
 
-  const UBOOL bCollides = CollidesWithActors(Actor) || CollidesWithWorld(Actor);
+  const UBOOL bCollides = Actor->CollidesWithActors() || CollidesWithWorld(Actor);
   if (!bCollides && !bRotatingAttachment) {
     Actor->Location += Delta;
     if (!bTest)
@@ -203,7 +202,7 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
   if (bCollides && !(Actor->ActorFlags3 & (AActor::bVolumeExempt | AActor::bTraceFlagged)) &&
       !Actor->IsEncroacher() && DeltaSize != 0.f) {
     DWORD TraceFlags = 0;
-    if (CollidesWithActors(Actor))
+    if (Actor->CollidesWithActors())
       TraceFlags |= (bIgnorePawns ? 0 : TB_Pawns) | TB_Volumes | TB_OtherActors;
     if (CollidesWithWorld(Actor))
       TraceFlags |= TB_WorldGeometry;
@@ -262,7 +261,7 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
         continue;
       const UBOOL bRigid = (Attached->ActorFlags2 & AActor::bRigidAttach) != 0;
       // The physics kit places rigid attachments of a simulated body.
-      if (Actor->PhysicsMode == PHYS_Karma && bRigid && !CollidesWithActors(Attached))
+      if (Actor->PhysicsMode == PHYS_Karma && bRigid && !Attached->CollidesWithActors())
         continue;
       FCheckResult AttachedHit(1.f);
       if (bRigid && !BlocksAnything(Attached)) {
@@ -379,7 +378,7 @@ UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& DestLocation, UBOOL bTe
           FarMoveActor(Attached, NewLocation + (Attached->Location - OldLocation), 0, bNoCheck, 1);
       }
     }
-    if (CollidesWithActors(Actor) && CollisionHash && Actor->IsInOctree())
+    if (Actor->CollidesWithActors() && CollisionHash && Actor->IsInOctree())
       CollisionHash->RemoveActor(Actor);
     Actor->Location = NewLocation;
   }
@@ -398,7 +397,7 @@ UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& DestLocation, UBOOL bTe
 UBOOL ULevel::CheckEncroachment(AActor* Actor, const FVector& TestLocation, const FRotator& TestRotation,
                                 UBOOL bTouchNotify, AActor** EncroachedActor) {
   const UBOOL bEncroacher = Actor->IsEncroacher();
-  if (!CollidesWithActors(Actor) && !BlocksAnything(Actor) && !bEncroacher)
+  if (!Actor->CollidesWithActors() && !BlocksAnything(Actor) && !bEncroacher)
     return 0;
 
   const FVector OldLocation = Actor->Location;

@@ -42,8 +42,6 @@ constexpr INT MaxWaitingDestroyed = 128;
 
 UBOOL IsDestroyed(const AActor* Actor) { return (Actor->ActorFlags & AActor::bDestroyed) != 0; }
 
-UBOOL CollidesWithActors(const AActor* Actor) { return (Actor->ActorFlags2 & AActor::bCollidesWithActors) != 0; }
-
 // Whether the class's actors may be spawned now: steps shared by spawning and
 // respawning.
 UBOOL MaySpawn(ULevel* Level, UClass* Class) {
@@ -105,7 +103,7 @@ static AActor* StartActor(ULevel* Level, AActor* Actor, UBOOL bRespawn, const FV
   if (!bRespawn)
     Actor->RuntimeFlags &= ~(AActor::bLocalToWorldValid | AActor::bWorldToLocalValid);
 
-  if (CollidesWithActors(Actor) && Level->CollisionHash)
+  if (Actor->CollidesWithActors() && Level->CollisionHash)
     Level->CollisionHash->AddActor(Actor);
 
   Actor->CurrentPhysicsVolume = Info ? Info->CurrentPhysicsVolume : nullptr;
@@ -128,13 +126,13 @@ static AActor* StartActor(ULevel* Level, AActor* Actor, UBOOL bRespawn, const FV
   Actor->ClearRenderData();
 
   if (!bIgnoreCollision) {
-    if (CollidesWithActors(Actor) && Level->CollisionHash)
+    if (Actor->CollidesWithActors() && Level->CollisionHash)
       Level->CollisionHash->RemoveActor(Actor);
     if (Level->CheckEncroachment(Actor, Actor->Location, Actor->Rotation, 1)) {
       Level->DestroyActor(Actor);
       return nullptr;
     }
-    if (CollidesWithActors(Actor) && Level->CollisionHash)
+    if (Actor->CollidesWithActors() && Level->CollisionHash)
       Level->CollisionHash->AddActor(Actor);
   }
 
@@ -277,7 +275,7 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL bForced) {
       return 1;
   }
 
-  if (CollidesWithActors(Actor) && CollisionHash)
+  if (Actor->CollidesWithActors() && CollisionHash)
     CollisionHash->RemoveActor(Actor);
   Actor->ClearRenderData();
   const INT Index = GetActorIndex(Actor);

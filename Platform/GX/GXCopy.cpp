@@ -67,8 +67,6 @@ void ClearRect(const Rect& R) {
   }
 }
 
-uint8_t Clamp255(int V) { return uint8_t(std::clamp(V, 0, 255)); }
-
 }  // namespace
 
 GXColor GXEmbeddedFrameBuffer::GetColor(uint32_t X, uint32_t Y) const {
@@ -125,7 +123,7 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
     const uint32_t GammaIndex = std::min<uint32_t>(GState.DispCopyGamma, 2);
     uint8_t Curve[256];
     for (int I = 0; I < 256; ++I)
-      Curve[I] = GammaIndex == 0 ? uint8_t(I) : Clamp255(int(std::lround(255.0 * std::pow(I / 255.0, 1.0 / Gammas[GammaIndex]))));
+      Curve[I] = GammaIndex == 0 ? uint8_t(I) : GXClampChannel(int(std::lround(255.0 * std::pow(I / 255.0, 1.0 / Gammas[GammaIndex]))));
     const bool Filter = GState.CopyVFilterEnable;
     const int Weights[3] = {GState.CopyVFilter[0] + GState.CopyVFilter[1],
                             GState.CopyVFilter[2] + GState.CopyVFilter[3] + GState.CopyVFilter[4],
@@ -155,7 +153,7 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
             }
             V = (V + 32) >> 6;
           }
-          Row[X * 3 + Ch] = Curve[Clamp255(V)];
+          Row[X * 3 + Ch] = Curve[GXClampChannel(V)];
         }
       }
       // YUYV, studio range: each pair of pixels shares the average of their chroma.
@@ -166,12 +164,12 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
           memcpy(Dst + X * 2, Dst + X * 2 - 4, 4);
           continue;
         }
-        auto Luma = [](const int* P) { return Clamp255(((66 * P[0] + 129 * P[1] + 25 * P[2] + 128) >> 8) + 16); };
+        auto Luma = [](const int* P) { return GXClampChannel(((66 * P[0] + 129 * P[1] + 25 * P[2] + 128) >> 8) + 16); };
         const int R2 = A[0] + B[0], G2 = A[1] + B[1], B2 = A[2] + B[2];
         Dst[X * 2 + 0] = Luma(A);
-        Dst[X * 2 + 1] = Clamp255(((-38 * R2 - 74 * G2 + 112 * B2 + 256) >> 9) + 128);
+        Dst[X * 2 + 1] = GXClampChannel(((-38 * R2 - 74 * G2 + 112 * B2 + 256) >> 9) + 128);
         Dst[X * 2 + 2] = Luma(B);
-        Dst[X * 2 + 3] = Clamp255(((112 * R2 - 94 * G2 - 18 * B2 + 256) >> 9) + 128);
+        Dst[X * 2 + 3] = GXClampChannel(((112 * R2 - 94 * G2 - 18 * B2 + 256) >> 9) + 128);
       }
       PrevSource = Source;
       PrevLine = Dst;

@@ -1,15 +1,12 @@
 #include "Platform/GX/GXTexture.h"
 
+#include "Platform/Host/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-uint16_t ReadBE16(const uint8_t* P) { return static_cast<uint16_t>((P[0] << 8) | P[1]); }
-void WriteBE16(uint8_t* P, uint16_t V) {
-  P[0] = static_cast<uint8_t>(V >> 8);
-  P[1] = static_cast<uint8_t>(V);
-}
 
 uint8_t Expand3(uint32_t V) { return static_cast<uint8_t>((V << 5) | (V << 2) | (V >> 1)); }
 uint8_t Expand4(uint32_t V) { return static_cast<uint8_t>(V * 17); }
@@ -98,8 +95,8 @@ void EncodeCmprBlock(const uint8_t* Rgba, uint32_t Width, uint32_t Height, uint3
   const bool FourColours = C0 > C1;
   GXColor Palette[4];
   CmprPalette(C0, C1, Palette);
-  WriteBE16(Block, C0);
-  WriteBE16(Block + 2, C1);
+  HostWriteBE16(Block, C0);
+  HostWriteBE16(Block + 2, C1);
   for (uint32_t Row = 0; Row < 4; ++Row) {
     uint8_t Bits = 0;
     for (uint32_t Col = 0; Col < 4; ++Col) {
@@ -165,9 +162,9 @@ GXColor GXDecodeTexel(const uint8_t* Image, uint32_t Width, uint32_t Format, uin
     case GX_CTF_RG8:
       return {Tile[2 * I], Tile[2 * I + 1], 0, 255};
     case GX_TF_RGB565:
-      return From565(ReadBE16(Tile + 2 * I));
+      return From565(HostReadBE16(Tile + 2 * I));
     case GX_TF_RGB5A3: {
-      const uint16_t V = ReadBE16(Tile + 2 * I);
+      const uint16_t V = HostReadBE16(Tile + 2 * I);
       if (V & 0x8000) return {Expand5((V >> 10) & 31), Expand5((V >> 5) & 31), Expand5(V & 31), 255};
       return {Expand4((V >> 8) & 15), Expand4((V >> 4) & 15), Expand4(V & 15), Expand3((V >> 12) & 7)};
     }
@@ -178,7 +175,7 @@ GXColor GXDecodeTexel(const uint8_t* Image, uint32_t Width, uint32_t Format, uin
       const uint32_t X = I % 8, Y = I / 8;
       const uint8_t* Block = Tile + ((Y / 4) * 2 + X / 4) * 8;
       GXColor Palette[4];
-      CmprPalette(ReadBE16(Block), ReadBE16(Block + 2), Palette);
+      CmprPalette(HostReadBE16(Block), HostReadBE16(Block + 2), Palette);
       return Palette[(Block[4 + Y % 4] >> (6 - 2 * (X % 4))) & 3];
     }
     default:
@@ -222,13 +219,13 @@ void GXEncodeTexels(const uint8_t* Rgba, uint32_t Width, uint32_t Height, uint32
           Tile[2 * I + 1] = C[1];
           break;
         case GX_TF_RGB565:
-          WriteBE16(Tile + 2 * I, To565(C));
+          HostWriteBE16(Tile + 2 * I, To565(C));
           break;
         case GX_TF_RGB5A3:
           if (C[3] >= 0xE0)
-            WriteBE16(Tile + 2 * I, static_cast<uint16_t>(0x8000 | ((C[0] >> 3) << 10) | ((C[1] >> 3) << 5) | (C[2] >> 3)));
+            HostWriteBE16(Tile + 2 * I, static_cast<uint16_t>(0x8000 | ((C[0] >> 3) << 10) | ((C[1] >> 3) << 5) | (C[2] >> 3)));
           else
-            WriteBE16(Tile + 2 * I,
+            HostWriteBE16(Tile + 2 * I,
                       static_cast<uint16_t>(((C[3] >> 5) << 12) | ((C[0] >> 4) << 8) | ((C[1] >> 4) << 4) | (C[2] >> 4)));
           break;
         case GX_TF_RGBA8:

@@ -15,6 +15,9 @@ constexpr GXBool GX_ENABLE = 1;
 struct GXColor {
   uint8_t r, g, b, a;
 };
+// A colour channel value clamped to 0..255.
+inline uint8_t GXClampChannel(int V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
+
 // A TEV register value: signed, 11 bits used (-1024 ... 1023).
 struct GXColorS10 {
   int16_t r, g, b, a;

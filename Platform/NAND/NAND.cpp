@@ -48,7 +48,7 @@ std::mutex& NandLock() {
   return Lock;
 }
 
-FNandState& State() {
+FNandState& NandState() {
   static FNandState S;
   return S;
 }
@@ -95,7 +95,7 @@ bool IsBelow(const std::string& Path, const std::string& Dir) {
 // below the shared temporary directory, as on the console.
 bool IsWritable(const std::string& Flash) { return IsBelow(Flash, HomeDir) || IsBelow(Flash, TmpDir); }
 
-std::string ParentOf(const std::string& Flash) {
+std::string FlashParentOf(const std::string& Flash) {
   size_t Slash = Flash.rfind('/');
   return Slash == 0 ? std::string("/") : Flash.substr(0, Slash);
 }
@@ -151,7 +151,7 @@ int32_t Ready(FNandState& S) {
 // every call that takes a path.
 struct FCall {
   std::lock_guard<std::mutex> Guard{NandLock()};
-  FNandState& S = State();
+  FNandState& S = NandState();
   int32_t Result = Ready(S);
 };
 
@@ -168,7 +168,7 @@ int32_t CreateEntry(const char* Path, bool Directory) {
   std::string Flash;
   if (int32_t R = Resolve(C.S, Path, Flash)) return R;
   if (Flash == "/") return NAND_RESULT_EXISTS;
-  if (EntryType(HostPath(C.S, ParentOf(Flash))) != ENTRY_Dir) return NAND_RESULT_NOEXISTS;
+  if (EntryType(HostPath(C.S, FlashParentOf(Flash))) != ENTRY_Dir) return NAND_RESULT_NOEXISTS;
   const std::string Host = HostPath(C.S, Flash);
   struct stat St;
   if (lstat(Host.c_str(), &St) == 0) return NAND_RESULT_EXISTS;
@@ -238,7 +238,7 @@ int32_t NANDInit() {
 
 void NANDHostReset() {
   std::lock_guard<std::mutex> Guard(NandLock());
-  FNandState& S = State();
+  FNandState& S = NandState();
   for (auto& Entry : S.Files) Abandon(Entry.second);
   S = FNandState();
 }

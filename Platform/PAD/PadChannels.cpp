@@ -64,7 +64,7 @@ struct FPadState {
   std::unique_ptr<FPadSource> Source;
 };
 
-FPadState& State() {
+FPadState& PadState() {
   static FPadState S;
   return S;
 }
@@ -79,7 +79,7 @@ std::atomic<uint32_t> GFrame{0};
 bool ValidChannel(int32_t Channel) { return Channel >= 0 && Channel < WPAD_MAX_CONTROLLERS; }
 
 void Record(EPadCall Kind, int32_t Channel, int32_t Value) {
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   S.Calls.push_back(FPadCall{GFrame.load(), Kind, Channel, Value});
 }
@@ -181,7 +181,7 @@ void MakeSamples(FPadState& S, uint64_t Until) {
 // Host side
 
 void HostPADStart(EHostClock Clock, std::unique_ptr<FPadSource> Source, int32_t SampleRate) {
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::unique_ptr<FPadSource> Old;
   {
     std::lock_guard<std::mutex> Guard(S.Lock);
@@ -204,13 +204,13 @@ void HostPADStart(EHostClock Clock, std::unique_ptr<FPadSource> Source, int32_t 
 }
 
 EHostClock HostPADClock() {
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   return S.Clock;
 }
 
 void HostPADFrameEnd(uint32_t Frame) {
-  FPadState& S = State();
+  FPadState& S = PadState();
   GFrame.store(Frame);
   double Time;
   {
@@ -233,7 +233,7 @@ uint32_t HostPADFrame() { return GFrame.load(); }
 
 void HostWPADConnect(int32_t Channel, double Time) {
   if (!ValidChannel(Channel)) return;
-  FPadState& S = State();
+  FPadState& S = PadState();
   {
     std::lock_guard<std::mutex> Guard(S.Lock);
     FChannel& C = S.Channels[Channel];
@@ -251,7 +251,7 @@ void HostWPADConnect(int32_t Channel, double Time) {
 
 void HostWPADRemove(int32_t Channel) {
   if (!ValidChannel(Channel)) return;
-  FPadState& S = State();
+  FPadState& S = PadState();
   {
     std::lock_guard<std::mutex> Guard(S.Lock);
     FChannel& C = S.Channels[Channel];
@@ -265,14 +265,14 @@ void HostWPADRemove(int32_t Channel) {
 
 bool HostWPADConnected(int32_t Channel) {
   if (!ValidChannel(Channel)) return false;
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   return S.Channels[Channel].Connected;
 }
 
 void HostWPADSetInput(int32_t Channel, const FRemoteInput& Input, double Time) {
   if (!ValidChannel(Channel)) return;
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   FChannel& C = S.Channels[Channel];
   Time = std::max(Time, C.Keys.back().Time);
@@ -285,14 +285,14 @@ void HostWPADSetInput(int32_t Channel, const FRemoteInput& Input, double Time) {
 
 FRemoteInput HostWPADInput(int32_t Channel) {
   if (!ValidChannel(Channel)) return FRemoteInput();
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   return S.Channels[Channel].Keys.back().Input;
 }
 
 void HostWPADSetProbeResult(int32_t Channel, int32_t Code) {
   if (!ValidChannel(Channel)) return;
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   S.Channels[Channel].ProbeResult = Code;
 }
@@ -301,19 +301,19 @@ void HostWPADProbeFollowsConnection(int32_t Channel) { HostWPADSetProbeResult(Ch
 
 void HostWPADSetBattery(int32_t Channel, uint8_t Level) {
   if (!ValidChannel(Channel)) return;
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   S.Channels[Channel].Battery = std::min(Level, WPAD_BATTERY_FULL);
 }
 
 std::vector<FPadCall> HostPADCalls() {
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   return S.Calls;
 }
 
 std::vector<FPadCall> HostPADTakeNewCalls() {
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   std::vector<FPadCall> New(S.Calls.begin() + S.CallsTaken, S.Calls.end());
   S.CallsTaken = S.Calls.size();
@@ -354,7 +354,7 @@ namespace {
 int32_t Answer(int32_t Channel, uint32_t* Type, WPADInfo* Info) {
   if (Type) *Type = WPAD_DEV_NONE;
   if (!ValidChannel(Channel)) return WPAD_ERR_NO_CONTROLLER;
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   const FChannel& C = S.Channels[Channel];
   const int32_t Code = C.ProbeResult != PROBE_FOLLOWS_CONNECTION ? C.ProbeResult
@@ -375,7 +375,7 @@ int32_t WPADGetInfo(int32_t Channel, WPADInfo* Info) { return Answer(Channel, nu
 void WPADControlMotor(int32_t Channel, uint32_t Command) {
   if (!ValidChannel(Channel)) return;
   const bool On = Command != WPAD_MOTOR_STOP;
-  FPadState& S = State();
+  FPadState& S = PadState();
   {
     std::lock_guard<std::mutex> Guard(S.Lock);
     S.Channels[Channel].MotorOn = On && S.Channels[Channel].Connected;
@@ -411,7 +411,7 @@ void KPADInit() { GKPADInit.store(true); }
 
 int32_t KPADRead(int32_t Channel, KPADStatus* Samples, uint32_t Length) {
   if (!ValidChannel(Channel) || !Samples || Length == 0 || !GKPADInit.load()) return 0;
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   FChannel& C = S.Channels[Channel];
   if (!C.Connected) return 0;
@@ -423,7 +423,7 @@ int32_t KPADRead(int32_t Channel, KPADStatus* Samples, uint32_t Length) {
 
 void KPADSetAccParam(int32_t Channel, float PlayRadius, float Sensitivity) {
   if (!ValidChannel(Channel)) return;
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   S.Channels[Channel].PlayRadius = std::max(0.0f, PlayRadius);
   S.Channels[Channel].Sensitivity = std::clamp(Sensitivity, 0.0f, 1.0f);
@@ -432,7 +432,7 @@ void KPADSetAccParam(int32_t Channel, float PlayRadius, float Sensitivity) {
 void KPADEnableDPD(int32_t Channel) {
   if (!ValidChannel(Channel)) return;
   {
-    FPadState& S = State();
+    FPadState& S = PadState();
     std::lock_guard<std::mutex> Guard(S.Lock);
     S.Channels[Channel].DPDOff = false;
   }
@@ -442,7 +442,7 @@ void KPADEnableDPD(int32_t Channel) {
 void KPADDisableDPD(int32_t Channel) {
   if (!ValidChannel(Channel)) return;
   {
-    FPadState& S = State();
+    FPadState& S = PadState();
     std::lock_guard<std::mutex> Guard(S.Lock);
     S.Channels[Channel].DPDOff = true;
   }
@@ -453,7 +453,7 @@ bool HostKPADInitialised() { return GKPADInit.load(); }
 
 bool HostKPADDPDEnabled(int32_t Channel) {
   if (!ValidChannel(Channel)) return false;
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   return !S.Channels[Channel].DPDOff;
 }
@@ -463,7 +463,7 @@ bool HostKPADDPDEnabled(int32_t Channel) {
 void PADInit() { GPADInit.store(true); }
 
 void PADRead(PADStatus Status[PAD_MAX_CONTROLLERS]) {
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   for (int32_t Port = 0; Port < PAD_MAX_CONTROLLERS; ++Port) Status[Port] = S.Ports[Port];
 }
@@ -472,7 +472,7 @@ bool HostPADInitialised() { return GPADInit.load(); }
 
 void HostPADSetButtons(int32_t Port, uint16_t Buttons) {
   if (Port < 0 || Port >= PAD_MAX_CONTROLLERS) return;
-  FPadState& S = State();
+  FPadState& S = PadState();
   std::lock_guard<std::mutex> Guard(S.Lock);
   S.Ports[Port] = PADStatus{Buttons, PAD_ERR_NONE};
 }

@@ -35,8 +35,6 @@ VIStateRecord& VIState() {
   return State;
 }
 
-uint8_t Clamp255(int V) { return uint8_t(std::clamp(V, 0, 255)); }
-
 bool IsInterlaced(const GXRenderModeObj& Mode) { return (Mode.viTVmode & 3) == VI_INTERLACE; }
 
 }  // namespace
@@ -129,7 +127,7 @@ uint32_t VIGetDimmingCount() { return GDimmingCount.load(); }
 void VIGammaCurve(int Gamma, uint8_t Curve[256]) {
   const double Exponent = Gamma > 0 ? 10.0 / Gamma : 1.0;
   for (int I = 0; I < 256; ++I)
-    Curve[I] = Gamma == 10 || Gamma <= 0 ? uint8_t(I) : Clamp255(int(std::lround(255.0 * std::pow(I / 255.0, Exponent))));
+    Curve[I] = Gamma == 10 || Gamma <= 0 ? uint8_t(I) : GXClampChannel(int(std::lround(255.0 * std::pow(I / 255.0, Exponent))));
 }
 
 int HostVIGetAppliedGamma() { return GAppliedGamma.load(); }
@@ -155,9 +153,9 @@ void VIConvertYUYVToRGB(const uint8_t* Yuyv, uint32_t Width, uint32_t Height, ui
       const uint8_t* Pair = Row + (X & ~1u) * 2;
       const int C = (X & 1 ? Pair[2] : Pair[0]) - 16, D = Pair[1] - 128, E = Pair[3] - 128;
       uint8_t* Out = Rgb + (size_t(Y) * Width + X) * 3;
-      Out[0] = Clamp255((298 * C + 409 * E + 128) >> 8);
-      Out[1] = Clamp255((298 * C - 100 * D - 208 * E + 128) >> 8);
-      Out[2] = Clamp255((298 * C + 516 * D + 128) >> 8);
+      Out[0] = GXClampChannel((298 * C + 409 * E + 128) >> 8);
+      Out[1] = GXClampChannel((298 * C - 100 * D - 208 * E + 128) >> 8);
+      Out[2] = GXClampChannel((298 * C + 516 * D + 128) >> 8);
     }
   }
 }

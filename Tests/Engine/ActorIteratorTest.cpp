@@ -11,18 +11,16 @@
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/TickTestDoubles.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 #include "Tests/Support/TestNativePackageScript.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 
 namespace {
 
-constexpr INT NATIVE_Sleep = 256;
 constexpr INT NATIVE_AllActors = 304;
 constexpr INT NATIVE_TraceActors = 309;
 constexpr INT NATIVE_RadiusActors = 310;
 constexpr INT NATIVE_PollSleep = 384;
-
-FScriptObject O(const UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
 
 class ActorIteratorTest : public FEngineLevelTest {
 public:

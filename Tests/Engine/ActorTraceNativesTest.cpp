@@ -10,6 +10,7 @@
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/TickTestDoubles.h"
+#include "Tests/Core/Script/ScriptTestUtil.h"
 #include "Tests/Support/TestNativePackageScript.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 
@@ -18,8 +19,6 @@ namespace {
 constexpr INT NATIVE_Trace = 277;
 constexpr INT NATIVE_SetTimer = 280;
 constexpr INT NATIVE_FastTrace = 548;
-
-FScriptObject O(const UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
 
 class ActorTraceNativesTest : public FEngineLevelTest {
 public:

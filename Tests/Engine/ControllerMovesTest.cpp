@@ -15,12 +15,9 @@
 
 namespace {
 
-constexpr INT NATIVE_Sleep = 256;
 constexpr INT NATIVE_MoveTo = 500;
 constexpr INT NATIVE_MoveToward = 502;
 constexpr INT NATIVE_WaitForLanding = 527;
-
-FScriptObject O(const UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
 
 class ControllerMoveTest : public FEngineLevelTest {
 public:

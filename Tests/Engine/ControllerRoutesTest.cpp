@@ -180,8 +180,6 @@ TEST_F(ControllerRoutesTest, NeutralAnswersWithoutAGoalOrAPawn) {
   EXPECT_FLOAT_EQ(Controller->MoveTimeLeft, 2.f);
 }
 
-FScriptObject O(const UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
-
 TEST_F(ControllerRoutesTest, FindPathTowardNearestMarksEveryNodeOfTheClassAndSearchesTowardTheLast) {
   APathNode* A = Node("A", FVector(100, 0, 0));
   AInventorySpot* Near = NodeOf<AInventorySpot>("Near", FVector(200, 0, 0));

@@ -33,7 +33,7 @@ public:
   }
 };
 
-using Hits = std::vector<AActor*>;
+using FHitList = std::vector<AActor*>;
 
 TEST_F(LevelCollisionTest, TracesOfTheWallAndTheActorsAroundIt) {
   // The wall's hit lies 0.4 units before X = 100 (the checks back off by a
@@ -48,7 +48,7 @@ TEST_F(LevelCollisionTest, TracesOfTheWallAndTheActorsAroundIt) {
   struct FCase {
     const char* Name;
     DWORD Flags;
-    Hits Expected;
+    FHitList Expected;
   } Cases[] = {
       {"0x200: the first geometry hit ends the query", 0x214, {Info}},
       {"without 0x4 actors are hit through walls (pawns by 0x1)", 0x11, {Front, Near, Far, Pawn, Projected}},
@@ -118,7 +118,7 @@ TEST_F(LevelCollisionTest, ATraceFilterThatTracesAgainLeavesTheOuterHitsIntact) 
   ATestToucher* B = (ATestToucher*)Place(ATestToucher::StaticClass(), "B", FVector(60, 0, 0));
   A->bTraceInFilter = 1;
   B->bTraceInFilter = 1;
-  EXPECT_EQ(Trace(0x14), (Hits{A, B, Info}));
+  EXPECT_EQ(Trace(0x14), (FHitList{A, B, Info}));
 }
 
 TEST_F(LevelCollisionTest, SingleLineCheckGivesTheFirstHitAlone) {
@@ -201,7 +201,7 @@ TEST_F(LevelCollisionTest, TerrainCountsOnlyInItsOwnZone) {
        Hit; Hit = Hit->GetNext())
     Actors.push_back(Hit->Actor);
   Mark.Pop();
-  EXPECT_EQ(Actors, (Hits{Terrain, Shallow}));
+  EXPECT_EQ(Actors, (FHitList{Terrain, Shallow}));
   Deep->SetCollision(0, 0, 0);
 
   FCheckResult Hit;

@@ -21,13 +21,6 @@ std::string ReadHostFile(const std::string& Path) {
   return S.str();
 }
 
-// The text after "<Category>: MEM1 arena " on the arena line of a category.
-std::string ArenaLine(const std::string& Output, const std::string& Category) {
-  for (const std::string& L : Lines(Output))
-    if (L.rfind(Category + ": MEM1 arena ", 0) == 0) return L.substr(Category.size() + 2);
-  return "";
-}
-
 }  // namespace
 
 TEST(SampleDiscLaunchEndToEndTest, OnAnEmptyFlashMemoryTheFirstStartMakesTheIniFolderAndTheSystemIni) {

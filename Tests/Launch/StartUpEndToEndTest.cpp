@@ -26,13 +26,6 @@ std::map<int, int> UnitHeaps(const std::string& Output) {
   return Heaps;
 }
 
-// The text after "<Category>: MEM1 arena " on the arena line of a category.
-std::string ArenaLine(const std::string& Output, const std::string& Category) {
-  for (const std::string& L : Lines(Output))
-    if (L.rfind(Category + ": MEM1 arena ", 0) == 0) return L.substr(Category.size() + 2);
-  return "";
-}
-
 // Each unit heap holds its budget, or one unit more when the heap's alignment leaves room.
 void ExpectUnitHeaps(const std::string& Output, const std::map<int, int>& Budgets) {
   const std::map<int, int> Built = UnitHeaps(Output);

@@ -61,6 +61,13 @@ inline std::vector<std::string> Lines(const std::string& Output) {
   return Out;
 }
 
+// The text after "<Category>: MEM1 arena " on the arena line of a category.
+inline std::string ArenaLine(const std::string& Output, const std::string& Category) {
+  for (const std::string& L : Lines(Output))
+    if (L.rfind(Category + ": MEM1 arena ", 0) == 0) return L.substr(Category.size() + 2);
+  return "";
+}
+
 // How many whole lines of Output equal Line.
 inline int CountLines(const std::string& Output, const std::string& Line) {
   int N = 0;

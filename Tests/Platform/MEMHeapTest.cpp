@@ -13,9 +13,9 @@
 namespace {
 
 // A 64-byte aligned buffer for a heap.
-struct FBuffer {
-  explicit FBuffer(size_t InSize) : Size(InSize), Data(static_cast<char*>(aligned_alloc(64, (InSize + 63) / 64 * 64))) {}
-  ~FBuffer() { free(Data); }
+struct FHeapBuffer {
+  explicit FHeapBuffer(size_t InSize) : Size(InSize), Data(static_cast<char*>(aligned_alloc(64, (InSize + 63) / 64 * 64))) {}
+  ~FHeapBuffer() { free(Data); }
   size_t Size;
   char* Data;
 };
@@ -52,7 +52,7 @@ TEST(MEMUnitHeapTest, HandsOutAlignedDistinctUnitsUntilFull) {
   for (const Case& C : Cases) {
     const uint32_t Units = 70;
     const uint32_t Size = MEMCalcHeapSizeForUnitHeap(C.UnitSize, Units, C.Alignment);
-    FBuffer Buf(Size);
+    FHeapBuffer Buf(Size);
     MEMHeapHandle Heap = MEMCreateUnitHeapEx(Buf.Data, Size, C.UnitSize, C.Alignment, 0);
     ASSERT_NE(Heap, MEM_HEAP_INVALID_HANDLE);
     EXPECT_EQ(Addr(Heap), Addr(Buf.Data));  // the handle is the start of the range
@@ -87,7 +87,7 @@ TEST(MEMUnitHeapTest, HandsOutAlignedDistinctUnitsUntilFull) {
 }
 
 TEST(MEMUnitHeapTest, RefusesARangeWithoutRoomForOneUnit) {
-  FBuffer Buf(256);
+  FHeapBuffer Buf(256);
   EXPECT_EQ(MEMCreateUnitHeapEx(Buf.Data, 64, 16, 16, 0), MEM_HEAP_INVALID_HANDLE);
   EXPECT_EQ(MEMCreateUnitHeapEx(Buf.Data, 256, 512, 16, 0), MEM_HEAP_INVALID_HANDLE);
   EXPECT_EQ(MEMCreateUnitHeapEx(nullptr, 256, 16, 16, 0), MEM_HEAP_INVALID_HANDLE);
@@ -98,7 +98,7 @@ TEST(MEMUnitHeapTest, RefusesARangeWithoutRoomForOneUnit) {
 
 TEST(MEMUnitHeapTest, AllocatorRefusesSizesAboveTheUnit) {
   const uint32_t Size = MEMCalcHeapSizeForUnitHeap(40, 8, 16);
-  FBuffer Buf(Size);
+  FHeapBuffer Buf(Size);
   MEMHeapHandle Heap = MEMCreateUnitHeapEx(Buf.Data, Size, 40, 16, 0);
   MEMAllocator A;
   MEMInitAllocatorForUnitHeap(&A, Heap);
@@ -113,7 +113,7 @@ TEST(MEMUnitHeapTest, AllocatorRefusesSizesAboveTheUnit) {
 class MEMExpHeapTest : public testing::Test {
 protected:
   static constexpr uint32_t HeapBytes = 64 * 1024;
-  FBuffer Buf{HeapBytes};
+  FHeapBuffer Buf{HeapBytes};
   MEMHeapHandle Heap = nullptr;
   uint32_t InitialFree = 0;
 
@@ -238,7 +238,7 @@ TEST_F(MEMExpHeapTest, AllocatorKeepsItsAlignment) {
 TEST_F(MEMExpHeapTest, BuildingAgainOverTheRangeStartsAfresh) {
   void* First = MEMAllocFromExpHeapEx(Heap, 100, 16);
   ASSERT_NE(MEMAllocFromExpHeapEx(Heap, 5000, 16), nullptr);
-  FBuffer OtherBuf(HeapBytes);
+  FHeapBuffer OtherBuf(HeapBytes);
   for (const bool Destroy : {false, true}) {
     if (Destroy) {
       EXPECT_EQ(MEMDestroyExpHeap(Heap), Buf.Data);
@@ -267,7 +267,7 @@ TEST_F(MEMExpHeapTest, BuildingAgainOverTheRangeStartsAfresh) {
 }
 
 TEST(MEMExpHeapCreateTest, RefusesATinyRangeAndReturnsItsStart) {
-  FBuffer Buf(4096);
+  FHeapBuffer Buf(4096);
   EXPECT_EQ(MEMCreateExpHeap(Buf.Data, 64), MEM_HEAP_INVALID_HANDLE);
   EXPECT_EQ(MEMCreateExpHeap(nullptr, 4096), MEM_HEAP_INVALID_HANDLE);
   // An unaligned start: the handle is the start rounded up to 16.

@@ -8,8 +8,6 @@
 
 namespace {
 
-std::string Lower(const std::string& Text) { return ScriptLower(Text); }
-UBOOL IsIdentifier(const std::string& Text) { return IsScriptIdentifier(Text); }
 
 struct FFlagName {
   const char* Name;
@@ -53,7 +51,7 @@ const char* const GStructFlags[] = {"native", "transient", "export", "init", "lo
 
 const FFlagName* FindFlag(const FFlagName* Table, size_t Num, const std::string& Word) {
   for (size_t i = 0; i < Num; i++)
-    if (Lower(Word) == Table[i].Name)
+    if (ScriptLower(Word) == Table[i].Name)
       return &Table[i];
   return nullptr;
 }
@@ -61,7 +59,7 @@ const FFlagName* FindFlag(const FFlagName* Table, size_t Num, const std::string&
 // "int", "object(Actor)", "array(struct(Vector))".
 UBOOL ParseType(const std::string& Word, FScriptDeclaredType& Type) {
   const size_t Open = Word.find('(');
-  Type.Kind = Lower(Word.substr(0, Open));
+  Type.Kind = ScriptLower(Word.substr(0, Open));
   Type.Target.clear();
   Type.Inner.clear();
   static const char* const Plain[] = {"byte", "int", "bool", "float", "name", "string", "object", "class"};
@@ -86,7 +84,7 @@ UBOOL ParseType(const std::string& Word, FScriptDeclaredType& Type) {
   std::string Part;
   std::istringstream Parts(Inside);
   while (std::getline(Parts, Part, '.'))
-    if (!IsIdentifier(Part))
+    if (!IsScriptIdentifier(Part))
       return 0;
   return Inside.back() != '.';
 }
@@ -109,7 +107,7 @@ UBOOL ParseVarName(const std::string& Word, FScriptDeclaredVar& Var) {
     if (Var.Count < 1 || Var.Count > 255)
       return 0;
   }
-  return IsIdentifier(Var.Name);
+  return IsScriptIdentifier(Var.Name);
 }
 
 // The line without its comment: '#' outside double quotes starts it.
@@ -154,7 +152,7 @@ UBOOL ParseDefaultName(const std::string& Word, FScriptDeclaredDefault& Default)
       Default.Index = Default.Index * 10 + (C - '0');
     }
   }
-  return IsIdentifier(Default.Name);
+  return IsScriptIdentifier(Default.Name);
 }
 
 // Whether a word that is not a type is still written as one (a misspelt or
@@ -173,12 +171,12 @@ UBOOL LooksLikeType(const std::string& Word) {
 }
 
 UBOOL IsFunctionKeyword(const std::string& Word) {
-  const std::string Key = Lower(Word);
+  const std::string Key = ScriptLower(Word);
   return Key == "returns" || Key == "body" || Key == "native";
 }
 
 UBOOL IsParamModifier(const std::string& Word) {
-  const std::string Key = Lower(Word);
+  const std::string Key = ScriptLower(Word);
   return Key == "out" || Key == "optional" || Key == "coerce" || Key == "skip";
 }
 
@@ -191,20 +189,20 @@ UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDecl
          !IsFunctionKeyword(W[i + 1])) {
     const FFlagName* Flag = FindFlag(GFunctionFlags, sizeof(GFunctionFlags) / sizeof(GFunctionFlags[0]), W[i]);
     Function.Flags |= Flag->Bit;
-    if (Lower(W[i]) == "event")
+    if (ScriptLower(W[i]) == "event")
       Function.bEvent = 1;
     i++;
   }
-  if (W.size() <= i || !IsIdentifier(W[i]) || IsFunctionKeyword(W[i]))
+  if (W.size() <= i || !IsScriptIdentifier(W[i]) || IsFunctionKeyword(W[i]))
     return 0;
   Function.Name = W[i++];
   while (i < W.size() && !IsFunctionKeyword(W[i])) {
     FScriptDeclaredVar Param;
     Param.Flags = CPF_Parm;
     for (; i < W.size() && IsParamModifier(W[i]); i++) {
-      if (Lower(W[i]) == "out")
+      if (ScriptLower(W[i]) == "out")
         Param.Flags |= CPF_OutParm;
-      else if (Lower(W[i]) == "optional")
+      else if (ScriptLower(W[i]) == "optional")
         Param.Flags |= CPF_OptionalParm;
     }
     if (i + 1 >= W.size())
@@ -213,16 +211,16 @@ UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDecl
       Problem = LooksLikeType(W[i]) ? "unknown type " + W[i] : "";
       return 0;
     }
-    if (!IsIdentifier(W[i + 1]) || IsFunctionKeyword(W[i + 1]))
+    if (!IsScriptIdentifier(W[i + 1]) || IsFunctionKeyword(W[i + 1]))
       return 0;
     Param.Name = W[i + 1];
     for (const FScriptDeclaredVar& Other : Function.Params)
-      if (Lower(Other.Name) == Lower(Param.Name))
+      if (ScriptLower(Other.Name) == ScriptLower(Param.Name))
         return 0;
     Function.Params.push_back(Param);
     i += 2;
   }
-  if (i < W.size() && Lower(W[i]) == "returns") {
+  if (i < W.size() && ScriptLower(W[i]) == "returns") {
     if (i + 1 >= W.size())
       return 0;
     if (!ParseType(W[i + 1], Function.Return.Type)) {
@@ -232,14 +230,14 @@ UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDecl
     Function.Return.Name = "ReturnValue";
     Function.Return.Flags = CPF_Parm | CPF_OutParm | CPF_ReturnParm;
     for (const FScriptDeclaredVar& Param : Function.Params)
-      if (Lower(Param.Name) == "returnvalue")
+      if (ScriptLower(Param.Name) == "returnvalue")
         return 0;
     i += 2;
   }
-  if (i < W.size() && Lower(W[i]) == "native") {
+  if (i < W.size() && ScriptLower(W[i]) == "native") {
     Function.bNative = 1;
     i++;
-    if (i < W.size() && Lower(W[i]) != "body") {
+    if (i < W.size() && ScriptLower(W[i]) != "body") {
       if (isdigit((unsigned char)W[i][0])) {
         INT Number = 0;
         for (char C : W[i]) {
@@ -254,7 +252,7 @@ UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDecl
           return 0;
         }
         Function.NativeIndex = Number;
-      } else if (IsIdentifier(W[i])) {
+      } else if (IsScriptIdentifier(W[i])) {
         Function.NativeName = W[i];
       } else {
         return 0;
@@ -262,8 +260,8 @@ UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDecl
       i++;
     }
   }
-  if (i < W.size() && Lower(W[i]) == "body") {
-    if (i + 1 >= W.size() || !IsIdentifier(W[i + 1]))
+  if (i < W.size() && ScriptLower(W[i]) == "body") {
+    if (i + 1 >= W.size() || !IsScriptIdentifier(W[i + 1]))
       return 0;
     Function.Body = W[i + 1];
     i += 2;
@@ -274,14 +272,14 @@ UBOOL ParseFunction(const std::vector<std::string>& W, size_t First, FScriptDecl
 template <class T>
 UBOOL HasNamed(const std::vector<T>& Items, const std::string& Key) {
   for (const T& Item : Items)
-    if (Lower(Item.Name) == Key)
+    if (ScriptLower(Item.Name) == Key)
       return 1;
   return 0;
 }
 
 // Whether a property, function, state, enum or struct of the class has that name.
 UBOOL HasMember(const FScriptDeclaredClass& Class, const std::string& Name) {
-  const std::string Key = Lower(Name);
+  const std::string Key = ScriptLower(Name);
   return HasNamed(Class.Vars, Key) || HasNamed(Class.Functions, Key) || HasNamed(Class.States, Key) ||
          HasNamed(Class.Enums, Key) || HasNamed(Class.Structs, Key);
 }
@@ -311,7 +309,7 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
     for (std::string Word; Words >> Word;) W.push_back(Word);
     const std::string Here = SourceName + ":" + std::to_string(LineNumber);
     if (Code) {
-      if (W.size() == 1 && Lower(W[0]) == "end")
+      if (W.size() == 1 && ScriptLower(W[0]) == "end")
         Code = nullptr;
       else if (!W.empty())
         Code->Lines.emplace_back(RestAfterWords(Line, 0), Here);
@@ -319,32 +317,32 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
     }
     if (W.empty())
       continue;
-    const std::string Key = Lower(W[0]);
+    const std::string Key = ScriptLower(W[0]);
     FScriptDeclaredFunction* const WasOpen = Open;
     Open = nullptr;
     if ((Key == "package" || Key == "class") && Struct)
       return Fail("struct without end");
     if (Key == "package") {
-      if (W.size() != 2 || !IsIdentifier(W[1]))
+      if (W.size() != 2 || !IsScriptIdentifier(W[1]))
         return Fail("expected: package <Name>");
       if (State)
         return Fail("state without end");
       Package = W[1];
       Class = nullptr;
-      if (!Declared.count(Lower(Package)))
+      if (!Declared.count(ScriptLower(Package)))
         DeclaredOrder.push_back(Package);
-      Declared[Lower(Package)];
+      Declared[ScriptLower(Package)];
     } else if (Key == "class") {
       if (Package.empty())
         return Fail("class outside a package");
       if (State)
         return Fail("state without end");
-      if ((W.size() != 4 && W.size() != 6) || Lower(W[2]) != "extends" || !IsIdentifier(W[1]) ||
-          (W.size() == 6 && Lower(W[4]) != "within"))
+      if ((W.size() != 4 && W.size() != 6) || ScriptLower(W[2]) != "extends" || !IsScriptIdentifier(W[1]) ||
+          (W.size() == 6 && ScriptLower(W[4]) != "within"))
         return Fail("expected: class <Name> extends <Parent> [within <Class>]");
-      std::vector<FScriptDeclaredClass>& Classes = Declared[Lower(Package)];
+      std::vector<FScriptDeclaredClass>& Classes = Declared[ScriptLower(Package)];
       for (const FScriptDeclaredClass& Other : Classes)
-        if (Lower(Other.Name) == Lower(W[1]))
+        if (ScriptLower(Other.Name) == ScriptLower(W[1]))
           return Fail("class declared twice");
       Classes.emplace_back();
       Class = &Classes.back();
@@ -355,16 +353,16 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
     } else if (Key == "enum") {
       if (!Class || State || Struct)
         return Fail("enum outside a class");
-      if (W.size() < 3 || !IsIdentifier(W[1]))
+      if (W.size() < 3 || !IsScriptIdentifier(W[1]))
         return Fail("expected: enum <Name> <Value>...");
       if (HasMember(*Class, W[1]))
         return Fail("member declared twice");
       FScriptDeclaredEnum Enum{W[1], Here, {}};
       for (size_t i = 2; i < W.size(); i++) {
-        if (!IsIdentifier(W[i]))
+        if (!IsScriptIdentifier(W[i]))
           return Fail("bad enum value " + W[i]);
         for (const std::string& Other : Enum.Values)
-          if (Lower(Other) == Lower(W[i]))
+          if (ScriptLower(Other) == ScriptLower(W[i]))
             return Fail("enum value " + W[i] + " declared twice");
         Enum.Values.push_back(W[i]);
       }
@@ -377,12 +375,12 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
       size_t i = 1;
       for (; i < W.size(); i++) {
         UBOOL IsFlag = 0;
-        for (const char* Flag : GStructFlags) IsFlag |= Lower(W[i]) == Flag;
-        if (!IsFlag || i + 1 == W.size() || Lower(W[i + 1]) == "extends")
+        for (const char* Flag : GStructFlags) IsFlag |= ScriptLower(W[i]) == Flag;
+        if (!IsFlag || i + 1 == W.size() || ScriptLower(W[i + 1]) == "extends")
           break;
       }
-      if (i >= W.size() || !IsIdentifier(W[i]) ||
-          !(i + 1 == W.size() || (i + 3 == W.size() && Lower(W[i + 1]) == "extends" && IsIdentifier(W[i + 2]))))
+      if (i >= W.size() || !IsScriptIdentifier(W[i]) ||
+          !(i + 1 == W.size() || (i + 3 == W.size() && ScriptLower(W[i + 1]) == "extends" && IsScriptIdentifier(W[i + 2]))))
         return Fail("expected: struct [<flag>...] <Name> [extends <Struct>]");
       if (HasMember(*Class, W[i]))
         return Fail("member declared twice");
@@ -406,7 +404,7 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
         Var.Flags |= Flag->Bit;
       }
       if (Struct) {
-        if (HasNamed(Struct->Vars, Lower(Var.Name)))
+        if (HasNamed(Struct->Vars, ScriptLower(Var.Name)))
           return Fail("member declared twice");
         Struct->Vars.push_back(Var);
       } else {
@@ -437,7 +435,7 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
                         : "expected: function <Name> [<type> <Param>]... [returns <type>] [body <Body>]");
       std::vector<FScriptDeclaredFunction>& Functions = State ? State->Functions : Class->Functions;
       for (const FScriptDeclaredFunction& Other : Functions)
-        if (Lower(Other.Name) == Lower(Function.Name))
+        if (ScriptLower(Other.Name) == ScriptLower(Function.Name))
           return Fail("function declared twice");
       if (!State && HasMember(*Class, Function.Name))
         return Fail("member declared twice");
@@ -452,8 +450,8 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
         return Fail("expected: local <type> <Name>[<Count>]");
       if (!ParseType(W[1], Var.Type))
         return Fail(LooksLikeType(W[1]) ? "unknown type " + W[1] : "expected: local <type> <Name>[<Count>]");
-      if (HasNamed(WasOpen->Params, Lower(Var.Name)) || HasNamed(WasOpen->Locals, Lower(Var.Name)) ||
-          (!WasOpen->Return.Type.Kind.empty() && Lower(Var.Name) == "returnvalue"))
+      if (HasNamed(WasOpen->Params, ScriptLower(Var.Name)) || HasNamed(WasOpen->Locals, ScriptLower(Var.Name)) ||
+          (!WasOpen->Return.Type.Kind.empty() && ScriptLower(Var.Name) == "returnvalue"))
         return Fail("member declared twice");
       WasOpen->Locals.push_back(Var);
       Open = WasOpen;
@@ -480,7 +478,7 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
       if (W.size() < 2)
         return Fail("expected: ignores <Event>...");
       for (size_t i = 1; i < W.size(); i++) {
-        if (!IsIdentifier(W[i]))
+        if (!IsScriptIdentifier(W[i]))
           return Fail("bad event name " + W[i]);
         State->Ignores.emplace_back(W[i], Here);
       }
@@ -491,15 +489,15 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
       Declared.Source = Here;
       size_t i = 1;
       for (; i < W.size(); i++) {
-        if (Lower(W[i]) == "auto")
+        if (ScriptLower(W[i]) == "auto")
           Declared.Flags |= STATE_Auto;
-        else if (Lower(W[i]) == "simulated")
+        else if (ScriptLower(W[i]) == "simulated")
           Declared.Flags |= STATE_Simulated;
         else
           break;
       }
-      if (i >= W.size() || !IsIdentifier(W[i]) ||
-          !(i + 1 == W.size() || (i + 3 == W.size() && Lower(W[i + 1]) == "extends" && IsIdentifier(W[i + 2]))))
+      if (i >= W.size() || !IsScriptIdentifier(W[i]) ||
+          !(i + 1 == W.size() || (i + 3 == W.size() && ScriptLower(W[i + 1]) == "extends" && IsScriptIdentifier(W[i + 2]))))
         return Fail("expected: state [auto] [simulated] <Name> [extends <State>]");
       if (HasMember(*Class, W[i]))
         return Fail("member declared twice");

@@ -21,7 +21,6 @@
 
 namespace {
 
-std::string Lower(const std::string& Text) { return ScriptLower(Text); }
 UBOOL IsBlank(char C) { return IsScriptBlank(C); }
 
 using FResolveClass = std::function<UClass*(const std::string&)>;
@@ -265,10 +264,10 @@ UBOOL CheckLiteralShape(UProperty* Property, const TCHAR*& At, FString* Problem)
 // into the composed package, which has another name until it is saved.
 std::string ToComposedPaths(const std::string& Text, const std::string& Package, const std::string& Composed) {
   std::string Out;
-  const std::string Key = Lower(Package) + ".";
+  const std::string Key = ScriptLower(Package) + ".";
   for (size_t i = 0; i < Text.size();) {
     const UBOOL Start = i == 0 || !(isalnum((unsigned char)Text[i - 1]) || Text[i - 1] == '_' || Text[i - 1] == '.');
-    if (Start && Lower(Text.substr(i, Key.size())) == Key) {
+    if (Start && ScriptLower(Text.substr(i, Key.size())) == Key) {
       Out += Composed + ".";
       i += Key.size();
     } else {
@@ -495,7 +494,7 @@ std::vector<std::string> FScriptPackageComposer::PackageNames() const {
   std::vector<std::string> Names;
   auto Add = [&](const std::string& Name) {
     for (const std::string& Have : Names)
-      if (Lower(Have) == Lower(Name))
+      if (ScriptLower(Have) == ScriptLower(Name))
         return;
     Names.push_back(Name);
   };
@@ -563,9 +562,9 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
 
   // Names of this package's classes: composed and declared.
   std::map<std::string, UClass*> Local;
-  for (UClass* Class : Built) Local[Lower(Class->GetName())] = Class;
+  for (UClass* Class : Built) Local[ScriptLower(Class->GetName())] = Class;
   auto Resolve = [&](const std::string& Name) -> UClass* {
-    auto Found = Local.find(Lower(Name));
+    auto Found = Local.find(ScriptLower(Name));
     if (Found != Local.end())
       return Found->second;
     std::string PackagePart = "Core", ClassPart = Name;
@@ -605,7 +604,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   // so that within classes, properties and parameters may name any class of
   // the package; then their contents in declaration order; code last, so a
   // body may name any function of the package.
-  auto Declarations = Declared.find(Lower(PackageName));
+  auto Declarations = Declared.find(ScriptLower(PackageName));
   if (Declarations == Declared.end())
     return Package;
   const std::string PackageText = PackageName, ComposedText = *ComposedName;
@@ -613,7 +612,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   std::vector<UClass*> Made;
   for (const FScriptDeclaredClass& D : Classes) {
     const std::string Where = D.Source + ": class " + D.Name;
-    if (Local.count(Lower(D.Name)))
+    if (Local.count(ScriptLower(D.Name)))
       return Fail(FString::Printf("%s: a class of that name is composed from its table", Where.c_str()));
     UClass* Parent = Resolve(D.Parent);
     if (!Parent)
@@ -630,7 +629,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     // stay handled.
     Class->IgnoreMask = ~(QWORD)0;
     Class->ProbeMask = Parent->ProbeMask;
-    Local[Lower(D.Name)] = Class;
+    Local[ScriptLower(D.Name)] = Class;
     Made.push_back(Class);
   }
 
@@ -712,7 +711,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       const std::string FunctionWhere = F.Source + ": class " + D.Name +
                                         (Owner != Class ? std::string(": state ") + Owner->GetName() : "") +
                                         ": function " + F.Name;
-      if (!F.Body.empty() && !Bodies.count(Lower(F.Body)))
+      if (!F.Body.empty() && !Bodies.count(ScriptLower(F.Body)))
         return FString::Printf("%s: no body %s", FunctionWhere.c_str(), F.Body.c_str());
       if (SuperFunction && (!F.Params.empty() || !F.Return.Type.Kind.empty()))
         return FString::Printf("%s: overrides %s and takes its parameters: it declares none", FunctionWhere.c_str(),
@@ -897,7 +896,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   for (const FPendingCode& P : Pending) {
     std::vector<BYTE> Code;
     if (P.Maker) {
-      Code = Bodies[Lower(*P.Maker)]((UFunction*)P.Owner);
+      Code = Bodies[ScriptLower(*P.Maker)]((UFunction*)P.Owner);
       if (Code.empty())
         return Fail(FString::Printf("%s: body %s gave no code", P.Where.c_str(), P.Maker->c_str()));
     } else {
@@ -932,7 +931,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
 }
 
 void FScriptPackageComposer::AddBody(const std::string& Name, FBodyMaker Make) {
-  Bodies[Lower(Name)] = std::move(Make);
+  Bodies[ScriptLower(Name)] = std::move(Make);
 }
 
 UBOOL FScriptPackageComposer::ComposeAndSave(const TCHAR* PackageName, const TCHAR* Filename, FString* Error) {

@@ -38,7 +38,7 @@ struct ScreenVertex {
   double AttrW[kNumAttrs];  // attribute / w
 };
 
-// ---- Vertex processing ----------------------------------------------------------------
+// Vertex processing
 
 void Mul34(const float (*M)[4], const double V[4], uint32_t Rows, double Out[3]) {
   for (uint32_t R = 0; R < Rows; ++R) Out[R] = M[R][0] * V[0] + M[R][1] * V[1] + M[R][2] * V[2] + M[R][3] * V[3];
@@ -157,7 +157,7 @@ ClipVertex ProcessVertex(const GXState& S, const GXVertex& V) {
   return Out;
 }
 
-// ---- Clipping --------------------------------------------------------------------------
+// Clipping
 
 double PlaneDistance(const ClipVertex& V, uint32_t Plane) {
   const double* C = V.Clip;
@@ -195,7 +195,7 @@ void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch
   }
 }
 
-// ---- Rasterising -------------------------------------------------------------------------
+// Rasterising
 
 struct PreparedTriangle;
 struct PixelProgram;
@@ -455,7 +455,7 @@ Threading& Settings() {
   return S;
 }
 
-// ---- The draw's pixel program ------------------------------------------------------------
+// The draw's pixel program
 //
 // What a draw state asks of each pixel, worked out once and kept while the state
 // holds: every TEV input as a slot of the pixel's value bank, the swaps, konst colours

@@ -193,7 +193,7 @@ uint8_t GXSoftBumpAlphaNormalised(uint32_t Format, uint8_t Component) {
   return uint8_t(Out);
 }
 
-// ---- Sampling ------------------------------------------------------------------------
+// Sampling
 
 double GXSoftLodRho(const GXTexObjFields& Fields, double Ux, double Vx, double Uy, double Vy) {
   if (Fields.EdgeLod) return std::max(std::sqrt(Ux * Ux + Vx * Vx), std::sqrt(Uy * Uy + Vy * Vy));
@@ -226,7 +226,7 @@ GXColor GXSoftSample(const GXTexelReader& Map, double U, double V, const GXSoftL
                                 [&Map](uint32_t Level, int32_t S, int32_t T) { return Map.Fetch(Level, S, T); });
 }
 
-// ---- Pixel operations --------------------------------------------------------------
+// Pixel operations
 
 bool GXSoftAlphaTest(const GXState& S, uint8_t Alpha) {
   const bool P0 = GXSoftCompare(S.AlphaComp0, Alpha, S.AlphaRef0);

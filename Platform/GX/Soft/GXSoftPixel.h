@@ -58,7 +58,7 @@ GXColor GXSoftRunTev(const GXState& S, const GXSoftTevInputs& In, GXSoftTevValue
 // selector for alpha).
 GXColor GXSoftKonst(const GXState& S, uint32_t KColorSel, uint32_t KAlphaSel);
 
-// ---- Texture sampling ---------------------------------------------------------------
+// Texture sampling
 
 // The texel-space derivative the level of detail is taken from, for the texel
 // coordinate's derivatives along x (Ux, Vx) and y (Uy, Vy) at level 0: with edge LOD
@@ -185,7 +185,7 @@ GXColor Sample(const GXTexObjFields& F, uint32_t Levels, double U, double V, con
 
 }  // namespace GXSoftSampling
 
-// ---- Pixel operations ---------------------------------------------------------------
+// Pixel operations
 
 // A compare function (GXCompare) of A against a reference.
 inline bool GXSoftCompare(uint32_t Func, uint32_t A, uint32_t Ref) {

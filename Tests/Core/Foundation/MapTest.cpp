@@ -141,13 +141,13 @@ TEST(MapTest, StringKeysIgnoreCase) {
   EXPECT_EQ(Map.Num(), 1);
 }
 
-struct FGrowthCase {
+struct FBucketGrowthCase {
   INT Pairs, Buckets;
 };
 
 TEST(MapTest, BucketsDoubleWhenPairsExceedTwiceThemPlusN) {
-  const FGrowthCase Small[] = {{24, 8}, {25, 16}, {40, 16}, {41, 32}, {72, 32}, {73, 64}};
-  for (const FGrowthCase& Case : Small) {
+  const FBucketGrowthCase Small[] = {{24, 8}, {25, 16}, {40, 16}, {41, 32}, {72, 32}, {73, 64}};
+  for (const FBucketGrowthCase& Case : Small) {
     TTestMap<INT, INT> Map;
     for (INT i = 0; i < Case.Pairs; i++)
       Map.Add(i, i);
@@ -155,8 +155,8 @@ TEST(MapTest, BucketsDoubleWhenPairsExceedTwiceThemPlusN) {
     for (INT i = 0; i < Case.Pairs; i++)
       ASSERT_EQ(Map.FindRef(i), i);
   }
-  const FGrowthCase Large[] = {{768, 256}, {769, 512}};
-  for (const FGrowthCase& Case : Large) {
+  const FBucketGrowthCase Large[] = {{768, 256}, {769, 512}};
+  for (const FBucketGrowthCase& Case : Large) {
     TTestMap<DWORD, INT, 256> Map;
     for (INT i = 0; i < Case.Pairs; i++)
       Map.Add((DWORD)i, i);

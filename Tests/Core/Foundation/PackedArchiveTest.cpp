@@ -14,16 +14,13 @@
 
 namespace {
 
-
 std::string ReadAll(FArchive* Ar, INT Count) {
   std::string Out(size_t(Count), '\0');
   if (Count) Ar->Serialize(Out.data(), Count);
   return Out;
 }
 
-std::string ReadN(FArchive* Ar, INT Count) { return ReadAll(Ar, Count); }
-
-const char* const ArcPath = "../Vmo.umd";
+const char* const PackedArcPath = "../Vmo.umd";
 
 class PackedArchiveTest : public testing::Test {
 protected:
@@ -36,7 +33,7 @@ protected:
         .Add("Maps\\Field.zulmap", "field")
         .Add("Media\\x.tpl", "texture!")
         .Add("System\\Empty.u", "");
-    Inner.SetFile(ArcPath, Builder.Build());
+    Inner.SetFile(PackedArcPath, Builder.Build());
   }
   void TearDown() override { GLog = SavedLog; }
 
@@ -89,7 +86,7 @@ TEST(PackedArchiveFormat, NameForms) {
 }
 
 TEST_F(PackedArchiveTest, ServesItemsByName) {
-  FFileManagerArc Arc(&Inner, ArcPath);
+  FFileManagerArc Arc(&Inner, PackedArcPath);
   Arc.Init(1);
   EXPECT_EQ(Inner.InitCalls, 1);
   EXPECT_EQ(Inner.LastInitFlag, 1);
@@ -122,8 +119,8 @@ TEST_F(PackedArchiveTest, ServesItemsByName) {
 TEST_F(PackedArchiveTest, TableBeforeTheDataIsReadToo) {
   FPackedArchiveBuilder First;
   First.TableFirst().Add("System\\A.u", "alpha").Add("System\\B.u", "beta");
-  Inner.SetFile(ArcPath, First.Build());
-  FFileManagerArc Arc(&Inner, ArcPath);
+  Inner.SetFile(PackedArcPath, First.Build());
+  FFileManagerArc Arc(&Inner, PackedArcPath);
   Arc.Init(0);
   FArchive* Reader = Arc.CreateFileReader("B.u");
   ASSERT_NE(Reader, nullptr);
@@ -133,7 +130,7 @@ TEST_F(PackedArchiveTest, TableBeforeTheDataIsReadToo) {
 
 TEST_F(PackedArchiveTest, OtherNamesGoToTheInnerManager) {
   Inner.SetFile("Loose.ini", "loose");
-  FFileManagerArc Arc(&Inner, ArcPath);
+  FFileManagerArc Arc(&Inner, PackedArcPath);
   Arc.Init(0);
 
   EXPECT_EQ(Arc.FileSize("Loose.ini"), 5);
@@ -169,7 +166,7 @@ TEST_F(PackedArchiveTest, OtherNamesGoToTheInnerManager) {
 TEST_F(PackedArchiveTest, WithoutTheArchiveEverythingGoesInward) {
   FTestMemoryFileManager Empty;
   Empty.SetFile("Core.u", "loose-core");
-  FFileManagerArc Arc(&Empty, ArcPath);
+  FFileManagerArc Arc(&Empty, PackedArcPath);
   Arc.Init(0);
   EXPECT_EQ(Arc.ArchiveReader, nullptr);
   EXPECT_EQ(Arc.Lookup("Core.u"), nullptr);
@@ -178,21 +175,21 @@ TEST_F(PackedArchiveTest, WithoutTheArchiveEverythingGoesInward) {
 }
 
 TEST_F(PackedArchiveTest, SliceReadsStopAtTheItemsEnd) {
-  FFileManagerArc Arc(&Inner, ArcPath);
+  FFileManagerArc Arc(&Inner, PackedArcPath);
   Arc.Init(0);
 
   // A read that runs past the item: only the item's bytes, zeros after them,
   // and the error flag (never the next item's bytes).
   FArchive* Town = Arc.CreateFileReader("../Maps/Town.zulmap");
   ASSERT_NE(Town, nullptr);
-  EXPECT_EQ(ReadN(Town, 12), std::string("town-map") + std::string(4, '\0'));
+  EXPECT_EQ(ReadAll(Town, 12), std::string("town-map") + std::string(4, '\0'));
   EXPECT_TRUE(Town->GetError());
   EXPECT_FALSE(Town->Close());
   delete Town;
 
   // Reading exactly to the end is no error.
   Town = Arc.CreateFileReader("../Maps/Town.zulmap");
-  EXPECT_EQ(ReadN(Town, 8), "town-map");
+  EXPECT_EQ(ReadAll(Town, 8), "town-map");
   EXPECT_FALSE(Town->GetError());
 
   // A seek past the end, or before the start, reads nothing of the archive.
@@ -210,46 +207,46 @@ TEST_F(PackedArchiveTest, SliceReadsStopAtTheItemsEnd) {
   for (const FCase& C : Cases) {
     FArchive* R = Arc.CreateFileReader("../Maps/Town.zulmap");
     R->Seek(C.Seek);
-    EXPECT_EQ(ReadN(R, C.Count), C.Expect) << C.Seek;
+    EXPECT_EQ(ReadAll(R, C.Count), C.Expect) << C.Seek;
     EXPECT_EQ(bool(R->GetError()), C.Error) << C.Seek;
     delete R;
   }
   // After a read past the end, a seek back inside reads the right bytes again.
   FArchive* R = Arc.CreateFileReader("../Maps/Town.zulmap");
   R->Seek(6);
-  EXPECT_EQ(ReadN(R, 4), std::string("ap") + std::string(2, '\0'));
+  EXPECT_EQ(ReadAll(R, 4), std::string("ap") + std::string(2, '\0'));
   R->Seek(0);
-  EXPECT_EQ(ReadN(R, 4), "town");
+  EXPECT_EQ(ReadAll(R, 4), "town");
   delete R;
   delete Town;
 }
 
 TEST_F(PackedArchiveTest, InterleavedSlicesReadAsAlone) {
-  FFileManagerArc Arc(&Inner, ArcPath);
+  FFileManagerArc Arc(&Inner, PackedArcPath);
   Arc.Init(0);
   FArchive* A = Arc.CreateFileReader("Core.u");
   FArchive* B = Arc.CreateFileReader("../Maps/Field.zulmap");
   std::string FromA, FromB;
   for (int i = 0; i < 5; i++) {
-    FromA += ReadN(A, 2);
-    FromB += ReadN(B, 1);
+    FromA += ReadAll(A, 2);
+    FromB += ReadAll(B, 1);
   }
   EXPECT_EQ(FromA, "core-packa");
   EXPECT_EQ(FromB, "field");
-  FromA += ReadN(A, 8);
+  FromA += ReadAll(A, 8);
   EXPECT_EQ(FromA, "core-package-bytes");
   EXPECT_FALSE(A->GetError() || B->GetError());
 
   // A seek on a slice that did not move the archive reader last costs
   // nothing until its next read.
-  FTestMemoryFileManager::FStats& Stats = Inner.Stats(ArcPath);
+  FTestMemoryFileManager::FStats& Stats = Inner.Stats(PackedArcPath);
   const int Seeks = Stats.Seeks;
   B->Seek(1);
   EXPECT_EQ(Stats.Seeks, Seeks);
-  EXPECT_EQ(ReadN(B, 2), "ie");
+  EXPECT_EQ(ReadAll(B, 2), "ie");
   EXPECT_EQ(Stats.Seeks, Seeks + 1);
   // Consecutive reads of one slice do not seek.
-  EXPECT_EQ(ReadN(B, 2), "ld");
+  EXPECT_EQ(ReadAll(B, 2), "ld");
   EXPECT_EQ(Stats.Seeks, Seeks + 1);
   // A seek on the slice that moved the reader last moves it at once.
   B->Seek(0);
@@ -265,7 +262,7 @@ TEST_F(PackedArchiveTest, InterleavedSlicesReadAsAlone) {
 TEST_F(PackedArchiveTest, FindFilesReportsInnerMatchesThenItems) {
   Inner.SetFile("Engine.u", "e");
   Inner.SetFile("../System\\core.U", "c");
-  FFileManagerArc Arc(&Inner, ArcPath);
+  FFileManagerArc Arc(&Inner, PackedArcPath);
   Arc.Init(0);
 
   TArray<FString> Found;
@@ -322,10 +319,10 @@ TEST_F(PackedArchiveTest, DamagedArchivesAreRefused) {
   };
   for (const FCase& C : Cases) {
     FTestMemoryFileManager Damaged;
-    Damaged.SetFile(ArcPath, C.Bytes);
+    Damaged.SetFile(PackedArcPath, C.Bytes);
     Damaged.SetFile("Core.u", "loose");
     Log.Lines.clear();
-    FFileManagerArc Arc(&Damaged, ArcPath);
+    FFileManagerArc Arc(&Damaged, PackedArcPath);
     Arc.Init(0);
     EXPECT_EQ(Arc.Header.Items.Num(), 0) << C.What;
     EXPECT_EQ(Arc.Lookup("System\\A.u"), nullptr) << C.What;
@@ -338,24 +335,24 @@ TEST_F(PackedArchiveTest, DamagedArchivesAreRefused) {
 }
 
 TEST_F(PackedArchiveTest, ArchiveReadFailuresReachTheSlice) {
-  FFileManagerArc Arc(&Inner, ArcPath);
+  FFileManagerArc Arc(&Inner, PackedArcPath);
   Arc.Init(0);
   const INT Offset = Arc.Lookup("Core.u")->Offset;
-  Inner.FailReadsIn(ArcPath, Offset + 4, Offset + 8);
+  Inner.FailReadsIn(PackedArcPath, Offset + 4, Offset + 8);
   // The manager's reader was made before; a fresh one fails.
   Arc.CloseAr();
   Arc.Init(0);
   FArchive* Reader = Arc.CreateFileReader("Core.u");
   ASSERT_NE(Reader, nullptr);
-  EXPECT_EQ(ReadN(Reader, 4), "core");
+  EXPECT_EQ(ReadAll(Reader, 4), "core");
   EXPECT_FALSE(Reader->GetError());
-  ReadN(Reader, 4);
+  ReadAll(Reader, 4);
   EXPECT_TRUE(Reader->GetError());
   delete Reader;
 }
 
 TEST_F(PackedArchiveTest, ReopenedOnAnotherInnerManagerReadsTheNewTable) {
-  FFileManagerArc Arc(&Inner, ArcPath);
+  FFileManagerArc Arc(&Inner, PackedArcPath);
   Arc.Init(0);
   ASSERT_NE(Arc.Lookup("Core.u"), nullptr);
 
@@ -365,20 +362,20 @@ TEST_F(PackedArchiveTest, ReopenedOnAnotherInnerManagerReadsTheNewTable) {
   // The table stays while the archive is closed; a slice made earlier reads
   // nothing then (zeros and its error flag), without touching freed memory.
   EXPECT_NE(Arc.Lookup("Core.u"), nullptr);
-  EXPECT_EQ(ReadN(Old, 3), std::string(3, '\0'));
+  EXPECT_EQ(ReadAll(Old, 3), std::string(3, '\0'));
   EXPECT_TRUE(Old->GetError());
   delete Old;
 
   FTestMemoryFileManager Other;
   FPackedArchiveBuilder Next;
   Next.Add("System\\Other.u", "other");
-  Other.SetFile(ArcPath, Next.Build());
+  Other.SetFile(PackedArcPath, Next.Build());
   Arc.Inner = &Other;
   Arc.Init(0);
   EXPECT_EQ(Arc.Lookup("Core.u"), nullptr);
   FArchive* Reader = Arc.CreateFileReader("Other.u");
   ASSERT_NE(Reader, nullptr);
-  EXPECT_EQ(ReadN(Reader, 5), "other");
+  EXPECT_EQ(ReadAll(Reader, 5), "other");
   delete Reader;
 }
 

@@ -27,7 +27,7 @@ std::map<std::string, std::string> GFiles;
 std::vector<FTransfer> GTransfers;
 INT GFailTransfers = 0;
 
-std::string Pattern(size_t N, int Seed = 0) {
+std::string CachePattern(size_t N, int Seed = 0) {
   std::string S(N, '\0');
   for (size_t i = 0; i < N; ++i) S[i] = char((i * 131 + i / 251 + Seed) & 0xFF);
   return S;
@@ -106,7 +106,7 @@ protected:
 };
 
 TEST_F(ReadCacheTest, SequentialSingleBytesTransferOneBlockEach32KB) {
-  GFiles["a"] = Pattern(100000);
+  GFiles["a"] = CachePattern(100000);
   FReader R("a", nullptr);
   EXPECT_TRUE(R.IsLoading());
   EXPECT_TRUE(R.IsPersistent());
@@ -123,7 +123,7 @@ TEST_F(ReadCacheTest, SequentialSingleBytesTransferOneBlockEach32KB) {
 }
 
 TEST_F(ReadCacheTest, AReadAcrossABlockEndStretchesTheBlockAndKeepsItOutOfTheCache) {
-  GFiles["a"] = Pattern(100000);
+  GFiles["a"] = CachePattern(100000);
   FReader R("a", nullptr);
   ExpectRead(R, "a", 32760, 10);
   EXPECT_EQ(GTransfers, (std::vector<FTransfer>{{"a", 0, 32800}}));
@@ -134,7 +134,7 @@ TEST_F(ReadCacheTest, AReadAcrossABlockEndStretchesTheBlockAndKeepsItOutOfTheCac
 }
 
 TEST_F(ReadCacheTest, TheShortLastBlockIsNotCachedAndIsTransferredAgainLater) {
-  GFiles["a"] = Pattern(40000);
+  GFiles["a"] = CachePattern(40000);
   FReader R("a", nullptr);
   ExpectRead(R, "a", 39990, 10);
   EXPECT_EQ(GTransfers, (std::vector<FTransfer>{{"a", 32768, 7232}}));
@@ -143,14 +143,14 @@ TEST_F(ReadCacheTest, TheShortLastBlockIsNotCachedAndIsTransferredAgainLater) {
   ExpectRead(R, "a", 33000, 4);
   EXPECT_EQ(GTransfers, (std::vector<FTransfer>{{"a", 32768, 7232}, {"a", 0, 32768}, {"a", 32768, 7232}}));
   // A file whose tail is not a multiple of 32 asks for the rounded length.
-  GFiles["b"] = Pattern(32768 + 1000);
+  GFiles["b"] = CachePattern(32768 + 1000);
   FReader B("b", nullptr);
   ExpectRead(B, "b", 32768 + 999, 1);
   EXPECT_EQ(GTransfers.back(), (FTransfer{"b", 32768, 1024}));
 }
 
 TEST_F(ReadCacheTest, ALargeReadLeavesTheCurrentBufferAndTheCacheAlone) {
-  GFiles["a"] = Pattern(300000);
+  GFiles["a"] = CachePattern(300000);
   FReader R("a", nullptr);
   ExpectRead(R, "a", 5, 10);
   ReadBuffer* Current = R.GetCurrentBuffer();
@@ -165,8 +165,8 @@ TEST_F(ReadCacheTest, ALargeReadLeavesTheCurrentBufferAndTheCacheAlone) {
 }
 
 TEST_F(ReadCacheTest, TheBlockReadFirstIsEvictedByTheThirtyFirst) {
-  GFiles["a"] = Pattern(40 * 32768, 1);
-  GFiles["b"] = Pattern(40 * 32768, 2);
+  GFiles["a"] = CachePattern(40 * 32768, 1);
+  GFiles["b"] = CachePattern(40 * 32768, 2);
   FReader A("a", nullptr), B("b", nullptr);
   ExpectRead(A, "a", 0, 4);
   for (INT i = 0; i < 30; ++i) ExpectRead(i % 2 ? A : B, i % 2 ? "a" : "b", (i + 1) * 32768, 4);
@@ -180,8 +180,8 @@ TEST_F(ReadCacheTest, TheBlockReadFirstIsEvictedByTheThirtyFirst) {
 }
 
 TEST_F(ReadCacheTest, ACacheHitSavesABlockFromEvictionButACurrentBufferHitDoesNot) {
-  GFiles["a"] = Pattern(40 * 32768, 1);
-  GFiles["b"] = Pattern(40 * 32768, 2);
+  GFiles["a"] = CachePattern(40 * 32768, 1);
+  GFiles["b"] = CachePattern(40 * 32768, 2);
   {
     FReader A("a", nullptr), B("b", nullptr);
     ExpectRead(A, "a", 0, 4);
@@ -212,7 +212,7 @@ TEST_F(ReadCacheTest, ACacheHitSavesABlockFromEvictionButACurrentBufferHitDoesNo
 }
 
 TEST_F(ReadCacheTest, BlocksUnusedForThirtySecondsExpire) {
-  GFiles["a"] = Pattern(5 * 32768);
+  GFiles["a"] = CachePattern(5 * 32768);
   FReader R("a", nullptr);
   ExpectRead(R, "a", 0, 4);           // block 0
   ExpectRead(R, "a", 32768, 4);       // block 1, current
@@ -239,7 +239,7 @@ TEST_F(ReadCacheTest, BlocksUnusedForThirtySecondsExpire) {
 }
 
 TEST_F(ReadCacheTest, ReadersOfOneFileReadTheirOwnBlocksAndFreeThemWhenDestroyed) {
-  GFiles["a"] = Pattern(3 * 32768);
+  GFiles["a"] = CachePattern(3 * 32768);
   FReader Keep("a", nullptr);
   ExpectRead(Keep, "a", 0, 4);
   const INT LiveBefore = GTracked->GetLiveBlockCount();
@@ -259,7 +259,7 @@ TEST_F(ReadCacheTest, ReadersOfOneFileReadTheirOwnBlocksAndFreeThemWhenDestroyed
 }
 
 TEST_F(ReadCacheTest, ReadsPastTheEndAreRefusedWithoutATransfer) {
-  GFiles["a"] = Pattern(1000);
+  GFiles["a"] = CachePattern(1000);
   FReader R("a", nullptr);
   struct Case {
     INT Pos, Count;
@@ -282,7 +282,7 @@ TEST_F(ReadCacheTest, ReadsPastTheEndAreRefusedWithoutATransfer) {
 }
 
 TEST_F(ReadCacheTest, AFailedTransferIsReportedAndNeverKept) {
-  GFiles["a"] = Pattern(3 * 32768);
+  GFiles["a"] = CachePattern(3 * 32768);
   FReader R("a", nullptr);
   GFailTransfers = 1;
   std::string Got(16, 'x');

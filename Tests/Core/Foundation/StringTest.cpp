@@ -178,20 +178,20 @@ TEST(StringTest, Split) {
   EXPECT_STREQ(*Self, "x");
 }
 
-struct FParseCase {
+struct FLineSplitCase {
   const char* Text;
   std::vector<std::string> Expected;
 };
 
 TEST(StringTest, ParseIntoArrayAtNewlines) {
-  const FParseCase Cases[] = {
+  const FLineSplitCase Cases[] = {
       {"a\nb\n", {"a", "b", ""}},
       {"a\n\nb", {"a", "\nb"}},
       {"\nx", {"\nx"}},
       {"", {""}},
       {"one", {"one"}},
   };
-  for (const FParseCase& Case : Cases) {
+  for (const FLineSplitCase& Case : Cases) {
     TArray<FString> Out;
     Out.AddItem(FString("kept"));
     EXPECT_EQ(FString(Case.Text).ParseIntoArray("\n", &Out), (INT)Case.Expected.size() + 1);

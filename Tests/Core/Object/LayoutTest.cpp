@@ -13,7 +13,7 @@
 
 namespace {
 
-UProperty* Prop(UStruct* S, const TCHAR* Name) { return FindField<UProperty>(S, Name); }
+UProperty* StructProp(UStruct* S, const TCHAR* Name) { return FindField<UProperty>(S, Name); }
 
 TEST(Layout, EveryNativeTestClassMatchesWhatLinkComputes) {
   RegisterTestNativePackage();
@@ -33,18 +33,18 @@ TEST(Layout, EveryNativeTestClassMatchesWhatLinkComputes) {
 
 TEST(Layout, NativeOffsetsAreTheCompilersOffsets) {
   UClass* C = UTestObject::StaticClass();
-  EXPECT_EQ(Prop(C, "IntValue")->Offset, offsetof(UTestObject, IntValue));
-  EXPECT_EQ(Prop(C, "FloatValue")->Offset, offsetof(UTestObject, FloatValue));
-  EXPECT_EQ(Prop(C, "ByteValue")->Offset, offsetof(UTestObject, ByteValue));
-  EXPECT_EQ(Prop(C, "ShortValue")->Offset, offsetof(UTestObject, ShortValue));
-  EXPECT_EQ(Prop(C, "bFirst")->Offset, offsetof(UTestObject, BoolBits));
-  EXPECT_EQ(((UBoolProperty*)Prop(C, "bFirst"))->BitMask, 0x80000000u);
-  EXPECT_EQ(((UBoolProperty*)Prop(C, "bSecond"))->BitMask, 0x40000000u);
+  EXPECT_EQ(StructProp(C, "IntValue")->Offset, offsetof(UTestObject, IntValue));
+  EXPECT_EQ(StructProp(C, "FloatValue")->Offset, offsetof(UTestObject, FloatValue));
+  EXPECT_EQ(StructProp(C, "ByteValue")->Offset, offsetof(UTestObject, ByteValue));
+  EXPECT_EQ(StructProp(C, "ShortValue")->Offset, offsetof(UTestObject, ShortValue));
+  EXPECT_EQ(StructProp(C, "bFirst")->Offset, offsetof(UTestObject, BoolBits));
+  EXPECT_EQ(((UBoolProperty*)StructProp(C, "bFirst"))->BitMask, 0x80000000u);
+  EXPECT_EQ(((UBoolProperty*)StructProp(C, "bSecond"))->BitMask, 0x40000000u);
   // Element sizes come from relinking at registration.
-  EXPECT_EQ(Prop(C, "IntValue")->ElementSize, 4);
-  EXPECT_EQ(Prop(C, "ByteValue")->ElementSize, 1);
-  EXPECT_EQ(Prop(C, "ShortValue")->ElementSize, 2);
-  EXPECT_EQ(Prop(C, "bFirst")->ElementSize, 4);
+  EXPECT_EQ(StructProp(C, "IntValue")->ElementSize, 4);
+  EXPECT_EQ(StructProp(C, "ByteValue")->ElementSize, 1);
+  EXPECT_EQ(StructProp(C, "ShortValue")->ElementSize, 2);
+  EXPECT_EQ(StructProp(C, "bFirst")->ElementSize, 4);
 }
 
 TEST(Layout, DerivedClassStartsInItsBasesTailPadding) {
@@ -61,13 +61,13 @@ TEST(Layout, DerivedClassStartsInItsBasesTailPadding) {
   EXPECT_TRUE(VerifyNativeLayout(Derived, &Error)) << *Error;
   FArchive Ar;
   Derived->Link(Ar, 1);
-  EXPECT_EQ(Prop(Derived, "First")->Offset, offsetof(UTestTailDerived, First));
-  EXPECT_EQ(Prop(Derived, "Second")->Offset, offsetof(UTestTailDerived, Second));
+  EXPECT_EQ(StructProp(Derived, "First")->Offset, offsetof(UTestTailDerived, First));
+  EXPECT_EQ(StructProp(Derived, "Second")->Offset, offsetof(UTestTailDerived, Second));
   EXPECT_EQ(Derived->GetPropertiesSize(), (INT)sizeof(UTestTailDerived));
 
   // Bytes and shorts follow a base that ends in a byte.
   EXPECT_TRUE(VerifyNativeLayout(UTestByteDerived::StaticClass(), &Error)) << *Error;
-  EXPECT_EQ(Prop(UTestByteDerived::StaticClass(), "C")->Offset, offsetof(UTestByteDerived, C));
+  EXPECT_EQ(StructProp(UTestByteDerived::StaticClass(), "C")->Offset, offsetof(UTestByteDerived, C));
   EXPECT_EQ(offsetof(UTestByteDerived, C), offsetof(UTestByteBase, B) + 1);
 }
 
@@ -76,12 +76,12 @@ TEST(Layout, ThirtyThreeBoolsUseTwoWords) {
   FArchive Ar;
   C->Link(Ar, 1);
   for (INT i = 0; i < 32; i++) {
-    UBoolProperty* B = (UBoolProperty*)Prop(C, *FString::Printf("Bool%i", i));
+    UBoolProperty* B = (UBoolProperty*)StructProp(C, *FString::Printf("Bool%i", i));
     ASSERT_NE(B, nullptr);
     EXPECT_EQ(B->Offset, offsetof(UTestManyBools, BoolsA)) << i;
     EXPECT_EQ(B->BitMask, 0x80000000u >> i) << i;
   }
-  UBoolProperty* Last = (UBoolProperty*)Prop(C, "Bool32");
+  UBoolProperty* Last = (UBoolProperty*)StructProp(C, "Bool32");
   EXPECT_EQ(Last->Offset, offsetof(UTestManyBools, BoolsB));
   EXPECT_EQ(Last->BitMask, 0x80000000u);
   EXPECT_EQ(C->GetPropertiesSize(), (INT)sizeof(UTestManyBools));
@@ -89,7 +89,7 @@ TEST(Layout, ThirtyThreeBoolsUseTwoWords) {
   // Setting one bool through its property touches only its bit.
   UTestManyBools* Obj = (UTestManyBools*)UObject::StaticConstructObject(C, UObject::GetTransientOuter(), "Bools", 0,
                                                                          nullptr, nullptr, nullptr);
-  const TCHAR* Rest = ((UBoolProperty*)Prop(C, "Bool31"))->ImportText("True", (BYTE*)Obj + offsetof(UTestManyBools, BoolsA), 0);
+  const TCHAR* Rest = ((UBoolProperty*)StructProp(C, "Bool31"))->ImportText("True", (BYTE*)Obj + offsetof(UTestManyBools, BoolsA), 0);
   EXPECT_NE(Rest, nullptr);
   EXPECT_EQ(Obj->BoolsA, 1u);
   EXPECT_EQ(Obj->BoolsB, 0u);

@@ -4,6 +4,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
+#include "Tests/Core/Object/ObjectTestHelpers.h"
 #include "Tests/Support/TestNativePackage.h"
 
 namespace {
@@ -12,15 +13,6 @@ UObject* Make(UClass* Class, UObject* Outer, FName Name = NAME_None, DWORD Flags
   return UObject::StaticConstructObject(Class, Outer, Name, Flags, nullptr, Error, nullptr);
 }
 
-UClass* MakeScriptClass(UObject* Package, const TCHAR* Name, UClass* Parent, DWORD Flags = 0) {
-  UClass* Class = new (Package, FName(Name), RF_Public) UClass(Parent);
-  Class->ClassFlags |= Flags;
-  FArchive Ar;
-  Class->Link(Ar, 1);
-  Class->BuildDefaults();
-  Class->Bind();
-  return Class;
-}
 
 TEST(ObjectCreate, NewObjectsHaveTheirClassDefaults) {
   UPackage* P = UObject::CreatePackage(nullptr, "P");

@@ -4,6 +4,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
+#include "Tests/Core/Object/ObjectTestHelpers.h"
 #include "Tests/Support/TestNativePackage.h"
 
 namespace {
@@ -15,15 +16,6 @@ UTestObject* MakeTestObject(UObject* Outer, const TCHAR* Name) {
 }
 
 // A class made at run time, as a loader makes a script class.
-UClass* MakeScriptClass(UObject* Package, const TCHAR* Name, UClass* Parent, DWORD Flags = 0) {
-  UClass* Class = new (Package, FName(Name), RF_Public) UClass(Parent);
-  Class->ClassFlags |= Flags;
-  FArchive Ar;
-  Class->Link(Ar, 1);
-  Class->BuildDefaults();
-  Class->Bind();
-  return Class;
-}
 
 TEST(ObjectTable, FindsByNameOuterAndAnyPackage) {
   UPackage* Engine = MakePackage("Engine");

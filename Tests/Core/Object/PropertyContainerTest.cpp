@@ -10,22 +10,13 @@
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/TaggedProperties.h"
+#include "Tests/Core/Object/ObjectTestHelpers.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Tests/Support/TestNativePackageProperties.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
-
-UClass* TestClass() { return UTestPropertyObject::StaticClass(); }
-UProperty* Prop(const TCHAR* Name) { return FindField<UProperty>(TestClass(), Name); }
-
-UTestPropertyObject* NewObject(const TCHAR* Name) {
-  return (UTestPropertyObject*)UObject::StaticConstructObject(TestClass(), UObject::GetTransientOuter(), FName(Name), 0,
-                                                              nullptr, nullptr, nullptr);
-}
-
-BYTE* ValueOf(UObject* Object, UProperty* P) { return (BYTE*)Object + P->Offset; }
 
 FString Export(UProperty* P, UObject* Object, UObject* Defaults = nullptr) {
   FString Out;

@@ -12,6 +12,7 @@
 #include "Core/Object/Package.h"
 #include "Core/Object/TaggedProperties.h"
 #include "Core/Script/Frame.h"
+#include "Tests/Core/Object/ObjectTestHelpers.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Tests/Support/TestNativePackageProperties.h"
 
@@ -19,17 +20,7 @@
 
 namespace {
 
-UClass* TestClass() { return UTestPropertyObject::StaticClass(); }
-UProperty* Prop(const TCHAR* Name) { return FindField<UProperty>(TestClass(), Name); }
-
-UTestPropertyObject* NewObject(const TCHAR* Name) {
-  return (UTestPropertyObject*)UObject::StaticConstructObject(TestClass(), UObject::GetTransientOuter(), FName(Name), 0,
-                                                              nullptr, nullptr, nullptr);
-}
-
-BYTE* ValueOf(UObject* Object, UProperty* P, INT Index = 0) { return (BYTE*)Object + P->Offset + Index * P->ElementSize; }
-
-FString Export(UProperty* P, UObject* Object, DWORD PortFlags = 0) {
+FString ExportWithFlags(UProperty* P, UObject* Object, DWORD PortFlags = 0) {
   FString Out;
   P->ExportText(0, Out, (BYTE*)Object, (BYTE*)Object, PortFlags);
   return Out;
@@ -175,22 +166,22 @@ TEST(ReferenceProperty, ObjectExportRoundTrips) {
   FRefs Refs;
   UTestPropertyObject* A = NewObject("A");
   UProperty* P = Prop("ObjectRef");
-  EXPECT_STREQ(*Export(P, A), "None");
+  EXPECT_STREQ(*ExportWithFlags(P, A), "None");
   A->ObjectRef = Refs.Target;
-  const FString Text = Export(P, A);
+  const FString Text = ExportWithFlags(P, A);
   EXPECT_STREQ(*Text, "TestObject'RefPkg.Target'");
   UTestPropertyObject* B = NewObject("B");
   ASSERT_NE(P->ImportText(*Text, ValueOf(B, P), 0), nullptr);
   EXPECT_EQ(B->ObjectRef, (UObject*)Refs.Target);
   A->ClassRef = UTestObject::StaticClass();
-  EXPECT_STREQ(*Export(Prop("ClassRef"), A), "Class'TestPkg.TestObject'");
+  EXPECT_STREQ(*ExportWithFlags(Prop("ClassRef"), A), "Class'TestPkg.TestObject'");
 }
 
 TEST(ReferenceProperty, NameAndStringText) {
   UTestPropertyObject* A = NewObject("A");
   UProperty* Name = Prop("NameValue");
-  EXPECT_STREQ(*Export(Name, A), "DefaultName");
-  EXPECT_STREQ(*Export(Name, A, PPF_Delimited), "\"DefaultName\"");
+  EXPECT_STREQ(*ExportWithFlags(Name, A), "DefaultName");
+  EXPECT_STREQ(*ExportWithFlags(Name, A, PPF_Delimited), "\"DefaultName\"");
   const TCHAR* Text = "Other_Name,";
   EXPECT_EQ(Name->ImportText(Text, ValueOf(A, Name), 0), Text + 10);
   EXPECT_EQ(A->NameValue, FName("Other_Name"));
@@ -202,8 +193,8 @@ TEST(ReferenceProperty, NameAndStringText) {
 
   UProperty* Str = Prop("StrValue");
   A->StrValue.Value = "Some \"text\"";
-  EXPECT_STREQ(*Export(Str, A), "Some \"text\"");
-  EXPECT_STREQ(*Export(Str, A, PPF_Delimited), "\"Some \"text\"\"");
+  EXPECT_STREQ(*ExportWithFlags(Str, A), "Some \"text\"");
+  EXPECT_STREQ(*ExportWithFlags(Str, A, PPF_Delimited), "\"Some \"text\"\"");
   // Without delimiters the whole text is the value and nothing is consumed.
   Text = "all of this, (even this)";
   EXPECT_EQ(Str->ImportText(Text, ValueOf(A, Str), 0), Text);
@@ -218,7 +209,7 @@ TEST(ReferenceProperty, LongQuotedStringsAreNotCut) {
   UTestPropertyObject* A = NewObject("A");
   UProperty* Str = Prop("StrValue");
   A->StrValue.Value = std::string(10000, 'q').c_str();
-  const FString Text = Export(Str, A, PPF_Delimited);
+  const FString Text = ExportWithFlags(Str, A, PPF_Delimited);
   UTestPropertyObject* B = NewObject("B");
   const TCHAR* Rest = Str->ImportText(*Text, ValueOf(B, Str), PPF_Delimited);
   ASSERT_NE(Rest, nullptr);
@@ -284,14 +275,14 @@ TEST(ReferenceProperty, DelegateTextRoundTrips) {
   UTestPropertyObject* Target = NewObject("DelegateTarget");
   UTestPropertyObject* A = NewObject("A");
   UProperty* P = Prop("__OnTest__Delegate");
-  EXPECT_STREQ(*Export(P, A), "None");
+  EXPECT_STREQ(*ExportWithFlags(P, A), "None");
   UTestPropertyObject* B = NewObject("B");
-  ASSERT_NE(P->ImportText(*Export(P, A), ValueOf(B, P), 0), nullptr);
+  ASSERT_NE(P->ImportText(*ExportWithFlags(P, A), ValueOf(B, P), 0), nullptr);
   EXPECT_EQ(B->OnTestDelegate.Object, nullptr);
   A->OnTestDelegate.Object = Target;
   A->OnTestDelegate.FunctionName = FName("GoodHandler");
-  EXPECT_STREQ(*Export(P, A), "DelegateTarget.GoodHandler");
-  ASSERT_NE(P->ImportText(*Export(P, A), ValueOf(B, P), 0), nullptr);
+  EXPECT_STREQ(*ExportWithFlags(P, A), "DelegateTarget.GoodHandler");
+  ASSERT_NE(P->ImportText(*ExportWithFlags(P, A), ValueOf(B, P), 0), nullptr);
   EXPECT_TRUE(P->Identical(ValueOf(A, P), ValueOf(B, P)));
 }
 

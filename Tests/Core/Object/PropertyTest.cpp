@@ -16,7 +16,7 @@
 
 namespace {
 
-UProperty* Prop(const TCHAR* Name) { return FindField<UProperty>(UTestObject::StaticClass(), Name); }
+UProperty* TestObjectProp(const TCHAR* Name) { return FindField<UProperty>(UTestObject::StaticClass(), Name); }
 
 UTestObject* NewTestObject(const TCHAR* Name) {
   return (UTestObject*)UObject::StaticConstructObject(UTestObject::StaticClass(), UObject::GetTransientOuter(),
@@ -54,7 +54,7 @@ TEST(ScalarProperty, ImportTextTable) {
   };
   for (const FImportCase& C : Cases) {
     UTestObject* Obj = NewTestObject("Target");
-    UProperty* P = Prop(C.Property);
+    UProperty* P = TestObjectProp(C.Property);
     ASSERT_NE(P, nullptr) << C.Property;
     const TCHAR* Rest = P->ImportText(C.Text, (BYTE*)Obj + P->Offset, 0);
     if (C.Succeeds) {
@@ -71,7 +71,7 @@ TEST(ScalarProperty, ImportTextTable) {
 
 TEST(ScalarProperty, BoolUsesLocalizedWordsWithPortFlag) {
   UTestObject* Obj = NewTestObject("Obj");
-  UProperty* P = Prop("bSecond");
+  UProperty* P = TestObjectProp("bSecond");
   FString Out;
   P->ExportText(0, Out, (BYTE*)Obj, (BYTE*)Obj, PPF_Localized);
   EXPECT_STREQ(*Out, GTrue);
@@ -86,7 +86,7 @@ TEST(ScalarProperty, EnumeratedByte) {
   new (Enum->Names) FName("Red");
   new (Enum->Names) FName("Green");
   new (Enum->Names) FName("Blue");
-  UByteProperty* P = (UByteProperty*)Prop("ByteValue");
+  UByteProperty* P = (UByteProperty*)TestObjectProp("ByteValue");
   UEnum* Saved = P->Enum;
   P->Enum = Enum;
   UTestObject* Obj = NewTestObject("Obj");
@@ -107,7 +107,7 @@ TEST(ScalarProperty, EnumeratedByte) {
 TEST(ScalarProperty, ExportTextAgainstDefaults) {
   UTestObject* A = NewTestObject("A");
   UTestObject* B = NewTestObject("B");
-  UProperty* P = Prop("IntValue");
+  UProperty* P = TestObjectProp("IntValue");
   FString Out;
   // Different blocks with equal values: nothing to write.
   EXPECT_FALSE(P->ExportText(0, Out, (BYTE*)A, (BYTE*)B, 0));
@@ -124,16 +124,16 @@ TEST(ScalarProperty, ExportTextAgainstDefaults) {
 TEST(ScalarProperty, IdenticalAndCopy) {
   UTestObject* A = NewTestObject("A");
   UTestObject* B = NewTestObject("B");
-  UProperty* F = Prop("FloatValue");
+  UProperty* F = TestObjectProp("FloatValue");
   A->FloatValue = 0.f;
   B->FloatValue = -0.f;
   EXPECT_TRUE(F->Identical(&A->FloatValue, &B->FloatValue));
   EXPECT_TRUE(F->Identical(&B->FloatValue, nullptr));
-  UProperty* First = Prop("bFirst");
+  UProperty* First = TestObjectProp("bFirst");
   A->BoolBits = UTestObject::bFirst;
   B->BoolBits = UTestObject::bFirst | UTestObject::bSecond;
   EXPECT_TRUE(First->Identical(&A->BoolBits, &B->BoolBits));
-  EXPECT_FALSE(Prop("bSecond")->Identical(&A->BoolBits, &B->BoolBits));
+  EXPECT_FALSE(TestObjectProp("bSecond")->Identical(&A->BoolBits, &B->BoolBits));
   // Copying a bool copies only its bit.
   B->BoolBits = 0;
   First->CopySingleValue(&B->BoolBits, &A->BoolBits);
@@ -169,7 +169,7 @@ TEST(ScalarProperty, SerializeItemRoundTrip) {
 TEST(ScalarProperty, PortAndIds) {
   UTestObject* Obj = NewTestObject("Obj");
   (void)Obj;
-  EXPECT_TRUE(Prop("IntValue")->Port());
+  EXPECT_TRUE(TestObjectProp("IntValue")->Port());
   UPackage* Pkg = UObject::CreatePackage(nullptr, "P");
   UStruct* S = new (Pkg, "S") UStruct((UStruct*)nullptr);
   UIntProperty* Named = new (S, "Class") UIntProperty;
@@ -181,22 +181,22 @@ TEST(ScalarProperty, PortAndIds) {
   EXPECT_TRUE(Named->Port());
   Named->PropertyFlags |= CPF_Transient;
   EXPECT_FALSE(Named->Port());
-  EXPECT_EQ(Prop("IntValue")->GetID(), NAME_IntProperty);
-  EXPECT_EQ(Prop("bFirst")->GetID(), NAME_BoolProperty);
-  EXPECT_EQ(Prop("ByteValue")->GetID(), NAME_ByteProperty);
-  EXPECT_EQ(Prop("FloatValue")->GetID(), NAME_FloatProperty);
-  EXPECT_EQ(Prop("ShortValue")->GetID(), NAME_ShortProperty);
+  EXPECT_EQ(TestObjectProp("IntValue")->GetID(), NAME_IntProperty);
+  EXPECT_EQ(TestObjectProp("bFirst")->GetID(), NAME_BoolProperty);
+  EXPECT_EQ(TestObjectProp("ByteValue")->GetID(), NAME_ByteProperty);
+  EXPECT_EQ(TestObjectProp("FloatValue")->GetID(), NAME_FloatProperty);
+  EXPECT_EQ(TestObjectProp("ShortValue")->GetID(), NAME_ShortProperty);
 }
 
 TEST(ScalarProperty, ExportCppDeclarations) {
   FStringOutputDevice Out;
-  Prop("IntValue")->ExportCpp(Out, 0, 0, 0, 0);
+  TestObjectProp("IntValue")->ExportCpp(Out, 0, 0, 0, 0);
   EXPECT_STREQ(*Out, "INT IntValue");
   Out = "";
-  Prop("bFirst")->ExportCpp(Out, 0, 0, 0, 0);
+  TestObjectProp("bFirst")->ExportCpp(Out, 0, 0, 0, 0);
   EXPECT_STREQ(*Out, "BITFIELD bFirst:1");
   Out = "";
-  Prop("bFirst")->ExportCpp(Out, 1, 0, 0, 0);
+  TestObjectProp("bFirst")->ExportCpp(Out, 1, 0, 0, 0);
   EXPECT_STREQ(*Out, "BITFIELD bFirst");
 }
 

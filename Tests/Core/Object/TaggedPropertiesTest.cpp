@@ -12,19 +12,11 @@
 #include "Core/Foundation/CompactIndex.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/TaggedProperties.h"
+#include "Tests/Core/Object/ObjectTestHelpers.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Tests/Support/TestNativePackageProperties.h"
 
 namespace {
-
-UClass* TestClass() { return UTestPropertyObject::StaticClass(); }
-
-UTestPropertyObject* NewObject(const TCHAR* Name, UClass* Class = nullptr) {
-  return (UTestPropertyObject*)UObject::StaticConstructObject(Class ? Class : TestClass(), UObject::GetTransientOuter(),
-                                                              FName(Name), 0, nullptr, nullptr, nullptr);
-}
-
-UProperty* Prop(const TCHAR* Name, UClass* Class = nullptr) { return FindField<UProperty>(Class ? Class : TestClass(), Name); }
 
 // The object's property block as a list against its class's defaults.
 std::vector<BYTE> Save(UObject* Object, FTestLinkTables& Tables, UClass* DefaultsClass = nullptr) {

@@ -3,18 +3,10 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
+#include "Tests/Core/Object/ObjectTestHelpers.h"
 #include "Tests/Support/TestNativePackage.h"
 
 namespace {
-
-UClass* MakeScriptClass(UObject* Package, const TCHAR* Name, UClass* Parent) {
-  UClass* Class = new (Package, FName(Name), RF_Public) UClass(Parent);
-  FArchive Ar;
-  Class->Link(Ar, 1);
-  Class->BuildDefaults();
-  Class->Bind();
-  return Class;
-}
 
 TEST(ObjectTemplates, Casts) {
   UObject* Obj = ConstructObject<UTestObject>(UTestObject::StaticClass(), ANY_PACKAGE, "Obj");

@@ -9,7 +9,6 @@
 namespace NativesTest {
 namespace {
 
-const DWORD T = 0x80000000u;
 const FLOAT Inf = INFINITY;
 
 struct FFloatCase {

@@ -9,8 +9,6 @@
 namespace NativesTest {
 namespace {
 
-const DWORD T = 0x80000000u;
-
 struct FValueCase {
   const char* What;
   INT Native;

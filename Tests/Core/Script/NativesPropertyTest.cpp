@@ -10,8 +10,6 @@
 namespace NativesTest {
 namespace {
 
-const DWORD T = 0x80000000u;
-
 class NativesPropertyTest : public NativesTest {
 protected:
   std::string GetText(const char* Name) { return *CallNamed<FString>("GetPropertyText", {Str(Name)}); }

@@ -13,8 +13,6 @@
 namespace NativesTest {
 namespace {
 
-const DWORD T = 0x80000000u;
-
 // The call of a native as an operand.
 FOperand Nested(INT Native, std::vector<FOperand> Args) {
   return [=](FScriptAssembler& A) { EmitCall(A, Native, Args); };

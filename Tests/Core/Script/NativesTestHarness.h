@@ -82,6 +82,9 @@ typedef std::function<void(FScriptAssembler&)> FOperand;
 
 namespace NativesTest {
 
+// The high bit of a DWORD, the bit pattern the natives tests mark values with.
+constexpr DWORD T = 0x80000000u;
+
 inline FOperand Int(INT V) { return [V](FScriptAssembler& A) { A.IntConst(V); }; }
 inline FOperand Flt(FLOAT V) { return [V](FScriptAssembler& A) { A.FloatConst(V); }; }
 inline FOperand Byte(BYTE V) { return [V](FScriptAssembler& A) { A.ByteConst(V); }; }

@@ -9,8 +9,6 @@
 namespace NativesTest {
 namespace {
 
-const DWORD T = 0x80000000u;
-
 ::testing::AssertionResult Near(const FVector& Actual, const FVector& Expected, FLOAT Tolerance = 1e-5f) {
   if (fabsf(Actual.X - Expected.X) <= Tolerance && fabsf(Actual.Y - Expected.Y) <= Tolerance &&
       fabsf(Actual.Z - Expected.Z) <= Tolerance)

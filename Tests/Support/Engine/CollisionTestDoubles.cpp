@@ -19,9 +19,9 @@ BEGIN_SCRIPT_LAYOUT(ATestFlatTerrain)
 END_SCRIPT_LAYOUT(ATestFlatTerrain)
 SCRIPT_LAYOUT_EMPTY(UTestEngine)
 
-namespace {
+std::string LogNameOf(const UObject* Object) { return Object ? Object->GetName() : "None"; }
 
-std::string NameOf(const UObject* Object) { return Object ? Object->GetName() : "None"; }
+namespace {
 
 UBOOL Inside(const FBox& Box, const FVector& P) {
   return P.X >= Box.Min.X && P.X <= Box.Max.X && P.Y >= Box.Min.Y && P.Y <= Box.Max.Y && P.Z >= Box.Min.Z &&
@@ -130,11 +130,11 @@ void ATestToucher::ProcessEvent(UFunction* Function, void* Parms, void* Result) 
   const FName Name = Function->GetFName();
   AActor* Other = ((AActor_eventOther_Parms*)Parms)->Other;
   if (Name == ENGINE_Touch) {
-    GCollisionLog.push_back(NameOf(this) + ".Touch(" + NameOf(Other) + ")");
+    GCollisionLog.push_back(LogNameOf(this) + ".Touch(" + LogNameOf(Other) + ")");
     if (bEndTouchOnTouch)
       EndTouch(Other, 1);
   } else if (Name == ENGINE_UnTouch) {
-    GCollisionLog.push_back(NameOf(this) + ".UnTouch(" + NameOf(Other) + ")");
+    GCollisionLog.push_back(LogNameOf(this) + ".UnTouch(" + LogNameOf(Other) + ")");
   }
 }
 
@@ -172,7 +172,7 @@ void FTestRenderInterface::SetTransform(ETransformType Type, const FMatrix& Matr
 
 void FTestRenderInterface::SetMaterial(UMaterial* InMaterial) {
   Material = InMaterial;
-  GCollisionLog.push_back("SetMaterial(" + NameOf(InMaterial) + ")");
+  GCollisionLog.push_back("SetMaterial(" + LogNameOf(InMaterial) + ")");
 }
 
 void FTestRenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex,
@@ -182,7 +182,7 @@ void FTestRenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, IN
 
 namespace {
 void RecordKarmaCall(const TCHAR* Call, AActor* Actor, INT Arg) {
-  GCollisionLog.push_back(std::string(Call) + "(" + NameOf(Actor) + ", " + std::to_string(Arg) + ")");
+  GCollisionLog.push_back(std::string(Call) + "(" + LogNameOf(Actor) + ", " + std::to_string(Arg) + ")");
 }
 }  // namespace
 

@@ -13,6 +13,8 @@
 
 // One shared, ordered record of the events and calls a test watches.
 extern std::vector<std::string> GCollisionLog;
+// An object's name in the log ("None" for no object).
+std::string LogNameOf(const UObject* Object);
 
 // A level model of solid boxes, each its own BSP node and surface, and zone
 // boxes, each its own leaf. Brush owners keep the brush-box checks.

@@ -13,8 +13,14 @@
 
 class ULevel;
 
+// The actor's latent Sleep, for assembled state code.
+inline constexpr INT NATIVE_Sleep = 256;
+
 class FEngineLevelTest : public FEngineTest {
 public:
+  // An object as an assembled script's object constant.
+  static FScriptObject O(const UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
+
   ULevel* Level = nullptr;
   ALevelInfo* Info = nullptr;
   UTestBoxRoomModel* Model = nullptr;

@@ -101,5 +101,4 @@ public:
   static UFunction* FunctionOf(UClass* Class, const char* Name) {
     return Class->GetDefaultObject()->FindFunction(FName(Name));
   }
-  static FScriptObject O(const UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
 };

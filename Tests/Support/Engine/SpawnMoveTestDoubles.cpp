@@ -26,14 +26,12 @@ END_SCRIPT_LAYOUT(UTestSkeletalMesh)
 
 namespace {
 
-std::string NameOf(const UObject* Object) { return Object ? Object->GetName() : "None"; }
-
 // Logs the event; the events about another actor carry it first.
 void LogEvent(UObject* Self, UFunction* Function, void* Parms) {
-  std::string Line = NameOf(Self) + "." + Function->GetName();
+  std::string Line = LogNameOf(Self) + "." + Function->GetName();
   UProperty* First = Cast<UProperty>(Function->FirstChild);
   if (Parms && First && (First->PropertyFlags & CPF_Parm) && First->IsA(UObjectProperty::StaticClass()))
-    Line += "(" + NameOf(*(UObject**)Parms) + ")";
+    Line += "(" + LogNameOf(*(UObject**)Parms) + ")";
   GCollisionLog.push_back(Line);
 }
 
@@ -74,6 +72,6 @@ UMeshInstance* UTestSkeletalMesh::MeshGetInstance(const AActor* Owner) {
 }
 
 void UTestSkeletalMesh::SetAttachmentLocation(AActor* Base, AActor* Attachment) {
-  GCollisionLog.push_back("SetAttachmentLocation(" + NameOf(Base) + ", " + NameOf(Attachment) + ", " +
+  GCollisionLog.push_back("SetAttachmentLocation(" + LogNameOf(Base) + ", " + LogNameOf(Attachment) + ", " +
                           std::string(*Attachment->AttachBoneName) + ")");
 }

@@ -7,7 +7,6 @@
 
 namespace {
 
-GXColor Pixel(uint32_t X, uint32_t Y) { return GXGetEmbeddedFrameBuffer().GetColor(X, Y); }
 uint32_t Depth(uint32_t X, uint32_t Y) { return GXGetEmbeddedFrameBuffer().GetDepth(X, Y); }
 
 TEST_F(GXSoftTest, RectangleOnPixelCentresCoversTopAndLeftOnly) {
@@ -15,7 +14,7 @@ TEST_F(GXSoftTest, RectangleOnPixelCentresCoversTopAndLeftOnly) {
   for (uint32_t Y = 8; Y < 15; ++Y)
     for (uint32_t X = 8; X < 15; ++X) {
       const bool Inside = X >= 10 && X <= 11 && Y >= 10 && Y <= 11;
-      EXPECT_EQ(Pixel(X, Y).r, Inside ? 255 : 0) << X << ", " << Y;
+      EXPECT_EQ(EfbPixel(X, Y).r, Inside ? 255 : 0) << X << ", " << Y;
     }
 }
 
@@ -40,11 +39,11 @@ TEST_F(GXSoftTest, SharedEdgesAreDrawnOnce) {
     DrawTriangle(C.B, -0.5f, {0, 50, 0, 255});
     for (uint32_t Y = 0; Y < 40; ++Y)
       for (uint32_t X = 0; X < 40; ++X) {
-        const GXColor P = Pixel(X, Y);
+        const GXColor P = EfbPixel(X, Y);
         EXPECT_TRUE(P.r + P.g == 0 || P.r + P.g == 50) << X << ", " << Y << ": drawn twice";
       }
     // Inside the union of the two, every pixel drawn once (the union is a quad).
-    EXPECT_EQ(Pixel(12, 20).r + Pixel(12, 20).g, 50);
+    EXPECT_EQ(EfbPixel(12, 20).r + EfbPixel(12, 20).g, 50);
   }
   // The first case's union is the square of pixel centres 10.5 ... 30.5: 20 x 20 pixels.
   ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
@@ -52,7 +51,7 @@ TEST_F(GXSoftTest, SharedEdgesAreDrawnOnce) {
   DrawTriangle(Cases[0].B, -0.5f, {0, 50, 0, 255});
   uint32_t Drawn = 0;
   for (uint32_t Y = 0; Y < 40; ++Y)
-    for (uint32_t X = 0; X < 40; ++X) Drawn += Pixel(X, Y).r + Pixel(X, Y).g == 50;
+    for (uint32_t X = 0; X < 40; ++X) Drawn += EfbPixel(X, Y).r + EfbPixel(X, Y).g == 50;
   EXPECT_EQ(Drawn, 400u);
 }
 
@@ -74,9 +73,9 @@ TEST_F(GXSoftTest, DepthBeforeTexturingIsWrittenWhereTheAlphaTestFails) {
     GXSetZCompLoc(R.BeforeTex);
     DrawQuad(100, 100, 140, 120, -0.5f, {255, 255, 255, 255});
     EXPECT_EQ(Depth(110, 110), R.LeftDepth) << "before texturing " << int(R.BeforeTex);
-    EXPECT_EQ(Pixel(110, 110).b, 0);
+    EXPECT_EQ(EfbPixel(110, 110).b, 0);
     EXPECT_EQ(Depth(130, 110), Near);
-    EXPECT_EQ(Pixel(130, 110).r, 200);
+    EXPECT_EQ(EfbPixel(130, 110).r, 200);
   }
   // A second quad behind the first fails the depth test only where depth was written.
   GXSetZCompLoc(GX_TRUE);
@@ -85,7 +84,7 @@ TEST_F(GXSoftTest, DepthBeforeTexturingIsWrittenWhereTheAlphaTestFails) {
   GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
   GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_OR, GX_ALWAYS, 0);
   DrawQuad(100, 100, 140, 120, -0.25f, {0, 99, 0, 255});
-  EXPECT_EQ(Pixel(110, 110).g, 0);
+  EXPECT_EQ(EfbPixel(110, 110).g, 0);
 }
 
 TEST_F(GXSoftTest, ClippingAndCulling) {
@@ -99,19 +98,19 @@ TEST_F(GXSoftTest, ClippingAndCulling) {
     ++N;
   }
   GXEnd();
-  EXPECT_EQ(Pixel(20, 15).r, 255);
-  EXPECT_EQ(Pixel(40, 15).r, 0);
+  EXPECT_EQ(EfbPixel(20, 15).r, 255);
+  EXPECT_EQ(EfbPixel(40, 15).r, 0);
   // Back faces (counter-clockwise on the screen) are culled by GX_CULL_BACK.
   GXSetCullMode(GX_CULL_BACK);
   const float Ccw[3][2] = {{100, 100}, {100, 120}, {120, 100}};
   const float Cw[3][2] = {{200, 100}, {220, 100}, {200, 120}};
   DrawTriangle(Ccw, -0.5f, {255, 0, 0, 255});
   DrawTriangle(Cw, -0.5f, {255, 0, 0, 255});
-  EXPECT_EQ(Pixel(103, 103).r, 0);
-  EXPECT_EQ(Pixel(203, 103).r, 255);
+  EXPECT_EQ(EfbPixel(103, 103).r, 0);
+  EXPECT_EQ(EfbPixel(203, 103).r, 255);
 }
 
-// ---- Fixture quads ---------------------------------------------------------------------
+// Fixture quads
 
 TEST_F(GXSoftFixtureQuad, ModulatedTexture) {
   GXTexObj T = PatternTexture();
@@ -123,9 +122,9 @@ TEST_F(GXSoftFixtureQuad, ModulatedTexture) {
   Check("modulate", 0x5653780eb7129423ull);
   for (auto [X, Y] : {std::pair{9u, 9u}, {30u, 41u}, {70u, 20u}, {50u, 50u}}) {
     const double U = TexelAt(X, 16), W = TexelAt(Y, 16);
-    EXPECT_NEAR(Pixel(X, Y).r, PatternBilinear(U, W, 0) * V.r / 255, 1.0) << X << ", " << Y;
-    EXPECT_NEAR(Pixel(X, Y).g, PatternBilinear(U, W, 1) * V.g / 255, 1.0) << X << ", " << Y;
-    EXPECT_NEAR(Pixel(X, Y).b, PatternBilinear(U, W, 2) * V.b / 255, 1.0) << X << ", " << Y;
+    EXPECT_NEAR(EfbPixel(X, Y).r, PatternBilinear(U, W, 0) * V.r / 255, 1.0) << X << ", " << Y;
+    EXPECT_NEAR(EfbPixel(X, Y).g, PatternBilinear(U, W, 1) * V.g / 255, 1.0) << X << ", " << Y;
+    EXPECT_NEAR(EfbPixel(X, Y).b, PatternBilinear(U, W, 2) * V.b / 255, 1.0) << X << ", " << Y;
   }
 }
 
@@ -158,7 +157,7 @@ TEST_F(GXSoftFixtureQuad, TwoStagesWithKonstAndRegister) {
     for (int C = 0; C < 3; ++C) {
       const double Stage0 = PatternBilinear(U, W, C) * (1 - A) + K[C] * A;
       const double Want = std::clamp((Stage0 + 40 - 128) * 2, 0.0, 255.0);
-      const uint8_t Got[3] = {Pixel(X, Y).r, Pixel(X, Y).g, Pixel(X, Y).b};
+      const uint8_t Got[3] = {EfbPixel(X, Y).r, EfbPixel(X, Y).g, EfbPixel(X, Y).b};
       // Two roundings, doubled: within two steps of the float model.
       EXPECT_NEAR(Got[C], Want, 2.0) << X << ", " << Y << " channel " << C;
     }
@@ -202,8 +201,8 @@ TEST_F(GXSoftFixtureQuad, BumpedWaterIndirectST) {
     const uint32_t Bx = uint32_t(TexelAt(X, 8)), By = uint32_t(TexelAt(Y, 8));
     const double OffS = int(Bx % 4) * 8 - 12, OffT = int(By % 3) * 8 - 8;
     const double U = TexelAt(X, 16) + OffT / 16, W = TexelAt(Y, 16) + OffS / 16;
-    EXPECT_NEAR(Pixel(X, Y).r, PatternBilinear(U, W, 0), 1.0) << X << ", " << Y;
-    EXPECT_NEAR(Pixel(X, Y).g, PatternBilinear(U, W, 1), 1.0) << X << ", " << Y;
+    EXPECT_NEAR(EfbPixel(X, Y).r, PatternBilinear(U, W, 0), 1.0) << X << ", " << Y;
+    EXPECT_NEAR(EfbPixel(X, Y).g, PatternBilinear(U, W, 1), 1.0) << X << ", " << Y;
   }
 }
 
@@ -283,9 +282,9 @@ TEST_F(GXSoftFixtureQuad, MovieTwoIndirectStages) {
     const double R = std::clamp(Yv + 1.6 * CrV - 0.8, 0.0, 1.0) * 255;
     const double G = std::clamp(Yv + 0.604 - 0.392 * CbV - 0.816 * CrV, 0.0, 1.0) * 255;
     const double B = std::clamp(Yv + 2 * CbV - 1.004, 0.0, 1.0) * 255;
-    EXPECT_NEAR(Pixel(X, Y).r, R, 2.0) << X << ", " << Y;
-    EXPECT_NEAR(Pixel(X, Y).g, G, 2.0) << X << ", " << Y;
-    EXPECT_NEAR(Pixel(X, Y).b, B, 2.0) << X << ", " << Y;
+    EXPECT_NEAR(EfbPixel(X, Y).r, R, 2.0) << X << ", " << Y;
+    EXPECT_NEAR(EfbPixel(X, Y).g, G, 2.0) << X << ", " << Y;
+    EXPECT_NEAR(EfbPixel(X, Y).b, B, 2.0) << X << ", " << Y;
   }
 }
 
@@ -334,8 +333,8 @@ TEST_F(GXSoftTest, IndirectFormatsOffsetByTheirBitsAndGiveTheRestAsBumpAlpha) {
     GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, R.Format, R.Bias, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
                      GX_FALSE, GX_ITBA_S);
     DrawQuad(8, 8, 16, 16, -0.5f, {255, 255, 255, 255});
-    EXPECT_EQ(Pixel(11, 11).r, R.Offset) << "format " << R.Format << " bias " << R.Bias;
-    EXPECT_EQ(Pixel(11, 11).g, R.Bump) << "format " << R.Format << " bias " << R.Bias;
+    EXPECT_EQ(EfbPixel(11, 11).r, R.Offset) << "format " << R.Format << " bias " << R.Bias;
+    EXPECT_EQ(EfbPixel(11, 11).g, R.Bump) << "format " << R.Format << " bias " << R.Bias;
   }
 }
 
@@ -494,7 +493,7 @@ TEST_F(GXSoftLighting, AngleAndDistanceAttenuation) {
     GXLoadLightObjImm(&Light, GX_LIGHT0);
     GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, R.Diffuse, R.Attn);
     DrawLitQuad();
-    const GXColor P = Pixel(20, 20);
+    const GXColor P = EfbPixel(20, 20);
     EXPECT_EQ(P.r, R.Want.r) << "attenuation " << R.A0 << " / " << R.K0;
     EXPECT_EQ(P.g, R.Want.g);
     EXPECT_EQ(P.b, R.Want.b);
@@ -528,7 +527,7 @@ TEST_F(GXSoftTest, PerspectiveCorrectTextureCoordinates) {
     const double D = 240.0 / (Y + 0.5 - 240.0);
     const double S = (D - 1) / 7;
     const int Texel = std::clamp(int(S * 16), 0, 15);
-    EXPECT_EQ(Pixel(320, Y).r, Texel * 16) << "row " << Y << " depth " << D;
+    EXPECT_EQ(EfbPixel(320, Y).r, Texel * 16) << "row " << Y << " depth " << D;
     // Depth: (1 + z/w) x 0xFFFFFF with z/w from -1 (near) to 0 (far).
     const double Zn = (-Near / (Far - Near) * -D - Near * Far / (Far - Near)) / D;
     EXPECT_NEAR(double(Depth(320, Y)), (1 + Zn) * 16777215.0, 2.0) << "row " << Y;
@@ -548,11 +547,11 @@ TEST_F(GXSoftTest, LinesAndPoints) {
   GXColor4u8(0, 255, 0, 255);
   GXTexCoord2f32(0, 0);
   GXEnd();
-  for (uint32_t X = 8; X < 22; ++X) EXPECT_EQ(Pixel(X, 50).r, X >= 10 && X < 20 ? 255 : 0) << X;
-  EXPECT_EQ(Pixel(10, 49).r, 0);
-  EXPECT_EQ(Pixel(10, 51).r, 0);
-  EXPECT_EQ(Pixel(100, 100).g, 255);
-  EXPECT_EQ(Pixel(101, 100).g + Pixel(100, 101).g + Pixel(99, 100).g + Pixel(100, 99).g, 0);
+  for (uint32_t X = 8; X < 22; ++X) EXPECT_EQ(EfbPixel(X, 50).r, X >= 10 && X < 20 ? 255 : 0) << X;
+  EXPECT_EQ(EfbPixel(10, 49).r, 0);
+  EXPECT_EQ(EfbPixel(10, 51).r, 0);
+  EXPECT_EQ(EfbPixel(100, 100).g, 255);
+  EXPECT_EQ(EfbPixel(101, 100).g + EfbPixel(100, 101).g + EfbPixel(99, 100).g + EfbPixel(100, 99).g, 0);
 }
 
 }  // namespace
@@ -573,7 +572,7 @@ TEST_F(GXSoftTest, VerticesThatAreNotNumbersDrawNothing) {
     GXEnd();
   }
   for (uint32_t Y = 0; Y < 40; ++Y)
-    for (uint32_t X = 0; X < 40; ++X) EXPECT_EQ(Pixel(X, Y).r, 0) << X << ", " << Y;
+    for (uint32_t X = 0; X < 40; ++X) EXPECT_EQ(EfbPixel(X, Y).r, 0) << X << ", " << Y;
 }
 
 }  // namespace

@@ -49,26 +49,24 @@ void GXSoftTest::ClearEfb(GXColor C, uint32_t Z) {
     for (uint32_t X = 0; X < GXEmbeddedFrameBuffer::MaxWidth; ++X) Efb.SetColor(X, Y, C), Efb.SetDepth(X, Y, Z);
 }
 
-namespace {
-void Vertex(float X, float Y, float Z, GXColor C, float S, float T) {
+void GXSoftVertex(float X, float Y, float Z, GXColor C, float S, float T) {
   GXPosition3f32(X, Y, Z);
   GXColor4u8(C.r, C.g, C.b, C.a);
   GXTexCoord2f32(S, T);
 }
-}  // namespace
 
 void GXSoftTest::DrawQuad(float X0, float Y0, float X1, float Y1, float Z, GXColor C) {
   GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-  Vertex(X0, Y0, Z, C, 0, 0);
-  Vertex(X1, Y0, Z, C, 1, 0);
-  Vertex(X1, Y1, Z, C, 1, 1);
-  Vertex(X0, Y1, Z, C, 0, 1);
+  GXSoftVertex(X0, Y0, Z, C, 0, 0);
+  GXSoftVertex(X1, Y0, Z, C, 1, 0);
+  GXSoftVertex(X1, Y1, Z, C, 1, 1);
+  GXSoftVertex(X0, Y1, Z, C, 0, 1);
   GXEnd();
 }
 
 void GXSoftTest::DrawTriangle(const float P[3][2], float Z, GXColor C) {
   GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-  for (int I = 0; I < 3; ++I) Vertex(P[I][0], P[I][1], Z, C, 0, 0);
+  for (int I = 0; I < 3; ++I) GXSoftVertex(P[I][0], P[I][1], Z, C, 0, 0);
   GXEnd();
 }
 

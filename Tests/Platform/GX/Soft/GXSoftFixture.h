@@ -19,6 +19,11 @@
 // (the image tests run again at 2 and 8), else 1.
 uint32_t GXSoftTestThreads();
 
+// One vertex of the fixture's vertex format: position, colour and texture coordinate.
+void GXSoftVertex(float X, float Y, float Z, GXColor C, float S, float T);
+// The embedded frame buffer's colour at (X, Y).
+inline GXColor EfbPixel(uint32_t X, uint32_t Y) { return GXGetEmbeddedFrameBuffer().GetColor(X, Y); }
+
 class GXSoftTest : public testing::Test {
 protected:
   void SetUp() override;

@@ -42,12 +42,6 @@ struct ProgramCase {
   bool Perspective = false;
 };
 
-void Vertex(float X, float Y, float Z, GXColor C, float S, float T) {
-  GXPosition3f32(X, Y, Z);
-  GXColor4u8(C.r, C.g, C.b, C.a);
-  GXTexCoord2f32(S, T);
-}
-
 // A frame buffer of varied colour, alpha and depth under the region, then the scene:
 // a large quad with wrapping coordinates, a minified triangle reaching the smaller
 // levels, and a thin triangle of changing colours.
@@ -62,25 +56,25 @@ std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
   } else if (Perspective) {
     // A floor seen at an angle: q and 1/w change across it.
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    Vertex(-1.2f, -1.0f, -1.5f, {255, 200, 150, 220}, -0.5f, -0.5f);
-    Vertex(1.2f, -1.0f, -1.5f, {150, 255, 200, 160}, 2.5f, -0.5f);
-    Vertex(1.2f, -1.0f, -7.0f, {200, 150, 255, 100}, 2.5f, 6.0f);
-    Vertex(-1.2f, -1.0f, -7.0f, {250, 250, 250, 250}, -0.5f, 6.0f);
+    GXSoftVertex(-1.2f, -1.0f, -1.5f, {255, 200, 150, 220}, -0.5f, -0.5f);
+    GXSoftVertex(1.2f, -1.0f, -1.5f, {150, 255, 200, 160}, 2.5f, -0.5f);
+    GXSoftVertex(1.2f, -1.0f, -7.0f, {200, 150, 255, 100}, 2.5f, 6.0f);
+    GXSoftVertex(-1.2f, -1.0f, -7.0f, {250, 250, 250, 250}, -0.5f, 6.0f);
     GXEnd();
   } else {
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    Vertex(kX0 + 2.3f, kY0 + 1.7f, -0.45f, {255, 200, 150, 220}, -1.3f, -0.7f);
-    Vertex(kX0 + 90.1f, kY0 + 4.2f, -0.30f, {150, 255, 200, 160}, 2.7f, -0.9f);
-    Vertex(kX0 + 85.6f, kY0 + 93.4f, -0.55f, {200, 150, 255, 100}, 2.4f, 3.1f);
-    Vertex(kX0 + 5.5f, kY0 + 80.9f, -0.60f, {250, 250, 250, 250}, -1.1f, 2.9f);
+    GXSoftVertex(kX0 + 2.3f, kY0 + 1.7f, -0.45f, {255, 200, 150, 220}, -1.3f, -0.7f);
+    GXSoftVertex(kX0 + 90.1f, kY0 + 4.2f, -0.30f, {150, 255, 200, 160}, 2.7f, -0.9f);
+    GXSoftVertex(kX0 + 85.6f, kY0 + 93.4f, -0.55f, {200, 150, 255, 100}, 2.4f, 3.1f);
+    GXSoftVertex(kX0 + 5.5f, kY0 + 80.9f, -0.60f, {250, 250, 250, 250}, -1.1f, 2.9f);
     GXEnd();
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
-    Vertex(kX0 + 10.0f, kY0 + 50.0f, -0.2f, {255, 255, 255, 255}, 0.0f, 0.0f);
-    Vertex(kX0 + 60.0f, kY0 + 40.0f, -0.8f, {90, 180, 40, 130}, 9.0f, 1.0f);
-    Vertex(kX0 + 30.0f, kY0 + 95.0f, -0.5f, {30, 60, 250, 200}, 2.0f, 11.0f);
-    Vertex(kX0 + 70.5f, kY0 + 3.0f, -0.1f, {255, 0, 0, 255}, 0.1f, 0.2f);
-    Vertex(kX0 + 74.0f, kY0 + 90.0f, -0.9f, {0, 255, 0, 40}, 0.3f, 0.9f);
-    Vertex(kX0 + 68.0f, kY0 + 91.0f, -0.5f, {0, 0, 255, 140}, 0.2f, 0.8f);
+    GXSoftVertex(kX0 + 10.0f, kY0 + 50.0f, -0.2f, {255, 255, 255, 255}, 0.0f, 0.0f);
+    GXSoftVertex(kX0 + 60.0f, kY0 + 40.0f, -0.8f, {90, 180, 40, 130}, 9.0f, 1.0f);
+    GXSoftVertex(kX0 + 30.0f, kY0 + 95.0f, -0.5f, {30, 60, 250, 200}, 2.0f, 11.0f);
+    GXSoftVertex(kX0 + 70.5f, kY0 + 3.0f, -0.1f, {255, 0, 0, 255}, 0.1f, 0.2f);
+    GXSoftVertex(kX0 + 74.0f, kY0 + 90.0f, -0.9f, {0, 255, 0, 40}, 0.3f, 0.9f);
+    GXSoftVertex(kX0 + 68.0f, kY0 + 91.0f, -0.5f, {0, 0, 255, 140}, 0.2f, 0.8f);
     GXEnd();
   }
   std::vector<uint32_t> Image;

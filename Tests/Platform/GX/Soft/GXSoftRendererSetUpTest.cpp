@@ -11,7 +11,6 @@
 
 namespace {
 
-GXColor Pixel(uint32_t X, uint32_t Y) { return GXGetEmbeddedFrameBuffer().GetColor(X, Y); }
 double Channel(GXColor C, int I) {
   const uint8_t A[4] = {C.r, C.g, C.b, C.a};
   return A[I];
@@ -129,7 +128,7 @@ TEST_F(GXSoftSetUpQuad, CharacterBodyWithRankMask) {
     const double MaskA = std::min(255.0, Insignia(Tx, Ty).a + double(Rank));
     const GXColor Chosen = MaskA > 127 ? Insignia(Tx, Ty) : Cloth(Tx, Ty);
     for (int I = 0; I < 3; ++I)
-      EXPECT_NEAR(Channel(Pixel(X, Y), I), Clamp255(2 * Channel(Chosen, I) * Channel(Lit, I) / 255), 2.0)
+      EXPECT_NEAR(Channel(EfbPixel(X, Y), I), Clamp255(2 * Channel(Chosen, I) * Channel(Lit, I) / 255), 2.0)
           << X << ", " << Y << " channel " << I;
   }
 }
@@ -178,7 +177,7 @@ TEST_F(GXSoftSetUpQuad, TerrainTwoLayersLitBySunAndAmbient) {
     for (int I = 0; I < 3; ++I) {
       const double Light = Clamp255(2 * (V[I] + (255 - Dot) * Ambient[I] / 255));
       const double Want = Light * (Channel(Cloth(Tx, Ty), I) * W + Channel(Insignia(Tx, Ty), I) * (1 - W)) / 255;
-      EXPECT_NEAR(Channel(Pixel(X, Y), I), Want, 3.0) << X << ", " << Y << " channel " << I;
+      EXPECT_NEAR(Channel(EfbPixel(X, Y), I), Want, 3.0) << X << ", " << Y << " channel " << I;
     }
   }
 }
@@ -210,7 +209,7 @@ TEST_F(GXSoftSetUpQuad, ProjectorShadowMaskedWithDistanceFade) {
     const double U = TexelAt(X, 16), W = TexelAt(Y, 16);
     const double A = PatternBilinear(U, W, 3) / 255 * Cloth(Tx, Ty).a / 255 * (255 - Ty * 12) / 255;
     for (int I = 0; I < 3; ++I)
-      EXPECT_NEAR(Channel(Pixel(X, Y), I), PatternBilinear(U, W, I) * A + Channel(Back, I) * (1 - A), 2.0)
+      EXPECT_NEAR(Channel(EfbPixel(X, Y), I), PatternBilinear(U, W, I) * A + Channel(Back, I) * (1 - A), 2.0)
           << X << ", " << Y << " channel " << I;
   }
 }
@@ -253,7 +252,7 @@ TEST_F(GXSoftSetUpQuad, PostEffectFiveTapBlur) {
     for (int I = 0; I < 3; ++I) {
       const double Near = Tap(1, I) * (1 - R) + Tap(-1, I) * R, Far = Tap(2, I) * (1 - R) + Tap(-2, I) * R;
       const double Want = (Near * (1 - G) + Far * G) * (1 - B) + Tap(0, I) * B;
-      EXPECT_NEAR(Channel(Pixel(X, Y), I), Want, 3.0) << X << ", " << Y << " channel " << I;
+      EXPECT_NEAR(Channel(EfbPixel(X, Y), I), Want, 3.0) << X << ", " << Y << " channel " << I;
     }
   }
 }
@@ -290,7 +289,7 @@ TEST_F(GXSoftSetUpQuad, PostEffectSepiaBlendedByAmount) {
     const double Rgb[3] = {PatternBilinear(U, W, 0), PatternBilinear(U, W, 1), PatternBilinear(U, W, 2)};
     for (int I = 0; I < 3; ++I) {
       const double Sepia = Clamp255((Rgb[0] * K[0][I] + Rgb[1] * K[1][I] + Rgb[2] * K[2][I]) / 255);
-      EXPECT_NEAR(Channel(Pixel(X, Y), I), Sepia * A + Channel(Back, I) * (1 - A), 3.0)
+      EXPECT_NEAR(Channel(EfbPixel(X, Y), I), Sepia * A + Channel(Back, I) * (1 - A), 3.0)
           << X << ", " << Y << " channel " << I;
     }
   }
@@ -312,7 +311,7 @@ TEST_F(GXSoftSetUpQuad, PostEffectBloomAddsHalfOfWhatIsAboveTheKnee) {
   for (auto [X, Y] : kSpots) {
     const double U = TexelAt(X, 16), W = TexelAt(Y, 16);
     for (int I = 0; I < 3; ++I)
-      EXPECT_NEAR(Channel(Pixel(X, Y), I),
+      EXPECT_NEAR(Channel(EfbPixel(X, Y), I),
                   Clamp255(Channel(Back, I) + std::max(0.0, PatternBilinear(U, W, I) - 110) / 2), 1.0)
           << X << ", " << Y << " channel " << I;
   }
@@ -346,7 +345,7 @@ TEST_F(GXSoftSetUpQuad, PostEffectMotionBlurTint) {
     ClearEfb(Back, 0xFFFFFF);
     GXSetTevKColor(GX_KCOLOR1, R.Tint);
     DrawQuad(kQ0, kQ0, kQ0 + kQSize, kQ0 + kQSize, -0.5f, {255, 255, 255, 255});
-    const GXColor P = Pixel(20, 20);
+    const GXColor P = EfbPixel(20, 20);
     EXPECT_EQ(P.r, R.Want.r) << int(R.Tint.r);
     EXPECT_EQ(P.g, R.Want.g) << int(R.Tint.r);
     EXPECT_EQ(P.b, R.Want.b) << int(R.Tint.r);
@@ -816,7 +815,7 @@ TEST_P(GXSoftSetUpRow, ImageAndFloatModel) {
       if (Want[3] <= 127) A = 0;
     }
     for (int I = 0; I < 3; ++I)
-      EXPECT_NEAR(Channel(Pixel(X, Y), I), Clamp255(Want[I]) * A + Channel(kBack, I) * (1 - A), Row.Tolerance)
+      EXPECT_NEAR(Channel(EfbPixel(X, Y), I), Clamp255(Want[I]) * A + Channel(kBack, I) * (1 - A), Row.Tolerance)
           << Row.Name << " at " << X << ", " << Y << " channel " << I;
   }
 }

@@ -1,0 +1,85 @@
+# Included by CTest before it runs the tests (a TEST_INCLUDE_FILES entry that
+# vmo_add_test_binary writes): lists the test cases of one GoogleTest binary and adds
+# one CTest test per test suite, which runs that suite's cases in one process. Under
+# the sanitizers a test process costs about half a second to start and end (the
+# instrumented globals and the leak check), more than most cases take.
+# Suites whose cases need a fresh process each (they leave state behind that the
+# next case would see) run one process per case.
+#
+# vmo_gtest_suites(EXE exe PREFIX prefix FILTER gtest-filter CASE_TIMEOUT seconds
+#                  PER_CASE suite-regexes... PROPERTIES props...)
+# A suite's time limit is CASE_TIMEOUT for its first case and 10 s for each further
+# one; its COST (CTest starts the costliest first until it has timings of its own)
+# is its number of cases.
+function(vmo_gtest_suites)
+  cmake_parse_arguments(ARG "" "EXE;PREFIX;FILTER;CASE_TIMEOUT" "PER_CASE;PROPERTIES" ${ARGN})
+  get_filename_component(BINARY "${ARG_EXE}" NAME)
+  if(NOT EXISTS "${ARG_EXE}")
+    # Fails under CTest as a test whose program is missing.
+    add_test("${ARG_PREFIX}${BINARY}_NOT_BUILT" "${ARG_EXE}")
+    return()
+  endif()
+  set(LIST_ARGS --gtest_list_tests)
+  if(ARG_FILTER)
+    list(APPEND LIST_ARGS "--gtest_filter=${ARG_FILTER}")
+  endif()
+  execute_process(COMMAND "${ARG_EXE}" ${LIST_ARGS}
+                  OUTPUT_VARIABLE OUT ERROR_VARIABLE ERR RESULT_VARIABLE RC TIMEOUT 60)
+  if(NOT RC EQUAL 0)
+    message(FATAL_ERROR "${ARG_EXE} --gtest_list_tests failed (${RC}):\n${OUT}\n${ERR}")
+  endif()
+
+  # The listing: "Suite." (maybe followed by a "# TypeParam" comment) at the start
+  # of a line, then "  Case" lines (maybe followed by a "# GetParam()" comment).
+  string(REPLACE ";" "\\;" OUT "${OUT}")
+  string(REPLACE "\n" ";" LINES "${OUT}")
+  set(SUITES)
+  set(SUITE)
+  foreach(LINE IN LISTS LINES)
+    if(LINE MATCHES "^([^ #][^ ]*)\\.")
+      set(SUITE "${CMAKE_MATCH_1}")
+      if(SUITE MATCHES "^DISABLED_|/DISABLED_")
+        set(SUITE)
+      else()
+        list(APPEND SUITES "${SUITE}")
+        set(CASES_${SUITE})
+      endif()
+    elseif(SUITE AND LINE MATCHES "^  ([^ #]+)")
+      # (The next MATCHES clears CMAKE_MATCH_1.)
+      set(CASE "${CMAKE_MATCH_1}")
+      if(NOT CASE MATCHES "^DISABLED_")
+        list(APPEND CASES_${SUITE} "${SUITE}.${CASE}")
+      endif()
+    endif()
+  endforeach()
+
+  foreach(SUITE IN LISTS SUITES)
+    list(LENGTH CASES_${SUITE} COUNT)
+    if(COUNT EQUAL 0)
+      continue()
+    endif()
+    set(EACH_CASE OFF)
+    foreach(PATTERN IN LISTS ARG_PER_CASE)
+      if(SUITE MATCHES "^(${PATTERN})$")
+        set(EACH_CASE ON)
+      endif()
+    endforeach()
+    if(EACH_CASE)
+      foreach(CASE IN LISTS CASES_${SUITE})
+        add_test("${ARG_PREFIX}${CASE}" "${ARG_EXE}" "--gtest_filter=${CASE}")
+        set_tests_properties("${ARG_PREFIX}${CASE}" PROPERTIES TIMEOUT ${ARG_CASE_TIMEOUT} ${ARG_PROPERTIES})
+      endforeach()
+      continue()
+    endif()
+    # The cases by name when the listing was filtered: the suite runs only those.
+    if(ARG_FILTER)
+      list(JOIN CASES_${SUITE} ":" SUITE_FILTER)
+    else()
+      set(SUITE_FILTER "${SUITE}.*")
+    endif()
+    set(NAME "${ARG_PREFIX}${SUITE}")
+    add_test("${NAME}" "${ARG_EXE}" "--gtest_filter=${SUITE_FILTER}")
+    math(EXPR TIMEOUT "${ARG_CASE_TIMEOUT} + 10 * (${COUNT} - 1)")
+    set_tests_properties("${NAME}" PROPERTIES TIMEOUT ${TIMEOUT} COST ${COUNT} ${ARG_PROPERTIES})
+  endforeach()
+endfunction()
