@@ -25,7 +25,7 @@ TEST(AudioLaunchEndToEndTest, AVirtualRunOfSixtyFramesWritesTheSameWavOf333Audio
   std::vector<std::vector<uint8_t>> Files;
   for (const FTempDir* Nand : {&NandA, &NandB}) {
     const std::string Wav = Out.Path() + "/run" + std::to_string(Files.size()) + ".wav";
-    // SomeMap: a map the stand-in engine does not stop.
+    // SomeMap is not on the disc: the engine stays in "Entry", where nothing travels.
     const FProcessResult R = RunVmoOn(SampleDisc(), *Nand, {"SomeMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
     ASSERT_EQ(R.ExitCode, 0) << R.Output;
     EXPECT_EQ(CountLines(R.Output, "Init: Audio output: WAV file " + Wav), 1) << R.Output;

@@ -19,7 +19,7 @@ std::string ClockLine(const std::string& Output) {
 
 TEST(FrameClockLaunchEndToEndTest, AVirtualRunOfSixHundredFramesTakesTenSecondsOfOSTimeEveryTime) {
   FTempDir NandA, NandB;
-  // SomeMap: a map the stand-in engine does not stop.
+  // SomeMap is not on the disc: the engine stays in "Entry", where nothing travels.
   const std::vector<std::string> Args = {"SomeMap", "--clock=virtual", "--frames=600"};
   const FProcessResult A = RunVmoOn(SampleDisc(), NandA, Args);
   const FProcessResult B = RunVmoOn(SampleDisc(), NandB, Args);
