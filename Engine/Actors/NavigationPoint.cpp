@@ -159,8 +159,8 @@ UReachSpec* NodeReachSpecTo(UActorLite* Node, UActorLite* Dest) {
   if (!Node || (!Cast<ANavigationPoint>(Node) && !Cast<UNavigationPointLite>(Node)))
     return nullptr;
   for (INT i = 0; i < Node->PathList.Num(); i++)
-    if (UReachSpec* Spec = Node->PathList(i))
-      if (Spec->End == Dest)
-        return Spec;
+    if (UReachSpec* Reach = Node->PathList(i))
+      if (Reach->End == Dest)
+        return Reach;
   return nullptr;
 }

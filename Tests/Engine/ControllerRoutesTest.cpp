@@ -157,14 +157,14 @@ TEST_F(ControllerRoutesTest, SupportsPassesATooFastLandingOnlyOnASpecialPath) {
       {40, 80, 500, 8, 0, 0},   // needs a jump the pawn lacks
       {40, 80, 500, 9, 0, 1},   // ... which it has
   };
-  UReachSpec* Spec = (UReachSpec*)Make(UReachSpec::StaticClass());
+  UReachSpec* Reach = (UReachSpec*)Make(UReachSpec::StaticClass());
   for (const FCase& Case : Cases) {
-    Spec->CollisionRadius = Case.Radius;
-    Spec->CollisionHeight = Case.Height;
-    Spec->MaxLandingSpeed = Case.Landing;
-    Spec->ReachFlags = Case.ReachFlags;
-    Spec->bSpecialPath = Case.bSpecialPath;
-    EXPECT_EQ(Spec->supports(20, 40, Case.ReachFlags == 9 ? 9 : 1, 600), Case.bSupports)
+    Reach->CollisionRadius = Case.Radius;
+    Reach->CollisionHeight = Case.Height;
+    Reach->MaxLandingSpeed = Case.Landing;
+    Reach->ReachFlags = Case.ReachFlags;
+    Reach->bSpecialPath = Case.bSpecialPath;
+    EXPECT_EQ(Reach->supports(20, 40, Case.ReachFlags == 9 ? 9 : 1, 600), Case.bSupports)
         << Case.Radius << " " << Case.Height << " " << Case.Landing << " " << Case.ReachFlags;
   }
 }
