@@ -323,7 +323,6 @@ void RaiseScriptEvent(UObject* Object, FName Name, void* Parms) {
     Object->ProcessEvent(Function, Parms);
 }
 
-// ----------------------------------------------------------------------------
 // Life cycle.
 
 AActor::~AActor() {
@@ -459,7 +458,6 @@ void AActor::PostEditChange() {
 void AActor::PreEditUndo() {}
 void AActor::PostEditUndo() { OctreeNodes.Empty(); }
 
-// ----------------------------------------------------------------------------
 // Queries.
 
 UMaterial* AActor::GetSkin(INT Index) { return Index >= 0 && Index < Skins.Num() ? Skins(Index) : nullptr; }
@@ -566,7 +564,6 @@ FName AActor::GetSortName() {
 void AActor::SetSkeletalBranchExclusion(FName BoneName) {}
 void AActor::UnsetSkeletalBranchExclusion(FName BoneName) {}
 
-// ----------------------------------------------------------------------------
 // Timed flags.
 
 FLOAT AActor::LevelTime() const { return LevelInfo ? LevelInfo->ElapsedTime : 0.f; }
@@ -598,7 +595,6 @@ UBOOL AActor::IsTrue(FFlag& Flag) {
   return Flag.Value > 0;
 }
 
-// ----------------------------------------------------------------------------
 // Events.
 
 void AActor::eventAnimEnd(INT Channel) {

@@ -128,6 +128,7 @@ enum EPhysics : BYTE {
   PHYS_Swimming = 3,
   PHYS_Flying = 4,
   PHYS_Rotating = 5,
+  PHYS_Spider = 9,          // clinging to walls and ceilings
   PHYS_Ladder = 11,
   PHYS_Karma = 13,          // a rigid body driven by the physics kit
   PHYS_KarmaRagDoll = 14,   // a rigid body of the physics kit's own

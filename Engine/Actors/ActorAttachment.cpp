@@ -29,7 +29,7 @@ namespace {
 
 UBOOL IsLevelGeometry(const AActor* Actor) { return (Actor->ActorFlags & AActor::bLevelGeometry) != 0; }
 
-UBOOL IsNetworkClient(const AActor* Actor) { return Actor->LevelInfo && Actor->LevelInfo->NetworkMode == 3; }
+UBOOL IsNetworkClient(const AActor* Actor) { return Actor->LevelInfo && Actor->LevelInfo->NetworkMode == NM_Client; }
 
 // Whether the actor is an infantry actor whose suppress-the-para-head flag is
 // set.
@@ -68,7 +68,6 @@ ULodMesh* FindPartMesh(UMesh* BaseMesh, FName MeshName) {
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
 // Owner and base.
 
 void AActor::SetOwner(AActor* NewOwner) {
@@ -127,7 +126,6 @@ void AActor::UpdateRelativeRotation() {
   RelativeRotation = ((GMath.UnitCoords / Rotation) / BaseRotation).OrthoRotation();
 }
 
-// ----------------------------------------------------------------------------
 // Bones and sockets.
 
 UBOOL AActor::AttachToBone(AActor* Attachment, FName BoneName) {
@@ -271,7 +269,6 @@ ULodMesh* AActor::GetExtendedAttachment(FName SocketName, FName PartName) {
   return nullptr;
 }
 
-// ----------------------------------------------------------------------------
 // Natives.
 
 struct AActor_execSetOwner_Parms {

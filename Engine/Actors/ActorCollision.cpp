@@ -130,7 +130,6 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, SetDrawType, -1, 0)
   SCRIPT_PARM(NewDrawType, 0)
 END_SCRIPT_NATIVE_FUNCTION(AActor, SetDrawType, -1)
 
-// ----------------------------------------------------------------------------
 // Setters.
 
 void AActor::SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL NewBlockPlayers) {
@@ -239,7 +238,6 @@ void AActor::OnlyAffectPawns(UBOOL bNewOnlyAffectPawns) {
   SetCollision(1, bBlockActors, bBlockPlayers);
 }
 
-// ----------------------------------------------------------------------------
 // Touching.
 
 void AActor::BeginTouch(AActor* Other) {
@@ -341,7 +339,6 @@ UBOOL AActor::IsBlockedBy(AActor* Other) {
          (ActorFlags2 & (IsPlayerPawnOrProjectile(Other) ? bBlocksPlayers : bBlocksActors));
 }
 
-// ----------------------------------------------------------------------------
 // Trace filters.
 
 UBOOL AActor::ShouldTrace(AActor* Source, DWORD TraceFlags) {
@@ -398,7 +395,6 @@ UBOOL AVolume::Encompasses(const FVector& Point) {
   return Brush->PointCheck(Hit, this, Point, FVector(0.f, 0.f, 0.f), 0) == 0;
 }
 
-// ----------------------------------------------------------------------------
 // Natives.
 
 void AActor::execSetCollision(FFrame& Stack, RESULT_DECL) {

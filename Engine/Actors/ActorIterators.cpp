@@ -187,7 +187,6 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, VisibleCollidingActors, 312, 0)
   SCRIPT_BOOL_PARM(bIgnoreHidden, CPF_OptionalParm)
 END_SCRIPT_NATIVE_FUNCTION(AActor, VisibleCollidingActors, 312)
 
-// ----------------------------------------------------------------------------
 // The level list.
 
 void AActor::execAllActors(FFrame& Stack, RESULT_DECL) {
@@ -278,7 +277,6 @@ void AZoneInfo::execZoneActors(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AZoneInfo, 308, execZoneActors)
 
-// ----------------------------------------------------------------------------
 // The touch list.
 
 void AActor::execTouchingActors(FFrame& Stack, RESULT_DECL) {
@@ -300,7 +298,6 @@ void AActor::execTouchingActors(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, 307, execTouchingActors)
 
-// ----------------------------------------------------------------------------
 // Hits on the memory stack.
 
 void AActor::execTraceActors(FFrame& Stack, RESULT_DECL) {

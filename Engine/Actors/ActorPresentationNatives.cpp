@@ -18,7 +18,6 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/Primitive.h"
 
-// ----------------------------------------------------------------------------
 // Colours.
 
 namespace {
@@ -51,7 +50,6 @@ FColor SubtractColorColor(FColor A, FColor B) {
   return C;
 }
 
-// ----------------------------------------------------------------------------
 // Profiling.
 
 FScriptProfiler GScriptProfiler;
@@ -90,7 +88,6 @@ DOUBLE FScriptProfiler::End(UBOOL bMicroseconds, FString* Message) {
   return Quotient > 0.0 ? Cycles / Quotient : 0.0;
 }
 
-// ----------------------------------------------------------------------------
 // Owned sounds and projectors.
 
 AActor* AActor::GetProjectorBase() {
@@ -114,9 +111,9 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
     Handle = XLevel->NextSoundHandle > 0 && XLevel->NextSoundHandle <= 0xFFFF ? XLevel->NextSoundHandle : 1;
   // A network client hears through its viewports' controllers; no client
   // exists yet, so nothing is offered there.
-  if (LevelInfo && LevelInfo->NetworkMode != 3) {
+  if (LevelInfo && LevelInfo->NetworkMode != NM_Client) {
     APawn* Excluded = nullptr;
-    if (LevelInfo->NetworkMode != 0) {
+    if (LevelInfo->NetworkMode != NM_Standalone) {
       APawn* OwningPawn = IsAPawn() ? GetAPawn() : (Owner && Owner->IsAPawn() ? Owner->GetAPawn() : nullptr);
       if (OwningPawn && !OwningPawn->IsLocallyControlled())
         Excluded = OwningPawn;
@@ -130,7 +127,6 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
   return Handle;
 }
 
-// ----------------------------------------------------------------------------
 // Natives.
 
 struct AActor_execLuminosityFromColor_Parms {

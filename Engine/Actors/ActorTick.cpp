@@ -51,7 +51,6 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, SetTimer, 280, 0)
   SCRIPT_BOOL_PARM(bLoop, 0)
 END_SCRIPT_NATIVE_FUNCTION(AActor, SetTimer, 280)
 
-// ----------------------------------------------------------------------------
 // Tick parity.
 
 UBOOL AActor::IsTickedThisFrame() const {
@@ -69,13 +68,12 @@ void AActor::MarkTickedThisFrame() {
     RuntimeFlags &= ~bTickedParity;
 }
 
-// ----------------------------------------------------------------------------
 // The actor tick.
 
 UBOOL AActor::Tick(FLOAT DeltaSeconds, INT TickType) {
   // Long unseen and standing still: done for this frame without running.
   if ((ActorFlags & bSkipTickWhenUnseen) && (PhysicsMode == PHYS_None || PhysicsMode == PHYS_Rotating) && XLevel &&
-      LevelInfo && LevelInfo->NetworkMode == 0 && XLevel->ElapsedTime - LastRenderedTime > UnseenSkipSeconds) {
+      LevelInfo && LevelInfo->NetworkMode == NM_Standalone && XLevel->ElapsedTime - LastRenderedTime > UnseenSkipSeconds) {
     MarkTickedThisFrame();
     return 1;
   }
@@ -153,7 +151,6 @@ UBOOL APawn::IsLocallyControlled() { return Controller && Controller->LocalPlaye
 
 UBOOL APlayerController::LocalPlayerController() { return Player && Player->IsA(UViewport::StaticClass()); }
 
-// ----------------------------------------------------------------------------
 // Timer.
 
 void AActor::UpdateTimers(FLOAT DeltaSeconds) {
@@ -194,7 +191,6 @@ void AActor::execSetTimer(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, 280, execSetTimer)
 
-// ----------------------------------------------------------------------------
 // State code.
 
 // Where the actor is not the authority, only state code of a state marked to

@@ -141,7 +141,6 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, GetNearestNavpoint, -1, 0)
   SCRIPT_RETURN(ReturnValue)
 END_SCRIPT_NATIVE_FUNCTION(AActor, GetNearestNavpoint, -1)
 
-// ----------------------------------------------------------------------------
 
 void AActor::execTrace(FFrame& Stack, RESULT_DECL) {
   P_GET_STRUCT_REF(FVector, HitLocation);

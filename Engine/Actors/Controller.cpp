@@ -316,7 +316,7 @@ void APlayerController::SetPlayer(UPlayer* InPlayer) {
   if (InPlayer->IsA(UViewport::StaticClass()))
     eventInitInputSystem();
   // Voice chat on a network client or listen server.
-  if (LevelInfo && (LevelInfo->NetworkMode == 3 || LevelInfo->NetworkMode == 2))
+  if (LevelInfo && (LevelInfo->NetworkMode == NM_Client || LevelInfo->NetworkMode == NM_ListenServer))
     EnterVoiceChat();
 }
 

@@ -20,8 +20,6 @@ using namespace ControllerLatent;
 
 namespace {
 
-// The clinging (spider) physics mode.
-constexpr BYTE PHYS_Spider = 9;
 // A pawn target gives the move this long.
 constexpr FLOAT PawnTargetMoveTime = 1.2f;
 // Falling longer than this raises LongFall on every poll.
@@ -41,7 +39,6 @@ UBOOL FacesDesiredDirection(const APawn* Pawn) {
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
 // Events.
 
 struct AController_eventPrepareForMove_Parms {
@@ -83,7 +80,6 @@ UBOOL NodeSuggestMovePreparation(UActorLite* Node, APawn* Other) {
   return Parms.ReturnValue != 0;
 }
 
-// ----------------------------------------------------------------------------
 // Script declarations of the natives.
 
 struct AController_execMoveTo_Parms {
@@ -137,7 +133,6 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(AAIController, WaitToSeeEnemy, 510, 0)
   SCRIPT_PARM(Wait, CPF_OptionalParm)
 END_SCRIPT_NATIVE_FUNCTION(AAIController, WaitToSeeEnemy, 510)
 
-// ----------------------------------------------------------------------------
 // MoveTo.
 
 void AController::execMoveTo(FFrame& Stack, RESULT_DECL) {
@@ -186,7 +181,6 @@ void AController::execPollMoveTo(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AController, NATIVE_PollMoveTo, execPollMoveTo)
 
-// ----------------------------------------------------------------------------
 // MoveToward.
 
 void AController::execMoveToward(FFrame& Stack, RESULT_DECL) {
@@ -212,7 +206,7 @@ void AController::execMoveToward(FFrame& Stack, RESULT_DECL) {
   AdjustLocation = Destination;
   Pawn->ClearSerpentine();
 
-  const UBOOL bMayStrafe = (LevelInfo && LevelInfo->NetworkMode != 0) ||
+  const UBOOL bMayStrafe = (LevelInfo && LevelInfo->NetworkMode != NM_Standalone) ||
                            LevelTime() - Pawn->LastRenderedTime < StrafeRenderedSeconds ||
                            (ControllerFlags & bStrafeWhenUnseen);
   if (bUseStrafing && bMayStrafe)
@@ -348,7 +342,6 @@ void AController::execPollMoveToward(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AController, NATIVE_PollMoveToward, execPollMoveToward)
 
-// ----------------------------------------------------------------------------
 // Danger spots.
 
 void AController::CheckFears() {
@@ -386,7 +379,6 @@ void AController::CheckFears() {
   Pawn->Acceleration = (Dir + Fear).SafeNormal() * AccelSize;
 }
 
-// ----------------------------------------------------------------------------
 // Rotation, enemies and landing.
 
 void AController::execFinishRotation(FFrame& Stack, RESULT_DECL) {
@@ -448,7 +440,6 @@ void AController::execPollWaitForLanding(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AController, NATIVE_PollWaitForLanding, execPollWaitForLanding)
 
-// ----------------------------------------------------------------------------
 // Ending and testing waits.
 
 void AController::execStopWaiting(FFrame& Stack, RESULT_DECL) {

@@ -102,7 +102,6 @@ FLOAT FindBestInventory(UActorLite* Node, APawn* Seeker, FLOAT BestWeight);
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
 // Events.
 
 struct ANavigationPoint_eventSpecialHandling_Parms {
@@ -143,7 +142,6 @@ void AController::eventNotifyHitMover(FVector HitNormal, AActor* Mover) {
   RaiseScriptEvent(this, ENGINE_NotifyHitMover, &Parms);
 }
 
-// ----------------------------------------------------------------------------
 // Script declarations of the natives.
 
 struct AController_execFindPathToward_Parms {
@@ -262,7 +260,6 @@ END_SCRIPT_NATIVE_FUNCTION(AActor, SuggestFallVelocity, -1)
 SCRIPT_NATIVE_FUNCTION_NO_PARMS(APickup, AddToNavigation, -1, 0)
 SCRIPT_NATIVE_FUNCTION_NO_PARMS(APickup, RemoveFromNavigation, -1, 0)
 
-// ----------------------------------------------------------------------------
 // Finding a route and choosing its first node.
 
 UActorLite* AController::FindPath(FVector Point, UActorLite* Goal, INT bWeightDetours,
@@ -509,7 +506,6 @@ FLOAT FindBestInventory(UActorLite* Node, APawn* Seeker, FLOAT BestWeight) {
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
 // Pickups at navigation points.
 
 void APickup::execAddToNavigation(FFrame& Stack, RESULT_DECL) {
@@ -558,7 +554,6 @@ void APickup::execRemoveFromNavigation(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(APickup, -1, execRemoveFromNavigation)
 
-// ----------------------------------------------------------------------------
 // Reachability.
 
 // A goal found unreachable is not tested again from the same spot at the same
@@ -596,7 +591,6 @@ UBOOL UReachSpec::supports(INT iRadius, INT iHeight, INT MoveFlags, INT iMaxFall
          (MaxLandingSpeed <= iMaxFallVelocity || bSpecialPath);
 }
 
-// ----------------------------------------------------------------------------
 // Jumps, falls and walls.
 
 void AController::execEAdjustJump(FFrame& Stack, RESULT_DECL) {

@@ -110,7 +110,6 @@ UBOOL ReadAccuracyTable(AWeapon* Weapon, UBOOL bNetwork, FAccuracyTable& Table) 
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
 // Script declarations.
 
 struct AController_execLineOfSightTo_Parms {
@@ -210,7 +209,6 @@ void AController::eventHearNoise(FLOAT Loudness, AActor* NoiseMaker) {
   RaiseScriptEvent(this, ENGINE_HearNoise, &Parms);
 }
 
-// ----------------------------------------------------------------------------
 // The level's controller list.
 
 void AController::execAddController(FFrame& Stack, RESULT_DECL) {
@@ -235,7 +233,6 @@ void AController::execRemoveController(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AController, 530, execRemoveController)
 
-// ----------------------------------------------------------------------------
 // Sight.
 
 INT AController::LineOfSightTo(UActorLite* Other, INT bUseLOSFlag) {
@@ -387,7 +384,6 @@ void AController::ShowSelf() {
       C->eventSeePlayer(Pawn);
 }
 
-// ----------------------------------------------------------------------------
 // Targets.
 
 void AController::execPickTarget(FFrame& Stack, RESULT_DECL) {
@@ -480,7 +476,6 @@ void AController::execPickAnyTarget(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AController, 534, execPickAnyTarget)
 
-// ----------------------------------------------------------------------------
 // Noises and hearing.
 
 void AActor::CheckNoiseHearing(FLOAT Loudness) {
@@ -575,7 +570,6 @@ UBOOL AController::CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* NoiseMaker)
   return 0;
 }
 
-// ----------------------------------------------------------------------------
 // Aim error and fatigue.
 
 // The weapon's error for this pawn now: between the table's minimum and
@@ -584,7 +578,7 @@ UBOOL AController::CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* NoiseMaker)
 INT AController::CalculateNPCWeaponError(INT bScaleByWeapon, AWeapon* Weapon, INT& MaxError, BYTE Stance) {
   MaxError = 0;
   ALevelInfo* Info = LevelInfo;
-  const UBOOL bNetwork = Info && Info->NetworkMode != 0 && (Info->LevelFlags & ALevelInfo::bUseNetworkAccuracy);
+  const UBOOL bNetwork = Info && Info->NetworkMode != NM_Standalone && (Info->LevelFlags & ALevelInfo::bUseNetworkAccuracy);
   FAccuracyTable Table;
   if (!Pawn || !Weapon || !ReadAccuracyTable(Weapon, bNetwork, Table))
     return 0;

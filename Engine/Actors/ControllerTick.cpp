@@ -49,7 +49,6 @@ void APlayerController::eventServerPlayerTick(FLOAT DeltaSeconds) {
   RaiseScriptEvent(this, ENGINE_ServerPlayerTick, &Parms);
 }
 
-// ----------------------------------------------------------------------------
 // The controller.
 
 UBOOL AController::Tick(FLOAT DeltaSeconds, INT TickType) {
@@ -58,7 +57,7 @@ UBOOL AController::Tick(FLOAT DeltaSeconds, INT TickType) {
   const UBOOL bPawnUnseen = Pawn && (Pawn->ActorFlags & bSkipTickWhenUnseen) &&
                             (Pawn->PhysicsMode == PHYS_None || Pawn->PhysicsMode == PHYS_Rotating) &&
                             LevelTime() - Pawn->LastRenderedTime > UnseenSkipSeconds && LevelInfo &&
-                            LevelInfo->NetworkMode == 0;
+                            LevelInfo->NetworkMode == NM_Standalone;
   if ((ActorFlags & bSkipTickWhenUnseen) || TickType == LEVELTICK_ViewportsOnly || bPawnUnseen) {
     MarkTickedThisFrame();
     return 1;
@@ -103,7 +102,6 @@ UBOOL AController::Tick(FLOAT DeltaSeconds, INT TickType) {
   return 1;
 }
 
-// ----------------------------------------------------------------------------
 // The player controller.
 
 UBOOL APlayerController::Tick(FLOAT DeltaSeconds, INT TickType) {

@@ -55,6 +55,14 @@ struct ALevelInfo_eventServerTravel_Parms {
 };
 
 // Entry 0 of its level's actor list.
+// The level's network mode (ALevelInfo::NetworkMode).
+enum ENetMode : BYTE {
+  NM_Standalone = 0,
+  NM_DedicatedServer = 1,
+  NM_ListenServer = 2,
+  NM_Client = 3,
+};
+
 class ALevelInfo : public AZoneInfo {
   DECLARE_CLASS(ALevelInfo, AZoneInfo, 0x804, "Engine")
 
@@ -73,7 +81,7 @@ public:
   static constexpr DWORD bUseNetworkAccuracy = 0x00100000u;  // network games aim with the network error table
 
   DWORD LevelFlags;
-  BYTE NetworkMode;       // 0 standalone, 1 dedicated server, 2 listen server, 3 client
+  BYTE NetworkMode;       // ENetMode
   BYTE ConnectionMode;    // 0 local, 1 split screen, 2 system link, 3 online
   BYTE DetailLevel;       // 0 low
   BYTE PhysicsDetailLevel;

@@ -47,7 +47,6 @@ MatrixPool& MatrixPool::WorldToLocalPool() {
 MatrixPool* MatrixPool::ExistingLocalToWorldPool() { return GLocalToWorldPool; }
 MatrixPool* MatrixPool::ExistingWorldToLocalPool() { return GWorldToLocalPool; }
 
-// ----------------------------------------------------------------------------
 // AActor's transforms.
 
 namespace {

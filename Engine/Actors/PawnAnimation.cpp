@@ -106,7 +106,7 @@ void APawn::ZeroMovementAlpha(INT First, INT Last, FLOAT BlendStep) {
 }
 
 void APawn::UpdateMovementAnimation(FLOAT DeltaTime) {
-  if (LevelInfo && LevelInfo->NetworkMode == 1)
+  if (LevelInfo && LevelInfo->NetworkMode == NM_DedicatedServer)
     return;
   USkeletalMeshInstance* Instance = SkeletalInstance(this);
   if (!Instance)

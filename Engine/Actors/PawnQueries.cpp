@@ -17,10 +17,6 @@
 
 namespace {
 
-// Network modes that decide sight by drawing alone.
-constexpr BYTE NM_Standalone = 0;
-constexpr BYTE NM_Client = 3;
-
 // How far an actor may be from a viewer's view target (squared, per unit of
 // its radius) and how far off the view axis (cos² 60°).
 constexpr FLOAT SeeMeDistanceFactor = 100000.f;
@@ -36,7 +32,6 @@ constexpr const TCHAR* BlockedItemClassName = "zulMP.zulMcGuffin";
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
 // Script declarations.
 
 struct AActor_execPlayerCanSeeMe_Parms {
@@ -103,7 +98,6 @@ BEGIN_SCRIPT_EVENT(APawn, CameraShake, 0)
   SCRIPT_RETURN(ReturnValue)
 END_SCRIPT_EVENT(APawn, CameraShake)
 
-// ----------------------------------------------------------------------------
 // Control queries.
 
 UBOOL APawn::IsPlayer() { return Controller && (Controller->ControllerFlags & AController::bIsPlayer); }
@@ -137,7 +131,6 @@ FRotator AActor::GetViewRotation() {
   return Pawn && Pawn->Controller ? Pawn->Controller->Rotation : Rotation;
 }
 
-// ----------------------------------------------------------------------------
 // Whether a player sees an actor.
 
 UBOOL AActor::PlayerCanSeeMeNative() {
@@ -180,7 +173,6 @@ void AActor::execPlayerCanSeeMe(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, 532, execPlayerCanSeeMe)
 
-// ----------------------------------------------------------------------------
 // Noise.
 
 void AActor::execMakeNoise(FFrame& Stack, RESULT_DECL) {
@@ -196,7 +188,6 @@ void AActor::execMakeNoise(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, 512, execMakeNoise)
 
-// ----------------------------------------------------------------------------
 // Posture, arrival and encroachment.
 
 void APawn::execForceCrouch(FFrame& Stack, RESULT_DECL) {
@@ -235,7 +226,6 @@ void APawn::execCheckEncroachment(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(APawn, -1, execCheckEncroachment)
 
-// ----------------------------------------------------------------------------
 // Route matching and tracing.
 
 INT APawn::calcMoveFlags() {
@@ -286,7 +276,6 @@ UBOOL APawn::AllowThroughBlockPlayersSpecialVolume(AActor* Volume) {
   return 1;
 }
 
-// ----------------------------------------------------------------------------
 // The first-person draw offset.
 
 FVector APawn::eventModifiedPlayerViewOffset(AInventory* Item) {

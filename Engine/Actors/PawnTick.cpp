@@ -30,7 +30,6 @@ constexpr FLOAT BreathEpsilon = 0.001f;
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
 // Events.
 
 struct APawn_eventUpdateEyeHeight_Parms {
@@ -85,7 +84,6 @@ void APawn::eventUpdateEyeHeight(FLOAT DeltaSeconds) {
 
 void APawn::eventBreathTimer() { RaiseScriptEvent(this, ENGINE_BreathTimer, nullptr); }
 
-// ----------------------------------------------------------------------------
 // The pawn.
 
 void APawn::TickSimulated(FLOAT DeltaSeconds) {
@@ -146,7 +144,6 @@ void APawn::TickSpecial(FLOAT DeltaSeconds) {
   }
 }
 
-// ----------------------------------------------------------------------------
 // Weapons and their fire modes.
 
 void AWeaponFire::ModeTick(FLOAT DeltaTime) {
@@ -230,7 +227,6 @@ void AWeapon::TickAuthoritative(FLOAT DeltaSeconds) {
   }
 }
 
-// ----------------------------------------------------------------------------
 // Line-of-sight triggers.
 
 // Only the first local player near enough is asked, whether it looks or not.

@@ -175,7 +175,7 @@ void UGameEngine::Init() {
 
 void UGameEngine::PostInit() {
   UEngine::PostInit();
-  if (CurrentLevel && CurrentLevel->GetLevelInfo() && CurrentLevel->GetLevelInfo()->NetworkMode != 1 &&
+  if (CurrentLevel && CurrentLevel->GetLevelInfo() && CurrentLevel->GetLevelInfo()->NetworkMode != NM_DedicatedServer &&
       AudioDevice) {
     for (TObjectIterator<USound> It; It; ++It)
       AudioDevice->RegisterSound(*It, 0);

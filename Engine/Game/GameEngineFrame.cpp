@@ -194,7 +194,7 @@ void UGameEngine::Tick(FLOAT DeltaSeconds) {
   if (!checkedHostForSplits) {
     checkedHostForSplits = 1;
     ALevelInfo* Info = CurrentLevel ? CurrentLevel->GetLevelInfo() : nullptr;
-    if (Client && Info && Info->NetworkMode != 0 && Info->NetworkMode != 3) {
+    if (Client && Info && Info->NetworkMode != NM_Standalone && Info->NetworkMode != NM_Client) {
       for (INT i = 1; i <= 3; i++) {
         INT Index = 0;
         if (Parse(appCmdLine(), *FString::Printf("VP%d=", i), Index))

@@ -275,7 +275,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
     return nullptr;
   }
   ULevel* Level = CurrentLevel;
-  Info->NetworkMode = URL.HasOption("listen") ? 2 : 0;
+  Info->NetworkMode = URL.HasOption("listen") ? NM_ListenServer : NM_Standalone;
   for (INT i = 0; i < Level->Actors.Num(); i++)
     if (ATerrainInfo* Terrain = Cast<ATerrainInfo>(Level->Actors(i)))
       Terrain->PostLevelLoad();

@@ -197,7 +197,7 @@ void ApplyTravelProperties(TArray<FAcceptInfo>& Accepted) {
 const FString* FindTravelText(ULevel* Level, const FURL& URL) {
   const FString* Text = Level->TravelData.Find(FString(URL.GetOption("NAME=", *FURL::DefaultName)));
   ALevelInfo* Info = Level->GetLevelInfo();
-  if (!Text && Info && Info->NetworkMode == 0 && Level->TravelData.Num() > 0)
+  if (!Text && Info && Info->NetworkMode == NM_Standalone && Level->TravelData.Num() > 0)
     Text = &TMap<FString, FString>::TIterator(Level->TravelData).Value();
   return Text;
 }

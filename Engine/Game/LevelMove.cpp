@@ -146,7 +146,6 @@ void EndLostTouches(AActor* Actor) {
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
 // MoveActor.
 
 UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& NewRotation, FCheckResult& Hit,
@@ -341,7 +340,6 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
   return Hit.Time > 0.f;
 }
 
-// ----------------------------------------------------------------------------
 // FarMoveActor.
 
 UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& DestLocation, UBOOL bTest, UBOOL bNoCheck,
@@ -357,7 +355,7 @@ UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& DestLocation, UBOOL bTe
   UBOOL bSuccess = 1;
   if (!bNoCheck) {
     ALevelInfo* Info = GetLevelInfo();
-    const UBOOL bClient = Info && Info->NetworkMode == 3;
+    const UBOOL bClient = Info && Info->NetworkMode == NM_Client;
     if (CollidesWithWorld(Actor) || ((Actor->ActorFlags2 & AActor::bFitWhenPlaced) && !bClient))
       bSuccess = FindSpot(CylinderExtent(Actor), NewLocation);
   }
@@ -391,7 +389,6 @@ UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& DestLocation, UBOOL bTe
   return bSuccess;
 }
 
-// ----------------------------------------------------------------------------
 // CheckEncroachment.
 
 UBOOL ULevel::CheckEncroachment(AActor* Actor, const FVector& TestLocation, const FRotator& TestRotation,
@@ -490,7 +487,6 @@ UBOOL ULevel::CheckEncroachment(AActor* Actor, const FVector& TestLocation, cons
   return 0;
 }
 
-// ----------------------------------------------------------------------------
 // Free spots.
 
 UBOOL ULevel::FindSpot(const FVector& Extent, FVector& Location) {
@@ -578,7 +574,6 @@ UBOOL ULevel::CheckSlice(FVector& Location, const FVector& Extent, INT& bSliceOb
   return 1;
 }
 
-// ----------------------------------------------------------------------------
 // ToFloor.
 
 UBOOL ULevel::ToFloor(AActor* InActor, UBOOL bAlign, AActor* IgnoreActor) {

@@ -54,7 +54,7 @@ UBOOL MaySpawn(ULevel* Level, UClass* Class) {
   if (Default->ActorFlags & AActor::bSkipAtLowDetail) {
     ALevelInfo* Info = Level->GetLevelInfo();
     if (Info && (Info->DetailLevel == 0 || (Info->LevelFlags & ALevelInfo::bBelowMinFrameRate) ||
-                 Info->NetworkMode == 1))
+                 Info->NetworkMode == NM_DedicatedServer))
       return 0;
   }
   return 1;
@@ -66,7 +66,7 @@ UBOOL FitSpawnLocation(ULevel* Level, AActor* Template, UBOOL bIgnoreCollision, 
   if (bIgnoreCollision)
     return 1;
   ALevelInfo* Info = Level->GetLevelInfo();
-  const UBOOL bClient = Info && Info->NetworkMode == 3;
+  const UBOOL bClient = Info && Info->NetworkMode == NM_Client;
   if (!(Template->ActorFlags2 & AActor::bCollidesWithWorld) &&
       !((Template->ActorFlags2 & AActor::bFitWhenPlaced) && !bClient))
     return 1;

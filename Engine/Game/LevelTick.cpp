@@ -159,7 +159,7 @@ UBOOL ULevel::IsPaused() { return IsLowLevelPaused() || IsVeviraPaused(); }
 // A cached controller that has been destroyed since is dropped and the list
 // walked again, so a destroyed controller is never handed out.
 APlayerController* ALevelInfo::GetLocalPlayerController() {
-  if (NetworkMode == 1)
+  if (NetworkMode == NM_DedicatedServer)
     return nullptr;
   if (CachedLocalPlayerController && !(CachedLocalPlayerController->ActorFlags & bDestroyed))
     return CachedLocalPlayerController;

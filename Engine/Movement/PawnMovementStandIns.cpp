@@ -12,7 +12,6 @@
 
 FFindPathTowardStandIn GFindPathTowardStandIn = nullptr;
 
-// ----------------------------------------------------------------------------
 // Steering and reachability.
 
 // Heads straight for the destination; arrived when within the pawn's cylinder.
@@ -87,7 +86,6 @@ void APawn::UnCrouch(INT bClientSimulation) { PawnFlags &= ~bCrouched; }
 void APawn::GoProne(INT bClientSimulation) { PawnFlags |= bProne; }
 void APawn::GoUnProne(INT bClientSimulation) { PawnFlags &= ~bProne; }
 
-// ----------------------------------------------------------------------------
 // The sorted candidate list.
 
 void FSortedPathList::addPath(UActorLite* Node, INT Dist) {
@@ -123,7 +121,6 @@ UActorLite* FSortedPathList::findEndAnchor(APawn* Searcher, UActorLite* Goal, FV
   return Count ? Nodes[0] : nullptr;
 }
 
-// ----------------------------------------------------------------------------
 // The level's BSP.
 
 UBOOL UModel::FastLineCheck(FVector End, FVector Start) {

@@ -95,7 +95,6 @@ BEGIN_SCRIPT_LAYOUT(USubActionSceneSpeed)
   SCRIPT_PROPERTY(EndValue, CPF_Edit)
 END_SCRIPT_LAYOUT(USubActionSceneSpeed)
 
-// ----------------------------------------------------------------------------
 // Actions.
 
 void UMatAction::PostLoad() {
@@ -110,7 +109,6 @@ void USubActionOrientation::PostLoad() {
     NewOrientation.LookAtActor = nullptr;
 }
 
-// ----------------------------------------------------------------------------
 // Sub-actions.
 
 const TCHAR* UMatSubAction::GetStatusText(BYTE InStatus) {

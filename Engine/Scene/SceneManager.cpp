@@ -78,7 +78,6 @@ FNativeEntry GEngineASceneManagerNatives[] = {
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, ASceneManager)
 
-// ----------------------------------------------------------------------------
 // Easing and float rotators.
 
 UBOOL FInterpolator::Start(FLOAT InLength) {
@@ -112,7 +111,6 @@ FRotator FRotatorF::Rotator() const {
   return FRotator(appFastTruncate(Pitch), appFastTruncate(Yaw), appFastTruncate(Roll));
 }
 
-// ----------------------------------------------------------------------------
 // Life cycle.
 
 void ASceneManager::StaticConstructor() {
@@ -212,7 +210,6 @@ UBOOL ASceneManager::Tick(FLOAT DeltaTime, INT TickType) {
   return 1;
 }
 
-// ----------------------------------------------------------------------------
 // Lay-out on the scene fraction.
 
 FLOAT ASceneManager::GetTotalSceneTime() {
@@ -274,7 +271,6 @@ FLOAT ASceneManager::GetActionPctFromScenePct(FLOAT Fraction) {
   return Clamp((Fraction - ActiveAction->StartFraction) / Span, 0.0001f, 100.f);
 }
 
-// ----------------------------------------------------------------------------
 // The view actor.
 
 UBOOL ASceneManager::GetBoneCamera(FVector& OutLocation, FRotator& OutRotation, UBOOL bRefresh) {
@@ -425,7 +421,6 @@ UBOOL ASceneManager::MatineeCalcView(AActor** ViewActorOut, FVector* LocationOut
   return 1;
 }
 
-// ----------------------------------------------------------------------------
 // Natives.
 
 void ASceneManager::execGetTotalSceneTime(FFrame& Stack, RESULT_DECL) {

@@ -343,7 +343,6 @@ TEST_F(ActorTest, ASavedLevelCarriesNoSpeechManager) {
   EXPECT_NE(Exports.find("SpeechMap.LevelInfo0"), std::string::npos) << Dump;
 }
 
-// ---------------------------------------------------------------------------
 // Transforms and the matrix pools.
 
 void ExpectMatrixNear(const FMatrix& A, const FMatrix& B) {
@@ -421,7 +420,6 @@ TEST_F(ActorTest, TheHardRelMatrixIsFreedWithItsActor) {
   EXPECT_EQ(Delta[1], Delta[0] + 1);
 }
 
-// ---------------------------------------------------------------------------
 // Small queries.
 
 TEST_F(ActorTest, TimedFlagsExpireOnlyWithADurationAboveTheThreshold) {

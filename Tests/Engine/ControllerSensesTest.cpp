@@ -43,7 +43,6 @@ APawn* PickTarget(FSensesTest& Test, AController* On, UClass* Class, UProperty* 
       APawn::StaticClass());
 }
 
-// ----------------------------------------------------------------------------
 // The controller list.
 
 TEST_F(ControllerSensesTest, TheListNativesLinkAtTheHeadAndUnlinkAnywhere) {
@@ -94,7 +93,6 @@ TEST_F(ControllerSensesTest, ThePlayerListNativesKeepTheirOwnList) {
   EXPECT_EQ(B->NextPlayerController, nullptr);
 }
 
-// ----------------------------------------------------------------------------
 // Sight.
 
 TEST_F(ControllerSensesTest, CanSeeSeesNearPawnsThroughWallsAndTracesFartherOnes) {
@@ -298,7 +296,6 @@ TEST_F(ControllerSensesTest, ShowSelfTellsOnlyTheControllersThatMaySeeThePawn) {
   EXPECT_EQ(GSensesEvents, std::vector<std::string>{"Near.SeePlayer"});
 }
 
-// ----------------------------------------------------------------------------
 // Targets.
 
 TEST_F(ControllerSensesTest, PickTargetIgnoresPawnsOutOfRangeUnlessZoomedIn) {
@@ -377,7 +374,6 @@ TEST_F(ControllerSensesTest, PickTargetSparesTeammatesInTeamPlay) {
   }
 }
 
-// ----------------------------------------------------------------------------
 // Noises and hearing.
 
 // The first noise is heard; a second one at once from the same spot is
@@ -545,7 +541,6 @@ TEST_F(ControllerSensesTest, PickAnyTargetTakesTheBestAimedVisibleNonPawn) {
   EXPECT_NEAR(*(FLOAT*)((BYTE*)Mind + Dist->Offset), 600.08f, 0.01f);
 }
 
-// ----------------------------------------------------------------------------
 // Aim error and fatigue.
 
 class AimErrorTest : public FSensesTest {
@@ -659,7 +654,6 @@ TEST_F(AimErrorTest, JogFatigueClampsAndTellsTheHeldWeapon) {
   }
 }
 
-// ----------------------------------------------------------------------------
 // The player controller's view target and ledges.
 
 TEST_F(ControllerSensesTest, SetViewTargetFollowsControllersAndFallsBackToItself) {

@@ -38,7 +38,6 @@ public:
   }
 };
 
-// ----------------------------------------------------------------------------
 // Control queries.
 
 TEST_F(PawnQueriesTest, ControlQueriesAskTheController) {
@@ -103,7 +102,6 @@ TEST_F(PawnQueriesTest, SetAnchorRemembersTheLastGoodAnchorAndItsTime) {
   EXPECT_FLOAT_EQ(Pawn->AnchorSetTime, 7.f);
 }
 
-// ----------------------------------------------------------------------------
 // Whether a player sees an actor.
 
 TEST_F(PawnQueriesTest, AloneOrOnAClientAnActorDrawnWithinTheLastSecondIsSeen) {
@@ -160,7 +158,6 @@ TEST_F(PawnQueriesTest, InANetworkGameAPlayerMustLookAtTheActor) {
   EXPECT_FALSE(PlayerCanSeeMe()) << "no player controllers";
 }
 
-// ----------------------------------------------------------------------------
 // Noise.
 
 TEST_F(PawnQueriesTest, MakeNoiseScalesByTheMakersNoiseAndPace) {
@@ -205,7 +202,6 @@ TEST_F(PawnQueriesTest, MakeNoiseScalesByTheMakersNoiseAndPace) {
   EXPECT_FLOAT_EQ(Pawn->NoiseLoudnessA, 0.f) << "no responsible pawn, no noise";
 }
 
-// ----------------------------------------------------------------------------
 // Posture, arrival and animation ends.
 
 TEST_F(PawnQueriesTest, ThePostureNativesChangePostureAndUnCrouchingDropsTheHold) {
@@ -255,7 +251,6 @@ TEST_F(PawnQueriesTest, AnAnimationEndGoesToTheControllerWhenItListens) {
   EXPECT_EQ(GSensesEvents, (std::vector<std::string>{"Pawn.AnimEnd", "Mind.AnimEnd"}));
 }
 
-// ----------------------------------------------------------------------------
 // Move flags and tracing.
 
 TEST_F(PawnQueriesTest, MoveFlagsAddTheGrantedCapabilitiesToTheAlwaysSetBits) {
@@ -327,7 +322,6 @@ TEST_F(PawnQueriesTest, ThePawnCarryingTheGameItemIsStoppedBySpecialVolumes) {
   EXPECT_FALSE(Pawn->AllowThroughBlockPlayersSpecialVolume(nullptr));
 }
 
-// ----------------------------------------------------------------------------
 // The first-person draw offset.
 
 TEST_F(PawnQueriesTest, TheDrawOffsetWithoutAControllerIsTheItemsOwnTurnedWithThePawn) {
