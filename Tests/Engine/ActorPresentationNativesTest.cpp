@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/ActorPresentation.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/HeadlessClient.h"
 #include "Engine/Client/Sound.h"
@@ -109,7 +112,123 @@ public:
   static UFunction* Function(UClass* Owner, const char* Name) {
     return Owner->GetDefaultObject()->FindFunction(FName(Name));
   }
+  // Runs "T = Start; Native(T); return T" for a native of one float by reference.
+  FLOAT CallWithFloat(const char* Native, FLOAT Start) {
+    FTestScriptFunction Builder(Class, *FString::Printf("FloatCall%d", FloatCalls++));
+    Builder.Return<UFloatProperty>();
+    UFloatProperty* Local = Builder.Local<UFloatProperty>("T");
+    UFunction* F = Builder.Finish();
+    FScriptAssembler A;
+    A.Let().LocalVariable(O(Local)).FloatConst(Start);
+    A.FinalFunction(O(Function(AActor::StaticClass(), Native))).LocalVariable(O(Local)).EndParms();
+    A.Return().LocalVariable(O(Local));
+    SetScript(F, A.MemoryForm());
+    FLOAT Result = 0.f;
+    Actor->ProcessEvent(F, &Result);
+    return Result;
+  }
+  INT FloatCalls = 0;
 };
+
+TEST_F(ActorPresentationNativesTest, TheClockAndProfilingNativesReportMillisecondsAndKeepTheirLevels) {
+  const DOUBLE SavedSecondsPerCycle = GSecondsPerCycle;
+  GSecondsPerCycle = 1e-6;
+  EXPECT_FLOAT_EQ(CallWithFloat("Clock", 5.f), 5.f) << "Clock does nothing";
+  EXPECT_FLOAT_EQ(CallWithFloat("UnClock", 2500.f), 2.5f) << "2500 cycles of a microsecond";
+  GScriptProfiler.Reset();
+  UFunction* Begin = Function(AActor::StaticClass(), "Perf_Begin");
+  ASSERT_NE(Begin, nullptr);
+  for (INT i = 0; i < 17; i++)
+    Run([&](FScriptAssembler& A) { A.FinalFunction(O(Begin)).StringConst("Loop").EndParms(); });
+  EXPECT_EQ(GScriptProfiler.Level, 15);
+  for (const char* End : {"Perf_End", "Perf_End_us"}) {
+    UFunction* F = Function(AActor::StaticClass(), End);
+    ASSERT_NE(F, nullptr) << End;
+    Run([&](FScriptAssembler& A) { A.FinalFunction(O(F)).EndParms(); });
+  }
+  EXPECT_EQ(GScriptProfiler.Level, 13);
+  GScriptProfiler.Reset();
+  UFunction* Start = Function(AActor::StaticClass(), "Perf_Start");
+  Run([&](FScriptAssembler& A) { A.FinalFunction(O(Start)).EndParms(); });
+  EXPECT_EQ(GScriptProfiler.Level, 1);
+  const FLOAT Milliseconds = CallWithFloat("Perf_Stop", -1.f);
+  EXPECT_GE(Milliseconds, 0.f);
+  EXPECT_LT(Milliseconds, 5000.f);
+  EXPECT_EQ(GScriptProfiler.Level, 0);
+  GScriptProfiler.Reset();
+  GSecondsPerCycle = SavedSecondsPerCycle;
+}
+
+TEST_F(ActorPresentationNativesTest, TheSmallQueriesAnswerThroughTheirNatives) {
+  UFunction* IncRenderRevision = Function(AActor::StaticClass(), "IncRenderRevision");
+  Actor->RenderRevision = 41;
+  Run([&](FScriptAssembler& A) { A.FinalFunction(O(IncRenderRevision)).EndParms(); });
+  EXPECT_EQ(Actor->RenderRevision, 42);
+  UFunction* GetLanguage = Function(AActor::StaticClass(), "GetLanguage");
+  const FString Language = Eval<UStrProperty, FString>(
+      Actor, Class, [&](FScriptAssembler& A) { A.FinalFunction(O(GetLanguage)).EndParms(); });
+  EXPECT_STREQ(*Language, UObject::GetLanguage());
+  UFunction* Luminosity = Function(AActor::StaticClass(), "LuminosityFromColor");
+  UStructProperty* Colour = FindField<UStructProperty>(AActor::StaticClass(), "LightingColor");
+  Actor->LightingColor = FColor(255, 255, 255, 255);
+  const FLOAT Bright = Eval<UFloatProperty, FLOAT>(Actor, Class, [&](FScriptAssembler& A) {
+    A.FinalFunction(O(Luminosity)).InstanceVariable(O(Colour)).EndParms();
+  });
+  EXPECT_FLOAT_EQ(Bright, FColor(255, 255, 255, 255).FBrightness());
+  // Loaded classes only: a class of a package that is not loaded is none,
+  // and the package stays unloaded.
+  UFunction* FindClass = Function(AActor::StaticClass(), "FindClassFromString");
+  auto Find = [&](const char* Name) {
+    return Eval<UObjectProperty, UClass*>(
+        Actor, Class, [&](FScriptAssembler& A) { A.FinalFunction(O(FindClass)).StringConst(Name).EndParms(); },
+        UClass::StaticClass());
+  };
+  EXPECT_EQ(Find("Pawn"), APawn::StaticClass());
+  EXPECT_EQ(Find("Engine.Pawn"), APawn::StaticClass());
+  EXPECT_EQ(Find("EngineTestNeverLoaded.Thing"), nullptr);
+  EXPECT_EQ(UObject::StaticFindObject(UPackage::StaticClass(), nullptr, "EngineTestNeverLoaded"), nullptr);
+}
+
+// A mesh actor's sphere is carried by the mesh instance's transform, any
+// other actor's by its own.
+TEST_F(ActorPresentationNativesTest, TheRenderBoundingSphereIsInWorldSpace) {
+  UFunction* Sphere = Function(AActor::StaticClass(), "GetRenderBoundingSphere");
+  ASSERT_NE(Sphere, nullptr);
+  UTestRecordingMeshInstance* Instance =
+      (UTestRecordingMeshInstance*)Make(UTestRecordingMeshInstance::StaticClass());
+  UTestRecordingMesh* Mesh = (UTestRecordingMesh*)Make(UTestRecordingMesh::StaticClass());
+  Mesh->Instance = Instance;
+  Instance->MeshOrigin = FVector(0.f, 0.f, 500.f);
+  Actor->Mesh = Mesh;
+  Actor->CollisionRadius = 3.f;
+  Actor->CollisionHeight = 4.f;
+  Actor->Location = FVector(10.f, 0.f, 0.f);
+  Actor->DrawScale = 1.f;
+  Actor->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  struct FCase {
+    BYTE DrawType;
+    FPlane Expected;
+  } Cases[] = {{2, FPlane(0.f, 0.f, 500.f, 5.f)}, {8, FPlane(10.f, 0.f, 0.f, 5.f)}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.DrawType);
+    Actor->DrawType = C.DrawType;
+    FTestScriptFunction Builder(Class, *FString::Printf("Sphere%d", C.DrawType));
+    UStructProperty* Return = Builder.Return<UStructProperty>();
+    Return->Struct = FindObject<UStruct>(UObject::StaticClass(), "Plane");
+    ASSERT_NE(Return->Struct, nullptr);
+    UFunction* F = Builder.Finish();
+    FScriptAssembler A;
+    A.Return().FinalFunction(O(Sphere)).EndParms();
+    SetScript(F, A.MemoryForm());
+    FPlane Result(9.f, 9.f, 9.f, 9.f);
+    Actor->ProcessEvent(F, &Result);
+    EXPECT_NEAR(Result.X, C.Expected.X, 1e-3f);
+    EXPECT_NEAR(Result.Y, C.Expected.Y, 1e-3f);
+    EXPECT_NEAR(Result.Z, C.Expected.Z, 1e-3f);
+    EXPECT_NEAR(Result.W, C.Expected.W, 1e-3f);
+  }
+  Actor->Mesh = nullptr;
+}
 
 TEST_F(ActorPresentationNativesTest, PlayFeedbackEffectPassesTheNameToTheClientAndAnyOtherClientIgnoresIt) {
   Run([](FScriptAssembler& A) { A.NativeCall(NATIVE_PlayFeedbackEffect).StringConst("Grenade").EndParms(); });

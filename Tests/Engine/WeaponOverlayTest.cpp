@@ -6,9 +6,9 @@
 #include "Core/Foundation/CoreGlobals.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
-#include "Engine/Actors/Info.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
@@ -97,6 +97,9 @@ public:
   UEngine* SavedEngine = nullptr;
 
   void SetUp() override {
+    // The weapon's by-name natives bind as the packages load.
+    static const INT WeaponLookup = AddNativeLookup(FindEngineAWeaponNative);
+    (void)WeaponLookup;
     FEngineLevelTest::SetUp();
     SavedEngine = GEngine;
     WeaponClass = MakeTestScriptClass("OverlayWeapon", AWeapon::StaticClass());
@@ -217,6 +220,32 @@ TEST_F(WeaponRenderOverlaysTest, AKeptLocationStaysAndThePointerLeansOnlyWhenAsk
   Weapon->RenderOverlays(Canvas);
   EXPECT_EQ(Weapon->PointerPitchOffset, Frozen);
   Info->LevelFlags &= ~ALevelInfo::bForcePaused;
+}
+
+// Script draws the weapon through its native; Engine.u carries the flags and
+// the muzzle-flash event where the native code keeps them.
+TEST_F(WeaponRenderOverlaysTest, ScriptDrawsTheOverlayThroughTheNativeAndEngineUHoldsItsFields) {
+  UFunction* Render = AWeapon::StaticClass()->GetDefaultObject()->FindFunction(FName("RenderOverlays"));
+  ASSERT_NE(Render, nullptr);
+  Eval<UIntProperty, INT>(Weapon, WeaponClass, [&](FScriptAssembler& A) {
+    A.FinalFunction(O(Render)).ObjectConst(O(Canvas)).EndParms();
+  });
+  ASSERT_EQ(Drawn.size(), 1u);
+  EXPECT_EQ(Drawn[0].Actor, Weapon);
+  struct FCase {
+    UClass* Owner;
+    const char* Name;
+    DWORD Mask;
+  } Cases[] = {{AWeapon::StaticClass(), "bIgnorePointerAim", AWeapon::bIgnorePointerAim},
+               {AWeapon::StaticClass(), "bNoPawnFollow", AWeapon::bKeepOverlayLocation},
+               {AInventory::StaticClass(), "bDrawingOverlay", AInventory::bDrawingOverlay}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    UBoolProperty* Flag = FindField<UBoolProperty>(C.Owner, C.Name);
+    ASSERT_NE(Flag, nullptr);
+    EXPECT_EQ(Flag->BitMask, C.Mask);
+  }
+  EXPECT_NE(AWeaponFire::StaticClass()->GetDefaultObject()->FindFunction(FName("DrawMuzzleFlash")), nullptr);
 }
 
 }  // namespace
