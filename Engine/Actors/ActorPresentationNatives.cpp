@@ -365,9 +365,11 @@ void AActor::execForceFeedbackSupported(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, 568, execForceFeedbackSupported)
 
+// The interval is left as it is.
 void AActor::execClock(FFrame& Stack, RESULT_DECL) {
   P_GET_FLOAT_REF(Time);
   P_FINISH;
+  (void)Time;
 }
 IMPLEMENT_FUNCTION(AActor, -1, execClock)
 
