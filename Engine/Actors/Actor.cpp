@@ -19,6 +19,7 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/Mesh.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
@@ -314,6 +315,9 @@ FNativeEntry GEngineAActorNatives[] = {
     MAP_NATIVE(AActor, execUnsetSkeletalBranchExclusion)
     MAP_NATIVE(AActor, execGetLanguage)
     MAP_NATIVE(AActor, execFindClassFromString)
+    MAP_NATIVE(AActor, execSetAmbientSound)
+    MAP_NATIVE(AActor, execPlayFeedbackEffect)
+    MAP_NATIVE(AActor, execClearScriptedAudioEffect)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AActor)
@@ -559,10 +563,26 @@ FName AActor::GetSortName() {
   return GetClass()->GetFName();
 }
 
-// Skeletal meshes come with animation: no bone is known until then, and an
-// unknown bone changes nothing.
-void AActor::SetSkeletalBranchExclusion(FName BoneName) {}
-void AActor::UnsetSkeletalBranchExclusion(FName BoneName) {}
+// The bone's index on the actor's skeletal mesh instance; -1 without one or
+// for an unknown bone, which changes nothing.
+static INT ExcludedBranchBoneIndex(AActor* Actor, FName BoneName) {
+  UMeshInstance* Instance = Actor->Mesh ? Actor->Mesh->MeshGetInstance(Actor) : nullptr;
+  if (!Instance || !Instance->IsA(USkeletalMeshInstance::StaticClass()))
+    return -1;
+  return static_cast<USkeletalMeshInstance*>(Instance)->MatchRefBone(BoneName);
+}
+
+void AActor::SetSkeletalBranchExclusion(FName BoneName) {
+  const INT Bone = ExcludedBranchBoneIndex(this, BoneName);
+  if (Bone >= 0)
+    ExcludedBoneBranches.AddUniqueItem((BYTE)Bone);
+}
+
+void AActor::UnsetSkeletalBranchExclusion(FName BoneName) {
+  const INT Bone = ExcludedBranchBoneIndex(this, BoneName);
+  if (Bone >= 0)
+    ExcludedBoneBranches.RemoveItem((BYTE)Bone);
+}
 
 // Timed flags.
 

@@ -19,6 +19,7 @@ class ALevelInfo;
 class APawn;
 class APhysicsVolume;
 class APlayerController;
+class AProjector;
 class AVolume;
 class AZoneInfo;
 class UActorLite;
@@ -626,6 +627,15 @@ public:
   DECLARE_FUNCTION(execUnsetSkeletalBranchExclusion);
   DECLARE_FUNCTION(execGetLanguage);
   DECLARE_FUNCTION(execFindClassFromString);
+  DECLARE_FUNCTION(execSetAmbientSound);
+  DECLARE_FUNCTION(execPlayFeedbackEffect);
+  DECLARE_FUNCTION(execClearScriptedAudioEffect);
+  // Gives the actor its ambient sound; the audio device starts tracking an
+  // actor that had none.
+  void SetAmbientSound(USound* NewAmbientSound);
+  // Drops the expired projections and attaches the projector's, taking one
+  // reference on it.
+  void AttachProjector(AProjector* Projector);
 
   // The level info's elapsed time; 0 without a level info.
   FLOAT LevelTime() const;

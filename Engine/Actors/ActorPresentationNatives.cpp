@@ -14,9 +14,14 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/Mesh.h"
+#include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/Client.h"
 #include "Engine/Client/Sound.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/Primitive.h"
+#include "Engine/Render/Projector.h"
 
 // Colours.
 
@@ -109,9 +114,16 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
   INT Handle = 0;
   if (XLevel)
     Handle = XLevel->NextSoundHandle > 0 && XLevel->NextSoundHandle <= 0xFFFF ? XLevel->NextSoundHandle : 1;
-  // A network client hears through its viewports' controllers; no client
-  // exists yet, so nothing is offered there.
-  if (LevelInfo && LevelInfo->NetworkMode != NM_Client) {
+  if (LevelInfo && LevelInfo->NetworkMode == NM_Client) {
+    // A network client hears through the controllers of its viewports that
+    // are in this level.
+    if (UClient* Client = GEngine ? GEngine->Client : nullptr)
+      for (INT i = 0; i < Client->Viewports.Num(); i++) {
+        APlayerController* PC = Client->Viewports(i) ? Client->Viewports(i)->PlayerActor : nullptr;
+        if (PC && PC->XLevel == XLevel)
+          PC->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius(), A, B, Handle, NAME_None);
+      }
+  } else if (LevelInfo) {
     APawn* Excluded = nullptr;
     if (LevelInfo->NetworkMode != NM_Standalone) {
       APawn* OwningPawn = IsAPawn() ? GetAPawn() : (Owner && Owner->IsAPawn() ? Owner->GetAPawn() : nullptr);
@@ -127,7 +139,42 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
   return Handle;
 }
 
+void AActor::SetAmbientSound(USound* NewAmbientSound) {
+  if (!AmbientSound && NewAmbientSound && GAudioDevice)
+    GAudioDevice->AddAmbientActor(this);
+  AmbientSound = NewAmbientSound;
+}
+
+// A projection attached twice holds one entry and one reference, so the
+// actor's destruction, which drops one per entry, releases it.
+void AActor::AttachProjector(AProjector* Projector) {
+  for (INT i = 0; i < DynamicProjectors.Num();) {
+    FProjectorRenderInfo* Info = DynamicProjectors(i);
+    if (!Info || !Info->Render((DOUBLE)LevelTime()))
+      DynamicProjectors.Remove(i);
+    else
+      i++;
+  }
+  FProjectorRenderInfo* Info = Projector ? Projector->RenderInfo : nullptr;
+  if (Info && DynamicProjectors.FindItemIndex(Info) == INDEX_NONE)
+    DynamicProjectors.AddItem(Info->AddReference());
+}
+
 // Natives.
+
+struct AActor_execSetAmbientSound_Parms {
+  USound* NewAmbientSound;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, SetAmbientSound, -1, 0)
+  SCRIPT_PARM(NewAmbientSound, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, SetAmbientSound, -1)
+struct AActor_execPlayFeedbackEffect_Parms {
+  FString EffectName;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, PlayFeedbackEffect, 566, 0)
+  SCRIPT_PARM(EffectName, 0)
+END_SCRIPT_NATIVE_FUNCTION(AActor, PlayFeedbackEffect, 566)
+SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, ClearScriptedAudioEffect, -1, 0)
 
 struct AActor_execLuminosityFromColor_Parms {
   FColor Color;
@@ -318,9 +365,11 @@ void AActor::execForceFeedbackSupported(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, 568, execForceFeedbackSupported)
 
+// The interval is left as it is.
 void AActor::execClock(FFrame& Stack, RESULT_DECL) {
   P_GET_FLOAT_REF(Time);
   P_FINISH;
+  (void)Time;
 }
 IMPLEMENT_FUNCTION(AActor, -1, execClock)
 
@@ -379,6 +428,29 @@ void AActor::execSetScriptedAudioEffect(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
 }
 IMPLEMENT_FUNCTION(AActor, -1, execSetScriptedAudioEffect)
+
+void AActor::execSetAmbientSound(FFrame& Stack, RESULT_DECL) {
+  P_GET_OBJECT(USound, NewAmbientSound);
+  P_FINISH;
+  SetAmbientSound(NewAmbientSound);
+}
+IMPLEMENT_FUNCTION(AActor, -1, execSetAmbientSound)
+
+// Only the platform's client rumbles; any other client, or none, ignores it.
+void AActor::execPlayFeedbackEffect(FFrame& Stack, RESULT_DECL) {
+  P_GET_STR(EffectName);
+  P_FINISH;
+  if (GEngine && GEngine->Client)
+    GEngine->Client->PlayFeedbackEffect(*EffectName);
+}
+IMPLEMENT_FUNCTION(AActor, 566, execPlayFeedbackEffect)
+
+void AActor::execClearScriptedAudioEffect(FFrame& Stack, RESULT_DECL) {
+  P_FINISH;
+  if (GEngine && GEngine->AudioDevice)
+    GEngine->AudioDevice->ClearScriptedI3DL2Effect();
+}
+IMPLEMENT_FUNCTION(AActor, -1, execClearScriptedAudioEffect)
 
 void AActor::execIncRenderRevision(FFrame& Stack, RESULT_DECL) {
   P_FINISH;

@@ -68,5 +68,8 @@ IMPLEMENT_CLASS(UManifest)
 SCRIPT_LAYOUT_EMPTY(UManifest)
 
 // Natives by name; the HUD natives fill it.
-FNativeEntry GEngineAHUDNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAHUDNatives[] = {
+    MAP_NATIVE(AHUD, execDraw3DLine)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AHUD)

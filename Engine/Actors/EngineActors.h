@@ -35,6 +35,10 @@ public:
   FStringNoInit HUDString7;
 
   virtual ~AHUD() { ConditionalDestroy(); }
+  // The player controller whose HUD this is (its HudObject), or none
+  // (HUDNatives.cpp).
+  APlayerController* GetPlayerController();
+  DECLARE_FUNCTION(execDraw3DLine);
 };
 
 ENGINE_PLAIN_CLASS(AKeypoint, AActor, 0)

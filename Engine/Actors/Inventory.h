@@ -14,6 +14,8 @@ public:
   // Where the item is drawn in first person, and how much its bob is damped.
   FVector ViewOffset;
   FLOAT BobDamping;
+  static constexpr DWORD bDrawingOverlay = 0x80000000u;  // set only while drawn as a first-person overlay
+  DWORD InventoryFlags;
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit InventoryString1;
   FStringNoInit InventoryString2;
@@ -25,6 +27,7 @@ ENGINE_PLAIN_CLASS(AAmmunition, AInventory, 0x800)
 ENGINE_PLAIN_CLASS(APowerups, AInventory, 0x800)
 
 class AWeaponFire;
+class UCanvas;
 class UViewport;
 
 class AWeapon : public AInventory {
@@ -32,6 +35,10 @@ class AWeapon : public AInventory {
 
 public:
   static constexpr DWORD bNoPawnFollow = 0x80000000u;  // the pawn's tick does not carry it along
+  // The same bit as the overlay sees it: the weapon is not moved in front of
+  // the camera.
+  static constexpr DWORD bKeepOverlayLocation = bNoPawnFollow;
+  static constexpr DWORD bIgnorePointerAim = 0x01000000u;  // no lean toward the pointer
 
   AWeaponFire* FireModes[3];  // modes 0, 1, 2; any may be none
   BYTE WeaponState;
@@ -69,7 +76,11 @@ public:
   // Leans the weapon toward the pointer of the viewport's player controller
   // (frozen while its level is paused) and adds the lean to Rotation.
   void UpdatePointerLean(UViewport* Viewport, FRotator& Rotation);
+  // Places the weapon in front of its holder's view, leaned toward the
+  // pointer, and draws it over the scene on Canvas.
+  void RenderOverlays(UCanvas* Canvas);
   DECLARE_FUNCTION(execSetFatigue);
+  DECLARE_FUNCTION(execRenderOverlays);
 };
 
 ENGINE_PLAIN_CLASS(AInventoryAttachment, AActor, 0x800)
@@ -125,6 +136,8 @@ public:
   virtual FLOAT MaxRange() { return 5000.f; }
   // One tick of the mode, run by its weapon (PawnTick.cpp).
   void ModeTick(FLOAT DeltaTime);
+  // Script draws the mode's muzzle flash while its weapon draws (WeaponOverlay.cpp).
+  void eventDrawMuzzleFlash(UCanvas* Canvas);
 };
 
 class AProjectile : public AActor {

@@ -1,6 +1,7 @@
-// The first-person weapon overlay: whether it draws, the smoothed lean toward
-// the pointer, and the fatigue native.
+// The first-person weapon overlay: whether it draws, where it is placed, the
+// smoothed lean toward the pointer, and the overlay and fatigue natives.
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MathCheckResult.h"
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
@@ -8,7 +9,10 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Canvas/Canvas.h"
+#include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 
 namespace {
@@ -62,6 +66,68 @@ void AWeapon::UpdatePointerLean(UViewport* Viewport, FRotator& NewRotation) {
   NewRotation.Yaw += PointerYawOffset;
   NewRotation.Pitch += PointerPitchOffset;
 }
+
+void AWeapon::RenderOverlays(UCanvas* Canvas) {
+  if (!PrepareOverlay())
+    return;
+  APawn* Holder = ResponsiblePawn;
+  for (AWeaponFire* Mode : FireModes)
+    if (Mode)
+      Mode->eventDrawMuzzleFlash(Canvas);
+  // Nearby geometry pulls the weapon back along the view.
+  const FVector PullBack =
+      Holder->eventGetViewRotation().Vector() * -Min(WallPullBack * WallPullBackScale, WallPullBackMax);
+  if (!(WeaponFlags & bKeepOverlayLocation)) {
+    const FVector NewLocation = Holder->Location + Holder->CalcDrawOffset(this) + PullBack;
+    if (NewLocation != Location && XLevel)
+      XLevel->FarMoveActor(this, NewLocation, 0, 0, 0);
+  }
+  FRotator NewRotation = Holder->eventGetViewRotation();
+  NewRotation.Pitch -= appFastTruncate(10.f * WallPullBack);
+  DrawPitch = NewRotation.Pitch;
+  if (!(WeaponFlags & bIgnorePointerAim)) {
+    UClient* Client = GEngine ? GEngine->Client : nullptr;
+    if (Client && Client->Viewports.Num())
+      UpdatePointerLean(Client->Viewports(0), NewRotation);
+  }
+  const INT DefaultRoll = static_cast<AWeapon*>(GetClass()->GetDefaultObject())->Rotation.Roll;
+  NewRotation.Roll = HandSide == 0.f ? (INT)((DWORD)DefaultRoll * 2u) : appFastTruncate((FLOAT)DefaultRoll * HandSide);
+  if (NewRotation != Rotation && XLevel) {
+    FCheckResult Hit(1.f);
+    XLevel->MoveActor(this, FVector(0.f, 0.f, 0.f), NewRotation, Hit, 0, 0, 0, 0);
+  }
+  InventoryFlags |= bDrawingOverlay;
+  LightingColor = Holder->LightingColor;
+  if (Canvas)
+    Canvas->DrawActor(this, OverlayFOV);
+  InventoryFlags &= ~bDrawingOverlay;
+}
+
+struct AWeaponFire_eventDrawMuzzleFlash_Parms {
+  UCanvas* Canvas;
+};
+BEGIN_SCRIPT_EVENT(AWeaponFire, DrawMuzzleFlash, 0)
+  SCRIPT_PARM(Canvas, 0)
+END_SCRIPT_EVENT(AWeaponFire, DrawMuzzleFlash)
+
+void AWeaponFire::eventDrawMuzzleFlash(UCanvas* Canvas) {
+  AWeaponFire_eventDrawMuzzleFlash_Parms Parms{Canvas};
+  RaiseScriptEvent(this, ENGINE_DrawMuzzleFlash, &Parms);
+}
+
+struct AWeapon_execRenderOverlays_Parms {
+  UCanvas* Canvas;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AWeapon, RenderOverlays, -1, 0)
+  SCRIPT_PARM(Canvas, 0)
+END_SCRIPT_NATIVE_FUNCTION(AWeapon, RenderOverlays, -1)
+
+void AWeapon::execRenderOverlays(FFrame& Stack, RESULT_DECL) {
+  P_GET_OBJECT(UCanvas, Canvas);
+  P_FINISH;
+  RenderOverlays(Canvas);
+}
+IMPLEMENT_FUNCTION(AWeapon, -1, execRenderOverlays)
 
 struct AWeapon_execSetFatigue_Parms {
   FLOAT Fatigue;

@@ -36,6 +36,10 @@ public:
   virtual void LeaveVoiceChat() {}
   // Forgets the sounds of a destroyed actor.
   virtual void NoteDestroy(AActor* Actor) {}
+  // Starts tracking the ambient sound of an actor that just got one.
+  virtual void AddAmbientActor(AActor* Actor) {}
+  // Drops the environment effect script set; nothing on this base.
+  virtual void ClearScriptedI3DL2Effect() {}
 };
 
 // The audio device of this life, or null when sound is off.

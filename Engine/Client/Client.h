@@ -40,4 +40,7 @@ public:
   virtual void Tick() {}
   // A new viewport inside the client; its constructor adds it to Viewports.
   virtual UViewport* NewViewport(FName Name) = 0;
+  // Rumbles the controller with the named effect; only the platform's client
+  // has a controller to rumble.
+  virtual void PlayFeedbackEffect(const TCHAR* EffectName) {}
 };

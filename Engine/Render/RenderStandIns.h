@@ -135,12 +135,29 @@ public:
   AActor* Actor;
 };
 
-// Reference-counted projection data.
+// Reference-counted projection data: its projector holds the first
+// reference, every surface it is attached to one more. Stand-in until the
+// renderer lands: whoever makes a record keeps its memory, and every
+// projection lives.
 struct FProjectorRenderInfo {
+  INT ReferenceCount = 1;
   UMaterial* Material = nullptr;
   UMaterial* Texture = nullptr;
-  // Drops one reference (no record is shared yet).
-  void RemoveReference() {}
+
+  virtual ~FProjectorRenderInfo() = default;
+  FProjectorRenderInfo* AddReference() {
+    ReferenceCount++;
+    return this;
+  }
+  // Drops one reference; the record is released when none remain.
+  void RemoveReference() {
+    if (--ReferenceCount == 0)
+      Release();
+  }
+  // Whether the projection still lives at Time (seconds of level time); a
+  // projection that has expired drops one reference itself and answers 0.
+  virtual UBOOL Render(DOUBLE Time) { return 1; }
+  virtual void Release() {}
 };
 
 // A precomputed projection, owned by its actor.

@@ -1,14 +1,22 @@
 // The first-person weapon overlay: the pointer rotation's smoothing, whether
-// the overlay draws, and the lean toward the pointer.
+// the overlay draws, the lean toward the pointer, and the whole overlay drawn
+// on a recording canvas.
 #include <gtest/gtest.h>
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/GameEngineTestDoubles.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/PresentationTestDoubles.h"
+#include "Tests/Support/Engine/SensesTestDoubles.h"
+#include "Tests/Support/TestNativePackageScript.h"
 
 namespace {
 
@@ -73,6 +81,171 @@ TEST_F(WeaponOverlayTest, WithThePointerOffScreenTheWeaponSettlesAtItsRestingLea
   Weapon->UpdatePointerLean(Viewport, Once);
   EXPECT_EQ(Once.Pitch, Weapon->PointerPitchOffset);
   EXPECT_EQ(Once.Yaw, Weapon->PointerYawOffset);
+}
+
+// A weapon held by a pawn of a player controller, in the test level, drawn
+// on a recording canvas; fire modes 0 and 2 exist.
+class WeaponRenderOverlaysTest : public FEngineLevelTest {
+public:
+  UClass* WeaponClass = nullptr;
+  AWeapon* Weapon = nullptr;
+  ATestViewPawn* Holder = nullptr;
+  APlayerController* PC = nullptr;
+  UTestRecordingCanvas* Canvas = nullptr;
+  std::vector<FDrawnActor> Drawn;
+  std::vector<std::string> Events;
+  UEngine* SavedEngine = nullptr;
+
+  void SetUp() override {
+    // The weapon's by-name natives bind as the packages load.
+    static const INT WeaponLookup = AddNativeLookup(FindEngineAWeaponNative);
+    (void)WeaponLookup;
+    FEngineLevelTest::SetUp();
+    SavedEngine = GEngine;
+    WeaponClass = MakeTestScriptClass("OverlayWeapon", AWeapon::StaticClass());
+    ((AWeapon*)WeaponClass->GetDefaultObject())->Rotation.Roll = 1000;
+    Weapon = (AWeapon*)Make(WeaponClass, "Gun");
+    Weapon->XLevel = Level;
+    Weapon->LevelInfo = Info;
+    Weapon->ActorFlags2 |= AActor::bMoveAllowed;
+    Weapon->OverlayFOV = 55.f;
+    Weapon->WallPullBack = 2.55f;
+    Weapon->WallPullBackScale = 4.f;
+    Weapon->WallPullBackMax = 8.f;
+    Holder = (ATestViewPawn*)Make(ATestViewPawn::StaticClass(), "Holder");
+    Holder->XLevel = Level;
+    Holder->LevelInfo = Info;
+    Holder->Location = FVector(100.f, 0.f, 0.f);
+    ATestViewPawn::ViewRotationAnswer = FRotator(0, 16384, 0);
+    Holder->LightingColor = FColor(9, 8, 7, 6);
+    PC = (APlayerController*)Make(APlayerController::StaticClass());
+    Holder->Controller = PC;
+    PC->HandSidePreference = 1.f;
+    Weapon->ResponsiblePawn = Holder;
+    for (INT i : {0, 2}) {
+      ATestRecordingWeaponFire* Mode = (ATestRecordingWeaponFire*)Make(ATestRecordingWeaponFire::StaticClass());
+      Mode->Events = &Events;
+      Weapon->FireModes[i] = Mode;
+    }
+    Canvas = (UTestRecordingCanvas*)Make(UTestRecordingCanvas::StaticClass(), "Canvas");
+    Canvas->Drawn = &Drawn;
+  }
+  void TearDown() override {
+    ATestViewPawn::ViewRotationAnswer = FRotator(0, 0, 0);
+    GEngine = SavedEngine;
+    for (AWeaponFire* Mode : Weapon->FireModes)
+      if (Mode)
+        ((ATestRecordingWeaponFire*)Mode)->Events = nullptr;
+    Canvas->Drawn = nullptr;
+    FEngineLevelTest::TearDown();
+  }
+};
+
+TEST_F(WeaponRenderOverlaysTest, AWeaponWithoutAHolderOrHiddenByThePlayerDrawsNothing) {
+  Weapon->ResponsiblePawn = nullptr;
+  Weapon->RenderOverlays(Canvas);
+  EXPECT_TRUE(Drawn.empty());
+  Weapon->ResponsiblePawn = Holder;
+  PC->HandSidePreference = 2.f;
+  Weapon->RenderOverlays(Canvas);
+  EXPECT_EQ(Weapon->HandSide, 2.f);
+  PC->HandSidePreference = 1.f;
+  Weapon->RenderOverlays(Canvas);
+  EXPECT_TRUE(Drawn.empty()) << "the hidden hand side stays latched";
+  EXPECT_TRUE(Events.empty()) << "no muzzle flash either";
+  Weapon->HandSide = 0.f;
+  Weapon->RenderOverlays(Canvas);
+  EXPECT_EQ(Drawn.size(), 1u) << "script reset the hand side";
+}
+
+TEST_F(WeaponRenderOverlaysTest, TheWeaponIsPlacedPulledBackTurnedAndDrawnWithItsFieldOfView) {
+  Weapon->RenderOverlays(Canvas);
+  EXPECT_EQ(Events, (std::vector<std::string>{"DrawMuzzleFlash Canvas", "DrawMuzzleFlash Canvas"}));
+  ASSERT_EQ(Drawn.size(), 1u);
+  EXPECT_EQ(Drawn[0].Actor, Weapon);
+  EXPECT_EQ(Drawn[0].FOV, 55.f);
+  EXPECT_TRUE(Drawn[0].bDrawingOverlay) << "marked while drawn";
+  EXPECT_EQ(Weapon->InventoryFlags & AInventory::bDrawingOverlay, 0u) << "and not after";
+  EXPECT_EQ(Weapon->LightingColor, FColor(9, 8, 7, 6));
+  // Pull-back min(2.55 * 4, 8) = 8 units against the view (facing +Y).
+  const FVector Expected = Holder->Location + Holder->CalcDrawOffset(Weapon) + FVector(0.f, -8.f, 0.f);
+  EXPECT_NEAR(Weapon->Location.X, Expected.X, 1e-3f);
+  EXPECT_NEAR(Weapon->Location.Y, Expected.Y, 1e-3f);
+  EXPECT_NEAR(Weapon->Location.Z, Expected.Z, 1e-3f);
+  // Pitch lowered by 10 x 2.55 truncated; no viewport, so no pointer lean;
+  // the class default's roll times the hand side.
+  EXPECT_EQ(Weapon->DrawPitch, -25);
+  EXPECT_EQ(Weapon->Rotation, FRotator(-25, 16384, 1000));
+  EXPECT_EQ(Weapon->HandSide, 1.f);
+}
+
+TEST_F(WeaponRenderOverlaysTest, TheRollFollowsTheHandSideAndACentredWeaponDoublesIt) {
+  struct FCase {
+    FLOAT Preference;
+    INT Roll;
+  } Cases[] = {{0.f, 2000}, {-1.f, -1000}, {0.5f, 500}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Preference);
+    PC->HandSidePreference = C.Preference;
+    Weapon->RenderOverlays(Canvas);
+    EXPECT_EQ(Weapon->Rotation.Roll, C.Roll);
+  }
+}
+
+TEST_F(WeaponRenderOverlaysTest, AKeptLocationStaysAndThePointerLeansOnlyWhenAsked) {
+  UTestGameEngine* Engine = (UTestGameEngine*)Make(UTestGameEngine::StaticClass());
+  UTestFrameClient* Client = (UTestFrameClient*)Make(UTestFrameClient::StaticClass());
+  Engine->Client = Client;
+  GEngine = Engine;
+  UViewport* Viewport = Client->NewViewport(NAME_None);
+  Viewport->SizeX = 640;
+  Viewport->SizeY = 480;
+  Viewport->PlayerActor = PC;
+  PC->XLevel = Level;
+  Weapon->Location = FVector(1.f, 2.f, 3.f);
+  Weapon->WeaponFlags = AWeapon::bKeepOverlayLocation | AWeapon::bIgnorePointerAim;
+  Weapon->RenderOverlays(Canvas);
+  EXPECT_EQ(Weapon->Location, FVector(1.f, 2.f, 3.f));
+  EXPECT_EQ(Weapon->PointerPitchOffset, 0);
+  EXPECT_EQ(Weapon->Rotation.Pitch, -25);
+  // The pointer off screen: a quarter of the way to -0.55 x 25 degrees.
+  Weapon->WeaponFlags = 0;
+  Weapon->RenderOverlays(Canvas);
+  EXPECT_EQ(Weapon->PointerPitchOffset, -625);
+  EXPECT_EQ(Weapon->Rotation.Pitch, -25 - 625);
+  EXPECT_NE(Weapon->Location, FVector(1.f, 2.f, 3.f));
+  // A paused level freezes the lean.
+  Info->LevelFlags |= ALevelInfo::bForcePaused;
+  const INT Frozen = Weapon->PointerPitchOffset;
+  Weapon->RenderOverlays(Canvas);
+  EXPECT_EQ(Weapon->PointerPitchOffset, Frozen);
+  Info->LevelFlags &= ~ALevelInfo::bForcePaused;
+}
+
+// Script draws the weapon through its native; Engine.u carries the flags and
+// the muzzle-flash event where the native code keeps them.
+TEST_F(WeaponRenderOverlaysTest, ScriptDrawsTheOverlayThroughTheNativeAndEngineUHoldsItsFields) {
+  UFunction* Render = AWeapon::StaticClass()->GetDefaultObject()->FindFunction(FName("RenderOverlays"));
+  ASSERT_NE(Render, nullptr);
+  Eval<UIntProperty, INT>(Weapon, WeaponClass, [&](FScriptAssembler& A) {
+    A.FinalFunction(O(Render)).ObjectConst(O(Canvas)).EndParms();
+  });
+  ASSERT_EQ(Drawn.size(), 1u);
+  EXPECT_EQ(Drawn[0].Actor, Weapon);
+  struct FCase {
+    UClass* Owner;
+    const char* Name;
+    DWORD Mask;
+  } Cases[] = {{AWeapon::StaticClass(), "bIgnorePointerAim", AWeapon::bIgnorePointerAim},
+               {AWeapon::StaticClass(), "bNoPawnFollow", AWeapon::bKeepOverlayLocation},
+               {AInventory::StaticClass(), "bDrawingOverlay", AInventory::bDrawingOverlay}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    UBoolProperty* Flag = FindField<UBoolProperty>(C.Owner, C.Name);
+    ASSERT_NE(Flag, nullptr);
+    EXPECT_EQ(Flag->BitMask, C.Mask);
+  }
+  EXPECT_NE(AWeaponFire::StaticClass()->GetDefaultObject()->FindFunction(FName("DrawMuzzleFlash")), nullptr);
 }
 
 }  // namespace

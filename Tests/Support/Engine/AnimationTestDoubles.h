@@ -28,6 +28,8 @@ public:
   FVector BoneLocation;
   FRotator BoneRotation;
   INT BoneRefreshes;
+  // The mesh-to-world transform: a translation by MeshOrigin.
+  FVector MeshOrigin;
 
   virtual ~UTestRecordingMeshInstance() { ConditionalDestroy(); }
   UBOOL PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop, INT bRootMotion) override;
@@ -44,6 +46,7 @@ public:
   FCoords GetBoneCoords(DWORD BoneIndex) override;
   FRotator GetBoneRotation(DWORD BoneIndex, INT Space) override { return BoneRotation; }
   void ForceBoneRefresh(bool bFull) override { BoneRefreshes++; }
+  FMatrix MeshToWorld() override { return FTranslationMatrix(MeshOrigin); }
 };
 
 class UTestRecordingMesh : public USkeletalMesh {

@@ -2,6 +2,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Engine/Actors/Actor.h"
 
 std::vector<std::string> GGameEngineLog;
 
@@ -39,6 +40,10 @@ UViewport* UTestFrameClient::NewViewport(FName Name) {
 UBOOL UTestFrameClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   GGameEngineLog.push_back(std::string("Exec ") + Cmd);
   return 1;
+}
+
+void UTestRecordingAudio::AddAmbientActor(AActor* Actor) {
+  GGameEngineLog.push_back(std::string("AddAmbientActor ") + (Actor ? Actor->GetName() : "None"));
 }
 
 void UTestLoadSaveManager::CopySaveGame(INT Profile, INT Slot, INT bInto) {

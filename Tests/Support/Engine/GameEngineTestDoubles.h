@@ -1,6 +1,7 @@
 // Game engine test doubles: a client, viewport, audio device and load-save
-// manager that record what the engine asks of them, and a game engine whose
-// travel and save games only record.
+// manager that record what the engine asks of them ("AddAmbientActor <actor>",
+// "PlayFeedbackEffect <name>", ...), and a game engine whose travel and save
+// games only record.
 #pragma once
 
 #include <string>
@@ -63,6 +64,9 @@ public:
   void Tick() override { GGameEngineLog.push_back("Tick"); }
   UViewport* NewViewport(FName Name) override;
   UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
+  void PlayFeedbackEffect(const TCHAR* EffectName) override {
+    GGameEngineLog.push_back(std::string("PlayFeedbackEffect ") + EffectName);
+  }
 };
 
 class UTestRecordingAudio : public UAudioSubsystem {
@@ -72,6 +76,8 @@ public:
   virtual ~UTestRecordingAudio() { ConditionalDestroy(); }
   void SetViewport(UViewport* Viewport) override { GGameEngineLog.push_back("SetViewport"); }
   void Update(FSceneNode* SceneNode) override { GGameEngineLog.push_back("Update"); }
+  void AddAmbientActor(AActor* Actor) override;
+  void ClearScriptedI3DL2Effect() override { GGameEngineLog.push_back("ClearScriptedI3DL2Effect"); }
 };
 
 class UTestLoadSaveManager : public ULoadSaveManagerBase {

@@ -1,0 +1,50 @@
+#include "Tests/Support/Engine/PresentationTestDoubles.h"
+
+#include "Core/Object/Class.h"
+#include "Engine/Actors/Inventory.h"
+
+IMPLEMENT_CLASS(UTestRecordingCanvas)
+IMPLEMENT_CLASS(ATestRecordingWeaponFire)
+
+void UTestRecordingCanvas::DrawActor(AActor* Actor, FLOAT FOV) {
+  if (!Drawn)
+    return;
+  AInventory* Item = Actor && Actor->IsA(AInventory::StaticClass()) ? static_cast<AInventory*>(Actor) : nullptr;
+  Drawn->push_back(FDrawnActor{Actor, FOV, Item && (Item->InventoryFlags & AInventory::bDrawingOverlay) ? 1 : 0});
+}
+
+INT FTestRecordingRenderInterface::SetDynamicStream(INT Shader, FVertexStream* Stream) {
+  Calls.push_back("SetDynamicStream");
+  if (FLineBatcher* Batcher = dynamic_cast<FLineBatcher*>(Stream)) {
+    std::vector<FLineVertex> Vertices(size_t(Batcher->NumVerts()));
+    Batcher->GetStreamData(Vertices.data());
+    Lines.insert(Lines.end(), Vertices.begin(), Vertices.end());
+  }
+  return 0;
+}
+
+void FTestRecordingRenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives,
+                                                  INT MinIndex, INT MaxIndex) {
+  Calls.push_back("DrawPrimitive " + std::to_string(INT(Type)) + " " + std::to_string(FirstIndex) + " " +
+                  std::to_string(NumPrimitives));
+}
+
+UBOOL FTestProjection::Render(DOUBLE Time) {
+  Renders++;
+  LastTime = Time;
+  if (bAlive)
+    return 1;
+  RemoveReference();
+  return 0;
+}
+
+void ATestRecordingWeaponFire::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  if (!Events)
+    return;
+  std::string Line = Function->GetName();
+  if (Function->GetFName() == FName("DrawMuzzleFlash")) {
+    UObject* Canvas = *(UObject**)Parms;
+    Line += std::string(" ") + (Canvas ? Canvas->GetName() : "None");
+  }
+  Events->push_back(Line);
+}

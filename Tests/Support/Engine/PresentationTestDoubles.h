@@ -1,0 +1,68 @@
+// Doubles of the presentation tests: a canvas that records the actors drawn
+// on it, a render interface that records the lines drawn through it, a
+// projection record whose lifetime the test decides, and a weapon fire mode
+// that records its events.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Engine/Actors/Inventory.h"
+#include "Engine/Canvas/Canvas.h"
+#include "Engine/Render/LineBatcher.h"
+#include "Engine/Render/RenderStandIns.h"
+
+// One DrawActor call: the actor, the field of view and whether the actor was
+// an inventory item marked as drawing its overlay at the time.
+struct FDrawnActor {
+  AActor* Actor;
+  FLOAT FOV;
+  UBOOL bDrawingOverlay;
+};
+
+class UTestRecordingCanvas : public UCanvas {
+  DECLARE_CLASS(UTestRecordingCanvas, UCanvas, CLASS_Transient, "EngineTest")
+
+public:
+  std::vector<FDrawnActor>* Drawn;  // set by the test before use
+
+  virtual ~UTestRecordingCanvas() { ConditionalDestroy(); }
+  void DrawActor(AActor* Actor, FLOAT FOV) override;
+};
+
+// Records every call by name ("SetDynamicStream", "DrawPrimitive 4 0 1", ...)
+// and the line vertices of each line batch it draws.
+class FTestRecordingRenderInterface : public FRenderInterface {
+public:
+  std::vector<std::string> Calls;
+  std::vector<FLineVertex> Lines;
+
+  INT SetDynamicStream(INT Shader, FVertexStream* Stream) override;
+  void SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseVertexIndex) override { Calls.push_back("SetIndexBuffer"); }
+  void SetTransform(ETransformType Type, const FMatrix& Matrix) override { Calls.push_back("SetTransform"); }
+  void SetMaterial(UMaterial* Material) override { Calls.push_back("SetMaterial"); }
+  void DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex, INT MaxIndex) override;
+};
+
+// A projection that lives while bAlive is set; an expired one drops its
+// reference itself, as a record does. Release counts the releases.
+struct FTestProjection : public FProjectorRenderInfo {
+  UBOOL bAlive = 1;
+  INT Renders = 0;
+  DOUBLE LastTime = -1.0;
+  INT Releases = 0;
+
+  UBOOL Render(DOUBLE Time) override;
+  void Release() override { Releases++; }
+};
+
+// Records every event raised: "DrawMuzzleFlash <canvas>", other events by name.
+class ATestRecordingWeaponFire : public AWeaponFire {
+  DECLARE_CLASS(ATestRecordingWeaponFire, AWeaponFire, 0, "EngineTest")
+
+public:
+  std::vector<std::string>* Events;  // set by the test before use
+
+  virtual ~ATestRecordingWeaponFire() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
+};
