@@ -19,6 +19,8 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Game/GameEngine.h"
+#include "Tests/Support/Engine/GameEngineTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 
 namespace {
@@ -56,6 +58,12 @@ class ScriptedStats extends Engine.GameStats
       local C
       endparms
     end
+  function DoMapFile returns string
+    code
+      return
+      finalfunction GetMapFileName
+      endparms
+    end
 class ScriptedGame extends Engine.GameInfo
   function DoFallOff
     code
@@ -80,6 +88,18 @@ class ScriptedGame extends Engine.GameInfo
       endparms
     end
 class ScriptedPlayer extends Engine.PlayerController
+  function DoSharing returns bool
+    code
+      return
+      finalfunction IsSharingScreen
+      endparms
+    end
+  function DoEntry returns object(Engine.LevelInfo)
+    code
+      return
+      finalfunction GetEntryLevel
+      endparms
+    end
   function DoStair float Step returns int
     code
       return
@@ -107,6 +127,29 @@ class ScriptedContent extends Engine.Actor
       endparms
       return
       nothing
+    end
+  function DoCacheEntry int Num out string Key out string File returns bool
+    code
+      return
+      finalfunction GetCacheEntry
+      local Num
+      local Key
+      local File
+      endparms
+    end
+  function DoNextInt string Meta int Num returns string
+    code
+      return
+      finalfunction GetNextInt
+      local Meta
+      local Num
+      endparms
+    end
+  function DoURLMap returns string
+    code
+      return
+      native 547
+      endparms
     end
   function DoMapName string Start string Current int Dir returns string
     code
@@ -142,6 +185,22 @@ struct FSkinParms {
   FString Prefix, Current;
   INT Dir;
   FString Name, Desc;
+};
+struct FBoolParm {
+  DWORD ReturnValue;
+};
+struct FObjectParm {
+  UObject* ReturnValue;
+};
+struct FNextIntParms {
+  FString Meta;
+  INT Num;
+  FString ReturnValue;
+};
+struct FCacheEntryParms {
+  INT Num;
+  FString Key, File;
+  DWORD ReturnValue;
 };
 struct FMapNameParms {
   FString Start, Current;
@@ -282,6 +341,37 @@ TEST_F(EnvironmentNativesTest, StatsIdentifierIsTwoTabsExceptForAPlayer) {
     EXPECT_EQ(std::string(*Parms.ReturnValue), Case.Expected);
   }
   Player->Player = nullptr;
+  // The map file name is the map of the level's URL.
+  Level->URL.Map = "Town.zulmap";
+  Level->URL.Options.AddItem(FString("Game=X"));
+  FStringParm Map;
+  Run(Stats, "DoMapFile", Map);
+  EXPECT_EQ(std::string(*Map.Text), "Town.zulmap");
+}
+
+TEST_F(EnvironmentNativesTest, RegistryEntriesOfAMetaClassByNumber) {
+  UObject::CacheDrivers(1);
+  GObjDrivers.Empty();
+  for (const char* Name : {"Game.One", "Other.Skin", "Game.Two"}) {
+    FRegistryObjectInfo* Info = new (GObjDrivers) FRegistryObjectInfo();
+    Info->Object = Name;
+    Info->Class = *Name == 'G' ? "Class" : "Texture";
+    Info->MetaClass = *Name == 'G' ? AGameInfo::StaticClass()->GetPathName() : FString();
+  }
+  AActor* Content = Spawn("ScriptedContent", "Content");
+  ASSERT_NE(Content, nullptr);
+  struct FCase {
+    const char* Meta;
+    INT Num;
+    const char* Expected;
+  };
+  for (const FCase& Case : {FCase{"GameInfo", 0, "Game.One"}, FCase{"GameInfo", 1, "Game.Two"},
+                            FCase{"GameInfo", 2, ""}, FCase{"GameInfo", -1, ""}, FCase{"NoSuchClass", 0, ""}}) {
+    FNextIntParms Parms{FString(Case.Meta), Case.Num, FString("stale")};
+    Run(Content, "DoNextInt", Parms);
+    EXPECT_EQ(std::string(*Parms.ReturnValue), Case.Expected) << Case.Meta << " " << Case.Num;
+  }
+  GObjDrivers.Empty();
 }
 
 TEST_F(EnvironmentNativesTest, KillMessagesAndTheNetworkNumber) {
@@ -443,6 +533,78 @@ TEST_F(EnvironmentNativesTest, MapNamesWrapAndRefuseNameStartsWithPathSteps) {
     EXPECT_EQ(std::string(*Parms.ReturnValue), Case.Expected) << Case.Start << " " << Case.Current;
   }
   FURL::DefaultMapExt = SavedExt;
+}
+
+TEST_F(EnvironmentNativesTest, CacheEntriesSkipMovedFiles) {
+  MakeSystem();
+  AActor* Content = Spawn("ScriptedContent", "Content");
+  ASSERT_NE(Content, nullptr);
+  // Without the list: false and empty texts.
+  FCacheEntryParms None{0, FString("stale"), FString("stale"), SCRIPT_TRUE};
+  Run(Content, "DoCacheEntry", None);
+  EXPECT_FALSE(None.ReturnValue);
+  EXPECT_EQ(None.Key.Len() + None.File.Len(), 0);
+  Disc.SetFile("../Cache/cache.ini", "[Cache]\nABC=Town.u\nEMPTY=\nDEF=Other.zulmap\n");
+  struct FCase {
+    INT Num;
+    const char* Key;
+    const char* File;
+  };
+  for (const FCase& Case : {FCase{0, "ABC", "Town.u"}, FCase{1, "DEF", "Other.zulmap"}, FCase{2, "", ""}}) {
+    FCacheEntryParms Parms{Case.Num, FString(), FString(), 0};
+    Run(Content, "DoCacheEntry", Parms);
+    EXPECT_EQ(Parms.ReturnValue != 0, *Case.Key != 0) << Case.Num;
+    EXPECT_EQ(std::string(*Parms.Key), Case.Key);
+    EXPECT_EQ(std::string(*Parms.File), Case.File);
+  }
+}
+
+TEST_F(EnvironmentNativesTest, ScreenSharingEntryLevelAndURLMapAskTheGameEngine) {
+  UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
+  UTestFrameClient* Client = (UTestFrameClient*)Make(UTestFrameClient::StaticClass());
+  Level->Engine = Engine;
+  Engine->EntryLevel = Level;
+  Engine->LastTravelURL.Map = "Town";
+  APlayerController* Player = Spawn<APlayerController>("ScriptedPlayer", "Player");
+  AActor* Content = Spawn("ScriptedContent", "Content");
+  ASSERT_TRUE(Player && Content);
+  FStringParm Map;
+  Run(Content, "DoURLMap", Map);
+  EXPECT_EQ(std::string(*Map.Text), "Town");
+  FObjectParm Entry{nullptr};
+  Run(Player, "DoEntry", Entry);
+  EXPECT_EQ(Entry.ReturnValue, Info);
+  // No client: not sharing. Then the viewports whose marker is clear count.
+  FBoolParm Sharing{SCRIPT_TRUE};
+  Run(Player, "DoSharing", Sharing);
+  EXPECT_FALSE(Sharing.ReturnValue);
+  Engine->Client = Client;
+  auto Ask = [&] {
+    FBoolParm Answer{0};
+    Run(Player, "DoSharing", Answer);
+    return Answer.ReturnValue != 0;
+  };
+  EXPECT_TRUE(Ask());
+  UViewport* First = Client->NewViewport(FName("First"));
+  EXPECT_FALSE(Ask());
+  UViewport* Second = Client->NewViewport(FName("Second"));
+  EXPECT_TRUE(Ask());
+  Second->SharingScreenMarker = 1;
+  EXPECT_FALSE(Ask());
+  (void)First;
+  Engine->Client = nullptr;
+  Level->Engine = nullptr;
+}
+
+TEST_F(EnvironmentNativesTest, ADestroyedPlayerControllerReleasesItsInputAndCheatObjects) {
+  APlayerController* Player = Spawn<APlayerController>("ScriptedPlayer", "Player");
+  ASSERT_NE(Player, nullptr);
+  Player->PlayerInput = (UPlayerInput*)Make(UPlayerInput::StaticClass(), "Input");
+  Player->CheatManager = (UCheatManager*)Make(UCheatManager::StaticClass(), "Cheats");
+  ASSERT_TRUE(Level->DestroyActor(Player));
+  EXPECT_EQ(Player->PlayerInput, nullptr);
+  EXPECT_EQ(Player->CheatManager, nullptr);
+  EXPECT_EQ(FindObject<UPlayerInput>(ANY_PACKAGE, "Input"), nullptr);
 }
 
 }  // namespace
