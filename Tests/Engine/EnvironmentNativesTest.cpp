@@ -87,6 +87,31 @@ class ScriptedGame extends Engine.GameInfo
       finalfunction GetNetworkNumber
       endparms
     end
+class ScriptedLevel extends Engine.LevelInfo
+  function DoAddress returns string
+    code
+      return
+      finalfunction GetAddressURL
+      endparms
+    end
+  function DoIsWii returns bool
+    code
+      return
+      finalfunction IsWii
+      endparms
+    end
+  function DoIsXbox returns bool
+    code
+      return
+      finalfunction IsXbox
+      endparms
+    end
+  function DoIsEntry returns bool
+    code
+      return
+      finalfunction IsEntry
+      endparms
+    end
 class ScriptedPlayer extends Engine.PlayerController
   function DoSharing returns bool
     code
@@ -108,6 +133,14 @@ class ScriptedPlayer extends Engine.PlayerController
       endparms
     end
 class ScriptedContent extends Engine.Actor
+  function DoError
+    code
+      native 233
+      stringconst "broken"
+      endparms
+      return
+      nothing
+    end
   function DoMove string Key returns bool
     code
       return
@@ -213,7 +246,7 @@ public:
   void SetUp() override {
     FEngineLevelTest::SetUp();
     static const INT Lookups[] = {AddNativeLookup(FindEngineAFileLogNative), AddNativeLookup(FindEngineAGameStatsNative),
-                                  AddNativeLookup(FindEngineAGameInfoNative),
+                                  AddNativeLookup(FindEngineAGameInfoNative), AddNativeLookup(FindEngineALevelInfoNative),
                                   AddNativeLookup(FindEngineAPlayerControllerNative)};
     (void)Lookups;
     ASSERT_NE(ComposeScriptPackage("EngineTestEnvironment", EnvironmentDeclarations), nullptr) << Warn.All();
@@ -594,6 +627,41 @@ TEST_F(EnvironmentNativesTest, ScreenSharingEntryLevelAndURLMapAskTheGameEngine)
   (void)First;
   Engine->Client = nullptr;
   Level->Engine = nullptr;
+}
+
+TEST_F(EnvironmentNativesTest, LevelInfoAnswersItsAddressPlatformAndEntry) {
+  AActor* Scripted = Spawn("ScriptedLevel", "Scripted");
+  ASSERT_NE(Scripted, nullptr);
+  Level->URL.Host = "";
+  Level->URL.Port = 7777;
+  FStringParm Address;
+  Run(Scripted, "DoAddress", Address);
+  EXPECT_EQ(std::string(*Address.Text), ":7777");
+  FBoolParm Answer{0};
+  Run(Scripted, "DoIsWii", Answer);
+  EXPECT_TRUE(Answer.ReturnValue);
+  Answer.ReturnValue = SCRIPT_TRUE;
+  Run(Scripted, "DoIsXbox", Answer);
+  EXPECT_FALSE(Answer.ReturnValue);
+  // Entry: the game engine's current level is its entry level.
+  UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
+  Level->Engine = Engine;
+  Engine->EntryLevel = Level;
+  Engine->CurrentLevel = nullptr;
+  Run(Scripted, "DoIsEntry", Answer);
+  EXPECT_FALSE(Answer.ReturnValue);
+  Engine->CurrentLevel = Level;
+  Run(Scripted, "DoIsEntry", Answer);
+  EXPECT_TRUE(Answer.ReturnValue);
+  Level->Engine = nullptr;
+}
+
+TEST_F(EnvironmentNativesTest, ErrorDestroysTheActor) {
+  AActor* Content = Spawn("ScriptedContent", "Content");
+  ASSERT_NE(Content, nullptr);
+  Run(Content, "DoError");
+  EXPECT_TRUE(Content->ActorFlags & AActor::bDestroyed);
+  EXPECT_EQ(Level->DestroyedActors, Content);
 }
 
 TEST_F(EnvironmentNativesTest, ADestroyedPlayerControllerReleasesItsInputAndCheatObjects) {
