@@ -610,17 +610,6 @@ public:
   DECLARE_FUNCTION(execDrawDebugLine);
   DECLARE_FUNCTION(execGetRenderBoundingSphere);
   DECLARE_FUNCTION(execStopFeedbackEffect);
-  // What is installed: registry entries, skins, map files, the download
-  // cache and the level's URL map (ActorContentNatives.cpp).
-  DECLARE_FUNCTION(execGetMapName);
-  // Logs a script diagnostic and destroys the actor (LevelGameInfoNatives.cpp).
-  DECLARE_FUNCTION(execError);
-  DECLARE_FUNCTION(execGetNextSkin);
-  DECLARE_FUNCTION(execGetURLMap);
-  DECLARE_FUNCTION(execGetNextInt);
-  DECLARE_FUNCTION(execGetNextIntDesc);
-  DECLARE_FUNCTION(execGetCacheEntry);
-  DECLARE_FUNCTION(execMoveCacheEntry);
   DECLARE_FUNCTION(execForceFeedbackSupported);
   DECLARE_FUNCTION(execClock);
   DECLARE_FUNCTION(execUnClock);
@@ -637,6 +626,18 @@ public:
   DECLARE_FUNCTION(execUnsetSkeletalBranchExclusion);
   DECLARE_FUNCTION(execGetLanguage);
   DECLARE_FUNCTION(execFindClassFromString);
+
+  // What is installed: registry entries, skins, map files, the download
+  // cache and the level's URL map (ActorContentNatives.cpp).
+  DECLARE_FUNCTION(execGetMapName);
+  DECLARE_FUNCTION(execGetNextSkin);
+  DECLARE_FUNCTION(execGetURLMap);
+  DECLARE_FUNCTION(execGetNextInt);
+  DECLARE_FUNCTION(execGetNextIntDesc);
+  DECLARE_FUNCTION(execGetCacheEntry);
+  DECLARE_FUNCTION(execMoveCacheEntry);
+  // Logs a script diagnostic and destroys the actor (LevelGameInfoNatives.cpp).
+  DECLARE_FUNCTION(execError);
 
   // The level info's elapsed time; 0 without a level info.
   FLOAT LevelTime() const;

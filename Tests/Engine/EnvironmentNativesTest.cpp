@@ -113,6 +113,23 @@ class ScriptedLevel extends Engine.LevelInfo
       endparms
     end
 class ScriptedPlayer extends Engine.PlayerController
+  function DoUpdate string Option string Value bool bSave
+    code
+      native 546
+      local Option
+      local Value
+      local bSave
+      endparms
+      return
+      nothing
+    end
+  function DoDefault string Option returns string
+    code
+      return
+      finalfunction GetDefaultURL
+      local Option
+      endparms
+    end
   function DoSharing returns bool
     code
       return
@@ -228,6 +245,14 @@ struct FObjectParm {
 struct FNextIntParms {
   FString Meta;
   INT Num;
+  FString ReturnValue;
+};
+struct FUpdateParms {
+  FString Option, Value;
+  DWORD bSave;
+};
+struct FDefaultParms {
+  FString Option;
   FString ReturnValue;
 };
 struct FCacheEntryParms {
@@ -662,6 +687,31 @@ TEST_F(EnvironmentNativesTest, ErrorDestroysTheActor) {
   Run(Content, "DoError");
   EXPECT_TRUE(Content->ActorFlags & AActor::bDestroyed);
   EXPECT_EQ(Level->DestroyedActors, Content);
+}
+
+TEST_F(EnvironmentNativesTest, UpdateURLSetsTheOptionAndSavesTheDefaultWhenAsked) {
+  GConfig = FConfigCacheIni::Factory();
+  GConfig->Init("gcngame.ini", "User.ini", 1);
+  UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
+  Level->Engine = Engine;
+  APlayerController* Player = Spawn<APlayerController>("ScriptedPlayer", "Player");
+  ASSERT_NE(Player, nullptr);
+  auto Default = [&] {
+    FDefaultParms Parms{FString("Name"), FString("stale")};
+    Run(Player, "DoDefault", Parms);
+    return std::string(*Parms.ReturnValue);
+  };
+  FUpdateParms Quiet{FString("Name"), FString("Bob"), 0};
+  Run(Player, "DoUpdate", Quiet);
+  EXPECT_EQ(std::string(Engine->LastTravelURL.GetOption("Name=", "")), "Bob");
+  EXPECT_EQ(Default(), "");
+  FUpdateParms Saved{FString("Name"), FString("Ann"), SCRIPT_TRUE};
+  Run(Player, "DoUpdate", Saved);
+  EXPECT_EQ(std::string(Engine->LastTravelURL.GetOption("Name=", "")), "Ann");
+  EXPECT_EQ(Default(), "Ann");
+  Level->Engine = nullptr;
+  delete GConfig;
+  GConfig = nullptr;
 }
 
 TEST_F(EnvironmentNativesTest, ADestroyedPlayerControllerReleasesItsInputAndCheatObjects) {
