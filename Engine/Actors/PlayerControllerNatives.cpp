@@ -112,10 +112,10 @@ SCRIPT_EVENT_NO_PARMS(APlayerController, PreClientTravel, 0)
 
 void APlayerController::eventCloseMenu(UBOOL bA, UBOOL bB, UBOOL bC) {
   APlayerController_eventCloseMenu_Parms Parms{bA ? SCRIPT_TRUE : 0u, bB ? SCRIPT_TRUE : 0u, bC ? SCRIPT_TRUE : 0u};
-  RaiseScriptEvent(this, FName("CloseMenu"), &Parms);
+  RaiseScriptEvent(this, ENGINE_CloseMenu, &Parms);
 }
 
-void APlayerController::eventPreClientTravel() { RaiseScriptEvent(this, FName("PreClientTravel"), nullptr); }
+void APlayerController::eventPreClientTravel() { RaiseScriptEvent(this, ENGINE_PreClientTravel, nullptr); }
 
 namespace {
 

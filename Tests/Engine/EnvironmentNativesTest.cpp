@@ -113,6 +113,16 @@ class ScriptedLevel extends Engine.LevelInfo
       endparms
     end
 class ScriptedPlayer extends Engine.PlayerController
+  function DoTravel
+    code
+      finalfunction ClientTravel
+      stringconst "MapB"
+      byteconst 2
+      true
+      endparms
+      return
+      nothing
+    end
   function DoUpdate string Option string Value bool bSave
     code
       native 546
@@ -712,6 +722,30 @@ TEST_F(EnvironmentNativesTest, UpdateURLSetsTheOptionAndSavesTheDefaultWhenAsked
   Level->Engine = nullptr;
   delete GConfig;
   GConfig = nullptr;
+}
+
+TEST_F(EnvironmentNativesTest, ClientTravelIsRecordedForThePlayersViewportOnly) {
+  UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
+  UTestFrameClient* Client = (UTestFrameClient*)Make(UTestFrameClient::StaticClass());
+  Engine->Client = Client;
+  Level->Engine = Engine;
+  UViewport* Viewport = Client->NewViewport(FName("Main"));
+  APlayerController* Player = Spawn<APlayerController>("ScriptedPlayer", "Player");
+  ASSERT_NE(Player, nullptr);
+  GGameEngineLog.clear();
+  // Without a player nothing happens.
+  Run(Player, "DoTravel");
+  EXPECT_TRUE(GGameEngineLog.empty());
+  EXPECT_EQ(Viewport->PendingTravelURL.Len(), 0);
+  Player->Player = Viewport;
+  Run(Player, "DoTravel");
+  EXPECT_EQ(std::string(*Viewport->PendingTravelURL), "MapB");
+  EXPECT_EQ(Viewport->PendingTravelType, 2);
+  EXPECT_TRUE(Viewport->bPendingTravelItems);
+  EXPECT_EQ(GGameEngineLog, (std::vector<std::string>{"Exec FULLSCREENVIEWPORT 0"}));
+  Player->Player = nullptr;
+  Engine->Client = nullptr;
+  Level->Engine = nullptr;
 }
 
 TEST_F(EnvironmentNativesTest, ADestroyedPlayerControllerReleasesItsInputAndCheatObjects) {
