@@ -63,12 +63,8 @@ bool IsLanguageCode(const std::string& Code) {
   return true;
 }
 
-// A map name may become part of a file name: no path separators, no drive, not
-// "." or "..".
-bool IsPlainMapName(const std::string& Name) {
-  if (Name.empty() || Name == "." || Name == "..") return false;
-  return Name.find_first_of("/\\:") == std::string::npos;
-}
+// A map name may become part of a file name: not empty, and plain.
+bool IsPlainMapName(const std::string& Name) { return !Name.empty() && appIsPlainFileName(Name.c_str()); }
 
 // The value of Key on the command line (whole, however long), or false.
 bool ParseValue(const TCHAR* CmdLine, const TCHAR* Key, std::string& Out) {

@@ -329,3 +329,10 @@ UBOOL WildcardMatch(const TCHAR* Pattern, const TCHAR* Name) {
     Name = ++StarName;
   }
 }
+
+UBOOL appIsPlainFileName(const TCHAR* Name) {
+  if (appStrcmp(Name, ".") == 0 || appStrstr(Name, "..")) return 0;
+  for (const TCHAR* C = Name; *C; C++)
+    if (*C == '/' || *C == '\\' || *C == ':') return 0;
+  return 1;
+}

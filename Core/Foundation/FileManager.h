@@ -194,3 +194,8 @@ extern FFileManagerError FileError;
 // File-name pattern test: '*' matches any run of characters, separators
 // included; letter case is ignored and '\\' equals '/'. No other wildcard.
 UBOOL WildcardMatch(const TCHAR* Pattern, const TCHAR* Name);
+
+// True when Name, put after a directory, stays inside it: no '/', '\\' or
+// ':', not ".", and no "..". The empty name is plain. Callers check names that
+// come from script, the command line or files before they build paths of them.
+UBOOL appIsPlainFileName(const TCHAR* Name);

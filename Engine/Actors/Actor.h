@@ -637,6 +637,18 @@ public:
   // reference on it.
   void AttachProjector(AProjector* Projector);
 
+  // What is installed: registry entries, skins, map files, the download
+  // cache and the level's URL map (ActorContentNatives.cpp).
+  DECLARE_FUNCTION(execGetMapName);
+  DECLARE_FUNCTION(execGetNextSkin);
+  DECLARE_FUNCTION(execGetURLMap);
+  DECLARE_FUNCTION(execGetNextInt);
+  DECLARE_FUNCTION(execGetNextIntDesc);
+  DECLARE_FUNCTION(execGetCacheEntry);
+  DECLARE_FUNCTION(execMoveCacheEntry);
+  // Logs a script diagnostic and destroys the actor (LevelGameInfoNatives.cpp).
+  DECLARE_FUNCTION(execError);
+
   // The level info's elapsed time; 0 without a level info.
   FLOAT LevelTime() const;
 };

@@ -19,7 +19,7 @@ namespace {
 constexpr DOUBLE UnseenSkipSeconds = 5.0;
 
 // The poll native of Sleep.
-constexpr INT NATIVE_PollSleep = 384;
+constexpr INT NATIVE_ActorPollSleep = 384;
 
 // Queues Actor to be ticked again later in its level's tick.
 void DeferTick(AActor* Actor) {
@@ -209,7 +209,7 @@ void AActor::execSleep(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   LatentSeconds = Seconds;
   if (FStateFrame* Frame = GetStateFrame())
-    Frame->LatentAction = NATIVE_PollSleep;
+    Frame->LatentAction = NATIVE_ActorPollSleep;
 }
 IMPLEMENT_FUNCTION(AActor, 256, execSleep)
 
@@ -221,4 +221,4 @@ void AActor::execPollSleep(FFrame& Stack, RESULT_DECL) {
     if (FStateFrame* Frame = GetStateFrame())
       Frame->LatentAction = 0;
 }
-IMPLEMENT_FUNCTION(AActor, NATIVE_PollSleep, execPollSleep)
+IMPLEMENT_FUNCTION(AActor, NATIVE_ActorPollSleep, execPollSleep)

@@ -240,6 +240,19 @@ FNativeEntry GEngineAPlayerControllerNatives[] = {
     MAP_NATIVE(APlayerController, execSetViewTarget)
     MAP_NATIVE(APlayerController, execAddPlayerController)
     MAP_NATIVE(APlayerController, execRemovePlayerController)
+    // The player's environment.
+    MAP_NATIVE(APlayerController, execUpdateURL)
+    MAP_NATIVE(APlayerController, execGetDefaultURL)
+    MAP_NATIVE(APlayerController, execGetEntryLevel)
+    MAP_NATIVE(APlayerController, execResetKeyboard)
+    MAP_NATIVE(APlayerController, execSetNetSpeed)
+    MAP_NATIVE(APlayerController, execIsSharingScreen)
+    MAP_NATIVE(APlayerController, execFindStairRotation)
+    MAP_NATIVE(APlayerController, execClientTravel)
+    MAP_NATIVE(APlayerController, execGetPlayerNetworkAddress)
+    MAP_NATIVE(APlayerController, execGetServerNetworkAddress)
+    MAP_NATIVE(APlayerController, execCopyToClipboard)
+    MAP_NATIVE(APlayerController, execPasteFromClipboard)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, APlayerController)

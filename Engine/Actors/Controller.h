@@ -349,6 +349,27 @@ public:
   // Events of logging in and of showing the loading progress.
   void eventSetProgressMessage(INT Index, const FString& Message, FColor Color);
   void eventSetProgressTime(FLOAT Time);
+
+  // Natives of the player's environment and the release of the input and
+  // cheat objects (PlayerControllerNatives.cpp).
+  void PostScriptDestroyed() override;
+  // The pitch to show for a step of DeltaTime; a stored pitch above 32768 is
+  // first rewritten as its negative equivalent.
+  INT FindStairRotation(FLOAT DeltaTime);
+  void eventCloseMenu(UBOOL bA, UBOOL bB, UBOOL bC);
+  void eventPreClientTravel();
+  DECLARE_FUNCTION(execUpdateURL);
+  DECLARE_FUNCTION(execGetDefaultURL);
+  DECLARE_FUNCTION(execGetEntryLevel);
+  DECLARE_FUNCTION(execResetKeyboard);
+  DECLARE_FUNCTION(execSetNetSpeed);
+  DECLARE_FUNCTION(execIsSharingScreen);
+  DECLARE_FUNCTION(execFindStairRotation);
+  DECLARE_FUNCTION(execClientTravel);
+  DECLARE_FUNCTION(execGetPlayerNetworkAddress);
+  DECLARE_FUNCTION(execGetServerNetworkAddress);
+  DECLARE_FUNCTION(execCopyToClipboard);
+  DECLARE_FUNCTION(execPasteFromClipboard);
 };
 
 // What the view keeps across a reload of the same level: a player

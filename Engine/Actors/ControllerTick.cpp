@@ -15,7 +15,7 @@
 namespace {
 
 // Seconds without being drawn after which an unseen pawn's controller skips.
-constexpr FLOAT UnseenSkipSeconds = 5.f;
+constexpr FLOAT ControllerUnseenSkipSeconds = 5.f;
 // A camera ticks on only with this show flag.
 constexpr DWORD SHOW_CameraTicks = 0x800;
 
@@ -56,7 +56,7 @@ UBOOL AController::Tick(FLOAT DeltaSeconds, INT TickType) {
   // always skips.
   const UBOOL bPawnUnseen = Pawn && (Pawn->ActorFlags & bSkipTickWhenUnseen) &&
                             (Pawn->PhysicsMode == PHYS_None || Pawn->PhysicsMode == PHYS_Rotating) &&
-                            LevelTime() - Pawn->LastRenderedTime > UnseenSkipSeconds && LevelInfo &&
+                            LevelTime() - Pawn->LastRenderedTime > ControllerUnseenSkipSeconds && LevelInfo &&
                             LevelInfo->NetworkMode == NM_Standalone;
   if ((ActorFlags & bSkipTickWhenUnseen) || TickType == LEVELTICK_ViewportsOnly || bPawnUnseen) {
     MarkTickedThisFrame();

@@ -17,10 +17,6 @@ BEGIN_SCRIPT_LAYOUT(AWarpZoneInfo)
   SCRIPT_PROPERTY(WarpCoords, 0)
 END_SCRIPT_LAYOUT(AWarpZoneInfo)
 IMPLEMENT_CLASS(AGameInfo)
-IMPLEMENT_CLASS(AFileLog)
-SCRIPT_LAYOUT_EMPTY(AFileLog)
-IMPLEMENT_CLASS(AGameStats)
-SCRIPT_LAYOUT_EMPTY(AGameStats)
 IMPLEMENT_CLASS(AInternetInfo)
 SCRIPT_LAYOUT_EMPTY(AInternetInfo)
 IMPLEMENT_CLASS(AMutator)
@@ -145,11 +141,6 @@ BEGIN_SCRIPT_EVENT(AGameInfo, Broadcast, 0)
   SCRIPT_PARM(Type, 0)
 END_SCRIPT_EVENT(AGameInfo, Broadcast)
 
-// Natives by name; the level-info and game-info natives fill them.
-FNativeEntry GEngineALevelInfoNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(Engine, ALevelInfo)
-FNativeEntry GEngineAGameInfoNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(Engine, AGameInfo)
 FNativeEntry GEngineAZoneInfoNatives[] = {
     MAP_NATIVE(AZoneInfo, execZoneActors)
     {nullptr, nullptr},
@@ -161,10 +152,6 @@ FNativeEntry GEngineAWarpZoneInfoNatives[] = {
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AWarpZoneInfo)
-FNativeEntry GEngineAFileLogNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(Engine, AFileLog)
-FNativeEntry GEngineAGameStatsNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(Engine, AGameStats)
 
 UObject* ALevelInfo::eventGetPawnList() {
   ALevelInfo_eventGetPawnList_Parms Parms{nullptr};

@@ -134,6 +134,16 @@ public:
   // The texture precache asks the script for what to load.
   void eventFillPrecacheMaterialsArray();
   void eventFillPrecacheStaticMeshesArray();
+
+  // Detail, URL and platform natives (LevelGameInfoNatives.cpp).
+  DECLARE_FUNCTION(execDetailChange);
+  DECLARE_FUNCTION(execGetLocalURL);
+  DECLARE_FUNCTION(execGetAddressURL);
+  DECLARE_FUNCTION(execIsEntry);
+  DECLARE_FUNCTION(execIsDemoBuild);
+  DECLARE_FUNCTION(execIsXbox);
+  DECLARE_FUNCTION(execIsWii);
+  DECLARE_FUNCTION(execIsGWF42);
 };
 
 class ASkyZoneInfo : public AZoneInfo {
@@ -224,10 +234,56 @@ public:
   void eventAcceptInventory(APawn* PlayerPawn, UBOOL bTravelled);
   // The game's start with the map's options; Error as the script left it.
   void eventInitGame(const FString& Options, FString& Error);
+
+  // Kill messages and fear costs (LevelGameInfoNatives.cpp).
+  // Message with the first "%k" replaced by Killer, then the first "%o" by
+  // Victim; a message without either comes back as it is.
+  static FString ParseKillMessage(const FString& Killer, const FString& Victim, const FString& Message);
+  // Adds a navigation point (full or light) to FearedNodes unless it is there.
+  void AddFearedNode(UActorLite* Node);
+  // Scales every feared node's two fear costs by FearCostFallOff, dropping
+  // the nodes whose costs both reach zero.
+  void UpdateFearCostFallOff();
+  DECLARE_FUNCTION(execGetNetworkNumber);
+  DECLARE_FUNCTION(execPreServerTravel);
+  DECLARE_FUNCTION(execParseKillMessage);
+  DECLARE_FUNCTION(execUpdateFearCostFallOff);
 };
 
-ENGINE_PLAIN_CLASS(AFileLog, AInfo, 0)
-ENGINE_PLAIN_CLASS(AGameStats, AInfo, 0)
+// A text file that script opens, appends lines to and closes
+// (FileLogNatives.cpp). The log is a file of the file-manager chain, named
+// after the script's text with its path steps flattened.
+class AFileLog : public AInfo {
+  DECLARE_CLASS(AFileLog, AInfo, 0, "Engine")
+
+public:
+  FArchive* LogWriter;    // the open log; null when none is open
+  FStringNoInit LogPath;  // the name of the log opened last
+
+  virtual ~AFileLog() { ConditionalDestroy(); }
+
+  // Destroying the actor, in the level or as an object, closes its log.
+  void PostScriptDestroyed() override;
+  void Destroy() override;
+  // Closes the open log, if any.
+  void CloseLog();
+
+  DECLARE_FUNCTION(execOpenLog);
+  DECLARE_FUNCTION(execCloseLog);
+  DECLARE_FUNCTION(execLogf);
+};
+
+// Answers a statistics script's questions about the map and the players
+// (FileLogNatives.cpp).
+class AGameStats : public AInfo {
+  DECLARE_CLASS(AGameStats, AInfo, 0, "Engine")
+
+public:
+  virtual ~AGameStats() { ConditionalDestroy(); }
+
+  DECLARE_FUNCTION(execGetMapFileName);
+  DECLARE_FUNCTION(execGetStatsIdentifier);
+};
 ENGINE_PLAIN_CLASS(AInternetInfo, AInfo, 0x8)
 ENGINE_PLAIN_CLASS(AMutator, AInfo, 0)
 ENGINE_PLAIN_CLASS(APotentialClimbWatcher, AInfo, 0)

@@ -64,6 +64,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WildcardMatchTest,
                                          FWildcardCase{"a?c", "abc", false}, FWildcardCase{"a?c", "A?C", true},
                                          FWildcardCase{"\xe4*", "\xc4x", false}));
 
+TEST(PlainFileNameTest, NamesThatWouldLeaveTheirFolderAreNotPlain) {
+  for (const char* Plain : {"", "Town", "Town.zulmap", "a_b_c.txt", ".txt", "a.b"})
+    EXPECT_TRUE(appIsPlainFileName(Plain)) << Plain;
+  for (const char* Bad : {".", "..", "../x", "a/b", "a\\b", "c:x", "a..b", "/tmp/x", "x/"})
+    EXPECT_FALSE(appIsPlainFileName(Bad)) << Bad;
+}
+
 struct FDriveCase {
   const char* Path;
   bool Drive;
