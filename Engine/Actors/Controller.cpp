@@ -247,6 +247,7 @@ FNativeEntry GEngineAPlayerControllerNatives[] = {
     MAP_NATIVE(APlayerController, execResetKeyboard)
     MAP_NATIVE(APlayerController, execSetNetSpeed)
     MAP_NATIVE(APlayerController, execIsSharingScreen)
+    MAP_NATIVE(APlayerController, execClientHearSound)
     MAP_NATIVE(APlayerController, execFindStairRotation)
     MAP_NATIVE(APlayerController, execClientTravel)
     MAP_NATIVE(APlayerController, execGetPlayerNetworkAddress)

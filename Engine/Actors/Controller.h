@@ -364,6 +364,7 @@ public:
   DECLARE_FUNCTION(execResetKeyboard);
   DECLARE_FUNCTION(execSetNetSpeed);
   DECLARE_FUNCTION(execIsSharingScreen);
+  DECLARE_FUNCTION(execClientHearSound);
   DECLARE_FUNCTION(execFindStairRotation);
   DECLARE_FUNCTION(execClientTravel);
   DECLARE_FUNCTION(execGetPlayerNetworkAddress);

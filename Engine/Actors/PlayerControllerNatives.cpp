@@ -13,7 +13,9 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Canvas/Input.h"
+#include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
+#include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
@@ -55,6 +57,28 @@ struct APlayerController_execIsSharingScreen_Parms {
 BEGIN_SCRIPT_NATIVE_FUNCTION(APlayerController, IsSharingScreen, -1, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_NATIVE_FUNCTION(APlayerController, IsSharingScreen, -1)
+struct APlayerController_execClientHearSound_Parms {
+  AActor* Actor;
+  INT Id;
+  USound* S;
+  FVector SoundLocation;
+  FVector Parameters;
+  DWORD bAttenuate;
+  DWORD bLipSync;
+  INT Handle;
+  FName Tag;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(APlayerController, ClientHearSound, -1, 0)
+  SCRIPT_PARM(Actor, 0)
+  SCRIPT_PARM(Id, 0)
+  SCRIPT_PARM(S, 0)
+  SCRIPT_PARM(SoundLocation, 0)
+  SCRIPT_PARM(Parameters, 0)
+  SCRIPT_BOOL_PARM(bAttenuate, 0)
+  SCRIPT_BOOL_PARM(bLipSync, 0)
+  SCRIPT_PARM(Handle, 0)
+  SCRIPT_PARM(Tag, 0)
+END_SCRIPT_NATIVE_FUNCTION(APlayerController, ClientHearSound, -1)
 struct APlayerController_execFindStairRotation_Parms {
   FLOAT DeltaTime;
   INT ReturnValue;
@@ -180,6 +204,43 @@ void APlayerController::execIsSharingScreen(FFrame& Stack, RESULT_DECL) {
   *(DWORD*)Result = Count != 1 ? SCRIPT_TRUE : 0;
 }
 
+// A sound this player was offered: only a local player's audio device plays
+// it, with the packed parameters (volume and pitch times 1000, radius over
+// 100) unpacked. A sound from the view target's own actors is marked as the
+// player's own (0x10) unless it attenuates.
+void APlayerController::execClientHearSound(FFrame& Stack, RESULT_DECL) {
+  P_GET_OBJECT(AActor, SoundActor);
+  P_GET_INT(Id);
+  P_GET_OBJECT(USound, Sound);
+  P_GET_STRUCT(FVector, SoundLocation);
+  P_GET_STRUCT(FVector, Parameters);
+  P_GET_UBOOL(bAttenuate);
+  P_GET_UBOOL(bLipSync);
+  P_GET_INT(Handle);
+  P_GET_NAME(Tag);
+  P_FINISH;
+  UEngine* Engine = XLevel ? XLevel->Engine : nullptr;
+  if (!LocalPlayerController() || !Engine || !Engine->AudioDevice || !Sound)
+    return;
+  if (SoundActor && SoundActor->IsPendingKill())
+    SoundActor = nullptr;
+  const FLOAT Volume = Parameters.X / 1000.f;
+  FLOAT Radius = Parameters.Y * 100.f;
+  const FLOAT Pitch = Parameters.Z / 1000.f;
+  INT ViewportIndex = 0;
+  if (Engine->Client) {
+    const INT Found = Engine->Client->Viewports.FindItemIndex((UViewport*)Player);
+    ViewportIndex = Found == INDEX_NONE ? 0 : Found;
+  }
+  INT Flags = Sound->GetFlags();
+  if (!bAttenuate && SoundActor && SoundActor->IsOwnedBy(GetViewTarget()))
+    Flags |= 0x10;
+  if (Radius == 0.f)
+    Radius = Sound->GetRadius();
+  Engine->AudioDevice->PlaySound(SoundActor, Id, Sound, SoundLocation, Volume, Radius, Pitch, Flags, 0.f, 0.f,
+                                 ViewportIndex, bLipSync ? 1 : 0, Handle, 0, Tag);
+}
+
 // The view pitch a player walking up or down stairs eases toward: level
 // ahead, 3600 up a flight, -4000 down one. Steps longer than a third of a
 // second leave the pitch as it is.
@@ -293,6 +354,7 @@ IMPLEMENT_FUNCTION(APlayerController, -1, execGetEntryLevel)
 IMPLEMENT_FUNCTION(APlayerController, 544, execResetKeyboard)
 IMPLEMENT_FUNCTION(APlayerController, -1, execSetNetSpeed)
 IMPLEMENT_FUNCTION(APlayerController, -1, execIsSharingScreen)
+IMPLEMENT_FUNCTION(APlayerController, -1, execClientHearSound)
 IMPLEMENT_FUNCTION(APlayerController, 524, execFindStairRotation)
 IMPLEMENT_FUNCTION(APlayerController, -1, execClientTravel)
 IMPLEMENT_FUNCTION(APlayerController, -1, execGetPlayerNetworkAddress)

@@ -4,6 +4,7 @@
 // code may include it.
 #pragma once
 
+#include "Core/Foundation/MathTypes.h"
 #include "Core/Object/Subsystem.h"
 
 class AActor;
@@ -36,6 +37,14 @@ public:
   virtual void LeaveVoiceChat() {}
   // Forgets the sounds of a destroyed actor.
   virtual void NoteDestroy(AActor* Actor) {}
+  // Plays Sound for the listener of viewport ViewportIndex, from Actor (none
+  // for a sound without a source) at Location; 1 when the request was
+  // accepted.
+  virtual INT PlaySound(AActor* Actor, INT Id, USound* Sound, FVector Location, FLOAT Volume, FLOAT Radius,
+                        FLOAT Pitch, INT Flags, FLOAT FadeInTime, FLOAT ExtraFloat, INT ViewportIndex, INT bLipSync,
+                        INT Handle, INT ExtraInt, FName Tag) {
+    return 0;
+  }
   // Starts tracking the ambient sound of an actor that just got one.
   virtual void AddAmbientActor(AActor* Actor) {}
   // Drops the environment effect script set; nothing on this base.

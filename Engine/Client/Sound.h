@@ -11,6 +11,8 @@ public:
   virtual ~USound() { ConditionalDestroy(); }
   // The sound's own radius (none until sounds load).
   virtual FLOAT GetRadius() { return 0.f; }
+  // The sound's own play flags (none until sounds load).
+  virtual INT GetFlags() { return 0; }
 };
 
 // A sound cue: sounds played as one. Stand-in like USound.

@@ -152,6 +152,22 @@ class ScriptedPlayer extends Engine.PlayerController
       finalfunction GetEntryLevel
       endparms
     end
+  function DoHear object(Engine.Actor) A int Id object(Engine.Sound) S struct(Vector) L struct(Vector) P bool bAtt bool bLip int H name T
+    code
+      finalfunction ClientHearSound
+      local A
+      local Id
+      local S
+      local L
+      local P
+      local bAtt
+      local bLip
+      local H
+      local T
+      endparms
+      return
+      nothing
+    end
   function DoStair float Step returns int
     code
       return
@@ -269,6 +285,15 @@ struct FCacheEntryParms {
   INT Num;
   FString Key, File;
   DWORD ReturnValue;
+};
+struct FHearParms {
+  AActor* A;
+  INT Id;
+  USound* S;
+  FVector L, P;
+  DWORD bAtt, bLip;
+  INT H;
+  FName T;
 };
 struct FMapNameParms {
   FString Start, Current;
@@ -760,3 +785,49 @@ TEST_F(EnvironmentNativesTest, ADestroyedPlayerControllerReleasesItsInputAndChea
 }
 
 }  // namespace
+
+TEST_F(EnvironmentNativesTest, AHeardSoundPlaysOnlyForALocalPlayerWithItsParametersUnpacked) {
+  UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
+  UTestFrameClient* Client = (UTestFrameClient*)Make(UTestFrameClient::StaticClass());
+  Engine->Client = Client;
+  Level->Engine = Engine;
+  Client->NewViewport(FName("First"));
+  UViewport* Second = Client->NewViewport(FName("Second"));
+  APlayerController* Player = Spawn<APlayerController>("ScriptedPlayer", "Player");
+  AActor* Source = Spawn("ScriptedContent", "Source");
+  ASSERT_NE(Player, nullptr);
+  ASSERT_NE(Source, nullptr);
+  UTestSound* Sound = (UTestSound*)Make(UTestSound::StaticClass(), "Bell");
+  Sound->Radius = 3000.f;
+  Sound->Flags = 4;
+  FHearParms Parms{Source, 33, Sound, FVector(1, 2, 3), FVector(500.f, 0.f, 1500.f), 0, SCRIPT_TRUE, 7, FName("Ring")};
+  GGameEngineLog.clear();
+  // No player, then no audio device: nothing plays.
+  Run(Player, "DoHear", Parms);
+  Player->Player = Second;
+  Run(Player, "DoHear", Parms);
+  EXPECT_TRUE(GGameEngineLog.empty());
+  Engine->AudioDevice = (UAudioSubsystem*)Make(UTestRecordingAudio::StaticClass());
+  // A radius of 0 takes the sound's own; the second viewport has index 1.
+  Run(Player, "DoHear", Parms);
+  // The view target's own actor is marked unless the sound attenuates.
+  Source->SetOwner(Player);
+  Run(Player, "DoHear", Parms);
+  Parms.bAtt = SCRIPT_TRUE;
+  Parms.P = FVector(1000.f, 2.f, 1000.f);
+  Run(Player, "DoHear", Parms);
+  // A source being destroyed is left out; no sound plays nothing.
+  Source->ActorFlags |= AActor::bDestroyed;
+  Run(Player, "DoHear", Parms);
+  Source->ActorFlags &= ~AActor::bDestroyed;
+  Parms.S = nullptr;
+  Run(Player, "DoHear", Parms);
+  EXPECT_EQ(GGameEngineLog, (std::vector<std::string>{"PlaySound Source 33 Bell 0.5 3000 1.5 4 1 1 7 Ring",
+                                                      "PlaySound Source 33 Bell 0.5 3000 1.5 20 1 1 7 Ring",
+                                                      "PlaySound Source 33 Bell 1 200 1 4 1 1 7 Ring",
+                                                      "PlaySound None 33 Bell 1 200 1 4 1 1 7 Ring"}));
+  Player->Player = nullptr;
+  Engine->AudioDevice = nullptr;
+  Engine->Client = nullptr;
+  Level->Engine = nullptr;
+}

@@ -9,6 +9,7 @@ std::vector<std::string> GGameEngineLog;
 IMPLEMENT_CLASS(UTestRecordingViewport)
 IMPLEMENT_CLASS(UTestFrameClient)
 IMPLEMENT_CLASS(UTestRecordingAudio)
+IMPLEMENT_CLASS(UTestSound)
 IMPLEMENT_CLASS(UTestLoadSaveManager)
 IMPLEMENT_CLASS(UTestGameEngine)
 IMPLEMENT_CLASS(UTestInteractionMaster)
@@ -44,6 +45,16 @@ UBOOL UTestFrameClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
 
 void UTestRecordingAudio::AddAmbientActor(AActor* Actor) {
   GGameEngineLog.push_back(std::string("AddAmbientActor ") + (Actor ? Actor->GetName() : "None"));
+}
+
+INT UTestRecordingAudio::PlaySound(AActor* Actor, INT Id, USound* Sound, FVector Location, FLOAT Volume,
+                                   FLOAT Radius, FLOAT Pitch, INT Flags, FLOAT FadeInTime, FLOAT ExtraFloat,
+                                   INT ViewportIndex, INT bLipSync, INT Handle, INT ExtraInt, FName Tag) {
+  GGameEngineLog.push_back(*FString::Printf("PlaySound %s %d %s %g %g %g %d %d %d %d %s",
+                                            Actor ? Actor->GetName() : "None", Id, Sound ? Sound->GetName() : "None",
+                                            Volume, Radius, Pitch, Flags, ViewportIndex, bLipSync, Handle,
+                                            *Tag));
+  return 1;
 }
 
 void UTestLoadSaveManager::CopySaveGame(INT Profile, INT Slot, INT bInto) {

@@ -10,6 +10,7 @@
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/Sound.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GameEngine.h"
@@ -78,6 +79,23 @@ public:
   void Update(FSceneNode* SceneNode) override { GGameEngineLog.push_back("Update"); }
   void AddAmbientActor(AActor* Actor) override;
   void ClearScriptedI3DL2Effect() override { GGameEngineLog.push_back("ClearScriptedI3DL2Effect"); }
+  // Logs "PlaySound <actor> <id> <sound> <volume> <radius> <pitch> <flags>
+  // <viewport> <lip sync> <handle> <tag>"; accepts every request.
+  INT PlaySound(AActor* Actor, INT Id, USound* Sound, FVector Location, FLOAT Volume, FLOAT Radius, FLOAT Pitch,
+                INT Flags, FLOAT FadeInTime, FLOAT ExtraFloat, INT ViewportIndex, INT bLipSync, INT Handle,
+                INT ExtraInt, FName Tag) override;
+};
+
+// A sound with its own flags and radius, as a loaded one has.
+class UTestSound : public USound {
+  DECLARE_CLASS(UTestSound, USound, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~UTestSound() { ConditionalDestroy(); }
+  FLOAT GetRadius() override { return Radius; }
+  INT GetFlags() override { return Flags; }
+  FLOAT Radius = 0.f;
+  INT Flags = 0;
 };
 
 class UTestLoadSaveManager : public ULoadSaveManagerBase {
