@@ -30,7 +30,10 @@ FString SaveSlotStackFilename(INT Slot, INT Index) {
 FString PushedLevelFilename(INT Index) { return FString::Printf("%s/Game%i.usa", *GSys->SavePath, Index); }
 
 void UGameEngine::SaveGame(INT Slot) {
+  // Without a level there is nothing to save (a console command may still ask).
   ULevel* Level = CurrentLevel;
+  if (!Level)
+    return;
   ALevelInfo* Info = Level->GetLevelInfo();
   GFileManager->MakeDirectory(*GSys->SavePath, 0);
   const FString Filename = SaveSlotFilename(Slot);

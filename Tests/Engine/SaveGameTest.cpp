@@ -170,4 +170,11 @@ TEST_F(SaveGameTest, AFailedWriteWarnsNamingTheFileAndKeepsTheEarlierGame) {
   EXPECT_EQ(MapInfo()->ActivityState, 0);
 }
 
+TEST_F(SaveGameTest, WithoutALevelNothingIsSaved) {
+  Engine->CurrentLevel = nullptr;
+  Engine->SaveGame(1);
+  EXPECT_FALSE(Disc.HasFile("../Save/Save1.usa"));
+  EXPECT_TRUE(GTravelEvents.empty());
+}
+
 }  // namespace
