@@ -60,6 +60,7 @@ enum EClassFlags : DWORD {
   CLASS_IsAUFunction = 0x00080000,
   CLASS_EditInlineNew = 0x00200000,  // instances are created inline with their owner
   CLASS_Poolable = 0x01000000,
+  CLASS_Checkpoint = 0x02000000,  // objects written to and read from a checkpoint
 
   // Bits a class takes from its parent when it is registered.
   CLASS_Inherit = 0x030F86EC,

@@ -564,6 +564,9 @@ public:
   void eventTravelPostAccept();
   void eventPreLoadGame();
   void eventPostLoadGame();
+  // Raised around a save game (GameEngineSave.cpp).
+  void eventPreSaveGame();
+  void eventPostSaveGame();
   void eventPostLinearize();
   // Movement events (LevelMove.cpp); EncroachingOn answers false unhandled.
   UBOOL eventEncroachingOn(AActor* Other);

@@ -7,6 +7,7 @@
 #include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/Mover.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/Mesh.h"
@@ -89,6 +90,7 @@ const FStaticClass GEngineClasses[] = {
     &APolyMarker::StaticClass,
     &ALight::StaticClass,
     &AZulLightBloom::StaticClass,
+    &AMover::StaticClass,
     &ANavigationPoint::StaticClass,
     &ADoor::StaticClass,
     &AAutoDoor::StaticClass,

@@ -51,7 +51,8 @@ BEGIN_SCRIPT_EVENT(AZoneInfo, ActorLeaving, 0)
 END_SCRIPT_EVENT(AZoneInfo, ActorLeaving)
 
 BEGIN_SCRIPT_LAYOUT(ALevelInfo)
-  SCRIPT_BOOL(LevelFlags, bActorsInitialized, ThisClass::bActorsInitialized, CPF_Transient)
+  // Saved: a saved game arrives with it set and resumes without starting its actors.
+  SCRIPT_BOOL(LevelFlags, bActorsInitialized, ThisClass::bActorsInitialized, 0)
   SCRIPT_BOOL(LevelFlags, bOnlyPlayersTick, ThisClass::bOnlyPlayersTick, 0)
   SCRIPT_BOOL(LevelFlags, bForcePaused, ThisClass::bForcePaused, 0)
   SCRIPT_BOOL(LevelFlags, bBelowMinFrameRate, ThisClass::bBelowMinFrameRate, CPF_Transient)

@@ -278,10 +278,3 @@ INT UGameEngine::ChallengeResponse(INT Challenge) {
   X ^= X >> 15;
   return INT(X ^ 0x1234ABCDu);
 }
-
-void UGameEngine::SaveGame(INT Slot) {}
-INT UGameEngine::SaveGameExists(INT Slot) { return 0; }
-void UGameEngine::SaveGameDelete(INT Slot) {}
-INT UGameEngine::ShouldCheckpointSaveActor(AActor* Actor) { return 0; }
-void UGameEngine::SaveCheckpoint() {}
-void UGameEngine::LoadCheckpoint() {}

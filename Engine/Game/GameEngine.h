@@ -88,10 +88,14 @@ public:
   // Loads the map of URL into the new current level; null on failure
   // (GameEngineLoadMap.cpp).
   virtual ULevel* LoadMap(const FURL& URL, UPendingLevel* Pending, const FTravelInfo* TravelInfo, FString& Error);
-  // Save games in slots of the save path; not built yet: they do nothing.
+  // Save games in slots of the save path (GameEngineSave.cpp): SaveGame
+  // writes the current level (a level must be loaded) to "Save<slot>.usa"
+  // with the slot's copies of the stack of pushed levels; SaveGameExists
+  // tells whether the slot's file exists; SaveGameDelete deletes it (leaving
+  // its stack copies) and returns the file manager's answer.
   virtual void SaveGame(INT Slot);
   virtual INT SaveGameExists(INT Slot);
-  virtual void SaveGameDelete(INT Slot);
+  virtual INT SaveGameDelete(INT Slot);
   // Deletes the pending level when there is one.
   virtual void CancelPending();
   // Draws one frame at once while loading blocks the main loop.
@@ -101,7 +105,10 @@ public:
   virtual void BuildServerMasterMap(UPackageMap* Map, ULevel* Level) {}
   // Clears the cinematic mode of every viewport before a level is left.
   virtual void NotifyLevelChange();
-  // Checkpoints; not built yet: nothing is saved or loaded.
+  // Checkpoints (Checkpoint.cpp): a text file of the chosen actors'
+  // changed properties, written by SaveCheckpoint and applied to the loaded
+  // level by LoadCheckpoint. ShouldCheckpointSaveActor chooses the actors: a
+  // live, non-transient actor whose class carries CLASS_Checkpoint.
   virtual INT ShouldCheckpointSaveActor(AActor* Actor);
   virtual void SaveCheckpoint();
   virtual void LoadCheckpoint();

@@ -26,6 +26,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Game/SaveFiles.h"
 #include "Engine/Physics/KarmaGlue.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/World/TerrainInfo.h"
@@ -253,7 +254,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
       }
     if (URL.HasOption("push")) {
       CurrentLevel->CleanupDestroyed(1);
-      const FString Filename = FString::Printf("%s/Game%i.usa", *GSys->SavePath, OldPushedCount);
+      const FString Filename = PushedLevelFilename(OldPushedCount);
       SavePackage(CurrentLevel->GetOuter(), CurrentLevel, 0, *Filename, GLog);
     }
     for (INT i = 0; i < CurrentLevel->Actors.Num(); i++)

@@ -17,6 +17,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Game/SaveFiles.h"
 
 namespace {
 
@@ -65,9 +66,6 @@ void AddReturnMenu(UGameEngine* Engine, FURL& URL, UBOOL bStored, UBOOL bSeparat
     URL.AddOption(MainMenuOption);
   }
 }
-
-// Whether a file exists with something in it.
-UBOOL FileHasContent(const TCHAR* Filename) { return GFileManager->FileSize(Filename) > 0; }
 
 }  // namespace
 
@@ -144,7 +142,7 @@ INT UGameEngine::Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error)
     ALevelInfo* Info = CurrentLevel ? CurrentLevel->GetLevelInfo() : nullptr;
     if (!Info || Info->PushedLevelCount <= 0)
       return 0;
-    const FString Filename = FString::Printf("%s/Game%i.usa", *GSys->SavePath, Info->PushedLevelCount - 1);
+    const FString Filename = PushedLevelFilename(Info->PushedLevelCount - 1);
     // The save path's "/" would make the URL text malformed: the file is set
     // as the map of the URL read against itself, its portal kept.
     const FString Portal = URL.Portal;
@@ -159,21 +157,15 @@ INT UGameEngine::Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error)
     // The save path's "/" would make the URL text malformed: the file is set
     // as the map of "?load" read against the last travel.
     FURL SaveURL(&LastTravelURL, "?load", TRAVEL_Partial);
-    SaveURL.Map = FString::Printf("%s/Save%i.usa", *GSys->SavePath, Slot);
+    SaveURL.Map = SaveSlotFilename(Slot);
     if (!LoadMap(SaveURL, nullptr, nullptr, LoadError))
       return 0;
     // The saved game's stack of pushed levels replaces the present one.
     ALevelInfo* Info = CurrentLevel->GetLevelInfo();
     const INT Pushed = Info ? Info->PushedLevelCount : 0;
     for (INT i = 0; i < Pushed; i++)
-      GFileManager->Copy(*FString::Printf("%s/Game%i.usa", *GSys->SavePath, i),
-                         *FString::Printf("%s/Save%i%i.usa", *GSys->SavePath, Slot, i), 1);
-    for (INT i = Pushed;; i++) {
-      const FString Stale = FString::Printf("%s/Game%i.usa", *GSys->SavePath, i);
-      if (!FileHasContent(*Stale))
-        break;
-      GFileManager->Delete(*Stale);
-    }
+      GFileManager->Copy(*PushedLevelFilename(i), *SaveSlotStackFilename(Slot, i), 1);
+    DeleteFilledFileRun(Pushed, PushedLevelFilename);
     LastTravelURL = CurrentLevel->URL;
     return 1;
   }

@@ -13,6 +13,7 @@
 #include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/Mover.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
@@ -92,6 +93,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&APolyMarker::StaticClass, &AKeypoint::StaticClass, 0, "PolyMarker"},
     {&ALight::StaticClass, &AActor::StaticClass, 0, "Light"},
     {&AZulLightBloom::StaticClass, &ALight::StaticClass, 0, "ZulLightBloom"},
+    {&AMover::StaticClass, &AActor::StaticClass, 0x800, "Mover"},
     {&ANavigationPoint::StaticClass, &AActor::StaticClass, 0, "NavigationPoint"},
     {&ADoor::StaticClass, &ANavigationPoint::StaticClass, 0, "Door"},
     {&AAutoDoor::StaticClass, &ADoor::StaticClass, 0, "AutoDoor"},
