@@ -7,6 +7,7 @@
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Checkpoint.h"
 #include "Engine/Game/GameEngine.h"
