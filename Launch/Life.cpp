@@ -5,6 +5,7 @@
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Actors/EngineClasses.h"
+#include "Engine/Client/AudioSubsystem.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/CoreInit.h"
@@ -447,7 +448,7 @@ int original_main(int Argc, char** Argv) {
 
   if (Options.bNoSound)
     OSReport("Init: No audio device (NOSOUND)\n");
-  else
+  else if (!CreateConfiguredAudioDevice())
     CreateAudioDeviceStandIn();
 
   // The Wii Remotes: only the first stays connected.

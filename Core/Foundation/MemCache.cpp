@@ -2,6 +2,8 @@
 
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/Parse.h"
 
 #include <cstdio>
 
@@ -278,6 +280,13 @@ void FMemCache::Dump(FDumpLineFunc Func, void* Context) const {
     snprintf(Line, sizeof(Line), "%02X [%i]: %s", unsigned(Item->Id & 0xFF), Item->GetSize(), State);
     Func(Line, Context);
   }
+}
+
+UBOOL FMemCache::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
+  if (!ParseCommand(&Cmd, "DUMPCACHE"))
+    return 0;
+  Dump([](const TCHAR* Line, void* Out) { ((FOutputDevice*)Out)->Log(Line); }, &Ar);
+  return 1;
 }
 
 UBOOL FMemCache::CheckState() const {

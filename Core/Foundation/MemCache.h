@@ -11,6 +11,8 @@
 
 #include "Core/Foundation/CoreTypes.h"
 
+class FOutputDevice;
+
 class FArchive;
 
 class FMemCache {
@@ -77,6 +79,9 @@ public:
   // Writes one line per record: "%02X [%i]: %s" with the id's low byte, the
   // length, and Locked, Empty, Fresh or Stale.
   void Dump(FDumpLineFunc Func, void* Context) const;
+  // The console command "DUMPCACHE": the dump, one line each to Ar. Non-zero
+  // when the command was this one.
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar);
   // Walks records, spare list and buckets; true when every invariant holds.
   UBOOL CheckState() const;
 

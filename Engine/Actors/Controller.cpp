@@ -106,6 +106,11 @@ BEGIN_SCRIPT_STRUCT(FActionBindStruct, "ActionBindStruct")
 END_SCRIPT_STRUCT(FActionBindStruct)
 SCRIPT_STRUCT_HOME(FActionBindStruct, APlayerController)
 
+BEGIN_SCRIPT_STRUCT(FGameStatusStruct, "GameStatusStruct")
+  SCRIPT_PROPERTY(GameMode, 0)
+END_SCRIPT_STRUCT(FGameStatusStruct)
+SCRIPT_STRUCT_HOME(FGameStatusStruct, APlayerController)
+
 BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(Player, CPF_Transient)
   SCRIPT_BOOL(PlayerControllerFlags, bBehindView, ThisClass::bBehindView, 0)
@@ -167,6 +172,7 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(DetachedCameraLocation, 0)
   SCRIPT_PROPERTY(DetachedCameraRotation, 0)
   SCRIPT_PROPERTY(CapturedViewMatrix, 0)
+  SCRIPT_PROPERTY(GameStatus, 0)
 END_SCRIPT_LAYOUT(APlayerController)
 
 BEGIN_SCRIPT_EVENT(APlayerController, PlayerCalcView, 0)
@@ -254,6 +260,7 @@ FNativeEntry GEngineAPlayerControllerNatives[] = {
     MAP_NATIVE(APlayerController, execGetServerNetworkAddress)
     MAP_NATIVE(APlayerController, execCopyToClipboard)
     MAP_NATIVE(APlayerController, execPasteFromClipboard)
+    MAP_NATIVE(APlayerController, execConsoleCommand)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, APlayerController)

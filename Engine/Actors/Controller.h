@@ -235,6 +235,11 @@ struct APlayerController_eventPlayerCalcView_Parms {
   FRotator CameraRotation;
 };
 
+// The state of the game the player plays, as the menus set it.
+struct FGameStatusStruct {
+  BYTE GameMode;  // 2: a skirmish
+};
+
 class APlayerController : public AController {
   DECLARE_CLASS(APlayerController, AController, 0x804, "Engine")
 
@@ -317,6 +322,9 @@ public:
   FRotator DetachedCameraRotation;
   FMatrix CapturedViewMatrix;
 
+  // The game being played; "GAMEMODE IS_SKIRMISH" reads its mode.
+  FGameStatusStruct GameStatus;
+
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);
 
@@ -334,6 +342,8 @@ public:
   DECLARE_FUNCTION(execSetViewTarget);
   DECLARE_FUNCTION(execAddPlayerController);
   DECLARE_FUNCTION(execRemovePlayerController);
+  // The console line through the player's chain (PlayerConsole.cpp).
+  DECLARE_FUNCTION(execConsoleCommand);
   // The player controller's tick (ControllerTick.cpp).
   UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
   void eventInitInputSystem();
@@ -404,8 +414,17 @@ public:
 
   virtual ~UPlayer() { ConditionalDestroy(); }
 
+  // Destroys the player's controller with it, unless the controller's view
+  // mode keeps it (PlayerConsole.cpp).
+  void Destroy() override;
+
   // Operations UPlayer adds after UObject's.
-  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override { return 0; }
+  // Offers a console line to the level, the game info, the HUD object, the
+  // cheat manager, the controller, its input object, the pawn with its weapon
+  // and item, the engine and the last command target, in that order;
+  // non-zero when one handled it. Nothing without a controller
+  // (PlayerConsole.cpp).
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
   virtual void ReadInput(FLOAT DeltaSeconds) {}
   // The output-device table.
   void Serialize(const TCHAR* Data, EName Event) override {}

@@ -53,3 +53,10 @@ public:
 
 // The audio device of this life, or null when sound is off.
 extern UAudioSubsystem* GAudioDevice;
+
+// Creates the audio device the configuration names (AudioDevice of
+// [Engine.Engine]) when GAudioDevice is null, as start-up does: a device whose
+// Init fails is deleted; a running one joins the root set and becomes
+// GAudioDevice. Returns GAudioDevice (null when no class loads, as on the
+// host for now). AudioDevice.cpp.
+UAudioSubsystem* CreateConfiguredAudioDevice();

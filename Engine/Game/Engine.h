@@ -73,8 +73,10 @@ public:
   // Prepares the fast float conversions (nothing to do on this host).
   virtual void Init() {}
   virtual void PostInit() {}
-  // Engine console commands; none is known here yet.
-  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override { return 0; }
+  // Engine console commands, after the system object's, the object system's,
+  // the memory cache's, the client's and the audio device's; non-zero when
+  // handled, 0 for an unknown line (EngineExec.cpp).
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
   // Flushes every item of GCache, then the client.
   virtual void Flush(INT AllowPrecache);
   // The client's gamma, when there is a client.

@@ -240,8 +240,6 @@ void UGameEngine::Destroy() {
   UEngine::Destroy();
 }
 
-UBOOL UGameEngine::Exec(const TCHAR* Cmd, FOutputDevice& Ar) { return UEngine::Exec(Cmd, Ar); }
-
 void UGameEngine::CancelPending() {
   if (PendingLevel) {
     delete PendingLevel;

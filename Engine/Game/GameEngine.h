@@ -67,6 +67,8 @@ public:
   void PreInit() override;
   void Init() override;
   void PostInit() override;
+  // The game engine's console commands, then the current level's, the game
+  // info's script console functions and the engine's (GameEngineExec.cpp).
   UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
   void Draw(UViewport* Viewport, INT Blit, BYTE* HitData, INT* HitSize) override;
   void MouseDelta(UViewport* Viewport, DWORD Buttons, FLOAT DX, FLOAT DY) override;
@@ -127,7 +129,20 @@ public:
   // Loads the current level's render data ahead of use.
   void PrecacheTextures();
   void FixUpLevel() {}
+  // "GAMEMODE IS_SKIRMISH": the first viewport's player plays game mode 2, or
+  // the start URL's game class is the skirmish game (GameEngineExec.cpp).
+  UBOOL IsSkirmishGame();
+  // "SOUND_REBOOT": the audio device is deleted and the configured one is
+  // created again as start-up does, listening at the old one's viewport; when
+  // none can be made the game runs without audio (GameEngineExec.cpp).
+  void RebootAudioDevice();
 };
+
+// A movie path in the platform's form, in place: a leading drive dropped, the
+// last three characters (the extension) replaced by "bik", backslashes made
+// slashes: C:\Movies\Intro.mpg becomes /Movies/Intro.bik, and a name of three
+// characters or fewer becomes "bik" (GameEngineExec.cpp).
+void ConvertToWiiMovieFilename(FString& Name);
 
 // Spawns each of the client's viewports' play actors in Level with URL.
 void MatchViewportsToActors(UClient* Client, ULevel* Level, const FURL& URL);

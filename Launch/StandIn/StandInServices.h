@@ -6,9 +6,9 @@
 
 #include "Core/Foundation/CoreTypes.h"
 
-// The audio device named by the configuration (Engine.Engine AudioDevice): there
-// is no audio subsystem yet, so none is made; AI, AX and MIX are started as the
-// device starts them, and play no voice. Returns false.
+// What runs when the audio device named by the configuration (Engine.Engine
+// AudioDevice) could not be made, as no package provides one yet: AI, AX and
+// MIX are started as the device starts them, and play no voice. Returns false.
 bool CreateAudioDeviceStandIn();
 // Stops what CreateAudioDeviceStandIn started (the device's shutdown).
 void DestroyAudioDeviceStandIn();

@@ -15,6 +15,7 @@
 #include "Engine/Actors/Mover.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/TravelTestDoubles.h"
 

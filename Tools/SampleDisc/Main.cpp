@@ -71,7 +71,7 @@ const char GUI_INT[] =
     "Text=Loading...\n";
 
 // The engine's English texts: the errors of travel and the progress lines of
-// a connection.
+// a connection and of one cancelled.
 const char ENGINE_INT[] =
     "[Errors]\n"
     "InvalidLink=Invalid link file %s\n"
@@ -81,7 +81,8 @@ const char ENGINE_INT[] =
     "[Progress]\n"
     "VmoConnectingURLWithIP=Connecting to %s (%s)\n"
     "VmoStateLoading=Loading\n"
-    "VmoStateConnecting=Connecting\n";
+    "VmoStateConnecting=Connecting\n"
+    "CancelledConnect=Connection cancelled\n";
 
 // Objects the menu map needs: what the core holds already, one of a package
 // that is not on the disc yet (skipped), and a save game (never preloaded).

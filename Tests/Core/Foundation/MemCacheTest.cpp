@@ -1,6 +1,7 @@
 #include "Core/Foundation/MemCache.h"
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/OutputDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,21 @@ TEST_F(MemCacheTest, FreshCacheIsOneFreeRecordAndTheClosingRecord) {
   EXPECT_EQ(Cache.GetEndItem()->Data, First->Data + 25600);
   EXPECT_TRUE(Cache.CheckState());
   EXPECT_EQ(DumpOf(Cache), std::vector<std::string>{"00 [25600]: Empty"});
+}
+
+// "DUMPCACHE" writes the dump to the output device; other lines are not the
+// cache's.
+TEST_F(MemCacheTest, DumpCacheCommandWritesOneLinePerRecord) {
+  // Lines kept outside the counted allocator.
+  struct FLines : FOutputDevice {
+    std::vector<std::string> Lines;
+    void Serialize(const TCHAR* Text, EName) override { Lines.push_back(Text); }
+  } Out;
+  Cache.Init(25600, 4096, nullptr, 0);
+  EXPECT_TRUE(Cache.Exec(" dumpcache", Out));
+  EXPECT_EQ(Out.Lines, std::vector<std::string>{"00 [25600]: Empty"});
+  EXPECT_FALSE(Cache.Exec("DUMPCACHES", Out));
+  EXPECT_FALSE(Cache.Exec("FLUSH", Out));
 }
 
 // Three equal entries fill the cache; a fourth replaces the first: equal costs,

@@ -12,10 +12,13 @@ IMPLEMENT_CLASS(UTestRecordingAudio)
 IMPLEMENT_CLASS(UTestSound)
 IMPLEMENT_CLASS(UTestLoadSaveManager)
 IMPLEMENT_CLASS(UTestGameEngine)
+IMPLEMENT_CLASS(UTestPendingLevel)
 IMPLEMENT_CLASS(UTestInteractionMaster)
 IMPLEMENT_CLASS(UTestBindingInput)
 
 std::vector<EInputKey> UTestInteractionMaster::Consumed;
+bool UTestRecordingAudio::bFailInit = false;
+const TCHAR* UTestGameEngine::BrowseError = nullptr;
 
 INT UTestInteractionMaster::MasterProcessKeyEvent(UViewport* Viewport, EInputKey Key, EInputAction Action,
                                                   FLOAT Delta, BYTE Extra) {
@@ -63,9 +66,26 @@ void UTestLoadSaveManager::CopySaveGame(INT Profile, INT Slot, INT bInto) {
 }
 
 INT UTestGameEngine::Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error) {
-  Error = "";
+  Error = BrowseError ? BrowseError : "";
   GGameEngineLog.push_back(std::string("Browse ") + *URL.Map);
-  return 1;
+  return BrowseError == nullptr;
 }
 
 void UTestGameEngine::SaveGame(INT Slot) { GGameEngineLog.push_back("SaveGame " + std::to_string(Slot)); }
+
+INT UTestGameEngine::SaveGameExists(INT Slot) {
+  GGameEngineLog.push_back("SaveGameExists " + std::to_string(Slot));
+  return 0;
+}
+
+INT UTestGameEngine::SaveGameDelete(INT Slot) {
+  GGameEngineLog.push_back("SaveGameDelete " + std::to_string(Slot));
+  return 1;
+}
+void UTestGameEngine::SaveCheckpoint() { GGameEngineLog.push_back("SaveCheckpoint"); }
+void UTestGameEngine::LoadCheckpoint() { GGameEngineLog.push_back("LoadCheckpoint"); }
+
+void UTestGameEngine::SetProgress(const TCHAR* Str1, const TCHAR* Str2, FLOAT Seconds) {
+  GGameEngineLog.push_back(std::string("SetProgress ") + Str1 + "|" + Str2 + "|" + std::to_string(Seconds));
+  UGameEngine::SetProgress(Str1, Str2, Seconds);
+}

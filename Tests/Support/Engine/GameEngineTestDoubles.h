@@ -14,6 +14,7 @@
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GameEngine.h"
+#include "Engine/Game/Level.h"
 
 // Every call the doubles below receive, in order ("Tick", "Repaint",
 // "Browse <url>", "SaveGame 1", "CopySaveGame 2 1 1", ...).
@@ -70,12 +71,30 @@ public:
   }
 };
 
+// An audio device that records its start, its listener changes and its end
+// ("Init audio", "SetViewport", "Destroy audio"); it keeps the viewport it was
+// given. Its Init fails while bFailInit is set.
 class UTestRecordingAudio : public UAudioSubsystem {
   DECLARE_CLASS(UTestRecordingAudio, UAudioSubsystem, CLASS_Transient, "EngineTest")
 
 public:
+  static bool bFailInit;
+  UViewport* Listener;
+
   virtual ~UTestRecordingAudio() { ConditionalDestroy(); }
-  void SetViewport(UViewport* Viewport) override { GGameEngineLog.push_back("SetViewport"); }
+  UBOOL Init() override {
+    GGameEngineLog.push_back("Init audio");
+    return !bFailInit;
+  }
+  void Destroy() override {
+    GGameEngineLog.push_back("Destroy audio");
+    UAudioSubsystem::Destroy();
+  }
+  void SetViewport(UViewport* Viewport) override {
+    GGameEngineLog.push_back("SetViewport");
+    Listener = Viewport;
+  }
+  UViewport* GetViewport() override { return Listener; }
   void Update(FSceneNode* SceneNode) override { GGameEngineLog.push_back("Update"); }
   void AddAmbientActor(AActor* Actor) override;
   void ClearScriptedI3DL2Effect() override { GGameEngineLog.push_back("ClearScriptedI3DL2Effect"); }
@@ -108,11 +127,38 @@ public:
   void CopySaveGame(INT Profile, INT Slot, INT bInto) override;
 };
 
+// A pending level, which the system itself never makes.
+class UTestPendingLevel : public UPendingLevel {
+  DECLARE_CLASS(UTestPendingLevel, UPendingLevel, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~UTestPendingLevel() { ConditionalDestroy(); }
+  EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Reject; }
+  void NotifyAcceptedConnection(UNetConnection*) override {}
+  UBOOL NotifyAcceptingChannel(UChannel*) override { return 0; }
+  ULevel* NotifyGetLevel() override { return nullptr; }
+  void NotifyReceivedText(UNetConnection*, const TCHAR*) override {}
+  UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
+  void NotifyReceivedFile(UNetConnection*, INT, const TCHAR*, UBOOL) override {}
+  void NotifyProgress(const TCHAR*, const TCHAR*, FLOAT) override {}
+};
+
 class UTestGameEngine : public UGameEngine {
   DECLARE_CLASS(UTestGameEngine, UGameEngine, CLASS_Transient, "EngineTest")
 
 public:
   virtual ~UTestGameEngine() { ConditionalDestroy(); }
+  // While set, Browse fails with this error text.
+  static const TCHAR* BrowseError;
+
   INT Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error) override;
   void SaveGame(INT Slot) override;
+  // Record "SaveGameExists 2", "SaveGameDelete 2", "SaveCheckpoint",
+  // "LoadCheckpoint" and "SetProgress <first>|<second>|<seconds>"; no save
+  // exists.
+  INT SaveGameExists(INT Slot) override;
+  INT SaveGameDelete(INT Slot) override;
+  void SaveCheckpoint() override;
+  void LoadCheckpoint() override;
+  void SetProgress(const TCHAR* Str1, const TCHAR* Str2, FLOAT Seconds) override;
 };

@@ -1,0 +1,3 @@
+#include "Engine/Client/MoviePlayer.h"
+
+FMoviePlayer* GMoviePlayer = nullptr;
