@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <vector>
 
@@ -121,6 +122,12 @@ void AddBenchPair(const std::string& Case, const std::string& PeerName, long lon
 }
 
 int main(int Argc, char** Argv) {
+  // The C runtime's heap keeps fixed thresholds: left adaptive, whether a large
+  // block is mapped afresh (and its pages faulted in) or taken from the heap
+  // depends on what earlier cases freed, and a case's time on which ran before it
+  // (the in-memory disc's file buffers of the package cases are such blocks).
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   // Room for the object-heavy cases; the defaults are the console's sizes.
   setenv("VMO_MEM2_MB", "1024", 0);
   // No disc: the allocator takes its built-in unit budgets, as for a map
