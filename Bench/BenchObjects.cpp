@@ -272,6 +272,9 @@ void RegisterObjectBenchmarks() {
         FFileManager* const SavedFiles = GFileManager;
         GFileManager = &Set.Disc;
         GPackageSearch.Paths = &Set.Paths;
+        // The records' notes of their events are the tests' instrument (two
+        // strings per object), not loading.
+        GTestLoadEventsKept = false;
         for (auto _ : State) {
           State.PauseTiming();
           GTestLoadEvents.clear();
@@ -286,6 +289,7 @@ void RegisterObjectBenchmarks() {
           State.ResumeTiming();
         }
         GTestLoadEvents.clear();
+        GTestLoadEventsKept = true;
         GPackageSearch.Paths = nullptr;
         GFileManager = SavedFiles;
         State.counters["objects/s"] = benchmark::Counter(double(LOAD_OBJECTS), benchmark::Counter::kIsIterationInvariantRate);

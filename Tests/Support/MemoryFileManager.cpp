@@ -65,11 +65,12 @@ public:
     Pos += Length;
   }
   INT Tell() override { return Pos; }
-  INT TotalSize() override { return INT(Bytes.size()); }
+  INT TotalSize() override { return bOpen ? INT(Bytes.size()) : ClosedSize; }
   void Seek(INT InPos) override { Pos = InPos; }
   // Stores the bytes unless the writer is in error.
   UBOOL Close() override {
-    if (bOpen && !ArIsError) Owner.SetFile(Name, Bytes);
+    if (bOpen) ClosedSize = INT(Bytes.size());
+    if (bOpen && !ArIsError) Owner.SetFile(Name, std::move(Bytes));
     bOpen = false;
     return !ArIsError;
   }
@@ -79,6 +80,7 @@ private:
   std::string Name;
   std::string Bytes;
   INT Pos = 0;
+  INT ClosedSize = 0;
   bool bOpen = true;
 };
 
@@ -89,7 +91,12 @@ bool FTestMemoryFileManager::FLess::operator()(const std::string& A, const std::
 }
 
 void FTestMemoryFileManager::SetFile(const std::string& Name, const std::string& Bytes) {
-  *Files[Name].Bytes = Bytes;
+  // New bytes are a new string: readers already made keep the bytes they share.
+  Files[Name].Bytes = std::make_shared<std::string>(Bytes);
+}
+
+void FTestMemoryFileManager::SetFile(const std::string& Name, std::string&& Bytes) {
+  Files[Name].Bytes = std::make_shared<std::string>(std::move(Bytes));
 }
 
 bool FTestMemoryFileManager::HasFile(const std::string& Name) const { return Files.count(Name) != 0; }
@@ -110,8 +117,9 @@ FArchive* FTestMemoryFileManager::CreateFileReader(const TCHAR* Filename, DWORD,
   auto It = Files.find(Filename);
   if (It == Files.end()) return nullptr;
   It->second.Stats->Readers++;
-  // Each reader sees the bytes as they were when it was made.
-  return new FMemoryReader(std::make_shared<std::string>(*It->second.Bytes), It->second.FailFrom, It->second.FailTo, It->second.Stats);
+  // Each reader sees the bytes as they were when it was made (SetFile never
+  // changes a string it has handed out).
+  return new FMemoryReader(It->second.Bytes, It->second.FailFrom, It->second.FailTo, It->second.Stats);
 }
 
 FArchive* FTestMemoryFileManager::CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags, FOutputDevice*) {

@@ -21,6 +21,7 @@ public:
   };
 
   void SetFile(const std::string& Name, const std::string& Bytes);
+  void SetFile(const std::string& Name, std::string&& Bytes);
   bool HasFile(const std::string& Name) const;
   std::string GetFile(const std::string& Name) const;
   // Reads of this file that touch the bytes [From, To) fail (error flag,

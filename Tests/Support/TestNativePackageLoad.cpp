@@ -20,9 +20,10 @@ BEGIN_SCRIPT_LAYOUT(UTestLoadLazy)
 END_SCRIPT_LAYOUT(UTestLoadLazy)
 
 std::vector<std::string> GTestLoadEvents;
+bool GTestLoadEventsKept = true;
 
 void UTestLoadRecord::Serialize(FArchive& Ar) {
-  if (Ar.IsLoading())
+  if (Ar.IsLoading() && GTestLoadEventsKept)
     GTestLoadEvents.push_back(std::string("serialize ") + GetName());
   // Counters and reference walkers see the root object's part (its loader).
   if (!Ar.IsLoading() && !Ar.IsSaving())
@@ -33,7 +34,8 @@ void UTestLoadRecord::Serialize(FArchive& Ar) {
 void UTestLoadRecord::PostLoad() {
   UObject::PostLoad();
   PostLoads++;
-  GTestLoadEvents.push_back(std::string("postload ") + GetName());
+  if (GTestLoadEventsKept)
+    GTestLoadEvents.push_back(std::string("postload ") + GetName());
 }
 
 void UTestLoadRecord::Destroy() {

@@ -50,6 +50,9 @@ public:
 
 // What happened to records, in order: "serialize <name>" and "postload <name>".
 extern std::vector<std::string> GTestLoadEvents;
+// Whether records note their events (on unless a benchmark turns it off: the
+// notes are the tests' instrument, not part of loading).
+extern bool GTestLoadEventsKept;
 
 // Touches the classes (as start-up does for the engine's).
 void RegisterTestLoadClasses();
