@@ -42,9 +42,7 @@ FArchive& FArchive::ByteOrderSerializeSwapped(void* V, INT Length) {
   return *this;
 }
 
-FArchive& operator<<(FArchive& Ar, FCompactIndex& I) {
-  if ((!Ar.IsLoading() && !Ar.IsSaving()) || Ar.LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX) return Ar << I.Value;
-
+FArchive& FCompactIndex::SerializePacked(FArchive& Ar, FCompactIndex& I) {
   if (Ar.IsSaving()) {
     DWORD V = I.Value < 0 ? 0u - DWORD(I.Value) : DWORD(I.Value);
     BYTE B0 = BYTE((I.Value < 0 ? 0x80 : 0) | (V < 0x40 ? 0 : 0x40) | (V & 0x3f));

@@ -51,7 +51,7 @@ public:
   // little-endian host both are the memory order: one plain move.
   FArchive& ByteOrderSerialize(void* V, INT Length) {
     if constexpr (std::endian::native == std::endian::little) {
-      Serialize(V, Length);
+      SerializeSmall(V, Length);
       return *this;
     } else {
       return ByteOrderSerializeSwapped(V, Length);
@@ -72,9 +72,23 @@ public:
 
   // Plain values. Single bytes go through Serialize; wider numbers through the
   // byte-order rule.
-  friend FArchive& operator<<(FArchive& Ar, BYTE& V) { Ar.Serialize(&V, 1); return Ar; }
-  friend FArchive& operator<<(FArchive& Ar, SBYTE& V) { Ar.Serialize(&V, 1); return Ar; }
-  friend FArchive& operator<<(FArchive& Ar, char& V) { Ar.Serialize(&V, 1); return Ar; }
+  friend FArchive& operator<<(FArchive& Ar, BYTE& V) { Ar.SerializeSmall(&V, 1); return Ar; }
+  friend FArchive& operator<<(FArchive& Ar, SBYTE& V) { Ar.SerializeSmall(&V, 1); return Ar; }
+  friend FArchive& operator<<(FArchive& Ar, char& V) { Ar.SerializeSmall(&V, 1); return Ar; }
+
+  // Serialize for a few bytes (Length above 0): straight into the write window
+  // or out of the read window when it holds them, else through Serialize.
+  void SerializeSmall(void* V, INT Length) {
+    if (ArWriteEnd - ArWriteAt >= Length) {
+      __builtin_memcpy(ArWriteAt, V, size_t(Length));
+      ArWriteAt += Length;
+    } else if (ArReadEnd - ArReadAt >= Length && !ArIsError) {
+      __builtin_memcpy(V, ArReadAt, size_t(Length));
+      ArReadAt += Length;
+    } else {
+      Serialize(V, Length);
+    }
+  }
   friend FArchive& operator<<(FArchive& Ar, _WORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
   friend FArchive& operator<<(FArchive& Ar, SWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
   friend FArchive& operator<<(FArchive& Ar, DWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
@@ -98,6 +112,18 @@ public:
   UBOOL ArIsCriticalError = 0;
   INT ArMaxSerializeSize = 0;  // largest string length accepted on load; 0 = no limit
   INT ArStopper = INDEX_NONE;
+  // The write window of a saving archive that gathers its bytes in memory:
+  // [ArWriteAt, ArWriteEnd) is free room whose first byte is the stream's next
+  // one, so that small writes need no call. Both null (no window) unless the
+  // archive sets them; an archive that does keeps them in step in all its calls.
+  BYTE* ArWriteAt = nullptr;
+  BYTE* ArWriteEnd = nullptr;
+  // The read window of a loading archive that holds the stream's next bytes in
+  // memory: [ArReadAt, ArReadEnd) are bytes a read may take as they are while
+  // the error flag is clear. Both null unless the archive sets them, on the
+  // same terms as the write window.
+  const BYTE* ArReadAt = nullptr;
+  const BYTE* ArReadEnd = nullptr;
 
 private:
   // ByteOrderSerialize on a big-endian host.

@@ -8,6 +8,8 @@
 struct FCompactIndex {
   INT Value = 0;
   friend FArchive& operator<<(FArchive& Ar, FCompactIndex& I);
+  // The packed form (a loading or saving archive before the plain versions).
+  static FArchive& SerializePacked(FArchive& Ar, FCompactIndex& I);
 };
 
 // Serializes an integer lvalue as a compact index.
@@ -16,3 +18,8 @@ static_assert(sizeof(FCompactIndex) == sizeof(INT), "AR_INDEX relies on the same
 
 // Licensee version from which compact indices are plain 32-bit integers.
 enum { LICENSEE_VER_PLAIN_INDEX = 33 };
+
+inline FArchive& operator<<(FArchive& Ar, FCompactIndex& I) {
+  if ((!Ar.IsLoading() && !Ar.IsSaving()) || Ar.LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX) return Ar << I.Value;
+  return FCompactIndex::SerializePacked(Ar, I);
+}

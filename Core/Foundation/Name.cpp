@@ -8,6 +8,7 @@
 
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/CompactIndex.h"
 #include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MemUtils.h"
 #include "Core/Foundation/String.h"
@@ -445,6 +446,26 @@ FNameEntry AllocateNameEntry(const TCHAR* Text, DWORD /*Index*/, DWORD ObjectFla
 }
 
 FArchive& operator<<(FArchive& Ar, FNameEntry& Entry) {
+  if (Ar.IsSaving() && !Ar.IsLoading()) {
+    // The bytes an FString of the text writes (its count, its characters with
+    // the terminating zero), without building one; a text longer than the
+    // copy here takes the FString below.
+    const TCHAR* Text = Entry.Name();
+    const INT Length = Text ? appStrlen(Text) : 0;
+    TCHAR Copy[256];
+    if (Length < (INT)sizeof(Copy)) {
+      INT Count = Length ? Length + 1 : 0;
+      if (Count)
+        appMemcpy(Copy, Text, (size_t)Count);
+      Ar.CountBytes((SIZE_T)Count, (SIZE_T)((Count + 31) / 32 * 32));  // as the FString's store would count
+      Ar << AR_INDEX(Count);
+      if (Count)
+        Ar.Serialize(Copy, Count);
+      DWORD ObjectFlags = FNameEntry::TranslateFlagsToObjectSpace(Entry.Flags);
+      Ar.ByteOrderSerialize(&ObjectFlags, sizeof(ObjectFlags));
+      return Ar;
+    }
+  }
   if (!Ar.IsLoading()) {
     const TCHAR* Text = Entry.Name();
     FString Str(Text ? Text : "");
@@ -572,7 +593,33 @@ void FName::Construct(const TCHAR* Text, EFindName FindType) {
   if (!Text || !*Text || !Initialized)
     return;
   const size_t Length = strlen(Text);
-  const DWORD Hash = NameIndexHash(Text, Length);
+  ConstructHashed(Text, Length, NameIndexHash(Text, Length), FindType);
+}
+
+void FName::LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType, FName* Out) {
+  // Each text's slot run is fetched a few texts ahead, so that the look-ups'
+  // cache misses overlap instead of following one another. The look-ups and
+  // additions themselves happen in order, as one FName after another would.
+  constexpr INT AHEAD = 8;
+  std::vector<std::pair<size_t, DWORD>> Keys(size_t(Count > 0 ? Count : 0));
+  for (INT i = 0; i < Count; i++) {
+    const TCHAR* Text = Texts[i];
+    const size_t Length = Text ? strlen(Text) : 0;
+    Keys[size_t(i)] = {Length, Length ? NameIndexHash(Text, Length) : 0};
+    if (i < AHEAD && !GNameIndex.empty())
+      __builtin_prefetch(&GNameIndex[Keys[size_t(i)].second & (GNameIndex.size() - 1)]);
+  }
+  for (INT i = 0; i < Count; i++) {
+    if (i + AHEAD < Count && !GNameIndex.empty())
+      __builtin_prefetch(&GNameIndex[Keys[size_t(i + AHEAD)].second & (GNameIndex.size() - 1)]);
+    FName& Name = Out[i];
+    Name.Index = NAME_None;
+    if (Keys[size_t(i)].first && Initialized)
+      Name.ConstructHashed(Texts[i], Keys[size_t(i)].first, Keys[size_t(i)].second, FindType);
+  }
+}
+
+void FName::ConstructHashed(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
   if (!GNameIndex.empty()) {
     const size_t Mask = GNameIndex.size() - 1;
     for (size_t i = Hash & Mask; GNameIndex[i].Index != INDEX_NONE; i = (i + 1) & Mask) {

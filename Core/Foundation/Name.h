@@ -98,6 +98,10 @@ public:
   // Looks Text up (case-insensitive) and adds it as FindType allows. An empty
   // or null text gives "None".
   FName(const TCHAR* Text, EFindName FindType = NameFindOrAdd) { Construct(Text, FindType); }
+  // Out[i] = FName(Texts[i], FindType) for each of Count texts, in order (a
+  // text may add a name a later one finds); quicker than one at a time when
+  // there are many.
+  static void LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType, FName* Out);
 
   // The composed text; null for a deleted or blank entry or an index outside the table.
   const TCHAR* operator*() const;
@@ -142,6 +146,8 @@ public:
 
 private:
   void Construct(const TCHAR* Text, EFindName FindType);
+  // Construct for a text that is not empty, of Length characters, whose index hash is Hash.
+  void ConstructHashed(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType);
 
   INT Index;
 };

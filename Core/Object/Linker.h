@@ -191,6 +191,17 @@ private:
   INT ReadPos = INDEX_NONE;
   void SyncReader();
   void DropReadAhead();
+  // The read window over the read-ahead: opened after a read, from ReadPos as
+  // far as Serialize's own quick path would read; closed (its reads counted
+  // into ReadPos) first thing by every call that uses the position, the bounds
+  // or the reader.
+  void OpenReadWindow();
+  void CloseReadWindow() {
+    if (ArReadAt) {
+      ReadPos = AheadStart + INT(ArReadAt - ReadAhead);
+      ArReadAt = ArReadEnd = nullptr;
+    }
+  }
   // Serialize outside the read-ahead: the bounds checks, the reads of the
   // reader and their errors.
   void SerializeChecked(void* V, INT Length);
@@ -225,6 +236,9 @@ public:
   UBOOL CloseFile();
   // Passes the gathered bytes to the writer.
   void FlushSaveBuffer();
+  // Brings SaveBuffered up to date with the writes made through the write
+  // window (which holds the buffer's free room once the buffer exists).
+  void SyncSaveBuffer();
 
   // FArchive: names and objects are written as their mapped indices; bytes go
   // to the writer. Objects and names outside the arrays map to 0.

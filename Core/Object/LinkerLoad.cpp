@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/FileManager.h"
@@ -213,6 +214,7 @@ UBOOL ULinkerLoad::IsFlashFile(const TCHAR* InFilename, FArchive* Reader) {
 }
 
 void ULinkerLoad::LoadError(const TCHAR* Format, ...) {
+  CloseReadWindow();
   ArIsError = 1;
   if (PendingError.Len())
     return;
@@ -269,6 +271,7 @@ void ULinkerLoad::LoadAllMaps(INT* NameEnd, INT* TableBytes) {
 }
 
 UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
+  CloseReadWindow();
   const INT SavedPos = Tell();
   // Table reads are bounded by the file alone.
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
@@ -286,6 +289,10 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
     if (Summary.NameCount > 0) {
       Seek(Summary.NameOffset);
       FString Text;  // one store for every name's text
+      // The texts to look up (each kept with its terminating zero) and their
+      // places in the map: looked up together once every text is read.
+      std::vector<TCHAR> Texts;
+      std::vector<INT> TextAt, MapAt;
       for (INT i = 0; i < Summary.NameCount && !GetError(); i++) {
         DWORD Flags = 0;
         *this << Text << Flags;
@@ -308,9 +315,19 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           NameMap.AddItem(FName(NAME_Transient));
         else if (!(Flags & ContextFlags))
           NameMap.AddItem(FName(NAME_None));
-        else
-          NameMap.AddItem(FName(Kept, NameFindOrAdd));
+        else {
+          TextAt.push_back(INT(Texts.size()));
+          MapAt.push_back(NameMap.AddItem(FName(NAME_None)));
+          Texts.insert(Texts.end(), Kept, Kept + KeptLen + 1);
+        }
       }
+      std::vector<const TCHAR*> Starts(TextAt.size());
+      for (size_t i = 0; i < TextAt.size(); i++)
+        Starts[i] = Texts.data() + TextAt[i];
+      std::vector<FName> Found(TextAt.size());
+      FName::LookupMany(Starts.data(), INT(Starts.size()), NameFindOrAdd, Found.data());
+      for (size_t i = 0; i < Found.size(); i++)
+        NameMap(MapAt[i]) = Found[i];
     }
     AfterNames = Tell();
     if (!GetError() && Summary.ImportCount > 0) {
@@ -740,6 +757,7 @@ void ULinkerLoad::Preload(UObject* Object) {
   const FObjectExport& Export = ExportMap(Index);
   const INT Offset = Export.SerialOffset, Size = Export.SerialSize;
 
+  CloseReadWindow();
   const INT SavedPos = ULinkerLoad::Tell();
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
   const UBOOL SavedError = ArIsError;
@@ -760,6 +778,7 @@ void ULinkerLoad::Preload(UObject* Object) {
   Object->ClearFlags(RF_NeedLoad);
   Object->SetFlags(RF_Preloading);
   Object->Serialize(*this);
+  CloseReadWindow();
   Object->ClearFlags(RF_Preloading);
 
   if (ArIsError)
@@ -773,6 +792,7 @@ void ULinkerLoad::Preload(UObject* Object) {
 }
 
 void ULinkerLoad::Serialize(void* V, INT Length) {
+  CloseReadWindow();
   // The usual read: a few bytes that the read-ahead holds, inside the data
   // they belong to. Everything else takes the checked way.
   const INT Pos = ReadPos;
@@ -792,7 +812,27 @@ void ULinkerLoad::Serialize(void* V, INT Length) {
   SerializeChecked(V, Length);
 }
 
+// Not called yet: with the window opened after each read, loader tests fail
+// (a fault not found yet), so reads take Serialize's own quick path; the
+// window's closing calls cost nothing while it never opens.
+void ULinkerLoad::OpenReadWindow() {
+  if (ReadPos == INDEX_NONE || ArIsError || !Loader || !ReadAhead || ReadPos < AheadStart || ReadPos >= AheadEnd)
+    return;
+  // A read starting inside the data being preloaded must end inside it; one
+  // starting before that data is left to Serialize once it reaches the data.
+  INT Limit = AheadEnd;
+  if (PreloadEnd >= 0 && ReadPos >= PreloadStart && ReadPos <= PreloadEnd)
+    Limit = Min(Limit, PreloadEnd);
+  else if (PreloadEnd >= 0 && ReadPos < PreloadStart)
+    Limit = Min(Limit, PreloadStart);
+  if (Limit <= ReadPos)
+    return;
+  ArReadAt = ReadAhead + (ReadPos - AheadStart);
+  ArReadEnd = ReadAhead + (Limit - AheadStart);
+}
+
 void ULinkerLoad::SerializeChecked(void* V, INT Length) {
+  CloseReadWindow();
   if (Length <= 0) {
     if (Length < 0)
       LoadError("a read of %i bytes", Length);
@@ -847,12 +887,14 @@ void ULinkerLoad::SerializeChecked(void* V, INT Length) {
 }
 
 void ULinkerLoad::SyncReader() {
+  CloseReadWindow();
   if (ReadPos != INDEX_NONE && Loader)
     Loader->Seek(ReadPos);
   ReadPos = INDEX_NONE;
 }
 
 void ULinkerLoad::DropReadAhead() {
+  CloseReadWindow();
   SyncReader();
   delete[] ReadAhead;
   ReadAhead = nullptr;
@@ -886,6 +928,7 @@ FArchive& ULinkerLoad::operator<<(FName& Name) {
 }
 
 void ULinkerLoad::Seek(INT InPos) {
+  CloseReadWindow();
   if (!Loader)
     return;
   if (InPos >= AheadStart && InPos <= AheadEnd && AheadEnd > AheadStart) {
@@ -897,12 +940,14 @@ void ULinkerLoad::Seek(INT InPos) {
 }
 
 INT ULinkerLoad::Tell() {
+  CloseReadWindow();
   if (!Loader)
     return INDEX_NONE;
   return ReadPos != INDEX_NONE ? ReadPos : Loader->Tell();
 }
 
 INT ULinkerLoad::TotalSize() {
+  CloseReadWindow();
   if (!Loader)
     return INDEX_NONE;
   // While an object's data is read, the archive ends where that data ends, so

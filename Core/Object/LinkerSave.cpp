@@ -41,6 +41,7 @@ ULinkerSave::~ULinkerSave() {
   Saver = nullptr;
   appFree(SaveBuffer);
   SaveBuffer = nullptr;
+  ArWriteAt = ArWriteEnd = nullptr;
 }
 
 void ULinkerSave::Destroy() {
@@ -49,14 +50,23 @@ void ULinkerSave::Destroy() {
   appFree(SaveBuffer);
   SaveBuffer = nullptr;
   SaveBuffered = 0;
+  ArWriteAt = ArWriteEnd = nullptr;
   ULinker::Destroy();
 }
 
+void ULinkerSave::SyncSaveBuffer() {
+  if (ArWriteAt)
+    SaveBuffered = INT(ArWriteAt - SaveBuffer);
+}
+
 void ULinkerSave::FlushSaveBuffer() {
+  SyncSaveBuffer();
   if (!SaveBuffered)
     return;
   const INT Count = SaveBuffered;
   SaveBuffered = 0;
+  if (ArWriteAt)
+    ArWriteAt = SaveBuffer;
   Saver->Serialize(SaveBuffer, Count);
   if (Saver->GetError())
     ArIsError = 1;
@@ -77,6 +87,8 @@ UBOOL ULinkerSave::CloseFile() {
     Ok = 0;
   delete Saver;
   Saver = nullptr;
+  // Later writes find no writer (and set the error flag).
+  ArWriteAt = ArWriteEnd = nullptr;
   return Ok;
 }
 
@@ -109,7 +121,10 @@ void ULinkerSave::Seek(INT InPos) {
   }
 }
 
-INT ULinkerSave::Tell() { return Saver ? Saver->Tell() + SaveBuffered : INDEX_NONE; }
+INT ULinkerSave::Tell() {
+  SyncSaveBuffer();
+  return Saver ? Saver->Tell() + SaveBuffered : INDEX_NONE;
+}
 
 void ULinkerSave::Serialize(void* V, INT Length) {
   if (!Saver) {
@@ -118,6 +133,7 @@ void ULinkerSave::Serialize(void* V, INT Length) {
   }
   if (Length <= 0)
     return;
+  SyncSaveBuffer();
   if (SaveBuffered + Length > SAVE_BUFFER_SIZE)
     FlushSaveBuffer();
   if (Length >= SAVE_BUFFER_SIZE) {
@@ -130,6 +146,9 @@ void ULinkerSave::Serialize(void* V, INT Length) {
     SaveBuffer = (BYTE*)appMalloc(SAVE_BUFFER_SIZE);
   appMemcpy(SaveBuffer + SaveBuffered, V, Length);
   SaveBuffered += Length;
+  // Small writes from here on go straight into the buffer's free room.
+  ArWriteAt = SaveBuffer + SaveBuffered;
+  ArWriteEnd = SaveBuffer + SAVE_BUFFER_SIZE;
 }
 
 UBOOL ULinkerSave::GetError() {

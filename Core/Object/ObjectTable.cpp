@@ -91,7 +91,9 @@ UObject* UObject::FindInHashChain(UClass* ObjectClass, UObject* Outer, UBOOL Any
 UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* InName, UBOOL ExactClass) {
   const UBOOL AnyPackage = InOuter == ANY_PACKAGE;
   UObject* Outer = AnyPackage ? nullptr : InOuter;
-  if (!InName || !ResolveName(Outer, InName, 0, 0))
+  // Only a text with a '.' has anything to resolve (a configuration name has
+  // one as well).
+  if (!InName || (appStrchr(InName, '.') && !ResolveName(Outer, InName, 0, 0)))
     return nullptr;
   const FName Name(InName, NameFindOnly);
   if (Name == NAME_None)

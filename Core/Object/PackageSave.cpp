@@ -314,19 +314,27 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
     TagImports << Class;
   }
 
-  // Names of the tagged objects (and of the classes of imports).
-  for (INT i = 0; i < GObjObjects.Num(); i++) {
-    UObject* Object = GObjObjects(i);
-    if (!Object || !(Object->GetFlags() & (RF_TagImp | RF_TagExp)))
-      continue;
-    Object->GetFName().SetFlags(RF_LoadForAll | RF_TagExp);
-    if (Object->GetOuter())
-      Object->GetOuter()->GetFName().SetFlags(RF_LoadForAll | RF_TagExp);
-    if (Object->GetFlags() & RF_TagImp) {
-      UClass* Class = Object->GetClass();
-      Class->GetFName().SetFlags(RF_LoadForAll | RF_TagExp);
-      if (Class->GetOuter())
-        Class->GetOuter()->GetFName().SetFlags(RF_LoadForAll | RF_TagExp);
+  // Names of the tagged objects (and of the classes of imports): what
+  // SetFlags(RF_LoadForAll | RF_TagExp) does, with the name bits worked out once.
+  {
+    const BYTE NameTagBits = FNameEntry::TranslateFlagsToFNameSpace(RF_LoadForAll | RF_TagExp);
+    auto TagName = [NameTagBits](FName Name) {
+      if (FNameEntry* Entry = FName::GetEntry(Name.GetIndex()))
+        Entry->Flags |= NameTagBits;
+    };
+    for (INT i = 0; i < GObjObjects.Num(); i++) {
+      UObject* Object = GObjObjects(i);
+      if (!Object || !(Object->GetFlags() & (RF_TagImp | RF_TagExp)))
+        continue;
+      TagName(Object->GetFName());
+      if (Object->GetOuter())
+        TagName(Object->GetOuter()->GetFName());
+      if (Object->GetFlags() & RF_TagImp) {
+        UClass* Class = Object->GetClass();
+        TagName(Class->GetFName());
+        if (Class->GetOuter())
+          TagName(Class->GetOuter()->GetFName());
+      }
     }
   }
 

@@ -448,6 +448,65 @@ TEST_F(NameTest, StoredFormRoundTrip) {
   EXPECT_EQ(Loaded.HashNext, INDEX_NONE);
 }
 
+// Every stored form is the bytes of the text as a string followed by the
+// flags, whether the text is numbered, short, blank or longer than a loaded
+// name may be.
+TEST_F(NameTest, StoredFormIsTheTextAsAStringAndTheFlags) {
+  const std::string Long(300, 'q');
+  FNameEntry Blank{INDEX_NONE, nullptr, -1, 0x04};
+  struct FCase {
+    FNameEntry* Entry;
+    const char* Text;
+  } Cases[] = {
+      {FName::GetEntry(FName("Pawn_12").GetIndex()), "Pawn_12"},
+      {FName::GetEntry(FName("A").GetIndex()), "A"},
+      {FName::GetEntry(FName(Long.c_str()).GetIndex()), Long.c_str()},
+      {&Blank, ""},
+  };
+  for (const FCase& C : Cases) {
+    ASSERT_NE(C.Entry, nullptr) << C.Text;
+    C.Entry->Flags |= 0x08;
+    std::vector<BYTE> Got, Expected;
+    FTestMemoryWriter Writer(Got);
+    Writer << *C.Entry;
+    FTestMemoryWriter Plain(Expected);
+    FString Str(C.Text);
+    DWORD Flags = FNameEntry::TranslateFlagsToObjectSpace(C.Entry->Flags);
+    Plain << Str << Flags;
+    EXPECT_EQ(Got, Expected) << C.Text;
+  }
+}
+
+// Looking many texts up at once gives what looking them up one after another
+// gives, new names included (a text may find a name an earlier one added).
+TEST_F(NameTest, LookupManyMatchesOneAtATime) {
+  const std::vector<std::string> Words = {"None", "BatchNew_1", "batchnew_1", "", "Pawn", "BatchOther",
+                                          "BatchNew_01", "BATCHOTHER", "BatchNew_2", "Z"};
+  std::vector<const TCHAR*> Texts;
+  for (const std::string& W : Words) Texts.push_back(W.c_str());
+  Texts.push_back(nullptr);
+  for (EFindName Find : {NameFindOrAdd, NameFindOnly, NameFindOrAddNative}) {
+    std::vector<FName> Many(Texts.size());
+    FName::LookupMany(Texts.data(), INT(Texts.size()), Find, Many.data());
+    std::vector<std::string> ManyTexts;
+    std::vector<DWORD> ManyFlags;
+    for (FName N : Many) {
+      ManyTexts.push_back(Text(N));
+      ManyFlags.push_back(N.GetFlags());
+    }
+    FName::StaticExit();
+    FName::StaticInit();
+    for (size_t i = 0; i < Texts.size(); i++) {
+      const FName One(Texts[i], Find);
+      EXPECT_EQ(One.GetIndex(), Many[i].GetIndex()) << i;
+      EXPECT_EQ(Text(One), ManyTexts[i]) << i;
+      EXPECT_EQ(One.GetFlags(), ManyFlags[i]) << i;
+    }
+    FName::StaticExit();
+    FName::StaticInit();
+  }
+}
+
 TEST_F(NameTest, LoadedTextsAreCutTo63Characters) {
   struct {
     std::string Stored;
