@@ -807,14 +807,14 @@ void ULinkerLoad::Serialize(void* V, INT Length) {
       default: appMemcpy(V, From, Length); break;
     }
     ReadPos = Pos + Length;
+    OpenReadWindow();
     return;
   }
   SerializeChecked(V, Length);
 }
 
-// Not called yet: with the window opened after each read, loader tests fail
-// (a fault not found yet), so reads take Serialize's own quick path; the
-// window's closing calls cost nothing while it never opens.
+// Opened after each quick read, so that the small reads after it take their
+// bytes without a call.
 void ULinkerLoad::OpenReadWindow() {
   if (ReadPos == INDEX_NONE || ArIsError || !Loader || !ReadAhead || ReadPos < AheadStart || ReadPos >= AheadEnd)
     return;

@@ -268,6 +268,59 @@ TEST_F(LinkerLoadTest, DroppedMapsComeBackWhenNeeded) {
 // Reads are served a stretch of the file at a time: a read failure in bytes
 // that no read under way asks for harms nothing; one in an object's own data
 // refuses the file, as a failure met by that read itself does.
+// Small reads come straight out of the loader's read-ahead; the position they
+// leave behind, seeks between them and the file's end are those of reads one
+// by one through the reader.
+TEST_F(LinkerLoadTest, SmallReadsGiveTheFilesBytesAndKeepThePosition) {
+  FRecordPackage R;
+  for (INT i = 0; i < 40; i++) R.Record(("R" + std::to_string(i)).c_str(), i);
+  const std::vector<BYTE> File = R.P.Write();
+  Put("../Maps/Small.zulmap", File);
+  ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Small.zulmap", 0, nullptr, nullptr);
+  ASSERT_NE(L, nullptr) << Warn.All();
+  const INT Size = INT(File.size());
+  ASSERT_GT(Size, 64);
+
+  L->Seek(0);
+  for (INT i = 0; i < Size; i++) {
+    BYTE B = 0xEE;
+    *L << B;
+    ASSERT_EQ(B, File[size_t(i)]) << "at " << i;
+    if (i % 7 == 3) ASSERT_EQ(L->Tell(), i + 1);
+  }
+  EXPECT_FALSE(L->GetError());
+  // Wider numbers, after seeks backwards and forwards.
+  for (INT At : {Size - 4, 0, 17, 3, Size / 2, 1}) {
+    L->Seek(At);
+    DWORD D = 0;
+    *L << D;
+    const DWORD Want = DWORD(File[size_t(At)]) | DWORD(File[size_t(At) + 1]) << 8 | DWORD(File[size_t(At) + 2]) << 16 |
+                       DWORD(File[size_t(At) + 3]) << 24;
+    EXPECT_EQ(D, Want) << "at " << At;
+    EXPECT_EQ(L->Tell(), At + 4);
+  }
+  EXPECT_FALSE(L->GetError());
+  // Objects load between small reads of the tables.
+  L->Seek(0);
+  DWORD Tag = 0;
+  *L << Tag;
+  EXPECT_EQ(Tag, 0x9E2A83C1u);
+  UTestLoadRecord* Last = LoadObject<UTestLoadRecord>(nullptr, "Small.R39");
+  ASSERT_NE(Last, nullptr) << Warn.All();
+  EXPECT_EQ(Last->Number, 39);
+  EXPECT_EQ(L->Tell(), 4);
+  // The last byte reads; the one after it is past the file's end.
+  L->Seek(Size - 1);
+  BYTE End = 0;
+  *L << End;
+  EXPECT_EQ(End, File.back());
+  EXPECT_FALSE(L->GetError());
+  BYTE Past = 0xEE;
+  *L << Past;
+  EXPECT_EQ(Past, 0);
+  EXPECT_TRUE(L->GetError());
+}
+
 TEST_F(LinkerLoadTest, AReadFailureCountsOnlyForTheBytesItHits) {
   FRecordPackage R;
   R.Record("A", 1);
