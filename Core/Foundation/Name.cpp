@@ -57,6 +57,51 @@ inline QWORD FoldLowerWord(QWORD Chars) {
   return Chars | (Capital >> 2);
 }
 
+// The Count (1 to 7) characters at Text as a little-endian load of them
+// would place them, read without touching the bytes after them.
+inline QWORD LoadShort(const TCHAR* Text, size_t Count) {
+  if (Count >= 4) {
+    DWORD Lo, Hi;
+    memcpy(&Lo, Text, 4);
+    memcpy(&Hi, Text + Count - 4, 4);
+    return (QWORD)Lo | ((QWORD)Hi << (8 * (Count - 4)));
+  }
+  if (Count >= 2) {
+    _WORD Lo, Hi;
+    memcpy(&Lo, Text, 2);
+    memcpy(&Hi, Text + Count - 2, 2);
+    return (QWORD)Lo | ((QWORD)Hi << (8 * (Count - 2)));
+  }
+  return (QWORD)(BYTE)Text[0];
+}
+
+// The last Count (1 to 7) characters of a text of Length characters (at least
+// 8) from Text, as LoadShort gives them: one load ending at the text's end.
+inline QWORD LoadLast(const TCHAR* Text, size_t Length, size_t Count) {
+  QWORD Chars;
+  memcpy(&Chars, Text + Length - 8, 8);
+  return Chars >> (8 * (8 - Count));
+}
+
+// Whether the Count characters at Text are Number's decimal digits (no sign,
+// no leading zero); none at all when Number is -1.
+bool NumberEquals(INT Number, const TCHAR* Text, size_t Count) {
+  if (Number == -1)
+    return Count == 0;
+  if (Count == 0 || Count > 10)
+    return false;
+  if (*Text == '0')
+    return Count == 1 && Number == 0;
+  QWORD Value = 0;
+  for (size_t i = 0; i < Count; i++) {
+    const DWORD Digit = (DWORD)(BYTE)Text[i] - '0';
+    if (Digit > 9)
+      return false;
+    Value = Value * 10 + Digit;
+  }
+  return Value == (QWORD)(DWORD)Number;
+}
+
 // Whether the rest of a text after the base is Number's decimal digits (no
 // sign, no leading zero); nothing at all when Number is -1.
 bool NumberEquals(INT Number, const TCHAR* Text) {
@@ -100,10 +145,14 @@ bool TextEquals(const TCHAR* Base, size_t BaseLength, INT Number, const TCHAR* T
     if (FoldLowerWord(A) != FoldLowerWord(B))
       return false;
   }
-  for (; i < BaseLength; i++)
-    if (LowerChar(Base[i]) != LowerChar(Text[i]))
+  if (i < BaseLength) {
+    const size_t Rest = BaseLength - i;
+    const QWORD A = i ? LoadLast(Base, BaseLength, Rest) : LoadShort(Base, Rest);
+    const QWORD B = i ? LoadLast(Text, BaseLength, Rest) : LoadShort(Text, Rest);
+    if (FoldLowerWord(A) != FoldLowerWord(B))
       return false;
-  return NumberEquals(Number, Text + BaseLength);
+  }
+  return NumberEquals(Number, Text + BaseLength, TextLength - BaseLength);
 }
 
 // The look-up index beside the hash chains: open addressing over (hash, index)
@@ -138,9 +187,7 @@ DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
   }
   if (i < Length) {
     // The last characters, placed as a little-endian load would place them.
-    QWORD Chars = 0;
-    for (size_t k = 0; i + k < Length; k++)
-      Chars |= (QWORD)(BYTE)Text[i + k] << (8 * k);
+    const QWORD Chars = i ? LoadLast(Text, Length, Length - i) : LoadShort(Text, Length);
     Hash = (Hash ^ FoldLowerWord(Chars)) * K;
   }
   Hash ^= Hash >> 33;

@@ -97,6 +97,37 @@ TEST_F(NameTest, LookupIgnoresCaseAndKeepsTheStoredForm) {
   EXPECT_EQ(FName::Names.Num(), 919);
 }
 
+// Texts of every length up to 24 (whole eight-character words and the rest),
+// with and without a number: found again in any letter case, and not by a
+// text that differs in one character, in the number or in its digits' form.
+TEST_F(NameTest, LookupComparesTextsOfEveryLengthWhole) {
+  const std::string Letters = "@qWeRtYuIoPaSdFgHjKlZxCv";  // no built-in name starts with @
+  auto Upper = [](std::string T) {
+    for (char& C : T) C = char(toupper((unsigned char)C));
+    return T;
+  };
+  for (size_t Length = 1; Length <= Letters.size(); Length++) {
+    for (const char* Suffix : {"", "_7", "_1234567"}) {
+      const std::string Base = Letters.substr(0, Length);
+      const std::string Whole = Base + Suffix;
+      const FName Made(Whole.c_str(), NameFindOrAdd);
+      ASSERT_NE(Made, NAME_None) << Whole;
+      EXPECT_EQ(FName(Upper(Whole).c_str(), NameFindOnly), Made) << Whole;
+      EXPECT_EQ(Text(Made), Whole);
+      for (size_t At = 0; At < Whole.size(); At++) {
+        std::string Other = Whole;
+        Other[At] = '#';
+        EXPECT_EQ(FName(Other.c_str(), NameFindOnly), NAME_None) << Whole << " / " << Other;
+      }
+      EXPECT_EQ(FName((Whole + "0").c_str(), NameFindOnly), NAME_None) << Whole;
+      if (std::string(Suffix) == "_7") {
+        EXPECT_EQ(FName((Base + "_8").c_str(), NameFindOnly), NAME_None) << Whole;
+        EXPECT_EQ(FName((Base + "_07").c_str(), NameFindOnly), NAME_None) << Whole;
+      }
+    }
+  }
+}
+
 TEST_F(NameTest, EmptyAndMissingTextsGiveNone) {
   for (EFindName Mode : {NameFindOnly, NameFindOrAdd, NameFindOrAddNative}) {
     SCOPED_TRACE(Mode);
