@@ -133,7 +133,7 @@ bool TextEquals(const TCHAR* Base, INT Number, const TCHAR* Text) {
 }
 
 // TextEquals for a base of BaseLength and a text of TextLength characters,
-// eight at a time.
+// eight at a time (folded only where they differ as they are).
 bool TextEquals(const TCHAR* Base, size_t BaseLength, INT Number, const TCHAR* Text, size_t TextLength) {
   if (!Base || TextLength < BaseLength || (Number == -1 && TextLength != BaseLength))
     return false;
@@ -142,14 +142,14 @@ bool TextEquals(const TCHAR* Base, size_t BaseLength, INT Number, const TCHAR* T
     QWORD A, B;
     memcpy(&A, Base + i, 8);
     memcpy(&B, Text + i, 8);
-    if (FoldLowerWord(A) != FoldLowerWord(B))
+    if (A != B && FoldLowerWord(A) != FoldLowerWord(B))
       return false;
   }
   if (i < BaseLength) {
     const size_t Rest = BaseLength - i;
     const QWORD A = i ? LoadLast(Base, BaseLength, Rest) : LoadShort(Base, Rest);
     const QWORD B = i ? LoadLast(Text, BaseLength, Rest) : LoadShort(Text, Rest);
-    if (FoldLowerWord(A) != FoldLowerWord(B))
+    if (A != B && FoldLowerWord(A) != FoldLowerWord(B))
       return false;
   }
   return NumberEquals(Number, Text + BaseLength, TextLength - BaseLength);

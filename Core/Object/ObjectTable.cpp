@@ -82,7 +82,8 @@ UObject* UObject::FindInHashChain(UClass* ObjectClass, UObject* Outer, UBOOL Any
     const UBOOL OuterMatches = (!Outer && AnyPackage) || Hash->Outer == Outer || (AnyPackage && Outer && Hash->IsIn(Outer));
     if (!OuterMatches)
       continue;
-    if (!ObjectClass || (ExactClass ? Hash->Class == ObjectClass : Hash->IsA(ObjectClass)))
+    // An object of the class itself needs no walk up its class's parents.
+    if (!ObjectClass || Hash->Class == ObjectClass || (!ExactClass && Hash->IsA(ObjectClass)))
       return Hash;
   }
   return nullptr;
