@@ -132,62 +132,101 @@ bool TextEquals(const TCHAR* Base, INT Number, const TCHAR* Text) {
   return NumberEquals(Number, Text);
 }
 
-// TextEquals for a base of BaseLength and a text of TextLength characters,
-// eight at a time (folded only where they differ as they are).
-bool TextEquals(const TCHAR* Base, size_t BaseLength, INT Number, const TCHAR* Text, size_t TextLength) {
-  if (!Base || TextLength < BaseLength || (Number == -1 && TextLength != BaseLength))
-    return false;
-  size_t i = 0;
-  for (; i + 8 <= BaseLength; i += 8) {
-    QWORD A, B;
-    memcpy(&A, Base + i, 8);
-    memcpy(&B, Text + i, 8);
-    if (A != B && FoldLowerWord(A) != FoldLowerWord(B))
-      return false;
-  }
-  if (i < BaseLength) {
-    const size_t Rest = BaseLength - i;
-    const QWORD A = i ? LoadLast(Base, BaseLength, Rest) : LoadShort(Base, Rest);
-    const QWORD B = i ? LoadLast(Text, BaseLength, Rest) : LoadShort(Text, Rest);
-    if (A != B && FoldLowerWord(A) != FoldLowerWord(B))
-      return false;
-  }
-  return NumberEquals(Number, Text + BaseLength, TextLength - BaseLength);
-}
-
 // The look-up index beside the hash chains: open addressing over (hash, index)
 // slots, at most half full, so a look-up compares stored hashes in one
 // contiguous run and reads only entries whose hash matches. The chains stay as
 // they are (HashNext is public); the index answers the look-ups. Where two live
 // entries carry the same text, the newer one comes first in the probe run, as
 // it stood first in its chain. Host memory: the engine heaps see no change.
-// A slot carries the entry's base text and number, so a look-up compares
-// without reading the entry itself.
-struct FNameSlot {
+// A slot carries the entry's base text and the number's decimal digits, so a
+// look-up compares without reading the entry itself.
+struct alignas(32) FNameSlot {
   DWORD Hash;
   INT Index;  // INDEX_NONE: empty
   const TCHAR* Base;
-  INT Number;
   INT BaseLength;
+  INT DigitCount;  // digits of the number; 0 when the name has none
+  QWORD Digits;    // up to eight digits as a little-endian load places them; 0 beyond
 };
 std::vector<FNameSlot> GNameIndex;
 INT GNameIndexUsed = 0;
 
+FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
+  const FNameEntry& Entry = FName::Names(Index);
+  FNameSlot Slot{Hash, Index, Entry.BaseText, Entry.BaseText ? (INT)strlen(Entry.BaseText) : 0, 0, 0};
+  if (Entry.Number != -1) {
+    TCHAR Text[11];
+    appItoaForName((DWORD)Entry.Number, Text, 10);
+    Slot.DigitCount = (INT)strlen(Text);
+    if (Slot.DigitCount <= 8)
+      memcpy(&Slot.Digits, Text, (size_t)Slot.DigitCount);
+  }
+  return Slot;
+}
+
+// Whether the Count characters at Text are the number of entry Index (one of
+// more than eight digits); out of line, as such numbers are rare.
+__attribute__((noinline)) bool LongNumberEquals(INT Index, const TCHAR* Text, size_t Count) {
+  return NumberEquals(FName::Names(Index).Number, Text, Count);
+}
+
+// Whether Text (Length characters) is the slot's entry's composed text ignoring
+// letter case, as TextEquals answers: the base eight characters at a time
+// (folded only where they differ as they are), the digits in one load.
+FORCEINLINE bool SlotTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t Length) {
+  const size_t BaseLength = (size_t)Slot.BaseLength;
+  if (Length != BaseLength + (size_t)Slot.DigitCount)
+    return false;
+  size_t i = 0;
+  for (; i + 8 <= BaseLength; i += 8) {
+    QWORD A, B;
+    memcpy(&A, Slot.Base + i, 8);
+    memcpy(&B, Text + i, 8);
+    if (__builtin_expect(A != B, 0) && FoldLowerWord(A) != FoldLowerWord(B))
+      return false;
+  }
+  if (i < BaseLength) {
+    const size_t Rest = BaseLength - i;
+    const QWORD A = i ? LoadLast(Slot.Base, BaseLength, Rest) : LoadShort(Slot.Base, Rest);
+    const QWORD B = i ? LoadLast(Text, BaseLength, Rest) : LoadShort(Text, Rest);
+    if (__builtin_expect(A != B, 0) && FoldLowerWord(A) != FoldLowerWord(B))
+      return false;
+  }
+  const size_t Count = (size_t)Slot.DigitCount;
+  if (Count == 0)
+    return true;
+  if (Count > 8)
+    return LongNumberEquals(Slot.Index, Text + BaseLength, Count);
+  const QWORD Digits = Length >= 8 ? LoadLast(Text, Length, Count) : LoadShort(Text + BaseLength, Count);
+  return Digits == Slot.Digits;
+}
+
+// Nonzero when one of the eight characters is a '.'.
+inline QWORD DotBits(QWORD Chars) {
+  const QWORD X = Chars ^ 0x2E2E2E2E2E2E2E2Eull;
+  return (X - 0x0101010101010101ull) & ~X & 0x8080808080808080ull;
+}
+
 // Case-insensitive (ASCII letters folded to lower case, as TextEquals
-// compares) hash of a whole text, eight characters at a time.
-DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
+// compares) hash of a whole text, eight characters at a time; when Dots is
+// given, it turns nonzero if the text holds a '.'.
+FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length, QWORD* Dots = nullptr) {
   constexpr QWORD K = 0x9E3779B97F4A7C15ull;
   QWORD Hash = Length * K;
   size_t i = 0;
   for (; i + 8 <= Length; i += 8) {
     QWORD Chars;
     memcpy(&Chars, Text + i, 8);
+    if (Dots)
+      *Dots |= DotBits(Chars);
     Hash = (Hash ^ FoldLowerWord(Chars)) * K;
     Hash ^= Hash >> 29;
   }
   if (i < Length) {
     // The last characters, placed as a little-endian load would place them.
     const QWORD Chars = i ? LoadLast(Text, Length, Length - i) : LoadShort(Text, Length);
+    if (Dots)
+      *Dots |= DotBits(Chars);
     Hash = (Hash ^ FoldLowerWord(Chars)) * K;
   }
   Hash ^= Hash >> 33;
@@ -207,14 +246,14 @@ void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
       return;
     }
     // An older entry of the same text moves behind the newer one.
-    if (Text && At.Hash == Slot.Hash && TextEquals(At.Base, At.Number, Text))
+    if (Text && At.Hash == Slot.Hash && TextEquals(At.Base, FName::Names(At.Index).Number, Text))
       std::swap(At, Slot);
   }
 }
 
 void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
   if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
-    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE, nullptr, -1, 0});
+    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE, nullptr, 0, 0, 0});
     Old.swap(GNameIndex);
     // Rehashing keeps the order of equal texts: starting at an empty slot, each
     // run is re-placed front to back.
@@ -227,9 +266,7 @@ void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
         NameIndexPlace(Slot, nullptr);
     }
   }
-  const FNameEntry& Entry = FName::Names(Index);
-  const INT BaseLength = Entry.BaseText ? (INT)strlen(Entry.BaseText) : 0;
-  NameIndexPlace(FNameSlot{Hash, Index, Entry.BaseText, Entry.Number, BaseLength}, Text);
+  NameIndexPlace(MakeNameSlot(Hash, Index), Text);
   GNameIndexUsed++;
 }
 
@@ -635,12 +672,62 @@ void FName::ClearFlags(DWORD ObjectFlags) const {
     Names(Index).Flags &= (BYTE)~FNameEntry::TranslateFlagsToFNameSpace(ObjectFlags);
 }
 
+namespace {
+
+// The live entry whose text is the Length characters at Text (Hash is their
+// NameIndexHash), or INDEX_NONE.
+FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
+  const FNameSlot* const Slots = GNameIndex.data();
+  if (!Slots)
+    return INDEX_NONE;
+  const size_t Mask = GNameIndex.size() - 1;
+  for (size_t i = Hash & Mask; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask)
+    if (Slots[i].Hash == Hash && SlotTextEquals(Slots[i], Text, Length))
+      return Slots[i].Index;
+  return INDEX_NONE;
+}
+
+// Adds Text, which the table does not hold, as a new entry; returns its index.
+// Kept out of line: look-ups that find their name need none of it.
+__attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, DWORD Hash, EFindName FindType) {
+  const INT Bucket = BucketOfText(Text);
+  const INT Index = FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1);
+  const DWORD ObjectFlags = FindType == NameFindOrAddNative ? NAMEFLAG_Native : 0;
+  FName::Names(Index) = AllocateNameEntry(Text, (DWORD)Index, ObjectFlags, (DWORD)FName::NameHash[Bucket]);
+  FName::NameHash[Bucket] = Index;
+  NameIndexAdd(Hash, Index, nullptr);
+  return Index;
+}
+
+}  // namespace
+
+FORCEINLINE void FName::ConstructHashed(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
+  const INT Found = NameIndexFind(Text, Length, Hash);
+  if (Found != INDEX_NONE) {
+    if (FindType == NameFindOrAddNative)
+      Names(Found).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
+    Index = Found;
+  } else if (FindType != NameFindOnly) {
+    Index = NameTableAdd(Text, Hash, FindType);
+  }
+}
+
 void FName::Construct(const TCHAR* Text, EFindName FindType) {
   Index = NAME_None;
   if (!Text || !*Text || !Initialized)
     return;
   const size_t Length = strlen(Text);
   ConstructHashed(Text, Length, NameIndexHash(Text, Length), FindType);
+}
+
+FName FName::FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot) {
+  FName Name(NAME_None);
+  QWORD Dots = 0;
+  const DWORD Hash = NameIndexHash(Text, Length, &Dots);
+  *HasDot = Dots != 0;
+  if (Length && Initialized && !Dots)
+    Name.ConstructHashed(Text, Length, Hash, NameFindOnly);
+  return Name;
 }
 
 void FName::LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType, FName* Out) {
@@ -664,29 +751,6 @@ void FName::LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType,
     if (Keys[size_t(i)].first && Initialized)
       Name.ConstructHashed(Texts[i], Keys[size_t(i)].first, Keys[size_t(i)].second, FindType);
   }
-}
-
-void FName::ConstructHashed(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
-  if (!GNameIndex.empty()) {
-    const size_t Mask = GNameIndex.size() - 1;
-    for (size_t i = Hash & Mask; GNameIndex[i].Index != INDEX_NONE; i = (i + 1) & Mask) {
-      const FNameSlot& Slot = GNameIndex[i];
-      if (Slot.Hash != Hash || !TextEquals(Slot.Base, (size_t)Slot.BaseLength, Slot.Number, Text, Length))
-        continue;
-      if (FindType == NameFindOrAddNative)
-        Names(Slot.Index).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
-      Index = Slot.Index;
-      return;
-    }
-  }
-  if (FindType == NameFindOnly)
-    return;
-  const INT Bucket = BucketOfText(Text);
-  Index = Available.Num() ? Available.Pop() : Names.Add(1);
-  const DWORD ObjectFlags = FindType == NameFindOrAddNative ? NAMEFLAG_Native : 0;
-  Names(Index) = AllocateNameEntry(Text, (DWORD)Index, ObjectFlags, (DWORD)NameHash[Bucket]);
-  NameHash[Bucket] = Index;
-  NameIndexAdd(Hash, Index, nullptr);
 }
 
 void FName::Hardcode(INT Index, FNameEntry Entry) {

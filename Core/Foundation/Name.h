@@ -102,6 +102,11 @@ public:
   // text may add a name a later one finds); quicker than one at a time when
   // there are many.
   static void LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType, FName* Out);
+  // FName(Text, NameFindOnly) for a text of Length characters (Length is
+  // strlen(Text)) that holds no '.'; a text holding one gives "None" with
+  // *HasDot set (object look-ups resolve such a text as a path first). One
+  // pass over the text finds the '.' and the hash.
+  static FName FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot);
 
   // The composed text; null for a deleted or blank entry or an index outside the table.
   const TCHAR* operator*() const;

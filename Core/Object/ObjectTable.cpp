@@ -2,6 +2,8 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
 
+#include <cstring>
+
 TArray<UObject*, INT, 2147483616> GObjObjects;
 TArray<INT, INT, 2147483616> GObjAvailable;
 UObject* GObjHash[OBJECT_HASH_COUNT];
@@ -76,27 +78,43 @@ UObject* UObject::FindInHashChain(UClass* ObjectClass, UObject* Outer, UBOOL Any
                                   UBOOL ExactClass) {
   // The chain holds only objects of Name while the name table stays below
   // OBJECT_HASH_COUNT.
+  // An object directly inside Outer and of the class itself matches without
+  // the walks up outers and classes; the others take them out of line.
+  auto MatchesByWalk = [](const UObject* Hash, UClass* ObjectClass, UObject* Outer, UBOOL AnyPackage,
+                          UBOOL ExactClass) __attribute__((noinline)) -> bool {
+    const UBOOL OuterMatches = (!Outer && AnyPackage) || Hash->Outer == Outer || (AnyPackage && Outer && Hash->IsIn(Outer));
+    return OuterMatches && (!ObjectClass || Hash->Class == ObjectClass || (!ExactClass && Hash->IsA(ObjectClass)));
+  };
   for (UObject* Hash = GObjHash[ObjectHashBucket(Name)]; Hash; Hash = Hash->ObjectHashNext) {
     if (Hash->Name != Name)
       continue;
-    const UBOOL OuterMatches = (!Outer && AnyPackage) || Hash->Outer == Outer || (AnyPackage && Outer && Hash->IsIn(Outer));
-    if (!OuterMatches)
-      continue;
-    // An object of the class itself needs no walk up its class's parents.
-    if (!ObjectClass || Hash->Class == ObjectClass || (!ExactClass && Hash->IsA(ObjectClass)))
+    if ((Hash->Outer == Outer && (!ObjectClass || Hash->Class == ObjectClass)) ||
+        MatchesByWalk(Hash, ObjectClass, Outer, AnyPackage, ExactClass))
       return Hash;
   }
   return nullptr;
 }
 
+// The name a text holding a '.' stands for once resolved as a path (Outer
+// becomes the package the path names); "None" when it does not resolve. Kept
+// out of line: plain names need none of it.
+static __attribute__((noinline)) FName FindResolvedObjectName(UObject*& Outer, const TCHAR* InName) {
+  if (!UObject::ResolveName(Outer, InName, 0, 0))
+    return FName(NAME_None);
+  return FName(InName, NameFindOnly);
+}
+
 UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* InName, UBOOL ExactClass) {
+  if (!InName)
+    return nullptr;
   const UBOOL AnyPackage = InOuter == ANY_PACKAGE;
   UObject* Outer = AnyPackage ? nullptr : InOuter;
   // Only a text with a '.' has anything to resolve (a configuration name has
   // one as well).
-  if (!InName || (appStrchr(InName, '.') && !ResolveName(Outer, InName, 0, 0)))
-    return nullptr;
-  const FName Name(InName, NameFindOnly);
+  bool HasDot = false;
+  FName Name = FName::FindUndotted(InName, strlen(InName), &HasDot);
+  if (HasDot)
+    Name = FindResolvedObjectName(Outer, InName);
   if (Name == NAME_None)
     return nullptr;
   return FindInHashChain(ObjectClass, Outer, AnyPackage, Name, ExactClass);
