@@ -104,7 +104,10 @@ static __attribute__((noinline)) FName FindResolvedObjectName(UObject*& Outer, c
   return FName(InName, NameFindOnly);
 }
 
-UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* InName, UBOOL ExactClass) {
+// Flattened: the hash walk's common case is inline here (the rest of its
+// work and the path resolution stay out of line).
+__attribute__((flatten)) UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, const TCHAR* InName,
+                                                             UBOOL ExactClass) {
   if (!InName)
     return nullptr;
   const UBOOL AnyPackage = InOuter == ANY_PACKAGE;
