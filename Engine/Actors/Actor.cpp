@@ -308,6 +308,7 @@ FNativeEntry GEngineAActorNatives[] = {
     MAP_NATIVE(AActor, execGetCacheEntry)
     MAP_NATIVE(AActor, execMoveCacheEntry)
     MAP_NATIVE(AActor, execError)
+    MAP_NATIVE(AActor, execConsoleCommand)
     MAP_NATIVE(AActor, execForceFeedbackSupported)
     MAP_NATIVE(AActor, execClock)
     MAP_NATIVE(AActor, execUnClock)

@@ -651,6 +651,7 @@ public:
   DECLARE_FUNCTION(execMoveCacheEntry);
   // Logs a script diagnostic and destroys the actor (LevelGameInfoNatives.cpp).
   DECLARE_FUNCTION(execError);
+  DECLARE_FUNCTION(execConsoleCommand);
 
   // The level info's elapsed time; 0 without a level info.
   FLOAT LevelTime() const;

@@ -1,6 +1,7 @@
 // The level info's natives (detail, URL, which platform and game), the game
 // info's (kill messages, fear costs of navigation points) and the actor's
-// "Error", with their script tables.
+// "Error" and "ConsoleCommand", with their script tables.
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
@@ -15,6 +16,14 @@ struct AActor_execError_Parms {
 BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, Error, 233, 0)
   SCRIPT_PARM(S, 0)
 END_SCRIPT_NATIVE_FUNCTION(AActor, Error, 233)
+struct AActor_execConsoleCommand_Parms {
+  FString Command;
+  FString ReturnValue;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, ConsoleCommand, -1, 0)
+  SCRIPT_PARM(Command, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(AActor, ConsoleCommand, -1)
 
 struct ALevelInfo_execDetailChange_Parms {
   BYTE NewDetailMode;
@@ -99,6 +108,16 @@ FNativeEntry GEngineAGameInfoNatives[] = {
 IMPLEMENT_NATIVE_LOOKUP(Engine, AGameInfo)
 
 // Logs the message as a script diagnostic, then destroys the actor.
+// Everything the engine wrote while running the command.
+void AActor::execConsoleCommand(FFrame& Stack, RESULT_DECL) {
+  P_GET_STR(Command);
+  P_FINISH;
+  FStringOutputDevice Out;
+  if (XLevel && XLevel->Engine)
+    XLevel->Engine->Exec(*Command, Out);
+  *(FString*)Result = Out;
+}
+
 void AActor::execError(FFrame& Stack, RESULT_DECL) {
   P_GET_STR(S);
   P_FINISH;
@@ -220,6 +239,7 @@ void AGameInfo::execUpdateFearCostFallOff(FFrame& Stack, RESULT_DECL) {
 }
 
 IMPLEMENT_FUNCTION(AActor, 233, execError)
+IMPLEMENT_FUNCTION(AActor, -1, execConsoleCommand)
 IMPLEMENT_FUNCTION(ALevelInfo, -1, execDetailChange)
 IMPLEMENT_FUNCTION(ALevelInfo, -1, execGetLocalURL)
 IMPLEMENT_FUNCTION(ALevelInfo, -1, execGetAddressURL)

@@ -225,6 +225,16 @@ TEST_F(PlayerConsoleTest, ConsoleCommandThroughBytecodeReturnsTheCollectedText) 
   Me->Player = nullptr;
   EXPECT_STREQ(*Call("SAVEGAMEEXISTS 1"), "FALSE");
   EXPECT_EQ(GGameEngineLog, std::vector<std::string>{"SaveGameExists 1"});
+  // Any other actor asks the engine alone.
+  AActor* Other = Place(AActor::StaticClass(), "Other", FVector(0, 0, 0));
+  UFunction* ActorCommand = FindField<UFunction>(AActor::StaticClass(), "ConsoleCommand");
+  ASSERT_NE(ActorCommand, nullptr);
+  ASSERT_NE(ActorCommand, ConsoleCommand);
+  ASSERT_TRUE(ActorCommand->FunctionFlags & FUNC_Native);
+  const FString Text = Eval<UStrProperty, FString>(Other, AActor::StaticClass(), [&](FScriptAssembler& A) {
+    A.FinalFunction(O(ActorCommand)).StringConst("CRACKURL /Level2").EndParms();
+  });
+  EXPECT_STREQ(*Text, "BAD URL");
 }
 
 // While the game runs, destroying the player destroys its controller unless
