@@ -202,7 +202,7 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
       !Actor->IsEncroacher() && DeltaSize != 0.f) {
     DWORD TraceFlags = 0;
     if (Actor->CollidesWithActors())
-      TraceFlags |= (bIgnorePawns ? 0 : TB_Pawns) | TB_Volumes | TB_OtherActors;
+      TraceFlags |= (bIgnorePawns ? 0u : (DWORD)TB_Pawns) | TB_Volumes | TB_OtherActors;
     if (CollidesWithWorld(Actor))
       TraceFlags |= TB_WorldGeometry;
     Swept = MultiLineCheck(GMem, Actor->Location + TestDelta, Actor->Location, CylinderExtent(Actor),

@@ -121,7 +121,9 @@ TEST(SampleDiscLaunchEndToEndTest, ARefusedPackageWarnsOnce) {
   for (bool bEngine : {true, false}) {
     if (!bEngine) std::filesystem::remove(Disc.Path() + "/System/Engine.u");
     FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
-    if (!bEngine) EXPECT_EQ(R.ExitCode, 0) << R.Output;
+    if (!bEngine) {
+      EXPECT_EQ(R.ExitCode, 0) << R.Output;
+    }
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Package file '../System/Core.u' refused: "), 1) << R.Output;
     EXPECT_EQ(R.Output.find("Warning: Warning:"), std::string::npos) << R.Output;
   }
