@@ -28,27 +28,15 @@ namespace {
 std::vector<std::string> GReboots;
 void RecordReboot(const TCHAR* URL) { GReboots.push_back(URL); }
 
-class GameEngineTravelTest : public FEngineLevelTest {
+class GameEngineTravelTest : public FGameEngineMapTest {
 public:
-  UGameEngine* Engine = nullptr;
 
   void SetUp() override {
-    FEngineLevelTest::SetUp();
+    FGameEngineMapTest::SetUp();
     GReboots.clear();
     GRebootToLevel = RecordReboot;
     appSetCmdLine("MapA");
-    // The URL defaults of the sample disc's that tell map and save files.
-    FURL::DefaultMapExt = "zulmap";
-    FURL::DefaultSaveExt = "usa";
-    GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 1);
-    GSys = (USystem*)Make(USystem::StaticClass());
-    GSys->AddToRoot();
-    GSys->SavePath = "../Save";
-    Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
-    Engine->AddToRoot();
-    // The level the tests start in; it outlives the collections of map loads.
-    Level->AddToRoot();
+    // The level the tests start in.
     Level->Engine = Engine;
     Engine->CurrentLevel = Level;
     for (const char* Map : {"MapB", "Entry"})
@@ -56,18 +44,8 @@ public:
   }
 
   void TearDown() override {
-    // The loaded levels' collision hashes (objects are not destroyed at exit).
-    for (ULevel* Loaded : {Engine->CurrentLevel, Engine->EntryLevel})
-      if (Loaded && Loaded != Level) {
-        delete Loaded->CollisionHash;
-        Loaded->CollisionHash = nullptr;
-      }
     GRebootToLevel = nullptr;
-    FURL::StaticExit();
-    delete GConfig;
-    GConfig = nullptr;
-    GSys = nullptr;
-    FEngineLevelTest::TearDown();
+    FGameEngineMapTest::TearDown();
   }
 
   // A map package "../Maps/<Name>.zulmap" holding a level "MyLevel": level

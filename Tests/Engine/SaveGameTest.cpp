@@ -21,26 +21,14 @@
 
 namespace {
 
-class SaveGameTest : public FEngineLevelTest {
+class SaveGameTest : public FGameEngineMapTest {
 public:
-  UGameEngine* Engine = nullptr;
   ULevel* MapLevel = nullptr;
   AMover* Door = nullptr;
   AActor* Recorder = nullptr;
 
   void SetUp() override {
-    FEngineLevelTest::SetUp();
-    FURL::DefaultMapExt = "zulmap";
-    FURL::DefaultSaveExt = "usa";
-    GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 1);
-    GSys = (USystem*)Make(USystem::StaticClass());
-    GSys->AddToRoot();
-    GSys->SavePath = "../Save";
-    Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
-    Engine->AddToRoot();
-    // The fixture's level outlives the collections of map loads.
-    Level->AddToRoot();
+    FGameEngineMapTest::SetUp();
 
     ATestTravelNatives::StaticClass();  // its native's number
     std::string Events;
@@ -70,22 +58,10 @@ public:
     Door = (AMover*)MapLevel->Actors(2);
     Recorder = MapLevel->Actors(3);
     MapLevel->AddToRoot();
+    OwnLevel = MapLevel;
     MapLevel->Engine = Engine;
     Engine->CurrentLevel = MapLevel;
     GTravelEvents.clear();
-  }
-
-  void TearDown() override {
-    for (ULevel* Loaded : {Engine->CurrentLevel})
-      if (Loaded && Loaded != Level && Loaded != MapLevel) {
-        delete Loaded->CollisionHash;
-        Loaded->CollisionHash = nullptr;
-      }
-    FURL::StaticExit();
-    delete GConfig;
-    GConfig = nullptr;
-    GSys = nullptr;
-    FEngineLevelTest::TearDown();
   }
 
   ALevelInfo* MapInfo() const { return MapLevel->GetLevelInfo(); }

@@ -3,7 +3,11 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
+#include "Core/Foundation/Config.h"
+#include "Core/Object/System.h"
+#include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
 
 std::vector<std::string> GTravelEvents;
 std::vector<std::string> GOpenedMenus;
@@ -100,4 +104,34 @@ UBOOL UTestAnsweringClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   Commands.push_back(Cmd);
   Ar.Log(Answer.c_str());
   return 1;
+}
+
+void FGameEngineMapTest::SetUp() {
+  FEngineLevelTest::SetUp();
+  FURL::DefaultMapExt = "zulmap";
+  FURL::DefaultSaveExt = "usa";
+  GConfig = FConfigCacheIni::Factory();
+  GConfig->Init("gcngame.ini", "User.ini", 1);
+  GSys = (USystem*)Make(USystem::StaticClass());
+  GSys->AddToRoot();
+  GSys->SavePath = "../Save";
+  Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
+  Engine->AddToRoot();
+  Level->AddToRoot();
+}
+
+void FGameEngineMapTest::TearDown() {
+  // Objects are not destroyed at exit, so the loaded levels' hashes go here.
+  ULevel* Done = nullptr;
+  for (ULevel* Loaded : {Engine->CurrentLevel, Engine->EntryLevel})
+    if (Loaded && Loaded != Level && Loaded != OwnLevel && Loaded != Done) {
+      delete Loaded->CollisionHash;
+      Loaded->CollisionHash = nullptr;
+      Done = Loaded;
+    }
+  FURL::StaticExit();
+  delete GConfig;
+  GConfig = nullptr;
+  GSys = nullptr;
+  FEngineLevelTest::TearDown();
 }

@@ -12,6 +12,24 @@
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Client/HeadlessClient.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+
+class UGameEngine;
+
+// A level test with a game engine that loads maps and saves: the sample
+// disc's map and save extensions, a configuration, and a system object that
+// saves to "../Save". The fixture's level outlives the collections of map
+// loads; the collision hashes of levels the engine loaded go at tear-down.
+class FGameEngineMapTest : public FEngineLevelTest {
+public:
+  UGameEngine* Engine = nullptr;
+  void SetUp() override;
+  void TearDown() override;
+
+protected:
+  // A level the test made itself, whose hash stays.
+  ULevel* OwnLevel = nullptr;
+};
 
 // "<Name>.<Event>" for every event raised on a recording actor, in order.
 extern std::vector<std::string> GTravelEvents;
