@@ -676,7 +676,7 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   if (Index < ExportObjectCache.Num())
     ExportObjectCache(Index) = Object;
   Object->SetLinker(this, Index);
-  GObjLoaded.AddItem(Object);
+  GObjLoaded.AddItem(Object, SLACK_Geometric);  // one store growth per many objects, not per four
 
   if (Object->IsA(UStruct::StaticClass()) && Export.SuperIndex != 0) {
     UObject* Super = IndexToObject(Export.SuperIndex);
