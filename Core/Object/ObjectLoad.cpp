@@ -163,8 +163,9 @@ void UObject::EndLoad() {
     return;
   TArray<UObject*, INT, 2147483616> Loaded;
   while (GObjLoaded.Num()) {
-    for (INT i = 0; i < GObjLoaded.Num(); i++)
-      Loaded.AddItem(GObjLoaded(i));
+    // Moved over in one copy, the store grown once for them all.
+    const INT First = Loaded.Add(GObjLoaded.Num(), SLACK_Geometric);
+    appMemcpy(&Loaded(First), &GObjLoaded(0), sizeof(UObject*) * (size_t)GObjLoaded.Num());
     GObjLoaded.Empty();
     for (INT i = 0; i < Loaded.Num(); i++) {
       UObject* Object = Loaded(i);
