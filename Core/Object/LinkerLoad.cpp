@@ -761,7 +761,11 @@ void ULinkerLoad::Preload(UObject* Object) {
   const INT SavedPos = ULinkerLoad::Tell();
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
   const UBOOL SavedError = ArIsError;
-  const FString SavedPendingError = PendingError;
+  // The read under way's error text is set aside for this object's read; the
+  // usual case, no text on either side, copies nothing.
+  FString SavedPendingError;
+  if (PendingError.Len())
+    SavedPendingError = PendingError;
   if (Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd) {
     ReadPos = Offset;  // the data is in the read-ahead already
   } else {
@@ -772,7 +776,8 @@ void ULinkerLoad::Preload(UObject* Object) {
   PreloadStart = Offset;
   PreloadEnd = Offset + Size;
   ArIsError = 0;
-  PendingError = FString();
+  if (PendingError.Len())
+    PendingError = FString();
 
   GLoadProgress++;
   Object->ClearFlags(RF_NeedLoad);
@@ -785,7 +790,8 @@ void ULinkerLoad::Preload(UObject* Object) {
     Refuse(FString::Printf("the data of %s is damaged: %s", *Object->GetFullName(),
                            PendingError.Len() ? *PendingError : "a count or size in it is out of range"));
   ArIsError = SavedError;
-  PendingError = SavedPendingError;
+  if (PendingError.Len() || SavedPendingError.Len())
+    PendingError = SavedPendingError;
   PreloadStart = SavedStart;
   PreloadEnd = SavedEnd;
   ULinkerLoad::Seek(SavedPos);
