@@ -76,14 +76,25 @@ public:
   friend FArchive& operator<<(FArchive& Ar, SBYTE& V) { Ar.SerializeSmall(&V, 1); return Ar; }
   friend FArchive& operator<<(FArchive& Ar, char& V) { Ar.SerializeSmall(&V, 1); return Ar; }
 
+  // A move of the usual widths as one load and store, not a call.
+  static FORCEINLINE void CopySmall(void* To, const void* From, INT Length) {
+    switch (Length) {
+      case 1: *(BYTE*)To = *(const BYTE*)From; break;
+      case 2: __builtin_memcpy(To, From, 2); break;
+      case 4: __builtin_memcpy(To, From, 4); break;
+      case 8: __builtin_memcpy(To, From, 8); break;
+      default: __builtin_memcpy(To, From, size_t(Length)); break;
+    }
+  }
+
   // Serialize for a few bytes (Length above 0): straight into the write window
   // or out of the read window when it holds them, else through Serialize.
   void SerializeSmall(void* V, INT Length) {
     if (ArWriteEnd - ArWriteAt >= Length) {
-      __builtin_memcpy(ArWriteAt, V, size_t(Length));
+      CopySmall(ArWriteAt, V, Length);
       ArWriteAt += Length;
     } else if (ArReadEnd - ArReadAt >= Length && !ArIsError) {
-      __builtin_memcpy(V, ArReadAt, size_t(Length));
+      CopySmall(V, ArReadAt, Length);
       ArReadAt += Length;
     } else {
       Serialize(V, Length);
