@@ -293,6 +293,8 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // places in the map: looked up together once every text is read.
       std::vector<TCHAR> Texts;
       std::vector<INT> TextAt, MapAt;
+      DWORD LastStoredFlags = 0;
+      DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
       for (INT i = 0; i < Summary.NameCount && !GetError(); i++) {
         DWORD Flags = 0;
         *this << Text << Flags;
@@ -310,7 +312,13 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           Cut[63] = 0;
           Kept = Cut;
         }
-        Flags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
+        // The flags a name keeps, worked out again only when its stored flags
+        // differ from the name before's (a file's names mostly share them).
+        if (Flags != LastStoredFlags) {
+          LastStoredFlags = Flags;
+          LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
+        }
+        Flags = LastKeptFlags;
         if (appStrncmp(Kept, "ReachSpec", 9) == 0 && KeptLen > 9)
           NameMap.AddItem(FName(NAME_Transient));
         else if (!(Flags & ContextFlags))
