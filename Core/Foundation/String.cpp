@@ -246,8 +246,13 @@ FArchive& operator<<(FArchive& Ar, FString& S) {
     Ar.ArIsError = 1;
     return Ar;
   }
-  S.ArrayNum = S.ArrayMax = (INT)Length;
-  S.Realloc(1);
+  // The store is sized to the text as Realloc rounds it (32 bytes at a
+  // time); one of that size already (a string read into again) is kept.
+  S.ArrayNum = (INT)Length;
+  if (!S.GetData() || S.ArrayMax != (INT)((Length + 31) / 32 * 32)) {
+    S.ArrayMax = (INT)Length;
+    S.Realloc(1);
+  }
   TCHAR* Chars = S.GetData();
   if (SaveNum >= 0) {
     if (Length)

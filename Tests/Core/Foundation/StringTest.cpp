@@ -447,6 +447,28 @@ TEST(StringArchiveTest, LoadingEdgeCases) {
   EXPECT_STREQ(*Load({3, 0, 0, 0, 'a', 'b', 'c'}).S, "ab");
 }
 
+TEST(StringArchiveTest, OneStringReadIntoAgainHoldsEachTextInAStoreOfItsSize) {
+  // Longer, shorter, past 32 bytes, back under them, empty and again: each
+  // read leaves the text and a capacity of its length raised to 32 bytes.
+  const std::string Long(40, 'x');
+  const char* Texts[] = {"Loaded_1", "Loaded_1234", "ab", Long.c_str(), "Label_7", "", "Loaded_99"};
+  std::vector<BYTE> Bytes;
+  for (const char* Text : Texts) {
+    const std::vector<BYTE> One = Save(FString(Text));
+    Bytes.insert(Bytes.end(), One.begin(), One.end());
+  }
+  FTestMemoryReader Reader(Bytes);
+  FString S;
+  for (const char* Text : Texts) {
+    Reader << S;
+    ASSERT_FALSE(Reader.GetError());
+    EXPECT_STREQ(*S, Text);
+    const INT Num = *Text ? (INT)strlen(Text) + 1 : 0;
+    EXPECT_EQ(S.GetCharArray().Num(), Num);
+    EXPECT_EQ(S.GetCharArray().ArrayMaxForMemoryTracking(), (Num + 31) / 32 * 32);
+  }
+}
+
 TEST(StringArchiveTest, DamagedLengthsSetTheErrorFlagAndLeaveTheString) {
   struct FCase {
     std::vector<BYTE> Bytes;
