@@ -492,8 +492,17 @@ UBOOL ULinkerLoad::CheckFlashExports() {
 void ULinkerLoad::BuildExportHash() {
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
     ExportHash[i] = INDEX_NONE;
+  // A class's name and package depend on the class reference alone: worked
+  // out again only when it differs from the export before's.
+  INT LastClass = 0;
+  FName ClassPackage(NAME_None), ClassName(NAME_None);
   for (INT i = 0; i < ExportMap.Num(); i++) {
-    const INT Bucket = ExportHashBucket(GetExportClassPackage(i), GetExportClassName(i), ExportMap(i).ObjectName);
+    if (i == 0 || ExportMap(i).ClassIndex != LastClass) {
+      LastClass = ExportMap(i).ClassIndex;
+      ClassPackage = GetExportClassPackage(i);
+      ClassName = GetExportClassName(i);
+    }
+    const INT Bucket = ExportHashBucket(ClassPackage, ClassName, ExportMap(i).ObjectName);
     ExportMap(i).HashNext = ExportHash[Bucket];
     ExportHash[Bucket] = i;
   }
