@@ -18,7 +18,8 @@ extern DWORD GCRCTable[256];
 
 inline TCHAR appToUpper(TCHAR C) { return (C >= 'a' && C <= 'z') ? (TCHAR)(C - 'a' + 'A') : C; }
 inline TCHAR appToLower(TCHAR C) { return (C >= 'A' && C <= 'Z') ? (TCHAR)(C - 'A' + 'a') : C; }
-inline bool appIsAlnum(TCHAR C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9'); }
+inline bool appIsDigit(TCHAR C) { return C >= '0' && C <= '9'; }
+inline bool appIsAlnum(TCHAR C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || appIsDigit(C); }
 
 // Compares the lower-cased characters; at the first pair that differs returns
 // the difference of the two characters as they stand (signed 8-bit), so

@@ -233,17 +233,17 @@ void UGameEngine::SaveCheckpoint() {
   if (!Level)
     return;
   FStringOutputDevice Text;
-  Text.Logf("%sBegin Checkpoint Map=%s\r\n", "", Level->GetOuter()->GetName());
+  Text.Logf("Begin Checkpoint Map=%s\r\n", Level->GetOuter()->GetName());
   for (INT i = 0; i < Level->Actors.Num(); i++) {
     AActor* Actor = Level->Actors(i);
     if (!ShouldCheckpointSaveActor(Actor))
       continue;
     UClass* Class = Actor->GetClass();
-    Text.Logf("%sBegin Actor Class=%s Name=%s\r\n", "", Class->GetName(), Actor->GetName());
+    Text.Logf("Begin Actor Class=%s Name=%s\r\n", Class->GetName(), Actor->GetName());
     UObject::ExportProperties(Text, Class, (BYTE*)Actor, 3, Class, Class->GetDefaults());
-    Text.Logf("%sEnd Actor\r\n", "");
+    Text.Log("End Actor\r\n");
   }
-  Text.Logf("%sEnd Checkpoint\r\n", "");
+  Text.Log("End Checkpoint\r\n");
 
   if (!appSaveStringToFile(Text, CheckpointShadowFilename) ||
       !GFileManager->Move(CHECKPOINT_FILENAME, CheckpointShadowFilename, 1, 1, 0)) {

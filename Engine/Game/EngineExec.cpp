@@ -86,14 +86,11 @@ AActor* FindLiveActorNamed(const TCHAR* Name) {
 UBOOL ExecEngineStatPage(UEngine* Engine, const TCHAR* Str) {
   if (ParseCommand(&Str, "REPORTALL"))
     return 1;
-  if (ParseCommand(&Str, "MAP")) {
-    AppendStatReport("Z:\\System\\MapReport.txt");
-    return 1;
-  }
   const struct {
     const TCHAR* Word;
     const TCHAR* File;
   } ReportPages[] = {
+      {"MAP", "Z:\\System\\MapReport.txt"},
       {"SOUND", "Z:\\System\\SoundReport.txt"},
       {"STATICMESH", "Z:\\System\\StaticMeshReport.txt"},
       {"SKELMESHINST", "Z:\\System\\SkeletalMeshInstanceReport.txt"},

@@ -25,8 +25,6 @@
 
 namespace {
 
-bool IsSlotDigit(TCHAR C) { return C >= '0' && C <= '9'; }
-
 // Set while "CANCEL_CONNECT" runs: a nested one returns at once.
 UBOOL GCancellingConnect = 0;
 
@@ -202,17 +200,17 @@ UBOOL UGameEngine::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   if (ParseCommand(&Str, "GSPYLITE"))
     return 1;
   if (ParseCommand(&Str, "SAVEGAME")) {
-    if (IsSlotDigit(*Str))
+    if (appIsDigit(*Str))
       SaveGame(appAtoi(Str));
     return 1;
   }
   if (ParseCommand(&Str, "SAVEGAMEDELETE")) {
-    if (IsSlotDigit(*Str))
+    if (appIsDigit(*Str))
       SaveGameDelete(appAtoi(Str));
     return 1;
   }
   if (ParseCommand(&Str, "SAVEGAMEEXISTS")) {
-    if (IsSlotDigit(*Str))
+    if (appIsDigit(*Str))
       Ar.Log(SaveGameExists(appAtoi(Str)) ? "TRUE" : "FALSE");
     return 1;
   }

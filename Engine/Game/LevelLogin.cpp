@@ -82,7 +82,6 @@ void ALevelInfo::eventFillPrecacheStaticMeshesArray() {
 
 namespace {
 
-bool IsDigit(TCHAR C) { return C >= '0' && C <= '9'; }
 
 // The view a new camera and a logged-in player draw with.
 constexpr DWORD CameraShowFlags = 0x33C6844D;
@@ -144,10 +143,10 @@ UBOOL SplitPropertyLine(const FString& Line, FString& Name, INT& Index, const TC
   Index = 0;
   if (*C == '[') {
     C++;
-    if (!IsDigit(*C))
+    if (!appIsDigit(*C))
       return 0;
     Index = appAtoi(C);
-    while (IsDigit(*C))
+    while (appIsDigit(*C))
       C++;
     if (*C++ != ']')
       return 0;
