@@ -72,7 +72,7 @@ TEST_F(ActorCollisionTest, ATouchThatEndsTheTouchSuppressesTheReverseTouch) {
 }
 
 TEST_F(ActorCollisionTest, SwitchingCollisionOnTouchesWhatItOverlapsButNotWhatBlocksIt) {
-  AActor* Soft = Place(ATestToucher::StaticClass(), "Soft", FVector(0, 0, 0), 10, 10, 0, 0);
+  Place(ATestToucher::StaticClass(), "Soft", FVector(0, 0, 0), 10, 10, 0, 0);
   AActor* Wall = Place(ATestToucher::StaticClass(), "Wall", FVector(0, 5, 0), 10, 10, 1, 1);
   AActor* Far = Place(ATestToucher::StaticClass(), "Far", FVector(100, 0, 0), 10, 10, 0, 0);
   AActor* New = (AActor*)Make(ATestToucher::StaticClass(), "New");
@@ -106,7 +106,7 @@ TEST_F(ActorCollisionTest, SetCollisionWithTheSameFlagsReinsertsAndMarksTheTrans
 
 TEST_F(ActorCollisionTest, OnlyAffectPawnsSwitchesCollisionOffAndOn) {
   AActor* A = Place(ATestToucher::StaticClass(), "A", FVector(0, 0, 0), 10, 10, 0, 0);
-  AActor* B = Place(ATestToucher::StaticClass(), "B", FVector(5, 0, 0), 10, 10, 0, 0);
+  Place(ATestToucher::StaticClass(), "B", FVector(5, 0, 0), 10, 10, 0, 0);
   ASSERT_EQ(A->TouchList.Num(), 1);
   GCollisionLog.clear();
   A->OnlyAffectPawns(1);

@@ -411,8 +411,9 @@ TEST_F(ActorTest, TheHardRelMatrixIsFreedWithItsActor) {
   INT Delta[2];
   for (INT WithMatrix = 0; WithMatrix < 2; WithMatrix++) {
     AActor* Actor = (AActor*)Make(AActor::StaticClass());
-    if (WithMatrix)
+    if (WithMatrix) {
       EXPECT_NE(Actor->GetHardRelMatrix(), nullptr);
+    }
     const INT Before = Live();
     delete Actor;
     Delta[WithMatrix] = Before - Live();

@@ -234,8 +234,9 @@ TEST_F(ControllerRoutesTest, APickupRegistersAtTheNearestNodeWithinReachAndNotFa
     Call(Pickup, &APickup::execAddToNavigation, [](FScriptAssembler&) {}, nullptr);
     EXPECT_EQ(Pickup->NavMarker, Case.bRegisters ? Spot : nullptr);
     EXPECT_EQ(Spot->InventoryCache, Case.bRegisters ? Pickup : nullptr);
-    if (Case.bRegisters)
+    if (Case.bRegisters) {
       EXPECT_FLOAT_EQ(Spot->InventoryDistance, Case.Node.Size());
+    }
     // Removing clears the node and keeps the marker.
     Call(Pickup, &APickup::execRemoveFromNavigation, [](FScriptAssembler&) {}, nullptr);
     EXPECT_EQ(Spot->InventoryCache, nullptr);

@@ -110,8 +110,9 @@ TEST_P(BrowseLocalMapTest, RebootsOrLoadsAtOnce) {
   EXPECT_EQ(GReboots, std::string(Case.Reboot).empty() ? std::vector<std::string>{}
                                                       : std::vector<std::string>{Case.Reboot});
   EXPECT_EQ(LoadedMap(), Case.Loaded);
-  if (*Case.Loaded)
+  if (*Case.Loaded) {
     EXPECT_EQ(std::string(*Engine->CurrentLevel->URL.String(0)), Case.LevelURL);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,8 +249,9 @@ TEST_F(GameEngineTravelTest, AfterTheMapLoadOnlyTheUnmovableActorsComeBeforeTheF
   EXPECT_EQ(Loaded->Actors.Num(), 9);
   for (INT i = 0; i < Loaded->Actors.Num(); i++) {
     ASSERT_NE(Loaded->Actors(i), nullptr) << i;
-    if (i >= 2)
+    if (i >= 2) {
       EXPECT_EQ((Loaded->Actors(i)->ActorFlags & AActor::bNotMovable) != 0, i < Loaded->FirstDynamicIndex) << i;
+    }
   }
   ALevelInfo* LoadedInfo = Loaded->GetLevelInfo();
   ASSERT_NE(LoadedInfo->GameInfo, nullptr);

@@ -180,8 +180,9 @@ TEST_P(LevelDamageTest, ADamagedLevelFromFlashIsRefusedNamingTheFile) {
   EXPECT_EQ(Load((Package + ".MyLevel").c_str(), Filename.c_str()), nullptr);
   ASSERT_FALSE(Warn.Lines.empty());
   EXPECT_NE(Warn.All().find(Filename), std::string::npos) << Warn.All();
-  if (Case.Kind == FDamageCase::SetCount)
+  if (Case.Kind == FDamageCase::SetCount) {
     EXPECT_NE(Warn.All().find("MyLevel"), std::string::npos) << Warn.All();
+  }
 
   // Nothing of the damaged copy outlives a collection.
   UObject::ResetLoaders(nullptr, 0, 1);

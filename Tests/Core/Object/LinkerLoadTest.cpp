@@ -286,7 +286,9 @@ TEST_F(LinkerLoadTest, SmallReadsGiveTheFilesBytesAndKeepThePosition) {
     BYTE B = 0xEE;
     *L << B;
     ASSERT_EQ(B, File[size_t(i)]) << "at " << i;
-    if (i % 7 == 3) ASSERT_EQ(L->Tell(), i + 1);
+    if (i % 7 == 3) {
+      ASSERT_EQ(L->Tell(), i + 1);
+    }
   }
   EXPECT_FALSE(L->GetError());
   // Wider numbers, after seeks backwards and forwards.

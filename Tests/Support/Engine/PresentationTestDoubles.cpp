@@ -10,7 +10,7 @@ void UTestRecordingCanvas::DrawActor(AActor* Actor, FLOAT FOV) {
   if (!Drawn)
     return;
   AInventory* Item = Actor && Actor->IsA(AInventory::StaticClass()) ? static_cast<AInventory*>(Actor) : nullptr;
-  Drawn->push_back(FDrawnActor{Actor, FOV, Item && (Item->InventoryFlags & AInventory::bDrawingOverlay) ? 1 : 0});
+  Drawn->push_back(FDrawnActor{Actor, FOV, Item && (Item->InventoryFlags & AInventory::bDrawingOverlay) ? 1u : 0u});
 }
 
 INT FTestRecordingRenderInterface::SetDynamicStream(INT Shader, FVertexStream* Stream) {
