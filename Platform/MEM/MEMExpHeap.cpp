@@ -17,7 +17,7 @@
 //
 // The bins live in host memory beside the heap (the heap's own range holds
 // exactly the blocks, as it always has).
-#include "Platform/MEM/MEMHeapHead.h"
+#include "Platform/MEM/MEMExpHeapFast.h"
 
 #include <bit>
 #include <mutex>
@@ -106,6 +106,7 @@ struct FLowestTable {
     int I = Leaves + Bin;
     if (T[I] == At) return;
     T[I] = At;
+#pragma GCC unroll 8
     for (int Level = 0; Level < LEVELS; Level++, I >>= 1) {
       const uintptr_t Other = T[I ^ 1];
       T[I >> 1] = Other < T[I] ? Other : T[I];
@@ -116,6 +117,7 @@ struct FLowestTable {
   uintptr_t From(int Bin) const {
     int I = Leaves + Bin;
     uintptr_t Low = T[I];
+#pragma GCC unroll 8
     for (int Level = 0; Level < LEVELS; Level++, I >>= 1) {
       const uintptr_t Right = T[I ^ 1] | (uintptr_t(0) - uintptr_t(I & 1));  // NO_BLOCK for a left-hand sibling
       Low = Right < Low ? Right : Low;
@@ -687,16 +689,26 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
   return nullptr;
 }
 
-void MEMFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
-  FExpHeapHead* H = Exp(heap);
-  if (!H || !memBlock) return;
+void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
+  FExpHeapHead* H = static_cast<FExpHeapHead*>(heap);
+  const uintptr_t Size = UsableSize(size);
+  if (FExpBlock* F = FindLowest(*H->Bins, Size, alignment))
+    return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, alignment), Size);
+  return nullptr;
+}
+
+void MEMiFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
   FExpBlock* B = UsedBlock(memBlock);
   if (!B) return;
   const uintptr_t Start = Addr(B) - B->Padding;
   const uintptr_t End = RangeEnd(B);
   const bool PrevFree = MarkAt(Start)->Flags & PREV_FREE;
   B->Signature = 0;
-  Release(H, Start, End, PrevFree);
+  Release(static_cast<FExpHeapHead*>(heap), Start, End, PrevFree);
+}
+
+void MEMFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
+  if (Exp(heap) && memBlock) MEMiFreeToExpHeap(heap, memBlock);
 }
 
 uint32_t MEMGetSizeForMBlockExpHeap(const void* memBlock) {
