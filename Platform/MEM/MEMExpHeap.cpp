@@ -106,10 +106,13 @@ struct FLowestTable {
     int I = Leaves + Bin;
     if (T[I] == At) return;
     T[I] = At;
+    uintptr_t Low = At;  // T[I], carried up
 #pragma GCC unroll 8
-    for (int Level = 0; Level < LEVELS; Level++, I >>= 1) {
+    for (int Level = 0; Level < LEVELS; Level++) {
       const uintptr_t Other = T[I ^ 1];
-      T[I >> 1] = Other < T[I] ? Other : T[I];
+      Low = Other < Low ? Other : Low;
+      I >>= 1;
+      T[I] = Low;
     }
   }
   // The lowest address in the bins from Bin up: the bin's own and those of the
@@ -132,6 +135,8 @@ struct FExpBins {
   // below SMALL_BINS unused there).
   FLowestTable<SMALL_BINS> SmallLowest;
   FLowestTable<EXACT_BINS> OtherLowest;
+  // The lowest address in the large bin (its tree's leftmost block).
+  uintptr_t LargeLowest;
   // The heap these bins serve, and the list of all bins (so that a heap left
   // without MEMDestroyExpHeap keeps its bins reachable and a new heap at its
   // address takes them over).
@@ -142,6 +147,7 @@ struct FExpBins {
     for (FExpBlock*& R : Roots) R = nullptr;
     SmallLowest.Reset();
     OtherLowest.Reset();
+    LargeLowest = NO_BLOCK;
     Owner = InOwner;
   }
 };
@@ -345,35 +351,40 @@ int BinOf(uint64_t Size) { return Size <= EXACT_MAX ? int(Size / MEM_MIN_ALIGNME
 // Exact bins: pairing heaps by address.
 FExpBlock*& PrevOf(FExpBlock* B) { return *reinterpret_cast<FExpBlock**>(Addr(B) + HEADER); }
 
-// Joins two heaps (roots without siblings); the lower root stays root.
+// Joins two heaps (roots without siblings); the lower root stays root. The
+// order of two addresses is a coin toss to a branch predictor: the steps are
+// selects, not branches.
 FExpBlock* HeapLink(FExpBlock* A, FExpBlock* B) {
-  if (Addr(B) < Addr(A)) {
-    FExpBlock* T = A;
-    A = B;
-    B = T;
-  }
-  B->Sibling = A->Child;
-  if (A->Child) PrevOf(A->Child) = B;
-  PrevOf(B) = A;
-  A->Child = B;
-  return A;
+  const uintptr_t Flip = (Addr(A) ^ Addr(B)) & (uintptr_t(0) - uintptr_t(Addr(B) < Addr(A)));
+  FExpBlock* const Lo = reinterpret_cast<FExpBlock*>(Addr(A) ^ Flip);
+  FExpBlock* const Hi = reinterpret_cast<FExpBlock*>(Addr(B) ^ Flip);
+  FExpBlock* const First = Lo->Child;
+  Hi->Sibling = First;
+  FExpBlock* Unused;
+  *(First ? &PrevOf(First) : &Unused) = Hi;
+  PrevOf(Hi) = Lo;
+  Lo->Child = Hi;
+  return Lo;
 }
 
 // Joins a list of sibling heaps into one (pairs from the left, then the pairs from the right).
 FExpBlock* HeapCombine(FExpBlock* First) {
   if (!First) return nullptr;
   FExpBlock* Pairs = nullptr;  // the joined pairs, last first
-  for (FExpBlock* A = First; A;) {
+  FExpBlock* A = First;
+  while (A && A->Sibling) {
     FExpBlock* B = A->Sibling;
-    FExpBlock* Rest = B ? B->Sibling : nullptr;
-    A->Sibling = nullptr;
-    if (B) {
-      B->Sibling = nullptr;
-      A = HeapLink(A, B);
-    }
+    FExpBlock* Rest = B->Sibling;
+    A->Sibling = B->Sibling = nullptr;
+    A = HeapLink(A, B);
     A->Sibling = Pairs;
     Pairs = A;
     A = Rest;
+  }
+  if (A) {
+    // An odd one out.
+    A->Sibling = Pairs;
+    Pairs = A;
   }
   FExpBlock* Root = Pairs;
   FExpBlock* Rest = Root->Sibling;
@@ -455,6 +466,12 @@ void SetLowest(FExpBins& Bins, int Bin) {
     Bins.OtherLowest.Set(Bin, At);
 }
 
+// Records the lowest address of the large bin.
+void SetLargeLowest(FExpBins& Bins) {
+  const FExpBlock* Root = Bins.Roots[LARGE_BIN];
+  Bins.LargeLowest = Root ? Addr(Leftmost(const_cast<FExpBlock*>(Root))) : NO_BLOCK;
+}
+
 // The lowest address in the exact bins from Bin up.
 uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
   if (Bin >= SMALL_BINS) return Bins.OtherLowest.From(Bin);
@@ -469,6 +486,7 @@ void BinInsert(FExpBins& Bins, FExpBlock* B) {
   if (Bin == LARGE_BIN) {
     B->Left = B->Right = nullptr;
     Root = TreeInsert(Root, B);
+    SetLargeLowest(Bins);
   } else {
     Root = HeapInsert(Root, B);
     SetLowest(Bins, Bin);
@@ -481,6 +499,7 @@ void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
   FExpBlock*& Root = Bins.Roots[Bin];
   if (Bin == LARGE_BIN) {
     Root = TreeReplace(Root, X, nullptr);
+    SetLargeLowest(Bins);
   } else {
     Root = HeapRemove(Root, X);
     SetLowest(Bins, Bin);
@@ -492,6 +511,7 @@ void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
 void BinReplace(FExpBins& Bins, FExpBlock* X, uint64_t XSize, FExpBlock* With) {
   if (BinOf(XSize) == LARGE_BIN && BinOf(With->Size) == LARGE_BIN) {
     Bins.Roots[LARGE_BIN] = TreeReplace(Bins.Roots[LARGE_BIN], X, With);
+    SetLargeLowest(Bins);
     return;
   }
   BinRemove(Bins, X, XSize);
@@ -515,10 +535,7 @@ FExpBlock* FindLowest(const FExpBins& Bins, uintptr_t Size, uintptr_t Align) {
   uintptr_t Best = NO_BLOCK;
   if (Sure <= EXACT_MAX) {
     Best = LowestFrom(Bins, BinOf(Sure));
-    if (FExpBlock* L = Bins.Roots[LARGE_BIN]) {
-      const uintptr_t At = Addr(Leftmost(L));
-      if (At < Best) Best = At;
-    }
+    Best = Bins.LargeLowest < Best ? Bins.LargeLowest : Best;
   } else if (FExpBlock* F = LowestFit(Bins.Roots[LARGE_BIN], Size, Align, Best)) {
     Best = Addr(F);
   }
