@@ -87,6 +87,39 @@ constexpr uintptr_t NO_BLOCK = UINTPTR_MAX;
 // so that their changes and the searches from them take fewer steps.
 constexpr int SMALL_BINS = 32;
 
+// The lowest addresses of the small bins, side by side, and of each group of 4
+// of them: a change writes its bin and its group's least, a search from a bin
+// takes the least of its group's bins from it up and of the groups above
+// (those below are masked to NO_BLOCK: a fixed run of steps, no branch).
+struct FSmallLowest {
+  static constexpr int GROUP = 4;
+  uintptr_t Lowest[SMALL_BINS];
+  uintptr_t Group[SMALL_BINS / GROUP];
+
+  void Reset() {
+    for (uintptr_t& L : Lowest) L = NO_BLOCK;
+    for (uintptr_t& L : Group) L = NO_BLOCK;
+  }
+  static uintptr_t Min(uintptr_t A, uintptr_t B) { return A < B ? A : B; }
+  // V, or NO_BLOCK where Masked.
+  static uintptr_t Unless(bool Masked, uintptr_t V) { return V | (uintptr_t(0) - uintptr_t(Masked)); }
+  void Set(int Bin, uintptr_t At) {
+    Lowest[Bin] = At;
+    const uintptr_t* G = Lowest + (Bin & ~(GROUP - 1));
+    Group[Bin / GROUP] = Min(Min(G[0], G[1]), Min(G[2], G[3]));
+  }
+  // The lowest address in the small bins from Bin up.
+  uintptr_t From(int Bin) const {
+    const int First = Bin & ~(GROUP - 1);
+    uintptr_t Low = NO_BLOCK;
+#pragma GCC unroll 4
+    for (int i = 0; i < GROUP; i++) Low = Min(Low, Unless(First + i < Bin, Lowest[First + i]));
+#pragma GCC unroll 8
+    for (int g = 0; g < SMALL_BINS / GROUP; g++) Low = Min(Low, Unless(g <= Bin / GROUP, Group[g]));
+    return Low;
+  }
+};
+
 // A table of the lowest addresses of Leaves bins: T[Leaves + b] is the lowest
 // address in bin b (NO_BLOCK when empty), T[i] for i below the lower of T[2i]
 // and T[2i + 1].
@@ -133,7 +166,7 @@ struct FExpBins {
   FExpBlock* Roots[EXACT_BINS + 1];
   // The lowest addresses of the small bins and of the other exact bins (those
   // below SMALL_BINS unused there).
-  FLowestTable<SMALL_BINS> SmallLowest;
+  FSmallLowest SmallLowest;
   FLowestTable<EXACT_BINS> OtherLowest;
   // The lowest address in the large bin (its tree's leftmost block).
   uintptr_t LargeLowest;
