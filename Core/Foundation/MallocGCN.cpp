@@ -229,12 +229,19 @@ void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
     if (IsUnitHeap(Index)) {
       if (void* Block = MEMiAllocUnit(Heaps[Index])) return Block;
     } else if (ExpBase != ~PTRINT(0)) {
-      const DWORD Request = Index == GetMEM1HeapIndex() ? Align(Size, 4) : Align(Size, 32);
-      if (void* Block = MEMiAllocFromExpHeapLow(Heaps[Index], Request, Allocators[Index].heapParam1)) return Block;
-      return MallocFallback(Request);
+      return MallocExp(Index, Size);
     }
+  } else if (Size - 1 < MAX_REQUEST && ExpBase != ~PTRINT(0)) {
+    // Above the unit sizes: the heap GetAllocatorIndex gives.
+    return MallocExp(Size >= 16384 || Size % 32 == 0 ? GetMEM2HeapIndex() : GetMEM1HeapIndex(), Size);
   }
   return MallocSlow(Size);
+}
+
+inline void* FMallocGCN::MallocExp(INT Index, DWORD Size) {
+  const DWORD Request = Index == GetMEM1HeapIndex() ? Align(Size, 4) : Align(Size, 32);
+  if (void* Block = MEMiAllocFromExpHeapLow(Heaps[Index], Request, Allocators[Index].heapParam1)) return Block;
+  return MallocFallback(Request);
 }
 
 void* FMallocGCN::MallocSlow(DWORD Size) {

@@ -74,6 +74,9 @@ private:
   // Malloc and Free past the fast paths.
   void* MallocSlow(DWORD Size);
   void FreeSlow(void* Ptr);
+  // A request of 1 to MAX_REQUEST bytes served by expanded heap Index, asked as
+  // MallocSlow asks it (both expanded heaps built).
+  void* MallocExp(INT Index, DWORD Size);
   // The heaps after the one that serves a request (full): Request is what that heap was asked for.
   void* MallocFallback(DWORD Request);
   // The start of the MEM1 expanded heap when both expanded heaps were built

@@ -519,7 +519,7 @@ void BinInsert(FExpBins& Bins, FExpBlock* B) {
   if (Bin == LARGE_BIN) {
     B->Left = B->Right = nullptr;
     Root = TreeInsert(Root, B);
-    SetLargeLowest(Bins);
+    if (Addr(B) < Bins.LargeLowest) Bins.LargeLowest = Addr(B);
   } else {
     Root = HeapInsert(Root, B);
     SetLowest(Bins, Bin);
@@ -532,7 +532,7 @@ void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
   FExpBlock*& Root = Bins.Roots[Bin];
   if (Bin == LARGE_BIN) {
     Root = TreeReplace(Root, X, nullptr);
-    SetLargeLowest(Bins);
+    if (Bins.LargeLowest == Addr(X)) SetLargeLowest(Bins);
   } else {
     Root = HeapRemove(Root, X);
     SetLowest(Bins, Bin);
@@ -544,7 +544,8 @@ void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
 void BinReplace(FExpBins& Bins, FExpBlock* X, uint64_t XSize, FExpBlock* With) {
   if (BinOf(XSize) == LARGE_BIN && BinOf(With->Size) == LARGE_BIN) {
     Bins.Roots[LARGE_BIN] = TreeReplace(Bins.Roots[LARGE_BIN], X, With);
-    SetLargeLowest(Bins);
+    // With keeps X's place in address order.
+    if (Bins.LargeLowest == Addr(X)) Bins.LargeLowest = Addr(With);
     return;
   }
   BinRemove(Bins, X, XSize);
