@@ -743,6 +743,15 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
 void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
   FExpHeapHead* H = static_cast<FExpHeapHead*>(heap);
   const uintptr_t Size = UsableSize(size);
+  if (alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
+    // FindLowest's answer when every block of Size bytes or more holds the
+    // request: the lowest address in the bins from Size's up.
+    const FExpBins& Bins = *H->Bins;
+    uintptr_t Best = Bins.SmallLowest.From(BinOf(Size));
+    Best = Bins.OtherLowest.All() < Best ? Bins.OtherLowest.All() : Best;
+    Best = Bins.LargeLowest < Best ? Bins.LargeLowest : Best;
+    return Best == NO_BLOCK ? nullptr : Carve(H, reinterpret_cast<FExpBlock*>(Best), Best + HEADER, Size);
+  }
   if (FExpBlock* F = FindLowest(*H->Bins, Size, alignment))
     return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, alignment), Size);
   return nullptr;
