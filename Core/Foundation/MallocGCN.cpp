@@ -2,6 +2,7 @@
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Platform/DVD/DVD.h"
+#include "Platform/MEM/MEMExpHeapFast.h"
 #include "Platform/MEM/MEMUnitHeapFast.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Platform/OS/OS.h"
@@ -52,8 +53,8 @@ void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag) {
 
 
 FMallocGCN::FMallocGCN()
-    : NumHeaps(0), bBudgetFromFile(0), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0), UnitBase(0),
-      UnitSpan(0) {
+    : NumHeaps(0), bBudgetFromFile(0), ExpBase(~PTRINT(0)), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0),
+      UnitBase(0), UnitSpan(0) {
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
   memset(Allocators, 0, sizeof(Allocators));
@@ -148,6 +149,7 @@ void FMallocGCN::Init(bool, bool) {
   for (INT i = 0; i < NUM_SIZE_CLASSES; ++i)
     if (SizeClassToHeap[i] == NO_HEAP) SizeClassToHeap[i] = (4 * (i + 1)) % 32 == 0 ? Mem2Heap : Mem1Heap;
   BuildUnitMap();
+  ExpBase = Heaps[Mem1Heap] && Heaps[Mem2Heap] ? PTRINT(Heaps[Mem1Heap]) : ~PTRINT(0);
 }
 
 void FMallocGCN::BuildUnitMap() {
@@ -177,6 +179,7 @@ void FMallocGCN::Exit() {
   OSSetMEM2ArenaLo(Mem2Base);
   NumHeaps = 0;
   UnitBase = UnitSpan = 0;
+  ExpBase = ~PTRINT(0);
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
   MallocMEM1.Exit();
@@ -219,13 +222,26 @@ void* FMallocGCN::TryHeap(INT Index, DWORD Size) {
 }
 
 void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
-  // The common case first: 1 to 1024 bytes in a unit heap with a unit left.
+  // The common case first: 1 to 1024 bytes in a unit heap with a unit left,
+  // or in the expanded heap of its class, asked as MallocSlow would ask it.
   if (Size - 1 < DWORD(MAX_UNIT_SIZE)) {
     const INT Index = SizeClassToHeap[(Size + 3) / 4 - 1];
-    if (IsUnitHeap(Index))
+    if (IsUnitHeap(Index)) {
       if (void* Block = MEMiAllocUnit(Heaps[Index])) return Block;
+    } else if (ExpBase != ~PTRINT(0)) {
+      return MallocExp(Index, Size);
+    }
+  } else if (Size - 1 < MAX_REQUEST && ExpBase != ~PTRINT(0)) {
+    // Above the unit sizes: the heap GetAllocatorIndex gives.
+    return MallocExp(Size >= 16384 || Size % 32 == 0 ? GetMEM2HeapIndex() : GetMEM1HeapIndex(), Size);
   }
   return MallocSlow(Size);
+}
+
+inline void* FMallocGCN::MallocExp(INT Index, DWORD Size) {
+  const DWORD Request = Index == GetMEM1HeapIndex() ? Align(Size, 4) : Align(Size, 32);
+  if (void* Block = MEMiAllocFromExpHeapLow(Heaps[Index], Request, Allocators[Index].heapParam1)) return Block;
+  return MallocFallback(Request);
 }
 
 void* FMallocGCN::MallocSlow(DWORD Size) {
@@ -233,7 +249,7 @@ void* FMallocGCN::MallocSlow(DWORD Size) {
   // A request of 0 bytes gets a block of the smallest class (never size class -1).
   if (!Size) Size = 1;
   const INT Index = GetAllocatorIndex(Size);
-  const INT Mem1 = GetMEM1HeapIndex(), Mem2 = GetMEM2HeapIndex();
+  const INT Mem1 = GetMEM1HeapIndex();
   // A unit heap is taken from directly: its allocator would only check that the
   // request (its unit size) fits a unit.
   if (IsUnitHeap(Index))
@@ -243,8 +259,12 @@ void* FMallocGCN::MallocSlow(DWORD Size) {
                                     : Align(Size, 32);
   if (!IsUnitHeap(Index))
     if (void* Block = TryHeap(Index, Request)) return Block;
+  return MallocFallback(Request);
+}
 
+void* FMallocGCN::MallocFallback(DWORD Request) {
   // The heap is full: multiples of 32 go to MEM2, anything else to MEM1 and then MEM2.
+  const INT Mem1 = GetMEM1HeapIndex(), Mem2 = GetMEM2HeapIndex();
   void* Block = nullptr;
   if (Request % 32 == 0) {
     Block = TryHeap(Mem2, Request);
@@ -266,8 +286,12 @@ void FMallocGCN::Free(void* Ptr) {
   // A unit heap takes its block back directly (what its allocator would do).
   // Null and every block of the expanded heaps lie outside the unit heaps' range.
   const PTRINT P = PTRINT(Ptr);
+  // Every block at or above the MEM1 expanded heap is in it or in the MEM2 heap
+  // above it (what GetMEMIdx finds).
   if (PTRINT(P - UnitBase) < UnitSpan)
     MEMiFreeUnitToHeap(Heaps[UnitHeapOf(P)], Ptr);
+  else if (P >= ExpBase)
+    MEMiFreeToExpHeap(Heaps[P >= PTRINT(Heaps[GetMEM2HeapIndex()]) ? GetMEM2HeapIndex() : GetMEM1HeapIndex()], Ptr);
   else
     FreeSlow(Ptr);
 }

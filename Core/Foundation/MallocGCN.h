@@ -71,9 +71,17 @@ private:
   UBOOL IsUnitHeap(INT Index) const { return Index < NumHeaps - 2; }
   // The unit heap holding Ptr, which lies in the unit heaps' range.
   INT UnitHeapOf(PTRINT Ptr) const;
-  // Malloc and Free past the unit heaps' fast path.
+  // Malloc and Free past the fast paths.
   void* MallocSlow(DWORD Size);
   void FreeSlow(void* Ptr);
+  // A request of 1 to MAX_REQUEST bytes served by expanded heap Index, asked as
+  // MallocSlow asks it (both expanded heaps built).
+  void* MallocExp(INT Index, DWORD Size);
+  // The heaps after the one that serves a request (full): Request is what that heap was asked for.
+  void* MallocFallback(DWORD Request);
+  // The start of the MEM1 expanded heap when both expanded heaps were built
+  // (Malloc and Free then call them directly), else the highest address.
+  PTRINT ExpBase;
   // The arena low bounds that Init found, given back by Exit.
   void* Mem1Base;
   void* Mem2Base;

@@ -17,7 +17,7 @@
 //
 // The bins live in host memory beside the heap (the heap's own range holds
 // exactly the blocks, as it always has).
-#include "Platform/MEM/MEMHeapHead.h"
+#include "Platform/MEM/MEMExpHeapFast.h"
 
 #include <bit>
 #include <mutex>
@@ -87,6 +87,39 @@ constexpr uintptr_t NO_BLOCK = UINTPTR_MAX;
 // so that their changes and the searches from them take fewer steps.
 constexpr int SMALL_BINS = 32;
 
+// The lowest addresses of the small bins, side by side, and of each group of 4
+// of them: a change writes its bin and its group's least, a search from a bin
+// takes the least of its group's bins from it up and of the groups above
+// (those below are masked to NO_BLOCK: a fixed run of steps, no branch).
+struct FSmallLowest {
+  static constexpr int GROUP = 4;
+  uintptr_t Lowest[SMALL_BINS];
+  uintptr_t Group[SMALL_BINS / GROUP];
+
+  void Reset() {
+    for (uintptr_t& L : Lowest) L = NO_BLOCK;
+    for (uintptr_t& L : Group) L = NO_BLOCK;
+  }
+  static uintptr_t Min(uintptr_t A, uintptr_t B) { return A < B ? A : B; }
+  // V, or NO_BLOCK where Masked.
+  static uintptr_t Unless(bool Masked, uintptr_t V) { return V | (uintptr_t(0) - uintptr_t(Masked)); }
+  void Set(int Bin, uintptr_t At) {
+    Lowest[Bin] = At;
+    const uintptr_t* G = Lowest + (Bin & ~(GROUP - 1));
+    Group[Bin / GROUP] = Min(Min(G[0], G[1]), Min(G[2], G[3]));
+  }
+  // The lowest address in the small bins from Bin up.
+  uintptr_t From(int Bin) const {
+    const int First = Bin & ~(GROUP - 1);
+    uintptr_t Low = NO_BLOCK;
+#pragma GCC unroll 4
+    for (int i = 0; i < GROUP; i++) Low = Min(Low, Unless(First + i < Bin, Lowest[First + i]));
+#pragma GCC unroll 8
+    for (int g = 0; g < SMALL_BINS / GROUP; g++) Low = Min(Low, Unless(g <= Bin / GROUP, Group[g]));
+    return Low;
+  }
+};
+
 // A table of the lowest addresses of Leaves bins: T[Leaves + b] is the lowest
 // address in bin b (NO_BLOCK when empty), T[i] for i below the lower of T[2i]
 // and T[2i + 1].
@@ -106,9 +139,13 @@ struct FLowestTable {
     int I = Leaves + Bin;
     if (T[I] == At) return;
     T[I] = At;
-    for (int Level = 0; Level < LEVELS; Level++, I >>= 1) {
+    uintptr_t Low = At;  // T[I], carried up
+#pragma GCC unroll 8
+    for (int Level = 0; Level < LEVELS; Level++) {
       const uintptr_t Other = T[I ^ 1];
-      T[I >> 1] = Other < T[I] ? Other : T[I];
+      Low = Other < Low ? Other : Low;
+      I >>= 1;
+      T[I] = Low;
     }
   }
   // The lowest address in the bins from Bin up: the bin's own and those of the
@@ -116,6 +153,7 @@ struct FLowestTable {
   uintptr_t From(int Bin) const {
     int I = Leaves + Bin;
     uintptr_t Low = T[I];
+#pragma GCC unroll 8
     for (int Level = 0; Level < LEVELS; Level++, I >>= 1) {
       const uintptr_t Right = T[I ^ 1] | (uintptr_t(0) - uintptr_t(I & 1));  // NO_BLOCK for a left-hand sibling
       Low = Right < Low ? Right : Low;
@@ -128,8 +166,10 @@ struct FExpBins {
   FExpBlock* Roots[EXACT_BINS + 1];
   // The lowest addresses of the small bins and of the other exact bins (those
   // below SMALL_BINS unused there).
-  FLowestTable<SMALL_BINS> SmallLowest;
+  FSmallLowest SmallLowest;
   FLowestTable<EXACT_BINS> OtherLowest;
+  // The lowest address in the large bin (its tree's leftmost block).
+  uintptr_t LargeLowest;
   // The heap these bins serve, and the list of all bins (so that a heap left
   // without MEMDestroyExpHeap keeps its bins reachable and a new heap at its
   // address takes them over).
@@ -140,6 +180,7 @@ struct FExpBins {
     for (FExpBlock*& R : Roots) R = nullptr;
     SmallLowest.Reset();
     OtherLowest.Reset();
+    LargeLowest = NO_BLOCK;
     Owner = InOwner;
   }
 };
@@ -343,35 +384,40 @@ int BinOf(uint64_t Size) { return Size <= EXACT_MAX ? int(Size / MEM_MIN_ALIGNME
 // Exact bins: pairing heaps by address.
 FExpBlock*& PrevOf(FExpBlock* B) { return *reinterpret_cast<FExpBlock**>(Addr(B) + HEADER); }
 
-// Joins two heaps (roots without siblings); the lower root stays root.
+// Joins two heaps (roots without siblings); the lower root stays root. The
+// order of two addresses is a coin toss to a branch predictor: the steps are
+// selects, not branches.
 FExpBlock* HeapLink(FExpBlock* A, FExpBlock* B) {
-  if (Addr(B) < Addr(A)) {
-    FExpBlock* T = A;
-    A = B;
-    B = T;
-  }
-  B->Sibling = A->Child;
-  if (A->Child) PrevOf(A->Child) = B;
-  PrevOf(B) = A;
-  A->Child = B;
-  return A;
+  const uintptr_t Flip = (Addr(A) ^ Addr(B)) & (uintptr_t(0) - uintptr_t(Addr(B) < Addr(A)));
+  FExpBlock* const Lo = reinterpret_cast<FExpBlock*>(Addr(A) ^ Flip);
+  FExpBlock* const Hi = reinterpret_cast<FExpBlock*>(Addr(B) ^ Flip);
+  FExpBlock* const First = Lo->Child;
+  Hi->Sibling = First;
+  FExpBlock* Unused;
+  *(First ? &PrevOf(First) : &Unused) = Hi;
+  PrevOf(Hi) = Lo;
+  Lo->Child = Hi;
+  return Lo;
 }
 
 // Joins a list of sibling heaps into one (pairs from the left, then the pairs from the right).
 FExpBlock* HeapCombine(FExpBlock* First) {
   if (!First) return nullptr;
   FExpBlock* Pairs = nullptr;  // the joined pairs, last first
-  for (FExpBlock* A = First; A;) {
+  FExpBlock* A = First;
+  while (A && A->Sibling) {
     FExpBlock* B = A->Sibling;
-    FExpBlock* Rest = B ? B->Sibling : nullptr;
-    A->Sibling = nullptr;
-    if (B) {
-      B->Sibling = nullptr;
-      A = HeapLink(A, B);
-    }
+    FExpBlock* Rest = B->Sibling;
+    A->Sibling = B->Sibling = nullptr;
+    A = HeapLink(A, B);
     A->Sibling = Pairs;
     Pairs = A;
     A = Rest;
+  }
+  if (A) {
+    // An odd one out.
+    A->Sibling = Pairs;
+    Pairs = A;
   }
   FExpBlock* Root = Pairs;
   FExpBlock* Rest = Root->Sibling;
@@ -453,6 +499,12 @@ void SetLowest(FExpBins& Bins, int Bin) {
     Bins.OtherLowest.Set(Bin, At);
 }
 
+// Records the lowest address of the large bin.
+void SetLargeLowest(FExpBins& Bins) {
+  const FExpBlock* Root = Bins.Roots[LARGE_BIN];
+  Bins.LargeLowest = Root ? Addr(Leftmost(const_cast<FExpBlock*>(Root))) : NO_BLOCK;
+}
+
 // The lowest address in the exact bins from Bin up.
 uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
   if (Bin >= SMALL_BINS) return Bins.OtherLowest.From(Bin);
@@ -467,6 +519,7 @@ void BinInsert(FExpBins& Bins, FExpBlock* B) {
   if (Bin == LARGE_BIN) {
     B->Left = B->Right = nullptr;
     Root = TreeInsert(Root, B);
+    if (Addr(B) < Bins.LargeLowest) Bins.LargeLowest = Addr(B);
   } else {
     Root = HeapInsert(Root, B);
     SetLowest(Bins, Bin);
@@ -479,6 +532,7 @@ void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
   FExpBlock*& Root = Bins.Roots[Bin];
   if (Bin == LARGE_BIN) {
     Root = TreeReplace(Root, X, nullptr);
+    if (Bins.LargeLowest == Addr(X)) SetLargeLowest(Bins);
   } else {
     Root = HeapRemove(Root, X);
     SetLowest(Bins, Bin);
@@ -490,6 +544,8 @@ void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
 void BinReplace(FExpBins& Bins, FExpBlock* X, uint64_t XSize, FExpBlock* With) {
   if (BinOf(XSize) == LARGE_BIN && BinOf(With->Size) == LARGE_BIN) {
     Bins.Roots[LARGE_BIN] = TreeReplace(Bins.Roots[LARGE_BIN], X, With);
+    // With keeps X's place in address order.
+    if (Bins.LargeLowest == Addr(X)) Bins.LargeLowest = Addr(With);
     return;
   }
   BinRemove(Bins, X, XSize);
@@ -513,10 +569,7 @@ FExpBlock* FindLowest(const FExpBins& Bins, uintptr_t Size, uintptr_t Align) {
   uintptr_t Best = NO_BLOCK;
   if (Sure <= EXACT_MAX) {
     Best = LowestFrom(Bins, BinOf(Sure));
-    if (FExpBlock* L = Bins.Roots[LARGE_BIN]) {
-      const uintptr_t At = Addr(Leftmost(L));
-      if (At < Best) Best = At;
-    }
+    Best = Bins.LargeLowest < Best ? Bins.LargeLowest : Best;
   } else if (FExpBlock* F = LowestFit(Bins.Roots[LARGE_BIN], Size, Align, Best)) {
     Best = Addr(F);
   }
@@ -687,16 +740,35 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
   return nullptr;
 }
 
-void MEMFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
-  FExpHeapHead* H = Exp(heap);
-  if (!H || !memBlock) return;
+void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
+  FExpHeapHead* H = static_cast<FExpHeapHead*>(heap);
+  const uintptr_t Size = UsableSize(size);
+  if (alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
+    // FindLowest's answer when every block of Size bytes or more holds the
+    // request: the lowest address in the bins from Size's up.
+    const FExpBins& Bins = *H->Bins;
+    uintptr_t Best = Bins.SmallLowest.From(BinOf(Size));
+    Best = Bins.OtherLowest.All() < Best ? Bins.OtherLowest.All() : Best;
+    Best = Bins.LargeLowest < Best ? Bins.LargeLowest : Best;
+    return Best == NO_BLOCK ? nullptr : Carve(H, reinterpret_cast<FExpBlock*>(Best), Best + HEADER, Size);
+  }
+  if (FExpBlock* F = FindLowest(*H->Bins, Size, alignment))
+    return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, alignment), Size);
+  return nullptr;
+}
+
+void MEMiFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
   FExpBlock* B = UsedBlock(memBlock);
   if (!B) return;
   const uintptr_t Start = Addr(B) - B->Padding;
   const uintptr_t End = RangeEnd(B);
   const bool PrevFree = MarkAt(Start)->Flags & PREV_FREE;
   B->Signature = 0;
-  Release(H, Start, End, PrevFree);
+  Release(static_cast<FExpHeapHead*>(heap), Start, End, PrevFree);
+}
+
+void MEMFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
+  if (Exp(heap) && memBlock) MEMiFreeToExpHeap(heap, memBlock);
 }
 
 uint32_t MEMGetSizeForMBlockExpHeap(const void* memBlock) {

@@ -1,4 +1,5 @@
 #include "Platform/MEM/MEM.h"
+#include "Platform/MEM/MEMExpHeapFast.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -329,4 +332,132 @@ TEST(MEMExpHeapPlacementTest, ALongSequencePlacesEveryBlockAsRecorded) {
   Fold(MEMGetTotalFreeSizeForExpHeap(Heap));
   EXPECT_GT(Placed, 30000);
   EXPECT_EQ(Digest, 0xdd77705b61064d39ull) << std::hex << Digest;
+}
+
+namespace {
+
+// The expanded heap's placement written plainly: the free ranges in address
+// order (a range holds a 32-byte header and its usable bytes), the lowest (or
+// highest) range that holds a request is cut, padding before the header
+// smaller than a block of its own (48 bytes) and a rest after the block
+// smaller than that stay with the block, and a freed range merges with free
+// neighbours.
+class FFirstFitModel {
+public:
+  FFirstFitModel(uintptr_t First, uintptr_t End) { Free[First] = End; }
+
+  // The payload address for Size bytes at Alignment (negative: highest fit), or 0.
+  uintptr_t Alloc(uint32_t Size, int Alignment) {
+    const uintptr_t Usable = (uintptr_t(Size ? Size : 1) + 15) & ~uintptr_t(15);
+    const uintptr_t Align = std::max<uintptr_t>(16, uintptr_t(Alignment < 0 ? -Alignment : Alignment));
+    if (Alignment >= 0) {
+      for (const auto& [Start, End] : Free) {
+        const uintptr_t Payload = (Start + 32 + Align - 1) & ~(Align - 1);
+        if (Payload + Usable <= End) return Cut(Start, End, Payload, Usable);
+      }
+    } else {
+      for (auto It = Free.rbegin(); It != Free.rend(); ++It) {
+        const auto [Start, End] = *It;
+        if (End - Start < 32 + Usable) continue;
+        const uintptr_t Payload = (End - Usable) & ~(Align - 1);
+        if (Payload - 32 >= Start) return Cut(Start, End, Payload, Usable);
+      }
+    }
+    return 0;
+  }
+  void Release(uintptr_t Payload) {
+    auto Block = Used.find(Payload);
+    ASSERT_NE(Block, Used.end());
+    uintptr_t Start = Block->second.first, End = Block->second.second;
+    Used.erase(Block);
+    auto Next = Free.find(End);
+    if (Next != Free.end()) {
+      End = Next->second;
+      Free.erase(Next);
+    }
+    auto Prev = Free.lower_bound(Start);
+    if (Prev != Free.begin() && std::prev(Prev)->second == Start) {
+      std::prev(Prev)->second = End;
+    } else {
+      Free[Start] = End;
+    }
+  }
+  uintptr_t UsableSize(uintptr_t Payload) const { return Used.at(Payload).second - Payload; }
+  uint64_t FreeTotal() const {
+    uint64_t Total = 0;
+    for (const auto& [Start, End] : Free) Total += End - Start - 32;
+    return Total;
+  }
+
+private:
+  uintptr_t Cut(uintptr_t Start, uintptr_t End, uintptr_t Payload, uintptr_t Usable) {
+    Free.erase(Start);
+    uintptr_t Owned = Start;
+    if (Payload - 32 - Start >= 48) {
+      Free[Start] = Payload - 32;
+      Owned = Payload - 32;
+    }
+    uintptr_t UsedEnd = Payload + Usable;
+    if (End - UsedEnd >= 48)
+      Free[UsedEnd] = End;
+    else
+      UsedEnd = End;
+    Used[Payload] = {Owned, UsedEnd};
+    return Payload;
+  }
+  std::map<uintptr_t, uintptr_t> Free;                          // start -> end
+  std::map<uintptr_t, std::pair<uintptr_t, uintptr_t>> Used;  // payload -> owned range
+};
+
+}  // namespace
+
+// Random allocations (lowest and highest fit, the allocator's alignments and
+// larger ones, small sizes mostly, some large) and frees, through the checked
+// calls and the console allocator's unchecked ones, against the plain model:
+// every address, usable size and free total agrees.
+TEST(MEMExpHeapPlacementTest, RandomSequencesMatchAPlainFirstFitModel) {
+  constexpr uint32_t HeapBytes = 1024 * 1024;
+  for (uint32_t Seed : {1u, 2u, 3u}) {
+    FHeapBuffer Buf(HeapBytes);
+    MEMHeapHandle Heap = MEMCreateExpHeap(Buf.Data, HeapBytes);
+    ASSERT_NE(Heap, MEM_HEAP_INVALID_HANDLE);
+    // The first block follows the heap's 32 bytes of bookkeeping at its handle.
+    FFirstFitModel Model(Addr(Heap) + 32, (Addr(Buf.Data) + HeapBytes) & ~uintptr_t(15));
+    ASSERT_EQ(MEMGetTotalFreeSizeForExpHeap(Heap), Model.FreeTotal());
+    std::mt19937 Rng(Seed);
+    static const int Alignments[] = {16, 16, 16, 32, 32, 4, 64, 256, -16, -32};
+    std::vector<void*> Live(1500, nullptr);
+    for (int Step = 0; Step < 40000; Step++) {
+      void*& Slot = Live[Rng() % Live.size()];
+      const bool Unchecked = Rng() % 2;
+      if (Slot) {
+        Model.Release(Addr(Slot));
+        if (Unchecked)
+          MEMiFreeToExpHeap(Heap, Slot);
+        else
+          MEMFreeToExpHeap(Heap, Slot);
+        Slot = nullptr;
+      }
+      const uint32_t Size = Rng() % 16 == 0 ? 512 + Rng() % 6000 : Rng() % 520;
+      const int Alignment = Unchecked ? (Rng() % 2 ? 16 : 32) : Alignments[Rng() % 10];
+      const uintptr_t Expected = Model.Alloc(Size, Alignment);
+      Slot = Unchecked ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Alignment))
+                       : MEMAllocFromExpHeapEx(Heap, Size, Alignment);
+      ASSERT_EQ(Addr(Slot), Expected) << "seed " << Seed << " step " << Step << " size " << Size << " alignment "
+                                      << Alignment;
+      if (Slot) {
+        ASSERT_EQ(MEMGetSizeForMBlockExpHeap(Slot), Model.UsableSize(Addr(Slot))) << Step;
+      }
+      if (Step % 500 == 0) {
+        ASSERT_EQ(MEMGetTotalFreeSizeForExpHeap(Heap), Model.FreeTotal()) << Step;
+      }
+    }
+    for (void*& P : Live)
+      if (P) {
+        Model.Release(Addr(P));
+        MEMFreeToExpHeap(Heap, P);
+      }
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(Heap), Model.FreeTotal());
+    MEMDestroyExpHeap(Heap);
+  }
 }
