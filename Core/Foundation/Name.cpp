@@ -145,7 +145,8 @@ struct alignas(32) FNameSlot {
   INT Index;  // INDEX_NONE: empty
   const TCHAR* Base;
   INT BaseLength;
-  INT DigitCount;  // digits of the number; 0 when the name has none
+  BYTE DigitCount;  // digits of the number; 0 when the name has none
+  BYTE Dotted;      // the text holds a '.' (a look-up for an object resolves it as a path)
   QWORD Digits;    // up to eight digits as a little-endian load places them; 0 beyond
 };
 std::vector<FNameSlot> GNameIndex;
@@ -153,11 +154,12 @@ INT GNameIndexUsed = 0;
 
 FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
   const FNameEntry& Entry = FName::Names(Index);
-  FNameSlot Slot{Hash, Index, Entry.BaseText, Entry.BaseText ? (INT)strlen(Entry.BaseText) : 0, 0, 0};
+  FNameSlot Slot{Hash, Index, Entry.BaseText, Entry.BaseText ? (INT)strlen(Entry.BaseText) : 0, 0, 0, 0};
+  Slot.Dotted = Entry.BaseText && strchr(Entry.BaseText, '.');
   if (Entry.Number != -1) {
     TCHAR Text[11];
     appItoaForName((DWORD)Entry.Number, Text, 10);
-    Slot.DigitCount = (INT)strlen(Text);
+    Slot.DigitCount = (BYTE)strlen(Text);
     if (Slot.DigitCount <= 8)
       memcpy(&Slot.Digits, Text, (size_t)Slot.DigitCount);
   }
@@ -201,38 +203,28 @@ FORCEINLINE bool SlotTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t
   return Digits == Slot.Digits;
 }
 
-// Nonzero when one of the eight characters is a '.'.
-inline QWORD DotBits(QWORD Chars) {
-  const QWORD X = Chars ^ 0x2E2E2E2E2E2E2E2Eull;
-  return (X - 0x0101010101010101ull) & ~X & 0x8080808080808080ull;
-}
-
-// Case-insensitive (ASCII letters folded to lower case, as TextEquals
-// compares) hash of a whole text, eight characters at a time; when Dots is
-// given, it turns nonzero if the text holds a '.'.
-FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length, QWORD* Dots = nullptr) {
+// Hash of a whole text, eight characters at a time, the same for texts that
+// TextEquals finds equal: every character is hashed with its 0x20 bit set,
+// which makes capitals and small letters one (and a few other pairs, such as
+// '@' and '`', which only share a hash).
+FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
   constexpr QWORD K = 0x9E3779B97F4A7C15ull;
+  constexpr QWORD CASE_BITS = 0x2020202020202020ull;
   QWORD Hash = Length * K;
   size_t i = 0;
   for (; i + 8 <= Length; i += 8) {
     QWORD Chars;
     memcpy(&Chars, Text + i, 8);
-    if (Dots)
-      *Dots |= DotBits(Chars);
-    Hash = (Hash ^ FoldLowerWord(Chars)) * K;
+    Hash = (Hash ^ (Chars | CASE_BITS)) * K;
     Hash ^= Hash >> 29;
   }
   if (i < Length) {
     // The last characters, placed as a little-endian load would place them.
     const QWORD Chars = i ? LoadLast(Text, Length, Length - i) : LoadShort(Text, Length);
-    if (Dots)
-      *Dots |= DotBits(Chars);
-    Hash = (Hash ^ FoldLowerWord(Chars)) * K;
+    Hash = (Hash ^ (Chars | CASE_BITS)) * K;
   }
-  Hash ^= Hash >> 33;
-  Hash *= 0xFF51AFD7ED558CCDull;
-  Hash ^= Hash >> 33;
-  return (DWORD)Hash;
+  // The high half of the last product depends on every bit before it.
+  return (DWORD)(Hash >> 32);
 }
 
 DWORD NameIndexHash(const TCHAR* Text) { return NameIndexHash(Text, strlen(Text)); }
@@ -253,7 +245,7 @@ void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
 
 void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
   if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
-    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE, nullptr, 0, 0, 0});
+    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE, nullptr, 0, 0, 0, 0});
     Old.swap(GNameIndex);
     // Rehashing keeps the order of equal texts: starting at an empty slot, each
     // run is re-placed front to back.
@@ -674,17 +666,24 @@ void FName::ClearFlags(DWORD ObjectFlags) const {
 
 namespace {
 
-// The live entry whose text is the Length characters at Text (Hash is their
-// NameIndexHash), or INDEX_NONE.
-FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
+// The slot of the live entry whose text is the Length characters at Text
+// (Hash is their NameIndexHash), or null.
+FORCEINLINE const FNameSlot* NameIndexFindSlot(const TCHAR* Text, size_t Length, DWORD Hash) {
   const FNameSlot* const Slots = GNameIndex.data();
   if (!Slots)
-    return INDEX_NONE;
+    return nullptr;
   const size_t Mask = GNameIndex.size() - 1;
   for (size_t i = Hash & Mask; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask)
     if (Slots[i].Hash == Hash && SlotTextEquals(Slots[i], Text, Length))
-      return Slots[i].Index;
-  return INDEX_NONE;
+      return &Slots[i];
+  return nullptr;
+}
+
+// The live entry whose text is the Length characters at Text (Hash is their
+// NameIndexHash), or INDEX_NONE.
+FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
+  const FNameSlot* const Slot = NameIndexFindSlot(Text, Length, Hash);
+  return Slot ? Slot->Index : INDEX_NONE;
 }
 
 // Adds Text, which the table does not hold, as a new entry; returns its index.
@@ -722,11 +721,19 @@ void FName::Construct(const TCHAR* Text, EFindName FindType) {
 
 FName FName::FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot) {
   FName Name(NAME_None);
-  QWORD Dots = 0;
-  const DWORD Hash = NameIndexHash(Text, Length, &Dots);
-  *HasDot = Dots != 0;
-  if (Length && Initialized && !Dots)
-    Name.ConstructHashed(Text, Length, Hash, NameFindOnly);
+  // A text the table holds tells from its slot whether it has a '.' (equal
+  // texts differ in letter case only); only another text is searched for one.
+  const FNameSlot* Slot = nullptr;
+  if (Length && Initialized)
+    Slot = NameIndexFindSlot(Text, Length, NameIndexHash(Text, Length));
+  if (!Slot) {
+    *HasDot = memchr(Text, '.', Length) != nullptr;
+  } else if (Slot->Dotted) {
+    *HasDot = true;
+  } else {
+    *HasDot = false;
+    Name.Index = Slot->Index;
+  }
   return Name;
 }
 

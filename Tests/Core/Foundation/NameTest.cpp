@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,6 +127,47 @@ TEST_F(NameTest, LookupComparesTextsOfEveryLengthWhole) {
       }
     }
   }
+}
+
+// Texts that differ only in a character's 0x20 bit, where the characters are
+// not letters ('@' and '`', '[' and '{', '_' and DEL, digits and control
+// characters), are different names: short and long, with and without a number.
+TEST_F(NameTest, TextsDifferingInTheCaseBitOfOtherCharactersStayApart) {
+  const std::pair<char, char> Twins[] = {{'@', '`'}, {'[', '{'}, {'_', '\x7f'}, {'1', '\x11'}, {'.', '\x0e'}};
+  for (const auto& [A, B] : Twins)
+    for (const std::string Frame : {"Xy?", "LongerFrame?Text", "Frame?_12", "Quite?LongFrame_345"}) {
+      std::string TextA = Frame, TextB = Frame;
+      TextA[Frame.find('?')] = A;
+      TextB[Frame.find('?')] = B;
+      const FName NameA(TextA.c_str(), NameFindOrAdd);
+      EXPECT_EQ(FName(TextB.c_str(), NameFindOnly), NAME_None) << TextA << " / " << TextB;
+      const FName NameB(TextB.c_str(), NameFindOrAdd);
+      EXPECT_NE(NameA, NameB) << TextA;
+      EXPECT_EQ(FName(TextA.c_str(), NameFindOnly), NameA) << TextA;
+      EXPECT_EQ(FName(TextB.c_str(), NameFindOnly), NameB) << TextB;
+    }
+}
+
+// FindUndotted answers as a find-only look-up of a text without a '.', and
+// gives "None" with HasDot set for a text with one, whether or not the table
+// holds that text.
+TEST_F(NameTest, FindUndottedAnswersAsFindOnlyAndTellsTheDot) {
+  for (const char* Held : {"Held", "Held.Path", "Held_12", "Held.Path_12", "LongHeldNameWithoutDots_7", "Pkg.Group.Obj"})
+    FName(Held, NameFindOrAdd);
+  const char* const Texts[] = {"Held",        "HELD",           "held.path",    "Held.Path_12", "Held_12",
+                               "Held_13",     "Held.Path_13",   "Missing",      "Missing.Path", ".",
+                               "Pkg.Group.Obj", "pkg.group.OBJ", "LongHeldNameWithoutDots_7", "longheldnamewithoutdots_7",
+                               "LongHeldNameWithoutDots.7", "None"};
+  for (const char* Text : Texts) {
+    bool HasDot = false;
+    const FName Found = FName::FindUndotted(Text, strlen(Text), &HasDot);
+    const bool Dotted = strchr(Text, '.') != nullptr;
+    EXPECT_EQ(HasDot, Dotted) << Text;
+    EXPECT_EQ(Found, Dotted ? FName(NAME_None) : FName(Text, NameFindOnly)) << Text;
+  }
+  bool HasDot = true;
+  EXPECT_EQ(FName::FindUndotted("", 0, &HasDot), NAME_None);
+  EXPECT_FALSE(HasDot);
 }
 
 TEST_F(NameTest, EmptyAndMissingTextsGiveNone) {
