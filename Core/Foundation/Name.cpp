@@ -138,30 +138,72 @@ bool TextEquals(const TCHAR* Base, INT Number, const TCHAR* Text) {
 // they are (HashNext is public); the index answers the look-ups. Where two live
 // entries carry the same text, the newer one comes first in the probe run, as
 // it stood first in its chain. Host memory: the engine heaps see no change.
-// A slot carries the entry's base text and the number's decimal digits, so a
-// look-up compares without reading the entry itself.
+// A slot carries what a look-up compares, so it does not read the entry: a
+// text of up to SHORT_TEXT characters whole, in the slot's two words; a longer
+// one as the entry's base text and the number's decimal digits.
+constexpr size_t SHORT_TEXT = 16;
 struct alignas(32) FNameSlot {
   DWORD Hash;
   INT Index;  // INDEX_NONE: empty
-  const TCHAR* Base;
-  INT BaseLength;
+  INT Length;       // of the composed text
   BYTE DigitCount;  // digits of the number; 0 when the name has none
   BYTE Dotted;      // the text holds a '.' (a look-up for an object resolves it as a path)
-  QWORD Digits;    // up to eight digits as a little-endian load places them; 0 beyond
+  union {
+    // A short text: ShortWords of it.
+    QWORD Words[2];
+    // A longer one.
+    struct {
+      const TCHAR* Base;
+      QWORD Digits;  // up to eight digits as a little-endian load places them; 0 beyond
+    } Long;
+  };
 };
 std::vector<FNameSlot> GNameIndex;
 INT GNameIndexUsed = 0;
 
+FNameSlot EmptySlot() {
+  FNameSlot Slot{};
+  Slot.Index = INDEX_NONE;
+  return Slot;
+}
+
+// A text of 1 to SHORT_TEXT characters as two words: the first eight
+// characters (fewer as LoadShort places them), then the rest (as LoadLast
+// places them; 0 when there is none).
+FORCEINLINE void ShortWords(const TCHAR* Text, size_t Length, QWORD* Words) {
+  if (Length >= 8) {
+    memcpy(&Words[0], Text, 8);
+    Words[1] = Length > 8 ? LoadLast(Text, Length, Length - 8) : 0;
+  } else {
+    Words[0] = LoadShort(Text, Length);
+    Words[1] = 0;
+  }
+}
+
 FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
   const FNameEntry& Entry = FName::Names(Index);
-  FNameSlot Slot{Hash, Index, Entry.BaseText, Entry.BaseText ? (INT)strlen(Entry.BaseText) : 0, 0, 0, 0};
+  FNameSlot Slot{};
+  Slot.Hash = Hash;
+  Slot.Index = Index;
+  const size_t BaseLength = Entry.BaseText ? strlen(Entry.BaseText) : 0;
   Slot.Dotted = Entry.BaseText && strchr(Entry.BaseText, '.');
+  TCHAR Digits[11] = {};
   if (Entry.Number != -1) {
-    TCHAR Text[11];
-    appItoaForName((DWORD)Entry.Number, Text, 10);
-    Slot.DigitCount = (BYTE)strlen(Text);
+    appItoaForName((DWORD)Entry.Number, Digits, 10);
+    Slot.DigitCount = (BYTE)strlen(Digits);
+  }
+  Slot.Length = (INT)(BaseLength + Slot.DigitCount);
+  if ((size_t)Slot.Length <= SHORT_TEXT) {
+    TCHAR Text[SHORT_TEXT + 1] = {};
+    if (BaseLength)
+      memcpy(Text, Entry.BaseText, BaseLength);
+    memcpy(Text + BaseLength, Digits, Slot.DigitCount);
+    if (Slot.Length)
+      ShortWords(Text, (size_t)Slot.Length, Slot.Words);
+  } else {
+    Slot.Long.Base = Entry.BaseText;
     if (Slot.DigitCount <= 8)
-      memcpy(&Slot.Digits, Text, (size_t)Slot.DigitCount);
+      memcpy(&Slot.Long.Digits, Digits, Slot.DigitCount);
   }
   return Slot;
 }
@@ -172,24 +214,24 @@ __attribute__((noinline)) bool LongNumberEquals(INT Index, const TCHAR* Text, si
   return NumberEquals(FName::Names(Index).Number, Text, Count);
 }
 
-// Whether Text (Length characters) is the slot's entry's composed text ignoring
-// letter case, as TextEquals answers: the base eight characters at a time
-// (folded only where they differ as they are), the digits in one load.
-FORCEINLINE bool SlotTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t Length) {
-  const size_t BaseLength = (size_t)Slot.BaseLength;
-  if (Length != BaseLength + (size_t)Slot.DigitCount)
-    return false;
+// Whether Text (Length characters, more than SHORT_TEXT) is the composed text
+// of a slot of a longer text ignoring letter case, as TextEquals answers: the
+// base eight characters at a time (folded only where they differ as they
+// are), the digits in one load.
+__attribute__((noinline)) bool LongTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t Length) {
+  const size_t BaseLength = Length - Slot.DigitCount;
+  const TCHAR* const Base = Slot.Long.Base;
   size_t i = 0;
   for (; i + 8 <= BaseLength; i += 8) {
     QWORD A, B;
-    memcpy(&A, Slot.Base + i, 8);
+    memcpy(&A, Base + i, 8);
     memcpy(&B, Text + i, 8);
     if (__builtin_expect(A != B, 0) && FoldLowerWord(A) != FoldLowerWord(B))
       return false;
   }
   if (i < BaseLength) {
     const size_t Rest = BaseLength - i;
-    const QWORD A = i ? LoadLast(Slot.Base, BaseLength, Rest) : LoadShort(Slot.Base, Rest);
+    const QWORD A = i ? LoadLast(Base, BaseLength, Rest) : LoadShort(Base, Rest);
     const QWORD B = i ? LoadLast(Text, BaseLength, Rest) : LoadShort(Text, Rest);
     if (__builtin_expect(A != B, 0) && FoldLowerWord(A) != FoldLowerWord(B))
       return false;
@@ -199,8 +241,23 @@ FORCEINLINE bool SlotTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t
     return true;
   if (Count > 8)
     return LongNumberEquals(Slot.Index, Text + BaseLength, Count);
-  const QWORD Digits = Length >= 8 ? LoadLast(Text, Length, Count) : LoadShort(Text + BaseLength, Count);
-  return Digits == Slot.Digits;
+  return LoadLast(Text, Length, Count) == Slot.Long.Digits;
+}
+
+// Whether Text (Length characters) is the slot's entry's composed text ignoring
+// letter case, as TextEquals answers (the digits, not being letters, compare
+// the same folded). A short text is compared whole, folded only where the
+// words differ as they are.
+FORCEINLINE bool SlotTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t Length) {
+  if (Length != (size_t)Slot.Length)
+    return false;
+  if (Length > SHORT_TEXT)
+    return LongTextEquals(Slot, Text, Length);
+  QWORD Words[2];
+  ShortWords(Text, Length, Words);
+  if (__builtin_expect(Words[0] == Slot.Words[0] && Words[1] == Slot.Words[1], 1))
+    return true;
+  return FoldLowerWord(Words[0]) == FoldLowerWord(Slot.Words[0]) && FoldLowerWord(Words[1]) == FoldLowerWord(Slot.Words[1]);
 }
 
 // Hash of a whole text, eight characters at a time, the same for texts that
@@ -238,14 +295,14 @@ void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
       return;
     }
     // An older entry of the same text moves behind the newer one.
-    if (Text && At.Hash == Slot.Hash && TextEquals(At.Base, FName::Names(At.Index).Number, Text))
+    if (Text && At.Hash == Slot.Hash && TextEquals(FName::Names(At.Index).BaseText, FName::Names(At.Index).Number, Text))
       std::swap(At, Slot);
   }
 }
 
 void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
   if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
-    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE, nullptr, 0, 0, 0, 0});
+    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, EmptySlot());
     Old.swap(GNameIndex);
     // Rehashing keeps the order of equal texts: starting at an empty slot, each
     // run is re-placed front to back.

@@ -170,6 +170,32 @@ TEST_F(NameTest, FindUndottedAnswersAsFindOnlyAndTellsTheDot) {
   EXPECT_FALSE(HasDot);
 }
 
+// Texts of up to 16 characters and longer ones, with numbers of up to ten
+// digits: found in any letter case, also after UpdateName rewrote the case of
+// their base text, and not by a near miss of the number.
+TEST_F(NameTest, ShortAndLongTextsWithLongNumbersFindTheirNames) {
+  auto Upper = [](std::string T) {
+    for (char& C : T) C = char(toupper((unsigned char)C));
+    return T;
+  };
+  const char* const Wholes[] = {"@q",         "Abcdefgh",          "Abcdefghi",         "Abcd_1234567890",
+                               "Abcd_2147483647", "ExactlySixteen16", "SeventeenChars_17", "Abcdefghijkl_1234567890",
+                               "Abcdefghijklmnopqrstuvwxyz_12345678"};
+  for (const char* Whole : Wholes) {
+    const FName Made(Whole, NameFindOrAdd);
+    ASSERT_NE(Made, NAME_None) << Whole;
+    EXPECT_EQ(FName(Upper(Whole).c_str(), NameFindOnly), Made) << Whole;
+    FName::UpdateName(Upper(Whole).c_str());
+    EXPECT_EQ(FName(Whole, NameFindOnly), Made) << Whole;
+    EXPECT_EQ(Text(Made), Upper(Whole)) << Whole;
+    FName::UpdateName(Whole);
+    std::string Next = Whole;
+    Next.back() = Next.back() == '9' ? '8' : char(Next.back() + 1);
+    EXPECT_EQ(FName(Next.c_str(), NameFindOnly), NAME_None) << Next;
+    EXPECT_EQ(FName((std::string(Whole) + "0").c_str(), NameFindOnly), NAME_None) << Whole;
+  }
+}
+
 TEST_F(NameTest, EmptyAndMissingTextsGiveNone) {
   for (EFindName Mode : {NameFindOnly, NameFindOrAdd, NameFindOrAddNative}) {
     SCOPED_TRACE(Mode);
