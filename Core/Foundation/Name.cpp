@@ -167,7 +167,7 @@ FNameSlot EmptySlot() {
   return Slot;
 }
 
-// A text of 1 to SHORT_TEXT characters as two words: the first eight
+// A text of up to SHORT_TEXT characters as two words: the first eight
 // characters (fewer as LoadShort places them), then the rest (as LoadLast
 // places them; 0 when there is none).
 FORCEINLINE void ShortWords(const TCHAR* Text, size_t Length, QWORD* Words) {
@@ -175,9 +175,17 @@ FORCEINLINE void ShortWords(const TCHAR* Text, size_t Length, QWORD* Words) {
     memcpy(&Words[0], Text, 8);
     Words[1] = Length > 8 ? LoadLast(Text, Length, Length - 8) : 0;
   } else {
-    Words[0] = LoadShort(Text, Length);
+    Words[0] = Length ? LoadShort(Text, Length) : 0;
     Words[1] = 0;
   }
+}
+
+// Whether a short text's words are those of the slot's text ignoring letter
+// case (the slot's text being as long).
+FORCEINLINE bool ShortWordsEqual(const FNameSlot& Slot, const QWORD* Words) {
+  if (__builtin_expect(Words[0] == Slot.Words[0] && Words[1] == Slot.Words[1], 1))
+    return true;
+  return FoldLowerWord(Words[0]) == FoldLowerWord(Slot.Words[0]) && FoldLowerWord(Words[1]) == FoldLowerWord(Slot.Words[1]);
 }
 
 FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
@@ -255,18 +263,31 @@ FORCEINLINE bool SlotTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t
     return LongTextEquals(Slot, Text, Length);
   QWORD Words[2];
   ShortWords(Text, Length, Words);
-  if (__builtin_expect(Words[0] == Slot.Words[0] && Words[1] == Slot.Words[1], 1))
-    return true;
-  return FoldLowerWord(Words[0]) == FoldLowerWord(Slot.Words[0]) && FoldLowerWord(Words[1]) == FoldLowerWord(Slot.Words[1]);
+  return ShortWordsEqual(Slot, Words);
 }
 
-// Hash of a whole text, eight characters at a time, the same for texts that
-// TextEquals finds equal: every character is hashed with its 0x20 bit set,
-// which makes capitals and small letters one (and a few other pairs, such as
-// '@' and '`', which only share a hash).
+// Hash of a whole text, the same for texts that TextEquals finds equal: every
+// character is hashed with its 0x20 bit set, which makes capitals and small
+// letters one (and a few other pairs, such as '@' and '`', which only share a
+// hash). A short text is hashed from its two words, a longer one eight
+// characters at a time; the high half of the last product depends on every
+// bit before it.
+constexpr QWORD HASH_K = 0x9E3779B97F4A7C15ull;
+constexpr QWORD CASE_BITS = 0x2020202020202020ull;
+FORCEINLINE DWORD ShortTextHash(const QWORD* Words, size_t Length) {
+  QWORD Hash = (Length * HASH_K ^ (Words[0] | CASE_BITS)) * HASH_K;
+  Hash ^= Hash >> 29;
+  Hash = (Hash ^ (Words[1] | CASE_BITS)) * HASH_K;
+  return (DWORD)(Hash >> 32);
+}
+
 FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
-  constexpr QWORD K = 0x9E3779B97F4A7C15ull;
-  constexpr QWORD CASE_BITS = 0x2020202020202020ull;
+  if (Length <= SHORT_TEXT) {
+    QWORD Words[2];
+    ShortWords(Text, Length, Words);
+    return ShortTextHash(Words, Length);
+  }
+  constexpr QWORD K = HASH_K;
   QWORD Hash = Length * K;
   size_t i = 0;
   for (; i + 8 <= Length; i += 8) {
@@ -280,7 +301,6 @@ FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
     const QWORD Chars = i ? LoadLast(Text, Length, Length - i) : LoadShort(Text, Length);
     Hash = (Hash ^ (Chars | CASE_BITS)) * K;
   }
-  // The high half of the last product depends on every bit before it.
   return (DWORD)(Hash >> 32);
 }
 
@@ -776,12 +796,12 @@ void FName::Construct(const TCHAR* Text, EFindName FindType) {
   ConstructHashed(Text, Length, NameIndexHash(Text, Length), FindType);
 }
 
-FName FName::FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot) {
+// FindUndotted the whole way: of a text the quick look-up below has found not
+// to be in the table (Search false), or of any other.
+static __attribute__((noinline)) FName FindUndottedOther(const TCHAR* Text, size_t Length, bool* HasDot, bool Search) {
   FName Name(NAME_None);
-  // A text the table holds tells from its slot whether it has a '.' (equal
-  // texts differ in letter case only); only another text is searched for one.
   const FNameSlot* Slot = nullptr;
-  if (Length && Initialized)
+  if (Search && Length && FName::Initialized)
     Slot = NameIndexFindSlot(Text, Length, NameIndexHash(Text, Length));
   if (!Slot) {
     *HasDot = memchr(Text, '.', Length) != nullptr;
@@ -789,9 +809,35 @@ FName FName::FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot) {
     *HasDot = true;
   } else {
     *HasDot = false;
-    Name.Index = Slot->Index;
+    Name = FName::FromIndex(Slot->Index);
   }
   return Name;
+}
+
+FName FName::FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot) {
+  // A text the table holds tells from its slot whether it has a '.' (equal
+  // texts differ in letter case only); only another text is searched for one.
+  // A short text is read once, into the words that give both its hash and
+  // the compare; one that matches a slot's text only in another letter case
+  // is left to the whole way.
+  if (Length - 1 < SHORT_TEXT && Initialized && !GNameIndex.empty()) {
+    QWORD Words[2];
+    ShortWords(Text, Length, Words);
+    const DWORD Hash = ShortTextHash(Words, Length);
+    const FNameSlot* const Slots = GNameIndex.data();
+    const size_t Mask = GNameIndex.size() - 1;
+    for (size_t i = Hash & Mask; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask) {
+      const FNameSlot& Slot = Slots[i];
+      if (Slot.Hash == Hash && (size_t)Slot.Length == Length) {
+        if (Words[0] != Slot.Words[0] || Words[1] != Slot.Words[1])
+          return FindUndottedOther(Text, Length, HasDot, true);
+        *HasDot = Slot.Dotted;
+        return FromIndex(Slot.Dotted ? (INT)NAME_None : Slot.Index);
+      }
+    }
+    return FindUndottedOther(Text, Length, HasDot, false);
+  }
+  return FindUndottedOther(Text, Length, HasDot, true);
 }
 
 void FName::LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType, FName* Out) {

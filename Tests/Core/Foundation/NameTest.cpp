@@ -152,12 +152,13 @@ TEST_F(NameTest, TextsDifferingInTheCaseBitOfOtherCharactersStayApart) {
 // gives "None" with HasDot set for a text with one, whether or not the table
 // holds that text.
 TEST_F(NameTest, FindUndottedAnswersAsFindOnlyAndTellsTheDot) {
-  for (const char* Held : {"Held", "Held.Path", "Held_12", "Held.Path_12", "LongHeldNameWithoutDots_7", "Pkg.Group.Obj"})
+  for (const char* Held : {"Held", "Held.Path", "Held_12", "Held.Path_12", "LongHeldNameWithoutDots_7", "Pkg.Group.Obj",
+                           "Twin@Text", "Twin`Text"})
     FName(Held, NameFindOrAdd);
   const char* const Texts[] = {"Held",        "HELD",           "held.path",    "Held.Path_12", "Held_12",
                                "Held_13",     "Held.Path_13",   "Missing",      "Missing.Path", ".",
                                "Pkg.Group.Obj", "pkg.group.OBJ", "LongHeldNameWithoutDots_7", "longheldnamewithoutdots_7",
-                               "LongHeldNameWithoutDots.7", "None"};
+                               "LongHeldNameWithoutDots.7", "None", "Twin@Text", "Twin`Text", "TWIN`TEXT", "Twin{Text"};
   for (const char* Text : Texts) {
     bool HasDot = false;
     const FName Found = FName::FindUndotted(Text, strlen(Text), &HasDot);
