@@ -281,8 +281,8 @@ static __attribute__((noinline)) UStruct* FindInStateWalk(const UState* State, F
   return Found;
 }
 
-// The field of that name in the indexed state's index (an empty slot's key
-// and field are INDEX_NONE and null, so even that name finds nothing).
+// The field of that name in the indexed state's index (an empty slot's field
+// is null, so a look-up of INDEX_NONE itself finds nothing).
 static FORCEINLINE UStruct* FindIndexed(INT NameIndex) {
   for (DWORD i = (DWORD)NameIndex & GIndexedMask;; i = (i + 1) & GIndexedMask) {
     const INT Key = GIndexedKeys[i];
@@ -300,6 +300,8 @@ static UStruct* FindInState(const UState* State, FName Name) {
   return FindInStateWalk(State, Name);
 }
 
+// FindObjectField the whole way: the current state's field (unless Global),
+// then the class's.
 static __attribute__((noinline)) UStruct* FindObjectFieldOf(const UObject* Object, FName InName, UBOOL Global) {
   const FStateFrame* Frame = Object->GetStateFrame();
   if (Frame && Frame->StateNode && !Global && Frame->StateNode->FunctionHash) {
