@@ -138,28 +138,80 @@ bool TextEquals(const TCHAR* Base, INT Number, const TCHAR* Text) {
 // they are (HashNext is public); the index answers the look-ups. Where two live
 // entries carry the same text, the newer one comes first in the probe run, as
 // it stood first in its chain. Host memory: the engine heaps see no change.
-// A slot carries the entry's base text and the number's decimal digits, so a
-// look-up compares without reading the entry itself.
+// A slot carries what a look-up compares, so it does not read the entry: a
+// text of up to SHORT_TEXT characters whole, in the slot's two words; a longer
+// one as the entry's base text and the number's decimal digits.
+constexpr size_t SHORT_TEXT = 16;
 struct alignas(32) FNameSlot {
   DWORD Hash;
   INT Index;  // INDEX_NONE: empty
-  const TCHAR* Base;
-  INT BaseLength;
-  INT DigitCount;  // digits of the number; 0 when the name has none
-  QWORD Digits;    // up to eight digits as a little-endian load places them; 0 beyond
+  INT Length;       // of the composed text
+  BYTE DigitCount;  // digits of the number; 0 when the name has none
+  BYTE Dotted;      // the text holds a '.' (a look-up for an object resolves it as a path)
+  union {
+    // A short text: ShortWords of it.
+    QWORD Words[2];
+    // A longer one.
+    struct {
+      const TCHAR* Base;
+      QWORD Digits;  // up to eight digits as a little-endian load places them; 0 beyond
+    } Long;
+  };
 };
 std::vector<FNameSlot> GNameIndex;
 INT GNameIndexUsed = 0;
 
+FNameSlot EmptySlot() {
+  FNameSlot Slot{};
+  Slot.Index = INDEX_NONE;
+  return Slot;
+}
+
+// A text of up to SHORT_TEXT characters as two words: the first eight
+// characters (fewer as LoadShort places them), then the rest (as LoadLast
+// places them; 0 when there is none).
+FORCEINLINE void ShortWords(const TCHAR* Text, size_t Length, QWORD* Words) {
+  if (Length >= 8) {
+    memcpy(&Words[0], Text, 8);
+    Words[1] = Length > 8 ? LoadLast(Text, Length, Length - 8) : 0;
+  } else {
+    Words[0] = Length ? LoadShort(Text, Length) : 0;
+    Words[1] = 0;
+  }
+}
+
+// Whether a short text's words are those of the slot's text ignoring letter
+// case (the slot's text being as long).
+FORCEINLINE bool ShortWordsEqual(const FNameSlot& Slot, const QWORD* Words) {
+  if (__builtin_expect(Words[0] == Slot.Words[0] && Words[1] == Slot.Words[1], 1))
+    return true;
+  return FoldLowerWord(Words[0]) == FoldLowerWord(Slot.Words[0]) && FoldLowerWord(Words[1]) == FoldLowerWord(Slot.Words[1]);
+}
+
 FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
   const FNameEntry& Entry = FName::Names(Index);
-  FNameSlot Slot{Hash, Index, Entry.BaseText, Entry.BaseText ? (INT)strlen(Entry.BaseText) : 0, 0, 0};
+  FNameSlot Slot{};
+  Slot.Hash = Hash;
+  Slot.Index = Index;
+  const size_t BaseLength = Entry.BaseText ? strlen(Entry.BaseText) : 0;
+  Slot.Dotted = Entry.BaseText && strchr(Entry.BaseText, '.');
+  TCHAR Digits[11] = {};
   if (Entry.Number != -1) {
-    TCHAR Text[11];
-    appItoaForName((DWORD)Entry.Number, Text, 10);
-    Slot.DigitCount = (INT)strlen(Text);
+    appItoaForName((DWORD)Entry.Number, Digits, 10);
+    Slot.DigitCount = (BYTE)strlen(Digits);
+  }
+  Slot.Length = (INT)(BaseLength + Slot.DigitCount);
+  if ((size_t)Slot.Length <= SHORT_TEXT) {
+    TCHAR Text[SHORT_TEXT + 1] = {};
+    if (BaseLength)
+      memcpy(Text, Entry.BaseText, BaseLength);
+    memcpy(Text + BaseLength, Digits, Slot.DigitCount);
+    if (Slot.Length)
+      ShortWords(Text, (size_t)Slot.Length, Slot.Words);
+  } else {
+    Slot.Long.Base = Entry.BaseText;
     if (Slot.DigitCount <= 8)
-      memcpy(&Slot.Digits, Text, (size_t)Slot.DigitCount);
+      memcpy(&Slot.Long.Digits, Digits, Slot.DigitCount);
   }
   return Slot;
 }
@@ -170,24 +222,24 @@ __attribute__((noinline)) bool LongNumberEquals(INT Index, const TCHAR* Text, si
   return NumberEquals(FName::Names(Index).Number, Text, Count);
 }
 
-// Whether Text (Length characters) is the slot's entry's composed text ignoring
-// letter case, as TextEquals answers: the base eight characters at a time
-// (folded only where they differ as they are), the digits in one load.
-FORCEINLINE bool SlotTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t Length) {
-  const size_t BaseLength = (size_t)Slot.BaseLength;
-  if (Length != BaseLength + (size_t)Slot.DigitCount)
-    return false;
+// Whether Text (Length characters, more than SHORT_TEXT) is the composed text
+// of a slot of a longer text ignoring letter case, as TextEquals answers: the
+// base eight characters at a time (folded only where they differ as they
+// are), the digits in one load.
+__attribute__((noinline)) bool LongTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t Length) {
+  const size_t BaseLength = Length - Slot.DigitCount;
+  const TCHAR* const Base = Slot.Long.Base;
   size_t i = 0;
   for (; i + 8 <= BaseLength; i += 8) {
     QWORD A, B;
-    memcpy(&A, Slot.Base + i, 8);
+    memcpy(&A, Base + i, 8);
     memcpy(&B, Text + i, 8);
     if (__builtin_expect(A != B, 0) && FoldLowerWord(A) != FoldLowerWord(B))
       return false;
   }
   if (i < BaseLength) {
     const size_t Rest = BaseLength - i;
-    const QWORD A = i ? LoadLast(Slot.Base, BaseLength, Rest) : LoadShort(Slot.Base, Rest);
+    const QWORD A = i ? LoadLast(Base, BaseLength, Rest) : LoadShort(Base, Rest);
     const QWORD B = i ? LoadLast(Text, BaseLength, Rest) : LoadShort(Text, Rest);
     if (__builtin_expect(A != B, 0) && FoldLowerWord(A) != FoldLowerWord(B))
       return false;
@@ -197,42 +249,59 @@ FORCEINLINE bool SlotTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t
     return true;
   if (Count > 8)
     return LongNumberEquals(Slot.Index, Text + BaseLength, Count);
-  const QWORD Digits = Length >= 8 ? LoadLast(Text, Length, Count) : LoadShort(Text + BaseLength, Count);
-  return Digits == Slot.Digits;
+  return LoadLast(Text, Length, Count) == Slot.Long.Digits;
 }
 
-// Nonzero when one of the eight characters is a '.'.
-inline QWORD DotBits(QWORD Chars) {
-  const QWORD X = Chars ^ 0x2E2E2E2E2E2E2E2Eull;
-  return (X - 0x0101010101010101ull) & ~X & 0x8080808080808080ull;
+// Whether Text (Length characters) is the slot's entry's composed text ignoring
+// letter case, as TextEquals answers (the digits, not being letters, compare
+// the same folded). A short text is compared whole, folded only where the
+// words differ as they are.
+FORCEINLINE bool SlotTextEquals(const FNameSlot& Slot, const TCHAR* Text, size_t Length) {
+  if (Length != (size_t)Slot.Length)
+    return false;
+  if (Length > SHORT_TEXT)
+    return LongTextEquals(Slot, Text, Length);
+  QWORD Words[2];
+  ShortWords(Text, Length, Words);
+  return ShortWordsEqual(Slot, Words);
 }
 
-// Case-insensitive (ASCII letters folded to lower case, as TextEquals
-// compares) hash of a whole text, eight characters at a time; when Dots is
-// given, it turns nonzero if the text holds a '.'.
-FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length, QWORD* Dots = nullptr) {
-  constexpr QWORD K = 0x9E3779B97F4A7C15ull;
+// Hash of a whole text, the same for texts that TextEquals finds equal: every
+// character is hashed with its 0x20 bit set, which makes capitals and small
+// letters one (and a few other pairs, such as '@' and '`', which only share a
+// hash). A short text is hashed from its two words, a longer one eight
+// characters at a time; the high half of the last product depends on every
+// bit before it.
+constexpr QWORD HASH_K = 0x9E3779B97F4A7C15ull;
+constexpr QWORD CASE_BITS = 0x2020202020202020ull;
+FORCEINLINE DWORD ShortTextHash(const QWORD* Words, size_t Length) {
+  QWORD Hash = (Length * HASH_K ^ (Words[0] | CASE_BITS)) * HASH_K;
+  Hash ^= Hash >> 29;
+  Hash = (Hash ^ (Words[1] | CASE_BITS)) * HASH_K;
+  return (DWORD)(Hash >> 32);
+}
+
+FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
+  if (Length <= SHORT_TEXT) {
+    QWORD Words[2];
+    ShortWords(Text, Length, Words);
+    return ShortTextHash(Words, Length);
+  }
+  constexpr QWORD K = HASH_K;
   QWORD Hash = Length * K;
   size_t i = 0;
   for (; i + 8 <= Length; i += 8) {
     QWORD Chars;
     memcpy(&Chars, Text + i, 8);
-    if (Dots)
-      *Dots |= DotBits(Chars);
-    Hash = (Hash ^ FoldLowerWord(Chars)) * K;
+    Hash = (Hash ^ (Chars | CASE_BITS)) * K;
     Hash ^= Hash >> 29;
   }
   if (i < Length) {
     // The last characters, placed as a little-endian load would place them.
     const QWORD Chars = i ? LoadLast(Text, Length, Length - i) : LoadShort(Text, Length);
-    if (Dots)
-      *Dots |= DotBits(Chars);
-    Hash = (Hash ^ FoldLowerWord(Chars)) * K;
+    Hash = (Hash ^ (Chars | CASE_BITS)) * K;
   }
-  Hash ^= Hash >> 33;
-  Hash *= 0xFF51AFD7ED558CCDull;
-  Hash ^= Hash >> 33;
-  return (DWORD)Hash;
+  return (DWORD)(Hash >> 32);
 }
 
 DWORD NameIndexHash(const TCHAR* Text) { return NameIndexHash(Text, strlen(Text)); }
@@ -246,14 +315,14 @@ void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
       return;
     }
     // An older entry of the same text moves behind the newer one.
-    if (Text && At.Hash == Slot.Hash && TextEquals(At.Base, FName::Names(At.Index).Number, Text))
+    if (Text && At.Hash == Slot.Hash && TextEquals(FName::Names(At.Index).BaseText, FName::Names(At.Index).Number, Text))
       std::swap(At, Slot);
   }
 }
 
 void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
   if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
-    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE, nullptr, 0, 0, 0});
+    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, EmptySlot());
     Old.swap(GNameIndex);
     // Rehashing keeps the order of equal texts: starting at an empty slot, each
     // run is re-placed front to back.
@@ -674,17 +743,24 @@ void FName::ClearFlags(DWORD ObjectFlags) const {
 
 namespace {
 
-// The live entry whose text is the Length characters at Text (Hash is their
-// NameIndexHash), or INDEX_NONE.
-FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
+// The slot of the live entry whose text is the Length characters at Text
+// (Hash is their NameIndexHash), or null.
+FORCEINLINE const FNameSlot* NameIndexFindSlot(const TCHAR* Text, size_t Length, DWORD Hash) {
   const FNameSlot* const Slots = GNameIndex.data();
   if (!Slots)
-    return INDEX_NONE;
+    return nullptr;
   const size_t Mask = GNameIndex.size() - 1;
   for (size_t i = Hash & Mask; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask)
     if (Slots[i].Hash == Hash && SlotTextEquals(Slots[i], Text, Length))
-      return Slots[i].Index;
-  return INDEX_NONE;
+      return &Slots[i];
+  return nullptr;
+}
+
+// The live entry whose text is the Length characters at Text (Hash is their
+// NameIndexHash), or INDEX_NONE.
+FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
+  const FNameSlot* const Slot = NameIndexFindSlot(Text, Length, Hash);
+  return Slot ? Slot->Index : INDEX_NONE;
 }
 
 // Adds Text, which the table does not hold, as a new entry; returns its index.
@@ -720,14 +796,48 @@ void FName::Construct(const TCHAR* Text, EFindName FindType) {
   ConstructHashed(Text, Length, NameIndexHash(Text, Length), FindType);
 }
 
-FName FName::FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot) {
+// FindUndotted the whole way: of a text the quick look-up below has found not
+// to be in the table (Search false), or of any other.
+static __attribute__((noinline)) FName FindUndottedOther(const TCHAR* Text, size_t Length, bool* HasDot, bool Search) {
   FName Name(NAME_None);
-  QWORD Dots = 0;
-  const DWORD Hash = NameIndexHash(Text, Length, &Dots);
-  *HasDot = Dots != 0;
-  if (Length && Initialized && !Dots)
-    Name.ConstructHashed(Text, Length, Hash, NameFindOnly);
+  const FNameSlot* Slot = nullptr;
+  if (Search && Length && FName::Initialized)
+    Slot = NameIndexFindSlot(Text, Length, NameIndexHash(Text, Length));
+  if (!Slot) {
+    *HasDot = memchr(Text, '.', Length) != nullptr;
+  } else if (Slot->Dotted) {
+    *HasDot = true;
+  } else {
+    *HasDot = false;
+    Name = FName::FromIndex(Slot->Index);
+  }
   return Name;
+}
+
+FName FName::FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot) {
+  // A text the table holds tells from its slot whether it has a '.' (equal
+  // texts differ in letter case only); only another text is searched for one.
+  // A short text is read once, into the words that give both its hash and
+  // the compare; one that matches a slot's text only in another letter case
+  // is left to the whole way.
+  if (Length - 1 < SHORT_TEXT && Initialized && !GNameIndex.empty()) {
+    QWORD Words[2];
+    ShortWords(Text, Length, Words);
+    const DWORD Hash = ShortTextHash(Words, Length);
+    const FNameSlot* const Slots = GNameIndex.data();
+    const size_t Mask = GNameIndex.size() - 1;
+    for (size_t i = Hash & Mask; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask) {
+      const FNameSlot& Slot = Slots[i];
+      if (Slot.Hash == Hash && (size_t)Slot.Length == Length) {
+        if (Words[0] != Slot.Words[0] || Words[1] != Slot.Words[1])
+          return FindUndottedOther(Text, Length, HasDot, true);
+        *HasDot = Slot.Dotted;
+        return FromIndex(Slot.Dotted ? (INT)NAME_None : Slot.Index);
+      }
+    }
+    return FindUndottedOther(Text, Length, HasDot, false);
+  }
+  return FindUndottedOther(Text, Length, HasDot, true);
 }
 
 void FName::LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType, FName* Out) {

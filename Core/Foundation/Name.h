@@ -104,8 +104,8 @@ public:
   static void LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType, FName* Out);
   // FName(Text, NameFindOnly) for a text of Length characters (Length is
   // strlen(Text)) that holds no '.'; a text holding one gives "None" with
-  // *HasDot set (object look-ups resolve such a text as a path first). One
-  // pass over the text finds the '.' and the hash.
+  // *HasDot set (object look-ups resolve such a text as a path first). A
+  // text the table holds is not searched for the '.': its slot tells.
   static FName FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot);
 
   // The composed text; null for a deleted or blank entry or an index outside the table.

@@ -160,22 +160,18 @@ FMemoEntry* HashedMemoization = nullptr;
 // the memo generation it was built under; whatever clears the memo (a state
 // linked or its hash freed) makes every index stale, and a stale one is built
 // again when next needed. Host memory, outside the engine heaps.
+// A name's home slot is its index's low bits (names made one after another
+// sit side by side, so look-ups of them read the keys in order), probing on
+// linearly; the keys sit in an array of their own, apart from the fields, so
+// a probe reads 4 bytes a slot.
 constexpr INT LONG_CHAIN = 24;  // chain steps that make a state worth an index
 struct FFieldIndex {
   UStruct** FunctionHash = nullptr;
   DWORD Generation = 0;
   DWORD Mask = 0;
-  std::vector<std::pair<INT, UStruct*>> Slots;  // name index (INDEX_NONE: empty), field
+  std::vector<INT> Keys;         // name index of each slot; INDEX_NONE: empty
+  std::vector<UStruct*> Fields;  // the field of the slot's name; null in an empty slot
 
-  UStruct* Find(INT NameIndex) const {
-    for (DWORD i = ((DWORD)NameIndex * 0x9E3779B1u) >> 8 & Mask;; i = (i + 1) & Mask) {
-      const std::pair<INT, UStruct*>& Slot = Slots[i];
-      if (Slot.first == NameIndex)
-        return Slot.second;
-      if (Slot.first == INDEX_NONE)
-        return nullptr;
-    }
-  }
   void Build(UStruct** Hash, DWORD InGeneration) {
     FunctionHash = Hash;
     Generation = InGeneration;
@@ -187,26 +183,33 @@ struct FFieldIndex {
     while (Size < (DWORD)Count * 2)
       Size *= 2;
     Mask = Size - 1;
-    Slots.assign(Size, std::pair<INT, UStruct*>(INDEX_NONE, nullptr));
+    Keys.assign(Size, INDEX_NONE);
+    Fields.assign(Size, nullptr);
     for (INT b = 0; b < UState::HASH_COUNT; b++)
       for (UStruct* It = Hash[b]; It; It = It->HashNext) {
         const INT NameIndex = It->GetFName().GetIndex();
         // A look-up of this name walks another bucket's chain.
         if ((NameIndex & (UState::HASH_COUNT - 1)) != b)
           continue;
-        DWORD i = ((DWORD)NameIndex * 0x9E3779B1u) >> 8 & Mask;
-        while (Slots[i].first != INDEX_NONE && Slots[i].first != NameIndex)
+        DWORD i = (DWORD)NameIndex & Mask;
+        while (Keys[i] != INDEX_NONE && Keys[i] != NameIndex)
           i = (i + 1) & Mask;
-        if (Slots[i].first == INDEX_NONE)
-          Slots[i] = std::pair<INT, UStruct*>(NameIndex, It);  // the first of the name wins
+        if (Keys[i] == INDEX_NONE) {  // the first of the name wins
+          Keys[i] = NameIndex;
+          Fields[i] = It;
+        }
       }
   }
 };
 DWORD GFieldLookupGeneration = 1;
 std::unordered_map<const UState*, FFieldIndex>* GFieldIndices = nullptr;
-// The state answered from an index last, and its index.
+// The state answered from an index last, the hash its index was built from,
+// and the index's arrays (read straight from here by every look-up).
 const UState* GIndexedState = nullptr;
-const FFieldIndex* GIndexedStateIndex = nullptr;
+UStruct** GIndexedHash = nullptr;
+const INT* GIndexedKeys = nullptr;
+UStruct* const* GIndexedFields = nullptr;
+DWORD GIndexedMask = 0;
 
 void UseFieldIndex(const UState* State) {
   if (!GFieldIndices)
@@ -215,7 +218,18 @@ void UseFieldIndex(const UState* State) {
   if (Index.Generation != GFieldLookupGeneration || Index.FunctionHash != State->FunctionHash)
     Index.Build(State->FunctionHash, GFieldLookupGeneration);
   GIndexedState = State;
-  GIndexedStateIndex = &Index;
+  GIndexedHash = Index.FunctionHash;
+  GIndexedKeys = Index.Keys.data();
+  GIndexedFields = Index.Fields.data();
+  GIndexedMask = Index.Mask;
+}
+
+void ForgetIndexedState() {
+  GIndexedState = nullptr;
+  GIndexedHash = nullptr;
+  GIndexedKeys = nullptr;
+  GIndexedFields = nullptr;
+  GIndexedMask = 0;
 }
 }  // namespace
 
@@ -223,8 +237,7 @@ void ClearFieldLookupMemo() {
   if (HashedMemoization)
     appMemzero(HashedMemoization, sizeof(FMemoEntry) * 4096);
   GFieldLookupGeneration++;
-  GIndexedState = nullptr;
-  GIndexedStateIndex = nullptr;
+  ForgetIndexedState();
   // Every index is stale now; the map is emptied so it never outgrows the
   // states in use.
   if (GFieldIndices)
@@ -258,10 +271,9 @@ static UStruct* FindInBucket(UStruct* Head, FName Name, INT* Steps) {
   return Result;
 }
 
-// The field of that name as the state's bucket chain holds it first.
-static UStruct* FindInState(const UState* State, FName Name) {
-  if (State == GIndexedState && GIndexedStateIndex->FunctionHash == State->FunctionHash)
-    return GIndexedStateIndex->Find(Name.GetIndex());
+// FindInState for a state without a current index: the memoised chain walk,
+// which gives the state an index once a walk runs long.
+static __attribute__((noinline)) UStruct* FindInStateWalk(const UState* State, FName Name) {
   INT Steps = 0;
   UStruct* Found = FindInBucket(State->FunctionHash[Name.GetIndex() & (UState::HASH_COUNT - 1)], Name, &Steps);
   if (Steps > LONG_CHAIN)
@@ -269,14 +281,49 @@ static UStruct* FindInState(const UState* State, FName Name) {
   return Found;
 }
 
-UStruct* UObject::FindObjectField(FName InName, UBOOL Global) {
-  if (StateFrame && StateFrame->StateNode && !Global && StateFrame->StateNode->FunctionHash) {
-    if (UStruct* Found = FindInState(StateFrame->StateNode, InName))
+// The field of that name in the indexed state's index (an empty slot's field
+// is null, so a look-up of INDEX_NONE itself finds nothing).
+static FORCEINLINE UStruct* FindIndexed(INT NameIndex) {
+  for (DWORD i = (DWORD)NameIndex & GIndexedMask;; i = (i + 1) & GIndexedMask) {
+    const INT Key = GIndexedKeys[i];
+    if (Key == NameIndex)
+      return GIndexedFields[i];
+    if (Key == INDEX_NONE)
+      return nullptr;
+  }
+}
+
+// The field of that name as the state's bucket chain holds it first.
+static UStruct* FindInState(const UState* State, FName Name) {
+  if (State == GIndexedState && State->FunctionHash == GIndexedHash)
+    return FindIndexed(Name.GetIndex());
+  return FindInStateWalk(State, Name);
+}
+
+// FindObjectField the whole way: the current state's field (unless Global),
+// then the class's.
+static __attribute__((noinline)) UStruct* FindObjectFieldOf(const UObject* Object, FName InName, UBOOL Global) {
+  const FStateFrame* Frame = Object->GetStateFrame();
+  if (Frame && Frame->StateNode && !Global && Frame->StateNode->FunctionHash) {
+    if (UStruct* Found = FindInState(Frame->StateNode, InName))
       return Found;
   }
+  UClass* Class = Object->GetClass();
   if (!Class || !Class->FunctionHash)
     return nullptr;
   return FindInState(Class, InName);
+}
+
+// A field the current state's index holds is answered here; every other
+// look-up takes the whole way out of line.
+UStruct* UObject::FindObjectField(FName InName, UBOOL Global) {
+  if (StateFrame && !Global) {
+    const UState* Node = StateFrame->StateNode;
+    if (Node && Node == GIndexedState && Node->FunctionHash == GIndexedHash)
+      if (UStruct* Found = FindIndexed(InName.GetIndex()))
+        return Found;
+  }
+  return FindObjectFieldOf(this, InName, Global);
 }
 
 UFunction* UObject::FindFunction(FName InName, UBOOL Global) {

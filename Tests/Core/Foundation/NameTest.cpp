@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,6 +126,74 @@ TEST_F(NameTest, LookupComparesTextsOfEveryLengthWhole) {
         EXPECT_EQ(FName((Base + "_07").c_str(), NameFindOnly), NAME_None) << Whole;
       }
     }
+  }
+}
+
+// Texts that differ only in a character's 0x20 bit, where the characters are
+// not letters ('@' and '`', '[' and '{', '_' and DEL, digits and control
+// characters), are different names: short and long, with and without a number.
+TEST_F(NameTest, TextsDifferingInTheCaseBitOfOtherCharactersStayApart) {
+  const std::pair<char, char> Twins[] = {{'@', '`'}, {'[', '{'}, {'_', '\x7f'}, {'1', '\x11'}, {'.', '\x0e'}};
+  for (const auto& [A, B] : Twins)
+    for (const std::string Frame : {"Xy?", "LongerFrame?Text", "Frame?_12", "Quite?LongFrame_345"}) {
+      std::string TextA = Frame, TextB = Frame;
+      TextA[Frame.find('?')] = A;
+      TextB[Frame.find('?')] = B;
+      const FName NameA(TextA.c_str(), NameFindOrAdd);
+      EXPECT_EQ(FName(TextB.c_str(), NameFindOnly), NAME_None) << TextA << " / " << TextB;
+      const FName NameB(TextB.c_str(), NameFindOrAdd);
+      EXPECT_NE(NameA, NameB) << TextA;
+      EXPECT_EQ(FName(TextA.c_str(), NameFindOnly), NameA) << TextA;
+      EXPECT_EQ(FName(TextB.c_str(), NameFindOnly), NameB) << TextB;
+    }
+}
+
+// FindUndotted answers as a find-only look-up of a text without a '.', and
+// gives "None" with HasDot set for a text with one, whether or not the table
+// holds that text.
+TEST_F(NameTest, FindUndottedAnswersAsFindOnlyAndTellsTheDot) {
+  for (const char* Held : {"Held", "Held.Path", "Held_12", "Held.Path_12", "LongHeldNameWithoutDots_7", "Pkg.Group.Obj",
+                           "Twin@Text", "Twin`Text"})
+    FName(Held, NameFindOrAdd);
+  const char* const Texts[] = {"Held",        "HELD",           "held.path",    "Held.Path_12", "Held_12",
+                               "Held_13",     "Held.Path_13",   "Missing",      "Missing.Path", ".",
+                               "Pkg.Group.Obj", "pkg.group.OBJ", "LongHeldNameWithoutDots_7", "longheldnamewithoutdots_7",
+                               "LongHeldNameWithoutDots.7", "None", "Twin@Text", "Twin`Text", "TWIN`TEXT", "Twin{Text"};
+  for (const char* Text : Texts) {
+    bool HasDot = false;
+    const FName Found = FName::FindUndotted(Text, strlen(Text), &HasDot);
+    const bool Dotted = strchr(Text, '.') != nullptr;
+    EXPECT_EQ(HasDot, Dotted) << Text;
+    EXPECT_EQ(Found, Dotted ? FName(NAME_None) : FName(Text, NameFindOnly)) << Text;
+  }
+  bool HasDot = true;
+  EXPECT_EQ(FName::FindUndotted("", 0, &HasDot), NAME_None);
+  EXPECT_FALSE(HasDot);
+}
+
+// Texts of up to 16 characters and longer ones, with numbers of up to ten
+// digits: found in any letter case, also after UpdateName rewrote the case of
+// their base text, and not by a near miss of the number.
+TEST_F(NameTest, ShortAndLongTextsWithLongNumbersFindTheirNames) {
+  auto Upper = [](std::string T) {
+    for (char& C : T) C = char(toupper((unsigned char)C));
+    return T;
+  };
+  const char* const Wholes[] = {"@q",         "Abcdefgh",          "Abcdefghi",         "Abcd_1234567890",
+                               "Abcd_2147483647", "ExactlySixteen16", "SeventeenChars_17", "Abcdefghijkl_1234567890",
+                               "Abcdefghijklmnopqrstuvwxyz_12345678"};
+  for (const char* Whole : Wholes) {
+    const FName Made(Whole, NameFindOrAdd);
+    ASSERT_NE(Made, NAME_None) << Whole;
+    EXPECT_EQ(FName(Upper(Whole).c_str(), NameFindOnly), Made) << Whole;
+    FName::UpdateName(Upper(Whole).c_str());
+    EXPECT_EQ(FName(Whole, NameFindOnly), Made) << Whole;
+    EXPECT_EQ(Text(Made), Upper(Whole)) << Whole;
+    FName::UpdateName(Whole);
+    std::string Next = Whole;
+    Next.back() = Next.back() == '9' ? '8' : char(Next.back() + 1);
+    EXPECT_EQ(FName(Next.c_str(), NameFindOnly), NAME_None) << Next;
+    EXPECT_EQ(FName((std::string(Whole) + "0").c_str(), NameFindOnly), NAME_None) << Whole;
   }
 }
 
