@@ -676,16 +676,20 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   if (LoadClass->WithinClass && !Outer->IsA(LoadClass->WithinClass))
     return RefuseExport(FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
   // An export replaces an object of its name only when no loader holds that
-  // object: two live exports never share one object.
+  // object: two live exports never share one object. When there is none, the
+  // allocator is told so and does not look again.
+  UBOOL Unfound = 0;
   if (Export.ObjectName != NAME_None && Export.ObjectName != NAME_Transient) {
     UObject* Existing = StaticFindObject(LoadClass, Outer, Export.ObjectName);
     if (Existing && Existing->GetLinker())
       return RefuseExport(FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
                                     Existing->GetLinker() == this ? "another export" : "another package"));
+    Unfound = !Existing;
   }
 
   const DWORD Flags = (Export.ObjectFlags & RF_LoadFileFlags) | RF_NeedLoad | RF_NeedPostLoad;
-  UObject* Object = StaticConstructObject(LoadClass, Outer, Export.ObjectName, Flags, nullptr, GWarn, nullptr);
+  UObject* Object = Unfound ? StaticConstructUnfoundObject(LoadClass, Outer, Export.ObjectName, Flags, GWarn)
+                            : StaticConstructObject(LoadClass, Outer, Export.ObjectName, Flags, nullptr, GWarn, nullptr);
   if (!Object || Index >= ExportMap.Num())
     return nullptr;
   GLoadProgress++;
@@ -783,7 +787,8 @@ void ULinkerLoad::Preload(UObject* Object) {
   FString SavedPendingError;
   if (PendingError.Len())
     SavedPendingError = PendingError;
-  if (Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd) {
+  const UBOOL InReadAhead = Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd;
+  if (InReadAhead) {
     ReadPos = Offset;  // the data is in the read-ahead already
   } else {
     ReadPos = INDEX_NONE;
@@ -795,6 +800,11 @@ void ULinkerLoad::Preload(UObject* Object) {
   ArIsError = 0;
   if (PendingError.Len())
     PendingError = FString();
+
+  // The object's first reads take their bytes from the window, as the reads
+  // after them would.
+  if (InReadAhead)
+    OpenReadWindow();
 
   GLoadProgress++;
   Object->ClearFlags(RF_NeedLoad);
@@ -963,14 +973,15 @@ void ULinkerLoad::Seek(INT InPos) {
 }
 
 INT ULinkerLoad::Tell() {
-  CloseReadWindow();
+  // An open window stays open: the position is where its reads have come to.
+  if (ArReadAt && Loader)
+    return AheadStart + INT(ArReadAt - ReadAhead);
   if (!Loader)
     return INDEX_NONE;
   return ReadPos != INDEX_NONE ? ReadPos : Loader->Tell();
 }
 
 INT ULinkerLoad::TotalSize() {
-  CloseReadWindow();
   if (!Loader)
     return INDEX_NONE;
   // While an object's data is read, the archive ends where that data ends, so

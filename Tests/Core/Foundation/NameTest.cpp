@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -409,6 +410,60 @@ TEST_F(NameTest, PoolMatchesIgnoringCaseAndNeverSharesLongTexts) {
   EXPECT_NE(StringHashTableAdd(Long.c_str(), 256), StringHashTableAdd(Long.c_str(), 256));
   EXPECT_EQ(appStrnihash("HelloWorld", 5), appStrihash("hello"));
   EXPECT_EQ(appStrnihash("Hi", 10), appStrihash("HI"));
+}
+
+TEST_F(NameTest, NewNamesHoldTheEntryAllocateNameEntryBuilds) {
+  const std::string Long63 = "N" + std::string(60, 'x') + "12";
+  const std::string Long300 = std::string(298, 'y') + "45";
+  const std::vector<std::string> Texts = {"Loaded_0",      "Loaded_12",  "LOADED_13", "loaded_0014", "Abc12",
+                                          "Abcd12",        "Abcd",       "12345",     "Abcd00",      "Abcd2147483647",
+                                          "Abcd2147483648", "Abcd12345678901", "Mixed.Dot7", Long63,   Long300};
+  for (const std::string& T : Texts) {
+    SCOPED_TRACE(T);
+    const FName Name(T.c_str(), NameFindOrAdd);
+    const FNameEntry* Entry = FName::GetEntry(Name.GetIndex());
+    ASSERT_NE(Entry, nullptr);
+    const FNameEntry Built = AllocateNameEntry(T.c_str(), 0, 0, 0);
+    EXPECT_EQ(Entry->Number, Built.Number);
+    EXPECT_EQ(Entry->Flags, Built.Flags);
+    if (T.size() < 256)
+      EXPECT_EQ(Entry->BaseText, Built.BaseText);  // one pooled text for both
+    else
+      EXPECT_STREQ(Entry->BaseText, Built.BaseText);
+    EXPECT_STRCASEEQ(Text(Name).c_str(), T.c_str());
+    // It heads its chain bucket and is found again in any letter case.
+    EXPECT_EQ(FName::NameHash[appStrihash(T.c_str()) & (NAME_HASH_SIZE - 1)], Name.GetIndex());
+    std::string Upper = T;
+    for (char& C : Upper)
+      C = (char)toupper((unsigned char)C);
+    EXPECT_EQ(FName(Upper.c_str(), NameFindOnly), Name);
+    EXPECT_EQ(FName(T.c_str(), NameFindOnly), Name);
+  }
+  // Names sharing a base text share its pooled copy, whatever came between.
+  const FName A("Shared_5"), B("Other_5"), C("SHARED_6"), D("Shared_6x");
+  EXPECT_EQ(FName::GetEntry(A.GetIndex())->BaseText, FName::GetEntry(C.GetIndex())->BaseText);
+  EXPECT_NE(FName::GetEntry(A.GetIndex())->BaseText, FName::GetEntry(B.GetIndex())->BaseText);
+  EXPECT_STREQ(FName::GetEntry(D.GetIndex())->BaseText, "Shared_6x");
+  // A name added in native mode carries the native flag.
+  const FName Native("NativeNew_3", NameFindOrAddNative);
+  EXPECT_TRUE(Native.GetFlags() & NAMEFLAG_Native);
+  EXPECT_FALSE(FName("PlainNew_3").GetFlags() & NAMEFLAG_Native);
+}
+
+TEST_F(NameTest, DeletedNamesAddedAgainAreFoundAndComposedAsBefore) {
+  std::vector<FName> First;
+  for (INT i = 0; i < 50; i++)
+    First.push_back(FName(("Again_" + std::to_string(i)).c_str()));
+  for (const FName& N : First)
+    FName::DeleteEntry(N.GetIndex());
+  for (INT i = 0; i < 50; i++) {
+    const std::string T = "again_" + std::to_string(i);
+    EXPECT_EQ(FName(T.c_str(), NameFindOnly), FName(NAME_None));
+    const FName N(T.c_str());
+    EXPECT_EQ(FName(("AGAIN_" + std::to_string(i)).c_str(), NameFindOnly), N);
+    // The pooled base text keeps the letter case it was first added in.
+    EXPECT_STREQ(*N, ("Again_" + std::to_string(i)).c_str());
+  }
 }
 
 TEST_F(NameTest, ComposedTextsRotateThroughTheRing) {
