@@ -350,7 +350,27 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
     // Sized once; a count beyond the bytes left (a damaged file) reserves no
     // more than those bytes.
     const SQWORD Left = appArchiveBytesLeft(Ar);
-    Array.Empty(Left >= 0 && Count > Left ? (INT)Left : Count);
+    const INT Reserved = Left >= 0 && Count > Left ? (INT)Left : Count;
+    Array.Empty(Reserved);
+    if constexpr (std::is_arithmetic_v<T>) {
+      // Numbers are read in place once the store holds them all; the count
+      // ends at the first element that fails to read, as below.
+      if (Count <= Reserved) {
+        Array.Add(Count, SLACK_None);
+        T* Items = Array.GetData();
+        for (INT i = 0; i < Count; i++) {
+          if (!Ar.GetError()) {
+            Items[i] = T();
+            Ar << Items[i];
+          }
+          if (Ar.GetError()) {
+            Array.Remove(i, Count - i, 0);
+            break;
+          }
+        }
+        return Ar;
+      }
+    }
     for (INT i = 0; i < Count && !Ar.GetError(); i++) {
       Ar << *::new (Array) T();
       if (Ar.GetError())

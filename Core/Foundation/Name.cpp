@@ -327,24 +327,30 @@ namespace {
 UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
   if (!Text || Length <= 0)
     return 0;
-  INT RunStart = Length;
-  while (RunStart > 0 && Text[RunStart - 1] >= '0' && Text[RunStart - 1] <= '9')
+  // One pass back over the trailing digits: P ends at the first that is not
+  // a zero, and the value of those from P on is summed on the way.
+  INT RunStart = Length, P = Length;
+  QWORD Value = 0, Scale = 1;
+  while (RunStart > 0) {
+    const DWORD Digit = (DWORD)(BYTE)Text[RunStart - 1] - '0';
+    if (Digit > 9)
+      break;
     RunStart--;
+    if (Digit) {
+      P = RunStart;
+      // The number must compose back to the same digits: keep texts whole
+      // whose digits would saturate in the conversion.
+      if (Length - P > 10)
+        return 0;
+      Value += Digit * Scale;
+    }
+    if (Length - RunStart < 10)
+      Scale *= 10;
+  }
   if (RunStart == Length || RunStart == 0)
     return 0;  // no trailing digit, or digits only
-  // Pass the character before the run and the run's leading zeros.
-  INT P = RunStart - 1;
-  while (P < Length && !(Text[P] >= '1' && Text[P] <= '9'))
-    P++;
   if (P >= Length || P < 4)
-    return 0;
-  // The number must compose back to the same digits: keep texts whole whose
-  // digits would saturate in the conversion.
-  if (Length - P > 10)
-    return 0;
-  QWORD Value = 0;
-  for (INT i = P; i < Length; i++)
-    Value = Value * 10 + (QWORD)(Text[i] - '0');
+    return 0;  // only zeros, or too short a base
   if (Value > 2147483647ull)
     return 0;
   *Pivot = P;
@@ -463,6 +469,8 @@ namespace {
 // node found moves there, a new one goes there), so the same text asked for
 // again is answered by it, as the bucket walk would answer.
 BYTE* GLastPoolNode = nullptr;
+// The appStrnihash of the text that node was asked for: its own text's.
+DWORD GLastPoolHash = 0;
 
 // Whether the Length characters at A and at B are equal ignoring letter case,
 // as appStrnicmp answers for texts without a zero among them: eight
@@ -513,6 +521,7 @@ const TCHAR* StringHashTableAddHashed(const TCHAR* Text, INT Length, DWORD Hash)
         Head = Node;
       }
       GLastPoolNode = Node;
+      GLastPoolHash = Hash;
       return PoolNodeText(Node);
     }
   }
@@ -534,6 +543,7 @@ const TCHAR* StringHashTableAddHashed(const TCHAR* Text, INT Length, DWORD Hash)
   PoolNodeText(Node)[Length] = 0;
   Head = Node;
   GLastPoolNode = Node;
+  GLastPoolHash = Hash;
   return PoolNodeText(Node);
 }
 
@@ -756,14 +766,18 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   INT Pivot = 0, Number = -1;
   const UBOOL Split = SplitNameText(Text, (INT)Length, &Pivot, &Number);
   const size_t BaseLength = Split ? (size_t)Pivot : Length;
-  const DWORD BaseHash = appStrihashRun(0, Text, BaseLength);
+  // A base text the pool gave last (names of one kind come in runs) has its
+  // hash at hand.
+  const UBOOL SameBase = GLastPoolNode && PoolNodeMatches<true>(GLastPoolNode, Text, (INT)BaseLength);
+  const DWORD BaseHash = SameBase ? GLastPoolHash : appStrihashRun(0, Text, BaseLength);
   const INT Bucket = (INT)(appStrihashRun(BaseHash, Text + BaseLength, Length - BaseLength) & (NAME_HASH_SIZE - 1));
   const INT Index = FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1);
   FNameEntry& Entry = FName::Names(Index);
   Entry.HashNext = FName::NameHash[Bucket];
-  Entry.BaseText = (TCHAR*)StringHashTableAddHashed<true>(Text, (INT)BaseLength, BaseHash);
+  Entry.BaseText = SameBase ? PoolNodeText(GLastPoolNode)
+                            : (TCHAR*)StringHashTableAddHashed<true>(Text, (INT)BaseLength, BaseHash);
   Entry.Number = Split ? Number : -1;
-  Entry.Flags = FNameEntry::TranslateFlagsToFNameSpace(FindType == NameFindOrAddNative ? NAMEFLAG_Native : 0);
+  Entry.Flags = FindType == NameFindOrAddNative ? FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native) : 0;
   FName::NameHash[Bucket] = Index;
   // The slot MakeNameSlot would make: the number's digits are the text's last
   // characters (a split number has no leading zero).

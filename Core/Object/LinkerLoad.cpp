@@ -42,6 +42,12 @@ enum { MAX_CHAIN_DEPTH = 256 };
 // comes back to a node already on it.
 template <class FNext>
 INT LongestChain(INT Count, FNext Next) {
+  // Usually no node links to another: every chain is the node alone.
+  INT Linked = 0;
+  while (Linked < Count && Next(Linked) == INDEX_NONE)
+    Linked++;
+  if (Linked == Count)
+    return Count ? 1 : 0;
   TArray<INT> Depth;  // 0 not visited, -1 on the current path, else the chain length from the node
   Depth.AddZeroed(Count);
   TArray<INT> Path;  // keeps its store from one start to the next
@@ -295,22 +301,33 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       std::vector<INT> TextAt, MapAt;
       DWORD LastStoredFlags = 0;
       DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
+      // A name the read window holds whole (its count a plain 4-byte number,
+      // its characters, its flags) is taken from the window in place: the
+      // string read would give the same text and flags.
+      const UBOOL QuickNames = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
       for (INT i = 0; i < Summary.NameCount && !GetError(); i++) {
         DWORD Flags = 0;
-        *this << Text << Flags;
-        if (GetError()) {
-          LoadError("name %i of %i is damaged", i, Summary.NameCount);
-          break;
-        }
-        // Names keep at most 63 characters, as the name table stores them;
-        // a longer text is cut in a copy on the stack.
-        TCHAR Cut[64];
-        const TCHAR* Kept = *Text;
-        const INT KeptLen = Min(Text.Len(), 63);
-        if (Text.Len() > 63) {
-          appMemcpy(Cut, Kept, 63);
-          Cut[63] = 0;
-          Kept = Cut;
+        // Names keep at most 63 characters, as the name table stores them.
+        const TCHAR* Kept;
+        INT KeptLen;
+        INT Count = 0;
+        if (QuickNames && ArReadEnd - ArReadAt >= 8 && !ArIsError)
+          appMemcpy(&Count, ArReadAt, 4);
+        if (Count > 0 && (!ArMaxSerializeSize || Count <= ArMaxSerializeSize) && Count <= FString::FCharArray::Limit &&
+            ArReadEnd - ArReadAt >= 8 + (SQWORD)Count) {
+          // The stored text's last character is its terminator, whatever the file holds there.
+          Kept = (const TCHAR*)ArReadAt + 4;
+          KeptLen = Min(Count - 1, 63);
+          appMemcpy(&Flags, ArReadAt + 4 + Count, 4);
+          ArReadAt += 8 + Count;
+        } else {
+          *this << Text << Flags;
+          if (GetError()) {
+            LoadError("name %i of %i is damaged", i, Summary.NameCount);
+            break;
+          }
+          Kept = *Text;
+          KeptLen = Min(Text.Len(), 63);
         }
         // The flags a name keeps, worked out again only when its stored flags
         // differ from the name before's (a file's names mostly share them).
@@ -319,14 +336,15 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
         }
         Flags = LastKeptFlags;
-        if (appStrncmp(Kept, "ReachSpec", 9) == 0 && KeptLen > 9)
+        if (KeptLen > 9 && appStrncmp(Kept, "ReachSpec", 9) == 0)
           NameMap.AddItem(FName(NAME_Transient));
         else if (!(Flags & ContextFlags))
           NameMap.AddItem(FName(NAME_None));
         else {
           TextAt.push_back(INT(Texts.size()));
           MapAt.push_back(NameMap.AddItem(FName(NAME_None)));
-          Texts.insert(Texts.end(), Kept, Kept + KeptLen + 1);
+          Texts.insert(Texts.end(), Kept, Kept + KeptLen);
+          Texts.push_back(0);
         }
       }
       std::vector<const TCHAR*> Starts(TextAt.size());
@@ -699,7 +717,7 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   Object->SetLinker(this, Index);
   GObjLoaded.AddItem(Object, SLACK_Geometric);  // one store growth per many objects, not per four
 
-  if (Object->IsA(UStruct::StaticClass()) && Export.SuperIndex != 0) {
+  if (Export.SuperIndex != 0 && Object->IsA(UStruct::StaticClass())) {
     UObject* Super = IndexToObject(Export.SuperIndex);
     if (Super && Super != Object && Super->IsA(UStruct::StaticClass()))
       ((UStruct*)Object)->Super = (UStruct*)Super;

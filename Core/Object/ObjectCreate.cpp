@@ -62,7 +62,8 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
   // Reach specifications with a number are always transient: names whose text
   // starts with "ReachSpec" and goes on. A number suffix holds only digits, so
   // the base text decides the start and the text is never composed.
-  if (const FNameEntry* Entry = FName::GetEntry(InName.GetIndex())) {
+  const FNameEntry* Entry = FName::GetEntry(InName.GetIndex());
+  if (Entry && (Entry->BaseText[0] == 'R' || Entry->BaseText[0] == 'r')) {
     const INT BaseLength = appStrlen(Entry->BaseText);
     if (BaseLength >= 9 && appStrnicmp(Entry->BaseText, "ReachSpec", 9) == 0 && (BaseLength > 9 || Entry->Number != -1))
       SetFlags |= RF_Transient;

@@ -450,6 +450,51 @@ TEST_F(NameTest, NewNamesHoldTheEntryAllocateNameEntryBuilds) {
   EXPECT_FALSE(FName("PlainNew_3").GetFlags() & NAMEFLAG_Native);
 }
 
+// The split as it reads in words: the trailing digits, the base before the
+// first of them that is not a zero, at most ten of them and no more than
+// 2147483647, a base of at least four characters.
+bool ReferenceSplit(const std::string& T, INT* Pivot, INT* Number) {
+  const INT Length = (INT)T.size();
+  INT RunStart = Length;
+  while (RunStart > 0 && isdigit((unsigned char)T[RunStart - 1]))
+    RunStart--;
+  if (RunStart == Length || RunStart == 0)
+    return false;
+  INT P = RunStart;
+  while (P < Length && T[P] == '0')
+    P++;
+  if (P >= Length || P < 4 || Length - P > 10)
+    return false;
+  const unsigned long long Value = std::stoull(T.substr(P));
+  if (Value > 2147483647ull)
+    return false;
+  *Pivot = P;
+  *Number = (INT)Value;
+  return true;
+}
+
+TEST_F(NameTest, SplitsAgreeWithTheRuleOverManyTexts) {
+  const char* const Bases[] = {"", "a", "abc", "Abcd", "Abcde_", "x1y", "Abcd0", "1234", "\xE9\xE9\xE9\xE9"};
+  const char* const Tails[] = {"",          "0",          "00",          "1",           "7",          "01",
+                               "10",        "100",        "000123",      "2147483647",  "2147483648", "9999999999",
+                               "1000000000", "01000000000", "12345678901", "00000000000000000000007", "4294967296",
+                               "99999999999999999999"};
+  for (const char* Base : Bases)
+    for (const char* Tail : Tails) {
+      const std::string T = std::string(Base) + Tail;
+      SCOPED_TRACE(T);
+      INT Pivot = -1, RefPivot = -1, RefNumber = -1;
+      const bool Split = FindStringPivotPoint(T.c_str(), (INT)T.size(), &Pivot) != 0;
+      ASSERT_EQ(Split, ReferenceSplit(T, &RefPivot, &RefNumber));
+      if (!Split)
+        continue;
+      EXPECT_EQ(Pivot, RefPivot);
+      const FNameEntry Entry = AllocateNameEntry(T.c_str(), 0, 0, 0);
+      EXPECT_EQ(Entry.Number, RefNumber);
+      EXPECT_EQ(std::string(Entry.BaseText), T.substr(0, (size_t)RefPivot));
+    }
+}
+
 TEST_F(NameTest, DeletedNamesAddedAgainAreFoundAndComposedAsBefore) {
   std::vector<FName> First;
   for (INT i = 0; i < 50; i++)
