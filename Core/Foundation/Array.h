@@ -358,16 +358,14 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
       if (Count <= Reserved) {
         Array.Add(Count, SLACK_None);
         T* Items = Array.GetData();
-        for (INT i = 0; i < Count; i++) {
-          if (!Ar.GetError()) {
-            Items[i] = T();
-            Ar << Items[i];
-          }
-          if (Ar.GetError()) {
-            Array.Remove(i, Count - i, 0);
-            break;
-          }
+        INT Read = Ar.GetError() ? 0 : Count;
+        for (INT i = 0; i < Read; i++) {
+          Items[i] = T();
+          Ar << Items[i];
+          if (Ar.GetError())
+            Read = i;
         }
+        Array.Remove(Read, Count - Read, 0);
         return Ar;
       }
     }
