@@ -108,8 +108,9 @@ public:
   void Remove(INT Index, INT Count, INT ElementSize, UBOOL bAllowShrinking = 1) {
     if (!Count)
       return;
-    appMemmove((BYTE*)Data + (size_t)Index * ElementSize, (BYTE*)Data + (size_t)(Index + Count) * ElementSize,
-               (size_t)(ArrayNum - Index - Count) * ElementSize);
+    if (Index + Count < ArrayNum)
+      appMemmove((BYTE*)Data + (size_t)Index * ElementSize, (BYTE*)Data + (size_t)(Index + Count) * ElementSize,
+                 (size_t)(ArrayNum - Index - Count) * ElementSize);
     ArrayNum = (TIndex)(ArrayNum - Count);
     if (bAllowShrinking) {
       const SQWORD Spare = (SQWORD)ArrayMax - ArrayNum;

@@ -380,8 +380,10 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
     ExportMap.Empty();
     NameMap.Empty();
   } else {
-    // Objects made before the maps were last dropped are theirs again.
-    for (INT i = 0; i < GObjObjects.Num(); i++) {
+    // Objects made before the maps were last dropped are theirs again. Every
+    // object a loader made is in its cache of made objects, which it fills
+    // only once it is open: while it is being opened there is none to find.
+    for (INT i = 0; ExportObjectCache.Num() && i < GObjObjects.Num(); i++) {
       UObject* Object = GObjObjects(i);
       if (Object && Object->GetLinker() == this && Object->GetLinkerIndex() >= 0 &&
           Object->GetLinkerIndex() < ExportMap.Num())
@@ -454,8 +456,13 @@ UBOOL ULinkerLoad::CheckTables() {
         return ImportMap(i).PackageIndex < 0 ? -ImportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
+  // The export chains are walked only when some export links to another (the
+  // same pass tells): otherwise each chain is the export alone.
+  UBOOL OuterLinks = 0, ParentLinks = 0;
   for (INT i = 0; i < NumExports; i++) {
     const FObjectExport& E = ExportMap(i);
+    OuterLinks |= E.PackageIndex > 0;
+    ParentLinks |= E.SuperIndex > 0;
     if (!IsValidReference(E.ClassIndex) || !IsValidReference(E.SuperIndex) || !IsValidReference(E.PackageIndex)) {
       LoadError("export %i has an object reference outside the tables (class %i, parent %i, outer %i)", i,
                 E.ClassIndex, E.SuperIndex, E.PackageIndex);
@@ -472,11 +479,11 @@ UBOOL ULinkerLoad::CheckTables() {
       return 0;
     }
   }
-  if (!CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
+  if (OuterLinks && !CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
         return ExportMap(i).PackageIndex > 0 ? ExportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
-  if (!CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
+  if (ParentLinks && !CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
         return ExportMap(i).SuperIndex > 0 ? ExportMap(i).SuperIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
@@ -616,7 +623,7 @@ UObject* ULinkerLoad::Create(UClass* ObjectClass, const TCHAR* ObjectName, DWORD
 }
 
 UObject* ULinkerLoad::CreateExport(INT Index) {
-  LoadAllMaps(nullptr, nullptr);
+  NeedMaps();
   // Nothing of a refused file is handed out, not even what it made before.
   if (IsRefused() || Index < 0 || Index >= ExportMap.Num())
     return nullptr;
@@ -715,7 +722,7 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   if (Index < ExportObjectCache.Num())
     ExportObjectCache(Index) = Object;
   Object->SetLinker(this, Index);
-  GObjLoaded.AddItem(Object, SLACK_Geometric);  // one store growth per many objects, not per four
+  GObjLoaded(GObjLoaded.Add(1, SLACK_Geometric)) = Object;  // one store growth per many objects, not per four
 
   if (Export.SuperIndex != 0 && Object->IsA(UStruct::StaticClass())) {
     UObject* Super = IndexToObject(Export.SuperIndex);
@@ -729,11 +736,11 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
 
 UObject* ULinkerLoad::IndexToObject(INT Index) {
   if (Index > 0) {
-    LoadAllMaps(nullptr, nullptr);
+    NeedMaps();
     return Index <= ExportMap.Num() ? CreateExport(Index - 1) : nullptr;
   }
   if (Index < 0) {
-    LoadAllMaps(nullptr, nullptr);
+    NeedMaps();
     return -(SQWORD)Index <= ImportMap.Num() ? CreateImport(-Index - 1) : nullptr;
   }
   return nullptr;
@@ -789,7 +796,7 @@ void ULinkerLoad::Preload(UObject* Object) {
       return;
   }
 
-  LoadAllMaps(nullptr, nullptr);
+  NeedMaps();
   const INT Index = Object->GetLinkerIndex();
   if (!Loader || Index < 0 || Index >= ExportMap.Num() || ExportMap(Index).Object != Object)
     return;
