@@ -337,12 +337,13 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         }
         Flags = LastKeptFlags;
         if (KeptLen > 9 && appStrncmp(Kept, "ReachSpec", 9) == 0)
-          NameMap.AddItem(FName(NAME_Transient));
+          NameMap(NameMap.Add(1)) = FName(NAME_Transient);
         else if (!(Flags & ContextFlags))
-          NameMap.AddItem(FName(NAME_None));
+          NameMap(NameMap.Add(1)) = FName(NAME_None);
         else {
           TextAt.push_back(INT(Texts.size()));
-          MapAt.push_back(NameMap.AddItem(FName(NAME_None)));
+          MapAt.push_back(NameMap.Add(1));
+          NameMap(MapAt.back()) = FName(NAME_None);
           Texts.insert(Texts.end(), Kept, Kept + KeptLen);
           Texts.push_back(0);
         }
@@ -366,8 +367,29 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
     }
     if (!GetError() && Summary.ExportCount > 0) {
       Seek(Summary.ExportOffset);
+      // An entry the read window holds whole, with plain 4-byte numbers and a
+      // name reference inside the name table, is taken from the window in
+      // place; any other goes through the entry's read (which reports it).
+      const UBOOL QuickExports = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
       for (INT i = 0; i < Summary.ExportCount && !GetError(); i++) {
-        *this << *::new (ExportMap) FObjectExport;
+        FObjectExport& E = *::new (ExportMap) FObjectExport;
+        if (QuickExports && ArReadEnd - ArReadAt >= 28 && !ArIsError) {
+          // Class, parent, outer, name, flags, size; the offset when there is a size.
+          INT Fields[7];
+          appMemcpy(Fields, ArReadAt, sizeof(Fields));
+          if (Fields[3] >= 0 && Fields[3] < NameMap.Num()) {
+            E.ClassIndex = Fields[0];
+            E.SuperIndex = Fields[1];
+            E.PackageIndex = Fields[2];
+            E.ObjectName = NameMap(Fields[3]);
+            E.ObjectFlags = (DWORD)Fields[4];
+            E.SerialSize = Fields[5];
+            E.SerialOffset = Fields[5] ? Fields[6] : 0;
+            ArReadAt += Fields[5] ? 28 : 24;
+            continue;
+          }
+        }
+        *this << E;
         if (GetError())
           LoadError("export %i of %i is damaged", i, Summary.ExportCount);
       }
