@@ -237,7 +237,7 @@ FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length, QWORD* Dots = 
 
 DWORD NameIndexHash(const TCHAR* Text) { return NameIndexHash(Text, strlen(Text)); }
 
-void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
+FORCEINLINE void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
   const size_t Mask = GNameIndex.size() - 1;
   for (size_t i = Slot.Hash & Mask;; i = (i + 1) & Mask) {
     FNameSlot& At = GNameIndex[i];
@@ -251,12 +251,13 @@ void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
   }
 }
 
-// Places Slot, whose text no live entry holds, in the index.
-void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text);
+// Places Slot in the index, growing it first when it would be over half full;
+// Text as NameIndexPlace takes it (null when no live entry holds the text).
+inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text);
 
 void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) { NameIndexAddSlot(MakeNameSlot(Hash, Index), Text); }
 
-void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
+inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
   if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
     std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, FNameSlot{0, INDEX_NONE, nullptr, 0, 0, 0});
     Old.swap(GNameIndex);
