@@ -49,7 +49,7 @@ public:
   // Moves one number of Length bytes (2, 4 or 8). Persistent archives store it
   // little-endian; in-memory archives keep the host's order. On a
   // little-endian host both are the memory order: one plain move.
-  FArchive& ByteOrderSerialize(void* V, INT Length) {
+  FORCEINLINE FArchive& ByteOrderSerialize(void* V, INT Length) {
     if constexpr (std::endian::native == std::endian::little) {
       SerializeSmall(V, Length);
       return *this;
@@ -72,9 +72,9 @@ public:
 
   // Plain values. Single bytes go through Serialize; wider numbers through the
   // byte-order rule.
-  friend FArchive& operator<<(FArchive& Ar, BYTE& V) { Ar.SerializeSmall(&V, 1); return Ar; }
-  friend FArchive& operator<<(FArchive& Ar, SBYTE& V) { Ar.SerializeSmall(&V, 1); return Ar; }
-  friend FArchive& operator<<(FArchive& Ar, char& V) { Ar.SerializeSmall(&V, 1); return Ar; }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, BYTE& V) { Ar.SerializeSmall(&V, 1); return Ar; }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, SBYTE& V) { Ar.SerializeSmall(&V, 1); return Ar; }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, char& V) { Ar.SerializeSmall(&V, 1); return Ar; }
 
   // A move of the usual widths as one load and store, not a call.
   static FORCEINLINE void CopySmall(void* To, const void* From, INT Length) {
@@ -89,7 +89,7 @@ public:
 
   // Serialize for a few bytes (Length above 0): straight into the write window
   // or out of the read window when it holds them, else through Serialize.
-  void SerializeSmall(void* V, INT Length) {
+  FORCEINLINE void SerializeSmall(void* V, INT Length) {
     if (ArWriteEnd - ArWriteAt >= Length) {
       CopySmall(ArWriteAt, V, Length);
       ArWriteAt += Length;
@@ -100,14 +100,14 @@ public:
       Serialize(V, Length);
     }
   }
-  friend FArchive& operator<<(FArchive& Ar, _WORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
-  friend FArchive& operator<<(FArchive& Ar, SWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
-  friend FArchive& operator<<(FArchive& Ar, DWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
-  friend FArchive& operator<<(FArchive& Ar, INT& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
-  friend FArchive& operator<<(FArchive& Ar, QWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
-  friend FArchive& operator<<(FArchive& Ar, SQWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
-  friend FArchive& operator<<(FArchive& Ar, FLOAT& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
-  friend FArchive& operator<<(FArchive& Ar, DOUBLE& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, _WORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, SWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, DWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, INT& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, QWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, SQWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, FLOAT& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
+  friend FORCEINLINE FArchive& operator<<(FArchive& Ar, DOUBLE& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
 
   INT ArVer = PACKAGE_FILE_VERSION;
   INT ArNetVer = NET_VERSION;

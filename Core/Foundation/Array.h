@@ -108,8 +108,9 @@ public:
   void Remove(INT Index, INT Count, INT ElementSize, UBOOL bAllowShrinking = 1) {
     if (!Count)
       return;
-    appMemmove((BYTE*)Data + (size_t)Index * ElementSize, (BYTE*)Data + (size_t)(Index + Count) * ElementSize,
-               (size_t)(ArrayNum - Index - Count) * ElementSize);
+    if (Index + Count < ArrayNum)
+      appMemmove((BYTE*)Data + (size_t)Index * ElementSize, (BYTE*)Data + (size_t)(Index + Count) * ElementSize,
+                 (size_t)(ArrayNum - Index - Count) * ElementSize);
     ArrayNum = (TIndex)(ArrayNum - Count);
     if (bAllowShrinking) {
       const SQWORD Spare = (SQWORD)ArrayMax - ArrayNum;
@@ -350,7 +351,25 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
     // Sized once; a count beyond the bytes left (a damaged file) reserves no
     // more than those bytes.
     const SQWORD Left = appArchiveBytesLeft(Ar);
-    Array.Empty(Left >= 0 && Count > Left ? (INT)Left : Count);
+    const INT Reserved = Left >= 0 && Count > Left ? (INT)Left : Count;
+    Array.Empty(Reserved);
+    if constexpr (std::is_arithmetic_v<T>) {
+      // Numbers are read in place once the store holds them all; the count
+      // ends at the first element that fails to read, as below.
+      if (Count <= Reserved) {
+        Array.Add(Count, SLACK_None);
+        T* Items = Array.GetData();
+        INT Read = Ar.GetError() ? 0 : Count;
+        for (INT i = 0; i < Read; i++) {
+          Items[i] = T();
+          Ar << Items[i];
+          if (Ar.GetError())
+            Read = i;
+        }
+        Array.Remove(Read, Count - Read, 0);
+        return Ar;
+      }
+    }
     for (INT i = 0; i < Count && !Ar.GetError(); i++) {
       Ar << *::new (Array) T();
       if (Ar.GetError())

@@ -275,11 +275,10 @@ inline DWORD UpperFour(DWORD X) {
 
 }  // namespace
 
-DWORD appStrihash(const TCHAR* Text) {
+DWORD appStrihashRun(DWORD Hash, const TCHAR* Text, size_t Count) {
   // The table is GCRCTable's (both are built the same way); whole groups of four
   // characters take one step of the sliced tables.
-  DWORD Hash = 0;
-  size_t Left = strlen(Text);
+  size_t Left = Count;
   for (; Left >= 4; Left -= 4, Text += 4) {
     // The characters in text order, the first in the low byte.
     const BYTE* B = (const BYTE*)Text;
@@ -293,3 +292,5 @@ DWORD appStrihash(const TCHAR* Text) {
   }
   return Hash;
 }
+
+DWORD appStrihash(const TCHAR* Text) { return appStrihashRun(0, Text, strlen(Text)); }

@@ -118,6 +118,10 @@ inline bool appIsPureAnsi(const TCHAR*) { return true; }
 // Case-insensitive text hash (ASCII letters fold): the name table's and the
 // string-keyed maps' bucket hash. "abc" and "ABC" give 0xCDC14898, "" gives 0.
 DWORD appStrihash(const TCHAR* Text);
+// appStrihash carried on from Hash over the Count characters at Text (zeros
+// included): appStrihashRun(0, T, strlen(T)) is appStrihash(T), and the hash of
+// a text continues from the hash of any of its beginnings.
+DWORD appStrihashRun(DWORD Hash, const TCHAR* Text, size_t Count);
 
 inline INT appIsDebuggerPresent() { return 0; }
 inline void appRestoreDefaultFPUPrecision() {}

@@ -306,7 +306,7 @@ FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
 
 DWORD NameIndexHash(const TCHAR* Text) { return NameIndexHash(Text, strlen(Text)); }
 
-void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
+FORCEINLINE void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
   const size_t Mask = GNameIndex.size() - 1;
   for (size_t i = Slot.Hash & Mask;; i = (i + 1) & Mask) {
     FNameSlot& At = GNameIndex[i];
@@ -320,7 +320,13 @@ void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
   }
 }
 
-void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
+// Places Slot in the index, growing it first when it would be over half full;
+// Text as NameIndexPlace takes it (null when no live entry holds the text).
+inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text);
+
+void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) { NameIndexAddSlot(MakeNameSlot(Hash, Index), Text); }
+
+inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
   if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
     std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, EmptySlot());
     Old.swap(GNameIndex);
@@ -330,12 +336,12 @@ void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) {
     while (Start < Old.size() && Old[Start].Index != INDEX_NONE)
       Start++;
     for (size_t n = 0; n < Old.size(); n++) {
-      const FNameSlot& Slot = Old[(Start + n) % Old.size()];
-      if (Slot.Index != INDEX_NONE)
-        NameIndexPlace(Slot, nullptr);
+      const FNameSlot& Moved = Old[(Start + n) % Old.size()];
+      if (Moved.Index != INDEX_NONE)
+        NameIndexPlace(Moved, nullptr);
     }
   }
-  NameIndexPlace(MakeNameSlot(Hash, Index), Text);
+  NameIndexPlace(Slot, Text);
   GNameIndexUsed++;
 }
 
@@ -391,24 +397,30 @@ namespace {
 UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
   if (!Text || Length <= 0)
     return 0;
-  INT RunStart = Length;
-  while (RunStart > 0 && Text[RunStart - 1] >= '0' && Text[RunStart - 1] <= '9')
+  // One pass back over the trailing digits: P ends at the first that is not
+  // a zero, and the value of those from P on is summed on the way.
+  INT RunStart = Length, P = Length;
+  QWORD Value = 0, Scale = 1;
+  while (RunStart > 0) {
+    const DWORD Digit = (DWORD)(BYTE)Text[RunStart - 1] - '0';
+    if (Digit > 9)
+      break;
     RunStart--;
+    if (Digit) {
+      P = RunStart;
+      // The number must compose back to the same digits: keep texts whole
+      // whose digits would saturate in the conversion.
+      if (Length - P > 10)
+        return 0;
+      Value += Digit * Scale;
+    }
+    if (Length - RunStart < 10)
+      Scale *= 10;
+  }
   if (RunStart == Length || RunStart == 0)
     return 0;  // no trailing digit, or digits only
-  // Pass the character before the run and the run's leading zeros.
-  INT P = RunStart - 1;
-  while (P < Length && !(Text[P] >= '1' && Text[P] <= '9'))
-    P++;
   if (P >= Length || P < 4)
-    return 0;
-  // The number must compose back to the same digits: keep texts whole whose
-  // digits would saturate in the conversion.
-  if (Length - P > 10)
-    return 0;
-  QWORD Value = 0;
-  for (INT i = P; i < Length; i++)
-    Value = Value * 10 + (QWORD)(Text[i] - '0');
+    return 0;  // only zeros, or too short a base
   if (Value > 2147483647ull)
     return 0;
   *Pivot = P;
@@ -521,18 +533,65 @@ DWORD appStrnihash(const TCHAR* Text, INT Count) {
   return Hash;
 }
 
-const TCHAR* StringHashTableAdd(const TCHAR* Text, INT Length) {
-  if (Length < 0)
-    Length = 0;
-  BYTE*& Head = GStringHashTable[appStrnihash(Text, Length) & (NAME_HASH_SIZE - 1)];
+namespace {
+
+// The node StringHashTableAdd returned last. It stands first in its bucket (a
+// node found moves there, a new one goes there), so the same text asked for
+// again is answered by it, as the bucket walk would answer.
+BYTE* GLastPoolNode = nullptr;
+// The appStrnihash of the text that node was asked for: its own text's.
+DWORD GLastPoolHash = 0;
+
+// Whether the Length characters at A and at B are equal ignoring letter case,
+// as appStrnicmp answers for texts without a zero among them: eight
+// characters at a time, folded only where they differ as they are.
+FORCEINLINE bool FoldEquals(const TCHAR* A, const TCHAR* B, size_t Length) {
+  size_t i = 0;
+  for (; i + 8 <= Length; i += 8) {
+    QWORD X, Y;
+    memcpy(&X, A + i, 8);
+    memcpy(&Y, B + i, 8);
+    if (X != Y && FoldLowerWord(X) != FoldLowerWord(Y))
+      return false;
+  }
+  if (i < Length) {
+    const size_t Rest = Length - i;
+    const QWORD X = i ? LoadLast(A, Length, Rest) : LoadShort(A, Rest);
+    const QWORD Y = i ? LoadLast(B, Length, Rest) : LoadShort(B, Rest);
+    if (X != Y && FoldLowerWord(X) != FoldLowerWord(Y))
+      return false;
+  }
+  return true;
+}
+
+// Whether a pool node holds the Length characters at Text, as the pool
+// matches them. Plain: Text holds no zero among them (then neither does a
+// node that matches, whose text is at least as long).
+template <bool Plain>
+FORCEINLINE bool PoolNodeMatches(BYTE* Node, const TCHAR* Text, INT Length) {
+  if (PoolNodeLength(Node) != Length)
+    return false;
+  return Plain ? FoldEquals(PoolNodeText(Node), Text, (size_t)Length)
+               : appStrnicmp(PoolNodeText(Node), Text, Length) == 0;
+}
+
+// StringHashTableAdd for the Length characters at Text, whose appStrnihash is
+// Hash.
+template <bool Plain>
+const TCHAR* StringHashTableAddHashed(const TCHAR* Text, INT Length, DWORD Hash) {
+  if (GLastPoolNode && PoolNodeMatches<Plain>(GLastPoolNode, Text, Length))
+    return PoolNodeText(GLastPoolNode);
+  BYTE*& Head = GStringHashTable[Hash & (NAME_HASH_SIZE - 1)];
   BYTE* Prev = nullptr;
   for (BYTE* Node = Head; Node; Prev = Node, Node = PoolNodeNext(Node)) {
-    if (PoolNodeLength(Node) == Length && appStrnicmp(PoolNodeText(Node), Text, Length) == 0) {
+    if (PoolNodeMatches<Plain>(Node, Text, Length)) {
       if (Prev) {
         SetPoolNodeNext(Prev, PoolNodeNext(Node));
         SetPoolNodeNext(Node, Head);
         Head = Node;
       }
+      GLastPoolNode = Node;
+      GLastPoolHash = Hash;
       return PoolNodeText(Node);
     }
   }
@@ -553,7 +612,17 @@ const TCHAR* StringHashTableAdd(const TCHAR* Text, INT Length) {
   appMemcpy(PoolNodeText(Node), Text, (size_t)Length);
   PoolNodeText(Node)[Length] = 0;
   Head = Node;
+  GLastPoolNode = Node;
+  GLastPoolHash = Hash;
   return PoolNodeText(Node);
+}
+
+}  // namespace
+
+const TCHAR* StringHashTableAdd(const TCHAR* Text, INT Length) {
+  if (Length < 0)
+    Length = 0;
+  return StringHashTableAddHashed<false>(Text, Length, appStrnihash(Text, Length));
 }
 
 void StringHashTableInit() {
@@ -561,6 +630,7 @@ void StringHashTableInit() {
     StringHashBlockPtr = (BYTE*)appMalloc(NAME_STRING_POOL_BYTES);
   gTotalStringSize = 0;
   appMemzero(GStringHashTable, sizeof(GStringHashTable));
+  GLastPoolNode = nullptr;
 }
 
 void StringHashTableExit() {
@@ -578,6 +648,7 @@ void StringHashTableExit() {
   appFree(StringHashBlockPtr);
   StringHashBlockPtr = nullptr;
   gTotalStringSize = 0;
+  GLastPoolNode = nullptr;
 }
 
 INT StringHashTableSizeInBytes() { return NAME_STRING_POOL_BYTES; }
@@ -763,15 +834,38 @@ FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
   return Slot ? Slot->Index : INDEX_NONE;
 }
 
-// Adds Text, which the table does not hold, as a new entry; returns its index.
-// Kept out of line: look-ups that find their name need none of it.
-__attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, DWORD Hash, EFindName FindType) {
-  const INT Bucket = BucketOfText(Text);
+// Adds Text (Length characters, its NameIndexHash is Hash), which the table
+// does not hold, as a new entry; returns its index. The entry is the one
+// AllocateNameEntry builds, and the chain bucket and the pool's hash come from
+// one pass over the text. Kept out of line: look-ups that find their name need
+// none of it.
+__attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
+  INT Pivot = 0, Number = -1;
+  const UBOOL Split = SplitNameText(Text, (INT)Length, &Pivot, &Number);
+  const size_t BaseLength = Split ? (size_t)Pivot : Length;
+  // A base text the pool gave last (names of one kind come in runs) has its
+  // hash at hand.
+  const UBOOL SameBase = GLastPoolNode && PoolNodeMatches<true>(GLastPoolNode, Text, (INT)BaseLength);
+  const DWORD BaseHash = SameBase ? GLastPoolHash : appStrihashRun(0, Text, BaseLength);
+  const INT Bucket = (INT)(appStrihashRun(BaseHash, Text + BaseLength, Length - BaseLength) & (NAME_HASH_SIZE - 1));
   const INT Index = FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1);
-  const DWORD ObjectFlags = FindType == NameFindOrAddNative ? NAMEFLAG_Native : 0;
-  FName::Names(Index) = AllocateNameEntry(Text, (DWORD)Index, ObjectFlags, (DWORD)FName::NameHash[Bucket]);
+  FNameEntry& Entry = FName::Names(Index);
+  Entry.HashNext = FName::NameHash[Bucket];
+  Entry.BaseText = SameBase ? PoolNodeText(GLastPoolNode)
+                            : (TCHAR*)StringHashTableAddHashed<true>(Text, (INT)BaseLength, BaseHash);
+  Entry.Number = Split ? Number : -1;
+  Entry.Flags = FindType == NameFindOrAddNative ? FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native) : 0;
   FName::NameHash[Bucket] = Index;
-  NameIndexAdd(Hash, Index, nullptr);
+  // The slot MakeNameSlot would make: the number's digits are the text's last
+  // characters (a split number has no leading zero).
+  FNameSlot Slot{Hash, Index, Entry.BaseText, 0, 0, 0};
+  Slot.BaseLength = Entry.BaseText[BaseLength] == 0 ? (INT)BaseLength : (INT)strlen(Entry.BaseText);
+  if (Split) {
+    Slot.DigitCount = (INT)(Length - BaseLength);
+    if (Slot.DigitCount <= 8)
+      memcpy(&Slot.Digits, Text + BaseLength, (size_t)Slot.DigitCount);
+  }
+  NameIndexAddSlot(Slot, nullptr);
   return Index;
 }
 
@@ -784,7 +878,7 @@ FORCEINLINE void FName::ConstructHashed(const TCHAR* Text, size_t Length, DWORD 
       Names(Found).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
     Index = Found;
   } else if (FindType != NameFindOnly) {
-    Index = NameTableAdd(Text, Hash, FindType);
+    Index = NameTableAdd(Text, Length, Hash, FindType);
   }
 }
 

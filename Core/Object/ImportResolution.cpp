@@ -133,7 +133,7 @@ void ULinkerLoad::VerifyImport(INT ImportIndex) {
 }
 
 UObject* ULinkerLoad::CreateImport(INT Index) {
-  LoadAllMaps(nullptr, nullptr);
+  NeedMaps();
   if (Index < 0 || Index >= ImportMap.Num())
     return nullptr;
   if (ImportMap(Index).XObject)

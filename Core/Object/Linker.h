@@ -108,6 +108,12 @@ public:
   // ULinker.
   UBOOL LinksToCode() override;
   void LoadAllMaps(INT* NameEnd, INT* TableBytes) override;
+  // LoadAllMaps(nullptr, nullptr) without a call once a map is read (it then
+  // does nothing).
+  void NeedMaps() {
+    if (!NameMap.Num() && !ImportMap.Num() && !ExportMap.Num())
+      ULinkerLoad::LoadAllMaps(nullptr, nullptr);
+  }
   void UnloadAllMaps() override;
   void Destroy() override;
   void Serialize(FArchive& Ar) override;

@@ -42,6 +42,12 @@ enum { MAX_CHAIN_DEPTH = 256 };
 // comes back to a node already on it.
 template <class FNext>
 INT LongestChain(INT Count, FNext Next) {
+  // Usually no node links to another: every chain is the node alone.
+  INT Linked = 0;
+  while (Linked < Count && Next(Linked) == INDEX_NONE)
+    Linked++;
+  if (Linked == Count)
+    return Count ? 1 : 0;
   TArray<INT> Depth;  // 0 not visited, -1 on the current path, else the chain length from the node
   Depth.AddZeroed(Count);
   TArray<INT> Path;  // keeps its store from one start to the next
@@ -295,22 +301,33 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       std::vector<INT> TextAt, MapAt;
       DWORD LastStoredFlags = 0;
       DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
+      // A name the read window holds whole (its count a plain 4-byte number,
+      // its characters, its flags) is taken from the window in place: the
+      // string read would give the same text and flags.
+      const UBOOL QuickNames = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
       for (INT i = 0; i < Summary.NameCount && !GetError(); i++) {
         DWORD Flags = 0;
-        *this << Text << Flags;
-        if (GetError()) {
-          LoadError("name %i of %i is damaged", i, Summary.NameCount);
-          break;
-        }
-        // Names keep at most 63 characters, as the name table stores them;
-        // a longer text is cut in a copy on the stack.
-        TCHAR Cut[64];
-        const TCHAR* Kept = *Text;
-        const INT KeptLen = Min(Text.Len(), 63);
-        if (Text.Len() > 63) {
-          appMemcpy(Cut, Kept, 63);
-          Cut[63] = 0;
-          Kept = Cut;
+        // Names keep at most 63 characters, as the name table stores them.
+        const TCHAR* Kept;
+        INT KeptLen;
+        INT Count = 0;
+        if (QuickNames && ArReadEnd - ArReadAt >= 8 && !ArIsError)
+          appMemcpy(&Count, ArReadAt, 4);
+        if (Count > 0 && (!ArMaxSerializeSize || Count <= ArMaxSerializeSize) && Count <= FString::FCharArray::Limit &&
+            ArReadEnd - ArReadAt >= 8 + (SQWORD)Count) {
+          // The stored text's last character is its terminator, whatever the file holds there.
+          Kept = (const TCHAR*)ArReadAt + 4;
+          KeptLen = Min(Count - 1, 63);
+          appMemcpy(&Flags, ArReadAt + 4 + Count, 4);
+          ArReadAt += 8 + Count;
+        } else {
+          *this << Text << Flags;
+          if (GetError()) {
+            LoadError("name %i of %i is damaged", i, Summary.NameCount);
+            break;
+          }
+          Kept = *Text;
+          KeptLen = Min(Text.Len(), 63);
         }
         // The flags a name keeps, worked out again only when its stored flags
         // differ from the name before's (a file's names mostly share them).
@@ -319,14 +336,16 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
         }
         Flags = LastKeptFlags;
-        if (appStrncmp(Kept, "ReachSpec", 9) == 0 && KeptLen > 9)
-          NameMap.AddItem(FName(NAME_Transient));
+        if (KeptLen > 9 && appStrncmp(Kept, "ReachSpec", 9) == 0)
+          NameMap(NameMap.Add(1)) = FName(NAME_Transient);
         else if (!(Flags & ContextFlags))
-          NameMap.AddItem(FName(NAME_None));
+          NameMap(NameMap.Add(1)) = FName(NAME_None);
         else {
           TextAt.push_back(INT(Texts.size()));
-          MapAt.push_back(NameMap.AddItem(FName(NAME_None)));
-          Texts.insert(Texts.end(), Kept, Kept + KeptLen + 1);
+          MapAt.push_back(NameMap.Add(1));
+          NameMap(MapAt.back()) = FName(NAME_None);
+          Texts.insert(Texts.end(), Kept, Kept + KeptLen);
+          Texts.push_back(0);
         }
       }
       std::vector<const TCHAR*> Starts(TextAt.size());
@@ -348,8 +367,29 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
     }
     if (!GetError() && Summary.ExportCount > 0) {
       Seek(Summary.ExportOffset);
+      // An entry the read window holds whole, with plain 4-byte numbers and a
+      // name reference inside the name table, is taken from the window in
+      // place; any other goes through the entry's read (which reports it).
+      const UBOOL QuickExports = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
       for (INT i = 0; i < Summary.ExportCount && !GetError(); i++) {
-        *this << *::new (ExportMap) FObjectExport;
+        FObjectExport& E = *::new (ExportMap) FObjectExport;
+        if (QuickExports && ArReadEnd - ArReadAt >= 28 && !ArIsError) {
+          // Class, parent, outer, name, flags, size; the offset when there is a size.
+          INT Fields[7];
+          appMemcpy(Fields, ArReadAt, sizeof(Fields));
+          if (Fields[3] >= 0 && Fields[3] < NameMap.Num()) {
+            E.ClassIndex = Fields[0];
+            E.SuperIndex = Fields[1];
+            E.PackageIndex = Fields[2];
+            E.ObjectName = NameMap(Fields[3]);
+            E.ObjectFlags = (DWORD)Fields[4];
+            E.SerialSize = Fields[5];
+            E.SerialOffset = Fields[5] ? Fields[6] : 0;
+            ArReadAt += Fields[5] ? 28 : 24;
+            continue;
+          }
+        }
+        *this << E;
         if (GetError())
           LoadError("export %i of %i is damaged", i, Summary.ExportCount);
       }
@@ -362,8 +402,10 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
     ExportMap.Empty();
     NameMap.Empty();
   } else {
-    // Objects made before the maps were last dropped are theirs again.
-    for (INT i = 0; i < GObjObjects.Num(); i++) {
+    // Objects made before the maps were last dropped are theirs again. Every
+    // object a loader made is in its cache of made objects, which it fills
+    // only once it is open: while it is being opened there is none to find.
+    for (INT i = 0; ExportObjectCache.Num() && i < GObjObjects.Num(); i++) {
       UObject* Object = GObjObjects(i);
       if (Object && Object->GetLinker() == this && Object->GetLinkerIndex() >= 0 &&
           Object->GetLinkerIndex() < ExportMap.Num())
@@ -436,8 +478,13 @@ UBOOL ULinkerLoad::CheckTables() {
         return ImportMap(i).PackageIndex < 0 ? -ImportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
+  // The export chains are walked only when some export links to another (the
+  // same pass tells): otherwise each chain is the export alone.
+  UBOOL OuterLinks = 0, ParentLinks = 0;
   for (INT i = 0; i < NumExports; i++) {
     const FObjectExport& E = ExportMap(i);
+    OuterLinks |= E.PackageIndex > 0;
+    ParentLinks |= E.SuperIndex > 0;
     if (!IsValidReference(E.ClassIndex) || !IsValidReference(E.SuperIndex) || !IsValidReference(E.PackageIndex)) {
       LoadError("export %i has an object reference outside the tables (class %i, parent %i, outer %i)", i,
                 E.ClassIndex, E.SuperIndex, E.PackageIndex);
@@ -454,11 +501,11 @@ UBOOL ULinkerLoad::CheckTables() {
       return 0;
     }
   }
-  if (!CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
+  if (OuterLinks && !CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
         return ExportMap(i).PackageIndex > 0 ? ExportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
-  if (!CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
+  if (ParentLinks && !CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
         return ExportMap(i).SuperIndex > 0 ? ExportMap(i).SuperIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
@@ -598,7 +645,7 @@ UObject* ULinkerLoad::Create(UClass* ObjectClass, const TCHAR* ObjectName, DWORD
 }
 
 UObject* ULinkerLoad::CreateExport(INT Index) {
-  LoadAllMaps(nullptr, nullptr);
+  NeedMaps();
   // Nothing of a refused file is handed out, not even what it made before.
   if (IsRefused() || Index < 0 || Index >= ExportMap.Num())
     return nullptr;
@@ -676,16 +723,20 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   if (LoadClass->WithinClass && !Outer->IsA(LoadClass->WithinClass))
     return RefuseExport(FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
   // An export replaces an object of its name only when no loader holds that
-  // object: two live exports never share one object.
+  // object: two live exports never share one object. When there is none, the
+  // allocator is told so and does not look again.
+  UBOOL Unfound = 0;
   if (Export.ObjectName != NAME_None && Export.ObjectName != NAME_Transient) {
     UObject* Existing = StaticFindObject(LoadClass, Outer, Export.ObjectName);
     if (Existing && Existing->GetLinker())
       return RefuseExport(FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
                                     Existing->GetLinker() == this ? "another export" : "another package"));
+    Unfound = !Existing;
   }
 
   const DWORD Flags = (Export.ObjectFlags & RF_LoadFileFlags) | RF_NeedLoad | RF_NeedPostLoad;
-  UObject* Object = StaticConstructObject(LoadClass, Outer, Export.ObjectName, Flags, nullptr, GWarn, nullptr);
+  UObject* Object = Unfound ? StaticConstructUnfoundObject(LoadClass, Outer, Export.ObjectName, Flags, GWarn)
+                            : StaticConstructObject(LoadClass, Outer, Export.ObjectName, Flags, nullptr, GWarn, nullptr);
   if (!Object || Index >= ExportMap.Num())
     return nullptr;
   GLoadProgress++;
@@ -693,9 +744,9 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   if (Index < ExportObjectCache.Num())
     ExportObjectCache(Index) = Object;
   Object->SetLinker(this, Index);
-  GObjLoaded.AddItem(Object, SLACK_Geometric);  // one store growth per many objects, not per four
+  GObjLoaded(GObjLoaded.Add(1, SLACK_Geometric)) = Object;  // one store growth per many objects, not per four
 
-  if (Object->IsA(UStruct::StaticClass()) && Export.SuperIndex != 0) {
+  if (Export.SuperIndex != 0 && Object->IsA(UStruct::StaticClass())) {
     UObject* Super = IndexToObject(Export.SuperIndex);
     if (Super && Super != Object && Super->IsA(UStruct::StaticClass()))
       ((UStruct*)Object)->Super = (UStruct*)Super;
@@ -707,11 +758,11 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
 
 UObject* ULinkerLoad::IndexToObject(INT Index) {
   if (Index > 0) {
-    LoadAllMaps(nullptr, nullptr);
+    NeedMaps();
     return Index <= ExportMap.Num() ? CreateExport(Index - 1) : nullptr;
   }
   if (Index < 0) {
-    LoadAllMaps(nullptr, nullptr);
+    NeedMaps();
     return -(SQWORD)Index <= ImportMap.Num() ? CreateImport(-Index - 1) : nullptr;
   }
   return nullptr;
@@ -767,7 +818,7 @@ void ULinkerLoad::Preload(UObject* Object) {
       return;
   }
 
-  LoadAllMaps(nullptr, nullptr);
+  NeedMaps();
   const INT Index = Object->GetLinkerIndex();
   if (!Loader || Index < 0 || Index >= ExportMap.Num() || ExportMap(Index).Object != Object)
     return;
@@ -783,7 +834,8 @@ void ULinkerLoad::Preload(UObject* Object) {
   FString SavedPendingError;
   if (PendingError.Len())
     SavedPendingError = PendingError;
-  if (Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd) {
+  const UBOOL InReadAhead = Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd;
+  if (InReadAhead) {
     ReadPos = Offset;  // the data is in the read-ahead already
   } else {
     ReadPos = INDEX_NONE;
@@ -795,6 +847,11 @@ void ULinkerLoad::Preload(UObject* Object) {
   ArIsError = 0;
   if (PendingError.Len())
     PendingError = FString();
+
+  // The object's first reads take their bytes from the window, as the reads
+  // after them would.
+  if (InReadAhead)
+    OpenReadWindow();
 
   GLoadProgress++;
   Object->ClearFlags(RF_NeedLoad);
@@ -963,14 +1020,15 @@ void ULinkerLoad::Seek(INT InPos) {
 }
 
 INT ULinkerLoad::Tell() {
-  CloseReadWindow();
+  // An open window stays open: the position is where its reads have come to.
+  if (ArReadAt && Loader)
+    return AheadStart + INT(ArReadAt - ReadAhead);
   if (!Loader)
     return INDEX_NONE;
   return ReadPos != INDEX_NONE ? ReadPos : Loader->Tell();
 }
 
 INT ULinkerLoad::TotalSize() {
-  CloseReadWindow();
   if (!Loader)
     return INDEX_NONE;
   // While an object's data is read, the archive ends where that data ends, so

@@ -521,13 +521,20 @@ public:
   static void DestroyLinkers();
 
   // Creation.
+  // Unfound: the caller has just looked for an object of this class, outer and
+  // name (neither None nor the transient name) and found none, so there is
+  // nothing to replace and the look-up is not made again.
   static UObject* StaticAllocateObject(UClass* Class, UObject* InOuter,
                                        FName Name = NAME_None, DWORD SetFlags = 0, UObject* Template = nullptr,
                                        FOutputDevice* Error = nullptr, UObject* Ptr = nullptr,
-                                       UObject* SubobjectRoot = nullptr);
+                                       UObject* SubobjectRoot = nullptr, UBOOL Unfound = 0);
   static UObject* StaticConstructObject(UClass* Class, UObject* InOuter,
                                         FName Name = NAME_None, DWORD SetFlags = 0, UObject* Template = nullptr,
                                         FOutputDevice* Error = nullptr, UObject* SubobjectRoot = nullptr);
+  // StaticConstructObject of an object the caller has just looked for and not
+  // found (see StaticAllocateObject's Unfound).
+  static UObject* StaticConstructUnfoundObject(UClass* Class, UObject* InOuter, FName Name, DWORD SetFlags,
+                                               FOutputDevice* Error);
   static void InitProperties(BYTE* Data, INT DataCount, UClass* DefaultsClass, BYTE* Defaults, INT DefaultsCount,
                              UObject* DestObject = nullptr, UObject* SubobjectRoot = nullptr);
   static void ExitProperties(BYTE* Data, UClass* Class);

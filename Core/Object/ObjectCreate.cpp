@@ -36,7 +36,7 @@ static FString FormatLocalized(const FString& Format, const TCHAR* A, const TCHA
 
 NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName InName, DWORD SetFlags,
                                        UObject* Template, FOutputDevice* Error, UObject* Ptr,
-                                       UObject* SubobjectRoot) {
+                                       UObject* SubobjectRoot, UBOOL Unfound) {
   if (!InClass) {
     ReportCreateError(Error, FString::Printf("Empty class for object %s", *InName));
     return nullptr;
@@ -62,7 +62,8 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
   // Reach specifications with a number are always transient: names whose text
   // starts with "ReachSpec" and goes on. A number suffix holds only digits, so
   // the base text decides the start and the text is never composed.
-  if (const FNameEntry* Entry = FName::GetEntry(InName.GetIndex())) {
+  const FNameEntry* Entry = FName::GetEntry(InName.GetIndex());
+  if (Entry && (Entry->BaseText[0] == 'R' || Entry->BaseText[0] == 'r')) {
     const INT BaseLength = appStrlen(Entry->BaseText);
     if (BaseLength >= 9 && appStrnicmp(Entry->BaseText, "ReachSpec", 9) == 0 && (BaseLength > 9 || Entry->Number != -1))
       SetFlags |= RF_Transient;
@@ -88,7 +89,7 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
   FClassConstructor ClassConstructor = nullptr;
   DWORD ClassAbstract = 0;
   UBOOL ReplacedClass = 0;
-  if (InName != NAME_Transient && !Pooled) {
+  if (InName != NAME_Transient && !Pooled && !Unfound) {
     Obj = StaticFindObject(InClass, InOuter, InName);
     if (Obj) {
       KeptIndex = Obj->Index;
@@ -156,6 +157,14 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
     NewClass->ClassFlags |= ClassAbstract;
   }
   return Obj;
+}
+
+UObject* UObject::StaticConstructUnfoundObject(UClass* InClass, UObject* InOuter, FName InName, DWORD SetFlags,
+                                              FOutputDevice* Error) {
+  UObject* Result = StaticAllocateObject(InClass, InOuter, InName, SetFlags, nullptr, Error, nullptr, nullptr, 1);
+  if (Result && InClass->ClassConstructor)
+    InClass->ClassConstructor(Result);
+  return Result;
 }
 
 UObject* UObject::StaticConstructObject(UClass* InClass, UObject* InOuter, FName InName, DWORD SetFlags,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -478,6 +479,105 @@ TEST_F(NameTest, PoolMatchesIgnoringCaseAndNeverSharesLongTexts) {
   EXPECT_NE(StringHashTableAdd(Long.c_str(), 256), StringHashTableAdd(Long.c_str(), 256));
   EXPECT_EQ(appStrnihash("HelloWorld", 5), appStrihash("hello"));
   EXPECT_EQ(appStrnihash("Hi", 10), appStrihash("HI"));
+}
+
+TEST_F(NameTest, NewNamesHoldTheEntryAllocateNameEntryBuilds) {
+  const std::string Long63 = "N" + std::string(60, 'x') + "12";
+  const std::string Long300 = std::string(298, 'y') + "45";
+  const std::vector<std::string> Texts = {"Loaded_0",      "Loaded_12",  "LOADED_13", "loaded_0014", "Abc12",
+                                          "Abcd12",        "Abcd",       "12345",     "Abcd00",      "Abcd2147483647",
+                                          "Abcd2147483648", "Abcd12345678901", "Mixed.Dot7", Long63,   Long300};
+  for (const std::string& T : Texts) {
+    SCOPED_TRACE(T);
+    const FName Name(T.c_str(), NameFindOrAdd);
+    const FNameEntry* Entry = FName::GetEntry(Name.GetIndex());
+    ASSERT_NE(Entry, nullptr);
+    const FNameEntry Built = AllocateNameEntry(T.c_str(), 0, 0, 0);
+    EXPECT_EQ(Entry->Number, Built.Number);
+    EXPECT_EQ(Entry->Flags, Built.Flags);
+    if (T.size() < 256)
+      EXPECT_EQ(Entry->BaseText, Built.BaseText);  // one pooled text for both
+    else
+      EXPECT_STREQ(Entry->BaseText, Built.BaseText);
+    EXPECT_STRCASEEQ(Text(Name).c_str(), T.c_str());
+    // It heads its chain bucket and is found again in any letter case.
+    EXPECT_EQ(FName::NameHash[appStrihash(T.c_str()) & (NAME_HASH_SIZE - 1)], Name.GetIndex());
+    std::string Upper = T;
+    for (char& C : Upper)
+      C = (char)toupper((unsigned char)C);
+    EXPECT_EQ(FName(Upper.c_str(), NameFindOnly), Name);
+    EXPECT_EQ(FName(T.c_str(), NameFindOnly), Name);
+  }
+  // Names sharing a base text share its pooled copy, whatever came between.
+  const FName A("Shared_5"), B("Other_5"), C("SHARED_6"), D("Shared_6x");
+  EXPECT_EQ(FName::GetEntry(A.GetIndex())->BaseText, FName::GetEntry(C.GetIndex())->BaseText);
+  EXPECT_NE(FName::GetEntry(A.GetIndex())->BaseText, FName::GetEntry(B.GetIndex())->BaseText);
+  EXPECT_STREQ(FName::GetEntry(D.GetIndex())->BaseText, "Shared_6x");
+  // A name added in native mode carries the native flag.
+  const FName Native("NativeNew_3", NameFindOrAddNative);
+  EXPECT_TRUE(Native.GetFlags() & NAMEFLAG_Native);
+  EXPECT_FALSE(FName("PlainNew_3").GetFlags() & NAMEFLAG_Native);
+}
+
+// The split as it reads in words: the trailing digits, the base before the
+// first of them that is not a zero, at most ten of them and no more than
+// 2147483647, a base of at least four characters.
+bool ReferenceSplit(const std::string& T, INT* Pivot, INT* Number) {
+  const INT Length = (INT)T.size();
+  INT RunStart = Length;
+  while (RunStart > 0 && isdigit((unsigned char)T[RunStart - 1]))
+    RunStart--;
+  if (RunStart == Length || RunStart == 0)
+    return false;
+  INT P = RunStart;
+  while (P < Length && T[P] == '0')
+    P++;
+  if (P >= Length || P < 4 || Length - P > 10)
+    return false;
+  const unsigned long long Value = std::stoull(T.substr(P));
+  if (Value > 2147483647ull)
+    return false;
+  *Pivot = P;
+  *Number = (INT)Value;
+  return true;
+}
+
+TEST_F(NameTest, SplitsAgreeWithTheRuleOverManyTexts) {
+  const char* const Bases[] = {"", "a", "abc", "Abcd", "Abcde_", "x1y", "Abcd0", "1234", "\xE9\xE9\xE9\xE9"};
+  const char* const Tails[] = {"",          "0",          "00",          "1",           "7",          "01",
+                               "10",        "100",        "000123",      "2147483647",  "2147483648", "9999999999",
+                               "1000000000", "01000000000", "12345678901", "00000000000000000000007", "4294967296",
+                               "99999999999999999999"};
+  for (const char* Base : Bases)
+    for (const char* Tail : Tails) {
+      const std::string T = std::string(Base) + Tail;
+      SCOPED_TRACE(T);
+      INT Pivot = -1, RefPivot = -1, RefNumber = -1;
+      const bool Split = FindStringPivotPoint(T.c_str(), (INT)T.size(), &Pivot) != 0;
+      ASSERT_EQ(Split, ReferenceSplit(T, &RefPivot, &RefNumber));
+      if (!Split)
+        continue;
+      EXPECT_EQ(Pivot, RefPivot);
+      const FNameEntry Entry = AllocateNameEntry(T.c_str(), 0, 0, 0);
+      EXPECT_EQ(Entry.Number, RefNumber);
+      EXPECT_EQ(std::string(Entry.BaseText), T.substr(0, (size_t)RefPivot));
+    }
+}
+
+TEST_F(NameTest, DeletedNamesAddedAgainAreFoundAndComposedAsBefore) {
+  std::vector<FName> First;
+  for (INT i = 0; i < 50; i++)
+    First.push_back(FName(("Again_" + std::to_string(i)).c_str()));
+  for (const FName& N : First)
+    FName::DeleteEntry(N.GetIndex());
+  for (INT i = 0; i < 50; i++) {
+    const std::string T = "again_" + std::to_string(i);
+    EXPECT_EQ(FName(T.c_str(), NameFindOnly), FName(NAME_None));
+    const FName N(T.c_str());
+    EXPECT_EQ(FName(("AGAIN_" + std::to_string(i)).c_str(), NameFindOnly), N);
+    // The pooled base text keeps the letter case it was first added in.
+    EXPECT_STREQ(*N, ("Again_" + std::to_string(i)).c_str());
+  }
 }
 
 TEST_F(NameTest, ComposedTextsRotateThroughTheRing) {

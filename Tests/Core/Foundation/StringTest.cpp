@@ -367,6 +367,19 @@ TEST(CharUtilsTest, TextHashFoldsAsciiOnly) {
   EXPECT_NE(appStrihash("\xE9"), appStrihash("\xC9"));
 }
 
+TEST(CharUtilsTest, TextHashCarriesOnFromABeginning) {
+  const char* const Texts[] = {"", "a", "Ab", "abC", "Loaded_1234", "a much longer text of many words, 0123456789"};
+  for (const char* T : Texts) {
+    const size_t Length = strlen(T);
+    EXPECT_EQ(appStrihashRun(0, T, Length), appStrihash(T)) << T;
+    for (size_t Cut = 0; Cut <= Length; Cut++)
+      EXPECT_EQ(appStrihashRun(appStrihashRun(0, T, Cut), T + Cut, Length - Cut), appStrihash(T)) << T << " " << Cut;
+  }
+  EXPECT_EQ(appStrihashRun(0, "ABC", 3), 0xCDC14898u);
+  // Zeros inside the count are hashed like any other character.
+  EXPECT_NE(appStrihashRun(0, "a\0b", 3), appStrihash("a"));
+}
+
 TEST(CharUtilsTest, QsortSortsAndSkipsTinyArrays) {
   INT Values[] = {3, 1, 2};
   appQsort(Values, 3, sizeof(INT), [](const void* A, const void* B) { return *(const INT*)A - *(const INT*)B; });

@@ -86,6 +86,11 @@ const FDamageCase TableCases[] = {
     {"a negative import object name", [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) { R.P.Imports[1].ObjectName = -1; }},
     {"an export object name out of range",
      [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) { R.P.Exports[0].ObjectName = 0x7fffffff; }},
+    // Entries after the first are read straight from the read window when they can be.
+    {"a later export object name out of range",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) { R.P.Exports[1].ObjectName = 0x7fffffff; }},
+    {"a negative last export object name",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) { R.P.Exports[2].ObjectName = -1; }},
     {"a name whose length passes the end of the file",
      [](FBadPackage&, FPackageDamage& D, const FPackageLayout& L) { D.Patches.push_back({L.NameEntryOffsets[2], Bytes32(1000000)}); }},
     {"a packed name length of five bytes",

@@ -91,6 +91,47 @@ TEST_F(LinkerLoadTest, NamesDependOnReachSpecsAndTheLoadContext) {
   EXPECT_EQ(L->NameMap(ServerOnly), FName(NAME_None));
 }
 
+// Names read straight from the read window (plain counts) and through the
+// string read (packed counts) come out the same: texts cut to 63
+// characters, empty texts, reach specifications and flags alike, for tables
+// far longer than the read-ahead.
+TEST_F(LinkerLoadTest, NameTablesReadTheSameAtEveryLicenseeVersion) {
+  std::vector<std::string> Texts = {"", "A", "Abcd12", "ReachSpec7", "ReachSpec", std::string(63, 'k'),
+                                    std::string(64, 'm') + "9", std::string(200, 'n'), "Tail_0"};
+  for (INT i = 0; i < 600; i++)
+    Texts.push_back("Many_" + std::to_string(i) + (i % 7 ? "" : std::string(40, 'z')));
+  std::vector<std::vector<FName>> Maps;
+  for (const INT Licensee : {32, 33, 41}) {
+    SCOPED_TRACE(Licensee);
+    FRecordPackage R(Licensee);
+    std::vector<INT> At;
+    for (size_t i = 0; i < Texts.size(); i++)
+      At.push_back(R.P.AddName(Texts[i].c_str(), i >= 9 && i % 5 == 4 ? (DWORD)0x00040000 : (DWORD)PACKAGE_NAME_FLAGS));
+    R.Record("A", 1);
+    const std::string File = "../Maps/NameVersion" + std::to_string(Licensee) + ".zulmap";
+    Put(File.c_str(), R.P);
+    GIsServer = 0;
+    ULinkerLoad* L = UObject::GetPackageLinker(nullptr, File.c_str(), 0, nullptr, nullptr);
+    GIsServer = 1;
+    ASSERT_NE(L, nullptr) << Warn.All();
+    std::vector<FName> Map;
+    for (INT Index : At)
+      Map.push_back(L->NameMap(Index));
+    EXPECT_EQ(Map[0], FName(NAME_None));
+    EXPECT_STREQ(*Map[1], "A");
+    EXPECT_EQ(Map[3], FName(NAME_Transient));
+    EXPECT_STREQ(*Map[4], "ReachSpec");
+    EXPECT_EQ(std::string(*Map[5]), std::string(63, 'k'));
+    EXPECT_EQ(std::string(*Map[6]), std::string(63, 'm'));
+    EXPECT_EQ(std::string(*Map[7]), std::string(63, 'n'));
+    EXPECT_EQ(Map[9], FName(NAME_None));  // an editor-only name on a client
+    EXPECT_STREQ(*Map[10], "Many_1");
+    Maps.push_back(Map);
+  }
+  EXPECT_EQ(Maps[0], Maps[1]);
+  EXPECT_EQ(Maps[0], Maps[2]);
+}
+
 TEST_F(LinkerLoadTest, AServerAlsoLoadsServerNames) {
   ASSERT_TRUE(GIsServer);  // the game runs as client and server
   FRecordPackage R;

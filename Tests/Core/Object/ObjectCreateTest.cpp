@@ -54,6 +54,28 @@ TEST(ObjectCreate, ReplacementKeepsAddressSlotAndFlags) {
   EXPECT_EQ(Count, 1);
 }
 
+TEST(ObjectCreate, AnUnfoundObjectIsMadeAsStaticConstructObjectMakesIt) {
+  UPackage* P = UObject::CreatePackage(nullptr, "P");
+  UTestObject* Made = (UTestObject*)Make(UTestObject::StaticClass(), P, "MadeTheUsualWay", RF_Public);
+  ASSERT_EQ(UObject::StaticFindObject(UTestObject::StaticClass(), P, "Unfound"), nullptr);
+  UTestObject* Obj =
+      (UTestObject*)UObject::StaticConstructUnfoundObject(UTestObject::StaticClass(), P, "Unfound", RF_Public, nullptr);
+  ASSERT_NE(Obj, nullptr);
+  EXPECT_NE((void*)Obj, (void*)Made);
+  EXPECT_EQ(Obj->IntValue, 7);
+  EXPECT_EQ(Obj->GetOuter(), P);
+  EXPECT_EQ(Obj->GetClass(), UTestObject::StaticClass());
+  EXPECT_EQ(Obj->GetFlags() & RF_Public, RF_Public);
+  EXPECT_TRUE(Obj->IsValid());
+  EXPECT_TRUE(Obj->IsA(UTestObject::StaticClass()));  // its class constructor ran
+  EXPECT_EQ(UObject::StaticFindObject(UTestObject::StaticClass(), P, "Unfound"), Obj);
+  // Made again the usual way, the object is replaced in place as ever.
+  const INT Slot = Obj->GetIndex();
+  UTestObject* Again = (UTestObject*)Make(UTestObject::StaticClass(), P, "Unfound");
+  EXPECT_EQ((void*)Again, (void*)Obj);
+  EXPECT_EQ(Again->GetIndex(), Slot);
+}
+
 TEST(ObjectCreate, ParentClassObjectOfSameNameIsNotReplaced) {
   UPackage* P = UObject::CreatePackage(nullptr, "P");
   UObject* Base = Make(UTestTailBase::StaticClass(), P, "Shared");
