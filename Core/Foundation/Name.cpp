@@ -188,32 +188,38 @@ FORCEINLINE bool ShortWordsEqual(const FNameSlot& Slot, const QWORD* Words) {
   return FoldLowerWord(Words[0]) == FoldLowerWord(Slot.Words[0]) && FoldLowerWord(Words[1]) == FoldLowerWord(Slot.Words[1]);
 }
 
-FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
-  const FNameEntry& Entry = FName::Names(Index);
+// The slot of entry Index (Hash being its text's NameIndexHash): its base text
+// Base (BaseLength characters, the pool's) followed by the DigitCount digits
+// of its number at Digits.
+FNameSlot NameSlotOf(DWORD Hash, INT Index, const TCHAR* Base, size_t BaseLength, const TCHAR* Digits,
+                     size_t DigitCount) {
   FNameSlot Slot{};
   Slot.Hash = Hash;
   Slot.Index = Index;
-  const size_t BaseLength = Entry.BaseText ? strlen(Entry.BaseText) : 0;
-  Slot.Dotted = Entry.BaseText && strchr(Entry.BaseText, '.');
-  TCHAR Digits[11] = {};
-  if (Entry.Number != -1) {
-    appItoaForName((DWORD)Entry.Number, Digits, 10);
-    Slot.DigitCount = (BYTE)strlen(Digits);
-  }
-  Slot.Length = (INT)(BaseLength + Slot.DigitCount);
+  Slot.Dotted = BaseLength && memchr(Base, '.', BaseLength);
+  Slot.DigitCount = (BYTE)DigitCount;
+  Slot.Length = (INT)(BaseLength + DigitCount);
   if ((size_t)Slot.Length <= SHORT_TEXT) {
     TCHAR Text[SHORT_TEXT + 1] = {};
     if (BaseLength)
-      memcpy(Text, Entry.BaseText, BaseLength);
-    memcpy(Text + BaseLength, Digits, Slot.DigitCount);
+      memcpy(Text, Base, BaseLength);
+    memcpy(Text + BaseLength, Digits, DigitCount);
     if (Slot.Length)
       ShortWords(Text, (size_t)Slot.Length, Slot.Words);
   } else {
-    Slot.Long.Base = Entry.BaseText;
-    if (Slot.DigitCount <= 8)
-      memcpy(&Slot.Long.Digits, Digits, Slot.DigitCount);
+    Slot.Long.Base = Base;
+    if (DigitCount <= 8)
+      memcpy(&Slot.Long.Digits, Digits, DigitCount);
   }
   return Slot;
+}
+
+FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
+  const FNameEntry& Entry = FName::Names(Index);
+  TCHAR Digits[11] = {};
+  if (Entry.Number != -1)
+    appItoaForName((DWORD)Entry.Number, Digits, 10);
+  return NameSlotOf(Hash, Index, Entry.BaseText, Entry.BaseText ? strlen(Entry.BaseText) : 0, Digits, strlen(Digits));
 }
 
 // Whether the Count characters at Text are the number of entry Index (one of
@@ -858,13 +864,9 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   FName::NameHash[Bucket] = Index;
   // The slot MakeNameSlot would make: the number's digits are the text's last
   // characters (a split number has no leading zero).
-  FNameSlot Slot{Hash, Index, Entry.BaseText, 0, 0, 0};
-  Slot.BaseLength = Entry.BaseText[BaseLength] == 0 ? (INT)BaseLength : (INT)strlen(Entry.BaseText);
-  if (Split) {
-    Slot.DigitCount = (INT)(Length - BaseLength);
-    if (Slot.DigitCount <= 8)
-      memcpy(&Slot.Digits, Text + BaseLength, (size_t)Slot.DigitCount);
-  }
+  const size_t PooledLength = Entry.BaseText[BaseLength] == 0 ? BaseLength : strlen(Entry.BaseText);
+  const FNameSlot Slot =
+      NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, Split ? Length - BaseLength : 0);
   NameIndexAddSlot(Slot, nullptr);
   return Index;
 }

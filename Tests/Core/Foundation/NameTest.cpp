@@ -507,6 +507,13 @@ TEST_F(NameTest, NewNamesHoldTheEntryAllocateNameEntryBuilds) {
       C = (char)toupper((unsigned char)C);
     EXPECT_EQ(FName(Upper.c_str(), NameFindOnly), Name);
     EXPECT_EQ(FName(T.c_str(), NameFindOnly), Name);
+    // The object look-ups' find sees it too, from its look-up slot.
+    for (const std::string& Asked : {T, Upper}) {
+      bool HasDot = false;
+      const FName Found = FName::FindUndotted(Asked.c_str(), Asked.size(), &HasDot);
+      EXPECT_EQ(HasDot, T.find('.') != std::string::npos);
+      EXPECT_EQ(Found, HasDot ? FName(NAME_None) : Name);
+    }
   }
   // Names sharing a base text share its pooled copy, whatever came between.
   const FName A("Shared_5"), B("Other_5"), C("SHARED_6"), D("Shared_6x");
