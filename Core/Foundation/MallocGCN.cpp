@@ -188,7 +188,7 @@ void FMallocGCN::Exit() {
 INT FMallocGCN::GetAllocatorIndex(DWORD Size) const {
   // A request of 0 bytes is served as one of the smallest class.
   if (Size <= MAX_UNIT_SIZE) return SizeClassToHeap[Size ? (Size + 3) / 4 - 1 : 0];
-  return Size >= 16384 || Size % 32 == 0 ? GetMEM2HeapIndex() : GetMEM1HeapIndex();
+  return ExpHeapFor(Size);
 }
 
 INT FMallocGCN::GetMEMIdx(const void* Ptr) const {
@@ -233,13 +233,13 @@ void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
     }
   } else if (Size - 1 < MAX_REQUEST && ExpBase != ~PTRINT(0)) {
     // Above the unit sizes: the heap GetAllocatorIndex gives.
-    return MallocExp(Size >= 16384 || Size % 32 == 0 ? GetMEM2HeapIndex() : GetMEM1HeapIndex(), Size);
+    return MallocExp(ExpHeapFor(Size), Size);
   }
   return MallocSlow(Size);
 }
 
 inline void* FMallocGCN::MallocExp(INT Index, DWORD Size) {
-  const DWORD Request = Index == GetMEM1HeapIndex() ? Align(Size, 4) : Align(Size, 32);
+  const DWORD Request = ExpRequest(Index, Size);
   if (void* Block = MEMiAllocFromExpHeapLow(Heaps[Index], Request, Allocators[Index].heapParam1)) return Block;
   return MallocFallback(Request);
 }
@@ -249,14 +249,11 @@ void* FMallocGCN::MallocSlow(DWORD Size) {
   // A request of 0 bytes gets a block of the smallest class (never size class -1).
   if (!Size) Size = 1;
   const INT Index = GetAllocatorIndex(Size);
-  const INT Mem1 = GetMEM1HeapIndex();
   // A unit heap is taken from directly: its allocator would only check that the
   // request (its unit size) fits a unit.
   if (IsUnitHeap(Index))
     if (void* Block = MEMiAllocUnit(Heaps[Index])) return Block;
-  DWORD Request = IsUnitHeap(Index) ? MEMGetMemBlockSizeForUnitHeap(Heaps[Index])
-                  : Index == Mem1   ? Align(Size, 4)
-                                    : Align(Size, 32);
+  const DWORD Request = IsUnitHeap(Index) ? MEMGetMemBlockSizeForUnitHeap(Heaps[Index]) : ExpRequest(Index, Size);
   if (!IsUnitHeap(Index))
     if (void* Block = TryHeap(Index, Request)) return Block;
   return MallocFallback(Request);
@@ -319,8 +316,7 @@ void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
   if (Cur == New) {
     if (IsUnitHeap(New)) return Ptr;
     if (MEMGetSizeForMBlockExpHeap(Ptr) == Size) return Ptr;
-    const DWORD Rounded = New == GetMEM1HeapIndex() ? Align(Size, 4) : Align(Size, 32);
-    if (MEMResizeForMBlockExpHeap(Heaps[Cur], Ptr, Rounded)) return Ptr;
+    if (MEMResizeForMBlockExpHeap(Heaps[Cur], Ptr, ExpRequest(New, Size))) return Ptr;
   }
   void* Moved = Malloc(Size);
   // Without a new block the data cannot move: the old block stays as it was.

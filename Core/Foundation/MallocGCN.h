@@ -71,6 +71,15 @@ private:
   UBOOL IsUnitHeap(INT Index) const { return Index < NumHeaps - 2; }
   // The unit heap holding Ptr, which lies in the unit heaps' range.
   INT UnitHeapOf(PTRINT Ptr) const;
+  // The expanded heap that serves a request of more than MAX_UNIT_SIZE bytes.
+  INT ExpHeapFor(DWORD Size) const {
+    return Size >= 16384 || Size % 32 == 0 ? GetMEM2HeapIndex() : GetMEM1HeapIndex();
+  }
+  // What expanded heap Index is asked for a request of Size bytes: the size
+  // rounded up to 4 in MEM1, to 32 in MEM2.
+  DWORD ExpRequest(INT Index, DWORD Size) const {
+    return Index == GetMEM1HeapIndex() ? (Size + 3) & ~3u : (Size + 31) & ~31u;
+  }
   // Malloc and Free past the fast paths.
   void* MallocSlow(DWORD Size);
   void FreeSlow(void* Ptr);

@@ -505,11 +505,11 @@ void SetLargeLowest(FExpBins& Bins) {
   Bins.LargeLowest = Root ? Addr(Leftmost(const_cast<FExpBlock*>(Root))) : NO_BLOCK;
 }
 
-// The lowest address in the exact bins from Bin up.
-uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
-  if (Bin >= SMALL_BINS) return Bins.OtherLowest.From(Bin);
-  const uintptr_t Small = Bins.SmallLowest.From(Bin), Other = Bins.OtherLowest.All();
-  return Small < Other ? Small : Other;
+// The lowest address in the bins from exact bin Bin up, the large bin included.
+inline uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
+  uintptr_t Low = Bin >= SMALL_BINS ? Bins.OtherLowest.From(Bin) : Bins.SmallLowest.From(Bin);
+  if (Bin < SMALL_BINS) Low = Bins.OtherLowest.All() < Low ? Bins.OtherLowest.All() : Low;
+  return Bins.LargeLowest < Low ? Bins.LargeLowest : Low;
 }
 
 // Files B (its size set, not in any bin).
@@ -569,7 +569,6 @@ FExpBlock* FindLowest(const FExpBins& Bins, uintptr_t Size, uintptr_t Align) {
   uintptr_t Best = NO_BLOCK;
   if (Sure <= EXACT_MAX) {
     Best = LowestFrom(Bins, BinOf(Sure));
-    Best = Bins.LargeLowest < Best ? Bins.LargeLowest : Best;
   } else if (FExpBlock* F = LowestFit(Bins.Roots[LARGE_BIN], Size, Align, Best)) {
     Best = Addr(F);
   }
@@ -746,10 +745,7 @@ void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t align
   if (alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
     // FindLowest's answer when every block of Size bytes or more holds the
     // request: the lowest address in the bins from Size's up.
-    const FExpBins& Bins = *H->Bins;
-    uintptr_t Best = Bins.SmallLowest.From(BinOf(Size));
-    Best = Bins.OtherLowest.All() < Best ? Bins.OtherLowest.All() : Best;
-    Best = Bins.LargeLowest < Best ? Bins.LargeLowest : Best;
+    const uintptr_t Best = LowestFrom(*H->Bins, BinOf(Size));
     return Best == NO_BLOCK ? nullptr : Carve(H, reinterpret_cast<FExpBlock*>(Best), Best + HEADER, Size);
   }
   if (FExpBlock* F = FindLowest(*H->Bins, Size, alignment))
