@@ -203,10 +203,12 @@ struct FFieldIndex {
 };
 DWORD GFieldLookupGeneration = 1;
 std::unordered_map<const UState*, FFieldIndex>* GFieldIndices = nullptr;
-// The state answered from an index last, the hash its index was built from,
-// and the index's arrays (read straight from here by every look-up).
+// The state answered from an index last and the index's arrays (read straight
+// from here by every look-up). Every change of a state's hash (its link, its
+// destruction) and every change of its chains is followed by
+// ClearFieldLookupMemo, which forgets the state; while it is remembered its
+// index is current.
 const UState* GIndexedState = nullptr;
-UStruct** GIndexedHash = nullptr;
 const INT* GIndexedKeys = nullptr;
 UStruct* const* GIndexedFields = nullptr;
 DWORD GIndexedMask = 0;
@@ -218,7 +220,6 @@ void UseFieldIndex(const UState* State) {
   if (Index.Generation != GFieldLookupGeneration || Index.FunctionHash != State->FunctionHash)
     Index.Build(State->FunctionHash, GFieldLookupGeneration);
   GIndexedState = State;
-  GIndexedHash = Index.FunctionHash;
   GIndexedKeys = Index.Keys.data();
   GIndexedFields = Index.Fields.data();
   GIndexedMask = Index.Mask;
@@ -226,7 +227,6 @@ void UseFieldIndex(const UState* State) {
 
 void ForgetIndexedState() {
   GIndexedState = nullptr;
-  GIndexedHash = nullptr;
   GIndexedKeys = nullptr;
   GIndexedFields = nullptr;
   GIndexedMask = 0;
@@ -295,7 +295,7 @@ static FORCEINLINE UStruct* FindIndexed(INT NameIndex) {
 
 // The field of that name as the state's bucket chain holds it first.
 static UStruct* FindInState(const UState* State, FName Name) {
-  if (State == GIndexedState && State->FunctionHash == GIndexedHash)
+  if (State == GIndexedState)
     return FindIndexed(Name.GetIndex());
   return FindInStateWalk(State, Name);
 }
@@ -319,7 +319,7 @@ static __attribute__((noinline)) UStruct* FindObjectFieldOf(const UObject* Objec
 UStruct* UObject::FindObjectField(FName InName, UBOOL Global) {
   if (StateFrame && !Global) {
     const UState* Node = StateFrame->StateNode;
-    if (Node && Node == GIndexedState && Node->FunctionHash == GIndexedHash)
+    if (Node && Node == GIndexedState)
       if (UStruct* Found = FindIndexed(InName.GetIndex()))
         return Found;
   }

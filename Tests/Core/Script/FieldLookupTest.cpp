@@ -124,6 +124,17 @@ TEST_F(FieldLookupTest, AnswersAsTheBucketChainWalk) {
          ASSERT_EQ(T.Obj->GotoState(FName("Running")), GOTOSTATE_Success);
          ASSERT_EQ(T.Other->GotoState(FName("Waiting")), GOTOSTATE_Success);
        }},
+      {"the class linked again after its index was built",
+       [](FLookupSet& T) {
+         // Relinking gives the class a new hash: the index of the old one
+         // must not answer for it.
+         const std::string Added = "Lookup_" + std::to_string(LONG_CLASS + 3);
+         for (INT i = 0; i < LONG_CLASS + 5; i++)
+           T.Obj->FindObjectField(FName(("Lookup_" + std::to_string(i)).c_str()));
+         ASSERT_EQ(T.Obj->FindObjectField(FName(Added.c_str())), nullptr);
+         UFunction* New = AddFunction(T.Class, Added);
+         ASSERT_EQ(T.Obj->FindObjectField(FName(Added.c_str())), New);
+       }},
       {"chains changed after the index was built, then the memo cleared",
        [](FLookupSet& T) {
          // A state outside the object's way holds the new field below.
