@@ -724,11 +724,6 @@ FArchive& operator<<(FArchive& Ar, FNameEntry& Entry) {
 
 // Table
 
-INT FNameTable::Num() const {
-  const INT Banks = NamesBank.Num();
-  return Banks ? NAME_BANK_SIZE * (Banks - 1) + NamesBank(Banks - 1)->Num() : 0;
-}
-
 INT FNameTable::Add(INT /*Count*/) {
   const INT Banks = NamesBank.Num();
   if (!Banks || NamesBank(Banks - 1)->Num() >= NAME_BANK_SIZE) {
@@ -795,8 +790,6 @@ INT ConvertEntryToIndex(FNameEntry* Entry) {
 FNameEntry* HashLinkListNext(FNameEntry* Entry) { return Entry ? ConvertIndexToEntry((DWORD)Entry->HashNext) : nullptr; }
 
 // FName
-
-bool FName::IsValid(INT Index) { return Index >= 0 && Index < Names.Num() && Names(Index).BaseText != nullptr; }
 
 const TCHAR* FName::operator*() const {
   if (Index < 0 || Index >= Names.Num())
