@@ -3,6 +3,7 @@
 // and the archive side that maps the file's references back to names and
 // objects.
 #include <cstdarg>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -297,15 +298,22 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       FString Text;  // one store for every name's text
       // The texts to look up (each kept with its terminating zero) and their
       // places in the map: looked up together once every text is read.
-      std::vector<TCHAR> Texts;
+      // Texts holds them in its first TextsUsed characters; it is sized ahead
+      // and grown (doubled) only when a text would not fit.
+      size_t TextsSize = size_t(Summary.NameCount) * 16, TextsUsed = 0;
+      std::unique_ptr<TCHAR[]> Texts(new TCHAR[TextsSize]);
       std::vector<INT> TextAt, MapAt;
+      TextAt.reserve(size_t(Summary.NameCount));
+      MapAt.reserve(size_t(Summary.NameCount));
       DWORD LastStoredFlags = 0;
       DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
       // A name the read window holds whole (its count a plain 4-byte number,
       // its characters, its flags) is taken from the window in place: the
       // string read would give the same text and flags.
       const UBOOL QuickNames = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
-      for (INT i = 0; i < Summary.NameCount && !GetError(); i++) {
+      // The loops test the error flag itself, which is what GetError answers
+      // for a loader.
+      for (INT i = 0; i < Summary.NameCount && !ArIsError; i++) {
         DWORD Flags = 0;
         // Names keep at most 63 characters, as the name table stores them.
         const TCHAR* Kept;
@@ -336,21 +344,28 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
         }
         Flags = LastKeptFlags;
-        if (KeptLen > 9 && appStrncmp(Kept, "ReachSpec", 9) == 0)
+        if (KeptLen > 9 && Kept[0] == 'R' && appStrncmp(Kept, "ReachSpec", 9) == 0)
           NameMap(NameMap.Add(1)) = FName(NAME_Transient);
         else if (!(Flags & ContextFlags))
           NameMap(NameMap.Add(1)) = FName(NAME_None);
         else {
-          TextAt.push_back(INT(Texts.size()));
+          TextAt.push_back(INT(TextsUsed));
           MapAt.push_back(NameMap.Add(1));
           NameMap(MapAt.back()) = FName(NAME_None);
-          Texts.insert(Texts.end(), Kept, Kept + KeptLen);
-          Texts.push_back(0);
+          if (TextsUsed + KeptLen + 1 > TextsSize) {
+            TextsSize = Max(TextsSize * 2, TextsUsed + KeptLen + 1);
+            std::unique_ptr<TCHAR[]> Grown(new TCHAR[TextsSize]);
+            appMemcpy(Grown.get(), Texts.get(), TextsUsed);
+            Texts = std::move(Grown);
+          }
+          appMemcpy(Texts.get() + TextsUsed, Kept, (size_t)KeptLen);
+          Texts[TextsUsed + KeptLen] = 0;
+          TextsUsed += KeptLen + 1;
         }
       }
       std::vector<const TCHAR*> Starts(TextAt.size());
       for (size_t i = 0; i < TextAt.size(); i++)
-        Starts[i] = Texts.data() + TextAt[i];
+        Starts[i] = Texts.get() + TextAt[i];
       std::vector<FName> Found(TextAt.size());
       FName::LookupMany(Starts.data(), INT(Starts.size()), NameFindOrAdd, Found.data());
       for (size_t i = 0; i < Found.size(); i++)
@@ -371,7 +386,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // name reference inside the name table, is taken from the window in
       // place; any other goes through the entry's read (which reports it).
       const UBOOL QuickExports = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
-      for (INT i = 0; i < Summary.ExportCount && !GetError(); i++) {
+      for (INT i = 0; i < Summary.ExportCount && !ArIsError; i++) {
         FObjectExport& E = *::new (ExportMap) FObjectExport;
         if (QuickExports && ArReadEnd - ArReadAt >= 28 && !ArIsError) {
           // Class, parent, outer, name, flags, size; the offset when there is a size.
@@ -757,13 +772,21 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
 }
 
 UObject* ULinkerLoad::IndexToObject(INT Index) {
+  // An export already made and an import already bound are answered here, as
+  // CreateExport and CreateImport would answer them.
   if (Index > 0) {
     NeedMaps();
-    return Index <= ExportMap.Num() ? CreateExport(Index - 1) : nullptr;
+    if (Index > ExportMap.Num())
+      return nullptr;
+    UObject* Made = ExportMap(Index - 1).Object;
+    return Made && !IsRefused() ? Made : CreateExport(Index - 1);
   }
   if (Index < 0) {
     NeedMaps();
-    return -(SQWORD)Index <= ImportMap.Num() ? CreateImport(-Index - 1) : nullptr;
+    if (-(SQWORD)Index > ImportMap.Num())
+      return nullptr;
+    UObject* Bound = ImportMap(-Index - 1).XObject;
+    return Bound ? Bound : CreateImport(-Index - 1);
   }
   return nullptr;
 }
@@ -849,9 +872,12 @@ void ULinkerLoad::Preload(UObject* Object) {
     PendingError = FString();
 
   // The object's first reads take their bytes from the window, as the reads
-  // after them would.
-  if (InReadAhead)
-    OpenReadWindow();
+  // after them would: the window OpenReadWindow opens here is the object's
+  // data (which the read-ahead holds whole), when there is any.
+  if (InReadAhead && Size > 0 && ReadAhead) {
+    ArReadAt = ReadAhead + (Offset - AheadStart);
+    ArReadEnd = ReadAhead + (Offset + Size - AheadStart);
+  }
 
   GLoadProgress++;
   Object->ClearFlags(RF_NeedLoad);
