@@ -395,6 +395,17 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
     // walkers) sees a 4-byte count, which is what a compact index is there.
     INT Count = Array.Num();
     Ar << AR_INDEX(Count);
+    if constexpr (std::is_arithmetic_v<T> && std::endian::native == std::endian::little) {
+      // Numbers that fit in an open write window whole go into it in one
+      // copy, as each element's write would put them there.
+      if (Ar.ArWriteAt && Ar.ArWriteEnd - Ar.ArWriteAt >= (SQWORD)Array.Num() * (SQWORD)sizeof(T)) {
+        if (Array.Num()) {
+          appMemcpy(Ar.ArWriteAt, Array.GetData(), (size_t)Array.Num() * sizeof(T));
+          Ar.ArWriteAt += (size_t)Array.Num() * sizeof(T);
+        }
+        return Ar;
+      }
+    }
     for (INT i = 0; i < Array.Num(); i++)
       Ar << Array(i);
   }

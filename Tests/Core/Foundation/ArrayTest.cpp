@@ -599,6 +599,69 @@ TEST(ArrayArchiveTest, NumbersFromAReadWindowLoadAsReadOneByOne) {
             "num 2 max 2 error 0 at 12: 1 -1");
 }
 
+// A writer that gathers up to Span bytes in its write window before passing
+// them on (Span 0: no window), as the package writer does.
+class FWindowWriter : public FArchive {
+public:
+  FWindowWriter(std::vector<BYTE>& InBytes, size_t InSpan) : Bytes(InBytes), Span(InSpan), Buffer(InSpan) {
+    ArIsSaving = 1;
+    ArIsPersistent = 1;
+    OpenWindow();
+  }
+  void Serialize(void* V, INT Length) override {
+    Flush();
+    Bytes.insert(Bytes.end(), (BYTE*)V, (BYTE*)V + Length);
+    OpenWindow();
+  }
+  void Flush() override {
+    if (ArWriteAt)
+      Bytes.insert(Bytes.end(), Buffer.data(), ArWriteAt);
+    ArWriteAt = ArWriteEnd = nullptr;
+  }
+
+private:
+  void OpenWindow() {
+    if (Span) {
+      ArWriteAt = Buffer.data();
+      ArWriteEnd = Buffer.data() + Span;
+    }
+  }
+  std::vector<BYTE>& Bytes;
+  size_t Span;
+  std::vector<BYTE> Buffer;
+};
+
+template <class TArrayType>
+std::vector<BYTE> SaveThroughWindow(INT Count, size_t Span) {
+  TArrayType Array;
+  for (INT i = 0; i < Count; i++)
+    Array.AddItem((typename TArrayType::ElementType)(i * 0x01020305 + 7));
+  std::vector<BYTE> Bytes;
+  FWindowWriter Writer(Bytes, Span);
+  INT Before = 0x11223344;
+  Writer << Before << Array << Before;
+  Writer.Flush();
+  return Bytes;
+}
+
+template <class TArrayType>
+void ExpectWriteWindowsAgree(INT Count) {
+  const std::vector<BYTE> Plain = SaveThroughWindow<TArrayType>(Count, 0);
+  for (size_t Span : {1, 4, 7, 8, 12, 16, 17, 24, 64, 1000})
+    EXPECT_EQ(SaveThroughWindow<TArrayType>(Count, Span), Plain) << Count << " elements, window of " << Span;
+}
+
+TEST(ArrayArchiveTest, NumbersIntoAWriteWindowSaveAsWrittenOneByOne) {
+  for (INT Count : {0, 1, 2, 3, 5, 40}) {
+    ExpectWriteWindowsAgree<TArray<INT>>(Count);
+    ExpectWriteWindowsAgree<TArray<INT, INT, 2147483616>>(Count);
+    ExpectWriteWindowsAgree<TArray<_WORD>>(Count);
+    ExpectWriteWindowsAgree<TArray<QWORD>>(Count);
+    ExpectWriteWindowsAgree<TArray<FLOAT>>(Count);
+    ExpectWriteWindowsAgree<TArray<BYTE>>(Count);
+  }
+}
+
 TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
   TArray<INT> Array;
   for (INT i = 0; i < 3; i++)
