@@ -312,8 +312,11 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // string read would give the same text and flags.
       const UBOOL QuickNames = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
       // The loops test the error flag itself, which is what GetError answers
-      // for a loader.
-      for (INT i = 0; i < Summary.NameCount && !ArIsError; i++) {
+      // for a loader. The map's store holds every entry already: its count
+      // is set once and cut back to the names read when one is damaged.
+      NameMap.Add(Summary.NameCount, SLACK_None);
+      INT i = 0;
+      for (; i < Summary.NameCount && !ArIsError; i++) {
         DWORD Flags = 0;
         // Names keep at most 63 characters, as the name table stores them.
         const TCHAR* Kept;
@@ -345,13 +348,13 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         }
         Flags = LastKeptFlags;
         if (KeptLen > 9 && Kept[0] == 'R' && appStrncmp(Kept, "ReachSpec", 9) == 0)
-          NameMap(NameMap.Add(1)) = FName(NAME_Transient);
+          NameMap(i) = FName(NAME_Transient);
         else if (!(Flags & ContextFlags))
-          NameMap(NameMap.Add(1)) = FName(NAME_None);
+          NameMap(i) = FName(NAME_None);
         else {
           TextAt.push_back(INT(TextsUsed));
-          MapAt.push_back(NameMap.Add(1));
-          NameMap(MapAt.back()) = FName(NAME_None);
+          MapAt.push_back(i);
+          NameMap(i) = FName(NAME_None);
           if (TextsUsed + KeptLen + 1 > TextsSize) {
             TextsSize = Max(TextsSize * 2, TextsUsed + KeptLen + 1);
             std::unique_ptr<TCHAR[]> Grown(new TCHAR[TextsSize]);
@@ -363,6 +366,8 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           TextsUsed += KeptLen + 1;
         }
       }
+      if (i < Summary.NameCount)
+        NameMap.Remove(i, Summary.NameCount - i, 0);
       std::vector<const TCHAR*> Starts(TextAt.size());
       for (size_t i = 0; i < TextAt.size(); i++)
         Starts[i] = Texts.get() + TextAt[i];
@@ -386,8 +391,12 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // name reference inside the name table, is taken from the window in
       // place; any other goes through the entry's read (which reports it).
       const UBOOL QuickExports = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
-      for (INT i = 0; i < Summary.ExportCount && !ArIsError; i++) {
-        FObjectExport& E = *::new (ExportMap) FObjectExport;
+      // The map's store holds every entry already, as for the names: each is
+      // made in its place, and the count cut back to those made.
+      ExportMap.Add(Summary.ExportCount, SLACK_None);
+      INT i = 0;
+      for (; i < Summary.ExportCount && !ArIsError; i++) {
+        FObjectExport& E = *::new ((void*)&ExportMap(i)) FObjectExport;
         if (QuickExports && ArReadEnd - ArReadAt >= 28 && !ArIsError) {
           // Class, parent, outer, name, flags, size; the offset when there is a size.
           INT Fields[7];
@@ -408,6 +417,8 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         if (GetError())
           LoadError("export %i of %i is damaged", i, Summary.ExportCount);
       }
+      if (i < Summary.ExportCount)
+        ExportMap.Remove(i, Summary.ExportCount - i, 0);
     }
     AfterExports = Tell();
     Ok = !GetError() && CheckTables();
@@ -704,7 +715,9 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
     return nullptr;
   if (LoadClass->GetFName() == NAME_Camera || LoadClass->GetFName() == NAME_PlayerInput)
     return nullptr;
-  Preload(LoadClass);
+  // A class no loader holds has nothing to preload (Preload would return at once).
+  if (LoadClass->GetLinker())
+    Preload(LoadClass);
   if (Index >= ExportMap.Num())
     return nullptr;
   // A class whose file was refused while it was read makes nothing (that file
