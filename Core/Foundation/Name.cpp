@@ -361,21 +361,26 @@ inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text);
 
 void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) { NameIndexAddSlot(MakeNameSlot(Hash, Index), Text); }
 
-inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
-  if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
-    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, EmptySlot());
-    Old.swap(GNameIndex);
-    // Rehashing keeps the order of equal texts: starting at an empty slot, each
-    // run is re-placed front to back.
-    size_t Start = 0;
-    while (Start < Old.size() && Old[Start].Index != INDEX_NONE)
-      Start++;
-    for (size_t n = 0; n < Old.size(); n++) {
-      const FNameSlot& Moved = Old[(Start + n) % Old.size()];
-      if (Moved.Index != INDEX_NONE)
-        NameIndexPlace(Moved, nullptr);
-    }
+// Doubles the index (2048 slots at first), placing every slot again. Out of
+// line: additions rarely grow the index.
+__attribute__((noinline)) void NameIndexGrow() {
+  std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, EmptySlot());
+  Old.swap(GNameIndex);
+  // Rehashing keeps the order of equal texts: starting at an empty slot, each
+  // run is re-placed front to back.
+  size_t Start = 0;
+  while (Start < Old.size() && Old[Start].Index != INDEX_NONE)
+    Start++;
+  for (size_t n = 0; n < Old.size(); n++) {
+    const FNameSlot& Moved = Old[(Start + n) % Old.size()];
+    if (Moved.Index != INDEX_NONE)
+      NameIndexPlace(Moved, nullptr);
   }
+}
+
+inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
+  if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size())
+    NameIndexGrow();
   NameIndexPlace(Slot, Text);
   GNameIndexUsed++;
 }
@@ -428,8 +433,8 @@ DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
 namespace {
 
 // FindStringPivotPoint that also gives the number after the pivot (the value
-// appAtoi would read there).
-UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
+// appAtoi would read there). Inline: every new name is split.
+FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
   if (!Text || Length <= 0)
     return 0;
   // The run of trailing digits, then its first digit that is not a zero.
