@@ -805,6 +805,16 @@ UObject* ULinkerLoad::IndexToObject(INT Index) {
 }
 
 void ULinkerLoad::LoadAllObjects() {
+  // The object table's store grows once for the exports still to be made
+  // beyond its free slots, not four slots at a time as each is added (when
+  // the free slots are as many as the exports, there is nothing to count).
+  if (GObjAvailable.Num() < ExportMap.Num()) {
+    INT ToMake = 0;
+    for (INT i = 0; i < ExportMap.Num(); i++)
+      ToMake += ExportMap(i).Object == nullptr;
+    if (ToMake > GObjAvailable.Num())
+      GObjObjects.Resize(GObjObjects.Num() + (ToMake - GObjAvailable.Num()));
+  }
   for (INT i = 0; i < ExportMap.Num(); i++)
     CreateExport(i);
 }
