@@ -132,7 +132,7 @@ public:
   // The read window of a loading archive that holds the stream's next bytes in
   // memory: [ArReadAt, ArReadEnd) are bytes a read may take as they are while
   // the error flag is clear. Both null unless the archive sets them, on the
-  // same terms as the write window.
+  // same terms as the write window. A window never reaches past TotalSize().
   const BYTE* ArReadAt = nullptr;
   const BYTE* ArReadEnd = nullptr;
 

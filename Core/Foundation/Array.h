@@ -348,6 +348,21 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
       Array.Empty();
       return Ar;
     }
+    if constexpr (std::is_arithmetic_v<T> && std::endian::native == std::endian::little) {
+      // Numbers that an open read window holds whole are taken from it in one
+      // copy: each element's read would take its bytes from the window (their
+      // stored order is the host's), and a window never passes the archive's
+      // end, so the count is within the bytes left.
+      if (Ar.ArReadAt && !Ar.ArIsError && Ar.ArReadEnd - Ar.ArReadAt >= (SQWORD)Count * (SQWORD)sizeof(T)) {
+        Array.Empty(Count);
+        Array.Add(Count, SLACK_None);
+        if (Count) {
+          appMemcpy(Array.GetData(), Ar.ArReadAt, (size_t)Count * sizeof(T));
+          Ar.ArReadAt += (size_t)Count * sizeof(T);
+        }
+        return Ar;
+      }
+    }
     // Sized once; a count beyond the bytes left (a damaged file) reserves no
     // more than those bytes.
     const SQWORD Left = appArchiveBytesLeft(Ar);
@@ -380,6 +395,17 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
     // walkers) sees a 4-byte count, which is what a compact index is there.
     INT Count = Array.Num();
     Ar << AR_INDEX(Count);
+    if constexpr (std::is_arithmetic_v<T> && std::endian::native == std::endian::little) {
+      // Numbers that fit in an open write window whole go into it in one
+      // copy, as each element's write would put them there.
+      if (Ar.ArWriteAt && Ar.ArWriteEnd - Ar.ArWriteAt >= (SQWORD)Array.Num() * (SQWORD)sizeof(T)) {
+        if (Array.Num()) {
+          appMemcpy(Ar.ArWriteAt, Array.GetData(), (size_t)Array.Num() * sizeof(T));
+          Ar.ArWriteAt += (size_t)Array.Num() * sizeof(T);
+        }
+        return Ar;
+      }
+    }
     for (INT i = 0; i < Array.Num(); i++)
       Ar << Array(i);
   }

@@ -214,6 +214,35 @@ FNameSlot NameSlotOf(DWORD Hash, INT Index, const TCHAR* Base, size_t BaseLength
   return Slot;
 }
 
+// Whether the Length (at most SHORT_TEXT) characters at A and at B are the same.
+FORCEINLINE bool SameShortText(const TCHAR* A, const TCHAR* B, size_t Length) {
+  QWORD WordsA[2], WordsB[2];
+  ShortWords(A, Length, WordsA);
+  ShortWords(B, Length, WordsB);
+  return WordsA[0] == WordsB[0] && WordsA[1] == WordsB[1];
+}
+
+// Whether a word holds a '.' among its bytes (the bytes past a short text's
+// end, zeros, hold none).
+FORCEINLINE bool WordHasDot(QWORD Word) {
+  const QWORD X = Word ^ 0x2E2E2E2E2E2E2E2Eull;
+  return ((X - 0x0101010101010101ull) & ~X & 0x8080808080808080ull) != 0;
+}
+
+// NameSlotOf for a text of Length (1 to SHORT_TEXT) characters at Text that
+// is the base text as pooled followed by DigitCount digits: the same slot.
+FORCEINLINE FNameSlot ShortNameSlot(DWORD Hash, INT Index, const TCHAR* Text, size_t Length, size_t DigitCount) {
+  FNameSlot Slot{};
+  Slot.Hash = Hash;
+  Slot.Index = Index;
+  Slot.DigitCount = (BYTE)DigitCount;
+  Slot.Length = (INT)Length;
+  ShortWords(Text, Length, Slot.Words);
+  // Digits hold no '.': the whole text answers for its base.
+  Slot.Dotted = WordHasDot(Slot.Words[0]) || WordHasDot(Slot.Words[1]);
+  return Slot;
+}
+
 FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
   const FNameEntry& Entry = FName::Names(Index);
   TCHAR Digits[11] = {};
@@ -332,21 +361,26 @@ inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text);
 
 void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) { NameIndexAddSlot(MakeNameSlot(Hash, Index), Text); }
 
-inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
-  if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size()) {
-    std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, EmptySlot());
-    Old.swap(GNameIndex);
-    // Rehashing keeps the order of equal texts: starting at an empty slot, each
-    // run is re-placed front to back.
-    size_t Start = 0;
-    while (Start < Old.size() && Old[Start].Index != INDEX_NONE)
-      Start++;
-    for (size_t n = 0; n < Old.size(); n++) {
-      const FNameSlot& Moved = Old[(Start + n) % Old.size()];
-      if (Moved.Index != INDEX_NONE)
-        NameIndexPlace(Moved, nullptr);
-    }
+// Doubles the index (2048 slots at first), placing every slot again. Out of
+// line: additions rarely grow the index.
+__attribute__((noinline)) void NameIndexGrow() {
+  std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, EmptySlot());
+  Old.swap(GNameIndex);
+  // Rehashing keeps the order of equal texts: starting at an empty slot, each
+  // run is re-placed front to back.
+  size_t Start = 0;
+  while (Start < Old.size() && Old[Start].Index != INDEX_NONE)
+    Start++;
+  for (size_t n = 0; n < Old.size(); n++) {
+    const FNameSlot& Moved = Old[(Start + n) % Old.size()];
+    if (Moved.Index != INDEX_NONE)
+      NameIndexPlace(Moved, nullptr);
   }
+}
+
+inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
+  if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size())
+    NameIndexGrow();
   NameIndexPlace(Slot, Text);
   GNameIndexUsed++;
 }
@@ -399,34 +433,28 @@ DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
 namespace {
 
 // FindStringPivotPoint that also gives the number after the pivot (the value
-// appAtoi would read there).
-UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
+// appAtoi would read there). Inline: every new name is split.
+FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
   if (!Text || Length <= 0)
     return 0;
-  // One pass back over the trailing digits: P ends at the first that is not
-  // a zero, and the value of those from P on is summed on the way.
-  INT RunStart = Length, P = Length;
-  QWORD Value = 0, Scale = 1;
-  while (RunStart > 0) {
-    const DWORD Digit = (DWORD)(BYTE)Text[RunStart - 1] - '0';
-    if (Digit > 9)
-      break;
+  // The run of trailing digits, then its first digit that is not a zero.
+  INT RunStart = Length;
+  while (RunStart > 0 && (DWORD)(BYTE)Text[RunStart - 1] - '0' <= 9)
     RunStart--;
-    if (Digit) {
-      P = RunStart;
-      // The number must compose back to the same digits: keep texts whole
-      // whose digits would saturate in the conversion.
-      if (Length - P > 10)
-        return 0;
-      Value += Digit * Scale;
-    }
-    if (Length - RunStart < 10)
-      Scale *= 10;
-  }
   if (RunStart == Length || RunStart == 0)
     return 0;  // no trailing digit, or digits only
+  INT P = RunStart;
+  while (P < Length && Text[P] == '0')
+    P++;
   if (P >= Length || P < 4)
     return 0;  // only zeros, or too short a base
+  // The number must compose back to the same digits: texts whose digits
+  // would saturate in the conversion stay whole.
+  if (Length - P > 10)
+    return 0;
+  QWORD Value = 0;
+  for (INT i = P; i < Length; i++)
+    Value = Value * 10 + ((DWORD)(BYTE)Text[i] - '0');
   if (Value > 2147483647ull)
     return 0;
   *Pivot = P;
@@ -724,11 +752,6 @@ FArchive& operator<<(FArchive& Ar, FNameEntry& Entry) {
 
 // Table
 
-INT FNameTable::Num() const {
-  const INT Banks = NamesBank.Num();
-  return Banks ? NAME_BANK_SIZE * (Banks - 1) + NamesBank(Banks - 1)->Num() : 0;
-}
-
 INT FNameTable::Add(INT /*Count*/) {
   const INT Banks = NamesBank.Num();
   if (!Banks || NamesBank(Banks - 1)->Num() >= NAME_BANK_SIZE) {
@@ -796,8 +819,6 @@ FNameEntry* HashLinkListNext(FNameEntry* Entry) { return Entry ? ConvertIndexToE
 
 // FName
 
-bool FName::IsValid(INT Index) { return Index >= 0 && Index < Names.Num() && Names(Index).BaseText != nullptr; }
-
 const TCHAR* FName::operator*() const {
   if (Index < 0 || Index >= Names.Num())
     return nullptr;
@@ -863,11 +884,14 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   Entry.Flags = FindType == NameFindOrAddNative ? FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native) : 0;
   FName::NameHash[Bucket] = Index;
   // The slot MakeNameSlot would make: the number's digits are the text's last
-  // characters (a split number has no leading zero).
+  // characters (a split number has no leading zero). A short text whose
+  // pooled base is its own base as it stands is the composed text itself.
   const size_t PooledLength = Entry.BaseText[BaseLength] == 0 ? BaseLength : strlen(Entry.BaseText);
-  const FNameSlot Slot =
-      NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, Split ? Length - BaseLength : 0);
-  NameIndexAddSlot(Slot, nullptr);
+  const size_t DigitCount = Split ? Length - BaseLength : 0;
+  if (Length <= SHORT_TEXT && PooledLength == BaseLength && SameShortText(Entry.BaseText, Text, BaseLength))
+    NameIndexAddSlot(ShortNameSlot(Hash, Index, Text, Length, DigitCount), nullptr);
+  else
+    NameIndexAddSlot(NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount), nullptr);
   return Index;
 }
 

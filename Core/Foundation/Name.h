@@ -70,7 +70,10 @@ public:
 
   // The entry at Index, unchecked.
   FNameEntry& operator()(INT Index) { return (*NamesBank(Index / NAME_BANK_SIZE))(Index % NAME_BANK_SIZE); }
-  INT Num() const;
+  INT Num() const {
+    const INT Banks = NamesBank.Num();
+    return Banks ? NAME_BANK_SIZE * (Banks - 1) + NamesBank(Banks - 1)->Num() : 0;
+  }
   // Appends one uninitialised slot (a new bank when the last is full); returns its index.
   INT Add(INT Count = 1);
   INT AddItem(const FNameEntry& Entry);
@@ -125,7 +128,8 @@ public:
   void SetFlags(DWORD ObjectFlags) const;
   void ClearFlags(DWORD ObjectFlags) const;
 
-  static bool IsValid(INT Index);
+  // Inline: object look-ups and creation ask it for every name they take.
+  static bool IsValid(INT Index) { return Index >= 0 && Index < Names.Num() && Names(Index).BaseText != nullptr; }
   static FNameEntry* GetEntry(INT Index) { return IsValid(Index) ? &Names(Index) : nullptr; }
 
   static void StaticInit();

@@ -3,6 +3,7 @@
 // and the archive side that maps the file's references back to names and
 // objects.
 #include <cstdarg>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -297,15 +298,25 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       FString Text;  // one store for every name's text
       // The texts to look up (each kept with its terminating zero) and their
       // places in the map: looked up together once every text is read.
-      std::vector<TCHAR> Texts;
+      // Texts holds them in its first TextsUsed characters; it is sized ahead
+      // and grown (doubled) only when a text would not fit.
+      size_t TextsSize = size_t(Summary.NameCount) * 16, TextsUsed = 0;
+      std::unique_ptr<TCHAR[]> Texts(new TCHAR[TextsSize]);
       std::vector<INT> TextAt, MapAt;
+      TextAt.reserve(size_t(Summary.NameCount));
+      MapAt.reserve(size_t(Summary.NameCount));
       DWORD LastStoredFlags = 0;
       DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
       // A name the read window holds whole (its count a plain 4-byte number,
       // its characters, its flags) is taken from the window in place: the
       // string read would give the same text and flags.
       const UBOOL QuickNames = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
-      for (INT i = 0; i < Summary.NameCount && !GetError(); i++) {
+      // The loops test the error flag itself, which is what GetError answers
+      // for a loader. The map's store holds every entry already: its count
+      // is set once and cut back to the names read when one is damaged.
+      NameMap.Add(Summary.NameCount, SLACK_None);
+      INT i = 0;
+      for (; i < Summary.NameCount && !ArIsError; i++) {
         DWORD Flags = 0;
         // Names keep at most 63 characters, as the name table stores them.
         const TCHAR* Kept;
@@ -336,21 +347,30 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
         }
         Flags = LastKeptFlags;
-        if (KeptLen > 9 && appStrncmp(Kept, "ReachSpec", 9) == 0)
-          NameMap(NameMap.Add(1)) = FName(NAME_Transient);
+        if (KeptLen > 9 && Kept[0] == 'R' && appStrncmp(Kept, "ReachSpec", 9) == 0)
+          NameMap(i) = FName(NAME_Transient);
         else if (!(Flags & ContextFlags))
-          NameMap(NameMap.Add(1)) = FName(NAME_None);
+          NameMap(i) = FName(NAME_None);
         else {
-          TextAt.push_back(INT(Texts.size()));
-          MapAt.push_back(NameMap.Add(1));
-          NameMap(MapAt.back()) = FName(NAME_None);
-          Texts.insert(Texts.end(), Kept, Kept + KeptLen);
-          Texts.push_back(0);
+          TextAt.push_back(INT(TextsUsed));
+          MapAt.push_back(i);
+          NameMap(i) = FName(NAME_None);
+          if (TextsUsed + KeptLen + 1 > TextsSize) {
+            TextsSize = Max(TextsSize * 2, TextsUsed + KeptLen + 1);
+            std::unique_ptr<TCHAR[]> Grown(new TCHAR[TextsSize]);
+            appMemcpy(Grown.get(), Texts.get(), TextsUsed);
+            Texts = std::move(Grown);
+          }
+          appMemcpy(Texts.get() + TextsUsed, Kept, (size_t)KeptLen);
+          Texts[TextsUsed + KeptLen] = 0;
+          TextsUsed += KeptLen + 1;
         }
       }
+      if (i < Summary.NameCount)
+        NameMap.Remove(i, Summary.NameCount - i, 0);
       std::vector<const TCHAR*> Starts(TextAt.size());
       for (size_t i = 0; i < TextAt.size(); i++)
-        Starts[i] = Texts.data() + TextAt[i];
+        Starts[i] = Texts.get() + TextAt[i];
       std::vector<FName> Found(TextAt.size());
       FName::LookupMany(Starts.data(), INT(Starts.size()), NameFindOrAdd, Found.data());
       for (size_t i = 0; i < Found.size(); i++)
@@ -371,8 +391,12 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // name reference inside the name table, is taken from the window in
       // place; any other goes through the entry's read (which reports it).
       const UBOOL QuickExports = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
-      for (INT i = 0; i < Summary.ExportCount && !GetError(); i++) {
-        FObjectExport& E = *::new (ExportMap) FObjectExport;
+      // The map's store holds every entry already, as for the names: each is
+      // made in its place, and the count cut back to those made.
+      ExportMap.Add(Summary.ExportCount, SLACK_None);
+      INT i = 0;
+      for (; i < Summary.ExportCount && !ArIsError; i++) {
+        FObjectExport& E = *::new ((void*)&ExportMap(i)) FObjectExport;
         if (QuickExports && ArReadEnd - ArReadAt >= 28 && !ArIsError) {
           // Class, parent, outer, name, flags, size; the offset when there is a size.
           INT Fields[7];
@@ -393,6 +417,8 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         if (GetError())
           LoadError("export %i of %i is damaged", i, Summary.ExportCount);
       }
+      if (i < Summary.ExportCount)
+        ExportMap.Remove(i, Summary.ExportCount - i, 0);
     }
     AfterExports = Tell();
     Ok = !GetError() && CheckTables();
@@ -689,7 +715,9 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
     return nullptr;
   if (LoadClass->GetFName() == NAME_Camera || LoadClass->GetFName() == NAME_PlayerInput)
     return nullptr;
-  Preload(LoadClass);
+  // A class no loader holds has nothing to preload (Preload would return at once).
+  if (LoadClass->GetLinker())
+    Preload(LoadClass);
   if (Index >= ExportMap.Num())
     return nullptr;
   // A class whose file was refused while it was read makes nothing (that file
@@ -757,18 +785,36 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
 }
 
 UObject* ULinkerLoad::IndexToObject(INT Index) {
+  // An export already made and an import already bound are answered here, as
+  // CreateExport and CreateImport would answer them.
   if (Index > 0) {
     NeedMaps();
-    return Index <= ExportMap.Num() ? CreateExport(Index - 1) : nullptr;
+    if (Index > ExportMap.Num())
+      return nullptr;
+    UObject* Made = ExportMap(Index - 1).Object;
+    return Made && !IsRefused() ? Made : CreateExport(Index - 1);
   }
   if (Index < 0) {
     NeedMaps();
-    return -(SQWORD)Index <= ImportMap.Num() ? CreateImport(-Index - 1) : nullptr;
+    if (-(SQWORD)Index > ImportMap.Num())
+      return nullptr;
+    UObject* Bound = ImportMap(-Index - 1).XObject;
+    return Bound ? Bound : CreateImport(-Index - 1);
   }
   return nullptr;
 }
 
 void ULinkerLoad::LoadAllObjects() {
+  // The object table's store grows once for the exports still to be made
+  // beyond its free slots, not four slots at a time as each is added (when
+  // the free slots are as many as the exports, there is nothing to count).
+  if (GObjAvailable.Num() < ExportMap.Num()) {
+    INT ToMake = 0;
+    for (INT i = 0; i < ExportMap.Num(); i++)
+      ToMake += ExportMap(i).Object == nullptr;
+    if (ToMake > GObjAvailable.Num())
+      GObjObjects.Resize(GObjObjects.Num() + (ToMake - GObjAvailable.Num()));
+  }
   for (INT i = 0; i < ExportMap.Num(); i++)
     CreateExport(i);
 }
@@ -849,9 +895,12 @@ void ULinkerLoad::Preload(UObject* Object) {
     PendingError = FString();
 
   // The object's first reads take their bytes from the window, as the reads
-  // after them would.
-  if (InReadAhead)
-    OpenReadWindow();
+  // after them would: the window OpenReadWindow opens here is the object's
+  // data (which the read-ahead holds whole), when there is any.
+  if (InReadAhead && Size > 0 && ReadAhead) {
+    ArReadAt = ReadAhead + (Offset - AheadStart);
+    ArReadEnd = ReadAhead + (Offset + Size - AheadStart);
+  }
 
   GLoadProgress++;
   Object->ClearFlags(RF_NeedLoad);

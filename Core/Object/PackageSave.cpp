@@ -408,6 +408,8 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
     GWarn->Logf(NAME_Warning, "Cannot save '%s': too many names, imports or exports", Filename);
     return AbandonSave(Linker, TempFilename);
   }
+  // The tables' stores are sized once for the entries counted above.
+  Linker->ImportMap.Empty(ImportTotal);
   for (INT i = 0; i < GObjObjects.Num(); i++) {
     UObject* Object = GObjObjects(i);
     if (Object && (Object->GetFlags() & RF_TagImp))
@@ -418,6 +420,7 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
     Sort(&Linker->ImportMap(0), Linker->ImportMap.Num(), DefaultExchange<FObjectImport>(), LinkerImportSort);
 
   // Export table: the conform loader's order first, then most referenced first.
+  Linker->ExportMap.Empty(ExportTotal);
   for (INT i = 0; i < GObjObjects.Num(); i++) {
     UObject* Object = GObjObjects(i);
     if (Object && (Object->GetFlags() & RF_TagExp) && !(Object->GetFlags() & RF_TagImp))

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "Core/Foundation/Array.h"
@@ -489,6 +491,174 @@ TEST(ArrayArchiveTest, DamagedCountsSetTheErrorFlag) {
     TArray<BYTE> Loaded = LoadArray<TArray<BYTE>>(Case.Bytes, 41, &Error);
     EXPECT_TRUE(Error) << Case.What;
     EXPECT_EQ(Loaded.Num(), 0) << Case.What;
+  }
+}
+
+// A reader that holds up to Span of the next bytes in its read window, as
+// the package loader does (Span 0: no window); reads the window cannot serve
+// take the plain way and open it again after them.
+class FWindowReader : public FArchive {
+public:
+  FWindowReader(const std::vector<BYTE>& InBytes, size_t InSpan) : Bytes(InBytes), Span(InSpan) {
+    ArIsLoading = 1;
+    ArIsPersistent = 1;
+    OpenWindow();
+  }
+  void Serialize(void* V, INT Length) override {
+    CloseWindow();
+    if (Length > 0) {
+      if (ArIsError || size_t(Pos) + size_t(Length) > Bytes.size()) {
+        ArIsError = 1;
+        memset(V, 0, size_t(Length));
+      } else {
+        memcpy(V, &Bytes[size_t(Pos)], size_t(Length));
+        Pos += Length;
+      }
+    }
+    OpenWindow();
+  }
+  INT Tell() override { return ArReadAt ? INT(ArReadAt - Bytes.data()) : Pos; }
+  INT TotalSize() override { return INT(Bytes.size()); }
+  void Seek(INT InPos) override {
+    CloseWindow();
+    Pos = InPos;
+    OpenWindow();
+  }
+
+private:
+  void OpenWindow() {
+    if (Span && !ArIsError && size_t(Pos) < Bytes.size()) {
+      ArReadAt = Bytes.data() + Pos;
+      ArReadEnd = Bytes.data() + std::min(Bytes.size(), size_t(Pos) + Span);
+    }
+  }
+  void CloseWindow() {
+    if (ArReadAt)
+      Pos = INT(ArReadAt - Bytes.data());
+    ArReadAt = ArReadEnd = nullptr;
+  }
+  const std::vector<BYTE>& Bytes;
+  size_t Span;
+  INT Pos = 0;
+};
+
+// Loads an array of T from Bytes (at Start) through a window of Span bytes:
+// its elements, count and capacity, the error flag and the position after.
+template <class TArrayType>
+std::string LoadThroughWindow(const std::vector<BYTE>& Bytes, size_t Span) {
+  FWindowReader Reader(Bytes, Span);
+  TArrayType Array;
+  Array.AddZeroed(2);  // replaced by the load
+  Reader << Array;
+  std::string Result = "num " + std::to_string(Array.Num()) + " max " + std::to_string(Array.ArrayMaxForMemoryTracking()) +
+                       " error " + std::to_string(Reader.GetError()) + " at " + std::to_string(Reader.Tell()) + ":";
+  for (INT i = 0; i < Array.Num(); i++)
+    Result += " " + std::to_string(Array(i));
+  return Result;
+}
+
+template <class TArrayType>
+void ExpectWindowsAgree(const std::vector<BYTE>& Bytes, const char* What) {
+  const std::string Plain = LoadThroughWindow<TArrayType>(Bytes, 0);
+  for (size_t Span : {1, 3, 4, 7, 8, 12, 16, 17, 64, 1000})
+    EXPECT_EQ(LoadThroughWindow<TArrayType>(Bytes, Span), Plain) << What << ", window of " << Span;
+}
+
+TEST(ArrayArchiveTest, NumbersFromAReadWindowLoadAsReadOneByOne) {
+  auto Stored = [](INT Count, std::initializer_list<BYTE> Data) {
+    std::vector<BYTE> Bytes((BYTE*)&Count, (BYTE*)&Count + 4);
+    Bytes.insert(Bytes.end(), Data);
+    return Bytes;
+  };
+  const struct {
+    const char* What;
+    std::vector<BYTE> Bytes;
+  } Cases[] = {
+      {"empty", Stored(0, {})},
+      {"empty with bytes after", Stored(0, {1, 2, 3, 4})},
+      {"one number", Stored(1, {1, 2, 3, 4})},
+      {"four numbers and more bytes", Stored(4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})},
+      {"count past the bytes left", Stored(5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+      {"count past the bytes left by one byte", Stored(2, {1, 2, 3, 4, 5, 6, 7})},
+      {"count far past the bytes left", Stored(60000, {1, 2, 3, 4})},
+      {"negative count", Stored(-1, {1, 2, 3, 4})},
+      {"count past the 16-bit limit", Stored(70000, {1, 2, 3, 4})},
+      {"count alone, cut short", {3, 0}},
+  };
+  for (const auto& Case : Cases) {
+    ExpectWindowsAgree<TArray<INT>>(Case.Bytes, Case.What);
+    ExpectWindowsAgree<TArray<INT, INT, 2147483616>>(Case.Bytes, Case.What);
+    ExpectWindowsAgree<TArray<_WORD>>(Case.Bytes, Case.What);
+    ExpectWindowsAgree<TArray<SWORD>>(Case.Bytes, Case.What);
+    ExpectWindowsAgree<TArray<QWORD>>(Case.Bytes, Case.What);
+    ExpectWindowsAgree<TArray<FLOAT>>(Case.Bytes, Case.What);
+    ExpectWindowsAgree<TArray<BYTE>>(Case.Bytes, Case.What);
+  }
+  // The window's copy gives the elements as stored.
+  EXPECT_EQ(LoadThroughWindow<TArray<INT>>(Stored(2, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), 64),
+            "num 2 max 2 error 0 at 12: 1 -1");
+}
+
+// A writer that gathers up to Span bytes in its write window before passing
+// them on (Span 0: no window), as the package writer does.
+class FWindowWriter : public FArchive {
+public:
+  FWindowWriter(std::vector<BYTE>& InBytes, size_t InSpan) : Bytes(InBytes), Span(InSpan), Buffer(InSpan) {
+    ArIsSaving = 1;
+    ArIsPersistent = 1;
+    OpenWindow();
+  }
+  void Serialize(void* V, INT Length) override {
+    Flush();
+    Bytes.insert(Bytes.end(), (BYTE*)V, (BYTE*)V + Length);
+    OpenWindow();
+  }
+  void Flush() override {
+    if (ArWriteAt)
+      Bytes.insert(Bytes.end(), Buffer.data(), ArWriteAt);
+    ArWriteAt = ArWriteEnd = nullptr;
+  }
+
+private:
+  void OpenWindow() {
+    if (Span) {
+      ArWriteAt = Buffer.data();
+      ArWriteEnd = Buffer.data() + Span;
+    }
+  }
+  std::vector<BYTE>& Bytes;
+  size_t Span;
+  std::vector<BYTE> Buffer;
+};
+
+template <class TArrayType>
+std::vector<BYTE> SaveThroughWindow(INT Count, size_t Span) {
+  TArrayType Array;
+  for (INT i = 0; i < Count; i++)
+    Array.AddItem((typename TArrayType::ElementType)(i * 0x01020305 + 7));
+  std::vector<BYTE> Bytes;
+  FWindowWriter Writer(Bytes, Span);
+  INT Before = 0x11223344;
+  Writer << Before << Array << Before;
+  Writer.Flush();
+  return Bytes;
+}
+
+template <class TArrayType>
+void ExpectWriteWindowsAgree(INT Count) {
+  const std::vector<BYTE> Plain = SaveThroughWindow<TArrayType>(Count, 0);
+  for (size_t Span : {1, 4, 7, 8, 12, 16, 17, 24, 64, 1000})
+    EXPECT_EQ(SaveThroughWindow<TArrayType>(Count, Span), Plain) << Count << " elements, window of " << Span;
+}
+
+TEST(ArrayArchiveTest, NumbersIntoAWriteWindowSaveAsWrittenOneByOne) {
+  for (INT Count : {0, 1, 2, 3, 5, 40}) {
+    ExpectWriteWindowsAgree<TArray<INT>>(Count);
+    ExpectWriteWindowsAgree<TArray<INT, INT, 2147483616>>(Count);
+    ExpectWriteWindowsAgree<TArray<_WORD>>(Count);
+    ExpectWriteWindowsAgree<TArray<QWORD>>(Count);
+    ExpectWriteWindowsAgree<TArray<FLOAT>>(Count);
+    ExpectWriteWindowsAgree<TArray<BYTE>>(Count);
   }
 }
 

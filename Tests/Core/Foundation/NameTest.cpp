@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -524,6 +525,34 @@ TEST_F(NameTest, NewNamesHoldTheEntryAllocateNameEntryBuilds) {
   const FName Native("NativeNew_3", NameFindOrAddNative);
   EXPECT_TRUE(Native.GetFlags() & NAMEFLAG_Native);
   EXPECT_FALSE(FName("PlainNew_3").GetFlags() & NAMEFLAG_Native);
+}
+
+TEST_F(NameTest, NewShortNamesTellTheirDotWhereverItStands) {
+  // Every length up to past the short texts' 16 characters, with a '.' at
+  // each place or none, with a number or without, and with a base the pool
+  // already holds in another letter case.
+  const FName Earlier("PREFIXBASE");
+  for (size_t Length = 1; Length <= 18; Length++)
+    for (size_t Dot = 0; Dot <= Length; Dot++)
+      for (const char* Number : {"", "7", "1234"}) {
+        std::string T = std::string("PrefixBase").substr(0, std::min<size_t>(Length, 10));
+        while (T.size() < Length)
+          T += char('a' + T.size() % 26);
+        if (Dot < Length)
+          T[Dot] = '.';
+        T += Number;
+        SCOPED_TRACE(T);
+        const FName Name(T.c_str(), NameFindOrAdd);
+        const bool Dotted = T.find('.') != std::string::npos;
+        for (const std::string& Asked : {T, std::string(*Name)}) {
+          bool HasDot = !Dotted;
+          const FName Found = FName::FindUndotted(Asked.c_str(), Asked.size(), &HasDot);
+          EXPECT_EQ(HasDot, Dotted);
+          EXPECT_EQ(Found, Dotted ? FName(NAME_None) : Name);
+          EXPECT_EQ(FName(Asked.c_str(), NameFindOnly), Name);
+        }
+      }
+  EXPECT_STREQ(*Earlier, "PREFIXBASE");
 }
 
 // The split as it reads in words: the trailing digits, the base before the
