@@ -10,6 +10,34 @@
 
 UBOOL GIsGarbageCollecting = 0;
 
+// Names
+
+// A collection visits every name entry and clears one bit per name reference,
+// so it reads the entries straight from the banks instead of through the
+// checked, translating flag accessors (the same entries, the same bits).
+namespace {
+
+// The name-flag bits standing for the object flags a collection tests.
+const BYTE NameUnreachableBit = FNameEntry::TranslateFlagsToFNameSpace(RF_Unreachable);
+const BYTE NameNativeBit = FNameEntry::TranslateFlagsToFNameSpace(RF_Native);
+
+// The entry of a live name (as FName::IsValid decides: inside the table, with
+// a base text), or null. Every bank but the last is full, so the index is
+// inside the table exactly when its bank exists and holds the slot.
+FORCEINLINE FNameEntry* LiveNameEntry(INT Index) {
+  const DWORD Bank = (DWORD)Index / NAME_BANK_SIZE;
+  const FNameTable& Table = FName::Names;
+  if (Index < 0 || Bank >= (DWORD)Table.NamesBank.Num())
+    return nullptr;
+  FNameTable::FBank& Entries = *Table.NamesBank((INT)Bank);
+  const INT Slot = (INT)((DWORD)Index % NAME_BANK_SIZE);
+  if (Slot >= Entries.Num() || !Entries(Slot).BaseText)
+    return nullptr;
+  return &Entries(Slot);
+}
+
+}  // namespace
+
 // Marking
 
 FArchive& FArchiveTagUsed::operator<<(UObject*& Ref) {
@@ -33,9 +61,10 @@ FArchive& FArchiveTagUsed::operator<<(UObject*& Ref) {
 }
 
 FArchive& FArchiveTagUsed::operator<<(FName& Name) {
-  FName Copy;
-  memcpy(static_cast<void*>(&Copy), &Name, sizeof(Copy));
-  Copy.ClearFlags(RF_Unreachable);
+  INT Index;
+  memcpy(&Index, &Name, sizeof(Index));
+  if (FNameEntry* Entry = LiveNameEntry(Index))
+    Entry->Flags &= (BYTE)~NameUnreachableBit;
   return *this;
 }
 
@@ -55,21 +84,17 @@ UBOOL FArchiveTagUsed::ProcessMarkPass() {
 
 // Collection
 
-// The name at a table index, for flag operations (which ignore indices that
-// hold no live entry).
-static FName NameAtIndex(INT Index) {
-  FName Name;
-  memcpy(static_cast<void*>(&Name), &Index, sizeof(Name));
-  return Name;
-}
-
 void UObject::CollectGarbage(DWORD KeepFlags) {
   FArchiveTagUsed TagUsed;
   for (INT i = 0; i < GObjObjects.Num(); i++)
     if (UObject* Object = GObjObjects(i))
       Object->SetFlags(RF_Unreachable | RF_TagGarbage);
-  for (INT i = 0; i < FName::Names.Num(); i++)
-    NameAtIndex(i).SetFlags(RF_Unreachable);
+  for (INT b = 0; b < FName::Names.NamesBank.Num(); b++) {
+    FNameTable::FBank& Entries = *FName::Names.NamesBank(b);
+    for (INT i = 0; i < Entries.Num(); i++)
+      if (Entries(i).BaseText)
+        Entries(i).Flags |= NameUnreachableBit;
+  }
 
   SerializeRootSet(TagUsed, KeepFlags, RF_TagGarbage);
   while (TagUsed.ProcessMarkPass()) {
@@ -111,9 +136,13 @@ void UObject::PurgeGarbage() {
   }
   GIsGarbageCollecting = 0;
 
-  for (INT i = 0; i < FName::Names.Num(); i++) {
-    const DWORD Flags = NameAtIndex(i).GetFlags();
-    if (FName::IsValid(i) && (Flags & RF_Unreachable) && !(Flags & RF_Native))
-      FName::DeleteEntry(i);
+  // Deleting an entry leaves the banks as they are (its slot only loses its text).
+  for (INT b = 0; b < FName::Names.NamesBank.Num(); b++) {
+    FNameTable::FBank& Entries = *FName::Names.NamesBank(b);
+    for (INT i = 0; i < Entries.Num(); i++) {
+      const FNameEntry& Entry = Entries(i);
+      if (Entry.BaseText && (Entry.Flags & NameUnreachableBit) && !(Entry.Flags & NameNativeBit))
+        FName::DeleteEntry(b * NAME_BANK_SIZE + i);
+    }
   }
 }
