@@ -3,6 +3,7 @@
 #include "Core/Object/GarbageCollect.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Core/Foundation/Name.h"
 #include "Core/Object/Object.h"
@@ -84,11 +85,41 @@ UBOOL FArchiveTagUsed::ProcessMarkPass() {
 
 // Collection
 
+// Walks of the whole table read every object's header; the header of the
+// object this many slots ahead is fetched meanwhile (the table holds the
+// objects in no order of their addresses).
+enum { TABLE_FETCH_AHEAD = 16 };
+
+FORCEINLINE void FetchTableObject(UObject* const* Objects, INT Ahead, INT Count) {
+  if (Ahead < Count)
+    if (UObject* Object = Objects[Ahead])
+      __builtin_prefetch(Object, 1);
+}
+
+// The objects the root set takes for their flags, in table order (host memory).
+static std::vector<UObject*> GFlaggedRoots;
+
 void UObject::CollectGarbage(DWORD KeepFlags) {
   FArchiveTagUsed TagUsed;
-  for (INT i = 0; i < GObjObjects.Num(); i++)
-    if (UObject* Object = GObjObjects(i))
-      Object->SetFlags(RF_Unreachable | RF_TagGarbage);
+  // The walk that flags every object also notes those carrying one of
+  // KeepFlags: they are the root set's flagged objects, in its order, as long
+  // as marking the root set cannot change that test (marking clears only
+  // RF_Unreachable and RF_DebugSerialize; every object carries RF_TagGarbage
+  // now).
+  const UBOOL NoteRoots = !(KeepFlags & (RF_Unreachable | RF_DebugSerialize));
+  GFlaggedRoots.clear();
+  {
+    UObject* const* Objects = GObjObjects.GetData();
+    const INT Count = GObjObjects.Num();
+    for (INT i = 0; i < Count; i++) {
+      FetchTableObject(Objects, i + TABLE_FETCH_AHEAD, Count);
+      if (UObject* Object = Objects[i]) {
+        Object->SetFlags(RF_Unreachable | RF_TagGarbage);
+        if (NoteRoots && (Object->ObjectFlags & KeepFlags))
+          GFlaggedRoots.push_back(Object);
+      }
+    }
+  }
   for (INT b = 0; b < FName::Names.NamesBank.Num(); b++) {
     FNameTable::FBank& Entries = *FName::Names.NamesBank(b);
     for (INT i = 0; i < Entries.Num(); i++)
@@ -96,7 +127,14 @@ void UObject::CollectGarbage(DWORD KeepFlags) {
         Entries(i).Flags |= NameUnreachableBit;
   }
 
-  SerializeRootSet(TagUsed, KeepFlags, RF_TagGarbage);
+  if (NoteRoots) {
+    FArchive& Ar = TagUsed;
+    Ar << GObjRoot;
+    for (UObject* Object : GFlaggedRoots)
+      Ar << Object;
+  } else {
+    SerializeRootSet(TagUsed, KeepFlags, RF_TagGarbage);
+  }
   while (TagUsed.ProcessMarkPass()) {
   }
   PurgeGarbage();
@@ -124,12 +162,14 @@ void UObject::PurgeGarbage() {
   // Destroy everything first, so destruction code may still read other
   // garbage objects; native objects are destroyed only at exit.
   for (INT i = 0; i < GObjObjects.Num(); i++) {
+    FetchTableObject(GObjObjects.GetData(), i + TABLE_FETCH_AHEAD, GObjObjects.Num());
     UObject* Object = GObjObjects(i);
     if (Object && (Object->ObjectFlags & RF_Unreachable) && (!(Object->ObjectFlags & RF_Native) || GExitPurge))
       Object->ConditionalDestroy();
   }
   // Then delete; the destructor frees the slot. Native objects are never deleted.
   for (INT i = 0; i < GObjObjects.Num(); i++) {
+    FetchTableObject(GObjObjects.GetData(), i + TABLE_FETCH_AHEAD, GObjObjects.Num());
     UObject* Object = GObjObjects(i);
     if (Object && (Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
       delete Object;

@@ -15,6 +15,10 @@
 #include "Core/Script/ScriptTokens.h"
 #include "Tests/Support/TestNativePackage.h"
 
+class UTestGCHolder;
+// Every holder a reference collector walked, in order.
+static std::vector<UTestGCHolder*> GCollectorWalk;
+
 // Holds object references and a name in native members, which it passes to
 // reference collectors in its Serialize; counts how often a collector walked it.
 class UTestGCHolder : public UObject {
@@ -30,6 +34,7 @@ public:
     UObject::Serialize(Ar);
     if (!Ar.IsLoading() && !Ar.IsSaving()) {
       CollectorVisits++;
+      GCollectorWalk.push_back(this);
       for (UObject*& Ref : Refs)
         Ar << Ref;
       Ar << NameRef;
@@ -390,6 +395,36 @@ TEST(GarbageCollect, NamesOfEveryBankArePurgedOrKeptByUse) {
   UObject::CollectGarbage(RF_Native);
   for (const INT Index : Held)
     EXPECT_FALSE(FName::IsValid(Index)) << Index;
+}
+
+TEST(GarbageCollect, RootArrayThenFlaggedObjectsInTableOrderAreWalkedFirst) {
+  UTestGCHolder* NativeLow = MakeHolder("GcFirstNativeLow", nullptr, nullptr, RF_Native);
+  UTestGCHolder* RootLow = MakeHolder("GcFirstRootLow");
+  UTestGCHolder* NativeRooted = MakeHolder("GcFirstNativeRooted", nullptr, nullptr, RF_Native);
+  UTestGCHolder* NativeHigh = MakeHolder("GcFirstNativeHigh", nullptr, nullptr, RF_Native);
+  UTestGCHolder* RootHigh = MakeHolder("GcFirstRootHigh");
+  UTestGCHolder* Reached = MakeHolder("GcFirstReached");
+  RootLow->Refs[0] = Reached;
+  RootHigh->AddToRoot();
+  NativeRooted->AddToRoot();
+  RootLow->AddToRoot();
+  // Slots are taken from the free list: the names tell nothing of the order.
+  if (NativeLow->GetIndex() > NativeHigh->GetIndex())
+    std::swap(NativeLow, NativeHigh);
+  GCollectorWalk.clear();
+  UObject::CollectGarbage(RF_Native);
+  std::vector<UTestGCHolder*> Walk;
+  for (UTestGCHolder* H : GCollectorWalk)
+    if (H == NativeLow || H == RootLow || H == NativeRooted || H == NativeHigh || H == RootHigh || H == Reached)
+      Walk.push_back(H);
+  // The root array in its order, then the native objects in table order (one
+  // already reached is not walked again), then what they reach.
+  EXPECT_EQ(Walk, (std::vector<UTestGCHolder*>{RootHigh, NativeRooted, RootLow, NativeLow, NativeHigh, Reached}));
+  for (UObject* O : {(UObject*)RootHigh, (UObject*)NativeRooted, (UObject*)RootLow})
+    O->RemoveFromRoot();
+  for (UObject* O : {(UObject*)NativeLow, (UObject*)NativeRooted, (UObject*)NativeHigh})
+    O->ClearFlags(RF_Native);
+  UObject::CollectGarbage(RF_Native);
 }
 
 TEST(GarbageCollect, ObjectReachedTwiceIsWalkedOnce) {
