@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/Foundation/Name.h"
+#include "Core/Object/Class.h"
 #include "Core/Object/Object.h"
 #include "Core/Object/ObjectPool.h"
 
@@ -13,60 +14,25 @@ UBOOL GIsGarbageCollecting = 0;
 
 // Names
 
-// A collection visits every name entry and clears one bit per name reference,
-// so it reads the entries straight from the banks instead of through the
-// checked, translating flag accessors (the same entries, the same bits).
-namespace {
-
 // The name-flag bits standing for the object flags a collection tests.
-const BYTE NameUnreachableBit = FNameEntry::TranslateFlagsToFNameSpace(RF_Unreachable);
-const BYTE NameNativeBit = FNameEntry::TranslateFlagsToFNameSpace(RF_Native);
-
-// The entry of a live name (as FName::IsValid decides: inside the table, with
-// a base text), or null. Every bank but the last is full, so the index is
-// inside the table exactly when its bank exists and holds the slot.
-FORCEINLINE FNameEntry* LiveNameEntry(INT Index) {
-  const DWORD Bank = (DWORD)Index / NAME_BANK_SIZE;
-  const FNameTable& Table = FName::Names;
-  if (Index < 0 || Bank >= (DWORD)Table.NamesBank.Num())
-    return nullptr;
-  FNameTable::FBank& Entries = *Table.NamesBank((INT)Bank);
-  const INT Slot = (INT)((DWORD)Index % NAME_BANK_SIZE);
-  if (Slot >= Entries.Num() || !Entries(Slot).BaseText)
-    return nullptr;
-  return &Entries(Slot);
-}
-
-}  // namespace
+const BYTE GNameUnreachableBit = FNameEntry::TranslateFlagsToFNameSpace(RF_Unreachable);
+static const BYTE NameNativeBit = FNameEntry::TranslateFlagsToFNameSpace(RF_Native);
 
 // Marking
 
-FArchive& FArchiveTagUsed::operator<<(UObject*& Ref) {
-  // References may sit at any address inside a property block.
-  UObject* Object;
-  memcpy(&Object, &Ref, sizeof(Object));
-  if (!Object)
-    return *this;
-  const DWORD Flags = Object->GetFlags();
-  if (Flags & RF_EliminateObject) {
-    UObject* const Null = nullptr;
-    memcpy(&Ref, &Null, sizeof(Null));
-    return *this;
-  }
-  if (Flags & RF_Unreachable) {
-    Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
-    if (Flags & RF_TagGarbage)
-      MarkLists[CurrentList].AddItem(Object);
-  }
-  return *this;
-}
+FArchiveTagUsed* FArchiveTagUsed::Marking = nullptr;
 
-FArchive& FArchiveTagUsed::operator<<(FName& Name) {
-  INT Index;
-  memcpy(&Index, &Name, sizeof(Index));
-  if (FNameEntry* Entry = LiveNameEntry(Index))
-    Entry->Flags &= (BYTE)~NameUnreachableBit;
-  return *this;
+UBOOL FArchiveTagUsed::SerializesNoProperties(UStruct* Struct) {
+  if (Struct != LastStructAsked) {
+    LastStructAsked = Struct;
+    LastStructSerializesNone = 1;
+    for (TFieldIterator<UProperty, CLASS_IsAUProperty> It(Struct); It; ++It)
+      if (It->ShouldSerializeValue(*this)) {
+        LastStructSerializesNone = 0;
+        break;
+      }
+  }
+  return LastStructSerializesNone;
 }
 
 UBOOL FArchiveTagUsed::ProcessMarkPass() {
@@ -124,7 +90,7 @@ void UObject::CollectGarbage(DWORD KeepFlags) {
     FNameTable::FBank& Entries = *FName::Names.NamesBank(b);
     for (INT i = 0; i < Entries.Num(); i++)
       if (Entries(i).BaseText)
-        Entries(i).Flags |= NameUnreachableBit;
+        Entries(i).Flags |= GNameUnreachableBit;
   }
 
   if (NoteRoots) {
@@ -181,7 +147,7 @@ void UObject::PurgeGarbage() {
     FNameTable::FBank& Entries = *FName::Names.NamesBank(b);
     for (INT i = 0; i < Entries.Num(); i++) {
       const FNameEntry& Entry = Entries(i);
-      if (Entry.BaseText && (Entry.Flags & NameUnreachableBit) && !(Entry.Flags & NameNativeBit))
+      if (Entry.BaseText && (Entry.Flags & GNameUnreachableBit) && !(Entry.Flags & NameNativeBit))
         FName::DeleteEntry(b * NAME_BANK_SIZE + i);
     }
   }
