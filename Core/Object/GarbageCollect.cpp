@@ -22,16 +22,14 @@ static const BYTE NameNativeBit = FNameEntry::TranslateFlagsToFNameSpace(RF_Nati
 
 FArchiveTagUsed* FArchiveTagUsed::Marking = nullptr;
 
-UBOOL FArchiveTagUsed::SerializesNoProperties(UStruct* Struct) {
-  if (Struct != LastStructAsked) {
-    LastStructAsked = Struct;
-    LastStructSerializesNone = 1;
-    for (TFieldIterator<UProperty, CLASS_IsAUProperty> It(Struct); It; ++It)
-      if (It->ShouldSerializeValue(*this)) {
-        LastStructSerializesNone = 0;
-        break;
-      }
-  }
+UBOOL FArchiveTagUsed::AskSerializesNoProperties(UStruct* Struct) {
+  LastStructAsked = Struct;
+  LastStructSerializesNone = 1;
+  for (TFieldIterator<UProperty, CLASS_IsAUProperty> It(Struct); It; ++It)
+    if (It->ShouldSerializeValue(*this)) {
+      LastStructSerializesNone = 0;
+      break;
+    }
   return LastStructSerializesNone;
 }
 

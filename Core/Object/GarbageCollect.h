@@ -52,7 +52,9 @@ public:
   // every property of its chain is native (the archive is not persistent, so
   // the transient ones pass theirs). The answer for the struct asked last is
   // kept; properties are not linked while a collection marks.
-  UBOOL SerializesNoProperties(UStruct* Struct);
+  UBOOL SerializesNoProperties(UStruct* Struct) {
+    return Struct == LastStructAsked ? LastStructSerializesNone : AskSerializesNoProperties(Struct);
+  }
   // The marking archive Ar is, or null: the newest one alive (objects
   // serialize themselves into it by a path of their own, see UObject::Serialize).
   static FArchiveTagUsed* AsMarking(FArchive& Ar) { return &Ar == Marking ? Marking : nullptr; }
@@ -66,6 +68,7 @@ private:
   // Int-counted: a wave may reach more objects than a short-counted array holds.
   TArray<UObject*, INT, 2147483616> MarkLists[2];
   INT CurrentList = 0;
+  UBOOL AskSerializesNoProperties(UStruct* Struct);
   UStruct* LastStructAsked = nullptr;
   UBOOL LastStructSerializesNone = 0;
   // The marking archive alive before this one.
@@ -106,8 +109,12 @@ FORCEINLINE void FArchiveTagUsed::MarkReference(UObject*& Ref) {
   }
   if (Flags & RF_Unreachable) {
     Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
-    if (Flags & RF_TagGarbage)
-      MarkLists[CurrentList].AddItem(Object);
+    if (Flags & RF_TagGarbage) {
+      // AddItem of a pointer held outside the list: one slot more (grown
+      // as AddItem grows it), then the pointer.
+      TArray<UObject*, INT, 2147483616>& List = MarkLists[CurrentList];
+      List(List.Add(1)) = Object;
+    }
   }
 }
 
