@@ -49,15 +49,20 @@ UBOOL FArchiveTagUsed::ProcessMarkPass() {
 
 // Collection
 
-// Walks of the whole table read every object's header; the header of the
-// object this many slots ahead is fetched meanwhile (the table holds the
-// objects in no order of their addresses).
+// Walks of the whole table read every object's flags; those of the object
+// this many slots ahead are fetched meanwhile (the table holds the objects in
+// no order of their addresses), and with them the start of the object when
+// the walk calls on it. The flags are reached through a member pointer the
+// walks pass in (they are not public).
 enum { TABLE_FETCH_AHEAD = 16 };
 
-FORCEINLINE void FetchTableObject(UObject* const* Objects, INT Ahead, INT Count) {
-  if (Ahead < Count)
-    if (UObject* Object = Objects[Ahead])
-      __builtin_prefetch(Object, 1);
+FORCEINLINE void FetchTableObject(INT Ahead, DWORD UObject::*Flags, UBOOL AlsoStart) {
+  if (Ahead < GObjObjects.Num())
+    if (UObject* Object = GObjObjects(Ahead)) {
+      __builtin_prefetch(&(Object->*Flags), 1);
+      if (AlsoStart)
+        __builtin_prefetch(Object, 1);
+    }
 }
 
 // The objects the root set takes for their flags, in table order (host memory).
@@ -76,7 +81,7 @@ void UObject::CollectGarbage(DWORD KeepFlags) {
     UObject* const* Objects = GObjObjects.GetData();
     const INT Count = GObjObjects.Num();
     for (INT i = 0; i < Count; i++) {
-      FetchTableObject(Objects, i + TABLE_FETCH_AHEAD, Count);
+      FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 0);
       if (UObject* Object = Objects[i]) {
         Object->SetFlags(RF_Unreachable | RF_TagGarbage);
         if (NoteRoots && (Object->ObjectFlags & KeepFlags))
@@ -126,14 +131,14 @@ void UObject::PurgeGarbage() {
   // Destroy everything first, so destruction code may still read other
   // garbage objects; native objects are destroyed only at exit.
   for (INT i = 0; i < GObjObjects.Num(); i++) {
-    FetchTableObject(GObjObjects.GetData(), i + TABLE_FETCH_AHEAD, GObjObjects.Num());
+    FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
     UObject* Object = GObjObjects(i);
     if (Object && (Object->ObjectFlags & RF_Unreachable) && (!(Object->ObjectFlags & RF_Native) || GExitPurge))
       Object->ConditionalDestroy();
   }
   // Then delete; the destructor frees the slot. Native objects are never deleted.
   for (INT i = 0; i < GObjObjects.Num(); i++) {
-    FetchTableObject(GObjObjects.GetData(), i + TABLE_FETCH_AHEAD, GObjObjects.Num());
+    FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
     UObject* Object = GObjObjects(i);
     if (Object && (Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
       delete Object;
