@@ -7,6 +7,11 @@
 // pointer stack. The entry points are UObject::CollectGarbage, SerializeRootSet
 // and PurgeGarbage (Object.h).
 //
+// When the archive is the collection's, the root object's part of every
+// Serialize marks the header references and name without a call through the
+// archive, and skips the property walk of a class whose properties are all
+// native.
+//
 // A class that keeps object references in native-only fields must pass them to
 // the archive in its Serialize (when the archive is neither loading nor saving),
 // or the referenced objects are collected.
@@ -27,7 +32,10 @@ extern UBOOL GIsGarbageCollecting;
 class FArchiveTagUsed final : public FArchive {
 public:
   FArchiveTagUsed() : Outer(Marking) { Marking = this; }
-  ~FArchiveTagUsed() { Marking = Outer; }
+  ~FArchiveTagUsed() {
+    if (Marking == this)
+      Marking = Outer;
+  }
 
   // A reference to an object flagged for elimination becomes null (the object
   // is not marked through it). A reference to an unreachable object clears its
