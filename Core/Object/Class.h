@@ -268,17 +268,47 @@ void ClearFieldLookupMemo();
 
 // Walks a link chain of a struct and then of each parent.
 enum ELinkChain { LINK_Property, LINK_Reference, LINK_Constructor };
+// Inline: every object's construction and destruction walks one (the chain is
+// usually known where it is built, so the walk is made for that chain).
 class FLinkIterator {
 public:
-  FLinkIterator(UStruct* InStruct, ELinkChain InChain);
+  FLinkIterator(UStruct* InStruct, ELinkChain InChain) : Struct(InStruct), Property(nullptr), Chain(InChain) {
+    Property = Struct ? Head(Struct) : nullptr;
+    SkipEmpty();
+  }
   explicit operator bool() const { return Property != nullptr; }
   void operator++();
   UProperty* operator*() const { return Property; }
   UProperty* operator->() const { return Property; }
 
 private:
-  void SkipEmpty();
-  UProperty* Head(UStruct* S) const;
+  void SkipEmpty() {
+    // At the end of one struct's run continue with its parent; a function's
+    // construction run ends with its own.
+    while (Struct && (!Property || (Chain == LINK_Constructor && !(PropertyFlagsOf(Property) & CPF_NeedCtorLink)))) {
+      if (Chain == LINK_Constructor && (Struct->GetClass()->ClassFlags & CLASS_IsAUFunction)) {
+        Struct = nullptr;
+        Property = nullptr;
+        return;
+      }
+      Struct = Struct->GetInheritanceSuper();
+      Property = Struct ? Head(Struct) : nullptr;
+    }
+    if (!Struct)
+      Property = nullptr;
+  }
+  UProperty* Head(UStruct* S) const {
+    switch (Chain) {
+      case LINK_Reference:
+        return S->ReferenceLink;
+      case LINK_Constructor:
+        return S->ConstructorLink;
+      default:
+        return S->PropertyLink;
+    }
+  }
+  // UProperty is complete only further down (Property.h).
+  static DWORD PropertyFlagsOf(UProperty* Property);
   UStruct* Struct;
   UProperty* Property;
   ELinkChain Chain;
@@ -311,6 +341,13 @@ void LoadLocalizedProp(UProperty* Prop, const TCHAR* IntName, const TCHAR* Secti
 
 #include "Core/Object/Property.h"
 #include "Core/Object/ObjectTemplates.h"
+
+inline DWORD FLinkIterator::PropertyFlagsOf(UProperty* Property) { return Property->PropertyFlags; }
+
+inline void FLinkIterator::operator++() {
+  Property = Property->LinkNext;
+  SkipEmpty();
+}
 
 template <class T, DWORD Tag>
 inline bool TFieldIterator<T, Tag>::Matches(UField* F) const {

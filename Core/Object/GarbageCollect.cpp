@@ -3,40 +3,34 @@
 #include "Core/Object/GarbageCollect.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Core/Foundation/Name.h"
+#include "Core/Object/Class.h"
 #include "Core/Object/Object.h"
 #include "Core/Object/ObjectPool.h"
 
 UBOOL GIsGarbageCollecting = 0;
 
+// Names
+
+// The name-flag bits standing for the object flags a collection tests.
+const BYTE GNameUnreachableBit = FNameEntry::TranslateFlagsToFNameSpace(RF_Unreachable);
+static const BYTE NameNativeBit = FNameEntry::TranslateFlagsToFNameSpace(RF_Native);
+
 // Marking
 
-FArchive& FArchiveTagUsed::operator<<(UObject*& Ref) {
-  // References may sit at any address inside a property block.
-  UObject* Object;
-  memcpy(&Object, &Ref, sizeof(Object));
-  if (!Object)
-    return *this;
-  const DWORD Flags = Object->GetFlags();
-  if (Flags & RF_EliminateObject) {
-    UObject* const Null = nullptr;
-    memcpy(&Ref, &Null, sizeof(Null));
-    return *this;
-  }
-  if (Flags & RF_Unreachable) {
-    Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
-    if (Flags & RF_TagGarbage)
-      MarkLists[CurrentList].AddItem(Object);
-  }
-  return *this;
-}
+FArchiveTagUsed* FArchiveTagUsed::Marking = nullptr;
 
-FArchive& FArchiveTagUsed::operator<<(FName& Name) {
-  FName Copy;
-  memcpy(static_cast<void*>(&Copy), &Name, sizeof(Copy));
-  Copy.ClearFlags(RF_Unreachable);
-  return *this;
+UBOOL FArchiveTagUsed::AskSerializesNoProperties(UStruct* Struct) {
+  LastStructAsked = Struct;
+  LastStructSerializesNone = 1;
+  for (TFieldIterator<UProperty, CLASS_IsAUProperty> It(Struct); It; ++It)
+    if (It->ShouldSerializeValue(*this)) {
+      LastStructSerializesNone = 0;
+      break;
+    }
+  return LastStructSerializesNone;
 }
 
 UBOOL FArchiveTagUsed::ProcessMarkPass() {
@@ -55,23 +49,61 @@ UBOOL FArchiveTagUsed::ProcessMarkPass() {
 
 // Collection
 
-// The name at a table index, for flag operations (which ignore indices that
-// hold no live entry).
-static FName NameAtIndex(INT Index) {
-  FName Name;
-  memcpy(static_cast<void*>(&Name), &Index, sizeof(Name));
-  return Name;
+// Walks of the whole table read every object's flags; those of the object
+// this many slots ahead are fetched meanwhile (the table holds the objects in
+// no order of their addresses), and with them the start of the object when
+// the walk calls on it. The flags are reached through a member pointer the
+// walks pass in (they are not public).
+enum { TABLE_FETCH_AHEAD = 16 };
+
+FORCEINLINE void FetchTableObject(INT Ahead, DWORD UObject::*Flags, UBOOL AlsoStart) {
+  if (Ahead < GObjObjects.Num())
+    if (UObject* Object = GObjObjects(Ahead)) {
+      __builtin_prefetch(&(Object->*Flags), 1);
+      if (AlsoStart)
+        __builtin_prefetch(Object, 1);
+    }
 }
+
+// The objects the root set takes for their flags, in table order (host memory).
+static std::vector<UObject*> GFlaggedRoots;
 
 void UObject::CollectGarbage(DWORD KeepFlags) {
   FArchiveTagUsed TagUsed;
-  for (INT i = 0; i < GObjObjects.Num(); i++)
-    if (UObject* Object = GObjObjects(i))
-      Object->SetFlags(RF_Unreachable | RF_TagGarbage);
-  for (INT i = 0; i < FName::Names.Num(); i++)
-    NameAtIndex(i).SetFlags(RF_Unreachable);
+  // The walk that flags every object also notes those carrying one of
+  // KeepFlags: they are the root set's flagged objects, in its order, as long
+  // as marking the root set cannot change that test (marking clears only
+  // RF_Unreachable and RF_DebugSerialize; every object carries RF_TagGarbage
+  // now).
+  const UBOOL NoteRoots = !(KeepFlags & (RF_Unreachable | RF_DebugSerialize));
+  GFlaggedRoots.clear();
+  {
+    UObject* const* Objects = GObjObjects.GetData();
+    const INT Count = GObjObjects.Num();
+    for (INT i = 0; i < Count; i++) {
+      FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 0);
+      if (UObject* Object = Objects[i]) {
+        Object->SetFlags(RF_Unreachable | RF_TagGarbage);
+        if (NoteRoots && (Object->ObjectFlags & KeepFlags))
+          GFlaggedRoots.push_back(Object);
+      }
+    }
+  }
+  for (INT b = 0; b < FName::Names.NamesBank.Num(); b++) {
+    FNameTable::FBank& Entries = *FName::Names.NamesBank(b);
+    for (INT i = 0; i < Entries.Num(); i++)
+      if (Entries(i).BaseText)
+        Entries(i).Flags |= GNameUnreachableBit;
+  }
 
-  SerializeRootSet(TagUsed, KeepFlags, RF_TagGarbage);
+  if (NoteRoots) {
+    FArchive& Ar = TagUsed;
+    Ar << GObjRoot;
+    for (UObject* Object : GFlaggedRoots)
+      Ar << Object;
+  } else {
+    SerializeRootSet(TagUsed, KeepFlags, RF_TagGarbage);
+  }
   while (TagUsed.ProcessMarkPass()) {
   }
   PurgeGarbage();
@@ -99,21 +131,27 @@ void UObject::PurgeGarbage() {
   // Destroy everything first, so destruction code may still read other
   // garbage objects; native objects are destroyed only at exit.
   for (INT i = 0; i < GObjObjects.Num(); i++) {
+    FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
     UObject* Object = GObjObjects(i);
     if (Object && (Object->ObjectFlags & RF_Unreachable) && (!(Object->ObjectFlags & RF_Native) || GExitPurge))
       Object->ConditionalDestroy();
   }
   // Then delete; the destructor frees the slot. Native objects are never deleted.
   for (INT i = 0; i < GObjObjects.Num(); i++) {
+    FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
     UObject* Object = GObjObjects(i);
     if (Object && (Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
       delete Object;
   }
   GIsGarbageCollecting = 0;
 
-  for (INT i = 0; i < FName::Names.Num(); i++) {
-    const DWORD Flags = NameAtIndex(i).GetFlags();
-    if (FName::IsValid(i) && (Flags & RF_Unreachable) && !(Flags & RF_Native))
-      FName::DeleteEntry(i);
+  // Deleting an entry leaves the banks as they are (its slot only loses its text).
+  for (INT b = 0; b < FName::Names.NamesBank.Num(); b++) {
+    FNameTable::FBank& Entries = *FName::Names.NamesBank(b);
+    for (INT i = 0; i < Entries.Num(); i++) {
+      const FNameEntry& Entry = Entries(i);
+      if (Entry.BaseText && (Entry.Flags & GNameUnreachableBit) && !(Entry.Flags & NameNativeBit))
+        FName::DeleteEntry(b * NAME_BANK_SIZE + i);
+    }
   }
 }

@@ -7,16 +7,21 @@
 // pointer stack. The entry points are UObject::CollectGarbage, SerializeRootSet
 // and PurgeGarbage (Object.h).
 //
+// When the archive is the collection's, the root object's part of every
+// Serialize marks the header references and name without a call through the
+// archive, and skips the property walk of a class whose properties are all
+// native.
+//
 // A class that keeps object references in native-only fields must pass them to
 // the archive in its Serialize (when the archive is neither loading nor saving),
 // or the referenced objects are collected.
 #pragma once
 
+#include <cstring>
+
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/Array.h"
-
-class UObject;
-class FName;
+#include "Core/Object/Object.h"
 
 // Set while the purge destroys and deletes objects.
 extern UBOOL GIsGarbageCollecting;
@@ -24,18 +29,43 @@ extern UBOOL GIsGarbageCollecting;
 // The marking archive: neither loading, saving, transacting nor persistent, so
 // objects serialize their header references and every property through the
 // untagged path. Every other archive operation reads and writes nothing.
-class FArchiveTagUsed : public FArchive {
+class FArchiveTagUsed final : public FArchive {
 public:
-  FArchiveTagUsed() = default;
+  FArchiveTagUsed() : Outer(Marking) { Marking = this; }
+  ~FArchiveTagUsed() {
+    if (Marking == this)
+      Marking = Outer;
+  }
 
   // A reference to an object flagged for elimination becomes null (the object
   // is not marked through it). A reference to an unreachable object clears its
   // unreachable bit; if it is a collection candidate it joins the current mark
   // list, so each object is queued at most once per collection.
-  FArchive& operator<<(UObject*& Object) override;
+  FArchive& operator<<(UObject*& Object) override {
+    MarkReference(Object);
+    return *this;
+  }
   // Clears the name's unreachable bit.
-  FArchive& operator<<(FName& Name) override;
+  FArchive& operator<<(FName& Name) override {
+    MarkName(Name);
+    return *this;
+  }
   using FArchive::operator<<;
+
+  // What the two operations above do, for callers that know they hold a
+  // marking archive.
+  FORCEINLINE void MarkReference(UObject*& Ref);
+  FORCEINLINE void MarkName(FName& Name);
+  // Whether UStruct::SerializeBin of Struct passes nothing to this archive:
+  // every property of its chain is native (the archive is not persistent, so
+  // the transient ones pass theirs). The answer for the struct asked last is
+  // kept; properties are not linked while a collection marks.
+  UBOOL SerializesNoProperties(UStruct* Struct) {
+    return Struct == LastStructAsked ? LastStructSerializesNone : AskSerializesNoProperties(Struct);
+  }
+  // The marking archive Ar is, or null: the newest one alive (objects
+  // serialize themselves into it by a path of their own, see UObject::Serialize).
+  static FArchiveTagUsed* AsMarking(FArchive& Ar) { return &Ar == Marking ? Marking : nullptr; }
 
   // Serializes every object reached in the previous wave (their references
   // land in the other list); true when this wave reached new objects.
@@ -46,4 +76,59 @@ private:
   // Int-counted: a wave may reach more objects than a short-counted array holds.
   TArray<UObject*, INT, 2147483616> MarkLists[2];
   INT CurrentList = 0;
+  UBOOL AskSerializesNoProperties(UStruct* Struct);
+  UStruct* LastStructAsked = nullptr;
+  UBOOL LastStructSerializesNone = 0;
+  // The marking archive alive before this one.
+  FArchiveTagUsed* Outer;
+  static FArchiveTagUsed* Marking;
 };
+
+// The name-flag bit standing for RF_Unreachable.
+extern const BYTE GNameUnreachableBit;
+
+// The entry of a live name (as FName::IsValid decides: inside the table, with
+// a base text), or null; read straight from the banks, as a collection clears
+// one bit per name reference. Every bank but the last is full, so the index is
+// inside the table exactly when its bank exists and holds the slot.
+FORCEINLINE FNameEntry* LiveNameEntry(INT Index) {
+  const DWORD Bank = (DWORD)Index / NAME_BANK_SIZE;
+  const FNameTable& Table = FName::Names;
+  if (Index < 0 || Bank >= (DWORD)Table.NamesBank.Num())
+    return nullptr;
+  FNameTable::FBank& Entries = *Table.NamesBank((INT)Bank);
+  const INT Slot = (INT)((DWORD)Index % NAME_BANK_SIZE);
+  if (Slot >= Entries.Num() || !Entries(Slot).BaseText)
+    return nullptr;
+  return &Entries(Slot);
+}
+
+FORCEINLINE void FArchiveTagUsed::MarkReference(UObject*& Ref) {
+  // References may sit at any address inside a property block.
+  UObject* Object;
+  memcpy(&Object, &Ref, sizeof(Object));
+  if (!Object)
+    return;
+  const DWORD Flags = Object->GetFlags();
+  if (Flags & RF_EliminateObject) {
+    UObject* const Null = nullptr;
+    memcpy(&Ref, &Null, sizeof(Null));
+    return;
+  }
+  if (Flags & RF_Unreachable) {
+    Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
+    if (Flags & RF_TagGarbage) {
+      // AddItem of a pointer held outside the list: one slot more (grown
+      // as AddItem grows it), then the pointer.
+      TArray<UObject*, INT, 2147483616>& List = MarkLists[CurrentList];
+      List(List.Add(1)) = Object;
+    }
+  }
+}
+
+FORCEINLINE void FArchiveTagUsed::MarkName(FName& Name) {
+  INT Index;
+  memcpy(&Index, &Name, sizeof(Index));
+  if (FNameEntry* Entry = LiveNameEntry(Index))
+    Entry->Flags &= (BYTE)~GNameUnreachableBit;
+}

@@ -9,6 +9,7 @@
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/CoreScriptStructs.h"
+#include "Core/Object/GarbageCollect.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 
@@ -457,7 +458,31 @@ static void SerializeStateFrame(FArchive& Ar, UObject* Object, FStateFrame*& Fra
   }
 }
 
+// Serialize into the collection's marking archive, neither loading, saving
+// nor transacting: the same references and names in the same order, marked
+// without a call through the archive each (its Preload and CountBytes do
+// nothing).
+void UObject::SerializeForMarking(FArchiveTagUsed& Ar) {
+  ObjectFlags |= RF_DebugSerialize;
+  const UBOOL IsClassObject = Class == UClass::StaticClass();
+  Ar.MarkName(Name);
+  Ar.MarkReference(Outer);
+  Ar.MarkReference(*reinterpret_cast<UObject**>(&Class));
+  Ar.MarkReference(*reinterpret_cast<UObject**>(&Linker));
+  if (ObjectFlags & RF_HasStack) {
+    SerializeStateFrame(Ar, this, StateFrame);
+  } else if (StateFrame) {
+    delete StateFrame;
+    StateFrame = nullptr;
+  }
+  if (!IsClassObject && Class && !Ar.SerializesNoProperties(Class))
+    Class->SerializeBin(Ar, (BYTE*)this, 0);
+}
+
 void UObject::Serialize(FArchive& Ar) {
+  if (FArchiveTagUsed* Marking = FArchiveTagUsed::AsMarking(Ar))
+    if (!Ar.IsLoading() && !Ar.IsSaving() && !Ar.IsTrans())
+      return SerializeForMarking(*Marking);
   ObjectFlags |= RF_DebugSerialize;
   const UBOOL IsClassObject = Class == UClass::StaticClass();
   if (!IsClassObject)

@@ -12,6 +12,7 @@
 #include "Core/Foundation/String.h"
 
 class FArchive;
+class FArchiveTagUsed;
 class FOutputDevice;
 class UClass;
 class UField;
@@ -94,6 +95,9 @@ public:
   virtual void Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr);
   virtual void NetDirty(UProperty* Property) {}
   virtual void FixOuterReferences() {}
+
+  // Serialize's work for the collection's marking archive (GarbageCollect.h).
+  void SerializeForMarking(FArchiveTagUsed& Ar);
 
   // The interpreter entry of script functions (their NativeEntry).
   void ProcessInternal(FFrame& TheStack, RESULT_DECL);

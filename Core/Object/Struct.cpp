@@ -248,45 +248,6 @@ void UState::Link(FArchive& Ar, UBOOL Props) {
   ClearFieldLookupMemo();
 }
 
-// Link iterators
-
-FLinkIterator::FLinkIterator(UStruct* InStruct, ELinkChain InChain) : Struct(InStruct), Property(nullptr), Chain(InChain) {
-  Property = Struct ? Head(Struct) : nullptr;
-  SkipEmpty();
-}
-
-UProperty* FLinkIterator::Head(UStruct* S) const {
-  switch (Chain) {
-    case LINK_Reference:
-      return S->ReferenceLink;
-    case LINK_Constructor:
-      return S->ConstructorLink;
-    default:
-      return S->PropertyLink;
-  }
-}
-
-void FLinkIterator::SkipEmpty() {
-  // At the end of one struct's run continue with its parent; a function's
-  // construction run ends with its own.
-  while (Struct && (!Property || (Chain == LINK_Constructor && !(Property->PropertyFlags & CPF_NeedCtorLink)))) {
-    if (Chain == LINK_Constructor && (Struct->GetClass()->ClassFlags & CLASS_IsAUFunction)) {
-      Struct = nullptr;
-      Property = nullptr;
-      return;
-    }
-    Struct = Struct->GetInheritanceSuper();
-    Property = Struct ? Head(Struct) : nullptr;
-  }
-  if (!Struct)
-    Property = nullptr;
-}
-
-void FLinkIterator::operator++() {
-  Property = Property->LinkNext;
-  SkipEmpty();
-}
-
 // Native layout check
 
 UBOOL VerifyNativeLayout(UClass* Class, FString* Error) {

@@ -3,7 +3,9 @@
 // bytecode), NOGC, and the exit purge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Core/Object/Class.h"
@@ -12,6 +14,10 @@
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Core/Script/ScriptTokens.h"
 #include "Tests/Support/TestNativePackage.h"
+
+class UTestGCHolder;
+// Every holder a reference collector walked, in order.
+static std::vector<UTestGCHolder*> GCollectorWalk;
 
 // Holds object references and a name in native members, which it passes to
 // reference collectors in its Serialize; counts how often a collector walked it.
@@ -28,6 +34,7 @@ public:
     UObject::Serialize(Ar);
     if (!Ar.IsLoading() && !Ar.IsSaving()) {
       CollectorVisits++;
+      GCollectorWalk.push_back(this);
       for (UObject*& Ref : Refs)
         Ar << Ref;
       Ar << NameRef;
@@ -46,11 +53,15 @@ struct FDestroySeen {
   UBOOL GarbageCollecting;
 };
 std::vector<FDestroySeen> GDestroySeen;
+// Runs inside every holder's Destroy while set.
+std::function<void(UTestGCHolder*)> GHolderDestroyHook;
 
 }  // namespace
 
 void UTestGCHolder::Destroy() {
   GDestroySeen.push_back({this, Refs[0] ? Refs[0]->IsValid() : 0, GIsGarbageCollecting});
+  if (GHolderDestroyHook)
+    GHolderDestroyHook(this);
   UObject::Destroy();
 }
 
@@ -71,6 +82,25 @@ struct FWatch {
   explicit FWatch(UObject* InObject) : Object(InObject), Index(InObject->GetIndex()) {}
   bool Alive() const { return UObject::GetIndexedObject(Index) == Object; }
 };
+
+// The objects of a name's hash chain, head first.
+struct FHashChain : UObject {
+  static std::vector<UObject*> Of(FName Name) {
+    UObject* UObject::*Next = &FHashChain::ObjectHashNext;
+    std::vector<UObject*> Chain;
+    for (UObject* It = GObjHash[Name.GetIndex() & (OBJECT_HASH_COUNT - 1)]; It; It = It->*Next)
+      Chain.push_back(It);
+    return Chain;
+  }
+};
+
+std::vector<UObject*> Without(std::vector<UObject*> Objects, const std::vector<UObject*>& Gone) {
+  std::vector<UObject*> Left;
+  for (UObject* Object : Objects)
+    if (std::find(Gone.begin(), Gone.end(), Object) == Gone.end())
+      Left.push_back(Object);
+  return Left;
+}
 
 TEST(GarbageCollect, UnreachableChainIsDeleted) {
   UTestObject::StaticClass();
@@ -247,6 +277,154 @@ TEST(GarbageCollect, UnusedNamesArePurgedUsedAndNativeNamesKept) {
   EXPECT_STREQ(*Kept->NameRef, "GcNameHeld");
   // Built-in names are native.
   EXPECT_TRUE(FName::IsValid(NAME_Begin));
+}
+
+TEST(GarbageCollect, HashChainsKeepTheirSurvivorsInTheirOrder) {
+  // Objects of one name in many packages share a chain; dead and living ones
+  // alternate along it, with runs of each.
+  std::vector<UTestGCHolder*> Holders;
+  std::vector<UObject*> Dead;
+  for (INT i = 0; i < 24; i++) {
+    UObject* Package = UObject::CreatePackage(nullptr, *FString::Printf("GcChainPkg%i", i));
+    Package->AddToRoot();
+    UTestGCHolder* H = ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), Package, "GcSharedName");
+    Holders.push_back(H);
+    if (i % 5 == 1 || i % 5 == 2 || i == 23)
+      Dead.push_back(H);
+    else
+      H->AddToRoot();
+  }
+  const FName Name("GcSharedName");
+  const std::vector<UObject*> Before = FHashChain::Of(Name);
+  ASSERT_GE(Before.size(), Holders.size());
+  std::vector<FWatch> Watches;
+  for (UTestGCHolder* H : Holders)
+    Watches.emplace_back(H);
+
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(FHashChain::Of(Name), Without(Before, Dead));
+  for (size_t i = 0; i < Holders.size(); i++) {
+    const bool IsDead = std::find(Dead.begin(), Dead.end(), Holders[i]) != Dead.end();
+    EXPECT_EQ(Watches[i].Alive(), !IsDead) << i;
+    UObject* Package = UObject::StaticFindObject(UPackage::StaticClass(), nullptr, *FString::Printf("GcChainPkg%i", (INT)i));
+    ASSERT_NE(Package, nullptr);
+    EXPECT_EQ(UObject::StaticFindObject(UTestGCHolder::StaticClass(), Package, "GcSharedName"),
+              IsDead ? nullptr : Holders[i]);
+  }
+  for (size_t i = 0; i < Holders.size(); i++) {
+    UObject::StaticFindObject(UPackage::StaticClass(), nullptr, *FString::Printf("GcChainPkg%i", (INT)i))->RemoveFromRoot();
+    if (Watches[i].Alive())
+      Holders[i]->RemoveFromRoot();
+  }
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(UObject::StaticFindObject(UTestGCHolder::StaticClass(), ANY_PACKAGE, "GcSharedName"), nullptr);
+}
+
+TEST(GarbageCollect, DestructionStillFindsOtherGarbageByName) {
+  UTestGCHolder* A = MakeHolder("GcFindsA");
+  UTestGCHolder* B = MakeHolder("GcFindsB");
+  ASSERT_LT(A->GetIndex(), B->GetIndex());
+  std::vector<UObject*> Found;
+  GHolderDestroyHook = [&](UTestGCHolder* Holder) {
+    Found.push_back(UObject::StaticFindObject(nullptr, ANY_PACKAGE, Holder == A ? "GcFindsB" : "GcFindsA"));
+  };
+  UObject::CollectGarbage(RF_Native);
+  GHolderDestroyHook = nullptr;
+  EXPECT_EQ(Found, (std::vector<UObject*>{B, A}));
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, ANY_PACKAGE, "GcFindsA"), nullptr);
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, ANY_PACKAGE, "GcFindsB"), nullptr);
+}
+
+TEST(GarbageCollect, GarbageReachableAgainAfterDestructionStaysInItsChain) {
+  // A's destruction makes B reachable again before the deletions: B is not
+  // deleted, and stays where it was in its name's chain.
+  UObject* Package = UObject::CreatePackage(nullptr, "GcAgainPkg");
+  Package->AddToRoot();
+  UTestGCHolder* Older = ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), Package, "GcAgain");
+  Older->AddToRoot();
+  UTestGCHolder* B = ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), UObject::CreatePackage(nullptr, "GcAgainPkgB"), "GcAgain");
+  UTestGCHolder* Newer = ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), UObject::CreatePackage(nullptr, "GcAgainPkgN"), "GcAgain");
+  Newer->AddToRoot();
+  Newer->GetOuter()->AddToRoot();
+  UTestGCHolder* A = MakeHolder("GcAgainA");
+  const FName Name("GcAgain");
+  const std::vector<UObject*> Before = FHashChain::Of(Name);
+  const FWatch WB(B), WA(A);
+  GHolderDestroyHook = [&](UTestGCHolder* Holder) {
+    if (Holder == A)
+      B->ClearFlags(RF_Unreachable);
+  };
+  UObject::CollectGarbage(RF_Native);
+  GHolderDestroyHook = nullptr;
+  EXPECT_FALSE(WA.Alive());
+  ASSERT_TRUE(WB.Alive());
+  EXPECT_EQ(FHashChain::Of(Name), Before);
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, B->GetOuter(), "GcAgain"), B);
+
+  for (UObject* O : {(UObject*)Older, (UObject*)Newer, Package, Newer->GetOuter()})
+    O->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_FALSE(WB.Alive());
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, ANY_PACKAGE, "GcAgain"), nullptr);
+}
+
+TEST(GarbageCollect, NamesOfEveryBankArePurgedOrKeptByUse) {
+  // Enough names to fill several banks of the name table; every third one is
+  // held by a rooted object, the rest are unused.
+  std::vector<UTestGCHolder*> Holders;
+  std::vector<INT> Held, Unused;
+  for (INT i = 0; i < 2600; i++) {
+    const FName Name(*FString::Printf("GcBankName%i", i));
+    if (i % 3 == 0) {
+      UTestGCHolder* H = MakeHolder(*FString::Printf("GcBankHolder%i", i));
+      H->NameRef = Name;
+      H->AddToRoot();
+      Holders.push_back(H);
+      Held.push_back(Name.GetIndex());
+    } else {
+      Unused.push_back(Name.GetIndex());
+    }
+  }
+  UObject::CollectGarbage(RF_Native);
+  for (const INT Index : Held)
+    EXPECT_TRUE(FName::IsValid(Index)) << Index;
+  for (const INT Index : Unused)
+    EXPECT_FALSE(FName::IsValid(Index)) << Index;
+  for (UTestGCHolder* H : Holders)
+    H->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  for (const INT Index : Held)
+    EXPECT_FALSE(FName::IsValid(Index)) << Index;
+}
+
+TEST(GarbageCollect, RootArrayThenFlaggedObjectsInTableOrderAreWalkedFirst) {
+  UTestGCHolder* NativeLow = MakeHolder("GcFirstNativeLow", nullptr, nullptr, RF_Native);
+  UTestGCHolder* RootLow = MakeHolder("GcFirstRootLow");
+  UTestGCHolder* NativeRooted = MakeHolder("GcFirstNativeRooted", nullptr, nullptr, RF_Native);
+  UTestGCHolder* NativeHigh = MakeHolder("GcFirstNativeHigh", nullptr, nullptr, RF_Native);
+  UTestGCHolder* RootHigh = MakeHolder("GcFirstRootHigh");
+  UTestGCHolder* Reached = MakeHolder("GcFirstReached");
+  RootLow->Refs[0] = Reached;
+  RootHigh->AddToRoot();
+  NativeRooted->AddToRoot();
+  RootLow->AddToRoot();
+  // Slots are taken from the free list: the names tell nothing of the order.
+  if (NativeLow->GetIndex() > NativeHigh->GetIndex())
+    std::swap(NativeLow, NativeHigh);
+  GCollectorWalk.clear();
+  UObject::CollectGarbage(RF_Native);
+  std::vector<UTestGCHolder*> Walk;
+  for (UTestGCHolder* H : GCollectorWalk)
+    if (H == NativeLow || H == RootLow || H == NativeRooted || H == NativeHigh || H == RootHigh || H == Reached)
+      Walk.push_back(H);
+  // The root array in its order, then the native objects in table order (one
+  // already reached is not walked again), then what they reach.
+  EXPECT_EQ(Walk, (std::vector<UTestGCHolder*>{RootHigh, NativeRooted, RootLow, NativeLow, NativeHigh, Reached}));
+  for (UObject* O : {(UObject*)RootHigh, (UObject*)NativeRooted, (UObject*)RootLow})
+    O->RemoveFromRoot();
+  for (UObject* O : {(UObject*)NativeLow, (UObject*)NativeRooted, (UObject*)NativeHigh})
+    O->ClearFlags(RF_Native);
+  UObject::CollectGarbage(RF_Native);
 }
 
 TEST(GarbageCollect, ObjectReachedTwiceIsWalkedOnce) {

@@ -449,4 +449,57 @@ TEST(ReferenceProperty, CollectionFollowsReferencesOfEveryKind) {
   Holder->RemoveFromRoot();
 }
 
+TEST(ReferenceProperty, CollectionFollowsPropertiesOfEachClassBetweenObjectsOfOthers) {
+  // Objects whose properties are all native and objects with script
+  // properties alternate in one wave of the marking; cycles and class
+  // defaults hold references too.
+  UPackage* Package = UObject::CreatePackage(nullptr, "GcRefsMixed");
+  auto Make = [&](const TCHAR* Name) {
+    return ConstructObject<UTestObject>(UTestObject::StaticClass(), Package, FName(Name));
+  };
+  auto MakeHolder = [&](const TCHAR* Name) {
+    return (UTestPropertyObject*)UObject::StaticConstructObject(TestClass(), Package, Name, 0, nullptr, nullptr, nullptr);
+  };
+  UPackage* NativeOnlyA = UObject::CreatePackage(nullptr, "GcRefsNativeOnlyA");
+  UTestPropertyObject* First = MakeHolder("First");
+  UPackage* NativeOnlyB = UObject::CreatePackage(nullptr, "GcRefsNativeOnlyB");
+  UTestPropertyObject* Second = MakeHolder("Second");
+  for (UObject* Root : {(UObject*)NativeOnlyA, (UObject*)First, (UObject*)NativeOnlyB, (UObject*)Second})
+    Root->AddToRoot();
+  First->ObjectRef = Make("ByFirst");
+  Second->ObjectArray.AddItem(Make("BySecondArray"));
+  Second->Point.Ref = Make("BySecondStruct");
+  // A cycle reached only through a property: both ends stay.
+  UTestPropertyObject* CycleA = MakeHolder("CycleA");
+  UTestPropertyObject* CycleB = MakeHolder("CycleB");
+  CycleA->ObjectRef = CycleB;
+  CycleB->ObjectRef = CycleA;
+  First->ObjectArray.AddItem(CycleA);
+  // A cycle nothing reaches goes.
+  UTestPropertyObject* LooseA = MakeHolder("LooseA");
+  UTestPropertyObject* LooseB = MakeHolder("LooseB");
+  LooseA->ObjectRef = LooseB;
+  LooseB->ObjectRef = LooseA;
+  // The class's default object is walked with the class.
+  UTestPropertyObject* Defaults = (UTestPropertyObject*)TestClass()->GetDefaultObject();
+  ASSERT_NE(Defaults, nullptr);
+  UObject* const SavedDefault = Defaults->ObjectRef;
+  Defaults->ObjectRef = Make("ByDefaults");
+  Make("Unreferenced");
+
+  UObject::CollectGarbage(RF_Native);
+  for (const TCHAR* Name : {"ByFirst", "BySecondArray", "BySecondStruct", "ByDefaults"})
+    EXPECT_NE(UObject::StaticFindObject(UTestObject::StaticClass(), Package, Name), nullptr) << Name;
+  for (const TCHAR* Name : {"CycleA", "CycleB"})
+    EXPECT_NE(UObject::StaticFindObject(TestClass(), Package, Name), nullptr) << Name;
+  for (const TCHAR* Name : {"LooseA", "LooseB"})
+    EXPECT_EQ(UObject::StaticFindObject(TestClass(), Package, Name), nullptr) << Name;
+  EXPECT_EQ(UObject::StaticFindObject(UTestObject::StaticClass(), Package, "Unreferenced"), nullptr);
+
+  Defaults->ObjectRef = SavedDefault;
+  for (UObject* Root : {(UObject*)NativeOnlyA, (UObject*)First, (UObject*)NativeOnlyB, (UObject*)Second})
+    Root->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+}
+
 }  // namespace
