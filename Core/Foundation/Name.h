@@ -70,6 +70,16 @@ public:
 
   // The entry at Index, unchecked.
   FNameEntry& operator()(INT Index) { return (*NamesBank(Index / NAME_BANK_SIZE))(Index % NAME_BANK_SIZE); }
+  // The entry at Index, or null outside the table. Every bank but the last is
+  // full, so an index is inside exactly when its bank exists and holds its slot.
+  FNameEntry* EntryAt(INT Index) {
+    const DWORD Bank = (DWORD)Index / NAME_BANK_SIZE;
+    if (Index < 0 || Bank >= (DWORD)NamesBank.Num())
+      return nullptr;
+    FBank& Entries = *NamesBank((INT)Bank);
+    const INT Slot = (INT)((DWORD)Index % NAME_BANK_SIZE);
+    return Slot < Entries.Num() ? &Entries(Slot) : nullptr;
+  }
   INT Num() const {
     const INT Banks = NamesBank.Num();
     return Banks ? NAME_BANK_SIZE * (Banks - 1) + NamesBank(Banks - 1)->Num() : 0;
@@ -129,8 +139,12 @@ public:
   void ClearFlags(DWORD ObjectFlags) const;
 
   // Inline: object look-ups and creation ask it for every name they take.
-  static bool IsValid(INT Index) { return Index >= 0 && Index < Names.Num() && Names(Index).BaseText != nullptr; }
-  static FNameEntry* GetEntry(INT Index) { return IsValid(Index) ? &Names(Index) : nullptr; }
+  static bool IsValid(INT Index) { return GetEntry(Index) != nullptr; }
+  // The entry of a live name (inside the table, with a base text), or null.
+  static FNameEntry* GetEntry(INT Index) {
+    FNameEntry* Entry = Names.EntryAt(Index);
+    return Entry && Entry->BaseText ? Entry : nullptr;
+  }
 
   static void StaticInit();
   static void StaticExit();

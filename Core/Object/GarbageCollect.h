@@ -37,25 +37,17 @@ public:
       Marking = Outer;
   }
 
+  // Both operations are inline (below): a caller holding this class calls
+  // them directly.
   // A reference to an object flagged for elimination becomes null (the object
   // is not marked through it). A reference to an unreachable object clears its
   // unreachable bit; if it is a collection candidate it joins the current mark
   // list, so each object is queued at most once per collection.
-  FArchive& operator<<(UObject*& Object) override {
-    MarkReference(Object);
-    return *this;
-  }
+  FArchive& operator<<(UObject*& Object) override;
   // Clears the name's unreachable bit.
-  FArchive& operator<<(FName& Name) override {
-    MarkName(Name);
-    return *this;
-  }
+  FArchive& operator<<(FName& Name) override;
   using FArchive::operator<<;
 
-  // What the two operations above do, for callers that know they hold a
-  // marking archive.
-  FORCEINLINE void MarkReference(UObject*& Ref);
-  FORCEINLINE void MarkName(FName& Name);
   // Whether UStruct::SerializeBin of Struct passes nothing to this archive:
   // every property of its chain is native (the archive is not persistent, so
   // the transient ones pass theirs). The answer for the struct asked last is
@@ -87,33 +79,17 @@ private:
 // The name-flag bit standing for RF_Unreachable.
 extern const BYTE GNameUnreachableBit;
 
-// The entry of a live name (as FName::IsValid decides: inside the table, with
-// a base text), or null; read straight from the banks, as a collection clears
-// one bit per name reference. Every bank but the last is full, so the index is
-// inside the table exactly when its bank exists and holds the slot.
-FORCEINLINE FNameEntry* LiveNameEntry(INT Index) {
-  const DWORD Bank = (DWORD)Index / NAME_BANK_SIZE;
-  const FNameTable& Table = FName::Names;
-  if (Index < 0 || Bank >= (DWORD)Table.NamesBank.Num())
-    return nullptr;
-  FNameTable::FBank& Entries = *Table.NamesBank((INT)Bank);
-  const INT Slot = (INT)((DWORD)Index % NAME_BANK_SIZE);
-  if (Slot >= Entries.Num() || !Entries(Slot).BaseText)
-    return nullptr;
-  return &Entries(Slot);
-}
-
-FORCEINLINE void FArchiveTagUsed::MarkReference(UObject*& Ref) {
+inline FArchive& FArchiveTagUsed::operator<<(UObject*& Ref) {
   // References may sit at any address inside a property block.
   UObject* Object;
   memcpy(&Object, &Ref, sizeof(Object));
   if (!Object)
-    return;
+    return *this;
   const DWORD Flags = Object->GetFlags();
   if (Flags & RF_EliminateObject) {
     UObject* const Null = nullptr;
     memcpy(&Ref, &Null, sizeof(Null));
-    return;
+    return *this;
   }
   if (Flags & RF_Unreachable) {
     Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
@@ -124,11 +100,13 @@ FORCEINLINE void FArchiveTagUsed::MarkReference(UObject*& Ref) {
       List(List.Add(1)) = Object;
     }
   }
+  return *this;
 }
 
-FORCEINLINE void FArchiveTagUsed::MarkName(FName& Name) {
+inline FArchive& FArchiveTagUsed::operator<<(FName& Name) {
   INT Index;
   memcpy(&Index, &Name, sizeof(Index));
-  if (FNameEntry* Entry = LiveNameEntry(Index))
+  if (FNameEntry* Entry = FName::GetEntry(Index))
     Entry->Flags &= (BYTE)~GNameUnreachableBit;
+  return *this;
 }

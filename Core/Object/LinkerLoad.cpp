@@ -3,7 +3,6 @@
 // and the archive side that maps the file's references back to names and
 // objects.
 #include <cstdarg>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -298,10 +297,8 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       FString Text;  // one store for every name's text
       // The texts to look up (each kept with its terminating zero) and their
       // places in the map: looked up together once every text is read.
-      // Texts holds them in its first TextsUsed characters; it is sized ahead
-      // and grown (doubled) only when a text would not fit.
-      size_t TextsSize = size_t(Summary.NameCount) * 16, TextsUsed = 0;
-      std::unique_ptr<TCHAR[]> Texts(new TCHAR[TextsSize]);
+      std::vector<TCHAR> Texts;
+      Texts.reserve(size_t(Summary.NameCount) * 16);
       std::vector<INT> TextAt, MapAt;
       TextAt.reserve(size_t(Summary.NameCount));
       MapAt.reserve(size_t(Summary.NameCount));
@@ -352,25 +349,18 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         else if (!(Flags & ContextFlags))
           NameMap(i) = FName(NAME_None);
         else {
-          TextAt.push_back(INT(TextsUsed));
+          TextAt.push_back(INT(Texts.size()));
           MapAt.push_back(i);
           NameMap(i) = FName(NAME_None);
-          if (TextsUsed + KeptLen + 1 > TextsSize) {
-            TextsSize = Max(TextsSize * 2, TextsUsed + KeptLen + 1);
-            std::unique_ptr<TCHAR[]> Grown(new TCHAR[TextsSize]);
-            appMemcpy(Grown.get(), Texts.get(), TextsUsed);
-            Texts = std::move(Grown);
-          }
-          appMemcpy(Texts.get() + TextsUsed, Kept, (size_t)KeptLen);
-          Texts[TextsUsed + KeptLen] = 0;
-          TextsUsed += KeptLen + 1;
+          Texts.insert(Texts.end(), Kept, Kept + KeptLen);
+          Texts.push_back(0);
         }
       }
       if (i < Summary.NameCount)
         NameMap.Remove(i, Summary.NameCount - i, 0);
       std::vector<const TCHAR*> Starts(TextAt.size());
       for (size_t i = 0; i < TextAt.size(); i++)
-        Starts[i] = Texts.get() + TextAt[i];
+        Starts[i] = Texts.data() + TextAt[i];
       std::vector<FName> Found(TextAt.size());
       FName::LookupMany(Starts.data(), INT(Starts.size()), NameFindOrAdd, Found.data());
       for (size_t i = 0; i < Found.size(); i++)

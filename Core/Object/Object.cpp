@@ -13,6 +13,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -458,35 +459,17 @@ static void SerializeStateFrame(FArchive& Ar, UObject* Object, FStateFrame*& Fra
   }
 }
 
-// Serialize into the collection's marking archive, neither loading, saving
-// nor transacting: the same references and names in the same order, marked
-// without a call through the archive each (its Preload and CountBytes do
-// nothing).
-void UObject::SerializeForMarking(FArchiveTagUsed& Ar) {
+// The marking archive (neither loading, saving nor transacting) is called
+// directly, and its Preload and CountBytes, which do nothing, are left out; a
+// class whose properties it would not be passed is not walked.
+template <class TArchive>
+void UObject::SerializeWith(TArchive& Ar) {
+  constexpr bool Marking = std::is_same_v<TArchive, FArchiveTagUsed>;
   ObjectFlags |= RF_DebugSerialize;
   const UBOOL IsClassObject = Class == UClass::StaticClass();
-  Ar.MarkName(Name);
-  Ar.MarkReference(Outer);
-  Ar.MarkReference(*reinterpret_cast<UObject**>(&Class));
-  Ar.MarkReference(*reinterpret_cast<UObject**>(&Linker));
-  if (ObjectFlags & RF_HasStack) {
-    SerializeStateFrame(Ar, this, StateFrame);
-  } else if (StateFrame) {
-    delete StateFrame;
-    StateFrame = nullptr;
-  }
-  if (!IsClassObject && Class && !Ar.SerializesNoProperties(Class))
-    Class->SerializeBin(Ar, (BYTE*)this, 0);
-}
-
-void UObject::Serialize(FArchive& Ar) {
-  if (FArchiveTagUsed* Marking = FArchiveTagUsed::AsMarking(Ar))
-    if (!Ar.IsLoading() && !Ar.IsSaving() && !Ar.IsTrans())
-      return SerializeForMarking(*Marking);
-  ObjectFlags |= RF_DebugSerialize;
-  const UBOOL IsClassObject = Class == UClass::StaticClass();
-  if (!IsClassObject)
-    Ar.Preload(Class);
+  if constexpr (!Marking)
+    if (!IsClassObject)
+      Ar.Preload(Class);
   if (!Ar.IsLoading() && !Ar.IsSaving()) {
     Ar << Name;
     Ar << Outer;
@@ -502,11 +485,23 @@ void UObject::Serialize(FArchive& Ar) {
     }
   }
   if (!IsClassObject && Class) {
-    if ((Ar.IsLoading() || Ar.IsSaving()) && !Ar.IsTrans())
+    if constexpr (Marking) {
+      if (!Ar.SerializesNoProperties(Class))
+        Class->SerializeBin(Ar, (BYTE*)this, 0);
+    } else if ((Ar.IsLoading() || Ar.IsSaving()) && !Ar.IsTrans()) {
       Class->SerializeTaggedProperties(Ar, (BYTE*)this, Class);
-    else
+    } else {
       Class->SerializeBin(Ar, (BYTE*)this, 0);
+    }
   }
-  if (Class)
-    Ar.CountBytes(Class->GetPropertiesSize(), Class->GetPropertiesSize());
+  if constexpr (!Marking)
+    if (Class)
+      Ar.CountBytes(Class->GetPropertiesSize(), Class->GetPropertiesSize());
+}
+
+void UObject::Serialize(FArchive& Ar) {
+  if (FArchiveTagUsed* Marking = FArchiveTagUsed::AsMarking(Ar))
+    if (!Ar.IsLoading() && !Ar.IsSaving() && !Ar.IsTrans())
+      return SerializeWith(*Marking);
+  SerializeWith(Ar);
 }

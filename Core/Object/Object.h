@@ -96,8 +96,11 @@ public:
   virtual void NetDirty(UProperty* Property) {}
   virtual void FixOuterReferences() {}
 
-  // Serialize's work for the collection's marking archive (GarbageCollect.h).
-  void SerializeForMarking(FArchiveTagUsed& Ar);
+  // Serialize's work for an archive of type TArchive: FArchive, or the
+  // collection's marking archive (GarbageCollect.h), whose calls are then
+  // direct. Object.cpp alone makes it.
+  template <class TArchive>
+  void SerializeWith(TArchive& Ar);
 
   // The interpreter entry of script functions (their NativeEntry).
   void ProcessInternal(FFrame& TheStack, RESULT_DECL);

@@ -207,20 +207,7 @@ NO_SANITIZE_VPTR void UObject::InitProperties(BYTE* Data, INT DataCount, UClass*
     }
   }
 
-  // The construction run is walked only when it holds a property: the same
-  // test its iterator makes on its way to the first one (a struct's run
-  // starts with a property that needs construction, or it is empty and the
-  // parent's follows, except after a function's).
-  UBOOL ConstructorRun = 0;
-  for (UStruct* Struct = Defaults ? DefaultsClass : nullptr; Struct; Struct = Struct->GetInheritanceSuper()) {
-    if (Struct->ConstructorLink && (Struct->ConstructorLink->PropertyFlags & CPF_NeedCtorLink)) {
-      ConstructorRun = 1;
-      break;
-    }
-    if (Struct->GetClass()->ClassFlags & CLASS_IsAUFunction)
-      break;
-  }
-  if (ConstructorRun) {
+  if (DefaultsClass && Defaults) {
     for (ConstructorLinkIterator It(DefaultsClass); It; ++It) {
       if (It->Offset < DefaultsCount) {
         appMemzero(Data + It->Offset, It->ArrayCount * It->ElementSize);
