@@ -13,7 +13,7 @@
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Platform/Host/HostSettings.h"
-#include "Core/Foundation/MallocGCN.h"
+#include "Core/Foundation/MallocOrb.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Object/Object.h"
 
@@ -100,7 +100,7 @@ void PrintTable() {
 }
 
 // The engine's allocator of this process.
-FMallocGCN GBenchMalloc;
+FMallocOrb GBenchMalloc;
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManager.h"
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Platform/NAND/NAND.h"
 #include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MathTypes.h"
@@ -95,7 +95,7 @@ bool CopyIfMissing(const TCHAR* From, const TCHAR* To) {
   // exist yet (on the console it is there before the first start): make the
   // folders down from the title's home and write again.
   FString Flash;
-  FileUtilsGCN::ToNandFilename(To, Flash);
+  FileUtilsOrb::ToNandFilename(To, Flash);
   char Home[NAND_MAX_PATH];
   const INT Slash = Flash.InStr("/", 1);
   if (Flash[0] == '/' || Slash <= 0 || NANDGetHomeDir(Home) != NAND_RESULT_OK)

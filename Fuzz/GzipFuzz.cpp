@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "Core/Foundation/FileManagerWiiDVD.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
 #include "Fuzz/FuzzSupport.h"
 #include "Platform/DVD/DVD.h"
 #include "Platform/Host/HostSettings.h"
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   GDisc->WriteFile("Fuzz.lin.gz", File);
   const INT Before = FuzzLiveBlocks();
   {
-    FArchiveFileReaderWiiDVDStreaming Plain("../Fuzz.lin", GNull, BufferSize);
+    FArchiveFileReaderOrbDVDStreaming Plain("../Fuzz.lin", GNull, BufferSize);
     FUZZ_CHECK(ReadAll(Plain, Steps, File.size()) == File, "the streaming reader served other bytes than the file's");
     FUZZ_CHECK(RefusesOneMore(Plain), "a read past the file is served");
     Plain.Close();
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   {
     bool Whole;
     const std::string Want = Reference(File, Whole);
-    FArchiveFileReaderWiiDVDStreamingGunzip Gunzip("../Fuzz.lin.gz", GNull, BufferSize);
+    FArchiveFileReaderOrbDVDStreamingGunzip Gunzip("../Fuzz.lin.gz", GNull, BufferSize);
     if (Whole && Want.size() < MaxInflated) {
       FUZZ_CHECK(ReadAll(Gunzip, Steps, Want.size()) == Want, "a whole stream inflates other than zlib inflates it");
       FUZZ_CHECK(RefusesOneMore(Gunzip), "a read past the stream is served");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
-#include "Core/Foundation/MallocGCN.h"
+#include "Core/Foundation/MallocOrb.h"
 #include "Fuzz/FuzzSupport.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/OS/OS.h"
@@ -28,17 +28,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   GDisc->WriteFile("Mem/FuzzMap.mem", std::string(reinterpret_cast<const char*>(Data), Size));
-  FMallocGCN* M = new FMallocGCN;
-  std::vector<INT> Units(FMallocGCN::NUM_SIZE_CLASSES);
+  FMallocOrb* M = new FMallocOrb;
+  std::vector<INT> Units(FMallocOrb::NUM_SIZE_CLASSES);
   FUZZ_CHECK(M->LoadUnitAllocatorSizes(Units.data()), "the budget file was not found");
   for (INT Budget : Units)
-    FUZZ_CHECK(Budget >= 0 && Budget <= FMallocGCN::MAX_UNIT_BUDGET && Budget % 32 == 0,
+    FUZZ_CHECK(Budget >= 0 && Budget <= FMallocOrb::MAX_UNIT_BUDGET && Budget % 32 == 0,
                "a budget out of bounds: " + std::to_string(Budget));
 
   void* const Mem1 = OSGetMEM1ArenaLo();
   void* const Mem2 = OSGetMEM2ArenaLo();
   M->Init();
-  FUZZ_CHECK(M->NumHeaps >= 2 && M->NumHeaps <= FMallocGCN::MAX_UNIT_HEAPS + 2, "heap count out of bounds");
+  FUZZ_CHECK(M->NumHeaps >= 2 && M->NumHeaps <= FMallocOrb::MAX_UNIT_HEAPS + 2, "heap count out of bounds");
   std::vector<void*> Blocks;
   for (DWORD Size = 1; Size <= 1100; Size += 1 + Size / 8) {
     void* Block = M->Malloc(Size);

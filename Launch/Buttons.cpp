@@ -3,9 +3,9 @@
 #include "Core/CoreInit.h"
 #include "Launch/StandIn/VideoBaseStandIn.h"
 
-std::atomic<INT>* ResetCallbackTarget = &GWiiShouldRestart;
-std::atomic<INT>* ShutdownCallbackTarget = &GWiiShouldShutdown;
-std::atomic<INT> GKickWiimotes{0};
+std::atomic<INT>* ResetCallbackTarget = &GOrbShouldRestart;
+std::atomic<INT>* ShutdownCallbackTarget = &GOrbShouldShutdown;
+std::atomic<INT> GKickOrbRemotes{0};
 
 // The callbacks run on the signal watcher thread, beside the main thread rather
 // than between its instructions: the flag is set before the exit request, so the
@@ -25,5 +25,5 @@ void SetResetCallbackTarget(std::atomic<INT>* Target) { ResetCallbackTarget = Ta
 void SetShutdownCallbackTarget(std::atomic<INT>* Target) { ShutdownCallbackTarget = Target; }
 
 void ConnectCallback(int32_t, int32_t Reason) {
-  if (Reason == 0) GKickWiimotes = 1;
+  if (Reason == 0) GKickOrbRemotes = 1;
 }

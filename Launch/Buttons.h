@@ -1,4 +1,4 @@
-// The console's reset, power and Wii Remote connect callbacks. Main installs
+// The console's reset, power and Orb Remote connect callbacks. Main installs
 // them; they only set flags, which the frame loop and start-up act on.
 #pragma once
 
@@ -10,16 +10,16 @@
 // flag to 1. They run with interrupts disabled and do nothing else.
 void ResetCallback();
 void ShutdownCallback();
-// Point the callbacks at other flags (by default GWiiShouldRestart and
-// GWiiShouldShutdown). Call with interrupts disabled.
+// Point the callbacks at other flags (by default GOrbShouldRestart and
+// GOrbShouldShutdown). Call with interrupts disabled.
 void SetResetCallbackTarget(std::atomic<INT>* Target);
 void SetShutdownCallbackTarget(std::atomic<INT>* Target);
 extern std::atomic<INT>* ResetCallbackTarget;
 extern std::atomic<INT>* ShutdownCallbackTarget;
 
-// Set when a Wii Remote connects; the input manager then disconnects remotes 1 to
+// Set when an Orb Remote connects; the input manager then disconnects remotes 1 to
 // 3, so that only the first stays connected.
-extern std::atomic<INT> GKickWiimotes;
-// The connect callback of Wii Remote channels 1 to 3: Reason 0 (connected) sets
-// GKickWiimotes.
+extern std::atomic<INT> GKickOrbRemotes;
+// The connect callback of Orb Remote channels 1 to 3: Reason 0 (connected) sets
+// GKickOrbRemotes.
 void ConnectCallback(int32_t Channel, int32_t Reason);

@@ -4,21 +4,21 @@
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/FileManagerArc.h"
 #include "Core/Foundation/FileManagerLinear.h"
-#include "Core/Foundation/FileManagerWiiDVD.h"
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Foundation/MallocAnsiTracked.h"
-#include "Core/Foundation/MallocGCN.h"
+#include "Core/Foundation/MallocOrb.h"
 #include "Core/Foundation/OutputDevice.h"
 
-FMallocGCN GLaunchMalloc;
+FMallocOrb GLaunchMalloc;
 
 #if VMO_SANITIZE
 FMallocAnsiTracked GLaunchMallocTracked;
 #endif
 
 // The devices handed to the core at each life's start.
-FOutputDeviceGCN GLaunchLog;
-FOutputDeviceGCNError GLaunchError;
+FOutputDeviceOrb GLaunchLog;
+FOutputDeviceOrbError GLaunchError;
 namespace {
 // The feedback context's lists hold engine memory, which goes with the heaps at
 // the end of a life: it is never destroyed.
@@ -32,8 +32,8 @@ FFeedbackContextAnsi& GLaunchWarn = WarnStorage.Device;
 
 // The disc and the flash memory, and the combined manager over them that heads
 // the chain of file managers (its list is filled at each life's start).
-FFileManagerWiiDVD FileManagerDVD;
-FFileManagerWiiNAND FileManagerNAND;
+FFileManagerOrbDVD FileManagerDVD;
+FFileManagerOrbNAND FileManagerNAND;
 FFileManagerCombined FileManagerBase;
 
 namespace {

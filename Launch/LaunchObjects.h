@@ -6,32 +6,32 @@
 
 #include "Core/Foundation/CoreTypes.h"
 
-class FMallocGCN;
+class FMallocOrb;
 class FMallocAnsiTracked;
-class FOutputDeviceGCN;
-class FOutputDeviceGCNError;
+class FOutputDeviceOrb;
+class FOutputDeviceOrbError;
 class FFeedbackContextAnsi;
-class FFileManagerWiiDVD;
-class FFileManagerWiiNAND;
+class FFileManagerOrbDVD;
+class FFileManagerOrbNAND;
 class FFileManagerCombined;
 class FFileManagerLinear;
 class FFileManagerArc;
 
 // The console allocator, built at each life's start and given back at its end.
-extern FMallocGCN GLaunchMalloc;
+extern FMallocOrb GLaunchMalloc;
 #if VMO_SANITIZE
 // The sanitizer build keeps engine memory on the C runtime so the sanitizers see it.
 extern FMallocAnsiTracked GLaunchMallocTracked;
 #endif
 // The devices handed to the core at each life's start.
-extern FOutputDeviceGCN GLaunchLog;
-extern FOutputDeviceGCNError GLaunchError;
+extern FOutputDeviceOrb GLaunchLog;
+extern FOutputDeviceOrbError GLaunchError;
 extern FFeedbackContextAnsi& GLaunchWarn;
 
 // The disc and the flash memory, and the combined manager over them that heads
 // the chain of file managers (its list is filled at each life's start).
-extern FFileManagerWiiDVD FileManagerDVD;
-extern FFileManagerWiiNAND FileManagerNAND;
+extern FFileManagerOrbDVD FileManagerDVD;
+extern FFileManagerOrbNAND FileManagerNAND;
 extern FFileManagerCombined FileManagerBase;
 // The packed archives and their recordings: the disc's own ("../Vmo.umd") and
 // the localised one ("../Local.umd"). Start-up links them into a chain by mode.

@@ -12,8 +12,8 @@
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/FileManagerArc.h"
 #include "Core/Foundation/FileManagerLinear.h"
-#include "Core/Foundation/FileManagerWiiDVD.h"
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Script/Frame.h"
 #include "Launch/Buttons.h"
 #include "Launch/LaunchData.h"
@@ -24,7 +24,7 @@
 #include "Core/Foundation/LazyArray.h"
 #include "Core/Foundation/Localize.h"
 #include "Core/Foundation/MallocAnsiTracked.h"
-#include "Core/Foundation/MallocGCN.h"
+#include "Core/Foundation/MallocOrb.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Platform/Host/FrameClock.h"
@@ -88,9 +88,9 @@ void LogArenas(const char* Category) {
 }
 
 #if !VMO_SANITIZE
-void LogHeaps(const FMallocGCN& M) {
+void LogHeaps(const FMallocOrb& M) {
   TCHAR Path[256];
-  FMallocGCN::GetUnitBudgetPath(GCmdLine, Path);
+  FMallocOrb::GetUnitBudgetPath(GCmdLine, Path);
   if (M.bBudgetFromFile)
     OSReport("Init: Heap budget from %s\n", Path);
   else
@@ -108,7 +108,7 @@ void LogHeaps(const FMallocGCN& M) {
 // on.
 class FMallocReportingHeaps : public FMalloc {
 public:
-  explicit FMallocReportingHeaps(FMallocGCN& InInner) : Inner(InInner) {}
+  explicit FMallocReportingHeaps(FMallocOrb& InInner) : Inner(InInner) {}
   void Free(void* Ptr) override { Inner.Free(Ptr); }
   void Init(bool Reset, bool Unused) override {
     Inner.Init(Reset, Unused);
@@ -119,7 +119,7 @@ public:
   void* Realloc(void* Ptr, DWORD Size, const TCHAR* Tag) override { return Inner.Realloc(Ptr, Size, Tag); }
 
 private:
-  FMallocGCN& Inner;
+  FMallocOrb& Inner;
 };
 #endif
 
@@ -372,13 +372,13 @@ int original_main(int Argc, char** Argv) {
   appStrcpy(GPackage, appPackage());
 
   // The engine's command line: the arguments joined by single spaces, the start
-  // URL first, and the system ini, which is always gcngame.ini.
+  // URL first, and the system ini, which is always orbgame.ini.
   std::string CmdLine;
   for (int i = 1; i < Argc; ++i) {
     if (i > 1) CmdLine += ' ';
     CmdLine += Argv[i];
   }
-  CmdLine += " INI=gcngame.ini";
+  CmdLine += " INI=orbgame.ini";
 
   EnterFirstNativeLookups();
   FileManagerBase.Managers = BaseManagers;
@@ -444,14 +444,14 @@ int original_main(int Argc, char** Argv) {
   GIsScriptable = 1;
   GIsClient = !Options.bServer;
   GLazyLoad = Options.bLazy;
-  MaybeShutdownWii();
+  MaybeShutdownOrb();
 
   if (Options.bNoSound)
     OSReport("Init: No audio device (NOSOUND)\n");
   else if (!CreateConfiguredAudioDevice())
     CreateAudioDeviceStandIn();
 
-  // The Wii Remotes: only the first stays connected.
+  // The Orb Remotes: only the first stays connected.
   WPADRegisterAllocator(alloc32, free32);
   KPADInit();
   KPADInitDone = 1;
@@ -483,7 +483,7 @@ int original_main(int Argc, char** Argv) {
     OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));
   }
 
-  DrawExitTextStandIn(*Localize("WiiLoadingScreen", "Text", "GUI"));
+  DrawExitTextStandIn(*Localize("OrbLoadingScreen", "Text", "GUI"));
   // Deleted whether it is there or not; the log tells which.
   const bool bRunningIni = GFileManager->FileSize("Running.ini") >= 0;
   GFileManager->Delete("Running.ini");

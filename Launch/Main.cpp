@@ -36,8 +36,8 @@ namespace {
 // Returns (the error number) only when the program cannot be started.
 int StartNextLife(const char* ProgramName, int Argc, char** Argv) {
   const int Level = OSDisableInterrupts();
-  const bool bPendingReset = GWiiShouldRestart != 0;
-  const bool bPendingPower = GWiiShouldShutdown != 0;
+  const bool bPendingReset = GOrbShouldRestart != 0;
+  const bool bPendingPower = GOrbShouldShutdown != 0;
   OSReport("Exit: Reboot to %s\n", SavedLaunchData.URL);
   std::vector<std::string> Args = BuildRebootArguments(ProgramName, HostSettings().Options, Argc, Argv,
                                                        SavedLaunchData.URL, bPendingReset, bPendingPower);
@@ -92,21 +92,21 @@ int main(int Argc, char** Argv) {
   }
   // Requests pending when the last life handed over to this one.
   if (HostSettings().PendingReset) {
-    GWiiShouldRestart = 1;
+    GOrbShouldRestart = 1;
     OSReport("Init: Reset pending\n");
   }
   if (HostSettings().PendingPower) {
-    GWiiShouldShutdown = 1;
+    GOrbShouldShutdown = 1;
     OSReport("Init: Power-off pending\n");
   }
 
   // The disc-error check serves the buttons while it waits for the drive.
-  GDiscErrorServeRequests = MaybeShutdownWii;
+  GDiscErrorServeRequests = MaybeShutdownOrb;
 
   SavedLaunchData.URL[0] = 0;
   // Frames go where --video says; the window comes from SDL2.
   VIHostSetWindowPresenterOpener(SDLOpenWindowPresenter);
-  RVLBase::Init();
+  OrbBase::Init();
   VISetGamma(GCurrentGammaSetting);
   if ((SCGetAspectRatio() & 0xFF) == SC_ASPECT_RATIO_16x9) GPixelAspectRatio = 1.33333f;
   GSafeAreaWidthPct = GSafeAreaHeightPct = 0.95f;
@@ -118,13 +118,13 @@ int main(int Argc, char** Argv) {
   // The argument vector of every life: the start URL (the menu map's when the
   // command line gives none) and then the switches.
   std::vector<std::string> EngineArgs = BuildStartArguments(Argc, Argv);
-  EngineArgs.insert(EngineArgs.begin(), Argc > 1 ? Argv[0] : "Vmo_GCN.elf");
+  EngineArgs.insert(EngineArgs.begin(), Argc > 1 ? Argv[0] : "Vmo_Orb.elf");
   std::vector<char*> Args;
   for (std::string& A : EngineArgs) Args.push_back(A.data());
   Argc = int(EngineArgs.size());
   Args.push_back(nullptr);
 
-  MaybeShutdownWii();
+  MaybeShutdownOrb();
   original_main(Argc, Args.data());
   if (!SavedLaunchData.bRebootPending) return 0;
   const int Err = StartNextLife(Argv[0], Argc, Args.data());

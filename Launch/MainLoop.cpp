@@ -17,7 +17,7 @@ namespace {
 
 // The disc check of a frame: the disc-error screens while the drive reports a
 // problem, then the pending reset and power requests.
-void DiscErrorCheck() { FRVLDVDError().TestForError(DVDGetDriveStatus()); }
+void DiscErrorCheck() { FOrbDVDError().TestForError(DVDGetDriveStatus()); }
 
 // The gamma setting the console's screen dimming leaves alone: while the screen
 // is dimmed the loop holds this one and puts the player's setting back after.
@@ -70,7 +70,7 @@ INT MainLoop(FLaunchEngine* Engine) {
     }
 
     GDiscErrorCheck();
-    MaybeShutdownWii();
+    MaybeShutdownOrb();
     FollowScreenDimming();
 
     ++FramesRun;
@@ -80,7 +80,7 @@ INT MainLoop(FLaunchEngine* Engine) {
     ControllerFrameEnd(uint32_t(HostFrameCount()));
   }
   GIsRunning = 0;
-  MaybeShutdownWii();
+  MaybeShutdownOrb();
   return FramesRun;
 }
 
@@ -94,8 +94,8 @@ public:
     Engine->Tick(DeltaSeconds);
     // The frame's picture (the cleared frame buffer until a renderer draws),
     // shown as the level render pass shows it; the retrace wait paces the frame.
-    RVLBase::DoneRender(true);
-    RVLBase::BeforeRender();
+    OrbBase::DoneRender(true);
+    OrbBase::BeforeRender();
   }
   void TickRateChanged() override { Engine->CurrentTickRate = CurrentTickRate; }
 

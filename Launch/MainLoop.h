@@ -31,8 +31,8 @@ INT MainLoop(FLaunchEngine* Engine);
 // for), as the level render pass will end it.
 INT MainLoop(UEngine* Engine);
 
-// The frame's disc-error check on the drive status (FRVLDVDError::TestForError,
+// The frame's disc-error check on the drive status (FOrbDVDError::TestForError,
 // which ends by serving pending reset and power requests); tests may replace it.
-// After it the frame serves a pending reset or power request (MaybeShutdownWii)
+// After it the frame serves a pending reset or power request (MaybeShutdownOrb)
 // in any case.
 extern void (*GDiscErrorCheck)();

@@ -1,15 +1,15 @@
 // The functions handed to the console's libraries.
 #include "Launch/SDKHooks.h"
 
-#include "Core/Foundation/MallocGCN.h"
+#include "Core/Foundation/MallocOrb.h"
 #include "Launch/StandIn/VideoBaseStandIn.h"
 #include "Platform/PAD/WPAD.h"
 
 DWORD ResidentHeapSize = WPADGetWorkMemorySize();
-BYTE* ResidentHeap = static_cast<BYTE*>(appPreInitMalloc(ResidentHeapSize, WIIMEM_MEM2));
+BYTE* ResidentHeap = static_cast<BYTE*>(appPreInitMalloc(ResidentHeapSize, ORBMEM_MEM2));
 
 void* alloc32(DWORD Size) {
-  // The Wii Remote library asks for exactly the block it reported; a request
+  // The Orb Remote library asks for exactly the block it reported; a request
   // past its end is refused.
   if (!ResidentHeap || Size > ResidentHeapSize) return nullptr;
   BYTE* const Block = ResidentHeap;
@@ -22,8 +22,8 @@ int free32(void*) { return 0; }
 
 DWORD Stripify(DWORD, const _WORD*, DWORD*, _WORD**, DWORD) { return 0; }
 
-void DEMOBeforeRender() { RVLBase::BeforeRender(); }
+void DEMOBeforeRender() { OrbBase::BeforeRender(); }
 
-void DEMODoneRender() { RVLBase::DoneRender(true); }
+void DEMODoneRender() { OrbBase::DoneRender(true); }
 
-GXRenderModeObj* DEMOGetRenderModeObj() { return RVLBase::GetRenderModeObj(); }
+GXRenderModeObj* DEMOGetRenderModeObj() { return OrbBase::GetRenderModeObj(); }

@@ -1,11 +1,11 @@
-// The small functions handed to the console's libraries: the Wii Remote
+// The small functions handed to the console's libraries: the Orb Remote
 // library's allocator over the resident block, and the names the triangle-strip
 // and demo libraries expect.
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
 
-// The resident block: exactly the work memory the Wii Remote library asks for,
+// The resident block: exactly the work memory the Orb Remote library asks for,
 // carved from MEM2 before main.
 extern BYTE* ResidentHeap;
 extern DWORD ResidentHeapSize;

@@ -43,8 +43,8 @@ public:
   virtual UBOOL Close() { return !ArIsError; }
   virtual UBOOL GetError() { return ArIsError; }
   // Number identifying the disc file under a reader; -1 for every other archive.
-  virtual INT GetWiiEntryNum() { return INDEX_NONE; }
-  virtual INT WiiAsyncTell() { return Tell(); }
+  virtual INT GetOrbEntryNum() { return INDEX_NONE; }
+  virtual INT OrbAsyncTell() { return Tell(); }
 
   // Moves one number of Length bytes (2, 4 or 8). Persistent archives store it
   // little-endian; in-memory archives keep the host's order. On a

@@ -11,7 +11,7 @@ const TCHAR* DiscErrorText(INT Status) {
     case DVD_STATE_WRONG_DISK:
       return "Please insert the Game Disc.";
     case DVD_STATE_RETRY:
-      return "The Game Disc could not be read. Please read the Wii Operations Manual for more information.";
+      return "The Game Disc could not be read. Please read the Orb Operations Manual for more information.";
     default:
       return nullptr;
   }
@@ -21,17 +21,17 @@ const TCHAR* DiscErrorText(INT Status) {
 
 void (*GDiscErrorServeRequests)() = nullptr;
 
-void FRVLDVDError::TestForError(INT DriveStatus) {
+void FOrbDVDError::TestForError(INT DriveStatus) {
   if (DriveStatus == DVD_STATE_FATAL_ERROR) {
     OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255},
             "An error has occurred. Press the EJECT Button, remove the Game Disc, and turn the power off. "
-            "Please read the Wii Operations Manual for more information.");
+            "Please read the Orb Operations Manual for more information.");
   }
   if (const TCHAR* Text = DiscErrorText(DriveStatus)) WaitForDrive(DriveStatus, Text);
   if (GDiscErrorServeRequests) GDiscErrorServeRequests();
 }
 
-void FRVLDVDError::WaitForDrive(INT DriveStatus, const TCHAR* Text) {
+void FOrbDVDError::WaitForDrive(INT DriveStatus, const TCHAR* Text) {
   OSReport("Disc error %d: %s\n", (int)DriveStatus, Text);
   // Wait while the drive still reports this problem or is busy recovering from it;
   // the buttons keep working meanwhile.

@@ -11,7 +11,7 @@
 
 #include "Core/Foundation/CoreTypes.h"
 
-class FRVLDVDError {
+class FOrbDVDError {
 public:
   // Status is a drive status of the disc library (DVDGetDriveStatus). In every
   // case it ends by serving a pending reset or power request (GDiscErrorServeRequests).
@@ -22,6 +22,6 @@ private:
   void WaitForDrive(INT DriveStatus, const TCHAR* Text);
 };
 
-// Serves pending reset and power requests (the launcher's MaybeShutdownWii, which
+// Serves pending reset and power requests (the launcher's MaybeShutdownOrb, which
 // lives above the core); null until the launcher sets it.
 extern void (*GDiscErrorServeRequests)();

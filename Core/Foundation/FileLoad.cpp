@@ -139,7 +139,7 @@ UBOOL appFindPackageFileUncached(const TCHAR* In, const FGuid* Guid, FString& Ou
   if (NameLen > 3 && appStricmp(*Name + NameLen - 3, ".so") == 0)
     return 0;
   const UBOOL Localized = appStricmp(GLanguage, "int") != 0;
-  if (appStricmp(In, "XboxDrv") == 0 || appStricmp(In, "XboxAudio") == 0 || appStricmp(In, "D3DDrv") == 0)
+  if (appStricmp(In, "LumenDrv") == 0 || appStricmp(In, "LumenAudio") == 0 || appStricmp(In, "D3DDrv") == 0)
     return 0;
 
   Out = Name;

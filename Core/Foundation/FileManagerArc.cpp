@@ -1,7 +1,7 @@
 #include "Core/Foundation/FileManagerArc.h"
 
 #include "Core/Foundation/FileManagerLinear.h"
-#include "Core/Foundation/FileManagerWiiDVD.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
 #include "Core/Foundation/MemUtils.h"
 #include "Core/Foundation/OutputDevice.h"
 
@@ -208,8 +208,8 @@ FFileManagerArc::FFileReaderArc::~FFileReaderArc() {
     Owner->LastSlice = nullptr;
 }
 
-INT FFileManagerArc::FFileReaderArc::GetWiiEntryNum() {
-  return Owner->ArchiveReader ? Owner->ArchiveReader->GetWiiEntryNum() : INDEX_NONE;
+INT FFileManagerArc::FFileReaderArc::GetOrbEntryNum() {
+  return Owner->ArchiveReader ? Owner->ArchiveReader->GetOrbEntryNum() : INDEX_NONE;
 }
 
 void FFileManagerArc::FFileReaderArc::Seek(INT InPos) {
@@ -260,8 +260,8 @@ void FFileManagerArc::FFileReaderArcAwfulSpeedupHack::Serialize(void* V, INT Len
   // recording through the disc's streaming reader; any other reader is read
   // as usual.
   FArchiveFileReaderLoadLinear* Linear = dynamic_cast<FArchiveFileReaderLoadLinear*>(Owner->ArchiveReader);
-  FArchiveFileReaderWiiDVDStreaming* Stream =
-      Linear ? dynamic_cast<FArchiveFileReaderWiiDVDStreaming*>(Linear->GetSource()) : nullptr;
+  FArchiveFileReaderOrbDVDStreaming* Stream =
+      Linear ? dynamic_cast<FArchiveFileReaderOrbDVDStreaming*>(Linear->GetSource()) : nullptr;
   if (!Stream) {
     ReadSlice(V, Length);
     return;

@@ -127,9 +127,9 @@ public:
   void Seek(INT InPos) override;
   INT Tell() override { return Pos; }
   INT TotalSize() override { return Size; }
-  INT GetWiiEntryNum() override;
+  INT GetOrbEntryNum() override;
   // The absolute place in the archive file.
-  INT WiiAsyncTell() override { return Offset + Pos; }
+  INT OrbAsyncTell() override { return Offset + Pos; }
 
 protected:
   // Reads through the archive reader, after moving it when needed.

@@ -106,7 +106,7 @@ public:
   void Seek(INT InPos) override { Pos = InPos; }
   INT Tell() override { return Pos; }
   INT TotalSize() override { return Total; }
-  INT GetWiiEntryNum() override { return Source->GetWiiEntryNum(); }
+  INT GetOrbEntryNum() override { return Source->GetOrbEntryNum(); }
   // Reads the end mark; false when it is not there or any error occurred.
   UBOOL Close() override;
 
@@ -139,7 +139,7 @@ public:
   INT Tell() override { return Source->Tell(); }
   INT TotalSize() override { return Source->TotalSize(); }
   void Seek(INT InPos) override { Source->Seek(InPos); }
-  INT GetWiiEntryNum() override { return Source->GetWiiEntryNum(); }
+  INT GetOrbEntryNum() override { return Source->GetOrbEntryNum(); }
   // Writes the end mark, closes the source and then the recording.
   UBOOL Close() override;
 
@@ -160,7 +160,7 @@ public:
   INT Tell() override { return Source->Tell(); }
   INT TotalSize() override { return Source->TotalSize(); }
   void Seek(INT InPos) override { Source->Seek(InPos); }
-  INT GetWiiEntryNum() override { return Source->GetWiiEntryNum(); }
+  INT GetOrbEntryNum() override { return Source->GetOrbEntryNum(); }
   // Prints the open run, then closes the source.
   UBOOL Close() override;
 

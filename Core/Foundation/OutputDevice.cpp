@@ -12,8 +12,8 @@
 
 namespace {
 // The devices the globals point at until core start-up installs the program's.
-FOutputDeviceGCN GBuiltinLog;
-FOutputDeviceGCNError GBuiltinError;
+FOutputDeviceOrb GBuiltinLog;
+FOutputDeviceOrbError GBuiltinError;
 // The built-in feedback context is never destroyed: its lists hold engine
 // memory, which the allocator may already have released when static objects
 // are destroyed at exit.
@@ -91,7 +91,7 @@ static const TCHAR* CategoryText(EName Event) {
   }
 }
 
-void FOutputDeviceGCN::Serialize(const TCHAR* Text, EName Event) {
+void FOutputDeviceOrb::Serialize(const TCHAR* Text, EName Event) {
   if (FName::SafeSuppressed(Event))
     return;
   // Nothing is allocated here, so that the log works when memory has run out.
@@ -108,9 +108,9 @@ void FOutputDeviceGCN::Serialize(const TCHAR* Text, EName Event) {
   fflush(stdout);
 }
 
-void FOutputDeviceGCN::Flush() { fflush(stdout); }
+void FOutputDeviceOrb::Flush() { fflush(stdout); }
 
-void FOutputDeviceGCNError::Serialize(const TCHAR* Text, EName) {
+void FOutputDeviceOrbError::Serialize(const TCHAR* Text, EName) {
   // The shutdown below may release the engine memory Text lives in: keep a copy
   // on the C runtime's heap.
   const std::string Message = Text ? Text : "";

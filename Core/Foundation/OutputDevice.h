@@ -49,7 +49,7 @@ public:
 // The log device. On this host it writes each line whose category is not
 // suppressed to standard output as "Category: text" (the console's discards
 // every line).
-class FOutputDeviceGCN : public FOutputDevice {
+class FOutputDeviceOrb : public FOutputDevice {
 public:
   void Serialize(const TCHAR* Text, EName Event) override;
   void Flush() override;
@@ -58,7 +58,7 @@ public:
 // The fatal-error device: writes "appError called!" to the debug output, shuts
 // the object system down after the error (through GShutdownAfterErrorHook) and
 // stops the program with the text on the fatal screen. Never returns.
-class FOutputDeviceGCNError : public FOutputDeviceError {
+class FOutputDeviceOrbError : public FOutputDeviceError {
 public:
   [[noreturn]] void Serialize(const TCHAR* Text, EName Event) override;
 };

@@ -211,7 +211,7 @@ public:
   void Seek(INT InPos) override { Inner->Seek(InPos); }
   INT TotalSize() override { return Inner->TotalSize(); }
   UBOOL Close() override { return Inner->Close() && !ArIsError; }
-  INT GetWiiEntryNum() override { return Inner->GetWiiEntryNum(); }
+  INT GetOrbEntryNum() override { return Inner->GetOrbEntryNum(); }
 
   // Expires every cached block that has served no read for 30 seconds or more.
   static void ExpireAll();

@@ -156,8 +156,8 @@ public:
   INT TotalSize() override;
   void Serialize(void* V, INT Length) override;
   INT Precache(INT HintCount) override;
-  INT GetWiiEntryNum() override;
-  INT WiiAsyncTell() override;
+  INT GetOrbEntryNum() override;
+  INT OrbAsyncTell() override;
   FArchive& operator<<(UObject*& Object) override;
   FArchive& operator<<(FName& Name) override;
 

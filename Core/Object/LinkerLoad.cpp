@@ -9,7 +9,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/FileManager.h"
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Foundation/LazyArray.h"
 #include "Core/Object/Linker.h"
 #include "Core/Foundation/Localize.h"
@@ -214,9 +214,9 @@ UBOOL ULinkerLoad::IsFlashFile(const TCHAR* InFilename, FArchive* Reader) {
   // Flash readers come wrapped in the read cache.
   if (FArchiveCachedReaderBase* Cached = dynamic_cast<FArchiveCachedReaderBase*>(Reader))
     Reader = Cached->GetInner();
-  if (Reader && dynamic_cast<FArchiveFileReaderWiiNAND*>(Reader))
+  if (Reader && dynamic_cast<FArchiveFileReaderOrbNAND*>(Reader))
     return 1;
-  return InFilename && FFileManagerWiiNAND::IsReadable(InFilename);
+  return InFilename && FFileManagerOrbNAND::IsReadable(InFilename);
 }
 
 void ULinkerLoad::LoadError(const TCHAR* Format, ...) {
@@ -1083,11 +1083,11 @@ INT ULinkerLoad::Precache(INT HintCount) {
   return Loader ? Loader->Precache(HintCount) : 0;
 }
 
-INT ULinkerLoad::GetWiiEntryNum() { return Loader ? Loader->GetWiiEntryNum() : INDEX_NONE; }
+INT ULinkerLoad::GetOrbEntryNum() { return Loader ? Loader->GetOrbEntryNum() : INDEX_NONE; }
 
-INT ULinkerLoad::WiiAsyncTell() {
+INT ULinkerLoad::OrbAsyncTell() {
   SyncReader();
-  return Loader ? Loader->WiiAsyncTell() : INDEX_NONE;
+  return Loader ? Loader->OrbAsyncTell() : INDEX_NONE;
 }
 
 void ULinkerLoad::AttachLazyLoader(FLazyLoader* LazyLoader) {

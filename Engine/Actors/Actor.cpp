@@ -23,7 +23,7 @@
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
-#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
 
@@ -374,7 +374,7 @@ void AActor::Destroy() {
   LightRenderData = nullptr;
   delete ActorRenderData;
   ActorRenderData = nullptr;
-  KTermActorKarma(this);
+  KTermActorKinetic(this);
   if (!GIsGarbageCollecting && RigidBodyParams) {
     delete RigidBodyParams;
     RigidBodyParams = nullptr;
@@ -411,7 +411,7 @@ void AActor::PostLoad() {
     else
       i++;
   }
-  KInitActorKarma(this);
+  KInitActorKinetic(this);
   if ((ActorFlags & bSurfaceTypeFromMesh) && DrawType == 8 && StaticMesh)
     if (UMaterial* Skin = StaticMesh->GetSkin(this, 0))
       SurfaceType = Skin->GetSurfaceType();
@@ -515,9 +515,9 @@ UBOOL AActor::IsMovingBrush() { return StaticMesh && IsAMover(); }
 UBOOL AActor::IsEncroacher() {
   if (!(ActorFlags2 & bCollidesWithActors))
     return 0;
-  if (IsMovingBrush() || PhysicsMode == PHYS_KarmaRagDoll)
+  if (IsMovingBrush() || PhysicsMode == PHYS_KineticRagDoll)
     return 1;
-  return PhysicsMode == PHYS_Karma && !IsKConstraint(this);
+  return PhysicsMode == PHYS_Kinetic && !IsKConstraint(this);
 }
 
 // Constraint actors come with the physics glue; until then, by class name.

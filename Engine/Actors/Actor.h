@@ -131,8 +131,8 @@ enum EPhysics : BYTE {
   PHYS_Rotating = 5,
   PHYS_Spider = 9,          // clinging to walls and ceilings
   PHYS_Ladder = 11,
-  PHYS_Karma = 13,          // a rigid body driven by the physics kit
-  PHYS_KarmaRagDoll = 14,   // a rigid body of the physics kit's own
+  PHYS_Kinetic = 13,          // a rigid body driven by the physics kit
+  PHYS_KineticRagDoll = 14,   // a rigid body of the physics kit's own
 };
 
 class AActor : public UActorLite {
@@ -390,9 +390,9 @@ public:
   virtual void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, void* Hit) {}
   virtual UBOOL ShrinkCollision(AActor* HitActor) { return 0; }
   virtual void* getKModel() const { return nullptr; }
-  virtual void physKarma(FLOAT DeltaTime) {}
-  virtual void preKarmaStep(FLOAT DeltaTime) {}
-  virtual void postKarmaStep() {}
+  virtual void physKinetic(FLOAT DeltaTime) {}
+  virtual void preKineticStep(FLOAT DeltaTime) {}
+  virtual void postKineticStep() {}
   virtual void preContactUpdate() {}
   virtual UBOOL KRepulsorsShouldHit(AActor* Other) { return 0; }
   virtual void KTermSVehicleDynamics() {}

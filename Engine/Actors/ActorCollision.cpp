@@ -13,7 +13,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
-#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
 
@@ -171,7 +171,7 @@ void AActor::SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL Ne
   RuntimeFlags |= bTransformChanged;
 
   if (ActorFlags3 & bRigidBodyContacts) {
-    if (NewCollideActors && !bOldCollide && (PhysicsMode == PHYS_Karma || PhysicsMode == PHYS_KarmaRagDoll)) {
+    if (NewCollideActors && !bOldCollide && (PhysicsMode == PHYS_Kinetic || PhysicsMode == PHYS_KineticRagDoll)) {
       KActorContactGen(this, 1);
     } else if (!NewCollideActors && bOldCollide) {
       KActorContactGen(this, 0);

@@ -87,7 +87,7 @@ UBOOL AActor::Tick(FLOAT DeltaSeconds, INT TickType) {
 
   if (PeerNetRole == ROLE_AutonomousProxy) {
     APlayerController* Top = GetTopPlayerController();
-    if ((Top && Top->LocalPlayerController()) || PhysicsMode == PHYS_Karma) {
+    if ((Top && Top->LocalPlayerController()) || PhysicsMode == PHYS_Kinetic) {
       TickAuthoritative(DeltaSeconds);
     } else {
       // The server's copy of a remote player's actor. Its catch-up movement

@@ -141,8 +141,8 @@ public:
   DECLARE_FUNCTION(execGetAddressURL);
   DECLARE_FUNCTION(execIsEntry);
   DECLARE_FUNCTION(execIsDemoBuild);
-  DECLARE_FUNCTION(execIsXbox);
-  DECLARE_FUNCTION(execIsWii);
+  DECLARE_FUNCTION(execIsLumen);
+  DECLARE_FUNCTION(execIsOrb);
   DECLARE_FUNCTION(execIsGWF42);
 };
 

@@ -53,8 +53,8 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(ALevelInfo, IsEntry, -1, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_NATIVE_FUNCTION(ALevelInfo, IsEntry, -1)
 LEVEL_INFO_BOOL_NATIVE_TABLE(IsDemoBuild)
-LEVEL_INFO_BOOL_NATIVE_TABLE(IsXbox)
-LEVEL_INFO_BOOL_NATIVE_TABLE(IsWii)
+LEVEL_INFO_BOOL_NATIVE_TABLE(IsLumen)
+LEVEL_INFO_BOOL_NATIVE_TABLE(IsOrb)
 LEVEL_INFO_BOOL_NATIVE_TABLE(IsGWF42)
 #undef LEVEL_INFO_BOOL_NATIVE_TABLE
 
@@ -92,8 +92,8 @@ FNativeEntry GEngineALevelInfoNatives[] = {
     MAP_NATIVE(ALevelInfo, execGetAddressURL)
     MAP_NATIVE(ALevelInfo, execIsEntry)
     MAP_NATIVE(ALevelInfo, execIsDemoBuild)
-    MAP_NATIVE(ALevelInfo, execIsXbox)
-    MAP_NATIVE(ALevelInfo, execIsWii)
+    MAP_NATIVE(ALevelInfo, execIsLumen)
+    MAP_NATIVE(ALevelInfo, execIsOrb)
     MAP_NATIVE(ALevelInfo, execIsGWF42)
     {nullptr, nullptr},
 };
@@ -154,12 +154,12 @@ void ALevelInfo::execIsDemoBuild(FFrame& Stack, RESULT_DECL) {
   *(DWORD*)Result = 0;
 }
 
-void ALevelInfo::execIsXbox(FFrame& Stack, RESULT_DECL) {
+void ALevelInfo::execIsLumen(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   *(DWORD*)Result = 0;
 }
 
-void ALevelInfo::execIsWii(FFrame& Stack, RESULT_DECL) {
+void ALevelInfo::execIsOrb(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   *(DWORD*)Result = SCRIPT_TRUE;
 }
@@ -245,8 +245,8 @@ IMPLEMENT_FUNCTION(ALevelInfo, -1, execGetLocalURL)
 IMPLEMENT_FUNCTION(ALevelInfo, -1, execGetAddressURL)
 IMPLEMENT_FUNCTION(ALevelInfo, -1, execIsEntry)
 IMPLEMENT_FUNCTION(ALevelInfo, -1, execIsDemoBuild)
-IMPLEMENT_FUNCTION(ALevelInfo, -1, execIsXbox)
-IMPLEMENT_FUNCTION(ALevelInfo, -1, execIsWii)
+IMPLEMENT_FUNCTION(ALevelInfo, -1, execIsLumen)
+IMPLEMENT_FUNCTION(ALevelInfo, -1, execIsOrb)
 IMPLEMENT_FUNCTION(ALevelInfo, -1, execIsGWF42)
 IMPLEMENT_FUNCTION(AGameInfo, -1, execGetNetworkNumber)
 IMPLEMENT_FUNCTION(AGameInfo, -1, execPreServerTravel)

@@ -15,7 +15,7 @@ public:
   virtual ~FMoviePlayer() {}
   // Opens a movie file, retrying while the player's disc-error test asks for
   // it; non-zero when the movie is open.
-  virtual INT OpenHandlingWiiErrors(UClient* Client, URenderDevice* RenderDevice, const FString& Name,
+  virtual INT OpenHandlingOrbErrors(UClient* Client, URenderDevice* RenderDevice, const FString& Name,
                                     INT Captioned) = 0;
   virtual void Close() = 0;
   // Plays the open movie to its end on the calling thread; a skippable one

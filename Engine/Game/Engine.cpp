@@ -4,7 +4,7 @@
 #include "Core/CoreInit.h"
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/Config.h"
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Foundation/MemCache.h"
 #include "Core/Foundation/MemStack.h"
 #include "Core/Foundation/Random.h"

@@ -39,12 +39,12 @@ public:
   INT bStatHardware;
   INT bStatGame;
   INT bStatNavigation;
-  INT bStatWiimote;
+  INT bStatOrbRemote;
   INT bStatNet;
   INT bStatAnim;
   INT bStatHistograph;
-  INT bStatXboxMem;
-  INT bStatMatinee;
+  INT bStatLumenMem;
+  INT bStatScene;
   INT bStatAudio;
   INT UnusedStatWord;
   INT bStatMem;

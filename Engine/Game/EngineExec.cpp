@@ -48,9 +48,9 @@ struct FStatSwitchPage {
 };
 constexpr FStatSwitchPage StatSwitchPages[] = {
     {"HARDWARE", &UEngine::bStatHardware},     {"GAME", &UEngine::bStatGame},
-    {"NAVIGATION", &UEngine::bStatNavigation}, {"WIIMOTE", &UEngine::bStatWiimote},
-    {"HISTOGRAPH", &UEngine::bStatHistograph}, {"XBOXMEM", &UEngine::bStatXboxMem},
-    {"MATINEE", &UEngine::bStatMatinee},       {"AUDIO", &UEngine::bStatAudio},
+    {"NAVIGATION", &UEngine::bStatNavigation}, {"ORBREMOTE", &UEngine::bStatOrbRemote},
+    {"HISTOGRAPH", &UEngine::bStatHistograph}, {"LUMENMEM", &UEngine::bStatLumenMem},
+    {"SCENE", &UEngine::bStatScene},       {"AUDIO", &UEngine::bStatAudio},
     {"NET", &UEngine::bStatNet},
 };
 
@@ -58,7 +58,7 @@ constexpr FStatSwitchPage StatSwitchPages[] = {
 // which of them it leaves alone.
 constexpr INT UEngine::*StatGroupSwitches[] = {
     &UEngine::bStatAnim,       &UEngine::bStatFPS,        &UEngine::StatRenderLevel, &UEngine::bStatHardware,
-    &UEngine::bStatMatinee,    &UEngine::bStatGame,       &UEngine::bStatNavigation, &UEngine::bStatWiimote,
+    &UEngine::bStatScene,    &UEngine::bStatGame,       &UEngine::bStatNavigation, &UEngine::bStatOrbRemote,
     &UEngine::bStatAudio,      &UEngine::bStatNet,        &UEngine::bStatHistograph, &UEngine::bStatMem,
     &UEngine::StatMemSimple,
 };
@@ -120,7 +120,7 @@ UBOOL ExecEngineStatPage(UEngine* Engine, const TCHAR* Str) {
     return 1;
   }
   if (ParseCommand(&Str, "DEFAULT") || ParseCommand(&Str, "RESET")) {
-    SetStatGroup(Engine, 0, {&UEngine::bStatFPS, &UEngine::bStatXboxMem});
+    SetStatGroup(Engine, 0, {&UEngine::bStatFPS, &UEngine::bStatLumenMem});
     return 1;
   }
   if (ParseCommand(&Str, "PRINTALL"))

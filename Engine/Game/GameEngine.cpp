@@ -22,7 +22,7 @@
 #include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
-#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/RenderDevice.h"
 
 IMPLEMENT_CLASS(UGameEngine)
@@ -104,7 +104,7 @@ void UGameEngine::PreInit() {
     }
   }
 
-  KInitGameKarma();
+  KInitGameKinetic();
   UnusedWordB = 0;
 
   if (Client) {
@@ -236,7 +236,7 @@ void UGameEngine::Destroy() {
   CurrentLevel = nullptr;
   if (KGData)
     KGData->bTerminate = 1;
-  KTermGameKarma();
+  KTermGameKinetic();
   UEngine::Destroy();
 }
 

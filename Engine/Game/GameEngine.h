@@ -139,10 +139,10 @@ public:
 };
 
 // A movie path in the platform's form, in place: a leading drive dropped, the
-// last three characters (the extension) replaced by "bik", backslashes made
-// slashes: C:\Movies\Intro.mpg becomes /Movies/Intro.bik, and a name of three
-// characters or fewer becomes "bik" (GameEngineExec.cpp).
-void ConvertToWiiMovieFilename(FString& Name);
+// last three characters (the extension) replaced by "flk", backslashes made
+// slashes: C:\Movies\Intro.mpg becomes /Movies/Intro.flk, and a name of three
+// characters or fewer becomes "flk" (GameEngineExec.cpp).
+void ConvertToOrbMovieFilename(FString& Name);
 
 // Spawns each of the client's viewports' play actors in Level with URL.
 void MatchViewportsToActors(UClient* Client, ULevel* Level, const FURL& URL);

@@ -48,8 +48,8 @@ INT ExecPlayMovie(UClient* Client, const TCHAR* Str, UBOOL bCaptioned) {
   if (!ParseToken(Str, Name, 0))
     return 0;
   Name = Name.Left(1023);
-  ConvertToWiiMovieFilename(Name);
-  if (!GMoviePlayer->OpenHandlingWiiErrors(Client, GRenderDevice, Name, 1))
+  ConvertToOrbMovieFilename(Name);
+  if (!GMoviePlayer->OpenHandlingOrbErrors(Client, GRenderDevice, Name, 1))
     return 1;
   FMovieArguments A;
   for (INT* Value : {&A.Threaded, &A.Skippable, &A.Flag, &A.X, &A.Y, &A.Width, &A.Height}) {
@@ -100,7 +100,7 @@ UBOOL IsRefusedClientSet(const TCHAR* Cmd) {
 
 }  // namespace
 
-void ConvertToWiiMovieFilename(FString& Name) {
+void ConvertToOrbMovieFilename(FString& Name) {
   const TCHAR* Path = *Name;
   if (Path[0] && Path[1] == ':')
     Path += 2;
@@ -109,7 +109,7 @@ void ConvertToWiiMovieFilename(FString& Name) {
   for (INT i = 0; i < Converted.Len(); i++)
     if (Converted[i] == '\\')
       Converted[i] = '/';
-  Name = Converted + "bik";
+  Name = Converted + "flk";
 }
 
 UBOOL UGameEngine::IsSkirmishGame() {
@@ -197,7 +197,7 @@ UBOOL UGameEngine::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     return 1;
   }
   // The outside program it would start does not exist on this platform.
-  if (ParseCommand(&Str, "GSPYLITE"))
+  if (ParseCommand(&Str, "LOBBYLITE"))
     return 1;
   if (ParseCommand(&Str, "SAVEGAME")) {
     if (appIsDigit(*Str))

@@ -27,7 +27,7 @@
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Game/SaveFiles.h"
-#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/World/TerrainInfo.h"
 
@@ -259,7 +259,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
     }
     for (INT i = 0; i < CurrentLevel->Actors.Num(); i++)
       if (CurrentLevel->Actors(i))
-        KTermActorKarma(CurrentLevel->Actors(i));
+        KTermActorKinetic(CurrentLevel->Actors(i));
     CurrentLevel = nullptr;
   }
   GFontCache.Shutdown();
@@ -375,7 +375,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
   if (!(Info->LevelFlags & ALevelInfo::bNoRigidBodyPhysics))
     for (INT i = 0; i < Info->TriListBufferCount; i++) {
       void* Buffer = appMalloc(TriListBufferBytes, "TriListBuffer");
-      KarmaTriListDataInit(Buffer);
+      KineticTriListDataInit(Buffer);
       Level->TriListBuffers.AddItem(Buffer);
     }
   const UBOOL bEntryMap = IsEntryName(*URL.Map);

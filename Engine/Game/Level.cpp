@@ -10,7 +10,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Movement/CollisionHash.h"
-#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/TerrainInfo.h"
 
@@ -120,7 +120,7 @@ void ULevel::PostLoad() {
   if (ALevelInfo* Info = GetLevelInfo()) {
     Info->BuildLabel = GBuildLabel;
     if (!(Info->LevelFlags & ALevelInfo::bNoRigidBodyPhysics))
-      KInitLevelKarma(this);
+      KInitLevelKinetic(this);
     Info->LevelFlags &= ~ALevelInfo::bAIDebugTracking;
   }
   NextSoundHandle = 1;
@@ -129,7 +129,7 @@ void ULevel::PostLoad() {
 void ULevel::Destroy() {
   delete CollisionHash;
   CollisionHash = nullptr;
-  KTermLevelKarma(this);
+  KTermLevelKinetic(this);
   ProjectorRenderData.Empty();
   ULevelBase::Destroy();
 }

@@ -260,7 +260,7 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
         continue;
       const UBOOL bRigid = (Attached->ActorFlags2 & AActor::bRigidAttach) != 0;
       // The physics kit places rigid attachments of a simulated body.
-      if (Actor->PhysicsMode == PHYS_Karma && bRigid && !Attached->CollidesWithActors())
+      if (Actor->PhysicsMode == PHYS_Kinetic && bRigid && !Attached->CollidesWithActors())
         continue;
       FCheckResult AttachedHit(1.f);
       if (bRigid && !BlocksAnything(Attached)) {

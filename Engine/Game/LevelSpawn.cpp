@@ -11,7 +11,7 @@
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
-#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Physics/KineticGlue.h"
 
 SCRIPT_EVENT_NO_PARMS(AActor, PreBeginPlay, 0)
 SCRIPT_EVENT_NO_PARMS(AActor, BeginPlay, 0)
@@ -110,7 +110,7 @@ static AActor* StartActor(ULevel* Level, AActor* Actor, UBOOL bRespawn, const FV
   Actor->SetOwner(NewOwner);
   Actor->ResponsiblePawn = CausingPawn;
 
-  KInitActorKarma(Actor);
+  KInitActorKinetic(Actor);
   Actor->InitExecution();
   Actor->Spawned();
 
@@ -190,13 +190,13 @@ AActor* ULevel::RespawnActor(AActor* Actor, UClass* Class, FName ActorName, cons
     return nullptr;
 
   // The rigid-body state goes; the physics kit makes it again.
-  if (Actor->PhysicsMode == PHYS_Karma) {
+  if (Actor->PhysicsMode == PHYS_Kinetic) {
     if (IsKConstraint(Actor))
-      KTermConstraintKarma((AKConstraint*)Actor);
+      KTermConstraintKinetic((AKConstraint*)Actor);
     else
       KTermActorDynamics(Actor);
-  } else if (Actor->PhysicsMode == PHYS_KarmaRagDoll) {
-    KTermActorKarma(Actor);
+  } else if (Actor->PhysicsMode == PHYS_KineticRagDoll) {
+    KTermActorKinetic(Actor);
   }
   if (!GIsGarbageCollecting && Actor->RigidBodyParams) {
     delete Actor->RigidBodyParams;

@@ -14,7 +14,7 @@
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
-#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Physics/KineticGlue.h"
 
 // The event of the player's input object that turns the frame's input into
 // the controller's input variables.
@@ -98,7 +98,7 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds) {
   const UBOOL bPaused = IsPaused();
   if (TickType != LEVELTICK_TimeOnly && !bPaused) {
     SpawnedThisTick = nullptr;
-    KTickLevelKarma(this, DeltaSeconds);
+    KTickLevelKinetic(this, DeltaSeconds);
     // The count is read anew each step: actors spawned on the way tick too.
     INT Progress = 1;
     for (INT i = FirstDynamicIndex; i < Actors.Num(); i++) {
@@ -107,7 +107,7 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds) {
         Progress += Actor->Tick(DeltaSeconds, TickType);
     }
     TickQueuedActors(this, DeltaSeconds, TickType, Progress, 0);
-    KClearLevelKarmaStepped(this);
+    KClearLevelKineticStepped(this);
   } else if (bPaused) {
     SpawnedThisTick = nullptr;
     for (INT i = FirstDynamicIndex; i < Actors.Num(); i++) {

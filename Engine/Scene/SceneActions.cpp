@@ -226,7 +226,7 @@ FString USubActionOrientation::GetStatString() {
                                                                        : "NULL");
   return UMatSubAction::GetStatString() +
          FString::Printf(", Orientation : %s,%s EaseInTime : %1.1f\n",
-                         GMatineeTools.GetOrientationDesc(NewOrientation.OrientationMode), *Actor,
+                         GSceneTools.GetOrientationDesc(NewOrientation.OrientationMode), *Actor,
                          (DOUBLE)NewOrientation.EaseInTime);
 }
 

@@ -65,15 +65,15 @@ END_SCRIPT_EVENT(ASceneManager, TriggerEvent)
 BEGIN_SCRIPT_NATIVE_FUNCTION(ASceneManager, GetTotalSceneTime, -1, 0)
   SCRIPT_RETURN(ReturnValue)
 END_SCRIPT_NATIVE_FUNCTION(ASceneManager, GetTotalSceneTime, -1)
-BEGIN_SCRIPT_NATIVE_FUNCTION(ASceneManager, MatineeCalcView, -1, 0)
+BEGIN_SCRIPT_NATIVE_FUNCTION(ASceneManager, SceneCalcView, -1, 0)
   SCRIPT_OUT_PARM(ViewActor, 0)
   SCRIPT_OUT_PARM(CameraLocation, 0)
   SCRIPT_OUT_PARM(CameraRotation, 0)
-END_SCRIPT_NATIVE_FUNCTION(ASceneManager, MatineeCalcView, -1)
+END_SCRIPT_NATIVE_FUNCTION(ASceneManager, SceneCalcView, -1)
 
 FNativeEntry GEngineASceneManagerNatives[] = {
     MAP_NATIVE(ASceneManager, execGetTotalSceneTime)
-    MAP_NATIVE(ASceneManager, execMatineeCalcView)
+    MAP_NATIVE(ASceneManager, execSceneCalcView)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, ASceneManager)
@@ -159,7 +159,7 @@ void ASceneManager::SceneStarted() {
   ActiveAction = nullptr;
   PlaybackRate = 1.f;
   ChangeOrientation(FOrientation::Default());
-  GMatineeTools.ScenesPlaying++;
+  GSceneTools.ScenesPlaying++;
   if (SceneOptions & bCinematicBars)
     if (UViewport* Viewport = GetCinematicViewport(ViewActor))
       Viewport->CinematicsMode = 1;
@@ -169,7 +169,7 @@ void ASceneManager::SceneEnded() {
   FormerOrientation.OwnerSubAction = nullptr;
   SceneFlags &= ~(bPlaying | bStartHandled);
   eventSceneEnded();
-  GMatineeTools.ScenesPlaying--;
+  GSceneTools.ScenesPlaying--;
   if (SceneOptions & bCinematicBars)
     if (UViewport* Viewport = GetCinematicViewport(ViewActor))
       Viewport->CinematicsMode = 0;
@@ -370,7 +370,7 @@ FRotator ASceneManager::GetRotation(TArray<FVector>* Samples, FLOAT Fraction, FV
         R = FRotatorF((ViewOrientation.LookAtActor->Location - ViewLocation).Rotation());
       break;
     case CAMORIENT_Interpolation: {
-      UMatAction* Prev = GMatineeTools.GetPrevAction(this, Action);
+      UMatAction* Prev = GSceneTools.GetPrevAction(this, Action);
       if (Action && Prev && Action->PathPoint && Prev->PathPoint) {
         const FRotator From = Prev->PathPoint->Rotation;
         const FRotator To = Action->PathPoint->Rotation;
@@ -402,7 +402,7 @@ void ASceneManager::ChangeOrientation(FOrientation Orientation) {
   OrientationBlend.Start(Orientation.EaseInTime);
 }
 
-UBOOL ASceneManager::MatineeCalcView(AActor** ViewActorOut, FVector* LocationOut, FRotator* RotationOut) {
+UBOOL ASceneManager::SceneCalcView(AActor** ViewActorOut, FVector* LocationOut, FRotator* RotationOut) {
   FVector BoneLocation;
   FRotator BoneRotation;
   if (!BoneActor || !BoneActor->Mesh)
@@ -429,11 +429,11 @@ void ASceneManager::execGetTotalSceneTime(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(ASceneManager, -1, execGetTotalSceneTime)
 
-void ASceneManager::execMatineeCalcView(FFrame& Stack, RESULT_DECL) {
+void ASceneManager::execSceneCalcView(FFrame& Stack, RESULT_DECL) {
   P_GET_OBJECT_REF(AActor, OutViewActor);
   P_GET_STRUCT_REF(FVector, CameraLocation);
   P_GET_STRUCT_REF(FRotator, CameraRotation);
   P_FINISH;
-  MatineeCalcView(OutViewActor, CameraLocation, CameraRotation);
+  SceneCalcView(OutViewActor, CameraLocation, CameraRotation);
 }
-IMPLEMENT_FUNCTION(ASceneManager, -1, execMatineeCalcView)
+IMPLEMENT_FUNCTION(ASceneManager, -1, execSceneCalcView)

@@ -281,7 +281,7 @@ struct ASceneManager_eventTriggerEvent_Parms {
 struct ASceneManager_execGetTotalSceneTime_Parms {
   FLOAT ReturnValue;
 };
-struct ASceneManager_execMatineeCalcView_Parms {
+struct ASceneManager_execSceneCalcView_Parms {
   AActor* ViewActor;
   FVector CameraLocation;
   FRotator CameraRotation;
@@ -349,14 +349,14 @@ public:
                        UMatAction* Action, INT Flag);
   void ChangeOrientation(FOrientation Orientation);
   // The camera taken from BoneActor's bone; 0 (nothing written) without one.
-  UBOOL MatineeCalcView(AActor** ViewActorOut, FVector* LocationOut, FRotator* RotationOut);
+  UBOOL SceneCalcView(AActor** ViewActorOut, FVector* LocationOut, FRotator* RotationOut);
 
   void eventSceneStarted();
   void eventSceneEnded();
   void eventTriggerEvent(FName EventName, AActor* Other, APawn* Instigator);
 
   DECLARE_FUNCTION(execGetTotalSceneTime);
-  DECLARE_FUNCTION(execMatineeCalcView);
+  DECLARE_FUNCTION(execSceneCalcView);
 
 private:
   // The bone camera: BoneActor's bone frame and rotation with the offsets;
@@ -396,7 +396,7 @@ struct FPreviewCinActorList {
 };
 
 // The scene path tools: neighbouring actions and segment sampling.
-class FMatineeTools {
+class FSceneTools {
 public:
   UObject* CurrentScene = nullptr;
   UObject* CurrentAction = nullptr;
@@ -404,7 +404,7 @@ public:
   FPreviewCinActorList PreviewList;
   INT ScenesPlaying = 0;  // raised at a scene's start, lowered at its end
 
-  ~FMatineeTools();
+  ~FSceneTools();
 
   INT GetActionIdx(ASceneManager* Scene, UMatAction* Action);
   UMatAction* GetNextAction(ASceneManager* Scene, UMatAction* Action);
@@ -416,4 +416,4 @@ public:
   const TCHAR* GetOrientationDesc(INT Mode);
 };
 
-extern FMatineeTools GMatineeTools;
+extern FSceneTools GSceneTools;

@@ -4,7 +4,7 @@
 #include "Core/Foundation/MathUtils.h"
 #include "Engine/Scene/SceneManager.h"
 
-FMatineeTools GMatineeTools;
+FSceneTools GSceneTools;
 
 namespace {
 
@@ -14,13 +14,13 @@ constexpr INT SamplesPerSegment = 100;
 
 }  // namespace
 
-FMatineeTools::~FMatineeTools() {
+FSceneTools::~FSceneTools() {
   CurrentScene = nullptr;
   CurrentAction = nullptr;
   CurrentSubAction = nullptr;
 }
 
-INT FMatineeTools::GetActionIdx(ASceneManager* Scene, UMatAction* Action) {
+INT FSceneTools::GetActionIdx(ASceneManager* Scene, UMatAction* Action) {
   if (!Scene)
     return -1;
   for (INT i = 0; i < Scene->ActionList.Num(); i++)
@@ -29,7 +29,7 @@ INT FMatineeTools::GetActionIdx(ASceneManager* Scene, UMatAction* Action) {
   return -1;
 }
 
-UMatAction* FMatineeTools::GetNextAction(ASceneManager* Scene, UMatAction* Action) {
+UMatAction* FSceneTools::GetNextAction(ASceneManager* Scene, UMatAction* Action) {
   if (!Scene || Scene->ActionList.Num() == 0)
     return nullptr;
   const INT Idx = GetActionIdx(Scene, Action);
@@ -38,7 +38,7 @@ UMatAction* FMatineeTools::GetNextAction(ASceneManager* Scene, UMatAction* Actio
   return Scene->ActionList(Idx + 1);
 }
 
-UMatAction* FMatineeTools::GetPrevAction(ASceneManager* Scene, UMatAction* Action) {
+UMatAction* FSceneTools::GetPrevAction(ASceneManager* Scene, UMatAction* Action) {
   if (!Scene || Scene->ActionList.Num() == 0)
     return nullptr;
   const INT Idx = GetActionIdx(Scene, Action);
@@ -47,13 +47,13 @@ UMatAction* FMatineeTools::GetPrevAction(ASceneManager* Scene, UMatAction* Actio
   return Scene->ActionList(Idx - 1);
 }
 
-INT FMatineeTools::GetPathStyle(UMatAction* Action) {
+INT FSceneTools::GetPathStyle(UMatAction* Action) {
   if (Action && Action->IsA(UActionMoveCamera::StaticClass()))
     return static_cast<UActionMoveCamera*>(Action)->PathStyle;
   return 0;
 }
 
-void FMatineeTools::GetSamples(ASceneManager* Scene, UMatAction* From, TArray<FVector>* Out) {
+void FSceneTools::GetSamples(ASceneManager* Scene, UMatAction* From, TArray<FVector>* Out) {
   UMatAction* To = GetNextAction(Scene, From);
   if (!From || !To || From == To || !From->PathPoint || !To->PathPoint)
     return;
@@ -78,7 +78,7 @@ void FMatineeTools::GetSamples(ASceneManager* Scene, UMatAction* From, TArray<FV
   To->SegmentLength = FBezier().Evaluate(Points, SamplesPerSegment, Out);
 }
 
-const TCHAR* FMatineeTools::GetOrientationDesc(INT Mode) {
+const TCHAR* FSceneTools::GetOrientationDesc(INT Mode) {
   switch (Mode) {
     case CAMORIENT_LookAtActor:
       return "Look at Actor";
@@ -123,7 +123,7 @@ FPathIdx::FPathIdx(ASceneManager* Scene, INT I, UMatAction* InAction) : Idx(I), 
   UMatAction* Next = InAction;
   if (I >= SamplesPerSegment - 1) {
     Idx = I - (SamplesPerSegment - 1);
-    Next = GMatineeTools.GetNextAction(Scene, InAction);
+    Next = GSceneTools.GetNextAction(Scene, InAction);
   }
   Action = Next;
   if (Scene && Scene->ActionList.Num() > 0 && Next == Scene->ActionList(0)) {
@@ -139,9 +139,9 @@ void ASceneManager::PreparePath() {
     if (!Action)
       continue;
     Action->SegmentSamples.Empty();
-    UMatAction* Prev = GMatineeTools.GetPrevAction(this, Action);
-    GMatineeTools.GetSamples(this, Prev, &PathSamples);
-    GMatineeTools.GetSamples(this, Prev, &Action->SegmentSamples);
+    UMatAction* Prev = GSceneTools.GetPrevAction(this, Action);
+    GSceneTools.GetSamples(this, Prev, &PathSamples);
+    GSceneTools.GetSamples(this, Prev, &Action->SegmentSamples);
     if ((Action->MatActionFlags & UMatAction::bFixedSpeed) && Action->FixedSpeed != 0.f)
       Action->Duration = Action->SegmentLength / Action->FixedSpeed;
   }

@@ -20,7 +20,7 @@ bool GFirstFrame = true;
 
 }  // namespace
 
-void RVLBase::Init() {
+void OrbBase::Init() {
   VIInit();
   GRenderMode = GXNtsc480Prog;
   const GXRenderModeObj& M = GRenderMode;
@@ -42,12 +42,12 @@ void RVLBase::Init() {
   VIFlush();
 }
 
-void RVLBase::BeforeRender() {
+void OrbBase::BeforeRender() {
   GXInvalidateVtxCache();
   GXInvalidateTexAll();
 }
 
-void RVLBase::DoneRender(bool) {
+void OrbBase::DoneRender(bool) {
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
   GXSetColorUpdate(GX_TRUE);
   GXCopyDisp(GCurrentBuffer, GX_TRUE);
@@ -62,24 +62,24 @@ void RVLBase::DoneRender(bool) {
   GCurrentBuffer = GCurrentBuffer == GFrameBuffer1 ? GFrameBuffer2 : GFrameBuffer1;
 }
 
-GXRenderModeObj* RVLBase::GetRenderModeObj() { return &GRenderMode; }
+GXRenderModeObj* OrbBase::GetRenderModeObj() { return &GRenderMode; }
 
-std::atomic<INT> GWiiShouldRestart{0};
-std::atomic<INT> GWiiShouldShutdown{0};
-std::atomic<INT> GWiiShouldReturnToMenu{0};
+std::atomic<INT> GOrbShouldRestart{0};
+std::atomic<INT> GOrbShouldShutdown{0};
+std::atomic<INT> GOrbShouldReturnToMenu{0};
 
-void MaybeShutdownWii() {
-  if (!GWiiShouldRestart && !GWiiShouldShutdown && !GWiiShouldReturnToMenu) return;
+void MaybeShutdownOrb() {
+  if (!GOrbShouldRestart && !GOrbShouldShutdown && !GOrbShouldReturnToMenu) return;
   // Sound falls silent and the audio frames stop calling back before the end.
   if (AXIsInit()) {
     AXSetMasterVolume(0);
     AXRegisterCallback(nullptr);
   }
-  if (GWiiShouldRestart) {
+  if (GOrbShouldRestart) {
     OSReport("Exit: Reset: restarting\n");
     OSRestart(0);
   }
-  if (GWiiShouldShutdown) {
+  if (GOrbShouldShutdown) {
     OSReport("Exit: Power off\n");
     OSShutdownSystem();
   }

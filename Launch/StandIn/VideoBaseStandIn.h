@@ -11,7 +11,7 @@
 
 struct GXRenderModeObj;
 
-class RVLBase {
+class OrbBase {
 public:
   // VI and GX start-up: render mode, two external frame buffers, the copy clear
   // colour (R 32, G 32, B 48) and a first copy that clears the frame buffer.
@@ -24,13 +24,13 @@ public:
   static GXRenderModeObj* GetRenderModeObj();
 };
 
-// Requests that MaybeShutdownWii carries out (set by the reset and power
+// Requests that MaybeShutdownOrb carries out (set by the reset and power
 // callbacks and by the command that returns to the system menu).
-extern std::atomic<INT> GWiiShouldRestart;
-extern std::atomic<INT> GWiiShouldShutdown;
-extern std::atomic<INT> GWiiShouldReturnToMenu;
+extern std::atomic<INT> GOrbShouldRestart;
+extern std::atomic<INT> GOrbShouldShutdown;
+extern std::atomic<INT> GOrbShouldReturnToMenu;
 
 // Returns at once when nothing is requested. Otherwise logs the request and
 // restarts the program (OSRestart), powers off (OSShutdownSystem) or returns to
 // the menu (OSReturnToMenu), in that priority; none of these returns.
-void MaybeShutdownWii();
+void MaybeShutdownOrb();

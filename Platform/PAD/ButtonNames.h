@@ -1,6 +1,6 @@
 // The names input scripts and input maps give the buttons (letter case ignored):
-// Wii Remote and Nunchuk "A", "B", "1", "2", "Plus", "Minus", "Home", "Up",
-// "Down", "Left", "Right", "C", "Z"; GameCube pad "A", "B", "X", "Y", "Z", "L",
+// Orb Remote and SideStick "A", "B", "1", "2", "Plus", "Minus", "Home", "Up",
+// "Down", "Left", "Right", "C", "Z"; classic pad "A", "B", "X", "Y", "Z", "L",
 // "R", "Start", "Up", "Down", "Left", "Right".
 #pragma once
 

@@ -21,7 +21,7 @@ constexpr FCommand Commands[] = {
     {"connect", FEvent::Connect, 0},       {"disconnect", FEvent::Disconnect, 0},
     {"press", FEvent::Press, -1},          {"release", FEvent::Release, -1},
     {"stick", FEvent::Stick, 2},           {"pointer", FEvent::Pointer, 3},
-    {"acc", FEvent::Acc, 3},               {"nunchukacc", FEvent::NunchukAcc, 3},
+    {"acc", FEvent::Acc, 3},               {"sidestickacc", FEvent::SideStickAcc, 3},
     {"attach", FEvent::Attach, 0},         {"detach", FEvent::Detach, 0},
     {"probe", FEvent::Probe, 1},           {"battery", FEvent::Battery, 1},
     {"padpress", FEvent::PadPress, -1},    {"padrelease", FEvent::PadRelease, -1},
@@ -158,14 +158,14 @@ void FInputScript::ApplyFrame(uint32_t Frame, double Time) {
       case FEvent::Acc:
         In.Acc = {E.Value[0], E.Value[1], E.Value[2]};
         break;
-      case FEvent::NunchukAcc:
-        In.NunchukAcc = {E.Value[0], E.Value[1], E.Value[2]};
+      case FEvent::SideStickAcc:
+        In.SideStickAcc = {E.Value[0], E.Value[1], E.Value[2]};
         break;
       case FEvent::Attach:
-        In.Nunchuk = true;
+        In.SideStick = true;
         break;
       case FEvent::Detach:
-        In.Nunchuk = false;
+        In.SideStick = false;
         break;
     }
     HostWPADSetInput(E.Channel, In, Time);

@@ -1,4 +1,4 @@
-// KPAD: the Wii Remote reader. Each channel delivers samples at the host sample
+// KPAD: the Orb Remote reader. Each channel delivers samples at the host sample
 // rate (Platform/PAD/PadHost.h); KPADRead hands out those made since the last
 // read, newest first, at most 16 (older ones are lost, as on the console).
 //
@@ -27,12 +27,12 @@ struct KPADStatus {
   float AccSpeed;     // the length of its change since the sample before
   KPADVec2 Pos;       // the pointer, -1 to 1 on both axes (y = -1 at the top); the
                       // last valid position while the pointer is invalid
-  uint8_t DevType;    // WPAD_DEV_NUNCHUK (1) when a Nunchuk is attached, else WPAD_DEV_CORE
+  uint8_t DevType;    // WPAD_DEV_SIDESTICK (1) when a SideStick is attached, else WPAD_DEV_CORE
   uint8_t PointerValid;  // 1 when the remote sees the screen and its pointer is on
-  KPADVec2 Stick;        // the Nunchuk stick, -1 to 1 (up and right positive); 0 without one
-  KPADVec3 NunchukAcc;   // the Nunchuk's acceleration in g; 0 without one
-  float NunchukAccValue;  // its magnitude
-  float NunchukAccSpeed;  // the length of its change since the sample before
+  KPADVec2 Stick;        // the SideStick stick, -1 to 1 (up and right positive); 0 without one
+  KPADVec3 SideStickAcc;   // the SideStick's acceleration in g; 0 without one
+  float SideStickAccValue;  // its magnitude
+  float SideStickAccSpeed;  // the length of its change since the sample before
 };
 
 void KPADInit();

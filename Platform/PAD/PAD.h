@@ -1,4 +1,4 @@
-// PAD: the GameCube pads on ports 0 to 3, buttons only (the sticks and triggers
+// PAD: the classic pads on ports 0 to 3, buttons only (the sticks and triggers
 // read 0). On this host only an input script feeds them.
 #pragma once
 

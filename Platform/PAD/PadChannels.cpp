@@ -1,5 +1,5 @@
 // WPAD, KPAD and PAD on this host: per channel, the input a source set, the
-// samples made from it at the host sample rate, the GameCube pads' buttons, and
+// samples made from it at the host sample rate, the classic pads' buttons, and
 // the record of the game's calls.
 #include "Platform/PAD/KPAD.h"
 #include "Platform/PAD/PAD.h"
@@ -106,7 +106,7 @@ FRemoteInput InputAt(FChannel& C, double Time) {
     const FInputKey& To = C.Keys[1];
     const double F = To.Time > FromTime ? (Time - FromTime) / (To.Time - FromTime) : 1.0;
     if (From.PointerSeen && To.Input.PointerSeen && In.PointerSeen) In.Pointer = Lerp(From.Pointer, To.Input.Pointer, F);
-    if (From.Nunchuk && To.Input.Nunchuk && In.Nunchuk) In.Stick = Lerp(From.Stick, To.Input.Stick, F);
+    if (From.SideStick && To.Input.SideStick && In.SideStick) In.Stick = Lerp(From.Stick, To.Input.Stick, F);
   }
   return In;
 }
@@ -115,7 +115,7 @@ FRemoteInput InputAt(FChannel& C, double Time) {
 void MakeSample(FChannel& C, double Time, int32_t SampleRate) {
   const FRemoteInput In = InputAt(C, Time);
   KPADStatus S = {};
-  S.Held = In.Held & (In.Nunchuk ? ~0u : ~WPAD_NUNCHUK_BUTTONS);
+  S.Held = In.Held & (In.SideStick ? ~0u : ~WPAD_SIDESTICK_BUTTONS);
   const uint32_t Before = C.HaveSample ? C.Last.Held : 0;
   S.Pressed = S.Held & ~Before;
   S.Released = Before & ~S.Held;
@@ -146,13 +146,13 @@ void MakeSample(FChannel& C, double Time, int32_t SampleRate) {
   S.PointerValid = In.PointerSeen && !C.DPDOff;
   S.Pos = S.PointerValid ? In.Pointer : C.Last.Pos;
 
-  S.DevType = In.Nunchuk ? WPAD_DEV_NUNCHUK : WPAD_DEV_CORE;
-  if (In.Nunchuk) {
+  S.DevType = In.SideStick ? WPAD_DEV_SIDESTICK : WPAD_DEV_CORE;
+  if (In.SideStick) {
     S.Stick = In.Stick;
-    S.NunchukAcc = In.NunchukAcc;
-    S.NunchukAccValue = Length(In.NunchukAcc);
-    S.NunchukAccSpeed = C.HaveSample && C.Last.DevType == WPAD_DEV_NUNCHUK
-                            ? Length(Minus(In.NunchukAcc, C.Last.NunchukAcc))
+    S.SideStickAcc = In.SideStickAcc;
+    S.SideStickAccValue = Length(In.SideStickAcc);
+    S.SideStickAccSpeed = C.HaveSample && C.Last.DevType == WPAD_DEV_SIDESTICK
+                            ? Length(Minus(In.SideStickAcc, C.Last.SideStickAcc))
                             : 0.0f;
   }
 
@@ -361,9 +361,9 @@ int32_t Answer(int32_t Channel, uint32_t* Type, WPADInfo* Info) {
                        : C.Connected                              ? WPAD_ERR_NONE
                                                                   : WPAD_ERR_NO_CONTROLLER;
   if (Code != WPAD_ERR_NONE) return Code;
-  const bool Nunchuk = C.Keys.back().Input.Nunchuk;
-  if (Type) *Type = Nunchuk ? WPAD_DEV_NUNCHUK : WPAD_DEV_CORE;
-  if (Info) *Info = WPADInfo{C.Battery, uint8_t(Nunchuk), uint8_t(C.MotorOn), uint8_t(!C.DPDOff)};
+  const bool SideStick = C.Keys.back().Input.SideStick;
+  if (Type) *Type = SideStick ? WPAD_DEV_SIDESTICK : WPAD_DEV_CORE;
+  if (Info) *Info = WPADInfo{C.Battery, uint8_t(SideStick), uint8_t(C.MotorOn), uint8_t(!C.DPDOff)};
   return Code;
 }
 }  // namespace

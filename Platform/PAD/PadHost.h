@@ -3,7 +3,7 @@
 // game's calls.
 //
 // A source sets each channel's input (buttons, pointer, stick, accelerations,
-// Nunchuk) at a time on the sample timeline. At each frame end the launch calls
+// SideStick) at a time on the sample timeline. At each frame end the launch calls
 // HostPADFrameEnd on the main thread: the source applies its events for the
 // next frame, then every connected channel gets its samples at the host sample
 // rate (default 200 a second). Pointer and stick move in a straight line between
@@ -27,15 +27,15 @@ constexpr int32_t HOST_PAD_SAMPLE_RATE = 200;
 // The remote's acceleration lying still, in g; what an input starts with.
 constexpr KPADVec3 HOST_PAD_REST_ACC = {0.0f, -1.0f, 0.0f};
 
-// What a remote (and its Nunchuk) reports at an instant.
+// What a remote (and its SideStick) reports at an instant.
 struct FRemoteInput {
-  uint32_t Held = 0;              // WPAD_BUTTON_* bits (C and Z count only with a Nunchuk)
+  uint32_t Held = 0;              // WPAD_BUTTON_* bits (C and Z count only with a SideStick)
   KPADVec3 Acc = HOST_PAD_REST_ACC;
   KPADVec2 Pointer = {0.0f, 0.0f};
   bool PointerSeen = false;       // the remote sees the screen
-  bool Nunchuk = false;           // a Nunchuk is attached
+  bool SideStick = false;           // a SideStick is attached
   KPADVec2 Stick = {0.0f, 0.0f};
-  KPADVec3 NunchukAcc = HOST_PAD_REST_ACC;
+  KPADVec3 SideStickAcc = HOST_PAD_REST_ACC;
   uint32_t Thrusts = 0;           // each increase starts a thrust burst (below)
 };
 
@@ -81,7 +81,7 @@ FRemoteInput HostWPADInput(int32_t Channel);
 void HostWPADSetProbeResult(int32_t Channel, int32_t Code);
 void HostWPADProbeFollowsConnection(int32_t Channel);
 void HostWPADSetBattery(int32_t Channel, uint8_t Level);
-// A GameCube pad's buttons; a port counts as connected once set.
+// A classic pad's buttons; a port counts as connected once set.
 void HostPADSetButtons(int32_t Port, uint16_t Buttons);
 
 // The record of the game's calls

@@ -1,4 +1,4 @@
-// WPAD: the Wii Remote library (channels 0 to 3). On this host the remotes are
+// WPAD: the Orb Remote library (channels 0 to 3). On this host the remotes are
 // fed by an input source (Platform/PAD/PadHost.h): keyboard, mouse and game
 // controllers through SDL, an input script, or none.
 //
@@ -15,13 +15,13 @@ constexpr int32_t WPAD_ERR_NONE = 0;
 constexpr int32_t WPAD_ERR_NO_CONTROLLER = -1;
 constexpr int32_t WPAD_ERR_BUSY = -2;
 
-// Device types that WPADProbe reports: a remote alone, a remote with a Nunchuk,
+// Device types that WPADProbe reports: a remote alone, a remote with a SideStick,
 // nothing on the channel.
 constexpr uint32_t WPAD_DEV_CORE = 0;
-constexpr uint32_t WPAD_DEV_NUNCHUK = 1;
+constexpr uint32_t WPAD_DEV_SIDESTICK = 1;
 constexpr uint32_t WPAD_DEV_NONE = 255;
 
-// Remote and Nunchuk button bits (held, pressed and released masks of KPAD).
+// Remote and SideStick button bits (held, pressed and released masks of KPAD).
 constexpr uint32_t WPAD_BUTTON_LEFT = 0x0001;
 constexpr uint32_t WPAD_BUTTON_RIGHT = 0x0002;
 constexpr uint32_t WPAD_BUTTON_DOWN = 0x0004;
@@ -32,10 +32,10 @@ constexpr uint32_t WPAD_BUTTON_1 = 0x0200;
 constexpr uint32_t WPAD_BUTTON_B = 0x0400;
 constexpr uint32_t WPAD_BUTTON_A = 0x0800;
 constexpr uint32_t WPAD_BUTTON_MINUS = 0x1000;
-constexpr uint32_t WPAD_BUTTON_Z = 0x2000;  // Nunchuk
-constexpr uint32_t WPAD_BUTTON_C = 0x4000;  // Nunchuk
+constexpr uint32_t WPAD_BUTTON_Z = 0x2000;  // SideStick
+constexpr uint32_t WPAD_BUTTON_C = 0x4000;  // SideStick
 constexpr uint32_t WPAD_BUTTON_HOME = 0x8000;
-constexpr uint32_t WPAD_NUNCHUK_BUTTONS = WPAD_BUTTON_Z | WPAD_BUTTON_C;
+constexpr uint32_t WPAD_SIDESTICK_BUTTONS = WPAD_BUTTON_Z | WPAD_BUTTON_C;
 
 // Motor commands of WPADControlMotor.
 constexpr uint32_t WPAD_MOTOR_STOP = 0;
@@ -46,7 +46,7 @@ constexpr uint8_t WPAD_BATTERY_FULL = 4;
 
 struct WPADInfo {
   uint8_t Battery;  // 0 (empty) to 4 (full)
-  uint8_t Nunchuk;  // 1 when a Nunchuk is attached
+  uint8_t SideStick;  // 1 when a SideStick is attached
   uint8_t Motor;    // 1 while the motor runs
   uint8_t DPD;      // 1 while the pointer is on
 };

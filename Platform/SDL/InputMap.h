@@ -1,5 +1,5 @@
-// What the keyboard, the mouse and game controllers do on a Wii Remote with
-// Nunchuk: the default mapping, overridden line by line by an input map file
+// What the keyboard, the mouse and game controllers do on an Orb Remote with
+// SideStick: the default mapping, overridden line by line by an input map file
 // (--input-map=FILE). A line is "DEVICE NAME = TARGET":
 //   DEVICE "key" (NAME as SDL names keys: "W", "Space", "Left Shift", "Escape"),
 //          "mouse" (NAME "Left", "Middle", "Right", "X1", "X2") or
@@ -7,11 +7,11 @@
 //          "a", "b", "x", "y", "back", "guide", "start", "leftshoulder",
 //          "rightshoulder", "dpup", "dpdown", "dpleft", "dpright",
 //          "lefttrigger", "righttrigger", ...);
-//   TARGET a remote or Nunchuk button (Platform/PAD/ButtonNames.h), "StickUp",
-//          "StickDown", "StickLeft", "StickRight" (the Nunchuk stick, keys only),
-//          "Thrust" (a thrust of the remote), "Shake" (the Nunchuk shaken while
+//   TARGET a remote or SideStick button (Platform/PAD/ButtonNames.h), "StickUp",
+//          "StickDown", "StickLeft", "StickRight" (the SideStick stick, keys only),
+//          "Thrust" (a thrust of the remote), "Shake" (the SideStick shaken while
 //          held) or "None" (the input does nothing).
-// The controllers' sticks are fixed: the left one is the Nunchuk stick, the right
+// The controllers' sticks are fixed: the left one is the SideStick stick, the right
 // one the pointer.
 #pragma once
 

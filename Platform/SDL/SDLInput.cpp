@@ -41,7 +41,7 @@ class FSDLInput : public FPadSource {
 public:
   explicit FSDLInput(const FInputMap& InMap) : Map(InMap) {
     HandlerId = HostSDLAddEventHandler([this](const SDL_Event& E) { Handle(E); });
-    for (FChannel& C : Channels) C.In.Nunchuk = true;
+    for (FChannel& C : Channels) C.In.SideStick = true;
   }
 
   ~FSDLInput() override {
@@ -154,7 +154,7 @@ private:
         C.In.Thrusts++;
         break;
       case FInputTarget::Shake:
-        C.In.NunchukAcc = Down ? HOST_SDL_SHAKE_ACC : HOST_PAD_REST_ACC;
+        C.In.SideStickAcc = Down ? HOST_SDL_SHAKE_ACC : HOST_PAD_REST_ACC;
         break;
     }
     InputChanged(Channel, Timestamp);

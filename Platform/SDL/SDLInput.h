@@ -1,6 +1,6 @@
 // The input source behind --input=sdl: the keyboard and the mouse of the
-// program's window are the remote on channel 0 (with its Nunchuk); game
-// controllers are remotes with Nunchuks too, the first on channel 0 beside the
+// program's window are the remote on channel 0 (with its SideStick); game
+// controllers are remotes with SideSticks too, the first on channel 0 beside the
 // keyboard, the next ones on channels 1 to 3 (each connects there as it is
 // plugged in). What each key and button does comes from an FInputMap. The
 // pointer follows the mouse inside the window (invalid outside it) or a
@@ -26,5 +26,5 @@ bool HostSDLStartInput(EHostClock Clock, const FInputMap& Map);
 // The source itself (tests make their own).
 std::unique_ptr<FPadSource> HostSDLMakeInputSource(const FInputMap& Map);
 
-// The Nunchuk's acceleration while "Shake" is held, in g.
+// The SideStick's acceleration while "Shake" is held, in g.
 constexpr KPADVec3 HOST_SDL_SHAKE_ACC = {0.0f, 0.0f, 2.6f};

@@ -5,7 +5,7 @@
 #include "Core/CoreInit.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/FileLoad.h"
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/TestClock.h"
 #include "Core/Foundation/Localize.h"
@@ -118,16 +118,16 @@ DWORD TableCrc(const DWORD* Table, const char* Text) {
 TEST_F(CoreInitTest, LogsEveryStageInOrder) {
   Files.SetFile("Default.ini", SYSTEM_SECTION);
   Files.SetFile("Version.ini", "[Version]\nBuildLabel=Nightly 7\n");
-  Start("Map?Game=X INI=gcngame.ini");
+  Start("Map?Game=X INI=orbgame.ini");
   const std::vector<std::string> Expected = {
       "CRC and bit-length tables built",
-      "Command line: Map?Game=X INI=gcngame.ini",
+      "Command line: Map?Game=X INI=orbgame.ini",
       "Output devices installed",
       "Game variant: GIsGWF42 0",
       "Allocator started",
       "Name table started",
       "File manager started",
-      "System ini gcngame.ini (created from Default.ini), read from files",
+      "System ini orbgame.ini (created from Default.ini), read from files",
       "User ini User.ini (missing: DefUser.ini in its place)",
       "Version ini Version.ini",
       "Configuration cache started",
@@ -178,26 +178,26 @@ TEST_F(CoreInitTest, BuildsTheCrcAndBitLengthTables) {
 
 TEST_F(CoreInitTest, AMissingSystemIniIsCreatedFromDefaultIni) {
   Files.SetFile("Default.ini", SYSTEM_SECTION);
-  Start("Map INI=gcngame.ini");
-  EXPECT_EQ(Files.GetFile("gcngame.ini"), SYSTEM_SECTION);
-  EXPECT_EQ(Config().SystemIni, FString("gcngame.ini"));
+  Start("Map INI=orbgame.ini");
+  EXPECT_EQ(Files.GetFile("orbgame.ini"), SYSTEM_SECTION);
+  EXPECT_EQ(Config().SystemIni, FString("orbgame.ini"));
   EXPECT_EQ(GSys->Paths.Num(), 3);
 }
 
 TEST_F(CoreInitTest, AnExistingSystemIniIsNotReplaced) {
   Files.SetFile("Default.ini", SYSTEM_SECTION);
-  Files.SetFile("gcngame.ini", "[Core.System]\nPaths=*.u\n");
-  Start("Map INI=gcngame.ini");
-  EXPECT_TRUE(Log.Has("Init: System ini gcngame.ini, read from files"));
-  EXPECT_EQ(Files.GetFile("gcngame.ini"), "[Core.System]\nPaths=*.u\n");
+  Files.SetFile("orbgame.ini", "[Core.System]\nPaths=*.u\n");
+  Start("Map INI=orbgame.ini");
+  EXPECT_TRUE(Log.Has("Init: System ini orbgame.ini, read from files"));
+  EXPECT_EQ(Files.GetFile("orbgame.ini"), "[Core.System]\nPaths=*.u\n");
   EXPECT_EQ(GSys->Paths.Num(), 1);
 }
 
 TEST_F(CoreInitTest, WithoutDefaultIniNoSystemIniIsWrittenAndTheCacheStartsWithoutOne) {
-  Start("Map INI=gcngame.ini");
-  EXPECT_TRUE(Log.Has("Init: System ini gcngame.ini, missing"));
-  EXPECT_FALSE(Files.HasFile("gcngame.ini"));
-  EXPECT_EQ(Config().SystemIni, FString("gcngame.ini"));
+  Start("Map INI=orbgame.ini");
+  EXPECT_TRUE(Log.Has("Init: System ini orbgame.ini, missing"));
+  EXPECT_FALSE(Files.HasFile("orbgame.ini"));
+  EXPECT_EQ(Config().SystemIni, FString("orbgame.ini"));
   EXPECT_EQ(GSys->Paths.Num(), 0);
   EXPECT_EQ(GSys->Suppress.Num(), 0);
 }
@@ -205,8 +205,8 @@ TEST_F(CoreInitTest, WithoutDefaultIniNoSystemIniIsWrittenAndTheCacheStartsWitho
 TEST_F(CoreInitTest, WithoutRequireConfigNothingIsCopiedOrReplaced) {
   Files.SetFile("Default.ini", SYSTEM_SECTION);
   Files.SetFile("Version.ini", "[Version]\nBuildLabel=B\n");
-  Start("Map INI=gcngame.ini VERSIONINI=Other.ini", 0);
-  EXPECT_FALSE(Files.HasFile("gcngame.ini"));
+  Start("Map INI=orbgame.ini VERSIONINI=Other.ini", 0);
+  EXPECT_FALSE(Files.HasFile("orbgame.ini"));
   EXPECT_FALSE(Files.HasFile("Other.ini"));
   EXPECT_EQ(Config().UserIni, FString("User.ini")) << "a missing user ini is only replaced when required";
   EXPECT_STREQ(GBuildLabel, "");
@@ -288,9 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Values, IniNameTest,
                                          FIniNameCase{"C:x.ini", false}, FIniNameCase{"\"\"", false}));
 
 TEST_F(CoreInitTest, TheConfiguredLanguageIsSet) {
-  Files.SetFile("gcngame.ini", "[Engine.Engine]\nLanguage=det\n");
+  Files.SetFile("orbgame.ini", "[Engine.Engine]\nLanguage=det\n");
   Files.SetFile("Core.det", "[General]\nNone=Nichts\nTrue=Wahr\nFalse=Falsch\nYes=Ja\nNo=Nein\n");
-  Start("Map INI=gcngame.ini");
+  Start("Map INI=orbgame.ini");
   EXPECT_STREQ(UObject::GetLanguage(), "det");
   EXPECT_STREQ(GLanguage, "det");
   EXPECT_STREQ(GNone, "Nichts");
@@ -334,8 +334,8 @@ TEST_F(CoreInitTest, TheMarkerFileMakesTheDiscTheFirstGame) {
 }
 
 TEST_F(CoreInitTest, TheSystemObjectHoldsTheConfiguredPathsAndSuppressions) {
-  Files.SetFile("gcngame.ini", SYSTEM_SECTION);
-  Start("Map INI=gcngame.ini");
+  Files.SetFile("orbgame.ini", SYSTEM_SECTION);
+  Start("Map INI=orbgame.ini");
   ASSERT_NE(GSys, nullptr);
   EXPECT_EQ(GSys->GetOuter(), UObject::GetTransientOuter());
   EXPECT_TRUE(GObjRoot.FindItemIndex(GSys) != INDEX_NONE);
@@ -367,8 +367,8 @@ TEST_F(CoreInitTest, TheSystemObjectHoldsTheConfiguredPathsAndSuppressions) {
 }
 
 TEST_F(CoreInitTest, ExitWritesAndReleasesTheConfigurationAndTheNameTable) {
-  Files.SetFile("gcngame.ini", "[A]\nk=1\n");
-  Start("Map INI=gcngame.ini");
+  Files.SetFile("orbgame.ini", "[A]\nk=1\n");
+  Start("Map INI=orbgame.ini");
   GConfig->SetString("A", "k", "2");
   appPreExit();
   EXPECT_FALSE(UObject::GetInitialized());
@@ -376,7 +376,7 @@ TEST_F(CoreInitTest, ExitWritesAndReleasesTheConfigurationAndTheNameTable) {
   appExit();
   EXPECT_EQ(GConfig, nullptr);
   EXPECT_FALSE(FName::Initialized);
-  EXPECT_EQ(Files.GetFile("gcngame.ini"), "[A]\nk=2\n\n");
+  EXPECT_EQ(Files.GetFile("orbgame.ini"), "[A]\nk=2\n\n");
   GMalloc->Exit();
   GMalloc = PreviousMalloc;
   Started = false;

@@ -14,7 +14,7 @@
 #include "Engine/Actors/SpriteVertexStream.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
-#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
@@ -122,7 +122,7 @@ TEST_F(ActorCollisionTest, OnlyAffectPawnsSwitchesCollisionOffAndOn) {
 }
 
 TEST_F(ActorCollisionTest, RigidBodyContactsFollowCollision) {
-  FKarmaCallRecorder Recorder;
+  FKineticCallRecorder Recorder;
   AActor* A = Place(ATestToucher::StaticClass(), "A", FVector(0, 0, 0));
   A->ActorFlags3 |= AActor::bRigidBodyContacts;
   GCollisionLog.clear();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Info.h"

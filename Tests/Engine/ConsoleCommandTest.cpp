@@ -11,7 +11,7 @@
 #include "Core/CoreInit.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Foundation/Localize.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/RunState.h"
@@ -37,7 +37,7 @@
 namespace {
 
 // A game engine on the test level, without a client until a test gives it
-// one; the configuration comes from "gcngame.ini" on the test disc.
+// one; the configuration comes from "orbgame.ini" on the test disc.
 class ConsoleCommandTest : public FEngineLevelTest {
 public:
   UTestGameEngine* Engine = nullptr;
@@ -64,11 +64,11 @@ public:
   }
   // A fresh configuration whose [Engine.Engine] holds Keys.
   void UseConfig(const std::string& Keys) {
-    Disc.SetFile("gcngame.ini", "[Engine.Engine]\n" + Keys);
+    Disc.SetFile("orbgame.ini", "[Engine.Engine]\n" + Keys);
     Disc.SetFile("User.ini", "");
     delete GConfig;
     GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 1);
+    GConfig->Init("orbgame.ini", "User.ini", 1);
   }
   // A recording client with one viewport.
   void GiveClient() {
@@ -106,11 +106,11 @@ TEST_F(ConsoleCommandTest, StatRenderCyclesThroughItsFourPages) {
 // "ALL" switches on all but the animation, histograph and memory-card pages;
 // "DEFAULT" then switches off all but the frame rate (and the memory card).
 TEST_F(ConsoleCommandTest, StatAllThenDefaultLeavesOnlyTheFrameRate) {
-  Engine->bStatXboxMem = 1;
+  Engine->bStatLumenMem = 1;
   EXPECT_TRUE(Run("STAT ALL").Handled);
   for (INT UEngine::*Switch : {&UEngine::bStatFPS, &UEngine::StatRenderLevel, &UEngine::bStatHardware,
-                               &UEngine::bStatMatinee, &UEngine::bStatGame, &UEngine::bStatNavigation,
-                               &UEngine::bStatWiimote, &UEngine::bStatAudio, &UEngine::bStatNet, &UEngine::bStatMem,
+                               &UEngine::bStatScene, &UEngine::bStatGame, &UEngine::bStatNavigation,
+                               &UEngine::bStatOrbRemote, &UEngine::bStatAudio, &UEngine::bStatNet, &UEngine::bStatMem,
                                &UEngine::StatMemSimple})
     EXPECT_EQ(Engine->*Switch, 1);
   EXPECT_EQ(Engine->bStatAnim, 0);
@@ -118,16 +118,16 @@ TEST_F(ConsoleCommandTest, StatAllThenDefaultLeavesOnlyTheFrameRate) {
 
   EXPECT_TRUE(Run("stat default").Handled) << "any letter case";
   EXPECT_EQ(Engine->bStatFPS, 1);
-  EXPECT_EQ(Engine->bStatXboxMem, 1);
-  for (INT UEngine::*Switch : {&UEngine::StatRenderLevel, &UEngine::bStatHardware, &UEngine::bStatMatinee,
-                               &UEngine::bStatGame, &UEngine::bStatNavigation, &UEngine::bStatWiimote,
+  EXPECT_EQ(Engine->bStatLumenMem, 1);
+  for (INT UEngine::*Switch : {&UEngine::StatRenderLevel, &UEngine::bStatHardware, &UEngine::bStatScene,
+                               &UEngine::bStatGame, &UEngine::bStatNavigation, &UEngine::bStatOrbRemote,
                                &UEngine::bStatAudio, &UEngine::bStatNet, &UEngine::bStatMem, &UEngine::StatMemSimple,
                                &UEngine::bStatAnim, &UEngine::bStatHistograph})
     EXPECT_EQ(Engine->*Switch, 0);
 
   EXPECT_TRUE(Run("STAT NONE").Handled);
   EXPECT_EQ(Engine->bStatFPS, 0);
-  EXPECT_EQ(Engine->bStatXboxMem, 1);
+  EXPECT_EQ(Engine->bStatLumenMem, 1);
 }
 
 TEST_F(ConsoleCommandTest, StatPagesFlipTheirSwitchAndUnknownOnesAreNotHandled) {
@@ -138,8 +138,8 @@ TEST_F(ConsoleCommandTest, StatPagesFlipTheirSwitchAndUnknownOnesAreNotHandled) 
   const FCase Cases[] = {
       {"STAT FPS", &UEngine::bStatFPS},         {"STAT HARDWARE", &UEngine::bStatHardware},
       {"STAT GAME", &UEngine::bStatGame},       {"STAT NAVIGATION", &UEngine::bStatNavigation},
-      {"STAT WIIMOTE", &UEngine::bStatWiimote}, {"STAT HISTOGRAPH", &UEngine::bStatHistograph},
-      {"STAT XBOXMEM", &UEngine::bStatXboxMem}, {"STAT MATINEE", &UEngine::bStatMatinee},
+      {"STAT ORBREMOTE", &UEngine::bStatOrbRemote}, {"STAT HISTOGRAPH", &UEngine::bStatHistograph},
+      {"STAT LUMENMEM", &UEngine::bStatLumenMem}, {"STAT SCENE", &UEngine::bStatScene},
       {"STAT AUDIO", &UEngine::bStatAudio},     {"STAT NET", &UEngine::bStatNet},
       {"STAT MEM", &UEngine::bStatMem},         {"STAT MEM SIMPLE", &UEngine::StatMemSimple},
   };
@@ -214,12 +214,12 @@ TEST_F(ConsoleCommandTest, ReportFilesInFlashMemoryAreRefusedWithoutAFile) {
   HostSettings().Nand = Dir.Path() + "/nand";
   NANDHostReset();
   GIsGWF42 = 1;
-  FileUtilsGCN::ResetNandPrefix();
+  FileUtilsOrb::ResetNandPrefix();
   for (const char* D : {"/G", "/G/System"})
     ASSERT_EQ(NANDCreateDir((std::string("/title/00010000/564d4f45/data") + D).c_str(),
                             NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0),
               NAND_RESULT_OK);
-  FFileManagerWiiNAND Flash;
+  FFileManagerOrbNAND Flash;
   GFileManager = &Flash;
   EXPECT_TRUE(Run("STAT MAP").Handled);
   EXPECT_TRUE(Run("STAT SOUND").Handled);
@@ -375,7 +375,7 @@ TEST_F(ConsoleCommandTest, SimpleCommandsAnswerAndSaveCommandsNeedADigit) {
   Engine->CurrentTickRate = 29.5f;
   EXPECT_EQ(Run("GETCURRENTTICKRATE").Text, "29.500000");
   EXPECT_EQ(Run("GETMAXTICKRATE").Text, "0.000000");
-  EXPECT_TRUE(Run("GSPYLITE").Handled);
+  EXPECT_TRUE(Run("LOBBYLITE").Handled);
 
   struct FCase {
     const TCHAR* Cmd;
@@ -500,16 +500,16 @@ TEST_F(ConsoleCommandTest, MovieNamesTakeThePlatformsForm) {
     const char* In;
     const char* Out;
   } Cases[] = {
-      {"C:\\Movies\\Intro.mpg", "/Movies/Intro.bik"},
-      {"..\\Movies\\Intro.mpg", "../Movies/Intro.bik"},
-      {"Intro.bik", "Intro.bik"},
-      {"abc", "bik"},
-      {"C:ab", "bik"},
-      {"", "bik"},
+      {"C:\\Movies\\Intro.mpg", "/Movies/Intro.flk"},
+      {"..\\Movies\\Intro.mpg", "../Movies/Intro.flk"},
+      {"Intro.flk", "Intro.flk"},
+      {"abc", "flk"},
+      {"C:ab", "flk"},
+      {"", "flk"},
   };
   for (const auto& C : Cases) {
     FString Name(C.In);
-    ConvertToWiiMovieFilename(Name);
+    ConvertToOrbMovieFilename(Name);
     EXPECT_STREQ(*Name, C.Out) << C.In;
   }
 }
@@ -528,16 +528,16 @@ TEST_F(ConsoleCommandTest, PlayMovieOpensPlacesPlaysAndCloses) {
   const FCase Cases[] = {
       {"PLAYMOVIE", 0, {}},
       {"PLAYMOVIE C:\\Movies\\Intro.mpg", 7,
-       {"Open /Movies/Intro.bik 1", "Position 0 0 640 480", "Play 0 1 0", "Close"}},
-      {"PLAYMOVIE Intro.mpg 0 2", 7, {"Open Intro.bik 1", "Position 0 0 640 480", "Play 0 0 0", "Close"}},
+       {"Open /Movies/Intro.flk 1", "Position 0 0 640 480", "Play 0 1 0", "Close"}},
+      {"PLAYMOVIE Intro.mpg 0 2", 7, {"Open Intro.flk 1", "Position 0 0 640 480", "Play 0 0 0", "Close"}},
       {"PLAYMOVIE Intro.mpg 1 1 1 10 20 320 240", 7,
-       {"Open Intro.bik 1", "Position 10 20 320 240", "PlayThreaded 0 1 1"}},
+       {"Open Intro.flk 1", "Position 10 20 320 240", "PlayThreaded 0 1 1"}},
       {"PLAYMOVIECAPTIONED ..\\Movies\\Intro.mpg", 7,
-       {"Open ../Movies/Intro.bik 1", "Position 0 0 640 480", "PlayCaptioned 0 0 1 0 1 Hello FF0FF90F FFFFFFFF",
+       {"Open ../Movies/Intro.flk 1", "Position 0 0 640 480", "PlayCaptioned 0 0 1 0 1 Hello FF0FF90F FFFFFFFF",
         "Close"}},
       {"PLAYMOVIECAPTIONED ..\\Movies\\Intro.mpg 5 0", 7,
-       {"Open ../Movies/Intro.bik 1", "Position 0 0 640 480", "PlayCaptioned 1 0 0 0 1 Hello FF0FF90F FFFFFFFF"}},
-      {"PLAYMOVIECAPTIONED Other.mpg", 7, {"Open Other.bik 1", "Position 0 0 640 480", "Play 0 1 0", "Close"}},
+       {"Open ../Movies/Intro.flk 1", "Position 0 0 640 480", "PlayCaptioned 1 0 0 0 1 Hello FF0FF90F FFFFFFFF"}},
+      {"PLAYMOVIECAPTIONED Other.mpg", 7, {"Open Other.flk 1", "Position 0 0 640 480", "Play 0 1 0", "Close"}},
       // A name too short for an extension: its captions have an empty base.
       {"PLAYMOVIECAPTIONED ab", 7,
        {"Open bik 1", "Position 0 0 640 480", "PlayCaptioned 0 0 1 0 1 Short FF0FF90F FFFFFFFF", "Close"}},
@@ -551,7 +551,7 @@ TEST_F(ConsoleCommandTest, PlayMovieOpensPlacesPlaysAndCloses) {
   Player.Calls.clear();
   Player.bOpens = false;
   EXPECT_EQ(Run("PLAYMOVIE Intro.mpg").Handled, 1) << "a movie that does not open";
-  EXPECT_EQ(Player.Calls, std::vector<std::string>{"Open Intro.bik 1"});
+  EXPECT_EQ(Player.Calls, std::vector<std::string>{"Open Intro.flk 1"});
 }
 
 TEST_F(ConsoleCommandTest, GameModeAnswersWhetherASkirmishRuns) {

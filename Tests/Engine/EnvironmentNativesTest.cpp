@@ -94,16 +94,16 @@ class ScriptedLevel extends Engine.LevelInfo
       finalfunction GetAddressURL
       endparms
     end
-  function DoIsWii returns bool
+  function DoIsOrb returns bool
     code
       return
-      finalfunction IsWii
+      finalfunction IsOrb
       endparms
     end
-  function DoIsXbox returns bool
+  function DoIsLumen returns bool
     code
       return
-      finalfunction IsXbox
+      finalfunction IsLumen
       endparms
     end
   function DoIsEntry returns bool
@@ -698,10 +698,10 @@ TEST_F(EnvironmentNativesTest, LevelInfoAnswersItsAddressPlatformAndEntry) {
   Run(Scripted, "DoAddress", Address);
   EXPECT_EQ(std::string(*Address.Text), ":7777");
   FBoolParm Answer{0};
-  Run(Scripted, "DoIsWii", Answer);
+  Run(Scripted, "DoIsOrb", Answer);
   EXPECT_TRUE(Answer.ReturnValue);
   Answer.ReturnValue = SCRIPT_TRUE;
-  Run(Scripted, "DoIsXbox", Answer);
+  Run(Scripted, "DoIsLumen", Answer);
   EXPECT_FALSE(Answer.ReturnValue);
   // Entry: the game engine's current level is its entry level.
   UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
@@ -726,7 +726,7 @@ TEST_F(EnvironmentNativesTest, ErrorDestroysTheActor) {
 
 TEST_F(EnvironmentNativesTest, UpdateURLSetsTheOptionAndSavesTheDefaultWhenAsked) {
   GConfig = FConfigCacheIni::Factory();
-  GConfig->Init("gcngame.ini", "User.ini", 1);
+  GConfig->Init("orbgame.ini", "User.ini", 1);
   UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
   Level->Engine = Engine;
   APlayerController* Player = Spawn<APlayerController>("ScriptedPlayer", "Player");

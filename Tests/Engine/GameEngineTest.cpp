@@ -252,11 +252,11 @@ TEST_F(GameEngineStartUpTest, AMissingClassIsWarnedAboutByItsKeyAndTheEngineRuns
     SCOPED_TRACE(C.Keys);
     Warn.Lines.clear();
     GRenderDevice = nullptr;
-    Disc.SetFile("gcngame.ini", std::string("[Engine.Engine]\n") + C.Keys);
+    Disc.SetFile("orbgame.ini", std::string("[Engine.Engine]\n") + C.Keys);
     Disc.SetFile("User.ini", "");
     delete GConfig;
     GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 0);
+    GConfig->Init("orbgame.ini", "User.ini", 0);
     const UBOOL SavedClient = GIsClient;
     GIsClient = 1;
     UGameEngine* Engine =

@@ -252,7 +252,7 @@ TEST_F(LevelSpawnTest, ASpawnInsideTheTickIsPushedOnTheTicksList) {
 }
 
 TEST_F(LevelSpawnTest, ARespawnRunsTheStartUpAgainInPlace) {
-  FKarmaCallRecorder Karma;
+  FKineticCallRecorder Kinetic;
   ATestEventActor* A = Spawn("Again", FVector(0, 0, 0), nullptr, 1);
   ASSERT_NE(A, nullptr);
   A->SpawnTime = 7.f;
@@ -266,7 +266,7 @@ TEST_F(LevelSpawnTest, ARespawnRunsTheStartUpAgainInPlace) {
   EXPECT_EQ(A->SpawnTime, 7.f);
   EXPECT_EQ(EventsOf("Again"), (Log{"Again.PreBeginPlay", "Again.BeginPlay", "Again.PostBeginPlay",
                                     "Again.PostRespawnPlay", "Again.SetInitialState", "Again.PostNetBeginPlay"}));
-  EXPECT_EQ(GCollisionLog.front(), "KTermActorKarma(Again, 0)");
+  EXPECT_EQ(GCollisionLog.front(), "KTermActorKinetic(Again, 0)");
   EXPECT_EQ(Level->RespawnActor(nullptr, A->GetClass(), NAME_None, FVector(0, 0, 0), FRotator(0, 0, 0)), nullptr);
 }
 

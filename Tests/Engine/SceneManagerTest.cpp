@@ -293,7 +293,7 @@ TEST_F(SceneManagerTest, AStraightSegmentOf300UnitsGivesEvenSamplesAndItsLength)
   UMatAction* First = AddAction(1.f, &A);
   UMatAction* Second = AddAction(1.f, &B);
   TArray<FVector> Out;
-  GMatineeTools.GetSamples(Scene, First, &Out);
+  GSceneTools.GetSamples(Scene, First, &Out);
   ASSERT_EQ(Out.Num(), 100);
   EXPECT_NEAR(Second->SegmentLength, 300.f, 0.5f);
   EXPECT_NEAR(Out(1).X, 300.f / 99.f, 0.01f);
@@ -302,7 +302,7 @@ TEST_F(SceneManagerTest, AStraightSegmentOf300UnitsGivesEvenSamplesAndItsLength)
   // Curved with zero handles: the same line, bunched at both ends.
   TArray<FVector> Curved;
   static_cast<UActionMoveCamera*>(Second)->PathStyle = 1;
-  GMatineeTools.GetSamples(Scene, First, &Curved);
+  GSceneTools.GetSamples(Scene, First, &Curved);
   ASSERT_EQ(Curved.Num(), 100);
   EXPECT_LT(Curved(1).X, Out(1).X);
   EXPECT_NEAR(Curved(99).X, 300.f, 0.01f);
@@ -345,13 +345,13 @@ TEST_F(SceneManagerTest, PathIndicesCarryIntoTheNextActionButNeverAcrossTheWrap)
     EXPECT_EQ(P.Idx, Case.Idx) << Case.I;
     EXPECT_EQ(P.Action, Case.Expected) << Case.I;
   }
-  EXPECT_EQ(GMatineeTools.GetActionIdx(Scene, C), 2);
-  EXPECT_EQ(GMatineeTools.GetActionIdx(nullptr, C), -1);
-  EXPECT_EQ(GMatineeTools.GetNextAction(Scene, C), A);
-  EXPECT_EQ(GMatineeTools.GetNextAction(Scene, nullptr), A);
-  EXPECT_EQ(GMatineeTools.GetPrevAction(Scene, A), C);
-  EXPECT_EQ(GMatineeTools.GetPrevAction(Scene, nullptr), C);
-  EXPECT_EQ(GMatineeTools.GetPathStyle(MakeAs<UActionPause>()), 0);
+  EXPECT_EQ(GSceneTools.GetActionIdx(Scene, C), 2);
+  EXPECT_EQ(GSceneTools.GetActionIdx(nullptr, C), -1);
+  EXPECT_EQ(GSceneTools.GetNextAction(Scene, C), A);
+  EXPECT_EQ(GSceneTools.GetNextAction(Scene, nullptr), A);
+  EXPECT_EQ(GSceneTools.GetPrevAction(Scene, A), C);
+  EXPECT_EQ(GSceneTools.GetPrevAction(Scene, nullptr), C);
+  EXPECT_EQ(GSceneTools.GetPathStyle(MakeAs<UActionPause>()), 0);
 }
 
 TEST_F(SceneManagerTest, TheLocationAtHalfAnActionLiesBetweenSamples49And50) {
@@ -398,7 +398,7 @@ TEST_F(SceneManagerTest, StatusLinesNameTheirStatusAndValues) {
                                          "Orientation : Look at Actor, Actor : NULL, EaseInTime : 0.0\n");
   const char* Descs[] = {"None", "Look at Actor", "Face Path", "Interpolation", "Dolly", "None"};
   for (INT Mode = 0; Mode < 6; Mode++)
-    EXPECT_STREQ(GMatineeTools.GetOrientationDesc(Mode), Descs[Mode]);
+    EXPECT_STREQ(GSceneTools.GetOrientationDesc(Mode), Descs[Mode]);
 }
 
 TEST_F(SceneManagerTest, LoadingDropsDestroyedPathPointsAndLookAtActors) {
@@ -418,11 +418,11 @@ TEST_F(SceneManagerTest, LoadingDropsDestroyedPathPointsAndLookAtActors) {
 
 TEST_F(SceneManagerTest, TheSceneNativesAreFoundByName) {
   EXPECT_NE(FindEngineASceneManagerNative("intASceneManagerexecGetTotalSceneTime"), nullptr);
-  EXPECT_NE(FindEngineASceneManagerNative("intASceneManagerexecMatineeCalcView"), nullptr);
+  EXPECT_NE(FindEngineASceneManagerNative("intASceneManagerexecSceneCalcView"), nullptr);
   FVector L(1, 2, 3);
   FRotator R(4, 5, 6);
   AActor* V = nullptr;
-  EXPECT_FALSE(Scene->MatineeCalcView(&V, &L, &R)) << "no bone actor";
+  EXPECT_FALSE(Scene->SceneCalcView(&V, &L, &R)) << "no bone actor";
   EXPECT_EQ(L, FVector(1, 2, 3));
 }
 
@@ -454,7 +454,7 @@ TEST_F(SceneManagerTest, TheBoneCameraTakesTheBonesPlaceAndRotationWithTheOffset
   AActor* OutActor = nullptr;
   FVector OutLocation(9.f, 9.f, 9.f);
   FRotator OutRotation(9, 9, 9);
-  EXPECT_FALSE(Scene->MatineeCalcView(&OutActor, &OutLocation, &OutRotation)) << "no such bone";
+  EXPECT_FALSE(Scene->SceneCalcView(&OutActor, &OutLocation, &OutRotation)) << "no such bone";
   EXPECT_EQ(OutActor, nullptr);
   EXPECT_EQ(OutLocation, FVector(9.f, 9.f, 9.f));
   EXPECT_EQ(Instance->BoneRefreshes, 0);
@@ -462,7 +462,7 @@ TEST_F(SceneManagerTest, TheBoneCameraTakesTheBonesPlaceAndRotationWithTheOffset
   Scene->bUseBoneRotationOffset = 1;
   Scene->BoneRotationOffset = FRotator(10, 20, 30);
   Scene->ShakeOffset = FVector(1.5f, -2.5f, 0.f);
-  EXPECT_TRUE(Scene->MatineeCalcView(&OutActor, &OutLocation, &OutRotation));
+  EXPECT_TRUE(Scene->SceneCalcView(&OutActor, &OutLocation, &OutRotation));
   EXPECT_EQ(OutActor, Camera);
   EXPECT_EQ(OutLocation, FVector(1.f, 2.f, 3.f));
   EXPECT_EQ(OutRotation, FRotator(111, 217, 330)) << "offsets added through floats, truncated";

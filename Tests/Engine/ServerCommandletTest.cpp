@@ -65,9 +65,9 @@ protected:
     PreviousFiles = GFileManager;
     GFileManager = &Files;
     Files.MakeDirectory("../System");
-    Dir.WriteFile("System/gcngame.ini", "[Engine.Engine]\nGameEngine=EngineTests.TestServerEngine\n");
+    Dir.WriteFile("System/orbgame.ini", "[Engine.Engine]\nGameEngine=EngineTests.TestServerEngine\n");
     GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 1);
+    GConfig->Init("orbgame.ini", "User.ini", 1);
     UTestServerEngine::Calls.clear();
     UTestServerEngine::Deltas.clear();
     HostUseTestClock(1000 * MS);

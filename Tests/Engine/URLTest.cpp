@@ -25,7 +25,7 @@ protected:
     PreviousFiles = GFileManager;
     GFileManager = &Files;
     Files.MakeDirectory("../System");
-    WriteIni("gcngame.ini", GURLSection);
+    WriteIni("orbgame.ini", GURLSection);
     WriteIni("User.ini", "");
     StartConfig();
     FURL::StaticInit();
@@ -40,7 +40,7 @@ protected:
   void StartConfig() {
     delete GConfig;
     GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 1);
+    GConfig->Init("orbgame.ini", "User.ini", 1);
   }
   void WriteIni(const std::string& Name, const std::string& Text) { Dir.WriteFile("System/" + Name, Text); }
   std::string ReadIni(const std::string& Name) const { return Dir.ReadFile("System/" + Name); }
@@ -214,7 +214,7 @@ TEST_F(URLTest, DefaultsComeFromTheSystemIniAndStaticExitEmptiesTheStrings) {
   EXPECT_EQ(FURL::DefaultPort, 7000) << "the port stays";
 
   // A configuration without the section: empty texts and port 0.
-  WriteIni("gcngame.ini", "");
+  WriteIni("orbgame.ini", "");
   StartConfig();
   FURL::StaticInit();
   EXPECT_EQ(FURL::DefaultProtocol.Len(), 0);

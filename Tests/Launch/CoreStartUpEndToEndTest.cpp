@@ -44,13 +44,13 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
   const std::vector<std::string> Stages = {
       "Init: Map name SomeMap",
       "Init: CRC and bit-length tables built",
-      "Init: Command line: SomeMap INI=gcngame.ini",
+      "Init: Command line: SomeMap INI=orbgame.ini",
       "Init: Output devices installed",
       "Init: Game variant: GIsGWF42 0",
       "Init: Allocator started",
       "Init: Name table started",
       "Init: File manager started",
-      "Init: System ini gcngame.ini (created from Default.ini), read from flash",
+      "Init: System ini orbgame.ini (created from Default.ini), read from flash",
       "Init: User ini User.ini (missing: DefUser.ini in its place)",
       "Init: Version ini Version.ini",
       "Init: Configuration cache started",
@@ -67,14 +67,14 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
   const std::vector<int> At = FindInOrder(R.Output, Stages);
   for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;
   // The copy lives in the flash memory, the disc being read-only.
-  ASSERT_TRUE(Nand.Exists(FlashSystemFile("S", "gcngame.ini"))) << R.Output;
-  EXPECT_EQ(Nand.ReadFile(FlashSystemFile("S", "gcngame.ini")), DEFAULT_INI);
+  ASSERT_TRUE(Nand.Exists(FlashSystemFile("S", "orbgame.ini"))) << R.Output;
+  EXPECT_EQ(Nand.ReadFile(FlashSystemFile("S", "orbgame.ini")), DEFAULT_INI);
 
   // The next start reads the copy, whatever Default.ini now says.
   Disc.WriteFile("System/Default.ini", "[Core.System]\nPaths=Only/*.u\n");
   FProcessResult Next = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(Next.ExitCode, 0) << Next.Output;
-  EXPECT_EQ(CountLines(Next.Output, "Init: System ini gcngame.ini, read from flash"), 1) << Next.Output;
+  EXPECT_EQ(CountLines(Next.Output, "Init: System ini orbgame.ini, read from flash"), 1) << Next.Output;
   EXPECT_EQ(CountLines(Next.Output, "Init: System object: 2 package paths, 1 suppressed log categories"), 1)
       << Next.Output;
 }
@@ -82,24 +82,24 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
 TEST(CoreLaunchEndToEndTest, ASystemIniOnTheDiscIsUsedAsItIs) {
   FTempDir Disc, Nand;
   Disc.WriteFile("System/Default.ini", DEFAULT_INI);
-  Disc.WriteFile("System/gcngame.ini", "[Core.System]\nPaths=*.u\n");
+  Disc.WriteFile("System/orbgame.ini", "[Core.System]\nPaths=*.u\n");
   Disc.WriteFile("System/Version.ini", "[Version]\nBuildLabel=Disc 12\n");
   Disc.WriteFile("System/DefUser.ini", "[Engine.Input]\nA=1\n");
   Disc.WriteFile("System/User.ini", "[Engine.Input]\nA=2\n");
   MakeFlashSystemFolder(Nand, "S");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: System ini gcngame.ini, read from disc"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini, read from disc"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: System object: 1 package paths, 0 suppressed log categories"), 1)
       << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Build label Disc 12"), 1) << R.Output;
-  EXPECT_FALSE(Nand.Exists(FlashSystemFile("S", "gcngame.ini")));
+  EXPECT_FALSE(Nand.Exists(FlashSystemFile("S", "orbgame.ini")));
 }
 
 TEST(CoreLaunchEndToEndTest, ASuppressedCategorysLinesDisappearOnceTheSystemObjectExists) {
   FTempDir Disc, Nand;
-  Disc.WriteFile("System/gcngame.ini", "[Core.System]\nSuppress=Init\nSuppress=Exit\n");
+  Disc.WriteFile("System/orbgame.ini", "[Core.System]\nSuppress=Init\nSuppress=Exit\n");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   // Logged before the system object read its settings.
@@ -121,7 +121,7 @@ TEST(CoreLaunchEndToEndTest, TheFirstGameKeepsItsSystemIniInItsOwnFlashFolder) {
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Game variant: GIsGWF42 1"), 1) << R.Output;
-  EXPECT_EQ(Nand.ReadFile(FlashSystemFile("G", "gcngame.ini")), DEFAULT_INI);
+  EXPECT_EQ(Nand.ReadFile(FlashSystemFile("G", "orbgame.ini")), DEFAULT_INI);
 }
 
 TEST(CoreLaunchEndToEndTest, IniNamesOnTheCommandLineCannotLeaveTheSystemFolder) {
@@ -135,12 +135,12 @@ TEST(CoreLaunchEndToEndTest, IniNamesOnTheCommandLineCannotLeaveTheSystemFolder)
   EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini (missing: DefUser.ini in its place)"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Version ini Mine.ini"), 1) << R.Output;
   // Neither the disc nor the flash has a system ini, nor a default to make it from.
-  EXPECT_EQ(CountLines(R.Output, "Init: System ini gcngame.ini, missing"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini, missing"), 1) << R.Output;
 }
 
 TEST(CoreLaunchEndToEndTest, TheConfiguredLanguageIsSet) {
   FTempDir Disc, Nand;
-  Disc.WriteFile("System/gcngame.ini", "[Engine.Engine]\nLanguage=frt\n");
+  Disc.WriteFile("System/orbgame.ini", "[Engine.Engine]\nLanguage=frt\n");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Language frt"), 1) << R.Output;

@@ -40,7 +40,7 @@ TEST(RebootToLevelTest, ANullURLIsEmpty) {
 }
 
 TEST(RebootArgumentsTest, TheStoredURLTakesThePlaceOfTheFirstEngineArgument) {
-  char* Argv[] = {const_cast<char*>("Vmo_GCN.elf"), const_cast<char*>("Old?Game=X"), const_cast<char*>("-NOSOUND"),
+  char* Argv[] = {const_cast<char*>("Vmo_Orb.elf"), const_cast<char*>("Old?Game=X"), const_cast<char*>("-NOSOUND"),
                   const_cast<char*>("LANG=det"), nullptr};
   const std::vector<std::string> Options = {"--disc=/d", "--frames=5"};
   EXPECT_EQ(BuildRebootArguments("/bin/vmo", Options, 4, Argv, "New?Menu=Y", false, false),

@@ -20,9 +20,9 @@ FLifeOptions Parse(const std::string& CmdLine, BYTE Console = SC_LANG_ENGLISH, b
 }  // namespace
 
 TEST(LifeOptionsTest, MapNameIsTheURLUpToItsFirstQuestionMark) {
-  EXPECT_EQ(Parse("Menu_map?Menu=GUI.zul_DlgMenuPressStart INI=gcngame.ini").MapName, "Menu_map");
+  EXPECT_EQ(Parse("Menu_map?Menu=GUI.zul_DlgMenuPressStart INI=orbgame.ini").MapName, "Menu_map");
   EXPECT_EQ(Parse("Town?a=1?b=2").MapName, "Town");
-  EXPECT_EQ(ParseLifeOptions(" INI=gcngame.ini", nullptr, 1, true, false).MapName, "");
+  EXPECT_EQ(ParseLifeOptions(" INI=orbgame.ini", nullptr, 1, true, false).MapName, "");
 }
 
 TEST(LifeOptionsTest, FileModeByTheFirstSwitchPresentOrTheDisc) {

@@ -11,7 +11,7 @@ namespace {
 
 const std::string MENU_URL = "Menu_map?Menu=GUI.zul_DlgMenuPressStart";
 // Every life's command line ends with the system ini.
-const std::string INI_SWITCH = " INI=gcngame.ini";
+const std::string INI_SWITCH = " INI=orbgame.ini";
 
 // A URL of Length characters for map Map whose characters tell their position.
 std::string LongURL(const std::string& Map, size_t Length) {

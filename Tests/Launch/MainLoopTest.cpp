@@ -45,7 +45,7 @@ public:
     if (!TickTimes.empty()) HostAdvanceTestClock(TickTimes[std::min(size_t(Ticks), TickTimes.size()) - 1]);
     if (Ticks == ExitAfter) GIsRequestingExit = 1;
     // The frame ends at the video base, as the engine's render pass ends it.
-    RVLBase::DoneRender(true);
+    OrbBase::DoneRender(true);
   }
 };
 
@@ -134,13 +134,13 @@ TEST_F(MainLoopTest, AButtonEndsTheLoopAfterTheFrameAndSetsItsTarget) {
   EXPECT_EQ(Engine.Ticks, 2);
   EXPECT_EQ(Reset.load(), 1);
   EXPECT_EQ(Power.load(), 0);
-  EXPECT_EQ(GWiiShouldRestart.load(), 0) << "the callback set the redirected flag only";
+  EXPECT_EQ(GOrbShouldRestart.load(), 0) << "the callback set the redirected flag only";
 
   GIsRequestingExit = 0;
   HostPressPower(SIGINT);
   EXPECT_EQ(GIsRequestingExit.load(), 1);
   EXPECT_EQ(Power.load(), 1);
-  EXPECT_EQ(GWiiShouldShutdown.load(), 0);
+  EXPECT_EQ(GOrbShouldShutdown.load(), 0);
 }
 
 TEST_F(MainLoopTest, ARequestedPowerOffEndsTheProcessCleanlyBetweenFrames) {
@@ -158,10 +158,10 @@ TEST_F(MainLoopTest, ARequestedPowerOffEndsTheProcessCleanlyBetweenFrames) {
 }
 
 TEST_F(MainLoopTest, AReturnToTheMenuEndsTheProcessCleanly) {
-  GWiiShouldReturnToMenu = 1;
+  GOrbShouldReturnToMenu = 1;
   EXPECT_EXIT(
       {
-        MaybeShutdownWii();
+        MaybeShutdownOrb();
         exit(3);
       },
       testing::ExitedWithCode(0), "");
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, DimmingTest,
 TEST(ConnectCallbackTest, AConnectedRemoteAsksForTheOthersToBeDisconnected) {
   for (int32_t Channel = 1; Channel < 4; ++Channel) WPADSetConnectCallback(Channel, ConnectCallback);
   HostWPADSignalConnect(2, 1);  // a disconnection
-  EXPECT_EQ(GKickWiimotes.load(), 0);
+  EXPECT_EQ(GKickOrbRemotes.load(), 0);
   HostWPADSignalConnect(3, 0);
-  EXPECT_EQ(GKickWiimotes.load(), 1);
+  EXPECT_EQ(GKickOrbRemotes.load(), 1);
 }

@@ -1,4 +1,4 @@
-// The memory handed to the Wii Remote library.
+// The memory handed to the Orb Remote library.
 #include "Launch/SDKHooks.h"
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/WPAD.h"

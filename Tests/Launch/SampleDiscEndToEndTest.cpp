@@ -27,9 +27,9 @@ TEST(SampleDiscLaunchEndToEndTest, OnAnEmptyFlashMemoryTheFirstStartMakesTheIniF
   FTempDir Nand;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=30"}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: System ini gcngame.ini (created from Default.ini), read from flash"), 1)
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini (created from Default.ini), read from flash"), 1)
       << R.Output;
-  EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/gcngame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
+  EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/orbgame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
 }
 
 TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFramesAskedFor) {
@@ -43,8 +43,8 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Init: Map name Menu_map",
       "Init: Map ID 39",
       "Init: File managers (plain): FileManagerBase",
-      "Init: Command line: Menu_map?Menu=GUI.zul_DlgMenuPressStart INI=gcngame.ini",
-      "Init: System ini gcngame.ini (created from Default.ini), read from flash",
+      "Init: Command line: Menu_map?Menu=GUI.zul_DlgMenuPressStart INI=orbgame.ini",
+      "Init: System ini orbgame.ini (created from Default.ini), read from flash",
       "Init: User ini User.ini (missing: DefUser.ini in its place)",
       "Init: System object: 2 package paths, 2 suppressed log categories",
       "Init: Build label Sample disc",
@@ -82,7 +82,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
   EXPECT_NE(ArenaLine(R.Output, "Init"), "");
   EXPECT_EQ(ArenaLine(R.Output, "Exit"), ArenaLine(R.Output, "Init")) << R.Output;
   // The system ini made from the disc's defaults lives in the flash memory.
-  EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/gcngame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
+  EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/orbgame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
   EXPECT_FALSE(Nand.Exists(FLASH_SYSTEM + "/Running.ini"));
 }
 

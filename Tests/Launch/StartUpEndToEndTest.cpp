@@ -109,8 +109,8 @@ TEST(LaunchEndToEndTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
   FTempDir Disc, Nand;
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "-NOSOUND", "--frames=3", "LANG=det"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  // The system ini is always gcngame.ini.
-  EXPECT_NE(R.Output.find("\nInit: Command line: SomeMap?Game=X -NOSOUND LANG=det INI=gcngame.ini\n"),
+  // The system ini is always orbgame.ini.
+  EXPECT_NE(R.Output.find("\nInit: Command line: SomeMap?Game=X -NOSOUND LANG=det INI=orbgame.ini\n"),
             std::string::npos)
       << R.Output;
   EXPECT_NE(R.Output.find("\nInit: Map name SomeMap\n"), std::string::npos) << R.Output;
@@ -191,7 +191,7 @@ TEST(LaunchEndToEndTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
   const uint64_t Lo1 = std::stoull(M[1], nullptr, 16), Hi1 = std::stoull(M[2], nullptr, 16);
   const uint64_t Lo2 = std::stoull(M[3], nullptr, 16), Hi2 = std::stoull(M[4], nullptr, 16);
   EXPECT_EQ(Hi1 - Lo1, 16u << 20);
-  // MEM2 less the Wii Remote library's resident block (32 KB), carved before main.
+  // MEM2 less the Orb Remote library's resident block (32 KB), carved before main.
   EXPECT_EQ(Hi2 - Lo2, (40u << 20) - 32768);
   EXPECT_EQ(ArenaLine(R.Output, "Exit"), Init) << R.Output;
 }

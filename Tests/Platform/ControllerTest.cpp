@@ -52,8 +52,8 @@ std::string Describe(const KPADStatus& S) {
   std::ostringstream O;
   O << S.Held << "/" << S.Pressed << "/" << S.Released << " acc " << S.Acc.x << "," << S.Acc.y << "," << S.Acc.z
     << " " << S.AccValue << " " << S.AccSpeed << " pos " << S.Pos.x << "," << S.Pos.y << " v" << int(S.PointerValid)
-    << " dev" << int(S.DevType) << " stick " << S.Stick.x << "," << S.Stick.y << " nacc " << S.NunchukAcc.x << ","
-    << S.NunchukAcc.y << "," << S.NunchukAcc.z << " " << S.NunchukAccValue << " " << S.NunchukAccSpeed;
+    << " dev" << int(S.DevType) << " stick " << S.Stick.x << "," << S.Stick.y << " nacc " << S.SideStickAcc.x << ","
+    << S.SideStickAcc.y << "," << S.SideStickAcc.z << " " << S.SideStickAccValue << " " << S.SideStickAccSpeed;
   return O.str();
 }
 
@@ -66,7 +66,7 @@ const char* const EveryEvent = R"(# every event kind
 3 release 0 A
 3 stick 0 0.5 -1
 4 acc 0 0.1 -0.9 1.2
-4 nunchukacc 0 0 0 2.6
+4 sidestickacc 0 0 0 2.6
 5 connect 1
 5 pointer 0 0.5 -0.25 0
 6 detach 0
@@ -123,7 +123,7 @@ TEST(InputScriptTest, EventsReachSamplesEdgesAndMasksAtTheirFrames) {
     int32_t Count;
     uint32_t Held, Pressed, Released;
     uint8_t Valid, DevType;
-    float StickY, AccZ, NunchukAccValue;
+    float StickY, AccZ, SideStickAccValue;
   };
   const Expect Table[] = {
       {0, 4, 0, 0, 0, 1, 1, 0, 0, 1},
@@ -132,7 +132,7 @@ TEST(InputScriptTest, EventsReachSamplesEdgesAndMasksAtTheirFrames) {
       {3, 4, WPAD_BUTTON_B, 0, WPAD_BUTTON_A, 1, 1, -1, 0, 1},
       {4, 3, WPAD_BUTTON_B, 0, 0, 1, 1, -1, 1.2f, 2.6f},
       {5, 3, WPAD_BUTTON_B, 0, 0, 0, 1, -1, 1.2f, 2.6f},
-      // Without the Nunchuk its Z is not held, its stick reads 0.
+      // Without the SideStick its Z is not held, its stick reads 0.
       {6, 4, WPAD_BUTTON_B, 0, 0, 0, 0, 0, 1.2f, 0},
   };
   for (const Expect& E : Table) {
@@ -157,7 +157,7 @@ TEST(InputScriptTest, EventsReachSamplesEdgesAndMasksAtTheirFrames) {
     EXPECT_EQ(N.DevType, E.DevType);
     EXPECT_FLOAT_EQ(N.Stick.y, E.StickY);
     EXPECT_FLOAT_EQ(N.Acc.z, E.AccZ);
-    EXPECT_FLOAT_EQ(N.NunchukAccValue, E.NunchukAccValue);
+    EXPECT_FLOAT_EQ(N.SideStickAccValue, E.SideStickAccValue);
     EXPECT_EQ(KPADRead(0, const_cast<KPADStatus*>(R.S), 1), 0) << "a second read finds nothing new";
   }
   EXPECT_EQ(GCallbacks, 1) << "channel 1 connected at frame 5";
@@ -310,7 +310,7 @@ TEST(ControllerTest, RealClockInterpolatesPointerAndStickBetweenInputs) {
   HostPADStart(EHostClock::Real, nullptr);
   HostWPADConnect(0, 0.0);
   FRemoteInput In;
-  In.PointerSeen = In.Nunchuk = true;
+  In.PointerSeen = In.SideStick = true;
   In.Pointer = {-1, 0};
   In.Stick = {0, -1};
   In.Held = WPAD_BUTTON_A;

@@ -28,7 +28,7 @@ protected:
   void NewConfig() {
     delete GConfig;
     GConfig = FConfigCacheIni::Factory();
-    GConfig->Init("gcngame.ini", "User.ini", 1);
+    GConfig->Init("orbgame.ini", "User.ini", 1);
   }
 
   FTempDir Dir;

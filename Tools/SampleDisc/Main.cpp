@@ -1,6 +1,6 @@
 // SampleDisc <directory>: writes a small disc that one life of vmo runs on.
 //
-//   System/Default.ini        the system ini's defaults (copied to gcngame.ini in
+//   System/Default.ini        the system ini's defaults (copied to orbgame.ini in
 //                             flash memory on the first start)
 //   System/DefUser.ini        the user ini's defaults
 //   System/Version.ini        the build label
@@ -67,7 +67,7 @@ const char VERSION_INI[] =
 
 // The interface's English texts: the loading screen's, also drawn at exit.
 const char GUI_INT[] =
-    "[WiiLoadingScreen]\n"
+    "[OrbLoadingScreen]\n"
     "Text=Loading...\n";
 
 // The engine's English texts: the errors of travel and the progress lines of

@@ -42,7 +42,7 @@ TEST(ArchiveTest, BaseArchiveDefaultsAndStopper) {
   EXPECT_EQ(Ar.TotalSize(), -1);
   EXPECT_FALSE(Ar.AtEnd());
   EXPECT_FALSE(Ar.AtStopper());
-  EXPECT_EQ(Ar.GetWiiEntryNum(), -1);
+  EXPECT_EQ(Ar.GetOrbEntryNum(), -1);
   EXPECT_TRUE(Ar.Close());
   Ar.ArIsError = 1;
   EXPECT_FALSE(Ar.Close());

@@ -20,7 +20,7 @@ protected:
   void SetUp() override {
     Dir.WriteFile("System/.keep", "");
     GFileManager = &Files;
-    Cache.Init("gcngame.ini", "Profile.ini", 1);
+    Cache.Init("orbgame.ini", "Profile.ini", 1);
   }
   void TearDown() override { GFileManager = &FileError; }
 
@@ -107,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Names, ConfigFileNameTest,
                          testing::Values(FNameCase{"Engine", "Engine.ini"}, FNameCase{"Core.int", "Core.int"},
                                          FNameCase{"Core.intx", "Core.intx"}, FNameCase{"a.u", "a.u.ini"},
                                          FNameCase{"x.ini", "x.ini"}, FNameCase{"User.ini", "Profile.ini"},
-                                         FNameCase{"user", "Profile.ini"}, FNameCase{"SYSTEM.INI", "gcngame.ini"},
-                                         FNameCase{nullptr, "gcngame.ini"}, FNameCase{"Abc", "Abc.ini"}));
+                                         FNameCase{"user", "Profile.ini"}, FNameCase{"SYSTEM.INI", "orbgame.ini"},
+                                         FNameCase{nullptr, "orbgame.ini"}, FNameCase{"Abc", "Abc.ini"}));
 
 TEST_F(ConfigTest, SystemAndUserAliasesReadAndWriteTheNamedFiles) {
-  Dir.WriteFile("System/gcngame.ini", "[Engine.Engine]\nLanguage=det\n");
+  Dir.WriteFile("System/orbgame.ini", "[Engine.Engine]\nLanguage=det\n");
   EXPECT_EQ(Get("Engine.Engine", "Language"), "det");
   EXPECT_EQ(Get("Engine.Engine", "Language", "System.ini"), "det");
   Cache.SetString("Input", "Fire", "LeftMouse", "User.ini");
@@ -123,7 +123,7 @@ TEST_F(ConfigTest, SystemAndUserAliasesReadAndWriteTheNamedFiles) {
 TEST_F(ConfigTest, AliasesStandForTheFilesNamedOnTheCommandLine) {
   // As core start-up takes them: the system ini from INI=, the user ini from
   // USERINI=.
-  appSetCmdLine("Menu_map INI=gcngame.ini USERINI=../Profile0/Player.ini");
+  appSetCmdLine("Menu_map INI=orbgame.ini USERINI=../Profile0/Player.ini");
   FString System, User;
   ASSERT_TRUE(Parse(GCmdLine, "INI=", System));
   ASSERT_TRUE(Parse(GCmdLine, "USERINI=", User));
@@ -135,8 +135,8 @@ TEST_F(ConfigTest, AliasesStandForTheFilesNamedOnTheCommandLine) {
   EXPECT_TRUE(Made.GetString("Input", "Fire", Value, "User.ini"));
   EXPECT_STREQ(*Value, "Button A");
   Made.SetString("Engine.Engine", "Language", "frt", "System.ini");
-  Made.Flush(0, "gcngame.ini");
-  EXPECT_EQ(Dir.ReadFile("System/gcngame.ini"), "[Engine.Engine]\nLanguage=frt\n\n");
+  Made.Flush(0, "orbgame.ini");
+  EXPECT_EQ(Dir.ReadFile("System/orbgame.ini"), "[Engine.Engine]\nLanguage=frt\n\n");
 }
 
 TEST_F(ConfigTest, MissingFileIsCachedEmpty) {
@@ -285,7 +285,7 @@ TEST_F(ConfigTest, ExitAndDestructionWriteChangedFiles) {
   EXPECT_EQ(Cache.Files.Num(), 0);
   {
     FConfigCache* Made = FConfigCacheIni::Factory();
-    Made->Init("gcngame.ini", "Profile.ini", 1);
+    Made->Init("orbgame.ini", "Profile.ini", 1);
     Made->SetInt("S", "n", 9, "X2");
     delete Made;
   }

@@ -1,6 +1,6 @@
 // The disc's file manager and readers over a temporary disc.
 #include "Core/Foundation/DiscError.h"
-#include "Core/Foundation/FileManagerWiiDVD.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
 #include "Core/Foundation/ReadCache.h"
 #include "Platform/DVD/DVD.h"
 #include "Platform/Host/HostSettings.h"
@@ -64,7 +64,7 @@ class DiscReaderTest : public testing::Test {
 protected:
   FTempDir Disc;
   FTempDir Outside;
-  FFileManagerWiiDVD Manager;
+  FFileManagerOrbDVD Manager;
 
   void SetUp() override {
     HostResetSettings();
@@ -105,7 +105,7 @@ TEST_F(DiscReaderTest, EngineNamesBecomeDiscPaths) {
   };
   for (const Case& C : Cases) {
     FString Out;
-    FileUtilsGCN::ToDvdFilename(C.Name, Out);
+    FileUtilsOrb::ToDvdFilename(C.Name, Out);
     EXPECT_STREQ(*Out, C.Path) << C.Name;
   }
 }
@@ -141,11 +141,11 @@ TEST_F(DiscReaderTest, FileSizeFindsFilesOnlyAndNeverLeavesTheDisc) {
 TEST_F(DiscReaderTest, PlainFilesAreReadThroughTheCache) {
   std::unique_ptr<FArchive> R = Open("Engine.u");
   ASSERT_TRUE(R);
-  auto* Cached = dynamic_cast<FArchiveCachedReader<FArchiveFileReaderWiiDVD>*>(R.get());
+  auto* Cached = dynamic_cast<FArchiveCachedReader<FArchiveFileReaderOrbDVD>*>(R.get());
   ASSERT_NE(Cached, nullptr);
   EXPECT_TRUE(R->IsLoading());
   EXPECT_TRUE(R->IsPersistent());
-  EXPECT_EQ(R->GetWiiEntryNum(), DVDConvertPathToEntrynum("/System/Engine.u"));
+  EXPECT_EQ(R->GetOrbEntryNum(), DVDConvertPathToEntrynum("/System/Engine.u"));
   const std::string Want = Noise(100000, 1);
   R->Seek(32760);
   EXPECT_EQ(ReadBytes(*R, 100), Want.substr(32760, 100));
@@ -157,7 +157,7 @@ TEST_F(DiscReaderTest, PlainFilesAreReadThroughTheCache) {
   EXPECT_EQ(Little, INT(BYTE(Want[0]) | BYTE(Want[1]) << 8 | BYTE(Want[2]) << 16 | DWORD(BYTE(Want[3])) << 24));
   EXPECT_FALSE(R->ArIsError);
   // Every transfer met the disc's rules (the disc refuses any other) at priority 2.
-  const auto Reads = ReadsOf(R->GetWiiEntryNum());
+  const auto Reads = ReadsOf(R->GetOrbEntryNum());
   ASSERT_EQ(Reads.size(), 3u);
   EXPECT_EQ(Reads[0].Offset, 0);
   EXPECT_EQ(Reads[0].Length, 32864);  // 32768 + 92, raised to a multiple of 32
@@ -241,16 +241,16 @@ TEST_F(DiscReaderTest, RecordingsPickTheirReaderByWhatIsOnTheDisc) {
   for (const Case& C : Cases) {
     std::unique_ptr<FArchive> R = Open(C.Name);
     ASSERT_TRUE(R) << C.Name;
-    auto* S = dynamic_cast<FArchiveFileReaderWiiDVDStreaming*>(R.get());
+    auto* S = dynamic_cast<FArchiveFileReaderOrbDVDStreaming*>(R.get());
     ASSERT_NE(S, nullptr) << C.Name;
-    EXPECT_EQ(dynamic_cast<FArchiveFileReaderWiiDVDStreamingGunzip*>(R.get()) != nullptr, C.Gunzip) << C.Name;
+    EXPECT_EQ(dynamic_cast<FArchiveFileReaderOrbDVDStreamingGunzip*>(R.get()) != nullptr, C.Gunzip) << C.Name;
     EXPECT_EQ(S->GetBufferSize(), C.BufferSize) << C.Name;
     EXPECT_TRUE(R->Close());
   }
   // The name test is case-sensitive: ".LIN" is an ordinary file.
   Disc.WriteFile("Upper.LIN", "x");
   std::unique_ptr<FArchive> R = Open("../Upper.LIN");
-  EXPECT_NE(dynamic_cast<FArchiveCachedReader<FArchiveFileReaderWiiDVD>*>(R.get()), nullptr);
+  EXPECT_NE(dynamic_cast<FArchiveCachedReader<FArchiveFileReaderOrbDVD>*>(R.get()), nullptr);
 }
 
 TEST_F(DiscReaderTest, StreamingReadsAcrossBlocksWhicheverBufferHoldsThem) {
@@ -258,7 +258,7 @@ TEST_F(DiscReaderTest, StreamingReadsAcrossBlocksWhicheverBufferHoldsThem) {
   Disc.WriteFile("Map.lin", Want);
   std::unique_ptr<FArchive> R = Open("../Map.lin");
   ASSERT_TRUE(R);
-  auto* S = dynamic_cast<FArchiveFileReaderWiiDVDStreaming*>(R.get());
+  auto* S = dynamic_cast<FArchiveFileReaderOrbDVDStreaming*>(R.get());
   ASSERT_NE(S, nullptr);
   // Reads that straddle block boundaries (blocks alternate between the two
   // buffers), small reads, and one read spanning two whole blocks.
@@ -340,7 +340,7 @@ TEST_F(DiscReaderTest, TheFastPathWindowEndsWithTheFilesBytes) {
   const std::string Want = Noise(150000, 6);
   Disc.WriteFile("Map.lin", Want);
   std::unique_ptr<FArchive> R = Open("../Map.lin");
-  auto* S = dynamic_cast<FArchiveFileReaderWiiDVDStreaming*>(R.get());
+  auto* S = dynamic_cast<FArchiveFileReaderOrbDVDStreaming*>(R.get());
   ASSERT_NE(S, nullptr);
   EXPECT_EQ(S->InitFastPath(), 0) << "nothing buffered yet";
   EXPECT_EQ(S->FastPathNext, nullptr);
@@ -369,7 +369,7 @@ TEST_F(DiscReaderTest, GzipRecordingsInflateAndCountDecompressedBytes) {
   Disc.WriteFile("Map.lin.gz", Packed);
   std::unique_ptr<FArchive> R = Open("../Map.lin");
   ASSERT_TRUE(R);
-  auto* G = dynamic_cast<FArchiveFileReaderWiiDVDStreamingGunzip*>(R.get());
+  auto* G = dynamic_cast<FArchiveFileReaderOrbDVDStreamingGunzip*>(R.get());
   ASSERT_NE(G, nullptr);
   EXPECT_EQ(R->TotalSize(), INT(Packed.size()));
   const INT Sizes[] = {3, 100000, 4, 250000, 1, 249992};
@@ -393,7 +393,7 @@ TEST_F(DiscReaderTest, GzipFastPathWindowIsTheInflatedOutput) {
   const std::string Want = Noise(5000, 8);
   Disc.WriteFile("Map.lin.gz", Gzip(Want));
   std::unique_ptr<FArchive> R = Open("../Map.lin");
-  auto* G = dynamic_cast<FArchiveFileReaderWiiDVDStreamingGunzip*>(R.get());
+  auto* G = dynamic_cast<FArchiveFileReaderOrbDVDStreamingGunzip*>(R.get());
   ASSERT_NE(G, nullptr);
   EXPECT_EQ(G->InitFastPath(), 0);
   EXPECT_EQ(ReadBytes(*R, 1000), Want.substr(0, 1000));
@@ -516,7 +516,7 @@ INT GServed = 0;
 
 TEST_F(DiscReaderTest, TheDiscErrorCheckWaitsOnlyForDiscProblemsAndAlwaysServesTheButtons) {
   GDiscErrorServeRequests = [] { ++GServed; };
-  FRVLDVDError Check;
+  FOrbDVDError Check;
   const int64_t Before = HostDVDDriveStatusPolls();
   const INT NoProblem[] = {0, 1, 2, 3, 5, 7, 8, 9, 10, 12};
   for (INT Status : NoProblem) Check.TestForError(Status);
@@ -535,7 +535,7 @@ TEST_F(DiscReaderTest, TheDiscErrorCheckWaitsOnlyForDiscProblemsAndAlwaysServesT
 }
 
 TEST_F(DiscReaderTest, PlainReaderRequestsOutsideTheDiscsRulesFail) {
-  FArchiveFileReaderWiiDVD R("Engine.u", nullptr);
+  FArchiveFileReaderOrbDVD R("Engine.u", nullptr);
   ASSERT_EQ(R.TotalSize(), 100000);
   alignas(32) char Buf[128];
   R.Serialize(Buf, 64);
@@ -546,9 +546,9 @@ TEST_F(DiscReaderTest, PlainReaderRequestsOutsideTheDiscsRulesFail) {
   EXPECT_TRUE(R.ArIsError);
   EXPECT_EQ(std::string(Buf, 10), std::string(10, '\0'));
   EXPECT_FALSE(R.Close());
-  FArchiveFileReaderWiiDVD Missing("Missing.u", nullptr);
+  FArchiveFileReaderOrbDVD Missing("Missing.u", nullptr);
   EXPECT_EQ(Missing.TotalSize(), -1);
-  EXPECT_EQ(Missing.GetWiiEntryNum(), -1);
+  EXPECT_EQ(Missing.GetOrbEntryNum(), -1);
 }
 
 TEST_F(DiscReaderTest, SeeksGoOneAtATimeAndRefusalsDoNotHang) {

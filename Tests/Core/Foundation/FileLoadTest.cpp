@@ -270,7 +270,7 @@ TEST_F(PackageSearchTest, LocalisedFileComesFirst) {
 }
 
 TEST_F(PackageSearchTest, ExcludedNamesAreNeverFound) {
-  for (const char* Name : {"Lib.so", "LIB.SO", "xboxdrv", "XBOXAUDIO", "d3ddrv"}) {
+  for (const char* Name : {"Lib.so", "LIB.SO", "lumendrv", "LUMENAUDIO", "d3ddrv"}) {
     M.Files[Name] = "x";
     M.Files[std::string("../System/") + Name + ".u"] = "x";
     FString Out("untouched");

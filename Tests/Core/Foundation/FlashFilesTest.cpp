@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
-#include "Core/Foundation/FileManagerWiiDVD.h"
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Platform/Host/HostSettings.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Platform/DVD/DVD.h"
@@ -26,7 +26,7 @@ protected:
     HostSettings().Nand = Dir.Path() + "/nand";
     NANDHostReset();
     GIsGWF42 = 1;
-    FileUtilsGCN::ResetNandPrefix();
+    FileUtilsOrb::ResetNandPrefix();
     for (const char* D : {"/G", "/G/System", "/G/Profile0"})
       ASSERT_EQ(NANDCreateDir((Home + D).c_str(), NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0), NAND_RESULT_OK);
   }
@@ -84,7 +84,7 @@ protected:
   }
 
   FTempDir Dir;
-  FFileManagerWiiNAND Flash;
+  FFileManagerOrbNAND Flash;
 };
 
 TEST_F(FlashFilesTest, FlashPaths) {
@@ -102,7 +102,7 @@ TEST_F(FlashFilesTest, FlashPaths) {
   };
   for (const FCase& C : Cases) {
     FString Out;
-    FileUtilsGCN::ToNandFilename(C.Engine, Out);
+    FileUtilsOrb::ToNandFilename(C.Engine, Out);
     EXPECT_STREQ(*Out, C.Flash) << C.Engine;
   }
 }
@@ -118,7 +118,7 @@ TEST_F(FlashFilesTest, FileOriginNamesTheMediumThatServesTheFile) {
   DiscDir.WriteFile("Maps/Twice.lin.gz", "gz");
   HostSettings().Disc = DiscDir.Path();
   HostDVDReset();
-  FFileManagerWiiDVD Disc;
+  FFileManagerOrbDVD Disc;
   Disc.Init(1);
   Put("G/System/Both.ini", "flash");
   Put("G/System/Flash.ini", "flash");
@@ -145,10 +145,10 @@ TEST_F(FlashFilesTest, FileOriginNamesTheMediumThatServesTheFile) {
 TEST_F(FlashFilesTest, TitleLetterIsFixedAtTheFirstConversion) {
   GIsGWF42 = 0;
   FString Out;
-  FileUtilsGCN::ToNandFilename("Default.ini", Out);
+  FileUtilsOrb::ToNandFilename("Default.ini", Out);
   EXPECT_STREQ(*Out, "S/System/Default.ini");
   GIsGWF42 = 1;
-  FileUtilsGCN::ToNandFilename("../Profile0/User.ini", Out);
+  FileUtilsOrb::ToNandFilename("../Profile0/User.ini", Out);
   EXPECT_STREQ(*Out, "S/Profile0/User.ini");
 }
 
@@ -169,7 +169,7 @@ TEST_F(FlashFilesTest, ReadsOnlyProfilesTmpAndSystemIni) {
   };
   for (const FCase& C : Cases) {
     Put(C.Stored, "contents");
-    EXPECT_EQ(bool(FFileManagerWiiNAND::IsReadable(C.Engine)), C.Readable) << C.Engine;
+    EXPECT_EQ(bool(FFileManagerOrbNAND::IsReadable(C.Engine)), C.Readable) << C.Engine;
     EXPECT_EQ(Flash.FileSize(C.Engine), C.Readable ? 8 : -1) << C.Engine;
     EXPECT_EQ(bool(Flash.Exists(C.Engine)), C.Readable) << C.Engine;
     FArchive* Reader = Flash.CreateFileReader(C.Engine);
@@ -190,7 +190,7 @@ TEST_F(FlashFilesTest, ReadsOnlyProfilesTmpAndSystemIni) {
 
 TEST_F(FlashFilesTest, ReaderSeeksAndEndOfFile) {
   Put("G/Profile0/Data.bin", "0123456789");
-  FArchiveFileReaderWiiNAND Reader("../Profile0/Data.bin", nullptr);
+  FArchiveFileReaderOrbNAND Reader("../Profile0/Data.bin", nullptr);
   ASSERT_FALSE(Reader.GetError());
   EXPECT_EQ(Reader.TotalSize(), 10);
   EXPECT_EQ(Reader.Precache(100), 0);
@@ -217,7 +217,7 @@ TEST_F(FlashFilesTest, ReaderSeeksAndEndOfFile) {
   EXPECT_EQ(Buf[0], 0);
   EXPECT_FALSE(Reader.Close());
 
-  FArchiveFileReaderWiiNAND Missing("../Profile0/None.bin", nullptr);
+  FArchiveFileReaderOrbNAND Missing("../Profile0/None.bin", nullptr);
   EXPECT_TRUE(Missing.GetError());
   EXPECT_EQ(Missing.TotalSize(), -1);
 }
@@ -296,7 +296,7 @@ TEST_F(FlashFilesTest, LargeWritesAndSeeksBack) {
 TEST_F(FlashFilesTest, AnInterruptedWriteLeavesTheOldFile) {
   Put("G/Profile0/User.ini", "old contents");
   {
-    FArchiveFileWriterWiiNAND W("../Profile0/User.ini", nullptr, 0, 0);
+    FArchiveFileWriterOrbNAND W("../Profile0/User.ini", nullptr, 0, 0);
     std::string Big(20000, 'n');
     W.Serialize(Big.data(), INT(Big.size()));  // some bytes reach the flash
     EXPECT_EQ(Get("G/Profile0/User.ini"), "old contents");
@@ -340,7 +340,7 @@ TEST_F(FlashFilesTest, SeekFailureIsReportedToTheErrorDevice) {
     void Serialize(const TCHAR* Text, EName) override { Text_ += Text; }
     std::string Text_;
   } Capture;
-  FArchiveFileWriterWiiNAND W("../Profile0/S.bin", &Capture, 0, 0);
+  FArchiveFileWriterOrbNAND W("../Profile0/S.bin", &Capture, 0, 0);
   ASSERT_FALSE(W.GetError());
   W.Serialize(const_cast<char*>("abc"), 3);
   W.Seek(10);

@@ -16,7 +16,7 @@
 #include "Tests/Support/RecordingBuilder.h"
 
 #include "Platform/DVD/DVD.h"
-#include "Core/Foundation/FileManagerWiiDVD.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
 #include "Platform/Host/HostSettings.h"
 #include "Tests/Support/TempDir.h"
 #include "Tests/Support/LogCapture.h"
@@ -440,7 +440,7 @@ protected:
 
   // Replays from the disc; the reads of the load, then one more read.
   void Replay(const char* What) {
-    FFileManagerWiiDVD DiscManager;
+    FFileManagerOrbDVD DiscManager;
     FFileManagerLinear Linear(&DiscManager, ArcPath);
     GLinearLoad = 1;
     Linear.LinearFilename = LinPath;
@@ -508,7 +508,7 @@ TEST_F(DiscReplayTest, CompleteReplayEndsAtTheEndMark) {
       Fresh.WriteFile("Town-nc.lin.gz", GzipStored(Recording, 777));
     else
       Fresh.WriteFile("Town-nc.lin", Recording);
-    FFileManagerWiiDVD DiscManager;
+    FFileManagerOrbDVD DiscManager;
     FFileManagerLinear Linear(&DiscManager, ArcPath);
     GLinearLoad = 1;
     Linear.LinearFilename = LinPath;

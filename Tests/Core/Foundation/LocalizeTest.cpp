@@ -17,7 +17,7 @@ protected:
     Dir.WriteFile("System/Core.det", "[General]\nYes=Ja\n");
     GFileManager = &Files;
     Cache = static_cast<FConfigCacheIni*>(FConfigCacheIni::Factory());
-    Cache->Init("gcngame.ini", "User.ini", 1);
+    Cache->Init("orbgame.ini", "User.ini", 1);
     GConfig = Cache;
     GIsStarted = 1;
     appStrcpy(GLanguage, "int");

@@ -50,7 +50,7 @@ TEST(OutputDeviceTest, GlobalsPointAtWorkingDevices) {
 }
 
 TEST(OutputDeviceTest, LogWritesCategoryAndTextToStandardOutput) {
-  FOutputDeviceGCN Log;
+  FOutputDeviceOrb Log;
   testing::internal::CaptureStdout();
   Log.Log("plain");
   Log.Log(FString("from a string"));
@@ -317,7 +317,7 @@ TEST_F(SuppressionTest, SuppressedCategoryReachesNoDevice) {
 
 TEST_F(SuppressionTest, LogDeviceDropsSuppressedLinesWrittenDirectly) {
   Suppress(NAME_DevLoad);
-  FOutputDeviceGCN Log;
+  FOutputDeviceOrb Log;
   FOutputDevice* SavedLog = GLog;
   GLog = &Log;
   FFeedbackContextAnsi Warn;
@@ -331,7 +331,7 @@ TEST_F(SuppressionTest, LogDeviceDropsSuppressedLinesWrittenDirectly) {
 
 TEST_F(SuppressionTest, CategoryTextComesFromTheNameTable) {
   FName::UpdateName("DEVLOAD");
-  FOutputDeviceGCN Log;
+  FOutputDeviceOrb Log;
   testing::internal::CaptureStdout();
   Log.Logf(NAME_DevLoad, "x");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "DEVLOAD: x\n");
@@ -350,7 +350,7 @@ TEST(OutputDeviceDeathTest, FatalErrorReportsThenShutsDownThenStops) {
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        FOutputDeviceGCNError Error;
+        FOutputDeviceOrbError Error;
         Error.Logf("Failed %d", 3);
       },
       ExitedNonZero, "appError called!\n(.|\n)*object system shut down\n(.|\n)*Failed 3");

@@ -252,8 +252,8 @@ TEST_F(PackedArchiveTest, InterleavedSlicesReadAsAlone) {
   B->Seek(0);
   EXPECT_EQ(Stats.Seeks, Seeks + 2);
 
-  EXPECT_EQ(B->WiiAsyncTell(), Arc.Lookup("../Maps/Field.zulmap")->Offset);
-  EXPECT_EQ(B->GetWiiEntryNum(), INDEX_NONE);
+  EXPECT_EQ(B->OrbAsyncTell(), Arc.Lookup("../Maps/Field.zulmap")->Offset);
+  EXPECT_EQ(B->GetOrbEntryNum(), INDEX_NONE);
   delete A;
   delete B;
   EXPECT_EQ(Arc.LastSlice, nullptr);

@@ -65,7 +65,7 @@ public:
   void Seek(INT InPos) override { Pos = InPos; }
   INT Tell() override { return Pos; }
   INT TotalSize() override { return Size; }
-  INT GetWiiEntryNum() override { return 77; }
+  INT GetOrbEntryNum() override { return 77; }
 
 private:
   std::string Name;
@@ -111,7 +111,7 @@ TEST_F(ReadCacheTest, SequentialSingleBytesTransferOneBlockEach32KB) {
   EXPECT_TRUE(R.IsLoading());
   EXPECT_TRUE(R.IsPersistent());
   EXPECT_EQ(R.TotalSize(), 100000);
-  EXPECT_EQ(R.GetWiiEntryNum(), 77);
+  EXPECT_EQ(R.GetOrbEntryNum(), 77);
   std::string All(100000, '\0');
   for (INT i = 0; i < 100000; ++i) R.Serialize(&All[size_t(i)], 1);
   EXPECT_EQ(All, GFiles["a"]);

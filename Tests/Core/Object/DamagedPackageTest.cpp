@@ -4,7 +4,7 @@
 // flash memory, which may bring no code.
 #include <functional>
 
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Platform/Host/HostSettings.h"
 #include "Tests/Core/Object/LoaderTestFixture.h"
 #include "Platform/NAND/NAND.h"
@@ -501,7 +501,7 @@ TEST_F(FlashPackageTest, FlashFilesAreKnownByNameAndByReader) {
 class FlashMemoryTest : public FLoaderTest {
 public:
   FTempDir Dir;
-  FFileManagerWiiNAND Flash;
+  FFileManagerOrbNAND Flash;
   FFileManager* Managers[2] = {&Flash, &Disc};
   FFileManagerCombined Chain{Managers, 2};
   const std::string Home = "/title/00010000/564d4f45/data";
@@ -511,7 +511,7 @@ public:
     HostSettings().Nand = Dir.Path() + "/nand";
     NANDHostReset();
     GIsGWF42 = 1;
-    FileUtilsGCN::ResetNandPrefix();
+    FileUtilsOrb::ResetNandPrefix();
     for (const char* D : {"/G", "/G/Profile0"})
       ASSERT_EQ(NANDCreateDir((Home + D).c_str(), NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0), NAND_RESULT_OK);
     GFileManager = &Chain;

@@ -16,7 +16,7 @@
 namespace {
 
 // A started engine whose configuration cache reads and writes a temporary
-// disc (system ini "gcngame.ini", user ini "User.ini").
+// disc (system ini "orbgame.ini", user ini "User.ini").
 class ObjectConfigTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -38,7 +38,7 @@ protected:
   void NewCache() {
     delete GConfig;
     Cache = static_cast<FConfigCacheIni*>(FConfigCacheIni::Factory());
-    Cache->Init("gcngame.ini", "User.ini", 1);
+    Cache->Init("orbgame.ini", "User.ini", 1);
     GConfig = Cache;
   }
   void WriteIni(const std::string& Name, const std::string& Text) { Dir.WriteFile("System/" + Name, Text); }
@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(ObjectConfigTest, RegistrationReadsTheClassSection) {
-  WriteIni("gcngame.ini",
+  WriteIni("orbgame.ini",
            "[TestPkg.TestConfigBase]\nBaseInt=42\nShared=1.5\nSpeed[0]=11\nSpeed[1]=22\nSpeed=5\n"
            "Single=33\nSingle[0]=77\nbEnabled=True\nNotConfig=99\n");
   UTestConfigBase* D = Defaults<UTestConfigBase>();
@@ -85,14 +85,14 @@ TEST_F(ObjectConfigTest, RegistrationReadsTheClassSection) {
 }
 
 TEST_F(ObjectConfigTest, RejectedTextLeavesTheValue) {
-  WriteIni("gcngame.ini", "[TestPkg.TestConfigBase]\nBaseInt=abc\nbEnabled=Maybe\n");
+  WriteIni("orbgame.ini", "[TestPkg.TestConfigBase]\nBaseInt=abc\nbEnabled=Maybe\n");
   UTestConfigBase* D = Defaults<UTestConfigBase>();
   EXPECT_EQ(D->BaseInt, 1);
   EXPECT_EQ(D->ConfigBits, 0u);
 }
 
 TEST_F(ObjectConfigTest, ChildSectionOverridesTheParentsWhenPropagating) {
-  WriteIni("gcngame.ini",
+  WriteIni("orbgame.ini",
            "[TestPkg.TestConfigBase]\nShared=1.5\nBaseInt=7\n"
            "[TestPkg.TestConfigChild]\nShared=2.5\nChildInt=8\n");
   UTestConfigChild* Obj = New<UTestConfigChild>(UObject::GetTransientOuter(), "Obj");
@@ -118,14 +118,14 @@ TEST_F(ObjectConfigTest, ChildSectionOverridesTheParentsWhenPropagating) {
 }
 
 TEST_F(ObjectConfigTest, NonConfigurationClassReadsNothing) {
-  WriteIni("gcngame.ini", "[TestPkg.TestLocalized]\nLocalizedInt=9\nPlain=9\n");
+  WriteIni("orbgame.ini", "[TestPkg.TestLocalized]\nLocalizedInt=9\nPlain=9\n");
   UTestLocalized* Obj = New<UTestLocalized>(UObject::GetTransientOuter(), "Obj");
   Obj->LoadConfig(1);
   EXPECT_EQ(Obj->Plain, 5);
 }
 
 TEST_F(ObjectConfigTest, GlobalConfigurationUsesTheDeclaringClassSection) {
-  WriteIni("gcngame.ini", "[TestPkg.TestConfigBase]\nGlobalValue=9\n[TestPkg.TestConfigChild]\nGlobalValue=3\n");
+  WriteIni("orbgame.ini", "[TestPkg.TestConfigBase]\nGlobalValue=9\n[TestPkg.TestConfigChild]\nGlobalValue=3\n");
   UTestConfigChild* Obj = New<UTestConfigChild>(UObject::GetTransientOuter(), "Obj");
   EXPECT_EQ(Obj->GlobalValue, 9);
   Obj->GlobalValue = 0;
@@ -151,7 +151,7 @@ TEST_F(ObjectConfigTest, SaveWritesTheFileAndRoundTrips) {
   Obj->NotConfig = 8;
   Obj->SaveConfig();
   // Own properties first, then the parent's; global ones in the parent's section.
-  EXPECT_EQ(ReadIni("gcngame.ini"),
+  EXPECT_EQ(ReadIni("orbgame.ini"),
             "[TestPkg.TestConfigChild]\nChildInt=-3\nBaseInt=12\nShared=2.500000\nSpeed[0]=5\nSpeed[1]=6\n"
             "Single=7\nbEnabled=True\n\n"
             "[TestPkg.TestConfigBase]\nGlobalValue=4\n\n");
@@ -199,7 +199,7 @@ TEST_F(ObjectConfigTest, SaveToAGivenFile) {
   Obj->BaseInt = 31;
   Obj->SaveConfig(CPF_Config, "Custom.ini");
   EXPECT_NE(ReadIni("Custom.ini").find("[TestPkg.TestConfigBase]\nBaseInt=31\n"), std::string::npos);
-  EXPECT_FALSE(Dir.Exists("System/gcngame.ini"));
+  EXPECT_FALSE(Dir.Exists("System/orbgame.ini"));
   Obj->BaseInt = 0;
   Obj->LoadConfig(0, nullptr, "Custom.ini");
   EXPECT_EQ(Obj->BaseInt, 31);
@@ -207,7 +207,7 @@ TEST_F(ObjectConfigTest, SaveToAGivenFile) {
 
 TEST_F(ObjectConfigTest, PerObjectConfigurationUsesTheOuterAndTheObjectName) {
   WriteIni("PerObjPkg.ini", "[Knob]\nLevel=5\nVolume=0.25\n");
-  WriteIni("gcngame.ini", "[Knob]\nLevel=6\n[TestPkg.TestPerObjectConfig]\nLevel=2\n");
+  WriteIni("orbgame.ini", "[Knob]\nLevel=6\n[TestPkg.TestPerObjectConfig]\nLevel=2\n");
   // The class default object has no table slot: the class section.
   EXPECT_EQ(Defaults<UTestPerObjectConfig>()->Level, 2);
 
@@ -250,7 +250,7 @@ TEST_F(ObjectConfigTest, PerObjectConfigurationRefusesOuterNamesThatLeaveTheFold
 
 TEST_F(ObjectConfigTest, ResetRestoresTheSystemSectionFromDefaultIni) {
   WriteIni("Default.ini", "[TestPkg.TestConfigBase]\nBaseInt=5\nShared=0.125\n");
-  WriteIni("gcngame.ini", "[TestPkg.TestConfigBase]\nBaseInt=99\n[TestPkg.TestConfigChild]\nBaseInt=77\n");
+  WriteIni("orbgame.ini", "[TestPkg.TestConfigBase]\nBaseInt=99\n[TestPkg.TestConfigChild]\nBaseInt=77\n");
   UTestConfigChild* Obj = New<UTestConfigChild>(UObject::GetTransientOuter(), "Obj");
   EXPECT_EQ(Defaults<UTestConfigBase>()->BaseInt, 99);
   Obj->Shared = 0;
@@ -266,7 +266,7 @@ TEST_F(ObjectConfigTest, ResetRestoresTheSystemSectionFromDefaultIni) {
   EXPECT_FLOAT_EQ(Obj->Shared, 0.125f);
   EXPECT_EQ(Obj->BaseInt, 77);
   // The cache is not flushed.
-  EXPECT_EQ(ReadIni("gcngame.ini"), "[TestPkg.TestConfigBase]\nBaseInt=99\n[TestPkg.TestConfigChild]\nBaseInt=77\n");
+  EXPECT_EQ(ReadIni("orbgame.ini"), "[TestPkg.TestConfigBase]\nBaseInt=99\n[TestPkg.TestConfigChild]\nBaseInt=77\n");
 }
 
 TEST_F(ObjectConfigTest, ResetRestoresTheUserSectionFromDefUserIni) {
@@ -303,7 +303,7 @@ TEST_F(ObjectConfigTest, WithoutAConfigurationCacheNothingIsRead) {
 // --- Configuration arrays, strings and maps --------------------------------
 
 TEST_F(ObjectConfigTest, ArraysReadTheirRepeatedKeysInOrder) {
-  WriteIni("gcngame.ini",
+  WriteIni("orbgame.ini",
            "[TestPkg.TestConfigContainers]\nItems=A\nAfter=3\nitems=B\nItems=C\nNumbers=1\nNumbers=-2\n"
            "Title=\"Hello World\"\n");
   UTestConfigContainers* Obj = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Obj");
@@ -333,7 +333,7 @@ TEST_F(ObjectConfigTest, ArraysAreReplacedOnlyWhenTheSectionExists) {
 }
 
 TEST_F(ObjectConfigTest, ArraysSaveOneLinePerElementAndRoundTrip) {
-  WriteIni("gcngame.ini", "[TestPkg.TestConfigContainers]\nItems=Old1\nAfter=3\nItems=Old2\nItems=Old3\nItems=Old4\n");
+  WriteIni("orbgame.ini", "[TestPkg.TestConfigContainers]\nItems=Old1\nAfter=3\nItems=Old2\nItems=Old3\nItems=Old4\n");
   UTestConfigContainers* Obj = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Obj");
   Obj->Items.Empty();
   Obj->Items.AddItem(FString("A"));
@@ -342,7 +342,7 @@ TEST_F(ObjectConfigTest, ArraysSaveOneLinePerElementAndRoundTrip) {
   Obj->Numbers.AddItem(7);
   Obj->Title.Value = "Saved title";
   Obj->SaveConfig();
-  EXPECT_EQ(ReadIni("gcngame.ini"),
+  EXPECT_EQ(ReadIni("orbgame.ini"),
             "[TestPkg.TestConfigContainers]\nAfter=3\nItems=A\nItems=B b\nItems=C\nNumbers=7\nTitle=Saved title\n\n");
 
   NewCache();
@@ -362,24 +362,24 @@ TEST_F(ObjectConfigTest, ArraysSaveOneLinePerElementAndRoundTrip) {
   GConfig->SetString("TestPkg.TestConfigContainers", "After", "9");
   Again->After = 3;
   Again->SaveConfig();
-  EXPECT_EQ(ReadIni("gcngame.ini"),
+  EXPECT_EQ(ReadIni("orbgame.ini"),
             "[TestPkg.TestConfigContainers]\nAfter=3\nTitle=Saved title\nItems=A\nItems=B b\nItems=C\nNumbers=7\n\n");
 }
 
 TEST_F(ObjectConfigTest, SavingKeepsTheLinesOfMapProperties) {
-  WriteIni("gcngame.ini", "[TestPkg.TestConfigContainers]\nTable=(1,2)\nAfter=3\nTable=(3,4)\n");
+  WriteIni("orbgame.ini", "[TestPkg.TestConfigContainers]\nTable=(1,2)\nAfter=3\nTable=(3,4)\n");
   UTestConfigContainers* Obj = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Obj");
   EXPECT_EQ(Obj->Table.Num(), 0);  // never read
   EXPECT_EQ(Obj->Items.Num(), 0);  // the section exists without the key
   Obj->After = 5;
   Obj->SaveConfig();
-  EXPECT_EQ(ReadIni("gcngame.ini"),
+  EXPECT_EQ(ReadIni("orbgame.ini"),
             "[TestPkg.TestConfigContainers]\nTable=(1,2)\nAfter=5\nTable=(3,4)\nTitle=Untitled\n\n");
 }
 
 TEST_F(ObjectConfigTest, ResetReplacesConfigurationArraysWhole) {
   WriteIni("Default.ini", "[TestPkg.TestConfigContainers]\nItems=A\nItems=B\nItems=C\nNumbers=5\nTitle=Reset\n");
-  WriteIni("gcngame.ini", "[TestPkg.TestConfigContainers]\nItems=X\nNumbers=1\nNumbers=2\nNumbers=3\nTitle=Mine\n");
+  WriteIni("orbgame.ini", "[TestPkg.TestConfigContainers]\nItems=X\nNumbers=1\nNumbers=2\nNumbers=3\nTitle=Mine\n");
   UTestConfigContainers* Obj = New<UTestConfigContainers>(UObject::GetTransientOuter(), "Obj");
   ASSERT_EQ(Obj->Items.Num(), 1);
   UObject::ResetConfig(UTestConfigContainers::StaticClass());

@@ -66,7 +66,7 @@ namespace {
 
 
 // A started engine whose configuration cache reads and writes a temporary disc
-// (system ini "gcngame.ini").
+// (system ini "orbgame.ini").
 class ObjectExecTest : public FStartedDiscTest {
 protected:
   void SetUp() override {
@@ -254,7 +254,7 @@ TEST_F(ObjectExecTest, MalformedLinesAreReportedAndHandled) {
 }
 
 TEST_F(ObjectExecTest, SetChangesDefaultsLiveObjectsAndTheIniFile) {
-  WriteIni("gcngame.ini", "[TestPkg.TestExecTarget]\nLevel=3\n");
+  WriteIni("orbgame.ini", "[TestPkg.TestExecTarget]\nLevel=3\n");
   ASSERT_EQ(Defaults<UTestExecTarget>()->Level, 3);
   UTestExecTarget* A = New<UTestExecTarget>("A");
   UTestExecTargetChild* B = New<UTestExecTargetChild>("B");
@@ -271,7 +271,7 @@ TEST_F(ObjectExecTest, SetChangesDefaultsLiveObjectsAndTheIniFile) {
   EXPECT_EQ(Defaults<UTestExecTarget>()->Level, 42);
   // The family's defaults were reloaded from the saved section.
   EXPECT_EQ(Defaults<UTestExecTargetChild>()->Level, 42);
-  EXPECT_EQ(ReadIni("gcngame.ini"), "[TestPkg.TestExecTarget]\nLevel=42\nTitle=Start\nbSwitch=False\n\n");
+  EXPECT_EQ(ReadIni("orbgame.ini"), "[TestPkg.TestExecTarget]\nLevel=42\nTitle=Start\nbSwitch=False\n\n");
   EXPECT_TRUE(Exec("GET TestExecTarget Level"));
   EXPECT_EQ(OnlyLine(), "42");
 
@@ -302,7 +302,7 @@ TEST_F(ObjectExecTest, SetOfAPlainPropertyChangesTheDefaultsButNotTheFile) {
   EXPECT_EQ(Defaults<UTestExecTarget>()->Plain, 9);
   // New objects start from the new default.
   EXPECT_EQ(New<UTestExecTarget>("Later")->Plain, 9);
-  EXPECT_EQ(ReadIni("gcngame.ini").find("Plain"), std::string::npos);
+  EXPECT_EQ(ReadIni("orbgame.ini").find("Plain"), std::string::npos);
 
   // A class that is not configured: the defaults and objects change, no file
   // is written.
@@ -310,7 +310,7 @@ TEST_F(ObjectExecTest, SetOfAPlainPropertyChangesTheDefaultsButNotTheFile) {
   EXPECT_TRUE(Exec("SET TestObject IntValue -12"));
   EXPECT_EQ(T->IntValue, -12);
   EXPECT_EQ(Defaults<UTestObject>()->IntValue, -12);
-  EXPECT_EQ(ReadIni("gcngame.ini").find("TestObject"), std::string::npos);
+  EXPECT_EQ(ReadIni("orbgame.ini").find("TestObject"), std::string::npos);
 }
 
 TEST_F(ObjectExecTest, SetOfALongValueKeepsItWhole) {
@@ -320,7 +320,7 @@ TEST_F(ObjectExecTest, SetOfALongValueKeepsItWhole) {
   EXPECT_EQ(std::string(*A->Title), LongText);
   EXPECT_TRUE(Exec("GET TestExecTarget Title"));
   EXPECT_EQ(OnlyLine(), LongText);
-  EXPECT_NE(ReadIni("gcngame.ini").find("Title=" + LongText + "\n"), std::string::npos);
+  EXPECT_NE(ReadIni("orbgame.ini").find("Title=" + LongText + "\n"), std::string::npos);
 }
 
 TEST_F(ObjectExecTest, GlobalSetPropertyWithoutImmediateLeavesLiveObjects) {
@@ -331,7 +331,7 @@ TEST_F(ObjectExecTest, GlobalSetPropertyWithoutImmediateLeavesLiveObjects) {
   EXPECT_EQ(A->Level, 1);
   EXPECT_EQ(A->EditChanges, 0);
   EXPECT_EQ(Defaults<UTestExecTarget>()->Level, 17);
-  EXPECT_NE(ReadIni("gcngame.ini").find("Level=17\n"), std::string::npos);
+  EXPECT_NE(ReadIni("orbgame.ini").find("Level=17\n"), std::string::npos);
 }
 
 TEST_F(ObjectExecTest, ClassWithoutDefaultsPrintsAnEmptyLineAndSetsOnlyObjects) {

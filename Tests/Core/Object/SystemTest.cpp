@@ -18,14 +18,14 @@ namespace {
 
 USystem* NewSystem() { return new (UObject::GetTransientOuter()) USystem; }
 
-// A configuration cache over an in-memory System folder with gcngame.ini as the
+// A configuration cache over an in-memory System folder with orbgame.ini as the
 // system ini, installed as GConfig for the test.
 class SystemConfigTest : public testing::Test {
 protected:
   void SetUp() override {
     PreviousFiles = GFileManager;
     GFileManager = &Files;
-    Cache.Init("gcngame.ini", "User.ini", 1);
+    Cache.Init("orbgame.ini", "User.ini", 1);
     GConfig = &Cache;
   }
   void TearDown() override {
@@ -112,7 +112,7 @@ TEST(SystemObject, DestructionForgetsThePackageSearchThatPointsAtIt) {
 }
 
 TEST_F(SystemConfigTest, SettingsComeFromTheCoreSystemSectionArraysInPairOrder) {
-  Files.SetFile("gcngame.ini",
+  Files.SetFile("orbgame.ini",
                 "[Core.System]\n"
                 "Paths=../System/*.u\n"
                 "SavePath=../Saves\n"
@@ -139,7 +139,7 @@ TEST_F(SystemConfigTest, SettingsComeFromTheCoreSystemSectionArraysInPairOrder) 
 }
 
 TEST_F(SystemConfigTest, AMissingSectionLeavesEverythingAsItWas) {
-  Files.SetFile("gcngame.ini", "[Engine.Engine]\nLanguage=int\n");
+  Files.SetFile("orbgame.ini", "[Engine.Engine]\nLanguage=int\n");
   USystem* System = NewSystem();
   new (System->Paths) FString("Kept/*.u");
   System->CacheExt = ".keep";
@@ -149,7 +149,7 @@ TEST_F(SystemConfigTest, AMissingSectionLeavesEverythingAsItWas) {
 }
 
 TEST_F(SystemConfigTest, ASectionWithoutTheKeyEmptiesTheArray) {
-  Files.SetFile("gcngame.ini", "[Core.System]\nCacheExt=.uxx\n");
+  Files.SetFile("orbgame.ini", "[Core.System]\nCacheExt=.uxx\n");
   USystem* System = NewSystem();
   new (System->Paths) FString("Old/*.u");
   System->Suppress.AddItem(FName(NAME_DevLoad));

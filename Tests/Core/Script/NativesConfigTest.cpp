@@ -17,7 +17,7 @@ namespace NativesTest {
 namespace {
 
 // A started engine whose configuration cache reads and writes a temporary
-// disc (system ini "gcngame.ini", user ini "User.ini").
+// disc (system ini "orbgame.ini", user ini "User.ini").
 class NativesConfigTest : public NativesTest {
 protected:
   void SetUp() override {
@@ -26,7 +26,7 @@ protected:
     GFileManager = &Files;
     Files.MakeDirectory("../System");
     GConfig = FConfigCacheIni::Factory();
-    static_cast<FConfigCacheIni*>(GConfig)->Init("gcngame.ini", "User.ini", 1);
+    static_cast<FConfigCacheIni*>(GConfig)->Init("orbgame.ini", "User.ini", 1);
     GIsStarted = 1;
   }
   void TearDown() override {
@@ -67,7 +67,7 @@ TEST_F(NativesConfigTest, SaveConfigWritesTheObjectsOwnValuesAndStaticSaveConfig
   Obj->BaseInt = 123;
   Obj->NotConfig = 55;
   RunConfigNative(Obj, 536);
-  std::string Ini = ReadIni("gcngame.ini");
+  std::string Ini = ReadIni("orbgame.ini");
   EXPECT_NE(Ini.find("[TestPkg.TestConfigBase]\nBaseInt=123\n"), std::string::npos) << Ini;
   EXPECT_EQ(Ini.find("NotConfig"), std::string::npos) << Ini;
   // Saving reloaded the defaults from what was written.
@@ -76,7 +76,7 @@ TEST_F(NativesConfigTest, SaveConfigWritesTheObjectsOwnValuesAndStaticSaveConfig
   Defaults()->BaseInt = 77;
   Obj->BaseInt = 5;
   RunConfigNative(Obj, 0, "StaticSaveConfig");
-  Ini = ReadIni("gcngame.ini");
+  Ini = ReadIni("orbgame.ini");
   EXPECT_NE(Ini.find("BaseInt=77\n"), std::string::npos) << Ini;
   EXPECT_EQ(Obj->BaseInt, 5);
 }
@@ -85,7 +85,7 @@ TEST_F(NativesConfigTest, SaveConfigWritesTheObjectsOwnValuesAndStaticSaveConfig
 // the defaults and the objects of the class.
 TEST_F(NativesConfigTest, ResetConfigRestoresTheClassFromTheDefaultFile) {
   WriteIni("Default.ini", "[TestPkg.TestConfigBase]\nBaseInt=5\nShared=0.125\n");
-  WriteIni("gcngame.ini", "[TestPkg.TestConfigBase]\nBaseInt=99\n");
+  WriteIni("orbgame.ini", "[TestPkg.TestConfigBase]\nBaseInt=99\n");
   UTestConfigBase* Obj = NewConfigObject();
   ASSERT_EQ(Obj->BaseInt, 99);
   RunConfigNative(Obj, 543);

@@ -148,7 +148,7 @@ protected:
     SavedFiles = GFileManager;
     GFileManager = &Files;
     GConfig = FConfigCacheIni::Factory();
-    static_cast<FConfigCacheIni*>(GConfig)->Init("gcngame.ini", "User.ini", 1);
+    static_cast<FConfigCacheIni*>(GConfig)->Init("orbgame.ini", "User.ini", 1);
     GIsStarted = 1;
     appStrcpy(GLanguage, "det");
   }

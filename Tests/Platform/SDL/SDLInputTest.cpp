@@ -151,7 +151,7 @@ TEST_F(SDLInputTest, KeyboardAndMouseFollowTheDefaultMapping) {
   }
   uint32_t Type = 0;
   EXPECT_EQ(WPADProbe(0, &Type), WPAD_ERR_NONE);
-  EXPECT_EQ(Type, WPAD_DEV_NUNCHUK);
+  EXPECT_EQ(Type, WPAD_DEV_SIDESTICK);
 
   // Left button B, right button A.
   MouseButton(SDL_BUTTON_LEFT, true);
@@ -193,7 +193,7 @@ TEST_F(SDLInputTest, KeyboardAndMouseFollowTheDefaultMapping) {
     EXPECT_FLOAT_EQ(S.Pos.y, P.PY) << P.Y;
   }
 
-  // F: a thrust burst; G held: the Nunchuk shaken.
+  // F: a thrust burst; G held: the SideStick shaken.
   Key(SDLK_f, true);
   S = Next();
   EXPECT_FLOAT_EQ(S.Acc.z, HOST_PAD_THRUST_ACC.z);
@@ -202,9 +202,9 @@ TEST_F(SDLInputTest, KeyboardAndMouseFollowTheDefaultMapping) {
   EXPECT_FLOAT_EQ(S.Acc.z, HOST_PAD_REST_ACC.z);
   Key(SDLK_g, true);
   S = Next();
-  EXPECT_FLOAT_EQ(S.NunchukAccValue, 2.6f);
+  EXPECT_FLOAT_EQ(S.SideStickAccValue, 2.6f);
   Key(SDLK_g, false);
-  EXPECT_FLOAT_EQ(Next().NunchukAccValue, 1.0f);
+  EXPECT_FLOAT_EQ(Next().SideStickAccValue, 1.0f);
 }
 
 TEST_F(SDLInputTest, MapFileOverridesTheDefaultMapping) {
@@ -243,13 +243,13 @@ TEST_F(SDLInputTest, MapFileOverridesTheDefaultMapping) {
   }
 }
 
-TEST_F(SDLInputTest, ControllersAreRemotesWithNunchuksAndRumble) {
+TEST_F(SDLInputTest, ControllersAreRemotesWithSideSticksAndRumble) {
   for (int32_t Channel = 1; Channel < 4; ++Channel) WPADSetConnectCallback(Channel, CountConnect);
   GCallbacks = 0;
   FRumble Rumble0, Rumble1;
   const SDL_JoystickID First = AttachPad(&Rumble0);
   KPADStatus S = Next();
-  EXPECT_EQ(S.DevType, WPAD_DEV_NUNCHUK);
+  EXPECT_EQ(S.DevType, WPAD_DEV_SIDESTICK);
   EXPECT_EQ(GCallbacks, 0) << "channel 0 has no callback";
 
   struct Case {
@@ -277,7 +277,7 @@ TEST_F(SDLInputTest, ControllersAreRemotesWithNunchuksAndRumble) {
   PadAxis(First, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 20000);
   PadAxis(First, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
   EXPECT_EQ(Next().Held, WPAD_BUTTON_Z);
-  // Left stick: the Nunchuk stick (up positive); right stick: the pointer.
+  // Left stick: the SideStick stick (up positive); right stick: the pointer.
   PadAxis(First, SDL_CONTROLLER_AXIS_LEFTX, 32767);
   PadAxis(First, SDL_CONTROLLER_AXIS_LEFTY, -32767);
   PadAxis(First, SDL_CONTROLLER_AXIS_RIGHTX, -32767);

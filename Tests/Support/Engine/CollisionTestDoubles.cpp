@@ -6,7 +6,7 @@
 #include "Engine/Actors/EngineNames.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
-#include "Engine/Physics/KarmaGlue.h"
+#include "Engine/Physics/KineticGlue.h"
 
 std::vector<std::string> GCollisionLog;
 
@@ -181,10 +181,10 @@ void FTestRenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, IN
 }
 
 namespace {
-void RecordKarmaCall(const TCHAR* Call, AActor* Actor, INT Arg) {
+void RecordKineticCall(const TCHAR* Call, AActor* Actor, INT Arg) {
   GCollisionLog.push_back(std::string(Call) + "(" + LogNameOf(Actor) + ", " + std::to_string(Arg) + ")");
 }
 }  // namespace
 
-FKarmaCallRecorder::FKarmaCallRecorder() { GKarmaCallHook = RecordKarmaCall; }
-FKarmaCallRecorder::~FKarmaCallRecorder() { GKarmaCallHook = nullptr; }
+FKineticCallRecorder::FKineticCallRecorder() { GKineticCallHook = RecordKineticCall; }
+FKineticCallRecorder::~FKineticCallRecorder() { GKineticCallHook = nullptr; }

@@ -108,8 +108,8 @@ public:
 };
 
 // While it lives, the physics-kit calls are logged as "<Call>(<Actor>, <Arg>)".
-class FKarmaCallRecorder {
+class FKineticCallRecorder {
 public:
-  FKarmaCallRecorder();
-  ~FKarmaCallRecorder();
+  FKineticCallRecorder();
+  ~FKineticCallRecorder();
 };

@@ -1,6 +1,6 @@
 #include "Tests/Support/Engine/MovieTestDoubles.h"
 
-INT FTestRecordingMoviePlayer::OpenHandlingWiiErrors(UClient* Client, URenderDevice* RenderDevice,
+INT FTestRecordingMoviePlayer::OpenHandlingOrbErrors(UClient* Client, URenderDevice* RenderDevice,
                                                      const FString& Name, INT Captioned) {
   Calls.push_back(std::string(*FString::Printf("Open %s %d", *Name, Captioned)));
   return bOpens;

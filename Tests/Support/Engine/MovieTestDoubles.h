@@ -12,10 +12,10 @@
 class FTestRecordingMoviePlayer : public FMoviePlayer {
 public:
   std::vector<std::string> Calls;
-  bool bOpens = true;   // OpenHandlingWiiErrors succeeds
+  bool bOpens = true;   // OpenHandlingOrbErrors succeeds
   INT PlayResult = 7;   // what every play returns
 
-  INT OpenHandlingWiiErrors(UClient* Client, URenderDevice* RenderDevice, const FString& Name,
+  INT OpenHandlingOrbErrors(UClient* Client, URenderDevice* RenderDevice, const FString& Name,
                             INT Captioned) override;
   void Close() override { Calls.push_back("Close"); }
   INT Play(INT Unused, INT Skippable, INT Flag) override;

@@ -111,7 +111,7 @@ void FGameEngineMapTest::SetUp() {
   FURL::DefaultMapExt = "zulmap";
   FURL::DefaultSaveExt = "usa";
   GConfig = FConfigCacheIni::Factory();
-  GConfig->Init("gcngame.ini", "User.ini", 1);
+  GConfig->Init("orbgame.ini", "User.ini", 1);
   GSys = (USystem*)Make(USystem::StaticClass());
   GSys->AddToRoot();
   GSys->SavePath = "../Save";

@@ -1,4 +1,4 @@
-#include "Core/Foundation/FileManagerWiiNAND.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 
 #include "Core/Foundation/MemUtils.h"
 #include "Core/Foundation/OutputDevice.h"
@@ -53,14 +53,14 @@ FString MoveTargetDir(const FString& Dir) {
 // read and written.
 UBOOL CopyFlashFile(const FString& From, const FString& To) {
   NANDFileInfo In;
-  if (!FileUtilsGCN::GetNANDFileInfo(*From, &In, NAND_ACCESS_READ))
+  if (!FileUtilsOrb::GetNANDFileInfo(*From, &In, NAND_ACCESS_READ))
     return 0;
   uint32_t Length = 0;
   UBOOL Ok = NANDGetLength(&In, &Length) == NAND_RESULT_OK;
   const INT Created = Ok ? NANDCreate(*To, FlashPermissions, 0) : NAND_RESULT_OK;
   NANDFileInfo Out;
   Ok = Ok && (Created == NAND_RESULT_OK || Created == NAND_RESULT_EXISTS) &&
-       FileUtilsGCN::GetNANDFileInfo(*To, &Out, NAND_ACCESS_WRITE);
+       FileUtilsOrb::GetNANDFileInfo(*To, &Out, NAND_ACCESS_WRITE);
   if (!Ok) {
     NANDClose(&In);
     return 0;
@@ -82,7 +82,7 @@ UBOOL CopyFlashFile(const FString& From, const FString& To) {
 
 }  // namespace
 
-void FileUtilsGCN::ToNandFilename(const TCHAR* Name, FString& Out) {
+void FileUtilsOrb::ToNandFilename(const TCHAR* Name, FString& Out) {
   if (!GNandPrefix[0])
     GNandPrefix[0] = GIsGWF42 ? 'G' : 'S';
   if (Name[0] == '.' && Name[1] == '.' && (Name[2] == '\\' || Name[2] == '/'))
@@ -93,9 +93,9 @@ void FileUtilsGCN::ToNandFilename(const TCHAR* Name, FString& Out) {
     Out = FString::Printf("%s/System/%s", GNandPrefix, Name);
 }
 
-void FileUtilsGCN::ResetNandPrefix() { GNandPrefix[0] = 0; }
+void FileUtilsOrb::ResetNandPrefix() { GNandPrefix[0] = 0; }
 
-UBOOL FileUtilsGCN::NandChDir(const TCHAR* Directory) {
+UBOOL FileUtilsOrb::NandChDir(const TCHAR* Directory) {
   if (Directory[0] == '/')
     return NANDChangeDir(Directory) == NAND_RESULT_OK;
   char Home[NAND_MAX_PATH];
@@ -104,7 +104,7 @@ UBOOL FileUtilsGCN::NandChDir(const TCHAR* Directory) {
   return NANDChangeDir(*FString::Printf("%s/%s", Home, Directory)) == NAND_RESULT_OK;
 }
 
-UBOOL FileUtilsGCN::GetNANDFileInfo(const TCHAR* Path, NANDFileInfo* Info, BYTE Access) {
+UBOOL FileUtilsOrb::GetNANDFileInfo(const TCHAR* Path, NANDFileInfo* Info, BYTE Access) {
   FString Dir, Name;
   SplitFlashPath(FString(Path), Dir, Name);
   if (!NandChDir(*Dir))
@@ -114,12 +114,12 @@ UBOOL FileUtilsGCN::GetNANDFileInfo(const TCHAR* Path, NANDFileInfo* Info, BYTE 
   return Result == NAND_RESULT_OK;
 }
 
-FArchiveFileReaderWiiNAND::FArchiveFileReaderWiiNAND(const TCHAR* Filename, FOutputDevice* InError)
+FArchiveFileReaderOrbNAND::FArchiveFileReaderOrbNAND(const TCHAR* Filename, FOutputDevice* InError)
     : Error(InError) {
   ArIsLoading = ArIsPersistent = 1;
   FString Path;
-  FileUtilsGCN::ToNandFilename(Filename, Path);
-  if (!FileUtilsGCN::GetNANDFileInfo(*Path, &FileInfo, NAND_ACCESS_READ)) {
+  FileUtilsOrb::ToNandFilename(Filename, Path);
+  if (!FileUtilsOrb::GetNANDFileInfo(*Path, &FileInfo, NAND_ACCESS_READ)) {
     ArIsError = 1;
     return;
   }
@@ -131,9 +131,9 @@ FArchiveFileReaderWiiNAND::FArchiveFileReaderWiiNAND(const TCHAR* Filename, FOut
     Size = (INT)Length;
 }
 
-FArchiveFileReaderWiiNAND::~FArchiveFileReaderWiiNAND() { FArchiveFileReaderWiiNAND::Close(); }
+FArchiveFileReaderOrbNAND::~FArchiveFileReaderOrbNAND() { FArchiveFileReaderOrbNAND::Close(); }
 
-void FArchiveFileReaderWiiNAND::Serialize(void* V, INT Length) {
+void FArchiveFileReaderOrbNAND::Serialize(void* V, INT Length) {
   if (Length <= 0) {
     if (Length < 0)
       ArIsError = 1;
@@ -160,34 +160,34 @@ void FArchiveFileReaderWiiNAND::Serialize(void* V, INT Length) {
   Pos = FilePos;
 }
 
-UBOOL FArchiveFileReaderWiiNAND::Close() {
+UBOOL FArchiveFileReaderOrbNAND::Close() {
   if (bOpen && NANDClose(&FileInfo) != NAND_RESULT_OK)
     ArIsError = 1;
   bOpen = 0;
   return !ArIsError;
 }
 
-FArchiveFileWriterWiiNAND::FArchiveFileWriterWiiNAND(const TCHAR* Filename, FOutputDevice* InError, INT InPos,
+FArchiveFileWriterOrbNAND::FArchiveFileWriterOrbNAND(const TCHAR* Filename, FOutputDevice* InError, INT InPos,
                                                      UBOOL bAppend)
     : Error(InError), Pos(InPos) {
   ArIsSaving = ArIsPersistent = 1;
   Buffer = (BYTE*)appMalloc(BUFFER_SIZE);
-  FileUtilsGCN::ToNandFilename(Filename, FlashPath);
+  FileUtilsOrb::ToNandFilename(Filename, FlashPath);
   FString Dir, Name;
   SplitFlashPath(FlashPath, Dir, Name);
-  if (!FileUtilsGCN::NandChDir(*Dir)) {
+  if (!FileUtilsOrb::NandChDir(*Dir)) {
     ArIsError = 1;
     return;
   }
   const INT Created = NANDCreate(*Name, FlashPermissions, 0);
-  FileUtilsGCN::NandChDir("");
+  FileUtilsOrb::NandChDir("");
   if (Created != NAND_RESULT_OK && Created != NAND_RESULT_EXISTS) {
     ArIsError = 1;
     return;
   }
   // Opened with its contents kept: an append writes after them, and a
   // rewrite starts the file empty only when its first bytes go out.
-  if (!FileUtilsGCN::GetNANDFileInfo(*FlashPath, &FileInfo, NAND_ACCESS_RW)) {
+  if (!FileUtilsOrb::GetNANDFileInfo(*FlashPath, &FileInfo, NAND_ACCESS_RW)) {
     ArIsError = 1;
     return;
   }
@@ -206,19 +206,19 @@ FArchiveFileWriterWiiNAND::FArchiveFileWriterWiiNAND(const TCHAR* Filename, FOut
   }
 }
 
-FArchiveFileWriterWiiNAND::~FArchiveFileWriterWiiNAND() {
-  FArchiveFileWriterWiiNAND::Close();
+FArchiveFileWriterOrbNAND::~FArchiveFileWriterOrbNAND() {
+  FArchiveFileWriterOrbNAND::Close();
   appFree(Buffer);
 }
 
-UBOOL FArchiveFileWriterWiiNAND::BeginRewrite() {
+UBOOL FArchiveFileWriterOrbNAND::BeginRewrite() {
   if (!bKeepingOld)
     return 1;
   bKeepingOld = 0;
   // Nothing was written through the kept handle, so closing it leaves the
   // file as it was; the new handle starts it empty.
   const INT Closed = NANDClose(&FileInfo);
-  if (Closed != NAND_RESULT_OK || !FileUtilsGCN::GetNANDFileInfo(*FlashPath, &FileInfo, NAND_ACCESS_WRITE)) {
+  if (Closed != NAND_RESULT_OK || !FileUtilsOrb::GetNANDFileInfo(*FlashPath, &FileInfo, NAND_ACCESS_WRITE)) {
     ArIsError = 1;
     bOpen = 0;
     return 0;
@@ -226,7 +226,7 @@ UBOOL FArchiveFileWriterWiiNAND::BeginRewrite() {
   return 1;
 }
 
-void FArchiveFileWriterWiiNAND::Serialize(void* V, INT Length) {
+void FArchiveFileWriterOrbNAND::Serialize(void* V, INT Length) {
   if (Length <= 0) {
     if (Length < 0)
       ArIsError = 1;
@@ -252,7 +252,7 @@ void FArchiveFileWriterWiiNAND::Serialize(void* V, INT Length) {
   BufferCount += Length;
 }
 
-void FArchiveFileWriterWiiNAND::Flush() {
+void FArchiveFileWriterOrbNAND::Flush() {
   if (BufferCount > 0 || !bKeepingOld) {
     if (!bOpen) {
       if (BufferCount > 0)
@@ -265,7 +265,7 @@ void FArchiveFileWriterWiiNAND::Flush() {
   BufferCount = 0;
 }
 
-void FArchiveFileWriterWiiNAND::Seek(INT InPos) {
+void FArchiveFileWriterOrbNAND::Seek(INT InPos) {
   Flush();
   // A seek places later bytes in the new contents of a rewrite.
   const INT Result = bOpen && BeginRewrite() ? NANDSeek(&FileInfo, InPos, NAND_SEEK_SET) : NAND_RESULT_INVALID;
@@ -277,7 +277,7 @@ void FArchiveFileWriterWiiNAND::Seek(INT InPos) {
   Pos = InPos;
 }
 
-UBOOL FArchiveFileWriterWiiNAND::Close() {
+UBOOL FArchiveFileWriterOrbNAND::Close() {
   if (bOpen) {
     if (!ArIsError) {
       Flush();
@@ -294,9 +294,9 @@ UBOOL FArchiveFileWriterWiiNAND::Close() {
   return !ArIsError;
 }
 
-UBOOL FFileManagerWiiNAND::IsReadable(const TCHAR* Filename) {
+UBOOL FFileManagerOrbNAND::IsReadable(const TCHAR* Filename) {
   FString Path;
-  FileUtilsGCN::ToNandFilename(Filename, Path);
+  FileUtilsOrb::ToNandFilename(Filename, Path);
   // The flash path from its third character (after the title folder).
   const FString Rest = Path.Mid(2);
   if (appStrncmp(*Rest, "Pro", 3) == 0)
@@ -306,10 +306,10 @@ UBOOL FFileManagerWiiNAND::IsReadable(const TCHAR* Filename) {
   return appStrncmp(*Rest, "Sys", 3) == 0 && Path.Len() >= 4 && appStrcmp(*Path + Path.Len() - 4, ".ini") == 0;
 }
 
-FArchive* FFileManagerWiiNAND::CreateFileReader(const TCHAR* Filename, DWORD ReadFlags, FOutputDevice* Error) {
+FArchive* FFileManagerOrbNAND::CreateFileReader(const TCHAR* Filename, DWORD ReadFlags, FOutputDevice* Error) {
   if (!IsReadable(Filename))
     return nullptr;
-  FArchive* Reader = new FArchiveCachedReader<FArchiveFileReaderWiiNAND>(Filename, Error);
+  FArchive* Reader = new FArchiveCachedReader<FArchiveFileReaderOrbNAND>(Filename, Error);
   if (Reader->TotalSize() == -1) {
     delete Reader;
     return nullptr;
@@ -317,16 +317,16 @@ FArchive* FFileManagerWiiNAND::CreateFileReader(const TCHAR* Filename, DWORD Rea
   return Reader;
 }
 
-FArchive* FFileManagerWiiNAND::CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags, FOutputDevice* Error) {
+FArchive* FFileManagerOrbNAND::CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags, FOutputDevice* Error) {
   if (WriteFlags & FWF_NoReplace) {
     FString Path;
-    FileUtilsGCN::ToNandFilename(Filename, Path);
+    FileUtilsOrb::ToNandFilename(Filename, Path);
     BYTE Type = 0;
     if (NANDGetType(*Path, &Type) == NAND_RESULT_OK)
       return nullptr;
   }
-  FArchiveFileWriterWiiNAND* Writer =
-      new FArchiveFileWriterWiiNAND(Filename, Error, 0, (WriteFlags & FWF_Append) ? 1 : 0);
+  FArchiveFileWriterOrbNAND* Writer =
+      new FArchiveFileWriterOrbNAND(Filename, Error, 0, (WriteFlags & FWF_Append) ? 1 : 0);
   if (Writer->ArIsError) {
     delete Writer;
     return nullptr;
@@ -334,17 +334,17 @@ FArchive* FFileManagerWiiNAND::CreateFileWriter(const TCHAR* Filename, DWORD Wri
   return Writer;
 }
 
-const TCHAR* FFileManagerWiiNAND::FileOrigin(const TCHAR* Filename) {
+const TCHAR* FFileManagerOrbNAND::FileOrigin(const TCHAR* Filename) {
   return FileSize(Filename) >= 0 ? "flash" : nullptr;
 }
 
-INT FFileManagerWiiNAND::FileSize(const TCHAR* Filename) {
+INT FFileManagerOrbNAND::FileSize(const TCHAR* Filename) {
   if (!IsReadable(Filename))
     return -1;
   FString Path;
-  FileUtilsGCN::ToNandFilename(Filename, Path);
+  FileUtilsOrb::ToNandFilename(Filename, Path);
   NANDFileInfo Info;
-  if (!FileUtilsGCN::GetNANDFileInfo(*Path, &Info, NAND_ACCESS_READ))
+  if (!FileUtilsOrb::GetNANDFileInfo(*Path, &Info, NAND_ACCESS_READ))
     return -1;
   uint32_t Length = 0;
   const INT Result = NANDGetLength(&Info, &Length);
@@ -352,18 +352,18 @@ INT FFileManagerWiiNAND::FileSize(const TCHAR* Filename) {
   return Result == NAND_RESULT_OK && Length <= 0x7fffffffu ? (INT)Length : -1;
 }
 
-UBOOL FFileManagerWiiNAND::Delete(const TCHAR* Filename, UBOOL RequireExists, UBOOL EvenReadOnly) {
+UBOOL FFileManagerOrbNAND::Delete(const TCHAR* Filename, UBOOL RequireExists, UBOOL EvenReadOnly) {
   FString Path;
-  FileUtilsGCN::ToNandFilename(Filename, Path);
+  FileUtilsOrb::ToNandFilename(Filename, Path);
   const INT Result = NANDDelete(*Path);
   return Result == NAND_RESULT_OK || (Result == NAND_RESULT_NOEXISTS && !RequireExists);
 }
 
-UBOOL FFileManagerWiiNAND::Move(const TCHAR* Dest, const TCHAR* Src, UBOOL Replace, UBOOL EvenIfReadOnly,
+UBOOL FFileManagerOrbNAND::Move(const TCHAR* Dest, const TCHAR* Src, UBOOL Replace, UBOOL EvenIfReadOnly,
                                 UBOOL Attributes) {
   FString From, To;
-  FileUtilsGCN::ToNandFilename(Src, From);
-  FileUtilsGCN::ToNandFilename(Dest, To);
+  FileUtilsOrb::ToNandFilename(Src, From);
+  FileUtilsOrb::ToNandFilename(Dest, To);
   BYTE Type = 0;
   if (NANDGetType(*From, &Type) != NAND_RESULT_OK || Type != NAND_TYPE_FILE)
     return 0;
@@ -410,11 +410,11 @@ UBOOL FFileManagerWiiNAND::Move(const TCHAR* Dest, const TCHAR* Src, UBOOL Repla
   return 1;
 }
 
-UBOOL FFileManagerWiiNAND::MakeDirectory(const TCHAR* Path, UBOOL Tree) {
+UBOOL FFileManagerOrbNAND::MakeDirectory(const TCHAR* Path, UBOOL Tree) {
   if (Tree)
     return FFileManagerGeneric::MakeDirectory(Path, Tree);
   FString Flash;
-  FileUtilsGCN::ToNandFilename(Path, Flash);
+  FileUtilsOrb::ToNandFilename(Path, Flash);
   const INT Result = NANDCreateDir(*Flash, FlashPermissions, 0);
   if (Result == NAND_RESULT_OK || Result == NAND_RESULT_EXISTS)
     return 1;
@@ -426,13 +426,13 @@ UBOOL FFileManagerWiiNAND::MakeDirectory(const TCHAR* Path, UBOOL Tree) {
   return 0;
 }
 
-UBOOL FFileManagerWiiNAND::DeleteDirectory(const TCHAR* Path, UBOOL RequireExists, UBOOL Tree) {
+UBOOL FFileManagerOrbNAND::DeleteDirectory(const TCHAR* Path, UBOOL RequireExists, UBOOL Tree) {
   if (Tree)
     return FFileManagerGeneric::DeleteDirectory(Path, RequireExists, Tree);
   return Delete(Path, RequireExists, 0);
 }
 
-void FFileManagerWiiNAND::FindFiles(const TCHAR* Wildcard, TArray<FString>& Result, UBOOL Files,
+void FFileManagerOrbNAND::FindFiles(const TCHAR* Wildcard, TArray<FString>& Result, UBOOL Files,
                                     UBOOL Directories) {
   const FString Spec(Wildcard);
   FString Dir, Pattern;
@@ -442,7 +442,7 @@ void FFileManagerWiiNAND::FindFiles(const TCHAR* Wildcard, TArray<FString>& Resu
     Pattern = Spec.Mid(Slash + 1);
   }
   FString Flash;
-  FileUtilsGCN::ToNandFilename(*Dir, Flash);
+  FileUtilsOrb::ToNandFilename(*Dir, Flash);
   uint32_t Count = 0;
   if (NANDReadDir(*Flash, nullptr, &Count) != NAND_RESULT_OK || Count == 0)
     return;
@@ -477,8 +477,8 @@ void FFileManagerWiiNAND::FindFiles(const TCHAR* Wildcard, TArray<FString>& Resu
   appFree(Names);
 }
 
-UBOOL FFileManagerWiiNAND::Bloat(const TCHAR* Filename, DWORD Size) {
-  FArchiveFileWriterWiiNAND* Writer = new FArchiveFileWriterWiiNAND(Filename, GWarn, 0, 1);
+UBOOL FFileManagerOrbNAND::Bloat(const TCHAR* Filename, DWORD Size) {
+  FArchiveFileWriterOrbNAND* Writer = new FArchiveFileWriterOrbNAND(Filename, GWarn, 0, 1);
   if (Writer->ArIsError) {
     delete Writer;
     return 0;

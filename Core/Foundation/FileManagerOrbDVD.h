@@ -1,7 +1,7 @@
 // The disc: its file manager, its readers and the engine's wrappers around the
 // disc library's read and seek calls.
 //
-// Engine names become disc paths (FileUtilsGCN::ToDvdFilename): "../x" or "..\x"
+// Engine names become disc paths (FileUtilsOrb::ToDvdFilename): "../x" or "..\x"
 // becomes "/x", any other name "/System/<name>". The disc library keeps every
 // path inside the disc's root.
 //
@@ -33,13 +33,13 @@ extern std::atomic<INT> GLinearBytesSerialized;
 extern UBOOL DVDInitDone;
 
 // Disc-path helpers of the platform layer.
-namespace FileUtilsGCN {
+namespace FileUtilsOrb {
 // The disc path of an engine name (nothing else in the name changes).
 void ToDvdFilename(const TCHAR* Name, FString& Out);
 // Opens the file at the engine name: true when it is a file of the disc. The
 // entry number is stored through Entry when it is given.
 UBOOL GetFileInfo(const TCHAR* Name, DVDFileInfo* Info, INT* Entry = nullptr);
-}  // namespace FileUtilsGCN
+}  // namespace FileUtilsOrb
 
 // Queues a read (DVDReadAsyncPrio); true when accepted.
 UBOOL appDVDReadAsync(DVDFileInfo* Info, void* Buffer, INT Length, INT Offset, DVDCallback Callback, INT Priority);
@@ -57,10 +57,10 @@ void zlib_free_func(void* Opaque, void* Address);
 
 // Reads one disc file by synchronous transfers. Requests go to the disc unchanged,
 // so they must meet its transfer rules (the read cache's blocks do).
-class FArchiveFileReaderWiiDVD : public FArchive {
+class FArchiveFileReaderOrbDVD : public FArchive {
 public:
-  FArchiveFileReaderWiiDVD(const TCHAR* Filename, FOutputDevice* InError);
-  ~FArchiveFileReaderWiiDVD() override;
+  FArchiveFileReaderOrbDVD(const TCHAR* Filename, FOutputDevice* InError);
+  ~FArchiveFileReaderOrbDVD() override;
 
   // Reads at the position and advances it; a refused or failed read sets
   // ArIsError and zeroes the destination.
@@ -68,7 +68,7 @@ public:
   void Seek(INT InPos) override { Pos = InPos; }
   INT Tell() override { return Pos; }
   INT TotalSize() override { return Size; }
-  INT GetWiiEntryNum() override { return EntryNum; }
+  INT GetOrbEntryNum() override { return EntryNum; }
   INT Precache(INT) override { return 0; }
   UBOOL Close() override;
 
@@ -85,11 +85,11 @@ protected:
 
 // Reads a file forward through two buffers of BufferSize bytes: while the caller
 // consumes one block the disc reads the next.
-class FArchiveFileReaderWiiDVDStreaming : public FArchiveFileReaderWiiDVD {
+class FArchiveFileReaderOrbDVDStreaming : public FArchiveFileReaderOrbDVD {
 public:
-  FArchiveFileReaderWiiDVDStreaming(const TCHAR* Filename, FOutputDevice* InError, INT InBufferSize);
+  FArchiveFileReaderOrbDVDStreaming(const TCHAR* Filename, FOutputDevice* InError, INT InBufferSize);
   // Waits for a read still in flight before the buffers go.
-  ~FArchiveFileReaderWiiDVDStreaming() override;
+  ~FArchiveFileReaderOrbDVDStreaming() override;
 
   // Reads at the position. A read past the end of the file or a failed transfer
   // sets ArIsError and zeroes what could not be served.
@@ -129,10 +129,10 @@ protected:
 // Reads a gzip-compressed file through the streaming reader and inflates it.
 // Tell counts decompressed bytes; Seek does nothing; TotalSize is the compressed
 // file's length.
-class FArchiveFileReaderWiiDVDStreamingGunzip : public FArchiveFileReaderWiiDVDStreaming {
+class FArchiveFileReaderOrbDVDStreamingGunzip : public FArchiveFileReaderOrbDVDStreaming {
 public:
-  FArchiveFileReaderWiiDVDStreamingGunzip(const TCHAR* Filename, FOutputDevice* InError, INT InBufferSize);
-  ~FArchiveFileReaderWiiDVDStreamingGunzip() override;
+  FArchiveFileReaderOrbDVDStreamingGunzip(const TCHAR* Filename, FOutputDevice* InError, INT InBufferSize);
+  ~FArchiveFileReaderOrbDVDStreamingGunzip() override;
 
   // Reads decompressed bytes. Reading past the end of the stream, a corrupt
   // stream and a file that ends before its stream does set ArIsError and zero
@@ -154,7 +154,7 @@ protected:
 };
 
 // The file manager of the disc (read only).
-class FFileManagerWiiDVD : public FFileManagerGeneric {
+class FFileManagerOrbDVD : public FFileManagerGeneric {
 public:
   enum {
     STREAM_LARGE_FILE = 3145728,  // recordings above this use large buffers

@@ -1,4 +1,4 @@
-// The console allocator. `FMallocGCN` keeps up to 253 unit heaps in MEM1, one per
+// The console allocator. `FMallocOrb` keeps up to 253 unit heaps in MEM1, one per
 // 4-byte size class up to 1024 bytes, sized per map from the heap budget file
 // "/Mem/<map>.mem" on the disc, and two expanded heaps: the rest of MEM1 and all of
 // MEM2. `Init` builds the heaps at the start of an engine life, `Exit` gives the
@@ -15,9 +15,9 @@
 struct OSThread;
 
 // Banks for appPreInitMalloc: 0 is MEM1, any other value MEM2.
-enum EWiiMemBank { WIIMEM_MEM1 = 0, WIIMEM_MEM2 = 1 };
+enum EOrbMemBank { ORBMEM_MEM1 = 0, ORBMEM_MEM2 = 1 };
 
-class FMallocGCN final : public FMalloc {
+class FMallocOrb final : public FMalloc {
 public:
   enum {
     NUM_SIZE_CLASSES = 256,  // class i holds blocks of up to 4·(i+1) bytes
@@ -28,7 +28,7 @@ public:
     NO_HEAP = 0xFF,
   };
 
-  FMallocGCN();
+  FMallocOrb();
 
   void Free(void* Ptr) override;
   // Builds every heap; the arguments are not used.
@@ -108,9 +108,9 @@ private:
 
 // An allocator over one expanded heap of fixed size taken from one bank's arena
 // (1 = MEM1, 2 = MEM2); a size of -1 takes everything up to the arena's high bound.
-class FMallocGCNExpHeap : public FMalloc {
+class FMallocOrbExpHeap : public FMalloc {
 public:
-  FMallocGCNExpHeap(INT InBank, INT InSize);
+  FMallocOrbExpHeap(INT InBank, INT InSize);
 
   void Free(void* Ptr) override;
   // Takes the heap from the bottom of the bank's arena. When the arena is too small
@@ -139,10 +139,10 @@ public:
 constexpr INT kMem1HeapSize = 1572992;
 
 // The MEM1 heap used by the home-menu module loader and the renderer's vertex
-// ring; FMallocGCN::Init builds it at the bottom of MEM1 and Exit gives it back.
-extern FMallocGCNExpHeap MallocMEM1;
+// ring; FMallocOrb::Init builds it at the bottom of MEM1 and Exit gives it back.
+extern FMallocOrbExpHeap MallocMEM1;
 
-// The thread that ran FMallocGCN::Init (the main thread).
+// The thread that ran FMallocOrb::Init (the main thread).
 extern OSThread* AllocThread;
 
 // Asked to release memory when every heap is exhausted, before one last try. The
@@ -152,4 +152,4 @@ extern void (*GMallocFlushMemory)();
 // Carves Size bytes from the bottom of a bank's arena before any heap exists:
 // the start rounded up to 32, the arena's low bound moved past the block rounded
 // up to 32. Never freed. Null when the arena is too small. The tag is not used.
-void* appPreInitMalloc(DWORD Size, EWiiMemBank Bank, INT Tag = 0);
+void* appPreInitMalloc(DWORD Size, EOrbMemBank Bank, INT Tag = 0);

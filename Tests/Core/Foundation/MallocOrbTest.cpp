@@ -3,7 +3,7 @@
 #include "Core/Foundation/CoreGlobals.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Platform/Host/HostSettings.h"
-#include "Core/Foundation/MallocGCN.h"
+#include "Core/Foundation/MallocOrb.h"
 #include "Platform/OS/OS.h"
 #include "Tests/Support/TempDir.h"
 
@@ -36,10 +36,10 @@ const std::map<int, INT> BuiltIn = {{24, 3520},  {28, 9824},  {32, 37440}, {40, 
 
 }  // namespace
 
-class MallocGCNTest : public testing::Test {
+class MallocOrbTest : public testing::Test {
 protected:
   FTempDir Disc;
-  std::unique_ptr<FMallocGCN> M = std::make_unique<FMallocGCN>();
+  std::unique_ptr<FMallocOrb> M = std::make_unique<FMallocOrb>();
 
   void SetUp() override {
     HostResetSettings();
@@ -58,7 +58,7 @@ protected:
     Disc.WriteFile("Mem/TestMap.mem", BudgetBytes(ByClass));
   }
   std::vector<INT> LoadBudgets() {
-    std::vector<INT> Units(FMallocGCN::NUM_SIZE_CLASSES, -12345);
+    std::vector<INT> Units(FMallocOrb::NUM_SIZE_CLASSES, -12345);
     M->LoadUnitAllocatorSizes(Units.data());
     return Units;
   }
@@ -71,7 +71,7 @@ protected:
   INT Mem2() const { return M->GetMEM2HeapIndex(); }
 };
 
-TEST_F(MallocGCNTest, BudgetValuesAreClamped) {
+TEST_F(MallocOrbTest, BudgetValuesAreClamped) {
   struct Case {
     INT Stored, Used;
   } Cases[] = {
@@ -86,7 +86,7 @@ TEST_F(MallocGCNTest, BudgetValuesAreClamped) {
   for (size_t i = 0; i < ARRAY_COUNT(Cases); ++i) EXPECT_EQ(Units[i * 7], Cases[i].Used) << Cases[i].Stored;
 }
 
-TEST_F(MallocGCNTest, ShortBudgetFileLeavesTheRestZero) {
+TEST_F(MallocOrbTest, ShortBudgetFileLeavesTheRestZero) {
   std::map<int, INT> ByClass;
   for (int i = 0; i < 256; ++i) ByClass[i] = 320;
   // 40 bytes set classes 0 to 9; 42 bytes also give class 10 its two high bytes.
@@ -105,7 +105,7 @@ TEST_F(MallocGCNTest, ShortBudgetFileLeavesTheRestZero) {
   for (int i = 0; i < 256; ++i) EXPECT_EQ(Units[i], 0) << i;
 }
 
-TEST_F(MallocGCNTest, LongBudgetFileIsReadToItsFirst1024Bytes) {
+TEST_F(MallocOrbTest, LongBudgetFileIsReadToItsFirst1024Bytes) {
   std::map<int, INT> ByClass;
   for (int i = 0; i < 256; ++i) ByClass[i] = 64 * (i + 1);
   Disc.WriteFile("Mem/TestMap.mem", BudgetBytes(ByClass) + std::string(4096, '\x7f'));
@@ -113,7 +113,7 @@ TEST_F(MallocGCNTest, LongBudgetFileIsReadToItsFirst1024Bytes) {
   for (int i = 0; i < 256; ++i) EXPECT_EQ(Units[i], 64 * (i + 1)) << i;
 }
 
-TEST_F(MallocGCNTest, MissingBudgetFileGivesTheBuiltInTable) {
+TEST_F(MallocOrbTest, MissingBudgetFileGivesTheBuiltInTable) {
   std::vector<INT> Units(256, -1);
   EXPECT_FALSE(M->LoadUnitAllocatorSizes(Units.data()));
   for (int i = 0; i < 256; ++i) {
@@ -130,7 +130,7 @@ TEST_F(MallocGCNTest, MissingBudgetFileGivesTheBuiltInTable) {
   EXPECT_EQ(Units[5], 0);
 }
 
-TEST(MallocGCNBudgetPathTest, NameIsTheCommandLineUpToTheFirstStop) {
+TEST(MallocOrbBudgetPathTest, NameIsTheCommandLineUpToTheFirstStop) {
   const std::string Long(300, 'A');
   struct Case {
     std::string CmdLine, Path;
@@ -147,12 +147,12 @@ TEST(MallocGCNBudgetPathTest, NameIsTheCommandLineUpToTheFirstStop) {
   for (const Case& C : Cases) {
     TCHAR Path[256];
     memset(Path, 'z', sizeof(Path));
-    FMallocGCN::GetUnitBudgetPath(C.CmdLine.c_str(), Path);
+    FMallocOrb::GetUnitBudgetPath(C.CmdLine.c_str(), Path);
     EXPECT_EQ(std::string(Path), C.Path) << C.CmdLine;
   }
 }
 
-TEST_F(MallocGCNTest, BuildsOneUnitHeapPerBudgetedClassInAddressOrder) {
+TEST_F(MallocOrbTest, BuildsOneUnitHeapPerBudgetedClassInAddressOrder) {
   WriteBudget({{24, 64}, {28, 63}, {32, 95}, {40, 200}, {1024, 64}, {1020, 196608}});
   BYTE* const Lo = static_cast<BYTE*>(OSGetMEM1ArenaLo());
   M->Init();
@@ -183,7 +183,7 @@ TEST_F(MallocGCNTest, BuildsOneUnitHeapPerBudgetedClassInAddressOrder) {
   }
 }
 
-TEST_F(MallocGCNTest, AtMost253UnitHeaps) {
+TEST_F(MallocOrbTest, AtMost253UnitHeaps) {
   std::map<int, INT> All;
   for (int Size = 4; Size <= 1024; Size += 4) All[Size] = 64;
   WriteBudget(All);
@@ -195,7 +195,7 @@ TEST_F(MallocGCNTest, AtMost253UnitHeaps) {
   EXPECT_EQ(M->SizeClassToHeap[255], Mem2());  // 1024
 }
 
-TEST_F(MallocGCNTest, RequestsGoToTheirHeapsWithTheHostAlignment) {
+TEST_F(MallocOrbTest, RequestsGoToTheirHeapsWithTheHostAlignment) {
   M->Init();  // built-in budgets
   EXPECT_FALSE(M->bBudgetFromFile);
   enum { MEM1 = -1, MEM2 = -2 };
@@ -239,7 +239,7 @@ TEST_F(MallocGCNTest, RequestsGoToTheirHeapsWithTheHostAlignment) {
   M->Free(nullptr);
 }
 
-TEST_F(MallocGCNTest, GetMEMIdxFindsTheHeapOfEveryByte) {
+TEST_F(MallocOrbTest, GetMEMIdxFindsTheHeapOfEveryByte) {
   M->Init();
   for (INT H = 0; H < M->NumHeaps; ++H) {
     EXPECT_EQ(M->GetMEMIdx(M->Heaps[H]), H);
@@ -258,7 +258,7 @@ TEST_F(MallocGCNTest, GetMEMIdxFindsTheHeapOfEveryByte) {
 
 // Many small unit heaps: several start inside one chunk of the address map,
 // and the answer is still the last heap starting at or below the address.
-TEST_F(MallocGCNTest, GetMEMIdxFindsTheHeapWhereManySmallHeapsShareAChunk) {
+TEST_F(MallocOrbTest, GetMEMIdxFindsTheHeapWhereManySmallHeapsShareAChunk) {
   std::map<int, INT> Budget;
   for (int Size = 4; Size <= 1024; Size += 4) Budget[Size] = 64;
   WriteBudget(Budget);
@@ -285,7 +285,7 @@ TEST_F(MallocGCNTest, GetMEMIdxFindsTheHeapWhereManySmallHeapsShareAChunk) {
   }
 }
 
-TEST_F(MallocGCNTest, FullUnitHeapFallsBackAndAFreedUnitIsUsedAgain) {
+TEST_F(MallocOrbTest, FullUnitHeapFallsBackAndAFreedUnitIsUsedAgain) {
   WriteBudget({{24, 64}, {32, 64}});
   M->Init();
   for (const int UnitSize : {24, 32}) {
@@ -314,7 +314,7 @@ TEST_F(MallocGCNTest, FullUnitHeapFallsBackAndAFreedUnitIsUsedAgain) {
   }
 }
 
-TEST_F(MallocGCNTest, FullMem1HeapFallsBackToMem2RoundedTo32) {
+TEST_F(MallocOrbTest, FullMem1HeapFallsBackToMem2RoundedTo32) {
   M->Init();
   // Fill the MEM1 heap with large blocks, then with small ones, until a request
   // spills to MEM2; the spilled request is rounded up to 32 there.
@@ -338,7 +338,7 @@ TEST_F(MallocGCNTest, FullMem1HeapFallsBackToMem2RoundedTo32) {
 }
 
 namespace {
-FMallocGCN* GFlushTarget = nullptr;
+FMallocOrb* GFlushTarget = nullptr;
 void* GFlushBlock = nullptr;
 int GFlushCalls = 0;
 void FlushOneBlock() {
@@ -348,7 +348,7 @@ void FlushOneBlock() {
 }
 }  // namespace
 
-TEST_F(MallocGCNTest, ExhaustedHeapsAskForMemoryOnceThenGiveNull) {
+TEST_F(MallocOrbTest, ExhaustedHeapsAskForMemoryOnceThenGiveNull) {
   M->Init();
   const DWORD Big = 16 << 20;
   std::vector<void*> Blocks;
@@ -371,7 +371,7 @@ TEST_F(MallocGCNTest, ExhaustedHeapsAskForMemoryOnceThenGiveNull) {
   EXPECT_EQ(M->Malloc(0xFFFFFFF0u), nullptr);
 }
 
-TEST_F(MallocGCNTest, ReallocFollowsTheHeapsOfOldAndNewSize) {
+TEST_F(MallocOrbTest, ReallocFollowsTheHeapsOfOldAndNewSize) {
   M->Init();
   // A 24-byte unit block: 22 bytes stay, 30 bytes move to the 32-byte class.
   BYTE* P = static_cast<BYTE*>(M->Malloc(24));
@@ -412,7 +412,7 @@ TEST_F(MallocGCNTest, ReallocFollowsTheHeapsOfOldAndNewSize) {
   M->Free(Q);
 }
 
-TEST_F(MallocGCNTest, ReallocEdgeCases) {
+TEST_F(MallocOrbTest, ReallocEdgeCases) {
   M->Init();
   EXPECT_EQ(M->Realloc(nullptr, 0), nullptr);
   void* P = M->Realloc(nullptr, 24);
@@ -433,7 +433,7 @@ TEST_F(MallocGCNTest, ReallocEdgeCases) {
   M->Free(Q);
 }
 
-TEST_F(MallocGCNTest, ExitGivesTheArenasBackAndInitBuildsTheSameHeapsAgain) {
+TEST_F(MallocOrbTest, ExitGivesTheArenasBackAndInitBuildsTheSameHeapsAgain) {
   WriteBudget({{24, 640}, {64, 128}, {100, 96}});
   void* const Lo1 = OSGetMEM1ArenaLo();
   void* const Lo2 = OSGetMEM2ArenaLo();
@@ -455,7 +455,7 @@ TEST_F(MallocGCNTest, ExitGivesTheArenasBackAndInitBuildsTheSameHeapsAgain) {
   M->Free(Block);
   EXPECT_EQ(M->GetAllocSize(Block), 0u);
 
-  FMallocGCN Second;
+  FMallocOrb Second;
   Second.Init();
   ASSERT_EQ(Second.NumHeaps, NumHeaps);
   EXPECT_EQ(std::vector<MEMHeapHandle>(Second.Heaps, Second.Heaps + NumHeaps), Heaps);
@@ -466,9 +466,9 @@ TEST_F(MallocGCNTest, ExitGivesTheArenasBackAndInitBuildsTheSameHeapsAgain) {
   EXPECT_EQ(OSGetMEM2ArenaLo(), Lo2);
 }
 
-TEST(MallocGCNExpHeapTest, TakesItsRangeFromTheBankAndGivesItBack) {
+TEST(MallocOrbExpHeapTest, TakesItsRangeFromTheBankAndGivesItBack) {
   void* const Lo2 = OSGetMEM2ArenaLo();
-  FMallocGCNExpHeap Heap(2, 4096);
+  FMallocOrbExpHeap Heap(2, 4096);
   Heap.Init();
   ASSERT_NE(Heap.Heap, nullptr);
   EXPECT_EQ(Heap.Base, Lo2);
@@ -493,10 +493,10 @@ TEST(MallocGCNExpHeapTest, TakesItsRangeFromTheBankAndGivesItBack) {
   EXPECT_EQ(Heap.Malloc(16), nullptr);
 }
 
-TEST(MallocGCNExpHeapTest, SizeMinusOneTakesTheWholeArena) {
+TEST(MallocOrbExpHeapTest, SizeMinusOneTakesTheWholeArena) {
   void* const Lo1 = OSGetMEM1ArenaLo();
   void* const Hi1 = OSGetMEM1ArenaHi();
-  FMallocGCNExpHeap Heap(1, -1);
+  FMallocOrbExpHeap Heap(1, -1);
   Heap.Init();
   EXPECT_EQ(OSGetMEM1ArenaLo(), Hi1);
   EXPECT_GT(MEMGetTotalFreeSizeForExpHeap(Heap.Heap), PTRINT(Hi1) - PTRINT(Lo1) - 128);
@@ -504,14 +504,14 @@ TEST(MallocGCNExpHeapTest, SizeMinusOneTakesTheWholeArena) {
   EXPECT_EQ(OSGetMEM1ArenaLo(), Lo1);
 }
 
-TEST(MallocGCNExpHeapTest, NoHeapForABadBankOrATooSmallArena) {
-  FMallocGCNExpHeap BadBank(3, 4096);
+TEST(MallocOrbExpHeapTest, NoHeapForABadBankOrATooSmallArena) {
+  FMallocOrbExpHeap BadBank(3, 4096);
   BadBank.Init();
   EXPECT_EQ(BadBank.Malloc(16), nullptr);
   BadBank.Exit();
 
   void* const Lo1 = OSGetMEM1ArenaLo();
-  FMallocGCNExpHeap TooBig(1, INT(PTRINT(OSGetMEM1ArenaHi()) - PTRINT(Lo1)) + 1);
+  FMallocOrbExpHeap TooBig(1, INT(PTRINT(OSGetMEM1ArenaHi()) - PTRINT(Lo1)) + 1);
   TooBig.Init();
   EXPECT_EQ(TooBig.Heap, nullptr);
   EXPECT_EQ(OSGetMEM1ArenaLo(), Lo1);
@@ -523,21 +523,21 @@ TEST(MallocGCNExpHeapTest, NoHeapForABadBankOrATooSmallArena) {
 TEST(AppPreInitMallocTest, CarvesFromTheArenaRoundedTo32) {
   BYTE* const Lo2 = static_cast<BYTE*>(OSGetMEM2ArenaLo());
   OSSetMEM2ArenaLo(Lo2 + 5);
-  BYTE* P = static_cast<BYTE*>(appPreInitMalloc(10, WIIMEM_MEM2));
+  BYTE* P = static_cast<BYTE*>(appPreInitMalloc(10, ORBMEM_MEM2));
   EXPECT_EQ(P, Lo2 + 32);
   EXPECT_EQ(OSGetMEM2ArenaLo(), Lo2 + 64);
   // Any bank but 0 is MEM2.
-  EXPECT_EQ(appPreInitMalloc(64, EWiiMemBank(7)), Lo2 + 64);
+  EXPECT_EQ(appPreInitMalloc(64, EOrbMemBank(7)), Lo2 + 64);
   EXPECT_EQ(OSGetMEM2ArenaLo(), Lo2 + 128);
 
   BYTE* const Lo1 = static_cast<BYTE*>(OSGetMEM1ArenaLo());
-  EXPECT_EQ(appPreInitMalloc(32, WIIMEM_MEM1), Lo1);
+  EXPECT_EQ(appPreInitMalloc(32, ORBMEM_MEM1), Lo1);
   EXPECT_EQ(OSGetMEM1ArenaLo(), Lo1 + 32);
   // A block that would pass the high bound is refused; the arena is unchanged.
   const DWORD Left = DWORD(PTRINT(OSGetMEM1ArenaHi()) - PTRINT(OSGetMEM1ArenaLo()));
-  EXPECT_EQ(appPreInitMalloc(Left + 1, WIIMEM_MEM1), nullptr);
+  EXPECT_EQ(appPreInitMalloc(Left + 1, ORBMEM_MEM1), nullptr);
   EXPECT_EQ(OSGetMEM1ArenaLo(), Lo1 + 32);
-  EXPECT_EQ(appPreInitMalloc(Left, WIIMEM_MEM1), Lo1 + 32);
+  EXPECT_EQ(appPreInitMalloc(Left, ORBMEM_MEM1), Lo1 + 32);
   OSSetMEM1ArenaLo(Lo1);
   OSSetMEM2ArenaLo(Lo2);
 }
@@ -548,7 +548,7 @@ TEST(AppPreInitMallocTest, CarvesFromTheArenaRoundedTo32) {
 // way are folded into one digest, recorded from the allocator as it was first
 // built: every block must land where it always has. Each block's first byte
 // carries a tag that must survive every move.
-TEST_F(MallocGCNTest, ALongSequencePlacesEveryBlockAsRecorded) {
+TEST_F(MallocOrbTest, ALongSequencePlacesEveryBlockAsRecorded) {
   M->Init();
   uint64_t Digest = 1469598103934665603ull;
   auto Fold = [&Digest](uint64_t V) { Digest = (Digest ^ V) * 1099511628211ull; };

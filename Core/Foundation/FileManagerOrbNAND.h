@@ -2,7 +2,7 @@
 // and temporary files, in the title's own data directory.
 //
 // Engine names become flash paths relative to the title's data directory
-// (FileUtilsGCN::ToNandFilename): "../x" becomes "<T>/x", "/x" stays as it is,
+// (FileUtilsOrb::ToNandFilename): "../x" becomes "<T>/x", "/x" stays as it is,
 // any other name becomes "<T>/System/x", where <T> is "G" for the first game
 // of the compilation and "S" for the second. Flash files are not trusted: every
 // length, count and position read from the flash is checked before use.
@@ -20,7 +20,7 @@ class FOutputDevice;
 extern INT GIsGWF42;
 
 // Flash-path helpers of the platform layer.
-namespace FileUtilsGCN {
+namespace FileUtilsOrb {
 // The flash path of an engine name. The title letter is fixed at the first call.
 void ToNandFilename(const TCHAR* Name, FString& Out);
 // Changes the flash library's current directory: an absolute directory as it
@@ -34,14 +34,14 @@ UBOOL GetNANDFileInfo(const TCHAR* Path, NANDFileInfo* Info, BYTE Access);
 // Forgets the title letter so that the next conversion works it out again
 // (tests only: in the program it is fixed for the whole run).
 void ResetNandPrefix();
-}  // namespace FileUtilsGCN
+}  // namespace FileUtilsOrb
 
 // Reads one flash file. The flash file's own pointer is moved only when a read
 // does not start where the last one ended.
-class FArchiveFileReaderWiiNAND : public FArchive {
+class FArchiveFileReaderOrbNAND : public FArchive {
 public:
-  FArchiveFileReaderWiiNAND(const TCHAR* Filename, FOutputDevice* InError);
-  ~FArchiveFileReaderWiiNAND() override;
+  FArchiveFileReaderOrbNAND(const TCHAR* Filename, FOutputDevice* InError);
+  ~FArchiveFileReaderOrbNAND() override;
 
   // Reads at the position. Bytes past the end of the file read as zeros (the
   // read cache asks for whole blocks); a flash failure sets ArIsError.
@@ -71,11 +71,11 @@ protected:
 // An append writer keeps the contents and writes at their end. Either way the
 // flash library commits the file only when it is closed, so a write that is
 // cut off (power loss, crash) leaves the old file intact.
-class FArchiveFileWriterWiiNAND : public FArchive {
+class FArchiveFileWriterOrbNAND : public FArchive {
 public:
   // Opens (creating when missing) the file; ArIsError tells whether it worked.
-  FArchiveFileWriterWiiNAND(const TCHAR* Filename, FOutputDevice* InError, INT InPos, UBOOL bAppend);
-  ~FArchiveFileWriterWiiNAND() override;
+  FArchiveFileWriterOrbNAND(const TCHAR* Filename, FOutputDevice* InError, INT InPos, UBOOL bAppend);
+  ~FArchiveFileWriterOrbNAND() override;
 
   void Serialize(void* V, INT Length) override;
   void Flush() override;
@@ -111,7 +111,7 @@ protected:
 // Reads are served for three areas only (the profile folders, anything under
 // "/tmp", and ini files of the system folder); for any other name the file is
 // reported absent, so that the disc answers for it.
-class FFileManagerWiiNAND : public FFileManagerGeneric {
+class FFileManagerOrbNAND : public FFileManagerGeneric {
 public:
   FArchive* CreateFileReader(const TCHAR* Filename, DWORD ReadFlags = 0, FOutputDevice* Error = nullptr) override;
   FArchive* CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags = 0, FOutputDevice* Error = nullptr) override;

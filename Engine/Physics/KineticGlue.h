@@ -1,5 +1,5 @@
 // The actor's calls into the rigid-body glue. Stand-ins until the physics
-// subsystem lands: they do nothing but tell GKarmaCallHook, when one is set,
+// subsystem lands: they do nothing but tell GKineticCallHook, when one is set,
 // which call was made. Engine code may include it.
 #pragma once
 
@@ -12,63 +12,63 @@ class ULevel;
 
 // Told of every call below with its name, actor and integer argument (0
 // when it takes none). Null in the product.
-extern void (*GKarmaCallHook)(const TCHAR* Call, AActor* Actor, INT Arg);
+extern void (*GKineticCallHook)(const TCHAR* Call, AActor* Actor, INT Arg);
 
 // Creates the actor's rigid-body state and starts its simulation.
-inline void KInitActorKarma(AActor* Actor) {
-  if (GKarmaCallHook)
-    GKarmaCallHook("KInitActorKarma", Actor, 0);
+inline void KInitActorKinetic(AActor* Actor) {
+  if (GKineticCallHook)
+    GKineticCallHook("KInitActorKinetic", Actor, 0);
 }
 // Takes the actor out of the rigid-body world.
-inline void KTermActorKarma(AActor* Actor) {
-  if (GKarmaCallHook)
-    GKarmaCallHook("KTermActorKarma", Actor, 0);
+inline void KTermActorKinetic(AActor* Actor) {
+  if (GKineticCallHook)
+    GKineticCallHook("KTermActorKinetic", Actor, 0);
 }
 // Stops simulating the actor's body.
 inline void KTermActorDynamics(AActor* Actor) {
-  if (GKarmaCallHook)
-    GKarmaCallHook("KTermActorDynamics", Actor, 0);
+  if (GKineticCallHook)
+    GKineticCallHook("KTermActorDynamics", Actor, 0);
 }
 // Releases a constraint's state.
-inline void KTermConstraintKarma(AKConstraint* Constraint) {
-  if (GKarmaCallHook)
-    GKarmaCallHook("KTermConstraintKarma", (AActor*)Constraint, 0);
+inline void KTermConstraintKinetic(AKConstraint* Constraint) {
+  if (GKineticCallHook)
+    GKineticCallHook("KTermConstraintKinetic", (AActor*)Constraint, 0);
 }
 // Creates (1) or removes (0) the actor's contact generation.
 inline void KActorContactGen(AActor* Actor, INT bGenerate) {
-  if (GKarmaCallHook)
-    GKarmaCallHook("KActorContactGen", Actor, bGenerate);
+  if (GKineticCallHook)
+    GKineticCallHook("KActorContactGen", Actor, bGenerate);
 }
 // Releases the collision pairs that involve the actor.
 inline void KGoodbyeActorAffectedPairs(AActor* Actor) {
-  if (GKarmaCallHook)
-    GKarmaCallHook("KGoodbyeActorAffectedPairs", Actor, 0);
+  if (GKineticCallHook)
+    GKineticCallHook("KGoodbyeActorAffectedPairs", Actor, 0);
 }
 // Starts the physics kit's glue (its global data); the game engine's start-up
 // calls it once.
-void KInitGameKarma();
+void KInitGameKinetic();
 // Ends the kit when the glue's termination flag is set; nothing otherwise.
-void KTermGameKarma();
+void KTermGameKinetic();
 // The glue's global data: whether it was started, and the termination flag
-// the game engine's shut-down sets before KTermGameKarma.
-struct FKarmaGlobals {
+// the game engine's shut-down sets before KTermGameKinetic.
+struct FKineticGlobals {
   INT bInitialized;
   INT bAutoEvolve;
   INT bTerminate;
 };
-extern FKarmaGlobals* KGData;
+extern FKineticGlobals* KGData;
 // Puts the level into the rigid-body world.
-inline void KInitLevelKarma(ULevel* Level) {}
+inline void KInitLevelKinetic(ULevel* Level) {}
 // Steps the level's rigid-body world by DeltaSeconds.
-inline void KTickLevelKarma(ULevel* Level, FLOAT DeltaSeconds) {
-  if (GKarmaCallHook)
-    GKarmaCallHook("KTickLevelKarma", nullptr, 0);
+inline void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds) {
+  if (GKineticCallHook)
+    GKineticCallHook("KTickLevelKinetic", nullptr, 0);
 }
 // Clears the level's flag that its rigid-body world was stepped this frame.
-inline void KClearLevelKarmaStepped(ULevel* Level) {}
+inline void KClearLevelKineticStepped(ULevel* Level) {}
 // Takes the level out of the rigid-body world.
-inline void KTermLevelKarma(ULevel* Level) {}
+inline void KTermLevelKinetic(ULevel* Level) {}
 // Initialises a rigid-body triangle-list buffer of 51212 bytes.
-inline void KarmaTriListDataInit(void* Buffer) {}
+inline void KineticTriListDataInit(void* Buffer) {}
 // The rigid-body kit's console commands; none is handled yet.
 inline UBOOL KExecCommand(const TCHAR* Cmd, FOutputDevice* Ar) { return 0; }

@@ -1,4 +1,4 @@
-#include "Core/Foundation/FileManagerWiiDVD.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
 
 #include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/DiscError.h"
@@ -12,14 +12,14 @@
 std::atomic<INT> GLinearBytesSerialized{0};
 UBOOL DVDInitDone = 0;
 
-void FileUtilsGCN::ToDvdFilename(const TCHAR* Name, FString& Out) {
+void FileUtilsOrb::ToDvdFilename(const TCHAR* Name, FString& Out) {
   if (Name[0] == '.' && Name[1] == '.' && (Name[2] == '\\' || Name[2] == '/'))
     Out = FString("/") + (Name + 3);
   else
     Out = FString("/System/") + Name;
 }
 
-UBOOL FileUtilsGCN::GetFileInfo(const TCHAR* Name, DVDFileInfo* Info, INT* Entry) {
+UBOOL FileUtilsOrb::GetFileInfo(const TCHAR* Name, DVDFileInfo* Info, INT* Entry) {
   FString Path;
   ToDvdFilename(Name, Path);
   const INT Num = DVDConvertPathToEntrynum(*Path);
@@ -35,7 +35,7 @@ UBOOL appDVDReadAsync(DVDFileInfo* Info, void* Buffer, INT Length, INT Offset, D
 
 INT appDVDReadSync(DVDFileInfo* Info, void* Buffer, INT Length, INT Offset) {
   if (!DVDReadAsyncPrio(Info, Buffer, Length, Offset, nullptr, DVD_PRIO_MEDIUM)) return INDEX_NONE;
-  FRVLDVDError DiscError;
+  FOrbDVDError DiscError;
   for (;;) {
     const INT Status = DVDGetCommandBlockStatus(&Info->cb);
     DiscError.TestForError(DVDGetDriveStatus());
@@ -59,7 +59,7 @@ void SleepMicroseconds(INT Us) { OSSleepTicks(OSMicrosecondsToTicks(Us)); }
 }  // namespace
 
 INT appDVDSeek(DVDFileInfo* Info, INT Offset) {
-  FRVLDVDError DiscError;
+  FOrbDVDError DiscError;
   INT Level = OSDisableInterrupts();
   while (inFlightSeekInfo) {
     OSRestoreInterrupts(Level);
@@ -102,30 +102,30 @@ void* zlib_alloc_func(void*, unsigned Items, unsigned Size) {
 
 void zlib_free_func(void*, void* Address) { appFree(Address); }
 
-FArchiveFileReaderWiiDVD::FArchiveFileReaderWiiDVD(const TCHAR* Filename, FOutputDevice* InError) : Error(InError) {
+FArchiveFileReaderOrbDVD::FArchiveFileReaderOrbDVD(const TCHAR* Filename, FOutputDevice* InError) : Error(InError) {
   ArIsLoading = 1;
   ArIsPersistent = 1;
   memset(&FileInfo, 0, sizeof(FileInfo));
   FileInfo.HostFd = -1;
-  if (FileUtilsGCN::GetFileInfo(Filename, &FileInfo, &EntryNum)) {
+  if (FileUtilsOrb::GetFileInfo(Filename, &FileInfo, &EntryNum)) {
     bOpen = 1;
     Size = (INT)DVDGetLength(&FileInfo);
   }
 }
 
-FArchiveFileReaderWiiDVD::~FArchiveFileReaderWiiDVD() { CloseFile(); }
+FArchiveFileReaderOrbDVD::~FArchiveFileReaderOrbDVD() { CloseFile(); }
 
-void FArchiveFileReaderWiiDVD::CloseFile() {
+void FArchiveFileReaderOrbDVD::CloseFile() {
   if (bOpen) DVDClose(&FileInfo);
   bOpen = 0;
 }
 
-UBOOL FArchiveFileReaderWiiDVD::Close() {
+UBOOL FArchiveFileReaderOrbDVD::Close() {
   CloseFile();
   return !ArIsError;
 }
 
-void FArchiveFileReaderWiiDVD::Serialize(void* V, INT Length) {
+void FArchiveFileReaderOrbDVD::Serialize(void* V, INT Length) {
   if (Length == 0) return;
   if (Length < 0) {
     ArIsError = 1;
@@ -139,9 +139,9 @@ void FArchiveFileReaderWiiDVD::Serialize(void* V, INT Length) {
   Pos += Length;
 }
 
-FArchiveFileReaderWiiDVDStreaming::FArchiveFileReaderWiiDVDStreaming(const TCHAR* Filename, FOutputDevice* InError,
+FArchiveFileReaderOrbDVDStreaming::FArchiveFileReaderOrbDVDStreaming(const TCHAR* Filename, FOutputDevice* InError,
                                                                      INT InBufferSize)
-    : FArchiveFileReaderWiiDVD(Filename, InError), BufferSize(InBufferSize) {
+    : FArchiveFileReaderOrbDVD(Filename, InError), BufferSize(InBufferSize) {
   Buffers[0] = appMallocTransferBuffer((DWORD)BufferSize);
   Buffers[1] = appMallocTransferBuffer((DWORD)BufferSize);
   if (!Buffers[0] || !Buffers[1]) {
@@ -150,19 +150,19 @@ FArchiveFileReaderWiiDVDStreaming::FArchiveFileReaderWiiDVDStreaming(const TCHAR
   }
 }
 
-FArchiveFileReaderWiiDVDStreaming::~FArchiveFileReaderWiiDVDStreaming() {
+FArchiveFileReaderOrbDVDStreaming::~FArchiveFileReaderOrbDVDStreaming() {
   // The disc must not write into buffers that are gone.
   while (Pending != INDEX_NONE) UpdateBuffers(1);
   appFreeTransferBuffer(Buffers[0]);
   appFreeTransferBuffer(Buffers[1]);
 }
 
-UBOOL FArchiveFileReaderWiiDVDStreaming::Close() {
+UBOOL FArchiveFileReaderOrbDVDStreaming::Close() {
   while (Pending != INDEX_NONE) UpdateBuffers(1);
-  return FArchiveFileReaderWiiDVD::Close();
+  return FArchiveFileReaderOrbDVD::Close();
 }
 
-INT FArchiveFileReaderWiiDVDStreaming::GetBufferForPos() {
+INT FArchiveFileReaderOrbDVDStreaming::GetBufferForPos() {
   for (INT i = 0; i < 2; ++i) {
     if (i == Pending || BufferOffsets[i] == INDEX_NONE) continue;
     if (BufferOffsets[i] <= Pos && (SQWORD)Pos < (SQWORD)BufferOffsets[i] + BufferSize) return i;
@@ -170,10 +170,10 @@ INT FArchiveFileReaderWiiDVDStreaming::GetBufferForPos() {
   return INDEX_NONE;
 }
 
-void FArchiveFileReaderWiiDVDStreaming::UpdateBuffers(UBOOL WaitOnly) {
+void FArchiveFileReaderOrbDVDStreaming::UpdateBuffers(UBOOL WaitOnly) {
   bReadFailed = 0;
   if (Pending != INDEX_NONE) {
-    FRVLDVDError DiscError;
+    FOrbDVDError DiscError;
     DiscError.TestForError(DVDGetDriveStatus());
     const INT Status = DVDGetCommandBlockStatus(&FileInfo.cb);
     if (Status == DVD_STATE_END) {
@@ -214,12 +214,12 @@ void FArchiveFileReaderWiiDVDStreaming::UpdateBuffers(UBOOL WaitOnly) {
   Pending = Target;
 }
 
-void FArchiveFileReaderWiiDVDStreaming::FailRest(BYTE* Dest, INT Count) {
+void FArchiveFileReaderOrbDVDStreaming::FailRest(BYTE* Dest, INT Count) {
   ArIsError = 1;
   if (Count > 0) memset(Dest, 0, (size_t)Count);
 }
 
-void FArchiveFileReaderWiiDVDStreaming::Serialize(void* V, INT Length) {
+void FArchiveFileReaderOrbDVDStreaming::Serialize(void* V, INT Length) {
   BYTE* Dest = (BYTE*)V;
   if (Length < 0) {
     ArIsError = 1;
@@ -247,7 +247,7 @@ void FArchiveFileReaderWiiDVDStreaming::Serialize(void* V, INT Length) {
   }
 }
 
-INT FArchiveFileReaderWiiDVDStreaming::InitFastPath() {
+INT FArchiveFileReaderOrbDVDStreaming::InitFastPath() {
   const INT b = (Pos >= 0 && Pos < Size) ? GetBufferForPos() : INDEX_NONE;
   if (b == INDEX_NONE) {
     FastPathCounter = nullptr;
@@ -263,10 +263,10 @@ INT FArchiveFileReaderWiiDVDStreaming::InitFastPath() {
   return 1;
 }
 
-FArchiveFileReaderWiiDVDStreamingGunzip::FArchiveFileReaderWiiDVDStreamingGunzip(const TCHAR* Filename,
+FArchiveFileReaderOrbDVDStreamingGunzip::FArchiveFileReaderOrbDVDStreamingGunzip(const TCHAR* Filename,
                                                                                  FOutputDevice* InError,
                                                                                  INT InBufferSize)
-    : FArchiveFileReaderWiiDVDStreaming(Filename, InError, InBufferSize) {
+    : FArchiveFileReaderOrbDVDStreaming(Filename, InError, InBufferSize) {
   Stream = (z_stream_s*)appMalloc(sizeof(z_stream));
   if (Stream) {
     memset(Stream, 0, sizeof(z_stream));
@@ -283,7 +283,7 @@ FArchiveFileReaderWiiDVDStreamingGunzip::FArchiveFileReaderWiiDVDStreamingGunzip
   if (!OutBuffer) bInflateReady = 0;
 }
 
-FArchiveFileReaderWiiDVDStreamingGunzip::~FArchiveFileReaderWiiDVDStreamingGunzip() {
+FArchiveFileReaderOrbDVDStreamingGunzip::~FArchiveFileReaderOrbDVDStreamingGunzip() {
   if (Stream) {
     if (bInflateReady) inflateEnd(Stream);
     appFree(Stream);
@@ -291,7 +291,7 @@ FArchiveFileReaderWiiDVDStreamingGunzip::~FArchiveFileReaderWiiDVDStreamingGunzi
   if (OutBuffer) appFree(OutBuffer);
 }
 
-void FArchiveFileReaderWiiDVDStreamingGunzip::Serialize(void* V, INT Length) {
+void FArchiveFileReaderOrbDVDStreamingGunzip::Serialize(void* V, INT Length) {
   BYTE* Dest = (BYTE*)V;
   if (Length < 0) {
     ArIsError = 1;
@@ -336,29 +336,29 @@ void FArchiveFileReaderWiiDVDStreamingGunzip::Serialize(void* V, INT Length) {
   }
 }
 
-INT FArchiveFileReaderWiiDVDStreamingGunzip::InitFastPath() {
+INT FArchiveFileReaderOrbDVDStreamingGunzip::InitFastPath() {
   FastPathCounter = &DecompressedPos;
   FastPathNext = OutBuffer + (DecompressedPos - OutBase);
   FastPathEnd = OutBuffer + OutCount;
   return FastPathNext < FastPathEnd;
 }
 
-void FFileManagerWiiDVD::Init(INT Startup) {
+void FFileManagerOrbDVD::Init(INT Startup) {
   if (Startup) {
     DVDInit();
     DVDInitDone = 1;
   }
 }
 
-INT FFileManagerWiiDVD::FileSize(const TCHAR* Filename) {
+INT FFileManagerOrbDVD::FileSize(const TCHAR* Filename) {
   DVDFileInfo Info;
-  if (!FileUtilsGCN::GetFileInfo(Filename, &Info)) return INDEX_NONE;
+  if (!FileUtilsOrb::GetFileInfo(Filename, &Info)) return INDEX_NONE;
   const INT Size = (INT)DVDGetLength(&Info);
   DVDClose(&Info);
   return Size;
 }
 
-const TCHAR* FFileManagerWiiDVD::FileOrigin(const TCHAR* Filename) {
+const TCHAR* FFileManagerOrbDVD::FileOrigin(const TCHAR* Filename) {
   const bool Plain = FileSize(Filename) >= 0;
   if (appStrstr(Filename, ".lin")) {
     const bool Compressed = FileSize(*(FString(Filename) + ".gz")) >= 0;
@@ -367,7 +367,7 @@ const TCHAR* FFileManagerWiiDVD::FileOrigin(const TCHAR* Filename) {
   return Plain ? "disc" : nullptr;
 }
 
-FArchive* FFileManagerWiiDVD::CreateFileReader(const TCHAR* Filename, DWORD, FOutputDevice* Error) {
+FArchive* FFileManagerOrbDVD::CreateFileReader(const TCHAR* Filename, DWORD, FOutputDevice* Error) {
   FArchive* Reader = nullptr;
   if (appStrstr(Filename, ".lin")) {
     const INT Plain = FileSize(Filename);
@@ -375,11 +375,11 @@ FArchive* FFileManagerWiiDVD::CreateFileReader(const TCHAR* Filename, DWORD, FOu
     const INT CompressedSize = FileSize(*Compressed);
     if ((Plain >= 0) == (CompressedSize >= 0)) return nullptr;
     if (Plain >= 0)
-      Reader = new FArchiveFileReaderWiiDVDStreaming(Filename, Error, StreamBufferSize(Plain));
+      Reader = new FArchiveFileReaderOrbDVDStreaming(Filename, Error, StreamBufferSize(Plain));
     else
-      Reader = new FArchiveFileReaderWiiDVDStreamingGunzip(*Compressed, Error, StreamBufferSize(CompressedSize));
+      Reader = new FArchiveFileReaderOrbDVDStreamingGunzip(*Compressed, Error, StreamBufferSize(CompressedSize));
   } else {
-    Reader = new FArchiveCachedReader<FArchiveFileReaderWiiDVD>(Filename, Error);
+    Reader = new FArchiveCachedReader<FArchiveFileReaderOrbDVD>(Filename, Error);
   }
   if (Reader->TotalSize() == INDEX_NONE) {
     delete Reader;
@@ -388,7 +388,7 @@ FArchive* FFileManagerWiiDVD::CreateFileReader(const TCHAR* Filename, DWORD, FOu
   return Reader;
 }
 
-void FFileManagerWiiDVD::FindFiles(const TCHAR* Wildcard, TArray<FString>& Result, UBOOL, UBOOL) {
+void FFileManagerOrbDVD::FindFiles(const TCHAR* Wildcard, TArray<FString>& Result, UBOOL, UBOOL) {
   FString Directory, Pattern;
   if (const TCHAR* Slash = strrchr(Wildcard, '/')) {
     Directory = FString((INT)(Slash - Wildcard), Wildcard);
@@ -404,7 +404,7 @@ void FFileManagerWiiDVD::FindFiles(const TCHAR* Wildcard, TArray<FString>& Resul
   DVDCloseDir(&Dir);
 }
 
-UBOOL FFileManagerWiiDVD::SetDefaultDirectory(const TCHAR* Path) {
+UBOOL FFileManagerOrbDVD::SetDefaultDirectory(const TCHAR* Path) {
   DVDChangeDir(Path);
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "Core/Foundation/MallocGCN.h"
+#include "Core/Foundation/MallocOrb.h"
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Platform/DVD/DVD.h"
@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-FMallocGCNExpHeap MallocMEM1(1, kMem1HeapSize);
+FMallocOrbExpHeap MallocMEM1(1, kMem1HeapSize);
 OSThread* AllocThread = nullptr;
 void (*GMallocFlushMemory)() = nullptr;
 
@@ -32,27 +32,27 @@ const INT BuiltInBudgets[][2] = {
 // The console allocator built last. While it is GMalloc, the entry points call
 // it directly (the class is final, so the call is the one the virtual call
 // would make).
-static FMallocGCN* GDirectMalloc = nullptr;
+static FMallocOrb* GDirectMalloc = nullptr;
 
 void* appMalloc(DWORD Size, const TCHAR* Tag) {
-  if (GMalloc == GDirectMalloc) return GDirectMalloc->FMallocGCN::Malloc(Size, Tag);
+  if (GMalloc == GDirectMalloc) return GDirectMalloc->FMallocOrb::Malloc(Size, Tag);
   return GMalloc->Malloc(Size, Tag);
 }
 
 void appFree(void* Ptr) {
   if (GMalloc == GDirectMalloc)
-    GDirectMalloc->FMallocGCN::Free(Ptr);
+    GDirectMalloc->FMallocOrb::Free(Ptr);
   else
     GMalloc->Free(Ptr);
 }
 
 void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag) {
-  if (GMalloc == GDirectMalloc) return GDirectMalloc->FMallocGCN::Realloc(Ptr, Size, Tag);
+  if (GMalloc == GDirectMalloc) return GDirectMalloc->FMallocOrb::Realloc(Ptr, Size, Tag);
   return GMalloc->Realloc(Ptr, Size, Tag);
 }
 
 
-FMallocGCN::FMallocGCN()
+FMallocOrb::FMallocOrb()
     : NumHeaps(0), bBudgetFromFile(0), ExpBase(~PTRINT(0)), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0),
       UnitBase(0), UnitSpan(0) {
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
@@ -61,7 +61,7 @@ FMallocGCN::FMallocGCN()
   memset(UnitMap, 0, sizeof(UnitMap));
 }
 
-void FMallocGCN::GetUnitBudgetPath(const TCHAR* CmdLine, TCHAR (&Path)[256]) {
+void FMallocOrb::GetUnitBudgetPath(const TCHAR* CmdLine, TCHAR (&Path)[256]) {
   static const TCHAR Prefix[] = "/Mem/";
   memcpy(Path, Prefix, sizeof(Prefix) - 1);
   INT Len = sizeof(Prefix) - 1;
@@ -73,7 +73,7 @@ void FMallocGCN::GetUnitBudgetPath(const TCHAR* CmdLine, TCHAR (&Path)[256]) {
   memcpy(Path + Len, ".mem", 5);
 }
 
-UBOOL FMallocGCN::LoadUnitAllocatorSizes(INT* Units) {
+UBOOL FMallocOrb::LoadUnitAllocatorSizes(INT* Units) {
   TCHAR Path[256];
   GetUnitBudgetPath(GCmdLine, Path);
   DVDFileInfo Info;
@@ -100,7 +100,7 @@ UBOOL FMallocGCN::LoadUnitAllocatorSizes(INT* Units) {
   return Found;
 }
 
-void FMallocGCN::Init(bool, bool) {
+void FMallocOrb::Init(bool, bool) {
   AllocThread = OSGetCurrentThread();
   GDirectMalloc = this;
   MallocMEM1.Init();
@@ -152,7 +152,7 @@ void FMallocGCN::Init(bool, bool) {
   ExpBase = Heaps[Mem1Heap] && Heaps[Mem2Heap] ? PTRINT(Heaps[Mem1Heap]) : ~PTRINT(0);
 }
 
-void FMallocGCN::BuildUnitMap() {
+void FMallocOrb::BuildUnitMap() {
   // The heaps lie in rising address order (Init builds them so), so the heap
   // holding an address is the last one starting at or below it.
   const PTRINT Base = PTRINT(Heaps[0]);
@@ -169,7 +169,7 @@ void FMallocGCN::BuildUnitMap() {
   }
 }
 
-void FMallocGCN::Exit() {
+void FMallocOrb::Exit() {
   if (GDirectMalloc == this) GDirectMalloc = nullptr;
   if (!NumHeaps) return;
   for (INT i = 0; i < NumHeaps - 2; ++i) MEMDestroyUnitHeap(Heaps[i]);
@@ -185,13 +185,13 @@ void FMallocGCN::Exit() {
   MallocMEM1.Exit();
 }
 
-INT FMallocGCN::GetAllocatorIndex(DWORD Size) const {
+INT FMallocOrb::GetAllocatorIndex(DWORD Size) const {
   // A request of 0 bytes is served as one of the smallest class.
   if (Size <= MAX_UNIT_SIZE) return SizeClassToHeap[Size ? (Size + 3) / 4 - 1 : 0];
   return ExpHeapFor(Size);
 }
 
-INT FMallocGCN::GetMEMIdx(const void* Ptr) const {
+INT FMallocOrb::GetMEMIdx(const void* Ptr) const {
   if (!NumHeaps) return INDEX_NONE;
   const PTRINT P = PTRINT(Ptr);
   // The last heap starting at or below Ptr (the first heap below them all).
@@ -202,7 +202,7 @@ INT FMallocGCN::GetMEMIdx(const void* Ptr) const {
   return UnitHeapOf(P);
 }
 
-inline INT FMallocGCN::UnitHeapOf(PTRINT P) const {
+inline INT FMallocOrb::UnitHeapOf(PTRINT P) const {
   // The map gives the last heap starting at or below the chunk's first byte;
   // heaps starting later in the chunk are stepped over.
   INT Index = UnitMap[(P - UnitBase) >> UnitMapShift];
@@ -210,18 +210,18 @@ inline INT FMallocGCN::UnitHeapOf(PTRINT P) const {
   return Index;
 }
 
-DWORD FMallocGCN::GetAllocSize(const void* Ptr) const {
+DWORD FMallocOrb::GetAllocSize(const void* Ptr) const {
   if (!Ptr || !NumHeaps) return 0;
   const INT Index = GetMEMIdx(Ptr);
   return IsUnitHeap(Index) ? MEMGetMemBlockSizeForUnitHeap(Heaps[Index]) : MEMGetSizeForMBlockExpHeap(Ptr);
 }
 
 // An expanded heap, called as its allocator would call it (with the allocator's alignment).
-void* FMallocGCN::TryHeap(INT Index, DWORD Size) {
+void* FMallocOrb::TryHeap(INT Index, DWORD Size) {
   return MEMAllocFromExpHeapEx(Heaps[Index], Size, int(Allocators[Index].heapParam1));
 }
 
-void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
+void* FMallocOrb::Malloc(DWORD Size, const TCHAR*) {
   // The common case first: 1 to 1024 bytes in a unit heap with a unit left,
   // or in the expanded heap of its class, asked as MallocSlow would ask it.
   if (Size - 1 < DWORD(MAX_UNIT_SIZE)) {
@@ -238,13 +238,13 @@ void* FMallocGCN::Malloc(DWORD Size, const TCHAR*) {
   return MallocSlow(Size);
 }
 
-inline void* FMallocGCN::MallocExp(INT Index, DWORD Size) {
+inline void* FMallocOrb::MallocExp(INT Index, DWORD Size) {
   const DWORD Request = ExpRequest(Index, Size);
   if (void* Block = MEMiAllocFromExpHeapLow(Heaps[Index], Request, Allocators[Index].heapParam1)) return Block;
   return MallocFallback(Request);
 }
 
-void* FMallocGCN::MallocSlow(DWORD Size) {
+void* FMallocOrb::MallocSlow(DWORD Size) {
   if (!NumHeaps || Size > MAX_REQUEST) return nullptr;
   // A request of 0 bytes gets a block of the smallest class (never size class -1).
   if (!Size) Size = 1;
@@ -259,7 +259,7 @@ void* FMallocGCN::MallocSlow(DWORD Size) {
   return MallocFallback(Request);
 }
 
-void* FMallocGCN::MallocFallback(DWORD Request) {
+void* FMallocOrb::MallocFallback(DWORD Request) {
   // The heap is full: multiples of 32 go to MEM2, anything else to MEM1 and then MEM2.
   const INT Mem1 = GetMEM1HeapIndex(), Mem2 = GetMEM2HeapIndex();
   void* Block = nullptr;
@@ -279,7 +279,7 @@ void* FMallocGCN::MallocFallback(DWORD Request) {
   return Block;
 }
 
-void FMallocGCN::Free(void* Ptr) {
+void FMallocOrb::Free(void* Ptr) {
   // A unit heap takes its block back directly (what its allocator would do).
   // Null and every block of the expanded heaps lie outside the unit heaps' range.
   const PTRINT P = PTRINT(Ptr);
@@ -293,7 +293,7 @@ void FMallocGCN::Free(void* Ptr) {
     FreeSlow(Ptr);
 }
 
-void FMallocGCN::FreeSlow(void* Ptr) {
+void FMallocOrb::FreeSlow(void* Ptr) {
   if (!Ptr || !NumHeaps) return;
   const INT Index = GetMEMIdx(Ptr);
   if (IsUnitHeap(Index))
@@ -302,7 +302,7 @@ void FMallocGCN::FreeSlow(void* Ptr) {
     MEMFreeToExpHeap(Heaps[Index], Ptr);  // what its allocator does
 }
 
-void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
+void* FMallocOrb::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
   // GMalloc is this allocator whenever it is in use; calling our own Malloc and
   // Free keeps an instance that is not GMalloc (tests) self-contained.
   if (!Ptr) return Size ? Malloc(Size) : nullptr;
@@ -332,7 +332,7 @@ void* FMallocGCN::Realloc(void* Ptr, DWORD Size, const TCHAR*) {
   return Moved;
 }
 
-FMallocGCNExpHeap::FMallocGCNExpHeap(INT InBank, INT InSize)
+FMallocOrbExpHeap::FMallocOrbExpHeap(INT InBank, INT InSize)
     : Bank(InBank), Size(InSize), Allocator(), Heap(nullptr), Base(nullptr), GetArenaLo(nullptr),
       GetArenaHi(nullptr), SetArenaLo(nullptr), SetArenaHi(nullptr) {
   if (Bank == 1) {
@@ -348,7 +348,7 @@ FMallocGCNExpHeap::FMallocGCNExpHeap(INT InBank, INT InSize)
   }
 }
 
-void FMallocGCNExpHeap::Init(bool, bool) {
+void FMallocOrbExpHeap::Init(bool, bool) {
   if (!GetArenaLo || Heap || Size < -1) return;
   BYTE* const Lo = static_cast<BYTE*>(GetArenaLo());
   BYTE* const ArenaHi = static_cast<BYTE*>(GetArenaHi());
@@ -361,28 +361,28 @@ void FMallocGCNExpHeap::Init(bool, bool) {
   SetArenaLo(Hi);
 }
 
-void FMallocGCNExpHeap::Exit() {
+void FMallocOrbExpHeap::Exit() {
   if (!Heap) return;
   MEMDestroyExpHeap(Heap);
   Heap = nullptr;
   SetArenaLo(Base);
 }
 
-void* FMallocGCNExpHeap::Malloc(DWORD InSize, const TCHAR*) {
+void* FMallocOrbExpHeap::Malloc(DWORD InSize, const TCHAR*) {
   return Heap ? MEMAllocFromAllocator(&Allocator, InSize) : nullptr;
 }
 
-void FMallocGCNExpHeap::Free(void* Ptr) {
+void FMallocOrbExpHeap::Free(void* Ptr) {
   if (Ptr && Heap) MEMFreeToAllocator(&Allocator, Ptr);
 }
 
-void* FMallocGCNExpHeap::Realloc(void* Ptr, DWORD InSize, const TCHAR*) {
+void* FMallocOrbExpHeap::Realloc(void* Ptr, DWORD InSize, const TCHAR*) {
   if (!Ptr || !InSize || !Heap) return nullptr;
   return MEMResizeForMBlockExpHeap(Heap, Ptr, InSize) ? Ptr : nullptr;
 }
 
-void* appPreInitMalloc(DWORD Size, EWiiMemBank Bank, INT) {
-  const bool Mem1 = Bank == WIIMEM_MEM1;
+void* appPreInitMalloc(DWORD Size, EOrbMemBank Bank, INT) {
+  const bool Mem1 = Bank == ORBMEM_MEM1;
   const PTRINT Lo = PTRINT(Mem1 ? OSGetMEM1ArenaLo() : OSGetMEM2ArenaLo());
   const PTRINT Hi = PTRINT(Mem1 ? OSGetMEM1ArenaHi() : OSGetMEM2ArenaHi());
   const PTRINT Start = (Lo + 31) & ~PTRINT(31);
