@@ -80,12 +80,6 @@ FVector AActor::SuggestFallVelocity(FVector Dest, FVector Start, FLOAT XYSpeed, 
 }
 UBOOL APawn::PickWallAdjust(FVector HitNormal) { return 0; }
 
-// Postures: the flags alone; the collision change comes with the physics.
-void APawn::Crouch(INT bClientSimulation) { PawnFlags |= bCrouched; }
-void APawn::UnCrouch(INT bClientSimulation) { PawnFlags &= ~bCrouched; }
-void APawn::GoProne(INT bClientSimulation) { PawnFlags |= bProne; }
-void APawn::GoUnProne(INT bClientSimulation) { PawnFlags &= ~bProne; }
-
 // The sorted candidate list.
 
 void FSortedPathList::addPath(UActorLite* Node, INT Dist) {
