@@ -251,7 +251,7 @@ public:
   UBOOL CacheNetRelevancy(UBOOL bIsRelevant, APlayerController* RealViewer, AActor* Viewer) { return 0; }
 
   // Operations APawn adds, in slot order (the first five are stand-ins in
-  // Engine/Movement/PawnMovementStandIns.cpp until movement lands).
+  // Engine/Movement/PawnMovementStandIns.cpp until steering lands).
   virtual UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor);
   virtual void rotateToward(AActor* Focus, FVector FocalPoint);
   virtual UBOOL ReachedDestination(FVector Dir, UActorLite* GoalActor);
@@ -331,6 +331,9 @@ public:
   // What a pawn does at a ledge without floor: 1 to step back, 0 to fall
   // (MayFall goes to the controller first).
   UBOOL StepsBackAtLedge();
+  // Falls off a ledge: Falling, and falling for Remaining seconds unless
+  // script left FromMode.
+  void FallFromLedge(BYTE FromMode, FLOAT Remaining, INT Iterations);
   void eventModifyVelocity(FLOAT DeltaTime, FVector OldVelocity);
   void eventStartCrouch(FLOAT HeightAdjust);
   void eventEndCrouch(FLOAT HeightAdjust);

@@ -54,19 +54,27 @@ void LandOnFloor(AActor* Actor, const FCheckResult& Hit, const FVector& OldLocat
 }
 
 // Slides along the wall of Hit after the move Adjusted; lands on a floor or
-// in a ditch met on the way. 1 when the fall ended (landed or destroyed).
-UBOOL FallAlongWall(AActor* Actor, const FVector& Adjusted, FCheckResult& Hit, UBOOL bHalveUpward, INT Iterations) {
+// in a ditch met on the way. 1 when the fall ended (landed or destroyed);
+// otherwise OldVelocity takes the sub-step's horizontal displacement rate.
+UBOOL FallAlongWall(AActor* Actor, const FVector& Adjusted, FCheckResult& Hit, UBOOL bHalveUpward, INT Iterations,
+                   const FVector& OldLocation, FLOAT TimeTick, FVector& OldVelocity) {
+  auto GoOn = [&]() -> UBOOL {
+    const FVector Moved = (Actor->Location - OldLocation) / TimeTick;
+    OldVelocity.X = Moved.X;
+    OldVelocity.Y = Moved.Y;
+    return 0;
+  };
   FVector OldHitNormal = Hit.Normal;
   FVector Delta = AlongPlane(Adjusted, Hit.Normal) * (1.f - Hit.Time);
   if ((Delta | Adjusted) < 0.f)
-    return 0;
+    return GoOn();
   if (bHalveUpward && Delta.Z > 0.f)
     Delta = Delta * 0.5f;
   PhysicsMove(Actor, Delta, Hit);
   if (Actor->IsPendingKill())
     return 1;
   if (Hit.Time >= 1.f)
-    return 0;
+    return GoOn();
   if (Hit.Normal.Z >= MinFloorZ) {
     Actor->processLanded(Hit.Location, Hit.Normal, Hit.Actor, 0.f, Iterations);
     return 1;
@@ -90,7 +98,7 @@ UBOOL FallAlongWall(AActor* Actor, const FVector& Adjusted, FCheckResult& Hit, U
     Actor->processLanded(Ditch.Location, Ditch.Normal, Ditch.Actor, 0.f, Iterations);
     return 1;
   }
-  return 0;
+  return GoOn();
 }
 
 }  // namespace
@@ -183,11 +191,8 @@ void AActor::physFalling(FLOAT DeltaTime, INT Iterations) {
       processHitWall(Hit.Location, Hit.Normal, Hit.Actor);
       if (IsPendingKill() || PhysicsMode != PHYS_Falling)
         return;
-      if (FallAlongWall(this, Adjusted, Hit, 1, Iterations))
+      if (FallAlongWall(this, Adjusted, Hit, 1, Iterations, OldLocation, TimeTick, OldVelocity))
         return;
-      const FVector Moved = (Location - OldLocation) / TimeTick;
-      OldVelocity.X = Moved.X;
-      OldVelocity.Y = Moved.Y;
     }
     if (!(ActorFlags3 & (bBounce | bTeleported)))
       EndOfStepVelocity(this, OldLocation, OldVelocity, TimeTick);
@@ -284,11 +289,8 @@ void APawn::physFalling(FLOAT DeltaTime, INT Iterations) {
         if (IsPendingKill() || PhysicsMode != PHYS_Falling)
           return;
       }
-      if (FallAlongWall(this, Adjusted, Hit, 0, Iterations))
+      if (FallAlongWall(this, Adjusted, Hit, 0, Iterations, OldLocation, TimeTick, OldVelocity))
         return;
-      const FVector Moved = (Location - OldLocation) / TimeTick;
-      OldVelocity.X = Moved.X;
-      OldVelocity.Y = Moved.Y;
     }
     if (!(ActorFlags3 & bTeleported))
       EndOfStepVelocity(this, OldLocation, OldVelocity, TimeTick);
@@ -306,6 +308,38 @@ FVector Current(const APawn* Pawn, FLOAT MinSizeSquared) {
   if ((Pawn->Controller && Pawn->Controller->IsAPlayerController()) || ZoneVelocity.SizeSquared() > MinSizeSquared)
     return ZoneVelocity;
   return FVector(0.f, 0.f, 0.f);
+}
+
+// The hit of a flying or swimming move Adjusted: the floor normal, then a
+// step up a low wall, else a slide along it (and along a second one), each
+// further move made by Move. The height the step gained.
+template <class TMove>
+FLOAT StepOrSlide(APawn* Pawn, const FVector& Adjusted, FCheckResult& Hit, TMove Move) {
+  Pawn->GroundNormal = Hit.Normal;
+  const FVector GravDir = GravityDirection(Pawn);
+  const FLOAT UpDown = GravDir | Pawn->Velocity.SafeNormal();
+  if (Abs(Hit.Normal.Z) < 0.2f && UpDown > -0.2f && UpDown < 0.5f) {
+    const FLOAT StartZ = Pawn->Location.Z;
+    Pawn->stepUp(GravDir, Adjusted.SafeNormal(), Adjusted * (1.f - Hit.Time), Hit);
+    return Pawn->Location.Z - StartZ;
+  }
+  Pawn->processHitWall(Hit.Location, Hit.Normal, Hit.Actor);
+  if (Pawn->IsPendingKill())
+    return 0.f;
+  FVector OldHitNormal = Hit.Normal;
+  FVector Delta = AlongPlane(Adjusted, Hit.Normal) * (1.f - Hit.Time);
+  if ((Delta | Adjusted) < 0.f)
+    return 0.f;
+  FVector Desired = Adjusted.SafeNormal();
+  Move(Delta, Hit);
+  if (Hit.Time < 1.f && !Pawn->IsPendingKill()) {
+    Pawn->processHitWall(Hit.Location, Hit.Normal, Hit.Actor);
+    if (Pawn->IsPendingKill())
+      return 0.f;
+    Pawn->TwoWallAdjust(Desired, Delta, Hit.Normal, OldHitNormal, Hit.Time);
+    Move(Delta, Hit);
+  }
+  return 0.f;
 }
 
 }  // namespace
@@ -332,31 +366,9 @@ void APawn::physFlying(FLOAT DeltaTime, INT Iterations) {
   if (IsPendingKill())
     return;
   if (Hit.Time < 1.f) {
-    GroundNormal = Hit.Normal;
-    const FVector GravDir = GravityDirection(this);
-    const FLOAT UpDown = GravDir | Velocity.SafeNormal();
-    if (Abs(Hit.Normal.Z) < 0.2f && UpDown > -0.2f && UpDown < 0.5f) {
-      const FLOAT StartZ = Location.Z;
-      stepUp(GravDir, Adjusted.SafeNormal(), Adjusted * (1.f - Hit.Time), Hit);
-      OldLocation.Z += Location.Z - StartZ;
-    } else {
-      processHitWall(Hit.Location, Hit.Normal, Hit.Actor);
-      if (IsPendingKill())
-        return;
-      FVector OldHitNormal = Hit.Normal;
-      FVector Delta = AlongPlane(Adjusted, Hit.Normal) * (1.f - Hit.Time);
-      if ((Delta | Adjusted) >= 0.f) {
-        FVector Desired = Adjusted.SafeNormal();
-        PhysicsMove(this, Delta, Hit);
-        if (Hit.Time < 1.f && !IsPendingKill()) {
-          processHitWall(Hit.Location, Hit.Normal, Hit.Actor);
-          if (IsPendingKill())
-            return;
-          TwoWallAdjust(Desired, Delta, Hit.Normal, OldHitNormal, Hit.Time);
-          PhysicsMove(this, Delta, Hit);
-        }
-      }
-    }
+    OldLocation.Z += StepOrSlide(this, Adjusted, Hit, [&](const FVector& Delta, FCheckResult& Next) {
+      PhysicsMove(this, Delta, Next);
+    });
   } else {
     GroundNormal = FVector(0.f, 0.f, 0.f);
   }
@@ -454,29 +466,10 @@ void APawn::physSwimming(FLOAT DeltaTime, INT Iterations) {
   if (IsPendingKill())
     return;
   if (Hit.Time < 1.f) {
-    GroundNormal = Hit.Normal;
-    const FVector GravDir = GravityDirection(this);
-    const FLOAT UpDown = GravDir | Velocity.SafeNormal();
-    if (Abs(Hit.Normal.Z) < 0.2f && UpDown > -0.2f && UpDown < 0.5f) {
-      stepUp(GravDir, Adjusted.SafeNormal(), Adjusted * (1.f - Hit.Time), Hit);
-    } else {
-      processHitWall(Hit.Location, Hit.Normal, Hit.Actor);
-      if (IsPendingKill())
-        return;
-      FVector OldHitNormal = Hit.Normal;
-      FVector Delta = AlongPlane(Adjusted, Hit.Normal) * (1.f - Hit.Time);
-      if ((Delta | Adjusted) >= 0.f) {
-        FVector Desired = Adjusted.SafeNormal();
-        Remaining = Remaining * (1.f - Hit.Time) * Swim(Delta, Hit);
-        if (Hit.Time < 1.f && !IsPendingKill()) {
-          processHitWall(Hit.Location, Hit.Normal, Hit.Actor);
-          if (IsPendingKill())
-            return;
-          TwoWallAdjust(Desired, Delta, Hit.Normal, OldHitNormal, Hit.Time);
-          Remaining = Remaining * (1.f - Hit.Time) * Swim(Delta, Hit);
-        }
-      }
-    }
+    StepOrSlide(this, Adjusted, Hit, [&](const FVector& Delta, FCheckResult& Next) {
+      const FLOAT Before = Next.Time;
+      Remaining = Remaining * (1.f - Before) * Swim(Delta, Next);
+    });
   } else {
     GroundNormal = FVector(0.f, 0.f, 0.f);
   }

@@ -1,7 +1,6 @@
 // The pawn's movement operations that the controller's latent moves, routes
-// and ticks call, until steering, reachability, the route search and the
-// posture changes land: each keeps its signature and does the least its
-// callers need.
+// and ticks call, until steering, reachability and the route search land:
+// each keeps its signature and does the least its callers need.
 #include "Core/Foundation/MathUtils.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"

@@ -109,6 +109,16 @@ UBOOL APawn::StepsBackAtLedge() {
   return (PawnFlags & (bIsSprinting | bCrouched | bProne)) != 0;
 }
 
+void APawn::FallFromLedge(BYTE FromMode, FLOAT Remaining, INT Iterations) {
+  Velocity.Z = 0.f;
+  eventFalling();
+  if (IsPendingKill())
+    return;
+  if (PhysicsMode == FromMode)
+    setPhysics(PHYS_Falling, nullptr, FVector(0.f, 0.f, 1.f));
+  startNewPhysics(Remaining, Iterations);
+}
+
 void APawn::physWalking(FLOAT DeltaTime, INT Iterations) {
   if (!Controller || !XLevel)
     return;
@@ -298,13 +308,7 @@ void APawn::physWalking(FLOAT DeltaTime, INT Iterations) {
         Remaining = 0.f;
       else
         Remaining += TimeTick * (1.f - Min(1.f, (Location - OldLocation).Size2D() / DeltaLen));
-      Velocity.Z = 0.f;
-      eventFalling();
-      if (IsPendingKill())
-        return;
-      if (PhysicsMode == PHYS_Walking)
-        setPhysics(PHYS_Falling, nullptr, FVector(0.f, 0.f, 1.f));
-      startNewPhysics(Remaining, Iterations);
+      FallFromLedge(PHYS_Walking, Remaining, Iterations);
       return;
     }
 
@@ -354,39 +358,40 @@ UBOOL SlideAlongStep(AActor* Actor, const FVector& DesiredDir, FVector Delta, FC
   return !Actor->IsPendingKill();
 }
 
-// A wall high enough to try the step again above the part already moved.
-UBOOL StepsAgain(const FVector& Delta, const FCheckResult& Hit) {
-  return Abs(Hit.Normal.Z) < 0.08f && Delta.SizeSquared() * Hit.Time > 144.f;
+// The rest of a step after its first move ended with Hit: a wall high
+// enough is stepped again above the part already moved (unless a
+// decoration was pushed), any other obstacle is slid along; then back down.
+void FinishStep(AActor* Actor, const FVector& GravDir, const FVector& DesiredDir, const FVector& Delta,
+                FCheckResult& Hit, UBOOL bPushed) {
+  const FVector Down = GravDir * MaxStepHeight;
+  if (Hit.Time < 1.f) {
+    if (!bPushed && Abs(Hit.Normal.Z) < 0.08f && Delta.SizeSquared() * Hit.Time > 144.f) {
+      PhysicsMove(Actor, Down, Hit);
+      Actor->stepUp(GravDir, DesiredDir, Delta * (1.f - Hit.Time), Hit);
+      return;
+    }
+    if (!SlideAlongStep(Actor, DesiredDir, Delta, Hit))
+      return;
+  }
+  PhysicsMove(Actor, Down, Hit);
 }
 
 }  // namespace
 
 void AActor::stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit) {
-  const FVector Down = GravDir * MaxStepHeight;
   if (Abs(Hit.Normal.Z) < 0.08f) {
-    PhysicsMove(this, Down * -1.f, Hit);
+    PhysicsMove(this, GravDir * -MaxStepHeight, Hit);
     PhysicsMove(this, Delta, Hit);
   } else {
     PhysicsMove(this, Delta + FVector(0.f, 0.f, Delta.Size() * Hit.Normal.Z), Hit);
   }
-  if (IsPendingKill())
-    return;
-  if (Hit.Time < 1.f) {
-    if (StepsAgain(Delta, Hit)) {
-      PhysicsMove(this, Down, Hit);
-      stepUp(GravDir, DesiredDir, Delta * (1.f - Hit.Time), Hit);
-      return;
-    }
-    if (!SlideAlongStep(this, DesiredDir, Delta, Hit))
-      return;
-  }
-  PhysicsMove(this, Down, Hit);
+  if (!IsPendingKill())
+    FinishStep(this, GravDir, DesiredDir, Delta, Hit, 0);
 }
 
 void APawn::stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit) {
-  const FVector Down = GravDir * MaxStepHeight;
   if (Abs(Hit.Normal.Z) < 0.08f || Hit.Normal.Z >= MinWalkableZ) {
-    PhysicsMove(this, Down * -1.f, Hit);
+    PhysicsMove(this, GravDir * -MaxStepHeight, Hit);
     PhysicsMove(this, Delta, Hit);
   } else if (PhysicsMode != PHYS_Walking) {
     // A walking pawn does not climb slopes between a wall and a floor.
@@ -394,8 +399,8 @@ void APawn::stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckRes
   }
   if (IsPendingKill())
     return;
+  UBOOL bPushed = 0;
   if (Hit.Time < 1.f) {
-    UBOOL bPushed = 0;
     ADecoration* Decoration = Cast<ADecoration>(Hit.Actor);
     if (Decoration && (Decoration->DecorationFlags & ADecoration::bPushable) && Controller &&
         Controller->IsAPlayerController() && (Hit.Normal | DesiredDir) < -0.9f) {
@@ -409,13 +414,6 @@ void APawn::stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckRes
       if (PhysicsMode == PHYS_Falling || IsPendingKill())
         return;
     }
-    if (!bPushed && StepsAgain(Delta, Hit)) {
-      PhysicsMove(this, Down, Hit);
-      stepUp(GravDir, DesiredDir, Delta * (1.f - Hit.Time), Hit);
-      return;
-    }
-    if (!SlideAlongStep(this, DesiredDir, Delta, Hit))
-      return;
   }
-  PhysicsMove(this, Down, Hit);
+  FinishStep(this, GravDir, DesiredDir, Delta, Hit, bPushed);
 }

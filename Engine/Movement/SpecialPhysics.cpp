@@ -369,15 +369,8 @@ void AActor::physRootMotion(FLOAT DeltaTime) {
       Pawn->Controller->MoveTimeLeft = -1.f;
     return;
   }
-  if (IsPendingKill())
-    return;
-  Velocity.Z = 0.f;
-  eventFalling();
-  if (IsPendingKill())
-    return;
-  if (PhysicsMode == PHYS_RootMotion)
-    setPhysics(PHYS_Falling, nullptr, FVector(0.f, 0.f, 1.f));
-  Pawn->startNewPhysics(DeltaTime, 0);
+  if (!IsPendingKill())
+    Pawn->FallFromLedge(PHYS_RootMotion, DeltaTime, 0);
 }
 
 // Movers.
