@@ -3,6 +3,7 @@
 // larger cylinder would overlap something that blocks the pawn; and the
 // posture requests script makes, applied in the pawn's physics tick.
 #include "Core/Foundation/MemStack.h"
+#include "Core/Object/Class.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Movement/PhysicsCommon.h"

@@ -4,6 +4,7 @@
 #include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/MathUtils.h"
+#include "Core/Object/Class.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Pawn.h"

@@ -2,6 +2,7 @@
 // owner, root motion from the skeletal animation, and movers gliding between
 // their keys.
 #include "Core/Foundation/MathUtils.h"
+#include "Core/Object/Class.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Mover.h"
 #include "Engine/Actors/Pawn.h"
