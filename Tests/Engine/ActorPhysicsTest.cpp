@@ -414,6 +414,39 @@ TEST_F(ActorPhysicsTest, ASpiderPawnWithNoSurfaceNearbyFalls) {
   EXPECT_EQ(Pawn->PhysicsMode, PHYS_Falling);
 }
 
+TEST_F(ActorPhysicsTest, APawnInALadderVolumeClimbsItAndHangsStillWithoutAcceleration) {
+  ALadderVolume* Ladder = (ALadderVolume*)Make(ALadderVolume::StaticClass(), "Ladder");
+  Ladder->Gravity = Volume->Gravity;
+  Info->CurrentPhysicsVolume = Ladder;  // every point lies in the ladder
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->SetZone(0, 0);
+  EXPECT_EQ(Pawn->ClimbedLadder, Ladder);
+  Pawn->PhysicsMode = PHYS_Ladder;
+  Pawn->Velocity = FVector(10, 0, 0);
+  Pawn->physLadder(0.1f, 0);
+  EXPECT_EQ(Pawn->Velocity, FVector(0, 0, 0));
+  EXPECT_EQ(Pawn->Location, FVector(0, 0, 0));
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Ladder);
+}
+
+TEST_F(ActorPhysicsTest, ClimbingOffALadderTopEndsThreeUnitsIntoItAndWalks) {
+  ALadderVolume* Ladder = (ALadderVolume*)Make(ALadderVolume::StaticClass(), "Ladder");
+  Ladder->FacingDir = FVector(1, 0, 0);
+  Ladder->ClimbDir = FVector(0, 0, 1);
+  Ladder->LadderFlags |= ALadderVolume::bSkipLadderProbes;
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->LadderSpeed = 200.f;
+  Pawn->PhysicsMode = PHYS_Ladder;
+  Pawn->ClimbedLadder = Ladder;  // the climb move finds the air and leaves it
+  Pawn->Acceleration = FVector(0, 0, 2048);
+  Pawn->physLadder(0.1f, 0);
+  EXPECT_EQ(Pawn->ClimbedLadder, nullptr);
+  EXPECT_NEAR(Pawn->Location.X, 3.f, 1e-3f);
+  EXPECT_NEAR(Pawn->Location.Y, 0.f, 1e-3f);
+  EXPECT_NEAR(Pawn->Location.Z, 0.f, 1e-3f);
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Walking);
+}
+
 // Crouching.
 
 TEST_F(ActorPhysicsTest, CrouchingAtTheCrouchSizeDoesNothing) {
