@@ -224,6 +224,25 @@ public:
   AActor* Listed(const TCHAR* Name, const FVector& Location) {
     return Listed(ATestTickActor::StaticClass(), Name, Location);
   }
+  // Around the runner within 250 units: one actor in plain view, a hidden
+  // one, one behind a wall and one near; one further out.
+  struct FRadiusScene {
+    AActor* Seen;
+    AActor* Hidden;
+    AActor* Behind;
+    AActor* Near;
+  };
+  FRadiusScene RadiusScene() {
+    FRadiusScene Scene;
+    Scene.Seen = Listed("Seen", FVector(100, 0, 0));
+    Scene.Hidden = Listed("Hidden", FVector(0, 100, 0));
+    Scene.Hidden->ActorFlags |= AActor::bHidden;
+    Wall("Wall", FVector(0, -100, 0));
+    Scene.Behind = Listed("Behind", FVector(0, -200, 0));
+    Scene.Near = Listed("Near", FVector(-150, 0, 0));
+    Listed("Far", FVector(400, 0, 0));
+    return Scene;
+  }
   // A wall of level geometry (another class, so no iterator visits it).
   AActor* Wall(const TCHAR* Name, const FVector& Location) {
     AActor* Actor = Listed(ATestToucher::StaticClass(), Name, Location);
@@ -296,27 +315,17 @@ const FIteratorCase IteratorCases[] = {
      }},
     {"VisibleCollidingActorsTakesTheHashsActorsInTheRadiusThatCanBeSeen",
      [](ActorIteratorTableTest& T) {
-       AActor* Seen = T.Listed("Seen", FVector(100, 0, 0));
-       AActor* Hidden = T.Listed("Hidden", FVector(0, 100, 0));
-       Hidden->ActorFlags |= AActor::bHidden;
-       T.Wall("Wall", FVector(0, -100, 0));
-       T.Listed("Behind", FVector(0, -200, 0));
-       T.Listed("Far", FVector(400, 0, 0));
-       AActor* Near = T.Listed("Near", FVector(-150, 0, 0));
+       const ActorIteratorTableTest::FRadiusScene Scene = T.RadiusScene();
        return FIteratorRun{T.Walker, T.Class, NATIVE_VisibleCollidingActors, ATestTickActor::StaticClass(),
-                           [](FScriptAssembler& Code) { Code.FloatConst(250.f).Nothing().True(); }, {Seen, Near},
-                           true};
+                           [](FScriptAssembler& Code) { Code.FloatConst(250.f).Nothing().True(); },
+                           {Scene.Seen, Scene.Near}, true};
      }},
     {"CollidingActorsTakesEveryHashedActorInTheRadius",
      [](ActorIteratorTableTest& T) {
-       AActor* Seen = T.Listed("Seen", FVector(100, 0, 0));
-       AActor* Hidden = T.Listed("Hidden", FVector(0, 100, 0));
-       Hidden->ActorFlags |= AActor::bHidden;
-       T.Wall("Wall", FVector(0, -100, 0));
-       AActor* Behind = T.Listed("Behind", FVector(0, -200, 0));
-       T.Listed("Far", FVector(400, 0, 0));
+       const ActorIteratorTableTest::FRadiusScene Scene = T.RadiusScene();
        return FIteratorRun{T.Walker, T.Class, NATIVE_CollidingActors, ATestTickActor::StaticClass(),
-                           [](FScriptAssembler& Code) { Code.FloatConst(250.f); }, {Seen, Hidden, Behind}, true};
+                           [](FScriptAssembler& Code) { Code.FloatConst(250.f); },
+                           {Scene.Seen, Scene.Hidden, Scene.Behind, Scene.Near}, true};
      }},
     {"ZoneActorsVisitsTheZonesActorsAndThoseInNoParticularZone",
      [](ActorIteratorTableTest& T) {
