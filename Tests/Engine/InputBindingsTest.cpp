@@ -309,6 +309,18 @@ TEST_F(InputBindingsTest, AnalogAxesFollowTheirResponseCurves) {
   EXPECT_FLOAT_EQ(Float("aBaseY"), 500.f);
 }
 
+// DirectAxis runs a key's binding as a hold with "Speed=" appended; the
+// binding's own SPEED= comes first, so it wins.
+TEST_F(InputBindingsTest, DirectAxisAppendsASpeedThatTheBindingsOwnOverrides) {
+  Input->Bindings[KEY_A] = "AXIS aTurn";
+  Input->DirectAxis(KEY_A, 3.f, 0.5f);
+  EXPECT_FLOAT_EQ(Float("aTurn"), 1.5f);
+  Input->Bindings[KEY_B] = "AXIS aStrafe SPEED=1";
+  Input->DirectAxis(KEY_B, 3.f, 0.5f);
+  EXPECT_FLOAT_EQ(Float("aStrafe"), 0.5f);
+  EXPECT_EQ(Input->CurrentAction, IST_None);
+}
+
 // A hold time makes a key intercepted only once held past it; a blocked key
 // still updates interception but runs no binding.
 TEST_F(InputBindingsTest, HoldTimesAndBlocksKeepTheirBookkeeping) {
