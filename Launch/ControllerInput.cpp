@@ -1,5 +1,6 @@
 #include "Launch/ControllerInput.h"
 
+#include "Launch/DetailLog.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/InputScript.h"
@@ -8,6 +9,7 @@
 #include "Platform/SDL/SDLInput.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -20,27 +22,60 @@ void LogCalls() {
 
 }  // namespace
 
+namespace {
+
+// The files ReadControllerInputFiles read, until StartControllerInput takes them.
+struct FInputFiles {
+  bool bRead = false;
+  FInputMap Map;
+  std::unique_ptr<FInputScript> Script;
+};
+
+FInputFiles& InputFiles() {
+  static FInputFiles Files;
+  return Files;
+}
+
+}  // namespace
+
+bool ReadControllerInputFiles(std::string* Error) {
+  const FHostSettings& S = HostSettings();
+  FInputFiles& Files = InputFiles();
+  Files = FInputFiles();
+  // A map the user named is read whatever the source: a missing or bad one is
+  // their mistake even when no display lets it act.
+  if (!S.InputMap.empty() && !Files.Map.Load(S.InputMap, Error)) {
+    if (Error) *Error = "input map " + *Error;
+    return false;
+  }
+  if (S.Input.rfind(SCRIPT_PREFIX, 0) == 0) {
+    Files.Script = FInputScript::Load(S.Input.substr(strlen(SCRIPT_PREFIX)), Error);
+    if (!Files.Script) {
+      if (Error) *Error = "input script " + *Error;
+      return false;
+    }
+  }
+  Files.bRead = true;
+  return true;
+}
+
 bool StartControllerInput(EHostClock Clock, std::string* Error) {
   const FHostSettings& S = HostSettings();
+  if (!InputFiles().bRead && !ReadControllerInputFiles(Error)) return false;
+  FInputFiles Files = std::move(InputFiles());
+  InputFiles() = FInputFiles();
   if (S.Input.rfind(SCRIPT_PREFIX, 0) == 0) {
-    const std::string Path = S.Input.substr(strlen(SCRIPT_PREFIX));
-    std::unique_ptr<FInputScript> Script = FInputScript::Load(Path, Error);
-    if (!Script) return false;
-    HostPADStart(Clock, std::move(Script));
-    OSReport("Input: Script %s\n", Path.c_str());
+    HostPADStart(Clock, std::move(Files.Script));
+    OSReport("Input: Script %s\n", S.Input.c_str() + strlen(SCRIPT_PREFIX));
     return true;
   }
   if (S.Input == "sdl") {
-    FInputMap Map;
-    if (!S.InputMap.empty()) {
-      if (!Map.Load(S.InputMap, Error)) return false;
-      OSReport("Input: Map %s\n", S.InputMap.c_str());
-    }
-    if (HostSDLStartInput(Clock, Map)) OSReport("Input: SDL keyboard, mouse and game controllers\n");
+    if (!S.InputMap.empty()) OSReport("Input: Map %s\n", S.InputMap.c_str());
+    if (HostSDLStartInput(Clock, Files.Map)) OSReport("Input: SDL keyboard, mouse and game controllers\n");
     return true;
   }
   HostPADStart(Clock, nullptr);
-  OSReport("Input: None\n");
+  LogDetail("Input: none");
   return true;
 }
 

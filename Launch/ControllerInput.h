@@ -10,11 +10,17 @@
 #include <cstdint>
 #include <string>
 
-// Starts the controller libraries on the source of the host settings: "none", an
-// input script ("script:FILE") or SDL ("sdl", with the map of --input-map). A
-// script or map with a bad line, or one that cannot be read, refuses start-up:
-// false, with Error naming the file and line. SDL without a display falls back
-// to no input (one log line).
+// Reads the input script ("script:FILE") and the map of --input-map that the
+// host settings name, before anything starts: a script or map with a bad line,
+// or one that cannot be read, refuses start-up: false, with Error naming the
+// file and line ("input script FILE:3: ...", "input map FILE: cannot be read
+// (...)"). A map given is read whatever the source.
+bool ReadControllerInputFiles(std::string* Error);
+
+// Starts the controller libraries on the source of the host settings: "none", the
+// input script or SDL ("sdl", with the map), reading the files first when
+// ReadControllerInputFiles has not. SDL without a display falls back to no input
+// (one log line).
 bool StartControllerInput(EHostClock Clock, std::string* Error);
 
 // The frame end: the SDL event pump, then the controller samples of Frame (the

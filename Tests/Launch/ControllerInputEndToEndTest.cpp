@@ -27,16 +27,20 @@ TEST(ControllerInputLaunchEndToEndTest, BadScriptStopsStartUpWithItsLineNumber) 
   Scripts.WriteFile("bad.script", "0 connect 0\n# fine so far\n3 press 0 Jump\n");
   const std::string Path = Scripts.Path() + "/bad.script";
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--input=script:" + Path, "--frames=10"});
-  EXPECT_NE(R.ExitCode, 0);
-  EXPECT_EQ(CountLines(R.Output, "Input: " + Path + ":3: unknown button \"Jump\""), 1) << R.Output;
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_EQ(CountLines(R.Output, "vmo: input script " + Path + ":3: unknown button \"Jump\""), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Init: Native classes"), std::string::npos) << "start-up stopped first\n" << R.Output;
 }
 
-TEST(ControllerInputLaunchEndToEndTest, SdlWithoutDisplayRunsWithNoInput) {
+TEST(ControllerInputLaunchEndToEndTest, SdlInputAskedForWithoutDisplayStops) {
   // The program inherits this process's environment: no display in it.
   for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(Name);
   FTempDir Nand;
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--input=sdl", "--frames=3"});
-  ASSERT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Input: No display for SDL input"), 1) << R.Output;
+  ASSERT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "vmo: --input=sdl: no display to read the keyboard and mouse from (no DISPLAY or "
+                                 "WAYLAND_DISPLAY); use --input=none or script:FILE"),
+            1)
+      << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: "), 0) << R.Output;
 }

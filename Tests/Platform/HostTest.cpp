@@ -127,7 +127,12 @@ TEST(HostSettingsTest, HelpAndBadEnvironmentValues) {
     int PlainArgc = 1;
     std::string Error;
     EXPECT_FALSE(HostParseOptions(PlainArgc, Plain, &Error)) << C.Variable;
-    EXPECT_EQ(Error, std::string("bad environment value: ") + C.Variable + "=" + C.Value);
+    EXPECT_EQ(Error.rfind(std::string("bad environment value: ") + C.Variable + "=" + C.Value + " (" + C.Variable +
+                              " takes ",
+                          0),
+              0u)
+        << Error;
+    EXPECT_NE(Error.find("see vmo --help"), std::string::npos) << Error;
     HostResetSettings();
     char Opt[32];
     snprintf(Opt, sizeof(Opt), "%s", C.Option);
