@@ -25,6 +25,7 @@ bool StartControllerInput(EHostClock Clock, std::string* Error);
 
 // The frame end: the SDL event pump, then the controller samples of Frame (the
 // number of the frame about to run; the source's events of that frame apply
-// now), then one log line per controller call of the game since the last frame
-// end: "Input: Frame N: <call>, channel C".
+// now), then one log line per input-script event of that frame, on any channel
+// ("Input: Frame N: script press 0 A"), and one per controller call of the game
+// since the last frame end: "Input: Frame N: <call>, channel C".
 void ControllerFrameEnd(uint32_t Frame);

@@ -20,6 +20,13 @@ TEST(ControllerInputLaunchEndToEndTest, LogsConnectAndPointerCallsWithTheirFrame
   // Channels 1 to 3 have the launch's connect callback; channel 0 none.
   EXPECT_EQ(CountLines(R.Output, "Input: Frame 5: connect callback (connected), channel 1"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("connect callback (connected), channel 0"), std::string::npos) << R.Output;
+  // The script's own events leave a line each, channel 0's too, at their frames.
+  EXPECT_EQ(FindInOrder(R.Output, {"Input: Frame 0: script connect 0", "Input: Frame 0: script attach 0",
+                                   "Input: Frame 5: script connect 1", "Input: Frame 7: script press 0 A"})
+                .back(),
+            FindLine(R.Output, "Input: Frame 7: script press 0 A"))
+      << R.Output;
+  EXPECT_GE(FindLine(R.Output, "Input: Frame 7: script press 0 A"), 0) << R.Output;
 }
 
 TEST(ControllerInputLaunchEndToEndTest, BadScriptStopsStartUpWithItsLineNumber) {
