@@ -73,7 +73,7 @@ struct FOptionInfo {
   const char* Meaning;
 };
 constexpr FOptionInfo Infos[] = {
-    {"disc", "VMO_DISC", "DIR", "a folder", "the disc's root (default: the sample disc, " VMO_DEFAULT_DISC ")"},
+    {"disc", "VMO_DISC", "DIR", "a folder", "the disc's root\n(default: the sample disc, " VMO_DEFAULT_DISC ")"},
     {"nand", "VMO_NAND", "DIR", "a folder",
      "the flash memory's root, where saves and settings go\n"
      "(default: $XDG_DATA_HOME/vmo/nand, else ~/.local/share/vmo/nand)"},
@@ -86,13 +86,16 @@ constexpr FOptionInfo Infos[] = {
      "where sound goes: nowhere; a WAV file; or the sound device\n"
      "(default: sdl, falling back to null when no device opens)"},
     {"input", "VMO_INPUT", "none|script:FILE|sdl", "none, script:FILE or sdl",
-     "where controller input comes from: nothing; a script (below); or the\n"
-     "window's keyboard and mouse and game controllers (default: sdl with a display, else none)"},
-    {"input-map", "VMO_INPUT_MAP", "FILE", "a file name", "what keys, mouse and pad buttons do under sdl (see the README)"},
+     "where controller input comes from: nothing; a script\n"
+     "(below); or the window's keyboard and mouse and game\n"
+     "controllers (default: sdl with a display, else none)"},
+    {"input-map", "VMO_INPUT_MAP", "FILE", "a file name",
+     "what keys, mouse and pad buttons do under sdl\n(lines \"key Space = A\"; see the README)"},
     {"clock", "VMO_CLOCK", "real|virtual", "real or virtual",
-     "real: 60 frames a second; virtual: no waiting, time steps 1/60 s a frame\n"
-     "(reproducible runs) (default: real)"},
-    {"verbose", "VMO_VERBOSE", "[=1|0]", "1 or 0", "keep the start-up detail in the log (heaps, arenas, files) (default: 0)"},
+     "real: 60 frames a second; virtual: no waiting, each frame\n"
+     "advances time by 1/60 s (reproducible runs) (default: real)"},
+    {"verbose", "VMO_VERBOSE", "[=1|0]", "1 or 0",
+     "keep the start-up detail in the log: arenas, heaps,\nfile managers, start-up stages (default: 0)"},
 };
 
 const FOptionInfo* FindInfo(const std::string& Name) {
@@ -221,30 +224,30 @@ std::string HostUsage() {
       "Host options (each defaults to its environment variable):\n";
   for (const FOptionInfo& I : Infos) {
     std::string Left = std::string("  --") + I.Name + (I.Form[0] == '[' ? "" : "=") + I.Form;
-    Left.resize(std::max<size_t>(Left.size() + 1, 30), ' ');
+    Left.resize(std::max<size_t>(Left.size() + 1, 32), ' ');
     std::string Meaning = std::string(I.Variable) + ": " + I.Meaning;
-    for (size_t P = 0; (P = Meaning.find('\n', P)) != std::string::npos; P += 31) Meaning.replace(P, 1, "\n" + std::string(30, ' '));
+    for (size_t P = 0; (P = Meaning.find('\n', P)) != std::string::npos; P += 33) Meaning.replace(P, 1, "\n" + std::string(32, ' '));
     Text += Left + Meaning + "\n";
   }
   Text +=
-      "  -h, --help                  print this and exit\n"
-      "  --version                   print the commit vmo was built from and exit\n"
-      "  --                          ends the host options\n"
+      "  -h, --help                    print this and exit\n"
+      "  --version                     print the commit vmo was built from and exit\n"
+      "  --                            ends the host options\n"
       "\n"
       "Environment only:\n"
-      "  VMO_MEM1_MB, VMO_MEM2_MB    arena sizes in MB, 4 to 4095 (default 64 and 256)\n"
-      "  VMO_LANGUAGE                the console's language: ";
+      "  VMO_MEM1_MB, VMO_MEM2_MB      arena sizes in MB, 4 to 4095 (default 64 and 256)\n"
+      "  VMO_LANGUAGE                  the console's language: ";
   Text += SCHostKnownLanguages();
   Text +=
       " (default english)\n"
-      "  VMO_ASPECT                  the console's aspect ratio: 4:3 or 16:9 (default 4:3)\n"
+      "  VMO_ASPECT                    the console's aspect ratio: 4:3 or 16:9 (default 4:3)\n"
       "\n"
       "The first argument that is not a host option is the start URL, a map with\n"
       "options (\"Map?Option=Value?...\"); without one the game starts at the menu,\n"
       "\"Menu_map?Menu=GUI.zul_DlgMenuPressStart\". Engine switches follow it:\n"
       "  -NOSOUND      no audio device\n"
       "  LANG=det      the game's language (int, det, frt, est, itt, ...)\n"
-      "  INI=FILE      the system ini file (default orbgame.ini)\n"
+      "  INI=FILE      the system ini, a file of the disc's System folder (default orbgame.ini)\n"
       "\n"
       "Examples:\n"
       "  vmo --video=png:/tmp/frames --frames=60 --clock=virtual\n"
