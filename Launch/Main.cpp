@@ -59,7 +59,6 @@ int StartNextLife(const char* ProgramName, int Argc, char** Argv) {
   return Err;
 }
 
-
 // An output the user chose that cannot open ends the run: the window and the
 // sound device are opened when the life needs them, so their openers stop there.
 std::unique_ptr<VIPresenter> OpenWindow(std::string& Error) {

@@ -4,6 +4,7 @@
 #include "Platform/Host/HostError.h"
 #include "Platform/SC/SC.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -230,7 +231,7 @@ std::string HostUsage() {
     Text += Left + Meaning + "\n";
   }
   Text +=
-      "  -h, --help                    print this and exit\n"
+      "  -h, --help, help              print this and exit\n"
       "  --version                     print the commit vmo was built from and exit\n"
       "  --                            ends the host options\n"
       "\n"
@@ -289,7 +290,9 @@ bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
       OptionsEnded = true;
       continue;
     }
-    if (!OptionsEnded && strcmp(A, "-h") == 0) {
+    // "-h", and "help" where the start URL would stand (a map by that name
+    // still starts after "--"), ask for the help as "--help" does.
+    if (!OptionsEnded && (strcmp(A, "-h") == 0 || (Out == 1 && strcmp(A, "help") == 0))) {
       S.Help = true;
       continue;
     }
@@ -342,7 +345,7 @@ std::string HostDescribeOutputs() {
                       : S.Video.rfind("png:", 0) == 0 ? "PNG files in " + After(S.Video, 4)
                                                       : "nowhere (null)";
   if (S.Video == "null" && !S.bVideoChosen && !S.NoDisplayReason.empty()) Video += " since " + S.NoDisplayReason;
-  const std::string Audio = S.Audio == "sdl" ? "the sound device"
+  const std::string Audio = S.Audio == "sdl" ? (S.bAudioChosen ? "the sound device" : "the sound device, if one opens")
                             : S.Audio.rfind("wav:", 0) == 0 ? "WAV file " + After(S.Audio, 4)
                                                             : "nowhere (null)";
   std::string Input = S.Input == "sdl" ? "the window's keyboard and mouse, and game controllers"

@@ -117,7 +117,7 @@ TEST(FirstRunEndToEndTest, EveryMistakeStopsWithOneLineOnStandardErrorAndItsStat
 
 TEST(FirstRunEndToEndTest, HelpAndVersionAnswerFirstAndExitZero) {
   FTempDir Scratch;
-  for (const char* Flag : {"--help", "-h"}) {
+  for (const char* Flag : {"--help", "-h", "help"}) {
     const FSplitResult R = RunSplit(Scratch, {Flag});
     EXPECT_EQ(R.ExitCode, 0) << Flag << "\n" << R.Err;
     EXPECT_EQ(R.Err, "") << Flag;

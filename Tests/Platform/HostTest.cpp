@@ -187,6 +187,12 @@ TEST(HostSettingsTest, FlagsAndWhetherTheUserChoseEachOutput) {
   for (const char* Name : {"VMO_VIDEO", "VMO_AUDIO", "VMO_INPUT", "VMO_VERBOSE"}) unsetenv(Name);
   EXPECT_EQ(ParseAfterReset({"-h"}), "");
   EXPECT_TRUE(HostSettings().Help);
+  EXPECT_EQ(ParseAfterReset({"help"}), "");
+  EXPECT_TRUE(HostSettings().Help);
+  EXPECT_EQ(ParseAfterReset({"--", "help"}), "");  // a map called "help"
+  EXPECT_FALSE(HostSettings().Help);
+  EXPECT_EQ(ParseAfterReset({"Map", "help"}), "");  // not where the URL stands
+  EXPECT_FALSE(HostSettings().Help);
   EXPECT_EQ(ParseAfterReset({"--version"}), "");
   EXPECT_TRUE(HostSettings().Version);
   EXPECT_EQ(ParseAfterReset({}), "");
@@ -279,7 +285,9 @@ TEST(HostDisplayTest, ADisplayThatDoesNotAnswerCountsAsNone) {
     setenv("SDL_VIDEODRIVER", C.Driver, 1);
     std::string Why;
     EXPECT_EQ(HostDisplayReachable(&Why), C.Reachable) << C.Display << C.Wayland << C.Driver;
-    if (!C.Reachable) EXPECT_EQ(Why, C.Why);
+    if (!C.Reachable) {
+      EXPECT_EQ(Why, C.Why);
+    }
   }
   for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(Name);
 }
