@@ -35,6 +35,7 @@ const char DEFAULT_INI[] =
     "Paths=../Maps/*.zulmap\n"
     "Suppress=DevLoad\n"
     "Suppress=DevSave\n"
+    "Suppress=Dev\n"
     "\n"
     "[Engine.Engine]\n"
     "GameEngine=Engine.GameEngine\n"
