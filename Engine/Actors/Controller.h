@@ -55,6 +55,9 @@ public:
   static constexpr DWORD bEnemyInSight = 0x00400000u;
   static constexpr DWORD bDeaf = 0x00200000u;
   static constexpr DWORD bStrafeWhenUnseen = 0x00100000u;
+  static constexpr DWORD bFacingFocusTarget = 0x00080000u;  // the pawn faces its focus target
+  static constexpr DWORD bNotifyApex = 0x00040000u;         // NotifyJumpApex at the top of the next fall
+  static constexpr DWORD bJumpOverWall = 0x00020000u;
 
   APawn* Pawn;
   FLOAT StanceErrorScale[4];
@@ -100,6 +103,10 @@ public:
   BYTE FirePressed;
   BYTE AltFirePressed;
   BYTE ThirdFirePressed;
+  // What the pawn's movement reads of its controller.
+  FLOAT MinHitWall;     // a wall hit whose normal is nearer the move's direction than this raises nothing
+  AActor* FocusTarget;  // with FocusActor the same: the pawn turns at FocusTurnRate
+  INT FocusTurnRate;    // units per second
 
   virtual ~AController() { ConditionalDestroy(); }
 
@@ -131,6 +138,12 @@ public:
   // The controller's tick (ControllerTick.cpp).
   UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
   void eventMonitoredPawnAlert();
+  // The pawn's movement events (Engine/Movement/); the two answers are true
+  // when script handled them.
+  UBOOL eventNotifyHitWall(FVector HitNormal, AActor* Wall);
+  UBOOL eventNotifyLanded(FVector HitNormal);
+  void eventMayFall();
+  void eventNotifyJumpApex();
 
   // Latent moves (ControllerLatentMoves.cpp).
   void CheckFears();
@@ -344,6 +357,8 @@ public:
 
   // The game being played; "GAMEMODE IS_SKIRMISH" reads its mode.
   FGameStatusStruct GameStatus;
+  // How fast the player's pawn turns, units per second.
+  INT ViewTurnRate;
 
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);

@@ -149,10 +149,19 @@ class AProjectile : public AActor {
   DECLARE_CLASS(AProjectile, AActor, 0, "Engine")
 
 public:
+  static constexpr DWORD bSwitchToZeroCollision = 0x80000000u;  // passes non-blocking actors at zero size
+
   FLOAT Damage;
+  FLOAT MaxSpeed;
+  DWORD ProjectileFlags;
+  AActor* ZeroCollider;  // the actor passed at zero size
 
   virtual ~AProjectile() { ConditionalDestroy(); }
   UBOOL IsAProjectile() override { return 1; }
+  // The speed limit (Engine/Movement/FallingPhysics.cpp) and the pass at zero
+  // size (Engine/Movement/ActorPhysics.cpp).
+  void BoundProjectileVelocity() override;
+  UBOOL ShrinkCollision(AActor* HitActor) override;
 };
 
 class ADamageType : public AActor {
