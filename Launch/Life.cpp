@@ -38,7 +38,8 @@
 #include "Platform/SC/SC.h"
 #include "Launch/StandIn/StandInServices.h"
 #include "Core/Object/TextBuffer.h"
-#include "Launch/StandIn/VideoBaseStandIn.h"
+#include "GXRender/GXRenderDevice.h"
+#include "GXRender/VideoBase.h"
 
 #include <cctype>
 #include <cstring>
@@ -49,7 +50,6 @@ TCHAR GLinearSaveLanguage[8] = "";
 INT GLinearFileSize = 0;
 DWORD GUglyHackFlags = 0;
 UBOOL GDoControllerWarnings = 1;
-UBOOL KPADInitDone = 0;
 
 namespace {
 
@@ -147,11 +147,13 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Only Engine is built yet (Core's classes the object system
+// its classes. Only Engine and GXDrv are built yet (Core's classes the object system
 // registers itself); of Engine's lookup functions, those of classes of later
-// subsystems come with them. Returns the number of classes.
+// subsystems come with them. The renderer's package (GXDrv) has no lookup
+// functions. Returns the number of classes.
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
+  RegisterGXRenderClasses();
   for (FNativeLookupFunc Find :
        {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
         FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,

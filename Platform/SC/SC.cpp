@@ -4,6 +4,13 @@
 #include <cstring>
 #include <strings.h>
 
+void SCInit() {}
+
+uint8_t SCGetProgressiveMode() {
+  const char* V = getenv("VMO_PROGRESSIVE");
+  return V && strcmp(V, "0") == 0 ? 0 : 1;
+}
+
 uint8_t SCGetAspectRatio() {
   const char* V = getenv("VMO_ASPECT");
   return V && strcmp(V, "16:9") == 0 ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3;
