@@ -38,7 +38,6 @@
 #include "Platform/SC/SC.h"
 #include "Launch/StandIn/StandInServices.h"
 #include "Core/Object/TextBuffer.h"
-#include "GXRender/GXRenderDevice.h"
 #include "GXRender/VideoBase.h"
 
 #include <cctype>
@@ -147,13 +146,13 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Only Engine and GXDrv are built yet (Core's classes the object system
+// its classes. Only Engine is built yet (Core's classes the object system
 // registers itself); of Engine's lookup functions, those of classes of later
-// subsystems come with them. The renderer's package (GXDrv) has no lookup
-// functions. Returns the number of classes.
+// subsystems come with them. The renderer's package (GXDrv) joins once its
+// device can draw: registered, its script package would be loaded at start.
+// Returns the number of classes.
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
-  RegisterGXRenderClasses();
   for (FNativeLookupFunc Find :
        {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
         FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,
