@@ -18,7 +18,9 @@
 void MaybeShutdownOrb() {
   if (!GOrbShouldRestart && !GOrbShouldShutdown && !GOrbShouldReturnToMenu) return;
   OSThread* const Self = OSGetCurrentThread();
-  if (GXGetCurrentGXThread() != Self) {
+  // Before GX is started no thread owns it: the caller acts.
+  OSThread* const Owner = GXGetCurrentGXThread();
+  if (Owner && Owner != Self) {
     // Host: ending the main thread would leave the process running without it,
     // so the main thread parks until the GX owner ends the process; any other
     // thread ends itself. The owner's suspension of the main thread (below on
