@@ -28,6 +28,10 @@ UBOOL GIsStrict = 0;
 UBOOL GIsUTracing = 0;
 DOUBLE GSecondsPerCycle = 1.0;
 DOUBLE GHomeMenuOffset = 0.0;
+std::atomic<INT> GOrbShouldRestart{0};
+std::atomic<INT> GOrbShouldShutdown{0};
+std::atomic<INT> GOrbShouldReturnToMenu{0};
+UBOOL KPADInitDone = 0;
 TCHAR GModule[32] = "";
 
 namespace {

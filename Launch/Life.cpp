@@ -39,7 +39,7 @@
 #include "Platform/SC/SC.h"
 #include "Launch/StandIn/StandInServices.h"
 #include "Core/Object/TextBuffer.h"
-#include "Launch/StandIn/VideoBaseStandIn.h"
+#include "GXRender/VideoBase.h"
 
 #include <cctype>
 #include <cstring>
@@ -50,7 +50,6 @@ TCHAR GLinearSaveLanguage[8] = "";
 INT GLinearFileSize = 0;
 DWORD GUglyHackFlags = 0;
 UBOOL GDoControllerWarnings = 1;
-UBOOL KPADInitDone = 0;
 
 namespace {
 
@@ -150,7 +149,9 @@ void EnterFirstNativeLookups() {
 // GUI and the game's packages), each package's lookup functions entered after
 // its classes. Only Engine is built yet (Core's classes the object system
 // registers itself); of Engine's lookup functions, those of classes of later
-// subsystems come with them. Returns the number of classes.
+// subsystems come with them. The renderer's package (GXDrv) joins once its
+// device can draw: registered, its script package would be loaded at start.
+// Returns the number of classes.
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
   for (FNativeLookupFunc Find :

@@ -26,7 +26,6 @@ extern INT GLinearFileSize;
 // Bit 0x20: linear load (texture mips are read during the load).
 extern DWORD GUglyHackFlags;
 extern UBOOL GDoControllerWarnings;  // 0 with NOCONTROLWARN
-extern UBOOL KPADInitDone;           // the remote library is started
 
 // How the files of a life are reached.
 enum ELifeFileMode {

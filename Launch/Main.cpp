@@ -7,6 +7,8 @@
 #include "Platform/SDL/SDLAudioOutput.h"
 #include "Platform/SDL/SDLWindowPresenter.h"
 #include "Platform/DVD/DVD.h"
+#include "Platform/GX/GXBackEnd.h"
+#include "Platform/GX/Soft/GXSoftBackEnd.h"
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostDisplay.h"
@@ -25,7 +27,7 @@
 #include "Platform/OS/OS.h"
 #include "Platform/SC/SC.h"
 #include "Platform/VI/VI.h"
-#include "Launch/StandIn/VideoBaseStandIn.h"
+#include "GXRender/VideoBase.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -177,6 +179,8 @@ int main(int Argc, char** Argv) {
   // Frames go where --video says; the window comes from SDL2.
   VIHostSetWindowPresenterOpener(OpenWindow);
   OrbBase::Init();
+  // Draws become pixels only when frames are presented somewhere.
+  GXSetBackEnd(HostVIPresenterTakesFrames() ? &GXGetSoftBackEnd() : nullptr);
   VISetGamma(GCurrentGammaSetting);
   if ((SCGetAspectRatio() & 0xFF) == SC_ASPECT_RATIO_16x9) GPixelAspectRatio = 1.33333f;
   GSafeAreaWidthPct = GSafeAreaHeightPct = 0.95f;

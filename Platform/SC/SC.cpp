@@ -36,6 +36,14 @@ bool SCHostParseAspect(const char* Text, uint8_t* Out) {
 
 const char* SCHostKnownLanguages() { return "japanese, english, german, french, spanish, italian, dutch (or ja, en, de, fr, es, it, nl)"; }
 
+
+void SCInit() {}
+
+uint8_t SCGetProgressiveMode() {
+  const char* V = getenv("VMO_PROGRESSIVE");
+  return V && strcmp(V, "0") == 0 ? 0 : 1;
+}
+
 uint8_t SCGetAspectRatio() {
   const char* V = getenv("VMO_ASPECT");
   uint8_t Aspect = SC_ASPECT_RATIO_4x3;

@@ -193,7 +193,9 @@ TEST(LaunchEndToEndTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
   ASSERT_TRUE(std::regex_match(Init, M, Arena)) << R.Output;
   const uint64_t Lo1 = std::stoull(M[1], nullptr, 16), Hi1 = std::stoull(M[2], nullptr, 16);
   const uint64_t Lo2 = std::stoull(M[3], nullptr, 16), Hi2 = std::stoull(M[4], nullptr, 16);
-  EXPECT_EQ(Hi1 - Lo1, 16u << 20);
+  // MEM1 less the video base's 1 MB command FIFO and two 640x448 frame buffers
+  // of 2 bytes a pixel, carved at start-up.
+  EXPECT_EQ(Hi1 - Lo1, (16u << 20) - 0x100000 - 2 * 640 * 448 * 2);
   // MEM2 less the Orb Remote library's resident block (32 KB), carved before main.
   EXPECT_EQ(Hi2 - Lo2, (40u << 20) - 32768);
   EXPECT_EQ(ArenaLine(R.Output, "Dev: At exit: "), Init) << R.Output;

@@ -1,5 +1,6 @@
-// The frames the real vmo presents: until a renderer draws, each frame is the
-// cleared frame buffer in the copy clear colour.
+// The frames the real vmo presents: until a level is drawn, each frame is the
+// cleared frame buffer in the copy clear colour, 640x448 (the host's NTSC
+// progressive mode less its 16-line overscan margins).
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
     const PngImage Image = ReadPng(Out.Path() + "/" + Name);
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(Image.Width, 640u);
-    EXPECT_EQ(Image.Height, 480u);
+    EXPECT_EQ(Image.Height, 448u);
     size_t Other = 0;
     for (size_t I = 0; I < Image.Rgb.size(); I += 3)
       Other += Image.Rgb[I] != 32 || Image.Rgb[I + 1] != 32 || Image.Rgb[I + 2] != 48;
