@@ -23,6 +23,8 @@ constexpr int64_t OSTicksToMicroseconds(OSTime T) { return T * 8 / (OS_TIMER_CLO
 // The current time in ticks: the host's monotonic clock, or the test clock while
 // one is in use (Host/TestClock.h).
 OSTime OSGetTime();
+// The low 32 bits of OSGetTime (wraps about every 70 s).
+OSTick OSGetTick();
 
 // Sleeps the calling thread for Ticks. Under the test clock it advances the clock
 // by Ticks and returns at once.
