@@ -6,6 +6,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Client/AudioSubsystem.h"
+#include "OrbAudio/OrbAudioSubsystem.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/CoreInit.h"
@@ -147,11 +148,12 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Only Engine is built yet (Core's classes the object system
-// registers itself); of Engine's lookup functions, those of classes of later
-// subsystems come with them. Returns the number of classes.
+// its classes. Engine and OrbAudio are built yet (Core's classes the object
+// system registers itself); of Engine's lookup functions, those of classes of
+// later subsystems come with them. Returns the number of classes.
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
+  RegisterOrbAudioClasses();
   for (FNativeLookupFunc Find :
        {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
         FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,
@@ -449,7 +451,7 @@ int original_main(int Argc, char** Argv) {
   if (Options.bNoSound)
     OSReport("Init: No audio device (NOSOUND)\n");
   else if (!CreateConfiguredAudioDevice())
-    CreateAudioDeviceStandIn();
+    OSReport("Init: No audio device: the configured class cannot be made\n");
 
   // The Orb Remotes: only the first stays connected.
   WPADRegisterAllocator(alloc32, free32);
@@ -489,7 +491,11 @@ int original_main(int Argc, char** Argv) {
   GFileManager->Delete("Running.ini");
   OSReport("Exit: Running.ini %s\n", bRunningIni ? "deleted" : "not there");
 
-  DestroyAudioDeviceStandIn();
+  // The audio device stops AX and MIX before the object system goes.
+  if (GAudioDevice) {
+    GAudioDevice->ConditionalDestroy();
+    GAudioDevice = nullptr;
+  }
   // The engine goes with the object system.
   GEngine = nullptr;
   appPreExit();

@@ -328,7 +328,7 @@ INT UOrbAudioSubsystem::PlaySound(AActor* Actor, INT Id, USound* Sound, FVector 
   // A damaged header (addresses past its data) would make AX stop the voice
   // at once or read another sound's memory: such a sound is refused here.
   if (!SoundHeaderFitsData(Sound->Data.Header, Sound->Data.DataSize)) {
-    GWarn->Logf("OrbAudio: sound %s has a header whose addresses lie outside its data; not played", *Sound->GetPathName());
+    GWarn->Logf(NAME_Warning, "Sound %s has a header whose addresses lie outside its data; not played", *Sound->GetPathName());
     return 0;
   }
   Flags |= Sound->Flags;

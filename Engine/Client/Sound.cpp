@@ -3,6 +3,7 @@
 #include "Engine/Client/Sound.h"
 
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <utility>
 
