@@ -6,6 +6,7 @@
 #include "Core/Foundation/FileManagerOrbDVD.h"
 #include "Core/Foundation/Malloc.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
+#include "Platform/AX/AX.h"
 #include "Platform/OS/OS.h"
 
 void UOrbAudioSubsystem::RequestAsyncSoundLoad(USound* Sound, OrbVoice* Request) {
@@ -86,6 +87,22 @@ void UOrbAudioSubsystem::AsyncSoundIsUnloaded(USound* Sound) {
   }
   if (!Sound->Data.GetAsyncData())
     return;
+  // Voices still reading the buffer (playing, fading, or waiting to be freed by
+  // the audio frame) stop reading it before it goes: freeing it under them would
+  // let the mixer read freed memory.
+  const PTRINT Lo = (PTRINT)Sound->Data.AsyncBuffer, Hi = Lo + (PTRINT)Sound->Data.GetAsyncDataSize();
+  auto Reads = [Lo, Hi](const AXVPB* Voice) { return Voice->sampleLo >= Lo && Voice->sampleLo < Hi; };
+  for (INT i = 0; i < ORB_AUDIO_VOICES; i++)
+    if (Voices[i].Voice && Reads(Voices[i].Voice)) {
+      AXSetVoiceState(Voices[i].Voice, AX_PB_STATE_STOP);
+      StopVoice(i, 0.f);
+    }
+  const int Level = OSDisableInterrupts();
+  for (INT List = 0; List < 2; List++)
+    for (INT i = 0; i < GOrbPendingStops.Count[List]; i++)
+      if (Reads(GOrbPendingStops.Voices[List][i]))
+        AXSetVoiceState(GOrbPendingStops.Voices[List][i], AX_PB_STATE_STOP);
+  OSRestoreInterrupts(Level);
   for (INT i = 0; i < ResidentSounds.Num(); i++)
     if (ResidentSounds(i) == Sound)
       ResidentSounds(i) = nullptr;

@@ -49,12 +49,13 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Init: System object: 2 package paths, 2 suppressed log categories",
       "Init: Build label Sample disc",
       "Init: Language of this life int",
-      "Init: Audio device (none configured): stand-in, AX and MIX started without voices",
+      "Init: Audio device OrbAudioSubsystem: AX and MIX started, 96 voices",
       "Init: Loading screen started: intro",
       "Init: Game engine pre-initialised: with a client",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 143 engine classes from its Engine.u.
-      "Init: Native classes bound to their script packages: 147",
+      // the 144 engine classes from its Engine.u, and the audio device from
+      // its OrbAudio.u.
+      "Init: Native classes bound to their script packages: 149",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",
@@ -67,6 +68,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Exit: Main loop ended after 30 frames",
       "Exit: Loading text: Loading...",
       "Exit: Running.ini deleted",
+      "Exit: Audio device stopped AX and MIX",
       "Exit: Shutting down the memory stack and the object system",
       "Exit: Releasing the configuration cache and the name table",
   };

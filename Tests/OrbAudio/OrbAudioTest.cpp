@@ -482,6 +482,29 @@ TEST_F(OrbAudioTest, UnregisteringTheFirstOfThreeSoundsGivesTheThirdHandleZero) 
   EXPECT_EQ(Three[0]->Data.GetAsyncData(), nullptr);  // unloaded
 }
 
+// Unloading data frees the buffer that voices read: its voices stop reading it
+// first, also one that waits in a pending list (the sanitizer build would catch
+// a read of freed memory).
+TEST_F(OrbAudioTest, UnregisteringAPlayingSoundStopsItsVoicesBeforeItsDataGoes) {
+  USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
+  USound* Other = LoadedSound("Other", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true), "OtherCue");
+  PlayedToFullLevel(Sound, FVector(0, 0, 0));
+  Device->StopVoice(Busy()[0], 0.f);  // in a pending list
+  ASSERT_EQ(Play(Sound, FVector(0, 0, 0)), 1);
+  ASSERT_EQ(Play(Other, FVector(0, 0, 0)), 1);
+  Device->Update(nullptr);
+  UpdateAfter(60 * Ms);
+  ASSERT_EQ(Busy().size(), 2u);
+  Device->UnregisterSound(Sound);
+  EXPECT_EQ(Sound->Data.GetAsyncData(), nullptr);
+  ASSERT_EQ(Busy().size(), 1u);
+  EXPECT_EQ(Only().Sound, Other);
+  EXPECT_EQ(Sound->ActiveVoices, 0);
+  std::vector<int16_t> Out(3 * AX_FRAME_SAMPLES * 2);
+  AXHostRunFrames(3, Out.data());
+  EXPECT_NE(Out[2 * AX_FRAME_SAMPLES * 2 + 20], 0);  // the other sound plays on
+}
+
 TEST_F(OrbAudioTest, AMissingCueIsLoadedOnceAndRadiiFallBackToTheirDefault) {
   USound* Sound = LoadedSound("Lonely", Pcm16Data(std::vector<int16_t>(64, 1), 32000), nullptr);
   Sound->CueName = FName("NoSuchCue");
