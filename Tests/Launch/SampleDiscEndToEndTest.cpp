@@ -121,7 +121,10 @@ TEST(SampleDiscLaunchEndToEndTest, ARefusedPackageWarnsOnce) {
   Disc.WriteFile("System/Core.u", Core.substr(0, Core.size() / 2));
   // With the packages that import from it, and without them.
   for (bool bEngine : {true, false}) {
-    if (!bEngine) std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+    if (!bEngine) {
+      std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+      std::filesystem::remove(Disc.Path() + "/System/OrbAudio.u");
+    }
     FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
     if (!bEngine) {
       EXPECT_EQ(R.ExitCode, 0) << R.Output;
@@ -150,6 +153,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLin
   // The packages live in the archive.
   std::filesystem::remove(Disc.Path() + "/System/Core.u");
   std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+  std::filesystem::remove(Disc.Path() + "/System/OrbAudio.u");
   // Without the map's recording the archive is not opened during the load: the
   // loose files serve it.
   FPackedArchiveBuilder Archive;
