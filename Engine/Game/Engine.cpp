@@ -39,6 +39,7 @@ BEGIN_SCRIPT_LAYOUT(UEngine)
   SCRIPT_PROPERTY(CacheSizeMegs, CPF_Config)
   SCRIPT_NATIVE(UnusedSettingWord)
   SCRIPT_PROPERTY(CurrentTickRate, CPF_Transient)
+  SCRIPT_NATIVE(bCheckDanglingRefs)
   SCRIPT_PROPERTY(StatAnimActor, CPF_Transient)
 END_SCRIPT_LAYOUT(UEngine)
 
