@@ -6,6 +6,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Client/AudioSubsystem.h"
+#include "OrbAudio/OrbAudioSubsystem.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/CoreInit.h"
@@ -147,13 +148,14 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Only Engine is built yet (Core's classes the object system
-// registers itself); of Engine's lookup functions, those of classes of later
-// subsystems come with them. The renderer's package (GXDrv) joins once its
+// its classes. Engine and OrbAudio are built yet (Core's classes the object
+// system registers itself); of Engine's lookup functions, those of classes of
+// later subsystems come with them. The renderer's package (GXDrv) joins once its
 // device can draw: registered, its script package would be loaded at start.
 // Returns the number of classes.
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
+  RegisterOrbAudioClasses();
   for (FNativeLookupFunc Find :
        {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
         FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,
@@ -457,7 +459,7 @@ int original_main(int Argc, char** Argv) {
   if (Options.bNoSound)
     OSReport("Init: No audio device (NOSOUND)\n");
   else if (!CreateConfiguredAudioDevice())
-    CreateAudioDeviceStandIn();
+    OSReport("Init: No audio device: the configured class cannot be made\n");
 
   // The Orb Remotes: only the first stays connected.
   WPADRegisterAllocator(alloc32, free32);
@@ -500,7 +502,11 @@ int original_main(int Argc, char** Argv) {
   else
     LogDetail("Running.ini not there");
 
-  DestroyAudioDeviceStandIn();
+  // The audio device stops AX and MIX before the object system goes.
+  if (GAudioDevice) {
+    GAudioDevice->ConditionalDestroy();
+    GAudioDevice = nullptr;
+  }
   // The engine goes with the object system.
   GEngine = nullptr;
   appPreExit();

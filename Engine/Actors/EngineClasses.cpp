@@ -160,6 +160,7 @@ const FStaticClass GEngineClasses[] = {
     &ATerrainInfo::StaticClass,
     &USound::StaticClass,
     &UCue::StaticClass,
+    &UI3DL2Listener::StaticClass,
     &URenderDevice::StaticClass,
     &UNullRenderDevice::StaticClass,
     &UEngine::StaticClass,

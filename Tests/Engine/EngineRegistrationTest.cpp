@@ -23,6 +23,7 @@
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/Sound.h"
 #include "Engine/Client/HeadlessClient.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Scene/SceneManager.h"
@@ -147,6 +148,9 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UHeadlessClient::StaticClass, &UClient::StaticClass, 0xC, "HeadlessClient"},
     {&UHeadlessViewport::StaticClass, &UViewport::StaticClass, 0x8, "HeadlessViewport"},
     {&UAudioSubsystem::StaticClass, &USubsystem::StaticClass, 0x5, "AudioSubsystem"},
+    {&USound::StaticClass, &UObject::StaticClass, 0, "Sound"},
+    {&UCue::StaticClass, &UObject::StaticClass, 0, "Cue"},
+    {&UI3DL2Listener::StaticClass, &UObject::StaticClass, 0, "I3DL2Listener"},
     {&ULevelBase::StaticClass, &UObject::StaticClass, 0x1, "LevelBase"},
     {&ULevel::StaticClass, &ULevelBase::StaticClass, 0, "Level"},
     {&UPendingLevel::StaticClass, &ULevelBase::StaticClass, 0x1, "PendingLevel"},
@@ -199,7 +203,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 13);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 11);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;

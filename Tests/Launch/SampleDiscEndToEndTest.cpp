@@ -49,12 +49,13 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Init: System object: 2 package paths, 3 suppressed log categories",
       "Init: Build label Sample disc",
       "Init: Language of this life int",
-      "Init: Audio device (none configured): stand-in, AX and MIX started without voices",
+      "Init: Audio device OrbAudioSubsystem: AX and MIX started, 96 voices",
       "Init: Loading screen started: intro",
       "Init: Game engine pre-initialised: with a client",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 145 engine classes from its Engine.u.
-      "Init: Native classes bound to their script packages: 149",
+      // the 146 engine classes from its Engine.u, and the audio device from
+      // its OrbAudio.u.
+      "Init: Native classes bound to their script packages: 151",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",
@@ -67,6 +68,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Exit: Main loop ended after 30 frames",
       "Exit: Loading text: Loading...",
       "Exit: Running.ini deleted",
+      "Exit: Audio device stopped AX and MIX",
       "Exit: Shutting down the memory stack and the object system",
       "Exit: Releasing the configuration cache and the name table",
   };
@@ -119,7 +121,10 @@ TEST(SampleDiscLaunchEndToEndTest, ARefusedPackageWarnsOnce) {
   Disc.WriteFile("System/Core.u", Core.substr(0, Core.size() / 2));
   // With the packages that import from it, and without them.
   for (bool bEngine : {true, false}) {
-    if (!bEngine) std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+    if (!bEngine) {
+      std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+      std::filesystem::remove(Disc.Path() + "/System/OrbAudio.u");
+    }
     FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
     if (!bEngine) {
       EXPECT_EQ(R.ExitCode, 0) << R.Output;
@@ -148,6 +153,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLin
   // The packages live in the archive.
   std::filesystem::remove(Disc.Path() + "/System/Core.u");
   std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+  std::filesystem::remove(Disc.Path() + "/System/OrbAudio.u");
   // Without the map's recording the archive is not opened during the load: the
   // loose files serve it.
   FPackedArchiveBuilder Archive;

@@ -41,6 +41,7 @@ const char DEFAULT_INI[] =
     "GameEngine=Engine.GameEngine\n"
     "ViewportManager=Engine.HeadlessClient\n"
     "RenderDevice=Engine.NullRenderDevice\n"
+    "AudioDevice=OrbAudio.OrbAudioSubsystem\n"
     "DefaultGame=Engine.GameInfo\n"
     "\n"
     "[Engine.LevelInfo]\n"

@@ -30,6 +30,7 @@
 #include "Core/Object/Object.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "GXRender/GXRenderDevice.h"
+#include "OrbAudio/OrbAudioSubsystem.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/TestMap.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   // The native packages whose tables become script packages.
   RegisterEngineClasses();
   RegisterGXRenderClasses();
+  RegisterOrbAudioClasses();
 
   std::error_code Ignored;
   const std::filesystem::path OutDir(argv[1]);
