@@ -28,7 +28,7 @@ namespace {
 const char DEFAULT_INI[] =
     "[Core.System]\n"
     "PurgeCacheDays=30\n"
-    "SavePath=../Save\n"
+    "SavePath=../Profiles/Save\n"
     "CachePath=../Cache\n"
     "CacheExt=.uxx\n"
     "Paths=../System/*.u\n"
@@ -55,7 +55,17 @@ const char DEFAULT_INI[] =
     "Portal=\n"
     "MapExt=zulmap\n"
     "SaveExt=usa\n"
-    "Port=7777\n";
+    "Port=7777\n"
+    "\n"
+    // The test package's games: each has its own travel settings, so that the
+    // test map's game never inherits the menu map's (and travels to itself).
+    "[DiscTest.DiscGame]\n"
+    "TravelAtFrame=0\n"
+    "TravelURL=\n"
+    "\n"
+    "[DiscTest.DiscTestMapGame]\n"
+    "TravelAtFrame=0\n"
+    "TravelURL=\n";
 
 const char DEFUSER_INI[] =
     "[Engine.PlayerInput]\n"
