@@ -14,6 +14,7 @@
 #include "Core/Foundation/FileManagerArc.h"
 #include "Core/Foundation/FileManagerLinear.h"
 #include "Core/Foundation/FileManagerOrbDVD.h"
+#include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Script/Frame.h"
 #include "Launch/Buttons.h"
@@ -333,6 +334,14 @@ void StartGameEngine(UGameEngine* Engine, const TCHAR* MapName) {
            Engine->CurrentLevel ? *Engine->CurrentLevel->GetOuter()->GetFName() : "none");
 }
 
+// Why a map gave no level: its file is missing, or it does not load (the
+// loader's warnings above say what is wrong with it).
+FString NoLevelReason(const TCHAR* Map) {
+  FString File;
+  return appFindPackageFile(Map, nullptr, File) ? FString::Printf("does not load from %s", *File)
+                                                : FString("is not on the disc");
+}
+
 void FinishGameEngine(UGameEngine* Engine) {
   Engine->PostInit();
   OSReport("Init: Game engine post-initialised\n");
@@ -485,7 +494,14 @@ int original_main(int Argc, char** Argv) {
   else
     EndLoadTimeEntertainment(15);
 
-  if (Engine) {
+  // Neither the start map nor "Entry" gave a level (a broken disc): the run
+  // stops, naming both and why, with status 1.
+  int Status = 0;
+  if (Engine && !static_cast<UGameEngine*>(Engine)->CurrentLevel) {
+    OSReport("Exit: No level to run: map %s %s, and map Entry %s\n", MapName, *NoLevelReason(MapName),
+             *NoLevelReason("Entry"));
+    Status = 1;
+  } else if (Engine) {
     OSReport("Init: Main loop\n");
     const INT Frames = MainLoop(Engine);
     OSReport("Exit: Main loop ended after %d frames\n", Frames);
@@ -523,5 +539,5 @@ int original_main(int Argc, char** Argv) {
   GMalloc->Exit();
   GMalloc = PreviousMalloc;
   LogArenas("At exit: ");
-  return 0;
+  return Status;
 }

@@ -48,7 +48,7 @@ int StartNextLife(const char* ProgramName, int Argc, char** Argv) {
   const bool bPendingReset = GOrbShouldRestart != 0;
   const bool bPendingPower = GOrbShouldShutdown != 0;
   OSReport("Exit: Reboot to %s\n", SavedLaunchData.URL);
-  std::vector<std::string> Args = BuildRebootArguments(ProgramName, HostSettings().Options, Argc, Argv,
+  std::vector<std::string> Args = BuildRebootArguments(ProgramName, HostOptionsForNextLife(), Argc, Argv,
                                                        SavedLaunchData.URL, bPendingReset, bPendingPower);
   std::vector<char*> NextArgv;
   for (std::string& A : Args) NextArgv.push_back(A.data());
@@ -199,8 +199,8 @@ int main(int Argc, char** Argv) {
   Args.push_back(nullptr);
 
   MaybeShutdownOrb();
-  original_main(Argc, Args.data());
-  if (!SavedLaunchData.bRebootPending) return 0;
+  const int Status = original_main(Argc, Args.data());
+  if (!SavedLaunchData.bRebootPending) return Status;
   const int Err = StartNextLife(Argv[0], Argc, Args.data());
   OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255},
           (std::string("Cannot start the next life: ") + strerror(Err)).c_str());

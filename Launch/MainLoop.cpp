@@ -80,6 +80,8 @@ INT MainLoop(FLaunchEngine* Engine) {
     ControllerFrameEnd(uint32_t(HostFrameCount()));
   }
   GIsRunning = 0;
+  // The frame limit is the run's: the next life (a soft reboot) gets what is left.
+  if (FrameLimit >= 0) HostSettings().Frames = FrameLimit > FramesRun ? FrameLimit - FramesRun : 0;
   MaybeShutdownOrb();
   return FramesRun;
 }

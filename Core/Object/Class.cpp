@@ -145,9 +145,14 @@ void UClass::Serialize(FArchive& Ar) {
     // class, it is the layout mismatch that stops the program.
     const FString Problem = NativeBaseProblem(this);
     if (Problem.Len()) {
-      if ((GetFlags() & RF_Native) && GetOuter())
+      if ((GetFlags() & RF_Native) && GetOuter()) {
+        // A refused script package of native classes (a damaged Core.u) is
+        // what is wrong, not this class, whose parents it would have given.
+        if (*ULinkerLoad::RefusedNativePackage())
+          GError->Logf("%s: the program cannot run without it", ULinkerLoad::RefusedNativePackage());
         GError->Logf("Package %s: class %s does not match its native class: %s", GetOuter()->GetName(), GetName(),
                      *Problem);
+      }
       if (ULinkerLoad* Linker = GetLinker(); Linker && static_cast<FArchive*>(Linker) == &Ar)
         Linker->LoadError("class %s: %s", GetName(), *Problem);
       Ar.ArIsError = 1;

@@ -104,6 +104,11 @@ public:
   // whose reader is a flash reader. Such files are save games and profiles;
   // they may bring no code.
   static UBOOL IsFlashFile(const TCHAR* InFilename, FArchive* Reader);
+  // The refusal ("Package file '...' refused: why") of the first disc file of a
+  // package that holds native classes (Core.u, Engine.u), or "" when none was
+  // refused in this process. A native class that fails for want of its parents
+  // names this first: it is what is wrong with the disc.
+  static const TCHAR* RefusedNativePackage();
 
   // ULinker.
   UBOOL LinksToCode() override;

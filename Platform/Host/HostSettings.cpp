@@ -274,6 +274,17 @@ std::string HostUsage() {
 
 void HostResetSettings() { LoadDefaults(Storage()); }
 
+std::vector<std::string> HostOptionsForNextLife() {
+  const FHostSettings& S = Storage();
+  std::vector<std::string> Out;
+  for (const std::string& O : S.Options)
+    if (O.rfind("--frames=", 0) != 0) Out.push_back(O);
+  // Given on the command line or by VMO_FRAMES, the limit goes on the next
+  // life's command line, where it stands in place of the environment's.
+  if (S.Frames >= 0) Out.push_back("--frames=" + std::to_string(S.Frames));
+  return Out;
+}
+
 bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
   FHostSettings& S = Storage();
   int Out = 1;

@@ -10,7 +10,7 @@
 struct FHostSettings {
   std::string Disc;   // --disc / VMO_DISC: the disc's root
   std::string Nand;   // --nand / VMO_NAND: the flash memory's root
-  int Frames = -1;    // --frames / VMO_FRAMES: exit after N frames; -1 = none
+  int Frames = -1;    // --frames / VMO_FRAMES: exit after N frames of the run (every life); -1 = none
   std::string Video;  // --video / VMO_VIDEO: null | png:DIR | window
   std::string Audio;  // --audio / VMO_AUDIO: null | wav:FILE | sdl
   std::string Input;  // --input / VMO_INPUT: none | script:FILE | sdl
@@ -47,6 +47,11 @@ FHostSettings& HostSettings();
 // names the option or variable, the value and what is valid, and points to
 // --help; the caller prints it through HostErrorLine and exits HOST_EXIT_USAGE.
 bool HostParseOptions(int& Argc, char** Argv, std::string* Error = nullptr);
+
+// The host options for the next life of this run (a soft reboot): those given,
+// with the frame limit replaced by what Frames holds now, the frames the run has
+// left (the main loop counts them down), so the limit counts over every life.
+std::vector<std::string> HostOptionsForNextLife();
 
 // Resets the settings to their environment defaults (tests).
 void HostResetSettings();

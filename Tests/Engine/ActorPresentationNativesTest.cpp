@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Core/CoreInit.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/Property.h"

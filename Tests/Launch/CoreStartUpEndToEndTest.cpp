@@ -33,6 +33,11 @@ std::string FlashSystemFile(const std::string& Title, const std::string& Name) {
   return FLASH_HOME + "/" + Title + "/System/" + Name;
 }
 
+// The discs here hold ini files and no packages: the core starts and stops in
+// full, but no map gives a level, so the run stops with this line and status 1.
+const std::string NO_LEVEL = "Exit: No level to run: map SomeMap is not on the disc, and map Entry is not on the disc";
+constexpr int NO_LEVEL_STATUS = 1;
+
 }  // namespace
 
 TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder) {
@@ -40,7 +45,7 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
   Disc.WriteFile("System/Default.ini", DEFAULT_INI);
   MakeFlashSystemFolder(Nand, "S");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=2"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   const std::vector<std::string> Stages = {
       "Init: Map name SomeMap",
       "Dev: CRC and bit-length tables built",
@@ -59,8 +64,7 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
       "Dev: Memory stack started",
       "Init: System object: 2 package paths, 1 suppressed log categories",
       "Init: Build label ",
-      "Init: Main loop",
-      "Exit: Main loop ended after 2 frames",
+      NO_LEVEL,
       "Exit: Shutting down the memory stack and the object system",
       "Exit: Releasing the configuration cache and the name table",
   };
@@ -73,7 +77,7 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
   // The next start reads the copy, whatever Default.ini now says.
   Disc.WriteFile("System/Default.ini", "[Core.System]\nPaths=Only/*.u\n");
   FProcessResult Next = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(Next.ExitCode, 0) << Next.Output;
+  EXPECT_EQ(Next.ExitCode, NO_LEVEL_STATUS) << Next.Output;
   EXPECT_EQ(CountLines(Next.Output, "Init: System ini orbgame.ini, read from flash"), 1) << Next.Output;
   EXPECT_EQ(CountLines(Next.Output, "Init: System object: 2 package paths, 1 suppressed log categories"), 1)
       << Next.Output;
@@ -88,7 +92,7 @@ TEST(CoreLaunchEndToEndTest, ASystemIniOnTheDiscIsUsedAsItIs) {
   Disc.WriteFile("System/User.ini", "[Engine.Input]\nA=2\n");
   MakeFlashSystemFolder(Nand, "S");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini, read from disc"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Dev: User ini User.ini"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: System object: 1 package paths, 0 suppressed log categories"), 1)
@@ -101,7 +105,7 @@ TEST(CoreLaunchEndToEndTest, ASuppressedCategorysLinesDisappearOnceTheSystemObje
   FTempDir Disc, Nand;
   Disc.WriteFile("System/orbgame.ini", "[Core.System]\nSuppress=Init\nSuppress=Exit\n");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   // Logged before the system object read its settings.
   EXPECT_EQ(CountLines(R.Output, "Init: Command line: SomeMap INI=orbgame.ini"), 1) << R.Output;
   // Logged after: dropped, in both suppressed categories.
@@ -112,7 +116,7 @@ TEST(CoreLaunchEndToEndTest, ASuppressedCategorysLinesDisappearOnceTheSystemObje
   EXPECT_EQ(CountLines(R.Output, "Exit: Shutting down the memory stack and the object system"), 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Releasing the configuration cache and the name table"), 0) << R.Output;
   // The launcher's own lines go to the debug output, not through the log.
-  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 1 frames"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, NO_LEVEL), 1) << R.Output;
 }
 
 TEST(CoreLaunchEndToEndTest, TheFirstGameKeepsItsSystemIniInItsOwnFlashFolder) {
@@ -121,7 +125,7 @@ TEST(CoreLaunchEndToEndTest, TheFirstGameKeepsItsSystemIniInItsOwnFlashFolder) {
   Disc.WriteFile("Mem/D0_0130_EAGLES.mem", std::string(1024, '\0'));
   MakeFlashSystemFolder(Nand, "G");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Dev: Game variant: GIsGWF42 1"), 1) << R.Output;
   EXPECT_EQ(Nand.ReadFile(FlashSystemFile("G", "orbgame.ini")), DEFAULT_INI);
 }
@@ -131,7 +135,7 @@ TEST(CoreLaunchEndToEndTest, IniNamesOnTheCommandLineCannotLeaveTheSystemFolder)
   Disc.WriteFile("Maps/Evil.ini", "[Core.System]\nPaths=Evil/*.u\n");
   Disc.WriteFile("System/Mine.ini", "[Engine.Input]\nA=1\n");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "USERINI=../Maps/Evil.ini", "VERSIONINI=Mine.ini", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Warning: Ignoring USERINI=../Maps/Evil.ini: not a file name in the System folder"), 1)
       << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Dev: User ini User.ini (missing: DefUser.ini in its place)"), 1) << R.Output;
@@ -144,6 +148,6 @@ TEST(CoreLaunchEndToEndTest, TheConfiguredLanguageIsSet) {
   FTempDir Disc, Nand;
   Disc.WriteFile("System/orbgame.ini", "[Engine.Engine]\nLanguage=frt\n");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Language frt"), 1) << R.Output;
 }

@@ -106,6 +106,7 @@ TEST_F(MainLoopTest, TheFrameLimitOfTheHostOptionsRequestsExit) {
   MainLoop(&Engine);
   EXPECT_EQ(Engine.Ticks, 3);
   EXPECT_EQ(GIsRequestingExit.load(), 1);
+  EXPECT_EQ(HostSettings().Frames, 0) << "the frames the run has left";
 
   FTestEngine Other;
   GTestEngine = &Other;

@@ -126,9 +126,10 @@ TEST(SampleDiscLaunchEndToEndTest, ARefusedPackageWarnsOnce) {
       std::filesystem::remove(Disc.Path() + "/System/OrbAudio.u");
     }
     FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
-    if (!bEngine) {
-      EXPECT_EQ(R.ExitCode, 0) << R.Output;
-    }
+    // Without Core's script half the engine's classes cannot be bound (the
+    // program stops naming Core.u), and without Engine.u no map loads (the run
+    // stops for want of a level): status 1 either way.
+    EXPECT_EQ(R.ExitCode, 1) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Package file '../System/Core.u' refused: "), 1) << R.Output;
     EXPECT_EQ(R.Output.find("Warning: Warning:"), std::string::npos) << R.Output;
   }
@@ -150,7 +151,7 @@ TEST(SampleDiscLaunchEndToEndTest, CommandLineValuesThatAreNotNamesStayOutOfFile
 TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLinearly) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
-  // The packages live in the archive.
+  // The packages are gone from the loose files.
   std::filesystem::remove(Disc.Path() + "/System/Core.u");
   std::filesystem::remove(Disc.Path() + "/System/Engine.u");
   std::filesystem::remove(Disc.Path() + "/System/OrbAudio.u");
@@ -160,7 +161,10 @@ TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLin
   Archive.Add("Maps\\Other.prl", "RESOURCE:  [Class Core.Object] [Class Core.Class] [CACHED]\n");
   Disc.WriteFile("Vmo.umd", Archive.Build());
   FProcessResult R = RunVmo(Disc, Nand, {"Menu_map?SKIPLOGOS", "LANG=det", "--frames=30"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Neither the loose files nor the archive hold Core.u and Engine.u: the load
+  // runs its course, then no map gives a level and the run stops (status 1).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: No level to run: map Menu_map "), 1) << R.Output;
   const std::vector<std::string> Stages = {
       "Dev: File managers (linear load): FileManagerArc -> FileManagerLinear -> FileManagerLocalArc -> "
       "FileManagerLocalLinear -> FileManagerBase",
@@ -170,7 +174,6 @@ TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLin
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
       "Map linearization complete",
       "Init: File managers after the load: FileManagerArc -> FileManagerLocalArc -> FileManagerBase",
-      "Exit: Main loop ended after 30 frames",
   };
   const std::vector<int> At = FindInOrder(R.Output, Stages);
   for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;

@@ -90,7 +90,9 @@ TEST(LaunchEndToEndTest, TheLogNamesBothRootsAndADiscWithoutPackagesWarnsOnce) {
   const std::string Flash = Dir.Path() + "/new/nand";
   FProcessResult R = RunProcess(VMO_EXE, {"--disc=" + Disc.Path(), "--nand=" + Flash, "--video=null",
                                           "--audio=null", "--input=none", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Without packages no map gives a level: the run stops, saying so.
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: No level to run: map Menu_map "), 1) << R.Output;
   // One line says where everything is and goes.
   EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path() + "; flash memory " + Flash +
                                      "; video to nowhere (null); audio to nowhere (null); input from none"),
@@ -102,14 +104,15 @@ TEST(LaunchEndToEndTest, TheLogNamesBothRootsAndADiscWithoutPackagesWarnsOnce) {
 }
 
 TEST(LaunchEndToEndTest, ReportsReadinessForSignalsFirst) {
-  FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(R.Output.rfind("Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n", 0), 0u) << R.Output;
 }
 
 TEST(LaunchEndToEndTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
   FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "-NOSOUND", "--frames=3", "LANG=det"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   // The system ini is always orbgame.ini.
@@ -130,8 +133,10 @@ TEST(LaunchEndToEndTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
   for (const auto& [Size, Units] : Stored) HostWriteBE32(&Budget[(Size / 4 - 1) * 4], uint32_t(Units));
   Disc.WriteFile("Mem/SomeMap.mem", Budget);
 
+  // A disc of nothing but the budget: the heaps are built, then no level loads
+  // and the run stops (status 1).
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   EXPECT_NE(R.Output.find("\nDev: Heap budget from /Mem/SomeMap.mem\n"), std::string::npos) << R.Output;
   ExpectUnitHeaps(R.Output, {{24, 96}, {32, 640}, {1024, 64}});
   EXPECT_NE(R.Output.find("\nDev: Expanded heap MEM1: "), std::string::npos) << R.Output;
@@ -147,8 +152,9 @@ TEST(LaunchEndToEndTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
 TEST(LaunchEndToEndTest, WithoutABudgetFileBuildsTheBuiltInTable) {
   if (SanitizerBuild()) GTEST_SKIP() << "the sanitizer build keeps engine memory on the C runtime";
   FTempDir Disc, Nand;
+  // An empty disc: the heaps are built, then no level loads (status 1).
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   EXPECT_NE(R.Output.find("\nDev: No heap budget file /Mem/SomeMap.mem: built-in budgets\n"), std::string::npos)
       << R.Output;
   ExpectUnitHeaps(R.Output, {{24, 3520},
@@ -166,8 +172,8 @@ TEST(LaunchEndToEndTest, WithoutABudgetFileBuildsTheBuiltInTable) {
 
 TEST(LaunchEndToEndTest, SanitizerBuildTracksEngineBlocks) {
   if (!SanitizerBuild()) GTEST_SKIP() << "the release build uses the console allocator";
-  FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   // The objects of the life (classes, the system object) are not destroyed one
   // by one: they go with the heaps, after the core has shut down.
@@ -185,8 +191,9 @@ TEST(LaunchEndToEndTest, SanitizerBuildTracksEngineBlocks) {
 
 TEST(LaunchEndToEndTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
   FTempDir Disc, Nand;
+  // An empty disc: no level loads and the run stops (status 1), through the same exit.
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"}, {"VMO_MEM1_MB=16", "VMO_MEM2_MB=40"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   const std::string Init = ArenaLine(R.Output, "Dev: ");
   std::smatch M;
   const std::regex Arena(R"(^MEM1 arena \[(0x[0-9a-f]+), (0x[0-9a-f]+)\), MEM2 arena \[(0x[0-9a-f]+), (0x[0-9a-f]+)\)$)");

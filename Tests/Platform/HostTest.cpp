@@ -110,6 +110,34 @@ TEST(HostSettingsTest, TakesHostOptionsOut) {
   EXPECT_NE(Error.find("--video=bogus"), std::string::npos);
 }
 
+// A soft reboot hands the next life the frames the run has left, in place of the
+// limit given (on the command line or by VMO_FRAMES), and every other option.
+TEST(HostSettingsTest, TheNextLifeGetsTheFramesTheRunHasLeft) {
+  HostResetSettings();
+  char A0[] = "vmo", A1[] = "--frames=60", A2[] = "--video=null", A3[] = "Map";
+  char* Argv[] = {A0, A1, A2, A3, nullptr};
+  int Argc = 4;
+  ASSERT_TRUE(HostParseOptions(Argc, Argv));
+  HostSettings().Frames = 45;  // as the main loop leaves it after 15 frames
+  EXPECT_EQ(HostOptionsForNextLife(), (std::vector<std::string>{"--video=null", "--frames=45"}));
+
+  setenv("VMO_FRAMES", "30", 1);
+  HostResetSettings();
+  char* Plain[] = {A0, A2, nullptr};
+  int PlainArgc = 2;
+  ASSERT_TRUE(HostParseOptions(PlainArgc, Plain));
+  HostSettings().Frames = 0;
+  EXPECT_EQ(HostOptionsForNextLife(), (std::vector<std::string>{"--video=null", "--frames=0"}));
+  unsetenv("VMO_FRAMES");
+
+  HostResetSettings();
+  PlainArgc = 2;
+  char* NoLimit[] = {A0, A2, nullptr};
+  ASSERT_TRUE(HostParseOptions(PlainArgc, NoLimit));
+  EXPECT_EQ(HostOptionsForNextLife(), (std::vector<std::string>{"--video=null"}));
+  HostResetSettings();
+}
+
 TEST(HostSettingsTest, HelpAndBadEnvironmentValues) {
   HostResetSettings();
   char A0[] = "vmo", H[] = "--help";

@@ -28,7 +28,7 @@ namespace {
 const char DEFAULT_INI[] =
     "[Core.System]\n"
     "PurgeCacheDays=30\n"
-    "SavePath=../Save\n"
+    "SavePath=../Profiles/Save\n"
     "CachePath=../Cache\n"
     "CacheExt=.uxx\n"
     "Paths=../System/*.u\n"
@@ -57,7 +57,17 @@ const char DEFAULT_INI[] =
     "Portal=\n"
     "MapExt=zulmap\n"
     "SaveExt=usa\n"
-    "Port=7777\n";
+    "Port=7777\n"
+    "\n"
+    // The test package's games: each has its own travel settings, so that the
+    // test map's game never inherits the menu map's (and travels to itself).
+    "[DiscTest.DiscGame]\n"
+    "TravelAtFrame=0\n"
+    "TravelURL=\n"
+    "\n"
+    "[DiscTest.DiscTestMapGame]\n"
+    "TravelAtFrame=0\n"
+    "TravelURL=\n";
 
 // The user ini's defaults: the player's input settings and the Remote's key
 // bindings (the stick axes shaped, Home opening the home menu) with the
