@@ -24,6 +24,7 @@
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
+#include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/StaticMesh.h"
@@ -162,6 +163,15 @@ const FStaticClass GEngineClasses[] = {
     &UCue::StaticClass,
     &URenderDevice::StaticClass,
     &UNullRenderDevice::StaticClass,
+    &URenderResource::StaticClass,
+    &UVertexStreamBase::StaticClass,
+    &UVertexStreamVECTOR::StaticClass,
+    &UVertexStreamCOLOR::StaticClass,
+    &UVertexStreamUV::StaticClass,
+    &UVertexBuffer::StaticClass,
+    &UVertexStreamPosNormTex::StaticClass,
+    &UIndexBuffer::StaticClass,
+    &USkinVertexBuffer::StaticClass,
     &UEngine::StaticClass,
     &UGameEngine::StaticClass,
     &UGlobalTempObjects::StaticClass,
