@@ -19,6 +19,7 @@
 #include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Script/Frame.h"
 #include "Launch/Buttons.h"
+#include "Launch/DetailLog.h"
 #include "Launch/LaunchData.h"
 #include "Launch/LaunchObjects.h"
 #include "Launch/MainLoop.h"
@@ -85,9 +86,9 @@ bool ContainsNoCase(const TCHAR* Text, const TCHAR* Word) {
   return false;
 }
 
-void LogArenas(const char* Category) {
-  OSReport("%s: MEM1 arena [%p, %p), MEM2 arena [%p, %p)\n", Category, OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi(),
-           OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
+void LogArenas(const char* When) {
+  LogDetail("%sMEM1 arena [%p, %p), MEM2 arena [%p, %p)", When, OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi(),
+            OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
 }
 
 #if !VMO_SANITIZE
@@ -95,15 +96,15 @@ void LogHeaps(const FMallocOrb& M) {
   TCHAR Path[256];
   FMallocOrb::GetUnitBudgetPath(GCmdLine, Path);
   if (M.bBudgetFromFile)
-    OSReport("Init: Heap budget from %s\n", Path);
+    LogDetail("Heap budget from %s", Path);
   else
-    OSReport("Init: No heap budget file %s: built-in budgets\n", Path);
+    LogDetail("No heap budget file %s: built-in budgets", Path);
   for (INT i = 0; i < M.GetMEM1HeapIndex(); ++i)
-    OSReport("Init: Unit heap %d: unit size %u, %u units\n", i, MEMGetMemBlockSizeForUnitHeap(M.Heaps[i]),
-             MEMCountFreeBlockForUnitHeap(M.Heaps[i]));
-  OSReport("Init: Expanded heap MEM1: %u bytes free\n", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM1HeapIndex()]));
-  OSReport("Init: Expanded heap MEM2: %u bytes free\n", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM2HeapIndex()]));
-  OSReport("Init: MallocMEM1: %d bytes\n", kMem1HeapSize);
+    LogDetail("Unit heap %d: unit size %u, %u units", i, MEMGetMemBlockSizeForUnitHeap(M.Heaps[i]),
+              MEMCountFreeBlockForUnitHeap(M.Heaps[i]));
+  LogDetail("Expanded heap MEM1: %u bytes free", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM1HeapIndex()]));
+  LogDetail("Expanded heap MEM2: %u bytes free", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM2HeapIndex()]));
+  LogDetail("MallocMEM1: %d bytes", kMem1HeapSize);
 }
 
 // The console allocator as the core sees it: it reports the heaps as soon as
@@ -161,7 +162,8 @@ INT RegisterNativeClasses() {
         FindEngineAInventoryAttachmentNative, FindEngineALevelInfoNative, FindEngineANavigationPointNative,
         FindEngineAPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
         FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
-        FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative})
+        FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
+        FindEngineUInteractionMasterNative})
     AddNativeLookup(Find);
   INT Count = 0;
   for (TObjectIterator<UClass> It; It; ++It) Count++;
@@ -370,7 +372,7 @@ UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
 }
 
 int original_main(int Argc, char** Argv) {
-  LogArenas("Init");
+  LogArenas("");
   GIsStarted = 1;
   appStrcpy(GPackage, appPackage());
 
@@ -393,7 +395,7 @@ int original_main(int Argc, char** Argv) {
   const TCHAR* const MapName = Options.MapName.c_str();
   OSReport("Init: Map name %s\n", MapName);
   DetermineCurrentMapID(MapName);
-  OSReport("Init: Map ID %d\n", GCurrentMapID);
+  LogDetail("Map ID %d", GCurrentMapID);
 
   // The chain of file managers.
   GLinearLoad = Options.Mode == LIFEFILES_LinearLoad;
@@ -402,7 +404,7 @@ int original_main(int Argc, char** Argv) {
   FFileManager* const ChainHead = BuildFileManagerChain(Options.Mode);
   std::string Chain;
   for (const std::string& M : DescribeFileManagerChain(ChainHead)) Chain += (Chain.empty() ? "" : " -> ") + M;
-  OSReport("Init: File managers (%s): %s\n", ModeName(Options.Mode), Chain.c_str());
+  LogDetail("File managers (%s): %s", ModeName(Options.Mode), Chain.c_str());
 
   GLinearFileSize = 0;
   if (Options.Mode != LIFEFILES_Plain) {
@@ -423,7 +425,7 @@ int original_main(int Argc, char** Argv) {
 
   FMalloc* const PreviousMalloc = GMalloc;
 #if VMO_SANITIZE
-  OSReport("Init: Engine memory from the C runtime, live blocks tracked (sanitizer build)\n");
+  LogDetail("Engine memory from the C runtime, live blocks tracked (sanitizer build)");
   FMalloc* const LifeMalloc = &GLaunchMallocTracked;
 #else
   FMallocReportingHeaps ReportingMalloc(GLaunchMalloc);
@@ -431,14 +433,19 @@ int original_main(int Argc, char** Argv) {
 #endif
   GIsGuarded = 1;
   GIsClient = 1;
+  // The launch's log device from the core's first line on, so that its start-up
+  // detail is held until the system ini says whether to show it.
+  GLog = &GLaunchLog;
   appInit(GPackage, CmdLine.c_str(), LifeMalloc, &GLaunchLog, &GLaunchError, &GLaunchWarn, ChainHead, FConfigCacheIni::Factory, 1);
+  // The system ini has said which log categories it suppresses.
+  DetailLogReady();
   GRebootToLevel = RebootFromEngine;
   // What the command line held that may not become part of a file name.
   for (const std::string& W : Options.Warnings) GLog->Logf(NAME_Warning, "%s", W.c_str());
   GMath.InitSinCosTable();
 
   const INT Classes = RegisterNativeClasses();
-  OSReport("Init: Native classes registered: %d; native lookup functions: %d\n", Classes, CountNativeLookups());
+  LogDetail("Native classes registered: %d; native lookup functions: %d", Classes, CountNativeLookups());
 
   if (!Options.Language.empty()) UObject::SetLanguage(Options.Language.c_str());
   OSReport("Init: Language of this life %s\n", UObject::GetLanguage());
@@ -496,7 +503,10 @@ int original_main(int Argc, char** Argv) {
   // Deleted whether it is there or not; the log tells which.
   const bool bRunningIni = GFileManager->FileSize("Running.ini") >= 0;
   GFileManager->Delete("Running.ini");
-  OSReport("Exit: Running.ini %s\n", bRunningIni ? "deleted" : "not there");
+  if (bRunningIni)
+    OSReport("Exit: Running.ini deleted\n");
+  else
+    LogDetail("Running.ini not there");
 
   DestroyAudioDeviceStandIn();
   // The engine goes with the object system.
@@ -514,6 +524,6 @@ int original_main(int Argc, char** Argv) {
 
   GMalloc->Exit();
   GMalloc = PreviousMalloc;
-  LogArenas("Exit");
+  LogArenas("At exit: ");
   return 0;
 }

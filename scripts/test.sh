@@ -14,12 +14,13 @@ step() {
   echo "timing: ${name} took $((SECONDS - t0)) s"
 }
 
-step "setup" bash scripts/setup.sh
-step "sanitize configure" cmake --preset sanitize
+step "setup" bash scripts/setup.sh test
+step "sanitize configure" cmake --preset sanitize -DVMO_BUILD_TESTS=ON
 step "sanitize build" cmake --build --preset sanitize -j "$jobs"
 # Test processes wait on files and child processes part of the time: twice as many
 # as there are cores keep the cores busy.
 step "sanitize tests" ctest --preset sanitize -j "$((jobs * 2))"
-step "release configure" cmake --preset release
+# scripts/run.sh may have switched the tests off in this folder.
+step "release configure" cmake --preset release -DVMO_BUILD_TESTS=ON
 step "release build" cmake --build --preset release -j "$jobs"
 step "release e2e tests" ctest --preset release -j "$jobs"

@@ -23,6 +23,7 @@
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderStandIns.h"
@@ -181,6 +182,7 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(AmbientLightBrightness, CPF_Edit)
   SCRIPT_PROPERTY(AmbientLightAlpha, CPF_Edit)
   SCRIPT_PROPERTY(SoundVolume, CPF_Edit)
+  SCRIPT_PROPERTY(RenderCacheState, CPF_Transient)
   SCRIPT_BOOL(RuntimeFlags, bTickedParity, ThisClass::bTickedParity, CPF_Transient)
   SCRIPT_BOOL(RuntimeFlags, bTransformChanged, ThisClass::bTransformChanged, CPF_Transient)
   SCRIPT_BOOL(RuntimeFlags, bLocalToWorldValid, ThisClass::bLocalToWorldValid, CPF_Transient)
@@ -380,8 +382,8 @@ void AActor::Destroy() {
     delete RigidBodyParams;
     RigidBodyParams = nullptr;
   }
-  // The collision hash comes with the level; an actor in no level's hash has
-  // nothing to leave.
+  if (IsInOctree() && XLevel && XLevel->CollisionHash)
+    XLevel->CollisionHash->RemoveActor(this);
   if (LevelInfo) {
     if (FActorMessageCleanup* Manager = dynamic_cast<FActorMessageCleanup*>(LevelInfo->MessageManager))
       Manager->CleanupActorInMessages(this);
@@ -466,12 +468,19 @@ void AActor::PostEditChange() {
     else
       i++;
   }
-  // Render data is cleared by the draw settings, which come with rendering.
-  RuntimeFlags &= ~(bLocalToWorldValid | bWorldToLocalValid);
+  ClearRenderData();
 }
 
-void AActor::PreEditUndo() {}
-void AActor::PostEditUndo() { OctreeNodes.Empty(); }
+void AActor::PreEditUndo() {
+  if (CollidesWithActors() && XLevel && XLevel->CollisionHash)
+    XLevel->CollisionHash->RemoveActor(this);
+}
+
+void AActor::PostEditUndo() {
+  OctreeNodes.Empty();
+  if (CollidesWithActors() && XLevel && XLevel->CollisionHash)
+    XLevel->CollisionHash->AddActor(this);
+}
 
 // Queries.
 

@@ -278,6 +278,7 @@ public:
   BYTE AmbientLightBrightness;
   BYTE AmbientLightAlpha;
   BYTE SoundVolume;
+  BYTE RenderCacheState;  // the renderer's cache of the actor; 0 = to be built again
   DWORD RuntimeFlags;
   FColor LightingColor;
   FLOAT LightRadius;

@@ -10,6 +10,7 @@
 class APawn;
 class AWeapon;
 class UCheatManager;
+class UInteraction;
 class UPlayer;
 class UPlayerInput;
 
@@ -209,23 +210,25 @@ public:
   DECLARE_FUNCTION(execPollWaitToSeeEnemy);
 };
 
-// The player controller's bindings, known by kind and order only: a word and
-// three strings, three strings, a word and two strings. Elements are made by
-// their arrays, so their strings start empty.
+// The player controller's key lists, filled by its script. A key's
+// description: its code, its name, a script field and its button token (for
+// example "%button_START%"). Elements are made by their arrays, so their
+// strings start empty.
 struct FKeyBindingStruct {
-  INT KeyBindingWord;
-  FString KeyBindingString1;
+  INT KeyCode;
+  FString KeyName;
   FString KeyBindingString2;
-  FString KeyBindingString3;
+  FString ButtonToken;
 };
 struct FActionKeyBindStruct {
   FString ActionKeyBindString1;
   FString ActionKeyBindString2;
   FString ActionKeyBindString3;
 };
+// A bound key and its command.
 struct FActionBindStruct {
-  INT ActionBindWord;
-  FString ActionBindString1;
+  INT KeyCode;
+  FString Command;
   FString ActionBindString2;
 };
 
@@ -282,17 +285,34 @@ public:
   FStringNoInit GamerTag;
   FStringNoInit OnlineUserId;
   INT SkillRating;
-  // Released by the destructor; known by kind and order only, after the named fields.
-  FInterpCurve PlayerCurves1[2];
-  FInterpCurve PlayerCurves2[2];
-  TArrayNoInit<FKeyBindingStruct> KeyBindings1;
+  // The input state the bindings and the action-key blocks keep (Input.cpp,
+  // ActionKeys.cpp); the script class declares it.
+  static constexpr DWORD bLookInputSpare = 0x80000000u;  // script's
+  static constexpr DWORD bBlockLookInput = 0x40000000u;  // a block covers the look axes
+  DWORD LookInputFlags;
+  FInterpCurve LookCurvesX[2];  // response curves of the look modes
+  FInterpCurve LookCurvesY[2];
+  BYTE LookModeIndex;           // which curve of each axis is in use
+  static constexpr DWORD bKeyBindingsReady = 0x80000000u;    // script built KeyCommands and KeyDescriptions
+  static constexpr DWORD bUpdatingActionKeys = 0x40000000u;  // an action-key operation runs
+  DWORD KeyBindingFlags;
+  TArrayNoInit<FKeyBindingStruct> KeyDescriptions;
+  // Released by the destructor; known by kind and order only.
   TArrayNoInit<FKeyBindingStruct> KeyBindings2;
   TArrayNoInit<FKeyBindingStruct> KeyBindings3;
   TArrayNoInit<FActionKeyBindStruct> ActionKeyBindings1;
   TArrayNoInit<FActionKeyBindStruct> ActionKeyBindings2;
   TArrayNoInit<FActionKeyBindStruct> ActionKeyBindings3;
-  TArrayNoInit<FActionBindStruct> ActionBindings;
-  FStringNoInit PlayerControllerStringList1[27];
+  TArrayNoInit<FActionBindStruct> KeyCommands;  // each bound key's command
+  BYTE KeyBlockTable[256];        // non-zero: the key's binding does not run
+  INT BlockActionMask;            // the action bits under a block
+  FStringNoInit ActionCommands[27];  // the command of each action bit
+  BYTE InterceptedKeys[256];      // non-zero: pressed (or held long enough) since cleared
+  FLOAT KeyHoldTimes[256];        // how long a key must be held to count; <= 0: a press counts
+  FLOAT KeyPressTimes[256];       // level time of the last press; -1 after a release
+  static constexpr DWORD bWaitingForAnyKey = 0x80000000u;
+  static constexpr DWORD bAnyKeyPressed = 0x40000000u;
+  DWORD AnyKeyFlags;
   FMatrix PlayerControllerMatrix;
   FStringNoInit PlayerControllerString1;
   FStringNoInit PlayerControllerStringList2[4];
@@ -381,6 +401,26 @@ public:
   DECLARE_FUNCTION(execGetServerNetworkAddress);
   DECLARE_FUNCTION(execCopyToClipboard);
   DECLARE_FUNCTION(execPasteFromClipboard);
+
+  // Action-key blocking (ActionKeyBlocking.cpp, in Engine/Canvas). An action
+  // is a bit 0 to 26 of a mask naming a command that keys are bound to
+  // (ActionCommands, fixed texts for bits 16 and 17); -1 means every key.
+  // The next key after list position *Index whose KeyCommands entry holds
+  // Command (ignoring case), or -1; start with *Index = -1.
+  INT GetInputKey(const FString& Command, INT* Index);
+  // Blocks the keys of the actions; held keys are released through the
+  // engine first (not those of bits 16 and 17).
+  void BlockActionKeys(INT Mask);
+  void UnblockActionKeys(INT Mask);
+  // Whether any key of the actions was intercepted.
+  UBOOL CheckForInterceptedActionKeys(INT Mask);
+  // Script events: whether a menu is open; fill the key lists.
+  UBOOL eventMenuIsActive();
+  void eventInitKeyBindings();
+  DECLARE_FUNCTION(execBlockActionKeys);
+  DECLARE_FUNCTION(execUnblockActionKeys);
+  DECLARE_FUNCTION(execBlockLumenButtons);
+  DECLARE_FUNCTION(execUnblockLumenButtons);
 };
 
 // What the view keeps across a reload of the same level: a player
@@ -410,7 +450,7 @@ public:
   INT GamepadIndex;             // 0
   INT ClientIndex;              // position in the client's viewport list
   UObject* InteractionMaster;   // the client's interaction master
-  TArrayNoInit<UObject*> LocalInteractions;
+  TArrayNoInit<UInteraction*> LocalInteractions;  // the viewport's own interactions
 
   virtual ~UPlayer() { ConditionalDestroy(); }
 

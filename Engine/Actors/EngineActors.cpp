@@ -1,9 +1,12 @@
 // Registration and script tables of the other engine actor and object classes.
 #include "Engine/Actors/EngineActors.h"
 
+#include "Core/Foundation/Localize.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/Pawn.h"
 
 IMPLEMENT_CLASS(AAntiPortalActor)
 SCRIPT_LAYOUT_EMPTY(AAntiPortalActor)
@@ -13,6 +16,13 @@ IMPLEMENT_CLASS(ADecoration)
 SCRIPT_LAYOUT_EMPTY(ADecoration)
 IMPLEMENT_CLASS(AzulCharacterSpawner)
 SCRIPT_LAYOUT_EMPTY(AzulCharacterSpawner)
+BEGIN_SCRIPT_STRUCT(FConsoleMessage, "ConsoleMessage")
+  SCRIPT_PROPERTY(ConsoleMessageString, 0)
+  SCRIPT_PROPERTY(ConsoleMessageColor, 0)
+  SCRIPT_PROPERTY(ConsoleMessageWord, 0)
+END_SCRIPT_STRUCT(FConsoleMessage)
+SCRIPT_STRUCT_HOME(FConsoleMessage, AHUD)
+
 IMPLEMENT_CLASS(AHUD)
 BEGIN_SCRIPT_LAYOUT(AHUD)
   SCRIPT_PROPERTY(HUDString1, 0)
@@ -22,6 +32,8 @@ BEGIN_SCRIPT_LAYOUT(AHUD)
   SCRIPT_PROPERTY(HUDString5, 0)
   SCRIPT_PROPERTY(HUDString6, 0)
   SCRIPT_PROPERTY(HUDString7, 0)
+  SCRIPT_PROPERTY(ConsoleMessages, CPF_Transient)
+  SCRIPT_PROPERTY(AnimatedPawns, CPF_Transient)
 END_SCRIPT_LAYOUT(AHUD)
 IMPLEMENT_CLASS(AKeypoint)
 SCRIPT_LAYOUT_EMPTY(AKeypoint)
@@ -63,7 +75,17 @@ END_SCRIPT_LAYOUT(ATrigger)
 IMPLEMENT_CLASS(UFontInfo)
 SCRIPT_LAYOUT_EMPTY(UFontInfo)
 IMPLEMENT_CLASS(ULevelSummary)
-SCRIPT_LAYOUT_EMPTY(ULevelSummary)
+BEGIN_SCRIPT_LAYOUT(ULevelSummary)
+  SCRIPT_PROPERTY(Title, CPF_Edit)
+  SCRIPT_PROPERTY(LevelSummaryString2, 0)
+  SCRIPT_PROPERTY(LevelSummaryString3, 0)
+END_SCRIPT_LAYOUT(ULevelSummary)
+
+void ULevelSummary::PostLoad() {
+  UObject::PostLoad();
+  if (UObject* Map = GetOuter())
+    Localize(Title, "LevelInfo0", "Title", Map->GetName(), nullptr, 1);
+}
 IMPLEMENT_CLASS(UManifest)
 SCRIPT_LAYOUT_EMPTY(UManifest)
 

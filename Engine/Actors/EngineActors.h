@@ -5,6 +5,7 @@
 
 #include "Engine/Actors/Actor.h"
 
+class APawn;
 class FDynamicActor;
 
 ENGINE_PLAIN_CLASS(AAntiPortalActor, AActor, 0)
@@ -20,12 +21,22 @@ public:
   virtual void RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* Actor) {}
 };
 
+// One line of the HUD's console, known by kind and order only: its text, a
+// colour and a plain word. The HUD holds them as members, so like every member
+// they are constructed without writing (the text keeps the class defaults').
+struct FConsoleMessage {
+  FStringNoInit ConsoleMessageString;
+  FColor ConsoleMessageColor;
+  INT ConsoleMessageWord;
+};
+
 class AHUD : public AActor {
   DECLARE_CLASS(AHUD, AActor, 0xC, "Engine")
 
 public:
-  // Released by the destructor; known by kind and order only. What follows
-  // them (eight console messages, the animated pawns) waits for the HUD.
+  static constexpr INT NumConsoleMessages = 8;
+
+  // Released by the destructor; known by kind and order only.
   FStringNoInit HUDString1;
   FStringNoInit HUDString2;
   FStringNoInit HUDString3;
@@ -33,6 +44,10 @@ public:
   FStringNoInit HUDString5;
   FStringNoInit HUDString6;
   FStringNoInit HUDString7;
+  FConsoleMessage ConsoleMessages[NumConsoleMessages];
+  // The animated pawns the HUD draws; typed by their base class until the
+  // animated pawn's own class is built.
+  TArrayNoInit<APawn*> AnimatedPawns;
 
   virtual ~AHUD() { ConditionalDestroy(); }
   // The player controller whose HUD this is (its HudObject), or none
@@ -106,5 +121,18 @@ public:
   UBOOL IsRelevantVol(AActor* Other);
 };
 ENGINE_PLAIN_CLASS(UFontInfo, UObject, 0)
-ENGINE_PLAIN_CLASS(ULevelSummary, UObject, 0)
+// What a map package says about itself: its title and two further texts.
+class ULevelSummary : public UObject {
+  DECLARE_CLASS(ULevelSummary, UObject, 0, "Engine")
+
+public:
+  FStringNoInit Title;
+  FStringNoInit LevelSummaryString2;
+  FStringNoInit LevelSummaryString3;
+
+  virtual ~ULevelSummary() { ConditionalDestroy(); }
+  // The title becomes the localised "Title" of section "LevelInfo0" in the
+  // localisation file of the map package (empty when the file has none).
+  void PostLoad() override;
+};
 ENGINE_PLAIN_CLASS(UManifest, UObject, 0)

@@ -12,6 +12,9 @@ class AGameInfo;
 class APlayerController;
 class APlayerReplicationInfo;
 class AUnitReplicationInfo;
+class UMaterial;
+class UMesh;
+class UStaticMesh;
 
 class AInfo : public AActor {
   DECLARE_CLASS(AInfo, AActor, 0, "Engine")
@@ -54,6 +57,33 @@ struct ALevelInfo_eventServerTravel_Parms {
   DWORD bItems;
 };
 
+// One entry of a level's preload list, known by kind only: the object's name.
+struct FPreloadObject {
+  FString PreloadName;
+};
+
+// A soldier walking to a navigation point for a scripted sequence, queued on
+// the level info.
+struct FMoveTowardStruct {
+  APawn* Pawn;
+  UActorLite* Destination;
+  AActor* Focus;       // none: look where it walks
+  UActorLite* NextNode;
+  BYTE bDone;
+  FLOAT NextAvoidTime;  // level seconds
+  BYTE bAvoidPawns;     // 0 or 0xFF
+};
+
+// A vehicle driven through a list of tagged points, queued on the level info.
+struct FVehicleMoveTowardStruct {
+  APawn* Vehicle;
+  INT PathIndex;
+  TArray<FName>* Path;  // the script's array of point tags
+  UActorLite* CurrentPoint;
+  UActorLite* FinalPoint;
+  BYTE bDone;
+};
+
 // Entry 0 of its level's actor list.
 // The level's network mode (ALevelInfo::NetworkMode).
 enum ENetMode : BYTE {
@@ -80,6 +110,9 @@ public:
   static constexpr DWORD bAIDebugTracking = 0x00200000u;
   static constexpr DWORD bUseNetworkAccuracy = 0x00100000u;  // network games aim with the network error table
 
+  // Second flag word: switches that script on the disc reads.
+  static constexpr DWORD bDefenseDifficulty = 0x80000000u;  // toggled by "ToggleDefenseDifficulty"
+
   DWORD LevelFlags;
   BYTE NetworkMode;       // ENetMode
   BYTE ConnectionMode;    // 0 local, 1 split screen, 2 system link, 3 online
@@ -95,6 +128,7 @@ public:
   FLOAT NextTravelDelay;
   INT PushedLevelCount;
   INT TriListBufferCount;
+  DWORD LevelFlags2;
   INT Year, Month, Day, DayOfWeek, Hour, Minute, Second, Millisecond;
   AActor* MessageManager;
   UActorLite* FirstNavigationPoint;
@@ -110,6 +144,27 @@ public:
   FStringNoInit EngineVersionText;
   FStringNoInit CompatibleVersionText;
   FStringNoInit BuildLabel;
+  // Released by the destructor; known by kind and order only.
+  FStringNoInit LevelInfoString1;
+  FStringNoInit LevelInfoString2;
+  FStringNoInit LevelInfoString3;
+  FStringNoInit LevelInfoString4;
+  FStringNoInit LevelInfoString5;
+  FStringNoInit LevelInfoString6;
+  FStringNoInit LevelInfoString7;
+  FStringNoInit LevelInfoString8;
+  FStringNoInit LevelInfoString9;
+  FStringNoInit LevelInfoString10;
+  // What the texture precache loads, as the script fills them.
+  TArrayNoInit<UMaterial*> PrecacheMaterials;
+  TArrayNoInit<UStaticMesh*> PrecacheStaticMeshes;
+  TArrayNoInit<UMesh*> PrecacheMeshes;
+  TArrayNoInit<FPreloadObject> PreloadObjects;
+  FStringNoInit LevelInfoString11;
+  FStringNoInit LevelInfoString12;
+  // The scripted sequences' move queues, shared by every triggered script.
+  TArrayNoInit<FMoveTowardStruct> MoveTowardQueue;
+  TArrayNoInit<FVehicleMoveTowardStruct> VehicleMoveQueue;
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 
@@ -191,6 +246,22 @@ struct AGameInfo_eventInitGame_Parms {
   FString Error;
 };
 
+// A voice-chat peer's address, known by kind and order only: a plain word,
+// then a string.
+struct FLumenAddrMirror {
+  INT LumenAddrWord;
+  FString LumenAddrString;
+};
+// A player in voice chat: a plain word, then the address.
+struct FVoiceChatter {
+  INT VoiceChatterWord;
+  FLumenAddrMirror Address;
+};
+// A voice-chat channel: plain data only.
+struct FVoiceChannel {
+  INT VoiceChannelWord;
+};
+
 class AGameInfo : public AInfo {
   DECLARE_CLASS(AGameInfo, AInfo, 0x4, "Engine")
 
@@ -199,9 +270,9 @@ public:
 
   FLOAT FearCostFallOff;
   DWORD GameInfoFlags;
-  // Released by the destructor; known by kind and order only: fourteen before
-  // the feared nodes, five after (the voice lists and later strings wait for
-  // the game info).
+  // Released by the destructor; known by kind and order only: fourteen strings
+  // before the feared nodes, five after, then the voice lists and further
+  // strings.
   FStringNoInit GameInfoString1;
   FStringNoInit GameInfoString2;
   FStringNoInit GameInfoString3;
@@ -222,6 +293,14 @@ public:
   FStringNoInit GameInfoString17;
   FStringNoInit GameInfoString18;
   FStringNoInit GameInfoString19;
+  TArrayNoInit<FVoiceChatter> VoiceChatters;
+  TArrayNoInit<FVoiceChannel> VoiceChannels;
+  FStringNoInit GameInfoString20;
+  FStringNoInit GameInfoString21;
+  FStringNoInit GameInfoString22;
+  FStringNoInit GameInfoString23;
+  FStringNoInit GameInfoStringList1[11];
+  FStringNoInit GameInfoStringList2[2];
 
   virtual ~AGameInfo() { ConditionalDestroy(); }
 

@@ -40,6 +40,7 @@ BEGIN_SCRIPT_LAYOUT(UEngine)
   SCRIPT_PROPERTY(CacheSizeMegs, CPF_Config)
   SCRIPT_NATIVE(UnusedSettingWord)
   SCRIPT_PROPERTY(CurrentTickRate, CPF_Transient)
+  SCRIPT_NATIVE(bCheckDanglingRefs)
   SCRIPT_PROPERTY(StatAnimActor, CPF_Transient)
 END_SCRIPT_LAYOUT(UEngine)
 
@@ -129,7 +130,7 @@ INT UEngine::InputEvent(UViewport* Viewport, EInputKey Key, EInputAction Action,
   UInteractionMaster* Master = Client ? Client->InteractionMaster : nullptr;
   if (Master && Master->MasterProcessKeyEvent(Viewport, Key, Action, Delta, Extra)) {
     // The held-key table stays right for releases the interactions took.
-    if ((Action == IST_Release || (Master->MasterFlags & UInteractionMaster::bPreProcessConsumedKeys)) &&
+    if ((Action == IST_Release || (Master->MasterFlags & UInteractionMaster::bTrackConsumedKeys)) &&
         Viewport && Viewport->Input)
       Viewport->Input->PreProcess(Key, Action, Delta, Extra);
     return 1;

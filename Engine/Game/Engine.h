@@ -55,6 +55,10 @@ public:
   INT UnusedSettingWord;
   // Frames per second, stored by the frame loop once a second.
   FLOAT CurrentTickRate;
+  // Set to have the level's clean-up of destroyed actors scan for references
+  // still held to each one it deletes (a diagnostic; off unless a developer
+  // sets it).
+  INT bCheckDanglingRefs;
   // The actor whose animation statistics are shown; none for no particular one.
   AActor* StatAnimActor;
 

@@ -7,6 +7,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Movement/CollisionHash.h"
@@ -114,9 +115,14 @@ void ULevel::Serialize(FArchive& Ar) {
 
 void ULevel::PostLoad() {
   UObject::PostLoad();
-  for (TObjectIterator<AActor> It; It; ++It)
-    if (It->GetOuter() == GetOuter())
-      It->XLevel = this;
+  // A player controller whose view shows flag 0x100 keeps the level it had.
+  for (TObjectIterator<AActor> It; It; ++It) {
+    if (It->GetOuter() != GetOuter())
+      continue;
+    if (It->IsA(APlayerController::StaticClass()) && (((APlayerController*)*It)->ShowFlags & 0x100))
+      continue;
+    It->XLevel = this;
+  }
   if (ALevelInfo* Info = GetLevelInfo()) {
     Info->BuildLabel = GBuildLabel;
     if (!(Info->LevelFlags & ALevelInfo::bNoRigidBodyPhysics))
@@ -166,6 +172,11 @@ UBOOL ULevel::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     }
     return 0;
   }
+  if (ParseCommand(&Str, "ToggleDefenseDifficulty")) {
+    if (ALevelInfo* Info = GetLevelInfo())
+      Info->LevelFlags2 ^= ALevelInfo::bDefenseDifficulty;
+    return 1;
+  }
   if (ParseCommand(&Str, "SHOWEXTENTLINECHECK")) {
     bShowExtentLineChecks = !bShowExtentLineChecks;
     return 1;
@@ -193,6 +204,10 @@ void ULevel::DetailChange(EDetailMode NewDetail) {
   Info->DetailLevel = (BYTE)NewDetail;
   if (Info->GameInfo)
     Info->GameInfo->eventDetailChange();
+  // The render caches are built again at the new detail.
+  for (INT i = 0; i < Actors.Num(); i++)
+    if (AActor* Actor = Actors(i))
+      Actor->RenderCacheState = 0;
 }
 
 void ULevel::UpdateTime(ALevelInfo* Info) {

@@ -9,6 +9,8 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Animation/Mesh.h"
+#include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
@@ -283,6 +285,8 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL bForced) {
     Actors(Index) = nullptr;
   Actor->ActorFlags |= AActor::bDestroyed;
 
+  if (Engine && Engine->AudioDevice)
+    Engine->AudioDevice->NoteDestroy(Actor);
   Actor->ConditionalDestroy();
 
   Actor->DestroyedNext = DestroyedActors;
@@ -334,6 +338,10 @@ void ULevel::CleanupDestroyed(UBOOL bForce) {
       continue;
     }
     *Link = Actor->DestroyedNext;
+    if (Engine && Engine->bCheckDanglingRefs) {
+      UObject::CheckDanglingOuter(Actor);
+      UObject::CheckDanglingRefs(Actor);
+    }
     if (Actor->MeshInstance) {
       delete Actor->MeshInstance;
       Actor->MeshInstance = nullptr;

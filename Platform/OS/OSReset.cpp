@@ -1,5 +1,6 @@
 #include "Platform/OS/OS.h"
 
+#include "Platform/Host/HostError.h"
 #include "Platform/Host/HostSettings.h"
 
 #include <atomic>
@@ -58,9 +59,7 @@ void OSRestart(uint32_t) {
   for (const std::string& Option : HostSettings().Options) Argv.push_back(const_cast<char*>(Option.c_str()));
   Argv.push_back(nullptr);
   HostExecSelf(Argv.data());
-  fprintf(stderr, "Cannot restart %s: %s\n", program_invocation_name, strerror(errno));
-  fflush(nullptr);
-  _exit(1);
+  HostStop(HOST_EXIT_CANNOT_RUN, std::string("cannot restart ") + program_invocation_name + ": " + strerror(errno));
 }
 
 void OSShutdownSystem() {

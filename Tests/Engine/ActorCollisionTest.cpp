@@ -525,3 +525,60 @@ TEST_F(ActorCollisionTest, ScriptSwitchesCollisionThroughTheNatives) {
 }
 
 }  // namespace
+
+namespace {
+
+// The actors the level's collision hash finds in a box around Location.
+std::vector<AActor*> HashedNear(ULevel* Level, const FVector& Location) {
+  FMemMark Mark(GMem);
+  std::vector<AActor*> Found;
+  for (FCheckResult* Hit = Level->CollisionHash->ActorPointCheck(GMem, Location, FVector(50, 50, 50),
+                                                                 TB_HashBits | TB_Pawns, 0, 0);
+       Hit; Hit = Hit->GetNext())
+    Found.push_back(Hit->Actor);
+  Mark.Pop();
+  return Found;
+}
+
+// An actor destroyed as an object (not through the level) while the hash
+// holds it leaves the hash, even when its collision flag was switched off
+// behind the hash's back.
+TEST_F(ActorCollisionTest, DestroyingAnActorInTheHashLeavesNoEntryBehind) {
+  AActor* Gone = Place(AActor::StaticClass(), "Gone", FVector(0, 0, 0));
+  AActor* Flagless = Place(AActor::StaticClass(), "Flagless", FVector(300, 0, 0));
+  AActor* Stays = Place(AActor::StaticClass(), "Stays", FVector(600, 0, 0));
+  ASSERT_TRUE(Gone->IsInOctree());
+  ASSERT_EQ(HashedNear(Level, Gone->Location), (std::vector<AActor*>{Gone}));
+  Flagless->ActorFlags2 &= ~AActor::bCollidesWithActors;
+  Gone->ConditionalDestroy();
+  Flagless->ConditionalDestroy();
+  Level->CollisionHash->CheckActorNotReferenced(Gone);
+  Level->CollisionHash->CheckActorNotReferenced(Flagless);
+  EXPECT_FALSE(Gone->IsInOctree());
+  EXPECT_FALSE(Flagless->IsInOctree());
+  EXPECT_TRUE(HashedNear(Level, Gone->Location).empty());
+  EXPECT_TRUE(HashedNear(Level, Flagless->Location).empty());
+  EXPECT_EQ(HashedNear(Level, Stays->Location), (std::vector<AActor*>{Stays}));
+}
+
+// Undoing an edit takes a colliding actor out of the hash before its data
+// changes and puts it back, at its restored place, afterwards.
+TEST_F(ActorCollisionTest, AnEditUndoLeavesTheHashAndComesBackAtTheRestoredPlace) {
+  AActor* Edited = Place(AActor::StaticClass(), "Edited", FVector(0, 0, 0));
+  AActor* Loose = (AActor*)Make(AActor::StaticClass(), "Loose");
+  Loose->XLevel = Level;
+  Edited->PreEditUndo();
+  EXPECT_FALSE(Edited->IsInOctree());
+  EXPECT_TRUE(HashedNear(Level, FVector(0, 0, 0)).empty());
+  Edited->Location = FVector(400, 0, 0);
+  Edited->PostEditUndo();
+  EXPECT_TRUE(Edited->IsInOctree());
+  EXPECT_TRUE(HashedNear(Level, FVector(0, 0, 0)).empty());
+  EXPECT_EQ(HashedNear(Level, FVector(400, 0, 0)), (std::vector<AActor*>{Edited}));
+  // An actor that does not collide with actors never joins.
+  Loose->PreEditUndo();
+  Loose->PostEditUndo();
+  EXPECT_FALSE(Loose->IsInOctree());
+}
+
+}  // namespace

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/MallocAnsiTracked.h"
+#include "Core/Foundation/RunState.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/GarbageCollect.h"
 #include "Core/Object/Linker.h"
@@ -230,30 +232,158 @@ INSTANTIATE_TEST_SUITE_P(
                     FReleasedStrings{AWeaponFire::StaticClass, Numbered("WeaponFireString", 5)},
                     FReleasedStrings{ADamageType::StaticClass, Numbered("DamageTypeString", 4)},
                     FReleasedStrings{AHUD::StaticClass, Numbered("HUDString", 7)},
-                    FReleasedStrings{AGameInfo::StaticClass, Numbered("GameInfoString", 19)}));
+                    FReleasedStrings{AGameInfo::StaticClass, Numbered("GameInfoString", 23)},
+                    FReleasedStrings{ALevelInfo::StaticClass, Numbered("LevelInfoString", 12)},
+                    FReleasedStrings{ULevelSummary::StaticClass,
+                                     {"Title", "LevelSummaryString2", "LevelSummaryString3"}}));
+
+// Gives every string of the data of Struct at Data a text and every dynamic
+// array one element, whose own strings and arrays are filled the same way.
+void FillReleasedMembers(UStruct* Struct, BYTE* Data, INT& Filled) {
+  for (TFieldIterator<UProperty> It(Struct); It; ++It) {
+    UProperty* P = *It;
+    for (INT i = 0; i < P->ArrayCount; i++) {
+      BYTE* At = Data + P->Offset + i * P->ElementSize;
+      if (P->IsA(UStrProperty::StaticClass())) {
+        *(FString*)At = FString::Printf("Text %d", Filled++);
+      } else if (UArrayProperty* Array = Cast<UArrayProperty>(P)) {
+        auto* Elements = (FArrayBase<_WORD, 65504>*)At;
+        const INT Index = Elements->AddZeroed(Array->Inner->ElementSize);
+        Filled++;
+        BYTE* Element = (BYTE*)Elements->GetData() + Index * Array->Inner->ElementSize;
+        if (UStructProperty* Inner = Cast<UStructProperty>(Array->Inner))
+          FillReleasedMembers(Inner->Struct, Element, Filled);
+        else if (Array->Inner->IsA(UStrProperty::StaticClass()))
+          *(FString*)Element = FString::Printf("Text %d", Filled++);
+      } else if (UStructProperty* Inner = Cast<UStructProperty>(P)) {
+        FillReleasedMembers(Inner->Struct, At, Filled);
+      }
+    }
+  }
+}
+
+// An object whose every string and array holds memory gives it all back when
+// it is deleted: the live-block count returns to where it was before it was
+// made. A first object of the class, made and deleted, takes the one-time
+// costs (names, the object table's growth).
+struct FReleasedMembersCase {
+  const char* Name;
+  UClass* (*Class)();
+};
+class ReleasedMembersTest : public FEngineTest, public testing::WithParamInterface<FReleasedMembersCase> {};
+
+TEST_P(ReleasedMembersTest, AnObjectWhoseMembersAllHoldValuesLeavesNoBlockBehind) {
+  UClass* Class = GetParam().Class();
+  auto Live = [] { return static_cast<FMallocAnsiTracked*>(GMalloc)->GetLiveBlockCount(); };
+  const FName Name(*FString::Printf("%sProbe", Class->GetName()));
+  delete Make(Class, *Name);
+  const INT Before = Live();
+  UObject* Object = Make(Class, *Name);
+  INT Filled = 0;
+  FillReleasedMembers(Class, (BYTE*)Object, Filled);
+  EXPECT_GT(Live(), Before + Filled / 2) << "the members hold memory of their own";
+  delete Object;
+  EXPECT_EQ(Live(), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ReleasedMembersTest,
+                         testing::Values(FReleasedMembersCase{"LevelInfo", &ALevelInfo::StaticClass},
+                                         FReleasedMembersCase{"LevelSummary", &ULevelSummary::StaticClass},
+                                         FReleasedMembersCase{"GameInfo", &AGameInfo::StaticClass},
+                                         FReleasedMembersCase{"HUD", &AHUD::StaticClass}),
+                         [](const testing::TestParamInfo<FReleasedMembersCase>& Info) { return Info.param.Name; });
+
+// The HUD's console lines and the level info's preload entries are released
+// with their owners, each line's text included.
+TEST_F(ActorTest, TheHUDsConsoleLinesAndTheLevelInfosPreloadEntriesAreReleased) {
+  AHUD* HUD = (AHUD*)Make(AHUD::StaticClass());
+  UStructProperty* Lines = FindField<UStructProperty>(AHUD::StaticClass(), "ConsoleMessages");
+  ASSERT_NE(Lines, nullptr);
+  EXPECT_EQ(Lines->ArrayCount, AHUD::NumConsoleMessages);
+  EXPECT_EQ(Lines->Offset, (INT)STRUCT_OFFSET(AHUD, ConsoleMessages));
+  ALevelInfo* Info = (ALevelInfo*)Make(ALevelInfo::StaticClass());
+  UArrayProperty* Preload = FindField<UArrayProperty>(ALevelInfo::StaticClass(), "PreloadObjects");
+  ASSERT_NE(Preload, nullptr);
+  ASSERT_TRUE(Preload->Inner->IsA(UStructProperty::StaticClass()));
+
+  std::vector<const void*> Blocks;
+  for (INT i = 0; i < AHUD::NumConsoleMessages; i++) {
+    HUD->ConsoleMessages[i].ConsoleMessageString = FString::Printf("Line %d", i);
+    Blocks.push_back(*HUD->ConsoleMessages[i].ConsoleMessageString);
+  }
+  const INT Entry = Info->PreloadObjects.AddZeroed();
+  Info->PreloadObjects(Entry).PreloadName = FString("Engine.Texture");
+  Blocks.push_back(*Info->PreloadObjects(Entry).PreloadName);
+  FFreeOrderMalloc Recorder(GMalloc);
+  FMalloc* Saved = GMalloc;
+  GMalloc = &Recorder;
+  delete HUD;
+  delete Info;
+  GMalloc = Saved;
+  for (const void* Block : Blocks)
+    EXPECT_NE(std::find(Recorder.Freed.begin(), Recorder.Freed.end(), Block), Recorder.Freed.end());
+}
+
+// A map's summary takes its title from the map package's localisation file;
+// a map whose file has no title ends with an empty one.
+TEST_F(ActorTest, ALevelSummaryTakesItsTitleFromTheMapsLocalisation) {
+  Disc.SetFile("SummaryMap.int", "[LevelInfo0]\r\nTitle=Into the Town\r\n");
+  Disc.SetFile("orbgame.ini", "");
+  Disc.SetFile("User.ini", "");
+  GConfig = FConfigCacheIni::Factory();
+  GConfig->Init("orbgame.ini", "User.ini", 1);
+  GIsStarted = 1;
+  struct FStopConfig {
+    ~FStopConfig() {
+      GIsStarted = 0;
+      delete GConfig;
+      GConfig = nullptr;
+    }
+  } StopConfig;
+  for (const char* MapName : {"SummaryMap", "UntitledMap"}) {
+    SCOPED_TRACE(MapName);
+    UPackage* Map = UObject::CreatePackage(nullptr, MapName);
+    ULevelSummary* Summary = (ULevelSummary*)UObject::StaticConstructObject(
+        ULevelSummary::StaticClass(), Map, FName("LevelSummary"), RF_Standalone | RF_Public, nullptr, GError, nullptr);
+    Summary->Title = FString("Stored title");
+    const std::string File = std::string("../Maps/") + MapName + ".zulmap";
+    ASSERT_TRUE(SavePackage(Map, nullptr, RF_Standalone, File.c_str())) << Warn.All();
+    Summary->ClearFlags(RF_Standalone);
+    Map->Rename(*FString::Printf("%sSaved", MapName));
+    UObject::CollectGarbage(RF_Native);
+    UObject::ResetLoaders(nullptr, 0, 1);
+    Warn.Lines.clear();
+    ULevelSummary* Loaded = (ULevelSummary*)UObject::StaticLoadObject(
+        ULevelSummary::StaticClass(), nullptr, *FString::Printf("%s.LevelSummary", MapName), File.c_str(),
+        LOAD_None, nullptr);
+    ASSERT_NE(Loaded, nullptr) << Warn.All();
+    EXPECT_STREQ(*Loaded->Title, std::string(MapName) == "SummaryMap" ? "Into the Town" : "");
+    EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+  }
+}
 
 // Arrays of binding records copy deeply from the defaults: each object owns
 // its records' strings, and destroying it gives them back.
 TEST_F(ActorTest, APlayerControllersBindingsAreItsOwnCopiesOfTheDefaults) {
   APlayerController* Defaults = (APlayerController*)APlayerController::StaticClass()->GetDefaultObject();
   const INT Key = Defaults->KeyBindings2.AddZeroed();
-  Defaults->KeyBindings2(Key).KeyBindingWord = 7;
-  Defaults->KeyBindings2(Key).KeyBindingString3 = FString("Jump");
-  const INT Action = Defaults->ActionBindings.AddZeroed();
-  Defaults->ActionBindings(Action).ActionBindString1 = FString("Fire");
+  Defaults->KeyBindings2(Key).KeyCode = 7;
+  Defaults->KeyBindings2(Key).ButtonToken = FString("Jump");
+  const INT Action = Defaults->KeyCommands.AddZeroed();
+  Defaults->KeyCommands(Action).Command = FString("Fire");
   Defaults->PlayerControllerStringList2[3] = FString("Last");
   APlayerController* Controller = (APlayerController*)Make(APlayerController::StaticClass());
   ASSERT_EQ(Controller->KeyBindings2.Num(), 1);
-  EXPECT_EQ(Controller->KeyBindings2(0).KeyBindingWord, 7);
-  EXPECT_EQ(Controller->KeyBindings2(0).KeyBindingString3, FString("Jump"));
-  EXPECT_NE((const void*)*Controller->KeyBindings2(0).KeyBindingString3,
-            (const void*)*Defaults->KeyBindings2(0).KeyBindingString3);
-  ASSERT_EQ(Controller->ActionBindings.Num(), 1);
-  EXPECT_EQ(Controller->ActionBindings(0).ActionBindString1, FString("Fire"));
+  EXPECT_EQ(Controller->KeyBindings2(0).KeyCode, 7);
+  EXPECT_EQ(Controller->KeyBindings2(0).ButtonToken, FString("Jump"));
+  EXPECT_NE((const void*)*Controller->KeyBindings2(0).ButtonToken,
+            (const void*)*Defaults->KeyBindings2(0).ButtonToken);
+  ASSERT_EQ(Controller->KeyCommands.Num(), 1);
+  EXPECT_EQ(Controller->KeyCommands(0).Command, FString("Fire"));
   EXPECT_EQ(Controller->PlayerControllerStringList2[3], FString("Last"));
-  EXPECT_EQ(Controller->KeyBindings1.Num(), 0);
+  EXPECT_EQ(Controller->KeyDescriptions.Num(), 0);
   Defaults->KeyBindings2.Empty();
-  Defaults->ActionBindings.Empty();
+  Defaults->KeyCommands.Empty();
   Defaults->PlayerControllerStringList2[3] = FString();
   UObject::CollectGarbage(RF_Native);
 }

@@ -121,6 +121,21 @@ TEST_F(CheckpointTest, ARoundTripRestoresChangedPropertiesAndSpawnsAMissingNamed
   EXPECT_FALSE(File().empty());
 }
 
+// The load changes the actor through its edit hook, which clears the
+// actor's render data: a new revision and no valid cached matrices.
+TEST_F(CheckpointTest, ALoadThatMovesAnActorClearsItsRenderData) {
+  AActor* Kept = Add(Saved, "Kept");
+  Kept->Location = FVector(10, 20, 30);
+  Engine->SaveCheckpoint();
+  Kept->Location = FVector(0, 0, 0);
+  Kept->RuntimeFlags |= AActor::bLocalToWorldValid | AActor::bWorldToLocalValid;
+  const INT Revision = Kept->RenderRevision;
+  Engine->LoadCheckpoint();
+  EXPECT_EQ(Kept->Location, FVector(10, 20, 30)) << Warn.All();
+  EXPECT_NE(Kept->RenderRevision, Revision);
+  EXPECT_EQ(Kept->RuntimeFlags & (AActor::bLocalToWorldValid | AActor::bWorldToLocalValid), 0u);
+}
+
 struct FImportCase {
   const char* Name;
   const char* Text;

@@ -540,7 +540,7 @@ TEST_F(ConsoleCommandTest, PlayMovieOpensPlacesPlaysAndCloses) {
       {"PLAYMOVIECAPTIONED Other.mpg", 7, {"Open Other.flk 1", "Position 0 0 640 480", "Play 0 1 0", "Close"}},
       // A name too short for an extension: its captions have an empty base.
       {"PLAYMOVIECAPTIONED ab", 7,
-       {"Open bik 1", "Position 0 0 640 480", "PlayCaptioned 0 0 1 0 1 Short FF0FF90F FFFFFFFF", "Close"}},
+       {"Open flk 1", "Position 0 0 640 480", "PlayCaptioned 0 0 1 0 1 Short FF0FF90F FFFFFFFF", "Close"}},
   };
   for (const FCase& C : Cases) {
     SCOPED_TRACE(C.Cmd);

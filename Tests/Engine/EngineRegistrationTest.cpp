@@ -139,9 +139,11 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UCheatManager::StaticClass, &UObject::StaticClass, 0, "CheatManager"},
     {&UPlayerInput::StaticClass, &UObject::StaticClass, 0xC, "PlayerInput"},
     {&UViewport::StaticClass, &UPlayer::StaticClass, 0xC, "Viewport"},
-    {&UInput::StaticClass, &UObject::StaticClass, 0xC, "Input"},
-    {&UInteraction::StaticClass, &UObject::StaticClass, 0, "Interaction"},
-    {&UInteractionMaster::StaticClass, &UInteraction::StaticClass, 0, "InteractionMaster"},
+    {&UInput::StaticClass, &USubsystem::StaticClass, 0xC, "Input"},
+    {&UInteractions::StaticClass, &UObject::StaticClass, 0, "Interactions"},
+    {&UInteraction::StaticClass, &UInteractions::StaticClass, 0, "Interaction"},
+    {&UInteractionMaster::StaticClass, &UInteractions::StaticClass, 0x8, "InteractionMaster"},
+    {&UConsole::StaticClass, &UInteraction::StaticClass, 0x4, "Console"},
     {&UBaseGUIController::StaticClass, &UInteraction::StaticClass, 0, "BaseGUIController"},
     {&UClient::StaticClass, &UObject::StaticClass, 0xD, "Client"},
     {&UHeadlessClient::StaticClass, &UClient::StaticClass, 0xC, "HeadlessClient"},
@@ -226,7 +228,7 @@ TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
     EXPECT_EQ(Class->ClassFlags, Flags);
     EXPECT_STREQ(Class->GetOuter()->GetName(), "Engine");
     EXPECT_EQ(Class->WithinClass, UObject::StaticClass());
-    EXPECT_EQ(Class->ConfigName, FName("System"));
+    EXPECT_EQ(Class->ConfigName, FName(Class == UInput::StaticClass() ? "User" : "System"));
     EXPECT_EQ(Class->GetFlags() & 0x4084004u, 0x4084004u);
     EXPECT_EQ(Class->GetClass(), UClass::StaticClass());
   }

@@ -122,6 +122,38 @@ INSTANTIATE_TEST_SUITE_P(
                     FLocalMapCase{"MapB?NORELAY=1", "MapA -NOREL", "", "MapB", "MapB"},
                     FLocalMapCase{"Entry?EntryPoint=3?Team=1", "MapA", "", "Entry", "Entry?Team=1"}));
 
+// The start URL's map is the command line's first token, unless that token is
+// "SERVER" (any case; the next one is taken instead) or a switch; without a
+// map the default local map is used.
+TEST_F(GameEngineTravelTest, TheCommandLinesFirstTokenIsTheMapUnlessItIsServerOrASwitch) {
+  const FString SavedLocalMap = FURL::DefaultLocalMap;
+  FURL::DefaultLocalMap = FString("Index.zulmap");
+  const FString DefaultMap = FURL(nullptr, *FURL::DefaultLocalMap, TRAVEL_Partial).Map;
+  ASSERT_FALSE(DefaultMap.Len() == 0);
+  struct FCase {
+    const char* CmdLine;
+    const char* Map;  // null: the default local map
+  } Cases[] = {
+      {"MapB", "MapB"},
+      {"MapB -NOSOUND", "MapB"},
+      {"SERVER MapB", "MapB"},
+      {"server MapB", "MapB"},
+      {"SERVER", nullptr},
+      {"SERVER -NOSOUND", nullptr},
+      {"-NOSOUND", nullptr},
+      {"-NOSOUND MapB", nullptr},
+      {"", nullptr},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.CmdLine);
+    appSetCmdLine(C.CmdLine);
+    const FURL URL = Engine->ParseCommandLineURL();
+    EXPECT_STREQ(*URL.Map, C.Map ? C.Map : *DefaultMap);
+  }
+  appSetCmdLine("MapA");
+  FURL::DefaultLocalMap = SavedLocalMap;
+}
+
 TEST_F(GameEngineTravelTest, BeforeAnyLevelIsLoadedALocalMapLoadsAtOnce) {
   Engine->CurrentLevel = nullptr;
   EXPECT_EQ(Browse("MapB"), 1) << Warn.All();

@@ -7,8 +7,11 @@
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
+#include "Tests/Support/Engine/GameEngineTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/SpawnMoveTestDoubles.h"
 
@@ -223,6 +226,49 @@ TEST_F(LevelSpawnTest, CleanupWaitsForManyOrForActorsFreedWithoutAScan) {
   EXPECT_EQ(Holder->Owner, nullptr);
   for (INT i = Level->FirstDynamicIndex; i < Level->Actors.Num(); i++)
     EXPECT_NE(Level->Actors(i), nullptr) << i;
+}
+
+// The engine's audio device forgets a destroyed actor's sounds once: a second
+// destruction of the same actor tells it nothing.
+TEST_F(LevelSpawnTest, DestroyingAnActorTellsTheAudioDeviceOnce) {
+  UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
+  Level->Engine = Engine;
+  ATestEventActor* Quiet = Spawn("Quiet", FVector(0, 0, 0), nullptr, 1);
+  ATestEventActor* Loud = Spawn("Loud", FVector(0, 0, 0), nullptr, 1);
+  ASSERT_NE(Quiet, nullptr);
+  ASSERT_NE(Loud, nullptr);
+  GGameEngineLog.clear();
+  // Without an audio device nothing is told.
+  EXPECT_TRUE(Level->DestroyActor(Quiet));
+  Engine->AudioDevice = (UAudioSubsystem*)Make(UTestRecordingAudio::StaticClass());
+  EXPECT_TRUE(Level->DestroyActor(Loud));
+  EXPECT_TRUE(Level->DestroyActor(Loud));
+  EXPECT_EQ(GGameEngineLog, (Log{"NoteDestroy Loud"}));
+  Engine->AudioDevice = nullptr;
+  Level->Engine = nullptr;
+}
+
+// With the engine's dangling-reference check on, a full cleanup scans for
+// what still refers to each actor it deletes and deletes them all the same.
+TEST_F(LevelSpawnTest, CleanupWithTheDanglingReferenceCheckOnDeletesEveryActor) {
+  UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
+  Level->Engine = Engine;
+  Engine->bCheckDanglingRefs = 1;
+  ATestEventActor* Holder = Spawn("Holder", FVector(0, 0, 0), nullptr, 1);
+  ATestEventActor* Doomed = Spawn("Doomed", FVector(0, 0, 0), nullptr, 1);
+  ATestEventActor* Other = Spawn("Other", FVector(0, 0, 0), nullptr, 1);
+  ASSERT_NE(Holder, nullptr);
+  ASSERT_NE(Doomed, nullptr);
+  ASSERT_NE(Other, nullptr);
+  Holder->Owner = Doomed;
+  Level->DestroyActor(Doomed);
+  Level->DestroyActor(Other);
+  ASSERT_EQ(WaitingDestroyed(), 2);
+  Level->CleanupDestroyed(1);
+  EXPECT_EQ(Level->DestroyedActors, nullptr);
+  EXPECT_EQ(Holder->Owner, nullptr);
+  Engine->bCheckDanglingRefs = 0;
+  Level->Engine = nullptr;
 }
 
 TEST_F(LevelSpawnTest, ASpawnInsideTheTickIsPushedOnTheTicksList) {

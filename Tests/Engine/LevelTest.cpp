@@ -11,6 +11,7 @@
 #include "Core/Object/Linker.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/RenderStandIns.h"
@@ -224,27 +225,95 @@ TEST_F(LevelTest, TheLevelClassDefaultHoldsNoURLText) {
   EXPECT_EQ(Defaults->URL.Map.Len(), 0);
 }
 
+// Each line on a loaded level, in order: the switch it toggles (or none) and
+// whether the level handles it. The defense-difficulty bit is set by the
+// first of its lines and cleared by the second.
 TEST_F(LevelTest, TheLevelsConsoleCommandsToggleItsSwitches) {
-  ULevel* L = (ULevel*)Make(ULevel::StaticClass());
+  BuildLevel("LevelExec");
+  SaveAndForget("../Maps/LevelExec.zulmap");
+  ULevel* L = Load("LevelExec.MyLevel", "../Maps/LevelExec.zulmap");
+  ASSERT_NE(L, nullptr) << Warn.All();
+  ALevelInfo* LevelInfo = L->GetLevelInfo();
+  ASSERT_NE(LevelInfo, nullptr);
+  const DWORD OtherFlags = LevelInfo->LevelFlags;
+  using FSwitch = INT (*)(ULevel*);
+  const FSwitch StatPlayer = [](ULevel* Level) { return Level->bStatPlayer; };
+  const FSwitch Defense = [](ULevel* Level) {
+    return INT((Level->GetLevelInfo()->LevelFlags2 & ALevelInfo::bDefenseDifficulty) != 0);
+  };
   struct FCommandCase {
     const char* Command;
-    INT ULevel::*Switch;
+    FSwitch Switch;
     UBOOL bHandled;
+    INT After;  // the switch's value after the line
   } Cases[] = {
-      {"STAT PLAYER", &ULevel::bStatPlayer, 1},
-      {"stat player", &ULevel::bStatPlayer, 1},
-      {"STAT FPS", &ULevel::bStatPlayer, 0},
-      {"SHOWLINECHECK", &ULevel::bShowLineChecks, 1},
-      {"SHOWEXTENTLINECHECK", &ULevel::bShowExtentLineChecks, 1},
-      {"SHOWPOINTCHECK", &ULevel::bShowPointChecks, 1},
-      {"NOSUCHCOMMAND", &ULevel::bStatPlayer, 0},
+      {"STAT PLAYER", StatPlayer, 1, 1},
+      {"stat player", StatPlayer, 1, 0},
+      {"STAT FPS", StatPlayer, 0, 0},
+      {"SHOWLINECHECK", [](ULevel* Level) { return Level->bShowLineChecks; }, 1, 1},
+      {"SHOWEXTENTLINECHECK", [](ULevel* Level) { return Level->bShowExtentLineChecks; }, 1, 1},
+      {"SHOWPOINTCHECK", [](ULevel* Level) { return Level->bShowPointChecks; }, 1, 1},
+      {"ToggleDefenseDifficulty", Defense, 1, 1},
+      {"toggledefensedifficulty", Defense, 1, 0},
+      {"NOSUCHCOMMAND", StatPlayer, 0, 0},
   };
   for (const FCommandCase& C : Cases) {
     SCOPED_TRACE(C.Command);
-    const INT Before = L->*C.Switch;
     EXPECT_EQ(L->Exec(C.Command, *GLog), C.bHandled);
-    EXPECT_EQ(L->*C.Switch, C.bHandled ? !Before : Before);
+    EXPECT_EQ(C.Switch(L), C.After);
   }
+  EXPECT_EQ(LevelInfo->LevelFlags, OtherFlags) << "the first flag word is untouched";
+}
+
+// Loading ties every actor of the package to the level, except a player
+// controller whose view shows flag 0x100.
+TEST_F(LevelTest, APlayerControllerShowingFlag100KeepsNoLevelWhenLoaded) {
+  BuildLevel("LevelViews");
+  APlayerController* Kept = MakeIn<APlayerController>(Map, "KeptController");
+  APlayerController* Tied = MakeIn<APlayerController>(Map, "TiedController");
+  Kept->ShowFlags = 0x33C6854D;  // 0x100 among others
+  Tied->ShowFlags = 0x33C6844D;
+  Level->Actors.AddItem(Kept);
+  Level->Actors.AddItem(Tied);
+  ASSERT_TRUE(SavePackage(Map, nullptr, RF_Standalone, "../Maps/LevelViews.zulmap")) << Warn.All();
+  for (UObject* Object : {(UObject*)Level, (UObject*)Info, (UObject*)Actor, (UObject*)Model, (UObject*)Kept,
+                          (UObject*)Tied})
+    Object->ClearFlags(RF_Standalone);
+  Map->Rename("LevelViewsSaved");
+  UObject::CollectGarbage(RF_Native);
+  UObject::ResetLoaders(nullptr, 0, 1);
+
+  ULevel* Loaded = Load("LevelViews.MyLevel", "../Maps/LevelViews.zulmap");
+  ASSERT_NE(Loaded, nullptr) << Warn.All();
+  ASSERT_EQ(Loaded->Actors.Num(), 5);
+  AActor* LoadedKept = Loaded->Actors(3);
+  AActor* LoadedTied = Loaded->Actors(4);
+  ASSERT_NE(LoadedKept, nullptr);
+  ASSERT_NE(LoadedTied, nullptr);
+  EXPECT_STREQ(LoadedKept->GetName(), "KeptController");
+  EXPECT_EQ(((APlayerController*)LoadedKept)->ShowFlags, 0x33C6854Du);
+  EXPECT_EQ(LoadedKept->XLevel, nullptr);
+  EXPECT_EQ(LoadedTied->XLevel, Loaded);
+  EXPECT_EQ(Loaded->Actors(1)->XLevel, Loaded);
+}
+
+// A detail change reaches the level info and the game info, and every
+// actor's render cache is built again.
+TEST_F(LevelTest, ADetailChangeClearsEveryActorsRenderCache) {
+  ULevel* L = (ULevel*)Make(ULevel::StaticClass());
+  ALevelInfo* LevelInfo = MakeLevelInfo();
+  L->Actors.AddItem(LevelInfo);
+  AActor* First = (AActor*)Make(AActor::StaticClass());
+  AActor* Second = (AActor*)Make(AActor::StaticClass());
+  L->Actors.AddItem(First);
+  L->Actors.AddItem(nullptr);
+  L->Actors.AddItem(Second);
+  for (AActor* A : {(AActor*)LevelInfo, First, Second})
+    A->RenderCacheState = 3;
+  L->DetailChange(DM_SuperHigh);
+  EXPECT_EQ(LevelInfo->DetailLevel, DM_SuperHigh);
+  for (AActor* A : {(AActor*)LevelInfo, First, Second})
+    EXPECT_EQ(A->RenderCacheState, 0) << A->GetName();
 }
 
 TEST_F(LevelTest, AZoneNumberGivesItsActorOrTheLevelInfo) {

@@ -44,10 +44,12 @@ TEST(AudioLaunchEndToEndTest, AVirtualRunOfSixtyFramesWritesTheSameWavOf333Audio
   EXPECT_EQ(Files[0], Files[1]);
 }
 
-TEST(AudioLaunchEndToEndTest, AnUnwritableWavFileLeavesTheRunWithoutSound) {
+TEST(AudioLaunchEndToEndTest, AnUnwritableWavFileStopsTheRunBeforeItStarts) {
   FTempDir Out, Nand;
   const std::string Wav = Out.Path() + "/missing/run.wav";
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=5"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("Init: Audio output wav:" + Wav + " cannot be opened"), std::string::npos) << R.Output;
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: --audio=wav:" + Wav + ": the file " + Wav + " cannot be written ("), 1)
+      << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: "), 0) << R.Output;
 }

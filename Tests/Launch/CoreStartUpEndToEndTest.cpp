@@ -43,20 +43,20 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const std::vector<std::string> Stages = {
       "Init: Map name SomeMap",
-      "Init: CRC and bit-length tables built",
+      "Dev: CRC and bit-length tables built",
       "Init: Command line: SomeMap INI=orbgame.ini",
-      "Init: Output devices installed",
-      "Init: Game variant: GIsGWF42 0",
-      "Init: Allocator started",
-      "Init: Name table started",
-      "Init: File manager started",
+      "Dev: Output devices installed",
+      "Dev: Game variant: GIsGWF42 0",
+      "Dev: Allocator started",
+      "Dev: Name table started",
+      "Dev: File manager started",
       "Init: System ini orbgame.ini (created from Default.ini), read from flash",
-      "Init: User ini User.ini (missing: DefUser.ini in its place)",
-      "Init: Version ini Version.ini",
-      "Init: Configuration cache started",
-      "Init: Language int (none configured)",
-      "Init: Object system started",
-      "Init: Memory stack started",
+      "Dev: User ini User.ini (missing: DefUser.ini in its place)",
+      "Dev: Version ini Version.ini",
+      "Dev: Configuration cache started",
+      "Dev: Language int (none configured)",
+      "Dev: Object system started",
+      "Dev: Memory stack started",
       "Init: System object: 2 package paths, 1 suppressed log categories",
       "Init: Build label ",
       "Init: Main loop",
@@ -90,7 +90,7 @@ TEST(CoreLaunchEndToEndTest, ASystemIniOnTheDiscIsUsedAsItIs) {
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini, read from disc"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: User ini User.ini"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: System object: 1 package paths, 0 suppressed log categories"), 1)
       << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Build label Disc 12"), 1) << R.Output;
@@ -103,10 +103,12 @@ TEST(CoreLaunchEndToEndTest, ASuppressedCategorysLinesDisappearOnceTheSystemObje
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   // Logged before the system object read its settings.
-  EXPECT_EQ(CountLines(R.Output, "Init: Memory stack started"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Command line: SomeMap INI=orbgame.ini"), 1) << R.Output;
   // Logged after: dropped, in both suppressed categories.
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: System object:"), 0) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Build label"), 0) << R.Output;
+  // The start-up detail, which this ini does not suppress, stays.
+  EXPECT_EQ(CountLines(R.Output, "Dev: Memory stack started"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Shutting down the memory stack and the object system"), 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Releasing the configuration cache and the name table"), 0) << R.Output;
   // The launcher's own lines go to the debug output, not through the log.
@@ -120,7 +122,7 @@ TEST(CoreLaunchEndToEndTest, TheFirstGameKeepsItsSystemIniInItsOwnFlashFolder) {
   MakeFlashSystemFolder(Nand, "G");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Game variant: GIsGWF42 1"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Game variant: GIsGWF42 1"), 1) << R.Output;
   EXPECT_EQ(Nand.ReadFile(FlashSystemFile("G", "orbgame.ini")), DEFAULT_INI);
 }
 
@@ -132,8 +134,8 @@ TEST(CoreLaunchEndToEndTest, IniNamesOnTheCommandLineCannotLeaveTheSystemFolder)
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Warning: Ignoring USERINI=../Maps/Evil.ini: not a file name in the System folder"), 1)
       << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini (missing: DefUser.ini in its place)"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Version ini Mine.ini"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: User ini User.ini (missing: DefUser.ini in its place)"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Version ini Mine.ini"), 1) << R.Output;
   // Neither the disc nor the flash has a system ini, nor a default to make it from.
   EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini, missing"), 1) << R.Output;
 }

@@ -35,8 +35,8 @@ TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
   FTempDir Disc, Nand;
   FProcessResult R = RunVmo(Disc, Nand, {"D5_bookends4_x?Game=Y", "--frames=1"}, {"VMO_ASPECT=4:3"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Map ID 37"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Pixel aspect ratio 1"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Map ID 37"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Pixel aspect ratio 1"), 1) << R.Output;
 }
 
 TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstStartsSwitches) {
@@ -52,7 +52,7 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   // First life: the URL and switches it was given, a reboot requested at frame 2.
   const int First = FindLine(R.Output, "Init: Map name DiscTestMap");
   ASSERT_GE(First, 0) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 0", First), First + 1) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Dev: Map ID 0", First), First + 1) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: DiscTestMap -NOSOUND" + INI_SWITCH, First), First) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: No audio device (NOSOUND)", First), First) << R.Output;
   const int Reboot = FindLine(R.Output, "Exit: Reboot to " + Cut, First);
@@ -65,7 +65,7 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   EXPECT_EQ(FindLine(R.Output, READY_LINE, Reboot), Reboot + 1) << R.Output;
   const int Next = FindLine(R.Output, "Init: Map name D3_Bookends3", Reboot);
   ASSERT_GT(Next, Reboot) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 36", Next), Next + 1) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Dev: Map ID 36", Next), Next + 1) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: " + Cut + " -NOSOUND" + INI_SWITCH, Next), Next) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: No audio device (NOSOUND)", Next), Next) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 3 frames", Next), Next) << R.Output;
@@ -116,7 +116,7 @@ TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
   FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "DiscTestMap"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Reboot to MapB"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 2) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Disc " + Disc.Path() + ";"), 2) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 4 frames", FindLine(R.Output, "Init: Command line: MapB" + INI_SWITCH)),
             0)
       << R.Output;
@@ -135,8 +135,13 @@ TEST(LaunchEndToEndTest, ResetRestartsTheProgramAsTheConsoleBoots) {
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int Restart = FindLine(R.Output, "Exit: Reset: restarting");
   EXPECT_EQ(FindLine(R.Output, READY_LINE, Restart), Restart + 1) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Init: Disc " + SampleDisc(), Restart), Restart) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Init: Map ID 39", Restart), Restart) << R.Output;
+  EXPECT_GT(FindLine(R.Output,
+                     "Init: Disc " + SampleDisc() + "; flash memory " + Nand.Path() +
+                         "; video to nowhere (null); audio to nowhere (null); input from none",
+                     Restart),
+            Restart)
+      << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Dev: Map ID 39", Restart), Restart) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL + INI_SWITCH, Restart), Restart) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 60 frames", Restart), Restart) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH), 1) << R.Output;

@@ -39,22 +39,22 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=30"}, {"VMO_ASPECT=16:9"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const std::vector<std::string> Stages = {
-      "Init: Pixel aspect ratio 1.33333",
+      "Dev: Pixel aspect ratio 1.33333",
       "Init: Map name Menu_map",
-      "Init: Map ID 39",
-      "Init: File managers (plain): FileManagerBase",
+      "Dev: Map ID 39",
+      "Dev: File managers (plain): FileManagerBase",
       "Init: Command line: Menu_map?Menu=GUI.zul_DlgMenuPressStart INI=orbgame.ini",
       "Init: System ini orbgame.ini (created from Default.ini), read from flash",
-      "Init: User ini User.ini (missing: DefUser.ini in its place)",
-      "Init: System object: 2 package paths, 2 suppressed log categories",
+      "Dev: User ini User.ini (missing: DefUser.ini in its place)",
+      "Init: System object: 2 package paths, 3 suppressed log categories",
       "Init: Build label Sample disc",
       "Init: Language of this life int",
       "Init: Audio device (none configured): stand-in, AX and MIX started without voices",
       "Init: Loading screen started: intro",
       "Init: Game engine pre-initialised: with a client",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 153 engine classes from its Engine.u.
-      "Init: Native classes bound to their script packages: 157",
+      // the 155 engine classes from its Engine.u.
+      "Init: Native classes bound to their script packages: 159",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",
@@ -72,15 +72,15 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
   };
   const std::vector<int> At = FindInOrder(R.Output, Stages);
   for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Native classes registered: "), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Dev: Native classes registered: "), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Exit: Reboot"), std::string::npos) << R.Output;
   EXPECT_EQ(R.Output.find("<?"), std::string::npos) << R.Output;
 #if !VMO_SANITIZE
-  EXPECT_EQ(CountLines(R.Output, "Init: Heap budget from /Mem/Menu_map.mem"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Heap budget from /Mem/Menu_map.mem"), 1) << R.Output;
 #endif
   // The heaps went back to the arenas.
-  EXPECT_NE(ArenaLine(R.Output, "Init"), "");
-  EXPECT_EQ(ArenaLine(R.Output, "Exit"), ArenaLine(R.Output, "Init")) << R.Output;
+  EXPECT_NE(ArenaLine(R.Output, "Dev: "), "");
+  EXPECT_EQ(ArenaLine(R.Output, "Dev: At exit: "), ArenaLine(R.Output, "Dev: ")) << R.Output;
   // The system ini made from the disc's defaults lives in the flash memory.
   EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/orbgame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
   EXPECT_FALSE(Nand.Exists(FLASH_SYSTEM + "/Running.ini"));
@@ -115,7 +115,7 @@ TEST(SampleDiscLaunchEndToEndTest, AScriptPackageThatDisagreesWithItsNativeClass
   FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
   EXPECT_NE(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output,
-                                   "Package Core: class System does not match its native class: property SavePath: "
+                                   "vmo: Package Core: class System does not match its native class: property SavePath: "
                                    "offset "),
             1)
       << R.Output;
@@ -168,7 +168,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLin
   FProcessResult R = RunVmo(Disc, Nand, {"Menu_map?SKIPLOGOS", "LANG=det", "--frames=30"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const std::vector<std::string> Stages = {
-      "Init: File managers (linear load): FileManagerArc -> FileManagerLinear -> FileManagerLocalArc -> "
+      "Dev: File managers (linear load): FileManagerArc -> FileManagerLinear -> FileManagerLocalArc -> "
       "FileManagerLocalLinear -> FileManagerBase",
       "Init: Recordings ../Menu_map-loc-det.lin and ../Menu_map-nc.lin, 0 bytes",
       "Init: Language of this life det",

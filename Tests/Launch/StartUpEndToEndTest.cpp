@@ -15,10 +15,10 @@
 
 namespace {
 
-// Unit size → units of the "Init: Unit heap" lines.
+// Unit size → units of the "Dev: Unit heap" lines.
 std::map<int, int> UnitHeaps(const std::string& Output) {
   std::map<int, int> Heaps;
-  const std::regex Line(R"(^Init: Unit heap \d+: unit size (\d+), (\d+) units$)");
+  const std::regex Line(R"(^Dev: Unit heap \d+: unit size (\d+), (\d+) units$)");
   for (const std::string& L : Lines(Output)) {
     std::smatch M;
     if (std::regex_match(L, M, Line)) Heaps[std::stoi(M[1])] = std::stoi(M[2]);
@@ -91,8 +91,11 @@ TEST(LaunchEndToEndTest, TheLogNamesBothRootsAndADiscWithoutPackagesWarnsOnce) {
   FProcessResult R = RunProcess(VMO_EXE, {"--disc=" + Disc.Path(), "--nand=" + Flash, "--video=null",
                                           "--audio=null", "--input=none", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Flash memory " + Flash), 1) << R.Output;
+  // One line says where everything is and goes.
+  EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path() + "; flash memory " + Flash +
+                                     "; video to nowhere (null); audio to nowhere (null); input from none"),
+            1)
+      << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Warning: disc " + Disc.Path() + " has no script packages (System/*.u)"), 1)
       << R.Output;
   EXPECT_TRUE(std::filesystem::is_directory(Flash));
@@ -114,7 +117,7 @@ TEST(LaunchEndToEndTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
             std::string::npos)
       << R.Output;
   EXPECT_NE(R.Output.find("\nInit: Map name SomeMap\n"), std::string::npos) << R.Output;
-  EXPECT_NE(R.Output.find("\nInit: Disc " + Disc.Path() + "\n"), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nInit: Disc " + Disc.Path() + "; "), std::string::npos) << R.Output;
 }
 
 TEST(LaunchEndToEndTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
@@ -129,14 +132,14 @@ TEST(LaunchEndToEndTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
 
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("\nInit: Heap budget from /Mem/SomeMap.mem\n"), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nDev: Heap budget from /Mem/SomeMap.mem\n"), std::string::npos) << R.Output;
   ExpectUnitHeaps(R.Output, {{24, 96}, {32, 640}, {1024, 64}});
-  EXPECT_NE(R.Output.find("\nInit: Expanded heap MEM1: "), std::string::npos) << R.Output;
-  EXPECT_NE(R.Output.find("\nInit: Expanded heap MEM2: "), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nDev: Expanded heap MEM1: "), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nDev: Expanded heap MEM2: "), std::string::npos) << R.Output;
 
   // Another map on the same disc has no budget file.
   FProcessResult Other = RunVmo(Disc, Nand, {"OtherMap", "--frames=1"});
-  EXPECT_NE(Other.Output.find("\nInit: No heap budget file /Mem/OtherMap.mem: built-in budgets\n"),
+  EXPECT_NE(Other.Output.find("\nDev: No heap budget file /Mem/OtherMap.mem: built-in budgets\n"),
             std::string::npos)
       << Other.Output;
 }
@@ -146,7 +149,7 @@ TEST(LaunchEndToEndTest, WithoutABudgetFileBuildsTheBuiltInTable) {
   FTempDir Disc, Nand;
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("\nInit: No heap budget file /Mem/SomeMap.mem: built-in budgets\n"), std::string::npos)
+  EXPECT_NE(R.Output.find("\nDev: No heap budget file /Mem/SomeMap.mem: built-in budgets\n"), std::string::npos)
       << R.Output;
   ExpectUnitHeaps(R.Output, {{24, 3520},
                              {28, 9824},
@@ -184,7 +187,7 @@ TEST(LaunchEndToEndTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
   FTempDir Disc, Nand;
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"}, {"VMO_MEM1_MB=16", "VMO_MEM2_MB=40"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  const std::string Init = ArenaLine(R.Output, "Init");
+  const std::string Init = ArenaLine(R.Output, "Dev: ");
   std::smatch M;
   const std::regex Arena(R"(^MEM1 arena \[(0x[0-9a-f]+), (0x[0-9a-f]+)\), MEM2 arena \[(0x[0-9a-f]+), (0x[0-9a-f]+)\)$)");
   ASSERT_TRUE(std::regex_match(Init, M, Arena)) << R.Output;
@@ -193,5 +196,5 @@ TEST(LaunchEndToEndTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
   EXPECT_EQ(Hi1 - Lo1, 16u << 20);
   // MEM2 less the Orb Remote library's resident block (32 KB), carved before main.
   EXPECT_EQ(Hi2 - Lo2, (40u << 20) - 32768);
-  EXPECT_EQ(ArenaLine(R.Output, "Exit"), Init) << R.Output;
+  EXPECT_EQ(ArenaLine(R.Output, "Dev: At exit: "), Init) << R.Output;
 }

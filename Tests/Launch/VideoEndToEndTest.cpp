@@ -51,13 +51,25 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
   EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
 }
 
-TEST(VideoLaunchEndToEndTest, WindowVideoWithoutADisplayIsNullAndSaysSoOnce) {
+TEST(VideoLaunchEndToEndTest, WindowVideoAskedForWithoutADisplayStopsAndTheDefaultIsNull) {
   FTempDir Nand;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--video=window", "--frames=2"},
                               {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
-  ASSERT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Video: "), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Video: no window (no display), frames are not shown"), 1) << R.Output;
+  ASSERT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "vmo: --video=window: no display to open a window on (no DISPLAY or "
+                                 "WAYLAND_DISPLAY); use --video=null or png:DIR"),
+            1)
+      << R.Output;
+  // Without the option the run goes on without frames, and its one line says why.
+  FProcessResult Default = RunProcess(VMO_EXE, {"--disc=" + SampleDisc(), "--nand=" + Nand.Path(), "--audio=null",
+                                                "--input=none", "--frames=2"},
+                                      {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+  ASSERT_EQ(Default.ExitCode, 0) << Default.Output;
+  EXPECT_EQ(CountLinesStartingWith(Default.Output, "Init: Disc " + SampleDisc() + "; flash memory " + Nand.Path() +
+                                                       "; video to nowhere (null) since no DISPLAY or WAYLAND_DISPLAY;"),
+            1)
+      << Default.Output;
+  EXPECT_EQ(CountLinesStartingWith(Default.Output, "Init: Video: "), 0) << Default.Output;
 }
 
 // Under a virtual X display: vmo shows its window, the helper asks the window to

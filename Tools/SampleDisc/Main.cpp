@@ -35,6 +35,7 @@ const char DEFAULT_INI[] =
     "Paths=../Maps/*.zulmap\n"
     "Suppress=DevLoad\n"
     "Suppress=DevSave\n"
+    "Suppress=Dev\n"
     "\n"
     "[Engine.Engine]\n"
     "GameEngine=Engine.GameEngine\n"
@@ -57,9 +58,25 @@ const char DEFAULT_INI[] =
     "SaveExt=usa\n"
     "Port=7777\n";
 
+// The user ini's defaults: the player's input settings and the Remote's key
+// bindings (the stick axes shaped, Home opening the home menu) with the
+// aliases they call.
 const char DEFUSER_INI[] =
     "[Engine.PlayerInput]\n"
-    "MouseSensitivity=3.0\n";
+    "MouseSensitivity=3.0\n"
+    "\n"
+    "[Engine.Input]\n"
+    "Aliases[0]=(Alias=Fire,Command=\"Button bFire\")\n"
+    "Aliases[1]=(Alias=Use,Command=\"Pulse bUse\")\n"
+    "Aliases[2]=(Alias=Jump,Command=\"Button bJump\")\n"
+    "OrbA=Fire\n"
+    "OrbB=Use\n"
+    "OrbC=Jump\n"
+    "OrbHome=HOMEMENU\n"
+    "JoyU=Axis aBaseX SpeedBase=0.95 DeadZone=0.25 SmoothingExponent=1.5\n"
+    "JoyV=Axis aBaseY SpeedBase=500 DeadZone=0.3 MinSpeed=100 MaxSpeedThreshold=0.85 SmoothingExponent=1.5\n"
+    "JoyX=Axis aStrafe SpeedBase=500 DeadZone=0.3 MinSpeed=100 MaxSpeedThreshold=0.85 SmoothingExponent=1.5\n"
+    "JoyY=Axis aLookUp SpeedBase=1.5 DeadZone=0.25 SmoothingExponent=1.5\n";
 
 const char VERSION_INI[] =
     "[Version]\n"

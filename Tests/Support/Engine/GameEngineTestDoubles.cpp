@@ -50,6 +50,10 @@ void UTestRecordingAudio::AddAmbientActor(AActor* Actor) {
   GGameEngineLog.push_back(std::string("AddAmbientActor ") + (Actor ? Actor->GetName() : "None"));
 }
 
+void UTestRecordingAudio::NoteDestroy(AActor* Actor) {
+  GGameEngineLog.push_back(std::string("NoteDestroy ") + (Actor ? Actor->GetName() : "None"));
+}
+
 INT UTestRecordingAudio::PlaySound(AActor* Actor, INT Id, USound* Sound, FVector Location, FLOAT Volume,
                                    FLOAT Radius, FLOAT Pitch, INT Flags, FLOAT FadeInTime, FLOAT ExtraFloat,
                                    INT ViewportIndex, INT bLipSync, INT Handle, INT ExtraInt, FName Tag) {

@@ -97,6 +97,8 @@ public:
   UViewport* GetViewport() override { return Listener; }
   void Update(FSceneNode* SceneNode) override { GGameEngineLog.push_back("Update"); }
   void AddAmbientActor(AActor* Actor) override;
+  // Logs "NoteDestroy <actor>".
+  void NoteDestroy(AActor* Actor) override;
   void ClearScriptedI3DL2Effect() override { GGameEngineLog.push_back("ClearScriptedI3DL2Effect"); }
   // Logs "PlaySound <actor> <id> <sound> <volume> <radius> <pitch> <flags>
   // <viewport> <lip sync> <handle> <tag>"; accepts every request.
