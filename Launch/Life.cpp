@@ -4,6 +4,9 @@
 #include "Core/Object/Class.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Client/Client.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Render/Model.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
@@ -505,6 +508,12 @@ int original_main(int Argc, char** Argv) {
     OSReport("Init: Main loop\n");
     const INT Frames = MainLoop(Engine);
     OSReport("Exit: Main loop ended after %d frames\n", Frames);
+    // What the first viewport drew, and the world geometry it drew from.
+    if (UGameEngine* Game = Cast<UGameEngine>(Engine)) {
+      const INT Drawn = Game->Client && Game->Client->Viewports.Num() ? Game->Client->Viewports(0)->FrameCount : 0;
+      const INT Nodes = Game->CurrentLevel && Game->CurrentLevel->Model ? Game->CurrentLevel->Model->Nodes.Num() : 0;
+      OSReport("Exit: Frames drawn %d; the level's model has %d nodes\n", Drawn, Nodes);
+    }
     const int64_t Elapsed = OSTicksToMicroseconds(HostClockElapsed());
     OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));
   }

@@ -23,6 +23,8 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Render/NullRenderDevice.h"
+#include "Engine/Render/Polys.h"
+#include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/StaticMesh.h"
@@ -149,6 +151,7 @@ const FStaticClass GEngineClasses[] = {
     &UPendingLevel::StaticClass,
     &UPrimitive::StaticClass,
     &UModel::StaticClass,
+    &UPolys::StaticClass,
     &UMesh::StaticClass,
     &UMeshInstance::StaticClass,
     &UStaticMesh::StaticClass,
@@ -163,6 +166,15 @@ const FStaticClass GEngineClasses[] = {
     &UI3DL2Listener::StaticClass,
     &URenderDevice::StaticClass,
     &UNullRenderDevice::StaticClass,
+    &URenderResource::StaticClass,
+    &UVertexStreamBase::StaticClass,
+    &UVertexStreamVECTOR::StaticClass,
+    &UVertexStreamCOLOR::StaticClass,
+    &UVertexStreamUV::StaticClass,
+    &UVertexBuffer::StaticClass,
+    &UVertexStreamPosNormTex::StaticClass,
+    &UIndexBuffer::StaticClass,
+    &USkinVertexBuffer::StaticClass,
     &UEngine::StaticClass,
     &UGameEngine::StaticClass,
     &UGlobalTempObjects::StaticClass,

@@ -96,9 +96,15 @@ public:
   void ReadInput(FLOAT DeltaSeconds) override;
   // Polls the platform's controllers; the platform viewport does it.
   virtual void UpdateInput(UBOOL bReset, FLOAT DeltaSeconds) {}
-  // Readies the viewport for drawing a frame; 0 when it cannot be drawn.
-  virtual UBOOL Lock(BYTE* HitData = nullptr, INT* HitSize = nullptr) { return 0; }
-  virtual void Unlock() {}
+  // Begins a frame: stamps the frame time, notes whether hit testing is
+  // asked (HitData given), counts the frame and keeps the interface the
+  // render device's Lock gives; 0 when there is none to draw with.
+  virtual UBOOL Lock(BYTE* HitData = nullptr, INT* HitSize = nullptr);
+  // Ends the frame: hands the kept interface to the device's Unlock.
+  virtual void Unlock();
+  // Resizes the viewport to NewX by NewY (a size of -1 keeps that side);
+  // BlitFlags say how the frame buffer is shown. Nonzero on success.
+  virtual UBOOL ResizeViewport(DWORD BlitFlags, INT NewX = -1, INT NewY = -1, INT bSaveSize = 1);
   // Shows the drawn frame.
   virtual void Present() { PresentPending = 0; }
   // Redraws the viewport through the engine's Draw.

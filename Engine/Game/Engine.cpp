@@ -20,6 +20,7 @@
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
+#include "Engine/Render/DefaultStreams.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GlobalTempObjects.h"

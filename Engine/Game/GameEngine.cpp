@@ -213,8 +213,8 @@ void UGameEngine::PostInit() {
     Viewport->OpenWindow(nullptr, 0, -1, -1, PosX, PosY);
     if (CurrentLevel) {
       URenderDevice* Device = Viewport->RenderDevice;
-      CurrentLevel->DetailChange(Device && Device->SuperHighDetailActors ? DM_SuperHigh
-                                 : Device && Device->HighDetailActors    ? DM_High
+      CurrentLevel->DetailChange(Device && Device->SuperHighDetailActors() ? DM_SuperHigh
+                                 : Device && Device->HighDetailActors()    ? DM_High
                                                                          : DM_Low);
     }
     if (bLinear) {

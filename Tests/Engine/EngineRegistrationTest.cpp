@@ -29,6 +29,8 @@
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Render/NullRenderDevice.h"
+#include "Engine/Render/Polys.h"
+#include "Engine/Render/RenderResource.h"
 
 namespace {
 
@@ -156,6 +158,16 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UPendingLevel::StaticClass, &ULevelBase::StaticClass, 0x1, "PendingLevel"},
     {&URenderDevice::StaticClass, &USubsystem::StaticClass, 0x5, "RenderDevice"},
     {&UNullRenderDevice::StaticClass, &URenderDevice::StaticClass, 0x4, "NullRenderDevice"},
+    {&UPolys::StaticClass, &UObject::StaticClass, 0x80, "Polys"},
+    {&URenderResource::StaticClass, &UObject::StaticClass, 0x1, "RenderResource"},
+    {&UVertexStreamBase::StaticClass, &URenderResource::StaticClass, 0x1, "VertexStreamBase"},
+    {&UVertexStreamVECTOR::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexStreamVECTOR"},
+    {&UVertexStreamCOLOR::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexStreamCOLOR"},
+    {&UVertexStreamUV::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexStreamUV"},
+    {&UVertexBuffer::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexBuffer"},
+    {&UVertexStreamPosNormTex::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexStreamPosNormTex"},
+    {&UIndexBuffer::StaticClass, &URenderResource::StaticClass, 0, "IndexBuffer"},
+    {&USkinVertexBuffer::StaticClass, &URenderResource::StaticClass, 0, "SkinVertexBuffer"},
     {&UEngine::StaticClass, &USubsystem::StaticClass, 0xD, "Engine"},
     {&UGameEngine::StaticClass, &UEngine::StaticClass, 0xC, "GameEngine"},
     {&UGlobalTempObjects::StaticClass, &UObject::StaticClass, 0x8, "GlobalTempObjects"},

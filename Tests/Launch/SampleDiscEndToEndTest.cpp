@@ -53,9 +53,9 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Init: Loading screen started: intro",
       "Init: Game engine pre-initialised: with a client",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 146 engine classes from its Engine.u, and the audio device from
+      // the 156 engine classes from its Engine.u, and the audio device from
       // its OrbAudio.u.
-      "Init: Native classes bound to their script packages: 151",
+      "Init: Native classes bound to their script packages: 161",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",
@@ -91,6 +91,18 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
 // A Core.u whose System class declares SavePath where the native class has
 // CacheExt (the two names swapped in its name table): binding it would read and
 // write the system object at the wrong places, so the program stops.
+TEST(SampleDiscLaunchEndToEndTest, TheTestMapLoadsItsModelAndRunsOnTheNullDevice) {
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--frames=12"}, {});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 12 frames"), 1) << R.Output;
+  // The builder's two rooms and their doorway make 25 nodes. The sample disc
+  // logs no player in, so the game engine's Draw has no view to lock the
+  // viewport for, and no frame is drawn yet.
+  EXPECT_EQ(CountLines(R.Output, "Exit: Frames drawn 0; the level's model has 25 nodes"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("refused"), std::string::npos) << R.Output;
+}
+
 TEST(SampleDiscLaunchEndToEndTest, AScriptPackageThatDisagreesWithItsNativeClassStopsTheProgram) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);

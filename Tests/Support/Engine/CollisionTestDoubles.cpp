@@ -33,7 +33,8 @@ UBOOL Inside(const FBox& Box, const FVector& P) {
 INT UTestBoxRoomModel::AddSolid(const FBox& Box, BYTE Zone, DWORD PolyFlags) {
   const INT Index = Solids.Num();
   Solids.AddItem(FSolid{Box, Zone});
-  FBspSurf Surf{PolyFlags};
+  FBspSurf Surf{};
+  Surf.PolyFlags = PolyFlags;
   Surfs.AddItem(Surf);
   FBspNode Node{};
   Node.iSurf = Index;
@@ -45,7 +46,7 @@ INT UTestBoxRoomModel::AddSolid(const FBox& Box, BYTE Zone, DWORD PolyFlags) {
 
 void UTestBoxRoomModel::AddZone(const FBox& Box, BYTE Zone, AZoneInfo* ZoneActor) {
   ZoneBoxes.AddItem(FZoneBox{Box, Zone});
-  FLeaf Leaf{Zone};
+  FLeaf Leaf{Zone, INDEX_NONE, ~(QWORD)0};
   Leaves.AddItem(Leaf);
   Zones[Zone].ZoneActor = ZoneActor;
   NumZones = Max(NumZones, (INT)Zone + 1);
@@ -154,30 +155,6 @@ UBOOL ATestToucher::ShouldTrace(AActor* SourceActor, DWORD TraceFlags) {
     Depth--;
   }
   return AActor::ShouldTrace(SourceActor, TraceFlags);
-}
-
-INT FTestRenderInterface::SetDynamicStream(INT Shader, FVertexStream* InStream) {
-  Stream = InStream;
-  GCollisionLog.push_back("SetDynamicStream");
-  return 0;
-}
-
-void FTestRenderInterface::SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseVertexIndex) {
-  GCollisionLog.push_back(IndexBuffer ? "SetIndexBuffer" : "SetIndexBuffer(None)");
-}
-
-void FTestRenderInterface::SetTransform(ETransformType Type, const FMatrix& Matrix) {
-  GCollisionLog.push_back(std::string("SetTransform(") + std::to_string((int)Type) + ")");
-}
-
-void FTestRenderInterface::SetMaterial(UMaterial* InMaterial) {
-  Material = InMaterial;
-  GCollisionLog.push_back("SetMaterial(" + LogNameOf(InMaterial) + ")");
-}
-
-void FTestRenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex,
-                                         INT MaxIndex) {
-  GCollisionLog.push_back("DrawPrimitive(" + std::to_string(NumPrimitives) + ")");
 }
 
 namespace {
