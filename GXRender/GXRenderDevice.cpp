@@ -85,7 +85,7 @@ void UGXRenderDevice::FlushResource(DWORD Id, ECacheHint Hint) {
   delete Resource;
 }
 
-UBOOL UGXRenderDevice::ResourceCached(DWORD Id, ECacheHint Hint) { return GetCachedResource(Id, Hint) != nullptr; }
+INT UGXRenderDevice::ResourceCached(DWORD Id, ECacheHint Hint) { return GetCachedResource(Id, Hint) != nullptr; }
 
 INT RegisterGXRenderClasses() {
   UGXRenderDevice::StaticClass();

@@ -50,10 +50,33 @@ public:
   // or one of another hint, is left alone.
   void CacheResource(FGXResource* Resource);
   // Removes the resource cached under Id from the cache of Hint and deletes it.
-  void FlushResource(DWORD Id, ECacheHint Hint);
+  void FlushResource(DWORD Id, ECacheHint Hint) override;
   // Removes the resource from its cache by its own id and hint; no deletion.
   void FlushResourceInternal(FGXResource* Resource);
-  UBOOL ResourceCached(DWORD Id, ECacheHint Hint);
+  INT ResourceCached(DWORD Id, ECacheHint Hint) override;
+
+  // The device's drawing operations are not built yet: Init, SetRes and Lock fail,
+  // the interface is null and the rest do nothing. The program does not register
+  // this package until they are.
+  INT Init() override { return 0; }
+  INT SetRes(UViewport*, INT, INT, INT, INT, INT) override { return 0; }
+  void Exit(UViewport*) override {}
+  void FlushDevice(UViewport*) override {}
+  void UpdateGamma(UViewport*) override {}
+  void RestoreGamma() override {}
+  FRenderInterface* GetRenderInterface() override { return nullptr; }
+  FRenderInterface* Lock(UViewport*, BYTE*, INT*) override { return nullptr; }
+  void Unlock(FRenderInterface*) override {}
+  void PreRender() override {}
+  void Present(UViewport*) override {}
+  void PostRender() override {}
+  INT ReadPixels(TArray<FColor>&, INT&, INT&) override { return 0; }
+  void SetEmulationMode(EHardwareEmulationMode) override {}
+  void RenderSplitLines(TArray<FVector>&, FColor) override {}
+  FRenderCaps* GetRenderCaps() override {
+    static FRenderCaps Caps;
+    return &Caps;
+  }
 };
 
 // Registers the GXDrv package's classes; returns how many.

@@ -9,6 +9,7 @@
 #include "Core/Foundation/Array.h"
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/RenderResource.h"  // ECacheHint: the cache a resource lives in
 
 class FRenderResource;
 class UGXRenderDevice;
@@ -16,17 +17,6 @@ class FGXTexture;
 class FGXVertexStream;
 class FGXIndexBuffer;
 class FGXDisplayList;
-
-// The cache a resource lives in; the engine resource kinds, for those the device
-// caches. Shader kinds exist in the engine but nothing caches them here.
-enum ECacheHint {
-  CH_Texture = 0,
-  CH_VertexStream = 1,
-  CH_IndexBuffer = 2,
-  CH_VertexShader = 3,
-  CH_PixelShader = 4,
-  CH_DisplayList = 5,
-};
 
 constexpr DWORD GX_NO_CACHE_ID = 0xFFFFFFFFu;
 

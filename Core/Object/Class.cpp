@@ -7,6 +7,8 @@
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
 
+#include <cstring>
+
 IMPLEMENT_CLASS(UClass)
 
 // A dependency record of compiled classes; read and dropped.
@@ -145,7 +147,18 @@ void UClass::Serialize(FArchive& Ar) {
     // class, it is the layout mismatch that stops the program.
     const FString Problem = NativeBaseProblem(this);
     if (Problem.Len()) {
-      if ((GetFlags() & RF_Native) && GetOuter()) {
+      // A parent chain that ends before any native class lacks a parent that
+      // another package should have given (a missing or refused Engine.u
+      // under OrbAudio.u, say): that package's own loss, so this file is
+      // refused like any other that misses an import, not taken for a layout
+      // that differs from the native class. Without Core.u nothing can run.
+      INT Steps = GObjObjects.Num();
+      UStruct* Top = this;
+      while (Top->GetInheritanceSuper() && Steps-- > 0)
+        Top = Top->GetInheritanceSuper();
+      const UBOOL bChainEndsEarly = Steps > 0 && Top != UObject::StaticClass() &&
+                                   strcmp(ULinkerLoad::RefusedNativePackageName(), "Core") != 0;
+      if ((GetFlags() & RF_Native) && GetOuter() && !bChainEndsEarly) {
         // A refused script package of native classes (a damaged Core.u) is
         // what is wrong, not this class, whose parents it would have given.
         if (*ULinkerLoad::RefusedNativePackage())

@@ -109,6 +109,8 @@ public:
   // refused in this process. A native class that fails for want of its parents
   // names this first: it is what is wrong with the disc.
   static const TCHAR* RefusedNativePackage();
+  // That package's name ("Core"), or "" when none was refused.
+  static const TCHAR* RefusedNativePackageName();
 
   // ULinker.
   UBOOL LinksToCode() override;

@@ -236,6 +236,11 @@ static std::string& RefusedNativePackageLine() {
   return Line;
 }
 
+static std::string& RefusedNativePackageNameText() {
+  static std::string Name;
+  return Name;
+}
+
 void ULinkerLoad::Refuse(const FString& Why) {
   ErrorCount++;
   if (!FirstError.Len())
@@ -255,12 +260,15 @@ void ULinkerLoad::Refuse(const FString& Why) {
     for (TObjectIterator<UClass> It; It; ++It)
       if ((It->GetFlags() & RF_Native) && It->GetOuter() == LinkerRoot) {
         RefusedNativePackageLine() = *Line;
+        RefusedNativePackageNameText() = LinkerRoot->GetName();
         break;
       }
   }
 }
 
 const TCHAR* ULinkerLoad::RefusedNativePackage() { return RefusedNativePackageLine().c_str(); }
+
+const TCHAR* ULinkerLoad::RefusedNativePackageName() { return RefusedNativePackageNameText().c_str(); }
 
 void ULinkerLoad::RefuseFile() {
   ArIsError = 1;

@@ -54,14 +54,14 @@ const FBrokenDisc BrokenDiscs[] = {
     // The engine's classes fail for want of their parents: the file is named.
     {"a truncated Core.u",
      [](const FTempDir& Disc) { Disc.WriteFile("System/Core.u", Cut(Disc, "System/Core.u", 2000)); },
-     "Package file '../System/Core.u' refused: "},
+     "vmo: Package file '../System/Core.u' refused: "},
     {"a damaged Core.u",
      [](const FTempDir& Disc) {
        std::string Core = Disc.ReadFile("System/Core.u");
        for (size_t i = Core.size() / 2; i < Core.size() / 2 + 64; ++i) Core[i] = char(Core[i] ^ 0x5a);
        Disc.WriteFile("System/Core.u", Core);
      },
-     "Package file '../System/Core.u' refused: "},
+     "vmo: Package file '../System/Core.u' refused: "},
     {"start map and Entry of noise",
      [](const FTempDir& Disc) {
        Disc.WriteFile("Maps/Menu_map.zulmap", Noise(5000));
