@@ -15,9 +15,11 @@ rm -rf "$failed"
 mkdir -p "$failed"
 
 # One command a line from compile_commands.json (CMake writes one "command" line
-# an entry), unescaped, its output option replaced by -fsyntax-only.
+# an entry), unescaped, its output option replaced by -fsyntax-only; generated
+# sources (in the build folder) are left out.
 sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$build/compile_commands.json" |
-  sed 's/\\"/"/g; s/\\\\/\\/g; s/ -o [^ ]* / -fsyntax-only /' >"$build/commands"
+  sed 's/\\"/"/g; s/\\\\/\\/g; s/ -o [^ ]* / -fsyntax-only /' |
+  grep -v " $PWD/$build/" >"$build/commands"  # sources the build generates are not ours
 total=$(wc -l <"$build/commands")
 
 export failed
