@@ -6,6 +6,7 @@
 #include "Core/Object/Linker.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
+#include "Core/Object/PackageFile.h"
 
 #include <cstring>
 
@@ -151,12 +152,17 @@ void UClass::Serialize(FArchive& Ar) {
       // another package should have given (a missing or refused Engine.u
       // under OrbAudio.u, say): that package's own loss, so this file is
       // refused like any other that misses an import, not taken for a layout
-      // that differs from the native class. Without Core.u nothing can run.
+      // that differs from the native class (a class that names no parent at all
+      // does). Without Core.u nothing can run.
       INT Steps = GObjObjects.Num();
       UStruct* Top = this;
       while (Top->GetInheritanceSuper() && Steps-- > 0)
         Top = Top->GetInheritanceSuper();
-      const UBOOL bChainEndsEarly = Steps > 0 && Top != UObject::StaticClass() &&
+      UBOOL bParentNotFound = 0;
+      if (ULinkerLoad* Linker = GetLinker())
+        for (INT i = 0; i < Linker->ImportMap.Num(); i++)
+          bParentNotFound |= Linker->ImportMap(i).ClassName == NAME_Class && !Linker->ImportMap(i).XObject;
+      const UBOOL bChainEndsEarly = Steps > 0 && Top != UObject::StaticClass() && bParentNotFound &&
                                    strcmp(ULinkerLoad::RefusedNativePackageName(), "Core") != 0;
       if ((GetFlags() & RF_Native) && GetOuter() && !bChainEndsEarly) {
         // A refused script package of native classes (a damaged Core.u) is
