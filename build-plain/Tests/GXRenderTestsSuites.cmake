@@ -1,3 +1,0 @@
-include([==[/work/wt/d1/Tests/GTestSuites.cmake]==])
-vmo_gtest_suites(EXE [==[/work/wt/d1/build-plain/Tests/GXRenderTests]==] PREFIX [==[]==] FILTER [==[]==]
-                 CASE_TIMEOUT 120 PER_CASE [==[.*]==] PROPERTIES)
