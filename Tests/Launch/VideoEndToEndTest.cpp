@@ -34,6 +34,14 @@ PngImage ReadPng(const std::string& Path) {
   return Out;
 }
 
+// Frame N (from 1) that --video=png:OUT/frames wrote; Name gets its file name.
+PngImage ReadFrame(const FTempDir& Out, int Frame, std::string& Name) {
+  char Buffer[64];
+  snprintf(Buffer, sizeof(Buffer), "frames/frame-%06d.png", Frame);
+  Name = Buffer;
+  return ReadPng(Out.Path() + "/" + Name);
+}
+
 // FNV-1a over the RGB bytes of an image.
 uint64_t ImageHash(const PngImage& Image) {
   uint64_t Hash = 14695981039346656037ull;
@@ -61,9 +69,8 @@ TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvance
       RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   for (int Frame = 1; Frame <= 3; ++Frame) {
-    char Name[64];
-    snprintf(Name, sizeof(Name), "frames/frame-%06d.png", Frame);
-    const PngImage Image = ReadPng(Out.Path() + "/" + Name);
+    std::string Name;
+    const PngImage Image = ReadFrame(Out, Frame, Name);
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(ImageHash(Image), kFrameHashes[Frame - 1]) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
   }
@@ -86,9 +93,8 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   for (int Frame = 1; Frame <= 3; ++Frame) {
-    char Name[64];
-    snprintf(Name, sizeof(Name), "frames/frame-%06d.png", Frame);
-    const PngImage Image = ReadPng(Out.Path() + "/" + Name);
+    std::string Name;
+    const PngImage Image = ReadFrame(Out, Frame, Name);
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(Image.Width, 640u);
     EXPECT_EQ(Image.Height, 448u);
