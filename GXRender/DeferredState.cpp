@@ -264,8 +264,6 @@ void FGXDeferredState::CommitVertexShaderConstants() {
   UpdateVSState();
 }
 
-void FGXDeferredState::CommitPixelShader() { Committed.PixelShaderId = Pending.PixelShaderId; }
-
 void FGXDeferredState::CommitPixelShaderConstants() {
   if (Pending.NumPSConstants > 0) {
     Committed.NumPSConstants = Pending.NumPSConstants;

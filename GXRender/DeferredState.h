@@ -80,9 +80,11 @@ public:
 
   FGXDeferredState();
   virtual ~FGXDeferredState() = default;
-  // Texture-coordinate generation for the committed vertex shader; run at the end
-  // of CommitVertexShaderConstants.
-  virtual void UpdateVSState() {}
+  // Texture-coordinate generation for the pending vertex shader id: resets the
+  // depth scale and offset, leaves the generators alone for id 0 and gives ids
+  // past the known ones one generator. Run at the end of
+  // CommitVertexShaderConstants, after CommitStreams has set the component flags.
+  virtual void UpdateVSState();
 
   // From the device's SetRes: keeps the device, makes the constant buffers once,
   // resets both copies and builds the alpha ramp texture once.
@@ -106,6 +108,10 @@ public:
   void CommitStreams();
   void CommitVertexShader();
   void CommitVertexShaderConstants();
+  // The pass's depth, alpha-test, blend, cull and fog states, the two colour
+  // channels and the TEV set-up of the pending pixel shader id (flat red for ids
+  // without one). Reads the render interface's saved state and last applied pass
+  // when the device is set.
   void CommitPixelShader();
   void CommitPixelShaderConstants();
   void CommitDisplayList();

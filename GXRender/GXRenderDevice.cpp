@@ -6,6 +6,8 @@
 
 IMPLEMENT_CLASS(UGXRenderDevice)
 
+UBOOL GGXBrightnessLocked = 1;
+
 BEGIN_SCRIPT_LAYOUT(UGXRenderDevice)
   SCRIPT_NATIVE(DynamicVertexToken)
   SCRIPT_BOOL(GXFlags, UseHardwareTL, ThisClass::UseHardwareTL, CPF_Config)
@@ -18,8 +20,8 @@ END_SCRIPT_LAYOUT(UGXRenderDevice)
 
 // The configuration properties keep what the class defaults (the configuration)
 // gave them. The class's default object (no object index yet) takes neither the
-// declaration nor the ring's memory: it never draws, and the MEM1 heap holds
-// exactly one ring.
+// declaration, the state stack nor the ring's memory: it never draws, and the
+// MEM1 heap holds exactly one ring.
 UGXRenderDevice::UGXRenderDevice()
     : ResourceList(nullptr),
       VertexDeclaration(nullptr),
@@ -28,8 +30,11 @@ UGXRenderDevice::UGXRenderDevice()
       ColorBytes(0),
       LockedViewport(nullptr),
       LockCount(0),
-      ResolutionPending(1) {
+      ResolutionPending(1),
+      RenderInterface(this) {
+  DeviceWord2 = 1;
   if (GetIndex() == INDEX_NONE) return;
+  RenderInterface.CreateStateStack();
   VertexDeclaration = new FGXVertexDeclaration;
   VertexRing.AllocateBuffer();
 }

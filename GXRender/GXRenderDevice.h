@@ -10,6 +10,7 @@
 #include "GXRender/DeferredState.h"
 #include "GXRender/GXResource.h"
 #include "GXRender/GXResourceKinds.h"
+#include "GXRender/RenderInterface.h"
 #include "GXRender/VertexData.h"
 
 class UGXRenderDevice : public URenderDevice {
@@ -37,8 +38,9 @@ public:
   UViewport* LockedViewport;
   INT LockCount;
   UBOOL ResolutionPending;
+  FGXRenderInterface RenderInterface;
   FGXDeferredState DeferredState;
-  TArray<BYTE> OverflowGuard;  // 512 KB with CheckForOverflow, else empty
+  TArray<BYTE, INT, 2147483616> OverflowGuard;  // 512 KB with CheckForOverflow, else empty: the int width
 
   UGXRenderDevice();
   virtual ~UGXRenderDevice();
@@ -55,8 +57,8 @@ public:
   void FlushResourceInternal(FGXResource* Resource);
   INT ResourceCached(DWORD Id, ECacheHint Hint) override;
 
-  // The device's drawing operations are not built yet: Init, SetRes and Lock fail,
-  // the interface is null and the rest do nothing. The program does not register
+  // The device's drawing operations are not built yet: Init, SetRes and Lock fail
+  // and the rest do nothing. The program does not register
   // this package until they are.
   INT Init() override { return 0; }
   INT SetRes(UViewport*, INT, INT, INT, INT, INT) override { return 0; }
@@ -64,7 +66,7 @@ public:
   void FlushDevice(UViewport*) override {}
   void UpdateGamma(UViewport*) override {}
   void RestoreGamma() override {}
-  FRenderInterface* GetRenderInterface() override { return nullptr; }
+  FRenderInterface* GetRenderInterface() override { return &RenderInterface; }
   FRenderInterface* Lock(UViewport*, BYTE*, INT*) override { return nullptr; }
   void Unlock(FRenderInterface*) override {}
   void PreRender() override {}
@@ -73,11 +75,12 @@ public:
   INT ReadPixels(TArray<FColor>&, INT&, INT&) override { return 0; }
   void SetEmulationMode(EHardwareEmulationMode) override {}
   void RenderSplitLines(TArray<FVector>&, FColor) override {}
-  FRenderCaps* GetRenderCaps() override {
-    static FRenderCaps Caps;
-    return &Caps;
-  }
+  FRenderCaps* GetRenderCaps() override { return RenderInterface.GetRenderCaps(); }
 };
+
+// Refuses the brightness command until the command that unlocks it has run; set
+// when the program starts.
+extern UBOOL GGXBrightnessLocked;
 
 // Registers the GXDrv package's classes; returns how many.
 INT RegisterGXRenderClasses();

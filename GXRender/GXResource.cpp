@@ -1,7 +1,8 @@
 #include "GXRender/GXResource.h"
 
-#include "Core/Foundation/VertexStream.h"
 #include "Core/Foundation/MemUtils.h"
+#include "Core/Foundation/RenderResource.h"
+#include "Core/Foundation/VertexStream.h"
 #include "GXRender/GXRenderDevice.h"
 #include "GXRender/GXResourceKinds.h"
 #include "Platform/OS/OS.h"
@@ -78,6 +79,17 @@ FGXIndexBuffer::~FGXIndexBuffer() {
   if (Data) appFree(Data);
 }
 
+void FGXIndexBuffer::Cache(FIndexBuffer* Buffer) {
+  Size = Buffer->GetSize();
+  if (Data) appFree(Data);
+  Data = static_cast<BYTE*>(appMalloc(DWORD(Size > 0 ? Size : 1)));
+  if (Size > 0) {
+    Buffer->GetContents(Data);
+    DCStoreRange(Data, DWORD(Size));
+  }
+  Revision = Buffer->GetRevision();
+}
+
 FGXDynamicIndexBuffer::FGXDynamicIndexBuffer(UGXRenderDevice* InDevice, INT InIndexSize)
     : FGXIndexBuffer(InDevice, nullptr), WritePosition(0), IndexSize(InIndexSize) {
   Reallocate(InitialCapacity);
@@ -88,4 +100,27 @@ void FGXDynamicIndexBuffer::Reallocate(INT Capacity) {
   Data = static_cast<BYTE*>(appMalloc(DWORD(Capacity)));
   Size = Capacity;
   WritePosition = 0;
+}
+
+INT FGXDynamicIndexBuffer::AddIndices(FIndexBuffer* Buffer) {
+  const INT Bytes = Buffer->GetSize() > 0 ? Buffer->GetSize() : 0;
+  const INT BufferIndexSize = Buffer->GetIndexSize();
+  if (Bytes > Size) Reallocate(Bytes);
+  if (WritePosition + Bytes > Size) WritePosition = 0;
+  if (Device && (Device->GXFlags & UGXRenderDevice::CheckForOverflow)) {
+    auto& Guard = Device->OverflowGuard;
+    if (Bytes + 4 > Guard.Num()) {
+      Guard.Empty();
+      Guard.AddZeroed((Bytes > 65535 ? Bytes : 65535) * 2);
+    }
+    Buffer->GetContents(Guard.GetData());
+    appMemcpy(Data + WritePosition, Guard.GetData(), Bytes);
+  } else {
+    Buffer->GetContents(Data + WritePosition);
+  }
+  const INT First = WritePosition;
+  WritePosition += Bytes;
+  // A buffer that claims an index size of 0 would divide by zero: its first index
+  // counts bytes.
+  return BufferIndexSize > 0 ? First / BufferIndexSize : First;
 }

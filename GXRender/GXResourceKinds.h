@@ -9,6 +9,7 @@
 #include "Platform/GX/GXTypes.h"
 
 class FBaseTexture;
+class FIndexBuffer;
 class FVertexStream;
 class FDisplayList;
 struct FGDDisplayList;
@@ -61,6 +62,10 @@ public:
   ECacheHint GetCacheHint() override { return CH_IndexBuffer; }
   INT CalculateFootprint() override { return Size; }
 
+  // Copies the buffer's indices into fresh data (stored from the data cache) and
+  // takes its revision.
+  void Cache(FIndexBuffer* Buffer);
+
   BYTE* Data;
   INT Size;  // bytes; -1 at construction
 };
@@ -74,6 +79,13 @@ public:
   FGXDynamicIndexBuffer(UGXRenderDevice* InDevice, INT InIndexSize);
   // Frees the data and allocates Capacity bytes; the write position returns to 0.
   void Reallocate(INT Capacity);
+  // Appends the buffer's indices at the write position and returns the index
+  // number of the first (write position / the buffer's index size). A buffer
+  // larger than the capacity regrows it; one that does not fit before the end
+  // starts again at 0 without waiting for GX, so callers draw the indices before
+  // the buffer comes round again. With the device's CheckForOverflow the indices
+  // pass through its overflow guard buffer.
+  INT AddIndices(FIndexBuffer* Buffer);
 
   INT WritePosition;  // byte offset
   INT IndexSize;

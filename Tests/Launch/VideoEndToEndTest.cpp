@@ -13,6 +13,9 @@
 
 namespace {
 
+// The image hash of a 640x448 frame in the clear colour (32, 32, 48).
+constexpr uint64_t kClearFrameHash = 0xc689a05cd2e0a325;
+
 struct PngImage {
   bool Read = false;
   uint32_t Width = 0, Height = 0;
@@ -31,16 +34,67 @@ PngImage ReadPng(const std::string& Path) {
   return Out;
 }
 
+// Frame N (from 1) that --video=png:OUT/frames wrote; Name gets its file name.
+PngImage ReadFrame(const FTempDir& Out, int Frame, std::string& Name) {
+  char Buffer[64];
+  snprintf(Buffer, sizeof(Buffer), "frames/frame-%06d.png", Frame);
+  Name = Buffer;
+  return ReadPng(Out.Path() + "/" + Name);
+}
+
+// FNV-1a over the RGB bytes of an image.
+uint64_t ImageHash(const PngImage& Image) {
+  uint64_t Hash = 14695981039346656037ull;
+  for (uint8_t B : Image.Rgb) Hash = (Hash ^ B) * 1099511628211ull;
+  return Hash;
+}
+
+// The OS clock's time at the end of the main loop, or -1 without the line.
+double ExitClockSeconds(const std::string& Output) {
+  const std::string Prefix = "Exit: OS clock ";
+  for (const std::string& L : Lines(Output))
+    if (L.rfind(Prefix, 0) == 0) return std::stod(L.substr(Prefix.size()));
+  return -1;
+}
+
 }  // namespace
+
+// The frames of a virtual-clock run, each the cleared frame buffer (no level is
+// drawn yet): one file a frame (none flipped twice, none skipped), the image hash
+// of each in the table, and 1/60 s of OS time a frame.
+TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvanceTheClock) {
+  const uint64_t kFrameHashes[] = {kClearFrameHash, kClearFrameHash, kClearFrameHash};
+  FTempDir Nand, Out;
+  FProcessResult R =
+      RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  for (int Frame = 1; Frame <= 3; ++Frame) {
+    std::string Name;
+    const PngImage Image = ReadFrame(Out, Frame, Name);
+    ASSERT_TRUE(Image.Read) << Name;
+    EXPECT_EQ(ImageHash(Image), kFrameHashes[Frame - 1]) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+  }
+  EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
+  // Three frames more take 3/60 s more of OS time: each frame, drawn or only
+  // presented, waits for one retrace.
+  FTempDir Nand6, Out6;
+  FProcessResult R6 =
+      RunVmoOn(SampleDisc(), Nand6, {"--video=png:" + Out6.Path() + "/frames", "--frames=6", "--clock=virtual"});
+  ASSERT_EQ(R6.ExitCode, 0) << R6.Output;
+  EXPECT_TRUE(Out6.Exists("frames/frame-000006.png"));
+  EXPECT_FALSE(Out6.Exists("frames/frame-000007.png"));
+  const double Seconds3 = ExitClockSeconds(R.Output), Seconds6 = ExitClockSeconds(R6.Output);
+  ASSERT_GE(Seconds3, 3.0 / 60) << R.Output;
+  EXPECT_NEAR(Seconds6 - Seconds3, 3.0 / 60, 1e-3) << R.Output << R6.Output;
+}
 
 TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
   FTempDir Nand, Out;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   for (int Frame = 1; Frame <= 3; ++Frame) {
-    char Name[64];
-    snprintf(Name, sizeof(Name), "frames/frame-%06d.png", Frame);
-    const PngImage Image = ReadPng(Out.Path() + "/" + Name);
+    std::string Name;
+    const PngImage Image = ReadFrame(Out, Frame, Name);
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(Image.Width, 640u);
     EXPECT_EQ(Image.Height, 448u);
