@@ -50,6 +50,21 @@ inline void MakeFlashSystemFolder(const FTempDir& Nand) {
   std::filesystem::create_directories(Nand.Path() + "/" + FLASH_SYSTEM);
 }
 
+// Settings of the sample disc's games in the disc copy's system ini: at its
+// Frame-th tick the game asks for URL. Class "DiscGame" is the menu map's,
+// "DiscTestMapGame" the test map's. The class's section (the disc has one for
+// each, so that neither inherits the other's) is replaced.
+inline void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL, const std::string& Class) {
+  std::string Ini = Disc.ReadFile("System/Default.ini");
+  const std::string Header = "[DiscTest." + Class + "]\n";
+  if (const size_t At = Ini.find(Header); At != std::string::npos) {
+    const size_t End = Ini.find("\n[", At + Header.size());
+    Ini.erase(At, End == std::string::npos ? std::string::npos : End + 1 - At);
+  }
+  Disc.WriteFile("System/Default.ini", Ini + "\n" + Header + "TravelAtFrame=" + std::to_string(Frame) +
+                                           "\nTravelURL=" + URL + "\n");
+}
+
 inline FProcessResult RunVmo(const FTempDir& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,
                              const std::vector<std::string>& Env = {}) {
   return RunProcess(VMO_EXE, VmoArguments(Disc, Nand, Args), Env);
