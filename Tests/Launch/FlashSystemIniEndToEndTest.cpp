@@ -17,13 +17,6 @@
 
 namespace {
 
-std::string ReadHostFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
 const std::string COPY = FLASH_SYSTEM + "/orbgame.ini";
 
 // Bytes that are no ini file: a zero byte, binary bytes, a broken header.

@@ -12,17 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::string ReadHostFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-}  // namespace
-
 TEST(SampleDiscLaunchEndToEndTest, OnAnEmptyFlashMemoryTheFirstStartMakesTheIniFolderAndTheSystemIni) {
   FTempDir Nand;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=30"}, {});

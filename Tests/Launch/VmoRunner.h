@@ -7,6 +7,7 @@
 #include "Tests/Support/TempDir.h"
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,14 @@ inline std::vector<std::string> VmoArguments(const FTempDir& Disc, const FTempDi
                                   "--input=none", "--verbose"};
   All.insert(All.end(), Args.begin(), Args.end());
   return All;
+}
+
+// The whole of a host file ("" when it cannot be read).
+inline std::string ReadHostFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
 }
 
 // The sample disc that the test run's fixture writes.
