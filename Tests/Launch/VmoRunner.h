@@ -59,19 +59,23 @@ inline void MakeFlashSystemFolder(const FTempDir& Nand) {
   std::filesystem::create_directories(Nand.Path() + "/" + FLASH_SYSTEM);
 }
 
-// Settings of the sample disc's games in the disc copy's system ini: at its
-// Frame-th tick the game asks for URL. Class "DiscGame" is the menu map's,
-// "DiscTestMapGame" the test map's. The class's section (the disc has one for
-// each, so that neither inherits the other's) is replaced.
-inline void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL, const std::string& Class) {
+// Replaces the section of the sample disc's game class Class ("DiscGame", the
+// menu map's, or "DiscTestMapGame", the test map's) in the disc copy's system
+// ini with Keys (lines "Key=Value\n"). The disc has a section for each, so that
+// neither inherits the other's settings.
+inline void SetGameSection(const FTempDir& Disc, const std::string& Class, const std::string& Keys) {
   std::string Ini = Disc.ReadFile("System/Default.ini");
   const std::string Header = "[DiscTest." + Class + "]\n";
   if (const size_t At = Ini.find(Header); At != std::string::npos) {
     const size_t End = Ini.find("\n[", At + Header.size());
     Ini.erase(At, End == std::string::npos ? std::string::npos : End + 1 - At);
   }
-  Disc.WriteFile("System/Default.ini", Ini + "\n" + Header + "TravelAtFrame=" + std::to_string(Frame) +
-                                           "\nTravelURL=" + URL + "\n");
+  Disc.WriteFile("System/Default.ini", Ini + "\n" + Header + Keys);
+}
+
+// At its Frame-th tick the game of Class asks for URL.
+inline void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL, const std::string& Class) {
+  SetGameSection(Disc, Class, "TravelAtFrame=" + std::to_string(Frame) + "\nTravelURL=" + URL + "\n");
 }
 
 inline FProcessResult RunVmo(const FTempDir& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,
