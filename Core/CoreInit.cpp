@@ -8,6 +8,7 @@
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/FileManagerOrbNAND.h"
+#include "Platform/Host/ShadowFile.h"
 #include "Platform/NAND/NAND.h"
 #include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MathTypes.h"
@@ -86,14 +87,37 @@ bool ParseIniName(const TCHAR* Key, TCHAR (&Out)[INI_NAME_SIZE]) {
   return true;
 }
 
+// Whether the flash holds an entry (readable or not) at an engine file name.
+bool InFlash(const TCHAR* Name) {
+  FString Flash;
+  FileUtilsOrb::ToNandFilename(Name, Flash);
+  BYTE Type = 0;
+  return NANDGetType(*Flash, &Type) == NAND_RESULT_OK;
+}
+
+// Writes Text as the file To, whole or not at all: it goes to a file of this
+// process's own first and is then moved into place, so a reader (another run
+// starting at the same moment) sees no file or the whole file, never a part.
+// A file that appears at To meanwhile is kept. True when To holds a file.
+bool SaveWhole(const FString& Text, const TCHAR* To) {
+  const FString Temp = FString::Printf("/tmp/%08x.ini", (DWORD)HostProcessId());
+  if (!appSaveStringToFile(Text, *Temp))
+    return false;
+  const UBOOL Moved = GFileManager->Move(To, *Temp, 0);
+  GFileManager->Delete(*Temp);
+  return Moved || GFileManager->FileSize(To) >= 0;
+}
+
 // Copies the file From to To when To does not exist (through GFileManager).
-// True when a copy was written.
-bool CopyIfMissing(const TCHAR* From, const TCHAR* To) {
-  if (GFileManager->FileSize(To) >= 0)
+// True when a copy was written; Why says why none could be written when To
+// was needed and the copy failed.
+bool CopyIfMissing(const TCHAR* From, const TCHAR* To, FString* Why = nullptr) {
+  if (GFileManager->FileSize(To) >= 0 || InFlash(To))
     return false;
   FString Text;
-  appLoadFileToString(Text, From);
-  if (appSaveStringToFile(Text, To))
+  if (!appLoadFileToString(Text, From))
+    return false;
+  if (SaveWhole(Text, To))
     return true;
   // On an empty flash memory the title's own folder for the ini files does not
   // exist yet (on the console it is there before the first start): make the
@@ -102,11 +126,43 @@ bool CopyIfMissing(const TCHAR* From, const TCHAR* To) {
   FileUtilsOrb::ToNandFilename(To, Flash);
   char Home[NAND_MAX_PATH];
   const INT Slash = Flash.InStr("/", 1);
-  if (Flash[0] == '/' || Slash <= 0 || NANDGetHomeDir(Home) != NAND_RESULT_OK)
-    return false;
-  if (!GFileManager->MakeDirectory(*(FString(Home) + "/" + Flash.Left(Slash)), 1))
-    return false;
-  return appSaveStringToFile(Text, To) != 0;
+  if (Flash[0] != '/' && Slash > 0 && NANDGetHomeDir(Home) == NAND_RESULT_OK &&
+      GFileManager->MakeDirectory(*(FString(Home) + "/" + Flash.Left(Slash)), 1) && SaveWhole(Text, To))
+    return true;
+  if (Why) {
+    const std::string Reason = NANDHostLastReason();
+    *Why = Reason.empty() ? FString("the flash memory refused it") : FString(Reason.c_str());
+  }
+  return false;
+}
+
+// The host path of an engine file name's place in flash.
+FString FlashHostPath(const TCHAR* Name) {
+  FString Flash;
+  FileUtilsOrb::ToNandFilename(Name, Flash);
+  return FString(NANDHostPath(*Flash).c_str());
+}
+
+// Why the system ini copy in flash cannot start the engine ("" when it can):
+// it cannot be read, or it lacks the engine's section that the disc's default
+// has. A copy no better than the default is kept.
+FString SystemIniCopyFault(const TCHAR* Copy, const TCHAR* Default) {
+  FString Flash;
+  FileUtilsOrb::ToNandFilename(Copy, Flash);
+  BYTE Type = 0;
+  if (NANDGetType(*Flash, &Type) == NAND_RESULT_OK && Type == NAND_TYPE_DIR)
+    return FString("it is a folder, not a file");
+  FString Text;
+  if (!appLoadFileToString(Text, Copy)) {
+    const std::string Reason = NANDHostLastReason();
+    return FString::Printf("it cannot be read (%s)", Reason.empty() ? "refused" : Reason.c_str());
+  }
+  FConfigFile Read, Defaults;
+  Read.Read(Copy);
+  Defaults.Read(Default);
+  if (!Read.Find("Engine.Engine") && Defaults.Find("Engine.Engine"))
+    return FString("it has no [Engine.Engine] section");
+  return FString();
 }
 
 // The identifier counter (A lowest).
@@ -162,10 +218,39 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
   // The ini files.
   if (!ParseIniName("INI=", GIni))
     appSprintf(GIni, "%s.ini", InPackage ? InPackage : "");
-  const bool SystemIniMade = RequireConfig && CopyIfMissing("Default.ini", GIni);
-  const TCHAR* const SystemIniOrigin = GFileManager->FileOrigin(GIni);
-  GLog->Logf(NAME_Init, "System ini %s%s, %s%s", GIni, SystemIniMade ? " (created from Default.ini)" : "",
-             SystemIniOrigin ? "read from " : "missing", SystemIniOrigin ? SystemIniOrigin : "");
+  // The system ini: the disc's own, else the copy in flash made from the
+  // disc's Default.ini on the first start. A copy that cannot be made, or that
+  // the engine cannot start from, is not used and is left as it is: the run
+  // reads Default.ini in its place (never written back).
+  FString CopyFault;
+  const bool SystemIniMade = RequireConfig && CopyIfMissing("Default.ini", GIni, &CopyFault);
+  const TCHAR* SystemIniOrigin = GFileManager->FileOrigin(GIni);
+  const bool HasDefault = RequireConfig && GFileManager->FileSize("Default.ini") >= 0;
+  if (CopyFault.Len()) {
+    GLog->Logf(NAME_Warning,
+               "System ini %s cannot be made in flash at %s from the disc's Default.ini: %s; this run uses "
+               "Default.ini in its place",
+               GIni, *FlashHostPath(GIni), *CopyFault);
+  } else if (HasDefault && (SystemIniOrigin ? appStrcmp(SystemIniOrigin, "flash") == 0 : InFlash(GIni))) {
+    CopyFault = SystemIniCopyFault(GIni, "Default.ini");
+    if (CopyFault.Len())
+      GLog->Logf(NAME_Warning,
+                 "System ini %s in flash at %s is not used: %s; this run uses the disc's Default.ini in its "
+                 "place, and deleting that file makes the next run take the disc's default",
+                 GIni, *FlashHostPath(GIni), *CopyFault);
+  }
+  const bool UseDefault = CopyFault.Len() && HasDefault;
+  if (UseDefault) {
+    GLog->Logf(NAME_Init, "System ini Default.ini in place of %s, read from %s", GIni,
+               GFileManager->FileOrigin("Default.ini"));
+    appStrcpy(GIni, "Default.ini");
+  } else if (SystemIniOrigin && appStrcmp(SystemIniOrigin, "flash") == 0) {
+    GLog->Logf(NAME_Init, "System ini %s%s, read from flash at %s", GIni,
+               SystemIniMade ? " (created from Default.ini)" : "", *FlashHostPath(GIni));
+  } else {
+    GLog->Logf(NAME_Init, "System ini %s%s, %s%s", GIni, SystemIniMade ? " (created from Default.ini)" : "",
+               SystemIniOrigin ? "read from " : "missing", SystemIniOrigin ? SystemIniOrigin : "");
+  }
 
   if (!ParseIniName("USERINI=", GUserIni))
     appStrcpy(GUserIni, "User.ini");
@@ -179,6 +264,8 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
 
   GConfig = ConfigFactory();
   GConfig->Init(GIni, UserIniMissing ? "DefUser.ini" : GUserIni, RequireConfig);
+  if (UseDefault)
+    GConfig->Detach(GIni);
   GLog->Logf(NAME_Dev, "Configuration cache started");
 
   TCHAR Language[256];

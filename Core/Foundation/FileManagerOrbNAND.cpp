@@ -3,6 +3,7 @@
 #include "Core/Foundation/MemUtils.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/ReadCache.h"
+#include "Platform/Host/ShadowFile.h"
 
 INT GIsGWF42 = 0;
 
@@ -14,7 +15,8 @@ TCHAR GNandPrefix[2] = {0, 0};
 // Owner may read and write.
 const BYTE FlashPermissions = NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE;
 
-// Folder in which a move that renames builds the renamed copy.
+// Folder in which a move that renames builds the renamed copy, in a folder of
+// the moving process's own (two runs may rename files of one name at once).
 const TCHAR* const MoveStagingDir = "/tmp/vmomove";
 
 // Splits a flash path at its last '/': the folder ("/" for a file in the root,
@@ -392,26 +394,31 @@ UBOOL FFileManagerOrbNAND::Move(const TCHAR* Dest, const TCHAR* Src, UBOOL Repla
   // name takes a complete copy under that name first.
   FString Moving = From;
   const UBOOL bRename = appStrcmp(*FromName, *ToName) != 0;
+  const FString Staging = FString::Printf("%s/%08x", MoveStagingDir, (DWORD)HostProcessId());
   if (bRename) {
-    const INT Made = NANDCreateDir(MoveStagingDir, FlashPermissions, 0);
-    if (Made != NAND_RESULT_OK && Made != NAND_RESULT_EXISTS)
-      return 0;
-    Moving = FString::Printf("%s/%s", MoveStagingDir, *ToName);
+    for (const FString& Dir : {FString(MoveStagingDir), Staging}) {
+      const INT Made = NANDCreateDir(*Dir, FlashPermissions, 0);
+      if (Made != NAND_RESULT_OK && Made != NAND_RESULT_EXISTS)
+        return 0;
+    }
+    Moving = FString::Printf("%s/%s", *Staging, *ToName);
     NANDDelete(*Moving);
     if (!CopyFlashFile(From, Moving)) {
-      NANDDelete(*Moving);
+      NANDDelete(*Staging);
       return 0;
     }
   }
   if ((DestExists && NANDDelete(*To) != NAND_RESULT_OK) || NANDMove(*Moving, *TargetDir) != NAND_RESULT_OK) {
     if (bRename)
-      NANDDelete(*Moving);
+      NANDDelete(*Staging);
     return 0;
   }
   // The source goes only once its contents are in place (its result is not
   // consulted, as in every move).
-  if (bRename)
+  if (bRename) {
     NANDDelete(*From);
+    NANDDelete(*Staging);
+  }
   return 1;
 }
 

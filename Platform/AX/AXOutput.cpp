@@ -5,6 +5,7 @@
 #include "Platform/AX/AXState.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Platform/Host/FrameClock.h"
+#include "Platform/Host/HostSettings.h"
 #include "Platform/OS/OS.h"
 
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +29,8 @@ public:
 // write, so the file is complete whenever the process ends.
 class FWavOutput final : public FAXOutput {
 public:
-  explicit FWavOutput(FILE* File) : File(File) { WriteHeader(); }
+  // DataBytes: the sound already in the file (a run's earlier lives), kept.
+  FWavOutput(FILE* File, uint32_t DataBytes) : File(File), DataBytes(DataBytes) { WriteHeader(); }
   ~FWavOutput() override { std::fclose(File); }
 
   void Write(const int16_t* Samples, uint32_t Frames) override {
@@ -88,7 +92,7 @@ FOutputState& OutputState() {
 std::unique_ptr<FAXOutput> OpenOutput(const std::string& Choice, FAXDeviceOutputOpener DeviceOpener) {
   std::string Error;
   if (Choice.rfind("wav:", 0) == 0) {
-    if (auto Wav = AXHostOpenWavOutput(Choice.substr(4), Error)) {
+    if (auto Wav = AXHostOpenWavOutput(Choice.substr(4), Error, HostSettings().bLaterLife)) {
       OSReport("Init: Audio output: WAV file %s\n", Choice.c_str() + 4);
       return Wav;
     }
@@ -162,13 +166,33 @@ bool AXHostChooseOutput(const std::string& Choice, std::string* Error) {
   return true;
 }
 
-std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::string& Error) {
+std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::string& Error, bool bContinue) {
+  if (bContinue) {
+    // The sound of the run's earlier lives stays: this life's goes after it,
+    // when the file is the WAV file this output writes (else it starts anew).
+    if (FILE* File = std::fopen(Path.c_str(), "r+b")) {
+      uint8_t H[44];
+      const bool Read = std::fread(H, 1, sizeof(H), File) == sizeof(H);
+      const bool Ours = Read && std::memcmp(H, "RIFF", 4) == 0 && std::memcmp(H + 8, "WAVEfmt ", 8) == 0 &&
+                        HostReadLE32(H + 24) == AX_SAMPLE_RATE && HostReadLE16(H + 22) == 2 &&
+                        HostReadLE16(H + 34) == 16 && std::memcmp(H + 36, "data", 4) == 0;
+      std::fseek(File, 0, SEEK_END);
+      const long Size = std::ftell(File);
+      if (Ours && Size >= 44 && Size - 44 <= long(UINT32_MAX - 36)) {
+        // Whole sample frames only: a torn last frame is dropped.
+        const uint32_t Data = uint32_t(Size - 44) & ~3u;
+        if (std::fflush(File) == 0 && ftruncate(fileno(File), off_t(44 + Data)) == 0)
+          return std::make_unique<FWavOutput>(File, Data);
+      }
+      std::fclose(File);
+    }
+  }
   FILE* File = std::fopen(Path.c_str(), "wb");
   if (!File) {
     Error = std::string("cannot write ") + Path;
     return nullptr;
   }
-  return std::make_unique<FWavOutput>(File);
+  return std::make_unique<FWavOutput>(File, 0);
 }
 
 void AXHostStartOutput() {

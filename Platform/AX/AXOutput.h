@@ -2,7 +2,8 @@
 // with AXHostChooseOutput before AX starts (the "--audio" host option):
 //   "null"      frames are mixed and dropped, paced by the clock
 //   "wav:FILE"  32 kHz stereo 16-bit WAV; the header is kept complete after
-//               every write, so the file is valid however the program ends
+//               every write, so the file is valid however the program ends;
+//               it holds the whole run (a soft reboot's life continues it)
 //   "sdl"       the sound device, through the opener that Platform/SDL installs;
 //               "null" when no device opens
 // Pacing: under the real clock a thread of AX runs the frames as they fall due;
@@ -31,5 +32,7 @@ void AXHostSetDeviceOutputOpener(FAXDeviceOutputOpener Opener);
 // a text that is none of the above. An empty text clears the choice (no pacing).
 bool AXHostChooseOutput(const std::string& Choice, std::string* Error = nullptr);
 
-// The outputs that need no device.
-std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::string& Error);
+// The outputs that need no device. A WAV output that continues (a later life of
+// the run: the file holds the whole run) writes after the sound the file holds
+// when it is such a WAV file, else starts it anew.
+std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::string& Error, bool bContinue = false);

@@ -282,6 +282,8 @@ std::vector<std::string> HostOptionsForNextLife() {
   // Given on the command line or by VMO_FRAMES, the limit goes on the next
   // life's command line, where it stands in place of the environment's.
   if (S.Frames >= 0) Out.push_back("--frames=" + std::to_string(S.Frames));
+  // The next life continues the run's outputs (the WAV file keeps this life's sound).
+  Out.push_back("--later-life=1");
   return Out;
 }
 
@@ -326,8 +328,9 @@ bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
     // A bare --verbose switches the detail on.
     if (Name == "verbose" && Eq == std::string::npos) Value = "1", Eq = Arg.size();
     const FOptionInfo* Info = FindInfo(Name);
-    if (Name == "pending-reset" || Name == "pending-power") {
-      (Name == "pending-reset" ? S.PendingReset : S.PendingPower) = Value == "1";
+    if (Name == "pending-reset" || Name == "pending-power" || Name == "later-life") {
+      (Name == "pending-reset" ? S.PendingReset : Name == "pending-power" ? S.PendingPower : S.bLaterLife) =
+          Value == "1";
       continue;
     }
     if (!Info) {

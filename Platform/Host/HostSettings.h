@@ -25,6 +25,7 @@ struct FHostSettings {
   std::string NoDisplayReason;
   bool PendingReset = false;  // --pending-reset=1: carried across a soft reboot
   bool PendingPower = false;  // --pending-power=1: carried across a soft reboot
+  bool bLaterLife = false;    // --later-life=1: a soft reboot started this life (the run's outputs continue)
   bool Help = false;          // --help, -h, or "help" as the URL: print HostUsage() and exit
   bool Version = false;       // --version: print the name and the commit built from, and exit
   std::vector<std::string> Options;  // the host options as given, to pass on at a reboot

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +18,19 @@ std::string ParentOf(const std::string& Path) {
   const size_t Slash = Path.rfind('/');
   if (Slash == std::string::npos) return ".";
   return Slash == 0 ? std::string("/") : Path.substr(0, Slash);
+}
+
+// Whether the process that named a shadow ("<prefix><name>.<pid>.<serial>") still
+// runs. A name without a readable id counts as left behind.
+bool ShadowWriterRuns(const std::string& Name) {
+  const size_t Last = Name.rfind('.');
+  const size_t Before = Last == std::string::npos || Last == 0 ? std::string::npos : Name.rfind('.', Last - 1);
+  if (Before == std::string::npos) return false;
+  const std::string Digits = Name.substr(Before + 1, Last - Before - 1);
+  if (Digits.empty() || Digits.size() > 9 || Digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const pid_t Pid = pid_t(std::stol(Digits));
+  if (Pid <= 0 || Pid == getpid()) return false;
+  return kill(Pid, 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -67,12 +81,15 @@ void HostAbandonShadow(int Fd, const std::string& Shadow) {
   unlink(Shadow.c_str());
 }
 
+unsigned HostProcessId() { return unsigned(getpid()); }
+
 void HostRemoveStaleShadows(const std::string& Root) {
   namespace fs = std::filesystem;
   std::error_code Ec;
   std::vector<fs::path> Stale;
   for (fs::recursive_directory_iterator It(Root, Ec), End; !Ec && It != End; It.increment(Ec)) {
-    if (It->is_regular_file(Ec) && HostIsShadowName(It->path().filename().c_str())) Stale.push_back(It->path());
+    const std::string Name = It->path().filename().string();
+    if (It->is_regular_file(Ec) && HostIsShadowName(Name.c_str()) && !ShadowWriterRuns(Name)) Stale.push_back(It->path());
   }
   for (const fs::path& P : Stale) fs::remove(P, Ec);
 }

@@ -26,5 +26,12 @@ void HostAbandonShadow(int Fd, const std::string& Shadow);
 // Flushes a host directory's entries (a rename or removal in it) to the disk.
 void HostSyncDirectory(const std::string& HostDir);
 
-// Removes the shadows below a host directory, left by a run that stopped mid-write.
+// Removes the shadows below a host directory left by a run that stopped
+// mid-write: those of processes no longer running (another run's shadow being
+// written at this moment stays).
+
 void HostRemoveStaleShadows(const std::string& Root);
+
+// This process's id: tells it from every other process running at the same time
+// (names of files that only this process writes carry it).
+unsigned HostProcessId();

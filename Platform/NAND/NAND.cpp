@@ -64,7 +64,11 @@ EEntry EntryType(const std::string& HostPath) {
   return ENTRY_None;
 }
 
+// The host error behind this thread's last failed call, for NANDHostLastReason.
+thread_local int LastHostError = 0;
+
 int32_t FromErrno(int Err) {
+  if (Err) LastHostError = Err;
   switch (Err) {
     case 0: return NAND_RESULT_OK;
     case ENOENT:
@@ -242,6 +246,15 @@ void NANDHostReset() {
   for (auto& Entry : S.Files) Abandon(Entry.second);
   S = FNandState();
 }
+
+std::string NANDHostPath(const char* Path) {
+  FCall C;
+  std::string Flash;
+  if (C.Result != NAND_RESULT_OK || Resolve(C.S, Path, Flash) != NAND_RESULT_OK) return std::string();
+  return HostPath(C.S, Flash);
+}
+
+std::string NANDHostLastReason() { return LastHostError ? std::string(strerror(LastHostError)) : std::string(); }
 
 int32_t NANDGetHomeDir(char* Path) {
   FCall C;

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum : int32_t {
   NAND_RESULT_OK = 0,
@@ -198,3 +199,13 @@ void NANDInitBanner(NANDBanner* Banner, uint32_t Flag, const uint16_t* Title, co
 // being committed, as if the program had stopped. Tests point the library at a
 // temporary directory with this.
 void NANDHostReset();
+
+// Host only, for messages that must say where a flash file is on this machine:
+// the host path of a flash path (resolved as every call resolves it), or "" when
+// the path is refused or the root cannot be used.
+std::string NANDHostPath(const char* Path);
+
+// Host only: the host system's reason for the last call of this thread that
+// failed on a host error ("Permission denied", "Read-only file system"), or ""
+// when none has.
+std::string NANDHostLastReason();

@@ -35,6 +35,9 @@ public:
   explicit FSDLInput(const FInputMap& InMap) : Map(InMap) {
     HandlerId = HostSDLAddEventHandler([this](const SDL_Event& E) { Handle(E); });
     for (FChannel& C : Channels) C.In.SideStick = true;
+    // The window's keyboard and mouse are there from the start: channel 0 is
+    // connected from the first frame, as a controller held in the hand is.
+    KeyboardChannel(SDL_GetTicks());
   }
 
   ~FSDLInput() override {
@@ -106,7 +109,7 @@ private:
     Push(FQueued::Input, Channel, Timestamp);
   }
 
-  // The keyboard and the mouse are channel 0's; their first use connects it.
+  // The keyboard and the mouse are channel 0's; they connect it.
   FChannel& KeyboardChannel(Uint32 Timestamp) {
     if (!Channels[0].Keyboard) {
       Channels[0].Keyboard = true;

@@ -5,7 +5,9 @@
 #include "Core/CoreInit.h"
 #include "Platform/DVD/DVD.h"
 #include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
 #include "Core/Foundation/FileManagerOrbNAND.h"
+#include "Platform/NAND/NAND.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/TestClock.h"
 #include "Core/Foundation/Localize.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,40 @@ TEST_F(CoreInitTest, AnExistingSystemIniIsNotReplaced) {
   EXPECT_TRUE(Log.Has("Init: System ini orbgame.ini, read from files"));
   EXPECT_EQ(Files.GetFile("orbgame.ini"), "[Core.System]\nPaths=*.u\n");
   EXPECT_EQ(GSys->Paths.Num(), 1);
+}
+
+// Another run starting at the same moment may read the system ini while the
+// first start writes it: it is written as a file of this run's own, then moved
+// into place whole, so it is never open for writing under its own name.
+TEST_F(CoreInitTest, TheFirstStartMovesTheSystemIniIntoPlaceWhole) {
+  struct FRecordingFlash : FFileManagerOrbNAND {
+    std::vector<std::string> Written;
+    FArchive* CreateFileWriter(const TCHAR* Filename, DWORD WriteFlags, FOutputDevice* Error) override {
+      Written.push_back(Filename);
+      return FFileManagerOrbNAND::CreateFileWriter(Filename, WriteFlags, Error);
+    }
+  };
+  FTempDir Nand;
+  HostSettings().Nand = Nand.Path();
+  NANDHostReset();
+  FileUtilsOrb::ResetNandPrefix();
+  Disc.WriteFile("System/Default.ini", SYSTEM_SECTION);
+  FFileManagerOrbDVD DiscFiles;
+  FRecordingFlash Flash;
+  FFileManager* Members[] = {&DiscFiles, &Flash};
+  FFileManagerCombined Chain(Members, 2);
+  PreviousMalloc = GMalloc;
+  appInit("Launch", "Map INI=orbgame.ini", &Malloc, &Log, GError, GWarn, &Chain, RecordingFactory, 1);
+  Started = true;
+  EXPECT_EQ(Nand.ReadFile("title/00010000/564d4f45/data/S/System/orbgame.ini"), SYSTEM_SECTION);
+  ASSERT_FALSE(Flash.Written.empty());
+  for (const std::string& Name : Flash.Written) EXPECT_NE(Name, "orbgame.ini");
+  // The file of its own is gone.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Nand.Path() + "/tmp/vmomove"),
+                          std::filesystem::directory_iterator()),
+            0);
+  Stop();
+  NANDHostReset();
 }
 
 TEST_F(CoreInitTest, WithoutDefaultIniNoSystemIniIsWrittenAndTheCacheStartsWithoutOne) {

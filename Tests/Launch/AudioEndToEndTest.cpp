@@ -74,3 +74,30 @@ TEST(AudioLaunchEndToEndTest, TheOrbAudioDeviceStartsAndStopsAXUnlessSoundIsOff)
   EXPECT_EQ(Q.Output.find("Init: Audio device"), std::string::npos) << Q.Output;
   EXPECT_EQ(Q.Output.find("Init: Audio output"), std::string::npos) << Q.Output;
 }
+
+// A soft reboot runs the next life in a new process: the WAV file still holds
+// the whole run, each life's sound after the last's, with a valid header.
+TEST(AudioLaunchEndToEndTest, AWavFileHoldsEveryLifeOfARunWithReboots) {
+  FTempDir Disc, Out, Nand, OneLife;
+  CopySampleDisc(Disc);
+  // The test map's game reboots into a map the disc lacks (whose life runs in
+  // "Entry", where nothing travels) at its 20th tick.
+  SetTraveller(Disc, 20, "SomeMap", "DiscTestMapGame");
+  const std::string Wav = Out.Path() + "/run.wav";
+  const FProcessResult R =
+      RunVmo(Disc, Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  ASSERT_EQ(CountLines(R.Output, "Exit: Reboot to SomeMap"), 1) << R.Output;
+  const std::vector<uint8_t> B = ReadBytes(Wav);
+  ASSERT_GE(B.size(), 44u);
+  EXPECT_EQ(HostReadLE32(&B[4]), B.size() - 8);
+  EXPECT_EQ(HostReadLE32(&B[40]), B.size() - 44);
+  // The last life alone, run as a run of its own, is shorter by the first's sound.
+  const std::string Last = Out.Path() + "/last.wav";
+  const size_t Frames = size_t(std::stoi(R.Output.substr(R.Output.rfind("Exit: Main loop ended after ") + 28)));
+  const FProcessResult L = RunVmo(Disc, OneLife,
+                                  {"SomeMap", "--clock=virtual", "--audio=wav:" + Last, "--frames=" + std::to_string(Frames)});
+  ASSERT_EQ(L.ExitCode, 0) << L.Output;
+  const size_t LastBytes = ReadBytes(Last).size() - 44;
+  EXPECT_GT(B.size() - 44, LastBytes + 10 * 384) << R.Output;
+}

@@ -55,7 +55,8 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
       "Dev: Allocator started",
       "Dev: Name table started",
       "Dev: File manager started",
-      "Init: System ini orbgame.ini (created from Default.ini), read from flash",
+      "Init: System ini orbgame.ini (created from Default.ini), read from flash at " + Nand.Path() + "/" +
+          FlashSystemFile("S", "orbgame.ini"),
       "Dev: User ini User.ini (missing: DefUser.ini in its place)",
       "Dev: Version ini Version.ini",
       "Dev: Configuration cache started",
@@ -78,7 +79,8 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
   Disc.WriteFile("System/Default.ini", "[Core.System]\nPaths=Only/*.u\n");
   FProcessResult Next = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(Next.ExitCode, NO_LEVEL_STATUS) << Next.Output;
-  EXPECT_EQ(CountLines(Next.Output, "Init: System ini orbgame.ini, read from flash"), 1) << Next.Output;
+  EXPECT_EQ(CountLines(Next.Output, "Init: System ini orbgame.ini, read from flash at " + Nand.Path() + "/" +
+                                         FlashSystemFile("S", "orbgame.ini")), 1) << Next.Output;
   EXPECT_EQ(CountLines(Next.Output, "Init: System object: 2 package paths, 1 suppressed log categories"), 1)
       << Next.Output;
 }

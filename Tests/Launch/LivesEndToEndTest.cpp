@@ -20,21 +20,6 @@ std::string LongURL(const std::string& Map, size_t Length) {
   return URL;
 }
 
-// Settings of the sample disc's games in the disc copy's system ini: at its
-// Frame-th tick the game asks for URL. Class "DiscGame" is the menu map's,
-// "DiscTestMapGame" the test map's. The class's section (the disc has one for
-// each, so that neither inherits the other's) is replaced.
-void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL, const std::string& Class) {
-  std::string Ini = Disc.ReadFile("System/Default.ini");
-  const std::string Header = "[DiscTest." + Class + "]\n";
-  if (const size_t At = Ini.find(Header); At != std::string::npos) {
-    const size_t End = Ini.find("\n[", At + Header.size());
-    Ini.erase(At, End == std::string::npos ? std::string::npos : End + 1 - At);
-  }
-  Disc.WriteFile("System/Default.ini", Ini + "\n" + Header + "TravelAtFrame=" + std::to_string(Frame) +
-                                           "\nTravelURL=" + URL + "\n");
-}
-
 }  // namespace
 
 TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {

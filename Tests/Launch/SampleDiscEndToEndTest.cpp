@@ -12,22 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::string ReadHostFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-}  // namespace
-
 TEST(SampleDiscLaunchEndToEndTest, OnAnEmptyFlashMemoryTheFirstStartMakesTheIniFolderAndTheSystemIni) {
   FTempDir Nand;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=30"}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini (created from Default.ini), read from flash"), 1)
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini (created from Default.ini), read from flash at " +
+                                     Nand.Path() + "/" + FLASH_SYSTEM + "/orbgame.ini"), 1)
       << R.Output;
   EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/orbgame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
 }
@@ -44,7 +34,8 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Dev: Map ID 39",
       "Dev: File managers (plain): FileManagerBase",
       "Init: Command line: Menu_map?Menu=GUI.zul_DlgMenuPressStart INI=orbgame.ini",
-      "Init: System ini orbgame.ini (created from Default.ini), read from flash",
+      "Init: System ini orbgame.ini (created from Default.ini), read from flash at " + Nand.Path() + "/" +
+          FLASH_SYSTEM + "/orbgame.ini",
       "Dev: User ini User.ini (missing: DefUser.ini in its place)",
       "Init: System object: 2 package paths, 3 suppressed log categories",
       "Init: Build label Sample disc",

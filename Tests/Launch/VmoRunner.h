@@ -7,6 +7,7 @@
 #include "Tests/Support/TempDir.h"
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,14 @@ inline std::vector<std::string> VmoArguments(const FTempDir& Disc, const FTempDi
                                   "--input=none", "--verbose"};
   All.insert(All.end(), Args.begin(), Args.end());
   return All;
+}
+
+// The whole of a host file ("" when it cannot be read).
+inline std::string ReadHostFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
 }
 
 // The sample disc that the test run's fixture writes.
@@ -48,6 +57,25 @@ inline void CopySampleDisc(const FTempDir& Disc) {
 inline const std::string FLASH_SYSTEM = "title/00010000/564d4f45/data/S/System";
 inline void MakeFlashSystemFolder(const FTempDir& Nand) {
   std::filesystem::create_directories(Nand.Path() + "/" + FLASH_SYSTEM);
+}
+
+// Replaces the section of the sample disc's game class Class ("DiscGame", the
+// menu map's, or "DiscTestMapGame", the test map's) in the disc copy's system
+// ini with Keys (lines "Key=Value\n"). The disc has a section for each, so that
+// neither inherits the other's settings.
+inline void SetGameSection(const FTempDir& Disc, const std::string& Class, const std::string& Keys) {
+  std::string Ini = Disc.ReadFile("System/Default.ini");
+  const std::string Header = "[DiscTest." + Class + "]\n";
+  if (const size_t At = Ini.find(Header); At != std::string::npos) {
+    const size_t End = Ini.find("\n[", At + Header.size());
+    Ini.erase(At, End == std::string::npos ? std::string::npos : End + 1 - At);
+  }
+  Disc.WriteFile("System/Default.ini", Ini + "\n" + Header + Keys);
+}
+
+// At its Frame-th tick the game of Class asks for URL.
+inline void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL, const std::string& Class) {
+  SetGameSection(Disc, Class, "TravelAtFrame=" + std::to_string(Frame) + "\nTravelURL=" + URL + "\n");
 }
 
 inline FProcessResult RunVmo(const FTempDir& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,

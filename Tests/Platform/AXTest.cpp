@@ -447,6 +447,48 @@ TEST(AXOutputTest, WavFileIsCompleteAfterEveryWrite) {
   EXPECT_FALSE(AXHostOpenWavOutput(Dir.Path() + "/missing/out.wav", Error));
 }
 
+// A soft reboot starts the next life in a new process: its WAV output continues
+// the file, so the file holds the whole run, complete at every moment.
+TEST(AXOutputTest, AContinuingWavOutputWritesAfterTheRunsEarlierSound) {
+  FTempDir Dir;
+  const std::string Path = Dir.Path() + "/run.wav";
+  std::string Error;
+  std::vector<int16_t> First(AX_FRAME_SAMPLES * 2, 1111), Second(AX_FRAME_SAMPLES * 2, -2222);
+  AXHostOpenWavOutput(Path, Error)->Write(First.data(), AX_FRAME_SAMPLES);
+  {
+    std::unique_ptr<FAXOutput> Next = AXHostOpenWavOutput(Path, Error, true);
+    ASSERT_TRUE(Next) << Error;
+    Next->Write(Second.data(), AX_FRAME_SAMPLES);
+    Next->Write(Second.data(), AX_FRAME_SAMPLES);
+  }
+  auto Read = [&] {
+    std::ifstream In(Path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  };
+  std::vector<uint8_t> B = Read();
+  ASSERT_EQ(B.size(), 44u + 3 * 384);
+  EXPECT_EQ(HostReadLE32(&B[4]), 36u + 3 * 384);
+  EXPECT_EQ(HostReadLE32(&B[40]), 3u * 384);
+  EXPECT_EQ(int16_t(HostReadLE16(&B[44])), 1111);
+  EXPECT_EQ(int16_t(HostReadLE16(&B[44 + 384])), -2222);
+  EXPECT_EQ(int16_t(HostReadLE16(&B[44 + 3 * 384 - 2])), -2222);
+
+  // A file that is no WAV file of this output (or a torn last sample frame's
+  // bytes) is not kept as sound.
+  for (const std::string& Junk : {std::string("not a wav file at all"), std::string()}) {
+    { std::ofstream(Path, std::ios::binary | std::ios::trunc) << Junk; }
+    AXHostOpenWavOutput(Path, Error, true)->Write(First.data(), AX_FRAME_SAMPLES);
+    B = Read();
+    ASSERT_EQ(B.size(), 44u + 384) << Junk;
+    EXPECT_EQ(HostReadLE32(&B[40]), 384u) << Junk;
+  }
+  { std::ofstream(Path, std::ios::binary | std::ios::app) << "xyz"; }
+  AXHostOpenWavOutput(Path, Error, true)->Write(First.data(), AX_FRAME_SAMPLES);
+  B = Read();
+  ASSERT_EQ(B.size(), 44u + 2 * 384);
+  EXPECT_EQ(HostReadLE32(&B[40]), 2u * 384);
+}
+
 struct FThreadLog {
   static inline std::vector<std::thread::id> Threads;
   static void Frame() { Threads.push_back(std::this_thread::get_id()); }

@@ -119,7 +119,7 @@ TEST(HostSettingsTest, TheNextLifeGetsTheFramesTheRunHasLeft) {
   int Argc = 4;
   ASSERT_TRUE(HostParseOptions(Argc, Argv));
   HostSettings().Frames = 45;  // as the main loop leaves it after 15 frames
-  EXPECT_EQ(HostOptionsForNextLife(), (std::vector<std::string>{"--video=null", "--frames=45"}));
+  EXPECT_EQ(HostOptionsForNextLife(), (std::vector<std::string>{"--video=null", "--frames=45", "--later-life=1"}));
 
   setenv("VMO_FRAMES", "30", 1);
   HostResetSettings();
@@ -127,14 +127,14 @@ TEST(HostSettingsTest, TheNextLifeGetsTheFramesTheRunHasLeft) {
   int PlainArgc = 2;
   ASSERT_TRUE(HostParseOptions(PlainArgc, Plain));
   HostSettings().Frames = 0;
-  EXPECT_EQ(HostOptionsForNextLife(), (std::vector<std::string>{"--video=null", "--frames=0"}));
+  EXPECT_EQ(HostOptionsForNextLife(), (std::vector<std::string>{"--video=null", "--frames=0", "--later-life=1"}));
   unsetenv("VMO_FRAMES");
 
   HostResetSettings();
   PlainArgc = 2;
   char* NoLimit[] = {A0, A2, nullptr};
   ASSERT_TRUE(HostParseOptions(PlainArgc, NoLimit));
-  EXPECT_EQ(HostOptionsForNextLife(), (std::vector<std::string>{"--video=null"}));
+  EXPECT_EQ(HostOptionsForNextLife(), (std::vector<std::string>{"--video=null", "--later-life=1"}));
   HostResetSettings();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -58,4 +60,21 @@ TEST(ShadowFileTest, StaleShadowsAreRemovedAndNothingElse) {
   HostRemoveStaleShadows(Root.Path());
   EXPECT_FALSE(std::filesystem::exists(Shadow));
   EXPECT_EQ(Root.ReadFile("a/b/file"), "1");
+}
+
+// Another run's shadow is being written: it stays until its process has ended.
+TEST(ShadowFileTest, TheShadowOfARunningProcessIsNotStale) {
+  FTempDir Root;
+  const pid_t Ended = fork();
+  if (Ended == 0) _exit(0);
+  ASSERT_GT(Ended, 0);
+  ASSERT_EQ(waitpid(Ended, nullptr, 0), Ended);
+  // Process 1 runs as long as the machine does.
+  Root.WriteFile(".vmo-shadow-live.ini.1.1", "being written");
+  Root.WriteFile(".vmo-shadow-dead.ini." + std::to_string(Ended) + ".1", "left behind");
+  Root.WriteFile(".vmo-shadow-odd.ini", "no process named");
+  HostRemoveStaleShadows(Root.Path());
+  EXPECT_TRUE(Root.Exists(".vmo-shadow-live.ini.1.1"));
+  EXPECT_FALSE(Root.Exists(".vmo-shadow-dead.ini." + std::to_string(Ended) + ".1"));
+  EXPECT_FALSE(Root.Exists(".vmo-shadow-odd.ini"));
 }

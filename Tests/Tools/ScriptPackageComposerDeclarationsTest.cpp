@@ -78,7 +78,7 @@ TEST_F(ComposerDeclarationsTest, PropertiesNameTheirOwnClassOrALaterOne) {
                                       "  var object(Node) Next\n"
                                       "  var object(Leaf) First\n"
                                       "  var class(Leaf) LeafKind\n"
-                                      "class Leaf extends Node within Tree\n"
+                                      "class Leaf extends Node within Tree checkpoint\n"
                                       "  var object(Node) Owner\n"
                                       "class Tree extends Object\n");
   ASSERT_NE(Composed, nullptr);
@@ -90,6 +90,9 @@ TEST_F(ComposerDeclarationsTest, PropertiesNameTheirOwnClassOrALaterOne) {
   EXPECT_EQ(FindField<UObjectProperty>(CNode, "First")->PropertyClass, CLeaf);
   EXPECT_EQ(FindField<UClassProperty>(CNode, "LeafKind")->MetaClass, CLeaf);
   EXPECT_EQ(CLeaf->WithinClass, FindObject<UClass>(Composed, "Tree"));
+  // "checkpoint" flags the class alone.
+  EXPECT_TRUE(CLeaf->ClassFlags & CLASS_Checkpoint);
+  EXPECT_FALSE(CNode->ClassFlags & CLASS_Checkpoint);
 
   UClass* Node = Load("ComposerForward.Node");
   UClass* Leaf = Load("ComposerForward.Leaf");
@@ -98,6 +101,8 @@ TEST_F(ComposerDeclarationsTest, PropertiesNameTheirOwnClassOrALaterOne) {
   EXPECT_NE(Node, CNode);
   EXPECT_EQ(Leaf->GetSuperClass(), Node);
   EXPECT_EQ(Leaf->WithinClass, Tree);
+  EXPECT_TRUE(Leaf->ClassFlags & CLASS_Checkpoint);
+  EXPECT_FALSE(Node->ClassFlags & CLASS_Checkpoint);
   EXPECT_EQ(FindField<UObjectProperty>(Node, "Next")->PropertyClass, Node);
   EXPECT_EQ(FindField<UObjectProperty>(Node, "First")->PropertyClass, Leaf);
   UClassProperty* LeafKind = FindField<UClassProperty>(Node, "LeafKind");

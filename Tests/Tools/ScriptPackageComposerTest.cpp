@@ -177,7 +177,9 @@ TEST(ScriptPackageComposer, DeclarationErrorsNameTheLine) {
     std::string Error;
   } Cases[] = {
       {"class A extends Object\n", "D:1: class outside a package"},
-      {"package P\nclass A Object\n", "D:2: expected: class <Name> extends <Parent> [within <Class>]"},
+      {"package P\nclass A Object\n", "D:2: expected: class <Name> extends <Parent> [within <Class>] [checkpoint]"},
+      {"package P\nclass A extends Object checkpoint now\n",
+       "D:2: expected: class <Name> extends <Parent> [within <Class>] [checkpoint]"},
       {"package P\nvar int X\n", "D:2: var outside a class"},
       {C + "var vector X\n", "D:3: unknown type vector"},
       {C + "var int X[0]\n", "D:3: expected: var <type> <Name>[<Count>]"},

@@ -337,9 +337,13 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
         return Fail("class outside a package");
       if (State)
         return Fail("state without end");
+      // A trailing "checkpoint" flags the class's actors for checkpoints.
+      const bool bCheckpoint = W.size() > 4 && ScriptLower(W.back()) == "checkpoint";
+      if (bCheckpoint)
+        W.pop_back();
       if ((W.size() != 4 && W.size() != 6) || ScriptLower(W[2]) != "extends" || !IsScriptIdentifier(W[1]) ||
           (W.size() == 6 && ScriptLower(W[4]) != "within"))
-        return Fail("expected: class <Name> extends <Parent> [within <Class>]");
+        return Fail("expected: class <Name> extends <Parent> [within <Class>] [checkpoint]");
       std::vector<FScriptDeclaredClass>& Classes = Declared[ScriptLower(Package)];
       for (const FScriptDeclaredClass& Other : Classes)
         if (ScriptLower(Other.Name) == ScriptLower(W[1]))
@@ -349,6 +353,7 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
       Class->Name = W[1];
       Class->Parent = W[3];
       Class->Within = W.size() == 6 ? W[5] : std::string();
+      Class->bCheckpoint = bCheckpoint;
       Class->Source = Here;
     } else if (Key == "enum") {
       if (!Class || State || Struct)

@@ -653,6 +653,8 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     if (!Within)
       return Fail(FString::Printf("%s: no within class %s", Where.c_str(), D.Within.c_str()));
     Class->WithinClass = Within;
+    if (D.bCheckpoint)
+      Class->ClassFlags |= CLASS_Checkpoint;
     UField** Tail = &Class->FirstChild;
     while (*Tail) Tail = &(*Tail)->Next;
     auto Append = [&](UField* Field) {

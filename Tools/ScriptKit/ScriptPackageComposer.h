@@ -6,7 +6,7 @@
 // quotes); blank lines are skipped; words are separated by blanks.
 //
 //   package <Name>                  following classes belong to package <Name>
-//   class <Name> extends <Parent> [within <Class>]
+//   class <Name> extends <Parent> [within <Class>] [checkpoint]
 //                                   (a class with a config property is a
 //                                   configurable class: its defaults read
 //                                   the configuration)
@@ -159,6 +159,7 @@ struct FScriptDeclaredStruct {
 };
 struct FScriptDeclaredClass {
   std::string Name, Parent, Within, Source;  // Source: "file:line" of the declaration
+  bool bCheckpoint = false;                   // its actors go into checkpoints (CLASS_Checkpoint)
   std::vector<FScriptDeclaredEnum> Enums;
   std::vector<FScriptDeclaredStruct> Structs;
   std::vector<FScriptDeclaredVar> Vars;

@@ -147,7 +147,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   auto DiscClass = [&](const char* Name) {
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
-  for (const char* Name : {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame"})
+  for (const char* Name : {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -155,6 +155,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     }
   UClass* Thing = DiscClass("DiscThing");
   UClass* Traveller = DiscClass("DiscTraveller");
+  UClass* Checkpointed = DiscClass("DiscCheckpointed");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -167,7 +168,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     bool bThings;
   };
   const FMap Maps[] = {
-      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller}, true}, true},
+      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed}, true}, true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
   };

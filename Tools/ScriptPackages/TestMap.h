@@ -2,7 +2,8 @@
 // "Entry", the menu map "Menu_map" and the test map. Each holds a level
 // "MyLevel" whose actor list starts with its level info and the default
 // brush; the menu map and the test map add DiscTest.DiscTraveller and name
-// their games, DiscTest.DiscGame and DiscTest.DiscTestMapGame. The test map also holds objects of
+// their games, DiscTest.DiscGame and DiscTest.DiscTestMapGame. The test map also holds a
+// DiscTest.DiscCheckpointed (an actor that checkpoints keep) and objects of
 // DiscTest.DiscThing with values other than the defaults, one referring to
 // another.
 #pragma once

@@ -13,6 +13,7 @@
 #include "Platform/Host/HostSettings.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Platform/DVD/DVD.h"
+#include "Platform/Host/ShadowFile.h"
 #include "Platform/NAND/NAND.h"
 #include "Tests/Support/TempDir.h"
 
@@ -487,6 +488,24 @@ TEST_F(FlashFilesTest, MoveRenamesInsteadOfCopying) {
   // Between the flash and its temporary folder.
   EXPECT_TRUE(Flash.Move("/tmp/Save.tmp", "../Profile1/Save.tmp"));
   EXPECT_EQ(Get("/tmp/Save.tmp"), "third");
+}
+
+// Two runs may rename files of one name at the same moment: each builds its
+// renamed copy in a folder of its own, and leaves what the other stages alone.
+TEST_F(FlashFilesTest, AMoveThatRenamesStagesInAFolderOfItsOwnProcess) {
+  ASSERT_EQ(NANDCreateDir("/tmp/vmomove", 0x30, 0), NAND_RESULT_OK);
+  ASSERT_EQ(NANDCreateDir("/tmp/vmomove/00000001", 0x30, 0), NAND_RESULT_OK);
+  Put("/tmp/vmomove/Save.usa", "staged by another run");
+  Put("/tmp/vmomove/00000001/Save.usa", "staged by another run");
+  Put("G/Profile0/Save.tmp", "mine");
+  EXPECT_TRUE(Flash.Move("../Profile0/Save.usa", "../Profile0/Save.tmp", 1));
+  EXPECT_EQ(Get("G/Profile0/Save.usa"), "mine");
+  EXPECT_EQ(Get("/tmp/vmomove/Save.usa"), "staged by another run");
+  EXPECT_EQ(Get("/tmp/vmomove/00000001/Save.usa"), "staged by another run");
+  // This run's own staging folder is gone once the move is done.
+  char Own[32];
+  snprintf(Own, sizeof(Own), "/tmp/vmomove/%08x", HostProcessId());
+  EXPECT_FALSE(Exists(Own));
 }
 
 // The disc and the flash combined, as the program runs: a move is the flash's

@@ -130,7 +130,11 @@ protected:
 }  // namespace
 
 TEST_F(SDLInputTest, KeyboardAndMouseFollowTheDefaultMapping) {
-  EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NO_CONTROLLER) << "nothing used yet";
+  // Channel 0 is connected from the first frame, before any key is pressed.
+  EXPECT_EQ(Next().Held, 0u);
+  uint32_t Type = 0;
+  EXPECT_EQ(WPADProbe(0, &Type), WPAD_ERR_NONE);
+  EXPECT_EQ(Type, WPAD_DEV_SIDESTICK);
   struct Case {
     SDL_Keycode Sym;
     uint32_t Button;
@@ -149,7 +153,6 @@ TEST_F(SDLInputTest, KeyboardAndMouseFollowTheDefaultMapping) {
     S = Next();
     EXPECT_EQ(S.Held, 0u);
   }
-  uint32_t Type = 0;
   EXPECT_EQ(WPADProbe(0, &Type), WPAD_ERR_NONE);
   EXPECT_EQ(Type, WPAD_DEV_SIDESTICK);
 
@@ -327,7 +330,7 @@ TEST_F(SDLInputTest, ControllersAreRemotesWithSideSticksAndRumble) {
   SDL_JoystickDetachVirtual(0);
   HostSDLPumpEvents();
   HostPADFrameEnd(Frame++);
-  EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NO_CONTROLLER) << "no keyboard use: channel 0 goes too";
+  EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NONE) << "the window's keyboard still serves channel 0";
 }
 
 TEST(SDLInputNoDisplayTest, FallsBackToNoInputWithOneLogLine) {

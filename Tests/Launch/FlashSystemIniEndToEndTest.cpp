@@ -1,0 +1,149 @@
+// The system ini's copy in flash in the real vmo on the sample disc: the log
+// says where it is; a copy the engine cannot start from, or one that cannot be
+// made, is not used (the disc's Default.ini stands in, the copy is left as it
+// is) and the log says why; two first starts at once both find a whole copy.
+#include "Tests/Launch/VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string COPY = FLASH_SYSTEM + "/orbgame.ini";
+
+// Bytes that are no ini file: a zero byte, binary bytes, a broken header.
+const char GARBAGE[] = "\x00\xff\x13garbage\n[Core.System\nPaths=\n";
+
+// The lines of a run that started the engine with its client on the menu map.
+void ExpectTheMenuMapRan(const FProcessResult& R) {
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Game engine pre-initialised: with a client"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Game engine initialised: map Menu_map, level Menu_map"), 1) << R.Output;
+}
+
+}  // namespace
+
+TEST(FlashSystemIniEndToEndTest, TheLogNamesTheCopyInFlash) {
+  FTempDir Nand;
+  const std::string Where = Nand.Path() + "/" + COPY;
+  const FProcessResult First = RunVmoOn(SampleDisc(), Nand, {"--frames=1"});
+  ExpectTheMenuMapRan(First);
+  EXPECT_EQ(CountLines(First.Output, "Init: System ini orbgame.ini (created from Default.ini), read from flash at " +
+                                         Where),
+            1)
+      << First.Output;
+  const FProcessResult Next = RunVmoOn(SampleDisc(), Nand, {"--frames=1"});
+  ExpectTheMenuMapRan(Next);
+  EXPECT_EQ(CountLines(Next.Output, "Init: System ini orbgame.ini, read from flash at " + Where), 1) << Next.Output;
+}
+
+TEST(FlashSystemIniEndToEndTest, ACopyTheEngineCannotStartFromIsNotUsedAndLeftAsItIs) {
+  struct Case {
+    const char* Name;
+    std::string Garbage;  // empty: a folder in the copy's place
+    std::string Reason;
+  } Cases[] = {
+      {"garbage", std::string(GARBAGE, sizeof(GARBAGE) - 1), "it has no [Engine.Engine] section"},
+      {"empty", "\n", "it has no [Engine.Engine] section"},
+      {"folder", "", "it is a folder, not a file"},
+  };
+  for (const Case& C : Cases) {
+    FTempDir Nand;
+    MakeFlashSystemFolder(Nand);
+    const std::string Where = Nand.Path() + "/" + COPY;
+    if (C.Garbage.empty())
+      std::filesystem::create_directories(Where);
+    else
+      Nand.WriteFile(COPY, C.Garbage);
+    const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=1"});
+    ExpectTheMenuMapRan(R);
+    EXPECT_EQ(CountLines(R.Output, "Warning: System ini orbgame.ini in flash at " + Where + " is not used: " +
+                                       C.Reason +
+                                       "; this run uses the disc's Default.ini in its place, and deleting that file "
+                                       "makes the next run take the disc's default"),
+              1)
+        << C.Name << "\n"
+        << R.Output;
+    EXPECT_EQ(CountLines(R.Output, "Init: System ini Default.ini in place of orbgame.ini, read from disc"), 1)
+        << C.Name << "\n"
+        << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 1) << C.Name << "\n" << R.Output;
+    // The copy is as it was, and nothing was written beside it.
+    if (C.Garbage.empty())
+      EXPECT_TRUE(std::filesystem::is_directory(Where)) << C.Name;
+    else
+      EXPECT_EQ(Nand.ReadFile(COPY), C.Garbage) << C.Name;
+    EXPECT_FALSE(Nand.Exists(FLASH_SYSTEM + "/Default.ini")) << C.Name;
+
+    // Deleting the copy takes the disc's default at the next start.
+    std::filesystem::remove_all(Where);
+    const FProcessResult Again = RunVmoOn(SampleDisc(), Nand, {"--frames=1"});
+    ExpectTheMenuMapRan(Again);
+    EXPECT_EQ(CountLinesStartingWith(Again.Output, "Warning: "), 0) << C.Name << "\n" << Again.Output;
+    EXPECT_EQ(Nand.ReadFile(COPY), ReadHostFile(SampleDisc() + "/System/Default.ini")) << C.Name;
+  }
+}
+
+TEST(FlashSystemIniEndToEndTest, AFlashFolderThatCannotBeWrittenIsReportedWithItsReason) {
+  // Root writes into any folder: the run is made as an ordinary user.
+  const bool bRoot = geteuid() == 0;
+  if (bRoot && !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root without setpriv";
+  FTempDir Nand;
+  MakeFlashSystemFolder(Nand);
+  std::filesystem::create_directories(Nand.Path() + "/tmp");
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& E : fs::recursive_directory_iterator(Nand.Path()))
+    fs::permissions(E.path(), fs::perms::all);
+  fs::permissions(Nand.Path(), fs::perms::all);
+  fs::permissions(Nand.Path() + "/" + FLASH_SYSTEM,
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec);
+  std::vector<std::string> Args = VmoArgumentsOn(SampleDisc(), Nand, {"--frames=1"});
+  const FProcessResult R =
+      bRoot ? RunProcess("/usr/bin/setpriv",
+                         [&] {
+                           std::vector<std::string> All = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                           VMO_EXE};
+                           All.insert(All.end(), Args.begin(), Args.end());
+                           return All;
+                         }())
+            : RunProcess(VMO_EXE, Args);
+  ExpectTheMenuMapRan(R);
+  EXPECT_EQ(CountLines(R.Output, "Warning: System ini orbgame.ini cannot be made in flash at " + Nand.Path() + "/" +
+                                     COPY + " from the disc's Default.ini: Permission denied; this run uses "
+                                            "Default.ini in its place"),
+            1)
+      << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini Default.ini in place of orbgame.ini, read from disc"), 1)
+      << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: System ini orbgame.ini, missing"), 0) << R.Output;
+  EXPECT_FALSE(Nand.Exists(COPY));
+}
+
+TEST(FlashSystemIniEndToEndTest, TwoFirstStartsAtOnceBothFindTheWholeCopy) {
+  const std::string Default = ReadHostFile(SampleDisc() + "/System/Default.ini");
+  for (int Trial = 0; Trial < 6; ++Trial) {
+    FTempDir Nand;
+    auto Run = [&] { return RunVmoOn(SampleDisc(), Nand, {"--frames=1"}); };
+    std::future<FProcessResult> A = std::async(std::launch::async, Run);
+    std::future<FProcessResult> B = std::async(std::launch::async, Run);
+    for (const FProcessResult& R : {A.get(), B.get()}) {
+      ExpectTheMenuMapRan(R);
+      EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 0) << "trial " << Trial << "\n" << R.Output;
+    }
+    EXPECT_EQ(Nand.ReadFile(COPY), Default) << "trial " << Trial;
+    // Neither run left a file of its own behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Nand.Path() + "/tmp"),
+                            std::filesystem::directory_iterator()),
+              1)  // the move's staging folder
+        << "trial " << Trial;
+  }
+}
