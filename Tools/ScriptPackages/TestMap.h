@@ -4,7 +4,9 @@
 // brush; the menu map and the test map add DiscTest.DiscTraveller and name
 // their games, DiscTest.DiscGame and DiscTest.DiscTestMapGame. The test map also holds objects of
 // DiscTest.DiscThing with values other than the defaults, one referring to
-// another.
+// another, and a DiscTest.DiscSoundMaker given the sounds "Everything.OneShot"
+// and "Everything.Damaged" (the package "Everything" must be in memory:
+// MakeSoundPackage or WriteSoundPackage first).
 #pragma once
 
 #include <string>
