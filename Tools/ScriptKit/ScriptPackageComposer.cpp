@@ -891,17 +891,24 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         return Fail(FString::Printf("%s: property %s: no function %s", Where.c_str(), Delegate.Property->GetName(),
                                     Delegate.Function.c_str()));
     }
-    if (bTabled) {
-      // The native layout and the table's defaults stay: a relink keeps every
-      // offset and takes the new functions into the class's function table.
-      Class->Link(GArchiveDummySave, 0);
+    // The declared default lines, over the class's defaults.
+    auto ImportDeclaredDefaults = [&]() -> FString {
       for (const FScriptDeclaredDefault& Default : D.Defaults) {
         const std::string DefaultWhere = Default.Source + ": class " + D.Name + ": default " + Default.Name +
                                          (Default.bIndexed ? "[" + std::to_string(Default.Index) + "]" : "");
         FString Problem;
         if (!ImportDefault(Class, Default, PackageText, ComposedText, &Problem))
-          return Fail(FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem));
+          return FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem);
       }
+      return FString();
+    };
+    if (bTabled) {
+      // The native layout and the table's defaults stay: a relink keeps every
+      // offset and takes the new functions into the class's function table.
+      Class->Link(GArchiveDummySave, 0);
+      const FString Problem = ImportDeclaredDefaults();
+      if (Problem.Len())
+        return Fail(Problem);
       continue;
     }
     Class->Link(GArchiveDummySave, 1);
@@ -936,13 +943,8 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
                                           Default.Name.c_str(), *Problem));
           }
     }
-    for (const FScriptDeclaredDefault& Default : D.Defaults) {
-      const std::string DefaultWhere = Default.Source + ": class " + D.Name + ": default " + Default.Name +
-                                       (Default.bIndexed ? "[" + std::to_string(Default.Index) + "]" : "");
-      FString Problem;
-      if (!ImportDefault(Class, Default, PackageText, ComposedText, &Problem))
-        return Fail(FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem));
-    }
+    if (const FString Problem = ImportDeclaredDefaults(); Problem.Len())
+      return Fail(Problem);
   }
 
   // Bodies: registered makers and assembler text; a state's labels become its

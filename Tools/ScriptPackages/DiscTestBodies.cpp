@@ -32,6 +32,16 @@ UProperty* Property(UStruct* Struct, const char* Name) {
   return Found;
 }
 
+// The actor class's LevelInfo property and the level info's class, which
+// shows its table's members.
+UObjectProperty* LevelInfoOf(UClass* Class, UClass*& Info) {
+  UObjectProperty* LevelInfo = Cast<UObjectProperty>(Property(Class, "LevelInfo"));
+  Info = LevelInfo ? LevelInfo->PropertyClass : nullptr;
+  if (Info)
+    DeclareNativeClassChainProperties(Info);
+  return LevelInfo;
+}
+
 // event Tick(float DeltaTime), of DiscTraveller and DiscGame:
 //   if (Ticks == 0) Warn("<Class>: Tick");
 //   Ticks += 1;
@@ -41,10 +51,8 @@ std::vector<BYTE> DiscTravellerTick(UFunction* Function) {
   UProperty* Ticks = Property(Class, "Ticks");
   UProperty* TravelAtFrame = Property(Class, "TravelAtFrame");
   UProperty* TravelURL = Property(Class, "TravelURL");
-  UObjectProperty* LevelInfo = Cast<UObjectProperty>(Property(Class, "LevelInfo"));
-  UClass* Info = LevelInfo ? LevelInfo->PropertyClass : nullptr;
-  if (Info)
-    DeclareNativeClassChainProperties(Info);
+  UClass* Info = nullptr;
+  UObjectProperty* LevelInfo = LevelInfoOf(Class, Info);
   UProperty* NextTravelURL = Property(Info, "NextTravelURL");
 
   FScriptAssembler A;
@@ -118,10 +126,8 @@ std::vector<BYTE> DiscSoundMakerTick(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
   UProperty* Ticks = Property(Class, "Ticks");
   UProperty* Location = Property(Class, "Location");
-  UObjectProperty* LevelInfo = Cast<UObjectProperty>(Property(Class, "LevelInfo"));
-  UClass* Info = LevelInfo ? LevelInfo->PropertyClass : nullptr;
-  if (Info)
-    DeclareNativeClassChainProperties(Info);
+  UClass* Info = nullptr;
+  UObjectProperty* LevelInfo = LevelInfoOf(Class, Info);
   UProperty* GameInfo = Property(Info, "GameInfo");
   UClass* Game = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscTestMapGame");
   UProperty* Player = Property(Game, "Player");
