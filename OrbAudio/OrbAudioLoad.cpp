@@ -7,6 +7,8 @@
 #include "Core/Foundation/Malloc.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "Platform/AX/AX.h"
+#include "Platform/DVD/DVD.h"
+#include "Platform/Host/FrameClock.h"
 #include "Platform/OS/OS.h"
 
 void UOrbAudioSubsystem::RequestAsyncSoundLoad(USound* Sound, OrbVoice* Request) {
@@ -34,6 +36,12 @@ void UOrbAudioSubsystem::RequestAsyncSoundLoad(USound* Sound, OrbVoice* Request)
     return;
   }
   PendingLoads.AddItem(Info);
+  // Host: under the virtual clock a run must be reproducible, but the disc's
+  // worker finishes the read at a moment of real time, so the sound would start
+  // a frame earlier or later from run to run. The read is waited for here: the
+  // sound starts at the device's next update, in every run the same.
+  if (HostClockMode() == EHostClock::Virtual)
+    HostDVDWaitIdle();
 }
 
 void UOrbAudioSubsystem::CheckAsyncSounds(INT bFlush) {

@@ -134,6 +134,16 @@ UBOOL UOrbAudioSubsystem::Init() {
   GOrbAudio = this;
   Initialized = 1;
   MasterVolume = 1.f;
+  // The categories start at full volume with no fade here too: a device made
+  // from its class bound to the script package starts from defaults whose
+  // native part the static constructor's values did not reach (every sound
+  // would play silent).
+  for (INT i = 0; i < 4; i++) {
+    CategoryVolume[i] = 1.f;
+    CategoryFadeTime[i] = CategoryFadeDuration[i] = 0.f;
+    CategoryState[i] = 0;
+  }
+  DuckState = 0;
   PauseDepth = 0;
   LevelInfo = nullptr;
   CinematicFadeInTime = CinematicFadeOutTime = 0.05f;

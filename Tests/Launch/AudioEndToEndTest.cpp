@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,4 +102,86 @@ TEST(AudioLaunchEndToEndTest, AWavFileHoldsEveryLifeOfARunWithReboots) {
   ASSERT_EQ(L.ExitCode, 0) << L.Output;
   const size_t LastBytes = ReadBytes(Last).size() - 44;
   EXPECT_GT(B.size() - 44, LastBytes + 10 * 384) << R.Output;
+}
+
+namespace {
+
+// FNV-1a, 64-bit: the WAV's fingerprint.
+uint64_t Fnv1a(const std::vector<uint8_t>& Bytes) {
+  uint64_t Hash = 0xcbf29ce484222325ull;
+  for (uint8_t B : Bytes) Hash = (Hash ^ B) * 0x100000001b3ull;
+  return Hash;
+}
+
+// The index of the first and one past the last stereo sample frame that is not
+// silent, of a 16-bit stereo WAV with its 44-byte header (-1, -1 for silence).
+std::pair<long, long> SoundingFrames(const std::vector<uint8_t>& Wav) {
+  long First = -1, End = -1;
+  for (size_t At = 44; At + 4 <= Wav.size(); At += 4)
+    if (HostReadLE16(&Wav[At]) || HostReadLE16(&Wav[At + 2])) {
+      const long Frame = long((At - 44) / 4);
+      if (First < 0)
+        First = Frame;
+      End = Frame + 1;
+    }
+  return {First, End};
+}
+
+// Sets the test map's sound maker's frames in the disc copy's system ini.
+void SetSoundMaker(const FTempDir& Disc, int PlayAtFrame, int DamagedAtFrame) {
+  std::string Ini = Disc.ReadFile("System/Default.ini");
+  const std::string Header = "[DiscTest.DiscSoundMaker]\n";
+  if (const size_t At = Ini.find(Header); At != std::string::npos) {
+    const size_t End = Ini.find("\n[", At + Header.size());
+    Ini.erase(At, End == std::string::npos ? std::string::npos : End + 1 - At);
+  }
+  Disc.WriteFile("System/Default.ini", Ini + "\n" + Header + "PlayAtFrame=" + std::to_string(PlayAtFrame) +
+                                           "\nDamagedAtFrame=" + std::to_string(DamagedAtFrame) + "\n");
+}
+
+}  // namespace
+
+// The test map's sound maker hands the player "Everything.OneShot" (a quarter
+// second of DSP-ADPCM) at its 30th tick: the WAV is silent until then, holds the
+// sound after it, and is the same file in every run.
+TEST(AudioLaunchEndToEndTest, TheTestMapsSoundPlaysAtFrame30IntoTheSameWavEveryTime) {
+  FTempDir Out, NandA, NandB;
+  std::vector<std::vector<uint8_t>> Files;
+  for (const FTempDir* Nand : {&NandA, &NandB}) {
+    const std::string Wav = Out.Path() + "/run" + std::to_string(Files.size()) + ".wav";
+    const FProcessResult R =
+        RunVmoOn(SampleDisc(), *Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 0) << R.Output;
+    Files.push_back(ReadBytes(Wav));
+  }
+  ASSERT_EQ(Files[0], Files[1]);
+  const std::vector<uint8_t>& B = Files[0];
+  ASSERT_GT(B.size(), 44u);
+  // Frame 30 ends about half a second in (some 15,000 sample frames at 32 kHz,
+  // after the map's load); the sound lasts a quarter second (8,000).
+  const auto [First, End] = SoundingFrames(B);
+  EXPECT_GE(First, 14000) << "silent until the play";
+  EXPECT_LE(First, 17500);
+  EXPECT_GE(End - First, 7500) << "the whole sound";
+  EXPECT_LE(End - First, 9000);
+  EXPECT_EQ(Fnv1a(B), 0x8eba4946a7b9c008ull) << std::hex << Fnv1a(B);
+}
+
+// A sound whose header lies about its data is refused at play with one warning
+// naming it; the run goes on and the good sound after it still plays.
+TEST(AudioLaunchEndToEndTest, TheDamagedSoundIsRefusedWithAWarningAndTheRunGoesOn) {
+  FTempDir Disc, Nand, Out;
+  CopySampleDisc(Disc);
+  SetSoundMaker(Disc, 30, 10);
+  const std::string Wav = Out.Path() + "/run.wav";
+  const FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Warning: Sound Everything.Damaged has a header whose addresses lie outside its "
+                                 "data; not played"),
+            1)
+      << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 60 frames"), 1) << R.Output;
+  const auto [First, End] = SoundingFrames(ReadBytes(Wav));
+  EXPECT_GE(First, 14000) << "nothing from the damaged sound";
 }

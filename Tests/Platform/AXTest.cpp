@@ -7,7 +7,7 @@
 #include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/InterruptLock.h"
-#include "Tests/Support/DspAdpcmEncoder.h"
+#include "Tools/SoundKit/DspAdpcmEncoder.h"
 #include "Tests/Support/TempDir.h"
 #include "Platform/Host/TestClock.h"
 

@@ -147,6 +147,60 @@ TEST_F(ComposerTest, DeclaredScriptOnlyClassesComposeAndLoad) {
   EXPECT_TRUE(MatchesNativeLayout(Base, &Property, &Error)) << *Property << ": " << *Error;
 }
 
+// A declaration naming a tabled class adds code to it: its events get bodies
+// (with locals), new functions join it; its layout, defaults and the table's
+// parameters stay, and it still loads over the native class.
+TEST_F(ComposerTest, ATabledClassTakesBodiesAndFunctionsFromDeclarations) {
+  RegisterEveryTestClass();
+  FString Error;
+  ASSERT_TRUE(Composer.ParseDeclarations("package TestPkg\n"
+                                         "class TestObject extends Object\n"
+                                         "  event Report\n"
+                                         "    local int Unused\n"
+                                         "    code\n"
+                                         "      let\n"
+                                         "      local Text\n"
+                                         "      stringconst \"reported\"\n"
+                                         "      return\n"
+                                         "      floatconst 2.5\n"
+                                         "    end\n"
+                                         "  function Extra returns int\n"
+                                         "    code\n"
+                                         "      return\n"
+                                         "      intconst 7\n"
+                                         "    end\n"
+                                         "  default IntValue 42\n",
+                                         "D", &Error))
+      << *Error;
+  ComposeAll();
+  ASSERT_NE(UObject::LoadPackage(nullptr, "TestPkg", 0), nullptr) << Warn.All();
+  UClass* Class = UTestObject::StaticClass();
+  ASSERT_NE(Class->GetLinker(), nullptr) << "bound to the file";
+  FString Property;
+  EXPECT_TRUE(MatchesNativeLayout(Class, &Property, &Error)) << *Property << ": " << *Error;
+
+  const UBOOL SavedScriptable = GIsScriptable;
+  GIsScriptable = 1;
+  UTestObject* Object = (UTestObject*)UObject::StaticConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0);
+  ASSERT_NE(Object, nullptr);
+  EXPECT_EQ(Object->IntValue, 42);
+  UFunction* Report = Object->FindFunction(FName("Report"));
+  ASSERT_NE(Report, nullptr);
+  EXPECT_GT(Report->Script.Num(), 2) << "the declared body";
+  UTestObject_eventReport_Parms Parms{};
+  Parms.Count = 3;
+  Object->ProcessEvent(Report, &Parms);
+  EXPECT_EQ(Parms.ReturnValue, 2.5f);
+  EXPECT_STREQ(*Parms.Text, "reported");
+  UFunction* Extra = Object->FindFunction(FName("Extra"));
+  ASSERT_NE(Extra, nullptr);
+  EXPECT_EQ(Extra->GetOuter(), Class);
+  INT Seven = 0;
+  Object->ProcessEvent(Extra, &Seven);
+  GIsScriptable = SavedScriptable;
+  EXPECT_EQ(Seven, 7);
+}
+
 TEST_F(ComposerTest, APropertyAtAnotherOffsetThanTheNativeOneStopsTheProgram) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   RegisterEveryTestClass();
@@ -235,8 +289,15 @@ TEST_F(ComposerTest, DeclaredClassesNeedKnownParentsAndFreeNames) {
     const char* Error;
   } Cases[] = {
       {"package TestPkg\nclass A extends NoSuchClass\n", "D:2: class A: no parent class NoSuchClass"},
-      {"package TestPkg\nclass TestTailBase extends Object\n",
-       "D:2: class TestTailBase: a class of that name is composed from its table"},
+      {"package TestPkg\nclass TestTailBase extends Object\nvar int X\n",
+       "D:2: class TestTailBase: composed from its table, its layout is native: it declares no properties, structs, "
+       "enumerations or within class"},
+      {"package TestPkg\nclass TestTailDerived extends Object\n",
+       "D:2: class TestTailDerived: composed from its table, it extends TestTailBase"},
+      {"package TestPkg\nclass TestObject extends Object\nfunction Scale\n",
+       "D:3: class TestObject: function Scale: the table's function is native: it takes no body"},
+      {"package TestPkg\nclass TestObject extends Object\nevent Report int N\n",
+       "D:3: class TestObject: function Report: the table gives its parameters: it declares none"},
       {"package TestPkg\nclass A extends Object within Nowhere\n", "D:2: class A: no within class Nowhere"},
       {"package TestPkg\nclass A extends Object\nvar object(Nope) X\n", "D:2: class A: property X: no class Nope"},
   };

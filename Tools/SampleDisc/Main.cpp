@@ -67,7 +67,13 @@ const char DEFAULT_INI[] =
     "\n"
     "[DiscTest.DiscTestMapGame]\n"
     "TravelAtFrame=0\n"
-    "TravelURL=\n";
+    "TravelURL=\n"
+    "\n"
+    // The test map's sound maker: the frames at which it hands the player its
+    // sound and its damaged sound (0: never).
+    "[DiscTest.DiscSoundMaker]\n"
+    "PlayAtFrame=30\n"
+    "DamagedAtFrame=0\n";
 
 // The user ini's defaults: the player's input settings and the Remote's key
 // bindings (the stick axes shaped, Home opening the home menu) with the

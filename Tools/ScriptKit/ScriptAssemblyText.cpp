@@ -194,6 +194,15 @@ UBOOL AssembleScriptText(const std::vector<FScriptTextLine>& Lines, const FScrip
       Property = In ? FindField<UProperty>(In, W[At].c_str()) : nullptr;
       if (Property && (!Local || Property->GetOuter() == Function))
         return 1;
+      // "<Class>.<Property>": a property of another class (an object's, read
+      // in its context).
+      const size_t Dot = W[At].rfind('.');
+      if (!Local && !Property && Dot != std::string::npos && Context.FindObjectByPath) {
+        UObject* Owner = Context.FindObjectByPath(W[At].substr(0, Dot));
+        if (Owner && Owner->IsA(UClass::StaticClass()) &&
+            (Property = FindField<UProperty>((UClass*)Owner, W[At].substr(Dot + 1).c_str())))
+          return 1;
+      }
       Fail(Op + ": " + (Local ? "no parameter or local " : "no property ") + W[At]);
       return 0;
     };

@@ -28,7 +28,8 @@
 //                extendednative N, token N, byte N, word N, int N, float F
 //   text         stringconst "text", nameconst Name
 //   properties   local P (a parameter or local of the function), instance P
-//                and default P (a property of the class), nativeparm P,
+//                and default P (a property of the class, or Class.P of
+//                another class, read in an object's context), nativeparm P,
 //                structmember <Struct>.<Member>
 //   objects      objectconst <Path>, dynamiccast <Class>, metacast <Class>,
 //                finalfunction <Function> (of the class, or Class.Function),

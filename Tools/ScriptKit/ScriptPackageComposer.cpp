@@ -3,6 +3,7 @@
 // and the package is saved.
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -610,10 +611,28 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   const std::string PackageText = PackageName, ComposedText = *ComposedName;
   const std::vector<FScriptDeclaredClass>& Classes = Declarations->second;
   std::vector<UClass*> Made;
+  std::vector<UBOOL> Extends;  // per declaration: it adds code to a tabled class
   for (const FScriptDeclaredClass& D : Classes) {
     const std::string Where = D.Source + ": class " + D.Name;
-    if (Local.count(ScriptLower(D.Name)))
-      return Fail(FString::Printf("%s: a class of that name is composed from its table", Where.c_str()));
+    if (auto Found = Local.find(ScriptLower(D.Name)); Found != Local.end()) {
+      UClass* Tabled = Found->second;
+      const UBOOL IsTabled = std::find(Built.begin(), Built.end(), Tabled) != Built.end() &&
+                             std::find(Made.begin(), Made.end(), Tabled) == Made.end();
+      if (!IsTabled)
+        return Fail(FString::Printf("%s: a class of that name is declared already", Where.c_str()));
+      // A tabled class keeps its native layout: a declaration adds functions,
+      // bodies of its events, states and default values only.
+      if (Resolve(D.Parent) != Tabled->GetSuperClass())
+        return Fail(FString::Printf("%s: composed from its table, it extends %s", Where.c_str(),
+                                    Tabled->GetSuperClass()->GetName()));
+      if (!D.Vars.empty() || !D.Structs.empty() || !D.Enums.empty() || !D.Within.empty())
+        return Fail(FString::Printf("%s: composed from its table, its layout is native: it declares no properties, "
+                                    "structs, enumerations or within class",
+                                    Where.c_str()));
+      Made.push_back(Tabled);
+      Extends.push_back(1);
+      continue;
+    }
     UClass* Parent = Resolve(D.Parent);
     if (!Parent)
       return Fail(FString::Printf("%s: no parent class %s", Where.c_str(), D.Parent.c_str()));
@@ -631,6 +650,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     Class->ProbeMask = Parent->ProbeMask;
     Local[ScriptLower(D.Name)] = Class;
     Made.push_back(Class);
+    Extends.push_back(0);
   }
 
   // Code is made once every class is linked.
@@ -649,7 +669,8 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     UClass* Class = Made[ClassIndex];
     UClass* Parent = Class->GetSuperClass();
     const std::string Where = D.Source + ": class " + D.Name;
-    UClass* Within = D.Within.empty() ? Parent->WithinClass : Resolve(D.Within);
+    const UBOOL bTabled = Extends[ClassIndex];
+    UClass* Within = bTabled ? Class->WithinClass : D.Within.empty() ? Parent->WithinClass : Resolve(D.Within);
     if (!Within)
       return Fail(FString::Printf("%s: no within class %s", Where.c_str(), D.Within.c_str()));
     Class->WithinClass = Within;
@@ -788,8 +809,35 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       }
       return FString();
     };
+    // An event or function of a tabled class's own table gets the declared
+    // body (and locals) in place: its parameters are the table's.
+    auto GiveBody = [&](UFunction* Function, const FScriptDeclaredFunction& F) -> FString {
+      const std::string FunctionWhere = F.Source + ": class " + D.Name + ": function " + F.Name;
+      if ((Function->FunctionFlags & FUNC_Native) || F.bNative)
+        return FString::Printf("%s: the table's function is native: it takes no body", FunctionWhere.c_str());
+      if (!F.Params.empty() || !F.Return.Type.Kind.empty())
+        return FString::Printf("%s: the table gives its parameters: it declares none", FunctionWhere.c_str());
+      if (!F.Body.empty() && !Bodies.count(ScriptLower(F.Body)))
+        return FString::Printf("%s: no body %s", FunctionWhere.c_str(), F.Body.c_str());
+      std::vector<const FScriptDeclaredVar*> Locals;
+      for (const FScriptDeclaredVar& Var : F.Locals) Locals.push_back(&Var);
+      FString Problem;
+      if (!AddDeclaredProperties(Function, Class, Locals, 0, Resolve, nullptr, &Problem))
+        return FString::Printf("%s: %s", FunctionWhere.c_str(), *Problem);
+      Function->FunctionFlags |= F.Flags;
+      Function->Link(GArchiveDummySave, 1);
+      Function->ComputeParms();
+      if (!F.Body.empty())
+        Pending.push_back({Function, Class, nullptr, &F.Body, FunctionWhere});
+      else if (F.Code.bGiven)
+        Pending.push_back({Function, Class, &F.Code, nullptr, FunctionWhere});
+      return FString();
+    };
     for (const FScriptDeclaredFunction& F : D.Functions) {
-      const FString Problem = AddFunction(Class, Tail, F, FindSuperFunction(Parent, F.Name));
+      UFunction* Own = bTabled ? FindField<UFunction>(Class, F.Name.c_str()) : nullptr;
+      const FString Problem = Own && Own->GetOuter() == Class
+                                  ? GiveBody(Own, F)
+                                  : AddFunction(Class, Tail, F, FindSuperFunction(Parent, F.Name));
       if (Problem.Len())
         return Fail(Problem);
     }
@@ -845,6 +893,26 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         return Fail(FString::Printf("%s: property %s: no function %s", Where.c_str(), Delegate.Property->GetName(),
                                     Delegate.Function.c_str()));
     }
+    // The declared default lines, over the class's defaults.
+    auto ImportDeclaredDefaults = [&]() -> FString {
+      for (const FScriptDeclaredDefault& Default : D.Defaults) {
+        const std::string DefaultWhere = Default.Source + ": class " + D.Name + ": default " + Default.Name +
+                                         (Default.bIndexed ? "[" + std::to_string(Default.Index) + "]" : "");
+        FString Problem;
+        if (!ImportDefault(Class, Default, PackageText, ComposedText, &Problem))
+          return FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem);
+      }
+      return FString();
+    };
+    if (bTabled) {
+      // The native layout and the table's defaults stay: a relink keeps every
+      // offset and takes the new functions into the class's function table.
+      Class->Link(GArchiveDummySave, 0);
+      const FString Problem = ImportDeclaredDefaults();
+      if (Problem.Len())
+        return Fail(Problem);
+      continue;
+    }
     Class->Link(GArchiveDummySave, 1);
     Class->BuildDefaults();
     // The inherited part of the defaults is the parent's.
@@ -877,13 +945,8 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
                                           Default.Name.c_str(), *Problem));
           }
     }
-    for (const FScriptDeclaredDefault& Default : D.Defaults) {
-      const std::string DefaultWhere = Default.Source + ": class " + D.Name + ": default " + Default.Name +
-                                       (Default.bIndexed ? "[" + std::to_string(Default.Index) + "]" : "");
-      FString Problem;
-      if (!ImportDefault(Class, Default, PackageText, ComposedText, &Problem))
-        return Fail(FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem));
-    }
+    if (const FString Problem = ImportDeclaredDefaults(); Problem.Len())
+      return Fail(Problem);
   }
 
   // Bodies: registered makers and assembler text; a state's labels become its

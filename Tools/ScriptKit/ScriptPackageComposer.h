@@ -87,9 +87,15 @@
 // A class name (parent, within, property and parameter class) is a class of the
 // package being composed (composed from a table or declared in it; a parent must
 // be declared before its children, other uses may name the class being declared
-// or a later one), "Package.Class" of a registered class, or a class of Core. A
-// class declared in a package that has tables may not share a tabled class's
-// name. A struct or enum name is one of the class or its parents, or
+// or a later one), "Package.Class" of a registered class, or a class of Core.
+//
+// A class declaration naming a tabled class of the package (extending its
+// parent) adds script to it and keeps its native layout: it declares no
+// properties, structs, enumerations or within class. A function named as one
+// of the class's own table (an event) gets the declared locals and body in
+// place and keeps the table's parameters (a native one takes no body); other
+// functions and states join the class; default lines set its defaults. A
+// package without such declarations is composed as before. A struct or enum name is one of the class or its parents, or
 // "<Class>.<Name>" of any class (Core's and Engine's tables among them).
 #pragma once
 

@@ -4,6 +4,8 @@
 
 class FScriptPackageComposer;
 
-// Registers "DiscTravellerTick": the tick of DiscTest.DiscTraveller and
-// DiscTest.DiscGame.
+// Registers "DiscTravellerTick" (the tick of DiscTest.DiscTraveller and
+// DiscTest.DiscGame), "DiscGameLogin" (DiscTest.DiscTestMapGame's login: a
+// player controller for the viewport) and "DiscSoundMakerTick" (the tick of
+// DiscTest.DiscSoundMaker, which hands its sounds to that player).
 void AddDiscTestBodies(FScriptPackageComposer& Composer);

@@ -13,7 +13,8 @@
 // leaves the files of the last good one.
 //
 // With --test-map, the declarations must give DiscTest's classes (see
-// DiscTest.txt); after the packages the tool writes the test map (a level
+// DiscTest.txt); after the packages the tool writes the sound package
+// "Everything.u" into <out dir> (SoundPackage.h), then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
 // stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
 // the maps "Entry.zulmap" and "Menu_map.zulmap" beside it (TestMap.h).
@@ -33,6 +34,7 @@
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
+#include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
 
 int main(int argc, char** argv) {
@@ -95,6 +97,17 @@ int main(int argc, char** argv) {
       }
       Written.emplace_back(PartDir / (Package + ".u"), OutDir / (Package + ".u"));
       printf("%s.u\n", Package.c_str());
+    }
+  }
+  if (Status == 0 && TestMapPath) {
+    // The test sounds and their cues, which the test map's sound maker plays.
+    FString Error;
+    if (!WriteSoundPackage("/Everything.u", &Error)) {
+      fprintf(stderr, "%s\n", *Error);
+      Status = 1;
+    } else {
+      Written.emplace_back(PartDir / "Everything.u", OutDir / "Everything.u");
+      printf("Everything.u\n");
     }
   }
   if (Status == 0 && TestMapPath) {

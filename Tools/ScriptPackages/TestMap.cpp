@@ -132,6 +132,23 @@ bool AddThings(UPackage* Map, UClass* Thing, FString* Error) {
   return true;
 }
 
+// Gives the test map's sound maker its sounds from the package "Everything"
+// (in memory: the map imports them).
+bool AddSounds(UPackage* Map, UClass* Maker, FString* Error) {
+  AActor* Actor = Cast<AActor>(UObject::StaticFindObject(Maker, Map, *FString::Printf("%s0", Maker->GetName()), 1));
+  const char* Sounds[2][2] = {{"Heard", "Everything.OneShot"}, {"Damaged", "Everything.Damaged"}};
+  for (const auto& S : Sounds) {
+    UObjectProperty* Property = Cast<UObjectProperty>(FindField<UProperty>(Maker, S[0]));
+    UObject* Sound = UObject::StaticFindObject(UObject::StaticClass(), nullptr, S[1]);
+    if (!Actor || !Property || !Sound) {
+      *Error = FString::Printf("test map: cannot give DiscTest.DiscSoundMaker's %s the sound %s", S[0], S[1]);
+      return false;
+    }
+    *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Actor) + Property->Offset) = Sound;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -147,7 +164,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   auto DiscClass = [&](const char* Name) {
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
-  for (const char* Name : {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed"})
+  for (const char* Name :
+       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -156,6 +174,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Thing = DiscClass("DiscThing");
   UClass* Traveller = DiscClass("DiscTraveller");
   UClass* Checkpointed = DiscClass("DiscCheckpointed");
+  UClass* SoundMaker = DiscClass("DiscSoundMaker");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -168,13 +187,14 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     bool bThings;
   };
   const FMap Maps[] = {
-      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed}, true}, true},
+      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker}, true}, true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
-    if (!AddLevel(Map, M.Content, Error) || (M.bThings && !AddThings(Map, Thing, Error)))
+    if (!AddLevel(Map, M.Content, Error) || (M.bThings && (!AddThings(Map, Thing, Error) ||
+                                                           !AddSounds(Map, SoundMaker, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

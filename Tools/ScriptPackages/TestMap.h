@@ -5,7 +5,9 @@
 // their games, DiscTest.DiscGame and DiscTest.DiscTestMapGame. The test map also holds a
 // DiscTest.DiscCheckpointed (an actor that checkpoints keep) and objects of
 // DiscTest.DiscThing with values other than the defaults, one referring to
-// another.
+// another, and a DiscTest.DiscSoundMaker given the sounds "Everything.OneShot"
+// and "Everything.Damaged" (the package "Everything" must be in memory:
+// MakeSoundPackage or WriteSoundPackage first).
 #pragma once
 
 #include <string>

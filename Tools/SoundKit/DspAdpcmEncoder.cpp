@@ -1,4 +1,4 @@
-#include "Tests/Support/DspAdpcmEncoder.h"
+#include "Tools/SoundKit/DspAdpcmEncoder.h"
 
 #include "Platform/AX/DSPADPCM.h"
 #include "Platform/Host/ByteOrder.h"

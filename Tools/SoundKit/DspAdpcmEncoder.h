@@ -1,7 +1,8 @@
-// A DSP-ADPCM encoder for tests: 16-bit samples to the 96-byte header and 8-byte
-// frames, with the encoder's own reconstruction of every sample (what a correct
-// decoder must give back exactly). Frames pick the best of 8 fixed coefficient
-// pairs and 12 scales by squared error.
+// A DSP-ADPCM encoder, a developer tool (the sample disc's sounds and the
+// tests use it): 16-bit samples to the 96-byte big-endian header and 8-byte
+// frames, with the encoder's own reconstruction of every sample (what a
+// correct decoder must give back exactly). Frames pick the best of 8 fixed
+// coefficient pairs and 12 scales by squared error.
 #pragma once
 
 #include <cstdint>
