@@ -26,6 +26,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/TexModifier.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/TerrainInfo.h"
@@ -165,6 +166,17 @@ const FStaticClass GEngineClasses[] = {
     &UFinalBlend::StaticClass,
     &UPalette::StaticClass,
     &UTexture::StaticClass,
+    &UTexModifier::StaticClass,
+    &UTexPanner::StaticClass,
+    &UTexPannerTriggered::StaticClass,
+    &UVariableTexPanner::StaticClass,
+    &UTexScaler::StaticClass,
+    &UTexRotator::StaticClass,
+    &UTexOscillator::StaticClass,
+    &UTexOscillatorTriggered::StaticClass,
+    &UTexEnvMap::StaticClass,
+    &UTexMatrix::StaticClass,
+    &UTexCoordSource::StaticClass,
     &UZulShaderMaterial::StaticClass,
     &ATerrainInfo::StaticClass,
     &USound::StaticClass,
