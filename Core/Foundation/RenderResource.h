@@ -165,6 +165,18 @@ public:
   virtual UTexture* GetUTexture() = 0;
 };
 
+class UCubemap;
+
+// A texture of six faces, each a texture of its own.
+class FCubemap : public FBaseTexture {
+public:
+  FCubemap* GetCubemapInterface() override { return this; }
+  // The face's texture, or null when it is missing.
+  virtual FTexture* GetFace(INT Face) = 0;
+  // The cubemap object behind it, or null.
+  virtual UCubemap* GetUCubemap() = 0;
+};
+
 // A texture the renderer draws into: one mip, clamped in U and V.
 class FRenderTarget : public FBaseTexture {
 public:

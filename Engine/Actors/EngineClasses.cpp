@@ -22,6 +22,7 @@
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Game/ServerCommandlet.h"
+#include "Engine/Render/Cubemap.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderResource.h"
@@ -166,6 +167,7 @@ const FStaticClass GEngineClasses[] = {
     &UFinalBlend::StaticClass,
     &UPalette::StaticClass,
     &UTexture::StaticClass,
+    &UCubemap::StaticClass,
     &UTexModifier::StaticClass,
     &UTexPanner::StaticClass,
     &UTexPannerTriggered::StaticClass,

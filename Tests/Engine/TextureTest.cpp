@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Engine/Render/Cubemap.h"
 #include "Engine/Render/Texture.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
@@ -220,6 +221,40 @@ TEST_F(TextureTest, UnloadingKeepsResidentAndG16MipsAndPalettesAreHandedOutWithi
   EXPECT_EQ(Out[1], FColor(0, 0, 0, 0));
   EXPECT_EQ(Out[2], FColor(5, 5, 5, 5)) << "beyond the palette: untouched";
   P8->RenderInterface->GetPalette(nullptr, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextureTest, AFacelessCubemapIsFourByFourRGBA8AndAnEditedFaceRaisesTheCubesRevision) {
+  UCubemap* Cube = (UCubemap*)Make(UCubemap::StaticClass());
+  FBaseTexture* RI = Cube->GetRenderInterface();
+  ASSERT_NE(RI, nullptr);
+  ASSERT_EQ(RI->GetCubemapInterface(), RI);
+  FCubemap* C = RI->GetCubemapInterface();
+  EXPECT_EQ(C->GetWidth(), 4);
+  EXPECT_EQ(C->GetHeight(), 4);
+  EXPECT_EQ(C->GetNumMips(), 1);
+  EXPECT_EQ(C->GetFormat(), TEXF_RGBA8);
+  EXPECT_EQ(C->GetFace(0), nullptr);
+  Cube->UpdateFormatAndSize();
+  EXPECT_EQ(Cube->Format, 0);
+  EXPECT_EQ(Cube->USize, 0);
+
+  UTexture* Face = New(TEXF_DXT1, 32, 32);
+  Cube->Faces[2] = Face;
+  Cube->Faces[0] = New(TEXF_RGBA8, 16, 8);
+  Cube->PostEditChange();
+  EXPECT_EQ(Cube->USize, 16);
+  EXPECT_EQ(Cube->Format, TEXF_RGBA8);
+  EXPECT_EQ(C->GetHeight(), 8);
+  EXPECT_EQ(C->GetFace(2), Face->RenderInterface);
+  EXPECT_EQ(C->GetFace(6), nullptr);
+  const INT Start = C->GetRevision();
+  Face->PostEditChange();
+  EXPECT_EQ(C->GetRevision(), Start + 1);
+  EXPECT_EQ(C->GetRevision(), Start + 1);
 }
 
 }  // namespace
