@@ -28,6 +28,7 @@
 #include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Render/TexModifier.h"
+#include "Engine/Render/TexturePool.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/TerrainInfo.h"
@@ -168,6 +169,7 @@ const FStaticClass GEngineClasses[] = {
     &UPalette::StaticClass,
     &UTexture::StaticClass,
     &UCubemap::StaticClass,
+    &UTexturePool::StaticClass,
     &UTexModifier::StaticClass,
     &UTexPanner::StaticClass,
     &UTexPannerTriggered::StaticClass,
