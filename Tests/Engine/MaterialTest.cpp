@@ -4,23 +4,11 @@
 
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Texture.h"
-#include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/MaterialTestFixture.h"
 
 namespace {
 
-class MaterialTest : public FEngineTest {
-public:
-  template <class T>
-  T* New() {
-    return (T*)Make(T::StaticClass());
-  }
-  UTexture* Texture(INT U, INT V) {
-    UTexture* T = New<UTexture>();
-    T->Format = TEXF_RGBA8;
-    T->Init(U, V);
-    return T;
-  }
-};
+class MaterialTest : public FMaterialTest {};
 
 // A render-side texture of fixed answers.
 class FFixedTexture : public FBaseTexture {

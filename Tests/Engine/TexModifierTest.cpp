@@ -6,23 +6,11 @@
 
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/Texture.h"
-#include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/MaterialTestFixture.h"
 
 namespace {
 
-class TexModifierTest : public FEngineTest {
-public:
-  template <class T>
-  T* New() {
-    return (T*)Make(T::StaticClass());
-  }
-  UTexture* Texture(INT U, INT V) {
-    UTexture* T = New<UTexture>();
-    T->Format = TEXF_RGBA8;
-    T->Init(U, V);
-    return T;
-  }
-};
+class TexModifierTest : public FMaterialTest {};
 
 FLOAT U(const FMatrix* M) { return M->M[2][0]; }
 FLOAT V(const FMatrix* M) { return M->M[2][1]; }
