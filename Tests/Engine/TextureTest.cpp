@@ -7,8 +7,11 @@
 
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/Texture.h"
+#include "Core/Object/Package.h"
+#include "Engine/Game/PrecacheLists.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/RecordingRenderInterface.h"
 
 namespace {
 
@@ -255,6 +258,42 @@ TEST_F(TextureTest, AFacelessCubemapIsFourByFourRGBA8AndAnEditedFaceRaisesTheCub
   Face->PostEditChange();
   EXPECT_EQ(C->GetRevision(), Start + 1);
   EXPECT_EQ(C->GetRevision(), Start + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextureTest, PrecachingSortsLoadedObjectsOnceAndSkipsEditorSpritesAndNoPrecache) {
+  UTexture* A = New(TEXF_RGBA8, 2, 2);
+  UTexture* B = (UCubemap*)Make(UCubemap::StaticClass());
+  FPrecacheLists Lists;
+  Lists.Gather();
+  INT Found = 0;
+  for (INT i = 0; i < Lists.Textures.Num(); i++)
+    Found += Lists.Textures(i) == A || Lists.Textures(i) == B;
+  EXPECT_EQ(Found, 2) << "each texture once, cubemaps among them";
+  EXPECT_EQ(Lists.StaticMeshes.Num() + Lists.SkeletalMeshes.Num() + Lists.Terrains.Num(), 0);
+
+  FRecordingRenderInterface RI;
+  A->Precache(&RI);
+  ASSERT_EQ(RI.Calls.size(), 1u);
+  EXPECT_EQ(RI.Calls[0], "LoadResource 2");
+  A->TextureFlags |= UTexture::bNoPrecache;
+  A->Precache(&RI);
+  UPackage* Engine = UObject::CreatePackage(nullptr, "Engine");
+  UTexture* Sprite = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Engine, FName("S_Actor"), 0,
+                                                               nullptr, GError, nullptr);
+  Sprite->Precache(&RI);
+  UPackage* Menu = UObject::CreatePackage(nullptr, "UDebugMenu");
+  UTexture* MenuTexture = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Menu, FName("Back"), 0,
+                                                                    nullptr, GError, nullptr);
+  MenuTexture->Precache(&RI);
+  EXPECT_EQ(RI.Calls.size(), 1u);
+  UTexture* Other = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Engine, FName("Wall"), 0,
+                                                              nullptr, GError, nullptr);
+  Other->Precache(&RI);
+  EXPECT_EQ(RI.Calls.size(), 2u);
 }
 
 }  // namespace
