@@ -118,6 +118,10 @@ FLOAT TriggeredTimeAt(FLOAT Time, FLOAT TriggeredTime, FLOAT Length, UBOOL bReve
 
 }  // namespace
 
+void UTexModifier::StaticConstructor() { TexCoordSource = TCS_NoChange; }
+
+void UTexScaler::StaticConstructor() { UScale = VScale = 1.f; }
+
 BYTE UTexModifier::RequiredUVStreams() {
   BYTE Mask = Material ? Material->RequiredUVStreams() : 1;
   if (TexCoordSource < TCS_WorldCoords)

@@ -30,8 +30,8 @@ public:
   BYTE TexModifierByte3;
   DWORD TexModifierFlags;
 
-  // By default the wrapped material's coordinates are kept.
-  UTexModifier() { TexCoordSource = TCS_NoChange; }
+  // Default: the wrapped material's coordinates are kept.
+  void StaticConstructor();
   virtual ~UTexModifier() { ConditionalDestroy(); }
   BYTE RequiredUVStreams() override;
   // The modifier's matrix at level time TimeSeconds, held until the next
@@ -94,7 +94,8 @@ public:
   FLOAT UOffset;
   FLOAT VOffset;
 
-  UTexScaler() { UScale = VScale = 1.f; }
+  // Default scale 1.
+  void StaticConstructor();
   virtual ~UTexScaler() { ConditionalDestroy(); }
   FMatrix* GetMatrix(FLOAT TimeSeconds) override;
 };

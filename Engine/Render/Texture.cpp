@@ -124,14 +124,11 @@ void UPalette::Serialize(FArchive& Ar) {
 // The texture object.
 
 UTexture::UTexture() {
-  // The class's default object draws nothing and is never destroyed: it
-  // gets no render interface (objects made from it get their own).
-  const UBOOL bDefaultObject = GetClass() && (BYTE*)this == GetClass()->Defaults.GetData();
-  RenderInterface = bDefaultObject ? nullptr : new FStaticTexture(this);
-  Format = TEXF_P8;
-  Palette = nullptr;
-  UBits = VBits = 0;
-  USize = VSize = 0;
+  // Script properties keep their defaults. Only objects in the object table
+  // get a render interface: the class's default object draws nothing and is
+  // never destroyed.
+  const UBOOL bListed = GetIndex() >= 0 && GetIndex() < GObjObjects.Num() && GObjObjects(GetIndex()) == this;
+  RenderInterface = bListed ? new FStaticTexture(this) : nullptr;
 }
 
 void UTexture::Serialize(FArchive& Ar) {
