@@ -30,7 +30,10 @@
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
+#include "Engine/Render/Cubemap.h"
 #include "Engine/Render/RenderResource.h"
+#include "Engine/Render/TexModifier.h"
+#include "Engine/Render/TexturePool.h"
 
 namespace {
 
@@ -188,6 +191,30 @@ const FEngineClassCase GEngineClassCases[] = {
     {&USubActionGameSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionGameSpeed"},
     {&USubActionSceneSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionSceneSpeed"},
     {&UMeshObject::StaticClass, &UObject::StaticClass, 0, "MeshObject"},
+    // Materials, textures and texture modifiers.
+    {&UMaterial::StaticClass, &UObject::StaticClass, 0x1, "Material"},
+    {&URenderedMaterial::StaticClass, &UMaterial::StaticClass, 0x1, "RenderedMaterial"},
+    {&UBitmapMaterial::StaticClass, &URenderedMaterial::StaticClass, 0x1, "BitmapMaterial"},
+    {&UProxyBitmapMaterial::StaticClass, &UBitmapMaterial::StaticClass, 0, "ProxyBitmapMaterial"},
+    {&UTexCoordMaterial::StaticClass, &URenderedMaterial::StaticClass, 0, "TexCoordMaterial"},
+    {&UModifier::StaticClass, &UMaterial::StaticClass, 0, "Modifier"},
+    {&UColorModifier::StaticClass, &UModifier::StaticClass, 0, "ColorModifier"},
+    {&UFinalBlend::StaticClass, &UModifier::StaticClass, 0, "FinalBlend"},
+    {&UPalette::StaticClass, &UObject::StaticClass, 0x40, "Palette"},
+    {&UTexture::StaticClass, &UBitmapMaterial::StaticClass, 0x40, "Texture"},
+    {&UCubemap::StaticClass, &UTexture::StaticClass, 0x40, "Cubemap"},
+    {&UTexturePool::StaticClass, &UObject::StaticClass, 0, "TexturePool"},
+    {&UTexModifier::StaticClass, &UModifier::StaticClass, 0, "TexModifier"},
+    {&UTexPanner::StaticClass, &UTexModifier::StaticClass, 0, "TexPanner"},
+    {&UTexPannerTriggered::StaticClass, &UTexPanner::StaticClass, 0, "TexPannerTriggered"},
+    {&UVariableTexPanner::StaticClass, &UTexModifier::StaticClass, 0, "VariableTexPanner"},
+    {&UTexScaler::StaticClass, &UTexModifier::StaticClass, 0, "TexScaler"},
+    {&UTexRotator::StaticClass, &UTexModifier::StaticClass, 0, "TexRotator"},
+    {&UTexOscillator::StaticClass, &UTexModifier::StaticClass, 0, "TexOscillator"},
+    {&UTexOscillatorTriggered::StaticClass, &UTexOscillator::StaticClass, 0, "TexOscillatorTriggered"},
+    {&UTexEnvMap::StaticClass, &UTexModifier::StaticClass, 0, "TexEnvMap"},
+    {&UTexMatrix::StaticClass, &UTexModifier::StaticClass, 0, "TexMatrix"},
+    {&UTexCoordSource::StaticClass, &UTexModifier::StaticClass, 0, "TexCoordSource"},
 };
 
 // Flags a class takes over from its super class.
@@ -215,7 +242,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 11);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 7);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;
