@@ -96,10 +96,10 @@ TEST(SampleDiscLaunchEndToEndTest, TheTestMapLoadsItsModelAndRunsOnTheNullDevice
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--frames=12"}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 12 frames"), 1) << R.Output;
-  // The builder's two rooms and their doorway make 25 nodes. The sample disc
-  // logs no player in, so the game engine's Draw has no view to lock the
-  // viewport for, and no frame is drawn yet.
-  EXPECT_EQ(CountLines(R.Output, "Exit: Frames drawn 0; the level's model has 25 nodes"), 1) << R.Output;
+  // The builder's two rooms and their doorway make 25 nodes. The test map's
+  // game logs a player in on the viewport, so every frame locks the viewport
+  // and draws through the null device.
+  EXPECT_EQ(CountLines(R.Output, "Exit: Frames drawn 12; the level's model has 25 nodes"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("refused"), std::string::npos) << R.Output;
 }
 
