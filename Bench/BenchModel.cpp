@@ -13,19 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/RunState.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Object.h"
 #include "Core/Object/Package.h"
-#include "Core/Script/Frame.h"
-#include "Engine/Actors/EngineClasses.h"
 #include "Engine/Render/Model.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tests/Support/EngineFixtures/ModelData.h"
 #include "Tests/Support/MemoryFileManager.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
 
 namespace {
 
@@ -50,20 +51,11 @@ FModelSet* MakeModelSet() {
   GPackageSearch.Paths = &Set->Paths;
   const UBOOL SavedScriptable = GIsScriptable;
   GIsScriptable = 1;
-  GMath.InitSinCosTable();
-  RegisterEngineClasses();
-  static const INT ActorLookup = AddNativeLookup(FindEngineAActorNative);
-  (void)ActorLookup;
-  InitEngineEventNames();
-  FScriptPackageComposer Composer;
-  for (const char* Package : {"Core", "Engine"}) {
-    FString Error;
-    if (!Composer.ComposeAndSave(Package, *FString::Printf("../System/%s.u", Package), &Error)) {
-      fprintf(stderr, "BenchModel: %s.u: %s\n", Package, *Error);
-      exit(1);
-    }
+  FString Error;
+  if (!StartEngineClasses(&Error)) {
+    fprintf(stderr, "BenchModel: %s\n", *Error);
+    exit(1);
   }
-  UObject::ResetLoaders(nullptr, 0, 1);
 
   // A room of 32 x 32 x 48 pieces: 8,192 pieces, two triangles each, and no
   // piece cut by another wall's plane.
