@@ -143,6 +143,8 @@ class AActor : public UActorLite {
   DECLARE_CLASS(AActor, UActorLite, 0x800, "Engine")
 
 public:
+  // The script defaults of the movement fields (Engine/Movement/MovementDefaults.cpp).
+  void StaticConstructor();
   // First flag word.
   static constexpr DWORD bNotMovable = 0x80000000u;
   static constexpr DWORD bHidden = 0x40000000u;

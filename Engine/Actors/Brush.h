@@ -61,6 +61,8 @@ class APhysicsVolume : public AVolume {
   DECLARE_CLASS(APhysicsVolume, AVolume, 0x800, "Engine")
 
 public:
+  // The script defaults of the movement fields (Engine/Movement/MovementDefaults.cpp).
+  void StaticConstructor();
   // The volume's own flag word.
   static constexpr DWORD bPhysicsVolumeFlags_80000000 = 0x80000000u;
   static constexpr DWORD bPhysicsVolumeFlags_40000000 = 0x40000000u;

@@ -31,6 +31,8 @@ class AZoneInfo : public AInfo {
   DECLARE_CLASS(AZoneInfo, AInfo, 0, "Engine")
 
 public:
+  // The script defaults of the movement fields (Engine/Movement/MovementDefaults.cpp).
+  void StaticConstructor();
   // First flag word.
   static constexpr DWORD bZoneFlags_80000000 = 0x80000000u;
   static constexpr DWORD bZoneFlags_40000000 = 0x40000000u;

@@ -49,6 +49,8 @@ class APawn : public AActor {
   DECLARE_CLASS(APawn, AActor, 0x804, "Engine")
 
 public:
+  // The script defaults of the movement fields (Engine/Movement/MovementDefaults.cpp).
+  void StaticConstructor();
   // First flag word.
   static constexpr DWORD bHoldCrouch = 0x80000000u;
   static constexpr DWORD bCrouched = 0x40000000u;

@@ -11,6 +11,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
+#include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/MoveTestDoubles.h"
 #include "Tests/Support/Engine/PhysicsTestDoubles.h"
@@ -188,6 +189,47 @@ TEST_P(FallTest, TheFirstSubStepFromRestUsesTheMidStepVelocity) {
 
 // A mass of 0 leaves buoyancy out rather than dividing by it.
 INSTANTIATE_TEST_SUITE_P(Masses, FallTest, testing::Values(100.f, 0.f));
+
+// The engine's own classes move by the defaults Engine.u gives them: a plain
+// physics volume pulls at -950 with a falling limit, a plain pawn walks at its
+// ground speed, and a zone lets nothing fall out above the world's floor.
+TEST_F(ActorPhysicsTest, PlainEngineClassesMoveByTheirEngineUDefaults) {
+  APhysicsVolume* Plain = (APhysicsVolume*)Make(APhysicsVolume::StaticClass(), "Plain");
+  EXPECT_EQ(Plain->Gravity, FVector(0, 0, -950));
+  EXPECT_EQ(Plain->TerminalVelocity, 4000.f);
+  EXPECT_EQ(Plain->GroundFriction, 8.f);
+  EXPECT_EQ(((AZoneInfo*)AZoneInfo::StaticClass()->GetDefaultObject())->KillZ, -262144.f);
+  Info->CurrentPhysicsVolume = Plain;
+  Volume = Plain;
+
+  AActor* Rock = Mobile<AActor>(ATestEventActor::StaticClass(), "Rock", FVector(0, 0, 1000), 10.f, 10.f);
+  EXPECT_EQ(((AActor*)AActor::StaticClass()->GetDefaultObject())->Mass, 100.f);
+  Rock->PhysicsMode = PHYS_Falling;
+  Rock->physFalling(0.05f, 0);
+  EXPECT_NEAR(Rock->Location.Z, 1000.f - 1.1875f, 1e-3f);
+
+  Floor(0.f);
+  APawn* Pawn = (APawn*)Place(ATestEventPawn::StaticClass(), "Plain pawn", FVector(0, 0, 42.f), 20.f, 40.f);
+  Pawn->ActorFlags2 |= AActor::bMoveAllowed | AActor::bCollidesWithWorld;
+  Pawn->CurrentPhysicsVolume = Plain;
+  Pawn->Region = FPointRegion{Info, 0, 1};
+  AController* Controller = (AController*)Make(ATestEventController::StaticClass(), "Mind");
+  Controller->Pawn = Pawn;
+  Controller->XLevel = Level;
+  Controller->LevelInfo = Info;
+  Pawn->Controller = Controller;
+  Pawn->HitPoints = 100;
+  Pawn->PhysicsMode = PHYS_Walking;
+  Pawn->Acceleration = FVector(Pawn->AccelRate, 0, 0);
+  FLOAT Fastest = 0.f;
+  for (INT i = 0; i < 40; i++) {
+    Pawn->performPhysics(0.05f);
+    Fastest = Max(Fastest, Pawn->Velocity.Size2D());
+  }
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Walking);
+  EXPECT_NEAR(Fastest, 600.f, 1.f);
+  EXPECT_NEAR(Pawn->Location.Z, 42.f, 0.5f);
+}
 
 TEST_F(ActorPhysicsTest, APawnWalkingOffALedgeFallsAndLandsWalking) {
   Floor(0.f, -2000.f, 100.f);
@@ -445,6 +487,103 @@ TEST_F(ActorPhysicsTest, ClimbingOffALadderTopEndsThreeUnitsIntoItAndWalks) {
   EXPECT_NEAR(Pawn->Location.Y, 0.f, 1e-3f);
   EXPECT_NEAR(Pawn->Location.Z, 0.f, 1e-3f);
   EXPECT_EQ(Pawn->PhysicsMode, PHYS_Walking);
+}
+
+// Root motion: the animation's root bone moves the pawn, across only.
+
+struct FRootMotionCase {
+  UBOOL bRootMotion;
+  FLOAT FloorEnd;  // the floor's end along X
+  UBOOL bCanWalkOffLedges;
+  FVector Expected;
+  BYTE ExpectedPhysics;
+};
+
+class RootMotionTest : public ActorPhysicsTest, public testing::WithParamInterface<FRootMotionCase> {};
+
+TEST_P(RootMotionTest, TheRootBonesMoveCarriesThePawnAcrossAndKeepsTheLedgeRule) {
+  const FRootMotionCase& Case = GetParam();
+  Floor(0.f, -2000.f, Case.FloorEnd);
+  APawn* Pawn = Walker(FVector(0, 0, 42.f));
+  if (Case.bCanWalkOffLedges)
+    Pawn->PawnFlags |= APawn::bCanWalkOffLedges;
+  UTestRecordingMeshInstance* Instance =
+      (UTestRecordingMeshInstance*)Make(UTestRecordingMeshInstance::StaticClass(), "Instance");
+  UTestRecordingMesh* Mesh = (UTestRecordingMesh*)Make(UTestRecordingMesh::StaticClass(), "Mesh");
+  Mesh->Instance = Instance;
+  Pawn->Mesh = Mesh;
+  Instance->bRootMotion = Case.bRootMotion;
+  Instance->RootDelta = FVector(60, -20, 50);  // the height is masked out
+  Pawn->PhysicsMode = PHYS_RootMotion;
+  Pawn->performPhysics(0.1f);
+  EXPECT_NEAR(Pawn->Location.X, Case.Expected.X, 1e-3f);
+  EXPECT_NEAR(Pawn->Location.Y, Case.Expected.Y, 1e-3f);
+  EXPECT_LE(Pawn->Location.Z, Case.Expected.Z + 1e-3f);
+  EXPECT_EQ(Pawn->PhysicsMode, Case.ExpectedPhysics);
+  if (Case.ExpectedPhysics == PHYS_RootMotion && Case.Expected != FVector(0, 0, 42.f)) {
+    EXPECT_NEAR(Pawn->Location.Z, 42.f, 1e-3f);
+    EXPECT_NEAR(Pawn->Velocity.X, 600.f, 1e-2f);
+    EXPECT_NEAR(Pawn->Velocity.Y, -200.f, 1e-2f);
+    EXPECT_NEAR(Pawn->Velocity.Z, 0.f, 1e-2f);
+  } else if (Case.ExpectedPhysics == PHYS_RootMotion) {
+    EXPECT_EQ(Pawn->Velocity, FVector(0, 0, 0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RootMotionTest,
+    testing::Values(FRootMotionCase{1, 2000.f, 0, FVector(60, -20, 42), PHYS_RootMotion},  // on the floor
+                    FRootMotionCase{0, 2000.f, 0, FVector(0, 0, 42), PHYS_RootMotion},     // switch off: no move
+                    FRootMotionCase{1, 30.f, 0, FVector(0, 0, 42), PHYS_RootMotion},       // ledge: back to the start
+                    FRootMotionCase{1, 30.f, 1, FVector(120, -40, 42), PHYS_Falling}));    // ledge: falls the whole tick again
+
+TEST_F(ActorPhysicsTest, APawnWithoutASkeletalMeshStopsUnderRootMotion) {
+  Floor(0.f);
+  APawn* Pawn = Walker(FVector(0, 0, 42.f));
+  Pawn->PhysicsMode = PHYS_RootMotion;
+  Pawn->Velocity = FVector(100, 0, 0);
+  Pawn->Acceleration = FVector(2048, 0, 0);
+  Pawn->performPhysics(0.1f);
+  EXPECT_EQ(Pawn->Location, FVector(0, 0, 42.f));
+  EXPECT_EQ(Pawn->Velocity, FVector(0, 0, 0));
+  EXPECT_EQ(Pawn->Acceleration, FVector(0, 0, 0));
+}
+
+// A ladder volume placed in the level: its brush bounds it, the collision
+// hash finds it, and a pawn walking into it takes it as the ladder it climbs.
+TEST_F(ActorPhysicsTest, APawnWalkingIntoALadderVolumeClimbsItAndLosesItOnLeaving) {
+  Floor(0.f);
+  ALadderVolume* Ladder =
+      (ALadderVolume*)Place(ALadderVolume::StaticClass(), "Ladder", FVector(0, 0, 0), 0.f, 0.f, 0, 0);
+  Ladder->Brush = (UModel*)Make(UModel::StaticClass(), "LadderBrush");
+  Ladder->Brush->BoundingBox = FBox(FVector(100, -100, 0), FVector(200, 100, 400));
+  Ladder->Gravity = Volume->Gravity;
+  Ladder->VolumePriority = 1;
+  Ladder->FacingDir = FVector(1, 0, 0);
+  Ladder->ClimbDir = FVector(0, 0, 1);
+  Level->Actors.AddItem(Ladder);
+  Level->SetActorCollision(1, 0);
+  ASSERT_EQ(Info->GetPhysicsVolume(FVector(150, 0, 42), nullptr, 0), Ladder);
+  ASSERT_EQ(Info->GetPhysicsVolume(FVector(50, 0, 42), nullptr, 0), Volume);
+
+  APawn* Pawn = Walker(FVector(50, 0, 42.f));
+  Pawn->SetZone(0, 0);
+  EXPECT_EQ(Pawn->ClimbedLadder, nullptr);
+  Pawn->PhysicsMode = PHYS_Walking;
+  Pawn->Velocity = FVector(300, 0, 0);
+  Pawn->Acceleration = FVector(2048, 0, 0);
+  for (INT i = 0; i < 40 && Pawn->Location.X < 120.f; i++)
+    Pawn->performPhysics(0.05f);
+  ASSERT_GE(Pawn->Location.X, 120.f);
+  ASSERT_LT(Pawn->Location.X, 200.f);
+  EXPECT_EQ(Pawn->CurrentPhysicsVolume, Ladder);
+  EXPECT_EQ(Pawn->ClimbedLadder, Ladder);
+
+  Pawn->Location = FVector(-50, 0, 42.f);
+  Pawn->SetZone(0, 0);
+  EXPECT_EQ(Pawn->CurrentPhysicsVolume, Volume);
+  EXPECT_EQ(Pawn->ClimbedLadder, nullptr);
+  Level->SetActorCollision(0, 0);
 }
 
 // Crouching.

@@ -8,7 +8,7 @@
 
 IMPLEMENT_CLASS(UTestRecordingMeshInstance)
 BEGIN_SCRIPT_LAYOUT(UTestRecordingMeshInstance)
-  SCRIPT_NATIVE(MeshOrigin)
+  SCRIPT_NATIVE(RootDelta)
 END_SCRIPT_LAYOUT(UTestRecordingMeshInstance)
 IMPLEMENT_CLASS(UTestRecordingMesh)
 BEGIN_SCRIPT_LAYOUT(UTestRecordingMesh)

@@ -1,7 +1,8 @@
 // Doubles of the movement-animation tests: a skeletal mesh instance that
 // records its channels (answering rates as the mesh instance does: the
-// sequence's frames per second, 30 when the channel or rate is missing), a
-// mesh that hands it out, and a pawn that records its events.
+// sequence's frames per second, 30 when the channel or rate is missing) and
+// answers root motion as told, a mesh that hands it out, and a pawn that
+// records its events.
 #pragma once
 
 #include <string>
@@ -30,6 +31,9 @@ public:
   INT BoneRefreshes;
   // The mesh-to-world transform: a translation by MeshOrigin.
   FVector MeshOrigin;
+  // Root motion: the switch and the root bone's move since the last ask.
+  UBOOL bRootMotion;
+  FVector RootDelta;
 
   virtual ~UTestRecordingMeshInstance() { ConditionalDestroy(); }
   UBOOL PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop, INT bRootMotion) override;
@@ -47,6 +51,8 @@ public:
   FRotator GetBoneRotation(DWORD BoneIndex, INT Space) override { return BoneRotation; }
   void ForceBoneRefresh(bool bFull) override { BoneRefreshes++; }
   FMatrix MeshToWorld() override { return FTranslationMatrix(MeshOrigin); }
+  UBOOL IsRootMotion() override { return bRootMotion; }
+  FVector GetRootLocationDelta() override { return RootDelta; }
 };
 
 class UTestRecordingMesh : public USkeletalMesh {

@@ -9,6 +9,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 
 void FEngineCaptureWarn::Serialize(const TCHAR* Text, EName Event) {
@@ -32,20 +33,8 @@ void FEngineTest::SetUp() {
   Paths.AddItem(FString("../System/*.u"));
   Paths.AddItem(FString("../Maps/*.zulmap"));
   GPackageSearch.Paths = &Paths;
-  GMath.InitSinCosTable();
-  RegisterEngineClasses();
-  // The actor's natives bound by name, found as the launcher enters them.
-  static const INT ActorLookup = AddNativeLookup(FindEngineAActorNative);
-  (void)ActorLookup;
-  InitEngineEventNames();
-
-  FScriptPackageComposer Composer;
-  for (const char* Package : {"Core", "Engine"}) {
-    FString Error;
-    const FString Filename = FString::Printf("../System/%s.u", Package);
-    ASSERT_TRUE(Composer.ComposeAndSave(Package, *Filename, &Error)) << Package << ": " << *Error;
-  }
-  UObject::ResetLoaders(nullptr, 0, 1);
+  FString Error;
+  ASSERT_TRUE(StartEngineClasses(&Error)) << *Error;
   for (const char* Package : {"Core", "Engine"})
     ASSERT_NE(UObject::LoadPackage(nullptr, Package, 0), nullptr) << Package << "\n" << Warn.All();
 }

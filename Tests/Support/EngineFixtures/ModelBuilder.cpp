@@ -298,8 +298,20 @@ INT FModelBuilder::Build(UModel* Model) const {
         std::vector<FRect> Pieces;
         for (const FRect& R : Open)
           Subdivide(R, MaxPieceSize, Pieces);
-        for (const FRect& R : Pieces)
-          Polys.push_back({RectPoly(Axis, At, Sign, R), iSurf, Boxes[i].Zone, 0, false});
+        for (const FRect& R : Pieces) {
+          const FPoly Rect = RectPoly(Axis, At, Sign, R);
+          if (!bTriangles) {
+            Polys.push_back({Rect, iSurf, Boxes[i].Zone, 0, false});
+            continue;
+          }
+          for (INT Half = 0; Half < 2; Half++) {
+            FPoly Tri = Rect;
+            Tri.NumVertices = 3;
+            Tri.Vertex[1] = Rect.Vertex[Half ? 2 : 1];
+            Tri.Vertex[2] = Rect.Vertex[Half ? 3 : 2];
+            Polys.push_back({Tri, iSurf, Boxes[i].Zone, 0, false});
+          }
+        }
       }
     }
   }

@@ -18,6 +18,10 @@ class FModelBuilder {
 public:
   // Walls are cut into pieces no larger than this along each side (0: whole).
   FLOAT MaxPieceSize = 0.f;
+  // Each wall piece becomes two triangles (three vertex links a node, where a
+  // whole piece takes four): a model of many nodes keeps its vertex links
+  // within the array limit of 65504.
+  bool bTriangles = false;
 
   // An empty box in zone Zone (1 to 63); returns the room's number.
   INT AddRoom(const FBox& Box, INT Zone);
