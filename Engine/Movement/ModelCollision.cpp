@@ -329,7 +329,7 @@ UBOOL UModel::PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Loc
     UBOOL Outside = RootOutside;
     UBOOL bFront = 0;
     INT iLast = 0;
-    for (INT iNode = 0; (iNode = BspChild(this, iNode)) != INDEX_NONE;) {
+    for (INT iNode = 0, Steps = 0; (iNode = BspChild(this, iNode)) != INDEX_NONE && Steps++ < Nodes.Num();) {
       const FBspNode& Node = Nodes(iNode);
       bFront = Transform.WorldPlane(Node.Plane).PlaneDot(Location) > 0.f;
       Outside = bFront ? (Outside || Node.IsCsg(0)) : (Outside && !Node.IsCsg(0));
@@ -460,7 +460,8 @@ FPointRegion UModel::PointRegion(AZoneInfo* LevelZone, FVector Location) const {
     return Region;
   INT iLast = 0;
   UBOOL bFront = 0;
-  for (INT iNode = 0; (iNode = BspChild(this, iNode)) != INDEX_NONE;) {
+  // A model built in memory may link back; no walk is longer than the tree.
+  for (INT iNode = 0, Steps = 0; (iNode = BspChild(this, iNode)) != INDEX_NONE && Steps++ < Nodes.Num();) {
     const FBspNode& Node = Nodes(iNode);
     bFront = Node.Plane.PlaneDot(Location) >= 0.f;
     iLast = iNode;

@@ -227,6 +227,8 @@ TEST_F(ActorCollisionTest, AVolumeBrushDecidesAnOverlapByItsBox) {
   UModel* Brush = (UModel*)Make(UModel::StaticClass());
   FModelBuilder::SolidBox(FBox(FVector(-50, -50, -50), FVector(50, 50, 50))).Build(Brush);
   V->Brush = Brush;
+  V->DrawScale = 1.f;  // the brush is tested in its actor's space
+  V->DrawScale3D = FVector(1, 1, 1);
   AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0), 10, 10);
   A->Location = FVector(45, 0, 0);  // its cylinder reaches into the box
   EXPECT_TRUE(A->IsOverlapping(V));

@@ -215,7 +215,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 11);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 12);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;

@@ -116,6 +116,8 @@ public:
     APhysicsVolume* V = Place<ATestRecordingVolume>(Name);
     V->Brush = (UModel*)Make(UModel::StaticClass());
     FModelBuilder::SolidBox(FBox(Min, Max)).Build(V->Brush);
+    V->DrawScale = 1.f;  // the brush is tested in its actor's space
+    V->DrawScale3D = FVector(1, 1, 1);
     V->VolumePriority = Priority;
     return V;
   }
