@@ -24,6 +24,7 @@
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
+#include "Engine/Movement/ConvexVolume.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderStandIns.h"

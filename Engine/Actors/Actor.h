@@ -35,6 +35,7 @@ class UPrimitive;
 class UReachSpec;
 class USound;
 class UStaticMesh;
+class UConvexVolume;
 class FDynamicActor;
 class FDynamicLight;
 class FLevelSceneNode;
@@ -258,7 +259,7 @@ public:
   UMaterial* SpriteTexture;
   UModel* Brush;
   APhysicsVolume* CurrentPhysicsVolume;
-  UPrimitive* ConvexVolume;
+  UConvexVolume* ConvexVolume;
   AActor* DestroyedNext;
   UObject* RigidBodyParams;  // owned rigid-body parameters
   FVector Location;

@@ -22,6 +22,7 @@
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Game/ServerCommandlet.h"
+#include "Engine/Movement/ConvexVolume.h"
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
@@ -154,6 +155,7 @@ const FStaticClass GEngineClasses[] = {
     &UPendingLevel::StaticClass,
     &UPrimitive::StaticClass,
     &UModel::StaticClass,
+    &UConvexVolume::StaticClass,
     &UPolys::StaticClass,
     &UMesh::StaticClass,
     &UMeshInstance::StaticClass,

@@ -114,9 +114,3 @@ UActorLite* FSortedPathList::findEndAnchor(APawn* Searcher, UActorLite* Goal, FV
   return Count ? Nodes[0] : nullptr;
 }
 
-// The level's BSP.
-
-UBOOL UModel::FastLineCheck(FVector End, FVector Start) {
-  FCheckResult Hit(1.f);
-  return LineCheck(Hit, nullptr, End, Start, FVector(0.f, 0.f, 0.f), 0, 0);
-}

@@ -3,8 +3,9 @@
 // vector pools, zones, leaves with their lights, render sections and light
 // maps, and stores all of them in packages through Serialize. Every index a
 // loaded model holds is checked once, at load: code past the loader may trust
-// them. The collision side (point and line checks, PointRegion) lives with the
-// movement code in Engine/Movement/ModelCollision.cpp. Engine code may include
+// them. The collision side (point and line checks, bounds, PointRegion and the
+// other BSP queries) lives with the movement code in
+// Engine/Movement/ModelCollision.cpp. Engine code may include
 // it.
 #pragma once
 
@@ -268,25 +269,36 @@ public:
   // True when the data passes the load checks; Why names the first fault.
   UBOOL CheckIndices(FString* Why = nullptr) const;
 
+  // Collision (Engine/Movement/ModelCollision.cpp). Points and lines walk the
+  // tree; boxes clip against the solid leaves' hulls. A brush owner's model
+  // is tested in the owner's space. A model without nodes answers RootOutside.
   UBOOL PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
                    DWORD ExtraNodeFlags) override;
   UBOOL LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
                   const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) override;
+  FBox GetRenderBoundingBox(const AActor* Owner) override;
   FBox GetCollisionBoundingBox(const AActor* Owner) const override;
   UBOOL UseCylinderCollision(const AActor* Owner) override { return 0; }
+  // Half the size and the centre of the collision bounding box.
+  FVector GetEncroachExtent(AActor* Owner) override;
+  FVector GetEncroachCenter(AActor* Owner) override;
 
-  // The zone, leaf and zone number of a location; LevelZone stands for the
-  // default zone.
+  // The zone, leaf and zone number of a location (model space); LevelZone
+  // stands for a zone without actor and for a model without nodes.
   virtual FPointRegion PointRegion(AZoneInfo* LevelZone, FVector Location) const;
-  // Appends the leaves that Box touches (the BSP walk comes with the BSP
-  // collision; none yet).
-  void BoxLeaves(const FBox& Box, TArray<INT>& Leaves) const {}
+  // Appends the leaves that Box (model space) touches.
+  void BoxLeaves(const FBox& Box, TArray<INT>& Leaves) const;
+  // The nodes of the polygons that face against Direction and meet the
+  // convex volume bounded by Box and by Planes (positive side inside); fills
+  // Result and returns its count.
+  INT ConvexVolumeMultiCheck(const FBox& Box, const FPlane* Planes, INT NumPlanes, const FVector& Direction,
+                             TArray<INT>& Result);
   // The polygon flags of the surface of BSP node iNode (0 when out of range).
   DWORD NodeSurfaceFlags(INT iNode) const;
 
   // The model's polygon list, or null.
   UPolys* GetPolys() const { return Polys; }
-  // True when the line crosses no solid part of the model.
+  // True when the line (model space) crosses no solid part of the model.
   UBOOL FastLineCheck(FVector End, FVector Start);
 
 private:

@@ -14,9 +14,11 @@
 #include "Engine/Actors/SpriteVertexStream.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
+#include "Engine/Movement/ConvexVolume.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
+#include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 
@@ -223,8 +225,10 @@ TEST_F(ActorCollisionTest, OverlapRulesBeforeTheCylinders) {
 TEST_F(ActorCollisionTest, AVolumeBrushDecidesAnOverlapByItsBox) {
   AVolume* V = (AVolume*)Place(AVolume::StaticClass(), "V", FVector(100, 0, 0));
   UModel* Brush = (UModel*)Make(UModel::StaticClass());
-  Brush->BoundingBox = FBox(FVector(-50, -50, -50), FVector(50, 50, 50));
+  FModelBuilder::SolidBox(FBox(FVector(-50, -50, -50), FVector(50, 50, 50))).Build(Brush);
   V->Brush = Brush;
+  V->DrawScale = 1.f;  // the brush is tested in its actor's space
+  V->DrawScale3D = FVector(1, 1, 1);
   AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0), 10, 10);
   A->Location = FVector(45, 0, 0);  // its cylinder reaches into the box
   EXPECT_TRUE(A->IsOverlapping(V));
@@ -392,7 +396,7 @@ TEST_F(ActorCollisionTest, AConvexOccluderJoinsAndLeavesItsZonesLists) {
   Level->BuildRenderData();
   ASSERT_EQ(Level->ZoneRenderData.Num(), 3);
   AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0));
-  A->ConvexVolume = (UPrimitive*)Make(UPrimitive::StaticClass());
+  A->ConvexVolume = (UConvexVolume*)Make(UConvexVolume::StaticClass());
   A->DrawType = 11;
   FDynamicActor Record(A);
   A->ActorRenderData = &Record;

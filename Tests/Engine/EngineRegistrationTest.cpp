@@ -242,7 +242,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 7);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 8);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;

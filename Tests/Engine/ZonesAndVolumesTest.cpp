@@ -17,6 +17,7 @@
 #include "Engine/Movement/Model.h"
 #include "Engine/World/TerrainInfo.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/EngineFixtures/ModelBuilder.h"
 
 namespace {
 
@@ -114,7 +115,9 @@ public:
   APhysicsVolume* Volume(const char* Name, FVector Min, FVector Max, INT Priority) {
     APhysicsVolume* V = Place<ATestRecordingVolume>(Name);
     V->Brush = (UModel*)Make(UModel::StaticClass());
-    V->Brush->BoundingBox = FBox(Min, Max);
+    FModelBuilder::SolidBox(FBox(Min, Max)).Build(V->Brush);
+    V->DrawScale = 1.f;  // the brush is tested in its actor's space
+    V->DrawScale3D = FVector(1, 1, 1);
     V->VolumePriority = Priority;
     return V;
   }

@@ -40,6 +40,8 @@ INT UTestBoxRoomModel::AddSolid(const FBox& Box, BYTE Zone, DWORD PolyFlags) {
   Node.iSurf = Index;
   Node.iZone[0] = Node.iZone[1] = Zone;
   Node.iLeaf[0] = Node.iLeaf[1] = -1;
+  // A node of its own: no children, no hull.
+  Node.iBack = Node.iFront = Node.iPlane = Node.iCollisionBound = INDEX_NONE;
   Nodes.AddItem(Node);
   return Index;
 }

@@ -1,6 +1,7 @@
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -188,11 +189,97 @@ private:
   std::map<std::tuple<FLOAT, FLOAT, FLOAT>, INT> PointIndex;
 };
 
+// One plane of a path to a solid leaf: the node and whether the leaf lies in
+// front of it (its plane then bounds the hull flipped).
+struct FPathPlane {
+  INT iNode;
+  bool bFlipped;
+};
+
+INT FloatWord(FLOAT Value) {
+  INT Word;
+  std::memcpy(&Word, &Value, sizeof(Word));
+  return Word;
+}
+
+// The hull of the solid behind iNode: the planes of its path that bound it
+// (an axis-aligned plane only where it makes a face of the hull's box), -1,
+// then the box, clipped to the world.
+void WriteHull(UModel* Model, const std::vector<FPathPlane>& Path, INT iNode) {
+  const FLOAT World = 262144.f;
+  FBox Box(FVector(-World, -World, -World), FVector(World, World, World));
+  auto PlaneOf = [Model](const FPathPlane& P) {
+    const FPlane& Plane = Model->Nodes(P.iNode).Plane;
+    return P.bFlipped ? Plane.Flip() : Plane;
+  };
+  auto AxisOf = [](const FPlane& Plane, FLOAT& Sign) -> INT {
+    for (INT a = 0; a < 3; a++)
+      if (std::fabs(Plane[a]) == 1.f) {
+        Sign = Plane[a];
+        return a;
+      }
+    return INDEX_NONE;
+  };
+  // The solid lies where each plane's distance is at most 0.
+  for (const FPathPlane& P : Path) {
+    const FPlane Plane = PlaneOf(P);
+    FLOAT Sign = 0.f;
+    const INT a = AxisOf(Plane, Sign);
+    if (a == INDEX_NONE)
+      continue;
+    if (Sign > 0.f)
+      Box.Max[a] = Min(Box.Max[a], Plane.W);
+    else
+      Box.Min[a] = Max(Box.Min[a], -Plane.W);
+  }
+  Model->Nodes(iNode).iCollisionBound = Model->LeafHulls.Num();
+  bool bFace[6] = {};
+  for (const FPathPlane& P : Path) {
+    const FPlane Plane = PlaneOf(P);
+    FLOAT Sign = 0.f;
+    const INT a = AxisOf(Plane, Sign);
+    if (a != INDEX_NONE) {
+      const INT Face = a * 2 + (Sign > 0.f);
+      if (bFace[Face] || (Sign > 0.f ? Box.Max[a] != Plane.W : Box.Min[a] != -Plane.W))
+        continue;
+      bFace[Face] = true;
+    }
+    Model->LeafHulls.AddItem(P.iNode | (P.bFlipped ? 0x40000000 : 0));
+  }
+  Model->LeafHulls.AddItem(INDEX_NONE);
+  for (INT a = 0; a < 3; a++)
+    Model->LeafHulls.AddItem(FloatWord(Box.Min[a]));
+  for (INT a = 0; a < 3; a++)
+    Model->LeafHulls.AddItem(FloatWord(Box.Max[a]));
+}
+
+// Gives every solid leaf its hull, following the collision walk's rule: the
+// way to a node's front keeps or makes empty space when the node is solid,
+// the way to its back keeps or makes solid. A node holds one hull.
+void WriteHulls(UModel* Model, INT iNode, bool bOutside, std::vector<FPathPlane>& Path) {
+  const FBspNode Node = Model->Nodes(iNode);
+  for (INT Side = 0; Side < 2; Side++) {
+    const bool bSideOutside = Side ? (bOutside || Node.IsCsg()) : (bOutside && !Node.IsCsg());
+    Path.push_back({iNode, Side == 1});
+    const INT iChild = Side ? Node.iFront : Node.iBack;
+    if (iChild != INDEX_NONE)
+      WriteHulls(Model, iChild, bSideOutside, Path);
+    else if (!bSideOutside && Model->Nodes(iNode).iCollisionBound == INDEX_NONE)
+      WriteHull(Model, Path, iNode);
+    Path.pop_back();
+  }
+}
+
 }  // namespace
 
 INT FModelBuilder::AddRoom(const FBox& Box, INT Zone) {
   Rooms.push_back({Box, Clamp(Zone, 0, UModel::MaxZones - 1)});
   return INT(Rooms.size()) - 1;
+}
+
+INT FModelBuilder::AddSolid(const FBox& Box, INT Zone, DWORD PolyFlags) {
+  Solids.push_back({Box, Clamp(Zone, 0, UModel::MaxZones - 1), PolyFlags});
+  return INT(Solids.size()) - 1;
 }
 
 void FModelBuilder::AddPortal(INT RoomA, INT RoomB, const FBox& Opening) { Portals.push_back({RoomA, RoomB, Opening}); }
@@ -202,6 +289,12 @@ FModelBuilder FModelBuilder::TwoRooms() {
   const INT A = Builder.AddRoom(FBox(FVector(-512.f, -512.f, -256.f), FVector(512.f, 512.f, 256.f)), 1);
   const INT B = Builder.AddRoom(FBox(FVector(768.f, -512.f, -256.f), FVector(1792.f, 512.f, 256.f)), 2);
   Builder.AddPortal(A, B, FBox(FVector(0.f, -128.f, -256.f), FVector(0.f, 128.f, 0.f)));
+  return Builder;
+}
+
+FModelBuilder FModelBuilder::SolidBox(const FBox& Box) {
+  FModelBuilder Builder;
+  Builder.AddSolid(Box);
   return Builder;
 }
 
@@ -257,6 +350,8 @@ INT FModelBuilder::Build(UModel* Model) const {
   INT MaxZone = 0;
   for (const FBuildBox& Box : Boxes)
     MaxZone = Max(MaxZone, Box.Zone);
+  for (const FSolid& Solid : Solids)
+    MaxZone = Max(MaxZone, Solid.Zone);
   Model->NumZones = MaxZone + 1;
   for (INT z = 0; z < Model->NumZones; z++)
     Model->Zones[z].Connectivity = (QWORD)1 << z;
@@ -315,7 +410,36 @@ INT FModelBuilder::Build(UModel* Model) const {
       }
     }
   }
+  // Solids: each face facing out, less where another solid touches it.
+  for (size_t i = 0; i < Solids.size(); i++) {
+    const FBox& Box = Solids[i].Box;
+    for (INT Axis = 0; Axis < 3; Axis++) {
+      const INT U = (Axis + 1) % 3, V = (Axis + 2) % 3;
+      for (INT Side = 0; Side < 2; Side++) {
+        const FLOAT At = Side ? Box.Max[Axis] : Box.Min[Axis];
+        std::vector<FRect> Open = {{Box.Min[U], Box.Max[U], Box.Min[V], Box.Max[V]}};
+        for (size_t j = 0; j < Solids.size(); j++) {
+          const FBox& Other = Solids[j].Box;
+          if (j == i || (Side ? Other.Min[Axis] : Other.Max[Axis]) != At)
+            continue;
+          std::vector<FRect> Left;
+          for (const FRect& R : Open)
+            Subtract(R, {Other.Min[U], Other.Max[U], Other.Min[V], Other.Max[V]}, Left);
+          Open.swap(Left);
+        }
+        if (Open.empty())
+          continue;
+        const FLOAT Sign = Side ? 1.f : -1.f;
+        const INT iSurf = Writer.Surface(RectPoly(Axis, At, Sign, Open[0]), Solids[i].PolyFlags);
+        for (const FRect& R : Open)
+          Polys.push_back({RectPoly(Axis, At, Sign, R), iSurf, Solids[i].Zone, 0, false});
+      }
+    }
+  }
   Writer.Build(Polys);
+  std::vector<FPathPlane> Path;
+  if (Model->Nodes.Num())
+    WriteHulls(Model, 0, Model->RootOutside != 0, Path);
 
   if (Model->Points.Num()) {
     Model->BoundingBox = FBox(Model->Points.GetData(), Model->Points.Num());

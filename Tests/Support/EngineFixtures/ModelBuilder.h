@@ -5,7 +5,8 @@
 // polygons, surfaces, shared points and vectors, vertex links, render bounds,
 // leaves, zones), passes the loader's checks, and keeps the solid-leaf rule:
 // a point is in solid when the last solid node on its walk has it behind.
-// Needs no GoogleTest.
+// Every solid leaf gets its collision hull: the planes bounding it, ended by
+// -1 and followed by its box, in LeafHulls. Needs no GoogleTest.
 #pragma once
 
 #include <vector>
@@ -30,6 +31,10 @@ public:
   // along the other two (its extent along that axis is the gap). Its middle
   // is a portal: a polygon that bounds no solid, between A's zone and B's.
   void AddPortal(INT RoomA, INT RoomB, const FBox& Opening);
+  // A solid box standing in empty space (inside a room, or with no rooms at
+  // all, in the empty outside), its faces in zone Zone with PolyFlags. Faces
+  // where two solids touch are left out; solids may not overlap.
+  INT AddSolid(const FBox& Box, INT Zone = 0, DWORD PolyFlags = 0);
   // Empties Model and fills it. Returns the number of nodes.
   INT Build(UModel* Model) const;
 
@@ -37,6 +42,9 @@ public:
   // 256 units apart along X, joined by a doorway 256 wide and 256 high; the
   // origin lies in the first.
   static FModelBuilder TwoRooms();
+
+  // A brush's model: one solid box in empty space.
+  static FModelBuilder SolidBox(const FBox& Box);
 
   // Zone of the room a point lies in (inclusive bounds), 0 when none.
   INT ZoneAt(const FVector& Point) const;
@@ -51,5 +59,11 @@ private:
     FBox Opening;
   };
   std::vector<FRoom> Rooms;
+  struct FSolid {
+    FBox Box;
+    INT Zone;
+    DWORD PolyFlags;
+  };
   std::vector<FPortal> Portals;
+  std::vector<FSolid> Solids;
 };
