@@ -17,6 +17,8 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Physics/KMeshProps.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/ServerCommandlet.h"
@@ -188,6 +190,11 @@ const FEngineClassCase GEngineClassCases[] = {
     {&USubActionGameSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionGameSpeed"},
     {&USubActionSceneSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionSceneSpeed"},
     {&UMeshObject::StaticClass, &UObject::StaticClass, 0, "MeshObject"},
+    {&ULodMesh::StaticClass, &UMesh::StaticClass, 0x40, "LodMesh"},
+    {&USkeletalMesh::StaticClass, &ULodMesh::StaticClass, 0x40, "SkeletalMesh"},
+    {&ULodMeshInstance::StaticClass, &UMeshInstance::StaticClass, 0x8, "LodMeshInstance"},
+    {&USkeletalMeshInstance::StaticClass, &ULodMeshInstance::StaticClass, 0x8, "SkeletalMeshInstance"},
+    {&UKMeshProps::StaticClass, &UObject::StaticClass, 0, "KMeshProps"},
 };
 
 // Flags a class takes over from its super class.

@@ -32,7 +32,7 @@ public:
   FVector MeshOrigin;
 
   virtual ~UTestRecordingMeshInstance() { ConditionalDestroy(); }
-  UBOOL PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop, INT bRootMotion) override;
+  INT PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop, INT bRootMotion) override;
   void SetBlendAlpha(INT Channel, FLOAT A) override { Alpha[Channel] = Clamp(A, 0.f, 1.f); }
   FLOAT GetBlendAlpha(INT Channel) override { return Alpha[Channel]; }
   void UpdateBlendAlpha(INT Channel, FLOAT Target, FLOAT Step) override;
@@ -46,7 +46,7 @@ public:
   FCoords GetBoneCoords(DWORD BoneIndex) override;
   FRotator GetBoneRotation(DWORD BoneIndex, INT Space) override { return BoneRotation; }
   void ForceBoneRefresh(bool bFull) override { BoneRefreshes++; }
-  FMatrix MeshToWorld() override { return FTranslationMatrix(MeshOrigin); }
+  void MeshToWorld(FMatrix& M) override { M = FTranslationMatrix(MeshOrigin); }
 };
 
 class UTestRecordingMesh : public USkeletalMesh {
