@@ -190,6 +190,9 @@ const FEngineClassCase GEngineClassCases[] = {
     {&USubActionGameSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionGameSpeed"},
     {&USubActionSceneSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionSceneSpeed"},
     {&UMeshObject::StaticClass, &UObject::StaticClass, 0, "MeshObject"},
+    {&UPrimitive::StaticClass, &UObject::StaticClass, 0, "Primitive"},
+    {&UMesh::StaticClass, &UPrimitive::StaticClass, 0, "Mesh"},
+    {&UMeshInstance::StaticClass, &UPrimitive::StaticClass, 0, "MeshInstance"},
     {&ULodMesh::StaticClass, &UMesh::StaticClass, 0x40, "LodMesh"},
     {&USkeletalMesh::StaticClass, &ULodMesh::StaticClass, 0x40, "SkeletalMesh"},
     {&ULodMeshInstance::StaticClass, &UMeshInstance::StaticClass, 0x8, "LodMeshInstance"},
@@ -222,7 +225,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 11);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 8);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;
