@@ -1,6 +1,7 @@
 #include "Engine/Animation/SkinStream.h"
 
 #include <bit>
+#include <initializer_list>
 
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/MemUtils.h"

@@ -15,6 +15,7 @@
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Physics/KMeshProps.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/EngineFixtures/NullRefWriter.h"
 #include "Tools/ScriptKit/BufferWriter.h"
 #include "Tools/ScriptKit/MeshData.h"
 #include "Tools/ScriptKit/PackageBuilder.h"
@@ -22,21 +23,6 @@
 namespace {
 
 constexpr DWORD EXPORT_FLAGS = 0x00070004 | 0x00080000;  // public, loaded everywhere, standalone
-
-// A saving archive that writes every object reference and name as index 0,
-// as a package writer does for none.
-class FNullRefWriter : public FBufferWriter {
-public:
-  FNullRefWriter() { ArIsSaving = 1; ArIsPersistent = 1; }
-  FArchive& operator<<(UObject*& Object) override {
-    INT None = 0;
-    return *this << None;
-  }
-  FArchive& operator<<(FName& Name) override {
-    INT None = 0;
-    return *this << None;
-  }
-};
 
 // ---- Vertex records ------------------------------------------------------
 
