@@ -345,7 +345,7 @@ void AActor::execGetRenderBoundingSphere(FFrame& Stack, RESULT_DECL) {
   FMatrix Transform = LocalToWorld();
   if (DrawType == 2 && Mesh)
     if (UMeshInstance* Instance = Mesh->MeshGetInstance(this))
-      Transform = Instance->MeshToWorld();
+      Instance->MeshToWorld(Transform);
   UPrimitive* Primitive = GetPrimitive();
   const FSphere Sphere = Primitive ? Primitive->GetRenderBoundingSphere(this).TransformBy(Transform)
                                    : FSphere(FVector(0.f, 0.f, 0.f), 0.f);

@@ -10,7 +10,7 @@
 #include "Engine/Actors/Mover.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
-#include "Engine/Animation/Mesh.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
@@ -23,6 +23,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Movement/ConvexVolume.h"
+#include "Engine/Physics/KMeshProps.h"
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
@@ -158,7 +159,12 @@ const FStaticClass GEngineClasses[] = {
     &UConvexVolume::StaticClass,
     &UPolys::StaticClass,
     &UMesh::StaticClass,
+    &ULodMesh::StaticClass,
+    &USkeletalMesh::StaticClass,
     &UMeshInstance::StaticClass,
+    &ULodMeshInstance::StaticClass,
+    &USkeletalMeshInstance::StaticClass,
+    &UKMeshProps::StaticClass,
     &UStaticMesh::StaticClass,
     &UMaterial::StaticClass,
     &URenderedMaterial::StaticClass,

@@ -1,14 +1,27 @@
-// Level-of-detail, skeletal and extended skeletal meshes as far as the
-// actor's attachment code reads them. Stand-ins until the animation subsystem
-// lands: no bone is ever found and placing an attachment at a bone does
-// nothing. Engine code may include it.
+// The skeletal mesh asset (reference skeleton, level-of-detail models with
+// skin sections, vertex streams and index buffers, bone tags, collision
+// spheres and boxes on bones) and its stored form with the conversions of
+// older tool output; the skeletal mesh instance; and the extended skeletal
+// mesh's attachment records. The instance's bone and channel operations and
+// the extended classes' behaviour are inert until they land: no bone is ever
+// found and placing an attachment at a bone does nothing. Engine code may
+// include it.
 #pragma once
 
+#include <cstdio>
+
+#include "Core/Foundation/LazyArray.h"
 #include "Core/Foundation/String.h"
 #include "Engine/Animation/Mesh.h"
+#include "Engine/Animation/SkinStream.h"
+#include "Engine/Render/IndexBuffer.h"
 
 class AActor;
+class FRenderInterface;
+class UKMeshProps;
 class UMaterial;
+class UMeshAnimation;
+class UModel;
 
 // Where a part goes on an extended skeletal mesh.
 struct FExtSkelMeshAttachmentSocketDescription {
@@ -45,26 +58,158 @@ struct FExtSkelMeshAttachmentInstance {
   INT PartMaterialIndex;  // -1: none found
 };
 
-class ULodMesh : public UMesh {
-  DECLARE_CLASS(ULodMesh, UMesh, 0, "Engine")
+// A bone's rest pose relative to its parent.
+struct VJointPos {
+  FQuat Orientation;
+  FVector Position;
+  FLOAT Length, XSize, YSize, ZSize;  // kept for the tools
+};
 
+struct FMeshBone {
+  FName Name;
+  DWORD Flags;
+  VJointPos BonePos;
+  INT ParentIndex;  // the root is its own parent (0); parents precede children
+  INT ChildExtra;
+  // Stored: name, flags, the eleven floats, ChildExtra, then ParentIndex.
+  friend FArchive& operator<<(FArchive& Ar, FMeshBone& B);
+};
+
+struct FSkelBoneSphere {
+  FName BoneName;
+  FVector Offset;  // centre in the bone's frame
+  FLOAT Radius;
+  FName HitName;   // None before licensee version 20
+  friend FArchive& operator<<(FArchive& Ar, FSkelBoneSphere& S);
+};
+
+struct FSkelBoneBox {
+  FName BoneName;
+  FLOAT BoxData[6];  // kept; the box is tested through its collision model
+  FName HitName;     // reported as a hit's bone name; None before licensee 20
+  friend FArchive& operator<<(FArchive& Ar, FSkelBoneBox& B);
+};
+
+// Eight vertex influence indices; never filled here.
+struct VertInfIndex {
+  _WORD Index[8];
+  friend FArchive& operator<<(FArchive& Ar, VertInfIndex& V) {
+    for (INT i = 0; i < 8; i++)
+      Ar << V.Index[i];
+    return Ar;
+  }
+};
+
+// One draw batch of a section in one variant.
+class FBoneRemapTable {
 public:
-  TArrayNoInit<UMaterial*> Materials;
+  DWORD FirstIndex = 0;  // into the variant's index buffer
+  DWORD NumIndices = 0;
+  DWORD MinVertex = 0, MaxVertex = 0;  // recomputed after load
+  TArray<BYTE> Bones;    // the palette of the batch
+  friend FArchive& operator<<(FArchive& Ar, FBoneRemapTable& T) {
+    return Ar << T.FirstIndex << T.NumIndices << T.MinVertex << T.MaxVertex << T.Bones;
+  }
+};
 
-  virtual ~ULodMesh() { ConditionalDestroy(); }
+// Per-vertex tool data: loaded, stored, copied, never read.
+struct FSkelMeshWedge {
+  DWORD Values[15];
+  FLOAT UV[8];
+  FColor Color;  // stored from licensee version 22; white before
+  friend FArchive& operator<<(FArchive& Ar, FSkelMeshWedge& W);
+};
+static_assert(sizeof(FSkelMeshWedge) == 96, "the in-memory wedge is 96 bytes");
+
+struct FMeshFace {
+  _WORD Values[4];
+  friend FArchive& operator<<(FArchive& Ar, FMeshFace& F) {
+    return Ar << F.Values[0] << F.Values[1] << F.Values[2] << F.Values[3];
+  }
+};
+
+// Render variants of a model's skin data: 0 to 2 by the device's skinning
+// capability, 3 never drawn here.
+constexpr INT SKIN_VARIANTS = 4;
+constexpr INT DRAWN_VARIANT = 2;
+// The most bones the skinning palette holds.
+constexpr INT MAX_SKELETAL_BONES = 128;
+
+class FSkelMeshSection {
+public:
+  _WORD MaterialIndex = 0;  // into the mesh's MeshMaterials
+  _WORD SectionExtra = 0;
+  _WORD NumTriangles = 0;   // 0: empty, skipped
+  TArray<FBoneRemapTable> BatchLists[SKIN_VARIANTS];
+  FDisplayList DisplayList;
+
+  // Lists of the variants not drawn here are emptied once read or written.
+  friend FArchive& operator<<(FArchive& Ar, FSkelMeshSection& S);
+};
+
+class FStaticLODModel {
+public:
+  TArray<FSkelMeshSection> Sections;
+  FSkelMeshVertexStream SkinStreams[3];
+  FSkelMeshVertexStream_LUMEN AltSkinStream;
+  FStaticIndexBuffer IndexBuffers[SKIN_VARIANTS];
+  FRemappedSkelMeshVertexStream ProjectorStreams[3];
+  FRemappedSkelMeshVertexStream_LUMEN AltProjectorStream;
+  TLazyArray<FSkelMeshWedge> Wedges;
+  TLazyArray<FMeshFace> Faces;
+
+  FStaticLODModel() { PointProjectorStreams(); }
+  // Points each projector stream at its variant's skin stream.
+  void PointProjectorStreams();
+  // Loads the variant the device's skinning capability selects, its index
+  // buffer and every section's display list into RI.
+  void Precache(FRenderInterface* RI);
+  // Drops the data of the variants not drawn here.
+  void ReleaseUndrawnVariants();
+
+  friend FArchive& operator<<(FArchive& Ar, FStaticLODModel& M);
 };
 
 class USkeletalMesh : public ULodMesh {
-  DECLARE_CLASS(USkeletalMesh, ULodMesh, 0, "Engine")
+  DECLARE_CLASS(USkeletalMesh, ULodMesh, 0x40, "Engine")
 
 public:
+  TArrayNoInit<FMeshBone> RefSkeleton;
+  INT SkeletonExtra;
+  TArrayNoInit<FStaticLODModel> LODModels;
+  UMeshAnimation* DefaultAnimation;
+  USkeletalMesh* DefaultAnimationMesh;  // only old packages store it
+  TArrayNoInit<FCoords> RefBasesInverse;  // filled by the first pose evaluation
+  TArrayNoInit<VertInfIndex> InfluenceIndex;
+  TArrayNoInit<FName> TagNames;
+  TArrayNoInit<FName> TagBoneNames;
+  TArrayNoInit<FCoords> TagCoords;
+  TArrayNoInit<FSkelBoneSphere> BoneSpheres;
+  TArrayNoInit<FSkelBoneBox> BoneBoxes;
+  INT CollisionExtra;
+  TArrayNoInit<UModel*> BoneBoxModels;  // one per bone box; owned
+  UKMeshProps* MeshProps;               // owned
+  INT PropsExtra;
+
   virtual ~USkeletalMesh() { ConditionalDestroy(); }
+  void PostLoad() override;
+  void Destroy() override;
+  // The stored form after the LOD mesh's, at the archive's licensee version;
+  // damaged data (counts, indices and ranges that do not fit) sets the
+  // archive's error flag.
+  void Serialize(FArchive& Ar) override;
+  void FixOuterReferences() override;
+  UBOOL UseCylinderCollision(const AActor* Owner) override;
+  UClass* MeshGetInstanceClass() override;
+  INT MemFootprint(INT bSkipLazy) override;
+  virtual void ReportMemoryFootprint(FILE* File, INT Arg) {}
+  void Precache(FRenderInterface* RI);
   // Places Attachment at its AttachBoneName bone of Base's mesh.
   virtual void SetAttachmentLocation(AActor* Base, AActor* Attachment) {}
 };
 
-class USkeletalMeshInstance : public UMeshInstance {
-  DECLARE_CLASS(USkeletalMeshInstance, UMeshInstance, 0, "Engine")
+class USkeletalMeshInstance : public ULodMeshInstance {
+  DECLARE_CLASS(USkeletalMeshInstance, ULodMeshInstance, 0x8, "Engine")
 
 public:
   virtual ~USkeletalMeshInstance() { ConditionalDestroy(); }
@@ -87,7 +232,6 @@ public:
   virtual void SetAnimSequence(INT Channel, FName Sequence, INT bRootMotion) {}
   virtual FName GetAnimSequence(INT Channel) { return NAME_None; }
   virtual void CopyAnimation(INT From, INT To) {}
-  virtual void SetAnimFrame(INT Channel, FLOAT Frame, INT bFrameUnits) {}
   // Root motion: whether the root bone's motion moves the actor, and how far
   // it moved since last asked. No motion until animation is built.
   virtual UBOOL IsRootMotion() { return 0; }
@@ -95,7 +239,7 @@ public:
 };
 
 class UExtendedSkeletalMesh : public USkeletalMesh {
-  DECLARE_CLASS(UExtendedSkeletalMesh, USkeletalMesh, 0, "Engine")
+  DECLARE_CLASS(UExtendedSkeletalMesh, USkeletalMesh, 0x40, "Engine")
 
 public:
   TArrayNoInit<FExtSkelMeshAttachmentSocketDescription> Sockets;
@@ -106,7 +250,7 @@ public:
 };
 
 class UExtendedSkeletalMeshInstance : public USkeletalMeshInstance {
-  DECLARE_CLASS(UExtendedSkeletalMeshInstance, USkeletalMeshInstance, 0, "Engine")
+  DECLARE_CLASS(UExtendedSkeletalMeshInstance, USkeletalMeshInstance, 0x8, "Engine")
 
 public:
   TArrayNoInit<FExtSkelMeshAttachmentInstance> Attachments;

@@ -17,6 +17,8 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Physics/KMeshProps.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/ServerCommandlet.h"
@@ -215,6 +217,15 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UTexEnvMap::StaticClass, &UTexModifier::StaticClass, 0, "TexEnvMap"},
     {&UTexMatrix::StaticClass, &UTexModifier::StaticClass, 0, "TexMatrix"},
     {&UTexCoordSource::StaticClass, &UTexModifier::StaticClass, 0, "TexCoordSource"},
+    // Primitives and meshes.
+    {&UPrimitive::StaticClass, &UObject::StaticClass, 0, "Primitive"},
+    {&UMesh::StaticClass, &UPrimitive::StaticClass, 0, "Mesh"},
+    {&UMeshInstance::StaticClass, &UPrimitive::StaticClass, 0, "MeshInstance"},
+    {&ULodMesh::StaticClass, &UMesh::StaticClass, 0x40, "LodMesh"},
+    {&USkeletalMesh::StaticClass, &ULodMesh::StaticClass, 0x40, "SkeletalMesh"},
+    {&ULodMeshInstance::StaticClass, &UMeshInstance::StaticClass, 0x8, "LodMeshInstance"},
+    {&USkeletalMeshInstance::StaticClass, &ULodMeshInstance::StaticClass, 0x8, "SkeletalMeshInstance"},
+    {&UKMeshProps::StaticClass, &UObject::StaticClass, 0, "KMeshProps"},
 };
 
 // Flags a class takes over from its super class.
@@ -242,7 +253,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 8);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 5);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;

@@ -14,24 +14,10 @@
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tests/Support/EngineFixtures/ModelData.h"
+#include "Tests/Support/EngineFixtures/NullRefWriter.h"
 #include "Tools/ScriptKit/BufferWriter.h"
 
 namespace {
-
-// A saving archive that writes every object reference and name as index 0,
-// as a package writer does for none.
-class FNullRefWriter : public FBufferWriter {
-public:
-  FNullRefWriter() { ArIsSaving = 1; ArIsPersistent = 1; }
-  FArchive& operator<<(UObject*& Object) override {
-    INT None = 0;
-    return *this << None;
-  }
-  FArchive& operator<<(FName& Name) override {
-    INT None = 0;
-    return *this << None;
-  }
-};
 
 class ModelTest : public FEngineTest {
 public:

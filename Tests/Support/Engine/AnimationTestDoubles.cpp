@@ -19,7 +19,7 @@ BEGIN_SCRIPT_LAYOUT(ATestAnimPawn)
   SCRIPT_NATIVE(Events)
 END_SCRIPT_LAYOUT(ATestAnimPawn)
 
-UBOOL UTestRecordingMeshInstance::PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop,
+INT UTestRecordingMeshInstance::PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop,
                                            INT bRootMotion) {
   PlayAnimCalls++;
   Sequence[Channel] = Seq;

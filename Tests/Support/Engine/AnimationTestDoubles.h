@@ -36,7 +36,7 @@ public:
   FVector RootDelta;
 
   virtual ~UTestRecordingMeshInstance() { ConditionalDestroy(); }
-  UBOOL PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop, INT bRootMotion) override;
+  INT PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop, INT bRootMotion) override;
   void SetBlendAlpha(INT Channel, FLOAT A) override { Alpha[Channel] = Clamp(A, 0.f, 1.f); }
   FLOAT GetBlendAlpha(INT Channel) override { return Alpha[Channel]; }
   void UpdateBlendAlpha(INT Channel, FLOAT Target, FLOAT Step) override;
@@ -50,7 +50,7 @@ public:
   FCoords GetBoneCoords(DWORD BoneIndex) override;
   FRotator GetBoneRotation(DWORD BoneIndex, INT Space) override { return BoneRotation; }
   void ForceBoneRefresh(bool bFull) override { BoneRefreshes++; }
-  FMatrix MeshToWorld() override { return FTranslationMatrix(MeshOrigin); }
+  void MeshToWorld(FMatrix& M) override { M = FTranslationMatrix(MeshOrigin); }
   UBOOL IsRootMotion() override { return bRootMotion; }
   FVector GetRootLocationDelta() override { return RootDelta; }
 };

@@ -1,0 +1,154 @@
+// Key tracks of animation sets: the compressed quaternion forms (FQuatPacked,
+// FQuat16), the four compressed track kinds held by a FlexTrackSlot, the
+// uncompressed AnalogTrack, their stored forms, and the sampling helpers
+// (key search, fast normalised slerp, frame from a quaternion). Animation
+// sets and the pose evaluation use it.
+#pragma once
+
+#include "Core/Foundation/Array.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MathTypes.h"
+
+// A unit quaternion whose w is not negative, stored as x, y, z.
+struct FQuatPacked {
+  FLOAT X = 0.f, Y = 0.f, Z = 0.f;
+
+  FQuatPacked() = default;
+  // Negates a quaternion of negative w, normalises it, keeps x, y, z.
+  explicit FQuatPacked(const FQuat& Q);
+  // w rebuilt as the root of 1 - x^2 - y^2 - z^2 (0 when that is not positive).
+  FQuat ToQuat() const;
+  friend FArchive& operator<<(FArchive& Ar, FQuatPacked& Q) { return Ar << Q.X << Q.Y << Q.Z; }
+};
+
+// Three components as (u - 32767) / 32767; w rebuilt, not normalised.
+struct FQuat16 {
+  _WORD U[3] = {32767, 32767, 32767};
+
+  FQuat ToQuat() const;
+  friend FArchive& operator<<(FArchive& Ar, FQuat16& Q) { return Ar << Q.U[0] << Q.U[1] << Q.U[2]; }
+};
+
+// Kind codes of the compressed tracks.
+enum EFlexTrackType : INT {
+  FLEX_None = 0,
+  FLEX_Static = 1,
+  FLEX_Raw = 2,
+  FLEX_48 = 3,
+  FLEX_48RotOnly = 4,
+};
+
+// A compressed track. Made, copied and freed by its FlexTrackSlot only.
+class FlexTrackBase : public FEngineAllocated {
+public:
+  virtual INT GetClassType() = 0;
+  // Releases the key arrays.
+  virtual void Erase() = 0;
+  virtual INT FootPrint() = 0;
+  // Copies every field from a track of the same kind.
+  virtual void CopyTrackFrom(const FlexTrackBase* Other) = 0;
+  virtual void Serialize(FArchive& Ar) = 0;
+
+protected:
+  ~FlexTrackBase() = default;
+};
+
+class FlexTrackStatic final : public FlexTrackBase {
+public:
+  FQuatPacked Rotation;
+  FVector Position{0.f, 0.f, 0.f};
+
+  INT GetClassType() override { return FLEX_Static; }
+  void Erase() override;
+  INT FootPrint() override { return 28; }
+  void CopyTrackFrom(const FlexTrackBase* Other) override { *this = *static_cast<const FlexTrackStatic*>(Other); }
+  void Serialize(FArchive& Ar) override { Ar << Rotation << Position; }
+};
+
+// Loaded, stored and copied; never sampled.
+class FlexTrackRaw final : public FlexTrackBase {
+public:
+  TArray<FQuatPacked> RotKeys;
+  TArray<FVector> PosKeys;
+  TArray<_WORD> KeyTimes;
+
+  INT GetClassType() override { return FLEX_Raw; }
+  void Erase() override;
+  INT FootPrint() override { return 0; }
+  void CopyTrackFrom(const FlexTrackBase* Other) override { *this = *static_cast<const FlexTrackRaw*>(Other); }
+  void Serialize(FArchive& Ar) override { Ar << RotKeys << PosKeys << KeyTimes; }
+};
+
+class FlexTrack48 final : public FlexTrackBase {
+public:
+  TArray<FQuat16> RotKeys;
+  TArray<_WORD> KeyTimes;  // empty: one key per frame
+  TArray<FVector> PosKeys; // one entry (constant) or one per key
+
+  INT GetClassType() override { return FLEX_48; }
+  void Erase() override;
+  INT FootPrint() override;
+  void CopyTrackFrom(const FlexTrackBase* Other) override { *this = *static_cast<const FlexTrack48*>(Other); }
+  // Positions come before times on disk.
+  void Serialize(FArchive& Ar) override { Ar << RotKeys << PosKeys << KeyTimes; }
+};
+
+class FlexTrack48RotOnly final : public FlexTrackBase {
+public:
+  TArray<FQuat16> RotKeys;
+  TArray<_WORD> KeyTimes;
+  FVector Position{0.f, 0.f, 0.f};
+
+  INT GetClassType() override { return FLEX_48RotOnly; }
+  void Erase() override;
+  INT FootPrint() override;
+  void CopyTrackFrom(const FlexTrackBase* Other) override {
+    *this = *static_cast<const FlexTrack48RotOnly*>(Other);
+  }
+  void Serialize(FArchive& Ar) override { Ar << RotKeys << KeyTimes << Position; }
+};
+
+// Owns one compressed track, or none.
+class FlexTrackSlot {
+public:
+  FlexTrackBase* Track = nullptr;
+
+  FlexTrackSlot() = default;
+  FlexTrackSlot(const FlexTrackSlot& Other) { *this = Other; }
+  FlexTrackSlot& operator=(const FlexTrackSlot& Other);
+  ~FlexTrackSlot() { FreeTrack(); }
+
+  // Frees the current track and makes an empty one of kind Type (1 to 4);
+  // any other type leaves the slot empty.
+  void AllocateTrack(INT Type);
+  // Erases and frees the track.
+  void Erase();
+
+  // The kind code (load and save only), then the track's data. An unknown
+  // code loads an empty slot.
+  friend FArchive& operator<<(FArchive& Ar, FlexTrackSlot& S);
+
+private:
+  void FreeTrack();
+};
+
+// Uncompressed keys: full quaternions, positions (one, or one per key) and
+// float times.
+struct AnalogTrack {
+  DWORD Flags = 0;
+  TArray<FQuat> RotKeys;
+  TArray<FVector> PosKeys;
+  TArray<FLOAT> KeyTimes;
+
+  friend FArchive& operator<<(FArchive& Ar, AnalogTrack& T) {
+    return Ar << T.Flags << T.RotKeys << T.PosKeys << T.KeyTimes;
+  }
+};
+
+// The key at or before Frame in compressed key times (see the .cpp).
+void FindKeyA(INT& Key, INT Frame, const TArray<_WORD>& Times, INT NumTimes, INT LastKey, INT NumFrames);
+// Normalised interpolation from A to B by Alpha the shorter way round; a true
+// slerp only for angles with |cos| below 0.55.
+void FastSlerpNormQuat(const FQuat* A, const FQuat* B, FLOAT Alpha, FQuat* Out);
+// The frame of rotation Q (not normalised) placed at Origin.
+void FCoordsFromQuaternion_SetOrigin(FCoords& Out, const FQuat& Q, const FVector& Origin);
