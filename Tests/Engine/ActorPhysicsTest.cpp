@@ -16,6 +16,7 @@
 #include "Tests/Support/Engine/MoveTestDoubles.h"
 #include "Tests/Support/Engine/PhysicsTestDoubles.h"
 #include "Tests/Support/Engine/SpawnMoveTestDoubles.h"
+#include "Tests/Support/EngineFixtures/ModelBuilder.h"
 
 namespace {
 
@@ -556,7 +557,9 @@ TEST_F(ActorPhysicsTest, APawnWalkingIntoALadderVolumeClimbsItAndLosesItOnLeavin
   ALadderVolume* Ladder =
       (ALadderVolume*)Place(ALadderVolume::StaticClass(), "Ladder", FVector(0, 0, 0), 0.f, 0.f, 0, 0);
   Ladder->Brush = (UModel*)Make(UModel::StaticClass(), "LadderBrush");
-  Ladder->Brush->BoundingBox = FBox(FVector(100, -100, 0), FVector(200, 100, 400));
+  FModelBuilder::SolidBox(FBox(FVector(100, -100, 0), FVector(200, 100, 400))).Build(Ladder->Brush);
+  Ladder->DrawScale = 1.f;  // the brush is tested in its actor's space
+  Ladder->DrawScale3D = FVector(1, 1, 1);
   Ladder->Gravity = Volume->Gravity;
   Ladder->VolumePriority = 1;
   Ladder->FacingDir = FVector(1, 0, 0);
