@@ -35,9 +35,24 @@ enum ECacheHint : INT {
   CH_DisplayList = 5,
 };
 
-// Texture formats; their values are the renderer's (format 5 is 32-bit colour).
+// Texture formats as stored in packages; their values are the renderer's.
 enum ETextureFormat : INT {
+  TEXF_P8 = 0,
+  TEXF_RGBA7 = 1,
+  TEXF_RGB16 = 2,
+  TEXF_DXT1 = 3,
+  TEXF_RGB8 = 4,
   TEXF_RGBA8 = 5,
+  TEXF_NODATA = 6,
+  TEXF_DXT3 = 7,
+  TEXF_DXT5 = 8,
+  TEXF_L8 = 9,
+  TEXF_G16 = 10,
+  TEXF_RRRGGGBBB = 11,
+  TEXF_A8 = 12,
+  TEXF_AL8 = 13,
+  TEXF_DXT1A = 14,
+  TEXF_TPL_NATIVE = 15,
 };
 
 // Drops the copy with CacheId from Device's cache of kind Hint. Set by the
@@ -148,6 +163,18 @@ public:
   virtual void GetPalette(FColor* Palette, INT Num) {}
   // The texture object behind it, or null.
   virtual UTexture* GetUTexture() = 0;
+};
+
+class UCubemap;
+
+// A texture of six faces, each a texture of its own.
+class FCubemap : public FBaseTexture {
+public:
+  FCubemap* GetCubemapInterface() override { return this; }
+  // The face's texture, or null when it is missing.
+  virtual FTexture* GetFace(INT Face) = 0;
+  // The cubemap object behind it, or null.
+  virtual UCubemap* GetUCubemap() = 0;
 };
 
 // A texture the renderer draws into: one mip, clamped in U and V.

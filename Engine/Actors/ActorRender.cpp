@@ -147,23 +147,23 @@ void AActor::DrawSprite(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
     UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
     Effect->SetTextureAll(Material);
     Blend->Material = Effect;
-    Blend->FinalBlendFlags |= UFinalBlend::bSwitch4;
+    Blend->FinalBlendFlags |= UFinalBlend::bTwoSided;
     UTexture* Texture = Cast<UTexture>(Material);
     const DWORD TextureFlags = Texture ? Texture->TextureFlags : 0;
     if ((TextureFlags & UTexture::bMasked) || RenderStyle == 2) {
       Blend->FrameBufferBlending = 0;
-      Blend->FinalBlendFlags |= UFinalBlend::bSwitch1 | UFinalBlend::bSwitch2 | UFinalBlend::bSwitch3;
+      Blend->FinalBlendFlags |= UFinalBlend::bZWrite | UFinalBlend::bZTest | UFinalBlend::bAlphaTest;
       Blend->AlphaRef = 127;
     } else if (TextureFlags & UTexture::bAlphaTexture) {
       Blend->FrameBufferBlending = 2;
-      Blend->FinalBlendFlags &= ~UFinalBlend::bSwitch1;
-      Blend->FinalBlendFlags |= UFinalBlend::bSwitch2 | UFinalBlend::bSwitch3;
+      Blend->FinalBlendFlags &= ~UFinalBlend::bZWrite;
+      Blend->FinalBlendFlags |= UFinalBlend::bZTest | UFinalBlend::bAlphaTest;
       Blend->AlphaRef = 0;
     } else if (RenderStyle == 3 || RenderStyle == 4 || RenderStyle == 6 || RenderStyle == 7) {
       static const BYTE Blending[8] = {0, 0, 0, 4, 1, 0, 6, 5};
       Blend->FrameBufferBlending = Blending[RenderStyle];
-      Blend->FinalBlendFlags &= ~(UFinalBlend::bSwitch1 | UFinalBlend::bSwitch3);
-      Blend->FinalBlendFlags |= UFinalBlend::bSwitch2;
+      Blend->FinalBlendFlags &= ~(UFinalBlend::bZWrite | UFinalBlend::bAlphaTest);
+      Blend->FinalBlendFlags |= UFinalBlend::bZTest;
     }
     Material = Blend;
   }

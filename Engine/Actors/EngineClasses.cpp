@@ -22,10 +22,13 @@
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Game/ServerCommandlet.h"
+#include "Engine/Render/Cubemap.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/TexModifier.h"
+#include "Engine/Render/TexturePool.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/TerrainInfo.h"
@@ -156,9 +159,28 @@ const FStaticClass GEngineClasses[] = {
     &UMeshInstance::StaticClass,
     &UStaticMesh::StaticClass,
     &UMaterial::StaticClass,
+    &URenderedMaterial::StaticClass,
     &UBitmapMaterial::StaticClass,
-    &UTexture::StaticClass,
+    &UProxyBitmapMaterial::StaticClass,
+    &UTexCoordMaterial::StaticClass,
+    &UModifier::StaticClass,
+    &UColorModifier::StaticClass,
     &UFinalBlend::StaticClass,
+    &UPalette::StaticClass,
+    &UTexture::StaticClass,
+    &UCubemap::StaticClass,
+    &UTexturePool::StaticClass,
+    &UTexModifier::StaticClass,
+    &UTexPanner::StaticClass,
+    &UTexPannerTriggered::StaticClass,
+    &UVariableTexPanner::StaticClass,
+    &UTexScaler::StaticClass,
+    &UTexRotator::StaticClass,
+    &UTexOscillator::StaticClass,
+    &UTexOscillatorTriggered::StaticClass,
+    &UTexEnvMap::StaticClass,
+    &UTexMatrix::StaticClass,
+    &UTexCoordSource::StaticClass,
     &UZulShaderMaterial::StaticClass,
     &ATerrainInfo::StaticClass,
     &USound::StaticClass,

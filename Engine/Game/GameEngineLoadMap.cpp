@@ -26,8 +26,12 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Game/PrecacheLists.h"
 #include "Engine/Game/SaveFiles.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Render/Texture.h"
+#include "Engine/World/StaticMesh.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/World/TerrainInfo.h"
 
@@ -443,6 +447,24 @@ void UGameEngine::RunPostLinearize(bool bLinear) {
 }
 
 
+void FPrecacheLists::Gather() {
+  StaticMeshes.Empty(128);
+  SkeletalMeshes.Empty(128);
+  Terrains.Empty(32);
+  Textures.Empty(1024);
+  for (FObjectIterator It; It; ++It) {
+    UObject* Obj = *It;
+    if (Obj->IsA(UStaticMesh::StaticClass()))
+      StaticMeshes.AddItem((UStaticMesh*)Obj);
+    else if (Obj->IsA(USkeletalMesh::StaticClass()))
+      SkeletalMeshes.AddItem((USkeletalMesh*)Obj);
+    else if (Obj->IsA(ATerrainInfo::StaticClass()))
+      Terrains.AddItem((ATerrainInfo*)Obj);
+    else if (Obj->IsA(UTexture::StaticClass()))
+      Textures.AddItem((UTexture*)Obj);
+  }
+}
+
 void UGameEngine::PrecacheTextures() {
   if (!RenderDevice || !RenderDevice->PrecacheOnFlip)
     return;
@@ -452,7 +474,12 @@ void UGameEngine::PrecacheTextures() {
     return;
   Info->eventFillPrecacheMaterialsArray();
   Info->eventFillPrecacheStaticMeshesArray();
-  // The render resources have no precache of their own yet: marking the
-  // level is all that is left to do.
+  FPrecacheLists Lists;
+  Lists.Gather();
+  // Static meshes, skeletal meshes and terrain have no render data to load
+  // ahead yet; textures load theirs through the device's render interface.
+  if (FRenderInterface* RI = RenderDevice->GetRenderInterface())
+    for (INT i = 0; i < Lists.Textures.Num(); i++)
+      Lists.Textures(i)->Precache(RI);
   CurrentLevel->bTexturesPrecached = 1;
 }

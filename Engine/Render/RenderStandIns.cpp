@@ -5,22 +5,6 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Actor.h"
 
-IMPLEMENT_CLASS(UMaterial)
-SCRIPT_LAYOUT_EMPTY(UMaterial)
-IMPLEMENT_CLASS(UBitmapMaterial)
-BEGIN_SCRIPT_LAYOUT(UBitmapMaterial)
-  SCRIPT_PROPERTY(USize, 0)
-  SCRIPT_PROPERTY(VSize, 0)
-END_SCRIPT_LAYOUT(UBitmapMaterial)
-IMPLEMENT_CLASS(UTexture)
-BEGIN_SCRIPT_LAYOUT(UTexture)
-  SCRIPT_NATIVE(TextureFlags)
-END_SCRIPT_LAYOUT(UTexture)
-IMPLEMENT_CLASS(UFinalBlend)
-BEGIN_SCRIPT_LAYOUT(UFinalBlend)
-  SCRIPT_PROPERTY(Material, 0)
-  SCRIPT_NATIVE(AlphaRef)
-END_SCRIPT_LAYOUT(UFinalBlend)
 IMPLEMENT_CLASS(UZulShaderMaterial)
 BEGIN_SCRIPT_LAYOUT(UZulShaderMaterial)
   SCRIPT_NATIVE(Texture)

@@ -1,4 +1,4 @@
-// The render-side types the actor holds: materials, the BSP model, the actor's
+// The render-side types the actor holds: the shader material, the BSP model, the actor's
 // render record and its projections. Stand-ins until the rendering subsystem
 // lands: the calls the actor makes do nothing yet. Engine code may include it.
 #pragma once
@@ -7,67 +7,14 @@
 #include "Engine/Movement/Model.h"
 #include "Engine/Movement/Primitive.h"
 #include "Engine/Render/RenderDevice.h"
+#include "Engine/Render/Texture.h"
 
 class AActor;
 class AZoneInfo;
 
-class UMaterial : public UObject {
-  DECLARE_CLASS(UMaterial, UObject, 0, "Engine")
-
-public:
-  virtual ~UMaterial() { ConditionalDestroy(); }
-  // The surface kind of impacts on this material.
-  BYTE GetSurfaceType() const { return 0; }
-  // Width in texels (0 for materials without a size).
-  virtual INT MaterialUSize() { return 0; }
-};
-
-// A material drawn from one bitmap.
-class UBitmapMaterial : public UMaterial {
-  DECLARE_CLASS(UBitmapMaterial, UMaterial, 0, "Engine")
-
-public:
-  INT USize;
-  INT VSize;
-
-  virtual ~UBitmapMaterial() { ConditionalDestroy(); }
-  INT MaterialUSize() override { return USize; }
-};
-
-class UTexture : public UBitmapMaterial {
-  DECLARE_CLASS(UTexture, UBitmapMaterial, 0, "Engine")
-
-public:
-  static constexpr DWORD bMasked = 0x80000000u;
-  static constexpr DWORD bAlphaTexture = 0x40000000u;
-
-  DWORD TextureFlags;
-
-  virtual ~UTexture() { ConditionalDestroy(); }
-};
-
-// The last blending stage of a material: how it meets the frame buffer.
-class UFinalBlend : public UMaterial {
-  DECLARE_CLASS(UFinalBlend, UMaterial, 0, "Engine")
-
-public:
-  // The four final-blend switches of FinalBlendFlags, first bit first.
-  static constexpr DWORD bSwitch1 = 0x80000000u;
-  static constexpr DWORD bSwitch2 = 0x40000000u;
-  static constexpr DWORD bSwitch3 = 0x20000000u;
-  static constexpr DWORD bSwitch4 = 0x10000000u;
-
-  UMaterial* Material;
-  DWORD FinalBlendFlags;
-  BYTE FrameBufferBlending;
-  BYTE AlphaRef;
-
-  virtual ~UFinalBlend() { ConditionalDestroy(); }
-};
-
 // A shader material; the built-in screen effect takes any texture.
-class UZulShaderMaterial : public UMaterial {
-  DECLARE_CLASS(UZulShaderMaterial, UMaterial, 0, "Engine")
+class UZulShaderMaterial : public URenderedMaterial {
+  DECLARE_CLASS(UZulShaderMaterial, URenderedMaterial, 0, "Engine")
 
 public:
   UMaterial* Texture;

@@ -55,7 +55,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
       // the 156 engine classes from its Engine.u, and the audio device from
       // its OrbAudio.u.
-      "Init: Native classes bound to their script packages: 161",
+      "Init: Native classes bound to their script packages: 180",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",
