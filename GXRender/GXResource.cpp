@@ -30,20 +30,6 @@ FGXResource::~FGXResource() {
       }
 }
 
-FGXTexture::FGXTexture(UGXRenderDevice* InDevice, FRenderResource* InSource)
-    : FGXResource(InDevice, InSource),
-      TexObj(nullptr),
-      SourceTexture(nullptr),
-      CachedWidth(-1),
-      CachedHeight(-1),
-      CachedFirstMip(-1),
-      CachedNumMips(-1),
-      CachedFormat(0) {}
-
-FGXTexture::~FGXTexture() {
-  if (TexObj) appFree(TexObj);
-}
-
 FGXVertexStream::FGXVertexStream(UGXRenderDevice* InDevice, FRenderResource* InSource)
     : FGXResource(InDevice, InSource), Data(nullptr), OwnsData(0), Size(-1), SourceStream(nullptr) {}
 

@@ -24,6 +24,17 @@ public:
   FGXTexture* GetTexture() override { return this; }
   ECacheHint GetCacheHint() override { return CH_Texture; }
 
+  // Builds the texture object for Texture: a TPL-native texture (or a cubemap's
+  // own TPL image) points the object at its image in place, as the TPL image
+  // header at offset 20 of the first mip describes it; G16 gets no object; a
+  // composite texture or render target is left alone; anything else that cannot
+  // be shown gets the 4x4 fallback. Takes the texture's revision and records the
+  // size, mips and GX format built. Returns 1 when the fallback was used.
+  INT Cache(FBaseTexture* Texture);
+
+  // The fallback's 4x4 RGBA8 texels in GX tile order (64 bytes).
+  static const BYTE* FallbackTexels();
+
   GXTexObj* TexObj;             // made on first need; null until then
   FBaseTexture* SourceTexture;  // the texture last cached
   INT CachedWidth, CachedHeight, CachedFirstMip, CachedNumMips;  // -1 until built

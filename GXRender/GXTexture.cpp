@@ -1,0 +1,208 @@
+// GX texture objects over textures stored in GX layout: the TPL image header of a
+// TPL-native texture's first mip says where its image is and how to sample it.
+// Texels are never copied; the object points into the texture's loaded mip, which
+// must stay loaded while the texture is drawn.
+#include "Core/Foundation/RenderResource.h"
+#include "Core/Object/PreloadDatabase.h"
+#include "Engine/Render/Cubemap.h"
+#include "Engine/Render/Texture.h"
+#include "GXRender/GXRenderDevice.h"
+#include "GXRender/GXResourceKinds.h"
+#include "Platform/GX/GX.h"
+#include "Platform/Host/ByteOrder.h"
+
+#include <array>
+
+namespace {
+
+// The fields of a TPL image header (all big-endian in the file).
+constexpr INT TplHeaderOffset = 20;
+constexpr INT TplHeaderBytes = 35;  // through the maximum LOD at offset 54
+
+struct FTplImageHeader {
+  _WORD Height, Width;
+  DWORD Format, ImageOffset, WrapS, WrapT, MinFilter, MagFilter;
+  FLOAT LodBias;
+  BYTE EdgeLod, MinLod, MaxLod;
+};
+
+FTplImageHeader ReadTplImageHeader(const BYTE* Data) {
+  const BYTE* H = Data + TplHeaderOffset;
+  FTplImageHeader T;
+  T.Height = HostReadBE16(H + 0);
+  T.Width = HostReadBE16(H + 2);
+  T.Format = HostReadBE32(H + 4);
+  T.ImageOffset = HostReadBE32(H + 8);
+  T.WrapS = HostReadBE32(H + 12);
+  T.WrapT = HostReadBE32(H + 16);
+  T.MinFilter = HostReadBE32(H + 20);
+  T.MagFilter = HostReadBE32(H + 24);
+  T.LodBias = HostReadBEFloat(H + 28);
+  T.EdgeLod = H[32];
+  T.MinLod = H[33];
+  T.MaxLod = H[34];
+  return T;
+}
+
+// The fallback's texels row by row from the top-left, then stored as one RGBA8
+// tile: 16 alpha-red pairs, then 16 green-blue pairs.
+struct FRgb {
+  BYTE R, G, B;
+};
+constexpr FRgb FallbackRows[16] = {
+    {255, 0, 0},     {64, 64, 64},    {96, 96, 96},    {255, 255, 0},    //
+    {64, 64, 64},    {96, 96, 96},    {128, 128, 128}, {160, 160, 160},  //
+    {96, 96, 96},    {128, 128, 128}, {160, 160, 160}, {192, 192, 192},  //
+    {0, 0, 255},     {160, 160, 160}, {192, 192, 192}, {0, 255, 0},
+};
+
+constexpr std::array<BYTE, 64> TileFallback() {
+  std::array<BYTE, 64> Tile{};
+  for (INT i = 0; i < 16; i++) {
+    Tile[i * 2] = 255;
+    Tile[i * 2 + 1] = FallbackRows[i].R;
+    Tile[32 + i * 2] = FallbackRows[i].G;
+    Tile[32 + i * 2 + 1] = FallbackRows[i].B;
+  }
+  return Tile;
+}
+
+alignas(32) const std::array<BYTE, 64> GFallbackTexels = TileFallback();
+
+// The TPL image of the first mip (Data, Bytes long) as a GX texture object.
+// False, touching nothing, when the header or the image it describes lies past the
+// mip's bytes.
+bool InitFromTplImage(GXTexObj*& Object, BYTE* Data, INT Bytes, INT& OutGXFormat) {
+  if (!Data || Bytes < TplHeaderOffset + TplHeaderBytes)
+    return false;
+  const FTplImageHeader T = ReadTplImageHeader(Data);
+  const GXBool MipMapped = T.MaxLod != T.MinLod ? GX_TRUE : GX_FALSE;
+  // The header comes from a loaded file: an image that would run past the mip
+  // is refused rather than read.
+  // Levels 0 ... maximum LOD are read (0 asks for every level down to 1x1).
+  const BYTE Levels = T.MaxLod < 15 ? BYTE(T.MaxLod + 1) : 0;
+  const QWORD ImageBytes = GXGetTexBufferSize(T.Width, T.Height, T.Format, MipMapped, Levels);
+  if (QWORD(T.ImageOffset) + ImageBytes > QWORD(Bytes))
+    return false;
+  if (!Object)
+    Object = static_cast<GXTexObj*>(appMalloc(sizeof(GXTexObj)));
+  GXInitTexObj(Object, Data + T.ImageOffset, T.Width, T.Height, GXTexFmt(T.Format), GXTexWrapMode(T.WrapS),
+               GXTexWrapMode(T.WrapT), MipMapped);
+  GXInitTexObjLOD(Object, GXTexFilter(T.MinFilter), GXTexFilter(T.MagFilter), T.MinLod, T.MaxLod, T.LodBias, GX_FALSE,
+                  T.EdgeLod ? GX_TRUE : GX_FALSE, GX_ANISO_1);
+  OutGXFormat = INT(T.Format);
+  return true;
+}
+
+// Bytes loaded in mip 0 of Texture (loading them), 0 without one.
+INT LoadedFirstMipBytes(UTexture* Texture) {
+  if (!Texture || Texture->Mips.Num() < 1)
+    return 0;
+  Texture->Mips(0).DataArray.Load();
+  return Texture->Mips(0).DataArray.Num();
+}
+
+}  // namespace
+
+FGXTexture::FGXTexture(UGXRenderDevice* InDevice, FRenderResource* InSource)
+    : FGXResource(InDevice, InSource),
+      TexObj(nullptr),
+      SourceTexture(nullptr),
+      CachedWidth(-1),
+      CachedHeight(-1),
+      CachedFirstMip(-1),
+      CachedNumMips(-1),
+      CachedFormat(0) {}
+
+FGXTexture::~FGXTexture() {
+  if (TexObj) appFree(TexObj);
+}
+
+const BYTE* FGXTexture::FallbackTexels() { return GFallbackTexels.data(); }
+
+INT FGXTexture::Cache(FBaseTexture* Texture) {
+  SourceTexture = Texture;
+  INT FirstMip = Texture->GetFirstMip();
+  INT Width = Texture->GetWidth();
+  INT Height = Texture->GetHeight();
+  INT NumMips = Texture->GetNumMips();
+  const INT LowDetailMip = Texture->GetLowDetailStartingMipNum();
+  const ETextureFormat Format = Texture->GetFormat();
+  const bool LowerDetail = Device && (Device->GXFlags & UGXRenderDevice::UseLowerDetailTextures);
+  INT GXFormat = CachedFormat;
+
+  FTexture* const Plain = Texture->GetTextureInterface();
+  FCubemap* const Cube = Texture->GetCubemapInterface();
+  FCompositeTexture* const Composite = Texture->GetCompositeTextureInterface();
+  FRenderTarget* const Target = Texture->GetRenderTargetInterface();
+  UTexture* const Object = Plain ? Plain->GetUTexture() : Cube ? static_cast<UTexture*>(Cube->GetUCubemap()) : nullptr;
+
+  if (Composite)
+    Name = "Lightmap";
+  else
+    Name = Object ? Object->GetPathName() : FString("UNKNOWN Texture");
+
+  bool Fallback = false;
+  if ((Width == 0 || Height == 0) && !Target) {
+    Fallback = true;
+  } else if (Plain) {
+    BYTE* const Data = Format == TEXF_TPL_NATIVE && NumMips >= 1 ? static_cast<BYTE*>(Plain->GetRawTextureData(0)) : nullptr;
+    const INT Bytes = Data ? LoadedFirstMipBytes(Object) : 0;
+    // An unchanged RGBA8 image is not rebuilt, so long as the object still points
+    // at the texture's image (a mip loaded again lives elsewhere, and a texture
+    // that drew the fallback must get its own image).
+    const bool Unchanged = Width == CachedWidth && Height == CachedHeight && FirstMip == CachedFirstMip &&
+                           NumMips == CachedNumMips && CachedFormat == GX_TF_RGBA8 && TexObj &&
+                           Bytes >= TplHeaderOffset + TplHeaderBytes &&
+                           GXGetTexObjData(TexObj) == Data + ReadTplImageHeader(Data).ImageOffset;
+    if (!Unchanged) {
+      // Lower detail moves the recorded first mip and size only; the GX image is
+      // the whole one.
+      if (LowDetailMip > 0 && LowerDetail && FirstMip < NumMips) {
+        FirstMip += LowDetailMip;
+        Width >>= LowDetailMip;
+        Height >>= LowDetailMip;
+        while (FirstMip >= NumMips) {
+          FirstMip--;
+          Width <<= 1;
+          Height <<= 1;
+        }
+      }
+      if (Format == TEXF_TPL_NATIVE && NumMips >= 1) {
+        Fallback = !InitFromTplImage(TexObj, Data, Bytes, GXFormat);
+      } else if (Format == TEXF_G16) {
+        // Drawn unbound: no texture object at all.
+        if (TexObj) appFree(TexObj);
+        TexObj = nullptr;
+      } else {
+        Fallback = true;
+      }
+    }
+  } else if (Cube) {
+    UCubemap* const CubeObject = Cube->GetUCubemap();
+    const INT Bytes = LoadedFirstMipBytes(CubeObject);
+    BYTE* const Data = Bytes > 0 ? CubeObject->Mips(0).DataArray.GetData() : nullptr;
+    Fallback = !InitFromTplImage(TexObj, Data, Bytes, GXFormat);
+  }
+  // Composite textures (light maps) and render targets get no texture object here.
+
+  if (Fallback) {
+    if (!TexObj)
+      TexObj = static_cast<GXTexObj*>(appMalloc(sizeof(GXTexObj)));
+    GXInitTexObj(TexObj, const_cast<BYTE*>(FallbackTexels()), 4, 4, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(TexObj, GX_NEAR, GX_NEAR, 0.f, 0.f, 0.f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    Width = Height = 4;
+    NumMips = 1;
+    GXFormat = GX_TF_RGBA8;
+  }
+
+  Revision = Texture->GetRevision();
+  CachedWidth = Width;
+  CachedHeight = Height;
+  CachedFirstMip = FirstMip;
+  CachedNumMips = NumMips;
+  CachedFormat = GXFormat;
+  if (Object)
+    RecordTextureCacheEvent(*Object->GetFullName());
+  return Fallback ? 1 : 0;
+}
