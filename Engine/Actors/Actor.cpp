@@ -25,6 +25,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
 
@@ -404,7 +405,7 @@ void AActor::PostLoad() {
   // Object flag 0x1 marks the brush and its polygons as the actor's.
   if (Brush) {
     Brush->SetFlags(0x1);
-    if (UObject* Polys = Brush->GetPolys())
+    if (UPolys* Polys = Brush->GetPolys())
       Polys->SetFlags(0x1);
   }
   for (INT i = 0; i < AttachedActors.Num();) {

@@ -23,6 +23,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Render/NullRenderDevice.h"
+#include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/StaticMesh.h"
@@ -147,6 +148,7 @@ const FStaticClass GEngineClasses[] = {
     &UPendingLevel::StaticClass,
     &UPrimitive::StaticClass,
     &UModel::StaticClass,
+    &UPolys::StaticClass,
     &UMesh::StaticClass,
     &UMeshInstance::StaticClass,
     &UStaticMesh::StaticClass,

@@ -5,7 +5,8 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
-#include "Engine/Movement/Model.h"
+#include "Engine/Render/Model.h"
+#include "Engine/Render/Polys.h"
 
 IMPLEMENT_CLASS(AMover)
 BEGIN_SCRIPT_LAYOUT(AMover)
@@ -41,8 +42,10 @@ void AMover::PostLoad() {
   // Marker values: nothing saved around a lighting build.
   SavedLocation = FVector(-12345.f, -12345.f, -12345.f);
   SavedRotation = FRotator(123, 456, 789);
-  // The brush polygons' link indices would be renumbered to their positions
-  // here; the brush model keeps no polygon list yet.
+  // Each brush polygon links to its own position in the list.
+  if (Brush && Brush->Polys)
+    for (INT i = 0; i < Brush->Polys->Element.Num(); i++)
+      Brush->Polys->Element(i).iLink = i;
 }
 
 void AMover::PostEditMove() {

@@ -12,6 +12,11 @@ BEGIN_SCRIPT_LAYOUT(UPrimitive)
   SCRIPT_NATIVE(BoundingSphere)
 END_SCRIPT_LAYOUT(UPrimitive)
 
+void UPrimitive::Serialize(FArchive& Ar) {
+  UObject::Serialize(Ar);
+  Ar << BoundingBox << BoundingSphere;
+}
+
 UBOOL UPrimitive::PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
                              DWORD ExtraNodeFlags) {
   return CylinderPointCheck(Result, Owner, Location, Extent);

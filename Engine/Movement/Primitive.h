@@ -21,6 +21,10 @@ public:
 
   virtual ~UPrimitive() { ConditionalDestroy(); }
 
+  // Stored form after the object's: the bounding box (minimum, maximum, the
+  // valid byte) and the bounding sphere.
+  void Serialize(FArchive& Ar) override;
+
   // Operations UPrimitive adds, in slot order.
   virtual UBOOL PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
                            DWORD ExtraNodeFlags);

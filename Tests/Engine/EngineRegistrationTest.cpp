@@ -28,6 +28,7 @@
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Render/NullRenderDevice.h"
+#include "Engine/Render/Polys.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UPendingLevel::StaticClass, &ULevelBase::StaticClass, 0x1, "PendingLevel"},
     {&URenderDevice::StaticClass, &USubsystem::StaticClass, 0x5, "RenderDevice"},
     {&UNullRenderDevice::StaticClass, &URenderDevice::StaticClass, 0x4, "NullRenderDevice"},
+    {&UPolys::StaticClass, &UObject::StaticClass, 0x80, "Polys"},
     {&UEngine::StaticClass, &USubsystem::StaticClass, 0xD, "Engine"},
     {&UGameEngine::StaticClass, &UEngine::StaticClass, 0xC, "GameEngine"},
     {&UGlobalTempObjects::StaticClass, &UObject::StaticClass, 0x8, "GlobalTempObjects"},

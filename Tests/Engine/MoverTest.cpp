@@ -3,6 +3,8 @@
 #include "Engine/Actors/Mover.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
+#include "Engine/Render/Model.h"
+#include "Engine/Render/Polys.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 
 namespace {
@@ -35,6 +37,21 @@ TEST_F(MoverTest, PostLoadSetsTheMarkersOfNothingSaved) {
   Mover->PostLoad();
   EXPECT_EQ(Mover->SavedLocation, FVector(-12345, -12345, -12345));
   EXPECT_EQ(Mover->SavedRotation, FRotator(123, 456, 789));
+}
+
+TEST_F(MoverTest, PostLoadLinksEachBrushPolygonToItsOwnPosition) {
+  UModel* Brush = (UModel*)UObject::StaticConstructObject(UModel::StaticClass(), UObject::GetTransientPackage());
+  Brush->EmptyModel(1, 1);
+  for (INT Link : {7, -1, 7}) {
+    FPoly Poly;
+    Poly.iLink = Link;
+    Brush->Polys->Element.AddItem(Poly);
+  }
+  Mover->Brush = Brush;
+  Mover->PostLoad();
+  for (INT i = 0; i < 3; i++)
+    EXPECT_EQ(Brush->Polys->Element(i).iLink, i);
+  Mover->Brush = nullptr;
 }
 
 TEST_F(MoverTest, PostEditChangeLimitsTheKeyTo23AndPlacesTheMoverThere) {

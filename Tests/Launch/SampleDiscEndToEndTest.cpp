@@ -53,8 +53,8 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Init: Loading screen started: intro",
       "Init: Game engine pre-initialised: with a client",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 143 engine classes from its Engine.u.
-      "Init: Native classes bound to their script packages: 147",
+      // the 144 engine classes from its Engine.u.
+      "Init: Native classes bound to their script packages: 148",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",

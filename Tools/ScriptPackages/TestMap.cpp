@@ -10,6 +10,8 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/Model.h"
+#include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 
 namespace {
@@ -29,10 +31,12 @@ T* Need(UClass* Class, const char* Name, FString* Error) {
 struct FMapContent {
   const char* DefaultGameClass;  // empty: none of its own
   std::vector<UClass*> Actors;
+  bool bRooms;                   // the two rooms' model; else an empty one
 };
 
 // The level "MyLevel" of Map: its level info at entry 0, the default brush at
-// entry 1, then one actor of each further class.
+// entry 1, then one actor of each further class, all at the origin (inside
+// the first room); its model "Model0".
 bool AddLevel(UPackage* Map, const FMapContent& Content, FString* Error) {
   ULevel* Level = (ULevel*)UObject::StaticConstructObject(ULevel::StaticClass(), Map, FName("MyLevel"), MapObjectFlags);
   ALevelInfo* Info =
@@ -42,6 +46,14 @@ bool AddLevel(UPackage* Map, const FMapContent& Content, FString* Error) {
     *Error = FString::Printf("map %s: cannot make its level", Map->GetName());
     return false;
   }
+  UModel* Model = (UModel*)UObject::StaticConstructObject(UModel::StaticClass(), Map, FName("Model0"), MapObjectFlags);
+  if (!Model) {
+    *Error = FString::Printf("map %s: cannot make its model", Map->GetName());
+    return false;
+  }
+  if (Content.bRooms)
+    FModelBuilder::TwoRooms().Build(Model);
+  Level->Model = Model;
   Info->DefaultGameClass = Content.DefaultGameClass;
   Level->Actors.AddItem(Info);
   Level->Actors.AddItem(Brush);
@@ -155,9 +167,9 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     bool bThings;
   };
   const FMap Maps[] = {
-      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller}}, true},
-      {"Entry", {"", {}}, false},
-      {"Menu_map", {"DiscTest.DiscGame", {Traveller}}, false},
+      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller}, true}, true},
+      {"Entry", {"", {}, false}, false},
+      {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());

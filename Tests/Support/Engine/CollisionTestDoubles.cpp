@@ -33,7 +33,8 @@ UBOOL Inside(const FBox& Box, const FVector& P) {
 INT UTestBoxRoomModel::AddSolid(const FBox& Box, BYTE Zone, DWORD PolyFlags) {
   const INT Index = Solids.Num();
   Solids.AddItem(FSolid{Box, Zone});
-  FBspSurf Surf{PolyFlags};
+  FBspSurf Surf{};
+  Surf.PolyFlags = PolyFlags;
   Surfs.AddItem(Surf);
   FBspNode Node{};
   Node.iSurf = Index;
@@ -45,7 +46,7 @@ INT UTestBoxRoomModel::AddSolid(const FBox& Box, BYTE Zone, DWORD PolyFlags) {
 
 void UTestBoxRoomModel::AddZone(const FBox& Box, BYTE Zone, AZoneInfo* ZoneActor) {
   ZoneBoxes.AddItem(FZoneBox{Box, Zone});
-  FLeaf Leaf{Zone};
+  FLeaf Leaf{Zone, INDEX_NONE, ~(QWORD)0};
   Leaves.AddItem(Leaf);
   Zones[Zone].ZoneActor = ZoneActor;
   NumZones = Max(NumZones, (INT)Zone + 1);

@@ -1,21 +1,8 @@
-#include "Engine/Movement/Model.h"
-
-#include "Core/Foundation/Archive.h"
-#include "Core/Object/Class.h"
-#include "Core/Object/ScriptLayout.h"
-
-IMPLEMENT_CLASS(UModel)
-
-BEGIN_SCRIPT_LAYOUT(UModel)
-  SCRIPT_NATIVE(Zones)
-END_SCRIPT_LAYOUT(UModel)
-
-void UModel::Serialize(FArchive& Ar) {
-  UPrimitive::Serialize(Ar);
-  if (!Ar.IsLoading() && !Ar.IsSaving())
-    for (FZoneProperties& Zone : Zones)
-      Ar << *(UObject**)&Zone.ZoneActor;
-}
+// The BSP model's collision: until the BSP collision lands a brush owner
+// collides as its model's bounding box moved to the owner's location; the
+// level's own model (no owner) is free everywhere and every point lies in the
+// level's zone.
+#include "Engine/Render/Model.h"
 
 FBox UModel::GetCollisionBoundingBox(const AActor* Owner) const {
   if (!Owner || !BoundingBox.IsValid)

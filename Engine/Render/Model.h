@@ -1,0 +1,294 @@
+// The BSP model: the level's world geometry and every brush's shape. It holds
+// the BSP tree (nodes), the surfaces the nodes belong to, shared vertex and
+// vector pools, zones, leaves with their lights, render sections and light
+// maps, and stores all of them in packages through Serialize. Every index a
+// loaded model holds is checked once, at load: code past the loader may trust
+// them. The collision side (point and line checks, PointRegion) lives with the
+// movement code in Engine/Movement/ModelCollision.cpp. Engine code may include
+// it.
+#pragma once
+
+#include "Core/Foundation/LazyArray.h"
+#include "Core/Foundation/VertexStream.h"
+#include "Engine/Actors/Actor.h"
+#include "Engine/Movement/Primitive.h"
+
+class AZoneInfo;
+class ULevel;
+class UMaterial;
+class UPolys;
+struct FStaticProjectorInfo;
+
+// Node flags that survive a load (the lowest five bits).
+enum EBspNodeFlags : BYTE {
+  NF_NotCsg = 0x01,        // the node's polygon bounds no solid (portals)
+  NF_NodeFlagsStored = 0x1F,
+  NF_IsNew = 0x20,         // made by the latest build; not solid either
+};
+
+// Polygon flags the engine's code tests on surfaces and polygons.
+enum EPolyFlags : DWORD {
+  PF_Invisible = 0x00000001,
+  PF_NotSolid = 0x00000008,
+  PF_Semisolid = 0x00000020,
+  PF_FakeBackdrop = 0x00000080,
+  PF_Portal = 0x04000000,
+};
+
+// One node of the BSP tree.
+struct FBspNode {
+  FPlane Plane;             // splitting plane; its front is the positive side
+  QWORD ZoneMask;           // bit z set when the node touches zone z
+  BYTE NodeFlags;
+  INT iVertPool;            // first vertex link of the polygon in Verts
+  INT iSurf;                // surface in Surfs
+  INT iBack;                // child behind the plane, or -1
+  INT iFront;               // child in front, or -1
+  INT iPlane;               // next coplanar node, or -1
+  INT iCollisionBound;      // start of the node's hull list in LeafHulls, or -1
+  INT iRenderBound;         // render bound in Bounds, or -1
+  FSphere BoundingSphere;   // around the polygon
+  FLOAT Reserved[4];        // stored and loaded, not read
+  BYTE iZone[2];            // zone behind and in front
+  BYTE NumVertices;
+  INT iLeaf[2];             // leaf behind and in front, or -1
+  INT iSection;             // render section, or -1 (rebuilt)
+  INT iFirstVertex;         // first vertex in its section, or -1 (rebuilt)
+  INT iLightMap;            // light map, or -1
+  // Projected textures attached to the node; owned by it. Only reference
+  // walkers see them, never files.
+  TArray<FStaticProjectorInfo*> Projectors;
+
+  // A node that makes solid for the filter ExtraFlags: it has a polygon and
+  // none of the not-solid node flags nor ExtraFlags.
+  UBOOL IsCsg(DWORD ExtraFlags = 0) const {
+    return NumVertices > 0 && !(NodeFlags & (NF_NotCsg | NF_IsNew | ExtraFlags));
+  }
+
+  // 108 bytes in a file; the flags lose every bit above the lowest five on load.
+  friend FArchive& operator<<(FArchive& Ar, FBspNode& Node);
+};
+
+// A surface shared by coplanar polygons.
+struct FBspSurf {
+  UMaterial* Material;      // null: the default material
+  DWORD PolyFlags;
+  INT pBase;                // base point in Points
+  INT vNormal;              // normal in Vectors
+  INT vTextureU;            // texture axes in Vectors
+  INT vTextureV;
+  INT iBrushPoly;           // the brush polygon that made it, or -1
+  AActor* Actor;            // the brush actor that made it
+  FPlane Plane;
+  DWORD Reserved;           // stored and loaded, not read
+  TArray<INT> Nodes;        // the nodes that use it; rebuilt after load
+
+  friend FArchive& operator<<(FArchive& Ar, FBspSurf& Surf);
+};
+
+// A vertex link of a node's polygon.
+struct FVert {
+  INT pVertex;              // position in Points
+  INT iSide;                // the node sharing this edge, or -1
+
+  friend FArchive& operator<<(FArchive& Ar, FVert& Vert) {
+    return Ar << AR_INDEX(Vert.pVertex) << AR_INDEX(Vert.iSide);
+  }
+};
+
+// A leaf of the BSP tree: an empty convex region.
+struct FLeaf {
+  INT iZone;
+  INT iPermeating;          // first entry of the leaf's light list in Lights, or -1
+  QWORD VisibleZones;       // zones visible from the leaf
+
+  friend FArchive& operator<<(FArchive& Ar, FLeaf& Leaf);
+};
+
+// Per zone of a model.
+struct FZoneProperties {
+  AZoneInfo* ZoneActor;     // null: the level info stands for it
+  FLOAT LastRenderTime;
+  QWORD Connectivity;       // zones this zone connects to
+  QWORD Reserved;           // stored and loaded, not read
+
+  friend FArchive& operator<<(FArchive& Ar, FZoneProperties& Zone);
+};
+
+// A vertex of a render section: 40 bytes in memory and in files, stored
+// position, texture and light-map coordinates, then normal.
+struct FBspVertex {
+  FVector Position;
+  FVector Normal;
+  FLOAT U, V;
+  FLOAT LightMapU, LightMapV;
+
+  friend FArchive& operator<<(FArchive& Ar, FBspVertex& Vertex) {
+    return Ar << Vertex.Position << Vertex.U << Vertex.V << Vertex.LightMapU << Vertex.LightMapV << Vertex.Normal;
+  }
+};
+static_assert(sizeof(FBspVertex) == 40, "ten floats");
+
+// The vertex stream of a render section. Stored as its vertex array, with one
+// dropped word in packages below licensee version 9.
+class FBspVertexStream : public FVertexStream {
+public:
+  TArray<FBspVertex> Vertices;
+
+  INT GetStride() override { return INT(sizeof(FBspVertex)); }
+  INT GetSize() override { return Vertices.Num() * INT(sizeof(FBspVertex)); }
+  INT GetComponents(FVertexComponent* Components) override;
+  INT NumVerts() override { return Vertices.Num(); }
+  void Empty() override { Vertices.Empty(); }
+  void GetStreamData(void* Dest) override;
+  void* GetStaticData() override { return Vertices.GetData(); }
+
+  friend FArchive& operator<<(FArchive& Ar, FBspVertexStream& Stream);
+};
+
+// A batch of BSP polygons that share material, flag group and light-map page.
+class FBspSection {
+public:
+  FBspVertexStream Vertices;
+  INT NumNodes = 0;
+  UMaterial* Material = nullptr;
+  DWORD PolyFlags = 0;            // the surfaces' flags masked with 0x2400000
+  INT iLightMapTexture = INDEX_NONE;
+
+  friend FArchive& operator<<(FArchive& Ar, FBspSection& Section);
+};
+
+// One light's shadow bitmap on a light map: one bit per texel, rows padded to
+// whole bytes.
+struct FLightBitmap {
+  AActor* LightActor = nullptr;
+  TArray<BYTE> Bits;
+  INT Placement = 0;
+  INT Rows = 0;
+  INT RowStride = 0;              // bytes per row
+  INT Values[4] = {0, 0, 0, 0};   // kept for the light-map code
+
+  friend FArchive& operator<<(FArchive& Ar, FLightBitmap& Bitmap);
+};
+
+// The light map of one lit surface group: a one-mip texture of format 5,
+// clamped in U and V, SizeX by SizeY texels at (OffsetX, OffsetY) on its page.
+class FLightMap : public FRenderResource {
+public:
+  FLightMap() : FRenderResource(RRT_Texture) {}
+
+  INT iTexture = INDEX_NONE;      // page in LightMapTextures
+  INT iSurf = INDEX_NONE;
+  INT iZone = INDEX_NONE;         // zone whose ambient light applies
+  INT OffsetX = 0, OffsetY = 0;
+  INT SizeX = 0, SizeY = 0;
+  FMatrix WorldToLightMap;        // world to light-map texel space
+  DWORD Values[9] = {};           // kept for the light-map code
+  TArray<FLightBitmap> Bitmaps;
+  ULevel* Level = nullptr;
+
+  friend FArchive& operator<<(FArchive& Ar, FLightMap& LightMap);
+};
+
+// The texels of a light-map page (512 by 512).
+class FStaticLightMapTexture : public FRenderResource {
+public:
+  FStaticLightMapTexture() : FRenderResource(RRT_Texture) {}
+
+  TLazyArray<BYTE> Data;
+  BYTE Format = 0;
+  INT Width = 0, Height = 0;
+
+  friend FArchive& operator<<(FArchive& Ar, FStaticLightMapTexture& Texture);
+};
+
+// A light-map page: the light maps placed on it and its texels.
+class FLightMapTexture {
+public:
+  ULevel* Level = nullptr;
+  TArray<INT> LightMaps;
+  FStaticLightMapTexture StaticTexture;
+
+  friend FArchive& operator<<(FArchive& Ar, FLightMapTexture& Texture);
+};
+
+class UModel : public UPrimitive {
+  DECLARE_CLASS(UModel, UPrimitive, 0, "Engine")
+
+public:
+  static constexpr INT MaxZones = 64;
+
+  UPolys* Polys;
+  TTransArray<FBspNode> Nodes;
+  TTransArray<FVert> Verts;
+  TTransArray<FVector> Vectors;
+  TTransArray<FVector> Points;
+  TTransArray<FBspSurf> Surfs;
+  TArray<FBox> Bounds;
+  TArray<INT> LeafHulls;
+  TArray<FLeaf> Leaves;
+  TArray<AActor*> Lights;          // per-leaf runs of light actors, each ended by null
+  TArray<FBspSection> Sections;
+  TArray<FLightMapTexture> LightMapTextures;
+  TArray<FLightMap> LightMaps;
+  TArray<INT> DirtyLightMaps;      // not saved
+  INT RootOutside;                 // 1: the space outside every node is empty
+  INT Linked;
+  INT NumSharedSides;
+  INT NumZones;
+  FZoneProperties Zones[MaxZones];
+
+  // Empty, with RootOutside 1 and no polygon list.
+  UModel();
+  virtual ~UModel() { ConditionalDestroy(); }
+
+  // Stored form after the primitive's: Vectors and Points (not in transaction
+  // archives), nodes, surfaces, vertex links, shared sides, zones, polygon
+  // list (preloaded), bounds, hulls, leaves, lights, root state, sections,
+  // light maps and pages. A loaded model whose counts or indices lie outside
+  // their arrays, or whose node links revisit a node, sets the archive's
+  // error flag (the loader refuses the file).
+  void Serialize(FArchive& Ar) override;
+  // Rebuilds each surface's node list.
+  void PostLoad() override;
+  void Destroy() override;
+  // Moves the polygon list along when it shares the model's outer.
+  void Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr) override;
+  using UObject::Modify;
+  // Records the polygon list for undo.
+  void Modify(INT DoTransArrays);
+
+  // Empties the model's arrays (the surface data too with EmptySurfInfo), and
+  // with EmptyPolys gives it a new, empty polygon list; zones reset.
+  void EmptyModel(INT EmptySurfInfo, INT EmptyPolys);
+  // Bounds from the polygon list's vertices; empty without polygons.
+  void BuildBound();
+  // Releases the spare capacity of the model's arrays.
+  void ShrinkModel();
+  // True when the data passes the load checks; Why names the first fault.
+  UBOOL CheckIndices(FString* Why = nullptr) const;
+
+  UBOOL PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
+                   DWORD ExtraNodeFlags) override;
+  UBOOL LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
+                  const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) override;
+  FBox GetCollisionBoundingBox(const AActor* Owner) const override;
+  UBOOL UseCylinderCollision(const AActor* Owner) override { return 0; }
+
+  // The zone, leaf and zone number of a location; LevelZone stands for the
+  // default zone.
+  virtual FPointRegion PointRegion(AZoneInfo* LevelZone, FVector Location) const;
+  // Appends the leaves that Box touches (the BSP walk comes with the BSP
+  // collision; none yet).
+  void BoxLeaves(const FBox& Box, TArray<INT>& Leaves) const {}
+  // The polygon flags of the surface of BSP node iNode (0 when out of range).
+  DWORD NodeSurfaceFlags(INT iNode) const;
+
+  // The model's polygon list, or null.
+  UPolys* GetPolys() const { return Polys; }
+  // True when the line crosses no solid part of the model.
+  UBOOL FastLineCheck(FVector End, FVector Start);
+
+private:
+  void ReleaseStaticProjectors();
+};
