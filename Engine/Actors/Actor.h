@@ -96,6 +96,16 @@ struct AActor_eventEncroachingOn_Parms {
   AActor* Other;
   DWORD ReturnValue;
 };
+// A trace passed through the actor (collision octree, TB_TraceTouch).
+struct AActor_eventTraceTouch_Parms {
+  AActor* Other;
+  FVector HitLocation;
+  FVector HitNormal;
+  FVector TraceEnd;
+  FVector TraceStart;
+  FVector TraceExtent;
+  INT TraceFlags;
+};
 struct AActor_eventZoneChange_Parms {
   AZoneInfo* NewZone;
 };
@@ -208,11 +218,11 @@ public:
   // Third flag word.
   static constexpr DWORD bBlockPlayersSpecialVolume = 0x80000000u;
   static constexpr DWORD bTraceBlocking = 0x40000000u;
-  static constexpr DWORD bActorFlags3_20000000 = 0x20000000u;
+  static constexpr DWORD bBlocksRigidBodies = 0x20000000u;  // overlap checks for rigid bodies report it
   static constexpr DWORD bCanOverlap = 0x10000000u;
-  static constexpr DWORD bActorFlags3_08000000 = 0x08000000u;
+  static constexpr DWORD bStopsBoxTraces = 0x08000000u;     // swept boxes and point checks stop on it
   static constexpr DWORD bRigidBodyContacts = 0x04000000u;
-  static constexpr DWORD bActorFlags3_02000000 = 0x02000000u;
+  static constexpr DWORD bStopsLineTraces = 0x02000000u;    // lines stop on it
   static constexpr DWORD bVolumeExempt = 0x01000000u;
   static constexpr DWORD bTraceFlagged = 0x00800000u;
   static constexpr DWORD bActorFlags3_00400000 = 0x00400000u;
@@ -313,6 +323,14 @@ public:
   AInventory* FirstInventory;
   // Seconds left of a latent wait of state code (Sleep); -1 ends it at the next poll.
   FLOAT LatentSeconds;
+  // Written only by the collision octree: the actor's box grown by the octree's
+  // margin, its centre and half-size, the number of the last query that
+  // examined it, and whether it was filtered into a single node.
+  FBox HashBox;
+  FVector HashBoxCenter;
+  FVector HashBoxExtent;
+  INT HashTag;
+  UBOOL bHashSingleNode;
 
   virtual ~AActor();
 
@@ -543,6 +561,8 @@ public:
   // Script events; each is dropped unless the actor probes for it.
   void eventAnimEnd(INT Channel);
   void eventTouch(AActor* Other);
+  void eventTraceTouch(AActor* Other, const FVector& HitLocation, const FVector& HitNormal, const FVector& TraceEnd,
+                       const FVector& TraceStart, const FVector& TraceExtent, DWORD TraceFlags);
   void eventUnTouch(AActor* Other);
   void eventGainedChild(AActor* Other);
   void eventLostChild(AActor* Other);

@@ -136,6 +136,8 @@ void ATestToucher::ProcessEvent(UFunction* Function, void* Parms, void* Result) 
       EndTouch(Other, 1);
   } else if (Name == ENGINE_UnTouch) {
     GCollisionLog.push_back(LogNameOf(this) + ".UnTouch(" + LogNameOf(Other) + ")");
+  } else if (Name == ENGINE_TraceTouch) {
+    GCollisionLog.push_back(LogNameOf(this) + ".TraceTouch(" + LogNameOf(Other) + ")");
   }
 }
 

@@ -1,15 +1,9 @@
-// The level's collision hash as a plain list of actors, asked one by one.
-// It stands in for the octree: same interface and filters, no spatial index.
-// An actor collides as its cylinder, a volume brush as its brush's box.
-#include <cmath>
+#include "Tests/Support/EngineFixtures/CollisionList.h"
 
 #include "Engine/Actors/Actor.h"
-#include "Engine/Movement/CollisionHash.h"
-#include "Engine/Movement/Model.h"
+#include "Engine/Movement/Primitive.h"
 
 namespace {
-
-UBOOL IsNumber(const FVector& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 
 FCheckResult* Push(FMemStack& Mem, const FCheckResult& Hit, FCheckResult* Results) {
   FCheckResult* Copy = new (Mem, 1, 16) FCheckResult(Hit);
@@ -17,22 +11,33 @@ FCheckResult* Push(FMemStack& Mem, const FCheckResult& Hit, FCheckResult* Result
   return Copy;
 }
 
+UBOOL Meets(const FBox& A, const FBox& B) {
+  for (INT Axis = 0; Axis < 3; Axis++)
+    if (A.Min[Axis] > B.Max[Axis] || B.Min[Axis] > A.Max[Axis])
+      return 0;
+  return 1;
+}
+
 class FCollisionList : public FCollisionHashBase {
 public:
   ~FCollisionList() override {
     for (INT i = 0; i < Actors.Num(); i++)
-      Actors(i)->ClearOctreeData();
+      Actors(i)->OctreeNodes.Empty();
   }
 
   void Tick() override {}
 
   void AddActor(AActor* Actor) override {
-    if (!Actor || (Actor->ActorFlags & AActor::bDestroyed) || !IsNumber(Actor->Location))
+    if (!Actor || (Actor->ActorFlags & AActor::bDestroyed) || (Actor->ActorFlags2 & AActor::bBeingDestroyed) ||
+        !(Actor->Location == Actor->Location) || !Actor->GetPrimitive())
       return;
-    if (Actor->IsInOctree())
+    if (Actor->OctreeNodes.Num())
       RemoveActor(Actor);
+    const FBox Box = Box_(Actor);
+    for (INT Axis = 0; Axis < 3; Axis++)
+      if (Box.Max[Axis] < -262144.f || Box.Min[Axis] > 262144.f)
+        return;
     Actors.AddItem(Actor);
-    // One entry marks the actor as held by the hash.
     Actor->OctreeNodes.AddItem(0);
   }
 
@@ -44,16 +49,20 @@ public:
   }
 
   FCheckResult* ActorLineCheck(FMemStack& Mem, const FVector& End, const FVector& Start, const FVector& Extent,
-                               DWORD TraceFlags, DWORD ExtraNodeFlags, AActor* SourceActor) override {
+                               DWORD TraceFlags, DWORD NodeFlags, AActor* SourceActor) override {
     FCheckResult* Results = nullptr;
+    const UBOOL bBox = !Extent.IsZero();
     for (INT i = 0; i < Actors.Num(); i++) {
       AActor* Actor = Actors(i);
+      const UBOOL bStops = (Actor->ActorFlags3 & (bBox ? AActor::bStopsBoxTraces : AActor::bStopsLineTraces)) != 0;
+      if (!bStops)
+        continue;
       if (SourceActor && SourceActor->IsOwnedBy(Actor))
         continue;
       if (!Actor->ShouldTrace(SourceActor, TraceFlags))
         continue;
       FCheckResult Hit(0.f);
-      if (LineCheck(Hit, Actor, End, Start, Extent, ExtraNodeFlags, TraceFlags))
+      if (Actor->GetPrimitive()->LineCheck(Hit, Actor, End, Start, Extent, NodeFlags, TraceFlags))
         continue;
       Results = Push(Mem, Hit, Results);
     }
@@ -69,14 +78,14 @@ public:
   }
 
   FCheckResult* ActorPointCheck(FMemStack& Mem, const FVector& Location, const FVector& Extent, DWORD TraceFlags,
-                                DWORD ExtraNodeFlags, UBOOL bSingleResult) override {
+                                DWORD NodeFlags, UBOOL bSingleResult) override {
     FCheckResult* Results = nullptr;
     for (INT i = 0; i < Actors.Num(); i++) {
       AActor* Actor = Actors(i);
-      if (!Actor->ShouldTrace(nullptr, TraceFlags))
+      if (!(Actor->ActorFlags3 & AActor::bStopsBoxTraces) || !Actor->ShouldTrace(nullptr, TraceFlags))
         continue;
       FCheckResult Hit(1.f);
-      if (PointCheck(Hit, Actor, Location, Extent))
+      if (Actor->GetPrimitive()->PointCheck(Hit, Actor, Location, Extent, 0))
         continue;
       Results = Push(Mem, Hit, Results);
       if (bSingleResult)
@@ -85,16 +94,13 @@ public:
     return Results;
   }
 
-  FCheckResult* ActorRadiusCheck(FMemStack& Mem, const FVector& Location, FLOAT Radius,
-                                 DWORD ExtraNodeFlags) override {
+  FCheckResult* ActorRadiusCheck(FMemStack& Mem, const FVector& Location, FLOAT Radius, DWORD NodeFlags) override {
     FCheckResult* Results = nullptr;
     for (INT i = 0; i < Actors.Num(); i++) {
-      AActor* Actor = Actors(i);
-      FVector Center, Half;
-      CollisionBox(Actor).GetCenterAndExtents(Center, Half);
-      if (FDistSquared(Location, Center) < Radius * Radius) {
+      const FBox Box = Box_(Actors(i));
+      if (FDistSquared(Location, (Box.Min + Box.Max) * 0.5f) < Radius * Radius) {
         FCheckResult Hit;
-        Hit.Actor = Actor;
+        Hit.Actor = Actors(i);
         Results = Push(Mem, Hit, Results);
       }
     }
@@ -102,7 +108,7 @@ public:
   }
 
   FCheckResult* ActorEncroachmentCheck(FMemStack& Mem, AActor* Actor, const FVector& Location,
-                                       const FRotator& Rotation, DWORD TraceFlags, DWORD ExtraNodeFlags) override {
+                                       const FRotator& Rotation, DWORD TraceFlags, DWORD NodeFlags) override {
     if (!Actor)
       return nullptr;
     const FVector SavedLocation = Actor->Location;
@@ -113,7 +119,7 @@ public:
     const UBOOL bEncroacher = Actor->IsEncroacher();
     for (INT i = 0; i < Actors.Num(); i++) {
       AActor* Other = Actors(i);
-      if (Other == Actor || Other->IsJoinedTo(Actor) || !Other->ShouldTrace(Actor, TraceFlags))
+      if (Other->IsJoinedTo(Actor) || !Other->ShouldTrace(Actor, TraceFlags))
         continue;
       if (bEncroacher && (Other->ActorFlags & AActor::bLevelGeometry))
         continue;
@@ -129,18 +135,16 @@ public:
     return Results;
   }
 
-  FCheckResult* ActorOverlapCheck(FMemStack& Mem, AActor* Actor, const FBox& Box,
-                                  UBOOL bRigidBlockingOnly) override {
+  FCheckResult* ActorOverlapCheck(FMemStack& Mem, AActor* Actor, const FBox& Box, UBOOL bRigidBlockingOnly) override {
     FCheckResult* Results = nullptr;
     if (!Box.IsValid)
       return nullptr;
     for (INT i = 0; i < Actors.Num(); i++) {
       AActor* Other = Actors(i);
-      if (Other == Actor)
+      if (Other == Actor || (bRigidBlockingOnly && !(Other->ActorFlags3 & AActor::bBlocksRigidBodies)))
         continue;
-      const FBox OtherBox = CollisionBox(Other);
-      FCheckResult Hit;
-      if (!BoxPointCheck(Hit, OtherBox, (Box.Min + Box.Max) * 0.5f, (Box.Max - Box.Min) * 0.5f)) {
+      if (Meets(Box_(Other), Box)) {
+        FCheckResult Hit;
         Hit.Actor = Other;
         Results = Push(Mem, Hit, Results);
       }
@@ -155,29 +159,10 @@ public:
 private:
   TArray<AActor*> Actors;
 
-  static UBOOL IsBoxShaped(AActor* Actor) { return Actor->IsVolumeBrush(); }
-
-  static FBox CollisionBox(AActor* Actor) {
-    if (IsBoxShaped(Actor))
-      return Actor->Brush->GetCollisionBoundingBox(Actor);
-    const FVector E(Actor->CollisionRadius + 1.f, Actor->CollisionRadius + 1.f, Actor->CollisionHeight + 1.f);
-    return FBox(Actor->Location - E, Actor->Location + E);
-  }
-
-  static UBOOL LineCheck(FCheckResult& Hit, AActor* Actor, const FVector& End, const FVector& Start,
-                         const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) {
-    if (IsBoxShaped(Actor))
-      return Actor->Brush->LineCheck(Hit, Actor, End, Start, Extent, ExtraNodeFlags, TraceFlags);
-    return CylinderLineCheck(Hit, Actor, End, Start, Extent);
-  }
-
-  static UBOOL PointCheck(FCheckResult& Hit, AActor* Actor, const FVector& Location, const FVector& Extent) {
-    if (IsBoxShaped(Actor))
-      return Actor->Brush->PointCheck(Hit, Actor, Location, Extent, 0);
-    return CylinderPointCheck(Hit, Actor, Location, Extent);
-  }
+  // The octree's hash box: the collision box grown by 4.2.
+  static FBox Box_(AActor* Actor) { return Actor->GetPrimitive()->GetCollisionBoundingBox(Actor).ExpandBy(4.2f); }
 };
 
 }  // namespace
 
-FCollisionHashBase* GNewCollisionHash() { return new FCollisionList; }
+FCollisionHashBase* NewCollisionList() { return new FCollisionList; }
