@@ -28,6 +28,10 @@ UBOOL GIsStrict = 0;
 UBOOL GIsUTracing = 0;
 DOUBLE GSecondsPerCycle = 1.0;
 DOUBLE GHomeMenuOffset = 0.0;
+std::atomic<INT> GOrbShouldRestart{0};
+std::atomic<INT> GOrbShouldShutdown{0};
+std::atomic<INT> GOrbShouldReturnToMenu{0};
+UBOOL KPADInitDone = 0;
 TCHAR GModule[32] = "";
 
 namespace {
@@ -126,7 +130,7 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
 
   BuildCRCTable();
   BuildLogsTable();
-  GLog->Logf(NAME_Init, "CRC and bit-length tables built");
+  GLog->Logf(NAME_Dev, "CRC and bit-length tables built");
 
   // Kept whole on this host (the console cuts it at 1023 characters).
   appSetCmdLine(InCmdLine);
@@ -135,21 +139,21 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
   GLog = InLog;
   GError = InError;
   GWarn = InWarn;
-  GLog->Logf(NAME_Init, "Output devices installed");
+  GLog->Logf(NAME_Dev, "Output devices installed");
 
   InitIsGWF42();
-  GLog->Logf(NAME_Init, "Game variant: GIsGWF42 %i", GIsGWF42);
+  GLog->Logf(NAME_Dev, "Game variant: GIsGWF42 %i", GIsGWF42);
 
   GMalloc = InMalloc;
   GMalloc->Init(true, false);
-  GLog->Logf(NAME_Init, "Allocator started");
+  GLog->Logf(NAME_Dev, "Allocator started");
 
   FName::StaticInit();
-  GLog->Logf(NAME_Init, "Name table started");
+  GLog->Logf(NAME_Dev, "Name table started");
 
   GFileManager->Init(1);
   GFileManager->SetDefaultDirectory("/System");
-  GLog->Logf(NAME_Init, "File manager started");
+  GLog->Logf(NAME_Dev, "File manager started");
 
   GIsStrict = ParseParam(GCmdLine, "STRICT");
   if (ParseParam(GCmdLine, "MAKENAMES"))
@@ -166,30 +170,30 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
   if (!ParseIniName("USERINI=", GUserIni))
     appStrcpy(GUserIni, "User.ini");
   const bool UserIniMissing = RequireConfig && GFileManager->FileSize(GUserIni) < 0;
-  GLog->Logf(NAME_Init, "User ini %s%s", GUserIni, UserIniMissing ? " (missing: DefUser.ini in its place)" : "");
+  GLog->Logf(NAME_Dev, "User ini %s%s", GUserIni, UserIniMissing ? " (missing: DefUser.ini in its place)" : "");
 
   if (!ParseIniName("VERSIONINI=", GVerIni))
     appStrcpy(GVerIni, "Version.ini");
   const bool VersionIniMade = RequireConfig && CopyIfMissing("Version.ini", GVerIni);
-  GLog->Logf(NAME_Init, "Version ini %s%s", GVerIni, VersionIniMade ? " (created from Version.ini)" : "");
+  GLog->Logf(NAME_Dev, "Version ini %s%s", GVerIni, VersionIniMade ? " (created from Version.ini)" : "");
 
   GConfig = ConfigFactory();
   GConfig->Init(GIni, UserIniMissing ? "DefUser.ini" : GUserIni, RequireConfig);
-  GLog->Logf(NAME_Init, "Configuration cache started");
+  GLog->Logf(NAME_Dev, "Configuration cache started");
 
   TCHAR Language[256];
   if (GConfig->GetString("Engine.Engine", "Language", Language, ARRAY_COUNT(Language))) {
     UObject::SetLanguage(Language);
     GLog->Logf(NAME_Init, "Language %s", UObject::GetLanguage());
   } else {
-    GLog->Logf(NAME_Init, "Language %s (none configured)", UObject::GetLanguage());
+    GLog->Logf(NAME_Dev, "Language %s (none configured)", UObject::GetLanguage());
   }
 
   UObject::StaticInit();
-  GLog->Logf(NAME_Init, "Object system started");
+  GLog->Logf(NAME_Dev, "Object system started");
 
   GMem.Init(GMEM_CHUNK_SIZE);
-  GLog->Logf(NAME_Init, "Memory stack started");
+  GLog->Logf(NAME_Dev, "Memory stack started");
 
   GIsUTracing = ParseParam(GCmdLine, "UTRACE");
   GTransientNaming = (GTransientNaming || GIsUTracing) ? 1 : 0;

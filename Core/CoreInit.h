@@ -69,6 +69,15 @@ extern DOUBLE GHomeMenuOffset;
 // The module name; nothing sets it on this console, so it stays empty.
 extern TCHAR GModule[32];
 
+// Requests that the video base's MaybeShutdownOrb carries out between frames: set
+// by the reset and power callbacks (any thread, interrupts disabled) and by the
+// command that returns to the system menu. 0 at start.
+extern std::atomic<INT> GOrbShouldRestart;
+extern std::atomic<INT> GOrbShouldShutdown;
+extern std::atomic<INT> GOrbShouldReturnToMenu;
+// Set by the start-up code once the remote library is started.
+extern UBOOL KPADInitDone;
+
 // Seconds of the OS clock (the test clock while one is in use) minus
 // GHomeMenuOffset. appSeconds is the same.
 DOUBLE appSecondsReal();

@@ -40,7 +40,8 @@ std::string AsString(const std::vector<BYTE>& Bytes) { return std::string(Bytes.
 constexpr DWORD LoadEverywhere = RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit;
 
 // A script class with a string property, a function and a state, and an object of it.
-std::string ScriptClassPackage(bool SuperInTable) {
+// With FieldLoop the string property's Next names itself, a chain that loops.
+std::string ScriptClassPackage(bool SuperInTable, bool FieldLoop = false) {
   FPackageBuilder P;
   FPackageRef Core = P.Import("Core", "Package", FPackageRef(), "Core");
   FPackageRef ObjectClass = P.Import("Core", "Class", Core, "Object");
@@ -54,7 +55,7 @@ std::string ScriptClassPackage(bool SuperInTable) {
   FPackageRef Count = P.Export(IntProperty, FPackageRef(), Class, "Count", LoadEverywhere);
   FPackageRef Function = P.Export(FunctionClass, FPackageRef(), Class, "Tick", LoadEverywhere);
   FPackageRef State = P.Export(StateClass, FPackageRef(), Class, "Waiting", LoadEverywhere);
-  P.SetData(Text, P.Data().EndProperties().Object(FPackageRef()).Object(Count).Word(1).Dword(0x1).Name("None"));
+  P.SetData(Text, P.Data().EndProperties().Object(FPackageRef()).Object(FieldLoop ? Text : Count).Word(1).Dword(0x1).Name("None"));
   P.SetData(Count, P.Data().EndProperties().Object(FPackageRef()).Object(Function).Word(1).Dword(0x1).Name("None"));
   FFunctionData F;
   F.Next = State;
@@ -85,6 +86,7 @@ void PackageSeeds(const fs::path& Disc) {
   Write("PackageFuzz", "nested-groups", FuzzNestedGroupsPackage(24));
   Write("PackageFuzz", "script-class", ScriptClassPackage(true));
   Write("PackageFuzz", "script-class-no-table-super", ScriptClassPackage(false));
+  Write("PackageFuzz", "script-class-field-loop", ScriptClassPackage(true, true));
   // The sample disc's Core.u and Engine.u are left out: each execution of them
   // takes ten to a hundred times as long, and small inputs find more in a minute.
   for (const char* Name : {"System/DiscTest.u", "Maps/DiscTestMap.zulmap"})

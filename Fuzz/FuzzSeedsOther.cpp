@@ -47,12 +47,17 @@ std::string Gzip(const std::string& Plain) {
 void IniSeeds(const fs::path& Disc) {
   FromDisc("IniFuzz", Disc, "System", ".ini");
   FromDisc("IniFuzz", Disc, "System", ".int");
+  WriteSeed("IniFuzz", "key-like-a-header", "[]\n[=\"]\"\nafter=1\nquoted=\"\"x\"\"\n");
   WriteSeed("IniFuzz", "built", "[Engine.Engine]\r\nGameEngine=Engine.GameEngine\r\nKey=1\nKey=2\n\n[Empty]\n"
                                 "Spaced = value with spaces \n[Core.System]\nPaths=../System/*.u\nPaths=../Maps/*.zulmap\n");
 }
 
 void ParseSeeds() {
   // Buffer size, key length, key, text.
+  WriteSeed("TravelURLFuzz", "port-without-host", "//:9/Map");
+  WriteSeed("TravelURLFuzz", "drive-portal", "C:\\Maps\\A.zulmap?Team=2#Gate");
+  WriteSeed("TravelURLFuzz", "host-options", "vmo://host.net:7777/Menu_map?Name=Ann?SKIPLOGOS#P");
+  WriteSeed("TravelURLFuzz", "empty-map", "////");
   WriteSeed("ParseFuzz", "keyed", std::string("\x10\x04") + "INI=" + "Map?INI=a.ini -NOSOUND LOG=\"quoted value\" ");
   WriteSeed("ParseFuzz", "numbers", std::string("\x08\x03") + "NB=" + "NB=-12 NB=0x1f NB=12.5e3");
   WriteSeed("ParseFuzz", "lines", std::string("\x20\x02") + "-s" + "first | second // comment\r\nthird \"a|b\"\n\n");

@@ -1,7 +1,7 @@
 #include "Launch/Buttons.h"
 
 #include "Core/CoreInit.h"
-#include "Launch/StandIn/VideoBaseStandIn.h"
+#include "Core/CoreInit.h"
 
 std::atomic<INT>* ResetCallbackTarget = &GOrbShouldRestart;
 std::atomic<INT>* ShutdownCallbackTarget = &GOrbShouldShutdown;

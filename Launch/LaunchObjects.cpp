@@ -9,6 +9,7 @@
 #include "Core/Foundation/MallocAnsiTracked.h"
 #include "Core/Foundation/MallocOrb.h"
 #include "Core/Foundation/OutputDevice.h"
+#include "Launch/DetailLog.h"
 
 FMallocOrb GLaunchMalloc;
 
@@ -17,7 +18,7 @@ FMallocAnsiTracked GLaunchMallocTracked;
 #endif
 
 // The devices handed to the core at each life's start.
-FOutputDeviceOrb GLaunchLog;
+FLaunchLog GLaunchLog;
 FOutputDeviceOrbError GLaunchError;
 namespace {
 // The feedback context's lists hold engine memory, which goes with the heaps at

@@ -8,7 +8,7 @@
 
 class FMallocOrb;
 class FMallocAnsiTracked;
-class FOutputDeviceOrb;
+class FLaunchLog;
 class FOutputDeviceOrbError;
 class FFeedbackContextAnsi;
 class FFileManagerOrbDVD;
@@ -23,8 +23,8 @@ extern FMallocOrb GLaunchMalloc;
 // The sanitizer build keeps engine memory on the C runtime so the sanitizers see it.
 extern FMallocAnsiTracked GLaunchMallocTracked;
 #endif
-// The devices handed to the core at each life's start.
-extern FOutputDeviceOrb GLaunchLog;
+// The devices handed to the core at each life's start (the log: Launch/DetailLog.h).
+extern FLaunchLog GLaunchLog;
 extern FOutputDeviceOrbError GLaunchError;
 extern FFeedbackContextAnsi& GLaunchWarn;
 

@@ -4,8 +4,12 @@
 #include "Core/Object/Class.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Client/Client.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Render/Model.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Client/AudioSubsystem.h"
+#include "OrbAudio/OrbAudioSubsystem.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/CoreInit.h"
@@ -13,9 +17,11 @@
 #include "Core/Foundation/FileManagerArc.h"
 #include "Core/Foundation/FileManagerLinear.h"
 #include "Core/Foundation/FileManagerOrbDVD.h"
+#include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Script/Frame.h"
 #include "Launch/Buttons.h"
+#include "Launch/DetailLog.h"
 #include "Launch/LaunchData.h"
 #include "Launch/LaunchObjects.h"
 #include "Launch/MainLoop.h"
@@ -38,7 +44,7 @@
 #include "Platform/SC/SC.h"
 #include "Launch/StandIn/StandInServices.h"
 #include "Core/Object/TextBuffer.h"
-#include "Launch/StandIn/VideoBaseStandIn.h"
+#include "GXRender/VideoBase.h"
 
 #include <cctype>
 #include <cstring>
@@ -49,7 +55,6 @@ TCHAR GLinearSaveLanguage[8] = "";
 INT GLinearFileSize = 0;
 DWORD GUglyHackFlags = 0;
 UBOOL GDoControllerWarnings = 1;
-UBOOL KPADInitDone = 0;
 
 namespace {
 
@@ -82,9 +87,9 @@ bool ContainsNoCase(const TCHAR* Text, const TCHAR* Word) {
   return false;
 }
 
-void LogArenas(const char* Category) {
-  OSReport("%s: MEM1 arena [%p, %p), MEM2 arena [%p, %p)\n", Category, OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi(),
-           OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
+void LogArenas(const char* When) {
+  LogDetail("%sMEM1 arena [%p, %p), MEM2 arena [%p, %p)", When, OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi(),
+            OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
 }
 
 #if !VMO_SANITIZE
@@ -92,15 +97,15 @@ void LogHeaps(const FMallocOrb& M) {
   TCHAR Path[256];
   FMallocOrb::GetUnitBudgetPath(GCmdLine, Path);
   if (M.bBudgetFromFile)
-    OSReport("Init: Heap budget from %s\n", Path);
+    LogDetail("Heap budget from %s", Path);
   else
-    OSReport("Init: No heap budget file %s: built-in budgets\n", Path);
+    LogDetail("No heap budget file %s: built-in budgets", Path);
   for (INT i = 0; i < M.GetMEM1HeapIndex(); ++i)
-    OSReport("Init: Unit heap %d: unit size %u, %u units\n", i, MEMGetMemBlockSizeForUnitHeap(M.Heaps[i]),
-             MEMCountFreeBlockForUnitHeap(M.Heaps[i]));
-  OSReport("Init: Expanded heap MEM1: %u bytes free\n", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM1HeapIndex()]));
-  OSReport("Init: Expanded heap MEM2: %u bytes free\n", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM2HeapIndex()]));
-  OSReport("Init: MallocMEM1: %d bytes\n", kMem1HeapSize);
+    LogDetail("Unit heap %d: unit size %u, %u units", i, MEMGetMemBlockSizeForUnitHeap(M.Heaps[i]),
+              MEMCountFreeBlockForUnitHeap(M.Heaps[i]));
+  LogDetail("Expanded heap MEM1: %u bytes free", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM1HeapIndex()]));
+  LogDetail("Expanded heap MEM2: %u bytes free", MEMGetTotalFreeSizeForExpHeap(M.Heaps[M.GetMEM2HeapIndex()]));
+  LogDetail("MallocMEM1: %d bytes", kMem1HeapSize);
 }
 
 // The console allocator as the core sees it: it reports the heaps as soon as
@@ -147,18 +152,22 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Only Engine is built yet (Core's classes the object system
-// registers itself); of Engine's lookup functions, those of classes of later
-// subsystems come with them. Returns the number of classes.
+// its classes. Engine and OrbAudio are built yet (Core's classes the object
+// system registers itself); of Engine's lookup functions, those of classes of
+// later subsystems come with them. The renderer's package (GXDrv) joins once its
+// device can draw: registered, its script package would be loaded at start.
+// Returns the number of classes.
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
+  RegisterOrbAudioClasses();
   for (FNativeLookupFunc Find :
        {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
         FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,
         FindEngineAInventoryAttachmentNative, FindEngineALevelInfoNative, FindEngineANavigationPointNative,
         FindEngineAPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
         FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
-        FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative})
+        FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
+        FindEngineUInteractionMasterNative})
     AddNativeLookup(Find);
   INT Count = 0;
   for (TObjectIterator<UClass> It; It; ++It) Count++;
@@ -328,6 +337,14 @@ void StartGameEngine(UGameEngine* Engine, const TCHAR* MapName) {
            Engine->CurrentLevel ? *Engine->CurrentLevel->GetOuter()->GetFName() : "none");
 }
 
+// Why a map gave no level: its file is missing, or it does not load (the
+// loader's warnings above say what is wrong with it).
+FString NoLevelReason(const TCHAR* Map) {
+  FString File;
+  return appFindPackageFile(Map, nullptr, File) ? FString::Printf("does not load from %s", *File)
+                                                : FString("is not on the disc");
+}
+
 void FinishGameEngine(UGameEngine* Engine) {
   Engine->PostInit();
   OSReport("Init: Game engine post-initialised\n");
@@ -367,7 +384,7 @@ UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
 }
 
 int original_main(int Argc, char** Argv) {
-  LogArenas("Init");
+  LogArenas("");
   GIsStarted = 1;
   appStrcpy(GPackage, appPackage());
 
@@ -390,7 +407,7 @@ int original_main(int Argc, char** Argv) {
   const TCHAR* const MapName = Options.MapName.c_str();
   OSReport("Init: Map name %s\n", MapName);
   DetermineCurrentMapID(MapName);
-  OSReport("Init: Map ID %d\n", GCurrentMapID);
+  LogDetail("Map ID %d", GCurrentMapID);
 
   // The chain of file managers.
   GLinearLoad = Options.Mode == LIFEFILES_LinearLoad;
@@ -399,7 +416,7 @@ int original_main(int Argc, char** Argv) {
   FFileManager* const ChainHead = BuildFileManagerChain(Options.Mode);
   std::string Chain;
   for (const std::string& M : DescribeFileManagerChain(ChainHead)) Chain += (Chain.empty() ? "" : " -> ") + M;
-  OSReport("Init: File managers (%s): %s\n", ModeName(Options.Mode), Chain.c_str());
+  LogDetail("File managers (%s): %s", ModeName(Options.Mode), Chain.c_str());
 
   GLinearFileSize = 0;
   if (Options.Mode != LIFEFILES_Plain) {
@@ -420,7 +437,7 @@ int original_main(int Argc, char** Argv) {
 
   FMalloc* const PreviousMalloc = GMalloc;
 #if VMO_SANITIZE
-  OSReport("Init: Engine memory from the C runtime, live blocks tracked (sanitizer build)\n");
+  LogDetail("Engine memory from the C runtime, live blocks tracked (sanitizer build)");
   FMalloc* const LifeMalloc = &GLaunchMallocTracked;
 #else
   FMallocReportingHeaps ReportingMalloc(GLaunchMalloc);
@@ -428,14 +445,19 @@ int original_main(int Argc, char** Argv) {
 #endif
   GIsGuarded = 1;
   GIsClient = 1;
+  // The launch's log device from the core's first line on, so that its start-up
+  // detail is held until the system ini says whether to show it.
+  GLog = &GLaunchLog;
   appInit(GPackage, CmdLine.c_str(), LifeMalloc, &GLaunchLog, &GLaunchError, &GLaunchWarn, ChainHead, FConfigCacheIni::Factory, 1);
+  // The system ini has said which log categories it suppresses.
+  DetailLogReady();
   GRebootToLevel = RebootFromEngine;
   // What the command line held that may not become part of a file name.
   for (const std::string& W : Options.Warnings) GLog->Logf(NAME_Warning, "%s", W.c_str());
   GMath.InitSinCosTable();
 
   const INT Classes = RegisterNativeClasses();
-  OSReport("Init: Native classes registered: %d; native lookup functions: %d\n", Classes, CountNativeLookups());
+  LogDetail("Native classes registered: %d; native lookup functions: %d", Classes, CountNativeLookups());
 
   if (!Options.Language.empty()) UObject::SetLanguage(Options.Language.c_str());
   OSReport("Init: Language of this life %s\n", UObject::GetLanguage());
@@ -449,7 +471,7 @@ int original_main(int Argc, char** Argv) {
   if (Options.bNoSound)
     OSReport("Init: No audio device (NOSOUND)\n");
   else if (!CreateConfiguredAudioDevice())
-    CreateAudioDeviceStandIn();
+    OSReport("Init: No audio device: the configured class cannot be made\n");
 
   // The Orb Remotes: only the first stays connected.
   WPADRegisterAllocator(alloc32, free32);
@@ -475,10 +497,23 @@ int original_main(int Argc, char** Argv) {
   else
     EndLoadTimeEntertainment(15);
 
-  if (Engine) {
+  // Neither the start map nor "Entry" gave a level (a broken disc): the run
+  // stops, naming both and why, with status 1.
+  int Status = 0;
+  if (Engine && !static_cast<UGameEngine*>(Engine)->CurrentLevel) {
+    OSReport("Exit: No level to run: map %s %s, and map Entry %s\n", MapName, *NoLevelReason(MapName),
+             *NoLevelReason("Entry"));
+    Status = 1;
+  } else if (Engine) {
     OSReport("Init: Main loop\n");
     const INT Frames = MainLoop(Engine);
     OSReport("Exit: Main loop ended after %d frames\n", Frames);
+    // What the first viewport drew, and the world geometry it drew from.
+    if (UGameEngine* Game = Cast<UGameEngine>(Engine)) {
+      const INT Drawn = Game->Client && Game->Client->Viewports.Num() ? Game->Client->Viewports(0)->FrameCount : 0;
+      const INT Nodes = Game->CurrentLevel && Game->CurrentLevel->Model ? Game->CurrentLevel->Model->Nodes.Num() : 0;
+      OSReport("Exit: Frames drawn %d; the level's model has %d nodes\n", Drawn, Nodes);
+    }
     const int64_t Elapsed = OSTicksToMicroseconds(HostClockElapsed());
     OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));
   }
@@ -487,9 +522,16 @@ int original_main(int Argc, char** Argv) {
   // Deleted whether it is there or not; the log tells which.
   const bool bRunningIni = GFileManager->FileSize("Running.ini") >= 0;
   GFileManager->Delete("Running.ini");
-  OSReport("Exit: Running.ini %s\n", bRunningIni ? "deleted" : "not there");
+  if (bRunningIni)
+    OSReport("Exit: Running.ini deleted\n");
+  else
+    LogDetail("Running.ini not there");
 
-  DestroyAudioDeviceStandIn();
+  // The audio device stops AX and MIX before the object system goes.
+  if (GAudioDevice) {
+    GAudioDevice->ConditionalDestroy();
+    GAudioDevice = nullptr;
+  }
   // The engine goes with the object system.
   GEngine = nullptr;
   appPreExit();
@@ -505,6 +547,6 @@ int original_main(int Argc, char** Argv) {
 
   GMalloc->Exit();
   GMalloc = PreviousMalloc;
-  LogArenas("Exit");
-  return 0;
+  LogArenas("At exit: ");
+  return Status;
 }

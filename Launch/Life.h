@@ -14,8 +14,9 @@
 class FFileManager;
 class UEngine;
 
-// One whole life of the engine: start-up, frame loop, shutdown. Returns 0; a life
-// that ends with a reboot request leaves SavedLaunchData.bRebootPending set.
+// One whole life of the engine: start-up, frame loop, shutdown. Returns 0, or 1
+// when neither the start map nor "Entry" gives a level (no frame then runs); a
+// life that ends with a reboot request leaves SavedLaunchData.bRebootPending set.
 int original_main(int Argc, char** Argv);
 
 extern UBOOL GIsGuarded;             // from before appInit until after appPreExit
@@ -26,7 +27,6 @@ extern INT GLinearFileSize;
 // Bit 0x20: linear load (texture mips are read during the load).
 extern DWORD GUglyHackFlags;
 extern UBOOL GDoControllerWarnings;  // 0 with NOCONTROLWARN
-extern UBOOL KPADInitDone;           // the remote library is started
 
 // How the files of a life are reached.
 enum ELifeFileMode {

@@ -7,12 +7,18 @@
 #include "Platform/SDL/SDLAudioOutput.h"
 #include "Platform/SDL/SDLWindowPresenter.h"
 #include "Platform/DVD/DVD.h"
+#include "Platform/GX/GXBackEnd.h"
+#include "Platform/GX/Soft/GXSoftBackEnd.h"
 #include "Core/Foundation/DiscError.h"
 #include "Platform/Host/FrameClock.h"
+#include "Platform/Host/HostDisplay.h"
+#include "Platform/Host/HostError.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Host/RootChecks.h"
 #include "Platform/Host/SignalWatcher.h"
+#include "Launch/BuildCommit.h"
 #include "Launch/Buttons.h"
+#include "Launch/DetailLog.h"
 #include "Launch/ControllerInput.h"
 #include "Launch/LaunchData.h"
 #include "Launch/LaunchObjects.h"
@@ -21,12 +27,15 @@
 #include "Platform/OS/OS.h"
 #include "Platform/SC/SC.h"
 #include "Platform/VI/VI.h"
-#include "Launch/StandIn/VideoBaseStandIn.h"
+#include "GXRender/VideoBase.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,7 +48,7 @@ int StartNextLife(const char* ProgramName, int Argc, char** Argv) {
   const bool bPendingReset = GOrbShouldRestart != 0;
   const bool bPendingPower = GOrbShouldShutdown != 0;
   OSReport("Exit: Reboot to %s\n", SavedLaunchData.URL);
-  std::vector<std::string> Args = BuildRebootArguments(ProgramName, HostSettings().Options, Argc, Argv,
+  std::vector<std::string> Args = BuildRebootArguments(ProgramName, HostOptionsForNextLife(), Argc, Argv,
                                                        SavedLaunchData.URL, bPendingReset, bPendingPower);
   std::vector<char*> NextArgv;
   for (std::string& A : Args) NextArgv.push_back(A.data());
@@ -52,6 +61,62 @@ int StartNextLife(const char* ProgramName, int Argc, char** Argv) {
   return Err;
 }
 
+// An output the user chose that cannot open ends the run: the window and the
+// sound device are opened when the life needs them, so their openers stop there.
+std::unique_ptr<VIPresenter> OpenWindow(std::string& Error) {
+  std::unique_ptr<VIPresenter> Window = SDLOpenWindowPresenter(Error);
+  if (!Window && HostSettings().bVideoChosen) HostStop(HOST_EXIT_CANNOT_RUN, "--video=window: no window (" + Error + ")");
+  return Window;
+}
+
+std::unique_ptr<FAXOutput> OpenSoundDevice(std::string& Error) {
+  std::unique_ptr<FAXOutput> Device = SDLOpenAudioOutput(Error);
+  if (!Device && HostSettings().bAudioChosen) HostStop(HOST_EXIT_CANNOT_RUN, "--audio=sdl: no sound device (" + Error + ")");
+  return Device;
+}
+
+// Checks, before anything starts, the outputs and input the user chose: a PNG
+// folder that can be made and written, a WAV file that can be written, a display
+// for a window or for SDL input, a sound device for sdl audio, an input script
+// and input map that read without fault. False with Error naming the option or
+// file and what failed.
+bool CheckChosenOutputs(std::string* Error) {
+  const FHostSettings& S = HostSettings();
+  std::string Why;
+  if (S.bVideoChosen && S.Video.rfind("png:", 0) == 0) {
+    const std::string Dir = S.Video.substr(4);
+    std::error_code Ec;
+    std::filesystem::create_directories(Dir, Ec);
+    if (Ec || access(Dir.c_str(), W_OK | X_OK) != 0) {
+      *Error = "--video=" + S.Video + ": the folder " + Dir + " cannot be written (" +
+               (Ec ? Ec.message() : std::string(strerror(errno))) + ")";
+      return false;
+    }
+  }
+  if (S.bVideoChosen && S.Video == "window" && !HostDisplayReachable(&Why)) {
+    *Error = "--video=window: no display to open a window on (" + Why + "); use --video=null or png:DIR";
+    return false;
+  }
+  if (S.bAudioChosen && S.Audio.rfind("wav:", 0) == 0) {
+    const std::string Path = S.Audio.substr(4);
+    FILE* File = fopen(Path.c_str(), "ab");
+    if (!File) {
+      *Error = "--audio=" + S.Audio + ": the file " + Path + " cannot be written (" + strerror(errno) + ")";
+      return false;
+    }
+    fclose(File);
+  }
+  if (S.bAudioChosen && S.Audio == "sdl" && !SDLOpenAudioOutput(Why)) {
+    *Error = "--audio=sdl: no sound device (" + Why + "); use --audio=null or wav:FILE";
+    return false;
+  }
+  if (S.bInputChosen && S.Input == "sdl" && !HostDisplayReachable(&Why)) {
+    *Error = "--input=sdl: no display to read the keyboard and mouse from (" + Why + "); use --input=none or script:FILE";
+    return false;
+  }
+  return ReadControllerInputFiles(Error);
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
@@ -62,33 +127,40 @@ int main(int Argc, char** Argv) {
   HostStartSignalWatcher();
   std::string Error;
   if (!HostParseOptions(Argc, Argv, &Error)) {
-    fprintf(stderr, "%s\n", Error.c_str());
-    return 2;
+    HostErrorLine(Error);
+    return HOST_EXIT_USAGE;
   }
   if (HostSettings().Help) {
-    fputs(HostUsage(), stdout);
+    fputs(HostUsage().c_str(), stdout);
     return 0;
   }
-  // A disc or flash root that cannot be used stops start-up here, named.
-  std::string Warning;
-  if (!HostCheckDiscRoot(HostSettings().Disc, &Error, &Warning) || !HostPrepareFlashRoot(HostSettings().Nand, &Error)) {
-    fprintf(stderr, "vmo: %s\n", Error.c_str());
-    return 1;
+  if (HostSettings().Version) {
+    printf("vmo %s\n", BuildCommit());
+    return 0;
   }
+  // A disc or flash root that cannot be used stops start-up here, named; so does
+  // an output or input the user asked for that cannot be opened.
+  std::string Warning;
+  if (!HostCheckDiscRoot(HostSettings().Disc, &Error, &Warning) || !HostPrepareFlashRoot(HostSettings().Nand, &Error) ||
+      !CheckChosenOutputs(&Error)) {
+    HostErrorLine(Error);
+    return HOST_EXIT_CANNOT_RUN;
+  }
+  HostAnnounceSignalWatcher();
   HostStartClock();
   // Sound goes where --audio says; the sound device comes from SDL2.
-  AXHostSetDeviceOutputOpener(SDLOpenAudioOutput);
+  AXHostSetDeviceOutputOpener(OpenSoundDevice);
   if (!AXHostChooseOutput(HostSettings().Audio, &Error)) {
-    fprintf(stderr, "%s\n", Error.c_str());
-    return 2;
+    HostErrorLine(Error);
+    return HOST_EXIT_USAGE;
   }
-  OSReport("Init: Disc %s\n", HostSettings().Disc.c_str());
-  OSReport("Init: Flash memory %s\n", HostSettings().Nand.c_str());
+  OSReport("Init: Disc %s; flash memory %s; %s\n", HostSettings().Disc.c_str(), HostSettings().Nand.c_str(),
+           HostDescribeOutputs().c_str());
   if (!Warning.empty()) OSReport("Warning: %s\n", Warning.c_str());
   // The controllers' source; a bad input script or map stops the program here.
   if (!StartControllerInput(HostClockMode(), &Error)) {
-    OSReport("Input: %s\n", Error.c_str());
-    return 2;
+    HostErrorLine(Error);
+    return HOST_EXIT_CANNOT_RUN;
   }
   // Requests pending when the last life handed over to this one.
   if (HostSettings().PendingReset) {
@@ -105,15 +177,17 @@ int main(int Argc, char** Argv) {
 
   SavedLaunchData.URL[0] = 0;
   // Frames go where --video says; the window comes from SDL2.
-  VIHostSetWindowPresenterOpener(SDLOpenWindowPresenter);
+  VIHostSetWindowPresenterOpener(OpenWindow);
   OrbBase::Init();
+  // Draws become pixels only when frames are presented somewhere.
+  GXSetBackEnd(HostVIPresenterTakesFrames() ? &GXGetSoftBackEnd() : nullptr);
   VISetGamma(GCurrentGammaSetting);
   if ((SCGetAspectRatio() & 0xFF) == SC_ASPECT_RATIO_16x9) GPixelAspectRatio = 1.33333f;
   GSafeAreaWidthPct = GSafeAreaHeightPct = 0.95f;
   // The disc-error check shows the messages, not the disc library.
   DVDSetAutoFatalMessaging(false);
-  OSReport("Init: Pixel aspect ratio %g\n", GPixelAspectRatio);
-  if (!SaveElfExtents()) OSReport("Init: No static-data snapshot: each life runs in a new process\n");
+  LogDetail("Pixel aspect ratio %g", GPixelAspectRatio);
+  if (!SaveElfExtents()) LogDetail("No static-data snapshot: each life runs in a new process");
 
   // The argument vector of every life: the start URL (the menu map's when the
   // command line gives none) and then the switches.
@@ -125,8 +199,8 @@ int main(int Argc, char** Argv) {
   Args.push_back(nullptr);
 
   MaybeShutdownOrb();
-  original_main(Argc, Args.data());
-  if (!SavedLaunchData.bRebootPending) return 0;
+  const int Status = original_main(Argc, Args.data());
+  if (!SavedLaunchData.bRebootPending) return Status;
   const int Err = StartNextLife(Argv[0], Argc, Args.data());
   OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255},
           (std::string("Cannot start the next life: ") + strerror(Err)).c_str());

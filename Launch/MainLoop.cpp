@@ -11,7 +11,7 @@
 #include "Platform/Host/HostSettings.h"
 #include "Platform/PAD/KPAD.h"
 #include "Platform/VI/VI.h"
-#include "Launch/StandIn/VideoBaseStandIn.h"
+#include "GXRender/VideoBase.h"
 
 namespace {
 
@@ -80,6 +80,8 @@ INT MainLoop(FLaunchEngine* Engine) {
     ControllerFrameEnd(uint32_t(HostFrameCount()));
   }
   GIsRunning = 0;
+  // The frame limit is the run's: the next life (a soft reboot) gets what is left.
+  if (FrameLimit >= 0) HostSettings().Frames = FrameLimit > FramesRun ? FrameLimit - FramesRun : 0;
   MaybeShutdownOrb();
   return FramesRun;
 }
@@ -91,11 +93,16 @@ class FGameEngineFrames : public FLaunchEngine {
 public:
   explicit FGameEngineFrames(UEngine* InEngine) : Engine(InEngine) {}
   void Tick(FLOAT DeltaSeconds) override {
+    const uint64_t FramesBefore = HostFrameCount();
     Engine->Tick(DeltaSeconds);
-    // The frame's picture (the cleared frame buffer until a renderer draws),
-    // shown as the level render pass shows it; the retrace wait paces the frame.
-    OrbBase::DoneRender(true);
-    OrbBase::BeforeRender();
+    // The level render pass flips the frames it draws (Engine/Render/FrameFlip.h).
+    // A frame that flipped nothing ends at the video base here: the cleared frame
+    // buffer is shown and one retrace waited for, so the clock moves and no
+    // frame flips twice.
+    if (HostFrameCount() == FramesBefore) {
+      OrbBase::DoneRender(true);
+      OrbBase::BeforeRender();
+    }
   }
   void TickRateChanged() override { Engine->CurrentTickRate = CurrentTickRate; }
 

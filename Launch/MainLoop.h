@@ -24,11 +24,12 @@ public:
 // screen. The engine's drawing ends each frame at the video base, whose retrace
 // wait (VIWaitForRetrace) paces and counts it on the host's frame clock. Host
 // addition: with the host option --frames=N, exit is requested once N frames
-// have run. Returns the number of frames run.
+// have run, and HostSettings().Frames is left holding the frames the run has
+// left for its next life. Returns the number of frames run.
 INT MainLoop(FLaunchEngine* Engine);
-// The game engine's frames. Until a renderer shows frames, each frame ends at
-// the video base here (the frame buffer cleared and shown, the retrace waited
-// for), as the level render pass will end it.
+// The game engine's frames. The level render pass shows each drawn frame through
+// the frame flip; a frame that flipped nothing ends at the video base (the
+// cleared frame buffer shown, one retrace waited for).
 INT MainLoop(UEngine* Engine);
 
 // The frame's disc-error check on the drive status (FOrbDVDError::TestForError,

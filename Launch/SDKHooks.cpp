@@ -2,7 +2,7 @@
 #include "Launch/SDKHooks.h"
 
 #include "Core/Foundation/MallocOrb.h"
-#include "Launch/StandIn/VideoBaseStandIn.h"
+#include "GXRender/VideoBase.h"
 #include "Platform/PAD/WPAD.h"
 
 DWORD ResidentHeapSize = WPADGetWorkMemorySize();

@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh bench
-cmake --preset release >/dev/null
+cmake --preset release -DVMO_BUILD_TESTS=OFF >/dev/null
 cmake --build --preset release -j "${JOBS:-$(nproc)}" --target CoreBench
 exec ./build/release/Bench/CoreBench "$@"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and tests both builds: the sanitizer build runs
 # every test, the release build (which builds only vmo, the sample-disc tools, the
-# end-to-end tests and the benchmarks) runs the end-to-end tests. Prints how long each
-# step took.
+# end-to-end tests and the benchmarks) runs the end-to-end tests. Last, every source is
+# compiled alone (syntax only, scripts/check-includes.sh): the builds compile sources in
+# batches, which can hide a missing include. Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -14,12 +15,14 @@ step() {
   echo "timing: ${name} took $((SECONDS - t0)) s"
 }
 
-step "setup" bash scripts/setup.sh
-step "sanitize configure" cmake --preset sanitize
+step "setup" bash scripts/setup.sh test
+step "sanitize configure" cmake --preset sanitize -DVMO_BUILD_TESTS=ON
 step "sanitize build" cmake --build --preset sanitize -j "$jobs"
 # Test processes wait on files and child processes part of the time: twice as many
 # as there are cores keep the cores busy.
 step "sanitize tests" ctest --preset sanitize -j "$((jobs * 2))"
-step "release configure" cmake --preset release
+# scripts/run.sh may have switched the tests off in this folder.
+step "release configure" cmake --preset release -DVMO_BUILD_TESTS=ON
 step "release build" cmake --build --preset release -j "$jobs"
 step "release e2e tests" ctest --preset release -j "$jobs"
+step "sources alone" env JOBS="$jobs" bash scripts/check-includes.sh

@@ -75,22 +75,38 @@ UBOOL FConfigFile::Write(const TCHAR* Filename) {
   for (TIterator Section(*this); Section; ++Section) {
     Size += Section.Key().Len() + 4;
     for (FConfigSection::TIterator Pair(Section.Value()); Pair; ++Pair)
-      Size += Pair.Key().Len() + Pair.Value().Len() + 2;
+      Size += Pair.Key().Len() + Pair.Value().Len() + 4;
   }
   FString Text;
   Text.GetCharArray().Resize(Size);
+  INT Dropped = 0;
   for (TIterator Section(*this); Section; ++Section) {
     Text += "[";
     Text += Section.Key();
     Text += "]\n";
     for (FConfigSection::TIterator Pair(Section.Value()); Pair; ++Pair) {
-      Text += Pair.Key();
-      Text += "=";
-      Text += Pair.Value();
-      Text += "\n";
+      const FString& Key = Pair.Key();
+      const FString& Value = Pair.Value();
+      // A pair no line can hold (a line break, or a key with "=") is left out.
+      if (Key.InStr("=") >= 0 || Key.InStr("\n") >= 0 || Key.InStr("\r") >= 0 || Value.InStr("\n") >= 0 ||
+          Value.InStr("\r") >= 0) {
+        Dropped++;
+        continue;
+      }
+      // The value goes in quotes where the bare line would read back otherwise:
+      // as a section header ("[" then "]"), or with its own quotes taken off.
+      const INT ValueLen = Value.Len();
+      const UBOOL Quoted = (Key.Len() && Key[0] == '[' && ValueLen && Value[ValueLen - 1] == ']') ||
+                           (ValueLen >= 2 && Value[0] == '"' && Value[ValueLen - 1] == '"');
+      Text += Key;
+      Text += Quoted ? "=\"" : "=";
+      Text += Value;
+      Text += Quoted ? "\"\n" : "\n";
     }
     Text += "\n";
   }
+  if (Dropped)
+    GWarn->Logf(NAME_Warning, "Ini file '%s': %i keys left out that no line can hold", Filename, Dropped);
   const UBOOL Ok = appSaveStringToFile(Text, Filename, GFileManager);
   if (Ok)
     Dirty = 0;

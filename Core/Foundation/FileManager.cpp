@@ -242,6 +242,22 @@ UBOOL FFileManagerCombined::Delete(const TCHAR* Filename, UBOOL RequireExists, U
   return 0;
 }
 
+DWORD FFileManagerCombined::Copy(const TCHAR* Dest, const TCHAR* Src, UBOOL Replace, UBOOL EvenIfReadOnly,
+                                 UBOOL Attributes, DWORD Compress, FCopyProgress* Progress) {
+  for (INT i = 0; i < Count; i++)
+    if (Managers[i]->Copy(Dest, Src, Replace, EvenIfReadOnly, Attributes, Compress, Progress) == COPYRES_Ok)
+      return COPYRES_Ok;
+  return FFileManagerGeneric::Copy(Dest, Src, Replace, EvenIfReadOnly, Attributes, Compress, Progress);
+}
+
+UBOOL FFileManagerCombined::Move(const TCHAR* Dest, const TCHAR* Src, UBOOL Replace, UBOOL EvenIfReadOnly,
+                                 UBOOL Attributes) {
+  for (INT i = 0; i < Count; i++)
+    if (Managers[i]->Move(Dest, Src, Replace, EvenIfReadOnly, Attributes))
+      return 1;
+  return 0;
+}
+
 QWORD FFileManagerCombined::GetGlobalTime(const TCHAR* Filename) {
   for (INT i = 0; i < Count; i++)
     if (QWORD Time = Managers[i]->GetGlobalTime(Filename))

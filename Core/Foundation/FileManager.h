@@ -148,6 +148,15 @@ public:
   // The first member's answer that is not null.
   const TCHAR* FileOrigin(const TCHAR* Filename) override;
   UBOOL Delete(const TCHAR* Filename, UBOOL RequireExists = 0, UBOOL EvenReadOnly = 0) override;
+  // The first member whose own copy succeeds (the one that holds the source),
+  // else the generic copy through the chain's reader and writer (between members).
+  DWORD Copy(const TCHAR* Dest, const TCHAR* Src, UBOOL Replace = 1, UBOOL EvenIfReadOnly = 0, UBOOL Attributes = 0,
+             DWORD Compress = 0, FCopyProgress* Progress = nullptr) override;
+  // The first member whose own move succeeds: the member that holds the source
+  // moves it by its own means (the flash renames in place, where a copy through
+  // the chain could not even read a file it keeps unreadable).
+  UBOOL Move(const TCHAR* Dest, const TCHAR* Src, UBOOL Replace = 1, UBOOL EvenIfReadOnly = 0,
+             UBOOL Attributes = 0) override;
   QWORD GetGlobalTime(const TCHAR* Filename) override;
   UBOOL SetGlobalTime(const TCHAR* Filename) override;
   UBOOL MakeDirectory(const TCHAR* Path, UBOOL Tree = 0) override;

@@ -91,6 +91,11 @@ void FileUtilsOrb::ToNandFilename(const TCHAR* Name, FString& Out) {
     Out = Name;
   else
     Out = FString::Printf("%s/System/%s", GNandPrefix, Name);
+  // Engine names separate folders with either slash ("..\\Save\\x"); the flash
+  // takes only '/', and would read a backslash as part of a name.
+  for (TCHAR* C = const_cast<TCHAR*>(*Out); *C; C++)
+    if (*C == '\\')
+      *C = '/';
 }
 
 void FileUtilsOrb::ResetNandPrefix() { GNandPrefix[0] = 0; }

@@ -341,7 +341,10 @@ FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
 
 DWORD NameIndexHash(const TCHAR* Text) { return NameIndexHash(Text, strlen(Text)); }
 
-FORCEINLINE void NameIndexPlace(FNameSlot Slot, const TCHAR* Text) {
+// The slot comes by reference and is copied here (the copy is swapped along the
+// probe): a 32-byte-aligned type passed by value draws GCC's note on an old ABI change.
+FORCEINLINE void NameIndexPlace(const FNameSlot& Placed, const TCHAR* Text) {
+  FNameSlot Slot = Placed;
   const size_t Mask = GNameIndex.size() - 1;
   for (size_t i = Slot.Hash & Mask;; i = (i + 1) & Mask) {
     FNameSlot& At = GNameIndex[i];

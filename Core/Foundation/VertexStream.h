@@ -1,28 +1,15 @@
-// Vertex streams: the render-resource base that the render device caches by id
-// and revision, the vertex stream interface it reads, and `TVertexStream`, a
-// stream of one vertex component kept in a dynamic array.
-//
-// Only what the typed stream needs lives here. The render device is not part of
-// the core: flushing a resource's cached copy when the resource dies belongs to
-// the renderer, which owns URenderDevice.
+// Vertex streams: the vertex stream interface the render device reads, its
+// component list, and the stream templates: `TVertexStream` (a stream of one
+// vertex component kept in a dynamic array), `TStridelessVertexStream` (one
+// value that serves every vertex) and `FParticleVertexStream` (vertices that
+// list their own components).
 #pragma once
 
 #include "Core/Foundation/Array.h"
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MemUtils.h"
-
-class URenderDevice;
-
-// Kind of a render resource; it selects the device cache a resource lives in.
-enum FRenderResourceType : INT {
-  RRT_VertexStream = 0,
-  RRT_IndexBuffer = 1,
-  RRT_Texture = 2,
-  RRT_VertexShader = 3,
-  RRT_PixelShader = 4,
-  RRT_DisplayList = 5,
-};
+#include "Core/Foundation/RenderResource.h"
 
 // Data type of one vertex component (32 bits). Types from 0x1000 up are packed.
 enum EComponentType : INT {
@@ -61,30 +48,6 @@ struct FVertexComponent {
   EFixedVertexFunction Function;
 };
 static_assert(sizeof(FVertexComponent) == 8, "two 32-bit fields");
-
-// Data handed to the render device. The device caches a copy under CacheId and
-// uploads it again whenever Revision differs from the copy's; whoever changes
-// the data calls IncRevision.
-class FRenderResource : public FEngineAllocated {
-public:
-  explicit FRenderResource(FRenderResourceType InType) : Type(InType) {}
-  virtual ~FRenderResource() = default;
-  FRenderResource(const FRenderResource&) = delete;
-  FRenderResource& operator=(const FRenderResource&) = delete;
-
-  virtual DWORD GetCacheID() { return CacheId; }
-  virtual INT GetRevision() { return Revision; }
-  virtual void IncRevision() { Revision++; }
-  virtual void SetCacheID(DWORD InCacheId, URenderDevice* InDevice) {
-    CacheId = InCacheId;
-    Device = InDevice;
-  }
-
-  DWORD CacheId = 0xFFFFFFFFu;  // not cached
-  INT Revision = 1;
-  URenderDevice* Device = nullptr;
-  FRenderResourceType Type;
-};
 
 // A stream of vertices as the render device reads it.
 class FVertexStream : public FRenderResource {
@@ -128,6 +91,42 @@ public:
   }
   INT NumVerts() override { return Vertices.Num(); }
   void Empty() override { Vertices.Empty(); }
+  void GetStreamData(void* Dest) override { appMemcpy(Dest, Vertices.GetData(), size_t(GetSize())); }
+  void* GetStaticData() override {
+    appMemFlush(Vertices.GetData(), size_t(GetSize()));
+    return Vertices.GetData();
+  }
+};
+
+// One value of type T that serves every vertex drawn with it: stride 0, one
+// element, and emptying keeps the value.
+template <class T>
+class TStridelessVertexStream : public TVertexStream<T> {
+public:
+  TStridelessVertexStream(EComponentType InComponentType, EFixedVertexFunction InVertexFunction, const T& Value)
+      : TVertexStream<T>(InComponentType, InVertexFunction) {
+    this->Vertices.Empty(1);
+    this->Vertices.AddItem(Value);
+    this->IncRevision();
+  }
+
+  INT GetStride() override { return 0; }
+  INT GetSize() override { return INT(sizeof(T)); }
+  INT NumVerts() override { return 1; }
+  void Empty() override {}
+};
+
+// A stream of vertices of type T whose components T lists
+// (static INT GetComponents(FVertexComponent*)).
+template <class T>
+class FParticleVertexStream : public FVertexStream {
+public:
+  TArray<T> Vertices;
+
+  INT GetStride() override { return INT(sizeof(T)); }
+  INT GetSize() override { return Vertices.Num() * INT(sizeof(T)); }
+  INT GetComponents(FVertexComponent* Components) override { return T::GetComponents(Components); }
+  INT NumVerts() override { return Vertices.Num(); }
   void GetStreamData(void* Dest) override { appMemcpy(Dest, Vertices.GetData(), size_t(GetSize())); }
   void* GetStaticData() override {
     appMemFlush(Vertices.GetData(), size_t(GetSize()));

@@ -6,6 +6,9 @@
 #include "Core/Object/Linker.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
+#include "Core/Object/PackageFile.h"
+
+#include <cstring>
 
 IMPLEMENT_CLASS(UClass)
 
@@ -145,9 +148,30 @@ void UClass::Serialize(FArchive& Ar) {
     // class, it is the layout mismatch that stops the program.
     const FString Problem = NativeBaseProblem(this);
     if (Problem.Len()) {
-      if ((GetFlags() & RF_Native) && GetOuter())
+      // A parent chain that ends before any native class lacks a parent that
+      // another package should have given (a missing or refused Engine.u
+      // under OrbAudio.u, say): that package's own loss, so this file is
+      // refused like any other that misses an import, not taken for a layout
+      // that differs from the native class (a class that names no parent at all
+      // does). Without Core.u nothing can run.
+      INT Steps = GObjObjects.Num();
+      UStruct* Top = this;
+      while (Top->GetInheritanceSuper() && Steps-- > 0)
+        Top = Top->GetInheritanceSuper();
+      UBOOL bParentNotFound = 0;
+      if (ULinkerLoad* Linker = GetLinker())
+        for (INT i = 0; i < Linker->ImportMap.Num(); i++)
+          bParentNotFound |= Linker->ImportMap(i).ClassName == NAME_Class && !Linker->ImportMap(i).XObject;
+      const UBOOL bChainEndsEarly = Steps > 0 && Top != UObject::StaticClass() && bParentNotFound &&
+                                   strcmp(ULinkerLoad::RefusedNativePackageName(), "Core") != 0;
+      if ((GetFlags() & RF_Native) && GetOuter() && !bChainEndsEarly) {
+        // A refused script package of native classes (a damaged Core.u) is
+        // what is wrong, not this class, whose parents it would have given.
+        if (*ULinkerLoad::RefusedNativePackage())
+          GError->Logf("%s: the program cannot run without it", ULinkerLoad::RefusedNativePackage());
         GError->Logf("Package %s: class %s does not match its native class: %s", GetOuter()->GetName(), GetName(),
                      *Problem);
+      }
       if (ULinkerLoad* Linker = GetLinker(); Linker && static_cast<FArchive*>(Linker) == &Ar)
         Linker->LoadError("class %s: %s", GetName(), *Problem);
       Ar.ArIsError = 1;

@@ -307,7 +307,7 @@ private:
         return S->PropertyLink;
     }
   }
-  // UProperty is complete only further down (Property.h).
+  // UProperty is complete only in Property.h, which defines these two.
   static DWORD PropertyFlagsOf(UProperty* Property);
   UStruct* Struct;
   UProperty* Property;
@@ -339,15 +339,10 @@ void LoadLocalizedStruct(UStruct* Struct, const TCHAR* IntName, const TCHAR* Sec
 void LoadLocalizedProp(UProperty* Prop, const TCHAR* IntName, const TCHAR* SectionName, const TCHAR* KeyPrefix,
                        BYTE* Data);
 
+// The properties (whose header ends with the link iterator's inline bodies,
+// which need the whole UProperty) and the object templates come with this header.
 #include "Core/Object/Property.h"
 #include "Core/Object/ObjectTemplates.h"
-
-inline DWORD FLinkIterator::PropertyFlagsOf(UProperty* Property) { return Property->PropertyFlags; }
-
-inline void FLinkIterator::operator++() {
-  Property = Property->LinkNext;
-  SkipEmpty();
-}
 
 template <class T, DWORD Tag>
 inline bool TFieldIterator<T, Tag>::Matches(UField* F) const {

@@ -104,6 +104,13 @@ public:
   // whose reader is a flash reader. Such files are save games and profiles;
   // they may bring no code.
   static UBOOL IsFlashFile(const TCHAR* InFilename, FArchive* Reader);
+  // The refusal ("Package file '...' refused: why") of the first disc file of a
+  // package that holds native classes (Core.u, Engine.u), or "" when none was
+  // refused in this process. A native class that fails for want of its parents
+  // names this first: it is what is wrong with the disc.
+  static const TCHAR* RefusedNativePackage();
+  // That package's name ("Core"), or "" when none was refused.
+  static const TCHAR* RefusedNativePackageName();
 
   // ULinker.
   UBOOL LinksToCode() override;

@@ -230,6 +230,17 @@ void ULinkerLoad::LoadError(const TCHAR* Format, ...) {
   va_end(Args);
 }
 
+// Kept in C runtime memory: it outlives the engine heaps.
+static std::string& RefusedNativePackageLine() {
+  static std::string Line;
+  return Line;
+}
+
+static std::string& RefusedNativePackageNameText() {
+  static std::string Name;
+  return Name;
+}
+
 void ULinkerLoad::Refuse(const FString& Why) {
   ErrorCount++;
   if (!FirstError.Len())
@@ -242,7 +253,22 @@ void ULinkerLoad::Refuse(const FString& Why) {
   if (!Reported.insert(*Line).second)
     return;
   GWarn->Logf(NAME_Warning, "%s", *Line);
+  // The script half of native classes (Core.u, Engine.u) refused: remembered,
+  // so that a class that fails later for want of it names the file. Flash files
+  // never count.
+  if (!bFromFlash && LinkerRoot && RefusedNativePackageLine().empty()) {
+    for (TObjectIterator<UClass> It; It; ++It)
+      if ((It->GetFlags() & RF_Native) && It->GetOuter() == LinkerRoot) {
+        RefusedNativePackageLine() = *Line;
+        RefusedNativePackageNameText() = LinkerRoot->GetName();
+        break;
+      }
+  }
 }
+
+const TCHAR* ULinkerLoad::RefusedNativePackage() { return RefusedNativePackageLine().c_str(); }
+
+const TCHAR* ULinkerLoad::RefusedNativePackageName() { return RefusedNativePackageNameText().c_str(); }
 
 void ULinkerLoad::RefuseFile() {
   ArIsError = 1;

@@ -8,6 +8,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/CoreInit.h"
+#include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/ObjectTemplates.h"
@@ -246,12 +247,25 @@ INT LinkerNameSort(const FName& A, const FName& B) {
   return GTempSave->MapName(const_cast<FName*>(&B)) - GTempSave->MapName(const_cast<FName*>(&A));
 }
 
+// Objects referenced equally often are ordered by path name. Falling back to
+// their place in the object table would make the file depend on the order in
+// which objects happened to be made, which differs between builds and runs.
+static INT CompareByPathName(const UObject* A, const UObject* B) {
+  if (A == B)
+    return 0;
+  if (!A || !B)
+    return A ? 1 : -1;
+  return Compare(appStrcmp(*A->GetPathName(), *B->GetPathName()), 0);
+}
+
 INT LinkerImportSort(const FObjectImport& A, const FObjectImport& B) {
-  return GTempSave->MapObject(B.XObject) - GTempSave->MapObject(A.XObject);
+  const INT ByCount = GTempSave->MapObject(B.XObject) - GTempSave->MapObject(A.XObject);
+  return ByCount ? ByCount : CompareByPathName(A.XObject, B.XObject);
 }
 
 INT LinkerExportSort(const FObjectExport& A, const FObjectExport& B) {
-  return GTempSave->MapObject(B.Object) - GTempSave->MapObject(A.Object);
+  const INT ByCount = GTempSave->MapObject(B.Object) - GTempSave->MapObject(A.Object);
+  return ByCount ? ByCount : CompareByPathName(A.Object, B.Object);
 }
 
 UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TCHAR* Filename,

@@ -387,3 +387,12 @@ public:
   void DestroyValue(void* Dest) const override;
   INT GetMinAlignment() const override;
 };
+
+// The link iterator's inline bodies (Class.h), here where UProperty is whole: a
+// source may include this header or Class.h first.
+inline DWORD FLinkIterator::PropertyFlagsOf(UProperty* Property) { return Property->PropertyFlags; }
+
+inline void FLinkIterator::operator++() {
+  Property = Property->LinkNext;
+  SkipEmpty();
+}

@@ -2,6 +2,7 @@
 // untagged serialization, and the function hash of states.
 #include "Core/Foundation/Archive.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
 
 IMPLEMENT_CLASS(UField)
 IMPLEMENT_CLASS(UStruct)
@@ -312,6 +313,49 @@ UBOOL VerifyNativeLayout(UClass* Class, FString* Error) {
 
 // Serialization of structs
 
+// Whether the chain from First through Step comes back to an object it passed.
+// Brent's walk: the current object is compared with one marked at steps 1, 2,
+// 4, 8, ..., so a loop is found within twice its start and length, with no memory.
+template <class T, class FStep>
+static UBOOL ChainLoops(T* First, FStep Step) {
+  T* Mark = nullptr;
+  INT Power = 1, Run = 0;
+  for (T* It = First; It; It = Step(It)) {
+    if (It == Mark)
+      return 1;
+    if (++Run == Power) {
+      Mark = It;
+      Power *= 2;
+      Run = 0;
+    }
+  }
+  return 0;
+}
+
+// A file links the parent chain and the child chain of a loaded structure; every
+// walk of either (field iterators, layout, IsChildOf) trusts them to end. A chain
+// that loops is damage: it is cut here and the package refused.
+static void CutLoopingChains(UStruct* Struct, FArchive& Ar) {
+  const TCHAR* Which = nullptr;
+  if (ChainLoops<UField>(Struct, [](UField* F) { return F->Super; })) {
+    Struct->Super = nullptr;
+    Which = "parent";
+  }
+  // The children are read as the walk reaches them, so each one's Next is known.
+  if (ChainLoops<UField>(Struct->FirstChild, [&Ar](UField* F) {
+        Ar.Preload(F);
+        return F->Next;
+      })) {
+    Struct->FirstChild = nullptr;
+    Which = Which ? "parent and field" : "field";
+  }
+  if (!Which)
+    return;
+  if (ULinkerLoad* Linker = Struct->GetLinker(); Linker && static_cast<FArchive*>(Linker) == &Ar)
+    Linker->LoadError("the %s chain of %s loops", Which, Struct->GetName());
+  Ar.ArIsError = 1;
+}
+
 void UStruct::Serialize(FArchive& Ar) {
   UObject::Serialize(Ar);
   Ar << *reinterpret_cast<UObject**>(&Super);
@@ -363,6 +407,8 @@ void UStruct::Serialize(FArchive& Ar) {
       FName::UpdateName(*Spelling);
   }
 
-  if (Ar.IsLoading())
+  if (Ar.IsLoading()) {
+    CutLoopingChains(this, Ar);
     Link(Ar, 1);
+  }
 }

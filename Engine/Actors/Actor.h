@@ -130,19 +130,23 @@ enum ENetRole : BYTE {
   ROLE_Authority = 4,
 };
 
-// The physics modes (PhysicsMode) the engine itself tells apart; the
-// movement code gives the others their meaning.
+// The physics modes (PhysicsMode); script and package data store the numbers.
 enum EPhysics : BYTE {
-  PHYS_None = 0,
+  PHYS_None = 0,            // only rotation physics
   PHYS_Walking = 1,
   PHYS_Falling = 2,
   PHYS_Swimming = 3,
   PHYS_Flying = 4,
-  PHYS_Rotating = 5,
+  PHYS_Rotating = 5,        // no translation
+  PHYS_Projectile = 6,
+  PHYS_Unused = 7,
+  PHYS_MovingBrush = 8,     // movers gliding between keys
   PHYS_Spider = 9,          // clinging to walls and ceilings
+  PHYS_Trailer = 10,        // following the owner
   PHYS_Ladder = 11,
-  PHYS_Kinetic = 13,          // a rigid body driven by the physics kit
-  PHYS_KineticRagDoll = 14,   // a rigid body of the physics kit's own
+  PHYS_RootMotion = 12,     // moved by the animation's root bone
+  PHYS_Kinetic = 13,        // a rigid body driven by the physics kit
+  PHYS_KineticRagDoll = 14, // a rigid body of the physics kit's own
 };
 
 class AActor : public UActorLite {
@@ -156,7 +160,7 @@ public:
   static constexpr DWORD bDestroyed = 0x10000000u;
   static constexpr DWORD bDynamicLight = 0x08000000u;
   static constexpr DWORD bTimerRepeats = 0x04000000u;
-  static constexpr DWORD bActorFlags_02000000 = 0x02000000u;
+  static constexpr DWORD bTrailerUsesOwnerRotation = 0x02000000u;
   static constexpr DWORD bSkipAtLowDetail = 0x01000000u;
   static constexpr DWORD bActorFlags_00800000 = 0x00800000u;
   static constexpr DWORD bKeepsRelativeOffsetOnRebase = 0x00400000u;
@@ -164,7 +168,7 @@ public:
   static constexpr DWORD bActorFlags_00100000 = 0x00100000u;
   static constexpr DWORD bLevelGeometry = 0x00080000u;
   static constexpr DWORD bAcceptsProjectors = 0x00040000u;
-  static constexpr DWORD bActorFlags_00020000 = 0x00020000u;
+  static constexpr DWORD bOrientOnLanding = 0x00020000u;
   static constexpr DWORD bOnlyAffectPawns = 0x00010000u;
   static constexpr DWORD bActorFlags_00008000 = 0x00008000u;
   static constexpr DWORD bIgnoresEncroachers = 0x00004000u;
@@ -225,9 +229,9 @@ public:
   static constexpr DWORD bStopsLineTraces = 0x02000000u;    // lines stop on it
   static constexpr DWORD bVolumeExempt = 0x01000000u;
   static constexpr DWORD bTraceFlagged = 0x00800000u;
-  static constexpr DWORD bActorFlags3_00400000 = 0x00400000u;
-  static constexpr DWORD bActorFlags3_00200000 = 0x00200000u;
-  static constexpr DWORD bActorFlags3_00100000 = 0x00100000u;
+  static constexpr DWORD bIgnoreOutsideWorld = 0x00400000u;
+  static constexpr DWORD bBounce = 0x00200000u;
+  static constexpr DWORD bFixedRotationDir = 0x00100000u;
   static constexpr DWORD bTurnToFocus = 0x00080000u;
   static constexpr DWORD bInterpolating = 0x00040000u;
   static constexpr DWORD bTeleported = 0x00020000u;
@@ -323,6 +327,12 @@ public:
   AInventory* FirstInventory;
   // Seconds left of a latent wait of state code (Sleep); -1 ends it at the next poll.
   FLOAT LatentSeconds;
+  // Movement state of the physics modes (Engine/Movement/).
+  AActor* PendingTouch;      // head of the actors waiting for PostTouch, linked through their own PendingTouch
+  FLOAT Mass;                // buoyancy, pushing, a draw-type-1 trailer's distance
+  FLOAT Buoyancy;
+  FRotator RotationRate;     // turn rate per axis, units per second
+  FRotator DesiredRotation;  // where bTurnToFocus turns the actor
   // Written only by the collision octree: the actor's box grown by the octree's
   // margin, its centre and half-size, the number of the last query that
   // examined it, and whether it was filtered into a single node.
@@ -397,16 +407,24 @@ public:
   virtual void PostSaveGame() {}
   virtual void PreLoadGame() {}
   virtual void PostLoadGame() {}
-  virtual void setPhysics(BYTE NewPhysics, AActor* NewFloor = nullptr, FVector NewFloorV = FVector(0, 0, 1)) {}
-  virtual void performPhysics(FLOAT DeltaSeconds) {}
-  virtual void BoundProjectileVelocity() {}
-  virtual void processHitWall(FVector HitNormal, AActor* HitActor) {}
-  virtual void processLanded(FVector HitNormal, AActor* HitActor, FLOAT RemainingTime, INT Iterations) {}
-  virtual void physFalling(FLOAT DeltaTime, INT Iterations) {}
-  virtual FRotator FindSlopeRotation(FVector FloorNormal, FRotator NewRotation) { return NewRotation; }
-  virtual FLOAT GetNetBuoyancy() { return 0.f; }
-  virtual void SmoothHitWall(FVector HitNormal, AActor* HitActor) {}
-  virtual void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, void* Hit) {}
+  // Movement physics (Engine/Movement/): the mode change, one tick of the
+  // actor's mode, and the steps the modes share. Every move goes through the
+  // level's MoveActor or FarMoveActor; the modes re-read PhysicsMode and
+  // bDestroyed after every move and event.
+  virtual void setPhysics(BYTE NewPhysics, AActor* NewFloor = nullptr, FVector NewFloorNormal = FVector(0, 0, 1));
+  virtual void performPhysics(FLOAT DeltaSeconds);
+  virtual void BoundProjectileVelocity();
+  virtual void processHitWall(FVector HitLocation, FVector HitNormal, AActor* HitActor);
+  virtual void processLanded(FVector HitLocation, FVector HitNormal, AActor* HitActor, FLOAT RemainingTime,
+                             INT Iterations);
+  virtual void physFalling(FLOAT DeltaTime, INT Iterations);
+  virtual FRotator FindSlopeRotation(FVector FloorNormal, FRotator NewRotation);
+  // Adds the volume's buoyancy and fluid friction to the two values, which
+  // the caller sets to 0 first.
+  virtual void GetNetBuoyancy(FLOAT& NetBuoyancy, FLOAT& NetFluidFriction);
+  virtual void SmoothHitWall(FVector HitLocation, FVector HitNormal, AActor* HitActor);
+  virtual void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit);
+  // Whether the actor passes HitActor at zero size (projectiles only).
   virtual UBOOL ShrinkCollision(AActor* HitActor) { return 0; }
   virtual void* getKModel() const { return nullptr; }
   virtual void physKinetic(FLOAT DeltaTime) {}
@@ -513,11 +531,35 @@ public:
   UBOOL ExtendedAttachmentNamedGroup(AActor* Attachment, const FString& GroupName);
   ULodMesh* GetExtendedAttachment(FName SocketName, FName PartName);
 
-  // Movement stand-ins until the movement physics lands (Movement/).
-  // Makes what the actor stands on its base.
+  // Movement steps every mode shares (Engine/Movement/ActorPhysics.cpp).
+  // Makes what the actor stands on (within 8 units below) its base.
   void FindBase();
-  // Moves the actor by Delta (the wall slide comes with the physics).
+  // Moves by Delta, steps up low walls and slides along others; the first
+  // move's success.
   UBOOL moveSmooth(FVector Delta);
+  void physicsRotation(FLOAT DeltaTime);
+  // Turns Current towards Desired by DeltaRate by the actor's rotation flags;
+  // angles are rotator units, the result 0..65535.
+  INT fixedTurn(INT Current, INT Desired, INT DeltaRate);
+  // Adjusts a slide's Delta after a second wall.
+  void TwoWallAdjust(FVector& DesiredDir, FVector& Delta, FVector& HitNormal, FVector& OldHitNormal, FLOAT HitTime);
+  void physProjectile(FLOAT DeltaTime, INT Iterations);
+  void physTrailer(FLOAT DeltaTime);
+  void physRootMotion(FLOAT DeltaTime);
+  // Raises FellOutOfWorld when below the zone's kill height (lowered 2500
+  // under bSoftKillZ when bSoftLowered); whether it was raised.
+  UBOOL CheckKillZ(UBOOL bSoftLowered);
+  void eventHitWall(FVector HitLocation, FVector HitNormal, AActor* Wall);
+  void eventLanded(FVector HitLocation, FVector HitNormal);
+  void eventFalling();
+  void eventPostTouch(AActor* Other);
+  void eventEndedRotation();
+  void eventFellOutOfWorld(BYTE KillType);
+  // The ragdoll step of the physics kit; nothing until rigid bodies land.
+  void physKineticRagDoll(FLOAT DeltaTime) {}
+  DECLARE_FUNCTION(execSetPhysics);
+  DECLARE_FUNCTION(execAutonomousPhysics);
+  DECLARE_FUNCTION(execMoveSmooth);
   // The velocity for a fall or jump from Start to Dest within the given
   // speeds (Engine/Movement/PawnMovementStandIns.cpp).
   FVector SuggestFallVelocity(FVector Dest, FVector Start, FLOAT XYSpeed, FLOAT BaseZ, FLOAT JumpZ, FLOAT MaxXYSpeed);

@@ -176,9 +176,9 @@ void AActor::DrawSprite(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
   for (INT i = 0; i < 4; i++)
     Stream.Vertices[i] = FSpriteVertex{Corners[i], White, Us[i], Vs[i]};
 
-  RI->SetDynamicStream(0, &Stream);
-  RI->SetIndexBuffer(nullptr, 0);
+  const INT BaseVertexIndex = RI->SetDynamicStream(&Stream);
+  RI->SetIndexBuffer(nullptr, BaseVertexIndex);
   RI->SetTransform(TT_LocalToWorld, FMatrix::Identity);
-  RI->SetMaterial(Material);
-  RI->DrawPrimitive(PT_TriangleFan, 0, 2);
+  RI->SetMaterial(0, Material, nullptr, nullptr, nullptr);
+  RI->DrawPrimitive(0, PT_TriangleFan, 2);
 }

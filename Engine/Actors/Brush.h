@@ -68,10 +68,15 @@ public:
   static constexpr DWORD bPhysicsVolumeFlags_10000000 = 0x10000000u;
   static constexpr DWORD bPhysicsVolumeFlags_08000000 = 0x08000000u;
   static constexpr DWORD bWaterVolume = 0x04000000u;  // the volume holds water
+  static constexpr DWORD bLaunchOnLanding = 0x02000000u;  // what lands keeps falling with ZoneVelocity
 
   FVector Gravity;
   INT VolumePriority;  // the higher wins where volumes overlap
   DWORD PhysicsVolumeFlags;
+  FVector ZoneVelocity;    // the current that carries what is in the volume
+  FLOAT GroundFriction;
+  FLOAT TerminalVelocity;  // falling speed limit
+  FLOAT FluidFriction;
 
   virtual ~APhysicsVolume() { ConditionalDestroy(); }
   void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
@@ -80,10 +85,24 @@ public:
   void eventActorLeavingVolume(AActor* Other);
   void eventPawnEnteredVolume(APawn* Other);
   void eventPawnLeavingVolume(APawn* Other);
+  void eventPhysicsChangedFor(AActor* Other);
 };
 
 ENGINE_PLAIN_CLASS(ADefaultPhysicsVolume, APhysicsVolume, 0)
-ENGINE_PLAIN_CLASS(ALadderVolume, APhysicsVolume, 0)
+// A ladder: a pawn in it climbs along ClimbDir, facing FacingDir.
+class ALadderVolume : public APhysicsVolume {
+  DECLARE_CLASS(ALadderVolume, APhysicsVolume, 0, "Engine")
+
+public:
+  static constexpr DWORD bSkipLadderProbes = 0x80000000u;
+
+  FRotator FacingRotation;  // the rotation a climbing pawn takes
+  FVector FacingDir;        // unit direction from the climber into the ladder
+  FVector ClimbDir;         // unit direction up the ladder
+  DWORD LadderFlags;
+
+  virtual ~ALadderVolume() { ConditionalDestroy(); }
+};
 // A volume that blocks flagged (visibility) traces beyond a distance.
 class AVisBlockingVolume : public AVolume {
   DECLARE_CLASS(AVisBlockingVolume, AVolume, 0, "Engine")

@@ -10,6 +10,7 @@
 class APawn;
 class AWeapon;
 class UCheatManager;
+class UInteraction;
 class UPlayer;
 class UPlayerInput;
 
@@ -54,6 +55,9 @@ public:
   static constexpr DWORD bEnemyInSight = 0x00400000u;
   static constexpr DWORD bDeaf = 0x00200000u;
   static constexpr DWORD bStrafeWhenUnseen = 0x00100000u;
+  static constexpr DWORD bFacingFocusTarget = 0x00080000u;  // the pawn faces its focus target
+  static constexpr DWORD bNotifyApex = 0x00040000u;         // NotifyJumpApex at the top of the next fall
+  static constexpr DWORD bJumpOverWall = 0x00020000u;
 
   APawn* Pawn;
   FLOAT StanceErrorScale[4];
@@ -99,6 +103,10 @@ public:
   BYTE FirePressed;
   BYTE AltFirePressed;
   BYTE ThirdFirePressed;
+  // What the pawn's movement reads of its controller.
+  FLOAT MinHitWall;     // a wall hit whose normal is nearer the move's direction than this raises nothing
+  AActor* FocusTarget;  // with FocusActor the same: the pawn turns at FocusTurnRate
+  INT FocusTurnRate;    // units per second
 
   virtual ~AController() { ConditionalDestroy(); }
 
@@ -130,6 +138,12 @@ public:
   // The controller's tick (ControllerTick.cpp).
   UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;
   void eventMonitoredPawnAlert();
+  // The pawn's movement events (Engine/Movement/); the two answers are true
+  // when script handled them.
+  UBOOL eventNotifyHitWall(FVector HitNormal, AActor* Wall);
+  UBOOL eventNotifyLanded(FVector HitNormal);
+  void eventMayFall();
+  void eventNotifyJumpApex();
 
   // Latent moves (ControllerLatentMoves.cpp).
   void CheckFears();
@@ -209,23 +223,25 @@ public:
   DECLARE_FUNCTION(execPollWaitToSeeEnemy);
 };
 
-// The player controller's bindings, known by kind and order only: a word and
-// three strings, three strings, a word and two strings. Elements are made by
-// their arrays, so their strings start empty.
+// The player controller's key lists, filled by its script. A key's
+// description: its code, its name, a script field and its button token (for
+// example "%button_START%"). Elements are made by their arrays, so their
+// strings start empty.
 struct FKeyBindingStruct {
-  INT KeyBindingWord;
-  FString KeyBindingString1;
+  INT KeyCode;
+  FString KeyName;
   FString KeyBindingString2;
-  FString KeyBindingString3;
+  FString ButtonToken;
 };
 struct FActionKeyBindStruct {
   FString ActionKeyBindString1;
   FString ActionKeyBindString2;
   FString ActionKeyBindString3;
 };
+// A bound key and its command.
 struct FActionBindStruct {
-  INT ActionBindWord;
-  FString ActionBindString1;
+  INT KeyCode;
+  FString Command;
   FString ActionBindString2;
 };
 
@@ -282,17 +298,34 @@ public:
   FStringNoInit GamerTag;
   FStringNoInit OnlineUserId;
   INT SkillRating;
-  // Released by the destructor; known by kind and order only, after the named fields.
-  FInterpCurve PlayerCurves1[2];
-  FInterpCurve PlayerCurves2[2];
-  TArrayNoInit<FKeyBindingStruct> KeyBindings1;
+  // The input state the bindings and the action-key blocks keep (Input.cpp,
+  // ActionKeys.cpp); the script class declares it.
+  static constexpr DWORD bLookInputSpare = 0x80000000u;  // script's
+  static constexpr DWORD bBlockLookInput = 0x40000000u;  // a block covers the look axes
+  DWORD LookInputFlags;
+  FInterpCurve LookCurvesX[2];  // response curves of the look modes
+  FInterpCurve LookCurvesY[2];
+  BYTE LookModeIndex;           // which curve of each axis is in use
+  static constexpr DWORD bKeyBindingsReady = 0x80000000u;    // script built KeyCommands and KeyDescriptions
+  static constexpr DWORD bUpdatingActionKeys = 0x40000000u;  // an action-key operation runs
+  DWORD KeyBindingFlags;
+  TArrayNoInit<FKeyBindingStruct> KeyDescriptions;
+  // Released by the destructor; known by kind and order only.
   TArrayNoInit<FKeyBindingStruct> KeyBindings2;
   TArrayNoInit<FKeyBindingStruct> KeyBindings3;
   TArrayNoInit<FActionKeyBindStruct> ActionKeyBindings1;
   TArrayNoInit<FActionKeyBindStruct> ActionKeyBindings2;
   TArrayNoInit<FActionKeyBindStruct> ActionKeyBindings3;
-  TArrayNoInit<FActionBindStruct> ActionBindings;
-  FStringNoInit PlayerControllerStringList1[27];
+  TArrayNoInit<FActionBindStruct> KeyCommands;  // each bound key's command
+  BYTE KeyBlockTable[256];        // non-zero: the key's binding does not run
+  INT BlockActionMask;            // the action bits under a block
+  FStringNoInit ActionCommands[27];  // the command of each action bit
+  BYTE InterceptedKeys[256];      // non-zero: pressed (or held long enough) since cleared
+  FLOAT KeyHoldTimes[256];        // how long a key must be held to count; <= 0: a press counts
+  FLOAT KeyPressTimes[256];       // level time of the last press; -1 after a release
+  static constexpr DWORD bWaitingForAnyKey = 0x80000000u;
+  static constexpr DWORD bAnyKeyPressed = 0x40000000u;
+  DWORD AnyKeyFlags;
   FMatrix PlayerControllerMatrix;
   FStringNoInit PlayerControllerString1;
   FStringNoInit PlayerControllerStringList2[4];
@@ -324,6 +357,8 @@ public:
 
   // The game being played; "GAMEMODE IS_SKIRMISH" reads its mode.
   FGameStatusStruct GameStatus;
+  // How fast the player's pawn turns, units per second.
+  INT ViewTurnRate;
 
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);
@@ -381,6 +416,26 @@ public:
   DECLARE_FUNCTION(execGetServerNetworkAddress);
   DECLARE_FUNCTION(execCopyToClipboard);
   DECLARE_FUNCTION(execPasteFromClipboard);
+
+  // Action-key blocking (ActionKeyBlocking.cpp, in Engine/Canvas). An action
+  // is a bit 0 to 26 of a mask naming a command that keys are bound to
+  // (ActionCommands, fixed texts for bits 16 and 17); -1 means every key.
+  // The next key after list position *Index whose KeyCommands entry holds
+  // Command (ignoring case), or -1; start with *Index = -1.
+  INT GetInputKey(const FString& Command, INT* Index);
+  // Blocks the keys of the actions; held keys are released through the
+  // engine first (not those of bits 16 and 17).
+  void BlockActionKeys(INT Mask);
+  void UnblockActionKeys(INT Mask);
+  // Whether any key of the actions was intercepted.
+  UBOOL CheckForInterceptedActionKeys(INT Mask);
+  // Script events: whether a menu is open; fill the key lists.
+  UBOOL eventMenuIsActive();
+  void eventInitKeyBindings();
+  DECLARE_FUNCTION(execBlockActionKeys);
+  DECLARE_FUNCTION(execUnblockActionKeys);
+  DECLARE_FUNCTION(execBlockLumenButtons);
+  DECLARE_FUNCTION(execUnblockLumenButtons);
 };
 
 // What the view keeps across a reload of the same level: a player
@@ -410,7 +465,7 @@ public:
   INT GamepadIndex;             // 0
   INT ClientIndex;              // position in the client's viewport list
   UObject* InteractionMaster;   // the client's interaction master
-  TArrayNoInit<UObject*> LocalInteractions;
+  TArrayNoInit<UInteraction*> LocalInteractions;  // the viewport's own interactions
 
   virtual ~UPlayer() { ConditionalDestroy(); }
 

@@ -10,7 +10,21 @@ class FDynamicActor;
 
 ENGINE_PLAIN_CLASS(AAntiPortalActor, AActor, 0)
 ENGINE_PLAIN_CLASS(ACarriedObject, AActor, 0x800)
-ENGINE_PLAIN_CLASS(ADecoration, AActor, 0)
+// A decoration: a prop that may be pushed and slides off edges it lands on.
+class ADecoration : public AActor {
+  DECLARE_CLASS(ADecoration, AActor, 0, "Engine")
+
+public:
+  static constexpr DWORD bPushable = 0x80000000u;
+
+  DWORD DecorationFlags;
+  INT NumLandings;  // landings on an edge in a row
+
+  virtual ~ADecoration() { ConditionalDestroy(); }
+  // Slides off an edge before it lands (Engine/Movement/ActorPhysics.cpp).
+  void processLanded(FVector HitLocation, FVector HitNormal, AActor* HitActor, FLOAT RemainingTime,
+                     INT Iterations) override;
+};
 
 class AzulCharacterSpawner : public AActor {
   DECLARE_CLASS(AzulCharacterSpawner, AActor, 0, "Engine")

@@ -24,6 +24,7 @@
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
+#include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/StaticMesh.h"
@@ -136,8 +137,10 @@ const FStaticClass GEngineClasses[] = {
     &UPlayerInput::StaticClass,
     &UViewport::StaticClass,
     &UInput::StaticClass,
+    &UInteractions::StaticClass,
     &UInteraction::StaticClass,
     &UInteractionMaster::StaticClass,
+    &UConsole::StaticClass,
     &UBaseGUIController::StaticClass,
     &UClient::StaticClass,
     &UHeadlessClient::StaticClass,
@@ -160,8 +163,18 @@ const FStaticClass GEngineClasses[] = {
     &ATerrainInfo::StaticClass,
     &USound::StaticClass,
     &UCue::StaticClass,
+    &UI3DL2Listener::StaticClass,
     &URenderDevice::StaticClass,
     &UNullRenderDevice::StaticClass,
+    &URenderResource::StaticClass,
+    &UVertexStreamBase::StaticClass,
+    &UVertexStreamVECTOR::StaticClass,
+    &UVertexStreamCOLOR::StaticClass,
+    &UVertexStreamUV::StaticClass,
+    &UVertexBuffer::StaticClass,
+    &UVertexStreamPosNormTex::StaticClass,
+    &UIndexBuffer::StaticClass,
+    &USkinVertexBuffer::StaticClass,
     &UEngine::StaticClass,
     &UGameEngine::StaticClass,
     &UGlobalTempObjects::StaticClass,

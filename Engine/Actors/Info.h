@@ -35,9 +35,12 @@ public:
   static constexpr DWORD bZoneFlags_80000000 = 0x80000000u;
   static constexpr DWORD bZoneFlags_40000000 = 0x40000000u;
   static constexpr DWORD bTerrainZone = 0x20000000u;  // the zone holds terrain
+  static constexpr DWORD bSoftKillZ = 0x10000000u;    // KillZ is 2500 lower for what does not walk
 
   DWORD ZoneFlags;
   TArrayNoInit<AActor*> ZoneTerrains;  // the terrain actors lying in the zone
+  FLOAT KillZ;          // below this height an actor falls out of the world
+  BYTE KillZDamageType;
 
   virtual ~AZoneInfo() { ConditionalDestroy(); }
 

@@ -39,6 +39,7 @@ public:
   // the camera.
   static constexpr DWORD bKeepOverlayLocation = bNoPawnFollow;
   static constexpr DWORD bIgnorePointerAim = 0x01000000u;  // no lean toward the pointer
+  static constexpr DWORD bNoAnalogButtons = 0x00200000u;   // the binding language's analog buttons are off
 
   AWeaponFire* FireModes[3];  // modes 0, 1, 2; any may be none
   BYTE WeaponState;
@@ -55,6 +56,10 @@ public:
   INT DrawPitch;
   INT PointerPitchOffset;
   INT PointerYawOffset;
+  // The binding language's BUTTON thresholds are scaled by these when the
+  // command asks (CHECKWEAPON=): LESSTHAN= by the first, GREATERTHAN= by the second.
+  FLOAT LessThanScale;
+  FLOAT GreaterThanScale;
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit WeaponString1;
   FStringNoInit WeaponString2;
@@ -144,10 +149,19 @@ class AProjectile : public AActor {
   DECLARE_CLASS(AProjectile, AActor, 0, "Engine")
 
 public:
+  static constexpr DWORD bSwitchToZeroCollision = 0x80000000u;  // passes non-blocking actors at zero size
+
   FLOAT Damage;
+  FLOAT MaxSpeed;
+  DWORD ProjectileFlags;
+  AActor* ZeroCollider;  // the actor passed at zero size
 
   virtual ~AProjectile() { ConditionalDestroy(); }
   UBOOL IsAProjectile() override { return 1; }
+  // The speed limit (Engine/Movement/FallingPhysics.cpp) and the pass at zero
+  // size (Engine/Movement/ActorPhysics.cpp).
+  void BoundProjectileVelocity() override;
+  UBOOL ShrinkCollision(AActor* HitActor) override;
 };
 
 class ADamageType : public AActor {

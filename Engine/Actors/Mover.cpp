@@ -25,6 +25,7 @@ BEGIN_SCRIPT_LAYOUT(AMover)
   SCRIPT_PROPERTY(MoveAlpha, 0)
   SCRIPT_PROPERTY(MoveRate, 0)
   SCRIPT_PROPERTY(AntiPortalList, 0)
+  SCRIPT_BOOL(MoverFlags, bSkipRotationWhenUnseen, ThisClass::bSkipRotationWhenUnseen, CPF_Edit)
 END_SCRIPT_LAYOUT(AMover)
 
 AMover::~AMover() {

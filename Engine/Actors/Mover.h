@@ -30,7 +30,9 @@ public:
   FRotator SavedRotation;
   FLOAT MoveAlpha;  // interpolation progress, 0 to 1
   FLOAT MoveRate;   // progress per second
+  static constexpr DWORD bSkipRotationWhenUnseen = 0x80000000u;  // PHYS_Rotating stops 2 s after the last draw
   TArrayNoInit<AAntiPortalActor*> AntiPortalList;  // occluders switched with the mover
+  DWORD MoverFlags;
 
   virtual ~AMover();
 
@@ -52,6 +54,10 @@ public:
   // Only traces that ask for movers (TB_Movers) see a mover.
   UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
   UBOOL IsAMover() override { return 1; }
+  // Movers glide between keys, fall, fly or trail (Engine/Movement/).
+  void performPhysics(FLOAT DeltaSeconds) override;
+  void physMovingBrush(FLOAT DeltaTime);
+  void eventKeyFrameReached();
 
   // Operations AMover adds: placing the mover at its world or brush lighting
   // key (nothing for the world key 255).

@@ -64,6 +64,15 @@ public:
   static constexpr DWORD bCarefulWalk = 0x00100000u;
   static constexpr DWORD bWalkSpeed = 0x00080000u;
   static constexpr DWORD bAltWalk = 0x00040000u;
+  static constexpr DWORD bIsSprinting = 0x00020000u;
+  static constexpr DWORD bCrouchRequest = 0x00010000u;
+  static constexpr DWORD bTimedCrouch = 0x00008000u;
+  static constexpr DWORD bProneRequest = 0x00004000u;
+  static constexpr DWORD bTimedProne = 0x00002000u;
+  static constexpr DWORD bProneAllowed = 0x00001000u;
+  static constexpr DWORD bAlignToFloor = 0x00000800u;
+  static constexpr DWORD bCanWalkOffLedges = 0x00000400u;
+  static constexpr DWORD bIsWalkingOrFalling = 0x00000200u;
   // AnimState bits.
   static constexpr DWORD bAnimState_80000000 = 0x80000000u;
   static constexpr DWORD bAnimCrouched = 0x40000000u;
@@ -84,6 +93,10 @@ public:
   static constexpr DWORD bForceAnimChange = 0x01000000u;
   static constexpr DWORD bNoMovementAnim = 0x00800000u;
   static constexpr DWORD bCoastWhenStopped = 0x00400000u;
+  static constexpr DWORD bKeepVelocity = 0x00200000u;
+  static constexpr DWORD bForceLedgeFall = 0x00100000u;
+  static constexpr DWORD bNoWallNotify = 0x00080000u;
+  static constexpr DWORD bNoRotationMove = 0x00040000u;
 
   // Move flags of calcMoveFlags.
   enum : DWORD {
@@ -187,9 +200,32 @@ public:
   static constexpr DWORD bNoSimulatedFalling = 0x10000000u;
   static constexpr DWORD bAnimatesMovement = 0x08000000u;
   static constexpr DWORD bHiddenFromAI = 0x04000000u;
+  static constexpr DWORD bRotateAllAxes = 0x02000000u;
   DWORD PawnTickFlags;
   FLOAT BreathTimeLeft;     // seconds of breath left; 0: not counting
-  FRotator DesiredRotation;  // where steering wants the pawn to face
+  // Movement: speeds per mode, acceleration, speed factors and posture sizes.
+  FLOAT WaterSpeed;
+  FLOAT AirSpeed;
+  FLOAT LadderSpeed;
+  FLOAT AccelRate;
+  FLOAT AirControl;             // fraction of AccelRate while falling
+  FLOAT WalkingPct;             // speed fraction of a slow walk
+  FLOAT CrouchedPct;            // speed fraction while crouched
+  FLOAT StrafeSpeedScale;
+  FLOAT BackwardSpeedScale;
+  FLOAT SpeedScale;             // further top-speed factor when below 1
+  FLOAT SpeedLimitScale;        // factor on the mode's top speed when below 1
+  FLOAT BrakingFactor;          // deceleration factor without acceleration
+  FVector FallingForce;         // extra acceleration while falling
+  FLOAT DistanceToDestination;  // counted down by walking; a sub-step past it is undone
+  FLOAT CrouchHeight;
+  FLOAT CrouchRadius;
+  FLOAT ProneHeight;
+  FLOAT ProneRadius;
+  FLOAT CrouchTimer;  // seconds left of a timed crouch request
+  FLOAT ProneTimer;   // seconds left of a timed prone request
+  FLOAT OldZ;                // Location.Z at the start of the last physics tick
+  FVector OldAcceleration;   // Acceleration at the end of the last physics tick
 
   virtual ~APawn() { ConditionalDestroy(); }
 
@@ -215,7 +251,7 @@ public:
   UBOOL CacheNetRelevancy(UBOOL bIsRelevant, APlayerController* RealViewer, AActor* Viewer) { return 0; }
 
   // Operations APawn adds, in slot order (the first five are stand-ins in
-  // Engine/Movement/PawnMovementStandIns.cpp until movement lands).
+  // Engine/Movement/PawnMovementStandIns.cpp until steering lands).
   virtual UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor);
   virtual void rotateToward(AActor* Focus, FVector FocalPoint);
   virtual UBOOL ReachedDestination(FVector Dir, UActorLite* GoalActor);
@@ -224,7 +260,8 @@ public:
   virtual UBOOL HurtByVolume(AActor* V) { return 0; }
   virtual UBOOL RejectPathEarly(UActorLite* Node) { return 0; }
   virtual INT calcMoveFlags();
-  virtual void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) {}
+  // The pawn's turning after its move (Engine/Movement/ActorPhysics.cpp).
+  virtual void physicsRotation(FLOAT DeltaTime, FVector OldVelocity);
   virtual void UpdateMovementAnimation(FLOAT DeltaSeconds);
   virtual UBOOL AllowThroughBlockPlayersSpecialVolume(AActor* Volume);
 
@@ -248,10 +285,60 @@ public:
                        INT bCoverCost, FVector ThreatLocation);
   FVector SuggestJumpVelocity(FVector Dest, FLOAT XYSpeed, FLOAT BaseZ);
   UBOOL PickWallAdjust(FVector HitNormal);
+  // Postures (Engine/Movement/PawnPostures.cpp). Each resizes the cylinder
+  // keeping the feet in place, or is refused when the larger cylinder would
+  // overlap a blocking actor. With bClientSimulation only the size and the
+  // location change (no overlap test, PivotOffset, flags or events).
   void Crouch(INT bClientSimulation = 0);
   void UnCrouch(INT bClientSimulation = 0);
   void GoProne(INT bClientSimulation = 0);
   void GoUnProne(INT bClientSimulation = 0);
+  // The posture requests of one physics tick, before and after the move.
+  void ApplyPostureRequests(FLOAT DeltaSeconds);
+  void EndPosturesAfterMove();
+
+  // Movement physics (Engine/Movement/): one tick and the modes of pawns.
+  void performPhysics(FLOAT DeltaSeconds) override;
+  void processHitWall(FVector HitLocation, FVector HitNormal, AActor* HitActor) override;
+  void processLanded(FVector HitLocation, FVector HitNormal, AActor* HitActor, FLOAT RemainingTime,
+                     INT Iterations) override;
+  void physFalling(FLOAT DeltaTime, INT Iterations) override;
+  FRotator FindSlopeRotation(FVector FloorNormal, FRotator NewRotation) override;
+  void SmoothHitWall(FVector HitLocation, FVector HitNormal, AActor* HitActor) override;
+  void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit) override;
+  // Runs the mode's routine for what is left of the tick; nothing after 8
+  // sub-steps or below 0.0003 s.
+  void startNewPhysics(FLOAT DeltaTime, INT Iterations);
+  // Walking (PawnWalking.cpp).
+  void physWalking(FLOAT DeltaTime, INT Iterations);
+  void calcVelocity(FVector AccelDir, FLOAT DeltaTime, FLOAT MaxSpeed, FLOAT Friction, INT bFluid, INT bBrake,
+                    INT bBuoyant);
+  UBOOL CanCrouchWalk(const FVector& Start, const FVector& End) { return 0; }
+  // Falling, flying and swimming (FallingPhysics.cpp).
+  FVector NewFallVelocity(FVector OldVelocity, FVector OldAcceleration, FLOAT timeTick);
+  void physFlying(FLOAT DeltaTime, INT Iterations);
+  void physSwimming(FLOAT DeltaTime, INT Iterations);
+  // Moves by Delta in water; the fraction of the move to redo after leaving it.
+  FLOAT Swim(FVector Delta, FCheckResult& Hit);
+  FVector findWaterLine(FVector InWater, FVector OutOfWater);
+  void startSwimming(FVector OldLocation, FVector OldVelocity, FLOAT timeTick, FLOAT remainingTime, INT Iterations);
+  // Ladders and walls and ceilings (SpecialPhysics.cpp).
+  void physLadder(FLOAT DeltaTime, INT Iterations);
+  void physSpider(FLOAT DeltaTime, INT Iterations);
+  void SpiderstepUp(FVector DesiredDir, FVector Delta, FCheckResult& Hit);
+  INT checkFloor(FVector Dir, FCheckResult& Hit);
+  INT findNewFloor(FVector OldLocation, FLOAT DeltaTime, FLOAT remainingTime, INT Iterations);
+  // What a pawn does at a ledge without floor: 1 to step back, 0 to fall
+  // (MayFall goes to the controller first).
+  UBOOL StepsBackAtLedge();
+  // Falls off a ledge: Falling, and falling for Remaining seconds unless
+  // script left FromMode.
+  void FallFromLedge(BYTE FromMode, FLOAT Remaining, INT Iterations);
+  void eventModifyVelocity(FLOAT DeltaTime, FVector OldVelocity);
+  void eventStartCrouch(FLOAT HeightAdjust);
+  void eventEndCrouch(FLOAT HeightAdjust);
+  void eventStartProne(FLOAT HeightAdjust);
+  void eventEndProne(FLOAT HeightAdjust);
 
   // Control queries, trace filter, draw offset and posture natives
   // (PawnQueries.cpp).

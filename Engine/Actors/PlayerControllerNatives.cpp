@@ -5,6 +5,7 @@
 #include "Core/CoreInit.h"
 #include "Core/Foundation/MathCheckResult.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Script/Frame.h"

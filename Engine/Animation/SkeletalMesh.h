@@ -88,6 +88,10 @@ public:
   virtual FName GetAnimSequence(INT Channel) { return NAME_None; }
   virtual void CopyAnimation(INT From, INT To) {}
   virtual void SetAnimFrame(INT Channel, FLOAT Frame, INT bFrameUnits) {}
+  // Root motion: whether the root bone's motion moves the actor, and how far
+  // it moved since last asked. No motion until animation is built.
+  virtual UBOOL IsRootMotion() { return 0; }
+  virtual FVector GetRootLocationDelta() { return FVector(0.f, 0.f, 0.f); }
 };
 
 class UExtendedSkeletalMesh : public USkeletalMesh {

@@ -6,7 +6,6 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Render/RenderDevice.h"
-#include "Platform/Host/HostSettings.h"
 
 IMPLEMENT_CLASS(UHeadlessClient)
 IMPLEMENT_CLASS(UHeadlessViewport)
@@ -31,17 +30,6 @@ UViewport* UHeadlessClient::NewViewport(FName Name) {
   Viewports.AddItem(Viewport);
   return Viewport;
 }
-
-UBOOL UHeadlessViewport::Lock(BYTE* HitData, INT* HitSize) {
-  // Nothing can be drawn without video.
-  if (HostSettings().Video == "null")
-    return 0;
-  FrameCount++;
-  RenderInterface = RenderDevice ? RenderDevice->GetRenderInterface() : nullptr;
-  return 1;
-}
-
-void UHeadlessViewport::Unlock() { RenderInterface = nullptr; }
 
 void UHeadlessViewport::Repaint(UBOOL Blit) {
   if (Client && Client->Engine)

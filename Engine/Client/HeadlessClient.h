@@ -1,8 +1,7 @@
 // Stand-ins for the platform's client and viewport on the host: a client
 // whose screen is a fixed 640 by 480 and whose viewports draw nothing of their
-// own. The client's Tick repaints each viewport through the engine's Draw; a
-// viewport's Lock fails under the null video (--video=null), so nothing is
-// drawn there. They go when the platform services land. Engine code and tests
+// own. The client's Tick repaints each viewport through the engine's Draw,
+// which draws through the render device. They go when the platform services land. Engine code and tests
 // may include it.
 #pragma once
 
@@ -29,8 +28,6 @@ public:
   UHeadlessViewport() {}
   virtual ~UHeadlessViewport() { ConditionalDestroy(); }
 
-  UBOOL Lock(BYTE* HitData = nullptr, INT* HitSize = nullptr) override;
-  void Unlock() override;
   void Repaint(UBOOL Blit) override;
   void OpenWindow(void* ParentWindow, UBOOL bTemporary, INT NewX, INT NewY, INT OpenX, INT OpenY) override;
 };

@@ -4,7 +4,9 @@
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Core/CoreInit.h"
 #include "Engine/Canvas/Input.h"
+#include "Engine/Render/RenderDevice.h"
 
 IMPLEMENT_CLASS(UViewport)
 
@@ -20,6 +22,28 @@ UViewport::UViewport() {
   ViewWord1 = -1;
   CinematicsRatio = 1.66f;
   SharingScreenMarker = 0;
+}
+
+UBOOL UViewport::Lock(BYTE* HitData, INT* HitSize) {
+  FrameTime = appSeconds();
+  HitTestActive = HitData != nullptr;
+  FrameCount++;
+  RenderInterface = RenderDevice ? RenderDevice->Lock(this, HitData, HitSize) : nullptr;
+  return RenderInterface != nullptr;
+}
+
+void UViewport::Unlock() {
+  if (RenderDevice)
+    RenderDevice->Unlock(RenderInterface);
+  RenderInterface = nullptr;
+}
+
+UBOOL UViewport::ResizeViewport(DWORD BlitFlags, INT NewX, INT NewY, INT bSaveSize) {
+  if (NewX != -1)
+    SizeX = NewX;
+  if (NewY != -1)
+    SizeY = NewY;
+  return 1;
 }
 
 void UViewport::ReadInput(FLOAT DeltaSeconds) {

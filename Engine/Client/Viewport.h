@@ -96,9 +96,15 @@ public:
   void ReadInput(FLOAT DeltaSeconds) override;
   // Polls the platform's controllers; the platform viewport does it.
   virtual void UpdateInput(UBOOL bReset, FLOAT DeltaSeconds) {}
-  // Readies the viewport for drawing a frame; 0 when it cannot be drawn.
-  virtual UBOOL Lock(BYTE* HitData = nullptr, INT* HitSize = nullptr) { return 0; }
-  virtual void Unlock() {}
+  // Begins a frame: stamps the frame time, notes whether hit testing is
+  // asked (HitData given), counts the frame and keeps the interface the
+  // render device's Lock gives; 0 when there is none to draw with.
+  virtual UBOOL Lock(BYTE* HitData = nullptr, INT* HitSize = nullptr);
+  // Ends the frame: hands the kept interface to the device's Unlock.
+  virtual void Unlock();
+  // Resizes the viewport to NewX by NewY (a size of -1 keeps that side);
+  // BlitFlags say how the frame buffer is shown. Nonzero on success.
+  virtual UBOOL ResizeViewport(DWORD BlitFlags, INT NewX = -1, INT NewY = -1, INT bSaveSize = 1);
   // Shows the drawn frame.
   virtual void Present() { PresentPending = 0; }
   // Redraws the viewport through the engine's Draw.
@@ -109,6 +115,11 @@ public:
   // Viewports always cover the screen and never capture a mouse here.
   virtual UBOOL IsFullscreen() { return 1; }
   virtual void SetMouseCapture(UBOOL bCapture, UBOOL bClip, UBOOL bFocusOnly = 0) {}
+  // Projections between the world and the viewport's screen, for the
+  // interactions' natives; the platform's viewport projects through its
+  // player's view, this base has none and gives zero.
+  virtual FVector WorldToScreen(const FVector& WorldLocation) { return FVector(0.f, 0.f, 0.f); }
+  virtual FVector ScreenToWorld(const FVector& ScreenLocation) { return FVector(0.f, 0.f, 0.f); }
   // True when the player controller looks through one of the three
   // orthographic view modes.
   UBOOL IsOrtho();

@@ -14,13 +14,19 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 
-const TCHAR* const CHECKPOINT_FILENAME = "..\\Save\\Checkpoint0.zulchk";
+// Host rule: the checkpoint lives in flash, whose names are at most 12
+// characters ("Checkpoint0.zulchk" has 18 and could never be written), and
+// among the saves under the profiles, the only flash folder the game reads
+// back.
+const TCHAR* const CHECKPOINT_FILENAME = "..\\Profiles\\Save\\Chkp0.zulchk";
 
 namespace {
 
 // The file is written here first and moved over the checkpoint only once it
 // is complete, so a failed write leaves the earlier checkpoint readable.
-const TCHAR* const CheckpointShadowFilename = "..\\Save\\Checkpoint0.tmp";
+const TCHAR* const CheckpointShadowFilename = "..\\Profiles\\Save\\Chkp0.tmp";
+// The folder of both, made (with its parents) before the first write.
+const TCHAR* const CheckpointFolder = "../Profiles/Save";
 
 // The port flags of the import: delimited text, references checked.
 constexpr DWORD CheckpointPortFlags = PPF_Delimited | PPF_CheckReferences;
@@ -245,6 +251,7 @@ void UGameEngine::SaveCheckpoint() {
   }
   Text.Log("End Checkpoint\r\n");
 
+  GFileManager->MakeDirectory(CheckpointFolder, 1);
   if (!appSaveStringToFile(Text, CheckpointShadowFilename) ||
       !GFileManager->Move(CHECKPOINT_FILENAME, CheckpointShadowFilename, 1, 1, 0)) {
     GFileManager->Delete(CheckpointShadowFilename, 0, 1);

@@ -20,6 +20,7 @@
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
+#include "Engine/Render/DefaultStreams.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GlobalTempObjects.h"
@@ -129,7 +130,7 @@ INT UEngine::InputEvent(UViewport* Viewport, EInputKey Key, EInputAction Action,
   UInteractionMaster* Master = Client ? Client->InteractionMaster : nullptr;
   if (Master && Master->MasterProcessKeyEvent(Viewport, Key, Action, Delta, Extra)) {
     // The held-key table stays right for releases the interactions took.
-    if ((Action == IST_Release || (Master->MasterFlags & UInteractionMaster::bPreProcessConsumedKeys)) &&
+    if ((Action == IST_Release || (Master->MasterFlags & UInteractionMaster::bTrackConsumedKeys)) &&
         Viewport && Viewport->Input)
       Viewport->Input->PreProcess(Key, Action, Delta, Extra);
     return 1;

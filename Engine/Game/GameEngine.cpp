@@ -133,7 +133,7 @@ void UGameEngine::Init() {
       Client = nullptr;
     } else {
       Client->InteractionMaster = Master;
-      Master->OwnerClient = Client;
+      Master->Client = Client;
       Client->NewViewport(NAME_None);
       GPreViewportInitHack = 1;
     }
@@ -163,7 +163,7 @@ void UGameEngine::Init() {
     }
     UInteraction* Console = Master->eventAddInteraction("ini:Engine.Engine.Console", nullptr);
     if (Console)
-      Master->ConsoleInteraction = Console;
+      Master->Console = Console;
     if (GUIController)
       GUIController->ViewportOwner = Viewport;
     if (Console)
@@ -213,8 +213,8 @@ void UGameEngine::PostInit() {
     Viewport->OpenWindow(nullptr, 0, -1, -1, PosX, PosY);
     if (CurrentLevel) {
       URenderDevice* Device = Viewport->RenderDevice;
-      CurrentLevel->DetailChange(Device && Device->SuperHighDetailActors ? DM_SuperHigh
-                                 : Device && Device->HighDetailActors    ? DM_High
+      CurrentLevel->DetailChange(Device && Device->SuperHighDetailActors() ? DM_SuperHigh
+                                 : Device && Device->HighDetailActors()    ? DM_High
                                                                          : DM_Low);
     }
     if (bLinear) {

@@ -343,7 +343,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
   Info->DetailLevel = 2;
   if (Client && Client->Viewports.Num() && Client->Viewports(0)->RenderDevice) {
     URenderDevice* Device = Client->Viewports(0)->RenderDevice;
-    Info->DetailLevel = Device->SuperHighDetailActors ? 2 : Device->HighDetailActors ? 1 : 0;
+    Info->DetailLevel = Device->SuperHighDetailActors() ? 2 : Device->HighDetailActors() ? 1 : 0;
   }
   Level->FirstDynamicIndex = 0;
 

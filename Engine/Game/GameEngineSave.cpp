@@ -35,7 +35,9 @@ void UGameEngine::SaveGame(INT Slot) {
   if (!Level)
     return;
   ALevelInfo* Info = Level->GetLevelInfo();
-  GFileManager->MakeDirectory(*GSys->SavePath, 0);
+  // With its parents: a save folder inside the profiles ("../Profiles/Save")
+  // may be the first file there.
+  GFileManager->MakeDirectory(*GSys->SavePath, 1);
   const FString Filename = SaveSlotFilename(Slot);
 
   if (Info)

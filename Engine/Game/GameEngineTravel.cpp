@@ -172,7 +172,14 @@ INT UGameEngine::Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error)
 
   if (URL.IsLocalInternal()) {
     if (CurrentLevel && bMayReboot) {
-      appRebootToLevel(*URL.String(0));
+      // The next life parses the printed URL: one whose printed form does not
+      // read back as itself would start somewhere else.
+      const FString Text = URL.String(0);
+      if (FURL(nullptr, *Text, TRAVEL_Absolute).String(0) != Text) {
+        Error = LocalizedFormat(*LocalizeError("InvalidUrl", "Engine"), {*Text});
+        return 0;
+      }
+      appRebootToLevel(*Text);
       return 1;
     }
     return LoadMap(URL, nullptr, TravelInfo, Error) != nullptr;

@@ -167,11 +167,11 @@ FURL::FURL(const FURL* Base, const TCHAR* Text, ETravelType Type)
 
   UBOOL HostPresent = 0, MapPresent = 0, LocalFile = 0;
   if (appStrlen(URL) > 2 && URL[1] == ':') {
-    // A file path with a drive letter: the whole text is the map, and a portal
-    // given with "#" is lost.
+    // A file path with a drive letter: the whole text is the map. Its portal
+    // (given with "#", or the base's) stays, so that the URL printed and
+    // parsed again is the same.
     Protocol = DefaultProtocol;
     Map = URL;
-    Portal = DefaultPortal;
     Host = "";
     HostPresent = MapPresent = LocalFile = 1;
     URL += appStrlen(URL);
@@ -260,15 +260,30 @@ FURL::FURL(const FURL* Base, const TCHAR* Text, ETravelType Type)
   }
 }
 
+// Whether the map text, printed without a host part, reads back as that map of
+// this protocol and no host: a map such as "ab:c" would read as a protocol,
+// "a.b" as a host. Only the text before a "?" or "#" counts: a map text that
+// holds an option (the default menu map) splits on purpose.
+static UBOOL MapReadsBackAlone(const FString& Map) {
+  FString Text = Map;
+  if (const TCHAR* Mark = appStrchr(const_cast<TCHAR*>(*Map), '?', '#'))
+    Text = Map.Left(INT(Mark - *Map));
+  if (!Text.Len())
+    return 1;
+  const FURL Alone(nullptr, *Text, TRAVEL_Absolute);
+  return Alone.bValid && Alone.IsInternal() && appStrcmp(*Alone.Map, *Text) == 0 && Alone.Host == FURL::DefaultHost;
+}
+
 FString FURL::String(UBOOL FullyQualified) const {
   FString Result;
   if (Protocol != DefaultProtocol || FullyQualified) {
     Result += Protocol;
     Result += ":";
-    if (Host != DefaultHost)
-      Result += "//";
   }
-  if (Host != DefaultHost || Port != DefaultPort) {
+  // The host part always begins with "//": without it a port alone (":9/Map")
+  // or a host without a dot would read back as a map.
+  if (Host != DefaultHost || Port != DefaultPort || (IsInternal() && !MapReadsBackAlone(Map))) {
+    Result += "//";
     Result += Host;
     if (Port != DefaultPort)
       Result += FString::Printf(":%i", Port);

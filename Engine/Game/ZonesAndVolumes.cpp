@@ -166,6 +166,8 @@ void APawn::SetZone(UBOOL bTest, UBOOL bReset) {
     if (!bTest && NewVolume)
       NewVolume->eventPawnEnteredVolume(this);
   }
+  // The ladder being climbed is the physics volume when that is a ladder.
+  ClimbedLadder = Cast<ALadderVolume>(CurrentPhysicsVolume);
 
   if (NewHeadVolume != HeadVolume) {
     if (!bTest) {

@@ -1,7 +1,6 @@
 // The pawn's movement operations that the controller's latent moves, routes
-// and ticks call, until steering, reachability, the route search and the
-// posture changes land: each keeps its signature and does the least its
-// callers need.
+// and ticks call, until steering, reachability and the route search land:
+// each keeps its signature and does the least its callers need.
 #include "Core/Foundation/MathUtils.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
@@ -79,12 +78,6 @@ FVector AActor::SuggestFallVelocity(FVector Dest, FVector Start, FLOAT XYSpeed, 
   return FVector(0.f, 0.f, 0.f);
 }
 UBOOL APawn::PickWallAdjust(FVector HitNormal) { return 0; }
-
-// Postures: the flags alone; the collision change comes with the physics.
-void APawn::Crouch(INT bClientSimulation) { PawnFlags |= bCrouched; }
-void APawn::UnCrouch(INT bClientSimulation) { PawnFlags &= ~bCrouched; }
-void APawn::GoProne(INT bClientSimulation) { PawnFlags |= bProne; }
-void APawn::GoUnProne(INT bClientSimulation) { PawnFlags &= ~bProne; }
 
 // The sorted candidate list.
 

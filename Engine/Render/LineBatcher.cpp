@@ -10,10 +10,11 @@ void FLineBatcher::Flush() {
     return;
   // The built-in final blend; its depth switches come with the materials.
   UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
-  const INT BaseVertexIndex = RI->SetDynamicStream(0, this);
+  const INT BaseVertexIndex = RI->SetDynamicStream(this);
   RI->SetIndexBuffer(nullptr, BaseVertexIndex);
-  RI->SetMaterial(Blend);
-  RI->DrawPrimitive(PT_LineList, 0, Vertices.Num() / 2);
+  // Geometry type 5: the line shaders.
+  RI->SetMaterial(5, Blend, nullptr, nullptr, nullptr);
+  RI->DrawPrimitive(0, PT_LineList, Vertices.Num() / 2);
   Vertices.Empty(Vertices.Num());
 }
 

@@ -68,6 +68,3 @@ void FDynamicActor::Update() {
   BoundingBox = FBox(Actor->Location - E, Actor->Location + E);
 }
 
-INT GStreamGlobalsAllocated = 0;
-void AllocStreamGlobals() { GStreamGlobalsAllocated = 1; }
-void FreeStreamGlobals() { GStreamGlobalsAllocated = 0; }

@@ -6,6 +6,7 @@
 #include "Core/Object/Object.h"
 #include "Engine/Movement/Model.h"
 #include "Engine/Movement/Primitive.h"
+#include "Engine/Render/RenderDevice.h"
 
 class AActor;
 class AZoneInfo;
@@ -81,27 +82,6 @@ struct FBuiltInShaders {
   static UFinalBlend* GetFinalBlend();
 };
 
-class FVertexStream;
-class FIndexBuffer;
-
-enum ETransformType { TT_LocalToWorld = 0, TT_WorldToCamera = 1, TT_CameraToScreen = 2 };
-enum EPrimitiveType { PT_TriangleList = 0, PT_TriangleStrip = 1, PT_TriangleFan = 2, PT_LineList = 4 };
-
-// What the scene drawing code asks of the render device.
-class FRenderInterface {
-public:
-  virtual ~FRenderInterface() = default;
-  virtual INT SetDynamicStream(INT Shader, FVertexStream* Stream) = 0;
-  virtual void SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseVertexIndex) = 0;
-  virtual void SetTransform(ETransformType Type, const FMatrix& Matrix) = 0;
-  virtual void SetMaterial(UMaterial* Material) = 0;
-  virtual void DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex = INDEX_NONE,
-                             INT MaxIndex = INDEX_NONE) = 0;
-  // Clear the viewport's colour buffer, and its depth and stencil buffers.
-  virtual void ClearColorBuffer(FColor Color) {}
-  virtual void ClearDepthBuffer(UBOOL bClearDepth, FLOAT Depth, UBOOL bClearStencil, DWORD Stencil) {}
-};
-
 // A view of the level: the camera's axes in world space.
 class FLevelSceneNode {
 public:
@@ -165,10 +145,3 @@ struct FStaticProjectorInfo {
   FProjectorRenderInfo* RenderInfo = nullptr;
   UMaterial* BitmapMaterial = nullptr;
 };
-
-// The shared stride-less default vertex streams that stand in for a missing
-// vertex component. Stand-ins: no stream exists until the renderer lands;
-// they only count the calls.
-void AllocStreamGlobals();
-void FreeStreamGlobals();
-extern INT GStreamGlobalsAllocated;

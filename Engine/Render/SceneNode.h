@@ -1,5 +1,6 @@
 // Scene nodes: a view of the level to draw. Stand-ins until the scene
-// renderer lands: a player's scene node keeps its camera and draws nothing.
+// renderer lands: a player's scene node keeps its camera, flips the frame and
+// draws nothing.
 // Engine code may include it.
 #pragma once
 
@@ -45,4 +46,7 @@ public:
   using FCameraSceneNode::FCameraSceneNode;
   // Only the camera node it derives from is destroyed.
   ~FPlayerSceneNode() override = default;
+  // The outermost render of a frame: flips the frame (FlipFrame), as the level
+  // render pass will once it draws the level.
+  void Render(FRenderInterface* RI) override;
 };

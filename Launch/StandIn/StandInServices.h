@@ -1,17 +1,10 @@
 // Stand-ins for the platform services a life starts and ends with, until the
-// audio subsystem, the loading-screen thread and the system font exist. Each
+// loading-screen thread and the system font exist. Each
 // keeps the real call's shape and logs what it stands for; they go when those
 // subsystems land.
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
-
-// What runs when the audio device named by the configuration (Engine.Engine
-// AudioDevice) could not be made, as no package provides one yet: AI, AX and
-// MIX are started as the device starts them, and play no voice. Returns false.
-bool CreateAudioDeviceStandIn();
-// Stops what CreateAudioDeviceStandIn started (the device's shutdown).
-void DestroyAudioDeviceStandIn();
 
 // The loading screens. The intro (logo movies) starts; no map has a loading
 // sequence of its own, so StartLoadTimeEntertainment answers false for every

@@ -211,3 +211,11 @@ extern GXRenderModeObj GXPal528IntDf;
 void GXAdjustForOverscan(const GXRenderModeObj* In, GXRenderModeObj* Out, uint16_t HorMargin, uint16_t VerMargin);
 // The vertical scale that turns EfbHeight lines into exactly XfbHeight.
 float GXGetYScaleFactor(uint16_t EfbHeight, uint16_t XfbHeight);
+
+// Host additions for tests
+
+// The next Reads calls of GXReadDrawSync return Value (a draw-sync token the
+// graphics processor has not passed yet), then the real value again.
+void HostGXHoldDrawSync(uint16_t Value, uint32_t Reads);
+// GXLoadTexObj calls since the program started.
+uint64_t HostGXLoadTexObjCount();

@@ -171,8 +171,25 @@ GXFifoObj* GXGetGPFifo() { return GGPFifo; }
 OSThread* GXSetCurrentGXThread() { return GGXThread.exchange(OSGetCurrentThread()); }
 OSThread* GXGetCurrentGXThread() { return GGXThread.load(); }
 
+namespace {
+// Test hooks: a draw-sync value held back for some reads, and the texture loads.
+std::atomic<uint32_t> GHeldDrawSyncReads{0};
+std::atomic<uint16_t> GHeldDrawSync{0};
+std::atomic<uint64_t> GLoadTexObjCount{0};
+}  // namespace
+
 void GXSetDrawSync(uint16_t Token) { GState.DrawSyncToken = Token; }
-uint16_t GXReadDrawSync() { return GState.DrawSyncToken; }
+uint16_t GXReadDrawSync() {
+  uint32_t Left = GHeldDrawSyncReads.load();
+  while (Left > 0)
+    if (GHeldDrawSyncReads.compare_exchange_weak(Left, Left - 1)) return GHeldDrawSync.load();
+  return GState.DrawSyncToken;
+}
+void HostGXHoldDrawSync(uint16_t Value, uint32_t Reads) {
+  GHeldDrawSync.store(Value);
+  GHeldDrawSyncReads.store(Reads);
+}
+uint64_t HostGXLoadTexObjCount() { return GLoadTexObjCount.load(); }
 void GXDrawDone() {}
 void GXFlush() {}
 void GXPixModeSync() {}
@@ -360,6 +377,7 @@ uint16_t GXGetTexObjHeight(const GXTexObj* Obj) { return Fields(Obj).Height; }
 GXTexFmt GXGetTexObjFmt(const GXTexObj* Obj) { return GXTexFmt(Fields(Obj).Format); }
 
 void GXLoadTexObj(const GXTexObj* Obj, GXTexMapID Map) {
+  GLoadTexObjCount.fetch_add(1);
   if (Map >= GX_MAX_TEXMAP) return;
   GState.TexMap[Map] = Fields(Obj);
 }

@@ -37,6 +37,11 @@ void HostStartSignalWatcher() {
     const sigset_t Set = ButtonSignals();
     pthread_sigmask(SIG_BLOCK, &Set, nullptr);
     std::thread(Watch, Set).detach();
-    OSReport("Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n");
   });
+}
+
+void HostAnnounceSignalWatcher() {
+  HostStartSignalWatcher();
+  static std::once_flag Once;
+  std::call_once(Once, [] { OSReport("Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n"); });
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -59,4 +60,18 @@ bool HostParseNumber(const std::string& Text, double& Out) {
   if (*End || errno == ERANGE || !std::isfinite(V)) return false;
   Out = V;
   return true;
+}
+
+std::string HostFormatV(const char* Format, va_list Args) {
+  va_list Count;
+  va_copy(Count, Args);
+  const int Size = vsnprintf(nullptr, 0, Format, Count);
+  va_end(Count);
+  if (Size <= 0) return std::string();
+  std::string Text(size_t(Size), '\0');
+  va_list Write;
+  va_copy(Write, Args);
+  vsnprintf(Text.data(), Text.size() + 1, Format, Write);
+  va_end(Write);
+  return Text;
 }

@@ -2,6 +2,7 @@
 // comment that runs to the end of the line; blank lines are skipped.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,7 @@ bool HostReadTextFile(const std::string& Path, std::string& Out, std::string* Er
 std::vector<std::string> HostSplitWords(const std::string& Text);
 // Whether Text is a whole finite number; sets Out.
 bool HostParseNumber(const std::string& Text, double& Out);
+
+// The whole text that vsnprintf would make of Format and Args (Args is left
+// unread: the caller's va_end still applies).
+std::string HostFormatV(const char* Format, va_list Args) __attribute__((format(printf, 1, 0)));

@@ -20,9 +20,15 @@ constexpr OSTime OSMicrosecondsToTicks(int64_t Us) { return Us * (OS_TIMER_CLOCK
 constexpr int64_t OSTicksToMilliseconds(OSTime T) { return T / (OS_TIMER_CLOCK / 1000); }
 constexpr int64_t OSTicksToMicroseconds(OSTime T) { return T * 8 / (OS_TIMER_CLOCK / 125000); }
 
+// Starts the OS library; nothing is left to do on this host by the time main runs.
+void OSInit();
+
 // The current time in ticks: the host's monotonic clock, or the test clock while
 // one is in use (Host/TestClock.h).
 OSTime OSGetTime();
+// The low 32 bits of OSGetTime: differences taken in unsigned 32-bit arithmetic
+// stay right across its wrap.
+OSTick OSGetTick();
 
 // Sleeps the calling thread for Ticks. Under the test clock it advances the clock
 // by Ticks and returns at once.
@@ -74,11 +80,22 @@ OSPowerCallback OSSetPowerCallback(OSPowerCallback Callback);
 [[noreturn]] void OSShutdownSystem();
 [[noreturn]] void OSReturnToMenu();
 
+// Which of the three exits ran (tests).
+enum class EHostOSExit { Restart, Shutdown, ReturnToMenu };
+// A hook that OSRestart, OSShutdownSystem and OSReturnToMenu call before they end
+// the process; a test may throw from it (the exit then does not happen) or end the
+// process itself. Returns the hook installed before.
+typedef void (*HostOSExitHook)(EHostOSExit Exit);
+HostOSExitHook HostSetOSExitHook(HostOSExitHook Hook);
+
 struct OSThread;
 
 // The calling thread's thread object; stable for the thread's life, distinct
 // between live threads.
 OSThread* OSGetCurrentThread();
+// Ends the calling thread (its stack is unwound, as pthread_exit does); Value is
+// not kept. Never call it on the main thread: the process would go on without it.
+[[noreturn]] void OSExitThread(void* Value);
 
 // Writes formatted text to standard output (and flushes it).
 void OSReport(const char* Format, ...) __attribute__((format(printf, 1, 2)));

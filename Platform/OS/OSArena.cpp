@@ -3,8 +3,11 @@
 // touched, so large arenas cost nothing until used.
 #include "Platform/OS/OS.h"
 
+#include "Platform/Host/HostError.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <sys/mman.h>
 
 namespace {
@@ -16,6 +19,8 @@ size_t ArenaBytesFromEnv(const char* Name, size_t DefaultMB) {
   if (!Text || !*Text) return DefaultMB * MB;
   char* End = nullptr;
   const int64_t V = strtoll(Text, &End, 10);
+  // A value out of range is refused by the launcher's option check before the
+  // program runs; the default stands for it until then.
   if (*End || V < 4 || V > 4095) return DefaultMB * MB;
   return size_t(V) * MB;
 }
@@ -31,8 +36,8 @@ struct FArenas {
     const size_t Mem2 = ArenaBytesFromEnv("VMO_MEM2_MB", 256);
     void* Block = mmap(nullptr, Mem1 + Mem2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (Block == MAP_FAILED) {
-      fprintf(stderr, "Cannot reserve %zu MB for the memory arenas\n", (Mem1 + Mem2) / MB);
-      _Exit(1);
+      HostStop(HOST_EXIT_CANNOT_RUN, "cannot reserve " + std::to_string((Mem1 + Mem2) / MB) +
+                                         " MB for the memory arenas (VMO_MEM1_MB and VMO_MEM2_MB set their sizes)");
     }
     Mem1Lo = static_cast<char*>(Block);
     Mem1Hi = Mem1Lo + Mem1;

@@ -1,5 +1,7 @@
 #include "Platform/OS/OS.h"
 
+#include "Platform/Host/HostError.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -19,11 +21,8 @@ void OSReport(const char* Format, ...) {
 
 void OSFatal(GXColor, GXColor, const char* Message) {
   if (HostFatalHook Hook = GFatalHook.load()) Hook(Message);
-  fflush(stdout);
-  fprintf(stderr, "%s\n", Message ? Message : "");
-  fflush(stderr);
   // Other threads may be running: end at once, without static destructors.
-  _exit(1);
+  HostStop(HOST_EXIT_CANNOT_RUN, Message && *Message ? Message : "fatal error");
 }
 
 HostFatalHook HostSetFatalHook(HostFatalHook Hook) { return GFatalHook.exchange(Hook); }

@@ -1,5 +1,6 @@
 #include "Platform/OS/OS.h"
 
+#include "Platform/Host/HostError.h"
 #include "Platform/Host/HostSettings.h"
 
 #include <atomic>
@@ -14,6 +15,11 @@ namespace {
 
 std::atomic<OSResetCallback> GResetCallback{nullptr};
 std::atomic<OSPowerCallback> GPowerCallback{nullptr};
+std::atomic<HostOSExitHook> GExitHook{nullptr};
+
+void CallExitHook(EHostOSExit Exit) {
+  if (HostOSExitHook Hook = GExitHook.load()) Hook(Exit);
+}
 
 void Press(std::atomic<void (*)()>& Slot, int Signal) {
   const int Level = OSDisableInterrupts();
@@ -52,20 +58,33 @@ void HostExecSelf(char* const* Argv) {
   execv("/proc/self/exe", Argv);
 }
 
+HostOSExitHook HostSetOSExitHook(HostOSExitHook Hook) { return GExitHook.exchange(Hook); }
+
 void OSRestart(uint32_t) {
+  CallExitHook(EHostOSExit::Restart);
   std::vector<char*> Argv;
   Argv.push_back(program_invocation_name);
   for (const std::string& Option : HostSettings().Options) Argv.push_back(const_cast<char*>(Option.c_str()));
   Argv.push_back(nullptr);
   HostExecSelf(Argv.data());
-  fprintf(stderr, "Cannot restart %s: %s\n", program_invocation_name, strerror(errno));
-  fflush(nullptr);
-  _exit(1);
+  HostStop(HOST_EXIT_CANNOT_RUN, std::string("cannot restart ") + program_invocation_name + ": " + strerror(errno));
 }
 
-void OSShutdownSystem() {
+namespace {
+
+[[noreturn]] void EndProcess() {
   fflush(nullptr);
   _exit(0);
 }
 
-void OSReturnToMenu() { OSShutdownSystem(); }
+}  // namespace
+
+void OSShutdownSystem() {
+  CallExitHook(EHostOSExit::Shutdown);
+  EndProcess();
+}
+
+void OSReturnToMenu() {
+  CallExitHook(EHostOSExit::ReturnToMenu);
+  EndProcess();
+}

@@ -1,5 +1,6 @@
 #include "Platform/OS/OS.h"
 
+#include <pthread.h>
 #include <thread>
 
 // The host keeps one thread object per thread; only its identity is used so far.
@@ -11,3 +12,5 @@ OSThread* OSGetCurrentThread() {
   thread_local OSThread Current;
   return &Current;
 }
+
+void OSExitThread(void*) { pthread_exit(nullptr); }

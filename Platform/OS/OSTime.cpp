@@ -15,6 +15,10 @@ OSTime OSGetTime() {
   return OSTime(Ns * 243 / 4000);
 }
 
+void OSInit() {}
+
+OSTick OSGetTick() { return OSTick(uint64_t(OSGetTime())); }
+
 void OSSleepTicks(OSTime Ticks) {
   if (Ticks <= 0) return;
   // Under the test (virtual) clock a sleep advances the clock and returns.

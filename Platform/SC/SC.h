@@ -2,7 +2,9 @@
 //   VMO_LANGUAGE  japanese|english|german|french|spanish|italian|dutch (or ja, en,
 //                 de, fr, es, it, nl), any letter case; default english
 //   VMO_ASPECT    4:3 or 16:9; default 4:3
-// Values are read at each call; anything else gives the default.
+//   VMO_PROGRESSIVE  0 or 1 (the progressive-scan setting); default 1
+// Values are read at each call; anything else gives the default (the launcher
+// refuses such values before start-up, through the parsers below).
 #pragma once
 
 #include <cstdint>
@@ -22,5 +24,17 @@ enum : uint8_t {
   SC_LANG_DUTCH = 6,
 };
 
+// Starts the settings library; nothing to do on this host.
+void SCInit();
 uint8_t SCGetAspectRatio();
+// 1 when the player chose progressive scan, else 0.
+uint8_t SCGetProgressiveMode();
 uint8_t SCGetLanguage();
+
+// The parsers of the two variables: true when Text names a language (any letter
+// case, name or two-letter code) or an aspect ratio, with the value in *Out when
+// Out is not null.
+bool SCHostParseLanguage(const char* Text, uint8_t* Out);
+bool SCHostParseAspect(const char* Text, uint8_t* Out);
+// The language names that VMO_LANGUAGE takes, for messages: "japanese, english, ...".
+const char* SCHostKnownLanguages();

@@ -3,8 +3,37 @@
 #include "Platform/AX/AX.h"
 
 #include <SDL2/SDL.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
+// Standard error sent to /dev/null for the life of the object. The sound
+// libraries beneath SDL (ALSA) print their own lines there while SDL probes for
+// a device, eight of them on a machine without sound; the one line the program
+// logs instead says what happened. Only start-up's thread writes to standard
+// error at that point.
+class FQuietStandardError {
+public:
+  FQuietStandardError() {
+    fflush(stderr);
+    Saved = dup(STDERR_FILENO);
+    const int Null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (Saved >= 0 && Null >= 0) dup2(Null, STDERR_FILENO);
+    if (Null >= 0) close(Null);
+  }
+  ~FQuietStandardError() {
+    if (Saved < 0) return;
+    dup2(Saved, STDERR_FILENO);
+    close(Saved);
+  }
+  FQuietStandardError(const FQuietStandardError&) = delete;
+  FQuietStandardError& operator=(const FQuietStandardError&) = delete;
+
+private:
+  int Saved = -1;
+};
 
 // Frames queued beyond half a second are dropped: a clock that runs faster than
 // the device (the virtual clock) must not make the queue grow without end.
@@ -31,6 +60,7 @@ private:
 }  // namespace
 
 std::unique_ptr<FAXOutput> SDLOpenAudioOutput(std::string& Error) {
+  FQuietStandardError Quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Error = SDL_GetError();
     return nullptr;

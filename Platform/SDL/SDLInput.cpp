@@ -1,5 +1,6 @@
 #include "Platform/SDL/SDLInput.h"
 
+#include "Platform/Host/HostDisplay.h"
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/WPAD.h"
 #include "Platform/SDL/SDLHost.h"
@@ -13,14 +14,6 @@ namespace {
 constexpr uint32_t SDL_INPUT_SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
 // A trigger counts as pressed past half its travel.
 constexpr Sint16 TRIGGER_PRESSED = 16384;
-
-bool HaveDisplay() {
-  for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-    const char* Value = getenv(Name);
-    if (Value && *Value) return true;
-  }
-  return false;
-}
 
 float AxisValue(Sint16 Value) { return std::clamp(float(Value) / 32767.0f, -1.0f, 1.0f); }
 
@@ -289,8 +282,7 @@ bool HostSDLStartInput(EHostClock Clock, const FInputMap& Map) {
   std::string Error;
   // Without a display SDL would still start its off-screen driver, which has no
   // keyboard or mouse; a driver named in SDL_VIDEODRIVER (tests: "dummy") counts.
-  if (!HaveDisplay()) {
-    Error = "no DISPLAY or WAYLAND_DISPLAY";
+  if (!HostDisplayReachable(&Error)) {
   } else if (HostSDLInit(SDL_INPUT_SUBSYSTEMS, &Error)) {
     HostPADStart(Clock, HostSDLMakeInputSource(Map));
     return true;

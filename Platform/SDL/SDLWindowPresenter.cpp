@@ -1,5 +1,6 @@
 #include "Platform/SDL/SDLWindowPresenter.h"
 
+#include "Platform/Host/HostDisplay.h"
 #include "Platform/OS/OS.h"
 #include "Platform/SDL/SDLHost.h"
 
@@ -10,14 +11,6 @@
 namespace {
 
 SDL_Window* GOpenWindow = nullptr;
-
-bool HaveVideoDriver() {
-  for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-    const char* Value = getenv(Name);
-    if (Value && *Value) return true;
-  }
-  return false;
-}
 
 class FSDLWindowPresenter : public VIPresenter {
 public:
@@ -31,10 +24,9 @@ public:
   }
 
   bool Open(std::string& Error) {
-    if (!HaveVideoDriver()) {
-      Error = "no display";
-      return false;
-    }
+    // A display variable that names no reachable server counts as none: SDL
+    // would otherwise fall back on an offscreen window nobody sees.
+    if (!HostDisplayReachable(&Error)) return false;
     if (!HostSDLInit(SDL_INIT_VIDEO, &Error)) return false;
     bStarted = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");

@@ -16,6 +16,8 @@ namespace {
 std::atomic<int> GPendingGamma{-1};
 std::atomic<int> GAppliedGamma{-1};
 std::atomic<uint32_t> GDimmingCount{1};
+std::atomic<uint32_t> GTvFormat{VI_NTSC};
+std::atomic<uint32_t> GDTVStatus{1};
 
 struct VIStateRecord {
   std::mutex Lock;
@@ -84,6 +86,24 @@ void VIFlush() {
   S.Black = S.PendingBlack;
 }
 
+namespace {
+
+// Presents the flushed frame buffer when it is new and shown.
+void PresentNewFrame(VIStateRecord& S) {
+  if (S.NewFrame && !S.Black && S.FrameBuffer && S.Presenter && S.Presenter->TakesFrames()) {
+    const uint32_t Width = S.Mode.fbWidth, Height = S.Mode.xfbHeight;
+    const uint32_t Stride = (Width + 15) & ~15u;
+    S.Rgb.resize(size_t(Width) * Height * 3);
+    VIConvertYUYVToRGB(static_cast<const uint8_t*>(S.FrameBuffer), Width, Height, Stride, S.Rgb.data());
+    uint8_t Curve[256];
+    VIGammaCurve(GAppliedGamma.load(), Curve);
+    S.Presenter->Present(S.Rgb.data(), Width, Height, Curve);
+  }
+  S.NewFrame = false;
+}
+
+}  // namespace
+
 void VIWaitForRetrace() {
   // The retrace is the frame clock's tick: it paces the frame (60 Hz under
   // --clock=real, a 1/60 s advance under --clock=virtual) and counts it.
@@ -91,18 +111,18 @@ void VIWaitForRetrace() {
   VIStateRecord& S = VIState();
   {
     std::lock_guard<std::mutex> Guard(S.Lock);
-    if (S.NewFrame && !S.Black && S.FrameBuffer && S.Presenter && S.Presenter->TakesFrames()) {
-      const uint32_t Width = S.Mode.fbWidth, Height = S.Mode.xfbHeight;
-      const uint32_t Stride = (Width + 15) & ~15u;
-      S.Rgb.resize(size_t(Width) * Height * 3);
-      VIConvertYUYVToRGB(static_cast<const uint8_t*>(S.FrameBuffer), Width, Height, Stride, S.Rgb.data());
-      uint8_t Curve[256];
-      VIGammaCurve(GAppliedGamma.load(), Curve);
-      S.Presenter->Present(S.Rgb.data(), Width, Height, Curve);
-    }
-    S.NewFrame = false;
+    PresentNewFrame(S);
     ++S.Retraces;
     S.Field = IsInterlaced(S.Mode) ? S.Field ^ 1 : 1;
+  }
+  HostFrameCountAdvance();
+}
+
+void HostVIPresentUnpaced() {
+  VIStateRecord& S = VIState();
+  {
+    std::lock_guard<std::mutex> Guard(S.Lock);
+    PresentNewFrame(S);
   }
   HostFrameCountAdvance();
 }
@@ -113,8 +133,10 @@ uint32_t VIGetNextField() {
   return IsInterlaced(S.Mode) ? S.Field ^ 1 : 1;
 }
 
-uint32_t VIGetTvFormat() { return VI_NTSC; }
-uint32_t VIGetDTVStatus() { return 1; }
+uint32_t VIGetTvFormat() { return GTvFormat.load(); }
+uint32_t VIGetDTVStatus() { return GDTVStatus.load(); }
+void HostVISetTvFormat(uint32_t Format) { GTvFormat.store(Format); }
+void HostVISetDTVStatus(uint32_t Status) { GDTVStatus.store(Status); }
 
 uint32_t VIGetRetraceCount() {
   VIStateRecord& S = VIState();

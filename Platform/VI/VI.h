@@ -28,11 +28,19 @@ void VIWaitForRetrace();
 // 1 in the progressive ones.
 uint32_t VIGetNextField();
 // The TV format (VI_NTSC here) and whether a digital cable is attached (1 here): the
-// host's default is 640x480 progressive.
+// host's default is 640x480 progressive. Tests may set both.
 uint32_t VIGetTvFormat();
 uint32_t VIGetDTVStatus();
+void HostVISetTvFormat(uint32_t Format);
+void HostVISetDTVStatus(uint32_t Status);
 // Retraces since VIInit.
 uint32_t VIGetRetraceCount();
+// Host: the console shows a flushed frame buffer at the next retrace whether or not
+// anyone waits for it, but here frames are presented and counted only in
+// VIWaitForRetrace. A caller that ends a frame without the wait calls this instead:
+// it presents a newly flushed frame buffer and counts the frame on the frame clock
+// (HostFrameCount), with no pacing and no retrace counted.
+void HostVIPresentUnpaced();
 
 // Sets the gamma setting that the next VIFlush applies: n means a display gamma of
 // n / 10 (10 is neutral). See VIGammaCurve.

@@ -35,13 +35,24 @@ class FCaptureLog : public FOutputDevice {
 public:
   std::vector<std::string> Lines;
   void Serialize(const TCHAR* Text, EName Event) override {
-    const TCHAR* Category = FName::IsValid((INT)Event) ? *FName(Event) : Event == NAME_Init ? "Init" : "?";
+    const TCHAR* Category = FName::IsValid((INT)Event) ? *FName(Event)
+                            : Event == NAME_Init      ? "Init"
+                            : Event == NAME_Dev       ? "Dev"
+                                                      : "?";
     Lines.push_back(std::string(Category) + ": " + Text);
   }
   bool Has(const std::string& Line) const {
     for (const std::string& L : Lines)
       if (L == Line) return true;
     return false;
+  }
+  // The lines of the categories given, each with its category.
+  std::vector<std::string> OfAny(const std::vector<std::string>& Categories) const {
+    std::vector<std::string> Out;
+    for (const std::string& L : Lines)
+      for (const std::string& C : Categories)
+        if (L.rfind(C + ": ", 0) == 0) Out.push_back(L);
+    return Out;
   }
   // The lines of one category, without it.
   std::vector<std::string> Of(const std::string& Category) const {
@@ -119,25 +130,26 @@ TEST_F(CoreInitTest, LogsEveryStageInOrder) {
   Files.SetFile("Default.ini", SYSTEM_SECTION);
   Files.SetFile("Version.ini", "[Version]\nBuildLabel=Nightly 7\n");
   Start("Map?Game=X INI=orbgame.ini");
+  // What a user needs in "Init", the internals in the start-up detail "Dev".
   const std::vector<std::string> Expected = {
-      "CRC and bit-length tables built",
-      "Command line: Map?Game=X INI=orbgame.ini",
-      "Output devices installed",
-      "Game variant: GIsGWF42 0",
-      "Allocator started",
-      "Name table started",
-      "File manager started",
-      "System ini orbgame.ini (created from Default.ini), read from files",
-      "User ini User.ini (missing: DefUser.ini in its place)",
-      "Version ini Version.ini",
-      "Configuration cache started",
-      "Language int (none configured)",
-      "Object system started",
-      "Memory stack started",
-      "System object: 3 package paths, 2 suppressed log categories",
-      "Build label Nightly 7",
+      "Dev: CRC and bit-length tables built",
+      "Init: Command line: Map?Game=X INI=orbgame.ini",
+      "Dev: Output devices installed",
+      "Dev: Game variant: GIsGWF42 0",
+      "Dev: Allocator started",
+      "Dev: Name table started",
+      "Dev: File manager started",
+      "Init: System ini orbgame.ini (created from Default.ini), read from files",
+      "Dev: User ini User.ini (missing: DefUser.ini in its place)",
+      "Dev: Version ini Version.ini",
+      "Dev: Configuration cache started",
+      "Dev: Language int (none configured)",
+      "Dev: Object system started",
+      "Dev: Memory stack started",
+      "Init: System object: 3 package paths, 2 suppressed log categories",
+      "Init: Build label Nightly 7",
   };
-  EXPECT_EQ(Log.Of("Init"), Expected);
+  EXPECT_EQ(Log.OfAny({"Init", "Dev"}), Expected);
   Stop();
   EXPECT_EQ(Log.Of("Exit"), (std::vector<std::string>{"Shutting down the memory stack and the object system",
                                                        "Releasing the configuration cache and the name table"}));

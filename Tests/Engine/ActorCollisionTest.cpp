@@ -16,6 +16,7 @@
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 
@@ -435,13 +436,12 @@ TEST_F(ActorCollisionTest, ASpriteIsACameraFacingQuadThroughTheFinalBlend) {
   FLevelSceneNode Node;
   Node.CameraX = FVector(0, 2, 0);
   Node.CameraY = FVector(0, 0, -1);
-  FTestRenderInterface RI;
-  GCollisionLog.clear();
+  FRecordingRenderInterface RI;
   A->DrawSprite(&Node, &RI);
 
   UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
-  EXPECT_EQ(GCollisionLog, (Log{"SetDynamicStream", "SetIndexBuffer(None)", "SetTransform(0)",
-                                "SetMaterial(" + std::string(Blend->GetName()) + ")", "DrawPrimitive(2)"}));
+  EXPECT_EQ(RI.Calls, (Log{"SetDynamicStream", "SetIndexBuffer None 0", "SetTransform 0",
+                           "SetMaterial 0 " + std::string(Blend->GetName()), "DrawPrimitive 2 2"}));
   EXPECT_EQ(Blend->Material, FBuiltInShaders::GetScreenEffect_BasicMaterial());
   EXPECT_EQ(FBuiltInShaders::GetScreenEffect_BasicMaterial()->Texture, Texture);
   EXPECT_EQ(Blend->FrameBufferBlending, 0);

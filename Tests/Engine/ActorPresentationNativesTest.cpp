@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Core/CoreInit.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
@@ -24,6 +25,7 @@
 #include "Tests/Support/Engine/GameEngineTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/PresentationTestDoubles.h"
+#include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/SceneTestDoubles.h"
 #include "Tests/Support/TestNativePackageScript.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
@@ -409,7 +411,7 @@ TEST_F(ActorPresentationNativesTest, Draw3DLineBatchesOneLineOnThePlayersViewpor
   PC->HudObject = HUD;
   Info->FirstController = PC;
   UViewport* Viewport = (UViewport*)Make(UViewport::StaticClass());
-  FTestRecordingRenderInterface RI;
+  FRecordingRenderInterface RI;
   UFunction* Draw3DLine = Function(AHUD::StaticClass(), "Draw3DLine");
   ASSERT_NE(Draw3DLine, nullptr);
   UStructProperty* Colour = FindField<UStructProperty>(AActor::StaticClass(), "LightingColor");
@@ -424,8 +426,9 @@ TEST_F(ActorPresentationNativesTest, Draw3DLineBatchesOneLineOnThePlayersViewpor
   EXPECT_TRUE(RI.Calls.empty());
   Viewport->RenderInterface = &RI;
   Draw();
-  EXPECT_EQ(RI.Calls, (std::vector<std::string>{"SetDynamicStream", "SetIndexBuffer", "SetMaterial",
-                                                "DrawPrimitive 4 0 1"}));
+  EXPECT_EQ(RI.Calls, (std::vector<std::string>{"SetDynamicStream", "SetIndexBuffer None 0",
+                                                "SetMaterial 5 " + std::string(FBuiltInShaders::GetFinalBlend()->GetName()),
+                                                "DrawPrimitive 4 1"}));
   ASSERT_EQ(RI.Lines.size(), 2u);
   EXPECT_EQ(RI.Lines[0].Position, FVector(1, 2, 3));
   EXPECT_EQ(RI.Lines[1].Position, FVector(4, 5, 6));
@@ -437,7 +440,7 @@ TEST_F(ActorPresentationNativesTest, Draw3DLineBatchesOneLineOnThePlayersViewpor
 }
 
 TEST(LineBatcher, AnEmptyBatchLeavesTheInterfaceAloneAndAFlushEmptiesTheBatch) {
-  FTestRecordingRenderInterface RI;
+  FRecordingRenderInterface RI;
   {
     FLineBatcher Empty(&RI);
   }
@@ -451,7 +454,7 @@ TEST(LineBatcher, AnEmptyBatchLeavesTheInterfaceAloneAndAFlushEmptiesTheBatch) {
   EXPECT_EQ(Components[0].Function, FVF_Position);
   EXPECT_EQ(Components[1].Type, CT_Color);
   Batcher.Flush();
-  EXPECT_EQ(RI.Calls.back(), "DrawPrimitive 4 0 2");
+  EXPECT_EQ(RI.Calls.back(), "DrawPrimitive 4 2");
   EXPECT_EQ(Batcher.NumVerts(), 0);
   Batcher.Flush();
   EXPECT_EQ(RI.Calls.size(), 4u);

@@ -367,23 +367,23 @@ TEST_F(ActorTest, ALevelSummaryTakesItsTitleFromTheMapsLocalisation) {
 TEST_F(ActorTest, APlayerControllersBindingsAreItsOwnCopiesOfTheDefaults) {
   APlayerController* Defaults = (APlayerController*)APlayerController::StaticClass()->GetDefaultObject();
   const INT Key = Defaults->KeyBindings2.AddZeroed();
-  Defaults->KeyBindings2(Key).KeyBindingWord = 7;
-  Defaults->KeyBindings2(Key).KeyBindingString3 = FString("Jump");
-  const INT Action = Defaults->ActionBindings.AddZeroed();
-  Defaults->ActionBindings(Action).ActionBindString1 = FString("Fire");
+  Defaults->KeyBindings2(Key).KeyCode = 7;
+  Defaults->KeyBindings2(Key).ButtonToken = FString("Jump");
+  const INT Action = Defaults->KeyCommands.AddZeroed();
+  Defaults->KeyCommands(Action).Command = FString("Fire");
   Defaults->PlayerControllerStringList2[3] = FString("Last");
   APlayerController* Controller = (APlayerController*)Make(APlayerController::StaticClass());
   ASSERT_EQ(Controller->KeyBindings2.Num(), 1);
-  EXPECT_EQ(Controller->KeyBindings2(0).KeyBindingWord, 7);
-  EXPECT_EQ(Controller->KeyBindings2(0).KeyBindingString3, FString("Jump"));
-  EXPECT_NE((const void*)*Controller->KeyBindings2(0).KeyBindingString3,
-            (const void*)*Defaults->KeyBindings2(0).KeyBindingString3);
-  ASSERT_EQ(Controller->ActionBindings.Num(), 1);
-  EXPECT_EQ(Controller->ActionBindings(0).ActionBindString1, FString("Fire"));
+  EXPECT_EQ(Controller->KeyBindings2(0).KeyCode, 7);
+  EXPECT_EQ(Controller->KeyBindings2(0).ButtonToken, FString("Jump"));
+  EXPECT_NE((const void*)*Controller->KeyBindings2(0).ButtonToken,
+            (const void*)*Defaults->KeyBindings2(0).ButtonToken);
+  ASSERT_EQ(Controller->KeyCommands.Num(), 1);
+  EXPECT_EQ(Controller->KeyCommands(0).Command, FString("Fire"));
   EXPECT_EQ(Controller->PlayerControllerStringList2[3], FString("Last"));
-  EXPECT_EQ(Controller->KeyBindings1.Num(), 0);
+  EXPECT_EQ(Controller->KeyDescriptions.Num(), 0);
   Defaults->KeyBindings2.Empty();
-  Defaults->ActionBindings.Empty();
+  Defaults->KeyCommands.Empty();
   Defaults->PlayerControllerStringList2[3] = FString();
   UObject::CollectGarbage(RF_Native);
 }

@@ -252,7 +252,7 @@ TEST_F(CheckpointTest, AFailedWriteWarnsNamingTheFileAndKeepsTheEarlierCheckpoin
   Engine->SaveCheckpoint();
   Disc.bRefuseWriters = false;
   EXPECT_EQ(File(), Earlier);
-  EXPECT_TRUE(Warned("Checkpoint0.zulchk")) << Warn.All();
+  EXPECT_TRUE(Warned("Chkp0.zulchk")) << Warn.All();
   Engine->LoadCheckpoint();
   EXPECT_EQ(Value<INT>(Kept, "Count"), 7);
 }

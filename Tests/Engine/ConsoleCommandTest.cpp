@@ -269,7 +269,7 @@ TEST_F(ConsoleCommandTest, CrackURLListsTheURLOrWritesBadURL) {
                        "     Option 0: Team=2"
                        "     Option 1: Name=Ann"
                        "       Portal: Spot"
-                       "       String: 'host:7777/Map?Team=2?Name=Ann#Spot'");
+                       "       String: '//host:7777/Map?Team=2?Name=Ann#Spot'");
 }
 
 // A script actor with a plain and a configuration property, for SetActor and

@@ -23,12 +23,14 @@
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/Sound.h"
 #include "Engine/Client/HeadlessClient.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
+#include "Engine/Render/RenderResource.h"
 
 namespace {
 
@@ -138,20 +140,34 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UCheatManager::StaticClass, &UObject::StaticClass, 0, "CheatManager"},
     {&UPlayerInput::StaticClass, &UObject::StaticClass, 0xC, "PlayerInput"},
     {&UViewport::StaticClass, &UPlayer::StaticClass, 0xC, "Viewport"},
-    {&UInput::StaticClass, &UObject::StaticClass, 0xC, "Input"},
-    {&UInteraction::StaticClass, &UObject::StaticClass, 0, "Interaction"},
-    {&UInteractionMaster::StaticClass, &UInteraction::StaticClass, 0, "InteractionMaster"},
+    {&UInput::StaticClass, &USubsystem::StaticClass, 0xC, "Input"},
+    {&UInteractions::StaticClass, &UObject::StaticClass, 0, "Interactions"},
+    {&UInteraction::StaticClass, &UInteractions::StaticClass, 0, "Interaction"},
+    {&UInteractionMaster::StaticClass, &UInteractions::StaticClass, 0x8, "InteractionMaster"},
+    {&UConsole::StaticClass, &UInteraction::StaticClass, 0x4, "Console"},
     {&UBaseGUIController::StaticClass, &UInteraction::StaticClass, 0, "BaseGUIController"},
     {&UClient::StaticClass, &UObject::StaticClass, 0xD, "Client"},
     {&UHeadlessClient::StaticClass, &UClient::StaticClass, 0xC, "HeadlessClient"},
     {&UHeadlessViewport::StaticClass, &UViewport::StaticClass, 0x8, "HeadlessViewport"},
     {&UAudioSubsystem::StaticClass, &USubsystem::StaticClass, 0x5, "AudioSubsystem"},
+    {&USound::StaticClass, &UObject::StaticClass, 0, "Sound"},
+    {&UCue::StaticClass, &UObject::StaticClass, 0, "Cue"},
+    {&UI3DL2Listener::StaticClass, &UObject::StaticClass, 0, "I3DL2Listener"},
     {&ULevelBase::StaticClass, &UObject::StaticClass, 0x1, "LevelBase"},
     {&ULevel::StaticClass, &ULevelBase::StaticClass, 0, "Level"},
     {&UPendingLevel::StaticClass, &ULevelBase::StaticClass, 0x1, "PendingLevel"},
     {&URenderDevice::StaticClass, &USubsystem::StaticClass, 0x5, "RenderDevice"},
     {&UNullRenderDevice::StaticClass, &URenderDevice::StaticClass, 0x4, "NullRenderDevice"},
     {&UPolys::StaticClass, &UObject::StaticClass, 0x80, "Polys"},
+    {&URenderResource::StaticClass, &UObject::StaticClass, 0x1, "RenderResource"},
+    {&UVertexStreamBase::StaticClass, &URenderResource::StaticClass, 0x1, "VertexStreamBase"},
+    {&UVertexStreamVECTOR::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexStreamVECTOR"},
+    {&UVertexStreamCOLOR::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexStreamCOLOR"},
+    {&UVertexStreamUV::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexStreamUV"},
+    {&UVertexBuffer::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexBuffer"},
+    {&UVertexStreamPosNormTex::StaticClass, &UVertexStreamBase::StaticClass, 0, "VertexStreamPosNormTex"},
+    {&UIndexBuffer::StaticClass, &URenderResource::StaticClass, 0, "IndexBuffer"},
+    {&USkinVertexBuffer::StaticClass, &URenderResource::StaticClass, 0, "SkinVertexBuffer"},
     {&UEngine::StaticClass, &USubsystem::StaticClass, 0xD, "Engine"},
     {&UGameEngine::StaticClass, &UEngine::StaticClass, 0xC, "GameEngine"},
     {&UGlobalTempObjects::StaticClass, &UObject::StaticClass, 0x8, "GlobalTempObjects"},
@@ -199,7 +215,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 13);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 11);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;
@@ -216,7 +232,7 @@ TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
     EXPECT_EQ(Class->ClassFlags, Flags);
     EXPECT_STREQ(Class->GetOuter()->GetName(), "Engine");
     EXPECT_EQ(Class->WithinClass, UObject::StaticClass());
-    EXPECT_EQ(Class->ConfigName, FName("System"));
+    EXPECT_EQ(Class->ConfigName, FName(Class == UInput::StaticClass() ? "User" : "System"));
     EXPECT_EQ(Class->GetFlags() & 0x4084004u, 0x4084004u);
     EXPECT_EQ(Class->GetClass(), UClass::StaticClass());
   }

@@ -334,7 +334,7 @@ TEST_F(GameEngineFrameTest, InputEventsGoToTheInteractionsThenTheHeldKeyTableThe
   EXPECT_EQ(Input->KeyDownTable[Space], 1);
   EXPECT_EQ(Engine->InputEvent(Viewport, Space, IST_Release, 0.f, 0), 1);
   EXPECT_EQ(Input->KeyDownTable[Space], 0);
-  Master->MasterFlags |= UInteractionMaster::bPreProcessConsumedKeys;
+  Master->MasterFlags |= UInteractionMaster::bTrackConsumedKeys;
   EXPECT_EQ(Engine->InputEvent(Viewport, Space, IST_Press, 0.f, 0), 1);
   EXPECT_EQ(Input->KeyDownTable[Space], 1);
   EXPECT_EQ(Count("Process 32 1") + Count("Process 32 3"), 0) << "consumed events never reach the bindings";

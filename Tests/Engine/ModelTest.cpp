@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#include "Core/Foundation/MallocAnsiTracked.h"
 #include "Core/Object/Linker.h"
+#include "Core/Object/Package.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Polys.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
@@ -326,6 +328,40 @@ TEST_F(ModelTest, ALoadedModelSavesTheBytesItWasLoadedFrom) {
   const size_t Lazy = A.size() - (4 + 4 + 10 + 1 + 4 + 4);
   EXPECT_EQ(std::vector<BYTE>(A.begin(), A.begin() + Lazy), std::vector<BYTE>(B.begin(), B.begin() + Lazy));
   EXPECT_EQ(std::vector<BYTE>(A.begin() + Lazy + 4, A.end()), std::vector<BYTE>(B.begin() + Lazy + 4, B.end()));
+}
+
+TEST_F(ModelTest, AMapSavedWithItsModelLoadsTheSameModelAndFreesItWhole) {
+  // Saved through the engine's saver, as the sample disc's maps are. The
+  // builder's model outlives the collections below.
+  Built->AddToRoot();
+  UPackage* Map = UObject::CreatePackage(nullptr, "RoomsMap");
+  UModel* Model = (UModel*)UObject::StaticConstructObject(UModel::StaticClass(), Map, FName("Model0"),
+                                                          RF_Public | RF_Standalone | RF_LoadForClient |
+                                                              RF_LoadForServer | RF_LoadForEdit);
+  FModelBuilder::TwoRooms().Build(Model);
+  ASSERT_TRUE(SavePackage(Map, nullptr, RF_Standalone, "../Maps/RoomsMap.zulmap")) << Warn.All();
+  Model->ClearFlags(RF_Standalone);
+  Map->Rename("RoomsMapSaved");
+  UObject::CollectGarbage(RF_Native);
+  UObject::ResetLoaders(nullptr, 0, 1);
+
+  auto LoadAndFree = [&](bool bCompare) {
+    UModel* Loaded = Load("RoomsMap");
+    ASSERT_NE(Loaded, nullptr) << Warn.All();
+    if (bCompare)
+      ExpectSameModel(*Built, *Loaded);
+    Loaded->ClearFlags(RF_Standalone);
+    UObject::ResetLoaders(nullptr, 0, 1);
+    UObject::CollectGarbage(RF_Native);
+  };
+  LoadAndFree(true);
+#if VMO_SANITIZE
+  // A second load and free leaves no block behind.
+  const INT Before = static_cast<FMallocAnsiTracked*>(GMalloc)->GetLiveBlockCount();
+  LoadAndFree(false);
+  EXPECT_EQ(static_cast<FMallocAnsiTracked*>(GMalloc)->GetLiveBlockCount(), Before);
+#endif
+  Built->RemoveFromRoot();
 }
 
 TEST_F(ModelTest, ATransactionArchiveSkipsVectorsAndPointsButWritesNodesAndSurfaces) {

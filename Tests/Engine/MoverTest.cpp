@@ -1,5 +1,6 @@
 // Movers: the key origin at spawn, the load markers, the editor operations
 // that keep the keys in step, the lighting keys and the trace filter.
+#include "Core/Object/Package.h"
 #include "Engine/Actors/Mover.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"

@@ -207,6 +207,13 @@ TEST_F(PawnQueriesTest, MakeNoiseScalesByTheMakersNoiseAndPace) {
 TEST_F(PawnQueriesTest, ThePostureNativesChangePostureAndUnCrouchingDropsTheHold) {
   UClass* Class = MakeTestScriptClass("Posing", APawn::StaticClass());
   APawn* Pawn = (APawn*)Place(Class, "Pawn", FVector(0, 0, 0));
+  Pawn->ActorFlags2 |= AActor::bMoveAllowed;
+  // Standing at the class's size; the postures are smaller.
+  AActor* Defaults = (AActor*)Class->GetDefaultObject();
+  Defaults->CollisionRadius = Defaults->CollisionHeight = 10.f;
+  Pawn->CrouchRadius = Pawn->ProneRadius = 10.f;
+  Pawn->CrouchHeight = 6.f;
+  Pawn->ProneHeight = 3.f;
   auto Call = [&](const char* Name) {
     UFunction* Function = FunctionOf(APawn::StaticClass(), Name);
     ASSERT_NE(Function, nullptr) << Name;

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
@@ -13,11 +16,16 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Mover.h"
+#include "Engine/Game/Checkpoint.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/TravelTestDoubles.h"
+#include "Tests/Support/TempDir.h"
+#include "Platform/DVD/DVD.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/NAND/NAND.h"
 
 namespace {
 
@@ -145,6 +153,54 @@ TEST_F(SaveGameTest, AFailedWriteWarnsNamingTheFileAndKeepsTheEarlierGame) {
   EXPECT_EQ(Door->SavedLocation, FVector(-1, -1, -1));
   EXPECT_TRUE(Recorded("PostSaveGame"));
   EXPECT_EQ(MapInfo()->ActivityState, 0);
+}
+
+// The program's own file chain, the disc and then the flash, with the sample
+// disc's save folder: the save and the checkpoint are written to flash and read
+// back from it. (The flash once read no "../Save", the chain's move copied through
+// a reader the flash refused, and the checkpoint's name broke the flash's limit.)
+TEST_F(SaveGameTest, SavesAndTheCheckpointGoThroughTheFlashAndComeBack) {
+  FTempDir DiscDir, NandDir;
+  DiscDir.WriteFile("System/Default.ini", "");
+  const std::string SavedDisc = HostSettings().Disc, SavedNand = HostSettings().Nand;
+  HostSettings().Disc = DiscDir.Path();
+  HostSettings().Nand = NandDir.Path();
+  HostDVDReset();
+  NANDHostReset();
+  FileUtilsOrb::ResetNandPrefix();
+  // The title's folders, as the first start leaves them (it writes the system ini).
+  for (const char* Title : {"/G", "/S"})
+    ASSERT_EQ(NANDCreateDir((std::string("/title/00010000/564d4f45/data") + Title).c_str(),
+                            NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0),
+              NAND_RESULT_OK);
+  FFileManagerOrbDVD DiscFiles;
+  DiscFiles.Init(1);
+  FFileManagerOrbNAND Flash;
+  FFileManager* Members[] = {&DiscFiles, &Flash};
+  FFileManagerCombined Chain(Members, 2);
+  FFileManager* const SavedFiles = GFileManager;
+  GFileManager = &Chain;
+  const FString SavedPath = GSys->SavePath;
+  GSys->SavePath = "../Profiles/Save";
+
+  MapInfo()->PushedLevelCount = 0;
+  Engine->SaveGame(1);
+  EXPECT_TRUE(Engine->SaveGameExists(1)) << Warn.All();
+  Recorder->GetClass()->ClassFlags |= CLASS_Checkpoint;
+  Engine->SaveCheckpoint();
+  Recorder->GetClass()->ClassFlags &= ~CLASS_Checkpoint;
+  EXPECT_GT(Flash.FileSize(CHECKPOINT_FILENAME), 0) << Warn.All();
+  FString Text;
+  EXPECT_TRUE(appLoadFileToString(Text, CHECKPOINT_FILENAME));
+  EXPECT_NE(Text.InStr("Begin Checkpoint Map=SaveMap"), -1) << *Text;
+  EXPECT_EQ(Warn.All().find("failed"), std::string::npos) << Warn.All();
+
+  GSys->SavePath = SavedPath;
+  GFileManager = SavedFiles;
+  HostSettings().Disc = SavedDisc;
+  HostSettings().Nand = SavedNand;
+  HostDVDReset();
+  NANDHostReset();
 }
 
 TEST_F(SaveGameTest, WithoutALevelNothingIsSaved) {

@@ -2,6 +2,7 @@
 // the class defaults from the configuration, and the serialized order.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,8 @@ const FParseCase GParseCases[] = {
      ""},
     {"extension followed by a letter: a host", "Map.zulmaps", TRAVEL_Absolute, false, 1, "vmo", "Map.zulmaps", 7000,
      "Index.zulmap", "Spawn", ""},
-    {"drive path loses its portal", "C:\\Maps\\Level2.zulmap#Start", TRAVEL_Absolute, false, 1, "vmo", "", 7000,
-     "C:\\Maps\\Level2.zulmap", "Spawn", ""},
+    {"drive path keeps its portal", "C:\\Maps\\Level2.zulmap#Start", TRAVEL_Absolute, false, 1, "vmo", "", 7000,
+     "C:\\Maps\\Level2.zulmap", "Start", ""},
     {"portal after a slash", "Map/Portal/", TRAVEL_Absolute, false, 1, "vmo", "", 7000, "Map", "Portal", ""},
     {"text after the portal's slash", "Map/Portal/More", TRAVEL_Absolute, false, 0, "vmo", "", 7000, "Index.zulmap",
      "Spawn", ""},
@@ -165,7 +166,7 @@ TEST_F(URLTest, PrintsOnlyWhatDiffersFromTheDefaults) {
   EXPECT_STREQ(*URL.String(1), "vmo:Level5?Difficulty=2?NOREBOOT");
 
   const FURL Remote(nullptr, "//host.net:7777/Map#P", TRAVEL_Absolute);
-  EXPECT_STREQ(*Remote.String(), "host.net:7777/Map#P");
+  EXPECT_STREQ(*Remote.String(), "//host.net:7777/Map#P");
   EXPECT_STREQ(*FURL(nullptr, "Map#P", TRAVEL_Absolute).String(), "Map#P");
   EXPECT_STREQ(*Remote.String(1), "vmo://host.net:7777/Map#P");
   const FURL Other(nullptr, "other:Map?x", TRAVEL_Absolute);
@@ -177,6 +178,54 @@ TEST_F(URLTest, PrintsOnlyWhatDiffersFromTheDefaults) {
   EXPECT_EQ(Again.Port, 7777);
   EXPECT_STREQ(*Again.Map, "Map");
   EXPECT_STREQ(*Again.Portal, "P");
+}
+
+// A local URL with a map, printed and parsed again, is the same URL: the host
+// part always comes with its "//" (a port alone once printed as ":9/Map" and
+// read back as the map ":9"), and a drive path keeps its portal.
+TEST_F(URLTest, EveryLocalURLPrintedAndParsedIsTheSame) {
+  FURL::DefaultPortal = "";
+  const char* const Hosts[] = {"", "", "host", "10.0.0.1", "a.b.net"};
+  const INT Ports[] = {7000, 7000, 9, 7777};
+  const char* const Maps[] = {"Map", "Level_2", "Menu_map", "Map.zulmap", "Slot.zulsav", "C:\\Maps\\A.zulmap", "x"};
+  const char* const Options[] = {"Name=Ann", "SKIPLOGOS", "Team=2", "load=1", "a=b=c"};
+  const char* const Portals[] = {"", "Gate", "P2"};
+  std::mt19937 Gen(47);
+  auto Pick = [&Gen](INT Lo, INT Hi) { return std::uniform_int_distribution<INT>(Lo, Hi)(Gen); };
+  for (INT Round = 0; Round < 3000; Round++) {
+    FURL URL(nullptr);
+    URL.Map = Maps[Pick(0, 6)];
+    // A drive path names no host (its rule makes the URL local).
+    const UBOOL Drive = URL.Map.Len() > 2 && (*URL.Map)[1] == ':';
+    URL.Host = Drive ? "" : Hosts[Pick(0, 4)];
+    URL.Port = Drive ? 7000 : Ports[Pick(0, 3)];
+    for (INT i = Pick(0, 3); i > 0; i--)
+      URL.AddOption(Options[Pick(0, 4)]);
+    URL.Portal = Portals[Pick(0, 2)];
+    const FString Text = URL.String();
+    SCOPED_TRACE(*Text);
+    const FURL Again(nullptr, *Text, TRAVEL_Absolute);
+    EXPECT_EQ(Again.bValid, 1);
+    EXPECT_STREQ(*Again.Protocol, *URL.Protocol);
+    EXPECT_STREQ(*Again.Host, *URL.Host);
+    EXPECT_EQ(Again.Port, URL.Port);
+    EXPECT_STREQ(*Again.Map, *URL.Map);
+    EXPECT_EQ(JoinOptions(Again), JoinOptions(URL));
+    EXPECT_STREQ(*Again.Portal, *URL.Portal);
+    EXPECT_STREQ(*Again.String(), *Text);
+  }
+  // The case that was seen: a port without a host.
+  FURL Port(nullptr, "//:9/Map", TRAVEL_Absolute);
+  EXPECT_EQ(Port.Port, 9);
+  EXPECT_STREQ(*Port.String(), "//:9/Map");
+  EXPECT_STREQ(*FURL(nullptr, *Port.String(), TRAVEL_Absolute).Map, "Map");
+  // Relative travel from a drive path keeps the base's portal.
+  const FURL Drive(nullptr, "C:\\Maps\\A.zulmap#Gate", TRAVEL_Absolute);
+  const FURL Relative(&Drive, "?Team=2", TRAVEL_Relative);
+  EXPECT_STREQ(*Relative.Portal, "Gate");
+  EXPECT_STREQ(*FURL(nullptr, *Relative.String(), TRAVEL_Absolute).Portal, "Gate");
+  // A URL whose map is empty is not one of them: "////" names no map.
+  EXPECT_STREQ(*FURL(nullptr, "////", TRAVEL_Absolute).Map, "");
 }
 
 TEST_F(URLTest, TheMenuMapFallbackSplitsWhenParsedAgain) {

@@ -44,10 +44,33 @@ TEST(AudioLaunchEndToEndTest, AVirtualRunOfSixtyFramesWritesTheSameWavOf333Audio
   EXPECT_EQ(Files[0], Files[1]);
 }
 
-TEST(AudioLaunchEndToEndTest, AnUnwritableWavFileLeavesTheRunWithoutSound) {
+TEST(AudioLaunchEndToEndTest, AnUnwritableWavFileStopsTheRunBeforeItStarts) {
   FTempDir Out, Nand;
   const std::string Wav = Out.Path() + "/missing/run.wav";
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=5"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("Init: Audio output wav:" + Wav + " cannot be opened"), std::string::npos) << R.Output;
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: --audio=wav:" + Wav + ": the file " + Wav + " cannot be written ("), 1)
+      << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: "), 0) << R.Output;
+}
+
+// The configured device is the Orb audio device: it starts AX and MIX and stops
+// them at the end of the life; -NOSOUND makes none and leaves AX unstarted.
+TEST(AudioLaunchEndToEndTest, TheOrbAudioDeviceStartsAndStopsAXUnlessSoundIsOff) {
+  FTempDir Out, Nand;
+  const std::string Wav = Out.Path() + "/run.wav";
+  const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=5"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Audio device OrbAudioSubsystem: AX and MIX started, 96 voices"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Audio device stopped AX and MIX"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("stand-in, AX"), std::string::npos) << R.Output;
+
+  FTempDir Quiet;
+  const std::string QuietWav = Out.Path() + "/quiet.wav";
+  const FProcessResult Q =
+      RunVmoOn(SampleDisc(), Quiet, {"SomeMap", "-NOSOUND", "--clock=virtual", "--audio=wav:" + QuietWav, "--frames=5"});
+  ASSERT_EQ(Q.ExitCode, 0) << Q.Output;
+  EXPECT_EQ(CountLines(Q.Output, "Init: No audio device (NOSOUND)"), 1) << Q.Output;
+  EXPECT_EQ(Q.Output.find("Init: Audio device"), std::string::npos) << Q.Output;
+  EXPECT_EQ(Q.Output.find("Init: Audio output"), std::string::npos) << Q.Output;
 }

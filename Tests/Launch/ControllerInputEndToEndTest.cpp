@@ -20,6 +20,13 @@ TEST(ControllerInputLaunchEndToEndTest, LogsConnectAndPointerCallsWithTheirFrame
   // Channels 1 to 3 have the launch's connect callback; channel 0 none.
   EXPECT_EQ(CountLines(R.Output, "Input: Frame 5: connect callback (connected), channel 1"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("connect callback (connected), channel 0"), std::string::npos) << R.Output;
+  // The script's own events leave a line each, channel 0's too, at their frames.
+  EXPECT_EQ(FindInOrder(R.Output, {"Input: Frame 0: script connect 0", "Input: Frame 0: script attach 0",
+                                   "Input: Frame 5: script connect 1", "Input: Frame 7: script press 0 A"})
+                .back(),
+            FindLine(R.Output, "Input: Frame 7: script press 0 A"))
+      << R.Output;
+  EXPECT_GE(FindLine(R.Output, "Input: Frame 7: script press 0 A"), 0) << R.Output;
 }
 
 TEST(ControllerInputLaunchEndToEndTest, BadScriptStopsStartUpWithItsLineNumber) {
@@ -27,16 +34,20 @@ TEST(ControllerInputLaunchEndToEndTest, BadScriptStopsStartUpWithItsLineNumber) 
   Scripts.WriteFile("bad.script", "0 connect 0\n# fine so far\n3 press 0 Jump\n");
   const std::string Path = Scripts.Path() + "/bad.script";
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--input=script:" + Path, "--frames=10"});
-  EXPECT_NE(R.ExitCode, 0);
-  EXPECT_EQ(CountLines(R.Output, "Input: " + Path + ":3: unknown button \"Jump\""), 1) << R.Output;
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_EQ(CountLines(R.Output, "vmo: input script " + Path + ":3: unknown button \"Jump\""), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Init: Native classes"), std::string::npos) << "start-up stopped first\n" << R.Output;
 }
 
-TEST(ControllerInputLaunchEndToEndTest, SdlWithoutDisplayRunsWithNoInput) {
+TEST(ControllerInputLaunchEndToEndTest, SdlInputAskedForWithoutDisplayStops) {
   // The program inherits this process's environment: no display in it.
   for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(Name);
   FTempDir Nand;
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--input=sdl", "--frames=3"});
-  ASSERT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Input: No display for SDL input"), 1) << R.Output;
+  ASSERT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "vmo: --input=sdl: no display to read the keyboard and mouse from (no DISPLAY or "
+                                 "WAYLAND_DISPLAY); use --input=none or script:FILE"),
+            1)
+      << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: "), 0) << R.Output;
 }

@@ -33,6 +33,11 @@ std::string FlashSystemFile(const std::string& Title, const std::string& Name) {
   return FLASH_HOME + "/" + Title + "/System/" + Name;
 }
 
+// The discs here hold ini files and no packages: the core starts and stops in
+// full, but no map gives a level, so the run stops with this line and status 1.
+const std::string NO_LEVEL = "Exit: No level to run: map SomeMap is not on the disc, and map Entry is not on the disc";
+constexpr int NO_LEVEL_STATUS = 1;
+
 }  // namespace
 
 TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder) {
@@ -40,27 +45,26 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
   Disc.WriteFile("System/Default.ini", DEFAULT_INI);
   MakeFlashSystemFolder(Nand, "S");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=2"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   const std::vector<std::string> Stages = {
       "Init: Map name SomeMap",
-      "Init: CRC and bit-length tables built",
+      "Dev: CRC and bit-length tables built",
       "Init: Command line: SomeMap INI=orbgame.ini",
-      "Init: Output devices installed",
-      "Init: Game variant: GIsGWF42 0",
-      "Init: Allocator started",
-      "Init: Name table started",
-      "Init: File manager started",
+      "Dev: Output devices installed",
+      "Dev: Game variant: GIsGWF42 0",
+      "Dev: Allocator started",
+      "Dev: Name table started",
+      "Dev: File manager started",
       "Init: System ini orbgame.ini (created from Default.ini), read from flash",
-      "Init: User ini User.ini (missing: DefUser.ini in its place)",
-      "Init: Version ini Version.ini",
-      "Init: Configuration cache started",
-      "Init: Language int (none configured)",
-      "Init: Object system started",
-      "Init: Memory stack started",
+      "Dev: User ini User.ini (missing: DefUser.ini in its place)",
+      "Dev: Version ini Version.ini",
+      "Dev: Configuration cache started",
+      "Dev: Language int (none configured)",
+      "Dev: Object system started",
+      "Dev: Memory stack started",
       "Init: System object: 2 package paths, 1 suppressed log categories",
       "Init: Build label ",
-      "Init: Main loop",
-      "Exit: Main loop ended after 2 frames",
+      NO_LEVEL,
       "Exit: Shutting down the memory stack and the object system",
       "Exit: Releasing the configuration cache and the name table",
   };
@@ -73,7 +77,7 @@ TEST(CoreLaunchEndToEndTest, FirstStartMakesTheSystemIniAndLogsEveryStageInOrder
   // The next start reads the copy, whatever Default.ini now says.
   Disc.WriteFile("System/Default.ini", "[Core.System]\nPaths=Only/*.u\n");
   FProcessResult Next = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(Next.ExitCode, 0) << Next.Output;
+  EXPECT_EQ(Next.ExitCode, NO_LEVEL_STATUS) << Next.Output;
   EXPECT_EQ(CountLines(Next.Output, "Init: System ini orbgame.ini, read from flash"), 1) << Next.Output;
   EXPECT_EQ(CountLines(Next.Output, "Init: System object: 2 package paths, 1 suppressed log categories"), 1)
       << Next.Output;
@@ -88,9 +92,9 @@ TEST(CoreLaunchEndToEndTest, ASystemIniOnTheDiscIsUsedAsItIs) {
   Disc.WriteFile("System/User.ini", "[Engine.Input]\nA=2\n");
   MakeFlashSystemFolder(Nand, "S");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini, read from disc"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: User ini User.ini"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: System object: 1 package paths, 0 suppressed log categories"), 1)
       << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Build label Disc 12"), 1) << R.Output;
@@ -101,16 +105,18 @@ TEST(CoreLaunchEndToEndTest, ASuppressedCategorysLinesDisappearOnceTheSystemObje
   FTempDir Disc, Nand;
   Disc.WriteFile("System/orbgame.ini", "[Core.System]\nSuppress=Init\nSuppress=Exit\n");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   // Logged before the system object read its settings.
-  EXPECT_EQ(CountLines(R.Output, "Init: Memory stack started"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Command line: SomeMap INI=orbgame.ini"), 1) << R.Output;
   // Logged after: dropped, in both suppressed categories.
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: System object:"), 0) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Build label"), 0) << R.Output;
+  // The start-up detail, which this ini does not suppress, stays.
+  EXPECT_EQ(CountLines(R.Output, "Dev: Memory stack started"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Shutting down the memory stack and the object system"), 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Releasing the configuration cache and the name table"), 0) << R.Output;
   // The launcher's own lines go to the debug output, not through the log.
-  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 1 frames"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, NO_LEVEL), 1) << R.Output;
 }
 
 TEST(CoreLaunchEndToEndTest, TheFirstGameKeepsItsSystemIniInItsOwnFlashFolder) {
@@ -119,8 +125,8 @@ TEST(CoreLaunchEndToEndTest, TheFirstGameKeepsItsSystemIniInItsOwnFlashFolder) {
   Disc.WriteFile("Mem/D0_0130_EAGLES.mem", std::string(1024, '\0'));
   MakeFlashSystemFolder(Nand, "G");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Game variant: GIsGWF42 1"), 1) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Game variant: GIsGWF42 1"), 1) << R.Output;
   EXPECT_EQ(Nand.ReadFile(FlashSystemFile("G", "orbgame.ini")), DEFAULT_INI);
 }
 
@@ -129,11 +135,11 @@ TEST(CoreLaunchEndToEndTest, IniNamesOnTheCommandLineCannotLeaveTheSystemFolder)
   Disc.WriteFile("Maps/Evil.ini", "[Core.System]\nPaths=Evil/*.u\n");
   Disc.WriteFile("System/Mine.ini", "[Engine.Input]\nA=1\n");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "USERINI=../Maps/Evil.ini", "VERSIONINI=Mine.ini", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Warning: Ignoring USERINI=../Maps/Evil.ini: not a file name in the System folder"), 1)
       << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: User ini User.ini (missing: DefUser.ini in its place)"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Version ini Mine.ini"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: User ini User.ini (missing: DefUser.ini in its place)"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Version ini Mine.ini"), 1) << R.Output;
   // Neither the disc nor the flash has a system ini, nor a default to make it from.
   EXPECT_EQ(CountLines(R.Output, "Init: System ini orbgame.ini, missing"), 1) << R.Output;
 }
@@ -142,6 +148,6 @@ TEST(CoreLaunchEndToEndTest, TheConfiguredLanguageIsSet) {
   FTempDir Disc, Nand;
   Disc.WriteFile("System/orbgame.ini", "[Engine.Engine]\nLanguage=frt\n");
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.ExitCode, NO_LEVEL_STATUS) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Language frt"), 1) << R.Output;
 }

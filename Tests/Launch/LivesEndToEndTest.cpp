@@ -22,21 +22,28 @@ std::string LongURL(const std::string& Map, size_t Length) {
 
 // Settings of the sample disc's games in the disc copy's system ini: at its
 // Frame-th tick the game asks for URL. Class "DiscGame" is the menu map's,
-// "DiscTestMapGame" the test map's.
+// "DiscTestMapGame" the test map's. The class's section (the disc has one for
+// each, so that neither inherits the other's) is replaced.
 void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL, const std::string& Class) {
-  const std::string Ini = Disc.ReadFile("System/Default.ini");
-  Disc.WriteFile("System/Default.ini", Ini + "\n[DiscTest." + Class + "]\nTravelAtFrame=" + std::to_string(Frame) +
+  std::string Ini = Disc.ReadFile("System/Default.ini");
+  const std::string Header = "[DiscTest." + Class + "]\n";
+  if (const size_t At = Ini.find(Header); At != std::string::npos) {
+    const size_t End = Ini.find("\n[", At + Header.size());
+    Ini.erase(At, End == std::string::npos ? std::string::npos : End + 1 - At);
+  }
+  Disc.WriteFile("System/Default.ini", Ini + "\n" + Header + "TravelAtFrame=" + std::to_string(Frame) +
                                            "\nTravelURL=" + URL + "\n");
 }
 
 }  // namespace
 
 TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
-  FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"D5_bookends4_x?Game=Y", "--frames=1"}, {"VMO_ASPECT=4:3"});
+  FTempDir Nand;
+  // The sample disc has no such map: its life runs in "Entry".
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"D5_bookends4_x?Game=Y", "--frames=1"}, {"VMO_ASPECT=4:3"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Map ID 37"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Pixel aspect ratio 1"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Map ID 37"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Pixel aspect ratio 1"), 1) << R.Output;
 }
 
 TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstStartsSwitches) {
@@ -46,13 +53,13 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   const std::string Cut = URL.substr(0, 511);
   // The test map's game asks for URL at its second tick.
   SetTraveller(Disc, 2, URL, "DiscTestMapGame");
-  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "-NOSOUND", "--frames=3"});
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "-NOSOUND", "--frames=5"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
 
   // First life: the URL and switches it was given, a reboot requested at frame 2.
   const int First = FindLine(R.Output, "Init: Map name DiscTestMap");
   ASSERT_GE(First, 0) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 0", First), First + 1) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Dev: Map ID 0", First), First + 1) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: DiscTestMap -NOSOUND" + INI_SWITCH, First), First) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: No audio device (NOSOUND)", First), First) << R.Output;
   const int Reboot = FindLine(R.Output, "Exit: Reboot to " + Cut, First);
@@ -65,9 +72,10 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   EXPECT_EQ(FindLine(R.Output, READY_LINE, Reboot), Reboot + 1) << R.Output;
   const int Next = FindLine(R.Output, "Init: Map name D3_Bookends3", Reboot);
   ASSERT_GT(Next, Reboot) << R.Output;
-  EXPECT_EQ(FindLine(R.Output, "Init: Map ID 36", Next), Next + 1) << R.Output;
+  EXPECT_EQ(FindLine(R.Output, "Dev: Map ID 36", Next), Next + 1) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: " + Cut + " -NOSOUND" + INI_SWITCH, Next), Next) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: No audio device (NOSOUND)", Next), Next) << R.Output;
+  // The frame limit is the run's: the next life runs what the first left.
   EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 3 frames", Next), Next) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: No audio device (NOSOUND)"), 2) << R.Output;
   EXPECT_EQ(CountLines(R.Output, READY_LINE), 2) << R.Output;
@@ -104,7 +112,7 @@ TEST(LaunchEndToEndTest, HelpPrintsTheHostOptionsAndABadEnvironmentValueStops) {
     EXPECT_NE(R.Output.find("bad environment value: " + Env), std::string::npos) << R.Output;
   }
   // The command line's own value stands in place of the environment's.
-  FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"}, {"VMO_FRAMES=two"});
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=1"}, {"VMO_FRAMES=two"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
 }
 
@@ -112,12 +120,13 @@ TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
   SetTraveller(Disc, 1, "MapB", "DiscTestMapGame");
-  // --frames=4 still ends the next life, which has no travelling actor.
+  // --frames=4 counts over the run: the next life, which has no travelling
+  // actor, runs the 3 frames the first left.
   FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "DiscTestMap"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Reboot to MapB"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 2) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 4 frames", FindLine(R.Output, "Init: Command line: MapB" + INI_SWITCH)),
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Disc " + Disc.Path() + ";"), 2) << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 3 frames", FindLine(R.Output, "Init: Command line: MapB" + INI_SWITCH)),
             0)
       << R.Output;
 }
@@ -135,8 +144,13 @@ TEST(LaunchEndToEndTest, ResetRestartsTheProgramAsTheConsoleBoots) {
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int Restart = FindLine(R.Output, "Exit: Reset: restarting");
   EXPECT_EQ(FindLine(R.Output, READY_LINE, Restart), Restart + 1) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Init: Disc " + SampleDisc(), Restart), Restart) << R.Output;
-  EXPECT_GT(FindLine(R.Output, "Init: Map ID 39", Restart), Restart) << R.Output;
+  EXPECT_GT(FindLine(R.Output,
+                     "Init: Disc " + SampleDisc() + "; flash memory " + Nand.Path() +
+                         "; video to nowhere (null); audio to nowhere (null); input from none",
+                     Restart),
+            Restart)
+      << R.Output;
+  EXPECT_GT(FindLine(R.Output, "Dev: Map ID 39", Restart), Restart) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Command line: " + MENU_URL + INI_SWITCH, Restart), Restart) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 60 frames", Restart), Restart) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Command line: MapA?Game=X -NOSOUND" + INI_SWITCH), 1) << R.Output;
@@ -170,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, LaunchEndToEndPowerTest, testing::Values(SIGIN
                          [](const testing::TestParamInfo<int>& I) { return I.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
 TEST(LaunchEndToEndTest, AResetPendingFromTheLastLifeRestartsBeforeTheNextLife) {
-  FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"--frames=1", "MapA?Game=X", "--pending-reset=1"});
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=1", "MapA?Game=X", "--pending-reset=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int Pending = FindLine(R.Output, "Init: Reset pending");
   ASSERT_GE(Pending, 0) << R.Output;
@@ -197,7 +211,7 @@ TEST(LaunchEndToEndTest, AnActorsNextTravelURLRebootsIntoThePrintedURLAndTheNext
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
   SetTraveller(Disc, 3, "Menu_map?Team=2#Gate", "DiscTestMapGame");
-  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap?Name=Ann", "--frames=5"});
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap?Name=Ann", "--frames=8"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const int First = FindLine(R.Output, "Init: Game engine initialised: map DiscTestMap, level DiscTestMap");
   ASSERT_GE(First, 0) << R.Output;
@@ -224,4 +238,31 @@ TEST(LaunchEndToEndTest, AFailedTravelWithoutStoredMenusRebootsIntoTheMenuMapsMa
       << R.Output;
   EXPECT_GT(FindLine(R.Output, "Init: Game engine initialised: map Menu_map, level Menu_map", Reboot), Reboot)
       << R.Output;
+}
+
+// A game that travels to its own map at its first tick reboots once a frame; the
+// frame limit counts over the lives of the run, so the run ends after it.
+TEST(LaunchEndToEndTest, TheFrameLimitCountsFramesOverEveryLifeOfTheRun) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  SetTraveller(Disc, 1, "DiscTestMap", "DiscTestMapGame");
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "--frames=4"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Four lives of one frame each, then one with none left.
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to DiscTestMap"), 4) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 1 frames"), 4) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 0 frames"), 1) << R.Output;
+}
+
+// The test map's game has travel settings of its own on the sample disc: the menu
+// map's travel to the test map is not inherited, and the test map's life stays.
+TEST(LaunchEndToEndTest, TheTestMapsGameDoesNotInheritTheMenuGamesTravel) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  SetTraveller(Disc, 1, "DiscTestMap", "DiscGame");
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=10"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to "), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to DiscTestMap"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 9 frames"), 1) << R.Output;
 }

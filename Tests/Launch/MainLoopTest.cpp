@@ -13,7 +13,7 @@
 #include "Platform/PAD/WPAD.h"
 #include "Platform/VI/VI.h"
 #include "Tests/Support/TempDir.h"
-#include "Launch/StandIn/VideoBaseStandIn.h"
+#include "GXRender/VideoBase.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,8 @@ public:
     if (OnTick) OnTick(Ticks);
     if (!TickTimes.empty()) HostAdvanceTestClock(TickTimes[std::min(size_t(Ticks), TickTimes.size()) - 1]);
     if (Ticks == ExitAfter) GIsRequestingExit = 1;
-    // The frame ends at the video base, as the engine's render pass ends it.
-    OrbBase::DoneRender(true);
+    // The frame ends with the retrace wait, as the video base's swap ends it.
+    VIWaitForRetrace();
   }
 };
 
@@ -106,6 +106,7 @@ TEST_F(MainLoopTest, TheFrameLimitOfTheHostOptionsRequestsExit) {
   MainLoop(&Engine);
   EXPECT_EQ(Engine.Ticks, 3);
   EXPECT_EQ(GIsRequestingExit.load(), 1);
+  EXPECT_EQ(HostSettings().Frames, 0) << "the frames the run has left";
 
   FTestEngine Other;
   GTestEngine = &Other;

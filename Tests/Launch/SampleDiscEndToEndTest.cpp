@@ -39,22 +39,23 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--frames=30"}, {"VMO_ASPECT=16:9"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   const std::vector<std::string> Stages = {
-      "Init: Pixel aspect ratio 1.33333",
+      "Dev: Pixel aspect ratio 1.33333",
       "Init: Map name Menu_map",
-      "Init: Map ID 39",
-      "Init: File managers (plain): FileManagerBase",
+      "Dev: Map ID 39",
+      "Dev: File managers (plain): FileManagerBase",
       "Init: Command line: Menu_map?Menu=GUI.zul_DlgMenuPressStart INI=orbgame.ini",
       "Init: System ini orbgame.ini (created from Default.ini), read from flash",
-      "Init: User ini User.ini (missing: DefUser.ini in its place)",
-      "Init: System object: 2 package paths, 2 suppressed log categories",
+      "Dev: User ini User.ini (missing: DefUser.ini in its place)",
+      "Init: System object: 2 package paths, 3 suppressed log categories",
       "Init: Build label Sample disc",
       "Init: Language of this life int",
-      "Init: Audio device (none configured): stand-in, AX and MIX started without voices",
+      "Init: Audio device OrbAudioSubsystem: AX and MIX started, 96 voices",
       "Init: Loading screen started: intro",
       "Init: Game engine pre-initialised: with a client",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 144 engine classes from its Engine.u.
-      "Init: Native classes bound to their script packages: 148",
+      // the 156 engine classes from its Engine.u, and the audio device from
+      // its OrbAudio.u.
+      "Init: Native classes bound to their script packages: 161",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",
@@ -67,20 +68,21 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Exit: Main loop ended after 30 frames",
       "Exit: Loading text: Loading...",
       "Exit: Running.ini deleted",
+      "Exit: Audio device stopped AX and MIX",
       "Exit: Shutting down the memory stack and the object system",
       "Exit: Releasing the configuration cache and the name table",
   };
   const std::vector<int> At = FindInOrder(R.Output, Stages);
   for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Native classes registered: "), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Dev: Native classes registered: "), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Exit: Reboot"), std::string::npos) << R.Output;
   EXPECT_EQ(R.Output.find("<?"), std::string::npos) << R.Output;
 #if !VMO_SANITIZE
-  EXPECT_EQ(CountLines(R.Output, "Init: Heap budget from /Mem/Menu_map.mem"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Dev: Heap budget from /Mem/Menu_map.mem"), 1) << R.Output;
 #endif
   // The heaps went back to the arenas.
-  EXPECT_NE(ArenaLine(R.Output, "Init"), "");
-  EXPECT_EQ(ArenaLine(R.Output, "Exit"), ArenaLine(R.Output, "Init")) << R.Output;
+  EXPECT_NE(ArenaLine(R.Output, "Dev: "), "");
+  EXPECT_EQ(ArenaLine(R.Output, "Dev: At exit: "), ArenaLine(R.Output, "Dev: ")) << R.Output;
   // The system ini made from the disc's defaults lives in the flash memory.
   EXPECT_EQ(Nand.ReadFile(FLASH_SYSTEM + "/orbgame.ini"), ReadHostFile(SampleDisc() + "/System/Default.ini"));
   EXPECT_FALSE(Nand.Exists(FLASH_SYSTEM + "/Running.ini"));
@@ -89,6 +91,18 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
 // A Core.u whose System class declares SavePath where the native class has
 // CacheExt (the two names swapped in its name table): binding it would read and
 // write the system object at the wrong places, so the program stops.
+TEST(SampleDiscLaunchEndToEndTest, TheTestMapLoadsItsModelAndRunsOnTheNullDevice) {
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--frames=12"}, {});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 12 frames"), 1) << R.Output;
+  // The builder's two rooms and their doorway make 25 nodes. The sample disc
+  // logs no player in, so the game engine's Draw has no view to lock the
+  // viewport for, and no frame is drawn yet.
+  EXPECT_EQ(CountLines(R.Output, "Exit: Frames drawn 0; the level's model has 25 nodes"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("refused"), std::string::npos) << R.Output;
+}
+
 TEST(SampleDiscLaunchEndToEndTest, AScriptPackageThatDisagreesWithItsNativeClassStopsTheProgram) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
@@ -103,7 +117,7 @@ TEST(SampleDiscLaunchEndToEndTest, AScriptPackageThatDisagreesWithItsNativeClass
   FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
   EXPECT_NE(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output,
-                                   "Package Core: class System does not match its native class: property SavePath: "
+                                   "vmo: Package Core: class System does not match its native class: property SavePath: "
                                    "offset "),
             1)
       << R.Output;
@@ -119,11 +133,15 @@ TEST(SampleDiscLaunchEndToEndTest, ARefusedPackageWarnsOnce) {
   Disc.WriteFile("System/Core.u", Core.substr(0, Core.size() / 2));
   // With the packages that import from it, and without them.
   for (bool bEngine : {true, false}) {
-    if (!bEngine) std::filesystem::remove(Disc.Path() + "/System/Engine.u");
-    FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
     if (!bEngine) {
-      EXPECT_EQ(R.ExitCode, 0) << R.Output;
+      std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+      std::filesystem::remove(Disc.Path() + "/System/OrbAudio.u");
     }
+    FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
+    // Without Core's script half the engine's classes cannot be bound (the
+    // program stops naming Core.u), and without Engine.u no map loads (the run
+    // stops for want of a level): status 1 either way.
+    EXPECT_EQ(R.ExitCode, 1) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Package file '../System/Core.u' refused: "), 1) << R.Output;
     EXPECT_EQ(R.Output.find("Warning: Warning:"), std::string::npos) << R.Output;
   }
@@ -145,18 +163,22 @@ TEST(SampleDiscLaunchEndToEndTest, CommandLineValuesThatAreNotNamesStayOutOfFile
 TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLinearly) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
-  // The packages live in the archive.
+  // The packages are gone from the loose files.
   std::filesystem::remove(Disc.Path() + "/System/Core.u");
   std::filesystem::remove(Disc.Path() + "/System/Engine.u");
+  std::filesystem::remove(Disc.Path() + "/System/OrbAudio.u");
   // Without the map's recording the archive is not opened during the load: the
   // loose files serve it.
   FPackedArchiveBuilder Archive;
   Archive.Add("Maps\\Other.prl", "RESOURCE:  [Class Core.Object] [Class Core.Class] [CACHED]\n");
   Disc.WriteFile("Vmo.umd", Archive.Build());
   FProcessResult R = RunVmo(Disc, Nand, {"Menu_map?SKIPLOGOS", "LANG=det", "--frames=30"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Neither the loose files nor the archive hold Core.u and Engine.u: the load
+  // runs its course, then no map gives a level and the run stops (status 1).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: No level to run: map Menu_map "), 1) << R.Output;
   const std::vector<std::string> Stages = {
-      "Init: File managers (linear load): FileManagerArc -> FileManagerLinear -> FileManagerLocalArc -> "
+      "Dev: File managers (linear load): FileManagerArc -> FileManagerLinear -> FileManagerLocalArc -> "
       "FileManagerLocalLinear -> FileManagerBase",
       "Init: Recordings ../Menu_map-loc-det.lin and ../Menu_map-nc.lin, 0 bytes",
       "Init: Language of this life det",
@@ -164,7 +186,6 @@ TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLin
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
       "Map linearization complete",
       "Init: File managers after the load: FileManagerArc -> FileManagerLocalArc -> FileManagerBase",
-      "Exit: Main loop ended after 30 frames",
   };
   const std::vector<int> At = FindInOrder(R.Output, Stages);
   for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;

@@ -15,10 +15,10 @@
 
 namespace {
 
-// Unit size → units of the "Init: Unit heap" lines.
+// Unit size → units of the "Dev: Unit heap" lines.
 std::map<int, int> UnitHeaps(const std::string& Output) {
   std::map<int, int> Heaps;
-  const std::regex Line(R"(^Init: Unit heap \d+: unit size (\d+), (\d+) units$)");
+  const std::regex Line(R"(^Dev: Unit heap \d+: unit size (\d+), (\d+) units$)");
   for (const std::string& L : Lines(Output)) {
     std::smatch M;
     if (std::regex_match(L, M, Line)) Heaps[std::stoi(M[1])] = std::stoi(M[2]);
@@ -90,23 +90,29 @@ TEST(LaunchEndToEndTest, TheLogNamesBothRootsAndADiscWithoutPackagesWarnsOnce) {
   const std::string Flash = Dir.Path() + "/new/nand";
   FProcessResult R = RunProcess(VMO_EXE, {"--disc=" + Disc.Path(), "--nand=" + Flash, "--video=null",
                                           "--audio=null", "--input=none", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path()), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Flash memory " + Flash), 1) << R.Output;
+  // Without packages no map gives a level: the run stops, saying so.
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: No level to run: map Menu_map "), 1) << R.Output;
+  // One line says where everything is and goes.
+  EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path() + "; flash memory " + Flash +
+                                     "; video to nowhere (null); audio to nowhere (null); input from none"),
+            1)
+      << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Warning: disc " + Disc.Path() + " has no script packages (System/*.u)"), 1)
       << R.Output;
   EXPECT_TRUE(std::filesystem::is_directory(Flash));
 }
 
 TEST(LaunchEndToEndTest, ReportsReadinessForSignalsFirst) {
-  FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(R.Output.rfind("Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n", 0), 0u) << R.Output;
 }
 
 TEST(LaunchEndToEndTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
   FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "-NOSOUND", "--frames=3", "LANG=det"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   // The system ini is always orbgame.ini.
@@ -114,7 +120,7 @@ TEST(LaunchEndToEndTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
             std::string::npos)
       << R.Output;
   EXPECT_NE(R.Output.find("\nInit: Map name SomeMap\n"), std::string::npos) << R.Output;
-  EXPECT_NE(R.Output.find("\nInit: Disc " + Disc.Path() + "\n"), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nInit: Disc " + Disc.Path() + "; "), std::string::npos) << R.Output;
 }
 
 TEST(LaunchEndToEndTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
@@ -127,16 +133,18 @@ TEST(LaunchEndToEndTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
   for (const auto& [Size, Units] : Stored) HostWriteBE32(&Budget[(Size / 4 - 1) * 4], uint32_t(Units));
   Disc.WriteFile("Mem/SomeMap.mem", Budget);
 
+  // A disc of nothing but the budget: the heaps are built, then no level loads
+  // and the run stops (status 1).
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("\nInit: Heap budget from /Mem/SomeMap.mem\n"), std::string::npos) << R.Output;
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_NE(R.Output.find("\nDev: Heap budget from /Mem/SomeMap.mem\n"), std::string::npos) << R.Output;
   ExpectUnitHeaps(R.Output, {{24, 96}, {32, 640}, {1024, 64}});
-  EXPECT_NE(R.Output.find("\nInit: Expanded heap MEM1: "), std::string::npos) << R.Output;
-  EXPECT_NE(R.Output.find("\nInit: Expanded heap MEM2: "), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nDev: Expanded heap MEM1: "), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("\nDev: Expanded heap MEM2: "), std::string::npos) << R.Output;
 
   // Another map on the same disc has no budget file.
   FProcessResult Other = RunVmo(Disc, Nand, {"OtherMap", "--frames=1"});
-  EXPECT_NE(Other.Output.find("\nInit: No heap budget file /Mem/OtherMap.mem: built-in budgets\n"),
+  EXPECT_NE(Other.Output.find("\nDev: No heap budget file /Mem/OtherMap.mem: built-in budgets\n"),
             std::string::npos)
       << Other.Output;
 }
@@ -144,9 +152,10 @@ TEST(LaunchEndToEndTest, BuildsTheUnitHeapsTheBudgetFileAsksFor) {
 TEST(LaunchEndToEndTest, WithoutABudgetFileBuildsTheBuiltInTable) {
   if (SanitizerBuild()) GTEST_SKIP() << "the sanitizer build keeps engine memory on the C runtime";
   FTempDir Disc, Nand;
+  // An empty disc: the heaps are built, then no level loads (status 1).
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_NE(R.Output.find("\nInit: No heap budget file /Mem/SomeMap.mem: built-in budgets\n"), std::string::npos)
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_NE(R.Output.find("\nDev: No heap budget file /Mem/SomeMap.mem: built-in budgets\n"), std::string::npos)
       << R.Output;
   ExpectUnitHeaps(R.Output, {{24, 3520},
                              {28, 9824},
@@ -163,8 +172,8 @@ TEST(LaunchEndToEndTest, WithoutABudgetFileBuildsTheBuiltInTable) {
 
 TEST(LaunchEndToEndTest, SanitizerBuildTracksEngineBlocks) {
   if (!SanitizerBuild()) GTEST_SKIP() << "the release build uses the console allocator";
-  FTempDir Disc, Nand;
-  FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"});
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--frames=1"});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   // The objects of the life (classes, the system object) are not destroyed one
   // by one: they go with the heaps, after the core has shut down.
@@ -182,16 +191,19 @@ TEST(LaunchEndToEndTest, SanitizerBuildTracksEngineBlocks) {
 
 TEST(LaunchEndToEndTest, ArenasComeFromTheEnvironmentAndExitGivesThemBack) {
   FTempDir Disc, Nand;
+  // An empty disc: no level loads and the run stops (status 1), through the same exit.
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap", "--frames=1"}, {"VMO_MEM1_MB=16", "VMO_MEM2_MB=40"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  const std::string Init = ArenaLine(R.Output, "Init");
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  const std::string Init = ArenaLine(R.Output, "Dev: ");
   std::smatch M;
   const std::regex Arena(R"(^MEM1 arena \[(0x[0-9a-f]+), (0x[0-9a-f]+)\), MEM2 arena \[(0x[0-9a-f]+), (0x[0-9a-f]+)\)$)");
   ASSERT_TRUE(std::regex_match(Init, M, Arena)) << R.Output;
   const uint64_t Lo1 = std::stoull(M[1], nullptr, 16), Hi1 = std::stoull(M[2], nullptr, 16);
   const uint64_t Lo2 = std::stoull(M[3], nullptr, 16), Hi2 = std::stoull(M[4], nullptr, 16);
-  EXPECT_EQ(Hi1 - Lo1, 16u << 20);
+  // MEM1 less the video base's 1 MB command FIFO and two 640x448 frame buffers
+  // of 2 bytes a pixel, carved at start-up.
+  EXPECT_EQ(Hi1 - Lo1, (16u << 20) - 0x100000 - 2 * 640 * 448 * 2);
   // MEM2 less the Orb Remote library's resident block (32 KB), carved before main.
   EXPECT_EQ(Hi2 - Lo2, (40u << 20) - 32768);
-  EXPECT_EQ(ArenaLine(R.Output, "Exit"), Init) << R.Output;
+  EXPECT_EQ(ArenaLine(R.Output, "Dev: At exit: "), Init) << R.Output;
 }

@@ -1,5 +1,6 @@
-// The frames the real vmo presents: until a renderer draws, each frame is the
-// cleared frame buffer in the copy clear colour.
+// The frames the real vmo presents: until a level is drawn, each frame is the
+// cleared frame buffer in the copy clear colour, 640x448 (the host's NTSC
+// progressive mode less its 16-line overscan margins).
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
     const PngImage Image = ReadPng(Out.Path() + "/" + Name);
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(Image.Width, 640u);
-    EXPECT_EQ(Image.Height, 480u);
+    EXPECT_EQ(Image.Height, 448u);
     size_t Other = 0;
     for (size_t I = 0; I < Image.Rgb.size(); I += 3)
       Other += Image.Rgb[I] != 32 || Image.Rgb[I + 1] != 32 || Image.Rgb[I + 2] != 48;
@@ -51,13 +52,25 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
   EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
 }
 
-TEST(VideoLaunchEndToEndTest, WindowVideoWithoutADisplayIsNullAndSaysSoOnce) {
+TEST(VideoLaunchEndToEndTest, WindowVideoAskedForWithoutADisplayStopsAndTheDefaultIsNull) {
   FTempDir Nand;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--video=window", "--frames=2"},
                               {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
-  ASSERT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Video: "), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Video: no window (no display), frames are not shown"), 1) << R.Output;
+  ASSERT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "vmo: --video=window: no display to open a window on (no DISPLAY or "
+                                 "WAYLAND_DISPLAY); use --video=null or png:DIR"),
+            1)
+      << R.Output;
+  // Without the option the run goes on without frames, and its one line says why.
+  FProcessResult Default = RunProcess(VMO_EXE, {"--disc=" + SampleDisc(), "--nand=" + Nand.Path(), "--audio=null",
+                                                "--input=none", "--frames=2"},
+                                      {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+  ASSERT_EQ(Default.ExitCode, 0) << Default.Output;
+  EXPECT_EQ(CountLinesStartingWith(Default.Output, "Init: Disc " + SampleDisc() + "; flash memory " + Nand.Path() +
+                                                       "; video to nowhere (null) since no DISPLAY or WAYLAND_DISPLAY;"),
+            1)
+      << Default.Output;
+  EXPECT_EQ(CountLinesStartingWith(Default.Output, "Init: Video: "), 0) << Default.Output;
 }
 
 // Under a virtual X display: vmo shows its window, the helper asks the window to

@@ -1,5 +1,6 @@
 // Runs the real vmo for end-to-end tests: its own disc and flash directories,
-// null video and audio, no input, no VMO_* variables from the environment.
+// null video and audio, no input, no VMO_* variables from the environment, and
+// --verbose (the start-up detail in "Dev: " lines) so tests can follow the internals.
 #pragma once
 
 #include "Tests/Support/ProcessRunner.h"
@@ -13,7 +14,7 @@
 inline std::vector<std::string> VmoArguments(const FTempDir& Disc, const FTempDir& Nand,
                                              const std::vector<std::string>& Args) {
   std::vector<std::string> All = {"--disc=" + Disc.Path(), "--nand=" + Nand.Path(), "--video=null", "--audio=null",
-                                  "--input=none"};
+                                  "--input=none", "--verbose"};
   All.insert(All.end(), Args.begin(), Args.end());
   return All;
 }
@@ -24,7 +25,7 @@ inline std::string SampleDisc() { return VMO_SAMPLE_DISC; }
 inline std::vector<std::string> VmoArgumentsOn(const std::string& Disc, const FTempDir& Nand,
                                                const std::vector<std::string>& Args) {
   std::vector<std::string> All = {"--disc=" + Disc, "--nand=" + Nand.Path(), "--video=null", "--audio=null",
-                                  "--input=none"};
+                                  "--input=none", "--verbose"};
   All.insert(All.end(), Args.begin(), Args.end());
   return All;
 }
@@ -61,10 +62,11 @@ inline std::vector<std::string> Lines(const std::string& Output) {
   return Out;
 }
 
-// The text after "<Category>: MEM1 arena " on the arena line of a category.
-inline std::string ArenaLine(const std::string& Output, const std::string& Category) {
+// The text from "MEM1 arena " on of the arena line that begins with Prefix
+// ("Dev: " at start-up, "Dev: At exit: " at the end).
+inline std::string ArenaLine(const std::string& Output, const std::string& Prefix) {
   for (const std::string& L : Lines(Output))
-    if (L.rfind(Category + ": MEM1 arena ", 0) == 0) return L.substr(Category.size() + 2);
+    if (L.rfind(Prefix + "MEM1 arena ", 0) == 0) return L.substr(Prefix.size());
   return "";
 }
 

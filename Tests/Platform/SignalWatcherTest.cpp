@@ -74,8 +74,9 @@ TEST(SignalWatcherTest, SignalsPressResetAndPowerUnderTheInterruptLock) {
 
 TEST(SignalWatcherTest, ReportsReadinessOnce) {
   testing::internal::CaptureStdout();
-  HostStartSignalWatcher();
-  HostStartSignalWatcher();  // a second call changes nothing
+  HostStartSignalWatcher();  // starting says nothing
+  HostAnnounceSignalWatcher();
+  HostAnnounceSignalWatcher();  // a second call changes nothing
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n");
 }
 

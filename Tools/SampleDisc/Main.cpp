@@ -28,18 +28,20 @@ namespace {
 const char DEFAULT_INI[] =
     "[Core.System]\n"
     "PurgeCacheDays=30\n"
-    "SavePath=../Save\n"
+    "SavePath=../Profiles/Save\n"
     "CachePath=../Cache\n"
     "CacheExt=.uxx\n"
     "Paths=../System/*.u\n"
     "Paths=../Maps/*.zulmap\n"
     "Suppress=DevLoad\n"
     "Suppress=DevSave\n"
+    "Suppress=Dev\n"
     "\n"
     "[Engine.Engine]\n"
     "GameEngine=Engine.GameEngine\n"
     "ViewportManager=Engine.HeadlessClient\n"
     "RenderDevice=Engine.NullRenderDevice\n"
+    "AudioDevice=OrbAudio.OrbAudioSubsystem\n"
     "DefaultGame=Engine.GameInfo\n"
     "\n"
     "[Engine.LevelInfo]\n"
@@ -55,11 +57,37 @@ const char DEFAULT_INI[] =
     "Portal=\n"
     "MapExt=zulmap\n"
     "SaveExt=usa\n"
-    "Port=7777\n";
+    "Port=7777\n"
+    "\n"
+    // The test package's games: each has its own travel settings, so that the
+    // test map's game never inherits the menu map's (and travels to itself).
+    "[DiscTest.DiscGame]\n"
+    "TravelAtFrame=0\n"
+    "TravelURL=\n"
+    "\n"
+    "[DiscTest.DiscTestMapGame]\n"
+    "TravelAtFrame=0\n"
+    "TravelURL=\n";
 
+// The user ini's defaults: the player's input settings and the Remote's key
+// bindings (the stick axes shaped, Home opening the home menu) with the
+// aliases they call.
 const char DEFUSER_INI[] =
     "[Engine.PlayerInput]\n"
-    "MouseSensitivity=3.0\n";
+    "MouseSensitivity=3.0\n"
+    "\n"
+    "[Engine.Input]\n"
+    "Aliases[0]=(Alias=Fire,Command=\"Button bFire\")\n"
+    "Aliases[1]=(Alias=Use,Command=\"Pulse bUse\")\n"
+    "Aliases[2]=(Alias=Jump,Command=\"Button bJump\")\n"
+    "OrbA=Fire\n"
+    "OrbB=Use\n"
+    "OrbC=Jump\n"
+    "OrbHome=HOMEMENU\n"
+    "JoyU=Axis aBaseX SpeedBase=0.95 DeadZone=0.25 SmoothingExponent=1.5\n"
+    "JoyV=Axis aBaseY SpeedBase=500 DeadZone=0.3 MinSpeed=100 MaxSpeedThreshold=0.85 SmoothingExponent=1.5\n"
+    "JoyX=Axis aStrafe SpeedBase=500 DeadZone=0.3 MinSpeed=100 MaxSpeedThreshold=0.85 SmoothingExponent=1.5\n"
+    "JoyY=Axis aLookUp SpeedBase=1.5 DeadZone=0.25 SmoothingExponent=1.5\n";
 
 const char VERSION_INI[] =
     "[Version]\n"

@@ -29,6 +29,8 @@
 #include "Core/Foundation/Name.h"
 #include "Core/Object/Object.h"
 #include "Engine/Actors/EngineClasses.h"
+#include "GXRender/GXRenderDevice.h"
+#include "OrbAudio/OrbAudioSubsystem.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/TestMap.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
   UObject::StaticInit();
   // The native packages whose tables become script packages.
   RegisterEngineClasses();
+  RegisterGXRenderClasses();
+  RegisterOrbAudioClasses();
 
   std::error_code Ignored;
   const std::filesystem::path OutDir(argv[1]);

@@ -329,6 +329,35 @@ TEST_F(ConfigTest, LinesPastACapacityAreLeftOutWithOneWarning) {
   GWarn = SavedWarn;
 }
 
+// The writer never writes a line that would read back as something else: a key
+// "[" whose value ends in "]" once came back as a section header, and every key
+// after it moved into that section. Such values keep their quotes; a pair no line
+// can hold is left out with one warning naming the file.
+TEST_F(ConfigTest, WrittenLinesReadBackAsTheSamePairs) {
+  Dir.WriteFile("System/Odd.ini", "[]\n[=\"]\"\nafter=1\nquoted=\"\"x\"\"\n");
+  EXPECT_EQ(Pairs("", "Odd"), (std::vector<std::string>{"[=]", "after=1", "quoted=\"x\""}));
+  ASSERT_NE(Cache.GetSectionPrivate("", 0, 0, "Odd"), nullptr);
+  Cache.Flush(0, "Odd.ini");
+  EXPECT_EQ(Dir.ReadFile("System/Odd.ini"), "[]\n[=\"]\"\nafter=1\nquoted=\"\"x\"\"\n\n");
+  Cache.UnloadFile("Odd.ini");
+  EXPECT_EQ(Pairs("", "Odd"), (std::vector<std::string>{"[=]", "after=1", "quoted=\"x\""}));
+  EXPECT_FALSE(Cache.HasSection("=", "Odd"));
+
+  FCaptureWarn Warn;
+  FFeedbackContext* SavedWarn = GWarn;
+  GWarn = &Warn;
+  Cache.SetString("S", "Key", "two\n[Lines]", "Odd");
+  Cache.SetString("S", "Kept", "1", "Odd");
+  Cache.Flush(0, "Odd.ini");
+  GWarn = SavedWarn;
+  ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("Odd.ini"), std::string::npos) << Warn.All();
+  Cache.UnloadFile("Odd.ini");
+  EXPECT_FALSE(Cache.HasSection("Lines", "Odd"));
+  EXPECT_EQ(Get("S", "Kept", "Odd"), "1");
+  EXPECT_EQ(Get("S", "Key", "Odd"), "<missing>");
+}
+
 TEST_F(ConfigTest, DumpShowsTheFileMap) {
   Cache.Find("One", 0);
   Cache.Find("Two", 0);

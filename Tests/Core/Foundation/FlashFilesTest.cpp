@@ -98,6 +98,9 @@ TEST_F(FlashFilesTest, FlashPaths) {
       {"User.u", "G/System/User.u"},
       {"/tmp/vmo/Profile0.ini", "/tmp/vmo/Profile0.ini"},
       {"..Odd.ini", "G/System/..Odd.ini"},
+      // Every backslash is a separator, not only the leading one.
+      {"..\\Save\\Checkpoint0.zulchk", "G/Save/Checkpoint0.zulchk"},
+      {"Sub\\Default.ini", "G/System/Sub/Default.ini"},
       {"", "G/System/"},
   };
   for (const FCase& C : Cases) {
@@ -154,6 +157,8 @@ TEST_F(FlashFilesTest, TitleLetterIsFixedAtTheFirstConversion) {
 
 TEST_F(FlashFilesTest, ReadsOnlyProfilesTmpAndSystemIni) {
   ASSERT_EQ(NANDCreateDir((Home + "/G/Save").c_str(), 0x30, 0), NAND_RESULT_OK);
+  ASSERT_EQ(NANDCreateDir((Home + "/G/Profiles").c_str(), 0x30, 0), NAND_RESULT_OK);
+  ASSERT_EQ(NANDCreateDir((Home + "/G/Profiles/Save").c_str(), 0x30, 0), NAND_RESULT_OK);
   ASSERT_EQ(NANDCreateDir("/tmp/vmo", 0x30, 0), NAND_RESULT_OK);
   struct FCase {
     const char* Engine;
@@ -166,6 +171,8 @@ TEST_F(FlashFilesTest, ReadsOnlyProfilesTmpAndSystemIni) {
       {"Upper.INI", "G/System/Upper.INI", false},
       {"/tmp/vmo/x.bin", "/tmp/vmo/x.bin", true},
       {"../Save/x.ini", "G/Save/x.ini", false},
+      // The sample disc's save folder, inside the profiles.
+      {"../Profiles/Save/Save1.usa", "G/Profiles/Save/Save1.usa", true},
   };
   for (const FCase& C : Cases) {
     Put(C.Stored, "contents");
@@ -480,6 +487,36 @@ TEST_F(FlashFilesTest, MoveRenamesInsteadOfCopying) {
   // Between the flash and its temporary folder.
   EXPECT_TRUE(Flash.Move("/tmp/Save.tmp", "../Profile1/Save.tmp"));
   EXPECT_EQ(Get("/tmp/Save.tmp"), "third");
+}
+
+// The disc and the flash combined, as the program runs: a move is the flash's
+// own, even of a file the flash keeps unreadable (a copy through the chain's
+// reader failed there), and a copy from the disc into the flash goes through
+// the chain.
+TEST_F(FlashFilesTest, TheCombinedManagerMovesAndCopiesThroughTheMemberThatHoldsTheSource) {
+  FTempDir DiscDir;
+  DiscDir.WriteFile("System/Disc.ini", "from the disc");
+  HostSettings().Disc = DiscDir.Path();
+  HostDVDReset();
+  FFileManagerOrbDVD Disc;
+  Disc.Init(1);
+  FFileManager* List[] = {&Disc, &Flash};
+  FFileManagerCombined Combined(List, 2);
+  ASSERT_EQ(NANDCreateDir((Home + "/G/Save").c_str(), 0x30, 0), NAND_RESULT_OK);
+  Put("G/Save/Shadow.tmp", "checkpoint");
+  EXPECT_TRUE(Combined.Move("..\\Save\\Chkp0.zulchk", "..\\Save\\Shadow.tmp", 1, 1, 0));
+  EXPECT_EQ(Get("G/Save/Chkp0.zulchk"), "checkpoint");
+  EXPECT_FALSE(Exists("G/Save/Shadow.tmp"));
+  EXPECT_FALSE(Combined.Move("../Save/Other.usa", "../Save/Missing.tmp"));
+
+  Put("G/Profile0/A.usa", "a save");
+  EXPECT_EQ(Combined.Copy("../Profile0/B.usa", "../Profile0/A.usa"), DWORD(COPYRES_Ok));
+  EXPECT_EQ(Get("G/Profile0/B.usa"), "a save");
+  EXPECT_EQ(Get("G/Profile0/A.usa"), "a save");
+  EXPECT_EQ(Combined.Copy("../Profile0/Disc.ini", "Disc.ini"), DWORD(COPYRES_Ok));
+  EXPECT_EQ(Get("G/Profile0/Disc.ini"), "from the disc");
+  EXPECT_NE(Combined.Copy("../Profile0/C.usa", "../Profile0/Missing.usa"), DWORD(COPYRES_Ok));
+  HostDVDReset();
 }
 
 TEST_F(FlashFilesTest, OtherAnswers) {

@@ -144,16 +144,21 @@ const FDamageCase TableCases[] = {
 };
 
 // A script class in the file with a string property (defaults "Overlap")
-// and the given parent; A becomes an object of it.
-FPackageRef ScriptClass(FBadPackage& R, const char* Name, FPackageRef Super) {
+// and the given parent; A becomes an object of it. TextNext(Class, Text) names
+// the field after the property, none by default; the data's parent is Super
+// unless SuperInData(Class) names another.
+FPackageRef ScriptClass(FBadPackage& R, const char* Name, FPackageRef Super,
+                        std::function<FPackageRef(FPackageRef, FPackageRef)> TextNext = nullptr,
+                        std::function<FPackageRef(FPackageRef)> SuperInData = nullptr) {
   FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
   FPackageRef ObjectClass = R.P.Import("Core", "Class", Core, "Object");
   FPackageRef StrProperty = R.P.Import("Core", "Class", Core, "StrProperty");
   FPackageRef Class = R.P.Export(FPackageRef(), FPackageRef(), FPackageRef(), Name, TEST_EXPORT_FLAGS);
   FPackageRef Text = R.P.Export(StrProperty, FPackageRef(), Class, "Text", TEST_EXPORT_FLAGS);
-  R.P.SetData(Text, R.P.Data().EndProperties().Object(FPackageRef()).Object(FPackageRef()).Word(1).Dword(CPF_Edit).Name("None"));
+  const FPackageRef Next = TextNext ? TextNext(Class, Text) : FPackageRef();
+  R.P.SetData(Text, R.P.Data().EndProperties().Object(FPackageRef()).Object(Next).Word(1).Dword(CPF_Edit).Name("None"));
   FClassData C;
-  C.Super = Super;
+  C.Super = SuperInData ? SuperInData(Class) : Super;
   C.FirstChild = Text;
   C.Within = ObjectClass;
   FPackageData Value = R.P.Data().Sub();
@@ -177,6 +182,29 @@ const FDamageCase ObjectCases[] = {
     {"a class whose parent is no structure",
      [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
        R.P.Exports[1].Class = ScriptClass(R, "Orphan", FPackageRef(1)).Value;
+     }},
+    // Chains the file links, which every walk of a class trusts to end.
+    {"a class whose field chain loops on one property",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       FPackageRef Object = R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Object");
+       R.P.Exports[1].Class =
+           ScriptClass(R, "Looping", Object, [](FPackageRef, FPackageRef Text) { return Text; }).Value;
+     }},
+    {"a class whose field chain loops back to its first field",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
+       FPackageRef Object = R.P.Import("Core", "Class", Core, "Object");
+       FPackageRef IntProperty = R.P.Import("Core", "Class", Core, "IntProperty");
+       R.P.Exports[1].Class = ScriptClass(R, "Looping", Object, [&](FPackageRef Class, FPackageRef Text) {
+                                FPackageRef Count = R.P.Export(IntProperty, FPackageRef(), Class, "Count", TEST_EXPORT_FLAGS);
+                                R.P.SetData(Count, R.P.Data().EndProperties().Object(FPackageRef()).Object(Text).Word(1).Dword(0).Name("None"));
+                                return Count;
+                              }).Value;
+     }},
+    {"a class whose data names itself as its parent",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       FPackageRef Object = R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Object");
+       R.P.Exports[1].Class = ScriptClass(R, "Looping", Object, nullptr, [](FPackageRef Class) { return Class; }).Value;
      }},
     {"a data size smaller than what the object reads",
      [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.ExportDataSize[1] = 3; }},
@@ -350,6 +378,25 @@ TEST_F(FLoaderTest, DamageFoundInOneObjectRefusesTheRestOfTheFile) {
   // Nothing more comes out of the file.
   EXPECT_EQ(UObject::StaticLoadObject(UTestLoadRecord::StaticClass(), nullptr, "Bad.C", nullptr, 0, nullptr), nullptr);
   EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "C"), nullptr);
+}
+
+// A property whose Next names itself (a few changed bytes) once sent the layout
+// round the chain for ever: the warning names the class and the loop.
+TEST_F(FLoaderTest, AFieldChainThatLoopsIsNamedInTheRefusal) {
+  FBadPackage R;
+  FPackageRef Object = R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Object");
+  R.P.Exports[1].Class = ScriptClass(R, "Looping", Object, [](FPackageRef, FPackageRef Text) { return Text; }).Value;
+  Put(BadFile, R.P);
+  EXPECT_EQ(UObject::StaticLoadObject(UObject::StaticClass(), nullptr, "Bad.A", nullptr, 0, nullptr), nullptr);
+  ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("the field chain of Looping loops"), std::string::npos) << Warn.All();
+  // The class keeps no chain that a later walk could follow round.
+  if (UClass* Looping = FindObject<UClass>(ANY_PACKAGE, "Looping")) {
+    INT Fields = 0;
+    for (TFieldIterator<UField> It(Looping); It && Fields < 100; ++It)
+      Fields++;
+    EXPECT_LT(Fields, 100);
+  }
 }
 
 // The export table may name no parent for a script class, or another parent

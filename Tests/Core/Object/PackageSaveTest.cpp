@@ -592,6 +592,46 @@ TEST_F(PackageSaveTest, NamesImportsAndExportsAreOrderedByReferenceCount) {
   EXPECT_EQ(D1.Labels[17], 3);  // Class
 }
 
+// Exports and imports referenced equally often are ordered by path name, so
+// the same objects make the same file whatever order they were made in (and
+// so whatever places they took in the object table).
+TEST_F(PackageSaveTest, TheSameObjectsMadeInAnotherOrderSaveTheSameBytes) {
+  const std::vector<const char*> Names = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot",
+                                          "Golf", "Hotel", "India", "Juliet", "Kilo", "Lima"};
+  auto Make = [&](bool Reversed, const char* Filename) {
+    UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveOrder");
+    std::vector<UTestSaveRecord*> Made(Names.size());
+    for (size_t n = 0; n < Names.size(); n++) {
+      const size_t i = Reversed ? Names.size() - 1 - n : n;
+      Made[i] = Record(Pkg, Names[i], INT(i), RF_Public | RF_Standalone);
+    }
+    // Every record refers to the class once, so imports tie as well.
+    std::vector<INT> Indices;
+    for (UTestSaveRecord* R : Made) {
+      R->Refs.AddItem(R);
+      Indices.push_back(R->GetIndex());
+    }
+    EXPECT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, Filename, nullptr, nullptr, 1));
+    // The package steps aside (its objects keep their places) so that the
+    // next one of the same name takes new places.
+    Pkg->Rename(Reversed ? "SaveOrderSecond" : "SaveOrderFirst");
+    return Indices;
+  };
+  const std::vector<INT> First = Make(false, "../System/SaveOrder1.u");
+  const std::vector<INT> Second = Make(true, "../System/SaveOrder2.u");
+  ASSERT_LT(First.front(), First.back());
+  ASSERT_GT(Second.front(), Second.back()) << "the second package's objects lie in the other order";
+
+  const std::string Bytes1 = Files.GetFile("../System/SaveOrder1.u");
+  const std::string Bytes2 = Files.GetFile("../System/SaveOrder2.u");
+  ASSERT_FALSE(Bytes1.empty());
+  EXPECT_TRUE(Bytes1 == Bytes2) << "sizes " << Bytes1.size() << " and " << Bytes2.size();
+  FSavedFile F = Saved("../System/SaveOrder1.u");
+  ASSERT_EQ(F.Exports.size(), Names.size());
+  for (size_t i = 0; i < Names.size(); i++)
+    EXPECT_EQ(F.Exports[i].Name, Names[i]);
+}
+
 TEST_F(PackageSaveTest, TransientReferencesAreWrittenAsZero) {
   UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveTrans");
   UPackage* Elsewhere = UObject::CreatePackage(nullptr, "SaveElsewhere");

@@ -102,8 +102,14 @@ TEST(SDLWindowPresenterNoDisplayTest, OpensNoWindow) {
   unsetenv("WAYLAND_DISPLAY");
   std::string Error;
   EXPECT_FALSE(SDLOpenWindowPresenter(Error));
-  EXPECT_EQ(Error, "no display");
+  EXPECT_EQ(Error, "no DISPLAY or WAYLAND_DISPLAY");
   EXPECT_FALSE(HostSDLPresenterWindow());
+  // A display that does not answer is none: no offscreen window in its place.
+  setenv("DISPLAY", ":93", 1);
+  EXPECT_FALSE(SDLOpenWindowPresenter(Error));
+  EXPECT_EQ(Error, "DISPLAY=:93 names no reachable X server");
+  EXPECT_FALSE(HostSDLPresenterWindow());
+  unsetenv("DISPLAY");
 }
 
 }  // namespace

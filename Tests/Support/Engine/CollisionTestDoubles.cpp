@@ -159,30 +159,6 @@ UBOOL ATestToucher::ShouldTrace(AActor* SourceActor, DWORD TraceFlags) {
   return AActor::ShouldTrace(SourceActor, TraceFlags);
 }
 
-INT FTestRenderInterface::SetDynamicStream(INT Shader, FVertexStream* InStream) {
-  Stream = InStream;
-  GCollisionLog.push_back("SetDynamicStream");
-  return 0;
-}
-
-void FTestRenderInterface::SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseVertexIndex) {
-  GCollisionLog.push_back(IndexBuffer ? "SetIndexBuffer" : "SetIndexBuffer(None)");
-}
-
-void FTestRenderInterface::SetTransform(ETransformType Type, const FMatrix& Matrix) {
-  GCollisionLog.push_back(std::string("SetTransform(") + std::to_string((int)Type) + ")");
-}
-
-void FTestRenderInterface::SetMaterial(UMaterial* InMaterial) {
-  Material = InMaterial;
-  GCollisionLog.push_back("SetMaterial(" + LogNameOf(InMaterial) + ")");
-}
-
-void FTestRenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex,
-                                         INT MaxIndex) {
-  GCollisionLog.push_back("DrawPrimitive(" + std::to_string(NumPrimitives) + ")");
-}
-
 namespace {
 void RecordKineticCall(const TCHAR* Call, AActor* Actor, INT Arg) {
   GCollisionLog.push_back(std::string(Call) + "(" + LogNameOf(Actor) + ", " + std::to_string(Arg) + ")");

@@ -1,6 +1,6 @@
-// Collision and drawing doubles: a BSP model made of solid boxes and zone
-// boxes, an actor that records its touch events, a render interface that
-// records its calls, and a recorder of the physics-kit calls.
+// Collision doubles: a BSP model made of solid boxes and zone boxes, an
+// actor that records its touch events, and a recorder of the physics-kit
+// calls.
 #pragma once
 
 #include <string>
@@ -92,19 +92,6 @@ public:
   void UnClick(UViewport* Viewport, DWORD Buttons, INT MouseX, INT MouseY) override {}
   void SetClientTravel(UPlayer* Player, const TCHAR* NextURL, INT bItems, ETravelType TravelType) override {}
   void Tick(FLOAT DeltaSeconds) override {}
-};
-
-// A render interface that logs each call.
-class FTestRenderInterface : public FRenderInterface {
-public:
-  FVertexStream* Stream = nullptr;
-  UMaterial* Material = nullptr;
-
-  INT SetDynamicStream(INT Shader, FVertexStream* InStream) override;
-  void SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseVertexIndex) override;
-  void SetTransform(ETransformType Type, const FMatrix& Matrix) override;
-  void SetMaterial(UMaterial* InMaterial) override;
-  void DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex, INT MaxIndex) override;
 };
 
 // While it lives, the physics-kit calls are logged as "<Call>(<Actor>, <Arg>)".

@@ -107,16 +107,12 @@ public:
                 INT ExtraInt, FName Tag) override;
 };
 
-// A sound with its own flags and radius, as a loaded one has.
+// A sound of the test package; tests set its flags and radius.
 class UTestSound : public USound {
   DECLARE_CLASS(UTestSound, USound, CLASS_Transient, "EngineTest")
 
 public:
   virtual ~UTestSound() { ConditionalDestroy(); }
-  FLOAT GetRadius() override { return Radius; }
-  INT GetFlags() override { return Flags; }
-  FLOAT Radius = 0.f;
-  INT Flags = 0;
 };
 
 class UTestLoadSaveManager : public ULoadSaveManagerBase {

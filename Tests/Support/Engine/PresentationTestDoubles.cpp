@@ -13,22 +13,6 @@ void UTestRecordingCanvas::DrawActor(AActor* Actor, FLOAT FOV) {
   Drawn->push_back(FDrawnActor{Actor, FOV, Item && (Item->InventoryFlags & AInventory::bDrawingOverlay) ? 1u : 0u});
 }
 
-INT FTestRecordingRenderInterface::SetDynamicStream(INT Shader, FVertexStream* Stream) {
-  Calls.push_back("SetDynamicStream");
-  if (FLineBatcher* Batcher = dynamic_cast<FLineBatcher*>(Stream)) {
-    std::vector<FLineVertex> Vertices(size_t(Batcher->NumVerts()));
-    Batcher->GetStreamData(Vertices.data());
-    Lines.insert(Lines.end(), Vertices.begin(), Vertices.end());
-  }
-  return 0;
-}
-
-void FTestRecordingRenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives,
-                                                  INT MinIndex, INT MaxIndex) {
-  Calls.push_back("DrawPrimitive " + std::to_string(INT(Type)) + " " + std::to_string(FirstIndex) + " " +
-                  std::to_string(NumPrimitives));
-}
-
 UBOOL FTestProjection::Render(DOUBLE Time) {
   Renders++;
   LastTime = Time;

@@ -1,6 +1,5 @@
 // Doubles of the presentation tests: a canvas that records the actors drawn
-// on it, a render interface that records the lines drawn through it, a
-// projection record whose lifetime the test decides, and a weapon fire mode
+// on it, a projection record whose lifetime the test decides, and a weapon fire mode
 // that records its events.
 #pragma once
 
@@ -28,20 +27,6 @@ public:
 
   virtual ~UTestRecordingCanvas() { ConditionalDestroy(); }
   void DrawActor(AActor* Actor, FLOAT FOV) override;
-};
-
-// Records every call by name ("SetDynamicStream", "DrawPrimitive 4 0 1", ...)
-// and the line vertices of each line batch it draws.
-class FTestRecordingRenderInterface : public FRenderInterface {
-public:
-  std::vector<std::string> Calls;
-  std::vector<FLineVertex> Lines;
-
-  INT SetDynamicStream(INT Shader, FVertexStream* Stream) override;
-  void SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseVertexIndex) override { Calls.push_back("SetIndexBuffer"); }
-  void SetTransform(ETransformType Type, const FMatrix& Matrix) override { Calls.push_back("SetTransform"); }
-  void SetMaterial(UMaterial* Material) override { Calls.push_back("SetMaterial"); }
-  void DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex, INT MaxIndex) override;
 };
 
 // A projection that lives while bAlive is set; an expired one drops its

@@ -24,9 +24,6 @@ BEGIN_SCRIPT_LAYOUT(UTestSkeletalMesh)
   SCRIPT_NATIVE(Instance)
 END_SCRIPT_LAYOUT(UTestSkeletalMesh)
 
-namespace {
-
-// Logs the event; the events about another actor carry it first.
 void LogEvent(UObject* Self, UFunction* Function, void* Parms) {
   std::string Line = LogNameOf(Self) + "." + Function->GetName();
   UProperty* First = Cast<UProperty>(Function->FirstChild);
@@ -34,8 +31,6 @@ void LogEvent(UObject* Self, UFunction* Function, void* Parms) {
     Line += "(" + LogNameOf(*(UObject**)Parms) + ")";
   GCollisionLog.push_back(Line);
 }
-
-}  // namespace
 
 void ATestEventActor::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
   LogEvent(this, Function, Parms);

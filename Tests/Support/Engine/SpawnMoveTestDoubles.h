@@ -14,6 +14,10 @@
 
 // Every event is logged into GCollisionLog (CollisionTestDoubles.h) as
 // "<Name>.<Event>" or "<Name>.<Event>(<Other>)".
+// Logs "<Name>.<Event>" to GCollisionLog; the events about another actor
+// carry it in brackets.
+void LogEvent(UObject* Self, UFunction* Function, void* Parms);
+
 class ATestEventActor : public AActor {
   DECLARE_CLASS(ATestEventActor, AActor, 0, "EngineTest")
 

@@ -1,0 +1,3 @@
+#include "Core/Foundation/RenderResource.h"
+
+void (*GFlushRenderResource)(URenderDevice* Device, DWORD CacheId, ECacheHint Hint) = nullptr;

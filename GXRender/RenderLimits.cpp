@@ -1,0 +1,27 @@
+#include "GXRender/RenderLimits.h"
+
+#include "Core/Foundation/OutputDevice.h"
+
+namespace {
+
+INT GExceeded[3] = {0, 0, 0};
+
+const char* LimitText(EGXRenderLimit Limit) {
+  switch (Limit) {
+    case EGXRenderLimit::DeclarationEntries:
+      return "a vertex declaration holds at most 64 components; the rest are dropped";
+    case EGXRenderLimit::Passes:
+      return "a material draws at most 8 passes; the rest are dropped";
+    case EGXRenderLimit::Stages:
+    default:
+      return "a pass has at most 8 texture stages; the rest are dropped";
+  }
+}
+
+}  // namespace
+
+void GXRenderLimitExceeded(EGXRenderLimit Limit) {
+  if (GExceeded[INT(Limit)]++ == 0 && GLog) GLog->Logf(NAME_Warning, "GX renderer: %s", LimitText(Limit));
+}
+
+INT GXRenderLimitExceededCount(EGXRenderLimit Limit) { return GExceeded[INT(Limit)]; }

@@ -1,0 +1,15 @@
+// The fixed capacities of the GX renderer's tables. A caller that goes past one
+// loses what does not fit; the first loss of each kind is logged as a warning,
+// later ones silently (the frame loop would otherwise log one a draw).
+#pragma once
+
+#include "Core/Foundation/CoreTypes.h"
+
+enum { GX_MAX_DECLARATION_ENTRIES = 64, GX_MAX_PASSES = 8, GX_MAX_STAGES = 8 };
+
+enum class EGXRenderLimit { DeclarationEntries, Passes, Stages };
+
+// Records that something past Limit was dropped; logs a warning the first time.
+void GXRenderLimitExceeded(EGXRenderLimit Limit);
+// How often something past Limit was dropped since the program started (tests).
+INT GXRenderLimitExceededCount(EGXRenderLimit Limit);

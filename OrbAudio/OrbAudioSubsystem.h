@@ -1,0 +1,207 @@
+// The Orb's audio device (package "OrbAudio"): plays sounds on the AX voice
+// library and the MIX mixer (Platform/AX), one listener, 96 voices. Start-up
+// creates it from the configuration and it becomes GAudioDevice; the engine
+// calls it from the main thread. The audio-frame callback (AudioFrameCallback)
+// runs in interrupt context, under the interrupt lock, and shares only the
+// pending-stop lists with the main thread, which changes them with interrupts
+// disabled.
+//
+// A voice's road: PlaySound accepts a request, reads the sound's data
+// asynchronously when it is not loaded (RequestAsyncSoundLoad; CheckAsyncSounds
+// completes it), StartPlayingVoice sets an AX voice up at silence, and the next
+// Update starts it (StartNewSounds) and fades it in. StopVoice fades a voice out,
+// or hands it to the callback, which silences it in the next audio frame and
+// frees it in the one after.
+#pragma once
+
+#include "Core/Foundation/Map.h"
+#include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/Sound.h"
+#include "Platform/DVD/DVD.h"
+
+struct AXVPB;
+class ALevelInfo;
+
+// Fixed numbers of the device.
+constexpr INT ORB_AUDIO_VOICES = 96;
+constexpr INT ORB_AUDIO_MUSIC_STREAMS = 4;
+constexpr INT ORB_AUDIO_DB_SILENT = -904;
+constexpr INT ORB_AUDIO_DB_MAX = 60;
+// The one block Init takes: AX memory for 96 voices, four 64 KB music rings,
+// MIX memory.
+constexpr INT ORB_AUDIO_BLOCK_BYTES = 350848;
+constexpr INT ORB_AUDIO_MUSIC_RING_OFFSET = 71424;
+constexpr INT ORB_AUDIO_MUSIC_RING_BYTES = 65536;
+constexpr INT ORB_AUDIO_MIX_OFFSET = 333568;
+
+// One played sound; the same record is the play request a pending load carries.
+struct OrbVoice {
+  USound* Sound;
+  AXVPB* Voice;      // null when the slot is free
+  AActor* Actor;     // null for a detached voice
+  FVector Location;
+  FLOAT Radius;
+  FLOAT Volume;
+  FLOAT Pitch;
+  FLOAT FadeTime;
+  FLOAT FadeDuration;
+  SWORD CurrentDb;   // 0.1 dB, -904..60
+  BYTE FadeMode;     // 0 none, 1 in, 2 out
+  SBYTE PauseCount;  // negative: stops when unpaused; a pending load plays nothing
+  BYTE NeedsStart;
+  INT Flags;         // ESoundFlags
+  INT Handle;
+  BYTE* LipSyncData;
+  INT LipSyncCount;
+  INT Id;            // source actor's index × 16 + slot × 2 + no-override bit
+};
+
+// One asynchronous read of a sound's data.
+struct OrbAsyncBufferInfo {
+  USound* Sound;
+  DVDFileInfo FileInfo;
+  void* Buffer;      // the buffer being read; handed to the sound when the read ends
+  OrbVoice Voice;    // the play request that started the read
+};
+
+// One music stream (its ring buffer set up by Init; the streaming itself comes
+// with music).
+struct OrbMusic {
+  BYTE* Buffer;        // 64 KB ring
+  BYTE* SecondHalf;    // Buffer + 0x8000
+  INT State;
+  AXVPB* Voice;
+  INT ReadPending;
+  INT FillHalf;
+  INT Handle;          // -1 when none
+};
+
+class UOrbAudioSubsystem : public UAudioSubsystem {
+  DECLARE_CLASS(UOrbAudioSubsystem, UAudioSubsystem, CLASS_Config, "OrbAudio")
+
+public:
+  static constexpr DWORD ReverseStereo = 0x80000000u;
+  static constexpr DWORD Monaural = 0x40000000u;
+
+  UViewport* Viewport;
+  ALevelInfo* LevelInfo;
+  INT Initialized;
+  DWORD OptionFlags;  // ReverseStereo, Monaural: declared, not acted on
+  DOUBLE LastTime;
+  OrbVoice Voices[ORB_AUDIO_VOICES];
+  TArray<USound*> RegisteredSounds;
+  TMultiMap<FName, UCue*> CueMap;
+  INT MusicHandleCounter;
+  OrbMusic Music[ORB_AUDIO_MUSIC_STREAMS];
+  FLOAT MasterVolume;
+  FLOAT CategoryVolume[4];
+  FLOAT CategoryFadeTime[4];
+  FLOAT CategoryFadeDuration[4];
+  BYTE CategoryState[4];
+  BYTE DuckState;
+  SBYTE PauseDepth;
+  BYTE DuckActive;
+  FLOAT DuckTime;
+  FLOAT DuckDuration;
+  FLOAT CinematicFadeInTime;
+  FLOAT CinematicFadeOutTime;
+  FLOAT DuckGain;
+  INT GameRunning;
+  INT MenuPaused;
+  INT StreamsRunning;
+  INT StreamsMenuPaused;
+  FLOAT GlobalFadeTime;
+  FLOAT GlobalFadeDuration;
+  BYTE GlobalFadeMode;
+  TArray<OrbAsyncBufferInfo*> PendingLoads;
+  TArray<USound*> ResidentSounds;
+  BYTE* Block;  // the block Init took
+
+  UOrbAudioSubsystem();
+  void StaticConstructor();
+  virtual ~UOrbAudioSubsystem() { ConditionalDestroy(); }
+
+  // UObject
+  void Destroy() override;
+  void Serialize(FArchive& Ar) override;
+  void ShutdownAfterError() override;
+  void PostEditChange() override;
+
+  // UAudioSubsystem
+  UBOOL Init() override;
+  void SetViewport(UViewport* Viewport) override;
+  void Update(FSceneNode* SceneNode) override;
+  void RegisterSound(USound* Sound, INT Flags) override;
+  UCue* RegisterSoundCue(USound* Sound) override;
+  void RegisterSoundCue(UCue* Cue, INT bReplace) override;
+  void UnregisterSound(USound* Sound) override;
+  void UnregisterSoundCue(UCue* Cue) override;
+  INT PlaySound(AActor* Actor, INT Id, USound* Sound, FVector Location, FLOAT Volume, FLOAT Radius, FLOAT Pitch,
+                INT Flags, FLOAT FadeInTime, FLOAT ExtraFloat, INT ViewportIndex, INT bLipSync, INT Handle,
+                INT ExtraInt, FName Tag) override;
+  UBOOL StopSound(AActor* Actor, USound* Sound) override;
+  INT StopSoundHandle(INT Handle, FLOAT FadeTime) override;
+  UBOOL StopSoundName(AActor* Actor, FString Name) override;
+  void StopAllSounds(FLOAT FadeTime) override;
+  void NoteDestroy(AActor* Actor) override;
+  UViewport* GetViewport() override { return Viewport; }
+  void CleanUp() override;
+  INT GetNumRegisteredSounds() override { return RegisteredSounds.Num(); }
+
+  // Cues (Sound cues).
+  void GetSoundCueProperties(USound* Sound, FLOAT& Volume, FLOAT& Radius, FLOAT& Pitch);
+  FLOAT GetSoundCueRadius(USound* Sound);
+
+  // Loading a sound's data.
+  void RequestAsyncSoundLoad(USound* Sound, OrbVoice* Request);
+  void CheckAsyncSounds(INT bFlush);
+  void AsyncSoundIsLoaded(OrbAsyncBufferInfo* Info, INT bFlush);
+  void AsyncSoundIsUnloaded(USound* Sound);
+
+  // Voices.
+  void StartPlayingVoice(OrbVoice* Request);
+  // Sets an AX voice up from a DSPADPCM header that lies right before its data
+  // (DataBytes long, header included); false when the header's addresses lie
+  // outside the data.
+  UBOOL InitializeVoiceParameterBlocks(AXVPB* Voice, const BYTE* Header, INT DataBytes, INT bStream, FLOAT Pitch);
+  void StartNewSounds();
+  void UpdateActiveSounds(FLOAT DeltaTime);
+  FLOAT GetCategorizedVolume(INT Flags);
+
+  // Stopping (the audio frame).
+  void StopVoice(INT Index, FLOAT FadeTime);
+  void DropVoice(INT Index);
+
+private:
+  void Shutdown(UBOOL bAfterError);
+  // Cancels a pending play (its finished load starts nothing).
+  static void CancelPendingPlay(OrbAsyncBufferInfo* Info) { Info->Voice.PauseCount -= 16; }
+};
+
+// Shared computations of the device.
+// 0.1 dB of a linear level: round(200 / ln 10 × ln v) + 60, within -904..60.
+INT VolumeFloatToDB(FLOAT Volume);
+// 30 for ambient sounds, else 1 + 29 × the level.
+INT GetSoundPriority(INT Flags, FLOAT Volume);
+// The level of a fade: 1 without one, T / D fading in, 1 - T / D fading out.
+FLOAT GetFadeVolume(INT Mode, FLOAT Time, FLOAT Duration);
+// Volume × (1 - distance / Radius) from the viewport's listener (the view target
+// of its player controller, else the controller); negative beyond the radius.
+FLOAT GetAttenuatedVolume(UViewport* Viewport, const FVector& Location, INT Flags, FLOAT Volume, FLOAT Radius);
+
+// The AX drop callback and the audio-frame callback.
+void SoundDroppedCallback(void* Voice);
+void AudioFrameCallback();
+
+// The voices stopped at once, waiting for the callback to silence and free
+// them: two lists, the active one receiving new stops. Guarded by the
+// interrupt lock.
+struct FOrbPendingStops {
+  AXVPB* Voices[2][ORB_AUDIO_VOICES];
+  INT Count[2];
+  INT Active;
+};
+extern FOrbPendingStops GOrbPendingStops;
+
+// Registers the package's classes; returns how many.
+INT RegisterOrbAudioClasses();

@@ -1,0 +1,517 @@
+// Movement physics in a box room: the mode change, turning, falling and
+// landing, walking and its ledges, projectiles, trailers, movers, spider
+// pawns, swimming out of water, and crouching.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Core/Object/Class.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Actors/Pawn.h"
+#include "Engine/Game/Level.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/MoveTestDoubles.h"
+#include "Tests/Support/Engine/PhysicsTestDoubles.h"
+#include "Tests/Support/Engine/SpawnMoveTestDoubles.h"
+
+namespace {
+
+INT Logged(const std::string& Line) { return (INT)std::count(GCollisionLog.begin(), GCollisionLog.end(), Line); }
+INT Position(const std::string& Line) {
+  return (INT)(std::find(GCollisionLog.begin(), GCollisionLog.end(), Line) - GCollisionLog.begin());
+}
+
+class ActorPhysicsTest : public FEngineLevelTest {
+public:
+  APhysicsVolume* Volume = nullptr;
+
+  void SetUp() override {
+    FEngineLevelTest::SetUp();
+    Info->ActorFlags |= AActor::bLevelGeometry;
+    Info->KillZ = -100000.f;
+    // Everything lies in zone 1, the level's.
+    Model->AddZone(FBox(FVector(-100000, -100000, -100000), FVector(100000, 100000, 100000)), 1, nullptr);
+    Volume = (APhysicsVolume*)Make(APhysicsVolume::StaticClass(), "Air");
+    Volume->Gravity = FVector(0, 0, -950);
+    Volume->TerminalVelocity = 4000.f;
+    Volume->GroundFriction = 8.f;
+    Info->CurrentPhysicsVolume = Volume;
+  }
+
+  // An actor that may move and collides with the world, in the room's air.
+  template <class T>
+  T* Mobile(UClass* Class, const TCHAR* Name, const FVector& Location, FLOAT Radius = 20.f, FLOAT Height = 40.f) {
+    T* A = (T*)Place(Class, Name, Location, Radius, Height);
+    A->ActorFlags2 |= AActor::bMoveAllowed | AActor::bCollidesWithWorld;
+    A->CurrentPhysicsVolume = Volume;
+    A->Region = FPointRegion{Info, 0, 1};
+    A->Mass = 100.f;
+    return A;
+  }
+
+  // A pawn with a controller, set up to walk at 300 units per second.
+  APawn* Walker(const FVector& Location, AController* Controller = nullptr) {
+    APawn* Pawn = Mobile<APawn>(ATestEventPawn::StaticClass(), "Walker", Location);
+    if (!Controller)
+      Controller = (AController*)Make(ATestEventController::StaticClass(), "Mind");
+    Controller->Pawn = Pawn;
+    Controller->XLevel = Level;
+    Controller->LevelInfo = Info;
+    Pawn->Controller = Controller;
+    Pawn->HitPoints = 100;
+    Pawn->GroundSpeed = 300.f;
+    Pawn->AirSpeed = 300.f;
+    Pawn->WaterSpeed = 200.f;
+    Pawn->AccelRate = 2048.f;
+    Pawn->TargetSpeedScale = 1.f;
+    Pawn->SpeedScale = 1.f;
+    Pawn->SpeedLimitScale = 1.f;
+    Pawn->StrafeSpeedScale = 1.f;
+    Pawn->BackwardSpeedScale = 1.f;
+    Pawn->WalkingPct = 0.5f;
+    Pawn->CrouchedPct = 0.5f;
+    Pawn->BrakingFactor = 1.f;
+    Pawn->CrouchRadius = 20.f;
+    Pawn->CrouchHeight = 25.f;
+    Pawn->ProneRadius = 20.f;
+    Pawn->ProneHeight = 10.f;
+    return Pawn;
+  }
+
+  // A floor whose top is at Z = Top over X from MinX to MaxX.
+  void Floor(FLOAT Top, FLOAT MinX = -2000.f, FLOAT MaxX = 2000.f) {
+    Model->AddSolid(FBox(FVector(MinX, -2000, Top - 100.f), FVector(MaxX, 2000, Top)));
+  }
+
+  // Runs the actor's physics for Ticks ticks of DeltaSeconds.
+  void Run(AActor* Actor, INT Ticks, FLOAT DeltaSeconds = 0.05f) {
+    for (INT i = 0; i < Ticks && !Actor->IsPendingKill(); i++)
+      Actor->performPhysics(DeltaSeconds);
+  }
+};
+
+// The mode change and turning.
+
+struct FTurnCase {
+  INT Current, Desired, Rate;
+  UBOOL bFixedDirection;
+  INT Expected;
+};
+
+class FixedTurnTest : public ActorPhysicsTest, public testing::WithParamInterface<FTurnCase> {};
+
+TEST_P(FixedTurnTest, TurnsTowardsTheDesiredAngleByTheRate) {
+  const FTurnCase& Case = GetParam();
+  AActor* A = Mobile<AActor>(ATestEventActor::StaticClass(), "Turner", FVector(0, 0, 0));
+  A->ActorFlags3 |= AActor::bTurnToFocus;
+  if (Case.bFixedDirection)
+    A->ActorFlags3 |= AActor::bFixedRotationDir;
+  EXPECT_EQ(A->fixedTurn(Case.Current, Case.Desired, Case.Rate), Case.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Angles, FixedTurnTest,
+    testing::Values(FTurnCase{65000, 500, 1000, 0, 464},      // across 0, the full rate
+                    FTurnCase{100, 200, -50, 1, 50},          // a fixed direction turns the long way
+                    FTurnCase{100, 200, 500, 0, 200},         // stops at the desired angle
+                    FTurnCase{200, 100, 30, 0, 170},          // the shorter way down
+                    FTurnCase{100, 65500, 40, 0, 60},         // the shorter way is across 0
+                    FTurnCase{1000, 1000, 0, 0, 1000},        // no rate, no turn
+                    FTurnCase{65000, 100, 1000, 1, 100}));    // a fixed direction reaching its goal
+
+TEST_F(ActorPhysicsTest, SettingTheCurrentModeChangesNothingAndLeavingForRestStopsTheActor) {
+  AActor* A = Mobile<AActor>(ATestEventActor::StaticClass(), "Thing", FVector(0, 0, 0));
+  A->PhysicsMode = PHYS_Flying;
+  A->Velocity = FVector(10, 0, 0);
+  A->setPhysics(PHYS_Flying);
+  EXPECT_EQ(A->Velocity, FVector(10, 0, 0));
+  A->setPhysics(PHYS_None);
+  EXPECT_EQ(A->PhysicsMode, PHYS_None);
+  EXPECT_EQ(A->Velocity, FVector(0, 0, 0));
+}
+
+TEST_F(ActorPhysicsTest, AnUnseenRotatingActorIsFrozenButAMoverStillTurnsUntilTwoSeconds) {
+  Info->ElapsedTime = 10.f;
+  AActor* A = Mobile<AActor>(ATestEventActor::StaticClass(), "Spinner", FVector(0, 0, 0));
+  AActor* Waiting = Mobile<AActor>(ATestEventActor::StaticClass(), "Waiting", FVector(500, 0, 0));
+  AMover* M = Mobile<AMover>(ATestPhysicsMover::StaticClass(), "Door", FVector(-500, 0, 0));
+  for (AActor* Each : {(AActor*)A, (AActor*)M}) {
+    Each->PhysicsMode = PHYS_Rotating;
+    Each->ActorFlags3 |= AActor::bFixedRotationDir;
+    Each->RotationRate = FRotator(0, 1000, 0);
+    Each->LastRenderedTime = 8.5f;
+    Each->PendingTouch = Waiting;
+  }
+  A->performPhysics(0.1f);
+  EXPECT_EQ(A->Rotation.Yaw, 0);
+  EXPECT_EQ(Logged("Waiting.PostTouch(Spinner)"), 0);
+  EXPECT_EQ(A->PendingTouch, Waiting);
+  M->performPhysics(0.1f);
+  EXPECT_EQ(M->Rotation.Yaw, 100);
+  EXPECT_EQ(Logged("Waiting.PostTouch(Door)"), 1);
+  EXPECT_EQ(M->PendingTouch, nullptr);
+  // Flagged to skip, it stops once unseen for 2 seconds.
+  M->MoverFlags |= AMover::bSkipRotationWhenUnseen;
+  M->performPhysics(0.1f);
+  EXPECT_EQ(M->Rotation.Yaw, 200);
+  M->LastRenderedTime = 8.f;
+  M->performPhysics(0.1f);
+  EXPECT_EQ(M->Rotation.Yaw, 200);
+}
+
+TEST_F(ActorPhysicsTest, AutonomousPhysicsQuantisesTheVelocityToTenths) {
+  UClass* Class = MakeTestScriptClass("PhysicsScriptActor", AActor::StaticClass());
+  AActor* A = Mobile<AActor>(Class, "Autonomous", FVector(0, 0, 0));
+  A->Velocity = FVector(1.26f, -0.34f, 0.05f);
+  UFunction* Native = AActor::StaticClass()->GetDefaultObject()->FindFunction(FName("AutonomousPhysics"));
+  ASSERT_NE(Native, nullptr);
+  Eval<UIntProperty, INT>(A, Class, [&](FScriptAssembler& S) { S.FinalFunction(O(Native)).FloatConst(0.1f).EndParms(); });
+  EXPECT_NEAR(A->Velocity.X, 1.2f, 1e-6f);
+  EXPECT_NEAR(A->Velocity.Y, -0.3f, 1e-6f);
+  EXPECT_EQ(A->Velocity.Z, 0.f);
+}
+
+// Falling and landing.
+
+class FallTest : public ActorPhysicsTest, public testing::WithParamInterface<FLOAT> {};
+
+TEST_P(FallTest, TheFirstSubStepFromRestUsesTheMidStepVelocity) {
+  AActor* A = Mobile<AActor>(ATestEventActor::StaticClass(), "Rock", FVector(0, 0, 1000), 10.f, 10.f);
+  A->Mass = GetParam();
+  A->PhysicsMode = PHYS_Falling;
+  A->physFalling(0.05f, 0);
+  EXPECT_NEAR(A->Location.Z, 1000.f - 1.1875f, 1e-3f);
+  EXPECT_NEAR(A->Velocity.Z, -47.5f, 1e-3f);
+}
+
+// A mass of 0 leaves buoyancy out rather than dividing by it.
+INSTANTIATE_TEST_SUITE_P(Masses, FallTest, testing::Values(100.f, 0.f));
+
+TEST_F(ActorPhysicsTest, APawnWalkingOffALedgeFallsAndLandsWalking) {
+  Floor(0.f, -2000.f, 100.f);
+  Floor(-200.f, 100.f, 2000.f);
+  APawn* Pawn = Walker(FVector(50, 0, 42.f));
+  Pawn->PhysicsMode = PHYS_Walking;
+  Pawn->PawnFlags |= APawn::bCanWalkOffLedges;
+  Pawn->Acceleration = FVector(2048, 0, 0);
+  Run(Pawn, 60);
+  EXPECT_EQ(Logged("Walker.Falling"), 1);
+  EXPECT_EQ(Logged("Walker.Landed"), 1);
+  EXPECT_LT(Position("Walker.Falling"), Position("Walker.Landed"));
+  EXPECT_EQ(Logged("Mind.NotifyLanded"), 1);
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Walking);
+  // At rest 1.9 to 2.4 above the lower floor.
+  const FLOAT Above = Pawn->Location.Z - Pawn->CollisionHeight - -200.f;
+  EXPECT_GE(Above, 1.9f);
+  EXPECT_LE(Above, 2.4f);
+}
+
+class LandingTest : public ActorPhysicsTest, public testing::WithParamInterface<INT> {};
+
+TEST_P(LandingTest, ADeadPawnLandsAtRestAndALiveOneWalks) {
+  Floor(0.f);
+  APawn* Pawn = Walker(FVector(0, 0, 100.f));
+  Pawn->HitPoints = GetParam();
+  Pawn->PhysicsMode = PHYS_Falling;
+  Run(Pawn, 40);
+  EXPECT_EQ(Logged("Walker.Landed"), 1);
+  EXPECT_EQ(Pawn->PhysicsMode, GetParam() > 0 ? PHYS_Walking : PHYS_None);
+}
+
+INSTANTIATE_TEST_SUITE_P(HitPoints, LandingTest, testing::Values(0, 100));
+
+TEST_F(ActorPhysicsTest, APawnLandingOnAnEdgeIsPutToAFreeSpotAndKeepsFalling) {
+  // A pillar under only the outer tenth of the pawn.
+  Model->AddSolid(FBox(FVector(19, -100, -100), FVector(200, 100, 0)));
+  APawn* Pawn = Walker(FVector(0, 0, 42.f));
+  Pawn->PhysicsMode = PHYS_Falling;
+  Pawn->Velocity = FVector(0, 0, -200);
+  Pawn->processLanded(FVector(19, 0, 0), FVector(0, 0, 1), Info, 0.f, 0);
+  EXPECT_EQ(Logged("Walker.Landed"), 0);
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Falling);
+  EXPECT_NE(Pawn->Location, FVector(0, 0, 42.f));
+  EXPECT_LE(std::fabs(Pawn->Velocity.X), 30.f);
+  EXPECT_LE(std::fabs(Pawn->Velocity.Y), 30.f);
+}
+
+TEST_F(ActorPhysicsTest, NotifyJumpApexComesOnceAtTheTopOfTheJump) {
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->PhysicsMode = PHYS_Falling;
+  Pawn->Velocity = FVector(0, 0, 200);
+  Pawn->Controller->ControllerFlags |= AController::bNotifyApex;
+  Run(Pawn, 10);
+  EXPECT_EQ(Logged("Mind.NotifyJumpApex"), 1);
+  EXPECT_FALSE(Pawn->Controller->ControllerFlags & AController::bNotifyApex);
+}
+
+// Walking.
+
+TEST_F(ActorPhysicsTest, BrakingEndsAtExactlyZeroAndHoldsTheCrouch) {
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->BrakingFactor = 100.f;  // 40 units per second less each step
+  Pawn->Velocity = FVector(50, 0, 0);
+  Pawn->calcVelocity(FVector(1, 0, 0), 0.05f, 300.f, 8.f, 0, 1, 0);
+  EXPECT_NEAR(Pawn->Velocity.X, 10.f, 1e-4f);
+  EXPECT_FALSE(Pawn->PawnFlags & APawn::bHoldCrouch);
+  Pawn->calcVelocity(FVector(1, 0, 0), 0.05f, 300.f, 8.f, 0, 1, 0);
+  EXPECT_EQ(Pawn->Velocity, FVector(0, 0, 0));
+  EXPECT_TRUE(Pawn->PawnFlags & APawn::bHoldCrouch);
+}
+
+TEST_F(ActorPhysicsTest, APlayerPawnNeverOutrunsItsControllersAcceleration) {
+  AController* Player = (AController*)Make(ATestRecordingPlayer::StaticClass(), "Player");
+  APawn* Pawn = Walker(FVector(0, 0, 0), Player);
+  Pawn->GroundSpeed = 600.f;
+  for (INT i = 0; i < 40; i++) {
+    Pawn->Acceleration = FVector(120, 160, 0);  // length 200
+    Pawn->calcVelocity(FVector(0.6f, 0.8f, 0), 0.05f, Pawn->GroundSpeed, 8.f, 0, 1, 0);
+    EXPECT_LE(Pawn->Velocity.Size2D(), 200.f + 1e-3f);
+  }
+  EXPECT_NEAR(Pawn->Velocity.Size2D(), 200.f, 1e-2f);
+}
+
+TEST_F(ActorPhysicsTest, WalkingBackwardsIsLimitedByTheBackwardScale) {
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->BackwardSpeedScale = 0.5f;
+  for (INT i = 0; i < 40; i++) {
+    Pawn->Acceleration = FVector(-2048, 0, 0);
+    Pawn->calcVelocity(FVector(-1, 0, 0), 0.05f, 300.f, 8.f, 0, 1, 0);
+  }
+  EXPECT_NEAR(Pawn->Velocity.X, -150.f, 1e-2f);
+}
+
+struct FLedgeCase {
+  UBOOL bCanWalkOffLedges;
+  UBOOL bCrouched;
+};
+
+class LedgeTest : public ActorPhysicsTest, public testing::WithParamInterface<FLedgeCase> {};
+
+TEST_P(LedgeTest, APawnThatMayNotFallStaysAtTheStartOfTheTick) {
+  Floor(0.f, -2000.f, 30.f);
+  APawn* Pawn = Walker(FVector(25, 0, 42.f));
+  Pawn->PhysicsMode = PHYS_Walking;
+  if (GetParam().bCanWalkOffLedges)
+    Pawn->PawnFlags |= APawn::bCanWalkOffLedges;
+  if (GetParam().bCrouched)
+    Pawn->PawnFlags |= APawn::bCrouched;
+  Pawn->Velocity = FVector(300, 0, 0);
+  Pawn->Acceleration = FVector(2048, 0, 0);
+  const FVector Start = Pawn->Location;
+  Pawn->physWalking(0.2f, 0);
+  EXPECT_EQ(Pawn->Location, Start);
+  EXPECT_EQ(Pawn->Velocity, FVector(0, 0, 0));
+  EXPECT_EQ(Pawn->Controller->MoveTimeLeft, -1.f);
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Walking);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LedgeTest, testing::Values(FLedgeCase{0, 0}, FLedgeCase{1, 1}));
+
+TEST_F(ActorPhysicsTest, APawnSwimmingOutOfWaterLeavesWithAJumpAndFalls) {
+  APhysicsVolume* Water = (APhysicsVolume*)Make(APhysicsVolume::StaticClass(), "Water");
+  Water->PhysicsVolumeFlags |= APhysicsVolume::bWaterVolume;
+  Water->Gravity = FVector(0, 0, -950);
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->PhysicsMode = PHYS_Swimming;
+  Pawn->CurrentPhysicsVolume = Water;  // the next move finds the air
+  Pawn->Velocity = FVector(200, 0, 120);
+  Pawn->WaterSpeed = 1000.f;
+  Pawn->physSwimming(0.01f, 0);
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Falling);
+  EXPECT_NEAR(Pawn->Velocity.Z, 40.f + 0.4f * 200.f, 0.5f);
+}
+
+// Projectiles, trailers, movers and spiders.
+
+TEST_F(ActorPhysicsTest, ABouncingProjectileGetsTimeBackForTwoBouncesATick) {
+  Model->AddSolid(FBox(FVector(30, -100, -100), FVector(60, 100, 100)));
+  AProjectile* P = Mobile<AProjectile>(ATestPhysicsProjectile::StaticClass(), "Shell", FVector(0, 0, 0), 5.f, 5.f);
+  P->PhysicsMode = PHYS_Projectile;
+  P->ActorFlags3 |= AActor::bBounce;
+  P->Velocity = FVector(1000, 0, 0);  // HitWall leaves it heading into the wall
+  P->physProjectile(0.1f, 0);
+  EXPECT_EQ(Logged("Shell.HitWall"), 3);
+}
+
+// The pass itself needs a collision hash whose line traces skip actors that
+// do not stop them (the stand-in hash stops a zero-size move at every
+// blocking actor), so the shrink is asked directly here.
+TEST_F(ActorPhysicsTest, AZeroCollisionProjectileShrinksForAnActorAndRegainsItsSizeOnceClearOfIt) {
+  AActor* Post = Place(ATestEventActor::StaticClass(), "Post", FVector(100, 0, 0), 10.f, 50.f);
+  AActor* Wall = Place(ATestEventActor::StaticClass(), "Wall", FVector(-100, 0, 0), 10.f, 50.f);
+  Wall->ActorFlags3 |= AActor::bTraceBlocking;
+  AProjectile* P = Mobile<AProjectile>(ATestPhysicsProjectile::StaticClass(), "Bolt", FVector(0, 0, 0), 5.f, 5.f);
+  AActor* Defaults = (AActor*)P->GetClass()->GetDefaultObject();
+  Defaults->CollisionRadius = 5.f;
+  Defaults->CollisionHeight = 5.f;
+  P->PhysicsMode = PHYS_Projectile;
+  EXPECT_FALSE(P->ShrinkCollision(Post)) << "not flagged to switch";
+  P->ProjectileFlags |= AProjectile::bSwitchToZeroCollision;
+  EXPECT_FALSE(P->ShrinkCollision(Wall)) << "what stops line traces is never passed";
+  EXPECT_TRUE(P->ShrinkCollision(Post));
+  EXPECT_EQ(P->ZeroCollider, Post);
+  EXPECT_EQ(P->CollisionRadius, 0.f);
+  EXPECT_EQ(P->CollisionHeight, 0.f);
+  EXPECT_FALSE(P->ShrinkCollision(Post)) << "already at zero size";
+  // Not touching it, the next tick starts at full size again.
+  P->Velocity = FVector(0, 0, 0);
+  P->physProjectile(0.05f, 0);
+  EXPECT_EQ(P->ZeroCollider, nullptr);
+  EXPECT_EQ(P->CollisionRadius, 5.f);
+  EXPECT_EQ(P->CollisionHeight, 5.f);
+}
+
+TEST_F(ActorPhysicsTest, ATrailerOfDrawTypeOneSitsMassUnitsBehindItsOwner) {
+  AActor* Owner = Mobile<AActor>(ATestEventActor::StaticClass(), "Leader", FVector(100, 50, 0));
+  Owner->Rotation = FRotator(0, 16384, 0);  // facing +Y
+  AActor* T = Mobile<AActor>(ATestEventActor::StaticClass(), "Tail", FVector(0, 0, 0));
+  T->SetCollision(0, 0, 0);
+  T->Owner = Owner;
+  T->DrawType = 1;
+  T->Mass = 10.f;
+  T->ActorFlags |= AActor::bTrailerUsesOwnerRotation;
+  T->PhysicsMode = PHYS_Trailer;
+  T->performPhysics(0.05f);
+  EXPECT_NEAR(T->Location.X, 100.f, 1e-3f);
+  EXPECT_NEAR(T->Location.Y, 40.f, 1e-3f);
+}
+
+TEST_F(ActorPhysicsTest, AMoverReachesItsKeyRaisesKeyFrameReachedAndRests) {
+  AMover* M = Mobile<AMover>(ATestPhysicsMover::StaticClass(), "Lift", FVector(0, 0, 0));
+  M->SetCollision(0, 0, 0);
+  M->PhysicsMode = PHYS_MovingBrush;
+  M->CurrentKey = 1;
+  M->KeyOffsets[1] = FVector(0, 0, 100);
+  M->BaseLocation = FVector(0, 0, 0);
+  M->PrevLocation = FVector(0, 0, 0);
+  M->MoveAlpha = 0.5f;
+  M->MoveRate = 2.f;
+  M->ActorFlags3 |= AActor::bInterpolating;
+  M->physMovingBrush(0.4f);
+  EXPECT_EQ(M->MoveAlpha, 1.f);
+  EXPECT_FALSE(M->ActorFlags3 & AActor::bInterpolating);
+  EXPECT_EQ(Logged("Lift.KeyFrameReached"), 1);
+  EXPECT_NEAR(M->Location.Z, 100.f, 1e-3f);
+  // Key 30 is key 23.
+  M->CurrentKey = 30;
+  M->KeyOffsets[23] = FVector(50, 0, 0);
+  M->PrevLocation = M->Location;
+  M->MoveAlpha = 0.f;
+  M->ActorFlags3 |= AActor::bInterpolating;
+  M->physMovingBrush(1.f);
+  EXPECT_NEAR(M->Location.X, 50.f, 1e-3f);
+  EXPECT_NEAR(M->Location.Z, 0.f, 1e-3f);
+}
+
+TEST_F(ActorPhysicsTest, ASpiderPawnWithNoSurfaceNearbyFalls) {
+  APawn* Pawn = Walker(FVector(0, 0, 500));
+  Pawn->PhysicsMode = PHYS_Spider;
+  Pawn->GroundNormal = FVector(0, 0, 0);
+  Pawn->physSpider(0.05f, 0);
+  EXPECT_EQ(Logged("Walker.Falling"), 1);
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Falling);
+}
+
+TEST_F(ActorPhysicsTest, APawnInALadderVolumeClimbsItAndHangsStillWithoutAcceleration) {
+  ALadderVolume* Ladder = (ALadderVolume*)Make(ALadderVolume::StaticClass(), "Ladder");
+  Ladder->Gravity = Volume->Gravity;
+  Info->CurrentPhysicsVolume = Ladder;  // every point lies in the ladder
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->SetZone(0, 0);
+  EXPECT_EQ(Pawn->ClimbedLadder, Ladder);
+  Pawn->PhysicsMode = PHYS_Ladder;
+  Pawn->Velocity = FVector(10, 0, 0);
+  Pawn->physLadder(0.1f, 0);
+  EXPECT_EQ(Pawn->Velocity, FVector(0, 0, 0));
+  EXPECT_EQ(Pawn->Location, FVector(0, 0, 0));
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Ladder);
+}
+
+TEST_F(ActorPhysicsTest, ClimbingOffALadderTopEndsThreeUnitsIntoItAndWalks) {
+  ALadderVolume* Ladder = (ALadderVolume*)Make(ALadderVolume::StaticClass(), "Ladder");
+  Ladder->FacingDir = FVector(1, 0, 0);
+  Ladder->ClimbDir = FVector(0, 0, 1);
+  Ladder->LadderFlags |= ALadderVolume::bSkipLadderProbes;
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->LadderSpeed = 200.f;
+  Pawn->PhysicsMode = PHYS_Ladder;
+  Pawn->ClimbedLadder = Ladder;  // the climb move finds the air and leaves it
+  Pawn->Acceleration = FVector(0, 0, 2048);
+  Pawn->physLadder(0.1f, 0);
+  EXPECT_EQ(Pawn->ClimbedLadder, nullptr);
+  EXPECT_NEAR(Pawn->Location.X, 3.f, 1e-3f);
+  EXPECT_NEAR(Pawn->Location.Y, 0.f, 1e-3f);
+  EXPECT_NEAR(Pawn->Location.Z, 0.f, 1e-3f);
+  EXPECT_EQ(Pawn->PhysicsMode, PHYS_Walking);
+}
+
+// Crouching.
+
+TEST_F(ActorPhysicsTest, CrouchingAtTheCrouchSizeDoesNothing) {
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->SetCollisionSize(Pawn->CrouchRadius, Pawn->CrouchHeight);
+  Pawn->Crouch(0);
+  EXPECT_FALSE(Pawn->PawnFlags & APawn::bCrouched);
+  EXPECT_EQ(Logged("Walker.StartCrouch"), 0);
+  EXPECT_EQ(Pawn->Location, FVector(0, 0, 0));
+}
+
+TEST_F(ActorPhysicsTest, CrouchingKeepsTheFeetAndOffsetsTheMesh) {
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Pawn->Crouch(0);
+  EXPECT_TRUE(Pawn->PawnFlags & APawn::bCrouched);
+  EXPECT_EQ(Logged("Walker.StartCrouch"), 1);
+  EXPECT_EQ(Pawn->CollisionHeight, 25.f);
+  EXPECT_NEAR(Pawn->Location.Z, -15.f, 1e-3f);
+  EXPECT_EQ(Pawn->PivotOffset, FVector(0, 0, 15.f));
+}
+
+TEST_F(ActorPhysicsTest, AWiderCrouchBesideABlockingActorIsRefused) {
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  Place(ATestEventActor::StaticClass(), "Wall", FVector(55, 0, 0), 30.f, 40.f);
+  Pawn->CrouchRadius = 30.f;
+  Pawn->PivotOffset = FVector(0, 0, 5);
+  Pawn->Crouch(0);
+  EXPECT_FALSE(Pawn->PawnFlags & APawn::bCrouched);
+  EXPECT_EQ(Pawn->CollisionRadius, 20.f);
+  EXPECT_EQ(Pawn->CollisionHeight, 40.f);
+  EXPECT_EQ(Pawn->PivotOffset, FVector(0, 0, 0));
+  EXPECT_EQ(Logged("Walker.StartCrouch"), 0);
+}
+
+TEST_F(ActorPhysicsTest, StandingUpUnderALowCeilingStaysCrouched) {
+  APawn* Pawn = Walker(FVector(0, 0, 0));
+  AActor* Defaults = (AActor*)Pawn->GetClass()->GetDefaultObject();
+  Defaults->CollisionRadius = 20.f;
+  Defaults->CollisionHeight = 40.f;
+  Pawn->Crouch(0);
+  Place(ATestEventActor::StaticClass(), "Ceiling", FVector(0, 0, 40), 50.f, 10.f);
+  Pawn->UnCrouch(0);
+  EXPECT_TRUE(Pawn->PawnFlags & APawn::bCrouched);
+  EXPECT_EQ(Pawn->CollisionHeight, 25.f);
+  EXPECT_EQ(Logged("Walker.EndCrouch"), 0);
+}
+
+TEST_F(ActorPhysicsTest, ATimedCrouchStandsUpInTheTickThatUsesItUp) {
+  Floor(-25.f);
+  APawn* Pawn = Walker(FVector(0, 0, 17.f));
+  AActor* Defaults = (AActor*)Pawn->GetClass()->GetDefaultObject();
+  Defaults->CollisionRadius = 20.f;
+  Defaults->CollisionHeight = 40.f;
+  Pawn->PhysicsMode = PHYS_Walking;
+  Pawn->PawnFlags |= APawn::bCrouchRequest | APawn::bHoldCrouch | APawn::bTimedCrouch;
+  Pawn->CrouchTimer = 0.5f;
+  Pawn->performPhysics(0.25f);
+  ASSERT_TRUE(Pawn->PawnFlags & APawn::bCrouched);
+  // The timer runs once the pawn is crouched.
+  Pawn->performPhysics(0.25f);
+  EXPECT_TRUE(Pawn->PawnFlags & APawn::bCrouched);
+  Pawn->performPhysics(0.25f);
+  EXPECT_FALSE(Pawn->PawnFlags & APawn::bCrouchRequest);
+  EXPECT_FALSE(Pawn->PawnFlags & APawn::bCrouched);
+  EXPECT_EQ(Logged("Walker.EndCrouch"), 1);
+}
+
+}  // namespace

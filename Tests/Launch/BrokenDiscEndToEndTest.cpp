@@ -1,0 +1,113 @@
+// Broken discs: a run that cannot give the player a level stops with a line
+// naming the map and why, status 1, and no frame; a damaged script package of
+// native classes stops naming its file. A missing or broken start map on a disc
+// whose "Entry" loads runs on in "Entry".
+#include "Tests/Launch/VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+struct FBrokenDisc {
+  const char* What;
+  std::function<void(const FTempDir&)> Break;
+  // The line (or its start) the run stops with.
+  std::string Stop;
+};
+
+void PrintTo(const FBrokenDisc& C, std::ostream* Os) { *Os << C.What; }
+
+std::string Cut(const FTempDir& Disc, const std::string& File, size_t Keep) {
+  const std::string Bytes = Disc.ReadFile(File);
+  return Bytes.substr(0, Keep < Bytes.size() ? Keep : Bytes.size());
+}
+
+// Bytes that tell their position, for a file of noise.
+std::string Noise(size_t Length) {
+  std::string Out(Length, '\0');
+  for (size_t i = 0; i < Length; ++i) Out[i] = char((i * 131 + 7) ^ (i >> 3));
+  return Out;
+}
+
+const std::string NoMenuLevel = "Exit: No level to run: map Menu_map ";
+
+const FBrokenDisc BrokenDiscs[] = {
+    {"an empty folder", [](const FTempDir&) {},
+     NoMenuLevel + "is not on the disc, and map Entry is not on the disc"},
+    {"a folder of other files",
+     [](const FTempDir& Disc) { Disc.WriteFile("System/Readme.txt", "not a disc"); },
+     NoMenuLevel + "is not on the disc, and map Entry is not on the disc"},
+    {"no Engine.u", [](const FTempDir& Disc) { std::filesystem::remove(Disc.Path() + "/System/Engine.u"); },
+     NoMenuLevel + "does not load from ../Maps/Menu_map.zulmap, and map Entry does not load from "
+                   "../Maps/Entry.zulmap"},
+    {"an empty Engine.u", [](const FTempDir& Disc) { Disc.WriteFile("System/Engine.u", ""); },
+     NoMenuLevel + "does not load from ../Maps/Menu_map.zulmap, and map Entry does not load from "
+                   "../Maps/Entry.zulmap"},
+    {"a truncated Engine.u",
+     [](const FTempDir& Disc) { Disc.WriteFile("System/Engine.u", Cut(Disc, "System/Engine.u", 3000)); },
+     NoMenuLevel + "does not load from ../Maps/Menu_map.zulmap, and map Entry does not load from "
+                   "../Maps/Entry.zulmap"},
+    // The engine's classes fail for want of their parents: the file is named.
+    {"a truncated Core.u",
+     [](const FTempDir& Disc) { Disc.WriteFile("System/Core.u", Cut(Disc, "System/Core.u", 2000)); },
+     "vmo: Package file '../System/Core.u' refused: "},
+    {"a damaged Core.u",
+     [](const FTempDir& Disc) {
+       std::string Core = Disc.ReadFile("System/Core.u");
+       for (size_t i = Core.size() / 2; i < Core.size() / 2 + 64; ++i) Core[i] = char(Core[i] ^ 0x5a);
+       Disc.WriteFile("System/Core.u", Core);
+     },
+     "vmo: Package file '../System/Core.u' refused: "},
+    {"start map and Entry of noise",
+     [](const FTempDir& Disc) {
+       Disc.WriteFile("Maps/Menu_map.zulmap", Noise(5000));
+       Disc.WriteFile("Maps/Entry.zulmap", Noise(300));
+     },
+     NoMenuLevel + "does not load from ../Maps/Menu_map.zulmap, and map Entry does not load from "
+                   "../Maps/Entry.zulmap"},
+    {"start map and Entry truncated",
+     [](const FTempDir& Disc) {
+       Disc.WriteFile("Maps/Menu_map.zulmap", Cut(Disc, "Maps/Menu_map.zulmap", 400));
+       Disc.WriteFile("Maps/Entry.zulmap", Cut(Disc, "Maps/Entry.zulmap", 200));
+     },
+     NoMenuLevel + "does not load from ../Maps/Menu_map.zulmap, and map Entry does not load from "
+                   "../Maps/Entry.zulmap"},
+};
+
+class BrokenDiscEndToEndTest : public testing::TestWithParam<FBrokenDisc> {};
+
+TEST_P(BrokenDiscEndToEndTest, StopsWithStatusOneAndALineSayingWhy) {
+  FTempDir Disc, Nand;
+  if (std::string(GetParam().What) != "an empty folder" && std::string(GetParam().What) != "a folder of other files")
+    CopySampleDisc(Disc);
+  GetParam().Break(Disc);
+  FProcessResult R = RunVmo(Disc, Nand, {"--frames=2"});
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, GetParam().Stop), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("Init: Main loop"), std::string::npos) << R.Output;
+  // Not a class that failed for want of the file.
+  EXPECT_EQ(R.Output.find("does not match its native class"), std::string::npos) << R.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Discs, BrokenDiscEndToEndTest, testing::ValuesIn(BrokenDiscs));
+
+// With "Entry" on the disc, a start map that is missing or broken is replaced by
+// it, as a failed travel is: the run goes on.
+TEST(BrokenDiscEndToEndTest, AMissingOrBrokenStartMapRunsOnInEntry) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  Disc.WriteFile("Maps/DiscTestMap.zulmap", Noise(3000));
+  for (const char* Map : {"MyMissing", "DiscTestMap"}) {
+    FProcessResult R = RunVmo(Disc, Nand, {Map, "--frames=2"});
+    EXPECT_EQ(R.ExitCode, 0) << R.Output;
+    EXPECT_EQ(CountLines(R.Output, std::string("Init: Game engine initialised: map ") + Map + ", level Entry"), 1)
+        << R.Output;
+    EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 2 frames"), 1) << R.Output;
+  }
+}
+
+}  // namespace

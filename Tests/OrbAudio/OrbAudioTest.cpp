@@ -1,0 +1,531 @@
+// The Orb audio device on the host's AX: plays from a request to a running
+// voice, loads from the disc, cues, and stops through the audio-frame
+// callback. Frames run by hand (no output is chosen) under the test clock.
+#include "OrbAudio/OrbAudioSubsystem.h"
+
+#include "Core/Object/Class.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "Core/Foundation/Malloc.h"
+#include "Engine/Actors/Actor.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Client/Viewport.h"
+#include "OrbAudio/OrbAudioVoice.h"
+#include "Platform/AX/AX.h"
+#include "Platform/AX/AXOutput.h"
+#include "Platform/DVD/DVD.h"
+#include "Platform/Host/ByteOrder.h"
+#include "Platform/Host/HostSettings.h"
+#include "Platform/Host/TestClock.h"
+#include "Platform/OS/OS.h"
+#include "Core/Object/Package.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/TempDir.h"
+
+namespace {
+
+constexpr int64_t Ms = OS_TIMER_CLOCK / 1000;
+
+// A DSPADPCM header for 16-bit PCM: addresses in samples.
+std::vector<BYTE> Pcm16Header(uint32_t Samples, uint32_t Rate, bool Loop = false) {
+  std::vector<BYTE> H(SOUND_HEADER_BYTES, 0);
+  HostWriteBE32(&H[SHO_NumSamples], Samples);
+  HostWriteBE32(&H[SHO_NumNibbles], Samples);
+  HostWriteBE32(&H[SHO_SampleRate], Rate);
+  HostWriteBE16(&H[SHO_LoopFlag], Loop ? 1 : 0);
+  HostWriteBE16(&H[SHO_Format], AX_PB_FORMAT_PCM16);
+  return H;
+}
+
+std::vector<BYTE> Pcm16Data(const std::vector<int16_t>& Samples, uint32_t Rate, bool Loop = false) {
+  std::vector<BYTE> Bytes = Pcm16Header((uint32_t)Samples.size(), Rate, Loop);
+  for (int16_t S : Samples) {
+    Bytes.push_back(BYTE(uint16_t(S) >> 8));
+    Bytes.push_back(BYTE(S));
+  }
+  return Bytes;
+}
+
+// An archive that names a disc file, as a package reader does.
+class FEntryArchive : public FArchive {
+public:
+  INT Entry = INDEX_NONE;
+  INT GetOrbEntryNum() override { return Entry; }
+};
+
+}  // namespace
+
+TEST(OrbAudioVoiceTest, HeadersMustKeepTheirAddressesInsideTheirData) {
+  struct FCase {
+    const char* What;
+    uint16_t Format;
+    uint32_t Count;
+    uint32_t Current;
+    bool Loop;
+    uint32_t LoopStart;
+    INT DataBytes;
+    bool Fits;
+  };
+  const FCase Cases[] = {
+      {"ADPCM, every nibble", AX_PB_FORMAT_ADPCM, 32, 2, false, 0, 96 + 16, true},
+      {"ADPCM, one nibble past", AX_PB_FORMAT_ADPCM, 33, 2, false, 0, 96 + 16, false},
+      {"PCM16 counted in samples", AX_PB_FORMAT_PCM16, 8, 0, false, 0, 96 + 16, true},
+      {"PCM16 counted in nibbles", AX_PB_FORMAT_PCM16, 32, 0, false, 0, 96 + 16, false},
+      {"PCM8", AX_PB_FORMAT_PCM8, 16, 0, true, 15, 96 + 16, true},
+      {"loop start past the end", AX_PB_FORMAT_PCM8, 16, 0, true, 16, 96 + 16, false},
+      {"start past the end", AX_PB_FORMAT_PCM8, 16, 16, false, 0, 96 + 16, false},
+      {"unknown format", 3, 8, 0, false, 0, 96 + 16, false},
+      {"no samples", AX_PB_FORMAT_PCM8, 0, 0, false, 0, 96 + 16, false},
+      {"header only", AX_PB_FORMAT_PCM8, 1, 0, false, 0, 96, false},
+  };
+  for (const FCase& C : Cases) {
+    std::vector<BYTE> H(SOUND_HEADER_BYTES, 0);
+    HostWriteBE16(&H[SHO_Format], C.Format);
+    HostWriteBE32(&H[SHO_NumNibbles], C.Count);
+    HostWriteBE32(&H[SHO_CurrentAddress], C.Current);
+    HostWriteBE16(&H[SHO_LoopFlag], C.Loop);
+    HostWriteBE32(&H[SHO_LoopStart], C.LoopStart);
+    EXPECT_EQ(SoundHeaderFitsData(H.data(), C.DataBytes) != 0, C.Fits) << C.What;
+  }
+}
+
+TEST(OrbAudioVoiceTest, LevelsPrioritiesFadesAndConverterRatios) {
+  EXPECT_EQ(VolumeFloatToDB(1.f), 60);
+  EXPECT_EQ(VolumeFloatToDB(0.5f), 0);
+  EXPECT_EQ(VolumeFloatToDB(0.f), -904);
+  EXPECT_EQ(VolumeFloatToDB(4.f), 60);
+  EXPECT_EQ(GetSoundPriority(SF_Ambient, 0.f), 30);
+  EXPECT_EQ(GetSoundPriority(0, 0.f), 1);
+  EXPECT_EQ(GetSoundPriority(0, 1.f), 30);
+  EXPECT_EQ(GetFadeVolume(0, 1.f, 2.f), 1.f);
+  EXPECT_EQ(GetFadeVolume(1, 1.f, 4.f), 0.25f);
+  EXPECT_EQ(GetFadeVolume(2, 1.f, 4.f), 0.75f);
+  EXPECT_EQ(OrbSrcRatio(1.f, 32000), 0x10000u);
+  EXPECT_EQ(OrbSrcRatio(1.f, 16000), 0x8000u);
+  EXPECT_EQ(OrbSrcRatio(0.f, 16000), 0u);
+  EXPECT_EQ(OrbSrcRatio(2.f, 0xFFFFFFFFu), 0xFFFFFFFFu);
+}
+
+class OrbAudioTest : public FEngineLevelTest {
+public:
+  FTempDir DiscDir;
+  UOrbAudioSubsystem* Device = nullptr;
+  UViewport* Viewport = nullptr;
+  APlayerController* Player = nullptr;
+  std::vector<USound*> Sounds;
+
+  void SetUp() override {
+    FEngineLevelTest::SetUp();
+    HostUseTestClock(0);
+    HostSettings().Disc = DiscDir.Path();
+    HostDVDReset();
+    AXHostChooseOutput("");
+    Device = (UOrbAudioSubsystem*)Make(UOrbAudioSubsystem::StaticClass());
+    ASSERT_TRUE(Device->Init());
+    Viewport = (UViewport*)Make(UViewport::StaticClass());
+    Player = (APlayerController*)Make(APlayerController::StaticClass());
+    Player->Location = FVector(0, 0, 0);
+    Player->XLevel = Level;
+    Player->LevelInfo = Info;
+    Viewport->PlayerActor = Player;
+    Device->Viewport = Viewport;
+  }
+  void TearDown() override {
+    for (USound* Sound : Sounds) Sound->Data.SavedAr = nullptr;
+    if (Device) Device->ConditionalDestroy();
+    EXPECT_FALSE(AXIsInit());
+    HostDVDWaitIdle();
+    HostUseRealClock();
+    FEngineLevelTest::TearDown();
+  }
+
+  // A sound of cue Cue (a new cue of one entry, volume 1.0, pitch 1.0, radius
+  // 1000 world units unless given) whose data is loaded.
+  USound* LoadedSound(const TCHAR* Name, const std::vector<BYTE>& Bytes, const TCHAR* Cue = "TestCue",
+                      FLOAT CueRadius = 10.f, INT VolumeDb = 1) {
+    USound* Sound = (USound*)Make(USound::StaticClass(), Name);
+    Sounds.push_back(Sound);
+    FSoundData& Data = Sound->Data;
+    Data.DataSize = (INT)Bytes.size();
+    Data.DataPosition = 0;
+    Data.Header = (BYTE*)appMalloc(SOUND_HEADER_BYTES);
+    memcpy(Data.Header, Bytes.data(), SOUND_HEADER_BYTES);
+    void* Buffer = nullptr;
+    INT Offset = 0, Length = 0;
+    Data.AllocAsyncBuffer(&Buffer, &Offset, &Length);
+    memcpy(Buffer, Bytes.data(), Bytes.size());
+    Data.FinishAsyncLoad();
+    if (Cue) {
+      Sound->CueName = FName(Cue);
+      UCue* TheCue = (UCue*)Make(UCue::StaticClass(), Cue);
+      FCueSound Entry{Sound};
+      TheCue->Sounds.AddItem(Entry);
+      TheCue->VolumeDb = (BYTE)VolumeDb;
+      TheCue->PitchStep = 85;
+      TheCue->Radius = CueRadius;
+      Device->RegisterSoundCue(TheCue, 1);
+    }
+    return Sound;
+  }
+  INT Play(USound* Sound, const FVector& Location, INT Flags = 0, INT Id = 0, INT Handle = 0,
+           AActor* Actor = nullptr, FLOAT FadeIn = 0.f) {
+    return Device->PlaySound(Actor, Id, Sound, Location, 1.f, 0.f, 1.f, Flags, FadeIn, 0.f, 0, 0, Handle, 0, NAME_None);
+  }
+  // The table slots in use.
+  std::vector<INT> Busy() const {
+    std::vector<INT> Slots;
+    for (INT i = 0; i < ORB_AUDIO_VOICES; i++)
+      if (Device->Voices[i].Voice) Slots.push_back(i);
+    return Slots;
+  }
+  OrbVoice& Only() {
+    const std::vector<INT> Slots = Busy();
+    EXPECT_EQ(Slots.size(), 1u);
+    return Device->Voices[Slots.empty() ? 0 : Slots[0]];
+  }
+  void UpdateAfter(int64_t Ticks) {
+    HostAdvanceTestClock(Ticks);
+    Device->Update(nullptr);
+  }
+  // Lets every fade end and every stopped voice leave the table.
+  void Drain() {
+    UpdateAfter(100 * Ms);
+    UpdateAfter(100 * Ms);
+  }
+  // Plays until the fade-in has ended.
+  OrbVoice& PlayedToFullLevel(USound* Sound, const FVector& Location, INT Flags = 0, INT Id = 0, INT Handle = 0,
+                              AActor* Actor = nullptr) {
+    EXPECT_EQ(Play(Sound, Location, Flags, Id, Handle, Actor), 1);
+    Device->Update(nullptr);
+    UpdateAfter(60 * Ms);
+    return Only();
+  }
+};
+
+TEST_F(OrbAudioTest, AVoiceStartsSilentFadesInOverFiftyMillisecondsAndPlaysItsSamplesAsStored) {
+  std::vector<int16_t> Samples;
+  for (INT i = 0; i < 400; i++) Samples.push_back(int16_t(i * 37 - 7000));
+  USound* Sound = LoadedSound("Ramp", Pcm16Data(Samples, 32000));
+  ASSERT_EQ(Play(Sound, FVector(0, 0, 0), SF_NoPosition), 1);
+  EXPECT_EQ(Device->CategoryVolume[3], 1.f);
+  OrbVoice& V = Only();
+  EXPECT_EQ(V.CurrentDb, -904);
+  EXPECT_EQ(V.NeedsStart, 1);
+  EXPECT_EQ(V.FadeMode, 1);
+  EXPECT_FLOAT_EQ(V.FadeDuration, 0.05f);
+  EXPECT_EQ(Sound->ActiveVoices, 1);
+  EXPECT_EQ((uint32_t(V.Voice->pb.src.ratioHi) << 16) | V.Voice->pb.src.ratioLo, 0x10000u);
+  // The addresses count samples: the whole data, no more.
+  EXPECT_EQ(V.Voice->pb.addr.format, AX_PB_FORMAT_PCM16);
+  EXPECT_EQ(V.Voice->pb.addr.endAddress - V.Voice->pb.addr.currentAddress + 1, Samples.size());
+  Device->Update(nullptr);
+  EXPECT_EQ(V.NeedsStart, 0);
+  EXPECT_EQ(V.Voice->pb.state, AX_PB_STATE_RUN);
+  EXPECT_EQ(V.CurrentDb, -904);
+  UpdateAfter(25 * Ms);
+  EXPECT_EQ(V.CurrentDb, 0);  // half way: half the level
+  UpdateAfter(25 * Ms);
+  EXPECT_EQ(V.FadeMode, 0);
+  EXPECT_EQ(V.CurrentDb, 60);  // the cue's volume 1.0
+
+  // At the cue's volume 0.5 (0 dB) and centred pan the samples come out as stored.
+  USound* Half = LoadedSound("HalfRamp", Pcm16Data(Samples, 32000), "HalfCue", 10.f, -5);
+  Device->StopSound(nullptr, Sound);
+  Drain();
+  AXHostRunFrames(2);
+  ASSERT_EQ(Play(Half, FVector(0, 0, 0), SF_NoPosition), 1);
+  Device->Update(nullptr);
+  UpdateAfter(60 * Ms);
+  EXPECT_EQ(Only().CurrentDb, 0);
+  std::vector<int16_t> Out(4 * AX_FRAME_SAMPLES * 2);
+  AXHostRunFrames(4, Out.data());
+  const double Left = std::cos(std::numbers::pi * 63 / 254.0);
+  for (size_t k = 0; k + 2 < 4 * AX_FRAME_SAMPLES && k < Samples.size(); k++)
+    ASSERT_EQ(Out[2 * (k + 2)], int16_t(std::nearbyint(Samples[k] * Left))) << k;
+}
+
+TEST_F(OrbAudioTest, RequestsWithoutViewportCueNameOrHeaderAreRefused) {
+  USound* NoCue = LoadedSound("NoCue", Pcm16Data(std::vector<int16_t>(64, 100), 32000), nullptr);
+  EXPECT_EQ(Play(NoCue, FVector(0, 0, 0)), 0);
+  USound* Fine = LoadedSound("Fine", Pcm16Data(std::vector<int16_t>(64, 100), 32000));
+  Device->Viewport = nullptr;
+  EXPECT_EQ(Play(Fine, FVector(0, 0, 0)), 0);
+  Device->Viewport = Viewport;
+  EXPECT_EQ(Play(nullptr, FVector(0, 0, 0)), 0);
+  appFree(Fine->Data.Header);
+  Fine->Data.Header = nullptr;
+  EXPECT_EQ(Play(Fine, FVector(0, 0, 0)), 0);
+  EXPECT_TRUE(Busy().empty());
+}
+
+TEST_F(OrbAudioTest, ADamagedHeaderIsRefusedWithOneWarningNamingTheSound) {
+  std::vector<BYTE> Bytes = Pcm16Data(std::vector<int16_t>(64, 100), 32000);
+  HostWriteBE32(&Bytes[SHO_NumNibbles], 65);
+  USound* Sound = LoadedSound("Broken", Bytes);
+  Warn.Lines.clear();
+  EXPECT_EQ(Play(Sound, FVector(0, 0, 0)), 0);
+  EXPECT_TRUE(Busy().empty());
+  ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("Broken"), std::string::npos) << Warn.All();
+}
+
+TEST_F(OrbAudioTest, ASecondPlayOnTheSameSlotFadesTheFirstOutOverATenth) {
+  USound* Sound = LoadedSound("Loop", Pcm16Data(std::vector<int16_t>(6400, 100), 32000, true));
+  const INT Id = 5 * 16 + 2;  // slot 1
+  OrbVoice& First = PlayedToFullLevel(Sound, FVector(0, 0, 0), 0, Id);
+  const INT FirstSlot = (INT)First.Voice->index;
+  // With the no-override bit the playing voice stays and the request is refused.
+  EXPECT_EQ(Play(Sound, FVector(0, 0, 0), 0, Id | 1), 0);
+  EXPECT_EQ(Busy().size(), 1u);
+  EXPECT_EQ(Play(Sound, FVector(0, 0, 0), 0, Id), 1);
+  EXPECT_EQ(Busy().size(), 2u);
+  const OrbVoice& Old = Device->Voices[FirstSlot];
+  EXPECT_EQ(Old.FadeMode, 2);
+  EXPECT_FLOAT_EQ(Old.FadeDuration - Old.FadeTime, 0.1f);
+  // The fading-out voice no longer blocks a no-override request; the new one does.
+  EXPECT_EQ(Play(Sound, FVector(0, 0, 0), 0, Id | 1), 0);
+  Device->StopVoice((INT)Device->Voices[Busy()[0] == FirstSlot ? Busy()[1] : Busy()[0]].Voice->index, 0.f);
+  EXPECT_EQ(Play(Sound, FVector(0, 0, 0), 0, Id | 1), 1);
+}
+
+TEST_F(OrbAudioTest, SlotFourPlaysAtPriorityThirtyAndTheRadiusBoundsTheStart) {
+  USound* Sound = LoadedSound("Hum", Pcm16Data(std::vector<int16_t>(6400, 100), 32000));
+  ASSERT_EQ(Play(Sound, FVector(990, 0, 0), 0, 3 * 16 + 8), 1);
+  EXPECT_EQ(Sound->Radius, 1000.f);  // the cue's 10 × 100, taken at registration
+  EXPECT_EQ(Only().Voice->priority, 30u);
+  EXPECT_TRUE(Only().Flags & SF_Ambient);
+  Device->StopSound(nullptr, nullptr);
+  Drain();
+  EXPECT_TRUE(Busy().empty());
+  ASSERT_EQ(Play(Sound, FVector(0, 1000, 0)), 1);  // exactly at the radius: level 0
+  EXPECT_EQ(Only().CurrentDb, -904);
+  EXPECT_EQ(Only().Voice->priority, 1u);
+  Device->StopAllSounds(0.f);
+  Drain();
+  EXPECT_EQ(Play(Sound, FVector(0, 1000.5f, 0)), 1);  // accepted, not started
+  EXPECT_TRUE(Busy().empty());
+}
+
+TEST_F(OrbAudioTest, TheConverterRatioFollowsTheSampleRate) {
+  USound* Low = LoadedSound("Low", Pcm16Data(std::vector<int16_t>(64, 1), 16000), "LowCue");
+  ASSERT_EQ(Play(Low, FVector(0, 0, 0)), 1);
+  const AXPBSRC& Src = Only().Voice->pb.src;
+  EXPECT_EQ((uint32_t(Src.ratioHi) << 16) | Src.ratioLo, 0x8000u);
+}
+
+TEST_F(OrbAudioTest, AnImmediateStopIsSilencedInTheNextCallbackAndFreedInTheOneAfter) {
+  USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
+  OrbVoice& V = PlayedToFullLevel(Sound, FVector(0, 0, 0), SF_NoPosition);
+  AXVPB* Voice = V.Voice;
+  const INT Slot = (INT)Voice->index;
+  std::vector<int16_t> Out(AX_FRAME_SAMPLES * 2);
+  AXHostRunFrames(1, Out.data());
+  EXPECT_NE(Out[20], 0);
+  Device->StopVoice(Slot, 0.f);
+  EXPECT_EQ(Device->Voices[Slot].Voice, nullptr);
+  EXPECT_EQ(Sound->ActiveVoices, 0);
+  EXPECT_EQ(GOrbPendingStops.Count[GOrbPendingStops.Active], 1);
+  AXHostRunFrames(1, Out.data());
+  EXPECT_EQ(Out[20], 0);               // silenced
+  EXPECT_NE(Voice->priority, 0u);      // not yet given back
+  AXHostRunFrames(1, Out.data());
+  EXPECT_EQ(Voice->priority, 0u);      // freed
+  EXPECT_EQ(GOrbPendingStops.Count[0] + GOrbPendingStops.Count[1], 0);
+}
+
+TEST_F(OrbAudioTest, FadesOutKeepAShorterFadeAndOtherwiseFallFromThePresentLevel) {
+  USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
+  OrbVoice& V = PlayedToFullLevel(Sound, FVector(0, 0, 0), 0, 0, 77);
+  EXPECT_EQ(Device->StopSoundHandle(78, 0.f), 0);
+  EXPECT_EQ(Device->StopSoundHandle(77, 0.f), 1);
+  EXPECT_EQ(V.FadeMode, 2);
+  EXPECT_FLOAT_EQ(V.FadeDuration - V.FadeTime, 0.05f);  // never at once
+  // A fade with 1.0 s left, at level 0.5.
+  V.FadeDuration = 2.f;
+  V.FadeTime = 1.f;
+  Device->StopVoice((INT)V.Voice->index, 2.f);
+  EXPECT_FLOAT_EQ(V.FadeDuration, 2.f);
+  EXPECT_FLOAT_EQ(V.FadeTime, 1.f);
+  Device->StopVoice((INT)V.Voice->index, 0.5f);
+  EXPECT_FLOAT_EQ(V.FadeDuration - V.FadeTime, 0.5f);
+  EXPECT_FLOAT_EQ(GetFadeVolume(V.FadeMode, V.FadeTime, V.FadeDuration), 0.5f);
+  // The update finishes the fade, then the callback frees the voice.
+  UpdateAfter(600 * Ms);
+  UpdateAfter(10 * Ms);
+  EXPECT_TRUE(Busy().empty());
+  EXPECT_EQ(Sound->ActiveVoices, 0);
+}
+
+TEST_F(OrbAudioTest, ADestroyedSourceLeavesOrdinaryVoicesWhereTheyWereAndFadesAmbientOnes) {
+  USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
+  AActor* Source = (AActor*)Make(AActor::StaticClass());
+  Source->Location = FVector(100, 0, 0);
+  ASSERT_EQ(Play(Sound, Source->Location, 0, 0, 0, Source), 1);
+  ASSERT_EQ(Play(Sound, Source->Location, 0, 8, 0, Source), 1);  // slot 4: ambient
+  ASSERT_EQ(Busy().size(), 2u);
+  Device->Update(nullptr);
+  UpdateAfter(60 * Ms);
+  Device->NoteDestroy(Source);
+  INT Ordinary = 0, Ambient = 0;
+  for (INT Slot : Busy()) {
+    const OrbVoice& V = Device->Voices[Slot];
+    EXPECT_EQ(V.Actor, nullptr);
+    EXPECT_EQ(V.Location, FVector(100, 0, 0));
+    if (V.Flags & SF_Ambient) {
+      Ambient++;
+      EXPECT_EQ(V.FadeMode, 2);
+    } else {
+      Ordinary++;
+      EXPECT_EQ(V.FadeMode, 0);
+    }
+  }
+  EXPECT_EQ(Ordinary, 1);
+  EXPECT_EQ(Ambient, 1);
+}
+
+TEST_F(OrbAudioTest, AVoiceThatAXTakesWhileItWaitsInAPendingListIsNotFreedByTheCallback) {
+  USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
+  OrbVoice& V = PlayedToFullLevel(Sound, FVector(0, 0, 0));
+  AXVPB* Voice = V.Voice;
+  Device->StopVoice((INT)Voice->index, 0.f);
+  // Every other voice goes to a louder user; the next request takes ours.
+  std::vector<AXVPB*> Others;
+  for (INT i = 0; i < ORB_AUDIO_VOICES - 1; i++) Others.push_back(AXAcquireVoice(31, nullptr, 0));
+  AXVPB* Taken = AXAcquireVoice(31, nullptr, 0);
+  ASSERT_EQ(Taken, Voice);
+  EXPECT_EQ(GOrbPendingStops.Count[0] + GOrbPendingStops.Count[1], 0);
+  AXHostRunFrames(2);
+  EXPECT_EQ(Voice->priority, 31u);  // still the new owner's
+  for (AXVPB* Other : Others) AXFreeVoice(Other);
+  AXFreeVoice(Taken);
+}
+
+TEST_F(OrbAudioTest, APlayingVoiceThatAXTakesLeavesTheTable) {
+  USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
+  PlayedToFullLevel(Sound, FVector(0, 0, 0));
+  std::vector<AXVPB*> Others;
+  for (INT i = 0; i < ORB_AUDIO_VOICES; i++) Others.push_back(AXAcquireVoice(31, nullptr, 0));
+  EXPECT_TRUE(Busy().empty());
+  EXPECT_EQ(Sound->ActiveVoices, 0);
+  for (AXVPB* Other : Others) AXFreeVoice(Other);
+}
+
+TEST_F(OrbAudioTest, ASoundLoadsFromItsAlignedPositionAndThenPlays) {
+  std::vector<BYTE> Bytes = Pcm16Data(std::vector<int16_t>(100, 1234), 32000);
+  std::string File(1001, 'x');
+  File.append(Bytes.begin(), Bytes.end());
+  File.append(500, 'y');
+  DiscDir.WriteFile("System/Sounds.u", File);
+  FEntryArchive Package;
+  Package.Entry = DVDConvertPathToEntrynum("/System/Sounds.u");
+  ASSERT_GE(Package.Entry, 0);
+  USound* Sound = LoadedSound("Disc", Bytes);
+  Sound->Data.UnloadAsyncData();
+  Sound->Data.DataPosition = 1001;
+  Sound->Data.SavedAr = &Package;
+  ASSERT_EQ(Play(Sound, FVector(0, 0, 0)), 1);
+  EXPECT_TRUE(Busy().empty());
+  ASSERT_EQ(Device->PendingLoads.Num(), 1);
+  EXPECT_EQ(Device->PendingLoads(0)->Voice.Sound, Sound);
+  // A second play while it loads is dropped.
+  EXPECT_EQ(Play(Sound, FVector(0, 0, 0)), 1);
+  EXPECT_EQ(Device->PendingLoads.Num(), 1);
+  ASSERT_TRUE(HostDVDWaitIdle());
+  Device->Update(nullptr);
+  EXPECT_EQ(Device->PendingLoads.Num(), 0);
+  ASSERT_NE(Sound->Data.GetAsyncData(), nullptr);
+  EXPECT_EQ(Sound->Data.GetAsyncData(), Sound->Data.AsyncBuffer);
+  EXPECT_EQ(memcmp(Sound->Data.GetAsyncData(), Bytes.data(), Bytes.size()), 0);
+  EXPECT_EQ(Device->ResidentSounds.Num(), 1);
+  EXPECT_EQ(Busy().size(), 1u);
+}
+
+TEST_F(OrbAudioTest, TwoMegabytesOfRoundedDataLoadAndThirtyTwoBytesMoreDoNot) {
+  DiscDir.WriteFile("System/Big.u", std::string(0x200000 + 256, '\0'));
+  FEntryArchive Package;
+  Package.Entry = DVDConvertPathToEntrynum("/System/Big.u");
+  for (const INT Size : {0x200000, 0x200020}) {
+    std::vector<BYTE> Bytes = Pcm16Data(std::vector<int16_t>(64, 1), 32000);
+    USound* Sound = LoadedSound(Size == 0x200000 ? "Fits" : "TooBig", Bytes, Size == 0x200000 ? "FitsCue" : "TooBigCue");
+    Sound->Data.UnloadAsyncData();
+    Sound->Data.AsyncOffset = -1;
+    Sound->Data.DataSize = Size;
+    Sound->Data.DataPosition = 0;
+    Sound->Data.SavedAr = &Package;
+    const INT Before = Device->PendingLoads.Num();
+    EXPECT_EQ(Play(Sound, FVector(0, 0, 0)), 1);
+    EXPECT_EQ(Device->PendingLoads.Num() - Before, Size == 0x200000 ? 1 : 0) << Size;
+  }
+  ASSERT_TRUE(HostDVDWaitIdle());
+  Device->Update(nullptr);
+}
+
+TEST_F(OrbAudioTest, UnregisteringTheFirstOfThreeSoundsGivesTheThirdHandleZero) {
+  std::vector<USound*> Three;
+  for (const TCHAR* Name : {"A", "B", "C"}) {
+    Three.push_back(LoadedSound(Name, Pcm16Data(std::vector<int16_t>(64, 1), 32000), nullptr));
+    Device->RegisterSound(Three.back(), 0);
+  }
+  EXPECT_EQ(Three[2]->Handle, 2);
+  EXPECT_FLOAT_EQ(Three[0]->Duration, 64.f / 32000.f);
+  Device->UnregisterSound(Three[0]);
+  EXPECT_EQ(Three[0]->Handle, -1);
+  EXPECT_EQ(Three[2]->Handle, 0);
+  EXPECT_EQ(Device->GetNumRegisteredSounds(), 2);
+  EXPECT_EQ(Three[0]->Data.GetAsyncData(), nullptr);  // unloaded
+}
+
+// Unloading data frees the buffer that voices read: its voices stop reading it
+// first, also one that waits in a pending list (the sanitizer build would catch
+// a read of freed memory).
+TEST_F(OrbAudioTest, UnregisteringAPlayingSoundStopsItsVoicesBeforeItsDataGoes) {
+  USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
+  USound* Other = LoadedSound("Other", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true), "OtherCue");
+  PlayedToFullLevel(Sound, FVector(0, 0, 0));
+  Device->StopVoice(Busy()[0], 0.f);  // in a pending list
+  ASSERT_EQ(Play(Sound, FVector(0, 0, 0)), 1);
+  ASSERT_EQ(Play(Other, FVector(0, 0, 0)), 1);
+  Device->Update(nullptr);
+  UpdateAfter(60 * Ms);
+  ASSERT_EQ(Busy().size(), 2u);
+  Device->UnregisterSound(Sound);
+  EXPECT_EQ(Sound->Data.GetAsyncData(), nullptr);
+  ASSERT_EQ(Busy().size(), 1u);
+  EXPECT_EQ(Only().Sound, Other);
+  EXPECT_EQ(Sound->ActiveVoices, 0);
+  std::vector<int16_t> Out(3 * AX_FRAME_SAMPLES * 2);
+  AXHostRunFrames(3, Out.data());
+  EXPECT_NE(Out[2 * AX_FRAME_SAMPLES * 2 + 20], 0);  // the other sound plays on
+}
+
+TEST_F(OrbAudioTest, AMissingCueIsLoadedOnceAndRadiiFallBackToTheirDefault) {
+  USound* Sound = LoadedSound("Lonely", Pcm16Data(std::vector<int16_t>(64, 1), 32000), nullptr);
+  Sound->CueName = FName("NoSuchCue");
+  EXPECT_EQ(Device->RegisterSoundCue(Sound), nullptr);
+  EXPECT_EQ(Device->CueMap.Num(), 1);
+  EXPECT_EQ(Device->RegisterSoundCue(Sound), nullptr);
+  EXPECT_EQ(Device->CueMap.Num(), 1);
+  EXPECT_EQ(Device->GetSoundCueRadius(Sound), 100000.f);
+  // A cue radius that is not positive counts as none.
+  USound* Flat = LoadedSound("Flat", Pcm16Data(std::vector<int16_t>(64, 1), 32000), "FlatCue", 0.f);
+  Flat->Radius = 0.f;
+  EXPECT_EQ(Device->GetSoundCueRadius(Flat), 100000.f);
+  Flat->Radius = 250.f;
+  EXPECT_EQ(Device->GetSoundCueRadius(Flat), 250.f);
+  // The newest pair of a name is found first; unregistering removes them all.
+  UCue* Newer = (UCue*)UObject::StaticConstructObject(UCue::StaticClass(), UObject::CreatePackage(nullptr, "OtherCues"),
+                                                      FName("FlatCue"));
+  Device->RegisterSoundCue(Newer, 0);
+  EXPECT_NE(Device->RegisterSoundCue(Flat), Newer);
+  Device->RegisterSoundCue(Newer, 1);
+  EXPECT_EQ(Device->RegisterSoundCue(Flat), Newer);
+  Device->UnregisterSoundCue(Newer);
+  EXPECT_EQ(Device->CueMap.Find(FName("FlatCue")), nullptr);
+}
