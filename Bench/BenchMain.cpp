@@ -147,6 +147,7 @@ int main(int Argc, char** Argv) {
   RegisterObjectBenchmarks();
   RegisterScriptBenchmarks();
   RegisterGXBenchmarks();
+  RegisterCollisionBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

@@ -24,3 +24,4 @@ void RegisterNameBenchmarks();
 void RegisterObjectBenchmarks();
 void RegisterScriptBenchmarks();
 void RegisterGXBenchmarks();
+void RegisterCollisionBenchmarks();

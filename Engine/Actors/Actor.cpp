@@ -417,6 +417,8 @@ void AActor::Destroy() {
   UObject::Destroy();
 }
 
+void AActor::StaticConstructor() { ActorFlags3 |= bStopsLineTraces | bStopsBoxTraces; }
+
 void AActor::PostLoad() {
   UObject::PostLoad();
   if (GetClass()->ClassFlags & CLASS_Localized)

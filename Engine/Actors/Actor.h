@@ -343,6 +343,9 @@ public:
   UBOOL bHashSingleNode;
 
   virtual ~AActor();
+  // Class defaults: every actor stops line and box traces unless its class
+  // or its own flags say otherwise.
+  void StaticConstructor();
 
   // UObject operations.
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;

@@ -6,6 +6,8 @@
 
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Game/Level.h"
 #include "Engine/Movement/Primitive.h"
 
 const FPlane RootNodeBox(0.f, 0.f, 0.f, 262144.f);
@@ -136,10 +138,12 @@ FCollisionOctree::FCollisionOctree() : RootNode(new FOctreeNode), QueryTag((1 <<
 }
 
 FCollisionOctree::~FCollisionOctree() {
+  // Every stored actor leaves with its node list cleared.
   for (INT i = 0; i < Nodes.Num(); i++) {
     FOctreeNode* Node = Nodes(i);
-    while (Node->Actors.Num())
-      RemoveActor(Node->Actors(0));
+    for (INT j = 0; j < Node->Actors.Num(); j++)
+      Node->Actors(j)->OctreeNodes.Empty();
+    Node->Actors.Empty();
   }
   // Children come in blocks of 8 owned by their parent; free bottom-up.
   for (INT i = Nodes.Num() - 1; i >= 0; i--)
@@ -164,8 +168,12 @@ void FCollisionOctree::AddActor(AActor* Actor) {
   for (INT Axis = 0; Axis < 3; Axis++)
     if (Actor->HashBox.Max[Axis] < -RootNodeBox.W || Actor->HashBox.Min[Axis] > RootNodeBox.W)
       return;
-  Actor->bHashSingleNode = bSingleNode;
-  if (bSingleNode)
+  // Multi-node filtering unless the actor has no level or its level asks for
+  // single nodes.
+  ULevel* Level = Actor->GetLevel();
+  ALevelInfo* Info = Level ? Cast<ALevelInfo>(Level->GetLevelInfo()) : nullptr;
+  Actor->bHashSingleNode = !Level || (Info && (Info->LevelFlags & ALevelInfo::bSingleNodeCollisionHash));
+  if (Actor->bHashSingleNode)
     SingleNodeFilter(Actor, RootNode, RootNodeBox);
   else
     MultiNodeFilter(Actor, RootNode, RootNodeBox);
@@ -176,8 +184,7 @@ void FCollisionOctree::RemoveActor(AActor* Actor) {
     return;
   for (INT i = 0; i < Actor->OctreeNodes.Num(); i++)
     if (FOctreeNode* Node = GetNode(Actor->OctreeNodes(i)))
-      while (Node->Actors.RemoveItem(Actor, 0)) {
-      }
+      Node->Actors.RemoveItem(Actor, 0);
   Actor->OctreeNodes.Empty(Actor->OctreeNodes.Num());
 }
 
@@ -232,41 +239,46 @@ void FCollisionOctree::StoreActor(AActor* Actor, FOctreeNode* Node, const FPlane
 // ---------------------------------------------------------------------------
 // Queries.
 
-namespace {
-
 // Saves the octree's query state for the life of one query and puts it back
-// when the query ends, so a query run from inside another (a trace filter, a
-// TraceTouch handler) leaves the outer one intact.
-struct FQueryScope {
-  FCollisionOctree::FQueryState& State;
-  FCollisionOctree::FQueryState Saved;
-  INT& Depth;
-  FQueryScope(FCollisionOctree::FQueryState& InState, INT& InDepth) : State(InState), Saved(InState), Depth(InDepth) {
-    Depth++;
+// when the query ends, so a query run from inside another (a trace filter, an
+// overlap test) leaves the outer one's state and results intact. The
+// outermost query numbers itself with QueryTag; nested ones keep their own
+// list of examined actors.
+class FCollisionOctree::FQueryScope {
+public:
+  FQueryScope(FCollisionOctree& InOctree, FMemStack& Mem)
+      : Octree(InOctree), Saved(InOctree.Q), OuterSeen(InOctree.NestedSeen) {
+    if (++Octree.Depth > 1)
+      Octree.NestedSeen = &Seen;
+    else
+      Octree.QueryTag++;
+    Octree.Q.Results = nullptr;
+    Octree.Q.ResultMem = &Mem;
   }
   ~FQueryScope() {
-    State = Saved;
-    Depth--;
+    Octree.Q = Saved;
+    Octree.NestedSeen = OuterSeen;
+    Octree.Depth--;
   }
+
+private:
+  FCollisionOctree& Octree;
+  FQueryState Saved;
+  TArray<AActor*>* OuterSeen;
+  TArray<AActor*> Seen;
 };
 
-// Actors seen by queries nested in another: those cannot use HashTag without
-// disturbing the outer query's marks.
-thread_local TArray<AActor*>* GNestedSeen = nullptr;
-
-}  // namespace
-
 UBOOL FCollisionOctree::Seen(AActor* Actor) const {
-  if (Depth > 1 && GNestedSeen)
-    return GNestedSeen->FindItemIndex(Actor) != INDEX_NONE;
+  if (NestedSeen)
+    return NestedSeen->FindItemIndex(Actor) != INDEX_NONE;
   return Actor->HashTag == QueryTag;
 }
 
 UBOOL FCollisionOctree::Examined(AActor* Actor) {
-  if (Depth > 1 && GNestedSeen) {
-    if (GNestedSeen->FindItemIndex(Actor) != INDEX_NONE)
+  if (NestedSeen) {
+    if (NestedSeen->FindItemIndex(Actor) != INDEX_NONE)
       return 1;
-    GNestedSeen->AddItem(Actor);
+    NestedSeen->AddItem(Actor);
     return 0;
   }
   if (Actor->HashTag == QueryTag)
@@ -280,21 +292,6 @@ void FCollisionOctree::Push(const FCheckResult& Hit) {
   Copy->Next = Q.Results;
   Q.Results = Copy;
 }
-
-#define BEGIN_QUERY                              \
-  FQueryScope Scope(Q, Depth);                   \
-  TArray<AActor*> NestedSeen;                    \
-  TArray<AActor*>* OuterSeen = GNestedSeen;      \
-  if (Depth > 1)                                 \
-    GNestedSeen = &NestedSeen;                   \
-  else                                           \
-    QueryTag++;                                  \
-  struct FRestoreSeen {                          \
-    TArray<AActor*>* Outer;                      \
-    ~FRestoreSeen() { GNestedSeen = Outer; }     \
-  } RestoreSeen{OuterSeen};                      \
-  Q.Results = nullptr;                           \
-  Q.ResultMem = &Mem;
 
 void FCollisionOctree::QueueTraceNotification(AActor* Actor, const FCheckResult& Hit) {
   TraceNotifyInfo Info{Actor,         Q.SourceActor, Hit.Time,     Hit.Location, Hit.Normal,
@@ -369,45 +366,24 @@ void FCollisionOctree::LineCheckNode(FOctreeNode* Node, const FPlane& Box, FLOAT
   if (Q.ParallelAxes & 4) txm = Q.RayOrigin.X < Box.X ? FLT_MAX : -FLT_MAX;
   if (Q.ParallelAxes & 2) tym = Q.RayOrigin.Y < Box.Y ? FLT_MAX : -FLT_MAX;
   if (Q.ParallelAxes & 1) tzm = Q.RayOrigin.Z < Box.Z ? FLT_MAX : -FLT_MAX;
+  // Children in the order the line meets them: on each axis a child takes the
+  // lower half of the parameters when its bit is clear (and the next child
+  // sets that bit), else the upper half (and the line leaves the node there).
+  const FLOAT T0[3] = {tx0, ty0, tz0}, TM[3] = {txm, tym, tzm}, T1[3] = {tx1, ty1, tz1};
   INT Current = FindFirstNode(tx0, ty0, tz0, txm, tym, tzm);
   while (Current < 8) {
-    const INT Child = Current ^ Q.MirrorMask;
-    FOctreeNode* ChildNode = &Node->Children[Child];
-    const FPlane ChildBox = CalcChildBox(Box, Child);
-    switch (Current) {
-      case 0:
-        LineCheckNode(ChildNode, ChildBox, tx0, ty0, tz0, txm, tym, tzm);
-        Current = GetNextNode(txm, 4, tym, 2, tzm, 1);
-        break;
-      case 1:
-        LineCheckNode(ChildNode, ChildBox, tx0, ty0, tzm, txm, tym, tz1);
-        Current = GetNextNode(txm, 5, tym, 3, tz1, 8);
-        break;
-      case 2:
-        LineCheckNode(ChildNode, ChildBox, tx0, tym, tz0, txm, ty1, tzm);
-        Current = GetNextNode(txm, 6, ty1, 8, tzm, 3);
-        break;
-      case 3:
-        LineCheckNode(ChildNode, ChildBox, tx0, tym, tzm, txm, ty1, tz1);
-        Current = GetNextNode(txm, 7, ty1, 8, tz1, 8);
-        break;
-      case 4:
-        LineCheckNode(ChildNode, ChildBox, txm, ty0, tz0, tx1, tym, tzm);
-        Current = GetNextNode(tx1, 8, tym, 6, tzm, 5);
-        break;
-      case 5:
-        LineCheckNode(ChildNode, ChildBox, txm, ty0, tzm, tx1, tym, tz1);
-        Current = GetNextNode(tx1, 8, tym, 7, tz1, 8);
-        break;
-      case 6:
-        LineCheckNode(ChildNode, ChildBox, txm, tym, tz0, tx1, ty1, tzm);
-        Current = GetNextNode(tx1, 8, ty1, 8, tzm, 7);
-        break;
-      default:
-        LineCheckNode(ChildNode, ChildBox, txm, tym, tzm, tx1, ty1, tz1);
-        Current = 8;
-        break;
+    FLOAT Lo[3], Hi[3];
+    INT Next[3];
+    for (INT Axis = 0; Axis < 3; Axis++) {
+      const INT Bit = 4 >> Axis;
+      const UBOOL bUpper = (Current & Bit) != 0;
+      Lo[Axis] = bUpper ? TM[Axis] : T0[Axis];
+      Hi[Axis] = bUpper ? T1[Axis] : TM[Axis];
+      Next[Axis] = bUpper ? 8 : Current | Bit;
     }
+    const INT Child = Current ^ Q.MirrorMask;
+    LineCheckNode(&Node->Children[Child], CalcChildBox(Box, Child), Lo[0], Lo[1], Lo[2], Hi[0], Hi[1], Hi[2]);
+    Current = GetNextNode(Hi[0], Next[0], Hi[1], Next[1], Hi[2], Next[2]);
   }
 }
 
@@ -437,7 +413,7 @@ FCheckResult* FCollisionOctree::ActorLineCheck(FMemStack& Mem, const FVector& En
   const INT TouchFrom = PendingTouches.Num();
   FCheckResult* Results;
   {
-    BEGIN_QUERY
+    FQueryScope Scope(*this, Mem);
     Q.TraceEnd = End;
     Q.TraceStart = Start;
     Q.TraceDir = End - Start;
@@ -523,7 +499,7 @@ void FCollisionOctree::PointCheckNode(FOctreeNode* Node, const FPlane& Box) {
 
 FCheckResult* FCollisionOctree::ActorPointCheck(FMemStack& Mem, const FVector& Location, const FVector& Extent,
                                                 DWORD TraceFlags, DWORD ExtraNodeFlags, UBOOL bSingleResult) {
-  BEGIN_QUERY
+  FQueryScope Scope(*this, Mem);
   Q.TraceStart = Location;
   Q.TraceExtent = Extent;
   Q.TraceFlags = TraceFlags | (bSingleResult ? TB_AnyHit : 0);
@@ -554,7 +530,7 @@ void FCollisionOctree::RadiusCheckNode(FOctreeNode* Node, const FPlane& Box) {
 
 FCheckResult* FCollisionOctree::ActorRadiusCheck(FMemStack& Mem, const FVector& Location, FLOAT Radius,
                                                  DWORD ExtraNodeFlags) {
-  BEGIN_QUERY
+  FQueryScope Scope(*this, Mem);
   Q.TraceStart = Location;
   Q.RadiusSquared = Radius * Radius;
   Q.QueryBox = FBox(Location - FVector(Radius, Radius, Radius), Location + FVector(Radius, Radius, Radius));
@@ -592,7 +568,7 @@ void FCollisionOctree::EncroachCheckNode(FOctreeNode* Node, const FPlane& Box) {
 FCheckResult* FCollisionOctree::ActorEncroachmentCheck(FMemStack& Mem, AActor* Actor, const FVector& Location,
                                                        const FRotator& Rotation, DWORD TraceFlags,
                                                        DWORD ExtraNodeFlags) {
-  BEGIN_QUERY
+  FQueryScope Scope(*this, Mem);
   if (!Actor)
     return nullptr;
   Q.SourceActor = Actor;
@@ -634,7 +610,7 @@ void FCollisionOctree::OverlapCheckNode(FOctreeNode* Node, const FPlane& Box) {
 
 FCheckResult* FCollisionOctree::ActorOverlapCheck(FMemStack& Mem, AActor* Actor, const FBox& Box,
                                                   UBOOL bRigidBlockingOnly) {
-  BEGIN_QUERY
+  FQueryScope Scope(*this, Mem);
   Q.SourceActor = Actor;
   Q.QueryBox = Box;
   Q.bRigidBlockingOnly = bRigidBlockingOnly;

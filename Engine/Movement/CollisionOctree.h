@@ -61,9 +61,6 @@ public:
   FOctreeNode* GetNode(INT Index) const { return Index >= 0 && Index < Nodes.Num() ? Nodes(Index) : nullptr; }
   FOctreeNode* GetRoot() const { return RootNode; }
   INT NumNodes() const { return Nodes.Num(); }
-  // Single-node filtering for every actor added from now on (the level info's
-  // bSingleNodeCollisionHash).
-  UBOOL bSingleNode = 0;
 
   // The per-query state.
   struct FQueryState {
@@ -84,12 +81,18 @@ public:
   };
 
 private:
+  class FQueryScope;
+  friend class FQueryScope;
+
   FOctreeNode* RootNode;
   INT QueryTag;
   FQueryState Q;
   TArray<TraceNotifyInfo> PendingTouches;
   TArray<FOctreeNode*> Nodes;  // node table: OctreeNodes entries index it
   INT Depth = 0;               // nesting of queries
+  // A query run inside another marks the actors it examines here, not in
+  // their HashTag, which holds the outer query's marks.
+  TArray<AActor*>* NestedSeen = nullptr;
 
   void Register(FOctreeNode* Node);
   void SingleNodeFilter(AActor* Actor, FOctreeNode* Node, const FPlane& Box);

@@ -77,21 +77,23 @@ TEST_F(CollisionOctreeTest, ChildBoxesFindChildAndNodeInside) {
 }
 
 TEST_F(CollisionOctreeTest, AFourthActorSplitsALeafOfHalfSize512AndCrossingActorsStay) {
-  // Fill down to a leaf of half-size 512 around (256, 256, 256): four actors
-  // at a time split each level on the way.
-  std::vector<AActor*> Filler;
+  // Four small actors in four octants of the node of half-size 1024 centred
+  // at (1024, 1024, 1024): each split on the way down takes all four, until
+  // that node splits them apart; the leaf of half-size 512 at (512, 512, 512)
+  // gets one of them.
   const FVector Center(512, 512, 512);
-  FOctreeNode* Leaf = nullptr;
-  for (INT i = 0; i < 64 && !(Leaf = NodeAt(Octree->GetRoot(), RootNodeBox, Center, 512)); i++) {
-    AActor* A = Make_(Center + FVector(100 + i, 100, 100), 2, 2);
-    Octree->AddActor(A);
-    Filler.push_back(A);
+  std::vector<AActor*> Filler;
+  for (const FVector& At : {FVector(300, 300, 300), FVector(1536, 1536, 1536), FVector(1536, 1536, 512),
+                            FVector(1536, 512, 1536)}) {
+    Filler.push_back(Make_(At, 2, 2));
+    Octree->AddActor(Filler.back());
   }
+  FOctreeNode* Leaf = NodeAt(Octree->GetRoot(), RootNodeBox, Center, 512);
   ASSERT_NE(Leaf, nullptr);
   ASSERT_EQ(Leaf->Children, nullptr);
+  ASSERT_EQ(Leaf->Actors.Num(), 1);
   // Empty the leaf and fill it with three actors, two crossing its centre planes.
-  for (AActor* A : Filler)
-    Octree->RemoveActor(A);
+  Octree->RemoveActor(Filler[0]);
   AActor* Cross1 = Make_(Center, 20, 20);
   AActor* Cross2 = Make_(Center + FVector(0, 200, 200), 20, 20);
   AActor* Inside = Make_(Center + FVector(200, 200, 200), 20, 20);
@@ -117,9 +119,10 @@ TEST_F(CollisionOctreeTest, AFourthActorSplitsALeafOfHalfSize512AndCrossingActor
             FActorSet({Cross1}));
   Mark.Pop();
 
-  // Single-node filtering keeps crossing actors in the split node.
+  // Single-node filtering (the level info's switch) keeps crossing actors in
+  // the split node.
+  Level->GetLevelInfo()->LevelFlags |= ALevelInfo::bSingleNodeCollisionHash;
   FCollisionOctree Single;
-  Single.bSingleNode = 1;
   AActor* RootCross = Make_(FVector(0, 0, 0));
   Single.AddActor(RootCross);
   for (INT i = 0; i < 4; i++)
@@ -128,6 +131,7 @@ TEST_F(CollisionOctreeTest, AFourthActorSplitsALeafOfHalfSize512AndCrossingActor
   EXPECT_EQ(Single.GetRoot()->Actors.Num(), 1);
   EXPECT_EQ(Single.GetRoot()->Actors(0), RootCross);
   EXPECT_TRUE(RootCross->bHashSingleNode);
+  Level->GetLevelInfo()->LevelFlags &= ~ALevelInfo::bSingleNodeCollisionHash;
 }
 
 TEST_F(CollisionOctreeTest, ALeafOfHalfSize128NeverSplitsAndOutsideActorsAreNotStored) {
@@ -226,6 +230,92 @@ TEST_F(CollisionOctreeTest, AQueryInsideAnotherLeavesItIntact) {
   EXPECT_EQ(Boxes, Expected);
   for (AActor* A : Row)
     Octree->RemoveActor(A);
+}
+
+// A TraceTouch handler that traces again leaves the outer trace's results
+// and its remaining touches whole.
+TEST_F(CollisionOctreeTest, ATraceTouchHandlerThatTracesLeavesTheOuterTraceIntact) {
+  std::vector<AActor*> Row;
+  for (INT i = 0; i < 6; i++) {
+    AActor* A = Make_(FVector(200.f * i, 0, 0), 30, 30, ATestToucher::StaticClass());
+    A->ActorFlags3 |= AActor::bVolumeExempt;
+    ((ATestToucher*)A)->bTraceInFilter = 1;
+    Octree->AddActor(A);
+    Row.push_back(A);
+  }
+  FCollisionHashBase* Saved = Level->CollisionHash;
+  Level->CollisionHash = Octree.get();
+  GCollisionLog.clear();
+  FMemMark Mark(GMem);
+  const FActorSet Hits = Actors(Octree->ActorLineCheck(GMem, FVector(1200, 0, 0), FVector(-100, 0, 0),
+                                                       FVector(0, 0, 0), TB_OtherActors | TB_TraceTouch, 0, nullptr));
+  Mark.Pop();
+  Level->CollisionHash = Saved;
+  EXPECT_EQ(Hits, FActorSet(Row.begin(), Row.end()));
+  // Each outer touch once (the inner traces run along Y and meet only their own actor).
+  for (AActor* A : Row)
+    EXPECT_GE(std::count(GCollisionLog.begin(), GCollisionLog.end(), LogNameOf(A) + ".TraceTouch(None)"), 1)
+        << LogNameOf(A);
+  for (AActor* A : Row)
+    Octree->RemoveActor(A);
+}
+
+// Vis-blocking traces record a vis-blocking volume only beyond its distance,
+// and a flagged actor of another class that does not stop lines never.
+TEST_F(CollisionOctreeTest, VisBlockingTracesRecordVolumesBeyondTheirDistance) {
+  AVisBlockingVolume* Volume = (AVisBlockingVolume*)Make_(FVector(100, 0, 0), 10, 10, AVisBlockingVolume::StaticClass());
+  AActor* Flagged = Make_(FVector(200, 0, 0), 10, 10);
+  for (AActor* A : {(AActor*)Volume, Flagged}) {
+    A->ActorFlags3 &= ~(AActor::bStopsLineTraces | AActor::bStopsBoxTraces);
+    A->ActorFlags3 |= AActor::bTraceFlagged;
+    Octree->AddActor(A);
+  }
+  const DWORD Flags = TB_Volumes | TB_OtherActors | TB_VisBlocking;
+  struct FCase {
+    FLOAT MinDistance;
+    DWORD Flags;
+    FVector Extent;
+    FActorSet Expected;
+  } Cases[] = {
+      {50.f, Flags, FVector(0, 0, 0), {Volume}},            // hit at 90, beyond 50
+      {200.f, Flags, FVector(0, 0, 0), {}},                 // nearer than its distance
+      {50.f, Flags & ~TB_VisBlocking, FVector(0, 0, 0), {}},  // not a vis-blocking trace
+      {50.f, Flags, FVector(2, 2, 2), {}},                  // boxes ignore the flag
+  };
+  for (const FCase& C : Cases) {
+    Volume->VisBlockMinDistance = C.MinDistance;
+    FMemMark Mark(GMem);
+    EXPECT_EQ(Actors(Octree->ActorLineCheck(GMem, FVector(300, 0, 0), FVector(0, 0, 0), C.Extent, C.Flags, 0,
+                                            nullptr)),
+              C.Expected)
+        << C.MinDistance << " " << C.Flags;
+    Mark.Pop();
+  }
+}
+
+// Every actor stops line and box traces unless told otherwise (class
+// defaults); the octree honours each bit on its own.
+TEST_F(CollisionOctreeTest, ActorsStopTracesByDefaultAndEachBitIsHonoured) {
+  EXPECT_TRUE(((AActor*)AActor::StaticClass()->GetDefaultObject())->ActorFlags3 & AActor::bStopsLineTraces);
+  EXPECT_TRUE(((AActor*)APawn::StaticClass()->GetDefaultObject())->ActorFlags3 & AActor::bStopsBoxTraces);
+  AActor* LineOnly = Make_(FVector(100, 0, 0));
+  AActor* BoxOnly = Make_(FVector(200, 0, 0));
+  LineOnly->ActorFlags3 &= ~AActor::bStopsBoxTraces;
+  BoxOnly->ActorFlags3 &= ~AActor::bStopsLineTraces;
+  Octree->AddActor(LineOnly);
+  Octree->AddActor(BoxOnly);
+  FMemMark Mark(GMem);
+  EXPECT_EQ(Actors(Octree->ActorLineCheck(GMem, FVector(300, 0, 0), FVector(0, 0, 0), FVector(0, 0, 0),
+                                          TB_OtherActors, 0, nullptr)),
+            FActorSet({LineOnly}));
+  EXPECT_EQ(Actors(Octree->ActorLineCheck(GMem, FVector(300, 0, 0), FVector(0, 0, 0), FVector(4, 4, 4),
+                                          TB_OtherActors, 0, nullptr)),
+            FActorSet({BoxOnly}));
+  EXPECT_EQ(Actors(Octree->ActorPointCheck(GMem, FVector(100, 0, 0), FVector(4, 4, 4), TB_OtherActors, 0, 0)),
+            FActorSet());
+  EXPECT_EQ(Actors(Octree->ActorPointCheck(GMem, FVector(200, 0, 0), FVector(4, 4, 4), TB_OtherActors, 0, 0)),
+            FActorSet({BoxOnly}));
+  Mark.Pop();
 }
 
 // On random scenes every query answers as the list does.

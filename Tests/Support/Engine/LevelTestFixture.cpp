@@ -36,7 +36,7 @@ AActor* FEngineLevelTest::Place(UClass* Class, const TCHAR* Name, const FVector&
   Actor->Location = Location;
   Actor->CollisionRadius = Radius;
   Actor->CollisionHeight = Height;
-  Actor->ActorFlags3 |= AActor::bCanOverlap | AActor::bStopsLineTraces | AActor::bStopsBoxTraces;
+  Actor->ActorFlags3 |= AActor::bCanOverlap;
   Actor->SetCollision(1, bBlockActors, bBlockPlayers);
   return Actor;
 }

@@ -1,6 +1,7 @@
 #include "Tests/Support/EngineFixtures/CollisionList.h"
 
 #include "Engine/Actors/Actor.h"
+#include "Engine/Movement/CollisionOctree.h"
 #include "Engine/Movement/Primitive.h"
 
 namespace {
@@ -11,19 +12,11 @@ FCheckResult* Push(FMemStack& Mem, const FCheckResult& Hit, FCheckResult* Result
   return Copy;
 }
 
-UBOOL Meets(const FBox& A, const FBox& B) {
-  for (INT Axis = 0; Axis < 3; Axis++)
-    if (A.Min[Axis] > B.Max[Axis] || B.Min[Axis] > A.Max[Axis])
-      return 0;
-  return 1;
-}
-
 class FCollisionList : public FCollisionHashBase {
 public:
-  ~FCollisionList() override {
-    for (INT i = 0; i < Actors.Num(); i++)
-      Actors(i)->OctreeNodes.Empty();
-  }
+  // The list keeps its own membership and leaves the actors' OctreeNodes to
+  // the octree beside it.
+  ~FCollisionList() override {}
 
   void Tick() override {}
 
@@ -31,21 +24,17 @@ public:
     if (!Actor || (Actor->ActorFlags & AActor::bDestroyed) || (Actor->ActorFlags2 & AActor::bBeingDestroyed) ||
         !(Actor->Location == Actor->Location) || !Actor->GetPrimitive())
       return;
-    if (Actor->OctreeNodes.Num())
-      RemoveActor(Actor);
+    RemoveActor(Actor);
     const FBox Box = Box_(Actor);
     for (INT Axis = 0; Axis < 3; Axis++)
       if (Box.Max[Axis] < -262144.f || Box.Min[Axis] > 262144.f)
         return;
     Actors.AddItem(Actor);
-    Actor->OctreeNodes.AddItem(0);
   }
 
   void RemoveActor(AActor* Actor) override {
-    if (!Actor)
-      return;
-    Actors.RemoveItem(Actor);
-    Actor->OctreeNodes.Empty();
+    if (Actor)
+      Actors.RemoveItem(Actor);
   }
 
   FCheckResult* ActorLineCheck(FMemStack& Mem, const FVector& End, const FVector& Start, const FVector& Extent,
@@ -60,6 +49,12 @@ public:
       if (SourceActor && SourceActor->IsOwnedBy(Actor))
         continue;
       if (!Actor->ShouldTrace(SourceActor, TraceFlags))
+        continue;
+      // The line (or the box's centre line) must meet the hash box grown by the extent.
+      FVector Center, Half;
+      Box_(Actor).GetCenterAndExtents(Center, Half);
+      const FVector Dir = End - Start;
+      if (!LineBoxIntersect(Center, Half + Extent, Start, Dir, FVector(1.f / Dir.X, 1.f / Dir.Y, 1.f / Dir.Z)))
         continue;
       FCheckResult Hit(0.f);
       if (Actor->GetPrimitive()->LineCheck(Hit, Actor, End, Start, Extent, NodeFlags, TraceFlags))
@@ -85,7 +80,8 @@ public:
       if (!(Actor->ActorFlags3 & AActor::bStopsBoxTraces) || !Actor->ShouldTrace(nullptr, TraceFlags))
         continue;
       FCheckResult Hit(1.f);
-      if (Actor->GetPrimitive()->PointCheck(Hit, Actor, Location, Extent, 0))
+      if (!BoxBoxIntersect(Box_(Actor), FBox(Location - Extent, Location + Extent)) ||
+          Actor->GetPrimitive()->PointCheck(Hit, Actor, Location, Extent, 0))
         continue;
       Results = Push(Mem, Hit, Results);
       if (bSingleResult)
@@ -117,6 +113,8 @@ public:
     Actor->Rotation = Rotation;
     FCheckResult* Results = nullptr;
     const UBOOL bEncroacher = Actor->IsEncroacher();
+    UPrimitive* Primitive = Actor->GetPrimitive();
+    const FBox Query = Primitive ? Primitive->GetCollisionBoundingBox(Actor) : FBox(0);
     for (INT i = 0; i < Actors.Num(); i++) {
       AActor* Other = Actors(i);
       if (Other->IsJoinedTo(Actor) || !Other->ShouldTrace(Actor, TraceFlags))
@@ -124,7 +122,7 @@ public:
       if (bEncroacher && (Other->ActorFlags & AActor::bLevelGeometry))
         continue;
       FCheckResult Hit(1.f);
-      if (Actor->IsOverlapping(Other, &Hit)) {
+      if (Query.IsValid && BoxBoxIntersect(Box_(Other), Query) && Actor->IsOverlapping(Other, &Hit)) {
         Hit.Actor = Other;
         Hit.Primitive = nullptr;
         Results = Push(Mem, Hit, Results);
@@ -143,7 +141,7 @@ public:
       AActor* Other = Actors(i);
       if (Other == Actor || (bRigidBlockingOnly && !(Other->ActorFlags3 & AActor::bBlocksRigidBodies)))
         continue;
-      if (Meets(Box_(Other), Box)) {
+      if (BoxBoxIntersect(Box_(Other), Box)) {
         FCheckResult Hit;
         Hit.Actor = Other;
         Results = Push(Mem, Hit, Results);
