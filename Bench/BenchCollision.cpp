@@ -8,6 +8,7 @@
 
 #include "Core/Foundation/MemStack.h"
 #include "Core/Object/Object.h"
+#include "Core/Object/Package.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
@@ -17,7 +18,8 @@
 #include "Engine/Movement/Primitive.h"
 #include "Tests/Support/EngineFixtures/CollisionList.h"
 
-namespace {
+// A namespace of its own: the benchmarks build in unity batches.
+namespace CollisionBench {
 
 constexpr int ACTORS = 2000;
 constexpr int TRACES = 1000;
@@ -94,9 +96,10 @@ void Trace(benchmark::State& State, FCollisionHashBase* (*Hash)(FScene&)) {
   }
 }
 
-}  // namespace
+}  // namespace CollisionBench
 
 void RegisterCollisionBenchmarks() {
+  using namespace CollisionBench;
   AddBenchPair(
       "Collision hash traces (2,000 actors)", "list of every actor", TRACES,
       [](benchmark::State& State) { Trace(State, [](FScene& S) { return S.Octree; }); },

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
@@ -502,7 +503,7 @@ FCheckResult* FCollisionOctree::ActorPointCheck(FMemStack& Mem, const FVector& L
   FQueryScope Scope(*this, Mem);
   Q.TraceStart = Location;
   Q.TraceExtent = Extent;
-  Q.TraceFlags = TraceFlags | (bSingleResult ? TB_AnyHit : 0);
+  Q.TraceFlags = TraceFlags | (bSingleResult ? DWORD(TB_AnyHit) : 0u);
   Q.QueryBox = FBox(Location - Extent, Location + Extent);
   PointCheckNode(RootNode, RootNodeBox);
   return Q.Results;

@@ -185,6 +185,35 @@ TEST_F(CollisionOctreeTest, NearestOnlyAnyHitAndTheSourceAndItsOwners) {
   Mark.Pop();
 }
 
+// TB_AnyHit: a line still reports one hit per node it records in; a swept
+// box stops after the first node that recorded one.
+TEST_F(CollisionOctreeTest, AnyHitStopsALineInEachNodeAndABoxAtTheFirst) {
+  AActor* West = Make_(FVector(-5000, 1000, 1000));
+  AActor* East = Make_(FVector(5000, 1000, 1000));
+  std::unique_ptr<FCollisionHashBase> List(NewCollisionList());
+  for (AActor* A : {West, East, Make_(FVector(1000, -90000, -90000)), Make_(FVector(-1000, -90000, -90000))}) {
+    Octree->AddActor(A);
+    List->AddActor(A);
+  }
+  ASSERT_NE(Octree->GetRoot()->Children, nullptr);
+  const FVector Start(-6000, 1000, 1000), End(6000, 1000, 1000);
+  FMemMark Mark(GMem);
+  EXPECT_EQ(Actors(List->ActorLineCheck(GMem, End, Start, FVector(2, 2, 2), TB_OtherActors, 0, nullptr)),
+            FActorSet({West, East}));
+  EXPECT_EQ(Actors(Octree->ActorLineCheck(GMem, End, Start, FVector(2, 2, 2), TB_OtherActors, 0, nullptr)),
+            FActorSet({West, East}));
+  EXPECT_EQ(Actors(Octree->ActorLineCheck(GMem, End, Start, FVector(0, 0, 0), TB_OtherActors | TB_AnyHit, 0,
+                                          nullptr)),
+            FActorSet({West, East}));
+  EXPECT_EQ(Actors(Octree->ActorLineCheck(GMem, End, Start, FVector(2, 2, 2), TB_OtherActors | TB_AnyHit, 0,
+                                          nullptr))
+                .size(),
+            1u);
+  Mark.Pop();
+  for (AActor* A : {West, East})
+    List->RemoveActor(A);
+}
+
 TEST_F(CollisionOctreeTest, ATraceTouchReachesATouchableActorThatDoesNotStopIt) {
   AActor* Touchable = Make_(FVector(40, 0, 0), 10, 10, ATestToucher::StaticClass());
   AActor* Source = Make_(FVector(-500, 0, 0));
@@ -343,14 +372,15 @@ TEST_F(CollisionOctreeTest, RandomScenesAnswerAsTheList) {
     // Mixed lengths, some vertical or axis-aligned.
     FVector End = i % 10 == 0 ? FVector(Start.X, Start.Y, Start.Z - 2000) : Start + (Point() - Start) * Unit(Rng);
     const FVector Extent = i % 2 ? FVector(0, 0, 0) : FVector(Size(Rng), Size(Rng), Size(Rng)) * 0.2f;
-    const DWORD Flags = TB_OtherActors | (i % 3 == 0 ? TB_NearestOnly : 0);
+    const DWORD Flags = TB_OtherActors | (i % 3 == 0 ? DWORD(TB_NearestOnly) : 0u);
     AActor* Source = i % 4 == 0 ? Scene[i % Scene.size()] : nullptr;
     FCheckResult* Mine = Octree->ActorLineCheck(GMem, End, Start, Extent, Flags, 0, Source);
     FCheckResult* Theirs = List->ActorLineCheck(GMem, End, Start, Extent, Flags, 0, Source);
     if (Flags & TB_NearestOnly) {
       ASSERT_EQ(Mine == nullptr, Theirs == nullptr) << i;
-      if (Mine)
+      if (Mine) {
         EXPECT_FLOAT_EQ(Mine->Time, Theirs->Time) << i;
+      }
     } else {
       EXPECT_EQ(Actors(Mine), Actors(Theirs)) << "line " << i;
     }
