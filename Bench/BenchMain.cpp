@@ -14,6 +14,7 @@
 #include "Core/Foundation/CoreGlobals.h"
 #include "Platform/Host/HostSettings.h"
 #include "Core/Foundation/MallocOrb.h"
+#include "Core/Foundation/MemStack.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Object/Object.h"
 
@@ -148,6 +149,7 @@ int main(int Argc, char** Argv) {
   RegisterScriptBenchmarks();
   RegisterGXBenchmarks();
   RegisterModelBenchmarks();
+  RegisterCollisionBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;
@@ -158,6 +160,9 @@ int main(int Argc, char** Argv) {
 
   UObject::StaticExit();
   FName::StaticExit();
+  // The memory stacks' spare chunks go back while their allocator lives (the
+  // scene stack's destructor would free them after it).
+  GMem.Exit();
   GMalloc->Exit();
   GMalloc = Previous;
   return 0;

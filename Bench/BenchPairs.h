@@ -25,3 +25,4 @@ void RegisterObjectBenchmarks();
 void RegisterScriptBenchmarks();
 void RegisterGXBenchmarks();
 void RegisterModelBenchmarks();
+void RegisterCollisionBenchmarks();

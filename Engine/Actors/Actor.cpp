@@ -146,11 +146,11 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_BOOL(ActorFlags2, bBlocksPawnKindTwo, ThisClass::bBlocksPawnKindTwo, 0)
   SCRIPT_BOOL(ActorFlags3, bBlockPlayersSpecialVolume, ThisClass::bBlockPlayersSpecialVolume, 0)
   SCRIPT_BOOL(ActorFlags3, bTraceBlocking, ThisClass::bTraceBlocking, 0)
-  SCRIPT_BOOL(ActorFlags3, bActorFlags3_20000000, ThisClass::bActorFlags3_20000000, 0)
+  SCRIPT_BOOL(ActorFlags3, bBlocksRigidBodies, ThisClass::bBlocksRigidBodies, 0)
   SCRIPT_BOOL(ActorFlags3, bCanOverlap, ThisClass::bCanOverlap, 0)
-  SCRIPT_BOOL(ActorFlags3, bActorFlags3_08000000, ThisClass::bActorFlags3_08000000, 0)
+  SCRIPT_BOOL(ActorFlags3, bStopsBoxTraces, ThisClass::bStopsBoxTraces, 0)
   SCRIPT_BOOL(ActorFlags3, bRigidBodyContacts, ThisClass::bRigidBodyContacts, 0)
-  SCRIPT_BOOL(ActorFlags3, bActorFlags3_02000000, ThisClass::bActorFlags3_02000000, 0)
+  SCRIPT_BOOL(ActorFlags3, bStopsLineTraces, ThisClass::bStopsLineTraces, 0)
   SCRIPT_BOOL(ActorFlags3, bVolumeExempt, ThisClass::bVolumeExempt, 0)
   SCRIPT_BOOL(ActorFlags3, bTraceFlagged, ThisClass::bTraceFlagged, 0)
   SCRIPT_BOOL(ActorFlags3, bIgnoreOutsideWorld, ThisClass::bIgnoreOutsideWorld, 0)
@@ -223,6 +223,7 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(Buoyancy, 0)
   SCRIPT_PROPERTY(RotationRate, 0)
   SCRIPT_PROPERTY(DesiredRotation, 0)
+  SCRIPT_NATIVE(bHashSingleNode)
 END_SCRIPT_LAYOUT(AActor)
 
 // Events.
@@ -233,6 +234,15 @@ BEGIN_SCRIPT_EVENT(AActor, PostZULMessage, 0)
   SCRIPT_PARM(Message, 0)
 END_SCRIPT_EVENT(AActor, PostZULMessage)
 SCRIPT_EVENT_NO_PARMS(AActor, BaseChange, 0)
+BEGIN_SCRIPT_EVENT(AActor, TraceTouch, 0)
+  SCRIPT_PARM(Other, 0)
+  SCRIPT_PARM(HitLocation, 0)
+  SCRIPT_PARM(HitNormal, 0)
+  SCRIPT_PARM(TraceEnd, 0)
+  SCRIPT_PARM(TraceStart, 0)
+  SCRIPT_PARM(TraceExtent, 0)
+  SCRIPT_PARM(TraceFlags, 0)
+END_SCRIPT_EVENT(AActor, TraceTouch)
 // The events about one other actor.
 #define ACTOR_OTHER_EVENT_TABLE(EventName) \
   BEGIN_SCRIPT_EVENT(AActor, EventName, 0) \
@@ -406,6 +416,11 @@ void AActor::Destroy() {
       Pool->NotifyDeleted(this);
   CachedLocalToWorld = CachedWorldToLocal = nullptr;
   UObject::Destroy();
+}
+
+void AActor::StaticConstructor() {
+  ActorFlags3 |= bStopsLineTraces | bStopsBoxTraces;
+  Mass = 100.f;
 }
 
 void AActor::PostLoad() {

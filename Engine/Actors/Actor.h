@@ -97,6 +97,16 @@ struct AActor_eventEncroachingOn_Parms {
   AActor* Other;
   DWORD ReturnValue;
 };
+// A trace passed through the actor (collision octree, TB_TraceTouch).
+struct AActor_eventTraceTouch_Parms {
+  AActor* Other;
+  FVector HitLocation;
+  FVector HitNormal;
+  FVector TraceEnd;
+  FVector TraceStart;
+  FVector TraceExtent;
+  INT TraceFlags;
+};
 struct AActor_eventZoneChange_Parms {
   AZoneInfo* NewZone;
 };
@@ -144,8 +154,6 @@ class AActor : public UActorLite {
   DECLARE_CLASS(AActor, UActorLite, 0x800, "Engine")
 
 public:
-  // The script defaults of the movement fields (Engine/Movement/MovementDefaults.cpp).
-  void StaticConstructor();
   // First flag word.
   static constexpr DWORD bNotMovable = 0x80000000u;
   static constexpr DWORD bHidden = 0x40000000u;
@@ -215,11 +223,11 @@ public:
   // Third flag word.
   static constexpr DWORD bBlockPlayersSpecialVolume = 0x80000000u;
   static constexpr DWORD bTraceBlocking = 0x40000000u;
-  static constexpr DWORD bActorFlags3_20000000 = 0x20000000u;
+  static constexpr DWORD bBlocksRigidBodies = 0x20000000u;  // overlap checks for rigid bodies report it
   static constexpr DWORD bCanOverlap = 0x10000000u;
-  static constexpr DWORD bActorFlags3_08000000 = 0x08000000u;
+  static constexpr DWORD bStopsBoxTraces = 0x08000000u;     // swept boxes and point checks stop on it
   static constexpr DWORD bRigidBodyContacts = 0x04000000u;
-  static constexpr DWORD bActorFlags3_02000000 = 0x02000000u;
+  static constexpr DWORD bStopsLineTraces = 0x02000000u;    // lines stop on it
   static constexpr DWORD bVolumeExempt = 0x01000000u;
   static constexpr DWORD bTraceFlagged = 0x00800000u;
   static constexpr DWORD bIgnoreOutsideWorld = 0x00400000u;
@@ -326,8 +334,19 @@ public:
   FLOAT Buoyancy;
   FRotator RotationRate;     // turn rate per axis, units per second
   FRotator DesiredRotation;  // where bTurnToFocus turns the actor
+  // Written only by the collision octree: the actor's box grown by the octree's
+  // margin, its centre and half-size, the number of the last query that
+  // examined it, and whether it was filtered into a single node.
+  FBox HashBox;
+  FVector HashBoxCenter;
+  FVector HashBoxExtent;
+  INT HashTag;
+  UBOOL bHashSingleNode;
 
   virtual ~AActor();
+  // Class defaults: every actor stops line and box traces unless its class
+  // or its own flags say otherwise; the movement fields' script defaults.
+  void StaticConstructor();
 
   // UObject operations.
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
@@ -588,6 +607,8 @@ public:
   // Script events; each is dropped unless the actor probes for it.
   void eventAnimEnd(INT Channel);
   void eventTouch(AActor* Other);
+  void eventTraceTouch(AActor* Other, const FVector& HitLocation, const FVector& HitNormal, const FVector& TraceEnd,
+                       const FVector& TraceStart, const FVector& TraceExtent, DWORD TraceFlags);
   void eventUnTouch(AActor* Other);
   void eventGainedChild(AActor* Other);
   void eventLostChild(AActor* Other);

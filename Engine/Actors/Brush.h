@@ -105,4 +105,12 @@ public:
 
   virtual ~ALadderVolume() { ConditionalDestroy(); }
 };
-ENGINE_PLAIN_CLASS(AVisBlockingVolume, AVolume, 0)
+// A volume that blocks flagged (visibility) traces beyond a distance.
+class AVisBlockingVolume : public AVolume {
+  DECLARE_CLASS(AVisBlockingVolume, AVolume, 0, "Engine")
+
+public:
+  FLOAT VisBlockMinDistance;  // hits nearer the trace's start than this do not block
+
+  virtual ~AVisBlockingVolume() { ConditionalDestroy(); }
+};

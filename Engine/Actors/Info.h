@@ -114,6 +114,7 @@ public:
   static constexpr DWORD bNoRigidBodyPhysics = 0x00400000u;
   static constexpr DWORD bAIDebugTracking = 0x00200000u;
   static constexpr DWORD bUseNetworkAccuracy = 0x00100000u;  // network games aim with the network error table
+  static constexpr DWORD bSingleNodeCollisionHash = 0x00080000u;  // the collision octree stores each actor in one node
 
   // Second flag word: switches that script on the disc reads.
   static constexpr DWORD bDefenseDifficulty = 0x80000000u;  // toggled by "ToggleDefenseDifficulty"

@@ -3,7 +3,8 @@
 // into Engine.u). The game's classes bring values of their own; these make a
 // plain engine actor, pawn or volume move sensibly: gravity pulls, falling has
 // a speed limit, the ground brakes, speed factors start neutral, and only what
-// leaves the world cube falls out of it.
+// leaves the world cube falls out of it. The actor's Mass (100) is set with
+// its other class defaults in Actor.cpp.
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr FLOAT WorldFloor = -262144.f;
 
 }  // namespace
-
-void AActor::StaticConstructor() { Mass = 100.f; }
 
 void AZoneInfo::StaticConstructor() { KillZ = WorldFloor; }
 

@@ -159,6 +159,7 @@ TEST_F(ActorCollisionTest, SettersReinsertTheActorAndClearTheRenderData) {
 
 TEST_F(ActorCollisionTest, AnActorWithoutMeshOrBrushCollidesAsTheEnginesCylinder) {
   AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0));
+  Level->Engine = nullptr;
   EXPECT_EQ(A->GetPrimitive(), nullptr) << "no engine";
   UTestEngine* Engine = (UTestEngine*)Make(UTestEngine::StaticClass());
   UPrimitive* Cylinder = (UPrimitive*)Make(UPrimitive::StaticClass());

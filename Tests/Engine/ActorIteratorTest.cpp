@@ -405,6 +405,8 @@ class ActorTraceTableTest : public ActorIteratorTest, public testing::WithParamI
 TEST_P(ActorTraceTableTest, AnswersAsTheSceneSays) {
   const FTraceCase& C = GetParam();
   UTestEngine* Engine = (UTestEngine*)Make(UTestEngine::StaticClass());
+  if (C.Scene == 0)
+    Level->Engine = nullptr;  // no engine cylinder: the traced actor has no primitive
   if (C.Scene == 1) {
     Engine->Cylinder = (UPrimitive*)Make(UPrimitive::StaticClass());
     Level->Engine = Engine;

@@ -15,7 +15,9 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Movement/Model.h"
+#include "Engine/Movement/Primitive.h"
 #include "Engine/World/TerrainInfo.h"
+#include "Tests/Support/Engine/CollisionTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 
@@ -95,6 +97,10 @@ public:
     Info = MakeLevelInfo();
     Info->XLevel = Level;
     Level->Actors.AddItem(Info);
+    // An engine for its cylinder: what actors without mesh or brush collide as.
+    UTestEngine* Engine = (UTestEngine*)Make(UTestEngine::StaticClass());
+    Engine->Cylinder = (UPrimitive*)Make(UPrimitive::StaticClass());
+    Level->Engine = Engine;
     Default = (APhysicsVolume*)Make(ATestRecordingVolume::StaticClass(), "Default");
     Default->VolumePriority = -1000000;
     Info->CurrentPhysicsVolume = Default;

@@ -138,6 +138,18 @@ void ATestToucher::ProcessEvent(UFunction* Function, void* Parms, void* Result) 
       EndTouch(Other, 1);
   } else if (Name == ENGINE_UnTouch) {
     GCollisionLog.push_back(LogNameOf(this) + ".UnTouch(" + LogNameOf(Other) + ")");
+  } else if (Name == ENGINE_TraceTouch) {
+    GCollisionLog.push_back(LogNameOf(this) + ".TraceTouch(" + LogNameOf(Other) + ")");
+    static INT Depth = 0;
+    if (bTraceInFilter && XLevel && Depth == 0) {
+      // A handler that traces again; the inner touches trace no further.
+      Depth++;
+      FMemMark Mark(GMem);
+      XLevel->MultiLineCheck(GMem, Location + FVector(0.f, 1000.f, 0.f), Location - FVector(0.f, 1000.f, 0.f),
+                             FVector(0.f, 0.f, 0.f), nullptr, TB_OtherActors | TB_TraceTouch, nullptr);
+      Mark.Pop();
+      Depth--;
+    }
   }
 }
 

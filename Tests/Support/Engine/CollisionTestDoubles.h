@@ -70,7 +70,8 @@ class ATestToucher : public AActor {
 
 public:
   UBOOL bEndTouchOnTouch;
-  // A trace this actor's filter runs before it answers (a nested query).
+  // A trace this actor's filter and its TraceTouch handler run before they
+  // answer (a nested query).
   UBOOL bTraceInFilter;
 
   virtual ~ATestToucher() { ConditionalDestroy(); }

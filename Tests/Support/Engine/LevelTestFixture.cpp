@@ -4,6 +4,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
+#include "Engine/Movement/Primitive.h"
 
 void FEngineLevelTest::SetUp() {
   FEngineTest::SetUp();
@@ -14,6 +15,10 @@ void FEngineLevelTest::SetUp() {
   Model = (UTestBoxRoomModel*)Make(UTestBoxRoomModel::StaticClass());
   Level->Model = Model;
   Level->Actors.AddItem(Info);
+  // An engine for its cylinder: what actors without mesh or brush collide as.
+  UTestEngine* Engine = (UTestEngine*)Make(UTestEngine::StaticClass());
+  Engine->Cylinder = (UPrimitive*)Make(UPrimitive::StaticClass());
+  Level->Engine = Engine;
   Level->CollisionHash = GNewCollisionHash();
 }
 

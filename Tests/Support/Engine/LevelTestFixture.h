@@ -1,5 +1,5 @@
-// A level to test actors in: a level info, a box-room model, a collision
-// hash, and actors placed with their collision switched on.
+// A level to test actors in: a level info, a box-room model, an engine with
+// its cylinder, a collision hash, and actors placed with their collision switched on.
 #pragma once
 
 #include <functional>
