@@ -1,6 +1,7 @@
 #include "Engine/Movement/KDopTree.h"
 
 #include <cfloat>
+#include <initializer_list>
 
 #include "Engine/Actors/Actor.h"
 #include "Engine/World/StaticMesh.h"

@@ -11,6 +11,7 @@
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/MathCheckResult.h"
 #include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/String.h"
 
 class AActor;
 class UStaticMesh;

@@ -13,6 +13,7 @@
 #include "Core/Foundation/RunState.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Canvas/Input.h"
