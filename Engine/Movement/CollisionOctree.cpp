@@ -74,12 +74,12 @@ INT FindChild(const FPlane& NodeBox, const FBox& Box) {
   return Result;
 }
 
-INT FindChildren(const FPlane& NodeBox, const FBox& Box, INT Result[8]) {
+INT FindChildren(const FPlane& NodeBox, const FBox& Box, INT Result[8], UBOOL bTouching) {
   const FLOAT C[3] = {NodeBox.X, NodeBox.Y, NodeBox.Z};
   UBOOL Plus[3], Minus[3];
   for (INT Axis = 0; Axis < 3; Axis++) {
-    Plus[Axis] = Box.Max[Axis] > C[Axis];
-    Minus[Axis] = Box.Min[Axis] < C[Axis];
+    Plus[Axis] = Box.Max[Axis] > C[Axis] || (bTouching && Box.Max[Axis] == C[Axis]);
+    Minus[Axis] = Box.Min[Axis] < C[Axis] || (bTouching && Box.Min[Axis] == C[Axis]);
   }
   INT Count = 0;
   for (INT Child = 7; Child >= 0; Child--) {
@@ -395,7 +395,7 @@ void FCollisionOctree::BoxCheckNode(FOctreeNode* Node, const FPlane& Box) {
   if (!Node->Children)
     return;
   INT Children[8];
-  const INT Count = FindChildren(Box, Q.QueryBox, Children);
+  const INT Count = FindChildren(Box, Q.QueryBox, Children, 1);
   for (INT i = 0; i < Count; i++) {
     const FPlane ChildBox = CalcChildBox(Box, Children[i]);
     const FVector Extent = FVector(ChildBox.W, ChildBox.W, ChildBox.W) + Q.TraceExtent;
@@ -493,7 +493,7 @@ void FCollisionOctree::PointCheckNode(FOctreeNode* Node, const FPlane& Box) {
   if (!Node->Children)
     return;
   INT Children[8];
-  const INT Count = FindChildren(Box, Q.QueryBox, Children);
+  const INT Count = FindChildren(Box, Q.QueryBox, Children, 1);
   for (INT i = 0; i < Count; i++)
     PointCheckNode(&Node->Children[Children[i]], CalcChildBox(Box, Children[i]));
 }
@@ -524,7 +524,7 @@ void FCollisionOctree::RadiusCheckNode(FOctreeNode* Node, const FPlane& Box) {
   if (!Node->Children)
     return;
   INT Children[8];
-  const INT Count = FindChildren(Box, Q.QueryBox, Children);
+  const INT Count = FindChildren(Box, Q.QueryBox, Children, 1);
   for (INT i = 0; i < Count; i++)
     RadiusCheckNode(&Node->Children[Children[i]], CalcChildBox(Box, Children[i]));
 }
@@ -561,7 +561,7 @@ void FCollisionOctree::EncroachCheckNode(FOctreeNode* Node, const FPlane& Box) {
   if (!Node->Children)
     return;
   INT Children[8];
-  const INT Count = FindChildren(Box, Q.QueryBox, Children);
+  const INT Count = FindChildren(Box, Q.QueryBox, Children, 1);
   for (INT i = 0; i < Count; i++)
     EncroachCheckNode(&Node->Children[Children[i]], CalcChildBox(Box, Children[i]));
 }
@@ -604,7 +604,7 @@ void FCollisionOctree::OverlapCheckNode(FOctreeNode* Node, const FPlane& Box) {
   if (!Node->Children)
     return;
   INT Children[8];
-  const INT Count = FindChildren(Box, Q.QueryBox, Children);
+  const INT Count = FindChildren(Box, Q.QueryBox, Children, 1);
   for (INT i = 0; i < Count; i++)
     OverlapCheckNode(&Node->Children[Children[i]], CalcChildBox(Box, Children[i]));
 }

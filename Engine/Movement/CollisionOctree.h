@@ -118,8 +118,11 @@ private:
 // Helpers of the walk, shared with tests.
 // The child octant (4 +X, 2 +Y, 1 +Z) that holds Box entirely, or -1.
 INT FindChild(const FPlane& NodeBox, const FBox& Box);
-// The children whose octants Box overlaps, in the order 7 down to 0.
-INT FindChildren(const FPlane& NodeBox, const FBox& Box, INT Result[8]);
+// The children whose octants Box overlaps, in the order 7 down to 0. Storing
+// takes an octant only when Box reaches into it; queries (bTouching) also take
+// an octant Box merely touches at the centre, since touching boxes meet: a
+// point exactly on a centre plane still finds the actors on either side.
+INT FindChildren(const FPlane& NodeBox, const FBox& Box, INT Result[8], UBOOL bTouching = 0);
 UBOOL NodeIsInside(const FPlane& NodeBox, const FBox& Box);
 FPlane CalcChildBox(const FPlane& ParentBox, INT Child);
 UBOOL BoxBoxIntersect(const FBox& A, const FBox& B);

@@ -565,7 +565,9 @@ TEST_F(ActorPhysicsTest, APawnWalkingIntoALadderVolumeClimbsItAndLosesItOnLeavin
   Ladder->FacingDir = FVector(1, 0, 0);
   Ladder->ClimbDir = FVector(0, 0, 1);
   Level->Actors.AddItem(Ladder);
-  Level->SetActorCollision(1, 0);
+  // Placed before it had its brush: hashed again with the brush's bounds.
+  Level->CollisionHash->RemoveActor(Ladder);
+  Level->CollisionHash->AddActor(Ladder);
   ASSERT_EQ(Info->GetPhysicsVolume(FVector(150, 0, 42), nullptr, 0), Ladder);
   ASSERT_EQ(Info->GetPhysicsVolume(FVector(50, 0, 42), nullptr, 0), Volume);
 

@@ -67,6 +67,12 @@ TEST_F(CollisionOctreeTest, ChildBoxesFindChildAndNodeInside) {
   ASSERT_EQ(FindChildren(Box, FBox(FVector(-1, 1, 1), FVector(5, 5, 5)), Children), 2);
   EXPECT_EQ(Children[0], 7);
   EXPECT_EQ(Children[1], 3);
+  // A point on the centre: stored nowhere below, but a query there reaches
+  // every octant (an actor stored in the - half with its maximum on the plane
+  // touches it); a box touching the X plane from + reaches the - half too.
+  EXPECT_EQ(FindChildren(Box, FBox(FVector(0, 0, 0), FVector(0, 0, 0)), Children), 0);
+  EXPECT_EQ(FindChildren(Box, FBox(FVector(0, 0, 0), FVector(0, 0, 0)), Children, 1), 8);
+  EXPECT_EQ(FindChildren(Box, FBox(FVector(0, 1, 1), FVector(5, 5, 5)), Children, 1), 2);
   EXPECT_TRUE(NodeIsInside(Box, FBox(FVector(-512, -512, -512), FVector(512, 512, 512))));
   EXPECT_FALSE(NodeIsInside(Box, FBox(FVector(-511, -512, -512), FVector(512, 512, 512))));
   EXPECT_TRUE(BoxBoxIntersect(FBox(FVector(0, 0, 0), FVector(1, 1, 1)), FBox(FVector(1, 1, 1), FVector(2, 2, 2))));

@@ -85,6 +85,9 @@ class UTestEngine : public UEngine {
 
 public:
   virtual ~UTestEngine() { ConditionalDestroy(); }
+  // A test engine was never started: collecting it leaves the engine-wide
+  // state (URL defaults, engine memory, caches) to the engines that set it up.
+  void Destroy() override { USubsystem::Destroy(); }
   void Draw(UViewport* Viewport, INT Blit, BYTE* HitData, INT* HitSize) override {}
   void MouseDelta(UViewport* Viewport, DWORD Buttons, FLOAT DX, FLOAT DY) override {}
   void MousePosition(UViewport* Viewport, DWORD Buttons, FLOAT X, FLOAT Y) override {}
