@@ -11,6 +11,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
 #include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/MoveTestDoubles.h"
