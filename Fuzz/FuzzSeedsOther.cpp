@@ -55,6 +55,7 @@ void IniSeeds(const fs::path& Disc) {
 void ParseSeeds() {
   // Buffer size, key length, key, text.
   WriteSeed("TravelURLFuzz", "port-without-host", "//:9/Map");
+  WriteSeed("TravelURLFuzz", "protocol-case-colon-map", "vMo:\xff\xff::a");
   WriteSeed("TravelURLFuzz", "drive-portal", "C:\\Maps\\A.zulmap?Team=2#Gate");
   WriteSeed("TravelURLFuzz", "host-options", "vmo://host.net:7777/Menu_map?Name=Ann?SKIPLOGOS#P");
   WriteSeed("TravelURLFuzz", "empty-map", "////");

@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Printed.Len() >= 1000) return 0;
   const FURL Again(nullptr, *Printed, TRAVEL_Absolute);
   FUZZ_CHECK(Again.bValid, "the printed URL does not parse");
-  FUZZ_CHECK(appStrcmp(*Again.Protocol, *URL.Protocol) == 0, "the protocol changed");
+  // Protocols compare without case, so the default one is not printed in
+  // whatever case it was given ("vMo:Map" prints as "Map").
+  FUZZ_CHECK(appStricmp(*Again.Protocol, *URL.Protocol) == 0, "the protocol changed");
   FUZZ_CHECK(appStrcmp(*Again.Host, *URL.Host) == 0, "the host changed");
   FUZZ_CHECK(Again.Port == URL.Port, "the port changed");
   FUZZ_CHECK(appStrcmp(*Again.Map, *URL.Map) == 0, "the map changed");
