@@ -41,7 +41,7 @@ std::vector<uint8_t> Pcm16(const std::vector<int16_t>& Samples, uint32_t Rate) {
   return Bytes;
 }
 
-struct FSoundSpec {
+struct FTestSound {
   const char* Name;
   std::vector<uint8_t> Data;
   std::vector<uint8_t> LipSync;
@@ -56,33 +56,33 @@ UPackage* MakeSoundPackage(FString* Error) {
   DeclareNativeClassChainProperties(UCue::StaticClass());
   DeclareNativeClassChainProperties(USound::StaticClass());
 
-  std::vector<FSoundSpec> Specs;
-  Specs.push_back({"OneShot", DspAdpcmEncode(Sine(8000, 32000.0 / 440.0, 8000.0), 32000).Bytes, {}, 0});
-  Specs.push_back({"Looping", DspAdpcmEncode(Sine(3200, 100.0, 6000.0), 32000, true, 0, 3199).Bytes, {}, 0});
-  Specs.push_back({"Pcm16", Pcm16(Sine(4000, 16000.0 / 660.0, 7000.0), 16000), {}, 0});
-  Specs.push_back({"Spoken", DspAdpcmEncode(Sine(4000, 32000.0 / 220.0, 8000.0), 32000).Bytes,
-                   {1, 2, 3, 4, 5, 6, 7, 8}, SF_LipSync});
+  std::vector<FTestSound> Sounds;
+  Sounds.push_back({"OneShot", DspAdpcmEncode(Sine(8000, 32000.0 / 440.0, 8000.0), 32000).Bytes, {}, 0});
+  Sounds.push_back({"Looping", DspAdpcmEncode(Sine(3200, 100.0, 6000.0), 32000, true, 0, 3199).Bytes, {}, 0});
+  Sounds.push_back({"Pcm16", Pcm16(Sine(4000, 16000.0 / 660.0, 7000.0), 16000), {}, 0});
+  Sounds.push_back({"Spoken", DspAdpcmEncode(Sine(4000, 32000.0 / 220.0, 8000.0), 32000).Bytes,
+                    {1, 2, 3, 4, 5, 6, 7, 8}, SF_LipSync});
   {
     std::vector<uint8_t> Damaged = DspAdpcmEncode(Sine(1400, 64.0, 8000.0), 32000).Bytes;
     // The header claims twice the nibbles its frames hold.
     HostWriteBE32(&Damaged[SHO_NumNibbles], HostReadBE32(&Damaged[SHO_NumNibbles]) * 2);
-    Specs.push_back({"Damaged", std::move(Damaged), {}, 0});
+    Sounds.push_back({"Damaged", std::move(Damaged), {}, 0});
   }
 
   UPackage* Package = UObject::CreatePackage(nullptr, "Everything");
-  for (const FSoundSpec& Spec : Specs) {
+  for (const FTestSound& Entry : Sounds) {
     USound* Sound =
-        (USound*)UObject::StaticConstructObject(USound::StaticClass(), Package, FName(Spec.Name), SoundObjectFlags);
-    const FString CueName = FString::Printf("%sCue", Spec.Name);
+        (USound*)UObject::StaticConstructObject(USound::StaticClass(), Package, FName(Entry.Name), SoundObjectFlags);
+    const FString CueName = FString::Printf("%sCue", Entry.Name);
     UCue* Cue = (UCue*)UObject::StaticConstructObject(UCue::StaticClass(), Package, FName(*CueName), SoundObjectFlags);
     if (!Sound || !Cue) {
-      *Error = FString::Printf("Everything: cannot make %s", Spec.Name);
+      *Error = FString::Printf("Everything: cannot make %s", Entry.Name);
       return nullptr;
     }
-    Sound->Data.Add((INT)Spec.Data.size());
-    appMemcpy(&Sound->Data(0), Spec.Data.data(), (INT)Spec.Data.size());
-    for (uint8_t Byte : Spec.LipSync) Sound->LipSyncData.AddItem(Byte);
-    Sound->Flags = Spec.Flags;
+    Sound->Data.Add((INT)Entry.Data.size());
+    appMemcpy(&Sound->Data(0), Entry.Data.data(), (INT)Entry.Data.size());
+    for (uint8_t Byte : Entry.LipSync) Sound->LipSyncData.AddItem(Byte);
+    Sound->Flags = Entry.Flags;
     Sound->SetCueName(CueName);
     Cue->Sounds.AddItem(FCueSound{Sound});
     Cue->SelectionMode = 0;
