@@ -7,8 +7,10 @@
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/RenderResource.h"
+#include "Engine/Render/ShaderIDs.h"
 #include "Tests/Support/Engine/MaterialTestFixture.h"
 #include "Tests/Support/Engine/ShaderTestSupport.h"
+#include "Tests/Support/EngineFixtures/ShaderSet.h"
 
 namespace {
 
@@ -271,6 +273,49 @@ TEST_F(ShaderMaterialTest, EveryBuiltInMaterialNamesItsShaderPath) {
   EXPECT_STREQ(FBuiltInShaders::GetShaderPath(FBuiltInShaders::BS_Projector_Lit_TerrainShadow_Material),
                "TerrainShaders.PRJ_TER_Lit");
   EXPECT_EQ(FBuiltInShaders::GetShaderPath(FBuiltInShaders::NumShaderMaterials), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample disc's shader package, written without the saver, gives every
+// built-in material its shader: passes, slots and instances as described.
+TEST_F(ShaderMaterialTest, TheSampleDiscsShaderPackageGivesEveryGetterItsShader) {
+  const std::vector<BYTE> File = ZulShaderPackageFile();
+  Disc.SetFile("../System/t_zulshader.u", std::string(File.begin(), File.end()));
+  FBuiltInShaders::LoadBuiltInShaders();
+  EXPECT_EQ(Warn.All(), "");
+  for (INT i = 0; i < FBuiltInShaders::NumShaderMaterials; i++) {
+    ASSERT_NE(GBuiltInShaders.Entries[i], nullptr);
+    UZulShaderMaterial* M = (UZulShaderMaterial*)*GBuiltInShaders.Entries[i];
+    const std::string Path = FBuiltInShaders::GetShaderPath(i);
+    ASSERT_NE(M, nullptr) << Path;
+    ASSERT_NE(M->Shader, nullptr) << Path;
+    EXPECT_EQ(std::string(*M->Shader->GetPathName()), "t_zulshader." + Path);
+    ASSERT_GE(M->Shader->NumPasses, 1) << Path;
+    ASSERT_EQ(M->Textures.Num(), M->Shader->NumPasses) << Path;
+    for (INT Pass = 0; Pass < M->Shader->NumPasses; Pass++) {
+      UZulPixelShader* Pixel = M->Shader->PixelShaders(Pass);
+      ASSERT_NE(Pixel, nullptr) << Path;
+      EXPECT_EQ(M->Textures(Pass).Textures.Num(), Pixel->StageSources.Num()) << Path;
+      ASSERT_NE(Pixel->Instance, nullptr) << Path;
+      EXPECT_NE(Pixel->Instance->ShaderId, 0) << Path;
+      ASSERT_NE(M->Shader->VertexShaders(Pass), nullptr) << Path;
+      EXPECT_EQ(M->Shader->RenderStates(Pass).ZWrite, 1) << Path;
+    }
+  }
+  UZulShaderMaterial* Skeletal = FBuiltInShaders::GetSkeletal_DefaultMaterial();
+  UZulVertexShader* Vertex = Skeletal->Shader->VertexShaders(0);
+  EXPECT_EQ(Vertex->ShaderName, FString("SKL_Masked_p0"));
+  ASSERT_EQ(Vertex->Instances.Num(), 5) << "the unlit one and four light counts";
+  EXPECT_EQ(Vertex->GetVertexShader(4)->ShaderId, GetShaderIDFromName(FString("SKL_Masked_p0")));
+  EXPECT_TRUE(Skeletal->RequiresSorting()) << "a masked shader blends";
+  UZulShaderMaterial* Projector = FBuiltInShaders::GetProjectorMaterial_DefaultMasked_BSP();
+  EXPECT_EQ(Projector->Shader->PixelShaders(0)->StageSources.Num(), 2);
+  EXPECT_EQ(Projector->Shader->PixelShaders(0)->StageSources(0), 8);
+  EXPECT_EQ(Projector->Shader->PixelShaders(0)->StageSources(1), 9);
+  EXPECT_EQ(FBuiltInShaders::GetScreenEffect_SunGlowCreateMaskMaterial()->Textures.Num(), 2) << "two passes";
 }
 
 }  // namespace
