@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Object.h"
 #include "Core/Object/Package.h"
 #include "Engine/Render/BuiltInShaders.h"
