@@ -8,6 +8,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/SpriteVertexStream.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/RenderStandIns.h"
 
 namespace {

@@ -29,6 +29,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
 #include "Engine/Scene/SceneManager.h"
@@ -189,7 +190,11 @@ const FStaticClass GEngineClasses[] = {
     &UTexEnvMap::StaticClass,
     &UTexMatrix::StaticClass,
     &UTexCoordSource::StaticClass,
+    &UZulShader::StaticClass,
+    &UZulVertexShader::StaticClass,
+    &UZulPixelShader::StaticClass,
     &UZulShaderMaterial::StaticClass,
+    &UZulEditTexture::StaticClass,
     &ATerrainInfo::StaticClass,
     &USound::StaticClass,
     &UCue::StaticClass,

@@ -3,6 +3,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Render/ShaderIDs.h"
+#include "Engine/Render/ShaderMaterial.h"
 
 IMPLEMENT_CLASS(URenderResource)
 IMPLEMENT_CLASS(UVertexStreamBase)
@@ -42,11 +43,13 @@ BEGIN_SCRIPT_LAYOUT(USkinVertexBuffer)
   SCRIPT_NATIVE(Vertices)
 END_SCRIPT_LAYOUT(USkinVertexBuffer)
 
-FVertexShader::FVertexShader(UZulVertexShader* Shader, const FString& ShaderName, INT InVariant)
-    : FShader(RRT_VertexShader, Shader, nullptr), ShaderId(GetShaderIDFromName(ShaderName)), Variant(InVariant) {}
+FVertexShader::FVertexShader(UZulVertexShader* Shader, INT InVariant)
+    : FShader(RRT_VertexShader, Shader, nullptr),
+      ShaderId(Shader ? GetShaderIDFromName(Shader->ShaderName) : 0),
+      Variant(InVariant) {}
 
-FPixelShader::FPixelShader(UZulPixelShader* Shader, const FString& ShaderName)
-    : FShader(RRT_PixelShader, nullptr, Shader), ShaderId(GetShaderIDFromName(ShaderName)) {}
+FPixelShader::FPixelShader(UZulPixelShader* Shader)
+    : FShader(RRT_PixelShader, nullptr, Shader), ShaderId(Shader ? GetShaderIDFromName(Shader->ShaderName) : 0) {}
 
 void URenderResource::Serialize(FArchive& Ar) {
   UObject::Serialize(Ar);

@@ -31,8 +31,8 @@ public:
 // A vertex shader instance for a number of dynamic lights (its variant).
 class FVertexShader : public FShader {
 public:
-  // ShaderName is the shader object's name text, which gives the id.
-  FVertexShader(UZulVertexShader* Shader, const FString& ShaderName, INT InVariant);
+  // The id comes from the shader object's name text (0 without an object).
+  FVertexShader(UZulVertexShader* Shader, INT InVariant);
 
   INT ShaderId;
   INT Variant;
@@ -40,7 +40,7 @@ public:
 
 class FPixelShader : public FShader {
 public:
-  FPixelShader(UZulPixelShader* Shader, const FString& ShaderName);
+  explicit FPixelShader(UZulPixelShader* Shader);
 
   INT ShaderId;
 };

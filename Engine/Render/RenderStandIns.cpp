@@ -1,37 +1,6 @@
 #include "Engine/Render/RenderStandIns.h"
 
-#include "Core/Object/Class.h"
-#include "Core/Object/Package.h"
-#include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Actor.h"
-
-IMPLEMENT_CLASS(UZulShaderMaterial)
-BEGIN_SCRIPT_LAYOUT(UZulShaderMaterial)
-  SCRIPT_NATIVE(Texture)
-END_SCRIPT_LAYOUT(UZulShaderMaterial)
-
-namespace {
-
-template <class T>
-T* MakeBuiltIn(T*& Slot, const TCHAR* Name) {
-  if (!Slot) {
-    Slot = (T*)UObject::StaticConstructObject(T::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0,
-                                              nullptr, GError, nullptr);
-    Slot->AddToRoot();
-  }
-  return Slot;
-}
-
-UZulShaderMaterial* GScreenEffectMaterial = nullptr;
-UFinalBlend* GBuiltInFinalBlend = nullptr;
-
-}  // namespace
-
-UZulShaderMaterial* FBuiltInShaders::GetScreenEffect_BasicMaterial() {
-  return MakeBuiltIn(GScreenEffectMaterial, "ScreenEffectBasicMaterial");
-}
-
-UFinalBlend* FBuiltInShaders::GetFinalBlend() { return MakeBuiltIn(GBuiltInFinalBlend, "BuiltInFinalBlend"); }
 
 FDynamicActor::FDynamicActor(AActor* InActor)
     : Actor(InActor),

@@ -1,33 +1,18 @@
-// The render-side types the actor holds: the shader material, the BSP model, the actor's
-// render record and its projections. Stand-ins until the rendering subsystem
-// lands: the calls the actor makes do nothing yet. Engine code may include it.
+// The render-side types the actor holds: the view, the actor's render record
+// and its projections (and the built-in materials they draw through).
+// Stand-ins until the rendering subsystem lands: the calls the actor makes do
+// nothing yet. Engine code may include it.
 #pragma once
 
 #include "Core/Object/Object.h"
 #include "Engine/Movement/Model.h"
 #include "Engine/Movement/Primitive.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/Render/Texture.h"
 
 class AActor;
 class AZoneInfo;
-
-// A shader material; the built-in screen effect takes any texture.
-class UZulShaderMaterial : public URenderedMaterial {
-  DECLARE_CLASS(UZulShaderMaterial, URenderedMaterial, 0, "Engine")
-
-public:
-  UMaterial* Texture;
-
-  virtual ~UZulShaderMaterial() { ConditionalDestroy(); }
-  void SetTextureAll(UMaterial* NewTexture) { Texture = NewTexture; }
-};
-
-// The renderer's built-in materials, made on first request and kept.
-struct FBuiltInShaders {
-  static UZulShaderMaterial* GetScreenEffect_BasicMaterial();
-  static UFinalBlend* GetFinalBlend();
-};
 
 // A view of the level: the camera's axes in world space.
 class FLevelSceneNode {

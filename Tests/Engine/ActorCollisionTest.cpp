@@ -18,6 +18,7 @@
 #include "Engine/Physics/KineticGlue.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
+#include "Tests/Support/Engine/ShaderTestSupport.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
@@ -441,13 +442,21 @@ TEST_F(ActorCollisionTest, ASpriteIsACameraFacingQuadThroughTheFinalBlend) {
   Node.CameraX = FVector(0, 2, 0);
   Node.CameraY = FVector(0, 0, -1);
   FRecordingRenderInterface RI;
+  // The basic screen material of a one-pass shader of one stage.
+  ForgetBuiltInShaders();
+  UZulShader* Shader = MakeMemoryShader("ScreenEffects", "SCR_Basic", 1, {1});
   A->DrawSprite(&Node, &RI);
 
-  UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
+  // The blend as the sprite left it (the getter would reset it).
+  UFinalBlend* Blend = (UFinalBlend*)*GBuiltInShaders.Entries[FBuiltInShaders::BS_FinalBlend];
   EXPECT_EQ(RI.Calls, (Log{"SetDynamicStream", "SetIndexBuffer None 0", "SetTransform 0",
                            "SetMaterial 0 " + std::string(Blend->GetName()), "DrawPrimitive 2 2"}));
-  EXPECT_EQ(Blend->Material, FBuiltInShaders::GetScreenEffect_BasicMaterial());
-  EXPECT_EQ(FBuiltInShaders::GetScreenEffect_BasicMaterial()->Texture, Texture);
+  UZulShaderMaterial* Effect = FBuiltInShaders::GetScreenEffect_BasicMaterial();
+  EXPECT_EQ(Blend->Material, Effect);
+  EXPECT_EQ(Effect->Shader, Shader);
+  ASSERT_EQ(Effect->Textures.Num(), 1);
+  ASSERT_EQ(Effect->Textures(0).Textures.Num(), 1);
+  EXPECT_EQ(Effect->Textures(0).Textures(0), Texture);
   EXPECT_EQ(Blend->FrameBufferBlending, 0);
   EXPECT_EQ(Blend->AlphaRef, 127);
   EXPECT_EQ(Blend->FinalBlendFlags & 0xF0000000u, 0xF0000000u);
@@ -471,6 +480,7 @@ TEST_F(ActorCollisionTest, ASpriteIsACameraFacingQuadThroughTheFinalBlend) {
   A->DrawSprite(&Node, &RI);
   EXPECT_EQ(Blend->FrameBufferBlending, 6);
   EXPECT_EQ(Blend->FinalBlendFlags & 0xE0000000u, 0x40000000u);
+  UnrootMemoryShader(Shader);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/RenderResource.h"
+#include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
 
@@ -217,6 +218,12 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UTexEnvMap::StaticClass, &UTexModifier::StaticClass, 0, "TexEnvMap"},
     {&UTexMatrix::StaticClass, &UTexModifier::StaticClass, 0, "TexMatrix"},
     {&UTexCoordSource::StaticClass, &UTexModifier::StaticClass, 0, "TexCoordSource"},
+    // Shaders and shader materials.
+    {&UZulShader::StaticClass, &UObject::StaticClass, 0, "ZulShader"},
+    {&UZulVertexShader::StaticClass, &UObject::StaticClass, 0, "ZulVertexShader"},
+    {&UZulPixelShader::StaticClass, &UObject::StaticClass, 0, "ZulPixelShader"},
+    {&UZulShaderMaterial::StaticClass, &URenderedMaterial::StaticClass, 0, "ZulShaderMaterial"},
+    {&UZulEditTexture::StaticClass, &UObject::StaticClass, 0, "ZulEditTexture"},
     // Primitives and meshes.
     {&UPrimitive::StaticClass, &UObject::StaticClass, 0, "Primitive"},
     {&UMesh::StaticClass, &UPrimitive::StaticClass, 0, "Mesh"},
@@ -253,7 +260,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 5);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 4);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;

@@ -182,7 +182,7 @@ TEST_F(RenderDeviceTest, ResourcesAreCachedByIdAndRevisionAndFlushedByKindWhenTh
   const FKindCase Kinds[] = {
       {[] { return new FTestIndexBuffer(); }, CH_IndexBuffer},
       {[] { return new FTestDisplayList(); }, CH_DisplayList},
-      {[] { return new FVertexShader(nullptr, FString("SKL_Basic_p0"), 0); }, CH_PixelShader},
+      {[] { return new FVertexShader(nullptr, 0); }, CH_PixelShader},
       {[] { return new FShader(RRT_VertexShader, (UZulVertexShader*)8, nullptr); }, CH_VertexShader},
       {[] { return new FShader(RRT_VertexShader, nullptr, (UZulPixelShader*)8); }, CH_PixelShader},
   };
@@ -230,9 +230,8 @@ TEST(ShaderIDs, OneSortedTableGivesEachNameItsPosition) {
     if (Id > 1)
       EXPECT_LT(strcmp(GetShaderNameFromID(Id - 1), GetShaderNameFromID(Id)), 0);
   }
-  FVertexShader Shader(nullptr, FString("SKL_Basic_p0_l2"), 2);
-  EXPECT_EQ(Shader.ShaderId, 74);
-  EXPECT_EQ(Shader.Variant, 2);
+  // Shader instances take their ids from their shader objects' names
+  // (ShaderMaterialTest).
 }
 
 TEST(DefaultStreams, StridelessStreamsServeEveryVertexWithOneValue) {

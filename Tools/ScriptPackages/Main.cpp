@@ -14,7 +14,8 @@
 //
 // With --test-map, the declarations must give DiscTest's classes (see
 // DiscTest.txt); after the packages the tool writes the sound package
-// "Everything.u" into <out dir> (SoundPackage.h), then the test map (a level
+// "Everything.u" and the shader package "t_zulshader.u" (the built-in
+// materials' shaders, EngineFixtures/ShaderSet.h) into <out dir>, then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
 // stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
 // the maps "Entry.zulmap" and "Menu_map.zulmap" beside it (TestMap.h).
@@ -32,6 +33,7 @@
 #include "Engine/Actors/EngineClasses.h"
 #include "GXRender/GXRenderDevice.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
+#include "Tests/Support/EngineFixtures/ShaderSet.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/SoundPackage.h"
@@ -108,6 +110,20 @@ int main(int argc, char** argv) {
     } else {
       Written.emplace_back(PartDir / "Everything.u", OutDir / "Everything.u");
       printf("Everything.u\n");
+    }
+  }
+  if (Status == 0 && TestMapPath) {
+    // The shaders the built-in materials are made from.
+    const std::vector<BYTE> Shaders = ZulShaderPackageFile();
+    std::ofstream File(PartDir / "t_zulshader.u", std::ios::binary);
+    File.write((const char*)Shaders.data(), std::streamsize(Shaders.size()));
+    File.close();
+    if (!File) {
+      fprintf(stderr, "t_zulshader.u: cannot write\n");
+      Status = 1;
+    } else {
+      Written.emplace_back(PartDir / "t_zulshader.u", OutDir / "t_zulshader.u");
+      printf("t_zulshader.u\n");
     }
   }
   if (Status == 0 && TestMapPath) {
