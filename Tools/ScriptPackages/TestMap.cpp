@@ -165,7 +165,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
   for (const char* Name :
-       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker"})
+       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
+        "DiscTracer"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -175,6 +176,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Traveller = DiscClass("DiscTraveller");
   UClass* Checkpointed = DiscClass("DiscCheckpointed");
   UClass* SoundMaker = DiscClass("DiscSoundMaker");
+  UClass* Tracer = DiscClass("DiscTracer");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -187,7 +189,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     bool bThings;
   };
   const FMap Maps[] = {
-      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker}, true}, true},
+      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer}, true}, true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
   };
