@@ -61,17 +61,3 @@ TEST_F(TestMapTracesTest, TheTracersLinesBoxesAndZones) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(TestMapTracesTest, DebugBoxDown) {
-  for (FLOAT From : {-16.f, -200.f, -210.f, -215.f}) {
-    FCheckResult Hit(1.f);
-    const UBOOL bFree = Rooms->LineCheck(Hit, nullptr, FVector(-200, 0, From - 12.f), FVector(-200, 0, From), FVector(20, 20, 40), 0, 0);
-    printf("from %f free %d time %f loc %f\n", From, bFree, Hit.Time, Hit.Location.Z);
-    FCheckResult P(1.f);
-    printf(" point at end free %d\n", Rooms->PointCheck(P, nullptr, FVector(-200, 0, From - 12.f), FVector(20, 20, 40), 0));
-  }
-}
-
-}  // namespace
