@@ -628,9 +628,10 @@ void APawn::processLanded(FVector HitLocation, FVector HitNormal, AActor* HitAct
 UBOOL AProjectile::ShrinkCollision(AActor* HitActor) {
   if (!(ProjectileFlags & bSwitchToZeroCollision) || (CollisionRadius == 0.f && CollisionHeight == 0.f))
     return 0;
-  // What stops line traces is what blocking traces always see; a static
-  // mesh's own zero-collision opt-in reads false until static meshes land.
-  if (HitActor && (HitActor->ActorFlags3 & bTraceBlocking))
+  // What stops line traces is never passed (the zero-size move is a line
+  // trace, which would stop on it again); a static mesh's own zero-collision
+  // opt-in reads false until static meshes land.
+  if (HitActor && (HitActor->ActorFlags3 & bStopsLineTraces))
     return 0;
   SetCollisionSize(0.f, 0.f);
   ZeroCollider = HitActor;

@@ -103,6 +103,10 @@ FVector FkDOPLineCollisionCheck::GetHitNormal() const {
   return Normal;
 }
 
+FVector FkDOPPointCollisionCheck::GetHitLocation() const {
+  return LocalToWorld.TransformFVector(LocalStart + LocalHitNormal * BestDistance);
+}
+
 UBOOL FkDOPLineCollisionCheck::GetVertices(INT Index, FVector& V1, FVector& V2, FVector& V3) const {
   if (Index < 0 || Index >= Triangles.Num())
     return 0;

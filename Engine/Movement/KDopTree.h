@@ -150,6 +150,10 @@ struct FkDOPPointCollisionCheck : public FkDOPBoxCollisionCheck {
                            const FVector& InExtent)
       : FkDOPBoxCollisionCheck(InResult, InOwner, InStaticMesh, Tree, InVertices, InLocation, InLocation,
                                InExtent) {}
+
+  // The world-space point the best overlap pushes out to: the mesh-space
+  // start moved along the hit normal by the best distance.
+  FVector GetHitLocation() const;
 };
 
 // The triangles of the leaves a box (or a sphere's cube) meets.

@@ -2,6 +2,8 @@
 // that volume brushes use until the BSP collision lands.
 #include "Engine/Movement/Primitive.h"
 
+#include <cmath>
+
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Actor.h"
@@ -112,19 +114,22 @@ UBOOL CylinderLineCheck(FCheckResult& Result, AActor* Owner, const FVector& End,
   if (T0 >= T1)
     return 1;
 
-  const FLOAT X0 = Start.X - O.X, Y0 = Start.Y - O.Y;
-  const FLOAT Dx = End.X - Start.X, Dy = End.Y - Start.Y;
-  const FLOAT A = Dx * Dx + Dy * Dy;
-  const FLOAT B = 2.f * (X0 * Dx + Y0 * Dy);
-  const FLOAT C = X0 * X0 + Y0 * Y0 - E.X * E.X;
-  const FLOAT D = B * B - 4.f * A * C;
+  // The side's quadratic in double: for a trace thousands of units long its
+  // terms dwarf the radius's square, and in float the discriminant of a line
+  // through the cylinder came out negative or wrong.
+  const DOUBLE X0 = DOUBLE(Start.X) - O.X, Y0 = DOUBLE(Start.Y) - O.Y;
+  const DOUBLE Dx = DOUBLE(End.X) - Start.X, Dy = DOUBLE(End.Y) - Start.Y;
+  const DOUBLE A = Dx * Dx + Dy * Dy;
+  const DOUBLE B = 2.0 * (X0 * Dx + Y0 * Dy);
+  const DOUBLE C = X0 * X0 + Y0 * Y0 - DOUBLE(E.X) * E.X;
+  const DOUBLE D = B * B - 4.0 * A * C;
 
   if (C < 1.f && Start.Z > Bottom && Start.Z < Top) {
     // Starting inside: a hit only when moving inwards.
     if (Dx * X0 + Dy * Y0 < -0.1f) {
       Result.Time = 0.f;
       Result.Location = Start;
-      Result.Normal = FVector(X0, Y0, 0.f).SafeNormal();
+      Result.Normal = FVector(FLOAT(X0), FLOAT(Y0), 0.f).SafeNormal();
       Result.Actor = Owner;
       Result.Primitive = nullptr;
       Result.Material = Owner->Skins.Num() ? Owner->Skins(0) : nullptr;
@@ -134,13 +139,13 @@ UBOOL CylinderLineCheck(FCheckResult& Result, AActor* Owner, const FVector& End,
   }
   if (D < 0.f)
     return 1;
-  if (A < 1e-8f) {
-    if (C > 0.f)
+  if (A < 1e-8) {
+    if (C > 0.0)
       return 1;
   } else {
-    const FLOAT S = appSqrt(D);
-    T1 = Min(T1, (S - B) / (2.f * A));
-    const FLOAT T = (-B - S) / (2.f * A);
+    const DOUBLE S = sqrt(D);
+    T1 = Min(T1, FLOAT((S - B) / (2.0 * A)));
+    const FLOAT T = FLOAT((-B - S) / (2.0 * A));
     if (T > T0) {
       T0 = T;
       const FVector P = Start + (End - Start) * T0 - O;

@@ -201,6 +201,9 @@ TEST_F(ActorPhysicsTest, PlainEngineClassesMoveByTheirEngineUDefaults) {
   EXPECT_EQ(Plain->TerminalVelocity, 4000.f);
   EXPECT_EQ(Plain->GroundFriction, 8.f);
   EXPECT_EQ(((AZoneInfo*)AZoneInfo::StaticClass()->GetDefaultObject())->KillZ, -262144.f);
+  // The level runs at its own speed (at 0 every tick took the shortest step).
+  EXPECT_EQ(((ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject())->TimeScale, 1.f);
+  EXPECT_EQ(((ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject())->KillZ, -262144.f);
   Info->CurrentPhysicsVolume = Plain;
   Volume = Plain;
 
@@ -379,13 +382,12 @@ TEST_F(ActorPhysicsTest, ABouncingProjectileGetsTimeBackForTwoBouncesATick) {
   EXPECT_EQ(Logged("Shell.HitWall"), 3);
 }
 
-// The pass itself needs a collision hash whose line traces skip actors that
-// do not stop them (the stand-in hash stops a zero-size move at every
-// blocking actor), so the shrink is asked directly here.
 TEST_F(ActorPhysicsTest, AZeroCollisionProjectileShrinksForAnActorAndRegainsItsSizeOnceClearOfIt) {
+  // The post stops boxes, not lines; the wall (every actor's default) both.
   AActor* Post = Place(ATestEventActor::StaticClass(), "Post", FVector(100, 0, 0), 10.f, 50.f);
+  Post->ActorFlags3 &= ~AActor::bStopsLineTraces;
   AActor* Wall = Place(ATestEventActor::StaticClass(), "Wall", FVector(-100, 0, 0), 10.f, 50.f);
-  Wall->ActorFlags3 |= AActor::bTraceBlocking;
+  Wall->ActorFlags3 &= ~AActor::bTraceBlocking;  // not what decides
   AProjectile* P = Mobile<AProjectile>(ATestPhysicsProjectile::StaticClass(), "Bolt", FVector(0, 0, 0), 5.f, 5.f);
   AActor* Defaults = (AActor*)P->GetClass()->GetDefaultObject();
   Defaults->CollisionRadius = 5.f;
@@ -405,6 +407,35 @@ TEST_F(ActorPhysicsTest, AZeroCollisionProjectileShrinksForAnActorAndRegainsItsS
   EXPECT_EQ(P->ZeroCollider, nullptr);
   EXPECT_EQ(P->CollisionRadius, 5.f);
   EXPECT_EQ(P->CollisionHeight, 5.f);
+}
+
+TEST_F(ActorPhysicsTest, AZeroCollisionProjectilePassesAnActorThatDoesNotStopLinesAndRegainsItsSizeTheTickAfter) {
+  AActor* Post = Place(ATestEventActor::StaticClass(), "Post", FVector(100, 0, 0), 10.f, 50.f);
+  Post->ActorFlags3 &= ~AActor::bStopsLineTraces;
+  AProjectile* P = Mobile<AProjectile>(ATestPhysicsProjectile::StaticClass(), "Bolt", FVector(0, 0, 0), 5.f, 5.f);
+  AActor* Defaults = (AActor*)P->GetClass()->GetDefaultObject();
+  Defaults->CollisionRadius = 5.f;
+  Defaults->CollisionHeight = 5.f;
+  P->PhysicsMode = PHYS_Projectile;
+  P->ProjectileFlags |= AProjectile::bSwitchToZeroCollision;
+  P->Velocity = FVector(1000, 0, 0);
+  // The box meets the post at 85, the rest of the tick goes on at zero size.
+  P->physProjectile(0.2f, 0);
+  EXPECT_NEAR(P->Location.X, 200.f, 0.1f);
+  EXPECT_EQ(P->ZeroCollider, Post);
+  EXPECT_EQ(P->CollisionRadius, 0.f);
+  EXPECT_EQ(Logged("Bolt.HitWall"), 0);
+  P->physProjectile(0.05f, 0);
+  EXPECT_NEAR(P->Location.X, 250.f, 0.1f);
+  EXPECT_EQ(P->ZeroCollider, nullptr);
+  EXPECT_EQ(P->CollisionRadius, 5.f);
+  // A post that stops lines is hit.
+  AActor* Stop = Place(ATestEventActor::StaticClass(), "Stop", FVector(400, 0, 0), 10.f, 50.f);
+  P->physProjectile(0.2f, 0);
+  EXPECT_EQ(Logged("Bolt.HitWall"), 1);
+  EXPECT_LT(P->Location.X, 400.f - 10.f - 5.f + 0.1f);
+  EXPECT_EQ(P->ZeroCollider, nullptr);
+  (void)Stop;
 }
 
 TEST_F(ActorPhysicsTest, ATrailerOfDrawTypeOneSitsMassUnitsBehindItsOwner) {

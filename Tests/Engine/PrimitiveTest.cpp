@@ -115,3 +115,30 @@ TEST_F(PrimitiveTest, BoundsWithAnOwnerAreTheCylinderOneUnitLarger) {
   EXPECT_EQ(Cylinder->GetCollisionBoundingBox(nullptr).Min, FVector(-1, -1, -1));
   EXPECT_EQ(Cylinder->GetRenderBoundingSphere(nullptr).W, 3.f);
 }
+
+// A trace 100,000 units long still meets the side where it should: the
+// quadratic's terms are far larger than the radius's square.
+TEST_F(PrimitiveTest, LongLineChecksStillMeetTheSide) {
+  struct FCase {
+    FVector Start, End;
+    UBOOL bFree;
+    FLOAT EntryX;
+  };
+  const FCase Cases[] = {
+      {FVector(-99900, 0, 0), FVector(200, 0, 0), 0, 80.f},
+      {FVector(-99900, 10, 0), FVector(200, 10, 0), 0, 100.f - appSqrt(300.f)},
+      {FVector(100100, -12, 5), FVector(50, -12, 5), 0, 116.f},
+      {FVector(-99900, 21, 0), FVector(200, 21, 0), 1, 0.f},
+  };
+  for (const FCase& C : Cases) {
+    FCheckResult Hit(1.f);
+    const UBOOL bFree = Cylinder->LineCheck(Hit, Owner, C.End, C.Start, Zero, 0, 0);
+    EXPECT_EQ(bFree, C.bFree) << C.Start.X << " " << C.Start.Y;
+    if (bFree || C.bFree)
+      continue;
+    // The entry's time less 0.001, within a unit of the trace.
+    const FLOAT Entry = (C.EntryX - C.Start.X) / (C.End.X - C.Start.X);
+    EXPECT_NEAR(Hit.Time, Entry - 0.001f, 1e-5f) << C.Start.X << " " << C.Start.Y;
+    EXPECT_GT(fabsf(Hit.Normal.X), 0.5f) << C.Start.X << " " << C.Start.Y;
+  }
+}

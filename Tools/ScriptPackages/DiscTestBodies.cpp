@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "Core/Foundation/Name.h"
@@ -23,6 +24,8 @@ constexpr INT NativeNotEqualIntInt = 155;
 constexpr INT NativeAddEqualIntInt = 161;
 constexpr INT NativeWarn = 232;
 constexpr INT NativeSpawn = 278;
+constexpr INT NativeSetLocation = 267;
+constexpr INT NativeTrace = 277;
 
 FScriptObject Handle(UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
 
@@ -238,6 +241,91 @@ std::vector<BYTE> DiscSoundMakerTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// One piece of a logged line: a text, or an expression that gives a string.
+struct FSaid {
+  const char* Text = nullptr;
+  std::function<void(FScriptAssembler&)> Expression;
+  FSaid(const char* InText) : Text(InText) {}
+  FSaid(std::function<void(FScriptAssembler&)> InExpression) : Expression(std::move(InExpression)) {}
+};
+
+// Warn(Pieces[0] $ Pieces[1] $ ...).
+void AssembleWarn(FScriptAssembler& A, const std::vector<FSaid>& Pieces) {
+  A.NativeCall(NativeWarn);
+  for (size_t i = 1; i < Pieces.size(); i++)
+    A.NativeCall(NativeConcatStringString);
+  for (size_t i = 0; i < Pieces.size(); i++) {
+    if (Pieces[i].Text)
+      A.StringConst(Pieces[i].Text);
+    else
+      Pieces[i].Expression(A);
+    if (i > 0)
+      A.EndParms();
+  }
+  A.EndParms();
+}
+
+// event Tick(float DeltaTime), of DiscTracer: at the first tick
+//   Hit = Trace(HitLocation, HitNormal, vect(0, 0, -1000), vect(0, 0, 0), false);
+//   Warn("DiscTracer: floor " $ HitLocation $ " normal " $ HitNormal $ " hit " $ Hit);
+// the same for a box of 32 from (0, 0, -200) to (1280, 0, -200) ("doorway
+// box"), through the doorway into the second room, and from (0, 300, -200)
+// to (1280, 300, -200) ("wall box"), beside it; then
+//   Warn("DiscTracer: at " $ Location $ " zone " $ Region.ZoneNumber $ " " $ Region.Zone);
+//   SetLocation(vect(1280, 0, 0));
+// and the zone again.
+std::vector<BYTE> DiscTracerTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Ticks = Property(Class, "Ticks");
+  UProperty* HitLocation = Property(Class, "HitLocation");
+  UProperty* HitNormal = Property(Class, "HitNormal");
+  UProperty* Hit = Property(Class, "Hit");
+  UStructProperty* Region = Cast<UStructProperty>(Property(Class, "Region"));
+  UProperty* ZoneNumber = Property(Region ? Region->Struct : nullptr, "ZoneNumber");
+  UProperty* Zone = Property(Region ? Region->Struct : nullptr, "Zone");
+  using FExpression = std::function<void(FScriptAssembler&)>;
+  auto AsString = [](BYTE Code, UProperty* Of) -> FSaid {
+    return FExpression([Code, Of](FScriptAssembler& A) { A.PrimitiveCast(Code).InstanceVariable(Handle(Of)); });
+  };
+  auto Member = [Region](BYTE Code, UProperty* Of) -> FSaid {
+    return FExpression([Code, Of, Region](FScriptAssembler& A) {
+      A.PrimitiveCast(Code).StructMember(Handle(Of)).InstanceVariable(Handle(Region));
+    });
+  };
+
+  FScriptAssembler A;
+  A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  A.JumpIfNot("Done").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  struct FTrace {
+    const char* Said;
+    FVector Start, End;
+    FLOAT Extent;
+  };
+  const FTrace Traces[] = {
+      {"DiscTracer: floor ", FVector(0.f, 0.f, 0.f), FVector(0.f, 0.f, -1000.f), 0.f},
+      {"DiscTracer: doorway box ", FVector(0.f, 0.f, -200.f), FVector(1280.f, 0.f, -200.f), 32.f},
+      {"DiscTracer: wall box ", FVector(0.f, 300.f, -200.f), FVector(1280.f, 300.f, -200.f), 32.f},
+  };
+  for (const FTrace& T : Traces) {
+    A.Let().InstanceVariable(Handle(Hit)).NativeCall(NativeTrace);
+    A.InstanceVariable(Handle(HitLocation)).InstanceVariable(Handle(HitNormal));
+    A.VectorConst(T.End.X, T.End.Y, T.End.Z).VectorConst(T.Start.X, T.Start.Y, T.Start.Z).False();
+    if (T.Extent > 0.f)
+      A.VectorConst(T.Extent, T.Extent, T.Extent);
+    A.EndParms();
+    AssembleWarn(A, {T.Said, AsString(CST_VectorToString, HitLocation), " normal ", AsString(CST_VectorToString, HitNormal),
+                     " hit ", AsString(CST_ObjectToString, Hit)});
+  }
+  const std::vector<FSaid> Zoned = {"DiscTracer: at ", AsString(CST_VectorToString, Property(Class, "Location")),
+                                    " zone ", Member(CST_ByteToString, ZoneNumber), " ",
+                                    Member(CST_ObjectToString, Zone)};
+  AssembleWarn(A, Zoned);
+  A.NativeCall(NativeSetLocation).VectorConst(1280.f, 0.f, 0.f).EndParms();
+  AssembleWarn(A, Zoned);
+  A.Label("Done").Return().Nothing();
+  return A.MemoryForm();
+}
+
 }  // namespace
 
 void AddDiscTestBodies(FScriptPackageComposer& Composer) {
@@ -246,4 +334,5 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscCheckpointedTick", DiscCheckpointedTick);
   Composer.AddBody("DiscGameLogin", DiscGameLogin);
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
+  Composer.AddBody("DiscTracerTick", DiscTracerTick);
 }

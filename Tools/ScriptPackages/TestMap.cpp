@@ -9,6 +9,7 @@
 #include "Core/Object/Property.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
@@ -55,6 +56,9 @@ bool AddLevel(UPackage* Map, const FMapContent& Content, FString* Error) {
     FModelBuilder::TwoRooms().Build(Model);
   Level->Model = Model;
   Info->DefaultGameClass = Content.DefaultGameClass;
+  // The level info stands for the model in hits: what collides with the
+  // world is blocked by it.
+  Info->ActorFlags |= AActor::bLevelGeometry;
   Level->Actors.AddItem(Info);
   Level->Actors.AddItem(Brush);
   for (UClass* Class : Content.Actors) {
@@ -149,6 +153,19 @@ bool AddSounds(UPackage* Map, UClass* Maker, FString* Error) {
   return true;
 }
 
+// Places the test map's pawn falling, its feet 200 units above the first
+// room's floor (Z -256).
+bool AddFaller(UPackage* Map, UClass* PawnClass, FString* Error) {
+  APawn* Pawn = Cast<APawn>(UObject::StaticFindObject(PawnClass, Map, *FString::Printf("%s0", PawnClass->GetName()), 1));
+  if (!Pawn) {
+    *Error = FString("test map: cannot place DiscTest.DiscTestPawn");
+    return false;
+  }
+  Pawn->Location = FVector(-200.f, 0.f, -256.f + 200.f + Pawn->CollisionHeight);
+  Pawn->PhysicsMode = PHYS_Falling;
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -165,7 +182,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
   for (const char* Name :
-       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker"})
+       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
+        "DiscTracer", "DiscTestPawn"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -175,6 +193,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Traveller = DiscClass("DiscTraveller");
   UClass* Checkpointed = DiscClass("DiscCheckpointed");
   UClass* SoundMaker = DiscClass("DiscSoundMaker");
+  UClass* Tracer = DiscClass("DiscTracer");
+  UClass* Faller = DiscClass("DiscTestPawn");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -187,14 +207,17 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     bool bThings;
   };
   const FMap Maps[] = {
-      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker}, true}, true},
+      {Path.stem().string(),
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, Faller}, true},
+       true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
-    if (!AddLevel(Map, M.Content, Error) || (M.bThings && (!AddThings(Map, Thing, Error) ||
-                                                           !AddSounds(Map, SoundMaker, Error))))
+    if (!AddLevel(Map, M.Content, Error) ||
+        (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
+                       !AddFaller(Map, Faller, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
