@@ -14,7 +14,8 @@
 //
 // With --test-map, the declarations must give DiscTest's classes (see
 // DiscTest.txt); after the packages the tool writes the sound package
-// "Everything.u" into <out dir> (SoundPackage.h), then the test map (a level
+// "Everything.u" and the character package "DiscCharacter.u" into <out dir>
+// (SoundPackage.h, CharacterPackage.h), then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
 // stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
 // the maps "Entry.zulmap" and "Menu_map.zulmap" beside it (TestMap.h).
@@ -33,6 +34,7 @@
 #include "GXRender/GXRenderDevice.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tools/ScriptPackages/CharacterPackage.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
@@ -108,6 +110,17 @@ int main(int argc, char** argv) {
     } else {
       Written.emplace_back(PartDir / "Everything.u", OutDir / "Everything.u");
       printf("Everything.u\n");
+    }
+  }
+  if (Status == 0 && TestMapPath) {
+    // The character the test map's decoration draws.
+    FString Error;
+    if (!WriteCharacterPackage("/DiscCharacter.u", &Error)) {
+      fprintf(stderr, "%s\n", *Error);
+      Status = 1;
+    } else {
+      Written.emplace_back(PartDir / "DiscCharacter.u", OutDir / "DiscCharacter.u");
+      printf("DiscCharacter.u\n");
     }
   }
   if (Status == 0 && TestMapPath) {
