@@ -3,6 +3,7 @@
 // track reader and the skeleton sampling of one chunk.
 #include "Engine/Animation/MeshAnimation.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
 #include "Engine/Animation/AnimNotify.h"
