@@ -364,6 +364,11 @@ INT UMeshAnimation::MoveSequenceByIndex(INT From, INT To) {
 
 INT GetTrackRotPos(const MotionChunk* Chunk, INT Track, FLOAT Time, FQuat& Rot, FVector& Pos,
                    USkeletalMeshInstance* Inst, INT bRoot, DWORD Task, MeshAnimChannel* Channel) {
+  // Track indices come from a bone map of this set; one outside the chunk
+  // (a map of another set) leaves the caller's pose.
+  const INT NumTracks = Chunk->FlexTracks.Num() ? Chunk->FlexTracks.Num() : Chunk->AnimTracks.Num();
+  if (Track < 0 || (NumTracks && Track >= NumTracks))
+    return 0;
   if (Chunk->FlexTracks.Num()) {
     // Compressed tracks keep no root motion from here.
     if (FlexTrackBase* T = Chunk->FlexTracks(Track).Track)

@@ -288,6 +288,16 @@ TEST_F(MeshAnimationTest, AChunkWithoutTracksGivesTheZeroPose) {
   EXPECT_EQ(GetTrackRotPos(&Empty, 0, 1.f, Rot, Pos, nullptr, 0, 2, nullptr), 0);
   EXPECT_EQ(Rot, FQuat(0.f, 0.f, 0.f, 0.f));
   EXPECT_EQ(Pos, FVector(0.f, 0.f, 0.f));
+  // A track the chunk lacks leaves the caller's pose.
+  AnalogTrack& T = *::new (Empty.AnimTracks) AnalogTrack();
+  T.RotKeys.AddItem(FQuat(0.f, 0.f, 0.f, 1.f));
+  T.PosKeys.AddItem(FVector(1.f, 2.f, 3.f));
+  T.KeyTimes.AddItem(0.f);
+  Pos = FVector(7.f, 7.f, 7.f);
+  EXPECT_EQ(GetTrackRotPos(&Empty, 1, 1.f, Rot, Pos, nullptr, 0, 2, nullptr), 0);
+  EXPECT_EQ(Pos, FVector(7.f, 7.f, 7.f));
+  EXPECT_EQ(GetTrackRotPos(&Empty, 0, 1.f, Rot, Pos, nullptr, 0, 2, nullptr), 1);
+  EXPECT_EQ(Pos, FVector(1.f, 2.f, 3.f));
 }
 
 TEST_F(MeshAnimationTest, AChannelPoseComposesTheBonesInMeshSpace) {

@@ -101,28 +101,23 @@ int main(int argc, char** argv) {
       printf("%s.u\n", Package.c_str());
     }
   }
-  if (Status == 0 && TestMapPath) {
-    // The test sounds and their cues, which the test map's sound maker plays.
+  // A package of the test map's (written into <out dir>) by its writer.
+  auto WriteMapPackage = [&](const std::string& File, bool (*Write)(const TCHAR*, FString*)) {
     FString Error;
-    if (!WriteSoundPackage("/Everything.u", &Error)) {
+    if (Status != 0 || !TestMapPath)
+      return;
+    if (!Write(*FString::Printf("/%s", File.c_str()), &Error)) {
       fprintf(stderr, "%s\n", *Error);
       Status = 1;
-    } else {
-      Written.emplace_back(PartDir / "Everything.u", OutDir / "Everything.u");
-      printf("Everything.u\n");
+      return;
     }
-  }
-  if (Status == 0 && TestMapPath) {
-    // The character the test map's decoration draws.
-    FString Error;
-    if (!WriteCharacterPackage("/DiscCharacter.u", &Error)) {
-      fprintf(stderr, "%s\n", *Error);
-      Status = 1;
-    } else {
-      Written.emplace_back(PartDir / "DiscCharacter.u", OutDir / "DiscCharacter.u");
-      printf("DiscCharacter.u\n");
-    }
-  }
+    Written.emplace_back(PartDir / File, OutDir / File);
+    printf("%s\n", File.c_str());
+  };
+  // The test sounds and their cues, which the test map's sound maker plays.
+  WriteMapPackage("Everything.u", WriteSoundPackage);
+  // The character the test map's decoration draws.
+  WriteMapPackage("DiscCharacter.u", WriteCharacterPackage);
   if (Status == 0 && TestMapPath) {
     FString Error;
     const std::filesystem::path MapPart = PartDir / std::filesystem::path(TestMapPath).filename();
