@@ -281,6 +281,22 @@ TEST_F(MeshAnimationTest, ARestartedRootTrackKeepsItsMotionSmooth) {
   EXPECT_EQ(Channel.RootDelta, FVector(0.f, 0.f, 0.f));
 }
 
+TEST(MeshAnimationKit, TheKitEncodesKeysAsTheDecodersRead) {
+  EXPECT_EQ(EncodeQuat16Component(1.f), 65534);
+  EXPECT_EQ(EncodeQuat16Component(0.f), 32767);
+  EXPECT_EQ(EncodeQuat16Component(-1.f), 0);
+  // Packed keys: negative w flips the quaternion, which is then normalised.
+  FLOAT P[3];
+  PackQuat({0.f, 0.f, 0.f, -1.f}, P);
+  EXPECT_EQ(FQuatPacked(FQuat(0.f, 0.f, 0.f, -1.f)).X, P[0]);
+  EXPECT_EQ(P[0] + P[1] + P[2], 0.f);
+  PackQuat({0.f, 0.f, -2.f, -2.f}, P);
+  FQuatPacked Packed;
+  Packed.X = P[0], Packed.Y = P[1], Packed.Z = P[2];
+  ExpectQuatNear(Packed.ToQuat(), FQuat(0.f, 0.f, 0.70710678f, 0.70710678f), 1e-6f);
+  EXPECT_GT(P[2], 0.f);
+}
+
 TEST_F(MeshAnimationTest, AChunkWithoutTracksGivesTheZeroPose) {
   MotionChunk Empty;
   FQuat Rot(1.f, 1.f, 1.f, 1.f);
