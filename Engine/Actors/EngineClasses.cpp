@@ -10,6 +10,8 @@
 #include "Engine/Actors/Mover.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/AnimNotify.h"
+#include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
@@ -166,6 +168,15 @@ const FStaticClass GEngineClasses[] = {
     &ULodMeshInstance::StaticClass,
     &USkeletalMeshInstance::StaticClass,
     &UKMeshProps::StaticClass,
+    &UMeshAnimation::StaticClass,
+    &UAnimation::StaticClass,
+    &UAnimNotify::StaticClass,
+    &UAnimNotify_Effect::StaticClass,
+    &UAnimNotify_DestroyEffect::StaticClass,
+    &UAnimNotify_Sound::StaticClass,
+    &UAnimNotify_Script::StaticClass,
+    &UAnimNotify_Scripted::StaticClass,
+    &UAnimNotify_MatSubAction::StaticClass,
     &UStaticMesh::StaticClass,
     &UMaterial::StaticClass,
     &URenderedMaterial::StaticClass,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Engine/Animation/SkeletalMesh.h"
+
 FQuatPacked::FQuatPacked(const FQuat& In) {
   FQuat Q = In;
   if (Q.W < 0.f)
@@ -52,6 +54,100 @@ void FlexTrack48::Erase() {
 }
 
 INT FlexTrack48::FootPrint() { return 6 * RotKeys.Num() + 12 * PosKeys.Num() + 2 * KeyTimes.Num() + 40; }
+
+namespace {
+
+// The two keys a compressed track blends at Time and the fraction between
+// them. bWrap: the next key wrapped back to key 0.
+struct FKeyPair {
+  INT Key = 0, Next = 0;
+  FLOAT Alpha = 0.f;
+  bool bWrap = false;
+  INT LastKey = 0;
+};
+
+FKeyPair FindCompressedKeys(FLOAT Time, const TArray<_WORD>& Times, INT NumRotKeys, bool bHold) {
+  FKeyPair P;
+  const INT NumTimes = Times.Num();
+  const INT NumFrames = NumTimes > 0 ? Times(NumTimes - 1) + 1 : NumRotKeys;
+  P.LastKey = NumTimes > 0 ? NumTimes - 1 : 0;
+  const INT KeyCount = NumTimes != 0 ? NumTimes : NumFrames;
+  FindKeyA(P.Key, appFastTruncate(Time), Times, NumTimes, P.LastKey, NumFrames);
+  // A time before the first frame (a tween's negative frame) takes key 0
+  // rather than reading before the keys.
+  if (P.Key < 0)
+    P.Key = 0;
+  if (bHold) {
+    P.Next = P.Key;
+  } else {
+    P.Next = P.Key + 1;
+    if (P.Next >= KeyCount) {
+      P.Next = 0;
+      P.bWrap = true;
+    }
+  }
+  if (P.Key != P.Next) {
+    const FLOAT T0 = FLOAT(NumTimes ? Times(P.Key) : P.Key);
+    const FLOAT T1 = FLOAT(NumTimes ? Times(P.Next) : P.Next);
+    const FLOAT Span = P.bWrap ? FLOAT(NumFrames) - T0 : fabsf(T1 - T0);
+    P.Alpha = Span > 0.00001f ? (Time - T0) / Span : 1.f;
+  }
+  return P;
+}
+
+void ResetRootMotion(INT bRoot, MeshAnimChannel* Channel) {
+  if (bRoot && Channel) {
+    Channel->RootDelta = FVector(0.f, 0.f, 0.f);
+    Channel->RootKeyRotation = FQuat(0.f, 0.f, 0.f, 1.f);
+  }
+}
+
+void KeepRootMotion(INT bRoot, MeshAnimChannel* Channel, const FQuat& Rot, const FVector& Pos,
+                    const FVector& NewLastLocation) {
+  if (bRoot && Channel) {
+    Channel->RootDelta = Pos - Channel->LastRootKeyLocation;
+    Channel->LastRootKeyLocation = NewLastLocation;
+    Channel->RootKeyRotation = Channel->LastRootKeyRotation = Rot;
+  }
+}
+
+}  // namespace
+
+void FlexTrack48::GetRotPos(FLOAT Time, FQuat& Rot, FVector& Pos, USkeletalMeshInstance* Inst, INT bRoot, DWORD Task,
+                            MeshAnimChannel* Channel) {
+  const FKeyPair P = FindCompressedKeys(Time, KeyTimes, RotKeys.Num(), Task == 4);
+  const bool bOnePos = PosKeys.Num() == 1;
+  if (P.Key == P.Next || P.Alpha == 0.f) {
+    Rot = RotKeys(P.Key).ToQuat();
+    Pos = PosKeys(bOnePos ? 0 : P.Key);
+    ResetRootMotion(bRoot, Channel);
+    return;
+  }
+  const FQuat A = RotKeys(P.Key).ToQuat(), B = RotKeys(P.Next).ToQuat();
+  FastSlerpNormQuat(&A, &B, P.Alpha, &Rot);
+  if (bOnePos) {
+    Pos = PosKeys(0);
+    ResetRootMotion(bRoot, Channel);
+    return;
+  }
+  const FVector& P0 = PosKeys(P.Key);
+  Pos = P0 + (PosKeys(P.Next) - P0) * P.Alpha;
+  KeepRootMotion(bRoot, Channel, Rot, Pos, P.bWrap ? Pos - PosKeys(P.LastKey) : Pos);
+}
+
+void FlexTrack48RotOnly::GetRotPos(FLOAT Time, FQuat& Rot, FVector& Pos, USkeletalMeshInstance* Inst, INT bRoot,
+                                   DWORD Task, MeshAnimChannel* Channel) {
+  const FKeyPair P = FindCompressedKeys(Time, KeyTimes, RotKeys.Num(), false);
+  Pos = Position;
+  if (P.Key == P.Next || P.Alpha == 0.f) {
+    Rot = RotKeys(P.Key).ToQuat();
+    ResetRootMotion(bRoot, Channel);
+    return;
+  }
+  const FQuat A = RotKeys(P.Key).ToQuat(), B = RotKeys(P.Next).ToQuat();
+  FastSlerpNormQuat(&A, &B, P.Alpha, &Rot);
+  KeepRootMotion(bRoot, Channel, Rot, Pos, Pos);
+}
 
 void FlexTrack48RotOnly::Erase() {
   RotKeys.Empty();
@@ -128,28 +224,8 @@ void FindKeyA(INT& Key, INT Frame, const TArray<_WORD>& Times, INT NumTimes, INT
       }
     if (Key < 0)
       Key = NumTimes - 1;
-  } else if (Frame < Times(1)) {
-    Key = 0;
-  } else if (Times(LastKey) <= Frame) {
-    Key = LastKey;
   } else {
-    INT Mid = LastKey >> 1, Step = Mid;
-    for (INT Iteration = 0; Iteration < 32; Iteration++) {
-      if (Step > 1)
-        Step >>= 1;
-      if (Mid >= LastKey) {
-        Mid = LastKey;
-        break;
-      }
-      if (Frame < Times(Mid)) {
-        Mid = Mid - Step < 0 ? 0 : Mid - Step;
-      } else if (Times(Mid + 1) <= Frame) {
-        Mid = Mid + Step > LastKey ? LastKey : Mid + Step;
-      } else {
-        break;
-      }
-    }
-    Key = Mid;
+    Key = BoundedKeySearch(LastKey, [&](INT i) { return Frame < Times(i); });
   }
 }
 

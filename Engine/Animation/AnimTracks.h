@@ -9,6 +9,9 @@
 #include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MathTypes.h"
 
+class USkeletalMeshInstance;
+struct MeshAnimChannel;
+
 // A unit quaternion whose w is not negative, stored as x, y, z.
 struct FQuatPacked {
   FLOAT X = 0.f, Y = 0.f, Z = 0.f;
@@ -45,6 +48,11 @@ public:
   // Releases the key arrays.
   virtual void Erase() = 0;
   virtual INT FootPrint() = 0;
+  // Samples the track at Time (frames); with bRoot and a Channel, keeps the
+  // channel's root-motion bookkeeping. Task 4 (compressed 48-bit keys only)
+  // takes the key at or before the frame without interpolating.
+  virtual void GetRotPos(FLOAT Time, FQuat& Rot, FVector& Pos, USkeletalMeshInstance* Inst, INT bRoot, DWORD Task,
+                         MeshAnimChannel* Channel) = 0;
   // Copies every field from a track of the same kind.
   virtual void CopyTrackFrom(const FlexTrackBase* Other) = 0;
   virtual void Serialize(FArchive& Ar) = 0;
@@ -61,6 +69,11 @@ public:
   INT GetClassType() override { return FLEX_Static; }
   void Erase() override;
   INT FootPrint() override { return 28; }
+  void GetRotPos(FLOAT Time, FQuat& Rot, FVector& Pos, USkeletalMeshInstance* Inst, INT bRoot, DWORD Task,
+                 MeshAnimChannel* Channel) override {
+    Rot = Rotation.ToQuat();
+    Pos = Position;
+  }
   void CopyTrackFrom(const FlexTrackBase* Other) override { *this = *static_cast<const FlexTrackStatic*>(Other); }
   void Serialize(FArchive& Ar) override { Ar << Rotation << Position; }
 };
@@ -75,6 +88,9 @@ public:
   INT GetClassType() override { return FLEX_Raw; }
   void Erase() override;
   INT FootPrint() override { return 0; }
+  // Leaves the caller's rotation and position as they are.
+  void GetRotPos(FLOAT Time, FQuat& Rot, FVector& Pos, USkeletalMeshInstance* Inst, INT bRoot, DWORD Task,
+                 MeshAnimChannel* Channel) override {}
   void CopyTrackFrom(const FlexTrackBase* Other) override { *this = *static_cast<const FlexTrackRaw*>(Other); }
   void Serialize(FArchive& Ar) override { Ar << RotKeys << PosKeys << KeyTimes; }
 };
@@ -88,6 +104,8 @@ public:
   INT GetClassType() override { return FLEX_48; }
   void Erase() override;
   INT FootPrint() override;
+  void GetRotPos(FLOAT Time, FQuat& Rot, FVector& Pos, USkeletalMeshInstance* Inst, INT bRoot, DWORD Task,
+                 MeshAnimChannel* Channel) override;
   void CopyTrackFrom(const FlexTrackBase* Other) override { *this = *static_cast<const FlexTrack48*>(Other); }
   // Positions come before times on disk.
   void Serialize(FArchive& Ar) override { Ar << RotKeys << PosKeys << KeyTimes; }
@@ -102,6 +120,9 @@ public:
   INT GetClassType() override { return FLEX_48RotOnly; }
   void Erase() override;
   INT FootPrint() override;
+  // Ignores Task.
+  void GetRotPos(FLOAT Time, FQuat& Rot, FVector& Pos, USkeletalMeshInstance* Inst, INT bRoot, DWORD Task,
+                 MeshAnimChannel* Channel) override;
   void CopyTrackFrom(const FlexTrackBase* Other) override {
     *this = *static_cast<const FlexTrack48RotOnly*>(Other);
   }
@@ -144,6 +165,31 @@ struct AnalogTrack {
     return Ar << T.Flags << T.RotKeys << T.PosKeys << T.KeyTimes;
   }
 };
+
+// The bounded binary search of long key lists: Before(i) tells whether the
+// sample lies before key i's time. Key 0 before key 1's time, LastKey from
+// its time on, else at most 32 halving steps.
+template <class TBefore>
+INT BoundedKeySearch(INT LastKey, TBefore Before) {
+  if (Before(1))
+    return 0;
+  if (!Before(LastKey))
+    return LastKey;
+  INT Mid = LastKey >> 1, Step = Mid;
+  for (INT Iteration = 0; Iteration < 32; Iteration++) {
+    if (Step > 1)
+      Step >>= 1;
+    if (Mid >= LastKey)
+      return LastKey;
+    if (Before(Mid))
+      Mid = Mid - Step < 0 ? 0 : Mid - Step;
+    else if (!Before(Mid + 1))
+      Mid = Mid + Step > LastKey ? LastKey : Mid + Step;
+    else
+      break;
+  }
+  return Mid;
+}
 
 // The key at or before Frame in compressed key times (see the .cpp).
 void FindKeyA(INT& Key, INT Frame, const TArray<_WORD>& Times, INT NumTimes, INT LastKey, INT NumFrames);

@@ -208,10 +208,100 @@ public:
   virtual void SetAttachmentLocation(AActor* Base, AActor* Attachment) {}
 };
 
+// One animation set linked to an instance, with its bone map for a mesh.
+struct MeshAnimLinkup {
+  UMeshAnimation* Anim;     // null in the linkup of a mesh its owner animates
+  USkeletalMesh* LinkedMesh;  // the mesh CachedLinks was built for
+  TArray<INT> CachedLinks;  // per mesh bone: the set's track of that name, or -1
+};
+
+// One animation channel; new channels are all zeros. Frames are normalised
+// (0 to 1 over the sequence), negative while tweening in.
+struct MeshAnimChannel {
+  INT LinkupIndex;  // into AnimLinkups; -1 or out of range: none
+  FName AnimSequence;
+  FLOAT AnimRate;   // normalised units per second; negative: movement-driven
+  FLOAT AnimFrame;
+  FLOAT AnimLast;   // 1 - 1/frame count
+  FLOAT TweenRate;
+  FLOAT OldAnimRate;
+  FLOAT RateFactor;  // the sequence's rate over its frame count
+  FLOAT PausedAnimRate, PausedTweenRate;
+  INT bAnimLoop;
+  INT bAnimNotify;
+  INT bBlending;
+  INT bNotifyDisabled;
+  INT bGlobalPose;
+  FLOAT BlendAlpha;
+  FLOAT BlendInTime;
+  FLOAT BlendOutTime;
+  FLOAT BlendTimeLeft;
+  FLOAT BlendTarget;
+  FLOAT TweenAlpha;
+  INT StartBone;
+  FLOAT TweenStartFrame;
+  FName TweenSequence;
+  INT bRootMotion;
+  // Root-motion bookkeeping of the key-track reader.
+  FVector LastRootKeyLocation;
+  FQuat LastRootKeyRotation;
+  FVector RootDelta;
+  FQuat RootKeyRotation;
+  FLOAT LastRootKeyTime;
+};
+
+// A bone controller: a rotation and offset applied to a bone, found by name.
+struct MeshBoneDirector {
+  INT Bone;
+  FName BoneName;
+  FRotator Rotation;
+  FVector Offset;
+  INT bWorldSpace;  // direction controllers: a world-space direction
+  FLOAT RotationAlpha;
+  FLOAT OffsetAlpha;
+};
+
+// A per-bone scaling slot.
+struct MeshBoneScaler {
+  INT Bone;  // -1: empty slot
+  FName BoneName;
+  FVector Scale;
+  FCoords ScalerExtra;  // not read
+};
+
 class USkeletalMeshInstance : public ULodMeshInstance {
   DECLARE_CLASS(USkeletalMeshInstance, ULodMeshInstance, 0x8, "Engine")
 
 public:
+  TArrayNoInit<MeshAnimLinkup> AnimLinkups;  // searched in this order
+  TArrayNoInit<FCoords> SpaceBases;          // the pose, one mesh-space frame per bone
+  FCoords MeshCoords;
+  INT LODIndex;
+  FLOAT LODLevel;
+  TArrayNoInit<MeshAnimChannel> Channels;    // channel 0 is the base channel
+  TArrayNoInit<MeshBoneScaler> BoneScalers;
+  TArrayNoInit<MeshBoneDirector> BoneDirectors;
+  TArrayNoInit<MeshBoneDirector> DirectionDirectors;
+  INT NotifyChannel;  // the channel whose notify is being fired
+  INT AnimEndChannel;  // the channel whose end is being reported
+  TArrayNoInit<FQuat> LocalRotations;
+  TArrayNoInit<FVector> LocalPositions;
+  INT bPoseEvaluated;
+  TArrayNoInit<FVector> DebugJointPositions;
+  TArrayNoInit<INT> DebugJointParents;
+  INT bForceRefPose;
+  INT RootMotionLock;
+  FVector RootLocation;
+  FRotator RootRotation;
+  FVector LastRootLocation;
+  FCoords RootReferenceCoords;
+  INT bRootDirty;
+  FCoords PinnedRootCoords;
+  FCoords RootCoords;
+  FVector RootMotionDelta;
+  FQuat RootMotionRotation;
+  TArrayNoInit<INT> PhysicsDrivenBones;
+
   virtual ~USkeletalMeshInstance() { ConditionalDestroy(); }
   // The index of the bone named BoneName; negative when there is none.
   virtual INT MatchRefBone(FName BoneName) { return -1; }

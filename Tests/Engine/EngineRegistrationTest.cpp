@@ -17,6 +17,8 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/AnimNotify.h"
+#include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Physics/KMeshProps.h"
 #include "Engine/Game/Engine.h"
@@ -233,6 +235,15 @@ const FEngineClassCase GEngineClassCases[] = {
     {&ULodMeshInstance::StaticClass, &UMeshInstance::StaticClass, 0x8, "LodMeshInstance"},
     {&USkeletalMeshInstance::StaticClass, &ULodMeshInstance::StaticClass, 0x8, "SkeletalMeshInstance"},
     {&UKMeshProps::StaticClass, &UObject::StaticClass, 0, "KMeshProps"},
+    {&UMeshAnimation::StaticClass, &UObject::StaticClass, 0x40, "MeshAnimation"},
+    {&UAnimation::StaticClass, &UObject::StaticClass, 0x40, "Animation"},
+    {&UAnimNotify::StaticClass, &UObject::StaticClass, 0, "AnimNotify"},
+    {&UAnimNotify_Effect::StaticClass, &UAnimNotify::StaticClass, 0, "AnimNotify_Effect"},
+    {&UAnimNotify_DestroyEffect::StaticClass, &UAnimNotify::StaticClass, 0, "AnimNotify_DestroyEffect"},
+    {&UAnimNotify_Sound::StaticClass, &UAnimNotify::StaticClass, 0, "AnimNotify_Sound"},
+    {&UAnimNotify_Script::StaticClass, &UAnimNotify::StaticClass, 0, "AnimNotify_Script"},
+    {&UAnimNotify_Scripted::StaticClass, &UAnimNotify::StaticClass, 0, "AnimNotify_Scripted"},
+    {&UAnimNotify_MatSubAction::StaticClass, &UAnimNotify::StaticClass, 0, "AnimNotify_MatSubAction"},
 };
 
 // Flags a class takes over from its super class.

@@ -1,5 +1,7 @@
 #include "Tools/ScriptKit/MeshData.h"
 
+#include <cmath>
+
 #include "Tools/ScriptKit/PackageBuilder.h"
 
 namespace {
@@ -314,5 +316,129 @@ std::vector<BYTE> WritePackageWithSkeletalMeshes(
       return File;
     for (size_t i = 0; i < Meshes.size(); i++)
       Offsets[i] = Layout.ExportDataOffsets[size_t(Meshes[i].first.ExportIndex())];
+  }
+}
+
+// ---- Animation sets ----------------------------------------------------------
+
+namespace {
+
+void WriteVectors(FPackageData& D, const std::vector<std::vector<FLOAT>>& V, INT Width) {
+  D.Index(INT(V.size()));
+  for (const std::vector<FLOAT>& E : V)
+    Floats(D, E.data(), Width);
+}
+
+void WriteAnalogTrack(FPackageData& D, const FAnalogTrackDesc& T) {
+  D.Dword(T.Flags);
+  WriteVectors(D, T.Rot, 4);
+  WriteVectors(D, T.Pos, 3);
+  D.Index(INT(T.Times.size()));
+  Floats(D, T.Times.data(), INT(T.Times.size()));
+}
+
+void WriteWords(FPackageData& D, const std::vector<_WORD>& Words) {
+  D.Index(INT(Words.size()));
+  for (_WORD W : Words)
+    D.Word(W);
+}
+
+void WritePackedKeys(FPackageData& D, const std::vector<std::vector<FLOAT>>& Rot) {
+  D.Index(INT(Rot.size()));
+  for (const std::vector<FLOAT>& Q : Rot) {
+    FLOAT P[3];
+    PackQuat(Q, P);
+    Floats(D, P, 3);
+  }
+}
+
+void WriteQuat16Keys(FPackageData& D, const std::vector<std::vector<FLOAT>>& Rot) {
+  D.Index(INT(Rot.size()));
+  for (const std::vector<FLOAT>& Q : Rot) {
+    // The sign rule without the normalisation: the 16-bit form stores the
+    // components as given.
+    const FLOAT Sign = Q[3] < 0.f ? -1.f : 1.f;
+    for (INT c = 0; c < 3; c++)
+      D.Word(EncodeQuat16Component(Sign * Q[size_t(c)]));
+  }
+}
+
+void WriteFlexTrack(FPackageData& D, const FFlexTrackDesc& T) {
+  D.Int(T.Kind);
+  switch (T.Kind) {
+    case FLEXDESC_Static: {
+      FLOAT P[3];
+      PackQuat(T.Rot[0], P);
+      Floats(D, P, 3);
+      Floats(D, T.Pos[0].data(), 3);
+      break;
+    }
+    case FLEXDESC_Raw:
+      WritePackedKeys(D, T.Rot);
+      WriteVectors(D, T.Pos, 3);
+      WriteWords(D, T.Times);
+      break;
+    case FLEXDESC_48:
+      WriteQuat16Keys(D, T.Rot);
+      WriteVectors(D, T.Pos, 3);
+      WriteWords(D, T.Times);
+      break;
+    case FLEXDESC_48RotOnly:
+      WriteQuat16Keys(D, T.Rot);
+      WriteWords(D, T.Times);
+      Floats(D, T.Pos[0].data(), 3);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+_WORD EncodeQuat16Component(FLOAT C) { return _WORD(std::lround(DOUBLE(C) * 32767.0) + 32767); }
+
+void PackQuat(const std::vector<FLOAT>& In, FLOAT Out[3]) {
+  const FLOAT Sign = In[3] < 0.f ? -1.f : 1.f;
+  FLOAT Q[4] = {Sign * In[0], Sign * In[1], Sign * In[2], Sign * In[3]};
+  const FLOAT S = Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2] + Q[3] * Q[3];
+  const FLOAT Scale = S >= 0.00001f ? 1.f / std::sqrt(S) : 0.f;
+  for (INT c = 0; c < 3; c++)
+    Out[c] = Q[c] * Scale;
+}
+
+void WriteMeshAnimationData(FPackageData& D, const FMeshAnimationDesc& A) {
+  D.Int(A.AnimVersion);
+  D.Index(INT(A.Bones.size()));
+  for (const FNamedBoneDesc& B : A.Bones)
+    D.Name(B.Name.c_str()).Dword(B.Flags).Int(B.BoneExtra);
+  D.Index(INT(A.Chunks.size()));
+  for (const FMotionChunkDesc& C : A.Chunks) {
+    D.Float(0.f).Float(0.f).Float(0.f);  // a vector the engine drops
+    D.Float(C.TrackTime).Int(C.StartBone).Int(C.ChunkVersion);
+    D.Index(INT(C.BoneIndices.size()));
+    for (INT I : C.BoneIndices)
+      D.Int(I);
+    D.Index(INT(C.AnimTracks.size()));
+    for (const FAnalogTrackDesc& T : C.AnimTracks)
+      WriteAnalogTrack(D, T);
+    WriteAnalogTrack(D, FAnalogTrackDesc());  // a track the engine drops
+    if (C.ChunkVersion >= 3) {
+      D.Index(INT(C.FlexTracks.size()));
+      for (const FFlexTrackDesc& T : C.FlexTracks)
+        WriteFlexTrack(D, T);
+    }
+  }
+  D.Index(INT(A.Sequences.size()));
+  for (const FAnimSeqDesc& S : A.Sequences) {
+    D.Float(S.UpdateSkipDistance).Byte(S.MaxUpdateSkip).Float(S.SeqExtra);
+    D.Name(S.Name.c_str());
+    D.Index(INT(S.Groups.size()));
+    for (const std::string& G : S.Groups)
+      D.Name(G.c_str());
+    D.Int(S.StartFrame).Int(S.FrameCount);
+    D.Index(INT(S.Notifies.size()));
+    for (const FAnimNotifyDesc& N : S.Notifies)
+      D.Float(N.Time).Name(N.FunctionName.c_str()).Object(N.Object);
+    D.Float(S.Rate);
   }
 }

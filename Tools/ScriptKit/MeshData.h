@@ -1,6 +1,7 @@
 // Writers of the mesh records' stored forms (level-of-detail mesh, skeletal
 // mesh with its skeleton, LOD models, skin vertex buffers, tags and bone
-// collision) from plain descriptions, field by field, in the form of the
+// collision; animation sets with their chunks of analog and compressed key
+// tracks and their sequences) from plain descriptions, field by field, in the form of the
 // writer's licensee version, old layouts included; loader tests use them so
 // that they need not trust the engine's saver, and the sample-disc builder
 // makes its meshes with them.
@@ -102,3 +103,74 @@ void WriteSkeletalMeshData(FPackageData& D, const FSkeletalMeshDesc& Mesh, INT F
 // other export's data must be set already.
 std::vector<BYTE> WritePackageWithSkeletalMeshes(FPackageBuilder& P,
                                                  const std::vector<std::pair<FPackageRef, FSkeletalMeshDesc>>& Meshes);
+
+// ---- Animation sets ----------------------------------------------------------
+
+// An uncompressed track: quaternions (x, y, z, w), positions, float times.
+struct FAnalogTrackDesc {
+  DWORD Flags = 0;
+  std::vector<std::vector<FLOAT>> Rot;  // four each
+  std::vector<std::vector<FLOAT>> Pos;  // three each
+  std::vector<FLOAT> Times;
+};
+
+// Kind codes of compressed tracks as stored.
+enum : INT { FLEXDESC_None = 0, FLEXDESC_Static = 1, FLEXDESC_Raw = 2, FLEXDESC_48 = 3, FLEXDESC_48RotOnly = 4 };
+
+// A compressed track of kind Kind from plain quaternions and positions, which
+// the writer encodes (packed for static and raw keys, 16-bit for 48-bit keys).
+// Static and rot-only tracks take Pos[0] as their one position; static ones
+// Rot[0] as their rotation. Any other kind code is written alone.
+struct FFlexTrackDesc {
+  INT Kind = FLEXDESC_None;
+  std::vector<std::vector<FLOAT>> Rot;
+  std::vector<std::vector<FLOAT>> Pos;
+  std::vector<_WORD> Times;
+};
+
+struct FMotionChunkDesc {
+  FLOAT TrackTime = 0.f;
+  INT StartBone = 0;
+  INT ChunkVersion = 4;  // below 3: no compressed tracks are written
+  std::vector<INT> BoneIndices;
+  std::vector<FAnalogTrackDesc> AnimTracks;
+  std::vector<FFlexTrackDesc> FlexTracks;
+};
+
+struct FAnimNotifyDesc {
+  FLOAT Time = 0.f;
+  std::string FunctionName = "None";
+  FPackageRef Object;
+};
+
+struct FAnimSeqDesc {
+  std::string Name;
+  std::vector<std::string> Groups;
+  INT StartFrame = 0, FrameCount = 0;
+  FLOAT Rate = 30.f;
+  std::vector<FAnimNotifyDesc> Notifies;
+  FLOAT SeqExtra = 0.f;
+  FLOAT UpdateSkipDistance = 1500.f;
+  BYTE MaxUpdateSkip = 4;
+};
+
+struct FNamedBoneDesc {
+  std::string Name;
+  DWORD Flags = 0;
+  INT BoneExtra = 0;
+};
+
+struct FMeshAnimationDesc {
+  INT AnimVersion = 4;
+  std::vector<FNamedBoneDesc> Bones;
+  std::vector<FMotionChunkDesc> Chunks;
+  std::vector<FAnimSeqDesc> Sequences;
+};
+
+// A 16-bit quaternion component: round(c * 32767) + 32767.
+_WORD EncodeQuat16Component(FLOAT C);
+// The three components a compressed key stores of (x, y, z, w): the
+// quaternion is negated when w is negative, then normalised.
+void PackQuat(const std::vector<FLOAT>& Q, FLOAT Out[3]);
+// The data of an animation set export after its property list.
+void WriteMeshAnimationData(FPackageData& D, const FMeshAnimationDesc& Anim);

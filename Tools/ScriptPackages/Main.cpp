@@ -14,7 +14,8 @@
 //
 // With --test-map, the declarations must give DiscTest's classes (see
 // DiscTest.txt); after the packages the tool writes the sound package
-// "Everything.u" and the shader package "t_zulshader.u" (the built-in
+// "Everything.u", the character package "DiscCharacter.u" (SoundPackage.h,
+// CharacterPackage.h) and the shader package "t_zulshader.u" (the built-in
 // materials' shaders, EngineFixtures/ShaderSet.h) into <out dir>, then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
 // stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
@@ -35,6 +36,7 @@
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "Tests/Support/EngineFixtures/ShaderSet.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tools/ScriptPackages/CharacterPackage.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
@@ -101,17 +103,23 @@ int main(int argc, char** argv) {
       printf("%s.u\n", Package.c_str());
     }
   }
-  if (Status == 0 && TestMapPath) {
-    // The test sounds and their cues, which the test map's sound maker plays.
+  // A package of the test map's (written into <out dir>) by its writer.
+  auto WriteMapPackage = [&](const std::string& File, bool (*Write)(const TCHAR*, FString*)) {
     FString Error;
-    if (!WriteSoundPackage("/Everything.u", &Error)) {
+    if (Status != 0 || !TestMapPath)
+      return;
+    if (!Write(*FString::Printf("/%s", File.c_str()), &Error)) {
       fprintf(stderr, "%s\n", *Error);
       Status = 1;
-    } else {
-      Written.emplace_back(PartDir / "Everything.u", OutDir / "Everything.u");
-      printf("Everything.u\n");
+      return;
     }
-  }
+    Written.emplace_back(PartDir / File, OutDir / File);
+    printf("%s\n", File.c_str());
+  };
+  // The test sounds and their cues, which the test map's sound maker plays.
+  WriteMapPackage("Everything.u", WriteSoundPackage);
+  // The character the test map's decoration draws.
+  WriteMapPackage("DiscCharacter.u", WriteCharacterPackage);
   if (Status == 0 && TestMapPath) {
     // The shaders the built-in materials are made from.
     const std::vector<BYTE> Shaders = ZulShaderPackageFile();

@@ -8,12 +8,14 @@
 #include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tools/ScriptPackages/CharacterPackage.h"
 
 namespace {
 
@@ -166,6 +168,20 @@ bool AddFaller(UPackage* Map, UClass* PawnClass, FString* Error) {
   return true;
 }
 
+// Gives the test map's decoration the character "DiscCharacter.Soldier" to
+// draw (a stand-in in memory: the map imports it).
+bool AddCharacter(UPackage* Map, FString* Error) {
+  AActor* Actor = Cast<AActor>(UObject::StaticFindObject(ADecoration::StaticClass(), Map, "Decoration0", 1));
+  UMesh* Soldier = CharacterStandIn();
+  if (!Actor || !Soldier) {
+    *Error = "test map: cannot give its decoration the character DiscCharacter.Soldier";
+    return false;
+  }
+  Actor->Mesh = Soldier;
+  Actor->DrawType = 2;  // a mesh
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -198,6 +214,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
+  DeclareNativeClassChainProperties(ADecoration::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -208,7 +225,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, Faller}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, Faller, ADecoration::StaticClass()}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -218,6 +235,12 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddFaller(Map, Faller, Error))))
+  return true;
+}
+
+    if (!AddLevel(Map, M.Content, Error) || (M.bThings && (!AddThings(Map, Thing, Error) ||
+                                                           !AddSounds(Map, SoundMaker, Error) ||
+                                                           !AddCharacter(Map, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

@@ -7,7 +7,8 @@
 // DiscTest.DiscThing with values other than the defaults, one referring to
 // another, and a DiscTest.DiscSoundMaker given the sounds "Everything.OneShot"
 // and "Everything.Damaged" (the package "Everything" must be in memory:
-// MakeSoundPackage or WriteSoundPackage first).
+// MakeSoundPackage or WriteSoundPackage first), and an Engine.Decoration
+// drawing the character "DiscCharacter.Soldier" (CharacterPackage.h).
 #pragma once
 
 #include <string>

@@ -1,0 +1,180 @@
+#include "Tools/ScriptPackages/CharacterPackage.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "Core/Foundation/FileManager.h"
+#include "Core/Object/Package.h"
+#include "Engine/Animation/SkeletalMesh.h"
+#include "Tools/ScriptKit/MeshData.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
+
+namespace {
+
+constexpr DWORD ExportFlags = 0x00070004 | 0x00080000;  // public, loaded everywhere, standalone
+
+// Four vertices of the 44-byte layout (position 0, normal 12, colour 24,
+// weights 28, indices 32, coordinates 36): a quad standing on the root,
+// its top two weighted to the spine and the head.
+FSkinBufferDesc SoldierSkin() {
+  FSkinBufferDesc B;
+  B.NumVertices = 4;
+  B.Stride = 44;
+  B.PositionOffset = 0;
+  B.NormalOffset = 12;
+  B.ColorOffset = 24;
+  B.WeightOffset = 28;
+  B.IndexOffset = 32;
+  B.TexCoordOffsets[0] = 36;
+  B.Data.assign(size_t(4 * 44), 0);
+  const FLOAT Corners[4][2] = {{-10.f, 0.f}, {10.f, 0.f}, {-10.f, 40.f}, {10.f, 40.f}};
+  const BYTE Weights[4][3] = {{255, 0, 0}, {255, 0, 0}, {128, 127, 0}, {0, 255, 0}};
+  const BYTE Bones[4][3] = {{0, 0, 0}, {0, 0, 0}, {1, 2, 0}, {2, 0, 0}};
+  for (INT v = 0; v < 4; v++) {
+    BYTE* R = B.Data.data() + size_t(v * 44);
+    const FLOAT Floats[6] = {Corners[v][0], 0.f, Corners[v][1], 0.f, -1.f, 0.f};
+    std::memcpy(R, Floats, sizeof(Floats));
+    const BYTE Color[4] = {200, 180, 160, 255};
+    std::memcpy(R + 24, Color, 4);
+    std::memcpy(R + 28, Weights[v], 3);
+    std::memcpy(R + 32, Bones[v], 3);
+    const FLOAT UV[2] = {FLOAT(v & 1), FLOAT(v >> 1)};
+    std::memcpy(R + 36, UV, 8);
+  }
+  return B;
+}
+
+FSkeletalMeshDesc Soldier() {
+  FSkeletalMeshDesc M;
+  M.Lod.MeshMaterials = {{0, 0}};
+  const char* Names[3] = {"Root", "Spine", "Head"};
+  for (INT b = 0; b < 3; b++) {
+    FBoneDesc Bone;
+    Bone.Name = Names[b];
+    Bone.Position[2] = b ? 20.f : 0.f;
+    Bone.ParentIndex = b ? b - 1 : 0;
+    M.Bones.push_back(Bone);
+  }
+  FTagDesc Eyes;
+  Eyes.Name = "Eyes";
+  Eyes.BoneName = "Head";
+  Eyes.Coords[0] = 4.f;
+  M.Tags.push_back(Eyes);
+  for (const char* Bone : {"Spine", "Head"}) {
+    FBoneBoxDesc Box;
+    Box.BoneName = Bone;
+    Box.HitName = std::string(Bone) + "Hit";
+    const FLOAT Data[6] = {-8.f, -8.f, 0.f, 8.f, 8.f, 20.f};
+    std::memcpy(Box.BoxData, Data, sizeof(Data));
+    M.Boxes.push_back(Box);
+  }
+  FLODModelDesc L;
+  L.Streams[DRAWN_VARIANT] = SoldierSkin();
+  L.Indices[DRAWN_VARIANT] = {0, 1, 2, 1, 3, 2};
+  FSectionDesc S;
+  S.NumTriangles = 2;
+  S.Batches[DRAWN_VARIANT] = {FBatchDesc{0, 6, 0, 3, {0, 1, 2}}};
+  L.Sections.push_back(S);
+  M.LODModels.push_back(L);
+  return M;
+}
+
+// A turn of Degrees about Z.
+std::vector<FLOAT> Turn(FLOAT Degrees) {
+  const DOUBLE Half = DOUBLE(Degrees) * 3.14159265358979 / 360.0;
+  return {0.f, 0.f, FLOAT(std::sin(Half)), FLOAT(std::cos(Half))};
+}
+
+FMeshAnimationDesc SoldierAnims(FPackageRef FootStep) {
+  FMeshAnimationDesc A;
+  A.Bones = {{"Root"}, {"Spine"}, {"Head"}};
+  // Walk: the root sways forward along X with a swing, the spine twists,
+  // the head holds still.
+  FMotionChunkDesc Walk;
+  Walk.TrackTime = 16.f;
+  Walk.BoneIndices = {0, 1, 2};
+  FFlexTrackDesc Root, Spine, Head;
+  Root.Kind = FLEXDESC_48;
+  Spine.Kind = FLEXDESC_48RotOnly;
+  Head.Kind = FLEXDESC_Static;
+  for (INT k = 0; k < 16; k++) {
+    Root.Rot.push_back(Turn(FLOAT(5.0 * std::sin(k * 3.14159265358979 / 8.0))));
+    Root.Pos.push_back({4.f * k, 0.f, 0.f});
+    if (k % 4 == 0) {
+      Spine.Rot.push_back(Turn(k % 8 ? -10.f : 10.f));
+      Spine.Times.push_back(_WORD(k));
+    }
+  }
+  Spine.Pos = {{0.f, 0.f, 20.f}};
+  Head.Rot = {Turn(0.f)};
+  Head.Pos = {{0.f, 0.f, 20.f}};
+  Walk.FlexTracks = {Root, Spine, Head};
+  A.Chunks.push_back(Walk);
+  FAnimSeqDesc WalkSeq;
+  WalkSeq.Name = "Walk";
+  WalkSeq.Groups = {"Moving"};
+  WalkSeq.FrameCount = 16;
+  WalkSeq.Rate = 16.f;
+  WalkSeq.Notifies = {{0.25f, "None", FootStep}, {0.75f, "FootStepRight", FPackageRef()}};
+  A.Sequences.push_back(WalkSeq);
+  // Idle: analog keys, a slow nod of the head.
+  FMotionChunkDesc Idle;
+  Idle.TrackTime = 2.f;
+  Idle.BoneIndices = {0, 1, 2};
+  for (INT b = 0; b < 3; b++) {
+    FAnalogTrackDesc T;
+    T.Times = {0.f, 1.f};
+    T.Rot = {Turn(0.f), Turn(b == 2 ? 15.f : 0.f)};
+    T.Pos = {{0.f, 0.f, b ? 20.f : 0.f}};
+    Idle.AnimTracks.push_back(T);
+  }
+  A.Chunks.push_back(Idle);
+  FAnimSeqDesc IdleSeq;
+  IdleSeq.Name = "Idle";
+  IdleSeq.FrameCount = 2;
+  IdleSeq.Rate = 1.f;
+  A.Sequences.push_back(IdleSeq);
+  return A;
+}
+
+}  // namespace
+
+bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
+  FPackageBuilder P;
+  const FPackageRef Engine = P.Import("Core", "Package", FPackageRef(), "Engine");
+  const FPackageRef MeshClass = P.Import("Core", "Class", Engine, "SkeletalMesh");
+  const FPackageRef AnimClass = P.Import("Core", "Class", Engine, "MeshAnimation");
+  const FPackageRef NotifyClass = P.Import("Core", "Class", Engine, "AnimNotify_Script");
+  FPackageData Notify = P.Data();
+  Notify.NameProperty("NotifyName", "FootStepLeft");
+  Notify.EndProperties();
+  const FPackageRef FootStep =
+      P.Export(NotifyClass, FPackageRef(), FPackageRef(), "FootStep", ExportFlags, Notify.GetBytes());
+  FPackageData Anim = P.Data();
+  Anim.EndProperties();
+  WriteMeshAnimationData(Anim, SoldierAnims(FootStep));
+  const FPackageRef Anims =
+      P.Export(AnimClass, FPackageRef(), FPackageRef(), "SoldierAnims", ExportFlags, Anim.GetBytes());
+  const FPackageRef Mesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), "Soldier", ExportFlags);
+  FSkeletalMeshDesc Desc = Soldier();
+  Desc.DefaultAnimation = Anims;
+  const std::vector<BYTE> File = WritePackageWithSkeletalMeshes(P, {{Mesh, Desc}});
+
+  std::unique_ptr<FArchive> Out(GFileManager->CreateFileWriter(Filename));
+  if (Out) {
+    Out->Serialize(const_cast<BYTE*>(File.data()), INT(File.size()));
+    Out->Close();
+  }
+  if (!Out || Out->GetError()) {
+    *Error = FString::Printf("%s: cannot write the character package", Filename);
+    return false;
+  }
+  return true;
+}
+
+UMesh* CharacterStandIn() {
+  UPackage* Package = UObject::CreatePackage(nullptr, "DiscCharacter");
+  return (UMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass(), Package, FName("Soldier"),
+                                                RF_Public | RF_Standalone);
+}

@@ -1,0 +1,26 @@
+// The sample disc's character package "DiscCharacter", written by the kit's
+// mesh and animation writers (not the engine's saver):
+//
+//   Soldier       a skeletal mesh of three bones (Root, Spine, Head), a tag
+//                 "Eyes" on the head, boxes on the spine and the head, one
+//                 LOD model of four skinned vertices; its default animation
+//                 is SoldierAnims
+//   SoldierAnims  an animation set of the three bones: "Walk" (looping, 16
+//                 frames of compressed tracks of every kind) carries a
+//                 footstep notify object at 0.25 and the function-named
+//                 notify "FootStepRight" at 0.75; "Idle" has analog tracks
+//   FootStep      the notify object (AnimNotify_Script, NotifyName
+//                 "FootStepLeft")
+#pragma once
+
+#include "Core/Foundation/String.h"
+
+class UMesh;
+
+// Writes the package file to Filename through GFileManager; false with Error
+// when it cannot.
+bool WriteCharacterPackage(const TCHAR* Filename, FString* Error);
+
+// An in-memory "DiscCharacter.Soldier" (no data) for maps to refer to: the
+// saver writes it as an import of the package file above.
+UMesh* CharacterStandIn();
