@@ -234,13 +234,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
-                       !AddFaller(Map, Faller, Error))))
-  return true;
-}
-
-    if (!AddLevel(Map, M.Content, Error) || (M.bThings && (!AddThings(Map, Thing, Error) ||
-                                                           !AddSounds(Map, SoundMaker, Error) ||
-                                                           !AddCharacter(Map, Error))))
+                       !AddFaller(Map, Faller, Error) || !AddCharacter(Map, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
