@@ -14,7 +14,8 @@
 //
 // With --test-map, the declarations must give DiscTest's classes (see
 // DiscTest.txt); after the packages the tool writes the sound package
-// "Everything.u" into <out dir> (SoundPackage.h), then the test map (a level
+// "Everything.u" and the texture package "t_disctest.u" into <out dir>
+// (SoundPackage.h, TexturePackage.h), then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
 // stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
 // the maps "Entry.zulmap" and "Menu_map.zulmap" beside it (TestMap.h).
@@ -36,6 +37,7 @@
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
+#include "Tools/ScriptPackages/TexturePackage.h"
 
 int main(int argc, char** argv) {
   const char* TestMapPath = nullptr;
@@ -108,6 +110,17 @@ int main(int argc, char** argv) {
     } else {
       Written.emplace_back(PartDir / "Everything.u", OutDir / "Everything.u");
       printf("Everything.u\n");
+    }
+  }
+  if (Status == 0 && TestMapPath) {
+    // The textures the test map's surfaces name.
+    FString Error;
+    if (!WriteTexturePackage("/t_disctest.u", &Error)) {
+      fprintf(stderr, "%s\n", *Error);
+      Status = 1;
+    } else {
+      Written.emplace_back(PartDir / "t_disctest.u", OutDir / "t_disctest.u");
+      printf("t_disctest.u\n");
     }
   }
   if (Status == 0 && TestMapPath) {

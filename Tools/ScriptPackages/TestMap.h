@@ -7,7 +7,9 @@
 // DiscTest.DiscThing with values other than the defaults, one referring to
 // another, and a DiscTest.DiscSoundMaker given the sounds "Everything.OneShot"
 // and "Everything.Damaged" (the package "Everything" must be in memory:
-// MakeSoundPackage or WriteSoundPackage first).
+// MakeSoundPackage or WriteSoundPackage first). The surfaces of the rooms of
+// the test map and the menu map name the textures of "t_disctest" (in memory
+// too: MakeTexturePackage or WriteTexturePackage first).
 #pragma once
 
 #include <string>
