@@ -6,9 +6,12 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Canvas/CanvasUtilBase.h"
 #include "Engine/Game/PrecacheLists.h"
 #include "Engine/Render/LineBatcher.h"
 #include "Engine/Render/RenderUtil.h"
@@ -234,6 +237,38 @@ TEST_F(RenderUtilTest, APrecacheListsEachLoadedStaticMeshTextureAndTerrainOnce) 
   EXPECT_EQ(Count(Lists.Terrains, Terrain), 1);
   EXPECT_EQ(Count(Lists.Textures, Texture), 1);
   EXPECT_EQ(Count(Lists.Textures, Mesh) + Count(Lists.StaticMeshes, Texture) + Count(Lists.Terrains, Mesh), 0);
+}
+
+// A canvas batcher destroyed through its base drops the copy a device holds,
+// as every vertex stream does.
+class FTwoDimensionalStream : public FCanvasUtilBase {
+public:
+  INT GetStride() override { return 24; }
+  INT GetSize() override { return 0; }
+  INT GetComponents(FVertexComponent*) override { return 0; }
+  void GetStreamData(void*) override {}
+};
+
+TEST(CanvasUtilBase, DestroyingABatcherDropsTheDevicesCopyAndABuiltInTargetDropsNone) {
+  static std::vector<std::pair<DWORD, ECacheHint>> Flushed;
+  Flushed.clear();
+  auto* const SavedHook = GFlushRenderResource;
+  GFlushRenderResource = [](URenderDevice*, DWORD CacheId, ECacheHint Hint) { Flushed.push_back({CacheId, Hint}); };
+  FCanvasUtilBase* Batcher = new FTwoDimensionalStream;
+  Batcher->SetCacheID(42, (URenderDevice*)Batcher);  // any device: the hook is called with it
+  delete Batcher;
+  GFlushRenderResource = SavedHook;
+  ASSERT_EQ(Flushed.size(), 1u);
+  EXPECT_EQ(Flushed[0].first, 42u);
+  EXPECT_EQ(Flushed[0].second, CH_VertexStream);
+
+  // A built-in target is the interface's own: never flushed through its handle.
+  GFlushRenderResource = [](URenderDevice*, DWORD CacheId, ECacheHint Hint) { Flushed.push_back({CacheId, Hint}); };
+  FBuiltInRenderTarget* Target = new FBuiltInRenderTarget;
+  Target->SetCacheID(43, (URenderDevice*)Target);
+  delete Target;
+  GFlushRenderResource = SavedHook;
+  EXPECT_EQ(Flushed.size(), 1u);
 }
 
 }  // namespace

@@ -230,17 +230,26 @@ FTextureDesc MakeTexture(ETextureFormat Format, INT Width, INT Height, const FRg
       Image.MinFilter = GX_LIN_MIP_LIN;
       Image.MaxLod = BYTE(Count - 1);
     }
-    for (INT i = 0; i < Count; i++) {
-      const INT W = std::max(1, Width >> i), H = std::max(1, Height >> i);
-      T.Mips.push_back({i == 0 ? WriteTplFile({Image}) : std::vector<BYTE>{}, W, H, BYTE(CeilLog2(W)),
-                        BYTE(CeilLog2(H))});
-    }
-    return T;
+    return TplTexture(Image);
   }
   const std::vector<FRgbaImage> All = Levels(Rgba, Width, Height, Count);
   for (INT i = 0; i < Count; i++) {
     const INT W = std::max(1, Width >> i), H = std::max(1, Height >> i);
     T.Mips.push_back({EncodeTextureMip(Format, W, H, All[size_t(i)], Palette), W, H, BYTE(CeilLog2(W)),
+                      BYTE(CeilLog2(H))});
+  }
+  return T;
+}
+
+FTextureDesc TplTexture(const FTplImageDesc& Image) {
+  FTextureDesc T;
+  T.Format = TEXF_TPL_NATIVE;
+  T.USize = Image.Width;
+  T.VSize = Image.Height;
+  const INT Count = Image.MaxLod != Image.MinLod ? Image.MaxLod + 1 : 1;
+  for (INT i = 0; i < Count; i++) {
+    const INT W = std::max(1, INT(Image.Width) >> i), H = std::max(1, INT(Image.Height) >> i);
+    T.Mips.push_back({i == 0 ? WriteTplFile({Image}) : std::vector<BYTE>{}, W, H, BYTE(CeilLog2(W)),
                       BYTE(CeilLog2(H))});
   }
   return T;

@@ -81,11 +81,15 @@ struct FTextureDesc {
 };
 
 // A texture of Format over Rgba: its sizes, bits and one mip record per
-// level (MipLevels of them, each halved; TPL-native keeps every level inside
-// mip 0, as the console's textures do, and lists one record per level with
-// only the first holding bytes).
+// level (MipLevels of them, each halved; TPL-native is TplTexture of an
+// RGBA8 image of that many levels).
 FTextureDesc MakeTexture(ETextureFormat Format, INT Width, INT Height, const FRgbaImage& Rgba, INT MipLevels = 1,
                          const std::vector<FColor>& Palette = {});
+
+// A TPL-native texture of Image: its sizes, and one mip record per level of
+// the image, the first holding the whole one-image TPL file (the others
+// empty), as the console's textures have them.
+FTextureDesc TplTexture(const FTplImageDesc& Image);
 
 // The data of a palette export: an empty property list, then the colours.
 void WritePaletteData(FPackageData& D, const std::vector<FColor>& Colors);

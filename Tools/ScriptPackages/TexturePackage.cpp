@@ -27,26 +27,22 @@ const FRoomTexture RoomTextures[] = {
     {"Ceiling", 32, GX_TF_RGB5A3, FColor(255, 255, 255), FColor(200, 220, 255), 8},
 };
 
-// A TPL-native texture over Image: one mip record per level, the first
-// holding the whole TPL file.
-UTexture* MakeTplTexture(UObject* Outer, const char* Name, const FTplImageDesc& Image) {
+// A texture object of Desc's format, sizes and mips, named Name in Outer.
+UTexture* MakeTextureObject(UObject* Outer, const char* Name, const FTextureDesc& Desc) {
   UTexture* T = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Outer, FName(Name),
                                                           TextureObjectFlags);
   if (!T)
     return nullptr;
-  const std::vector<BYTE> File = WriteTplFile({Image});
-  T->Format = TEXF_TPL_NATIVE;
-  T->USize = T->UClamp = Image.Width;
-  T->VSize = T->VClamp = Image.Height;
-  T->UBits = (BYTE)appCeilLogTwo(Image.Width);
-  T->VBits = (BYTE)appCeilLogTwo(Image.Height);
+  T->Format = Desc.Format;
+  T->USize = T->UClamp = Desc.USize;
+  T->VSize = T->VClamp = Desc.VSize;
+  T->UBits = (BYTE)appCeilLogTwo(Desc.USize);
+  T->VBits = (BYTE)appCeilLogTwo(Desc.VSize);
   T->Mips.Empty();
-  const INT Levels = Image.MaxLod != Image.MinLod ? Image.MaxLod + 1 : 1;
-  for (INT i = 0; i < Levels; i++) {
-    const BYTE UBits = (BYTE)Max<INT>(T->UBits - i, 0), VBits = (BYTE)Max<INT>(T->VBits - i, 0);
-    FMipmap* Mip = ::new (T->Mips) FMipmap(UBits, VBits, i == 0 ? INT(File.size()) : 0);
-    if (i == 0)
-      appMemcpy(Mip->DataArray.GetData(), File.data(), File.size());
+  for (const FTextureMipDesc& M : Desc.Mips) {
+    FMipmap* Mip = ::new (T->Mips) FMipmap(M.UBits, M.VBits, INT(M.Data.size()));
+    if (!M.Data.empty())
+      appMemcpy(Mip->DataArray.GetData(), M.Data.data(), M.Data.size());
   }
   return T;
 }
@@ -60,7 +56,7 @@ UPackage* MakeTexturePackage(FString* Error) {
   for (const FRoomTexture& R : RoomTextures) {
     const FTplImageDesc Image = TplImage(_WORD(R.Size), _WORD(R.Size), R.GXFormat,
                                          CheckerImage(R.Size, R.Size, R.Cell, R.A, R.B), true);
-    if (!MakeTplTexture(Rooms, R.Name, Image)) {
+    if (!MakeTextureObject(Rooms, R.Name, TplTexture(Image))) {
       *Error = FString::Printf("t_disctest: cannot make Rooms.%s", R.Name);
       return nullptr;
     }
