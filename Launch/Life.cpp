@@ -7,6 +7,7 @@
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Model.h"
+#include "Engine/Render/Texture.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
@@ -513,6 +514,19 @@ int original_main(int Argc, char** Argv) {
       const INT Drawn = Game->Client && Game->Client->Viewports.Num() ? Game->Client->Viewports(0)->FrameCount : 0;
       const INT Nodes = Game->CurrentLevel && Game->CurrentLevel->Model ? Game->CurrentLevel->Model->Nodes.Num() : 0;
       OSReport("Exit: Frames drawn %d; the level's model has %d nodes\n", Drawn, Nodes);
+      // The textures its surfaces name, how many of them a package gave with
+      // their mips, and whether the level's render data was precached.
+      if (ULevel* Level = Game->CurrentLevel; Level && Level->Model) {
+        TArray<UTexture*> Used;
+        for (INT i = 0; i < Level->Model->Surfs.Num(); i++)
+          if (UTexture* Texture = Cast<UTexture>(Level->Model->Surfs(i).Material))
+            Used.AddUniqueItem(Texture);
+        INT Loaded = 0;
+        for (INT i = 0; i < Used.Num(); i++)
+          Loaded += Used(i)->GetLinker() && Used(i)->Mips.Num() > 0;
+        OSReport("Exit: The level's surfaces name %d textures, %d loaded with their mips; precached: %s\n", Used.Num(),
+                 Loaded, Level->bTexturesPrecached ? "yes" : "no");
+      }
     }
     const int64_t Elapsed = OSTicksToMicroseconds(HostClockElapsed());
     OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));

@@ -84,6 +84,7 @@ public:
   INT bPendingTravelItems;
   UClient* Client;             // the client whose Viewports hold this one
   INT bNoMouseCapture;         // the viewport never captures the mouse
+  INT bPrecaching;             // set while the game engine precaches the level's render data
   // The view settings of the player controller while a reload of the same
   // level detaches it (ULevel::RememberActors, ReconcileActors).
   FRememberedView RememberedView;

@@ -366,8 +366,12 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
       UViewport* Viewport = Client->Viewports(i);
       if (Viewport->Input && Viewport->Input->Viewport)
         Viewport->Input->ResetInput();
-      if (Viewport->RenderDevice)
+      if (Viewport->RenderDevice) {
         Viewport->RenderDevice->FlushDevice(Viewport);
+        // The flushed device holds nothing of the new level: its render
+        // data is loaded ahead, at start-up or at the next frame.
+        Viewport->RenderDevice->PrecacheOnFlip = 1;
+      }
     }
   }
   URLMenuLoad(URL, nullptr);
@@ -474,12 +478,19 @@ void UGameEngine::PrecacheTextures() {
     return;
   Info->eventFillPrecacheMaterialsArray();
   Info->eventFillPrecacheStaticMeshesArray();
+  UViewport* Viewport = Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
+  if (Viewport)
+    Viewport->bPrecaching = 1;
   FPrecacheLists Lists;
   Lists.Gather();
-  // Static meshes, skeletal meshes and terrain have no render data to load
-  // ahead yet; textures load theirs through the device's render interface.
-  if (FRenderInterface* RI = RenderDevice->GetRenderInterface())
+  // Static meshes and terrain have no render data to load ahead yet.
+  if (FRenderInterface* RI = RenderDevice->GetRenderInterface()) {
+    for (INT i = 0; i < Lists.SkeletalMeshes.Num(); i++)
+      Lists.SkeletalMeshes(i)->Precache(RI);
     for (INT i = 0; i < Lists.Textures.Num(); i++)
       Lists.Textures(i)->Precache(RI);
+  }
+  if (Viewport)
+    Viewport->bPrecaching = 0;
   CurrentLevel->bTexturesPrecached = 1;
 }

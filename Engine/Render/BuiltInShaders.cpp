@@ -8,6 +8,7 @@
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
 #include "Engine/Game/GlobalTempObjects.h"
+#include "Engine/Render/RenderUtil.h"
 
 FBuiltInShaders GBuiltInShaders;
 
@@ -31,34 +32,13 @@ const FShaderMaterialEntry GShaderMaterialEntries[FBuiltInShaders::NumShaderMate
 #undef ZUL_BUILTIN_TABLE
 };
 
-// A 1 x 1 RGBA8 texture of one colour, wrapping in U and V; it lives for the
-// whole run.
-class FBuiltInSolidTexture : public FTexture {
-public:
-  explicit FBuiltInSolidTexture(FColor InColor) : Color(InColor) {}
-  INT GetWidth() override { return 1; }
-  INT GetHeight() override { return 1; }
-  INT GetFirstMip() override { return 0; }
-  INT GetNumMips() override { return 1; }
-  ETextureFormat GetFormat() override { return TEXF_RGBA8; }
-  INT GetUClamp() override { return 0; }
-  INT GetVClamp() override { return 0; }
-  void* GetRawTextureData(INT) override { return &Color; }
-  void GetTextureData(INT, void* Dest, INT, ETextureFormat, INT) override { appMemcpy(Dest, &Color, sizeof(Color)); }
-  void UnloadAllMips() override {}
-  void UnloadRawTextureData(INT) override {}
-  UTexture* GetUTexture() override { return nullptr; }
-
-  FColor Color;
-};
-
 // Built at the first LoadBuiltInShaders; destroyed at program exit.
-FBuiltInSolidTexture* ProxyOpaqueWhiteTexture() {
-  static FBuiltInSolidTexture Texture(FColor(255, 255, 255, 255));
+FSolidColorTexture* ProxyOpaqueWhiteTexture() {
+  static FSolidColorTexture Texture(FColor(255, 255, 255, 255));
   return &Texture;
 }
-FBuiltInSolidTexture* ProxyOpaqueGreyTexture() {
-  static FBuiltInSolidTexture Texture(FColor(127, 127, 127, 255));
+FSolidColorTexture* ProxyOpaqueGreyTexture() {
+  static FSolidColorTexture Texture(FColor(127, 127, 127, 255));
   return &Texture;
 }
 
@@ -142,7 +122,7 @@ void FBuiltInShaders::LoadBuiltInShaders() {
   }
   struct FProxy {
     UProxyBitmapMaterial** Pointer;
-    FBuiltInSolidTexture* Texture;
+    FSolidColorTexture* Texture;
     INT Entry;
   };
   for (const FProxy& Proxy : {FProxy{&OpaqueWhiteProxyBitmapMaterial, ProxyOpaqueWhiteTexture(), BS_OpaqueWhite},

@@ -25,9 +25,16 @@ public:
 
   // Appends the vertices (Start, Color) and (End, Color).
   void DrawLine(const FVector& Start, const FVector& End, FColor Color);
-  // Draws the collected lines and empties the batch, keeping its room; an
-  // empty batch leaves the render interface alone.
-  void Flush();
+  // Appends the box's twelve edges.
+  void DrawBox(const FBox& Box, FColor Color);
+  // Appends a cylinder of NumSides sides around Base along Z (X and Y span
+  // its rim): per side the bottom and top rim edges and the upright edge.
+  void DrawCylinder(FRenderInterface* InRI, const FVector& Base, const FVector& X, const FVector& Y, const FVector& Z,
+                    FColor Color, FLOAT Radius, FLOAT HalfHeight, INT NumSides);
+  // Draws the collected lines as one line list through the built-in final
+  // blend, with the batcher's depth switches, and empties the batch, keeping
+  // its room; an empty batch leaves the render interface alone.
+  void Flush(DWORD Unused = 0);
 
   INT GetStride() override { return INT(sizeof(FLineVertex)); }
   INT GetSize() override { return Vertices.Num() * INT(sizeof(FLineVertex)); }

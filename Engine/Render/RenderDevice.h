@@ -168,8 +168,8 @@ public:
   // The bool of the second.
   static constexpr DWORD bUseStencil = 0x80000000u;
 
-  // Set when the level's textures should be precached before the next draw;
-  // the precache clears it.
+  // Set when the level's textures should be precached before the next draw:
+  // by a new device and by a map load that flushed it; the precache clears it.
   DWORD PrecacheOnFlip;
   DWORD DeviceWord1;
   FStringNoInit Description;     // category "Client"
@@ -180,7 +180,10 @@ public:
   DWORD DeviceWord3;
   DWORD DeviceWord4;             // 1 in the class defaults
 
-  URenderDevice() { DeviceWord4 = 1; }
+  URenderDevice() {
+    PrecacheOnFlip = 1;
+    DeviceWord4 = 1;
+  }
   virtual ~URenderDevice() { ConditionalDestroy(); }
 
   UBOOL HighDetailActors() const { return (DetailFlags & bHighDetailActors) != 0; }

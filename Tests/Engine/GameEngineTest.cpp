@@ -397,4 +397,25 @@ TEST_F(GameEngineFrameTest, ADetachedCameraCapturesThePlayersViewMatrix) {
   GIsRunning = 0;
 }
 
+// A new device asks for the level's precache; the precache answers it once,
+// leaves the first viewport unmarked and the level precached, and a second
+// call without a request does nothing.
+TEST_F(GameEngineFrameTest, ThePrecacheAnswersTheDevicesRequestOnce) {
+  UNullRenderDevice* Device = (UNullRenderDevice*)Make(UNullRenderDevice::StaticClass());
+  Device->Init();
+  Engine->RenderDevice = Device;
+  Viewport->RenderDevice = Device;
+  EXPECT_EQ(Device->PrecacheOnFlip, 1u);
+  Level->bTexturesPrecached = 0;
+  Engine->PrecacheTextures();
+  EXPECT_EQ(Device->PrecacheOnFlip, 0u);
+  EXPECT_EQ(Level->bTexturesPrecached, 1);
+  EXPECT_EQ(Viewport->bPrecaching, 0);
+  Level->bTexturesPrecached = 0;
+  Engine->PrecacheTextures();
+  EXPECT_EQ(Level->bTexturesPrecached, 0) << "no request";
+  Engine->RenderDevice = nullptr;
+  Viewport->RenderDevice = nullptr;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Platform/GX/GX.h"
 #include "Platform/GX/GXTexture.h"
 #include "Platform/Host/ByteOrder.h"
+#include "Tools/ScriptKit/TextureData.h"
 
 #include <gtest/gtest.h>
 
@@ -29,38 +30,22 @@ struct FTplImage {
   uint32_t ImageOffset = 64;
 };
 
-// A TPL file as the first mip holds it: 20 bytes of file header and image table,
-// the image header at 20, the image at ImageOffset (texel (x, y) = (x, y, 7, 255),
-// encoded by GX's own tile encoder; further levels left zero).
+// A TPL file as the first mip holds it (the tool kit's writer): the image
+// header at 20, the image at 64 (texel (x, y) = (x, y, 7, 255), encoded by GX's
+// own tile encoder, further levels halved from it).
 std::vector<BYTE> WriteTpl(const FTplImage& I) {
-  const GXBool MipMapped = I.MaxLod != I.MinLod;
-  std::vector<BYTE> File(I.ImageOffset + GXGetTexBufferSize(I.Width, I.Height, I.Format, MipMapped, I.MaxLod + 1));
-  HostWriteBE32(&File[0], 0x0020AF30u);
-  HostWriteBE32(&File[4], 1);
-  HostWriteBE32(&File[8], 12);
-  HostWriteBE32(&File[12], 20);
-  BYTE* H = &File[20];
-  HostWriteBE16(H + 0, I.Height);
-  HostWriteBE16(H + 2, I.Width);
-  HostWriteBE32(H + 4, I.Format);
-  HostWriteBE32(H + 8, I.ImageOffset);
-  HostWriteBE32(H + 12, I.WrapS);
-  HostWriteBE32(H + 16, I.WrapT);
-  HostWriteBE32(H + 20, I.MinFilter);
-  HostWriteBE32(H + 24, I.MagFilter);
-  uint32_t Bias;
-  std::memcpy(&Bias, &I.LodBias, 4);
-  HostWriteBE32(H + 28, Bias);
-  H[32] = I.EdgeLod;
-  H[33] = I.MinLod;
-  H[34] = I.MaxLod;
-  std::vector<BYTE> Rgba(size_t(I.Width) * I.Height * 4);
+  FTplImageDesc D;
+  D.Width = I.Width, D.Height = I.Height, D.Format = I.Format;
+  D.WrapS = I.WrapS, D.WrapT = I.WrapT, D.MinFilter = I.MinFilter, D.MagFilter = I.MagFilter;
+  D.LodBias = I.LodBias, D.EdgeLod = I.EdgeLod, D.MinLod = I.MinLod, D.MaxLod = I.MaxLod;
+  D.Rgba.resize(size_t(I.Width) * I.Height * 4);
   for (uint32_t y = 0; y < I.Height; y++)
     for (uint32_t x = 0; x < I.Width; x++) {
-      BYTE* P = &Rgba[(size_t(y) * I.Width + x) * 4];
+      BYTE* P = &D.Rgba[(size_t(y) * I.Width + x) * 4];
       P[0] = BYTE(x), P[1] = BYTE(y), P[2] = 7, P[3] = 255;
     }
-  GXEncodeTexels(Rgba.data(), I.Width, I.Height, I.Format, &File[I.ImageOffset]);
+  std::vector<BYTE> File = WriteTplFile({D});
+  EXPECT_EQ(HostReadBE32(&File[20 + 8]), I.ImageOffset);
   return File;
 }
 

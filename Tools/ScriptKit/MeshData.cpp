@@ -15,18 +15,6 @@ void Floats(FPackageData& D, const FLOAT* V, INT Count) {
     D.Float(V[i]);
 }
 
-// A lazily loaded array: the absolute position after it, then Body's bytes.
-template <class TBody>
-void Lazy(FPackageData& D, INT FileOffset, TBody Body) {
-  const INT At = D.Tell();
-  D.Int(0);
-  Body();
-  const INT End = D.Tell();
-  D.Seek(At);
-  D.Int(FileOffset + End);
-  D.Seek(End);
-}
-
 void WriteSection(FPackageData& D, const FSectionDesc& S) {
   D.Word(S.MaterialIndex).Word(S.SectionExtra);
   if (D.LicenseeVer() < VER_CURRENT_LOD)
@@ -95,7 +83,7 @@ void WriteLODModel(FPackageData& D, const FLODModelDesc& M, INT FileOffset) {
     D.Index(INT(M.Sections.size()));
     for (const FSectionDesc& S : M.Sections)
       WriteSection(D, S);
-    Lazy(D, FileOffset, [&] {
+    D.Lazy(FileOffset, [&] {
       D.Index(M.NumWedges);
       for (INT w = 0; w < M.NumWedges; w++) {
         for (INT i = 0; i < 15; i++)
@@ -106,7 +94,7 @@ void WriteLODModel(FPackageData& D, const FLODModelDesc& M, INT FileOffset) {
           D.Byte(10).Byte(20).Byte(30).Byte(40);
       }
     });
-    Lazy(D, FileOffset, Faces);
+    D.Lazy(FileOffset, Faces);
   } else {
     // The old model: dropped arrays with marker values around what is kept.
     D.Index(1).Dword(0xD00D);
@@ -137,14 +125,14 @@ void WriteLODModel(FPackageData& D, const FLODModelDesc& M, INT FileOffset) {
       for (INT i = 0; i < 8; i++)
         D.Int(i);
     }
-    Lazy(D, FileOffset, [&] { D.Index(1).Float(0.5f).Word(1).Word(2); });  // influences
-    Lazy(D, FileOffset, [&] {
+    D.Lazy(FileOffset, [&] { D.Index(1).Float(0.5f).Word(1).Word(2); });  // influences
+    D.Lazy(FileOffset, [&] {
       D.Index(M.NumWedges);
       for (INT w = 0; w < M.NumWedges; w++)
         D.Word(_WORD(w)).Int(w).Int(w);
     });
-    Lazy(D, FileOffset, Faces);
-    Lazy(D, FileOffset, [&] { D.Index(1).Float(7.f).Float(8.f).Float(9.f); });
+    D.Lazy(FileOffset, Faces);
+    D.Lazy(FileOffset, [&] { D.Index(1).Float(7.f).Float(8.f).Float(9.f); });
     for (INT i = 0; i < 6; i++)
       D.Int(0x600 + i);
     D.Index(0);  // a dropped legacy skin stream, empty
@@ -268,7 +256,7 @@ void WriteSkeletalMeshData(FPackageData& D, const FSkeletalMeshDesc& M, INT File
     D.Object(FPackageRef());
     const INT Sizes[6] = {12, 10, 12, 8, 2, 2};
     for (INT Size : Sizes)
-      Lazy(D, FileOffset, [&] {
+      D.Lazy(FileOffset, [&] {
         D.Index(1);
         for (INT i = 0; i < Size; i++)
           D.Byte(BYTE(i));
@@ -300,23 +288,13 @@ void WriteSkeletalMeshData(FPackageData& D, const FSkeletalMeshDesc& M, INT File
 
 std::vector<BYTE> WritePackageWithSkeletalMeshes(
     FPackageBuilder& P, const std::vector<std::pair<FPackageRef, FSkeletalMeshDesc>>& Meshes) {
-  // Twice: each mesh's data lands where the first pass put it, and its lazy
-  // arrays need that place.
-  std::vector<INT> Offsets(Meshes.size(), 0);
-  for (INT Pass = 0;; Pass++) {
-    for (size_t i = 0; i < Meshes.size(); i++) {
-      FPackageData D = P.Data();
-      D.EndProperties();
-      WriteSkeletalMeshData(D, Meshes[i].second, Offsets[i]);
-      P.SetData(Meshes[i].first, D);
-    }
-    FPackageLayout Layout;
-    std::vector<BYTE> File = P.Write(&Layout);
-    if (Pass == 1)
-      return File;
-    for (size_t i = 0; i < Meshes.size(); i++)
-      Offsets[i] = Layout.ExportDataOffsets[size_t(Meshes[i].first.ExportIndex())];
-  }
+  std::vector<FPlacedExport> Placed;
+  for (const auto& [Ref, Mesh] : Meshes)
+    Placed.push_back({Ref, [&Mesh](FPackageData& D, INT FileOffset) {
+                        D.EndProperties();
+                        WriteSkeletalMeshData(D, Mesh, FileOffset);
+                      }});
+  return WritePackageWithPlacedData(P, Placed);
 }
 
 // ---- Animation sets ----------------------------------------------------------

@@ -139,3 +139,22 @@ bool FPackageBuilder::Save(const std::string& Path, const FPackageDamage* Damage
   const bool Written = Bytes.empty() || fwrite(Bytes.data(), 1, Bytes.size(), File) == Bytes.size();
   return fclose(File) == 0 && Written;
 }
+
+std::vector<BYTE> WritePackageWithPlacedData(FPackageBuilder& P, const std::vector<FPlacedExport>& Placed) {
+  // Twice: each export's data lands where the first pass put it, and its
+  // lazy arrays need that place.
+  std::vector<INT> Offsets(Placed.size(), 0);
+  for (INT Pass = 0;; Pass++) {
+    for (size_t i = 0; i < Placed.size(); i++) {
+      FPackageData D = P.Data();
+      Placed[i].Write(D, Offsets[i]);
+      P.SetData(Placed[i].Export, D);
+    }
+    FPackageLayout Layout;
+    std::vector<BYTE> File = P.Write(&Layout);
+    if (Pass == 1)
+      return File;
+    for (size_t i = 0; i < Placed.size(); i++)
+      Offsets[i] = Layout.ExportDataOffsets[size_t(Placed[i].Export.ExportIndex())];
+  }
+}

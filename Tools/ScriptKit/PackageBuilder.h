@@ -12,6 +12,7 @@
 //   std::vector<BYTE> File = P.Write();
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -134,3 +135,13 @@ private:
   INT LicenseeVersion;
   INT FileVersion;
 };
+
+// An export whose data depends on where it lands in the file (lazy arrays
+// store absolute positions): Write makes the data given that place.
+struct FPlacedExport {
+  FPackageRef Export;
+  std::function<void(FPackageData& D, INT FileOffset)> Write;
+};
+// Writes P's file after giving each placed export the data its writer makes
+// at the place the data lands; every other export's data must be set already.
+std::vector<BYTE> WritePackageWithPlacedData(FPackageBuilder& P, const std::vector<FPlacedExport>& Placed);

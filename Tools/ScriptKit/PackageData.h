@@ -147,6 +147,20 @@ public:
   FPackageData& ConstBody(FPackageRef Super, FPackageRef Next, const char* Value);
   FPackageData& EnumBody(FPackageRef Super, FPackageRef Next, std::initializer_list<const char*> Names);
 
+  // A lazily loaded array: the absolute position of the byte after it, then
+  // what Body writes. FileOffset is where this writer's first byte lies in
+  // the file.
+  template <class TBody> FPackageData& Lazy(INT FileOffset, TBody Body) {
+    const INT At = Tell();
+    Int(0);
+    Body();
+    const INT End = Tell();
+    Seek(At);
+    Int(FileOffset + End);
+    Seek(End);
+    return *this;
+  }
+
   FPackageBuilder* GetPackage() const { return Package; }
 
 private:

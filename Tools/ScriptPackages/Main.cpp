@@ -14,9 +14,10 @@
 //
 // With --test-map, the declarations must give DiscTest's classes (see
 // DiscTest.txt); after the packages the tool writes the sound package
-// "Everything.u", the character package "DiscCharacter.u" (SoundPackage.h,
-// CharacterPackage.h) and the shader package "t_zulshader.u" (the built-in
-// materials' shaders, EngineFixtures/ShaderSet.h) into <out dir>, then the test map (a level
+// "Everything.u", the character package "DiscCharacter.u", the texture package
+// "t_disctest.u" (SoundPackage.h, CharacterPackage.h, TexturePackage.h) and the
+// shader package "t_zulshader.u" (the built-in materials' shaders,
+// EngineFixtures/ShaderSet.h) into <out dir>, then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
 // stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
 // the maps "Entry.zulmap" and "Menu_map.zulmap" beside it (TestMap.h).
@@ -40,6 +41,7 @@
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
+#include "Tools/ScriptPackages/TexturePackage.h"
 
 int main(int argc, char** argv) {
   const char* TestMapPath = nullptr;
@@ -120,6 +122,8 @@ int main(int argc, char** argv) {
   WriteMapPackage("Everything.u", WriteSoundPackage);
   // The character the test map's decoration draws.
   WriteMapPackage("DiscCharacter.u", WriteCharacterPackage);
+  // The textures the test map's surfaces name.
+  WriteMapPackage("t_disctest.u", WriteTexturePackage);
   if (Status == 0 && TestMapPath) {
     // The shaders the built-in materials are made from.
     const std::vector<BYTE> Shaders = ZulShaderPackageFile();

@@ -13,9 +13,11 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
+#include "Engine/Render/Texture.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
+#include "Tools/ScriptPackages/TexturePackage.h"
 
 namespace {
 
@@ -54,8 +56,20 @@ bool AddLevel(UPackage* Map, const FMapContent& Content, FString* Error) {
     *Error = FString::Printf("map %s: cannot make its model", Map->GetName());
     return false;
   }
-  if (Content.bRooms)
+  if (Content.bRooms) {
     FModelBuilder::TwoRooms().Build(Model);
+    // Every surface but the doorways' portals names its room texture.
+    for (INT i = 0; i < Model->Surfs.Num(); i++) {
+      FBspSurf& Surf = Model->Surfs(i);
+      if (Surf.PolyFlags & PF_Portal)
+        continue;
+      Surf.Material = RoomTextureFacing(Model->Vectors(Surf.vNormal).Z);
+      if (!Surf.Material) {
+        *Error = FString::Printf("map %s: the texture package t_disctest is not in memory", Map->GetName());
+        return false;
+      }
+    }
+  }
   Level->Model = Model;
   Info->DefaultGameClass = Content.DefaultGameClass;
   // The level info stands for the model in hits: what collides with the

@@ -8,7 +8,9 @@
 // another, and a DiscTest.DiscSoundMaker given the sounds "Everything.OneShot"
 // and "Everything.Damaged" (the package "Everything" must be in memory:
 // MakeSoundPackage or WriteSoundPackage first), and an Engine.Decoration
-// drawing the character "DiscCharacter.Soldier" (CharacterPackage.h).
+// drawing the character "DiscCharacter.Soldier" (CharacterPackage.h). The
+// surfaces of the rooms of the test map and the menu map name the textures of
+// "t_disctest" (in memory too: MakeTexturePackage or WriteTexturePackage first).
 #pragma once
 
 #include <string>

@@ -1,0 +1,25 @@
+// The sample disc's texture package "t_disctest": the textures the test
+// map's surfaces name, TPL-native (their first mip a TPL file the GX tile
+// encoder wrote, every level down to 1 x 1):
+//
+//   Rooms.Floor     64 x 64 CMPR, grey and brown squares
+//   Rooms.Wall      64 x 64 RGB565, light and dark bricks of colour
+//   Rooms.Ceiling   32 x 32 RGB5A3, white and pale blue squares
+#pragma once
+
+#include "Core/Foundation/String.h"
+
+class UPackage;
+class UTexture;
+
+// Builds the package in memory (the engine's texture classes must be
+// registered); null with Error when it cannot.
+UPackage* MakeTexturePackage(FString* Error);
+
+// Builds it and saves it with SavePackage to Filename (through GFileManager).
+bool WriteTexturePackage(const TCHAR* Filename, FString* Error);
+
+// The texture of the package in memory a surface facing along Normal's Z
+// takes: the floor (up), the ceiling (down) or the wall; null when the
+// package is not in memory.
+UTexture* RoomTextureFacing(FLOAT NormalZ);
