@@ -9,7 +9,6 @@
 #include "Core/Object/Property.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
-#include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
@@ -153,19 +152,6 @@ bool AddSounds(UPackage* Map, UClass* Maker, FString* Error) {
   return true;
 }
 
-// Places the test map's pawn falling, its feet 200 units above the first
-// room's floor (Z -256).
-bool AddFaller(UPackage* Map, UClass* PawnClass, FString* Error) {
-  APawn* Pawn = Cast<APawn>(UObject::StaticFindObject(PawnClass, Map, *FString::Printf("%s0", PawnClass->GetName()), 1));
-  if (!Pawn) {
-    *Error = FString("test map: cannot place DiscTest.DiscTestPawn");
-    return false;
-  }
-  Pawn->Location = FVector(-200.f, 0.f, -256.f + 200.f + Pawn->CollisionHeight);
-  Pawn->PhysicsMode = PHYS_Falling;
-  return true;
-}
-
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -183,7 +169,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
-        "DiscTracer", "DiscTestPawn"})
+        "DiscTracer"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -194,7 +180,6 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Checkpointed = DiscClass("DiscCheckpointed");
   UClass* SoundMaker = DiscClass("DiscSoundMaker");
   UClass* Tracer = DiscClass("DiscTracer");
-  UClass* Faller = DiscClass("DiscTestPawn");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -207,17 +192,14 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     bool bThings;
   };
   const FMap Maps[] = {
-      {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, Faller}, true},
-       true},
+      {Path.stem().string(), {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer}, true}, true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
-    if (!AddLevel(Map, M.Content, Error) ||
-        (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
-                       !AddFaller(Map, Faller, Error))))
+    if (!AddLevel(Map, M.Content, Error) || (M.bThings && (!AddThings(Map, Thing, Error) ||
+                                                           !AddSounds(Map, SoundMaker, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
