@@ -14,11 +14,6 @@ IMPLEMENT_CLASS(AInfo)
 SCRIPT_LAYOUT_EMPTY(AInfo)
 IMPLEMENT_CLASS(AZoneInfo)
 IMPLEMENT_CLASS(ALevelInfo)
-
-void ALevelInfo::StaticConstructor() {
-  AZoneInfo::StaticConstructor();
-  TimeScale = 1.f;
-}
 IMPLEMENT_CLASS(ASkyZoneInfo)
 SCRIPT_LAYOUT_EMPTY(ASkyZoneInfo)
 IMPLEMENT_CLASS(AWarpZoneInfo)

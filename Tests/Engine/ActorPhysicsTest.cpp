@@ -201,8 +201,6 @@ TEST_F(ActorPhysicsTest, PlainEngineClassesMoveByTheirEngineUDefaults) {
   EXPECT_EQ(Plain->TerminalVelocity, 4000.f);
   EXPECT_EQ(Plain->GroundFriction, 8.f);
   EXPECT_EQ(((AZoneInfo*)AZoneInfo::StaticClass()->GetDefaultObject())->KillZ, -262144.f);
-  // The level runs at its own speed (at 0 every tick took the shortest step).
-  EXPECT_EQ(((ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject())->TimeScale, 1.f);
   EXPECT_EQ(((ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject())->KillZ, -262144.f);
   Info->CurrentPhysicsVolume = Plain;
   Volume = Plain;

@@ -1,6 +1,6 @@
-// The level's collision and physics on the sample disc's test map: what its
-// DiscTracer logs at its first tick, with the numbers TestMapTracesTest
-// computes for the same built model, and where its falling DiscTestPawn lands.
+// The level's collision on the sample disc's test map: what its DiscTracer
+// logs at its first tick, with the numbers TestMapTracesTest computes for the
+// same built model.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,24 +27,4 @@ TEST(CollisionLaunchEndToEndTest, TheTestMapsTracerLogsTheFloorTheDoorwayAWallAn
     EXPECT_GE(At[i], 0) << Logged[i] << "\n" << R.Output;
     EXPECT_EQ(CountLines(R.Output, Logged[i]), 1) << Logged[i];
   }
-}
-
-TEST(CollisionLaunchEndToEndTest, TheTestMapsPawnFallsOntoTheFirstRoomsFloorTheSameWayEveryRun) {
-  // Placed with its feet 200 above the floor at -256 (half-height 40), it
-  // falls under the level's gravity and lands on the floor's hull, its feet
-  // 3.2 above it (the move's pull-back), and walks.
-  const std::string Landed = "Log: DiscTestPawn: Landed at -200.0000,0.0000,-212.7824";
-  std::vector<std::string> Runs;
-  for (int Run = 0; Run < 2; ++Run) {
-    FTempDir Nand;
-    const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--clock=virtual", "--frames=600"}, {});
-    EXPECT_EQ(R.ExitCode, 0) << R.Output;
-    EXPECT_EQ(CountLines(R.Output, Landed), 1) << R.Output;
-    std::string Logged;
-    for (const std::string& Line : Lines(R.Output))
-      if (Line.rfind("Log: Disc", 0) == 0)
-        Logged += Line + "\n";
-    Runs.push_back(Logged);
-  }
-  EXPECT_EQ(Runs[0], Runs[1]);
 }

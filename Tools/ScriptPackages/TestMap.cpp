@@ -10,7 +10,6 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Info.h"
-#include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Texture.h"
@@ -169,19 +168,6 @@ bool AddSounds(UPackage* Map, UClass* Maker, FString* Error) {
   return true;
 }
 
-// Places the test map's pawn falling, its feet 200 units above the first
-// room's floor (Z -256).
-bool AddFaller(UPackage* Map, UClass* PawnClass, FString* Error) {
-  APawn* Pawn = Cast<APawn>(UObject::StaticFindObject(PawnClass, Map, *FString::Printf("%s0", PawnClass->GetName()), 1));
-  if (!Pawn) {
-    *Error = FString("test map: cannot place DiscTest.DiscTestPawn");
-    return false;
-  }
-  Pawn->Location = FVector(-200.f, 0.f, -256.f + 200.f + Pawn->CollisionHeight);
-  Pawn->PhysicsMode = PHYS_Falling;
-  return true;
-}
-
 // Gives the test map's decoration the character "DiscCharacter.Soldier" to
 // draw (a stand-in in memory: the map imports it).
 bool AddCharacter(UPackage* Map, FString* Error) {
@@ -213,7 +199,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
-        "DiscTracer", "DiscTestPawn"})
+        "DiscTracer"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -224,7 +210,6 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Checkpointed = DiscClass("DiscCheckpointed");
   UClass* SoundMaker = DiscClass("DiscSoundMaker");
   UClass* Tracer = DiscClass("DiscTracer");
-  UClass* Faller = DiscClass("DiscTestPawn");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -239,7 +224,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, Faller, ADecoration::StaticClass()}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass()}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -248,7 +233,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
-                       !AddFaller(Map, Faller, Error) || !AddCharacter(Map, Error))))
+                       !AddCharacter(Map, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
