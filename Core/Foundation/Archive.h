@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <type_traits>
 
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/Malloc.h"
@@ -100,6 +101,22 @@ public:
       Serialize(V, Length);
     }
   }
+  // The stored bytes of one fixed-size record, taken whole from the read
+  // window when it holds them (and no error is set), the window moving past
+  // them; else null, nothing moves, and the caller reads field by field. Only
+  // on a little-endian host, where the window's bytes are the numbers' memory
+  // order for every archive: take the numbers out with FRecordBytes, never by
+  // casting the bytes.
+  FORCEINLINE const BYTE* TakeRecordBytes(INT Length) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (ArReadEnd - ArReadAt >= Length && !ArIsError) {
+        const BYTE* Bytes = ArReadAt;
+        ArReadAt += Length;
+        return Bytes;
+      }
+    }
+    return nullptr;
+  }
   friend FORCEINLINE FArchive& operator<<(FArchive& Ar, _WORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
   friend FORCEINLINE FArchive& operator<<(FArchive& Ar, SWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
   friend FORCEINLINE FArchive& operator<<(FArchive& Ar, DWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
@@ -139,6 +156,23 @@ public:
 private:
   // ByteOrderSerialize on a big-endian host.
   FArchive& ByteOrderSerializeSwapped(void* V, INT Length);
+};
+
+// Reads the numbers of a record that TakeRecordBytes gave, in stored order,
+// each as ByteOrderSerialize would have read it there.
+class FRecordBytes {
+public:
+  explicit FRecordBytes(const BYTE* InAt) : At(InAt) {}
+  template <class T>
+  FORCEINLINE FRecordBytes& operator>>(T& V) {
+    static_assert(std::is_arithmetic_v<T>, "numbers only: records are read field by field");
+    FArchive::CopySmall(&V, At, INT(sizeof(T)));
+    At += sizeof(T);
+    return *this;
+  }
+
+private:
+  const BYTE* At;
 };
 
 // Adds up the memory that serializers report through CountBytes.

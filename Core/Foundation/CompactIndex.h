@@ -19,7 +19,12 @@ static_assert(sizeof(FCompactIndex) == sizeof(INT), "AR_INDEX relies on the same
 // Licensee version from which compact indices are plain 32-bit integers.
 enum { LICENSEE_VER_PLAIN_INDEX = 33 };
 
+// Whether Ar stores compact indices as plain 4-byte integers.
+FORCEINLINE bool appPlainCompactIndex(const FArchive& Ar) {
+  return (!Ar.IsLoading() && !Ar.IsSaving()) || Ar.LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
+}
+
 FORCEINLINE FArchive& operator<<(FArchive& Ar, FCompactIndex& I) {
-  if ((!Ar.IsLoading() && !Ar.IsSaving()) || Ar.LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX) return Ar << I.Value;
+  if (appPlainCompactIndex(Ar)) return Ar << I.Value;
   return FCompactIndex::SerializePacked(Ar, I);
 }

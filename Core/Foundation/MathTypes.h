@@ -735,11 +735,31 @@ static_assert(sizeof(FVector) == 12 && sizeof(FRotator) == 12 && sizeof(FPlane) 
                   sizeof(FScale) == 20 && sizeof(FRange) == 8 && sizeof(FRangeVector) == 24,
               "math value types keep their sizes");
 
-inline FArchive& operator<<(FArchive& Ar, FVector& V) { return Ar << V.X << V.Y << V.Z; }
-inline FArchive& operator<<(FArchive& Ar, FPlane& P) { return Ar << P.X << P.Y << P.Z << P.W; }
-inline FArchive& operator<<(FArchive& Ar, FSphere& S) { return Ar << S.X << S.Y << S.Z << S.W; }
+// Vectors, planes and boxes come in arrays of thousands: a load takes a whole
+// one from the read window when it holds it, else reads it field by field.
+inline FArchive& operator<<(FArchive& Ar, FVector& V) {
+  if (const BYTE* Bytes = Ar.TakeRecordBytes(12)) {
+    FRecordBytes(Bytes) >> V.X >> V.Y >> V.Z;
+    return Ar;
+  }
+  return Ar << V.X << V.Y << V.Z;
+}
+inline FArchive& operator<<(FArchive& Ar, FPlane& P) {
+  if (const BYTE* Bytes = Ar.TakeRecordBytes(16)) {
+    FRecordBytes(Bytes) >> P.X >> P.Y >> P.Z >> P.W;
+    return Ar;
+  }
+  return Ar << P.X << P.Y << P.Z << P.W;
+}
+inline FArchive& operator<<(FArchive& Ar, FSphere& S) { return Ar << static_cast<FPlane&>(S); }
 // Min and Max as six floats, then the validity byte.
-inline FArchive& operator<<(FArchive& Ar, FBox& B) { return Ar << B.Min << B.Max << B.IsValid; }
+inline FArchive& operator<<(FArchive& Ar, FBox& B) {
+  if (const BYTE* Bytes = Ar.TakeRecordBytes(25)) {
+    FRecordBytes(Bytes) >> B.Min.X >> B.Min.Y >> B.Min.Z >> B.Max.X >> B.Max.Y >> B.Max.Z >> B.IsValid;
+    return Ar;
+  }
+  return Ar << B.Min << B.Max << B.IsValid;
+}
 // Red, green, blue, alpha: not the memory order.
 inline FArchive& operator<<(FArchive& Ar, FColor& C) { return Ar << C.R << C.G << C.B << C.A; }
 inline FArchive& operator<<(FArchive& Ar, FGuid& G) { return Ar << G.A << G.B << G.C << G.D; }

@@ -7,6 +7,7 @@
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Property.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Core/Script/ScriptArithmetic.h"
 
@@ -80,6 +81,19 @@ void UObject::execDynamicLoadObject(FFrame& Stack, RESULT_DECL) {
   *(UObject**)Result = StaticLoadObject(ObjectClass, nullptr, *ObjectName, nullptr, LoadFlags, nullptr);
 }
 IMPLEMENT_FUNCTION(UObject, -1, execDynamicLoadObject)
+// Its function, which script calls by name: Object.DynamicLoadObject.
+struct UObject_execDynamicLoadObject_Parms {
+  FString ObjectName;
+  UClass* ObjectClass;
+  DWORD MayFail;
+  UObject* ReturnValue;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(UObject, DynamicLoadObject, -1, 0)
+  SCRIPT_PARM(ObjectName, 0)
+  SCRIPT_PARM(ObjectClass, 0)
+  SCRIPT_BOOL_PARM(MayFail, CPF_OptionalParm)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(UObject, DynamicLoadObject, -1)
 
 void UObject::execFindObject(FFrame& Stack, RESULT_DECL) {
   P_GET_STR(ObjectName);

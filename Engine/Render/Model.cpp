@@ -38,9 +38,19 @@ void UModel::ReleaseStaticProjectors() {
 }
 
 void UModel::PostLoad() {
+  // Each surface's list grows once, by its count of nodes (a wall's surface
+  // can hold thousands), and is then filled in node order.
+  TArray<INT, INT, 0x7fffffff> Next;
+  Next.AddZeroed(Surfs.Num());
   for (INT i = 0; i < Nodes.Num(); i++)
     if (Nodes(i).iSurf >= 0 && Nodes(i).iSurf < Surfs.Num())
-      Surfs(Nodes(i).iSurf).Nodes.AddItem(i);
+      Next(Nodes(i).iSurf)++;
+  for (INT i = 0; i < Surfs.Num(); i++)
+    if (Next(i))
+      Next(i) = Surfs(i).Nodes.Add(Next(i), SLACK_None);
+  for (INT i = 0; i < Nodes.Num(); i++)
+    if (Nodes(i).iSurf >= 0 && Nodes(i).iSurf < Surfs.Num())
+      Surfs(Nodes(i).iSurf).Nodes(Next(Nodes(i).iSurf)++) = i;
   UPrimitive::PostLoad();
 }
 

@@ -93,6 +93,11 @@ struct FVert {
   INT iSide;                // the node sharing this edge, or -1
 
   friend FArchive& operator<<(FArchive& Ar, FVert& Vert) {
+    if (appPlainCompactIndex(Ar))
+      if (const BYTE* Bytes = Ar.TakeRecordBytes(8)) {
+        FRecordBytes(Bytes) >> Vert.pVertex >> Vert.iSide;
+        return Ar;
+      }
     return Ar << AR_INDEX(Vert.pVertex) << AR_INDEX(Vert.iSide);
   }
 };

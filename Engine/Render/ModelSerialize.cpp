@@ -58,6 +58,22 @@ void SerializeFixedArray(FArchive& Ar, TArray<T>& Array, INT MinRecord) {
 }  // namespace
 
 FArchive& operator<<(FArchive& Ar, FBspNode& Node) {
+  // The usual load, a whole record in the read window with plain indices,
+  // takes the same fields from its bytes in one step.
+  constexpr INT STORED_SIZE = 16 + 8 + 1 + 7 * 4 + 16 + 16 + 3 + 5 * 4;
+  if (appPlainCompactIndex(Ar))
+    if (const BYTE* Bytes = Ar.TakeRecordBytes(STORED_SIZE)) {
+      FRecordBytes R(Bytes);
+      R >> Node.Plane.X >> Node.Plane.Y >> Node.Plane.Z >> Node.Plane.W >> Node.ZoneMask >> Node.NodeFlags;
+      R >> Node.iVertPool >> Node.iSurf >> Node.iBack >> Node.iFront >> Node.iPlane >> Node.iCollisionBound >>
+          Node.iRenderBound;
+      R >> Node.BoundingSphere.X >> Node.BoundingSphere.Y >> Node.BoundingSphere.Z >> Node.BoundingSphere.W;
+      R >> Node.Reserved[0] >> Node.Reserved[1] >> Node.Reserved[2] >> Node.Reserved[3];
+      R >> Node.iZone[0] >> Node.iZone[1] >> Node.NumVertices;
+      R >> Node.iLeaf[0] >> Node.iLeaf[1] >> Node.iSection >> Node.iFirstVertex >> Node.iLightMap;
+      Node.NodeFlags &= NF_NodeFlagsStored;
+      return Ar;
+    }
   Ar << Node.Plane << Node.ZoneMask << Node.NodeFlags;
   Ar << AR_INDEX(Node.iVertPool) << AR_INDEX(Node.iSurf) << AR_INDEX(Node.iBack) << AR_INDEX(Node.iFront)
      << AR_INDEX(Node.iPlane) << AR_INDEX(Node.iCollisionBound) << AR_INDEX(Node.iRenderBound);
@@ -213,6 +229,19 @@ UBOOL UModel::CheckIndices(FString* Why) const {
   auto NoneOrIn = [](INT Index, INT Num) { return Index == INDEX_NONE || (Index >= 0 && Index < Num); };
   const INT ZoneLimit = Max(NumZones, 1);
 
+  // Links may not revisit a node: no node has two parents, and every node is
+  // reached from one that has none (a loop has no such start). The pass over
+  // the nodes counts parents (a second parent is reported once every node has
+  // passed its other checks) and copies the links, three to a node, for the
+  // walk below. A loop needs a link to a node stored no later than its parent:
+  // when every link points forward (as trees are usually stored), there is
+  // none and no walk is needed.
+  TArray<BYTE, INT, 0x7fffffff> Parents;
+  Parents.AddZeroed(Nodes.Num());
+  TArray<INT, INT, 0x7fffffff> Links(3 * Nodes.Num());
+  INT* Link = Links.GetData();
+  INT LinkedTwice = INDEX_NONE;
+  UBOOL AllForward = 1;
   for (INT i = 0; i < Nodes.Num(); i++) {
     const FBspNode& Node = Nodes(i);
     if (Node.NumVertices > FPoly::MAX_VERTICES ||
@@ -246,28 +275,37 @@ UBOOL UModel::CheckIndices(FString* Why) const {
       if (At + 6 >= LeafHulls.Num())
         return Fail(FString::Printf("node %d has a hull list that runs past its array", i));
     }
+    for (INT Child : {Node.iBack, Node.iFront, Node.iPlane}) {
+      if (Child != INDEX_NONE) {
+        if (Parents(Child) && LinkedTwice == INDEX_NONE)
+          LinkedTwice = Child;
+        Parents(Child) = 1;
+      }
+      AllForward &= Child == INDEX_NONE || Child > i;
+      *Link++ = Child;
+    }
   }
-  // Links may not revisit a node: no node has two parents, and every node is
-  // reached from one that has none (a loop has no such start).
+  if (LinkedTwice != INDEX_NONE)
+    return Fail(FString::Printf("node %d is linked twice", LinkedTwice));
   if (Nodes.Num()) {
-    TArray<BYTE, INT, 0x7fffffff> Parents;
-    Parents.AddZeroed(Nodes.Num());
-    for (INT i = 0; i < Nodes.Num(); i++)
-      for (INT Child : {Nodes(i).iBack, Nodes(i).iFront, Nodes(i).iPlane})
-        if (Child != INDEX_NONE && Parents(Child)++ > 0)
-          return Fail(FString::Printf("node %d is linked twice", Child));
-    TArray<INT, INT, 0x7fffffff> Stack;
-    INT Reached = 0;
-    for (INT i = 0; i < Nodes.Num(); i++) {
+    // With one parent at most, a node is pushed once at most: the stack never
+    // holds more than every node (plus the slots a push that is not taken
+    // writes past the top).
+    TArray<INT, INT, 0x7fffffff> Stack(AllForward ? 0 : Nodes.Num() + 3);
+    INT* const Bottom = Stack.GetData();
+    INT Reached = AllForward ? Nodes.Num() : 0;
+    for (INT i = 0; i < Nodes.Num() && !AllForward; i++) {
       if (Parents(i))
         continue;
-      Stack.AddItem(i);
-      while (Stack.Num()) {
-        const FBspNode& Node = Nodes(Stack.Pop());
+      INT* Top = Bottom;
+      *Top++ = i;
+      while (Top != Bottom) {
+        const INT* Children = &Links(3 * *--Top);
         Reached++;
-        for (INT Child : {Node.iBack, Node.iFront, Node.iPlane})
-          if (Child != INDEX_NONE)
-            Stack.AddItem(Child);
+        for (INT c = 0; c < 3; c++) {
+          *Top = Children[c];
+          Top += Children[c] != INDEX_NONE;
+        }
       }
     }
     if (Reached != Nodes.Num())

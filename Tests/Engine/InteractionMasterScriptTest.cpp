@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/MemCache.h"
 #include "Core/Foundation/RunState.h"
@@ -15,7 +16,9 @@
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
+#include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineClasses.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Game/Level.h"
@@ -90,22 +93,45 @@ const char* const GRecorders =
     "      false\n"
     "    end\n";
 
+// An interaction of the disc's own Engine package (the master's script names
+// that package's Interaction class), which consumes every key event.
+const char* const GAdded =
+    "package Engine\n"
+    "class AddedInteraction extends Interaction\n"
+    "  function KeyEvent\n"
+    "    code\n"
+    "      return\n"
+    "      true\n"
+    "    end\n";
+
 class InteractionMasterScriptTest : public FEngineLevelTest {
 public:
   FScriptPackageComposer Composer;
   UInteractionMaster* Master = nullptr;
   UClass* Recorder = nullptr;
   UClass* KeyChanger = nullptr;
+  FString EnginePackage;  // the composed Engine package's name
 
   void SetUp() override {
     FEngineLevelTest::SetUp();
+    // The master's AddInteraction calls Core's DynamicLoadObject and the new
+    // interaction's Initialize, both bound by name (DynamicLoadObject is made
+    // and bound once per process, maybe before its lookup was there: bound
+    // again below).
+    if (!FindNative("intUObjectexecDynamicLoadObject"))
+      AddNativeLookup(FindCoreUObjectNative);
+    if (!FindNative("intUInteractionexecInitialize"))
+      AddNativeLookup(FindEngineUInteractionNative);
     std::ifstream File(DISC_TEST_DECLARATIONS, std::ios::binary);
     std::stringstream Text;
     Text << File.rdbuf();
     FString Error;
     ASSERT_TRUE(Composer.ParseDeclarations(Text.str(), "DiscTest.txt", &Error)) << *Error;
     ASSERT_TRUE(Composer.ParseDeclarations(GRecorders, "Recorders", &Error)) << *Error;
-    ASSERT_NE(Composer.Compose("Engine", &Error), nullptr) << *Error;
+    ASSERT_TRUE(Composer.ParseDeclarations(GAdded, "Added", &Error)) << *Error;
+    UPackage* Engine = Composer.Compose("Engine", &Error);
+    ASSERT_NE(Engine, nullptr) << *Error;
+    EnginePackage = Engine->GetName();
     UPackage* Test = Composer.Compose("InteractionScriptTest", &Error);
     ASSERT_NE(Test, nullptr) << *Error;
     UClass* MasterClass = Composer.ComposedClass(UInteractionMaster::StaticClass());
@@ -115,6 +141,8 @@ public:
     Recorder = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Test, "Recorder");
     KeyChanger = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Test, "KeyChanger");
     ASSERT_TRUE(Master && Recorder && KeyChanger);
+    if (UFunction* Load = FindField<UFunction>(UObject::StaticClass(), "DynamicLoadObject"))
+      Load->Bind();
   }
 
   UInteraction* Add(UClass* Class, DWORD Flags, bool bConsume = false) {
@@ -218,6 +246,60 @@ TEST_F(InteractionMasterScriptTest, AConsumingScriptInteractionKeepsTheKeyFromTh
   Engine->InputEvent(Viewport, (EInputKey)200, (EInputAction)3, 0.f, 0);
   EXPECT_EQ(Fire, 0);
   GIsRunning = 0;
+}
+
+// The master's AddInteraction, as the engine raises it at start-up (by an
+// "ini:" name) and for a viewport's own interactions: the interaction is made,
+// listed, given its master (and its viewport) and initialised.
+TEST_F(InteractionMasterScriptTest, AddInteractionMakesTheNamedInteractionGlobalOrAViewportsOwn) {
+  UClass* Added = FindObject<UClass>(ANY_PACKAGE, *(EnginePackage + ".AddedInteraction"));
+  ASSERT_NE(Added, nullptr);
+  UTestFrameClient* Client = (UTestFrameClient*)Make(UTestFrameClient::StaticClass());
+  UViewport* Viewport = ConstructObject<UTestScriptMasterViewport>(UTestScriptMasterViewport::StaticClass(), Client);
+  Viewport->Client = Client;
+  Client->Viewports.AddItem(Viewport);
+  Master->Client = Client;
+  ASSERT_EQ(GConfig, nullptr);
+  GConfig = FConfigCacheIni::Factory();
+  GConfig->Init("orbgame.ini", "User.ini", 1);
+  GConfig->SetString("Engine.Engine", "Console", *(EnginePackage + ".AddedInteraction"), "System");
+
+  constexpr DWORD INITIALIZED = UInteraction::bInitialized;
+  UInteraction* Global = Master->eventAddInteraction("ini:Engine.Engine.Console", nullptr);
+  ASSERT_NE(Global, nullptr);
+  EXPECT_EQ(Global->GetClass(), Added);
+  ASSERT_EQ(Master->GlobalInteractions.Num(), 1);
+  EXPECT_EQ(Master->GlobalInteractions(0), Global);
+  EXPECT_EQ(Global->Master, Master);
+  EXPECT_EQ(Global->ViewportOwner, nullptr);
+  EXPECT_EQ(Global->InteractionFlags & (INITIALIZED | UInteraction::bPendingInitialize), INITIALIZED);
+
+  UInteraction* Local = Master->eventAddInteraction(EnginePackage + ".AddedInteraction", Viewport);
+  ASSERT_NE(Local, nullptr);
+  EXPECT_NE(Local, Global);
+  ASSERT_EQ(Viewport->LocalInteractions.Num(), 1);
+  EXPECT_EQ(Viewport->LocalInteractions(0), Local);
+  EXPECT_EQ(Local->ViewportOwner, Viewport);
+  EXPECT_EQ(Local->Master, Master);
+  EXPECT_EQ(Local->InteractionFlags & INITIALIZED, INITIALIZED);
+  EXPECT_EQ(Master->GlobalInteractions.Num(), 1) << "a viewport's own interaction is not global";
+
+  // Names of no interaction class make none and list nothing.
+  for (const FString& Name : {FString(), EnginePackage + ".NoSuchThing", FString("Engine.Actor"),
+                              FString("ini:Engine.Engine.NoSuchKey")}) {
+    EXPECT_EQ(Master->eventAddInteraction(Name, nullptr), nullptr) << *Name;
+    EXPECT_EQ(Master->eventAddInteraction(Name, Viewport), nullptr) << *Name;
+  }
+  EXPECT_EQ(Master->GlobalInteractions.Num(), 1);
+  EXPECT_EQ(Viewport->LocalInteractions.Num(), 1);
+
+  // What the master made takes part in its routing: the viewport's own one
+  // consumes a key event once it is active.
+  EXPECT_FALSE(Master->MasterProcessKeyEvent(Viewport, (EInputKey)200, (EInputAction)1, 0.f, 0));
+  Local->InteractionFlags |= ACTIVE;
+  EXPECT_TRUE(Master->MasterProcessKeyEvent(Viewport, (EInputKey)200, (EInputAction)1, 0.f, 0));
+  delete GConfig;
+  GConfig = nullptr;
 }
 
 }  // namespace

@@ -94,6 +94,30 @@ TEST(SampleDiscLaunchEndToEndTest, TheTestMapLoadsItsModelAndRunsOnTheNullDevice
   EXPECT_EQ(R.Output.find("refused"), std::string::npos) << R.Output;
 }
 
+// The engine adds the console its system ini names through the disc's
+// interaction master, whose script loads the class by that name, makes the
+// interaction and initialises it; without the key it adds none and warns of
+// nothing.
+TEST(SampleDiscLaunchEndToEndTest, TheInteractionMasterAddsTheConsoleTheSystemIniNames) {
+  FTempDir Disc, Nand, PlainNand;
+  CopySampleDisc(Disc);
+  std::string Ini = Disc.ReadFile("System/Default.ini");
+  const std::string Header = "[Engine.Engine]\n";
+  const size_t At = Ini.find(Header);
+  ASSERT_NE(At, std::string::npos) << Ini;
+  Ini.insert(At + Header.size(), "Console=DiscTest.DiscInteraction\n");
+  Disc.WriteFile("System/Default.ini", Ini);
+  const FProcessResult R = RunVmo(Disc, Nand, {"--frames=3"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Log: DiscInteraction: Initialized"), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 0) << R.Output;
+
+  const FProcessResult Plain = RunVmoOn(SampleDisc(), PlainNand, {"--frames=3"});
+  ASSERT_EQ(Plain.ExitCode, 0) << Plain.Output;
+  EXPECT_EQ(Plain.Output.find("DiscInteraction"), std::string::npos) << Plain.Output;
+  EXPECT_EQ(CountLinesStartingWith(Plain.Output, "Warning: "), 0) << Plain.Output;
+}
+
 TEST(SampleDiscLaunchEndToEndTest, AScriptPackageThatDisagreesWithItsNativeClassStopsTheProgram) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);

@@ -956,7 +956,14 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     const std::string Text = ToComposedPaths(Path, PackageText, ComposedText);
     if (Text.find('.') == std::string::npos)
       return Resolve(Text);
-    return UObject::StaticFindObject(UObject::StaticClass(), nullptr, Text.c_str());
+    if (UObject* Found = UObject::StaticFindObject(UObject::StaticClass(), nullptr, Text.c_str()))
+      return Found;
+    // A function of a registered native class whose script package is not
+    // loaded here ("Core.Object.DynamicLoadObject"): made from its table, as
+    // loading that package would give it.
+    const size_t Dot = Text.rfind('.');
+    UClass* Owner = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), nullptr, Text.substr(0, Dot).c_str());
+    return Owner ? FindSuperFunction(Owner, Text.substr(Dot + 1)) : nullptr;
   };
   for (const FPendingCode& P : Pending) {
     std::vector<BYTE> Code;

@@ -183,11 +183,11 @@ TEST(ScriptLayout, EventsBuildAsFunctionsLaidOutAsTheirRecords) {
       ASSERT_NE(Function, nullptr);
       EXPECT_EQ(Function->GetOuter(), Class);
       EXPECT_EQ(Function->FunctionFlags, Event.FunctionFlags);
-      // An event, or a native script calls (keeping its number).
-      if (Event.NativeIndex >= 0) {
-        EXPECT_EQ(Function->FunctionFlags & FUNC_Event, 0u);
+      // An event, or a native script calls (keeping its number; one found by
+      // name has none).
+      if (!(Event.FunctionFlags & FUNC_Event)) {
         EXPECT_NE(Function->FunctionFlags & FUNC_Native, 0u);
-        EXPECT_EQ(Function->NativeIndex, Event.NativeIndex);
+        EXPECT_EQ(Function->NativeIndex, Event.NativeIndex >= 0 ? Event.NativeIndex : 0);
       } else {
         EXPECT_NE(Function->FunctionFlags & FUNC_Event, 0u);
       }

@@ -3,6 +3,9 @@
 #include "Tests/Core/Script/NativesTestHarness.h"
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/ClassBuilder.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Script/Frame.h"
 #include "Tests/Core/Script/ScriptTestUtil.h"
 
 #include <string>
@@ -103,6 +106,45 @@ TEST_F(NativesPropertyTest, DynamicLoadOfAnEmptyNameIsReportedAndTriesNothing) {
   EXPECT_EQ(Result, nullptr);
   EXPECT_TRUE(Log.Has("execDynamicLoadObject: Name == NULL"));
   FFrame::LogDevice.Forward = nullptr;
+}
+
+// Script calls DynamicLoadObject as a function of Object (its table gives it,
+// bound to the native by name): through a final-function call, with the
+// optional flag given or left out.
+TEST_F(NativesPropertyTest, DynamicLoadObjectIsAFunctionOfObjectThatScriptCalls) {
+  const FScriptEventLayout* Layout = nullptr;
+  const TArray<const FScriptEventLayout*> Tables = FindScriptEventLayouts("Core", "Object");
+  for (INT i = 0; i < Tables.Num(); i++)
+    if (appStricmp(Tables(i)->EventName, "DynamicLoadObject") == 0)
+      Layout = Tables(i);
+  ASSERT_NE(Layout, nullptr);
+  UFunction* Function = FindField<UFunction>(UObject::StaticClass(), "DynamicLoadObject");
+  if (!Function) {
+    Function = BuildScriptEvent(*Layout, UObject::StaticClass());
+    UObject::StaticClass()->Link(GArchiveDummySave, 0);
+  }
+  ASSERT_NE(Function, nullptr);
+  EXPECT_TRUE(Function->FunctionFlags & FUNC_Native);
+  EXPECT_EQ(Function->ParmCount, 4);
+  EXPECT_EQ(Function->ReturnValueOffset, Function->ParmsSize - (INT)sizeof(UObject*));
+  // Bound by name, through Core's lookup.
+  if (!FindNative("intUObjectexecDynamicLoadObject"))
+    AddNativeLookup(FindCoreUObjectNative);
+  Function->Bind();
+  EXPECT_EQ(Function->NativeEntry, &UObject::execDynamicLoadObject);
+
+  UClass* Class = Object->GetClass();
+  for (const FOperand& MayFail : {Omit(), True(), False()}) {
+    FScriptAssembler A;
+    A.FinalFunction(FScriptObject(UObject::GetObjectHandle(Function)));
+    Str("TestPkg.NativesTestObject")(A);
+    Obj(UClass::StaticClass())(A);
+    MayFail(A);
+    A.EndParms();
+    UObject* Result = nullptr;
+    Run(A, &Result);
+    EXPECT_EQ(Result, Class);
+  }
 }
 
 TEST_F(NativesPropertyTest, IsAComparesClassNames) {
