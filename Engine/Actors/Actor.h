@@ -565,7 +565,7 @@ public:
   DECLARE_FUNCTION(execAutonomousPhysics);
   DECLARE_FUNCTION(execMoveSmooth);
   // The velocity for a fall or jump from Start to Dest within the given
-  // speeds (Engine/Movement/PawnMovementStandIns.cpp).
+  // speeds (Engine/Movement/PawnReachability.cpp).
   FVector SuggestFallVelocity(FVector Dest, FVector Start, FLOAT XYSpeed, FLOAT BaseZ, FLOAT JumpZ, FLOAT MaxXYSpeed);
   DECLARE_FUNCTION(execSuggestFallVelocity);
   // The level tick's part of the actor (ActorTick.cpp). Whether the actor is

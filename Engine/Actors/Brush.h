@@ -71,6 +71,7 @@ public:
   static constexpr DWORD bPhysicsVolumeFlags_08000000 = 0x08000000u;
   static constexpr DWORD bWaterVolume = 0x04000000u;  // the volume holds water
   static constexpr DWORD bLaunchOnLanding = 0x02000000u;  // what lands keeps falling with ZoneVelocity
+  static constexpr DWORD bPainCausing = 0x01000000u;      // hurts pawns in it by DamagePerSec
 
   FVector Gravity;
   INT VolumePriority;  // the higher wins where volumes overlap
@@ -79,6 +80,8 @@ public:
   FLOAT GroundFriction;
   FLOAT TerminalVelocity;  // falling speed limit
   FLOAT FluidFriction;
+  FLOAT DamagePerSec;
+  UClass* DamageType;
 
   virtual ~APhysicsVolume() { ConditionalDestroy(); }
   void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;

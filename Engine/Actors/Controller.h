@@ -83,7 +83,7 @@ public:
   UReachSpec* CurrentPathSpec;
   FVector CurrentPathDirection;
   UReachSpec* NextPathSpec;
-  AActor* RouteTarget;
+  UActorLite* RouteTarget;
   FLOAT RouteSearchTime;
   AActor* PlayerInfo;
   FLOAT PitchSettleTime;
@@ -96,6 +96,7 @@ public:
   FStringNoInit ControllerString;
   // The tick's data, after the rest.
   static constexpr DWORD bUseOwnRotationForView = 0x80000000u;
+  static constexpr DWORD bWideWeave = 0x40000000u;  // weaving along links swings wide
   DWORD ControllerTickFlags;
   APawn* MonitoredPawn;
   FVector MonitorStartLocation;
@@ -107,6 +108,7 @@ public:
   FLOAT MinHitWall;     // a wall hit whose normal is nearer the move's direction than this raises nothing
   AActor* FocusTarget;  // with FocusActor the same: the pawn turns at FocusTurnRate
   INT FocusTurnRate;    // units per second
+  FLOAT RouteDist;      // length of the cached route from the pawn
 
   virtual ~AController() { ConditionalDestroy(); }
 
@@ -169,6 +171,16 @@ public:
   UBOOL ActorReachableCached(UActorLite* Goal);
   FLOAT eventDesireability(AActor* Pickup);
   void eventNotifyHitMover(FVector HitNormal, AActor* Mover);
+  // The route cache (Engine/Movement/RouteSearch.cpp, AStarSearch.cpp):
+  // from a search's parent chain, from the A* path, and reuse of the cache
+  // while the pawn is on it (1).
+  void SetRouteCache(UActorLite* EndPath, FLOAT StartDist, FLOAT EndDist, TArrayNoInit<UActorLite*>* Corridor,
+                     FLOAT CorridorRadiusSq);
+  void StoreAStarPath(UActorLite* EndPath);
+  INT CheckRouteCache(UActorLite* Goal);
+  UBOOL eventAllowDetourTo(UActorLite* N);
+  void eventSetupSpecialPathAbilities();
+  void eventNotifyMissedJump();
   DECLARE_FUNCTION(execFindPathToward);
   DECLARE_FUNCTION(execFindPathTo);
   DECLARE_FUNCTION(execFindPathToIntercept);

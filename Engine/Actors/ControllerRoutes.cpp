@@ -282,7 +282,7 @@ UActorLite* AController::SetPath(INT bInitialPath) {
     for (UActorLite*& Chosen : ChosenPaths)
       Chosen = nullptr;
     if (RouteTarget != SubGoals[0]) {
-      SubGoals[0] = RouteTarget;
+      SubGoals[0] = Cast<AActor>(RouteTarget);
       SubGoals[1] = SubGoals[2] = SubGoals[3] = nullptr;
     } else if (SubGoals[1]) {
       // Back to the latest intermediate goal first.
@@ -307,7 +307,7 @@ UActorLite* AController::SetPath(INT bInitialPath) {
       if (SubGoal == RouteTarget)
         break;
       if (!SubGoal) {
-        SubGoal = RouteTarget;
+        SubGoal = Cast<AActor>(RouteTarget);
         break;
       }
     }
@@ -589,6 +589,10 @@ IMPLEMENT_FUNCTION(AController, 521, execpointReachable)
 UBOOL UReachSpec::supports(INT iRadius, INT iHeight, INT MoveFlags, INT iMaxFallVelocity) {
   return CollisionRadius >= iRadius && CollisionHeight >= iHeight && (ReachFlags & MoveFlags) == ReachFlags &&
          (MaxLandingSpeed <= iMaxFallVelocity || bSpecialPath);
+}
+
+UBOOL UReachSpec::supports_NoSize(INT MoveFlags, INT iMaxFallVelocity) {
+  return (ReachFlags & MoveFlags) == ReachFlags && (MaxLandingSpeed <= iMaxFallVelocity || bSpecialPath);
 }
 
 // Jumps, falls and walls.

@@ -7,6 +7,7 @@
 
 class AInventorySpot;
 class APickup;
+class ALadderVolume;
 
 class ANavigationPoint : public AActor {
   DECLARE_CLASS(ANavigationPoint, AActor, 0, "Engine")
@@ -58,7 +59,8 @@ public:
   virtual void FindBase() {}
   virtual UBOOL CheckForCover(FVector A, FVector B, FLOAT Radius, FVector* Out) { return 0; }
   virtual void EditDetermineCover() {}
-  virtual void ClearForPathFinding(INT bFull) {}
+  // Resets the node for one route search (Engine/Movement/RouteSearch.cpp).
+  virtual void ClearForPathFinding(INT TeamIndex);
   virtual AInventorySpot* GetAInventorySpot() { return nullptr; }
   virtual UBOOL ProvidesCoverFrom(const FVector& From, INT Flags, APawn* Pawn) { return 0; }
   virtual UBOOL ProvidesDoubleCoverFrom(const FVector& From, INT Flags, APawn* Pawn) { return 0; }
@@ -84,11 +86,28 @@ public:
   AInventorySpot* GetAInventorySpot() override { return this; }
 };
 
-ENGINE_PLAIN_CLASS(ALadder, ASmallNavigationPoint, 0)
+// A node at a ladder.
+class ALadder : public ASmallNavigationPoint {
+  DECLARE_CLASS(ALadder, ASmallNavigationPoint, 0, "Engine")
+
+public:
+  ALadderVolume* MyLadder;  // the ladder volume it stands in
+
+  virtual ~ALadder() { ConditionalDestroy(); }
+};
+
 ENGINE_PLAIN_CLASS(AAutoLadder, ALadder, 0)
 ENGINE_PLAIN_CLASS(APlayerStart, ASmallNavigationPoint, 0)
 ENGINE_PLAIN_CLASS(ATeleporter, ASmallNavigationPoint, 0)
-ENGINE_PLAIN_CLASS(AWarpZoneMarker, ASmallNavigationPoint, 0)
+// A node that stands for a warp zone: reaching the zone reaches the node.
+class AWarpZoneMarker : public ASmallNavigationPoint {
+  DECLARE_CLASS(AWarpZoneMarker, ASmallNavigationPoint, 0, "Engine")
+
+public:
+  AZoneInfo* MarkedZone;
+
+  virtual ~AWarpZoneMarker() { ConditionalDestroy(); }
+};
 
 // A light-weight navigation point: a plain object, not an actor.
 class UNavigationPointLite : public UActorLite {
@@ -126,7 +145,8 @@ public:
 
   virtual ~UNavigationPointLite() { ConditionalDestroy(); }
   // Operations UNavigationPointLite adds after UObject's.
-  virtual void ClearForPathFinding(INT bFull) {}
+  // Resets the node for one route search (Engine/Movement/RouteSearch.cpp).
+  virtual void ClearForPathFinding(INT TeamIndex);
   virtual AInventorySpot* GetAInventorySpot() { return nullptr; }
 };
 
@@ -152,6 +172,8 @@ public:
   // Whether a pawn of that size, move flags and safe fall speed may take the
   // edge (ControllerRoutes.cpp).
   UBOOL supports(INT iRadius, INT iHeight, INT MoveFlags, INT iMaxFallVelocity);
+  // The same without the size test (vehicles and searches that ignore size).
+  UBOOL supports_NoSize(INT MoveFlags, INT iMaxFallVelocity);
 };
 
 // Reading a route node of either kind (anything else reads as an actor):

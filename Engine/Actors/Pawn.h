@@ -38,6 +38,14 @@ struct APawn_eventCameraShake_Parms {
   FVector ReturnValue;
 };
 
+// What one test move of the reachability tests did.
+enum ETestMoveResult {
+  TESTMOVE_Stopped = 0,  // moved less than asked, or was put back
+  TESTMOVE_Moved = 1,
+  TESTMOVE_Fell = 2,     // a walking step would leave the floor
+  TESTMOVE_HitGoal = 5,  // touched the goal, which is no navigation point
+};
+
 // The network position record; its constructor writes nothing.
 struct FCompressedPosition {
   FVector Location;
@@ -114,6 +122,8 @@ public:
     REACH_Any = 0x100,
     REACH_Climb1 = 0x400,
     REACH_Climb2 = 0x800,
+    // A search flag: links are tested without the pawn's size.
+    REACH_IgnoreSize = 0x1000,
   };
 
   AController* Controller;
@@ -228,6 +238,19 @@ public:
   FLOAT ProneTimer;   // seconds left of a timed prone request
   FLOAT OldZ;                // Location.Z at the start of the last physics tick
   FVector OldAcceleration;   // Acceleration at the end of the last physics tick
+  // Navigation: steering, reachability and routes (Engine/Movement/).
+  static constexpr DWORD bFreeSteering = 0x80000000u;      // fliers and swimmers steer in 3D
+  static constexpr DWORD bTurretAiming = 0x40000000u;      // rotateToward aims the turret
+  static constexpr DWORD bRotationFixed = 0x20000000u;     // rotateToward leaves the pawn alone
+  static constexpr DWORD bCanJumpObstacles = 0x10000000u;  // the wall adjustment may jump low obstacles
+  static constexpr DWORD bDoubleJumpHeight = 0x08000000u;  // obstacle jumps test twice the height
+  static constexpr DWORD bObstacleJump = 0x04000000u;      // the wall adjustment started an obstacle jump
+  DWORD NavigationFlags;
+  FLOAT PawnReachRange;     // extra reach toward pawn goals (capped at 1.5 x CollisionRadius)
+  FLOAT LowLinkSpeed;       // speed factor on links lower than the standing pawn
+  FLOAT LastRouteFailTime;  // level time of the last search without a start anchor
+  BYTE TeamIndex;           // 1 or 2; anything else is no team
+  UClass* HurtImmunity;     // pain volumes of this damage kind do not hurt
 
   virtual ~APawn() { ConditionalDestroy(); }
 
@@ -252,14 +275,14 @@ public:
   UBOOL IsNetRelevantFor(APlayerController* RealViewer, AActor* Viewer, FVector SrcLocation) override { return 0; }
   UBOOL CacheNetRelevancy(UBOOL bIsRelevant, APlayerController* RealViewer, AActor* Viewer) { return 0; }
 
-  // Operations APawn adds, in slot order (the first five are stand-ins in
-  // Engine/Movement/PawnMovementStandIns.cpp until steering lands).
+  // Operations APawn adds, in slot order: steering (PawnSteering.cpp) and
+  // reachability (PawnReachability.cpp).
   virtual UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor);
-  virtual void rotateToward(AActor* Focus, FVector FocalPoint);
+  virtual void rotateToward(UActorLite* Focus, FVector FocalPoint);
   virtual UBOOL ReachedDestination(FVector Dir, UActorLite* GoalActor);
   virtual INT pointReachable(FVector Dest, INT bKnowVisible = 0);
   virtual INT actorReachable(UActorLite* Other, UBOOL bKnowVisible = 0, UBOOL bNoAnchorCheck = 0);
-  virtual UBOOL HurtByVolume(AActor* V) { return 0; }
+  virtual UBOOL HurtByVolume(UActorLite* V);
   virtual UBOOL RejectPathEarly(UActorLite* Node) { return 0; }
   virtual INT calcMoveFlags();
   // The pawn's turning after its move (Engine/Movement/ActorPhysics.cpp).
@@ -276,17 +299,43 @@ public:
   // Anchor = node; a node also becomes LastGoodAnchor at the level time.
   void SetAnchor(UActorLite* NewAnchor);
 
-  // Movement operations the controller's moves and routes use
-  // (Engine/Movement/PawnMovementStandIns.cpp).
+  // Steering (Engine/Movement/PawnSteering.cpp).
   void setMoveTimer(FLOAT MoveSize);
-  void ClearSerpentine();
-  UBOOL ValidAnchor();
   FLOAT GetMaxSpeed();
+  void StartNewSerpentine(FVector LinkDir, FVector LinkStart);
+  void ClearSerpentine();
+  // Reachability by test moves; every test leaves the pawn as found
+  // (Engine/Movement/PawnReachability.cpp). Results are reach flags, 0: no.
+  INT Reachable(FVector Dest, UActorLite* Goal);
+  INT walkReachable(FVector Dest, INT ReachFlags, UActorLite* Goal);
+  INT flyReachable(FVector Dest, INT ReachFlags, UActorLite* Goal);
+  INT swimReachable(FVector Dest, INT ReachFlags, UActorLite* Goal);
+  INT ladderReachable(FVector Dest, INT ReachFlags, UActorLite* Goal);
+  INT kineticReachable(FVector Dest, INT ReachFlags, UActorLite* Goal);
+  // Single test moves: ETestMoveResult values.
+  INT walkMove(FVector Delta, FCheckResult& Hit, UActorLite* Goal, FLOAT MinDist);
+  INT flyMove(FVector Delta, UActorLite* Goal, FLOAT MinDist);
+  INT swimMove(FVector Delta, UActorLite* Goal, FLOAT MinDist);
+  INT HitGoal(UActorLite* Goal);
+  // Jumps: a simulated throw (1: landed away from the start), a step up,
+  // the best jump toward a point, and the jump velocity toward it.
+  INT jumpLanding(FVector TestVelocity, INT bMoveActor);
+  INT FindJumpUp(FVector Dir);
+  INT FindBestJump(FVector Dest);
+  FVector SuggestJumpVelocity(FVector Dest, FLOAT XYSpeed, FLOAT BaseZ);
+  // A way around a wall between the pawn and the controller's Destination.
+  UBOOL PickWallAdjust(FVector HitNormal);
+  UBOOL Pick3DWallAdjust(FVector HitNormal);
+  // Routes (Engine/Movement/RouteSearch.cpp, AStarSearch.cpp).
+  UBOOL ValidAnchor();
   FLOAT findPathToward(UActorLite* Goal, FVector Dest, FLOAT (*WeightFn)(UActorLite*, APawn*, FLOAT), FLOAT Weight,
                        INT bWeightDetours, TArrayNoInit<UActorLite*>* Corridor, FLOAT CorridorRadiusSq,
                        INT bCoverCost, FVector ThreatLocation);
-  FVector SuggestJumpVelocity(FVector Dest, FLOAT XYSpeed, FLOAT BaseZ);
-  UBOOL PickWallAdjust(FVector HitNormal);
+  UActorLite* breadthPathTo(FLOAT (*WeightFn)(UActorLite*, APawn*, FLOAT), UActorLite* Start, INT MoveFlags,
+                            FLOAT* Weight, INT bWeightDetours, INT bCoverCost, FVector ThreatLocation);
+  UActorLite* CheckDetour(UActorLite* Best, UActorLite* Start, INT bWeightDetours);
+  INT findAStarPathToward(FVector Dest, TArrayNoInit<UActorLite*>* Corridor, FLOAT CorridorRadiusSq, INT bCover,
+                          FVector ThreatLocation, FLOAT CoverWeight);
   // Postures (Engine/Movement/PawnPostures.cpp). Each resizes the cylinder
   // keeping the feet in place, or is refused when the larger cylinder would
   // overlap a blocking actor. With bClientSimulation only the size and the
@@ -376,14 +425,22 @@ public:
   void eventPlayLandingAnimation(FLOAT ImpactVel);
 };
 
-ENGINE_PLAIN_CLASS(AScout, APawn, 0x4)
+// The path builder's test pawn.
+class AScout : public APawn {
+  DECLARE_CLASS(AScout, APawn, 0x4, "Engine")
+
+public:
+  FLOAT MaxLandingVelocity;  // the hardest landing a jump simulation saw
+
+  virtual ~AScout() { ConditionalDestroy(); }
+};
 
 class AVehicle : public APawn {
   DECLARE_CLASS(AVehicle, APawn, 0x804, "Engine")
 
 public:
   virtual ~AVehicle() { ConditionalDestroy(); }
-  void rotateToward(AActor* Focus, FVector FocalPoint) override {}
+  void rotateToward(UActorLite* Focus, FVector FocalPoint) override {}
   virtual UBOOL IsStuck() { return 0; }
   virtual void setMoveTimer(FVector MoveDir) {}
 };

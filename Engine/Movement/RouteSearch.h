@@ -1,10 +1,13 @@
-// What the controller's route natives use of the route search until the
-// search lands: the sorted candidate list, and the hook through which
-// APawn::findPathToward answers meanwhile (Engine/Movement/
-// PawnMovementStandIns.cpp). Engine code may include it.
+// The route search's shared pieces: the sorted candidate list, the search
+// fields of either kind of navigation point, the node tests the breadth-first
+// and A* searches share, and the standard weight function. Engine code may
+// include it.
 #pragma once
 
 #include "Engine/Actors/Actor.h"
+
+class APawn;
+class UReachSpec;
 
 // Up to 32 nodes kept in ascending order of an integer weight.
 struct FSortedPathList {
@@ -16,17 +19,51 @@ struct FSortedPathList {
   // Inserts Node before the first entry of a weight not below Dist; a full
   // list drops its last entry (or the node, when it would be last).
   void addPath(UActorLite* Node, INT Dist);
-  // The listed node from which Goal (or the point EndLocation) is best
-  // reached; null when none. Until reachability lands: the nearest.
+  // The nearest listed node the pawn sees and reaches; null when none.
+  UActorLite* findStartAnchor(APawn* Searcher);
+  // The listed node from which Goal (or the point EndLocation) is seen and
+  // reached; with bAnyVisible the first seen one when none reaches; with
+  // bOnlyVisible the first seen one. Null when none.
   UActorLite* findEndAnchor(APawn* Searcher, UActorLite* Goal, FVector EndLocation, INT bAnyVisible, INT bOnlyVisible);
 };
 
 // A weight function of the search: the node's worth as a destination.
 typedef FLOAT (*FRouteWeightFunc)(UActorLite* Node, APawn* Seeker, FLOAT BestWeight);
 
-// The search's answer while it is a stand-in: when set, findPathToward
-// returns what this returns (tests give canned routes by writing the
-// controller's RouteCache and RouteTarget); unset, no route is found.
-typedef FLOAT (*FFindPathTowardStandIn)(APawn* Pawn, UActorLite* Goal, FVector Dest, FRouteWeightFunc WeightFn,
-                                        FLOAT Weight, INT bWeightDetours);
-extern FFindPathTowardStandIn GFindPathTowardStandIn;
+// The search fields of a navigation point of either kind; every pointer is
+// null for what is no navigation point.
+struct FNavSearchFields {
+  INT* VisitedCost = nullptr;
+  UActorLite** NextQueued = nullptr;
+  UActorLite** PrevQueued = nullptr;
+  UActorLite** RouteParent = nullptr;
+  INT* NodeCost = nullptr;
+  INT* TempCost = nullptr;
+  BYTE* Team = nullptr;
+  DWORD* NavFlags = nullptr;
+  DWORD* RouteFlags = nullptr;
+  explicit operator bool() const { return VisitedCost != nullptr; }
+};
+FNavSearchFields NavSearchFields(UActorLite* Node);
+
+// Whether a search may go through Node: of no team or the pawn's, and not
+// avoided, obstructed or closed (an avoided or obstructed node the pawn
+// stands at still counts).
+UBOOL NodeUsableBy(UActorLite* Node, APawn* Pawn);
+// The sector bit of ThreatLocation seen from Node, tested against a link's
+// cover bytes: eight sectors of 8192 yaw units, sector 0 centred on yaw 0.
+INT ThreatSectorBit(const FVector& From, const FVector& ThreatLocation);
+// Every navigation point of the level gets TempCost 10000, those in Corridor 0.
+void MarkCorridor(ALevelInfo* Info, TArrayNoInit<UActorLite*>* Corridor);
+// Fills an empty Corridor with the level's points on Path or within
+// sqrt(RadiusSq) of one with a clear trace to it, once each, in list order.
+void FillCorridor(ULevel* Level, ALevelInfo* Info, UActorLite* const* Path, INT PathLength,
+                  TArrayNoInit<UActorLite*>* Corridor, FLOAT RadiusSq);
+
+// The goal and point searches' weight: 1 for the route goal, else 0.
+FLOAT FindEndPoint(UActorLite* Node, APawn* Seeker, FLOAT BestWeight);
+// A link's cost toward a threat: 1, 20, 50 or 100 by its cover.
+INT CalcCoverCost(UActorLite* Node, UReachSpec* Spec, FVector ThreatLocation);
+// Node events of either kind (0 when script does not answer).
+INT NodeSpecialCost(UActorLite* Node, APawn* Seeker, UReachSpec* Path);
+FLOAT NodeDetourWeight(UActorLite* Node, APawn* Other, FLOAT PathWeight);

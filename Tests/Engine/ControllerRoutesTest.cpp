@@ -1,5 +1,5 @@
-// The controller's route natives over canned searches and reachability
-// answers: the first node and the intermediate goals of SetPath, special
+// The controller's route natives over small navigation networks and canned
+// reachability answers: the first node and the intermediate goals of SetPath, special
 // nodes, the reachability failure cache and the edge test.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,6 @@ public:
   ATestMoveController* Controller = nullptr;
   ATestMovePawn* Pawn = nullptr;
   APathNode* Anchor = nullptr;
-  FCannedRoutes Canned;
   std::vector<UActorLite*> Reachable;
 
   void SetUp() override {
@@ -35,11 +34,13 @@ public:
     Pawn->Anchor = Anchor;
     Pawn->bAtAnchor = 1;
     Pawn->Reachable = &Reachable;
-    Canned.Install();
+    Pawn->bRealArrival = 1;
+    Pawn->LastRouteFailTime = -1.f;  // searches at level time 0 are not refused
+    Pawn->PawnFlags |= APawn::bMayWalk;
   }
-  void TearDown() override {
-    Canned.Uninstall();
-    FEngineLevelTest::TearDown();
+  // The walking link From -> To.
+  UReachSpec* Link(UActorLite* From, UActorLite* To) {
+    return LinkNodes((UReachSpec*)Make(UReachSpec::StaticClass()), From, To);
   }
   // Runs a native of Self with the arguments Args assembles.
   template <class T, class TSelf>
@@ -71,8 +72,11 @@ TEST_F(ControllerRoutesTest, SetPathTwiceKeepsTheFirstSubGoalAndTriesTheLastInte
   APathNode* Mid1 = Node("Mid1", FVector(300, 0, 0));
   APathNode* Mid2 = Node("Mid2", FVector(500, 0, 0));
   APathNode* B = Node("B", FVector(400, 0, 0));
-  Canned.Routes[Goal] = {A, Goal};
-  Canned.Routes[Mid2] = {B, Mid2};
+  Link(Anchor, A);
+  Link(A, Goal);
+  Link(Anchor, B);
+  Link(B, Mid2);
+  ListNodes(Info, {Anchor, A, Goal, Mid1, Mid2, B});
 
   EXPECT_EQ(Controller->FindPath(FVector(0, 0, 0), Goal, 0, nullptr, 0.f), A);
   EXPECT_EQ(Controller->SubGoals[0], Goal);
@@ -81,13 +85,13 @@ TEST_F(ControllerRoutesTest, SetPathTwiceKeepsTheFirstSubGoalAndTriesTheLastInte
   Controller->SubGoals[2] = Mid2;
   Controller->PendingMoveActor = Pawn;
   Controller->ControllerFlags |= AController::bAwaitingMovePrep;
-  Canned.Searched.clear();
   EXPECT_EQ(Controller->FindPath(FVector(0, 0, 0), Goal, 0, nullptr, 0.f), B);
   EXPECT_EQ(Controller->SubGoals[0], Goal);
   EXPECT_EQ(Controller->SubGoals[2], Mid2);
   ASSERT_FALSE(GReachQueries.empty());
   EXPECT_EQ(GReachQueries.front(), Mid2);
-  EXPECT_EQ(Canned.Searched, (std::vector<UActorLite*>{Goal, Mid2}));
+  // The last search went toward the intermediate goal.
+  EXPECT_EQ(Controller->RouteTarget, Mid2);
 
   // When the last one is directly reachable it is given, and dropped.
   Reachable = {Mid2};
@@ -102,11 +106,13 @@ TEST_F(ControllerRoutesTest, ANodeWhoseSpecialHandlingAnswersItselfDoesNotRecurs
   ATestSpecialNode* Special = NodeOf<ATestSpecialNode>("Special", FVector(100, 0, 0));
   Special->Answer = Special;
   APathNode* Goal = Node("Goal", FVector(900, 0, 0));
-  Canned.Routes[Goal] = {Special, Goal};
+  Link(Anchor, Special);
+  Link(Special, Goal);
+  ListNodes(Info, {Anchor, Special, Goal});
   Controller->ControllerFlags |= AController::bMayUseSpecialMoves;
   EXPECT_EQ(Controller->FindPath(FVector(0, 0, 0), Goal, 0, nullptr, 0.f), Special);
   EXPECT_EQ(std::count(GMoveEvents.begin(), GMoveEvents.end(), "Special.SpecialHandling"), 1);
-  EXPECT_EQ(Canned.Searched.size(), 1u);
+  EXPECT_EQ(Controller->RouteTarget, Goal);
 
   // A node that answers another reachable goal hands that goal out instead.
   APathNode* Lift = Node("Lift", FVector(200, 0, 0));
@@ -184,23 +190,26 @@ TEST_F(ControllerRoutesTest, FindPathTowardNearestMarksEveryNodeOfTheClassAndSea
   APathNode* A = Node("A", FVector(100, 0, 0));
   AInventorySpot* Near = NodeOf<AInventorySpot>("Near", FVector(200, 0, 0));
   AInventorySpot* Far = NodeOf<AInventorySpot>("Far", FVector(900, 0, 0));
-  Info->FirstNavigationPoint = Near;
-  Near->NextNavigationPoint = A;
-  A->NextNavigationPoint = Far;
-  Canned.Routes[Far] = {A, Near};
+  ListNodes(Info, {Near, A, Far, Anchor});
+  Link(Anchor, A);
+  Link(A, Near);
+  Link(A, Far);
   UActorLite* Found = nullptr;
   Call(Controller, &AController::execFindPathTowardNearest,
        [&](FScriptAssembler& X) { X.ObjectConst(O(AInventorySpot::StaticClass())).Nothing(); }, &Found);
+  // The search toward the last ends at the nearer marked one; the search
+  // turned the marks into route goals.
   EXPECT_EQ(Found, A);
-  EXPECT_EQ(Canned.Searched, (std::vector<UActorLite*>{Far}));
-  EXPECT_TRUE(Near->RouteFlags & ANavigationPoint::bNextRouteGoal);
-  EXPECT_TRUE(Far->RouteFlags & ANavigationPoint::bNextRouteGoal);
-  EXPECT_FALSE(A->RouteFlags & ANavigationPoint::bNextRouteGoal);
+  EXPECT_EQ(Controller->RouteTarget, Near);
+  EXPECT_EQ(Controller->RouteCache[1], Near);
+  EXPECT_TRUE(Near->RouteFlags & ANavigationPoint::bRouteGoal);
+  EXPECT_TRUE(Far->RouteFlags & ANavigationPoint::bRouteGoal);
+  EXPECT_FALSE(A->RouteFlags & ANavigationPoint::bRouteGoal);
   // A class no node has: no route, no search.
   Call(Controller, &AController::execFindPathTowardNearest,
        [&](FScriptAssembler& X) { X.ObjectConst(O(ALadder::StaticClass())).Nothing(); }, &Found);
   EXPECT_EQ(Found, nullptr);
-  EXPECT_EQ(Canned.Searched.size(), 1u);
+  EXPECT_EQ(Controller->RouteTarget, Near);
 }
 
 TEST_F(ControllerRoutesTest, FindRandomDestWithoutARouteGivesNone) {
@@ -213,6 +222,7 @@ TEST_F(ControllerRoutesTest, APickupRegistersAtTheNearestNodeWithinReachAndNotFa
   Controller->ControllerFlags |= AController::bIsPlayer;
   Info->FirstController = Controller;
   APickup* Pickup = (APickup*)Place(APickup::StaticClass(), "Pickup", FVector(0, 0, 0));
+  Reachable = {Pickup};  // from every node
   struct FCase {
     const char* What;
     FVector Node;
@@ -297,21 +307,25 @@ TEST_F(ControllerRoutesTest, InterceptingAPawnOffItsRouteMakesItsRouteNodesGoals
   Other->RouteCache[1] = R2;
   Info->ElapsedTime = 3.f;
   Other->RouteSearchTime = 2.5f;  // searched just now
-  Canned.Routes[Target] = {R2, Target};
+  ListNodes(Info, {Anchor, R1, R2, Goal});
+  Link(Anchor, R2);
+  Link(R2, R1);
   UActorLite* Found = nullptr;
   Call(Controller, &AController::execFindPathToIntercept,
        [&](FScriptAssembler& X) { X.ObjectConst(O(Target)).ObjectConst(O(Goal)).Nothing(); }, &Found);
   EXPECT_EQ(Found, R2);
-  EXPECT_TRUE(R1->RouteFlags & ANavigationPoint::bNextRouteGoal);
-  EXPECT_TRUE(R2->RouteFlags & ANavigationPoint::bNextRouteGoal);
+  // Marked for the search, which took the marks as its route goals.
+  EXPECT_TRUE(R1->RouteFlags & ANavigationPoint::bRouteGoal);
+  EXPECT_TRUE(R2->RouteFlags & ANavigationPoint::bRouteGoal);
   EXPECT_FALSE(Goal->RouteFlags & ANavigationPoint::bNextRouteGoal);
 
-  // Standing on its route already, nothing is marked.
+  // Standing on its route already, nothing is marked, and a search toward
+  // the pawn itself finds no route goal.
   R1->RouteFlags = R2->RouteFlags = 0;
   Other->RouteCache[1] = Anchor;
   Call(Controller, &AController::execFindPathToIntercept,
        [&](FScriptAssembler& X) { X.ObjectConst(O(Target)).ObjectConst(O(Goal)).Nothing(); }, &Found);
-  EXPECT_EQ(Found, R2);
+  EXPECT_EQ(Found, nullptr);
   EXPECT_FALSE(R1->RouteFlags & ANavigationPoint::bNextRouteGoal);
 }
 

@@ -3,7 +3,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
-#include "Engine/Movement/RouteSearch.h"
+#include "Engine/Actors/Info.h"
 
 std::vector<std::string> GMoveEvents;
 std::vector<UActorLite*> GReachQueries;
@@ -15,26 +15,12 @@ void RecordEvent(UObject* Object, UFunction* Function) {
   GMoveEvents.push_back(std::string(Object->GetName()) + "." + Function->GetName());
 }
 
-FCannedRoutes* GCannedRoutes = nullptr;
-
-FLOAT CannedFindPathToward(APawn* Pawn, UActorLite* Goal, FVector Dest, FRouteWeightFunc WeightFn, FLOAT Weight,
-                           INT bWeightDetours) {
-  GCannedRoutes->Searched.push_back(Goal);
-  auto Found = GCannedRoutes->Routes.find(Goal);
-  if (Found == GCannedRoutes->Routes.end())
-    return 0.f;
-  AController* C = Pawn->Controller;
-  for (INT i = 0; i < 16; i++)
-    C->RouteCache[i] = i < (INT)Found->second.size() ? Found->second[i] : nullptr;
-  C->RouteTarget = (AActor*)Goal;
-  return 1.f;
-}
-
 }  // namespace
 
 IMPLEMENT_CLASS(ATestMovePawn)
 BEGIN_SCRIPT_LAYOUT(ATestMovePawn)
   SCRIPT_NATIVE(bAtAnchor)
+  SCRIPT_NATIVE(bRealArrival)
 END_SCRIPT_LAYOUT(ATestMovePawn)
 
 UBOOL ATestMovePawn::moveToward(const FVector& Dest, UActorLite* GoalActor) {
@@ -106,12 +92,23 @@ void ATestRecordingPlayer::ProcessEvent(UFunction* Function, void* Parms, void* 
   RecordEvent(this, Function);
 }
 
-void FCannedRoutes::Install() {
-  GCannedRoutes = this;
-  GFindPathTowardStandIn = CannedFindPathToward;
+UReachSpec* LinkNodes(UReachSpec* Spec, UActorLite* From, UActorLite* To, SWORD Radius, SWORD Height,
+                      INT ReachFlags) {
+  Spec->Start = From;
+  Spec->End = To;
+  Spec->Distance = (SWORD)(NodeLocation(From) - NodeLocation(To)).Size();
+  Spec->CollisionRadius = Radius;
+  Spec->CollisionHeight = Height;
+  Spec->ReachFlags = ReachFlags;
+  From->PathList.AddItem(Spec);
+  return Spec;
 }
 
-void FCannedRoutes::Uninstall() {
-  GFindPathTowardStandIn = nullptr;
-  GCannedRoutes = nullptr;
+void ListNodes(ALevelInfo* Info, std::initializer_list<UActorLite*> Nodes) {
+  UActorLite** Link = &Info->FirstNavigationPoint;
+  for (UActorLite* Node : Nodes) {
+    *Link = Node;
+    Link = &Node->NextNavigationPoint;
+  }
+  *Link = nullptr;
 }

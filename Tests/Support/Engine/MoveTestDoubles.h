@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ enum ETestMoveNative {
 };
 extern std::vector<INT> GMoveSteps;
 
+class ALevelInfo;
+
 class ATestMovePawn : public APawn {
   DECLARE_CLASS(ATestMovePawn, APawn, 0, "EngineTest")
 
@@ -37,14 +40,20 @@ public:
   INT SteerCalls;
   std::vector<FVector>* SteerLog;
   // Reachability: the goals actorReachable answers true for; ReachedDestination
-  // answers bAtAnchor (so the anchor is valid when it is set).
+  // answers bAtAnchor (so the anchor is valid when it is set); with
+  // bRealArrival only for the anchor, the real test for anything else.
   std::vector<UActorLite*>* Reachable;
   UBOOL bAtAnchor;
+  UBOOL bRealArrival;
 
   virtual ~ATestMovePawn() { ConditionalDestroy(); }
   UBOOL moveToward(const FVector& Dest, UActorLite* GoalActor) override;
   INT actorReachable(UActorLite* Other, UBOOL bKnowVisible = 0, UBOOL bNoAnchorCheck = 0) override;
-  UBOOL ReachedDestination(FVector Dir, UActorLite* GoalActor) override { return bAtAnchor; }
+  UBOOL ReachedDestination(FVector Dir, UActorLite* GoalActor) override {
+    if (bRealArrival && GoalActor != Anchor)
+      return APawn::ReachedDestination(Dir, GoalActor);
+    return bAtAnchor;
+  }
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
 };
 
@@ -81,13 +90,9 @@ DECLARE_EVENT_RECORDER(ATestSightTrigger, ALineOfSightTrigger)
 DECLARE_EVENT_RECORDER(ATestRecordingPlayer, APlayerController)
 #undef DECLARE_EVENT_RECORDER
 
-// A canned route search: a search toward a goal listed here fills the
-// controller's RouteCache with the route (null-terminated) and RouteTarget
-// with the goal, and answers 1; any other search answers 0. Every goal
-// searched for is logged.
-struct FCannedRoutes {
-  std::map<UActorLite*, std::vector<UActorLite*>> Routes;
-  std::vector<UActorLite*> Searched;
-  void Install();
-  void Uninstall();
-};
+// Small navigation networks for route tests: LinkNodes fills Spec as the
+// walking link From -> To (its length the distance between them) and adds it
+// to From's links; ListNodes makes Nodes the level's navigation point list.
+UReachSpec* LinkNodes(UReachSpec* Spec, UActorLite* From, UActorLite* To, SWORD Radius = 100, SWORD Height = 100,
+                      INT ReachFlags = APawn::MoveFlagWalk);
+void ListNodes(ALevelInfo* Info, std::initializer_list<UActorLite*> Nodes);
