@@ -32,6 +32,7 @@
 #include "Engine/Actors/EngineClasses.h"
 #include "GXRender/GXRenderDevice.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
+#include "OrbDrv/OrbClient.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/SoundPackage.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   RegisterEngineClasses();
   RegisterGXRenderClasses();
   RegisterOrbAudioClasses();
+  RegisterOrbDrvClasses();
 
   std::error_code Ignored;
   const std::filesystem::path OutDir(argv[1]);
