@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "Core/CoreInit.h"
+#include "Core/Foundation/Config.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/RunState.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Render/Texture.h"
 #include "OrbDrv/OrbClient.h"
 #include "OrbDrv/OrbInputManager.h"
 #include "OrbDrv/OrbMcManager.h"
@@ -42,8 +44,8 @@ IMPLEMENT_CLASS(UTestOrbViewport)
 SCRIPT_LAYOUT_EMPTY(UTestOrbViewport)
 
 // A load/save manager that records the commands offered to it.
-class UTestLoadSaveManager : public ULoadSaveManagerBase {
-  DECLARE_CLASS(UTestLoadSaveManager, ULoadSaveManagerBase, CLASS_Transient, "OrbDrvTest")
+class UTestOfferedLoadSaveManager : public ULoadSaveManagerBase {
+  DECLARE_CLASS(UTestOfferedLoadSaveManager, ULoadSaveManagerBase, CLASS_Transient, "OrbDrvTest")
 
 public:
   static std::vector<std::string> Offered;
@@ -52,9 +54,9 @@ public:
     return 0;
   }
 };
-IMPLEMENT_CLASS(UTestLoadSaveManager)
-SCRIPT_LAYOUT_EMPTY(UTestLoadSaveManager)
-std::vector<std::string> UTestLoadSaveManager::Offered;
+IMPLEMENT_CLASS(UTestOfferedLoadSaveManager)
+SCRIPT_LAYOUT_EMPTY(UTestOfferedLoadSaveManager)
+std::vector<std::string> UTestOfferedLoadSaveManager::Offered;
 
 class OrbClientTest : public FEngineTest {
 public:
@@ -209,13 +211,13 @@ TEST_F(OrbClientTest, NumViewportsAndOrbMenu) {
 }
 
 TEST_F(OrbClientTest, AnUnknownCommandFallsThroughEveryManagerAndIsNotHandled) {
-  UTestLoadSaveManager::Offered.clear();
+  UTestOfferedLoadSaveManager::Offered.clear();
   Client->LoadSaveManager =
-      ConstructObject<UTestLoadSaveManager>(UTestLoadSaveManager::StaticClass(), UObject::GetTransientPackage());
+      ConstructObject<UTestOfferedLoadSaveManager>(UTestOfferedLoadSaveManager::StaticClass(), UObject::GetTransientPackage());
   UBOOL Handled = 1;
   EXPECT_EQ(Run("NOSUCHCOMMAND 1", &Handled), "");
   EXPECT_FALSE(Handled);
-  EXPECT_EQ(UTestLoadSaveManager::Offered, (std::vector<std::string>{"NOSUCHCOMMAND 1"}));
+  EXPECT_EQ(UTestOfferedLoadSaveManager::Offered, (std::vector<std::string>{"NOSUCHCOMMAND 1"}));
   // The memory-card manager comes last and answers its own commands.
   EXPECT_EQ(Run("MemoryCardStatus 0", &Handled), "UNKNOWN");
   EXPECT_TRUE(Handled);
@@ -245,6 +247,9 @@ TEST_F(OrbClientTest, MemoryCardCommandsAnswerFromTheCardRecords) {
 
 TEST_F(OrbClientTest, SaveMemoryCardAnswersTrueWithTheUserConfigurationAndWritesNothing) {
   const std::string Saved = GUserIni;
+  FConfigCache* SavedConfig = GConfig;
+  if (!GConfig)
+    GConfig = FConfigCacheIni::Factory();
   appStrcpy(GUserIni, "user.ini");
   FLines Out;
   EXPECT_TRUE(Client->McManager->Exec("SaveMemoryCard 0", Out));
@@ -257,6 +262,10 @@ TEST_F(OrbClientTest, SaveMemoryCardAnswersTrueWithTheUserConfigurationAndWrites
   ASSERT_EQ(Out2.Lines.size(), 1u);
   EXPECT_EQ(Out2.Lines[0], "False");
   appStrcpy(GUserIni, Saved.c_str());
+  if (GConfig != SavedConfig) {
+    delete GConfig;
+    GConfig = SavedConfig;
+  }
 }
 
 TEST_F(OrbClientTest, OnlyPortZeroTicksTheInputManager) {
