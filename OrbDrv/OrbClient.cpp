@@ -105,6 +105,8 @@ void UOrbClient::ApplySplitLayout() {
     Viewports(i)->SizeX = SizeX;
     Viewports(i)->SizeY = SizeY;
   }
+  if (GLog)
+    GLog->Logf("Split screen: %d viewports of %ix%i", Viewports.Num(), SizeX, SizeY);
 }
 
 void UOrbClient::AddSplit(const TCHAR* Options) {

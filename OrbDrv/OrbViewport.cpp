@@ -28,7 +28,7 @@ void UOrbViewport::OpenWindow(void* ParentWindow, UBOOL bTemporary, INT NewX, IN
   SizeY = NewY != -1 ? NewY : Client ? Client->FullscreenViewportY : UOrbClient::ScreenHeight;
   UpdateWindowFrame();
   if (GLog)
-    GLog->Logf(NAME_Init, "Opened %s %s: %ix%i", GetClass()->GetName(), GetName(), SizeX, SizeY);
+    GLog->Logf(NAME_Init, "Opened viewport %d (port %d): %ix%i", ClientIndex, PortIndex, SizeX, SizeY);
   Repaint(1);
 }
 

@@ -17,9 +17,10 @@ TEST(SplitScreenEndToEndTest, AddSplitOpensASecondViewportAndOrbMenuEndsTheRun) 
                  "Command[3]=ORBMENU\nCommandAt[3]=5\n");
   const FProcessResult Run = RunVmo(Disc, Nand, {"--frames=200"});
   ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
-  EXPECT_EQ(CountLines(Run.Output, "Init: Opened OrbViewport OrbViewport0: 640x480"), 1) << Run.Output;
-  const std::vector<int> At =
-      FindInOrder(Run.Output, {"Log: DiscGame: NUMVIEWPORTS: 1", "Init: Opened OrbViewport OrbViewport1: 640x480",
-                               "Log: DiscGame: NUMVIEWPORTS: 2", "Log: DiscGame: ORBMENU: "});
+  EXPECT_EQ(CountLines(Run.Output, "Init: Opened viewport 0 (port 0): 640x480"), 1) << Run.Output;
+  const std::vector<int> At = FindInOrder(
+      Run.Output, {"Log: DiscGame: NUMVIEWPORTS: 1", "Init: Opened viewport 1 (port 1): 640x480",
+                   "Log: Split screen: 2 viewports of 640x224", "Log: DiscGame: ADDSPLIT: ",
+                   "Log: DiscGame: NUMVIEWPORTS: 2", "Log: DiscGame: ORBMENU: "});
   for (int I : At) EXPECT_GE(I, 0) << Run.Output;
 }
