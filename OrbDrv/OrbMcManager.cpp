@@ -89,23 +89,14 @@ UBOOL UOrbMcManager::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
       Ar.Log("False");
     return 1;
   }
-  if (ParseCommand(&Str, "SaveMemoryCard")) {
+  const UBOOL bSave = ParseCommand(&Str, "SaveMemoryCard");
+  if (bSave || ParseCommand(&Str, "LoadMemoryCard")) {
     const INT Index = ParseCardIndex(Str);
     if (Index >= 0 && Index < NumCards) {
-      UBOOL Saved = 0;
-      for (INT Try = 0; Try < CardTries && !Saved; Try++)
-        Saved = SaveINIToMC(Index);
-      Ar.Log(Saved ? "True" : "False");
-    }
-    return 1;
-  }
-  if (ParseCommand(&Str, "LoadMemoryCard")) {
-    const INT Index = ParseCardIndex(Str);
-    if (Index >= 0 && Index < NumCards) {
-      UBOOL Loaded = 0;
-      for (INT Try = 0; Try < CardTries && !Loaded; Try++)
-        Loaded = LoadINIFromMC(Index);
-      Ar.Log(Loaded ? "True" : "False");
+      UBOOL Done = 0;
+      for (INT Try = 0; Try < CardTries && !Done; Try++)
+        Done = bSave ? SaveINIToMC(Index) : LoadINIFromMC(Index);
+      Ar.Log(Done ? "True" : "False");
     }
     return 1;
   }

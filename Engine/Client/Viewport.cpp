@@ -23,7 +23,9 @@
 #include "Engine/Client/Client.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/CameraProjection.h"
 #include "Engine/Render/RenderDevice.h"
+#include "Engine/Render/RenderTuning.h"
 
 IMPLEMENT_CLASS(UViewport)
 
@@ -50,6 +52,16 @@ const FShowWord GShowWords[] = {
 
 ULevel* PlayerLevel(UViewport* Viewport) {
   return Viewport->PlayerActor ? Viewport->PlayerActor->GetLevel() : nullptr;
+}
+
+// The player's camera for this viewport.
+FCameraProjection PlayerCamera(UViewport* Viewport) {
+  APlayerController* Player = Viewport->PlayerActor;
+  FCameraProjection Camera{Player->Location, Player->Rotation, Player->FieldOfView, NEAR_CLIPPING_PLANE,
+                           FAR_CLIPPING_PLANE, Viewport->SizeX, Viewport->SizeY};
+  AActor* ViewActor = nullptr;
+  Player->eventPlayerCalcView(ViewActor, Camera.Location, Camera.Rotation);
+  return Camera;
 }
 
 UClass* LoadConfiguredClass(UClass* Base, const TCHAR* Key) {
@@ -137,6 +149,20 @@ void UViewport::Serialize(FArchive& Ar) {
 void UViewport::Serialize(const TCHAR* Data, EName Event) {
   if (InteractionMaster)
     ((UInteractionMaster*)InteractionMaster)->MasterProcessMessage(FString(Data), (FLOAT)(INT)Event);
+}
+
+FVector UViewport::ScreenToWorld(const FVector& ScreenLocation) {
+  if (!PlayerActor)
+    return FVector(0.f, 0.f, 0.f);
+  const FCameraProjection Camera = PlayerCamera(this);
+  return Camera.Deproject(ScreenLocation.X, ScreenLocation.Y) - Camera.Location;
+}
+
+FVector UViewport::WorldToScreen(const FVector& WorldLocation) {
+  if (!PlayerActor)
+    return FVector(0.f, 0.f, 0.f);
+  const FVector Screen = PlayerCamera(this).Project(WorldLocation);
+  return FVector(Screen.X, Screen.Y, 0.f);
 }
 
 UBOOL UViewport::IsRealtime() {
@@ -278,12 +304,10 @@ UBOOL UViewport::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     }
     return 1;
   }
-  if (ParseCommand(&Str, "RMODE")) {
-    if (!bStandalone)
-      return 0;
-    // The player controller keeps no render mode yet: a mode below 1 is
-    // refused, any other changes nothing.
-    return 1;
+  if (ParseCommand(&Str, "RMODE") || ParseCommand(&Str, "FIXEDVISIBILITY")) {
+    // The player controller keeps no render mode or fixed view yet: both
+    // change nothing.
+    return bStandalone;
   }
   if (ParseCommand(&Str, "REND")) {
     if (!bStandalone)
@@ -350,12 +374,6 @@ UBOOL UViewport::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
       CinematicsMode = appAtoi(*Token);
     else
       CinematicsMode = !CinematicsMode;
-    return 1;
-  }
-  if (ParseCommand(&Str, "FIXEDVISIBILITY")) {
-    if (!bStandalone)
-      return 0;
-    // The player controller keeps no fixed view yet.
     return 1;
   }
   if (ParseCommand(&Str, "EXEC")) {

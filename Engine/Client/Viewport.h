@@ -149,11 +149,14 @@ public:
   // Viewports always cover the screen and never capture a mouse here.
   virtual UBOOL IsFullscreen() { return 1; }
   virtual void SetMouseCapture(UBOOL bCapture, UBOOL bClip, UBOOL bFocusOnly = 0) {}
-  // Projections between the world and the viewport's screen, for the
-  // interactions' natives; the platform's viewport projects through its
-  // player's view, this base has none and gives zero.
-  virtual FVector WorldToScreen(const FVector& WorldLocation) { return FVector(0.f, 0.f, 0.f); }
-  virtual FVector ScreenToWorld(const FVector& ScreenLocation) { return FVector(0.f, 0.f, 0.f); }
+  // Projections between the world and the viewport's screen through the
+  // player controller's view (its location and rotation as PlayerCalcView
+  // leaves them, its field of view, the near and far planes); zero without a
+  // controller. ScreenToWorld gives the direction from the camera to the
+  // near-plane point under the pixel, not normalised; WorldToScreen the pixel
+  // in X and Y.
+  virtual FVector WorldToScreen(const FVector& WorldLocation);
+  virtual FVector ScreenToWorld(const FVector& ScreenLocation);
   // True when the player controller looks through one of the three
   // orthographic view modes.
   UBOOL IsOrtho();

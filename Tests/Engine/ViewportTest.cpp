@@ -1,6 +1,7 @@
 // The viewport's debugging commands and the client's display settings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Core/Foundation/Config.h"
@@ -10,6 +11,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/RenderTuning.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/TestClient.h"
 
@@ -113,4 +115,25 @@ TEST_F(ViewportTest, ADisplayCommandIsSavedToTheConfiguration) {
   EXPECT_FLOAT_EQ(Value, 0.3f);
   delete GConfig;
   GConfig = Saved;
+}
+
+TEST_F(ViewportTest, ScreenToWorldGivesTheUnnormalisedNearPlaneDirection) {
+  Player->Location = FVector(100.f, 50.f, 20.f);
+  Player->Rotation = FRotator(0, 16384, 0);  // facing +Y
+  Player->FieldOfView = 90.f;
+  Viewport->SizeX = 640;
+  Viewport->SizeY = 480;
+  const FVector Centre = Viewport->ScreenToWorld(FVector(320.f, 240.f, 0.f));
+  EXPECT_NEAR(Centre.X, 0.f, 1e-3f);
+  EXPECT_NEAR(Centre.Y, NEAR_CLIPPING_PLANE, 1e-3f);
+  EXPECT_NEAR(Centre.Z, 0.f, 1e-3f);
+  // At the right edge a 90-degree view is as far to the side as ahead.
+  const FVector Edge = Viewport->ScreenToWorld(FVector(640.f, 240.f, 0.f));
+  EXPECT_NEAR(Edge.Size(), NEAR_CLIPPING_PLANE * std::sqrt(2.f), 1e-2f);
+  // A point projected and taken back lies on the same ray.
+  const FVector World(300.f, 400.f, 90.f);
+  const FVector Screen = Viewport->WorldToScreen(World);
+  const FVector Back = Viewport->ScreenToWorld(Screen).SafeNormal();
+  const FVector Ray = (World - Player->Location).SafeNormal();
+  EXPECT_NEAR(Back | Ray, 1.f, 1e-4f);
 }
