@@ -84,7 +84,7 @@ void UOrbClient::Tick() {
 }
 
 void UOrbClient::ApplySplitLayout() {
-  // An index outside the list draws nothing full screen and changes no size.
+  // An index no longer in the list changes no size.
   if (FullscreenViewportIndex != -1) {
     if (!Viewports.IsValidIndex(FullscreenViewportIndex))
       return;
@@ -152,7 +152,11 @@ UBOOL UOrbClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     return 1;
   }
   if (ParseCommand(&Str, "FULLSCREENVIEWPORT")) {
-    FullscreenViewportIndex = appAtoi(Str);
+    // An index outside the list changes nothing.
+    const INT Index = appAtoi(Str);
+    if (Index != -1 && !Viewports.IsValidIndex(Index))
+      return 1;
+    FullscreenViewportIndex = Index;
     ApplySplitLayout();
     return 1;
   }

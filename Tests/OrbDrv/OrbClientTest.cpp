@@ -186,14 +186,19 @@ TEST_F(OrbClientTest, FullscreenViewportOutsideTheListChangesNothing) {
   AddViewport();
   Client->ApplySplitLayout();
   UBOOL Handled = 0;
-  Run("FULLSCREENVIEWPORT 5", &Handled);
-  EXPECT_TRUE(Handled);
-  for (INT i = 0; i < 2; i++) {
-    EXPECT_EQ(Client->Viewports(i)->SizeX, 640);
-    EXPECT_EQ(Client->Viewports(i)->SizeY, 224);
+  for (const char* Cmd : {"FULLSCREENVIEWPORT 5", "FULLSCREENVIEWPORT 2", "FULLSCREENVIEWPORT -3"}) {
+    SCOPED_TRACE(Cmd);
+    Run(Cmd, &Handled);
+    EXPECT_TRUE(Handled);
+    EXPECT_EQ(Client->FullscreenViewportIndex, -1);
+    for (INT i = 0; i < 2; i++) {
+      EXPECT_EQ(Client->Viewports(i)->SizeX, 640);
+      EXPECT_EQ(Client->Viewports(i)->SizeY, 224);
+    }
   }
+  // Still split: both drawn, the last with the blit.
   Client->Tick();
-  EXPECT_TRUE(GRepainted.empty());
+  EXPECT_EQ(GRepainted, (std::vector<INT>{0, 101}));
 }
 
 TEST_F(OrbClientTest, NumViewportsAndOrbMenu) {
