@@ -9,6 +9,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "OrbDrv/OrbClient.h"
+#include "OrbDrv/OrbInputManager.h"
 
 IMPLEMENT_CLASS(UOrbMcManager)
 IMPLEMENT_CLASS(UOrbInputManager)

@@ -10,6 +10,7 @@
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/EngineNames.h"
