@@ -81,7 +81,9 @@ UViewport::UViewport() {
   ViewWord1 = -1;
   CinematicsRatio = 1.66f;
   SharingScreenMarker = 0;
-  Client = GetOuter() && GetOuter()->IsA(UClient::StaticClass()) ? (UClient*)GetOuter() : nullptr;
+  // Only an object the object system made has an outer to look at.
+  UObject* Outer = IsValid() ? GetOuter() : nullptr;
+  Client = IsValidObject(Outer) && Outer->IsA(UClient::StaticClass()) ? (UClient*)Outer : nullptr;
   if (Client) {
     ClientIndex = Client->Viewports.AddItem(this);
     // The product is formed in single precision: 640 × 0.9f is 576.
@@ -184,6 +186,7 @@ UBOOL UViewport::Lock(BYTE* HitData, INT* HitSize) {
 void UViewport::Unlock() {
   if (RenderDevice)
     RenderDevice->Unlock(RenderInterface);
+  RenderInterface = nullptr;  // valid only between Lock and Unlock
   PresentPending = 1;
 }
 
