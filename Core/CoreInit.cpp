@@ -33,6 +33,11 @@ std::atomic<INT> GOrbShouldRestart{0};
 std::atomic<INT> GOrbShouldShutdown{0};
 std::atomic<INT> GOrbShouldReturnToMenu{0};
 UBOOL KPADInitDone = 0;
+ULoadSaveManagerBase* GLoadSaveMgr = nullptr;
+FLOAT GSafeAreaWidthPct = 1.0f;
+FLOAT GSafeAreaHeightPct = 1.0f;
+std::atomic<INT> GKickOrbRemotes{0};
+UBOOL GDoControllerWarnings = 1;
 TCHAR GModule[32] = "";
 
 namespace {

@@ -75,6 +75,19 @@ extern TCHAR GModule[32];
 extern std::atomic<INT> GOrbShouldRestart;
 extern std::atomic<INT> GOrbShouldShutdown;
 extern std::atomic<INT> GOrbShouldReturnToMenu;
+// The load/save manager the client takes when one exists (null here: the
+// client makes its own).
+class ULoadSaveManagerBase;
+extern ULoadSaveManagerBase* GLoadSaveMgr;
+// Flags the launcher sets and the platform driver reads. The title-safe
+// fractions of the screen (1.0 until main sets 0.95).
+extern FLOAT GSafeAreaWidthPct;
+extern FLOAT GSafeAreaHeightPct;
+// Set when an Orb Remote connects; the input manager then disconnects remotes 1 to
+// 3, so that only the first stays connected.
+extern std::atomic<INT> GKickOrbRemotes;
+// Whether controller warnings are shown; 0 with NOCONTROLWARN.
+extern UBOOL GDoControllerWarnings;
 // Set by the start-up code once the remote library is started.
 extern UBOOL KPADInitDone;
 

@@ -5,7 +5,6 @@
 
 std::atomic<INT>* ResetCallbackTarget = &GOrbShouldRestart;
 std::atomic<INT>* ShutdownCallbackTarget = &GOrbShouldShutdown;
-std::atomic<INT> GKickOrbRemotes{0};
 
 // The callbacks run on the signal watcher thread, beside the main thread rather
 // than between its instructions: the flag is set before the exit request, so the

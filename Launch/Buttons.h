@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
+#include "Core/CoreInit.h"  // GKickOrbRemotes
 
 #include <atomic>
 
@@ -17,9 +18,6 @@ void SetShutdownCallbackTarget(std::atomic<INT>* Target);
 extern std::atomic<INT>* ResetCallbackTarget;
 extern std::atomic<INT>* ShutdownCallbackTarget;
 
-// Set when an Orb Remote connects; the input manager then disconnects remotes 1 to
-// 3, so that only the first stays connected.
-extern std::atomic<INT> GKickOrbRemotes;
 // The connect callback of Orb Remote channels 1 to 3: Reason 0 (connected) sets
 // GKickOrbRemotes.
 void ConnectCallback(int32_t Channel, int32_t Reason);

@@ -61,7 +61,5 @@ FFileManagerArc& FileManagerLocalArc = LocalArcStorage.Object;
 FFileManagerArc& FileManagerArc = ArcStorage.Object;
 FFileManagerLinear& FileManagerLinear = LinearStorage.Object;
 
-FLOAT GSafeAreaWidthPct = 1.0f;
-FLOAT GSafeAreaHeightPct = 1.0f;
 INT GCurrentGammaSetting = 6;
 

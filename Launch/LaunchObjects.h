@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
+#include "Core/CoreInit.h"  // GSafeAreaWidthPct, GSafeAreaHeightPct
 
 class FMallocOrb;
 class FMallocAnsiTracked;
@@ -40,8 +41,6 @@ extern FFileManagerArc& FileManagerLocalArc;
 extern FFileManagerArc& FileManagerArc;
 extern FFileManagerLinear& FileManagerLinear;
 
-extern FLOAT GSafeAreaWidthPct;   // 1.0 until main sets 0.95
-extern FLOAT GSafeAreaHeightPct;
 // The video interface's gamma setting; 6 at start. The render device's brightness
 // command changes it.
 extern INT GCurrentGammaSetting;

@@ -11,6 +11,7 @@
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
+#include "OrbDrv/OrbClient.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/CoreInit.h"
@@ -55,7 +56,6 @@ TCHAR GPackage[64] = "Launch";
 TCHAR GLinearSaveLanguage[8] = "";
 INT GLinearFileSize = 0;
 DWORD GUglyHackFlags = 0;
-UBOOL GDoControllerWarnings = 1;
 
 namespace {
 
@@ -160,6 +160,7 @@ void EnterFirstNativeLookups() {
 // Returns the number of classes.
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
+  RegisterOrbDrvClasses();
   RegisterOrbAudioClasses();
   for (FNativeLookupFunc Find :
        {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,

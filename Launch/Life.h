@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
+#include "Core/CoreInit.h"  // GDoControllerWarnings
 #include "Core/Foundation/String.h"
 
 #include <string>
@@ -26,7 +27,6 @@ extern TCHAR GLinearSaveLanguage[8]; // the language of an "lsloc=" recording
 extern INT GLinearFileSize;
 // Bit 0x20: linear load (texture mips are read during the load).
 extern DWORD GUglyHackFlags;
-extern UBOOL GDoControllerWarnings;  // 0 with NOCONTROLWARN
 
 // How the files of a life are reached.
 enum ELifeFileMode {

@@ -30,4 +30,8 @@ public:
   // Copies the save game of Slot between the save folder and the profile
   // (into the profile when bIntoProfile is 1).
   virtual void CopySaveGame(INT ProfileIndex, INT Slot, INT bIntoProfile) {}
+  // Set up by the client that owns it (a UClient).
+  virtual void Init(UObject* InClient) {}
+  // The manager's console commands; non-zero when handled.
+  virtual UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) { return 0; }
 };

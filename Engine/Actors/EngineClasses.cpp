@@ -16,9 +16,9 @@
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
-#include "Engine/Client/HeadlessClient.h"
-#include "Engine/Client/Sound.h"
+#include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Client/Sound.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/GlobalTempObjects.h"
@@ -151,8 +151,6 @@ const FStaticClass GEngineClasses[] = {
     &UConsole::StaticClass,
     &UBaseGUIController::StaticClass,
     &UClient::StaticClass,
-    &UHeadlessClient::StaticClass,
-    &UHeadlessViewport::StaticClass,
     &UAudioSubsystem::StaticClass,
     &ULevelBase::StaticClass,
     &ULevel::StaticClass,

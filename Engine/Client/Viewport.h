@@ -4,6 +4,7 @@
 // it. Engine code may include it.
 #pragma once
 
+#include "Core/Foundation/RenderResource.h"
 #include "Engine/Actors/Controller.h"
 
 class FRenderInterface;
@@ -13,10 +14,14 @@ class UInput;
 class URenderDevice;
 class UViewport;
 
-// The viewport's frame buffer as a render target; its render-resource side
-// comes with the renderer.
-struct FViewportRenderTarget {
-  UViewport* Viewport;
+// The viewport's frame buffer as a render target: the viewport's size, 32-bit
+// colour.
+struct FViewportRenderTarget : public FRenderTarget {
+  UViewport* Viewport = nullptr;
+
+  INT GetWidth() override;
+  INT GetHeight() override;
+  ETextureFormat GetFormat() override { return TEXF_RGBA8; }
 };
 
 class UViewport : public UPlayer {
@@ -89,8 +94,35 @@ public:
   // level detaches it (ULevel::RememberActors, ReconcileActors).
   FRememberedView RememberedView;
 
+  // The show flags under which the viewport is drawn every frame.
+  static constexpr DWORD SHOW_RealTime = 0x4000u;
+  static constexpr DWORD SHOW_PlayerCtrl = 0x0800u;
+
+  // Joins the client that is its outer (Viewports, ClientIndex), takes the
+  // title-safe area, the canvas and input classes of the configuration and
+  // the client's interaction master.
   UViewport();
   virtual ~UViewport() { ConditionalDestroy(); }
+  // Unbinds the audio device, closes the window, deletes input, console and
+  // canvas, lets go of the render device and leaves the client's list.
+  void Destroy() override;
+  // The player's, then console, viewport object, canvas, device and input.
+  void Serialize(FArchive& Ar) override;
+  // The output-device side: to the interaction master.
+  void Serialize(const TCHAR* Data, EName Event) override;
+  // The viewport's debugging commands (SHOW, REND, CINEMATICS, EXEC, ...),
+  // then the console's script handler and the player's.
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
+  // Whether the player controller's show flags ask for a drawing every frame.
+  UBOOL IsRealtime();
+  // Stores the drag flag and returns the previous one; a change reaches the
+  // engine's MouseDelta.
+  virtual UBOOL SetDrag(UBOOL NewDrag);
+  // Hit proxies: the sizes pushed and the device's push and pop.
+  void PushHit(const BYTE* Data, INT Size);
+  void PopHit(UBOOL bForce);
+  // Runs each line of a text file through Exec.
+  void ExecFile(const TCHAR* Filename, FOutputDevice& Ar);
 
   // Unless DeltaSeconds is -1, polls the controllers, then hands DeltaSeconds
   // to the input object.
@@ -107,20 +139,25 @@ public:
   // BlitFlags say how the frame buffer is shown. Nonzero on success.
   virtual UBOOL ResizeViewport(DWORD BlitFlags, INT NewX = -1, INT NewY = -1, INT bSaveSize = 1);
   // Shows the drawn frame.
-  virtual void Present() { PresentPending = 0; }
+  virtual void Present();
   // Redraws the viewport through the engine's Draw.
   virtual void Repaint(UBOOL Blit) {}
   // Makes the viewport draw with the render device; -1 sizes take the
   // client's screen size.
   virtual void OpenWindow(void* ParentWindow, UBOOL bTemporary, INT NewX, INT NewY, INT OpenX, INT OpenY) {}
+  virtual void UpdateWindowFrame() {}
+  virtual void CloseWindow() {}
   // Viewports always cover the screen and never capture a mouse here.
   virtual UBOOL IsFullscreen() { return 1; }
   virtual void SetMouseCapture(UBOOL bCapture, UBOOL bClip, UBOOL bFocusOnly = 0) {}
-  // Projections between the world and the viewport's screen, for the
-  // interactions' natives; the platform's viewport projects through its
-  // player's view, this base has none and gives zero.
-  virtual FVector WorldToScreen(const FVector& WorldLocation) { return FVector(0.f, 0.f, 0.f); }
-  virtual FVector ScreenToWorld(const FVector& ScreenLocation) { return FVector(0.f, 0.f, 0.f); }
+  // Projections between the world and the viewport's screen through the
+  // player controller's view (its location and rotation as PlayerCalcView
+  // leaves them, its field of view, the near and far planes); zero without a
+  // controller. ScreenToWorld gives the direction from the camera to the
+  // near-plane point under the pixel, not normalised; WorldToScreen the pixel
+  // in X and Y.
+  virtual FVector WorldToScreen(const FVector& WorldLocation);
+  virtual FVector ScreenToWorld(const FVector& ScreenLocation);
   // True when the player controller looks through one of the three
   // orthographic view modes.
   UBOOL IsOrtho();

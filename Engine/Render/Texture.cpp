@@ -13,6 +13,8 @@
 IMPLEMENT_CLASS(UPalette)
 IMPLEMENT_CLASS(UTexture)
 
+UClient* UTexture::__Client = nullptr;
+
 BEGIN_SCRIPT_LAYOUT(UPalette)
   SCRIPT_PROPERTY(Colors, 0)
 END_SCRIPT_LAYOUT(UPalette)

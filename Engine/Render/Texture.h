@@ -11,6 +11,7 @@
 
 class FRenderInterface;
 class UTexture;
+class UClient;
 
 // Bytes a row of NumPixels texels of Format takes (0 for block-less formats
 // that have no row size, and for unknown codes).
@@ -89,6 +90,9 @@ public:
   DWORD TextureFlags;
   TArrayNoInit<FMipmap> Mips;
   FStaticTexture* RenderInterface;
+
+  // The client while one exists (its constructor sets it, its Destroy clears it).
+  static UClient* __Client;
 
   UTexture();
   virtual ~UTexture() { ConditionalDestroy(); }

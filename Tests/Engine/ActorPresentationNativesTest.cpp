@@ -17,7 +17,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Client/AudioSubsystem.h"
-#include "Engine/Client/HeadlessClient.h"
+#include "Tests/Support/Engine/TestClient.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Projector.h"
@@ -236,7 +236,7 @@ TEST_F(ActorPresentationNativesTest, PlayFeedbackEffectPassesTheNameToTheClientA
   Run([](FScriptAssembler& A) { A.NativeCall(NATIVE_PlayFeedbackEffect).StringConst("Grenade").EndParms(); });
   EXPECT_EQ(GGameEngineLog, std::vector<std::string>{"PlayFeedbackEffect Grenade"});
   // A client that is not the platform's, and no client at all.
-  UClient* Headless = (UClient*)Make(UHeadlessClient::StaticClass());
+  UClient* Headless = (UClient*)Make(UTestClient::StaticClass());
   for (UClient* Other : {Headless, (UClient*)nullptr}) {
     Engine->Client = Other;
     Run([](FScriptAssembler& A) { A.NativeCall(NATIVE_PlayFeedbackEffect).StringConst("Grenade").EndParms(); });

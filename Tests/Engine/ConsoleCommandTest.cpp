@@ -23,7 +23,7 @@
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Client/AudioSubsystem.h"
-#include "Engine/Client/HeadlessClient.h"
+#include "Tests/Support/Engine/TestClient.h"
 #include "Engine/Client/MoviePlayer.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/NullRenderDevice.h"
@@ -335,7 +335,7 @@ TEST_F(ConsoleCommandTest, SetActorByClassTakesTheActorNearestToThePlayer) {
   AActor* Elsewhere = Place(Settable, "Elsewhere", FVector(1, 0, 0));
   Elsewhere->XLevel = (ULevel*)Make(ULevel::StaticClass());
   // A client that leaves the line to the engine.
-  UClient* Headless = (UClient*)Make(UHeadlessClient::StaticClass());
+  UClient* Headless = (UClient*)Make(UTestClient::StaticClass());
   Engine->Client = Headless;
   UViewport* View = Headless->NewViewport(NAME_None);
   APlayerController* Player = (APlayerController*)Place(APlayerController::StaticClass(), "Me", FVector(0, 0, 0));

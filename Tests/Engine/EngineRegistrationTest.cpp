@@ -27,8 +27,8 @@
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/Client.h"
 #include "Engine/Client/Sound.h"
-#include "Engine/Client/HeadlessClient.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/Game/GameEngine.h"
@@ -155,8 +155,6 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UConsole::StaticClass, &UInteraction::StaticClass, 0x4, "Console"},
     {&UBaseGUIController::StaticClass, &UInteraction::StaticClass, 0, "BaseGUIController"},
     {&UClient::StaticClass, &UObject::StaticClass, 0xD, "Client"},
-    {&UHeadlessClient::StaticClass, &UClient::StaticClass, 0xC, "HeadlessClient"},
-    {&UHeadlessViewport::StaticClass, &UViewport::StaticClass, 0x8, "HeadlessViewport"},
     {&UAudioSubsystem::StaticClass, &USubsystem::StaticClass, 0x5, "AudioSubsystem"},
     {&USound::StaticClass, &UObject::StaticClass, 0, "Sound"},
     {&UCue::StaticClass, &UObject::StaticClass, 0, "Cue"},

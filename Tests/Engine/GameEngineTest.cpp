@@ -17,7 +17,7 @@
 #include "Core/Object/Property.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
-#include "Engine/Client/HeadlessClient.h"
+#include "Tests/Support/Engine/TestClient.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Tests/Support/Engine/GameEngineTestDoubles.h"
@@ -243,11 +243,12 @@ TEST_F(GameEngineStartUpTest, AMissingClassIsWarnedAboutByItsKeyAndTheEngineRuns
   };
   const FCase Cases[] = {
       {"", "ini:Engine.Engine.ViewportManager", false},
-      {"ViewportManager=Engine.HeadlessClient\n", "ini:Engine.Engine.RenderDevice", false},
+      {"ViewportManager=EngineTest.TestClient\n", "ini:Engine.Engine.RenderDevice", false},
       {"ViewportManager=Engine.NoSuchClient\nRenderDevice=Engine.NullRenderDevice\n",
        "ini:Engine.Engine.ViewportManager", false},
-      {"ViewportManager=Engine.HeadlessClient\nRenderDevice=Engine.NullRenderDevice\n", nullptr, true},
+      {"ViewportManager=EngineTest.TestClient\nRenderDevice=Engine.NullRenderDevice\n", nullptr, true},
   };
+  UTestClient::StaticClass();  // the configuration names it
   for (const FCase& C : Cases) {
     SCOPED_TRACE(C.Keys);
     Warn.Lines.clear();
@@ -283,7 +284,7 @@ TEST_F(GameEngineStartUpTest, AMissingClassIsWarnedAboutByItsKeyAndTheEngineRuns
     EXPECT_EQ(MapWarnings.size(), C.bClient ? 1u : 0u) << Warn.All();
     EXPECT_EQ(Engine->Client != nullptr, C.bClient);
     if (C.bClient) {
-      EXPECT_TRUE(Engine->Client->IsA(UHeadlessClient::StaticClass()));
+      EXPECT_TRUE(Engine->Client->IsA(UTestClient::StaticClass()));
       EXPECT_TRUE(Engine->RenderDevice && Engine->RenderDevice->IsA(UNullRenderDevice::StaticClass()));
       ASSERT_EQ(Engine->Client->Viewports.Num(), 1);
       EXPECT_EQ(Engine->Client->Viewports(0)->SizeX, 640);

@@ -15,7 +15,7 @@
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Canvas/Interaction.h"
-#include "Engine/Client/HeadlessClient.h"
+#include "Tests/Support/Engine/TestClient.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"

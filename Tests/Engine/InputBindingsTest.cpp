@@ -74,8 +74,7 @@ public:
     Master->Client = Client;
     Client->InteractionMaster = Master;
     Viewport = ConstructObject<UTestInputViewport>(UTestInputViewport::StaticClass(), Client);
-    Viewport->Client = Client;
-    Client->Viewports.AddItem(Viewport);
+    // Its constructor joined the client's list.
 
     ASSERT_NE(ComposeScriptPackage("InputTest",
                                    "package InputTest\n"

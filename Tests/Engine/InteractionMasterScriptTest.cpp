@@ -212,8 +212,7 @@ TEST_F(InteractionMasterScriptTest, AConsumingScriptInteractionKeepsTheKeyFromTh
   Master->Client = Client;
   Client->InteractionMaster = Master;
   UViewport* Viewport = ConstructObject<UTestScriptMasterViewport>(UTestScriptMasterViewport::StaticClass(), Client);
-  Viewport->Client = Client;
-  Client->Viewports.AddItem(Viewport);
+  // Its constructor joined the client's list.
   ASSERT_NE(ComposeScriptPackage("ScriptMasterInput", "package ScriptMasterInput\n"
                                                       "class FireController extends Engine.PlayerController\n"
                                                       "  var input byte bFire\n"),

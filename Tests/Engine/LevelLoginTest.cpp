@@ -13,7 +13,7 @@
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GameEngine.h"
-#include "Engine/Client/HeadlessClient.h"
+#include "Tests/Support/Engine/TestClient.h"
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/TravelTestDoubles.h"

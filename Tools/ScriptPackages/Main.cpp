@@ -35,6 +35,7 @@
 #include "Engine/Actors/EngineClasses.h"
 #include "GXRender/GXRenderDevice.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
+#include "OrbDrv/OrbClient.h"
 #include "Tests/Support/EngineFixtures/ShaderSet.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   RegisterEngineClasses();
   RegisterGXRenderClasses();
   RegisterOrbAudioClasses();
+  RegisterOrbDrvClasses();
 
   std::error_code Ignored;
   const std::filesystem::path OutDir(argv[1]);

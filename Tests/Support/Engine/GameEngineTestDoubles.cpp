@@ -36,8 +36,7 @@ UBOOL UTestBindingInput::Process(FOutputDevice& Ar, EInputKey Key, EInputAction 
 UViewport* UTestFrameClient::NewViewport(FName Name) {
   UViewport* Viewport =
       ConstructObject<UTestRecordingViewport>(UTestRecordingViewport::StaticClass(), this, Name);
-  Viewport->Client = this;
-  Viewports.AddItem(Viewport);
+  // Its constructor joined this client's list.
   return Viewport;
 }
 

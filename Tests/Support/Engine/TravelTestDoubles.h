@@ -11,7 +11,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
-#include "Engine/Client/HeadlessClient.h"
+#include "Tests/Support/Engine/TestClient.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 
 class UGameEngine;
@@ -61,8 +61,8 @@ DECLARE_TRAVEL_RECORDER(ATestTravelController, APlayerController)
 
 // A client that records the commands it is given and answers Answer to
 // each.
-class UTestAnsweringClient : public UHeadlessClient {
-  DECLARE_CLASS(UTestAnsweringClient, UHeadlessClient, CLASS_Transient, "EngineTest")
+class UTestAnsweringClient : public UTestClient {
+  DECLARE_CLASS(UTestAnsweringClient, UTestClient, CLASS_Transient, "EngineTest")
 
 public:
   static std::vector<std::string> Commands;

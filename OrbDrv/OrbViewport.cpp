@@ -1,0 +1,68 @@
+// The Orb's viewport: opening, drawing, input and its own commands.
+#include "OrbDrv/OrbViewport.h"
+
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Foundation/Parse.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Canvas/Input.h"
+#include "Engine/Game/Engine.h"
+#include "Engine/Render/RenderDevice.h"
+#include "OrbDrv/OrbClient.h"
+#include "OrbDrv/OrbInputManager.h"
+
+IMPLEMENT_CLASS(UOrbViewport)
+
+BEGIN_SCRIPT_LAYOUT(UOrbViewport)
+  SCRIPT_NATIVE(PortIndex)
+END_SCRIPT_LAYOUT(UOrbViewport)
+
+UOrbViewport::UOrbViewport() {
+  SizeX = UOrbClient::ScreenWidth;
+  SizeY = UOrbClient::ScreenHeight;
+}
+
+void UOrbViewport::OpenWindow(void* ParentWindow, UBOOL bTemporary, INT NewX, INT NewY, INT OpenX, INT OpenY) {
+  RenderDevice = GRenderDevice;
+  SizeX = NewX != -1 ? NewX : Client ? Client->FullscreenViewportX : UOrbClient::ScreenWidth;
+  SizeY = NewY != -1 ? NewY : Client ? Client->FullscreenViewportY : UOrbClient::ScreenHeight;
+  UpdateWindowFrame();
+  if (GLog)
+    GLog->Logf(NAME_Init, "Opened viewport %d (port %d): %ix%i", ClientIndex, PortIndex, SizeX, SizeY);
+  Repaint(1);
+}
+
+void UOrbViewport::Repaint(UBOOL Blit) {
+  if (Client && Client->Engine)
+    Client->Engine->Draw(this, Blit, nullptr, nullptr);
+}
+
+void UOrbViewport::UpdateInput(UBOOL bReset, FLOAT DeltaSeconds) {
+  if (PortIndex != 0 || !Client || !Client->IsA(UOrbClient::StaticClass()))
+    return;
+  if (UOrbInputManager* Manager = ((UOrbClient*)Client)->InputManager)
+    Manager->Tick(DeltaSeconds);
+}
+
+UBOOL UOrbViewport::CauseInputEvent(INT Key, INT Action, FLOAT Delta) {
+  if (Key < 0 || Key >= 255 || !Client || !Client->Engine)
+    return 0;
+  return Client->Engine->InputEvent(this, (EInputKey)Key, (EInputAction)Action, Delta, 0);
+}
+
+UBOOL UOrbViewport::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
+  if (UViewport::Exec(Cmd, Ar))
+    return 1;
+  const TCHAR* Str = Cmd;
+  if (ParseCommand(&Str, "VIBRATE")) {
+    // Rumble comes with the input manager's effects; the length is read only.
+    FLOAT Length = 0.f;
+    Parse(Str, "Length=", Length);
+    return 1;
+  }
+  if (ParseCommand(&Str, "HOMEMENU")) {
+    ShowHomeMenu();
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,139 @@
+// The viewport's debugging commands and the client's display settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Core/Foundation/Config.h"
+#include "Core/Foundation/OutputDevice.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Render/RenderTuning.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/TestClient.h"
+
+namespace {
+
+class ViewportTest : public FEngineLevelTest {
+public:
+  UTestClient* Client = nullptr;
+  UViewport* Viewport = nullptr;
+  APlayerController* Player = nullptr;
+
+  void SetUp() override {
+    FEngineLevelTest::SetUp();
+    Client = (UTestClient*)Make(UTestClient::StaticClass());
+    Viewport = Client->NewViewport(NAME_None);
+    Player = (APlayerController*)Place(APlayerController::StaticClass(), "Player", FVector(0, 0, 0), 10, 10, 0, 0);
+    Viewport->PlayerActor = Player;
+  }
+};
+
+}  // namespace
+
+TEST_F(ViewportTest, EveryShowWordTogglesItsBitAndStaticActorsAreTestedAgain) {
+  struct FCase {
+    const char* Word;
+    bool bSecond;
+    INT Bit;
+  };
+  const FCase Cases[] = {
+      {"ACTORS", false, 3},     {"ACTORINFO", false, 26}, {"STATICMESHES", false, 15},     {"TERRAIN", false, 18},
+      {"FOG", false, 19},       {"SKY", false, 2},        {"CORONAS", false, 22},          {"PARTICLES", false, 24},
+      {"BSP", false, 25},       {"RADII", false, 1},      {"FLUID", false, 28},            {"PROJECTORS", false, 29},
+      {"FALLBACKMATERIALS", false, 30}, {"COLLISION", false, 31}, {"KPROPS", false, 13},  {"PATHNODES", true, 2},
+      {"COVERLINES", true, 3},  {"KDOPCOLLISION", true, 4}, {"DEPTHCOMPLEXITY", true, 5},
+  };
+  AActor* Static = Place(APlayerController::StaticClass(), "Static", FVector(100, 0, 0), 10, 10, 0, 0);
+  Static->ActorFlags3 |= AActor::bForcedStatic;
+  Level->Actors.AddItem(Player);
+  Level->Actors.AddItem(Static);
+  FStringOutputDevice Out;
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Word);
+    Player->ShowFlags = Player->ShowFlagsExtra = 0;
+    Static->RenderCacheState = 7;
+    Player->RenderCacheState = 7;
+    EXPECT_TRUE(Viewport->Exec(*FString::Printf("SHOW %s", C.Word), Out));
+    EXPECT_EQ(C.bSecond ? Player->ShowFlagsExtra : Player->ShowFlags, 1u << C.Bit);
+    EXPECT_EQ(C.bSecond ? Player->ShowFlags : Player->ShowFlagsExtra, 0u);
+    EXPECT_EQ(Static->RenderCacheState, 0);
+    EXPECT_EQ(Player->RenderCacheState, 7);
+    Viewport->Exec(*FString::Printf("SHOW %s", C.Word), Out);
+    EXPECT_EQ(Player->ShowFlags | Player->ShowFlagsExtra, 0u);
+  }
+  // Another word toggles nothing but still resets the static actors.
+  Static->RenderCacheState = 7;
+  EXPECT_TRUE(Viewport->Exec("SHOW NOSUCHWORD", Out));
+  EXPECT_EQ(Player->ShowFlags | Player->ShowFlagsExtra, 0u);
+  EXPECT_EQ(Static->RenderCacheState, 0);
+}
+
+TEST_F(ViewportTest, InANetworkClientsLevelTheStandaloneCommandsAreRefused) {
+  Info->NetworkMode = NM_Client;
+  FStringOutputDevice Out;
+  for (const char* Cmd : {"SHOW ACTORS", "SHOWACTORS", "REND BONE", "RMODE 2", "FIXEDVISIBILITY"})
+    EXPECT_FALSE(Viewport->Exec(Cmd, Out)) << Cmd;
+  EXPECT_EQ(Player->ShowFlags, 0u);
+  EXPECT_EQ(Viewport->bShowBones, 0);
+  // CINEMATICS is not a standalone command.
+  EXPECT_TRUE(Viewport->Exec("CINEMATICS", Out));
+}
+
+TEST_F(ViewportTest, ShowActorsSetsAndHideActorsClearsBitThree) {
+  FStringOutputDevice Out;
+  EXPECT_TRUE(Viewport->Exec("SHOWACTORS", Out));
+  EXPECT_EQ(Player->ShowFlags, 8u);
+  EXPECT_TRUE(Viewport->Exec("HIDEACTORS", Out));
+  EXPECT_EQ(Player->ShowFlags, 0u);
+}
+
+TEST_F(ViewportTest, RealtimeFollowsTwoShowFlags) {
+  const struct {
+    DWORD Flags;
+    UBOOL bRealtime;
+  } Cases[] = {{0, 0}, {0x4000, 1}, {0x0800, 1}, {0x1000, 0}};
+  for (const auto& C : Cases) {
+    Player->ShowFlags = C.Flags;
+    EXPECT_EQ(Viewport->IsRealtime(), C.bRealtime) << C.Flags;
+  }
+}
+
+TEST_F(ViewportTest, ADisplayCommandIsSavedToTheConfiguration) {
+  Disc.SetFile("orbgame.ini", "");
+  Disc.SetFile("User.ini", "");
+  FConfigCache* Saved = GConfig;
+  GConfig = FConfigCacheIni::Factory();
+  GConfig->Init("orbgame.ini", "User.ini", 0);
+  FStringOutputDevice Out;
+  EXPECT_TRUE(Client->Exec("BRIGHTNESS 0.3", Out));
+  FLOAT Value = 0.f;
+  EXPECT_TRUE(GConfig->GetFloat(*Client->GetClass()->GetPathName(), "Brightness", Value, "System"));
+  EXPECT_FLOAT_EQ(Value, 0.3f);
+  delete GConfig;
+  GConfig = Saved;
+}
+
+TEST_F(ViewportTest, ScreenToWorldGivesTheUnnormalisedNearPlaneDirection) {
+  Player->Location = FVector(100.f, 50.f, 20.f);
+  Player->Rotation = FRotator(0, 16384, 0);  // facing +Y
+  Player->FieldOfView = 90.f;
+  Viewport->SizeX = 640;
+  Viewport->SizeY = 480;
+  const FVector Centre = Viewport->ScreenToWorld(FVector(320.f, 240.f, 0.f));
+  EXPECT_NEAR(Centre.X, 0.f, 1e-3f);
+  EXPECT_NEAR(Centre.Y, NEAR_CLIPPING_PLANE, 1e-3f);
+  EXPECT_NEAR(Centre.Z, 0.f, 1e-3f);
+  // At the right edge a 90-degree view is as far to the side as ahead.
+  const FVector Edge = Viewport->ScreenToWorld(FVector(640.f, 240.f, 0.f));
+  EXPECT_NEAR(Edge.Size(), NEAR_CLIPPING_PLANE * std::sqrt(2.f), 1e-2f);
+  // A point projected and taken back lies on the same ray.
+  const FVector World(300.f, 400.f, 90.f);
+  const FVector Screen = Viewport->WorldToScreen(World);
+  const FVector Back = Viewport->ScreenToWorld(Screen).SafeNormal();
+  const FVector Ray = (World - Player->Location).SafeNormal();
+  EXPECT_NEAR(Back | Ray, 1.f, 1e-4f);
+}
