@@ -105,7 +105,12 @@ TEST(SampleDiscLaunchEndToEndTest, TheInteractionMasterAddsTheConsoleTheSystemIn
   const std::string Header = "[Engine.Engine]\n";
   const size_t At = Ini.find(Header);
   ASSERT_NE(At, std::string::npos) << Ini;
-  Ini.insert(At + Header.size(), "Console=DiscTest.DiscInteraction\n");
+  // The disc names the engine's console; the copy names the test's instead.
+  const size_t Key = Ini.find("\nConsole=", At);
+  if (Key == std::string::npos)
+    Ini.insert(At + Header.size(), "Console=DiscTest.DiscInteraction\n");
+  else
+    Ini.replace(Key + 1, Ini.find('\n', Key + 1) - Key - 1, "Console=DiscTest.DiscInteraction");
   Disc.WriteFile("System/Default.ini", Ini);
   const FProcessResult R = RunVmo(Disc, Nand, {"--frames=3"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
