@@ -6,6 +6,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 
