@@ -289,10 +289,11 @@ void WriteSkeletalMeshData(FPackageData& D, const FSkeletalMeshDesc& M, INT File
 std::vector<BYTE> WritePackageWithSkeletalMeshes(
     FPackageBuilder& P, const std::vector<std::pair<FPackageRef, FSkeletalMeshDesc>>& Meshes) {
   std::vector<FPlacedExport> Placed;
-  for (const auto& [Ref, Mesh] : Meshes)
-    Placed.push_back({Ref, [&Mesh](FPackageData& D, INT FileOffset) {
+  // The entry is captured whole: clang 14 cannot capture a structured binding.
+  for (const auto& Entry : Meshes)
+    Placed.push_back({Entry.first, [&Entry](FPackageData& D, INT FileOffset) {
                         D.EndProperties();
-                        WriteSkeletalMeshData(D, Mesh, FileOffset);
+                        WriteSkeletalMeshData(D, Entry.second, FileOffset);
                       }});
   return WritePackageWithPlacedData(P, Placed);
 }
