@@ -170,14 +170,14 @@ UBOOL FFileManagerGeneric::DeleteDirectory(const TCHAR* Path, UBOOL RequireExist
   if (!*Path)
     return 0;
   const FString Dir(Path);
-  const FString Spec = Dir * "*";
+  const FString Mask = Dir * "*";
   TArray<FString> List;
-  FindFiles(*Spec, List, 1, 0);
+  FindFiles(*Mask, List, 1, 0);
   for (INT i = 0; i < List.Num(); i++)
     if (!Delete(*(Dir * List(i)), 1, 1))
       return 0;
   List.Empty();
-  FindFiles(*Spec, List, 0, 1);
+  FindFiles(*Mask, List, 0, 1);
   for (INT i = 0; i < List.Num(); i++)
     if (!DeleteDirectory(*(Dir * List(i)), 1, 1))
       return 0;

@@ -240,15 +240,15 @@ UBOOL FFileManagerHost::DeleteDirectory(const TCHAR* Path, UBOOL RequireExists, 
 }
 
 void FFileManagerHost::FindFiles(const TCHAR* Wildcard, TArray<FString>& Result, UBOOL Files, UBOOL Directories) {
-  std::string Spec(Wildcard ? Wildcard : "");
-  std::replace(Spec.begin(), Spec.end(), '\\', '/');
-  const size_t Slash = Spec.rfind('/');
+  std::string Mask(Wildcard ? Wildcard : "");
+  std::replace(Mask.begin(), Mask.end(), '\\', '/');
+  const size_t Slash = Mask.rfind('/');
   std::string Dir, Pattern;
   if (Slash == std::string::npos) {
-    Pattern = Spec;
+    Pattern = Mask;
   } else {
-    Dir = Slash == 0 ? std::string("/") : Spec.substr(0, Slash);
-    Pattern = Spec.substr(Slash + 1);
+    Dir = Slash == 0 ? std::string("/") : Mask.substr(0, Slash);
+    Pattern = Mask.substr(Slash + 1);
   }
   std::string HostDir;
   if (!ToHostPath(Dir.c_str(), HostDir))

@@ -446,12 +446,12 @@ UBOOL FFileManagerOrbNAND::DeleteDirectory(const TCHAR* Path, UBOOL RequireExist
 
 void FFileManagerOrbNAND::FindFiles(const TCHAR* Wildcard, TArray<FString>& Result, UBOOL Files,
                                     UBOOL Directories) {
-  const FString Spec(Wildcard);
+  const FString Mask(Wildcard);
   FString Dir, Pattern;
-  const INT Slash = Spec.InStr("/", 1);
+  const INT Slash = Mask.InStr("/", 1);
   if (Slash >= 0) {
-    Dir = Spec.Left(Slash);
-    Pattern = Spec.Mid(Slash + 1);
+    Dir = Mask.Left(Slash);
+    Pattern = Mask.Mid(Slash + 1);
   }
   FString Flash;
   FileUtilsOrb::ToNandFilename(*Dir, Flash);

@@ -69,7 +69,7 @@ public:
   // Kind bits as loaded (0x40000000 full actor, 0x80000000 light node); code
   // decides the kind by class (IsA), never by these bits.
   DWORD KindFlags;
-  TArrayNoInit<UReachSpec*> PathList;  // outgoing reach specs
+  TArrayNoInit<UReachSpec*> PathList;  // outgoing reach links
   UActorLite* NextNavigationPoint;     // link of the level info's list
 
   virtual ~UActorLite() { ConditionalDestroy(); }

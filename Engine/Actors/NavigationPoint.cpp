@@ -1,4 +1,4 @@
-// Registration and script tables of the navigation points and reach specs.
+// Registration and script tables of the navigation points and their reach links.
 #include "Engine/Actors/NavigationPoint.h"
 
 #include "Core/Object/Class.h"

@@ -131,13 +131,13 @@ PATHNODE* RemoveNodeFromList(PATHNODE* List, PATHNODE& Node) {
 PATHNODE* BuildChildList(APawn* Pawn, PATHNODE& Node, INT MoveFlags) {
   PATHNODE* Children = nullptr;
   for (INT i = 0; i < Node.Node->PathList.Num(); i++) {
-    UReachSpec* Spec = Node.Node->PathList(i);
-    if (!Spec || !Spec->End || !NodeUsableBy(Spec->End, Pawn))
+    UReachSpec* Reach = Node.Node->PathList(i);
+    if (!Reach || !Reach->End || !NodeUsableBy(Reach->End, Pawn))
       continue;
     PATHNODE* Child = GetNewNode();
     if (!Child)
       return nullptr;
-    Child->Node = Spec->End;
+    Child->Node = Reach->End;
     Child->GCost = Child->HCost = 0.f;
     Child->Next = Children;
     Children = Child;
@@ -160,18 +160,18 @@ FLOAT CoverCostEstimate(UActorLite* A, UActorLite* B) {
 }
 
 FLOAT CoverTraverseCost(PATHNODE& From, PATHNODE& To) {
-  UReachSpec* Spec = nullptr;
-  for (INT i = 0; i < From.Node->PathList.Num() && !Spec; i++) {
+  UReachSpec* Reach = nullptr;
+  for (INT i = 0; i < From.Node->PathList.Num() && !Reach; i++) {
     UReachSpec* Candidate = From.Node->PathList(i);
     if (Candidate && Candidate->End == To.Node && Candidate->Start)
-      Spec = Candidate;
+      Reach = Candidate;
   }
-  if (!Spec)
+  if (!Reach)
     return 1000.f;
   const INT Bit = ThreatSectorBit(NodeLocation(From.Node), vThreatLocation);
-  const FLOAT Factor = (Spec->CoverStand & Bit) ? 1.f : (Spec->CoverCrouch & Bit) ? 3.f : (Spec->CoverProne & Bit) ? 5.f : 20.f;
-  return Factor * gfCoverWeight * CoverDistanceCost(Spec->Distance) + Spec->Distance / 200.f +
-         ThreatTerm((NodeLocation(Spec->End) + NodeLocation(Spec->Start)) * 0.5f) + NodeCostOf(To.Node);
+  const FLOAT Factor = (Reach->CoverStand & Bit) ? 1.f : (Reach->CoverCrouch & Bit) ? 3.f : (Reach->CoverProne & Bit) ? 5.f : 20.f;
+  return Factor * gfCoverWeight * CoverDistanceCost(Reach->Distance) + Reach->Distance / 200.f +
+         ThreatTerm((NodeLocation(Reach->End) + NodeLocation(Reach->Start)) * 0.5f) + NodeCostOf(To.Node);
 }
 
 INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags, FAStarHeuristic Heuristic,

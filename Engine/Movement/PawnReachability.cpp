@@ -115,8 +115,8 @@ INT APawn::actorReachable(UActorLite* Goal, UBOOL bKnowVisible, UBOOL bNoAnchorC
         return 1;
       }
       if (ValidAnchor()) {
-        UReachSpec* Spec = NodeReachSpecTo(Anchor, NavGoal);
-        return Spec && Spec->supports(appSaturatedTrunc(CollisionRadius), appSaturatedTrunc(CollisionHeight), calcMoveFlags(),
+        UReachSpec* Reach = NodeReachSpecTo(Anchor, NavGoal);
+        return Reach && Reach->supports(appSaturatedTrunc(CollisionRadius), appSaturatedTrunc(CollisionHeight), calcMoveFlags(),
                                       appSaturatedTrunc(SafeFallSpeed));
       }
     }

@@ -115,13 +115,13 @@ FLOAT FindEndPoint(UActorLite* Node, APawn* Seeker, FLOAT BestWeight) {
   return F && (*F.RouteFlags & ANavigationPoint::bRouteGoal) ? 1.f : 0.f;
 }
 
-INT CalcCoverCost(UActorLite* Node, UReachSpec* Spec, FVector ThreatLocation) {
+INT CalcCoverCost(UActorLite* Node, UReachSpec* Reach, FVector ThreatLocation) {
   const INT Bit = ThreatSectorBit(NodeLocation(Node), ThreatLocation);
-  if (Spec->CoverStand & Bit)
+  if (Reach->CoverStand & Bit)
     return 1;
-  if (Spec->CoverCrouch & Bit)
+  if (Reach->CoverCrouch & Bit)
     return 20;
-  if (Spec->CoverProne & Bit)
+  if (Reach->CoverProne & Bit)
     return 50;
   return 100;
 }
@@ -355,26 +355,26 @@ UActorLite* APawn::breadthPathTo(FRouteWeightFunc WeightFn, UActorLite* Start, I
 
     if (NodeUsableBy(Current, this) && !HurtByVolume(Current)) {
       for (INT i = 0; i < Current->PathList.Num(); i++) {
-        UReachSpec* Spec = Current->PathList(i);
-        if (!Spec || !Spec->End || RejectPathEarly(Spec->End))
+        UReachSpec* Reach = Current->PathList(i);
+        if (!Reach || !Reach->End || RejectPathEarly(Reach->End))
           continue;
-        UActorLite* EndNode = Spec->End;
+        UActorLite* EndNode = Reach->End;
         FNavSearchFields E = NavSearchFields(EndNode);
         if (!E)
           continue;
-        const UBOOL bUsable = (MoveFlags & REACH_IgnoreSize) ? Spec->supports_NoSize(MoveFlags & ~REACH_IgnoreSize, Fall)
-                                                             : Spec->supports(R, H, MoveFlags, Fall);
+        const UBOOL bUsable = (MoveFlags & REACH_IgnoreSize) ? Reach->supports_NoSize(MoveFlags & ~REACH_IgnoreSize, Fall)
+                                                             : Reach->supports(R, H, MoveFlags, Fall);
         if (!bUsable)
           continue;
         INT Cost;
         if (bCoverCost)
-          Cost = CalcCoverCost(Current, Spec, ThreatLocation);
-        else if (Spec->bSpecialPath && (*E.NavFlags & ANavigationPoint::bSpecialPath))
-          Cost = Spec->Distance + NodeSpecialCost(EndNode, this, Spec);
-        else if (Spec->CollisionHeight >= StandHeight)
-          Cost = Spec->Distance + *E.NodeCost;
+          Cost = CalcCoverCost(Current, Reach, ThreatLocation);
+        else if (Reach->bSpecialPath && (*E.NavFlags & ANavigationPoint::bSpecialPath))
+          Cost = Reach->Distance + NodeSpecialCost(EndNode, this, Reach);
+        else if (Reach->CollisionHeight >= StandHeight)
+          Cost = Reach->Distance + *E.NodeCost;
         else
-          Cost = appSaturatedTrunc(LowFactor * Spec->Distance) + *E.NodeCost;
+          Cost = appSaturatedTrunc(LowFactor * Reach->Distance) + *E.NodeCost;
         const INT NewCost = Cost + *Cur.VisitedCost;
         if (*E.VisitedCost <= NewCost)
           continue;
@@ -433,8 +433,8 @@ UActorLite* APawn::CheckDetour(UActorLite* Best, UActorLite* Start, INT bWeightD
     return Best;
   UActorLite* Detour = nullptr;
   for (INT i = 0; i < Anchor->PathList.Num(); i++) {
-    UReachSpec* Spec = Anchor->PathList(i);
-    UActorLite* N = Spec ? Spec->End : nullptr;
+    UReachSpec* Reach = Anchor->PathList(i);
+    UActorLite* N = Reach ? Reach->End : nullptr;
     FNavSearchFields F = NavSearchFields(N);
     if (!F || *F.VisitedCost >= 2000)
       continue;
@@ -528,7 +528,7 @@ void AController::SetRouteCache(UActorLite* EndPath, FLOAT StartDist, FLOAT EndD
       Node = *NavSearchFields(Node).NextQueued;
   }
   if (P && RouteCache[1]) {
-    UReachSpec* Spec = NodeReachSpecTo(RouteCache[0], RouteCache[1]);
-    P->NextLegRadius = Spec ? Spec->CollisionRadius : 0.f;
+    UReachSpec* Reach = NodeReachSpecTo(RouteCache[0], RouteCache[1]);
+    P->NextLegRadius = Reach ? Reach->CollisionRadius : 0.f;
   }
 }

@@ -63,7 +63,7 @@ void FillCorridor(ULevel* Level, ALevelInfo* Info, UActorLite* const* Path, INT 
 // The goal and point searches' weight: 1 for the route goal, else 0.
 FLOAT FindEndPoint(UActorLite* Node, APawn* Seeker, FLOAT BestWeight);
 // A link's cost toward a threat: 1, 20, 50 or 100 by its cover.
-INT CalcCoverCost(UActorLite* Node, UReachSpec* Spec, FVector ThreatLocation);
+INT CalcCoverCost(UActorLite* Node, UReachSpec* Reach, FVector ThreatLocation);
 // Node events of either kind (0 when script does not answer).
 INT NodeSpecialCost(UActorLite* Node, APawn* Seeker, UReachSpec* Path);
 FLOAT NodeDetourWeight(UActorLite* Node, APawn* Other, FLOAT PathWeight);

@@ -112,16 +112,16 @@ TEST_F(NavigationTest, MovingTowardAPawnArrivesAtTheRadiusSumPlusPartOfTheReachR
 TEST_F(NavigationTest, ALinkAsWideAsThePawnGivesNoWeave) {
   APathNode* A = Node(FVector(0, 0, 0));
   APathNode* B = Node(FVector(500, 0, 0));
-  UReachSpec* Spec = Link(A, B);
-  Spec->CollisionRadius = 20;
-  Controller->CurrentPathSpec = Spec;
+  UReachSpec* Reach = Link(A, B);
+  Reach->CollisionRadius = 20;
+  Controller->CurrentPathSpec = Reach;
   for (INT i = 0; i < 20; i++) {
     Pawn->StartNewSerpentine(FVector(1, 0, 0), A->Location);
     EXPECT_FLOAT_EQ(Pawn->SerpentineDist, 0.f);
     EXPECT_FLOAT_EQ(Pawn->SerpentineTime, 9999.f);
   }
   // A wider link weaves within its spare width.
-  Spec->CollisionRadius = 60;
+  Reach->CollisionRadius = 60;
   for (INT i = 0; i < 20; i++) {
     Pawn->StartNewSerpentine(FVector(1, 0, 0), A->Location);
     EXPECT_GE(Pawn->SerpentineDist, 0.f);
@@ -135,11 +135,11 @@ TEST_F(NavigationTest, ANodeLinkedFromAValidAnchorIsAnsweredByTheLinkAloneOutOfS
   APathNode* Anchor = Node(FVector(0, 0, 0));
   APathNode* Goal = Node(FVector(600, 0, 0));
   Model->AddSolid(FBox(FVector(200, -500, -500), FVector(300, 500, 500)));  // a wall between
-  UReachSpec* Spec = Link(Anchor, Goal);
+  UReachSpec* Reach = Link(Anchor, Goal);
   Pawn->Anchor = Anchor;
   EXPECT_TRUE(Pawn->actorReachable(Goal, 0, 0));
   // The link needs a jump the pawn lacks.
-  Spec->ReachFlags = APawn::MoveFlagJump;
+  Reach->ReachFlags = APawn::MoveFlagJump;
   EXPECT_FALSE(Pawn->actorReachable(Goal, 0, 0));
   // No link: no.
   Anchor->PathList.Empty();
@@ -204,7 +204,7 @@ TEST_F(NavigationTest, SortedPathListPutsTheLaterOfEqualFirstAndDropsTheFarthest
 TEST_F(NavigationTest, CoverCostsAndThreatSectors) {
   APathNode* A = Node(FVector(0, 0, 0));
   APathNode* B = Node(FVector(100, 0, 0));
-  UReachSpec* Spec = Link(A, B);
+  UReachSpec* Reach = Link(A, B);
   const FVector East(1000, 0, 0);  // sector 0
   struct FCase {
     BYTE Stand, Crouch, Prone;
@@ -212,10 +212,10 @@ TEST_F(NavigationTest, CoverCostsAndThreatSectors) {
   };
   const FCase Cases[] = {{1, 1, 1, 1}, {0, 1, 1, 20}, {0, 0, 1, 50}, {0, 0, 0, 100}, {2, 2, 2, 100}};
   for (const FCase& Case : Cases) {
-    Spec->CoverStand = Case.Stand;
-    Spec->CoverCrouch = Case.Crouch;
-    Spec->CoverProne = Case.Prone;
-    EXPECT_EQ(CalcCoverCost(A, Spec, East), Case.Cost);
+    Reach->CoverStand = Case.Stand;
+    Reach->CoverCrouch = Case.Crouch;
+    Reach->CoverProne = Case.Prone;
+    EXPECT_EQ(CalcCoverCost(A, Reach, East), Case.Cost);
   }
   // Sector 0 spans yaw -4096 up to 4095; straight above counts as yaw 0.
   auto AtYaw = [](INT Yaw) {
@@ -353,13 +353,13 @@ TEST_F(NavigationTest, AStarFailsPast200NodesAndStoresSixteenOfAPath) {
 TEST_F(NavigationTest, CoverWeightsClampAndCoverCostsPreferCoveredLinks) {
   APathNode* A = Node(FVector(0, 0, 0));
   APathNode* B = Node(FVector(1000, 0, 0));
-  UReachSpec* Spec = Link(A, B);
+  UReachSpec* Reach = Link(A, B);
   vThreatLocation = FVector(-1000000, 0, 0);  // far: the threat term is w * 5
   gfCoverWeight = 1.f;
   PATHNODE From{A, 0, 0, nullptr, nullptr}, To{B, 0, 0, nullptr, nullptr};
-  Spec->CoverStand = 1 << 4;  // sector 4: the threat lies at yaw 32768
+  Reach->CoverStand = 1 << 4;  // sector 4: the threat lies at yaw 32768
   EXPECT_FLOAT_EQ(CoverTraverseCost(From, To), 1.f * 11.f + 5.f + 5.f);
-  Spec->CoverStand = 0;
+  Reach->CoverStand = 0;
   EXPECT_FLOAT_EQ(CoverTraverseCost(From, To), 20.f * 11.f + 5.f + 5.f);
   gfCoverWeight = 0.f;
   EXPECT_FLOAT_EQ(CoverTraverseCost(From, To), 5.f);

@@ -98,10 +98,10 @@ public:
   void FindFiles(const TCHAR* Wildcard, TArray<FString>& Result, UBOOL Files_, UBOOL) override {
     if (!Files_)
       return;
-    std::string Spec(Wildcard);
-    const size_t Slash = Spec.rfind('/');
-    const std::string Dir = Slash == std::string::npos ? "" : Spec.substr(0, Slash + 1);
-    const std::string Pat = Slash == std::string::npos ? Spec : Spec.substr(Slash + 1);
+    std::string Mask(Wildcard);
+    const size_t Slash = Mask.rfind('/');
+    const std::string Dir = Slash == std::string::npos ? "" : Mask.substr(0, Slash + 1);
+    const std::string Pat = Slash == std::string::npos ? Mask : Mask.substr(Slash + 1);
     for (const auto& F : Files) {
       if (F.first.compare(0, Dir.size(), Dir) != 0)
         continue;

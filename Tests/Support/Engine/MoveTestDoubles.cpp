@@ -92,16 +92,16 @@ void ATestRecordingPlayer::ProcessEvent(UFunction* Function, void* Parms, void* 
   RecordEvent(this, Function);
 }
 
-UReachSpec* LinkNodes(UReachSpec* Spec, UActorLite* From, UActorLite* To, SWORD Radius, SWORD Height,
+UReachSpec* LinkNodes(UReachSpec* Reach, UActorLite* From, UActorLite* To, SWORD Radius, SWORD Height,
                       INT ReachFlags) {
-  Spec->Start = From;
-  Spec->End = To;
-  Spec->Distance = (SWORD)(NodeLocation(From) - NodeLocation(To)).Size();
-  Spec->CollisionRadius = Radius;
-  Spec->CollisionHeight = Height;
-  Spec->ReachFlags = ReachFlags;
-  From->PathList.AddItem(Spec);
-  return Spec;
+  Reach->Start = From;
+  Reach->End = To;
+  Reach->Distance = (SWORD)(NodeLocation(From) - NodeLocation(To)).Size();
+  Reach->CollisionRadius = Radius;
+  Reach->CollisionHeight = Height;
+  Reach->ReachFlags = ReachFlags;
+  From->PathList.AddItem(Reach);
+  return Reach;
 }
 
 void ListNodes(ALevelInfo* Info, std::initializer_list<UActorLite*> Nodes) {

@@ -90,9 +90,9 @@ DECLARE_EVENT_RECORDER(ATestSightTrigger, ALineOfSightTrigger)
 DECLARE_EVENT_RECORDER(ATestRecordingPlayer, APlayerController)
 #undef DECLARE_EVENT_RECORDER
 
-// Small navigation networks for route tests: LinkNodes fills Spec as the
+// Small navigation networks for route tests: LinkNodes fills Reach as the
 // walking link From -> To (its length the distance between them) and adds it
 // to From's links; ListNodes makes Nodes the level's navigation point list.
-UReachSpec* LinkNodes(UReachSpec* Spec, UActorLite* From, UActorLite* To, SWORD Radius = 100, SWORD Height = 100,
+UReachSpec* LinkNodes(UReachSpec* Reach, UActorLite* From, UActorLite* To, SWORD Radius = 100, SWORD Height = 100,
                       INT ReachFlags = APawn::MoveFlagWalk);
 void ListNodes(ALevelInfo* Info, std::initializer_list<UActorLite*> Nodes);
