@@ -74,6 +74,22 @@ UBOOL ReachedWarpZone(APawn* Pawn, UActorLite* Goal) {
   return Marker && Marker->MarkedZone && Pawn->Region.Zone == Marker->MarkedZone;
 }
 
+// The end of a walk, fly or swim reach test: a handed-on answer (another
+// kind of move took over) holds, a warp zone reached counts, and the pawn is
+// put back where and as it was. Answers the reach flags, or 0.
+INT EndReachTest(APawn* Pawn, const FVector& SavedLocation, const FVector& SavedVelocity, UActorLite* Goal,
+                 INT Flags, INT Success, INT bAnswered, INT Answer) {
+  if (bAnswered)
+    Success = Answer != 0;
+  if (!Success)
+    Success = ReachedWarpZone(Pawn, Goal);
+  PutBack(Pawn, SavedLocation);
+  Pawn->Velocity = SavedVelocity;
+  if (!Success)
+    return 0;
+  return bAnswered && Answer ? Answer : Flags;
+}
+
 }  // namespace
 
 INT APawn::HitGoal(UActorLite* Goal) {
@@ -291,15 +307,7 @@ INT APawn::walkReachable(FVector Dest, INT ReachFlags, UActorLite* Goal) {
     if (bStop)
       break;
   }
-  if (bAnswered)
-    Success = Answer != 0;
-  if (!Success)
-    Success = ReachedWarpZone(this, Goal);
-  PutBack(this, SavedLocation);
-  Velocity = SavedVelocity;
-  if (!Success)
-    return 0;
-  return bAnswered && Answer ? Answer : Flags;
+  return EndReachTest(this, SavedLocation, SavedVelocity, Goal, Flags, Success, bAnswered, Answer);
 }
 
 INT APawn::flyReachable(FVector Dest, INT ReachFlags, UActorLite* Goal) {
@@ -329,15 +337,7 @@ INT APawn::flyReachable(FVector Dest, INT ReachFlags, UActorLite* Goal) {
       break;
     }
   }
-  if (bAnswered)
-    Success = Answer != 0;
-  if (!Success)
-    Success = ReachedWarpZone(this, Goal);
-  PutBack(this, SavedLocation);
-  Velocity = SavedVelocity;
-  if (!Success)
-    return 0;
-  return bAnswered && Answer ? Answer : Flags;
+  return EndReachTest(this, SavedLocation, SavedVelocity, Goal, Flags, Success, bAnswered, Answer);
 }
 
 INT APawn::swimReachable(FVector Dest, INT ReachFlags, UActorLite* Goal) {
@@ -375,15 +375,7 @@ INT APawn::swimReachable(FVector Dest, INT ReachFlags, UActorLite* Goal) {
     }
     break;
   }
-  if (bAnswered)
-    Success = Answer != 0;
-  if (!Success)
-    Success = ReachedWarpZone(this, Goal);
-  PutBack(this, SavedLocation);
-  Velocity = SavedVelocity;
-  if (!Success)
-    return 0;
-  return bAnswered && Answer ? Answer : Flags;
+  return EndReachTest(this, SavedLocation, SavedVelocity, Goal, Flags, Success, bAnswered, Answer);
 }
 
 INT APawn::ladderReachable(FVector Dest, INT ReachFlags, UActorLite* Goal) {
