@@ -22,6 +22,10 @@ void SetUpQuadState(FRenderInterface* RI, UGXRenderDevice* Device) {
   RI->SetTransform(TT_LocalToWorld, FMatrix::Identity);
   RI->SetTransform(TT_WorldToCamera, FMatrix::Identity);
   RI->SetTransform(TT_CameraToScreen, FMatrix::Identity);
+  // The same straight into the deferred state, so the quad's transforms hold
+  // whatever the interface's setter records.
+  for (EGXTransformState Type : {GXTS_LocalToWorld, GXTS_WorldToCamera, GXTS_CameraToScreen})
+    Device->DeferredState.SetTransform(Type, &FMatrix::Identity);
   Device->DeferredState.CommitTransforms();
   GXSetNumChans(1);
   GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
@@ -116,8 +120,10 @@ OrbPostEffect::~OrbPostEffect() {
 }
 
 OrbPostEffect& OrbPostEffect::GetOrbPostEffectSingleton() {
-  static OrbPostEffect Singleton;
-  return Singleton;
+  // Lives for the whole run: never destroyed, so that nothing is freed after the
+  // engine's allocator has shut down.
+  static OrbPostEffect* const Singleton = new OrbPostEffect;
+  return *Singleton;
 }
 
 void OrbPostEffect::InitRenderTarget() {
