@@ -222,25 +222,14 @@ void OrbPostEffect::BlurPostRender(UViewport*, FRenderInterface* RI) {
   if (RI) RI->PopState();
 }
 
-void OrbPostEffect::BlackAndWhitePostRender(UViewport*, FRenderInterface* RI, BYTE Amount) {
+void OrbPostEffect::MixChannels(FRenderInterface* RI, uint8_t Coords, std::initializer_list<GXTevRows::FRow> Stages) {
   if (FGXTexture* const Texture = TextureFor(RI)) {
     CopyFrame(Texture, false);
     SetUpQuadState(RI, static_cast<FGXRenderInterface*>(RI)->Device);
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    PlainCoords(3);
-    GXSetTevKColor(GX_KCOLOR0, GXColor{85, 85, 85, Amount});
+    PlainCoords(Coords);
     SpreadSwapTables();
-    GXSetNumTevStages(5);
-    ProgramRows(0, {
-        Row(TC0, TM0, NoCh, C(cZERO, cTEXC, cKONST, cZERO), A(aZERO, aZERO, aZERO, aZERO)).Konst(GX_TEV_KCSEL_K0_R, kKeepSel),
-        Row(TC1, TM0, NoCh, C(cZERO, cTEXC, cKONST, cZERO, R0), A(aZERO, aZERO, aZERO, aZERO))
-            .Konst(GX_TEV_KCSEL_K0_G, kKeepSel),
-        Row(TC2, TM0, NoCh, C(cZERO, cTEXC, cKONST, cZERO, R1), A(aZERO, aZERO, aZERO, aZERO))
-            .Konst(GX_TEV_KCSEL_K0_B, kKeepSel),
-        Row(NoTC, NoTM, NoCh, C(cCPREV, cZERO, cZERO, cC0), A(aZERO, aZERO, aZERO, aZERO)),
-        Row(NoTC, NoTM, NoCh, C(cCPREV, cZERO, cZERO, cC1), A(aZERO, aZERO, aZERO, aKONST))
-            .Konst(kKeepSel, GX_TEV_KASEL_K0_A),
-    });
+    ProgramStages(Stages);
     TexSwap(0, GX_TEV_SWAP1);
     TexSwap(1, GX_TEV_SWAP2);
     TexSwap(2, GX_TEV_SWAP3);
@@ -250,35 +239,36 @@ void OrbPostEffect::BlackAndWhitePostRender(UViewport*, FRenderInterface* RI, BY
   if (RI) RI->PopState();
 }
 
+void OrbPostEffect::BlackAndWhitePostRender(UViewport*, FRenderInterface* RI, BYTE Amount) {
+  // Red, green and blue each by 85/255, summed; alpha the amount.
+  GXSetTevKColor(GX_KCOLOR0, GXColor{85, 85, 85, Amount});
+  MixChannels(RI, 3,
+              {Row(TC0, TM0, NoCh, C(cZERO, cTEXC, cKONST, cZERO), A(aZERO, aZERO, aZERO, aZERO))
+                   .Konst(GX_TEV_KCSEL_K0_R, kKeepSel),
+               Row(TC1, TM0, NoCh, C(cZERO, cTEXC, cKONST, cZERO, R0), A(aZERO, aZERO, aZERO, aZERO))
+                   .Konst(GX_TEV_KCSEL_K0_G, kKeepSel),
+               Row(TC2, TM0, NoCh, C(cZERO, cTEXC, cKONST, cZERO, R1), A(aZERO, aZERO, aZERO, aZERO))
+                   .Konst(GX_TEV_KCSEL_K0_B, kKeepSel),
+               Row(NoTC, NoTM, NoCh, C(cCPREV, cZERO, cZERO, cC0), A(aZERO, aZERO, aZERO, aZERO)),
+               Row(NoTC, NoTM, NoCh, C(cCPREV, cZERO, cZERO, cC1), A(aZERO, aZERO, aZERO, aKONST))
+                   .Konst(kKeepSel, GX_TEV_KASEL_K0_A)});
+}
+
 void OrbPostEffect::SepiaPostRender(UViewport*, FRenderInterface* RI, BYTE Amount) {
-  if (FGXTexture* const Texture = TextureFor(RI)) {
-    CopyFrame(Texture, false);
-    SetUpQuadState(RI, static_cast<FGXRenderInterface*>(RI)->Device);
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    PlainCoords(1);
-    GXSetTevKColor(GX_KCOLOR0, GXColor{200, 120, 32, Amount});
-    GXSetTevKColor(GX_KCOLOR1, GXColor{125, 75, 32, 255});
-    GXSetTevKColor(GX_KCOLOR2, GXColor{80, 64, 16, 255});
-    SpreadSwapTables();
-    GXSetNumTevStages(5);
-    ProgramRows(0, {
-        Row(TC0, TM0, C0A0, C(cZERO, cTEXC, cKONST, cZERO, R0), A(aZERO, aZERO, aZERO, aZERO))
-            .Konst(GX_TEV_KCSEL_K0, kKeepSel),
-        Row(TC0, TM0, C0A0, C(cZERO, cTEXC, cKONST, cZERO, R1), A(aZERO, aZERO, aZERO, aZERO))
-            .Konst(GX_TEV_KCSEL_K1, kKeepSel),
-        Row(TC0, TM0, C0A0, C(cZERO, cTEXC, cKONST, cZERO), A(aZERO, aZERO, aZERO, aZERO))
-            .Konst(GX_TEV_KCSEL_K2, kKeepSel),
-        Row(TC0, TM0, C0A0, C(cCPREV, cZERO, cZERO, cC0), A(aZERO, aZERO, aZERO, aZERO)),
-        Row(TC0, TM0, C0A0, C(cCPREV, cZERO, cZERO, cC1), A(aZERO, aZERO, aZERO, aKONST))
-            .Konst(kKeepSel, GX_TEV_KASEL_K0_A),
-    });
-    TexSwap(0, GX_TEV_SWAP1);
-    TexSwap(1, GX_TEV_SWAP2);
-    TexSwap(2, GX_TEV_SWAP3);
-    DrawQuad();
-    ResetSwaps();
-  }
-  if (RI) RI->PopState();
+  // Red, green and blue each by a tone, summed; alpha the amount.
+  GXSetTevKColor(GX_KCOLOR0, GXColor{200, 120, 32, Amount});
+  GXSetTevKColor(GX_KCOLOR1, GXColor{125, 75, 32, 255});
+  GXSetTevKColor(GX_KCOLOR2, GXColor{80, 64, 16, 255});
+  MixChannels(RI, 1,
+              {Row(TC0, TM0, C0A0, C(cZERO, cTEXC, cKONST, cZERO, R0), A(aZERO, aZERO, aZERO, aZERO))
+                   .Konst(GX_TEV_KCSEL_K0, kKeepSel),
+               Row(TC0, TM0, C0A0, C(cZERO, cTEXC, cKONST, cZERO, R1), A(aZERO, aZERO, aZERO, aZERO))
+                   .Konst(GX_TEV_KCSEL_K1, kKeepSel),
+               Row(TC0, TM0, C0A0, C(cZERO, cTEXC, cKONST, cZERO), A(aZERO, aZERO, aZERO, aZERO))
+                   .Konst(GX_TEV_KCSEL_K2, kKeepSel),
+               Row(TC0, TM0, C0A0, C(cCPREV, cZERO, cZERO, cC0), A(aZERO, aZERO, aZERO, aZERO)),
+               Row(TC0, TM0, C0A0, C(cCPREV, cZERO, cZERO, cC1), A(aZERO, aZERO, aZERO, aKONST))
+                   .Konst(kKeepSel, GX_TEV_KASEL_K0_A)});
 }
 
 void OrbPostEffect::BloomPostRender(UViewport*, FRenderInterface* RI) {

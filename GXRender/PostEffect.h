@@ -7,7 +7,10 @@
 #pragma once
 
 #include "Engine/Render/PostEffects.h"
+#include "GXRender/TevStageRows.h"
 #include "Platform/GX/GXTypes.h"
+
+#include <initializer_list>
 
 class FBuiltInRenderTarget;
 class FGXTexture;
@@ -54,6 +57,9 @@ private:
   void CopyFrame(FGXTexture* Texture, bool bHalf);
   // Points the texture object at the texel memory at Width x Height.
   void InitTexObj(FGXTexture* Texture, INT Width, INT Height);
+  // Copies the frame and blends Stages over it: stages 0 to 2 read red, green and
+  // blue of the copy; then restores the render state.
+  void MixChannels(FRenderInterface* RI, uint8_t Coords, std::initializer_list<GXTevRows::FRow> Stages);
   // The texture of RI's device, or null.
   FGXTexture* TextureFor(FRenderInterface* RI);
 };
