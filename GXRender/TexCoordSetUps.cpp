@@ -17,11 +17,6 @@ constexpr DWORD kMaxVertexShaderId = 236;
 struct FTexMtx {
   FLOAT M[4][4] = {};
 
-  static FTexMtx Identity() {
-    FTexMtx R;
-    for (INT i = 0; i < 4; i++) R.M[i][i] = 1.f;
-    return R;
-  }
   // The standard product: the coordinate goes through B first.
   friend FTexMtx operator*(const FTexMtx& A, const FTexMtx& B) {
     FTexMtx R;

@@ -273,4 +273,36 @@ TEST_F(GXShaderSweepTest, EveryIdDrawsTheImageOfItsSetUp) {
   }
 }
 
+// The bumped water through both set-ups: the indirect stages read map 0 at the
+// constant coordinates and move map 3's look-up by the dynamic matrices, in
+// 1/16 texel steps scaled by the indirect matrix the vertex set-up loads.
+TEST_F(GXShaderSweepTest, BumpedWaterMovesItsReflectionByTheBumpMap) {
+  auto Draw = [&](bool bBump) {
+    GXSoftTest::TearDown();
+    GXSoftTest::SetUp();
+    ClearEfb(kBack, 0xFFFFFF);
+    FGXDeferredState& State = Device->DeferredState;
+    FGXDeferredState::FGXInternalState& P = State.Pending;
+    P.ZCompareEnable = 1, P.ZCompareFunc = GX_LEQUAL, P.ZUpdateEnable = 1, P.CullMode = GX_CULL_NONE;
+    P.BlendType = GX_BM_NONE, P.SrcFactor = GX_BL_ONE, P.DstFactor = GX_BL_ZERO, P.LogicOp = GX_LO_CLEAR;
+    P.PixelShaderId = P.VertexShaderId = 226;
+    State.Committed.HasColor0 = 1;
+    const FPlane Scale = g_TexCoordScale[0];
+    g_TexCoordScale[0] = FPlane(1.f, 0.f, 0.f, 0.f);
+    State.UpdateVSState();
+    g_TexCoordScale[0] = Scale;
+    State.CommitPixelShader();
+    // Map 0 the bump map (its red and green the offsets), map 3 the reflection.
+    LoadRowMaps(kSweep);
+    if (!bBump)
+      for (uint32_t Stage = 0; Stage < 3; Stage++) GXSetTevDirect(GXTevStageID(Stage));
+    DrawQuad(kQ0, kQ0, kQ0 + kQSize, kQ0 + kQSize, -0.5f, kVertex);
+    return HashRegion(kQ0, kQ0, kQSize, kQSize);
+  };
+  const uint64_t Flat = Draw(false);
+  const uint64_t Bumped = Draw(true);
+  EXPECT_NE(Bumped, Flat) << "the bump map moves the reflection";
+  Check("bumped-water", 0x15d57e98e3ebab25ull);
+}
+
 }  // namespace
