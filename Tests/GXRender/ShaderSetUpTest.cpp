@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -484,6 +485,47 @@ TEST_F(GXShaderSetUpTest, LitSetUpsLoadTheSunAndUpToFourPointLights) {
     }
   }
   g_NumLights = LightsBefore, GCurrentMapID = MapBefore, g_SunlightColor[0] = SunBefore;
+}
+
+TEST_F(GXShaderSetUpTest, APointLightFadesWithDistanceAsItsRadiusSays) {
+  const INT LightsBefore = g_NumLights;
+  const FPlane SunBefore = g_SunlightColor[0], PositionBefore = g_PointLightPositions[0],
+               ColorBefore = g_PointLightColors[0];
+  g_SunlightColor[0] = FPlane(0.f, 0.f, 0.f, 0.f);
+  g_NumLights = 1;
+  g_PointLightColors[0] = FPlane(1.f, 1.f, 1.f, 1.f);
+  Saved->AmbientLight = FColor(0, 0, 0, 0);
+  State->Committed.HasNormal = 1;
+  // Quads facing the light straight below it, with normals; channel 1 passed through.
+  GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  const float R = 100.f;
+  for (float D : {40.f, 50.f, 100.f, 200.f}) {
+    SCOPED_TRACE(D);
+    ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+    // Camera space is world space with z turned: the light D in front of the quad at z -0.5.
+    g_PointLightPositions[0] = FPlane(40.f, 40.f, D + 0.5f, R);
+    State->EnableFullLighting(false, false, false);
+    GXSetNumChans(2);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (auto [X, Y] : {std::pair{30.f, 30.f}, {50.f, 30.f}, {50.f, 50.f}, {30.f, 50.f}}) {
+      GXPosition3f32(X, Y, -0.5f);
+      GXNormal3f32(0.f, 0.f, -1.f);
+      GXColor4u8(255, 255, 255, 255);
+      GXTexCoord2f32(0.f, 0.f);
+    }
+    GXEnd();
+    // Lit at the corners (all at one distance d from the light), by the angle and
+    // the distance attenuation.
+    const double Dist = std::sqrt(double(D) * D + 200.0), Cosine = D / Dist;
+    const double Attenuation = 1.0 / (1.0 / R + 0.65 / (0.0735 * R * R) * Dist * Dist);
+    EXPECT_NEAR(EfbPixel(40, 40).r, std::min(255.0, 255.0 * Cosine * Attenuation), 2.0);
+  }
+  g_NumLights = LightsBefore, g_SunlightColor[0] = SunBefore;
+  g_PointLightPositions[0] = PositionBefore, g_PointLightColors[0] = ColorBefore;
 }
 
 }  // namespace
