@@ -114,6 +114,11 @@ public:
   // when the device is set.
   void CommitPixelShader();
   void CommitPixelShaderConstants();
+  // Loads the scene's sun and up to four point lights (in camera space) and lights
+  // colour channel 1 (channel 0 when bColor0) with them under the ambient colour;
+  // bExtraLight adds the overhead light of map 17. Lights with a radius that is not
+  // positive are left out. Called by the pixel set-ups that light a channel.
+  void EnableFullLighting(bool bColor0, bool bVertexMaterial, bool bExtraLight);
   void CommitDisplayList();
 
   UGXRenderDevice* Device;
@@ -127,6 +132,12 @@ extern GXTexObj gAlphaTexObj;
 extern GXTexObj* gpAlphaTexObj;
 // Turns a distance-fade value 0 ... 255 into a texture coordinate 0 ... 1.
 extern const FMatrix gAlphaTexUVMatrix;
+// Each component x of the plane (R, G, B, A) as the byte 255 x, saturated.
+void GXColorFromFPlane(GXColor* Out, const FPlane& Plane);
+// With a distance-fade value in the committed streams: Coord + 1 generators, the
+// ramp's matrix in Mtx and Coord reading the fade attribute through it. Otherwise
+// nothing.
+void SetupDistanceFadeTexGen(const FGXDeferredState::FGXInternalState& State, GXTexCoordID Coord, GXTexMtx Mtx);
 extern const GXColor Black;  // 0, 0, 0, 0
 extern const GXColor White;  // 255, 255, 255, 255
 extern const GXColor Gray;   // 128, 128, 128, 255

@@ -2,12 +2,19 @@
 // chooses a fixed texture-environment set-up (with the pass's depth, alpha-test,
 // blend, cull and fog states, and the colour channels), its vertex shader id a
 // fixed set of texture-coordinate generators. Ids without a set-up draw flat red.
-#include "GXRender/DeferredState.h"
+// This file holds the common part, the fallback and the world and effect set-ups.
+#include "GXRender/ShaderSetUps.h"
 
+#include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Render/RenderTuning.h"
 #include "GXRender/GXRenderDevice.h"
-#include "GXRender/RenderInterface.h"
+#include "GXRender/PostEffect.h"
+#include "GXRender/TevStageRows.h"
 #include "Platform/GX/GX.h"
+
+#include <cmath>
+
+using namespace GXTevRows;
 
 namespace {
 
@@ -22,16 +29,234 @@ void SetUpFallbackPixelShader() {
   GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
   GXSetChanAmbColor(GX_COLOR0A0, Black);
   GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 0, 0, 255});
-  GXSetNumTevStages(1);
-  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-  GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+  ProgramStages({Preset(TC0, TM0, C0A0, GX_PASSCLR)});
 }
 
-// The set-up of a pixel shader id; false when the id has none (it then takes the
-// fallback). The world, effect, character, terrain and projector set-ups join here.
-bool SetUpPixelShader(FGXDeferredState&, DWORD) { return false; }
+void FogOff() { GXSetFog(GX_FOG_NONE, 0.f, 1.f, NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE, Black); }
+
+// Additive passes fade to nothing in fog.
+void BlackFogWhenAdditive(const FGXDeferredState& State) {
+  if (State.Pending.SrcFactor == GX_BL_ONE) GXSetFogColor(Black);
+}
+
+// The alpha-fog blend of the particles, programmed at stages First and First + 1:
+// the texel mixed towards the transparent colour by the transparent factor, then
+// towards grey by the override alpha.
+void ProgramParticleAlphaFog(const FPixelSetUpInputs& In, uint32_t First) {
+  GXColor Factor, Color;
+  GXColorFromFPlane(&Factor, g_TransparentFactor);
+  GXColorFromFPlane(&Color, g_TransparentColor);
+  GXSetTevKColor(GX_KCOLOR0, Factor);
+  GXSetTevColor(GX_TEVREG0, Color);
+  GXSetTevKColor(GX_KCOLOR1, GXColor{128, 128, 128, In.Saved ? In.Saved->OverrideAlpha : BYTE(255)});
+  ProgramRows(First, {Row(NoTC, NoTM, NoCh, C(cCPREV, cC0, cKONST, cZERO, R0), A(aAPREV, aA0, aKONST, aZERO, R0))
+                          .Konst(GX_TEV_KCSEL_K0_A, GX_TEV_KASEL_K0_B),
+                      Row(NoTC, NoTM, NoCh, C(cC0, cCPREV, cKONST, cZERO), A(aA0, aAPREV, aKONST, aZERO))
+                          .Konst(GX_TEV_KCSEL_K1_A, GX_TEV_KASEL_K1_A)});
+}
+
+// Static mesh basic (144, 168, 198) and lightmapped (188, 193, 206): channel 1
+// lit, the fade ramp (when there is a distance-fade value) in RampMap.
+void SetUpStaticMesh(const FPixelSetUpInputs& In, bool bLightmapped, GXTexMapID RampMap, GXTexCoordID RampCoord) {
+  In.State.EnableFullLighting(false, false, false);
+  In.SetGrayR0(true);
+  const bool bFade = In.DistanceFade();
+  if (bFade) GXLoadTexObj(&gAlphaTexObj, RampMap);
+  const FRow Lit = bFade ? Row(RampCoord, RampMap, C1A1, C(cCPREV, cZERO, cZERO, cRASC), A(aZERO, aZERO, aZERO, aTEXA, R0))
+                         : Row(TC0, NoTM, C1A1, C(cCPREV, cZERO, cZERO, cRASC), A(aKONST, aZERO, aZERO, aZERO));
+  if (!bLightmapped) {
+    ProgramStages({Preset(TC0, NoTM, C0A0, GX_PASSCLR), Lit,
+                   Row(TC0, TM0, NoCh, C(cZERO, cCPREV, cTEXC, cZERO, PREV, X2), A(aZERO, aA0, aTEXA, aZERO))});
+  } else {
+    ProgramStages({Preset(TC0, NoTM, C0A0, GX_PASSCLR), Lit,
+                   Row(TC1, TM1, C0A0, C(cZERO, cTEXC, cCPREV, cZERO), A(aZERO, aZERO, aZERO, aZERO)),
+                   Row(TC0, TM0, NoCh, C(cZERO, cTEXC, cCPREV, cZERO, PREV, X2), A(aZERO, aTEXA, aA0, aZERO))});
+  }
+}
+
+// The world and effect set-ups; false for an id that is not one of them.
+bool SetUpWorldPixelShader(const FPixelSetUpInputs& In, DWORD Id) {
+  FGXDeferredState& State = In.State;
+  switch (Id) {
+    case 2:  // lighting only
+      ProgramStages({Preset(TC1, TM1, C0A0, GX_REPLACE)});
+      return true;
+    case 3:  // lightmapped
+      ProgramStages({Preset(TC1, TM1, NoCh, GX_REPLACE),
+                     Row(TC0, TM0, NoCh, C(cZERO, cTEXC, cCPREV, cZERO, PREV, X2), A(aZERO, aTEXA, aAPREV, aZERO))});
+      return true;
+    case 4: case 5: case 47: case 143: case 231: case 236:  // colour only
+      ProgramStages({Preset(TC0, Off, C0A0, GX_PASSCLR)});
+      return true;
+    case 6: case 7: case 8:  // decorations
+      GXSetZCompLoc(GX_FALSE);
+      GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+      ProgramStages({Row(TC0, TM0, NoCh, C(cZERO, cC0, cTEXC, cZERO, PREV, X2), A(aZERO, aA0, aTEXA, aZERO))});
+      return true;
+    case 39:  // water surface: the vertex colour's alpha through swap 1
+      GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_ALPHA, GX_CH_ALPHA, GX_CH_ALPHA);
+      ProgramStages({Preset(TC0, TM0, C0A0, GX_REPLACE).Swap(GX_TEV_SWAP1),
+                     Row(TC1, TM1, C0A0, C(cCPREV, cZERO, cZERO, cTEXC, PREV, Half), A(aZERO, aZERO, aZERO, aZERO, PREV, Half))
+                         .Swap(GX_TEV_SWAP1)});
+      FogOff();
+      return true;
+    case 40:  // screen basic
+      ProgramStages({Preset(TC0, TM0, C0A0, GX_MODULATE)});
+      GXSetZCompLoc(GX_FALSE);
+      return true;
+    case 41:  // black-and-white blend over the frame copied into the render target
+      OrbPostEffect::GetOrbPostEffectSingleton().LoadCachedGXTexture(State.Device ? &State.Device->RenderInterface : nullptr,
+                                                       GX_TEXMAP1);
+      GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
+      ProgramStages({Row(TC0, TM0, NoCh, C(cZERO, cZERO, cZERO, cZERO), A(aZERO, aZERO, aZERO, aTEXA)),
+                     Row(TC1, TM1, C0A0, C(cZERO, cZERO, cZERO, cTEXC), A(aZERO, aRASA, aAPREV, aZERO))});
+      return true;
+    case 48: case 49:  // blended particles
+      if (In.AlphaFog()) GXSetNumTevStages(5);
+      else GXSetNumTevStages(3);
+      ProgramRows(0, {Preset(TC0, TM0, NoCh, GX_REPLACE),
+                      Row(TC0, TM1, C1A1, C(cTEXC, cCPREV, cRASA, cZERO), A(aTEXA, aAPREV, aRASA, aZERO)),
+                      Row(NoTC, NoTM, C0A0, C(cZERO, cCPREV, cRASC, cZERO), A(aZERO, aAPREV, aRASA, aZERO))});
+      if (In.AlphaFog()) ProgramParticleAlphaFog(In, 3);
+      GXSetZCompLoc(GX_FALSE);
+      BlackFogWhenAdditive(State);
+      return true;
+    case 50: case 51:  // particles never write depth
+      GXSetZMode(GXBool(State.Pending.ZCompareEnable), GXCompare(State.Pending.ZCompareFunc), GX_FALSE);
+      GXSetNumTevStages(In.AlphaFog() ? 3 : 1);
+      ProgramRows(0, {Preset(TC0, TM0, C0A0, GX_MODULATE)});
+      if (In.AlphaFog()) ProgramParticleAlphaFog(In, 1);
+      BlackFogWhenAdditive(State);
+      return true;
+    case 56:  // wires
+      ProgramStages({Row(TC0, TM0, C0A0, C(cZERO, cZERO, cZERO, cTEXC), A(aZERO, aTEXA, aRASA, aZERO))});
+      GXSetZCompLoc(GX_FALSE);
+      return true;
+    case 144: case 168: case 198:
+      if (Id != 198) GXSetZCompLoc(GX_FALSE);
+      SetUpStaticMesh(In, false, GX_TEXMAP1, GX_TEXCOORD1);
+      return true;
+    case 188: case 193: case 206:
+      if (Id == 193) GXSetZCompLoc(GX_FALSE);
+      SetUpStaticMesh(In, true, GX_TEXMAP2, GX_TEXCOORD2);
+      return true;
+    case 154: case 155:  // command ring
+      GXSetTevColor(GX_TEVREG0, Gray);
+      ProgramStages({Row(TC0, TM0, C0A0, C(cZERO, cTEXC, cC0, cZERO, PREV, X2), A(aZERO, aZERO, aZERO, aTEXA))});
+      GXSetZCompLoc(GX_FALSE);
+      return true;
+    case 158: case 163:  // detailed
+      State.EnableFullLighting(false, false, false);
+      In.SetGrayR0(false);
+      GXSetZCompLoc(GX_FALSE);
+      ProgramStages({Row(TC0, TM0, NoCh, C(cZERO, cZERO, cZERO, cTEXC), A(aZERO, aZERO, aZERO, aTEXA)),
+                     Row(TC1, TM1, NoCh, C(cZERO, cCPREV, cTEXC, cZERO, PREV, X2), A(aZERO, aZERO, aZERO, aAPREV, PREV, X2)),
+                     Row(NoTC, NoTM, C1A1, C(cZERO, cRASC, cCPREV, cZERO, PREV, X2), A(aZERO, aAPREV, aA0, aZERO))});
+      return true;
+    case 205:  // placement target
+      In.SetGrayR0(false);
+      ProgramStages({Preset(TC0, TM0, C0A0, GX_PASSCLR),
+                     Row(TC0, TM0, C1A1, C(cCPREV, cZERO, cZERO, cRASC), A(aZERO, aAPREV, aA0, aZERO)),
+                     Row(TC0, TM0, NoCh, C(cZERO, cCPREV, cTEXC, cZERO, PREV, X2), A(aZERO, aAPREV, aTEXA, aZERO))});
+      return true;
+    case 211:  // road
+      State.EnableFullLighting(false, false, false);
+      In.SetGrayR0(false);
+      ProgramStages({Row(TC0, TM0, C1A1, C(cZERO, cRASC, cTEXC, cZERO, PREV, X2), A(aZERO, aA0, aTEXA, aZERO)),
+                     Row(NoTC, NoTM, C1A1, C(cZERO, cZERO, cZERO, cCPREV), A(aZERO, aAPREV, aRASA, aZERO))});
+      return true;
+    case 216: case 218:  // sky 2x
+      In.SetGrayR0(false);
+      GXSetZCompLoc(GX_FALSE);
+      ProgramStages({Preset(TC1, TM1, NoCh, GX_REPLACE),
+                     Row(TC0, TM0, NoCh, C(cZERO, cTEXC, cCPREV, cZERO, PREV, X2), A(aZERO, aTEXA, aA0, aZERO))});
+      return true;
+    case 217: case 223:  // sky
+      if (Id == 223) FogOff();
+      ProgramStages({Preset(TC2, TM2, NoCh, GX_REPLACE),
+                     Row(TC0, TM0, NoCh, C(cTEXC, cZERO, cZERO, cZERO), A(aAPREV, aZERO, aZERO, aZERO)),
+                     Row(TC1, TM1, NoCh, C(cCPREV, cTEXC, cAPREV, cZERO), A(aAPREV, aTEXA, aAPREV, aZERO))});
+      return true;
+    case 220:  // sky terrain layered
+      In.SetGrayR0(false);
+      ProgramStages({Preset(TC0, TM0, NoCh, GX_REPLACE),
+                     Row(TC1, TM1, NoCh, C(cCPREV, cTEXC, cTEXA, cZERO), A(aTEXA, aZERO, aZERO, aZERO)),
+                     Row(TC2, TM2, NoCh, C(cZERO, cTEXC, cCPREV, cZERO, PREV, X2), A(aTEXA, aZERO, aZERO, aZERO)),
+                     Row(TC3, TM3, NoCh, C(cZERO, cTEXC, cCPREV, cZERO, PREV, X2), A(aZERO, aTEXA, aA0, aZERO))});
+      return true;
+    case 221: {  // sky terrain 2x, faded through the ramp in map 3
+      In.SetGrayR0(true);
+      const bool bFade = In.DistanceFade();
+      GXSetNumTevStages(bFade ? 4 : 3);
+      ProgramRows(0, {Preset(TC0, TM0, NoCh, GX_REPLACE),
+                      Row(TC1, TM1, NoCh, C(cZERO, cTEXC, cCPREV, cZERO, PREV, X2), A(aTEXA, aZERO, aZERO, aZERO)),
+                      Row(TC2, TM2, NoCh, C(cZERO, cTEXC, cCPREV, cZERO, PREV, X2), A(aZERO, aTEXA, aA0, aZERO))});
+      if (bFade) {
+        GXLoadTexObj(&gAlphaTexObj, GX_TEXMAP3);
+        ProgramRows(3, {Row(TC3, TM3, NoCh, C(cZERO, cZERO, cZERO, cCPREV), A(aZERO, aTEXA, aAPREV, aZERO))});
+      }
+      return true;
+    }
+    case 226: {  // bumped water: stages 0 and 1 build the offset that bumps stage 2's look-up
+      State.EnableFullLighting(false, false, false);
+      GXSetNumIndStages(1);
+      GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
+      GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+      GXSetTevIndBumpST(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITM_0);
+      ProgramStages({Preset(TC1, Off, NoCh, GX_PASSCLR), Preset(TC2, Off, NoCh, GX_PASSCLR),
+                     Row(TC3, TM3, NoCh, C(cZERO, cZERO, cZERO, cTEXC, R0), A(aZERO, aZERO, aZERO, aZERO)),
+                     Row(TC4, TM0, C1A1, C(cZERO, cZERO, cZERO, cRASC), A(aZERO, aZERO, aZERO, aRASA)),
+                     Row(NoTC, NoTM, C0A0, C(cZERO, cRASC, cCPREV, cZERO, PREV, X2), A(aZERO, aZERO, aZERO, aAPREV)),
+                     Row(NoTC, NoTM, C0A0, C(cCPREV, cC0, cAPREV, cZERO), A(aZERO, aZERO, aZERO, aRASA))});
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 }  // namespace
+
+void GXTevRows::ProgramRows(uint32_t First, std::initializer_list<FRow> Rows) {
+  static constexpr GXTevOp kOp[] = {GX_TEV_ADD, GX_TEV_SUB, GX_TEV_COMP_A8_GT, GX_TEV_ADD, GX_TEV_ADD, GX_TEV_SUB};
+  static constexpr GXTevScale kScale[] = {GX_CS_SCALE_1, GX_CS_SCALE_1, GX_CS_SCALE_1, GX_CS_SCALE_2, GX_CS_DIVIDE_2,
+                                           GX_CS_DIVIDE_2};
+  uint32_t N = First;
+  for (const FRow& R : Rows) {
+    const GXTevStageID Stage = GXTevStageID(N++);
+    GXSetTevOrder(Stage, GXTexCoordID(R.Coord), R.Map, GXChannelID(R.Chan));
+    if (R.Preset != kNoPreset) {
+      GXSetTevOp(Stage, GXTevMode(R.Preset));
+    } else {
+      const FIn& Cl = R.Color;
+      const FIn& Al = R.Alpha;
+      GXSetTevColorIn(Stage, GXTevColorArg(Cl.In[0]), GXTevColorArg(Cl.In[1]), GXTevColorArg(Cl.In[2]),
+                      GXTevColorArg(Cl.In[3]));
+      GXSetTevColorOp(Stage, kOp[Cl.Mod], GX_TB_ZERO, kScale[Cl.Mod], GX_TRUE, GXTevRegID(Cl.Out));
+      GXSetTevAlphaIn(Stage, GXTevAlphaArg(Al.In[0]), GXTevAlphaArg(Al.In[1]), GXTevAlphaArg(Al.In[2]),
+                      GXTevAlphaArg(Al.In[3]));
+      GXSetTevAlphaOp(Stage, kOp[Al.Mod], GX_TB_ZERO, kScale[Al.Mod], GX_TRUE, GXTevRegID(Al.Out));
+    }
+    if (R.KC != kKeepSel) GXSetTevKColorSel(Stage, GXTevKColorSel(R.KC));
+    if (R.KA != kKeepSel) GXSetTevKAlphaSel(Stage, GXTevKAlphaSel(R.KA));
+    if (R.Ras != GX_TEV_SWAP0) GXSetTevSwapMode(Stage, GXTevSwapSel(R.Ras), GX_TEV_SWAP0);
+  }
+}
+
+void GXColorFromFPlane(GXColor* Out, const FPlane& Plane) {
+  auto Byte = [](FLOAT X) -> uint8_t {
+    const FLOAT V = 255.f * X;
+    // NaN reads as 0.
+    return V >= 255.f ? 255 : (V > 0.f ? uint8_t(V) : 0);
+  };
+  *Out = GXColor{Byte(Plane.X), Byte(Plane.Y), Byte(Plane.Z), Byte(Plane.W)};
+}
+
+void FPixelSetUpInputs::SetGrayR0(bool bOnlyWithoutFade) const {
+  GXColor C = Gray;
+  if (AlphaFog() && !(bOnlyWithoutFade && DistanceFade())) C.a = Saved->OverrideAlpha;
+  GXSetTevColor(GX_TEVREG0, C);
+}
 
 void FGXDeferredState::CommitPixelShader() {
   Committed.PixelShaderId = Pending.PixelShaderId;
@@ -85,17 +310,8 @@ void FGXDeferredState::CommitPixelShader() {
   GXSetTevSwapModeTable(GX_TEV_SWAP3, GX_CH_BLUE, GX_CH_BLUE, GX_CH_BLUE, GX_CH_ALPHA);
 
   const DWORD Id = Pending.PixelShaderId;
-  if (Id > kMaxShaderId || !SetUpPixelShader(*this, Id)) SetUpFallbackPixelShader();
-}
-
-void FGXDeferredState::UpdateVSState() {
-  GXSetZScaleOffset(1.f, 0.f);
-  const DWORD Id = Pending.VertexShaderId;
-  // Id 0 leaves the generators as the previous draw set them.
-  if (Id == 0) return;
-  if (Id > kMaxShaderId) {
-    GXSetNumTexGens(1);
-    return;
-  }
-  // The texture-coordinate set-ups of the ids join here.
+  const FPixelSetUpInputs In{*this, Saved};
+  const bool bSetUp = Id <= kMaxShaderId && (SetUpWorldPixelShader(In, Id) || SetUpCharacterPixelShader(In, Id) ||
+                                              SetUpTerrainPixelShader(In, Id) || SetUpProjectorPixelShader(In, Id));
+  if (!bSetUp) SetUpFallbackPixelShader();
 }

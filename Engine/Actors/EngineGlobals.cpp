@@ -13,6 +13,7 @@ FPlane g_TexCoordScale[8];
 FPlane g_PointLightColors[8];
 FPlane g_PointLightPositions[8];
 FPlane g_PointLightAttenuations[8];
+INT g_NumLights = 0;
 FPlane g_CharacterRankColor(0.f, 0.f, 0.f, 35.f);
 FPlane g_CharacterHeadHands(1.f, 1.f, 1.f, 1.f);
 FPlane g_Wind(0.f, 0.f, 0.f, 0.f);

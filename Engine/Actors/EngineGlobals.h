@@ -19,6 +19,8 @@ extern FPlane g_TexCoordScale[8];
 extern FPlane g_PointLightColors[8];
 extern FPlane g_PointLightPositions[8];
 extern FPlane g_PointLightAttenuations[8];
+// Point lights the scene renderer set for the current draw (the first entries above).
+extern INT g_NumLights;
 extern FPlane g_CharacterRankColor;
 extern FPlane g_CharacterHeadHands;
 extern FPlane g_Wind;
@@ -31,6 +33,9 @@ extern FPlane g_TransparentFactor;
 extern FPlane g_TransparentColor;
 extern FPlane g_ProjectorVector;
 extern FPlane g_ProjectorPosition;
+
+// The level time in seconds the renderer's shaders read (set by the frame loop).
+extern DOUBLE g_TimeSeconds;
 
 // Bone name lists of the skinning shaders.
 extern FName g_MasterBoneNames[128];

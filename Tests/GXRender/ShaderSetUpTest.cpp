@@ -6,6 +6,8 @@
 
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Render/RenderTuning.h"
 #include "GXRender/VertexData.h"
 #include "Platform/GX/GXState.h"
@@ -14,6 +16,11 @@
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -210,6 +217,315 @@ TEST_F(GXShaderSetUpTest, TheVertexShaderStepResetsDepthAndGivesUnknownIdsOneGen
     EXPECT_FLOAT_EQ(GXGetState().ZScale, 1.f);
     EXPECT_FLOAT_EQ(GXGetState().ZOffset, 0.f);
   }
+}
+
+// Commits Id's pixel set-up and returns what GX then holds.
+const GXState& CommitPixel(FGXDeferredState* State, DWORD Id) {
+  State->Pending.PixelShaderId = Id;
+  State->CommitPixelShader();
+  return GXGetState();
+}
+
+bool SameStages(const GXState& A, const GXState& B) {
+  if (A.NumTevStages != B.NumTevStages) return false;
+  for (uint32_t S = 0; S < A.NumTevStages; S++)
+    if (std::memcmp(&A.Tev[S], &B.Tev[S], sizeof(GXTevStageState)) != 0) return false;
+  return true;
+}
+
+TEST_F(GXShaderSetUpTest, EveryListedFallbackIdDrawsThroughOnePassThroughStage) {
+  std::vector<DWORD> Ids = {0, 1, 38, 122, 123, 149, 156, 157, 173, 178, 183, 203, 204, 219, 222, 224, 225, 237, 1000};
+  for (DWORD Id = 42; Id <= 46; Id++) Ids.push_back(Id);
+  for (DWORD Id = 52; Id <= 55; Id++) Ids.push_back(Id);
+  for (DWORD Id = 57; Id <= 71; Id++) Ids.push_back(Id);
+  for (DWORD Id = 97; Id <= 106; Id++) Ids.push_back(Id);
+  // The light-count variants follow their base shader's id.
+  for (DWORD Base : {72u, 77u, 82u, 87u, 92u, 107u, 112u, 117u, 123u, 128u, 133u, 138u, 144u, 149u, 158u, 163u, 168u,
+                     173u, 178u, 183u, 188u, 193u, 198u, 206u, 211u, 226u})
+    for (DWORD Light = 1; Light <= 4; Light++) Ids.push_back(Base + Light);
+  for (DWORD Id : Ids) {
+    SCOPED_TRACE(Id);
+    GXSetNumTevStages(4);
+    const GXState& S = CommitPixel(State, Id);
+    EXPECT_EQ(S.NumChans, 1);
+    EXPECT_TRUE(SameColor(S.MatColor[0], GXColor{255, 0, 0, 255}));
+    EXPECT_EQ(S.NumTevStages, 1);
+    EXPECT_EQ(S.Tev[0].Color.In[3], GX_CC_RASC);
+  }
+}
+
+TEST_F(GXShaderSetUpTest, SetUpsThatNeedTexelsFirstCompareDepthAfterTexturing) {
+  struct FCase {
+    DWORD Id;
+    uint8_t WantBeforeTex;
+  };
+  const FCase Cases[] = {{144, 0}, {168, 0}, {193, 0}, {198, 1}, {188, 1}, {206, 1}, {72, 1}, {117, 0},
+                         {6, 0},   {40, 0},  {10, 0},  {9, 1},   {17, 1},  {2, 1},   {235, 1}};
+  for (const FCase& C : Cases) EXPECT_EQ(CommitPixel(State, C.Id).ZCompareBeforeTex, C.WantBeforeTex) << C.Id;
+}
+
+TEST_F(GXShaderSetUpTest, MaskedMeshTakesItsFadeFromTheRampUnderDistanceFade) {
+  Saved->FogFlags = FGXRenderInterface::FGXSavedState::AlphaFogOn;
+  Saved->OverrideAlpha = 77;
+  const GXState& Plain = CommitPixel(State, 198);
+  EXPECT_EQ(Plain.TevReg[GX_TEVREG0].a, 77) << "R0 carries the override alpha";
+  EXPECT_EQ(Plain.Tev[1].Alpha.In[0], GX_CA_KONST);
+  EXPECT_EQ(Plain.Tev[1].Alpha.Out, GX_TEVPREV);
+
+  State->Committed.HasDistanceFade = 1;
+  const GXState& Faded = CommitPixel(State, 198);
+  EXPECT_EQ(Faded.TevReg[GX_TEVREG0].a, 255) << "the override alpha gives way to the ramp";
+  EXPECT_EQ(Faded.Tev[1].TexMap, GX_TEXMAP1);
+  EXPECT_EQ(Faded.Tev[1].TexCoord, GX_TEXCOORD1);
+  EXPECT_EQ(Faded.Tev[1].Alpha.In[3], GX_CA_TEXA);
+  EXPECT_EQ(Faded.Tev[1].Alpha.Out, GX_TEVREG0);
+  EXPECT_EQ(Faded.TexMap[1].Image, GXGetTexObjData(&gAlphaTexObj)) << "the ramp is in map 1";
+  // The lightmapped forms keep the ramp in map 2.
+  EXPECT_EQ(CommitPixel(State, 188).Tev[1].TexMap, GX_TEXMAP2);
+}
+
+TEST_F(GXShaderSetUpTest, ParticlesFadeToBlackWhenAdditiveAndOnlyUnblendedOnesSkipDepthWrites) {
+  struct FCase {
+    DWORD Id;
+    bool bAlphaFog;
+    DWORD Src;
+    uint8_t WantStages;
+    bool bWantBlackFog;
+    uint8_t WantZUpdate;
+  };
+  const FCase Cases[] = {
+      {50, false, GX_BL_ONE, 1, true, 0},       {51, false, GX_BL_SRCALPHA, 1, false, 0},
+      {51, true, GX_BL_ONE, 3, true, 0},        {48, false, GX_BL_SRCALPHA, 3, false, 1},
+      {49, false, GX_BL_ONE, 3, true, 1},       {49, true, GX_BL_SRCALPHA, 5, false, 1},
+  };
+  const GXColor FogBefore{90, 100, 110, 255};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Id << (C.bAlphaFog ? " alpha fog" : "") << " source " << C.Src);
+    GXSetFog(GX_FOG_PERSP_LIN, 0, 1, 0, 1, FogBefore);
+    Saved->FogFlags = C.bAlphaFog ? FGXRenderInterface::FGXSavedState::AlphaFogOn : 0;
+    State->Pending.SrcFactor = C.Src;
+    State->Pending.ZUpdateEnable = 1;
+    const GXState& S = CommitPixel(State, C.Id);
+    EXPECT_EQ(S.NumTevStages, C.WantStages);
+    EXPECT_TRUE(SameColor(S.FogColor, C.bWantBlackFog ? Black : FogBefore));
+    EXPECT_EQ(S.ZUpdateEnable, C.WantZUpdate);
+  }
+}
+
+TEST_F(GXShaderSetUpTest, CharacterAndTerrainConstantsFromTheirGlobals) {
+  const FPlane Rank = g_CharacterRankColor, HeadHands = g_CharacterHeadHands, Sun = g_SunlightColor[0];
+  for (auto [Value, Want] : {std::pair{0.f, 0}, {40.f, 40}, {255.f, 255}, {400.f, 255}}) {
+    g_CharacterRankColor.W = Value;
+    EXPECT_EQ(CommitPixel(State, 87).KColor[0].a, Want) << Value;
+  }
+  g_CharacterHeadHands = FPlane(0.f, 0.f, 0.f, 0.f);
+  EXPECT_TRUE(SameColor(CommitPixel(State, 107).KColor[0], GXColor{0, 0, 0, 255}));
+  g_CharacterHeadHands = FPlane(0.f, -2.f, 0.5f, 0.f);
+  EXPECT_TRUE(SameColor(CommitPixel(State, 107).KColor[0], GXColor{0, 255, 255, 255}));
+  g_SunlightColor[0] = FPlane(1.5f, 0.5f, -1.f, 0.f);
+  Saved->AmbientLight = FColor(10, 20, 30, 0);
+  const GXState& Terrain = CommitPixel(State, 232);
+  EXPECT_TRUE(SameColor(Terrain.KColor[0], GXColor{255, 127, 0, 255})) << "saturated to 0 ... 255";
+  EXPECT_TRUE(SameColor(Terrain.KColor[1], GXColor{10, 20, 30, 255}));
+  EXPECT_EQ(Terrain.BlendMode, GX_BM_BLEND);
+  g_CharacterRankColor = Rank, g_CharacterHeadHands = HeadHands, g_SunlightColor[0] = Sun;
+}
+
+TEST_F(GXShaderSetUpTest, TerrainAddsTheFadeStageExceptWithFourLayers) {
+  struct FCase {
+    DWORD Id;
+    uint8_t Plain, Faded;
+  };
+  for (const FCase& C : {FCase{232, 9, 10}, {233, 10, 11}, {234, 13, 14}, {235, 15, 15}}) {
+    State->Committed.HasDistanceFade = 0;
+    EXPECT_EQ(CommitPixel(State, C.Id).NumTevStages, C.Plain) << C.Id;
+    State->Committed.HasDistanceFade = 1;
+    EXPECT_EQ(CommitPixel(State, C.Id).NumTevStages, C.Faded) << C.Id;
+    // The ramp follows the layer maps.
+    EXPECT_EQ(GXGetState().TexMap[C.Id - 231].Image, GXGetTexObjData(&gAlphaTexObj)) << C.Id;
+  }
+}
+
+TEST_F(GXShaderSetUpTest, ProjectorIdsOfOneSetUpProgramTheSameStages) {
+  const std::vector<std::vector<DWORD>> Groups = {
+      {10, 22, 26, 30, 35}, {12, 24, 32, 36}, {14, 20, 28, 34, 37}, {9, 21, 25, 29}, {11, 23, 31}, {13, 19, 27, 33}};
+  for (const std::vector<DWORD>& Group : Groups) {
+    const auto First = std::make_unique<GXState>(CommitPixel(State, Group[0]));
+    for (DWORD Id : Group) EXPECT_TRUE(SameStages(*First, CommitPixel(State, Id))) << Group[0] << " and " << Id;
+  }
+  // Default forms fog towards grey, under distance fog only.
+  GXSetFogColor(GXColor{1, 2, 3, 4});
+  EXPECT_TRUE(SameColor(CommitPixel(State, 10).FogColor, GXColor{1, 2, 3, 4}));
+  Saved->FogFlags = FGXRenderInterface::FGXSavedState::DistanceFogOn;
+  EXPECT_TRUE(SameColor(CommitPixel(State, 35).FogColor, GXColor{128, 128, 128, 255}));
+}
+
+// Commits Id's vertex set-up and returns what GX then holds.
+const GXState& CommitVertex(FGXDeferredState* State, DWORD Id) {
+  State->Pending.VertexShaderId = Id;
+  State->UpdateVSState();
+  return GXGetState();
+}
+
+TEST_F(GXShaderSetUpTest, VertexSetUpsGiveTheirGeneratorCountsAndDepthOffsets) {
+  struct FCase {
+    DWORD Id;
+    bool bFade;
+    uint8_t WantGenerators;
+    float WantZOffset;
+  };
+  const FCase Cases[] = {
+      {0, false, 7, 0.f},      {10, false, 1, -1.0e-7f}, {10, true, 2, -1.0e-7f}, {35, false, 1, -1.0e-7f},
+      {9, false, 2, 0.f},      {9, true, 3, 0.f},        {11, false, 2, 0.f},     {12, false, 1, 0.f},
+      {144, false, 1, 0.f},    {144, true, 2, 0.f},      {97, false, 7, 0.f},     {106, true, 7, 0.f},
+      {232, false, 2, 0.f},    {233, false, 3, 0.f},     {234, false, 6, 0.f},    {235, false, 8, 0.f},
+      {232, true, 3, 0.f},     {233, true, 5, 0.f},      {234, true, 7, 0.f},     {235, true, 8, 0.f},
+      {226, false, 5, 0.f},    {87, false, 3, 0.f},      {43, false, 4, 0.f},     {221, true, 4, 0.f},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Id << (C.bFade ? " with fade" : ""));
+    GXSetNumTexGens(7);
+    GXSetZScaleOffset(2.f, 0.5f);
+    State->Committed.HasDistanceFade = C.bFade;
+    State->Committed.DistanceFadeAttr = GX_VA_TEX2;
+    const GXState& S = CommitVertex(State, C.Id);
+    EXPECT_EQ(S.NumTexGens, C.WantGenerators);
+    EXPECT_FLOAT_EQ(S.ZScale, 1.f);
+    EXPECT_FLOAT_EQ(S.ZOffset, C.WantZOffset);
+  }
+  // The fade coordinate reads the attribute the streams carry it in.
+  State->Committed.HasDistanceFade = 1;
+  const GXState& S = CommitVertex(State, 144);
+  EXPECT_EQ(S.TexGen[1].Src, GX_TG_TEX2);
+  EXPECT_EQ(S.TexGen[1].Mtx, GX_TEXMTX1);
+  EXPECT_FLOAT_EQ(S.MatrixMemory[GX_TEXMTX1][0], 1.f / 255.f);
+}
+
+TEST_F(GXShaderSetUpTest, WaterScrollsWithTheLevelTimeAndBumpedWaterHasConstantCoordinates) {
+  const DOUBLE Before = g_TimeSeconds;
+  g_TimeSeconds = 25.0;
+  const GXState& S = CommitVertex(State, 39);
+  EXPECT_FLOAT_EQ(S.MatrixMemory[GX_TEXMTX0][2], -0.5f);
+  EXPECT_FLOAT_EQ(S.MatrixMemory[GX_TEXMTX0 + 1][2], 0.5f);
+  EXPECT_FLOAT_EQ(S.MatrixMemory[GX_TEXMTX1][2], -0.5f);
+  EXPECT_FLOAT_EQ(S.MatrixMemory[GX_TEXMTX1 + 1][2], FLOAT(1.25 - 1.0));
+  EXPECT_EQ(S.MatrixMemory[GX_TEXMTX1][1], 1.f) << "the second layer exchanges s and t";
+  g_TimeSeconds = Before;
+
+  const GXState& B = CommitVertex(State, 226);
+  // (s, t, 1) through the constant matrices: (0, 1, 0) and (1, 0, 0).
+  const float In[4] = {0.37f, 0.81f, 1.f, 1.f};
+  for (auto [Slot, WantS, WantT] : {std::tuple{GX_TEXMTX1, 0.f, 1.f}, {GX_TEXMTX2, 1.f, 0.f}}) {
+    float Out[3] = {};
+    for (int R = 0; R < 3; R++)
+      for (int K = 0; K < 4; K++) Out[R] += B.MatrixMemory[Slot + R][K] * In[K];
+    EXPECT_EQ(Out[0], WantS) << Slot;
+    EXPECT_EQ(Out[1], WantT) << Slot;
+    EXPECT_EQ(Out[2], 0.f) << "q = 0 leaves s and t unprojected";
+  }
+  EXPECT_EQ(B.TexGen[1].Type, GX_TG_MTX3x4);
+  EXPECT_EQ(B.TexGen[3].Src, GX_TG_NRM);
+  EXPECT_FLOAT_EQ(B.IndMtx[0].M[0][0], 0.5f);
+  EXPECT_FLOAT_EQ(B.IndMtx[0].M[1][1], 0.5f);
+}
+
+TEST_F(GXShaderSetUpTest, LitSetUpsLoadTheSunAndUpToFourPointLights) {
+  const INT LightsBefore = g_NumLights, MapBefore = GCurrentMapID;
+  const FPlane SunBefore = g_SunlightColor[0];
+  for (INT I = 0; I < 8; I++) {
+    g_PointLightPositions[I] = FPlane(100.f * I, 0.f, 0.f, 200.f);
+    g_PointLightColors[I] = FPlane(0.5f, 0.25f, 2.f, 1.f);
+  }
+  Saved->AmbientLight = FColor(100, 160, 20, 0);
+  struct FCase {
+    const char* Name;
+    bool bNormals;
+    FPlane Sun;
+    INT NumLights;
+    FLOAT Radius1;  // of light 1
+    INT Map;
+    DWORD Id;
+    uint32_t WantMask;
+  };
+  const FPlane Sunny(0.5f, 0.5f, 0.5f, 0.f), Black3(0.f, -1.f, 0.f, 0.f);
+  const FCase Cases[] = {
+      {"no normals: ambient alone", false, Sunny, 2, 200.f, 1, 72, 0},
+      {"sun and two lights", true, Sunny, 2, 200.f, 1, 72, GX_LIGHT0 | GX_LIGHT1 | GX_LIGHT2},
+      {"a black sun is left out", true, Black3, 2, 200.f, 1, 72, GX_LIGHT1 | GX_LIGHT2},
+      {"six lights load four", true, Black3, 6, 200.f, 1, 72, 0x1E},
+      {"a light of radius 0 is left out", true, Black3, 3, 0.f, 1, 72, GX_LIGHT1 | GX_LIGHT3},
+      {"a light of negative radius is left out", true, Black3, 2, -5.f, 1, 72, GX_LIGHT1},
+      {"the helmet on map 17 adds the overhead light", true, Black3, 0, 200.f, 17, 112, GX_LIGHT7},
+      {"the helmet on another map does not", true, Black3, 0, 200.f, 16, 112, 0},
+      {"another set-up on map 17 does not", true, Black3, 0, 200.f, 17, 72, 0},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    State->Committed.HasNormal = C.bNormals;
+    g_SunlightColor[0] = C.Sun;
+    g_NumLights = C.NumLights;
+    g_PointLightPositions[1].W = C.Radius1;
+    GCurrentMapID = C.Map;
+    const GXState& S = CommitPixel(State, C.Id);
+    EXPECT_EQ(S.Chan[GX_COLOR1].Enable, 1);
+    EXPECT_EQ(S.Chan[GX_COLOR1].LightMask, C.WantMask);
+    EXPECT_EQ(S.Chan[GX_COLOR1].DiffuseFn, GX_DF_CLAMP);
+    EXPECT_EQ(S.Chan[GX_COLOR1].AttnFn, GX_AF_SPOT);
+    EXPECT_TRUE(SameRgb(S.AmbColor[1], GXColor{100, 160, 20, 255}));
+    if (C.WantMask & GX_LIGHT7) {
+      EXPECT_TRUE(SameColor(S.Lights[7].Color, GXColor{175, 255, 35, 255})) << "1.75 x ambient, saturated";
+    }
+    if (C.WantMask & GX_LIGHT2) {
+      EXPECT_TRUE(SameColor(S.Lights[2].Color, GXColor{127, 63, 255, 255}));
+      // Attenuation at distance d: 1 / (1/r + 0.65 / (0.0735 r^2) d^2).
+      const float R = 200.f, D = 150.f;
+      const GXLightObjFields& L = S.Lights[2];
+      EXPECT_NEAR(1.f / (L.K[0] + L.K[1] * D + L.K[2] * D * D), 1.f / (1.f / R + 0.65f / (0.0735f * R * R) * D * D),
+                  1e-4f);
+    }
+  }
+  g_NumLights = LightsBefore, GCurrentMapID = MapBefore, g_SunlightColor[0] = SunBefore;
+}
+
+TEST_F(GXShaderSetUpTest, APointLightFadesWithDistanceAsItsRadiusSays) {
+  const INT LightsBefore = g_NumLights;
+  const FPlane SunBefore = g_SunlightColor[0], PositionBefore = g_PointLightPositions[0],
+               ColorBefore = g_PointLightColors[0];
+  g_SunlightColor[0] = FPlane(0.f, 0.f, 0.f, 0.f);
+  g_NumLights = 1;
+  g_PointLightColors[0] = FPlane(1.f, 1.f, 1.f, 1.f);
+  Saved->AmbientLight = FColor(0, 0, 0, 0);
+  State->Committed.HasNormal = 1;
+  // Quads facing the light straight below it, with normals; channel 1 passed through.
+  GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  const float R = 100.f;
+  for (float D : {40.f, 50.f, 100.f, 200.f}) {
+    SCOPED_TRACE(D);
+    ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+    // Camera space is world space with z turned: the light D in front of the quad at z -0.5.
+    g_PointLightPositions[0] = FPlane(40.f, 40.f, D + 0.5f, R);
+    State->EnableFullLighting(false, false, false);
+    GXSetNumChans(2);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (auto [X, Y] : {std::pair{30.f, 30.f}, {50.f, 30.f}, {50.f, 50.f}, {30.f, 50.f}}) {
+      GXPosition3f32(X, Y, -0.5f);
+      GXNormal3f32(0.f, 0.f, -1.f);
+      GXColor4u8(255, 255, 255, 255);
+      GXTexCoord2f32(0.f, 0.f);
+    }
+    GXEnd();
+    // Lit at the corners (all at one distance d from the light), by the angle and
+    // the distance attenuation.
+    const double Dist = std::sqrt(double(D) * D + 200.0), Cosine = D / Dist;
+    const double Attenuation = 1.0 / (1.0 / R + 0.65 / (0.0735 * R * R) * Dist * Dist);
+    EXPECT_NEAR(EfbPixel(40, 40).r, std::min(255.0, 255.0 * Cosine * Attenuation), 2.0);
+  }
+  g_NumLights = LightsBefore, g_SunlightColor[0] = SunBefore;
+  g_PointLightPositions[0] = PositionBefore, g_PointLightColors[0] = ColorBefore;
 }
 
 }  // namespace
