@@ -26,6 +26,10 @@ BEGIN_SCRIPT_LAYOUT(AMover)
   SCRIPT_PROPERTY(MoveRate, 0)
   SCRIPT_PROPERTY(AntiPortalList, 0)
   SCRIPT_BOOL(MoverFlags, bSkipRotationWhenUnseen, ThisClass::bSkipRotationWhenUnseen, CPF_Edit)
+  SCRIPT_PROPERTY(MoverGroup, CPF_Edit)
+  SCRIPT_PROPERTY(Leader, 0)
+  SCRIPT_PROPERTY(Follower, 0)
+  SCRIPT_PROPERTY(DoorMarker, 0)
 END_SCRIPT_LAYOUT(AMover)
 
 AMover::~AMover() {
