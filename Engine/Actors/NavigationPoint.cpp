@@ -395,19 +395,27 @@ void ADoor::InitForPathFinding() {
     GWarn->MapCheck_Add(1, this, "No Mover found for this Door");
 }
 
-void ANavigationPoint::execProvidesCoverFrom(FFrame& Stack, RESULT_DECL) {
+namespace {
+
+// The cover natives' body: a threat location and a posture level, then
+// Answer's verdict as a script bool.
+template <class TAnswer>
+void CoverNative(FFrame& Stack, RESULT_DECL, TAnswer&& Answer) {
   P_GET_STRUCT(FVector, ThreatLocation);
   P_GET_INT(Posture);
   P_FINISH;
-  *(DWORD*)Result = ProvidesCoverFrom(ThreatLocation, Posture, nullptr) ? SCRIPT_TRUE : 0;
+  *(DWORD*)Result = Answer(ThreatLocation, Posture) ? SCRIPT_TRUE : 0;
+}
+
+}  // namespace
+
+void ANavigationPoint::execProvidesCoverFrom(FFrame& Stack, RESULT_DECL) {
+  CoverNative(Stack, Result, [this](const FVector& T, INT P) { return ProvidesCoverFrom(T, P, nullptr); });
 }
 IMPLEMENT_FUNCTION(ANavigationPoint, -1, execProvidesCoverFrom)
 
 void ANavigationPoint::execProvidesDoubleCoverFrom(FFrame& Stack, RESULT_DECL) {
-  P_GET_STRUCT(FVector, ThreatLocation);
-  P_GET_INT(Posture);
-  P_FINISH;
-  *(DWORD*)Result = ProvidesDoubleCoverFrom(ThreatLocation, Posture, nullptr) ? SCRIPT_TRUE : 0;
+  CoverNative(Stack, Result, [this](const FVector& T, INT P) { return ProvidesDoubleCoverFrom(T, P, nullptr); });
 }
 IMPLEMENT_FUNCTION(ANavigationPoint, -1, execProvidesDoubleCoverFrom)
 
@@ -418,18 +426,12 @@ void ANavigationPoint::execFindNearestUnclaimedNeighbor(FFrame& Stack, RESULT_DE
 IMPLEMENT_FUNCTION(ANavigationPoint, -1, execFindNearestUnclaimedNeighbor)
 
 void UNavigationPointLite::execProvidesCoverFrom(FFrame& Stack, RESULT_DECL) {
-  P_GET_STRUCT(FVector, ThreatLocation);
-  P_GET_INT(Posture);
-  P_FINISH;
-  *(DWORD*)Result = ProvidesCoverFrom(ThreatLocation, Posture) ? SCRIPT_TRUE : 0;
+  CoverNative(Stack, Result, [this](const FVector& T, INT P) { return ProvidesCoverFrom(T, P); });
 }
 IMPLEMENT_FUNCTION(UNavigationPointLite, -1, execProvidesCoverFrom)
 
 void UNavigationPointLite::execProvidesDoubleCoverFrom(FFrame& Stack, RESULT_DECL) {
-  P_GET_STRUCT(FVector, ThreatLocation);
-  P_GET_INT(Posture);
-  P_FINISH;
-  *(DWORD*)Result = ProvidesDoubleCoverFrom(ThreatLocation, Posture) ? SCRIPT_TRUE : 0;
+  CoverNative(Stack, Result, [this](const FVector& T, INT P) { return ProvidesDoubleCoverFrom(T, P); });
 }
 IMPLEMENT_FUNCTION(UNavigationPointLite, -1, execProvidesDoubleCoverFrom)
 
