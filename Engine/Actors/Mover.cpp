@@ -3,6 +3,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
+#include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Render/Model.h"
