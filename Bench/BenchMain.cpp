@@ -150,6 +150,7 @@ int main(int Argc, char** Argv) {
   RegisterGXBenchmarks();
   RegisterModelBenchmarks();
   RegisterCollisionBenchmarks();
+  RegisterNavigationBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

@@ -26,3 +26,4 @@ void RegisterScriptBenchmarks();
 void RegisterGXBenchmarks();
 void RegisterModelBenchmarks();
 void RegisterCollisionBenchmarks();
+void RegisterNavigationBenchmarks();

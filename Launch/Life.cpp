@@ -165,7 +165,7 @@ INT RegisterNativeClasses() {
   for (FNativeLookupFunc Find :
        {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
         FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,
-        FindEngineAInventoryAttachmentNative, FindEngineALevelInfoNative, FindEngineANavigationPointNative,
+        FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative, FindEngineALevelInfoNative, FindEngineANavigationPointNative,
         FindEngineAPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
         FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
         FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,

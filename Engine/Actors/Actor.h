@@ -68,6 +68,8 @@ class UActorLite : public UObject {
 public:
   // Kind bits as loaded (0x40000000 full actor, 0x80000000 light node); code
   // decides the kind by class (IsA), never by these bits.
+  static constexpr DWORD KIND_LightNavPoint = 0x80000000u;
+  static constexpr DWORD KIND_ActorNavPoint = 0x40000000u;
   DWORD KindFlags;
   TArrayNoInit<UReachSpec*> PathList;  // outgoing reach links
   UActorLite* NextNavigationPoint;     // link of the level info's list
@@ -437,8 +439,10 @@ public:
   virtual void preContactUpdate() {}
   virtual UBOOL KRepulsorsShouldHit(AActor* Other) { return 0; }
   virtual void KTermSVehicleDynamics() {}
-  virtual AActor* AssociatedLevelGeometry() { return nullptr; }
-  virtual UBOOL HasAssociatedLevelGeometry(AActor* Other) { return 0; }
+  // The level geometry the actor stands for: itself when it is level
+  // geometry (bLevelGeometry), else none; a door node answers its movers.
+  virtual AActor* AssociatedLevelGeometry() { return (ActorFlags & bLevelGeometry) ? this : nullptr; }
+  virtual UBOOL HasAssociatedLevelGeometry(AActor* Other) { return (ActorFlags & bLevelGeometry) && Other == this; }
   virtual FVector GetDestination() { return Location; }
   // Starts the sequence on the channel of the actor's mesh instance
   // (PawnAnimation.cpp).

@@ -26,6 +26,7 @@
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Movement/ConvexVolume.h"
 #include "Engine/Physics/KMeshProps.h"
+#include "Engine/Physics/KVehicle.h"
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
@@ -132,6 +133,8 @@ const FStaticClass GEngineClasses[] = {
     &UPathNodeLite::StaticClass,
     &AScout::StaticClass,
     &AVehicle::StaticClass,
+    &AKVehicle::StaticClass,
+    &AKCar::StaticClass,
     &UFontInfo::StaticClass,
     &UIImpactManager::StaticClass,
     &UISeeAndSuppressCache::StaticClass,

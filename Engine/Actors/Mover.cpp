@@ -3,6 +3,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
+#include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Render/Model.h"
@@ -26,6 +27,10 @@ BEGIN_SCRIPT_LAYOUT(AMover)
   SCRIPT_PROPERTY(MoveRate, 0)
   SCRIPT_PROPERTY(AntiPortalList, 0)
   SCRIPT_BOOL(MoverFlags, bSkipRotationWhenUnseen, ThisClass::bSkipRotationWhenUnseen, CPF_Edit)
+  SCRIPT_PROPERTY(MoverGroup, CPF_Edit)
+  SCRIPT_PROPERTY(Leader, 0)
+  SCRIPT_PROPERTY(Follower, 0)
+  SCRIPT_PROPERTY(DoorMarker, 0)
 END_SCRIPT_LAYOUT(AMover)
 
 AMover::~AMover() {

@@ -8,6 +8,8 @@
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/EngineActors.h"
 
+class ADoor;
+
 class AMover : public AActor {
   DECLARE_CLASS(AMover, AActor, 0x800, "Engine")
 
@@ -33,6 +35,12 @@ public:
   static constexpr DWORD bSkipRotationWhenUnseen = 0x80000000u;  // PHYS_Rotating stops 2 s after the last draw
   TArrayNoInit<AAntiPortalActor*> AntiPortalList;  // occluders switched with the mover
   DWORD MoverFlags;
+  // The door chain ADoor::InitForPathFinding builds: movers of one non-zero
+  // group open together; the first mover leads, the rest follow it in turn.
+  INT MoverGroup;
+  AMover* Leader;
+  AMover* Follower;
+  ADoor* DoorMarker;  // the door node this mover belongs to
 
   virtual ~AMover();
 

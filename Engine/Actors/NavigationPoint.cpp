@@ -8,7 +8,11 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/Mover.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Movement/PhysicsCommon.h"
+#include "Engine/Movement/RouteSearch.h"
 
 IMPLEMENT_CLASS(ANavigationPoint)
 BEGIN_SCRIPT_LAYOUT(ANavigationPoint)
@@ -57,7 +61,10 @@ BEGIN_SCRIPT_LAYOUT(ANavigationPoint)
   SCRIPT_PROPERTY(InventoryDistance, 0)
 END_SCRIPT_LAYOUT(ANavigationPoint)
 IMPLEMENT_CLASS(ADoor)
-SCRIPT_LAYOUT_EMPTY(ADoor)
+BEGIN_SCRIPT_LAYOUT(ADoor)
+  SCRIPT_PROPERTY(DoorTag, CPF_Edit)
+  SCRIPT_PROPERTY(MyDoor, 0)
+END_SCRIPT_LAYOUT(ADoor)
 IMPLEMENT_CLASS(AAutoDoor)
 SCRIPT_LAYOUT_EMPTY(AAutoDoor)
 IMPLEMENT_CLASS(AJumpDest)
@@ -154,18 +161,290 @@ BEGIN_SCRIPT_LAYOUT(UReachSpec)
   SCRIPT_PROPERTY(CoverStand, 0)
 END_SCRIPT_LAYOUT(UReachSpec)
 
-// Natives by name; the navigation natives fill them.
-FNativeEntry GEngineANavigationPointNatives[] = {{nullptr, nullptr}};
+// The script signatures of the natives.
+struct FCoverNativeParms {
+  FVector ThreatLocation;
+  INT Posture;
+  DWORD ReturnValue;
+};
+typedef FCoverNativeParms ANavigationPoint_execProvidesCoverFrom_Parms;
+typedef FCoverNativeParms ANavigationPoint_execProvidesDoubleCoverFrom_Parms;
+typedef FCoverNativeParms UNavigationPointLite_execProvidesCoverFrom_Parms;
+typedef FCoverNativeParms UNavigationPointLite_execProvidesDoubleCoverFrom_Parms;
+struct FNearestNeighborParms {
+  UActorLite* ReturnValue;
+};
+typedef FNearestNeighborParms ANavigationPoint_execFindNearestUnclaimedNeighbor_Parms;
+typedef FNearestNeighborParms UNavigationPointLite_execFindNearestUnclaimedNeighbor_Parms;
+struct UNavigationPointLite_execSetLocation_Parms {
+  FVector NewLocation;
+  DWORD ReturnValue;
+};
+#define COVER_NATIVE_SIGNATURE(TClass, Name)  \
+  BEGIN_SCRIPT_NATIVE_FUNCTION(TClass, Name, -1, 0) \
+    SCRIPT_PARM(ThreatLocation, 0)              \
+    SCRIPT_PARM(Posture, 0)                     \
+    SCRIPT_BOOL_RETURN(ReturnValue)             \
+  END_SCRIPT_NATIVE_FUNCTION(TClass, Name, -1)
+#define NEIGHBOR_NATIVE_SIGNATURE(TClass)                              \
+  BEGIN_SCRIPT_NATIVE_FUNCTION(TClass, FindNearestUnclaimedNeighbor, -1, 0) \
+    SCRIPT_RETURN(ReturnValue)                                         \
+  END_SCRIPT_NATIVE_FUNCTION(TClass, FindNearestUnclaimedNeighbor, -1)
+COVER_NATIVE_SIGNATURE(ANavigationPoint, ProvidesCoverFrom)
+COVER_NATIVE_SIGNATURE(ANavigationPoint, ProvidesDoubleCoverFrom)
+NEIGHBOR_NATIVE_SIGNATURE(ANavigationPoint)
+COVER_NATIVE_SIGNATURE(UNavigationPointLite, ProvidesCoverFrom)
+COVER_NATIVE_SIGNATURE(UNavigationPointLite, ProvidesDoubleCoverFrom)
+NEIGHBOR_NATIVE_SIGNATURE(UNavigationPointLite)
+BEGIN_SCRIPT_NATIVE_FUNCTION(UNavigationPointLite, SetLocation, -1, 0)
+  SCRIPT_PARM(NewLocation, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(UNavigationPointLite, SetLocation, -1)
+
+// Natives by name.
+FNativeEntry GEngineANavigationPointNatives[] = {
+    MAP_NATIVE(ANavigationPoint, execProvidesCoverFrom)
+    MAP_NATIVE(ANavigationPoint, execProvidesDoubleCoverFrom)
+    MAP_NATIVE(ANavigationPoint, execFindNearestUnclaimedNeighbor)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, ANavigationPoint)
-FNativeEntry GEngineUNavigationPointLiteNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineUNavigationPointLiteNatives[] = {
+    MAP_NATIVE(UNavigationPointLite, execProvidesCoverFrom)
+    MAP_NATIVE(UNavigationPointLite, execProvidesDoubleCoverFrom)
+    MAP_NATIVE(UNavigationPointLite, execFindNearestUnclaimedNeighbor)
+    MAP_NATIVE(UNavigationPointLite, execSetLocation)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, UNavigationPointLite)
 
-UReachSpec* NodeReachSpecTo(UActorLite* Node, UActorLite* Dest) {
-  if (!Node || (!Cast<ANavigationPoint>(Node) && !Cast<UNavigationPointLite>(Node)))
-    return nullptr;
-  for (INT i = 0; i < Node->PathList.Num(); i++)
-    if (UReachSpec* Reach = Node->PathList(i))
+namespace {
+
+// The first of Links ending at Dest.
+UReachSpec* LinkTo(const TArrayNoInit<UReachSpec*>& Links, UActorLite* Dest) {
+  for (INT i = 0; i < Links.Num(); i++)
+    if (UReachSpec* Reach = Links(i))
       if (Reach->End == Dest)
         return Reach;
   return nullptr;
 }
+
+// The cover byte of a posture level; none for a level out of 0..2.
+BYTE CoverByte(const BYTE* CoverBits, INT Posture) { return Posture >= 0 && Posture < 3 ? CoverBits[Posture] : 0; }
+
+UBOOL CoversSector(const BYTE* CoverBits, const FVector& NodeLocation, const FVector& ThreatLocation, INT Posture) {
+  return (CoverByte(CoverBits, Posture) & ThreatSectorBit(NodeLocation, ThreatLocation)) != 0;
+}
+
+// The threat's sector and the neighbouring sector on the threat's side of
+// its centre must both be covered.
+UBOOL CoversTwoSectors(const BYTE* CoverBits, const FVector& NodeLocation, const FVector& ThreatLocation,
+                       INT Posture) {
+  const INT Yaw = ((ThreatLocation - NodeLocation).Rotation().Yaw + 4096) & 0xFFFF;
+  const FLOAT F = Yaw / 8192.f;
+  const INT Sector = (INT)F;
+  const INT Neighbour = (FLOAT)(Sector + 1) - F <= 0.5f ? (Sector + 1) & 7 : (Sector + 7) & 7;
+  const BYTE Bits = CoverByte(CoverBits, Posture);
+  return (Bits & (1 << Sector)) && (Bits & (1 << Neighbour));
+}
+
+// The end of the shortest link whose end no pawn claims; the earlier of
+// equal links.
+UActorLite* NearestUnclaimedNeighbor(const TArrayNoInit<UReachSpec*>& Links) {
+  UReachSpec* Best = nullptr;
+  for (INT i = 0; i < Links.Num(); i++) {
+    UReachSpec* Reach = Links(i);
+    if (!Reach || !Reach->End || NodeClaimedBy(Reach->End))
+      continue;
+    if (!Best || Reach->Distance < Best->Distance)
+      Best = Reach;
+  }
+  return Best ? Best->End : nullptr;
+}
+
+constexpr DWORD TRACE_Cover = TB_Movers | TB_WorldBsp | TB_WorldActors | TB_AnyHit;  // 0x286
+constexpr DWORD TRACE_CoverFloor = TB_Movers | TB_WorldBsp | TB_WorldActors;      // 0x86
+// The licensee version from which points store their kind bits.
+constexpr INT LICENSEE_VER_NAV_KIND_BITS = 11;
+
+}  // namespace
+
+UReachSpec* NodeReachSpecTo(UActorLite* Node, UActorLite* Dest) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return Nav->GetReachSpecTo(Dest);
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return Lite->GetReachSpecTo(Dest);
+  return nullptr;
+}
+
+APawn* NodeClaimedBy(UActorLite* Node) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return Nav->ClaimedBy;
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return Lite->ClaimedBy;
+  return nullptr;
+}
+
+UReachSpec* ANavigationPoint::GetReachSpecTo(UActorLite* Dest) { return LinkTo(PathList, Dest); }
+UReachSpec* UNavigationPointLite::GetReachSpecTo(UActorLite* Dest) { return LinkTo(PathList, Dest); }
+
+UBOOL ANavigationPoint::ProvidesCoverFrom(const FVector& ThreatLocation, INT Posture, APawn*) {
+  return CoversSector(CoverBits, Location, ThreatLocation, Posture);
+}
+UBOOL ANavigationPoint::ProvidesDoubleCoverFrom(const FVector& ThreatLocation, INT Posture, APawn*) {
+  return CoversTwoSectors(CoverBits, Location, ThreatLocation, Posture);
+}
+UBOOL UNavigationPointLite::ProvidesCoverFrom(const FVector& ThreatLocation, INT Posture) {
+  return CoversSector(CoverBits, Location, ThreatLocation, Posture);
+}
+UBOOL UNavigationPointLite::ProvidesDoubleCoverFrom(const FVector& ThreatLocation, INT Posture) {
+  return CoversTwoSectors(CoverBits, Location, ThreatLocation, Posture);
+}
+
+UBOOL ANavigationPoint::CheckForCover(FVector Start, FVector Direction, FLOAT Length, FVector* HitLocation) {
+  if (!XLevel)
+    return 0;
+  Direction = Direction.SafeNormal();
+  const FVector End = Start + Direction * Length;
+  const FVector Side = (Direction ^ FVector(0.f, 0.f, 1.f)) * 8.f;
+  const FVector Up(0.f, 0.f, 8.f);
+  const FVector Offsets[] = {FVector(0.f, 0.f, 0.f), Up + Side, Up - Side, -Up + Side, -Up - Side};
+  for (const FVector& Offset : Offsets) {
+    FCheckResult Hit(1.f);
+    XLevel->SingleLineCheck(Hit, nullptr, End + Offset, Start + Offset, TRACE_Cover);
+    if (Hit.Time < 1.f) {
+      if (HitLocation)
+        *HitLocation = Hit.Location;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void ANavigationPoint::EditDetermineCover() {
+  CoverBits[0] = CoverBits[1] = CoverBits[2] = 0;
+  if (!XLevel)
+    return;
+  FCheckResult Floor(1.f);
+  if (XLevel->SingleLineCheck(Floor, nullptr, Location - FVector(0.f, 0.f, 400.f), Location, TRACE_CoverFloor))
+    return;  // no floor: no cover
+  struct FLevel {
+    FLOAT EyeHeight, LengthScale;
+  };
+  const FLevel Levels[3] = {{48.f, 0.5f}, {90.f, 0.75f}, {168.f, 1.f}};
+  for (INT i = 0; i < 8; i++) {
+    const FVector Direction = FRotator(0, i * 8192, 0).Vector();
+    for (INT Posture = 0; Posture < 3; Posture++) {
+      FVector HitLocation;
+      if (CheckForCover(Floor.Location + FVector(0.f, 0.f, Levels[Posture].EyeHeight), Direction,
+                        Levels[Posture].LengthScale * CoverCheckDistance, &HitLocation))
+        CoverBits[Posture] |= 1 << i;
+    }
+  }
+}
+
+void ANavigationPoint::Serialize(FArchive& Ar) {
+  AActor::Serialize(Ar);
+  if (Ar.LicenseeVer() < LICENSEE_VER_NAV_KIND_BITS)
+    KindFlags |= KIND_ActorNavPoint;
+}
+
+AActor* ADoor::AssociatedLevelGeometry() { return MyDoor; }
+
+UBOOL ADoor::HasAssociatedLevelGeometry(AActor* Other) {
+  if (!Other)
+    return 0;
+  for (AMover* Mover = MyDoor; Mover; Mover = Mover->Follower) {
+    if (Mover == Other)
+      return 1;
+    if (Mover->Follower == MyDoor)
+      break;  // a chain looped by hand ends here
+  }
+  return 0;
+}
+
+void ADoor::InitForPathFinding() {
+  if (DoorTag == NAME_None)
+    return;
+  MyDoor = nullptr;
+  if (!XLevel)
+    return;
+  for (INT i = 0; i < XLevel->Actors.Num(); i++) {
+    AMover* Mover = Cast<AMover>(XLevel->Actors(i));
+    if (!Mover)
+      continue;
+    const UBOOL bSameGroup = MyDoor && Mover->MoverGroup != 0 && Mover->MoverGroup == MyDoor->MoverGroup;
+    if (Mover->Tag != DoorTag && !bSameGroup)
+      continue;
+    if (MyDoor && !bSameGroup) {
+      GWarn->MapCheck_Add(0, MyDoor, "Door has same tag as another door");
+      GWarn->MapCheck_Add(0, Mover, "Door has same tag as another door");
+    }
+    Mover->DoorMarker = this;
+    if (!MyDoor) {
+      MyDoor = Mover;
+      Mover->Leader = Mover;
+      Mover->Follower = nullptr;
+    } else {
+      Mover->Leader = MyDoor;
+      Mover->Follower = MyDoor->Follower;
+      MyDoor->Follower = Mover;
+    }
+  }
+  if (!MyDoor)
+    GWarn->MapCheck_Add(1, this, "No Mover found for this Door");
+}
+
+namespace {
+
+// The cover natives' body: a threat location and a posture level, then
+// Answer's verdict as a script bool.
+template <class TAnswer>
+void CoverNative(FFrame& Stack, RESULT_DECL, TAnswer&& Answer) {
+  P_GET_STRUCT(FVector, ThreatLocation);
+  P_GET_INT(Posture);
+  P_FINISH;
+  *(DWORD*)Result = Answer(ThreatLocation, Posture) ? SCRIPT_TRUE : 0;
+}
+
+}  // namespace
+
+void ANavigationPoint::execProvidesCoverFrom(FFrame& Stack, RESULT_DECL) {
+  CoverNative(Stack, Result, [this](const FVector& T, INT P) { return ProvidesCoverFrom(T, P, nullptr); });
+}
+IMPLEMENT_FUNCTION(ANavigationPoint, -1, execProvidesCoverFrom)
+
+void ANavigationPoint::execProvidesDoubleCoverFrom(FFrame& Stack, RESULT_DECL) {
+  CoverNative(Stack, Result, [this](const FVector& T, INT P) { return ProvidesDoubleCoverFrom(T, P, nullptr); });
+}
+IMPLEMENT_FUNCTION(ANavigationPoint, -1, execProvidesDoubleCoverFrom)
+
+void ANavigationPoint::execFindNearestUnclaimedNeighbor(FFrame& Stack, RESULT_DECL) {
+  P_FINISH;
+  *(UActorLite**)Result = NearestUnclaimedNeighbor(PathList);
+}
+IMPLEMENT_FUNCTION(ANavigationPoint, -1, execFindNearestUnclaimedNeighbor)
+
+void UNavigationPointLite::execProvidesCoverFrom(FFrame& Stack, RESULT_DECL) {
+  CoverNative(Stack, Result, [this](const FVector& T, INT P) { return ProvidesCoverFrom(T, P); });
+}
+IMPLEMENT_FUNCTION(UNavigationPointLite, -1, execProvidesCoverFrom)
+
+void UNavigationPointLite::execProvidesDoubleCoverFrom(FFrame& Stack, RESULT_DECL) {
+  CoverNative(Stack, Result, [this](const FVector& T, INT P) { return ProvidesDoubleCoverFrom(T, P); });
+}
+IMPLEMENT_FUNCTION(UNavigationPointLite, -1, execProvidesDoubleCoverFrom)
+
+void UNavigationPointLite::execFindNearestUnclaimedNeighbor(FFrame& Stack, RESULT_DECL) {
+  P_FINISH;
+  *(UActorLite**)Result = NearestUnclaimedNeighbor(PathList);
+}
+IMPLEMENT_FUNCTION(UNavigationPointLite, -1, execFindNearestUnclaimedNeighbor)
+
+void UNavigationPointLite::execSetLocation(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FVector, NewLocation);
+  P_FINISH;
+  Location = NewLocation;
+  *(DWORD*)Result = SCRIPT_TRUE;
+}
+IMPLEMENT_FUNCTION(UNavigationPointLite, -1, execSetLocation)

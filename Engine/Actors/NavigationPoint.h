@@ -6,6 +6,7 @@
 #include "Engine/Actors/Actor.h"
 
 class AInventorySpot;
+class AMover;
 class APickup;
 class ALadderVolume;
 
@@ -53,20 +54,56 @@ public:
   FLOAT InventoryDistance;   // node to that pickup
 
   virtual ~ANavigationPoint() { ConditionalDestroy(); }
-  // Operations ANavigationPoint adds, in slot order (path building comes
-  // with navigation).
+  // UObject. The actor's form; points saved before the kind bits existed
+  // (licensee version below 11) get the full-actor bit.
+  void Serialize(FArchive& Ar) override;
+
+  // Operations ANavigationPoint adds, in slot order.
   virtual void InitForPathFinding() {}
   virtual void FindBase() {}
-  virtual UBOOL CheckForCover(FVector A, FVector B, FLOAT Radius, FVector* Out) { return 0; }
-  virtual void EditDetermineCover() {}
+  // Five parallel rays of Length from Start along Direction (centre, then
+  // the corners of a 16-unit square around it); true at the first that hits,
+  // with its hit location in HitLocation.
+  virtual UBOOL CheckForCover(FVector Start, FVector Direction, FLOAT Length, FVector* HitLocation);
+  // Measures CoverBits from the level: eight directions at the prone, crouched
+  // and standing eye heights above the floor within 400 units below.
+  virtual void EditDetermineCover();
   // Resets the node for one route search (Engine/Movement/RouteSearch.cpp).
   virtual void ClearForPathFinding(INT TeamIndex);
   virtual AInventorySpot* GetAInventorySpot() { return nullptr; }
-  virtual UBOOL ProvidesCoverFrom(const FVector& From, INT Flags, APawn* Pawn) { return 0; }
-  virtual UBOOL ProvidesDoubleCoverFrom(const FVector& From, INT Flags, APawn* Pawn) { return 0; }
+  // Whether the cover byte of Posture (0 prone, 1 crouched, 2 standing)
+  // covers the threat's sector; the double form needs the neighbouring
+  // sector nearer the threat as well. The pawn is not read.
+  virtual UBOOL ProvidesCoverFrom(const FVector& ThreatLocation, INT Posture, APawn* Pawn);
+  virtual UBOOL ProvidesDoubleCoverFrom(const FVector& ThreatLocation, INT Posture, APawn* Pawn);
+
+  // The first outgoing link whose end is Dest; null when none.
+  UReachSpec* GetReachSpecTo(UActorLite* Dest);
+
+  DECLARE_FUNCTION(execProvidesCoverFrom);
+  DECLARE_FUNCTION(execProvidesDoubleCoverFrom);
+  DECLARE_FUNCTION(execFindNearestUnclaimedNeighbor);
 };
 
-ENGINE_PLAIN_CLASS(ADoor, ANavigationPoint, 0)
+// A node at a door made of the movers tagged DoorTag.
+class ADoor : public ANavigationPoint {
+  DECLARE_CLASS(ADoor, ANavigationPoint, 0, "Engine")
+
+public:
+  FName DoorTag;   // tag of the door's movers
+  AMover* MyDoor;  // first mover of the door's chain
+
+  virtual ~ADoor() { ConditionalDestroy(); }
+  // The door's geometry is its first mover.
+  AActor* AssociatedLevelGeometry() override;
+  // Whether Other is one of the door's movers.
+  UBOOL HasAssociatedLevelGeometry(AActor* Other) override;
+  // Chains the movers tagged DoorTag (and those of the first one's group)
+  // behind MyDoor; reports a door without movers and movers shared by two
+  // doors on the map-check channel.
+  void InitForPathFinding() override;
+};
+
 ENGINE_PLAIN_CLASS(AAutoDoor, ADoor, 0)
 ENGINE_PLAIN_CLASS(AJumpDest, ANavigationPoint, 0)
 ENGINE_PLAIN_CLASS(AJumpPad, ANavigationPoint, 0)
@@ -148,6 +185,16 @@ public:
   // Resets the node for one route search (Engine/Movement/RouteSearch.cpp).
   virtual void ClearForPathFinding(INT TeamIndex);
   virtual AInventorySpot* GetAInventorySpot() { return nullptr; }
+
+  // As ANavigationPoint's.
+  UBOOL ProvidesCoverFrom(const FVector& ThreatLocation, INT Posture);
+  UBOOL ProvidesDoubleCoverFrom(const FVector& ThreatLocation, INT Posture);
+  UReachSpec* GetReachSpecTo(UActorLite* Dest);
+
+  DECLARE_FUNCTION(execProvidesCoverFrom);
+  DECLARE_FUNCTION(execProvidesDoubleCoverFrom);
+  DECLARE_FUNCTION(execFindNearestUnclaimedNeighbor);
+  DECLARE_FUNCTION(execSetLocation);
 };
 
 ENGINE_PLAIN_CLASS(UPathNodeLite, UNavigationPointLite, 0)
@@ -207,6 +254,8 @@ inline UBOOL NodeHasHint(UActorLite* Node, DWORD Hint) {
 }
 // The node's edge to Dest, whichever kind it is; null for what is no node.
 UReachSpec* NodeReachSpecTo(UActorLite* Node, UActorLite* Dest);
+// The pawn that claimed the node; null when free or for what is no node.
+APawn* NodeClaimedBy(UActorLite* Node);
 // Raises SuggestMovePreparation on a node of either kind; true when it
 // arranged a preparation (ControllerLatentMoves.cpp).
 UBOOL NodeSuggestMovePreparation(UActorLite* Node, APawn* Other);

@@ -21,19 +21,21 @@ namespace {
 
 // The pool holds 2048 records of the host's size (the console's records were
 // 20 bytes; ours hold 8-byte pointers). Allocated by the first search, kept.
+// Each search starts it empty: records are handed out fresh in pool order
+// (FreshRecords counts those ever handed out since), and records given back
+// are reused first, so a search costs nothing for the records it never
+// touches.
 PATHNODE* pNodePool = nullptr;
-PATHNODE* tail_node = nullptr;
-PATHNODE* head_node = nullptr;
+PATHNODE* FreeRecords = nullptr;  // given back, most recent first
+INT FreshRecords = 0;
 
 UBOOL SetUpPool() {
   if (!pNodePool)
     pNodePool = (PATHNODE*)appMalloc(ASTAR_PoolRecords * sizeof(PATHNODE), "AStarNodePool");
   if (!pNodePool)
     return 0;
-  for (INT i = 0; i < ASTAR_PoolRecords; i++)
-    pNodePool[i].Next = i + 1 < ASTAR_PoolRecords ? &pNodePool[i + 1] : nullptr;
-  tail_node = &pNodePool[0];
-  head_node = &pNodePool[ASTAR_PoolRecords - 1];
+  FreeRecords = nullptr;
+  FreshRecords = 0;
   g_TotalAlloc = 0;
   return 1;
 }
@@ -75,33 +77,39 @@ INT NodeCostOf(UActorLite* Node) {
 }  // namespace
 
 PATHNODE* GetNewNode() {
-  if (!tail_node || tail_node == head_node)
+  // The last free record is never handed out.
+  if (!pNodePool || g_TotalAlloc >= ASTAR_PoolRecords - 1)
     return nullptr;
-  PATHNODE* Node = tail_node;
-  tail_node = Node->Next;
+  PATHNODE* Node = FreeRecords;
+  if (Node)
+    FreeRecords = Node->Next;
+  else
+    Node = &pNodePool[FreshRecords++];
   Node->Parent = Node->Next = nullptr;
   g_MaxAlloc = Max(g_MaxAlloc, ++g_TotalAlloc);
   return Node;
 }
 
 void DeleteNode(PATHNODE* Node) {
-  Node->Next = nullptr;
-  head_node->Next = Node;
-  head_node = Node;
+  Node->Next = FreeRecords;
+  FreeRecords = Node;
   g_TotalAlloc--;
 }
 
-PATHNODE* PushNodeOnOpen(PATHNODE* Open, PATHNODE& Node) {
+namespace {
+
+// Puts a copy of Node on Open in order; the copy, or null when the pool is
+// empty (Open then unchanged).
+PATHNODE* InsertOnOpen(PATHNODE*& Open, PATHNODE& Node) {
   PATHNODE* Rec = GetNewNode();
   if (!Rec)
     return nullptr;
   *Rec = Node;
   Rec->Next = nullptr;
   const FLOAT F = Rec->GCost + Rec->HCost;
-  if (!Open)
-    return Rec;
-  if (F < Open->GCost + Open->HCost) {
+  if (!Open || F < Open->GCost + Open->HCost) {
     Rec->Next = Open;
+    Open = Rec;
     return Rec;
   }
   PATHNODE* After = Open;
@@ -109,7 +117,57 @@ PATHNODE* PushNodeOnOpen(PATHNODE* Open, PATHNODE& Node) {
     After = After->Next;
   Rec->Next = After->Next;
   After->Next = Rec;
-  return Open;
+  return Rec;
+}
+
+// Where the running search keeps each point's open and closed record, so
+// that it finds them without walking its lists. Open addressing over twice
+// the pool's records; a new search starts a new generation instead of
+// clearing the table.
+class FRecordIndex {
+public:
+  enum { Size = 2 * ASTAR_PoolRecords };
+  // A point's records, and what the standard cost functions and the child
+  // list read of it, taken once per search (none of it changes during one).
+  struct FSlot {
+    UActorLite* Node;
+    PATHNODE* Open;
+    PATHNODE* Closed;
+    DWORD Generation;
+    FVector Location;
+    INT NodeCost;
+    INT Usable;  // -1 not yet asked
+  };
+
+  void NewSearch() {
+    if (++Generation == 0) {
+      appMemzero(Slots, sizeof(Slots));
+      Generation = 1;
+    }
+  }
+  FSlot& Find(UActorLite* Node) {
+    DWORD i = (DWORD)(((PTRINT)Node >> 4) * 2654435761u) & (Size - 1);
+    for (;; i = (i + 1) & (Size - 1)) {
+      FSlot& Slot = Slots[i];
+      if (Slot.Generation != Generation) {
+        Slot = {Node, nullptr, nullptr, Generation, NodeLocation(Node), NodeCostOf(Node), -1};
+        return Slot;
+      }
+      if (Slot.Node == Node)
+        return Slot;
+    }
+  }
+
+private:
+  FSlot Slots[Size] = {};
+  DWORD Generation = 0;
+};
+FRecordIndex GRecordIndex;
+
+}  // namespace
+
+PATHNODE* PushNodeOnOpen(PATHNODE* Open, PATHNODE& Node) {
+  return InsertOnOpen(Open, Node) ? Open : nullptr;
 }
 
 PATHNODE* IsNodeInList(PATHNODE* List, PATHNODE& Node) {
@@ -128,11 +186,15 @@ PATHNODE* RemoveNodeFromList(PATHNODE* List, PATHNODE& Node) {
   return List;
 }
 
-PATHNODE* BuildChildList(APawn* Pawn, PATHNODE& Node, INT MoveFlags) {
+namespace {
+
+// The child list, with Usable telling which link ends a search may enter.
+template <class TUsable>
+PATHNODE* BuildChildren(PATHNODE& Node, TUsable&& Usable) {
   PATHNODE* Children = nullptr;
   for (INT i = 0; i < Node.Node->PathList.Num(); i++) {
     UReachSpec* Reach = Node.Node->PathList(i);
-    if (!Reach || !Reach->End || !NodeUsableBy(Reach->End, Pawn))
+    if (!Reach || !Reach->End || !Usable(Reach->End))
       continue;
     PATHNODE* Child = GetNewNode();
     if (!Child)
@@ -143,6 +205,12 @@ PATHNODE* BuildChildList(APawn* Pawn, PATHNODE& Node, INT MoveFlags) {
     Children = Child;
   }
   return Children;
+}
+
+}  // namespace
+
+PATHNODE* BuildChildList(APawn* Pawn, PATHNODE& Node, INT MoveFlags) {
+  return BuildChildren(Node, [Pawn](UActorLite* End) { return NodeUsableBy(End, Pawn); });
 }
 
 FLOAT LinearDistance(UActorLite* A, UActorLite* B) { return (NodeLocation(A) - NodeLocation(B)).Size(); }
@@ -178,10 +246,17 @@ INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags,
                 FAStarCost Cost) {
   if (!SetUpPool())
     return 0;
+  // The closed records are found through the index alone: a closed record
+  // stays in the pool until the search ends, and a cheaper way that reopens
+  // it only drops it from the index (records expanded from it may still
+  // name it as their Parent).
+  FRecordIndex& Index = GRecordIndex;
+  Index.NewSearch();
+  const UBOOL bStandardCosts = Heuristic == LinearDistance && Cost == TraverseCost;
+  const FVector GoalLocation = NodeLocation(Goal);
   PATHNODE Current{Start, 0.f, Heuristic(Start, Goal), nullptr, nullptr};
-  PATHNODE* Open = PushNodeOnOpen(nullptr, Current);
-  PATHNODE* Closed = nullptr;
-  if (!Open)
+  PATHNODE* Open = nullptr;
+  if (!(Index.Find(Start).Open = InsertOnOpen(Open, Current)))
     return 0;
   for (;;) {
     if (!Open)
@@ -193,31 +268,38 @@ INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags,
     Current.Next = nullptr;
     if (Current.Node == Goal)
       break;
+    FRecordIndex::FSlot& CurrentSlot = Index.Find(Current.Node);
+    CurrentSlot.Open = nullptr;
     PATHNODE* CurrentRecord = GetNewNode();
     if (!CurrentRecord)
       return 0;
     *CurrentRecord = Current;
-    PATHNODE* Children = BuildChildList(Pawn, Current, MoveFlags);
+    PATHNODE* Children = BuildChildren(Current, [&Index, Pawn](UActorLite* End) {
+      FRecordIndex::FSlot& Slot = Index.Find(End);
+      if (Slot.Usable < 0)
+        Slot.Usable = NodeUsableBy(End, Pawn) ? 1 : 0;
+      return Slot.Usable != 0;
+    });
     for (PATHNODE* Child = Children; Child; Child = Child->Next) {
-      const FLOAT NewCost = Current.GCost + Cost(Current, *Child);
-      PATHNODE* OnOpen = IsNodeInList(Open, *Child);
-      if (OnOpen && OnOpen->GCost <= NewCost)
+      FRecordIndex::FSlot& Slot = Index.Find(Child->Node);
+      // The standard functions read the points' cached locations and costs.
+      const FLOAT StepCost = bStandardCosts ? (CurrentSlot.Location - Slot.Location).Size() + Slot.NodeCost
+                                            : Cost(Current, *Child);
+      const FLOAT NewCost = Current.GCost + StepCost;
+      if (Slot.Open && Slot.Open->GCost <= NewCost)
         continue;
-      PATHNODE* OnClosed = IsNodeInList(Closed, *Child);
-      if (OnClosed && OnClosed->GCost <= NewCost)
+      if (Slot.Closed && Slot.Closed->GCost <= NewCost)
         continue;
       Child->Parent = CurrentRecord;
       Child->GCost = NewCost;
-      Child->HCost = Heuristic(Child->Node, Goal);
-      // A closed record a cheaper way reopens stays alive until the search
-      // ends: records expanded from it may still name it as their Parent.
-      if (OnClosed)
-        Closed = UnlinkFromList(Closed, *Child);
-      if (OnOpen)
+      Child->HCost = bStandardCosts ? (Slot.Location - GoalLocation).Size() : Heuristic(Child->Node, Goal);
+      Slot.Closed = nullptr;
+      if (Slot.Open) {
         Open = RemoveNodeFromList(Open, *Child);
+        Slot.Open = nullptr;
+      }
       PATHNODE Copy = *Child;
-      Open = PushNodeOnOpen(Open, Copy);
-      if (!Open)
+      if (!(Slot.Open = InsertOnOpen(Open, Copy)))
         return 0;
     }
     for (PATHNODE* Child = Children; Child;) {
@@ -225,8 +307,8 @@ INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags,
       DeleteNode(Child);
       Child = Next;
     }
-    CurrentRecord->Next = Closed;
-    Closed = CurrentRecord;
+    CurrentRecord->Next = nullptr;
+    CurrentSlot.Closed = CurrentRecord;
   }
   INT Count = 0;
   for (PATHNODE* Rec = &Current; Rec; Rec = Rec->Parent)

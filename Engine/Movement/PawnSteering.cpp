@@ -3,6 +3,7 @@
 // test the whole route code uses.
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/Random.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineNames.h"
@@ -10,6 +11,8 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Movement/PhysicsCommon.h"
+#include "Engine/Physics/KVehicle.h"
+#include "Engine/Physics/KineticGlue.h"
 
 namespace {
 
@@ -99,6 +102,52 @@ void APawn::StartNewSerpentine(FVector LinkDir, FVector LinkStart) {
   SerpentineDist = (Base + (1.f - Base) * appFrand()) * (LinkRadius - CollisionRadius);
 }
 
+namespace {
+
+// Drives a car toward Dest: steers its front wheel (or the car) at the
+// target, or at the next route target once within the look-ahead distance,
+// and sets gear and throttle by its speed and the distance to the route
+// target (reverse gear brakes).
+void SteerCar(AKCar* Car, const FVector& Dest) {
+  constexpr FLOAT PI = 3.14159265358979f;
+  FLOAT Heading = Car->Rotation.Yaw * (2.f * PI / 65536.f);
+  AActor* Wheel = Car->FrontLeftWheel ? Car->FrontLeftWheel : Car->FrontRightWheel;
+  FKdtConstraint* Joint = Car->FrontLeftWheel ? Car->FrontLeftJoint : Car->FrontRightJoint;
+  FVector P = Car->Location;
+  if (Wheel) {
+    P = Wheel->Location;
+    if (FKdtCarWheel* CarWheel = KdtConstraintDCastCarWheel(Joint))
+      Heading -= KdtCarWheelGetSteeringAngle(CarWheel);
+  }
+  const FRotator Facing(Car->Rotation.Pitch, (INT)(65536.f * Heading / (2.f * PI)), Car->Rotation.Roll);
+  const FVector F = (-Facing.Vector()).SafeNormal();
+  FVector T = Dest;
+  if ((Dest - P).Size() < Car->TargetLookAheadDist && Car->NextRouteTarget)
+    T = NodeLocation(Car->NextRouteTarget);
+  const FVector D = (T - P).SafeNormal();
+  const FLOAT Units = (FLOAT)(INT)(65536.f * Abs(F | D) / (2.f * PI));
+  const FLOAT SteerAmount = Car->MaxSteerAngle > 0.f ? Min(1.f, Units / Car->MaxSteerAngle) : 1.f;
+  if ((T - P).Size() > Car->TargetLookAheadDist)
+    Car->Steering = (F ^ D).Z < 0.f ? SteerAmount : -SteerAmount;
+  Car->CarFlags &= ~AKCar::bBraking;
+  const FLOAT Speed = Car->Velocity.Size();
+  // The throttle that holds the car near a fraction of its reference speed.
+  auto Hold = [&](FLOAT Fraction) { return Speed > 0.f ? Min(0.5f, Fraction * Car->ThrottleSpeedRef / Speed) : 0.5f; };
+  const FLOAT Dt = ((Car->RouteTarget ? NodeLocation(Car->RouteTarget) : Dest) - Car->Location).Size();
+  if (Dt < 500.f) {
+    Car->Gear = Speed > 200.f ? -1 : 1;
+    Car->Throttle = Speed > 200.f ? Car->NearBrakeThrottle : Hold(0.25f);
+  } else if (Dt < 1000.f) {
+    Car->Gear = Speed > 500.f ? -1 : 1;
+    Car->Throttle = Speed > 500.f ? Car->FarBrakeThrottle : Hold(0.5f);
+  } else {
+    Car->Gear = 1;
+    Car->Throttle = Speed < 600.f ? 0.5f : Hold(1.f);
+  }
+}
+
+}  // namespace
+
 UBOOL APawn::moveToward(const FVector& Dest, UActorLite* GoalActor) {
   if (!Controller)
     return 0;
@@ -164,6 +213,10 @@ UBOOL APawn::moveToward(const FVector& Dest, UActorLite* GoalActor) {
         return 0;
       }
       break;
+    case PHYS_Kinetic:
+      if (AKCar* Car = Cast<AKCar>(this))
+        SteerCar(Car, Dest);
+      break;
     default:
       break;
   }
@@ -181,6 +234,14 @@ UBOOL APawn::moveToward(const FVector& Dest, UActorLite* GoalActor) {
   if (ReachedDestination(Dest - Location, GoalActor)) {
     if (!bSteer3D)
       Acceleration = FVector(0.f, 0.f, 0.f);
+    if (PhysicsMode == PHYS_Kinetic) {
+      if (AKVehicle* Vehicle = Cast<AKVehicle>(this))
+        Vehicle->Steering = Vehicle->Throttle = 0.f;
+      if (AKCar* Car = Cast<AKCar>(this)) {
+        Car->Gear = 0;
+        Car->CarFlags |= AKCar::bBraking;
+      }
+    }
     if (GoalNav)
       SetAnchor(GoalNav);
     return 1;
@@ -322,7 +383,7 @@ UBOOL APawn::ReachedDestination(FVector Dir, UActorLite* GoalActor) {
   }
   const FLOAT Z = Dir.Z;
   const FLOAT Dist2DSq = Dir.SizeSquared2D();
-  if (Dist2DSq > R * R)
+  if (Dist2DSq > (IsA(AKCar::StaticClass()) ? Square(1.5f * R) : R * R))
     return 0;
   if ((Z > 0.f && Z <= Up) || (Z <= 0.f && -Z <= Down))
     return 1;
@@ -355,11 +416,19 @@ void AController::eventNotifyMissedJump() { RaiseScriptEvent(this, ENGINE_Notify
 void AController::eventSetupSpecialPathAbilities() {
   RaiseScriptEvent(this, ENGINE_SetupSpecialPathAbilities, nullptr);
 }
+struct AController_eventAllowDetourTo_Parms {
+  UActorLite* N;
+  DWORD ReturnValue;
+};
+BEGIN_SCRIPT_EVENT(AController, AllowDetourTo, 0)
+  SCRIPT_PARM(N, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_EVENT(AController, AllowDetourTo)
+SCRIPT_EVENT_NO_PARMS(AController, SetupSpecialPathAbilities, 0)
+SCRIPT_EVENT_NO_PARMS(AController, NotifyMissedJump, 0)
+
 UBOOL AController::eventAllowDetourTo(UActorLite* N) {
-  struct {
-    UActorLite* N;
-    DWORD ReturnValue;
-  } Parms{N, 0};
+  AController_eventAllowDetourTo_Parms Parms{N, 0};
   RaiseScriptEvent(this, ENGINE_AllowDetourTo, &Parms);
   return Parms.ReturnValue != 0;
 }

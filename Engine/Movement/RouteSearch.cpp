@@ -5,6 +5,7 @@
 #include "Engine/Movement/RouteSearch.h"
 
 #include "Core/Foundation/MathUtils.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/Info.h"
@@ -126,22 +127,41 @@ INT CalcCoverCost(UActorLite* Node, UReachSpec* Reach, FVector ThreatLocation) {
   return 100;
 }
 
+// The node events the searches raise, on both kinds of point.
+struct ANavigationPoint_eventSpecialCost_Parms {
+  APawn* Seeker;
+  UReachSpec* Path;
+  INT ReturnValue;
+};
+typedef ANavigationPoint_eventSpecialCost_Parms UNavigationPointLite_eventSpecialCost_Parms;
+struct ANavigationPoint_eventDetourWeight_Parms {
+  APawn* Other;
+  FLOAT PathWeight;
+  FLOAT ReturnValue;
+};
+typedef ANavigationPoint_eventDetourWeight_Parms UNavigationPointLite_eventDetourWeight_Parms;
+#define NODE_EVENT_TABLES(TClass)                  \
+  BEGIN_SCRIPT_EVENT(TClass, SpecialCost, 0)       \
+    SCRIPT_PARM(Seeker, 0)                         \
+    SCRIPT_PARM(Path, 0)                           \
+    SCRIPT_RETURN(ReturnValue)                     \
+  END_SCRIPT_EVENT(TClass, SpecialCost)            \
+  BEGIN_SCRIPT_EVENT(TClass, DetourWeight, 0)      \
+    SCRIPT_PARM(Other, 0)                          \
+    SCRIPT_PARM(PathWeight, 0)                     \
+    SCRIPT_RETURN(ReturnValue)                     \
+  END_SCRIPT_EVENT(TClass, DetourWeight)
+NODE_EVENT_TABLES(ANavigationPoint)
+NODE_EVENT_TABLES(UNavigationPointLite)
+
 INT NodeSpecialCost(UActorLite* Node, APawn* Seeker, UReachSpec* Path) {
-  struct {
-    APawn* Seeker;
-    UReachSpec* Path;
-    INT ReturnValue;
-  } Parms{Seeker, Path, 0};
+  ANavigationPoint_eventSpecialCost_Parms Parms{Seeker, Path, 0};
   RaiseScriptEvent(Node, ENGINE_SpecialCost, &Parms);
   return Parms.ReturnValue;
 }
 
 FLOAT NodeDetourWeight(UActorLite* Node, APawn* Other, FLOAT PathWeight) {
-  struct {
-    APawn* Other;
-    FLOAT PathWeight;
-    FLOAT ReturnValue;
-  } Parms{Other, PathWeight, 0.f};
+  ANavigationPoint_eventDetourWeight_Parms Parms{Other, PathWeight, 0.f};
   RaiseScriptEvent(Node, ENGINE_DetourWeight, &Parms);
   return Parms.ReturnValue;
 }

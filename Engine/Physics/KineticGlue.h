@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
+// The kit's car-wheel queries the car steering reads.
+#include "Platform/Physics/CarWheel.h"
 
 class AActor;
 class AKConstraint;

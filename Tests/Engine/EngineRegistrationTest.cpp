@@ -21,6 +21,7 @@
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Physics/KMeshProps.h"
+#include "Engine/Physics/KVehicle.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/ServerCommandlet.h"
@@ -137,6 +138,8 @@ const FEngineClassCase GEngineClassCases[] = {
     {&APawn::StaticClass, &AActor::StaticClass, 0x804, "Pawn"},
     {&AScout::StaticClass, &APawn::StaticClass, 0x4, "Scout"},
     {&AVehicle::StaticClass, &APawn::StaticClass, 0x804, "Vehicle"},
+    {&AKVehicle::StaticClass, &APawn::StaticClass, 0x4, "KVehicle"},
+    {&AKCar::StaticClass, &AKVehicle::StaticClass, 0x4, "KCar"},
     {&UFontInfo::StaticClass, &UObject::StaticClass, 0, "FontInfo"},
     {&UIImpactManager::StaticClass, &UObject::StaticClass, 0x8, "IImpactManager"},
     {&UISeeAndSuppressCache::StaticClass, &UObject::StaticClass, 0x8, "ISeeAndSuppressCache"},

@@ -11,6 +11,8 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Movement/AStarSearch.h"
 #include "Engine/Movement/RouteSearch.h"
+#include "Engine/Physics/KVehicle.h"
+#include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/MoveTestDoubles.h"
 
@@ -129,6 +131,61 @@ TEST_F(NavigationTest, ALinkAsWideAsThePawnGivesNoWeave) {
   }
 }
 
+TEST_F(NavigationTest, ACarSteersAtItsTargetAndSetsGearAndThrottleByDistanceAndSpeed) {
+  AKCar* Car = (AKCar*)Place(AKCar::StaticClass(), "Car", FVector(0, 0, 0), 20.f, 30.f);
+  Car->Controller = Controller;
+  Controller->Pawn = Car;
+  Car->PhysicsMode = PHYS_Kinetic;
+  Car->AccelRate = 1000.f;
+  Car->MaxSteerAngle = 65536.f / (2.f * 3.14159265f) * 2.f;  // full lock at twice a straight line's measure
+  Car->TargetLookAheadDist = 300.f;
+  Car->ThrottleSpeedRef = 80.f;
+  Car->NearBrakeThrottle = -0.3f;
+  Car->FarBrakeThrottle = -0.2f;
+  APathNode* Target = Node(FVector(2000, 0, 0));
+  Car->RouteTarget = Target;
+  struct FCase {
+    FVector Target;
+    FLOAT Speed;
+    INT Gear;
+    FLOAT Throttle;
+  };
+  const FCase Cases[] = {
+      {FVector(2000, 0, 0), 0.f, 1, 0.5f},     // far and slow: half throttle
+      {FVector(2000, 0, 0), 800.f, 1, 0.1f},   // far and fast: held at the reference speed
+      {FVector(700, 0, 0), 600.f, -1, -0.2f},  // nearer and too fast: reverse brakes
+      {FVector(700, 0, 0), 100.f, 1, 0.4f},
+      {FVector(300, 0, 0), 300.f, -1, -0.3f},
+      {FVector(300, 0, 0), 100.f, 1, 0.2f},
+  };
+  for (const FCase& Case : Cases) {
+    Target->Location = Case.Target;
+    Car->Velocity = FVector(Case.Speed, 0, 0);
+    Car->CarFlags |= AKCar::bBraking;
+    Car->Steering = 9.f;
+    EXPECT_FALSE(Car->moveToward(FVector(2000, 0, 0), nullptr));
+    EXPECT_EQ(Car->Gear, Case.Gear) << Case.Target.X << " " << Case.Speed;
+    EXPECT_NEAR(Car->Throttle, Case.Throttle, 1e-5f) << Case.Target.X << " " << Case.Speed;
+    EXPECT_EQ(Car->CarFlags & AKCar::bBraking, 0u);
+    // The car's facing is its rotation's back: a target straight ahead along
+    // it measures half the full lock.
+    EXPECT_NEAR(Car->Steering, -0.5f, 1e-3f);
+  }
+  // Within the look-ahead distance the steering is left alone.
+  Car->Steering = 9.f;
+  Car->moveToward(FVector(200, 0, 0), nullptr);
+  EXPECT_FLOAT_EQ(Car->Steering, 9.f);
+  // A car arrives within one and a half radii, and stops and brakes there.
+  EXPECT_TRUE(Car->moveToward(FVector(29, 0, 0), nullptr));
+  EXPECT_EQ(Car->Gear, 0);
+  EXPECT_FLOAT_EQ(Car->Throttle, 0.f);
+  EXPECT_FLOAT_EQ(Car->Steering, 0.f);
+  EXPECT_NE(Car->CarFlags & AKCar::bBraking, 0u);
+  EXPECT_TRUE(Car->ReachedDestination(FVector(29, 0, 0), nullptr));
+  EXPECT_FALSE(Car->ReachedDestination(FVector(31, 0, 0), nullptr));
+  EXPECT_FALSE(Pawn->ReachedDestination(FVector(21, 0, 0), nullptr));
+}
+
 // Reachability and jumps.
 
 TEST_F(NavigationTest, ANodeLinkedFromAValidAnchorIsAnsweredByTheLinkAloneOutOfSight) {
@@ -178,6 +235,45 @@ TEST_F(NavigationTest, JumpSuggestions) {
   EXPECT_EQ(Pawn->SuggestJumpVelocity(FVector(300, 0, 0), 100.f, 0.f), FVector(400, 0, 0));
   EXPECT_EQ(Pawn->SuggestFallVelocity(FVector(300, 0, 0), FVector(0, 0, 0), 0.f, 20.f, 10.f, 500.f),
             FVector(0, 0, 20));
+}
+
+TEST_F(NavigationTest, AnObstacleJumpWithDoubleHeightTestsTwiceTheHeadroomThenFallsBack) {
+  Model->AddSolid(FBox(FVector(-2000, -2000, -300), FVector(40000, 2000, -31)));  // the floor under the pawn
+  Pawn->EyeHeight = 150.f;
+  Pawn->JumpSpeed = 420.f;
+  struct FCase {
+    FLOAT WallTop, LintelBottom;
+    DWORD Flags;
+    UBOOL bJumps;
+  };
+  const FCase Cases[] = {
+      {100.f, 0.f, APawn::bDoubleJumpHeight, 1},    // only 192 up clears the wall
+      {100.f, 0.f, 0, 0},                           // 96 up does not
+      {40.f, 0.f, 0, 1},                            // 96 up clears a low wall
+      {40.f, 170.f, APawn::bDoubleJumpHeight, 1},   // 192 up meets a lintel: 96 up does it
+      {100.f, 170.f, APawn::bDoubleJumpHeight, 0},  // neither
+  };
+  FLOAT X = 0.f;
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(testing::Message() << Case.WallTop << " " << Case.LintelBottom << " " << Case.Flags);
+    X += 5000.f;  // each case has a stretch of floor of its own
+    Model->AddSolid(FBox(FVector(X + 30, -200, -31), FVector(X + 60, 200, Case.WallTop)));
+    if (Case.LintelBottom > 0.f)
+      Model->AddSolid(FBox(FVector(X + 30, -200, Case.LintelBottom), FVector(X + 60, 200, 400)));
+    Pawn->Location = FVector(X, 0, 0);
+    Pawn->Velocity = FVector(0, 0, 0);
+    Pawn->PhysicsMode = PHYS_Walking;
+    Pawn->NavigationFlags = (Pawn->NavigationFlags & ~(APawn::bDoubleJumpHeight | APawn::bObstacleJump)) |
+                            APawn::bCanJumpObstacles | Case.Flags;
+    Controller->Destination = FVector(X + 500, 0, 0);
+    Pawn->PickWallAdjust(FVector(-1, 0, 0));
+    EXPECT_EQ((Pawn->NavigationFlags & APawn::bObstacleJump) != 0, Case.bJumps);
+    if (Case.bJumps) {
+      EXPECT_EQ(Pawn->PhysicsMode, PHYS_Falling);
+      EXPECT_FLOAT_EQ(Pawn->Velocity.Z, 420.f);
+      EXPECT_FLOAT_EQ(Pawn->Velocity.X, Pawn->GroundSpeed);
+    }
+  }
 }
 
 // Routes.
@@ -278,6 +374,118 @@ TEST_F(NavigationTest, WithoutAStartAnchorASearchFailsOncePerLevelTime) {
   EXPECT_FLOAT_EQ(Pawn->LastRouteFailTime, 3.f);
 }
 
+TEST_F(NavigationTest, ARecentlyDrawnPawnNearTheSecondNodeStartsItsCacheThere) {
+  Pawn->PawnFlags |= APawn::bMayFly;  // a flier: the way to the second node is open air
+  Pawn->PhysicsMode = PHYS_Flying;
+  APathNode* First = Node(FVector(-300, 0, 0));
+  APathNode* Second = Node(FVector(600, 0, 0));
+  ListNodes(Info, {First, Second});
+  Info->ElapsedTime = 20.f;
+  struct FCase {
+    FLOAT LastRendered, StartDist;
+    APathNode* CacheStart;
+  };
+  const FCase Cases[] = {
+      {16.f, 0.f, Second},   // drawn 4 s ago: straight to the second node
+      {14.f, 0.f, First},    // 6 s ago: by the first node
+      {14.f, 300.f, Second}, // unless the pawn starts far from its anchor
+  };
+  ASSERT_TRUE(Pawn->actorReachable(Second, 1, 1));
+  for (const FCase& Case : Cases) {
+    First->RouteParent = nullptr;
+    Second->RouteParent = First;
+    Pawn->LastRenderedTime = Case.LastRendered;
+    Controller->SetRouteCache(Second, Case.StartDist, 0.f, nullptr, 0.f);
+    EXPECT_EQ(Controller->RouteCache[0], Case.CacheStart) << Case.LastRendered << " " << Case.StartDist;
+    EXPECT_EQ(Pawn->Location, FVector(0, 0, 0));
+  }
+  // A wall in the way keeps the first node.
+  Model->AddSolid(FBox(FVector(300, -500, -31), FVector(350, 500, 500)));
+  Second->RouteParent = First;
+  Pawn->LastRenderedTime = 16.f;
+  Controller->SetRouteCache(Second, 0.f, 0.f, nullptr, 0.f);
+  EXPECT_EQ(Controller->RouteCache[0], First);
+}
+
+// Nodes whose DetourWeight is 1 and a controller that allows every detour.
+constexpr const char* DetourDeclarations = R"(package EngineTestDetours
+class DetourNode extends Engine.PathNode
+  event DetourWeight body DetourWanted
+class DetourRouter extends Engine.AIController
+  event AllowDetourTo body DetourAllowed
+)";
+
+TEST_F(NavigationTest, OfTwoDetoursFromTheAnchorTheLaterLinkWins) {
+  ASSERT_NE(ComposeScriptPackage("EngineTestDetours", DetourDeclarations,
+                                 [](FScriptPackageComposer& Composer) {
+                                   Composer.AddBody("DetourWanted", [](UFunction*) {
+                                     FScriptAssembler A;
+                                     A.Return().FloatConst(1.f);
+                                     return A.MemoryForm();
+                                   });
+                                   Composer.AddBody("DetourAllowed", [](UFunction*) {
+                                     FScriptAssembler A;
+                                     A.Return().True();
+                                     return A.MemoryForm();
+                                   });
+                                 }),
+            nullptr)
+      << Warn.All();
+  UClass* DetourNode = LoadClass<APathNode>(nullptr, "EngineTestDetours.DetourNode");
+  UClass* Router = LoadClass<AAIController>(nullptr, "EngineTestDetours.DetourRouter");
+  ASSERT_NE(DetourNode, nullptr) << Warn.All();
+  ASSERT_NE(Router, nullptr) << Warn.All();
+  AAIController* Detouring = (AAIController*)Place(Router, "Detouring", FVector(0, 0, 0));
+  Detouring->Pawn = Pawn;
+  Pawn->Controller = Detouring;
+  APathNode* Anchor = Node(FVector(0, 0, 0));
+  APathNode* Goal = Node(FVector(800, 0, 0));
+  APathNode* D1 = (APathNode*)Place(DetourNode, "D1", FVector(0, 200, 0), 10.f, 30.f, 0, 0);
+  APathNode* D2 = (APathNode*)Place(DetourNode, "D2", FVector(0, -200, 0), 10.f, 30.f, 0, 0);
+  Link(Anchor, Goal);
+  for (APathNode* D : {D1, D2}) {
+    Link(Anchor, D);
+    Link(D, Anchor);
+  }
+  Pawn->Anchor = Anchor;
+  auto Route = [&]() {
+    Anchor->RouteParent = D1->RouteParent = D2->RouteParent = nullptr;
+    Goal->RouteParent = Anchor;
+    D1->VisitedCost = D2->VisitedCost = 200;
+  };
+  // No detours asked for: the route stands.
+  Route();
+  EXPECT_EQ(Pawn->CheckDetour(Goal, Anchor, 0), Goal);
+  EXPECT_EQ(Goal->RouteParent, Anchor);
+  // The later link's end goes between the anchor and the route.
+  EXPECT_EQ(Pawn->CheckDetour(Goal, Anchor, 1), Goal);
+  EXPECT_EQ(Goal->RouteParent, D2);
+  EXPECT_EQ(D2->RouteParent, Anchor);
+  EXPECT_EQ(D1->RouteParent, nullptr);
+  EXPECT_EQ(Detouring->RouteTarget, Goal);
+  // A neighbour 2000 or more away by the search is no detour.
+  Route();
+  D2->VisitedCost = 2000;
+  Pawn->CheckDetour(Goal, Anchor, 1);
+  EXPECT_EQ(Goal->RouteParent, D1);
+  // A detour already on the route is not taken again.
+  Route();
+  Goal->RouteParent = D2;
+  D2->RouteParent = Anchor;
+  Pawn->CheckDetour(Goal, Anchor, 1);
+  EXPECT_EQ(Goal->RouteParent, D2);
+  EXPECT_EQ(D2->RouteParent, Anchor);
+  // Plain nodes answer no weight: no detour.
+  Route();
+  D1->VisitedCost = D2->VisitedCost = 2000;
+  APathNode* Plain = Node(FVector(200, 0, 0));
+  Link(Anchor, Plain);
+  Link(Plain, Anchor);
+  Plain->VisitedCost = 100;
+  Pawn->CheckDetour(Goal, Anchor, 1);
+  EXPECT_EQ(Goal->RouteParent, Anchor);
+}
+
 // A*.
 
 TEST_F(NavigationTest, AStarExpandsEqualCostsInPushOrder) {
@@ -365,6 +573,28 @@ TEST_F(NavigationTest, CoverWeightsClampAndCoverCostsPreferCoveredLinks) {
   EXPECT_FLOAT_EQ(CoverTraverseCost(From, To), 5.f);
   EXPECT_EQ(CoverDistanceCost(99.f), 1);
   EXPECT_EQ(CoverDistanceCost(1e6f), 50);
+}
+
+TEST_F(NavigationTest, TheCoverWeightOfAnAStarSearchIsClampedToZeroToOne) {
+  APathNode* Anchor = Node(FVector(0, 0, 0));
+  APathNode* Goal = Node(FVector(500, 0, 0));
+  Link(Anchor, Goal);
+  ListNodes(Info, {Anchor, Goal});
+  const FLOAT Cases[][2] = {{1.5f, 1.f}, {-0.2f, 0.f}, {0.25f, 0.25f}};
+  for (const auto& Case : Cases) {
+    gfCoverWeight = 0.7f;
+    Pawn->Anchor = Anchor;
+    Pawn->LastRouteFailTime = -1.f;
+    Controller->RouteTarget = nullptr;
+    EXPECT_TRUE(Pawn->findAStarPathToward(Goal->Location, nullptr, 0.f, 1, FVector(0, 5000, 0), Case[0]));
+    EXPECT_FLOAT_EQ(gfCoverWeight, Case[1]) << Case[0];
+    EXPECT_EQ(Controller->RouteCache[0], Goal);
+  }
+  // Without cover the weight keeps its old value.
+  gfCoverWeight = 0.7f;
+  Controller->RouteTarget = nullptr;
+  Pawn->findAStarPathToward(Goal->Location, nullptr, 0.f, 0, FVector(0, 5000, 0), 1.5f);
+  EXPECT_FLOAT_EQ(gfCoverWeight, 0.7f);
 }
 
 }  // namespace
