@@ -60,11 +60,28 @@ public:
   // Writes the GX device's capabilities into the record.
   void UpdateRenderCaps();
 
-  // The operations below are built with the device's drawing: until then the
-  // state setters and draws do nothing, the look-ups fail, and the two that GX
-  // answers with success regardless do so.
-  void PushState() override {}
-  void PopState() override {}
+  // Code tables from the engine's byte codes to GX values; codes past a
+  // table's end read as its first entry.
+  static DWORD GetGXBlendMode(BYTE Operation);
+  static DWORD GetGXBlendOp(BYTE Operation);
+  static DWORD GetGXBlendFactor(BYTE Factor);
+  static DWORD GetGXAlphaFunction(BYTE Function);
+  static DWORD GetGXDepthFunction(BYTE Function);
+  static DWORD GetGXCullMode(INT Mode);
+
+  // Starts a lock: remembers the viewport and hit bookkeeping, writes the
+  // viewport rectangle into state 0 and pushes, so the lock draws on a copy.
+  void Locked(UViewport* InViewport, BYTE* InHitData, INT* InHitSize);
+  // Ends a lock: pops back to state 0.
+  void Unlocked();
+
+  // Copies the current state into the next stack element, appending one when
+  // needed.
+  void PushState() override;
+  // Steps back one state and hands its transforms, fog and culling to the
+  // pending GX state; every stream, the index buffer and the display list are
+  // unbound.
+  void PopState() override;
   INT GetBuiltInRenderTarget(FRenderResource*, EBuiltInRenderTargetType, INT*, ETextureFormat*, INT*, INT*, INT*,
                              INT*) override {
     return 1;
@@ -72,21 +89,29 @@ public:
   INT SetRenderTarget(FRenderTarget*) override { return 1; }
   void SetViewport(INT, INT, INT, INT) override {}
   void ClearColorBuffer(FColor) override {}
-  void ClearDepthBuffer(INT, FLOAT, INT, DWORD) override {}
+  // Writes the far depth over the whole viewport with a screen-sized strip
+  // (colour and alpha untouched); the arguments are not used.
+  void ClearDepthBuffer(INT, FLOAT, INT, DWORD) override;
   void PushHit(const BYTE*, INT) override {}
   void PopHit(INT, INT) override {}
-  void SetCullMode(ECullMode) override {}
+  void SetCullMode(ECullMode Mode) override;
   void SetEdgeAntiAlias(INT) override {}
-  void SetAmbientLight(FColor) override {}
+  void SetAmbientLight(FColor Color) override { CurrentSavedState->AmbientLight = Color; }
   void SetLightmap(FBaseTexture*) override {}
-  void SetDistanceFog(INT, FLOAT, FLOAT, FColor) override {}
-  void SetAlphaFog(INT, FLOAT, FLOAT) override {}
-  void SetAlphaRefScale(BYTE) override {}
-  void SetGlobalColor(FColor) override {}
-  void SetBlendMode(BYTE, BYTE, BYTE) override {}
-  void SetAlphaTest(BYTE, BYTE) override {}
+  // Stored and set in GX at once, against the system's clipping planes.
+  void SetDistanceFog(INT bEnable, FLOAT Start, FLOAT End, FColor Color) override;
+  void SetAlphaFog(INT bEnable, FLOAT Start, FLOAT End) override;
+  void SetAlphaRefScale(BYTE Scale) override { CurrentSavedState->AlphaRefScale = Scale; }
+  void SetOverrideAlpha(BYTE Alpha) override { CurrentSavedState->OverrideAlpha = Alpha; }
+  // Also becomes the modifier colour of every pass of the current material.
+  void SetGlobalColor(FColor Color) override;
+  void SetBlendMode(BYTE Operation, BYTE Source, BYTE Destination) override;
+  // A pass that already tests alpha with the same compare keeps its reference.
+  void SetAlphaTest(BYTE Function, BYTE Reference) override;
   void SetDepthClipPlanes(const FLOAT*, const FLOAT*) override {}
-  void SetTransform(ETransformType, const FMatrix&) override {}
+  // Any type reaches the pending state; world, view and projection are also
+  // saved.
+  void SetTransform(ETransformType Type, const FMatrix& Matrix) override;
   void SetMaterial(BYTE, UMaterial*, FString*, UMaterial**, INT*) override {}
   void SetShaderConstants(const TArray<BYTE>*) override {}
   void SetStencilOp(ECompareFunction, DWORD, DWORD, EStencilOp, EStencilOp, EStencilOp, DWORD) override {}
