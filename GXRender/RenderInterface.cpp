@@ -3,6 +3,9 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/RenderTuning.h"
 #include "GXRender/GXRenderDevice.h"
+#include "Core/Foundation/VertexStream.h"
+#include "Core/Foundation/MathUtils.h"
+#include "Platform/OS/OS.h"
 #include "Platform/GX/GX.h"
 #include "Platform/MTX/MTX.h"
 
@@ -27,7 +30,8 @@ FGXRenderInterface::FGXRenderInterface(UGXRenderDevice* InDevice)
       LastAppliedPass(nullptr),
       StreamsChanged(0),
       IndicesChanged(0),
-      MaterialChanged(0) {}
+      MaterialChanged(0),
+      BaseVertexIndex(0) {}
 
 void FGXRenderInterface::CreateStateStack() {
   SavedStates.Empty(InitialSavedStates);
@@ -221,4 +225,154 @@ void FGXRenderInterface::ClearDepthBuffer(INT, FLOAT, INT, DWORD) {
   GXSetColorUpdate(GX_TRUE);
   GXSetAlphaUpdate(GX_TRUE);
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+}
+
+// Resource look-ups.
+
+namespace {
+// The look-up-or-create that every kind shares. TGX is the GX copy's class,
+// Rebuild its upload of the engine resource.
+template <class TGX, class TSource, class TRebuild>
+TGX* LookUpOrCreate(UGXRenderDevice* Device, ECacheHint Hint, TSource* Source, TRebuild Rebuild) {
+  if (!Source) return nullptr;
+  TGX* Copy = nullptr;
+  const DWORD Id = Source->GetCacheID();
+  if (Id != FRenderResource::NotCached) {
+    if (FGXResource* Found = Device->GetCachedResource(Id, Hint)) Copy = static_cast<TGX*>(Found);
+  }
+  if (!Copy) {
+    Copy = new TGX(Device, Source);
+    Device->CacheResource(Copy);
+    Source->SetCacheID(Copy->CacheId, Device);
+  }
+  if (Copy->Revision != Source->GetRevision()) Rebuild(Copy, Source);
+  return Copy;
+}
+}  // namespace
+
+FGXTexture* FGXRenderInterface::CacheTexture(FBaseTexture* Texture) {
+  return LookUpOrCreate<FGXTexture>(Device, CH_Texture, Texture, [](FGXTexture* T, FBaseTexture* S) { T->Cache(S); });
+}
+
+FGXVertexStream* FGXRenderInterface::CacheVertexBuffer(FVertexStream* Stream) {
+  return LookUpOrCreate<FGXVertexStream>(Device, CH_VertexStream, Stream,
+                                         [](FGXVertexStream* V, FVertexStream* S) { V->Cache(S); });
+}
+
+FGXIndexBuffer* FGXRenderInterface::CacheIndexBuffer(FIndexBuffer* Buffer) {
+  return LookUpOrCreate<FGXIndexBuffer>(Device, CH_IndexBuffer, Buffer,
+                                        [](FGXIndexBuffer* I, FIndexBuffer* S) { I->Cache(S); });
+}
+
+FGXDisplayList* FGXRenderInterface::CacheDisplayList(FDisplayList* List) {
+  // The lists themselves are compiled by the draw, layout by layout.
+  return LookUpOrCreate<FGXDisplayList>(Device, CH_DisplayList, List, [](FGXDisplayList* D, FDisplayList* S) {
+    D->SourceList = S;
+    D->Revision = S->GetRevision();
+  });
+}
+
+void FGXRenderInterface::LoadResource(FRenderResource* Resource) {
+  if (!Resource) return;
+  switch (Resource->Type) {
+    case RRT_VertexStream: CacheVertexBuffer(static_cast<FVertexStream*>(Resource)); break;
+    case RRT_IndexBuffer: CacheIndexBuffer(static_cast<FIndexBuffer*>(Resource)); break;
+    case RRT_Texture: CacheTexture(static_cast<FBaseTexture*>(Resource)); break;
+    case RRT_DisplayList: CacheDisplayList(static_cast<FDisplayList*>(Resource)); break;
+    default: break;
+  }
+}
+
+void FGXRenderInterface::UnloadResource(FRenderResource* Resource) {
+  if (!Resource || Resource->Type == RRT_DisplayList) return;
+  Device->FlushResource(Resource->GetCacheID(), FRenderResource::CacheHintOf(Resource->Type));
+}
+
+void FGXRenderInterface::DeleteCachedGXIndexBuffer(FIndexBuffer* Buffer) {
+  if (Buffer) Device->FlushResource(Buffer->GetCacheID(), CH_IndexBuffer);
+}
+
+void FGXRenderInterface::SetLightmap(FBaseTexture* LightMap) { CurrentSavedState->LightMap = CacheTexture(LightMap); }
+
+// Streams and indices.
+
+namespace {
+// Unbinds the pending slots From ... To-1.
+void UnbindStreams(FGXDeferredState& Deferred, INT From, INT To) {
+  for (INT i = From; i < To; i++) Deferred.SetStreamSource(DWORD(i), nullptr, 0);
+}
+}  // namespace
+
+void FGXRenderInterface::SetVertexStreams(const FVertexStreamMap& Map) {
+  FGXDeferredState& Deferred = Device->DeferredState;
+  const INT Count = Clamp(Map.NumStreams, 0, INT(FVertexStreamMap::MaxStreams));
+  UnbindStreams(Deferred, Count, CurrentSavedState->StreamCount);
+  for (INT i = 0; i < Count; i++) {
+    FGXVertexStream* Copy = CacheVertexBuffer(Map.Streams[i]);
+    Deferred.SetStreamSource(DWORD(i), Copy ? Copy->Data : nullptr, Map.Streams[i] ? DWORD(Map.Streams[i]->GetStride()) : 0);
+  }
+  Deferred.Pending.DirectVertices = 0;
+  CurrentSavedState->StreamCount = Count;
+  Device->VertexDeclaration->Set(Map.Streams, Count);
+  Deferred.Pending.Declaration = Device->VertexDeclaration;
+  StreamsChanged = 1;
+}
+
+INT FGXRenderInterface::SetDynamicStream(FVertexStream* Stream) {
+  FGXDeferredState& Deferred = Device->DeferredState;
+  const INT Size = Stream->GetSize();
+  BYTE* Vertices;
+  if (const BYTE* Static = static_cast<const BYTE*>(Stream->GetStaticData())) {
+    // The vertices keep their offset within a 32-byte line. Only the stream's
+    // own bytes are copied: the bytes before it in that line belong to
+    // something else and may not be readable.
+    const INT Lead = INT(reinterpret_cast<uintptr_t>(Static) % 32);
+    BYTE* Block = Device->VertexRing.RequestBlock(Lead + Size);
+    if (!Block) return 0;
+    Vertices = Block + Lead;
+    appMemcpy(Vertices, Static, size_t(Size));
+    DCStoreRange(Block, DWORD(Lead + Size));
+  } else {
+    Vertices = Device->VertexRing.RequestBlock(Size);
+    if (!Vertices) return 0;
+    Stream->GetStreamData(Vertices);
+    DCStoreRange(Vertices, DWORD(Size));
+  }
+  Device->DynamicVertexToken = Device->VertexRing.GetCurrentToken();
+  Deferred.SetStreamSource(0, Vertices, DWORD(Stream->GetStride()));
+  Deferred.Pending.DirectVertices = 1;
+  UnbindStreams(Deferred, 1, CurrentSavedState->StreamCount);
+  CurrentSavedState->StreamCount = 1;
+  Device->VertexDeclaration->Set(&Stream, 1);
+  Deferred.Pending.Declaration = Device->VertexDeclaration;
+  StreamsChanged = 1;
+  return 0;
+}
+
+void FGXRenderInterface::SetIndexBuffer(FIndexBuffer* Buffer, INT InBaseVertexIndex) {
+  SetDisplayList(nullptr);
+  FGXIndexBuffer* Copy = Buffer ? CacheIndexBuffer(Buffer) : nullptr;
+  CurrentSavedState->IndexBuffer = Copy;
+  Device->DeferredState.Pending.IndexBuffer = Copy;
+  BaseVertexIndex = InBaseVertexIndex;
+  IndicesChanged = 1;
+}
+
+INT FGXRenderInterface::SetDynamicIndexBuffer(FIndexBuffer* Buffer, INT InBaseVertexIndex) {
+  SetDisplayList(nullptr);
+  const INT IndexSize = Buffer->GetIndexSize() == 4 ? 4 : 2;
+  FGXDynamicIndexBuffer*& Dynamic = Device->DynamicIndexBuffers[IndexSize == 4 ? 1 : 0];
+  if (!Dynamic) Dynamic = new FGXDynamicIndexBuffer(Device, IndexSize);
+  const INT First = Dynamic->AddIndices(Buffer);
+  CurrentSavedState->IndexBuffer = Dynamic;
+  Device->DeferredState.Pending.IndexBuffer = Dynamic;
+  BaseVertexIndex = InBaseVertexIndex;
+  IndicesChanged = 1;
+  return First;
+}
+
+void FGXRenderInterface::SetDisplayList(FDisplayList* List) {
+  FGXDisplayList* Copy = List ? CacheDisplayList(List) : nullptr;
+  CurrentSavedState->DisplayList = Copy;
+  Device->DeferredState.Pending.DisplayList = Copy;
 }

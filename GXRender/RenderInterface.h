@@ -12,6 +12,7 @@
 
 class UGXRenderDevice;
 class FGXTexture;
+class FGXVertexStream;
 class FGXIndexBuffer;
 class FGXDisplayList;
 
@@ -69,6 +70,14 @@ public:
   static DWORD GetGXDepthFunction(BYTE Function);
   static DWORD GetGXCullMode(INT Mode);
 
+  // Look-up-or-create of a resource's GX copy: found by the resource's cache id
+  // (made, cached and the id written back when missing), rebuilt when the
+  // resource's revision differs from the copy's.
+  FGXTexture* CacheTexture(FBaseTexture* Texture);
+  FGXVertexStream* CacheVertexBuffer(FVertexStream* Stream);
+  FGXIndexBuffer* CacheIndexBuffer(FIndexBuffer* Buffer);
+  FGXDisplayList* CacheDisplayList(FDisplayList* List);
+
   // Starts a lock: remembers the viewport and hit bookkeeping, writes the
   // viewport rectangle into state 0 and pushes, so the lock draws on a copy.
   void Locked(UViewport* InViewport, BYTE* InHitData, INT* InHitSize);
@@ -97,7 +106,8 @@ public:
   void SetCullMode(ECullMode Mode) override;
   void SetEdgeAntiAlias(INT) override {}
   void SetAmbientLight(FColor Color) override { CurrentSavedState->AmbientLight = Color; }
-  void SetLightmap(FBaseTexture*) override {}
+  // Caches the texture; its GX copy (null for none) is what light-map slots bind.
+  void SetLightmap(FBaseTexture* LightMap) override;
   // Stored and set in GX at once, against the system's clipping planes.
   void SetDistanceFog(INT bEnable, FLOAT Start, FLOAT End, FColor Color) override;
   void SetAlphaFog(INT bEnable, FLOAT Start, FLOAT End) override;
@@ -116,10 +126,22 @@ public:
   void SetShaderConstants(const TArray<BYTE>*) override {}
   void SetStencilOp(ECompareFunction, DWORD, DWORD, EStencilOp, EStencilOp, EStencilOp, DWORD) override {}
   void SetPrecacheMode(EPrecacheMode) override {}
-  void SetVertexStreams(const FVertexStreamMap&) override {}
-  INT SetDynamicStream(FVertexStream*) override { return 0; }
-  void SetIndexBuffer(FIndexBuffer*, INT) override {}
-  INT SetDynamicIndexBuffer(FIndexBuffer*, INT) override { return 0; }
+  // Binds the cached copies of static streams to slots 0 ... n-1 and unbinds the
+  // slots the previous setter used past them.
+  void SetVertexStreams(const FVertexStreamMap& Streams) override;
+  // Copies one stream into a ring block and binds it to slot 0 (direct
+  // vertices); returns 0, the first vertex. A stream with static data at an
+  // address a lands at block + (a mod 32), so the copy keeps the data's place in
+  // its 32-byte line; only the stream's own bytes are read.
+  INT SetDynamicStream(FVertexStream* Stream) override;
+  // Unbinds any display list; binds the buffer's cached copy (null unbinds).
+  void SetIndexBuffer(FIndexBuffer* Buffer, INT InBaseVertexIndex) override;
+  // Appends the indices to the 16- or 32-bit dynamic buffer (by the buffer's
+  // index size) and binds it; returns the first index.
+  INT SetDynamicIndexBuffer(FIndexBuffer* Buffer, INT InBaseVertexIndex) override;
+  // Binds a display list in the saved and pending state (null unbinds).
+  void SetDisplayList(FDisplayList* List) override;
+  void DeleteCachedGXIndexBuffer(FIndexBuffer* Buffer) override;
   void CommitState(INT) override {}
   void DrawIndexedPrimitive(INT, EPrimitiveType, INT, INT, INT, INT) override {}
   void DrawPrimitive(INT, EPrimitiveType, INT) override {}
@@ -127,8 +149,11 @@ public:
   INT LockTextureDirect(FTextureLockInfo*) override { return 0; }
   INT UnlockTextureDirect(FTextureLockInfo*) override { return 0; }
   FRenderCaps* GetRenderCaps() override { return &RenderCaps; }
-  void LoadResource(FRenderResource*) override {}
-  void UnloadResource(FRenderResource*) override {}
+  // Caches a stream, index buffer, texture or display list by its kind.
+  void LoadResource(FRenderResource* Resource) override;
+  // Flushes a resource's copy from the cache its kind names; a display list's
+  // copy stays.
+  void UnloadResource(FRenderResource* Resource) override;
 
   UGXRenderDevice* Device;
   UViewport* Viewport;          // of the current lock
@@ -143,5 +168,6 @@ public:
   INT HitCount;  // GX produces no hits
   FGXMaterialState* LastAppliedPass;  // the pass last handed to the pending state
   DWORD StreamsChanged, IndicesChanged, MaterialChanged;
+  INT BaseVertexIndex;  // of the bound index buffer
   FRenderCaps RenderCaps;
 };
