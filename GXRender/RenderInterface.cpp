@@ -266,10 +266,8 @@ FGXIndexBuffer* FGXRenderInterface::CacheIndexBuffer(FIndexBuffer* Buffer) {
 
 FGXDisplayList* FGXRenderInterface::CacheDisplayList(FDisplayList* List) {
   // The lists themselves are compiled by the draw, layout by layout.
-  return LookUpOrCreate<FGXDisplayList>(Device, CH_DisplayList, List, [](FGXDisplayList* D, FDisplayList* S) {
-    D->SourceList = S;
-    D->Revision = S->GetRevision();
-  });
+  return LookUpOrCreate<FGXDisplayList>(Device, CH_DisplayList, List,
+                                        [](FGXDisplayList* D, FDisplayList* S) { D->Cache(S); });
 }
 
 void FGXRenderInterface::LoadResource(FRenderResource* Resource) {
@@ -303,11 +301,21 @@ void UnbindStreams(FGXDeferredState& Deferred, INT From, INT To) {
 }
 }  // namespace
 
+void FGXRenderInterface::NoteStreamVertices(FVertexStream* Stream) {
+  // A stream without a stride serves every vertex with one value.
+  const INT Stride = Stream ? Stream->GetStride() : 0;
+  if (Stride <= 0) return;
+  const INT Vertices = Stream->GetSize() / Stride;
+  BoundVertexCount = BoundVertexCount < 0 ? Vertices : Min(BoundVertexCount, Vertices);
+}
+
 void FGXRenderInterface::SetVertexStreams(const FVertexStreamMap& Map) {
   FGXDeferredState& Deferred = Device->DeferredState;
   const INT Count = Clamp(Map.NumStreams, 0, INT(FVertexStreamMap::MaxStreams));
   UnbindStreams(Deferred, Count, CurrentSavedState->StreamCount);
+  BoundVertexCount = -1;
   for (INT i = 0; i < Count; i++) {
+    NoteStreamVertices(Map.Streams[i]);
     FGXVertexStream* Copy = CacheVertexBuffer(Map.Streams[i]);
     Deferred.SetStreamSource(DWORD(i), Copy ? Copy->Data : nullptr, Map.Streams[i] ? DWORD(Map.Streams[i]->GetStride()) : 0);
   }
@@ -338,6 +346,8 @@ INT FGXRenderInterface::SetDynamicStream(FVertexStream* Stream) {
     Stream->GetStreamData(Vertices);
     DCStoreRange(Vertices, DWORD(Size));
   }
+  BoundVertexCount = -1;
+  NoteStreamVertices(Stream);
   Device->DynamicVertexToken = Device->VertexRing.GetCurrentToken();
   Deferred.SetStreamSource(0, Vertices, DWORD(Stream->GetStride()));
   Deferred.Pending.DirectVertices = 1;
@@ -354,6 +364,7 @@ void FGXRenderInterface::SetIndexBuffer(FIndexBuffer* Buffer, INT InBaseVertexIn
   FGXIndexBuffer* Copy = Buffer ? CacheIndexBuffer(Buffer) : nullptr;
   CurrentSavedState->IndexBuffer = Copy;
   Device->DeferredState.Pending.IndexBuffer = Copy;
+  BoundIndexSize = Buffer && Buffer->GetIndexSize() == 4 ? 4 : 2;
   BaseVertexIndex = InBaseVertexIndex;
   IndicesChanged = 1;
 }
@@ -366,6 +377,7 @@ INT FGXRenderInterface::SetDynamicIndexBuffer(FIndexBuffer* Buffer, INT InBaseVe
   const INT First = Dynamic->AddIndices(Buffer);
   CurrentSavedState->IndexBuffer = Dynamic;
   Device->DeferredState.Pending.IndexBuffer = Dynamic;
+  BoundIndexSize = IndexSize;
   BaseVertexIndex = InBaseVertexIndex;
   IndicesChanged = 1;
   return First;

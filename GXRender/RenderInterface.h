@@ -8,9 +8,16 @@
 #include "Core/Foundation/Array.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Engine/Render/RenderDevice.h"
+#include "GXRender/DeferredState.h"
 #include "GXRender/MaterialState.h"
 
 class UGXRenderDevice;
+class UMaterial;
+class UBitmapMaterial;
+class UZulShaderMaterial;
+class FVertexShader;
+class FPixelShader;
+struct FGXModifierInfo;
 class FGXTexture;
 class FGXVertexStream;
 class FGXIndexBuffer;
@@ -122,8 +129,42 @@ public:
   // Any type reaches the pending state; world, view and projection are also
   // saved.
   void SetTransform(ETransformType Type, const FMatrix& Matrix) override;
-  void SetMaterial(BYTE, UMaterial*, FString*, UMaterial**, INT*) override {}
-  void SetShaderConstants(const TArray<BYTE>*) override {}
+  // Fills the pass pool from a shader material under its modifier chain (one
+  // pass per shader pass); anything else, or a shader of another usage code
+  // than a non-zero Usage, leaves one template pass and draws nothing.
+  void SetMaterial(BYTE Usage, UMaterial* Material, FString* ErrorString = nullptr, UMaterial** ErrorMaterial = nullptr,
+                   INT* NumPasses = nullptr) override;
+  // Writes one pass of a shader material straight into the pending state and
+  // commits everything but the transforms.
+  void CommitMaterial(BYTE Usage, UMaterial* Material, INT Pass, INT* NumPasses) override;
+  // Hands the last applied pass's constant sources and the array to the
+  // pending state.
+  void SetShaderConstants(const TArray<BYTE>* Constants) override;
+
+  // The material of kind T under Material's modifier chain (each link replaced
+  // by its fallback when AllowFallback), or null; with Info, the chain's
+  // texture-coordinate, final-blend and colour requests are collected into it.
+  template <class T>
+  T* CheckMaterial(UMaterial* Material, FGXModifierInfo* Info, INT AllowFallback);
+  INT SetZulShaderMaterial(UZulShaderMaterial* Material, const FGXModifierInfo& Info, FString* ErrorString,
+                           UMaterial** ErrorMaterial);
+  INT CommitZulShaderMaterial(UZulShaderMaterial* Material, const FGXModifierInfo& Info, INT Pass);
+  // Store the shader's id (0 for none) in the pass; 0 when the pool has no
+  // such pass.
+  INT SetZulVertexShader(FVertexShader* Shader, INT Pass);
+  INT SetZulPixelShader(FPixelShader* Shader, INT Pass);
+  void SetShaderBitmap(FGXMaterialStateStage& Stage, UBitmapMaterial* Bitmap);
+  // The stage's coordinate matrix from the modifiers' source and matrix.
+  void ApplyTexModifier(FGXMaterialStateStage& Stage, const FGXModifierInfo* Info);
+  // A final blend's blending row, depth, alpha and sidedness onto a pass.
+  static void ApplyFinalBlend(const FGXModifierInfo* Info, FGXMaterialState* Pass);
+  // The same onto the pending state directly (the alpha reference scaled).
+  static void ApplyModifierBlend(const FGXModifierInfo* Info, FGXDeferredState::FGXInternalState* State,
+                                 const FGXSavedState* Saved);
+  // Hands a pass to the pending state unless it is the last one handed on.
+  void SetMaterialBlending(FGXMaterialState* Pass, DWORD CullMode);
+  // The level time of the locked viewport's player (0 without one).
+  DOUBLE ViewportTime() const;
   void SetStencilOp(ECompareFunction, DWORD, DWORD, EStencilOp, EStencilOp, EStencilOp, DWORD) override {}
   void SetPrecacheMode(EPrecacheMode) override {}
   // Binds the cached copies of static streams to slots 0 ... n-1 and unbinds the
@@ -134,6 +175,8 @@ public:
   // address a lands at block + (a mod 32), so the copy keeps the data's place in
   // its 32-byte line; only the stream's own bytes are read.
   INT SetDynamicStream(FVertexStream* Stream) override;
+  // Lowers the bound vertex count to what Stream holds.
+  void NoteStreamVertices(FVertexStream* Stream);
   // Unbinds any display list; binds the buffer's cached copy (null unbinds).
   void SetIndexBuffer(FIndexBuffer* Buffer, INT InBaseVertexIndex) override;
   // Appends the indices to the 16- or 32-bit dynamic buffer (by the buffer's
@@ -142,9 +185,31 @@ public:
   // Binds a display list in the saved and pending state (null unbinds).
   void SetDisplayList(FDisplayList* List) override;
   void DeleteCachedGXIndexBuffer(FIndexBuffer* Buffer) override;
-  void CommitState(INT) override {}
-  void DrawIndexedPrimitive(INT, EPrimitiveType, INT, INT, INT, INT) override {}
-  void DrawPrimitive(INT, EPrimitiveType, INT) override {}
+  // With exactly one pass: commits the parts the mask names, in the order
+  // material, transforms, textures, streams, vertex shader, its constants,
+  // pixel shader, its constants.
+  void CommitState(INT Mask) override;
+  // Draws the bound indices (or display list) once per pass, committing each
+  // pass first unless a single pass was committed by the caller. Draws
+  // nothing without streams, indices and a translated material, and (with one
+  // warning) when the indices or the vertices they name lie past the bound data
+  // or a 32-bit index is above 65535.
+  void DrawIndexedPrimitive(INT StateCommitted, EPrimitiveType Type, INT NumPrimitives, INT FirstIndex, INT MinIndex,
+                            INT MaxIndex) override;
+  // The same from vertex 0 without indices (none may be bound).
+  void DrawPrimitive(INT StateCommitted, EPrimitiveType Type, INT NumPrimitives) override;
+  // Draws the bound display list, compiling it for the committed vertex layout
+  // first when it has no list for it.
+  void DrawPrimitiveDL(INT Indexed, EPrimitiveType Type, INT NumPrimitives, INT First, INT, INT);
+  // Whether First ... First + Vertices - 1 lie in the bound index buffer, every
+  // index is at most 65535 and names a vertex of the bound streams.
+  bool IndicesFit(INT First, INT Vertices);
+  // Index K of the bound buffer at its own index size.
+  DWORD IndexAt(const FGXIndexBuffer* Buffer, INT K) const;
+  // Hands pass Pass on and commits it, unless the caller committed the only one.
+  void CommitPassForDraw(INT Pass, INT StateCommitted);
+  // As SetDisplayList, then committed at once.
+  void CommitDisplayList(FDisplayList* List) override;
   void KickPushBuffer() override {}
   INT LockTextureDirect(FTextureLockInfo*) override { return 0; }
   INT UnlockTextureDirect(FTextureLockInfo*) override { return 0; }
@@ -163,11 +228,14 @@ public:
   INT StackIndex;
   FGXMaterialStatePool MaterialPassPool;  // the current material's passes
   TArray<BYTE> ShaderConstants;           // of the current shader material
+  const TArray<BYTE>* ShaderConstantArray = nullptr;  // from the last SetShaderConstants
   BYTE* HitData;
   INT* HitSize;  // the hit count is stored through it at Unlock
   INT HitCount;  // GX produces no hits
   FGXMaterialState* LastAppliedPass;  // the pass last handed to the pending state
   DWORD StreamsChanged, IndicesChanged, MaterialChanged;
   INT BaseVertexIndex;  // of the bound index buffer
+  INT BoundIndexSize = 2;     // bytes per index of the bound index buffer
+  INT BoundVertexCount = -1;  // vertices every bound stream holds; -1 when none limits them
   FRenderCaps RenderCaps;
 };

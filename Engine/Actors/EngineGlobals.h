@@ -8,6 +8,15 @@
 
 // The script machine's time cycle, in seconds.
 extern double g_TimeCycle;
+// The level time of the frame being drawn, in seconds (set by the game engine's
+// frame).
+extern DOUBLE g_TimeSeconds;
+// Dynamic lights of the draw in hand (the point-light blocks' slots in use).
+extern INT g_NumLights;
+// Planes of g_BoneTable filled for the draw in hand, and the names in
+// g_MasterBoneNames.
+extern INT g_BoneTableUsed;
+extern INT g_NumMasterBoneNames;
 
 // Shader constant blocks.
 extern FPlane g_BoneTable[384];
