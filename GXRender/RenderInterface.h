@@ -208,6 +208,13 @@ public:
   DWORD IndexAt(const FGXIndexBuffer* Buffer, INT K) const;
   // Hands pass Pass on and commits it, unless the caller committed the only one.
   void CommitPassForDraw(INT Pass, INT StateCommitted);
+  // Skins the mesh on the CPU into a ring block bound as the position and normal
+  // arrays, or binds its reference pose when it is far away (A and B: the
+  // points whose distance decides).
+  void CacheSkinnedVertices(const FVector& A, const FVector& B, FBoneRemapTable* Remap,
+                            FSkelMeshVertexStream* Stream) override;
+  // The bone (0, 1 or 2) of the largest of three weights; 2 on ties.
+  static INT GetHighestWeightIndex(const BYTE* Weights);
   // As SetDisplayList, then committed at once.
   void CommitDisplayList(FDisplayList* List) override;
   void KickPushBuffer() override {}
