@@ -93,6 +93,23 @@ void SendIndexedVertex(const FGXDeferredState::FGXInternalState& C, _WORD I, TWr
   if (C.HasDistanceFade) Write(I);
 }
 
+// One primitive through the FIFO: vertex k is vertex VertexOf(k) of the
+// committed streams, sent direct or as indices; then the draw-sync token.
+template <class TVertexOf>
+void SendPrimitive(const FGXDeferredState::FGXInternalState& C, GXPrimitive Primitive, INT Vertices, _WORD Token,
+                   TVertexOf VertexOf) {
+  GXBegin(Primitive, GX_VTXFMT0, _WORD(Vertices));
+  for (INT k = 0; k < Vertices; k++) {
+    const INT I = VertexOf(k);
+    if (C.DirectVertices)
+      SendDirectVertex(C, I);
+    else
+      SendIndexedVertex(C, _WORD(I), [](_WORD V) { GXPosition1x16(V); });
+  }
+  GXEnd();
+  GXSetDrawSync(Token);
+}
+
 // The bytes of indices the buffer holds: a dynamic buffer's are those written.
 INT IndexBytes(const FGXIndexBuffer* Buffer, UGXRenderDevice* Device) {
   for (FGXDynamicIndexBuffer* Dynamic : Device->DynamicIndexBuffers)
@@ -137,6 +154,13 @@ FGDDisplayList* FGXDisplayList::GetGDDisplayList(const FGXDeferredState::FGXInte
 }
 
 // The draw calls.
+
+FVector FGXRenderInterface::ViewInObjectSpace() const {
+  const FGXDeferredState& D = Device->DeferredState;
+  const FMatrix ToObject =
+      (D.Pending.Transforms[GXTS_LocalToWorld] * D.Pending.Transforms[GXTS_WorldToCamera]).Inverse();
+  return FVector(ToObject.M[3][0], ToObject.M[3][1], ToObject.M[3][2]);
+}
 
 void FGXRenderInterface::CommitState(INT Mask) {
   if (MaterialPassPool.PassCount != 1) return;
@@ -209,21 +233,22 @@ void FGXRenderInterface::DrawIndexedPrimitive(INT StateCommitted, EPrimitiveType
   const FGXDeferredState::FGXInternalState& C = Device->DeferredState.Committed;
   for (INT p = 0; p < MaterialPassPool.PassCount; p++) {
     CommitPassForDraw(p, StateCommitted);
+    const DWORD Shader = C.VertexShaderId;
+    if (Shader >= 168 && Shader <= 172) CacheFoliageVertices(MinIndex, MaxIndex);
+    if (C.HasNBT) {
+      const FVector View = ViewInObjectSpace();
+      CacheNBT(MinIndex, MaxIndex, &View, 1);
+    } else if (Shader >= 226 && Shader <= 230) {
+      const FVector View = ViewInObjectSpace();
+      CacheWaterData(MinIndex, MaxIndex, &View);
+    }
     if (CurrentSavedState->DisplayList) {
       DrawPrimitiveDL(1, Type, NumPrimitives, FirstIndex, MinIndex, MaxIndex);
       continue;
     }
     const FGXIndexBuffer* const Buffer = CurrentSavedState->IndexBuffer;
-    GXBegin(Primitive, GX_VTXFMT0, _WORD(Vertices));
-    for (INT k = FirstIndex; k < FirstIndex + Vertices; k++) {
-      const INT I = BaseVertexIndex + INT(IndexAt(Buffer, k));
-      if (C.DirectVertices)
-        SendDirectVertex(C, I);
-      else
-        SendIndexedVertex(C, _WORD(I), [](_WORD V) { GXPosition1x16(V); });
-    }
-    GXEnd();
-    GXSetDrawSync(Device->DynamicVertexToken);
+    SendPrimitive(C, Primitive, Vertices, Device->DynamicVertexToken,
+                  [&](INT k) { return BaseVertexIndex + INT(IndexAt(Buffer, FirstIndex + k)); });
   }
 }
 
@@ -242,16 +267,12 @@ void FGXRenderInterface::DrawPrimitive(INT StateCommitted, EPrimitiveType Type, 
   const FGXDeferredState::FGXInternalState& C = Device->DeferredState.Committed;
   for (INT p = 0; p < MaterialPassPool.PassCount; p++) {
     CommitPassForDraw(p, StateCommitted);
-    GXBegin(Primitive, GX_VTXFMT0, _WORD(Vertices));
-    for (INT k = 0; k < Vertices; k++) {
-      const INT I = BaseVertexIndex + k;
-      if (C.DirectVertices)
-        SendDirectVertex(C, I);
-      else
-        SendIndexedVertex(C, _WORD(I), [](_WORD V) { GXPosition1x16(V); });
+    if (C.VertexShaderId == 56) {
+      const FVector View = ViewInObjectSpace();
+      CacheWireVertices(0, Vertices, &View);
     }
-    GXEnd();
-    GXSetDrawSync(Device->DynamicVertexToken);
+    if (C.HasNBT) CacheNBT(0, Vertices - 1, nullptr, 0);
+    SendPrimitive(C, Primitive, Vertices, Device->DynamicVertexToken, [&](INT k) { return BaseVertexIndex + k; });
   }
 }
 

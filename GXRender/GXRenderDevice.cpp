@@ -55,6 +55,10 @@ UGXRenderDevice::~UGXRenderDevice() {
   delete VertexDeclaration;
   VertexDeclaration = nullptr;
   // Resources the device still lists (no FlushDevice ran) are released with it.
+  ReleaseResources();
+}
+
+void UGXRenderDevice::ReleaseResources() {
   while (ResourceList) {
     FGXResource* const Resource = ResourceList;
     FlushResourceInternal(Resource);
@@ -148,11 +152,7 @@ void UGXRenderDevice::FlushDevice(UViewport* Viewport) {
     delete Buffer;
     Buffer = nullptr;
   }
-  while (ResourceList) {
-    FGXResource* const Resource = ResourceList;
-    FlushResourceInternal(Resource);
-    delete Resource;
-  }
+  ReleaseResources();
   TextureCache.Reset();
   VertexStreamCache.Reset();
   IndexBufferCache.Reset();

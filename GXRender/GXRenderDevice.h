@@ -56,6 +56,8 @@ public:
   // Removes the resource from its cache by its own id and hint; no deletion.
   void FlushResourceInternal(FGXResource* Resource);
   INT ResourceCached(DWORD Id, ECacheHint Hint) override;
+  // Removes every listed resource from its cache and deletes it.
+  void ReleaseResources();
 
   // An archive that neither loads nor saves is told the object's size.
   void Serialize(FArchive& Ar) override;
@@ -92,6 +94,8 @@ public:
   // the device does not offer it.
   INT SupportsTextureFormat(ETextureFormat Format) const { return Format == 5; }
   void SetBaselineRenderStates() { DeferredState.SetBaselineRenderStates(); }
+  // The current view matrix: the world-to-camera transform last set.
+  const FMatrix& GetViewMatrix() const { return DeferredState.Pending.Transforms[GXTS_WorldToCamera]; }
   FRenderCaps* GetRenderCaps() override { return RenderInterface.GetRenderCaps(); }
 };
 

@@ -20,7 +20,7 @@ namespace {
 constexpr BYTE kLightMapSlot = 4;  // a pixel-shader slot kind: the slot takes the light map
 constexpr BYTE kKeepCoordinates = 13;  // a texture modifier's source that changes nothing
 
-GXColor ToGXColor(FColor C) { return GXColor{C.R, C.G, C.B, C.A}; }
+GXColor AsGXColor(FColor C) { return GXColor{C.R, C.G, C.B, C.A}; }
 
 // A non-zero override wins over a non-zero pass definition; 0 for both leaves
 // the setting as the template has it.
@@ -304,7 +304,7 @@ INT FGXRenderInterface::SetZulShaderMaterial(UZulShaderMaterial* Material, const
         }
         const FMatrix TexMatrix = Stage.UseMatrix ? Stage.Matrix.Transpose() : FMatrix::Identity;
         Deferred.SetTransform(EGXTransformState(GXTS_Texture0 + Slot), &TexMatrix);
-        Pass.ModifierColor = ToGXColor(SlotInfo.Color);
+        Pass.ModifierColor = AsGXColor(SlotInfo.Color);
       }
     }
   }
@@ -375,7 +375,7 @@ INT FGXRenderInterface::CommitZulShaderMaterial(UZulShaderMaterial* Material, co
         P.Textures[Slot] = Stage.Texture;
         Device->DeferredState.SetTransform(EGXTransformState(GXTS_Texture0 + Slot), &FMatrix::Identity);
       }
-      First.ModifierColor = ToGXColor(SlotInfo.Color);
+      First.ModifierColor = AsGXColor(SlotInfo.Color);
     }
   }
   for (INT Slot = Bound; Slot < GX_MAX_STAGES; Slot++) P.Textures[Slot] = nullptr;

@@ -215,6 +215,20 @@ public:
                             FSkelMeshVertexStream* Stream) override;
   // The bone (0, 1 or 2) of the largest of three weights; 2 on ties.
   static INT GetHighestWeightIndex(const BYTE* Weights);
+  // CPU vertex generators (entries First ... Last written into a ring block and
+  // bound in place of their sources). Foliage sways by the wind unless far or
+  // calm; the triple generator writes the normal-binormal-tangent array (with a
+  // colour whose alpha fades with the view angle when WithColour); water writes
+  // its normal and two colours; wires become camera-facing ribbons sent direct.
+  void CacheFoliageVertices(INT First, INT Last);
+  void CacheNBT(INT First, INT Last, const FVector* View, INT WithColour);
+  void CacheWaterData(INT First, INT Last, const FVector* View);
+  void CacheWireVertices(INT First, INT Last, const FVector* View);
+  // Keeps a generator's range inside the bound vertices; false when empty.
+  bool ClampGeneratedRange(INT& First, INT& Last) const;
+  // The view position in the object's space: the translation of the inverse of
+  // local-to-world x world-to-camera.
+  FVector ViewInObjectSpace() const;
   // As SetDisplayList, then committed at once.
   void CommitDisplayList(FDisplayList* List) override;
   void KickPushBuffer() override {}

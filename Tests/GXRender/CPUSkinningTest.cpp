@@ -10,6 +10,8 @@
 #include "GXRender/GXRenderDevice.h"
 #include "Platform/OS/OSLockedCache.h"
 
+#include "Tests/GXRender/LockedDeviceTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,14 +19,10 @@
 
 namespace {
 
-class GXSkinningTest : public testing::Test {
+class GXSkinningTest : public GXLockedDeviceTest {
 protected:
   void SetUp() override {
-    MallocMEM1.Init();
-    Device = ConstructObject<UGXRenderDevice>(UGXRenderDevice::StaticClass(), UObject::GetTransientPackage());
-    Viewport = ConstructObject<UViewport>(UViewport::StaticClass(), UObject::GetTransientPackage());
-    Viewport->SizeX = 640, Viewport->SizeY = 480;
-    RI = static_cast<FGXRenderInterface*>(Device->Lock(Viewport, nullptr, nullptr));
+    GXLockedDeviceTest::SetUp();
     FGXDeferredState& D = Device->DeferredState;
     D.Committed.VSConstants = D.Pending.VSConstants;
     // Bones from register 4: bone k translates x by 4 << k and turns nothing.
@@ -37,10 +35,6 @@ protected:
     for (BYTE k = 0; k < 3; k++) Remap.Bones.AddItem(k);
     Device->DeviceWord4 = 1;
     HostLCResetCounters();
-  }
-  void TearDown() override {
-    Device->Unlock(RI);
-    Device->VertexRing.FreeBuffer();
   }
 
   // Count vertices of group Group (0: one bone) with positions (v, 1, 2) and
@@ -63,9 +57,6 @@ protected:
     return reinterpret_cast<const FLOAT*>(Device->DeferredState.Committed.Streams[GX_VA_POS].Base);
   }
 
-  UGXRenderDevice* Device = nullptr;
-  UViewport* Viewport = nullptr;
-  FGXRenderInterface* RI = nullptr;
   FBoneRemapTable Remap;
   FSkelMeshVertexStream Stream;
   std::vector<FLOAT> Skin;

@@ -19,6 +19,8 @@
 #include "Platform/GX/GX.h"
 #include "Platform/GX/GXBackEnd.h"
 
+#include "Tests/GXRender/LockedDeviceTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,22 +70,16 @@ public:
 
 class FDrawnDisplayList : public FDisplayList {};
 
-class GXMaterialDrawTest : public testing::Test {
+class GXMaterialDrawTest : public GXLockedDeviceTest {
 protected:
   void SetUp() override {
     GXInit(Fifo.data(), uint32_t(Fifo.size()));
     GXSetBackEnd(&Recorder);
-    MallocMEM1.Init();
-    Device = New<UGXRenderDevice>();
-    Viewport = New<UViewport>();
-    Viewport->SizeX = 640, Viewport->SizeY = 480;
-    RI = static_cast<FGXRenderInterface*>(Device->Lock(Viewport, nullptr, nullptr));
+    GXLockedDeviceTest::SetUp();
     g_NumLights = 0;
   }
   void TearDown() override {
-    Device->Unlock(RI);
-    Device->FlushDevice(Viewport);
-    Device->VertexRing.FreeBuffer();
+    GXLockedDeviceTest::TearDown();
     GXSetBackEnd(nullptr);
   }
 
@@ -120,9 +116,6 @@ protected:
 
   std::vector<uint8_t> Fifo = std::vector<uint8_t>(0x10000);
   GXRecordingBackEnd Recorder;
-  UGXRenderDevice* Device = nullptr;
-  UViewport* Viewport = nullptr;
-  FGXRenderInterface* RI = nullptr;
 };
 
 const std::vector<FVertexComponent> kPosition = {{CT_Float3, FVF_Position}};

@@ -258,6 +258,8 @@ TEST_F(GXRenderInterfaceStateTest, TransformsPastTheProjectionReachOnlyThePendin
   for (const FMatrix& M : RI->CurrentSavedState->Transforms) EXPECT_EQ(M.M[3][0], 0.f);
   RI->SetTransform(TT_CameraToScreen, Translation(2.f));
   EXPECT_EQ(RI->CurrentSavedState->Transforms[2].M[3][0], 2.f);
+  RI->SetTransform(TT_WorldToCamera, Translation(7.f));
+  EXPECT_EQ(Device->GetViewMatrix().M[3][0], 7.f) << "the view matrix is the view transform last set";
 }
 
 TEST_F(GXRenderInterfaceStateTest, PopStateRestoresTransformsFogAndCullAndUnbindsEveryStream) {

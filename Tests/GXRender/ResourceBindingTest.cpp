@@ -10,6 +10,8 @@
 #include "GXRender/GXRenderDevice.h"
 #include "GXRender/GXResourceKinds.h"
 
+#include "Tests/GXRender/LockedDeviceTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,24 +63,7 @@ public:
 
 class FTestDisplayList : public FDisplayList {};
 
-class GXResourceBindingTest : public testing::Test {
-protected:
-  void SetUp() override {
-    MallocMEM1.Init();  // the heap the device's vertex ring takes its memory from
-    Device = ConstructObject<UGXRenderDevice>(UGXRenderDevice::StaticClass(), UObject::GetTransientPackage());
-    Viewport = ConstructObject<UViewport>(UViewport::StaticClass(), UObject::GetTransientPackage());
-    Viewport->SizeX = 640, Viewport->SizeY = 480;
-    RI = static_cast<FGXRenderInterface*>(Device->Lock(Viewport, nullptr, nullptr));
-  }
-  void TearDown() override {
-    Device->Unlock(RI);
-    Device->FlushDevice(Viewport);
-    Device->VertexRing.FreeBuffer();
-  }
-  UGXRenderDevice* Device = nullptr;
-  UViewport* Viewport = nullptr;
-  FGXRenderInterface* RI = nullptr;
-};
+class GXResourceBindingTest : public GXLockedDeviceTest {};
 
 TEST_F(GXResourceBindingTest, ATextureIsBuiltOnceAndRebuiltUnderItsIdAfterARevisionChange) {
   UTexture* Texture = ConstructObject<UTexture>(UTexture::StaticClass(), UObject::GetTransientPackage());
