@@ -38,6 +38,8 @@ FLOAT GSafeAreaWidthPct = 1.0f;
 FLOAT GSafeAreaHeightPct = 1.0f;
 std::atomic<INT> GKickOrbRemotes{0};
 UBOOL GDoControllerWarnings = 1;
+INT GCurrentGammaSetting = 6;
+INT GDefaultGXGammaSetting = 0;
 TCHAR GModule[32] = "";
 
 namespace {

@@ -88,6 +88,12 @@ extern FLOAT GSafeAreaHeightPct;
 extern std::atomic<INT> GKickOrbRemotes;
 // Whether controller warnings are shown; 0 with NOCONTROLWARN.
 extern UBOOL GDoControllerWarnings;
+// The video interface's gamma setting; 6 at start. The render device's brightness
+// command changes it and the main loop reads it.
+extern INT GCurrentGammaSetting;
+// The display-copy gamma (a GX gamma value, 0 = 1.0) that whoever takes GX over
+// sets.
+extern INT GDefaultGXGammaSetting;
 // Set by the start-up code once the remote library is started.
 extern UBOOL KPADInitDone;
 

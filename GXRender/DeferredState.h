@@ -5,6 +5,7 @@
 // was given. Embedded in the render device; only the thread that owns GX uses it.
 #pragma once
 
+#include "Core/Foundation/Array.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Platform/GX/GXTypes.h"
 
@@ -13,6 +14,10 @@ class FGXTexture;
 class FGXIndexBuffer;
 class FGXDisplayList;
 class FGXVertexDeclaration;
+struct FZulShaderVariable;
+struct FZulVertexShaderVariable;
+struct FZulPixelShaderVariable;
+struct FZulShaderRegister;
 
 // Index of a transform: the engine's three, then the texture matrices of texture
 // stages 0 ... 7.
@@ -120,6 +125,20 @@ public:
   // positive are left out. Called by the pixel set-ups that light a channel.
   void EnableFullLighting(bool bColor0, bool bVertexMaterial, bool bExtraLight);
   void CommitDisplayList();
+
+  // Shader constants: the variables evaluated on the CPU into the pending
+  // register files, then the explicit registers (those outside 0 ... 255 for
+  // vertices, 0 ... 31 for pixels skipped). Bones is the draw's table of bone
+  // indices (u8 each), or null.
+  void SetVertexShaderConstants(const FZulVertexShaderVariable* Vars, DWORD NumVars, const FZulShaderRegister* Regs,
+                                DWORD NumRegs, const TArray<BYTE>* Bones);
+  void SetPixelShaderConstants(const FZulPixelShaderVariable* Vars, DWORD NumVars, const FZulShaderRegister* Regs,
+                               DWORD NumRegs);
+  // Evaluates the variables into Out, a file of Limit planes (a variable whose
+  // registers would pass it is skipped); returns the register count reached,
+  // starting from Count. 0 without a device.
+  INT ProcessShaderVariables(FPlane* Out, const FZulShaderVariable* Vars, INT NumVars, INT Count,
+                             const TArray<BYTE>* Bones, INT Limit = NumVSConstantPlanes);
 
   UGXRenderDevice* Device;
   FGXInternalState Pending;

@@ -3,10 +3,23 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Core/CoreInit.h"
+#include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/MathUtils.h"
+#include "Core/Foundation/Parse.h"
+#include "Engine/Canvas/FontCache.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/PostEffects.h"
+#include "GXRender/PostEffect.h"
+#include "Platform/GX/GX.h"
+#include "Platform/VI/VI.h"
 
 IMPLEMENT_CLASS(UGXRenderDevice)
 
 UBOOL GGXBrightnessLocked = 1;
+const INT GGXBrightnessGamma[11] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 18};
 
 BEGIN_SCRIPT_LAYOUT(UGXRenderDevice)
   SCRIPT_NATIVE(DynamicVertexToken)
@@ -44,6 +57,10 @@ UGXRenderDevice::~UGXRenderDevice() {
   delete VertexDeclaration;
   VertexDeclaration = nullptr;
   // Resources the device still lists (no FlushDevice ran) are released with it.
+  ReleaseResources();
+}
+
+void UGXRenderDevice::ReleaseResources() {
   while (ResourceList) {
     FGXResource* const Resource = ResourceList;
     FlushResourceInternal(Resource);
@@ -91,6 +108,97 @@ void UGXRenderDevice::FlushResource(DWORD Id, ECacheHint Hint) {
 }
 
 INT UGXRenderDevice::ResourceCached(DWORD Id, ECacheHint Hint) { return GetCachedResource(Id, Hint) != nullptr; }
+
+void UGXRenderDevice::Serialize(FArchive& Ar) {
+  URenderDevice::Serialize(Ar);
+  if (!Ar.IsLoading() && !Ar.IsSaving()) Ar.CountBytes(sizeof(*this), sizeof(*this));
+}
+
+INT UGXRenderDevice::Init() {
+  GXSetCullMode(GX_CULL_NONE);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetNumChans(1);
+  GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
+  GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+  GXSetDispCopyGamma(GXGamma(GDefaultGXGammaSetting));
+  if (GXFlags & CheckForOverflow) {
+    OverflowGuard.Empty();
+    OverflowGuard.AddZeroed(0x80000);
+  }
+  RenderInterface.UpdateRenderCaps();
+  // The post effects draw through this device's render interface: they are
+  // offered to the camera effects while the device is in use.
+  RegisterPostEffects(&OrbPostEffect::GetOrbPostEffectSingleton());
+  return 1;
+}
+
+INT UGXRenderDevice::SetRes(UViewport*, INT, INT, INT, INT, INT) {
+  DeferredState.Init(this);
+  GFontCache.Shutdown();
+  RenderInterface.UpdateRenderCaps();
+  return 1;
+}
+
+void UGXRenderDevice::Exit(UViewport* Viewport) {
+  FlushDevice(Viewport);
+  if (&GetPostEffects() == &OrbPostEffect::GetOrbPostEffectSingleton()) RegisterPostEffects(nullptr);
+  RestoreGamma();
+  delete VertexDeclaration;
+  VertexDeclaration = nullptr;
+}
+
+void UGXRenderDevice::FlushDevice(UViewport* Viewport) {
+  if (!Viewport) return;
+  SetBaselineRenderStates();
+  for (FGXDynamicIndexBuffer*& Buffer : DynamicIndexBuffers) {
+    delete Buffer;
+    Buffer = nullptr;
+  }
+  ReleaseResources();
+  TextureCache.Reset();
+  VertexStreamCache.Reset();
+  IndexBufferCache.Reset();
+  DisplayListCache.Reset();
+  VertexRing.Reset();
+  UMaterial::ClearFallbacks();
+}
+
+UBOOL UGXRenderDevice::Exec(const TCHAR* Cmd, FOutputDevice&) {
+  const TCHAR* Str = Cmd;
+  if (ParseCommand(&Str, "ORBBRIGHTNESS")) {
+    if (GGXBrightnessLocked) return 0;
+    TCHAR Token[32];
+    const INT Brightness = ParseToken(Str, Token, ARRAY_COUNT(Token), 0) ? appAtoi(Token) : 0;
+    GCurrentGammaSetting = GGXBrightnessGamma[Clamp(Brightness, 0, 10)];
+    VISetGamma(GCurrentGammaSetting);
+    return 1;
+  }
+  if (ParseCommand(&Str, "ORBUNLOCKBRIGHTNESS")) GGXBrightnessLocked = 0;
+  return 0;
+}
+
+FRenderInterface* UGXRenderDevice::Lock(UViewport* Viewport, BYTE* HitData, INT* HitSize) {
+  LockCount++;
+  if (ResolutionPending && SetRes(Viewport, Viewport->SizeX, Viewport->SizeY, ColorBytes, 0, 1))
+    ResolutionPending = 0;
+  LockedViewport = Viewport;
+  RenderInterface.SetViewport(0, 0, Viewport->SizeX, Viewport->SizeY);
+  RenderInterface.Locked(Viewport, HitData, HitSize);
+  return &RenderInterface;
+}
+
+void UGXRenderDevice::Unlock(FRenderInterface* RI) {
+  DynamicVertexToken = 0;
+  VertexRing.Reset();
+  FGXRenderInterface* const GXRI = static_cast<FGXRenderInterface*>(RI);
+  if (GXRI && GXRI->HitSize) *GXRI->HitSize = GXRI->HitCount;
+  RenderInterface.Unlocked();
+  LockedViewport = nullptr;
+}
 
 INT RegisterGXRenderClasses() {
   UGXRenderDevice::StaticClass();

@@ -56,31 +56,54 @@ public:
   // Removes the resource from its cache by its own id and hint; no deletion.
   void FlushResourceInternal(FGXResource* Resource);
   INT ResourceCached(DWORD Id, ECacheHint Hint) override;
+  // Removes every listed resource from its cache and deletes it.
+  void ReleaseResources();
 
-  // The device's drawing operations are not built yet: Init, SetRes and Lock fail
-  // and the rest do nothing. The program does not register
-  // this package until they are.
-  INT Init() override { return 0; }
-  INT SetRes(UViewport*, INT, INT, INT, INT, INT) override { return 0; }
-  void Exit(UViewport*) override {}
-  void FlushDevice(UViewport*) override {}
+  // An archive that neither loads nor saves is told the object's size.
+  void Serialize(FArchive& Ar) override;
+  // The GX baseline: no culling, vertex format 0, one colour channel, the copy
+  // clear (0, 0, 0, 0) at the far depth, depth test and update, the display-copy
+  // gamma; grows the overflow guard when asked; refreshes the capabilities.
+  INT Init() override;
+  // Initialises the deferred state, shuts the glyph cache down and refreshes the
+  // capabilities; succeeds whatever the arguments.
+  INT SetRes(UViewport* Viewport, INT NewX, INT NewY, INT Kept, INT Unused, INT bReset) override;
+  void Exit(UViewport* Viewport) override;
+  // With a viewport: GX back to its baseline and every GX resource released;
+  // with none: nothing.
+  void FlushDevice(UViewport* Viewport) override;
   void UpdateGamma(UViewport*) override {}
   void RestoreGamma() override {}
+  // "ORBBRIGHTNESS n" (once "ORBUNLOCKBRIGHTNESS" has run) sets the VI gamma;
+  // the unlock command itself travels on to the next handler.
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
   FRenderInterface* GetRenderInterface() override { return &RenderInterface; }
-  FRenderInterface* Lock(UViewport*, BYTE*, INT*) override { return nullptr; }
-  void Unlock(FRenderInterface*) override {}
+  // Runs the pending SetRes, remembers the viewport and starts the interface's
+  // lock (state 1 over a copy of state 0).
+  FRenderInterface* Lock(UViewport* Viewport, BYTE* HitData, INT* HitSize) override;
+  // Empties the vertex ring, stores the hit count and ends the interface's lock.
+  void Unlock(FRenderInterface* RI) override;
+  // Frames are shown by the video base.
   void PreRender() override {}
   void Present(UViewport*) override {}
   void PostRender() override {}
-  INT ReadPixels(TArray<FColor>&, INT&, INT&) override { return 0; }
+  INT ReadPixels(TArray<FColor>&, INT&, INT&) override { return 1; }
   void SetEmulationMode(EHardwareEmulationMode) override {}
   void RenderSplitLines(TArray<FVector>&, FColor) override {}
+  // Only RGBA8 (format 5); the texture cache takes the GX-native format too, but
+  // the device does not offer it.
+  INT SupportsTextureFormat(ETextureFormat Format) const { return Format == 5; }
+  void SetBaselineRenderStates() { DeferredState.SetBaselineRenderStates(); }
+  // The current view matrix: the world-to-camera transform last set.
+  const FMatrix& GetViewMatrix() const { return DeferredState.Pending.Transforms[GXTS_WorldToCamera]; }
   FRenderCaps* GetRenderCaps() override { return RenderInterface.GetRenderCaps(); }
 };
 
 // Refuses the brightness command until the command that unlocks it has run; set
 // when the program starts.
 extern UBOOL GGXBrightnessLocked;
+// The VI gamma setting of each brightness 0 ... 10.
+extern const INT GGXBrightnessGamma[11];
 
 // Registers the GXDrv package's classes; returns how many.
 INT RegisterGXRenderClasses();

@@ -5,14 +5,15 @@
 
 #include "Core/Foundation/Array.h"
 #include "Core/Foundation/String.h"
+#include "GXRender/DeferredState.h"
 #include "GXRender/GXResource.h"
+#include "Platform/GX/GD.h"
 #include "Platform/GX/GXTypes.h"
 
 class FBaseTexture;
 class FIndexBuffer;
 class FVertexStream;
 class FDisplayList;
-struct FGDDisplayList;
 
 // A texture as a GX texture object over texels already in GX layout; texels are
 // never copied.
@@ -102,12 +103,37 @@ public:
   INT IndexSize;
 };
 
+// One compiled GD display list of an engine display list, for one hardware
+// vertex layout: which of the normal, normal-binormal-tangent, colour 0 and 1,
+// texture coordinates 0 to 3 and distance fade the list sends indices for.
+struct FGDDisplayList {
+  enum { LayoutFlags = 9 };
+  GDLObj* Object;  // start and length of the list
+  BYTE* Buffer;    // 32 bytes more than the list, so it can start 32-byte aligned
+  INT Size;        // bytes of Buffer; -1 when empty
+  BYTE Layout[LayoutFlags];
+
+  FGDDisplayList();
+  ~FGDDisplayList();
+  FGDDisplayList(const FGDDisplayList&) = delete;
+  FGDDisplayList& operator=(const FGDDisplayList&) = delete;
+};
+
 class FGXDisplayList : public FGXResource {
 public:
   FGXDisplayList(UGXRenderDevice* InDevice, FRenderResource* InSource)
       : FGXResource(InDevice, InSource), SourceList(nullptr) {}
+  ~FGXDisplayList() override { DeleteLists(); }
   FGXDisplayList* GetDisplayList() override { return this; }
   ECacheHint GetCacheHint() override { return CH_DisplayList; }
+  // The sum of the compiled lists' buffer sizes.
+  INT CalculateFootprint() override;
+  // Deletes every compiled list and takes the source and its revision; lists
+  // are compiled again by the next draws.
+  void Cache(FDisplayList* List);
+  void DeleteLists();
+  // The first compiled list whose layout is the state's, or null.
+  FGDDisplayList* GetGDDisplayList(const FGXDeferredState::FGXInternalState* State);
 
   TArray<FGDDisplayList*> Lists;  // the compiled lists
   FDisplayList* SourceList;

@@ -4,7 +4,7 @@
 
 namespace {
 
-INT GExceeded[3] = {0, 0, 0};
+INT GExceeded[INT(EGXRenderLimit::Count)] = {};
 
 const char* LimitText(EGXRenderLimit Limit) {
   switch (Limit) {
@@ -12,6 +12,10 @@ const char* LimitText(EGXRenderLimit Limit) {
       return "a vertex declaration holds at most 64 components; the rest are dropped";
     case EGXRenderLimit::Passes:
       return "a material draws at most 8 passes; the rest are dropped";
+    case EGXRenderLimit::IndicesPastData:
+      return "a draw reads indices or vertices past the bound data; it is not drawn";
+    case EGXRenderLimit::IndexTooLarge:
+      return "a draw's 32-bit index is above 65535; it is not drawn";
     case EGXRenderLimit::Stages:
     default:
       return "a pass has at most 8 texture stages; the rest are dropped";

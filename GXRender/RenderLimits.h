@@ -7,7 +7,14 @@
 
 enum { GX_MAX_DECLARATION_ENTRIES = 64, GX_MAX_PASSES = 8, GX_MAX_STAGES = 8 };
 
-enum class EGXRenderLimit { DeclarationEntries, Passes, Stages };
+enum class EGXRenderLimit {
+  DeclarationEntries,
+  Passes,
+  Stages,
+  IndicesPastData,  // a draw's indices or vertices past the bound data: not drawn
+  IndexTooLarge,    // a 32-bit index above 65535: not drawn
+  Count
+};
 
 // Records that something past Limit was dropped; logs a warning the first time.
 void GXRenderLimitExceeded(EGXRenderLimit Limit);

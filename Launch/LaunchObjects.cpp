@@ -61,5 +61,3 @@ FFileManagerArc& FileManagerLocalArc = LocalArcStorage.Object;
 FFileManagerArc& FileManagerArc = ArcStorage.Object;
 FFileManagerLinear& FileManagerLinear = LinearStorage.Object;
 
-INT GCurrentGammaSetting = 6;
-

@@ -41,6 +41,3 @@ extern FFileManagerArc& FileManagerLocalArc;
 extern FFileManagerArc& FileManagerArc;
 extern FFileManagerLinear& FileManagerLinear;
 
-// The video interface's gamma setting; 6 at start. The render device's brightness
-// command changes it.
-extern INT GCurrentGammaSetting;

@@ -12,6 +12,7 @@
 #include "Engine/Client/AudioSubsystem.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "OrbDrv/OrbClient.h"
+#include "GXRender/GXRenderDevice.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/CoreInit.h"
@@ -153,15 +154,15 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Engine and OrbAudio are built yet (Core's classes the object
-// system registers itself); of Engine's lookup functions, those of classes of
-// later subsystems come with them. The renderer's package (GXDrv) joins once its
-// device can draw: registered, its script package would be loaded at start.
-// Returns the number of classes.
+// its classes. Engine, the platform driver, OrbAudio and the renderer (GXDrv)
+// are built yet (Core's classes the object system registers itself); of
+// Engine's lookup functions, those of classes of later subsystems come with
+// them. Returns the number of classes.
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
   RegisterOrbDrvClasses();
   RegisterOrbAudioClasses();
+  RegisterGXRenderClasses();
   for (FNativeLookupFunc Find :
        {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
         FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,

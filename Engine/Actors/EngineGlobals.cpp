@@ -3,6 +3,9 @@
 #include "Core/Foundation/Name.h"
 
 double g_TimeCycle = 120.0;
+INT g_NumLights = 0;
+INT g_BoneTableUsed = 0;
+INT g_NumMasterBoneNames = 0;
 
 FPlane g_BoneTable[384];
 FPlane g_ProjectorMatrix[8];
@@ -13,7 +16,6 @@ FPlane g_TexCoordScale[8];
 FPlane g_PointLightColors[8];
 FPlane g_PointLightPositions[8];
 FPlane g_PointLightAttenuations[8];
-INT g_NumLights = 0;
 FPlane g_CharacterRankColor(0.f, 0.f, 0.f, 35.f);
 FPlane g_CharacterHeadHands(1.f, 1.f, 1.f, 1.f);
 FPlane g_Wind(0.f, 0.f, 0.f, 0.f);

@@ -8,6 +8,15 @@
 
 // The script machine's time cycle, in seconds.
 extern double g_TimeCycle;
+// The level time of the frame being drawn, in seconds (set by the game engine's
+// frame).
+extern DOUBLE g_TimeSeconds;
+// Dynamic lights of the draw in hand (the point-light blocks' slots in use).
+extern INT g_NumLights;
+// Planes of g_BoneTable filled for the draw in hand, and the names in
+// g_MasterBoneNames.
+extern INT g_BoneTableUsed;
+extern INT g_NumMasterBoneNames;
 
 // Shader constant blocks.
 extern FPlane g_BoneTable[384];
@@ -19,8 +28,6 @@ extern FPlane g_TexCoordScale[8];
 extern FPlane g_PointLightColors[8];
 extern FPlane g_PointLightPositions[8];
 extern FPlane g_PointLightAttenuations[8];
-// Point lights the scene renderer set for the current draw (the first entries above).
-extern INT g_NumLights;
 extern FPlane g_CharacterRankColor;
 extern FPlane g_CharacterHeadHands;
 extern FPlane g_Wind;
@@ -33,9 +40,6 @@ extern FPlane g_TransparentFactor;
 extern FPlane g_TransparentColor;
 extern FPlane g_ProjectorVector;
 extern FPlane g_ProjectorPosition;
-
-// The level time in seconds the renderer's shaders read (set by the frame loop).
-extern DOUBLE g_TimeSeconds;
 
 // Bone name lists of the skinning shaders.
 extern FName g_MasterBoneNames[128];

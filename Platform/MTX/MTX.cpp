@@ -7,3 +7,8 @@ void C_MTXOrtho(Mtx44 M, float Top, float Bottom, float Left, float Right, float
   M[2][0] = 0.0f, M[2][1] = 0.0f, M[2][2] = -D, M[2][3] = -Far * D;
   M[3][0] = 0.0f, M[3][1] = 0.0f, M[3][2] = 0.0f, M[3][3] = 1.0f;
 }
+
+void PSMTXReorder(const Mtx Src, ROMtx Dst) {
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 4; j++) Dst[j][i] = Src[i][j];
+}

@@ -7,3 +7,9 @@
 // An orthographic projection onto GX's clip space: x from Left to Right and y from
 // Bottom to Top go to -1 ... 1; eye-space z of -Near goes to -1 and of -Far to 0.
 void C_MTXOrtho(Mtx44 M, float Top, float Bottom, float Left, float Right, float Near, float Far);
+
+// A 4x3 matrix in row order: rows 0 ... 2 the rotation, row 3 the translation.
+typedef float ROMtx[4][3];
+// Reorders a 3x4 matrix (translation in column 3) into row order: Dst[j][i] =
+// Src[i][j]. Src and Dst must not overlap.
+void PSMTXReorder(const Mtx Src, ROMtx Dst);

@@ -1,6 +1,8 @@
 // The frames the real vmo presents: until a level is drawn, each frame is the
 // cleared frame buffer in the copy clear colour, 640x448 (the host's NTSC
-// progressive mode less its 16-line overscan margins).
+// progressive mode less its 16-line overscan margins). The first is the video
+// base's clear colour; from the second on the GX render device draws the frame,
+// whose copy clear is (0, 0, 0, 0).
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@ namespace {
 
 // The image hash of a 640x448 frame in the clear colour (32, 32, 48).
 constexpr uint64_t kClearFrameHash = 0xc689a05cd2e0a325;
+// The same in the render device's copy clear colour (0, 0, 0).
+constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 
 struct PngImage {
   bool Read = false;
@@ -59,11 +63,12 @@ double ExitClockSeconds(const std::string& Output) {
 
 }  // namespace
 
-// The frames of a virtual-clock run, each the cleared frame buffer (no level is
-// drawn yet): one file a frame (none flipped twice, none skipped), the image hash
-// of each in the table, and 1/60 s of OS time a frame.
+// The frames of a virtual-clock run, each the cleared frame buffer (the menu
+// map draws nothing the fallback shaders show): one file a frame (none flipped
+// twice, none skipped), the image hash of each in the table, and 1/60 s of OS
+// time a frame.
 TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvanceTheClock) {
-  const uint64_t kFrameHashes[] = {kClearFrameHash, kClearFrameHash, kClearFrameHash};
+  const uint64_t kFrameHashes[] = {kClearFrameHash, kDeviceClearFrameHash, kDeviceClearFrameHash};
   FTempDir Nand, Out;
   FProcessResult R =
       RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
@@ -98,9 +103,11 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(Image.Width, 640u);
     EXPECT_EQ(Image.Height, 448u);
+    // The video base's clear colour, then the render device's.
+    const uint8_t Want[3] = {uint8_t(Frame == 1 ? 32 : 0), uint8_t(Frame == 1 ? 32 : 0), uint8_t(Frame == 1 ? 48 : 0)};
     size_t Other = 0;
     for (size_t I = 0; I < Image.Rgb.size(); I += 3)
-      Other += Image.Rgb[I] != 32 || Image.Rgb[I + 1] != 32 || Image.Rgb[I + 2] != 48;
+      Other += Image.Rgb[I] != Want[0] || Image.Rgb[I + 1] != Want[1] || Image.Rgb[I + 2] != Want[2];
     EXPECT_EQ(Other, 0u) << Name << ": pixels not in the clear colour";
   }
   EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));

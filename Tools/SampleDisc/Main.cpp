@@ -42,7 +42,7 @@ const char DEFAULT_INI[] =
     "ViewportManager=OrbDrv.OrbClient\n"
     "Input=Engine.Input\n"
     "Console=Engine.Console\n"
-    "RenderDevice=Engine.NullRenderDevice\n"
+    "RenderDevice=GXDrv.GXRenderDevice\n"
     "AudioDevice=OrbAudio.OrbAudioSubsystem\n"
     "DefaultGame=Engine.GameInfo\n"
     "\n"
