@@ -14,6 +14,11 @@ IMPLEMENT_CLASS(AInfo)
 SCRIPT_LAYOUT_EMPTY(AInfo)
 IMPLEMENT_CLASS(AZoneInfo)
 IMPLEMENT_CLASS(ALevelInfo)
+
+void ALevelInfo::StaticConstructor() {
+  TimeScale = 1.f;
+  AutoSaveTime = -1.f;
+}
 IMPLEMENT_CLASS(ASkyZoneInfo)
 SCRIPT_LAYOUT_EMPTY(ASkyZoneInfo)
 IMPLEMENT_CLASS(AWarpZoneInfo)

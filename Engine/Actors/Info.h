@@ -102,6 +102,10 @@ class ALevelInfo : public AZoneInfo {
   DECLARE_CLASS(ALevelInfo, AZoneInfo, 0x804, "Engine")
 
 public:
+  // Script defaults: the game runs at its own speed, and no autosave is
+  // pending (the autosave time is transient, so a loaded level takes it from
+  // here).
+  void StaticConstructor();
   static constexpr DWORD bActorsInitialized = 0x80000000u;
   static constexpr DWORD bOnlyPlayersTick = 0x40000000u;
   static constexpr DWORD bForcePaused = 0x20000000u;

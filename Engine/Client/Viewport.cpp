@@ -96,11 +96,14 @@ UViewport::UViewport() {
       Canvas = StaticConstructObject(CanvasClass, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError);
     if (UClass* InputClass = LoadConfiguredClass(UInput::StaticClass(), "ini:Engine.Engine.Input"))
       Input = ConstructObject<UInput>(InputClass, UObject::GetTransientPackage());
-    // The master's AddInteraction of the default player menu waits for its
-    // script half.
+    // The viewport's own interactions: the configured default player menu,
+    // made by the master's script (none when the key names no interaction).
     InteractionMaster = (UObject*)Client->InteractionMaster;
-    if (Client->InteractionMaster && Client->InteractionMaster->Console)
-      Console = Client->InteractionMaster->Console;
+    if (UInteractionMaster* Master = Client->InteractionMaster) {
+      if (Master->Console)
+        Console = Master->Console;
+      Master->eventAddInteraction("ini:Engine.Engine.DefaultPlayerMenu", this);
+    }
   }
   FrameTime = LastPresentTime = GIsBenchmarking ? 0.0 : appSeconds();
 }

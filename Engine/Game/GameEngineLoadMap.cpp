@@ -122,6 +122,10 @@ static void StartActors(UGameEngine* Engine, ULevel* Level, const FString& Optio
   Level->ElapsedTime = 0.0;
   Info->ElapsedTime = 0.f;
   Info->RealElapsedTime = 0.f;
+  // No autosave is pending until script arms one. The time is transient, so
+  // neither the map nor a level info class loaded from a package carries the
+  // native default; at 0 the first frame would save a game.
+  Info->AutoSaveTime = -1.f;
   APhysicsVolume* DefaultVolume = Info->GetDefaultPhysicsVolume();
   if (DefaultVolume)
     DefaultVolume->ActorFlags |= AActor::bNotDestroyable;

@@ -36,6 +36,7 @@ void APawn::StaticConstructor() {
   WalkingPct = 0.5f;
   CrouchedPct = 0.5f;
   TargetSpeedScale = 1.f;
+  MaxSpeedScale = 1.f;  // every latent move starts at this fraction of top speed
   StrafeSpeedScale = 1.f;
   BackwardSpeedScale = 1.f;
   SpeedScale = 1.f;

@@ -202,6 +202,10 @@ TEST_F(ActorPhysicsTest, PlainEngineClassesMoveByTheirEngineUDefaults) {
   EXPECT_EQ(Plain->GroundFriction, 8.f);
   EXPECT_EQ(((AZoneInfo*)AZoneInfo::StaticClass()->GetDefaultObject())->KillZ, -262144.f);
   EXPECT_EQ(((ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject())->KillZ, -262144.f);
+  // The level runs at its own speed.
+  EXPECT_EQ(((ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject())->TimeScale, 1.f);
+  // Latent moves start at the pawn's full speed (at 0 no AI pawn moved).
+  EXPECT_EQ(((APawn*)APawn::StaticClass()->GetDefaultObject())->MaxSpeedScale, 1.f);
   Info->CurrentPhysicsVolume = Plain;
   Volume = Plain;
 

@@ -294,6 +294,21 @@ TEST_F(GameEngineTravelTest, AfterTheMapLoadOnlyTheUnmovableActorsComeBeforeTheF
   EXPECT_EQ(Engine->LastTravelURL.String(0), FString("Sorted"));
 }
 
+// A loaded level has no autosave pending, even when its level info class
+// came from a package (which keeps no transient defaults: the time reads 0).
+TEST_F(GameEngineTravelTest, ALoadedLevelHasNoAutosavePending) {
+  SaveMap("Armed");
+  ALevelInfo* Defaults = (ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject();
+  const FLOAT Saved = Defaults->AutoSaveTime;
+  Defaults->AutoSaveTime = 0.f;
+  Engine->CurrentLevel = nullptr;
+  const UBOOL bLoaded = Browse("Armed");
+  Defaults->AutoSaveTime = Saved;
+  ASSERT_EQ(bLoaded, 1) << Warn.All();
+  ASSERT_NE(Engine->CurrentLevel, nullptr);
+  EXPECT_EQ(Engine->CurrentLevel->GetLevelInfo()->AutoSaveTime, -1.f);
+}
+
 TEST_F(GameEngineTravelTest, TheGameClassIsTheLastGameOptionReadFromItsOwnOption) {
   ASSERT_NE(ComposeScriptPackage("EngineTestGames", "package EngineTestGames\n"
                                                     "class LongGame extends Engine.GameInfo\n"),

@@ -301,4 +301,34 @@ TEST_F(InteractionMasterScriptTest, AddInteractionMakesTheNamedInteractionGlobal
   GConfig = nullptr;
 }
 
+// A new viewport of a client with a master adds the configured default player
+// menu as its own interaction; without the key it gets none.
+TEST_F(InteractionMasterScriptTest, ANewViewportAddsTheDefaultPlayerMenuAsItsOwn) {
+  UClass* Added = FindObject<UClass>(ANY_PACKAGE, *(EnginePackage + ".AddedInteraction"));
+  ASSERT_NE(Added, nullptr);
+  UTestFrameClient* Client = (UTestFrameClient*)Make(UTestFrameClient::StaticClass());
+  Client->InteractionMaster = Master;
+  Master->Client = Client;
+  ASSERT_EQ(GConfig, nullptr);
+  GConfig = FConfigCacheIni::Factory();
+  GConfig->Init("orbgame.ini", "User.ini", 1);
+  GConfig->SetString("Engine.Engine", "DefaultPlayerMenu", *(EnginePackage + ".AddedInteraction"), "System");
+
+  UViewport* Viewport = ConstructObject<UTestScriptMasterViewport>(UTestScriptMasterViewport::StaticClass(), Client);
+  ASSERT_EQ(Viewport->LocalInteractions.Num(), 1);
+  UInteraction* Menu = Viewport->LocalInteractions(0);
+  ASSERT_NE(Menu, nullptr);
+  EXPECT_EQ(Menu->GetClass(), Added);
+  EXPECT_EQ(Menu->ViewportOwner, Viewport);
+  EXPECT_EQ(Menu->Master, Master);
+  EXPECT_EQ(Master->GlobalInteractions.Num(), 0);
+
+  GConfig->SetString("Engine.Engine", "DefaultPlayerMenu", "", "System");
+  UViewport* Second = ConstructObject<UTestScriptMasterViewport>(UTestScriptMasterViewport::StaticClass(), Client);
+  EXPECT_EQ(Second->LocalInteractions.Num(), 0);
+  EXPECT_EQ(Viewport->LocalInteractions.Num(), 1);
+  delete GConfig;
+  GConfig = nullptr;
+}
+
 }  // namespace

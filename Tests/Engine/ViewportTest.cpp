@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Property.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
@@ -100,6 +103,38 @@ TEST_F(ViewportTest, RealtimeFollowsTwoShowFlags) {
     Player->ShowFlags = C.Flags;
     EXPECT_EQ(Viewport->IsRealtime(), C.bRealtime) << C.Flags;
   }
+}
+
+// A player controller whose script half has ClientMessage; it keeps each
+// message it is sent.
+class ATestMessagedController : public APlayerController {
+  DECLARE_CLASS(ATestMessagedController, APlayerController, CLASS_Transient, "EngineTest")
+
+public:
+  static std::vector<std::string> Messages;
+  virtual ~ATestMessagedController() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {
+    if (Function->GetFName() == FName("ClientMessage"))
+      Messages.push_back(*(*(FString*)Parms));
+  }
+};
+IMPLEMENT_CLASS(ATestMessagedController)
+SCRIPT_LAYOUT_EMPTY(ATestMessagedController)
+std::vector<std::string> ATestMessagedController::Messages;
+
+// A display command tells the first viewport's player the new setting.
+TEST_F(ViewportTest, BrightnessWithAPlayerSendsItsNewSetting) {
+  FTestScriptFunction Event(ATestMessagedController::StaticClass(), "ClientMessage");
+  Event.Param<UStrProperty>("S");
+  Event.Param<UNameProperty>("Type");
+  Event.Finish();
+  Viewport->PlayerActor =
+      (APlayerController*)Place(ATestMessagedController::StaticClass(), "Told", FVector(0, 0, 0), 10, 10, 0, 0);
+  ATestMessagedController::Messages.clear();
+  FStringOutputDevice Out;
+  EXPECT_TRUE(Client->Exec("BRIGHTNESS 0.77", Out));
+  EXPECT_FLOAT_EQ(Client->Brightness, 0.77f);
+  EXPECT_EQ(ATestMessagedController::Messages, (std::vector<std::string>{"Brightness 7"}));
 }
 
 TEST_F(ViewportTest, ADisplayCommandIsSavedToTheConfiguration) {

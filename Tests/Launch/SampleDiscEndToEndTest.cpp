@@ -124,6 +124,28 @@ TEST(SampleDiscLaunchEndToEndTest, TheInteractionMasterAddsTheConsoleTheSystemIn
   EXPECT_EQ(CountLinesStartingWith(Plain.Output, "Warning: "), 0) << Plain.Output;
 }
 
+// Each viewport, the first and one ADDSPLIT opens, asks the interaction master
+// for the default player menu the system ini names, as its own interaction.
+TEST(SampleDiscLaunchEndToEndTest, EachViewportAddsTheDefaultPlayerMenuTheSystemIniNames) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  std::string Ini = Disc.ReadFile("System/Default.ini");
+  const std::string Header = "[Engine.Engine]\n";
+  const size_t At = Ini.find(Header);
+  ASSERT_NE(At, std::string::npos) << Ini;
+  Ini.insert(At + Header.size(), "DefaultPlayerMenu=DiscTest.DiscInteraction\n");
+  Disc.WriteFile("System/Default.ini", Ini);
+  SetGameSection(Disc, "DiscTestMapGame", "Command[0]=ADDSPLIT\nCommandAt[0]=2\n");
+  const FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "--frames=4"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  const std::vector<int> Order =
+      FindInOrder(R.Output, {"Log: DiscInteraction: Initialized", "Init: Opened viewport 0 (port 0): 640x480",
+                             "Log: DiscInteraction: Initialized", "Init: Opened viewport 1 (port 1): 640x480"});
+  for (int I : Order) EXPECT_GE(I, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Log: DiscInteraction: Initialized"), 2) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 0) << R.Output;
+}
+
 TEST(SampleDiscLaunchEndToEndTest, AScriptPackageThatDisagreesWithItsNativeClassStopsTheProgram) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);

@@ -150,6 +150,38 @@ TEST_F(OrbClientTest, SplitLayoutSizesByTheNumberOfViewports) {
   }
 }
 
+// ADDSPLIT opens a further viewport on the next port at the screen's size,
+// then lays the screen out: two split 640x224, three keep their sizes, four
+// take 320x224 each.
+TEST_F(OrbClientTest, AddSplitOpensAViewportOnTheNextPortAndLaysTheScreenOut) {
+  AddViewport();
+  Client->ApplySplitLayout();
+  struct FCase {
+    INT Count;
+    INT SizeX[4], SizeY[4];
+  };
+  const FCase Cases[] = {
+      {2, {640, 640}, {224, 224}},
+      {3, {640, 640, 640}, {224, 224, 480}},
+      {4, {320, 320, 320, 320}, {224, 224, 224, 224}},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Count);
+    UBOOL Handled = 0;
+    Run("ADDSPLIT", &Handled);
+    EXPECT_TRUE(Handled);
+    ASSERT_EQ(Client->Viewports.Num(), C.Count);
+    UOrbViewport* Added = Cast<UOrbViewport>(Client->Viewports(C.Count - 1));
+    ASSERT_NE(Added, nullptr);
+    EXPECT_EQ(Added->PortIndex, C.Count - 1);
+    EXPECT_EQ(Added->ClientIndex, C.Count - 1);
+    for (INT i = 0; i < C.Count; i++) {
+      EXPECT_EQ(Client->Viewports(i)->SizeX, C.SizeX[i]) << i;
+      EXPECT_EQ(Client->Viewports(i)->SizeY, C.SizeY[i]) << i;
+    }
+  }
+}
+
 TEST_F(OrbClientTest, FullscreenViewportDrawsOnlyThatOneAndClearSplitLeavesOne) {
   AddViewport();
   AddViewport();

@@ -8,8 +8,11 @@
 #include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Texture.h"
@@ -182,6 +185,89 @@ bool AddCharacter(UPackage* Map, FString* Error) {
   return true;
 }
 
+// Places the test map's pawn, its feet 200 units above the first room's floor
+// (Z -256), falling, and gives it its controller.
+bool AddWalker(UPackage* Map, UClass* PawnClass, UClass* ControllerClass, FString* Error) {
+  APawn* Pawn = Cast<APawn>(UObject::StaticFindObject(PawnClass, Map, *FString::Printf("%s0", PawnClass->GetName()), 1));
+  AController* Controller = Cast<AController>(
+      UObject::StaticFindObject(ControllerClass, Map, *FString::Printf("%s0", ControllerClass->GetName()), 1));
+  if (!Pawn || !Controller) {
+    *Error = "test map: cannot place DiscTest.DiscTestPawn and its controller";
+    return false;
+  }
+  Pawn->Location = FVector(-200.f, 0.f, -256.f + 200.f + Pawn->CollisionHeight);
+  Pawn->PhysicsMode = PHYS_Falling;
+  Controller->Location = Pawn->Location;
+  Pawn->Controller = Controller;
+  Controller->Pawn = Pawn;
+  return true;
+}
+
+// Lays the test map's path network: nodes at the pawn's standing height from
+// the first room through the doorway to the middle of the second, each linked
+// both ways to the next by a walking link, and a side node in the first room
+// off the way. The last node is the goal of the pawn's controller.
+bool AddPaths(UPackage* Map, UClass* ControllerClass, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  AController* Controller = Cast<AController>(
+      UObject::StaticFindObject(ControllerClass, Map, *FString::Printf("%s0", ControllerClass->GetName()), 1));
+  UObjectProperty* Goal = Cast<UObjectProperty>(FindField<UProperty>(ControllerClass, "Goal"));
+  if (!Level || !Controller || !Goal) {
+    *Error = "test map: cannot lay its path network";
+    return false;
+  }
+  ALevelInfo* Info = Level->GetLevelInfo();
+  // The pawn stands with its centre some 40 above the floor at Z -256.
+  const FLOAT Z = -214.f;
+  const FVector Spots[] = {FVector(0, 0, Z), FVector(400, 0, Z), FVector(640, 0, Z), FVector(900, 0, Z),
+                           FVector(1280, 0, Z), FVector(0, 400, Z)};
+  constexpr INT NumSpots = sizeof(Spots) / sizeof(Spots[0]);
+  APathNode* Nodes[NumSpots] = {};
+  for (INT i = 0; i < NumSpots; i++) {
+    Nodes[i] = (APathNode*)UObject::StaticConstructObject(APathNode::StaticClass(), Map,
+                                                          FName(*FString::Printf("PathNode%d", i)), MapObjectFlags);
+    if (!Nodes[i]) {
+      *Error = "test map: cannot make its path nodes";
+      return false;
+    }
+    Nodes[i]->Location = Spots[i];
+    Nodes[i]->CollisionRadius = 40.f;
+    Nodes[i]->CollisionHeight = 40.f;
+    Nodes[i]->LevelInfo = Info;
+    Nodes[i]->XLevel = Level;
+    Level->Actors.AddItem(Nodes[i]);
+  }
+  // The level's node list, in order.
+  Info->FirstNavigationPoint = Nodes[0];
+  for (INT i = 0; i + 1 < NumSpots; i++)
+    Nodes[i]->NextNavigationPoint = Nodes[i + 1];
+  // Named apart from "ReachSpec<n>", which the object system makes transient.
+  INT Made = 0;
+  auto Link = [&](INT From, INT To) {
+    UReachSpec* Reach = (UReachSpec*)UObject::StaticConstructObject(
+        UReachSpec::StaticClass(), Map, FName(*FString::Printf("PathLink%d", Made++)), MapObjectFlags);
+    if (!Reach)
+      return false;
+    Reach->Start = Nodes[From];
+    Reach->End = Nodes[To];
+    Reach->Distance = (SWORD)appRound((Spots[To] - Spots[From]).Size());
+    // The doorway is 256 wide and high: room for a pawn of radius 100.
+    Reach->CollisionRadius = 100;
+    Reach->CollisionHeight = 100;
+    Reach->ReachFlags = APawn::MoveFlagWalk;
+    Nodes[From]->PathList.AddItem(Reach);
+    return true;
+  };
+  const INT Links[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {0, 5}};
+  for (const auto& L : Links)
+    if (!Link(L[0], L[1]) || !Link(L[1], L[0])) {
+      *Error = "test map: cannot link its path nodes";
+      return false;
+    }
+  *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Controller) + Goal->Offset) = Nodes[4];
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -199,7 +285,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
-        "DiscTracer"})
+        "DiscTracer", "DiscTestPawn", "DiscTestController"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -210,10 +296,14 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Checkpointed = DiscClass("DiscCheckpointed");
   UClass* SoundMaker = DiscClass("DiscSoundMaker");
   UClass* Tracer = DiscClass("DiscTracer");
+  UClass* Walker = DiscClass("DiscTestPawn");
+  UClass* WalkerController = DiscClass("DiscTestController");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
   DeclareNativeClassChainProperties(ADecoration::StaticClass());
+  DeclareNativeClassChainProperties(APathNode::StaticClass());
+  DeclareNativeClassChainProperties(UReachSpec::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -224,7 +314,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass()}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -233,7 +323,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
-                       !AddCharacter(Map, Error))))
+                       !AddCharacter(Map, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
