@@ -104,6 +104,9 @@ void UOrbInputManager::Destroy() {
 }
 
 void UOrbInputManager::Init() {
+  // The player's settings: the user configuration is up only now.
+  if (GConfig)
+    LoadConfig();
   InitTime = appSeconds();
   KPADSetAccParam(0, 0.f, 1.f);
   KPADRead(0, SampleBuffer, KPAD_MAX_SAMPLES);

@@ -7,6 +7,7 @@
 // motor and answers the controller console commands. Main thread only.
 #pragma once
 
+#include "Core/Foundation/MathTypes.h"
 #include "Core/Object/Subsystem.h"
 #include "Platform/PAD/KPAD.h"
 
@@ -137,6 +138,11 @@ public:
   // Cubic response limited to 35 degrees; returns the square factor.
   static FLOAT StabilizeRotation(INT& R);
   static void CenterRotation(INT& R);
+  // The pointer's turning speeds: horizontal by the zoom (the field of view
+  // below its default), vertical by how far the view already looks the way
+  // the pointer points (PitchFraction, the aim's pitch over 90 degrees).
+  static void PointerTurnSpeeds(FLOAT DefaultFOV, FLOAT FOV, FLOAT Y, FLOAT PitchFraction, FLOAT& Horizontal,
+                                FLOAT& Vertical);
   // The pointer's turning dead zones for the player's setting on a W by H view.
   static void PointerDeadZones(INT Setting, INT W, INT H, FLOAT& Horizontal, FLOAT& Vertical);
 

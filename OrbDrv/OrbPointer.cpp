@@ -192,6 +192,14 @@ void UOrbInputManager::GetWorldAimDirection(UViewport* Viewport, FLOAT CanvasX, 
     CameraLocation = PC->Location;
 }
 
+void UOrbInputManager::PointerTurnSpeeds(FLOAT DefaultFOV, FLOAT FOV, FLOAT Y, FLOAT PitchFraction,
+                                         FLOAT& Horizontal, FLOAT& Vertical) {
+  const FLOAT Zoom = DefaultFOV > 0.f ? Clamp((DefaultFOV - FOV) / DefaultFOV, 0.f, 0.6f) : 0.f;
+  const FLOAT P = Clamp(PitchFraction, -0.33f, 0.33f);
+  Horizontal = 0.25f + 0.5f * Zoom;
+  Vertical = (Y < 0.f) == (P < 0.f) ? 1.5f + 6.f * std::fabs(P) : 1.5f;
+}
+
 void UOrbInputManager::PointerDeadZones(INT Setting, INT W, INT H, FLOAT& Horizontal, FLOAT& Vertical) {
   if (W <= 0) {
     Horizontal = Vertical = 0.f;
@@ -251,15 +259,10 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
   const UBOOL Turns = !GameNoTurn && PC->PointerConfidence > 32 && !Paused &&
                       (MountedActive || (MovementMode == 2 && Pawn && !Zoomed));
   if (Turns) {
-    FLOAT Zoom = 0.f;
-    if (PC->DefaultFieldOfView > 0.f)
-      Zoom = Clamp((PC->DefaultFieldOfView - PC->FieldOfView) / PC->DefaultFieldOfView, 0.f, 0.6f);
     INT AimPitch = PC->AimDirection.Rotation().Pitch;
     CenterRotation(AimPitch);
-    const FLOAT P = Clamp(AimPitch / 16384.f, -0.33f, 0.33f);
-    const FLOAT Sh = 0.25f + 0.5f * Zoom;
-    const FLOAT Sv = (Y < 0.f) == (P < 0.f) ? 1.5f + 6.f * std::fabs(P) : 1.5f;
-    FLOAT Dh = 0.f, Dv = 0.f;
+    FLOAT Sh = 0.f, Sv = 0.f, Dh = 0.f, Dv = 0.f;
+    PointerTurnSpeeds(PC->DefaultFieldOfView, PC->FieldOfView, Y, AimPitch / 16384.f, Sh, Sv);
     // The player input's dead-zone setting is not a field of this build's
     // player input; the smallest zone (setting 0) holds.
     PointerDeadZones(0, (INT)(CurrentViewport->SizeX * GPixelAspectRatio), CurrentViewport->SizeY, Dh, Dv);

@@ -581,6 +581,17 @@ TEST_F(OrbInputManagerTest, PointerTurningHelpers) {
   UOrbInputManager::PointerDeadZones(4, 640, 448, Dh, Dv);
   EXPECT_FLOAT_EQ(Dv, 0.75f);
   EXPECT_FLOAT_EQ(Dh, (640.f - 112.f) / 640.f);
+  // A zoom of 60 % or more turns fastest; the view climbs faster the further it looks up.
+  FLOAT Sh = 0.f, Sv = 0.f;
+  UOrbInputManager::PointerTurnSpeeds(90.f, 36.f, 0.5f, 0.f, Sh, Sv);
+  EXPECT_FLOAT_EQ(Sh, 0.55f);
+  EXPECT_FLOAT_EQ(Sv, 1.5f);
+  UOrbInputManager::PointerTurnSpeeds(90.f, 10.f, -0.5f, -0.5f, Sh, Sv);
+  EXPECT_FLOAT_EQ(Sh, 0.55f);
+  EXPECT_FLOAT_EQ(Sv, 1.5f + 6.f * 0.33f);
+  UOrbInputManager::PointerTurnSpeeds(90.f, 90.f, 0.5f, -0.2f, Sh, Sv);
+  EXPECT_FLOAT_EQ(Sh, 0.25f);
+  EXPECT_FLOAT_EQ(Sv, 1.5f);
   struct FCase {
     INT In, Out;
   } Cases[] = {{20000, 6369}, {-20000, -6369}, {6371, 6369}, {65536 - 1000, -24}, {0, 0}, {3185, 796}};
@@ -609,4 +620,33 @@ TEST_F(OrbPointerTest, InTurnModeThePointerNeverTurnsTheViewAndReportsMoves) {
   Run("InvalidateMovementMode");
   Frame();
   EXPECT_FALSE(EventsOf({224}).empty());
+}
+
+TEST_F(OrbPointerTest, OnlyAConfidenceAbove32TurnsTheViewAndOnlyInStrafeMode) {
+  PC->Pawn = (APawn*)Make(APawn::StaticClass());
+  Manager->CurrentViewport = View;
+  GHandled = 1;
+  struct FCase {
+    BYTE Mode, Confidence;
+    UBOOL Turns;
+  } Cases[] = {{2, 32, 0}, {2, 33, 1}, {2, 255, 1}, {1, 255, 0}};
+  FLOAT X = 0.1f;
+  for (const FCase& C : Cases) {
+    GEvents.clear();
+    Manager->MovementMode = C.Mode;
+    PC->PointerConfidence = C.Confidence;
+    X += 0.1f;
+    Manager->HandleOrbRemotePointer(X, 0.2f);
+    EXPECT_EQ(!EventsOf({224}).empty(), C.Turns) << int(C.Mode) << " " << int(C.Confidence);
+    // A pointer that does not turn the view reports its move.
+    EXPECT_EQ(EventsOf({244}).size(), C.Turns ? 0u : 1u) << int(C.Mode) << " " << int(C.Confidence);
+  }
+  // Turning nobody takes invalidates the pointer for the frame.
+  GHandled = 0;
+  Manager->MovementMode = 2;
+  PC->PointerConfidence = 255;
+  PC->PlayerControllerFlags |= APlayerController::PointerValid;
+  Manager->HandleOrbRemotePointer(0.5f, 0.5f);
+  EXPECT_EQ(PC->PointerConfidence, 0);
+  EXPECT_FALSE(PC->PlayerControllerFlags & APlayerController::PointerValid);
 }
