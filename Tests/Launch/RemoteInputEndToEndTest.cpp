@@ -10,16 +10,17 @@
 TEST(RemoteInputEndToEndTest, ControllerCommandsFollowTheSideStickAndTheRemote) {
   FTempDir Disc, Nand, Scripts;
   CopySampleDisc(Disc);
-  // The SideStick goes at frame 100, the remote at frame 250.
-  Scripts.WriteFile("in.script", "0 connect 0\n0 attach 0\n100 detach 0\n250 disconnect 0\n");
+  // The SideStick goes at frame 20, the remote at frame 100; the controller
+  // check runs once a second (every 60 frames).
+  Scripts.WriteFile("in.script", "0 connect 0\n0 attach 0\n20 detach 0\n100 disconnect 0\n");
   SetGameSection(Disc, "DiscTestMapGame",
-                 "Command[0]=SideStickAvailable PORT=0\nCommandAt[0]=80\n"
-                 "Command[1]=SideStickAvailable PORT=0\nCommandAt[1]=170\n"
-                 "Command[2]=ControllerAvailable PORT=0\nCommandAt[2]=200\n"
-                 "Command[3]=ControllerAvailable PORT=0\nCommandAt[3]=330\n");
+                 "Command[0]=SideStickAvailable PORT=0\nCommandAt[0]=10\n"
+                 "Command[1]=SideStickAvailable PORT=0\nCommandAt[1]=85\n"
+                 "Command[2]=ControllerAvailable PORT=0\nCommandAt[2]=90\n"
+                 "Command[3]=ControllerAvailable PORT=0\nCommandAt[3]=170\n");
   const FProcessResult R = RunVmoOn(
       Disc.Path(), Nand,
-      {"DiscTestMap", "--clock=virtual", "--input=script:" + Scripts.Path() + "/in.script", "--frames=360"});
+      {"DiscTestMap", "--clock=virtual", "--input=script:" + Scripts.Path() + "/in.script", "--frames=175"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   const std::vector<int> At = FindInOrder(
       R.Output, {"Log: DiscGame: SideStickAvailable PORT=0: TRUE",
