@@ -71,8 +71,6 @@ bool AddLevel(UPackage* Map, const FMapContent& Content, FString* Error) {
   }
   Level->Model = Model;
   Info->DefaultGameClass = Content.DefaultGameClass;
-  // The level's clock runs at the game's speed.
-  Info->TimeScale = 1.f;
   // The level info stands for the model in hits: what collides with the
   // world is blocked by it.
   Info->ActorFlags |= AActor::bLevelGeometry;
