@@ -72,6 +72,12 @@ UViewport* UOrbClient::NewViewport(FName Name) {
   return ConstructObject<UOrbViewport>(UOrbViewport::StaticClass(), this, Name);
 }
 
+void UOrbClient::PlayFeedbackEffect(const TCHAR* EffectName) {
+  const FOrbFeedbackFX& Effect = FindFeedbackFX(EffectName);
+  if (InputManager)
+    InputManager->StartRumbling(Effect.Strength, Effect.Time);
+}
+
 void UOrbClient::Tick() {
   if (FullscreenViewportIndex == -1) {
     for (INT i = 0; i < Viewports.Num(); i++)

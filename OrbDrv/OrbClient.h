@@ -48,6 +48,9 @@ public:
   UViewport* NewViewport(FName Name, INT Unused) override { return NewViewport(Name); }
   void MakeCurrent(UViewport* Viewport) override {}
   UViewport* GetLastCurrent() override { return nullptr; }
+  // Rumbles the first remote with the named effect (case-blind; an unknown
+  // name plays the table's default entry).
+  void PlayFeedbackEffect(const TCHAR* EffectName) override;
 
   // Sizes the viewports: the full-screen one 640 by 480 and the others 0 by 0,
   // else by their number (one 640×480, two 640×224, four 320×224; any other

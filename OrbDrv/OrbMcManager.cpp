@@ -12,15 +12,10 @@
 #include "OrbDrv/OrbInputManager.h"
 
 IMPLEMENT_CLASS(UOrbMcManager)
-IMPLEMENT_CLASS(UOrbInputManager)
 
 BEGIN_SCRIPT_LAYOUT(UOrbMcManager)
   SCRIPT_NATIVE(Cards)
 END_SCRIPT_LAYOUT(UOrbMcManager)
-
-BEGIN_SCRIPT_LAYOUT(UOrbInputManager)
-  SCRIPT_NATIVE(TickCount)
-END_SCRIPT_LAYOUT(UOrbInputManager)
 
 namespace {
 

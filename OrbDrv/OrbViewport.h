@@ -34,8 +34,9 @@ public:
   // "UNKNOWN KEY" for every key.
   const TCHAR* GetLocalizedKeyName(INT Key) { return "UNKNOWN KEY"; }
 
-  // The engine's InputEvent for keys 0 to 254; 0 for others.
-  UBOOL CauseInputEvent(INT Key, INT Action, FLOAT Delta);
+  // The engine's InputEvent for keys 0 to 254; 0 for others. Non-zero when
+  // something took the event.
+  virtual UBOOL CauseInputEvent(INT Key, INT Action, FLOAT Delta);
   // The system's home menu; it comes with the home-menu module.
   void ShowHomeMenu() {}
 };

@@ -372,6 +372,49 @@ public:
   // How fast the player's pawn turns, units per second.
   INT ViewTurnRate;
 
+  // The remote's pointer as the input manager filters it (OrbDrv): PointerX
+  // and PointerY above hold its position from -1 to 1; these hold it in canvas
+  // pixels, its move since the last frame, how sure the filter is (0 to 255),
+  // the filter's settings and the world direction under it.
+  static constexpr DWORD TargetFriendly = 0x10000000u;    // the aim-assist target is of the player's team
+  static constexpr DWORD ChangeViewToggles = 0x08000000u; // "ChangeViewDown" toggles turn and strafe
+  static constexpr DWORD StrafeIconMode = 0x04000000u;    // the movement icon shows strafing
+  static constexpr DWORD ViewChanged = 0x02000000u;       // a change of view was applied
+  static constexpr DWORD StrafeMode = 0x01000000u;        // the SideStick's X axis strafes
+  FLOAT PointerCanvasX;
+  FLOAT PointerCanvasY;
+  FLOAT PointerCanvasDeltaX;
+  FLOAT PointerCanvasDeltaY;
+  BYTE PointerConfidence;
+  BYTE PointerMargin;  // pixels kept free at the canvas edges
+  FLOAT PointerSmoothing;
+  FLOAT PointerExtrapolationLimit;       // samples a lost pointer is extrapolated for
+  FLOAT PointerExtrapolationSpeedScale;
+  FLOAT PointerEdgePinLimit;             // seconds a lost pointer stays pinned to an edge
+  FVector AimDirection;                  // unit world direction under the pointer
+  // The sticky aim assist and its tables (index 0 to 2 the level's assist
+  // level, 3 a moving player).
+  APawn* AimAssistTarget;
+  FLOAT AimAssistStrength;
+  FRotator AimAssistRotation;
+  FLOAT AimAssistCanvasX;
+  FLOAT AimAssistCanvasY;
+  FLOAT AimAcquireRate[4];
+  FLOAT AimAcquireRange[4];
+  FLOAT AimDecayBase[4];
+  FLOAT AimDecayByDistance[4];
+  FLOAT ZoomTurnRate;
+  // Actions and control settings: a grenade is readied, grenades are thrown
+  // by motion; the icons' alphas; the stick setting (1 strafe, 2 turn) and the
+  // change-view setting (0, 1, 2).
+  static constexpr DWORD GrenadeMode = 0x80000000u;
+  static constexpr DWORD UseGrenadeMotion = 0x40000000u;
+  DWORD ActionFlags;
+  BYTE MovementIconAlpha;
+  BYTE GrenadeIconAlpha;
+  BYTE StickModeSetting;
+  BYTE ChangeViewSetting;
+
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);
 

@@ -39,6 +39,7 @@ public:
   // the camera.
   static constexpr DWORD bKeepOverlayLocation = bNoPawnFollow;
   static constexpr DWORD bIgnorePointerAim = 0x01000000u;  // no lean toward the pointer
+  static constexpr DWORD bZoomed = bIgnorePointerAim;       // the same bit: a zoomed weapon aims where it looks
   static constexpr DWORD bNoAnalogButtons = 0x00200000u;   // the binding language's analog buttons are off
 
   AWeaponFire* FireModes[3];  // modes 0, 1, 2; any may be none

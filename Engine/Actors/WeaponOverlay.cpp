@@ -53,8 +53,8 @@ void AWeapon::UpdatePointerLean(UViewport* Viewport, FRotator& NewRotation) {
   FLOAT X = 0.f, Y = PointerRestY;
   const UBOOL bSecond = PC->PointerWeight > 0.75f;
   if ((PC->PlayerControllerFlags & APlayerController::PointerValid) || bSecond) {
-    const FLOAT PX = bSecond ? PC->PointerSecondX : PC->PointerX;
-    const FLOAT PY = bSecond ? PC->PointerSecondY : PC->PointerY;
+    const FLOAT PX = bSecond ? PC->PointerSecondX : PC->PointerCanvasX;
+    const FLOAT PY = bSecond ? PC->PointerSecondY : PC->PointerCanvasY;
     X = 2.f * (PX / GPixelAspectRatio) / (FLOAT)Viewport->SizeX - 1.f;
     Y = 1.f - 2.f * PY / (FLOAT)Viewport->SizeY;
   }

@@ -71,8 +71,8 @@ TEST_F(WeaponOverlayTest, WithThePointerOffScreenTheWeaponSettlesAtItsRestingLea
   EXPECT_EQ(Weapon->PointerYawOffset, 0);
   // On screen at the top right corner the lean heads for +25 degrees each way.
   PC->PlayerControllerFlags |= APlayerController::PointerValid;
-  PC->PointerX = 640.f * GPixelAspectRatio;
-  PC->PointerY = 0.f;
+  PC->PointerCanvasX = 640.f * GPixelAspectRatio;
+  PC->PointerCanvasY = 0.f;
   for (INT i = 0; i < 100; i++)
     Weapon->UpdatePointerLean(Viewport, Rotation);
   EXPECT_NEAR(Weapon->PointerPitchOffset, 4551, 4);

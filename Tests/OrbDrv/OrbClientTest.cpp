@@ -309,15 +309,16 @@ TEST_F(OrbClientTest, OnlyPortZeroTicksTheInputManager) {
   UOrbViewport* First = (UOrbViewport*)AddViewport();
   UOrbViewport* Second = (UOrbViewport*)AddViewport();
   Second->PortIndex = 1;
+  // Each tick takes the frame's time step.
   Second->UpdateInput(0, 0.1f);
-  EXPECT_EQ(Client->InputManager->TickCount, 0);
+  EXPECT_EQ(Client->InputManager->DeltaTime, 0.f);
   First->UpdateInput(0, 0.1f);
-  EXPECT_EQ(Client->InputManager->TickCount, 1);
+  EXPECT_EQ(Client->InputManager->DeltaTime, 0.1f);
   // A time step of -1 polls nothing.
   First->ReadInput(-1.f);
-  EXPECT_EQ(Client->InputManager->TickCount, 1);
-  First->ReadInput(0.1f);
-  EXPECT_EQ(Client->InputManager->TickCount, 2);
+  EXPECT_EQ(Client->InputManager->DeltaTime, 0.1f);
+  First->ReadInput(0.2f);
+  EXPECT_EQ(Client->InputManager->DeltaTime, 0.2f);
 }
 
 TEST_F(OrbClientTest, ViewportCommandsToggleTheirFlags) {

@@ -164,10 +164,13 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
 
 // event Login(Portal, Options, out Error), of DiscTestMapGame:
 //   Player = Spawn(class'PlayerController');
+//   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers
 //   return Player;
 std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
   UProperty* Player = Property(Class, "Player");
+  DeclareNativeClassChainProperties(APlayerController::StaticClass());
+  UProperty* PlayerInput = Property(APlayerController::StaticClass(), "PlayerInput");
   FScriptAssembler A;
   A.Let()
       .InstanceVariable(Handle(Player))
@@ -178,6 +181,17 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .Nothing()
       .Nothing()
       .EndParms();
+  A.Let()
+      .Context()
+      .InstanceVariable(Handle(Player))
+      .ContextSkip("InputSet", (BYTE)sizeof(UObject*))
+      .InstanceVariable(Handle(PlayerInput))
+      .Label("InputSet")
+      .New()
+      .InstanceVariable(Handle(Player))
+      .StringConst("")
+      .IntZero()
+      .ObjectConst(Handle(UPlayerInput::StaticClass()));
   A.Return().InstanceVariable(Handle(Player));
   return A.MemoryForm();
 }
