@@ -95,7 +95,10 @@ void AudioFrameCallback() {
     AXFreeVoice(Voice);
   }
   P.Count[P.Active] = 0;
-  // Music streaming and the home-menu fade come with music.
+  if (GOrbAudio) {
+    GOrbAudio->UpdateMusic();
+    GOrbAudio->PumpHomeMenuFade();
+  }
 }
 
 UBOOL UOrbAudioSubsystem::StopSound(AActor* Actor, USound* Sound) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MallocOrb.h"
 #include "Core/CoreInit.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Core/Object/Class.h"
@@ -48,6 +49,16 @@ UOrbAudioSubsystem* GOrbAudio = nullptr;
 BYTE* GOrbZeroBuffer = nullptr;
 AXPBSRC GOrbPauseSrc = {};
 const DOUBLE GLoge2dB = 200.0 / std::log(10.0);
+
+namespace {
+
+// The allocator's last resort before it retries: sound data not in use goes.
+void FlushAudioMemory() {
+  if (GOrbAudio)
+    GOrbAudio->FlushMemory();
+}
+
+}  // namespace
 
 // Shared computations
 
@@ -154,6 +165,7 @@ UBOOL UOrbAudioSubsystem::Init() {
     OSRestoreInterrupts(Level);
   }
   AXRegisterCallback(AudioFrameCallback);
+  GMallocFlushMemory = &FlushAudioMemory;
   OSReport("Init: Audio device %s: AX and MIX started, %d voices\n", GetClass()->GetName(), ORB_AUDIO_VOICES);
   return 1;
 }
@@ -162,6 +174,9 @@ void UOrbAudioSubsystem::Shutdown(UBOOL bAfterError) {
   if (!Initialized)
     return;
   AXRegisterCallback(nullptr);
+  if (GMallocFlushMemory == &FlushAudioMemory)
+    GMallocFlushMemory = nullptr;
+  ShutupMusic();
   while (PendingLoads.Num() > 0) {
     CheckAsyncSounds(1);
     if (PendingLoads.Num() > 0)
@@ -405,7 +420,9 @@ void UOrbAudioSubsystem::StartPlayingVoice(OrbVoice* Request) {
 
 UBOOL UOrbAudioSubsystem::InitializeVoiceParameterBlocks(AXVPB* Voice, const BYTE* Header, INT DataBytes, INT bStream,
                                                           FLOAT Pitch) {
-  if (!Header || !SoundHeaderFitsData(Header, DataBytes))
+  // A stream's header describes the whole file, not the ring it plays from:
+  // only its format is checked.
+  if (!Header || (bStream ? !OrbFormatIsKnown(HostReadBE16(Header + SHO_Format)) : !SoundHeaderFitsData(Header, DataBytes)))
     return 0;
   const FOrbVoiceAddresses A = OrbVoiceAddresses(Voice, Header, DataBytes, bStream, GOrbZeroBuffer);
   AXPBADDR Addr;
@@ -460,25 +477,4 @@ void UOrbAudioSubsystem::StartNewSounds() {
       AXSetVoiceSrc(V.Voice, &GOrbPauseSrc);
     OSRestoreInterrupts(Level);
   }
-}
-
-FLOAT UOrbAudioSubsystem::GetCategorizedVolume(INT Flags) {
-  if (PauseDepth != 0)
-    return MasterVolume;
-  const INT Category = (Flags & SF_Music) ? 0 : (Flags & SF_Cinematic) ? 2 : (Flags & SF_Ambient) ? 1 : 3;
-  FLOAT Duck = 1.f;
-  if (!(Flags & SF_NoDuck) && Category != 2 && (DuckActive || DuckState != 0)) {
-    if (DuckState == 2)
-      Duck = DuckGain + (1.f - DuckGain) * DuckTime / DuckDuration;
-    else if (DuckState == 1)
-      Duck = DuckGain + (1.f - DuckGain) * (1.f - DuckTime / DuckDuration);
-    else
-      Duck = DuckGain;
-  }
-  const FLOAT Level = Duck * MasterVolume * CategoryVolume[Category];
-  if (CategoryState[Category] == 1)
-    return Level * CategoryFadeTime[Category] / CategoryFadeDuration[Category];
-  if (CategoryState[Category] == 2)
-    return Level * (1.f - CategoryFadeTime[Category] / CategoryFadeDuration[Category]);
-  return Level;
 }

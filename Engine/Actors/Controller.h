@@ -379,6 +379,9 @@ public:
 
   UBOOL IsAPlayerController() override { return 1; }
   AActor* GetViewTarget() override;
+  // The game camera's state word (the audio device pauses on its menu bits);
+  // the game's own player controller answers, others have none.
+  virtual DWORD GetGameCameraState() { return 0; }
   // Local: its player is a viewport (ActorTick.cpp).
   UBOOL LocalPlayerController() override;
   // The view target, ledges and the player list (PlayerControllerView.cpp).

@@ -134,6 +134,7 @@ public:
     Player->Location = FVector(0, 0, 0);
     Player->XLevel = Level;
     Player->LevelInfo = Info;
+    Player->ShowFlags |= UViewport::SHOW_RealTime;  // a running game: sounds are not paused
     Viewport->PlayerActor = Player;
     Device->Viewport = Viewport;
   }
@@ -367,8 +368,9 @@ TEST_F(OrbAudioTest, ADestroyedSourceLeavesOrdinaryVoicesWhereTheyWereAndFadesAm
   USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
   AActor* Source = (AActor*)Make(AActor::StaticClass());
   Source->Location = FVector(100, 0, 0);
+  Source->AmbientSound = Sound;  // the update keeps its ambient voice playing
   ASSERT_EQ(Play(Sound, Source->Location, 0, 0, 0, Source), 1);
-  ASSERT_EQ(Play(Sound, Source->Location, 0, 8, 0, Source), 1);  // slot 4: ambient
+  ASSERT_EQ(Play(Sound, Source->Location, 0, Source->GetIndex() * 16 + 8, 0, Source), 1);  // slot 4: ambient
   ASSERT_EQ(Busy().size(), 2u);
   Device->Update(nullptr);
   UpdateAfter(60 * Ms);
