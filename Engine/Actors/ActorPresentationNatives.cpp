@@ -121,7 +121,7 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
       for (INT i = 0; i < Client->Viewports.Num(); i++) {
         APlayerController* PC = Client->Viewports(i) ? Client->Viewports(i)->PlayerActor : nullptr;
         if (PC && PC->XLevel == XLevel)
-          PC->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius(), A, B, Handle, NAME_None);
+          PC->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius() / 100.f, A, B, Handle, NAME_None);
       }
   } else if (LevelInfo) {
     APawn* Excluded = nullptr;
@@ -132,7 +132,7 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
     }
     for (AController* C = LevelInfo->FirstController; C; C = C->NextController)
       if ((C->ControllerFlags & AController::bIsPlayer) && (!C->Pawn || C->Pawn != Excluded))
-        C->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius(), A, B, Handle, NAME_None);
+        C->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius() / 100.f, A, B, Handle, NAME_None);
   }
   if (XLevel)
     XLevel->IncrementSoundHandle();
