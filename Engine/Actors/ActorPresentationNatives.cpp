@@ -111,9 +111,7 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
   const FVector Parameters(Volume, Radius, Pitch);
   // Every listener of this sound gets the level's next handle, and the
   // counter moves on after the offers.
-  INT Handle = 0;
-  if (XLevel)
-    Handle = XLevel->NextSoundHandle > 0 && XLevel->NextSoundHandle <= 0xFFFF ? XLevel->NextSoundHandle : 1;
+  const INT Handle = XLevel ? XLevel->CurrentSoundHandle() : 0;
   if (LevelInfo && LevelInfo->NetworkMode == NM_Client) {
     // A network client hears through the controllers of its viewports that
     // are in this level.

@@ -460,6 +460,8 @@ public:
   DECLARE_FUNCTION(execSetNetSpeed);
   DECLARE_FUNCTION(execIsSharingScreen);
   DECLARE_FUNCTION(execClientHearSound);
+  DECLARE_FUNCTION(execLeaveVoiceChat);  // ActorSoundNatives.cpp
+  DECLARE_FUNCTION(execGetNextVoiceChatterHandle);
   DECLARE_FUNCTION(execFindStairRotation);
   DECLARE_FUNCTION(execClientTravel);
   DECLARE_FUNCTION(execGetPlayerNetworkAddress);
