@@ -267,13 +267,7 @@ void UOrbAudioSubsystem::UpdateMusic() {
           if (Stream.FadeMode == 2 && Stream.FadeTime >= Stream.FadeDuration) {
             bFinished = true;
           } else {
-            Stream.FadeTime += MusicFramePeriod;
-            if (Stream.FadeMode == 2 && Stream.FadeTime > Stream.FadeDuration)
-              Stream.FadeTime = Stream.FadeDuration;
-            if (Stream.FadeMode == 1 && Stream.FadeTime >= Stream.FadeDuration) {
-              Stream.FadeTime = Stream.FadeDuration = 0.f;
-              Stream.FadeMode = 0;
-            }
+            AdvanceFade(Stream.FadeMode, Stream.FadeTime, Stream.FadeDuration, MusicFramePeriod);
           }
         }
         MIXSetInput(Stream.Voice, VolumeFloatToDB(Global * StreamLevel(this, Stream)));
@@ -309,11 +303,7 @@ INT UOrbAudioSubsystem::StopMusic(OrbMusic& Stream, FLOAT FadeTime) {
   } else if (Stream.State == MusicPlaying) {
     const FLOAT Present = GetFadeVolume(Stream.FadeMode, Stream.FadeTime, Stream.FadeDuration);
     if (FadeTime != 0.f && Present > 0.001f) {
-      if (!(Stream.FadeMode == 2 && Stream.FadeDuration - Stream.FadeTime < FadeTime)) {
-        Stream.FadeDuration = FadeTime / Present;
-        Stream.FadeTime = Stream.FadeDuration - FadeTime;
-        Stream.FadeMode = 2;
-      }
+      FadeOutFromPresentLevel(Stream.FadeMode, Stream.FadeTime, Stream.FadeDuration, FadeTime);
     } else {
       ReleaseStreamVoice(Stream);
     }
@@ -356,10 +346,7 @@ void UOrbAudioSubsystem::UnpauseAllStreams() {
       continue;
     --Stream.PauseCount;
     if (Stream.PauseCount == 0) {
-      AXPBSRC Src = {};
-      Src.ratioHi = (uint16_t)(Stream.SrcRatio >> 16);
-      Src.ratioLo = (uint16_t)(Stream.SrcRatio & 0xFFFF);
-      AXSetVoiceSrc(Stream.Voice, &Src);
+      ResumeVoiceSrc(Stream.Voice, Stream.SrcRatio);
     } else if (Stream.PauseCount < 0) {
       StopMusic(Stream, 0.1f);
     }

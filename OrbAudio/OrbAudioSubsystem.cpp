@@ -83,6 +83,35 @@ FLOAT GetFadeVolume(INT Mode, FLOAT Time, FLOAT Duration) {
   return 1.f;
 }
 
+void ResumeVoiceSrc(AXVPB* Voice, DWORD Ratio) {
+  AXPBSRC Src;
+  memset(&Src, 0, sizeof(Src));
+  Src.ratioHi = (uint16_t)(Ratio >> 16);
+  Src.ratioLo = (uint16_t)(Ratio & 0xFFFF);
+  AXSetVoiceSrc(Voice, &Src);
+}
+
+void AdvanceFade(BYTE& Mode, FLOAT& Time, FLOAT& Duration, FLOAT Step) {
+  if (Mode == 0)
+    return;
+  Time += Step;
+  if (Mode == 2 && Time > Duration)
+    Time = Duration;
+  if (Mode == 1 && Time >= Duration) {
+    Time = Duration = 0.f;
+    Mode = 0;
+  }
+}
+
+void FadeOutFromPresentLevel(BYTE& Mode, FLOAT& Time, FLOAT& Duration, FLOAT FadeTime) {
+  if (Mode == 2 && Duration - Time < FadeTime)
+    return;
+  const FLOAT Level = GetFadeVolume(Mode, Time, Duration);
+  Duration = Level > 0.f ? FadeTime / Level : FadeTime;
+  Time = Level > 0.f ? Duration - FadeTime : Duration;
+  Mode = 2;
+}
+
 FLOAT GetAttenuatedVolume(UViewport* Viewport, const FVector& Location, INT Flags, FLOAT Volume, FLOAT Radius) {
   APlayerController* Player = Viewport ? Viewport->PlayerActor : nullptr;
   if (!Player)

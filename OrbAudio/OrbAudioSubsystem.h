@@ -247,6 +247,15 @@ INT VolumeFloatToDB(FLOAT Volume);
 INT GetSoundPriority(INT Flags, FLOAT Volume);
 // The level of a fade: 1 without one, T / D fading in, 1 - T / D fading out.
 FLOAT GetFadeVolume(INT Mode, FLOAT Time, FLOAT Duration);
+// Lets a frozen voice's converter run again at Ratio (16.16), its fraction and
+// history cleared.
+void ResumeVoiceSrc(AXVPB* Voice, DWORD Ratio);
+// Moves a voice's or stream's fade on by Step: a fade-out stops at its end, a
+// fade-in ends there (mode 0, both times 0).
+void AdvanceFade(BYTE& Mode, FLOAT& Time, FLOAT& Duration, FLOAT Step);
+// Starts a fade from the present level to silence in exactly FadeTime, unless
+// a fade-out with less time left runs already.
+void FadeOutFromPresentLevel(BYTE& Mode, FLOAT& Time, FLOAT& Duration, FLOAT FadeTime);
 // Volume × (1 - distance / Radius) from the viewport's listener (the view target
 // of its player controller, else the controller); negative beyond the radius.
 FLOAT GetAttenuatedVolume(UViewport* Viewport, const FVector& Location, INT Flags, FLOAT Volume, FLOAT Radius);

@@ -38,7 +38,7 @@ AActor* ListenerOf(UViewport* Viewport) {
 }
 
 // Advances a fade that stops at its end (Stays) or ends there (returns true).
-bool AdvanceFade(FLOAT& Time, FLOAT& Duration, FLOAT Step, bool bStays) {
+bool AdvanceSteadyFade(FLOAT& Time, FLOAT& Duration, FLOAT Step, bool bStays) {
   Time += Step;
   if (Time < Duration)
     return false;
@@ -116,15 +116,7 @@ void UOrbAudioSubsystem::UpdateActiveSounds(FLOAT DeltaTime) {
       StopVoice(i, 0.f);
       continue;
     }
-    if (V.FadeMode != 0) {
-      V.FadeTime += DeltaTime;
-      if (V.FadeMode == 2 && V.FadeTime > V.FadeDuration)
-        V.FadeTime = V.FadeDuration;
-      if (V.FadeMode == 1 && V.FadeTime >= V.FadeDuration) {
-        V.FadeTime = V.FadeDuration = 0.f;
-        V.FadeMode = 0;
-      }
-    }
+    AdvanceFade(V.FadeMode, V.FadeTime, V.FadeDuration, DeltaTime);
     if (V.Actor && !(V.Flags & SF_FixedPosition))
       V.Location = V.Actor->Location;
     const FLOAT Attenuated = GetAttenuatedVolume(Viewport, V.Location, V.Flags, V.Volume, V.Radius);
@@ -194,11 +186,11 @@ void UOrbAudioSubsystem::UpdateAmbientSounds() {
 }
 
 void UOrbAudioSubsystem::UpdateSoundCategories(FLOAT DeltaTime) {
-  if (DuckState != 0 && DuckTime != DuckDuration && AdvanceFade(DuckTime, DuckDuration, DeltaTime, DuckState == 2))
+  if (DuckState != 0 && DuckTime != DuckDuration && AdvanceSteadyFade(DuckTime, DuckDuration, DeltaTime, DuckState == 2))
     DuckState = 0;
   for (INT C = 0; C < 4; C++)
     if (CategoryState[C] != 0 && CategoryFadeTime[C] != CategoryFadeDuration[C] &&
-        AdvanceFade(CategoryFadeTime[C], CategoryFadeDuration[C], DeltaTime, CategoryState[C] == 2))
+        AdvanceSteadyFade(CategoryFadeTime[C], CategoryFadeDuration[C], DeltaTime, CategoryState[C] == 2))
       CategoryState[C] = 0;
 }
 
@@ -298,11 +290,7 @@ void UOrbAudioSubsystem::UnpauseAllVoices() {
     if (V.PauseCount == 0) {
       // The sound's own rate: a pitched cue variation resumes unpitched.
       const DWORD Rate = V.Sound && V.Sound->Data.Header ? HostReadBE32(V.Sound->Data.Header + SHO_SampleRate) : 32000;
-      const DWORD Ratio = (DWORD)(65536.0 * Rate / 32000.0);
-      AXPBSRC Src = {};
-      Src.ratioHi = (uint16_t)(Ratio >> 16);
-      Src.ratioLo = (uint16_t)(Ratio & 0xFFFF);
-      AXSetVoiceSrc(V.Voice, &Src);
+      ResumeVoiceSrc(V.Voice, (DWORD)(65536.0 * Rate / 32000.0));
     } else if (V.PauseCount < 0) {
       StopVoice(i, 0.05f);
     }

@@ -356,6 +356,7 @@ FNativeEntry GEngineAActorNatives[] = {
     MAP_NATIVE(AActor, execPlayLocalSoundCue)
     MAP_NATIVE(AActor, execPlayRemoteSound)
     MAP_NATIVE(AActor, execPlayRemoteSoundCue)
+    MAP_NATIVE(AActor, execDemoPlaySound)
     MAP_NATIVE(AActor, execPlayMusic)
     MAP_NATIVE(AActor, execStopMusic)
     MAP_NATIVE(AActor, execStopAllMusic)

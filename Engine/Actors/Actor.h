@@ -707,6 +707,7 @@ public:
   DECLARE_FUNCTION(execPlayLocalSoundCue);
   DECLARE_FUNCTION(execPlayRemoteSound);
   DECLARE_FUNCTION(execPlayRemoteSoundCue);
+  DECLARE_FUNCTION(execDemoPlaySound);
   DECLARE_FUNCTION(execPlayMusic);
   DECLARE_FUNCTION(execStopMusic);
   DECLARE_FUNCTION(execStopAllMusic);

@@ -221,6 +221,30 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, PlayRemoteSoundCue, -1, 0)
   SCRIPT_PARM(Tag, CPF_OptionalParm)
   SCRIPT_RETURN(ReturnValue)
 END_SCRIPT_NATIVE_FUNCTION(AActor, PlayRemoteSoundCue, -1)
+struct AActor_execDemoPlaySound_Parms {
+  USound* Sound;
+  BYTE Slot;
+  FLOAT Volume;
+  DWORD bNoOverride;
+  FLOAT Radius;
+  FLOAT Pitch;
+  DWORD bAttenuate;
+  DWORD bLipSync;
+  INT Handle;
+  FName Tag;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, DemoPlaySound, -1, 0)
+  SCRIPT_PARM(Sound, 0)
+  SCRIPT_PARM(Slot, CPF_OptionalParm)
+  SCRIPT_PARM(Volume, CPF_OptionalParm)
+  SCRIPT_BOOL_PARM(bNoOverride, CPF_OptionalParm)
+  SCRIPT_PARM(Radius, CPF_OptionalParm)
+  SCRIPT_PARM(Pitch, CPF_OptionalParm)
+  SCRIPT_BOOL_PARM(bAttenuate, CPF_OptionalParm)
+  SCRIPT_BOOL_PARM(bLipSync, CPF_OptionalParm)
+  SCRIPT_PARM(Handle, CPF_OptionalParm)
+  SCRIPT_PARM(Tag, CPF_OptionalParm)
+END_SCRIPT_NATIVE_FUNCTION(AActor, DemoPlaySound, -1)
 struct AActor_execPlayMusic_Parms {
   FString Song;
   FLOAT FadeInTime;
@@ -432,6 +456,39 @@ void AActor::execPlayRemoteSoundCue(FFrame& Stack, RESULT_DECL) {
   *(INT*)Result = PlaySoundFromScript(Stack, CueSound(Cue), SD_Remote, Slot, 1.f, 0, 1.f, bAttenuate, bLipSync, Tag);
 }
 IMPLEMENT_FUNCTION(AActor, -1, execPlayRemoteSoundCue)
+
+// A recorded play: the local players of this level hear it directly, with the
+// recording's handle and the radius in world units.
+void AActor::execDemoPlaySound(FFrame& Stack, RESULT_DECL) {
+  P_GET_OBJECT(USound, Sound);
+  P_GET_BYTE_OPTX(Slot, 1);
+  P_GET_FLOAT_OPTX(Volume, 1.f);
+  P_GET_UBOOL_OPTX(bNoOverride, 0);
+  P_GET_FLOAT_OPTX(Radius, 100000.f);
+  P_GET_FLOAT_OPTX(Pitch, 1.f);
+  P_GET_UBOOL_OPTX(bAttenuate, 1);
+  P_GET_UBOOL_OPTX(bLipSync, 0);
+  P_GET_INT_OPTX(Handle, 0);
+  P_GET_NAME_OPTX(Tag, NAME_None);
+  P_FINISH;
+  UEngine* Engine = EngineOf(this);
+  if (!Sound || !Engine || !Engine->Client)
+    return;
+  if (Sound->Handle == -1 && Engine->AudioDevice)
+    Engine->AudioDevice->RegisterSound(Sound, Sound->Flags);
+  if (ResponsiblePawn && (ResponsiblePawn == this || ResponsiblePawn == Owner))
+    Volume *= ResponsiblePawn->SoundVolumeScale;
+  const FLOAT OfferRadius = Radius != 0.f ? Radius : Sound->Radius;
+  const INT Id = GetIndex() * 16 + (Slot & 7) * 2 + (bNoOverride ? 1 : 0);
+  for (INT i = 0; i < Engine->Client->Viewports.Num(); i++) {
+    UViewport* Viewport = Engine->Client->Viewports(i);
+    APlayerController* Player = Viewport ? Viewport->PlayerActor : nullptr;
+    if (Player && Player->XLevel == XLevel)
+      Player->CheckHearSound(this, Id, Sound, FVector(Volume, Radius, Pitch), OfferRadius, bAttenuate, bLipSync,
+                             Handle, Tag);
+  }
+}
+IMPLEMENT_FUNCTION(AActor, -1, execDemoPlaySound)
 
 // Music, stops and categories.
 

@@ -185,3 +185,17 @@ TEST_F(ActorSoundNativesTest, IsSplitscreenCountsTheClientsViewports) {
   Client->NewViewport(NAME_None);
   EXPECT_NE(Split(), 0u);
 }
+
+TEST_F(ActorSoundNativesTest, ARecordedPlayGoesToThisLevelsViewportPlayersWithItsOwnHandleAndRadius) {
+  Listener->XLevel = Level;
+  Client->NewViewport(NAME_None)->PlayerActor = Listener;
+  Level->NextSoundHandle = 30;
+  Int([this](FScriptAssembler& A) {
+    Call(A, "DemoPlaySound").ObjectConst(O(Sound)).ByteConst(3).FloatConst(0.5f).True().EndParms();
+  });
+  ASSERT_EQ(Heard.size(), 1u);
+  EXPECT_EQ(Heard[0].Parameters, FVector(0.5f, 100000.f, 1.f));
+  EXPECT_EQ(Heard[0].Id, Actor->GetIndex() * 16 + 3 * 2 + 1);
+  EXPECT_EQ(Heard[0].Handle, 0);
+  EXPECT_EQ(Level->NextSoundHandle, 30) << "the level's counter is not used";
+}

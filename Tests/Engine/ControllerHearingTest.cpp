@@ -9,6 +9,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Sound.h"

@@ -4,6 +4,7 @@
 #include "Tests/OrbAudio/OrbAudioTestFixture.h"
 
 #include "Core/Foundation/MallocOrb.h"
+#include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Platform/AX/MIX.h"
 #include "Platform/Host/FrameClock.h"
