@@ -24,14 +24,8 @@ void UOrbAudioSubsystem::StopVoice(INT Index, FLOAT FadeTime) {
   OrbVoice& V = Voices[Index];
   if (!V.Voice)
     return;
-  const FLOAT Level = GetFadeVolume(V.FadeMode, V.FadeTime, V.FadeDuration);
   if (FadeTime > 0.001f) {
-    if (!(V.FadeMode == 2 && V.FadeDuration - V.FadeTime < FadeTime)) {
-      // Falls from its present level to silence in exactly FadeTime.
-      V.FadeDuration = Level > 0.f ? FadeTime / Level : FadeTime;
-      V.FadeTime = Level > 0.f ? V.FadeDuration - FadeTime : V.FadeDuration;
-      V.FadeMode = 2;
-    }
+    FadeOutFromPresentLevel(V.FadeMode, V.FadeTime, V.FadeDuration, FadeTime);
   } else {
     const int Level = OSDisableInterrupts();
     FOrbPendingStops& P = GOrbPendingStops;
@@ -95,7 +89,10 @@ void AudioFrameCallback() {
     AXFreeVoice(Voice);
   }
   P.Count[P.Active] = 0;
-  // Music streaming and the home-menu fade come with music.
+  if (GOrbAudio) {
+    GOrbAudio->UpdateMusic();
+    GOrbAudio->PumpHomeMenuFade();
+  }
 }
 
 UBOOL UOrbAudioSubsystem::StopSound(AActor* Actor, USound* Sound) {

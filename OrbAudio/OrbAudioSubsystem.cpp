@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MallocOrb.h"
 #include "Core/CoreInit.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Core/Object/Class.h"
@@ -49,6 +50,16 @@ BYTE* GOrbZeroBuffer = nullptr;
 AXPBSRC GOrbPauseSrc = {};
 const DOUBLE GLoge2dB = 200.0 / std::log(10.0);
 
+namespace {
+
+// The allocator's last resort before it retries: sound data not in use goes.
+void FlushAudioMemory() {
+  if (GOrbAudio)
+    GOrbAudio->FlushMemory();
+}
+
+}  // namespace
+
 // Shared computations
 
 INT VolumeFloatToDB(FLOAT Volume) {
@@ -70,6 +81,35 @@ FLOAT GetFadeVolume(INT Mode, FLOAT Time, FLOAT Duration) {
   if (Mode == 2)
     return 1.f - Time / Duration;
   return 1.f;
+}
+
+void ResumeVoiceSrc(AXVPB* Voice, DWORD Ratio) {
+  AXPBSRC Src;
+  memset(&Src, 0, sizeof(Src));
+  Src.ratioHi = (uint16_t)(Ratio >> 16);
+  Src.ratioLo = (uint16_t)(Ratio & 0xFFFF);
+  AXSetVoiceSrc(Voice, &Src);
+}
+
+void AdvanceFade(BYTE& Mode, FLOAT& Time, FLOAT& Duration, FLOAT Step) {
+  if (Mode == 0)
+    return;
+  Time += Step;
+  if (Mode == 2 && Time > Duration)
+    Time = Duration;
+  if (Mode == 1 && Time >= Duration) {
+    Time = Duration = 0.f;
+    Mode = 0;
+  }
+}
+
+void FadeOutFromPresentLevel(BYTE& Mode, FLOAT& Time, FLOAT& Duration, FLOAT FadeTime) {
+  if (Mode == 2 && Duration - Time < FadeTime)
+    return;
+  const FLOAT Level = GetFadeVolume(Mode, Time, Duration);
+  Duration = Level > 0.f ? FadeTime / Level : FadeTime;
+  Time = Level > 0.f ? Duration - FadeTime : Duration;
+  Mode = 2;
 }
 
 FLOAT GetAttenuatedVolume(UViewport* Viewport, const FVector& Location, INT Flags, FLOAT Volume, FLOAT Radius) {
@@ -154,6 +194,7 @@ UBOOL UOrbAudioSubsystem::Init() {
     OSRestoreInterrupts(Level);
   }
   AXRegisterCallback(AudioFrameCallback);
+  GMallocFlushMemory = &FlushAudioMemory;
   OSReport("Init: Audio device %s: AX and MIX started, %d voices\n", GetClass()->GetName(), ORB_AUDIO_VOICES);
   return 1;
 }
@@ -162,6 +203,9 @@ void UOrbAudioSubsystem::Shutdown(UBOOL bAfterError) {
   if (!Initialized)
     return;
   AXRegisterCallback(nullptr);
+  if (GMallocFlushMemory == &FlushAudioMemory)
+    GMallocFlushMemory = nullptr;
+  ShutupMusic();
   while (PendingLoads.Num() > 0) {
     CheckAsyncSounds(1);
     if (PendingLoads.Num() > 0)
@@ -405,7 +449,9 @@ void UOrbAudioSubsystem::StartPlayingVoice(OrbVoice* Request) {
 
 UBOOL UOrbAudioSubsystem::InitializeVoiceParameterBlocks(AXVPB* Voice, const BYTE* Header, INT DataBytes, INT bStream,
                                                           FLOAT Pitch) {
-  if (!Header || !SoundHeaderFitsData(Header, DataBytes))
+  // A stream's header describes the whole file, not the ring it plays from:
+  // only its format is checked.
+  if (!Header || (bStream ? !OrbFormatIsKnown(HostReadBE16(Header + SHO_Format)) : !SoundHeaderFitsData(Header, DataBytes)))
     return 0;
   const FOrbVoiceAddresses A = OrbVoiceAddresses(Voice, Header, DataBytes, bStream, GOrbZeroBuffer);
   AXPBADDR Addr;
@@ -460,25 +506,4 @@ void UOrbAudioSubsystem::StartNewSounds() {
       AXSetVoiceSrc(V.Voice, &GOrbPauseSrc);
     OSRestoreInterrupts(Level);
   }
-}
-
-FLOAT UOrbAudioSubsystem::GetCategorizedVolume(INT Flags) {
-  if (PauseDepth != 0)
-    return MasterVolume;
-  const INT Category = (Flags & SF_Music) ? 0 : (Flags & SF_Cinematic) ? 2 : (Flags & SF_Ambient) ? 1 : 3;
-  FLOAT Duck = 1.f;
-  if (!(Flags & SF_NoDuck) && Category != 2 && (DuckActive || DuckState != 0)) {
-    if (DuckState == 2)
-      Duck = DuckGain + (1.f - DuckGain) * DuckTime / DuckDuration;
-    else if (DuckState == 1)
-      Duck = DuckGain + (1.f - DuckGain) * (1.f - DuckTime / DuckDuration);
-    else
-      Duck = DuckGain;
-  }
-  const FLOAT Level = Duck * MasterVolume * CategoryVolume[Category];
-  if (CategoryState[Category] == 1)
-    return Level * CategoryFadeTime[Category] / CategoryFadeDuration[Category];
-  if (CategoryState[Category] == 2)
-    return Level * (1.f - CategoryFadeTime[Category] / CategoryFadeDuration[Category]);
-  return Level;
 }

@@ -64,16 +64,29 @@ struct OrbAsyncBufferInfo {
   OrbVoice Voice;    // the play request that started the read
 };
 
-// One music stream (its ring buffer set up by Init; the streaming itself comes
-// with music).
+// One music stream: a file of "/Music" streamed through a 64 KB ring (fixed per
+// stream at Init) into one AX voice that loops over the ring. The main thread,
+// the audio frame and the disc callbacks share it under the interrupt lock.
 struct OrbMusic {
-  BYTE* Buffer;        // 64 KB ring
-  BYTE* SecondHalf;    // Buffer + 0x8000
-  INT State;
-  AXVPB* Voice;
-  INT ReadPending;
-  INT FillHalf;
-  INT Handle;          // -1 when none
+  DVDFileInfo FileInfo;  // the open file
+  AXVPB* Voice;          // null when none
+  _WORD Format;          // the voice's sample format
+  INT BytesLeft;         // bytes of the file not yet read
+  INT FileOffset;        // file position of the next read
+  BYTE EmptyReads;       // refills that found nothing left
+  BYTE State;            // 0 free, 1 opening, 2 header loading, 3 playing, 4 ending, 5 released
+  BYTE FillHalf;         // the ring half the last refill filled
+  BYTE ReadPending;      // a disc read is in flight
+  BYTE Loop;             // restart behind the header at the end of the file
+  BYTE FadeMode;         // 0 none, 1 in, 2 out
+  SBYTE PauseCount;      // frozen while positive
+  FLOAT FadeTime;
+  FLOAT FadeDuration;
+  FLOAT Volume;
+  INT Handle;            // -1 before Init, 0 until the first play
+  BYTE* Buffer;          // 64 KB ring
+  BYTE* SecondHalf;      // Buffer + 0x8000
+  DWORD SrcRatio;        // converter ratio to resume with
 };
 
 class UOrbAudioSubsystem : public UAudioSubsystem {
@@ -167,6 +180,55 @@ public:
   void StartNewSounds();
   void UpdateActiveSounds(FLOAT DeltaTime);
   FLOAT GetCategorizedVolume(INT Flags);
+  FLOAT GetCategorizedVolume(ESoundCategory Category, INT bNoDuck);
+
+  // The per-frame update (OrbAudioUpdate.cpp).
+  void UpdateAmbientSounds();
+  void UpdateSoundCategories(FLOAT DeltaTime);
+  void EnableSoundCategory(ESoundCategory Category, bool bEnable, FLOAT FadeTime) override;
+  void SetCinematicFadeInTime(FLOAT Time) override;
+  void SetCinematicFadeOutTime(FLOAT Time) override;
+  void SetSoundGainDuringCinematic(FLOAT) override {}
+  // Pauses nest; with bStreams the music streams pause or resume first.
+  void PauseAllSounds(INT bStreams) override;
+  void UnpauseAllSounds(INT bStreams) override;
+  void PauseAllVoices();
+  void UnpauseAllVoices();
+  // The fade around the system's home menu: 0.3 s to silence, then everything
+  // pauses; the fade-in resumes it. PumpHomeMenuFade runs in the audio frame.
+  void BeginHomeMenuFadeOut();
+  void BeginHomeMenuFadeIn();
+  void PumpHomeMenuFade();
+  void WaitForHomeMenuFade();
+  // Unloads silent resident sound data beyond Budget bytes, least recently
+  // used first; FlushMemory unloads all of it (the allocator's last resort).
+  void FlushUnusedSounds(INT Budget);
+  void FlushMemory() override;
+  // "SetMasterVolume N": 0.1 × N, within 0..1.
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
+  // The game camera's state word of the viewport's player (0 without one).
+  DWORD GameCameraState();
+
+  // Music (OrbAudioMusic.cpp).
+  INT PlayMusic(FString Song, FLOAT FadeInTime, INT bLoop) override;
+  INT PlayMusic(FString Song, FLOAT FadeInTime, FLOAT* OutDuration, INT bLoop) override;
+  void StopMusic(INT Handle, FLOAT FadeTime) override { StopMusicHandle(Handle, FadeTime); }
+  void StopAllMusic(FLOAT FadeTime) override { StopAllMusicCount(FadeTime); }
+  // Whether a stream of that handle was found and changed.
+  INT StopMusicHandle(INT Handle, FLOAT FadeTime);
+  // How many streams reacted.
+  INT StopAllMusicCount(FLOAT FadeTime);
+  INT StopMusic(OrbMusic& Stream, FLOAT FadeTime);
+  void ShutupMusic();
+  void PauseAllStreams();
+  void UnpauseAllStreams();
+  void UpdateMusic();
+  void GetMusicData(OrbMusic& Stream);
+  void GetMusicData(OrbMusic& Stream, BYTE* Dest, INT Length);
+  OrbMusic* FindMusic(const DVDFileInfo* FileInfo);
+  void MusicHeaderStreamed(OrbMusic& Stream);
+  void DataStreamed(OrbMusic& Stream);
+  void LoopingDataStreamed(OrbMusic& Stream);
 
   // Stopping (the audio frame).
   void StopVoice(INT Index, FLOAT FadeTime);
@@ -185,6 +247,15 @@ INT VolumeFloatToDB(FLOAT Volume);
 INT GetSoundPriority(INT Flags, FLOAT Volume);
 // The level of a fade: 1 without one, T / D fading in, 1 - T / D fading out.
 FLOAT GetFadeVolume(INT Mode, FLOAT Time, FLOAT Duration);
+// Lets a frozen voice's converter run again at Ratio (16.16), its fraction and
+// history cleared.
+void ResumeVoiceSrc(AXVPB* Voice, DWORD Ratio);
+// Moves a voice's or stream's fade on by Step: a fade-out stops at its end, a
+// fade-in ends there (mode 0, both times 0).
+void AdvanceFade(BYTE& Mode, FLOAT& Time, FLOAT& Duration, FLOAT Step);
+// Starts a fade from the present level to silence in exactly FadeTime, unless
+// a fade-out with less time left runs already.
+void FadeOutFromPresentLevel(BYTE& Mode, FLOAT& Time, FLOAT& Duration, FLOAT FadeTime);
 // Volume × (1 - distance / Radius) from the viewport's listener (the view target
 // of its player controller, else the controller); negative beyond the radius.
 FLOAT GetAttenuatedVolume(UViewport* Viewport, const FVector& Location, INT Flags, FLOAT Volume, FLOAT Radius);

@@ -18,6 +18,8 @@ uint64_t NibblesPerUnit(uint16_t Format) {
 
 }  // namespace
 
+UBOOL OrbFormatIsKnown(uint16_t Format) { return NibblesPerUnit(Format) != 0; }
+
 UBOOL SoundHeaderFitsData(const BYTE* Header, INT DataBytes) {
   if (!Header || DataBytes <= SOUND_HEADER_BYTES)
     return 0;

@@ -23,6 +23,9 @@ struct FOrbVoiceAddresses {
 // names a known format and its end, loop and start addresses lie inside the data.
 UBOOL SoundHeaderFitsData(const BYTE* Header, INT DataBytes);
 
+// True for the formats a voice plays (ADPCM, 16-bit and 8-bit PCM).
+UBOOL OrbFormatIsKnown(uint16_t Format);
+
 // The addresses of a voice that plays the data after Header. The sample memory
 // the voice may read becomes [Header, Header + DataBytes). A one-shot voice
 // takes its format and loop from the header and loops (when it does not loop on

@@ -702,6 +702,47 @@ public:
   DECLARE_FUNCTION(execGetLanguage);
   DECLARE_FUNCTION(execFindClassFromString);
   DECLARE_FUNCTION(execSetAmbientSound);
+  // Sound natives (ActorSoundNatives.cpp).
+  DECLARE_FUNCTION(execPlaySound);
+  DECLARE_FUNCTION(execPlaySoundCue);
+  DECLARE_FUNCTION(execPlayOwnedSound);
+  DECLARE_FUNCTION(execPlayOwnedSoundCue);
+  DECLARE_FUNCTION(execPlayLocalSound);
+  DECLARE_FUNCTION(execPlayLocalSoundCue);
+  DECLARE_FUNCTION(execPlayRemoteSound);
+  DECLARE_FUNCTION(execPlayRemoteSoundCue);
+  DECLARE_FUNCTION(execDemoPlaySound);
+  DECLARE_FUNCTION(execPlayMusic);
+  DECLARE_FUNCTION(execStopMusic);
+  DECLARE_FUNCTION(execStopAllMusic);
+  DECLARE_FUNCTION(execStopAllSounds);
+  DECLARE_FUNCTION(execStopSound);
+  DECLARE_FUNCTION(execStopCurrentStereoAmbientSound);
+  DECLARE_FUNCTION(execEnableSoundCategory);
+  DECLARE_FUNCTION(execSetCinematicFadeInTime);
+  DECLARE_FUNCTION(execSetCinematicFadeOutTime);
+  DECLARE_FUNCTION(execSetSoundGainDuringCinematic);
+  DECLARE_FUNCTION(execGetSoundDuration);
+  DECLARE_FUNCTION(execIsSplitscreen);
+  DECLARE_FUNCTION(execGetCueVariationFromSound);
+  DECLARE_FUNCTION(execLoadSound);
+  // Who a played sound is offered to: plain plays reach the non-local
+  // controllers (not on a network client, nor from a function with flag
+  // 0x100) and the local players; owned ones likewise, skipping a remote
+  // owner's own controller on a server; local ones only the local players,
+  // remote ones only the others.
+  enum ESoundDispatch { SD_Plain, SD_Owned, SD_Local, SD_Remote };
+  // Offers the sound with the level's current handle, then moves the handle
+  // on; returns it, or -1 without a sound or when it cannot be registered.
+  INT PlaySoundDispatch(ESoundDispatch Dispatch, USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride,
+                        FLOAT Pitch, INT bAttenuate, INT bLipSync, FName Tag, UBOOL bNoRemote);
+  INT PlaySoundFromScript(FFrame& Stack, USound* Sound, ESoundDispatch Dispatch, BYTE Slot, FLOAT Volume,
+                          INT bNoOverride, FLOAT Pitch, INT bAttenuate, INT bLipSync, FName Tag);
+  // The play routines native code calls (the radius is the sound's own).
+  INT PlayOwnedSoundNative(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,
+                           INT bAttenuate, INT bLipSync, FName Tag);
+  INT PlayLocalSoundNative(USound* Sound, BYTE Slot, INT bAttenuate);
+  INT PlayRemoteSoundNative(USound* Sound, BYTE Slot, INT bAttenuate, INT bLipSync, FName Tag);
   DECLARE_FUNCTION(execPlayFeedbackEffect);
   DECLARE_FUNCTION(execClearScriptedAudioEffect);
   // Gives the actor its ambient sound; the audio device starts tracking an

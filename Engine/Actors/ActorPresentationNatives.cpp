@@ -111,9 +111,7 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
   const FVector Parameters(Volume, Radius, Pitch);
   // Every listener of this sound gets the level's next handle, and the
   // counter moves on after the offers.
-  INT Handle = 0;
-  if (XLevel)
-    Handle = XLevel->NextSoundHandle > 0 && XLevel->NextSoundHandle <= 0xFFFF ? XLevel->NextSoundHandle : 1;
+  const INT Handle = XLevel ? XLevel->CurrentSoundHandle() : 0;
   if (LevelInfo && LevelInfo->NetworkMode == NM_Client) {
     // A network client hears through the controllers of its viewports that
     // are in this level.
@@ -121,7 +119,7 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
       for (INT i = 0; i < Client->Viewports.Num(); i++) {
         APlayerController* PC = Client->Viewports(i) ? Client->Viewports(i)->PlayerActor : nullptr;
         if (PC && PC->XLevel == XLevel)
-          PC->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius(), A, B, Handle, NAME_None);
+          PC->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius() / 100.f, A, B, Handle, NAME_None);
       }
   } else if (LevelInfo) {
     APawn* Excluded = nullptr;
@@ -132,7 +130,7 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
     }
     for (AController* C = LevelInfo->FirstController; C; C = C->NextController)
       if ((C->ControllerFlags & AController::bIsPlayer) && (!C->Pawn || C->Pawn != Excluded))
-        C->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius(), A, B, Handle, NAME_None);
+        C->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius() / 100.f, A, B, Handle, NAME_None);
   }
   if (XLevel)
     XLevel->IncrementSoundHandle();

@@ -308,6 +308,8 @@ FNativeEntry GEngineAPlayerControllerNatives[] = {
     MAP_NATIVE(APlayerController, execSetNetSpeed)
     MAP_NATIVE(APlayerController, execIsSharingScreen)
     MAP_NATIVE(APlayerController, execClientHearSound)
+    MAP_NATIVE(APlayerController, execLeaveVoiceChat)
+    MAP_NATIVE(APlayerController, execGetNextVoiceChatterHandle)
     MAP_NATIVE(APlayerController, execFindStairRotation)
     MAP_NATIVE(APlayerController, execClientTravel)
     MAP_NATIVE(APlayerController, execGetPlayerNetworkAddress)

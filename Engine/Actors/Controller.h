@@ -28,6 +28,26 @@ struct AController_eventNotifyBump_Parms {
 };
 
 // The controller's perception events.
+struct AController_eventAIHearSound_Parms {
+  AActor* Actor;
+  INT Id;
+  USound* S;
+  FVector SoundLocation;
+  FVector Parameters;
+  DWORD bAttenuate;
+};
+// The record of "ClientHearSound", both the native and the event that calls it.
+struct APlayerController_execClientHearSound_Parms {
+  AActor* Actor;
+  INT Id;
+  USound* S;
+  FVector SoundLocation;
+  FVector Parameters;
+  DWORD bAttenuate;
+  DWORD bLipSync;
+  INT Handle;
+  FName Tag;
+};
 struct AController_eventSeePlayer_Parms {
   APawn* Seen;
 };
@@ -119,12 +139,16 @@ public:
   UBOOL eventNotifyBump(AActor* Other);
 
   // Operations AController adds, in slot order.
-  virtual UBOOL WouldFilterForSplit(AActor* Other, FLOAT* Volume) { return 0; }
-  // Offered every owned sound a player may hear (AActor::PlayOwnedSound).
-  virtual UBOOL CheckHearSound(AActor* Actor, INT Id, USound* Sound, FVector Parameters, FLOAT Radius, INT A, INT B,
-                               INT Handle, FName SoundName) {
-    return 0;
-  }
+  // Whether a split-screen player would leave the sound to the other one (its
+  // squared distance to the source through OutDistSq); controllers that are
+  // no players never filter (ControllerHearing.cpp).
+  virtual UBOOL WouldFilterForSplit(AActor* Source, FLOAT* OutDistSq) { return 0; }
+  // A sound offered to this controller: Parameters are (volume, the sound's
+  // radius / 100, pitch), Radius the sound's radius / 100. An AI controller
+  // that probes "AIHearSound" hears it within the radius; a player's
+  // controller raises "ClientHearSound" (ControllerHearing.cpp).
+  virtual UBOOL CheckHearSound(AActor* Source, INT Id, USound* Sound, FVector Parameters, FLOAT Radius,
+                               INT bAttenuate, INT bLipSync, INT Handle, FName Tag);
   virtual UBOOL CanSeePawn(APawn* Other) { return 0; }
   virtual INT LineOfSightTo(UActorLite* Other, INT bUseLOSFlag = 0);
   virtual AActor* GetViewTarget();
@@ -200,6 +224,11 @@ public:
   // Tells the controllers that see this one's pawn (SeePlayer).
   void ShowSelf();
   UBOOL CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* NoiseMaker);
+  // Whether a hearer at HearerLocation is strictly within 100 × Radius of the
+  // source (ControllerHearing.cpp).
+  UBOOL CanHearSound(FVector HearerLocation, AActor* Source, FLOAT Radius);
+  void eventAIHearSound(AActor* Source, INT Id, USound* Sound, FVector SoundLocation, FVector Parameters,
+                        DWORD bAttenuate);
   void JogFatigue(FLOAT Change);
   INT CalculateNPCWeaponError(INT bScaleByWeapon, AWeapon* Weapon, INT& MaxError, BYTE Stance);
   void ApplyAccuracy(FRotator& Aim, INT Error);
@@ -422,6 +451,15 @@ public:
 
   UBOOL IsAPlayerController() override { return 1; }
   AActor* GetViewTarget() override;
+  // Hearing (ControllerHearing.cpp).
+  UBOOL WouldFilterForSplit(AActor* Source, FLOAT* OutDistSq) override;
+  UBOOL CheckHearSound(AActor* Source, INT Id, USound* Sound, FVector Parameters, FLOAT Radius, INT bAttenuate,
+                       INT bLipSync, INT Handle, FName Tag) override;
+  void eventClientHearSound(AActor* Source, INT Id, USound* Sound, FVector SoundLocation, FVector Parameters,
+                            DWORD bAttenuate, DWORD bLipSync, INT Handle, FName Tag);
+  // The game camera's state word (the audio device pauses on its menu bits);
+  // the game's own player controller answers, others have none.
+  virtual DWORD GetGameCameraState() { return 0; }
   // Local: its player is a viewport (ActorTick.cpp).
   UBOOL LocalPlayerController() override;
   // The view target, ledges and the player list (PlayerControllerView.cpp).
@@ -465,6 +503,8 @@ public:
   DECLARE_FUNCTION(execSetNetSpeed);
   DECLARE_FUNCTION(execIsSharingScreen);
   DECLARE_FUNCTION(execClientHearSound);
+  DECLARE_FUNCTION(execLeaveVoiceChat);  // ActorSoundNatives.cpp
+  DECLARE_FUNCTION(execGetNextVoiceChatterHandle);
   DECLARE_FUNCTION(execFindStairRotation);
   DECLARE_FUNCTION(execClientTravel);
   DECLARE_FUNCTION(execGetPlayerNetworkAddress);
@@ -543,3 +583,14 @@ public:
 
 ENGINE_PLAIN_CLASS(UCheatManager, UObject, 0)
 ENGINE_PLAIN_CLASS(UPlayerInput, UObject, 0xC)
+
+// With two local players on one screen each sound goes to one of them: the
+// one whose view target made (or owns) it, else the nearer, ties to the first.
+// Set (1) by default.
+extern BYTE gGoodSplitScreenSound;
+class UClient;
+// Offers a sound to the local players of Level through their viewports
+// (ControllerHearing.cpp).
+void SplitScreenFriendlyCheckHearSound(UClient* Client, ULevel* Level, AActor* Source, INT Id, USound* Sound,
+                                       FVector Parameters, FLOAT Radius, INT bAttenuate, INT bLipSync, INT Handle,
+                                       FName Tag);

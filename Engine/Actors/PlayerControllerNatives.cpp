@@ -58,17 +58,6 @@ struct APlayerController_execIsSharingScreen_Parms {
 BEGIN_SCRIPT_NATIVE_FUNCTION(APlayerController, IsSharingScreen, -1, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_NATIVE_FUNCTION(APlayerController, IsSharingScreen, -1)
-struct APlayerController_execClientHearSound_Parms {
-  AActor* Actor;
-  INT Id;
-  USound* S;
-  FVector SoundLocation;
-  FVector Parameters;
-  DWORD bAttenuate;
-  DWORD bLipSync;
-  INT Handle;
-  FName Tag;
-};
 BEGIN_SCRIPT_NATIVE_FUNCTION(APlayerController, ClientHearSound, -1, 0)
   SCRIPT_PARM(Actor, 0)
   SCRIPT_PARM(Id, 0)

@@ -199,6 +199,8 @@ public:
   void UpdateTerrainArrays();
   // The next sound handle: 1 to 65535, wrapping past 0.
   INT IncrementSoundHandle();
+  // The handle the next play takes (1 to 65535).
+  INT CurrentSoundHandle() const { return NextSoundHandle > 0 && NextSoundHandle <= 0xFFFF ? NextSoundHandle : 1; }
 
   // Spawning and destroying actors (LevelSpawn.cpp). Every failure answers
   // null or 0 and reports nothing.

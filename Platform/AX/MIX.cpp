@@ -62,6 +62,18 @@ void MIXSetPan(AXVPB* Voice, int Pan) {
 
 void MIXUpdateSettings() {}
 
+int MIXHostGetPan(const AXVPB* Voice) {
+  FLock Lock(HostInterruptLock());
+  const FMIXChannel* C = Channel(const_cast<AXVPB*>(Voice));
+  return C ? C->Pan : 64;
+}
+
+int MIXHostGetInput(const AXVPB* Voice) {
+  FLock Lock(HostInterruptLock());
+  const FMIXChannel* C = Channel(const_cast<AXVPB*>(Voice));
+  return C ? C->Input : MIX_DB_SILENT;
+}
+
 double MIXHostDbToGain(int Db) {
   if (Db <= MIX_DB_SILENT) return 0.0;
   return std::pow(10.0, std::min(Db, MIX_DB_MAX) / 200.0);

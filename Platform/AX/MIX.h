@@ -27,3 +27,6 @@ void MIXUpdateSettings();
 
 // Host: the linear gain of a level in 0.1 dB (0 at -904 and below).
 double MIXHostDbToGain(int Db);
+// Host (tests): a voice's channel pan and input level (64 and -904 without one).
+int MIXHostGetPan(const AXVPB* Voice);
+int MIXHostGetInput(const AXVPB* Voice);
