@@ -28,6 +28,7 @@
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
+#include "Engine/Client/LoadSaveManager.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Scene/SceneManager.h"
@@ -156,6 +157,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UBaseGUIController::StaticClass, &UInteraction::StaticClass, 0, "BaseGUIController"},
     {&UClient::StaticClass, &UObject::StaticClass, 0xD, "Client"},
     {&UAudioSubsystem::StaticClass, &USubsystem::StaticClass, 0x5, "AudioSubsystem"},
+    {&ULoadSaveManager::StaticClass, &ULoadSaveManagerBase::StaticClass, 0x8, "LoadSaveManager"},
     {&USound::StaticClass, &UObject::StaticClass, 0, "Sound"},
     {&UCue::StaticClass, &UObject::StaticClass, 0, "Cue"},
     {&UI3DL2Listener::StaticClass, &UObject::StaticClass, 0, "I3DL2Listener"},
