@@ -22,7 +22,13 @@
 #include "Platform/Host/HostSettings.h"
 #include "Platform/Media/TPL.h"
 #include "Platform/NAND/NAND.h"
-#include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Core/Script/Frame.h"
+#include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Game/Engine.h"
+#include "Engine/Game/Level.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tests/Support/TempDir.h"
 
 namespace {
@@ -95,7 +101,7 @@ std::string OneImageTpl(uint16_t Width, uint16_t Height, uint32_t Bytes) {
   return F;
 }
 
-class OrbLoadSaveManagerTest : public FEngineTest {
+class OrbLoadSaveManagerTest : public FEngineLevelTest {
 public:
   FTempDir NandDir;
   FReadOnlyDisc* DiscFiles = nullptr;
@@ -108,7 +114,7 @@ public:
   UOrbLoadSaveManager* Manager = nullptr;
 
   void SetUp() override {
-    FEngineTest::SetUp();
+    FEngineLevelTest::SetUp();
     RegisterOrbDrvClasses();
     ASSERT_NE(ComposeScriptPackage("LsmTest",
                                    "package LsmTest\n"
@@ -159,7 +165,7 @@ public:
     GOrbShouldRestart = 0;
     NANDHostReset();
     HostSettings().Nand = SavedNand;
-    FEngineTest::TearDown();
+    FEngineLevelTest::TearDown();
   }
 
   // A manager as the start of an engine life makes it.
@@ -466,6 +472,73 @@ TEST_F(OrbLoadSaveManagerTest, BaseManagerCases) {
   EXPECT_EQ(Base->Manifest->ManifestEntries.Num(), 0);
   EXPECT_GT(GFileManager->FileSize("../Profiles/ABC/SAVE"), 0);
   Base->ConditionalDestroy();
+}
+
+// Script creates, saves, lists, loads, unloads and deletes a save through the
+// level info's natives, run as bytecode.
+TEST_F(OrbLoadSaveManagerTest, NativesRunASaveThroughTheManagerOfTheLevelsClient) {
+  static const INT Lookup = AddNativeLookup(FindEngineALevelInfoNative);
+  ASSERT_GE(Lookup, 0);
+  ASSERT_EQ(Run("LOADSAVE PROFILE NEW DEVICE=0 NAME=Ann SLOT=1"), "1");
+  UOrbClient* Client = ConstructObject<UOrbClient>(UOrbClient::StaticClass(), UObject::GetTransientPackage());
+  Client->LoadSaveManager = Manager;
+  Level->Engine->Client = Client;
+  auto Native = [&](const char* Name) {
+    UFunction* F = Info->FindFunction(FName(Name));
+    EXPECT_NE(F, nullptr) << Name;
+    // Bound by name, as a life's start binds the loaded packages.
+    if (F && !F->NativeEntry)
+      F->Bind();
+    EXPECT_TRUE(F && F->NativeEntry) << Name;
+    return O(F);
+  };
+  UClass* InfoClass = Info->GetClass();
+  UObject* Made = Eval<UObjectProperty, UObject*>(
+      Info, InfoClass,
+      [&](FScriptAssembler& A) {
+        A.FinalFunction(Native("SaveGameCreateObject")).ObjectConst(O(ProfileClass)).StringConst("Ann").IntConst(1).EndParms();
+      },
+      UObject::StaticClass());
+  ASSERT_NE(Made, nullptr) << Warn.All();
+  *(FString*)((BYTE*)Made + FindField<UStrProperty>(ProfileClass, "Label")->Offset) = "from script";
+  auto Bool = [&](const std::function<void(FScriptAssembler&)>& Call) {
+    return Eval<UBoolProperty, UBOOL>(Info, InfoClass, Call) != 0;
+  };
+  EXPECT_TRUE(Bool([&](FScriptAssembler& A) {
+    A.FinalFunction(Native("SaveGameSavePackage")).StringConst("Ann").False().IntConst(0).EndParms();
+  })) << Warn.All();
+  EXPECT_EQ(Size(Title("Profiles/Profile1/SAVE")), 65512);
+  UObject* Listed = Eval<UObjectProperty, UObject*>(
+      Info, InfoClass, [&](FScriptAssembler& A) { A.FinalFunction(Native("SaveGameGetManifest")).EndParms(); },
+      UManifest::StaticClass());
+  EXPECT_EQ(Listed, Manager->Manifest);
+  EXPECT_EQ(Manager->Manifest->ManifestEntries(1).SaveName, FString("Profile1"));
+  UObject* Loaded = Eval<UObjectProperty, UObject*>(
+      Info, InfoClass,
+      [&](FScriptAssembler& A) { A.FinalFunction(Native("SaveGameLoadPackage")).StringConst("ann").EndParms(); },
+      UObject::StaticClass());
+  EXPECT_EQ(LabelOf(Loaded), "from script");
+  EXPECT_TRUE(Bool([&](FScriptAssembler& A) { A.FinalFunction(Native("SaveGameIsDirty")).StringConst("Ann").EndParms(); }));
+  EXPECT_TRUE(Bool([&](FScriptAssembler& A) { A.FinalFunction(Native("SaveGameUnloadPackage")).StringConst("Ann").EndParms(); }));
+  EXPECT_EQ(Manager->FindSaveGamePackage(), nullptr);
+  // Names with no entry touch nothing.
+  for (const char* Unknown : {"Nobody", "Profile2"}) {
+    EXPECT_FALSE(Bool([&](FScriptAssembler& A) { A.FinalFunction(Native("SaveGameIsDirty")).StringConst(Unknown).EndParms(); }));
+    EXPECT_FALSE(Bool([&](FScriptAssembler& A) {
+      A.FinalFunction(Native("SaveGameSavePackage")).StringConst(Unknown).False().IntConst(0).EndParms();
+    }));
+    EXPECT_FALSE(Bool([&](FScriptAssembler& A) {
+      A.FinalFunction(Native("SaveGameDeletePackage")).StringConst(Unknown).False().EndParms();
+    }));
+  }
+  EXPECT_EQ(Manager->Manifest->ManifestEntries.Num(), 3);
+  EXPECT_TRUE(Bool([&](FScriptAssembler& A) {
+    A.FinalFunction(Native("SaveGameDeletePackage")).StringConst("Ann").True().EndParms();
+  }));
+  EXPECT_EQ(Manager->Manifest->ManifestEntries.Num(), 2);
+  EXPECT_EQ(Size(Title("Profiles/Profile1/SAVE")), 65512) << "kept";
+  Level->Engine->Client = nullptr;
+  Client->LoadSaveManager = nullptr;
 }
 
 }  // namespace
