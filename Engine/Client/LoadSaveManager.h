@@ -51,7 +51,7 @@ class UManifest : public UObject {
   DECLARE_CLASS(UManifest, UObject, 0, "Engine")
 
 public:
-  TArray<FManifestEntry> ManifestEntries;
+  TArrayNoInit<FManifestEntry> ManifestEntries;
 
   virtual ~UManifest() { ConditionalDestroy(); }
   void Destroy() override;

@@ -276,6 +276,7 @@ TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;
   Expected[UCommandlet::StaticClass()] = UCommandlet::StaticClass()->ClassFlags;
+  Expected[ULoadSaveManagerBase::StaticClass()] = ULoadSaveManagerBase::StaticClass()->ClassFlags;
   for (const FEngineClassCase& C : GEngineClassCases) {
     SCOPED_TRACE(C.Name);
     UClass* Class = C.Class();
