@@ -34,6 +34,8 @@ std::atomic<INT> GOrbShouldShutdown{0};
 std::atomic<INT> GOrbShouldReturnToMenu{0};
 UBOOL KPADInitDone = 0;
 ULoadSaveManagerBase* GLoadSaveMgr = nullptr;
+void (*GSetResetCallbackTarget)(std::atomic<INT>*) = nullptr;
+void (*GSetShutdownCallbackTarget)(std::atomic<INT>*) = nullptr;
 FLOAT GSafeAreaWidthPct = 1.0f;
 FLOAT GSafeAreaHeightPct = 1.0f;
 std::atomic<INT> GKickOrbRemotes{0};

@@ -79,6 +79,11 @@ extern std::atomic<INT> GOrbShouldReturnToMenu;
 // client makes its own).
 class ULoadSaveManagerBase;
 extern ULoadSaveManagerBase* GLoadSaveMgr;
+// Point the console's reset and power callbacks at other flags (null until the
+// launcher registers its own; call with interrupts disabled). The flash
+// load/save manager holds a reset back while it writes a new profile.
+extern void (*GSetResetCallbackTarget)(std::atomic<INT>* Target);
+extern void (*GSetShutdownCallbackTarget)(std::atomic<INT>* Target);
 // Flags the launcher sets and the platform driver reads. The title-safe
 // fractions of the screen (1.0 until main sets 0.95).
 extern FLOAT GSafeAreaWidthPct;

@@ -124,6 +124,8 @@ int main(int Argc, char** Argv) {
   // a button pressed as soon as the program reports it is ready is not lost.
   OSSetResetCallback(ResetCallback);
   OSSetPowerCallback(ShutdownCallback);
+  GSetResetCallbackTarget = SetResetCallbackTarget;
+  GSetShutdownCallbackTarget = SetShutdownCallbackTarget;
   HostStartSignalWatcher();
   std::string Error;
   if (!HostParseOptions(Argc, Argv, &Error)) {

@@ -18,6 +18,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Game/URL.h"
 #include "OrbDrv/OrbInputManager.h"
+#include "OrbDrv/OrbLoadSaveManager.h"
 #include "OrbDrv/OrbMcManager.h"
 #include "OrbDrv/OrbViewport.h"
 
@@ -31,7 +32,8 @@ namespace {
 
 using FStaticClass = UClass* (*)();
 const FStaticClass GOrbDrvClasses[] = {&UOrbClient::StaticClass, &UOrbViewport::StaticClass,
-                                       &UOrbInputManager::StaticClass, &UOrbMcManager::StaticClass};
+                                       &UOrbInputManager::StaticClass, &UOrbMcManager::StaticClass,
+                                       &UOrbLoadSaveManager::StaticClass};
 
 }  // namespace
 

@@ -1,9 +1,14 @@
 #include "Core/Foundation/FileManagerOrbNAND.h"
 
+#include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/MemUtils.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/ReadCache.h"
+#include "Platform/Host/ByteOrder.h"
 #include "Platform/Host/ShadowFile.h"
+#include "Platform/Media/TPL.h"
+
+#include <memory>
 
 INT GIsGWF42 = 0;
 
@@ -82,11 +87,17 @@ UBOOL CopyFlashFile(const FString& From, const FString& To) {
   return Ok;
 }
 
+// The title folder's name, fixed at the first use.
+const TCHAR* TitleFolder() {
+  if (!GNandPrefix[0])
+    GNandPrefix[0] = GIsGWF42 ? 'G' : 'S';
+  return GNandPrefix;
+}
+
 }  // namespace
 
 void FileUtilsOrb::ToNandFilename(const TCHAR* Name, FString& Out) {
-  if (!GNandPrefix[0])
-    GNandPrefix[0] = GIsGWF42 ? 'G' : 'S';
+  TitleFolder();
   if (Name[0] == '.' && Name[1] == '.' && (Name[2] == '\\' || Name[2] == '/'))
     Out = FString::Printf("%s/%s", GNandPrefix, Name + 3);
   else if (Name[0] == '/')
@@ -515,4 +526,91 @@ UBOOL FFileManagerOrbNAND::Bloat(const TCHAR* Filename, DWORD Size) {
   const UBOOL Result = Writer->Close();
   delete Writer;
   return Result;
+}
+
+namespace {
+
+const TCHAR* const BannerName = "banner.bin";
+const TCHAR* const BannerBuildDir = "/tmp/vmo";
+const TCHAR* const BannerBuildPath = "/tmp/vmo/banner.bin";
+
+// Copies Bytes of texture 0 of the TPL file Filename (read through the file
+// manager chain, disc first) to Out. False when the file is missing, not a
+// TPL file, or its first texture holds fewer bytes.
+UBOOL CopyFirstTexture(const TCHAR* Filename, BYTE* Out, DWORD Bytes) {
+  FFileBytes File;
+  if (!appLoadFileToArray(File, Filename) || File.Num() <= 0)
+    return 0;
+  TPLPalette Palette;
+  TPLDescriptor Image;
+  if (!TPLBind(&Palette, File.GetData(), DWORD(File.Num())) || !TPLGet(&Palette, 0, &Image) ||
+      Image.TexelBytes < Bytes)
+    return 0;
+  appMemcpy(Out, Palette.Data + Image.TexelOffset, Bytes);
+  return 1;
+}
+
+// A title as the banner takes it: 16-bit characters, terminated.
+void WideTitle(const TCHAR* Text, uint16_t (&Out)[NAND_BANNER_TITLE_MAX]) {
+  DWORD i = 0;
+  for (; Text[i] && i + 1 < NAND_BANNER_TITLE_MAX; i++) Out[i] = (BYTE)Text[i];
+  Out[i] = 0;
+}
+
+}  // namespace
+
+UBOOL FFileManagerOrbNAND::NandBannerExists() {
+  if (!FileUtilsOrb::NandChDir(""))
+    return 0;
+  NANDFileInfo Info;
+  if (NANDOpen(BannerName, &Info, NAND_ACCESS_READ) != NAND_RESULT_OK)
+    return 0;
+  NANDClose(&Info);
+  return 1;
+}
+
+UBOOL FFileManagerOrbNAND::MakeBanner() {
+  if (NandBannerExists())
+    return 0;
+  // The record with one icon: the header, the banner picture and the icon.
+  const DWORD Size = NAND_BANNER_SIZE(1);
+  std::unique_ptr<BYTE[]> Record(new BYTE[sizeof(NANDBanner)]);
+  NANDBanner* Banner = reinterpret_cast<NANDBanner*>(Record.get());
+  uint16_t Title[NAND_BANNER_TITLE_MAX], Subtitle[NAND_BANNER_TITLE_MAX];
+  WideTitle("Ironvale", Title);
+  WideTitle(GIsGWF42 ? "Greywater" : "Stonefall", Subtitle);
+  NANDInitBanner(Banner, 0, Title, Subtitle);
+  if (!CopyFirstTexture("../media/nand_banner.tpl", Banner->bannerTexture, NAND_BANNER_TEXTURE_SIZE) ||
+      !CopyFirstTexture("../media/nand_icons.tpl", Banner->iconTexture[0], NAND_BANNER_ICON_SIZE))
+    return 0;
+  // The only icon turns at speed 3; no second icon follows it.
+  const _WORD Speed = _WORD((HostReadBE16(Banner->iconSpeed) & ~0xF) | 0x3);
+  HostWriteBE16(Banner->iconSpeed, Speed);
+
+  // Built in the temporary folder, then moved home in one step, so the home
+  // directory never holds a partial banner.
+  const INT Made = NANDCreateDir(BannerBuildDir, FlashPermissions, 0);
+  if (Made != NAND_RESULT_OK && Made != NAND_RESULT_EXISTS)
+    return 0;
+  FArchiveFileWriterOrbNAND Writer(BannerBuildPath, nullptr, 0, 0);
+  if (Writer.ArIsError)
+    return 0;
+  Writer.Serialize(Record.get(), INT(Size));
+  if (!Writer.Close())
+    return 0;
+  char Home[NAND_MAX_PATH];
+  if (NANDGetHomeDir(Home) != NAND_RESULT_OK)
+    return 0;
+  return NANDMove(BannerBuildPath, Home) == NAND_RESULT_OK;
+}
+
+UBOOL FFileManagerOrbNAND::MakeGameDir() {
+  return FileUtilsOrb::NandChDir("") && NANDCreateDir(TitleFolder(), FlashPermissions, 0) == NAND_RESULT_OK;
+}
+
+UBOOL FFileManagerOrbNAND::TestGameDir() {
+  if (!FileUtilsOrb::NandChDir(""))
+    return 0;
+  uint32_t Count = 0;
+  return NANDReadDir(TitleFolder(), nullptr, &Count) == NAND_RESULT_OK;
 }

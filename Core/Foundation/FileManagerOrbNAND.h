@@ -145,6 +145,23 @@ public:
   // longer (it is never shortened).
   UBOOL Bloat(const TCHAR* Filename, DWORD Size) override;
 
+  // The save banner ("banner.bin" in the title's data directory, 29344 bytes:
+  // the header with the running game's title, the first texture of
+  // "../media/nand_banner.tpl" and of "../media/nand_icons.tpl"). It is built
+  // in "/tmp/vmo" and moved home in one step. False when it exists already
+  // (it is never rewritten) or any step fails. Used by the flash load/save
+  // manager only.
+  UBOOL MakeBanner();
+  // Whether "banner.bin" can be opened in the data directory.
+  UBOOL NandBannerExists();
+  // Creates the title folder ("G" or "S") in the data directory, owner read
+  // and write; true when it was created.
+  UBOOL MakeGameDir();
+  // Whether the title folder exists.
+  UBOOL TestGameDir();
+  // Flash blocks a file of that many bytes occupies.
+  static DWORD CalcBlocks(DWORD Bytes) { return DWORD((QWORD(Bytes) + 16383) >> 14); }
+
   // Whether reads of this name are served here.
   static UBOOL IsReadable(const TCHAR* Filename);
 };

@@ -17,21 +17,13 @@ public:
   virtual void Tick(FLOAT DeltaTime) {}
 };
 
-// Profiles and save games in the console's flash memory; the platform's
-// manager derives from it. This base knows no profile.
-class ULoadSaveManagerBase : public UObject {
-  DECLARE_CLASS(ULoadSaveManagerBase, UObject, CLASS_Abstract | CLASS_Transient, "Core")
+// The base of the load/save manager (Engine's ULoadSaveManager keeps the
+// profiles and save games). It only adds QuickInit; here it and Tick do
+// nothing.
+class ULoadSaveManagerBase : public USubsystem {
+  DECLARE_CLASS(ULoadSaveManagerBase, USubsystem, CLASS_Abstract | CLASS_Transient, "Core")
 
 public:
-  // The name of the player whose profile is in use.
-  virtual FString GetCurrentPlayerName() { return FString(); }
-  // The index of the profile of that name, or -1.
-  virtual INT FindProfileIndex(const FString& PlayerName) { return -1; }
-  // Copies the save game of Slot between the save folder and the profile
-  // (into the profile when bIntoProfile is 1).
-  virtual void CopySaveGame(INT ProfileIndex, INT Slot, INT bIntoProfile) {}
-  // Set up by the client that owns it (a UClient).
-  virtual void Init(UObject* InClient) {}
-  // The manager's console commands; non-zero when handled.
-  virtual UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) { return 0; }
+  void Tick(FLOAT) override {}
+  virtual void QuickInit() {}
 };

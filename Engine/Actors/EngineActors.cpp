@@ -89,8 +89,6 @@ void ULevelSummary::PostLoad() {
   if (UObject* Map = GetOuter())
     Localize(Title, "LevelInfo0", "Title", Map->GetName(), nullptr, 1);
 }
-IMPLEMENT_CLASS(UManifest)
-SCRIPT_LAYOUT_EMPTY(UManifest)
 
 // Natives by name; the HUD natives fill it.
 FNativeEntry GEngineAHUDNatives[] = {

@@ -149,4 +149,3 @@ public:
   // localisation file of the map package (empty when the file has none).
   void PostLoad() override;
 };
-ENGINE_PLAIN_CLASS(UManifest, UObject, 0)

@@ -17,6 +17,7 @@
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
+#include "Engine/Client/LoadSaveManager.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Engine.h"
@@ -155,6 +156,7 @@ const FStaticClass GEngineClasses[] = {
     &UBaseGUIController::StaticClass,
     &UClient::StaticClass,
     &UAudioSubsystem::StaticClass,
+    &ULoadSaveManager::StaticClass,
     &ULevelBase::StaticClass,
     &ULevel::StaticClass,
     &UPendingLevel::StaticClass,

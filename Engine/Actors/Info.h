@@ -200,6 +200,16 @@ public:
   void eventFillPrecacheMaterialsArray();
   void eventFillPrecacheStaticMeshesArray();
 
+  // Save-game natives (SaveGameNatives.cpp): through the load/save manager
+  // of the level's engine's client.
+  DECLARE_FUNCTION(execSaveGameCreateObject);
+  DECLARE_FUNCTION(execSaveGameGetManifest);
+  DECLARE_FUNCTION(execSaveGameLoadPackage);
+  DECLARE_FUNCTION(execSaveGameSavePackage);
+  DECLARE_FUNCTION(execSaveGameUnloadPackage);
+  DECLARE_FUNCTION(execSaveGameDeletePackage);
+  DECLARE_FUNCTION(execSaveGameIsDirty);
+
   // Detail, URL and platform natives (LevelGameInfoNatives.cpp).
   DECLARE_FUNCTION(execDetailChange);
   DECLARE_FUNCTION(execGetLocalURL);

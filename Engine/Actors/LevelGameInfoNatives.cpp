@@ -95,6 +95,13 @@ FNativeEntry GEngineALevelInfoNatives[] = {
     MAP_NATIVE(ALevelInfo, execIsLumen)
     MAP_NATIVE(ALevelInfo, execIsOrb)
     MAP_NATIVE(ALevelInfo, execIsGWF42)
+    MAP_NATIVE(ALevelInfo, execSaveGameCreateObject)
+    MAP_NATIVE(ALevelInfo, execSaveGameGetManifest)
+    MAP_NATIVE(ALevelInfo, execSaveGameLoadPackage)
+    MAP_NATIVE(ALevelInfo, execSaveGameSavePackage)
+    MAP_NATIVE(ALevelInfo, execSaveGameUnloadPackage)
+    MAP_NATIVE(ALevelInfo, execSaveGameDeletePackage)
+    MAP_NATIVE(ALevelInfo, execSaveGameIsDirty)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, ALevelInfo)

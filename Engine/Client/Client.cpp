@@ -17,6 +17,7 @@
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
+#include "Engine/Client/LoadSaveManager.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Render/RenderDevice.h"
@@ -135,13 +136,13 @@ void UClient::Init(UEngine* InEngine) {
   if (!TextureDetailEnum)
     TextureDetailEnum = FindObject<UEnum>(UClient::StaticClass(), "ETextureDetail");
   if (GLoadSaveMgr) {
-    LoadSaveManager = GLoadSaveMgr;
+    LoadSaveManager = Cast<ULoadSaveManager>(GLoadSaveMgr);
   } else {
     // A disc that names no manager runs without one.
-    UClass* ManagerClass = UObject::StaticLoadClass(ULoadSaveManagerBase::StaticClass(), nullptr,
+    UClass* ManagerClass = UObject::StaticLoadClass(ULoadSaveManager::StaticClass(), nullptr,
                                                     "ini:Engine.Engine.LoadSaveManager", nullptr, 0, nullptr);
     LoadSaveManager =
-        ManagerClass ? ConstructObject<ULoadSaveManagerBase>(ManagerClass, UObject::GetTransientPackage()) : nullptr;
+        ManagerClass ? ConstructObject<ULoadSaveManager>(ManagerClass, UObject::GetTransientPackage()) : nullptr;
   }
   if (LoadSaveManager)
     LoadSaveManager->Init(this);

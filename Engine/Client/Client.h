@@ -10,6 +10,7 @@
 class UEngine;
 class UEnum;
 class UInteractionMaster;
+class ULoadSaveManager;
 class UViewport;
 
 class UClient : public UObject, public FExec {
@@ -42,7 +43,7 @@ public:
   FLOAT MinDesiredFrameRate;           // frames below it count as slow
   UEnum* TextureDetailEnum;            // "ETextureDetail", made by the static constructor
   UInteractionMaster* InteractionMaster;  // the game engine's; every new viewport copies it
-  ULoadSaveManagerBase* LoadSaveManager;  // profiles and save games
+  ULoadSaveManager* LoadSaveManager;  // profiles and save games
   INT bKeepMouseCapture;
 
   UClient();

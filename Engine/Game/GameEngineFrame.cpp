@@ -19,6 +19,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
+#include "Engine/Client/LoadSaveManager.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/RenderDevice.h"
@@ -92,7 +93,7 @@ void UGameEngine::Tick(FLOAT DeltaSeconds) {
         RaiseScriptEvent(Info->SaveCallbackObject, ENGINE_PreSaveCallback, nullptr);
       SaveGame(1);
       if (!(Info->LevelFlags & ALevelInfo::bAutoSaveSkipsProfileCopy) && Client && Client->LoadSaveManager) {
-        ULoadSaveManagerBase* Manager = Client->LoadSaveManager;
+        ULoadSaveManager* Manager = Client->LoadSaveManager;
         const INT Profile = Manager->FindProfileIndex(Manager->GetCurrentPlayerName());
         if (Profile >= 0)
           Manager->CopySaveGame(Profile, 1, 1);

@@ -29,6 +29,7 @@
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
+#include "Engine/Client/LoadSaveManager.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Scene/SceneManager.h"
@@ -159,6 +160,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UBaseGUIController::StaticClass, &UInteraction::StaticClass, 0, "BaseGUIController"},
     {&UClient::StaticClass, &UObject::StaticClass, 0xD, "Client"},
     {&UAudioSubsystem::StaticClass, &USubsystem::StaticClass, 0x5, "AudioSubsystem"},
+    {&ULoadSaveManager::StaticClass, &ULoadSaveManagerBase::StaticClass, 0x8, "LoadSaveManager"},
     {&USound::StaticClass, &UObject::StaticClass, 0, "Sound"},
     {&UCue::StaticClass, &UObject::StaticClass, 0, "Cue"},
     {&UI3DL2Listener::StaticClass, &UObject::StaticClass, 0, "I3DL2Listener"},
@@ -277,6 +279,7 @@ TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;
   Expected[UCommandlet::StaticClass()] = UCommandlet::StaticClass()->ClassFlags;
+  Expected[ULoadSaveManagerBase::StaticClass()] = ULoadSaveManagerBase::StaticClass()->ClassFlags;
   for (const FEngineClassCase& C : GEngineClassCases) {
     SCOPED_TRACE(C.Name);
     UClass* Class = C.Class();

@@ -13,6 +13,7 @@
 #include "Core/Object/Package.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/Client/LoadSaveManager.h"
 #include "OrbDrv/OrbClient.h"
 #include "OrbDrv/OrbInputManager.h"
 #include "OrbDrv/OrbMcManager.h"
@@ -44,8 +45,8 @@ IMPLEMENT_CLASS(UTestOrbViewport)
 SCRIPT_LAYOUT_EMPTY(UTestOrbViewport)
 
 // A load/save manager that records the commands offered to it.
-class UTestOfferedLoadSaveManager : public ULoadSaveManagerBase {
-  DECLARE_CLASS(UTestOfferedLoadSaveManager, ULoadSaveManagerBase, CLASS_Transient, "OrbDrvTest")
+class UTestOfferedLoadSaveManager : public ULoadSaveManager {
+  DECLARE_CLASS(UTestOfferedLoadSaveManager, ULoadSaveManager, CLASS_Transient, "OrbDrvTest")
 
 public:
   static std::vector<std::string> Offered;

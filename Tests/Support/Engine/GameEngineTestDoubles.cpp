@@ -63,9 +63,10 @@ INT UTestRecordingAudio::PlaySound(AActor* Actor, INT Id, USound* Sound, FVector
   return 1;
 }
 
-void UTestLoadSaveManager::CopySaveGame(INT Profile, INT Slot, INT bInto) {
+UBOOL UTestLoadSaveManager::CopySaveGame(INT Profile, INT Slot, INT bInto) {
   GGameEngineLog.push_back("CopySaveGame " + std::to_string(Profile) + " " + std::to_string(Slot) + " " +
                            std::to_string(bInto));
+  return 1;
 }
 
 INT UTestGameEngine::Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error) {

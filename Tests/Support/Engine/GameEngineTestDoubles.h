@@ -12,6 +12,7 @@
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Client/Client.h"
+#include "Engine/Client/LoadSaveManager.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
@@ -115,14 +116,14 @@ public:
   virtual ~UTestSound() { ConditionalDestroy(); }
 };
 
-class UTestLoadSaveManager : public ULoadSaveManagerBase {
-  DECLARE_CLASS(UTestLoadSaveManager, ULoadSaveManagerBase, CLASS_Transient, "EngineTest")
+class UTestLoadSaveManager : public ULoadSaveManager {
+  DECLARE_CLASS(UTestLoadSaveManager, ULoadSaveManager, CLASS_Transient, "EngineTest")
 
 public:
   virtual ~UTestLoadSaveManager() { ConditionalDestroy(); }
   FString GetCurrentPlayerName() override { return FString("Ann"); }
   INT FindProfileIndex(const FString& Name) override { return Name == FString("Ann") ? 2 : -1; }
-  void CopySaveGame(INT Profile, INT Slot, INT bInto) override;
+  UBOOL CopySaveGame(INT Profile, INT Slot, INT bInto) override;
 };
 
 // A pending level, which the system itself never makes.
