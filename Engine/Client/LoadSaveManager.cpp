@@ -8,6 +8,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Object/System.h"
