@@ -433,6 +433,8 @@ private:
   void RefreshStalePose();
   // Channel-0 reset after its linkup went away.
   void ResetChannelZero();
+  // The same when channel 0's linkup is among the removed indices.
+  void ResetChannelZeroIfRemoved(const TArray<INT>& RemovedLinkups);
   // Starts the tween of a PlayAnim on channel Ch.
   void SetupTween(MeshAnimChannel& Ch, FLOAT TweenTime, FLOAT PlainStart, FLOAT NumFrames);
   void ReportAnimEnd(INT Channel);

@@ -132,6 +132,11 @@ void USkeletalMeshInstance::ResetChannelZero() {
   DirectionDirectors.Empty();
 }
 
+void USkeletalMeshInstance::ResetChannelZeroIfRemoved(const TArray<INT>& RemovedLinkups) {
+  if (Channels.Num() && RemovedLinkups.FindItemIndex(Channels(0).LinkupIndex) != INDEX_NONE)
+    ResetChannelZero();
+}
+
 INT USkeletalMeshInstance::RemoveSkelAnim(UMeshAnimation* Anim) {
   if (!Anim)
     return 1;
@@ -174,8 +179,7 @@ UMeshAnimation* USkeletalMeshInstance::RemoveSkelAnim(const FString& Name, UMesh
   TArray<UMeshAnimation*> Removed;
   TArray<INT> Indices;
   RemoveLinkups(*this, Name, Keep, Removed, Indices);
-  if (Channels.Num() && Indices.FindItemIndex(Channels(0).LinkupIndex) != INDEX_NONE)
-    ResetChannelZero();
+  ResetChannelZeroIfRemoved(Indices);
   ActualizeAnimLinkups();
   return Removed.Num() ? Removed.Last() : nullptr;
 }
@@ -184,8 +188,7 @@ INT USkeletalMeshInstance::DestroySkelAnim(const FString& Name, UMeshAnimation* 
   TArray<UMeshAnimation*> Removed;
   TArray<INT> Indices;
   RemoveLinkups(*this, Name, Keep, Removed, Indices);
-  if (Channels.Num() && Indices.FindItemIndex(Channels(0).LinkupIndex) != INDEX_NONE)
-    ResetChannelZero();
+  ResetChannelZeroIfRemoved(Indices);
   for (INT i = 0; i < Removed.Num(); i++)
     delete Removed(i);
   ActualizeAnimLinkups();
@@ -202,8 +205,7 @@ INT USkeletalMeshInstance::DestroySkelAnim(INT Index, UMeshAnimation* Keep) {
     Indices.AddItem(Index);
     AnimLinkups.Remove(Index);
   }
-  if (Channels.Num() && Indices.FindItemIndex(Channels(0).LinkupIndex) != INDEX_NONE)
-    ResetChannelZero();
+  ResetChannelZeroIfRemoved(Indices);
   for (INT i = 0; i < Removed.Num(); i++)
     delete Removed(i);
   ActualizeAnimLinkups();
