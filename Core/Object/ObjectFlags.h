@@ -93,6 +93,7 @@ enum EFunctionFlags : DWORD {
   FUNC_Exec = 0x00000200,    // callable from the console
   FUNC_Native = 0x00000400,
   FUNC_Event = 0x00000800,     // raised by native code through ProcessEvent
+  FUNC_Delegate = 0x00100000,  // a delegate: called through the delegate stored beside it
 };
 
 // State flags (UState::StateFlags).

@@ -196,13 +196,13 @@ public:
   static constexpr DWORD bLightChanged = 0x10000000u;
   static constexpr DWORD bRigidAttach = 0x08000000u;
   static constexpr DWORD bUnlit = 0x04000000u;
-  static constexpr DWORD bActorFlags2_02000000 = 0x02000000u;
+  static constexpr DWORD bUseBoneCollision = 0x02000000u;    // traces may hit its bone boxes
   static constexpr DWORD bSpecialTraceTarget = 0x01000000u;
-  static constexpr DWORD bActorFlags2_00800000 = 0x00800000u;
+  static constexpr DWORD bAnimateByOwner = 0x00800000u;      // its skeletal mesh copies the owner's pose
   static constexpr DWORD bUseBaseAmbientLight = 0x00400000u;
   static constexpr DWORD bDistanceFade = 0x00200000u;
-  static constexpr DWORD bActorFlags2_00100000 = 0x00100000u;
-  static constexpr DWORD bActorFlags2_00080000 = 0x00080000u;
+  static constexpr DWORD bFrozenPose = 0x00100000u;          // the pose is never re-evaluated
+  static constexpr DWORD bDistanceAnimUpdate = 0x00080000u;  // far from the viewer, poses skip updates
   static constexpr DWORD bFitWhenPlaced = 0x00040000u;
   static constexpr DWORD bTravels = 0x00020000u;
   static constexpr DWORD bMoveAllowed = 0x00010000u;
@@ -325,6 +325,14 @@ public:
   FLOAT CollisionRadius;
   FLOAT CollisionHeight;
   TArrayNoInit<BYTE> ExcludedBoneBranches;
+  // Pose updates skipped by distance (bDistanceAnimUpdate): the skip, its
+  // cap without a sequence's own, and the ticks left until the next update.
+  BYTE AnimUpdateSkip;
+  BYTE MaxAnimUpdateSkip;
+  BYTE AnimUpdateCountdown;
+  // The root bone's world position less the actor's location, at the last
+  // pose evaluation.
+  FVector RootOffset;
   DWORD ProjectorMask;
   // The first item of the actor's inventory chain (each item links the next).
   AInventory* FirstInventory;
@@ -462,6 +470,12 @@ public:
   // (ActorPresentationNatives.cpp).
   virtual INT PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,
                              INT A, INT B, FName SoundName);
+  // Plays a sound from the actor to the players that hear it: a stand-in
+  // that plays nothing until the native sound path lands; 0.
+  virtual INT PlayOwnedSoundNative(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,
+                                   INT A, INT B, FName SoundName) {
+    return 0;
+  }
   virtual UBOOL RotateWithTeleportToRoot() { return 1; }
   virtual void DrawZULHud(void* Canvas) {}
   virtual void PreRenderActor() {}

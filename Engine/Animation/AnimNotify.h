@@ -44,6 +44,7 @@ public:
   INT EffectWord;  // declared by script, not read natively
 
   virtual ~UAnimNotify_Effect() { ConditionalDestroy(); }
+  void Notify(UMeshInstance* Instance, AActor* Owner) override;
 };
 
 class UAnimNotify_DestroyEffect : public UAnimNotify {
@@ -56,6 +57,7 @@ public:
   DWORD DestroyFlags;
 
   virtual ~UAnimNotify_DestroyEffect() { ConditionalDestroy(); }
+  void Notify(UMeshInstance* Instance, AActor* Owner) override;
 };
 
 class UAnimNotify_Sound : public UAnimNotify {
@@ -68,6 +70,7 @@ public:
   INT Radius;  // 0: the default radius
 
   virtual ~UAnimNotify_Sound() { ConditionalDestroy(); }
+  void Notify(UMeshInstance* Instance, AActor* Owner) override;
 };
 
 class UAnimNotify_Script : public UAnimNotify {
@@ -77,6 +80,7 @@ public:
   FName NotifyName;  // the owner's function or state to call
 
   virtual ~UAnimNotify_Script() { ConditionalDestroy(); }
+  void Notify(UMeshInstance* Instance, AActor* Owner) override;
 };
 
 class UAnimNotify_Scripted : public UAnimNotify {
@@ -84,6 +88,7 @@ class UAnimNotify_Scripted : public UAnimNotify {
 
 public:
   virtual ~UAnimNotify_Scripted() { ConditionalDestroy(); }
+  void Notify(UMeshInstance* Instance, AActor* Owner) override;
 };
 
 class UAnimNotify_MatSubAction : public UAnimNotify {
@@ -93,4 +98,5 @@ public:
   UMatSubAction* SubAction;
 
   virtual ~UAnimNotify_MatSubAction() { ConditionalDestroy(); }
+  void Notify(UMeshInstance* Instance, AActor* Owner) override;
 };

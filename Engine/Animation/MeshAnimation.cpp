@@ -476,7 +476,10 @@ void SetupChannelPose(USkeletalMesh& Mesh, FCoords& Out, INT Bone, TArray<FQuat>
       Positions(i) = Mesh.RefSkeleton(i).BonePos.Position;
     }
   }
-  TArray<FCoords> Frames;
+  // Kept from call to call so that a steady pose evaluation allocates nothing.
+  static TArray<FCoords>* FramesStore = new TArray<FCoords>;
+  TArray<FCoords>& Frames = *FramesStore;
+  Frames.SetEmptyKeepSlack();
   Frames.Add(N);
   for (INT i = 0; i < N; i++)
     FCoordsFromQuaternion_SetOrigin(Frames(i), Rots(i), Positions(i));

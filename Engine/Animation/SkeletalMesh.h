@@ -2,10 +2,7 @@
 // skin sections, vertex streams and index buffers, bone tags, collision
 // spheres and boxes on bones) and its stored form with the conversions of
 // older tool output; the skeletal mesh instance; and the extended skeletal
-// mesh's attachment records. The instance's bone and channel operations and
-// the extended classes' behaviour are inert until they land: no bone is ever
-// found and placing an attachment at a bone does nothing. Engine code may
-// include it.
+// mesh's attachment records. Engine code may include it.
 #pragma once
 
 #include <cstdio>
@@ -204,8 +201,11 @@ public:
   INT MemFootprint(INT bSkipLazy) override;
   virtual void ReportMemoryFootprint(FILE* File, INT Arg) {}
   void Precache(FRenderInterface* RI);
-  // Places Attachment at its AttachBoneName bone of Base's mesh.
-  virtual void SetAttachmentLocation(AActor* Base, AActor* Attachment) {}
+  // The bone named Name (a tag stands for its bone); -1 when none.
+  INT MatchRefBone(FName Name);
+  // Places Attachment at the bone or tag of Base's mesh that its
+  // AttachBoneName names; 0 when nothing matches.
+  virtual INT SetAttachmentLocation(AActor* Base, AActor* Attachment);
 };
 
 // One animation set linked to an instance, with its bone map for a mesh.
@@ -303,30 +303,154 @@ public:
   TArrayNoInit<INT> PhysicsDrivenBones;
 
   virtual ~USkeletalMeshInstance() { ConditionalDestroy(); }
-  // The index of the bone named BoneName; negative when there is none.
-  virtual INT MatchRefBone(FName BoneName) { return -1; }
-  // The bone's frame in world space (its origin is the bone's location) and
-  // its rotation; ForceBoneRefresh recomputes the pose.
-  virtual FCoords GetBoneCoords(DWORD BoneIndex) { return FCoords(FVector(0.f, 0.f, 0.f)); }
-  virtual FRotator GetBoneRotation(DWORD BoneIndex, INT Space) { return FRotator(0, 0, 0); }
-  virtual void ForceBoneRefresh(bool bFull) {}
-  // Channel operations: blend weights, rates (GetAnimRateOnChannel answers
-  // the sequence's frames per second, 30 when the channel or the rate is
-  // missing), sequences and frames.
-  virtual void SetBlendAlpha(INT Channel, FLOAT Alpha) {}
-  virtual FLOAT GetBlendAlpha(INT Channel) { return 0.f; }
+  // Ends the ragdoll, then the object's destroy; the destructor frees every
+  // array.
+  void Destroy() override;
+  // The base's data; on archives that are not persistent also the linkups'
+  // objects, channels, scalers, rotation and offset controllers, the local
+  // pose, debug joints and SpaceBases. Packages store none of it.
+  void Serialize(FArchive& Ar) override;
+
+  // ---- The mesh-instance interface (SkeletalMeshInstance.cpp) ----
+  // Empties the pose, scalers and controllers; relinks the sets to Mesh.
+  void SetMesh(UMesh* InMesh) override;
+  void ResetMesh() override;
+  // Advances every channel: blends, tweens, frames, notifies (one a pass, at
+  // most four passes) and end events. The instance may delete itself at the
+  // end when its actor's mesh replaced it meanwhile: callers must not touch
+  // it after a call that ran notifies.
+  INT UpdateAnimation(FLOAT DeltaTime) override;
+  INT PlayAnim(INT Channel, FName Sequence, FLOAT Rate, FLOAT TweenTime, INT bLoop, INT bRootMotion) override;
+  INT GetAnimCount() override;
+  void* GetAnimIndexed(INT Index) override;
+  void* GetAnimNamed(FName Name) override;
+  FName AnimGetName(void* Seq) override;
+  FName AnimGetGroup(void* Seq) override;
+  INT AnimIsInGroup(void* Seq, FName Group) override;
+  FLOAT AnimGetFrameCount(void* Seq) override;
+  FLOAT AnimGetRate(void* Seq) override;
+  INT AnimGetNotifyCount(void* Seq) override;
+  FLOAT AnimGetNotifyTime(void* Seq, INT Index) override;
+  FString AnimGetNotifyText(void* Seq, INT Index) override;
+  UAnimNotify* AnimGetNotifyObject(void* Seq, INT Index) override;
+  INT IsAnimating(INT Channel) override;
+  using UMeshInstance::StopAnimating;
+  INT FreezeAnimAt(FLOAT Time, INT Channel) override;
+  void PauseAnim() override;
+  void ResumeAnim() override;
+  INT IsAnimTweening(INT Channel) override;
+  INT IsAnimLooping(INT Channel) override;
+  INT IsAnimPastLastFrame(INT Channel) override;
+  INT AnimStopLooping(INT Channel) override;
+  FName GetActiveAnimSequence(INT Channel) override;
+  FLOAT GetActiveAnimRate(INT Channel) override;
+  FLOAT GetActiveAnimFrame(INT Channel) override;
+  FName GetFirstAnimSeqName() override;
+  FName GetNextAnimSeqName(FName Name) override;
+  void SetAnimFrame(INT Channel, FLOAT Frame, INT bFrameUnits) override;
+  INT AnimForcePose(FName Sequence, FLOAT Frame, FLOAT Delta, INT Channel) override;
+  // Evaluates the pose into SpaceBases (SkeletalPose.cpp). Task: 0 render,
+  // 1 joint query, 2 bone or tag query, 3 root only, 4 forced refresh.
+  void GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, FVector* ResultVerts, INT Size, INT& LODRequest,
+                DWORD Task) override;
+  void MeshToWorld(FMatrix& M) override;
+  // Sets the mesh's scale (shared by every instance of it).
+  void SetScale(FVector Scale) override;
+  void GetMeshVerts(AActor* Owner, FVector* Verts, INT Size, INT& LODRequest) override { LODRequest = 0; }
+
+  // ---- Linking animation sets ----
+  // Links Anim (for RefMesh's bones) unless it is linked; 1.
+  INT SetSkelAnim(UMeshAnimation* Anim, USkeletalMesh* RefMesh);
+  // Rebuilds the bone links of every linkup built for another mesh.
+  void ActualizeAnimLinkups();
+  UMeshAnimation* FindAnimObjectForSequence(FName Sequence);
+  UMeshAnimation* CurrentSkelAnim(INT Channel);
+  UMeshAnimation* GetSkelAnim(const FString& Name);
+  INT RemoveSkelAnim(UMeshAnimation* Anim);
+  // By name; an empty name removes every linkup but the first and Keep.
+  UMeshAnimation* RemoveSkelAnim(const FString& Name, UMeshAnimation* Keep);
+  // As RemoveSkelAnim, destroying the removed sets; the number removed.
+  INT DestroySkelAnim(const FString& Name, UMeshAnimation* Keep);
+  INT DestroySkelAnim(INT Index, UMeshAnimation* Keep);
+  void DumpSkelAnim() {}
+  // Links the mesh's default set when nothing is linked.
+  void VerifyAnimationPresent();
+
+  // ---- Channels ----
+  // 0 outside 0..256; otherwise grows Channels (zeroed) to hold Channel.
+  INT ValidateAnimChannel(INT Channel);
+  UBOOL IsExistingChannel(INT Channel) const { return Channel >= 0 && Channel < Channels.Num(); }
+  // Zeroes the rates of every channel; with bClearAll also the controllers
+  // and every upper channel's weight and sequence.
+  INT StopAnimating(INT bClearAll);
+  INT StopAnimating() override { return StopAnimating(0); }
+  virtual void SetAnimSequence(INT Channel, FName Sequence, INT bRootMotion);
+  virtual FName GetAnimSequence(INT Channel);
+  FLOAT GetAnimFrame(INT Channel);
+  virtual void SetAnimRate(INT Channel, FLOAT Rate);
+  // The frames per second of the channel's sequence; 30 when missing.
+  virtual FLOAT GetAnimRateOnChannel(INT Channel);
+  INT EnableChannelNotify(INT Channel, INT bEnable);
+  INT LockRootMotion(INT bLock);
+  INT SetBlendParams(INT Channel, FLOAT Alpha, FLOAT InTime, FLOAT OutTime, FName BoneName, INT bGlobalPose);
+  virtual void SetBlendAlpha(INT Channel, FLOAT Alpha);
+  virtual FLOAT GetBlendAlpha(INT Channel);
   // Moves the channel's weight toward Target by Step.
-  virtual void UpdateBlendAlpha(INT Channel, FLOAT Target, FLOAT Step) {}
-  virtual void SetAnimRate(INT Channel, FLOAT Rate) {}
-  virtual FLOAT GetAnimRateOnChannel(INT Channel) { return 30.f; }
-  virtual void SetAnimSequence(INT Channel, FName Sequence, INT bRootMotion) {}
-  virtual FName GetAnimSequence(INT Channel) { return NAME_None; }
-  virtual void CopyAnimation(INT From, INT To) {}
-  // Root motion: whether the root bone's motion moves the actor, and how far
-  // it moved since last asked. No motion until animation is built.
-  virtual UBOOL IsRootMotion() { return 0; }
-  virtual FVector GetRootLocationDelta() { return FVector(0.f, 0.f, 0.f); }
+  virtual void UpdateBlendAlpha(INT Channel, FLOAT Target, FLOAT Step);
+  void BlendToAlpha(INT Channel, FLOAT Target, FLOAT Time);
+  virtual void CopyAnimation(INT From, INT To);
+
+  // ---- Bones (BoneControllers.cpp) ----
+  // The bone named BoneName (a tag stands for its bone); -1 when none.
+  virtual INT MatchRefBone(FName BoneName);
+  INT SetBoneRotation(FName BoneName, FRotator Rotation, INT Space, FLOAT Alpha);
+  INT SetBoneLocation(FName BoneName, FVector Offset, FLOAT Alpha);
+  INT SetBoneDirection(FName BoneName, FRotator Rotation, FVector Offset, FLOAT Alpha, INT Space);
+  INT SetBoneScale(INT Slot, FVector Scale, FName BoneName);
+  // The bone's frame in world space (its origin is the bone's location) and
+  // its rotation; both refresh a stale pose first.
+  virtual FCoords GetBoneCoords(DWORD BoneIndex);
+  virtual FRotator GetBoneRotation(DWORD BoneIndex, INT Space);
+  FCoords GetTagCoords(FName Tag);
+  // Two vectors per bone from bone 1: its mesh-space origin and the unit
+  // direction to its parent; the number of bones written.
+  INT GetMeshJointsAndNormals(AActor* Owner, TArray<FVector>* Out, INT Unused);
+  FVector GetRootLocation();
+  FRotator GetRootRotation();
+  virtual FVector GetRootLocationDelta();
+  FRotator GetRootRotationDelta();
+  // Whether a channel extracts its root bone's motion.
+  virtual UBOOL IsRootMotion();
+  // Evaluates the pose now (task 4 when bFull, else 2).
+  virtual void ForceBoneRefresh(bool bFull);
+  // Applies scalers and rotation/offset controllers to the local frames.
+  void ApplyBoneControllers();
+  // Applies bone Bone's direction controllers to its composed frame.
+  void ApplyDirectionControllers(INT Bone);
+
+private:
+  // Re-evaluates the pose when it is empty or older than this tick.
+  void RefreshStalePose();
+  // Channel-0 reset after its linkup went away.
+  void ResetChannelZero();
+  // The same when channel 0's linkup is among the removed indices.
+  void ResetChannelZeroIfRemoved(const TArray<INT>& RemovedLinkups);
+  // Starts the tween of a PlayAnim on channel Ch.
+  void SetupTween(MeshAnimChannel& Ch, FLOAT TweenTime, FLOAT PlainStart, FLOAT NumFrames);
+  void ReportAnimEnd(INT Channel);
 };
+
+// Links each bone of Mesh to the first bone of Anim with its name (-1 when
+// none) into Links; the number matched.
+INT LinkAnimBonesToMesh(USkeletalMesh* Mesh, UMeshAnimation* Anim, TArray<INT>& Links);
+// The same between Mesh's bones and Other's, into Linkup's links.
+INT LinkMeshBonesToMesh(USkeletalMesh* Mesh, USkeletalMesh* Other, MeshAnimLinkup& Linkup);
+// Puts Q in the hemisphere of Ref (negating it when that is closer).
+void AlignFQuatWith(FQuat& Q, const FQuat& Ref);
+// Replaces C's axes with Q's rotation, keeping its origin.
+void FCoordsFromQuaternion_PassThruOrigin(FCoords& C, const FQuat& Q);
+// The inverse of ApplyPivot: mesh-space C relative to Parent.
+void UndoPivot(FCoords& Out, const FCoords& C, const FCoords& Parent);
 
 class UExtendedSkeletalMesh : public USkeletalMesh {
   DECLARE_CLASS(UExtendedSkeletalMesh, USkeletalMesh, 0x40, "Engine")

@@ -16,6 +16,8 @@
 #include "Engine/Client/AudioSubsystem.h"
 #include "Platform/OS/OS.h"
 
+FLOAT GAudioDefaultRadius = 80.f;
+
 IMPLEMENT_CLASS(USound)
 IMPLEMENT_CLASS(UCue)
 IMPLEMENT_CLASS(UI3DL2Listener)

@@ -11,6 +11,9 @@
 #include "Core/Object/Object.h"
 
 class UAudioSubsystem;
+
+// The radius of a sound played without one of its own.
+extern FLOAT GAudioDefaultRadius;
 class UCue;
 class USound;
 

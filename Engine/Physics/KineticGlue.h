@@ -31,6 +31,11 @@ inline void KTermActorDynamics(AActor* Actor) {
   if (GKineticCallHook)
     GKineticCallHook("KTermActorDynamics", Actor, 0);
 }
+// Ends the ragdoll of the actor's skeletal mesh instance.
+inline void KTermSkeletonKinetic(AActor* Actor) {
+  if (GKineticCallHook)
+    GKineticCallHook("KTermSkeletonKinetic", Actor, 0);
+}
 // Releases a constraint's state.
 inline void KTermConstraintKinetic(AKConstraint* Constraint) {
   if (GKineticCallHook)

@@ -13,13 +13,19 @@
 
 class AActor;
 class AZoneInfo;
+class UViewport;
 
-// A view of the level: the camera's axes in world space.
+// A view of the level: the camera's axes in world space, the viewport it
+// draws into, where it looks from and the actor it looks for (null when
+// none).
 class FLevelSceneNode {
 public:
   virtual ~FLevelSceneNode() = default;
   FVector CameraX;  // the camera's right
   FVector CameraY;  // the camera's down
+  UViewport* Viewport = nullptr;
+  FVector ViewOrigin = FVector(0.f, 0.f, 0.f);
+  AActor* ViewActor = nullptr;
 };
 
 // The actor's render record: its bounds, the box its BSP leaves were found

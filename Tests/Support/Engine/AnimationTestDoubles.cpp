@@ -16,7 +16,7 @@ BEGIN_SCRIPT_LAYOUT(UTestRecordingMesh)
 END_SCRIPT_LAYOUT(UTestRecordingMesh)
 IMPLEMENT_CLASS(ATestAnimPawn)
 BEGIN_SCRIPT_LAYOUT(ATestAnimPawn)
-  SCRIPT_NATIVE(Events)
+  SCRIPT_NATIVE(OnEvent)
 END_SCRIPT_LAYOUT(ATestAnimPawn)
 
 INT UTestRecordingMeshInstance::PlayAnim(INT Channel, FName Seq, FLOAT InRate, FLOAT TweenTime, INT bLoop,
@@ -62,4 +62,6 @@ void ATestAnimPawn::ProcessEvent(UFunction* Function, void* Parms, void* Result)
     Name += Text;
   }
   Events->push_back(Name);
+  if (OnEvent)
+    (*OnEvent)(Name);
 }

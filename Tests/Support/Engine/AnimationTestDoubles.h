@@ -5,6 +5,7 @@
 // records its events.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ class ATestAnimPawn : public APawn {
 
 public:
   std::vector<std::string>* Events;
+  // Called after each recorded event with its record, when set.
+  std::function<void(const std::string&)>* OnEvent;
 
   virtual ~ATestAnimPawn() { ConditionalDestroy(); }
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;

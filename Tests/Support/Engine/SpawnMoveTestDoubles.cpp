@@ -66,7 +66,8 @@ UMeshInstance* UTestSkeletalMesh::MeshGetInstance(const AActor* Owner) {
   return Instance;
 }
 
-void UTestSkeletalMesh::SetAttachmentLocation(AActor* Base, AActor* Attachment) {
+INT UTestSkeletalMesh::SetAttachmentLocation(AActor* Base, AActor* Attachment) {
   GCollisionLog.push_back("SetAttachmentLocation(" + LogNameOf(Base) + ", " + LogNameOf(Attachment) + ", " +
                           std::string(*Attachment->AttachBoneName) + ")");
+  return 1;
 }

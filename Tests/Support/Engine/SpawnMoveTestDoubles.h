@@ -66,5 +66,5 @@ public:
 
   virtual ~UTestSkeletalMesh() { ConditionalDestroy(); }
   UMeshInstance* MeshGetInstance(const AActor* Owner) override;
-  void SetAttachmentLocation(AActor* Base, AActor* Attachment) override;
+  INT SetAttachmentLocation(AActor* Base, AActor* Attachment) override;
 };

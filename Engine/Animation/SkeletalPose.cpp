@@ -1,0 +1,481 @@
+// Pose evaluation of the skeletal mesh instance: samples every weighted
+// channel's key tracks, blends the channels from their start bones down,
+// tweens from the last pose into new sequences, applies the bone
+// controllers, composes the hierarchy into SpaceBases and reports the root
+// offset. Skips the work while the pose is current, frozen or, far from the
+// viewer, on most ticks; a mesh its owner animates copies the owner's bones.
+#include <cmath>
+
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/Class.h"
+#include "Engine/Actors/Actor.h"
+#include "Engine/Animation/MeshAnimation.h"
+#include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Render/RenderStandIns.h"
+
+void AlignFQuatWith(FQuat& Q, const FQuat& Ref) {
+  const FLOAT Minus = Square(Q.X - Ref.X) + Square(Q.Y - Ref.Y) + Square(Q.Z - Ref.Z) + Square(Q.W - Ref.W);
+  const FLOAT Plus = Square(Q.X + Ref.X) + Square(Q.Y + Ref.Y) + Square(Q.Z + Ref.Z) + Square(Q.W + Ref.W);
+  if (Minus > Plus)
+    Q = FQuat(-Q.X, -Q.Y, -Q.Z, -Q.W);
+}
+
+void FCoordsFromQuaternion_PassThruOrigin(FCoords& C, const FQuat& Q) {
+  FCoordsFromQuaternion_SetOrigin(C, Q, C.Origin);
+}
+
+void UndoPivot(FCoords& Out, const FCoords& C, const FCoords& Parent) {
+  const FCoords T = C.Transpose();
+  const FCoords P = Parent.Transpose();
+  Out.XAxis = T.XAxis.TransformVectorByTranspose(P);
+  Out.YAxis = T.YAxis.TransformVectorByTranspose(P);
+  Out.ZAxis = T.ZAxis.TransformVectorByTranspose(P);
+  Out.Origin = (C.Origin - Parent.Origin).TransformVectorByTranspose(P);
+}
+
+namespace {
+
+// One sampled local transform of a (channel, bone) pair.
+struct Twitch {
+  FQuat Rotation;
+  FVector Position;
+  INT Bone;
+  INT Channel;
+  INT Unused;
+};
+
+// A global-pose channel's mesh-space start-bone frame.
+struct Bend {
+  FCoords Coords;
+  INT Bone;
+  INT Channel;
+  INT bTween;
+  FLOAT Weight;
+};
+
+// Working arrays shared by every evaluation: emptied, never freed, so a
+// steady state allocates nothing.
+struct FPoseScratch {
+  TArray<FCoords> RefBases;
+  TArray<Twitch> TrafoHeap;
+  TArray<Bend> PivotHeap;
+  TArray<BYTE> BoneFlags;
+  TArray<INT> BoneGraph;
+  TArray<FQuat> ChannelSkelRot;
+  TArray<FVector> ChannelSkelPos;
+};
+
+FPoseScratch& Scratch() {
+  static FPoseScratch* S = new FPoseScratch;  // lives for the process
+  return *S;
+}
+
+// Empties A keeping its store and makes room for at least Count entries.
+template <typename T>
+void ResetKeep(TArray<T>& A, INT Count) {
+  A.SetEmptyKeepSlack();
+  if (A.ArrayMaxForMemoryTracking() < Count)
+    A.Resize(Count);
+}
+
+// Fills A with Count copies of Value, keeping its store.
+template <typename T>
+void FillKeep(TArray<T>& A, INT Count, const T& Value) {
+  ResetKeep(A, Count);
+  A.Add(Count);
+  for (INT i = 0; i < Count; i++)
+    A(i) = Value;
+}
+
+// The channel's weight with its fade-in over the first BlendInTime.
+FLOAT ChannelWeight(const MeshAnimChannel& Ch) {
+  FLOAT W = Ch.BlendAlpha;
+  if (Ch.BlendInTime > 0.f) {
+    if (Ch.AnimFrame < 0.f)
+      W = 0.f;
+    else if (Ch.AnimFrame < Ch.BlendInTime)
+      W = W * Ch.AnimFrame / Ch.BlendInTime;
+  }
+  return W;
+}
+
+bool IsExcludedBone(const AActor* Actor, INT Bone) {
+  for (INT i = 0; i < Actor->ExcludedBoneBranches.Num(); i++)
+    if (Actor->ExcludedBoneBranches(i) == Bone)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, FVector* ResultVerts, INT Size,
+                                     INT& LODRequest, DWORD Task) {
+  ValidateAnimChannel(0);
+  bool bPinRoot = false;
+  if (!Owner)
+    Owner = Actor;
+  USkeletalMesh* SkelMesh = Cast<USkeletalMesh>(Mesh);
+  if (!Owner || !SkelMesh)
+    return;
+  const INT NumBones = SkelMesh->RefSkeleton.Num();
+  FPoseScratch& S = Scratch();
+
+  // The animating actor and instance. The owner drives the pose only when
+  // its own mesh is skeletal: asking another mesh for the owner's instance
+  // would replace the owner's.
+  AActor* AnimActor = Owner;
+  USkeletalMeshInstance* AnimInst = this;
+  USkeletalMesh* AnimMesh = SkelMesh;
+  if ((Owner->ActorFlags2 & AActor::bAnimateByOwner) && Owner->Owner && Owner->Owner->Mesh &&
+      Owner->Owner->Mesh->IsA(USkeletalMesh::StaticClass())) {
+    AnimActor = Owner->Owner;
+    AnimMesh = (USkeletalMesh*)AnimActor->Mesh;
+    AnimInst = Cast<USkeletalMeshInstance>(AnimMesh->MeshGetInstance(AnimActor));
+    if (!AnimInst || AnimInst == this) {
+      AnimActor = Owner;
+      AnimMesh = SkelMesh;
+      AnimInst = this;
+    }
+  }
+  const bool bOwnerDriven = AnimActor != Owner;
+
+  // Currency.
+  const FLOAT Frame0 = AnimInst->Channels.Num() ? AnimInst->Channels(0).AnimFrame : -1.f;
+  bool bCurrent = AnimInst->LastPoseTick == GTicks && AnimInst->LastPoseFrame == Frame0;
+  if (AnimActor->ActorFlags2 & AActor::bFrozenPose) {
+    bCurrent = true;
+  } else {
+    if (AnimActor->ActorFlags2 & AActor::bDistanceAnimUpdate) {
+      const FLOAT Dist = SceneNode && SceneNode->ViewActor ? (AnimActor->Location - SceneNode->ViewActor->Location).Size()
+                                                           : 99999.f;
+      FMeshAnimSeq* Seq = nullptr;
+      if (AnimInst->Channels.Num()) {
+        const INT Link = AnimInst->Channels(0).LinkupIndex;
+        if (Link >= 0 && Link < AnimLinkups.Num() && AnimLinkups(Link).Anim)
+          Seq = AnimLinkups(Link).Anim->GetAnimSeq(AnimInst->Channels(0).AnimSequence);
+      }
+      const FLOAT Step = Seq && Seq->UpdateSkipDistance > 0.f ? Seq->UpdateSkipDistance : 1500.f;
+      const INT Cap = Seq ? Seq->MaxUpdateSkip : AnimActor->MaxAnimUpdateSkip;
+      const INT Skip = INT(Dist / Step) & 0xFF;
+      AnimActor->AnimUpdateSkip = (BYTE)(Skip > Cap ? Cap : Skip);
+    }
+    if (AnimActor->AnimUpdateSkip) {
+      const QWORD Elapsed = Min<QWORD>(GTicks - AnimInst->LastPoseTick, AnimActor->AnimUpdateCountdown);
+      AnimActor->AnimUpdateCountdown = BYTE(AnimActor->AnimUpdateCountdown - Elapsed);
+      if (AnimActor->AnimUpdateCountdown == 0) {
+        AnimActor->AnimUpdateCountdown = BYTE(AnimActor->AnimUpdateSkip + 1);
+        bCurrent = false;
+      } else {
+        bCurrent = true;
+      }
+    }
+  }
+  if (bOwnerDriven && !bCurrent)
+    AnimInst->GetFrame(AnimActor, SceneNode, ResultVerts, Size, LODRequest, Task);
+
+  const bool bRootOnly = Task == 3;
+  if (!bRootOnly) {
+    LastPoseTick = GTicks;
+    LastPoseFrame = Frame0;
+    if (LocalRotations.Num() != NumBones) {
+      bCurrent = false;
+      LocalRotations.Empty(NumBones);
+      LocalPositions.Empty(NumBones);
+      LocalRotations.AddZeroed(NumBones);
+      LocalPositions.AddZeroed(NumBones);
+      for (INT c = 0; c < Channels.Num(); c++)
+        Channels(c).TweenStartFrame = 0.f;
+    }
+    if (SpaceBases.Num() != NumBones) {
+      bCurrent = false;
+      SpaceBases.Empty(NumBones);
+      SpaceBases.AddZeroed(NumBones);
+    }
+  }
+
+  // Mesh coordinates, on every call.
+  const FScale MeshScale(SkelMesh->MeshScale * Owner->DrawScale * Owner->DrawScale3D, 0.f, SHEER_None);
+  if (bIgnoreMeshOffsets) {
+    MeshCoords = GMath.UnitCoords * Owner->Location * Owner->Rotation * MeshScale;
+  } else {
+    MeshCoords = GMath.UnitCoords * (Owner->Location + Owner->PivotOffset) * Owner->Rotation * SkelMesh->MeshRotation *
+                 MeshScale;
+    MeshCoords.Origin += SkelMesh->MeshOrigin;
+  }
+
+  // Inverse reference frames, once per mesh.
+  if (SkelMesh->RefBasesInverse.Num() != NumBones) {
+    bCurrent = false;
+    ResetKeep(S.RefBases, NumBones);
+    S.RefBases.Add(NumBones);
+    SkelMesh->RefBasesInverse.Empty(NumBones);
+    SkelMesh->RefBasesInverse.AddZeroed(NumBones);
+    for (INT i = 0; i < NumBones; i++) {
+      const VJointPos& Ref = SkelMesh->RefSkeleton(i).BonePos;
+      FCoordsFromQuaternion_SetOrigin(S.RefBases(i), Ref.Orientation, Ref.Position);
+      if (i > 0)
+        S.RefBases(i) = S.RefBases(i).ApplyPivot(S.RefBases(SkelMesh->RefSkeleton(i).ParentIndex));
+      SkelMesh->RefBasesInverse(i) = S.RefBases(i).PivotInverse();
+    }
+  }
+
+  // A mesh its owner animates copies the owner's bone frames by name.
+  if (bOwnerDriven && AnimInst->SpaceBases.Num()) {
+    if (AnimLinkups.Num() != 1 || AnimLinkups(0).LinkedMesh != AnimMesh) {
+      AnimLinkups.Empty();
+      MeshAnimLinkup* Linkup = ::new (AnimLinkups) MeshAnimLinkup();
+      Linkup->Anim = nullptr;
+      Linkup->LinkedMesh = AnimMesh;
+      LinkMeshBonesToMesh(SkelMesh, AnimMesh, *Linkup);
+    }
+    const TArray<INT>& Links = AnimLinkups(0).CachedLinks;
+    for (INT i = 0; i < NumBones && i < SpaceBases.Num(); i++) {
+      const INT Link = i < Links.Num() ? Links(i) : -1;
+      SpaceBases(i) = Link >= 0 && Link < AnimInst->SpaceBases.Num() ? AnimInst->SpaceBases(Link) : GMath.UnitCoords;
+    }
+    return;
+  }
+
+  ActualizeAnimLinkups();
+  if (!bCurrent) {
+    CurrentSkelAnim(0);
+    FillKeep(S.BoneFlags, NumBones, BYTE(0));
+    INT NumActive = 1;
+    for (INT c = 1; c < Channels.Num(); c++)
+      NumActive += Channels(c).BlendAlpha > 0.f;
+    ResetKeep(S.TrafoHeap, NumActive * NumBones);
+    ResetKeep(S.PivotHeap, NumActive * NumBones);
+    const FLOAT PinRange = GetRenderBoundingBox(Owner).Max.Z;
+    auto PinRoot = [&](FVector& P) {
+      P.X = PinnedRootCoords.Origin.X;
+      P.Y = PinnedRootCoords.Origin.Y;
+      P.Z = Clamp(P.Z, PinnedRootCoords.Origin.Z - PinRange, PinnedRootCoords.Origin.Z + PinRange);
+    };
+
+    // Sampling.
+    if (!bRootOnly && Channels.Num() && NumBones) {
+      FillKeep(S.BoneGraph, NumBones, 0);
+      for (INT c = 0; c < Channels.Num(); c++) {
+        MeshAnimChannel& Ch = Channels(c);
+        const FLOAT W = c == 0 ? 1.f : Ch.BlendAlpha;
+        if (Ch.LinkupIndex <= -1 || Ch.LinkupIndex >= AnimLinkups.Num() ||
+            !AnimLinkups(Ch.LinkupIndex).CachedLinks.Num() || W <= 0.f)
+          continue;
+        MeshAnimLinkup& Linkup = AnimLinkups(Ch.LinkupIndex);
+        const TArray<INT>& Links = Linkup.CachedLinks;
+        MotionChunk* Chunk = Linkup.Anim ? Linkup.Anim->GetMovement(Ch.AnimSequence) : nullptr;
+        FMeshAnimSeq* Seq = Linkup.Anim ? Linkup.Anim->GetAnimSeq(Ch.AnimSequence) : nullptr;
+        const FLOAT Time = Seq && Chunk ? Chunk->TrackTime * Clamp(Ch.AnimFrame, 0.f, 1.f) : 0.f;
+        for (INT b = 0; b < NumBones; b++) {
+          if (b == Ch.StartBone)
+            S.BoneGraph(b) = 1;
+          else
+            S.BoneGraph(b) = b > 0 && S.BoneGraph(SkelMesh->RefSkeleton(b).ParentIndex) == 1 &&
+                             !IsExcludedBone(AnimActor, b);
+        }
+        auto TakesPart = [&](INT b) { return S.BoneGraph(b) == 1 && b < Links.Num() && Links(b) >= 0; };
+        bool bChannelPose = false;
+        FCoords StartFrame;
+        auto FillChannelPose = [&](FLOAT At) {
+          if (!bChannelPose) {
+            SetupChannelPose(*SkelMesh, StartFrame, Ch.StartBone, S.ChannelSkelRot, S.ChannelSkelPos, Chunk, &Linkup,
+                             At, this);
+            bChannelPose = true;
+          }
+        };
+        if (Ch.AnimFrame < 0.f && bPoseEvaluated) {
+          if (!Seq || !Chunk) {
+            for (INT b = 0; b < NumBones; b++)
+              S.BoneFlags(b) = 2;
+            continue;
+          }
+          FLOAT Progress = Ch.TweenStartFrame != 0.f ? 1.f - Ch.AnimFrame / Ch.TweenStartFrame : -1.f;
+          if (Ch.TweenSequence == Ch.AnimSequence && Progress >= 0.f && Progress <= 1.f) {
+            Ch.TweenStartFrame = Ch.AnimFrame;
+            Ch.TweenAlpha += (1.f - Ch.TweenAlpha) * Progress;
+          } else {
+            Ch.TweenStartFrame = -1.f / (FLOAT)Seq->FrameCount;
+            Ch.TweenSequence = Ch.AnimSequence;
+            Ch.TweenAlpha = 0.f;
+            Progress = 0.f;
+          }
+          for (INT b = 0; b < NumBones; b++) {
+            if (!TakesPart(b))
+              continue;
+            if (Ch.bGlobalPose && b == Ch.StartBone && b != 0) {
+              FillChannelPose(0.f);
+              S.PivotHeap.AddItem(Bend{StartFrame, b, c, 1, Ch.TweenAlpha});
+              continue;
+            }
+            FQuat KeyRot;
+            FVector KeyPos;
+            GetTrackRotPos(Chunk, Links(b), 0.f, KeyRot, KeyPos, this, 0, Task, &Ch);
+            Twitch T{};
+            FastSlerpNormQuat(&LocalRotations(b), &KeyRot, Progress, &T.Rotation);
+            T.Position = LocalPositions(b) + (KeyPos - LocalPositions(b)) * Progress;
+            T.Bone = b;
+            T.Channel = c;
+            if (b == 0 && Ch.bRootMotion)
+              PinRoot(T.Position);
+            S.TrafoHeap.AddItem(T);
+          }
+        } else if (Chunk) {
+          for (INT b = 0; b < NumBones; b++) {
+            if (!TakesPart(b))
+              continue;
+            Twitch T{};
+            T.Bone = b;
+            T.Channel = c;
+            if (Ch.bGlobalPose) {
+              FillChannelPose(Time);
+              if (b > 0 && b == Ch.StartBone) {
+                S.PivotHeap.AddItem(Bend{StartFrame, b, c, 0, 0.f});
+                continue;
+              }
+              T.Rotation = S.ChannelSkelRot(b);
+              T.Position = S.ChannelSkelPos(b);
+            } else {
+              const INT bRoot = b == 0 && Ch.bRootMotion;
+              GetTrackRotPos(Chunk, Links(b), Time, T.Rotation, T.Position, this, bRoot, Task, &Ch);
+              if (bRoot) {
+                bPinRoot = true;
+                PinRoot(T.Position);
+              }
+            }
+            S.TrafoHeap.AddItem(T);
+          }
+        }
+      }
+    }
+
+    // Blending in the order sampled.
+    for (INT i = 0; i < S.TrafoHeap.Num(); i++) {
+      const Twitch& T = S.TrafoHeap(i);
+      const INT b = T.Bone;
+      MeshAnimChannel& Ch = Channels(T.Channel);
+      const bool bRootMotion = b == 0 && Ch.bRootMotion;
+      auto CopyRootMotion = [&]() {
+        if (bRootMotion) {
+          RootMotionDelta = Ch.RootDelta;
+          RootMotionRotation = Ch.RootKeyRotation;
+        }
+      };
+      if (T.Channel == 0) {
+        LocalRotations(b) = T.Rotation;
+        LocalPositions(b) = T.Position;
+        S.BoneFlags(b) = 1;
+        CopyRootMotion();
+        continue;
+      }
+      const FLOAT W = ChannelWeight(Ch);
+      if ((W < 1.f && S.BoneFlags(b) == 0) || bForceRefPose) {
+        LocalRotations(b) = SkelMesh->RefSkeleton(b).BonePos.Orientation;
+        LocalPositions(b) = SkelMesh->RefSkeleton(b).BonePos.Position;
+        S.BoneFlags(b) = 1;
+        CopyRootMotion();
+      }
+      if (W >= 1.f) {
+        LocalRotations(b) = T.Rotation;
+        LocalPositions(b) = T.Position;
+        CopyRootMotion();
+      } else if (W > 0.f) {
+        FQuat Target = T.Rotation;
+        AlignFQuatWith(Target, LocalRotations(b));
+        FQuat Blended;
+        SlerpQuat(Blended, LocalRotations(b), Target, W);
+        Blended.Normalize();
+        LocalRotations(b) = Blended;
+        LocalPositions(b) = LocalPositions(b) + (T.Position - LocalPositions(b)) * W;
+        if (bRootMotion) {
+          FQuat RootTarget = Ch.RootKeyRotation;
+          AlignFQuatWith(RootTarget, RootMotionRotation);
+          SlerpQuat(Blended, RootMotionRotation, RootTarget, W);
+          Blended.Normalize();
+          RootMotionRotation = Blended;
+          RootMotionDelta = RootMotionDelta + (Ch.RootDelta - RootMotionDelta) * W;
+        }
+      }
+    }
+    S.TrafoHeap.SetEmptyKeepSlack();
+
+    if (LocalRotations.Num()) {
+      FCoords Root;
+      FCoordsFromQuaternion_SetOrigin(Root, LocalRotations(0), LocalPositions(0));
+      RootCoords = Root * RootReferenceCoords;
+    }
+    if (bRootOnly) {
+      if (LocalRotations.Num()) {
+        RootLocation = RootCoords.Origin;
+        RootRotation = RootCoords.OrthoRotation();
+        bRootDirty = 0;
+      }
+      return;
+    }
+
+    // Local frames.
+    for (INT b = 0; b < NumBones; b++) {
+      if (S.BoneFlags(b) == 0 || bForceRefPose) {
+        if (PhysicsDrivenBones.Num() > b && PhysicsDrivenBones(b)) {
+          LocalRotations(b) = FQuat(0.f, 0.f, 0.f, 1.f);
+          LocalPositions(b) = FVector(0.f, 0.f, 0.f);
+        } else {
+          LocalRotations(b) = SkelMesh->RefSkeleton(b).BonePos.Orientation;
+          LocalPositions(b) = SkelMesh->RefSkeleton(b).BonePos.Position;
+        }
+      }
+      FCoordsFromQuaternion_SetOrigin(SpaceBases(b), LocalRotations(b), LocalPositions(b));
+      if (b == 0 && bPinRoot)
+        PinRoot(SpaceBases(0).Origin);
+    }
+    bPoseEvaluated = 1;
+    ApplyBoneControllers();
+
+    // Compose the hierarchy; global-pose channels blend their start bones in
+    // mesh space.
+    for (INT b = 1; b < NumBones; b++) {
+      const INT Parent = SkelMesh->RefSkeleton(b).ParentIndex;
+      SpaceBases(b) = SpaceBases(b).ApplyPivot(SpaceBases(Parent));
+      for (INT i = 0; i < S.PivotHeap.Num(); i++) {
+        const Bend& B = S.PivotHeap(i);
+        if (B.Bone != b)
+          continue;
+        FLOAT W = ChannelWeight(Channels(B.Channel));
+        if (B.bTween)
+          W *= B.Weight;
+        if (W <= 0.f)
+          continue;
+        FQuat Target = FCoordsQuaternion(B.Coords);
+        const FQuat Cur = FCoordsQuaternion(SpaceBases(b));
+        AlignFQuatWith(Target, Cur);
+        FQuat Q;
+        SlerpQuat(Q, Cur, Target, W);
+        Q.Normalize();
+        FCoordsFromQuaternion_PassThruOrigin(SpaceBases(b), Q);
+        FCoords Local;
+        UndoPivot(Local, SpaceBases(b), SpaceBases(Parent));
+        FQuat LocalQ = FCoordsQuaternion(Local);
+        LocalQ.Normalize();
+        LocalRotations(b) = LocalQ;
+      }
+      ApplyDirectionControllers(b);
+    }
+    S.PivotHeap.SetEmptyKeepSlack();
+  }
+
+  // Skeleton debugging: bone origins and parents while the viewport shows bones.
+  if (SceneNode && SceneNode->Viewport && SceneNode->Viewport->bShowBones) {
+    DebugJointPositions.Empty(NumBones);
+    DebugJointParents.Empty(NumBones);
+    for (INT b = 0; b < NumBones && b < SpaceBases.Num(); b++) {
+      DebugJointPositions.AddItem(SpaceBases(b).Origin);
+      DebugJointParents.AddItem(SkelMesh->RefSkeleton(b).ParentIndex);
+    }
+  }
+
+  if (SpaceBases.Num()) {
+    FMatrix M;
+    MeshToWorld(M);
+    Owner->RootOffset = M.TransformFVector(SpaceBases(0).Origin) - Owner->Location;
+  }
+}
