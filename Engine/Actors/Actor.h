@@ -470,12 +470,6 @@ public:
   // (ActorPresentationNatives.cpp).
   virtual INT PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,
                              INT A, INT B, FName SoundName);
-  // Plays a sound from the actor to the players that hear it: a stand-in
-  // that plays nothing until the native sound path lands; 0.
-  virtual INT PlayOwnedSoundNative(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,
-                                   INT A, INT B, FName SoundName) {
-    return 0;
-  }
   virtual UBOOL RotateWithTeleportToRoot() { return 1; }
   virtual void DrawZULHud(void* Canvas) {}
   virtual void PreRenderActor() {}
