@@ -7,12 +7,7 @@
 
 #include <string>
 
-// Off until the sample disc's level clock runs: its level info's TimeScale is
-// 0, so a frame's time step is the level's least (0.0005 s) and the
-// once-a-second check needs 2000 frames. With TimeScale 1 the test passes, but
-// the level's AutoSaveTime (transient, 0) then saves the game at the first
-// tick, which the save-game test forbids.
-TEST(RemoteInputEndToEndTest, DISABLED_ControllerCommandsFollowTheSideStickAndTheRemote) {
+TEST(RemoteInputEndToEndTest, ControllerCommandsFollowTheSideStickAndTheRemote) {
   FTempDir Disc, Nand, Scripts;
   CopySampleDisc(Disc);
   // The SideStick goes at frame 20, the remote at frame 100; the controller
