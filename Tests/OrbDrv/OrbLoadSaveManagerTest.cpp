@@ -27,6 +27,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
+#include "Tests/Support/TplTestFiles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tests/Support/TempDir.h"
@@ -87,20 +88,6 @@ public:
   }
 };
 
-std::string OneImageTpl(uint16_t Width, uint16_t Height, uint32_t Bytes) {
-  std::string F(64 + Bytes, '\x11');
-  uint8_t* B = reinterpret_cast<uint8_t*>(F.data());
-  HostWriteBE32(B, TPL_MAGIC);
-  HostWriteBE32(B + 4, 1);
-  HostWriteBE32(B + 8, 12);
-  HostWriteBE32(B + 12, 20);
-  HostWriteBE16(B + 20, Height);
-  HostWriteBE16(B + 22, Width);
-  HostWriteBE32(B + 24, 5);  // RGB5A3
-  HostWriteBE32(B + 28, 64);
-  return F;
-}
-
 class OrbLoadSaveManagerTest : public FEngineLevelTest {
 public:
   FTempDir NandDir;
@@ -126,8 +113,8 @@ public:
     ProfileClass = LoadClass<UObject>(nullptr, "LsmTest.TestProfile", nullptr, 0, nullptr);
     ASSERT_NE(ProfileClass, nullptr) << Warn.All();
     Disc.SetFile("../System/DefUser.ini", "[DefaultPlayer]\r\nName=Player\r\nTeam=1\r\n");
-    Disc.SetFile("../media/nand_banner.tpl", OneImageTpl(192, 64, 24576));
-    Disc.SetFile("../media/nand_icons.tpl", OneImageTpl(48, 48, 4608));
+    Disc.SetFile("../media/nand_banner.tpl", OneImageTpl(192, 64, 5, 24576, 0x11));
+    Disc.SetFile("../media/nand_icons.tpl", OneImageTpl(48, 48, 5, 4608, 0x11));
     GConfig = FConfigCacheIni::Factory();
     GConfig->Init("orbgame.ini", "User.ini", 1);
     if (!GSys) {
