@@ -129,31 +129,36 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
                             GState.CopyVFilter[2] + GState.CopyVFilter[3] + GState.CopyVFilter[4],
                             GState.CopyVFilter[5] + GState.CopyVFilter[6]};
     std::vector<int> Row(size_t(Width) * 3);
-    const uint8_t* PrevSource = nullptr;
+    // A line is made from its source line and, filtered, the lines above and
+    // below (clamped at the edges); when those read like the last line's, so
+    // does the line, and it is copied.
+    const uint8_t* PrevWindow[3] = {};
     const uint8_t* PrevLine = nullptr;
     for (uint32_t Line = 0; Line < Lines; ++Line) {
       const uint32_t SrcY = std::min<uint32_t>(uint32_t(Line / GState.DispCopyYScale), R.Height - 1);
-      const uint8_t* Source = GEfb.ColorRow(R.Top + SrcY) + size_t(R.Left) * 4;
+      const uint8_t* Window[3];
+      for (int Tap = 0; Tap < 3; ++Tap) {
+        const uint32_t Y = Filter ? uint32_t(std::clamp<int>(int(SrcY) + Tap - 1, 0, int(R.Height) - 1)) : SrcY;
+        Window[Tap] = GEfb.ColorRow(R.Top + Y) + size_t(R.Left) * 4;
+      }
       uint8_t* Dst = Out + size_t(Line) * Stride;
-      // Unfiltered, a source line like the last one gives the same line.
-      if (!Filter && PrevSource && memcmp(Source, PrevSource, size_t(Width) * 4) == 0) {
-        memcpy(Dst, PrevLine, size_t(Width) * 2);
-        continue;
+      if (PrevLine) {
+        bool Same = true;
+        for (int Tap = 0; Tap < 3 && Same; ++Tap)
+          Same = Window[Tap] == PrevWindow[Tap] || memcmp(Window[Tap], PrevWindow[Tap], size_t(Width) * 4) == 0;
+        if (Same) {
+          memcpy(Dst, PrevLine, size_t(Width) * 2);
+          continue;
+        }
       }
       // Vertical filter: taps 0-1 on the line above, 2-4 on this line, 5-6 below
       // (sum 64); without it the line is taken as it is.
-      for (uint32_t X = 0; X < Width; ++X) {
-        for (int Ch = 0; Ch < 3; ++Ch) {
-          int V = Source[X * 4 + Ch];
-          if (Filter) {
-            V = 0;
-            for (int Tap = 0; Tap < 3; ++Tap) {
-              const uint32_t Y = uint32_t(std::clamp<int>(int(SrcY) + Tap - 1, 0, int(R.Height) - 1));
-              V += GEfb.ColorRow(R.Top + Y)[(R.Left + X) * 4 + Ch] * Weights[Tap];
-            }
-            V = (V + 32) >> 6;
-          }
-          Row[X * 3 + Ch] = Curve[GXClampChannel(V)];
+      for (uint32_t I = 0; I < Width * 4; I += 4) {
+        for (uint32_t Ch = 0; Ch < 3; ++Ch) {
+          int V = Window[1][I + Ch];
+          if (Filter)
+            V = (Window[0][I + Ch] * Weights[0] + Window[1][I + Ch] * Weights[1] + Window[2][I + Ch] * Weights[2] + 32) >> 6;
+          Row[I / 4 * 3 + Ch] = Curve[GXClampChannel(V)];
         }
       }
       // YUYV, studio range: each pair of pixels shares the average of their chroma.
@@ -171,7 +176,7 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
         Dst[X * 2 + 2] = Luma(B);
         Dst[X * 2 + 3] = GXClampChannel(((112 * R2 - 94 * G2 - 18 * B2 + 256) >> 9) + 128);
       }
-      PrevSource = Source;
+      std::copy(Window, Window + 3, PrevWindow);
       PrevLine = Dst;
     }
   }
