@@ -127,30 +127,39 @@ std::pair<long, long> SoundingFrames(const std::vector<uint8_t>& Wav) {
   return {First, End};
 }
 
-// Sets the test map's sound maker's frames in the disc copy's system ini.
+// Sets the test map's sound maker's frames in the disc copy's system ini; it
+// plays no music, and the map's ambient sounds are silenced, so that its
+// sounds are all the WAV holds.
 void SetSoundMaker(const FTempDir& Disc, int PlayAtFrame, int DamagedAtFrame) {
   std::string Ini = Disc.ReadFile("System/Default.ini");
+  const std::string Loud = "bSilenced=False";
+  if (const size_t At = Ini.find(Loud); At != std::string::npos)
+    Ini.replace(At, Loud.size(), "bSilenced=True");
   const std::string Header = "[DiscTest.DiscSoundMaker]\n";
   if (const size_t At = Ini.find(Header); At != std::string::npos) {
     const size_t End = Ini.find("\n[", At + Header.size());
     Ini.erase(At, End == std::string::npos ? std::string::npos : End + 1 - At);
   }
   Disc.WriteFile("System/Default.ini", Ini + "\n" + Header + "PlayAtFrame=" + std::to_string(PlayAtFrame) +
-                                           "\nDamagedAtFrame=" + std::to_string(DamagedAtFrame) + "\n");
+                                           "\nDamagedAtFrame=" + std::to_string(DamagedAtFrame) +
+                                           "\nMusicAtFrame=0\n");
 }
 
 }  // namespace
 
 // The test map's sound maker hands the player "Everything.OneShot" (a quarter
-// second of DSP-ADPCM) at its 30th tick: the WAV is silent until then, holds the
-// sound after it, and is the same file in every run.
+// second of DSP-ADPCM) at its 30th tick: with the map's other sounds off, the
+// WAV is silent until then, holds the sound after it, and is the same file in
+// every run.
 TEST(AudioLaunchEndToEndTest, TheTestMapsSoundPlaysAtFrame30IntoTheSameWavEveryTime) {
-  FTempDir Out, NandA, NandB;
+  FTempDir Disc, Out, NandA, NandB;
+  CopySampleDisc(Disc);
+  SetSoundMaker(Disc, 30, 0);
   std::vector<std::vector<uint8_t>> Files;
   for (const FTempDir* Nand : {&NandA, &NandB}) {
     const std::string Wav = Out.Path() + "/run" + std::to_string(Files.size()) + ".wav";
     const FProcessResult R =
-        RunVmoOn(SampleDisc(), *Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
+        RunVmo(Disc, *Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
     ASSERT_EQ(R.ExitCode, 0) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 0) << R.Output;
     Files.push_back(ReadBytes(Wav));
