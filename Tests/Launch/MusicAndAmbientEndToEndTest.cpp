@@ -4,6 +4,7 @@
 // sound maker through PlayMusic) sounds from its frame on. Each source has a
 // tone of its own, which a Goertzel filter finds in the WAV.
 #include "Tests/Launch/VmoRunner.h"
+#include "Tests/Launch/WavFile.h"
 
 #include "Platform/Host/ByteOrder.h"
 
@@ -11,18 +12,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> ReadWav(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 // 50 ms at 32 kHz: every tone below is a whole number of cycles in a window.
 constexpr size_t Window = 1600;
@@ -68,12 +62,6 @@ double Loudest(const std::vector<double>& Levels) {
   return Max;
 }
 
-// FNV-1a, 64-bit: the WAV's fingerprint.
-uint64_t Fnv1a(const std::vector<uint8_t>& Bytes) {
-  uint64_t Hash = 0xcbf29ce484222325ull;
-  for (uint8_t B : Bytes) Hash = (Hash ^ B) * 0x100000001b3ull;
-  return Hash;
-}
 
 // The disc copy's sound maker plays the music at its MusicAtFrame-th tick.
 void SetMusicFrame(const FTempDir& Disc, int Frame) {
@@ -96,7 +84,7 @@ TEST(MusicAndAmbientEndToEndTest, TheNearAmbientSoundPlaysThroughoutTheFarOneNev
         RunVmoOn(SampleDisc(), *Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=120"});
     ASSERT_EQ(R.ExitCode, 0) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 0) << R.Output;
-    Files.push_back(ReadWav(Wav));
+    Files.push_back(ReadWavBytes(Wav));
   }
   ASSERT_EQ(Files[0], Files[1]);
   const std::vector<uint8_t>& B = Files[0];
@@ -117,7 +105,7 @@ TEST(MusicAndAmbientEndToEndTest, TheNearAmbientSoundPlaysThroughoutTheFarOneNev
   ASSERT_GE(ThemeFrom, 0);
   EXPECT_GE(ThemeFrom, NearFrom + 5);
   EXPECT_LT(Loudest(std::vector<double>(Theme.begin(), Theme.begin() + ThemeFrom - 1)), Unheard) << "silent until its frame";
-  EXPECT_EQ(Fnv1a(B), 0x13945031c8bbc867ull) << std::hex << Fnv1a(B);
+  EXPECT_EQ(WavFingerprint(B), 0x13945031c8bbc867ull) << std::hex << WavFingerprint(B);
 
   // Played 20 frames later, it is heard some 10,700 samples (6 to 7 windows) later.
   FTempDir Disc, Nand;
@@ -126,7 +114,7 @@ TEST(MusicAndAmbientEndToEndTest, TheNearAmbientSoundPlaysThroughoutTheFarOneNev
   const std::string Later = Out.Path() + "/later.wav";
   const FProcessResult L = RunVmo(Disc, Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Later, "--frames=120"});
   ASSERT_EQ(L.ExitCode, 0) << L.Output;
-  const long LaterFrom = HeardFrom(ToneLevels(ReadWav(Later), ThemeHz), Heard);
+  const long LaterFrom = HeardFrom(ToneLevels(ReadWavBytes(Later), ThemeHz), Heard);
   EXPECT_GE(LaterFrom - ThemeFrom, 6) << ThemeFrom << " " << LaterFrom;
   EXPECT_LE(LaterFrom - ThemeFrom, 7) << ThemeFrom << " " << LaterFrom;
 }
