@@ -1,26 +1,16 @@
 // Sound output of the real vmo: under the virtual clock a scripted run writes the
 // same WAV file every time, of whole 3 ms audio frames.
 #include "Tests/Launch/VmoRunner.h"
+#include "Tests/Launch/WavFile.h"
 
 #include "Platform/Host/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace {
-
-std::vector<uint8_t> ReadBytes(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 TEST(AudioLaunchEndToEndTest, AVirtualRunOfSixtyFramesWritesTheSameWavOf333AudioFramesEveryTime) {
   FTempDir Out, NandA, NandB;
@@ -31,7 +21,7 @@ TEST(AudioLaunchEndToEndTest, AVirtualRunOfSixtyFramesWritesTheSameWavOf333Audio
     const FProcessResult R = RunVmoOn(SampleDisc(), *Nand, {"SomeMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
     ASSERT_EQ(R.ExitCode, 0) << R.Output;
     EXPECT_EQ(CountLines(R.Output, "Init: Audio output: WAV file " + Wav), 1) << R.Output;
-    Files.push_back(ReadBytes(Wav));
+    Files.push_back(ReadWavBytes(Wav));
   }
   const std::vector<uint8_t>& B = Files[0];
   // 333 whole frames of 96 stereo 16-bit samples: 31,968 sample frames.
@@ -90,7 +80,7 @@ TEST(AudioLaunchEndToEndTest, AWavFileHoldsEveryLifeOfARunWithReboots) {
       RunVmo(Disc, Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   ASSERT_EQ(CountLines(R.Output, "Exit: Reboot to SomeMap"), 1) << R.Output;
-  const std::vector<uint8_t> B = ReadBytes(Wav);
+  const std::vector<uint8_t> B = ReadWavBytes(Wav);
   ASSERT_GE(B.size(), 44u);
   EXPECT_EQ(HostReadLE32(&B[4]), B.size() - 8);
   EXPECT_EQ(HostReadLE32(&B[40]), B.size() - 44);
@@ -100,18 +90,11 @@ TEST(AudioLaunchEndToEndTest, AWavFileHoldsEveryLifeOfARunWithReboots) {
   const FProcessResult L = RunVmo(Disc, OneLife,
                                   {"SomeMap", "--clock=virtual", "--audio=wav:" + Last, "--frames=" + std::to_string(Frames)});
   ASSERT_EQ(L.ExitCode, 0) << L.Output;
-  const size_t LastBytes = ReadBytes(Last).size() - 44;
+  const size_t LastBytes = ReadWavBytes(Last).size() - 44;
   EXPECT_GT(B.size() - 44, LastBytes + 10 * 384) << R.Output;
 }
 
 namespace {
-
-// FNV-1a, 64-bit: the WAV's fingerprint.
-uint64_t Fnv1a(const std::vector<uint8_t>& Bytes) {
-  uint64_t Hash = 0xcbf29ce484222325ull;
-  for (uint8_t B : Bytes) Hash = (Hash ^ B) * 0x100000001b3ull;
-  return Hash;
-}
 
 // The index of the first and one past the last stereo sample frame that is not
 // silent, of a 16-bit stereo WAV with its 44-byte header (-1, -1 for silence).
@@ -127,33 +110,42 @@ std::pair<long, long> SoundingFrames(const std::vector<uint8_t>& Wav) {
   return {First, End};
 }
 
-// Sets the test map's sound maker's frames in the disc copy's system ini.
+// Sets the test map's sound maker's frames in the disc copy's system ini; it
+// plays no music, and the map's ambient sounds are silenced, so that its
+// sounds are all the WAV holds.
 void SetSoundMaker(const FTempDir& Disc, int PlayAtFrame, int DamagedAtFrame) {
   std::string Ini = Disc.ReadFile("System/Default.ini");
+  const std::string Loud = "bSilenced=False";
+  if (const size_t At = Ini.find(Loud); At != std::string::npos)
+    Ini.replace(At, Loud.size(), "bSilenced=True");
   const std::string Header = "[DiscTest.DiscSoundMaker]\n";
   if (const size_t At = Ini.find(Header); At != std::string::npos) {
     const size_t End = Ini.find("\n[", At + Header.size());
     Ini.erase(At, End == std::string::npos ? std::string::npos : End + 1 - At);
   }
   Disc.WriteFile("System/Default.ini", Ini + "\n" + Header + "PlayAtFrame=" + std::to_string(PlayAtFrame) +
-                                           "\nDamagedAtFrame=" + std::to_string(DamagedAtFrame) + "\n");
+                                           "\nDamagedAtFrame=" + std::to_string(DamagedAtFrame) +
+                                           "\nMusicAtFrame=0\n");
 }
 
 }  // namespace
 
 // The test map's sound maker hands the player "Everything.OneShot" (a quarter
-// second of DSP-ADPCM) at its 30th tick: the WAV is silent until then, holds the
-// sound after it, and is the same file in every run.
+// second of DSP-ADPCM) at its 30th tick: with the map's other sounds off, the
+// WAV is silent until then, holds the sound after it, and is the same file in
+// every run.
 TEST(AudioLaunchEndToEndTest, TheTestMapsSoundPlaysAtFrame30IntoTheSameWavEveryTime) {
-  FTempDir Out, NandA, NandB;
+  FTempDir Disc, Out, NandA, NandB;
+  CopySampleDisc(Disc);
+  SetSoundMaker(Disc, 30, 0);
   std::vector<std::vector<uint8_t>> Files;
   for (const FTempDir* Nand : {&NandA, &NandB}) {
     const std::string Wav = Out.Path() + "/run" + std::to_string(Files.size()) + ".wav";
     const FProcessResult R =
-        RunVmoOn(SampleDisc(), *Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
+        RunVmo(Disc, *Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
     ASSERT_EQ(R.ExitCode, 0) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 0) << R.Output;
-    Files.push_back(ReadBytes(Wav));
+    Files.push_back(ReadWavBytes(Wav));
   }
   ASSERT_EQ(Files[0], Files[1]);
   const std::vector<uint8_t>& B = Files[0];
@@ -165,7 +157,7 @@ TEST(AudioLaunchEndToEndTest, TheTestMapsSoundPlaysAtFrame30IntoTheSameWavEveryT
   EXPECT_LE(First, 17500);
   EXPECT_GE(End - First, 7500) << "the whole sound";
   EXPECT_LE(End - First, 9000);
-  EXPECT_EQ(Fnv1a(B), 0x8eba4946a7b9c008ull) << std::hex << Fnv1a(B);
+  EXPECT_EQ(WavFingerprint(B), 0x8eba4946a7b9c008ull) << std::hex << WavFingerprint(B);
 }
 
 // A sound whose header lies about its data is refused at play with one warning
@@ -182,6 +174,6 @@ TEST(AudioLaunchEndToEndTest, TheDamagedSoundIsRefusedWithAWarningAndTheRunGoesO
             1)
       << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 60 frames"), 1) << R.Output;
-  const auto [First, End] = SoundingFrames(ReadBytes(Wav));
+  const auto [First, End] = SoundingFrames(ReadWavBytes(Wav));
   EXPECT_GE(First, 14000) << "nothing from the damaged sound";
 }

@@ -8,15 +8,21 @@
 //   System/Engine.int         the engine's English texts (travel errors, progress)
 //   Maps/Menu_map.prl         the menu map's preload list
 //   Mem/Menu_map.mem          the menu map's heap budget (big-endian unit counts)
+//   Music/Theme.dsp           music, DSP-ADPCM at 32 kHz, looping: 4 s of 1280 Hz
+//   Music/Theme-frt.dsp       its localised version: 4 s of 1600 Hz, looping
+//   Music/Short.dsp           a short track that plays once: 20,000 bytes of 500 Hz
 //
 // Files are written whole; a file already there is replaced. Nothing else in the
 // directory is touched.
 #include "Platform/Host/ByteOrder.h"
+#include "Tools/SoundKit/DspAdpcmEncoder.h"
 
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,7 +81,11 @@ const char DEFAULT_INI[] =
     // sound and its damaged sound (0: never).
     "[DiscTest.DiscSoundMaker]\n"
     "PlayAtFrame=30\n"
-    "DamagedAtFrame=0\n";
+    "DamagedAtFrame=0\n"
+    "MusicAtFrame=20\n"
+    "\n"
+    "[DiscTest.DiscAmbientSound]\n"
+    "bSilenced=False\n";
 
 // The user ini's defaults: the player's input settings and the Remote's key
 // bindings (the stick axes shaped, Home opening the home menu) with the
@@ -143,6 +153,16 @@ std::string HeapBudget(const std::pair<int, uint32_t>* Begin, const std::pair<in
   return Bytes;
 }
 
+// A music file: Count samples of a sine of Period samples at 32 kHz, encoded
+// whole (looping over all of it when Loop is set).
+std::string Music(uint32_t Count, uint32_t Period, bool Loop) {
+  std::vector<int16_t> Samples(Count);
+  for (uint32_t i = 0; i < Count; i++)
+    Samples[i] = int16_t(std::lround(6000.0 * std::sin(2.0 * std::numbers::pi * double(i % Period) / double(Period))));
+  const std::vector<uint8_t> Bytes = DspAdpcmEncode(Samples, 32000, Loop, 0, Count - 1).Bytes;
+  return std::string(Bytes.begin(), Bytes.end());
+}
+
 bool Write(const fs::path& Root, const std::string& Rel, const std::string& Bytes) {
   const fs::path Path = Root / Rel;
   std::error_code Ec;
@@ -173,6 +193,10 @@ int main(int Argc, char** Argv) {
   Ok &= Write(Root, "System/Engine.int", ENGINE_INT);
   Ok &= Write(Root, "Maps/Menu_map.prl", MENU_PRELOAD_LIST);
   Ok &= Write(Root, "Mem/Menu_map.mem", HeapBudget(std::begin(MENU_BUDGET), std::end(MENU_BUDGET)));
+  Ok &= Write(Root, "Music/Theme.dsp", Music(128000, 25, true));
+  Ok &= Write(Root, "Music/Theme-frt.dsp", Music(128000, 20, true));
+  // 2,488 frames of 14 samples after the 96-byte header: 20,000 bytes.
+  Ok &= Write(Root, "Music/Short.dsp", Music(2488 * 14, 64, false));
 
   // The disc's script packages ("System/Core.u", …) are written by the
   // ScriptPackages tool, which the build and the test fixture run after this.

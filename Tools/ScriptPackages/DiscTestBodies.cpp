@@ -200,6 +200,7 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
 //   Ticks += 1;
 //   if (Ticks == PlayAtFrame) HearSound(Heard);
 //   if (Ticks == DamagedAtFrame) HearSound(Damaged);
+//   if (Ticks == MusicAtFrame) PlayMusic("Theme",, MusicDuration);
 // where HearSound(S) is
 //   LevelInfo.GameInfo.Player.ClientHearSound(self, 0, S, Location,
 //       vect(1000, 0, 1000), false, false, 0, 'None');
@@ -251,6 +252,20 @@ std::vector<BYTE> DiscSoundMakerTick(UFunction* Function) {
         .Label(Called.c_str());
     A.Label(F[2]);
   }
+  // Actor's native PlayMusic, found by name when the code runs (the disc's
+  // Engine.u has its function).
+  A.JumpIfNot("Played")
+      .NativeCall(NativeEqualEqualIntInt)
+      .InstanceVariable(Handle(Ticks))
+      .InstanceVariable(Handle(Property(Class, "MusicAtFrame")))
+      .EndParms();
+  A.VirtualFunction(FScriptName("PlayMusic", FName("PlayMusic").GetIndex()))
+      .StringConst("Theme")
+      .Nothing()
+      .InstanceVariable(Handle(Property(Class, "MusicDuration")))
+      .Nothing()
+      .EndParms();
+  A.Label("Played");
   A.Return().Nothing();
   return A.MemoryForm();
 }

@@ -59,6 +59,7 @@ UPackage* MakeSoundPackage(FString* Error) {
   std::vector<FTestSound> Sounds;
   Sounds.push_back({"OneShot", DspAdpcmEncode(Sine(8000, 32000.0 / 440.0, 8000.0), 32000).Bytes, {}, 0});
   Sounds.push_back({"Looping", DspAdpcmEncode(Sine(3200, 100.0, 6000.0), 32000, true, 0, 3199).Bytes, {}, 0});
+  Sounds.push_back({"FarHum", DspAdpcmEncode(Sine(3200, 40.0, 6000.0), 32000, true, 0, 3199).Bytes, {}, 0});
   Sounds.push_back({"Pcm16", Pcm16(Sine(4000, 16000.0 / 660.0, 7000.0), 16000), {}, 0});
   Sounds.push_back({"Spoken", DspAdpcmEncode(Sine(4000, 32000.0 / 220.0, 8000.0), 32000).Bytes,
                     {1, 2, 3, 4, 5, 6, 7, 8}, SF_LipSync});

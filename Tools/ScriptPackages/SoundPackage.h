@@ -3,6 +3,7 @@
 //
 //   OneShot   DSP-ADPCM, 32 kHz, a quarter second of 440 Hz
 //   Looping   DSP-ADPCM, 32 kHz, a tenth of a second of 320 Hz looping whole
+//   FarHum    DSP-ADPCM, 32 kHz, a tenth of a second of 800 Hz looping whole
 //   Pcm16     16-bit PCM (big-endian), 16 kHz, a quarter second of 660 Hz
 //   Spoken    DSP-ADPCM with lip-sync values 0x04030201 and 0x08070605
 //   Damaged   DSP-ADPCM whose header counts more nibbles than its data holds

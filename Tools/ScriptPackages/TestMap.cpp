@@ -13,6 +13,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Client/Sound.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Texture.h"
@@ -171,6 +172,34 @@ bool AddSounds(UPackage* Map, UClass* Maker, FString* Error) {
   return true;
 }
 
+// Places the test map's two ambient sounds (radius 5000): "Everything.Looping"
+// beside the player's place (the origin, where the game spawns its
+// controller) and "Everything.FarHum" 5200 units away, beyond its radius.
+bool AddAmbientSounds(UPackage* Map, UClass* Ambient, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  const struct {
+    const char* Name;
+    const char* Sound;
+    FVector Location;
+  } Places[] = {{"AmbientNear", "Everything.Looping", FVector(0.f, 200.f, -200.f)},
+                {"AmbientFar", "Everything.FarHum", FVector(5200.f, 0.f, 0.f)}};
+  for (const auto& P : Places) {
+    AActor* Actor = Level ? (AActor*)UObject::StaticConstructObject(Ambient, Map, FName(P.Name), MapObjectFlags) : nullptr;
+    USound* Sound = Cast<USound>(UObject::StaticFindObject(UObject::StaticClass(), nullptr, P.Sound));
+    if (!Actor || !Sound) {
+      *Error = FString::Printf("test map: cannot place the ambient sound %s", P.Sound);
+      return false;
+    }
+    Actor->Location = P.Location;
+    Actor->AmbientSound = Sound;
+    Actor->SoundVolume = 255;
+    Actor->LevelInfo = Level->GetLevelInfo();
+    Actor->XLevel = Level;
+    Level->Actors.AddItem(Actor);
+  }
+  return true;
+}
+
 // Gives the test map's decoration the character "DiscCharacter.Soldier" to
 // draw (a stand-in in memory: the map imports it).
 bool AddCharacter(UPackage* Map, FString* Error) {
@@ -285,7 +314,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
-        "DiscTracer", "DiscTestPawn", "DiscTestController"})
+        "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -298,6 +327,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Tracer = DiscClass("DiscTracer");
   UClass* Walker = DiscClass("DiscTestPawn");
   UClass* WalkerController = DiscClass("DiscTestController");
+  UClass* Ambient = DiscClass("DiscAmbientSound");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -323,7 +353,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
-                       !AddCharacter(Map, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error))))
+                       !AddCharacter(Map, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
+                       !AddAmbientSounds(Map, Ambient, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
