@@ -1,6 +1,7 @@
 // Hearing: who is offered a sound that an actor plays, the distance test, the
 // values each hearing event receives, and the choice between two players that
 // share one screen (and one listener).
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Inventory.h"

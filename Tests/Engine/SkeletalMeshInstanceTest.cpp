@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/AnimNotify.h"
 #include "Engine/Animation/MeshAnimation.h"
