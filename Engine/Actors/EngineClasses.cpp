@@ -141,6 +141,7 @@ const FStaticClass GEngineClasses[] = {
     &UISeeAndSuppressCache::StaticClass,
     &ULevelSummary::StaticClass,
     &UManifest::StaticClass,
+    &UProfileBase::StaticClass,
     &UReachSpec::StaticClass,
     &UzulMessage::StaticClass,
     &APawn::StaticClass,

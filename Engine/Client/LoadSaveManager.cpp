@@ -24,6 +24,7 @@
 #include "Engine/Render/RenderDevice.h"
 
 IMPLEMENT_CLASS(UManifest)
+IMPLEMENT_CLASS(UProfileBase)
 IMPLEMENT_CLASS(ULoadSaveManager)
 
 struct UManifest_eventFillSavedGameInfo_Parms {
@@ -50,6 +51,9 @@ BEGIN_SCRIPT_STRUCT(FManifestEntry, "ManifestEntry")
   SCRIPT_PROPERTY(MapStats, 0)
 END_SCRIPT_STRUCT(FManifestEntry)
 SCRIPT_STRUCT_HOME(FManifestEntry, UManifest)
+
+BEGIN_SCRIPT_LAYOUT(UProfileBase)
+END_SCRIPT_LAYOUT(UProfileBase)
 
 BEGIN_SCRIPT_LAYOUT(UManifest)
   SCRIPT_PROPERTY(ManifestEntries, 0)

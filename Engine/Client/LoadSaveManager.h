@@ -45,6 +45,12 @@ struct FManifestEntry {
   TArray<FQevSkirmishMapStats> MapStats;
 };
 
+// The class of a save game's top object: the game's profile classes extend it
+// in script. No members of its own.
+class UProfileBase : public UObject {
+  DECLARE_CLASS(UProfileBase, UObject, 0, "Engine")
+};
+
 // The save-game manifest; lives in the transient package, kept alive by the
 // manager.
 class UManifest : public UObject {

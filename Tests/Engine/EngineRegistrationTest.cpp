@@ -146,6 +146,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UISeeAndSuppressCache::StaticClass, &UObject::StaticClass, 0x8, "ISeeAndSuppressCache"},
     {&ULevelSummary::StaticClass, &UObject::StaticClass, 0, "LevelSummary"},
     {&UManifest::StaticClass, &UObject::StaticClass, 0, "Manifest"},
+    {&UProfileBase::StaticClass, &UObject::StaticClass, 0, "ProfileBase"},
     {&UReachSpec::StaticClass, &UObject::StaticClass, 0, "ReachSpec"},
     {&UzulMessage::StaticClass, &UObject::StaticClass, 0, "zulMessage"},
     {&UPlayer::StaticClass, &UObject::StaticClass, 0xD, "Player"},

@@ -140,10 +140,11 @@ TEST(FlashSystemIniEndToEndTest, TwoFirstStartsAtOnceBothFindTheWholeCopy) {
       EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 0) << "trial " << Trial << "\n" << R.Output;
     }
     EXPECT_EQ(Nand.ReadFile(COPY), Default) << "trial " << Trial;
-    // Neither run left a file of its own behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Nand.Path() + "/tmp"),
-                            std::filesystem::directory_iterator()),
-              1)  // the move's staging folder
-        << "trial " << Trial;
+    // Neither run left a file of its own behind: beside the move's staging
+    // folder only the load/save manager's working folder "vmo".
+    std::vector<std::string> Left;
+    for (const auto& E : std::filesystem::directory_iterator(Nand.Path() + "/tmp"))
+      if (E.path().filename() != "vmo") Left.push_back(E.path().filename().string());
+    EXPECT_EQ(Left.size(), 1u) << "trial " << Trial;
   }
 }

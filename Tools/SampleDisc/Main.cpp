@@ -51,6 +51,7 @@ const char DEFAULT_INI[] =
     "RenderDevice=GXDrv.GXRenderDevice\n"
     "AudioDevice=OrbAudio.OrbAudioSubsystem\n"
     "DefaultGame=Engine.GameInfo\n"
+    "LoadSaveManager=OrbDrv.OrbLoadSaveManager\n"
     "\n"
     "[Engine.LevelInfo]\n"
     "bUtilizePreloadLog=True\n"
@@ -85,7 +86,15 @@ const char DEFAULT_INI[] =
     "MusicAtFrame=20\n"
     "\n"
     "[DiscTest.DiscAmbientSound]\n"
-    "bSilenced=False\n";
+    "bSilenced=False\n"
+    "\n"
+    // The test map's saver: the save it makes and loads, the label it gives
+    // the profile, and the frames at which it saves and loads (0: never).
+    "[DiscTest.DiscSaver]\n"
+    "SaveName=Tester\n"
+    "Label=Saved by the test map\n"
+    "SaveAtFrame=0\n"
+    "LoadAtFrame=0\n";
 
 // The user ini's defaults: the player's input settings and the Remote's key
 // bindings (the stick axes shaped, Home opening the home menu) with the

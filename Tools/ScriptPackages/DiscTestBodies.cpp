@@ -355,6 +355,101 @@ std::vector<BYTE> DiscTracerTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event Tick(float DeltaTime), of DiscSaver:
+//   Ticks += 1;
+//   if (Ticks == SaveAtFrame) {
+//     Profile = DiscProfile(LevelInfo.SaveGameCreateObject(class'DiscProfile', SaveName, 0));
+//     Profile.Label = Label;
+//     Warn("DiscSaver: saved " $ string(LevelInfo.SaveGameSavePackage(SaveName, false, 0)));
+//   }
+//   if (Ticks == LoadAtFrame) {
+//     Profile = DiscProfile(LevelInfo.SaveGameLoadPackage(SaveName));
+//     if (Profile) Warn("DiscSaver: loaded " $ Profile.Label);
+//     else Warn("DiscSaver: loaded nothing");
+//   }
+std::vector<BYTE> DiscSaverTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Ticks = Property(Class, "Ticks");
+  UProperty* SaveName = Property(Class, "SaveName");
+  UProperty* Label = Property(Class, "Label");
+  UProperty* Profile = Property(Class, "Profile");
+  UClass* ProfileClass = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscProfile");
+  UProperty* ProfileLabel = Property(ProfileClass, "Label");
+  UClass* Info = nullptr;
+  UObjectProperty* LevelInfo = LevelInfoOf(Class, Info);
+  UFunction* Create = NativeFunction(Info, "SaveGameCreateObject");
+  UFunction* Save = NativeFunction(Info, "SaveGameSavePackage");
+  UFunction* Load = NativeFunction(Info, "SaveGameLoadPackage");
+
+  FScriptAssembler A;
+  A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  A.JumpIfNot("LoadCheck")
+      .NativeCall(NativeEqualEqualIntInt)
+      .InstanceVariable(Handle(Ticks))
+      .InstanceVariable(Handle(Property(Class, "SaveAtFrame")))
+      .EndParms();
+  A.Let()
+      .InstanceVariable(Handle(Profile))
+      .DynamicCast(Handle(ProfileClass))
+      .Context()
+      .InstanceVariable(Handle(LevelInfo))
+      .ContextSkip("Created", (BYTE)sizeof(UObject*))
+      .FinalFunction(Handle(Create))
+      .ObjectConst(Handle(ProfileClass))
+      .InstanceVariable(Handle(SaveName))
+      .IntZero()
+      .EndParms()
+      .Label("Created");
+  A.Let()
+      .Context()
+      .InstanceVariable(Handle(Profile))
+      .ContextSkip("Labelled", (BYTE)sizeof(FString))
+      .InstanceVariable(Handle(ProfileLabel))
+      .Label("Labelled")
+      .InstanceVariable(Handle(Label));
+  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).StringConst("DiscSaver: saved ");
+  A.PrimitiveCast(CST_BoolToString)
+      .Context()
+      .InstanceVariable(Handle(LevelInfo))
+      .ContextSkip("Saved", 4)
+      .FinalFunction(Handle(Save))
+      .InstanceVariable(Handle(SaveName))
+      .False()
+      .IntZero()
+      .EndParms()
+      .Label("Saved");
+  A.EndParms().EndParms();
+  A.Label("LoadCheck");
+  A.JumpIfNot("Done")
+      .NativeCall(NativeEqualEqualIntInt)
+      .InstanceVariable(Handle(Ticks))
+      .InstanceVariable(Handle(Property(Class, "LoadAtFrame")))
+      .EndParms();
+  A.Let()
+      .InstanceVariable(Handle(Profile))
+      .DynamicCast(Handle(ProfileClass))
+      .Context()
+      .InstanceVariable(Handle(LevelInfo))
+      .ContextSkip("Loaded", (BYTE)sizeof(UObject*))
+      .FinalFunction(Handle(Load))
+      .InstanceVariable(Handle(SaveName))
+      .EndParms()
+      .Label("Loaded");
+  A.JumpIfNot("Nothing").PrimitiveCast(CST_ObjectToBool).InstanceVariable(Handle(Profile));
+  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).StringConst("DiscSaver: loaded ");
+  A.Context()
+      .InstanceVariable(Handle(Profile))
+      .ContextSkip("Read", (BYTE)sizeof(FString))
+      .InstanceVariable(Handle(ProfileLabel))
+      .Label("Read");
+  A.EndParms().EndParms();
+  A.Jump("Done");
+  A.Label("Nothing");
+  A.NativeCall(NativeWarn).StringConst("DiscSaver: loaded nothing").EndParms();
+  A.Label("Done").Return().Nothing();
+  return A.MemoryForm();
+}
+
 }  // namespace
 
 void AddDiscTestBodies(FScriptPackageComposer& Composer) {
@@ -364,4 +459,5 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscGameLogin", DiscGameLogin);
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);
+  Composer.AddBody("DiscSaverTick", DiscSaverTick);
 }

@@ -17,13 +17,15 @@
 // "Everything.u", the character package "DiscCharacter.u", the texture package
 // "t_disctest.u" (SoundPackage.h, CharacterPackage.h, TexturePackage.h) and the
 // shader package "t_zulshader.u" (the built-in materials' shaders,
-// EngineFixtures/ShaderSet.h) into <out dir>, then the test map (a level
+// EngineFixtures/ShaderSet.h) into <out dir>, the flash save's banner and icon
+// pictures into "<out dir>/../media", then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
 // stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
 // the maps "Entry.zulmap" and "Menu_map.zulmap" beside it (TestMap.h).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -38,6 +40,7 @@
 #include "OrbDrv/OrbClient.h"
 #include "Tests/Support/EngineFixtures/ShaderSet.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tools/ScriptKit/TextureData.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/SoundPackage.h"
@@ -138,6 +141,26 @@ int main(int argc, char** argv) {
     } else {
       Written.emplace_back(PartDir / "t_zulshader.u", OutDir / "t_zulshader.u");
       printf("t_zulshader.u\n");
+    }
+  }
+  // The flash save's banner (192 x 64) and icon (48 x 48) pictures, RGB5A3,
+  // into the disc's "media" folder beside <out dir>.
+  const std::pair<const char*, std::vector<BYTE>> Pictures[] = {
+      {"nand_banner.tpl",
+       WriteTplFile({TplImage(192, 64, GX_TF_RGB5A3, CheckerImage(192, 64, 16, FColor(40, 60, 160), FColor(230, 230, 240)))})},
+      {"nand_icons.tpl",
+       WriteTplFile({TplImage(48, 48, GX_TF_RGB5A3, CheckerImage(48, 48, 8, FColor(200, 40, 40), FColor(250, 220, 60)))})},
+  };
+  for (size_t i = 0; Status == 0 && TestMapPath && i < std::size(Pictures); i++) {
+    std::ofstream File(PartDir / Pictures[i].first, std::ios::binary);
+    File.write((const char*)Pictures[i].second.data(), std::streamsize(Pictures[i].second.size()));
+    File.close();
+    if (!File) {
+      fprintf(stderr, "%s: cannot write\n", Pictures[i].first);
+      Status = 1;
+    } else {
+      Written.emplace_back(PartDir / Pictures[i].first, OutDir / ".." / "media" / Pictures[i].first);
+      printf("../media/%s\n", Pictures[i].first);
     }
   }
   if (Status == 0 && TestMapPath) {

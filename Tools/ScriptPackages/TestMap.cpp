@@ -314,7 +314,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
-        "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound"})
+        "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -325,6 +325,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Checkpointed = DiscClass("DiscCheckpointed");
   UClass* SoundMaker = DiscClass("DiscSoundMaker");
   UClass* Tracer = DiscClass("DiscTracer");
+  UClass* Saver = DiscClass("DiscSaver");
   UClass* Walker = DiscClass("DiscTestPawn");
   UClass* WalkerController = DiscClass("DiscTestController");
   UClass* Ambient = DiscClass("DiscAmbientSound");
@@ -344,7 +345,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
