@@ -16,18 +16,6 @@ namespace {
 const std::string TITLE = "title/00010000/564d4f45/data";
 const std::string PROFILE0 = TITLE + "/S/Profiles/Profile0";
 
-// Every file below the flash root, by its path there, with its bytes.
-std::map<std::string, std::string> FlashFiles(const FTempDir& Nand) {
-  namespace fs = std::filesystem;
-  std::map<std::string, std::string> Files;
-  for (const fs::directory_entry& E : fs::recursive_directory_iterator(Nand.Path()))
-    if (E.is_regular_file()) {
-      const std::string Rel = fs::relative(E.path(), Nand.Path()).string();
-      Files[Rel] = Nand.ReadFile(Rel);
-    }
-  return Files;
-}
-
 // Replaces the first From in the flash copy of the system ini with To (later
 // starts read their settings from there, not from the disc).
 void EditFlashSystemIni(const FTempDir& Nand, const std::string& From, const std::string& To) {

@@ -17,18 +17,6 @@ namespace {
 
 const std::string SAVES = "title/00010000/564d4f45/data/S/Profiles/Save";
 
-// Every file below the flash root, by its path there, with its bytes.
-std::map<std::string, std::string> FlashFiles(const FTempDir& Nand) {
-  namespace fs = std::filesystem;
-  std::map<std::string, std::string> Files;
-  for (const fs::directory_entry& E : fs::recursive_directory_iterator(Nand.Path()))
-    if (E.is_regular_file()) {
-      const std::string Rel = fs::relative(E.path(), Nand.Path()).string();
-      Files[Rel] = Nand.ReadFile(Rel);
-    }
-  return Files;
-}
-
 // The value of "Key=" on a line of Text, or -1.
 int ValueAfter(const std::string& Text, const std::string& Key) {
   const size_t At = Text.find(Key);

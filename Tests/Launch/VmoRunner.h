@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,18 @@ inline void MakeFlashSystemFolder(const FTempDir& Nand) {
 // menu map's, or "DiscTestMapGame", the test map's) in the disc copy's system
 // ini with Keys (lines "Key=Value\n"). The disc has a section for each, so that
 // neither inherits the other's settings.
+// Every file below the flash root, by its path there, with its bytes.
+inline std::map<std::string, std::string> FlashFiles(const FTempDir& Nand) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> Files;
+  for (const fs::directory_entry& E : fs::recursive_directory_iterator(Nand.Path()))
+    if (E.is_regular_file()) {
+      const std::string Rel = fs::relative(E.path(), Nand.Path()).string();
+      Files[Rel] = Nand.ReadFile(Rel);
+    }
+  return Files;
+}
+
 inline void SetGameSection(const FTempDir& Disc, const std::string& Class, const std::string& Keys) {
   std::string Ini = Disc.ReadFile("System/Default.ini");
   const std::string Header = "[DiscTest." + Class + "]\n";
