@@ -250,13 +250,7 @@ UBOOL UOrbLoadSaveManager::SavePackage(INT Index, INT bSetName, const FString& N
   FString Flash;
   if (!ToOrbSaveGameName(Name, Flash))
     return 0;
-  if (!ULoadSaveManager::SavePackage(Index, bSetName, Flash))
-    return 0;
-  // The entry saved is the named one; without a new name, the entry's own.
-  const FString SaveName = bSetName || !Manifest || Index < 0 || Index >= Manifest->ManifestEntries.Num()
-                               ? Flash
-                               : Manifest->ManifestEntries(Index).SaveName;
-  return GFileManager->Bloat(*GetFilename(SaveName), SAVE_FILE_SIZE);
+  return ULoadSaveManager::SavePackage(Index, bSetName, Flash);
 }
 
 INT UOrbLoadSaveManager::FindManifestIndex(const FString& Name) {

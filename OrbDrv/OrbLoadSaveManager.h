@@ -34,6 +34,8 @@ public:
   UManifest* GetManifest() override;
   UObject* LoadPackage(const FString& Name) override;
   UBOOL SavePackage(INT Index, INT bSetName, const FString& Name) override;
+  // Saves are 65512 bytes.
+  DWORD SaveFileSize() override { return SAVE_FILE_SIZE; }
   INT FindManifestIndex(const FString& Name) override;
   UBOOL UpdateProfile(INT Index, INT GamepadIndex) override;
   UBOOL DeleteProfile(INT Index, INT bCurrent, INT bDetach) override;

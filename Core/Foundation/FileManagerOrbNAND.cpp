@@ -419,7 +419,11 @@ UBOOL FFileManagerOrbNAND::Move(const TCHAR* Dest, const TCHAR* Src, UBOOL Repla
       return 0;
     }
   }
-  if ((DestExists && NANDDelete(*To) != NAND_RESULT_OK) || NANDMove(*Moving, *TargetDir) != NAND_RESULT_OK) {
+  // Host: a file that is replaced is renamed over in one step (the console
+  // deletes it, then moves), so a stop in between leaves the old file or the
+  // new one, never neither.
+  const INT Placed = DestExists ? NANDHostReplace(*Moving, *To) : NANDMove(*Moving, *TargetDir);
+  if (Placed != NAND_RESULT_OK) {
     if (bRename)
       NANDDelete(*Staging);
     return 0;

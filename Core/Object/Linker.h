@@ -335,3 +335,7 @@ INT LinkerExportSort(const FObjectExport& A, const FObjectExport& B);
 // summary's GUID and generations as they are.
 UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TCHAR* Filename,
                   FOutputDevice* Error = nullptr, ULinkerLoad* Conform = nullptr, UBOOL KeepIdentity = 0);
+// "Save.tmp" in the folder of Filename (the current folder when it has none):
+// the temporary file SavePackage writes first. A target of that name is
+// written directly, so a caller may write there itself and move the file.
+FString TempFilenameOf(const TCHAR* Filename);

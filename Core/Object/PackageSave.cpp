@@ -50,16 +50,6 @@ FString ProgressText(const TCHAR* Key, const TCHAR* Filename) {
   return Text.Left(Slot) + Filename + Text.Mid(Slot + 2);
 }
 
-// "Save.tmp" in the folder of Filename (the current folder when it has none).
-FString TempFilenameOf(const TCHAR* Filename) {
-  const FString Name(Filename);
-  INT Cut = 0;
-  for (INT i = 0; i < Name.Len(); i++)
-    if (Name[i] == '/' || Name[i] == ':')
-      Cut = i + 1;
-  return Name.Left(Cut) + "Save.tmp";
-}
-
 // The name at a name table index (a name is its 32-bit index).
 FName NameAt(INT Index) {
   FName Name;
@@ -150,6 +140,15 @@ UBOOL AbandonSave(ULinkerSave* Linker, const FString& TempFilename) {
 }
 
 }  // namespace
+
+FString TempFilenameOf(const TCHAR* Filename) {
+  const FString Name(Filename);
+  INT Cut = 0;
+  for (INT i = 0; i < Name.Len(); i++)
+    if (Name[i] == '/' || Name[i] == ':')
+      Cut = i + 1;
+  return Name.Left(Cut) + "Save.tmp";
+}
 
 CircularQueue::~CircularQueue() { appFree(Elements); }
 

@@ -11,6 +11,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Actors/VoiceChatScriptStructs.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Sound.h"
@@ -345,6 +346,18 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, LoadSound, -1, 0)
   SCRIPT_RETURN(ReturnValue)
 END_SCRIPT_NATIVE_FUNCTION(AActor, LoadSound, -1)
 SCRIPT_NATIVE_FUNCTION_NO_PARMS(APlayerController, LeaveVoiceChat, -1, 0)
+struct APlayerController_execChangeVoiceChatter_Parms {
+  FLumenAddrMirror Address;
+  INT Handle;
+  DWORD bFlagA;
+  DWORD bFlagB;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(APlayerController, ChangeVoiceChatter, -1, 0)
+  SCRIPT_PARM(Address, 0)
+  SCRIPT_PARM(Handle, 0)
+  SCRIPT_BOOL_PARM(bFlagA, 0)
+  SCRIPT_BOOL_PARM(bFlagB, 0)
+END_SCRIPT_NATIVE_FUNCTION(APlayerController, ChangeVoiceChatter, -1)
 struct APlayerController_execGetNextVoiceChatterHandle_Parms {
   INT ReturnValue;
 };
@@ -641,6 +654,17 @@ void APlayerController::execLeaveVoiceChat(FFrame& Stack, RESULT_DECL) {
     Audio->LeaveVoiceChat();
 }
 IMPLEMENT_FUNCTION(APlayerController, -1, execLeaveVoiceChat)
+
+void APlayerController::execChangeVoiceChatter(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FLumenAddrMirror, Address);
+  P_GET_INT(Handle);
+  P_GET_UBOOL(bFlagA);
+  P_GET_UBOOL(bFlagB);
+  P_FINISH;
+  if (UAudioSubsystem* Audio = AudioOf(this))
+    Audio->ChangeVoiceChatter(&Address, (DWORD)Handle, bFlagA != 0, bFlagB != 0);
+}
+IMPLEMENT_FUNCTION(APlayerController, -1, execChangeVoiceChatter)
 
 void APlayerController::execGetNextVoiceChatterHandle(FFrame& Stack, RESULT_DECL) {
   P_FINISH;

@@ -309,6 +309,7 @@ FNativeEntry GEngineAPlayerControllerNatives[] = {
     MAP_NATIVE(APlayerController, execIsSharingScreen)
     MAP_NATIVE(APlayerController, execClientHearSound)
     MAP_NATIVE(APlayerController, execLeaveVoiceChat)
+    MAP_NATIVE(APlayerController, execChangeVoiceChatter)
     MAP_NATIVE(APlayerController, execGetNextVoiceChatterHandle)
     MAP_NATIVE(APlayerController, execFindStairRotation)
     MAP_NATIVE(APlayerController, execClientTravel)

@@ -504,6 +504,7 @@ public:
   DECLARE_FUNCTION(execIsSharingScreen);
   DECLARE_FUNCTION(execClientHearSound);
   DECLARE_FUNCTION(execLeaveVoiceChat);  // ActorSoundNatives.cpp
+  DECLARE_FUNCTION(execChangeVoiceChatter);
   DECLARE_FUNCTION(execGetNextVoiceChatterHandle);
   DECLARE_FUNCTION(execFindStairRotation);
   DECLARE_FUNCTION(execClientTravel);

@@ -6,6 +6,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Actors/VoiceChatScriptStructs.h"
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
@@ -169,10 +170,6 @@ BEGIN_SCRIPT_EVENT(ALevelInfo, ServerTravel, 0)
   SCRIPT_BOOL_PARM(bItems, 0)
 END_SCRIPT_EVENT(ALevelInfo, ServerTravel)
 
-BEGIN_SCRIPT_STRUCT(FLumenAddrMirror, "LumenAddrMirror")
-  SCRIPT_PROPERTY(LumenAddrWord, 0)
-  SCRIPT_PROPERTY(LumenAddrString, 0)
-END_SCRIPT_STRUCT(FLumenAddrMirror)
 SCRIPT_STRUCT_HOME(FLumenAddrMirror, AGameInfo)
 
 BEGIN_SCRIPT_STRUCT(FVoiceChatter, "VoiceChatter")

@@ -16,7 +16,10 @@ class UCue;
 class UI3DL2Listener;
 class USound;
 class UViewport;
-struct FLumenAddr;
+struct FLumenAddrMirror;
+
+// A voice-chat peer's address record: the same record script holds (Info.h).
+using FLumenAddr = FLumenAddrMirror;
 
 // The categories of voices, by their flags (music 0x8, ambient 0x1000,
 // cinematic 0x200, the rest).
@@ -70,7 +73,9 @@ public:
   virtual void StopAllMusic(FLOAT FadeTime) {}
   virtual void StopCurrentStereoAmbientSound() {}
   virtual INT GetNextVoiceChatterHandle() { return 0; }
-  virtual void ChangeVoiceChatter(FLumenAddr* Address, DWORD Ip, INT Port, INT bAdd) {}
+  // The peer at Address with its chatter handle; the two flags are passed on
+  // as script gives them.
+  virtual void ChangeVoiceChatter(FLumenAddr* Address, DWORD Handle, INT bFlagA, INT bFlagB) {}
   virtual void EnterVoiceChat() {}
   virtual void LeaveVoiceChat() {}
   virtual UBOOL LowQualitySound() { return 0; }

@@ -513,7 +513,15 @@ UBOOL ULoadSaveManager::SavePackage(INT Index, INT bSetName, const FString& Name
     Folder = Folder.LeftChop(1);
   if (!GFileManager->MakeDirectory(*Folder, 0))
     return 0;
-  return ::SavePackage(Package, nullptr, SaveTopLevelFlags, *GetFilename(SaveName), GWarn);
+  const FString Filename = GetFilename(SaveName);
+  const FString Temp = TempFilenameOf(*Filename);
+  const DWORD Size = SaveFileSize();
+  if (!::SavePackage(Package, nullptr, SaveTopLevelFlags, *Temp, GWarn) ||
+      (Size && !GFileManager->Bloat(*Temp, Size)) || !GFileManager->Move(*Filename, *Temp, 1, 1, 0)) {
+    GFileManager->Delete(*Temp, 0, 1);
+    return 0;
+  }
+  return 1;
 }
 
 UObject* ULoadSaveManager::CreateObject(UClass* Class, const FString& Name) {

@@ -112,8 +112,12 @@ public:
   // The save's top object, or null.
   virtual UObject* LoadPackage(const FString& Name);
   // Writes the "SAVE" package for entry Index (a new entry named Name when
-  // bSetName and Index is past the end).
+  // bSetName and Index is past the end): whole to "Save.tmp" beside the save
+  // file, brought to SaveFileSize there, and only then moved over the old
+  // file, so a stop at any point leaves the old save or the whole new one.
   virtual UBOOL SavePackage(INT Index, INT bSetName, const FString& Name);
+  // The size a save file is brought to with zero bytes (0: as written).
+  virtual DWORD SaveFileSize() { return 0; }
   // Unloads and forgets entry Index; deletes its file unless bKeepFile.
   virtual UBOOL DeletePackage(INT Index, INT bKeepFile);
   // The entry named Name (letter case aside), else the entry count.

@@ -165,8 +165,15 @@ FOpenFile* FindFile(FNandState& S, const NANDFileInfo* Info) {
   return It == S.Files.end() ? nullptr : &It->second;
 }
 
+// The test hook of NANDHostSetChangeHook, called as each changing call begins.
+void (*ChangeHook)() = nullptr;
+void NoteChange() {
+  if (ChangeHook) ChangeHook();
+}
+
 // Creates a file or a directory after the checks both share.
 int32_t CreateEntry(const char* Path, bool Directory) {
+  NoteChange();
   FCall C;
   if (C.Result != NAND_RESULT_OK) return C.Result;
   std::string Flash;
@@ -254,6 +261,8 @@ std::string NANDHostPath(const char* Path) {
   return HostPath(C.S, Flash);
 }
 
+void NANDHostSetChangeHook(void (*Hook)()) { ChangeHook = Hook; }
+
 std::string NANDHostLastReason() { return LastHostError ? std::string(strerror(LastHostError)) : std::string(); }
 
 int32_t NANDGetHomeDir(char* Path) {
@@ -291,6 +300,7 @@ int32_t NANDCreate(const char* Path, uint8_t /*Perm*/, uint8_t /*Attr*/) { retur
 int32_t NANDCreateDir(const char* Path, uint8_t /*Perm*/, uint8_t /*Attr*/) { return CreateEntry(Path, true); }
 
 int32_t NANDDelete(const char* Path) {
+  NoteChange();
   FCall C;
   if (C.Result != NAND_RESULT_OK) return C.Result;
   std::string Flash;
@@ -306,6 +316,7 @@ int32_t NANDDelete(const char* Path) {
 }
 
 int32_t NANDMove(const char* Path, const char* DestDir) {
+  NoteChange();
   FCall C;
   if (C.Result != NAND_RESULT_OK) return C.Result;
   std::string From, Dest;
@@ -329,6 +340,28 @@ int32_t NANDMove(const char* Path, const char* DestDir) {
   if (!IsWritable(From) || !IsWritable(To)) return NAND_RESULT_ACCESS;
   if (rename(FromHost.c_str(), ToHost.c_str()) != 0) return FromErrno(errno);
   HostSyncDirectory(HostPath(C.S, Dest));
+  return NAND_RESULT_OK;
+}
+
+int32_t NANDHostReplace(const char* Path, const char* Target) {
+  NoteChange();
+  FCall C;
+  if (C.Result != NAND_RESULT_OK) return C.Result;
+  std::string From, To;
+  if (int32_t R = Resolve(C.S, Path, From)) return R;
+  if (int32_t R = Resolve(C.S, Target, To)) return R;
+  const std::string FromHost = HostPath(C.S, From), ToHost = HostPath(C.S, To);
+  for (const std::string* Host : {&FromHost, &ToHost})
+    switch (EntryType(*Host)) {
+      case ENTRY_None: return NAND_RESULT_NOEXISTS;
+      case ENTRY_Dir: return NAND_RESULT_INVALID;
+      case ENTRY_File: break;
+    }
+  if (To == From) return NAND_RESULT_OK;
+  if (!IsWritable(From) || !IsWritable(To)) return NAND_RESULT_ACCESS;
+  if (rename(FromHost.c_str(), ToHost.c_str()) != 0) return FromErrno(errno);
+  HostSyncDirectory(HostPath(C.S, FlashParentOf(To)));
+  if (FlashParentOf(To) != FlashParentOf(From)) HostSyncDirectory(HostPath(C.S, FlashParentOf(From)));
   return NAND_RESULT_OK;
 }
 
@@ -431,6 +464,7 @@ int32_t NANDOpen(const char* Path, NANDFileInfo* Info, uint8_t AccType) {
 }
 
 int32_t NANDClose(NANDFileInfo* Info) {
+  NoteChange();
   FCall C;
   if (C.Result != NAND_RESULT_OK) return C.Result;
   FOpenFile* Found = FindFile(C.S, Info);
@@ -464,6 +498,7 @@ int32_t NANDRead(NANDFileInfo* Info, void* Buffer, uint32_t Length) {
 }
 
 int32_t NANDWrite(NANDFileInfo* Info, const void* Buffer, uint32_t Length) {
+  NoteChange();
   FCall C;
   if (C.Result != NAND_RESULT_OK) return C.Result;
   FOpenFile* F = FindFile(C.S, Info);

@@ -134,6 +134,14 @@ int32_t NANDDelete(const char* Path);
 // its name, by renaming (never copying). EXISTS when DestDir already holds it.
 int32_t NANDMove(const char* Path, const char* DestDir);
 
+// Host only: puts the file Path in the place of the existing file Target in
+// one step (a rename over it), so that Target is at every moment either the
+// old file or the whole new one, and Path is gone. Both must be files, and in
+// the writable areas. The console's library has no such call (its callers
+// delete Target, then move); the host's flash file manager replaces files
+// with it so that a stop between the two never leaves neither.
+int32_t NANDHostReplace(const char* Path, const char* Target);
+
 // Lists a directory. With NameList null, *Num receives the number of entries.
 // Otherwise *Num is how many names NameList can take; the names (in byte order,
 // each NUL-terminated, at most NAND_MAX_NAME characters) are stored one after
@@ -199,6 +207,12 @@ void NANDInitBanner(NANDBanner* Banner, uint32_t Flag, const uint16_t* Title, co
 // being committed, as if the program had stopped. Tests point the library at a
 // temporary directory with this.
 void NANDHostReset();
+
+// Host only, for tests: Hook (null for none) is called as each call that can
+// change the flash begins (create, delete, move, replace, write and close), on
+// the calling thread. A test that stops its process there sees what a stop at
+// that point would leave.
+void NANDHostSetChangeHook(void (*Hook)());
 
 // Host only, for messages that must say where a flash file is on this machine:
 // the host path of a flash path (resolved as every call resolves it), or "" when

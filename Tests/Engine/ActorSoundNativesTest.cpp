@@ -1,6 +1,6 @@
 // The sound natives called from assembled bytecode: the offer's radius, the
-// level's handles, music names, cue loading, the split-screen query and the
-// results of plays that cannot happen.
+// level's handles, music names, cue loading, the split-screen query, the
+// results of plays that cannot happen and the voice-chat natives.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,6 +45,15 @@ public:
     if (OutDuration) *OutDuration = 3.f;
     return 42;
   }
+  INT GetNextVoiceChatterHandle() override {
+    GSoundNativesLog.push_back("GetNextVoiceChatterHandle");
+    return 9;
+  }
+  void ChangeVoiceChatter(FLumenAddr* Address, DWORD Handle, INT bFlagA, INT bFlagB) override {
+    GSoundNativesLog.push_back(*FString::Printf("ChangeVoiceChatter %d %s %u %d %d", Address->LumenAddrWord,
+                                                *Address->LumenAddrString, Handle, bFlagA, bFlagB));
+  }
+  void LeaveVoiceChat() override { GSoundNativesLog.push_back("LeaveVoiceChat"); }
 };
 IMPLEMENT_CLASS(UTestSoundNativesAudio)
 SCRIPT_LAYOUT_EMPTY(UTestSoundNativesAudio)
@@ -198,4 +207,57 @@ TEST_F(ActorSoundNativesTest, ARecordedPlayGoesToThisLevelsViewportPlayersWithIt
   EXPECT_EQ(Heard[0].Id, Actor->GetIndex() * 16 + 3 * 2 + 1);
   EXPECT_EQ(Heard[0].Handle, 0);
   EXPECT_EQ(Level->NextSoundHandle, 30) << "the level's counter is not used";
+}
+
+TEST_F(ActorSoundNativesTest, TheVoiceChatNativesPassStraightToTheDevice) {
+  UClass* TalkerClass = MakeTestScriptClass("VoiceTalker", APlayerController::StaticClass());
+  APlayerController* Talker = (APlayerController*)Make(TalkerClass, "Talker");
+  Talker->XLevel = Level;
+  Talker->LevelInfo = Info;
+  // The controller's natives bound by name, as a life's start binds them.
+  static const INT Lookup = AddNativeLookup(FindEngineAPlayerControllerNative);
+  ASSERT_GE(Lookup, 0);
+  auto Native = [](const char* Name) {
+    UFunction* F = Function(APlayerController::StaticClass(), Name);
+    if (F && !F->NativeEntry)
+      F->Bind();
+    EXPECT_TRUE(F && F->NativeEntry) << Name;
+    return O(F);
+  };
+  // A function with a local address record, filled member by member, that
+  // changes a chatter, leaves voice chat and returns the next chatter handle.
+  UStruct* AddressStruct = FindObject<UStruct>(ANY_PACKAGE, "LumenAddrMirror");
+  ASSERT_NE(AddressStruct, nullptr);
+  FTestScriptFunction Builder(TalkerClass, "Talk");
+  Builder.Return<UIntProperty>();
+  UStructProperty* Address = Builder.Local<UStructProperty>("Address");
+  Address->Struct = AddressStruct;
+  UFunction* Talk = Builder.Finish();
+  FScriptAssembler A;
+  A.Let().StructMember(O(FindField<UProperty>(AddressStruct, "LumenAddrWord"))).LocalVariable(O(Address)).IntConst(77);
+  A.Let()
+      .StructMember(O(FindField<UProperty>(AddressStruct, "LumenAddrString")))
+      .LocalVariable(O(Address))
+      .StringConst("peer:3074");
+  A.FinalFunction(Native("ChangeVoiceChatter"))
+      .LocalVariable(O(Address))
+      .IntConst(-2)
+      .True()
+      .False()
+      .EndParms();
+  A.FinalFunction(Native("LeaveVoiceChat")).EndParms();
+  A.Return().FinalFunction(Native("GetNextVoiceChatterHandle")).EndParms();
+  SetScript(Talk, A.MemoryForm());
+  INT Result = -1;
+  Talker->ProcessEvent(Talk, &Result);
+  EXPECT_EQ(Result, 9) << "the device's handle";
+  EXPECT_EQ(Log, (std::vector<std::string>{"ChangeVoiceChatter 77 peer:3074 4294967294 1 0", "LeaveVoiceChat",
+                                           "GetNextVoiceChatterHandle"}));
+  // Without a device nothing is called and the handle is 0.
+  Engine->AudioDevice = nullptr;
+  Log.clear();
+  Result = -1;
+  Talker->ProcessEvent(Talk, &Result);
+  EXPECT_EQ(Result, 0);
+  EXPECT_TRUE(Log.empty());
 }

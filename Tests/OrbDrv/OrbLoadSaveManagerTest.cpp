@@ -3,8 +3,15 @@
 // save packages and the manifest, the reset guard, and refused input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Core/CoreInit.h"
 #include "Core/Foundation/Config.h"
@@ -376,6 +383,116 @@ TEST_F(OrbLoadSaveManagerTest, TheNextLifeFindsProfilesAndMarksADamagedSave) {
   EXPECT_EQ(Read(Title("Profiles/Profile1/SAVE")), Save);
   EXPECT_EQ(Read(Title("Profiles/Profile1/User.ini")), BobIni);
   EXPECT_EQ(LabelOf(Next->LoadPackage(FString("Ann"))), "kept");
+  Next->UnloadPackage(0);
+}
+
+namespace {
+
+// The flash change at which a save's process stops itself (0: never), and the
+// changes it has made so far.
+int GStopAtChange = 0;
+int GChangesMade = 0;
+void CountChangeAndMaybeStop() {
+  if (++GChangesMade == GStopAtChange)
+    raise(SIGKILL);
+}
+
+}  // namespace
+
+// A save whose process is killed (SIGKILL) at points where it changes the
+// flash (a create, write, commit, move or delete) leaves the old SAVE or the
+// whole new one, never a part, a shorter file or none: the package is written
+// to a temporary file, brought to size there, and renamed over the old one.
+TEST_F(OrbLoadSaveManagerTest, ASaveKilledAtAnyPointLeavesTheOldOrTheNewSave) {
+  ASSERT_EQ(Run("LOADSAVE PROFILE NEW DEVICE=0 NAME=Ann SLOT=0"), "1");
+  ASSERT_TRUE(SaveIn("Ann", 0, "old")) << Warn.All();
+  const std::string SavePath = Title("Profiles/Profile0/SAVE");
+  const std::string Old = Read(SavePath);
+  ASSERT_EQ(Old.size(), 65512u);
+  auto RestoreOld = [&] {
+    NANDFileInfo Info;
+    ASSERT_EQ(NANDOpen(SavePath.c_str(), &Info, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    ASSERT_EQ(NANDWrite(&Info, Old.data(), uint32_t(Old.size())), int32_t(Old.size()));
+    ASSERT_EQ(NANDClose(&Info), NAND_RESULT_OK);
+  };
+  // Saves "new" over the old save in a child process that stops at change
+  // StopAt; whether it was killed, and the changes a whole save makes.
+  auto SaveInChild = [&](int StopAt, bool& Killed) {
+    Killed = false;
+    const pid_t Child = fork();
+    if (Child == 0) {
+      GStopAtChange = StopAt;
+      GChangesMade = 0;
+      NANDHostSetChangeHook(CountChangeAndMaybeStop);
+      const bool Saved = SaveIn("Ann", 0, "new");
+      _exit(Saved && GChangesMade < 250 ? GChangesMade : 255);
+    }
+    int Status = 0;
+    EXPECT_EQ(waitpid(Child, &Status, 0), Child);
+    if (WIFSIGNALED(Status)) {
+      Killed = WTERMSIG(Status) == SIGKILL;
+      return -1;
+    }
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  };
+
+  // Two whole saves: the changes one makes, and the new save's bytes (two
+  // saves differ only in the package's fresh identity).
+  bool Killed = false;
+  const int Changes = SaveInChild(0, Killed);
+  ASSERT_GT(Changes, 0);
+  ASSERT_LT(Changes, 250) << "the save failed";
+  const std::string NewA = Read(SavePath);
+  RestoreOld();
+  ASSERT_EQ(SaveInChild(0, Killed), Changes);
+  const std::string NewB = Read(SavePath);
+  ASSERT_EQ(NewA.size(), 65512u);
+  ASSERT_EQ(NewB.size(), NewA.size());
+  std::vector<bool> Identity(NewA.size(), false);
+  size_t IdentityBytes = 0;
+  for (size_t i = 0; i < NewA.size(); i++)
+    if (NewA[i] != NewB[i])
+      Identity[i] = true, IdentityBytes++;
+  ASSERT_LE(IdentityBytes, 16u) << "two saves of one object differ beyond a 16-byte identity";
+  ASSERT_NE(NewA.substr(0, 1024), Old.substr(0, 1024));
+  auto IsNew = [&](const std::string& Bytes) {
+    if (Bytes.size() != NewA.size())
+      return false;
+    for (size_t i = 0; i < Bytes.size(); i++)
+      if (!Identity[i] && Bytes[i] != NewA[i])
+        return false;
+    return true;
+  };
+
+  // The kill points: a fixed draw (seeded) of 10 of the save's changes, so
+  // that a run is repeatable and short under the sanitizers.
+  std::vector<int> Points(Changes);
+  std::iota(Points.begin(), Points.end(), 1);
+  std::shuffle(Points.begin(), Points.end(), std::mt19937(79));
+  Points.resize(std::min<size_t>(Points.size(), 10));
+  std::sort(Points.begin(), Points.end());
+  int SawOld = 0, SawNew = 0;
+  for (int StopAt : Points) {
+    SCOPED_TRACE(StopAt);
+    RestoreOld();
+    ASSERT_EQ(SaveInChild(StopAt, Killed), -1);
+    ASSERT_TRUE(Killed);
+    // A new start clears what the killed process left half-written.
+    NANDHostReset();
+    const std::string After = Read(SavePath);
+    const bool bOld = After == Old, bNew = IsNew(After);
+    EXPECT_TRUE(bOld || bNew) << "a SAVE of " << (After == "<missing>" ? std::string("no file") : std::to_string(After.size()) + " bytes")
+                              << " after a kill at change " << StopAt << " of " << Changes;
+    SawOld += bOld;
+    SawNew += bNew;
+  }
+  EXPECT_GT(SawOld, 0);
+  EXPECT_GT(SawNew, 0);
+  // The save a kill left whole reads back in the next life.
+  ASSERT_TRUE(IsNew(Read(SavePath)));
+  UOrbLoadSaveManager* Next = NewLife();
+  EXPECT_EQ(Run("LOADSAVE PROFILE LIST DEVICE=0 UNIQUE=0", nullptr, Next), "Ann");
+  EXPECT_EQ(LabelOf(Next->LoadPackage(FString("Ann"))), "new");
   Next->UnloadPackage(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -415,6 +416,41 @@ TEST_F(NandTest, MoveRenamesIntoADirectory) {
   ASSERT_EQ(NANDCreateDir("G", 0x30, 0), NAND_RESULT_OK);
   EXPECT_EQ(NANDMove("/tmp/vmo", "G"), NAND_RESULT_OK);
   EXPECT_EQ(Get("G/vmo/banner.bin"), "second");
+}
+
+// The host's replacing move: the new file takes the old one's place in one
+// rename; only an existing file in a writable area is replaced.
+TEST_F(NandTest, HostReplaceRenamesOverAnExistingFile) {
+  ASSERT_EQ(Put("SAVE", "old save"), NAND_RESULT_OK);
+  ASSERT_EQ(NANDCreateDir("/tmp/vmo", 0x30, 0), NAND_RESULT_OK);
+  ASSERT_EQ(Put("/tmp/vmo/SAVE", "new save"), NAND_RESULT_OK);
+  struct stat Before;
+  ASSERT_EQ(stat(HostOf("/tmp/vmo/SAVE").c_str(), &Before), 0);
+  EXPECT_EQ(NANDHostReplace("/tmp/vmo/SAVE", "SAVE"), NAND_RESULT_OK);
+  EXPECT_EQ(Get("SAVE"), "new save");
+  EXPECT_EQ(Type("/tmp/vmo/SAVE"), NAND_RESULT_NOEXISTS);
+  struct stat After;
+  ASSERT_EQ(stat(HostOf(Home + "/SAVE").c_str(), &After), 0);
+  EXPECT_EQ(After.st_ino, Before.st_ino);  // renamed, not copied
+
+  EXPECT_EQ(NANDHostReplace("/tmp/vmo/SAVE", "SAVE"), NAND_RESULT_NOEXISTS);
+  ASSERT_EQ(Put("/tmp/vmo/SAVE", "third"), NAND_RESULT_OK);
+  EXPECT_EQ(NANDHostReplace("/tmp/vmo/SAVE", "NONE"), NAND_RESULT_NOEXISTS);
+  EXPECT_EQ(NANDHostReplace("/tmp/vmo/SAVE", "/tmp/vmo"), NAND_RESULT_INVALID);
+  EXPECT_EQ(NANDHostReplace("/tmp/vmo", "SAVE"), NAND_RESULT_INVALID);
+  // A file outside the writable areas is neither replaced nor taken.
+  fs::create_directories(HostOf("/shared2"));
+  {
+    FILE* F = fopen(HostOf("/shared2/sys.dat").c_str(), "w");
+    ASSERT_NE(F, nullptr);
+    fputs("system", F);
+    fclose(F);
+  }
+  EXPECT_EQ(NANDHostReplace("/tmp/vmo/SAVE", "/shared2/sys.dat"), NAND_RESULT_ACCESS);
+  EXPECT_EQ(NANDHostReplace("/shared2/sys.dat", "SAVE"), NAND_RESULT_ACCESS);
+  EXPECT_EQ(Get("/shared2/sys.dat"), "system");
+  EXPECT_EQ(Get("SAVE"), "new save");
+  EXPECT_EQ(Get("/tmp/vmo/SAVE"), "third");
 }
 
 TEST_F(NandTest, ChangeDirectory) {
