@@ -20,7 +20,7 @@
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
-#include "Tests/Support/Engine/SkeletalTestMeshes.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Model.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
-#include "Tests/Support/Engine/SkeletalTestMeshes.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 
 namespace {

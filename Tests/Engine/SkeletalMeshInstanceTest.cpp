@@ -20,7 +20,7 @@
 #include "Tests/Support/CountingMalloc.h"
 #include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
-#include "Tests/Support/Engine/SkeletalTestMeshes.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 namespace {
 

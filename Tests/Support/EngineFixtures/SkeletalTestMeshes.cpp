@@ -1,4 +1,4 @@
-#include "Tests/Support/Engine/SkeletalTestMeshes.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 #include <cmath>
 
