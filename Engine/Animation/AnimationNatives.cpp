@@ -583,7 +583,10 @@ IMPLEMENT_FUNCTION(AActor, NATIVE_PollFinishInterpolation, execPollFinishInterpo
 
 // ---- Playback ------------------------------------------------------------------
 
-void AActor::execPlayAnim(FFrame& Stack, RESULT_DECL) {
+namespace {
+
+// PlayAnim and LoopAnim: the same parameters, looping or not.
+void PlayAnimFromScript(AActor* Actor, FFrame& Stack, INT bLoop) {
   P_GET_NAME(Sequence);
   P_GET_FLOAT_OPTX(Rate, 1.f);
   P_GET_FLOAT_OPTX(TweenTime, 0.f);
@@ -591,22 +594,16 @@ void AActor::execPlayAnim(FFrame& Stack, RESULT_DECL) {
   P_GET_UBOOL_OPTX(bRootMotion, 0);
   P_GET_BYTE_OPTX(RootOffsetMode, 0);
   P_FINISH;
-  if (Mesh)
-    PlayAnim(Channel, Sequence, Rate, TweenTime, 0, bRootMotion, RootOffsetMode);
+  if (Actor->Mesh)
+    Actor->PlayAnim(Channel, Sequence, Rate, TweenTime, bLoop, bRootMotion, RootOffsetMode);
 }
+
+}  // namespace
+
+void AActor::execPlayAnim(FFrame& Stack, RESULT_DECL) { PlayAnimFromScript(this, Stack, 0); }
 IMPLEMENT_FUNCTION(AActor, 259, execPlayAnim)
 
-void AActor::execLoopAnim(FFrame& Stack, RESULT_DECL) {
-  P_GET_NAME(Sequence);
-  P_GET_FLOAT_OPTX(Rate, 1.f);
-  P_GET_FLOAT_OPTX(TweenTime, 0.f);
-  P_GET_INT_OPTX(Channel, 0);
-  P_GET_UBOOL_OPTX(bRootMotion, 0);
-  P_GET_BYTE_OPTX(RootOffsetMode, 0);
-  P_FINISH;
-  if (Mesh)
-    PlayAnim(Channel, Sequence, Rate, TweenTime, 1, bRootMotion, RootOffsetMode);
-}
+void AActor::execLoopAnim(FFrame& Stack, RESULT_DECL) { PlayAnimFromScript(this, Stack, 1); }
 IMPLEMENT_FUNCTION(AActor, 260, execLoopAnim)
 
 void AActor::execTweenAnim(FFrame& Stack, RESULT_DECL) {

@@ -56,6 +56,27 @@ FCoords BoneFrame(USkeletalMeshInstance* Instance, FName BoneName) {
   return Instance->GetBoneCoords((DWORD)Instance->MatchRefBone(BoneName));
 }
 
+// Runs Test(Model, Hit) (0: a hit) on each bone box's model with the owner
+// at the box's bone, in order, handing each hit to OnHit(box, Hit) until it
+// answers true.
+template <class TTest, class TOnHit>
+void CheckBoneBoxes(USkeletalMesh* Mesh, USkeletalMeshInstance* Instance, AActor* Owner, TTest&& Test,
+                    TOnHit&& OnHit) {
+  for (INT i = 0; i < Mesh->BoneBoxes.Num(); i++) {
+    UModel* Model = Mesh->BoneBoxModels(i);
+    if (!Model)
+      continue;
+    FCheckResult Hit(0.f);
+    UBOOL bMissed;
+    {
+      FOwnerAtBone AtBone(Owner, BoneFrame(Instance, Mesh->BoneBoxes(i).BoneName));
+      bMissed = Test(Model, Hit);
+    }
+    if (!bMissed && OnHit(i, Hit))
+      return;
+  }
+}
+
 }  // namespace
 
 UBOOL USkeletalMesh::LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
@@ -68,22 +89,19 @@ UBOOL USkeletalMesh::LineCheck(FCheckResult& Result, AActor* Owner, const FVecto
     // Spheres bound the mesh but are never hit.
     if (BoneBoxModels.Num() != BoneBoxes.Num())
       return 1;
-    for (INT i = 0; i < BoneBoxes.Num(); i++) {
-      UModel* Model = BoneBoxModels(i);
-      if (!Model)
-        continue;
-      FCheckResult Hit(0.f);
-      UBOOL bMissed;
-      {
-        FOwnerAtBone AtBone(Owner, BoneFrame(Instance, BoneBoxes(i).BoneName));
-        bMissed = Model->LineCheck(Hit, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
-      }
-      if (!bMissed && Hit.Time < Result.Time) {
-        Result = Hit;
-        Result.BoneName = BoneBoxes(i).HitName;
-        Result.Material = Materials.Num() ? Materials(0) : nullptr;
-      }
-    }
+    CheckBoneBoxes(
+        this, Instance, Owner,
+        [&](UModel* Model, FCheckResult& Hit) {
+          return Model->LineCheck(Hit, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+        },
+        [&](INT Box, const FCheckResult& Hit) {
+          if (Hit.Time < Result.Time) {
+            Result = Hit;
+            Result.BoneName = BoneBoxes(Box).HitName;
+            Result.Material = Materials.Num() ? Materials(0) : nullptr;
+          }
+          return false;  // the nearest hit wins
+        });
     return Result.Time < 1.f ? 0 : 1;
   }
   if (Extent.IsZero() && Owner && Owner->PhysicsMode == PHYS_KineticRagDoll) {
@@ -116,22 +134,16 @@ UBOOL USkeletalMesh::PointCheck(FCheckResult& Result, AActor* Owner, const FVect
   PoseForQuery(Instance, Owner);
   if (BoneBoxModels.Num() != BoneBoxes.Num())
     return 1;
-  for (INT i = 0; i < BoneBoxes.Num(); i++) {
-    UModel* Model = BoneBoxModels(i);
-    if (!Model)
-      continue;
-    FCheckResult Hit(0.f);
-    UBOOL bOutside;
-    {
-      FOwnerAtBone AtBone(Owner, BoneFrame(Instance, BoneBoxes(i).BoneName));
-      bOutside = Model->PointCheck(Hit, Owner, Location, Extent, ExtraNodeFlags);
-    }
-    if (!bOutside) {
-      Result = Hit;
-      return 0;
-    }
-  }
-  return 1;
+  UBOOL bOutside = 1;
+  CheckBoneBoxes(
+      this, Instance, Owner,
+      [&](UModel* Model, FCheckResult& Hit) { return Model->PointCheck(Hit, Owner, Location, Extent, ExtraNodeFlags); },
+      [&](INT Box, const FCheckResult& Hit) {
+        Result = Hit;
+        bOutside = 0;
+        return true;  // the first box that overlaps
+      });
+  return bOutside;
 }
 
 FBox USkeletalMesh::GetCollisionBoundingBox(const AActor* Owner) const {
