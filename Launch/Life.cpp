@@ -168,7 +168,7 @@ INT RegisterNativeClasses() {
         FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,
         FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative, FindEngineALevelInfoNative, FindEngineANavigationPointNative,
         FindEngineAPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
-        FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
+        FindEngineAEmitterNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
         FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
         FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative})
     AddNativeLookup(Find);

@@ -401,8 +401,10 @@ public:
   virtual void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1);
   virtual void NotifyAnimEnd(INT Channel);
   virtual void UpdateAnimation(FLOAT DeltaSeconds);
-  virtual void StartAnimPoll() {}
-  virtual UBOOL CheckAnimFinished(INT Channel) { return 1; }
+  // FinishAnim's wait: starts it on the channel in LatentSeconds, and
+  // whether the channel is done (AnimationNatives.cpp).
+  virtual void StartAnimPoll();
+  virtual UBOOL CheckAnimFinished(INT Channel);
   virtual UBOOL CheckOwnerUpdated();
   virtual void TickAuthoritative(FLOAT DeltaSeconds);
   virtual void TickSimulated(FLOAT DeltaSeconds);
@@ -452,10 +454,13 @@ public:
   virtual AActor* AssociatedLevelGeometry() { return (ActorFlags & bLevelGeometry) ? this : nullptr; }
   virtual UBOOL HasAssociatedLevelGeometry(AActor* Other) { return (ActorFlags & bLevelGeometry) && Other == this; }
   virtual FVector GetDestination() { return Location; }
-  // Starts the sequence on the channel of the actor's mesh instance
-  // (PawnAnimation.cpp).
-  virtual void PlayAnim(INT Channel, FName SequenceName, FLOAT PlayAnimRate, FLOAT TweenTime, INT Loop, INT Unused,
-                        BYTE Flags);
+  // Starts the sequence on the channel of the actor's mesh instance; root-
+  // offset modes 1 and 2 carry the old sequence's root offset into the
+  // actor, 3 and 4 move it by the new sequence's whole root displacement
+  // (1 and 3 also turn it). The instance's result; 0 without a mesh
+  // (Engine/Animation/AnimationNatives.cpp).
+  virtual INT PlayAnim(INT Channel, FName SequenceName, FLOAT PlayAnimRate, FLOAT TweenTime, INT Loop,
+                       INT bRootMotion, BYTE RootOffsetMode);
   virtual AActor* GetProjectorBase();
   virtual UBOOL IsABrush() { return 0; }
   virtual UBOOL IsAMover() { return 0; }
@@ -772,6 +777,57 @@ public:
   // Logs a script diagnostic and destroys the actor (LevelGameInfoNatives.cpp).
   DECLARE_FUNCTION(execError);
   DECLARE_FUNCTION(execConsoleCommand);
+
+  // Animation natives and latent animation (Engine/Animation/AnimationNatives.cpp).
+  // Gives the actor NewMesh; an incompatible mesh is refused on a ragdoll,
+  // and bKeepAnim hands the new mesh to the running instance.
+  void LinkMesh(UMesh* NewMesh, UBOOL bKeepAnim);
+  DECLARE_FUNCTION(execFinishAnim);
+  DECLARE_FUNCTION(execPollFinishAnim);
+  DECLARE_FUNCTION(execFinishInterpolation);
+  DECLARE_FUNCTION(execPollFinishInterpolation);
+  DECLARE_FUNCTION(execPlayAnim);
+  DECLARE_FUNCTION(execLoopAnim);
+  DECLARE_FUNCTION(execTweenAnim);
+  DECLARE_FUNCTION(execIsAnimating);
+  DECLARE_FUNCTION(execStopAnimating);
+  DECLARE_FUNCTION(execFreezeAnimAt);
+  DECLARE_FUNCTION(execPauseAnim);
+  DECLARE_FUNCTION(execResumeAnim);
+  DECLARE_FUNCTION(execSetAnimFrame);
+  DECLARE_FUNCTION(execIsTweening);
+  DECLARE_FUNCTION(execGetAnimParams);
+  DECLARE_FUNCTION(execAnimIsInGroup);
+  DECLARE_FUNCTION(execHasAnim);
+  DECLARE_FUNCTION(execAnimLength);
+  DECLARE_FUNCTION(execGetNextAnimName);
+  DECLARE_FUNCTION(execGetMeshName);
+  DECLARE_FUNCTION(execLinkSkelAnim);
+  DECLARE_FUNCTION(execUnlinkSkelAnim);
+  DECLARE_FUNCTION(execUnlinkSkelAnimByName);
+  DECLARE_FUNCTION(execGetSkelAnimByName);
+  DECLARE_FUNCTION(execDestroySkelAnimByIndex);
+  DECLARE_FUNCTION(execDestroySkelAnimByName);
+  DECLARE_FUNCTION(execDumpSkelAnim);
+  DECLARE_FUNCTION(execLinkMesh);
+  DECLARE_FUNCTION(execBoneRefresh);
+  DECLARE_FUNCTION(execBoneTagExists);
+  DECLARE_FUNCTION(execGetBoneCoords);
+  DECLARE_FUNCTION(execGetTagCoords);
+  DECLARE_FUNCTION(execGetBoneRotation);
+  DECLARE_FUNCTION(execGetRootLocation);
+  DECLARE_FUNCTION(execGetRootRotation);
+  DECLARE_FUNCTION(execGetRootLocationDelta);
+  DECLARE_FUNCTION(execGetRootRotationDelta);
+  DECLARE_FUNCTION(execLockRootMotion);
+  DECLARE_FUNCTION(execAnimBlendParams);
+  DECLARE_FUNCTION(execAnimBlendToAlpha);
+  DECLARE_FUNCTION(execGetNotifyChannel);
+  DECLARE_FUNCTION(execEnableChannelNotify);
+  DECLARE_FUNCTION(execSetBoneScale);
+  DECLARE_FUNCTION(execSetBoneLocation);
+  DECLARE_FUNCTION(execSetBoneRotation);
+  DECLARE_FUNCTION(execSetBoneDirection);
 
   // The level info's elapsed time; 0 without a level info.
   FLOAT LevelTime() const;

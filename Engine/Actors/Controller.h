@@ -132,6 +132,11 @@ public:
 
   virtual ~AController() { ConditionalDestroy(); }
 
+  // FinishAnim on a controller waits for its pawn's channel
+  // (Engine/Animation/AnimationNatives.cpp).
+  void StartAnimPoll() override;
+  UBOOL CheckAnimFinished(INT Channel) override;
+
   // Both answer false when script does not handle them.
   UBOOL eventNotifyPhysicsVolumeChange(APhysicsVolume* NewVolume);
   UBOOL eventNotifyHeadVolumeChange(APhysicsVolume* NewVolume);

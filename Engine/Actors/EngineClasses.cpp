@@ -37,6 +37,7 @@
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
 #include "Engine/Scene/SceneManager.h"
+#include "Engine/World/Emitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/TerrainInfo.h"
 
@@ -211,6 +212,7 @@ const FStaticClass GEngineClasses[] = {
     &UZulShaderMaterial::StaticClass,
     &UZulEditTexture::StaticClass,
     &ATerrainInfo::StaticClass,
+    &AEmitter::StaticClass,
     &USound::StaticClass,
     &UCue::StaticClass,
     &UI3DL2Listener::StaticClass,

@@ -251,6 +251,7 @@ public:
   FLOAT LastRouteFailTime;  // level time of the last search without a start anchor
   BYTE TeamIndex;           // 1 or 2; anything else is no team
   UClass* HurtImmunity;     // pain volumes of this damage kind do not hurt
+  FLOAT HeadScale;          // the head's scale; LinkMesh re-applies it when not 1
 
   virtual ~APawn() { ConditionalDestroy(); }
 
@@ -260,6 +261,8 @@ public:
   // Whether a player controller controls the pawn.
   UBOOL IsHumanControlled();
   void eventHeadVolumeChange(APhysicsVolume* NewHeadVolume);
+  // Raises "SetHeadScale" (Engine/Animation/AnimationNatives.cpp).
+  void eventSetHeadScale(FLOAT NewScale);
   APawn* GetAPawn() override { return this; }
   // Owner, base and bumps (ActorAttachment.cpp, LevelMove.cpp): the floor
   // normal goes to GroundNormal; the controller sees a bump first.

@@ -1,8 +1,7 @@
 // The pawn's movement animation: directional locomotion blended on channels
 // 4 to 7 (8 to 11 hold what they played while it fades), turning in place on
 // channels 2 and 3, and the script notices of posture, physics and pace
-// changes; with the actor's PlayAnim, which starts a sequence on its mesh
-// instance.
+// changes.
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
@@ -40,14 +39,6 @@ void APawn::eventVelocitySetToRunning(FLOAT Speed) {
 void APawn::eventPlayLandingAnimation(FLOAT ImpactVel) {
   APawn_eventPlayLandingAnimation_Parms Parms{ImpactVel};
   RaiseScriptEvent(this, ENGINE_PlayLandingAnimation, &Parms);
-}
-
-void AActor::PlayAnim(INT Channel, FName SequenceName, FLOAT PlayAnimRate, FLOAT TweenTime, INT Loop, INT Unused,
-                      BYTE Flags) {
-  if (!Mesh)
-    return;
-  if (UMeshInstance* Instance = Mesh->MeshGetInstance(this))
-    Instance->PlayAnim(Channel, SequenceName, PlayAnimRate, TweenTime, Loop, 0);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Scene/SceneManager.h"
+#include "Engine/World/Emitter.h"
 
 IMPLEMENT_CLASS(UAnimNotify)
 IMPLEMENT_CLASS(UAnimNotify_Effect)
@@ -65,24 +66,6 @@ void UAnimNotify::PostEditChange() {
 
 // ---- What each notify does --------------------------------------------------
 
-namespace {
-
-// Particle emitters come with the particle system; until then they are
-// known by class name, and killing one runs its script's Kill.
-bool IsEmitter(const AActor* Actor) {
-  for (UClass* C = Actor->GetClass(); C; C = C->GetSuperClass())
-    if (appStricmp(C->GetName(), "Emitter") == 0)
-      return true;
-  return false;
-}
-
-void KillEmitter(AActor* Emitter) {
-  if (UFunction* F = Emitter->FindFunction(FName("Kill")))
-    Emitter->ProcessEvent(F, nullptr);
-}
-
-}  // namespace
-
 void UAnimNotify_Effect::Notify(UMeshInstance* Instance, AActor* Owner) {
   if (!EffectClass || !Owner || !Owner->XLevel)
     return;
@@ -122,8 +105,8 @@ void UAnimNotify_DestroyEffect::Notify(UMeshInstance* Instance, AActor* Owner) {
     AActor* A = Level->Actors(i);
     if (!A || A->Owner != Owner || A->Tag != DestroyTag)
       continue;
-    if ((DestroyFlags & bExpireParticles) && IsEmitter(A))
-      KillEmitter(A);
+    if ((DestroyFlags & bExpireParticles) && Cast<AEmitter>(A))
+      ((AEmitter*)A)->Kill();
     else
       Level->DestroyActor(A, 0);
   }

@@ -19,6 +19,7 @@ class UKMeshProps;
 class UMaterial;
 class UMeshAnimation;
 class UModel;
+class USkeletalMeshInstance;
 
 // Where a part goes on an extended skeletal mesh.
 struct FExtSkelMeshAttachmentSocketDescription {
@@ -197,6 +198,18 @@ public:
   void Serialize(FArchive& Ar) override;
   void FixOuterReferences() override;
   UBOOL UseCylinderCollision(const AActor* Owner) override;
+  // Collision (SkeletalMeshCollision.cpp): with bone spheres or boxes, the
+  // boxes' models are tested at their bones (a line only when the trace asks
+  // with 0x10000 or the owner uses bone collision); a ragdoll's bodies take
+  // zero-extent lines; otherwise the owner's cylinder.
+  UBOOL PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
+                   DWORD ExtraNodeFlags) override;
+  UBOOL LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
+                  const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) override;
+  // The bone boxes' and spheres' world box; the cylinder's without either.
+  FBox GetCollisionBoundingBox(const AActor* Owner) const override;
+  // The world box of the bone boxes' models and the bone spheres, posed.
+  FBox CalcPrimBox(USkeletalMeshInstance* Instance);
   UClass* MeshGetInstanceClass() override;
   INT MemFootprint(INT bSkipLazy) override;
   virtual void ReportMemoryFootprint(FILE* File, INT Arg) {}
@@ -445,6 +458,9 @@ private:
 INT LinkAnimBonesToMesh(USkeletalMesh* Mesh, UMeshAnimation* Anim, TArray<INT>& Links);
 // The same between Mesh's bones and Other's, into Linkup's links.
 INT LinkMeshBonesToMesh(USkeletalMesh* Mesh, USkeletalMesh* Other, MeshAnimLinkup& Linkup);
+// Whether both are skeletal meshes with the same bones' parents, bone by bone
+// (AnimationNatives.cpp).
+INT MeshIsCompatible(UMesh* A, UMesh* B);
 // Puts Q in the hemisphere of Ref (negating it when that is closer).
 void AlignFQuatWith(FQuat& Q, const FQuat& Ref);
 // Replaces C's axes with Q's rotation, keeping its origin.

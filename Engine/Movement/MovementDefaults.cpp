@@ -42,4 +42,5 @@ void APawn::StaticConstructor() {
   SpeedScale = 1.f;
   SpeedLimitScale = 1.f;
   BrakingFactor = 1.f;
+  HeadScale = 1.f;  // not a movement field: the pawn's one other default
 }

@@ -1,6 +1,7 @@
 #include "Engine/Physics/KineticGlue.h"
 
 void (*GKineticCallHook)(const TCHAR* Call, AActor* Actor, INT Arg) = nullptr;
+UBOOL (*GKineticSegmentHook)(AActor* Actor, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit) = nullptr;
 
 FKineticGlobals* KGData = nullptr;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/MathTypes.h"
 // The kit's car-wheel queries the car steering reads.
 #include "Platform/Physics/CarWheel.h"
 
@@ -50,6 +51,31 @@ inline void KActorContactGen(AActor* Actor, INT bGenerate) {
 inline void KGoodbyeActorAffectedPairs(AActor* Actor) {
   if (GKineticCallHook)
     GKineticCallHook("KGoodbyeActorAffectedPairs", Actor, 0);
+}
+// Positions between world units and the kit's (one kit unit is 50 world units).
+inline void KU2MEPosition(FLOAT* Out, const FVector& In) {
+  Out[0] = In.X * 0.02f;
+  Out[1] = In.Y * 0.02f;
+  Out[2] = In.Z * 0.02f;
+}
+inline void KME2UPosition(FVector* Out, const FLOAT* In) { *Out = FVector(In[0] * 50.f, In[1] * 50.f, In[2] * 50.f); }
+// The nearest hit of a segment (kit units) on the bodies of the actor's
+// ragdoll: point and normal, distance along the segment and body index.
+struct FKineticSegmentHit {
+  FLOAT Point[3];
+  FVector Normal;
+  FLOAT Distance;
+  INT Body;
+};
+// Answers the segment checks of ragdolls until the kit lands; null in the
+// product (no ragdoll has bodies), set by tests.
+extern UBOOL (*GKineticSegmentHook)(AActor* Actor, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit);
+// Tests the ragdoll's bodies (each brought up to date first) against the
+// segment; 1 with the nearest hit in Hit.
+inline UBOOL KRagdollSegmentCheck(AActor* Actor, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit) {
+  if (GKineticCallHook)
+    GKineticCallHook("KRagdollSegmentCheck", Actor, 0);
+  return GKineticSegmentHook ? GKineticSegmentHook(Actor, Start, End, Hit) : 0;
 }
 // Starts the physics kit's glue (its global data); the game engine's start-up
 // calls it once.

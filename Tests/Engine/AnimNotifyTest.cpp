@@ -8,6 +8,7 @@
 #include "Engine/Animation/AnimNotify.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Scene/SceneManager.h"
+#include "Engine/World/Emitter.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 
 namespace {
@@ -44,6 +45,28 @@ TEST_F(AnimNotifyTest, ADestroyNotifyRemovesOnlyTheOwnersTaggedActors) {
   EXPECT_FALSE(Theirs->IsPendingKill());
   EXPECT_FALSE(Untagged->IsPendingKill());
   EXPECT_FALSE(Owner->IsPendingKill());
+}
+
+TEST_F(AnimNotifyTest, ADestroyNotifyExpiringParticlesKillsTheOwnersEmittersAndDestroysTheRest) {
+  AActor* Owner = Put(AActor::StaticClass(), "Soldier", FVector(0.f, 0.f, 0.f));
+  AEmitter* Smoke = (AEmitter*)Put(AEmitter::StaticClass(), "Smoke", FVector(0.f, 100.f, 0.f));
+  AActor* Flash = Put(AActor::StaticClass(), "Flash", FVector(0.f, 200.f, 0.f));
+  for (AActor* A : {(AActor*)Smoke, Flash}) {
+    A->Owner = Owner;
+    A->Tag = FName("Muzzle");
+  }
+  UAnimNotify_DestroyEffect* N = (UAnimNotify_DestroyEffect*)Make(UAnimNotify_DestroyEffect::StaticClass());
+  N->DestroyTag = FName("Muzzle");
+  N->DestroyFlags |= UAnimNotify_DestroyEffect::bExpireParticles;
+  N->Notify(nullptr, Owner);
+  EXPECT_EQ(Smoke->KillRequests, 1);
+  EXPECT_FALSE(Smoke->IsPendingKill()) << "it dies when its particles have expired";
+  EXPECT_TRUE(Flash->IsPendingKill());
+  // Without the flag an emitter is destroyed like any other actor.
+  N->DestroyFlags = 0;
+  N->Notify(nullptr, Owner);
+  EXPECT_EQ(Smoke->KillRequests, 1);
+  EXPECT_TRUE(Smoke->IsPendingKill());
 }
 
 TEST_F(AnimNotifyTest, ASubActionGoesToTheFirstPlayingSceneManager) {

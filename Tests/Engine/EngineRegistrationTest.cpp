@@ -41,6 +41,7 @@
 #include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
+#include "Engine/World/Emitter.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&ASceneManager::StaticClass, &AInfo::StaticClass, 0, "SceneManager"},
     {&ALookTarget::StaticClass, &AKeypoint::StaticClass, 0, "LookTarget"},
     {&AMatDemoActor::StaticClass, &AActor::StaticClass, 0, "MatDemoActor"},
+    {&AEmitter::StaticClass, &AActor::StaticClass, 0, "Emitter"},
     {&UMatObject::StaticClass, &UObject::StaticClass, 0, "MatObject"},
     {&UMatAction::StaticClass, &UMatObject::StaticClass, 0, "MatAction"},
     {&UActionMoveCamera::StaticClass, &UMatAction::StaticClass, 0, "ActionMoveCamera"},

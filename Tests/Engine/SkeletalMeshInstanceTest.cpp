@@ -20,13 +20,9 @@
 #include "Tests/Support/CountingMalloc.h"
 #include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 namespace {
-
-FQuat TurnZ(FLOAT Degrees) {
-  const FLOAT Half = FLOAT(Degrees * 3.14159265358979 / 360.0);
-  return FQuat(0.f, 0.f, std::sin(Half), std::cos(Half));
-}
 
 class SkeletalMeshInstanceTest : public FEngineTest {
 public:
@@ -35,47 +31,6 @@ public:
   USkeletalMesh* Mesh = nullptr;
   UMeshAnimation* Anim = nullptr;
   USkeletalMeshInstance* Inst = nullptr;
-
-  // A chain of NumBones bones named "B<i>", each 10 above its parent.
-  USkeletalMesh* MakeMesh(INT NumBones, const char* Name = nullptr) {
-    USkeletalMesh* M = (USkeletalMesh*)Make(USkeletalMesh::StaticClass(), Name);
-    M->MeshScale = FVector(1.f, 1.f, 1.f);
-    for (INT b = 0; b < NumBones; b++) {
-      FMeshBone& Bone = *::new (M->RefSkeleton) FMeshBone();
-      Bone.Name = FName(*FString::Printf("B%d", b));
-      Bone.BonePos.Orientation = FQuat(0.f, 0.f, 0.f, 1.f);
-      Bone.BonePos.Position = FVector(0.f, 0.f, b ? 10.f : 0.f);
-      Bone.ParentIndex = b ? b - 1 : 0;
-    }
-    return M;
-  }
-
-  // Adds sequence Name of Frames frames at 10 per second whose tracks hold
-  // every bone at its reference place turned by Turn degrees about Z.
-  FMeshAnimSeq& AddSeq(UMeshAnimation* A, const char* Name, INT Frames, FLOAT Turn = 0.f) {
-    MotionChunk& C = *::new (A->MotionChunks) MotionChunk();
-    C.TrackTime = (FLOAT)Frames;
-    for (INT t = 0; t < A->RefBones.Num(); t++) {
-      AnalogTrack& T = *::new (C.AnimTracks) AnalogTrack();
-      T.RotKeys.AddItem(TurnZ(Turn));
-      T.PosKeys.AddItem(FVector(0.f, 0.f, t ? 10.f : 0.f));
-      T.KeyTimes.AddItem(0.f);
-    }
-    FMeshAnimSeq& S = *::new (A->Sequences) FMeshAnimSeq();
-    S.SeqName = FName(Name);
-    S.FrameCount = Frames;
-    S.Rate = 10.f;
-    S.UpdateSkipDistance = 0.f;
-    S.MaxUpdateSkip = 4;
-    return S;
-  }
-
-  UMeshAnimation* MakeSet(INT NumBones) {
-    UMeshAnimation* A = (UMeshAnimation*)Make(UMeshAnimation::StaticClass());
-    for (INT b = 0; b < NumBones; b++)
-      A->RefBones.AddItem(FNamedBone{FName(*FString::Printf("B%d", b))});
-    return A;
-  }
 
   // A script notify at Time calling the pawn's event Event.
   void AddNotify(FMeshAnimSeq& S, FLOAT Time, const char* Event) {
@@ -87,10 +42,10 @@ public:
   }
 
   void SetUpCharacter(INT NumBones = 4) {
-    Mesh = MakeMesh(NumBones);
-    Anim = MakeSet(NumBones);
-    AddSeq(Anim, "Walk", 20);
-    AddSeq(Anim, "Pose", 1);
+    Mesh = MakeTestChainMesh(NumBones);
+    Anim = MakeTestChainSet(NumBones);
+    AddTestSequence(Anim, "Walk", 20);
+    AddTestSequence(Anim, "Pose", 1);
     Mesh->DefaultAnimation = Anim;
     Pawn = (ATestAnimPawn*)Make(ATestAnimPawn::StaticClass());
     Pawn->Events = &Events;
@@ -238,7 +193,7 @@ TEST_F(SkeletalMeshInstanceTest, AMeshChangedByANotifyLeavesTheOldInstanceToDele
   SetUpCharacter();
   AddNotify(Anim->Sequences(0), 0.1f, "VelocitySetToWalking");
   // The notify's event gives the pawn another mesh from inside the update.
-  USkeletalMesh* Other = MakeMesh(4);
+  USkeletalMesh* Other = MakeTestChainMesh(4);
   UMeshInstance* Fresh = nullptr;
   std::function<void(const std::string&)> Swap = [&](const std::string&) {
     Pawn->Mesh = Other;
@@ -294,7 +249,7 @@ TEST_F(SkeletalMeshInstanceTest, FarFromTheViewerThePoseIsEvaluatedEveryThirdTic
 
 TEST_F(SkeletalMeshInstanceTest, AnUpperChannelFromTheSpineReplacesTheBaseOnItsSubtreeOnly) {
   SetUpCharacter();
-  AddSeq(Anim, "Turned", 10, 90.f);
+  AddTestSequence(Anim, "Turned", 10, 90.f);
   ASSERT_TRUE(Inst->PlayAnim(0, FName("Walk"), 1.f, 0.f, 1, 0));
   ASSERT_TRUE(Inst->PlayAnim(1, FName("Turned"), 1.f, 0.f, 1, 0));
   ASSERT_TRUE(Inst->SetBlendParams(1, 1.f, 0.f, 0.f, FName("B2"), 0));
@@ -303,12 +258,12 @@ TEST_F(SkeletalMeshInstanceTest, AnUpperChannelFromTheSpineReplacesTheBaseOnItsS
   for (INT b = 0; b < 2; b++)
     EXPECT_NEAR(Inst->LocalRotations(b).Z, 0.f, 1e-5f) << b;
   for (INT b = 2; b < 4; b++)
-    EXPECT_NEAR(Inst->LocalRotations(b).Z, TurnZ(90.f).Z, 1e-5f) << b;
+    EXPECT_NEAR(Inst->LocalRotations(b).Z, TestTurnZ(90.f).Z, 1e-5f) << b;
 }
 
 TEST_F(SkeletalMeshInstanceTest, ABlendInTimeFadesTheChannelByItsFrame) {
   SetUpCharacter();
-  AddSeq(Anim, "Turned", 10, 90.f);
+  AddTestSequence(Anim, "Turned", 10, 90.f);
   ASSERT_TRUE(Inst->PlayAnim(0, FName("Walk"), 1.f, 0.f, 1, 0));
   ASSERT_TRUE(Inst->PlayAnim(1, FName("Turned"), 1.f, 0.f, 1, 0));
   ASSERT_TRUE(Inst->SetBlendParams(1, 0.5f, 0.25f, 0.f, NAME_None, 0));
@@ -316,13 +271,13 @@ TEST_F(SkeletalMeshInstanceTest, ABlendInTimeFadesTheChannelByItsFrame) {
   GTicks = 400;
   Pose();
   // Weight 0.4 x 0.5 of a 90 degree turn: 18 degrees.
-  EXPECT_NEAR(Inst->LocalRotations(0).Z, TurnZ(18.f).Z, 1e-4f);
+  EXPECT_NEAR(Inst->LocalRotations(0).Z, TestTurnZ(18.f).Z, 1e-4f);
 }
 
 TEST_F(SkeletalMeshInstanceTest, AMeshItsOwnerAnimatesCopiesTheOwnersFramesByName) {
   SetUpCharacter();
   ASSERT_TRUE(Inst->PlayAnim(0, FName("Walk"), 1.f, 0.f, 1, 0));
-  USkeletalMesh* Cloak = MakeMesh(0);
+  USkeletalMesh* Cloak = MakeTestChainMesh(0);
   for (const char* Name : {"B3", "Hood", "B1"}) {
     FMeshBone& Bone = *::new (Cloak->RefSkeleton) FMeshBone();
     Bone.Name = FName(Name);
@@ -419,7 +374,7 @@ TEST_F(SkeletalMeshInstanceTest, AScaledBoneScalesItsSubtreeAndAnOffsetMovesIt) 
 
 TEST_F(SkeletalMeshInstanceTest, ASixtyBoneCharacterUpdatesAndPosesWithoutAllocating) {
   SetUpCharacter(60);
-  AddSeq(Anim, "Turned", 10, 90.f);
+  AddTestSequence(Anim, "Turned", 10, 90.f);
   ASSERT_TRUE(Inst->PlayAnim(0, FName("Walk"), 1.f, 0.f, 1, 0));
   ASSERT_TRUE(Inst->PlayAnim(1, FName("Turned"), 1.f, 0.f, 1, 0));
   ASSERT_TRUE(Inst->PlayAnim(2, FName("Walk"), 1.f, 0.f, 1, 0));

@@ -14,7 +14,7 @@
 enum ETestNative {
   TESTNATIVE_Add = 240,        // int TestAdd(int A, int B): one-byte token 0xF0
   TESTNATIVE_Optional = 241,   // int TestOptional(optional int A = 42, optional int B = 7): A * 100 + B
-  TESTNATIVE_Multiply = 261,   // int TestMultiply(int A, int B): extended token 0x61 0x05
+  TESTNATIVE_Multiply = 496,   // int TestMultiply(int A, int B): extended token 0x61 0xF0
   TESTNATIVE_Count = 197,      // iterator TestCount(int N, out int I): I = 0 .. N-1
   TESTNATIVE_Sleep = 3001,     // latent TestSleep(float Seconds); its poll is 3000
   TESTNATIVE_PollSleep = 3000,

@@ -14,7 +14,7 @@ struct FIntParms {
 using CallTest = ScriptTest;
 
 // Compute(int X) = TestAdd(X, TestMultiply(3, 4)): one native by its one-byte
-// token, one by the extended token 0x61 0x05.
+// token, one by the extended token 0x61 0xF0.
 TEST_F(CallTest, EventRunsBytecodeThatCallsNativesByBothTokenForms) {
   FTestScriptFunction Builder(Class, "Compute");
   UProperty* X = Builder.Param<UIntProperty>("X");
@@ -28,7 +28,7 @@ TEST_F(CallTest, EventRunsBytecodeThatCallsNativesByBothTokenForms) {
   const std::vector<BYTE> Code = A.MemoryForm();
   ASSERT_EQ(Code[1], 0xF0);
   ASSERT_EQ(Code[7], 0x61);
-  ASSERT_EQ(Code[8], 0x05);
+  ASSERT_EQ(Code[8], 0xF0);
 
   FIntParms Parms = {5, 0};
   Obj->ProcessEvent(Compute, &Parms);
@@ -57,7 +57,7 @@ TEST_F(CallTest, ExtendedTokenReachesTheWholeTable) {
     Obj->ProcessEvent(Pick, &Parms);
     EXPECT_EQ(Parms.ReturnValue, Out) << In;
   }
-  // 0x61 0x05 is native 261.
+  // 0x61 0xF0 is native 496.
   FScriptAssembler B;
   B.ExtendedNativeCall(TESTNATIVE_Multiply).IntConst(6).IntConst(7).EndParms();
   EXPECT_EQ(Eval<INT>(B), 42);

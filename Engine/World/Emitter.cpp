@@ -1,0 +1,26 @@
+#include "Engine/World/Emitter.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Script/Frame.h"
+#include "Engine/Actors/EngineClasses.h"
+
+IMPLEMENT_CLASS(AEmitter)
+BEGIN_SCRIPT_LAYOUT(AEmitter)
+  SCRIPT_NATIVE(KillRequests)
+END_SCRIPT_LAYOUT(AEmitter)
+
+SCRIPT_NATIVE_FUNCTION_NO_PARMS(AEmitter, Kill, -1, 0)
+
+void AEmitter::execKill(FFrame& Stack, RESULT_DECL) {
+  P_FINISH;
+  Kill();
+}
+IMPLEMENT_FUNCTION(AEmitter, -1, execKill)
+
+// Natives by name.
+FNativeEntry GEngineAEmitterNatives[] = {
+    MAP_NATIVE(AEmitter, execKill)
+    {nullptr, nullptr},
+};
+IMPLEMENT_NATIVE_LOOKUP(Engine, AEmitter)
