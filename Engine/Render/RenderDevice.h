@@ -16,7 +16,13 @@ class FBoneRemapTable;
 class FSkelMeshVertexStream;
 class UMaterial;
 class UViewport;
-struct FTextureLockInfo;
+class FTexture;
+
+// A texture lock: names the texture whose cached copy a caller is about to
+// change in place (the glyph cache writes glyphs into its texture's mip).
+struct FTextureLockInfo {
+  FTexture* Texture = nullptr;
+};
 
 // What an interface offers: eight numbers. The fourth bounds the running
 // index total of a merged terrain draw; the sixth selects the skeletal
