@@ -6,6 +6,7 @@
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Canvas/Font.h"
 #include "Engine/Render/RenderDevice.h"
+#include "Engine/Render/TextureLockInfo.h"
 #include "Engine/Render/Texture.h"
 #include "Platform/Host/ByteOrder.h"
 

@@ -16,13 +16,7 @@ class FBoneRemapTable;
 class FSkelMeshVertexStream;
 class UMaterial;
 class UViewport;
-class FTexture;
-
-// A texture lock: names the texture whose cached copy a caller is about to
-// change in place (the glyph cache writes glyphs into its texture's mip).
-struct FTextureLockInfo {
-  FTexture* Texture = nullptr;
-};
+struct FTextureLockInfo;  // Engine/Render/TextureLockInfo.h
 
 // What an interface offers: eight numbers. The fourth bounds the running
 // index total of a merged terrain draw; the sixth selects the skeletal
