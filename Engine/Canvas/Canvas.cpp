@@ -76,16 +76,18 @@ void UCanvas::Init(UViewport* InViewport) {
   Viewport = InViewport;
   const FStringNoInit* Names[3] = {&PresetFontName1, &PresetFontName2, &PresetFontName3};
   UFont** Fonts[3] = {&PresetFont1, &PresetFont2, &PresetFont3};
+  FString Missing;
   for (INT i = 0; i < 3; i++) {
     *Fonts[i] = Cast<UFont>(StaticLoadObject(UFont::StaticClass(), nullptr, **Names[i], nullptr, 2, nullptr));
-    if (!*Fonts[i]) {
-      // A disc without "DefaultFont" leaves the font empty (text is then not
-      // drawn) instead of stopping the program.
+    if (!*Fonts[i])
       *Fonts[i] = FindObject<UFont>(ANY_PACKAGE, "DefaultFont");
-      if (!*Fonts[i])
-        GWarn->Logf(NAME_Warning, "Canvas: no font %s and no DefaultFont", **Names[i]);
-    }
+    if (!*Fonts[i])
+      Missing += FString::Printf("%s\"%s\"", Missing.Len() ? ", " : "", **Names[i]);
   }
+  // A disc without "DefaultFont" leaves those fonts empty (their text is not
+  // drawn) instead of stopping the program.
+  if (Missing.Len())
+    GWarn->Logf(NAME_Warning, "Canvas: no DefaultFont in place of the fonts %s", *Missing);
 }
 
 void UCanvas::Update() {
