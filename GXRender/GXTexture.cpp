@@ -1,15 +1,18 @@
 // GX texture objects over textures stored in GX layout: the TPL image header of a
 // TPL-native texture's first mip says where its image is and how to sample it.
 // Texels are never copied; the object points into the texture's loaded mip, which
-// must stay loaded while the texture is drawn.
+// must stay loaded while the texture is drawn. A texture lock lets a caller write
+// those texels in place.
 #include "Core/Foundation/RenderResource.h"
 #include "Core/Object/PreloadDatabase.h"
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/Render/TextureLockInfo.h"
 #include "GXRender/GXRenderDevice.h"
 #include "GXRender/GXResourceKinds.h"
 #include "Platform/GX/GX.h"
 #include "Platform/Host/ByteOrder.h"
+#include "Platform/OS/OS.h"
 
 #include <array>
 
@@ -205,4 +208,29 @@ INT FGXTexture::Cache(FBaseTexture* Texture) {
   if (Object)
     RecordTextureCacheEvent(*Object->GetFullName());
   return Fallback ? 1 : 0;
+}
+
+// Texture locks: texels are written in place into the texture's loaded first mip,
+// where its GX texture object already points.
+
+INT FGXRenderInterface::LockTextureDirect(FTextureLockInfo* Info) {
+  if (!Info || !Info->Texture) return 0;
+  return CacheTexture(Info->Texture) ? 1 : 0;
+}
+
+INT FGXRenderInterface::UnlockTextureDirect(FTextureLockInfo* Info) {
+  if (!Info || !Info->Texture) return 0;
+  const DWORD Id = Info->Texture->GetCacheID();
+  if (Id == FRenderResource::NotCached) return 0;
+  FGXResource* Found = Device->GetCachedResource(Id, CH_Texture);
+  if (!Found) return 0;
+  // The console reads texels from memory through its own texture cache: what the
+  // caller wrote leaves the data cache, and GX forgets the texels it holds.
+  if (const GXTexObj* Object = static_cast<FGXTexture*>(Found)->TexObj) {
+    if (void* Image = GXGetTexObjData(Object))
+      DCStoreRange(Image, GXGetTexBufferSize(GXGetTexObjWidth(Object), GXGetTexObjHeight(Object),
+                                             GXGetTexObjFmt(Object), GX_FALSE, 0));
+  }
+  GXInvalidateTexAll();
+  return 1;
 }

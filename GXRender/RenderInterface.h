@@ -232,8 +232,14 @@ public:
   // As SetDisplayList, then committed at once.
   void CommitDisplayList(FDisplayList* List) override;
   void KickPushBuffer() override {}
-  INT LockTextureDirect(FTextureLockInfo*) override { return 0; }
-  INT UnlockTextureDirect(FTextureLockInfo*) override { return 0; }
+  // Caches the named texture; nonzero when it has a GX copy. The copy's texture
+  // object points at the texture's own loaded texels, which the caller then
+  // writes in place (no texel pointer is handed out).
+  INT LockTextureDirect(FTextureLockInfo* Info) override;
+  // Nonzero when the named texture's cache id is still in the texture cache;
+  // its written texels are then stored from the data cache and GX's texture
+  // cache is invalidated, so the next draw reads them.
+  INT UnlockTextureDirect(FTextureLockInfo* Info) override;
   FRenderCaps* GetRenderCaps() override { return &RenderCaps; }
   // Caches a stream, index buffer, texture or display list by its kind.
   void LoadResource(FRenderResource* Resource) override;

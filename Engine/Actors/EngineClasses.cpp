@@ -13,6 +13,8 @@
 #include "Engine/Animation/AnimNotify.h"
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Canvas/Canvas.h"
+#include "Engine/Canvas/Font.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
@@ -156,6 +158,8 @@ const FStaticClass GEngineClasses[] = {
     &UInteractionMaster::StaticClass,
     &UConsole::StaticClass,
     &UBaseGUIController::StaticClass,
+    &UCanvas::StaticClass,
+    &UFont::StaticClass,
     &UClient::StaticClass,
     &UAudioSubsystem::StaticClass,
     &ULoadSaveManager::StaticClass,

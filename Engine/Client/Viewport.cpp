@@ -18,6 +18,7 @@
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
@@ -94,6 +95,8 @@ UViewport::UViewport() {
     // A configuration without canvas or input class leaves them none.
     if (UClass* CanvasClass = LoadConfiguredClass(UObject::StaticClass(), "ini:Engine.Engine.Canvas"))
       Canvas = StaticConstructObject(CanvasClass, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError);
+    if (UCanvas* TheCanvas = Cast<UCanvas>(Canvas))
+      TheCanvas->Init(this);
     if (UClass* InputClass = LoadConfiguredClass(UInput::StaticClass(), "ini:Engine.Engine.Input"))
       Input = ConstructObject<UInput>(InputClass, UObject::GetTransientPackage());
     // The viewport's own interactions: the configured default player menu,

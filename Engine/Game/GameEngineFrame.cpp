@@ -17,6 +17,8 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Canvas/Canvas.h"
+#include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/LoadSaveManager.h"
@@ -279,6 +281,10 @@ void UGameEngine::Draw(UViewport* Viewport, INT Blit, BYTE* HitData, INT* HitSiz
     if (AudioDevice)
       AudioDevice->Update(SceneNode);
     SceneNode->Render(RI);
+    // The 2D primitives the scene's passes left in the canvas's batcher.
+    if (UCanvas* Canvas = Cast<UCanvas>(Viewport->Canvas))
+      if (Canvas->CanvasUtil)
+        Canvas->CanvasUtil->Flush(1);
     Viewport->CurrentSceneNode = nullptr;
     Viewport->Unlock();
     Viewport->PresentPending = Blit != 0;

@@ -19,6 +19,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Client/AudioSubsystem.h"
@@ -420,8 +421,9 @@ void UGameEngine::PaintProgress() {
   UViewport* Viewport = Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
   if (!Viewport || !Viewport->Canvas || !Viewport->RenderInterface)
     return;
-  // (The canvas and the render interface have no update or depth clear of
-  // their own yet.)
+  if (UCanvas* Canvas = Cast<UCanvas>(Viewport->Canvas))
+    Canvas->Update();
+  Viewport->RenderInterface->ClearDepthBuffer(1, 1.f, 1, 0);
   Draw(Viewport, 1, nullptr, nullptr);
   if (Viewport->PresentPending)
     Viewport->Present();

@@ -16,7 +16,7 @@ class FBoneRemapTable;
 class FSkelMeshVertexStream;
 class UMaterial;
 class UViewport;
-struct FTextureLockInfo;
+struct FTextureLockInfo;  // Engine/Render/TextureLockInfo.h
 
 // What an interface offers: eight numbers. The fourth bounds the running
 // index total of a merged terrain draw; the sixth selects the skeletal

@@ -26,6 +26,8 @@
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Canvas/Input.h"
+#include "Engine/Canvas/Canvas.h"
+#include "Engine/Canvas/Font.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
@@ -160,6 +162,8 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UInteractionMaster::StaticClass, &UInteractions::StaticClass, 0x8, "InteractionMaster"},
     {&UConsole::StaticClass, &UInteraction::StaticClass, 0x4, "Console"},
     {&UBaseGUIController::StaticClass, &UInteraction::StaticClass, 0, "BaseGUIController"},
+    {&UCanvas::StaticClass, &UObject::StaticClass, 0x8, "Canvas"},
+    {&UFont::StaticClass, &UObject::StaticClass, 0, "Font"},
     {&UClient::StaticClass, &UObject::StaticClass, 0xD, "Client"},
     {&UAudioSubsystem::StaticClass, &USubsystem::StaticClass, 0x5, "AudioSubsystem"},
     {&ULoadSaveManager::StaticClass, &ULoadSaveManagerBase::StaticClass, 0x8, "LoadSaveManager"},

@@ -11,7 +11,7 @@
 
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Animation/SkeletalMesh.h"
-#include "Engine/Canvas/CanvasUtilBase.h"
+#include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Game/PrecacheLists.h"
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/LineBatcher.h"
@@ -243,12 +243,10 @@ TEST_F(RenderUtilTest, APrecacheListsEachLoadedStaticMeshTextureAndTerrainOnce) 
 
 // A canvas batcher destroyed through its base drops the copy a device holds,
 // as every vertex stream does.
-class FTwoDimensionalStream : public FCanvasUtilBase {
-public:
-  INT GetStride() override { return 24; }
-  INT GetSize() override { return 0; }
-  INT GetComponents(FVertexComponent*) override { return 0; }
-  void GetStreamData(void*) override {}
+struct FTwoDimensionalTarget : public FRenderTarget {
+  INT GetWidth() override { return 64; }
+  INT GetHeight() override { return 32; }
+  ETextureFormat GetFormat() override { return TEXF_RGBA8; }
 };
 
 TEST(CanvasUtilBase, DestroyingABatcherDropsTheDevicesCopyAndABuiltInTargetDropsNone) {
@@ -256,7 +254,8 @@ TEST(CanvasUtilBase, DestroyingABatcherDropsTheDevicesCopyAndABuiltInTargetDrops
   Flushed.clear();
   auto* const SavedHook = GFlushRenderResource;
   GFlushRenderResource = [](URenderDevice*, DWORD CacheId, ECacheHint Hint) { Flushed.push_back({CacheId, Hint}); };
-  FCanvasUtilBase* Batcher = new FTwoDimensionalStream;
+  FTwoDimensionalTarget BatcherTarget;
+  FCanvasUtilBase* Batcher = new FCanvasUtil(&BatcherTarget, nullptr);
   Batcher->SetCacheID(42, (URenderDevice*)Batcher);  // any device: the hook is called with it
   delete Batcher;
   GFlushRenderResource = SavedHook;

@@ -95,13 +95,13 @@ TEST(GXRenderDeviceTest, OnlyRGBA8IsOfferedAndReadPixelsSucceedsWithNothing) {
 TEST(GXRenderDeviceTest, TheFirstLockRunsSetResOnceAndEachLockDrawsOnACopyOfStateZero) {
   UGXRenderDevice* Device = NewDevice();
   UViewport* Viewport = NewViewport(640, 448);
-  const INT Shutdowns = GFontCache.ShutdownCount;
+  GFontCache.Initialize(nullptr);  // a shutdown clears the flag
   INT Hits = -1;
   BYTE HitData[4];
   FRenderInterface* RI = Device->Lock(Viewport, HitData, &Hits);
   ASSERT_EQ(RI, &Device->RenderInterface);
   EXPECT_EQ(Device->ResolutionPending, 0u);
-  EXPECT_EQ(GFontCache.ShutdownCount, Shutdowns + 1) << "SetRes shut the glyph cache down";
+  EXPECT_EQ(GFontCache.bInitialized, 0) << "SetRes shut the glyph cache down";
   EXPECT_EQ(Device->DeferredState.Device, Device);
   EXPECT_EQ(Device->LockedViewport, Viewport);
   EXPECT_EQ(Device->LockCount, 1);
@@ -121,8 +121,9 @@ TEST(GXRenderDeviceTest, TheFirstLockRunsSetResOnceAndEachLockDrawsOnACopyOfStat
   EXPECT_EQ(GXRI.SavedStates(0).Transforms[1].M[3][0], 0.f) << "the lock's changes stay in state 1";
   EXPECT_EQ(GXRI.SavedStates(0).AmbientLight.R, 0);
 
+  GFontCache.Initialize(nullptr);
   Device->Lock(Viewport, nullptr, nullptr);
-  EXPECT_EQ(GFontCache.ShutdownCount, Shutdowns + 1) << "no second SetRes";
+  EXPECT_EQ(GFontCache.bInitialized, 1) << "no second SetRes";
   EXPECT_EQ(Device->LockCount, 2);
   Device->Unlock(nullptr);
 }

@@ -48,6 +48,7 @@ const char DEFAULT_INI[] =
     "ViewportManager=OrbDrv.OrbClient\n"
     "Input=Engine.Input\n"
     "Console=Engine.Console\n"
+    "Canvas=Engine.Canvas\n"
     "RenderDevice=GXDrv.GXRenderDevice\n"
     "AudioDevice=OrbAudio.OrbAudioSubsystem\n"
     "DefaultGame=Engine.GameInfo\n"

@@ -43,6 +43,7 @@
 #include "Tools/ScriptKit/TextureData.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
+#include "Tools/ScriptPackages/FontPackage.h"
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
   WriteMapPackage("DiscCharacter.u", WriteCharacterPackage);
   // The textures the test map's surfaces name.
   WriteMapPackage("t_disctest.u", WriteTexturePackage);
+  // The canvas's fonts and the glyph cache texture.
+  WriteMapPackage("t_zulfonts.u", WriteFontPackage);
   if (Status == 0 && TestMapPath) {
     // The shaders the built-in materials are made from.
     const std::vector<BYTE> Shaders = ZulShaderPackageFile();

@@ -86,6 +86,7 @@ void FRecordingRenderInterface::SetVertexStreams(const FVertexStreamMap& Streams
 }
 INT FRecordingRenderInterface::SetDynamicStream(FVertexStream* InStream) {
   Stream = InStream;
+  StreamVertexCounts.push_back(InStream->GetStride() ? InStream->GetSize() / InStream->GetStride() : 0);
   Record("SetDynamicStream");
   if (FLineBatcher* Batcher = dynamic_cast<FLineBatcher*>(InStream)) {
     std::vector<FLineVertex> Vertices(size_t(Batcher->NumVerts()));

@@ -15,6 +15,8 @@ public:
   std::vector<std::string> Calls;
   std::vector<FLineVertex> Lines;
   FVertexStream* Stream = nullptr;
+  // The vertex count (size over stride) of each stream SetDynamicStream took.
+  std::vector<INT> StreamVertexCounts;
   UMaterial* Material = nullptr;
   FRenderCaps Caps;
   INT StateDepth = 0;
