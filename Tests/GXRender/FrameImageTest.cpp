@@ -1,7 +1,8 @@
 // Whole draws through the render device into the software back end, checked by
 // image hash: a textured two-pass quad of a shader id without a set-up of its
 // own (the flat fallback) drawn between Lock and Unlock; a textured quad drawn
-// again after its texels were written under a texture lock.
+// again after its texels were written under a texture lock; the GX benchmark's
+// frame of the test map.
 #include "Core/Foundation/MallocOrb.h"
 #include "Core/Foundation/VertexStream.h"
 #include "Core/Object/ObjectTemplates.h"
@@ -14,6 +15,7 @@
 #include "GXRender/GXRenderDevice.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
+#include "Tests/Support/GXFixtures/TestMapFrame.h"
 #include "Tools/ScriptKit/TextureData.h"
 
 #include <cstring>
@@ -167,6 +169,25 @@ TEST_F(GXFrameImageTest, TexelsWrittenUnderATextureLockAreDrawnFromTheNextDrawOn
   EXPECT_EQ(New.r, Expected.r);
   EXPECT_EQ(New.g, Expected.g);
   EXPECT_EQ(New.b, Expected.b);
+}
+
+TEST_F(GXFrameImageTest, TheBenchmarksTestMapFrameHasItsImageHash) {
+  FString Error;
+  FTestMapFrame* Frame = FTestMapFrame::Get(&Error);
+  ASSERT_NE(Frame, nullptr) << *Error;
+  EXPECT_EQ(Frame->Sections.size(), 3u) << "floor, wall and ceiling";
+  EXPECT_GT(Frame->NumTriangles(), 20000);
+  Frame->Draw(Device, Viewport);
+  // Every pixel is drawn: the camera stands inside the rooms.
+  INT Black = 0;
+  for (uint32_t y = 0; y < 480; y += 8)
+    for (uint32_t x = 0; x < 640; x += 8) {
+      const GXColor C = EfbPixel(x, y);
+      Black += C.r == 0 && C.g == 0 && C.b == 0;
+    }
+  EXPECT_EQ(Black, 0);
+  EXPECT_EQ(HashRegion(0, 0, 640, 480), 0x4bd8b2c609f5908cull) << std::hex << HashRegion(0, 0, 640, 480) << " "
+                                              << DumpRegion("TestMapFrame", 0, 0, 640, 480);
 }
 
 }  // namespace

@@ -436,6 +436,13 @@ INT FModelBuilder::Build(UModel* Model) const {
       }
     }
   }
+  // Room for every polygon's node, bound and links (and as many again for
+  // splits) up front: grown a few elements at a time, the arrays of a large
+  // model would be copied over and over.
+  const INT Room = INT(Min<size_t>(Polys.size() * 2, 65504));
+  Model->Nodes.Empty(Room);
+  Model->Bounds.Empty(Room);
+  Model->Verts.Empty(Min(Room * 4, 65504));
   Writer.Build(Polys);
   std::vector<FPathPlane> Path;
   if (Model->Nodes.Num())
