@@ -44,10 +44,10 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Init: Loading screen started: intro",
       "Init: Game engine pre-initialised: with a client",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 194 engine classes from its Engine.u, the audio device from its
+      // the 195 engine classes from its Engine.u, the audio device from its
       // OrbAudio.u, the platform driver's four classes from its OrbDrv.u and
       // the render device from its GXDrv.u.
-      "Init: Native classes bound to their script packages: 205",
+      "Init: Native classes bound to their script packages: 206",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",
