@@ -544,3 +544,85 @@ TEST_F(AnimPawnLipSyncTest, AShortTrackPlaysNothingAndUnknownCodesShowTheRestVis
   EXPECT_EQ(phoneme_to_viseme[22], 10);
 }
 
+// ---- The HUD marker ----
+
+class AnimPawnHudTest : public AnimPawnTest {
+public:
+  std::vector<std::string> Calls;
+  UTestMarkerCanvas* Canvas = nullptr;
+  AHUD* HUD = nullptr;
+  APlayerController* PC = nullptr;
+  APawn* Viewer = nullptr;
+
+  void SetUp() override {
+    AnimPawnTest::SetUp();
+    Canvas = (UTestMarkerCanvas*)Make(UTestMarkerCanvas::StaticClass());
+    Canvas->Calls = &Calls;
+    Canvas->ProjectTo = FVector(300, 200, 0);
+    HUD = (AHUD*)Make(AHUD::StaticClass());
+    HUD->LevelInfo = Pawn->LevelInfo;
+    HUD->TextScaleX = HUD->TextScaleY = 1.f;
+    HUD->IconScaleX = 0.5f;
+    HUD->IconScaleY = 0.25f;
+    HUD->IconScale = 2.f;
+    PC = (APlayerController*)Make(APlayerController::StaticClass());
+    PC->HudObject = HUD;
+    Pawn->LevelInfo->FirstController = PC;
+    Viewer = (APawn*)Make(APawn::StaticClass());
+    PC->Pawn = Viewer;
+    // The viewer at the origin looking along X; the pawn 500 ahead.
+    Pawn->Location = FVector(500, 0, 0);
+    Pawn->LevelInfo->ElapsedTime = 10.f;
+    Pawn->LastRenderedTime = 10.f;
+    Pawn->HudNameTime = 10.f;
+    Pawn->HudIconTime = 10.f;
+    Pawn->HudNameBone = FName("Head");
+    Pawn->RankName = "Sergeant";
+  }
+  void TearDown() override {
+    Canvas->Calls = nullptr;
+    AnimPawnTest::TearDown();
+  }
+  std::vector<std::string> Draw(INT Mode) {
+    Calls.clear();
+    Pawn->DrawSelfForZULHud(Canvas, HUD, nullptr, Mode);
+    return Calls;
+  }
+};
+
+using FCalls = std::vector<std::string>;
+
+TEST_F(AnimPawnHudTest, TheNameCentresOverItsBoneAndFadesAfterHalfASecond) {
+  EXPECT_EQ(Draw(1), FCalls({"Text Sergeant 280 195 255"}));
+  EXPECT_EQ(Count("GetCharacterRankName"), 1);
+  Pawn->HudNameTime = 10.f - 0.625f;
+  EXPECT_EQ(Draw(1), FCalls({"Text Sergeant 280 195 127"}));
+  Pawn->HudNameTime = 10.f - 0.75f;
+  EXPECT_EQ(Draw(1), FCalls({})) << "gone at 0.75";
+  // The icon is drawn over the chest, 32 up and left, in the HUD's scales.
+  EXPECT_EQ(Draw(0), FCalls({"Tile 268 168 32 16 255"}));
+  HUD->HUDFlags |= AHUD::bUniformIconScale;
+  Pawn->HudIconTime = 10.f - 0.625f;
+  EXPECT_EQ(Draw(0), FCalls({"Tile 268 168 128 128 127"}));
+}
+
+TEST_F(AnimPawnHudTest, NothingIsDrawnUnrenderedOnTheHardestDifficultyOrWithoutANameTime) {
+  Pawn->LastRenderedTime = 9.9f;
+  EXPECT_EQ(Draw(1), FCalls({}));
+  EXPECT_EQ(Draw(0), FCalls({}));
+  Pawn->LastRenderedTime = 10.f;
+  AGameInfo* Game = (AGameInfo*)Make(AGameInfo::StaticClass());
+  Pawn->LevelInfo->GameInfo = Game;
+  Game->Difficulty = 3.f;
+  EXPECT_EQ(Draw(0), FCalls({}));
+  Game->Difficulty = 2.f;
+  EXPECT_EQ(Draw(0).size(), 1u);
+  Pawn->HudNameTime = -1.f;
+  EXPECT_EQ(Draw(0), FCalls({})) << "a negative name time hides the icon too";
+}
+
+TEST_F(AnimPawnHudTest, APawnBehindTheViewerDrawsItsIconButNoName) {
+  Viewer->Rotation = FRotator(0, 32768, 0);
+  EXPECT_EQ(Draw(1), FCalls({}));
+  EXPECT_EQ(Draw(0), FCalls({"Tile 268 168 32 16 255"}));
+}

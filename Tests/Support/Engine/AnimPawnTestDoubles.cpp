@@ -1,5 +1,8 @@
 #include "Tests/Support/Engine/AnimPawnTestDoubles.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 
@@ -7,6 +10,7 @@ IMPLEMENT_CLASS(UTestBoneMeshInstance)
 BEGIN_SCRIPT_LAYOUT(UTestBoneMeshInstance)
   SCRIPT_NATIVE(FreezeCount)
 END_SCRIPT_LAYOUT(UTestBoneMeshInstance)
+IMPLEMENT_CLASS(UTestMarkerCanvas)
 IMPLEMENT_CLASS(ATestLookPawn)
 BEGIN_SCRIPT_LAYOUT(ATestLookPawn)
   SCRIPT_NATIVE(RankName)
@@ -61,3 +65,29 @@ void ATestLookPawn::ProcessEvent(UFunction* Function, void* Parms, void* Result)
     ((AAnimPawn_eventGetCharacterRankName_Parms*)Parms)->ReturnValue = RankName;
 }
 
+namespace {
+std::string Format(const char* Fmt, ...) {
+  char Text[256];
+  va_list Args;
+  va_start(Args, Fmt);
+  std::vsnprintf(Text, sizeof(Text), Fmt, Args);
+  va_end(Args);
+  return Text;
+}
+}  // namespace
+
+void UTestMarkerCanvas::NativeDrawTile(UMaterial* Material, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V, FLOAT UL, FLOAT VL) {
+  if (Calls)
+    Calls->push_back(Format("Tile %g %g %g %g %d", PenX, PenY, XL, YL, DrawColor.A));
+}
+
+void UTestMarkerCanvas::NativeStrLen(FString& Text, FLOAT& XL, FLOAT& YL, FLOAT ScaleX, FLOAT ScaleY) {
+  XL = 40.f;
+  YL = 10.f;
+}
+
+void UTestMarkerCanvas::DrawTextBounded(const TCHAR* Text, BYTE AlignX, BYTE AlignY, FLOAT& X, FLOAT& Y, FLOAT& XL,
+                                        FLOAT& YL, FLOAT ScaleX, FLOAT ScaleY, INT Flags) {
+  if (Calls)
+    Calls->push_back(Format("Text %s %g %g %d", Text, PenX, PenY, DrawColor.A));
+}

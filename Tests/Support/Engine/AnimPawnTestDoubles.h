@@ -10,6 +10,7 @@
 
 #include "Engine/Animation/AnimPawn.h"
 #include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Canvas/Canvas.h"
 
 class UTestBoneMeshInstance : public USkeletalMeshInstance {
   DECLARE_CLASS(UTestBoneMeshInstance, USkeletalMeshInstance, 0, "EngineTest")
@@ -48,3 +49,19 @@ public:
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
 };
 
+// A canvas that records the marker calls: what was drawn, where and in which
+// colour. Every point projects to ProjectTo; every text measures 40 x 10.
+class UTestMarkerCanvas : public UCanvas {
+  DECLARE_CLASS(UTestMarkerCanvas, UCanvas, 0, "EngineTest")
+
+public:
+  std::vector<std::string>* Calls;  // "Tile x y w h alpha" and "Text <text> x y alpha"
+  FVector ProjectTo;
+
+  virtual ~UTestMarkerCanvas() { ConditionalDestroy(); }
+  void NativeDrawTile(UMaterial* Material, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V, FLOAT UL, FLOAT VL) override;
+  void NativeStrLen(FString& Text, FLOAT& XL, FLOAT& YL, FLOAT ScaleX, FLOAT ScaleY) override;
+  void DrawTextBounded(const TCHAR* Text, BYTE AlignX, BYTE AlignY, FLOAT& X, FLOAT& Y, FLOAT& XL, FLOAT& YL,
+                       FLOAT ScaleX, FLOAT ScaleY, INT Flags) override;
+  FVector ScreenProject(const FVector& Location) override { return ProjectTo; }
+};
