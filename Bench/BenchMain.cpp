@@ -151,6 +151,7 @@ int main(int Argc, char** Argv) {
   RegisterModelBenchmarks();
   RegisterCollisionBenchmarks();
   RegisterNavigationBenchmarks();
+  RegisterSkinningBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

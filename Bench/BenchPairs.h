@@ -27,3 +27,4 @@ void RegisterGXBenchmarks();
 void RegisterModelBenchmarks();
 void RegisterCollisionBenchmarks();
 void RegisterNavigationBenchmarks();
+void RegisterSkinningBenchmarks();
