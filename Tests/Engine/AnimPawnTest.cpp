@@ -3,11 +3,13 @@
 // the look operations and the floor colour taken at spawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/CoreInit.h"
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Animation/AnimPawn.h"
