@@ -152,6 +152,7 @@ int main(int Argc, char** Argv) {
   RegisterCollisionBenchmarks();
   RegisterNavigationBenchmarks();
   RegisterAnimationBenchmarks();
+  RegisterSkinningBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

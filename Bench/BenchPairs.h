@@ -28,3 +28,4 @@ void RegisterModelBenchmarks();
 void RegisterCollisionBenchmarks();
 void RegisterNavigationBenchmarks();
 void RegisterAnimationBenchmarks();
+void RegisterSkinningBenchmarks();

@@ -214,6 +214,7 @@ BEGIN_SCRIPT_LAYOUT(AGameInfo)
   SCRIPT_PROPERTY(GameInfoString23, 0)
   SCRIPT_PROPERTY(GameInfoStringList1, 0)
   SCRIPT_PROPERTY(GameInfoStringList2, 0)
+  SCRIPT_PROPERTY(Difficulty, 0)
 END_SCRIPT_LAYOUT(AGameInfo)
 
 SCRIPT_EVENT_NO_PARMS(AGameInfo, DetailChange, 0)

@@ -321,6 +321,7 @@ public:
   FStringNoInit GameInfoString23;
   FStringNoInit GameInfoStringList1[11];
   FStringNoInit GameInfoStringList2[2];
+  FLOAT Difficulty;  // 3 and above: the hardest settings (no pawn markers on the HUD)
 
   virtual ~AGameInfo() { ConditionalDestroy(); }
 

@@ -87,7 +87,7 @@ public:
   // viewport's render interface, the shared final blend.
   virtual void Update();
   // Tiles at the pen, moving it (NativeDrawTile) or not (rotated).
-  void NativeDrawTile(UMaterial* Material, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V, FLOAT UL, FLOAT VL);
+  virtual void NativeDrawTile(UMaterial* Material, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V, FLOAT UL, FLOAT VL);
   // One tile at absolute canvas coordinates, U to UL in texels; Z and Fog are
   // not used. A change of style or material flushes the batcher first.
   virtual void DrawTile(UMaterial* Material, FLOAT X, FLOAT Y, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V, FLOAT UL,
@@ -154,10 +154,18 @@ public:
   void WrappedPrint(ERenderStyle Style, INT& XL, INT& YL, UFont* InFont, FLOAT ScaleX, FLOAT ScaleY, UBOOL bCenter,
                     const TCHAR* Text, UBOOL bHandleHotKey = 0);
   // Wrapped text measured without moving the pen; a scale of 0 takes the font's.
-  void NativeStrLen(const FString& Text, FLOAT& XL, FLOAT& YL, FLOAT ScaleX, FLOAT ScaleY);
+  virtual void NativeStrLen(const FString& Text, FLOAT& XL, FLOAT& YL, FLOAT ScaleX, FLOAT ScaleY);
   // Wrapped text at the pen in the draw style; advances the pen (to a new
   // line with bNewLine).
   void NativeDrawText(const FString& Text, UBOOL bNewLine, FLOAT ScaleX, FLOAT ScaleY);
+
+  // The calls the pawns' HUD markers make that the canvas does not draw yet:
+  // text in a box draws nothing and every point projects to (0, 0).
+  // Text aligned by the two codes in the box X, Y, XL, YL.
+  virtual void DrawTextBounded(const TCHAR* Text, BYTE AlignX, BYTE AlignY, FLOAT& X, FLOAT& Y, FLOAT& XL, FLOAT& YL,
+                               FLOAT ScaleX, FLOAT ScaleY, INT Flags) {}
+  // The screen position (X, Y) of a world point.
+  virtual FVector ScreenProject(const FVector& Location) { return FVector(0.f, 0.f, 0.f); }
 
 private:
   // Breaks batches on a change of style or material and sets the shared final

@@ -303,6 +303,19 @@ void AssembleWarn(FScriptAssembler& A, const std::vector<FSaid>& Pieces) {
 //   Warn("DiscTracer: at " $ Location $ " zone " $ Region.ZoneNumber $ " " $ Region.Zone);
 //   SetLocation(vect(1280, 0, 0));
 // and the zone again.
+// event Tick(float DeltaTime) of DiscLooker:
+//   Warn("DiscLooker: HeadRotation " $ string(HeadRotation));
+// (the head turns in the pawn's tick before its script's).
+std::vector<BYTE> DiscLookerTick(UFunction* Function) {
+  UProperty* HeadRotation = Property(Function->GetOwnerClass(), "HeadRotation");
+  FScriptAssembler A;
+  AssembleWarn(A, {"DiscLooker: HeadRotation ", std::function<void(FScriptAssembler&)>([HeadRotation](FScriptAssembler& A) {
+                     A.PrimitiveCast(CST_RotatorToString).InstanceVariable(Handle(HeadRotation));
+                   })});
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
 std::vector<BYTE> DiscTracerTick(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
   UProperty* Ticks = Property(Class, "Ticks");
@@ -459,5 +472,6 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscGameLogin", DiscGameLogin);
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);
+  Composer.AddBody("DiscLookerTick", DiscLookerTick);
   Composer.AddBody("DiscSaverTick", DiscSaverTick);
 }

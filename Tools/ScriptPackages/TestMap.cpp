@@ -202,15 +202,18 @@ bool AddAmbientSounds(UPackage* Map, UClass* Ambient, FString* Error) {
 
 // Gives the test map's decoration the character "DiscCharacter.Soldier" to
 // draw (a stand-in in memory: the map imports it).
-bool AddCharacter(UPackage* Map, FString* Error) {
+bool AddCharacter(UPackage* Map, UClass* LookerClass, FString* Error) {
   AActor* Actor = Cast<AActor>(UObject::StaticFindObject(ADecoration::StaticClass(), Map, "Decoration0", 1));
+  AActor* Looker = Cast<AActor>(UObject::StaticFindObject(LookerClass, Map, "DiscLooker0", 1));
   UMesh* Soldier = CharacterStandIn();
-  if (!Actor || !Soldier) {
-    *Error = "test map: cannot give its decoration the character DiscCharacter.Soldier";
+  if (!Actor || !Looker || !Soldier) {
+    *Error = "test map: cannot give its decoration and its looker the character DiscCharacter.Soldier";
     return false;
   }
-  Actor->Mesh = Soldier;
-  Actor->DrawType = 2;  // a mesh
+  for (AActor* Wearer : {Actor, Looker}) {
+    Wearer->Mesh = Soldier;
+    Wearer->DrawType = 2;  // a mesh
+  }
   return true;
 }
 
@@ -329,6 +332,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Walker = DiscClass("DiscTestPawn");
   UClass* WalkerController = DiscClass("DiscTestController");
   UClass* Ambient = DiscClass("DiscAmbientSound");
+  UClass* Looker = DiscClass("DiscLooker");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -345,7 +349,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -354,7 +358,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
-                       !AddCharacter(Map, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
+                       !AddCharacter(Map, Looker, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
