@@ -46,6 +46,7 @@
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
+#include "zulBase/zulBaseClasses.h"
 
 int main(int argc, char** argv) {
   const char* TestMapPath = nullptr;
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   RegisterGXRenderClasses();
   RegisterOrbAudioClasses();
   RegisterOrbDrvClasses();
+  RegisterzulBaseClasses();
 
   std::error_code Ignored;
   const std::filesystem::path OutDir(argv[1]);
