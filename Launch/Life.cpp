@@ -172,7 +172,7 @@ INT RegisterNativeClasses() {
        {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
         FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,
         FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative, FindEngineALevelInfoNative, FindEngineANavigationPointNative,
-        FindEngineAPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
+        FindEngineAPawnNative, FindEngineAAnimPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
         FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
         FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
         FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative})

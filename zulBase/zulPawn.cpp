@@ -284,7 +284,7 @@ UBOOL AzulPawn::Tick(FLOAT DeltaTime, INT TickType) {
   if (Controller->ControllerFlags & AController::bIsPlayer) {
     APlayerController* Player = Cast<APlayerController>(Controller);
     if (!Player || !(Player->PlayerControllerFlags & APlayerController::bFreezeAim))
-      AimAtPoint(Location + FVector(0.f, 0.f, EyeHeight) + Controller->Rotation.Vector() * 60.f);
+      SetAimAtPoint(Location + FVector(0.f, 0.f, EyeHeight) + Controller->Rotation.Vector() * 60.f, 1);
     return 1;
   }
   UpdateLookAtPlayer();
@@ -308,7 +308,7 @@ void AzulPawn::UpdateLookAtPlayer() {
     if (!InView(LookTarget)) {
       LookTarget = nullptr;
       zulPawnLookFlags &= ~bLookingAtPlayer;
-      StopLookingAt();
+      ResetLookAt(1, 1, 1);
     }
     return;
   }
@@ -321,15 +321,9 @@ void AzulPawn::UpdateLookAtPlayer() {
   if (Player && Player->Pawn && InView(Player->Pawn)) {
     zulPawnLookFlags |= bLookingAtPlayer;
     LookTarget = Player->Pawn;
-    LookAt(Player->Pawn);
+    SetLookAtTarget(Player->Pawn, 1, 1);
   }
 }
-
-// The pawn's base has no aim or head controllers yet: the animated pawn's
-// take these when it becomes the base.
-void AzulPawn::AimAtPoint(const FVector& Point) {}
-void AzulPawn::LookAt(APawn* Target) {}
-void AzulPawn::StopLookingAt() {}
 
 void AzulPawn::Spawned() {
   zulBase_RegisterNames();

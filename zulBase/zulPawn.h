@@ -6,7 +6,7 @@
 // only.
 #pragma once
 
-#include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/AnimPawn.h"
 
 class AUnit;
 class ATurretWeapon;
@@ -43,10 +43,8 @@ struct AzulPawn_execCalcDrawOffset_Parms {
   FVector ReturnValue;
 };
 
-// The game pawn derives from the animated pawn once that class exists; until
-// then it derives from the pawn, and its aim and head calls go nowhere.
-class AzulPawn : public APawn {
-  DECLARE_CLASS(AzulPawn, APawn, 0x4, "zulBase")
+class AzulPawn : public AAnimPawn {
+  DECLARE_CLASS(AzulPawn, AAnimPawn, 0x4, "zulBase")
 
 public:
   // Postures of the eye point; other values keep the eye height.
@@ -154,11 +152,6 @@ public:
 private:
   // The look-at checks of an AI pawn's tick.
   void UpdateLookAtPlayer();
-  // The animated pawn's aim and head controllers: aim the body at Point,
-  // turn the head and eyes to Target, and release the head, eyes and body.
-  void AimAtPoint(const FVector& Point);
-  void LookAt(APawn* Target);
-  void StopLookingAt();
 };
 
 extern FNativeEntry GzulBaseAzulPawnNatives[];

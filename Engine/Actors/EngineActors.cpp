@@ -7,6 +7,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Render/Material.h"
 
 IMPLEMENT_CLASS(AAntiPortalActor)
 SCRIPT_LAYOUT_EMPTY(AAntiPortalActor)
@@ -37,6 +38,14 @@ BEGIN_SCRIPT_LAYOUT(AHUD)
   SCRIPT_PROPERTY(HUDString7, 0)
   SCRIPT_PROPERTY(ConsoleMessages, CPF_Transient)
   SCRIPT_PROPERTY(AnimatedPawns, CPF_Transient)
+  SCRIPT_PROPERTY(TextScaleX, 0)
+  SCRIPT_PROPERTY(TextScaleY, 0)
+  SCRIPT_PROPERTY(IconScaleX, 0)
+  SCRIPT_PROPERTY(IconScaleY, 0)
+  SCRIPT_PROPERTY(IconScale, 0)
+  SCRIPT_BOOL(HUDFlags, bUniformIconScale, ThisClass::bUniformIconScale, 0)
+  SCRIPT_PROPERTY(HudAtlas, 0)
+  SCRIPT_PROPERTY(HudIconMaterial, 0)
 END_SCRIPT_LAYOUT(AHUD)
 IMPLEMENT_CLASS(AKeypoint)
 SCRIPT_LAYOUT_EMPTY(AKeypoint)

@@ -62,6 +62,17 @@ public:
   // The animated pawns the HUD draws; typed by their base class until the
   // animated pawn's own class is built.
   TArrayNoInit<APawn*> AnimatedPawns;
+  // The game's screen and icon scales and its icons, read by the pawns'
+  // markers.
+  static constexpr DWORD bUniformIconScale = 0x80000000u;  // icons take IconScale both ways
+  FLOAT TextScaleX;
+  FLOAT TextScaleY;
+  FLOAT IconScaleX;
+  FLOAT IconScaleY;
+  FLOAT IconScale;
+  DWORD HUDFlags;
+  UMaterial* HudAtlas;
+  UMaterial* HudIconMaterial;
 
   virtual ~AHUD() { ConditionalDestroy(); }
   // The player controller whose HUD this is (its HudObject), or none

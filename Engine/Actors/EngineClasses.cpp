@@ -11,6 +11,7 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/AnimNotify.h"
+#include "Engine/Animation/AnimPawn.h"
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Canvas/Input.h"
@@ -145,6 +146,7 @@ const FStaticClass GEngineClasses[] = {
     &UReachSpec::StaticClass,
     &UzulMessage::StaticClass,
     &APawn::StaticClass,
+    &AAnimPawn::StaticClass,
     &UPlayer::StaticClass,
     &UCheatManager::StaticClass,
     &UPlayerInput::StaticClass,

@@ -6,6 +6,7 @@ double g_TimeCycle = 120.0;
 INT g_NumLights = 0;
 INT g_BoneTableUsed = 0;
 INT g_NumMasterBoneNames = 0;
+INT g_NumBoneNames = 0;
 
 FPlane g_BoneTable[384];
 FPlane g_ProjectorMatrix[8];

@@ -44,3 +44,5 @@ extern FPlane g_ProjectorPosition;
 // Bone name lists of the skinning shaders.
 extern FName g_MasterBoneNames[128];
 extern FName g_BoneNames[128];
+// Names in g_BoneNames.
+extern INT g_NumBoneNames;

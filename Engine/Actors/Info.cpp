@@ -219,6 +219,7 @@ BEGIN_SCRIPT_LAYOUT(AGameInfo)
   SCRIPT_PROPERTY(GameInfoString23, 0)
   SCRIPT_PROPERTY(GameInfoStringList1, 0)
   SCRIPT_PROPERTY(GameInfoStringList2, 0)
+  SCRIPT_PROPERTY(Difficulty, 0)
   SCRIPT_PROPERTY(SeeAndSuppressCache, 0)
 END_SCRIPT_LAYOUT(AGameInfo)
 

@@ -325,6 +325,7 @@ public:
   FStringNoInit GameInfoString23;
   FStringNoInit GameInfoStringList1[11];
   FStringNoInit GameInfoStringList2[2];
+  FLOAT Difficulty;  // 3 and above: the hardest settings (no pawn markers on the HUD)
   // The soldier AI's shared cache of see-and-suppress answers (the game's
   // object, or none).
   UISeeAndSuppressCache* SeeAndSuppressCache;

@@ -251,6 +251,16 @@ public:
   FLOAT LastRouteFailTime;  // level time of the last search without a start anchor
   BYTE TeamIndex;           // 1 or 2; anything else is no team
   UClass* HurtImmunity;     // pain volumes of this damage kind do not hurt
+  // Animation state the animated pawn keeps (Engine/Animation/AnimPawn.cpp).
+  static constexpr DWORD bAnimUpdateDisabled = 0x80000000u;  // no movement animation or look
+  INT DesiredRootYaw;        // yaw the root bone turns toward
+  FName OverrideAnimName;    // an animation playing over the movement animation; cleared at its end
+  DWORD PawnAnimFlags;
+  BYTE OldPhysics;           // PhysicsMode at the last movement update
+  FLOAT OldRotYaw;           // Rotation.Yaw at the last movement update
+  INT AnimWaitCount;         // while above 0, script waits for AnimWaitChannel's end
+  INT AnimWaitChannel;
+  FVector EyeBob;            // added to the eye point
 
   virtual ~APawn() { ConditionalDestroy(); }
 

@@ -18,6 +18,7 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/AnimNotify.h"
+#include "Engine/Animation/AnimPawn.h"
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Physics/KMeshProps.h"
@@ -137,6 +138,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UNavigationPointLite::StaticClass, &UActorLite::StaticClass, 0, "NavigationPointLite"},
     {&UPathNodeLite::StaticClass, &UNavigationPointLite::StaticClass, 0, "PathNodeLite"},
     {&APawn::StaticClass, &AActor::StaticClass, 0x804, "Pawn"},
+    {&AAnimPawn::StaticClass, &APawn::StaticClass, 0x4, "AnimPawn"},
     {&AScout::StaticClass, &APawn::StaticClass, 0x4, "Scout"},
     {&AVehicle::StaticClass, &APawn::StaticClass, 0x804, "Vehicle"},
     {&AKVehicle::StaticClass, &APawn::StaticClass, 0x4, "KVehicle"},

@@ -44,11 +44,11 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       "Init: Loading screen started: intro",
       "Init: Game engine pre-initialised: with a client",
       // Object, Subsystem, System and Commandlet from the disc's Core.u, and
-      // the 194 engine classes from its Engine.u, the audio device from its
+      // the 195 engine classes from its Engine.u, the audio device from its
       // OrbAudio.u, the platform driver's four classes from its OrbDrv.u,
       // the render device from its GXDrv.u and the game base package's
       // eleven classes from its zulBase.u.
-      "Init: Native classes bound to their script packages: 216",
+      "Init: Native classes bound to their script packages: 217",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",

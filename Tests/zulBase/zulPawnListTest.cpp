@@ -248,3 +248,37 @@ TEST_F(zulPawnTest, ADestroyedPawnLeavesNoPointClaimed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(zulPawnTest, AnAIPawnTurnsItsHeadToAClosePlayerFacingItAndLetsGoWhenHeLeaves) {
+  AzulPawn* Me = PlacePawn("Me");
+  Me->LocalNetRole = ROLE_Authority;
+  Me->Controller = (AController*)Make(AAIController::StaticClass());
+  Me->zulPawnFlags |= AzulPawn::bLookAtPlayer;
+  Me->LookCheckInterval = 0.5f;
+  Me->LookMaxDistance = 300.f;
+  Me->LookMinCos = 0.5f;
+  AzulPawn* PlayerPawn = PlacePawn("PlayerPawn", FVector(200, 0, 0));
+  APlayerController* Player = (APlayerController*)Place(APlayerController::StaticClass(), "Player", FVector(0, 0, 0));
+  Player->Pawn = PlayerPawn;
+  Level->Actors.AddItem(Me);
+  Level->Actors.AddItem(Player);
+  Info->ElapsedTime = 1.f;
+  Me->Tick(0.1f, LEVELTICK_All);
+  EXPECT_TRUE(Me->zulPawnLookFlags & AzulPawn::bLookingAtPlayer);
+  EXPECT_EQ(Me->LookTarget, PlayerPawn);
+  EXPECT_EQ(Info->CachedPlayerController, Player) << "found in the actor list and kept";
+  EXPECT_FLOAT_EQ(Me->NextLookCheckTime, 1.5f);
+  // Gone beyond the distance: the next check lets go.
+  PlayerPawn->Location = FVector(400, 0, 0);
+  Info->ElapsedTime = 1.2f;
+  Me->Tick(0.1f, LEVELTICK_All);
+  EXPECT_EQ(Me->LookTarget, PlayerPawn) << "not yet time for a check";
+  Info->ElapsedTime = 2.f;
+  Me->Tick(0.1f, LEVELTICK_All);
+  EXPECT_EQ(Me->LookTarget, nullptr);
+  EXPECT_FALSE(Me->zulPawnLookFlags & AzulPawn::bLookingAtPlayer);
+}
+
+}  // namespace
