@@ -48,6 +48,11 @@
 #include "Launch/StandIn/StandInServices.h"
 #include "Core/Object/TextBuffer.h"
 #include "GXRender/VideoBase.h"
+#include "zulBase/GameStandIns.h"
+#include "zulBase/zulBaseClasses.h"
+#include "zulBase/zulPawn.h"
+#include "zulBase/zulPawnList.h"
+#include "zulBase/zulPlayerController.h"
 
 #include <cctype>
 #include <cstring>
@@ -154,8 +159,8 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Engine, the platform driver, OrbAudio and the renderer (GXDrv)
-// are built yet (Core's classes the object system registers itself); of
+// its classes. Engine, the platform driver, OrbAudio, the renderer (GXDrv)
+// and zulBase are built yet (Core's classes the object system registers itself); of
 // Engine's lookup functions, those of classes of later subsystems come with
 // them. Returns the number of classes.
 INT RegisterNativeClasses() {
@@ -171,6 +176,12 @@ INT RegisterNativeClasses() {
         FindEngineAEmitterNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
         FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
         FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative})
+    AddNativeLookup(Find);
+  RegisterzulBaseClasses();
+  for (FNativeLookupFunc Find :
+       {FindzulBaseAzulAIControllerNative, FindzulBaseAzulPawnNative, FindzulBaseAzulPawnListNative,
+        FindzulBaseAzulPlayerControllerNative, FindzulBaseAzulWeaponNative, FindzulBaseAUnitNative,
+        FindzulBaseUFieldPromotionFlowNative, FindzulBaseUVeviraCameraNative, FindzulBaseUSeeAndSuppressCacheNative})
     AddNativeLookup(Find);
   INT Count = 0;
   for (TObjectIterator<UClass> It; It; ++It) Count++;

@@ -234,6 +234,9 @@ END_SCRIPT_LAYOUT(AActor)
 BEGIN_SCRIPT_EVENT(AActor, AnimEnd, 0)
   SCRIPT_PARM(Channel, 0)
 END_SCRIPT_EVENT(AActor, AnimEnd)
+BEGIN_SCRIPT_EVENT(AActor, GetHumanReadableName, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_EVENT(AActor, GetHumanReadableName)
 BEGIN_SCRIPT_EVENT(AActor, PostZULMessage, 0)
   SCRIPT_PARM(Message, 0)
 END_SCRIPT_EVENT(AActor, PostZULMessage)
@@ -734,6 +737,12 @@ UBOOL AActor::IsTrue(FFlag& Flag) {
 }
 
 // Events.
+
+FString AActor::eventGetHumanReadableName() {
+  AActor_eventGetHumanReadableName_Parms Parms;
+  RaiseScriptEvent(this, ENGINE_GetHumanReadableName, &Parms);
+  return Parms.ReturnValue;
+}
 
 void AActor::eventAnimEnd(INT Channel) {
   if (!IsProbing(ENGINE_AnimEnd))

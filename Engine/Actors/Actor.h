@@ -81,6 +81,9 @@ public:
 struct AActor_eventAnimEnd_Parms {
   INT Channel;
 };
+struct AActor_eventGetHumanReadableName_Parms {
+  FString ReturnValue;
+};
 // The events about one other actor share one record.
 struct AActor_eventOther_Parms {
   AActor* Other;
@@ -623,6 +626,8 @@ public:
 
   // Script events; each is dropped unless the actor probes for it.
   void eventAnimEnd(INT Channel);
+  // The name script shows for the actor; empty when the script gives none.
+  FString eventGetHumanReadableName();
   void eventTouch(AActor* Other);
   void eventTraceTouch(AActor* Other, const FVector& HitLocation, const FVector& HitNormal, const FVector& TraceEnd,
                        const FVector& TraceStart, const FVector& TraceExtent, DWORD TraceFlags);

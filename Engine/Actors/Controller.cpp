@@ -130,6 +130,7 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_BOOL(PlayerControllerFlags, StrafeIconMode, ThisClass::StrafeIconMode, CPF_Transient)
   SCRIPT_BOOL(PlayerControllerFlags, ViewChanged, ThisClass::ViewChanged, CPF_Transient)
   SCRIPT_BOOL(PlayerControllerFlags, StrafeMode, ThisClass::StrafeMode, CPF_Transient)
+  SCRIPT_BOOL(PlayerControllerFlags, bFreezeAim, ThisClass::bFreezeAim, 0)
   SCRIPT_PROPERTY(ViewMode, 0)
   SCRIPT_PROPERTY(ViewTarget, 0)
   SCRIPT_PROPERTY(RealViewTarget, 0)
@@ -229,11 +230,20 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(ChangeViewSetting, 0)
 END_SCRIPT_LAYOUT(APlayerController)
 
+BEGIN_SCRIPT_EVENT(APlayerController, IsZoomed, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_EVENT(APlayerController, IsZoomed)
 BEGIN_SCRIPT_EVENT(APlayerController, PlayerCalcView, 0)
   SCRIPT_OUT_PARM(ViewActor, 0)
   SCRIPT_OUT_PARM(CameraLocation, 0)
   SCRIPT_OUT_PARM(CameraRotation, 0)
 END_SCRIPT_EVENT(APlayerController, PlayerCalcView)
+
+UBOOL APlayerController::eventIsZoomed() {
+  APlayerController_eventIsZoomed_Parms Parms{0};
+  RaiseScriptEvent(this, ENGINE_IsZoomed, &Parms);
+  return Parms.ReturnValue != 0;
+}
 
 void APlayerController::eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation) {
   APlayerController_eventPlayerCalcView_Parms Parms{ViewActor, CameraLocation, CameraRotation};

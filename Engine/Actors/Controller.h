@@ -291,6 +291,10 @@ struct FActionBindStruct {
   FString ActionBindString2;
 };
 
+struct APlayerController_eventIsZoomed_Parms {
+  DWORD ReturnValue;  // a script bool
+};
+
 struct APlayerController_eventPlayerCalcView_Parms {
   AActor* ViewActor;
   FVector CameraLocation;
@@ -415,6 +419,7 @@ public:
   static constexpr DWORD StrafeIconMode = 0x04000000u;    // the movement icon shows strafing
   static constexpr DWORD ViewChanged = 0x02000000u;       // a change of view was applied
   static constexpr DWORD StrafeMode = 0x01000000u;        // the SideStick's X axis strafes
+  static constexpr DWORD bFreezeAim = 0x00800000u;        // the pawn's aim stops following the view
   FLOAT PointerCanvasX;
   FLOAT PointerCanvasY;
   FLOAT PointerCanvasDeltaX;
@@ -465,6 +470,12 @@ public:
   // The game camera's state word (the audio device pauses on its menu bits);
   // the game's own player controller answers, others have none.
   virtual DWORD GetGameCameraState() { return 0; }
+  // The game's oracle camera, for the scene code: true with the camera's
+  // state word (0x80000000 in use, 0x10000000 taking input) and the point its
+  // script centres on; false ("no camera") in the base.
+  virtual UBOOL GetOracleCamera(DWORD& StateWord, FVector& Centroid) { return 0; }
+  // Whether the player looks through the sights (script; false without it).
+  UBOOL eventIsZoomed();
   // Local: its player is a viewport (ActorTick.cpp).
   UBOOL LocalPlayerController() override;
   // The view target, ledges and the player list (PlayerControllerView.cpp).
@@ -589,6 +600,11 @@ public:
 
 ENGINE_PLAIN_CLASS(UCheatManager, UObject, 0)
 ENGINE_PLAIN_CLASS(UPlayerInput, UObject, 0xC)
+// The record of the player input object's script event PlayerInput, raised
+// after the player's input was read.
+struct UPlayerInput_eventPlayerInput_Parms {
+  FLOAT DeltaTime;
+};
 
 // With two local players on one screen each sound goes to one of them: the
 // one whose view target made (or owns) it, else the nearer, ties to the first.

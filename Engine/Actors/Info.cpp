@@ -5,6 +5,7 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Actors/VoiceChatScriptStructs.h"
 #include "Engine/Animation/Mesh.h"
@@ -134,6 +135,7 @@ BEGIN_SCRIPT_LAYOUT(ALevelInfo)
   SCRIPT_PROPERTY(FirstController, CPF_Transient)
   SCRIPT_PROPERTY(FirstPlayerController, CPF_Transient)
   SCRIPT_PROPERTY(CachedLocalPlayerController, CPF_Transient)
+  SCRIPT_PROPERTY(CachedPlayerController, CPF_Transient)
   SCRIPT_PROPERTY(GameInfo, CPF_Transient)
   SCRIPT_PROPERTY(SaveCallbackObject, CPF_Transient)
   SCRIPT_PROPERTY(NextTravelURL, CPF_Transient)
@@ -215,6 +217,7 @@ BEGIN_SCRIPT_LAYOUT(AGameInfo)
   SCRIPT_PROPERTY(GameInfoStringList1, 0)
   SCRIPT_PROPERTY(GameInfoStringList2, 0)
   SCRIPT_PROPERTY(Difficulty, 0)
+  SCRIPT_PROPERTY(SeeAndSuppressCache, 0)
 END_SCRIPT_LAYOUT(AGameInfo)
 
 SCRIPT_EVENT_NO_PARMS(AGameInfo, DetailChange, 0)

@@ -15,6 +15,7 @@ class AUnitReplicationInfo;
 class UMaterial;
 class UMesh;
 class UStaticMesh;
+class UISeeAndSuppressCache;
 
 class AInfo : public AActor {
   DECLARE_CLASS(AInfo, AActor, 0, "Engine")
@@ -146,6 +147,9 @@ public:
   AController* FirstController;
   APlayerController* FirstPlayerController;
   APlayerController* CachedLocalPlayerController;
+  // The first player controller of the actor list, as the game pawn's tick
+  // found it (any controller, a viewport or not).
+  APlayerController* CachedPlayerController;
   AGameInfo* GameInfo;
   UObject* SaveCallbackObject;
   FStringNoInit NextTravelURL;
@@ -322,6 +326,9 @@ public:
   FStringNoInit GameInfoStringList1[11];
   FStringNoInit GameInfoStringList2[2];
   FLOAT Difficulty;  // 3 and above: the hardest settings (no pawn markers on the HUD)
+  // The soldier AI's shared cache of see-and-suppress answers (the game's
+  // object, or none).
+  UISeeAndSuppressCache* SeeAndSuppressCache;
 
   virtual ~AGameInfo() { ConditionalDestroy(); }
 

@@ -14,6 +14,7 @@ public:
   // Where the item is drawn in first person, and how much its bob is damped.
   FVector ViewOffset;
   FLOAT BobDamping;
+  FLOAT ZoomedBobDamping;  // the bob damping while the player looks through the sights
   static constexpr DWORD bDrawingOverlay = 0x80000000u;  // set only while drawn as a first-person overlay
   DWORD InventoryFlags;
   // Released by the destructor; known by kind and order only, after the named fields.

@@ -18,9 +18,6 @@
 
 // The event of the player's input object that turns the frame's input into
 // the controller's input variables.
-struct UPlayerInput_eventPlayerInput_Parms {
-  FLOAT DeltaTime;
-};
 BEGIN_SCRIPT_EVENT(UPlayerInput, PlayerInput, 0)
   SCRIPT_PARM(DeltaTime, 0)
 END_SCRIPT_EVENT(UPlayerInput, PlayerInput)

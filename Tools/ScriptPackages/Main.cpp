@@ -47,6 +47,7 @@
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
+#include "zulBase/zulBaseClasses.h"
 
 int main(int argc, char** argv) {
   const char* TestMapPath = nullptr;
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   RegisterGXRenderClasses();
   RegisterOrbAudioClasses();
   RegisterOrbDrvClasses();
+  RegisterzulBaseClasses();
 
   std::error_code Ignored;
   const std::filesystem::path OutDir(argv[1]);

@@ -1,0 +1,30 @@
+// The zulBase package's class list.
+#include "zulBase/zulBaseClasses.h"
+
+#include "Core/Object/Class.h"
+#include "zulBase/GameStandIns.h"
+#include "zulBase/zulPawn.h"
+#include "zulBase/zulPawnList.h"
+#include "zulBase/zulPlayerController.h"
+
+namespace {
+
+using FStaticClass = UClass* (*)();
+
+// The package's classes, in the order of its class list.
+const FStaticClass GzulBaseClasses[] = {
+    &ATurretWeapon::StaticClass,      &AUnit::StaticClass,
+    &AzulAIController::StaticClass,   &AzulPawn::StaticClass,
+    &AzulPawnList::StaticClass,       &AzulPlayerController::StaticClass,
+    &AzulWeapon::StaticClass,         &UFieldPromotionFlow::StaticClass,
+    &UIAIDebugCamera::StaticClass,    &UVeviraCamera::StaticClass,
+    &USeeAndSuppressCache::StaticClass,
+};
+
+}  // namespace
+
+INT RegisterzulBaseClasses() {
+  for (FStaticClass StaticClass : GzulBaseClasses)
+    StaticClass();
+  return (INT)(sizeof(GzulBaseClasses) / sizeof(GzulBaseClasses[0]));
+}

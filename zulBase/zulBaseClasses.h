@@ -1,0 +1,9 @@
+// The zulBase package's registration: the start-up (Launch/Life.cpp) and the
+// disc builder call it once the object system runs.
+#pragma once
+
+#include "Core/Foundation/CoreTypes.h"
+
+// Registers every class of the package through its StaticClass accessor;
+// returns their number.
+INT RegisterzulBaseClasses();
