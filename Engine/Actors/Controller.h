@@ -443,6 +443,16 @@ public:
   BYTE GrenadeIconAlpha;
   BYTE StickModeSetting;
   BYTE ChangeViewSetting;
+  // The zone fog the view blends (LevelSceneNode.cpp): the colour and
+  // distances last reached, the end last drawn, seconds since the blend
+  // started (the tick adds the frame time) and the zone last viewed from.
+  FColor CurrentFogColor;
+  FLOAT CurrentFogStart;
+  FLOAT CurrentFogEnd;
+  FLOAT LastDrawnFogEnd;
+  FLOAT FogBlendTimer;
+  INT LastViewZone;
+  FLOAT OrthoZoom;  // world units across an orthographic view
 
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);
@@ -460,6 +470,11 @@ public:
   // The game camera's state word (the audio device pauses on its menu bits);
   // the game's own player controller answers, others have none.
   virtual DWORD GetGameCameraState() { return 0; }
+  // The point the game's oracle camera looks at (its script event
+  // GetCamActorCentroid); false when there is no such camera, as here. The
+  // view zone follows it while the camera state's first bit is set and its
+  // fourth clear.
+  virtual UBOOL GetOracleCameraCentroid(FVector& Centroid) { return 0; }
   // Local: its player is a viewport (ActorTick.cpp).
   UBOOL LocalPlayerController() override;
   // The view target, ledges and the player list (PlayerControllerView.cpp).
