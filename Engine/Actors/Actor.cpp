@@ -227,6 +227,20 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(Buoyancy, 0)
   SCRIPT_PROPERTY(RotationRate, 0)
   SCRIPT_PROPERTY(DesiredRotation, 0)
+  SCRIPT_PROPERTY(LightType, CPF_Edit)
+  SCRIPT_PROPERTY(LightEffect, CPF_Edit)
+  SCRIPT_PROPERTY(LightHue, CPF_Edit)
+  SCRIPT_PROPERTY(LightSaturation, CPF_Edit)
+  SCRIPT_PROPERTY(LightPeriod, CPF_Edit)
+  SCRIPT_PROPERTY(LightPhase, CPF_Edit)
+  SCRIPT_PROPERTY(LightCone, CPF_Edit)
+  SCRIPT_PROPERTY(SpecialSort, CPF_Edit)
+  SCRIPT_PROPERTY(MaxLights, CPF_Edit)
+  SCRIPT_PROPERTY(LightBrightness, CPF_Edit)
+  SCRIPT_PROPERTY(CoronaFadeRate, CPF_Edit)
+  SCRIPT_PROPERTY(LightingOffset, CPF_Edit)
+  SCRIPT_PROPERTY(CullDistance, CPF_Edit)
+  SCRIPT_PROPERTY(LightRevision, CPF_Transient)
   SCRIPT_NATIVE(bHashSingleNode)
 END_SCRIPT_LAYOUT(AActor)
 
@@ -497,6 +511,7 @@ void AActor::Destroy() {
 void AActor::StaticConstructor() {
   ActorFlags3 |= bStopsLineTraces | bStopsBoxTraces;
   Mass = 100.f;
+  MaxLights = 8;
 }
 
 void AActor::PostLoad() {

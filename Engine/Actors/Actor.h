@@ -347,6 +347,25 @@ public:
   FLOAT Buoyancy;
   FRotator RotationRate;     // turn rate per axis, units per second
   FRotator DesiredRotation;  // where bTurnToFocus turns the actor
+  // Light and render settings: what kind of light the actor gives (type by
+  // brightness animation, effect by falloff), its colour and animation, its
+  // corona's fade rate; the renderer's sort class, light budget, the offset
+  // of its lighting sphere, its cull distance, and the light revision that
+  // its light record follows.
+  BYTE LightType;
+  BYTE LightEffect;
+  BYTE LightHue;
+  BYTE LightSaturation;
+  BYTE LightPeriod;
+  BYTE LightPhase;
+  BYTE LightCone;
+  BYTE SpecialSort;
+  BYTE MaxLights;
+  FLOAT LightBrightness;
+  FLOAT CoronaFadeRate;
+  FVector LightingOffset;
+  FLOAT CullDistance;
+  INT LightRevision;
   // Written only by the collision octree: the actor's box grown by the octree's
   // margin, its centre and half-size, the number of the last query that
   // examined it, and whether it was filtered into a single node.
@@ -501,6 +520,14 @@ public:
   // The actor's render record, made on first request and brought up to the
   // actor's render revision.
   FDynamicActor* GetActorRenderData();
+  // The actor's light record, made on first request and brought up to its
+  // light revision (DynamicLight.cpp).
+  FDynamicLight* GetLightRenderData();
+  // How much of the class's default life span has passed, 0 to 1; 0 for a
+  // class without one.
+  FLOAT LifeFraction();
+  // A static brush of the level geometry that is not a volume.
+  UBOOL IsStaticBrush();
   void ClearOctreeData() { OctreeNodes.Empty(); }
 
   // Collision, touching and draw settings (ActorCollision.cpp). Each setter

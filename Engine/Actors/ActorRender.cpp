@@ -140,8 +140,11 @@ void AActor::DrawSprite(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
     return;
   UMaterial* Material = SpriteTexture;
   const FLOAT U = (FLOAT)Material->MaterialUSize();
-  const FVector X = SceneNode->CameraX.SafeNormal() * (DrawScale * DrawScale3D.X * U / 2.f);
-  const FVector Y = -SceneNode->CameraY.SafeNormal() * (DrawScale * DrawScale3D.Y * U / 2.f);
+  // The camera's right and up in world space.
+  const FVector Right = SceneNode->CameraToWorld.TransformNormal(FVector(1.f, 0.f, 0.f));
+  const FVector Up = SceneNode->CameraToWorld.TransformNormal(FVector(0.f, 1.f, 0.f));
+  const FVector X = Right.SafeNormal() * (DrawScale * DrawScale3D.X * U / 2.f);
+  const FVector Y = Up.SafeNormal() * (DrawScale * DrawScale3D.Y * U / 2.f);
 
   if (Material->IsA(UBitmapMaterial::StaticClass())) {
     UZulShaderMaterial* Effect = FBuiltInShaders::GetScreenEffect_BasicMaterial();

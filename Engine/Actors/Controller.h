@@ -453,6 +453,16 @@ public:
   BYTE GrenadeIconAlpha;
   BYTE StickModeSetting;
   BYTE ChangeViewSetting;
+  // The zone fog the view blends (LevelSceneNode.cpp): the colour and
+  // distances last reached, the end last drawn, seconds since the blend
+  // started (the tick adds the frame time) and the zone last viewed from.
+  FColor CurrentFogColor;
+  FLOAT CurrentFogStart;
+  FLOAT CurrentFogEnd;
+  FLOAT LastDrawnFogEnd;
+  FLOAT FogBlendTimer;
+  INT LastViewZone;
+  FLOAT OrthoZoom;  // world units across an orthographic view
 
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);

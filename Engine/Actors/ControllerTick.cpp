@@ -107,6 +107,7 @@ UBOOL AController::Tick(FLOAT DeltaSeconds, INT TickType) {
 UBOOL APlayerController::Tick(FLOAT DeltaSeconds, INT TickType) {
   MarkTickedThisFrame();
   TickTimeTotal += DeltaSeconds;
+  FogBlendTimer += DeltaSeconds;
   GetViewTarget();
 
   if (PeerNetRole == ROLE_AutonomousProxy && !LocalPlayerController()) {

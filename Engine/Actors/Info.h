@@ -38,12 +38,42 @@ public:
   static constexpr DWORD bZoneFlags_80000000 = 0x80000000u;
   static constexpr DWORD bZoneFlags_40000000 = 0x40000000u;
   static constexpr DWORD bTerrainZone = 0x20000000u;  // the zone holds terrain
-  static constexpr DWORD bSoftKillZ = 0x10000000u;    // KillZ is 2500 lower for what does not walk
+  static constexpr DWORD bDistanceFog = 0x10000000u;  // the view from inside is fogged
+  static constexpr DWORD bClearToFogColor = 0x08000000u;
+  static constexpr DWORD bSoftKillZ = 0x04000000u;    // KillZ is 2500 lower for what does not walk
 
   DWORD ZoneFlags;
   TArrayNoInit<AActor*> ZoneTerrains;  // the terrain actors lying in the zone
   FLOAT KillZ;          // below this height an actor falls out of the world
   BYTE KillZDamageType;
+  // The view from inside: distance fog (blended over DistanceFogBlendTime
+  // seconds when the viewer enters), alpha fog (its two distances times the
+  // scale), and clip distances (0 = the view's own).
+  FColor DistanceFogColor;
+  FLOAT DistanceFogStart;
+  FLOAT DistanceFogEnd;
+  FLOAT DistanceFogBlendTime;
+  FLOAT AlphaFogStart;
+  FLOAT AlphaFogEnd;
+  FLOAT AlphaFogScale;
+  FLOAT ZoneNearClip;
+  FLOAT ZoneFarClip;
+  // Wind and blasts that foliage shaders bend to: direction in degrees,
+  // flutter, intensity, two periods (seconds); four blast factors and two
+  // blast epicentres with their radii.
+  FLOAT WindDirection;
+  FLOAT WindFlutter;
+  FLOAT WindIntensity;
+  FLOAT WindPeriod1;
+  FLOAT WindPeriod2;
+  FPlane BlastFactors;
+  FVector BlastEpicenter1;
+  FLOAT BlastRadius1;
+  FVector BlastEpicenter2;
+  FLOAT BlastRadius2;
+  // The sky seen from this zone, and zones never seen through its portals.
+  AZoneInfo* SkyZone;
+  TArrayNoInit<AZoneInfo*> ManualExcludes;
 
   virtual ~AZoneInfo() { ConditionalDestroy(); }
 
@@ -179,6 +209,7 @@ public:
   // The scripted sequences' move queues, shared by every triggered script.
   TArrayNoInit<FMoveTowardStruct> MoveTowardQueue;
   TArrayNoInit<FVehicleMoveTowardStruct> VehicleMoveQueue;
+  FLOAT LightBrightnessScale;  // multiplies every light's colour (1.0)
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 
@@ -237,6 +268,7 @@ class AWarpZoneInfo : public AZoneInfo {
 
 public:
   FCoords WarpCoords;  // the warp frame: world to the other side by its transpose
+  AWarpZoneInfo* OtherSideActor;  // the warp zone on the other side (its Generate event links it)
 
   virtual ~AWarpZoneInfo() { ConditionalDestroy(); }
 

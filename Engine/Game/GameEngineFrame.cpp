@@ -248,23 +248,8 @@ void UGameEngine::Draw(UViewport* Viewport, INT Blit, BYTE* HitData, INT* HitSiz
       FMatrix View = FTranslationMatrix(-CameraLocation);
       if (!Viewport->IsOrtho())
         View = View * FInverseRotationMatrix(CameraRotation);
-      const FLOAT SX = FLOAT(Viewport->SizeX), SY = FLOAT(Viewport->SizeY);
-      const FVector& L = CameraLocation;
-      FMatrix Projection;
-      switch (Controller->ViewMode) {
-        case 13:
-          Projection = FMatrix(FPlane(SX, 0, 0, 0), FPlane(0, -SY, 0, 0), FPlane(0, 0, -1, 0), FPlane(0, 0, -L.Z, 1));
-          break;
-        case 14:
-          Projection = FMatrix(FPlane(SX, 0, 0, 0), FPlane(0, 0, -1, 0), FPlane(0, SY, 0, 0), FPlane(0, 0, -L.Y, 1));
-          break;
-        case 15:
-          Projection = FMatrix(FPlane(0, 0, 1, 0), FPlane(SX, 0, 0, 0), FPlane(0, SY, 0, 0), FPlane(0, 0, L.X, 1));
-          break;
-        default:
-          Projection = FMatrix(FPlane(0, 0, 1, 0), FPlane(SX, 0, 0, 0), FPlane(0, SY, 0, 0), FPlane(0, 0, 0, 1));
-          break;
-      }
+      const FMatrix Projection =
+          ViewModeAxes(Controller->ViewMode, FLOAT(Viewport->SizeX), FLOAT(Viewport->SizeY), CameraLocation);
       Controller->CapturedViewMatrix = View * Projection;
       CameraLocation = Controller->DetachedCameraLocation;
       CameraRotation = Controller->DetachedCameraRotation;

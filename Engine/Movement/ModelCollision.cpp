@@ -536,28 +536,6 @@ INT UModel::ConvexVolumeMultiCheck(const FBox& Box, const FPlane* Planes, INT Nu
   return Result.Num();
 }
 
-void UModel::BoxLeaves(const FBox& Box, TArray<INT>& OutLeaves) const {
-  if (!Nodes.Num() || !Box.IsValid)
-    return;
-  const FVector Centre = (Box.Min + Box.Max) * 0.5f, Extent = (Box.Max - Box.Min) * 0.5f;
-  TArray<INT> Stack;
-  Stack.AddItem(0);
-  for (INT Visits = 0; Stack.Num() && Visits < Nodes.Num(); Visits++) {
-    const FBspNode& Node = Nodes(Stack.Pop());
-    const FLOAT Push = FBoxPushOut(Node.Plane, Extent);
-    const FLOAT Dist = Node.Plane.PlaneDot(Centre);
-    for (INT Side = 0; Side < 2; Side++) {
-      if (Side ? Dist < -Push : Dist > Push)
-        continue;
-      const INT iChild = BspChild(this, Side ? Node.iFront : Node.iBack);
-      if (iChild != INDEX_NONE)
-        Stack.AddItem(iChild);
-      else if (Node.iLeaf[Side] != INDEX_NONE)
-        OutLeaves.AddUniqueItem(Node.iLeaf[Side]);
-    }
-  }
-}
-
 DWORD UModel::NodeSurfaceFlags(INT iNode) const {
   if (iNode < 0 || iNode >= Nodes.Num())
     return 0;

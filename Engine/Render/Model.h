@@ -18,6 +18,7 @@ class AZoneInfo;
 class ULevel;
 class UMaterial;
 class UPolys;
+class URenderDevice;
 struct FStaticProjectorInfo;
 
 // Node flags that survive a load (the lowest five bits).
@@ -139,7 +140,8 @@ static_assert(sizeof(FBspVertex) == 40, "ten floats");
 // dropped word in packages below licensee version 9.
 class FBspVertexStream : public FVertexStream {
 public:
-  TArray<FBspVertex> Vertices;
+  // A section holds up to 65534 vertices, past the default array limit.
+  TArray<FBspVertex, INT, 65535> Vertices;
 
   INT GetStride() override { return INT(sizeof(FBspVertex)); }
   INT GetSize() override { return Vertices.Num() * INT(sizeof(FBspVertex)); }
@@ -291,8 +293,16 @@ public:
   // The zone, leaf and zone number of a location (model space); LevelZone
   // stands for a zone without actor and for a model without nodes.
   virtual FPointRegion PointRegion(AZoneInfo* LevelZone, FVector Location) const;
-  // Appends the leaves that Box (model space) touches.
+  // Appends the leaves that Box (model space) touches; a leaf may come
+  // more than once (ModelRender.cpp).
   void BoxLeaves(const FBox& Box, TArray<INT>& Leaves) const;
+  // Render sections from the nodes' polygons: one per material, flag group
+  // and light-map page, each below 65535 vertices.
+  void BuildRenderData();
+  // Drops the sections (and the device's copies of them when given one).
+  void ClearRenderData(URenderDevice* RenDev);
+  // Models are lit through light maps, never by this.
+  void Illuminate(AActor* Owner, INT bDynamic) {}
   // The nodes of the polygons that face against Direction and meet the
   // convex volume bounded by Box and by Planes (positive side inside); fills
   // Result and returns its count.

@@ -10,57 +10,31 @@
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/Render/DynamicActor.h"
+#include "Engine/Render/DynamicLight.h"
+#include "Engine/Render/SceneNode.h"
 
 class AActor;
+class AProjector;
 class AZoneInfo;
 class UViewport;
-
-// A view of the level: the camera's axes in world space, the viewport it
-// draws into, where it looks from and the actor it looks for (null when
-// none).
-class FLevelSceneNode {
-public:
-  virtual ~FLevelSceneNode() = default;
-  FVector CameraX;  // the camera's right
-  FVector CameraY;  // the camera's down
-  UViewport* Viewport = nullptr;
-  FVector ViewOrigin = FVector(0.f, 0.f, 0.f);
-  AActor* ViewActor = nullptr;
-};
-
-// The actor's render record: its bounds, the box its BSP leaves were found
-// for, and its ambient colours.
-class FDynamicActor {
-public:
-  explicit FDynamicActor(AActor* InActor);
-  virtual ~FDynamicActor() = default;
-  // Refreshes the bounding box from the actor.
-  void Update();
-
-  AActor* Actor;
-  INT Revision;            // the actor's RenderRevision this record was made for
-  FBox BoundingBox;
-  FBox LeafBox;            // valid once leaves were found for it
-  FColor AmbientColor;
-  FVector ZoneAmbientColor;
-};
-
-// The render-side record of a light, owned by its actor.
-class FDynamicLight {
-public:
-  explicit FDynamicLight(AActor* InActor) : Actor(InActor) {}
-  virtual ~FDynamicLight() = default;
-  AActor* Actor;
-};
 
 // Reference-counted projection data: its projector holds the first
 // reference, every surface it is attached to one more. Stand-in until the
 // renderer lands: whoever makes a record keeps its memory, and every
 // projection lives.
+// Projection flags an actor's view tests.
+constexpr DWORD PRF_ProjectOnMeshes = 0x1;
+constexpr DWORD PRF_ProjectOnStaticMeshes = 0x2;
+
 struct FProjectorRenderInfo {
   INT ReferenceCount = 1;
   UMaterial* Material = nullptr;
   UMaterial* Texture = nullptr;
+  AProjector* Projector = nullptr;
+  DWORD GroupMask = 0;   // actor groups it reaches; 0 for all
+  DWORD ProjectorFlags = PRF_ProjectOnMeshes | PRF_ProjectOnStaticMeshes;
+  FPlane FrustumPlanes[6] = {};  // outward planes; all zero reach everywhere
 
   virtual ~FProjectorRenderInfo() = default;
   FProjectorRenderInfo* AddReference() {

@@ -439,8 +439,8 @@ TEST_F(ActorCollisionTest, ASpriteIsACameraFacingQuadThroughTheFinalBlend) {
   A->DrawScale = 0.5f;
   A->DrawScale3D = FVector(1, 2, 1);
   FLevelSceneNode Node;
-  Node.CameraX = FVector(0, 2, 0);
-  Node.CameraY = FVector(0, 0, -1);
+  // The camera's right along Y (scaled), its up along Z.
+  Node.CameraToWorld = FMatrix(FPlane(0, 2, 0, 0), FPlane(0, 0, 1, 0), FPlane(1, 0, 0, 0), FPlane(0, 0, 0, 1));
   FRecordingRenderInterface RI;
   // The basic screen material of a one-pass shader of one stage.
   ForgetBuiltInShaders();

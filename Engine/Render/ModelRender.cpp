@@ -1,0 +1,138 @@
+// The BSP model's render side: the leaves a box touches, the render sections
+// built from the tree's polygons, and the actor queries around brushes.
+#include <cmath>
+
+#include "Engine/Render/Material.h"
+#include "Engine/Render/Model.h"
+#include "Engine/Render/RenderDevice.h"
+
+namespace {
+
+// The leaf search's stack; it keeps its size from one search to the next.
+TArray<INT, INT, 0x7fffffff> NodeCache;
+
+// Node flags of the surface flags that group polygons into sections.
+constexpr DWORD SectionFlagMask = 0x2400000;
+
+}  // namespace
+
+void UModel::BoxLeaves(const FBox& Box, TArray<INT>& OutLeaves) const {
+  if (!Nodes.Num() || !Box.IsValid)
+    return;
+  const FVector Extent = (Box.Max - Box.Min) * 0.5f;
+  const FVector Centre = Box.Min + Extent;
+  // A compact box tests as its bounding sphere.
+  const FLOAT Smallest = Min(Extent.X, Min(Extent.Y, Extent.Z));
+  const FLOAT Largest = Max3(Extent.X, Extent.Y, Extent.Z);
+  const UBOOL bSphere = 2.f * Smallest > Largest;
+  const FLOAT SphereRadius = Extent.Size();
+
+  NodeCache.Empty(NodeCache.Num());
+  NodeCache.AddItem(0);
+  // A loaded tree never revisits a node; the count guards a hand-made one.
+  for (INT Visits = 0; NodeCache.Num() && Visits < Nodes.Num(); Visits++) {
+    const INT iNode = NodeCache.Pop();
+    if (iNode < 0 || iNode >= Nodes.Num())
+      continue;
+    const FBspNode& Node = Nodes(iNode);
+    const FLOAT R = bSphere ? SphereRadius : FBoxPushOut(Node.Plane, Extent);
+    const FLOAT D = Node.Plane.PlaneDot(Centre);
+    if (D < R) {
+      if (Node.iBack != INDEX_NONE)
+        NodeCache.AddItem(Node.iBack);
+      else if (Node.iLeaf[0] != INDEX_NONE)
+        OutLeaves.AddItem(Node.iLeaf[0]);
+    }
+    if (-D < R) {
+      if (Node.iFront != INDEX_NONE)
+        NodeCache.AddItem(Node.iFront);
+      else if (Node.iLeaf[1] != INDEX_NONE)
+        OutLeaves.AddItem(Node.iLeaf[1]);
+    }
+  }
+}
+
+void UModel::ClearRenderData(URenderDevice* RenDev) {
+  if (!Sections.Num())
+    return;
+  if (RenDev)
+    for (INT i = 0; i < Sections.Num(); i++)
+      RenDev->FlushResource(Sections(i).Vertices.GetCacheID(), ECacheHint(0));
+  for (INT i = 0; i < Nodes.Num(); i++) {
+    Nodes(i).iSection = INDEX_NONE;
+    Nodes(i).iFirstVertex = INDEX_NONE;
+  }
+  Sections.Empty();
+}
+
+void UModel::BuildRenderData() {
+  ClearRenderData(nullptr);
+  for (INT iNode = 0; iNode < Nodes.Num(); iNode++) {
+    FBspNode& Node = Nodes(iNode);
+    if (!Node.NumVertices || Node.iSurf < 0 || Node.iSurf >= Surfs.Num())
+      continue;
+    const FBspSurf& Surf = Surfs(Node.iSurf);
+    const FLightMap* LightMap =
+        Node.iLightMap >= 0 && Node.iLightMap < LightMaps.Num() ? &LightMaps(Node.iLightMap) : nullptr;
+    UMaterial* Material = Surf.Material;
+    const DWORD Flags = Surf.PolyFlags & SectionFlagMask;
+    const INT Page = LightMap ? LightMap->iTexture : INDEX_NONE;
+
+    // The first section of the same key with room for the polygon.
+    INT iSection = INDEX_NONE;
+    for (INT i = 0; i < Sections.Num() && iSection == INDEX_NONE; i++) {
+      const FBspSection& S = Sections(i);
+      if (S.Material == Material && S.PolyFlags == Flags && S.iLightMapTexture == Page &&
+          S.Vertices.Vertices.Num() + Node.NumVertices < 65535)
+        iSection = i;
+    }
+    if (iSection == INDEX_NONE) {
+      iSection = Sections.Num();
+      FBspSection* S = new (Sections) FBspSection();
+      S->Material = Material;
+      S->PolyFlags = Flags;
+      S->iLightMapTexture = Page;
+    }
+    FBspSection& Section = Sections(iSection);
+    Node.iSection = iSection;
+    Node.iFirstVertex = Section.Vertices.Vertices.Num();
+
+    // Texture coordinates along the surface's axes from its base point.
+    const FVector Base = Points(Surf.pBase);
+    const FVector AxisU = Vectors(Surf.vTextureU), AxisV = Vectors(Surf.vTextureV);
+    const FLOAT USize = Material && Material->MaterialUSize() ? FLOAT(Material->MaterialUSize()) : 1.f;
+    const FLOAT VSize = Material && Material->MaterialVSize() ? FLOAT(Material->MaterialVSize()) : 1.f;
+    const FVector Normal(Node.Plane.X, Node.Plane.Y, Node.Plane.Z);
+    FLOAT SumU = 0.f, SumV = 0.f;
+    const INT First = Section.Vertices.Vertices.Add(Node.NumVertices);
+    for (INT i = 0; i < Node.NumVertices; i++) {
+      const FVector P = Points(Verts(Node.iVertPool + i).pVertex);
+      FBspVertex& V = Section.Vertices.Vertices(First + i);
+      V.Position = P;
+      V.Normal = Normal;
+      V.U = ((P - Base) | AxisU) / USize;
+      V.V = ((P - Base) | AxisV) / VSize;
+      V.LightMapU = V.LightMapV = 0.f;
+      if (LightMap) {
+        const FVector Texel = LightMap->WorldToLightMap.TransformFVector(P);
+        V.LightMapU = (LightMap->OffsetX + Texel.X) / 512.f;
+        V.LightMapV = (LightMap->OffsetY + Texel.Y) / 512.f;
+      }
+      SumU += V.U;
+      SumV += V.V;
+    }
+    // Texture coordinates recentred near zero.
+    const FLOAT ShiftU = FLOAT(appRound(SumU / Node.NumVertices));
+    const FLOAT ShiftV = FLOAT(appRound(SumV / Node.NumVertices));
+    for (INT i = 0; i < Node.NumVertices; i++) {
+      Section.Vertices.Vertices(First + i).U -= ShiftU;
+      Section.Vertices.Vertices(First + i).V -= ShiftV;
+    }
+    Section.NumNodes++;
+    Section.Vertices.IncRevision();
+  }
+}
+
+UBOOL AActor::IsStaticBrush() {
+  return Brush && IsABrush() && (ActorFlags & bNotMovable) && !IsAVolume();
+}
