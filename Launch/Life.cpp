@@ -11,6 +11,7 @@
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
+#include "OrbDrv/OrbBanIcon.h"
 #include "OrbDrv/OrbClient.h"
 #include "GXRender/GXRenderDevice.h"
 #include "Core/Foundation/Config.h"
@@ -484,6 +485,8 @@ int original_main(int Argc, char** Argv) {
   for (int32_t Channel = 1; Channel <= 3; ++Channel) WPADSetConnectCallback(Channel, ConnectCallback);
 
   GDoControllerWarnings = !Options.bNoControlWarn;
+  // The home menu's ban icon, shown while the menu cannot open.
+  FOrbHomeMenuBanIcon::GetBanIconInstance()->Init();
 
   // The loading screen plays while the engine starts.
   const bool bIntro = appStricmp(MapName, "Menu_map") == 0 && !Options.bSkipLogos;
@@ -548,6 +551,7 @@ int original_main(int Argc, char** Argv) {
     GAudioDevice->ConditionalDestroy();
     GAudioDevice = nullptr;
   }
+  FOrbHomeMenuBanIcon::GetBanIconInstance()->Shutdown();
   // The engine goes with the object system.
   GEngine = nullptr;
   appPreExit();

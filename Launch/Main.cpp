@@ -28,6 +28,7 @@
 #include "Platform/SC/SC.h"
 #include "Platform/VI/VI.h"
 #include "GXRender/VideoBase.h"
+#include "OrbDrv/OrbDVDError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -176,6 +177,9 @@ int main(int Argc, char** Argv) {
 
   // The disc-error check serves the buttons while it waits for the drive.
   GDiscErrorServeRequests = MaybeShutdownOrb;
+  // It shows the platform's error screens, whose frames end as the main loop's do.
+  InstallOrbDVDError();
+  GOrbSystemScreenFrameEnd = [] { ControllerFrameEnd(uint32_t(HostFrameCount())); };
 
   SavedLaunchData.URL[0] = 0;
   // Frames go where --video says; the window comes from SDL2.
