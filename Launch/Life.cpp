@@ -12,6 +12,8 @@
 #include "Engine/Client/AudioSubsystem.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "OrbDrv/OrbBanIcon.h"
+#include "OrbDrv/OrbFont.h"
+#include "OrbDrv/OrbLoadingSequence.h"
 #include "OrbDrv/OrbClient.h"
 #include "GXRender/GXRenderDevice.h"
 #include "Core/Foundation/Config.h"
@@ -56,7 +58,6 @@
 UBOOL GIsGuarded = 0;
 TCHAR GPackage[64] = "Launch";
 TCHAR GLinearSaveLanguage[8] = "";
-INT GLinearFileSize = 0;
 DWORD GUglyHackFlags = 0;
 
 namespace {
@@ -319,6 +320,20 @@ INT LinearFileSize(const TCHAR* Path) {
 
 namespace {
 
+// The life's last frame: the loading text in the ROM font, centred on the
+// display, on a cleared frame.
+void DrawExitText(const TCHAR* Text) {
+  OSReport("Exit: Loading text: %s\n", Text);
+  OrbFont* Font = new OrbFont(true);
+  OrbBase::BeforeRender();
+  OrbBase::ClearFrameBuffer();
+  Font->Begin();
+  Font->DrawString(FLOAT(OrbBase::GetRenderModeObj()->viWidth) / 2, 250, Text, GXColor{200, 200, 200, 255},
+                   OrbFont::JUSTIFY_Centre);
+  OrbBase::DoneRender(false);
+  delete Font;
+}
+
 // The engine's soft reboot: the URL is kept for the next life.
 void RebootFromEngine(const TCHAR* URL) { RebootToLevel(URL, false); }
 
@@ -537,7 +552,7 @@ int original_main(int Argc, char** Argv) {
     OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));
   }
 
-  DrawExitTextStandIn(*Localize("OrbLoadingScreen", "Text", "GUI"));
+  DrawExitText(*Localize("OrbLoadingScreen", "Text", "GUI"));
   // Deleted whether it is there or not; the log tells which.
   const bool bRunningIni = GFileManager->FileSize("Running.ini") >= 0;
   GFileManager->Delete("Running.ini");
