@@ -35,6 +35,7 @@ std::atomic<INT> GOrbShouldReturnToMenu{0};
 UBOOL KPADInitDone = 0;
 ULoadSaveManagerBase* GLoadSaveMgr = nullptr;
 void (*GSetResetCallbackTarget)(std::atomic<INT>*) = nullptr;
+void (*GInstallOrbCallbacks)() = nullptr;
 void (*GSetShutdownCallbackTarget)(std::atomic<INT>*) = nullptr;
 FLOAT GSafeAreaWidthPct = 1.0f;
 FLOAT GSafeAreaHeightPct = 1.0f;

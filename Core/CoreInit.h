@@ -84,6 +84,9 @@ extern ULoadSaveManagerBase* GLoadSaveMgr;
 // load/save manager holds a reset back while it writes a new profile.
 extern void (*GSetResetCallbackTarget)(std::atomic<INT>* Target);
 extern void (*GSetShutdownCallbackTarget)(std::atomic<INT>* Target);
+// Installs the game's own reset and power callbacks again after a screen that
+// replaced them (the home menu); null until the launcher registers its own.
+extern void (*GInstallOrbCallbacks)();
 // Flags the launcher sets and the platform driver reads. The title-safe
 // fractions of the screen (1.0 until main sets 0.95).
 extern FLOAT GSafeAreaWidthPct;

@@ -11,6 +11,9 @@
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
+#include "OrbDrv/OrbBanIcon.h"
+#include "OrbDrv/OrbFont.h"
+#include "OrbDrv/OrbLoadingSequence.h"
 #include "OrbDrv/OrbClient.h"
 #include "GXRender/GXRenderDevice.h"
 #include "Core/Foundation/Config.h"
@@ -60,7 +63,6 @@
 UBOOL GIsGuarded = 0;
 TCHAR GPackage[64] = "Launch";
 TCHAR GLinearSaveLanguage[8] = "";
-INT GLinearFileSize = 0;
 DWORD GUglyHackFlags = 0;
 
 namespace {
@@ -329,6 +331,20 @@ INT LinearFileSize(const TCHAR* Path) {
 
 namespace {
 
+// The life's last frame: the loading text in the ROM font, centred on the
+// display, on a cleared frame.
+void DrawExitText(const TCHAR* Text) {
+  OSReport("Exit: Loading text: %s\n", Text);
+  OrbFont* Font = new OrbFont(true);
+  OrbBase::BeforeRender();
+  OrbBase::ClearFrameBuffer();
+  Font->Begin();
+  Font->DrawString(FLOAT(OrbBase::GetRenderModeObj()->viWidth) / 2, 250, Text, GXColor{200, 200, 200, 255},
+                   OrbFont::JUSTIFY_Centre);
+  OrbBase::DoneRender(false);
+  delete Font;
+}
+
 // The engine's soft reboot: the URL is kept for the next life.
 void RebootFromEngine(const TCHAR* URL) { RebootToLevel(URL, false); }
 
@@ -495,6 +511,8 @@ int original_main(int Argc, char** Argv) {
   for (int32_t Channel = 1; Channel <= 3; ++Channel) WPADSetConnectCallback(Channel, ConnectCallback);
 
   GDoControllerWarnings = !Options.bNoControlWarn;
+  // The home menu's ban icon, shown while the menu cannot open.
+  FOrbHomeMenuBanIcon::GetBanIconInstance()->Init();
 
   // The loading screen plays while the engine starts.
   const bool bIntro = appStricmp(MapName, "Menu_map") == 0 && !Options.bSkipLogos;
@@ -545,7 +563,7 @@ int original_main(int Argc, char** Argv) {
     OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));
   }
 
-  DrawExitTextStandIn(*Localize("OrbLoadingScreen", "Text", "GUI"));
+  DrawExitText(*Localize("OrbLoadingScreen", "Text", "GUI"));
   // Deleted whether it is there or not; the log tells which.
   const bool bRunningIni = GFileManager->FileSize("Running.ini") >= 0;
   GFileManager->Delete("Running.ini");
@@ -559,6 +577,7 @@ int original_main(int Argc, char** Argv) {
     GAudioDevice->ConditionalDestroy();
     GAudioDevice = nullptr;
   }
+  FOrbHomeMenuBanIcon::GetBanIconInstance()->Shutdown();
   // The engine goes with the object system.
   GEngine = nullptr;
   appPreExit();

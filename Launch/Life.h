@@ -23,8 +23,8 @@ int original_main(int Argc, char** Argv);
 extern UBOOL GIsGuarded;             // from before appInit until after appPreExit
 extern TCHAR GPackage[64];           // "Launch"; appPackage() once a life starts
 extern TCHAR GLinearSaveLanguage[8]; // the language of an "lsloc=" recording
-// Total size of the map's two recordings; -1 while recording.
-extern INT GLinearFileSize;
+// GLinearFileSize, the total size of the map's two recordings, is the core's
+// (Core/Foundation/FileManagerOrbDVD.h).
 // Bit 0x20: linear load (texture mips are read during the load).
 extern DWORD GUglyHackFlags;
 

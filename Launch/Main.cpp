@@ -25,9 +25,11 @@
 #include "Launch/Life.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Platform/OS/OS.h"
+#include "Platform/OS/OSFont.h"
 #include "Platform/SC/SC.h"
 #include "Platform/VI/VI.h"
 #include "GXRender/VideoBase.h"
+#include "OrbDrv/OrbDVDError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -119,6 +121,10 @@ bool CheckChosenOutputs(std::string* Error) {
 
 }  // namespace
 
+// The ROM font image, generated at build time (ScreenMedia --rom-font-source).
+extern const uint8_t GROMFontImage[];
+extern const uint32_t GROMFontImageSize;
+
 int main(int Argc, char** Argv) {
   // The callbacks only set flags. They are in place before the watcher starts, so
   // a button pressed as soon as the program reports it is ready is not lost.
@@ -126,6 +132,10 @@ int main(int Argc, char** Argv) {
   OSSetPowerCallback(ShutdownCallback);
   GSetResetCallbackTarget = SetResetCallbackTarget;
   GSetShutdownCallbackTarget = SetShutdownCallbackTarget;
+  GInstallOrbCallbacks = [] {
+    OSSetResetCallback(ResetCallback);
+    OSSetPowerCallback(ShutdownCallback);
+  };
   HostStartSignalWatcher();
   std::string Error;
   if (!HostParseOptions(Argc, Argv, &Error)) {
@@ -176,6 +186,10 @@ int main(int Argc, char** Argv) {
 
   // The disc-error check serves the buttons while it waits for the drive.
   GDiscErrorServeRequests = MaybeShutdownOrb;
+  // It shows the platform's error screens, whose frames end as the main loop's do.
+  InstallOrbDVDError();
+  HostSetROMFont(GROMFontImage, GROMFontImageSize);
+  GOrbSystemScreenFrameEnd = [] { ControllerFrameEnd(uint32_t(HostFrameCount())); };
 
   SavedLaunchData.URL[0] = 0;
   // Frames go where --video says; the window comes from SDL2.

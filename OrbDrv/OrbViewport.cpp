@@ -9,7 +9,13 @@
 #include "Engine/Game/Engine.h"
 #include "Engine/Render/RenderDevice.h"
 #include "OrbDrv/OrbClient.h"
+#include "OrbDrv/OrbDVDError.h"
+#include "OrbDrv/OrbHomeMenu.h"
 #include "OrbDrv/OrbInputManager.h"
+#include "Core/CoreInit.h"
+#include "Core/Object/Property.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Game/Level.h"
 
 IMPLEMENT_CLASS(UOrbViewport)
 
@@ -65,4 +71,43 @@ UBOOL UOrbViewport::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     return 1;
   }
   return 0;
+}
+
+void UOrbViewport::ShowHomeMenu() {
+  // 1. Pause the player's level unless it is paused already.
+  ALevelInfo* Paused = nullptr;
+  if (PlayerActor && PlayerActor->GetLevel() && !PlayerActor->GetLevel()->IsPaused()) {
+    ALevelInfo* Info = PlayerActor->GetLevel()->GetLevelInfo();
+    APlayerController* Top = PlayerActor->GetTopPlayerController();
+    if (Info && Top) {
+      Info->PausingPlayer = PlayerRecordOf(Top);
+      Paused = Info;
+    }
+  }
+  // 2. and 3. No rumble, and no B or Z held across the menu.
+  UOrbInputManager* Manager =
+      Client && Client->IsA(UOrbClient::StaticClass()) ? ((UOrbClient*)Client)->InputManager : nullptr;
+  if (Manager) Manager->KillRumbling();
+  for (INT Key : {201, 207}) {
+    UBOOL& Flag = UOrbInputManager::mButtonTriggered[Key - 200];
+    if (Flag) {
+      CauseInputEvent(Key, 3 /* release */, 0.f);
+      Flag = 0;
+    }
+  }
+  // 4. The menu.
+  const DOUBLE Start = appSeconds();
+  OrbHomeMenu* Menu = new OrbHomeMenu;
+  Menu->Init();
+  Menu->ShowMenu();
+  Menu->Shutdown();
+  delete Menu;
+  // 5. The brightness again.
+  if (GEngine && GEngine->RenderDevice && GEngine->Client && GEngine->Client->Viewports.Num() > 0)
+    if (APlayerController* Player = GEngine->Client->Viewports(0)->PlayerActor)
+      if (UByteProperty* Prop = Cast<UByteProperty>(Player->FindObjectField(FName("Brightness", NameFindOnly))))
+        GEngine->RenderDevice->Exec(*FString::Printf("ORBBRIGHTNESS %d", INT(*((BYTE*)Player + Prop->Offset))), *GLog);
+  // 6. and 7.
+  GHomeMenuOffset += appSeconds() - Start;
+  if (Paused) Paused->PausingPlayer = nullptr;
 }

@@ -37,6 +37,8 @@ public:
   // The engine's InputEvent for keys 0 to 254; 0 for others. Non-zero when
   // something took the event.
   virtual UBOOL CauseInputEvent(INT Key, INT Action, FLOAT Delta);
-  // The system's home menu; it comes with the home-menu module.
-  void ShowHomeMenu() {}
+  // The system's home menu: pauses the level, stops rumble, releases B and Z,
+  // runs the menu module, applies the brightness again, keeps the time spent
+  // out of game time and unpauses.
+  void ShowHomeMenu();
 };

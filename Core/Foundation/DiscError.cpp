@@ -20,8 +20,14 @@ const TCHAR* DiscErrorText(INT Status) {
 }  // namespace
 
 void (*GDiscErrorServeRequests)() = nullptr;
+void (*GDiscErrorIndicate)(INT DriveStatus) = nullptr;
 
 void FOrbDVDError::TestForError(INT DriveStatus) {
+  if (GDiscErrorIndicate) {
+    if (DriveStatus == DVD_STATE_FATAL_ERROR || DiscErrorText(DriveStatus)) GDiscErrorIndicate(DriveStatus);
+    if (GDiscErrorServeRequests) GDiscErrorServeRequests();
+    return;
+  }
   if (DriveStatus == DVD_STATE_FATAL_ERROR) {
     OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255},
             "An error has occurred. Press the EJECT Button, remove the Game Disc, and turn the power off. "

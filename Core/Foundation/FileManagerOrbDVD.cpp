@@ -10,6 +10,7 @@
 #include <cstring>
 
 std::atomic<INT> GLinearBytesSerialized{0};
+INT GLinearFileSize = 0;
 UBOOL DVDInitDone = 0;
 
 void FileUtilsOrb::ToDvdFilename(const TCHAR* Name, FString& Out) {

@@ -29,6 +29,9 @@ struct z_stream_s;
 // Bytes brought in by the streaming reads: the loading screen's progress figure,
 // read from its own thread.
 extern std::atomic<INT> GLinearBytesSerialized;
+// Total size of the map's two linear-load recordings; -1 while recording, 0 when
+// the load uses none. Set by the launcher before a load.
+extern INT GLinearFileSize;
 // Set once the disc library is initialised.
 extern UBOOL DVDInitDone;
 

@@ -19,6 +19,3 @@ void EndLoadTimeEntertainment(INT Frames) { OSReport("Init: Loading screen ended
 
 void EndIntroLoadTimeEntertainment(INT Frames) { OSReport("Init: Loading screen ended\n"); }
 
-const TCHAR* LookupAudioFilename(const TCHAR* MapName) { return ""; }
-
-void DrawExitTextStandIn(const TCHAR* Text) { OSReport("Exit: Loading text: %s\n", Text); }

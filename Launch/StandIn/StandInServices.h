@@ -13,8 +13,3 @@ bool StartIntroLoadTimeEntertainment();
 bool StartLoadTimeEntertainment(const TCHAR* MapName, const TCHAR* Music);
 void EndLoadTimeEntertainment(INT Frames);
 void EndIntroLoadTimeEntertainment(INT Frames);
-// The loading music of a map: none yet.
-const TCHAR* LookupAudioFilename(const TCHAR* MapName);
-
-// The plain loading text drawn when a life ends: logged instead.
-void DrawExitTextStandIn(const TCHAR* Text);

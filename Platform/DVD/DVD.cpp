@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -52,7 +53,13 @@ struct FDiscState {
       if (!Q.empty()) return true;
     return false;
   }
-  bool Blocked() const { return Hold || Problem != 0; }
+  bool Blocked() const { return Hold || Problem != 0 || DiscMissing(); }
+  // The disc's root directory is gone (moved away): the drive has no disc until it
+  // is back.
+  static bool DiscMissing() {
+    struct stat St;
+    return stat(HostSettings().Disc.c_str(), &St) != 0 || !S_ISDIR(St.st_mode);
+  }
 };
 
 FDiscState& State() {
@@ -154,7 +161,13 @@ void WorkerMain() {
   FDiscState& S = State();
   std::unique_lock<std::mutex> L(S.M);
   for (;;) {
-    S.CV.wait(L, [&S] { return !S.Blocked() && S.AnyQueued(); });
+    // Nothing signals the disc's return, so a wait for it polls.
+    while (S.Blocked() || !S.AnyQueued()) {
+      if (S.AnyQueued() && !S.Hold && S.Problem == 0)
+        S.CV.wait_for(L, std::chrono::milliseconds(20));
+      else
+        S.CV.wait(L);
+    }
     DVDFileInfo* F = nullptr;
     for (auto& Q : S.Queues) {
       if (!Q.empty()) {
@@ -387,6 +400,7 @@ int32_t DVDGetDriveStatus() {
       }
       return Result;
     }
+    if (FDiscState::DiscMissing()) return DVD_STATE_NO_DISK;
     Result = (S.Current || S.AnyQueued()) ? DVD_STATE_BUSY : DVD_STATE_END;
   }
   if (Result == DVD_STATE_BUSY) std::this_thread::yield();

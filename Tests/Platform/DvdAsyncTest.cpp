@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -221,6 +222,24 @@ TEST_F(DvdAsyncTest, AScriptedDiscProblemHoldsCommandsUntilItsPollsRunOut) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_RETRY);
   HostDVDSetDriveStatus(0);
   EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+  DVDClose(&Info);
+}
+
+TEST_F(DvdAsyncTest, ADiscRootMovedAwayReadsAsNoDiscAndHoldsCommandsUntilItIsBack) {
+  DVDFileInfo Info;
+  ASSERT_TRUE(DVDOpen("Core.u", &Info));
+  FBuffer Buf;
+  const std::string Away = Disc.Path() + ".away";
+  ASSERT_EQ(rename(Disc.Path().c_str(), Away.c_str()), 0);
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK);
+  ASSERT_TRUE(DVDReadAsyncPrio(&Info, Buf.Bytes, 32, 0, nullptr, 2));
+  EXPECT_FALSE(HostDVDWaitIdle());
+  EXPECT_EQ(DVDGetCommandBlockStatus(&Info.cb), DVD_STATE_WAITING);
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK);
+  ASSERT_EQ(rename(Away.c_str(), Disc.Path().c_str()), 0);
+  while (DVDGetCommandBlockStatus(&Info.cb) != DVD_STATE_END) std::this_thread::yield();
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+  EXPECT_EQ(std::string(Buf.Bytes, 32), Pattern(32));
   DVDClose(&Info);
 }
 

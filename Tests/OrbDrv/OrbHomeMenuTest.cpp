@@ -1,0 +1,135 @@
+// The home menu: the built-in module behind the module protocol, a module file
+// naming no built-in module, the borrowed command buffer, the recording by
+// language, and the menu's choices from a remote.
+#include "OrbDrv/OrbHomeMenu.h"
+
+#include "Core/CoreInit.h"
+#include "Core/Foundation/FileManagerLinear.h"
+#include "Core/Foundation/MallocOrb.h"
+#include "GXRender/VideoBase.h"
+#include "OrbDrv/OrbDVDError.h"
+#include "Platform/GX/GX.h"
+#include "Platform/PAD/KPAD.h"
+#include "Platform/PAD/PadHost.h"
+#include "Platform/PAD/WPAD.h"
+#include "Tests/OrbDrv/OrbScreenFixture.h"
+#include "Tools/ScreenMedia/SampleMedia.h"
+
+#include <functional>
+
+namespace {
+
+std::function<void(INT)> GOnMenuFrame;
+INT GMenuFrames = 0;
+
+}  // namespace
+
+class OrbHomeMenuTest : public OrbScreenTest {
+protected:
+  void SetUp() override {
+    OrbScreenTest::SetUp();
+    MallocMEM1.Init();
+    GOrbShouldRestart = 0;
+    GOrbShouldReturnToMenu = 0;
+    GMenuFrames = 0;
+    GOrbSystemScreenFrameEnd = [] {
+      const INT N = GMenuFrames++;
+      if (GOnMenuFrame) GOnMenuFrame(N);
+      HostPADFrameEnd(uint32_t(N + 1));
+    };
+    HostPADStart(EHostClock::Virtual, nullptr);
+    KPADInit();
+    HostWPADConnect(0, 0);
+  }
+  void TearDown() override {
+    GOrbSystemScreenFrameEnd = nullptr;
+    GOnMenuFrame = nullptr;
+    GOrbShouldRestart = 0;
+    GOrbShouldReturnToMenu = 0;
+    OrbScreenTest::TearDown();
+  }
+  // Presses Buttons on the first remote at frame N, released the frame after.
+  static void PressAt(INT N, INT Frame, DWORD Buttons) {
+    FRemoteInput In;
+    if (N == Frame) In.Held = Buttons;
+    if (N == Frame || N == Frame + 1) HostWPADSetInput(0, In, (N + 1) / 60.0);
+  }
+  void RunMenu() {
+    OrbHomeMenu* Menu = new OrbHomeMenu;
+    Menu->Init();
+    Menu->ShowMenu();
+    Menu->Shutdown();
+    delete Menu;
+  }
+};
+
+TEST_F(OrbHomeMenuTest, DownAndAChoosesReset) {
+  WriteDiscFile("HomeMenu.umd", SampleHomeMenuArchive());
+  GOnMenuFrame = [](INT N) {
+    PressAt(N, 2, WPAD_BUTTON_DOWN);
+    PressAt(N, 5, WPAD_BUTTON_A);
+  };
+  RunMenu();
+  EXPECT_EQ(GOrbShouldRestart.load(), 1);
+  EXPECT_EQ(GOrbShouldReturnToMenu.load(), 0);
+  EXPECT_EQ(GHomeMenuBorrowedFifo, nullptr) << "the sound bank's buffer is given back";
+  EXPECT_EQ(GXGetCPUFifo(), gpDefaultFifoObj);
+  EXPECT_EQ(rso_ShowMenu(), 0) << "unbound again";
+}
+
+TEST_F(OrbHomeMenuTest, BResumes) {
+  WriteDiscFile("HomeMenu.umd", SampleHomeMenuArchive());
+  GOnMenuFrame = [](INT N) { PressAt(N, 3, WPAD_BUTTON_B); };
+  RunMenu();
+  EXPECT_EQ(GOrbShouldRestart.load(), 0);
+  EXPECT_GE(GMenuFrames, 4);
+  EXPECT_LE(GMenuFrames, 6);
+}
+
+TEST_F(OrbHomeMenuTest, AModuleFileNamingNoBuiltInModuleOpensNothing) {
+  WriteDiscFile("HomeMenu.umd", SampleHomeMenuArchive("SomeoneElsesMenu"));
+  OrbHomeMenu* Menu = new OrbHomeMenu;
+  Menu->Init();
+  EXPECT_EQ(Menu->Module, nullptr);
+  EXPECT_EQ(Menu->ShowMenu(), 0);
+  Menu->Shutdown();
+  delete Menu;
+  EXPECT_EQ(GMenuFrames, 0) << "no menu frame was drawn";
+}
+
+TEST_F(OrbHomeMenuTest, TheSoundBankBorrowsTheCommandBufferUntilFreed) {
+  WriteDiscFile("HomeMenu.umd", SampleHomeMenuArchive());
+  InitFileCache();
+  void* Sound = home_loadfile(const_cast<char*>("/MEDIA/homebutton/Roland/GM16ADPCM.pcm"));
+  ASSERT_NE(Sound, nullptr);
+  EXPECT_EQ(Sound, gpDefaultFifoBuffer);
+  EXPECT_EQ(GXGetCPUFifo(), &gShrunkenFifoObj);
+  void* Other = home_loadfile(const_cast<char*>("/Vmo_Orb_Fin.sel"));
+  ASSERT_NE(Other, nullptr);
+  EXPECT_NE(Other, gpDefaultFifoBuffer);
+  EXPECT_EQ(home_loadfile(const_cast<char*>("/NotThere.bin")), nullptr);
+  home_free(Sound);
+  EXPECT_EQ(GXGetCPUFifo(), gpDefaultFifoObj);
+  EXPECT_EQ(GHomeMenuBorrowedFifo, nullptr);
+  home_free(Other);
+}
+
+TEST_F(OrbHomeMenuTest, TheRecordingIsChosenByTheConsoleLanguage) {
+  WriteDiscFile("HomeMenu.umd", SampleHomeMenuArchive());
+  const struct {
+    const char* Language;
+    const char* Code;
+  } Cases[] = {{"dutch", "NED"}, {"japanese", "ENG"}, {"english", "ENG"}, {"german", "GER"},
+               {"french", "FRA"}, {"spanish", "SPA"}, {"italian", "ITA"}};
+  for (const auto& C : Cases) {
+    SetLanguage(C.Language);
+    EXPECT_STREQ(HomeMenuLanguageCode(), C.Code);
+  }
+  SetLanguage("dutch");
+  InitFileCache();
+  EXPECT_EQ(GHomeMenuLinear, nullptr) << "no recording on the disc: the archive is read directly";
+  WriteDiscFile("HomeMenu-NED.lin.gz", {1, 2, 3});
+  InitFileCache();
+  ASSERT_NE(GHomeMenuLinear, nullptr);
+  EXPECT_EQ(GHomeMenuLinear->LinearFilename, FString("../HomeMenu-NED.lin"));
+}
