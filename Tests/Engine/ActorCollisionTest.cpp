@@ -365,7 +365,13 @@ TEST_F(ActorCollisionTest, TheBaseChainGivesTheAmbientLight) {
 }
 
 TEST_F(ActorCollisionTest, RenderDataKeepsItsLeafBoxUntilTheActorLeavesIt) {
+  // Bounded by the engine's cylinder: the actor's collision size, one unit out.
+  UTestEngine* Engine = (UTestEngine*)Make(UTestEngine::StaticClass());
+  Engine->Cylinder = (UPrimitive*)Make(UPrimitive::StaticClass());
+  Level->Engine = Engine;
   AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0));
+  A->DrawScale = 1.f;
+  A->DrawScale3D = FVector(1, 1, 1);
   FDynamicActor Record(A);
   A->ActorRenderData = &Record;
   A->PhysicsMode = 1;  // moving: a margin of 128
@@ -374,10 +380,14 @@ TEST_F(ActorCollisionTest, RenderDataKeepsItsLeafBoxUntilTheActorLeavesIt) {
   A->UpdateRenderData();
   EXPECT_EQ(Record.LeafBox.Min, FVector(-139, -139, -139));
   EXPECT_EQ(Record.AmbientColor, FColor(255, 255, 255, 200));
+  // Moved as the level moves actors: the cached transform is dropped.
+  const DWORD Cached = AActor::bLocalToWorldValid | AActor::bWorldToLocalValid;
   A->Location = FVector(100, 0, 0);
+  A->RuntimeFlags &= ~Cached;
   A->UpdateRenderData();
   EXPECT_EQ(Record.LeafBox.Min, FVector(-139, -139, -139)) << "still inside";
   A->Location = FVector(200, 0, 0);
+  A->RuntimeFlags &= ~Cached;
   A->UpdateRenderData();
   EXPECT_EQ(Record.LeafBox.Min, FVector(61, -139, -139));
 
@@ -417,6 +427,8 @@ TEST_F(ActorCollisionTest, AConvexOccluderJoinsAndLeavesItsZonesLists) {
 
 TEST_F(ActorCollisionTest, AmbientColourPulsesAtFullScale) {
   AActor* A = Place(AActor::StaticClass(), "A", FVector(0, 0, 0));
+  A->DrawScale = 1.f;
+  A->DrawScale3D = FVector(1, 1, 1);
   FDynamicActor Record(A);
   A->ActorRenderData = &Record;
   A->AmbientLightScale = 255;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-TEST(AudioLaunchEndToEndTest, AVirtualRunOfSixtyFramesWritesTheSameWavOf333AudioFramesEveryTime) {
+TEST(AudioLaunchEndToEndTest, AVirtualRunOfSixtyFramesWritesTheSameWavOf338AudioFramesEveryTime) {
   FTempDir Out, NandA, NandB;
   std::vector<std::vector<uint8_t>> Files;
   for (const FTempDir* Nand : {&NandA, &NandB}) {
@@ -24,15 +24,16 @@ TEST(AudioLaunchEndToEndTest, AVirtualRunOfSixtyFramesWritesTheSameWavOf333Audio
     Files.push_back(ReadWavBytes(Wav));
   }
   const std::vector<uint8_t>& B = Files[0];
-  // 333 whole frames of 96 stereo 16-bit samples: 31,968 sample frames.
-  ASSERT_EQ(B.size(), 44u + 31968 * 4);
+  // 338 whole frames of 96 stereo 16-bit samples: 32,448 sample frames (the
+  // exit text's retrace at the end included).
+  ASSERT_EQ(B.size(), 44u + 32448 * 4);
   EXPECT_EQ(std::string(B.begin(), B.begin() + 4), "RIFF");
   EXPECT_EQ(HostReadLE32(&B[4]), B.size() - 8);
   EXPECT_EQ(std::string(B.begin() + 8, B.begin() + 16), "WAVEfmt ");
   EXPECT_EQ(HostReadLE16(&B[22]), 2);
   EXPECT_EQ(HostReadLE32(&B[24]), 32000u);
   EXPECT_EQ(HostReadLE16(&B[34]), 16);
-  EXPECT_EQ(HostReadLE32(&B[40]), 31968u * 4);
+  EXPECT_EQ(HostReadLE32(&B[40]), 32448u * 4);
   EXPECT_EQ(Files[0], Files[1]);
 }
 
@@ -157,7 +158,7 @@ TEST(AudioLaunchEndToEndTest, TheTestMapsSoundPlaysAtFrame30IntoTheSameWavEveryT
   EXPECT_LE(First, 17500);
   EXPECT_GE(End - First, 7500) << "the whole sound";
   EXPECT_LE(End - First, 9000);
-  EXPECT_EQ(WavFingerprint(B), 0x8eba4946a7b9c008ull) << std::hex << WavFingerprint(B);
+  EXPECT_EQ(WavFingerprint(B), 0x8528f1334496ffc0ull) << std::hex << WavFingerprint(B);
 }
 
 // A sound whose header lies about its data is refused at play with one warning

@@ -67,7 +67,7 @@ void BuildSections(UModel* Model) {
     }
   }
   for (INT s = 0; s < Model->Sections.Num(); s++) {
-    TArray<FBspVertex>& Stored = Model->Sections(s).Vertices.Vertices;
+    auto& Stored = Model->Sections(s).Vertices.Vertices;
     Stored.Empty(INT(Vertices[size_t(s)].size()));
     for (const FBspVertex& Vertex : Vertices[size_t(s)]) Stored.AddItem(Vertex);
   }
