@@ -1,6 +1,8 @@
 #include "OrbDrv/OrbDVDError.h"
 
 #include "Core/CoreInit.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Property.h"
 #include "Core/Foundation/MallocOrb.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Client/Client.h"

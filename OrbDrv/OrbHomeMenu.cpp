@@ -1,6 +1,8 @@
 #include "OrbDrv/OrbHomeMenu.h"
 
 #include "Core/CoreInit.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Property.h"
 #include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/FileManagerArc.h"
 #include "Core/Foundation/FileManagerLinear.h"

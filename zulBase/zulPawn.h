@@ -11,6 +11,7 @@
 class AUnit;
 class ATurretWeapon;
 class AzulPawnList;
+class AzulPawn;
 
 struct AzulPawn_eventGetDefaultHealth_Parms {
   INT ReturnValue;

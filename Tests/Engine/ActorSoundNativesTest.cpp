@@ -12,6 +12,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Sound.h"

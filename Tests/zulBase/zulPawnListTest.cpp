@@ -8,6 +8,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Game/Level.h"
 #include "Tests/zulBase/zulBaseTestFixture.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
