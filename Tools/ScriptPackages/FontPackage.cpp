@@ -19,12 +19,12 @@ namespace {
 constexpr DWORD FontObjectFlags = RF_Public | RF_Standalone | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit;
 constexpr INT FontPageSize = 256;
 
-struct FFontSpec {
+struct FFontRecipe {
   const char* Name;
   INT PixelSize;
   bool bCached;
 };
-const FFontSpec GFontSpecs[] = {
+const FFontRecipe GFontRecipes[] = {
     {"DefaultFont", 16, false}, {"SmallFont", 12, false}, {"MediumFont", 16, false},
     {"LargeFont", 24, false},   {"CachedFont", 16, true},
 };
@@ -73,21 +73,21 @@ void Paint(FRgbaImage& Rgba, INT Width, INT X, INT Y, INT CellW, INT CellH, cons
   }
 }
 
-bool MakeFont(UPackage* Package, UTexture* Cache, const char* TtfPath, const FFontSpec& Spec, FString* Error) {
+bool MakeFont(UPackage* Package, UTexture* Cache, const char* TtfPath, const FFontRecipe& Recipe, FString* Error) {
   FRasterFont Raster;
   std::string Why;
-  if (!RasterizeFontRange(TtfPath, Spec.PixelSize, 0, 255, Raster, Why)) {
+  if (!RasterizeFontRange(TtfPath, Recipe.PixelSize, 0, 255, Raster, Why)) {
     *Error = FString::Printf("t_zulfonts: %s", Why.c_str());
     return false;
   }
-  UFont* Font = (UFont*)UObject::StaticConstructObject(UFont::StaticClass(), Package, FName(Spec.Name), FontObjectFlags);
+  UFont* Font = (UFont*)UObject::StaticConstructObject(UFont::StaticClass(), Package, FName(Recipe.Name), FontObjectFlags);
   if (!Font) {
-    *Error = FString::Printf("t_zulfonts: cannot make %s", Spec.Name);
+    *Error = FString::Printf("t_zulfonts: cannot make %s", Recipe.Name);
     return false;
   }
   const INT LineHeight = Raster.Ascent + Raster.Descent;
   Font->Characters.AddZeroed(256);
-  if (Spec.bCached)
+  if (Recipe.bCached)
     Font->Textures.AddItem(Cache);
 
   // Page fonts: cells in rows across 256 x 256 pages.
@@ -102,14 +102,14 @@ bool MakeFont(UPackage* Package, UTexture* Cache, const char* TtfPath, const FFo
     C.GlyphWidth = std::max(Glyph.Advance, 1);
     C.GlyphHeight = LineHeight;
     C.Font = Font;
-    if (Spec.bCached) {
+    if (Recipe.bCached) {
       const INT W = RoundUp4(C.GlyphWidth), H = RoundUp4(LineHeight);
       FRgbaImage Rgba(size_t(W * H) * 4, 0);
       Paint(Rgba, W, 0, 0, C.GlyphWidth, LineHeight, Glyph);
-      UTexture* T = MakeFontTexture(Package, std::string(Spec.Name) + "_Glyph" + std::to_string(Code),
+      UTexture* T = MakeFontTexture(Package, std::string(Recipe.Name) + "_Glyph" + std::to_string(Code),
                                 TplImage(_WORD(W), _WORD(H), GX_TF_RGB5A3, Rgba));
       if (!T) {
-        *Error = FString::Printf("t_zulfonts: cannot make a glyph of %s", Spec.Name);
+        *Error = FString::Printf("t_zulfonts: cannot make a glyph of %s", Recipe.Name);
         return false;
       }
       C.TextureIndex = 0;
@@ -133,10 +133,10 @@ bool MakeFont(UPackage* Package, UTexture* Cache, const char* TtfPath, const FFo
     PenX += C.GlyphWidth;
   }
   for (size_t i = 0; i < Pages.size(); i++) {
-    UTexture* T = MakeFontTexture(Package, std::string(Spec.Name) + "_Page" + std::to_string(i),
+    UTexture* T = MakeFontTexture(Package, std::string(Recipe.Name) + "_Page" + std::to_string(i),
                               TplImage(FontPageSize, FontPageSize, GX_TF_RGBA8, Pages[i]));
     if (!T) {
-      *Error = FString::Printf("t_zulfonts: cannot make a page of %s", Spec.Name);
+      *Error = FString::Printf("t_zulfonts: cannot make a page of %s", Recipe.Name);
       return false;
     }
     Font->Textures.AddItem(T);
@@ -157,8 +157,8 @@ UPackage* MakeFontPackage(const char* TtfPath, FString* Error) {
   }
   // Glyphs are written into the cache's mip in memory: it must stay there.
   Cache->BitmapFlags |= UBitmapMaterial::bKeepMipsResident;
-  for (const FFontSpec& Spec : GFontSpecs)
-    if (!MakeFont(Package, Cache, TtfPath, Spec, Error))
+  for (const FFontRecipe& Recipe : GFontRecipes)
+    if (!MakeFont(Package, Cache, TtfPath, Recipe, Error))
       return nullptr;
   return Package;
 }
