@@ -419,11 +419,17 @@ void UGameEngine::SetProgress(const TCHAR* Str1, const TCHAR* Str2, FLOAT Second
 
 void UGameEngine::PaintProgress() {
   UViewport* Viewport = Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
-  if (!Viewport || !Viewport->Canvas || !Viewport->RenderInterface)
+  if (!Viewport || !Viewport->Canvas)
+    return;
+  // The viewport holds a render interface only while it is locked for drawing,
+  // and a map load runs outside the frame's draw: lock it for the canvas update
+  // and the depth clear. Draw then locks it again for the frame itself.
+  if (!Viewport->Lock())
     return;
   if (UCanvas* Canvas = Cast<UCanvas>(Viewport->Canvas))
     Canvas->Update();
   Viewport->RenderInterface->ClearDepthBuffer(1, 1.f, 1, 0);
+  Viewport->Unlock();
   Draw(Viewport, 1, nullptr, nullptr);
   if (Viewport->PresentPending)
     Viewport->Present();

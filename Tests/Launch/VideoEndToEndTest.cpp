@@ -19,6 +19,9 @@ namespace {
 constexpr uint64_t kClearFrameHash = 0xc689a05cd2e0a325;
 // The same in the render device's copy clear colour (0, 0, 0).
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
+// The progress frame a map load paints from the test map: its level draws
+// nothing the fallback shaders show, so the device's clear colour.
+constexpr uint64_t kProgressFrameHash = kDeviceClearFrameHash;
 
 struct PngImage {
   bool Read = false;
@@ -98,6 +101,35 @@ TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvance
   const double Seconds3 = ExitClockSeconds(R.Output), Seconds6 = ExitClockSeconds(R6.Output);
   ASSERT_GE(Seconds3, 3.0 / 60) << R.Output;
   EXPECT_NEAR(Seconds6 - Seconds3, 3.0 / 60, 1e-3) << R.Output << R6.Output;
+}
+
+// A map load inside the game paints one progress frame while it blocks the
+// main loop: travel from the test map to the menu map without a reboot writes
+// that frame among the run's PNGs, each with the hash in the table.
+TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
+  const uint64_t kFrameHashes[] = {kClearFrameHash, kDeviceClearFrameHash, kProgressFrameHash};
+  FTempDir Disc, Nand, Out;
+  CopySampleDisc(Disc);
+  SetTraveller(Disc, 2, "Menu_map?NOREBOOT", "DiscTestMapGame");
+  FProcessResult R =
+      RunVmo(Disc, Nand, {"DiscTestMap", "--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Reboot to "), 0) << R.Output;
+  // The viewport's locks: the progress frame's two (its canvas and depth clear,
+  // then the frame) and the menu map's frame. Without the progress frame the
+  // travel frame would lock nothing and its PNG would look the same.
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Frames drawn 3;"), 1) << R.Output;
+  for (int Frame = 1; Frame <= 3; ++Frame) {
+    std::string Name;
+    const PngImage Image = ReadFrame(Out, Frame, Name);
+    ASSERT_TRUE(Image.Read) << Name;
+    EXPECT_EQ(Image.Width, 640u);
+    EXPECT_EQ(Image.Height, 448u);
+    EXPECT_EQ(ImageHash(Image), kFrameHashes[Frame - 1]) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+  }
+  // Then the exit text's frame, and no more.
+  EXPECT_TRUE(Out.Exists("frames/frame-000004.png"));
+  EXPECT_FALSE(Out.Exists("frames/frame-000005.png"));
 }
 
 TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
