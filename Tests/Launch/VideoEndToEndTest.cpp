@@ -3,10 +3,10 @@
 // progressive mode less its 16-line overscan margins). The first is the video
 // base's clear colour; from the second on the GX render device draws the frame,
 // whose copy clear is (0, 0, 0, 0).
+#include "Tests/Launch/PngFrames.h"
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <string>
@@ -22,39 +22,6 @@ constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // The progress frame a map load paints from the test map: its level draws
 // nothing the fallback shaders show, so the device's clear colour.
 constexpr uint64_t kProgressFrameHash = kDeviceClearFrameHash;
-
-struct PngImage {
-  bool Read = false;
-  uint32_t Width = 0, Height = 0;
-  std::vector<uint8_t> Rgb;
-};
-
-PngImage ReadPng(const std::string& Path) {
-  PngImage Out;
-  png_image Image{};
-  Image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&Image, Path.c_str())) return Out;
-  Image.format = PNG_FORMAT_RGB;
-  Out.Rgb.resize(PNG_IMAGE_SIZE(Image));
-  Out.Read = png_image_finish_read(&Image, nullptr, Out.Rgb.data(), 0, nullptr) != 0;
-  Out.Width = Image.width, Out.Height = Image.height;
-  return Out;
-}
-
-// Frame N (from 1) that --video=png:OUT/frames wrote; Name gets its file name.
-PngImage ReadFrame(const FTempDir& Out, int Frame, std::string& Name) {
-  char Buffer[64];
-  snprintf(Buffer, sizeof(Buffer), "frames/frame-%06d.png", Frame);
-  Name = Buffer;
-  return ReadPng(Out.Path() + "/" + Name);
-}
-
-// FNV-1a over the RGB bytes of an image.
-uint64_t ImageHash(const PngImage& Image) {
-  uint64_t Hash = 14695981039346656037ull;
-  for (uint8_t B : Image.Rgb) Hash = (Hash ^ B) * 1099511628211ull;
-  return Hash;
-}
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {

@@ -1,0 +1,45 @@
+// The frames --video=png:DIR writes, read back for end-to-end tests: each file
+// decoded to RGB and its image hash.
+#pragma once
+
+#include "Tests/Support/TempDir.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct PngImage {
+  bool Read = false;
+  uint32_t Width = 0, Height = 0;
+  std::vector<uint8_t> Rgb;
+};
+
+inline PngImage ReadPng(const std::string& Path) {
+  PngImage Out;
+  png_image Image{};
+  Image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&Image, Path.c_str())) return Out;
+  Image.format = PNG_FORMAT_RGB;
+  Out.Rgb.resize(PNG_IMAGE_SIZE(Image));
+  Out.Read = png_image_finish_read(&Image, nullptr, Out.Rgb.data(), 0, nullptr) != 0;
+  Out.Width = Image.width, Out.Height = Image.height;
+  return Out;
+}
+
+// Frame N (from 1) that --video=png:OUT/frames wrote; Name gets its file name.
+inline PngImage ReadFrame(const FTempDir& Out, int Frame, std::string& Name) {
+  char Buffer[64];
+  snprintf(Buffer, sizeof(Buffer), "frames/frame-%06d.png", Frame);
+  Name = Buffer;
+  return ReadPng(Out.Path() + "/" + Name);
+}
+
+// FNV-1a over the RGB bytes of an image.
+inline uint64_t ImageHash(const PngImage& Image) {
+  uint64_t Hash = 14695981039346656037ull;
+  for (uint8_t B : Image.Rgb) Hash = (Hash ^ B) * 1099511628211ull;
+  return Hash;
+}

@@ -1,0 +1,78 @@
+// The system's own screens on the real vmo with PNG frames: the home menu that
+// Home opens and Resume closes, the loading sequence that stands in for a
+// damaged one, and the no-disc screen while the disc root is away.
+#include "Tests/Launch/PngFrames.h"
+#include "Tests/Launch/VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The number of frames --video=png wrote to Out/frames.
+int FrameCount(const FTempDir& Out) {
+  int N = 0;
+  while (Out.Exists("frames/frame-" + std::string(6 - std::to_string(N + 1).size(), '0') + std::to_string(N + 1) +
+                    ".png"))
+    ++N;
+  return N;
+}
+
+// The first frame from From on whose image hash is Hash, or 0.
+int FindFrame(const FTempDir& Out, uint64_t Hash, int From = 1) {
+  const int Count = FrameCount(Out);
+  for (int Frame = From; Frame <= Count; ++Frame) {
+    std::string Name;
+    if (ImageHash(ReadFrame(Out, Frame, Name)) == Hash) return Frame;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The disc root moved away mid-run: the main loop's disc check finds no disc
+// and shows the English no-disc screen on every frame until the root is back;
+// then the level runs on to its last frame and the run exits 0.
+TEST(SystemScreensLaunchEndToEndTest, DiscRootMovedAwayShowsTheNoDiscScreenUntilItIsBack) {
+  // The English no-disc screen: "Please insert the", the title, "Game Disc."
+  constexpr uint64_t kNoDiscHash = 0xd61626ce8b2ffc60;
+  namespace fs = std::filesystem;
+  FTempDir Disc, Nand, Out;
+  CopySampleDisc(Disc);
+  const std::string Root = Disc.Path() + "/root", Away = Disc.Path() + "/away";
+  fs::create_directory(Root);
+  for (const fs::directory_entry& E : fs::directory_iterator(Disc.Path()))
+    if (E.path() != Root) fs::rename(E.path(), Root + "/" + E.path().filename().string());
+  FRunningProcess Vmo(VMO_EXE, VmoArgumentsOn(Root, Nand,
+                                              {"DiscTestMap", "--clock=virtual", "--frames=60",
+                                               "--video=png:" + Out.Path() + "/frames"}));
+  ASSERT_TRUE(Vmo.WaitForLine("Init: Main loop")) << Vmo.Output();
+  const auto WaitForFrames = [&](int Count) {
+    for (int i = 0; i < 600 && FrameCount(Out) < Count; ++i) usleep(50000);
+    return FrameCount(Out) >= Count;
+  };
+  ASSERT_TRUE(WaitForFrames(5)) << Vmo.Output();
+  fs::rename(Root, Away);
+  const int Moved = FrameCount(Out);
+  // Some frames of the screen while the disc is away.
+  ASSERT_TRUE(WaitForFrames(Moved + 6)) << Vmo.Output();
+  const int Shown = FindFrame(Out, kNoDiscHash, Moved);
+  std::string Name;
+  ASSERT_GT(Shown, 0) << "the no-disc screen; frame " << Moved + 4 << " has hash 0x" << std::hex
+                      << ImageHash(ReadFrame(Out, Moved + 4, Name));
+  const int Last = FrameCount(Out) - 1;  // the newest may still be written
+  for (int Frame = Shown; Frame <= Last; ++Frame)
+    EXPECT_EQ(ImageHash(ReadFrame(Out, Frame, Name)), kNoDiscHash) << Name << ": the disc is still away";
+  fs::rename(Away, Root);
+  const FProcessResult R = Vmo.Finish(120);
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 60 frames"), 1) << R.Output;
+  // The level's frames follow the screen's.
+  const int Count = FrameCount(Out);
+  int After = 0;
+  for (int Frame = Last + 1; Frame <= Count; ++Frame) After += ImageHash(ReadFrame(Out, Frame, Name)) != kNoDiscHash;
+  EXPECT_GT(After, 0) << "no level frames after the disc came back";
+}
