@@ -26,6 +26,7 @@ constexpr INT NativeWarn = 232;
 constexpr INT NativeSpawn = 278;
 constexpr INT NativeSetLocation = 267;
 constexpr INT NativeTrace = 277;
+constexpr INT NativeLoopAnim = 260;
 
 FScriptObject Handle(UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
 
@@ -316,6 +317,48 @@ std::vector<BYTE> DiscLookerTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event Tick(float DeltaTime) of DiscDancer:
+//   Ticks += 1;
+//   if (Ticks == 1) LoopAnim('Walk', 2.0);
+//   GetAnimParams(0, Sequence, Frame, Rate);
+//   Warn("DiscDancer: frame " $ Frame $ " Spine " $ GetBoneCoords('Spine').Origin);
+std::vector<BYTE> DiscDancerTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Ticks = Property(Class, "Ticks");
+  UProperty* Sequence = Property(Class, "Sequence");
+  UProperty* Frame = Property(Class, "Frame");
+  UProperty* Rate = Property(Class, "Rate");
+  UFunction* GetAnimParams = NativeFunction(AActor::StaticClass(), "GetAnimParams");
+  UFunction* GetBoneCoords = NativeFunction(AActor::StaticClass(), "GetBoneCoords");
+  UStructProperty* Coords = Cast<UStructProperty>(Property(GetBoneCoords, "ReturnValue"));
+  UProperty* Origin = Property(Coords ? Coords->Struct : nullptr, "Origin");
+
+  FScriptAssembler A;
+  A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  A.JumpIfNot("Playing").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  A.NativeCall(NativeLoopAnim).NameConst(FScriptName("Walk", FName("Walk").GetIndex())).FloatConst(2.f).EndParms();
+  A.Label("Playing");
+  A.FinalFunction(Handle(GetAnimParams))
+      .IntZero()
+      .InstanceVariable(Handle(Sequence))
+      .InstanceVariable(Handle(Frame))
+      .InstanceVariable(Handle(Rate))
+      .EndParms();
+  using FExpression = std::function<void(FScriptAssembler&)>;
+  AssembleWarn(A, {"DiscDancer: frame ", FExpression([Frame](FScriptAssembler& A) {
+                     A.PrimitiveCast(CST_FloatToString).InstanceVariable(Handle(Frame));
+                   }),
+                   " Spine ", FExpression([GetBoneCoords, Origin](FScriptAssembler& A) {
+                     A.PrimitiveCast(CST_VectorToString)
+                         .StructMember(Handle(Origin))
+                         .FinalFunction(Handle(GetBoneCoords))
+                         .NameConst(FScriptName("Spine", FName("Spine").GetIndex()))
+                         .EndParms();
+                   })});
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
 std::vector<BYTE> DiscTracerTick(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
   UProperty* Ticks = Property(Class, "Ticks");
@@ -473,5 +516,6 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);
   Composer.AddBody("DiscLookerTick", DiscLookerTick);
+  Composer.AddBody("DiscDancerTick", DiscDancerTick);
   Composer.AddBody("DiscSaverTick", DiscSaverTick);
 }

@@ -200,20 +200,26 @@ bool AddAmbientSounds(UPackage* Map, UClass* Ambient, FString* Error) {
   return true;
 }
 
-// Gives the test map's decoration the character "DiscCharacter.Soldier" to
-// draw (a stand-in in memory: the map imports it).
-bool AddCharacter(UPackage* Map, UClass* LookerClass, FString* Error) {
+// Gives the test map's decoration, looker and dancer the character
+// "DiscCharacter.Soldier" to draw (a stand-in in memory: the map imports it),
+// and places the dancer at (100, -100, -200) in the first room.
+bool AddCharacter(UPackage* Map, UClass* LookerClass, UClass* DancerClass, FString* Error) {
   AActor* Actor = Cast<AActor>(UObject::StaticFindObject(ADecoration::StaticClass(), Map, "Decoration0", 1));
   AActor* Looker = Cast<AActor>(UObject::StaticFindObject(LookerClass, Map, "DiscLooker0", 1));
+  AActor* Dancer = Cast<AActor>(UObject::StaticFindObject(DancerClass, Map, "DiscDancer0", 1));
   UMesh* Soldier = CharacterStandIn();
-  if (!Actor || !Looker || !Soldier) {
-    *Error = "test map: cannot give its decoration and its looker the character DiscCharacter.Soldier";
+  if (!Actor || !Looker || !Dancer || !Soldier) {
+    *Error = "test map: cannot give its decoration, looker and dancer the character DiscCharacter.Soldier";
     return false;
   }
-  for (AActor* Wearer : {Actor, Looker}) {
+  for (AActor* Wearer : {Actor, Looker, Dancer}) {
     Wearer->Mesh = Soldier;
     Wearer->DrawType = 2;  // a mesh
   }
+  Dancer->Location = FVector(100.f, -100.f, -200.f);
+  // Drawn at the character's own size.
+  Dancer->DrawScale = 1.f;
+  Dancer->DrawScale3D = FVector(1.f, 1.f, 1.f);
   return true;
 }
 
@@ -334,6 +340,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Ambient = DiscClass("DiscAmbientSound");
   UClass* Looker = DiscClass("DiscLooker");
   UClass* GamePawn = DiscClass("DiscZulPawn");
+  UClass* Dancer = DiscClass("DiscDancer");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -350,7 +357,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -359,7 +366,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
-                       !AddCharacter(Map, Looker, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
+                       !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
