@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Core/Foundation/Name.h"
+#include "Core/Object/Class.h"
+#include "Engine/Animation/AnimPawn.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "Platform/AX/AX.h"
 #include "Platform/AX/MIX.h"
@@ -11,6 +13,33 @@
 extern UOrbAudioSubsystem* GOrbAudio;
 
 FOrbPendingStops GOrbPendingStops = {};
+FOrbPendingLipSyncResets GOrbPendingLipSyncResets = {};
+
+AAnimPawn* OrbLipSyncPawn(const OrbVoice& V) {
+  return (V.Flags & SF_LipSync) && V.LipSyncData ? Cast<AAnimPawn>(V.Actor) : nullptr;
+}
+
+void OrbRunPostedLipSyncResets() {
+  AActor* Pawns[ORB_AUDIO_VOICES];
+  const int Level = OSDisableInterrupts();
+  const INT Count = GOrbPendingLipSyncResets.Count;
+  for (INT i = 0; i < Count; i++)
+    Pawns[i] = GOrbPendingLipSyncResets.Pawns[i];
+  GOrbPendingLipSyncResets.Count = 0;
+  OSRestoreInterrupts(Level);
+  for (INT i = 0; i < Count; i++)
+    if (AAnimPawn* Pawn = Cast<AAnimPawn>(Pawns[i]))
+      Pawn->ResetLipSync();
+}
+
+void OrbForgetLipSyncResets(AActor* Actor) {
+  const int Level = OSDisableInterrupts();
+  FOrbPendingLipSyncResets& P = GOrbPendingLipSyncResets;
+  for (INT i = P.Count - 1; i >= 0; i--)
+    if (P.Pawns[i] == Actor)
+      P.Pawns[i] = P.Pawns[--P.Count];
+  OSRestoreInterrupts(Level);
+}
 
 namespace {
 
@@ -49,6 +78,11 @@ void UOrbAudioSubsystem::DropVoice(INT Index) {
   OrbVoice& V = Voices[Index];
   if (V.Voice) {
     if (V.Flags & SF_LipSync) {
+      // The callback runs on the audio thread: the pawn's reset is posted
+      // to the main thread's next update.
+      FOrbPendingLipSyncResets& P = GOrbPendingLipSyncResets;
+      if (OrbLipSyncPawn(V) && P.Count < ORB_AUDIO_VOICES)
+        P.Pawns[P.Count++] = V.Actor;
       V.LipSyncData = nullptr;
       V.Flags &= ~SF_LipSync;
     }
@@ -154,6 +188,7 @@ void UOrbAudioSubsystem::StopAllSounds(FLOAT FadeTime) {
 void UOrbAudioSubsystem::NoteDestroy(AActor* Actor) {
   if (!Actor)
     return;
+  OrbForgetLipSyncResets(Actor);
   for (INT i = ORB_AUDIO_VOICES - 1; i >= 0; i--) {
     OrbVoice& V = Voices[i];
     if (!V.Voice || V.Actor != Actor)

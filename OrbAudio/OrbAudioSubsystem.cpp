@@ -15,6 +15,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Animation/AnimPawn.h"
 #include "Engine/Client/Viewport.h"
 #include "OrbAudio/OrbAudioVoice.h"
 #include "Platform/AX/AI.h"
@@ -191,6 +192,7 @@ UBOOL UOrbAudioSubsystem::Init() {
   {
     const int Level = OSDisableInterrupts();
     memset(&GOrbPendingStops, 0, sizeof(GOrbPendingStops));
+    memset(&GOrbPendingLipSyncResets, 0, sizeof(GOrbPendingLipSyncResets));
     OSRestoreInterrupts(Level);
   }
   AXRegisterCallback(AudioFrameCallback);
@@ -220,6 +222,7 @@ void UOrbAudioSubsystem::Shutdown(UBOOL bAfterError) {
   {
     const int Level = OSDisableInterrupts();
     memset(&GOrbPendingStops, 0, sizeof(GOrbPendingStops));
+    memset(&GOrbPendingLipSyncResets, 0, sizeof(GOrbPendingLipSyncResets));
     OSRestoreInterrupts(Level);
   }
   memset(Voices, 0, sizeof(Voices));
@@ -408,8 +411,11 @@ INT UOrbAudioSubsystem::PlaySound(AActor* Actor, INT Id, USound* Sound, FVector 
   Request.Flags = Flags;
   Request.Handle = Handle;
   Request.Id = Id;
-  // Lip sync needs an animated pawn, which this host's actors do not have yet.
-  (void)bLipSync;
+  if (bLipSync && Actor && Actor->IsA(AAnimPawn::StaticClass()) && Sound->LipSyncData.Num()) {
+    Request.LipSyncData = Sound->LipSyncData.GetData();
+    Request.LipSyncCount = Sound->LipSyncData.Num();
+    Request.Flags |= SF_LipSync;
+  }
   if (Sound->Data.GetAsyncData())
     StartPlayingVoice(&Request);
   else if (!Sound->Data.IsAsyncLoading())
@@ -491,12 +497,19 @@ UBOOL UOrbAudioSubsystem::InitializeVoiceParameterBlocks(AXVPB* Voice, const BYT
   return 1;
 }
 
+FLOAT gLipSyncOffsetTime = 0.f;
+
 void UOrbAudioSubsystem::StartNewSounds() {
   for (INT i = 0; i < ORB_AUDIO_VOICES; i++) {
     OrbVoice& V = Voices[i];
     if (!V.Voice || !V.NeedsStart)
       continue;
     V.NeedsStart = 0;
+    AAnimPawn* Pawn = OrbLipSyncPawn(V);
+    if (Pawn) {
+      Pawn->InitLipSync(V.LipSyncCount, V.LipSyncData, gLipSyncOffsetTime);
+      Pawn->StartLipSync();
+    }
     const int Level = OSDisableInterrupts();
     MIXInitChannel(V.Voice, 0, ORB_AUDIO_DB_SILENT, ORB_AUDIO_DB_SILENT, ORB_AUDIO_DB_SILENT, ORB_AUDIO_DB_SILENT, 64,
                    127, 0);
@@ -505,5 +518,7 @@ void UOrbAudioSubsystem::StartNewSounds() {
     if (V.PauseCount != 0)
       AXSetVoiceSrc(V.Voice, &GOrbPauseSrc);
     OSRestoreInterrupts(Level);
+    if (Pawn && V.PauseCount != 0)
+      Pawn->PauseLipSyncAnimation();
   }
 }

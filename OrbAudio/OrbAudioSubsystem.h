@@ -274,5 +274,25 @@ struct FOrbPendingStops {
 };
 extern FOrbPendingStops GOrbPendingStops;
 
+// The start offset handed to lip sync (widened to a double); nothing
+// changes it.
+extern FLOAT gLipSyncOffsetTime;
+
+// Lip sync runs on the main thread only. The pawns of lip-synced voices that
+// AX dropped, posted by the drop callback under the interrupt lock; the
+// device's update resets their lip sync.
+struct FOrbPendingLipSyncResets {
+  AActor* Pawns[ORB_AUDIO_VOICES];
+  INT Count;
+};
+extern FOrbPendingLipSyncResets GOrbPendingLipSyncResets;
+// Resets the lip sync of every posted pawn (main thread).
+void OrbRunPostedLipSyncResets();
+// Forgets the posts of an actor being destroyed.
+void OrbForgetLipSyncResets(AActor* Actor);
+// The animated pawn whose lip sync voice V drives, or null.
+class AAnimPawn;
+AAnimPawn* OrbLipSyncPawn(const OrbVoice& V);
+
 // Registers the package's classes; returns how many.
 INT RegisterOrbAudioClasses();

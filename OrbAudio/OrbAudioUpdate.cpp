@@ -8,6 +8,7 @@
 
 #include "Core/CoreInit.h"
 #include "Core/Foundation/Parse.h"
+#include "Engine/Animation/AnimPawn.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Client/Viewport.h"
@@ -95,6 +96,7 @@ void UOrbAudioSubsystem::Update(FSceneNode*) {
 }
 
 void UOrbAudioSubsystem::UpdateActiveSounds(FLOAT DeltaTime) {
+  OrbRunPostedLipSyncResets();
   int Level = OSDisableInterrupts();
   const INT Global = VolumeFloatToDB(GetFadeVolume(GlobalFadeMode, GlobalFadeTime, GlobalFadeDuration));
   OSRestoreInterrupts(Level);
@@ -143,7 +145,8 @@ void UOrbAudioSubsystem::UpdateActiveSounds(FLOAT DeltaTime) {
     Input = Input < ORB_AUDIO_DB_SILENT ? ORB_AUDIO_DB_SILENT : Input > ORB_AUDIO_DB_MAX ? ORB_AUDIO_DB_MAX : Input;
     MIXSetPan(V.Voice, Pan);
     MIXSetInput(V.Voice, Input);
-    // (Lip sync has no animated pawn on this host yet.)
+    if (AAnimPawn* Pawn = OrbLipSyncPawn(V))
+      Pawn->UpdateLipSyncAnimation();
     if (V.Flags & SF_Cinematic)
       bDucking = 1;
   }
@@ -270,9 +273,11 @@ void UOrbAudioSubsystem::PauseAllVoices() {
       StopVoice(i, 0.1f);
       continue;
     }
-    // (Lip sync has no animated pawn on this host yet: nothing to pause.)
-    if (++V.PauseCount == 1)
+    if (++V.PauseCount == 1) {
+      if (AAnimPawn* Pawn = OrbLipSyncPawn(V))
+        Pawn->PauseLipSyncAnimation();
       AXSetVoiceSrc(V.Voice, &GOrbPauseSrc);
+    }
   }
   for (INT i = 0; i < PendingLoads.Num(); i++)
     PendingLoads(i)->Voice.PauseCount++;
@@ -291,6 +296,8 @@ void UOrbAudioSubsystem::UnpauseAllVoices() {
       // The sound's own rate: a pitched cue variation resumes unpitched.
       const DWORD Rate = V.Sound && V.Sound->Data.Header ? HostReadBE32(V.Sound->Data.Header + SHO_SampleRate) : 32000;
       ResumeVoiceSrc(V.Voice, (DWORD)(65536.0 * Rate / 32000.0));
+      if (AAnimPawn* Pawn = OrbLipSyncPawn(V))
+        Pawn->ResumeLipSyncAnimation();
     } else if (V.PauseCount < 0) {
       StopVoice(i, 0.05f);
     }

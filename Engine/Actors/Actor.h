@@ -155,6 +155,10 @@ enum EPhysics : BYTE {
   PHYS_KineticRagDoll = 14, // a rigid body of the physics kit's own
 };
 
+// The colour of three bytes of hue, saturation and value (the actors'
+// ambient and unlit colours), each component 0..1.
+FVector ByteHSVColour(BYTE Hue, BYTE Saturation, BYTE Value);
+
 class AActor : public UActorLite {
   DECLARE_CLASS(AActor, UActorLite, 0x800, "Engine")
 
@@ -209,12 +213,12 @@ public:
   static constexpr DWORD bFitWhenPlaced = 0x00040000u;
   static constexpr DWORD bTravels = 0x00020000u;
   static constexpr DWORD bMoveAllowed = 0x00010000u;
-  static constexpr DWORD bActorFlags2_00008000 = 0x00008000u;
-  static constexpr DWORD bActorFlags2_00004000 = 0x00004000u;
+  static constexpr DWORD bNoClipOptimization = 0x00008000u;  // never GX-clipped as a small object
+  static constexpr DWORD bEditorHighlight = 0x00004000u;     // drawn highlighted under the selection show flag
   static constexpr DWORD bFindBaseAtStart = 0x00002000u;
   static constexpr DWORD bBeingDestroyed = 0x00001000u;
-  static constexpr DWORD bActorFlags2_00000800 = 0x00000800u;
-  static constexpr DWORD bActorFlags2_00000400 = 0x00000400u;
+  static constexpr DWORD bDrawBaseLast = 0x00000800u;       // an extended mesh's parts are drawn before its base
+  static constexpr DWORD bUnlitColor = 0x00000400u;         // unlit, drawn in the Unlit* colour
   static constexpr DWORD bActorFlags2_00000200 = 0x00000200u;
   static constexpr DWORD bActorFlags2_00000100 = 0x00000100u;
   static constexpr DWORD bTickWhilePaused = 0x00000080u;
@@ -333,6 +337,12 @@ public:
   BYTE AnimUpdateSkip;
   BYTE MaxAnimUpdateSkip;
   BYTE AnimUpdateCountdown;
+  // The colour an unlit actor with bUnlitColor is drawn in: hue, saturation
+  // and value, and alpha.
+  BYTE UnlitHue;
+  BYTE UnlitSaturation;
+  BYTE UnlitValue;
+  BYTE UnlitAlpha;
   // The root bone's world position less the actor's location, at the last
   // pose evaluation.
   FVector RootOffset;

@@ -152,13 +152,13 @@ UBOOL AActor::ExtendedAttachment(AActor* Attachment, FName SocketName, FName Par
   if (!ExtMesh || !Attachment)
     return 0;
   FExtSkelMeshAttachmentSocketDescription* Socket = nullptr;
-  for (INT i = 0; i < ExtMesh->Sockets.Num() && !Socket; i++)
-    if (ExtMesh->Sockets(i).SocketName == SocketName)
-      Socket = &ExtMesh->Sockets(i);
+  for (INT i = 0; i < ExtMesh->AttachmentSockets.Num() && !Socket; i++)
+    if (ExtMesh->AttachmentSockets(i).SocketName == SocketName)
+      Socket = &ExtMesh->AttachmentSockets(i);
   FExtSkelMeshAttachmentPartDescription* Part = nullptr;
-  for (INT i = 0; i < ExtMesh->Parts.Num() && !Part; i++)
-    if (ExtMesh->Parts(i).PartName == PartName)
-      Part = &ExtMesh->Parts(i);
+  for (INT i = 0; i < ExtMesh->AttachmentParts.Num() && !Part; i++)
+    if (ExtMesh->AttachmentParts(i).PartName == PartName)
+      Part = &ExtMesh->AttachmentParts(i);
   if (!Socket || !Part)
     return 0;
   // Copies: detaching may not touch the mesh's tables, but the descriptions
@@ -186,16 +186,16 @@ UBOOL AActor::ExtendedAttachment(AActor* Attachment, FExtSkelMeshAttachmentSocke
   if (!Instance)
     return 0;
 
-  const INT BaseMaterialIndex = LastMaterialNamed(ExtMesh->Materials, Socket->MaterialName);
+  const INT BaseMaterialIndex = LastMaterialNamed(ExtMesh->Materials, Socket->BaseMaterialName);
   ULodMesh* PartMesh = FindPartMesh(Mesh, Part->MeshName);
   if (!PartMesh)
     return 0;
-  const INT PartMaterialIndex = LastMaterialNamed(PartMesh->Materials, Part->MaterialName);
+  const INT PartMaterialIndex = LastMaterialNamed(PartMesh->Materials, Part->PartMaterialName);
 
-  Attachment->Location = Attachment->RelativeLocation = Socket->Location;
-  Attachment->Rotation = Attachment->RelativeRotation = Socket->Rotation;
+  Attachment->Location = Attachment->RelativeLocation = Socket->AttachOffset;
+  Attachment->Rotation = Attachment->RelativeRotation = Socket->AttachRotation;
   Attachment->RuntimeFlags &= ~(bLocalToWorldValid | bWorldToLocalValid);
-  Attachment->DrawScale3D = Socket->Scale.IsNearlyZero() ? FVector(1.f, 1.f, 1.f) : Socket->Scale;
+  Attachment->DrawScale3D = Socket->AttachScale.IsNearlyZero() ? FVector(1.f, 1.f, 1.f) : Socket->AttachScale;
   Attachment->Mesh = PartMesh;
   // Drawn as part of this actor's mesh, not by itself.
   Attachment->ActorFlags |= bHidden;
@@ -209,7 +209,7 @@ UBOOL AActor::ExtendedAttachment(AActor* Attachment, FExtSkelMeshAttachmentSocke
 
   FExtSkelMeshAttachmentInstance* Entry = new (Instance->Attachments) FExtSkelMeshAttachmentInstance();
   appMemzero(Entry, sizeof(*Entry));
-  Entry->Attachment = Attachment;
+  Entry->AttachedActor = Attachment;
   Entry->Socket = *Socket;
   Entry->Part = *Part;
   Entry->BaseMaterialIndex = BaseMaterialIndex;
@@ -228,7 +228,7 @@ UBOOL AActor::ExtendedDetachment(AActor* Attachment) {
   if (!Instance)
     return 0;
   for (INT i = 0; i < Instance->Attachments.Num(); i++) {
-    if (Instance->Attachments(i).Attachment == Attachment) {
+    if (Instance->Attachments(i).AttachedActor == Attachment) {
       Instance->Attachments.Remove(i);
       return 1;
     }
@@ -241,19 +241,19 @@ UBOOL AActor::ExtendedAttachmentNamedGroup(AActor* Attachment, const FString& Gr
   if (!ExtMesh)
     return 0;
   INT iGroup = INDEX_NONE;
-  for (INT i = 0; i < ExtMesh->Groups.Num() && iGroup == INDEX_NONE; i++)
-    if (ExtMesh->Groups(i).GroupName == GroupName)
+  for (INT i = 0; i < ExtMesh->AttachmentGroups.Num() && iGroup == INDEX_NONE; i++)
+    if (ExtMesh->AttachmentGroups(i).GroupName == GroupName)
       iGroup = i;
   if (iGroup == INDEX_NONE)
     return 0;
-  // The group's i-th name where the socket name goes, the i-th socket's name
-  // where the part name goes. The counts are read anew: script may change
-  // the mesh.
-  for (INT i = 0; i < ExtMesh->Groups(iGroup).Names.Num() && i < ExtMesh->Sockets.Num(); i++) {
-    const FName GroupEntry(*ExtMesh->Groups(iGroup).Names(i));
-    const FName SocketName = ExtMesh->Sockets(i).SocketName;
-    ExtendedAttachment(Attachment, GroupEntry, SocketName);
-    if (Mesh != ExtMesh || iGroup >= ExtMesh->Groups.Num())
+  // Socket i takes the group's i-th part. The counts are read anew: script
+  // may change the mesh.
+  for (INT i = 0; i < ExtMesh->AttachmentGroups(iGroup).PartNames.Num() && i < ExtMesh->AttachmentSockets.Num();
+       i++) {
+    const FName PartName(*ExtMesh->AttachmentGroups(iGroup).PartNames(i));
+    const FName SocketName = ExtMesh->AttachmentSockets(i).SocketName;
+    ExtendedAttachment(Attachment, SocketName, PartName);
+    if (Mesh != ExtMesh || iGroup >= ExtMesh->AttachmentGroups.Num())
       break;
   }
   return 1;
@@ -263,9 +263,9 @@ ULodMesh* AActor::GetExtendedAttachment(FName SocketName, FName PartName) {
   UExtendedSkeletalMesh* ExtMesh = Cast<UExtendedSkeletalMesh>(Mesh);
   if (!ExtMesh)
     return nullptr;
-  for (INT i = 0; i < ExtMesh->Parts.Num(); i++)
-    if (ExtMesh->Parts(i).PartName == PartName)
-      return FindPartMesh(Mesh, ExtMesh->Parts(i).MeshName);
+  for (INT i = 0; i < ExtMesh->AttachmentParts.Num(); i++)
+    if (ExtMesh->AttachmentParts(i).PartName == PartName)
+      return FindPartMesh(Mesh, ExtMesh->AttachmentParts(i).MeshName);
   return nullptr;
 }
 

@@ -11,14 +11,13 @@
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/RenderStandIns.h"
 
-namespace {
-
-// The colour of three ambient-light bytes (hue, saturation, brightness).
-FVector AmbientColour(BYTE Hue, BYTE Saturation, BYTE Brightness) {
+FVector ByteHSVColour(BYTE Hue, BYTE Saturation, BYTE Value) {
   FVector Colour;
-  HSV_to_RGB(Colour, FVector(360.f * Hue / 255.f, Saturation / 255.f, Brightness / 255.f));
+  HSV_to_RGB(Colour, FVector(360.f * Hue / 255.f, Saturation / 255.f, Value / 255.f));
   return Colour;
 }
+
+namespace {
 
 UBOOL Contains(const FBox& Box, const FVector& Point) {
   return Point.X >= Box.Min.X && Point.X <= Box.Max.X && Point.Y >= Box.Min.Y && Point.Y <= Box.Max.Y &&
@@ -66,7 +65,7 @@ void AActor::UpdateAmbientColor() {
   if (!ActorRenderData)
     return;
   AActor* A = GetAmbientLightingActor();
-  const FVector Colour = AmbientColour(A->AmbientLightHue, A->AmbientLightSaturation, A->AmbientLightBrightness);
+  const FVector Colour = ByteHSVColour(A->AmbientLightHue, A->AmbientLightSaturation, A->AmbientLightBrightness);
   FLOAT Scale = A->AmbientLightScale / 255.f;
   if (A->AmbientLightScale == 255)
     Scale = 0.25f + 0.2f * appSin(8.f * (LevelInfo ? LevelInfo->ElapsedTime : 0.f));
@@ -125,7 +124,7 @@ void AActor::UpdateRenderData() {
       AActor* Zone = LeafZone(RenderLeaves(i));
       if (!Zone)
         continue;
-      const FVector C = AmbientColour(Zone->AmbientLightHue, Zone->AmbientLightSaturation,
+      const FVector C = ByteHSVColour(Zone->AmbientLightHue, Zone->AmbientLightSaturation,
                                       Zone->AmbientLightBrightness);
       FVector& Z = Record->ZoneAmbientColor;
       Z = FVector(Max(Z.X, C.X), Max(Z.Y, C.Y), Max(Z.Z, C.Z));

@@ -8,17 +8,27 @@
 
 class UObject;
 
-// Reads and drops an array of Count records of RecordSize bytes each (count
-// first, as an array stores it). A count beyond the bytes left sets the
-// archive's error flag.
-inline void DropRecords(FArchive& Ar, INT RecordSize) {
+// Reads the count of an array of records of at least RecordSize bytes each.
+// A negative count, or one beyond the bytes left, sets the archive's error
+// flag and gives 0.
+inline INT ReadRecordCount(FArchive& Ar, INT RecordSize) {
   INT Count = 0;
   Ar << AR_INDEX(Count);
   const SQWORD Left = appArchiveBytesLeft(Ar);
   if (Ar.GetError() || Count < 0 || (Left >= 0 && (SQWORD)Count * RecordSize > Left)) {
     Ar.ArIsError = 1;
-    return;
+    return 0;
   }
+  return Count;
+}
+
+// Reads and drops an array of Count records of RecordSize bytes each (count
+// first, as an array stores it). A count beyond the bytes left sets the
+// archive's error flag.
+inline void DropRecords(FArchive& Ar, INT RecordSize) {
+  const INT Count = ReadRecordCount(Ar, RecordSize);
+  if (Ar.GetError())
+    return;
   BYTE Scratch[64];
   for (SQWORD Bytes = (SQWORD)Count * RecordSize; Bytes > 0 && !Ar.GetError();) {
     const INT Step = Bytes > (SQWORD)sizeof(Scratch) ? (INT)sizeof(Scratch) : (INT)Bytes;

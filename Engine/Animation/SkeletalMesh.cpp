@@ -26,7 +26,7 @@ BEGIN_SCRIPT_LAYOUT(USkeletalMeshInstance)
   SCRIPT_NATIVE(PhysicsDrivenBones)
 END_SCRIPT_LAYOUT(USkeletalMeshInstance)
 BEGIN_SCRIPT_LAYOUT(UExtendedSkeletalMesh)
-  SCRIPT_NATIVE(Groups)
+  SCRIPT_NATIVE(AttachmentGroups)
 END_SCRIPT_LAYOUT(UExtendedSkeletalMesh)
 BEGIN_SCRIPT_LAYOUT(UExtendedSkeletalMeshInstance)
   SCRIPT_NATIVE(Attachments)
@@ -242,10 +242,8 @@ void USkeletalMesh::Serialize(FArchive& Ar) {
   Ar << SkeletonExtra;
   if (bOld) {
     // Weight records (an array of words, then an int), then influences.
-    INT Count = 0;
-    Ar << AR_INDEX(Count);
-    const SQWORD Left = appArchiveBytesLeft(Ar);
-    if (RefuseIf(Ar, Ar.GetError() || Count < 0 || (Left >= 0 && Count > Left)))
+    const INT Count = ReadRecordCount(Ar, 1);
+    if (Ar.GetError())
       return;
     for (INT i = 0; i < Count && !Ar.GetError(); i++) {
       DropRecords(Ar, 2);

@@ -24,32 +24,32 @@ class USkeletalMeshInstance;
 // Where a part goes on an extended skeletal mesh.
 struct FExtSkelMeshAttachmentSocketDescription {
   FName SocketName;
-  FName MaterialName;  // the base mesh's material slot the part replaces
-  INT SocketUnused;
-  INT bAttachToBone;   // non-zero: the part hangs at BoneName
+  FName BaseMaterialName;  // the base mesh's material slot the part replaces
+  INT SocketUnused;        // reserved: stored and saved, read by nothing
+  INT bAttachToBone;       // non-zero: the part hangs at BoneName
   FName BoneName;
-  FRotator Rotation;
-  FVector Scale;
-  FVector Location;
+  FRotator AttachRotation;
+  FVector AttachScale;     // nearly zero: (1, 1, 1)
+  FVector AttachOffset;
 };
 
 // A part that can be attached: its mesh and the material slot it brings.
 struct FExtSkelMeshAttachmentPartDescription {
   FName PartName;
-  FName MaterialName;  // the part mesh's material slot
-  INT PartUnused;
-  FName MeshName;      // a ULodMesh
+  FName PartMaterialName;  // the part mesh's material slot
+  INT PartUnused;          // reserved: stored and saved, read by nothing
+  FName MeshName;          // a ULodMesh
 };
 
-// A named outfit: the part names that make it up.
+// A named outfit: the part names that make it up, socket by socket.
 struct FExtSkelMeshAttachmentGroups {
   FString GroupName;
-  TArray<FString> Names;
+  TArray<FString> PartNames;
 };
 
 // One part attached to an extended skeletal mesh's instance.
 struct FExtSkelMeshAttachmentInstance {
-  AActor* Attachment;
+  AActor* AttachedActor;
   FExtSkelMeshAttachmentSocketDescription Socket;
   FExtSkelMeshAttachmentPartDescription Part;
   INT BaseMaterialIndex;  // -1: none found
@@ -370,6 +370,16 @@ public:
   // Sets the mesh's scale (shared by every instance of it).
   void SetScale(FVector Scale) override;
   void GetMeshVerts(AActor* Owner, FVector* Verts, INT Size, INT& LODRequest) override { LODRequest = 0; }
+  // The material of slot Index (SkeletalRender.cpp): Owner's skin for it;
+  // else a nonzero slot's mesh material; else Owner's first skin; else the
+  // slot's mesh material, the first for a slot past the end, or null.
+  UMaterial* GetMaterial(INT Index, AActor* Owner) override;
+  // Draws the instance for Actor's record (SkeletalRender.cpp): the pose
+  // brought up to date, the skinning palette, then every section of the
+  // first level-of-detail model in batches, with its material and each
+  // projector.
+  void Render(FDynamicActor* Actor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+              TList<FProjectorRenderInfo*>* Projectors, FRenderInterface* RI) override;
 
   // ---- Linking animation sets ----
   // Links Anim (for RefMesh's bones) unless it is linked; 1.
@@ -468,22 +478,53 @@ void FCoordsFromQuaternion_PassThruOrigin(FCoords& C, const FQuat& Q);
 // The inverse of ApplyPivot: mesh-space C relative to Parent.
 void UndoPivot(FCoords& Out, const FCoords& C, const FCoords& Parent);
 
+// A skeletal mesh that also says where parts go (sockets), which part
+// meshes exist (parts) and which parts make up a named outfit (groups).
 class UExtendedSkeletalMesh : public USkeletalMesh {
   DECLARE_CLASS(UExtendedSkeletalMesh, USkeletalMesh, 0x40, "Engine")
 
 public:
-  TArrayNoInit<FExtSkelMeshAttachmentSocketDescription> Sockets;
-  TArrayNoInit<FExtSkelMeshAttachmentPartDescription> Parts;
-  TArrayNoInit<FExtSkelMeshAttachmentGroups> Groups;
+  TArrayNoInit<FExtSkelMeshAttachmentSocketDescription> AttachmentSockets;
+  TArrayNoInit<FExtSkelMeshAttachmentPartDescription> AttachmentParts;
+  TArrayNoInit<FExtSkelMeshAttachmentGroups> AttachmentGroups;
 
   virtual ~UExtendedSkeletalMesh() { ConditionalDestroy(); }
+  // The skeletal mesh's stored form, then the sockets, parts and groups
+  // (ExtendedSkeletalMesh.cpp). Before licensee version 4 each socket
+  // carries three more values, before 6 a legacy hint array follows; both
+  // are read and dropped. Damaged counts set the archive's error flag.
+  void Serialize(FArchive& Ar) override;
+  UClass* MeshGetInstanceClass() override;
+  // The skeletal mesh's estimate plus 56 a socket, 16 a part, 20 a group and
+  // 12 plus its characters per part name.
+  INT MemFootprint(INT bSkipLazy) override;
 };
 
+struct ExSkelRenderContext;
+
+// The instance of an extended skeletal mesh: the parts attached to it. It
+// draws its own mesh, then every attached part whose mesh is extended with
+// the base's pose, palette, transform and lighting, then every other
+// attached actor as an actor of its own.
 class UExtendedSkeletalMeshInstance : public USkeletalMeshInstance {
   DECLARE_CLASS(UExtendedSkeletalMeshInstance, USkeletalMeshInstance, 0x8, "Engine")
 
 public:
-  TArrayNoInit<FExtSkelMeshAttachmentInstance> Attachments;
+  TArrayNoInit<FExtSkelMeshAttachmentInstance> Attachments;  // never owns the actors
+
+  // The mesh being drawn: the base's, and a part's drawn with it.
+  static ExSkelRenderContext BaseMeshContext;
+  static ExSkelRenderContext PartMeshContext;
+  // Set while parts are drawn: they reuse the base's pose and lighting.
+  static INT s_bSuperOptimize;
 
   virtual ~UExtendedSkeletalMeshInstance() { ConditionalDestroy(); }
+  void Render(FDynamicActor* Actor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+              TList<FProjectorRenderInfo*>* Projectors, FRenderInterface* RI) override;
+  // Fills Context for this instance's mesh (Attachment is null for the
+  // base); 0 when it is not drawn. The base also sets the transform and
+  // builds the palette.
+  INT _render_ResolveMesh(FExtSkelMeshAttachmentInstance* Attachment, ExSkelRenderContext* Context);
+  // Draws the mesh Context resolved.
+  void _render_Mesh(FExtSkelMeshAttachmentInstance* Attachment, ExSkelRenderContext* Context, INT bIsPart);
 };

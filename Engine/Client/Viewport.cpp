@@ -178,6 +178,13 @@ UBOOL UViewport::IsRealtime() {
   return PlayerActor && (PlayerActor->ShowFlags & (SHOW_RealTime | SHOW_PlayerCtrl)) != 0;
 }
 
+UBOOL UViewport::IsLit() {
+  if (!PlayerActor)
+    return 0;
+  const INT Mode = PlayerActor->ViewMode;
+  return Mode == 5 || Mode == 7 || Mode == 8 || Mode == 30 || (Mode == 16 && bLightingSwitch);
+}
+
 UBOOL UViewport::Lock(BYTE* HitData, INT* HitSize) {
   if (GIsBenchmarking)
     FrameTime += 0.0333333;  // a fixed 30 frames a second

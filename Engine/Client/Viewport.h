@@ -90,6 +90,11 @@ public:
   UClient* Client;             // the client whose Viewports hold this one
   INT bNoMouseCapture;         // the viewport never captures the mouse
   INT bPrecaching;             // set while the game engine precaches the level's render data
+  // Lighting at render mode 16 (IsLit), and the colours of wireframe
+  // skeletal meshes, plain and highlighted.
+  INT bLightingSwitch;
+  FColor WireColor;
+  FColor WireHighlightColor;
   // The view settings of the player controller while a reload of the same
   // level detaches it (ULevel::RememberActors, ReconcileActors).
   FRememberedView RememberedView;
@@ -161,4 +166,7 @@ public:
   // True when the player controller looks through one of the three
   // orthographic view modes.
   UBOOL IsOrtho();
+  // Whether meshes are drawn lit: the player's render mode is 5, 7, 8 or 30,
+  // or 16 with the lighting switch set.
+  UBOOL IsLit();
 };

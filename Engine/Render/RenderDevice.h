@@ -177,7 +177,9 @@ public:
   DWORD DetailFlags;             // bHighDetailActors, bSuperHighDetailActors, bDetailTextures
   DWORD DeviceWord2;             // 1 in the platform renderer
   DWORD StencilFlags;            // bUseStencil
-  DWORD DeviceWord3;
+  // Set by the skeletal draws before each actor: 1 while the actor is small
+  // enough (and allowed) to have GX clipping switched for it.
+  INT SmallObjectClipping;
   DWORD DeviceWord4;             // 1 in the class defaults
 
   URenderDevice() {

@@ -36,26 +36,26 @@ public:
     Hat.SocketName = FName("Hat");
     Hat.bAttachToBone = 1;
     Hat.BoneName = FName("Head");
-    Hat.Scale = FVector(2, 2, 2);
-    Hat.Location = FVector(0, 0, 5);
-    Hat.Rotation = FRotator(0, 100, 0);
-    Body->Sockets.AddItem(Hat);
+    Hat.AttachScale = FVector(2, 2, 2);
+    Hat.AttachOffset = FVector(0, 0, 5);
+    Hat.AttachRotation = FRotator(0, 100, 0);
+    Body->AttachmentSockets.AddItem(Hat);
     FExtSkelMeshAttachmentSocketDescription Belt{};
     Belt.SocketName = FName("Belt");
-    Belt.Scale = FVector(0, 0, 0);
-    Body->Sockets.AddItem(Belt);
+    Belt.AttachScale = FVector(0, 0, 0);
+    Body->AttachmentSockets.AddItem(Belt);
     for (const TCHAR* Name : {"Helmet", "Pouch"}) {
       FExtSkelMeshAttachmentPartDescription Part{};
       Part.PartName = FName(Name);
       Part.MeshName = FName(*FString::Printf("%sMesh", Name));
-      Body->Parts.AddItem(Part);
+      Body->AttachmentParts.AddItem(Part);
       Make(ULodMesh::StaticClass(), *FString::Printf("%sMesh", Name));
     }
     FExtSkelMeshAttachmentGroups Group;
     Group.GroupName = FString("Kit");
-    Group.Names.AddItem(FString("Helmet"));
-    Group.Names.AddItem(FString("Pouch"));
-    Body->Groups.AddItem(Group);
+    Group.PartNames.AddItem(FString("Helmet"));
+    Group.PartNames.AddItem(FString("Pouch"));
+    Body->AttachmentGroups.AddItem(Group);
     return Body;
   }
 };
@@ -159,7 +159,7 @@ TEST_F(AttachmentTest, APartGoesToItsSocketOnceAndComesOffAgain) {
   EXPECT_TRUE(Soldier->ExtendedAttachment(Helmet, FName("Hat"), FName("Helmet")));
   ASSERT_NE(Body->Instance, nullptr);
   ASSERT_EQ(Body->Instance->Attachments.Num(), 1);
-  EXPECT_EQ(Body->Instance->Attachments(0).Attachment, Helmet);
+  EXPECT_EQ(Body->Instance->Attachments(0).AttachedActor, Helmet);
   EXPECT_EQ(Body->Instance->Attachments(0).Part.PartName, FName("Helmet"));
   EXPECT_EQ(Body->Instance->Attachments(0).BaseMaterialIndex, -1);
   EXPECT_STREQ(Helmet->Mesh->GetName(), "HelmetMesh");
@@ -189,22 +189,27 @@ TEST_F(AttachmentTest, APartGoesToItsSocketOnceAndComesOffAgain) {
   EXPECT_EQ(Body->Instance->Attachments.Num(), 1);
 }
 
-TEST_F(AttachmentTest, ANamedGroupPairsItsNamesWithTheSockets) {
+TEST_F(AttachmentTest, ANamedGroupAttachesItsPartsToTheirSockets) {
   AActor* Soldier = Actor("Soldier");
   UTestSkeletalMesh* Body = MakeBody();
   Soldier->Mesh = Body;
-  // The group's names where socket names go and the sockets' names where
-  // part names go: this mesh names neither, so nothing is attached.
+  // Socket i takes the group's i-th part: "Hat" the helmet, "Belt" the
+  // pouch. The group's name matches in any letter case; one actor holds one
+  // record, so it ends on the last pair.
   AActor* Kit = Actor("Kit");
-  EXPECT_TRUE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("Kit")));
   EXPECT_FALSE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("Nothing")));
-  // A mesh whose groups name sockets and whose parts are named as sockets.
-  Body->Groups(0).Names(0) = FString("Hat");
-  Body->Parts(0).PartName = FName("Hat");
-  EXPECT_TRUE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("Kit")));
+  EXPECT_TRUE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("KIT")));
   ASSERT_NE(Body->Instance, nullptr);
   ASSERT_EQ(Body->Instance->Attachments.Num(), 1);
-  EXPECT_EQ(Body->Instance->Attachments(0).Socket.SocketName, FName("Hat"));
+  EXPECT_EQ(Body->Instance->Attachments(0).Socket.SocketName, FName("Belt"));
+  EXPECT_EQ(Body->Instance->Attachments(0).Part.PartName, FName("Pouch"));
+  EXPECT_STREQ(Kit->Mesh->GetName(), "PouchMesh");
+  // A group longer than the socket list stops at its last socket.
+  Body->AttachmentGroups(0).PartNames.AddItem(FString("Helmet"));
+  Body->AttachmentSockets(1).SocketName = FName("Hat2");
+  EXPECT_TRUE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("Kit")));
+  ASSERT_EQ(Body->Instance->Attachments.Num(), 1);
+  EXPECT_EQ(Body->Instance->Attachments(0).Socket.SocketName, FName("Hat2"));
 }
 
 // The first game refuses one paratrooper head on infantry that suppress it.
@@ -217,7 +222,7 @@ TEST_F(AttachmentTest, TheFirstGamesInfantryMayRefuseTheParaHead) {
   ASSERT_NE(Infantry, nullptr) << Warn.All();
   AActor* Soldier = Actor("Soldier", FVector(0, 0, 0), Infantry);
   UTestSkeletalMesh* Body = MakeBody();
-  Body->Parts(0).MeshName = FName("Para_Head_A");
+  Body->AttachmentParts(0).MeshName = FName("Para_Head_A");
   Make(ULodMesh::StaticClass(), "Para_Head_A");
   Soldier->Mesh = Body;
   UBoolProperty* Flag = FindField<UBoolProperty>(Infantry, "bSuppressParaHead");

@@ -3,8 +3,10 @@
 // fade.
 #include "Tests/OrbAudio/OrbAudioTestFixture.h"
 
+#include "Core/CoreInit.h"
 #include "Core/Foundation/MallocOrb.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Animation/AnimPawn.h"
 #include "Engine/Game/Level.h"
 #include "Platform/AX/MIX.h"
 #include "Platform/Host/FrameClock.h"
@@ -239,4 +241,48 @@ TEST_F(OrbAudioUpdateTest, WaitingForTheHomeMenuFadeEndsUnderTheVirtualClock) {
   Device = nullptr;
   AXHostChooseOutput("");
   HostSettings().Clock = EHostClock::Real;
+}
+
+// A lip-synced voice drives its animated pawn on the main thread: the track
+// starts with the voice, pauses and resumes with it, and a voice that AX
+// drops on the audio thread has the pawn's reset run by the next update.
+TEST_F(OrbAudioUpdateTest, ALipSyncedVoiceDrivesItsPawnAndADroppedOneResetsItAtTheNextUpdate) {
+  AAnimPawn* Pawn = (AAnimPawn*)Make(AAnimPawn::StaticClass(), "Talker");
+  Pawn->XLevel = Level;
+  Pawn->LevelInfo = Info;
+  USound* Speech = Tone("Speech");
+  for (BYTE B : {200, 0, 0, 0, 7, 0, 0, 0, 144, 1, 0, 0, 9, 0, 0, 0})
+    Speech->LipSyncData.AddItem(B);
+  // Without the request, or from an actor that is no animated pawn, no lip sync.
+  ASSERT_EQ(Device->PlaySound(Player, 0, Speech, FVector(0, 0, 0), 1.f, 0.f, 1.f, SF_NoPosition, 0.f, 0.f, 0, 1, 0, 0,
+                              NAME_None),
+            1);
+  EXPECT_FALSE(Only().Flags & SF_LipSync);
+  Device->StopAllSounds(0.f);
+  Drain();
+  ASSERT_EQ(Device->PlaySound(Pawn, 0, Speech, FVector(0, 0, 0), 1.f, 0.f, 1.f, SF_NoPosition, 0.f, 0.f, 0, 1, 0, 0,
+                              NAME_None),
+            1);
+  OrbVoice& V = Only();
+  EXPECT_TRUE(V.Flags & SF_LipSync);
+  EXPECT_EQ(V.LipSyncCount, 16);
+  Device->Update(nullptr);
+  EXPECT_EQ(Pawn->LipSyncData, Speech->LipSyncData.GetData());
+  EXPECT_EQ(Pawn->PhonemeCount, 2);
+
+  UpdateAfter(100 * Ms);
+  Player->ShowFlags &= ~UViewport::SHOW_RealTime;
+  Device->Update(nullptr);
+  EXPECT_DOUBLE_EQ(Pawn->LipSyncPauseTime, appSeconds());
+  const DOUBLE BaseBefore = Pawn->LipSyncBaseTime;
+  UpdateAfter(500 * Ms);
+  Player->ShowFlags |= UViewport::SHOW_RealTime;
+  Device->Update(nullptr);
+  EXPECT_NEAR(Pawn->LipSyncBaseTime - BaseBefore, 0.5, 1e-6);
+
+  SoundDroppedCallback(V.Voice);
+  EXPECT_NE(Pawn->LipSyncData, nullptr);  // posted, not run on the audio thread
+  Device->Update(nullptr);
+  EXPECT_EQ(Pawn->LipSyncData, nullptr);
+  EXPECT_EQ(Pawn->PhonemeCount, 0);
 }
