@@ -8,6 +8,7 @@
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/FileManagerOrbNAND.h"
+#include "Platform/Host/FrameClock.h"
 #include "Platform/Host/ShadowFile.h"
 #include "Platform/NAND/NAND.h"
 #include "Core/Foundation/Malloc.h"
@@ -351,6 +352,12 @@ void appSleep(FLOAT Seconds) {
   // Longer than a day is taken as a day (the tick count must fit).
   const DOUBLE Clamped = Seconds < 86400.f ? (DOUBLE)Seconds : 86400.0;
   const OSTime Wait = (OSTime)(Clamped * OS_TIMER_CLOCK);
+  // A thread that paces on real time (the loading screen's) sleeps real time,
+  // also under the virtual clock, which it does not move.
+  if (HostThreadPacesOnRealTime()) {
+    HostSleepRealTicks(Wait);
+    return;
+  }
   const OSTime Start = OSGetTime();
   for (;;) {
     const OSTime Elapsed = OSGetTime() - Start;

@@ -14,6 +14,7 @@
 #include "OrbDrv/OrbBanIcon.h"
 #include "OrbDrv/OrbFont.h"
 #include "OrbDrv/OrbLoadingSequence.h"
+#include "OrbDrv/OrbLoadingThread.h"
 #include "OrbDrv/OrbClient.h"
 #include "GXRender/GXRenderDevice.h"
 #include "Core/Foundation/Config.h"
@@ -520,14 +521,22 @@ int original_main(int Argc, char** Argv) {
     StartIntroLoadTimeEntertainment();
   } else {
     const TCHAR* Music = LookupAudioFilename(MapName);
-    if (!StartLoadTimeEntertainment(MapName, Music)) StartLoadTimeEntertainment("default", Music);
+    const TCHAR* Shown = MapName;
+    if (!StartLoadTimeEntertainment(MapName, Music)) Shown = StartLoadTimeEntertainment("default", Music) ? "default" : nullptr;
+    if (Shown)
+      OSReport("Init: Loading screen started: %s\n", Shown);
+    else
+      OSReport("Init: No loading screen: no sequence for %s or default\n", MapName);
   }
   UEngine* const Engine = (GLinearLoad || GLinearSave) ? InitEngineLinear(MapName, Options.bDumpPreload)
                                                        : InitEngine(MapName, Options.bDumpPreload);
-  if (bIntro)
+  if (bIntro) {
     EndIntroLoadTimeEntertainment(15);
-  else
+  } else {
+    const bool bShown = GIsLTERunning != 0;
     EndLoadTimeEntertainment(15);
+    if (bShown) OSReport("Init: Loading screen ended\n");
+  }
 
   // Neither the start map nor "Entry" gave a level (a broken disc): the run
   // stops, naming both and why, with status 1.

@@ -133,6 +133,9 @@ INT FVmoLoadingSequence::Start(const char* Name, const char* Music) {
   return 1;
 }
 
+FLOAT FVmoLoadingSequence::TimeScale() const { return Header ? ReadF32(Header + 4) : 0.f; }
+FLOAT FVmoLoadingSequence::SequenceLength() const { return Header ? FLOAT(HostReadBE16(Header + 26)) : 0.f; }
+
 INT FVmoLoadingSequence::LayerAlpha(const BYTE* L, FLOAT T, FLOAT Ta) {
   const FLOAT K0 = HostReadBE16(L + 56), K1 = HostReadBE16(L + 58), K2 = HostReadBE16(L + 60),
               K3 = HostReadBE16(L + 62);

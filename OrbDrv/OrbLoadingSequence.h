@@ -50,6 +50,10 @@ public:
   // The layer's vertex colour: its colour scaled by Fade, alpha A untouched.
   static GXColor LayerColour(const BYTE* Layer, INT A, FLOAT Fade);
 
+  // The header's time scale s and sequence length L; 0 when nothing is loaded.
+  FLOAT TimeScale() const;
+  FLOAT SequenceLength() const;
+
   std::atomic<INT> Running{0};
   std::atomic<INT> ThreadActive{0};
   INT SkipOnButton = 0;

@@ -15,7 +15,9 @@ struct OSThread;
 // Start-up, FIFOs, threads, synchronisation
 
 // Resets all state to its defaults and makes the FIFO over the memory the current
-// CPU and GP FIFO; the calling thread owns GX. Returns the FIFO object.
+// CPU and GP FIFO; the calling thread owns GX. Returns the FIFO object. From then
+// on a thread made by OSCreateThread that ends owning GX hands it back to the
+// thread that called GXInit.
 GXFifoObj* GXInit(void* Base, uint32_t Size);
 void GXInitFifoBase(GXFifoObj* Fifo, void* Base, uint32_t Size);
 void GXSetCPUFifo(GXFifoObj* Fifo);

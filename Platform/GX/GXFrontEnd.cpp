@@ -25,6 +25,15 @@ GXFifoObj GDefaultFifo;
 GXFifoObj* GCPUFifo = nullptr;
 GXFifoObj* GGPFifo = nullptr;
 std::atomic<OSThread*> GGXThread{nullptr};
+// The thread that started GX: GX goes back to it from a thread that ends owning it.
+std::atomic<OSThread*> GGXInitThread{nullptr};
+
+// Host mend: on the console GX stays with a thread that ended owning it, so
+// another thread's wait for GX (the disc-error screen's font slot) never ends.
+void HandBackGXFromEndingThread(OSThread* Thread) {
+  OSThread* Owner = Thread;
+  GGXThread.compare_exchange_strong(Owner, GGXInitThread.load());
+}
 
 GXNullBackEnd GNullBackEnd;
 GXBackEnd* GBackEnd = &GNullBackEnd;
@@ -160,6 +169,8 @@ GXFifoObj* GXInit(void* Base, uint32_t Size) {
   GXInitFifoBase(&GDefaultFifo, Base, Size);
   GCPUFifo = GGPFifo = &GDefaultFifo;
   GGXThread.store(OSGetCurrentThread());
+  GGXInitThread.store(OSGetCurrentThread());
+  HostOSSetThreadEndHook(HandBackGXFromEndingThread);
   GXResetState();
   return &GDefaultFifo;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -30,7 +32,24 @@ FAdvanceListeners& Listeners() {
   return L;
 }
 
+// The real-time pace of a thread that draws beside the main loop.
+thread_local bool GPacesOnRealTime = false;
+thread_local std::chrono::steady_clock::time_point GNextRealFrame{};
+
 }  // namespace
+
+bool HostSetThreadPacesOnRealTime(bool On) {
+  const bool Was = GPacesOnRealTime;
+  GPacesOnRealTime = On;
+  if (On && !Was) GNextRealFrame = {};
+  return Was;
+}
+
+bool HostThreadPacesOnRealTime() { return GPacesOnRealTime; }
+
+void HostSleepRealTicks(OSTime Ticks) {
+  if (Ticks > 0) std::this_thread::sleep_for(std::chrono::microseconds(OSTicksToMicroseconds(Ticks)));
+}
 
 EHostClock HostClockMode() { return HostSettings().Clock; }
 
@@ -47,9 +66,20 @@ OSTime HostClockElapsed() {
 
 uint64_t HostFrameCount() { return GFrameCount.load(); }
 
-void HostFrameCountAdvance() { GFrameCount.fetch_add(1); }
+void HostFrameCountAdvance() {
+  if (!GPacesOnRealTime) GFrameCount.fetch_add(1);
+}
 
 void HostFramePace() {
+  if (GPacesOnRealTime) {
+    using namespace std::chrono;
+    constexpr auto Frame = duration_cast<steady_clock::duration>(microseconds(16667));
+    const steady_clock::time_point Now = steady_clock::now();
+    if (GNextRealFrame == steady_clock::time_point{} || Now > GNextRealFrame + Frame) GNextRealFrame = Now;
+    if (Now < GNextRealFrame) std::this_thread::sleep_until(GNextRealFrame);
+    GNextRealFrame += Frame;
+    return;
+  }
   if (HostClockMode() == EHostClock::Virtual) {
     HostClockAdvance(HOST_FRAME_TICKS);
     return;

@@ -45,6 +45,17 @@ void HostFramePace();
 // Advances the frame counter by one.
 void HostFrameCountAdvance();
 
+// Marks the calling thread as one that draws beside the main loop while the main
+// thread is busy (the loading-screen thread): on it, frame ends and OS sleeps pace
+// on real time under both clocks and move neither the virtual clock nor the frame
+// counter, so what the main loop counts and shows never depends on how long it
+// was busy. Its presented frames are kept apart (VIPresenter.h).
+// Returns whether the thread did before; turning it on starts the thread's pace anew.
+bool HostSetThreadPacesOnRealTime(bool On);
+bool HostThreadPacesOnRealTime();
+// Sleeps the calling thread for Ticks of real time, whatever the clock mode.
+void HostSleepRealTicks(OSTime Ticks);
+
 // Advances the virtual clock by Ticks (a sleep under Virtual comes here); does
 // nothing when the test clock is not in use or Ticks is not positive.
 void HostClockAdvance(OSTime Ticks);

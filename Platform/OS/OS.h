@@ -88,14 +88,50 @@ enum class EHostOSExit { Restart, Shutdown, ReturnToMenu };
 typedef void (*HostOSExitHook)(EHostOSExit Exit);
 HostOSExitHook HostSetOSExitHook(HostOSExitHook Hook);
 
-struct OSThread;
+typedef int32_t OSPriority;  // 0 most urgent to 31; the main thread has 16
+typedef void* (*OSThreadFunc)(void* Param);
+
+// OSThreadAttr: the thread's resources are released when it ends (no join).
+constexpr uint16_t OS_THREAD_ATTR_DETACH = 1;
+
+// A thread object. The caller owns it (OSCreateThread fills it); threads not made
+// by OSCreateThread (the main thread, host threads) get one of their own.
+struct OSThread {
+  OSThreadFunc Entry = nullptr;
+  void* Param = nullptr;
+  void* StackTop = nullptr;  // as the caller gave them
+  uint32_t StackSize = 0;
+  OSPriority Priority = 16;
+  uint16_t Attributes = 0;
+  int32_t SuspendCount = 0;  // 1 from creation until OSResumeThread starts it
+};
 
 // The calling thread's thread object; stable for the thread's life, distinct
 // between live threads.
 OSThread* OSGetCurrentThread();
+// Fills Thread for a suspended thread that will run Func(Param). Stack and
+// StackSize are the caller's stack (top and size) and Priority its priority;
+// both are kept in the object. Host: the thread runs on a host stack of StackSize
+// bytes (a caller that frees its block once the thread says it is done would
+// otherwise free the stack the thread still returns on), and the priority is not
+// enforced. Returns 1, or 0 when an argument is invalid.
+int OSCreateThread(OSThread* Thread, OSThreadFunc Func, void* Param, void* Stack, uint32_t StackSize,
+                   OSPriority Priority, uint16_t Attributes);
+// Starts a thread made by OSCreateThread; returns the suspend count it had
+// (1 for a thread not yet started, 0 when it already runs).
+int32_t OSResumeThread(OSThread* Thread);
+// The number of live threads: the main thread plus those OSCreateThread made that
+// have not ended.
+int32_t OSCheckActiveThreads();
 // Ends the calling thread (its stack is unwound, as pthread_exit does); Value is
 // not kept. Never call it on the main thread: the process would go on without it.
 [[noreturn]] void OSExitThread(void* Value);
+
+// Called on every thread OSCreateThread made, with its object, as its last act
+// (after its function returned or OSExitThread); at most one, set at start-up by
+// the graphics library (Platform/GX hands GX back from a thread that ends owning it).
+typedef void (*HostOSThreadEndHook)(OSThread* Thread);
+void HostOSSetThreadEndHook(HostOSThreadEndHook Hook);
 
 // Writes formatted text to standard output (and flushes it).
 void OSReport(const char* Format, ...) __attribute__((format(printf, 1, 2)));

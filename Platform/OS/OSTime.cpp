@@ -21,8 +21,9 @@ OSTick OSGetTick() { return OSTick(uint64_t(OSGetTime())); }
 
 void OSSleepTicks(OSTime Ticks) {
   if (Ticks <= 0) return;
-  // Under the test (virtual) clock a sleep advances the clock and returns.
-  if (GHostTestClockOn.load()) {
+  // Under the test (virtual) clock a sleep advances the clock and returns; a
+  // thread that draws beside the main loop sleeps real time (Host/FrameClock.h).
+  if (GHostTestClockOn.load() && !HostThreadPacesOnRealTime()) {
     HostClockAdvance(Ticks);
     return;
   }

@@ -1,5 +1,6 @@
 #include "Platform/VI/VIPresenter.h"
 
+#include "Platform/Host/FrameClock.h"
 #include "Platform/OS/OS.h"
 
 #include <png.h>
@@ -29,12 +30,18 @@ public:
       char Tail = 0;
       const std::string Name = It->path().filename().string();
       if (sscanf(Name.c_str(), "frame-%6u.pn%c", &Number, &Tail) == 2 && Tail == 'g' && Number > Frames) Frames = Number;
+      if (sscanf(Name.c_str(), "loading-%6u.pn%c", &Number, &Tail) == 2 && Tail == 'g' && Number > SideFrames)
+        SideFrames = Number;
     }
   }
 
   void Present(const uint8_t* Rgb, uint32_t Width, uint32_t Height, const uint8_t*) override {
     char Name[32];
-    snprintf(Name, sizeof(Name), "frame-%06u.png", ++Frames);
+    // Frames of a thread that draws beside the main loop have their own sequence.
+    if (HostThreadPacesOnRealTime())
+      snprintf(Name, sizeof(Name), "loading-%06u.png", ++SideFrames);
+    else
+      snprintf(Name, sizeof(Name), "frame-%06u.png", ++Frames);
     const std::string Path = (std::filesystem::path(Directory) / Name).string();
     if (!Write(Path, Rgb, Width, Height) && !Reported) {
       Reported = true;
@@ -64,6 +71,7 @@ private:
 
   std::string Directory;
   uint32_t Frames = 0;
+  uint32_t SideFrames = 0;
   bool Reported = false;
 };
 

@@ -25,7 +25,9 @@ void VIHostSetWindowPresenterOpener(VIWindowPresenterOpener Opener);
 
 // The presenter an option value names: "null" (drops frames); "png:DIR" (writes each
 // frame to DIR as "frame-000001.png", "frame-000002.png", ..., creating DIR and
-// going on from the highest number already there; the frame buffer's picture,
+// going on from the highest number already there; frames presented by a thread
+// that paces on real time, the loading screen's, go to "loading-000001.png", ...
+// the same way; the frame buffer's picture,
 // before the display's gamma); "window" (the installed opener's window, showing
 // the picture through the display's gamma; "null" when it cannot open, said once
 // in the log). Anything else is "null".

@@ -92,7 +92,7 @@ TEST(PawnWalkEndToEndTest, ThePawnLandsRestsAndWalksToTwoPointsTheSameWayEveryRu
     EXPECT_EQ(CountLines(R.Output, "Log: DiscTestController: PostBeginPlay"), 1) << R.Output;
     // Its feet 200 above the floor at -256, it lands on the floor's hull where
     // the last falling step's pull-back leaves it (3.2 above the floor).
-    EXPECT_EQ(CountLines(R.Output, "Log: DiscTestPawn: Landed at -200.0000,0.0000,-212.7824"), 1) << R.Output;
+    EXPECT_EQ(CountLines(R.Output, "Log: DiscTestPawn: Landed at -200.0000,0.0000,-212.7832"), 1) << R.Output;
     const std::vector<FWalkLogged> Rests = WalkLogged(R.Output, "Log: DiscTestController: rests at ");
     ASSERT_EQ(Rests.size(), 1u) << R.Output;
     EXPECT_NEAR(Rests[0].At.Z, -212.7824f, 1e-3f) << "a still pawn is left where it landed";

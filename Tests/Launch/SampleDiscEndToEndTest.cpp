@@ -225,7 +225,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLin
       "FileManagerLocalLinear -> FileManagerBase",
       "Init: Recordings ../Menu_map-loc-det.lin and ../Menu_map-nc.lin, 0 bytes",
       "Init: Language of this life det",
-      "Init: Loading screen started: default",
+      "Init: Loading screen started: Menu_map",
       "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
       "Map linearization complete",
       "Init: File managers after the load: FileManagerArc -> FileManagerLocalArc -> FileManagerBase",

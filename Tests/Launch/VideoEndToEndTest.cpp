@@ -74,7 +74,8 @@ TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvance
 // main loop: travel from the test map to the menu map without a reboot writes
 // that frame among the run's PNGs, each with the hash in the table.
 TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
-  const uint64_t kFrameHashes[] = {kClearFrameHash, kDeviceClearFrameHash, kProgressFrameHash};
+  // The test map's loading screen leaves its black copy clear colour behind.
+  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kDeviceClearFrameHash, kProgressFrameHash};
   FTempDir Disc, Nand, Out;
   CopySampleDisc(Disc);
   SetTraveller(Disc, 2, "Menu_map?NOREBOOT", "DiscTestMapGame");
