@@ -100,6 +100,38 @@ FLOAT ChannelWeight(const MeshAnimChannel& Ch) {
   return W;
 }
 
+// The channel blend's spherical interpolation from A to B (unit quaternions),
+// normalised: SlerpQuat's weights and FQuat::Normalize's result to float
+// accuracy, in single precision with one reciprocal each, where the blend of
+// every bone of every weighted channel would otherwise pay for double-precision
+// trigonometry and four divisions.
+void BlendSlerpNormalized(FQuat& Out, const FQuat& A, const FQuat& B, FLOAT Alpha) {
+  const FLOAT RawCos = A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W;
+  const FLOAT Cos = fabsf(RawCos);
+  FLOAT Scale0, Scale1;
+  if (Cos < 0.9999f) {
+    const FLOAT Omega = acosf(Cos);
+    const FLOAT InvSin = 1.f / sqrtf(1.f - Cos * Cos);  // sin(Omega)
+    Scale0 = sinf((1.f - Alpha) * Omega) * InvSin;
+    Scale1 = sinf(Alpha * Omega) * InvSin;
+  } else {
+    Scale0 = 1.f - Alpha;
+    Scale1 = Alpha;
+  }
+  if (RawCos < 0.f)
+    Scale1 = -Scale1;
+  FQuat Q(Scale0 * A.X + Scale1 * B.X, Scale0 * A.Y + Scale1 * B.Y, Scale0 * A.Z + Scale1 * B.Z,
+          Scale0 * A.W + Scale1 * B.W);
+  const FLOAT SquareSum = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
+  if (SquareSum >= 1e-5f) {
+    const FLOAT Inv = 1.f / sqrtf(SquareSum);
+    Q = FQuat(Q.X * Inv, Q.Y * Inv, Q.Z * Inv, Q.W * Inv);
+  } else {
+    Q.Normalize();  // its answer for a degenerate quaternion
+  }
+  Out = Q;
+}
+
 bool IsExcludedBone(const AActor* Actor, INT Bone) {
   for (INT i = 0; i < Actor->ExcludedBoneBranches.Num(); i++)
     if (Actor->ExcludedBoneBranches(i) == Bone)
@@ -383,8 +415,7 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
         FQuat Target = T.Rotation;
         AlignFQuatWith(Target, LocalRotations(b));
         FQuat Blended;
-        SlerpQuat(Blended, LocalRotations(b), Target, W);
-        Blended.Normalize();
+        BlendSlerpNormalized(Blended, LocalRotations(b), Target, W);
         LocalRotations(b) = Blended;
         LocalPositions(b) = LocalPositions(b) + (T.Position - LocalPositions(b)) * W;
         if (bRootMotion) {

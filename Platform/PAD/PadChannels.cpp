@@ -59,6 +59,9 @@ struct FPadState {
   int32_t SampleRate = HOST_PAD_SAMPLE_RATE;
   OSTime Origin = 0;
   uint64_t NextSample = 0;
+  // The frame the last frame end was for, once there was one.
+  bool HaveFrame = false;
+  uint32_t LastFrame = 0;
   std::vector<FPadCall> Calls;
   size_t CallsTaken = 0;
   std::unique_ptr<FPadSource> Source;
@@ -195,6 +198,8 @@ void HostPADStart(EHostClock Clock, std::unique_ptr<FPadSource> Source, int32_t 
     S.SampleRate = SampleRate > 0 ? SampleRate : HOST_PAD_SAMPLE_RATE;
     S.Origin = OSGetTime();
     S.NextSample = 0;
+    S.HaveFrame = false;
+    S.LastFrame = 0;
     S.Calls.clear();
     S.CallsTaken = 0;
     Old = std::move(S.Source);
@@ -209,8 +214,11 @@ EHostClock HostPADClock() {
   return S.Clock;
 }
 
-void HostPADFrameEnd(uint32_t Frame) {
-  FPadState& S = PadState();
+namespace {
+
+// One frame's end: the source's events of frames up to Frame at Time, then the
+// samples up to the end of the frame.
+void EndOneFrame(FPadState& S, uint32_t Frame) {
   GFrame.store(Frame);
   double Time;
   {
@@ -227,6 +235,24 @@ void HostPADFrameEnd(uint32_t Frame) {
   } else {
     MakeSamples(S, uint64_t(std::floor(Now(S) * S.SampleRate)) + 1);
   }
+}
+
+}  // namespace
+
+void HostPADFrameEnd(uint32_t Frame) {
+  FPadState& S = PadState();
+  uint32_t First = Frame;
+  {
+    std::lock_guard<std::mutex> Guard(S.Lock);
+    // Under the virtual clock the frames a caller passed over (two retraces in
+    // one loop, a loading screen) end one by one, each with its own time: a
+    // press and its release a frame later then stay two inputs, where at one
+    // time the release would replace the press before any sample saw it.
+    if (S.Clock == EHostClock::Virtual && S.HaveFrame && Frame > S.LastFrame + 1) First = S.LastFrame + 1;
+    S.HaveFrame = true;
+    S.LastFrame = std::max(S.LastFrame, Frame);
+  }
+  for (uint32_t F = First; F <= Frame; ++F) EndOneFrame(S, F);
 }
 
 uint32_t HostPADFrame() { return GFrame.load(); }

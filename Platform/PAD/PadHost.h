@@ -13,7 +13,8 @@
 // Clocks (Platform/Host/FrameClock.h): under the real clock the timeline is the
 // OS clock since HostPADStart. Under the virtual clock frame F covers [F/60, (F+1)/60) seconds
 // and holds exactly the samples whose times fall there; a source's events for
-// frame F take effect at its start, so a script replays the same every run.
+// frame F take effect at its start, so a script replays the same every run; the
+// frames between two frame ends (two retraces in one loop) end one by one.
 #pragma once
 
 #include "Platform/Host/FrameClock.h"

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -75,4 +76,42 @@ TEST(SystemScreensLaunchEndToEndTest, DiscRootMovedAwayShowsTheNoDiscScreenUntil
   int After = 0;
   for (int Frame = Last + 1; Frame <= Count; ++Frame) After += ImageHash(ReadFrame(Out, Frame, Name)) != kNoDiscHash;
   EXPECT_GT(After, 0) << "no level frames after the disc came back";
+}
+
+// Home on the first remote opens the home menu over the level: its frames are
+// the menu's screen (a fixed image) from the frame after the press until A
+// takes Resume, the first item; then the menu closes and the level runs on:
+// the game's command at its 75th tick answers after the menu and the run ends
+// after its 90 frames with exit code 0. The taps last one frame each.
+TEST(SystemScreensLaunchEndToEndTest, HomeOpensTheHomeMenuAndResumeClosesItWithTheLevelRunningOn) {
+  // "HOME Menu" over Resume, Reset and Return to menu in the ROM font.
+  constexpr uint64_t kHomeMenuHash = 0x8d0792bd7d8d05d7;
+  FTempDir Disc, Nand, Out, Scripts;
+  CopySampleDisc(Disc);
+  Scripts.WriteFile("in.script", "0 connect 0\n30 press 0 Home\n31 release 0 Home\n60 press 0 A\n61 release 0 A\n");
+  SetGameSection(Disc, "DiscTestMapGame", "Command[0]=ControllerAvailable PORT=0\nCommandAt[0]=75\n");
+  const FProcessResult R = RunVmoOn(Disc.Path(), Nand,
+                                    {"DiscTestMap", "--clock=virtual", "--frames=90",
+                                     "--input=script:" + Scripts.Path() + "/in.script",
+                                     "--video=png:" + Out.Path() + "/frames"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  const std::vector<int> At = FindInOrder(
+      R.Output, {"Input: Frame 30: script press 0 Home", "Home menu: open", "Input: Frame 60: script press 0 A",
+                 "Home menu: resume", "Log: DiscGame: ControllerAvailable PORT=0: TRUE",
+                 "Exit: Main loop ended after 90 frames"});
+  for (int I : At) EXPECT_GE(I, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Home menu: open"), 1) << R.Output;
+
+  // The menu's frames: one run of the menu's image between level frames.
+  const int Count = FrameCount(Out);
+  std::string Name;
+  ASSERT_GT(Count, 90) << "the level's frames and the menu's";
+  const int First = FindFrame(Out, kHomeMenuHash);
+  ASSERT_GT(First, 1) << "the home menu; frame 45 has hash 0x" << std::hex
+                      << ImageHash(ReadFrame(Out, 45, Name));
+  int Last = First;
+  while (Last < Count && ImageHash(ReadFrame(Out, Last + 1, Name)) == kHomeMenuHash) ++Last;
+  EXPECT_GE(Last - First + 1, 25) << "the menu stays up until Resume";
+  EXPECT_EQ(FindFrame(Out, kHomeMenuHash, Last + 1), 0) << "the menu closed for good";
+  EXPECT_GE(Count - Last, 25) << "the level's frames after the menu";
 }

@@ -220,6 +220,39 @@ TEST(InputScriptTest, SamplesPerFrameFollowTheHostRate) {
   }
 }
 
+// Frame ends a caller passed over still end one by one under the virtual
+// clock: a one-frame tap whose press and release fall between two frame ends
+// reaches the samples as a press and a release, at the times of its frames.
+TEST(InputScriptTest, FramesPassedOverKeepAOneFrameTap) {
+  struct Case {
+    uint32_t Ends[2];  // the frame ends after frame 0
+  } Cases[] = {
+      {{10, 12}},  // two retraces in one loop: frame 11 is passed over
+      {{9, 13}},   // a loading screen: several frames at once
+      {{11, 12}},  // frame by frame, as before
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Ends[0]);
+    StartScript("0 connect 0\n11 press 0 Home\n12 release 0 Home\n");
+    HostPADFrameEnd(0);
+    uint32_t Pressed = 0, Released = 0, HeldCount = 0;
+    for (uint32_t End : C.Ends) {
+      HostPADFrameEnd(End);
+      EXPECT_EQ(HostPADFrame(), End);
+      const FRead R = Read(0);
+      for (int32_t i = 0; i < R.Count; ++i) {
+        Pressed |= R.S[i].Pressed;
+        Released |= R.S[i].Released;
+        HeldCount += (R.S[i].Held & WPAD_BUTTON_HOME) != 0;
+      }
+    }
+    EXPECT_EQ(Pressed, WPAD_BUTTON_HOME);
+    EXPECT_EQ(Released, WPAD_BUTTON_HOME);
+    // Frame 11's samples at 200 a second: 185, 190 and 195 ms.
+    EXPECT_EQ(HeldCount, 3u);
+  }
+}
+
 TEST(InputScriptTest, SecondRemoteRaisesTheConnectCallbackOnce) {
   GCallbacks = 0;
   StartScript("0 connect 0\n3 connect 1\n4 connect 1\n");
