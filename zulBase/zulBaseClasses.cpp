@@ -6,6 +6,7 @@
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
 #include "zulBase/zulPlayerController.h"
+#include "zulBase/zulVehicle.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const FStaticClass GzulBaseClasses[] = {
     &AzulWeapon::StaticClass,         &UFieldPromotionFlow::StaticClass,
     &UIAIDebugCamera::StaticClass,    &UVeviraCamera::StaticClass,
     &USeeAndSuppressCache::StaticClass,
+    &AzulVehicle::StaticClass,
 };
 
 }  // namespace
