@@ -6,6 +6,7 @@
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
 #include "zulBase/zulPlayerController.h"
+#include "zulBase/zulSVehicle.h"
 #include "zulBase/zulVehicle.h"
 
 namespace {
@@ -21,6 +22,10 @@ const FStaticClass GzulBaseClasses[] = {
     &UIAIDebugCamera::StaticClass,    &UVeviraCamera::StaticClass,
     &USeeAndSuppressCache::StaticClass,
     &AzulVehicle::StaticClass,
+    &AzulSVehicle::StaticClass,
+    &AzulSVehicleFactory::StaticClass,
+    &AzulHeadlightProjector::StaticClass,
+    &AzulHeadlightCorona::StaticClass,
 };
 
 }  // namespace

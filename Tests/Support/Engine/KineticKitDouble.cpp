@@ -1,13 +1,27 @@
 #include "Tests/Support/Engine/KineticKitDouble.h"
 
-FKineticKitDouble::FKineticKitDouble() : Previous(GKineticKit) { GKineticKit = this; }
+FKineticKitDouble::FKineticKitDouble() : PreviousKit(GKineticKit), PreviousBody(GKineticBody) {
+  GKineticKit = this;
+  GKineticBody = this;
+}
 
-FKineticKitDouble::~FKineticKitDouble() { GKineticKit = Previous; }
+FKineticKitDouble::~FKineticKitDouble() {
+  GKineticKit = PreviousKit;
+  GKineticBody = PreviousBody;
+}
 
 std::vector<FKineticKitDouble::FCall> FKineticKitDouble::CallsOn(FKdtBody* Body, bool bTorque) const {
   std::vector<FCall> Out;
   for (const FCall& Call : Calls)
     if (Call.Body == Body && Call.bTorque == bTorque)
+      Out.push_back(Call);
+  return Out;
+}
+
+std::vector<FKineticKitDouble::FBodyCall> FKineticKitDouble::BodyCallsOn(AActor* Actor, EBodyCall Kind) const {
+  std::vector<FBodyCall> Out;
+  for (const FBodyCall& Call : BodyCalls)
+    if (Call.Actor == Actor && Call.Kind == Kind)
       Out.push_back(Call);
   return Out;
 }
@@ -24,4 +38,10 @@ void FKineticKitDouble::BodyAddTorque(FKdtBody* Body, float Tx, float Ty, float 
 int FKineticKitDouble::ContactGroupGetCount(FKdtContactGroup* Group) {
   auto It = ContactCounts.find(Group);
   return It == ContactCounts.end() ? 0 : It->second;
+}
+
+void FKineticKitDouble::GetRigidBodyState(AActor* Actor, FKRigidBodyState* State) {
+  auto It = States.find(Actor);
+  if (It != States.end())
+    *State = It->second;
 }
