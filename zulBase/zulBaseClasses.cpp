@@ -8,6 +8,7 @@
 #include "zulBase/zulPlayerController.h"
 #include "zulBase/zulSVehicle.h"
 #include "zulBase/zulVehicle.h"
+#include "zulBase/zulWheeledCraft.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const FStaticClass GzulBaseClasses[] = {
     &AzulSVehicleFactory::StaticClass,
     &AzulHeadlightProjector::StaticClass,
     &AzulHeadlightCorona::StaticClass,
+    &AzulWheeledCraft::StaticClass,
 };
 
 }  // namespace

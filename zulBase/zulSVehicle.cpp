@@ -164,19 +164,13 @@ UBOOL AzulSVehicle::ReachedDestination(FVector Dir, UActorLite* GoalActor) {
 
 // Wheels.
 
-namespace {
-
-// A rotation of Angle rotator units about axis 0 (X: roll), 1 (Y: pitch) or
-// any other (Z: yaw).
-FRotator AxisRotation(BYTE Axis, INT Angle) {
+FRotator AzulSVehicle::AxisRotation(BYTE Axis, INT Angle) {
   if (Axis == 0)
     return FRotator(0, 0, Angle);
   if (Axis == 1)
     return FRotator(Angle, 0, 0);
   return FRotator(0, Angle, 0);
 }
-
-}  // namespace
 
 void AzulSVehicle::PostBeginPlay() {
   AzulVehicle::PostBeginPlay();

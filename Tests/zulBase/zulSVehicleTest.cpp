@@ -4,6 +4,8 @@
 // the vehicle's AI extents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
