@@ -62,20 +62,20 @@ public:
   static constexpr DWORD bHeadlightsFollowDriver = 0x40000000u;
   static constexpr DWORD bCheckFlip = 0x20000000u;  // run the flip test
 
-  TArray<USVehicleWheel*> Wheels;
+  TArrayNoInit<USVehicleWheel*> Wheels;
   DWORD SVehicleFlags;
   FLOAT VehicleMass;
   FLOAT LastFlipCheckTime;
   FLOAT TireRadiusScale;  // multiplies every wheel radius in the wheeled drive model
   FLOAT FlipTorque;
   DWORD SVehicleFlags2;
-  TArray<AzulHeadlightCorona*> HeadlightCorona;
-  TArray<FVector> HeadlightCoronaOffset;
+  TArrayNoInit<AzulHeadlightCorona*> HeadlightCorona;
+  TArrayNoInit<FVector> HeadlightCoronaOffset;
   FLOAT HeadlightCoronaMaxDrawScale;
   AzulHeadlightProjector* HeadlightProjector;
   FVector HeadlightProjectorOffset;
-  TArray<UActorLite*> ClaimedNavPoints;   // points this vehicle claimed
-  TArray<UActorLite*> OccupiedNavPoints;  // points it stands on
+  TArrayNoInit<UActorLite*> ClaimedNavPoints;   // points this vehicle claimed
+  TArrayNoInit<UActorLite*> OccupiedNavPoints;  // points it stands on
   FLOAT ClaimCheckInterval;
   FLOAT ClaimRadius;            // points within it are claimed
   FLOAT ClaimAheadDot;          // cosine limit of points claimed ahead

@@ -75,15 +75,15 @@ public:
   FLOAT LastStuckTime;       // time of the last stuck detection
   FLOAT LastMoveTowardTime;  // time of the last moveToward call
   FLOAT EntryRadius;
-  TArray<FVector> ExitPositions;
+  TArrayNoInit<FVector> ExitPositions;
   FVector DestinationOffset;  // added to the location by GetDestination
   FStringNoInit VehicleName;
   APawn* Driver;  // null when empty: the AI does not drive then
   AActor* DriverWeapon;
   FLOAT VehicleHeight;  // half height for the AI's clearance tests
   FLOAT VehicleRadius;  // radius for the AI's arrival and clearance tests
-  FString DriverEnterMessage;
-  FString DriverLeaveMessage;
+  FStringNoInit DriverEnterMessage;
+  FStringNoInit DriverLeaveMessage;
   FStringNoInit LockedMessage;
   FStringNoInit DisabledMessage;
   FStringNoInit CrushedMessage;
@@ -91,8 +91,8 @@ public:
   FLOAT LastThrottle;        // the throttle the previous SteerVehicle chose
   FLOAT LastRouteCheckTime;  // last time of the throttled (0.2 s) route and obstacle probes
   FLOAT WheelsScale;         // scale of the wheel meshes; replicated
-  TArray<USound*> EngineSounds;
-  TArray<USound*> DamageSounds;
+  TArrayNoInit<USound*> EngineSounds;
+  TArrayNoInit<USound*> DamageSounds;
 
   // WheelsScale as PreNetReceive found it (receives run one actor at a time).
   static FLOAT SavedWheelsScale;

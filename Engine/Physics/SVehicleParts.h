@@ -75,7 +75,7 @@ class UKineticParams : public UObject {
 public:
   static constexpr DWORD bContactingLevel = 0x80000000u;  // set by the per-contact callback
 
-  TArray<AKRepulsor*> Repulsors;
+  TArrayNoInit<AKRepulsor*> Repulsors;
   DWORD KineticFlags;
 
   virtual ~UKineticParams() { ConditionalDestroy(); }
