@@ -57,6 +57,7 @@
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
 #include "zulBase/zulPlayerController.h"
+#include "zulBase/zulSVehicle.h"
 
 #include <cctype>
 #include <cstring>
@@ -184,7 +185,8 @@ INT RegisterNativeClasses() {
   for (FNativeLookupFunc Find :
        {FindzulBaseAzulAIControllerNative, FindzulBaseAzulPawnNative, FindzulBaseAzulPawnListNative,
         FindzulBaseAzulPlayerControllerNative, FindzulBaseAzulWeaponNative, FindzulBaseAUnitNative,
-        FindzulBaseUFieldPromotionFlowNative, FindzulBaseUVeviraCameraNative, FindzulBaseUSeeAndSuppressCacheNative})
+        FindzulBaseUFieldPromotionFlowNative, FindzulBaseUVeviraCameraNative, FindzulBaseUSeeAndSuppressCacheNative,
+        FindzulBaseAzulSVehicleNative})
     AddNativeLookup(Find);
   INT Count = 0;
   for (TObjectIterator<UClass> It; It; ++It) Count++;

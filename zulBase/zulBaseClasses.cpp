@@ -6,6 +6,9 @@
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
 #include "zulBase/zulPlayerController.h"
+#include "zulBase/zulSVehicle.h"
+#include "zulBase/zulVehicle.h"
+#include "zulBase/zulWheeledCraft.h"
 
 namespace {
 
@@ -19,6 +22,12 @@ const FStaticClass GzulBaseClasses[] = {
     &AzulWeapon::StaticClass,         &UFieldPromotionFlow::StaticClass,
     &UIAIDebugCamera::StaticClass,    &UVeviraCamera::StaticClass,
     &USeeAndSuppressCache::StaticClass,
+    &AzulVehicle::StaticClass,
+    &AzulSVehicle::StaticClass,
+    &AzulSVehicleFactory::StaticClass,
+    &AzulHeadlightProjector::StaticClass,
+    &AzulHeadlightCorona::StaticClass,
+    &AzulWheeledCraft::StaticClass,
 };
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "Engine/Movement/ConvexVolume.h"
 #include "Engine/Physics/KMeshProps.h"
 #include "Engine/Physics/KVehicle.h"
+#include "Engine/Physics/SVehicleParts.h"
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
@@ -140,6 +141,9 @@ const FStaticClass GEngineClasses[] = {
     &AVehicle::StaticClass,
     &AKVehicle::StaticClass,
     &AKCar::StaticClass,
+    &USVehicleWheel::StaticClass,
+    &UKineticParams::StaticClass,
+    &AKRepulsor::StaticClass,
     &UFontInfo::StaticClass,
     &UIImpactManager::StaticClass,
     &UISeeAndSuppressCache::StaticClass,

@@ -27,7 +27,7 @@ BEGIN_SCRIPT_LAYOUT(ANavigationPoint)
   SCRIPT_BOOL(NavFlags, bNavFlags_80000000, 0x80000000u, 0)
   SCRIPT_BOOL(NavFlags, bNotDestination, ThisClass::bNotDestination, 0)
   SCRIPT_BOOL(NavFlags, bNoFormation, ThisClass::bNoFormation, 0)
-  SCRIPT_BOOL(NavFlags, bNavFlags_10000000, 0x10000000u, 0)
+  SCRIPT_BOOL(NavFlags, bVehicleOccupied, ANavigationPoint::bVehicleOccupied, 0)
   SCRIPT_BOOL(NavFlags, bAvoided, ThisClass::bAvoided, 0)
   SCRIPT_BOOL(NavFlags, bObstructed, ThisClass::bObstructed, 0)
   SCRIPT_BOOL(NavFlags, bClosed, ThisClass::bClosed, 0)
@@ -120,7 +120,7 @@ BEGIN_SCRIPT_LAYOUT(UNavigationPointLite)
   SCRIPT_BOOL(NavFlags, bNavFlags_80000000, 0x80000000u, 0)
   SCRIPT_BOOL(NavFlags, bNotDestination, 0x40000000u, 0)
   SCRIPT_BOOL(NavFlags, bNoFormation, 0x20000000u, 0)
-  SCRIPT_BOOL(NavFlags, bNavFlags_10000000, 0x10000000u, 0)
+  SCRIPT_BOOL(NavFlags, bVehicleOccupied, ANavigationPoint::bVehicleOccupied, 0)
   SCRIPT_BOOL(NavFlags, bAvoided, 0x08000000u, 0)
   SCRIPT_BOOL(NavFlags, bObstructed, 0x04000000u, 0)
   SCRIPT_BOOL(NavFlags, bClosed, 0x02000000u, 0)
@@ -278,11 +278,8 @@ UReachSpec* NodeReachSpecTo(UActorLite* Node, UActorLite* Dest) {
 }
 
 APawn* NodeClaimedBy(UActorLite* Node) {
-  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
-    return Nav->ClaimedBy;
-  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
-    return Lite->ClaimedBy;
-  return nullptr;
+  APawn** Claimer = NodeClaimer(Node);
+  return Claimer ? *Claimer : nullptr;
 }
 
 UReachSpec* ANavigationPoint::GetReachSpecTo(UActorLite* Dest) { return LinkTo(PathList, Dest); }

@@ -18,6 +18,7 @@ public:
   // NavFlags.
   static constexpr DWORD bNotDestination = 0x40000000u;  // never chosen as a destination
   static constexpr DWORD bNoFormation = 0x20000000u;     // kept out of formations and nearest-point searches
+  static constexpr DWORD bVehicleOccupied = 0x10000000u; // a vehicle stands on it (the light point's bit too)
   static constexpr DWORD bAvoided = 0x08000000u;
   static constexpr DWORD bObstructed = 0x04000000u;
   static constexpr DWORD bClosed = 0x02000000u;
@@ -251,6 +252,22 @@ inline DWORD* NodeMoveHints(UActorLite* Node) {
 inline UBOOL NodeHasHint(UActorLite* Node, DWORD Hint) {
   const DWORD* Hints = Node ? NodeMoveHints(Node) : nullptr;
   return Hints && (*Hints & Hint);
+}
+// The node's NavFlags and claimer, whichever kind it is; null for what is no
+// node.
+inline DWORD* NodeNavFlags(UActorLite* Node) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return &Nav->NavFlags;
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return &Lite->NavFlags;
+  return nullptr;
+}
+inline APawn** NodeClaimer(UActorLite* Node) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return &Nav->ClaimedBy;
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return &Lite->ClaimedBy;
+  return nullptr;
 }
 // The node's edge to Dest, whichever kind it is; null for what is no node.
 UReachSpec* NodeReachSpecTo(UActorLite* Node, UActorLite* Dest);

@@ -309,6 +309,9 @@ public:
   void eventUpdateEyeHeight(FLOAT DeltaSeconds);
   void eventBreathTimer();
 
+  // ReachedDestination's test for a pawn of cylinder Radius and Height whose
+  // class default height is DefaultHeight (vehicles pass their AI extents).
+  UBOOL ReachedDestinationWithin(FVector Dir, UActorLite* GoalActor, FLOAT Radius, FLOAT Height, FLOAT DefaultHeight);
   // Anchor = node; a node also becomes LastGoodAnchor at the level time.
   void SetAnchor(UActorLite* NewAnchor);
 

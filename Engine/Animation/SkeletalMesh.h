@@ -475,6 +475,9 @@ INT MeshIsCompatible(UMesh* A, UMesh* B);
 void AlignFQuatWith(FQuat& Q, const FQuat& Ref);
 // Replaces C's axes with Q's rotation, keeping its origin.
 void FCoordsFromQuaternion_PassThruOrigin(FCoords& C, const FQuat& Q);
+// The mesh-space frame of every reference bone of Mesh, in bone order (each
+// bone's frame applied to its parent's as a pivot).
+void MeshReferencePose(const USkeletalMesh& Mesh, TArray<FCoords>& Out);
 // The inverse of ApplyPivot: mesh-space C relative to Parent.
 void UndoPivot(FCoords& Out, const FCoords& C, const FCoords& Parent);
 

@@ -88,6 +88,22 @@ void FillKeep(TArray<T>& A, INT Count, const T& Value) {
     A(i) = Value;
 }
 
+}  // namespace
+
+void MeshReferencePose(const USkeletalMesh& Mesh, TArray<FCoords>& Out) {
+  const INT NumBones = Mesh.RefSkeleton.Num();
+  Out.SetEmptyKeepSlack();
+  Out.Add(NumBones);
+  for (INT i = 0; i < NumBones; i++) {
+    const VJointPos& Ref = Mesh.RefSkeleton(i).BonePos;
+    FCoordsFromQuaternion_SetOrigin(Out(i), Ref.Orientation, Ref.Position);
+    if (i > 0)
+      Out(i) = Out(i).ApplyPivot(Out(Mesh.RefSkeleton(i).ParentIndex));
+  }
+}
+
+namespace {
+
 // The channel's weight with its fade-in over the first BlendInTime.
 FLOAT ChannelWeight(const MeshAnimChannel& Ch) {
   FLOAT W = Ch.BlendAlpha;
@@ -240,16 +256,11 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
   if (SkelMesh->RefBasesInverse.Num() != NumBones) {
     bCurrent = false;
     ResetKeep(S.RefBases, NumBones);
-    S.RefBases.Add(NumBones);
+    MeshReferencePose(*SkelMesh, S.RefBases);
     SkelMesh->RefBasesInverse.Empty(NumBones);
     SkelMesh->RefBasesInverse.AddZeroed(NumBones);
-    for (INT i = 0; i < NumBones; i++) {
-      const VJointPos& Ref = SkelMesh->RefSkeleton(i).BonePos;
-      FCoordsFromQuaternion_SetOrigin(S.RefBases(i), Ref.Orientation, Ref.Position);
-      if (i > 0)
-        S.RefBases(i) = S.RefBases(i).ApplyPivot(S.RefBases(SkelMesh->RefSkeleton(i).ParentIndex));
+    for (INT i = 0; i < NumBones; i++)
       SkelMesh->RefBasesInverse(i) = S.RefBases(i).PivotInverse();
-    }
   }
 
   // A mesh its owner animates copies the owner's bone frames by name.

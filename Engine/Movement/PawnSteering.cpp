@@ -345,8 +345,13 @@ void APawn::rotateToward(UActorLite* Focus, FVector FocalPoint) {
 
 UBOOL APawn::ReachedDestination(FVector Dir, UActorLite* GoalActor) {
   const APawn* Defaults = (const APawn*)GetClass()->GetDefaultObject();
-  const FLOAT DefaultHeight = Defaults ? Defaults->CollisionHeight : CollisionHeight;
-  FLOAT R = CollisionRadius, Down = CollisionHeight, Up = 2.f * DefaultHeight - CollisionHeight;
+  return ReachedDestinationWithin(Dir, GoalActor, CollisionRadius, CollisionHeight,
+                                  Defaults ? Defaults->CollisionHeight : CollisionHeight);
+}
+
+UBOOL APawn::ReachedDestinationWithin(FVector Dir, UActorLite* GoalActor, FLOAT Radius, FLOAT Height,
+                                      FLOAT DefaultHeight) {
+  FLOAT R = Radius, Down = Height, Up = 2.f * DefaultHeight - Height;
   FLOAT GoalRadius2 = 0.f;
   if (GoalActor) {
     const FGoalShape Goal = GoalShape(GoalActor);
@@ -354,30 +359,30 @@ UBOOL APawn::ReachedDestination(FVector Dir, UActorLite* GoalActor) {
     if (ANavigationPoint* Nav = Cast<ANavigationPoint>(GoalActor)) {
       R = Max(R, Goal.Radius);
       if (Nav->IsA(ALadder::StaticClass()))
-        return ClimbedLadder && Abs(Dir | ClimbedLadder->ClimbDir) < CollisionHeight;
+        return ClimbedLadder && Abs(Dir | ClimbedLadder->ClimbDir) < Height;
       if ((Nav->ActorFlags2 & bCollidesWithActors) && Nav->IsA(ATeleporter::StaticClass())) {
         for (INT i = 0; i < Nav->TouchList.Num(); i++)
           if (Nav->TouchList(i) == this)
             return 1;
         return 0;
       }
-      Up = Max(Up, Goal.Height + 37.f - CollisionHeight);
-      Down = Max(Down, CollisionHeight + 37.f - Goal.Height);
+      Up = Max(Up, Goal.Height + 37.f - Height);
+      Down = Max(Down, Height + 37.f - Goal.Height);
     } else if (Cast<UNavigationPointLite>(GoalActor)) {
       R = Max(R, Goal.Radius);
-      Up = Max(Up, Goal.Height + 37.f - CollisionHeight);
-      Down = Max(Down, CollisionHeight + 37.f - Goal.Height);
+      Up = Max(Up, Goal.Height + 37.f - Height);
+      Down = Max(Down, Height + 37.f - Goal.Height);
     } else if (APawn* Other = Cast<APawn>(GoalActor)) {
       Up = Max(Up, Goal.Height);
       if (Other->PhysicsMode == PHYS_Falling)
         Up += 192.f;
       Down = Max(Down, Goal.Height);
-      R = Goal.Radius + CollisionRadius + Min(1.5f * CollisionRadius, PawnReachRange);
+      R = Goal.Radius + Radius + Min(1.5f * Radius, PawnReachRange);
     } else if (AActor* Actor = Cast<AActor>(GoalActor)) {
       Up += Goal.Height;
       Down += Goal.Height;
       if (Actor->ActorFlags2 & bBlocksActors)
-        R = CollisionRadius + Goal.Radius;
+        R = Radius + Goal.Radius;
     }
     R += ArrivalOffset;
   }
@@ -395,17 +400,17 @@ UBOOL APawn::ReachedDestination(FVector Dir, UActorLite* GoalActor) {
   FCheckResult Hit(1.f);
   XLevel->SingleLineCheck(Hit, this, Location - FVector(0.f, 0.f, 6.f), Location,
                           TB_Movers | TB_WorldBsp | TB_WorldActors,
-                          FVector(CollisionRadius, CollisionRadius, CollisionHeight));
+                          FVector(Radius, Radius, Height));
   const FLOAT NZ = Hit.Normal.Z;
   if (Hit.Time < 1.f && NZ >= 0.7f && NZ < 0.95f) {
     const FLOAT K = appSqrt(1.f / (NZ * NZ) - 1.f);
-    if (Z < 0.f && -Z < CollisionRadius * K + DefaultHeight)
+    if (Z < 0.f && -Z < Radius * K + DefaultHeight)
       return 1;
     if (!GoalActor) {
       const ANavigationPoint* NavDefaults = (const ANavigationPoint*)ANavigationPoint::StaticClass()->GetDefaultObject();
       GoalRadius2 = NavDefaults ? NavDefaults->CollisionRadius : 0.f;
     }
-    if (CollisionRadius < GoalRadius2 && Z < (15.f + GoalRadius2 - CollisionRadius) * K + DefaultHeight)
+    if (Radius < GoalRadius2 && Z < (15.f + GoalRadius2 - Radius) * K + DefaultHeight)
       return 1;
   }
   return 0;

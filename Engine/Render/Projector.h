@@ -13,4 +13,9 @@ public:
   FProjectorRenderInfo* RenderInfo;  // the current render record; none while detached
 
   virtual ~AProjector() { ConditionalDestroy(); }
+  // Projects onto what the projector reaches (Only: that actor alone), or
+  // removes the projection (Force: from static geometry too). Least forms
+  // until the projector's renderer half lands: they do nothing.
+  virtual void Attach(AActor* Only, AActor* Target) {}
+  virtual void Detach(INT Force) {}
 };

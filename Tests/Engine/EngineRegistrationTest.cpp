@@ -22,6 +22,7 @@
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Physics/KMeshProps.h"
+#include "Engine/Physics/SVehicleParts.h"
 #include "Engine/Physics/KVehicle.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/GlobalTempObjects.h"
@@ -146,6 +147,9 @@ const FEngineClassCase GEngineClassCases[] = {
     {&AVehicle::StaticClass, &APawn::StaticClass, 0x804, "Vehicle"},
     {&AKVehicle::StaticClass, &APawn::StaticClass, 0x4, "KVehicle"},
     {&AKCar::StaticClass, &AKVehicle::StaticClass, 0x4, "KCar"},
+    {&USVehicleWheel::StaticClass, &UObject::StaticClass, 0, "SVehicleWheel"},
+    {&UKineticParams::StaticClass, &UObject::StaticClass, 0, "KineticParams"},
+    {&AKRepulsor::StaticClass, &AActor::StaticClass, 0, "KRepulsor"},
     {&UFontInfo::StaticClass, &UObject::StaticClass, 0, "FontInfo"},
     {&UIImpactManager::StaticClass, &UObject::StaticClass, 0x8, "IImpactManager"},
     {&UISeeAndSuppressCache::StaticClass, &UObject::StaticClass, 0x8, "ISeeAndSuppressCache"},

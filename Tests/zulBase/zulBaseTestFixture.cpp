@@ -10,6 +10,7 @@
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
 #include "zulBase/zulPlayerController.h"
+#include "zulBase/zulSVehicle.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void FzulBaseTest::SetUp() {
          {FindzulBaseAzulAIControllerNative, FindzulBaseAzulPawnNative, FindzulBaseAzulPawnListNative,
           FindzulBaseAzulPlayerControllerNative, FindzulBaseAzulWeaponNative, FindzulBaseAUnitNative,
           FindzulBaseUFieldPromotionFlowNative, FindzulBaseUVeviraCameraNative,
-          FindzulBaseUSeeAndSuppressCacheNative})
+          FindzulBaseUSeeAndSuppressCacheNative, FindzulBaseAzulSVehicleNative})
       AddNativeLookup(Find);
     return true;
   }();

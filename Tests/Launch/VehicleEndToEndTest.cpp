@@ -1,0 +1,19 @@
+// The vehicle classes on the sample disc: the base package's vehicle classes
+// bind to "System/zulBase.u" at start-up, and the test map's car ticks
+// through the wheeled craft's own tick.
+#include "Tests/Launch/VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(VehicleEndToEndTest, TheVehicleClassesBindAndTheTestMapsCarLogsItsFirstTick) {
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--frames=3"}, {});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Native classes bound to their script packages: 229"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Log: DiscZulCar: Tick"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 3 frames"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("zulVehicle"), std::string::npos) << "no warning names a vehicle class\n" << R.Output;
+  EXPECT_EQ(R.Output.find("WheeledCraft"), std::string::npos) << "no warning names a vehicle class\n" << R.Output;
+}
