@@ -61,6 +61,9 @@ public:
   INT bCheckDanglingRefs;
   // The actor whose animation statistics are shown; none for no particular one.
   AActor* StatAnimActor;
+  // Prints each pawn's chosen lights over the view that draws it (a
+  // diagnostic; off unless a developer sets it).
+  INT bLightDebug;
 
   UEngine() {}
   // Declares the configuration property CacheSizeMegs (category "Settings").

@@ -43,7 +43,9 @@ void UModel::BoxLeaves(const FBox& Box, TArray<INT>& OutLeaves) const {
       else if (Node.iLeaf[0] != INDEX_NONE)
         OutLeaves.AddItem(Node.iLeaf[0]);
     }
-    if (-D < R) {
+    // A flat box lying in the plane reaches neither side by the strict tests:
+    // it goes to the front, where a point on the plane belongs.
+    if (-D < R || (R <= 0.f && D == 0.f)) {
       if (Node.iFront != INDEX_NONE)
         NodeCache.AddItem(Node.iFront);
       else if (Node.iLeaf[1] != INDEX_NONE)
