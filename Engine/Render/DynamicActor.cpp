@@ -6,6 +6,7 @@
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Object/Class.h"
+#include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
@@ -277,6 +278,10 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
         RenderAttachments(SceneNode, Lights, Projectors, RI);
       }
       break;
+    case 3:
+      if (Actor->IsA(ABrush::StaticClass()) && Actor->Brush)
+        Actor->Brush->Render(this, SceneNode, RI);
+      break;
     case 1:
       if (Actor->SpriteTexture && !(Player && Player->ViewMode == 30)) {
         RI->SetCullMode(ECullMode(2));
@@ -288,8 +293,8 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
       }
       break;
     default:
-      // Static meshes, brush outlines, emitters, fluid surfaces and wires
-      // draw through their own renderers once those exist.
+      // Static meshes, emitters, fluid surfaces and wires draw through their
+      // own renderers once those exist.
       break;
   }
   // Anti-portals outlined, orange or (hidden ones) brown.

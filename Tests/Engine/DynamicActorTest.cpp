@@ -11,6 +11,11 @@
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Game/Engine.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Render/Model.h"
+#include "Engine/Render/Polys.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/HitProxies.h"
 #include "Engine/Render/SceneNode.h"
@@ -194,6 +199,45 @@ TEST_F(AttachmentRenderTest, HiddenDestroyedAndBonelessAttachmentsAreSkipped) {
   Record->Render(&Node, nullptr, nullptr, &RI);
   EXPECT_EQ(aAttachmentList.Num(), 0);
   EXPECT_EQ(aTranslucentAttachmentList.Num(), 0);
+}
+
+// Brush outlines: a volume in the engine's volume colour, halved; a static
+// brush only when selected, which the game never is.
+TEST_F(DynamicActorTest, AVolumesOutlineDrawsEachEdgeInTheHalvedVolumeColour) {
+  ABrush* Volume = (ABrush*)Place(ABlockingVolume::StaticClass(), "Volume", FVector(0, 0, 0));
+  UModel* Shape = (UModel*)Make(UModel::StaticClass(), "Shape");
+  Shape->Polys = (UPolys*)Make(UPolys::StaticClass(), "ShapePolys");
+  FPoly Triangle;
+  Triangle.Init();
+  Triangle.NumVertices = 3;
+  Triangle.Vertex[0] = FVector(0, 0, 0);
+  Triangle.Vertex[1] = FVector(100, 0, 0);
+  Triangle.Vertex[2] = FVector(0, 100, 0);
+  Shape->Polys->Element.AddItem(Triangle);
+  Volume->Brush = Shape;
+  Volume->DrawType = 3;
+  Level->Engine->BrushColors[6] = FColor(200, 100, 50, 255);
+  FLevelSceneNode Node;
+  FRecordingRenderInterface RI;
+  FDynamicActor Record(Volume);
+  Record.Update();
+  Record.Render(&Node, nullptr, nullptr, &RI);
+  ASSERT_EQ(RI.Lines.size(), 6u);
+  for (const FLineVertex& V : RI.Lines)
+    EXPECT_EQ(V.Color, FColor(100, 50, 25, 255));
+  EXPECT_EQ(RI.Lines[4].Position, FVector(0, 100, 0));
+  EXPECT_EQ(RI.Lines[5].Position, FVector(0, 0, 0));
+
+  // A static (non-volume) brush stays unseen.
+  ABrush* Wall = (ABrush*)Place(ABrush::StaticClass(), "Wall", FVector(0, 0, 0));
+  Wall->Brush = Shape;
+  Wall->DrawType = 3;
+  Wall->ActorFlags |= AActor::bNotMovable;
+  ASSERT_TRUE(Wall->IsStaticBrush());
+  FRecordingRenderInterface Quiet;
+  FDynamicActor WallRecord(Wall);
+  WallRecord.Render(&Node, nullptr, nullptr, &Quiet);
+  EXPECT_TRUE(Quiet.Lines.empty());
 }
 
 TEST(HitProxyTest, EachProxyAnswersItsOwnNameAndTheBaseWhateverTheCase) {
