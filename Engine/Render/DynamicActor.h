@@ -6,6 +6,7 @@
 
 #include "Core/Foundation/Array.h"
 #include "Core/Foundation/List.h"
+#include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/Name.h"
 #include "Core/Foundation/VertexStream.h"
@@ -24,12 +25,14 @@ static_assert(sizeof(FDistanceFadeValue) == 1, "one byte a vertex");
 
 // The per-vertex fade values of a static mesh drawn with distance fading,
 // filled by the static-mesh renderer.
-class FStaticMeshDistanceFadeStream : public TVertexStream<FDistanceFadeValue> {
+class FStaticMeshDistanceFadeStream : public TVertexStream<FDistanceFadeValue>, public FEngineAllocated {
 public:
   FStaticMeshDistanceFadeStream() : TVertexStream<FDistanceFadeValue>(CT_Byte, FVF_DistanceFade) {}
 };
 
-class FDynamicActor {
+// Records come from engine memory: the exit frees those of actors that are
+// never destroyed.
+class FDynamicActor : public FEngineAllocated {
 public:
   // Static-mesh hints read by the static-mesh renderer.
   static constexpr BYTE HINT_ForceDistanceFade = 1;

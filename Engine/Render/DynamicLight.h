@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Core/Foundation/List.h"
+#include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MathTypes.h"
 
 class AActor;
@@ -25,7 +26,7 @@ enum ELightEffectKind : BYTE {
   LE_QuadraticNonIncidence = 20,
 };
 
-class FDynamicLight {
+class FDynamicLight : public FEngineAllocated {
 public:
   // Stores the actor, alpha 1 and revision -1, then updates.
   explicit FDynamicLight(AActor* InActor);

@@ -3,6 +3,7 @@
 // around brushes.
 #include <cmath>
 
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Client/Viewport.h"
