@@ -51,6 +51,10 @@ BEGIN_SCRIPT_LAYOUT(ABrush)
   SCRIPT_PROPERTY(MainScale, CPF_Edit)
   SCRIPT_PROPERTY(PostScale, CPF_Edit)
   SCRIPT_PROPERTY(TempScale, 0)
+  SCRIPT_NATIVE(CsgOper)
+  SCRIPT_NATIVE(bColored)
+  SCRIPT_NATIVE(PolyFlags)
+  SCRIPT_NATIVE(BrushColor)
 END_SCRIPT_LAYOUT(ABrush)
 
 // Natives by name; the volume natives fill it.

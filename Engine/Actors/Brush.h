@@ -12,6 +12,13 @@ public:
   FScale MainScale;
   FScale PostScale;
   FScale TempScale;
+  // The editor's view of the brush: its CSG operation (1 add, 2 subtract),
+  // its polygon flags, and the outline colour it asks for (BrushColor, used
+  // when bColored is set).
+  BYTE CsgOper;
+  BYTE bColored;
+  DWORD PolyFlags;
+  FColor BrushColor;
 
   virtual ~ABrush() { ConditionalDestroy(); }
 

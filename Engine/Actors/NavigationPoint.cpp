@@ -318,6 +318,8 @@ UBOOL ANavigationPoint::CheckForCover(FVector Start, FVector Direction, FLOAT Le
   return 0;
 }
 
+const ANavigationPoint::FCoverLevel ANavigationPoint::CoverLevels[3] = {{48.f, 0.5f}, {90.f, 0.75f}, {168.f, 1.f}};
+
 void ANavigationPoint::EditDetermineCover() {
   CoverBits[0] = CoverBits[1] = CoverBits[2] = 0;
   if (!XLevel)
@@ -325,10 +327,7 @@ void ANavigationPoint::EditDetermineCover() {
   FCheckResult Floor(1.f);
   if (XLevel->SingleLineCheck(Floor, nullptr, Location - FVector(0.f, 0.f, 400.f), Location, TRACE_CoverFloor))
     return;  // no floor: no cover
-  struct FLevel {
-    FLOAT EyeHeight, LengthScale;
-  };
-  const FLevel Levels[3] = {{48.f, 0.5f}, {90.f, 0.75f}, {168.f, 1.f}};
+  const FCoverLevel* Levels = CoverLevels;
   for (INT i = 0; i < 8; i++) {
     const FVector Direction = FRotator(0, i * 8192, 0).Vector();
     for (INT Posture = 0; Posture < 3; Posture++) {

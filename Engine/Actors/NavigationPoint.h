@@ -54,6 +54,14 @@ public:
   APickup* InventoryCache;   // the pickup registered at the node
   FLOAT InventoryDistance;   // node to that pickup
 
+  // Per posture (prone, crouched, standing) of CoverBits: the eye height
+  // above the floor and the share of CoverCheckDistance its rays reach.
+  struct FCoverLevel {
+    FLOAT EyeHeight;
+    FLOAT LengthScale;
+  };
+  static const FCoverLevel CoverLevels[3];
+
   virtual ~ANavigationPoint() { ConditionalDestroy(); }
   // UObject. The actor's form; points saved before the kind bits existed
   // (licensee version below 11) get the full-actor bit.

@@ -42,6 +42,8 @@ BEGIN_SCRIPT_LAYOUT(UEngine)
   SCRIPT_PROPERTY(CurrentTickRate, CPF_Transient)
   SCRIPT_NATIVE(bCheckDanglingRefs)
   SCRIPT_PROPERTY(StatAnimActor, CPF_Transient)
+  SCRIPT_NATIVE(bLightDebug)
+  SCRIPT_NATIVE(BrushColors)
 END_SCRIPT_LAYOUT(UEngine)
 
 // The class default of an abstract class is made as a plain UObject, so the

@@ -5,6 +5,7 @@
 // (a game engine, in GEngine); only subclasses are ever created.
 #pragma once
 
+#include "Core/Foundation/MathTypes.h"
 #include "Core/Object/Subsystem.h"
 #include "Engine/Game/URL.h"
 
@@ -61,6 +62,13 @@ public:
   INT bCheckDanglingRefs;
   // The actor whose animation statistics are shown; none for no particular one.
   AActor* StatAnimActor;
+  // Prints each pawn's chosen lights over the view that draws it (a
+  // diagnostic; off unless a developer sets it).
+  INT bLightDebug;
+  // The editor's brush outline colours: subtractive brushes; additive ones
+  // with polygon flag 0x4000000, non-solid (0x8), semi-solid (0x20), other
+  // additive ones; other operations; volumes.
+  FColor BrushColors[7];
 
   UEngine() {}
   // Declares the configuration property CacheSizeMegs (category "Settings").

@@ -6,14 +6,35 @@
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Object/Class.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Animation/Mesh.h"
+#include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Movement/ConvexVolume.h"
+#include "Engine/Movement/CollisionHash.h"
+#include "Engine/Render/HitProxies.h"
+#include "Engine/Render/LineBatcher.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/World/StaticMesh.h"
 #include "Platform/GX/GX.h"
+
+TArray<FAttachmentRenderInfo> aAttachmentList;
+TArray<FTranslucentDrawItem> aTranslucentAttachmentList;
+
+INT AddTranslucentActor(FDynamicActor* Record) {
+  FTranslucentDrawItem Item{};
+  Item.Actor = Record;
+  aTranslucentAttachmentList.AddItem(Item);
+  return 1;
+}
 
 namespace {
 
@@ -87,6 +108,8 @@ FDynamicActor::FDynamicActor(AActor* InActor)
   }
 }
 
+FDynamicActor::~FDynamicActor() { delete DistanceFadeStream; }
+
 void FDynamicActor::Update() {
   if (!Actor)
     return;
@@ -110,6 +133,20 @@ void FDynamicActor::Update() {
   AmbientColor = FColor(0, 0, 0, 0);
   Translucent = RequiresSorting(Actor);
   SpecialSort = SpecialSortClass(Actor->SpecialSort);
+
+  // Large static meshes fade with distance (and the named ones of this map,
+  // close up when small); the sphere array is computed here, once an update.
+  if (Actor->StaticMesh) {
+    const UBOOL bForced = (StaticMeshHints & HINT_ForceDistanceFade) != 0;
+    if ((BoundingSphere.W >= 7000.f && (Actor->ActorFlags2 & AActor::bDistanceFade)) || bForced) {
+      if (bForced && BoundingSphere.W < 2000.f)
+        Actor->StaticMesh->CreateBoundingSphereArray(200.f, 500.f);
+      else
+        Actor->StaticMesh->CreateBoundingSphereArray(0.f, 0.f);
+      if (!DistanceFadeStream)
+        DistanceFadeStream = new FStaticMeshDistanceFadeStream();
+    }
+  }
   Revision = Actor->RenderRevision;
 }
 
@@ -125,7 +162,11 @@ UBOOL RequiresSorting(AActor* A) {
     return 0;
   const BYTE Type = A->DrawType;
   if (Type == 8 && A->StaticMesh) {
-    // The static mesh's own skins come with its renderer.
+    for (INT i = 0; i < A->StaticMesh->Materials.Num(); i++) {
+      UMaterial* Skin = A->StaticMesh->GetSkin(A, i);
+      if (Skin && Skin->RequiresSorting())
+        return 1;
+    }
   } else if (Type == 2 && A->Mesh && A->Mesh->IsA(ULodMesh::StaticClass())) {
     ULodMesh* Mesh = (ULodMesh*)A->Mesh;
     for (INT i = 0; i < Mesh->Materials.Num(); i++)
@@ -146,29 +187,138 @@ UBOOL RequiresSorting(AActor* A) {
   return 0;
 }
 
+namespace {
+
+// The editor's cover lines of a navigation point: per posture, a line each
+// way its cover byte marks, up to what it hits.
+void DrawCoverLines(ANavigationPoint* Point, FRenderInterface* RI) {
+  static const FColor Colours[3] = {FColor(120, 245, 100), FColor(130, 240, 240), FColor(225, 120, 235)};
+  FLineBatcher Lines(RI);
+  for (INT Posture = 0; Posture < 3; Posture++) {
+    const ANavigationPoint::FCoverLevel& Level = ANavigationPoint::CoverLevels[Posture];
+    const FVector Start = Point->Location + FVector(0.f, 0.f, Level.EyeHeight);
+    for (INT i = 0; i < 8; i++) {
+      if (!(Point->CoverBits[Posture] & (1 << i)))
+        continue;
+      FVector End = Start + FRotator(0, i * 8192, 0).Vector() * (Level.LengthScale * Point->CoverCheckDistance);
+      FCheckResult Hit(1.f);
+      if (Point->XLevel && !Point->XLevel->SingleLineCheck(Hit, Point, End, Start, TB_Movers | TB_WorldBsp | TB_WorldActors))
+        End = Hit.Location;
+      Lines.DrawLine(Start, End, Colours[Posture]);
+    }
+  }
+}
+
+// The bounds view: the record's bounding box red and its leaf box green,
+// dimly in the scene, then brightly over it.
+void DrawBounds(const FDynamicActor& Record, FRenderInterface* RI) {
+  RI->SetTransform(TT_LocalToWorld, FMatrix::Identity);
+  {
+    FLineBatcher Lines(RI);
+    Lines.DrawBox(Record.BoundingBox, FColor(127, 0, 0));
+    Lines.DrawBox(Record.LeafBox, FColor(0, 127, 0));
+  }
+  FLineBatcher Over(RI, 0, 0);
+  Over.DrawBox(Record.BoundingBox, FColor(255, 0, 0));
+  Over.DrawBox(Record.LeafBox, FColor(0, 255, 0));
+}
+
+}  // namespace
+
+void FDynamicActor::RenderAttachments(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+                                      TList<FProjectorRenderInfo*>* Projectors, FRenderInterface* RI) {
+  USkeletalMesh* Mesh = Cast<USkeletalMesh>(Actor->Mesh);
+  if (!Mesh)
+    return;
+  for (INT i = 0; i < Actor->AttachedActors.Num(); i++) {
+    AActor* X = Actor->AttachedActors(i);
+    if (!X || (X->ActorFlags & AActor::bDestroyed) || X->AttachBoneName == NAME_None)
+      continue;
+    // The view's own filter would leave a bone attachment to its owner: this.
+    const FName Bone = X->AttachBoneName;
+    X->AttachBoneName = NAME_None;
+    const UBOOL bFiltered = SceneNode ? SceneNode->FilterActor(X) : 1;
+    X->AttachBoneName = Bone;
+    if (!bFiltered || (SceneNode && !SceneNode->FilterAttachment(X)) || !Mesh->SetAttachmentLocation(Actor, X))
+      continue;
+    X->ClearRenderData();
+    FDynamicActor* Record = X->GetActorRenderData();
+    Record->VisibilityMarker = VisibilityMarker;
+    if (!Translucent && (X->DrawType == 8 || X->DrawType == 2)) {
+      aAttachmentList.AddItem(FAttachmentRenderInfo{Record, SceneNode, Lights, Projectors});
+    } else if (Record->QueueAsTranslucent) {
+      AddTranslucentActor(Record);
+    } else {
+      Record->Render(SceneNode, Lights, Projectors, RI);
+    }
+  }
+}
+
 void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
                            TList<FProjectorRenderInfo*>* Projectors, FRenderInterface* RI) {
   if (!Actor || !RI)
     return;
+  UViewport* Viewport = SceneNode ? SceneNode->Viewport : nullptr;
+  APlayerController* Player = Viewport ? Viewport->PlayerActor : nullptr;
+  const UBOOL bHit = Viewport && Viewport->HitTestActive;
+  if (bHit) {
+    HActor Proxy(Actor);
+    Viewport->PushHit((const BYTE*)&Proxy, sizeof(Proxy));
+  }
+  if (Viewport && Viewport->bShowBounds)
+    DrawBounds(*this, RI);
   if (Actor->LevelInfo)
     Actor->LastRenderedTime = Actor->LevelInfo->ElapsedTime;
   const ECullMode Restore = ECullMode(Determinant * (SceneNode ? SceneNode->Determinant : 1.f) < 0.f ? 1 : 0);
   switch (Actor->DrawType) {
     case 2:
-      if (Actor->Mesh)
+      if (Actor->Mesh) {
         if (UMeshInstance* Instance = Actor->Mesh->MeshGetInstance(Actor))
           Instance->Render(this, SceneNode, Lights, Projectors, RI);
+        RenderAttachments(SceneNode, Lights, Projectors, RI);
+      }
+      break;
+    case 3:
+      if (Actor->IsA(ABrush::StaticClass()) && Actor->Brush)
+        Actor->Brush->Render(this, SceneNode, RI);
       break;
     case 1:
-      if (Actor->SpriteTexture) {
+      if (Actor->SpriteTexture && !(Player && Player->ViewMode == 30)) {
         RI->SetCullMode(ECullMode(2));
         Actor->DrawSprite(SceneNode, RI);
+        if (Actor->IsA(ANavigationPoint::StaticClass()) && SceneNode &&
+            (SceneNode->ShowFlagsExtra() & SHOWEXTRA_CoverLines))
+          DrawCoverLines((ANavigationPoint*)Actor, RI);
         RI->SetCullMode(Restore);
       }
       break;
     default:
-      // Static meshes, brushes, emitters, fluid surfaces and wires draw
-      // through their own renderers once those exist.
+      // Static meshes, emitters, fluid surfaces and wires draw through their
+      // own renderers once those exist.
       break;
+  }
+  // Anti-portals outlined, orange or (hidden ones) brown.
+  if (Actor->DrawType == 11 && Actor->ConvexVolume && SceneNode && (SceneNode->ShowFlags() & SHOW_AntiPortals)) {
+    RI->SetTransform(TT_LocalToWorld, LocalToWorld);
+    const FColor Colour = (Actor->ActorFlags & AActor::bHidden) ? FColor(128, 64, 0) : FColor(255, 128, 0);
+    FLineBatcher Lines(RI);
+    for (INT f = 0; f < Actor->ConvexVolume->Faces.Num(); f++) {
+      const TArray<FVector>& Face = Actor->ConvexVolume->Faces(f).FaceVertices;
+      for (INT v = 0; v < Face.Num(); v++)
+        Lines.DrawLine(Face(v), Face((v + 1) % Face.Num()), Colour);
+    }
+  }
+  if (bHit)
+    Viewport->PopHit(0);
+  // The collision view: the cylinders of colliding actors outside the
+  // rigid-body modes.
+  const BYTE Type = Actor->DrawType;
+  if (Viewport && Viewport->bShowCollision && (Type == 1 || Type == 8 || Type == 2) &&
+      (Actor->ActorFlags2 & (AActor::bCollidesWithActors | AActor::bBlocksActors | AActor::bBlocksPlayers)) &&
+      Actor->PhysicsMode != 13 && Actor->PhysicsMode != 14) {
+    RI->SetTransform(TT_LocalToWorld, FMatrix::Identity);
+    FLineBatcher Lines(RI);
+    Lines.DrawCylinder(RI, Actor->Location, FVector(1.f, 0.f, 0.f), FVector(0.f, 1.f, 0.f), FVector(0.f, 0.f, 1.f),
+                       FColor(64, 128, 128), Actor->CollisionRadius, Actor->CollisionHeight, 16);
   }
 }

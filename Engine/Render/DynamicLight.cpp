@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
 #include "Core/Foundation/MemCache.h"
 #include "Core/Foundation/MemStack.h"
@@ -11,7 +14,10 @@
 #include "Core/Object/Class.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Pawn.h"
+#include "Engine/Canvas/Canvas.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/SceneNode.h"
@@ -243,6 +249,39 @@ INT KeyOf(const FActorLightInfluence& Entry) { return Entry.Light->LightRenderDa
 
 }  // namespace
 
+namespace {
+
+// The lighting overlay: with the engine's light-debug switch on, a pawn drawn
+// in its viewport's current view lists its cached lights on the canvas.
+void DrawLightDebug(FSceneNode* SceneNode, AActor* Actor, const FSphere& Sphere, const FActorLightCache& Cache) {
+  UEngine* Engine = Actor->XLevel ? Actor->XLevel->Engine : nullptr;
+  UViewport* Viewport = SceneNode ? SceneNode->Viewport : nullptr;
+  if (!Engine || !Engine->bLightDebug || !Actor->IsA(APawn::StaticClass()) || !Viewport ||
+      Viewport->CurrentSceneNode != SceneNode)
+    return;
+  UCanvas* Canvas = Cast<UCanvas>(Viewport->Canvas);
+  if (!Canvas)
+    return;
+  const FColor Yellow(255, 255, 0, 255);
+  Canvas->PenY += 16.f;
+  _DrawStat(Canvas, Yellow, 4, " Lighting - actor:%s sphereradius %f ", Actor->GetName(), Sphere.W);
+  Canvas->PenY += 3.f;
+  for (INT i = 0; i < Cache.NumLights; i++) {
+    const FActorLightInfluence& Entry = Cache.Lights[i];
+    const FDynamicLight* Light = Entry.Light ? Entry.Light->LightRenderData : nullptr;
+    if (!Light)
+      continue;
+    const FLOAT Distance = (Light->Position - FVector(Sphere.X, Sphere.Y, Sphere.Z)).Size();
+    _DrawStat(Canvas, Yellow, 4,
+              "[%i]{%2i}(%s) Rad %4.4f Col %3.2f %3.2f %3.2f Alph %4.4f Dst %4.5f Ky %i br %3.2f v=%u lv=%u", i,
+              INT(Entry.Light->LightType), Entry.Light->GetName(), Light->Radius, Light->Color.X, Light->Color.Y,
+              Light->Color.Z, Light->Alpha, Distance, Light->SortKey, Entry.Light->LightBrightness,
+              unsigned(Entry.Visible), unsigned(Entry.WasVisible));
+  }
+}
+
+}  // namespace
+
 TList<FDynamicLight*>* GetRelevantLights(FSceneNode* SceneNode, FDynamicActor* Record, FSphere Sphere,
                                          FDynamicLight** Lights, INT NumLights) {
   AActor* Actor = Record ? Record->Actor : nullptr;
@@ -350,9 +389,30 @@ TList<FDynamicLight*>* GetRelevantLights(FSceneNode* SceneNode, FDynamicActor* R
     Result = new (GSceneMem) TList<FDynamicLight*>(Light, Result);
     Taken++;
   }
+  DrawLightDebug(SceneNode, Actor, Sphere, *Cache);
   if (Item)
     Item->Unlock();
   return Result;
+}
+
+void _DrawStat(UCanvas* Canvas, FColor Color, INT X, const char* Format, ...) {
+  if (!Canvas || !Format)
+    return;
+  // The whole text, however long the names in it.
+  va_list Args;
+  va_start(Args, Format);
+  va_list Again;
+  va_copy(Again, Args);
+  const int Length = vsnprintf(nullptr, 0, Format, Args);
+  va_end(Args);
+  std::string Text(size_t(Length > 0 ? Length : 0), '\0');
+  if (Length > 0)
+    vsnprintf(Text.data(), Text.size() + 1, Format, Again);
+  va_end(Again);
+  Canvas->DrawColor = Color;
+  Canvas->PenX = FLOAT(X);
+  Canvas->WrappedPrintf(Canvas->Font, 0, "%s", Text.c_str());
+  Canvas->PenY -= 4.f;
 }
 
 void SetLightForVertexShader(const FDynamicLight* Light, const FSphere& Sphere, FLOAT SunlightScale) {

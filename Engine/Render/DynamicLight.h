@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Core/Foundation/List.h"
+#include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/MathTypes.h"
 
 class AActor;
@@ -25,7 +26,7 @@ enum ELightEffectKind : BYTE {
   LE_QuadraticNonIncidence = 20,
 };
 
-class FDynamicLight {
+class FDynamicLight : public FEngineAllocated {
 public:
   // Stores the actor, alpha 1 and revision -1, then updates.
   explicit FDynamicLight(AActor* InActor);
@@ -88,5 +89,6 @@ TList<FDynamicLight*>* GetRelevantLights(FSceneNode* SceneNode, FDynamicActor* A
 // g_PointLight*, g_NumLights); spotlights are not vertex lights and a ninth
 // point light is ignored.
 void SetLightForVertexShader(const FDynamicLight* Light, const FSphere& Sphere, FLOAT SunlightScale);
-// One debug line on the canvas at x, then the canvas moves up by 4.
-void _DrawStat(UCanvas* Canvas, FColor Color, INT X, const char* Format, ...);
+// One debug line, formatted whole, in Color at pen x X with the canvas's
+// font; then the pen moves up by 4.
+void _DrawStat(UCanvas* Canvas, FColor Color, INT X, const char* Format, ...) __attribute__((format(printf, 4, 5)));

@@ -9,9 +9,14 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Canvas/Canvas.h"
+#include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/BuiltInShaders.h"
+#include "Engine/Render/Material.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderDevice.h"
@@ -92,11 +97,6 @@ DWORD FLevelSceneNode::ShowFlagsExtra() const {
 
 namespace {
 
-constexpr DWORD SHOW_Actors = 0x8;
-constexpr DWORD SHOW_StaticMeshes = 0x8000;
-constexpr DWORD SHOW_Fog = 0x80000;
-constexpr DWORD SHOW_AntiPortals = 0x800000;
-constexpr DWORD SHOW_Collision = 0x80000000u;
 
 // Whether the actor's class or one of its bases has the name.
 UBOOL IsOfClassNamed(AActor* A, const char* Name) {
@@ -242,6 +242,8 @@ UBOOL FLevelSceneNode::FilterActor(AActor* A) {
       return Viewport && Viewport->bShowPhysicsVolumes;
     return 0;
   }
+  if ((ShowFlagsExtra() & (SHOWEXTRA_PathNodes | SHOWEXTRA_CoverLines)) && A->IsA(ANavigationPoint::StaticClass()))
+    return 1;
   if (A->ActorFlags & AActor::bHidden)
     return 0;
   // The owner draws what sits on a bone of its skeletal mesh.
@@ -260,14 +262,49 @@ UBOOL FLevelSceneNode::FilterProjector(AProjector* Projector) {
 void FLevelSceneNode::SetupDepthComplexity(FRenderInterface* RI) {
   if (!RI)
     return;
-  const UBOOL bDepth = (ShowFlagsExtra() & 0x20) != 0;
+  const UBOOL bDepth = (ShowFlagsExtra() & SHOWEXTRA_DepthComplexity) != 0;
   RI->SetStencilOp(ECompareFunction(8), 0, 0, EStencilOp(1), EStencilOp(bDepth ? 4 : 1), EStencilOp(4), ~0u);
 }
 
 void FLevelSceneNode::RenderDepthComplexity(FRenderInterface* RI) {
   if (!RI)
     return;
-  // The colour-coded overlay draws through the canvas once it lands; the
-  // stencil goes back to its usual state.
-  RI->SetStencilOp(ECompareFunction(8), 0, 0, EStencilOp(1), EStencilOp(1), EStencilOp(1), 0);
+  // Black for one layer up to magenta for seventeen or more.
+  static const FColor Colours[17] = {
+      FColor(0, 0, 0),       FColor(0, 0, 128),     FColor(0, 0, 192),     FColor(0, 0, 224),
+      FColor(64, 64, 224),   FColor(144, 144, 224), FColor(192, 192, 224), FColor(255, 255, 255),
+      FColor(255, 128, 128), FColor(255, 0, 0),     FColor(255, 128, 0),   FColor(255, 192, 0),
+      FColor(255, 255, 0),   FColor(192, 255, 0),   FColor(128, 255, 0),   FColor(0, 255, 0),
+      FColor(255, 0, 255)};
+  UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
+  Blend->Material = FBuiltInShaders::GetOpaqueWhiteTexture();
+  Blend->FinalBlendFlags &= ~UFinalBlend::bZTest;
+  const FLOAT Width = Viewport ? FLOAT(Viewport->SizeX) : 640.f;
+  const FLOAT Height = Viewport ? FLOAT(Viewport->SizeY) : 480.f;
+  RI->ClearColorBuffer(FColor(0, 255, 255));
+  {
+    FCanvasUtil Canvas(RenderTarget, RI);
+    for (INT i = 1; i <= 17; i++) {
+      // Each count where the stencil equals it; the last where it is at least 17.
+      RI->SetStencilOp(ECompareFunction(i < 17 ? 3 : 4), DWORD(i), ~0u, EStencilOp(1), EStencilOp(1), EStencilOp(1),
+                       0);
+      Canvas.DrawTile(0.f, 0.f, Width, Height, 0.f, 0.f, 1.f, 1.f, 0.f, Blend, Colours[i - 1]);
+      Canvas.Flush(0);
+    }
+    RI->SetStencilOp(ECompareFunction(8), 0, 0, EStencilOp(1), EStencilOp(1), EStencilOp(1), 0);
+    // The legend along the bottom.
+    const FLOAT Box = Width / 17.f;
+    for (INT i = 0; i < 17; i++)
+      Canvas.DrawTile(Box * i, Height - 32.f, Box * (i + 1), Height, 0.f, 0.f, 1.f, 1.f, 0.f, Blend, Colours[i]);
+    Canvas.Flush(0);
+  }
+  UCanvas* Canvas = Viewport ? Cast<UCanvas>(Viewport->Canvas) : nullptr;
+  if (Canvas && Canvas->Font) {
+    const char* Title = (ShowFlagsExtra() & SHOWEXTRA_DepthComplexity) ? "Depth Buffer Complexity"
+                                                                      : "Color Buffer Complexity";
+    DrawString(Canvas, Canvas->Font, Title, DWORD(-1), 1.f, 1.f, 1, 1, FPlane(0.f, 0.f, 0.f, 1.f), 1, 0);
+    DrawString(Canvas, Canvas->Font, Title, DWORD(-1), 1.f, 1.f, 0, 0, FPlane(1.f, 1.f, 1.f, 1.f), 0, 0);
+    if (Canvas->CanvasUtil)
+      Canvas->CanvasUtil->Flush(0);
+  }
 }

@@ -17,6 +17,9 @@
 class AZoneInfo;
 class ULevel;
 class UMaterial;
+class FDynamicActor;
+class FLevelSceneNode;
+class FRenderInterface;
 class UPolys;
 class URenderDevice;
 struct FStaticProjectorInfo;
@@ -302,6 +305,10 @@ public:
   // Drops the sections (and the device's copies of them when given one).
   void ClearRenderData(URenderDevice* RenDev);
   // Models are lit through light maps, never by this.
+  // Draws the outline of the brush actor of Record (an editor aid): its
+  // polygons' edges as lines in the brush's colour, halved unless it is
+  // selected; static brushes only when selected (never in the game).
+  void Render(FDynamicActor* Record, FLevelSceneNode* SceneNode, FRenderInterface* RI);
   void Illuminate(AActor* Owner, INT bDynamic) {}
   // The nodes of the polygons that face against Direction and meet the
   // convex volume bounded by Box and by Planes (positive side inside); fills

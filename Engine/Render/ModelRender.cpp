@@ -1,10 +1,22 @@
 // The BSP model's render side: the leaves a box touches, the render sections
-// built from the tree's polygons, and the actor queries around brushes.
+// built from the tree's polygons, brush outlines, and the actor queries
+// around brushes.
 #include <cmath>
 
+#include "Core/Object/ObjectTemplates.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Game/Engine.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Render/DynamicActor.h"
+#include "Engine/Render/HitProxies.h"
+#include "Engine/Render/LineBatcher.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Model.h"
+#include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderDevice.h"
+#include "Engine/Render/SceneNode.h"
 
 namespace {
 
@@ -43,7 +55,9 @@ void UModel::BoxLeaves(const FBox& Box, TArray<INT>& OutLeaves) const {
       else if (Node.iLeaf[0] != INDEX_NONE)
         OutLeaves.AddItem(Node.iLeaf[0]);
     }
-    if (-D < R) {
+    // A flat box lying in the plane reaches neither side by the strict tests:
+    // it goes to the front, where a point on the plane belongs.
+    if (-D < R || (R <= 0.f && D == 0.f)) {
       if (Node.iFront != INDEX_NONE)
         NodeCache.AddItem(Node.iFront);
       else if (Node.iLeaf[1] != INDEX_NONE)
@@ -131,6 +145,56 @@ void UModel::BuildRenderData() {
     Section.NumNodes++;
     Section.Vertices.IncRevision();
   }
+}
+
+void UModel::Render(FDynamicActor* Record, FLevelSceneNode* SceneNode, FRenderInterface* RI) {
+  ABrush* Brush = Record ? Cast<ABrush>(Record->Actor) : nullptr;
+  if (!Brush || !RI || !Polys)
+    return;
+  // The game selects nothing; only the editor draws selected brushes.
+  constexpr UBOOL bSelected = 0;
+  const UBOOL bStatic = Brush->IsStaticBrush();
+  if (bStatic && !bSelected)
+    return;
+  UEngine* Engine = Brush->XLevel ? Brush->XLevel->Engine : nullptr;
+  auto EngineColour = [&](INT i) { return Engine ? Engine->BrushColors[i] : FColor(255, 255, 255, 255); };
+  FColor Colour = FColor(255, 255, 255, 255);
+  if (bStatic) {
+    if (Brush->bColored)
+      Colour = Brush->BrushColor;
+    else if (Brush->CsgOper == 2)
+      Colour = EngineColour(0);
+    else if (Brush->CsgOper == 1)
+      Colour = EngineColour((Brush->PolyFlags & 0x4000000) ? 1
+                            : (Brush->PolyFlags & PF_NotSolid) ? 2
+                            : (Brush->PolyFlags & PF_Semisolid) ? 3
+                                                                 : 4);
+    else
+      Colour = EngineColour(5);
+  } else if (Brush->IsAVolume()) {
+    Colour = EngineColour(6);
+  }
+  constexpr DWORD SHOW_Selected = 0x20000;
+  if (!(bSelected && SceneNode && (SceneNode->ShowFlags() & SHOW_Selected)))
+    Colour = FColor(Colour.R / 2, Colour.G / 2, Colour.B / 2, Colour.A);
+
+  UViewport* Viewport = SceneNode ? SceneNode->Viewport : nullptr;
+  const UBOOL bHit = Viewport && Viewport->HitTestActive;
+  if (bHit) {
+    HActor Proxy(Brush);
+    Viewport->PushHit((const BYTE*)&Proxy, sizeof(Proxy));
+  }
+  RI->SetTransform(TT_LocalToWorld, Brush->LocalToWorld());
+  {
+    FLineBatcher Lines(RI);
+    for (INT p = 0; p < Polys->Element.Num(); p++) {
+      const FPoly& Poly = Polys->Element(p);
+      for (INT v = 0; v < Poly.NumVertices; v++)
+        Lines.DrawLine(Poly.Vertex[v], Poly.Vertex[(v + 1) % Poly.NumVertices], Colour);
+    }
+  }
+  if (bHit)
+    Viewport->PopHit(0);
 }
 
 UBOOL AActor::IsStaticBrush() {

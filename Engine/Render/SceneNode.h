@@ -26,6 +26,17 @@ class ULevel;
 class UModel;
 class UViewport;
 
+// Bits of the player controller's show flags that views read: ShowFlags
+// (SHOW_) and ShowFlagsExtra (SHOWEXTRA_).
+inline constexpr DWORD SHOW_Actors = 0x8;
+inline constexpr DWORD SHOW_StaticMeshes = 0x8000;
+inline constexpr DWORD SHOW_Fog = 0x80000;
+inline constexpr DWORD SHOW_AntiPortals = 0x800000;
+inline constexpr DWORD SHOW_Collision = 0x80000000u;
+inline constexpr DWORD SHOWEXTRA_PathNodes = 0x4;
+inline constexpr DWORD SHOWEXTRA_CoverLines = 0x8;
+inline constexpr DWORD SHOWEXTRA_DepthComplexity = 0x20;
+
 // The perspective projection of a half horizontal field FOV (radians):
 // Aspect widens the horizontal field (0.75 on a 16:9 screen), the vertical
 // scale follows the target's shape (Width / Height), and depth maps Near..Far

@@ -39,6 +39,9 @@ public:
   virtual ~UStaticMesh() { ConditionalDestroy(); }
   // The material of skin Index for the actor (none yet).
   UMaterial* GetSkin(AActor* Owner, INT Index) { return nullptr; }
+  // Prepares the per-vertex spheres distance fading reads, with the near and
+  // far fade distances (nothing without vertex data yet).
+  virtual void CreateBoundingSphereArray(FLOAT Near, FLOAT Far) {}
 
   // Collision through the tree, in the owner's space. A line hit's time is
   // pulled back (0.1 for traces of 1 to 40 units, 4 units' worth for longer,

@@ -280,6 +280,24 @@ TEST_F(ModelRenderTest, ACompactBoxTestsAsASphereAndAFlatOneAsABox) {
   EXPECT_EQ(Leaves(FVector(10, 10, 25)), 1);
 }
 
+TEST_F(ModelRenderTest, APointOnASplittingPlaneFindsTheFrontLeaf) {
+  FBspNode Node{};
+  Node.Plane = FPlane(1, 0, 0, 640);
+  Node.NumVertices = 3;
+  Node.iSurf = Node.iBack = Node.iFront = Node.iPlane = INDEX_NONE;
+  Node.iLeaf[0] = 0;
+  Node.iLeaf[1] = 1;
+  Model->Nodes.AddItem(Node);
+  TArray<INT> Found;
+  Model->BoxLeaves(FBox(FVector(640, 0, -214), FVector(640, 0, -214)), Found);
+  ASSERT_EQ(Found.Num(), 1);
+  EXPECT_EQ(Found(0), 1);
+  // A box with depth across the plane still finds both sides.
+  Found.Empty();
+  Model->BoxLeaves(FBox(FVector(639, -50, -50), FVector(641, 50, 50)), Found);
+  EXPECT_EQ(Found.Num(), 2);
+}
+
 TEST_F(ModelRenderTest, ARecordWithoutAPrimitiveHasASphereOfRadiusOne) {
   // An actor outside any level has no primitive (not even the cylinder).
   AActor* A = (AActor*)Make(AActor::StaticClass());

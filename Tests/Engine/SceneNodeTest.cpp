@@ -4,15 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <string>
+#include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MemStack.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Canvas/Canvas.h"
+#include "Engine/Game/Engine.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/DynamicActor.h"
+#include "Engine/Render/DynamicLight.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/SceneNode.h"
@@ -305,6 +315,142 @@ TEST_F(SceneNodeTest, AStillActorListsItsRoomsLeavesAndTheLeavesListIt) {
       A->ActorRenderData = nullptr;
     }
   Level->Actors.RemoveItem(Still);
+}
+
+// Show flags that bring navigation points out even when hidden.
+TEST_F(LevelSceneNodeTest, PathNodeAndCoverLineViewsShowHiddenNavigationPoints) {
+  AActor* Point = Place(ANavigationPoint::StaticClass(), "Point", FVector(0, 0, 0));
+  Point->ActorFlags |= AActor::bHidden;
+  FCameraSceneNode Node = Camera();
+  EXPECT_FALSE(Node.FilterActor(Point));
+  for (DWORD Flag : {SHOWEXTRA_PathNodes, SHOWEXTRA_CoverLines}) {
+    Player->ShowFlagsExtra = Flag;
+    EXPECT_TRUE(Node.FilterActor(Point)) << Flag;
+  }
+  Player->ShowFlagsExtra = 0;
+}
+
+// A render interface that keeps its stencil set-ups and colour clears.
+class FStencilRecorder : public FRecordingRenderInterface {
+public:
+  struct FStencil {
+    INT Test;
+    DWORD Ref;
+    INT ZFail;
+  };
+  std::vector<FStencil> Stencils;
+  std::vector<FColor> Clears;
+  void SetStencilOp(ECompareFunction Test, DWORD Ref, DWORD, EStencilOp, EStencilOp ZFail, EStencilOp,
+                    DWORD) override {
+    Stencils.push_back({INT(Test), Ref, INT(ZFail)});
+    FRecordingRenderInterface::SetStencilOp(Test, Ref, 0, EStencilOp(0), ZFail, EStencilOp(0), 0);
+  }
+  void ClearColorBuffer(FColor Color) override { Clears.push_back(Color); }
+};
+
+TEST_F(SceneNodeTest, TheDepthComplexityViewColoursEachCountThenRestoresTheStencil) {
+  FCameraSceneNode Node = Camera();
+  FStencilRecorder RI;
+  Player->ShowFlagsExtra = SHOWEXTRA_DepthComplexity;
+  Node.SetupDepthComplexity(&RI);
+  ASSERT_EQ(RI.Stencils.size(), 1u);
+  EXPECT_EQ(RI.Stencils[0].ZFail, 4) << "depth failures count too";
+  RI.Stencils.clear();
+  Node.RenderDepthComplexity(&RI);
+  ASSERT_EQ(RI.Clears.size(), 1u);
+  EXPECT_EQ(RI.Clears[0], FColor(0, 255, 255));
+  ASSERT_EQ(RI.Stencils.size(), 18u);
+  for (INT i = 0; i < 16; i++) {
+    EXPECT_EQ(RI.Stencils[i].Test, 3) << i;
+    EXPECT_EQ(RI.Stencils[i].Ref, DWORD(i + 1));
+  }
+  EXPECT_EQ(RI.Stencils[16].Test, 4);
+  EXPECT_EQ(RI.Stencils[16].Ref, 17u);
+  EXPECT_EQ(RI.Stencils[17].Test, 8) << "the usual stencil again";
+  // A full-screen pass for each count, then the legend's 17 boxes at once.
+  std::vector<std::string> Draws;
+  for (const std::string& Call : RI.Calls)
+    if (Call.rfind("DrawPrimitive", 0) == 0)
+      Draws.push_back(Call);
+  ASSERT_EQ(Draws.size(), 18u);
+  EXPECT_EQ(Draws[0].substr(Draws[0].size() - 2), " 2");
+  EXPECT_EQ(Draws[17].substr(Draws[17].size() - 3), " 34") << "the legend";
+  Player->ShowFlagsExtra = 0;
+}
+
+}  // namespace
+
+// A canvas that keeps the text it is asked to print.
+class UTextRecordingCanvas : public UCanvas {
+  DECLARE_CLASS(UTextRecordingCanvas, UCanvas, CLASS_Transient, "EngineTest")
+
+public:
+  static std::vector<std::string> Printed;
+  virtual ~UTextRecordingCanvas() { ConditionalDestroy(); }
+  void WrappedPrintf(UFont*, UBOOL, const TCHAR* Fmt, ...) override {
+    va_list Args;
+    va_start(Args, Fmt);
+    const char* Text = va_arg(Args, const char*);  // every caller passes "%s"
+    va_end(Args);
+    Printed.push_back(std::string(Fmt) == "%s" ? Text : Fmt);
+  }
+};
+IMPLEMENT_CLASS(UTextRecordingCanvas)
+SCRIPT_LAYOUT_EMPTY(UTextRecordingCanvas)
+std::vector<std::string> UTextRecordingCanvas::Printed;
+
+namespace {
+
+TEST_F(SceneNodeTest, DebugTextIsPrintedWholeAndThePenMovesUp) {
+  UTextRecordingCanvas* Canvas = (UTextRecordingCanvas*)Make(UTextRecordingCanvas::StaticClass());
+  UTextRecordingCanvas::Printed.clear();
+  const std::string Long(5000, 'x');
+  Canvas->PenY = 100.f;
+  _DrawStat(Canvas, FColor(1, 2, 3, 4), 7, "[%s]", Long.c_str());
+  ASSERT_EQ(UTextRecordingCanvas::Printed.size(), 1u);
+  EXPECT_EQ(UTextRecordingCanvas::Printed[0], "[" + Long + "]");
+  EXPECT_EQ(Canvas->DrawColor, FColor(1, 2, 3, 4));
+  EXPECT_EQ(Canvas->PenX, 7.f);
+  EXPECT_EQ(Canvas->PenY, 96.f);
+}
+
+TEST_F(SceneNodeTest, TheLightDebugSwitchListsAPawnsLightsInItsViewOnly) {
+  UTextRecordingCanvas* Canvas = (UTextRecordingCanvas*)Make(UTextRecordingCanvas::StaticClass());
+  UTextRecordingCanvas::Printed.clear();
+  Viewport->Canvas = Canvas;
+  APawn* Pawn = (APawn*)Place(APawn::StaticClass(), "Lit", FVector(0, 0, 0));
+  Pawn->MaxLights = 8;
+  AActor* Lamp = Place(AActor::StaticClass(), "Lamp", FVector(50, 0, 0));
+  Lamp->LightType = 1;
+  Lamp->LightBrightness = 100.f;
+  Lamp->LightRadius = 10.f;
+  FDynamicLight* Light = Lamp->GetLightRenderData();
+  FCameraSceneNode Node = Camera();
+  FDynamicActor* Record = Pawn->GetActorRenderData();
+  const FSphere Sphere(FVector(0, 0, 0), 30.f);
+  FMemMark Mark(GSceneMem);
+  Viewport->CurrentSceneNode = &Node;
+  GetRelevantLights(&Node, Record, Sphere, &Light, 1);
+  EXPECT_TRUE(UTextRecordingCanvas::Printed.empty()) << "switch off";
+  Level->Engine->bLightDebug = 1;
+  GetRelevantLights(&Node, Record, Sphere, &Light, 1);
+  ASSERT_EQ(UTextRecordingCanvas::Printed.size(), 2u);
+  EXPECT_EQ(UTextRecordingCanvas::Printed[0], " Lighting - actor:Lit sphereradius 30.000000 ");
+  EXPECT_EQ(UTextRecordingCanvas::Printed[1].rfind("[0]{ 1}(Lamp) Rad ", 0), 0u) << UTextRecordingCanvas::Printed[1];
+  EXPECT_EQ(Canvas->DrawColor, FColor(255, 255, 0, 255));
+  // Another view of the same viewport prints nothing.
+  UTextRecordingCanvas::Printed.clear();
+  FCameraSceneNode Other = Camera();
+  GetRelevantLights(&Other, Record, Sphere, &Light, 1);
+  EXPECT_TRUE(UTextRecordingCanvas::Printed.empty());
+  Level->Engine->bLightDebug = 0;
+  Viewport->CurrentSceneNode = nullptr;
+  Viewport->Canvas = nullptr;
+  Mark.Pop();
+  delete Lamp->LightRenderData;
+  Lamp->LightRenderData = nullptr;
+  delete Pawn->ActorRenderData;
+  Pawn->ActorRenderData = nullptr;
 }
 
 }  // namespace

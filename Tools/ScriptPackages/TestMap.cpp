@@ -269,6 +269,7 @@ bool AddPaths(UPackage* Map, UClass* ControllerClass, FString* Error) {
       return false;
     }
     Nodes[i]->Location = Spots[i];
+    Nodes[i]->ActorFlags |= AActor::bNotMovable;  // static, as a map's navigation points are
     Nodes[i]->CollisionRadius = 40.f;
     Nodes[i]->CollisionHeight = 40.f;
     Nodes[i]->LevelInfo = Info;

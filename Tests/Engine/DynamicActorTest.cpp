@@ -1,0 +1,259 @@
+// Actors' render records: distance fading of large and hinted static meshes,
+// bone attachments queued or drawn with their skeletal parent, the
+// translucent stand-in list and the hit proxies' names.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Game/Engine.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Render/Model.h"
+#include "Engine/Render/Polys.h"
+#include "Engine/Render/DynamicActor.h"
+#include "Engine/Render/HitProxies.h"
+#include "Engine/Render/SceneNode.h"
+#include "Engine/World/StaticMesh.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/RecordingRenderInterface.h"
+#include "Tests/Support/Engine/SpawnMoveTestDoubles.h"
+
+// The fade distances each test mesh was prepared with.
+static std::map<const UStaticMesh*, std::vector<std::pair<FLOAT, FLOAT>>> GPreparedFades;
+
+// A static mesh that records the fade distances it is prepared with.
+class UTestFadeMesh : public UStaticMesh {
+  DECLARE_CLASS(UTestFadeMesh, UStaticMesh, 0, "EngineTest")
+
+public:
+  virtual ~UTestFadeMesh() { ConditionalDestroy(); }
+  void CreateBoundingSphereArray(FLOAT Near, FLOAT Far) override { GPreparedFades[this].emplace_back(Near, Far); }
+};
+IMPLEMENT_CLASS(UTestFadeMesh)
+SCRIPT_LAYOUT_EMPTY(UTestFadeMesh)
+
+namespace {
+
+class DynamicActorTest : public FEngineLevelTest {
+public:
+  INT SavedMapID = 0;
+  void SetUp() override {
+    FEngineLevelTest::SetUp();
+    SavedMapID = GCurrentMapID;
+    aAttachmentList.Empty();
+    aTranslucentAttachmentList.Empty();
+    GPreparedFades.clear();
+  }
+  void TearDown() override {
+    GCurrentMapID = SavedMapID;
+    aAttachmentList.Empty();
+    aTranslucentAttachmentList.Empty();
+    FEngineLevelTest::TearDown();
+  }
+
+  // A static-mesh actor named Name whose mesh has a sphere of Radius.
+  AActor* MeshActor(const TCHAR* Name, FLOAT Radius, UBOOL bDistanceFade) {
+    AActor* A = (AActor*)Make(AActor::StaticClass(), Name);
+    UTestFadeMesh* Mesh = (UTestFadeMesh*)Make(UTestFadeMesh::StaticClass());
+    Mesh->BoundingBox = FBox(FVector(-Radius, -Radius, -Radius), FVector(Radius, Radius, Radius));
+    Mesh->BoundingSphere = FSphere(FVector(0, 0, 0), Radius);
+    A->DrawType = 8;
+    A->StaticMesh = Mesh;
+    A->DrawScale = 1.f;
+    A->DrawScale3D = FVector(1, 1, 1);
+    if (bDistanceFade)
+      A->ActorFlags2 |= AActor::bDistanceFade;
+    return A;
+  }
+  static const std::vector<std::pair<FLOAT, FLOAT>>& Prepared(AActor* A) {
+    return GPreparedFades[A->StaticMesh];
+  }
+};
+
+using FadeCalls = std::vector<std::pair<FLOAT, FLOAT>>;
+
+TEST_F(DynamicActorTest, OnlyAFadeFlaggedMeshOfRadius7000OrMoreFades) {
+  GCurrentMapID = 0;
+  struct FCase {
+    FLOAT Radius;
+    UBOOL bFlag;
+    bool bFades;
+  };
+  const FCase Cases[] = {{6999.f, 1, false}, {7000.f, 1, true}, {20000.f, 0, false}};
+  for (const FCase& Case : Cases) {
+    AActor* A = MeshActor(nullptr, Case.Radius, Case.bFlag);
+    FDynamicActor Record(A);
+    Record.Update();
+    EXPECT_EQ(Record.DistanceFadeStream != nullptr, Case.bFades) << Case.Radius;
+    EXPECT_EQ(Prepared(A), (Case.bFades ? FadeCalls{{0.f, 0.f}} : FadeCalls{})) << Case.Radius;
+    if (Record.DistanceFadeStream) {
+      // One byte a vertex, the fade component of the fixed pipeline.
+      FVertexComponent Components[1];
+      EXPECT_EQ(Record.DistanceFadeStream->GetComponents(Components), 1);
+      EXPECT_EQ(Components[0].Type, CT_Byte);
+      EXPECT_EQ(Components[0].Function, FVF_DistanceFade);
+      EXPECT_EQ(Record.DistanceFadeStream->GetStride(), 1);
+      // A second update keeps the stream it made.
+      FStaticMeshDistanceFadeStream* Stream = Record.DistanceFadeStream;
+      Record.Update();
+      EXPECT_EQ(Record.DistanceFadeStream, Stream);
+    }
+  }
+}
+
+TEST_F(DynamicActorTest, AHintedSmallMeshOnItsMapFadesCloseUp) {
+  GCurrentMapID = 17;
+  AActor* Small = MeshActor("StaticMeshActor84", 1999.f, 0);
+  FDynamicActor SmallRecord(Small);
+  EXPECT_EQ(SmallRecord.StaticMeshHints, FDynamicActor::HINT_ForceDistanceFade);
+  SmallRecord.Update();
+  EXPECT_EQ(Prepared(Small), (FadeCalls{{200.f, 500.f}}));
+
+  AActor* Large = MeshActor("StaticMeshActor27", 2000.f, 0);
+  FDynamicActor LargeRecord(Large);
+  LargeRecord.Update();
+  EXPECT_EQ(Prepared(Large), (FadeCalls{{0.f, 0.f}}));
+
+  // Another map's actor of the same name has no hint.
+  GCurrentMapID = 16;
+  AActor* Elsewhere = MeshActor("StaticMeshActor73", 1999.f, 0);
+  FDynamicActor ElsewhereRecord(Elsewhere);
+  ElsewhereRecord.Update();
+  EXPECT_EQ(ElsewhereRecord.StaticMeshHints, 0);
+  EXPECT_TRUE(Prepared(Elsewhere).empty());
+  EXPECT_EQ(ElsewhereRecord.DistanceFadeStream, nullptr);
+}
+
+// A skeletal parent with a static-mesh attachment on its hand bone.
+class AttachmentRenderTest : public DynamicActorTest {
+public:
+  AActor* Parent = nullptr;
+  AActor* Child = nullptr;
+  FLevelSceneNode Node;
+  FRecordingRenderInterface RI;
+
+  void SetUp() override {
+    DynamicActorTest::SetUp();
+    Parent = Place(AActor::StaticClass(), "Parent", FVector(0, 0, 0));
+    Parent->DrawType = 2;
+    Parent->Mesh = (UMesh*)Make(UTestSkeletalMesh::StaticClass(), "Body");
+    Child = MeshActor("Gun", 10.f, 0);
+    Child->XLevel = Level;
+    Child->LevelInfo = Info;
+    Child->AttachBoneName = FName("Hand");
+    Child->Owner = Parent;
+    Parent->AttachedActors.AddItem(Child);
+  }
+  void TearDown() override {
+    for (AActor* A : {Parent, Child}) {
+      delete A->ActorRenderData;
+      A->ActorRenderData = nullptr;
+    }
+    DynamicActorTest::TearDown();
+  }
+};
+
+TEST_F(AttachmentRenderTest, AnOpaqueParentQueuesItsOpaqueAttachmentForTheActorPass) {
+  FDynamicActor* Record = Parent->GetActorRenderData();
+  ASSERT_FALSE(Record->Translucent);
+  Record->VisibilityMarker = 7;
+  Record->Render(&Node, nullptr, nullptr, &RI);
+  ASSERT_EQ(aAttachmentList.Num(), 1);
+  EXPECT_EQ(aAttachmentList(0).Record, Child->ActorRenderData);
+  EXPECT_EQ(aAttachmentList(0).SceneNode, &Node);
+  EXPECT_EQ(Child->ActorRenderData->VisibilityMarker, 7);
+  EXPECT_EQ(aTranslucentAttachmentList.Num(), 0);
+  // The view itself leaves the attachment to its owner.
+  EXPECT_FALSE(Node.FilterActor(Child));
+  EXPECT_EQ(Child->AttachBoneName, FName("Hand"));
+}
+
+TEST_F(AttachmentRenderTest, AnAttachmentOfATranslucentParentNeverEntersTheAttachmentList) {
+  FDynamicActor* Record = Parent->GetActorRenderData();
+  Record->Translucent = 1;
+  Record->Render(&Node, nullptr, nullptr, &RI);
+  EXPECT_EQ(aAttachmentList.Num(), 0) << "drawn at once";
+  EXPECT_EQ(aTranslucentAttachmentList.Num(), 0);
+
+  // One flagged to queue as translucent goes with the translucent items.
+  Child->GetActorRenderData()->QueueAsTranslucent = 1;
+  Record->Render(&Node, nullptr, nullptr, &RI);
+  EXPECT_EQ(aAttachmentList.Num(), 0);
+  ASSERT_EQ(aTranslucentAttachmentList.Num(), 1);
+  EXPECT_EQ(aTranslucentAttachmentList(0).IsBsp, 0);
+  EXPECT_EQ(aTranslucentAttachmentList(0).Actor, Child->ActorRenderData);
+}
+
+TEST_F(AttachmentRenderTest, HiddenDestroyedAndBonelessAttachmentsAreSkipped) {
+  FDynamicActor* Record = Parent->GetActorRenderData();
+  Child->ActorFlags |= AActor::bHidden;
+  Record->Render(&Node, nullptr, nullptr, &RI);
+  Child->ActorFlags &= ~AActor::bHidden;
+  Child->AttachBoneName = NAME_None;
+  Record->Render(&Node, nullptr, nullptr, &RI);
+  EXPECT_EQ(aAttachmentList.Num(), 0);
+  EXPECT_EQ(aTranslucentAttachmentList.Num(), 0);
+}
+
+// Brush outlines: a volume in the engine's volume colour, halved; a static
+// brush only when selected, which the game never is.
+TEST_F(DynamicActorTest, AVolumesOutlineDrawsEachEdgeInTheHalvedVolumeColour) {
+  ABrush* Volume = (ABrush*)Place(ABlockingVolume::StaticClass(), "Volume", FVector(0, 0, 0));
+  UModel* Shape = (UModel*)Make(UModel::StaticClass(), "Shape");
+  Shape->Polys = (UPolys*)Make(UPolys::StaticClass(), "ShapePolys");
+  FPoly Triangle;
+  Triangle.Init();
+  Triangle.NumVertices = 3;
+  Triangle.Vertex[0] = FVector(0, 0, 0);
+  Triangle.Vertex[1] = FVector(100, 0, 0);
+  Triangle.Vertex[2] = FVector(0, 100, 0);
+  Shape->Polys->Element.AddItem(Triangle);
+  Volume->Brush = Shape;
+  Volume->DrawType = 3;
+  Level->Engine->BrushColors[6] = FColor(200, 100, 50, 255);
+  FLevelSceneNode Node;
+  FRecordingRenderInterface RI;
+  FDynamicActor Record(Volume);
+  Record.Update();
+  Record.Render(&Node, nullptr, nullptr, &RI);
+  ASSERT_EQ(RI.Lines.size(), 6u);
+  for (const FLineVertex& V : RI.Lines)
+    EXPECT_EQ(V.Color, FColor(100, 50, 25, 255));
+  EXPECT_EQ(RI.Lines[4].Position, FVector(0, 100, 0));
+  EXPECT_EQ(RI.Lines[5].Position, FVector(0, 0, 0));
+
+  // A static (non-volume) brush stays unseen.
+  ABrush* Wall = (ABrush*)Place(ABrush::StaticClass(), "Wall", FVector(0, 0, 0));
+  Wall->Brush = Shape;
+  Wall->DrawType = 3;
+  Wall->ActorFlags |= AActor::bNotMovable;
+  ASSERT_TRUE(Wall->IsStaticBrush());
+  FRecordingRenderInterface Quiet;
+  FDynamicActor WallRecord(Wall);
+  WallRecord.Render(&Node, nullptr, nullptr, &Quiet);
+  EXPECT_TRUE(Quiet.Lines.empty());
+}
+
+TEST(HitProxyTest, EachProxyAnswersItsOwnNameAndTheBaseWhateverTheCase) {
+  const HBspSurf Surf(3);
+  const HActor Actor(nullptr);
+  const HBrushVertex Vertex(nullptr, FVector(1, 2, 3));
+  const HHitProxy* Proxies[] = {&Surf, &Actor, &Vertex};
+  const char* Names[] = {"HBspSurf", "HActor", "HBrushVertex"};
+  for (INT i = 0; i < 3; i++) {
+    EXPECT_STREQ(Proxies[i]->GetName(), Names[i]);
+    for (INT j = 0; j < 3; j++)
+      EXPECT_EQ(Proxies[i]->IsA(Names[j]), i == j) << Names[i] << " " << Names[j];
+    EXPECT_TRUE(Proxies[i]->IsA("hhitproxy"));
+  }
+  EXPECT_TRUE(Actor.IsA("HACTOR"));
+  EXPECT_EQ(Surf.iSurf, 3);
+}
+
+}  // namespace
