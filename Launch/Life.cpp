@@ -177,7 +177,7 @@ INT RegisterNativeClasses() {
         FindEngineAPawnNative, FindEngineAAnimPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
         FindEngineAEmitterNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
         FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
-        FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative})
+        FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative, FindEngineUCanvasNative})
     AddNativeLookup(Find);
   RegisterzulBaseClasses();
   for (FNativeLookupFunc Find :
