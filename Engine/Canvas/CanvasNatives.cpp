@@ -17,6 +17,23 @@
 
 namespace {
 
+// The seven leading arguments of the tile natives.
+struct FTileArgs {
+  UMaterial* Mat;
+  FLOAT XL, YL, U, V, UL, VL;
+};
+
+FTileArgs ReadTileArgs(FFrame& Stack) {
+  P_GET_OBJECT(UMaterial, Mat);
+  P_GET_FLOAT(XL);
+  P_GET_FLOAT(YL);
+  P_GET_FLOAT(U);
+  P_GET_FLOAT(V);
+  P_GET_FLOAT(UL);
+  P_GET_FLOAT(VL);
+  return {Mat, XL, YL, U, V, UL, VL};
+}
+
 // The player controller's field of view, the default of the actor natives.
 FLOAT PlayerFOV(const UCanvas* Canvas) {
   const UViewport* Viewport = Canvas->Viewport;
@@ -28,7 +45,11 @@ const FPlane NativeFog(0.f, 0.f, 0.f, 0.f);
 
 }  // namespace
 
-// The parameter records fix the script functions' layouts.
+// The parameter records fix the script functions' layouts. The tile natives
+// start with the same seven: material, size and texel rectangle.
+#define CANVAS_TILE_PARMS                                                                                     \
+  SCRIPT_PARM(Mat, 0) SCRIPT_PARM(XL, 0) SCRIPT_PARM(YL, 0) SCRIPT_PARM(U, 0) SCRIPT_PARM(V, 0) SCRIPT_PARM(UL, 0) \
+      SCRIPT_PARM(VL, 0)
 struct UCanvas_execStrLen_Parms {
   FString Text;
   FLOAT XL;
@@ -70,33 +91,15 @@ struct UCanvas_execDrawTile_Parms {
   FLOAT VL;
 };
 BEGIN_SCRIPT_NATIVE_FUNCTION(UCanvas, DrawTile, 466, 0)
-  SCRIPT_PARM(Mat, 0)
-  SCRIPT_PARM(XL, 0)
-  SCRIPT_PARM(YL, 0)
-  SCRIPT_PARM(U, 0)
-  SCRIPT_PARM(V, 0)
-  SCRIPT_PARM(UL, 0)
-  SCRIPT_PARM(VL, 0)
+  CANVAS_TILE_PARMS
 END_SCRIPT_NATIVE_FUNCTION(UCanvas, DrawTile, 466)
 typedef UCanvas_execDrawTile_Parms UCanvas_execDrawTileClipped_Parms;
 BEGIN_SCRIPT_NATIVE_FUNCTION(UCanvas, DrawTileClipped, 468, 0)
-  SCRIPT_PARM(Mat, 0)
-  SCRIPT_PARM(XL, 0)
-  SCRIPT_PARM(YL, 0)
-  SCRIPT_PARM(U, 0)
-  SCRIPT_PARM(V, 0)
-  SCRIPT_PARM(UL, 0)
-  SCRIPT_PARM(VL, 0)
+  CANVAS_TILE_PARMS
 END_SCRIPT_NATIVE_FUNCTION(UCanvas, DrawTileClipped, 468)
 typedef UCanvas_execDrawTile_Parms UCanvas_execDrawTileStretchedClip_Parms;
 BEGIN_SCRIPT_NATIVE_FUNCTION(UCanvas, DrawTileStretchedClip, -1, 0)
-  SCRIPT_PARM(Mat, 0)
-  SCRIPT_PARM(XL, 0)
-  SCRIPT_PARM(YL, 0)
-  SCRIPT_PARM(U, 0)
-  SCRIPT_PARM(V, 0)
-  SCRIPT_PARM(UL, 0)
-  SCRIPT_PARM(VL, 0)
+  CANVAS_TILE_PARMS
 END_SCRIPT_NATIVE_FUNCTION(UCanvas, DrawTileStretchedClip, -1)
 
 struct UCanvas_execDrawActor_Parms {
@@ -226,13 +229,7 @@ struct UCanvas_execDrawTileTiledClip_Parms {
   DWORD bSkipCenter;
 };
 BEGIN_SCRIPT_NATIVE_FUNCTION(UCanvas, DrawTileTiledClip, -1, 0)
-  SCRIPT_PARM(Mat, 0)
-  SCRIPT_PARM(XL, 0)
-  SCRIPT_PARM(YL, 0)
-  SCRIPT_PARM(U, 0)
-  SCRIPT_PARM(V, 0)
-  SCRIPT_PARM(UL, 0)
-  SCRIPT_PARM(VL, 0)
+  CANVAS_TILE_PARMS
   SCRIPT_PARM(BorderU, CPF_OptionalParm)
   SCRIPT_PARM(BorderV, CPF_OptionalParm)
   SCRIPT_PARM(ScaleX, CPF_OptionalParm)
@@ -270,13 +267,7 @@ struct UCanvas_execDrawTileRotated_Parms {
   FRotator Rotation;
 };
 BEGIN_SCRIPT_NATIVE_FUNCTION(UCanvas, DrawTileRotated, -1, 0)
-  SCRIPT_PARM(Mat, 0)
-  SCRIPT_PARM(XL, 0)
-  SCRIPT_PARM(YL, 0)
-  SCRIPT_PARM(U, 0)
-  SCRIPT_PARM(V, 0)
-  SCRIPT_PARM(UL, 0)
-  SCRIPT_PARM(VL, 0)
+  CANVAS_TILE_PARMS
   SCRIPT_PARM(PivotX, 0)
   SCRIPT_PARM(PivotY, 0)
   SCRIPT_PARM(Rotation, 0)
@@ -408,13 +399,7 @@ void UCanvas::execDrawText(FFrame& Stack, RESULT_DECL) {
 IMPLEMENT_FUNCTION(UCanvas, 465, execDrawText)
 
 void UCanvas::execDrawTile(FFrame& Stack, RESULT_DECL) {
-  P_GET_OBJECT(UMaterial, Mat);
-  P_GET_FLOAT(XL);
-  P_GET_FLOAT(YL);
-  P_GET_FLOAT(U);
-  P_GET_FLOAT(V);
-  P_GET_FLOAT(UL);
-  P_GET_FLOAT(VL);
+  auto [Mat, XL, YL, U, V, UL, VL] = ReadTileArgs(Stack);
   P_FINISH;
   if (!Mat) {
     Stack.Logf("execDrawTile: Missing Material");
@@ -435,13 +420,7 @@ IMPLEMENT_FUNCTION(UCanvas, 467, execDrawActor)
 // A pen tile cut to the clip region: what lies left of or above the origin
 // and what crosses the clip edges is cut from the tile and its texels alike.
 void UCanvas::execDrawTileClipped(FFrame& Stack, RESULT_DECL) {
-  P_GET_OBJECT(UMaterial, Mat);
-  P_GET_FLOAT(XL);
-  P_GET_FLOAT(YL);
-  P_GET_FLOAT(U);
-  P_GET_FLOAT(V);
-  P_GET_FLOAT(UL);
-  P_GET_FLOAT(VL);
+  auto [Mat, XL, YL, U, V, UL, VL] = ReadTileArgs(Stack);
   P_FINISH;
   if (!Mat) {
     Stack.Logf("DrawTileClipped: Missing Material");
@@ -572,13 +551,7 @@ void UCanvas::execScreenProject(FFrame& Stack, RESULT_DECL) {
 IMPLEMENT_FUNCTION(UCanvas, -1, execScreenProject)
 
 void UCanvas::execDrawTileTiledClip(FFrame& Stack, RESULT_DECL) {
-  P_GET_OBJECT(UMaterial, Mat);
-  P_GET_FLOAT(XL);
-  P_GET_FLOAT(YL);
-  P_GET_FLOAT(U);
-  P_GET_FLOAT(V);
-  P_GET_FLOAT(UL);
-  P_GET_FLOAT(VL);
+  auto [Mat, XL, YL, U, V, UL, VL] = ReadTileArgs(Stack);
   P_GET_FLOAT_OPTX(BorderU, 0.f);
   P_GET_FLOAT_OPTX(BorderV, 0.f);
   P_GET_FLOAT_OPTX(ScaleX, 1.f);
@@ -595,13 +568,7 @@ void UCanvas::execDrawTileTiledClip(FFrame& Stack, RESULT_DECL) {
 IMPLEMENT_FUNCTION(UCanvas, -1, execDrawTileTiledClip)
 
 void UCanvas::execDrawTileStretchedClip(FFrame& Stack, RESULT_DECL) {
-  P_GET_OBJECT(UMaterial, Mat);
-  P_GET_FLOAT(XL);
-  P_GET_FLOAT(YL);
-  P_GET_FLOAT(U);
-  P_GET_FLOAT(V);
-  P_GET_FLOAT(UL);
-  P_GET_FLOAT(VL);
+  auto [Mat, XL, YL, U, V, UL, VL] = ReadTileArgs(Stack);
   P_FINISH;
   if (!Mat) {
     Stack.Logf("execDrawTileStretchedClip: Missing Material");
@@ -652,13 +619,7 @@ void UCanvas::execDrawTextRotated(FFrame& Stack, RESULT_DECL) {
 IMPLEMENT_FUNCTION(UCanvas, -1, execDrawTextRotated)
 
 void UCanvas::execDrawTileRotated(FFrame& Stack, RESULT_DECL) {
-  P_GET_OBJECT(UMaterial, Mat);
-  P_GET_FLOAT(XL);
-  P_GET_FLOAT(YL);
-  P_GET_FLOAT(U);
-  P_GET_FLOAT(V);
-  P_GET_FLOAT(UL);
-  P_GET_FLOAT(VL);
+  auto [Mat, XL, YL, U, V, UL, VL] = ReadTileArgs(Stack);
   P_GET_FLOAT(PivotX);
   P_GET_FLOAT(PivotY);
   P_GET_STRUCT(FRotator, Rotation);
