@@ -134,8 +134,6 @@ int main(int argc, char** argv) {
   WriteMapPackage("t_disctest.u", WriteTexturePackage);
   // The canvas's fonts and the glyph cache texture.
   WriteMapPackage("t_zulfonts.u", WriteFontPackage);
-  // The HUD effects' atlases and final blends.
-  WriteMapPackage("t_interface_mb.u", WriteScreenEffectsPackage);
   if (Status == 0 && TestMapPath) {
     // The shaders the built-in materials are made from.
     const std::vector<BYTE> Shaders = ZulShaderPackageFile();
