@@ -179,7 +179,8 @@ INT RegisterNativeClasses() {
         FindEngineAPawnNative, FindEngineAAnimPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
         FindEngineAEmitterNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
         FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
-        FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative})
+        FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative, FindEngineUCanvasNative,
+        FindEngineUHudEffectNative})
     AddNativeLookup(Find);
   RegisterzulBaseClasses();
   for (FNativeLookupFunc Find :

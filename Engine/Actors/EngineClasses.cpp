@@ -16,6 +16,7 @@
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/Font.h"
+#include "Engine/Canvas/HudEffect.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
@@ -165,6 +166,10 @@ const FStaticClass GEngineClasses[] = {
     &UConsole::StaticClass,
     &UBaseGUIController::StaticClass,
     &UCanvas::StaticClass,
+    &UHudEffect::StaticClass,
+    &UHudEffectBlood::StaticClass,
+    &UHudEffectDirt::StaticClass,
+    &UHudEffectRain::StaticClass,
     &UFont::StaticClass,
     &UClient::StaticClass,
     &UAudioSubsystem::StaticClass,

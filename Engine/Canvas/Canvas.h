@@ -134,13 +134,45 @@ public:
   virtual void DrawTextJustified(BYTE Justification, FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT ScaleX,
                                  FLOAT ScaleY, const TCHAR* Fmt, ...) __attribute__((format(printf, 9, 10)));
   virtual void SetClip(INT X, INT Y, INT XL, INT YL);
-  // The framed panels; they come with the framed-panel drawing.
-  virtual void DrawTileStretchedClip(UMaterial* Material, FLOAT Left, FLOAT Top, FLOAT Width, FLOAT Height,
-                                     FLOAT U, FLOAT V, FLOAT UL, FLOAT VL) {}
+  // Framed panels (CanvasPanels.cpp). Both move the pen to the box and draw
+  // at absolute canvas coordinates in DrawColor.
+  // The four corners of a UL x VL image kept, one-texel strips stretched along
+  // the edges and across the centre; U and V are not used.
+  virtual void DrawTileStretchedClip(UMaterial* Material, FLOAT X, FLOAT Y, FLOAT AWidth, FLOAT AHeight, FLOAT U,
+                                     FLOAT V, FLOAT UL, FLOAT VL);
+  // Corners of BorderU x BorderV texels (0: a quarter of the image), edges and
+  // centre filled with random pieces of the image's middle, ScaleX and ScaleY
+  // magnifying the texture.
+  virtual void DrawTileTiledClip(UMaterial* Material, FLOAT X, FLOAT Y, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V, FLOAT UL,
+                                 FLOAT VL, FLOAT BorderU, FLOAT BorderV, FLOAT ScaleX, FLOAT ScaleY,
+                                 INT bSkipCenter);
+  // The box filled with cells showing pieces of (U, V, UL, VL): a positive
+  // count splits each of its tiles into 4 random quarter pieces along that
+  // axis, a negative one draws |count| whole copies. The same pattern on every call.
+  void DrawFillAreaTiled(UMaterial* Material, INT X, INT Y, INT W, INT H, INT CountX, INT CountY, INT U, INT V,
+                         INT UL, INT VL);
+  // The next number in [0, 1) of the panels' generator (reseeded by each
+  // DrawFillAreaTiled); the argument is not used.
+  static FLOAT GetRandTile(INT Unused = 0);
 
-  // Draws one actor over the scene with the given field of view (degrees).
-  // Nothing is drawn until actor drawing lands.
-  virtual void DrawActor(AActor* Actor, FLOAT FOV) {}
+  // The 3D world on the canvas (CanvasScene.cpp), seen through the viewport
+  // player's view (its PlayerCalcView).
+  // The canvas position (X, Y) and projected depth (Z) of a world point; zero
+  // when the player has no view actor.
+  virtual FVector ScreenProject(const FVector& Location);
+  // A tile aligned at the projected point; nothing behind the camera.
+  virtual void DrawTile3D(UMaterial* Material, const FVector& Location, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V,
+                          FLOAT UL, FLOAT VL, FLOAT AlignX, FLOAT AlignY);
+  // Ends the batch, then draws one actor over the scene through the player's
+  // view with the given field of view (degrees).
+  virtual void DrawActor(AActor* Actor, FLOAT FOV);
+  // The actor centred and scaled to fill the clip rectangle, seen from 1500
+  // units along Rotation; its pivot and draw scale stay as set.
+  void DrawPositionedActor(AActor* Actor, UBOOL bWireframe, UBOOL bClearZ, FLOAT FOV, const FRotator& Rotation);
+  // A second view of the level in the render-target rectangle (X, Y, XL, YL),
+  // blackened first at the far depth; the canvas batch stays pending.
+  void DrawPortal(INT X, INT Y, INT XL, INT YL, AActor* CamActor, const FVector& CamLocation,
+                  const FRotator& CamRotation, INT FOV);
 
   void SetPos(FLOAT X, FLOAT Y) {
     PenX = X;
@@ -156,22 +188,50 @@ public:
   // Wrapped text measured without moving the pen; a scale of 0 takes the font's.
   virtual void NativeStrLen(const FString& Text, FLOAT& XL, FLOAT& YL, FLOAT ScaleX, FLOAT ScaleY);
   // Wrapped text at the pen in the draw style; advances the pen (to a new
-  // line with bNewLine).
-  void NativeDrawText(const FString& Text, UBOOL bNewLine, FLOAT ScaleX, FLOAT ScaleY);
+  // line with bNewLine). "&" marks hot keys with bHotKeys.
+  void NativeDrawText(const FString& Text, UBOOL bNewLine, FLOAT ScaleX, FLOAT ScaleY, UBOOL bHotKeys = 0);
 
-  // The calls the pawns' HUD markers make that the canvas does not draw yet:
-  // text in a box draws nothing and every point projects to (0, 0).
-  // Text aligned by the two codes in the box X, Y, XL, YL.
+  // Text laid out in the box X, Y, XL, YL (CanvasPanels.cpp): wrapped to the
+  // width and at "|", aligned by the two codes (0 left or top, 1 centre,
+  // else right or bottom); the lines that fit are drawn unless bMeasureOnly,
+  // and the box they cover is returned in X, Y, XL, YL.
   virtual void DrawTextBounded(const TCHAR* Text, BYTE AlignX, BYTE AlignY, FLOAT& X, FLOAT& Y, FLOAT& XL, FLOAT& YL,
-                               FLOAT ScaleX, FLOAT ScaleY, INT Flags) {}
-  // The screen position (X, Y) of a world point.
-  virtual FVector ScreenProject(const FVector& Location) { return FVector(0.f, 0.f, 0.f); }
+                               FLOAT ScaleX, FLOAT ScaleY, INT bMeasureOnly);
+
+  // Script natives (CanvasNatives.cpp).
+  DECLARE_FUNCTION(execStrLen);
+  DECLARE_FUNCTION(execDrawText);
+  DECLARE_FUNCTION(execDrawTile);
+  DECLARE_FUNCTION(execDrawActor);
+  DECLARE_FUNCTION(execDrawTileClipped);
+  DECLARE_FUNCTION(execDrawTextClipped);
+  DECLARE_FUNCTION(execTextSize);
+  DECLARE_FUNCTION(execDrawPortal);
+  DECLARE_FUNCTION(execSetPos);
+  DECLARE_FUNCTION(execSetDrawColor);
+  DECLARE_FUNCTION(execDrawTextBounded);
+  DECLARE_FUNCTION(execScreenProject);
+  DECLARE_FUNCTION(execDrawTileTiledClip);
+  DECLARE_FUNCTION(execDrawTileStretchedClip);
+  DECLARE_FUNCTION(execDrawTextRotated);
+  DECLARE_FUNCTION(execDrawTileRotated);
+  DECLARE_FUNCTION(execDrawTextJustified);
+  DECLARE_FUNCTION(execDrawTileScaled);
+  DECLARE_FUNCTION(execDrawTileJustified);
+  DECLARE_FUNCTION(execDrawTileStretched);
+  DECLARE_FUNCTION(execWrapStringToArray);
+  DECLARE_FUNCTION(execDrawTile3D);
+  DECLARE_FUNCTION(execDrawPositionedActor);
 
 private:
   // Breaks batches on a change of style or material and sets the shared final
   // blend up for a bitmap material; the material to draw, or null.
   UMaterial* PrepareTile(UMaterial* Material);
 };
+
+// The by-name table of the canvas natives (in the order script packages list
+// them); the positioned actor is not in it.
+extern FNativeEntry GEngineUCanvasNatives[];
 
 // Draws Count + 1 characters of Text at most (Count -1: all of it) at (X, Y)
 // relative to the origin, one tile per glyph, and returns the advance in

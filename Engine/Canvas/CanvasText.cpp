@@ -321,11 +321,11 @@ void UCanvas::NativeStrLen(const FString& Text, FLOAT& XL, FLOAT& YL, FLOAT Scal
   YL = FLOAT(Y);
 }
 
-void UCanvas::NativeDrawText(const FString& Text, UBOOL bNewLine, FLOAT ScaleX, FLOAT ScaleY) {
+void UCanvas::NativeDrawText(const FString& Text, UBOOL bNewLine, FLOAT ScaleX, FLOAT ScaleY, UBOOL bHotKeys) {
   if (DrawStyle == STY_None || !Font)
     return;
   INT XL = 0, YL = 0;
-  WrappedPrint((ERenderStyle)DrawStyle, XL, YL, Font, ScaleX, ScaleY, (CanvasFlags & bCentered) != 0, *Text, 0);
+  WrappedPrint((ERenderStyle)DrawStyle, XL, YL, Font, ScaleX, ScaleY, (CanvasFlags & bCentered) != 0, *Text, bHotKeys);
   PenX += FLOAT(XL);
   PenLineHeight = Max(PenLineHeight, FLOAT(YL));
   if (bNewLine) {

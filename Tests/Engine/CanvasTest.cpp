@@ -15,97 +15,13 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Texture.h"
-#include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/CanvasTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/ShaderTestSupport.h"
 
 namespace {
 
-// One drawn tile as its first two vertices tell it.
-struct FTile {
-  FLOAT X1, Y1, X2, Y2;
-  FLOAT U1, V1, U2, V2;  // normalised
-};
-
-class FTileRecorder : public FRecordingRenderInterface {
-public:
-  std::vector<std::vector<FCanvasVertex>> Batches;
-  INT SetDynamicStream(FVertexStream* InStream) override {
-    std::vector<FCanvasVertex> Vertices(size_t(InStream->GetSize()) / sizeof(FCanvasVertex));
-    InStream->GetStreamData(Vertices.data());
-    Batches.push_back(Vertices);
-    return FRecordingRenderInterface::SetDynamicStream(InStream);
-  }
-  std::vector<FTile> Tiles() const {
-    std::vector<FTile> Out;
-    for (const auto& B : Batches)
-      for (size_t i = 0; i + 5 < B.size(); i += 6)
-        Out.push_back({B[i].Position.X, B[i].Position.Y, B[i + 1].Position.X, B[i + 1].Position.Y, B[i].U, B[i].V,
-                       B[i + 1].U, B[i + 1].V});
-    return Out;
-  }
-};
-
-class CanvasTest : public FEngineTest {
-public:
-  void SetUp() override {
-    FEngineTest::SetUp();
-    ForgetBuiltInShaders();
-    MakeMemoryShader("ScreenEffects", "SCR_Basic", 1, {1});
-    GFontCache.Initialize(nullptr);  // no cache texture to load
-    Viewport = (UViewport*)Make(UViewport::StaticClass());
-    Viewport->SizeX = 640;
-    Viewport->SizeY = 480;
-    Viewport->SafeAreaX = 32;
-    Viewport->SafeAreaY = 24;
-    Viewport->SafeAreaWidth = 576;
-    Viewport->SafeAreaHeight = 432;
-    Viewport->RenderTarget.Viewport = Viewport;
-    Viewport->RenderInterface = &RI;
-    Canvas = (UCanvas*)Make(UCanvas::StaticClass());
-    Canvas->Viewport = Viewport;
-    Canvas->Update();
-    Canvas->DrawStyle = STY_Normal;
-    Canvas->DrawColor = FColor(255, 255, 255, 255);
-  }
-  void TearDown() override {
-    GPixelAspectRatio = 1.f;
-    GFontCache.Shutdown();
-    FEngineTest::TearDown();
-  }
-  UTexture* NewTexture(INT U, INT V, const TCHAR* Name = nullptr) {
-    UTexture* T = (UTexture*)Make(UTexture::StaticClass(), Name);
-    T->USize = U;
-    T->VSize = V;
-    return T;
-  }
-  // A font on one 256 x 16 page: every glyph 6 x 10 at U = its code, with
-  // '&' 7, 'x' 9 and '_' 12 wide.
-  UFont* PageFont(const TCHAR* Name = nullptr) {
-    UFont* Font = (UFont*)Make(UFont::StaticClass(), Name);
-    Font->Textures.AddItem(NewTexture(256, 16, "Page"));
-    for (INT Code = 0; Code < 256; Code++) {
-      FFontCharacter C;
-      C.GlyphU = Code;
-      C.GlyphV = 0;
-      C.GlyphWidth = Code == '&' ? 7 : Code == 'x' ? 9 : Code == '_' ? 12 : 6;
-      C.GlyphHeight = 10;
-      C.Font = Font;
-      Font->Characters.AddItem(C);
-    }
-    return Font;
-  }
-  // The glyph a tile shows: its first texel column.
-  static INT GlyphOf(const FTile& T) { return INT(T.U1 * 256.f + 0.5f); }
-  std::vector<FTile> Flushed() {
-    Canvas->CanvasUtil->Flush(1);
-    return RI.Tiles();
-  }
-
-  FTileRecorder RI;
-  UViewport* Viewport = nullptr;
-  UCanvas* Canvas = nullptr;
-};
+class CanvasTest : public FCanvasTestBase {};
 
 TEST_F(CanvasTest, UpdateSizesTheCanvasAndSafeAreaAndMakesTheBatcherOnce) {
   Viewport->SafeAreaShiftX = 2;

@@ -30,6 +30,7 @@
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/Font.h"
+#include "Engine/Canvas/HudEffect.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
@@ -169,6 +170,10 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UConsole::StaticClass, &UInteraction::StaticClass, 0x4, "Console"},
     {&UBaseGUIController::StaticClass, &UInteraction::StaticClass, 0, "BaseGUIController"},
     {&UCanvas::StaticClass, &UObject::StaticClass, 0x8, "Canvas"},
+    {&UHudEffect::StaticClass, &UObject::StaticClass, 0, "HudEffect"},
+    {&UHudEffectBlood::StaticClass, &UHudEffect::StaticClass, 0, "HudEffectBlood"},
+    {&UHudEffectDirt::StaticClass, &UHudEffect::StaticClass, 0, "HudEffectDirt"},
+    {&UHudEffectRain::StaticClass, &UHudEffect::StaticClass, 0, "HudEffectRain"},
     {&UFont::StaticClass, &UObject::StaticClass, 0, "Font"},
     {&UClient::StaticClass, &UObject::StaticClass, 0xD, "Client"},
     {&UAudioSubsystem::StaticClass, &USubsystem::StaticClass, 0x5, "AudioSubsystem"},

@@ -3,18 +3,23 @@
 // on a recording canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Core/Foundation/CoreGlobals.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Canvas/Canvas.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Render/DynamicActor.h"
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/Engine/GameEngineTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/PresentationTestDoubles.h"
+#include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/SensesTestDoubles.h"
 #include "Tests/Support/TestNativePackageScript.h"
 
@@ -246,6 +251,26 @@ TEST_F(WeaponRenderOverlaysTest, ScriptDrawsTheOverlayThroughTheNativeAndEngineU
     EXPECT_EQ(Flag->BitMask, C.Mask);
   }
   EXPECT_NE(AWeaponFire::StaticClass()->GetDefaultObject()->FindFunction(FName("DrawMuzzleFlash")), nullptr);
+}
+
+// On a real canvas the weapon is drawn through one actor scene node.
+TEST_F(WeaponRenderOverlaysTest, OnARealCanvasTheWeaponRendersOneActorSceneNode) {
+  FRecordingRenderInterface RI;
+  UViewport* Viewport = (UViewport*)Make(UViewport::StaticClass());
+  Viewport->SizeX = 640;
+  Viewport->SizeY = 480;
+  Viewport->RenderTarget.Viewport = Viewport;
+  Viewport->RenderInterface = &RI;
+  Viewport->PlayerActor = PC;
+  UCanvas* Real = (UCanvas*)Make(UCanvas::StaticClass());
+  Real->Viewport = Viewport;
+  Real->Update();
+  Weapon->RenderOverlays(Real);
+  EXPECT_EQ(std::count(RI.Calls.begin(), RI.Calls.end(), "SetTransform 1"), 1) << "one view of the weapon";
+  EXPECT_TRUE(RI.Balanced());
+  delete Weapon->ActorRenderData;
+  Weapon->ActorRenderData = nullptr;
+  Viewport->RenderInterface = nullptr;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Core/Object/Object.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
+#include "Engine/Render/Material.h"
 #include "Engine/Render/Texture.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptKit/TextureData.h"
@@ -47,7 +48,68 @@ UTexture* MakeTextureObject(UObject* Outer, const char* Name, const FTextureDesc
   return T;
 }
 
+// A 64 x 64 atlas of 2 x 2 cells, each a round blot of Colour whose radius
+// grows from cell to cell, see-through outside it.
+FRgbaImage BlotAtlas(FColor Colour) {
+  constexpr INT Size = 64, Cell = 32;
+  FRgbaImage Image(size_t(Size * Size * 4), 0);
+  for (INT Y = 0; Y < Size; Y++)
+    for (INT X = 0; X < Size; X++) {
+      const INT Index = (Y / Cell) * 2 + X / Cell;
+      const FLOAT DX = FLOAT(X % Cell) - 15.5f, DY = FLOAT(Y % Cell) - 15.5f;
+      const FLOAT Radius = 8.f + 2.f * FLOAT(Index);
+      BYTE* T = &Image[size_t((Y * Size + X) * 4)];
+      T[0] = Colour.R;
+      T[1] = Colour.G;
+      T[2] = Colour.B;
+      T[3] = DX * DX + DY * DY <= Radius * Radius ? Colour.A : 0;
+    }
+  return Image;
+}
+
 }  // namespace
+
+UPackage* MakeScreenEffectsPackage(FString* Error) {
+  DeclareNativeClassChainProperties(UTexture::StaticClass());
+  DeclareNativeClassChainProperties(UFinalBlend::StaticClass());
+  UPackage* Package = UObject::CreatePackage(nullptr, "t_interface_mb");
+  UPackage* Group = UObject::CreatePackage(Package, "screen_effects");
+  const struct {
+    const char* Texture;
+    const char* Blend;
+    FColor Colour;
+  } Effects[] = {
+      {"t_splats", "t_splats_finalbl", FColor(150, 10, 10, 220)},
+      {"t_dirt", "t_dirt_finalbl", FColor(90, 70, 40, 200)},
+      {"t_rain", "t_rain_finalbl", FColor(200, 210, 230, 120)},
+  };
+  for (const auto& E : Effects) {
+    const FTplImageDesc Image = TplImage(64, 64, GX_TF_RGB5A3, BlotAtlas(E.Colour), true);
+    UTexture* Atlas = MakeTextureObject(Group, E.Texture, TplTexture(Image));
+    if (Atlas)
+      Atlas->TextureFlags |= UTexture::bAlphaTexture;
+    UFinalBlend* Blend = (UFinalBlend*)UObject::StaticConstructObject(UFinalBlend::StaticClass(), Group,
+                                                                     FName(E.Blend), TextureObjectFlags);
+    if (!Atlas || !Blend) {
+      *Error = FString::Printf("t_interface_mb: cannot make screen_effects.%s", E.Blend);
+      return nullptr;
+    }
+    Blend->Material = Atlas;
+    Blend->FrameBufferBlending = FB_AlphaBlend;
+  }
+  return Package;
+}
+
+bool WriteScreenEffectsPackage(const TCHAR* Filename, FString* Error) {
+  UPackage* Package = MakeScreenEffectsPackage(Error);
+  if (!Package)
+    return false;
+  if (!SavePackage(Package, nullptr, RF_Standalone, Filename)) {
+    *Error = FString::Printf("t_interface_mb: cannot save %s", Filename);
+    return false;
+  }
+  return true;
+}
 
 UPackage* MakeTexturePackage(FString* Error) {
   DeclareNativeClassChainProperties(UTexture::StaticClass());

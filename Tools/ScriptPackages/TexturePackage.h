@@ -19,6 +19,13 @@ UPackage* MakeTexturePackage(FString* Error);
 // Builds it and saves it with SavePackage to Filename (through GFileManager).
 bool WriteTexturePackage(const TCHAR* Filename, FString* Error);
 
+// The HUD effects' package "t_interface_mb": in its group "screen_effects"
+// three 64 x 64 RGB5A3 atlases of 2 x 2 blots (t_splats, t_dirt, t_rain) and
+// the final blends that alpha-blend them (t_splats_finalbl, t_dirt_finalbl,
+// t_rain_finalbl).
+UPackage* MakeScreenEffectsPackage(FString* Error);
+bool WriteScreenEffectsPackage(const TCHAR* Filename, FString* Error);
+
 // The texture of the package in memory a surface facing along Normal's Z
 // takes: the floor (up), the ceiling (down) or the wall; null when the
 // package is not in memory.
