@@ -5,6 +5,8 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "zulBase/AISpeech.h"
+#include "zulBase/CornerPoint.h"
 #include "zulBase/GameStandIns.h"
 #include "zulBase/zulBaseClasses.h"
 #include "zulBase/zulPawn.h"
@@ -105,7 +107,9 @@ void FzulBaseTest::SetUp() {
          {FindzulBaseAzulAIControllerNative, FindzulBaseAzulPawnNative, FindzulBaseAzulPawnListNative,
           FindzulBaseAzulPlayerControllerNative, FindzulBaseAzulWeaponNative, FindzulBaseAUnitNative,
           FindzulBaseUFieldPromotionFlowNative, FindzulBaseUVeviraCameraNative,
-          FindzulBaseUSeeAndSuppressCacheNative})
+          FindzulBaseUSeeAndSuppressCacheNative, FindzulBaseAAISpeechManagerNative,
+          FindzulBaseACornerPointNative, FindzulBaseATankCornerPointNative, FindzulBaseAUnitControllerNative,
+          FindzulBaseUVoiceTypeNative})
       AddNativeLookup(Find);
     return true;
   }();
