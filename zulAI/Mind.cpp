@@ -14,6 +14,7 @@
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
+#include "zulAI/AIControllerClasses.h"
 #include "zulAI/zulAINames.h"
 #include "zulBase/AIPawnEvents.h"
 #include "zulBase/AIUnits.h"
@@ -668,32 +669,13 @@ void AMind::execGetTargetExposure(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AMind, -1, execGetTargetExposure)
 
-void AMind::execCanSeeOrSuppress(FFrame& Stack, RESULT_DECL) {
-  P_GET_OBJECT(APawn, Target);
-  P_GET_STRUCT_REF(FVector, SeeLocation);
-  P_GET_INT_REF(bSeen);
-  P_GET_STRUCT_REF(FVector, SuppressLocation);
-  P_GET_STRUCT_REF(FVector, BlockLocation);
-  P_GET_INT_OPTX(Posture, -1);
-  P_FINISH;
-  *(DWORD*)Result =
-      CanSeeOrSuppress(Target, *SeeLocation, *bSeen, *SuppressLocation, *BlockLocation, Posture) ? SCRIPT_TRUE : 0;
-}
+// The controller's natives, which reach the mind's memory through the
+// virtual calls.
+void AMind::execCanSeeOrSuppress(FFrame& Stack, RESULT_DECL) { AzulAIController::execCanSeeOrSuppress(Stack, Result); }
 IMPLEMENT_FUNCTION(AMind, -1, execCanSeeOrSuppress)
 
 void AMind::execCanSeeOrSuppressFromPoint(FFrame& Stack, RESULT_DECL) {
-  P_GET_OBJECT(APawn, Target);
-  P_GET_STRUCT(FVector, Point);
-  P_GET_STRUCT_REF(FVector, SeeLocation);
-  P_GET_INT_REF(bSeen);
-  P_GET_STRUCT_REF(FVector, SuppressLocation);
-  P_GET_STRUCT_REF(FVector, BlockLocation);
-  P_GET_INT_OPTX(Posture, -1);
-  P_FINISH;
-  *(DWORD*)Result = CanSeeOrSuppressFromPoint(Target, Point, *SeeLocation, *bSeen, *SuppressLocation,
-                                              *BlockLocation, Posture)
-                        ? SCRIPT_TRUE
-                        : 0;
+  AzulAIController::execCanSeeOrSuppressFromPoint(Stack, Result);
 }
 IMPLEMENT_FUNCTION(AMind, -1, execCanSeeOrSuppressFromPoint)
 

@@ -66,25 +66,8 @@ struct AMind_execGetTargetExposure_Parms {
   APawn* Target;
   FLOAT ReturnValue;
 };
-struct AMind_execCanSeeOrSuppress_Parms {
-  APawn* Target;
-  FVector SeeLocation;
-  INT bSeen;
-  FVector SuppressLocation;
-  FVector BlockLocation;
-  INT Posture;
-  DWORD ReturnValue;  // a script bool
-};
-struct AMind_execCanSeeOrSuppressFromPoint_Parms {
-  APawn* Target;
-  FVector Point;
-  FVector SeeLocation;
-  INT bSeen;
-  FVector SuppressLocation;
-  FVector BlockLocation;
-  INT Posture;
-  DWORD ReturnValue;  // a script bool
-};
+typedef AzulAIController_execCanSeeOrSuppress_Parms AMind_execCanSeeOrSuppress_Parms;
+typedef AzulAIController_execCanSeeOrSuppressFromPoint_Parms AMind_execCanSeeOrSuppressFromPoint_Parms;
 struct AMind_execUpdateFatigue_Parms {
   FLOAT DeltaTime;
 };

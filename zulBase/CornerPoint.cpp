@@ -7,6 +7,7 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/Pawn.h"
 
 IMPLEMENT_CLASS(ACornerPoint)
 BEGIN_SCRIPT_LAYOUT(ACornerPoint)
