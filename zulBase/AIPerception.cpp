@@ -222,9 +222,12 @@ UBOOL USeeAndSuppressCache::CanSeeOrSuppress(AzulPawn* Viewer, AzulPawn* Target,
                                              FVector& SuppressLocation, FVector& BlockLocation, INT Posture) {
   Posture = OwnPosture(Viewer, Posture);
   const UBOOL bUseCache = !(CacheFlags & bCacheDisabled);
-  FCSSCacheRecord Record{};
   INT bFound = 0;
-  if (bUseCache && !NeedNewRecord(Viewer, Target, Posture, Record, bFound)) {
+  // NeedNewRecord's test, on the stored record in place (the hot path).
+  const FCSSCacheRecord* Stored = bUseCache ? Records.Find(RecordKey(Viewer, Target, Posture)) : nullptr;
+  bFound = Stored != nullptr;
+  if (Stored && !(LevelTimeOf(Viewer) - Stored->Time > RecordLifetime)) {
+    const FCSSCacheRecord& Record = *Stored;
     if (!(Record.RecordFlags & FCSSCacheRecord::bHasSeeLocation))
       SeeLocation = FVector(0.f, 0.f, 0.f);
     else if ((Record.RecordFlags & FCSSCacheRecord::bSeen) && Target &&
@@ -237,6 +240,7 @@ UBOOL USeeAndSuppressCache::CanSeeOrSuppress(AzulPawn* Viewer, AzulPawn* Target,
     bSeen = (Record.RecordFlags & FCSSCacheRecord::bSeen) != 0;
     return (Record.RecordFlags & (FCSSCacheRecord::bHasSeeLocation | FCSSCacheRecord::bSuppressOnly)) != 0;
   }
+  FCSSCacheRecord Record{};
   const FVector Base = Viewer ? Viewer->Location : FVector(0.f, 0.f, 0.f);
   const UBOOL bResult =
       CanSeeOrSuppressFromPosture(Base, Viewer, Target, SeeLocation, bSeen, SuppressLocation, BlockLocation, Posture);
