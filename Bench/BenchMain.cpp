@@ -153,6 +153,7 @@ int main(int Argc, char** Argv) {
   RegisterNavigationBenchmarks();
   RegisterAnimationBenchmarks();
   RegisterSkinningBenchmarks();
+  RegisterSoldierAIBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

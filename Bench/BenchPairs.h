@@ -29,3 +29,4 @@ void RegisterCollisionBenchmarks();
 void RegisterNavigationBenchmarks();
 void RegisterAnimationBenchmarks();
 void RegisterSkinningBenchmarks();
+void RegisterSoldierAIBenchmarks();

@@ -52,6 +52,9 @@
 #include "Launch/StandIn/StandInServices.h"
 #include "Core/Object/TextBuffer.h"
 #include "GXRender/VideoBase.h"
+#include "zulAI/zulAIClasses.h"
+#include "zulBase/AISpeech.h"
+#include "zulBase/CornerPoint.h"
 #include "zulBase/GameStandIns.h"
 #include "zulBase/zulBaseClasses.h"
 #include "zulBase/zulPawn.h"
@@ -163,8 +166,8 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Engine, the platform driver, OrbAudio, the renderer (GXDrv)
-// and zulBase are built yet (Core's classes the object system registers itself); of
+// its classes. Engine, the platform driver, OrbAudio, the renderer (GXDrv),
+// zulBase and zulAI are built yet (Core's classes the object system registers itself); of
 // Engine's lookup functions, those of classes of later subsystems come with
 // them. Returns the number of classes.
 INT RegisterNativeClasses() {
@@ -187,7 +190,12 @@ INT RegisterNativeClasses() {
        {FindzulBaseAzulAIControllerNative, FindzulBaseAzulPawnNative, FindzulBaseAzulPawnListNative,
         FindzulBaseAzulPlayerControllerNative, FindzulBaseAzulWeaponNative, FindzulBaseAUnitNative,
         FindzulBaseUFieldPromotionFlowNative, FindzulBaseUVeviraCameraNative, FindzulBaseUSeeAndSuppressCacheNative,
-        FindzulBaseAzulSVehicleNative})
+        FindzulBaseAzulSVehicleNative,
+        FindzulBaseAAISpeechManagerNative, FindzulBaseACornerPointNative, FindzulBaseATankCornerPointNative,
+        FindzulBaseAUnitControllerNative, FindzulBaseUVoiceTypeNative})
+    AddNativeLookup(Find);
+  RegisterzulAIClasses();
+  for (FNativeLookupFunc Find : GzulAINativeLookups)
     AddNativeLookup(Find);
   INT Count = 0;
   for (TObjectIterator<UClass> It; It; ++It) Count++;

@@ -2,6 +2,10 @@
 #include "zulBase/zulBaseClasses.h"
 
 #include "Core/Object/Class.h"
+#include "zulBase/AIPerception.h"
+#include "zulBase/AISpeech.h"
+#include "zulBase/AIUnits.h"
+#include "zulBase/CornerPoint.h"
 #include "zulBase/GameStandIns.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
@@ -28,6 +32,10 @@ const FStaticClass GzulBaseClasses[] = {
     &AzulHeadlightProjector::StaticClass,
     &AzulHeadlightCorona::StaticClass,
     &AzulWheeledCraft::StaticClass,
+    // The soldier AI's classes of the package.
+    &AAISpeechManager::StaticClass,   &ACornerPoint::StaticClass,
+    &AMultiplayerUnit::StaticClass,   &ATankCornerPoint::StaticClass,
+    &AUnitController::StaticClass,    &UVoiceType::StaticClass,
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineInterfaces.h"
+#include "Engine/Actors/FlagScriptStruct.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/MatrixPool.h"
@@ -40,14 +41,6 @@ BEGIN_SCRIPT_STRUCT(FPointRegion, "PointRegion")
 END_SCRIPT_STRUCT(FPointRegion)
 SCRIPT_STRUCT_HOME(FPointRegion, AActor)
 
-BEGIN_SCRIPT_STRUCT(FFlag, "Flag")
-  SCRIPT_PROPERTY(Value, 0)
-  SCRIPT_PROPERTY(bJustSet, 0)
-  SCRIPT_PROPERTY(bJustCleared, 0)
-  SCRIPT_PROPERTY(SetTime, 0)
-  SCRIPT_PROPERTY(ClearTime, 0)
-  SCRIPT_PROPERTY(Duration, 0)
-END_SCRIPT_STRUCT(FFlag)
 SCRIPT_STRUCT_HOME(FFlag, AActor)
 
 // The kind bits are loaded data only.

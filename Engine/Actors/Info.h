@@ -150,6 +150,8 @@ public:
   static constexpr DWORD bAIDebugTracking = 0x00200000u;
   static constexpr DWORD bUseNetworkAccuracy = 0x00100000u;  // network games aim with the network error table
   static constexpr DWORD bSingleNodeCollisionHash = 0x00080000u;  // the collision octree stores each actor in one node
+  static constexpr DWORD bAlternateFatigueRules = 0x00040000u;  // AI fatigue follows suppression, not movement
+  static constexpr DWORD bScaleLongRangeError = 0x00020000u;    // AI aim error grows beyond LongRangeErrorDistance
 
   // Second flag word: switches that script on the disc reads.
   static constexpr DWORD bDefenseDifficulty = 0x80000000u;  // toggled by "ToggleDefenseDifficulty"
@@ -210,6 +212,10 @@ public:
   TArrayNoInit<FMoveTowardStruct> MoveTowardQueue;
   TArrayNoInit<FVehicleMoveTowardStruct> VehicleMoveQueue;
   FLOAT LightBrightnessScale;  // multiplies every light's colour (1.0)
+  // The AI's aim error beyond this distance is scaled by LongRangeErrorScale
+  // (with bScaleLongRangeError).
+  FLOAT LongRangeErrorDistance;
+  FLOAT LongRangeErrorScale;
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 
@@ -361,6 +367,7 @@ public:
   // The soldier AI's shared cache of see-and-suppress answers (the game's
   // object, or none).
   UISeeAndSuppressCache* SeeAndSuppressCache;
+  INT MaxFearCost;  // the ceiling of a navigation point's fear cost
 
   virtual ~AGameInfo() { ConditionalDestroy(); }
 

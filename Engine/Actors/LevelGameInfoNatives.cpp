@@ -209,24 +209,11 @@ void AGameInfo::execParseKillMessage(FFrame& Stack, RESULT_DECL) {
 
 void AGameInfo::AddFearedNode(UActorLite* Node) { FearedNodes.AddUniqueItem(Node); }
 
-namespace {
-
-// The two fear costs of a navigation point, full or light; none for others.
-INT* FearCostsOf(UActorLite* Node) {
-  if (ANavigationPoint* Full = Cast<ANavigationPoint>(Node))
-    return Full->FearCost;
-  if (UNavigationPointLite* Light = Cast<UNavigationPointLite>(Node))
-    return Light->FearCost;
-  return nullptr;
-}
-
-}  // namespace
-
 // Each feared node's costs fall off by the factor; a node whose costs both
 // reach zero leaves the list.
 void AGameInfo::UpdateFearCostFallOff() {
   for (INT i = 0; i < FearedNodes.Num();) {
-    INT* Costs = FearedNodes(i) ? FearCostsOf(FearedNodes(i)) : nullptr;
+    INT* Costs = FearedNodes(i) ? NodeFearCosts(FearedNodes(i)) : nullptr;
     if (!Costs) {
       i++;
       continue;

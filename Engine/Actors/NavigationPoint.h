@@ -249,6 +249,22 @@ inline FLOAT NodeCollisionHeight(UActorLite* Node) {
     return Lite->CollisionHeight;
   return ((AActor*)Node)->CollisionHeight;
 }
+// The node's two fear costs (team 1, team 2) and its three cover bytes
+// (prone, crouched, standing); null for what is no navigation point.
+inline INT* NodeFearCosts(UActorLite* Node) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return Nav->FearCost;
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return Lite->FearCost;
+  return nullptr;
+}
+inline BYTE* NodeCoverBits(UActorLite* Node) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return Nav->CoverBits;
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return Lite->CoverBits;
+  return nullptr;
+}
 // The node's word of move hints; 0 for what is no navigation point.
 inline DWORD* NodeMoveHints(UActorLite* Node) {
   if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))

@@ -11,7 +11,7 @@ TEST(VehicleEndToEndTest, TheVehicleClassesBindAndTheTestMapsCarLogsItsFirstTick
   FTempDir Nand;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--frames=3"}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Native classes bound to their script packages: 233"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, kBoundClassesLine), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Log: DiscZulCar: Tick"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 3 frames"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("zulVehicle"), std::string::npos) << "no warning names a vehicle class\n" << R.Output;

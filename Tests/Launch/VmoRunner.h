@@ -32,6 +32,11 @@ inline std::string ReadHostFile(const std::string& Path) {
 // The sample disc that the test run's fixture writes.
 inline std::string SampleDisc() { return VMO_SAMPLE_DISC; }
 
+// The start-up line naming how many native classes bound to the sample disc's
+// packages: Engine's 216, zulBase's 23 and zulAI's 18. One place, so a new
+// class changes one number.
+inline const char* const kBoundClassesLine = "Init: Native classes bound to their script packages: 257";
+
 inline std::vector<std::string> VmoArgumentsOn(const std::string& Disc, const FTempDir& Nand,
                                                const std::vector<std::string>& Args) {
   std::vector<std::string> All = {"--disc=" + Disc, "--nand=" + Nand.Path(), "--video=null", "--audio=null",

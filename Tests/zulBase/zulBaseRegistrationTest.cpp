@@ -31,7 +31,8 @@ TEST_F(zulBaseRegistrationTest, ALookupNameFindsItsNativeByteForByteOnly) {
   ASSERT_NE(ByList, nullptr);
   EXPECT_TRUE(*ByList == static_cast<Native>(&AzulPawnList::execGetRespawnGerman));
   // A stand-in's table is empty.
-  EXPECT_EQ(FindzulBaseAUnitNative("intAUnitexecCalculateDummyThreat"), nullptr);
+  EXPECT_EQ(FindzulBaseAzulWeaponNative("intAzulWeaponexecRenderOrbOverlays"), nullptr);
+  EXPECT_NE(FindzulBaseAUnitNative("intAUnitexecCalculateDummyThreat"), nullptr);
 }
 
 TEST_F(zulBaseRegistrationTest, TheComposedClassesBindTheirNativesByNameWhenZulBaseLoads) {

@@ -5,6 +5,8 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "zulBase/AISpeech.h"
+#include "zulBase/CornerPoint.h"
 #include "zulBase/GameStandIns.h"
 #include "zulBase/zulBaseClasses.h"
 #include "zulBase/zulPawn.h"
@@ -106,7 +108,10 @@ void FzulBaseTest::SetUp() {
          {FindzulBaseAzulAIControllerNative, FindzulBaseAzulPawnNative, FindzulBaseAzulPawnListNative,
           FindzulBaseAzulPlayerControllerNative, FindzulBaseAzulWeaponNative, FindzulBaseAUnitNative,
           FindzulBaseUFieldPromotionFlowNative, FindzulBaseUVeviraCameraNative,
-          FindzulBaseUSeeAndSuppressCacheNative, FindzulBaseAzulSVehicleNative})
+          FindzulBaseUSeeAndSuppressCacheNative, FindzulBaseAzulSVehicleNative,
+          FindzulBaseAAISpeechManagerNative,
+          FindzulBaseACornerPointNative, FindzulBaseATankCornerPointNative, FindzulBaseAUnitControllerNative,
+          FindzulBaseUVoiceTypeNative})
       AddNativeLookup(Find);
     return true;
   }();

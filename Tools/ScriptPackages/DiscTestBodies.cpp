@@ -14,6 +14,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "zulAI/Mind.h"
 
 namespace {
 
@@ -506,6 +507,53 @@ std::vector<BYTE> DiscSaverTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event Tick(float DeltaTime) of DiscMind: on the first tick only,
+//   TargetQueue.Insert(0, 2);
+//   TargetQueue[i].Pawn = Enemy<i>; InitTargetInfo(TargetQueue[i]);  (i = 0, 1)
+//   PrioritizeTargets();
+//   Warn("DiscMind: BestTargetIndex " $ string(BestTargetIndex));
+//   Warn("DiscMind: Priority <i> " $ string(TargetQueue[i].Priority));  (i = 0, 1)
+std::vector<BYTE> DiscMindTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Ticks = Property(Class, "Ticks");
+  UProperty* Queue = Property(Class, "TargetQueue");
+  UProperty* Best = Property(Class, "BestTargetIndex");
+  UArrayProperty* QueueArray = Cast<UArrayProperty>(Queue);
+  UStructProperty* Entry = QueueArray ? Cast<UStructProperty>(QueueArray->Inner) : nullptr;
+  if (!Entry) {
+    fprintf(stderr, "DiscTest: DiscMind's TargetQueue is no array of structs\n");
+    std::exit(1);
+  }
+  UProperty* EntryPawn = Property(Entry->Struct, "Pawn");
+  UProperty* EntryPriority = Property(Entry->Struct, "Priority");
+  UFunction* InitTargetInfo = NativeFunction(AMind::StaticClass(), "InitTargetInfo");
+  UFunction* PrioritizeTargets = NativeFunction(AMind::StaticClass(), "PrioritizeTargets");
+  if (!InitTargetInfo || !PrioritizeTargets) {
+    fprintf(stderr, "DiscTest: DiscMind lacks the mind's natives\n");
+    std::exit(1);
+  }
+  FScriptAssembler A;
+  A.JumpIfNot("Done").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntConst(0).EndParms();
+  A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntConst(1).EndParms();
+  A.DynArrayInsert().InstanceVariable(Handle(Queue)).IntConst(0).IntConst(2);
+  for (INT i = 0; i < 2; i++) {
+    UProperty* Enemy = Property(Class, i == 0 ? "Enemy0" : "Enemy1");
+    A.Let().StructMember(Handle(EntryPawn)).DynArrayElement().IntConst(i).InstanceVariable(Handle(Queue));
+    A.InstanceVariable(Handle(Enemy));
+    A.FinalFunction(Handle(InitTargetInfo)).DynArrayElement().IntConst(i).InstanceVariable(Handle(Queue)).EndParms();
+  }
+  A.FinalFunction(Handle(PrioritizeTargets)).EndParms();
+  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).StringConst("DiscMind: BestTargetIndex ");
+  A.PrimitiveCast(CST_IntToString).InstanceVariable(Handle(Best)).EndParms().EndParms();
+  for (INT i = 0; i < 2; i++) {
+    A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).StringConst(i == 0 ? "DiscMind: Priority 0 " : "DiscMind: Priority 1 ");
+    A.PrimitiveCast(CST_FloatToString).StructMember(Handle(EntryPriority)).DynArrayElement().IntConst(i);
+    A.InstanceVariable(Handle(Queue)).EndParms().EndParms();
+  }
+  A.Label("Done").Return().Nothing();
+  return A.MemoryForm();
+}
+
 }  // namespace
 
 void AddDiscTestBodies(FScriptPackageComposer& Composer) {
@@ -518,4 +566,5 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscLookerTick", DiscLookerTick);
   Composer.AddBody("DiscDancerTick", DiscDancerTick);
   Composer.AddBody("DiscSaverTick", DiscSaverTick);
+  Composer.AddBody("DiscMindTick", DiscMindTick);
 }

@@ -47,6 +47,7 @@
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
+#include "zulAI/zulAIClasses.h"
 #include "zulBase/zulBaseClasses.h"
 
 int main(int argc, char** argv) {
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   RegisterOrbAudioClasses();
   RegisterOrbDrvClasses();
   RegisterzulBaseClasses();
+  RegisterzulAIClasses();
 
   std::error_code Ignored;
   const std::filesystem::path OutDir(argv[1]);

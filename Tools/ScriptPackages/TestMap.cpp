@@ -241,6 +241,50 @@ bool AddWalker(UPackage* Map, UClass* PawnClass, UClass* ControllerClass, FStrin
   return true;
 }
 
+// Places the AI's soldiers in the first room: DiscMind0 possesses
+// DiscSoldier0, whose enemies DiscSoldier1 and DiscSoldier2 stand 300 and 500
+// units ahead of it.
+bool AddMind(UPackage* Map, UClass* MindClass, UClass* SoldierClass, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  AController* Mind =
+      Cast<AController>(UObject::StaticFindObject(MindClass, Map, *FString::Printf("%s0", MindClass->GetName()), 1));
+  APawn* Soldiers[3] = {
+      Cast<APawn>(UObject::StaticFindObject(SoldierClass, Map, *FString::Printf("%s0", SoldierClass->GetName()), 1))};
+  for (INT i = 1; i < 3 && Level; i++) {
+    Soldiers[i] = (APawn*)UObject::StaticConstructObject(SoldierClass, Map,
+                                                         FName(*FString::Printf("%s%d", SoldierClass->GetName(), i)),
+                                                         MapObjectFlags);
+    if (Soldiers[i]) {
+      Soldiers[i]->LevelInfo = Level->GetLevelInfo();
+      Soldiers[i]->XLevel = Level;
+      Level->Actors.AddItem(Soldiers[i]);
+    }
+  }
+  UObjectProperty* Enemy0 = Cast<UObjectProperty>(FindField<UProperty>(MindClass, "Enemy0"));
+  UObjectProperty* Enemy1 = Cast<UObjectProperty>(FindField<UProperty>(MindClass, "Enemy1"));
+  UObjectProperty* SoldierPawn = Cast<UObjectProperty>(FindField<UProperty>(MindClass, "SoldierPawn"));
+  if (!Level || !Mind || !Soldiers[0] || !Soldiers[1] || !Soldiers[2] || !Enemy0 || !Enemy1 || !SoldierPawn) {
+    *Error = "test map: cannot place DiscTest.DiscMind and its soldiers";
+    return false;
+  }
+  const FLOAT Z = -214.f;
+  const FLOAT Ahead[3] = {0.f, 300.f, 500.f};
+  for (INT i = 0; i < 3; i++) {
+    Soldiers[i]->Location = FVector(-300.f + Ahead[i], -200.f, Z);
+    Soldiers[i]->TeamIndex = i == 0 ? 1 : 2;
+  }
+  Mind->Location = Soldiers[0]->Location;
+  Mind->Pawn = Soldiers[0];
+  Soldiers[0]->Controller = Mind;
+  auto Set = [Mind](UObjectProperty* Field, UObject* Value) {
+    *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Mind) + Field->Offset) = Value;
+  };
+  Set(SoldierPawn, Soldiers[0]);
+  Set(Enemy0, Soldiers[1]);
+  Set(Enemy1, Soldiers[2]);
+  return true;
+}
+
 // Lays the test map's path network: nodes at the pawn's standing height from
 // the first room through the doorway to the middle of the second, each linked
 // both ways to the next by a walking link, and a side node in the first room
@@ -325,7 +369,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar"})
+        "DiscZulCar", "DiscMind", "DiscSoldier"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -344,6 +388,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* GamePawn = DiscClass("DiscZulPawn");
   UClass* Dancer = DiscClass("DiscDancer");
   UClass* Car = DiscClass("DiscZulCar");
+  UClass* Mind = DiscClass("DiscMind");
+  UClass* Soldier = DiscClass("DiscSoldier");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -360,7 +406,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -370,6 +416,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
+                       !AddMind(Map, Mind, Soldier, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";

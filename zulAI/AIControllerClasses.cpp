@@ -1,0 +1,43 @@
+// Registration of the AI package's classes whose native halves come later.
+#include "zulAI/AIControllerClasses.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Script/Frame.h"
+
+IMPLEMENT_CLASS(AFiringControllerBase)
+SCRIPT_LAYOUT_EMPTY(AFiringControllerBase)
+IMPLEMENT_CLASS(AFiringControllerInfantry)
+SCRIPT_LAYOUT_EMPTY(AFiringControllerInfantry)
+IMPLEMENT_CLASS(AFiringControllerMG)
+SCRIPT_LAYOUT_EMPTY(AFiringControllerMG)
+IMPLEMENT_CLASS(AFiringControllerHalftrackMG)
+SCRIPT_LAYOUT_EMPTY(AFiringControllerHalftrackMG)
+IMPLEMENT_CLASS(AMountController)
+SCRIPT_LAYOUT_EMPTY(AMountController)
+IMPLEMENT_CLASS(ANavigationController)
+SCRIPT_LAYOUT_EMPTY(ANavigationController)
+IMPLEMENT_CLASS(ATankController)
+SCRIPT_LAYOUT_EMPTY(ATankController)
+IMPLEMENT_CLASS(ATankGunController)
+SCRIPT_LAYOUT_EMPTY(ATankGunController)
+IMPLEMENT_CLASS(UAIDebugCamera)
+SCRIPT_LAYOUT_EMPTY(UAIDebugCamera)
+IMPLEMENT_CLASS(UAIDebugTracker)
+SCRIPT_LAYOUT_EMPTY(UAIDebugTracker)
+
+// Their natives come with the firing, tank and debugging code.
+FNativeEntry GzulAIAFiringControllerBaseNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerBase)
+FNativeEntry GzulAIAFiringControllerHalftrackMGNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerHalftrackMG)
+FNativeEntry GzulAIAFiringControllerMGNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerMG)
+FNativeEntry GzulAIATankControllerNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(zulAI, ATankController)
+FNativeEntry GzulAIATankGunControllerNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(zulAI, ATankGunController)
+FNativeEntry GzulAIUAIDebugCameraNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(zulAI, UAIDebugCamera)
+FNativeEntry GzulAIUAIDebugTrackerNatives[] = {{nullptr, nullptr}};
+IMPLEMENT_NATIVE_LOOKUP(zulAI, UAIDebugTracker)

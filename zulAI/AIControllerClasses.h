@@ -1,0 +1,93 @@
+// The AI package's classes whose native halves come later (package "zulAI"):
+// the firing controllers, the mount, route-following, tank and tank gun
+// controllers, and the AI debug camera and tracker. Each registers with its
+// script name, class flags and an empty native table.
+#pragma once
+
+#include "zulBase/AIPerception.h"
+
+class AFiringControllerBase : public AActor {
+  DECLARE_CLASS(AFiringControllerBase, AActor, 0x4, "zulAI")
+
+public:
+  virtual ~AFiringControllerBase() { ConditionalDestroy(); }
+};
+
+class AFiringControllerInfantry : public AFiringControllerBase {
+  DECLARE_CLASS(AFiringControllerInfantry, AFiringControllerBase, 0x4, "zulAI")
+
+public:
+  virtual ~AFiringControllerInfantry() { ConditionalDestroy(); }
+};
+
+class AFiringControllerMG : public AFiringControllerInfantry {
+  DECLARE_CLASS(AFiringControllerMG, AFiringControllerInfantry, 0x4, "zulAI")
+
+public:
+  virtual ~AFiringControllerMG() { ConditionalDestroy(); }
+};
+
+class AFiringControllerHalftrackMG : public AFiringControllerInfantry {
+  DECLARE_CLASS(AFiringControllerHalftrackMG, AFiringControllerInfantry, 0x4, "zulAI")
+
+public:
+  virtual ~AFiringControllerHalftrackMG() { ConditionalDestroy(); }
+};
+
+class AMountController : public AActor {
+  DECLARE_CLASS(AMountController, AActor, 0x4, "zulAI")
+
+public:
+  virtual ~AMountController() { ConditionalDestroy(); }
+};
+
+class ANavigationController : public AActor {
+  DECLARE_CLASS(ANavigationController, AActor, 0, "zulAI")
+
+public:
+  virtual ~ANavigationController() { ConditionalDestroy(); }
+};
+
+class ATankController : public AzulAIController {
+  DECLARE_CLASS(ATankController, AzulAIController, 0x4, "zulAI")
+
+public:
+  virtual ~ATankController() { ConditionalDestroy(); }
+};
+
+class ATankGunController : public AActor {
+  DECLARE_CLASS(ATankGunController, AActor, 0, "zulAI")
+
+public:
+  virtual ~ATankGunController() { ConditionalDestroy(); }
+};
+
+// The game's AI debug camera; keeps IsActive's answer.
+class UAIDebugCamera : public UIAIDebugCamera {
+  DECLARE_CLASS(UAIDebugCamera, UIAIDebugCamera, 0x8, "zulAI")
+
+public:
+  virtual ~UAIDebugCamera() { ConditionalDestroy(); }
+};
+
+class UAIDebugTracker : public UObject {
+  DECLARE_CLASS(UAIDebugTracker, UObject, 0x8, "zulAI")
+
+public:
+  virtual ~UAIDebugTracker() { ConditionalDestroy(); }
+};
+
+extern FNativeEntry GzulAIAFiringControllerBaseNatives[];
+DECLARE_NATIVE_LOOKUP(zulAI, AFiringControllerBase)
+extern FNativeEntry GzulAIAFiringControllerHalftrackMGNatives[];
+DECLARE_NATIVE_LOOKUP(zulAI, AFiringControllerHalftrackMG)
+extern FNativeEntry GzulAIAFiringControllerMGNatives[];
+DECLARE_NATIVE_LOOKUP(zulAI, AFiringControllerMG)
+extern FNativeEntry GzulAIATankControllerNatives[];
+DECLARE_NATIVE_LOOKUP(zulAI, ATankController)
+extern FNativeEntry GzulAIATankGunControllerNatives[];
+DECLARE_NATIVE_LOOKUP(zulAI, ATankGunController)
+extern FNativeEntry GzulAIUAIDebugCameraNatives[];
+DECLARE_NATIVE_LOOKUP(zulAI, UAIDebugCamera)
+extern FNativeEntry GzulAIUAIDebugTrackerNatives[];
+DECLARE_NATIVE_LOOKUP(zulAI, UAIDebugTracker)

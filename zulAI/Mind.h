@@ -1,0 +1,270 @@
+// The soldier's mind (package "zulAI"): the controller of an AI infantry
+// pawn, whose decisions are script. Its native half keeps the queue of known
+// enemies and ranks them, decides when an enemy is out of contact or may be
+// ignored, answers see-or-suppress questions from its memory of where an
+// enemy was last seen, updates fatigue, and holds the weights the
+// destination search, fatigue and firing read. Five role subclasses change
+// the ranking for crew roles. Main thread only.
+#pragma once
+
+#include <cstddef>
+
+#include "zulBase/AIPerception.h"
+
+class ANavigationController;
+class AUnit;
+class AzulPawn;
+
+// One known enemy of the target queue.
+struct FTargetInfo {
+  AzulPawn* Pawn;
+  INT bOutOfContact;  // 1: not (or no longer) in contact; never the best target
+  FLOAT Priority;
+  FLOAT ThreatRating;
+  FLOAT ActiveThreat;
+  FLOAT HoldUntilTime;  // while later than now the enemy is held at priority 0
+  FLOAT ExposureTime;
+  FLOAT PriorityTime;
+  FLOAT LastContactTime;
+  FLOAT FirstContactTime;
+  FLOAT Distance;
+  FLOAT Exposure;          // how much of the enemy the soldier sees
+  FLOAT ExposureToTarget;  // how much of the soldier the enemy sees
+  FLOAT NoticeDifficulty;
+  // The terms of the last priority, for the debug display.
+  FLOAT DistanceTerm;
+  FLOAT CloseRangeTerm;
+  FLOAT ThreatTerm;
+  FLOAT TargetUnitTerm;
+  FLOAT EnemyTerm;
+  FLOAT PlayerTerm;
+  FLOAT ExposureTerm;
+  FLOAT ExposureToTargetTerm;
+  FLOAT UnattackableTerm;
+  FLOAT ContactTerm;
+  FLOAT WeightSum;
+  FVector LastKnownLocation;
+  UActorLite* HoldNode;  // the point the enemy claimed when the hold started
+};
+// Every scalar 32 bits; the two pointers take the host's 8 bytes.
+static_assert(offsetof(FTargetInfo, bOutOfContact) == sizeof(void*), "FTargetInfo scalars follow the pawn");
+static_assert(offsetof(FTargetInfo, LastKnownLocation) == sizeof(void*) + 24 * 4, "FTargetInfo's 24 scalars");
+static_assert(offsetof(FTargetInfo, HoldNode) == 120 && sizeof(FTargetInfo) == 128, "FTargetInfo on this host");
+
+struct AMind_execPrioritizeTargets_Parms {};
+struct AMind_execInitTargetInfo_Parms {
+  FTargetInfo Info;
+};
+struct AMind_execFindTargetInQueue_Parms {
+  APawn* Target;
+  INT ReturnValue;
+};
+struct AMind_execSetContactedTarget_Parms {
+  INT Index;
+};
+struct AMind_execGetTargetExposure_Parms {
+  APawn* Target;
+  FLOAT ReturnValue;
+};
+typedef AzulAIController_execCanSeeOrSuppress_Parms AMind_execCanSeeOrSuppress_Parms;
+typedef AzulAIController_execCanSeeOrSuppressFromPoint_Parms AMind_execCanSeeOrSuppressFromPoint_Parms;
+struct AMind_execUpdateFatigue_Parms {
+  FLOAT DeltaTime;
+};
+struct AMind_eventGetFatigueRecoveryRate_Parms {
+  FLOAT ReturnValue;
+};
+
+class AMind : public AzulAIController {
+  DECLARE_CLASS(AMind, AzulAIController, 0x4, "zulAI")
+
+public:
+  // The flag word, first declared in the most significant bit.
+  static constexpr DWORD bBestTargetWorthless = 0x40000000u;
+  static constexpr DWORD bTargetWithinCloseDistance = 0x01000000u;
+  static constexpr DWORD bPrioritizeRequested = 0x00800000u;  // script asks for a ranking
+  static constexpr DWORD bClimbing = 0x00040000u;             // the route follower climbs
+  static constexpr DWORD bClimbReady = 0x02000000u;           // cleared when a climb starts
+  static constexpr DWORD bFoundPerfectCover = 0x00010000u;
+  static constexpr DWORD bFoundPartialCover = 0x00008000u;
+  static constexpr DWORD bFoundRetreatNode = 0x00004000u;
+  static constexpr DWORD bAIDebugTracking = 0x00000040u;
+  // The largest priority that counts as worthless.
+  static constexpr FLOAT WorthlessPriority = 0.00001f;
+  // FindClosestTargetDistance's answer for an empty queue.
+  static constexpr FLOAT NoTargetDistance = 10000000.0f;
+
+  AzulPawn* SoldierPawn;  // the possessed pawn as the game pawn
+  TArrayNoInit<FTargetInfo> TargetQueue;
+  INT BestTargetIndex;  // after PrioritizeTargets; -1 for none
+  FLOAT LastPrioritizeTime;
+  FFlag TargetUnitOnlyFlag;      // enemies outside the target unit get -1
+  FFlag DeadlockProtectionFlag;  // the soldier reports deadlock protection
+  // Priority weights and ranges.
+  FLOAT NoticeDotMin;
+  FLOAT NoticeDotMax;
+  FLOAT NearDistance;
+  FLOAT FarDistance;
+  FLOAT DistanceScale;
+  FLOAT DistanceWeight;
+  FLOAT CloseRangeWeight;
+  FLOAT ThreatWeight;
+  FLOAT EnemyWeight;
+  FLOAT ExposureWeight;
+  FLOAT ExposureToTargetWeight;
+  FLOAT TargetUnitWeight;
+  FLOAT PlayerWeight;
+  FLOAT UnattackableWeight;  // a penalty: script gives it a negative value
+  FLOAT ContactWeight;
+  FLOAT ContactFadeTime;
+  FLOAT MovedAwayDistance;
+  FLOAT LostContactTime;
+  FLOAT LostContactTimeAlone;
+  FLOAT LostContactTimeShared;
+  FLOAT ContactFadeStep;
+  FLOAT PriorityHoldTime;
+  FLOAT PriorityHoldDistanceRatio;
+  FLOAT ExposureRefreshTime;
+  FLOAT ExposureRefreshDistanceRatio;
+  FLOAT CloseTargetDistance;
+  FLOAT HoldBreakDistance;
+  FLOAT DeadlockMinDistance;
+  FLOAT WarningShotMinDistance;
+  FLOAT MissBeyondDistance;
+  FLOAT TeammateLineDot;
+  DWORD MindFlags;
+  // The destination search's weights.
+  FLOAT UnitNodeDistanceMax;
+  FLOAT UnitNodeDistanceScale;
+  FLOAT SelfDistanceMax;
+  FLOAT SelfDistanceScale;
+  FLOAT IdealDistanceMax;
+  FLOAT IdealDistanceScale;
+  FLOAT AdditionalCoverBonus;
+  FLOAT CornerBonus;
+  FLOAT VantageBonus;
+  FLOAT FearWeight;
+  TArrayNoInit<FTargetInfo> ThreatQueue;  // kept by script
+  TArrayNoInit<FVector> ThreatLocations;  // kept by script
+  // The route follower's.
+  ANavigationController* NavigationController;
+  BYTE FacingPolicy;
+  FLOAT ClimbStartTime;  // reset when a climb starts
+  AActor* Companion;
+
+  virtual ~AMind() { ConditionalDestroy(); }
+
+  // AController.
+  UBOOL HasSpecialDeadlockProtection() override;
+  FLOAT GetTargetExposure(APawn* Target) override;
+  // AzulAIController: from the soldier's memory of a moving, hidden enemy.
+  UBOOL CanSeeOrSuppress(APawn* Target, FVector& SeeLocation, INT& bSeen, FVector& SuppressLocation,
+                         FVector& BlockLocation, INT Posture) override;
+  UBOOL CanSeeOrSuppressFromPoint(APawn* Target, const FVector& Point, FVector& SeeLocation, INT& bSeen,
+                                  FVector& SuppressLocation, FVector& BlockLocation, INT Posture) override;
+  // The operation AMind adds: the priority of entry T at Index, given the
+  // nearest target's distance.
+  virtual FLOAT CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance);
+
+  // Ranks the queue: BestTargetIndex and the flags.
+  void PrioritizeTargets();
+  // Purges dead entries (raising NotifyTargetRemovedFromQueue for each),
+  // refreshes the distances and returns the nearest.
+  FLOAT FindClosestTargetDistance();
+  // 1 when the enemy of T is to be ignored now.
+  INT ShouldIgnoreTarget(FTargetInfo& T, INT Index, FLOAT Now);
+  // Marks entry Index in contact; 1 when contact was regained (then Unit's
+  // controller hears MemberSurprisedByAttacker). Nothing outside the queue.
+  INT SetContactedTarget(INT Index, AUnit* Unit);
+  void InitTargetInfo(FTargetInfo& Info);
+  INT FindTargetInQueue(APawn* Target);
+  FVector GetLastKnownLocation(APawn* Target);
+  void InitializeAIDebugTracker();
+
+  // Fatigue, suppression and berserk through the soldier's unit.
+  void UpdateFatigue(FLOAT DeltaTime);
+  void IncreaseFatigue(FLOAT Rate, FLOAT DeltaTime);
+  void IncreaseFatigueMovement(FLOAT Rate, FLOAT DeltaTime, AActor* Enemy);
+  void DoFatigueRecovery(FLOAT Rate, FLOAT DeltaTime);
+  void ClampFatigueSpecial();
+  FLOAT GetSuppressionLevelAnalog();
+  BYTE GetSuppressionLevel();
+  INT IsBerserk();
+
+  void eventNotifyTargetRemovedFromQueue();
+  FLOAT eventGetFatigueRecoveryRate();
+
+  DECLARE_FUNCTION(execGetTargetExposure);
+  DECLARE_FUNCTION(execInitTargetInfo);
+  DECLARE_FUNCTION(execUpdateFatigue);
+  DECLARE_FUNCTION(execCanSeeOrSuppressFromPoint);
+  DECLARE_FUNCTION(execCanSeeOrSuppress);
+  DECLARE_FUNCTION(execSetContactedTarget);
+  DECLARE_FUNCTION(execFindTargetInQueue);
+  DECLARE_FUNCTION(execPrioritizeTargets);
+  DECLARE_FUNCTION(execInitializeAIDebugTracker);
+
+protected:
+  // The level's time and network mode.
+  FLOAT Now() const;
+  UBOOL IsStandalone() const;
+  // The soldier's unit, or none.
+  AUnit* SoldierUnit() const;
+  // The notice difficulty of Enemy at Distance: 0 near and ahead, 1 far and
+  // behind.
+  FLOAT NoticeDifficultyOf(AzulPawn* Enemy, FLOAT Distance);
+  // The memory branch of both see-or-suppress questions; 1 with Result set
+  // when it answered, else Posture as the fallback should use it.
+  UBOOL AnswerFromMemory(APawn* Target, const FVector* Point, DWORD TraceFlags, FVector& SeeLocation, INT& bSeen,
+                         FVector& SuppressLocation, FVector& BlockLocation, INT& Posture, UBOOL& Result);
+};
+
+// The anti-tank rocket soldier: vehicles first.
+class AMindPanzerfaust : public AMind {
+  DECLARE_CLASS(AMindPanzerfaust, AMind, 0x4, "zulAI")
+
+public:
+  virtual ~AMindPanzerfaust() { ConditionalDestroy(); }
+  FLOAT CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) override;
+};
+
+// The machine gunner on a mounted gun: nothing outside the gun's cone.
+class AMindMG42Gunner : public AMind {
+  DECLARE_CLASS(AMindMG42Gunner, AMind, 0x4, "zulAI")
+
+public:
+  virtual ~AMindMG42Gunner() { ConditionalDestroy(); }
+  FLOAT CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) override;
+};
+
+// The machine gunner on a halftrack: as the mounted gunner.
+class AMindHalftrackMG42Gunner : public AMind {
+  DECLARE_CLASS(AMindHalftrackMG42Gunner, AMind, 0x4, "zulAI")
+
+public:
+  virtual ~AMindHalftrackMG42Gunner() { ConditionalDestroy(); }
+  FLOAT CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) override;
+};
+
+// The anti-tank gun crewman: nothing outside the gun's cone, vehicles first.
+class AMindPak36Gunner : public AMind {
+  DECLARE_CLASS(AMindPak36Gunner, AMind, 0x4, "zulAI")
+
+public:
+  FLOAT MinAimDot;  // the cosine of the gun's firing cone
+
+  virtual ~AMindPak36Gunner() { ConditionalDestroy(); }
+  FLOAT CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) override;
+};
+
+// The 88 mm gun crewman: never drops a target from contact, vehicles first.
+class AMindPAK88Gunner : public AMind {
+  DECLARE_CLASS(AMindPAK88Gunner, AMind, 0x4, "zulAI")
+
+public:
+  virtual ~AMindPAK88Gunner() { ConditionalDestroy(); }
+  FLOAT CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) override;
+};
+
+extern FNativeEntry GzulAIAMindNatives[];
+DECLARE_NATIVE_LOOKUP(zulAI, AMind)

@@ -1,0 +1,61 @@
+// Thunks and script signatures of the events the soldier AI raises on game
+// pawns and unit controllers.
+#include "zulBase/AIPawnEvents.h"
+
+#include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Core/Script/Frame.h"
+#include "Engine/Actors/Inventory.h"
+#include "zulBase/AIUnits.h"
+#include "zulBase/zulBaseNames.h"
+#include "zulBase/zulPawn.h"
+
+BEGIN_SCRIPT_EVENT(AzulPawn, IsCoveredFrom, 0)
+  SCRIPT_PARM(ThreatLocation, 0)
+  SCRIPT_OUT_PARM(CoverPoint, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_EVENT(AzulPawn, IsCoveredFrom)
+BEGIN_SCRIPT_EVENT(AzulPawn, IsFiringFromCover, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_EVENT(AzulPawn, IsFiringFromCover)
+BEGIN_SCRIPT_EVENT(AzulPawn, CanBeAttackedBy, 0)
+  SCRIPT_PARM(Weapon, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_EVENT(AzulPawn, CanBeAttackedBy)
+BEGIN_SCRIPT_EVENT(AUnitController, MemberSurprisedByAttacker, 0)
+  SCRIPT_PARM(Attacker, 0)
+  SCRIPT_PARM(Member, 0)
+END_SCRIPT_EVENT(AUnitController, MemberSurprisedByAttacker)
+
+namespace AzulPawnEvents {
+
+UBOOL IsCoveredFrom(AzulPawn* Pawn, const FVector& ThreatLocation, UActorLite*& CoverPoint) {
+  zulBase_RegisterNames();
+  AzulPawn_eventIsCoveredFrom_Parms Parms{ThreatLocation, nullptr, 0};
+  RaiseScriptEvent(Pawn, ZULBASE_IsCoveredFrom, &Parms);
+  CoverPoint = Parms.CoverPoint;
+  return Parms.ReturnValue != 0;
+}
+
+UBOOL IsFiringFromCover(AzulPawn* Pawn) {
+  zulBase_RegisterNames();
+  AzulPawn_eventIsFiringFromCover_Parms Parms{0};
+  RaiseScriptEvent(Pawn, ZULBASE_IsFiringFromCover, &Parms);
+  return Parms.ReturnValue != 0;
+}
+
+UBOOL CanBeAttackedBy(AzulPawn* Pawn, AWeapon* Weapon) {
+  zulBase_RegisterNames();
+  AzulPawn_eventCanBeAttackedBy_Parms Parms{Weapon, 0};
+  RaiseScriptEvent(Pawn, ZULBASE_CanBeAttackedBy, &Parms);
+  return Parms.ReturnValue != 0;
+}
+
+void MemberSurprisedByAttacker(AUnitController* Controller, AzulPawn* Attacker, AzulPawn* Member) {
+  zulBase_RegisterNames();
+  AUnitController_eventMemberSurprisedByAttacker_Parms Parms{Attacker, Member};
+  RaiseScriptEvent(Controller, ZULBASE_MemberSurprisedByAttacker, &Parms);
+}
+
+}  // namespace AzulPawnEvents

@@ -1,0 +1,39 @@
+// The script events the soldier AI raises on game pawns and unit controllers
+// (their script halves answer; a class without the event gives the zeroed
+// answer). Main thread only.
+#pragma once
+
+#include "Core/Foundation/MathTypes.h"
+
+class AWeapon;
+class AzulPawn;
+class AUnitController;
+class UActorLite;
+
+struct AzulPawn_eventIsCoveredFrom_Parms {
+  FVector ThreatLocation;
+  UActorLite* CoverPoint;
+  DWORD ReturnValue;  // a script bool
+};
+struct AzulPawn_eventIsFiringFromCover_Parms {
+  DWORD ReturnValue;  // a script bool
+};
+struct AzulPawn_eventCanBeAttackedBy_Parms {
+  AWeapon* Weapon;
+  DWORD ReturnValue;  // a script bool
+};
+struct AUnitController_eventMemberSurprisedByAttacker_Parms {
+  AzulPawn* Attacker;
+  AzulPawn* Member;
+};
+
+namespace AzulPawnEvents {
+// Whether Pawn is covered from ThreatLocation; CoverPoint the point that
+// covers it (left null when the script names none).
+UBOOL IsCoveredFrom(AzulPawn* Pawn, const FVector& ThreatLocation, UActorLite*& CoverPoint);
+UBOOL IsFiringFromCover(AzulPawn* Pawn);
+// Whether Weapon can hurt Pawn (false, as every unanswered event).
+UBOOL CanBeAttackedBy(AzulPawn* Pawn, AWeapon* Weapon);
+// Tells a unit's controller that Attacker surprised its Member.
+void MemberSurprisedByAttacker(AUnitController* Controller, AzulPawn* Attacker, AzulPawn* Member);
+}  // namespace AzulPawnEvents
