@@ -21,6 +21,7 @@
 #include "zulBase/GameStandIns.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPlayerController.h"
+#include "zulBase/zulSVehicle.h"
 
 BEGIN_SCRIPT_STRUCT(FTargetInfo, "TargetInfo")
   SCRIPT_PROPERTY(Pawn, 0)
@@ -218,15 +219,8 @@ AzulPawn* SoldierOf(const FTargetInfo& T) { return Cast<AzulPawn>((UObject*)T.Pa
 
 UBOOL IsGone(APawn* Pawn) { return !Pawn || (Pawn->ActorFlags & AActor::bDestroyed) || Pawn->HitPoints <= 0; }
 
-// Whether Pawn is one of the game's rigid-body vehicles: a class named
-// zulSVehicle in its class chain (the vehicle classes live beside the pawn).
-UBOOL IsGameVehicle(APawn* Pawn) {
-  static const FName VehicleClassName("zulSVehicle");
-  for (UClass* Class = Pawn ? Pawn->GetClass() : nullptr; Class; Class = Class->GetSuperClass())
-    if (Class->GetFName() == VehicleClassName)
-      return 1;
-  return 0;
-}
+// Whether Pawn is one of the game's rigid-body vehicles.
+UBOOL IsGameVehicle(APawn* Pawn) { return Pawn && Pawn->IsA(AzulSVehicle::StaticClass()); }
 
 UBOOL MansTurret(APawn* Pawn) { return Pawn && (Pawn->NavigationFlags & APawn::bTurretAiming); }
 

@@ -166,9 +166,8 @@ TEST_F(MindTargetRankingTest, DeadEntriesGoWithOneNotificationEach) {
 }
 
 TEST_F(MindTargetRankingTest, CrewRolesGiveVehiclesExactlyOneAndThePak36NothingOutsideItsCone) {
-  // A vehicle of the game: its class chain names zulSVehicle.
-  ASSERT_NE(ComposeScriptPackage("zulAIVehicles", "package zulAIVehicles\nclass zulSVehicle extends zulBase.zulPawn\n"
-                                                  "class TestTank extends zulSVehicle\n"),
+  // A vehicle of the game: a rigid-body vehicle of the base package.
+  ASSERT_NE(ComposeScriptPackage("zulAIVehicles", "package zulAIVehicles\nclass TestTank extends zulBase.zulSVehicle\n"),
             nullptr);
   UClass* TankClass = MindClass("zulAIVehicles.TestTank");
   ASSERT_NE(TankClass, nullptr);
