@@ -177,7 +177,8 @@ INT RegisterNativeClasses() {
         FindEngineAPawnNative, FindEngineAAnimPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
         FindEngineAEmitterNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
         FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
-        FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative})
+        FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative,
+        FindEngineAProjectorNative})
     AddNativeLookup(Find);
   RegisterzulBaseClasses();
   for (FNativeLookupFunc Find :

@@ -34,6 +34,7 @@
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
+#include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Render/ShaderMaterial.h"
@@ -219,6 +220,8 @@ const FStaticClass GEngineClasses[] = {
     &UZulEditTexture::StaticClass,
     &ATerrainInfo::StaticClass,
     &AEmitter::StaticClass,
+    &AProjector::StaticClass,
+    &UProjectorPrimitive::StaticClass,
     &USound::StaticClass,
     &UCue::StaticClass,
     &UI3DL2Listener::StaticClass,
