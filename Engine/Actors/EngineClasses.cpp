@@ -37,6 +37,7 @@
 #include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/ShadowBitmapMaterial.h"
 #include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
@@ -194,6 +195,7 @@ const FStaticClass GEngineClasses[] = {
     &URenderedMaterial::StaticClass,
     &UBitmapMaterial::StaticClass,
     &UProxyBitmapMaterial::StaticClass,
+    &UShadowBitmapMaterial::StaticClass,
     &UTexCoordMaterial::StaticClass,
     &UModifier::StaticClass,
     &UColorModifier::StaticClass,

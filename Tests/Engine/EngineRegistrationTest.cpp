@@ -40,6 +40,7 @@
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/Projector.h"
+#include "Engine/Render/ShadowBitmapMaterial.h"
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/RenderResource.h"
 #include "Engine/Render/ShaderMaterial.h"
@@ -215,6 +216,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&URenderedMaterial::StaticClass, &UMaterial::StaticClass, 0x1, "RenderedMaterial"},
     {&UBitmapMaterial::StaticClass, &URenderedMaterial::StaticClass, 0x1, "BitmapMaterial"},
     {&UProxyBitmapMaterial::StaticClass, &UBitmapMaterial::StaticClass, 0, "ProxyBitmapMaterial"},
+    {&UShadowBitmapMaterial::StaticClass, &UBitmapMaterial::StaticClass, 0, "ShadowBitmapMaterial"},
     {&UTexCoordMaterial::StaticClass, &URenderedMaterial::StaticClass, 0, "TexCoordMaterial"},
     {&UModifier::StaticClass, &UMaterial::StaticClass, 0, "Modifier"},
     {&UColorModifier::StaticClass, &UModifier::StaticClass, 0, "ColorModifier"},

@@ -19,7 +19,7 @@ TEST(CharacterEndToEndTest, TheTestMapLoadsItsCharacterWithoutRefusals) {
   EXPECT_NE(Map.find(std::string("Soldier\0", 8)), std::string::npos);
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--frames=2"}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Native classes bound to their script packages: 222"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Native classes bound to their script packages: 223"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 2 frames"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("refused"), std::string::npos) << R.Output;
   EXPECT_EQ(R.Output.find("DiscCharacter"), std::string::npos) << R.Output;  // no warning names it

@@ -10,6 +10,6 @@ TEST(ProjectorEndToEndTest, TheTestMapsProjectorAttachesItselfOnceAtPostBeginPla
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--clock=virtual", "--frames=5"}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Log: DiscProjector: attached"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Init: Native classes bound to their script packages: 222"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Native classes bound to their script packages: 223"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("DiscProjector0.PostBeginPlay"), std::string::npos) << "no script error in its body";
 }

@@ -47,7 +47,7 @@ TEST(SampleDiscLaunchEndToEndTest, WithoutAURLAWholeLifeRunsTheMenuMapForTheFram
       // the 195 engine classes from its Engine.u, the audio device from its
       // OrbAudio.u, the platform driver's four classes from its OrbDrv.u and
       // the render device from its GXDrv.u.
-      "Init: Native classes bound to their script packages: 222",
+      "Init: Native classes bound to their script packages: 223",
       // The start map loads at once: its game starts before its actors do.
       "Log: DiscGame: InitGame",
       "Log: DiscTraveller: PreBeginPlay",
