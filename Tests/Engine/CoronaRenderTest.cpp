@@ -24,14 +24,7 @@ public:
 
   void SetUp() override {
     FEngineLevelTest::SetUp();
-    Viewport = (UViewport*)Make(UTestViewport::StaticClass());
-    Viewport->SizeX = 640;
-    Viewport->SizeY = 480;
-    Viewport->ProjectionScaleX = Viewport->ProjectionScaleY = Viewport->AspectScale = 1.f;
-    APlayerController* Player =
-        (APlayerController*)Place(APlayerController::StaticClass(), "Player", FVector(0, 0, 0));
-    Viewport->PlayerActor = Player;
-    Player->Player = Viewport;
+    Viewport = MakePlayerViewport();
     Glow = (UTexture*)Make(UTexture::StaticClass());
     Glow->USize = Glow->VSize = 16;
   }

@@ -40,14 +40,7 @@ public:
 
   void SetUp() override {
     FEngineLevelTest::SetUp();
-    Viewport = (UViewport*)Make(UTestViewport::StaticClass());
-    Viewport->SizeX = 640;
-    Viewport->SizeY = 480;
-    Viewport->ProjectionScaleX = Viewport->ProjectionScaleY = Viewport->AspectScale = 1.f;
-    APlayerController* Player =
-        (APlayerController*)Place(APlayerController::StaticClass(), "Player", FVector(0, 0, 0));
-    Viewport->PlayerActor = Player;
-    Player->Player = Viewport;
+    Viewport = MakePlayerViewport();
   }
   AZulLightBloom* Light(const FVector& Location, INT Layers) {
     AZulLightBloom* L = (AZulLightBloom*)Place(AZulLightBloom::StaticClass(), nullptr, Location);

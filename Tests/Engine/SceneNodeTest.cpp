@@ -54,14 +54,9 @@ public:
 
   void SetUp() override {
     FEngineLevelTest::SetUp();
-    Viewport = (UViewport*)Make(UTestViewport::StaticClass());
-    Viewport->SizeX = 640;
-    Viewport->SizeY = 480;
-    Viewport->ProjectionScaleX = Viewport->ProjectionScaleY = Viewport->AspectScale = 1.f;
-    Player = (APlayerController*)Place(APlayerController::StaticClass(), "Player", FVector(0, 0, 0));
+    Viewport = MakePlayerViewport();
+    Player = Viewport->PlayerActor;
     Player->ShowFlags = 0x8 | 0x8000 | 0x80000 | UViewport::SHOW_PlayerCtrl;
-    Viewport->PlayerActor = Player;
-    Player->Player = Viewport;
     GPixelAspectRatio = 1.f;
   }
   void TearDown() override {

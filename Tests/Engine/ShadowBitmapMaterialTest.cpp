@@ -28,19 +28,16 @@ public:
 
   void SetUp() override {
     FEngineLevelTest::SetUp();
-    Viewport = (UViewport*)Make(UTestViewport::StaticClass());
-    Viewport->SizeX = 640;
-    Viewport->SizeY = 480;
+    Viewport = MakePlayerViewport();
     Viewport->ProjectionScaleX = 0.75f;
     Viewport->ProjectionScaleY = 1.25f;
     Viewport->CinematicsMode = 1;
     Viewport->RenderInterface = &RI;
-    Player = (APlayerController*)Place(APlayerController::StaticClass(), "Player", FVector(10, 20, 30));
+    Player = Viewport->PlayerActor;
+    Player->Location = FVector(10, 20, 30);
     Player->Rotation = FRotator(100, 200, 300);
     Player->ShowFlags = 0x20000000u | 0x8u;
     Player->ViewMode = 5;
-    Viewport->PlayerActor = Player;
-    Player->Player = Viewport;
     Caster = Place(AActor::StaticClass(), "Caster", FVector(500, 0, 0));
     Caster->LastRenderedTime = 42.f;
     Fallback = (UTexture*)Make(UTexture::StaticClass());
