@@ -39,7 +39,7 @@ constexpr INT PRF_Gradient = 0x4;       // fades along the projection direction
 constexpr INT PRF_RenderFlag8 = 0x8;
 constexpr INT PRF_NoBackfaceFade = 0x10;
 
-struct FProjectorRenderInfo {
+struct FProjectorRenderInfo : FEngineAllocated {
   AProjector* Projector;   // the owner; null once detached or abandoned
   INT ReferenceCount;      // holders of the record
   DOUBLE LastRenderTime;   // time of the last draw-time test; 0 not yet drawn
@@ -132,7 +132,7 @@ struct FStaticProjectorVertex {
 // a static mesh): its own vertices, optional mask coordinates and, for meshes,
 // a triangle list. Owned by its surface, deleted with delete; it holds one
 // reference on its render record.
-struct FStaticProjectorInfo {
+struct FStaticProjectorInfo : FEngineAllocated {
   FProjectorRenderInfo* RenderInfo = nullptr;
   UBitmapMaterial* BitmapMaterial = nullptr;  // the surface's alpha mask, or null
   TArray<FStaticProjectorVertex> Vertices;
