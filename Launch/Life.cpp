@@ -183,7 +183,7 @@ INT RegisterNativeClasses() {
         FindEngineAEmitterNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
         FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
         FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative, FindEngineUCanvasNative,
-        FindEngineUHudEffectNative})
+        FindEngineUHudEffectNative, FindEngineAProjectorNative})
     AddNativeLookup(Find);
   RegisterzulBaseClasses();
   for (FNativeLookupFunc Find :

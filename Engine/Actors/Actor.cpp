@@ -538,16 +538,12 @@ void AActor::Serialize(FArchive& Ar) {
   if (!Ar.IsLoading() && !Ar.IsSaving()) {
     // Reference collection: what the projections show.
     for (INT i = 0; i < DynamicProjectors.Num(); i++)
-      if (FProjectorRenderInfo* Info = DynamicProjectors(i)) {
-        Ar << *(UObject**)&Info->Material;
-        Ar << *(UObject**)&Info->Texture;
-      }
+      if (FProjectorRenderInfo* Info = DynamicProjectors(i))
+        Info->SerializeReferences(Ar);
     for (INT i = 0; i < StaticProjectors.Num(); i++)
       if (FStaticProjectorInfo* Info = StaticProjectors(i)) {
-        if (Info->RenderInfo) {
-          Ar << *(UObject**)&Info->RenderInfo->Material;
-          Ar << *(UObject**)&Info->RenderInfo->Texture;
-        }
+        if (Info->RenderInfo)
+          Info->RenderInfo->SerializeReferences(Ar);
         Ar << *(UObject**)&Info->BitmapMaterial;
       }
   }

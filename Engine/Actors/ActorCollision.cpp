@@ -14,6 +14,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
 
@@ -283,10 +284,14 @@ UBOOL AActor::IsOverlapping(UActorLite* OtherLite, FCheckResult* Hit) {
   if (!Other)
     return 0;
 
-  // The actor whose primitive decides: a volume brush, else an encroacher.
-  // Projectors are not built yet; when they are, they come first.
+  // The actor whose primitive decides: a projector, else a volume brush,
+  // else an encroacher.
   AActor* Decider = nullptr;
-  if (IsVolumeBrush())
+  if (IsA(AProjector::StaticClass()))
+    Decider = this;
+  else if (Other->IsA(AProjector::StaticClass()))
+    Decider = Other;
+  else if (IsVolumeBrush())
     Decider = this;
   else if (Other->IsVolumeBrush())
     Decider = Other;

@@ -36,8 +36,10 @@
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
+#include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderResource.h"
 #include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/ShadowBitmapMaterial.h"
 #include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
@@ -202,6 +204,7 @@ const FStaticClass GEngineClasses[] = {
     &URenderedMaterial::StaticClass,
     &UBitmapMaterial::StaticClass,
     &UProxyBitmapMaterial::StaticClass,
+    &UShadowBitmapMaterial::StaticClass,
     &UTexCoordMaterial::StaticClass,
     &UModifier::StaticClass,
     &UColorModifier::StaticClass,
@@ -228,6 +231,8 @@ const FStaticClass GEngineClasses[] = {
     &UZulEditTexture::StaticClass,
     &ATerrainInfo::StaticClass,
     &AEmitter::StaticClass,
+    &AProjector::StaticClass,
+    &UProjectorPrimitive::StaticClass,
     &USound::StaticClass,
     &UCue::StaticClass,
     &UI3DL2Listener::StaticClass,

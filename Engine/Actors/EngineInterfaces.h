@@ -18,7 +18,16 @@ public:
 ENGINE_PLAIN_CLASS(AIAISpeechManager, AActor, 0x8)
 ENGINE_PLAIN_CLASS(AIZulPawnList, AActor, 0)
 ENGINE_PLAIN_CLASS(AIMG42Factory, AActor, 0)
-ENGINE_PLAIN_CLASS(AZulLightBloom, ALight, 0)
+// A light drawn as a layered screen glow (the light bloom renderer).
+class AZulLightBloom : public ALight {
+  DECLARE_CLASS(AZulLightBloom, ALight, 0, "Engine")
+
+public:
+  UMaterial* BloomTexture;  // the glow's shape
+  INT NumLayers;            // glow layers asked for
+
+  virtual ~AZulLightBloom() { ConditionalDestroy(); }
+};
 ENGINE_PLAIN_CLASS(AZulFluidSurface, AActor, 0)
 
 struct UIImpactManager_eventHandleBulletImpact_Parms {

@@ -4,7 +4,7 @@
 
 FSpriteVertexStream Screen;
 
-INT FSpriteVertexStream::GetComponents(FVertexComponent* Components) {
+INT FSpriteVertexStream::WriteComponents(FVertexComponent* Components) {
   Components[0] = FVertexComponent{CT_Float3, FVF_Position};
   Components[1] = FVertexComponent{CT_Color, FVF_Diffuse};
   Components[2] = FVertexComponent{CT_Float2, FVF_TexCoord0};

@@ -19,7 +19,10 @@ public:
 
   INT GetSize() override { return (INT)sizeof(Vertices); }
   INT GetStride() override { return (INT)sizeof(FSpriteVertex); }
-  INT GetComponents(FVertexComponent* Components) override;
+  INT GetComponents(FVertexComponent* Components) override { return WriteComponents(Components); }
+  // Position, diffuse colour and texture set 0: the components of every
+  // stream of FSpriteVertex; returns 3.
+  static INT WriteComponents(FVertexComponent* Components);
   void GetStreamData(void* Dest) override;
   void* GetStaticData() override;
 };

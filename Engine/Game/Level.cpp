@@ -12,6 +12,7 @@
 #include "Engine/Game/Engine.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Render/CoronaRender.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/TerrainInfo.h"
 
@@ -137,6 +138,7 @@ void ULevel::Destroy() {
   CollisionHash = nullptr;
   KTermLevelKinetic(this);
   ProjectorRenderData.Empty();
+  GCoronaRender.Reset();
   ULevelBase::Destroy();
 }
 
@@ -198,6 +200,7 @@ void ULevel::ShrinkLevel() {
 }
 
 void ULevel::DetailChange(EDetailMode NewDetail) {
+  GCoronaRender.Reset();
   ALevelInfo* Info = GetLevelInfo();
   if (!Info)
     return;

@@ -16,6 +16,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/CoronaRender.h"
 
 SCRIPT_EVENT_NO_PARMS(AActor, TravelPreAccept, 0)
 SCRIPT_EVENT_NO_PARMS(AActor, TravelPostAccept, 0)
@@ -322,7 +323,7 @@ void ULevel::RememberActors() {
 }
 
 void ULevel::ReconcileActors() {
-  // (No corona renderer exists yet to reset.)
+  GCoronaRender.Reset();
   for (INT i = 0; i < Actors.Num(); i++)
     if (APlayerController* Controller = Cast<APlayerController>(Actors(i)))
       Controller->Player = nullptr;

@@ -42,19 +42,6 @@ FSolidColorTexture* ProxyOpaqueGreyTexture() {
   return &Texture;
 }
 
-// A transient object without name or flags whose pointer the temporary-objects
-// root clears at the next collection. Without a root (tools and tests that
-// start no engine) the object is rooted instead, so the pointer never dangles.
-template <class T>
-T* MakeBuiltIn(T*& Pointer) {
-  Pointer = ConstructObject<T>(T::StaticClass(), UObject::GetTransientPackage());
-  if (GGlobalTempObjects)
-    GGlobalTempObjects->AddGlobalObject((UObject**)&Pointer);
-  else if (Pointer)
-    Pointer->AddToRoot();
-  return Pointer;
-}
-
 // Paths already reported missing in this run (host memory: it outlives the
 // engine's allocator).
 std::set<std::string>& MissingShaders() {

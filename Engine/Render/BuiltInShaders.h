@@ -7,6 +7,9 @@
 // code and the renderers may include it.
 #pragma once
 
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
+#include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Render/ShaderMaterial.h"
 
 // Every built-in shader material, in the order they are built:
@@ -133,3 +136,17 @@ private:
 };
 
 extern FBuiltInShaders GBuiltInShaders;
+
+// Makes a transient object without name or flags into Pointer, whose pointer
+// the temporary-objects root clears at the next collection. Without a root
+// (tools and tests that start no engine) the object is rooted instead, so the
+// pointer never dangles.
+template <class T>
+T* MakeBuiltIn(T*& Pointer) {
+  Pointer = ConstructObject<T>(T::StaticClass(), UObject::GetTransientPackage());
+  if (GGlobalTempObjects)
+    GGlobalTempObjects->AddGlobalObject((UObject**)&Pointer);
+  else if (Pointer)
+    Pointer->AddToRoot();
+  return Pointer;
+}

@@ -23,6 +23,7 @@ class FRenderInterface;
 class UPolys;
 class URenderDevice;
 struct FStaticProjectorInfo;
+struct FProjectorRenderInfo;
 
 // Node flags that survive a load (the lowest five bits).
 enum EBspNodeFlags : BYTE {
@@ -315,6 +316,10 @@ public:
   // Result and returns its count.
   INT ConvexVolumeMultiCheck(const FBox& Box, const FPlane* Planes, INT NumPlanes, const FVector& Direction,
                              TArray<INT>& Result);
+  // Gives BSP node iNode's polygon a projection that stays with it: a static
+  // record of the polygon (clipped to Frustum's six planes when given), with
+  // facing and depth fades and mask coordinates (ModelProjector.cpp).
+  void AttachProjector(INT iNode, FProjectorRenderInfo* Info, const FPlane* Frustum);
   // The polygon flags of the surface of BSP node iNode (0 when out of range).
   DWORD NodeSurfaceFlags(INT iNode) const;
 

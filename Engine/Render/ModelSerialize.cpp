@@ -205,7 +205,7 @@ void UModel::Serialize(FArchive& Ar) {
         FStaticProjectorInfo* Info = Nodes(i).Projectors(j);
         Ar << AsObjectRef(Info->BitmapMaterial);
         if (Info->RenderInfo)
-          Ar << AsObjectRef(Info->RenderInfo->Material) << AsObjectRef(Info->RenderInfo->Texture);
+          Info->RenderInfo->SerializeReferences(Ar);
       }
   }
   if (Ar.IsLoading() && !Ar.GetError()) {

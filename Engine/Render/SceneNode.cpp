@@ -300,9 +300,10 @@ void FActorSceneNode::Render(FRenderInterface* RI) {
         continue;
       if (!FilterProjector(Info->Projector))
         continue;
-      if (!(Info->ProjectorFlags & PRF_ProjectOnStaticMeshes) && ShownActor->StaticMesh)
+      const DWORD ProjectorFlags = Info->Projector ? Info->Projector->ProjectorFlags : 0;
+      if (!(ProjectorFlags & AProjector::bOnStaticMeshes) && ShownActor->StaticMesh)
         continue;
-      if (!(Info->ProjectorFlags & PRF_ProjectOnMeshes) && ShownActor->Mesh)
+      if (!(ProjectorFlags & AProjector::bOnActors) && ShownActor->Mesh)
         continue;
       if (OutsideFrustum(Record->BoundingBox, Info->FrustumPlanes))
         continue;

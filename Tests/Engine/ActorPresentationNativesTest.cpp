@@ -356,22 +356,27 @@ TEST_F(ActorPresentationNativesTest, ANetworkClientOffersTheSoundToItsViewportsP
 
 TEST_F(ActorPresentationNativesTest, AttachingDropsExpiredProjectionsAndHoldsEachProjectionOnce) {
   AProjector* Projector = (AProjector*)Make(AProjector::StaticClass());
-  FTestProjection Old, New;
+  // Records on the stack: each keeps one reference of the test's, so that
+  // no drop releases them.
+  FProjectorRenderInfo Old, New;
   Old.AddReference();
+  Old.AddReference();
+  Old.Expires = 10.0;
   Actor->DynamicProjectors.AddItem(&Old);
-  Old.bAlive = 0;
+  New.AddReference();
   Info->ElapsedTime = 12.5f;
   Projector->RenderInfo = &New;
   Actor->AttachProjector(Projector);
-  EXPECT_EQ(Old.LastTime, 12.5);
+  EXPECT_EQ(Old.LastRenderTime, 0.0);
   EXPECT_EQ(Old.ReferenceCount, 1) << "the expired projection dropped the actor's reference";
   ASSERT_EQ(Actor->DynamicProjectors.Num(), 1);
   EXPECT_EQ(Actor->DynamicProjectors(0), &New);
   EXPECT_EQ(New.ReferenceCount, 2);
+  EXPECT_EQ(New.LastRenderTime, 0.0);
   Actor->AttachProjector(Projector);
   EXPECT_EQ(Actor->DynamicProjectors.Num(), 1);
   EXPECT_EQ(New.ReferenceCount, 2) << "a second attach takes no reference that no entry would drop";
-  EXPECT_EQ(New.Renders, 1);
+  EXPECT_EQ(New.LastRenderTime, 12.5) << "the held projection was asked once";
   Projector->RenderInfo = nullptr;
   Actor->AttachProjector(Projector);
   Actor->AttachProjector(nullptr);

@@ -41,6 +41,8 @@
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
+#include "Engine/Render/Projector.h"
+#include "Engine/Render/ShadowBitmapMaterial.h"
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/RenderResource.h"
 #include "Engine/Render/ShaderMaterial.h"
@@ -112,6 +114,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&APolyMarker::StaticClass, &AKeypoint::StaticClass, 0, "PolyMarker"},
     {&ALight::StaticClass, &AActor::StaticClass, 0, "Light"},
     {&AZulLightBloom::StaticClass, &ALight::StaticClass, 0, "ZulLightBloom"},
+    {&AProjector::StaticClass, &AActor::StaticClass, 0, "Projector"},
     {&AMover::StaticClass, &AActor::StaticClass, 0x800, "Mover"},
     {&ANavigationPoint::StaticClass, &AActor::StaticClass, 0, "NavigationPoint"},
     {&ADoor::StaticClass, &ANavigationPoint::StaticClass, 0, "Door"},
@@ -222,6 +225,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&URenderedMaterial::StaticClass, &UMaterial::StaticClass, 0x1, "RenderedMaterial"},
     {&UBitmapMaterial::StaticClass, &URenderedMaterial::StaticClass, 0x1, "BitmapMaterial"},
     {&UProxyBitmapMaterial::StaticClass, &UBitmapMaterial::StaticClass, 0, "ProxyBitmapMaterial"},
+    {&UShadowBitmapMaterial::StaticClass, &UBitmapMaterial::StaticClass, 0, "ShadowBitmapMaterial"},
     {&UTexCoordMaterial::StaticClass, &URenderedMaterial::StaticClass, 0, "TexCoordMaterial"},
     {&UModifier::StaticClass, &UMaterial::StaticClass, 0, "Modifier"},
     {&UColorModifier::StaticClass, &UModifier::StaticClass, 0, "ColorModifier"},
@@ -249,6 +253,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UZulEditTexture::StaticClass, &UObject::StaticClass, 0, "ZulEditTexture"},
     // Primitives and meshes.
     {&UPrimitive::StaticClass, &UObject::StaticClass, 0, "Primitive"},
+    {&UProjectorPrimitive::StaticClass, &UPrimitive::StaticClass, 0, "ProjectorPrimitive"},
     {&UMesh::StaticClass, &UPrimitive::StaticClass, 0, "Mesh"},
     {&UMeshInstance::StaticClass, &UPrimitive::StaticClass, 0, "MeshInstance"},
     {&ULodMesh::StaticClass, &UMesh::StaticClass, 0x40, "LodMesh"},

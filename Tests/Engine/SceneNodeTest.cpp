@@ -57,11 +57,6 @@ public:
   void SetAlphaFog(INT bEnable, FLOAT, FLOAT) override { AlphaFogOn = bEnable; }
 };
 
-// A projection that says at once that it has expired.
-struct FExpiredProjection : public FProjectorRenderInfo {
-  UBOOL Render(DOUBLE) override { return 0; }
-};
-
 class SceneNodeTest : public FEngineLevelTest {
 public:
   UViewport* Viewport = nullptr;
@@ -69,14 +64,9 @@ public:
 
   void SetUp() override {
     FEngineLevelTest::SetUp();
-    Viewport = (UViewport*)Make(UTestViewport::StaticClass());
-    Viewport->SizeX = 640;
-    Viewport->SizeY = 480;
-    Viewport->ProjectionScaleX = Viewport->ProjectionScaleY = Viewport->AspectScale = 1.f;
-    Player = (APlayerController*)Place(APlayerController::StaticClass(), "Player", FVector(0, 0, 0));
+    Viewport = MakePlayerViewport();
+    Player = Viewport->PlayerActor;
     Player->ShowFlags = 0x8 | 0x8000 | 0x80000 | UViewport::SHOW_PlayerCtrl;
-    Viewport->PlayerActor = Player;
-    Player->Player = Viewport;
     GPixelAspectRatio = 1.f;
   }
   void TearDown() override {
@@ -158,9 +148,14 @@ TEST_F(SceneNodeTest, AnExpiredProjectorLeavesTheLevelListEvenWhenTheActorWouldR
   AActor* Shown = Place(AActor::StaticClass(), "Shown", FVector(200, 0, 0));
   Shown->ActorFlags |= AActor::bAcceptsProjectors;
   Shown->ProjectorMask = 0x1;
-  FExpiredProjection Expired;
+  // Records on the stack, each with one reference of the test's besides the
+  // level's, so that no drop releases them.
+  FProjectorRenderInfo Expired;
+  Expired.Expires = -1.0;  // expired at any time
+  Expired.ReferenceCount = 2;
   Expired.GroupMask = 0x2;  // rejected by the actor's group in any case
   FProjectorRenderInfo Living;
+  Living.ReferenceCount = 2;
   Level->ProjectorRenderData.AddItem(&Expired);
   Level->ProjectorRenderData.AddItem(&Living);
   FActorSceneNode Node(Viewport, &Viewport->RenderTarget, Shown, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.f,
@@ -169,6 +164,7 @@ TEST_F(SceneNodeTest, AnExpiredProjectorLeavesTheLevelListEvenWhenTheActorWouldR
   Node.Render(&RI);
   ASSERT_EQ(Level->ProjectorRenderData.Num(), 1);
   EXPECT_EQ(Level->ProjectorRenderData(0), &Living);
+  EXPECT_EQ(Expired.ReferenceCount, 1) << "the level's reference went with the entry";
   Level->ProjectorRenderData.Empty();
   delete Shown->ActorRenderData;
   Shown->ActorRenderData = nullptr;

@@ -16,6 +16,7 @@
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
+#include "Engine/Render/Projector.h"
 #include "Engine/Render/Texture.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
@@ -223,6 +224,27 @@ bool AddCharacter(UPackage* Map, UClass* LookerClass, UClass* DancerClass, FStri
   return true;
 }
 
+// Aims the test map's projector at the first room's floor from its origin:
+// the floor texture at draw scale 4, 90 degrees, 400 deep, on the BSP and
+// clipped to it.
+bool AddProjector(UPackage* Map, UClass* ProjectorClass, FString* Error) {
+  AProjector* P = Cast<AProjector>(
+      UObject::StaticFindObject(ProjectorClass, Map, *FString::Printf("%s0", ProjectorClass->GetName()), 1));
+  UTexture* Floor = RoomTextureFacing(1.f);
+  if (!P || !Floor) {
+    *Error = "test map: cannot aim DiscTest.DiscProjector at the floor";
+    return false;
+  }
+  P->Location = FVector(0.f, 0.f, 0.f);
+  P->Rotation = FRotator(-16384, 0, 0);
+  P->DrawScale = 4.f;
+  P->ProjectedMaterial = Floor;
+  P->FieldOfView = 90;
+  P->ProjectionDepth = 400;
+  P->ProjectorFlags = AProjector::bOnBsp | AProjector::bClipBsp;
+  return true;
+}
+
 // Places the test map's pawn, its feet 200 units above the first room's floor
 // (Z -256), falling, and gives it its controller.
 bool AddWalker(UPackage* Map, UClass* PawnClass, UClass* ControllerClass, FString* Error) {
@@ -369,7 +391,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar", "DiscMind", "DiscSoldier"})
+        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -390,12 +412,14 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Car = DiscClass("DiscZulCar");
   UClass* Mind = DiscClass("DiscMind");
   UClass* Soldier = DiscClass("DiscSoldier");
+  UClass* Projector = DiscClass("DiscProjector");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
   DeclareNativeClassChainProperties(ADecoration::StaticClass());
   DeclareNativeClassChainProperties(APathNode::StaticClass());
   DeclareNativeClassChainProperties(UReachSpec::StaticClass());
+  DeclareNativeClassChainProperties(AProjector::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -406,7 +430,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -417,7 +441,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddMind(Map, Mind, Soldier, Error) ||
-                       !AddAmbientSounds(Map, Ambient, Error))))
+                       !AddAmbientSounds(Map, Ambient, Error) ||
+                       (&M == Maps && !AddProjector(Map, Projector, Error)))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

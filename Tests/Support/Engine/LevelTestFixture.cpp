@@ -1,10 +1,13 @@
 #include "Tests/Support/Engine/LevelTestFixture.h"
 
 #include "Core/Object/Class.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Movement/Primitive.h"
+#include "Tests/Support/Engine/TestClient.h"
 
 void FEngineLevelTest::SetUp() {
   FEngineTest::SetUp();
@@ -39,4 +42,15 @@ AActor* FEngineLevelTest::Place(UClass* Class, const TCHAR* Name, const FVector&
   Actor->ActorFlags3 |= AActor::bCanOverlap;
   Actor->SetCollision(1, bBlockActors, bBlockPlayers);
   return Actor;
+}
+
+UViewport* FEngineLevelTest::MakePlayerViewport() {
+  UViewport* Viewport = (UViewport*)Make(UTestViewport::StaticClass());
+  Viewport->SizeX = 640;
+  Viewport->SizeY = 480;
+  Viewport->ProjectionScaleX = Viewport->ProjectionScaleY = Viewport->AspectScale = 1.f;
+  APlayerController* Player = (APlayerController*)Place(APlayerController::StaticClass(), "Player", FVector(0, 0, 0));
+  Viewport->PlayerActor = Player;
+  Player->Player = Viewport;
+  return Viewport;
 }

@@ -12,6 +12,7 @@
 #include "Tools/ScriptKit/ScriptAssembler.h"
 
 class ULevel;
+class UViewport;
 
 // The actor's latent Sleep, for assembled state code.
 inline constexpr INT NATIVE_Sleep = 256;
@@ -32,6 +33,10 @@ public:
   // Height, colliding with actors and blocking as the flags say.
   AActor* Place(UClass* Class, const TCHAR* Name, const FVector& Location, FLOAT Radius = 10.f,
                 FLOAT Height = 10.f, UBOOL bBlockActors = 1, UBOOL bBlockPlayers = 1);
+
+  // A 640 x 480 test viewport of unit view scales whose player is a player
+  // controller placed at the origin (named "Player"), linked both ways.
+  UViewport* MakePlayerViewport();
 
   // Runs "return <Call>" in a new function of Class on Object; the return
   // property is a TProperty (of ResultClass for objects).

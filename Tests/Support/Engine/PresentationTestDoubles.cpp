@@ -13,15 +13,6 @@ void UTestRecordingCanvas::DrawActor(AActor* Actor, FLOAT FOV) {
   Drawn->push_back(FDrawnActor{Actor, FOV, Item && (Item->InventoryFlags & AInventory::bDrawingOverlay) ? 1u : 0u});
 }
 
-UBOOL FTestProjection::Render(DOUBLE Time) {
-  Renders++;
-  LastTime = Time;
-  if (bAlive)
-    return 1;
-  RemoveReference();
-  return 0;
-}
-
 void ATestRecordingWeaponFire::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
   if (!Events)
     return;

@@ -1,6 +1,5 @@
 // Doubles of the presentation tests: a canvas that records the actors drawn
-// on it, a projection record whose lifetime the test decides, and a weapon fire mode
-// that records its events.
+// on it and a weapon fire mode that records its events.
 #pragma once
 
 #include <string>
@@ -27,18 +26,6 @@ public:
 
   virtual ~UTestRecordingCanvas() { ConditionalDestroy(); }
   void DrawActor(AActor* Actor, FLOAT FOV) override;
-};
-
-// A projection that lives while bAlive is set; an expired one drops its
-// reference itself, as a record does. Release counts the releases.
-struct FTestProjection : public FProjectorRenderInfo {
-  UBOOL bAlive = 1;
-  INT Renders = 0;
-  DOUBLE LastTime = -1.0;
-  INT Releases = 0;
-
-  UBOOL Render(DOUBLE Time) override;
-  void Release() override { Releases++; }
 };
 
 // Records every event raised: "DrawMuzzleFlash <canvas>", other events by name.

@@ -1,0 +1,129 @@
+// Coronas: colour and size rules, the visible list, the 64 slots and fading.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Engine/Actors/Controller.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Render/CoronaRender.h"
+#include "Engine/Render/RenderTuning.h"
+#include "Engine/Render/SceneNode.h"
+#include "Engine/Render/Texture.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/RecordingRenderInterface.h"
+#include "Tests/Support/Engine/TestClient.h"
+
+namespace {
+
+class CoronaRenderTest : public FEngineLevelTest {
+public:
+  UViewport* Viewport = nullptr;
+  FCoronaRender Render;
+  UTexture* Glow = nullptr;
+
+  void SetUp() override {
+    FEngineLevelTest::SetUp();
+    Viewport = MakePlayerViewport();
+    Glow = (UTexture*)Make(UTexture::StaticClass());
+    Glow->USize = Glow->VSize = 16;
+  }
+  AActor* Light(const FVector& Location, FLOAT FadeRate = 1.f) {
+    AActor* L = Place(AActor::StaticClass(), nullptr, Location);
+    L->SetCollision(0, 0, 0);  // the occlusion trace starts at it
+    L->ActorFlags |= AActor::bCorona;
+    L->Skins.AddItem(Glow);
+    L->CoronaFadeRate = FadeRate;
+    L->DrawScale = 1.f;
+    L->DrawScale3D = FVector(1, 1, 1);
+    Level->Actors.AddItem(L);
+    return L;
+  }
+  // Draws the coronas at viewport time Time, from the origin looking along X.
+  INT DrawAt(DOUBLE Time) {
+    Viewport->FrameTime = Time;
+    FCameraSceneNode Node(Viewport, &Viewport->RenderTarget, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.f,
+                          NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE);
+    FRecordingRenderInterface RI;
+    Render.RenderCoronas(&Node, &RI);
+    INT Drawn = 0;
+    for (const std::string& Call : RI.Calls) Drawn += Call.rfind("DrawPrimitive", 0) == 0;
+    return Drawn;
+  }
+  FCoronaInfo* Info(AActor* L) {
+    for (FCoronaInfo& I : Render.Coronas)
+      if (I.Actor == L)
+        return &I;
+    return nullptr;
+  }
+};
+
+TEST_F(CoronaRenderTest, HueAndSaturationGiveTheColour) {
+  const FVector C = FCoronaRender::HueColor(200, 0);
+  EXPECT_NEAR(C.X, 30.f / 85.f, 1e-6f);
+  EXPECT_NEAR(C.Y, 0.f, 1e-6f);
+  EXPECT_NEAR(C.Z, 55.f / 84.f, 1e-6f);
+  const FVector White = FCoronaRender::HueColor(40, 255);
+  EXPECT_NEAR(White.X, 1.f, 1e-6f);
+  EXPECT_NEAR(White.Y, 1.f, 1e-6f);
+  EXPECT_NEAR(White.Z, 1.f, 1e-6f);
+  const FVector Green = FCoronaRender::HueColor(85, 0);
+  EXPECT_NEAR(Green.Y, 1.f, 1e-6f);
+}
+
+TEST_F(CoronaRenderTest, BetweenTenAndTenThousandUnitsTheScreenSizeStaysPut) {
+  for (FLOAT D : {10.f, 100.f, 2500.f, 10000.f})
+    EXPECT_NEAR(FCoronaRender::DistanceFactor(D) / D, 1.f / 1000.f, 1e-9f) << D;
+  EXPECT_EQ(FCoronaRender::DistanceFactor(2.f), 0.01f);
+  EXPECT_EQ(FCoronaRender::DistanceFactor(50000.f), 10.f);
+}
+
+TEST_F(CoronaRenderTest, TheVisibleListHoldsEachLightOnceAndWrapsAtSixtyFour) {
+  AActor* First = Light(FVector(100, 0, 0));
+  Render.AddVisibleLight(First);
+  Render.AddVisibleLight(First);
+  EXPECT_EQ(Render.VisibleCount, 1);
+  for (INT i = 1; i < 64; i++) Render.AddVisibleLight(Light(FVector(100, (FLOAT)i, 0)));
+  EXPECT_EQ(Render.VisibleCount, 0) << "64 entries: the count wrapped";
+  AActor* Extra = Light(FVector(100, 0, 10));
+  Render.AddVisibleLight(Extra);
+  EXPECT_EQ(Render.VisibleLights[0], Extra) << "the 65th overwrote the first";
+  Render.Reset();
+  EXPECT_EQ(Render.VisibleLights[0], nullptr);
+}
+
+TEST_F(CoronaRenderTest, ASixtyFifthLightWaitsForAFreeSlot) {
+  for (INT i = 0; i < 64; i++) Render.AddCoronaLight(nullptr, Light(FVector(100, (FLOAT)i, 0)), 0.25f);
+  AActor* Waiting = Light(FVector(100, 0, 50));
+  Render.AddCoronaLight(nullptr, Waiting, 0.25f);
+  EXPECT_EQ(Info(Waiting), nullptr);
+  EXPECT_NEAR(Render.Coronas[0].Brightness, 0.5f, 1e-6f);
+  Render.Coronas[5] = FCoronaInfo();
+  Render.NextFree = 0;
+  Render.AddCoronaLight(nullptr, Waiting, 0.25f);
+  EXPECT_EQ(Info(Waiting), &Render.Coronas[5]);
+}
+
+TEST_F(CoronaRenderTest, ASecondFrameGivesFadeStepOneAndAnOccludedLightFadesOut) {
+  AActor* L = Light(FVector(500, 0, 0), 0.25f);
+  Render.AddVisibleLight(L);
+  EXPECT_EQ(DrawAt(0.2), 1) << "first seen: fades in";
+  EXPECT_NEAR(Render.FadeStep, 0.6f, 1e-6f);
+  EXPECT_NEAR(Info(L)->Brightness, 2 * 0.6f * 0.25f, 1e-5f);
+  DrawAt(1.2);
+  EXPECT_EQ(Render.FadeStep, 1.f) << "a 1 s frame gives 1.0, not 3.0";
+  EXPECT_NEAR(Info(L)->Brightness, 0.3f - 0.25f + 0.5f, 1e-5f);
+  // Occluded at its last test: it keeps fading though still reported.
+  Info(L)->Occluded = 1;
+  Info(L)->LastTestTime = 1.2;
+  const FLOAT Before = Info(L)->Brightness;
+  DrawAt(1.3);
+  ASSERT_NE(Info(L), nullptr);
+  EXPECT_NEAR(Info(L)->Brightness, Before - 0.3f * 0.25f, 1e-5f);
+  // A light that left the level frees its slot at the next draw.
+  Level->Actors.RemoveItem(L);
+  EXPECT_EQ(DrawAt(1.35), 0);
+  EXPECT_EQ(Info(L), nullptr);
+}
+
+}  // namespace
