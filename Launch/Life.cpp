@@ -481,6 +481,9 @@ int original_main(int Argc, char** Argv) {
 #if VMO_SANITIZE
   LogDetail("Engine memory from the C runtime, live blocks tracked (sanitizer build)");
   FMalloc* const LifeMalloc = &GLaunchMallocTracked;
+  // MEM1's own heap (the vertex ring, the home menu's module) is the console
+  // allocator's in both builds: the console allocator is not started here.
+  MallocMEM1.Init();
 #else
   FMallocReportingHeaps ReportingMalloc(GLaunchMalloc);
   FMalloc* const LifeMalloc = &ReportingMalloc;
@@ -612,6 +615,9 @@ int original_main(int Argc, char** Argv) {
   GLifeOptions = nullptr;
 
   GMalloc->Exit();
+#if VMO_SANITIZE
+  MallocMEM1.Exit();
+#endif
   GMalloc = PreviousMalloc;
   LogArenas("At exit: ");
   return Status;

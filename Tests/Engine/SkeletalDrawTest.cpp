@@ -18,6 +18,7 @@
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/NullRenderDevice.h"
+#include "Engine/Render/ProjectorRenderInfo.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/Texture.h"
@@ -57,18 +58,6 @@ public:
     ClipModesAtDraw.push_back(GState.ClipMode);
     Draws.push_back(std::to_string(FirstIndex) + " " + std::to_string(NumPrimitives) + " " +
                     std::to_string(MinIndex) + " " + std::to_string(MaxIndex));
-  }
-};
-
-// A projection whose lifetime a test sets.
-struct FTestProjection : public FProjectorRenderInfo {
-  UBOOL bAlive = 1;
-  INT Renders = 0;
-  UBOOL Render(DOUBLE) override {
-    Renders++;
-    if (!bAlive)
-      RemoveReference();
-    return bAlive;
   }
 };
 
@@ -250,28 +239,32 @@ TEST_F(SkeletalDrawTest, AHiddenSkinOrAMeshWithoutModelsDrawsNothing) {
   EXPECT_TRUE(None.Calls.empty());
 }
 
-TEST_F(SkeletalDrawTest, ADeadProjectorLeavesTheBasesListAndALiveOneDrawsEveryBatch) {
+TEST_F(SkeletalDrawTest, AProjectorUndrawnForOneAndAHalfSecondsLeavesTheBasesListAndALiveOneDrawsEveryBatch) {
   AActor* Actor = MakeActor("Soldier", MakeMesh("Body"));
   Player->ShowFlags |= SHOW_Projectors;
-  FTestProjection* Live = new FTestProjection();
-  FTestProjection* Dead = new FTestProjection();
+  const DOUBLE Now = Actor->LevelInfo ? Actor->LevelInfo->ElapsedTime : 0.0;
+  FProjectorRenderInfo* Live = FProjectorRenderInfo::Allocate();
+  FProjectorRenderInfo* Dead = FProjectorRenderInfo::Allocate();
   Live->Material = Skin1;
   Dead->Material = Skin1;
-  Dead->bAlive = 0;
   Live->ReferenceCount = 2;  // ours and the list's
+  Dead->ReferenceCount = 2;
+  Dead->Expires = Now + 100.0;  // expiring, but not yet
+  Dead->LastRenderTime = Now - 1.5;
   Actor->DynamicProjectors.AddItem(Dead);
   Actor->DynamicProjectors.AddItem(Live);
   FSkinRecorder RI;
   Draw(Actor, RI);
-  // Each section asks both once: the dead one is gone after the first.
-  EXPECT_EQ(Dead->Renders, 1);
-  EXPECT_EQ(Live->Renders, 2);
+  // The first section's test drops the stale one with the list's reference.
   ASSERT_EQ(Actor->DynamicProjectors.Num(), 1);
   EXPECT_EQ(Actor->DynamicProjectors(0), Live);
+  EXPECT_EQ(Dead->ReferenceCount, 1);
+  EXPECT_EQ(Live->ReferenceCount, 2);
+  EXPECT_EQ(Live->LastRenderTime, Now);
   EXPECT_EQ(RI.Draws.size(), 8u);  // four batches, then four under the projector
   Actor->DynamicProjectors.Empty();
-  delete Live;
-  delete Dead;
+  FProjectorRenderInfo::Release(Live);
+  FProjectorRenderInfo::Release(Dead);
 }
 
 TEST_F(SkeletalDrawTest, TheMaterialOfASlotPrefersTheOwnersSkins) {
