@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/Foundation/Random.h"
+#include "Engine/Actors/EngineClasses.h"
 #include "Engine/Canvas/HudEffect.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Texture.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/MallocOrb.h"
 #include "Core/Foundation/RunState.h"
 #include "Core/Object/ObjectTemplates.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/MallocOrb.h"
 #include "Core/Foundation/Random.h"
