@@ -186,13 +186,7 @@ INT RegisterNativeClasses() {
         FindEngineUHudEffectNative, FindEngineAProjectorNative})
     AddNativeLookup(Find);
   RegisterzulBaseClasses();
-  for (FNativeLookupFunc Find :
-       {FindzulBaseAzulAIControllerNative, FindzulBaseAzulPawnNative, FindzulBaseAzulPawnListNative,
-        FindzulBaseAzulPlayerControllerNative, FindzulBaseAzulWeaponNative, FindzulBaseAUnitNative,
-        FindzulBaseUFieldPromotionFlowNative, FindzulBaseUVeviraCameraNative, FindzulBaseUSeeAndSuppressCacheNative,
-        FindzulBaseAzulSVehicleNative,
-        FindzulBaseAAISpeechManagerNative, FindzulBaseACornerPointNative, FindzulBaseATankCornerPointNative,
-        FindzulBaseAUnitControllerNative, FindzulBaseUVoiceTypeNative})
+  for (FNativeLookupFunc Find : GzulBaseNativeLookups)
     AddNativeLookup(Find);
   RegisterzulAIClasses();
   for (FNativeLookupFunc Find : GzulAINativeLookups)

@@ -40,6 +40,17 @@ const FStaticClass GzulBaseClasses[] = {
 
 }  // namespace
 
+const FNativeLookupFunc GzulBaseNativeLookups[15] = {
+    FindzulBaseAzulAIControllerNative,     FindzulBaseAzulPawnNative,
+    FindzulBaseAzulPawnListNative,         FindzulBaseAzulPlayerControllerNative,
+    FindzulBaseAzulWeaponNative,           FindzulBaseAUnitNative,
+    FindzulBaseUFieldPromotionFlowNative,  FindzulBaseUVeviraCameraNative,
+    FindzulBaseUSeeAndSuppressCacheNative, FindzulBaseAzulSVehicleNative,
+    FindzulBaseAAISpeechManagerNative,     FindzulBaseACornerPointNative,
+    FindzulBaseATankCornerPointNative,     FindzulBaseAUnitControllerNative,
+    FindzulBaseUVoiceTypeNative,
+};
+
 INT RegisterzulBaseClasses() {
   for (FStaticClass StaticClass : GzulBaseClasses)
     StaticClass();

@@ -3,7 +3,12 @@
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
+#include "Core/Script/Frame.h"
 
 // Registers every class of the package through its StaticClass accessor;
 // returns their number.
 INT RegisterzulBaseClasses();
+
+// The package's native lookup functions, in the order the start-up enters
+// them.
+extern const FNativeLookupFunc GzulBaseNativeLookups[15];

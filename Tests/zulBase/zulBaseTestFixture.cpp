@@ -104,14 +104,7 @@ void FzulBaseTest::SetUp() {
   RegisterzulBaseClasses();
   // Entered once per process, as the launcher enters them once per life.
   static const bool bLookups = [] {
-    for (FNativeLookupFunc Find :
-         {FindzulBaseAzulAIControllerNative, FindzulBaseAzulPawnNative, FindzulBaseAzulPawnListNative,
-          FindzulBaseAzulPlayerControllerNative, FindzulBaseAzulWeaponNative, FindzulBaseAUnitNative,
-          FindzulBaseUFieldPromotionFlowNative, FindzulBaseUVeviraCameraNative,
-          FindzulBaseUSeeAndSuppressCacheNative, FindzulBaseAzulSVehicleNative,
-          FindzulBaseAAISpeechManagerNative,
-          FindzulBaseACornerPointNative, FindzulBaseATankCornerPointNative, FindzulBaseAUnitControllerNative,
-          FindzulBaseUVoiceTypeNative})
+    for (FNativeLookupFunc Find : GzulBaseNativeLookups)
       AddNativeLookup(Find);
     return true;
   }();
