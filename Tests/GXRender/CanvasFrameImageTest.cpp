@@ -26,6 +26,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Texture.h"
 #include "GXRender/GXRenderDevice.h"
+#include "Tests/GXRender/GXDiscFrameFixture.h"
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 #include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/Support/EngineFixtures/ShaderSet.h"
@@ -35,44 +36,22 @@
 
 namespace {
 
-class GXCanvasFrameImageTest : public GXSoftTest {
+class GXCanvasFrameImageTest : public GXDiscFrameTest {
 protected:
   void SetUp() override {
-    GXSoftTest::SetUp();
-    MallocMEM1.Init();
-    // The disc lives for the process: the loader may read the package again.
-    static FTestMemoryFileManager* const Disc = new FTestMemoryFileManager;
-    static TArray<FString>* const Paths = new TArray<FString>;
-    GFileManager = Disc;
-    Paths->AddItem(FString("../System/*.u"));
-    GPackageSearch.Paths = Paths;
-    GIsScriptable = 1;
+    GXDiscFrameTest::SetUp();
+    if (!HasFatalFailure())
+      Viewport->SafeAreaWidth = 640, Viewport->SafeAreaHeight = 480;
+  }
+  void AddToDisc() override {
     FString Error;
-    ASSERT_TRUE(StartEngineClasses(&Error)) << *Error;
-    // The built-in shaders the canvas draws bitmaps through.
-    const std::vector<BYTE> Shaders = ZulShaderPackageFile();
-    Disc->SetFile("../System/t_zulshader.u", std::string(Shaders.begin(), Shaders.end()));
     UPackage* Made = MakeFontPackage(DEJAVU_SANS_TTF, &Error);
     ASSERT_NE(Made, nullptr) << *Error;
-    ASSERT_TRUE(SavePackage(Made, nullptr, RF_Standalone, "../System/t_zulfonts.u"));
-    // Forget the objects made in memory: what is drawn comes from the file.
-    for (FObjectIterator It; It; ++It)
-      if (It->IsIn(Made))
-        It->ClearFlags(RF_Standalone);
-    Made->Rename("t_zulfontsMade");
-    UObject::CollectGarbage(RF_Native);
-    UObject::ResetLoaders(nullptr, 0, 1);
-
-    Device = ConstructObject<UGXRenderDevice>(UGXRenderDevice::StaticClass(), UObject::GetTransientPackage());
-    Viewport = ConstructObject<UViewport>(UViewport::StaticClass(), UObject::GetTransientPackage());
-    Viewport->SizeX = 640, Viewport->SizeY = 480;
-    Viewport->SafeAreaWidth = 640, Viewport->SafeAreaHeight = 480;
-    ASSERT_EQ(Device->Init(), 1);
+    SaveToDisc(Made, "../System/t_zulfonts.u", "t_zulfontsMade");
   }
   void TearDown() override {
     GFontCache.Shutdown();
-    Device->VertexRing.FreeBuffer();
-    GXSoftTest::TearDown();
+    GXDiscFrameTest::TearDown();
   }
 
   // A 16x16 TPL-native RGBA8 texture: a colour ramp across, alpha falling from
@@ -89,9 +68,6 @@ protected:
     memcpy(Mip->DataArray.GetData(), File.data(), File.size());
     return T;
   }
-
-  UGXRenderDevice* Device = nullptr;
-  UViewport* Viewport = nullptr;
 };
 
 TEST_F(GXCanvasFrameImageTest, TheSampleDiscsFontsDrawACanvasFrameWithItsImageHash) {

@@ -23,6 +23,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Client/Viewport.h"
 #include "GXRender/GXRenderDevice.h"
+#include "Tests/GXRender/GXDiscFrameFixture.h"
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 #include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/Support/EngineFixtures/ShaderSet.h"
@@ -32,33 +33,15 @@
 
 namespace {
 
-class GXHUDLineFrameImageTest : public GXSoftTest {
+class GXHUDLineFrameImageTest : public GXDiscFrameTest {
 protected:
   void SetUp() override {
-    GXSoftTest::SetUp();
-    MallocMEM1.Init();
     // The HUD's natives bind by name as the Engine package loads.
     static const INT HUDLookup = AddNativeLookup(FindEngineAHUDNative);
     (void)HUDLookup;
-    // The disc lives for the process: the loader may read the packages again.
-    static FTestMemoryFileManager* const Disc = new FTestMemoryFileManager;
-    static TArray<FString>* const Paths = new TArray<FString>;
-    GFileManager = Disc;
-    Paths->AddItem(FString("../System/*.u"));
-    GPackageSearch.Paths = Paths;
-    GIsScriptable = 1;
-    FString Error;
-    ASSERT_TRUE(StartEngineClasses(&Error)) << *Error;
-    for (const char* Package : {"Core", "Engine"})
-      ASSERT_NE(UObject::LoadPackage(nullptr, Package, 0), nullptr) << Package;
-    // The built-in shaders the line batcher draws through.
-    const std::vector<BYTE> Shaders = ZulShaderPackageFile();
-    Disc->SetFile("../System/t_zulshader.u", std::string(Shaders.begin(), Shaders.end()));
-
-    Device = ConstructObject<UGXRenderDevice>(UGXRenderDevice::StaticClass(), UObject::GetTransientPackage());
-    Viewport = ConstructObject<UViewport>(UViewport::StaticClass(), UObject::GetTransientPackage());
-    Viewport->SizeX = 640, Viewport->SizeY = 480;
-    ASSERT_EQ(Device->Init(), 1);
+    GXDiscFrameTest::SetUp();
+    if (HasFatalFailure())
+      return;
 
     UPackage* Package = UObject::CreatePackage(nullptr, "HUDLineFrame");
     Info = ConstructObject<ALevelInfo>(ALevelInfo::StaticClass(), Package, FName("Info"));
@@ -76,11 +59,14 @@ protected:
     Colour = FindField<UStructProperty>(AActor::StaticClass(), "LightingColor");
     ASSERT_NE(Colour, nullptr);
   }
+  void AddToDisc() override {
+    for (const char* Package : {"Core", "Engine"})
+      ASSERT_NE(UObject::LoadPackage(nullptr, Package, 0), nullptr) << Package;
+  }
   void TearDown() override {
     if (Info)
       Info->FirstController = nullptr;
-    Device->VertexRing.FreeBuffer();
-    GXSoftTest::TearDown();
+    GXDiscFrameTest::TearDown();
   }
 
   // Calls the HUD's Draw3DLine from a new function of the HUD's class, as
@@ -125,8 +111,6 @@ protected:
     RI->SetTransform(TT_LocalToWorld, FMatrix::Identity);
   }
 
-  UGXRenderDevice* Device = nullptr;
-  UViewport* Viewport = nullptr;
   ALevelInfo* Info = nullptr;
   AHUD* HUD = nullptr;
   APlayerController* Player = nullptr;

@@ -21,6 +21,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Material.h"
 #include "GXRender/GXRenderDevice.h"
+#include "Tests/GXRender/GXDiscFrameFixture.h"
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 #include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/Support/EngineFixtures/ShaderSet.h"
@@ -29,45 +30,19 @@
 
 namespace {
 
-class GXHudEffectImageTest : public GXSoftTest {
+class GXHudEffectImageTest : public GXDiscFrameTest {
 protected:
   void SetUp() override {
-    GXSoftTest::SetUp();
-    MallocMEM1.Init();
-    static FTestMemoryFileManager* const Disc = new FTestMemoryFileManager;
-    static TArray<FString>* const Paths = new TArray<FString>;
-    GFileManager = Disc;
-    Paths->AddItem(FString("../System/*.u"));
-    GPackageSearch.Paths = Paths;
-    GIsScriptable = 1;
+    GXDiscFrameTest::SetUp();
+    if (!HasFatalFailure())
+      Viewport->SafeAreaWidth = 640, Viewport->SafeAreaHeight = 480;
+  }
+  void AddToDisc() override {
     FString Error;
-    ASSERT_TRUE(StartEngineClasses(&Error)) << *Error;
-    const std::vector<BYTE> Shaders = ZulShaderPackageFile();
-    Disc->SetFile("../System/t_zulshader.u", std::string(Shaders.begin(), Shaders.end()));
     UPackage* Made = MakeScreenEffectsPackage(&Error);
     ASSERT_NE(Made, nullptr) << *Error;
-    ASSERT_TRUE(SavePackage(Made, nullptr, RF_Standalone, "../System/t_interface_mb.u"));
-    // Forget the objects made in memory: what is drawn comes from the file.
-    for (FObjectIterator It; It; ++It)
-      if (It->IsIn(Made))
-        It->ClearFlags(RF_Standalone);
-    Made->Rename("t_interface_mbMade");
-    UObject::CollectGarbage(RF_Native);
-    UObject::ResetLoaders(nullptr, 0, 1);
-
-    Device = ConstructObject<UGXRenderDevice>(UGXRenderDevice::StaticClass(), UObject::GetTransientPackage());
-    Viewport = ConstructObject<UViewport>(UViewport::StaticClass(), UObject::GetTransientPackage());
-    Viewport->SizeX = 640, Viewport->SizeY = 480;
-    Viewport->SafeAreaWidth = 640, Viewport->SafeAreaHeight = 480;
-    ASSERT_EQ(Device->Init(), 1);
+    SaveToDisc(Made, "../System/t_interface_mb.u", "t_interface_mbMade");
   }
-  void TearDown() override {
-    Device->VertexRing.FreeBuffer();
-    GXSoftTest::TearDown();
-  }
-
-  UGXRenderDevice* Device = nullptr;
-  UViewport* Viewport = nullptr;
 };
 
 TEST_F(GXHudEffectImageTest, ABloodEffectFromAFixedSeedDrawsItsImageHash) {
