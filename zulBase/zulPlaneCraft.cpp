@@ -5,6 +5,7 @@
 
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Physics/KineticBody.h"
