@@ -53,6 +53,8 @@
 #include "Core/Object/TextBuffer.h"
 #include "GXRender/VideoBase.h"
 #include "zulAI/zulAIClasses.h"
+#include "zulEffects/zulEffectsClasses.h"
+#include "zulVehicles/zulVehiclesClasses.h"
 #include "zulBase/AISpeech.h"
 #include "zulBase/CornerPoint.h"
 #include "zulBase/GameStandIns.h"
@@ -167,7 +169,7 @@ void EnterFirstNativeLookups() {
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
 // its classes. Engine, the platform driver, OrbAudio, the renderer (GXDrv),
-// zulBase and zulAI are built yet (Core's classes the object system registers itself); of
+// zulBase, zulAI, zulEffects and zulVehicles are built yet (Core's classes the object system registers itself); of
 // Engine's lookup functions, those of classes of later subsystems come with
 // them. Returns the number of classes.
 INT RegisterNativeClasses() {
@@ -190,6 +192,12 @@ INT RegisterNativeClasses() {
     AddNativeLookup(Find);
   RegisterzulAIClasses();
   for (FNativeLookupFunc Find : GzulAINativeLookups)
+    AddNativeLookup(Find);
+  RegisterzulEffectsClasses();
+  for (FNativeLookupFunc Find : GzulEffectsNativeLookups)
+    AddNativeLookup(Find);
+  RegisterzulVehiclesClasses();
+  for (FNativeLookupFunc Find : GzulVehiclesNativeLookups)
     AddNativeLookup(Find);
   INT Count = 0;
   for (TObjectIterator<UClass> It; It; ++It) Count++;

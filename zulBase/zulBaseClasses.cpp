@@ -11,6 +11,10 @@
 #include "zulBase/zulPawnList.h"
 #include "zulBase/zulPlayerController.h"
 #include "zulBase/zulSVehicle.h"
+#include "zulBase/zulTreadCraft.h"
+#include "zulBase/zulChopperCraft.h"
+#include "zulBase/zulHoverCraft.h"
+#include "zulBase/zulPlaneCraft.h"
 #include "zulBase/zulVehicle.h"
 #include "zulBase/zulWheeledCraft.h"
 
@@ -32,6 +36,10 @@ const FStaticClass GzulBaseClasses[] = {
     &AzulHeadlightProjector::StaticClass,
     &AzulHeadlightCorona::StaticClass,
     &AzulWheeledCraft::StaticClass,
+    &AzulTreadCraft::StaticClass,
+    &AzulChopperCraft::StaticClass,
+    &AzulHoverCraft::StaticClass,
+    &AzulPlaneCraft::StaticClass,
     // The soldier AI's classes of the package.
     &AAISpeechManager::StaticClass,   &ACornerPoint::StaticClass,
     &AMultiplayerUnit::StaticClass,   &ATankCornerPoint::StaticClass,

@@ -231,6 +231,7 @@ const FStaticClass GEngineClasses[] = {
     &UZulEditTexture::StaticClass,
     &ATerrainInfo::StaticClass,
     &AEmitter::StaticClass,
+    &UParticleEmitter::StaticClass,
     &AProjector::StaticClass,
     &UProjectorPrimitive::StaticClass,
     &USound::StaticClass,

@@ -323,6 +323,19 @@ public:
   // Reachability by test moves; every test leaves the pawn as found
   // (Engine/Movement/PawnReachability.cpp). Results are reach flags, 0: no.
   INT Reachable(FVector Dest, UActorLite* Goal);
+  // The body a reach test toward an actor stands for: its cylinder, whether
+  // the anchor's edge is tested without size (and the move flags then
+  // masked), and the largest squared distance to a navigation point.
+  struct FReachBody {
+    FLOAT Radius;
+    FLOAT Height;
+    UBOOL bNoSizeFromAnchor;
+    FLOAT MaxNodeDistSquared;
+  };
+  // actorReachable for that body up to the final reach test: the answer, or
+  // -1 with Dest where the final test (Reachable or a vehicle's own) goes.
+  INT actorReachableAs(UActorLite* Goal, UBOOL bKnowVisible, UBOOL bNoAnchorCheck, const FReachBody& Body,
+                       FVector& Dest);
   INT walkReachable(FVector Dest, INT ReachFlags, UActorLite* Goal);
   INT flyReachable(FVector Dest, INT ReachFlags, UActorLite* Goal);
   INT swimReachable(FVector Dest, INT ReachFlags, UActorLite* Goal);

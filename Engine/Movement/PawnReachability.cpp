@@ -110,6 +110,14 @@ UBOOL APawn::HurtByVolume(UActorLite* Other) {
 }
 
 INT APawn::actorReachable(UActorLite* Goal, UBOOL bKnowVisible, UBOOL bNoAnchorCheck) {
+  FVector Dest;
+  const INT Answer = actorReachableAs(Goal, bKnowVisible, bNoAnchorCheck,
+                                      FReachBody{CollisionRadius, CollisionHeight, 0, 500000.f}, Dest);
+  return Answer >= 0 ? Answer : Reachable(Dest, Goal);
+}
+
+INT APawn::actorReachableAs(UActorLite* Goal, UBOOL bKnowVisible, UBOOL bNoAnchorCheck, const FReachBody& Body,
+                            FVector& Dest) {
   if (!Goal)
     return 0;
   AActor* GoalActor = Cast<AActor>(Goal);
@@ -132,11 +140,15 @@ INT APawn::actorReachable(UActorLite* Goal, UBOOL bKnowVisible, UBOOL bNoAnchorC
       }
       if (ValidAnchor()) {
         UReachSpec* Reach = NodeReachSpecTo(Anchor, NavGoal);
-        return Reach && Reach->supports(appSaturatedTrunc(CollisionRadius), appSaturatedTrunc(CollisionHeight), calcMoveFlags(),
-                                      appSaturatedTrunc(SafeFallSpeed));
+        if (!Reach)
+          return 0;
+        const INT Fall = appSaturatedTrunc(SafeFallSpeed);
+        return Body.bNoSizeFromAnchor ? Reach->supports_NoSize(calcMoveFlags() & ~REACH_IgnoreSize, Fall)
+                                      : Reach->supports(appSaturatedTrunc(Body.Radius), appSaturatedTrunc(Body.Height),
+                                                        calcMoveFlags(), Fall);
       }
     }
-    if (Dir.SizeSquared() > 500000.f)
+    if (Dir.SizeSquared() > Body.MaxNodeDistSquared)
       return 0;
   }
   const FVector GoalLocation = NodeLocation(Goal);
@@ -157,27 +169,27 @@ INT APawn::actorReachable(UActorLite* Goal, UBOOL bKnowVisible, UBOOL bNoAnchorC
     return 0;
   if (APawn* OtherPawn = Cast<APawn>(Goal))
     if (Dir.SizeSquared() <=
-        Square(OtherPawn->CollisionRadius + CollisionRadius + Min(1.5f * CollisionRadius, PawnReachRange)))
+        Square(OtherPawn->CollisionRadius + Body.Radius + Min(1.5f * Body.Radius, PawnReachRange)))
       return 1;
-  FVector Dest = GoalLocation;
+  Dest = GoalLocation;
   const FVector Saved = Location;
   if (NodePhysics(Goal) == PHYS_Falling) {
     if (!Trace(this, Hit, Dest - FVector(0.f, 0.f, 400.f), Dest, TRACE_Reach) && Hit.Time >= 1.f)
       return 0;
-    Dest = Hit.Location + FVector(0.f, 0.f, 35.f + CollisionRadius);
+    Dest = Hit.Location + FVector(0.f, 0.f, 35.f + Body.Radius);
     if (!Place(this, Dest))
       return 0;
     Dest = Location;
     PutBack(this, Saved);
     if (Trace(this, Hit, Dest, EyePoint(this), TRACE_Reach) && Hit.Actor != Goal)
       return 0;
-  } else if (CollisionRadius > NodeCollisionRadius(Goal) || CollisionHeight > NodeCollisionHeight(Goal)) {
+  } else if (Body.Radius > NodeCollisionRadius(Goal) || Body.Height > NodeCollisionHeight(Goal)) {
     if (Place(this, Dest)) {
       Dest = Location;
       PutBack(this, Saved);
     }
   }
-  return Reachable(Dest, Goal);
+  return -1;
 }
 
 INT APawn::pointReachable(FVector Dest, INT bKnowVisible) {

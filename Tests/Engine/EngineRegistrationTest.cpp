@@ -207,6 +207,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&ALookTarget::StaticClass, &AKeypoint::StaticClass, 0, "LookTarget"},
     {&AMatDemoActor::StaticClass, &AActor::StaticClass, 0, "MatDemoActor"},
     {&AEmitter::StaticClass, &AActor::StaticClass, 0, "Emitter"},
+    {&UParticleEmitter::StaticClass, &UObject::StaticClass, 0, "ParticleEmitter"},
     {&UMatObject::StaticClass, &UObject::StaticClass, 0, "MatObject"},
     {&UMatAction::StaticClass, &UMatObject::StaticClass, 0, "MatAction"},
     {&UActionMoveCamera::StaticClass, &UMatAction::StaticClass, 0, "ActionMoveCamera"},

@@ -15,9 +15,9 @@ namespace {
 constexpr DWORD ExportFlags = 0x00070004 | 0x00080000;  // public, loaded everywhere, standalone
 
 // Four vertices of the 44-byte layout (position 0, normal 12, colour 24,
-// weights 28, indices 32, coordinates 36): a quad standing on the root,
-// its top two weighted to the spine and the head.
-FSkinBufferDesc SoldierSkin() {
+// weights 28, indices 32, coordinates 36): a quad standing in the XZ plane
+// with the corners (X, Z), each weighted to up to three bones.
+FSkinBufferDesc QuadSkin(const FLOAT (&Corners)[4][2], const BYTE (&Weights)[4][3], const BYTE (&Bones)[4][3]) {
   FSkinBufferDesc B;
   B.NumVertices = 4;
   B.Stride = 44;
@@ -28,9 +28,6 @@ FSkinBufferDesc SoldierSkin() {
   B.IndexOffset = 32;
   B.TexCoordOffsets[0] = 36;
   B.Data.assign(size_t(4 * 44), 0);
-  const FLOAT Corners[4][2] = {{-10.f, 0.f}, {10.f, 0.f}, {-10.f, 40.f}, {10.f, 40.f}};
-  const BYTE Weights[4][3] = {{255, 0, 0}, {255, 0, 0}, {128, 127, 0}, {0, 255, 0}};
-  const BYTE Bones[4][3] = {{0, 0, 0}, {0, 0, 0}, {1, 2, 0}, {2, 0, 0}};
   for (INT v = 0; v < 4; v++) {
     BYTE* R = B.Data.data() + size_t(v * 44);
     const FLOAT Floats[6] = {Corners[v][0], 0.f, Corners[v][1], 0.f, -1.f, 0.f};
@@ -43,6 +40,60 @@ FSkinBufferDesc SoldierSkin() {
     std::memcpy(R + 36, UV, 8);
   }
   return B;
+}
+
+// The soldier's quad: standing on the root, its top two corners weighted to
+// the spine and the head.
+FSkinBufferDesc SoldierSkin() {
+  const FLOAT Corners[4][2] = {{-10.f, 0.f}, {10.f, 0.f}, {-10.f, 40.f}, {10.f, 40.f}};
+  const BYTE Weights[4][3] = {{255, 0, 0}, {255, 0, 0}, {128, 127, 0}, {0, 255, 0}};
+  const BYTE Bones[4][3] = {{0, 0, 0}, {0, 0, 0}, {1, 2, 0}, {2, 0, 0}};
+  return QuadSkin(Corners, Weights, Bones);
+}
+
+// One LOD of a two-triangle quad drawn with the skeleton's first three
+// bones: triangles 0 1 2 and 1 3 2 facing -Y, or 0 2 1 and 1 2 3 facing +Y.
+FLODModelDesc QuadLod(const FSkinBufferDesc& Skin, bool bFacingPlusY = false) {
+  FLODModelDesc L;
+  L.Streams[DRAWN_VARIANT] = Skin;
+  L.Indices[DRAWN_VARIANT] = bFacingPlusY ? std::vector<_WORD>{0, 2, 1, 1, 2, 3} : std::vector<_WORD>{0, 1, 2, 1, 3, 2};
+  FSectionDesc S;
+  S.NumTriangles = 2;
+  S.Batches[DRAWN_VARIANT] = {FBatchDesc{0, 6, 0, 3, {0, 1, 2}}};
+  L.Sections.push_back(S);
+  return L;
+}
+
+// The test car: a body with four wheels, a support under the front left
+// wheel and a steering wheel; its quad is the body's side (facing +Y, so its
+// triangles differ from the soldier's).
+FSkeletalMeshDesc Car() {
+  FSkeletalMeshDesc M;
+  M.Lod.MeshMaterials = {{0, 0}};
+  struct FCarBone {
+    const char* Name;
+    FLOAT X, Y, Z;
+    INT Parent;
+  };
+  const FCarBone Bones[] = {
+      {"Body", 0.f, 0.f, 0.f, 0},         {"WheelFL", 60.f, -30.f, -10.f, 0}, {"WheelFR", 60.f, 30.f, -10.f, 0},
+      {"WheelRL", -60.f, -30.f, -10.f, 0}, {"WheelRR", -60.f, 30.f, -10.f, 0}, {"SupportFL", 40.f, -20.f, 0.f, 0},
+      {"SteeringWheel", 20.f, -10.f, 30.f, 0},
+  };
+  for (const FCarBone& B : Bones) {
+    FBoneDesc Bone;
+    Bone.Name = B.Name;
+    Bone.Position[0] = B.X;
+    Bone.Position[1] = B.Y;
+    Bone.Position[2] = B.Z;
+    Bone.ParentIndex = B.Parent;
+    M.Bones.push_back(Bone);
+  }
+  const FLOAT Corners[4][2] = {{-80.f, -10.f}, {80.f, -10.f}, {-80.f, 30.f}, {80.f, 30.f}};
+  const BYTE Weights[4][3] = {{255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}};
+  const BYTE Skinned[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  M.LODModels.push_back(QuadLod(QuadSkin(Corners, Weights, Skinned), true));
+  return M;
 }
 
 FSkeletalMeshDesc Soldier() {
@@ -69,14 +120,7 @@ FSkeletalMeshDesc Soldier() {
     std::memcpy(Box.BoxData, Data, sizeof(Data));
     M.Boxes.push_back(Box);
   }
-  FLODModelDesc L;
-  L.Streams[DRAWN_VARIANT] = SoldierSkin();
-  L.Indices[DRAWN_VARIANT] = {0, 1, 2, 1, 3, 2};
-  FSectionDesc S;
-  S.NumTriangles = 2;
-  S.Batches[DRAWN_VARIANT] = {FBatchDesc{0, 6, 0, 3, {0, 1, 2}}};
-  L.Sections.push_back(S);
-  M.LODModels.push_back(L);
+  M.LODModels.push_back(QuadLod(SoldierSkin()));
   return M;
 }
 
@@ -159,7 +203,8 @@ bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
   const FPackageRef Mesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), "Soldier", ExportFlags);
   FSkeletalMeshDesc Desc = Soldier();
   Desc.DefaultAnimation = Anims;
-  const std::vector<BYTE> File = WritePackageWithSkeletalMeshes(P, {{Mesh, Desc}});
+  const FPackageRef CarMesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), "Car", ExportFlags);
+  const std::vector<BYTE> File = WritePackageWithSkeletalMeshes(P, {{Mesh, Desc}, {CarMesh, Car()}});
 
   std::unique_ptr<FArchive> Out(GFileManager->CreateFileWriter(Filename));
   if (Out) {
@@ -173,8 +218,10 @@ bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
   return true;
 }
 
-UMesh* CharacterStandIn() {
+UMesh* CharacterStandIn(const char* Name) {
   UPackage* Package = UObject::CreatePackage(nullptr, "DiscCharacter");
-  return (UMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass(), Package, FName("Soldier"),
+  if (UMesh* Made = (UMesh*)UObject::StaticFindObject(USkeletalMesh::StaticClass(), Package, Name))
+    return Made;
+  return (UMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass(), Package, FName(Name),
                                                 RF_Public | RF_Standalone);
 }

@@ -11,6 +11,10 @@
 //                 notify "FootStepRight" at 0.75; "Idle" has analog tracks
 //   FootStep      the notify object (AnimNotify_Script, NotifyName
 //                 "FootStepLeft")
+//   Car           the test car: a skeletal mesh of a body (its root), four
+//                 wheels (WheelFL, WheelFR, WheelRL, WheelRR), a support
+//                 (SupportFL) and a steering wheel (SteeringWheel), one LOD
+//                 model of four vertices on the body
 #pragma once
 
 #include "Core/Foundation/String.h"
@@ -21,6 +25,7 @@ class UMesh;
 // when it cannot.
 bool WriteCharacterPackage(const TCHAR* Filename, FString* Error);
 
-// An in-memory "DiscCharacter.Soldier" (no data) for maps to refer to: the
-// saver writes it as an import of the package file above.
-UMesh* CharacterStandIn();
+// An in-memory "DiscCharacter.<Name>" mesh (no data; "Soldier" or "Car")
+// for maps to refer to: the saver writes it as an import of the package file
+// above.
+UMesh* CharacterStandIn(const char* Name = "Soldier");

@@ -49,6 +49,8 @@
 #include "Tools/ScriptPackages/TexturePackage.h"
 #include "zulAI/zulAIClasses.h"
 #include "zulBase/zulBaseClasses.h"
+#include "zulEffects/zulEffectsClasses.h"
+#include "zulVehicles/zulVehiclesClasses.h"
 
 int main(int argc, char** argv) {
   const char* TestMapPath = nullptr;
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
   RegisterOrbDrvClasses();
   RegisterzulBaseClasses();
   RegisterzulAIClasses();
+  RegisterzulEffectsClasses();
+  RegisterzulVehiclesClasses();
 
   std::error_code Ignored;
   const std::filesystem::path OutDir(argv[1]);

@@ -202,19 +202,24 @@ bool AddAmbientSounds(UPackage* Map, UClass* Ambient, FString* Error) {
 }
 
 // Gives the test map's decoration, looker and dancer the character
-// "DiscCharacter.Soldier" to draw (a stand-in in memory: the map imports it),
+// "DiscCharacter.Soldier" and its car, where the map has one, the mesh
+// "DiscCharacter.Car" to draw (stand-ins in memory: the map imports them),
 // and places the dancer at (100, -100, -200) in the first room.
 bool AddCharacter(UPackage* Map, UClass* LookerClass, UClass* DancerClass, FString* Error) {
   AActor* Actor = Cast<AActor>(UObject::StaticFindObject(ADecoration::StaticClass(), Map, "Decoration0", 1));
   AActor* Looker = Cast<AActor>(UObject::StaticFindObject(LookerClass, Map, "DiscLooker0", 1));
   AActor* Dancer = Cast<AActor>(UObject::StaticFindObject(DancerClass, Map, "DiscDancer0", 1));
-  UMesh* Soldier = CharacterStandIn();
-  if (!Actor || !Looker || !Dancer || !Soldier) {
+  AActor* Car = Cast<AActor>(UObject::StaticFindObject(UObject::StaticClass(), Map, "DiscZulCar0", 1));
+  UMesh* Soldier = CharacterStandIn("Soldier");
+  UMesh* CarMesh = CharacterStandIn("Car");
+  if (!Actor || !Looker || !Dancer || !Soldier || !CarMesh) {
     *Error = "test map: cannot give its decoration, looker and dancer the character DiscCharacter.Soldier";
     return false;
   }
-  for (AActor* Wearer : {Actor, Looker, Dancer}) {
-    Wearer->Mesh = Soldier;
+  for (AActor* Wearer : {Actor, Looker, Dancer, Car}) {
+    if (!Wearer)
+      continue;
+    Wearer->Mesh = Wearer == Car ? CarMesh : Soldier;
     Wearer->DrawType = 2;  // a mesh
   }
   Dancer->Location = FVector(100.f, -100.f, -200.f);
@@ -391,7 +396,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector"})
+        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -413,6 +418,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Mind = DiscClass("DiscMind");
   UClass* Soldier = DiscClass("DiscSoldier");
   UClass* Projector = DiscClass("DiscProjector");
+  UClass* Tank = DiscClass("DiscTank");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -430,7 +436,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},

@@ -1,0 +1,15 @@
+// The zulVehicles package's registration: the start-up (Launch/Life.cpp),
+// the disc builder and the tests call it once the object system runs, after
+// every other package's (it registers last).
+#pragma once
+
+#include "Core/Foundation/CoreTypes.h"
+#include "Core/Script/Frame.h"
+
+// Registers every class of the package through its StaticClass accessor;
+// returns their number.
+INT RegisterzulVehiclesClasses();
+
+// The package's native lookup functions, in the order the start-up enters
+// them.
+extern const FNativeLookupFunc GzulVehiclesNativeLookups[1];
