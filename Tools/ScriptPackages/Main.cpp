@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s <out dir> [--test-map <map file>] [declaration file...]\n", argv[0]);
     return 2;
   }
+  // Each written file's line goes out at once: a run that dies part-way still
+  // shows how far it came.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   GMalloc->Init();
   FName::StaticInit();
   UObject::StaticInit();

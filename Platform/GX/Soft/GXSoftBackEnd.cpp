@@ -1418,11 +1418,18 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   const uint32_t Parts = Triangles >= kSplitTriangles && Settings().Threads > 1 ? std::min(16u, Triangles / 32) : 1;
   if (Lists.size() < Parts) Lists.resize(Parts);
   for (uint32_t L = 0; L < Parts; ++L) Lists[L].clear();
+  const PixelProgram& Program = Cache->For(State);
+  // The maps the compiled program reads in place; a map loaded but read by no
+  // stage is never touched (its memory may be gone).
+  uint32_t ReadInPlace = 0;
+  if (Program.Fast && Settings().PixelPrograms)
+    for (uint32_t N = 0; N < Program.Stages; ++N)
+      if (Program.St[N].Map >= 0) ReadInPlace |= 1u << Program.St[N].Map;
   MapInfo MapInfos[GX_MAX_TEXMAP];
   for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M) {
     if (!Maps[M]) continue;
     PrepareMap(*Maps[M], MapInfos[M]);
-    DecodeMap(*Maps[M], MapInfos[M], Cache->Decoded[M]);
+    if (ReadInPlace & (1u << M)) DecodeMap(*Maps[M], MapInfos[M], Cache->Decoded[M]);
     MapInfos[M].Shape = M;
     for (uint32_t Other = 0; Other < M; ++Other)
       if (MapInfos[Other].Reader && SameShape(MapInfos[Other], MapInfos[M])) {
@@ -1430,7 +1437,7 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
         break;
       }
   }
-  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Cache->For(State), MapInfos};
+  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Program, MapInfos};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));
