@@ -305,6 +305,7 @@ public:
   BYTE RenderCacheState;  // the renderer's cache of the actor; 0 = to be built again
   DWORD RuntimeFlags;
   FColor LightingColor;
+  FColor RenderColor;  // the canvas's DrawActor copies the drawn actor's into the player's
   FLOAT LightRadius;
   INT RenderRevision;
   FName RenderZoneTag;

@@ -187,8 +187,9 @@ public:
                     const TCHAR* Text, UBOOL bHandleHotKey = 0);
   // Wrapped text measured without moving the pen; a scale of 0 takes the font's.
   virtual void NativeStrLen(const FString& Text, FLOAT& XL, FLOAT& YL, FLOAT ScaleX, FLOAT ScaleY);
-  // Wrapped text at the pen in the draw style; advances the pen (to a new
-  // line with bNewLine). "&" marks hot keys with bHotKeys.
+  // Wrapped text at the pen in the draw style; the pen stays on its line,
+  // right of the text, or with bNewLine goes to X 0 one pen line down (the
+  // pen line as tall as the text). "&" marks hot keys with bHotKeys.
   void NativeDrawText(const FString& Text, UBOOL bNewLine, FLOAT ScaleX, FLOAT ScaleY, UBOOL bHotKeys = 0);
 
   // Text laid out in the box X, Y, XL, YL (CanvasPanels.cpp): wrapped to the

@@ -57,6 +57,8 @@ void UCanvas::DrawActor(AActor* Actor, FLOAT FOV) {
   PC->eventPlayerCalcView(ViewActor, CameraLocation, CameraRotation);
   const FLOAT SavedAspectScale = Viewport->AspectScale;
   const INT SavedViewMode = PC->ViewMode;
+  // The renderer reads the drawn actor's colour through the player; it stays.
+  PC->RenderColor = Actor->RenderColor;
   {
     FActorSceneNode Node(Viewport, &Viewport->RenderTarget, Actor, ViewActor, CameraLocation, CameraRotation, FOV,
                          2.f, 256.f);

@@ -325,7 +325,13 @@ void UCanvas::NativeDrawText(const FString& Text, UBOOL bNewLine, FLOAT ScaleX, 
   if (DrawStyle == STY_None || !Font)
     return;
   INT XL = 0, YL = 0;
+  // The wrapped print ends each line it draws (pen at X 0 below it). The
+  // text is one item on the pen's line instead: the pen goes back to that
+  // line, right of the text, and the text's height joins the line's, so a
+  // new line moves down once, past the whole text.
+  const FLOAT LineY = PenY;
   WrappedPrint((ERenderStyle)DrawStyle, XL, YL, Font, ScaleX, ScaleY, (CanvasFlags & bCentered) != 0, *Text, bHotKeys);
+  PenY = LineY;
   PenX += FLOAT(XL);
   PenLineHeight = Max(PenLineHeight, FLOAT(YL));
   if (bNewLine) {

@@ -55,20 +55,6 @@ void CmprPalette(uint16_t C0, uint16_t C1, GXColor Out[4]) {
   }
 }
 
-inline int32_t Wrap(int32_t V, uint32_t Size, uint32_t Mode) {
-  const int32_t N = static_cast<int32_t>(Size);
-  if (V >= 0 && V < N) return V;  // inside: every mode keeps it
-  switch (Mode) {
-    case GX_REPEAT:
-      return ((V % N) + N) % N;
-    case GX_MIRROR: {
-      const int32_t M = ((V % (2 * N)) + 2 * N) % (2 * N);
-      return M < N ? M : 2 * N - 1 - M;
-    }
-    default:
-      return std::clamp(V, 0, N - 1);
-  }
-}
 
 void EncodeCmprBlock(const uint8_t* Rgba, uint32_t Width, uint32_t Height, uint32_t X0, uint32_t Y0, uint8_t* Block) {
   // End points: the brightest and darkest texel; any texel with alpha below 128
@@ -264,7 +250,7 @@ GXColor GXTexelReader::Fetch(uint32_t Level, int32_t S, int32_t T) const {
   if (!Readable) return {0, 0, 0, 0};
   Level = std::min(Level, Levels - 1);
   const uint32_t W = LevelW[Level], H = LevelH[Level];
-  const uint32_t Ws = static_cast<uint32_t>(Wrap(S, W, Tex.WrapS)), Wt = static_cast<uint32_t>(Wrap(T, H, Tex.WrapT));
+  const uint32_t Ws = static_cast<uint32_t>(GXWrapTexel(S, W, Tex.WrapS)), Wt = static_cast<uint32_t>(GXWrapTexel(T, H, Tex.WrapT));
   if (Tex.Format == GX_TF_RGBA8) {
     // The common case, without the general decoder: 4x4 tiles of alpha-red, then
     // green-blue pairs.

@@ -46,6 +46,23 @@ private:
   bool Readable = false;
 };
 
+// A texel coordinate of a level Size texels long after a wrap mode (GX_CLAMP,
+// GX_REPEAT, GX_MIRROR): inside 0 ... Size - 1.
+inline int32_t GXWrapTexel(int32_t V, uint32_t Size, uint32_t Mode) {
+  const int32_t N = static_cast<int32_t>(Size);
+  if (V >= 0 && V < N) return V;  // inside: every mode keeps it
+  switch (Mode) {
+    case GX_REPEAT:
+      return ((V % N) + N) % N;
+    case GX_MIRROR: {
+      const int32_t M = ((V % (2 * N)) + 2 * N) % (2 * N);
+      return M < N ? M : 2 * N - 1 - M;
+    }
+    default:
+      return V < 0 ? 0 : N - 1;
+  }
+}
+
 // Decodes the texel at (S, T) (inside the level) of a tiled image.
 GXColor GXDecodeTexel(const uint8_t* Image, uint32_t Width, uint32_t Format, uint32_t S, uint32_t T);
 

@@ -101,18 +101,27 @@ TEST_F(CanvasNativesTest, DrawTextWithItsNewLineLeftOutEndsTheLine) {
   Canvas->Font = PageFont();
   Canvas->SetPos(0.f, 5.f);
   Run([&](FScriptAssembler& A) { A.NativeCall(465).StringConst("AB").EndParms(); });
-  // The wrapped print ends its line (down 10) and the new line moves the
-  // pen down by the pen line's height once more.
+  // One line down (the font's 10), back at X 0.
   EXPECT_FLOAT_EQ(Canvas->PenX, 0.f);
-  EXPECT_FLOAT_EQ(Canvas->PenY, 25.f);
+  EXPECT_FLOAT_EQ(Canvas->PenY, 15.f);
   EXPECT_FLOAT_EQ(Canvas->PenLineHeight, 0.f);
   ASSERT_EQ(Flushed().size(), 2u);
-  // Told to stay on the line, the pen moves right by the text.
+  // Told to stay on the line, the pen moves right by the text only; the next
+  // text continues the line and its new line moves down once.
   Canvas->SetPos(0.f, 5.f);
+  RI.Batches.clear();
   Run([&](FScriptAssembler& A) { A.NativeCall(465).StringConst("AB").False().EndParms(); });
   EXPECT_FLOAT_EQ(Canvas->PenX, 12.f);
-  EXPECT_FLOAT_EQ(Canvas->PenY, 15.f);
+  EXPECT_FLOAT_EQ(Canvas->PenY, 5.f);
   EXPECT_FLOAT_EQ(Canvas->PenLineHeight, 10.f);
+  Run([&](FScriptAssembler& A) { A.NativeCall(465).StringConst("AB").EndParms(); });
+  const std::vector<FTile> Line = Flushed();
+  ASSERT_EQ(Line.size(), 4u);
+  EXPECT_FLOAT_EQ(Line[2].Y1, Line[0].Y1) << "the second text on the first one's line";
+  EXPECT_FLOAT_EQ(Line[2].X1 - Line[1].X1, Line[1].X1 - Line[0].X1) << "right after it";
+  EXPECT_FLOAT_EQ(Canvas->PenX, 0.f);
+  EXPECT_FLOAT_EQ(Canvas->PenY, 15.f);
+  EXPECT_FLOAT_EQ(Canvas->PenLineHeight, 0.f);
   // Style 0 returns silently; no font with a style is reported as a warning.
   Canvas->Font = nullptr;
   Canvas->DrawStyle = STY_None;

@@ -122,7 +122,9 @@ TEST_F(CanvasSceneTest, DrawActorEndsTheBatchAndRestoresTheView) {
   Actor->LevelInfo = PC->LevelInfo;
   Viewport->AspectScale = 0.75f;
   PC->ViewMode = 3;
+  Actor->RenderColor = FColor(10, 20, 30, 40);
   Canvas->DrawActor(Actor, 55.f);
+  EXPECT_EQ(PC->RenderColor, FColor(10, 20, 30, 40)) << "the actor's colour copied and kept";
   EXPECT_EQ(RI.Batches.size(), 1u) << "the pending tile drawn first";
   EXPECT_EQ(Canvas->CanvasUtil->Vertices.Num(), 0);
   EXPECT_GE(CountCalls("SetTransform"), 1u) << "the actor's node rendered";

@@ -286,14 +286,17 @@ TEST_F(CanvasTest, WrappedTextBreaksAtWordsAndDrawsTheSeparator) {
   EXPECT_EQ(Canvas->PenX, 3.f);
   EXPECT_EQ(Canvas->PenY, 4.f);
   EXPECT_TRUE(Flushed().empty());
-  // NativeDrawText: the wrapped line moves the pen down a line, and the new
-  // line a further pen line.
+  // NativeDrawText: a new line moves the pen down one pen line, as tall as
+  // the text (two wrapped lines here).
   Canvas->SetPos(0, 0);
   Canvas->PenLineHeight = 0.f;
   Canvas->NativeDrawText("ab", 1, 1.f, 1.f);
   EXPECT_EQ(Canvas->PenX, 0.f);
-  EXPECT_EQ(Canvas->PenY, 20.f);
+  EXPECT_EQ(Canvas->PenY, 10.f);
   EXPECT_EQ(Canvas->PenLineHeight, 0.f);
+  Canvas->SetPos(0, 0);
+  Canvas->NativeDrawText("ab cd", 1, 1.f, 1.f);
+  EXPECT_EQ(Canvas->PenY, 20.f);
 }
 
 TEST_F(CanvasTest, WrapStringToArrayKeepsEmptyLinesAndCarriesColourCodes) {

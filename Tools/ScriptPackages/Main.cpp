@@ -15,8 +15,9 @@
 // With --test-map, the declarations must give DiscTest's classes (see
 // DiscTest.txt); after the packages the tool writes the sound package
 // "Everything.u", the character package "DiscCharacter.u", the texture package
-// "t_disctest.u" (SoundPackage.h, CharacterPackage.h, TexturePackage.h) and the
-// shader package "t_zulshader.u" (the built-in materials' shaders,
+// "t_disctest.u", the font package "t_zulfonts.u", the HUD effects' package
+// "t_interface_mb.u" (SoundPackage.h, CharacterPackage.h, TexturePackage.h,
+// FontPackage.h) and the shader package "t_zulshader.u" (the built-in materials' shaders,
 // EngineFixtures/ShaderSet.h) into <out dir>, the flash save's banner and icon
 // pictures into "<out dir>/../media", then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s <out dir> [--test-map <map file>] [declaration file...]\n", argv[0]);
     return 2;
   }
+  // Each written file's line goes out at once: a run that dies part-way still
+  // shows how far it came.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   GMalloc->Init();
   FName::StaticInit();
   UObject::StaticInit();
@@ -140,6 +144,8 @@ int main(int argc, char** argv) {
   WriteMapPackage("t_disctest.u", WriteTexturePackage);
   // The canvas's fonts and the glyph cache texture.
   WriteMapPackage("t_zulfonts.u", WriteFontPackage);
+  // The HUD effects' atlases and final blends.
+  WriteMapPackage("t_interface_mb.u", WriteScreenEffectsPackage);
   if (Status == 0 && TestMapPath) {
     // The shaders the built-in materials are made from.
     const std::vector<BYTE> Shaders = ZulShaderPackageFile();

@@ -626,12 +626,14 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
 }
 
 // A texture map as the span loop reads it: its reader, its size, the clamps of its
-// level of detail, and each level's texels for the inline RGBA8 read.
+// level of detail, and each level's texels for the inline RGBA8 read (a map of
+// another format decoded into RGBA8 tiles, DecodeMap).
 struct MapInfo {
   const GXTexelReader* Reader = nullptr;
   double Width = 1, Height = 1;
   int32_t Bias16 = 0, MinClamp16 = 0, Max16 = 0;
   bool Rgba8 = false;
+  uint8_t WrapS = 0, WrapT = 0;
   uint32_t Shape = 0;  // the first map of the draw with the same size, format, filters and LOD set-up
   uint32_t Levels = 0;
   const uint8_t* Level[16] = {};
@@ -648,6 +650,7 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
   M.MinClamp16 = std::min<int32_t>(F.MinLod16, M.Max16);
   M.Levels = std::min<uint32_t>(R.NumLevels(), 16);
   M.Rgba8 = F.Valid && F.Image && F.Width && F.Height && F.Format == GX_TF_RGBA8;
+  M.WrapS = F.WrapS, M.WrapT = F.WrapT;
   const uint8_t* Image = F.Image;
   for (uint32_t L = 0; L < M.Levels; ++L) {
     M.Level[L] = Image;
@@ -656,19 +659,71 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
   }
 }
 
+// A map of another format, its levels decoded into RGBA8 tiles for the span
+// loop's in-place reads. The draw decodes from the texels as they are at the
+// draw; the copy is kept, with the bytes it was made from, for the next draw of
+// the same texels. Maps above kDecodeTexels (all levels) are read through the
+// reader instead.
+struct DecodedMap {
+  const uint8_t* Image = nullptr;
+  uint32_t Format = 0, Width = 0, Height = 0, Levels = 0;
+  std::vector<uint8_t> Source;  // the tiled bytes decoded, to see a change
+  std::vector<uint8_t> Rgba8;
+};
+constexpr uint64_t kDecodeTexels = 1u << 18;
+
+void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
+  const GXTexObjFields& F = R.Fields();
+  if (M.Rgba8 || !F.Valid || !F.Image || !F.Width || !F.Height || F.Format == GX_TF_RGBA8) return;
+  uint64_t Texels = 0, SourceBytes = 0, Bytes = 0;
+  for (uint32_t L = 0; L < M.Levels; ++L) {
+    Texels += uint64_t(M.W[L]) * M.H[L];
+    SourceBytes += GXGetLevelSize(M.W[L], M.H[L], F.Format);
+    Bytes += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
+  }
+  if (Texels > kDecodeTexels) return;
+  const bool Same = D.Image == F.Image && D.Format == F.Format && D.Width == F.Width && D.Height == F.Height &&
+                    D.Levels == M.Levels && D.Source.size() == SourceBytes &&
+                    std::memcmp(D.Source.data(), F.Image, SourceBytes) == 0;
+  if (!Same) {
+    D.Image = F.Image, D.Format = F.Format, D.Width = F.Width, D.Height = F.Height, D.Levels = M.Levels;
+    D.Source.assign(F.Image, F.Image + SourceBytes);
+    D.Rgba8.assign(Bytes, 0);
+    uint8_t* Out = D.Rgba8.data();
+    for (uint32_t L = 0; L < M.Levels; ++L) {
+      const uint32_t W = M.W[L], H = M.H[L], TileRow = M.TileRow[L];
+      for (uint32_t T = 0; T < H; ++T)
+        for (uint32_t S = 0; S < W; ++S) {
+          const GXColor C = GXDecodeTexel(M.Level[L], W, F.Format, S, T);
+          uint8_t* Tile = Out + ((T / 4) * TileRow + S / 4) * 64;
+          const uint32_t I = (T % 4) * 4 + S % 4;
+          Tile[2 * I] = C.a, Tile[2 * I + 1] = C.r, Tile[32 + 2 * I] = C.g, Tile[32 + 2 * I + 1] = C.b;
+        }
+      Out += GXGetLevelSize(W, H, GX_TF_RGBA8);
+    }
+  }
+  const uint8_t* Level = D.Rgba8.data();
+  for (uint32_t L = 0; L < M.Levels; ++L) {
+    M.Level[L] = Level;
+    Level += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
+  }
+  M.Rgba8 = true;
+}
+
 bool SameShape(const MapInfo& A, const MapInfo& B) {
   const GXTexObjFields &Fa = A.Reader->Fields(), &Fb = B.Reader->Fields();
   return Fa.Width == Fb.Width && Fa.Height == Fb.Height && Fa.Format == Fb.Format && A.Rgba8 == B.Rgba8 &&
          A.Levels == B.Levels && Fa.EdgeLod == Fb.EdgeLod && Fa.MinFilter == Fb.MinFilter &&
          Fa.MagFilter == Fb.MagFilter && Fa.MipMap == Fb.MipMap && A.Bias16 == B.Bias16 &&
-         A.MinClamp16 == B.MinClamp16 && A.Max16 == B.Max16;
+         A.MinClamp16 == B.MinClamp16 && A.Max16 == B.Max16 && A.WrapS == B.WrapS && A.WrapT == B.WrapT;
 }
 
-// A texel of a map: read in place for RGBA8 inside the level, else by the reader
-// (wraps, other formats).
+// A texel of a map: read in place for RGBA8 after the map's wraps, else by the
+// reader.
 inline GXColor FetchTexel(const MapInfo& M, uint32_t Level, int32_t S, int32_t T) {
-  if (M.Rgba8 && Level < M.Levels && uint32_t(S) < M.W[Level] && uint32_t(T) < M.H[Level]) {
-    const uint32_t Ws = uint32_t(S), Wt = uint32_t(T);
+  if (M.Rgba8 && Level < M.Levels) {
+    const uint32_t Ws = uint32_t(GXWrapTexel(S, M.W[Level], M.WrapS));
+    const uint32_t Wt = uint32_t(GXWrapTexel(T, M.H[Level], M.WrapT));
     const uint8_t* Tile = M.Level[Level] + ((Wt / 4) * M.TileRow[Level] + Ws / 4) * 64;
     const uint32_t I = (Wt % 4) * 4 + Ws % 4;
     return {Tile[2 * I + 1], Tile[32 + 2 * I], Tile[32 + 2 * I + 1], Tile[2 * I]};
@@ -676,9 +731,9 @@ inline GXColor FetchTexel(const MapInfo& M, uint32_t Level, int32_t S, int32_t T
   return M.Reader->Fetch(Level, S, T);
 }
 
-// Where a plan's reads of one level fall in every map of a shape, when they are all
-// inside an RGBA8 level: the byte of each texel's alpha-red pair (its green-blue
-// pair is 32 on).
+// Where a plan's reads of one level fall in every map of a shape, when it is an
+// RGBA8 level: the byte of each texel's alpha-red pair (its green-blue pair is 32
+// on), after the map's wraps.
 struct PlannedLevel {
   bool Direct;
   uint32_t Offset[4];
@@ -686,21 +741,23 @@ struct PlannedLevel {
 
 PlannedLevel PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
   PlannedLevel P{};
-  const uint32_t Reach = Linear ? 1 : 0;
-  // Both texels of each axis inside: S and S + Reach below the width (the compares
-  // are unsigned, so a negative S is outside).
-  if (!M.Rgba8 || R.Level >= M.Levels || uint32_t(R.S) >= M.W[R.Level] - Reach ||
-      uint32_t(R.T) >= M.H[R.Level] - Reach)
+  if (!M.Rgba8 || R.Level >= M.Levels)
     return P;
   P.Direct = true;
   // A texel's byte: its tile's row and column, then its place in the tile.
-  const uint32_t S = uint32_t(R.S), T = uint32_t(R.T), RowBytes = M.TileRow[R.Level] * 64;
-  auto Column = [](uint32_t X) { return (X / 4) * 64 + (X % 4) * 2; };
-  auto Row = [RowBytes](uint32_t Y) { return (Y / 4) * RowBytes + (Y % 4) * 8; };
-  const uint32_t C0 = Column(S), R0 = Row(T);
+  const uint32_t W = M.W[R.Level], H = M.H[R.Level], RowBytes = M.TileRow[R.Level] * 64;
+  auto Column = [&](int32_t X) {
+    const uint32_t U = uint32_t(GXWrapTexel(X, W, M.WrapS));
+    return (U / 4) * 64 + (U % 4) * 2;
+  };
+  auto Row = [&](int32_t Y) {
+    const uint32_t V = uint32_t(GXWrapTexel(Y, H, M.WrapT));
+    return (V / 4) * RowBytes + (V % 4) * 8;
+  };
+  const uint32_t C0 = Column(R.S), R0 = Row(R.T);
   P.Offset[0] = R0 + C0;
   if (Linear) {
-    const uint32_t C1 = Column(S + 1), R1 = Row(T + 1);
+    const uint32_t C1 = Column(R.S + 1), R1 = Row(R.T + 1);
     P.Offset[1] = R0 + C1, P.Offset[2] = R1 + C0, P.Offset[3] = R1 + C1;
   }
   return P;
@@ -1345,6 +1402,7 @@ struct GXSoftBackEnd::ProgramCache {
   PixelProgram Program;
   std::vector<ClipVertex> Vertices;
   TriangleLists Lists;
+  DecodedMap Decoded[GX_MAX_TEXMAP];
 };
 
 GXSoftBackEnd::GXSoftBackEnd() : Cache(std::make_unique<ProgramCache>()) {}
@@ -1360,10 +1418,18 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   const uint32_t Parts = Triangles >= kSplitTriangles && Settings().Threads > 1 ? std::min(16u, Triangles / 32) : 1;
   if (Lists.size() < Parts) Lists.resize(Parts);
   for (uint32_t L = 0; L < Parts; ++L) Lists[L].clear();
+  const PixelProgram& Program = Cache->For(State);
+  // The maps the compiled program reads in place; a map loaded but read by no
+  // stage is never touched (its memory may be gone).
+  uint32_t ReadInPlace = 0;
+  if (Program.Fast && Settings().PixelPrograms)
+    for (uint32_t N = 0; N < Program.Stages; ++N)
+      if (Program.St[N].Map >= 0) ReadInPlace |= 1u << Program.St[N].Map;
   MapInfo MapInfos[GX_MAX_TEXMAP];
   for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M) {
     if (!Maps[M]) continue;
     PrepareMap(*Maps[M], MapInfos[M]);
+    if (ReadInPlace & (1u << M)) DecodeMap(*Maps[M], MapInfos[M], Cache->Decoded[M]);
     MapInfos[M].Shape = M;
     for (uint32_t Other = 0; Other < M; ++Other)
       if (MapInfos[Other].Reader && SameShape(MapInfos[Other], MapInfos[M])) {
@@ -1371,7 +1437,7 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
         break;
       }
   }
-  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Cache->For(State), MapInfos};
+  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Program, MapInfos};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));

@@ -257,4 +257,22 @@ TEST_F(GXSoftProgramTest, CompiledProgramsGiveTheGeneralPathsImage) {
   }
 }
 
+// A map of another format read in place is decoded at each draw from its
+// texels as they are then: a change between draws shows in the next.
+TEST_F(GXSoftProgramTest, AMapRewrittenBetweenDrawsIsReadAsItIsAtTheNextDraw) {
+  Keep Textures;
+  GXTexObj A = MipTexture(Textures, 32, GX_TF_RGB565, GX_REPEAT, 3);
+  GXLoadTexObj(&A, GX_TEXMAP0);
+  Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+  GXSetNumTevStages(1);
+  const std::vector<uint32_t> Before = DrawScene(false);
+  for (uint8_t& Byte : Textures.back()) Byte = uint8_t(~Byte);
+  const std::vector<uint32_t> After = DrawScene(false);
+  GXSoftUsePixelPrograms(false);
+  const std::vector<uint32_t> General = DrawScene(false);
+  GXSoftUsePixelPrograms(true);
+  EXPECT_NE(Before, After);
+  EXPECT_EQ(After, General);
+}
+
 }  // namespace
