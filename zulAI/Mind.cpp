@@ -15,6 +15,7 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
 #include "zulAI/AIControllerClasses.h"
+#include "zulAI/NavigationController.h"
 #include "zulAI/zulAINames.h"
 #include "zulBase/AIPawnEvents.h"
 #include "zulBase/AIUnits.h"
