@@ -6,6 +6,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
+#include "zulAI/AIMoveMath.h"
 #include "zulAI/Mind.h"
 #include "zulAI/UnitControllersAI.h"
 #include "zulBase/CornerPoint.h"
@@ -17,12 +18,7 @@ namespace {
 constexpr INT REACH_NoFormation = 0x80;
 constexpr DWORD TRACE_FormationSight = 0x286;
 
-// A node's location; zero for what is no navigation point.
-FVector PointLocation(UActorLite* Node) {
-  return Node && (Node->IsA(ANavigationPoint::StaticClass()) || Node->IsA(UNavigationPointLite::StaticClass()))
-             ? NodeLocation(Node)
-             : FVector(0.f, 0.f, 0.f);
-}
+using AIMove::PointLocation;
 
 UBOOL HasNavFlag(UActorLite* Node, DWORD Flag) {
   const DWORD* Flags = Node ? NodeNavFlags(Node) : nullptr;

@@ -9,6 +9,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
+#include "zulAI/AIMoveMath.h"
 #include "zulAI/Mind.h"
 #include "zulAI/UnitControllersAI.h"
 #include "zulBase/AIUnits.h"
@@ -30,9 +31,9 @@ constexpr FLOAT AdvanceDirectionScore = 50.f;
 constexpr FLOAT AdvanceSideScore = 75.f;
 constexpr FLOAT FarPointDistance = 10000.f;
 
-UBOOL IsNavNode(UActorLite* Node) {
-  return Node && (Node->IsA(ANavigationPoint::StaticClass()) || Node->IsA(UNavigationPointLite::StaticClass()));
-}
+using AIMove::IsNavNode;
+using AIMove::TeamOf;
+using AIMove::YawVector;
 
 // Whether any posture byte of Node has the bit of sector S.
 UBOOL HasCoverBit(UActorLite* Node, INT S) {
@@ -57,17 +58,14 @@ BYTE NodeTeam(UActorLite* Node) {
   return 0;
 }
 
-// Team 1 or 2; anything else is no team.
-INT TeamOf(APawn* Pawn) { return Pawn && (Pawn->TeamIndex == 1 || Pawn->TeamIndex == 2) ? Pawn->TeamIndex : 0; }
 
 // The closeness term of a distance with maximum M and scale S (S > 0).
 FLOAT Closeness(FLOAT Distance, FLOAT Max, FLOAT Scale) { return Max / Scale - Clamp(Distance, 0.f, Max) / Scale; }
 
-FVector YawVector(INT Yaw) { return FRotator(0, Yaw & 0xFFFF, 0).Vector(); }
 
 }  // namespace
 
-FVector AMind::GetLocation(UActorLite* Node) { return IsNavNode(Node) ? NodeLocation(Node) : FVector(0.f, 0.f, 0.f); }
+FVector AMind::GetLocation(UActorLite* Node) { return AIMove::PointLocation(Node); }
 
 // The node tests.
 

@@ -59,6 +59,8 @@ public:
   static constexpr FLOAT StepInterval = 0.1f;
   static constexpr FLOAT StuckInterval = 0.5f;
   static constexpr FLOAT StuckDistance = 3.f;
+  // The reach flags of a climb leg.
+  static constexpr INT REACH_Climbs = 0x400 | 0x800;
 
   AMind* Mind;
   AController* PawnController;
@@ -101,10 +103,64 @@ public:
 
   virtual ~ANavigationController() { ConditionalDestroy(); }
 
+  // UObject: releases the destination's claim and the avoided points.
+  void Destroy() override;
+  // AActor: steps the follower every 0.1 s and runs the stuck test.
+  UBOOL Tick(FLOAT DeltaTime, INT TickType) override;
+  // Registers the AI package's event names.
+  void Spawned() override;
+
+  // Route following (NavigationFollower.cpp).
+  // Teleports the pawn to Location, raising it a unit per failure; 0 after
+  // 20 failures.
+  INT SetPawnAtLocation(FVector Location);
+  // The cover-weighted route to Dest; sets CoverPosture from the first leg.
+  UActorLite* FindPathUsingCover(FVector Dest, TArrayNoInit<UActorLite*>* Corridor, FLOAT CorridorRadiusSq);
+  void KeepFacingSameDirection();
+  void NavigatingDone(UBOOL bSuccess);
+  // A new route toward the destination with the avoided points flagged for
+  // this search only; returns its first point.
+  UActorLite* FindPath();
+  // Plans and sets up the next leg (skipping Skip when it heads the route);
+  // 0 when there is neither a route nor a direct way.
+  INT SetNextNavPoint(UActorLite* Skip);
+  // One navigation step.
+  void HandleNavigating();
+
+  // Steering around pawns and wall climbing (NavigationClimbing.cpp).
+  // Sets AdjustLocation to a detour around Other (standing at OtherGround).
+  void SteerAroundPawn(const FVector& Dir, APawn* Other, const FVector& OtherGround);
+  INT CheckForWallClimbNode(UActorLite* Point);
+  INT CheckForWallClimbToucher();
+  INT CheckIfWallClimbToucherStillTouching();
+  INT CheckForWallClimbAltPath();
+  void SetUpWallClimbAnimation(UReachSpec* Spec);
+  // Undoes what SetUpWallClimbAnimation did to the mind and its companion.
+  void RestoreAfterClimb();
+
   void eventManeuverComplete();
   void eventManeuverFailed();
   void eventRequestPawnToStand();
   void eventRequestPawnToCrouch();
   void eventStartMountAnimation(BYTE Kind);
+
+private:
+  // Where the controller heads: the move target, else the destination
+  // point, else the destination location.
+  FVector HeadingLocation();
+  // The destination point's location, or the destination location.
+  FVector GoalLocation();
+  void EndManeuver(UBOOL bSuccess);
+  // The goal test of a following step; 1 when it ended the manoeuvre.
+  UBOOL EndIfGoalReached();
+  // Whether the pawn reached Node at Location; on a direct leg the pawn is
+  // placed exactly there.
+  UBOOL ReachedPoint(UActorLite* Node, const FVector& Location);
+  void StopPawn();
+  // Holds the pawn for Seconds while a toucher stands on the climb points.
+  void WaitForToucher(FLOAT Seconds);
+  // The climb check of a new leg toward Point; 1 when a toucher holds it.
+  UBOOL WaitsForClimbToucher(UActorLite* Point, FLOAT Seconds);
+  void TouchNavPoint(UActorLite* Node);
 };
 
