@@ -328,3 +328,48 @@ TEST_F(RouteFollowerTest, AFriendlyIdleToucherIsEvictedAnEnemyNeverAndAClimbPaus
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RouteFollowerTest, AnAlternativeRouteAroundAClimbIsTakenWhenShortEnough) {
+  ANavigationPoint* A = Node(FVector(0, 0, 0));
+  ANavigationPoint* B = Node(FVector(300, 0, 0));
+  ANavigationPoint* C = Node(FVector(600, 0, 0));
+  ANavigationPoint* G = Node(FVector(900, 0, 0));
+  ANavigationPoint* Near = Node(FVector(450, 600, 0));
+  ANavigationPoint* Far = Node(FVector(450, 3000, 0));
+  Link(A, B, 1);
+  Link(B, C, 1);
+  Link(C, G, 1);
+  Follower->ClimbStart = B;
+  Follower->ClimbEnd = C;
+  Follower->DestinationPoint = G;
+  struct FCase {
+    ANavigationPoint* Detour;
+    FLOAT OldLength;
+    UBOOL bTaken;
+  };
+  // Via Near the route is 1500 long, via Far about 6070.
+  const FCase Cases[] = {
+      {Near, 2000.f, 1},  // both short
+      {Near, 2600.f, 1},  // within 1.2 times the old
+      {Far, 2000.f, 0},
+      {Far, 5100.f, 1},   // 6070 < 1.2 x 5100
+  };
+  for (const FCase& Case : Cases) {
+    for (ANavigationPoint* P : {A, Near, Far})
+      for (INT i = P->PathList.Num() - 1; i >= 0; i--)
+        if (P->PathList(i)->End == Near || P->PathList(i)->End == Far || P == Near || P == Far)
+          P->PathList.Remove(i);
+    Link(A, Case.Detour, 1);
+    Link(Case.Detour, G, 1);
+    StandOn(A);
+    Follower->AvoidNodes.Empty();
+    Mind->RouteDist = Case.OldLength;
+    EXPECT_EQ(Follower->CheckForWallClimbAltPath(), Case.bTaken) << Case.OldLength;
+    EXPECT_EQ(Follower->AvoidNodes.Num(), Case.bTaken ? 2 : 0) << Case.OldLength;
+    EXPECT_FALSE(B->NavFlags & ANavigationPoint::bAvoided);
+  }
+}
+
+}  // namespace
