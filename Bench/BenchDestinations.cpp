@@ -37,7 +37,8 @@ struct FScene {
   ULevel* Level = nullptr;
   std::vector<AMind*> Minds;
   std::vector<AzulPawn*> Targets;  // each soldier's vantage target
-  TArray<FVector> Threats;
+  // Never destroyed: its store comes from the engine's allocator.
+  TArray<FVector>& Threats = *new TArray<FVector>;
 };
 
 UObject* MakeRooted(UClass* Class) {
@@ -138,18 +139,27 @@ void PeerChoose(benchmark::State& State) {
       AzulPawn* Target = S.Targets[i];
       UActorLite* Best = nullptr;
       float BestScore = -1.f;
+      bool bFoundPerfect = false;
       for (int k = 0; k < Squad->FormationCache.Num(); k++) {
         ANavigationPoint* Point = (ANavigationPoint*)Squad->FormationCache(k).Node;
         const int Cover = Point->CoverBits[0] | Point->CoverBits[1] | Point->CoverBits[2];
         float Score = 0.f;
+        int Covered = 0;
         for (int t = 0; t < S.Threats.Num(); t++) {
           const int Sector = SectorOf(S.Threats(t) - Point->Location);
+          Covered += (Cover >> Sector) & 1;
           for (int Offset = 7; Offset <= 9; Offset++)
             Score += (Cover >> ((Sector + Offset) & 7)) & 1;
         }
+        const bool bPerfect = Covered == S.Threats.Num();
+        bFoundPerfect = bFoundPerfect || bPerfect;
+        // The same skips as the search: no line check once a perfectly
+        // covered point is known, or where standing cover shields the target.
+        const bool bShielded = (Point->CoverBits[2] >> SectorOf(Target->Location - Point->Location)) & 1;
         FCheckResult Hit(1.f);
         const FVector Eye = Point->Location + FVector(0.f, 0.f, EYE - Point->CollisionHeight);
-        if (S.Level->SingleLineCheck(Hit, nullptr, Target->Location, Eye, 0x286))
+        if ((!bFoundPerfect || bPerfect) && !bShielded &&
+            S.Level->SingleLineCheck(Hit, nullptr, Target->Location, Eye, 0x286))
           Score += 2.f;
         if (Score > BestScore) {
           BestScore = Score;
