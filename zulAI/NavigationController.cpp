@@ -3,6 +3,7 @@
 #include "zulAI/NavigationController.h"
 
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"

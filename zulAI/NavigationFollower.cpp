@@ -6,6 +6,7 @@
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/Random.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineNames.h"
