@@ -154,6 +154,7 @@ int main(int Argc, char** Argv) {
   RegisterAnimationBenchmarks();
   RegisterSkinningBenchmarks();
   RegisterSoldierAIBenchmarks();
+  RegisterDestinationBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

@@ -30,3 +30,4 @@ void RegisterNavigationBenchmarks();
 void RegisterAnimationBenchmarks();
 void RegisterSkinningBenchmarks();
 void RegisterSoldierAIBenchmarks();
+void RegisterDestinationBenchmarks();

@@ -1,6 +1,7 @@
 // The AI package's classes whose native halves come later (package "zulAI"):
-// the firing controllers, the mount, route-following, tank and tank gun
-// controllers, and the AI debug camera and tracker. Each registers with its
+// the firing controllers, the tank and tank gun controllers, and the AI
+// debug camera and tracker (the mount and route controllers are in
+// NavigationController.h). Each registers with its
 // script name, class flags and an empty native table.
 #pragma once
 
@@ -32,20 +33,6 @@ class AFiringControllerHalftrackMG : public AFiringControllerInfantry {
 
 public:
   virtual ~AFiringControllerHalftrackMG() { ConditionalDestroy(); }
-};
-
-class AMountController : public AActor {
-  DECLARE_CLASS(AMountController, AActor, 0x4, "zulAI")
-
-public:
-  virtual ~AMountController() { ConditionalDestroy(); }
-};
-
-class ANavigationController : public AActor {
-  DECLARE_CLASS(ANavigationController, AActor, 0, "zulAI")
-
-public:
-  virtual ~ANavigationController() { ConditionalDestroy(); }
 };
 
 class ATankController : public AzulAIController {

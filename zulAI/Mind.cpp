@@ -15,6 +15,7 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
 #include "zulAI/AIControllerClasses.h"
+#include "zulAI/NavigationController.h"
 #include "zulAI/zulAINames.h"
 #include "zulBase/AIPawnEvents.h"
 #include "zulBase/AIUnits.h"
@@ -192,8 +193,38 @@ END_SCRIPT_NATIVE_FUNCTION(AMind, CanSeeOrSuppressFromPoint, -1)
 BEGIN_SCRIPT_NATIVE_FUNCTION(AMind, UpdateFatigue, -1, 0)
   SCRIPT_PARM(DeltaTime, 0)
 END_SCRIPT_NATIVE_FUNCTION(AMind, UpdateFatigue, -1)
+BEGIN_SCRIPT_NATIVE_FUNCTION(AMind, FindBestDestination, -1, 0)
+  SCRIPT_OUT_PARM(BestNode, 0)
+  SCRIPT_BOOL_PARM(bIgnoreCover, 0)
+  SCRIPT_BOOL_PARM(bRequireVantage, 0)
+  SCRIPT_BOOL_PARM(bFallBack, 0)
+  SCRIPT_OUT_PARM(Threats, 0)
+  SCRIPT_BOOL_PARM(bVantageOnTargetUnit, 0)
+  SCRIPT_PARM(VantageTarget, 0)
+  SCRIPT_BOOL_PARM(bUseFormationCache, 0)
+  SCRIPT_PARM(SearchCenter, 0)
+  SCRIPT_PARM(SearchRadius, 0)
+  SCRIPT_OUT_PARM(ExcludeList, 0)
+  SCRIPT_OUT_PARM(bOutPerfectCover, 0)
+  SCRIPT_OUT_PARM(bOutPartialCover, 0)
+  SCRIPT_OUT_PARM(FarPoint, 0)
+END_SCRIPT_NATIVE_FUNCTION(AMind, FindBestDestination, -1)
+BEGIN_SCRIPT_NATIVE_FUNCTION(AMind, CoverNoLongerValid, -1, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(AMind, CoverNoLongerValid, -1)
+BEGIN_SCRIPT_NATIVE_FUNCTION(AMind, FindFarthestDestinationFromVector, -1, 0)
+  SCRIPT_PARM(Origin, 0)
+  SCRIPT_PARM(MaxRadius, 0)
+  SCRIPT_BOOL_PARM(bRequireLineOfSight, 0)
+  SCRIPT_PARM(MinDot, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(AMind, FindFarthestDestinationFromVector, -1)
+BEGIN_SCRIPT_NATIVE_FUNCTION(AMind, BuildGrenadeExcludeList, -1, 0)
+  SCRIPT_OUT_PARM(List, 0)
+  SCRIPT_PARM(Center, 0)
+  SCRIPT_PARM(Radius, 0)
+END_SCRIPT_NATIVE_FUNCTION(AMind, BuildGrenadeExcludeList, -1)
 
-// The destination search's natives come with it.
 FNativeEntry GzulAIAMindNatives[] = {
     MAP_NATIVE(AMind, execGetTargetExposure)
     MAP_NATIVE(AMind, execInitTargetInfo)
@@ -204,6 +235,10 @@ FNativeEntry GzulAIAMindNatives[] = {
     MAP_NATIVE(AMind, execFindTargetInQueue)
     MAP_NATIVE(AMind, execPrioritizeTargets)
     MAP_NATIVE(AMind, execInitializeAIDebugTracker)
+    MAP_NATIVE(AMind, execFindBestDestination)
+    MAP_NATIVE(AMind, execCoverNoLongerValid)
+    MAP_NATIVE(AMind, execFindFarthestDestinationFromVector)
+    MAP_NATIVE(AMind, execBuildGrenadeExcludeList)
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(zulAI, AMind)

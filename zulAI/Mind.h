@@ -74,6 +74,37 @@ struct AMind_execUpdateFatigue_Parms {
 struct AMind_eventGetFatigueRecoveryRate_Parms {
   FLOAT ReturnValue;
 };
+struct AMind_execFindBestDestination_Parms {
+  UActorLite* BestNode;
+  DWORD bIgnoreCover;
+  DWORD bRequireVantage;
+  DWORD bFallBack;
+  TArrayNoInit<FVector> Threats;
+  DWORD bVantageOnTargetUnit;
+  APawn* VantageTarget;
+  DWORD bUseFormationCache;
+  FVector SearchCenter;
+  FLOAT SearchRadius;
+  TArrayNoInit<UActorLite*> ExcludeList;
+  BYTE bOutPerfectCover;
+  BYTE bOutPartialCover;
+  FVector FarPoint;
+};
+struct AMind_execCoverNoLongerValid_Parms {
+  DWORD ReturnValue;
+};
+struct AMind_execFindFarthestDestinationFromVector_Parms {
+  FVector Origin;
+  FLOAT MaxRadius;
+  DWORD bRequireLineOfSight;
+  FLOAT MinDot;
+  UActorLite* ReturnValue;
+};
+struct AMind_execBuildGrenadeExcludeList_Parms {
+  TArrayNoInit<UActorLite*> List;
+  FVector Center;
+  FLOAT Radius;
+};
 
 class AMind : public AzulAIController {
   DECLARE_CLASS(AMind, AzulAIController, 0x4, "zulAI")
@@ -217,7 +248,69 @@ protected:
   // when it answered, else Posture as the fallback should use it.
   UBOOL AnswerFromMemory(APawn* Target, const FVector* Point, DWORD TraceFlags, FVector& SeeLocation, INT& bSeen,
                          FVector& SuppressLocation, FVector& BlockLocation, INT& Posture, UBOOL& Result);
+
+public:
+  // The destination search (MindDestination.cpp). One candidate point.
+  struct SNodeScore {
+    UActorLite* Node;
+    BYTE bPerfectCover;  // covered from every threat
+    BYTE bPartialCover;  // covered from at least one
+    BYTE bVantage;
+    BYTE bRetreat;  // farther from the threats than the soldier's claimed point
+    FLOAT Score;
+    BYTE VantageCount;
+  };
+  // The best point to go to, in BestNode (left alone when none qualifies):
+  // candidates from the unit's formation cache or the level within
+  // SearchRadius of SearchCenter, filtered by the best cover class found
+  // and scored. FarPoint is written only without threats.
+  void FindBestDestination(UActorLite*& BestNode, UBOOL bIgnoreCover, UBOOL bRequireVantage, UBOOL bFallBack,
+                           TArray<FVector>& Threats, UBOOL bVantageOnTargetUnit, APawn* VantageTarget,
+                           UBOOL bUseFormationCache, FVector SearchCenter, FLOAT SearchRadius,
+                           TArray<UActorLite*>& ExcludeList, BYTE& bOutPerfectCover, BYTE& bOutPartialCover,
+                           FVector& FarPoint);
+  // Appends Node's entry to Output unless a node test excludes it.
+  void PreQualifyPoint(UActorLite* Node, UBOOL bIgnoreCover, UBOOL bFallBack, UBOOL bRadiusTest, FLOAT Radius,
+                       const FVector& Center, UBOOL bVantageOnTargetUnit, AUnit* TargetUnit, APawn* VantageTarget,
+                       TArray<SNodeScore>& Output, TArray<UActorLite*>& ExcludeList, TArray<FVector>& Threats,
+                       const FVector& FarPoint);
+  INT NodeIsNotDestination(UActorLite* Node);
+  INT NodeIsExcluded(UActorLite* Node, TArray<UActorLite*>& ExcludeList);
+  INT NodeIsAlreadyClaimed(UActorLite* Node);
+  INT NodeIsObstructed(UActorLite* Node);
+  INT NodeIsUnusable(UActorLite* Node);
+  // Covered from every threat (or from FarPoint without threats); Partial
+  // when from at least one.
+  INT HasPerfectCover(UActorLite* Node, TArray<FVector>& Threats, const FVector& FarPoint, UBOOL& bPartial);
+  // Whether a soldier at Node could fire at Target.
+  INT HasVantage(UActorLite* Node, APawn* Target);
+  INT IsFurtherAwayFromThreats(UActorLite* Node, TArray<FVector>& Threats);
+  // The soldier's place at the new formation point; 0 without both points.
+  INT GetIdealLocation(AUnit* Unit, FVector& Ideal);
+  FLOAT ScorePointHasThreats(SNodeScore& Entry, UBOOL bIgnoreCover, UBOOL bNotFallBack, TArray<FVector>& Threats,
+                             INT bIdeal, const FVector& IdealLocation, const FVector* UnitNodeLocation);
+  FLOAT ScorePointNoThreats(SNodeScore& Entry, UBOOL bIgnoreCover, UBOOL bNotFallBack, INT bIdeal,
+                            const FVector& IdealLocation, const FVector& FarPoint, const FVector* UnitNodeLocation);
+  FLOAT ScorePointForAdditionalCover(UActorLite* Node, TArray<FVector>& Threats);
+  FLOAT ScorePointForAdditionalCover(UActorLite* Node, const FVector& Point);
+  FVector GetLocation(UActorLite* Node);
+  // Whether the soldier should leave its cover.
+  UBOOL CoverNoLongerValid();
+  UActorLite* FindFarthestDestinationFromVector(FVector Origin, FLOAT MaxRadius, UBOOL bRequireLineOfSight,
+                                                FLOAT MinDot);
+  // Appends every point within Radius of Center (the list is not emptied).
+  void BuildGrenadeExcludeList(TArray<UActorLite*>& List, FVector Center, FLOAT Radius);
+
+  DECLARE_FUNCTION(execFindBestDestination);
+  DECLARE_FUNCTION(execCoverNoLongerValid);
+  DECLARE_FUNCTION(execFindFarthestDestinationFromVector);
+  DECLARE_FUNCTION(execBuildGrenadeExcludeList);
 };
+
+// The destination search's scratch arrays: every search empties them and
+// keeps their capacity.
+extern TArray<AMind::SNodeScore>& gPreCandidateNodes;
+extern TArray<AMind::SNodeScore>& gCandidateNodes;
 
 // The anti-tank rocket soldier: vehicles first.
 class AMindPanzerfaust : public AMind {

@@ -4,6 +4,7 @@
 #include "Core/Object/Class.h"
 #include "zulAI/AIControllerClasses.h"
 #include "zulAI/Mind.h"
+#include "zulAI/NavigationController.h"
 #include "zulAI/UnitControllersAI.h"
 
 namespace {

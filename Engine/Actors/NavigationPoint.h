@@ -188,6 +188,7 @@ public:
   APickup* InventoryCache;
   FLOAT InventoryDistance;
   DWORD MoveHintFlags;  // ANavigationPoint's bits
+  INT FormationUseCount;  // the formation caches holding the point
 
   virtual ~UNavigationPointLite() { ConditionalDestroy(); }
   // Operations UNavigationPointLite adds after UObject's.
@@ -263,6 +264,15 @@ inline BYTE* NodeCoverBits(UActorLite* Node) {
     return Nav->CoverBits;
   if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
     return Lite->CoverBits;
+  return nullptr;
+}
+// The node's count of formation caches holding it; null for what is no
+// navigation point.
+inline INT* NodeFormationUseCount(UActorLite* Node) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return &Nav->FormationUseCount;
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return &Lite->FormationUseCount;
   return nullptr;
 }
 // The node's word of move hints; 0 for what is no navigation point.

@@ -249,6 +249,7 @@ public:
   FLOAT PawnReachRange;     // extra reach toward pawn goals (capped at 1.5 x CollisionRadius)
   FLOAT LowLinkSpeed;       // speed factor on links lower than the standing pawn
   FLOAT LastRouteFailTime;  // level time of the last search without a start anchor
+  FLOAT LateralAllowance;   // sideways room the AI route follower allows on the current leg
   BYTE TeamIndex;           // 1 or 2; anything else is no team
   UClass* HurtImmunity;     // pain volumes of this damage kind do not hurt
   FLOAT HeadScale;          // the head's scale; LinkMesh re-applies it when not 1
