@@ -141,6 +141,25 @@ TEST_F(OrbLoadingThreadTest, WithoutAStartTheEndCallTouchesNothing) {
   GXSetCurrentGXThread();
 }
 
+// A thread the host cannot start: the start undoes itself and reports no thread,
+// so the end call returns at once instead of waiting for a thread that never ran.
+TEST_F(OrbLoadingThreadTest, AThreadThatCannotStartLeavesNothingToWaitFor) {
+  HostOSFailThreadStarts(1);
+  EXPECT_EQ(StartLoadTimeEntertainment("Level", nullptr), 0);
+  HostOSFailThreadStarts(0);
+  EXPECT_EQ(GIsLTERunning, 0);
+  EXPECT_EQ(ThreadStack, nullptr);
+  EXPECT_EQ(GLoadTimeEntertainment.ThreadActive, 0);
+  EXPECT_EQ(OSCheckActiveThreads(), 1);
+  EndLoadTimeEntertainment(15);
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_EQ(GXGetCurrentGXThread(), OSGetCurrentThread());
+  // The next start works.
+  ASSERT_NE(StartLoadTimeEntertainment("Level", nullptr), 0);
+  EndLoadTimeEntertainment(0);
+  EXPECT_FALSE(Drawn().empty());
+}
+
 TEST_F(OrbLoadingThreadTest, HomeShowsTheBanIconAndNoButtonEndsALevelsSequence) {
   FVmoLoadingSequence Seq;
   ASSERT_EQ(Seq.Start("Level", nullptr), 1);
