@@ -27,19 +27,6 @@ std::mutex GIntroLock;
 std::vector<std::pair<DWORD, FLOAT>> GIntroSequenceFrames;
 std::atomic<INT> GIntroFrameEnds{0};
 
-FLteSequence IntroSequence(uint16_t Length) {
-  FLteSequence S;
-  S.TimeScale = 1.0f, S.MotionEnd = Length, S.Length = Length;
-  FLteTexture T;
-  T.Width = T.Height = 8;
-  T.Rgba.assign(8 * 8 * 4, 200);
-  S.Textures.push_back(T);
-  FLteLayer L;
-  L.Width = L.Height = 64;
-  S.Layers.push_back(L);
-  return S;
-}
-
 }  // namespace
 
 class OrbIntroTest : public OrbScreenTest {
@@ -62,7 +49,7 @@ protected:
     HostWPADConnect(0, 0);
     FOrbHomeMenuBanIcon::GetBanIconInstance()->bActive = 0;
     for (const char* Name : {"OrbRemote", "OrbRemote_Widescreen", "legal", "SideStick"})
-      WriteDiscFile(std::string("Media/") + Name + "_EN.lte", WriteLteFile(IntroSequence(4)));
+      WriteDiscFile(std::string("Media/") + Name + "_EN.lte", WriteLteFile(SmallLoadingSequence(1.0f, 4)));
     for (const char* Name : {"WexLogo", "ZulLogo", "VmoLogo"}) WriteMovie(std::string("Media/") + Name + ".flk");
   }
   void TearDown() override {

@@ -233,7 +233,7 @@ bool WriteSampleMovies(const std::string& Disc, std::string& Error) {
       FMovieDescription M;
       M.Width = Wide ? 432 : 320;
       M.Height = 32;
-      M.Frames = 6;
+      M.Frames = 4;
       M.FrameRate = 24;
       // The intro names them "/media/…"; the disc has that folder (the save banner's).
       const std::string Path = Disc + "/media/" + L.Name + (Wide ? "Wide" : "") + ".flk";
