@@ -14,7 +14,9 @@
 #include "OrbDrv/OrbBanIcon.h"
 #include "OrbDrv/OrbFont.h"
 #include "OrbDrv/OrbLoadingSequence.h"
+#include "OrbDrv/OrbIntro.h"
 #include "OrbDrv/OrbLoadingThread.h"
+#include "OrbDrv/OrbMoviePlayer.h"
 #include "OrbDrv/OrbClient.h"
 #include "GXRender/GXRenderDevice.h"
 #include "Core/Foundation/Config.h"
@@ -49,7 +51,6 @@
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/PreloadDatabase.h"
 #include "Platform/SC/SC.h"
-#include "Launch/StandIn/StandInServices.h"
 #include "Core/Object/TextBuffer.h"
 #include "GXRender/VideoBase.h"
 #include "zulAI/zulAIClasses.h"
@@ -530,11 +531,16 @@ int original_main(int Argc, char** Argv) {
   GDoControllerWarnings = !Options.bNoControlWarn;
   // The home menu's ban icon, shown while the menu cannot open.
   FOrbHomeMenuBanIcon::GetBanIconInstance()->Init();
+  // The engine's movie player, for the console's movie commands.
+  CreateMoviePlayer();
 
   // The loading screen plays while the engine starts.
   const bool bIntro = appStricmp(MapName, "Menu_map") == 0 && !Options.bSkipLogos;
   if (bIntro) {
-    StartIntroLoadTimeEntertainment();
+    if (StartIntroLoadTimeEntertainment())
+      OSReport("Init: Loading screen started: intro\n");
+    else
+      OSReport("Init: No intro: its sequences or movies cannot be had\n");
   } else {
     const TCHAR* Music = LookupAudioFilename(MapName);
     const TCHAR* Shown = MapName;
@@ -546,11 +552,12 @@ int original_main(int Argc, char** Argv) {
   }
   UEngine* const Engine = (GLinearLoad || GLinearSave) ? InitEngineLinear(MapName, Options.bDumpPreload)
                                                        : InitEngine(MapName, Options.bDumpPreload);
-  if (bIntro) {
-    EndIntroLoadTimeEntertainment(15);
-  } else {
+  {
     const bool bShown = GIsLTERunning != 0;
-    EndLoadTimeEntertainment(15);
+    if (bIntro)
+      EndIntroLoadTimeEntertainment(15);
+    else
+      EndLoadTimeEntertainment(15);
     if (bShown) OSReport("Init: Loading screen ended\n");
   }
 
@@ -602,6 +609,7 @@ int original_main(int Argc, char** Argv) {
     GAudioDevice->ConditionalDestroy();
     GAudioDevice = nullptr;
   }
+  DestroyMoviePlayer();
   FOrbHomeMenuBanIcon::GetBanIconInstance()->Shutdown();
   // The engine goes with the object system.
   GEngine = nullptr;

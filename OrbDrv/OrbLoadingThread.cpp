@@ -85,14 +85,22 @@ void* StartLTEThread(void* Arg) {
   return nullptr;
 }
 
+bool StartLoadTimeThread(OSThreadFunc Entry, void* Arg) {
+  GIsLTERunning = 1;
+  ThreadStack = static_cast<BYTE*>(appMalloc(kStackBlock, "LTEThreadStack"));
+  OSCreateThread(&LTEThread, Entry, Arg, ThreadStack + kStackTop, kStackSize, kPriority, OS_THREAD_ATTR_DETACH);
+  return OSResumeThread(&LTEThread) >= 0;
+}
+
 INT StartLoadTimeEntertainment(const char* Map, const char* Music) {
   if (!GLoadTimeEntertainment.Start(Map, Music)) return 0;
-  GIsLTERunning = 1;
   GLoadTimeEntertainment.ThreadActive = 1;
-  ThreadStack = static_cast<BYTE*>(appMalloc(kStackBlock, "LTEThreadStack"));
-  OSCreateThread(&LTEThread, StartLTEThread, &GLoadTimeEntertainment, ThreadStack + kStackTop, kStackSize, kPriority,
-                 OS_THREAD_ATTR_DETACH);
-  OSResumeThread(&LTEThread);
+  if (!StartLoadTimeThread(StartLTEThread, &GLoadTimeEntertainment)) {
+    // The thread never ran: nothing will clear ThreadActive, so the end call
+    // would wait for ever. Undo the start at once; the screen stays as it is.
+    GLoadTimeEntertainment.ThreadActive = 0;
+    EndLoadTimeEntertainment(0);
+  }
   return GIsLTERunning != 0;
 }
 

@@ -35,6 +35,11 @@ INT StartLoadTimeEntertainment(const char* Map, const char* Music);
 // GX back. Does nothing when no start succeeded.
 void EndLoadTimeEntertainment(INT FadeFrames);
 
+// Marks the loading screen running and starts the loading-screen thread on
+// Entry(Arg) with its stack; false when the thread cannot start (the caller
+// undoes its start with EndLoadTimeEntertainment).
+bool StartLoadTimeThread(OSThreadFunc Entry, void* Arg);
+
 // The thread entry of a level load: takes GX, then draws Sequence (an
 // FVmoLoadingSequence) until its Running flag falls, then its closing fade.
 void* StartLTEThread(void* Sequence);

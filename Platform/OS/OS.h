@@ -118,7 +118,8 @@ OSThread* OSGetCurrentThread();
 int OSCreateThread(OSThread* Thread, OSThreadFunc Func, void* Param, void* Stack, uint32_t StackSize,
                    OSPriority Priority, uint16_t Attributes);
 // Starts a thread made by OSCreateThread; returns the suspend count it had
-// (1 for a thread not yet started, 0 when it already runs).
+// (1 for a thread not yet started, 0 when it already runs). Host: -1 when the
+// host cannot start the thread; it stays suspended and its function never runs.
 int32_t OSResumeThread(OSThread* Thread);
 // The number of live threads: the main thread plus those OSCreateThread made that
 // have not ended.
@@ -132,6 +133,8 @@ int32_t OSCheckActiveThreads();
 // the graphics library (Platform/GX hands GX back from a thread that ends owning it).
 typedef void (*HostOSThreadEndHook)(OSThread* Thread);
 void HostOSSetThreadEndHook(HostOSThreadEndHook Hook);
+// Tests: the next Count thread starts fail as if the host had no resources.
+void HostOSFailThreadStarts(int32_t Count);
 
 // Writes formatted text to standard output (and flushes it).
 void OSReport(const char* Format, ...) __attribute__((format(printf, 1, 2)));

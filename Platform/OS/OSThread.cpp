@@ -14,6 +14,7 @@ thread_local OSThread* GCurrentThread = nullptr;
 
 std::atomic<int32_t> GCreatedThreadsAlive{0};
 std::atomic<HostOSThreadEndHook> GThreadEndHook{nullptr};
+std::atomic<int32_t> GFailThreadStarts{0};
 
 // Runs the thread's end hook and counts it out, also when OSExitThread unwinds it.
 struct FThreadEnd {
@@ -59,12 +60,17 @@ int32_t OSResumeThread(OSThread* Thread) {
   if (Thread->Attributes & OS_THREAD_ATTR_DETACH) pthread_attr_setdetachstate(&Attr, PTHREAD_CREATE_DETACHED);
   GCreatedThreadsAlive.fetch_add(1);
   pthread_t Handle;
-  if (pthread_create(&Handle, &Attr, RunThread, Thread) != 0) {
+  int32_t Had = 1;
+  const bool Fail = GFailThreadStarts.load() > 0 && GFailThreadStarts.fetch_sub(1) > 0;
+  if (Fail || pthread_create(&Handle, &Attr, RunThread, Thread) != 0) {
+    // The thread stays suspended and never runs; the caller learns it from -1.
     GCreatedThreadsAlive.fetch_sub(1);
+    Thread->SuspendCount = 1;
+    Had = -1;
     OSReport("Warning: OS: cannot start a thread\n");
   }
   pthread_attr_destroy(&Attr);
-  return 1;
+  return Had;
 }
 
 int32_t OSCheckActiveThreads() { return 1 + GCreatedThreadsAlive.load(); }
@@ -72,3 +78,5 @@ int32_t OSCheckActiveThreads() { return 1 + GCreatedThreadsAlive.load(); }
 void OSExitThread(void*) { pthread_exit(nullptr); }
 
 void HostOSSetThreadEndHook(HostOSThreadEndHook Hook) { GThreadEndHook.store(Hook); }
+
+void HostOSFailThreadStarts(int32_t Count) { GFailThreadStarts.store(Count); }

@@ -14,9 +14,10 @@ TEST(ControllerInputLaunchEndToEndTest, LogsConnectAndPointerCallsWithTheirFrame
       SampleDisc(), Nand, {"--clock=virtual", "--input=script:" + Scripts.Path() + "/in.script", "--frames=60"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Input: Script " + Scripts.Path() + "/in.script"), 1) << R.Output;
-  // Start-up turns the first remote's pointer off, the frame loop on again.
+  // Start-up turns the first remote's pointer off, the frame loop on again (in
+  // frame 1 of the record: the boot intro's thread has ended frame 0 already).
   EXPECT_EQ(CountLines(R.Output, "Input: Frame 0: pointer off, channel 0"), 1) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Input: Frame 0: pointer on, channel 0"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Input: Frame 1: pointer on, channel 0"), 1) << R.Output;
   // Channels 1 to 3 have the launch's connect callback; channel 0 none.
   EXPECT_EQ(CountLines(R.Output, "Input: Frame 5: connect callback (connected), channel 1"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("connect callback (connected), channel 0"), std::string::npos) << R.Output;

@@ -15,9 +15,7 @@
 
 namespace {
 
-// The image hash of a 640x448 frame in the clear colour (32, 32, 48).
-constexpr uint64_t kClearFrameHash = 0xc689a05cd2e0a325;
-// The same in the render device's copy clear colour (0, 0, 0).
+// The image hash of a 640x448 frame in the render device's copy clear colour (0, 0, 0).
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // The progress frame a map load paints from the test map: its level draws
 // nothing the fallback shaders show, so the device's clear colour.
@@ -38,7 +36,8 @@ double ExitClockSeconds(const std::string& Output) {
 // twice, none skipped), the image hash of each in the table, and 1/60 s of OS
 // time a frame.
 TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvanceTheClock) {
-  const uint64_t kFrameHashes[] = {kClearFrameHash, kDeviceClearFrameHash, kDeviceClearFrameHash};
+  // The boot intro's thread left GX's copy clear black: every frame is the device's clear.
+  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kDeviceClearFrameHash, kDeviceClearFrameHash};
   FTempDir Nand, Out;
   FProcessResult R =
       RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
@@ -110,8 +109,8 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(Image.Width, 640u);
     EXPECT_EQ(Image.Height, 448u);
-    // The video base's clear colour, then the render device's.
-    const uint8_t Want[3] = {uint8_t(Frame == 1 ? 32 : 0), uint8_t(Frame == 1 ? 32 : 0), uint8_t(Frame == 1 ? 48 : 0)};
+    // Black: the boot intro's copy clear, then the render device's.
+    const uint8_t Want[3] = {0, 0, 0};
     size_t Other = 0;
     for (size_t I = 0; I < Image.Rgb.size(); I += 3)
       Other += Image.Rgb[I] != Want[0] || Image.Rgb[I + 1] != Want[1] || Image.Rgb[I + 2] != Want[2];

@@ -38,19 +38,6 @@ std::vector<std::pair<DWORD, FLOAT>> Drawn() {
   return GDrawn;
 }
 
-FLteSequence Sequence(float TimeScale, uint16_t Length) {
-  FLteSequence S;
-  S.TimeScale = TimeScale, S.MotionEnd = Length, S.Length = Length;
-  FLteTexture T;
-  T.Width = T.Height = 8;
-  T.Rgba.assign(8 * 8 * 4, 200);
-  S.Textures.push_back(T);
-  FLteLayer L;
-  L.Width = L.Height = 64;
-  S.Layers.push_back(L);
-  return S;
-}
-
 }  // namespace
 
 class OrbLoadingThreadTest : public OrbScreenTest {
@@ -76,7 +63,7 @@ protected:
     KPADInit();
     HostWPADConnect(0, 0);
     FOrbHomeMenuBanIcon::GetBanIconInstance()->bActive = 0;
-    WriteDiscFile("Media/Level_EN.lte", WriteLteFile(Sequence(1.0f, 600)));
+    WriteDiscFile("Media/Level_EN.lte", WriteLteFile(SmallLoadingSequence(1.0f, 600)));
   }
   void TearDown() override {
     GLoadingScreenFrameHook = nullptr;
@@ -141,6 +128,25 @@ TEST_F(OrbLoadingThreadTest, WithoutAStartTheEndCallTouchesNothing) {
   GXSetCurrentGXThread();
 }
 
+// A thread the host cannot start: the start undoes itself and reports no thread,
+// so the end call returns at once instead of waiting for a thread that never ran.
+TEST_F(OrbLoadingThreadTest, AThreadThatCannotStartLeavesNothingToWaitFor) {
+  HostOSFailThreadStarts(1);
+  EXPECT_EQ(StartLoadTimeEntertainment("Level", nullptr), 0);
+  HostOSFailThreadStarts(0);
+  EXPECT_EQ(GIsLTERunning, 0);
+  EXPECT_EQ(ThreadStack, nullptr);
+  EXPECT_EQ(GLoadTimeEntertainment.ThreadActive, 0);
+  EXPECT_EQ(OSCheckActiveThreads(), 1);
+  EndLoadTimeEntertainment(15);
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_EQ(GXGetCurrentGXThread(), OSGetCurrentThread());
+  // The next start works.
+  ASSERT_NE(StartLoadTimeEntertainment("Level", nullptr), 0);
+  EndLoadTimeEntertainment(0);
+  EXPECT_FALSE(Drawn().empty());
+}
+
 TEST_F(OrbLoadingThreadTest, HomeShowsTheBanIconAndNoButtonEndsALevelsSequence) {
   FVmoLoadingSequence Seq;
   ASSERT_EQ(Seq.Start("Level", nullptr), 1);
@@ -185,7 +191,7 @@ TEST_F(OrbLoadingThreadTest, ASkippableSequenceIgnoresButtonsForTwoAndAHalfSecon
 
 TEST_F(OrbLoadingThreadTest, ASequenceThatStopsAtItsEndDrawsFramesZeroToPastItsLength) {
   // s x L = 1.5 x 60 = 90.
-  WriteDiscFile("Media/Short_EN.lte", WriteLteFile(Sequence(1.5f, 60)));
+  WriteDiscFile("Media/Short_EN.lte", WriteLteFile(SmallLoadingSequence(1.5f, 60)));
   FVmoLoadingSequence Seq;
   ASSERT_EQ(Seq.Start("Short", nullptr), 1);
   Seq.StopAtEnd = 1;

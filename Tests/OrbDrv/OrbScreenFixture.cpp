@@ -81,3 +81,16 @@ uint64_t OrbScreenTest::FrameHash(const std::vector<uint8_t>& Rgb) {
 }
 
 void OrbScreenTest::SetLanguage(const char* Name) { setenv("VMO_LANGUAGE", Name, 1); }
+
+FLteSequence SmallLoadingSequence(float TimeScale, uint16_t Length) {
+  FLteSequence S;
+  S.TimeScale = TimeScale, S.MotionEnd = Length, S.Length = Length;
+  FLteTexture T;
+  T.Width = T.Height = 8;
+  T.Rgba.assign(8 * 8 * 4, 200);
+  S.Textures.push_back(T);
+  FLteLayer L;
+  L.Width = L.Height = 64;
+  S.Layers.push_back(L);
+  return S;
+}

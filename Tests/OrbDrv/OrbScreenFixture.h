@@ -7,12 +7,17 @@
 
 #include "Core/Foundation/FileManagerHost.h"
 #include "Tests/Support/TempDir.h"
+#include "Tools/ScreenMedia/LoadingSequenceFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A small loading sequence: one 8 × 8 texture on one 64 × 64 layer, time scale
+// TimeScale, motion end and length Length.
+FLteSequence SmallLoadingSequence(float TimeScale, uint16_t Length);
 
 class OrbScreenTest : public testing::Test {
 protected:

@@ -67,7 +67,10 @@ FLteSequence SampleLoadingSequence(const std::string& Name) {
   FLteSequence S;
   S.TimeScale = 1.0f;
   S.MotionEnd = 600;
-  S.Length = 240;
+  // The boot intro's hints and legal screen stop at their length: short here, so
+  // that a boot into the menu stays quick.
+  const bool Intro = Name.rfind("OrbRemote", 0) == 0 || Name == "legal" || Name == "SideStick";
+  S.Length = Intro ? 4 : 240;
   S.Textures = {Gradient(uint8_t(64 + H % 160), uint8_t(64 + (H >> 8) % 160), uint8_t(64 + (H >> 16) % 160)), Checker()};
   // The background, opaque.
   FLteLayer Back;

@@ -1,0 +1,78 @@
+// The boot intro and movies on the real vmo: booting into the menu map plays the
+// hints, the legal screen and the three logo movies on the loading-screen thread
+// (their first frames found among its PNG frames by hash, since how many of its
+// frames are drawn depends on the load's time) before the main loop; "SKIPLOGOS"
+// boots without it; a damaged logo movie is named and the boot goes on without
+// the intro.
+#include "Tests/Launch/PngFrames.h"
+#include "Tests/Launch/VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+// Every loading-screen frame's image hash, and how many there are.
+std::set<uint64_t> LoadingFrameHashes(const FTempDir& Out, int& Count) {
+  std::set<uint64_t> Hashes;
+  Count = 0;
+  for (;;) {
+    char Name[64];
+    snprintf(Name, sizeof(Name), "/frames/loading-%06d.png", Count + 1);
+    const PngImage Frame = ReadPng(Out.Path() + Name);
+    if (!Frame.Read) break;
+    Hashes.insert(ImageHash(Frame));
+    ++Count;
+  }
+  return Hashes;
+}
+
+}  // namespace
+
+TEST(MovieEndToEndTest, TheBootIntroPlaysHintsLegalScreenAndThreeMoviesBeforeTheMenu) {
+  // The first frame of WexLogo, ZulLogo and VmoLogo (4:3) as the sample disc has them.
+  constexpr uint64_t kFirstFrames[3] = {0xdf0e14b0c5886185ull, 0xc565413a08cd3941ull, 0x83e5819cb2264279ull};
+  FTempDir Disc, Nand, Out;
+  CopySampleDisc(Disc);
+  const FProcessResult R =
+      RunVmo(Disc, Nand, {"--clock=virtual", "--frames=3", "--video=png:" + Out.Path() + "/frames"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Loading screen started: intro"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Loading screen ended"), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Movie:"), 0) << R.Output;
+  int Count = 0;
+  const std::set<uint64_t> Hashes = LoadingFrameHashes(Out, Count);
+  // The three sequences: 6 frames each (to past their length of 4), then fades
+  // of 26, 26 and 1 frames; then at least each movie's first frame.
+  EXPECT_GE(Count, 32 + 32 + 7 + 3) << R.Output;
+  for (const uint64_t H : kFirstFrames) EXPECT_EQ(Hashes.count(H), 1u) << std::hex << H;
+  // The main loop's frames as always.
+  EXPECT_TRUE(Out.Exists("frames/frame-000003.png"));
+}
+
+TEST(MovieEndToEndTest, SkipLogosBootsTheMenuWithoutTheIntro) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  const FProcessResult R = RunVmo(Disc, Nand, {"Menu_map", "SKIPLOGOS", "--clock=virtual", "--frames=2"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.Output.find("Init: Loading screen started: intro"), std::string::npos) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Loading screen started: Menu_map"), 1) << R.Output;
+}
+
+TEST(MovieEndToEndTest, ADamagedLogoMovieIsNamedAndTheBootGoesOnWithoutTheIntro) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  std::string Movie = Disc.ReadFile("media/ZulLogo.flk");
+  ASSERT_GT(Movie.size(), 64u);
+  for (size_t i = 0; i < 48; ++i) Movie[i] = char(0xA5 ^ i);
+  Disc.WriteFile("media/ZulLogo.flk", Movie);
+  const FProcessResult R = RunVmo(Disc, Nand, {"--clock=virtual", "--frames=2"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Movie: /media/ZulLogo.flk: "), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: No intro: its sequences or movies cannot be had"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("Init: Loading screen started"), std::string::npos) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Main loop"), 1) << R.Output;
+}

@@ -1,0 +1,138 @@
+// The boot intro: names by aspect ratio, the sequences' settings, the whole
+// intro on the loading-screen thread (hint, SideStick hint, legal screen, three
+// movies) before the end call returns, and a start that fails (a missing
+// sequence, a damaged movie) leaving no thread.
+#include "OrbDrv/OrbIntro.h"
+
+#include "OrbDrv/OrbBanIcon.h"
+#include "OrbDrv/OrbDVDError.h"
+#include "OrbDrv/OrbLoadingThread.h"
+#include "Platform/GX/GX.h"
+#include "Platform/OS/OS.h"
+#include "Platform/PAD/KPAD.h"
+#include "Platform/PAD/PadHost.h"
+#include "Tests/OrbDrv/OrbScreenFixture.h"
+#include "Tools/MovieKit/MovieEncoder.h"
+#include "Tools/ScreenMedia/LoadingSequenceFile.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::mutex GIntroLock;
+std::vector<std::pair<DWORD, FLOAT>> GIntroSequenceFrames;
+std::atomic<INT> GIntroFrameEnds{0};
+
+}  // namespace
+
+class OrbIntroTest : public OrbScreenTest {
+protected:
+  void SetUp() override {
+    OrbScreenTest::SetUp();
+    GIntroSequenceFrames.clear();
+    GIntroFrameEnds = 0;
+    GLoadingScreenFrameHook = [](DWORD Frame, FLOAT Fade) {
+      std::lock_guard<std::mutex> Guard(GIntroLock);
+      GIntroSequenceFrames.emplace_back(Frame, Fade);
+    };
+    GOrbSystemScreenFrameEnd = [] {
+      const INT N = ++GIntroFrameEnds;
+      HostWPADSetInput(0, FRemoteInput(), N / 60.0);
+      HostPADFrameEnd(uint32_t(N));
+    };
+    HostPADStart(EHostClock::Virtual, nullptr);
+    KPADInit();
+    HostWPADConnect(0, 0);
+    FOrbHomeMenuBanIcon::GetBanIconInstance()->bActive = 0;
+    for (const char* Name : {"OrbRemote", "OrbRemote_Widescreen", "legal", "SideStick"})
+      WriteDiscFile(std::string("Media/") + Name + "_EN.lte", WriteLteFile(SmallLoadingSequence(1.0f, 4)));
+    for (const char* Name : {"WexLogo", "ZulLogo", "VmoLogo"}) WriteMovie(std::string("Media/") + Name + ".flk");
+  }
+  void TearDown() override {
+    GLoadingScreenFrameHook = nullptr;
+    GOrbSystemScreenFrameEnd = nullptr;
+    FOrbHomeMenuBanIcon::GetBanIconInstance()->bActive = 0;
+    unsetenv("VMO_ASPECT");
+    OrbScreenTest::TearDown();
+  }
+  void WriteMovie(const std::string& Rel) {
+    FMovieDescription M;
+    M.Width = 32, M.Height = 24, M.Frames = 3, M.FrameRate = 60;
+    std::vector<uint8_t> Bytes;
+    std::string Error;
+    ASSERT_TRUE(EncodeMovieToMemory(Bytes, M, [](uint32_t, FMoviePlanes&) {}, Error)) << Error;
+    WriteDiscFile(Rel, Bytes);
+  }
+};
+
+TEST_F(OrbIntroTest, NamesFollowTheAspectRatio) {
+  EXPECT_STREQ(FIntroLTE::RemoteHintName(), "OrbRemote");
+  EXPECT_STREQ(FIntroLTE::LogoMovieName(0), "/media/WexLogo.flk");
+  EXPECT_STREQ(FIntroLTE::LogoMovieName(2), "/media/VmoLogo.flk");
+  setenv("VMO_ASPECT", "16:9", 1);
+  EXPECT_STREQ(FIntroLTE::RemoteHintName(), "OrbRemote_Widescreen");
+  EXPECT_STREQ(FIntroLTE::LogoMovieName(1), "/media/ZulLogoWide.flk");
+  EXPECT_STREQ(FIntroLTE::LogoMovieName(2), "/media/VmoLogoWide.flk");
+}
+
+TEST_F(OrbIntroTest, TheSequencesSettings) {
+  FIntroLTE Intro;
+  EXPECT_EQ(Intro.SkipOnButton, 1);
+  EXPECT_EQ(Intro.MaxSeconds, 25);
+  EXPECT_EQ(Intro.FadeOutFrames, 25u);
+  EXPECT_EQ(Intro.UseBanIcon, 0);
+  EXPECT_EQ(Intro.LegalSequence.SkipOnButton, 0);
+  EXPECT_EQ(Intro.LegalSequence.MaxSeconds, -1);
+  EXPECT_EQ(Intro.LegalSequence.FadeOutFrames, 0u);
+  EXPECT_EQ(Intro.SideStickSequence.MaxSeconds, 3);
+  EXPECT_EQ(Intro.SideStickSequence.FadeOutFrames, 25u);
+  for (FVmoLoadingSequence* S : {static_cast<FVmoLoadingSequence*>(&Intro), &Intro.LegalSequence, &Intro.SideStickSequence})
+    EXPECT_EQ(S->StopAtEnd, 1);
+}
+
+TEST_F(OrbIntroTest, TheWholeIntroPlaysBeforeTheEndCallReturns) {
+  ASSERT_NE(StartIntroLoadTimeEntertainment(), 0);
+  EXPECT_EQ(GIsLTERunning, 1);
+  ASSERT_NE(GIntroLTE, nullptr);
+  EndIntroLoadTimeEntertainment(15);
+  EXPECT_EQ(GIntroLTE, nullptr);
+  EXPECT_EQ(GIsLTERunning, 0);
+  EXPECT_EQ(ThreadStack, nullptr);
+  EXPECT_EQ(GXGetCurrentGXThread(), OSGetCurrentThread());
+  // Three sequences of length 4: frames 0 to 5 each, then fades of 26, 26 and 1 frames.
+  std::lock_guard<std::mutex> Guard(GIntroLock);
+  ASSERT_EQ(GIntroSequenceFrames.size(), 6u + 26u + 6u + 26u + 6u + 1u);
+  EXPECT_EQ(GIntroSequenceFrames.back().second, 0.0f);
+  // Then the movies: each shows its first frame; later ones may be skipped when
+  // drawing falls behind the thread's real-time pace.
+  EXPECT_GE(Frames.size(), GIntroSequenceFrames.size() + 3u);
+  EXPECT_LE(Frames.size(), GIntroSequenceFrames.size() + 9u);
+  for (int i = 0; i < 400 && OSCheckActiveThreads() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(OSCheckActiveThreads(), 1);
+}
+
+TEST_F(OrbIntroTest, AMissingSequenceOrDamagedMovieStartsNoThread) {
+  WriteDiscFile("Media/ZulLogo.flk", std::vector<uint8_t>(3000, 1));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(StartIntroLoadTimeEntertainment(), 0);
+  const std::string Out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(GIsLTERunning, 0);
+  EXPECT_NE(GIntroLTE, nullptr) << "kept until the end call";
+  size_t Count = 0;
+  for (size_t At = Out.find("/media/ZulLogo.flk"); At != std::string::npos; At = Out.find("/media/ZulLogo.flk", At + 1))
+    ++Count;
+  EXPECT_EQ(Count, 1u) << Out;
+  EndIntroLoadTimeEntertainment(15);
+  EXPECT_EQ(GIntroLTE, nullptr);
+  EXPECT_TRUE(Frames.empty());
+
+  Disc.WriteFile("Media/legal_EN.lte", "");
+  std::remove((Disc.Path() + "/Media/legal_EN.lte").c_str());
+  EXPECT_EQ(StartIntroLoadTimeEntertainment(), 0);
+  EndIntroLoadTimeEntertainment(15);
+  EXPECT_TRUE(Frames.empty());
+}
