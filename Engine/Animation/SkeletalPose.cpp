@@ -296,6 +296,67 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
       P.Z = Clamp(P.Z, PinnedRootCoords.Origin.Z - PinRange, PinnedRootCoords.Origin.Z + PinRange);
     };
 
+    // Blends one sample into the local pose; samples blend in the order
+    // taken.
+    auto Blend = [&](const Twitch& T) {
+      const INT b = T.Bone;
+      MeshAnimChannel& Ch = Channels(T.Channel);
+      const bool bRootMotion = b == 0 && Ch.bRootMotion;
+      auto CopyRootMotion = [&]() {
+        if (bRootMotion) {
+          RootMotionDelta = Ch.RootDelta;
+          RootMotionRotation = Ch.RootKeyRotation;
+        }
+      };
+      if (T.Channel == 0) {
+        LocalRotations(b) = T.Rotation;
+        LocalPositions(b) = T.Position;
+        S.BoneFlags(b) = 1;
+        CopyRootMotion();
+        return;
+      }
+      const FLOAT W = ChannelWeight(Ch);
+      if ((W < 1.f && S.BoneFlags(b) == 0) || bForceRefPose) {
+        LocalRotations(b) = SkelMesh->RefSkeleton(b).BonePos.Orientation;
+        LocalPositions(b) = SkelMesh->RefSkeleton(b).BonePos.Position;
+        S.BoneFlags(b) = 1;
+        CopyRootMotion();
+      }
+      if (W >= 1.f) {
+        LocalRotations(b) = T.Rotation;
+        LocalPositions(b) = T.Position;
+        CopyRootMotion();
+      } else if (W > 0.f) {
+        FQuat Target = T.Rotation;
+        AlignFQuatWith(Target, LocalRotations(b));
+        FQuat Blended;
+        BlendSlerpNormalized(Blended, LocalRotations(b), Target, W);
+        LocalRotations(b) = Blended;
+        LocalPositions(b) = LocalPositions(b) + (T.Position - LocalPositions(b)) * W;
+        if (bRootMotion) {
+          FQuat RootTarget = Ch.RootKeyRotation;
+          AlignFQuatWith(RootTarget, RootMotionRotation);
+          SlerpQuat(Blended, RootMotionRotation, RootTarget, W);
+          Blended.Normalize();
+          RootMotionRotation = Blended;
+          RootMotionDelta = RootMotionDelta + (Ch.RootDelta - RootMotionDelta) * W;
+        }
+      }
+    };
+
+    // A tween starts from the last pose, which the blend overwrites: while a
+    // channel tweens, every sample waits in the heap and blends after the
+    // sampling; otherwise each blends as it is taken, in the same order.
+    bool bDeferBlend = false;
+    for (INT c = 0; c < Channels.Num(); c++)
+      bDeferBlend |= Channels(c).AnimFrame < 0.f && bPoseEvaluated;
+    auto Take = [&](const Twitch& T) {
+      if (bDeferBlend)
+        S.TrafoHeap.AddItem(T);
+      else
+        Blend(T);
+    };
+
     // Sampling.
     if (!bRootOnly && Channels.Num() && NumBones) {
       FillKeep(S.BoneGraph, NumBones, 0);
@@ -361,7 +422,7 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
             T.Channel = c;
             if (b == 0 && Ch.bRootMotion)
               PinRoot(T.Position);
-            S.TrafoHeap.AddItem(T);
+            Take(T);
           }
         } else if (Chunk) {
           for (INT b = 0; b < NumBones; b++) {
@@ -386,59 +447,15 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
                 PinRoot(T.Position);
               }
             }
-            S.TrafoHeap.AddItem(T);
+            Take(T);
           }
         }
       }
     }
 
-    // Blending in the order sampled.
-    for (INT i = 0; i < S.TrafoHeap.Num(); i++) {
-      const Twitch& T = S.TrafoHeap(i);
-      const INT b = T.Bone;
-      MeshAnimChannel& Ch = Channels(T.Channel);
-      const bool bRootMotion = b == 0 && Ch.bRootMotion;
-      auto CopyRootMotion = [&]() {
-        if (bRootMotion) {
-          RootMotionDelta = Ch.RootDelta;
-          RootMotionRotation = Ch.RootKeyRotation;
-        }
-      };
-      if (T.Channel == 0) {
-        LocalRotations(b) = T.Rotation;
-        LocalPositions(b) = T.Position;
-        S.BoneFlags(b) = 1;
-        CopyRootMotion();
-        continue;
-      }
-      const FLOAT W = ChannelWeight(Ch);
-      if ((W < 1.f && S.BoneFlags(b) == 0) || bForceRefPose) {
-        LocalRotations(b) = SkelMesh->RefSkeleton(b).BonePos.Orientation;
-        LocalPositions(b) = SkelMesh->RefSkeleton(b).BonePos.Position;
-        S.BoneFlags(b) = 1;
-        CopyRootMotion();
-      }
-      if (W >= 1.f) {
-        LocalRotations(b) = T.Rotation;
-        LocalPositions(b) = T.Position;
-        CopyRootMotion();
-      } else if (W > 0.f) {
-        FQuat Target = T.Rotation;
-        AlignFQuatWith(Target, LocalRotations(b));
-        FQuat Blended;
-        BlendSlerpNormalized(Blended, LocalRotations(b), Target, W);
-        LocalRotations(b) = Blended;
-        LocalPositions(b) = LocalPositions(b) + (T.Position - LocalPositions(b)) * W;
-        if (bRootMotion) {
-          FQuat RootTarget = Ch.RootKeyRotation;
-          AlignFQuatWith(RootTarget, RootMotionRotation);
-          SlerpQuat(Blended, RootMotionRotation, RootTarget, W);
-          Blended.Normalize();
-          RootMotionRotation = Blended;
-          RootMotionDelta = RootMotionDelta + (Ch.RootDelta - RootMotionDelta) * W;
-        }
-      }
-    }
+    // Blending of the samples a tween kept back, in the order sampled.
+    for (INT i = 0; i < S.TrafoHeap.Num(); i++)
+      Blend(S.TrafoHeap(i));
     S.TrafoHeap.SetEmptyKeepSlack();
 
     if (LocalRotations.Num()) {
