@@ -116,23 +116,50 @@ FLOAT ChannelWeight(const MeshAnimChannel& Ch) {
   return W;
 }
 
+// The two slerp weights sin((1 - Alpha) Omega) / sin Omega and
+// sin(Alpha Omega) / sin Omega from Cos = cos Omega >= 0.6, without
+// trigonometry: each is t times the series in (Cos - 1) whose terms follow
+// b(i) = b(i - 1) (t^2 - i^2) / (i (2i + 1)), b(0) = 1, here to eight terms.
+// Over that range they stay within 3e-7 of the trigonometric weights.
+void SlerpWeightsBySeries(FLOAT Cos, FLOAT Alpha, FLOAT& Scale0, FLOAT& Scale1) {
+  static constexpr INT NumTerms = 8;
+  static constexpr FLOAT U[NumTerms] = {1.f / 3.f,   1.f / 10.f,  1.f / 21.f,  1.f / 36.f,
+                                        1.f / 55.f,  1.f / 78.f,  1.f / 105.f, 1.f / 136.f};  // 1 / (i (2i + 1))
+  static constexpr FLOAT V[NumTerms] = {1.f / 3.f, 2.f / 5.f,  3.f / 7.f,  4.f / 9.f,
+                                        5.f / 11.f, 6.f / 13.f, 7.f / 15.f, 8.f / 17.f};  // i / (2i + 1)
+  const FLOAT CosMinusOne = Cos - 1.f;
+  FLOAT Term0 = 1.f - Alpha, Term1 = Alpha;
+  const FLOAT Square0 = Term0 * Term0, Square1 = Term1 * Term1;
+  Scale0 = Term0;
+  Scale1 = Term1;
+  for (INT i = 0; i < NumTerms; i++) {
+    Term0 *= (U[i] * Square0 - V[i]) * CosMinusOne;
+    Term1 *= (U[i] * Square1 - V[i]) * CosMinusOne;
+    Scale0 += Term0;
+    Scale1 += Term1;
+  }
+}
+
 // The channel blend's spherical interpolation from A to B (unit quaternions),
 // normalised: SlerpQuat's weights and FQuat::Normalize's result to float
-// accuracy, in single precision with one reciprocal each, where the blend of
-// every bone of every weighted channel would otherwise pay for double-precision
-// trigonometry and four divisions.
+// accuracy, in single precision with one reciprocal each (the weights of
+// nearby rotations by their series, of distant ones by trigonometry), where
+// the blend of every bone of every weighted channel would otherwise pay for
+// double-precision trigonometry and four divisions.
 void BlendSlerpNormalized(FQuat& Out, const FQuat& A, const FQuat& B, FLOAT Alpha) {
   const FLOAT RawCos = A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W;
   const FLOAT Cos = fabsf(RawCos);
   FLOAT Scale0, Scale1;
-  if (Cos < 0.9999f) {
+  if (Cos >= 0.9999f) {
+    Scale0 = 1.f - Alpha;
+    Scale1 = Alpha;
+  } else if (Cos >= 0.6f) {
+    SlerpWeightsBySeries(Cos, Alpha, Scale0, Scale1);
+  } else {
     const FLOAT Omega = acosf(Cos);
     const FLOAT InvSin = 1.f / sqrtf(1.f - Cos * Cos);  // sin(Omega)
     Scale0 = sinf((1.f - Alpha) * Omega) * InvSin;
     Scale1 = sinf(Alpha * Omega) * InvSin;
-  } else {
-    Scale0 = 1.f - Alpha;
-    Scale1 = Alpha;
   }
   if (RawCos < 0.f)
     Scale1 = -Scale1;
