@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"

@@ -10,6 +10,7 @@
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Animation/SkeletalMesh.h"

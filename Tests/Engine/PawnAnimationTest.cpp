@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/MeshAnimation.h"

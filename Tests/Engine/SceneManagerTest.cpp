@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
