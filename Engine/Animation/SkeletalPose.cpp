@@ -116,23 +116,50 @@ FLOAT ChannelWeight(const MeshAnimChannel& Ch) {
   return W;
 }
 
+// The two slerp weights sin((1 - Alpha) Omega) / sin Omega and
+// sin(Alpha Omega) / sin Omega from Cos = cos Omega >= 0.6, without
+// trigonometry: each is t times the series in (Cos - 1) whose terms follow
+// b(i) = b(i - 1) (t^2 - i^2) / (i (2i + 1)), b(0) = 1, here to eight terms.
+// Over that range they stay within 3e-7 of the trigonometric weights.
+void SlerpWeightsBySeries(FLOAT Cos, FLOAT Alpha, FLOAT& Scale0, FLOAT& Scale1) {
+  static constexpr INT NumTerms = 8;
+  static constexpr FLOAT U[NumTerms] = {1.f / 3.f,   1.f / 10.f,  1.f / 21.f,  1.f / 36.f,
+                                        1.f / 55.f,  1.f / 78.f,  1.f / 105.f, 1.f / 136.f};  // 1 / (i (2i + 1))
+  static constexpr FLOAT V[NumTerms] = {1.f / 3.f, 2.f / 5.f,  3.f / 7.f,  4.f / 9.f,
+                                        5.f / 11.f, 6.f / 13.f, 7.f / 15.f, 8.f / 17.f};  // i / (2i + 1)
+  const FLOAT CosMinusOne = Cos - 1.f;
+  FLOAT Term0 = 1.f - Alpha, Term1 = Alpha;
+  const FLOAT Square0 = Term0 * Term0, Square1 = Term1 * Term1;
+  Scale0 = Term0;
+  Scale1 = Term1;
+  for (INT i = 0; i < NumTerms; i++) {
+    Term0 *= (U[i] * Square0 - V[i]) * CosMinusOne;
+    Term1 *= (U[i] * Square1 - V[i]) * CosMinusOne;
+    Scale0 += Term0;
+    Scale1 += Term1;
+  }
+}
+
 // The channel blend's spherical interpolation from A to B (unit quaternions),
 // normalised: SlerpQuat's weights and FQuat::Normalize's result to float
-// accuracy, in single precision with one reciprocal each, where the blend of
-// every bone of every weighted channel would otherwise pay for double-precision
-// trigonometry and four divisions.
+// accuracy, in single precision with one reciprocal each (the weights of
+// nearby rotations by their series, of distant ones by trigonometry), where
+// the blend of every bone of every weighted channel would otherwise pay for
+// double-precision trigonometry and four divisions.
 void BlendSlerpNormalized(FQuat& Out, const FQuat& A, const FQuat& B, FLOAT Alpha) {
   const FLOAT RawCos = A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W;
   const FLOAT Cos = fabsf(RawCos);
   FLOAT Scale0, Scale1;
-  if (Cos < 0.9999f) {
+  if (Cos >= 0.9999f) {
+    Scale0 = 1.f - Alpha;
+    Scale1 = Alpha;
+  } else if (Cos >= 0.6f) {
+    SlerpWeightsBySeries(Cos, Alpha, Scale0, Scale1);
+  } else {
     const FLOAT Omega = acosf(Cos);
     const FLOAT InvSin = 1.f / sqrtf(1.f - Cos * Cos);  // sin(Omega)
     Scale0 = sinf((1.f - Alpha) * Omega) * InvSin;
     Scale1 = sinf(Alpha * Omega) * InvSin;
-  } else {
-    Scale0 = 1.f - Alpha;
-    Scale1 = Alpha;
   }
   if (RawCos < 0.f)
     Scale1 = -Scale1;
@@ -296,6 +323,67 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
       P.Z = Clamp(P.Z, PinnedRootCoords.Origin.Z - PinRange, PinnedRootCoords.Origin.Z + PinRange);
     };
 
+    // Blends one sample into the local pose; samples blend in the order
+    // taken.
+    auto Blend = [&](const Twitch& T) {
+      const INT b = T.Bone;
+      MeshAnimChannel& Ch = Channels(T.Channel);
+      const bool bRootMotion = b == 0 && Ch.bRootMotion;
+      auto CopyRootMotion = [&]() {
+        if (bRootMotion) {
+          RootMotionDelta = Ch.RootDelta;
+          RootMotionRotation = Ch.RootKeyRotation;
+        }
+      };
+      if (T.Channel == 0) {
+        LocalRotations(b) = T.Rotation;
+        LocalPositions(b) = T.Position;
+        S.BoneFlags(b) = 1;
+        CopyRootMotion();
+        return;
+      }
+      const FLOAT W = ChannelWeight(Ch);
+      if ((W < 1.f && S.BoneFlags(b) == 0) || bForceRefPose) {
+        LocalRotations(b) = SkelMesh->RefSkeleton(b).BonePos.Orientation;
+        LocalPositions(b) = SkelMesh->RefSkeleton(b).BonePos.Position;
+        S.BoneFlags(b) = 1;
+        CopyRootMotion();
+      }
+      if (W >= 1.f) {
+        LocalRotations(b) = T.Rotation;
+        LocalPositions(b) = T.Position;
+        CopyRootMotion();
+      } else if (W > 0.f) {
+        FQuat Target = T.Rotation;
+        AlignFQuatWith(Target, LocalRotations(b));
+        FQuat Blended;
+        BlendSlerpNormalized(Blended, LocalRotations(b), Target, W);
+        LocalRotations(b) = Blended;
+        LocalPositions(b) = LocalPositions(b) + (T.Position - LocalPositions(b)) * W;
+        if (bRootMotion) {
+          FQuat RootTarget = Ch.RootKeyRotation;
+          AlignFQuatWith(RootTarget, RootMotionRotation);
+          SlerpQuat(Blended, RootMotionRotation, RootTarget, W);
+          Blended.Normalize();
+          RootMotionRotation = Blended;
+          RootMotionDelta = RootMotionDelta + (Ch.RootDelta - RootMotionDelta) * W;
+        }
+      }
+    };
+
+    // A tween starts from the last pose, which the blend overwrites: while a
+    // channel tweens, every sample waits in the heap and blends after the
+    // sampling; otherwise each blends as it is taken, in the same order.
+    bool bDeferBlend = false;
+    for (INT c = 0; c < Channels.Num(); c++)
+      bDeferBlend |= Channels(c).AnimFrame < 0.f && bPoseEvaluated;
+    auto Take = [&](const Twitch& T) {
+      if (bDeferBlend)
+        S.TrafoHeap.AddItem(T);
+      else
+        Blend(T);
+    };
+
     // Sampling.
     if (!bRootOnly && Channels.Num() && NumBones) {
       FillKeep(S.BoneGraph, NumBones, 0);
@@ -361,7 +449,7 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
             T.Channel = c;
             if (b == 0 && Ch.bRootMotion)
               PinRoot(T.Position);
-            S.TrafoHeap.AddItem(T);
+            Take(T);
           }
         } else if (Chunk) {
           for (INT b = 0; b < NumBones; b++) {
@@ -386,59 +474,15 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
                 PinRoot(T.Position);
               }
             }
-            S.TrafoHeap.AddItem(T);
+            Take(T);
           }
         }
       }
     }
 
-    // Blending in the order sampled.
-    for (INT i = 0; i < S.TrafoHeap.Num(); i++) {
-      const Twitch& T = S.TrafoHeap(i);
-      const INT b = T.Bone;
-      MeshAnimChannel& Ch = Channels(T.Channel);
-      const bool bRootMotion = b == 0 && Ch.bRootMotion;
-      auto CopyRootMotion = [&]() {
-        if (bRootMotion) {
-          RootMotionDelta = Ch.RootDelta;
-          RootMotionRotation = Ch.RootKeyRotation;
-        }
-      };
-      if (T.Channel == 0) {
-        LocalRotations(b) = T.Rotation;
-        LocalPositions(b) = T.Position;
-        S.BoneFlags(b) = 1;
-        CopyRootMotion();
-        continue;
-      }
-      const FLOAT W = ChannelWeight(Ch);
-      if ((W < 1.f && S.BoneFlags(b) == 0) || bForceRefPose) {
-        LocalRotations(b) = SkelMesh->RefSkeleton(b).BonePos.Orientation;
-        LocalPositions(b) = SkelMesh->RefSkeleton(b).BonePos.Position;
-        S.BoneFlags(b) = 1;
-        CopyRootMotion();
-      }
-      if (W >= 1.f) {
-        LocalRotations(b) = T.Rotation;
-        LocalPositions(b) = T.Position;
-        CopyRootMotion();
-      } else if (W > 0.f) {
-        FQuat Target = T.Rotation;
-        AlignFQuatWith(Target, LocalRotations(b));
-        FQuat Blended;
-        BlendSlerpNormalized(Blended, LocalRotations(b), Target, W);
-        LocalRotations(b) = Blended;
-        LocalPositions(b) = LocalPositions(b) + (T.Position - LocalPositions(b)) * W;
-        if (bRootMotion) {
-          FQuat RootTarget = Ch.RootKeyRotation;
-          AlignFQuatWith(RootTarget, RootMotionRotation);
-          SlerpQuat(Blended, RootMotionRotation, RootTarget, W);
-          Blended.Normalize();
-          RootMotionRotation = Blended;
-          RootMotionDelta = RootMotionDelta + (Ch.RootDelta - RootMotionDelta) * W;
-        }
-      }
-    }
+    // Blending of the samples a tween kept back, in the order sampled.
+    for (INT i = 0; i < S.TrafoHeap.Num(); i++)
+      Blend(S.TrafoHeap(i));
     S.TrafoHeap.SetEmptyKeepSlack();
 
     if (LocalRotations.Num()) {

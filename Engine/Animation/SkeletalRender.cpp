@@ -14,6 +14,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/Material.h"
+#include "Engine/Render/ProjectorRenderInfo.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Render/Texture.h"
 #include "Platform/GX/GX.h"
@@ -230,9 +231,31 @@ void SetUpLighting(ExSkelRenderContext& Context) {
   ExSkelRenderHelp::RI->SetAmbientLight(Ambient);
 }
 
+// Texture-coordinate scales of the projector pass: entries 0 to 3 are the
+// plain scale, the rest stay zero.
+FPlane GProjectorTexCoordScales[8];
+
+// Points the projector stream's coordinate set 0 at the surface's alpha-mask
+// set Index (the two exchanged) and g_TexCoordScale at the pass's scales with
+// entries 0 and Index exchanged; without a mask both stay plain.
+void RemapProjectorCoordinates(FRemappedSkelMeshVertexStream& Stream, UBitmapMaterial* Mask, INT Index) {
+  for (INT i = 0; i < 4; i++)
+    Stream.TexCoordMap[i] = i;
+  if (!Mask || Index < 0 || Index >= 4)
+    return;
+  Stream.TexCoordMap[0] = Index;
+  Stream.TexCoordMap[Index] = 0;
+  for (INT i = 0; i < 8; i++)
+    g_TexCoordScale[i] = GProjectorTexCoordScales[i];
+  g_TexCoordScale[0] = GProjectorTexCoordScales[Index];
+  g_TexCoordScale[Index] = GProjectorTexCoordScales[0];
+}
+
 // The projectors of the actor's projector base (a dead one leaves its list)
-// and of the draw, each over every batch of every section.
-void DrawProjectors(ExSkelRenderContext& Context, FStaticLODModel& Model, INT Variant) {
+// and of the draw, each over every batch of every section, with the built-in
+// skeletal projector material that respects the section's alpha mask.
+void DrawProjectors(ExSkelRenderContext& Context, const FSkeletalDrawSetup& Setup, FStaticLODModel& Model,
+                    INT Variant, INT RenderMode) {
   AActor* Base = Context.Actor->GetProjectorBase();
   TArray<FProjectorRenderInfo*>* BaseList = Base ? &Base->DynamicProjectors : nullptr;
   FLevelSceneNode* SceneNode = ExSkelRenderHelp::SceneNode;
@@ -242,21 +265,30 @@ void DrawProjectors(ExSkelRenderContext& Context, FStaticLODModel& Model, INT Va
     return;
   FRenderInterface* RI = ExSkelRenderHelp::RI;
   const DOUBLE Time = Context.Actor->LevelInfo ? Context.Actor->LevelInfo->ElapsedTime : 0.0;
+  for (INT i = 0; i < 4; i++)
+    GProjectorTexCoordScales[i] = FPlane(1.f, 0.f, 0.f, 1.f);
   FRemappedSkelMeshVertexStream& Stream = Model.ProjectorStreams[Variant];
   for (INT s = 0; s < Model.Sections.Num(); s++) {
     FSkelMeshSection& Section = Model.Sections(s);
     if (!Section.NumTriangles)
       continue;
+    UMaterial* Surface = SectionMaterial(Context, SectionSlot(Context.Mesh, Section), Setup.MaterialOwner, RenderMode);
+    UBitmapMaterial* Mask = nullptr;
+    INT CoordinateIndex = 0, Switch11 = 0;
+    BYTE AlphaFunction = 0, AlphaRef = 0;
+    GetAlphaMaterialForProjector(Mask, CoordinateIndex, Switch11, AlphaFunction, AlphaRef, Surface);
+    RemapProjectorCoordinates(Stream, Mask, CoordinateIndex);
     FVertexStreamMap Streams;
     Streams.Streams[Streams.NumStreams++] = &Stream;
     RI->SetVertexStreams(Streams);
     RI->SetIndexBuffer(&Model.IndexBuffers[Variant], 0);
-    // The projector record's own material stands for its projector
-    // material until the projector renderer hands one out.
     auto Draw = [&](FProjectorRenderInfo* Projector) {
-      if (!Projector->Material)
+      UMaterial* Material =
+          Projector->GetProjectorMaterial(SceneNode, PC_SkeletalMesh, Mask, Switch11, AlphaFunction, AlphaRef);
+      if (!Material)
         return;
-      RI->SetMaterial(0, Projector->Material);
+      Projector->SetShaderVariables();
+      RI->SetMaterial(0, Material);
       DrawBatches(Model, Section, Variant);
     };
     if (BaseList)
@@ -322,7 +354,7 @@ void DrawSkeletalMesh(ExSkelRenderContext& Context, const FSkeletalDrawSetup& Se
       RI->CommitState(~0xa0);
       DrawBatches(Model, Section, Variant);
     }
-    DrawProjectors(Context, Model, Variant);
+    DrawProjectors(Context, Setup, Model, Variant, RenderMode);
   }
   GXSetClipMode(GX_CLIP_ENABLE);
 }

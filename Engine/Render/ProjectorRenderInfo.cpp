@@ -95,6 +95,16 @@ void FProjectorRenderInfo::Release(FProjectorRenderInfo* Info) {
   delete Info;
 }
 
+void FProjectorRenderInfo::SetShaderVariables() const {
+  for (INT i = 0; i < 4; i++)
+    g_ProjectorMatrix[i] = FPlane(Matrix.M[i][0], Matrix.M[i][1], Matrix.M[i][2], Matrix.M[i][3]);
+  g_TransparentFactor = TransparentFactor.Plane();
+  g_TransparentColor = TransparentColor.Plane();
+  g_ProjectorVector = FPlane(Direction.X, Direction.Y, Direction.Z, (Flags & PRF_NoBackfaceFade) ? 1.f : 0.f);
+  g_ProjectorPosition = FPlane(Origin.X, Origin.Y, Origin.Z,
+                               (Flags & PRF_Gradient) && ProjectionDepth != 0.f ? 1.f / ProjectionDepth : 0.f);
+}
+
 void FProjectorRenderInfo::SerializeReferences(FArchive& Ar) {
   Ar << *(UObject**)&Material;
   Ar << *(UObject**)&GradientMaterial;

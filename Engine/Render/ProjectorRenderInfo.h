@@ -101,6 +101,11 @@ struct FProjectorRenderInfo : FEngineAllocated {
                                          BYTE SrcBlend, BYTE DstBlend, INT Switch11, BYTE AlphaFunction, BYTE AlphaRef,
                                          INT OptionA, INT OptionB, INT OptionC, FColor Color);
 
+  // Sets the projected-draw shader variables from the record: the matrix,
+  // the two colours, the direction (w 1 with PRF_NoBackfaceFade) and the
+  // origin (w the reciprocal of ProjectionDepth with PRF_Gradient and a depth).
+  void SetShaderVariables() const;
+
   // Lets a reference walker see the materials the record keeps.
   void SerializeReferences(FArchive& Ar);
 };

@@ -6,18 +6,21 @@
 #include <string>
 
 #include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/MeshAnimation.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
-#include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/MoveTestDoubles.h"
 #include "Tests/Support/Engine/PhysicsTestDoubles.h"
 #include "Tests/Support/Engine/SpawnMoveTestDoubles.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 namespace {
 
@@ -542,13 +545,23 @@ TEST_P(RootMotionTest, TheRootBonesMoveCarriesThePawnAcrossAndKeepsTheLedgeRule)
   APawn* Pawn = Walker(FVector(0, 0, 42.f));
   if (Case.bCanWalkOffLedges)
     Pawn->PawnFlags |= APawn::bCanWalkOffLedges;
-  UTestRecordingMeshInstance* Instance =
-      (UTestRecordingMeshInstance*)Make(UTestRecordingMeshInstance::StaticClass(), "Instance");
-  UTestRecordingMesh* Mesh = (UTestRecordingMesh*)Make(UTestRecordingMesh::StaticClass(), "Mesh");
-  Mesh->Instance = Instance;
+  // A stride whose root moves (60, -20, 50) a frame at 10 frames a second,
+  // played for one frame, with or without root motion.
+  USkeletalMesh* Mesh = MakeTestChainMesh(2, "Mesh");
+  UMeshAnimation* Set = MakeTestChainSet(2);
+  AddTestRootMotionSequence(Set, "Stride", 10, FVector(0, 0, 0), FVector(600, -200, 500));
+  Mesh->DefaultAnimation = Set;
   Pawn->Mesh = Mesh;
-  Instance->bRootMotion = Case.bRootMotion;
-  Instance->RootDelta = FVector(60, -20, 50);  // the height is masked out
+  Pawn->DrawType = 2;
+  Pawn->DrawScale = 1.f;
+  Pawn->DrawScale3D = FVector(1, 1, 1);
+  USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Mesh->MeshGetInstance(Pawn));
+  ASSERT_NE(Instance, nullptr);
+  ASSERT_TRUE(Instance->PlayAnim(0, FName("Stride"), 1.f, 0.f, 1, Case.bRootMotion));
+  INT LODRequest = 0;
+  Instance->GetFrame(Pawn, nullptr, nullptr, 0, LODRequest, 0);  // posed where it starts
+  Instance->UpdateAnimation(0.1f);  // the height of the move is masked out
+  Instance->GetFrame(Pawn, nullptr, nullptr, 0, LODRequest, 0);
   Pawn->PhysicsMode = PHYS_RootMotion;
   Pawn->performPhysics(0.1f);
   EXPECT_NEAR(Pawn->Location.X, Case.Expected.X, 1e-3f);

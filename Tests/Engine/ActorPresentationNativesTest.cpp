@@ -16,17 +16,18 @@
 #include "Engine/Actors/ActorPresentation.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Tests/Support/Engine/TestClient.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Projector.h"
-#include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/GameEngineTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/PresentationTestDoubles.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/SceneTestDoubles.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 #include "Tests/Support/TestNativePackageScript.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 
@@ -196,11 +197,9 @@ TEST_F(ActorPresentationNativesTest, TheSmallQueriesAnswerThroughTheirNatives) {
 TEST_F(ActorPresentationNativesTest, TheRenderBoundingSphereIsInWorldSpace) {
   UFunction* Sphere = Function(AActor::StaticClass(), "GetRenderBoundingSphere");
   ASSERT_NE(Sphere, nullptr);
-  UTestRecordingMeshInstance* Instance =
-      (UTestRecordingMeshInstance*)Make(UTestRecordingMeshInstance::StaticClass());
-  UTestRecordingMesh* Mesh = (UTestRecordingMesh*)Make(UTestRecordingMesh::StaticClass());
-  Mesh->Instance = Instance;
-  Instance->MeshOrigin = FVector(0.f, 0.f, 500.f);
+  // The mesh's origin lies 500 below its bones: its transform lifts them.
+  USkeletalMesh* Mesh = MakeTestChainMesh(2, "Lifted");
+  Mesh->MeshOrigin = FVector(0.f, 0.f, -500.f);
   Actor->Mesh = Mesh;
   Actor->CollisionRadius = 3.f;
   Actor->CollisionHeight = 4.f;
@@ -210,7 +209,7 @@ TEST_F(ActorPresentationNativesTest, TheRenderBoundingSphereIsInWorldSpace) {
   struct FCase {
     BYTE DrawType;
     FPlane Expected;
-  } Cases[] = {{2, FPlane(0.f, 0.f, 500.f, 5.f)}, {8, FPlane(10.f, 0.f, 0.f, 5.f)}};
+  } Cases[] = {{2, FPlane(10.f, 0.f, 500.f, 5.f)}, {8, FPlane(10.f, 0.f, 0.f, 5.f)}};
   for (const FCase& C : Cases) {
     SCOPED_TRACE(C.DrawType);
     Actor->DrawType = C.DrawType;
@@ -385,10 +384,9 @@ TEST_F(ActorPresentationNativesTest, AttachingDropsExpiredProjectionsAndHoldsEac
 }
 
 TEST_F(ActorPresentationNativesTest, BranchExclusionKeepsEachKnownBoneOnceAndRemovesItWhole) {
-  UTestRecordingMeshInstance* Instance = (UTestRecordingMeshInstance*)Make(UTestRecordingMeshInstance::StaticClass());
-  UTestRecordingMesh* Mesh = (UTestRecordingMesh*)Make(UTestRecordingMesh::StaticClass());
-  Mesh->Instance = Instance;
-  Instance->BoneName = FName("jaw");
+  // Bone 0 is the jaw.
+  USkeletalMesh* Mesh = MakeTestChainMesh(2, "Jawed");
+  Mesh->RefSkeleton(0).Name = FName("jaw");
   Actor->Mesh = Mesh;
   Actor->SetSkeletalBranchExclusion(FName("jaw"));
   Actor->SetSkeletalBranchExclusion(FName("jaw"));

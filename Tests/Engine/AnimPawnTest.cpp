@@ -15,9 +15,9 @@
 #include "Engine/Animation/AnimPawn.h"
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/AnimPawnTestDoubles.h"
-#include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Platform/Host/TestClock.h"
 #include "Platform/OS/OS.h"
@@ -35,12 +35,15 @@ public:
   void SetUp() override {
     FEngineTest::SetUp();
     Instance = (UTestBoneMeshInstance*)Make(UTestBoneMeshInstance::StaticClass());
-    UTestRecordingMesh* Mesh = (UTestRecordingMesh*)Make(UTestRecordingMesh::StaticClass());
-    Mesh->Instance = Instance;
+    USkeletalMesh* Mesh = MakeTestChainMesh(1, "Character");
     Pawn = (ATestLookPawn*)Make(ATestLookPawn::StaticClass());
     Pawn->Events = &Events;
     Pawn->LevelInfo = MakeLevelInfo();
     Pawn->Mesh = Mesh;
+    // The mesh keeps the pawn's instance, which stands for its bones.
+    Instance->SetMesh(Mesh);
+    Instance->SetActor(Pawn);
+    Pawn->MeshInstance = Instance;
     Pawn->PhysicsMode = PHYS_Walking;
     // Eyes 60 above the feet, the head between them; every bone unturned.
     Instance->AddBone("Root", FVector(0, 0, 0));

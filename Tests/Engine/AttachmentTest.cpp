@@ -8,9 +8,11 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/SpawnMoveTestDoubles.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 namespace {
 
@@ -28,10 +30,15 @@ public:
     return A;
   }
 
-  // An extended skeletal mesh with sockets "Hat" (at the head bone) and
-  // "Belt" (no bone, zero scale), parts "Helmet" and "Pouch", and a group.
-  UTestSkeletalMesh* MakeBody() {
-    UTestSkeletalMesh* Body = (UTestSkeletalMesh*)Make(UTestSkeletalMesh::StaticClass(), "Body");
+  // An extended skeletal mesh with the bones "Root", "Head" (10 up) and
+  // "Hand" (20 up), sockets "Hat" (at the head bone) and "Belt" (no bone,
+  // zero scale), parts "Helmet" and "Pouch", and a group.
+  UExtendedSkeletalMesh* MakeBody() {
+    UExtendedSkeletalMesh* Body =
+        (UExtendedSkeletalMesh*)MakeTestChainMesh(3, "Body", UExtendedSkeletalMesh::StaticClass());
+    const TCHAR* Bones[3] = {"Root", "Head", "Hand"};
+    for (INT b = 0; b < 3; b++)
+      Body->RefSkeleton(b).Name = FName(Bones[b]);
     FExtSkelMeshAttachmentSocketDescription Hat{};
     Hat.SocketName = FName("Hat");
     Hat.bAttachToBone = 1;
@@ -57,6 +64,20 @@ public:
     Group.PartNames.AddItem(FString("Pouch"));
     Body->AttachmentGroups.AddItem(Group);
     return Body;
+  }
+  // Wearer's skeletal mesh posed at unit scale, so that its bones take
+  // attachments.
+  static void Posed(AActor* Wearer) {
+    Wearer->DrawScale = 1.f;
+    Wearer->DrawScale3D = FVector(1, 1, 1);
+    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Wearer->Mesh->MeshGetInstance(Wearer));
+    ASSERT_NE(Instance, nullptr);
+    INT LODRequest = 0;
+    Instance->GetFrame(Wearer, nullptr, nullptr, 0, LODRequest, 0);
+  }
+  // The extended instance of the mesh Wearer wears, or null.
+  static UExtendedSkeletalMeshInstance* Worn(AActor* Wearer) {
+    return Cast<UExtendedSkeletalMeshInstance>(Wearer->MeshInstance);
   }
 };
 
@@ -151,31 +172,34 @@ TEST_F(AttachmentTest, BonesOfASkeletalMeshTakeAttachments) {
 
 TEST_F(AttachmentTest, APartGoesToItsSocketOnceAndComesOffAgain) {
   AActor* Soldier = Actor("Soldier");
-  UTestSkeletalMesh* Body = MakeBody();
+  UExtendedSkeletalMesh* Body = MakeBody();
   Soldier->Mesh = Body;
+  Posed(Soldier);
   AActor* Helmet = Actor("Helmet");
   GCollisionLog.clear();
   EXPECT_TRUE(Soldier->ExtendedAttachment(Helmet, FName("Hat"), FName("Helmet")));
   EXPECT_TRUE(Soldier->ExtendedAttachment(Helmet, FName("Hat"), FName("Helmet")));
-  ASSERT_NE(Body->Instance, nullptr);
-  ASSERT_EQ(Body->Instance->Attachments.Num(), 1);
-  EXPECT_EQ(Body->Instance->Attachments(0).AttachedActor, Helmet);
-  EXPECT_EQ(Body->Instance->Attachments(0).Part.PartName, FName("Helmet"));
-  EXPECT_EQ(Body->Instance->Attachments(0).BaseMaterialIndex, -1);
+  ASSERT_NE(Worn(Soldier), nullptr);
+  ASSERT_EQ(Worn(Soldier)->Attachments.Num(), 1);
+  EXPECT_EQ(Worn(Soldier)->Attachments(0).AttachedActor, Helmet);
+  EXPECT_EQ(Worn(Soldier)->Attachments(0).Part.PartName, FName("Helmet"));
+  EXPECT_EQ(Worn(Soldier)->Attachments(0).BaseMaterialIndex, -1);
   EXPECT_STREQ(Helmet->Mesh->GetName(), "HelmetMesh");
   EXPECT_TRUE(Helmet->ActorFlags & AActor::bHidden);
   EXPECT_EQ(Helmet->DrawScale3D, FVector(2, 2, 2));
   EXPECT_EQ(Helmet->RelativeLocation, FVector(0, 0, 5));
   EXPECT_EQ(Helmet->Rotation, FRotator(0, 100, 0));
   EXPECT_EQ(Helmet->AttachBoneName, FName("Head"));
-  EXPECT_NE(std::find(GCollisionLog.begin(), GCollisionLog.end(), "SetAttachmentLocation(Soldier, Helmet, Head)"),
-            GCollisionLog.end());
+  // It stands on the head bone (10 up), raised by its offset.
+  EXPECT_NEAR(Helmet->Location.X, 0.f, 1e-4f);
+  EXPECT_NEAR(Helmet->Location.Y, 0.f, 1e-4f);
+  EXPECT_NEAR(Helmet->Location.Z, 15.f, 1e-4f);
 
   // A socket of zero scale gives the part its own size.
   AActor* Pouch = Actor("Pouch");
   EXPECT_TRUE(Soldier->ExtendedAttachment(Pouch, FName("Belt"), FName("Pouch")));
   EXPECT_EQ(Pouch->DrawScale3D, FVector(1, 1, 1));
-  EXPECT_EQ(Body->Instance->Attachments.Num(), 2);
+  EXPECT_EQ(Worn(Soldier)->Attachments.Num(), 2);
 
   // Unknown names and missing part meshes are refused.
   EXPECT_FALSE(Soldier->ExtendedAttachment(Pouch, FName("Nowhere"), FName("Pouch")));
@@ -186,12 +210,12 @@ TEST_F(AttachmentTest, APartGoesToItsSocketOnceAndComesOffAgain) {
   EXPECT_TRUE(Soldier->ExtendedDetachment(Helmet));
   EXPECT_FALSE(Helmet->ActorFlags & AActor::bHidden);
   EXPECT_FALSE(Soldier->ExtendedDetachment(Helmet));
-  EXPECT_EQ(Body->Instance->Attachments.Num(), 1);
+  EXPECT_EQ(Worn(Soldier)->Attachments.Num(), 1);
 }
 
 TEST_F(AttachmentTest, ANamedGroupAttachesItsPartsToTheirSockets) {
   AActor* Soldier = Actor("Soldier");
-  UTestSkeletalMesh* Body = MakeBody();
+  UExtendedSkeletalMesh* Body = MakeBody();
   Soldier->Mesh = Body;
   // Socket i takes the group's i-th part: "Hat" the helmet, "Belt" the
   // pouch. The group's name matches in any letter case; one actor holds one
@@ -199,17 +223,17 @@ TEST_F(AttachmentTest, ANamedGroupAttachesItsPartsToTheirSockets) {
   AActor* Kit = Actor("Kit");
   EXPECT_FALSE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("Nothing")));
   EXPECT_TRUE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("KIT")));
-  ASSERT_NE(Body->Instance, nullptr);
-  ASSERT_EQ(Body->Instance->Attachments.Num(), 1);
-  EXPECT_EQ(Body->Instance->Attachments(0).Socket.SocketName, FName("Belt"));
-  EXPECT_EQ(Body->Instance->Attachments(0).Part.PartName, FName("Pouch"));
+  ASSERT_NE(Worn(Soldier), nullptr);
+  ASSERT_EQ(Worn(Soldier)->Attachments.Num(), 1);
+  EXPECT_EQ(Worn(Soldier)->Attachments(0).Socket.SocketName, FName("Belt"));
+  EXPECT_EQ(Worn(Soldier)->Attachments(0).Part.PartName, FName("Pouch"));
   EXPECT_STREQ(Kit->Mesh->GetName(), "PouchMesh");
   // A group longer than the socket list stops at its last socket.
   Body->AttachmentGroups(0).PartNames.AddItem(FString("Helmet"));
   Body->AttachmentSockets(1).SocketName = FName("Hat2");
   EXPECT_TRUE(Soldier->ExtendedAttachmentNamedGroup(Kit, FString("Kit")));
-  ASSERT_EQ(Body->Instance->Attachments.Num(), 1);
-  EXPECT_EQ(Body->Instance->Attachments(0).Socket.SocketName, FName("Hat2"));
+  ASSERT_EQ(Worn(Soldier)->Attachments.Num(), 1);
+  EXPECT_EQ(Worn(Soldier)->Attachments(0).Socket.SocketName, FName("Hat2"));
 }
 
 // The first game refuses one paratrooper head on infantry that suppress it.
@@ -221,7 +245,7 @@ TEST_F(AttachmentTest, TheFirstGamesInfantryMayRefuseTheParaHead) {
   UClass* Infantry = LoadClass<AActor>(nullptr, "EngineTestInfantry.Infantry");
   ASSERT_NE(Infantry, nullptr) << Warn.All();
   AActor* Soldier = Actor("Soldier", FVector(0, 0, 0), Infantry);
-  UTestSkeletalMesh* Body = MakeBody();
+  UExtendedSkeletalMesh* Body = MakeBody();
   Body->AttachmentParts(0).MeshName = FName("Para_Head_A");
   Make(ULodMesh::StaticClass(), "Para_Head_A");
   Soldier->Mesh = Body;

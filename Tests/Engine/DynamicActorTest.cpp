@@ -10,8 +10,10 @@
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
@@ -23,6 +25,7 @@
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/SpawnMoveTestDoubles.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 // The fade distances each test mesh was prepared with.
 static std::map<const UStaticMesh*, std::vector<std::pair<FLOAT, FLOAT>>> GPreparedFades;
@@ -142,7 +145,17 @@ public:
     DynamicActorTest::SetUp();
     Parent = Place(AActor::StaticClass(), "Parent", FVector(0, 0, 0));
     Parent->DrawType = 2;
-    Parent->Mesh = (UMesh*)Make(UTestSkeletalMesh::StaticClass(), "Body");
+    // Bones "Root", "Head" and "Hand".
+    USkeletalMesh* Body = MakeTestChainMesh(3, "Body", UExtendedSkeletalMesh::StaticClass());
+    const TCHAR* Bones[3] = {"Root", "Head", "Hand"};
+    for (INT b = 0; b < 3; b++)
+      Body->RefSkeleton(b).Name = FName(Bones[b]);
+    Parent->Mesh = Body;
+    // Posed at unit scale, so that its bones place attachments.
+    Parent->DrawScale = 1.f;
+    Parent->DrawScale3D = FVector(1, 1, 1);
+    INT LODRequest = 0;
+    Cast<USkeletalMeshInstance>(Body->MeshGetInstance(Parent))->GetFrame(Parent, nullptr, nullptr, 0, LODRequest, 0);
     Child = MeshActor("Gun", 10.f, 0);
     Child->XLevel = Level;
     Child->LevelInfo = Info;

@@ -1,4 +1,4 @@
-// The pawn's movement animation on a recording mesh instance: turning in
+// The pawn's movement animation on a skeletal mesh instance: turning in
 // place, direction blends, landing and posture notices, faded channels, and a
 // dedicated server that animates nothing.
 #include <gtest/gtest.h>
@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/MeshAnimation.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 namespace {
 
@@ -17,13 +21,17 @@ class PawnAnimationTest : public FEngineTest {
 public:
   std::vector<std::string> Events;
   ATestAnimPawn* Pawn = nullptr;
-  UTestRecordingMeshInstance* Instance = nullptr;
+  USkeletalMeshInstance* Instance = nullptr;
 
   void SetUp() override {
     FEngineTest::SetUp();
-    Instance = (UTestRecordingMeshInstance*)Make(UTestRecordingMeshInstance::StaticClass());
-    UTestRecordingMesh* Mesh = (UTestRecordingMesh*)Make(UTestRecordingMesh::StaticClass());
-    Mesh->Instance = Instance;
+    // A three-bone character whose set holds the movement and turn
+    // sequences, all at 10 frames a second.
+    USkeletalMesh* Mesh = MakeTestChainMesh(3, "Body");
+    UMeshAnimation* Set = MakeTestChainSet(3);
+    for (const char* Name : {"RunF", "RunB", "RunR", "RunL", "TurnRight", "TurnLeft"})
+      AddTestSequence(Set, Name, 10);
+    Mesh->DefaultAnimation = Set;
     Pawn = (ATestAnimPawn*)Make(ATestAnimPawn::StaticClass());
     Pawn->Events = &Events;
     Pawn->LevelInfo = MakeLevelInfo();
@@ -41,24 +49,41 @@ public:
     const char* Moves[4] = {"RunF", "RunB", "RunR", "RunL"};
     for (INT i = 0; i < 4; i++)
       Pawn->MoveAnims[i] = FName(Moves[i]);
+    Instance = Cast<USkeletalMeshInstance>(Mesh->MeshGetInstance(Pawn));
+    ASSERT_NE(Instance, nullptr);
+    ASSERT_TRUE(Instance->ValidateAnimChannel(15));  // every channel the movement code addresses
   }
   void TearDown() override {
     Pawn->Events = nullptr;
     FEngineTest::TearDown();
   }
+  MeshAnimChannel& Channel(INT C) { return Instance->Channels(C); }
+  FLOAT& Alpha(INT C) { return Channel(C).BlendAlpha; }
+  FName Sequence(INT C) { return Channel(C).AnimSequence; }
+  // The rate last given to SetAnimRate (the channel keeps it times its
+  // sequence's rate over its frame count).
+  FLOAT Rate(INT C) { return Channel(C).RateFactor ? Channel(C).AnimRate / Channel(C).RateFactor : 0.f; }
 };
 
 TEST_F(PawnAnimationTest, TheFirstUpdateStartsEveryMovementChannelOnceWithNoWeight) {
   for (INT c = 2; c < 12; c++)
-    Instance->Alpha[c] = 0.5f;
+    Alpha(c) = 0.5f;
   Pawn->UpdateMovementAnimation(0.1f);
-  EXPECT_EQ(Instance->PlayAnimCalls, 6);
-  EXPECT_EQ(Instance->Sequence[2], FName("TurnRight"));
-  EXPECT_EQ(Instance->Sequence[5], FName("RunB"));
+  const char* Started[6] = {"TurnRight", "TurnLeft", "RunF", "RunB", "RunR", "RunL"};
+  for (INT c = 2; c < 8; c++) {
+    EXPECT_EQ(Sequence(c), FName(Started[c - 2])) << c;
+    EXPECT_EQ(Channel(c).bAnimLoop, 1) << c;
+  }
+  for (INT c = 8; c < 12; c++)
+    EXPECT_EQ(Sequence(c), NAME_None) << c;
   for (INT c = 2; c < 12; c++)
-    EXPECT_EQ(Instance->Alpha[c], 0.f) << c;
+    EXPECT_EQ(Alpha(c), 0.f) << c;
+  // A second start would loop the channels again.
+  for (INT c = 2; c < 8; c++)
+    Channel(c).bAnimLoop = 0;
   Pawn->UpdateMovementAnimation(0.1f);
-  EXPECT_EQ(Instance->PlayAnimCalls, 6) << "never again";
+  for (INT c = 2; c < 8; c++)
+    EXPECT_EQ(Channel(c).bAnimLoop, 0) << "never again: " << c;
 }
 
 TEST_F(PawnAnimationTest, AStandingPawnTurningAt3000UnitsPerSecondPlaysTheTurnAtThatRate) {
@@ -73,13 +98,13 @@ TEST_F(PawnAnimationTest, AStandingPawnTurningAt3000UnitsPerSecondPlaysTheTurnAt
     Pawn->Rotation.Yaw = 1000;
     Pawn->LastAnimYaw = 1000.f;
     for (INT c = 0; c < 16; c++)
-      Instance->Sequence[c] = NAME_None;
+      Channel(c).AnimSequence = NAME_None;
     Pawn->UpdateMovementAnimation(0.1f);
     Pawn->Rotation.Yaw += C.YawStep;
     Pawn->UpdateMovementAnimation(0.1f);
-    EXPECT_EQ(Instance->Sequence[C.Channel], FName(C.Sequence));
-    EXPECT_NEAR(Instance->Rate[C.Channel], 3000.f / 16384.f, 1e-3f);
-    EXPECT_FLOAT_EQ(Instance->Alpha[C.Channel], 0.5f);
+    EXPECT_EQ(Sequence(C.Channel), FName(C.Sequence));
+    EXPECT_NEAR(Rate(C.Channel), 3000.f / 16384.f, 1e-3f);
+    EXPECT_FLOAT_EQ(Alpha(C.Channel), 0.5f);
     EXPECT_EQ(Pawn->LastAnimYaw, (FLOAT)Pawn->Rotation.Yaw);
     EXPECT_EQ(Pawn->MoveYawOffset, 0);
   }
@@ -89,10 +114,10 @@ TEST_F(PawnAnimationTest, ASlowTurnFadesTheTurnChannelsAndTheYawIsKeptToOneTurn)
   Pawn->Rotation.Yaw = 70000;
   Pawn->LastAnimYaw = 65530.f;
   Pawn->UpdateMovementAnimation(0.1f);
-  Instance->Alpha[2] = 0.3f;
+  Alpha(2) = 0.3f;
   Pawn->UpdateMovementAnimation(0.1f);
   EXPECT_EQ(Pawn->Rotation.Yaw, 70000 & 0xFFFF);
-  EXPECT_FLOAT_EQ(Instance->Alpha[2], 0.f) << "fades by one step of 0.5";
+  EXPECT_FLOAT_EQ(Alpha(2), 0.f) << "fades by one step of 0.5";
 }
 
 TEST_F(PawnAnimationTest, MovingStraightBackDrivesTheBackwardChannelWithNoYawOffset) {
@@ -100,11 +125,11 @@ TEST_F(PawnAnimationTest, MovingStraightBackDrivesTheBackwardChannelWithNoYawOff
   Pawn->Velocity = FVector(-400.f, 0.f, 0.f);
   Pawn->UpdateMovementAnimation(0.1f);
   Pawn->UpdateMovementAnimation(0.1f);
-  EXPECT_FLOAT_EQ(Instance->Alpha[5], 1.f);
-  EXPECT_FLOAT_EQ(Instance->Alpha[4], 0.f);
+  EXPECT_FLOAT_EQ(Alpha(5), 1.f);
+  EXPECT_FLOAT_EQ(Alpha(4), 0.f);
   EXPECT_LE(Abs(Pawn->MoveYawOffset), 1);
   EXPECT_LT(Pawn->LastForwardDot, -0.99f);
-  EXPECT_GT(Instance->Rate[5], 0.f);
+  EXPECT_GT(Rate(5), 0.f);
 }
 
 TEST_F(PawnAnimationTest, MovingSidewaysBlendsTheSideChannelAndOffsetsTheYaw) {
@@ -112,9 +137,9 @@ TEST_F(PawnAnimationTest, MovingSidewaysBlendsTheSideChannelAndOffsetsTheYaw) {
   Pawn->Velocity = FVector(0.f, 400.f, 0.f);
   Pawn->UpdateMovementAnimation(0.1f);
   Pawn->UpdateMovementAnimation(0.1f);
-  const FLOAT Side = Instance->Alpha[6] + Instance->Alpha[7];
+  const FLOAT Side = Alpha(6) + Alpha(7);
   EXPECT_FLOAT_EQ(Side, 1.f);
-  EXPECT_FLOAT_EQ(Instance->Alpha[4] + Instance->Alpha[5], 0.f);
+  EXPECT_FLOAT_EQ(Alpha(4) + Alpha(5), 0.f);
 }
 
 TEST_F(PawnAnimationTest, ALandingRaisesItsAnimationWithTheVerticalSpeedThenChangeAnimation) {
@@ -149,34 +174,35 @@ TEST_F(PawnAnimationTest, LeavingTheGroundUpwardJumpsAndOtherwiseFalls) {
 TEST_F(PawnAnimationTest, WithoutMovementAnimationEveryChannelFadesWhileMoving) {
   Pawn->UpdateMovementAnimation(0.1f);
   for (INT c = 2; c < 12; c++)
-    Instance->Alpha[c] = 1.f;
+    Alpha(c) = 1.f;
   Pawn->PawnFlags2 |= APawn::bNoMovementAnim;
   Pawn->Velocity = FVector(400.f, 0.f, 0.f);
   Pawn->MoveYawOffset = 77;
   Pawn->UpdateMovementAnimation(0.1f);
   for (INT c = 2; c < 12; c++)
-    EXPECT_FLOAT_EQ(Instance->Alpha[c], 0.5f) << c;
+    EXPECT_FLOAT_EQ(Alpha(c), 0.5f) << c;
   EXPECT_EQ(Pawn->MoveYawOffset, 0);
 }
 
 TEST_F(PawnAnimationTest, ChannelsAlreadyFadedAreStoppedAndRewound) {
-  Instance->Rate[4] = 2.f;
-  Instance->Frame[4] = 0.5f;
-  Instance->Alpha[5] = 0.25f;
+  Channel(4).AnimRate = 2.f;
+  Channel(4).AnimFrame = 0.5f;
+  Alpha(5) = 0.25f;
   Pawn->ZeroMovementAlpha(4, 6, 0.1f);
-  EXPECT_FLOAT_EQ(Instance->Alpha[5], 0.15f);
-  EXPECT_EQ(Instance->Rate[4], 2.f) << "not while one still has weight";
-  Instance->Alpha[5] = 0.f;
+  EXPECT_FLOAT_EQ(Alpha(5), 0.15f);
+  EXPECT_EQ(Channel(4).AnimRate, 2.f) << "not while one still has weight";
+  Alpha(5) = 0.f;
   Pawn->ZeroMovementAlpha(4, 6, 0.1f);
-  EXPECT_EQ(Instance->Rate[4], 0.f);
-  EXPECT_EQ(Instance->Frame[4], 0.f);
+  EXPECT_EQ(Channel(4).AnimRate, 0.f);
+  EXPECT_EQ(Channel(4).AnimFrame, 0.f);
 }
 
 TEST_F(PawnAnimationTest, ADedicatedServerAnimatesNothing) {
   Pawn->LevelInfo->NetworkMode = 1;
   Pawn->Velocity = FVector(400.f, 0.f, 0.f);
   Pawn->UpdateMovementAnimation(0.1f);
-  EXPECT_EQ(Instance->PlayAnimCalls, 0);
+  for (INT c = 0; c < 16; c++)
+    EXPECT_EQ(Sequence(c), NAME_None) << "nothing played: " << c;
   EXPECT_TRUE(Events.empty());
   EXPECT_EQ(Pawn->AnimState, 0u);
 }

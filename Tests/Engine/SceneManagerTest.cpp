@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Scene/SceneManager.h"
-#include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/Engine/SceneTestDoubles.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 namespace {
 
@@ -439,14 +441,24 @@ TEST_F(SceneManagerTest, TheStartAppliesTheDefaultOrientationAtOnce) {
 }
 
 TEST_F(SceneManagerTest, TheBoneCameraTakesTheBonesPlaceAndRotationWithTheOffsets) {
-  UTestRecordingMeshInstance* Instance = MakeAs<UTestRecordingMeshInstance>();
-  Instance->BoneName = FName("Head");
-  Instance->BoneLocation = FVector(1.f, 2.f, 3.f);
-  Instance->BoneRotation = FRotator(100, 200, 300);
-  UTestRecordingMesh* Mesh = MakeAs<UTestRecordingMesh>();
-  Mesh->Instance = Instance;
+  // A one-bone body whose "Head" stands at the body's place and turn.
+  USkeletalMesh* Mesh = MakeTestChainMesh(1, "HeadOnly");
+  Mesh->RefSkeleton(0).Name = FName("Head");
   AActor* Body = MakeAs<AActor>();
   Body->Mesh = Mesh;
+  Body->DrawType = 2;
+  Body->DrawScale = 1.f;
+  Body->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Body->Location = FVector(1.f, 2.f, 3.f);
+  Body->Rotation = FRotator(100, 200, 300);
+  USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Mesh->MeshGetInstance(Body));
+  ASSERT_NE(Instance, nullptr);
+  // Posed this tick, then spoiled: only a forced refresh puts it right.
+  INT LOD = 0;
+  Instance->GetFrame(Body, nullptr, nullptr, 0, LOD, 0);
+  ASSERT_EQ(Instance->SpaceBases.Num(), 1);
+  const FVector Spoiled(777.f, 0.f, 0.f);
+  Instance->SpaceBases(0).Origin = Spoiled;
   AActor* Camera = MakeAs<AActor>();
   Scene->ViewActor = Camera;
   Scene->BoneActor = Body;
@@ -457,16 +469,17 @@ TEST_F(SceneManagerTest, TheBoneCameraTakesTheBonesPlaceAndRotationWithTheOffset
   EXPECT_FALSE(Scene->SceneCalcView(&OutActor, &OutLocation, &OutRotation)) << "no such bone";
   EXPECT_EQ(OutActor, nullptr);
   EXPECT_EQ(OutLocation, FVector(9.f, 9.f, 9.f));
-  EXPECT_EQ(Instance->BoneRefreshes, 0);
+  EXPECT_EQ(Instance->SpaceBases(0).Origin, Spoiled) << "not refreshed";
   Scene->BoneName = FName("Head");
   Scene->bUseBoneRotationOffset = 1;
   Scene->BoneRotationOffset = FRotator(10, 20, 30);
   Scene->ShakeOffset = FVector(1.5f, -2.5f, 0.f);
   EXPECT_TRUE(Scene->SceneCalcView(&OutActor, &OutLocation, &OutRotation));
   EXPECT_EQ(OutActor, Camera);
-  EXPECT_EQ(OutLocation, FVector(1.f, 2.f, 3.f));
+  EXPECT_NEAR(OutLocation.X, 1.f, 1e-4f) << "refreshed";
+  EXPECT_NEAR(OutLocation.Y, 2.f, 1e-4f);
+  EXPECT_NEAR(OutLocation.Z, 3.f, 1e-4f);
   EXPECT_EQ(OutRotation, FRotator(111, 217, 330)) << "offsets added through floats, truncated";
-  EXPECT_EQ(Instance->BoneRefreshes, 1);
 }
 
 }  // namespace

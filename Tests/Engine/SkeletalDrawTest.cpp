@@ -1,7 +1,8 @@
 // Skeletal drawing on a recording render interface: the draw order of two
 // sections of two batches with GX clipping switched back on last, the floor
 // brightness, the shadow pass's material, a capability too low to skin, the
-// projectors' lifetime on the projector base, the material lookup, the
+// projectors' lifetime on the projector base, their material, shader
+// variables and mask coordinates, the material lookup, the
 // viewport's lighting test, and the extended mesh's parts.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "Engine/Render/ProjectorRenderInfo.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Render/SceneNode.h"
+#include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/Texture.h"
 #include "Platform/GX/GXFrontEndState.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
@@ -265,6 +267,112 @@ TEST_F(SkeletalDrawTest, AProjectorUndrawnForOneAndAHalfSecondsLeavesTheBasesLis
   Actor->DynamicProjectors.Empty();
   FProjectorRenderInfo::Release(Live);
   FProjectorRenderInfo::Release(Dead);
+}
+
+TEST_F(SkeletalDrawTest, AProjectorDrawsWithTheSkeletalProjectorMaterialAndSetsItsShaderVariables) {
+  AActor* Actor = MakeActor("Soldier", MakeMesh("Body"));
+  Player->ShowFlags |= SHOW_Projectors;
+  FProjectorRenderInfo Record;
+  Record.Material = Skin1;
+  Record.MaterialColor = FColor(9, 8, 7, 6);
+  for (INT i = 0; i < 4; i++)
+    for (INT j = 0; j < 4; j++)
+      Record.Matrix.M[i][j] = FLOAT(4 * i + j);
+  Record.TransparentFactor = FColor(255, 0, 0, 255);
+  Record.TransparentColor = FColor(0, 0, 255, 0);
+  Record.Direction = FVector(0, 0, -1);
+  Record.Origin = FVector(10, 20, 30);
+  Record.ProjectionDepth = 400.f;
+  struct FCase {
+    INT Archetype, Flags;
+    UMaterial* (*Expected)();
+    FLOAT VectorW, PositionW;
+  };
+  for (const FCase& C :
+       {FCase{PA_Default, 0, [] { return (UMaterial*)FBuiltInShaders::GetProjectorMaterial_Default_SkeletalMesh(); },
+              0.f, 0.f},
+        FCase{PA_RefPose, PRF_NoBackfaceFade | PRF_Gradient,
+              [] { return (UMaterial*)FBuiltInShaders::GetProjectorMaterial_RefPose_SkeletalMesh(); }, 1.f,
+              1.f / 400.f}}) {
+    Record.Archetype = C.Archetype;
+    Record.Flags = C.Flags;
+    TList<FProjectorRenderInfo*> Projectors(&Record);
+    FSkinRecorder RI;
+    Draw(Actor, RI, 50.f, nullptr, &Projectors);
+    // Two section materials, then the projector's for each section.
+    UMaterial* Expected = C.Expected();
+    ASSERT_NE(Expected, nullptr);
+    ASSERT_EQ(RI.Materials.size(), 4u) << C.Archetype;
+    EXPECT_EQ(RI.Materials[2], Expected);
+    EXPECT_EQ(RI.Materials[3], Expected);
+    EXPECT_EQ(((UZulShaderMaterial*)Expected)->ShaderColor, FColor(9, 8, 7, 6));
+    EXPECT_EQ(RI.Draws.size(), 8u);
+    for (INT i = 0; i < 4; i++)
+      EXPECT_EQ(g_ProjectorMatrix[i], FPlane(4.f * i, 4.f * i + 1, 4.f * i + 2, 4.f * i + 3)) << i;
+    EXPECT_EQ(g_TransparentFactor, FPlane(1.f, 0.f, 0.f, 1.f));
+    EXPECT_EQ(g_TransparentColor, FPlane(0.f, 0.f, 1.f, 0.f));
+    EXPECT_EQ(g_ProjectorVector, FPlane(0.f, 0.f, -1.f, C.VectorW));
+    EXPECT_EQ(g_ProjectorPosition, FPlane(10.f, 20.f, 30.f, C.PositionW));
+  }
+  // A radius flag without a depth leaves w at 0.
+  Record.ProjectionDepth = 0.f;
+  Record.SetShaderVariables();
+  EXPECT_EQ(g_ProjectorPosition.W, 0.f);
+}
+
+TEST_F(SkeletalDrawTest, AMaskedSectionMaterialGivesTheMaskedProjectorMaterialAndSwapsTheMasksCoordinates) {
+  USkeletalMesh* Mesh = MakeMesh("Body");
+  AActor* Actor = MakeActor("Soldier", Mesh);
+  Player->ShowFlags |= SHOW_Projectors;
+  // A shader material whose pass 0 slot 0 is an alpha-tested mask read
+  // through coordinate set 2.
+  UZulShader* Shader = (UZulShader*)Make(UZulShader::StaticClass(), "MaskedShader");
+  Shader->AlphaMaskFlags = UZulShader::bAlphaTestMask;
+  Shader->AlphaMaskPass = 0;
+  Shader->AlphaMaskSlot = 0;
+  Shader->AlphaMaskCoordinate = 2;
+  FZulRenderState State = {};
+  State.AlphaFunction = 3;
+  State.AlphaRef = 77;
+  State.Switch11 = 1;
+  Shader->RenderStates.AddItem(State);
+  UZulShaderMaterial* Masked = (UZulShaderMaterial*)Make(UZulShaderMaterial::StaticClass(), "MaskedSkin");
+  Masked->Shader = Shader;
+  ::new (Masked->Textures) FZulTextureList();
+  Masked->Textures(0).Textures.AddItem(Skin0);
+  Actor->Skins.AddItem(Masked);  // both slots draw with it
+  Actor->Skins.AddItem(Masked);
+
+  FProjectorRenderInfo Record;
+  Record.Material = Skin1;
+  TList<FProjectorRenderInfo*> Projectors(&Record);
+  for (INT i = 0; i < 8; i++)
+    g_TexCoordScale[i] = FPlane(2.f, 2.f, 2.f, 2.f);
+  FSkinRecorder RI;
+  Draw(Actor, RI, 50.f, nullptr, &Projectors);
+  UZulShaderMaterial* Expected = FBuiltInShaders::GetProjectorMaterial_DefaultMasked_SkeletalMesh();
+  ASSERT_NE(Expected, nullptr);
+  ASSERT_EQ(RI.Materials.size(), 4u);
+  EXPECT_EQ(RI.Materials[0], (UMaterial*)Masked);
+  EXPECT_EQ(RI.Materials[2], (UMaterial*)Expected);
+  EXPECT_EQ(RI.Materials[3], (UMaterial*)Expected);
+  EXPECT_EQ(Expected->AlphaFunctionOverride, 3);
+  EXPECT_EQ(Expected->AlphaRefOverride, 77);
+  EXPECT_EQ(Expected->Switch11Override, 1);
+  // The projector stream reads the mask's set as its first, and the scales
+  // are the pass's table (entries 0 to 3 plain, the rest zero) with 0 and 2
+  // exchanged.
+  const FRemappedSkelMeshVertexStream& Stream = Mesh->LODModels(0).ProjectorStreams[DRAWN_VARIANT];
+  EXPECT_EQ(std::vector<INT>(Stream.TexCoordMap, Stream.TexCoordMap + 4), (std::vector<INT>{2, 1, 0, 3}));
+  for (INT i = 0; i < 8; i++)
+    EXPECT_EQ(g_TexCoordScale[i], i < 4 ? FPlane(1.f, 0.f, 0.f, 1.f) : FPlane(0.f, 0.f, 0.f, 0.f)) << i;
+
+  // Without the mask the stream reads its own sets again.
+  Actor->Skins.Empty();
+  FSkinRecorder Plain;
+  Draw(Actor, Plain, 50.f, nullptr, &Projectors);
+  EXPECT_EQ(std::vector<INT>(Stream.TexCoordMap, Stream.TexCoordMap + 4), (std::vector<INT>{0, 1, 2, 3}));
+  EXPECT_EQ(Plain.Materials[2], (UMaterial*)FBuiltInShaders::GetProjectorMaterial_Default_SkeletalMesh());
 }
 
 TEST_F(SkeletalDrawTest, TheMaterialOfASlotPrefersTheOwnersSkins) {

@@ -2,8 +2,9 @@
 // tweens and loops, the channel limit, updates with end events and notifies
 // (one a pass, in time order, none on a weightless channel), blending to an
 // alpha, pose evaluation (once a tick, skipped far away, blend-in weights,
-// subtree channels, owner copies, root-only evaluation), bone controllers and
-// joints, and a steady state that allocates nothing.
+// subtree channels, owner copies, root-only evaluation, agreement with a
+// plain evaluation), bone controllers and joints, and a steady state that
+// allocates nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -368,6 +369,107 @@ TEST_F(SkeletalMeshInstanceTest, AScaledBoneScalesItsSubtreeAndAnOffsetMovesIt) 
   EXPECT_NEAR(Inst->SpaceBases(2).Origin.Z, 30.f, 1e-4f);
   EXPECT_NEAR(Inst->SpaceBases(3).Origin.Z, 50.f, 1e-4f);
   EXPECT_NEAR(std::fabs(Inst->SpaceBases(3).Origin.Y), 10.f, 1e-4f);
+}
+
+// ---- Pose against a plain evaluation ---------------------------------------
+
+// A sequence of Frames frames at 10 a second with a key a frame for every
+// bone, each swinging about an axis of its own and bobbing along its length.
+FMeshAnimSeq& AddSwingSequence(UMeshAnimation* Set, const char* Name, INT Frames, INT Phase) {
+  MotionChunk& C = *::new (Set->MotionChunks) MotionChunk();
+  C.TrackTime = (FLOAT)Frames;
+  for (INT b = 0; b < Set->RefBones.Num(); b++) {
+    AnalogTrack& T = *::new (C.AnimTracks) AnalogTrack();
+    for (INT k = 0; k < Frames; k++) {
+      const FLOAT Angle = 0.6f * std::sin(6.2831853f * k / Frames + 0.7f * b + Phase);
+      const FLOAT S = std::sin(Angle * 0.5f), Co = std::cos(Angle * 0.5f);
+      const INT Axis = (b + Phase) % 3;
+      T.RotKeys.AddItem(FQuat(Axis == 0 ? S : 0.f, Axis == 1 ? S : 0.f, Axis == 2 ? S : 0.f, Co));
+      T.PosKeys.AddItem(FVector(0.5f * Phase, 0.f, b ? 10.f + std::sin(0.9f * k + b) : 0.f));
+      T.KeyTimes.AddItem((FLOAT)k);
+    }
+  }
+  FMeshAnimSeq& S = *::new (Set->Sequences) FMeshAnimSeq();
+  S.SeqName = FName(Name);
+  S.FrameCount = Frames;
+  S.Rate = 10.f;
+  return S;
+}
+
+// The pose of three channels (a base, an upper body from bone 4 at 0.5 and
+// a whole-body channel at 0.3) over several updates agrees with a plain
+// evaluation: each track's keys interpolated (FastSlerpNormQuat), channels
+// blended by the normalised slerp and a position lerp in channel order, the
+// frames composed parent first.
+TEST_F(SkeletalMeshInstanceTest, ABlendedPoseAgreesWithAPlainEvaluationToFloatAccuracy) {
+  SetUpCharacter(12);
+  const char* Names[3] = {"SwingA", "SwingB", "SwingC"};
+  const FLOAT Alphas[3] = {1.f, 0.5f, 0.3f};
+  const INT Starts[3] = {0, 4, 0};
+  for (INT c = 0; c < 3; c++) {
+    AddSwingSequence(Anim, Names[c], 16 + 3 * c, c);
+    ASSERT_TRUE(Inst->PlayAnim(c, FName(Names[c]), 1.f, 0.f, 1, 0));
+  }
+  Inst->SetBlendParams(1, Alphas[1], 0.f, 0.f, FName("B4"), 0);
+  Inst->SetBlendParams(2, Alphas[2], 0.f, 0.f, NAME_None, 0);
+  for (INT Step = 0; Step < 6; Step++) {
+    SCOPED_TRACE(Step);
+    GTicks = 1000 + Step;
+    Inst->UpdateAnimation(0.37f);
+    Pose();
+    std::vector<FQuat> Rot(12);
+    std::vector<FVector> Pos(12);
+    for (INT c = 0; c < 3; c++) {
+      const MeshAnimChannel& Ch = Inst->Channels(c);
+      const MotionChunk& Chunk = *Anim->GetMovement(Ch.AnimSequence);
+      const FLOAT Time = Chunk.TrackTime * Clamp(Ch.AnimFrame, 0.f, 1.f);
+      for (INT b = Starts[c]; b < 12; b++) {
+        const AnalogTrack& T = Chunk.AnimTracks(b);
+        const INT N = T.KeyTimes.Num();
+        INT Key = N - 1;
+        for (INT k = 1; k < N; k++)
+          if (Time < T.KeyTimes(k)) {
+            Key = k - 1;
+            break;
+          }
+        const INT Next = Key + 1 < N ? Key + 1 : 0;
+        const FLOAT Span = (Key + 1 < N ? T.KeyTimes(Next) : Chunk.TrackTime) - T.KeyTimes(Key);
+        const FLOAT A = (Time - T.KeyTimes(Key)) / Span;
+        FQuat Q = T.RotKeys(Key);
+        if (A != 0.f)
+          FastSlerpNormQuat(&T.RotKeys(Key), &T.RotKeys(Next), A, &Q);
+        const FVector P = T.PosKeys(Key) + (T.PosKeys(Next) - T.PosKeys(Key)) * A;
+        if (c == 0) {
+          Rot[b] = Q;
+          Pos[b] = P;
+          continue;
+        }
+        AlignFQuatWith(Q, Rot[b]);
+        FQuat Blended;
+        SlerpQuat(Blended, Rot[b], Q, Alphas[c]);
+        Blended.Normalize();
+        Rot[b] = Blended;
+        Pos[b] = Pos[b] + (P - Pos[b]) * Alphas[c];
+      }
+    }
+    std::vector<FCoords> Frames(12);
+    for (INT b = 0; b < 12; b++) {
+      FCoordsFromQuaternion_SetOrigin(Frames[b], Rot[b], Pos[b]);
+      if (b)
+        Frames[b] = Frames[b].ApplyPivot(Frames[Mesh->RefSkeleton(b).ParentIndex]);
+    }
+    for (INT b = 0; b < 12; b++) {
+      const FCoords& Got = Inst->SpaceBases(b);
+      const FVector GotV[4] = {Got.Origin, Got.XAxis, Got.YAxis, Got.ZAxis};
+      const FVector WantV[4] = {Frames[b].Origin, Frames[b].XAxis, Frames[b].YAxis, Frames[b].ZAxis};
+      for (INT v = 0; v < 4; v++) {
+        const FLOAT Tolerance = v ? 2e-5f : 1e-3f;  // axes are unit; origins reach 120
+        EXPECT_NEAR(GotV[v].X, WantV[v].X, Tolerance) << b << " " << v;
+        EXPECT_NEAR(GotV[v].Y, WantV[v].Y, Tolerance) << b << " " << v;
+        EXPECT_NEAR(GotV[v].Z, WantV[v].Z, Tolerance) << b << " " << v;
+      }
+    }
+  }
 }
 
 // ---- Steady state -----------------------------------------------------------

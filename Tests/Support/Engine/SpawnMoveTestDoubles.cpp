@@ -17,12 +17,6 @@ IMPLEMENT_CLASS(ATestEventController)
 BEGIN_SCRIPT_LAYOUT(ATestEventController)
   SCRIPT_NATIVE(bTakeBump)
 END_SCRIPT_LAYOUT(ATestEventController)
-IMPLEMENT_CLASS(UTestSkeletalMeshInstance)
-SCRIPT_LAYOUT_EMPTY(UTestSkeletalMeshInstance)
-IMPLEMENT_CLASS(UTestSkeletalMesh)
-BEGIN_SCRIPT_LAYOUT(UTestSkeletalMesh)
-  SCRIPT_NATIVE(Instance)
-END_SCRIPT_LAYOUT(UTestSkeletalMesh)
 
 void LogEvent(UObject* Self, UFunction* Function, void* Parms) {
   std::string Line = LogNameOf(Self) + "." + Function->GetName();
@@ -51,23 +45,3 @@ void ATestEventController::ProcessEvent(UFunction* Function, void* Parms, void* 
     ((AController_eventNotifyBump_Parms*)Parms)->ReturnValue = bTakeBump ? 1 : 0;
 }
 
-INT UTestSkeletalMeshInstance::MatchRefBone(FName BoneName) {
-  static const TCHAR* const Bones[] = {"Root", "Head", "Hand"};
-  for (INT i = 0; i < 3; i++)
-    if (BoneName == FName(Bones[i]))
-      return i;
-  return -1;
-}
-
-UMeshInstance* UTestSkeletalMesh::MeshGetInstance(const AActor* Owner) {
-  if (!Instance)
-    Instance = (UTestSkeletalMeshInstance*)StaticConstructObject(UTestSkeletalMeshInstance::StaticClass(),
-                                                                 GetTransientPackage());
-  return Instance;
-}
-
-INT UTestSkeletalMesh::SetAttachmentLocation(AActor* Base, AActor* Attachment) {
-  GCollisionLog.push_back("SetAttachmentLocation(" + LogNameOf(Base) + ", " + LogNameOf(Attachment) + ", " +
-                          std::string(*Attachment->AttachBoneName) + ")");
-  return 1;
-}

@@ -1,7 +1,6 @@
-// Doubles for spawning, moving and attaching: an actor and a pawn that log
-// the events they receive (and may answer or act on some), and an extended
-// skeletal mesh whose instance knows a few bones and records where it places
-// attachments.
+// Doubles for spawning, moving and attaching: an actor, a pawn and a
+// controller that log the events they receive (and may answer or act on
+// some).
 #pragma once
 
 #include <string>
@@ -47,24 +46,3 @@ public:
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
 };
 
-class UTestSkeletalMeshInstance : public UExtendedSkeletalMeshInstance {
-  DECLARE_CLASS(UTestSkeletalMeshInstance, UExtendedSkeletalMeshInstance, 0, "EngineTest")
-
-public:
-  virtual ~UTestSkeletalMeshInstance() { ConditionalDestroy(); }
-  // The bones "Root", "Head" and "Hand", in that order.
-  INT MatchRefBone(FName BoneName) override;
-};
-
-// One instance for every actor that wears it; SetAttachmentLocation logs
-// "SetAttachmentLocation(<Base>, <Attachment>, <Bone>)".
-class UTestSkeletalMesh : public UExtendedSkeletalMesh {
-  DECLARE_CLASS(UTestSkeletalMesh, UExtendedSkeletalMesh, 0, "EngineTest")
-
-public:
-  UTestSkeletalMeshInstance* Instance;
-
-  virtual ~UTestSkeletalMesh() { ConditionalDestroy(); }
-  UMeshInstance* MeshGetInstance(const AActor* Owner) override;
-  INT SetAttachmentLocation(AActor* Base, AActor* Attachment) override;
-};

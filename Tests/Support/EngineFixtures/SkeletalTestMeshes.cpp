@@ -30,9 +30,9 @@ FQuat TestTurnZ(FLOAT Degrees) {
   return FQuat(0.f, 0.f, std::sin(Half), std::cos(Half));
 }
 
-USkeletalMesh* MakeTestChainMesh(INT NumBones, const TCHAR* Name) {
+USkeletalMesh* MakeTestChainMesh(INT NumBones, const TCHAR* Name, UClass* Class) {
   USkeletalMesh* M = (USkeletalMesh*)UObject::StaticConstructObject(
-      USkeletalMesh::StaticClass(), UObject::GetTransientPackage(), Name ? FName(Name) : FName(NAME_None), 0, nullptr,
+      Class ? Class : USkeletalMesh::StaticClass(), UObject::GetTransientPackage(), Name ? FName(Name) : FName(NAME_None), 0, nullptr,
       GError, nullptr);
   M->MeshScale = FVector(1.f, 1.f, 1.f);
   for (INT b = 0; b < NumBones; b++) {

@@ -6,6 +6,7 @@
 
 #include "Core/Foundation/MathTypes.h"
 
+class UClass;
 class USkeletalMesh;
 class UMeshAnimation;
 struct FMeshAnimSeq;
@@ -13,9 +14,10 @@ struct FMeshAnimSeq;
 // The rotation by Degrees about Z.
 FQuat TestTurnZ(FLOAT Degrees);
 
-// A mesh in the transient package: NumBones bones "B0".."B<n-1>", each 10
-// above its parent, unit scale.
-USkeletalMesh* MakeTestChainMesh(INT NumBones, const TCHAR* Name = nullptr);
+// A mesh of Class (a skeletal mesh class; USkeletalMesh when null) in the
+// transient package: NumBones bones "B0".."B<n-1>", each 10 above its
+// parent, unit scale.
+USkeletalMesh* MakeTestChainMesh(INT NumBones, const TCHAR* Name = nullptr, UClass* Class = nullptr);
 // A set of the bones "B0".."B<n-1>" without sequences.
 UMeshAnimation* MakeTestChainSet(INT NumBones);
 // Adds sequence Name of Frames frames at 10 per second whose tracks hold
