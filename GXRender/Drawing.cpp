@@ -124,7 +124,7 @@ INT IndexBytes(const FGXIndexBuffer* Buffer, UGXRenderDevice* Device) {
 FGDDisplayList::FGDDisplayList() : Object(nullptr), Buffer(nullptr), Size(-1), Layout{} {}
 
 FGDDisplayList::~FGDDisplayList() {
-  delete Object;
+  appFree(Object);
   appFree(Buffer);
 }
 
@@ -300,7 +300,7 @@ void FGXRenderInterface::DrawPrimitiveDL(INT Indexed, EPrimitiveType Type, INT N
     Compiled->Buffer = static_cast<BYTE*>(appMalloc(size_t(Compiled->Size)));
     memset(Compiled->Buffer, 0, size_t(Compiled->Size));
     BYTE* const Start = reinterpret_cast<BYTE*>((reinterpret_cast<uintptr_t>(Compiled->Buffer) + 31) & ~uintptr_t(31));
-    Compiled->Object = new GDLObj;
+    Compiled->Object = static_cast<GDLObj*>(appMalloc(sizeof(GDLObj)));
     GDInitGDLObj(Compiled->Object, Start, DWORD(Length));
     LayoutOf(C, Compiled->Layout);
     List->Lists.AddItem(Compiled);

@@ -106,7 +106,9 @@ public:
 // One compiled GD display list of an engine display list, for one hardware
 // vertex layout: which of the normal, normal-binormal-tangent, colour 0 and 1,
 // texture coordinates 0 to 3 and distance fade the list sends indices for.
-struct FGDDisplayList {
+// Engine memory, like the display list that holds it: a device that keeps no
+// resource list leaves both to the allocator's release at exit.
+struct FGDDisplayList : FEngineAllocated {
   enum { LayoutFlags = 9 };
   GDLObj* Object;  // start and length of the list
   BYTE* Buffer;    // 32 bytes more than the list, so it can start 32-byte aligned

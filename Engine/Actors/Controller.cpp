@@ -17,6 +17,8 @@
 IMPLEMENT_CLASS(AController)
 IMPLEMENT_CLASS(AAIController)
 IMPLEMENT_CLASS(APlayerController)
+
+void APlayerController::StaticConstructor() { FlashScale = FVector(1.f, 1.f, 1.f); }
 IMPLEMENT_CLASS(ACamera)
 SCRIPT_LAYOUT_EMPTY(ACamera)
 IMPLEMENT_CLASS(UPlayer)
@@ -235,6 +237,8 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(FogBlendTimer, CPF_Transient)
   SCRIPT_PROPERTY(LastViewZone, CPF_Transient)
   SCRIPT_PROPERTY(OrthoZoom, 0)
+  SCRIPT_PROPERTY(FlashScale, 0)
+  SCRIPT_PROPERTY(FlashFog, 0)
 END_SCRIPT_LAYOUT(APlayerController)
 
 BEGIN_SCRIPT_EVENT(APlayerController, IsZoomed, 0)

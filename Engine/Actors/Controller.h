@@ -310,6 +310,8 @@ class APlayerController : public AController {
   DECLARE_CLASS(APlayerController, AController, 0x804, "Engine")
 
 public:
+  // Class defaults: no screen flash (FlashScale 1).
+  void StaticConstructor();
   static constexpr DWORD bBehindView = 0x80000000u;
   static constexpr DWORD PointerValid = 0x40000000u;  // the pointer is on screen
   static constexpr DWORD bGuestPlayer = 0x20000000u;  // the online service answered "TRUE" at login
@@ -463,6 +465,10 @@ public:
   FLOAT FogBlendTimer;
   INT LastViewZone;
   FLOAT OrthoZoom;  // world units across an orthographic view
+  // The screen flash: a tile of colour FlashFog over the view at opacity
+  // 1 - FlashScale.X while FlashScale.X is below 1.
+  FVector FlashScale;
+  FVector FlashFog;
 
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);

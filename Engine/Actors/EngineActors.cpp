@@ -6,7 +6,9 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Canvas/Canvas.h"
 #include "Engine/Render/Material.h"
 
 IMPLEMENT_CLASS(AAntiPortalActor)
@@ -47,6 +49,22 @@ BEGIN_SCRIPT_LAYOUT(AHUD)
   SCRIPT_PROPERTY(HudAtlas, 0)
   SCRIPT_PROPERTY(HudIconMaterial, 0)
 END_SCRIPT_LAYOUT(AHUD)
+BEGIN_SCRIPT_EVENT(AHUD, ViewRender, 0)
+  SCRIPT_PARM(Canvas, 0)
+END_SCRIPT_EVENT(AHUD, ViewRender)
+BEGIN_SCRIPT_EVENT(AHUD, PostRender, 0)
+  SCRIPT_PARM(Canvas, 0)
+END_SCRIPT_EVENT(AHUD, PostRender)
+
+void AHUD::eventViewRender(UCanvas* Canvas) {
+  AHUD_eventViewRender_Parms Parms{Canvas};
+  RaiseScriptEvent(this, ENGINE_ViewRender, &Parms);
+}
+
+void AHUD::eventPostRender(UCanvas* Canvas) {
+  AHUD_eventPostRender_Parms Parms{Canvas};
+  RaiseScriptEvent(this, ENGINE_PostRender, &Parms);
+}
 IMPLEMENT_CLASS(AKeypoint)
 SCRIPT_LAYOUT_EMPTY(AKeypoint)
 IMPLEMENT_CLASS(AAIScript)

@@ -44,6 +44,16 @@ struct FConsoleMessage {
   INT ConsoleMessageWord;
 };
 
+class UCanvas;
+
+// The records of the HUD's two drawing events.
+struct AHUD_eventViewRender_Parms {
+  UCanvas* Canvas;
+};
+struct AHUD_eventPostRender_Parms {
+  UCanvas* Canvas;
+};
+
 class AHUD : public AActor {
   DECLARE_CLASS(AHUD, AActor, 0xC, "Engine")
 
@@ -78,6 +88,10 @@ public:
   // The player controller whose HUD this is (its HudObject), or none
   // (HUDNatives.cpp).
   APlayerController* GetPlayerController();
+  // The player's view raises these each frame: ViewRender after the level
+  // is drawn, PostRender after the screen flash.
+  void eventViewRender(UCanvas* Canvas);
+  void eventPostRender(UCanvas* Canvas);
   DECLARE_FUNCTION(execDraw3DLine);
 };
 

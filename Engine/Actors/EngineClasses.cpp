@@ -33,6 +33,7 @@
 #include "Engine/Physics/KMeshProps.h"
 #include "Engine/Physics/KVehicle.h"
 #include "Engine/Physics/SVehicleParts.h"
+#include "Engine/Render/CameraEffect.h"
 #include "Engine/Render/Cubemap.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
@@ -269,6 +270,19 @@ const FStaticClass GEngineClasses[] = {
     &USubActionGameSpeed::StaticClass,
     &USubActionSceneSpeed::StaticClass,
     &UMeshObject::StaticClass,
+    // Camera effects, their manager and their sub-action.
+    &UCameraEffect::StaticClass,
+    &UCamMotionBlur::StaticClass,
+    &UCamOverlay::StaticClass,
+    &UCameraOverlay::StaticClass,
+    &UCamDesaturation::StaticClass,
+    &UCamOldMovie::StaticClass,
+    &UCamHighDynamicRange::StaticClass,
+    &UCamBlur::StaticClass,
+    &UCamRenderTarget::StaticClass,
+    &UCamSituationalAwareness::StaticClass,
+    &UCameraEffectManager::StaticClass,
+    &USubActionCameraEffect::StaticClass,
 };
 
 }  // namespace

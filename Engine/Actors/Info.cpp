@@ -9,6 +9,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Actors/VoiceChatScriptStructs.h"
 #include "Engine/Animation/Mesh.h"
+#include "Engine/Render/CameraEffect.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/World/StaticMesh.h"
 
@@ -192,6 +193,8 @@ BEGIN_SCRIPT_LAYOUT(ALevelInfo)
   SCRIPT_PROPERTY(LightBrightnessScale, 0)
   SCRIPT_PROPERTY(LongRangeErrorDistance, CPF_Edit)
   SCRIPT_PROPERTY(LongRangeErrorScale, CPF_Edit)
+  SCRIPT_PROPERTY(CameraEffectManagers, 0)
+  SCRIPT_PROPERTY(ActiveCameraEffectManager, CPF_Transient)
 END_SCRIPT_LAYOUT(ALevelInfo)
 
 BEGIN_SCRIPT_EVENT(ALevelInfo, GetPawnList, 0)

@@ -6,6 +6,7 @@
 
 #include "Engine/Actors/Actor.h"
 
+class UCameraEffectManager;
 class AController;
 class APawn;
 class AGameInfo;
@@ -216,6 +217,10 @@ public:
   // (with bScaleLongRangeError).
   FLOAT LongRangeErrorDistance;
   FLOAT LongRangeErrorScale;
+  // The camera-effect manager of each player view, and the one the view being
+  // drawn uses (set by the player's view each frame).
+  UCameraEffectManager* CameraEffectManagers[2];
+  INT ActiveCameraEffectManager;
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 

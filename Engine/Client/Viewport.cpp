@@ -33,7 +33,7 @@ IMPLEMENT_CLASS(UViewport)
 
 // Script sees none of the viewport's members.
 BEGIN_SCRIPT_LAYOUT(UViewport)
-  SCRIPT_NATIVE(RememberedView)
+  SCRIPT_NATIVE(bSkipProjectors)
 END_SCRIPT_LAYOUT(UViewport)
 
 namespace {

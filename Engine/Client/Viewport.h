@@ -98,6 +98,10 @@ public:
   // The view settings of the player controller while a reload of the same
   // level detaches it (ULevel::RememberActors, ReconcileActors).
   FRememberedView RememberedView;
+  // Render debugging switches: every zone visible with no culling, and no
+  // projector batches drawn.
+  INT bBypassVisibility;
+  INT bSkipProjectors;
 
   // The show flags under which the viewport is drawn every frame.
   static constexpr DWORD SHOW_RealTime = 0x4000u;

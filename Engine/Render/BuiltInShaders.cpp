@@ -1,5 +1,6 @@
 #include "Engine/Render/BuiltInShaders.h"
 
+#include <new>
 #include <set>
 #include <string>
 
@@ -32,14 +33,19 @@ const FShaderMaterialEntry GShaderMaterialEntries[FBuiltInShaders::NumShaderMate
 #undef ZUL_BUILTIN_TABLE
 };
 
-// Built at the first LoadBuiltInShaders; destroyed at program exit.
+// Built at the first LoadBuiltInShaders in static storage and never
+// destroyed: a device that cached one is gone before the exit handlers run,
+// so a destructor would flush it from freed memory.
+FSolidColorTexture* MakeLastingTexture(void* Storage, FColor Colour) { return ::new (Storage) FSolidColorTexture(Colour); }
 FSolidColorTexture* ProxyOpaqueWhiteTexture() {
-  static FSolidColorTexture Texture(FColor(255, 255, 255, 255));
-  return &Texture;
+  alignas(FSolidColorTexture) static BYTE Storage[sizeof(FSolidColorTexture)];
+  static FSolidColorTexture* Texture = MakeLastingTexture(Storage, FColor(255, 255, 255, 255));
+  return Texture;
 }
 FSolidColorTexture* ProxyOpaqueGreyTexture() {
-  static FSolidColorTexture Texture(FColor(127, 127, 127, 255));
-  return &Texture;
+  alignas(FSolidColorTexture) static BYTE Storage[sizeof(FSolidColorTexture)];
+  static FSolidColorTexture* Texture = MakeLastingTexture(Storage, FColor(127, 127, 127, 255));
+  return Texture;
 }
 
 // Paths already reported missing in this run (host memory: it outlives the

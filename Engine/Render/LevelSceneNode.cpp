@@ -16,6 +16,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/BuiltInShaders.h"
+#include "Engine/Render/LevelRender.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Projector.h"
@@ -158,7 +159,7 @@ void FLevelSceneNode::Render(FRenderInterface* RI) {
     RI->SetAlphaFog(Max(A, Bv) - Min(A, Bv) != 0.f, A * S, Bv * S);
   }
   SetupWind();
-  // The level render pass draws here once it lands.
+  RenderLevel(this, RI);
   RI->PopState();
 }
 
@@ -200,12 +201,14 @@ FConvexVolume FLevelSceneNode::GetViewFrustum(INT NoFarPlane) {
       const FVector A = Deproject(FPlane(Xs[i], Ys[i], -1.f, 1.f));
       const FVector B = Deproject(FPlane(Xs[(i + 1) % 4], Ys[(i + 1) % 4], -1.f, 1.f));
       const FVector C = Deproject(FPlane(Xs[i], Ys[i], 1.f, 1.f));
-      Frustum.BoundingPlanes[Frustum.NumPlanes++] = Determinant < 0.f ? FPlane(A, C, B) : FPlane(A, B, C);
+      Frustum.BoundingPlanes[Frustum.NumPlanes++] = Determinant < 0.f ? FPlane(A, B, C) : FPlane(A, C, B);
     }
     return Frustum;
   }
+  // A convex volume's planes face out of it, as the far plane below does: a
+  // point inside the view lies behind every plane.
   for (INT i = 0; i < 4; i++)
-    Frustum.BoundingPlanes[Frustum.NumPlanes++] = FPlane(ViewOrigin, Corners[i], Corners[(i + 1) % 4]);
+    Frustum.BoundingPlanes[Frustum.NumPlanes++] = FPlane(ViewOrigin, Corners[(i + 1) % 4], Corners[i]);
   if (!NoFarPlane) {
     const FVector N = (Deproject(FPlane(0.f, 0.f, 0.f, W)) - ViewOrigin).SafeNormal();
     AZoneInfo* Zone = ZoneActorOf(this);

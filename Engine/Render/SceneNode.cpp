@@ -13,7 +13,6 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/DynamicLight.h"
-#include "Engine/Render/FrameFlip.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderDevice.h"
@@ -192,7 +191,7 @@ void FCameraSceneNode::Render(FRenderInterface* RI) {
     return;
   RI->PushState();
   FLevelSceneNode::Render(RI);
-  // The canvas's pending 2D batch is flushed here once the canvas batches.
+  FlushCanvasBatch(Viewport);
   RI->PopState();
 }
 
@@ -202,8 +201,6 @@ FPlayerSceneNode::FPlayerSceneNode(UViewport* InViewport, FRenderTarget* InRende
                                    FVector InLocation, FRotator InRotation, FLOAT InFovAngle)
     : FCameraSceneNode(InViewport, InRenderTarget, InViewActor, InLocation, InRotation, InFovAngle,
                        NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE) {}
-
-void FPlayerSceneNode::Render(FRenderInterface* RI) { FlipFrame(); }
 
 // FActorSceneNode.
 

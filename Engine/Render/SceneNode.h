@@ -26,6 +26,9 @@ class ULevel;
 class UModel;
 class UViewport;
 
+// Flushes the 2D batch of the viewport's canvas, when it has one.
+void FlushCanvasBatch(UViewport* Viewport);
+
 // Bits of the player controller's show flags that views read: ShowFlags
 // (SHOW_) and ShowFlagsExtra (SHOWEXTRA_).
 inline constexpr DWORD SHOW_Actors = 0x8;
@@ -168,8 +171,10 @@ class FPlayerSceneNode : public FCameraSceneNode {
 public:
   FPlayerSceneNode(UViewport* InViewport, FRenderTarget* InRenderTarget, AActor* InViewActor, FVector InLocation,
                    FRotator InRotation, FLOAT InFovAngle);
-  // The outermost render of a frame: flips the frame (FlipFrame), as the level
-  // render pass will once it draws the level.
+  // One frame's view: the interaction master's hooks around it, the
+  // letterbox, the active camera effect, the level view (which flips the
+  // previous frame), the HUD's "ViewRender" and "PostRender" events and the
+  // screen flash (PlayerSceneNode.cpp).
   void Render(FRenderInterface* RI) override;
 };
 

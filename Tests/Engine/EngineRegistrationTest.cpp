@@ -39,6 +39,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/Game/GameEngine.h"
+#include "Engine/Render/CameraEffect.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/Projector.h"
@@ -221,6 +222,19 @@ const FEngineClassCase GEngineClassCases[] = {
     {&USubActionGameSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionGameSpeed"},
     {&USubActionSceneSpeed::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionSceneSpeed"},
     {&UMeshObject::StaticClass, &UObject::StaticClass, 0, "MeshObject"},
+    // Camera effects, their manager and their sub-action.
+    {&UCameraEffect::StaticClass, &UObject::StaticClass, 0, "CameraEffect"},
+    {&UCamMotionBlur::StaticClass, &UCameraEffect::StaticClass, 0, "CamMotionBlur"},
+    {&UCamOverlay::StaticClass, &UCameraEffect::StaticClass, 0, "CamOverlay"},
+    {&UCameraOverlay::StaticClass, &UCamOverlay::StaticClass, 0, "CameraOverlay"},
+    {&UCamDesaturation::StaticClass, &UCameraEffect::StaticClass, 0, "CamDesaturation"},
+    {&UCamOldMovie::StaticClass, &UCameraEffect::StaticClass, 0, "CamOldMovie"},
+    {&UCamHighDynamicRange::StaticClass, &UCameraEffect::StaticClass, 0, "CamHighDynamicRange"},
+    {&UCamBlur::StaticClass, &UCameraEffect::StaticClass, 0, "CamBlur"},
+    {&UCamRenderTarget::StaticClass, &UCameraEffect::StaticClass, 0, "CamRenderTarget"},
+    {&UCamSituationalAwareness::StaticClass, &UCameraEffect::StaticClass, 0, "CamSituationalAwareness"},
+    {&UCameraEffectManager::StaticClass, &UObject::StaticClass, 0, "CameraEffectManager"},
+    {&USubActionCameraEffect::StaticClass, &UMatSubAction::StaticClass, 0, "SubActionCameraEffect"},
     // Materials, textures and texture modifiers.
     {&UMaterial::StaticClass, &UObject::StaticClass, 0x1, "Material"},
     {&URenderedMaterial::StaticClass, &UMaterial::StaticClass, 0x1, "RenderedMaterial"},

@@ -167,6 +167,7 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
 // event Login(Portal, Options, out Error), of DiscTestMapGame:
 //   Player = Spawn(class'PlayerController');
 //   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers
+//   Player.HudObject = Spawn(class'DiscTestHUD');
 //   return Player;
 std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
@@ -194,6 +195,26 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .StringConst("")
       .IntZero()
       .ObjectConst(Handle(UPlayerInput::StaticClass()));
+  // Player.HudObject = Spawn(class'DiscTestHUD');
+  UProperty* HudObject = Property(APlayerController::StaticClass(), "HudObject");
+  UClass* Hud = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscTestHUD");
+  if (!Hud) {
+    fprintf(stderr, "DiscTest: no class DiscTestHUD\n");
+    std::exit(1);
+  }
+  A.Let()
+      .Context()
+      .InstanceVariable(Handle(Player))
+      .ContextSkip("HudSet", (BYTE)sizeof(UObject*))
+      .InstanceVariable(Handle(HudObject))
+      .Label("HudSet")
+      .NativeCall(NativeSpawn)
+      .ObjectConst(Handle(Hud))
+      .Nothing()
+      .Nothing()
+      .Nothing()
+      .Nothing()
+      .EndParms();
   A.Return().InstanceVariable(Handle(Player));
   return A.MemoryForm();
 }

@@ -292,6 +292,27 @@ FModelBuilder FModelBuilder::TwoRooms() {
   return Builder;
 }
 
+void FModelBuilder::GivePortalsBrush(UModel* Model, AActor* Brush, UPolys* Polys) {
+  for (INT s = 0; s < Model->Surfs.Num(); s++) {
+    FBspSurf& Surf = Model->Surfs(s);
+    INT iNode = 0;
+    while (iNode < Model->Nodes.Num() && Model->Nodes(iNode).iSurf != s)
+      iNode++;
+    if (!(Surf.PolyFlags & PF_Portal) || iNode == Model->Nodes.Num())
+      continue;
+    const FBspNode& Node = Model->Nodes(iNode);
+    FPoly Poly;
+    Poly.NumVertices = Node.NumVertices;
+    for (INT v = 0; v < Node.NumVertices; v++)
+      Poly.Vertex[v] = Model->Points(Model->Verts(Node.iVertPool + v).pVertex);
+    Poly.Normal = Node.Plane;
+    Poly.Base = Poly.Vertex[0];
+    Poly.PolyFlags = Surf.PolyFlags;
+    Surf.Actor = Brush;
+    Surf.iBrushPoly = Polys->Element.AddItem(Poly);
+  }
+}
+
 FModelBuilder FModelBuilder::SolidBox(const FBox& Box) {
   FModelBuilder Builder;
   Builder.AddSolid(Box);

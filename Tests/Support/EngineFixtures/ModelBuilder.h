@@ -13,7 +13,9 @@
 
 #include "Core/Foundation/MathTypes.h"
 
+class AActor;
 class UModel;
+class UPolys;
 
 class FModelBuilder {
 public:
@@ -45,6 +47,13 @@ public:
 
   // A brush's model: one solid box in empty space.
   static FModelBuilder SolidBox(const FBox& Box);
+
+  // Gives every portal surface of a built Model a brush polygon, as an
+  // editor's portal brush would: its node's polygon appended to Polys, the
+  // surface's actor Brush (which the caller places at the origin with Polys
+  // as its brush's list). The level render pass sees through portals only
+  // with them.
+  static void GivePortalsBrush(UModel* Model, AActor* Brush, UPolys* Polys);
 
   // Zone of the room a point lies in (inclusive bounds), 0 when none.
   INT ZoneAt(const FVector& Point) const;
