@@ -165,6 +165,16 @@ public:
   virtual UTexture* GetUTexture() = 0;
 };
 
+// A texture made of child textures, each placed at its own offset: the
+// renderer asks for the children and copies each one's data into place.
+class FCompositeTexture : public FBaseTexture {
+public:
+  FCompositeTexture* GetCompositeTextureInterface() override { return this; }
+  virtual INT GetNumChildren() = 0;
+  // Child ChildIndex, with its offset in texels written to ChildX and ChildY.
+  virtual FTexture* GetChild(INT ChildIndex, INT* ChildX, INT* ChildY) = 0;
+};
+
 class UCubemap;
 
 // A texture of six faces, each a texture of its own.

@@ -188,13 +188,13 @@ public:
   static constexpr DWORD bSkipZoneVolumeTest = 0x00000400u;
   static constexpr DWORD bNeverFarCull = 0x00000200u;
   static constexpr DWORD bInverseDistanceFade = 0x00000100u;
-  static constexpr DWORD bActorFlags_00000080 = 0x00000080u;
+  static constexpr DWORD bMustHaveOwner = 0x00000080u;  // not drawn without an owner
   static constexpr DWORD bActorFlags_00000040 = 0x00000040u;
   static constexpr DWORD bSurfaceTypeFromMesh = 0x00000020u;
   static constexpr DWORD bLightGroup = 0x00000010u;
   static constexpr DWORD bIgnoreZoneAmbient = 0x00000008u;
-  static constexpr DWORD bActorFlags_00000004 = 0x00000004u;
-  static constexpr DWORD bActorFlags_00000002 = 0x00000002u;
+  static constexpr DWORD bOwnerNoSee = 0x00000004u;     // not drawn in its owner's own view
+  static constexpr DWORD bOnlyOwnerSee = 0x00000002u;   // drawn only in its owner's own view
   static constexpr DWORD bCorona = 0x00000001u;
   // Second flag word.
   static constexpr DWORD bLightBloom = 0x80000000u;
@@ -249,8 +249,8 @@ public:
   static constexpr DWORD bActorFlags3_00008000 = 0x00008000u;
   static constexpr DWORD bSkipStartupEvents = 0x00004000u;
   static constexpr DWORD bActorFlags3_00002000 = 0x00002000u;
-  static constexpr DWORD bActorFlags3_00001000 = 0x00001000u;
-  static constexpr DWORD bActorFlags3_00000800 = 0x00000800u;
+  static constexpr DWORD bNotInStandalone = 0x00001000u;   // drawn only in a networked level
+  static constexpr DWORD bListenServerOnly = 0x00000800u;  // drawn only on a listen server
   static constexpr DWORD bActorFlags3_00000400 = 0x00000400u;
   static constexpr DWORD bActorFlags3_00000200 = 0x00000200u;
   static constexpr DWORD bActorFlags3_00000100 = 0x00000100u;

@@ -89,6 +89,12 @@ public:
   FLOAT FluidFriction;
   FLOAT DamagePerSec;
   UClass* DamageType;
+  // The view from inside: with bDistanceFog set it is fogged over the zone's fog.
+  static constexpr DWORD bDistanceFog = 0x80000000u;
+  DWORD VolumeFogFlags;
+  FColor DistanceFogColor;
+  FLOAT DistanceFogStart;
+  FLOAT DistanceFogEnd;
 
   virtual ~APhysicsVolume() { ConditionalDestroy(); }
   void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;

@@ -76,7 +76,18 @@ SCRIPT_LAYOUT_EMPTY(AInterpolationPoint)
 IMPLEMENT_CLASS(APolyMarker)
 SCRIPT_LAYOUT_EMPTY(APolyMarker)
 IMPLEMENT_CLASS(ALight)
-SCRIPT_LAYOUT_EMPTY(ALight)
+
+void ALight::StaticConstructor() {
+  MinCoronaSize = 0.f;
+  MaxCoronaSize = 1000000.f;
+}
+BEGIN_SCRIPT_LAYOUT(ALight)
+  SCRIPT_PROPERTY(MinCoronaSize, 0)
+  SCRIPT_PROPERTY(MaxCoronaSize, 0)
+  SCRIPT_PROPERTY(CoronaRotation, 0)
+  SCRIPT_PROPERTY(CoronaRotationOffset, 0)
+  SCRIPT_BOOL(LightFlags, bDirectCorona, ThisClass::bDirectCorona, 0)
+END_SCRIPT_LAYOUT(ALight)
 IMPLEMENT_CLASS(ANote)
 SCRIPT_LAYOUT_EMPTY(ANote)
 IMPLEMENT_CLASS(ASVehicleFactory)

@@ -108,7 +108,24 @@ public:
   void PostEditMove() override {}
 };
 ENGINE_PLAIN_CLASS(APolyMarker, AKeypoint, 0)
-ENGINE_PLAIN_CLASS(ALight, AActor, 0)
+// A light actor; beyond AActor's light fields it carries its corona's
+// settings, which the corona renderer reads.
+class ALight : public AActor {
+  DECLARE_CLASS(ALight, AActor, 0, "Engine")
+
+public:
+  static constexpr DWORD bDirectCorona = 0x80000000u;  // the corona draws its skin as it is, not blended
+
+  FLOAT MinCoronaSize;         // limits of the corona's half sizes (world units)
+  FLOAT MaxCoronaSize;
+  FLOAT CoronaRotation;        // turn rate with distance, in quarter turns per distance factor
+  FLOAT CoronaRotationOffset;  // fixed turn, in rotator units
+  DWORD LightFlags;
+
+  // Defaults: no lower limit and, in effect, no upper one.
+  void StaticConstructor();
+  virtual ~ALight() { ConditionalDestroy(); }
+};
 ENGINE_PLAIN_CLASS(ANote, AActor, 0)
 ENGINE_PLAIN_CLASS(ASVehicleFactory, AActor, 0)
 ENGINE_PLAIN_CLASS(ATriggers, AActor, 0)

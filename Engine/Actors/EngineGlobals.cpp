@@ -4,6 +4,7 @@
 
 double g_TimeCycle = 120.0;
 INT g_NumLights = 0;
+INT GEdShowFogInViewports = 1;
 INT g_BoneTableUsed = 0;
 INT g_NumMasterBoneNames = 0;
 INT g_NumBoneNames = 0;

@@ -13,6 +13,8 @@ extern double g_TimeCycle;
 extern DOUBLE g_TimeSeconds;
 // Dynamic lights of the draw in hand (the point-light blocks' slots in use).
 extern INT g_NumLights;
+// Whether a fogged physics volume's fog is shown (1).
+extern INT GEdShowFogInViewports;
 // Planes of g_BoneTable filled for the draw in hand, and the names in
 // g_MasterBoneNames.
 extern INT g_BoneTableUsed;

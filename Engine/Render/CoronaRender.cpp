@@ -6,10 +6,13 @@
 #include "Core/Foundation/RenderResource.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Actor.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/SpriteVertexStream.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/BuiltInShaders.h"
+#include "Engine/Render/HitProxies.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/Render/SceneNode.h"
@@ -42,8 +45,13 @@ UBOOL FCoronaRender::IsOccluded(FLevelSceneNode* SceneNode, AActor* Light) {
   ULevel* Level = Light->GetLevel();
   INT Occluded = 0;
   if (Level && SceneNode) {
+    // The viewer's own actor hides nothing unless the player's view shows it
+    // (the behind view overrides owner visibility).
+    APlayerController* Player = SceneNode->Viewport ? SceneNode->Viewport->PlayerActor : nullptr;
+    AActor* Ignored =
+        Player && (Player->PlayerControllerFlags & APlayerController::bBehindView) ? nullptr : SceneNode->ViewActor;
     FCheckResult Hit;
-    Occluded = !Level->SingleLineCheck(Hit, SceneNode->ViewActor, SceneNode->ViewOrigin, Light->Location, 0x2287);
+    Occluded = !Level->SingleLineCheck(Hit, Ignored, SceneNode->ViewOrigin, Light->Location, 0x2287);
   }
   if (Info) {
     Info->Occluded = Occluded;
@@ -140,19 +148,39 @@ void FCoronaRender::RenderCoronas(FLevelSceneNode* SceneNode, FRenderInterface* 
     UTexture* Texture = Cast<UTexture>(Light->Skins(0));
     if (!Texture)
       continue;
+    ALight* LightActor = Cast<ALight>(Light);
+    const UBOOL bHit = SceneNode->Viewport && SceneNode->Viewport->HitTestActive;
+    if (bHit) {
+      HActor Proxy(Light);
+      SceneNode->Viewport->PushHit((const BYTE*)&Proxy, sizeof(Proxy));
+    }
     FVector Color = HueColor(Light->LightHue, Light->LightSaturation) * Info.Brightness;
     const FLOAT F = DistanceFactor((SceneNode->ViewOrigin - Light->Location).Size());
     FVector A = Right, B = Up;
     const FVector& S3 = Light->DrawScale3D;
-    if (!(S3.X == S3.Y || S3.Z <= 0.f)) {
+    if (S3.X == S3.Y || S3.Z <= 0.f) {
+      if (LightActor && (LightActor->CoronaRotation != 0.f || LightActor->CoronaRotationOffset != 0.f)) {
+        // Turned about the view axis, faster with distance.
+        const INT Turn = INT(16384.f * LightActor->CoronaRotation * F + LightActor->CoronaRotationOffset);
+        const FLOAT C = GMath.CosTab(Turn), S = GMath.SinTab(Turn);
+        const FVector TurnedA = A * C + B * S;
+        B = B * C - A * S;
+        A = TurnedA;
+      }
+    } else {
       // Lying in the light's own plane: seen edge-on it vanishes.
       const FCoords Axes = GMath.UnitCoords / Light->Rotation;
       A = Axes.XAxis;
       B = Axes.YAxis;
       Color *= appSqrt((1.f - Abs(Forward | A)) * (1.f - Abs(Forward | B)));
     }
-    A *= 512.f * F * Light->DrawScale * S3.X;
-    B *= 512.f * F * Light->DrawScale * S3.Y;
+    FLOAT SizeA = 512.f * F * Light->DrawScale * S3.X, SizeB = 512.f * F * Light->DrawScale * S3.Y;
+    if (LightActor) {
+      SizeA = Clamp(SizeA, LightActor->MinCoronaSize, LightActor->MaxCoronaSize);
+      SizeB = Clamp(SizeB, LightActor->MinCoronaSize, LightActor->MaxCoronaSize);
+    }
+    A *= SizeA;
+    B *= SizeB;
     const FColor Vertex((BYTE)Clamp(appRound(Color.X * 255.f), 0, 255), (BYTE)Clamp(appRound(Color.Y * 255.f), 0, 255),
                         (BYTE)Clamp(appRound(Color.Z * 255.f), 0, 255), 255);
     const FVector L = Light->Location;
@@ -164,7 +192,7 @@ void FCoronaRender::RenderCoronas(FLevelSceneNode* SceneNode, FRenderInterface* 
 
     UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
     UMaterial* Material = Texture;
-    if (Blend) {
+    if (Blend && !(LightActor && (LightActor->LightFlags & ALight::bDirectCorona))) {
       Blend->Material = Texture;
       Blend->FinalBlendFlags &= ~(UFinalBlend::bZWrite | UFinalBlend::bZTest | UFinalBlend::bAlphaTest);
       if (Texture->TextureFlags & UTexture::bAlphaTexture)
@@ -178,5 +206,7 @@ void FCoronaRender::RenderCoronas(FLevelSceneNode* SceneNode, FRenderInterface* 
     RI->SetIndexBuffer(nullptr, Base);
     RI->SetMaterial(0, Material, nullptr, nullptr, nullptr);
     RI->DrawPrimitive(0, PT_TriangleFan, 2);
+    if (bHit)
+      SceneNode->Viewport->PopHit(0);
   }
 }

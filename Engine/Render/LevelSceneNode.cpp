@@ -10,6 +10,7 @@
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/CanvasUtil.h"
@@ -113,6 +114,18 @@ AZoneInfo* ZoneActorOf(const FLevelSceneNode* Node) {
 
 UBOOL HasDistanceFog(const AZoneInfo* Zone) { return Zone && (Zone->ZoneFlags & AZoneInfo::bDistanceFog); }
 
+// The fogged physics volume the top-level view looks out of: the view
+// target's volume, or the head volume of the pawn the controller views.
+APhysicsVolume* ViewFogVolume(const FLevelSceneNode* Node, APlayerController* Player) {
+  if (Node->Parent || !Player)
+    return nullptr;
+  AActor* Target = Player->GetViewTarget();
+  APhysicsVolume* Volume = Target ? Target->CurrentPhysicsVolume : nullptr;
+  if (Player->ViewTarget && Player->ViewTarget->IsA(APawn::StaticClass()))
+    Volume = static_cast<APawn*>(Player->ViewTarget)->HeadVolume;
+  return Volume && (Volume->VolumeFogFlags & APhysicsVolume::bDistanceFog) ? Volume : nullptr;
+}
+
 }  // namespace
 
 void FLevelSceneNode::Render(FRenderInterface* RI) {
@@ -122,7 +135,11 @@ void FLevelSceneNode::Render(FRenderInterface* RI) {
   AZoneInfo* Zone = ZoneActorOf(this);
   APlayerController* Player = NodePlayer(this);
   const UBOOL bFogShown = (ShowFlags() & SHOW_Fog) != 0;
-  if (Zone) {
+  if (APhysicsVolume* Volume = ViewFogVolume(this, Player)) {
+    // A fogged volume's fog stands for the zone's.
+    RI->SetDistanceFog(GEdShowFogInViewports != 0, Volume->DistanceFogStart, Volume->DistanceFogEnd,
+                       Volume->DistanceFogColor);
+  } else if (Zone) {
     if (!Parent && Player && Viewport && Viewport->IsRealtime()) {
       // Blend from the fog last reached towards the zone's over its blend
       // time; the first frame after zone 0 jumps straight to the target.
@@ -160,6 +177,9 @@ void FLevelSceneNode::Render(FRenderInterface* RI) {
   }
   SetupWind();
   RenderLevel(this, RI);
+  // The HUD draws what it places in the world over the level.
+  if (Player && Player->HudObject)
+    RaiseScriptEvent(Player->HudObject, FName("WorldSpaceOverlays"), nullptr);
   RI->PopState();
 }
 
@@ -249,6 +269,10 @@ UBOOL FLevelSceneNode::FilterActor(AActor* A) {
     return 1;
   if (A->ActorFlags & AActor::bHidden)
     return 0;
+  if ((A->ActorFlags & AActor::bMustHaveOwner) && !A->Owner)
+    return 0;
+  if (!ShownToViewer(A) || !ShownInNetMode(A))
+    return 0;
   // The owner draws what sits on a bone of its skeletal mesh.
   if (A->Owner && A->AttachBoneName != NAME_None && A->Owner->Mesh &&
       A->Owner->Mesh->IsA(USkeletalMesh::StaticClass()))
@@ -259,7 +283,28 @@ UBOOL FLevelSceneNode::FilterActor(AActor* A) {
 UBOOL FLevelSceneNode::FilterProjector(AProjector* Projector) {
   if (!Projector)
     return 1;
-  return !(Projector->ActorFlags & AActor::bHidden);
+  return !(Projector->ActorFlags & AActor::bHidden) && ShownToViewer(Projector) && ShownInNetMode(Projector);
+}
+
+UBOOL FLevelSceneNode::ShownToViewer(AActor* A) const {
+  if (A->Owner && A->Owner == ViewActor) {
+    // The behind view shows the viewer's own things.
+    APlayerController* Player = NodePlayer(this);
+    if (A->ActorFlags & AActor::bOwnerNoSee)
+      return Player && (Player->PlayerControllerFlags & APlayerController::bBehindView);
+    return 1;
+  }
+  return !(A->ActorFlags & AActor::bOnlyOwnerSee);
+}
+
+UBOOL FLevelSceneNode::ShownInNetMode(AActor* A) const {
+  const ALevelInfo* Info = Level ? Level->GetLevelInfo() : nullptr;
+  const BYTE NetMode = Info ? Info->NetworkMode : BYTE(NM_Standalone);
+  if ((A->ActorFlags3 & AActor::bNotInStandalone) && NetMode == NM_Standalone)
+    return 0;
+  if ((A->ActorFlags3 & AActor::bListenServerOnly) && NetMode != NM_ListenServer)
+    return 0;
+  return 1;
 }
 
 void FLevelSceneNode::SetupDepthComplexity(FRenderInterface* RI) {

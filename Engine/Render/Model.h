@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Core/Foundation/LazyArray.h"
+#include "Core/Foundation/RenderResource.h"
 #include "Core/Foundation/VertexStream.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Movement/Primitive.h"
@@ -170,56 +171,108 @@ public:
   friend FArchive& operator<<(FArchive& Ar, FBspSection& Section);
 };
 
-// One light's shadow bitmap on a light map: one bit per texel, rows padded to
-// whole bytes.
+// One light's shadow bitmap on a light map: one bit per texel of the covered
+// rectangle (bit 0 of a byte is the leftmost of its eight texels), rows padded
+// to whole bytes.
 struct FLightBitmap {
   AActor* LightActor = nullptr;
   TArray<BYTE> Bits;
   INT Placement = 0;
   INT Rows = 0;
   INT RowStride = 0;              // bytes per row
-  INT Values[4] = {0, 0, 0, 0};   // kept for the light-map code
+  // The covered rectangle in light-map texels, inclusive.
+  INT MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
 
   friend FArchive& operator<<(FArchive& Ar, FLightBitmap& Bitmap);
 };
 
 // The light map of one lit surface group: a one-mip texture of format 5,
 // clamped in U and V, SizeX by SizeY texels at (OffsetX, OffsetY) on its page.
-class FLightMap : public FRenderResource {
+// Its texels are lit on demand from the zone's ambient light and each light's
+// bitmap, and kept in GCache (LightMap.cpp).
+class FLightMap : public FTexture {
 public:
-  FLightMap() : FRenderResource(RRT_Texture) {}
-
   INT iTexture = INDEX_NONE;      // page in LightMapTextures
   INT iSurf = INDEX_NONE;
   INT iZone = INDEX_NONE;         // zone whose ambient light applies
   INT OffsetX = 0, OffsetY = 0;
   INT SizeX = 0, SizeY = 0;
   FMatrix WorldToLightMap;        // world to light-map texel space
-  DWORD Values[9] = {};           // kept for the light-map code
+  // World position of texel (0, 0)'s corner and the world step from one
+  // texel to the next along x and y.
+  FVector Origin = FVector(0.f, 0.f, 0.f);
+  FVector UAxis = FVector(0.f, 0.f, 0.f);
+  FVector VAxis = FVector(0.f, 0.f, 0.f);
   TArray<FLightBitmap> Bitmaps;
-  ULevel* Level = nullptr;
+  ULevel* Level = nullptr;        // set by the page that hands the map out
+  // Dynamic lights that touched the map (never saved): they get light
+  // records when it is lit, and add nothing to its texels.
+  TArray<AActor*> DynamicLights;
+
+  INT GetWidth() override { return SizeX; }
+  INT GetHeight() override { return SizeY; }
+  INT GetFirstMip() override { return 0; }
+  INT GetNumMips() override { return 1; }
+  ETextureFormat GetFormat() override { return TEXF_RGBA8; }
+  INT GetUClamp() override { return 1; }
+  INT GetVClamp() override { return 1; }
+  void* GetRawTextureData(INT MipIndex) override { return nullptr; }
+  // Lights the map (from GCache when still valid) and writes SizeY rows of
+  // SizeX colours to Dest, DestStride bytes apart.
+  void GetTextureData(INT MipIndex, void* Dest, INT DestStride, ETextureFormat Format, INT Flags) override;
+  void UnloadAllMips() override {}
+  void UnloadRawTextureData(INT MipIndex) override {}
+  UTexture* GetUTexture() override { return nullptr; }
 
   friend FArchive& operator<<(FArchive& Ar, FLightMap& LightMap);
 };
 
-// The texels of a light-map page (512 by 512).
-class FStaticLightMapTexture : public FRenderResource {
+// The texels of a light-map page (512 by 512), loaded from the package only
+// while they are copied.
+class FStaticLightMapTexture : public FTexture {
 public:
-  FStaticLightMapTexture() : FRenderResource(RRT_Texture) {}
-
   TLazyArray<BYTE> Data;
   BYTE Format = 0;
   INT Width = 0, Height = 0;
 
+  INT GetWidth() override { return Width; }
+  INT GetHeight() override { return Height; }
+  INT GetFirstMip() override { return 0; }
+  INT GetNumMips() override { return 1; }
+  ETextureFormat GetFormat() override { return ETextureFormat(Format); }
+  INT GetUClamp() override { return 1; }
+  INT GetVClamp() override { return 1; }
+  // Loads the data and answers it.
+  void* GetRawTextureData(INT MipIndex) override;
+  // Loads the data, copies all of it to Dest (the stride is not used) and
+  // unloads it again.
+  void GetTextureData(INT MipIndex, void* Dest, INT DestStride, ETextureFormat Format, INT Flags) override;
+  void UnloadAllMips() override {}
+  void UnloadRawTextureData(INT MipIndex) override { Data.Unload(); }
+  UTexture* GetUTexture() override { return nullptr; }
+
   friend FArchive& operator<<(FArchive& Ar, FStaticLightMapTexture& Texture);
 };
 
-// A light-map page: the light maps placed on it and its texels.
-class FLightMapTexture {
+// A light-map page: a 512 by 512 composite of the light maps placed on it,
+// and its stored texels.
+class FLightMapTexture : public FCompositeTexture {
 public:
   ULevel* Level = nullptr;
   TArray<INT> LightMaps;
   FStaticLightMapTexture StaticTexture;
+
+  INT GetWidth() override { return 512; }
+  INT GetHeight() override { return 512; }
+  INT GetFirstMip() override { return 0; }
+  INT GetNumMips() override { return 1; }
+  ETextureFormat GetFormat() override { return TEXF_RGBA8; }
+  INT GetUClamp() override { return 0; }
+  INT GetVClamp() override { return 0; }
+  INT GetNumChildren() override { return LightMaps.Num(); }
+  // The level model's light map at position ChildIndex of LightMaps, with its
+  // offset; the map learns the page's level. Null when there is no such map.
+  FTexture* GetChild(INT ChildIndex, INT* ChildX, INT* ChildY) override;
 
   friend FArchive& operator<<(FArchive& Ar, FLightMapTexture& Texture);
 };

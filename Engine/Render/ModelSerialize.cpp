@@ -134,9 +134,7 @@ FArchive& operator<<(FArchive& Ar, FBspSection& Section) {
 FArchive& operator<<(FArchive& Ar, FLightBitmap& Bitmap) {
   Ar << AsObjectRef(Bitmap.LightActor) << Bitmap.Bits;
   Ar << Bitmap.Placement << Bitmap.Rows << Bitmap.RowStride;
-  for (INT& Value : Bitmap.Values)
-    Ar << Value;
-  return Ar;
+  return Ar << Bitmap.MinX << Bitmap.MinY << Bitmap.MaxX << Bitmap.MaxY;
 }
 
 FArchive& operator<<(FArchive& Ar, FLightMap& LightMap) {
@@ -144,8 +142,7 @@ FArchive& operator<<(FArchive& Ar, FLightMap& LightMap) {
      << AR_INDEX(LightMap.OffsetX) << AR_INDEX(LightMap.OffsetY) << AR_INDEX(LightMap.SizeX)
      << AR_INDEX(LightMap.SizeY);
   Ar << LightMap.WorldToLightMap;
-  for (DWORD& Value : LightMap.Values)
-    Ar << Value;
+  Ar << LightMap.Origin << LightMap.UAxis << LightMap.VAxis;
   Ar << LightMap.Bitmaps << AsObjectRef(LightMap.Level);
   DropWordBelow(Ar, LICENSEE_VER_NO_RESOURCE_WORD);
   return Ar;

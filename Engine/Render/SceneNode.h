@@ -142,6 +142,10 @@ public:
 
 private:
   void ReadWindModifiers();
+  // Whether the viewer sees the actor by its owner-visibility flags, and
+  // whether the level's network mode lets it be drawn.
+  UBOOL ShownToViewer(AActor* A) const;
+  UBOOL ShownInNetMode(AActor* A) const;
 };
 
 // A view from a camera: location, rotation, full horizontal field of view in

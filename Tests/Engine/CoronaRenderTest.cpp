@@ -4,9 +4,14 @@
 #include <string>
 
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineActors.h"
+#include "Engine/Actors/SpriteVertexStream.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/CoronaRender.h"
+#include "Engine/Render/HitProxies.h"
+#include "Engine/Render/Material.h"
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/Texture.h"
@@ -28,8 +33,8 @@ public:
     Glow = (UTexture*)Make(UTexture::StaticClass());
     Glow->USize = Glow->VSize = 16;
   }
-  AActor* Light(const FVector& Location, FLOAT FadeRate = 1.f) {
-    AActor* L = Place(AActor::StaticClass(), nullptr, Location);
+  AActor* Light(const FVector& Location, FLOAT FadeRate = 1.f, UClass* Class = AActor::StaticClass()) {
+    AActor* L = Place(Class, nullptr, Location);
     L->SetCollision(0, 0, 0);  // the occlusion trace starts at it
     L->ActorFlags |= AActor::bCorona;
     L->Skins.AddItem(Glow);
@@ -124,6 +129,56 @@ TEST_F(CoronaRenderTest, ASecondFrameGivesFadeStepOneAndAnOccludedLightFadesOut)
   Level->Actors.RemoveItem(L);
   EXPECT_EQ(DrawAt(1.35), 0);
   EXPECT_EQ(Info(L), nullptr);
+}
+
+TEST_F(CoronaRenderTest, ALightsOwnSettingsLimitTurnAndDrawItsCoronaAndAHitNamesIt) {
+  ALight* L = (ALight*)Light(FVector(1000, 0, 0), 1.f, ALight::StaticClass());
+  EXPECT_EQ(L->MinCoronaSize, 0.f);
+  EXPECT_GE(L->MaxCoronaSize, 100000.f) << "no upper limit by default";
+  // Its own quad at distance 1000 without limits: half sizes 512.
+  Render.AddVisibleLight(L);
+  DrawAt(0.5);
+  const FVector Centre(1000, 0, 0);
+  EXPECT_NEAR((Screen.Vertices[0].Position - Centre).Size(), 512.f * appSqrt(2.f), 0.5f);
+  const FVector Corner1 = Screen.Vertices[1].Position;
+
+  // Limited to 100 and turned a quarter: the first corner lies where the
+  // second was, drawn to the limit.
+  L->MaxCoronaSize = 100.f;
+  L->CoronaRotationOffset = 16384.f;
+  DrawAt(0.6);
+  const FVector Limited = Centre + (Corner1 - Centre) * (100.f / 512.f);
+  EXPECT_NEAR((Screen.Vertices[0].Position - Limited).Size(), 0.f, 0.05f);
+  L->MinCoronaSize = 300.f;
+  L->MaxCoronaSize = 400.f;
+  L->DrawScale = 0.1f;
+  DrawAt(0.7);
+  EXPECT_NEAR((Screen.Vertices[0].Position - Centre).Size(), 300.f * appSqrt(2.f), 0.5f) << "grown to the floor";
+
+  // Drawn through the final blend, or its skin as it is; a hit names it.
+  FRecordingRenderInterface RI;
+  Viewport->RenderInterface = &RI;
+  Viewport->HitTestActive = 1;
+  FCameraSceneNode Node(Viewport, &Viewport->RenderTarget, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.f,
+                        NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE);
+  auto Drawn = [&](DOUBLE Time) {
+    RI.Calls.clear();
+    Viewport->FrameTime = Time;
+    Render.RenderCoronas(&Node, &RI);
+    std::string Calls;
+    for (const std::string& Call : RI.Calls)
+      if (Call.rfind("SetMaterial", 0) == 0 || Call.rfind("PushHit", 0) == 0 || Call.rfind("PopHit", 0) == 0)
+        Calls += Call + ";";
+    return Calls;
+  };
+  const std::string Hit = "PushHit " + std::to_string(sizeof(HActor));
+  UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
+  ASSERT_NE(Blend, nullptr);
+  EXPECT_EQ(Drawn(0.8), Hit + ";SetMaterial 0 " + Blend->GetName() + ";PopHit " + std::to_string(sizeof(HActor)) + ";");
+  L->LightFlags |= ALight::bDirectCorona;
+  EXPECT_NE(Drawn(0.9).find(std::string("SetMaterial 0 ") + Glow->GetName()), std::string::npos);
+  Viewport->HitTestActive = 0;
+  Viewport->RenderInterface = nullptr;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "Core/Foundation/MallocAnsiTracked.h"
 #include "Core/Object/Linker.h"
@@ -62,15 +63,17 @@ public:
     for (INT r = 0; r < 4; r++)
       for (INT c = 0; c < 4; c++)
         Map->WorldToLightMap.M[r][c] = FLOAT(r * 4 + c);
-    for (INT i = 0; i < 9; i++)
-      Map->Values[i] = DWORD(100 + i);
+    Map->Origin = FVector(100.f, 101.f, 102.f);
+    Map->UAxis = FVector(103.f, 104.f, 105.f);
+    Map->VAxis = FVector(106.f, 107.f, -108.5f);
     FLightBitmap* Bitmap = ::new (Map->Bitmaps) FLightBitmap();
     Bitmap->Bits.AddItem(0x5A);
     Bitmap->Bits.AddItem(0xC3);
     Bitmap->Placement = 1;
     Bitmap->Rows = 2;
     Bitmap->RowStride = 1;
-    Bitmap->Values[3] = -9;
+    Bitmap->MinX = 2;
+    Bitmap->MaxY = -9;
     Built->Nodes(0).iLightMap = 0;
     FLightMapTexture* Page = ::new (Built->LightMapTextures) FLightMapTexture();
     Page->LightMaps.AddItem(0);
@@ -192,7 +195,9 @@ void ExpectSameModel(const UModel& A, const UModel& B) {
     EXPECT_EQ(X.SizeX, Y.SizeX);
     EXPECT_EQ(X.SizeY, Y.SizeY);
     EXPECT_EQ(memcmp(&X.WorldToLightMap, &Y.WorldToLightMap, sizeof(FMatrix)), 0);
-    EXPECT_EQ(memcmp(X.Values, Y.Values, sizeof(X.Values)), 0);
+    EXPECT_EQ(X.Origin, Y.Origin);
+    EXPECT_EQ(X.UAxis, Y.UAxis);
+    EXPECT_EQ(X.VAxis, Y.VAxis);
     ASSERT_EQ(X.Bitmaps.Num(), Y.Bitmaps.Num());
     for (INT b = 0; b < X.Bitmaps.Num(); b++) {
       ASSERT_EQ(X.Bitmaps(b).Bits.Num(), Y.Bitmaps(b).Bits.Num());
@@ -200,7 +205,8 @@ void ExpectSameModel(const UModel& A, const UModel& B) {
       EXPECT_EQ(X.Bitmaps(b).Placement, Y.Bitmaps(b).Placement);
       EXPECT_EQ(X.Bitmaps(b).Rows, Y.Bitmaps(b).Rows);
       EXPECT_EQ(X.Bitmaps(b).RowStride, Y.Bitmaps(b).RowStride);
-      EXPECT_EQ(memcmp(X.Bitmaps(b).Values, Y.Bitmaps(b).Values, sizeof(X.Bitmaps(b).Values)), 0);
+      const FLightBitmap &P = X.Bitmaps(b), &Q = Y.Bitmaps(b);
+      EXPECT_EQ(std::vector<INT>({P.MinX, P.MinY, P.MaxX, P.MaxY}), std::vector<INT>({Q.MinX, Q.MinY, Q.MaxX, Q.MaxY}));
     }
   }
   ASSERT_EQ(A.LightMapTextures.Num(), B.LightMapTextures.Num());
@@ -297,6 +303,31 @@ TEST_P(ModelVersionTest, EveryRecordSurvivesTheLoaderButFlagBitsAboveFive) {
   EXPECT_EQ(Loaded->Nodes(3).NodeFlags, 0x03);
 }
 INSTANTIATE_TEST_SUITE_P(Licensees, ModelVersionTest, testing::Values(8, 26, 41));
+
+TEST_F(ModelTest, AStaticLightMapPageLoadsItsTexelsForEachCopyAndUnloadsThemAfter) {
+  AddEveryRecord();
+  Put("Page", PACKAGE_FILE_VERSION_LICENSEE);
+  UModel* Loaded = Load("Page");
+  ASSERT_NE(Loaded, nullptr) << Warn.All();
+  FStaticLightMapTexture& Page = Loaded->LightMapTextures(0).StaticTexture;
+  EXPECT_EQ(Page.GetFormat(), TEXF_RGBA8);
+  EXPECT_EQ(Page.GetWidth(), 512);
+  EXPECT_EQ(Page.GetUClamp(), 1);
+  EXPECT_EQ(Loaded->LightMapTextures(0).GetUClamp(), 0);
+  for (INT Copy = 0; Copy < 2; Copy++) {
+    BYTE Dest[16] = {};
+    Page.GetTextureData(0, Dest, 7, TEXF_RGBA8, 0);
+    for (INT i = 0; i < 10; i++)
+      EXPECT_EQ(Dest[i], BYTE(i * 3)) << "copy " << Copy << " byte " << i;
+    EXPECT_EQ(Dest[10], 0);
+    EXPECT_EQ(Page.Data.Num(), 0) << "unloaded after copy " << Copy;
+  }
+  const BYTE* Raw = static_cast<const BYTE*>(Page.GetRawTextureData(0));
+  ASSERT_NE(Raw, nullptr);
+  EXPECT_EQ(Raw[9], 27);
+  Page.UnloadRawTextureData(0);
+  EXPECT_EQ(Page.Data.Num(), 0);
+}
 
 TEST_F(ModelTest, ALoadedModelSavesTheBytesItWasLoadedFrom) {
   AddEveryRecord();

@@ -11,7 +11,9 @@
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/MemStack.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
@@ -23,6 +25,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/DynamicLight.h"
+#include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/SceneNode.h"
@@ -283,6 +286,114 @@ TEST_F(LevelSceneNodeTest, AnActorOnASkeletalOwnersBoneIsLeftToItsOwner) {
   EXPECT_FALSE(Node.FilterActor(Held));
   Held->AttachBoneName = NAME_None;
   EXPECT_TRUE(Node.FilterActor(Held));
+}
+
+TEST_F(LevelSceneNodeTest, AFoggedVolumeOfTheViewOrTheViewedPawnsHeadStandsForTheZonesFog) {
+  auto Volume = [&](const TCHAR* Name, FLOAT Start, UBOOL bFog) {
+    APhysicsVolume* V = (APhysicsVolume*)Place(APhysicsVolume::StaticClass(), Name, FVector(0, 0, 0));
+    V->VolumeFogFlags = bFog ? APhysicsVolume::bDistanceFog : 0u;
+    V->DistanceFogStart = Start;
+    V->DistanceFogEnd = Start + 100.f;
+    V->DistanceFogColor = FColor(1, 2, 3, 255);
+    return V;
+  };
+  APhysicsVolume* Murky = Volume("Murky", 40.f, 1);
+  APhysicsVolume* Clear = Volume("Clear", 70.f, 0);
+  Player->CurrentPhysicsVolume = Murky;
+  Player->ShowFlags &= ~SHOW_Fog;  // the volume's fog ignores the show flag
+  FFogRecorder RI;
+  Frame(RI, 1);
+  EXPECT_EQ(RI.FogOn, 1);
+  EXPECT_FLOAT_EQ(RI.FogStart, 40.f);
+  EXPECT_FLOAT_EQ(RI.FogEnd, 140.f);
+  EXPECT_EQ(RI.FogColor, FColor(1, 2, 3, 255));
+  EXPECT_EQ(RI.AlphaFogOn, -1) << "the zone's fog is skipped whole";
+
+  // Viewing a pawn: its head volume decides.
+  APawn* Pawn = (APawn*)Place(APawn::StaticClass(), "Viewed", FVector(0, 0, 0));
+  Player->ViewTarget = Pawn;
+  Pawn->CurrentPhysicsVolume = Murky;
+  Pawn->HeadVolume = Clear;
+  FFogRecorder Zoned;
+  Frame(Zoned, 1);
+  EXPECT_FLOAT_EQ(Zoned.FogStart, 500.f) << "an unfogged head volume leaves the zone's fog";
+  Clear->VolumeFogFlags = APhysicsVolume::bDistanceFog;
+  FFogRecorder Head;
+  Frame(Head, 1);
+  EXPECT_FLOAT_EQ(Head.FogStart, 70.f);
+  Player->ViewTarget = nullptr;
+  Player->CurrentPhysicsVolume = nullptr;
+}
+
+TEST_F(LevelSceneNodeTest, TheHudDrawsItsWorldSpaceOverlaysInTheLevelView) {
+  UClass* HUDClass = MakeTestScriptClass("OverlayHUD", AHUD::StaticClass());
+  AHUD* HUD = (AHUD*)Make(HUDClass, "TestOverlayHUD");
+  FTestScriptFunction Builder(HUDClass, "WorldSpaceOverlays");
+  UFunction* Overlays = Builder.Finish();
+  FScriptAssembler A;
+  A.Let().InstanceVariable(O(FindField<UProperty>(AActor::StaticClass(), "DrawScale"))).FloatConst(7.f);
+  A.Return().Nothing();
+  SetScript(Overlays, A.MemoryForm());
+  HUD->DrawScale = 1.f;
+  HUD->LevelInfo = Info;
+  Info->LevelFlags |= ALevelInfo::bActorsInitialized;
+  FFogRecorder RI;
+  Frame(RI, 1);
+  EXPECT_EQ(HUD->DrawScale, 1.f) << "no HUD yet";
+  Player->HudObject = HUD;
+  Frame(RI, 1);
+  EXPECT_EQ(HUD->DrawScale, 7.f);
+  EXPECT_TRUE(RI.Balanced());
+  Player->HudObject = nullptr;
+}
+
+TEST_F(LevelSceneNodeTest, OwnerVisibilityAndNetModeDecideForActorsAndProjectors) {
+  FCameraSceneNode Node = Camera();
+  ASSERT_EQ(Node.ViewActor, Player);
+  AActor* Other = Place(AActor::StaticClass(), "Other", FVector(0, 0, 0));
+  AActor* A = Place(AActor::StaticClass(), "Shown", FVector(0, 0, 0));
+  AProjector* P = (AProjector*)Place(AProjector::StaticClass(), "Decal", FVector(0, 0, 0));
+  struct FCase {
+    AActor* Owner;
+    DWORD Flags;
+    DWORD Flags3;
+    BYTE NetMode;
+    bool bBehindView;
+    bool Drawn;
+  } Cases[] = {
+      {nullptr, 0, 0, NM_Standalone, false, true},
+      {nullptr, AActor::bMustHaveOwner, 0, NM_Standalone, false, false},
+      {Other, AActor::bMustHaveOwner, 0, NM_Standalone, false, true},
+      {Player, AActor::bOwnerNoSee, 0, NM_Standalone, false, false},
+      {Player, AActor::bOwnerNoSee, 0, NM_Standalone, true, true},
+      {Other, AActor::bOwnerNoSee, 0, NM_Standalone, false, true},
+      {Player, AActor::bOnlyOwnerSee, 0, NM_Standalone, false, true},
+      {Other, AActor::bOnlyOwnerSee, 0, NM_Standalone, false, false},
+      {nullptr, 0, AActor::bNotInStandalone, NM_Standalone, false, false},
+      {nullptr, 0, AActor::bNotInStandalone, NM_Client, false, true},
+      {nullptr, 0, AActor::bListenServerOnly, NM_DedicatedServer, false, false},
+      {nullptr, 0, AActor::bListenServerOnly, NM_ListenServer, false, true},
+  };
+  for (const FCase& Case : Cases) {
+    for (AActor* Subject : {A, (AActor*)P}) {
+      Subject->Owner = Case.Owner;
+      Subject->ActorFlags = (Subject->ActorFlags & ~(AActor::bMustHaveOwner | AActor::bOwnerNoSee |
+                                                     AActor::bOnlyOwnerSee)) | Case.Flags;
+      Subject->ActorFlags3 =
+          (Subject->ActorFlags3 & ~(AActor::bNotInStandalone | AActor::bListenServerOnly)) | Case.Flags3;
+    }
+    Info->NetworkMode = Case.NetMode;
+    Player->PlayerControllerFlags = Case.bBehindView ? APlayerController::bBehindView : 0u;
+    const std::string Name = std::string(Case.Owner ? Case.Owner->GetName() : "None") + " " +
+                             std::to_string(Case.Flags) + " " + std::to_string(Case.Flags3) + " " +
+                             std::to_string(Case.NetMode) + " " + std::to_string(Case.bBehindView);
+    EXPECT_EQ(Node.FilterActor(A), Case.Drawn) << Name;
+    // Projectors follow the owner and net-mode rules, not the owner requirement.
+    const bool ProjectorDrawn = Case.Flags == AActor::bMustHaveOwner ? true : Case.Drawn;
+    EXPECT_EQ(Node.FilterProjector(P), ProjectorDrawn) << Name;
+  }
+  Info->NetworkMode = NM_Standalone;
+  Player->PlayerControllerFlags = 0;
 }
 
 // The sample disc's test map's rooms: a still actor in the first room lists

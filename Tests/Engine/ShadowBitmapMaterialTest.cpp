@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/RenderUtil.h"
 #include "Engine/Render/ShadowBitmapMaterial.h"
@@ -14,6 +16,7 @@
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/TestClient.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 namespace {
 
@@ -85,6 +88,37 @@ TEST_F(ShadowBitmapMaterialTest, AShadowRenderRestoresTheViewAndTheCastersRender
   EXPECT_EQ(Viewport->CinematicsMode, 1);
   EXPECT_EQ(Viewport->SizeX, 640);
   EXPECT_EQ(Caster->LastRenderedTime, 42.f) << "the shadow render does not count as seeing the caster";
+}
+
+TEST_F(ShadowBitmapMaterialTest, TheShadowCameraLooksAlongTheLightAtTheCasterOrItsRootBone) {
+  // A plain caster: 5 above its location, the camera 300 along the light.
+  Shadow->PrepareForProjectorUse(Viewport);
+  EXPECT_LT(RI.WorldToCamera.TransformFVector(FVector(500, 0, 305)).Size(), 0.01f);
+
+  // A skeletal caster whose root bone stands away from its location.
+  USkeletalMesh* Mesh = MakeTestChainMesh(3, "ShadowChain");
+  UMeshAnimation* Anim = MakeTestChainSet(3);
+  AddTestRootMotionSequence(Anim, "Walk", 10, FVector(40, 30, 0), FVector(40, 30, 0));
+  Mesh->DefaultAnimation = Anim;
+  APawn* Pawn = (APawn*)Place(APawn::StaticClass(), "Walker", FVector(-200, 100, 0), 20.f, 40.f);
+  Pawn->Mesh = Mesh;
+  Pawn->DrawType = 2;
+  Pawn->DrawScale = 1.f;
+  Pawn->DrawScale3D = FVector(1, 1, 1);
+  USkeletalMeshInstance* Inst = Cast<USkeletalMeshInstance>(Mesh->MeshGetInstance(Pawn));
+  ASSERT_NE(Inst, nullptr);
+  Pawn->MeshInstance = Inst;
+  Inst->PlayAnim(0, FName("Walk"), 0.f, 0.f, 0, 0);
+  const FVector Root = Inst->GetBoneCoords(0).Origin;
+  ASSERT_GT((Root - (Pawn->Location + FVector(0, 0, 5))).Size(), 10.f) << "the root bone is not the plain origin";
+  Shadow->ShadowActor = Pawn;
+  RI.Calls.clear();
+  Shadow->PrepareForProjectorUse(Viewport);
+  EXPECT_LT(RI.WorldToCamera.TransformFVector(Root + FVector(0, 0, 300)).Size(), 0.01f);
+  EXPECT_TRUE(RI.Balanced());
+  Shadow->ShadowActor = Caster;
+  delete Pawn->ActorRenderData;
+  Pawn->ActorRenderData = nullptr;
 }
 
 }  // namespace

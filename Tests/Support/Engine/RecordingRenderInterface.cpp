@@ -60,6 +60,8 @@ void FRecordingRenderInterface::SetDepthClipPlanes(const FLOAT* Near, const FLOA
   Record("SetDepthClipPlanes");
 }
 void FRecordingRenderInterface::SetTransform(ETransformType Type, const FMatrix& Matrix) {
+  if (Type == TT_WorldToCamera)
+    WorldToCamera = Matrix;
   Record("SetTransform " + Num(Type));
 }
 void FRecordingRenderInterface::CommitMaterial(BYTE GeometryType, UMaterial* InMaterial, INT Pass, INT* NumPasses) {

@@ -18,6 +18,8 @@ public:
   // The vertex count (size over stride) of each stream SetDynamicStream took.
   std::vector<INT> StreamVertexCounts;
   UMaterial* Material = nullptr;
+  // The last world-to-camera transform set.
+  FMatrix WorldToCamera = FMatrix::Identity;
   FRenderCaps Caps;
   INT StateDepth = 0;
   // Set by a PopState without a PushState before it.

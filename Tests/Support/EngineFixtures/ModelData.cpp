@@ -123,8 +123,8 @@ void WriteModelData(FPackageData& D, const UModel& M, const FObjectRefMap& Refs,
     for (INT r = 0; r < 4; r++)
       for (INT c = 0; c < 4; c++)
         D.Float(L.WorldToLightMap.M[r][c]);
-    for (DWORD V : L.Values)
-      D.Dword(V);
+    for (const FVector& V : {L.Origin, L.UAxis, L.VAxis})
+      D.Float(V.X).Float(V.Y).Float(V.Z);
     D.Index(L.Bitmaps.Num());
     for (INT b = 0; b < L.Bitmaps.Num(); b++) {
       const FLightBitmap& B = L.Bitmaps(b);
@@ -132,8 +132,7 @@ void WriteModelData(FPackageData& D, const UModel& M, const FObjectRefMap& Refs,
       for (INT k = 0; k < B.Bits.Num(); k++)
         D.Byte(B.Bits(k));
       D.Int(B.Placement).Int(B.Rows).Int(B.RowStride);
-      for (INT V : B.Values)
-        D.Int(V);
+      D.Int(B.MinX).Int(B.MinY).Int(B.MaxX).Int(B.MaxY);
     }
     D.Object(RefOf(Refs, (const UObject*)L.Level));
     if (Licensee < 9)
