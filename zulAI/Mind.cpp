@@ -578,6 +578,37 @@ FLOAT AMindMG42Gunner::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT 
   return GunnerPriority(this, T, AMind::CalculateTargetPriority(T, Index, ClosestDistance));
 }
 
+UBOOL AMindMG42Gunner::MuzzlePoint(AzulPawn* Soldier, FVector& Muzzle) {
+  ATurretWeapon* Gun = Soldier && MansTurret(Soldier) ? Soldier->Turret : nullptr;
+  AWeaponAttachment* Model = Gun ? Cast<AWeaponAttachment>(Gun->Attachment) : nullptr;
+  if (!Model)
+    return 0;
+  const FCoords Axes = GMath.UnitCoords / Gun->Rotation;
+  const FVector& Offset = Model->FiringOffset;
+  Muzzle = Gun->Location + Axes.XAxis * Offset.X + Axes.YAxis * Offset.Y + Axes.ZAxis * Offset.Z;
+  return 1;
+}
+
+FLOAT AMindMG42Gunner::CalculateExposure(APawn* Viewer, APawn* Target) {
+  AzulPawn* Gunner = Cast<AzulPawn>(Viewer);
+  if (!Gunner)
+    return AIExposure::None;
+  FVector Muzzle;
+  if (!MuzzlePoint(Gunner, Muzzle))
+    return AzulAIController::CalculateExposure(Viewer, Target);
+  return ExposureFrom(Muzzle, Gunner, Target);
+}
+
+INT AMindMG42Gunner::LineOfSightTo(UActorLite* Other, INT bUseLOSFlag) {
+  if (!Other || !SoldierPawn)
+    return 0;
+  FVector Muzzle;
+  if (!MuzzlePoint(SoldierPawn, Muzzle))
+    return AzulAIController::LineOfSightTo(Other, bUseLOSFlag);
+  // The corner test traces three corners from the muzzle.
+  return LineOfSightFrom(Other, GetViewTarget(), Muzzle, bUseLOSFlag, 3);
+}
+
 FLOAT AMindHalftrackMG42Gunner::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {
   return GunnerPriority(this, T, AMind::CalculateTargetPriority(T, Index, ClosestDistance));
 }
