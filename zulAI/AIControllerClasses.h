@@ -62,19 +62,42 @@ public:
   virtual ~ATankGunController() { ConditionalDestroy(); }
 };
 
-// The game's AI debug camera; keeps IsActive's answer.
+// The game's AI debug camera; keeps IsActive's answer. Its natives
+// (AIDebugAids.cpp) read their parameters and draw nothing: script draws.
 class UAIDebugCamera : public UIAIDebugCamera {
   DECLARE_CLASS(UAIDebugCamera, UIAIDebugCamera, 0x8, "zulAI")
 
 public:
   virtual ~UAIDebugCamera() { ConditionalDestroy(); }
+  DECLARE_FUNCTION(execDrawMoveModeHud);
+  DECLARE_FUNCTION(execDrawTargetModeHud);
 };
 
+// One soldier's debug history, kept by script; its natives (AIDebugAids.cpp)
+// read their parameters and record nothing.
 class UAIDebugTracker : public UObject {
   DECLARE_CLASS(UAIDebugTracker, UObject, 0x8, "zulAI")
 
 public:
   virtual ~UAIDebugTracker() { ConditionalDestroy(); }
+  DECLARE_FUNCTION(execInitializeTracker);
+  DECLARE_FUNCTION(execStartNewMove);
+  DECLARE_FUNCTION(execRemoveAllEnemies);
+  DECLARE_FUNCTION(execAnalyzeEnemies);
+  DECLARE_FUNCTION(execStartNewFiringCycle);
+  DECLARE_FUNCTION(execSetMoveSuccess);
+  DECLARE_FUNCTION(execAddFiringFactor);
+  DECLARE_FUNCTION(execAddMoveReason);
+  DECLARE_FUNCTION(execAddCachedPathNode);
+  DECLARE_FUNCTION(execAddCandidatePathNode);
+  DECLARE_FUNCTION(execAddExcludedPathNode);
+  DECLARE_FUNCTION(execAddCoverPathNode);
+  DECLARE_FUNCTION(execAddVantagePathNode);
+  DECLARE_FUNCTION(execRemoveVantagePathNode);
+  DECLARE_FUNCTION(execAddEnemy);
+  DECLARE_FUNCTION(execRemoveEnemy);
+  DECLARE_FUNCTION(execUpdateLastKnownLoc);
+  DECLARE_FUNCTION(execUpdateCSSData);
 };
 
 extern FNativeEntry GzulAIAFiringControllerBaseNatives[];
