@@ -1,5 +1,6 @@
 // Registration of the AI package's classes whose native halves come later
-// (the debugging aids register in AIDebugAids.cpp).
+// (the debugging aids register in AIDebugAids.cpp; the machine-gun firing
+// controllers' natives are in FiringControllers.cpp).
 #include "zulAI/AIControllerClasses.h"
 
 #include "Core/Object/Class.h"
@@ -26,10 +27,6 @@ SCRIPT_LAYOUT_EMPTY(ATankGunController)
 // Their natives come with the firing and tank code.
 FNativeEntry GzulAIAFiringControllerBaseNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerBase)
-FNativeEntry GzulAIAFiringControllerHalftrackMGNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerHalftrackMG)
-FNativeEntry GzulAIAFiringControllerMGNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerMG)
 FNativeEntry GzulAIATankControllerNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(zulAI, ATankController)
 FNativeEntry GzulAIATankGunControllerNatives[] = {{nullptr, nullptr}};

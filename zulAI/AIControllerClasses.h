@@ -25,6 +25,9 @@ class AFiringControllerMG : public AFiringControllerInfantry {
 
 public:
   virtual ~AFiringControllerMG() { ConditionalDestroy(); }
+  // Cuts the wait between bursts short: a Sleep of the state code ends at
+  // its next poll (FiringControllers.cpp).
+  DECLARE_FUNCTION(execStopWaiting);
 };
 
 class AFiringControllerHalftrackMG : public AFiringControllerInfantry {
@@ -32,6 +35,9 @@ class AFiringControllerHalftrackMG : public AFiringControllerInfantry {
 
 public:
   virtual ~AFiringControllerHalftrackMG() { ConditionalDestroy(); }
+  // Cuts the wait between bursts short: a Sleep of the state code ends at
+  // its next poll (FiringControllers.cpp).
+  DECLARE_FUNCTION(execStopWaiting);
 };
 
 class AMountController : public AActor {
