@@ -411,24 +411,29 @@ INT AMind::ShouldIgnoreTarget(FTargetInfo& T, INT Index, FLOAT Time) {
     return 0;
   if (EnemySoldier && AzulPawnEvents::IsFiringFromCover(EnemySoldier) && T.Exposure > 0.f)
     return 0;
-  UBOOL bOthers = 0;
-  for (INT i = 0; i < TargetQueue.Num(); i++)
-    bOthers |= i != Index && TargetQueue(i).ActiveThreat > 0.f;
   if (T.bOutOfContact)
     return 1;
-  const FLOAT MovedAway = (T.LastKnownLocation - Enemy->Location).Size();
+  // Whether another entry is an active threat; asked only where it decides
+  // (nothing from here on changes the queue).
+  auto OtherThreats = [&] {
+    for (INT i = 0; i < TargetQueue.Num(); i++)
+      if (i != Index && TargetQueue(i).ActiveThreat > 0.f)
+        return 1;
+    return 0;
+  };
+  auto MovedAway = [&] { return (T.LastKnownLocation - Enemy->Location).Size() > MovedAwayDistance; };
   if (IsStandalone()) {
     if (T.ActiveThreat < 0.0000001f && T.ContactTerm < 0.000001f && Time - T.LastContactTime >= LostContactTime)
       return 1;
-    return bOthers && T.ActiveThreat < 0.0000001f && MovedAway > MovedAwayDistance;
+    return T.ActiveThreat < 0.0000001f && MovedAway() && OtherThreats();
   }
-  if (!bOthers)
+  if (!OtherThreats())
     return Time - T.LastContactTime >= LostContactTimeAlone;
   if (T.Exposure < 0.5f)
     T.LastContactTime = Clamp(T.LastContactTime - ContactFadeStep, 0.f, T.LastContactTime);
   if (Time - T.LastContactTime >= LostContactTimeShared)
     return 1;
-  return MovedAway > MovedAwayDistance;
+  return MovedAway();
 }
 
 INT AMind::SetContactedTarget(INT Index, AUnit* Unit) {
