@@ -1,4 +1,6 @@
-// Registration of the AI package's classes whose native halves come later.
+// Registration of the AI package's classes whose native halves come later
+// (the debugging aids register in AIDebugAids.cpp; the machine-gun firing
+// controllers' natives are in FiringControllers.cpp).
 #include "zulAI/AIControllerClasses.h"
 
 #include "Core/Object/Class.h"
@@ -17,23 +19,11 @@ IMPLEMENT_CLASS(ATankController)
 SCRIPT_LAYOUT_EMPTY(ATankController)
 IMPLEMENT_CLASS(ATankGunController)
 SCRIPT_LAYOUT_EMPTY(ATankGunController)
-IMPLEMENT_CLASS(UAIDebugCamera)
-SCRIPT_LAYOUT_EMPTY(UAIDebugCamera)
-IMPLEMENT_CLASS(UAIDebugTracker)
-SCRIPT_LAYOUT_EMPTY(UAIDebugTracker)
 
-// Their natives come with the firing, tank and debugging code.
+// Their natives come with the firing and tank code.
 FNativeEntry GzulAIAFiringControllerBaseNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerBase)
-FNativeEntry GzulAIAFiringControllerHalftrackMGNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerHalftrackMG)
-FNativeEntry GzulAIAFiringControllerMGNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerMG)
 FNativeEntry GzulAIATankControllerNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(zulAI, ATankController)
 FNativeEntry GzulAIATankGunControllerNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(zulAI, ATankGunController)
-FNativeEntry GzulAIUAIDebugCameraNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, UAIDebugCamera)
-FNativeEntry GzulAIUAIDebugTrackerNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, UAIDebugTracker)

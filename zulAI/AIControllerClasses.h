@@ -26,6 +26,9 @@ class AFiringControllerMG : public AFiringControllerInfantry {
 
 public:
   virtual ~AFiringControllerMG() { ConditionalDestroy(); }
+  // Cuts the wait between bursts short: a Sleep of the state code ends at
+  // its next poll (FiringControllers.cpp).
+  DECLARE_FUNCTION(execStopWaiting);
 };
 
 class AFiringControllerHalftrackMG : public AFiringControllerInfantry {
@@ -33,6 +36,9 @@ class AFiringControllerHalftrackMG : public AFiringControllerInfantry {
 
 public:
   virtual ~AFiringControllerHalftrackMG() { ConditionalDestroy(); }
+  // Cuts the wait between bursts short: a Sleep of the state code ends at
+  // its next poll (FiringControllers.cpp).
+  DECLARE_FUNCTION(execStopWaiting);
 };
 
 class ATankController : public AzulAIController {
@@ -49,19 +55,42 @@ public:
   virtual ~ATankGunController() { ConditionalDestroy(); }
 };
 
-// The game's AI debug camera; keeps IsActive's answer.
+// The game's AI debug camera; keeps IsActive's answer. Its natives
+// (AIDebugAids.cpp) read their parameters and draw nothing: script draws.
 class UAIDebugCamera : public UIAIDebugCamera {
   DECLARE_CLASS(UAIDebugCamera, UIAIDebugCamera, 0x8, "zulAI")
 
 public:
   virtual ~UAIDebugCamera() { ConditionalDestroy(); }
+  DECLARE_FUNCTION(execDrawMoveModeHud);
+  DECLARE_FUNCTION(execDrawTargetModeHud);
 };
 
+// One soldier's debug history, kept by script; its natives (AIDebugAids.cpp)
+// read their parameters and record nothing.
 class UAIDebugTracker : public UObject {
   DECLARE_CLASS(UAIDebugTracker, UObject, 0x8, "zulAI")
 
 public:
   virtual ~UAIDebugTracker() { ConditionalDestroy(); }
+  DECLARE_FUNCTION(execInitializeTracker);
+  DECLARE_FUNCTION(execStartNewMove);
+  DECLARE_FUNCTION(execRemoveAllEnemies);
+  DECLARE_FUNCTION(execAnalyzeEnemies);
+  DECLARE_FUNCTION(execStartNewFiringCycle);
+  DECLARE_FUNCTION(execSetMoveSuccess);
+  DECLARE_FUNCTION(execAddFiringFactor);
+  DECLARE_FUNCTION(execAddMoveReason);
+  DECLARE_FUNCTION(execAddCachedPathNode);
+  DECLARE_FUNCTION(execAddCandidatePathNode);
+  DECLARE_FUNCTION(execAddExcludedPathNode);
+  DECLARE_FUNCTION(execAddCoverPathNode);
+  DECLARE_FUNCTION(execAddVantagePathNode);
+  DECLARE_FUNCTION(execRemoveVantagePathNode);
+  DECLARE_FUNCTION(execAddEnemy);
+  DECLARE_FUNCTION(execRemoveEnemy);
+  DECLARE_FUNCTION(execUpdateLastKnownLoc);
+  DECLARE_FUNCTION(execUpdateCSSData);
 };
 
 extern FNativeEntry GzulAIAFiringControllerBaseNatives[];

@@ -446,24 +446,29 @@ INT AMind::ShouldIgnoreTarget(FTargetInfo& T, INT Index, FLOAT Time) {
     return 0;
   if (EnemySoldier && AzulPawnEvents::IsFiringFromCover(EnemySoldier) && T.Exposure > 0.f)
     return 0;
-  UBOOL bOthers = 0;
-  for (INT i = 0; i < TargetQueue.Num(); i++)
-    bOthers |= i != Index && TargetQueue(i).ActiveThreat > 0.f;
   if (T.bOutOfContact)
     return 1;
-  const FLOAT MovedAway = (T.LastKnownLocation - Enemy->Location).Size();
+  // Whether another entry is an active threat; asked only where it decides
+  // (nothing from here on changes the queue).
+  auto OtherThreats = [&] {
+    for (INT i = 0; i < TargetQueue.Num(); i++)
+      if (i != Index && TargetQueue(i).ActiveThreat > 0.f)
+        return 1;
+    return 0;
+  };
+  auto MovedAway = [&] { return (T.LastKnownLocation - Enemy->Location).Size() > MovedAwayDistance; };
   if (IsStandalone()) {
     if (T.ActiveThreat < 0.0000001f && T.ContactTerm < 0.000001f && Time - T.LastContactTime >= LostContactTime)
       return 1;
-    return bOthers && T.ActiveThreat < 0.0000001f && MovedAway > MovedAwayDistance;
+    return T.ActiveThreat < 0.0000001f && MovedAway() && OtherThreats();
   }
-  if (!bOthers)
+  if (!OtherThreats())
     return Time - T.LastContactTime >= LostContactTimeAlone;
   if (T.Exposure < 0.5f)
     T.LastContactTime = Clamp(T.LastContactTime - ContactFadeStep, 0.f, T.LastContactTime);
   if (Time - T.LastContactTime >= LostContactTimeShared)
     return 1;
-  return MovedAway > MovedAwayDistance;
+  return MovedAway();
 }
 
 INT AMind::SetContactedTarget(INT Index, AUnit* Unit) {
@@ -611,6 +616,37 @@ FLOAT GunnerPriority(AMind* Mind, FTargetInfo& T, FLOAT Priority) {
 
 FLOAT AMindMG42Gunner::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {
   return GunnerPriority(this, T, AMind::CalculateTargetPriority(T, Index, ClosestDistance));
+}
+
+UBOOL AMindMG42Gunner::MuzzlePoint(AzulPawn* Soldier, FVector& Muzzle) {
+  ATurretWeapon* Gun = Soldier && MansTurret(Soldier) ? Soldier->Turret : nullptr;
+  AWeaponAttachment* Model = Gun ? Cast<AWeaponAttachment>(Gun->Attachment) : nullptr;
+  if (!Model)
+    return 0;
+  const FCoords Axes = GMath.UnitCoords / Gun->Rotation;
+  const FVector& Offset = Model->FiringOffset;
+  Muzzle = Gun->Location + Axes.XAxis * Offset.X + Axes.YAxis * Offset.Y + Axes.ZAxis * Offset.Z;
+  return 1;
+}
+
+FLOAT AMindMG42Gunner::CalculateExposure(APawn* Viewer, APawn* Target) {
+  AzulPawn* Gunner = Cast<AzulPawn>(Viewer);
+  if (!Gunner)
+    return AIExposure::None;
+  FVector Muzzle;
+  if (!MuzzlePoint(Gunner, Muzzle))
+    return AzulAIController::CalculateExposure(Viewer, Target);
+  return ExposureFrom(Muzzle, Gunner, Target);
+}
+
+INT AMindMG42Gunner::LineOfSightTo(UActorLite* Other, INT bUseLOSFlag) {
+  if (!Other || !SoldierPawn)
+    return 0;
+  FVector Muzzle;
+  if (!MuzzlePoint(SoldierPawn, Muzzle))
+    return AzulAIController::LineOfSightTo(Other, bUseLOSFlag);
+  // The corner test traces three corners from the muzzle.
+  return LineOfSightFrom(Other, GetViewTarget(), Muzzle, bUseLOSFlag, 3);
 }
 
 FLOAT AMindHalftrackMG42Gunner::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {

@@ -321,13 +321,22 @@ public:
   FLOAT CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) override;
 };
 
-// The machine gunner on a mounted gun: nothing outside the gun's cone.
+// The machine gunner on a mounted gun: nothing outside the gun's cone, and
+// while he mans a gun with a weapon model he sees from its muzzle.
 class AMindMG42Gunner : public AMind {
   DECLARE_CLASS(AMindMG42Gunner, AMind, 0x4, "zulAI")
 
 public:
   virtual ~AMindMG42Gunner() { ConditionalDestroy(); }
   FLOAT CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) override;
+  // The exposure test and the controller's sight test with the muzzle as
+  // the eye; the general ones when the soldier mans no such gun.
+  FLOAT CalculateExposure(APawn* Viewer, APawn* Target) override;
+  INT LineOfSightTo(UActorLite* Other, INT bUseLOSFlag = 0) override;
+
+  // The muzzle of the gun Soldier mans: the gun's location plus its model's
+  // firing offset in the gun's axes. 0 when he mans no gun with a model.
+  static UBOOL MuzzlePoint(AzulPawn* Soldier, FVector& Muzzle);
 };
 
 // The machine gunner on a halftrack: as the mounted gunner.

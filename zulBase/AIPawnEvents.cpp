@@ -6,6 +6,7 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/Inventory.h"
 #include "zulBase/AIUnits.h"
 #include "zulBase/zulBaseNames.h"
@@ -23,6 +24,13 @@ BEGIN_SCRIPT_EVENT(AzulPawn, CanBeAttackedBy, 0)
   SCRIPT_PARM(Weapon, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_EVENT(AzulPawn, CanBeAttackedBy)
+BEGIN_SCRIPT_EVENT(AzulPawn, SameTeamAs, 0)
+  SCRIPT_PARM(Other, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_EVENT(AzulPawn, SameTeamAs)
+BEGIN_SCRIPT_EVENT(AzulPawn, StopSpeech, 0)
+  SCRIPT_PARM(Handle, 0)
+END_SCRIPT_EVENT(AzulPawn, StopSpeech)
 BEGIN_SCRIPT_EVENT(AUnitController, MemberSurprisedByAttacker, 0)
   SCRIPT_PARM(Attacker, 0)
   SCRIPT_PARM(Member, 0)
@@ -50,6 +58,22 @@ UBOOL CanBeAttackedBy(AzulPawn* Pawn, AWeapon* Weapon) {
   AzulPawn_eventCanBeAttackedBy_Parms Parms{Weapon, 0};
   RaiseScriptEvent(Pawn, ZULBASE_CanBeAttackedBy, &Parms);
   return Parms.ReturnValue != 0;
+}
+
+UBOOL SameTeamAs(AzulPawn* Pawn, APawn* Other) {
+  if (!Pawn)
+    return 0;
+  AzulPawn_eventSameTeamAs_Parms Parms{Other, 0};
+  RaiseScriptEvent(Pawn, ENGINE_SameTeamAs, &Parms);
+  return Parms.ReturnValue != 0;
+}
+
+void StopSpeech(AzulPawn* Pawn, INT Handle) {
+  if (!Pawn)
+    return;
+  zulBase_RegisterNames();
+  AzulPawn_eventStopSpeech_Parms Parms{Handle};
+  RaiseScriptEvent(Pawn, ZULBASE_StopSpeech, &Parms);
 }
 
 void MemberSurprisedByAttacker(AUnitController* Controller, AzulPawn* Attacker, AzulPawn* Member) {

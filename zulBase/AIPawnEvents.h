@@ -5,6 +5,7 @@
 
 #include "Core/Foundation/MathTypes.h"
 
+class APawn;
 class AWeapon;
 class AzulPawn;
 class AUnitController;
@@ -22,6 +23,13 @@ struct AzulPawn_eventCanBeAttackedBy_Parms {
   AWeapon* Weapon;
   DWORD ReturnValue;  // a script bool
 };
+struct AzulPawn_eventSameTeamAs_Parms {
+  APawn* Other;
+  DWORD ReturnValue;  // a script bool
+};
+struct AzulPawn_eventStopSpeech_Parms {
+  INT Handle;
+};
 struct AUnitController_eventMemberSurprisedByAttacker_Parms {
   AzulPawn* Attacker;
   AzulPawn* Member;
@@ -34,6 +42,10 @@ UBOOL IsCoveredFrom(AzulPawn* Pawn, const FVector& ThreatLocation, UActorLite*& 
 UBOOL IsFiringFromCover(AzulPawn* Pawn);
 // Whether Weapon can hurt Pawn (false, as every unanswered event).
 UBOOL CanBeAttackedBy(AzulPawn* Pawn, AWeapon* Weapon);
+// Whether Pawn's script counts Other on its team (false for a null pawn).
+UBOOL SameTeamAs(AzulPawn* Pawn, APawn* Other);
+// Tells Pawn's script to stop the line it plays under Handle.
+void StopSpeech(AzulPawn* Pawn, INT Handle);
 // Tells a unit's controller that Attacker surprised its Member.
 void MemberSurprisedByAttacker(AUnitController* Controller, AzulPawn* Attacker, AzulPawn* Member);
 }  // namespace AzulPawnEvents

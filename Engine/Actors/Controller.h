@@ -165,6 +165,12 @@ public:
   virtual UBOOL StopAtLedge();      // ControllerRoutes.cpp
   virtual UBOOL HasSpecialDeadlockProtection() { return 0; }
   virtual FLOAT GetTargetExposure(APawn* Target) { return 0.f; }
+  // LineOfSightTo's tests with the eye at ViewPoint and distances measured
+  // from ViewTarget (the view target's eye by default; a gunner's muzzle,
+  // say). The last corner test traces the first CornersTraced of the four
+  // corners, skipping the one farthest from the world origin and the nearest.
+  INT LineOfSightFrom(UActorLite* Other, AActor* ViewTarget, const FVector& ViewPoint, INT bUseLOSFlag,
+                      INT CornersTraced = 4);
 
   // The controller's tick (ControllerTick.cpp).
   UBOOL Tick(FLOAT DeltaSeconds, INT TickType) override;

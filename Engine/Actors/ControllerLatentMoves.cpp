@@ -444,8 +444,7 @@ IMPLEMENT_FUNCTION(AController, NATIVE_PollWaitForLanding, execPollWaitForLandin
 
 void AController::execStopWaiting(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
-  if (LatentAction(this) == NATIVE_PollSleep)
-    LatentSeconds = -1.f;
+  ControllerLatent::StopWaiting(this);
 }
 IMPLEMENT_FUNCTION(AController, -1, execStopWaiting)
 

@@ -242,6 +242,13 @@ INT AController::LineOfSightTo(UActorLite* Other, INT bUseLOSFlag) {
   FVector ViewPoint = ViewTarget->Location;
   if (ViewTarget == Pawn)
     ViewPoint.Z += Pawn->EyeHeight;
+  return LineOfSightFrom(Other, ViewTarget, ViewPoint, bUseLOSFlag);
+}
+
+INT AController::LineOfSightFrom(UActorLite* Other, AActor* ViewTarget, const FVector& ViewPoint, INT bUseLOSFlag,
+                                 INT CornersTraced) {
+  if (!Other || !ViewTarget || !XLevel)
+    return 0;
   const FVector Target = NodeLocation(Other);
   const FLOAT Radius = NodeCollisionRadius(Other);
   FLOAT DistSq;
@@ -301,7 +308,7 @@ INT AController::LineOfSightTo(UActorLite* Other, INT bUseLOSFlag) {
       Nearest = i;
     }
   }
-  for (INT i = 0; i < 4; i++)
+  for (INT i = 0; i < CornersTraced && i < 4; i++)
     if (i != Farthest && i != Nearest && SightClear(this, Side[i], ViewPoint, SightTraceFlags, Other))
       return 1;
   return 0;

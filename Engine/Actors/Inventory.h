@@ -27,6 +27,7 @@ public:
 ENGINE_PLAIN_CLASS(AAmmunition, AInventory, 0x800)
 ENGINE_PLAIN_CLASS(APowerups, AInventory, 0x800)
 
+class AInventoryAttachment;
 class AWeaponFire;
 class UCanvas;
 class UViewport;
@@ -62,6 +63,7 @@ public:
   // command asks (CHECKWEAPON=): LESSTHAN= by the first, GREATERTHAN= by the second.
   FLOAT LessThanScale;
   FLOAT GreaterThanScale;
+  AInventoryAttachment* Attachment;  // the weapon's third-person model, or none
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit WeaponString1;
   FStringNoInit WeaponString2;
@@ -91,7 +93,18 @@ public:
 };
 
 ENGINE_PLAIN_CLASS(AInventoryAttachment, AActor, 0x800)
-ENGINE_PLAIN_CLASS(AWeaponAttachment, AInventoryAttachment, 0x800)
+
+// A weapon's third-person model.
+class AWeaponAttachment : public AInventoryAttachment {
+  DECLARE_CLASS(AWeaponAttachment, AInventoryAttachment, 0x800, "Engine")
+
+public:
+  // Where shots leave the model, in the axes of the weapon that carries it
+  // (a mounted gun's muzzle, say).
+  FVector FiringOffset;
+
+  virtual ~AWeaponAttachment() { ConditionalDestroy(); }
+};
 
 class APickup : public AActor {
   DECLARE_CLASS(APickup, AActor, 0x800, "Engine")

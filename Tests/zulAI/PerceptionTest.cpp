@@ -5,6 +5,7 @@
 
 #include "Core/Foundation/MathTypes.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
@@ -13,6 +14,7 @@
 #include "zulBase/AIPerception.h"
 #include "zulBase/AIUnits.h"
 #include "zulBase/CornerPoint.h"
+#include "zulBase/GameStandIns.h"
 #include "zulBase/zulPawn.h"
 
 namespace {
@@ -288,3 +290,114 @@ TEST_F(PerceptionTest, FearDoublesThenAddsUpToTheMaximumAndSkipsHiddenPoints) {
 }
 
 }  // namespace
+
+// The mounted gunner sees from his gun's muzzle while he mans a gun with a
+// weapon model.
+class GunnerSightTest : public PerceptionTest {
+public:
+  AzulPawn* Gunner = nullptr;
+  AMindMG42Gunner* Mind = nullptr;
+  ATurretWeapon* Gun = nullptr;
+
+  void SetUp() override {
+    PerceptionTest::SetUp();
+    Gunner = Soldier(nullptr, FVector(0, 0, 0));
+    Mind = (AMindMG42Gunner*)MindFor(Gunner, AMindMG42Gunner::StaticClass());
+    Mind->VisibilityRange = 500.f;
+    Gun = (ATurretWeapon*)Place(ATurretWeapon::StaticClass(), nullptr, FVector(0, 0, 0), 1.f, 1.f, 0, 0);
+    Gun->SetCollision(0, 0, 0);
+  }
+  // Gunner mans Gun (yaw Yaw) whose model is of ModelClass with the firing
+  // offset Offset; a null ModelClass leaves the gun without a model.
+  void Man(INT Yaw, UClass* ModelClass, const FVector& Offset) {
+    Gunner->NavigationFlags |= APawn::bTurretAiming;
+    Gunner->Turret = Gun;
+    Gun->Rotation = FRotator(0, Yaw, 0);
+    Gun->Attachment = nullptr;
+    if (ModelClass) {
+      Gun->Attachment = (AInventoryAttachment*)Place(ModelClass, nullptr, FVector(0, 0, 0), 1.f, 1.f, 0, 0);
+      Gun->Attachment->SetCollision(0, 0, 0);
+      if (AWeaponAttachment* Model = Cast<AWeaponAttachment>(Gun->Attachment))
+        Model->FiringOffset = Offset;
+    }
+  }
+};
+
+TEST_F(GunnerSightTest, TheMuzzleLiesAtTheFiringOffsetInTheGunsAxes) {
+  Man(16384, AWeaponAttachment::StaticClass(), FVector(10, -100, 40));  // the gun faces +Y
+  FVector Muzzle;
+  ASSERT_TRUE(AMindMG42Gunner::MuzzlePoint(Gunner, Muzzle));
+  EXPECT_NEAR(Muzzle.X, 100.f, 0.1f);
+  EXPECT_NEAR(Muzzle.Y, 10.f, 0.1f);
+  EXPECT_NEAR(Muzzle.Z, 40.f, 0.1f);
+  Gunner->NavigationFlags &= ~APawn::bTurretAiming;
+  EXPECT_FALSE(AMindMG42Gunner::MuzzlePoint(Gunner, Muzzle)) << "a gun he does not man";
+}
+
+TEST_F(GunnerSightTest, ExposureFromTheMuzzle) {
+  struct FCase {
+    const char* Name;
+    UBOOL bMans;
+    UClass* ModelClass;
+    INT Yaw;
+    FBox Wall;
+    FLOAT Expected;
+  };
+  // A tall wall at X 50 stops the gunner's own eye; a muzzle 100 ahead of
+  // the gun (yaw 16384, offset -100 on the gun's Y axis) lies beyond it.
+  const FBox NearWall(FVector(50, -500, -500), FVector(60, 500, 500));
+  const FCase Cases[] = {
+      {"not manning: the eye behind the wall", 0, AWeaponAttachment::StaticClass(), 16384, NearWall, 0.f},
+      {"manning: the muzzle beyond the wall", 1, AWeaponAttachment::StaticClass(), 16384, NearWall, 1.f},
+      {"the gun turned the other way", 1, AWeaponAttachment::StaticClass(), -16384, NearWall, 0.f},
+      {"a model that is no weapon model", 1, AInventoryAttachment::StaticClass(), 16384, NearWall, 0.f},
+      {"no model", 1, nullptr, 16384, NearWall, 0.f},
+      {"only the head above a low wall", 1, AWeaponAttachment::StaticClass(), 16384,
+       FBox(FVector(800, -500, -500), FVector(810, 500, 10)), 0.5f},
+  };
+  AzulPawn* Target = Soldier(nullptr, FVector(1000, 0, 0), 2);
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Model->Solids.Empty();
+    Model->AddSolid(C.Wall);
+    Gunner->NavigationFlags &= ~APawn::bTurretAiming;
+    Man(C.Yaw, C.ModelClass, FVector(0, -100, 0));
+    if (!C.bMans)
+      Gunner->NavigationFlags &= ~APawn::bTurretAiming;
+    EXPECT_EQ(Mind->CalculateExposure(Gunner, Target), C.Expected);
+  }
+}
+
+TEST_F(GunnerSightTest, LineOfSightFromTheMuzzle) {
+  // The gunner's eye and the muzzle both stand at (0, 0, 30); the gunner's
+  // own pawn does not block.
+  Gunner->SetCollision(0, 0, 0);
+  AzulPawn* Target = Soldier(nullptr, FVector(1000, 0, 0), 2);
+  Target->SetCollision(1, 1, 1);
+  APathNode* Node = (APathNode*)Place(APathNode::StaticClass(), nullptr, FVector(1000, 0, 0), 100.f, 50.f, 0, 0);
+  Node->SetCollision(0, 0, 0);
+  EXPECT_EQ(Mind->LineOfSightTo(nullptr, 0), 0);
+  Man(0, AWeaponAttachment::StaticClass(), FVector(0, 0, 30));
+  EXPECT_EQ(Mind->LineOfSightTo(Node, 0), 1) << "a clear line";
+
+  // Walls that leave only the corner (1100, -100) of the node's square in
+  // view: the general test traces it, the muzzle's three-corner test not.
+  Model->AddSolid(FBox(FVector(495, -60, -500), FVector(505, -50, 500)));
+  Model->AddSolid(FBox(FVector(495, -20, -500), FVector(505, 500, 500)));
+  EXPECT_EQ(Mind->LineOfSightTo(Node, 0), 0) << "manning";
+  Gunner->NavigationFlags &= ~APawn::bTurretAiming;
+  EXPECT_EQ(Mind->LineOfSightTo(Node, 0), 1) << "not manning";
+
+  // Seeing the enemy records where and when.
+  Model->Solids.Empty();
+  Model->AddSolid(FBox(FVector(50, -500, -500), FVector(60, 500, 500)));
+  Mind->Enemy = Target;
+  EXPECT_EQ(Mind->LineOfSightTo(Target, 0), 0) << "the eye behind the wall";
+  Man(16384, AWeaponAttachment::StaticClass(), FVector(0, -100, 30));
+  SetTime(12.f);
+  EXPECT_EQ(Mind->LineOfSightTo(Target, 0), 1) << "the muzzle beyond it";
+  EXPECT_EQ(Mind->EnemySeenTime, 12.f);
+  EXPECT_EQ(Mind->EnemySeenFrom, Gunner->Location);
+  EXPECT_EQ(Mind->EnemySeenSpot, Target->Location);
+  EXPECT_NE(Mind->ControllerFlags & AController::bEnemyInSight, 0u);
+}

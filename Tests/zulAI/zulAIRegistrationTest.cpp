@@ -77,7 +77,7 @@ TEST_F(zulAIRegistrationTest, TheComposedClassesBindTheirNativesByName) {
     EXPECT_TRUE(Function->NativeEntry == C.Body) << C.Function;
   }
   EXPECT_EQ(FindzulAIAMindNative("intamindexecprioritizetargets"), nullptr) << "case-sensitive";
-  EXPECT_EQ(FindzulAIUAIDebugTrackerNative("intUAIDebugTrackerexecInitializeTracker"), nullptr) << "empty yet";
+  EXPECT_EQ(FindzulAIUAIDebugTrackerNative("intuaidebugtrackerexecinitializetracker"), nullptr) << "case-sensitive";
 }
 
 TEST_F(zulAIRegistrationTest, ASecondRegistrationChangesNoName) {
