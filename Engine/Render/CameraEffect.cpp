@@ -2,6 +2,7 @@
 #include "Engine/Render/CameraEffect.h"
 
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineNames.h"
