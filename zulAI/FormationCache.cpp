@@ -51,10 +51,10 @@ INT AUnitControllerAI::IsAlreadyInCache(UActorLite* Node) {
   return 0;
 }
 
-UActorLite* AUnitControllerAI::FloodCandidate(UReachSpec* Spec) {
-  if (!Spec || !Spec->End || (Spec->ReachFlags & REACH_NoFormation))
+UActorLite* AUnitControllerAI::FloodCandidate(UReachSpec* Leg) {
+  if (!Leg || !Leg->End || (Leg->ReachFlags & REACH_NoFormation))
     return nullptr;
-  UActorLite* End = Spec->End;
+  UActorLite* End = Leg->End;
   return HasNavFlag(End, ANavigationPoint::bNoFormation) || IsAlreadyInCache(End) ? nullptr : End;
 }
 

@@ -120,12 +120,12 @@ INT ANavigationController::CheckForWallClimbNode(UActorLite* Point) {
   if (!Point)
     return 0;
   for (INT i = 0; i < Point->PathList.Num(); i++) {
-    UReachSpec* Spec = Point->PathList(i);
-    if (!Spec || !(Spec->ReachFlags & REACH_Climbs) || !Spec->Start || !Spec->End)
+    UReachSpec* Leg = Point->PathList(i);
+    if (!Leg || !(Leg->ReachFlags & REACH_Climbs) || !Leg->Start || !Leg->End)
       continue;
     NavigationFlags |= bClimbNodeOnRoute;
-    ClimbStart = Spec->Start;
-    ClimbEnd = Spec->End;
+    ClimbStart = Leg->Start;
+    ClimbEnd = Leg->End;
     ClimbStartLocation = TargetLocation(ClimbStart);
     ClimbEndLocation = TargetLocation(ClimbEnd);
     return 1;
@@ -216,12 +216,12 @@ INT ANavigationController::CheckForWallClimbAltPath() {
   return 0;
 }
 
-void ANavigationController::SetUpWallClimbAnimation(UReachSpec* Spec) {
-  if (!Spec || !Pawn || !PawnController)
+void ANavigationController::SetUpWallClimbAnimation(UReachSpec* Leg) {
+  if (!Leg || !Pawn || !PawnController)
     return;
   NavigationFlags |= bClimbing | bMounting;
-  ClimbStart = Spec->Start;
-  ClimbEnd = Spec->End;
+  ClimbStart = Leg->Start;
+  ClimbEnd = Leg->End;
   StopPawn();
   AzulPawn* Soldier = Cast<AzulPawn>(Pawn);
   const FVector A = TargetLocation(Soldier ? Soldier->RecentlyTouchedNavPoint : nullptr);
@@ -259,9 +259,9 @@ void ANavigationController::SetUpWallClimbAnimation(UReachSpec* Spec) {
     Mind->ClimbStartTime = 0.f;
   }
   eventRequestPawnToStand();
-  if (Spec->ReachFlags & APawn::REACH_Climb1)
+  if (Leg->ReachFlags & APawn::REACH_Climb1)
     eventStartMountAnimation(0);
-  else if (Spec->ReachFlags & APawn::REACH_Climb2)
+  else if (Leg->ReachFlags & APawn::REACH_Climb2)
     eventStartMountAnimation(1);
 }
 

@@ -134,7 +134,7 @@ public:
   INT CheckForWallClimbToucher();
   INT CheckIfWallClimbToucherStillTouching();
   INT CheckForWallClimbAltPath();
-  void SetUpWallClimbAnimation(UReachSpec* Spec);
+  void SetUpWallClimbAnimation(UReachSpec* Leg);
   // Undoes what SetUpWallClimbAnimation did to the mind and its companion.
   void RestoreAfterClimb();
 

@@ -239,9 +239,9 @@ UActorLite* ANavigationController::FindPathUsingCover(FVector Dest, TArrayNoInit
   CoverPosture = 2;
   if (Result && Reached) {
     const INT Sector = CoverSector(ThreatLocation - TargetLocation(Reached));
-    if (UReachSpec* Spec = NodeReachSpecTo(Reached, Result)) {
+    if (UReachSpec* Leg = NodeReachSpecTo(Reached, Result)) {
       const BYTE Bit = (BYTE)(1 << Sector);
-      CoverPosture = (Spec->CoverStand & Bit) ? 2 : (Spec->CoverCrouch & Bit) ? 1 : (Spec->CoverProne & Bit) ? 0 : 2;
+      CoverPosture = (Leg->CoverStand & Bit) ? 2 : (Leg->CoverCrouch & Bit) ? 1 : (Leg->CoverProne & Bit) ? 0 : 2;
     }
   }
   return Result;
@@ -327,27 +327,27 @@ INT ANavigationController::SetNextNavPoint(UActorLite* Skip) {
     AzulPawn* Soldier = Cast<AzulPawn>(Pawn);
     UActorLite* Recent = Soldier ? Soldier->RecentlyTouchedNavPoint : nullptr;
     if (Recent && Recent != NextNavPoint) {
-      UReachSpec* Spec = NodeReachSpecTo(Recent, NextNavPoint);
-      PawnController->CurrentPathSpec = Spec;
-      if (Spec && (Spec->ReachFlags & REACH_Jump)) {
+      UReachSpec* Leg = NodeReachSpecTo(Recent, NextNavPoint);
+      PawnController->CurrentPathSpec = Leg;
+      if (Leg && (Leg->ReachFlags & REACH_Jump)) {
         NavigationFlags |= bJumpPending;
         NextNavigateTime = 0.f;
         JumpTime = Now + 0.1f;
       }
-      if (Spec && !(NavigationFlags & bMounting) && (Spec->ReachFlags & REACH_Climbs)) {
+      if (Leg && !(NavigationFlags & bMounting) && (Leg->ReachFlags & REACH_Climbs)) {
         NavigationFlags |= bClimbPending;
-        ClimbSpec = Spec;
+        ClimbSpec = Leg;
         NextNavigateTime = 0.f;
       }
     }
     if (Pawn->ValidAnchor()) {
-      UReachSpec* Spec = NodeReachSpecTo(Pawn->Anchor, NextNavPoint);
-      PawnController->CurrentPathSpec = Spec;
-      if (Spec) {
+      UReachSpec* Leg = NodeReachSpecTo(Pawn->Anchor, NextNavPoint);
+      PawnController->CurrentPathSpec = Leg;
+      if (Leg) {
         ANavigationPoint* Nav = Cast<ANavigationPoint>(NextNavPoint);
-        if (Nav && (Nav->NavFlags & ANavigationPoint::bSpecialPath) && Spec->bSpecialPath)
+        if (Nav && (Nav->NavFlags & ANavigationPoint::bSpecialPath) && Leg->bSpecialPath)
           NodeSuggestMovePreparation(NextNavPoint, Pawn);
-        PawnController->CurrentPathDirection = (TargetLocation(Spec->End) - TargetLocation(Spec->Start)).SafeNormal();
+        PawnController->CurrentPathDirection = (TargetLocation(Leg->End) - TargetLocation(Leg->Start)).SafeNormal();
       }
     }
 

@@ -58,9 +58,9 @@ private:
   FVector FormationOrigin();
   // Appends {Node, Distance, visibility from the formation point}.
   void AddCacheEntry(UActorLite* Node, FLOAT Distance);
-  // The end of Spec when the flood may consider it: not a link kept out of
+  // The far end of Leg when the flood may consider it: not a link kept out of
   // formations, not a point kept out of them, not yet in the cache.
-  UActorLite* FloodCandidate(UReachSpec* Spec);
+  UActorLite* FloodCandidate(UReachSpec* Leg);
   // The ends of Node's links that the flood may consider, in link order.
   template <class TVisit>
   void WalkSpecs(UActorLite* Node, TVisit&& Visit);

@@ -31,10 +31,10 @@ public:
   }
   // The walking link From -> To; with bBoth also To -> From.
   UReachSpec* Link(UActorLite* From, UActorLite* To, UBOOL bBoth = 0, INT ReachFlags = APawn::MoveFlagWalk) {
-    UReachSpec* Spec = LinkNodes((UReachSpec*)Make(UReachSpec::StaticClass()), From, To, 100, 100, ReachFlags);
+    UReachSpec* Leg = LinkNodes((UReachSpec*)Make(UReachSpec::StaticClass()), From, To, 100, 100, ReachFlags);
     if (bBoth)
       LinkNodes((UReachSpec*)Make(UReachSpec::StaticClass()), To, From, 100, 100, ReachFlags);
-    return Spec;
+    return Leg;
   }
 
 private:

@@ -142,16 +142,16 @@ TEST_F(TankTest, AnEdgeFromTheAnchorTooNarrowForTheTankIsStillTaken) {
   T->PawnFlags |= APawn::bMayWalk;
   ANavigationPoint* Anchor = (ANavigationPoint*)Place(APathNode::StaticClass(), nullptr, FVector(0, 0, 0));
   ANavigationPoint* Goal = (ANavigationPoint*)Place(APathNode::StaticClass(), nullptr, FVector(2000, 0, 0));
-  UReachSpec* Spec = (UReachSpec*)Make(UReachSpec::StaticClass());
-  Spec->Start = Anchor;
-  Spec->End = Goal;
-  Spec->CollisionRadius = 40;
-  Spec->CollisionHeight = 40;
-  Spec->ReachFlags = APawn::MoveFlagWalk;
-  Anchor->PathList.AddItem(Spec);
+  UReachSpec* Leg = (UReachSpec*)Make(UReachSpec::StaticClass());
+  Leg->Start = Anchor;
+  Leg->End = Goal;
+  Leg->CollisionRadius = 40;
+  Leg->CollisionHeight = 40;
+  Leg->ReachFlags = APawn::MoveFlagWalk;
+  Anchor->PathList.AddItem(Leg);
   T->Anchor = Anchor;
   EXPECT_TRUE(T->actorReachable(Goal));
-  Spec->ReachFlags = APawn::MoveFlagFly;
+  Leg->ReachFlags = APawn::MoveFlagFly;
   EXPECT_FALSE(T->actorReachable(Goal)) << "reach flags still count";
 }
 
