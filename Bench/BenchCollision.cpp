@@ -2,6 +2,7 @@
 // 2,000 actors in the octree, beside the same traces in the list hash that
 // asks every actor (the tests' oracle).
 #include "Bench/BenchPairs.h"
+#include "Bench/BenchRootedObject.h"
 
 #include <random>
 #include <vector>
@@ -36,13 +37,6 @@ struct FScene {
   std::vector<FTrace> Traces;
 };
 
-UObject* Make(UClass* Class) {
-  UObject* Object = UObject::StaticConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr,
-                                                   GError, nullptr);
-  Object->AddToRoot();
-  return Object;
-}
-
 // A level of 8 km by 8 km by 1 km with actors of every size up to a room's,
 // and traces from a few units to the level's width; half are boxes.
 FScene& Scene() {
@@ -50,12 +44,12 @@ FScene& Scene() {
   if (S.Octree)
     return S;
   RegisterEngineClasses();
-  ULevel* Level = (ULevel*)Make(ULevel::StaticClass());
-  ALevelInfo* Info = (ALevelInfo*)Make(ALevelInfo::StaticClass());
+  ULevel* Level = (ULevel*)MakeRootedObject(ULevel::StaticClass());
+  ALevelInfo* Info = (ALevelInfo*)MakeRootedObject(ALevelInfo::StaticClass());
   Info->XLevel = Level;
   Level->Actors.AddItem(Info);
-  UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
-  Engine->Cylinder = (UPrimitive*)Make(UPrimitive::StaticClass());
+  UGameEngine* Engine = (UGameEngine*)MakeRootedObject(UGameEngine::StaticClass());
+  Engine->Cylinder = (UPrimitive*)MakeRootedObject(UPrimitive::StaticClass());
   Level->Engine = Engine;
   S.Octree = GNewCollisionHash();
   S.List = NewCollisionList();
@@ -63,7 +57,7 @@ FScene& Scene() {
   std::uniform_real_distribution<FLOAT> Coord(-4000.f, 4000.f), Height(-500.f, 500.f), Size(10.f, 120.f),
       Unit(0.f, 1.f);
   for (int i = 0; i < ACTORS; i++) {
-    AActor* Actor = (AActor*)Make(AActor::StaticClass());
+    AActor* Actor = (AActor*)MakeRootedObject(AActor::StaticClass());
     Actor->XLevel = Level;
     Actor->LevelInfo = Info;
     Actor->Location = FVector(Coord(Rng), Coord(Rng), Height(Rng));

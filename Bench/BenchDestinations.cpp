@@ -4,6 +4,7 @@
 // pillars), beside a plain loop making the same line checks and summing the
 // same cover bits.
 #include "Bench/BenchPairs.h"
+#include "Bench/BenchRootedObject.h"
 
 #include <random>
 #include <vector>
@@ -41,13 +42,6 @@ struct FScene {
   TArray<FVector>& Threats = *new TArray<FVector>;
 };
 
-UObject* MakeRooted(UClass* Class) {
-  UObject* Object = UObject::StaticConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr,
-                                                   GError, nullptr);
-  Object->AddToRoot();
-  return Object;
-}
-
 FScene& Scene() {
   static FScene S;
   if (S.Level)
@@ -56,19 +50,19 @@ FScene& Scene() {
   RegisterEngineClasses();
   RegisterzulBaseClasses();
   RegisterzulAIClasses();
-  S.Level = (ULevel*)MakeRooted(ULevel::StaticClass());
-  ALevelInfo* Info = (ALevelInfo*)MakeRooted(ALevelInfo::StaticClass());
+  S.Level = (ULevel*)MakeRootedObject(ULevel::StaticClass());
+  ALevelInfo* Info = (ALevelInfo*)MakeRootedObject(ALevelInfo::StaticClass());
   Info->XLevel = S.Level;
   S.Level->Actors.AddItem(Info);
-  UGameEngine* Engine = (UGameEngine*)MakeRooted(UGameEngine::StaticClass());
-  Engine->Cylinder = (UPrimitive*)MakeRooted(UPrimitive::StaticClass());
+  UGameEngine* Engine = (UGameEngine*)MakeRootedObject(UGameEngine::StaticClass());
+  Engine->Cylinder = (UPrimitive*)MakeRootedObject(UPrimitive::StaticClass());
   S.Level->Engine = Engine;
   S.Level->CollisionHash = GNewCollisionHash();
   std::mt19937 Rng(40);
   std::uniform_real_distribution<FLOAT> Coord(-2000.f, 2000.f);
   std::uniform_int_distribution<int> Bits(0, 255);
   auto Place = [&](UClass* Class, FLOAT Radius, FLOAT Height, UBOOL bCollide) {
-    AActor* Actor = (AActor*)MakeRooted(Class);
+    AActor* Actor = (AActor*)MakeRootedObject(Class);
     Actor->XLevel = S.Level;
     Actor->LevelInfo = Info;
     Actor->Location = FVector(Coord(Rng), Coord(Rng), 0.f);
@@ -86,7 +80,7 @@ FScene& Scene() {
     Pawn->TeamIndex = 1;
     AzulPawn* Target = (AzulPawn*)Place(AzulPawn::StaticClass(), 20.f, 40.f, 1);
     Target->TeamIndex = 2;
-    AMind* Mind = (AMind*)MakeRooted(AMind::StaticClass());
+    AMind* Mind = (AMind*)MakeRootedObject(AMind::StaticClass());
     Mind->XLevel = S.Level;
     Mind->LevelInfo = Info;
     Mind->Pawn = Pawn;
@@ -94,8 +88,8 @@ FScene& Scene() {
     Pawn->Controller = Mind;
     Mind->AdditionalCoverBonus = 1.f;
     Mind->VantageBonus = 2.f;
-    AUnit* Unit = (AUnit*)MakeRooted(AUnit::StaticClass());
-    AUnitControllerAI* Squad = (AUnitControllerAI*)MakeRooted(AUnitControllerAI::StaticClass());
+    AUnit* Unit = (AUnit*)MakeRootedObject(AUnit::StaticClass());
+    AUnitControllerAI* Squad = (AUnitControllerAI*)MakeRootedObject(AUnitControllerAI::StaticClass());
     Unit->UnitController = Squad;
     Squad->Unit = Unit;
     Pawn->Unit = Unit;

@@ -3,6 +3,7 @@
 // plain binary-heap A* over the same links, costs and heuristic. Both must
 // find the same path for every start and goal the case runs.
 #include "Bench/BenchPairs.h"
+#include "Bench/BenchRootedObject.h"
 
 #include <cstdio>
 #include <queue>
@@ -28,13 +29,6 @@ struct FNetwork {
   std::vector<std::vector<int>> Links;  // the peer's adjacency, in link order
   std::vector<std::pair<int, int>> Searches;
 };
-
-UObject* Make(UClass* Class) {
-  UObject* Object = UObject::StaticConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr,
-                                                   GError, nullptr);
-  Object->AddToRoot();
-  return Object;
-}
 
 // The peer: a textbook A* with a binary heap, closed flags and per-node
 // costs in arrays. Fills Path (start first); false when there is no way.
@@ -86,14 +80,14 @@ FNetwork& Network() {
   if (N.Pawn)
     return N;
   RegisterEngineClasses();
-  N.Pawn = (APawn*)Make(AScout::StaticClass());
+  N.Pawn = (APawn*)MakeRootedObject(AScout::StaticClass());
   N.Pawn->CollisionRadius = 20.f;
   N.Pawn->CollisionHeight = 40.f;
   std::mt19937 Rng(3000);
   std::uniform_real_distribution<FLOAT> Jitter(-30.f, 30.f);
   for (int y = 0; y < SIDE; y++)
     for (int x = 0; x < SIDE; x++) {
-      APathNode* Node = (APathNode*)Make(APathNode::StaticClass());
+      APathNode* Node = (APathNode*)MakeRootedObject(APathNode::StaticClass());
       Node->Location = FVector(x * 200.f + Jitter(Rng), y * 200.f + Jitter(Rng), 0.f);
       N.Nodes.push_back(Node);
     }
@@ -110,7 +104,7 @@ FNetwork& Network() {
             continue;
           APathNode* From = N.Nodes[y * SIDE + x];
           APathNode* To = N.Nodes[Y * SIDE + X];
-          UReachSpec* Reach = (UReachSpec*)Make(UReachSpec::StaticClass());
+          UReachSpec* Reach = (UReachSpec*)MakeRootedObject(UReachSpec::StaticClass());
           Reach->Start = From;
           Reach->End = To;
           Reach->Distance = (SWORD)(From->Location - To->Location).Size();

@@ -4,6 +4,7 @@
 // cached see-or-suppress answers beside std::unordered_map lookups of the
 // same keys.
 #include "Bench/BenchPairs.h"
+#include "Bench/BenchRootedObject.h"
 
 #include <algorithm>
 #include <random>
@@ -36,13 +37,6 @@ struct FScene {
   USeeAndSuppressCache* Cache = nullptr;
 };
 
-UObject* Make(UClass* Class) {
-  UObject* Object = UObject::StaticConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr,
-                                                   GError, nullptr);
-  Object->AddToRoot();
-  return Object;
-}
-
 // A level of 4 km by 4 km with pillars between soldiers of two teams.
 FScene& Scene() {
   static FScene S;
@@ -52,19 +46,19 @@ FScene& Scene() {
   RegisterEngineClasses();
   RegisterzulBaseClasses();
   RegisterzulAIClasses();
-  ULevel* Level = (ULevel*)Make(ULevel::StaticClass());
-  S.Info = (ALevelInfo*)Make(ALevelInfo::StaticClass());
+  ULevel* Level = (ULevel*)MakeRootedObject(ULevel::StaticClass());
+  S.Info = (ALevelInfo*)MakeRootedObject(ALevelInfo::StaticClass());
   S.Info->XLevel = Level;
   S.Info->ElapsedTime = 10.f;
   Level->Actors.AddItem(S.Info);
-  UGameEngine* Engine = (UGameEngine*)Make(UGameEngine::StaticClass());
-  Engine->Cylinder = (UPrimitive*)Make(UPrimitive::StaticClass());
+  UGameEngine* Engine = (UGameEngine*)MakeRootedObject(UGameEngine::StaticClass());
+  Engine->Cylinder = (UPrimitive*)MakeRootedObject(UPrimitive::StaticClass());
   Level->Engine = Engine;
   Level->CollisionHash = GNewCollisionHash();
   std::mt19937 Rng(32);
   std::uniform_real_distribution<FLOAT> Coord(-2000.f, 2000.f);
   auto Place = [&](UClass* Class, FLOAT Radius, FLOAT Height) {
-    AActor* Actor = (AActor*)Make(Class);
+    AActor* Actor = (AActor*)MakeRootedObject(Class);
     Actor->XLevel = Level;
     Actor->LevelInfo = S.Info;
     Actor->Location = FVector(Coord(Rng), Coord(Rng), 0.f);
@@ -82,7 +76,7 @@ FScene& Scene() {
     Pawn->EyeHeight = Pawn->LiveEyeHeight = 35.f;
     Pawn->TeamIndex = 1 + i % 2;
     Pawn->PawnIndex = i + 1;
-    AMind* Mind = (AMind*)Make(AMind::StaticClass());
+    AMind* Mind = (AMind*)MakeRootedObject(AMind::StaticClass());
     Mind->XLevel = Level;
     Mind->LevelInfo = S.Info;
     Mind->Pawn = Pawn;
@@ -110,7 +104,7 @@ FScene& Scene() {
         S.Minds[i]->InitTargetInfo(Info);
         S.Minds[i]->TargetQueue.AddItem(Info);
       }
-  S.Cache = (USeeAndSuppressCache*)Make(USeeAndSuppressCache::StaticClass());
+  S.Cache = (USeeAndSuppressCache*)MakeRootedObject(USeeAndSuppressCache::StaticClass());
   S.Cache->NativeInitialize();
   return S;
 }
