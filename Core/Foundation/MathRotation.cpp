@@ -138,15 +138,6 @@ FCoords FCoords::PivotInverse() const {
   return Result;
 }
 
-FCoords FCoords::ApplyPivot(const FCoords& Parent) const {
-  FCoords Result;
-  Result.Origin = Parent.Origin + Origin.TransformVectorBy(Parent);
-  Result.XAxis = Parent.XAxis.TransformVectorBy(*this);
-  Result.YAxis = Parent.YAxis.TransformVectorBy(*this);
-  Result.ZAxis = Parent.ZAxis.TransformVectorBy(*this);
-  return Result;
-}
-
 FCoords FCoords::Transpose() const {
   FCoords Result;
   Result.Origin = -Origin.TransformVectorBy(*this);

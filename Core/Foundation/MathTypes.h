@@ -559,6 +559,15 @@ inline FVector FVector::TransformVectorBy(const FCoords& Coords) const {
 inline FVector FVector::TransformVectorByTranspose(const FCoords& Coords) const {
   return Coords.XAxis * X + Coords.YAxis * Y + Coords.ZAxis * Z;
 }
+// Inline: the skeleton's composition calls it for every bone of every pose.
+inline FCoords FCoords::ApplyPivot(const FCoords& Parent) const {
+  FCoords Result;
+  Result.Origin = Parent.Origin + Origin.TransformVectorBy(Parent);
+  Result.XAxis = Parent.XAxis.TransformVectorBy(*this);
+  Result.YAxis = Parent.YAxis.TransformVectorBy(*this);
+  Result.ZAxis = Parent.ZAxis.TransformVectorBy(*this);
+  return Result;
+}
 
 // A 4x4 matrix, row by row, used with row vectors. A point transformed by
 // A * B is transformed by A first, then by B.

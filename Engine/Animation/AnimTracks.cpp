@@ -229,30 +229,11 @@ void FindKeyA(INT& Key, INT Frame, const TArray<_WORD>& Times, INT NumTimes, INT
   }
 }
 
-void FastSlerpNormQuat(const FQuat* A, const FQuat* B, FLOAT Alpha, FQuat* Out) {
-  const FLOAT Cos = A->X * B->X + A->Y * B->Y + A->Z * B->Z + A->W * B->W;
-  const FLOAT C = fabsf(Cos);
-  FLOAT WA, WB;
-  if (C < 0.55f) {
-    const FLOAT Omega = FLOAT(acos(DOUBLE(C)));
-    const FLOAT S = 1.f / appSin(Omega);
-    WA = appSin((1.f - Alpha) * Omega) * S;
-    WB = appSin(Alpha * Omega) * S;
-  } else {
-    WA = 1.f - Alpha;
-    WB = Alpha;
-  }
-  if (Cos < 0.f)
-    WB = -WB;
-  FQuat Q(WA * A->X + WB * B->X, WA * A->Y + WB * B->Y, WA * A->Z + WB * B->Z, WA * A->W + WB * B->W);
-  const FLOAT L = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
-  if (L >= 0.00001f) {
-    const FLOAT Scale = 1.f / appSqrt(L);
-    Q = FQuat(Q.X * Scale, Q.Y * Scale, Q.Z * Scale, Q.W * Scale);
-  } else {
-    Q = FQuat(0.f, 0.f, 0.f, 1.f);
-  }
-  *Out = Q;
+void FastSlerpTrigWeights(FLOAT C, FLOAT Alpha, FLOAT& WA, FLOAT& WB) {
+  const FLOAT Omega = FLOAT(acos(DOUBLE(C)));
+  const FLOAT S = 1.f / appSin(Omega);
+  WA = appSin((1.f - Alpha) * Omega) * S;
+  WB = appSin(Alpha * Omega) * S;
 }
 
 void FCoordsFromQuaternion_SetOrigin(FCoords& Out, const FQuat& Q, const FVector& Origin) {

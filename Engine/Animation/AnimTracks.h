@@ -193,8 +193,33 @@ INT BoundedKeySearch(INT LastKey, TBefore Before) {
 
 // The key at or before Frame in compressed key times (see the .cpp).
 void FindKeyA(INT& Key, INT Frame, const TArray<_WORD>& Times, INT NumTimes, INT LastKey, INT NumFrames);
+// FastSlerpNormQuat's true slerp weights for |cos| = C below 0.55.
+void FastSlerpTrigWeights(FLOAT C, FLOAT Alpha, FLOAT& WA, FLOAT& WB);
+
 // Normalised interpolation from A to B by Alpha the shorter way round; a true
-// slerp only for angles with |cos| below 0.55.
-void FastSlerpNormQuat(const FQuat* A, const FQuat* B, FLOAT Alpha, FQuat* Out);
+// slerp only for angles with |cos| below 0.55. Inline: every sampled key pair
+// of every pose comes here.
+FORCEINLINE void FastSlerpNormQuat(const FQuat* A, const FQuat* B, FLOAT Alpha, FQuat* Out) {
+  const FLOAT Cos = A->X * B->X + A->Y * B->Y + A->Z * B->Z + A->W * B->W;
+  const FLOAT C = fabsf(Cos);
+  FLOAT WA, WB;
+  if (C < 0.55f) {
+    FastSlerpTrigWeights(C, Alpha, WA, WB);
+  } else {
+    WA = 1.f - Alpha;
+    WB = Alpha;
+  }
+  if (Cos < 0.f)
+    WB = -WB;
+  FQuat Q(WA * A->X + WB * B->X, WA * A->Y + WB * B->Y, WA * A->Z + WB * B->Z, WA * A->W + WB * B->W);
+  const FLOAT L = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
+  if (L >= 0.00001f) {
+    const FLOAT Scale = 1.f / appSqrt(L);
+    Q = FQuat(Q.X * Scale, Q.Y * Scale, Q.Z * Scale, Q.W * Scale);
+  } else {
+    Q = FQuat(0.f, 0.f, 0.f, 1.f);
+  }
+  *Out = Q;
+}
 // The frame of rotation Q (not normalised) placed at Origin.
 void FCoordsFromQuaternion_SetOrigin(FCoords& Out, const FQuat& Q, const FVector& Origin);

@@ -64,6 +64,9 @@ struct FPoseScratch {
   TArray<INT> BoneGraph;
   TArray<FQuat> ChannelSkelRot;
   TArray<FVector> ChannelSkelPos;
+  // One channel's partial-weight samples, blended together.
+  TArray<Twitch> Batch;
+  TArray<FQuat> BatchFrom, BatchTo, BatchOut;
 };
 
 FPoseScratch& Scratch() {
@@ -146,10 +149,9 @@ void SlerpWeightsBySeries(FLOAT Cos, FLOAT Alpha, FLOAT& Scale0, FLOAT& Scale1) 
 // nearby rotations by their series, of distant ones by trigonometry), where
 // the blend of every bone of every weighted channel would otherwise pay for
 // double-precision trigonometry and four divisions.
-void BlendSlerpNormalized(FQuat& Out, const FQuat& A, const FQuat& B, FLOAT Alpha) {
-  const FLOAT RawCos = A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W;
-  const FLOAT Cos = fabsf(RawCos);
-  FLOAT Scale0, Scale1;
+// The slerp weights for Cos = |cos Omega|: linear for nearly equal
+// rotations, by the series for nearby ones, by trigonometry for distant ones.
+void SlerpWeights(FLOAT Cos, FLOAT Alpha, FLOAT& Scale0, FLOAT& Scale1) {
   if (Cos >= 0.9999f) {
     Scale0 = 1.f - Alpha;
     Scale1 = Alpha;
@@ -161,6 +163,12 @@ void BlendSlerpNormalized(FQuat& Out, const FQuat& A, const FQuat& B, FLOAT Alph
     Scale0 = sinf((1.f - Alpha) * Omega) * InvSin;
     Scale1 = sinf(Alpha * Omega) * InvSin;
   }
+}
+
+void BlendSlerpNormalized(FQuat& Out, const FQuat& A, const FQuat& B, FLOAT Alpha) {
+  const FLOAT RawCos = A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W;
+  FLOAT Scale0, Scale1;
+  SlerpWeights(fabsf(RawCos), Alpha, Scale0, Scale1);
   if (RawCos < 0.f)
     Scale1 = -Scale1;
   FQuat Q(Scale0 * A.X + Scale1 * B.X, Scale0 * A.Y + Scale1 * B.Y, Scale0 * A.Z + Scale1 * B.Z,
@@ -173,6 +181,98 @@ void BlendSlerpNormalized(FQuat& Out, const FQuat& A, const FQuat& B, FLOAT Alph
     Q.Normalize();  // its answer for a degenerate quaternion
   }
   Out = Q;
+}
+
+// Four lanes of single floats (the compiler's vector extension: SSE on the
+// host, plain code elsewhere). A lane computes exactly what the scalar code
+// computes, operation for operation, so the bits are the same.
+typedef FLOAT FLOAT4 __attribute__((vector_size(16)));
+
+struct FQuat4 {
+  FLOAT4 X, Y, Z, W;
+};
+
+FQuat4 LoadQuat4(const FQuat* Q) {
+  FQuat4 R;
+  for (INT i = 0; i < 4; i++) {
+    R.X[i] = Q[i].X;
+    R.Y[i] = Q[i].Y;
+    R.Z[i] = Q[i].Z;
+    R.W[i] = Q[i].W;
+  }
+  return R;
+}
+
+FLOAT4 Splat(FLOAT F) { return FLOAT4{F, F, F, F}; }
+
+typedef INT INT4 __attribute__((vector_size(16)));
+
+// Lane by lane, IfTrue where Mask (all ones) is set, else IfFalse.
+FLOAT4 Select(FLOAT4 IfTrue, FLOAT4 IfFalse, INT4 Mask) {
+  return (FLOAT4)(((INT4)IfTrue & Mask) | ((INT4)IfFalse & ~Mask));
+}
+
+// AlignFQuatWith(B, A) then BlendSlerpNormalized(Out, A, B, Alpha) for Count
+// pairs (A, B and Out hold Count rounded up to four entries): four blends
+// share each step of the series, so their latencies overlap. Lanes whose
+// weights are not the series' (or whose sum degenerates) take the scalar
+// path.
+void AlignAndBlendSlerpNormalized(const FQuat* A, FQuat* B, FQuat* Out, INT Count, FLOAT Alpha) {
+  static constexpr INT NumTerms = 8;
+  static constexpr FLOAT U[NumTerms] = {1.f / 3.f,   1.f / 10.f,  1.f / 21.f,  1.f / 36.f,
+                                        1.f / 55.f,  1.f / 78.f,  1.f / 105.f, 1.f / 136.f};
+  static constexpr FLOAT V[NumTerms] = {1.f / 3.f, 2.f / 5.f,  3.f / 7.f,  4.f / 9.f,
+                                        5.f / 11.f, 6.f / 13.f, 7.f / 15.f, 8.f / 17.f};
+  const FLOAT Start0 = 1.f - Alpha, Start1 = Alpha;
+  const FLOAT Square0 = Start0 * Start0, Square1 = Start1 * Start1;
+  FLOAT Factor0[NumTerms], Factor1[NumTerms];
+  for (INT i = 0; i < NumTerms; i++) {
+    Factor0[i] = U[i] * Square0 - V[i];
+    Factor1[i] = U[i] * Square1 - V[i];
+  }
+  for (INT First = 0; First < Count; First += 4) {
+    const FQuat4 QA = LoadQuat4(A + First);
+    FQuat4 QB = LoadQuat4(B + First);
+    // AlignFQuatWith: the nearer of B and -B.
+    const auto Flip = Square(QB.X - QA.X) + Square(QB.Y - QA.Y) + Square(QB.Z - QA.Z) + Square(QB.W - QA.W) >
+                      Square(QB.X + QA.X) + Square(QB.Y + QA.Y) + Square(QB.Z + QA.Z) + Square(QB.W + QA.W);
+    QB.X = Select(-QB.X, QB.X, Flip);
+    QB.Y = Select(-QB.Y, QB.Y, Flip);
+    QB.Z = Select(-QB.Z, QB.Z, Flip);
+    QB.W = Select(-QB.W, QB.W, Flip);
+    const FLOAT4 RawCos = QA.X * QB.X + QA.Y * QB.Y + QA.Z * QB.Z + QA.W * QB.W;
+    const FLOAT4 Cos = Select(-RawCos, RawCos, RawCos < Splat(0.f));
+    const FLOAT4 CosMinusOne = Cos - 1.f;
+    FLOAT4 Term0 = Splat(Start0), Term1 = Splat(Start1);
+    FLOAT4 Scale0 = Term0, Scale1 = Term1;
+    for (INT i = 0; i < NumTerms; i++) {
+      Term0 *= Factor0[i] * CosMinusOne;
+      Term1 *= Factor1[i] * CosMinusOne;
+      Scale0 += Term0;
+      Scale1 += Term1;
+    }
+    for (INT l = 0; l < 4; l++)
+      if (!(Cos[l] >= 0.6f) || Cos[l] >= 0.9999f)
+        SlerpWeights(Cos[l], Alpha, Scale0[l], Scale1[l]);
+    Scale1 = Select(-Scale1, Scale1, RawCos < Splat(0.f));
+    FQuat4 Q{Scale0 * QA.X + Scale1 * QB.X, Scale0 * QA.Y + Scale1 * QB.Y, Scale0 * QA.Z + Scale1 * QB.Z,
+             Scale0 * QA.W + Scale1 * QB.W};
+    const FLOAT4 SquareSum = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
+    FLOAT4 Root;
+    for (INT l = 0; l < 4; l++)
+      Root[l] = sqrtf(SquareSum[l] >= 1e-5f ? SquareSum[l] : 1.f);
+    const FLOAT4 Inv = 1.f / Root;
+    const INT Lanes = Count - First < 4 ? Count - First : 4;
+    for (INT l = 0; l < Lanes; l++) {
+      FQuat& R = Out[First + l];
+      if (SquareSum[l] >= 1e-5f) {
+        R = FQuat(Q.X[l] * Inv[l], Q.Y[l] * Inv[l], Q.Z[l] * Inv[l], Q.W[l] * Inv[l]);
+      } else {
+        R = FQuat(Q.X[l], Q.Y[l], Q.Z[l], Q.W[l]);
+        R.Normalize();  // its answer for a degenerate quaternion
+      }
+    }
+  }
 }
 
 bool IsExcludedBone(const AActor* Actor, INT Bone) {
@@ -384,6 +484,35 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
         Blend(T);
     };
 
+    // A channel's samples at a partial weight blend together once the
+    // channel is sampled, as Blend would one by one: a channel samples each
+    // bone once, so per bone the order is the order taken.
+    auto BlendBatch = [&](FLOAT W) {
+      const INT Num = S.Batch.Num();
+      const INT Padded = (Num + 3) & ~3;
+      const FQuat Identity(0.f, 0.f, 0.f, 1.f);
+      FillKeep(S.BatchFrom, Padded, Identity);
+      FillKeep(S.BatchTo, Padded, Identity);
+      FillKeep(S.BatchOut, Padded, Identity);
+      for (INT i = 0; i < Num; i++) {
+        const INT b = S.Batch(i).Bone;
+        if (S.BoneFlags(b) == 0 || bForceRefPose) {
+          LocalRotations(b) = SkelMesh->RefSkeleton(b).BonePos.Orientation;
+          LocalPositions(b) = SkelMesh->RefSkeleton(b).BonePos.Position;
+          S.BoneFlags(b) = 1;
+        }
+        S.BatchFrom(i) = LocalRotations(b);
+        S.BatchTo(i) = S.Batch(i).Rotation;
+      }
+      AlignAndBlendSlerpNormalized(&S.BatchFrom(0), &S.BatchTo(0), &S.BatchOut(0), Num, W);
+      for (INT i = 0; i < Num; i++) {
+        const Twitch& T = S.Batch(i);
+        LocalRotations(T.Bone) = S.BatchOut(i);
+        LocalPositions(T.Bone) = LocalPositions(T.Bone) + (T.Position - LocalPositions(T.Bone)) * W;
+      }
+      S.Batch.SetEmptyKeepSlack();
+    };
+
     // Sampling.
     if (!bRootOnly && Channels.Num() && NumBones) {
       FillKeep(S.BoneGraph, NumBones, 0);
@@ -452,6 +581,8 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
             Take(T);
           }
         } else if (Chunk) {
+          const FLOAT BatchWeight = c > 0 && !bDeferBlend ? ChannelWeight(Ch) : 1.f;
+          const bool bBatch = BatchWeight > 0.f && BatchWeight < 1.f;
           for (INT b = 0; b < NumBones; b++) {
             if (!TakesPart(b))
               continue;
@@ -474,8 +605,13 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
                 PinRoot(T.Position);
               }
             }
-            Take(T);
+            if (bBatch && !(b == 0 && Ch.bRootMotion))
+              S.Batch.AddItem(T);
+            else
+              Take(T);
           }
+          if (S.Batch.Num())
+            BlendBatch(BatchWeight);
         }
       }
     }

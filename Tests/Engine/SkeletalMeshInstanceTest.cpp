@@ -402,7 +402,8 @@ FMeshAnimSeq& AddSwingSequence(UMeshAnimation* Set, const char* Name, INT Frames
 // blended by the normalised slerp and a position lerp in channel order, the
 // frames composed parent first.
 TEST_F(SkeletalMeshInstanceTest, ABlendedPoseAgreesWithAPlainEvaluationToFloatAccuracy) {
-  SetUpCharacter(12);
+  constexpr INT NumBones = 13;  // not a multiple of four: blends go four at a time
+  SetUpCharacter(NumBones);
   const char* Names[3] = {"SwingA", "SwingB", "SwingC"};
   const FLOAT Alphas[3] = {1.f, 0.5f, 0.3f};
   const INT Starts[3] = {0, 4, 0};
@@ -417,13 +418,13 @@ TEST_F(SkeletalMeshInstanceTest, ABlendedPoseAgreesWithAPlainEvaluationToFloatAc
     GTicks = 1000 + Step;
     Inst->UpdateAnimation(0.37f);
     Pose();
-    std::vector<FQuat> Rot(12);
-    std::vector<FVector> Pos(12);
+    std::vector<FQuat> Rot(NumBones);
+    std::vector<FVector> Pos(NumBones);
     for (INT c = 0; c < 3; c++) {
       const MeshAnimChannel& Ch = Inst->Channels(c);
       const MotionChunk& Chunk = *Anim->GetMovement(Ch.AnimSequence);
       const FLOAT Time = Chunk.TrackTime * Clamp(Ch.AnimFrame, 0.f, 1.f);
-      for (INT b = Starts[c]; b < 12; b++) {
+      for (INT b = Starts[c]; b < NumBones; b++) {
         const AnalogTrack& T = Chunk.AnimTracks(b);
         const INT N = T.KeyTimes.Num();
         INT Key = N - 1;
@@ -452,13 +453,13 @@ TEST_F(SkeletalMeshInstanceTest, ABlendedPoseAgreesWithAPlainEvaluationToFloatAc
         Pos[b] = Pos[b] + (P - Pos[b]) * Alphas[c];
       }
     }
-    std::vector<FCoords> Frames(12);
-    for (INT b = 0; b < 12; b++) {
+    std::vector<FCoords> Frames(NumBones);
+    for (INT b = 0; b < NumBones; b++) {
       FCoordsFromQuaternion_SetOrigin(Frames[b], Rot[b], Pos[b]);
       if (b)
         Frames[b] = Frames[b].ApplyPivot(Frames[Mesh->RefSkeleton(b).ParentIndex]);
     }
-    for (INT b = 0; b < 12; b++) {
+    for (INT b = 0; b < NumBones; b++) {
       const FCoords& Got = Inst->SpaceBases(b);
       const FVector GotV[4] = {Got.Origin, Got.XAxis, Got.YAxis, Got.ZAxis};
       const FVector WantV[4] = {Frames[b].Origin, Frames[b].XAxis, Frames[b].YAxis, Frames[b].ZAxis};
