@@ -44,10 +44,8 @@ FScene& Scene() {
   if (S.Octree)
     return S;
   RegisterEngineClasses();
-  ULevel* Level = (ULevel*)MakeRootedObject(ULevel::StaticClass());
-  ALevelInfo* Info = (ALevelInfo*)MakeRootedObject(ALevelInfo::StaticClass());
-  Info->XLevel = Level;
-  Level->Actors.AddItem(Info);
+  ULevel* Level = nullptr;
+  ALevelInfo* Info = MakeRootedLevel(Level);
   UGameEngine* Engine = (UGameEngine*)MakeRootedObject(UGameEngine::StaticClass());
   Engine->Cylinder = (UPrimitive*)MakeRootedObject(UPrimitive::StaticClass());
   Level->Engine = Engine;

@@ -50,10 +50,7 @@ FScene& Scene() {
   RegisterEngineClasses();
   RegisterzulBaseClasses();
   RegisterzulAIClasses();
-  S.Level = (ULevel*)MakeRootedObject(ULevel::StaticClass());
-  ALevelInfo* Info = (ALevelInfo*)MakeRootedObject(ALevelInfo::StaticClass());
-  Info->XLevel = S.Level;
-  S.Level->Actors.AddItem(Info);
+  ALevelInfo* Info = MakeRootedLevel(S.Level);
   UGameEngine* Engine = (UGameEngine*)MakeRootedObject(UGameEngine::StaticClass());
   Engine->Cylinder = (UPrimitive*)MakeRootedObject(UPrimitive::StaticClass());
   S.Level->Engine = Engine;

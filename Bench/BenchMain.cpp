@@ -155,6 +155,7 @@ int main(int Argc, char** Argv) {
   RegisterSkinningBenchmarks();
   RegisterSoldierAIBenchmarks();
   RegisterDestinationBenchmarks();
+  RegisterFrameBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

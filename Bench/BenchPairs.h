@@ -31,3 +31,4 @@ void RegisterAnimationBenchmarks();
 void RegisterSkinningBenchmarks();
 void RegisterSoldierAIBenchmarks();
 void RegisterDestinationBenchmarks();
+void RegisterFrameBenchmarks();

@@ -41,6 +41,22 @@ FBaseTexture* GreyLightMap() {
   return Grey ? Grey->GetRenderInterface() : nullptr;
 }
 
+// The light map a section draws with in a lit view: its page's stored texels
+// while the page has not been lit again since (equal revisions), else the
+// page itself, lit from its maps. Null for an unlit view or section, or one
+// without a page. Stored texels of no size (a page built without them) leave
+// the page to light itself.
+FBaseTexture* SectionLightMap(UModel* Model, const FBspSection& Section, UViewport* Viewport) {
+  if (!Viewport || !Viewport->IsLit() || (Section.PolyFlags & SectionNoProjectors) || Section.iLightMapTexture < 0 ||
+      Section.iLightMapTexture >= Model->LightMapTextures.Num())
+    return nullptr;
+  FLightMapTexture& Page = Model->LightMapTextures(Section.iLightMapTexture);
+  FStaticLightMapTexture& Stored = Page.StaticTexture;
+  if (Stored.GetRevision() == Page.GetRevision() && Stored.Width > 0 && Stored.Height > 0)
+    return &Stored;
+  return &Page;
+}
+
 UBOOL SkipsProjector(const FBspSection& Section, const FProjectorRenderInfo* Info) {
   return (Section.PolyFlags & SectionNoProjectors) && !(Info->Flags & PRF_ProjectAnyway);
 }
@@ -147,8 +163,9 @@ void FBspDrawList::Render(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
   const UBOOL bDebugColours = Mode >= 2 && Mode <= 4;
   const UBOOL bHits = Viewport && Viewport->HitTestActive;
   RI->PushState();
-  // Light-map pages are drawn by the light-map renderer once it binds them;
-  // until then the surfaces take the opaque grey stand-in.
+  FBaseTexture* LightMap = SectionLightMap(Model, S, Viewport);
+  if (!LightMap)
+    LightMap = GreyLightMap();
   FVertexStreamMap Streams;
   Streams.Streams[Streams.NumStreams++] = &S.Vertices;
   RI->SetVertexStreams(Streams);
@@ -157,10 +174,10 @@ void FBspDrawList::Render(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
     RI->SetLightmap(nullptr);
     Material = FBuiltInShaders::GetBsp_ZoneMaterial();
   } else if (Mode == 7) {
-    RI->SetLightmap(GreyLightMap());
+    RI->SetLightmap(LightMap);
     Material = FBuiltInShaders::GetBsp_LightingOnlyMaterial();
   } else {
-    RI->SetLightmap(GreyLightMap());
+    RI->SetLightmap(LightMap);
     if (S.Material && S.Material->IsA(UZulShaderMaterial::StaticClass())) {
       Material = S.Material;
     } else if (S.Material && S.Material->IsA(UBitmapMaterial::StaticClass())) {

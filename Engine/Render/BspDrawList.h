@@ -50,7 +50,9 @@ public:
   void AddNode(INT iNode, FDynamicLight** Lights, INT NumLights, FProjectorRenderInfo** Projectors,
                INT NumProjectors, FLevelSceneNode* SceneNode);
   // Draws the list by the player's render mode: one indexed draw, or node by
-  // node in the debug colour views.
+  // node in the debug colour views. A lit view draws a lit section with its
+  // light-map page (its stored texels until the page is lit again), else
+  // with the built-in grey texture.
   void Render(FLevelSceneNode* SceneNode, FRenderInterface* RI);
 };
 

@@ -2,6 +2,7 @@
 // manager events it raises, and the capture's material after a collection.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Canvas/CanvasUtilBase.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/CameraEffect.h"
 #include "Engine/Render/Material.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
@@ -55,6 +58,40 @@ TEST_F(CameraEffectTest, AnOverlayWithoutMaterialDrawsNothing) {
   EXPECT_EQ(Overlay->NeedsPostOpaqueRender(), 0);
   UCamSituationalAwareness* Awareness = (UCamSituationalAwareness*)Make(UCamSituationalAwareness::StaticClass());
   EXPECT_EQ(Awareness->NeedsPostOpaqueRender(), 1);
+}
+
+// Keeps the vertices of each dynamic stream it is given.
+class FStreamKeeper : public FRecordingRenderInterface {
+public:
+  std::vector<FCanvasVertex> Vertices;
+  INT SetDynamicStream(FVertexStream* InStream) override {
+    if (InStream->GetStride() == INT(sizeof(FCanvasVertex))) {
+      std::vector<BYTE> Bytes(InStream->GetSize());
+      InStream->GetStreamData(Bytes.data());
+      const size_t Count = Bytes.size() / sizeof(FCanvasVertex);
+      const size_t First = Vertices.size();
+      Vertices.resize(First + Count);
+      memcpy(&Vertices[First], Bytes.data(), Count * sizeof(FCanvasVertex));
+    }
+    return FRecordingRenderInterface::SetDynamicStream(InStream);
+  }
+};
+
+TEST_F(CameraEffectTest, AnOverlayScalesItsColoursAlphaByItsOwn) {
+  UCamOverlay* Overlay = (UCamOverlay*)Make(UCamOverlay::StaticClass(), "Overlay");
+  Overlay->OverlayMaterial = FBuiltInShaders::GetOpaqueWhiteTexture();
+  ASSERT_NE(Overlay->OverlayMaterial, nullptr);
+  Overlay->Alpha = 0.5f;
+  Overlay->OverlayColor = FColor(10, 20, 30, 200);
+  FStreamKeeper Keeper;
+  Overlay->PostRender(Viewport, &Keeper);
+  ASSERT_FALSE(Keeper.Vertices.empty());
+  for (const FCanvasVertex& V : Keeper.Vertices) {
+    EXPECT_EQ(V.Color.A, 100);
+    EXPECT_EQ(V.Color.R, 10);
+    EXPECT_EQ(V.Color.B, 30);
+  }
+  EXPECT_TRUE(Keeper.Balanced());
 }
 
 TEST_F(CameraEffectTest, TheSubActionSetsAlphaAndRaisesTheManagersEvents) {

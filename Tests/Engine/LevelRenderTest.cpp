@@ -18,6 +18,8 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/BspDrawList.h"
+#include "Engine/Render/BuiltInShaders.h"
+#include "Engine/Render/CameraEffect.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/DynamicLight.h"
 #include "Engine/Render/FrameFlip.h"
@@ -27,6 +29,7 @@
 #include "Engine/Render/ProjectorRenderInfo.h"
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/SceneNode.h"
+#include "Engine/World/TerrainInfo.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/TestClient.h"
@@ -50,6 +53,28 @@ BEGIN_SCRIPT_LAYOUT(ATestRecordingHUD)
   SCRIPT_NATIVE(Calls)
 END_SCRIPT_LAYOUT(ATestRecordingHUD)
 
+// A camera effect that records its two hooks, after its tag, into a call list.
+class UTestRecordingEffect : public UCameraEffect {
+  DECLARE_CLASS(UTestRecordingEffect, UCameraEffect, 0, "EngineTest")
+
+public:
+  std::vector<std::string>* Calls;
+  const char* Tag;
+
+  virtual ~UTestRecordingEffect() { ConditionalDestroy(); }
+  void PreRender(UViewport*, FRenderInterface*) override { Record("PreRender"); }
+  void PostRender(UViewport*, FRenderInterface*) override { Record("PostRender"); }
+  void Record(const char* Hook) {
+    if (Calls)
+      Calls->push_back(std::string(Tag ? Tag : "") + " " + Hook);
+  }
+};
+IMPLEMENT_CLASS(UTestRecordingEffect)
+BEGIN_SCRIPT_LAYOUT(UTestRecordingEffect)
+  SCRIPT_NATIVE(Calls)
+  SCRIPT_NATIVE(Tag)
+END_SCRIPT_LAYOUT(UTestRecordingEffect)
+
 namespace {
 
 // Records "Flip" into a render interface's calls.
@@ -67,6 +92,11 @@ class FFrameRecorder : public FRecordingRenderInterface {
 public:
   std::vector<FColor> Clears;
   std::vector<FColor> Ambients;
+  std::vector<FBaseTexture*> LightMaps;
+  void SetLightmap(FBaseTexture* LightMap) override {
+    LightMaps.push_back(LightMap);
+    FRecordingRenderInterface::SetLightmap(LightMap);
+  }
   void ClearColorBuffer(FColor Color) override {
     Clears.push_back(Color);
     FRecordingRenderInterface::ClearColorBuffer(Color);
@@ -464,6 +494,49 @@ TEST_F(LevelRenderTest, AStaticActorRefusedOnceIsNotAskedAgain) {
   EXPECT_EQ(Still->RenderCacheState, 1);
 }
 
+TEST_F(LevelRenderTest, OneSkyZoneBehindSeveralSkySurfacesOpensOneView) {
+  // Room 2 is the sky of room 1, every wall of which facing the viewer shows it.
+  AZoneInfo* Near = (AZoneInfo*)Place(AZoneInfo::StaticClass(), "NearZone", FVector(0, 0, 0));
+  ASkyZoneInfo* Sky = (ASkyZoneInfo*)Place(ASkyZoneInfo::StaticClass(), "SkyZone", FVector(1500, 0, 0));
+  Rooms->Zones[1].ZoneActor = Near;
+  Rooms->Zones[2].ZoneActor = Sky;
+  Near->SkyZone = Sky;
+  Player->ShowFlags |= SHOW_Sky;
+  FCameraSceneNode Node = Camera(FVector(0, 0, 0));
+  Node.ViewZone = 1;
+  std::vector<INT> SkyNodes;
+  for (INT i = 0; i < Rooms->Nodes.Num(); i++) {
+    const FBspNode& N = Rooms->Nodes(i);
+    FBspSurf& Surf = Rooms->Surfs(N.iSurf);
+    if (!(Surf.PolyFlags & (PF_Portal | PF_Invisible)) && N.iZone[1] == 1 && N.Plane.PlaneDot(Node.ViewOrigin) > 0.f) {
+      Surf.PolyFlags |= PF_FakeBackdrop;
+      SkyNodes.push_back(i);
+    }
+  }
+  ASSERT_GE(SkyNodes.size(), 3u);
+  FMemMark Mark(GSceneMem);
+  FRenderState S;
+  Prepare(S, Node);
+  Push(S.ZoneInfos[1].Frustums, Everything());
+  S.AddVisibleZone(1);
+  for (INT iNode : SkyNodes)
+    ProcessNode(S, iNode, nullptr, 0, nullptr, 0);
+  INT Views = 0;
+  for (TList<FLevelSceneNode*>* It = S.ChildSceneNodes; It; It = It->Next) {
+    Views++;
+    EXPECT_EQ(It->Element->ViewZone, 2);
+    EXPECT_NE(It->Element->GetSkySceneNode(), nullptr);
+    delete It->Element;
+    It->Element = nullptr;
+  }
+  EXPECT_EQ(Views, 1);
+  EXPECT_EQ(S.UsedSections, nullptr) << "sky surfaces that open the view are not drawn";
+  Mark.Pop();
+  for (INT iNode : SkyNodes)
+    Rooms->Surfs(Rooms->Nodes(iNode).iSurf).PolyFlags &= ~PF_FakeBackdrop;
+  Rooms->Zones[1].ZoneActor = Rooms->Zones[2].ZoneActor = nullptr;
+}
+
 // Lists and batches.
 
 TEST_F(LevelRenderTest, ASectionWhoseNodesLackRenderDataDrawsNothing) {
@@ -575,6 +648,57 @@ TEST_F(LevelRenderTest, InRenderModeTwoNeighbouringNodesOfAZoneDifferBySixteenth
   Mark.Pop();
 }
 
+TEST_F(LevelRenderTest, ALitSectionDrawsWithItsLightMapPage) {
+  const INT iSection = Rooms->Nodes(0).iSection;
+  ASSERT_GE(iSection, 0);
+  FBspSection& Section = Rooms->Sections(iSection);
+  FLightMapTexture* Page = ::new (Rooms->LightMapTextures) FLightMapTexture();
+  Section.iLightMapTexture = 0;
+  FStaticLightMapTexture& Stored = Page->StaticTexture;
+  UProxyBitmapMaterial* const GreyMaterial = FBuiltInShaders::GetOpaqueGreyTexture();
+  FBaseTexture* const Grey = GreyMaterial ? GreyMaterial->GetRenderInterface() : nullptr;
+  enum EWants { WantsStored, WantsPage, WantsGrey, WantsNone };
+  struct {
+    const char* Case;
+    INT ViewMode;
+    INT StoredWidth;  // 0: the page was built without stored texels
+    UBOOL bRelit;     // the page lit again since its texels were stored
+    DWORD SectionFlags;
+    EWants Wants;
+  } Cases[] = {
+      {"stored texels", 5, 512, 0, 0, WantsStored},
+      {"lighting only", 7, 512, 0, 0, WantsStored},
+      {"lit again", 5, 512, 1, 0, WantsPage},
+      {"no stored texels", 5, 0, 0, 0, WantsPage},
+      {"unlit view", 0, 512, 0, 0, WantsGrey},
+      {"unlit section", 5, 512, 0, 0x400000, WantsGrey},
+      {"zone colours", 2, 512, 0, 0, WantsNone},
+  };
+  const DWORD SavedFlags = Section.PolyFlags;
+  for (const auto& C : Cases) {
+    FMemMark Mark(GSceneMem);
+    Player->ViewMode = C.ViewMode;
+    Stored.Width = Stored.Height = C.StoredWidth;
+    Stored.Revision = Page->Revision = 1;
+    if (C.bRelit)
+      Page->IncRevision();
+    Section.PolyFlags = SavedFlags | C.SectionFlags;
+    RI.LightMaps.clear();
+    FCameraSceneNode Node = Camera(FVector(0, 0, 0));
+    FBspDrawList List(Rooms, iSection);
+    List.AddNode(0, nullptr, 0, nullptr, 0, &Node);
+    List.Render(&Node, &RI);
+    FBaseTexture* const Expected[] = {&Stored, Page, Grey, nullptr};
+    ASSERT_EQ(RI.LightMaps.size(), 1u) << C.Case;
+    EXPECT_EQ(RI.LightMaps[0], Expected[C.Wants]) << C.Case;
+    EXPECT_GE(CountOf(RI.Calls, "DrawIndexedPrimitive"), 1) << C.Case;
+    Mark.Pop();
+  }
+  Section.PolyFlags = SavedFlags;
+  Section.iLightMapTexture = INDEX_NONE;
+  Player->ViewMode = 0;
+}
+
 // Passes.
 
 TEST_F(LevelRenderTest, AnEmptyActorListDrawsNothingAndLeavesTheAttachments) {
@@ -666,6 +790,73 @@ TEST_F(LevelRenderTest, SortedActorsGroupBySortClassThenNameNearestGroupFirst) {
   Mark.Pop();
 }
 
+TEST_F(LevelRenderTest, AReversedTerrainCullsAgainstTheLevelInMirroredViewsToo) {
+  AZoneInfo* Zone = (AZoneInfo*)Place(AZoneInfo::StaticClass(), "TerrainZone", FVector(0, 0, 0));
+  AActor* Terrain = Place(ATerrainInfo::StaticClass(), "Terrain", FVector(0, 0, 0));
+  Zone->ZoneFlags |= AZoneInfo::bTerrainZone;
+  Zone->ZoneTerrains.AddItem(Terrain);
+  Rooms->Zones[1].ZoneActor = Zone;
+  Player->ShowFlags |= SHOW_Terrain;
+  struct {
+    FLOAT Determinant;
+    UBOOL bReversed;
+    const char* Wants;  // the cull mode set for the terrain, or none
+  } Cases[] = {{1.f, 1, "SetCullMode 1"}, {-1.f, 1, "SetCullMode 0"}, {1.f, 0, nullptr}, {-1.f, 0, nullptr}};
+  for (const auto& C : Cases) {
+    FMemMark Mark(GSceneMem);
+    FCameraSceneNode Node = Camera(FVector(0, 0, 0));
+    Node.Determinant = C.Determinant;
+    FRenderState S;
+    Prepare(S, Node);
+    S.AddVisibleZone(1);
+    if (C.bReversed)
+      Terrain->ActorFlags |= AActor::bNotMovable;
+    else
+      Terrain->ActorFlags &= ~AActor::bNotMovable;
+    RI.Calls.clear();
+    RenderTerrain(&Node, S, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(CountOf(RI.Calls, "PushState"), 1) << C.Determinant << " " << C.bReversed;
+    EXPECT_EQ(CountOf(RI.Calls, "SetCullMode"), C.Wants ? 1 : 0) << C.Determinant << " " << C.bReversed;
+    if (C.Wants)
+      EXPECT_GE(FirstOf(RI.Calls, C.Wants), 0) << C.Determinant;
+    EXPECT_TRUE(RI.Balanced());
+    Mark.Pop();
+  }
+  Rooms->Zones[1].ZoneActor = nullptr;
+}
+
+// Records how many lights the outermost call listed, at the flip (when the
+// call has published its lists).
+class FLightCountAtFlip : public FFrameFlip {
+public:
+  INT Listed = -1;
+  void Flip() override { Listed = RootNumDynamicLights; }
+};
+
+TEST_F(LevelRenderTest, WithNoDynamicLightsNoLightIsListedButTheRecordsUpdate) {
+  UClient* Client = (UClient*)Make(UTestClient::StaticClass(), "Client");
+  Viewport->Client = Client;
+  Player->ViewMode = 5;
+  AActor* Lamp = Add("Lamp", FVector(100, 0, 0));
+  Lamp->LightType = 1;
+  Lamp->ActorFlags |= AActor::bDynamicLight;
+  FLightCountAtFlip Counter;
+  RegisterFrameFlip(&Counter);
+  for (UBOOL bNoDynamicLights : {0, 1}) {
+    Client->DisplayFlags = bNoDynamicLights ? UClient::NoDynamicLights : 0;
+    Lamp->Location = FVector(bNoDynamicLights ? 300.f : 200.f, 0, 0);
+    FCameraSceneNode Node = Camera(FVector(0, 0, 0));
+    RenderLevel(&Node, &RI);
+    EXPECT_EQ(Counter.Listed, bNoDynamicLights ? 0 : 1) << bNoDynamicLights;
+    EXPECT_EQ(Lamp->GetLightRenderData()->Position, Lamp->Location) << bNoDynamicLights;
+  }
+  RegisterFrameFlip(&Flipper);
+  Viewport->Client = nullptr;
+  Player->ViewMode = 0;
+  delete Lamp->LightRenderData;
+  Lamp->LightRenderData = nullptr;
+}
+
 // The player's view.
 
 class PlayerViewTest : public LevelRenderTest {
@@ -738,6 +929,45 @@ TEST_F(PlayerViewTest, OnlyTheFirstFlashComponentAndTheSwitchDecide) {
     const std::vector<std::string> Between(RI.Calls.begin() + View, RI.Calls.begin() + Post);
     EXPECT_EQ(CountOf(Between, "SetMaterial"), 0) << C.Scale.X << " " << C.Flags;
   }
+}
+
+TEST_F(PlayerViewTest, ViewportThreeTakesTheSecondManagerAndALetterboxRunsNoEffectHook) {
+  UCameraEffectManager* First = (UCameraEffectManager*)Make(UCameraEffectManager::StaticClass(), "First");
+  UCameraEffectManager* Second = (UCameraEffectManager*)Make(UCameraEffectManager::StaticClass(), "Second");
+  UTestRecordingEffect* FirstEffect = (UTestRecordingEffect*)Make(UTestRecordingEffect::StaticClass(), "FirstEffect");
+  UTestRecordingEffect* SecondEffect =
+      (UTestRecordingEffect*)Make(UTestRecordingEffect::StaticClass(), "SecondEffect");
+  FirstEffect->Calls = SecondEffect->Calls = &RI.Calls;
+  FirstEffect->Tag = "First";
+  SecondEffect->Tag = "Second";
+  First->CurrentCameraEffect = FirstEffect;
+  Second->CurrentCameraEffect = SecondEffect;
+  ALevelInfo* LevelInfo = Level->GetLevelInfo();
+  LevelInfo->CameraEffectManagers[0] = First;
+  LevelInfo->CameraEffectManagers[1] = Second;
+  Player->Player = Viewport;
+  Viewport->ClientIndex = 3;
+  RenderFrame();
+  EXPECT_EQ(LevelInfo->ActiveCameraEffectManager, 1);
+  EXPECT_EQ(CountOf(RI.Calls, "Second PreRender"), 1);
+  EXPECT_EQ(CountOf(RI.Calls, "Second PostRender"), 1);
+  EXPECT_EQ(CountOf(RI.Calls, "First"), 0);
+  EXPECT_LT(FirstOf(RI.Calls, "Second PreRender"), FirstOf(RI.Calls, "Flip"));
+  EXPECT_LT(FirstOf(RI.Calls, "ViewRender"), FirstOf(RI.Calls, "Second PostRender"));
+  RI.Calls.clear();
+  Viewport->CinematicsMode = 1;
+  Viewport->CinematicsRatio = 2.f;
+  RenderFrame();
+  EXPECT_EQ(CountOf(RI.Calls, "Second"), 0) << "letterboxed: no effect hook";
+  EXPECT_EQ(CountOf(RI.Calls, "ViewRender"), 1);
+  Viewport->CinematicsMode = 0;
+  RI.Calls.clear();
+  Viewport->ClientIndex = 3;
+  Player->Player = nullptr;
+  RenderFrame();
+  EXPECT_EQ(LevelInfo->ActiveCameraEffectManager, 0) << "no player: the first manager";
+  EXPECT_EQ(CountOf(RI.Calls, "First PreRender"), 1);
+  LevelInfo->CameraEffectManagers[0] = LevelInfo->CameraEffectManagers[1] = nullptr;
 }
 
 }  // namespace
