@@ -47,42 +47,43 @@ std::string HostJoinRoot(const std::string& Root, const std::string& Normalized)
 
 namespace {
 
-// The entries of Dir named Name: the exact name when it exists, then those whose
-// names match without regard to letter case, in byte order.
-std::vector<std::string> FindEntries(const std::string& Dir, const std::string& Name) {
+// The entries of Dir other than Name itself whose names match it without regard
+// to letter case, in byte order.
+std::vector<std::string> OtherSpellings(const std::string& Dir, const std::string& Name) {
   std::vector<std::string> Found;
-  struct stat St;
-  if (lstat((Dir + "/" + Name).c_str(), &St) == 0) Found.push_back(Name);
   DIR* D = opendir(Dir.c_str());
   if (!D) return Found;
-  std::vector<std::string> Others;
   while (dirent* E = readdir(D))
-    if (strcasecmp(E->d_name, Name.c_str()) == 0 && Name != E->d_name) Others.push_back(E->d_name);
+    if (strcasecmp(E->d_name, Name.c_str()) == 0 && Name != E->d_name) Found.push_back(E->d_name);
   closedir(D);
-  std::sort(Others.begin(), Others.end());
-  Found.insert(Found.end(), Others.begin(), Others.end());
+  std::sort(Found.begin(), Found.end());
   return Found;
 }
 
 // Spells Names[I..] below the host directory Host into Result ("/a/b"). Folders
 // whose names differ only in case are one folder on the disc: the path is looked
-// for in each, the preferred first; when none holds it all, the preferred one is
-// spelled as far as it goes and the given spelling kept from there. True when
-// every component names an entry.
+// for in each, the exact name first (the directory is read only when that does
+// not hold it all); when none holds it all, the preferred one is spelled as far
+// as it goes and the given spelling kept from there. True when every component
+// names an entry.
 bool MatchFrom(const std::string& Host, const std::vector<std::string>& Names, size_t I, std::string& Result) {
   Result.clear();
   if (I == Names.size()) return true;
-  const std::vector<std::string> Entries = FindEntries(Host, Names[I]);
-  std::string First;
-  for (size_t K = 0; K < Entries.size(); ++K) {
-    std::string Rest;
-    if (MatchFrom(Host + "/" + Entries[K], Names, I + 1, Rest)) {
-      Result = "/" + Entries[K] + Rest;
+  std::string First, Rest;
+  bool HaveFirst = false;
+  const auto Try = [&](const std::string& Entry) {
+    if (MatchFrom(Host + "/" + Entry, Names, I + 1, Rest)) {
+      Result = "/" + Entry + Rest;
       return true;
     }
-    if (K == 0) First = "/" + Entries[K] + Rest;
-  }
-  if (!Entries.empty()) {
+    if (!HaveFirst) First = "/" + Entry + Rest, HaveFirst = true;
+    return false;
+  };
+  struct stat St;
+  if (lstat((Host + "/" + Names[I]).c_str(), &St) == 0 && Try(Names[I])) return true;
+  for (const std::string& Entry : OtherSpellings(Host, Names[I]))
+    if (Try(Entry)) return true;
+  if (HaveFirst) {
     Result = First;
     return false;
   }

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -98,7 +100,8 @@ std::pair<int, int> CaptionPixels(const PngImage& Frame) {
 
 }  // namespace
 
-TEST(MovieEndToEndTest, ACaptionedCutSceneDrawsItsCaptionsAndPutsItsSoundInTheWavTheSameEveryTime) {
+// A suite of its own: two runs of the menu map take most of a suite's time.
+TEST(CaptionedMovieEndToEndTest, TheCutSceneDrawsItsCaptionsAndPutsItsSoundInTheWavTheSameEveryTime) {
   FTempDir Disc, Out;
   CopySampleDisc(Disc);
   SetGameSection(Disc, "DiscGame", "Command[0]=PLAYMOVIECAPTIONED ..\\Movies\\DiscTestScene.mpg\nCommandAt[0]=2\n");
@@ -108,9 +111,10 @@ TEST(MovieEndToEndTest, ACaptionedCutSceneDrawsItsCaptionsAndPutsItsSoundInTheWa
     FTempDir Nand;
     const std::string Wav = Out.Path() + "/run" + std::to_string(Run) + ".wav";
     const std::string Frames = Out.Path() + "/frames" + std::to_string(Run);
-    const FProcessResult R = RunVmo(Disc, Nand,
-                                    {"Menu_map", "SKIPLOGOS", "--clock=virtual", "--frames=6",
-                                     "--audio=wav:" + Wav, "--video=png:" + Frames});
+    // The second run draws nothing: the sound does not depend on the pictures.
+    std::vector<std::string> Args = {"Menu_map", "SKIPLOGOS", "--clock=virtual", "--frames=6", "--audio=wav:" + Wav};
+    if (Run == 0) Args.push_back("--video=png:" + Frames);
+    const FProcessResult R = RunVmo(Disc, Nand, Args);
     ASSERT_EQ(R.ExitCode, 0) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscGame: PLAYMOVIECAPTIONED"), 1) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Movie:"), 0) << R.Output;
