@@ -46,7 +46,7 @@ void ResetTev() {
 
 FOrbMoviePlayer::FOrbMoviePlayer() {
   FlickSetMemory(MovieMalloc, MovieFree);
-  FlickSetSoundSystem(nullptr, FLICKSOUNDMEM{MovieMalloc, MovieFree});
+  FlickSetSoundSystem(FlickOpenAX, FLICKSOUNDMEM{MovieMalloc, MovieFree});
   BanIcon = FOrbHomeMenuBanIcon::GetBanIconInstance();
   MainThread = OSGetCurrentThread();
   memset(PlaneTextures, 0, sizeof(PlaneTextures));

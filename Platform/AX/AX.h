@@ -178,3 +178,9 @@ void AXHostRunFrames(uint32_t Frames, int16_t* Out = nullptr);
 
 // Audio frames run since AXInitSpecifyMem.
 uint64_t AXHostFramesRun();
+
+// Returns once every audio frame that was being mixed when it was called is done:
+// a voice stopped or freed before the call reads its sample memory no more, so
+// the memory may be freed. Not from the frame callback, nor under the interrupt
+// lock.
+void AXHostWaitForMix();

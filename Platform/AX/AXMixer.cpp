@@ -205,3 +205,5 @@ void AXHostRunFrames(uint32_t Frames, int16_t* Out) {
     if (Out) std::memcpy(Out + size_t(F) * AX_FRAME_SAMPLES * 2, Frame, sizeof(Frame));
   }
 }
+
+void AXHostWaitForMix() { std::lock_guard<std::mutex> Lock(MixLock()); }

@@ -1,5 +1,6 @@
 #include "Platform/Host/ConfinedPath.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <dirent.h>
@@ -46,47 +47,62 @@ std::string HostJoinRoot(const std::string& Root, const std::string& Normalized)
 
 namespace {
 
-// The entry of Dir named Name: the exact name when it exists, else the first (in
-// byte order) whose name matches without regard to letter case.
-bool FindEntry(const std::string& Dir, const std::string& Name, std::string& Found) {
-  struct stat St;
-  if (lstat((Dir + "/" + Name).c_str(), &St) == 0) {
-    Found = Name;
-    return true;
-  }
+// The entries of Dir other than Name itself whose names match it without regard
+// to letter case, in byte order.
+std::vector<std::string> OtherSpellings(const std::string& Dir, const std::string& Name) {
+  std::vector<std::string> Found;
   DIR* D = opendir(Dir.c_str());
-  if (!D) return false;
-  bool Any = false;
-  while (dirent* E = readdir(D)) {
-    if (strcasecmp(E->d_name, Name.c_str()) == 0 && (!Any || Found.compare(E->d_name) > 0)) {
-      Found = E->d_name;
-      Any = true;
-    }
-  }
+  if (!D) return Found;
+  while (dirent* E = readdir(D))
+    if (strcasecmp(E->d_name, Name.c_str()) == 0 && Name != E->d_name) Found.push_back(E->d_name);
   closedir(D);
-  return Any;
+  std::sort(Found.begin(), Found.end());
+  return Found;
+}
+
+// Spells Names[I..] below the host directory Host into Result ("/a/b"). Folders
+// whose names differ only in case are one folder on the disc: the path is looked
+// for in each, the exact name first (the directory is read only when that does
+// not hold it all); when none holds it all, the preferred one is spelled as far
+// as it goes and the given spelling kept from there. True when every component
+// names an entry.
+bool MatchFrom(const std::string& Host, const std::vector<std::string>& Names, size_t I, std::string& Result) {
+  Result.clear();
+  if (I == Names.size()) return true;
+  std::string First, Rest;
+  bool HaveFirst = false;
+  const auto Try = [&](const std::string& Entry) {
+    if (MatchFrom(Host + "/" + Entry, Names, I + 1, Rest)) {
+      Result = "/" + Entry + Rest;
+      return true;
+    }
+    if (!HaveFirst) First = "/" + Entry + Rest, HaveFirst = true;
+    return false;
+  };
+  struct stat St;
+  if (lstat((Host + "/" + Names[I]).c_str(), &St) == 0 && Try(Names[I])) return true;
+  for (const std::string& Entry : OtherSpellings(Host, Names[I]))
+    if (Try(Entry)) return true;
+  if (HaveFirst) {
+    Result = First;
+    return false;
+  }
+  for (size_t K = I; K < Names.size(); ++K) Result += "/" + Names[K];
+  return false;
 }
 
 }  // namespace
 
 bool HostMatchCase(const std::string& Root, const std::string& Normalized, std::string& Spelled) {
-  std::string Host = HostJoinRoot(Root, "/");
-  std::string Result;
-  bool AllFound = true;
-  size_t I = 1;
-  while (I < Normalized.size()) {
+  std::vector<std::string> Names;
+  for (size_t I = 1; I < Normalized.size();) {
     size_t J = Normalized.find('/', I);
     if (J == std::string::npos) J = Normalized.size();
-    std::string Name = Normalized.substr(I, J - I);
-    std::string Found;
-    if (AllFound && FindEntry(Host, Name, Found))
-      Name = Found;
-    else
-      AllFound = false;
-    Host += "/" + Name;
-    Result += "/" + Name;
+    Names.push_back(Normalized.substr(I, J - I));
     I = J + 1;
   }
+  std::string Result;
+  const bool AllFound = MatchFrom(HostJoinRoot(Root, "/"), Names, 0, Result);
   Spelled = Result.empty() ? "/" : Result;
   return AllFound;
 }

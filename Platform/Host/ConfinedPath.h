@@ -16,8 +16,9 @@ std::string HostJoinRoot(const std::string& Root, const std::string& Normalized)
 // Matches each component of a normalised root-relative path against the host
 // directory under Root that holds it: the entry of that exact name when there is
 // one, else the first in byte order whose name equals it without regard to ASCII
-// letter case (the disc's names have no case on the console). Spelled gets the
-// root-relative path in the entries' own spelling; from the first component that
-// names nothing on, the given spelling is kept. True when every component names
-// an entry.
+// letter case (the disc's names have no case on the console). Folders whose names
+// differ only in case are one folder, as on the disc: the path is looked for in
+// each of them (the exact name first). Spelled gets the root-relative path in the
+// entries' own spelling; from the first component that names nothing on, the
+// given spelling is kept. True when every component names an entry.
 bool HostMatchCase(const std::string& Root, const std::string& Normalized, std::string& Spelled);

@@ -201,6 +201,19 @@ bool DecodeNext(FLICK* Flick) {
   }
 }
 
+// After the last picture: the sound stored behind it, to the end of the file. A
+// read that fails there costs only that sound: the pictures are whole.
+void QueueTrailingSound(FLICK* Flick) {
+  FFlickStream& S = *Flick->Stream;
+  if (!S.Audio || !S.Sound) return;
+  const int32_t ReadError = Flick->ReadError;
+  while (av_read_frame(S.Format, S.Packet) >= 0) {
+    if (S.Packet->stream_index == S.AudioIndex) QueueSound(S);
+    av_packet_unref(S.Packet);
+  }
+  Flick->ReadError = ReadError;
+}
+
 bool SupportedFormat(int Format) {
   return Format == AV_PIX_FMT_YUV420P || Format == AV_PIX_FMT_YUVJ420P || Format == AV_PIX_FMT_YUVA420P;
 }
@@ -446,6 +459,7 @@ int32_t FlickDoFrame(FLICK* Flick) {
   CopyPlane(F->data[2], F->linesize[2], CW, CH, B.cRcBBufferWidth, B.cRcBBufferHeight, Set.cRPlane);
   if (Set.APlane.Allocate) CopyPlane(F->data[3], F->linesize[3], W, H, B.YABufferWidth, B.YABufferHeight, Set.APlane);
   av_frame_unref(S.Frame);
+  if (Flick->FrameNum == Flick->Frames) QueueTrailingSound(Flick);
   if (Flick->FrameNum == 1) S.ClockStarted = false;
   return 1;
 }
@@ -465,6 +479,7 @@ int32_t FlickShouldSkip(FLICK* Flick) {
 int32_t FlickWait(FLICK* Flick) {
   if (!Flick || !Flick->Stream) return 1;
   FFlickStream& S = *Flick->Stream;
+  if (S.Sound) S.Sound->Update();
   const OSTime T = Now();
   if (!S.ClockStarted) {
     S.ClockStarted = true;

@@ -82,9 +82,15 @@ struct FFlickSoundSink {
   virtual ~FFlickSoundSink() {}
   virtual void Queue(const int16_t* Samples, uint32_t Frames, uint32_t Channels, uint32_t Rate) = 0;
   virtual void SetOn(bool On) = 0;
+  // Called while the movie plays (each FlickWait), whether or not sound comes.
+  virtual void Update() {}
 };
 typedef FFlickSoundSink* (*FlickSoundOpen)(const FLICKSOUNDMEM& Mem);
 void FlickSetSoundSystem(FlickSoundOpen Open, const FLICKSOUNDMEM& Mem);
+// The AX sound output (FlickAX.cpp): one AX stream voice a channel, up to two, at
+// the top priority, through MIX at 0 dB; silent while AX is not started. Rings
+// for the queued sound come from Mem.
+FFlickSoundSink* FlickOpenAX(const FLICKSOUNDMEM& Mem);
 // Turns the movie's sound on or off.
 void FlickSetSoundOnOff(FLICK* Flick, int32_t On);
 

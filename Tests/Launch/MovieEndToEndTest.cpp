@@ -3,15 +3,21 @@
 // (their first frames found among its PNG frames by hash, since how many of its
 // frames are drawn depends on the load's time) before the main loop; "SKIPLOGOS"
 // boots without it; a damaged logo movie is named and the boot goes on without
-// the intro.
+// the intro. The menu map's game plays the captioned test cut-scene on the main
+// thread: its captions among the frames, its sound in the WAV file, the same in
+// every virtual run.
+#include "Platform/Host/ByteOrder.h"
 #include "Tests/Launch/PngFrames.h"
 #include "Tests/Launch/VmoRunner.h"
+#include "Tests/Launch/WavFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -75,4 +81,67 @@ TEST(MovieEndToEndTest, ADamagedLogoMovieIsNamedAndTheBootGoesOnWithoutTheIntro)
   EXPECT_EQ(CountLines(R.Output, "Init: No intro: its sequences or movies cannot be had"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Init: Loading screen started"), std::string::npos) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Main loop"), 1) << R.Output;
+}
+
+namespace {
+
+// The pixels of Frame in the caption rows (the captions stand at y = 380; the
+// cut-scene's strip of pictures ends far above) that are white, and yellow.
+std::pair<int, int> CaptionPixels(const PngImage& Frame) {
+  int White = 0, Yellow = 0;
+  for (uint32_t Y = 340; Y < 440 && Y < Frame.Height; ++Y)
+    for (uint32_t X = 0; X < Frame.Width; ++X) {
+      const uint8_t* P = &Frame.Rgb[(size_t(Y) * Frame.Width + X) * 3];
+      White += P[0] > 200 && P[1] > 200 && P[2] > 200;
+      Yellow += P[0] > 200 && P[1] > 200 && P[2] < 60;
+    }
+  return {White, Yellow};
+}
+
+}  // namespace
+
+// A suite of its own: two runs of the menu map take most of a suite's time.
+TEST(CaptionedMovieEndToEndTest, TheCutSceneDrawsItsCaptionsAndPutsItsSoundInTheWavTheSameEveryTime) {
+  FTempDir Disc, Out;
+  CopySampleDisc(Disc);
+  SetGameSection(Disc, "DiscGame", "Command[0]=PLAYMOVIECAPTIONED ..\\Movies\\DiscTestScene.mpg\nCommandAt[0]=2\n");
+  std::vector<std::vector<uint8_t>> Wavs;
+  int WhiteFrames = 0, YellowFrames = 0;
+  for (int Run = 0; Run < 2; ++Run) {
+    FTempDir Nand;
+    const std::string Wav = Out.Path() + "/run" + std::to_string(Run) + ".wav";
+    const std::string Frames = Out.Path() + "/frames" + std::to_string(Run);
+    // The second run draws nothing: the sound does not depend on the pictures.
+    std::vector<std::string> Args = {"Menu_map", "SKIPLOGOS", "--clock=virtual", "--frames=6", "--audio=wav:" + Wav};
+    if (Run == 0) Args.push_back("--video=png:" + Frames);
+    const FProcessResult R = RunVmo(Disc, Nand, Args);
+    ASSERT_EQ(R.ExitCode, 0) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscGame: PLAYMOVIECAPTIONED"), 1) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Movie:"), 0) << R.Output;
+    Wavs.push_back(ReadWavBytes(Wav));
+    if (Run) continue;
+    for (int N = 1;; ++N) {
+      char Name[64];
+      snprintf(Name, sizeof(Name), "/frame-%06d.png", N);
+      const PngImage Frame = ReadPng(Frames + Name);
+      if (!Frame.Read) break;
+      const auto [White, Yellow] = CaptionPixels(Frame);
+      WhiteFrames += White > 20;
+      YellowFrames += Yellow > 20;
+    }
+  }
+  // The first caption for 400 ms and the second for 400 ms, at 24 frames a second.
+  EXPECT_GE(WhiteFrames, 5);
+  EXPECT_GE(YellowFrames, 5);
+  ASSERT_GT(Wavs[0].size(), 44u);
+  EXPECT_EQ(Wavs[0], Wavs[1]);
+  // The scene's tone: a square wave of 6000 in the centre (about 4225 on each
+  // side) for a second, 32,000 sample frames.
+  size_t Tone = 0;
+  for (size_t At = 44; At + 1 < Wavs[0].size(); At += 2) {
+    const int V = int16_t(HostReadLE16(&Wavs[0][At]));
+    Tone += (V > 4100 && V < 4350) || (V < -4100 && V > -4350);
+  }
+  EXPECT_GT(Tone, 60000u);
+  EXPECT_LT(Tone, 64100u);
 }

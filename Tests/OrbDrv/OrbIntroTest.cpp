@@ -1,12 +1,17 @@
 // The boot intro: names by aspect ratio, the sequences' settings, the whole
 // intro on the loading-screen thread (hint, SideStick hint, legal screen, three
-// movies) before the end call returns, and a start that fails (a missing
-// sequence, a damaged movie) leaving no thread.
+// movies) before the end call returns, a start that fails (a missing sequence,
+// a damaged movie) leaving no thread, and the main thread's disc error and reset
+// after an intro that finished before the end call.
 #include "OrbDrv/OrbIntro.h"
 
 #include "OrbDrv/OrbBanIcon.h"
 #include "OrbDrv/OrbDVDError.h"
 #include "OrbDrv/OrbLoadingThread.h"
+#include "Core/CoreInit.h"
+#include "Core/Foundation/DiscError.h"
+#include "GXRender/VideoBase.h"
+#include "Platform/DVD/DVD.h"
 #include "Platform/GX/GX.h"
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/KPAD.h"
@@ -17,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -135,4 +141,42 @@ TEST_F(OrbIntroTest, AMissingSequenceOrDamagedMovieStartsNoThread) {
   EXPECT_EQ(StartIntroLoadTimeEntertainment(), 0);
   EndIntroLoadTimeEntertainment(15);
   EXPECT_TRUE(Frames.empty());
+}
+
+// Host mend: the intro thread, done before loading ends, has handed GX back to
+// the main thread. A disc problem the main thread meets then shows its screen
+// and clears, and a reset then restarts the program (with GX left to the ended
+// thread the screen would wait for ever and the reset would park the main thread).
+TEST_F(OrbIntroTest, AfterTheIntroADiscErrorShowsFromTheMainThreadAndAResetRestarts) {
+  InstallOrbDVDError();
+  ASSERT_NE(StartIntroLoadTimeEntertainment(), 0);
+  ASSERT_NE(GIntroLTE, nullptr);
+  for (int i = 0; i < 24000 && (GIntroLTE->IntroThreadActive || OSCheckActiveThreads() != 1); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(GIntroLTE->IntroThreadActive, 0);
+  ASSERT_EQ(GIsLTERunning, 1) << "loading has not ended";
+  EXPECT_EQ(GXGetCurrentGXThread(), OSGetCurrentThread());
+
+  const size_t Before = Frames.size();
+  HostDVDSetDriveStatus(DVD_STATE_NO_DISK, 10);
+  FOrbDVDError().TestForError(DVDGetDriveStatus());
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+  EXPECT_GE(Frames.size(), Before + 5) << "the no-disc screen, drawn by the main thread";
+
+  const OSResetCallback OldReset = OSSetResetCallback([] { GOrbShouldRestart = 1; });
+  const HostOSExitHook OldExit = HostSetOSExitHook([](EHostOSExit Exit) { throw Exit; });
+  HostPressReset(SIGHUP);
+  EXPECT_EQ(GOrbShouldRestart.load(), 1);
+  bool Restarted = false;
+  try {
+    MaybeShutdownOrb();
+  } catch (EHostOSExit Exit) {
+    Restarted = Exit == EHostOSExit::Restart;
+  }
+  EXPECT_TRUE(Restarted);
+  GOrbShouldRestart = 0;
+  HostSetOSExitHook(OldExit);
+  OSSetResetCallback(OldReset);
+  EndIntroLoadTimeEntertainment(15);
+  GDiscErrorIndicate = nullptr;
 }

@@ -50,6 +50,9 @@ TEST(HostPathTest, CaseBlindMatchPrefersTheExactNameThenTheFirstInByteOrder) {
   Root.WriteFile("System/CORE.U", "upper");
   Root.WriteFile("Maps/town.zulmap", "");
   Root.WriteFile("Maps/Town.ZulMap", "");
+  // Two spellings of one folder, each holding other files.
+  Root.WriteFile("Media/Font.gxf", "");
+  Root.WriteFile("media/banner.tpl", "");
   struct {
     const char* Path;
     bool Found;
@@ -61,6 +64,10 @@ TEST(HostPathTest, CaseBlindMatchPrefersTheExactNameThenTheFirstInByteOrder) {
       {"/maps/TOWN.zulmap", true, "/Maps/Town.ZulMap"},
       {"/maps/Missing/x.u", false, "/Maps/Missing/x.u"},  // the given spelling from the first missing name on
       {"/", true, "/"},
+      {"/media/Font.gxf", true, "/Media/Font.gxf"},
+      {"/MEDIA/BANNER.TPL", true, "/media/banner.tpl"},
+      {"/media/none.tpl", false, "/media/none.tpl"},
+      {"/MEDIA/none.tpl", false, "/Media/none.tpl"},  // the first in byte order as far as it goes
   };
   for (const auto& C : Cases) {
     std::string Spelled;

@@ -254,7 +254,7 @@ bool WriteSampleMovies(const std::string& Disc, std::string& Error) {
   std::ofstream Captions(Disc + "/Movies/DiscTestScene_CAPT.int", std::ios::trunc);
   Captions << "L1=\"A test scene\" $XPOS=320; $YPOS=380; $JUST=center; $DUR=400;\n"
               "$DELAY=100;\n"
-              "L2=\"Second caption\" $XPOS=320; $YPOS=380; $JUST=center; $COLOR=255,255,0; $DUR=400;\n";
+              "L2=\"Second caption\" $XPOS=320; $YPOS=380; $JUST=center; $COLOR=255,255,0,255; $DUR=400;\n";
   if (!Captions) return Fail(Error, "cannot write the caption file");
   return true;
 }
