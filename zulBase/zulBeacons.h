@@ -66,6 +66,19 @@ public:
   DECLARE_FUNCTION(execGetMarkerColorForPlayer);
 };
 
+// The script half of one beacon native, and of all four, for the source
+// files that write a beacon class's tables (they include ScriptLayout.h).
+#define SCRIPT_BEACON_QUERY(TClass, FunctionName, Parm, ReturnEntry) \
+  BEGIN_SCRIPT_NATIVE_FUNCTION(TClass, FunctionName, -1, 0)           \
+  SCRIPT_PARM(Parm, 0)                                                \
+  ReturnEntry(ReturnValue)                                            \
+  END_SCRIPT_NATIVE_FUNCTION(TClass, FunctionName, -1)
+#define SCRIPT_BEACON_QUERIES(TClass)                                   \
+  SCRIPT_BEACON_QUERY(TClass, FindClosestWaypoint, Pawn, SCRIPT_RETURN) \
+  SCRIPT_BEACON_QUERY(TClass, VisibleToPlayer, PC, SCRIPT_BOOL_RETURN)  \
+  SCRIPT_BEACON_QUERY(TClass, GetLocationForPlayer, PC, SCRIPT_RETURN)  \
+  SCRIPT_BEACON_QUERY(TClass, GetMarkerColorForPlayer, PC, SCRIPT_RETURN)
+
 // Whether PC's game is a skirmish (its game status mode 2).
 UBOOL IsSkirmishPlayer(APlayerController* PC);
 

@@ -245,6 +245,39 @@ TEST_F(KettrowHUDTextTest, ClockPiesRunCounterClockwiseFromTheTop) {
   EXPECT_LT(V[2].Position.X, CX);
   EXPECT_EQ(V[2].Color, FColor(9, 8, 7, 255));
   Clock->RenderClock(Pie, 0.f, 0.f, 32.f, 32.f, Offset, 40.f, 0, 1.f, HUD, Canvas);
+
+  // A unit icon needs the viewport player's view: without one, nothing.
+  RI.Batches.clear();
+  AInWorldUnitIcon* Unit = (AInWorldUnitIcon*)Make(AInWorldUnitIcon::StaticClass());
+  Unit->UnitClockColor = FColor(4, 5, 6, 255);
+  Unit->RenderClock(Pie, 0.f, 0.f, 32.f, 32.f, FVector(1000.f, 0.f, 0.f), 20.f, 25.f, Canvas);
+  Canvas->CanvasUtil->Flush(1);
+  EXPECT_TRUE(Vertices(RI).empty());
+}
+
+TEST_F(KettrowHUDTextTest, UnitIconsShowThePartNotDoneAtTheirWorldPoint) {
+  MakeViewingPlayer();
+  UTexture* Pie = NewTexture(64, 64, "Pie");
+  AInWorldUnitIcon* Unit = (AInWorldUnitIcon*)Make(AInWorldUnitIcon::StaticClass());
+  Unit->UnitClockColor = FColor(4, 5, 6, 255);
+  auto Draw = [&](const FVector& Where, FLOAT Percent) {
+    RI.Batches.clear();
+    Unit->RenderClock(Pie, 0.f, 0.f, 32.f, 32.f, Where, 20.f, Percent, Canvas);
+    Canvas->CanvasUtil->Flush(1);
+    return Vertices(RI);
+  };
+  EXPECT_TRUE(Draw(FVector(1000.f, 0.f, 0.f), 100.f).empty());
+  EXPECT_TRUE(Draw(FVector(-1000.f, 0.f, 0.f), 75.f).empty()) << "behind the camera";
+  // 75 %: a quarter from the top, counter-clockwise, in eighths of a half turn.
+  const std::vector<FCanvasVertex> V = Draw(FVector(1000.f, 0.f, 0.f), 75.f);
+  ASSERT_GE(V.size(), 12u);
+  ASSERT_LE(V.size(), 15u);
+  EXPECT_NEAR(V[0].Position.X, 320.f, 0.01f);
+  EXPECT_NEAR(V[0].Position.Y, 240.f, 0.01f);
+  EXPECT_NEAR(V[1].Position.Y, 220.f, 0.01f);   // the top
+  EXPECT_NEAR(V[11].Position.X, 300.f, 0.01f);  // the left, a quarter on
+  EXPECT_NEAR(V[11].Position.Y, 240.f, 0.01f);
+  EXPECT_EQ(V[0].Color, FColor(4, 5, 6, 255));
 }
 
 }  // namespace
