@@ -55,6 +55,10 @@
 #include "GXRender/VideoBase.h"
 #include "zulAI/zulAIClasses.h"
 #include "zulEffects/zulEffectsClasses.h"
+#include "zulEnvironment/zulEnvironmentClasses.h"
+#include "zulGameplay/zulGameplayClasses.h"
+#include "zulHUD/zulHUDClasses.h"
+#include "zulMP/zulMPClasses.h"
 #include "zulVehicles/zulVehiclesClasses.h"
 #include "zulBase/AISpeech.h"
 #include "zulBase/CornerPoint.h"
@@ -197,6 +201,15 @@ INT RegisterNativeClasses() {
   RegisterzulEffectsClasses();
   for (FNativeLookupFunc Find : GzulEffectsNativeLookups)
     AddNativeLookup(Find);
+  RegisterzulHUDClasses();
+  for (FNativeLookupFunc Find : GzulHUDNativeLookups)
+    AddNativeLookup(Find);
+  RegisterzulMPClasses();
+  for (FNativeLookupFunc Find : GzulMPNativeLookups)
+    AddNativeLookup(Find);
+  // Native classes without natives: no lookups.
+  RegisterzulEnvironmentClasses();
+  RegisterzulGameplayClasses();
   RegisterzulVehiclesClasses();
   for (FNativeLookupFunc Find : GzulVehiclesNativeLookups)
     AddNativeLookup(Find);

@@ -14,6 +14,8 @@
 #include "zulBase/zulTreadCraft.h"
 #include "zulBase/zulChopperCraft.h"
 #include "zulBase/zulHoverCraft.h"
+#include "zulBase/zulBeacons.h"
+#include "zulBase/zulHUD.h"
 #include "zulBase/zulPlaneCraft.h"
 #include "zulBase/zulVehicle.h"
 #include "zulBase/zulWheeledCraft.h"
@@ -44,11 +46,17 @@ const FStaticClass GzulBaseClasses[] = {
     &AAISpeechManager::StaticClass,   &ACornerPoint::StaticClass,
     &AMultiplayerUnit::StaticClass,   &ATankCornerPoint::StaticClass,
     &AUnitController::StaticClass,    &UVoiceType::StaticClass,
+    // The HUD, its icons, the objective beacons and the victory conditions' base.
+    &AzulHUD::StaticClass,            &AzulBeacons::StaticClass,
+    &AzulBaseVictoryCondition::StaticClass,
+    &AInWorldIcon::StaticClass,       &AInWorldAttachTarget::StaticClass,
+    &AInWorldTurretIcon::StaticClass, &AInWorldUnitIcon::StaticClass,
+    &AHUDClockIcon::StaticClass,
 };
 
 }  // namespace
 
-const FNativeLookupFunc GzulBaseNativeLookups[15] = {
+const FNativeLookupFunc GzulBaseNativeLookups[19] = {
     FindzulBaseAzulAIControllerNative,     FindzulBaseAzulPawnNative,
     FindzulBaseAzulPawnListNative,         FindzulBaseAzulPlayerControllerNative,
     FindzulBaseAzulWeaponNative,           FindzulBaseAUnitNative,
@@ -56,7 +64,9 @@ const FNativeLookupFunc GzulBaseNativeLookups[15] = {
     FindzulBaseUSeeAndSuppressCacheNative, FindzulBaseAzulSVehicleNative,
     FindzulBaseAAISpeechManagerNative,     FindzulBaseACornerPointNative,
     FindzulBaseATankCornerPointNative,     FindzulBaseAUnitControllerNative,
-    FindzulBaseUVoiceTypeNative,
+    FindzulBaseUVoiceTypeNative,           FindzulBaseAzulBeaconsNative,
+    FindzulBaseAzulHUDNative,              FindzulBaseAHUDClockIconNative,
+    FindzulBaseAInWorldUnitIconNative,
 };
 
 INT RegisterzulBaseClasses() {

@@ -221,6 +221,7 @@ public:
   // drawn uses (set by the player's view each frame).
   UCameraEffectManager* CameraEffectManagers[2];
   INT ActiveCameraEffectManager;
+  INT NorthYaw;  // the map's north as a yaw; the HUD compass's rose turns to it
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 

@@ -160,6 +160,9 @@ public:
   // The canvas position (X, Y) and projected depth (Z) of a world point; zero
   // when the player has no view actor.
   virtual FVector ScreenProject(const FVector& Location);
+  // The same projection; false, and Out untouched, without a player, a
+  // batcher or a view actor.
+  UBOOL ProjectThroughPlayer(const FVector& Location, FVector& Out);
   // A tile aligned at the projected point; nothing behind the camera.
   virtual void DrawTile3D(UMaterial* Material, const FVector& Location, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V,
                           FLOAT UL, FLOAT VL, FLOAT AlignX, FLOAT AlignY);
@@ -224,9 +227,9 @@ public:
   DECLARE_FUNCTION(execDrawTile3D);
   DECLARE_FUNCTION(execDrawPositionedActor);
 
-private:
   // Breaks batches on a change of style or material and sets the shared final
-  // blend up for a bitmap material; the material to draw, or null.
+  // blend up for a bitmap material; the material to draw, or null. Tiles and
+  // the HUD's own fans of triangles go through it.
   UMaterial* PrepareTile(UMaterial* Material);
 };
 
@@ -234,9 +237,23 @@ private:
 // them); the positioned actor is not in it.
 extern FNativeEntry GEngineUCanvasNatives[];
 
+// Sequences in a line of text that its caller draws itself (the game HUD's
+// button pictures). A line with them draws every character plain (no font
+// trims).
+class FTextEscapes {
+public:
+  virtual ~FTextEscapes() = default;
+  // At Text[Index]: how many bytes the caller takes (0: an ordinary
+  // character; never past the terminating zero), adding what they take to
+  // Advance, the pen offset from the line's X.
+  virtual INT Take(const TCHAR* Text, DWORD Index, INT& Advance) = 0;
+  // False: the characters only advance the pen, drawing nothing.
+  bool bDrawCharacters = true;
+};
+
 // Draws Count + 1 characters of Text at most (Count -1: all of it) at (X, Y)
 // relative to the origin, one tile per glyph, and returns the advance in
 // pixels. With bHandleHotKey "&" underlines the next character ("&&" draws
 // "&"); with bClip glyphs are cut to the clip rectangle.
 INT DrawString(UCanvas* Canvas, UFont* Font, const TCHAR* Text, DWORD Count, FLOAT ScaleX, FLOAT ScaleY, INT X,
-               INT Y, FPlane Color, UBOOL bClip, UBOOL bHandleHotKey);
+               INT Y, FPlane Color, UBOOL bClip, UBOOL bHandleHotKey, FTextEscapes* Escapes = nullptr);

@@ -21,20 +21,27 @@ APlayerController* ViewportPlayer(const UCanvas* Canvas) {
 
 }  // namespace
 
-FVector UCanvas::ScreenProject(const FVector& Location) {
+UBOOL UCanvas::ProjectThroughPlayer(const FVector& Location, FVector& Out) {
   APlayerController* PC = ViewportPlayer(this);
   if (!PC || !CanvasUtil)
-    return FVector(0.f, 0.f, 0.f);
+    return 0;
   AActor* ViewActor = nullptr;
   FVector CameraLocation = PC->Location;
   FRotator CameraRotation = PC->Rotation;
   PC->eventPlayerCalcView(ViewActor, CameraLocation, CameraRotation);
   if (!ViewActor)
-    return FVector(0.f, 0.f, 0.f);
+    return 0;
   FCameraSceneNode Node(Viewport, &Viewport->RenderTarget, ViewActor, CameraLocation, CameraRotation,
                         PC->FieldOfView, NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE);
   const FPlane P = Node.Project(Location);
-  return CanvasUtil->GetScreenToCanvas().TransformFVector(FVector(P.X, P.Y, P.Z));
+  Out = CanvasUtil->GetScreenToCanvas().TransformFVector(FVector(P.X, P.Y, P.Z));
+  return 1;
+}
+
+FVector UCanvas::ScreenProject(const FVector& Location) {
+  FVector Out(0.f, 0.f, 0.f);
+  ProjectThroughPlayer(Location, Out);
+  return Out;
 }
 
 void UCanvas::DrawTile3D(UMaterial* Material, const FVector& Location, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V,

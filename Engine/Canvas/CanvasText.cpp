@@ -18,15 +18,22 @@ INT Trunc(FLOAT Value) { return appSaturatedTrunc(Value); }
 }  // namespace
 
 INT DrawString(UCanvas* Canvas, UFont* Font, const TCHAR* Text, DWORD Count, FLOAT ScaleX, FLOAT ScaleY, INT X0,
-               INT Y0, FPlane Color, UBOOL bClip, UBOOL bHandleHotKey) {
+               INT Y0, FPlane Color, UBOOL bClip, UBOOL bHandleHotKey, FTextEscapes* Escapes) {
   if (!Canvas->CanvasUtil || !Font)
     return 0;
   FRenderInterface* RI = Canvas->CanvasUtil->GetRenderInterface();
   INT Advance = 0;
   bool bUnderline = false;
   INT UnderlineWidth = 0;
-  const bool bTrimR = std::strncmp(Font->GetName(), "KettrowFont2", 12) == 0;
+  const bool bTrims = Escapes == nullptr;
+  const bool bTrimR = bTrims && std::strncmp(Font->GetName(), "KettrowFont2", 12) == 0;
   for (DWORD i = 0; Text[i] && i <= Count; i++) {
+    if (Escapes) {
+      if (const INT Taken = Escapes->Take(Text, i, Advance)) {
+        i += DWORD(Taken - 1);
+        continue;
+      }
+    }
     bool bMarker = false;
     INT Code = Font->RemapChar(Text[i]) & 0xFF;
     if (bHandleHotKey) {
@@ -56,7 +63,7 @@ INT DrawString(UCanvas* Canvas, UFont* Font, const TCHAR* Text, DWORD Count, FLO
     UTexture* Texture = Font->Textures(Char.TextureIndex);
     INT CW = bUnderline ? Min(Char.GlyphWidth, UnderlineWidth) : Char.GlyphWidth;
     INT W = CW, H = Char.GlyphHeight, X = Advance + X0, Y = Y0;
-    if ((BYTE)Text[i] == 255) {
+    if (bTrims && (BYTE)Text[i] == 255) {
       W -= 6;
       U += 3;
       CW -= 6;
@@ -87,7 +94,7 @@ INT DrawString(UCanvas* Canvas, UFont* Font, const TCHAR* Text, DWORD Count, FLO
           H = Trunc(FLOAT(Trunc(Canvas->ClipHeight - FLOAT(Y))) / ScaleY);
       }
     }
-    if (bDraw) {
+    if (bDraw && (!Escapes || Escapes->bDrawCharacters)) {
       Canvas->DrawTile(Texture, FLOAT(appRound(Canvas->OriginX + FLOAT(X))), FLOAT(appRound(Canvas->OriginY + FLOAT(Y))),
                        FLOAT(appRound(FLOAT(W) * ScaleX)), FLOAT(appRound(FLOAT(H) * ScaleY)), FLOAT(U), FLOAT(V),
                        FLOAT(W), FLOAT(H), 0.f, Color, FPlane(0, 0, 0, 0));

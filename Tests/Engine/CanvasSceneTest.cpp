@@ -25,20 +25,7 @@ public:
 
   void SetUp() override {
     FCanvasTestBase::SetUp();
-    // A player whose PlayerCalcView makes itself the view actor.
-    UClass* Class = MakeTestScriptClass("ViewingPlayer", APlayerController::StaticClass());
-    FTestScriptFunction Builder(Class, "PlayerCalcView");
-    UObjectProperty* ViewActor = Builder.Param<UObjectProperty>("ViewActor", CPF_OutParm);
-    ViewActor->PropertyClass = AActor::StaticClass();
-    UFunction* F = Builder.Finish();
-    FScriptAssembler A;
-    A.Let().LocalVariable(FScriptObject(UObject::GetObjectHandle(ViewActor))).Self();
-    A.Return().Nothing();
-    SetScript(F, A.MemoryForm());
-    PC = (APlayerController*)Make(Class);
-    PC->LevelInfo = MakeLevelInfo();
-    PC->FieldOfView = 90.f;
-    Viewport->PlayerActor = PC;
+    PC = MakeViewingPlayer();
   }
   void TearDown() override {
     Viewport->PlayerActor = nullptr;

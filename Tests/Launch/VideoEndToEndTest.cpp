@@ -17,9 +17,6 @@ namespace {
 
 // The image hash of a 640x448 frame in the render device's copy clear colour (0, 0, 0).
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
-// The progress frame a map load paints from the test map: its level draws
-// nothing the fallback shaders show, so the device's clear colour.
-constexpr uint64_t kProgressFrameHash = kDeviceClearFrameHash;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -73,8 +70,11 @@ TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvance
 // main loop: travel from the test map to the menu map without a reboot writes
 // that frame among the run's PNGs, each with the hash in the table.
 TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
-  // The test map's loading screen leaves its black copy clear colour behind.
-  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kDeviceClearFrameHash, kProgressFrameHash};
+  // The test map's frame shows its HUD's compass on the loading screen's
+  // black copy clear colour; the progress frame paints over that image.
+  const uint64_t kTestMapHUDFrameHash = 0xb43af2ea23b76540ull;
+  const uint64_t kProgressOverHUDFrameHash = 0x7db92c8f30c5e2c6ull;
+  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kTestMapHUDFrameHash, kProgressOverHUDFrameHash};
   FTempDir Disc, Nand, Out;
   CopySampleDisc(Disc);
   SetTraveller(Disc, 2, "Menu_map?NOREBOOT", "DiscTestMapGame");

@@ -51,6 +51,10 @@
 #include "zulAI/zulAIClasses.h"
 #include "zulBase/zulBaseClasses.h"
 #include "zulEffects/zulEffectsClasses.h"
+#include "zulEnvironment/zulEnvironmentClasses.h"
+#include "zulGameplay/zulGameplayClasses.h"
+#include "zulHUD/zulHUDClasses.h"
+#include "zulMP/zulMPClasses.h"
 #include "zulVehicles/zulVehiclesClasses.h"
 
 int main(int argc, char** argv) {
@@ -82,6 +86,10 @@ int main(int argc, char** argv) {
   RegisterzulBaseClasses();
   RegisterzulAIClasses();
   RegisterzulEffectsClasses();
+  RegisterzulHUDClasses();
+  RegisterzulMPClasses();
+  RegisterzulEnvironmentClasses();
+  RegisterzulGameplayClasses();
   RegisterzulVehiclesClasses();
 
   std::error_code Ignored;

@@ -22,6 +22,7 @@
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
+#include "zulBase/zulBeacons.h"
 
 namespace {
 
@@ -232,6 +233,24 @@ bool AddCharacter(UPackage* Map, UClass* LookerClass, UClass* DancerClass, FStri
 // Aims the test map's projector at the first room's floor from its origin:
 // the floor texture at draw scale 4, 90 degrees, 400 deep, on the BSP and
 // clipped to it.
+// Places the test map's beacon in the second room, active and orange, with
+// the path node at the doorway as its one waypoint.
+bool AddBeacon(UPackage* Map, UClass* BeaconClass, FString* Error) {
+  AzulBeacons* B = Cast<AzulBeacons>(
+      UObject::StaticFindObject(BeaconClass, Map, *FString::Printf("%s0", BeaconClass->GetName()), 1));
+  AActor* Waypoint = Cast<AActor>(UObject::StaticFindObject(APathNode::StaticClass(), Map, "PathNode3", 1));
+  if (!B || !Waypoint) {
+    *Error = "test map: cannot place DiscTest.DiscBeacon on its route";
+    return false;
+  }
+  B->Location = FVector(1280.f, 0.f, -214.f);
+  B->CollisionRadius = 100.f;
+  B->MarkerColor = FColor(255, 128, 0, 255);
+  B->BeaconFlags |= AzulBeacons::bBeaconActive;
+  B->Waypoints.AddItem(Waypoint);
+  return true;
+}
+
 bool AddProjector(UPackage* Map, UClass* ProjectorClass, FString* Error) {
   AProjector* P = Cast<AProjector>(
       UObject::StaticFindObject(ProjectorClass, Map, *FString::Printf("%s0", ProjectorClass->GetName()), 1));
@@ -396,7 +415,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank"})
+        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -419,6 +438,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Soldier = DiscClass("DiscSoldier");
   UClass* Projector = DiscClass("DiscProjector");
   UClass* Tank = DiscClass("DiscTank");
+  UClass* Beacon = DiscClass("DiscBeacon");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -426,6 +446,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(APathNode::StaticClass());
   DeclareNativeClassChainProperties(UReachSpec::StaticClass());
   DeclareNativeClassChainProperties(AProjector::StaticClass());
+  DeclareNativeClassChainProperties(AzulBeacons::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -436,7 +457,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -448,7 +469,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddMind(Map, Mind, Soldier, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error) ||
-                       (&M == Maps && !AddProjector(Map, Projector, Error)))))
+                       (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error))))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

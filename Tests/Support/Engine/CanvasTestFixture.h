@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/Property.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Canvas/Font.h"
@@ -19,6 +21,8 @@
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/ShaderTestSupport.h"
+#include "Tests/Support/TestNativePackageScript.h"
+#include "Tools/ScriptKit/ScriptAssembler.h"
 
 // One drawn tile as its first two vertices tell it.
 struct FTile {
@@ -71,7 +75,28 @@ public:
     FEngineTest::SetUp();
     SetUpCanvas();
   }
+  // Makes the viewport's player one whose PlayerCalcView makes itself the
+  // view actor, with a level info and a 90-degree view, so the canvas
+  // projects world points through it.
+  APlayerController* MakeViewingPlayer() {
+    UClass* Class = MakeTestScriptClass("ViewingPlayer", APlayerController::StaticClass());
+    FTestScriptFunction Builder(Class, "PlayerCalcView");
+    UObjectProperty* ViewActor = Builder.Param<UObjectProperty>("ViewActor", CPF_OutParm);
+    ViewActor->PropertyClass = AActor::StaticClass();
+    UFunction* F = Builder.Finish();
+    FScriptAssembler A;
+    A.Let().LocalVariable(FScriptObject(UObject::GetObjectHandle(ViewActor))).Self();
+    A.Return().Nothing();
+    SetScript(F, A.MemoryForm());
+    APlayerController* PC = (APlayerController*)Make(Class);
+    PC->LevelInfo = MakeLevelInfo();
+    PC->FieldOfView = 90.f;
+    Viewport->PlayerActor = PC;
+    return PC;
+  }
   void TearDown() override {
+    if (Viewport)
+      Viewport->PlayerActor = nullptr;
     GPixelAspectRatio = 1.f;
     GFontCache.Shutdown();
     FEngineTest::TearDown();
