@@ -7,7 +7,7 @@ FKineticGlobals* KGData = nullptr;
 
 void KInitGameKinetic() {
   if (!KGData)
-    KGData = new FKineticGlobals{1, 0, 0};
+    KGData = new FKineticGlobals{1, 0, 0, 0};
   if (GKineticCallHook)
     GKineticCallHook("KInitGameKinetic", nullptr, 0);
 }

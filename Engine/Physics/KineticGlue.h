@@ -82,12 +82,14 @@ inline UBOOL KRagdollSegmentCheck(AActor* Actor, const FLOAT* Start, const FLOAT
 void KInitGameKinetic();
 // Ends the kit when the glue's termination flag is set; nothing otherwise.
 void KTermGameKinetic();
-// The glue's global data: whether it was started, and the termination flag
-// the game engine's shut-down sets before KTermGameKinetic.
+// The glue's global data: whether it was started, the termination flag the
+// game engine's shut-down sets before KTermGameKinetic, and the physics debug
+// drawing options (none set: no debug drawing).
 struct FKineticGlobals {
   INT bInitialized;
   INT bAutoEvolve;
   INT bTerminate;
+  DWORD DebugDrawFlags;
 };
 extern FKineticGlobals* KGData;
 // Puts the level into the rigid-body world.
@@ -101,6 +103,14 @@ inline void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds) {
 inline void KClearLevelKineticStepped(ULevel* Level) {}
 // Takes the level out of the rigid-body world.
 inline void KTermLevelKinetic(ULevel* Level) {}
+// Whether the physics debug drawing is on (any debug drawing option set).
+inline UBOOL KDebugDrawing() { return KGData && KGData->DebugDrawFlags != 0; }
+// Draws the level's physics constraints, for debugging; the level view calls
+// it while debug drawing is on.
+inline void KLevelDebugDrawConstraints(const ULevel* Level) {
+  if (GKineticCallHook)
+    GKineticCallHook("KLevelDebugDrawConstraints", nullptr, 0);
+}
 // Initialises a rigid-body triangle-list buffer of 51212 bytes.
 inline void KineticTriListDataInit(void* Buffer) {}
 // The rigid-body kit's console commands; none is handled yet.

@@ -16,6 +16,7 @@
 #include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/LevelRender.h"
 #include "Engine/Render/Material.h"
@@ -177,6 +178,8 @@ void FLevelSceneNode::Render(FRenderInterface* RI) {
   }
   SetupWind();
   RenderLevel(this, RI);
+  if (!Parent && KDebugDrawing())
+    KLevelDebugDrawConstraints(Level);
   // The HUD draws what it places in the world over the level.
   if (Player && Player->HudObject)
     RaiseScriptEvent(Player->HudObject, FName("WorldSpaceOverlays"), nullptr);

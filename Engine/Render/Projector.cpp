@@ -17,6 +17,7 @@
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/TriangleClipper.h"
+#include "Engine/World/TerrainInfo.h"
 
 IMPLEMENT_CLASS(AProjector)
 IMPLEMENT_CLASS(UProjectorPrimitive)
@@ -191,6 +192,31 @@ void AProjector::AttachToActor(AActor* Actor) {
   }
 }
 
+void AProjector::AttachToTerrain(ATerrainInfo* Terrain) {
+  if (!(Terrain->ActorFlags & bAcceptsProjectors) || !GroupMaskPasses(Terrain))
+    return;
+  const INT Size = Terrain->SectorSize();
+  if (Size <= 0)
+    return;
+  const FBox Box = Bounds.TransformBy(Terrain->HeightmapCoords());
+  const INT MinX = appFloor(Box.Min.X), MinY = appFloor(Box.Min.Y);
+  const INT MaxX = appFloor(Box.Max.X), MaxY = appFloor(Box.Max.Y);
+  // Floor division, so that a box left of the grid starts left of sector 0.
+  auto SectorOf = [Size](INT Quad) { return Quad >= 0 ? Quad / Size : -((-Quad + Size - 1) / Size); };
+  const INT FromX = Max(SectorOf(MinX), 0), ToX = Min(SectorOf(MaxX), Terrain->SectorsX() - 1);
+  const INT FromY = Max(SectorOf(MinY), 0), ToY = Min(SectorOf(MaxY), Terrain->SectorsY() - 1);
+  for (INT Y = FromY; Y <= ToY; Y++)
+    for (INT X = FromX; X <= ToX; X++) {
+      UTerrainSector* Sector = Terrain->Sector(X, Y);
+      if (!Sector || !Sector->BoundingBox.Intersect(Bounds))
+        continue;
+      Sector->AttachProjector(this, RenderInfo, Clamp(MinX - X * Size, 0, Sector->QuadsX - 1),
+                              Clamp(MinY - Y * Size, 0, Sector->QuadsY - 1),
+                              Clamp(MaxX - X * Size, 0, Sector->QuadsX - 1),
+                              Clamp(MaxY - Y * Size, 0, Sector->QuadsY - 1));
+    }
+}
+
 void AProjector::Attach(AActor* Only, AActor* Target) {
   if (!TextureClientReady() || !ProjectedMaterial)
     return;
@@ -223,7 +249,11 @@ void AProjector::Attach(AActor* Only, AActor* Target) {
       Bsp->AttachProjector(Nodes(i), RenderInfo, (ProjectorFlags & bClipBsp) ? FrustumPlanes : nullptr);
   };
   if (Target) {
-    // Terrain sectors take projections once terrain lands.
+    ATerrainInfo* Terrain = Cast<ATerrainInfo>(Target);
+    if (Terrain && (ProjectorFlags & bOnTerrain)) {
+      AttachToTerrain(Terrain);
+      return;
+    }
     if ((ProjectorFlags & bOnBsp) && Target == (AActor*)LevelInfo) {
       AttachToBsp();
       return;
@@ -231,6 +261,23 @@ void AProjector::Attach(AActor* Only, AActor* Target) {
     if (ProjectorFlags & (bOnStaticMeshes | bOnActors))
       AttachToActor(Target);
     return;
+  }
+  if ((ProjectorFlags & bOnTerrain) && !Only && LevelInfo) {
+    // The group-mask bit projects onto terrain straight down, whatever the
+    // projector's own aim.
+    const UBOOL bDown = (ProjectorMask & ProjectDownOnTerrain) != 0;
+    const FRotator Aim = Rotation;
+    if (bDown) {
+      Rotation.Pitch = -16384;
+      CalcMatrix();
+    }
+    for (INT i = 0; i < LevelInfo->ZoneTerrains.Num(); i++)
+      if (ATerrainInfo* Terrain = Cast<ATerrainInfo>(LevelInfo->ZoneTerrains(i)))
+        AttachToTerrain(Terrain);
+    if (bDown) {
+      Rotation = Aim;
+      CalcMatrix();
+    }
   }
   if ((ProjectorFlags & bOnBsp) && !Only)
     AttachToBsp();

@@ -10,7 +10,7 @@
 #include "Engine/Movement/Primitive.h"
 #include "Engine/Render/ProjectorRenderInfo.h"
 
-class UTerrainSector;
+class ATerrainInfo;
 
 class AProjector : public AActor {
   DECLARE_CLASS(AProjector, AActor, 0, "Engine")
@@ -85,6 +85,8 @@ public:
   FLOAT HalfFieldOfView() const { return (FLOAT)FieldOfView * 0.5f * 3.14159265f / 180.f; }
   // Passes when the projector's group mask is 0 or shares a bit with Other's.
   UBOOL GroupMaskPasses(const AActor* Other) const { return !ProjectorMask || (ProjectorMask & Other->ProjectorMask); }
+  // Group-mask bit that makes a level-wide terrain walk project straight down.
+  static constexpr DWORD ProjectDownOnTerrain = 1u << 26;
 
   DECLARE_FUNCTION(execDetachActor);
   DECLARE_FUNCTION(execAttachActor);
@@ -97,6 +99,9 @@ private:
   void AttachToActor(AActor* Actor);
   // Whether Actor may receive the projection at all.
   UBOOL AcceptsProjection(AActor* Actor) const;
+  // Hands the record to each of Terrain's sectors that Bounds reaches, with
+  // the heightmap rectangle it covers there.
+  void AttachToTerrain(ATerrainInfo* Terrain);
 };
 
 // The collision shape all projectors share: the frustum and its bounds.

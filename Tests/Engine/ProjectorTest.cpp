@@ -18,6 +18,7 @@
 #include "Engine/Render/TriangleClipper.h"
 #include "Engine/World/StaticMesh.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/TerrainTestDoubles.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tests/Support/TestNativePackageScript.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
@@ -219,6 +220,94 @@ TEST_F(ProjectorTest, AttachingToTheLevelReachesTheActorsInsideTheFrustum) {
   EXPECT_EQ(Tagged->DynamicProjectors.Num(), 0);
   DropAll(Below);
   P->Detach(1);
+}
+
+// A terrain of 4 x 4 sectors of 16 quads of 8 units (128 units a sector)
+// from the origin, accepting projectors of every group.
+ATestGridTerrain* MakeGridTerrain(FEngineLevelTest& Test) {
+  ATestGridTerrain* Terrain = (ATestGridTerrain*)Test.Make(ATestGridTerrain::StaticClass());
+  Terrain->ActorFlags |= AActor::bAcceptsProjectors;
+  Terrain->ProjectorMask = 0xFFFFFFFFu;
+  Terrain->MakeSectors(8.f, 16, 4, 4);
+  return Terrain;
+}
+
+TEST_F(ProjectorTest, ATerrainTargetGetsTheHeightmapRectangleOnEachSectorReached) {
+  ATestGridTerrain* Terrain = MakeGridTerrain(*this);
+  // Parallel, straight down: 256 units square around (204, 204), quads 9 to 41
+  // on both axes, so sectors 0 to 2 of each row and column.
+  AProjector* P = MakeProjector(FVector(204, 204, 100), FRotator(Down, 0, 0), 0, AProjector::bOnTerrain);
+  P->Attach(nullptr, Terrain);
+  ASSERT_NE(P->RenderInfo, nullptr);
+  const INT From[3] = {9, 0, 0}, To[3] = {15, 15, 9};
+  for (INT Y = 0; Y < 4; Y++)
+    for (INT X = 0; X < 4; X++) {
+      const UTestTerrainSector* Sector = Terrain->Sectors[Y * 4 + X];
+      const UTestTerrainSector::FAttached* Got = Sector->Attached;
+      if (X == 3 || Y == 3) {
+        EXPECT_EQ(Sector->NumAttached, 0) << X << " " << Y;
+        continue;
+      }
+      ASSERT_EQ(Sector->NumAttached, 1) << X << " " << Y;
+      EXPECT_EQ(Got[0].Projector, P);
+      EXPECT_EQ(Got[0].RenderInfo, P->RenderInfo);
+      EXPECT_EQ(Got[0].MinX, From[X]) << X << " " << Y;
+      EXPECT_EQ(Got[0].MaxX, To[X]) << X << " " << Y;
+      EXPECT_EQ(Got[0].MinY, From[Y]) << X << " " << Y;
+      EXPECT_EQ(Got[0].MaxY, To[Y]) << X << " " << Y;
+    }
+  // Refused: a terrain not accepting projectors, one of another group, a
+  // projector not meant for terrain, a projector above every sector's box.
+  struct FCase {
+    const char* What;
+    DWORD TerrainFlags, TerrainMask, ProjectorMask, Flags;
+    FLOAT Height;
+  };
+  for (const FCase& C : {FCase{"refusing", 0, 1, 0, AProjector::bOnTerrain, 100.f},
+                         FCase{"other group", AActor::bAcceptsProjectors, 4, 3, AProjector::bOnTerrain, 100.f},
+                         FCase{"not on terrain", AActor::bAcceptsProjectors, 1, 0, AProjector::bOnBsp, 100.f},
+                         FCase{"above the sectors", AActor::bAcceptsProjectors, 1, 0, AProjector::bOnTerrain, 500.f}}) {
+    Terrain->ClearAttached();
+    Terrain->ActorFlags = (Terrain->ActorFlags & ~AActor::bAcceptsProjectors) | C.TerrainFlags;
+    Terrain->ProjectorMask = C.TerrainMask;
+    P->ProjectorMask = C.ProjectorMask;
+    P->ProjectorFlags = C.Flags;
+    P->Location.Z = C.Height;
+    P->Attach(nullptr, Terrain);
+    for (const UTestTerrainSector* S : Terrain->Sectors) EXPECT_EQ(S->NumAttached, 0) << C.What;
+  }
+  P->Detach(1);
+}
+
+TEST_F(ProjectorTest, TheLevelsTerrainsTakeTheProjectionStraightDownWithTheGroupBit) {
+  ATestGridTerrain* Terrain = MakeGridTerrain(*this);
+  Info->ZoneTerrains.AddItem(Terrain);
+  // Looking along +X from 400 up, 200 deep: above every sector's box.
+  for (UBOOL bDown : {0, 1}) {
+    Terrain->ClearAttached();
+    AProjector* P = MakeProjector(FVector(204, 204, 400), FRotator(0, 0, 0), 0, AProjector::bOnTerrain);
+    P->ProjectorMask = bDown ? AProjector::ProjectDownOnTerrain : 0u;
+    P->CalcMatrix();
+    const FBox Aimed = P->Bounds;
+    P->Attach(nullptr, nullptr);
+    INT Reached = 0;
+    for (const UTestTerrainSector* S : Terrain->Sectors) {
+      for (INT i = 0; i < Min(S->NumAttached, UTestTerrainSector::MaxAttached); i++)
+        EXPECT_EQ(S->Attached[i].Aim.Pitch, Down);
+      Reached += S->NumAttached;
+    }
+    EXPECT_EQ(Reached, bDown ? 9 : 0);
+    // The aim and the frustum are back as they were.
+    EXPECT_EQ(P->Rotation.Pitch, 0);
+    EXPECT_EQ(P->Bounds.Min, Aimed.Min);
+    EXPECT_EQ(P->Bounds.Max, Aimed.Max);
+    // An Only actor keeps the projection off the terrain.
+    Terrain->ClearAttached();
+    P->Attach(Terrain, nullptr);
+    for (const UTestTerrainSector* S : Terrain->Sectors) EXPECT_EQ(S->NumAttached, 0);
+    P->Detach(1);
+  }
+  Info->ZoneTerrains.Empty();
 }
 
 TEST_F(ProjectorTest, ALevelWideProjectorJoinsTheLevelListAndDetachingExpiresIt) {
@@ -447,6 +536,64 @@ TEST_F(ProjectorTest, TheTestMapsProjectorLeavesOneStaticRecordOnEachFloorNodeIt
   P->Detach(1);
   Level->Model = Model;
   Rooms->ConditionalDestroy();  // the model's records go with it
+}
+
+TEST_F(ProjectorTest, APolygonAcrossAFrustumPlaneIsCutThereWithInterpolatedWeights) {
+  UModel* Rooms = (UModel*)Make(UModel::StaticClass());
+  FModelBuilder::TwoRooms().Build(Rooms);
+  // A floor node and the plane x = the middle of its polygon.
+  INT iFloor = INDEX_NONE;
+  FBox Box(0);
+  for (INT i = 0; i < Rooms->Nodes.Num() && iFloor == INDEX_NONE; i++) {
+    const FBspNode& Node = Rooms->Nodes(i);
+    if (Node.NumVertices < 3 || Node.Plane.Z < 0.9f)
+      continue;
+    iFloor = i;
+    for (INT v = 0; v < Node.NumVertices; v++) Box += Rooms->Points(Rooms->Verts(Node.iVertPool + v).pVertex);
+  }
+  ASSERT_NE(iFloor, INDEX_NONE);
+  const FLOAT Cut = (Box.Min.X + Box.Max.X) * 0.5f;
+  FPlane Frustum[6];
+  Frustum[0] = FPlane(FVector(1, 0, 0), Cut);
+  for (INT p = 1; p < 6; p++) Frustum[p] = FPlane(FVector(0, 0, 1), -100000.f);  // keeps everything
+  struct FCase {
+    const char* What;
+    FVector Direction;
+    INT Flags;
+    FLOAT Facing;
+  };
+  // Tilted along X: the weight falls along X with the distance fade, so a
+  // cut vertex's weight is the one its position gives. Facing away (from
+  // below): weight 0 unless facing does not fade.
+  for (const FCase& C : {FCase{"tilted, fading", FVector(0.6f, 0.f, -0.8f), PRF_Gradient, 0.8f},
+                         FCase{"from below", FVector(0.f, 0.f, 1.f), 0, 0.f},
+                         FCase{"from below, no facing fade", FVector(0.f, 0.f, 1.f), PRF_NoBackfaceFade, 1.f}}) {
+    FProjectorRenderInfo* Info = FProjectorRenderInfo::Allocate()->AddReference();
+    Info->Origin = FVector(Box.Min.X - 100.f, 0.f, Box.Max.Z + 500.f);
+    Info->Direction = C.Direction;
+    Info->ProjectionDepth = 4000.f;
+    Info->Flags = C.Flags;
+    Rooms->AttachProjector(iFloor, Info, Frustum);
+    FBspNode& Node = Rooms->Nodes(iFloor);
+    ASSERT_EQ(Node.Projectors.Num(), 1) << C.What;
+    const FStaticProjectorInfo* Record = Node.Projectors(0);
+    INT OnCut = 0;
+    for (INT v = 0; v < Record->Vertices.Num(); v++) {
+      const FStaticProjectorVertex& V = Record->Vertices(v);
+      const FVector P = V.Position - FVector(0, 0, 3.f);  // lifted off the floor
+      EXPECT_GE(P.X, Cut - 1e-2f) << C.What;
+      OnCut += Abs(P.X - Cut) < 1e-2f;
+      const FLOAT Along =
+          (C.Flags & PRF_Gradient) ? 1.f - ((P - Info->Origin) | Info->Direction) / Info->ProjectionDepth : 1.f;
+      EXPECT_NEAR(V.Fade, C.Facing * Along, 1e-4f) << C.What << " vertex " << v;
+    }
+    EXPECT_GE(OnCut, 2) << C.What << ": the cut's two new vertices";
+    delete Node.Projectors(0);
+    Node.Projectors.Empty();
+    Info->RemoveReference();
+    Info->RemoveReference();
+  }
+  Rooms->ConditionalDestroy();
 }
 
 class ProjectorClipperTest : public ProjectorTest {

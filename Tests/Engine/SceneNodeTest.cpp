@@ -23,12 +23,14 @@
 #include "Engine/Game/Engine.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/DynamicLight.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/SceneNode.h"
+#include "Tests/Support/Engine/CollisionTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/TestClient.h"
@@ -345,6 +347,28 @@ TEST_F(LevelSceneNodeTest, TheHudDrawsItsWorldSpaceOverlaysInTheLevelView) {
   EXPECT_EQ(HUD->DrawScale, 7.f);
   EXPECT_TRUE(RI.Balanced());
   Player->HudObject = nullptr;
+}
+
+TEST_F(LevelSceneNodeTest, PhysicsDebugDrawingDrawsTheConstraintsInTheTopLevelViewOnly) {
+  FKineticGlobals* Saved = KGData;
+  FKineticGlobals Globals{1, 0, 0, 0};
+  KGData = &Globals;
+  FKineticCallRecorder Recorder;
+  GCollisionLog.clear();
+  FFogRecorder RI;
+  Frame(RI, 1);
+  EXPECT_TRUE(GCollisionLog.empty()) << "no debug drawing option set";
+  Globals.DebugDrawFlags = 0x30;
+  Frame(RI, 1);
+  ASSERT_EQ(GCollisionLog.size(), 1u);
+  EXPECT_EQ(GCollisionLog[0], "KLevelDebugDrawConstraints(None, 0)");
+  // A view the level pass makes inside another (a sky or warp zone) does not.
+  GCollisionLog.clear();
+  FCameraSceneNode Top = Camera();
+  FLevelSceneNode Inner(&Top, 1, FMatrix::Identity);
+  Inner.FLevelSceneNode::Render(&RI);
+  EXPECT_TRUE(GCollisionLog.empty());
+  KGData = Saved;
 }
 
 TEST_F(LevelSceneNodeTest, OwnerVisibilityAndNetModeDecideForActorsAndProjectors) {

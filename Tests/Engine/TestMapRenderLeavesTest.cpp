@@ -1,7 +1,10 @@
 // The sample disc's test map through the game engine's real map load: once
 // the first view builds the level's render data, each actor's render record
 // lists the BSP leaves of the room it stands in, and the level's leaf render
-// data lists each unmovable actor in every leaf it touches.
+// data lists each unmovable actor in every leaf it touches; the map's
+// projector, attached by its script at PostBeginPlay, leaves one static record
+// on each floor node its frustum reaches; its lamp lights the floors through
+// the model's light-map page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,12 +13,19 @@
 #include <set>
 #include <string>
 
+#include "Core/Foundation/MemCache.h"
 #include "Core/Object/Class.h"
+#include "Core/Script/Frame.h"
+#include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/DynamicActor.h"
+#include "Engine/Render/LightMap.h"
 #include "Engine/Render/Model.h"
+#include "Engine/Render/Projector.h"
+#include "Engine/Render/Texture.h"
 #include "Tests/Support/Engine/TravelTestDoubles.h"
 #include "Tests/Support/ProcessRunner.h"
 #include "Tests/Support/TempDir.h"
@@ -29,6 +39,9 @@ public:
   // The disc's packages and maps as the ScriptPackages tool writes them,
   // served from the memory disc beside the engine packages the fixture made.
   void SetUp() override {
+    // The projector's natives, which the launcher binds.
+    static const INT Lookup = AddNativeLookup(FindEngineAProjectorNative);
+    (void)Lookup;
     FGameEngineMapTest::SetUp();
     const FProcessResult Run =
         RunProcess(SCRIPT_PACKAGES_EXE, {Dir.Path() + "/System", "--test-map", Dir.Path() + "/Maps/DiscTestMap.zulmap",
@@ -98,6 +111,94 @@ TEST_F(TestMapRenderLeavesTest, EachActorListsItsRoomsLeavesAndTheLevelsLeafData
   EXPECT_GE(Checked, 5);
   EXPECT_GE(Static, 6) << "the path nodes";
   EXPECT_EQ(ZonesSeen.size(), 2u) << "both rooms";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestMapRenderLeavesTest, TheProjectorLeavesOneStaticRecordOnEachFloorNodeItsFrustumReaches) {
+  FString Error;
+  ULevel* Map = Engine->LoadMap(FURL(nullptr, "DiscTestMap", TRAVEL_Absolute), nullptr, nullptr, Error);
+  ASSERT_NE(Map, nullptr) << *Error << Warn.All();
+  AProjector* Projector = nullptr;
+  for (INT i = 0; i < Map->Actors.Num() && !Projector; i++)
+    Projector = Cast<AProjector>(Map->Actors(i));
+  ASSERT_NE(Projector, nullptr);
+  ASSERT_NE(Projector->RenderInfo, nullptr) << "attached by its script" << Warn.All();
+  // From the origin straight down: a 256-unit square there, 90 degrees, so
+  // 384 units to each side on the floor 256 below.
+  UModel* Rooms = Map->Model;
+  INT Reached = 0, Expected = 0;
+  for (INT i = 0; i < Rooms->Nodes.Num(); i++) {
+    const FBspNode& Node = Rooms->Nodes(i);
+    FBox Box(0);
+    for (INT v = 0; v < Node.NumVertices; v++) Box += Rooms->Points(Rooms->Verts(Node.iVertPool + v).pVertex);
+    const UBOOL bFloorInside = Node.Plane.Z > 0.9f && Box.Min.X < 384.f && Box.Max.X > -384.f &&
+                               Box.Min.Y < 384.f && Box.Max.Y > -384.f && Abs(Box.Min.Z + 256.f) < 1.f;
+    Expected += bFloorInside;
+    if (!Node.Projectors.Num())
+      continue;
+    Reached++;
+    EXPECT_TRUE(bFloorInside) << "node " << i;
+    ASSERT_EQ(Node.Projectors.Num(), 1) << "node " << i;
+    EXPECT_EQ(Node.Projectors(0)->RenderInfo, Projector->RenderInfo);
+    EXPECT_GE(Node.Projectors(0)->Vertices.Num(), 3);
+  }
+  EXPECT_GE(Reached, 1);
+  EXPECT_EQ(Reached, Expected);
+  EXPECT_EQ(Projector->RenderInfo->ReferenceCount, Reached + 1) << "the projector's own and one per node";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestMapRenderLeavesTest, TheLampLightsEveryFloorThroughTheLightMapPageAndShowsACorona) {
+  FString Error;
+  ULevel* Map = Engine->LoadMap(FURL(nullptr, "DiscTestMap", TRAVEL_Absolute), nullptr, nullptr, Error);
+  ASSERT_NE(Map, nullptr) << *Error << Warn.All();
+  ALight* Lamp = nullptr;
+  for (INT i = 0; i < Map->Actors.Num() && !Lamp; i++)
+    Lamp = Cast<ALight>(Map->Actors(i));
+  ASSERT_NE(Lamp, nullptr);
+  EXPECT_TRUE(Lamp->ActorFlags & AActor::bCorona);
+  ASSERT_EQ(Lamp->Skins.Num(), 1);
+  EXPECT_NE(Cast<UTexture>(Lamp->Skins(0)), nullptr) << "a corona needs a texture";
+
+  UModel* Rooms = Map->Model;
+  ASSERT_EQ(Rooms->LightMapTextures.Num(), 1);
+  FLightMapTexture& Page = Rooms->LightMapTextures(0);
+  EXPECT_EQ(Page.Level, Map);
+  INT Floors = 0;
+  for (INT i = 0; i < Rooms->Nodes.Num(); i++) {
+    const FBspNode& Node = Rooms->Nodes(i);
+    const UBOOL bFloor = Node.NumVertices && Node.Plane.Z > 0.9f;
+    Floors += bFloor;
+    EXPECT_EQ(Node.iLightMap >= 0, bFloor) << "node " << i;
+  }
+  ASSERT_GT(Floors, 0);
+  ASSERT_EQ(Page.GetNumChildren(), Floors);
+  // The map under the lamp: lit on demand, brighter near the lamp than the
+  // zone's ambient light alone.
+  INT X = -1, Y = -1;
+  FLightMap* Under = nullptr;
+  for (INT c = 0; c < Page.GetNumChildren() && !Under; c++) {
+    FLightMap* M = (FLightMap*)Page.GetChild(c, &X, &Y);
+    ASSERT_NE(M, nullptr);
+    const FVector Far = M->Origin + M->UAxis * (FLOAT)M->SizeX + M->VAxis * (FLOAT)M->SizeY;
+    if (M->Origin.X <= 0.f && Far.X >= 0.f && M->Origin.Y <= 256.f && Far.Y >= 256.f)
+      Under = M;
+  }
+  ASSERT_NE(Under, nullptr);
+  ASSERT_EQ(Under->Bitmaps.Num(), 1);
+  EXPECT_EQ(Under->Bitmaps(0).LightActor, Lamp);
+  std::vector<FColor> Texels(size_t(Under->SizeX * Under->SizeY));
+  Under->GetTextureData(0, Texels.data(), Under->SizeX * INT(sizeof(FColor)), TEXF_RGBA8, 0);
+  INT Brightest = 0;
+  for (const FColor& C : Texels) Brightest = Max<INT>(Brightest, C.R);
+  EXPECT_GT(Brightest, 128);
+  GCache.Flush();
 }
 
 }  // namespace

@@ -269,6 +269,33 @@ bool AddProjector(UPackage* Map, UClass* ProjectorClass, FString* Error) {
   return true;
 }
 
+// Hangs the test map's lamp in the first room, 156 units above its floor: a
+// steady white light of radius 64 (1600 units) showing a corona of the wall
+// texture, which lights every floor polygon of both rooms through a light map
+// on the model's one light-map page.
+bool AddLamp(UPackage* Map, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  ALight* Lamp = Cast<ALight>(UObject::StaticFindObject(ALight::StaticClass(), Map, "Light0", 1));
+  UTexture* Wall = RoomTextureFacing(0.f);
+  if (!Level || !Level->Model || !Lamp || !Wall) {
+    *Error = "test map: cannot hang its lamp";
+    return false;
+  }
+  Lamp->Location = FVector(0.f, 256.f, -100.f);
+  Lamp->LightType = 1;
+  Lamp->LightBrightness = 255.f;
+  Lamp->LightRadius = 64.f;
+  Lamp->CoronaFadeRate = 1.f;
+  Lamp->ActorFlags |= AActor::bCorona;
+  Lamp->Skins.Empty();
+  Lamp->Skins.AddItem(Wall);
+  if (!FModelBuilder::LightFloors(Level->Model, Level, Lamp, 16)) {
+    *Error = "test map: its rooms have no floor to light";
+    return false;
+  }
+  return true;
+}
+
 // Places the test map's pawn, its feet 200 units above the first room's floor
 // (Z -256), falling, and gives it its controller.
 bool AddWalker(UPackage* Map, UClass* PawnClass, UClass* ControllerClass, FString* Error) {
@@ -447,6 +474,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(UReachSpec::StaticClass());
   DeclareNativeClassChainProperties(AProjector::StaticClass());
   DeclareNativeClassChainProperties(AzulBeacons::StaticClass());
+  DeclareNativeClassChainProperties(ALight::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -457,7 +485,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass()}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -469,7 +497,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddMind(Map, Mind, Soldier, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error) ||
-                       (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error))))))
+                       (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error) ||
+                                       !AddLamp(Map, Error))))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

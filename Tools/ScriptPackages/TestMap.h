@@ -11,6 +11,9 @@
 // drawing the character "DiscCharacter.Soldier" (CharacterPackage.h). The
 // surfaces of the rooms of the test map and the menu map name the textures of
 // "t_disctest" (in memory too: MakeTexturePackage or WriteTexturePackage first).
+// The test map's projector looks down at the first room's floor, and its lamp
+// (an Engine.Light with a corona) lights both rooms' floors through a light-map
+// page of the model.
 #pragma once
 
 #include <string>

@@ -313,6 +313,46 @@ void FModelBuilder::GivePortalsBrush(UModel* Model, AActor* Brush, UPolys* Polys
   }
 }
 
+INT FModelBuilder::LightFloors(UModel* Model, ULevel* Level, AActor* Light, INT Texels) {
+  const INT PerRow = 512 / Texels;
+  FLightMapTexture* Page = nullptr;
+  for (INT i = 0; i < Model->Nodes.Num(); i++) {
+    FBspNode& Node = Model->Nodes(i);
+    if (Node.Plane.Z < 0.9f || !Node.NumVertices)
+      continue;
+    if (!Page) {
+      Page = ::new (Model->LightMapTextures) FLightMapTexture();
+      Page->Level = Level;
+    }
+    const INT k = Page->LightMaps.Num();
+    FBox Box(0);
+    for (INT v = 0; v < Node.NumVertices; v++) Box += Model->Points(Model->Verts(Node.iVertPool + v).pVertex);
+    FLightMap* Map = ::new (Model->LightMaps) FLightMap();
+    Map->iTexture = Model->LightMapTextures.Num() - 1;
+    Map->iSurf = Node.iSurf;
+    Map->iZone = Node.iZone[1];
+    Map->OffsetX = (k % PerRow) * Texels;
+    Map->OffsetY = (k / PerRow) * Texels;
+    Map->SizeX = Map->SizeY = Texels;
+    Map->Origin = FVector(Box.Min.X, Box.Min.Y, Box.Max.Z);
+    Map->UAxis = FVector((Box.Max.X - Box.Min.X) / (FLOAT)Texels, 0.f, 0.f);
+    Map->VAxis = FVector(0.f, (Box.Max.Y - Box.Min.Y) / (FLOAT)Texels, 0.f);
+    Map->WorldToLightMap = FCoords(Map->Origin, Map->UAxis / Map->UAxis.SizeSquared(),
+                                   Map->VAxis / Map->VAxis.SizeSquared(), FVector(0.f, 0.f, 1.f))
+                               .Matrix();
+    Map->Level = Level;
+    FLightBitmap* Bitmap = ::new (Map->Bitmaps) FLightBitmap();
+    Bitmap->LightActor = Light;
+    Bitmap->RowStride = (Texels + 7) / 8;
+    Bitmap->Rows = Texels;
+    Bitmap->MaxX = Bitmap->MaxY = Texels - 1;
+    for (INT b = 0; b < Bitmap->RowStride * Bitmap->Rows; b++) Bitmap->Bits.AddItem(0xFF);
+    Node.iLightMap = Model->LightMaps.Num() - 1;
+    Page->LightMaps.AddItem(Node.iLightMap);
+  }
+  return Page ? Page->LightMaps.Num() : 0;
+}
+
 FModelBuilder FModelBuilder::SolidBox(const FBox& Box) {
   FModelBuilder Builder;
   Builder.AddSolid(Box);

@@ -14,6 +14,7 @@
 #include "Core/Foundation/MathTypes.h"
 
 class AActor;
+class ULevel;
 class UModel;
 class UPolys;
 
@@ -54,6 +55,12 @@ public:
   // as its brush's list). The level render pass sees through portals only
   // with them.
   static void GivePortalsBrush(UModel* Model, AActor* Brush, UPolys* Polys);
+  // Gives every upward-facing node of a built Model a light map of Texels by
+  // Texels texels over its polygon's box, in rows on one 512 by 512 page of
+  // Level whose stored texels stay empty (the maps are lit on demand from
+  // their zone's ambient light and their bitmaps), with Light's bitmap seeing
+  // every texel. Returns the number of maps.
+  static INT LightFloors(UModel* Model, ULevel* Level, AActor* Light, INT Texels);
 
   // Zone of the room a point lies in (inclusive bounds), 0 when none.
   INT ZoneAt(const FVector& Point) const;
