@@ -1,6 +1,6 @@
 // Registration of the AI package's classes whose native halves come later
-// (the debugging aids register in AIDebugAids.cpp; the machine-gun firing
-// controllers' natives are in FiringControllers.cpp).
+// (the debugging aids register in AIDebugAids.cpp; the firing controllers'
+// script layout and natives are in FiringControllers.cpp).
 #include "zulAI/AIControllerClasses.h"
 
 #include "Core/Object/Class.h"
@@ -8,7 +8,6 @@
 #include "Core/Script/Frame.h"
 
 IMPLEMENT_CLASS(AFiringControllerBase)
-SCRIPT_LAYOUT_EMPTY(AFiringControllerBase)
 IMPLEMENT_CLASS(AFiringControllerInfantry)
 SCRIPT_LAYOUT_EMPTY(AFiringControllerInfantry)
 IMPLEMENT_CLASS(AFiringControllerMG)
@@ -20,9 +19,7 @@ SCRIPT_LAYOUT_EMPTY(ATankController)
 IMPLEMENT_CLASS(ATankGunController)
 SCRIPT_LAYOUT_EMPTY(ATankGunController)
 
-// Their natives come with the firing and tank code.
-FNativeEntry GzulAIAFiringControllerBaseNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerBase)
+// Their natives come with the tank code.
 FNativeEntry GzulAIATankControllerNatives[] = {{nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(zulAI, ATankController)
 FNativeEntry GzulAIATankGunControllerNatives[] = {{nullptr, nullptr}};
