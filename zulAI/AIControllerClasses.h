@@ -1,10 +1,10 @@
-// The AI package's classes whose native halves come later (package "zulAI"):
-// the firing controllers, the tank and tank gun controllers, and the AI
-// debug camera and tracker (the mount and route controllers are in
-// NavigationController.h). Each registers with its
-// script name, class flags and an empty native table.
+// The AI package's controller classes (package "zulAI"): the firing
+// controllers and the AI debug camera and tracker; the tank and tank gun
+// controllers are in TankControllers.h (included here), the mount and route
+// controllers in NavigationController.h.
 #pragma once
 
+#include "zulAI/TankControllers.h"
 #include "zulBase/AIPerception.h"
 
 class AMind;
@@ -95,19 +95,6 @@ public:
   DECLARE_FUNCTION(execStopWaiting);
 };
 
-class ATankController : public AzulAIController {
-  DECLARE_CLASS(ATankController, AzulAIController, 0x4, "zulAI")
-
-public:
-  virtual ~ATankController() { ConditionalDestroy(); }
-};
-
-class ATankGunController : public AActor {
-  DECLARE_CLASS(ATankGunController, AActor, 0, "zulAI")
-
-public:
-  virtual ~ATankGunController() { ConditionalDestroy(); }
-};
 
 // The game's AI debug camera; keeps IsActive's answer. Its natives
 // (AIDebugAids.cpp) read their parameters and draw nothing: script draws.
@@ -153,10 +140,6 @@ extern FNativeEntry GzulAIAFiringControllerHalftrackMGNatives[];
 DECLARE_NATIVE_LOOKUP(zulAI, AFiringControllerHalftrackMG)
 extern FNativeEntry GzulAIAFiringControllerMGNatives[];
 DECLARE_NATIVE_LOOKUP(zulAI, AFiringControllerMG)
-extern FNativeEntry GzulAIATankControllerNatives[];
-DECLARE_NATIVE_LOOKUP(zulAI, ATankController)
-extern FNativeEntry GzulAIATankGunControllerNatives[];
-DECLARE_NATIVE_LOOKUP(zulAI, ATankGunController)
 extern FNativeEntry GzulAIUAIDebugCameraNatives[];
 DECLARE_NATIVE_LOOKUP(zulAI, UAIDebugCamera)
 extern FNativeEntry GzulAIUAIDebugTrackerNatives[];
