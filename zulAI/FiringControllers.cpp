@@ -5,6 +5,7 @@
 #include "Core/Foundation/MathCheckResult.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/ControllerLatent.h"

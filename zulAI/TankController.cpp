@@ -9,6 +9,7 @@
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/MemStack.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/ControllerLatent.h"
