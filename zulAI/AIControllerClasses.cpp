@@ -1,6 +1,7 @@
-// Registration of the AI package's classes whose native halves come later
-// (the debugging aids register in AIDebugAids.cpp; the machine-gun firing
-// controllers' natives are in FiringControllers.cpp).
+// Registration of the firing controllers (their script layout and natives
+// are in FiringControllers.cpp; the debugging aids register in
+// AIDebugAids.cpp, the tank controllers in TankController.cpp and
+// TankGunController.cpp).
 #include "zulAI/AIControllerClasses.h"
 
 #include "Core/Object/Class.h"
@@ -8,22 +9,9 @@
 #include "Core/Script/Frame.h"
 
 IMPLEMENT_CLASS(AFiringControllerBase)
-SCRIPT_LAYOUT_EMPTY(AFiringControllerBase)
 IMPLEMENT_CLASS(AFiringControllerInfantry)
 SCRIPT_LAYOUT_EMPTY(AFiringControllerInfantry)
 IMPLEMENT_CLASS(AFiringControllerMG)
 SCRIPT_LAYOUT_EMPTY(AFiringControllerMG)
 IMPLEMENT_CLASS(AFiringControllerHalftrackMG)
 SCRIPT_LAYOUT_EMPTY(AFiringControllerHalftrackMG)
-IMPLEMENT_CLASS(ATankController)
-SCRIPT_LAYOUT_EMPTY(ATankController)
-IMPLEMENT_CLASS(ATankGunController)
-SCRIPT_LAYOUT_EMPTY(ATankGunController)
-
-// Their natives come with the firing and tank code.
-FNativeEntry GzulAIAFiringControllerBaseNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, AFiringControllerBase)
-FNativeEntry GzulAIATankControllerNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, ATankController)
-FNativeEntry GzulAIATankGunControllerNatives[] = {{nullptr, nullptr}};
-IMPLEMENT_NATIVE_LOOKUP(zulAI, ATankGunController)

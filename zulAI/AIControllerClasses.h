@@ -1,17 +1,71 @@
-// The AI package's classes whose native halves come later (package "zulAI"):
-// the firing controllers, the tank and tank gun controllers, and the AI
-// debug camera and tracker (the mount and route controllers are in
-// NavigationController.h). Each registers with its
-// script name, class flags and an empty native table.
+// The AI package's controller classes (package "zulAI"): the firing
+// controllers and the AI debug camera and tracker; the tank and tank gun
+// controllers are in TankControllers.h (included here), the mount and route
+// controllers in NavigationController.h.
 #pragma once
 
+#include "zulAI/TankControllers.h"
 #include "zulBase/AIPerception.h"
 
+class AMind;
+class AWeapon;
+class AzulPawn;
+
+struct AFiringControllerBase_execAdjustAimNew_Parms {
+  INT Ignored;
+  FVector FireStart;
+  FRotator AimRotation;
+  INT MissData;
+  FRotator ReturnValue;
+};
+struct AFiringControllerBase_eventDoPurposefulMiss_Parms {
+  FVector AimPoint;
+  FVector FireStart;
+  AzulPawn* Target;
+  INT MissData;
+  FRotator ReturnValue;
+};
+struct AFiringControllerBase_eventMissShotAgainstAssaulter_Parms {
+  DWORD ReturnValue;  // a script bool
+};
+
+// Attached by script to a soldier while he shoots: before every shot it
+// gives the aim rotation, turning the shot into a purposeful miss where the
+// rules say (FiringControllers.cpp). The mind and the target hear of every
+// shot.
 class AFiringControllerBase : public AActor {
   DECLARE_CLASS(AFiringControllerBase, AActor, 0x4, "zulAI")
 
 public:
+  static constexpr DWORD bHoldFire = 0x80000000u;  // AdjustAimNew does not aim
+
+  AzulPawn* ShooterPawn;
+  AzulPawn* TargetPawn;
+  AWeapon* FiringWeapon;
+  AMind* Mind;
+  DWORD FiringFlags;
+  INT AimAtHead;             // above 0: aim at the enemy's eye height
+  FVector SeeLocation;       // non-zero while the enemy is seen
+  FVector SuppressLocation;  // non-zero while firing at where the enemy was
+  FVector TargetLocation;    // gives the range; the aim point when too far
+
   virtual ~AFiringControllerBase() { ConditionalDestroy(); }
+
+  // The rotation to fire with from FireStart, given the weapon's AimRotation;
+  // MissData passes to and from script's purposeful miss.
+  FRotator AdjustAimNew(const FVector& FireStart, FRotator AimRotation, INT& MissData);
+  // 1 when a shot at Pawn from Distance must miss: it is protected against
+  // a deadlock (covered from the shooter, or by its own rule) and not closer
+  // than the mind's DeadlockMinDistance.
+  INT DoDeadlock(AzulPawn* Pawn, FLOAT Distance);
+  // 1 when the target's warning-shot timing asks for one and Distance is
+  // beyond the mind's WarningShotMinDistance.
+  INT DoWarningShot(FLOAT Distance);
+
+  FRotator eventDoPurposefulMiss(const FVector& AimPoint, const FVector& FireStart, AzulPawn* Target, INT& MissData);
+  UBOOL eventMissShotAgainstAssaulter();
+
+  DECLARE_FUNCTION(execAdjustAimNew);
 };
 
 class AFiringControllerInfantry : public AFiringControllerBase {
@@ -41,19 +95,6 @@ public:
   DECLARE_FUNCTION(execStopWaiting);
 };
 
-class ATankController : public AzulAIController {
-  DECLARE_CLASS(ATankController, AzulAIController, 0x4, "zulAI")
-
-public:
-  virtual ~ATankController() { ConditionalDestroy(); }
-};
-
-class ATankGunController : public AActor {
-  DECLARE_CLASS(ATankGunController, AActor, 0, "zulAI")
-
-public:
-  virtual ~ATankGunController() { ConditionalDestroy(); }
-};
 
 // The game's AI debug camera; keeps IsActive's answer. Its natives
 // (AIDebugAids.cpp) read their parameters and draw nothing: script draws.
@@ -99,10 +140,6 @@ extern FNativeEntry GzulAIAFiringControllerHalftrackMGNatives[];
 DECLARE_NATIVE_LOOKUP(zulAI, AFiringControllerHalftrackMG)
 extern FNativeEntry GzulAIAFiringControllerMGNatives[];
 DECLARE_NATIVE_LOOKUP(zulAI, AFiringControllerMG)
-extern FNativeEntry GzulAIATankControllerNatives[];
-DECLARE_NATIVE_LOOKUP(zulAI, ATankController)
-extern FNativeEntry GzulAIATankGunControllerNatives[];
-DECLARE_NATIVE_LOOKUP(zulAI, ATankGunController)
 extern FNativeEntry GzulAIUAIDebugCameraNatives[];
 DECLARE_NATIVE_LOOKUP(zulAI, UAIDebugCamera)
 extern FNativeEntry GzulAIUAIDebugTrackerNatives[];

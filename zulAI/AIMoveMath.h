@@ -1,6 +1,6 @@
 // Small helpers the AI package's movement code shares: where a navigation
-// point of either kind stands, yaw vectors, and a pawn's team. Any zulAI
-// source may include it.
+// point of either kind stands, its team and tank flag, yaw vectors, and a
+// pawn's team. Any zulAI source may include it.
 #pragma once
 
 #include "Core/Foundation/MathTypes.h"
@@ -15,6 +15,23 @@ inline UBOOL IsNavNode(UActorLite* Node) {
 // A navigation point's location; zero for null or what is no navigation
 // point.
 inline FVector PointLocation(UActorLite* Node) { return IsNavNode(Node) ? NodeLocation(Node) : FVector(0.f, 0.f, 0.f); }
+// The team a navigation point of either kind is kept for (0: any).
+inline BYTE NodeTeam(UActorLite* Node) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return Nav->Team;
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return Lite->Team;
+  return 0;
+}
+// Whether a navigation point carries the tank-path flag (its bit differs
+// between the two kinds).
+inline UBOOL IsTankNode(UActorLite* Node) {
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
+    return (Nav->NavFlags & ANavigationPoint::bTankNode) != 0;
+  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
+    return (Lite->NavFlags & UNavigationPointLite::bTankNode) != 0;
+  return 0;
+}
 // Where a route target stands: a navigation point of either kind or an
 // actor (a pawn the route leads to); zero for null.
 inline FVector TargetLocation(UActorLite* Node) { return Node ? NodeLocation(Node) : FVector(0.f, 0.f, 0.f); }

@@ -32,6 +32,7 @@ constexpr FLOAT AdvanceSideScore = 75.f;
 constexpr FLOAT FarPointDistance = 10000.f;
 
 using AIMove::IsNavNode;
+using AIMove::NodeTeam;
 using AIMove::TeamOf;
 using AIMove::YawVector;
 
@@ -50,13 +51,6 @@ UBOOL NodeCoverFrom(UActorLite* Node, const FVector& Threat, INT Posture, UBOOL 
   return 0;
 }
 
-BYTE NodeTeam(UActorLite* Node) {
-  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node))
-    return Nav->Team;
-  if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
-    return Lite->Team;
-  return 0;
-}
 
 
 // The closeness term of a distance with maximum M and scale S (S > 0).

@@ -31,6 +31,14 @@ END_SCRIPT_EVENT(AzulPawn, SameTeamAs)
 BEGIN_SCRIPT_EVENT(AzulPawn, StopSpeech, 0)
   SCRIPT_PARM(Handle, 0)
 END_SCRIPT_EVENT(AzulPawn, StopSpeech)
+BEGIN_SCRIPT_EVENT(AzulPawn, IShotAtYou, 0)
+  SCRIPT_PARM(Shooter, 0)
+  SCRIPT_BOOL_PARM(bWarningShot, 0)
+END_SCRIPT_EVENT(AzulPawn, IShotAtYou)
+BEGIN_SCRIPT_EVENT(AzulPawn, Approaching, 0)
+  SCRIPT_PARM(Vehicle, 0)
+  SCRIPT_PARM(Direction, 0)
+END_SCRIPT_EVENT(AzulPawn, Approaching)
 BEGIN_SCRIPT_EVENT(AUnitController, MemberSurprisedByAttacker, 0)
   SCRIPT_PARM(Attacker, 0)
   SCRIPT_PARM(Member, 0)
@@ -80,6 +88,22 @@ void MemberSurprisedByAttacker(AUnitController* Controller, AzulPawn* Attacker, 
   zulBase_RegisterNames();
   AUnitController_eventMemberSurprisedByAttacker_Parms Parms{Attacker, Member};
   RaiseScriptEvent(Controller, ZULBASE_MemberSurprisedByAttacker, &Parms);
+}
+
+void IShotAtYou(AzulPawn* Pawn, AzulPawn* Shooter, UBOOL bWarningShot) {
+  if (!Pawn)
+    return;
+  zulBase_RegisterNames();
+  AzulPawn_eventIShotAtYou_Parms Parms{Shooter, bWarningShot ? SCRIPT_TRUE : 0u};
+  RaiseScriptEvent(Pawn, ZULBASE_IShotAtYou, &Parms);
+}
+
+void Approaching(AzulPawn* Pawn, APawn* Vehicle, const FVector& Direction) {
+  if (!Pawn)
+    return;
+  zulBase_RegisterNames();
+  AzulPawn_eventApproaching_Parms Parms{Vehicle, Direction};
+  RaiseScriptEvent(Pawn, ZULBASE_Approaching, &Parms);
 }
 
 }  // namespace AzulPawnEvents

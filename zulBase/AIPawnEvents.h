@@ -30,6 +30,14 @@ struct AzulPawn_eventSameTeamAs_Parms {
 struct AzulPawn_eventStopSpeech_Parms {
   INT Handle;
 };
+struct AzulPawn_eventIShotAtYou_Parms {
+  AzulPawn* Shooter;
+  DWORD bWarningShot;  // a script bool
+};
+struct AzulPawn_eventApproaching_Parms {
+  APawn* Vehicle;
+  FVector Direction;
+};
 struct AUnitController_eventMemberSurprisedByAttacker_Parms {
   AzulPawn* Attacker;
   AzulPawn* Member;
@@ -48,4 +56,10 @@ UBOOL SameTeamAs(AzulPawn* Pawn, APawn* Other);
 void StopSpeech(AzulPawn* Pawn, INT Handle);
 // Tells a unit's controller that Attacker surprised its Member.
 void MemberSurprisedByAttacker(AUnitController* Controller, AzulPawn* Attacker, AzulPawn* Member);
+// Tells Pawn that Shooter fired at it (bWarningShot: a shot meant to miss
+// as a warning). Nothing for a null pawn.
+void IShotAtYou(AzulPawn* Pawn, AzulPawn* Shooter, UBOOL bWarningShot);
+// Warns Pawn that Vehicle is about to drive over it, travelling along
+// Direction (a unit vector). Nothing for a null pawn.
+void Approaching(AzulPawn* Pawn, APawn* Vehicle, const FVector& Direction);
 }  // namespace AzulPawnEvents

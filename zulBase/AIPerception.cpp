@@ -390,25 +390,28 @@ UBOOL AzulAIController::CanSeePawn(APawn* Other) {
   return 1;
 }
 
-FLOAT AzulAIController::ExposureFrom(const FVector& From, APawn* Viewer, APawn* Target) {
-  ULevel* Level = Viewer->XLevel;
+FLOAT AIExposure::Measure(const FVector& From, APawn* Viewer, APawn* Target, FLOAT VisibilityRange,
+                         DWORD TraceFlags) {
+  ULevel* Level = Viewer ? Viewer->XLevel : nullptr;
   if (!Level || !Target)
-    return AIExposure::None;
+    return None;
   const FVector Head = Target->Location + FVector(0.f, 0.f, Target->LiveEyeHeight);
   FCheckResult Hit;
-  if (!ClearTo(Level, Viewer, From, Head, Target, TRACE_Exposure, Hit)) {
+  if (!ClearTo(Level, Viewer, From, Head, Target, TraceFlags, Hit)) {
     if ((Hit.Location - Target->Location).Size() > VisibilityRange ||
         (Hit.Location - Viewer->Location).Size() <= VisibilityRange)
-      return AIExposure::None;
+      return None;
     AzulPawn* Crouched = Cast<AzulPawn>(Target);
     if (!Crouched || !(Target->PawnFlags & APawn::bCrouched))
-      return AIExposure::None;
+      return None;
     const FVector Standing = Crouched->GetEyePointAtPosture(AzulPawn::POSTURE_Standing, Target->Location, 0);
-    return ClearTo(Level, Viewer, From, Standing, Target, TRACE_Exposure, Hit) ? AIExposure::Standing
-                                                                               : AIExposure::None;
+    return ClearTo(Level, Viewer, From, Standing, Target, TraceFlags, Hit) ? AIExposure::Standing : None;
   }
-  return ClearTo(Level, Viewer, From, Target->Location, Target, TRACE_Exposure, Hit) ? AIExposure::Full
-                                                                                      : AIExposure::Head;
+  return ClearTo(Level, Viewer, From, Target->Location, Target, TraceFlags, Hit) ? Full : AIExposure::Head;
+}
+
+FLOAT AzulAIController::ExposureFrom(const FVector& From, APawn* Viewer, APawn* Target) {
+  return AIExposure::Measure(From, Viewer, Target, VisibilityRange, TRACE_Exposure);
 }
 
 FLOAT AzulAIController::CalculateExposure(APawn* Viewer, APawn* Target) {

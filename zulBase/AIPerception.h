@@ -18,6 +18,11 @@ constexpr FLOAT Full = 1.0f;     // the whole target is in view
 constexpr FLOAT Head = 0.5f;     // only the head is in view
 constexpr FLOAT Standing = 0.25f;  // a crouched target would be in view standing up
 constexpr FLOAT None = 0.0f;
+// The exposure of Target to Viewer's eye point From by lines of TraceFlags:
+// a blocked head counts as hidden unless the block lies within
+// VisibilityRange of the target and beyond it from the viewer, and then only
+// a crouched soldier that would be seen standing is exposed (Standing).
+FLOAT Measure(const FVector& From, APawn* Viewer, APawn* Target, FLOAT VisibilityRange, DWORD TraceFlags);
 }  // namespace AIExposure
 
 // One cached see-and-suppress answer.

@@ -63,6 +63,7 @@ public:
   // command asks (CHECKWEAPON=): LESSTHAN= by the first, GREATERTHAN= by the second.
   FLOAT LessThanScale;
   FLOAT GreaterThanScale;
+  FLOAT AIRating;  // how dangerous the weapon is to an AI gunner choosing targets
   AInventoryAttachment* Attachment;  // the weapon's third-person model, or none
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit WeaponString1;
@@ -138,6 +139,7 @@ public:
   static constexpr DWORD bAwaitingRelease = 0x10000000u;
   static constexpr DWORD bDelayedServerStart = 0x08000000u;
   static constexpr DWORD bDelayedServerStop = 0x04000000u;
+  static constexpr DWORD bNextShotHarmless = 0x02000000u;  // the next trace clears it and does no damage or impact
 
   DWORD FireFlags;
   FLOAT HeldTime;

@@ -251,6 +251,7 @@ public:
   FLOAT LastRouteFailTime;  // level time of the last search without a start anchor
   FLOAT LateralAllowance;   // sideways room the AI route follower allows on the current leg
   BYTE TeamIndex;           // 1 or 2; anything else is no team
+  BYTE AimingState;         // 3: aiming down the sights (the AI's error takes the weapon's aiming scale)
   UClass* HurtImmunity;     // pain volumes of this damage kind do not hurt
   FLOAT HeadScale;          // the head's scale; LinkMesh re-applies it when not 1
   // Animation state the animated pawn keeps (Engine/Animation/AnimPawn.cpp).

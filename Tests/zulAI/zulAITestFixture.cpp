@@ -152,3 +152,25 @@ AUnit* FzulAITest::UnitOf(std::initializer_list<AzulPawn*> Members) {
 }
 
 void FzulAITest::SetTime(FLOAT Seconds) { Info->ElapsedTime = Seconds; }
+
+namespace {
+
+UBoolProperty* BoolOf(UObject* Object, const char* Name) {
+  UBoolProperty* Property = Cast<UBoolProperty>(FindField<UProperty>(Object->GetClass(), Name));
+  EXPECT_NE(Property, nullptr) << Name;
+  return Property;
+}
+
+}  // namespace
+
+void FzulAITest::SetBool(UObject* Object, const char* Name, UBOOL bValue) {
+  if (UBoolProperty* Property = BoolOf(Object, Name)) {
+    DWORD& Word = *reinterpret_cast<DWORD*>(reinterpret_cast<BYTE*>(Object) + Property->Offset);
+    Word = bValue ? (Word | Property->BitMask) : (Word & ~Property->BitMask);
+  }
+}
+
+UBOOL FzulAITest::GetBool(UObject* Object, const char* Name) {
+  UBoolProperty* Property = BoolOf(Object, Name);
+  return Property && (*reinterpret_cast<DWORD*>(reinterpret_cast<BYTE*>(Object) + Property->Offset) & Property->BitMask);
+}

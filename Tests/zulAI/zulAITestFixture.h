@@ -25,4 +25,7 @@ public:
   // zulAITest.TestUnitController).
   AUnit* UnitOf(std::initializer_list<AzulPawn*> Members);
   void SetTime(FLOAT Seconds);
+  // A script bool of Object, by its bit in its word.
+  void SetBool(UObject* Object, const char* Name, UBOOL bValue);
+  UBOOL GetBool(UObject* Object, const char* Name);
 };

@@ -15,6 +15,7 @@
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulAI/Mind.h"
+#include "zulBase/AISpeech.h"
 
 namespace {
 
@@ -575,6 +576,73 @@ std::vector<BYTE> DiscMindTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event ReallyPlaySpeech(int Index), of DiscSpeechManager:
+//   Warn("ReallyPlaySpeech " $ string(SpeechQueue[Index].GroupName));
+//   SpeechQueue.Remove(Index, 1);
+std::vector<BYTE> DiscSpeechManagerPlay(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Index = Property(Function, "Index");
+  UProperty* Queue = Property(Class, "SpeechQueue");
+  UArrayProperty* QueueArray = Cast<UArrayProperty>(Queue);
+  UStructProperty* Entry = QueueArray ? Cast<UStructProperty>(QueueArray->Inner) : nullptr;
+  if (!Entry) {
+    fprintf(stderr, "DiscTest: DiscSpeechManager's SpeechQueue is no array of structs\n");
+    std::exit(1);
+  }
+  UProperty* Group = Property(Entry->Struct, "GroupName");
+  FScriptAssembler A;
+  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).StringConst("ReallyPlaySpeech ");
+  A.PrimitiveCast(CST_NameToString).StructMember(Handle(Group)).DynArrayElement().LocalVariable(Handle(Index));
+  A.InstanceVariable(Handle(Queue)).EndParms().EndParms();
+  A.DynArrayRemove().InstanceVariable(Handle(Queue)).LocalVariable(Handle(Index)).IntOne();
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
+// event Tick(float DeltaTime), of DiscSpeaker:
+//   if (Ticks == 0) {
+//     Manager = Spawn(class'DiscSpeechManager');
+//     Manager.PlaySpeech(Speaker0, None, 'Commentary', 0, "", 0, None, 0, 0);
+//     Manager.PlaySpeech(Speaker1, None, 'EnemySighted', ...);
+//     Manager.PlaySpeech(Speaker2, None, 'NearMiss', ...);
+//   } else if (Ticks == 1)
+//     Manager.UpdateSpeech();
+//   Ticks += 1;
+std::vector<BYTE> DiscSpeakerTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Ticks = Property(Class, "Ticks");
+  UProperty* Manager = Property(Class, "Manager");
+  UClass* ManagerClass =
+      Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscSpeechManager"));
+  UFunction* PlaySpeech = NativeFunction(AAISpeechManager::StaticClass(), "PlaySpeech");
+  UFunction* UpdateSpeech = NativeFunction(AAISpeechManager::StaticClass(), "UpdateSpeech");
+  if (!ManagerClass) {
+    fprintf(stderr, "DiscTest: DiscSpeaker finds no DiscSpeechManager\n");
+    std::exit(1);
+  }
+  FScriptAssembler A;
+  A.JumpIfNot("Second").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntZero().EndParms();
+  A.Let().InstanceVariable(Handle(Manager)).NativeCall(NativeSpawn).ObjectConst(Handle(ManagerClass));
+  A.Nothing().Nothing().Nothing().Nothing().EndParms();
+  const char* const Groups[3] = {"Commentary", "EnemySighted", "NearMiss"};
+  for (INT i = 0; i < 3; i++) {
+    const std::string Label = "Requested" + std::to_string(i);
+    A.Context().InstanceVariable(Handle(Manager)).ContextSkip(Label.c_str(), 0);
+    A.FinalFunction(Handle(PlaySpeech)).InstanceVariable(Handle(Property(Class, ("Speaker" + std::to_string(i)).c_str())));
+    A.NoObject().NameConst(FScriptName(Groups[i], FName(Groups[i]).GetIndex())).IntZero().StringConst("");
+    A.FloatConst(0.f).NoObject().FloatConst(0.f).FloatConst(0.f).EndParms();
+    A.Label(Label.c_str());
+  }
+  A.Jump("Count");
+  A.Label("Second");
+  A.JumpIfNot("Count").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  A.Context().InstanceVariable(Handle(Manager)).ContextSkip("Updated", 0).FinalFunction(Handle(UpdateSpeech)).EndParms();
+  A.Label("Updated");
+  A.Label("Count").NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
 }  // namespace
 
 void AddDiscTestBodies(FScriptPackageComposer& Composer) {
@@ -588,4 +656,6 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscDancerTick", DiscDancerTick);
   Composer.AddBody("DiscSaverTick", DiscSaverTick);
   Composer.AddBody("DiscMindTick", DiscMindTick);
+  Composer.AddBody("DiscSpeechManagerPlay", DiscSpeechManagerPlay);
+  Composer.AddBody("DiscSpeakerTick", DiscSpeakerTick);
 }

@@ -358,6 +358,25 @@ bool AddMind(UPackage* Map, UClass* MindClass, UClass* SoldierClass, FString* Er
   return true;
 }
 
+// Gives the test map's DiscSpeaker0 the three soldiers AddMind placed as its
+// speakers.
+bool AddSpeaker(UPackage* Map, UClass* SpeakerClass, UClass* SoldierClass, FString* Error) {
+  AActor* Speaker =
+      Cast<AActor>(UObject::StaticFindObject(SpeakerClass, Map, *FString::Printf("%s0", SpeakerClass->GetName()), 1));
+  for (INT i = 0; i < 3; i++) {
+    UObject* Soldier =
+        UObject::StaticFindObject(SoldierClass, Map, *FString::Printf("%s%d", SoldierClass->GetName(), i), 1);
+    UObjectProperty* Field =
+        Cast<UObjectProperty>(FindField<UProperty>(SpeakerClass, *FString::Printf("Speaker%d", i)));
+    if (!Speaker || !Soldier || !Field) {
+      *Error = "test map: cannot give DiscTest.DiscSpeaker its speakers";
+      return false;
+    }
+    *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Speaker) + Field->Offset) = Soldier;
+  }
+  return true;
+}
+
 // Lays the test map's path network: nodes at the pawn's standing height from
 // the first room through the doorway to the middle of the second, each linked
 // both ways to the next by a walking link, and a side node in the first room
@@ -442,7 +461,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon"})
+        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -466,6 +485,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Projector = DiscClass("DiscProjector");
   UClass* Tank = DiscClass("DiscTank");
   UClass* Beacon = DiscClass("DiscBeacon");
+  UClass* Speaker = DiscClass("DiscSpeaker");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -485,7 +505,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass()}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -495,7 +515,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
-                       !AddMind(Map, Mind, Soldier, Error) ||
+                       !AddMind(Map, Mind, Soldier, Error) || !AddSpeaker(Map, Speaker, Soldier, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error) ||
                        (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error) ||
                                        !AddLamp(Map, Error))))))
