@@ -22,6 +22,12 @@
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
+#include "zulAI/Mind.h"
+#include "zulAI/NavigationController.h"
+#include "zulAI/UnitControllersAI.h"
+#include "zulBase/AIUnits.h"
+#include "zulBase/CornerPoint.h"
+#include "zulBase/zulPawn.h"
 
 namespace {
 
@@ -378,6 +384,88 @@ bool AddPaths(UPackage* Map, UClass* ControllerClass, FString* Error) {
   return true;
 }
 
+// Gives the disc mind what its move into cover needs: a unit of its soldier
+// whose AI controller floods the network from its formation point
+// (PathNode3, in the second room) within 500 units, a covered point there off
+// the way ("DiscCoverNode", covered from the nearer enemy's side), and its
+// route follower. The soldier walks on the floor; it neither
+// blocks nor is blocked by other pawns, so that it and the map's walking
+// pawn keep out of each other's way.
+bool AddCover(UPackage* Map, UClass* MindClass, UClass* NavigatorClass, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  AMind* Mind = Cast<AMind>(UObject::StaticFindObject(MindClass, Map, *FString::Printf("%s0", MindClass->GetName()), 1));
+  ANavigationController* Navigator = Cast<ANavigationController>(
+      UObject::StaticFindObject(NavigatorClass, Map, *FString::Printf("%s0", NavigatorClass->GetName()), 1));
+  APathNode* Formation = Cast<APathNode>(UObject::StaticFindObject(APathNode::StaticClass(), Map, "PathNode3", 1));
+  APathNode* Last = Cast<APathNode>(UObject::StaticFindObject(APathNode::StaticClass(), Map, "PathNode5", 1));
+  UObjectProperty* Squad = Cast<UObjectProperty>(FindField<UProperty>(MindClass, "SquadController"));
+  AzulPawn* Soldier = Mind ? Mind->SoldierPawn : nullptr;
+  APawn* Enemy = Mind ? *reinterpret_cast<APawn**>(reinterpret_cast<BYTE*>(Mind) +
+                                                   Cast<UObjectProperty>(FindField<UProperty>(MindClass, "Enemy0"))->Offset)
+                      : nullptr;
+  if (!Level || !Mind || !Navigator || !Formation || !Last || !Squad || !Soldier || !Enemy) {
+    *Error = "test map: cannot give DiscTest.DiscMind its unit and route follower";
+    return false;
+  }
+  auto Place = [&](UClass* Class, const char* Name) {
+    AActor* Actor = (AActor*)UObject::StaticConstructObject(Class, Map, FName(Name), MapObjectFlags);
+    if (Actor) {
+      Actor->LevelInfo = Level->GetLevelInfo();
+      Actor->XLevel = Level;
+      Level->Actors.AddItem(Actor);
+    }
+    return Actor;
+  };
+  APathNode* Cover = (APathNode*)Place(APathNode::StaticClass(), "DiscCoverNode");
+  AUnit* Unit = (AUnit*)Place(AUnit::StaticClass(), "DiscUnit");
+  AUnitControllerAI* Controller = (AUnitControllerAI*)Place(AUnitControllerAI::StaticClass(), "DiscUnitController");
+  UReachSpec* Legs[2] = {};
+  for (INT i = 0; i < 2; i++)
+    Legs[i] = (UReachSpec*)UObject::StaticConstructObject(UReachSpec::StaticClass(), Map,
+                                                          FName(*FString::Printf("CoverLink%d", i)), MapObjectFlags);
+  if (!Cover || !Unit || !Controller || !Legs[0] || !Legs[1]) {
+    *Error = "test map: cannot make the disc soldier's unit and cover point";
+    return false;
+  }
+  Cover->Location = FVector(1100.f, -300.f, Formation->Location.Z);
+  Cover->ActorFlags |= AActor::bNotMovable;
+  Cover->CollisionRadius = 40.f;
+  Cover->CollisionHeight = 40.f;
+  Cover->CoverBits[2] = (BYTE)(1 << CoverSector(Enemy->Location - Cover->Location));
+  Last->NextNavigationPoint = Cover;
+  for (INT i = 0; i < 2; i++) {
+    ANavigationPoint* From = i == 0 ? (ANavigationPoint*)Formation : Cover;
+    ANavigationPoint* To = i == 0 ? (ANavigationPoint*)Cover : Formation;
+    Legs[i]->Start = From;
+    Legs[i]->End = To;
+    Legs[i]->Distance = (SWORD)appRound((To->Location - From->Location).Size());
+    Legs[i]->CollisionRadius = 100;
+    Legs[i]->CollisionHeight = 100;
+    Legs[i]->ReachFlags = APawn::MoveFlagWalk;
+    From->PathList.AddItem(Legs[i]);
+  }
+  Unit->Leader = Soldier;
+  Unit->Members[0] = Soldier;
+  Unit->MemberCount = 1;
+  Unit->InitialMemberCount = 1;
+  Unit->UnitController = Controller;
+  Unit->FormationNode = Formation;
+  Unit->FormationRadius = 500.f;
+  Controller->Unit = Unit;
+  *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Mind) + Squad->Offset) = Controller;
+  Mind->NavigationController = Navigator;
+  Navigator->Mind = Mind;
+  Navigator->PawnController = Mind;
+  Navigator->Pawn = Soldier;
+  Navigator->ToucherWaitUntil = -1.f;
+  Soldier->Unit = Unit;
+  Soldier->ActorFlags2 |= AActor::bCollidesWithWorld | AActor::bMoveAllowed;
+  Soldier->PawnFlags |= APawn::bMayWalk;
+  Soldier->PhysicsMode = PHYS_Walking;
+  Soldier->LastRouteFailTime = -1.f;  // no failed search yet
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -396,7 +484,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank"})
+        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscNavigator"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -419,6 +507,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Soldier = DiscClass("DiscSoldier");
   UClass* Projector = DiscClass("DiscProjector");
   UClass* Tank = DiscClass("DiscTank");
+  UClass* Navigator = DiscClass("DiscNavigator");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -426,6 +515,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(APathNode::StaticClass());
   DeclareNativeClassChainProperties(UReachSpec::StaticClass());
   DeclareNativeClassChainProperties(AProjector::StaticClass());
+  DeclareNativeClassChainProperties(AUnit::StaticClass());
+  DeclareNativeClassChainProperties(AUnitControllerAI::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -436,7 +527,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Navigator}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -446,7 +537,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     if (!AddLevel(Map, M.Content, Error) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
-                       !AddMind(Map, Mind, Soldier, Error) ||
+                       !AddMind(Map, Mind, Soldier, Error) || !AddCover(Map, Mind, Navigator, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error) ||
                        (&M == Maps && !AddProjector(Map, Projector, Error)))))
       return false;
