@@ -158,6 +158,21 @@ public:
     Self->Anchor = Anchor;
     Self->RecentlyTouchedNavPoint = Anchor;
   }
+  // Three points 400 apart along X, linked both ways, the soldier on the
+  // first and bound for the last.
+  struct FLine {
+    ANavigationPoint* A;
+    ANavigationPoint* Mid;
+    ANavigationPoint* Goal;
+  };
+  FLine StartAlongALine() {
+    const FLine Line = {Node(FVector(0, 0, 0)), Node(FVector(400, 0, 0)), Node(FVector(800, 0, 0))};
+    Link(Line.A, Line.Mid, 1);
+    Link(Line.Mid, Line.Goal, 1);
+    StandOn(Line.A);
+    Start(Line.Goal);
+    return Line;
+  }
   void Start(UActorLite* Destination) {
     Follower->DestinationPoint = Destination;
     Follower->NavigationFlags = ANavigationController::bNavigating;
@@ -189,13 +204,10 @@ TEST_F(RouteFollowerTest, SoldierTakesCoverAcrossTheDoorwayAndHearsManeuverCompl
 }
 
 TEST_F(RouteFollowerTest, ARoutePointWhoseMoveTimerRunsOutIsAvoidedUntilTheManeuverEnds) {
-  ANavigationPoint* A = Node(FVector(0, 0, 0));
-  ANavigationPoint* Mid = Node(FVector(400, 0, 0));
-  ANavigationPoint* Goal = Node(FVector(800, 0, 0));
-  Link(A, Mid, 1);
-  Link(Mid, Goal, 1);
-  StandOn(A);
-  Start(Goal);
+  const FLine Line = StartAlongALine();
+  ANavigationPoint* A = Line.A;
+  ANavigationPoint* Mid = Line.Mid;
+  ANavigationPoint* Goal = Line.Goal;
   Follower->HandleNavigating();
   ASSERT_EQ(Mind->MoveGoal, Mid);
   Mind->MoveTimeLeft = -1.f;
@@ -378,14 +390,11 @@ TEST_F(RouteFollowerTest, AnAlternativeRouteAroundAClimbIsTakenWhenShortEnough) 
 
 namespace {
 
-TEST_F(RouteFollowerTest, ASecondStepInOneTickComesOnlyAfterTheFirstClearedStepReady) {
-  ANavigationPoint* A = Node(FVector(0, 0, 0));
-  ANavigationPoint* Mid = Node(FVector(400, 0, 0));
-  ANavigationPoint* Goal = Node(FVector(800, 0, 0));
-  Link(A, Mid, 1);
-  Link(Mid, Goal, 1);
-  StandOn(A);
-  Start(Goal);
+// The follower's edges, a suite of their own so that each suite stays short.
+class RouteFollowerEdgeTest : public RouteFollowerTest {};
+
+TEST_F(RouteFollowerEdgeTest, ASecondStepInOneTickComesOnlyAfterTheFirstClearedStepReady) {
+  ANavigationPoint* Mid = StartAlongALine().Mid;
   // The first step sets up the leg and leaves bStepReady: no second step.
   Advance(0.05f);
   Follower->Tick(0.05f, 0);
@@ -406,7 +415,7 @@ TEST_F(RouteFollowerTest, ASecondStepInOneTickComesOnlyAfterTheFirstClearedStepR
   EXPECT_FALSE(Follower->NavigationFlags & ANavigationController::bNavigating);
 }
 
-TEST_F(RouteFollowerTest, ATankCornerDestinationIsSearchedByItsLocation) {
+TEST_F(RouteFollowerEdgeTest, ATankCornerDestinationIsSearchedByItsLocation) {
   ANavigationPoint* A = Node(FVector(0, 0, 0));
   ANavigationPoint* B = Node(FVector(400, 0, 0));
   ANavigationPoint* G = Node(FVector(800, 0, 0));
@@ -426,7 +435,7 @@ TEST_F(RouteFollowerTest, ATankCornerDestinationIsSearchedByItsLocation) {
   EXPECT_EQ(Mind->RouteCache[Last], G) << "the route stops short of the corner";
 }
 
-TEST_F(RouteFollowerTest, WithCoverRoutingARouteNoLongerThanTheMinimumStaysBreadthFirst) {
+TEST_F(RouteFollowerEdgeTest, WithCoverRoutingARouteNoLongerThanTheMinimumStaysBreadthFirst) {
   ANavigationPoint* A = Node(FVector(0, 0, 0));
   ANavigationPoint* Goal = Node(FVector(600, 0, 0));
   Link(A, Goal, 1);
@@ -447,7 +456,7 @@ TEST_F(RouteFollowerTest, WithCoverRoutingARouteNoLongerThanTheMinimumStaysBread
   }
 }
 
-TEST_F(RouteFollowerTest, AFarToucherClimbingTheSameLegCountsAndStillTouches) {
+TEST_F(RouteFollowerEdgeTest, AFarToucherClimbingTheSameLegCountsAndStillTouches) {
   ANavigationPoint* Bottom = Node(FVector(0, 0, 0));
   ANavigationPoint* Top = Node(FVector(0, 0, 300));
   Link(Bottom, Top, 0, APawn::REACH_Climb1);
@@ -479,7 +488,7 @@ TEST_F(RouteFollowerTest, AFarToucherClimbingTheSameLegCountsAndStillTouches) {
   EXPECT_FALSE(Follower->CheckIfWallClimbToucherStillTouching());
 }
 
-TEST_F(RouteFollowerTest, ATankIsPassedAtTheSideAHundredAndTwentyDegreesOffAtOneAndAHalfItsRadius) {
+TEST_F(RouteFollowerEdgeTest, ATankIsPassedAtTheSideAHundredAndTwentyDegreesOffAtOneAndAHalfItsRadius) {
   ATank* Tank = (ATank*)PlacePawn(nullptr, FVector(100, 0, 0), ATank::StaticClass());
   Tank->VehicleRadius = 200.f;
   Tank->TeamIndex = 1;

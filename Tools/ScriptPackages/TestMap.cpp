@@ -318,6 +318,24 @@ bool AddMind(UPackage* Map, UClass* MindClass, UClass* SoldierClass, FString* Er
   return true;
 }
 
+// A walking link of Map named Name from From to To, entered in From's list;
+// 0 when it cannot be made.
+UBOOL WalkLink(UPackage* Map, const TCHAR* Name, ANavigationPoint* From, ANavigationPoint* To) {
+  UReachSpec* Reach =
+      (UReachSpec*)UObject::StaticConstructObject(UReachSpec::StaticClass(), Map, FName(Name), MapObjectFlags);
+  if (!Reach)
+    return 0;
+  Reach->Start = From;
+  Reach->End = To;
+  Reach->Distance = (SWORD)appRound((To->Location - From->Location).Size());
+  // The doorway is 256 wide and high: room for a pawn of radius 100.
+  Reach->CollisionRadius = 100;
+  Reach->CollisionHeight = 100;
+  Reach->ReachFlags = APawn::MoveFlagWalk;
+  From->PathList.AddItem(Reach);
+  return 1;
+}
+
 // Lays the test map's path network: nodes at the pawn's standing height from
 // the first room through the doorway to the middle of the second, each linked
 // both ways to the next by a walking link, and a side node in the first room
@@ -360,19 +378,7 @@ bool AddPaths(UPackage* Map, UClass* ControllerClass, FString* Error) {
   // Named apart from "ReachSpec<n>", which the object system makes transient.
   INT Made = 0;
   auto Link = [&](INT From, INT To) {
-    UReachSpec* Reach = (UReachSpec*)UObject::StaticConstructObject(
-        UReachSpec::StaticClass(), Map, FName(*FString::Printf("PathLink%d", Made++)), MapObjectFlags);
-    if (!Reach)
-      return false;
-    Reach->Start = Nodes[From];
-    Reach->End = Nodes[To];
-    Reach->Distance = (SWORD)appRound((Spots[To] - Spots[From]).Size());
-    // The doorway is 256 wide and high: room for a pawn of radius 100.
-    Reach->CollisionRadius = 100;
-    Reach->CollisionHeight = 100;
-    Reach->ReachFlags = APawn::MoveFlagWalk;
-    Nodes[From]->PathList.AddItem(Reach);
-    return true;
+    return WalkLink(Map, *FString::Printf("PathLink%d", Made++), Nodes[From], Nodes[To]);
   };
   const INT Links[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {0, 5}};
   for (const auto& L : Links)
@@ -419,11 +425,7 @@ bool AddCover(UPackage* Map, UClass* MindClass, UClass* NavigatorClass, FString*
   APathNode* Cover = (APathNode*)Place(APathNode::StaticClass(), "DiscCoverNode");
   AUnit* Unit = (AUnit*)Place(AUnit::StaticClass(), "DiscUnit");
   AUnitControllerAI* Controller = (AUnitControllerAI*)Place(AUnitControllerAI::StaticClass(), "DiscUnitController");
-  UReachSpec* Legs[2] = {};
-  for (INT i = 0; i < 2; i++)
-    Legs[i] = (UReachSpec*)UObject::StaticConstructObject(UReachSpec::StaticClass(), Map,
-                                                          FName(*FString::Printf("CoverLink%d", i)), MapObjectFlags);
-  if (!Cover || !Unit || !Controller || !Legs[0] || !Legs[1]) {
+  if (!Cover || !Unit || !Controller) {
     *Error = "test map: cannot make the disc soldier's unit and cover point";
     return false;
   }
@@ -433,16 +435,9 @@ bool AddCover(UPackage* Map, UClass* MindClass, UClass* NavigatorClass, FString*
   Cover->CollisionHeight = 40.f;
   Cover->CoverBits[2] = (BYTE)(1 << CoverSector(Enemy->Location - Cover->Location));
   Last->NextNavigationPoint = Cover;
-  for (INT i = 0; i < 2; i++) {
-    ANavigationPoint* From = i == 0 ? (ANavigationPoint*)Formation : Cover;
-    ANavigationPoint* To = i == 0 ? (ANavigationPoint*)Cover : Formation;
-    Legs[i]->Start = From;
-    Legs[i]->End = To;
-    Legs[i]->Distance = (SWORD)appRound((To->Location - From->Location).Size());
-    Legs[i]->CollisionRadius = 100;
-    Legs[i]->CollisionHeight = 100;
-    Legs[i]->ReachFlags = APawn::MoveFlagWalk;
-    From->PathList.AddItem(Legs[i]);
+  if (!WalkLink(Map, "CoverLink0", Formation, Cover) || !WalkLink(Map, "CoverLink1", Cover, Formation)) {
+    *Error = "test map: cannot link its cover point";
+    return false;
   }
   Unit->Leader = Soldier;
   Unit->Members[0] = Soldier;
