@@ -16,6 +16,7 @@
 #include "zulAI/zulAINames.h"
 #include "zulBase/zulBaseNames.h"
 #include "zulBase/zulPawn.h"
+#include "zulBase/zulVehicle.h"
 
 namespace {
 
@@ -48,6 +49,17 @@ void EnableProbe(UObject* Object, FName Name) {
     Frame->ProbeMask |= ProbeBit(Name);
 }
 
+// Whether Pawn is the vehicles package's tank. That package sits above this
+// one, so its class is known here by its name.
+UBOOL IsTank(APawn* Pawn) {
+  static const FName TankName("Tank");
+  static const FName PackageName("zulVehicles");
+  for (UClass* Class = Pawn ? Pawn->GetClass() : nullptr; Class; Class = Class->GetSuperClass())
+    if (Class->GetFName() == TankName && Class->GetOuter() && Class->GetOuter()->GetFName() == PackageName)
+      return 1;
+  return 0;
+}
+
 // The route follower of a controller that is a soldier's mind.
 ANavigationController* FollowerOf(AController* Controller) {
   AMind* Mind = Cast<AMind>(Controller);
@@ -63,7 +75,10 @@ void ANavigationController::SteerAroundPawn(const FVector& Dir, APawn* Other, co
   const FLOAT Radius = Pawn->CollisionRadius;
   const FVector Extent(Radius, Radius, Pawn->CollisionHeight * 0.75f);
   const INT OtherYaw = Other->Rotation.Yaw & 0xFFFF;
-  const FLOAT Reach = 4.f * Radius + Other->CollisionRadius;
+  // A tank is always passed at the side, wider and by its own radius.
+  AzulVehicle* Tank = IsTank(Other) ? Cast<AzulVehicle>(Other) : nullptr;
+  const FLOAT Reach = Tank ? 1.5f * Tank->VehicleRadius : 4.f * Radius + Other->CollisionRadius;
+  const INT SideOffset = Tank ? 21845 : 16384;
   auto Clear = [&](AActor* Source, const FVector& From, const FVector& To, FLOAT* Time) {
     FCheckResult Hit(1.f);
     XLevel->SingleLineCheck(Hit, Source, To, From, TRACE_Steer, Extent);
@@ -75,7 +90,7 @@ void ANavigationController::SteerAroundPawn(const FVector& Dir, APawn* Other, co
   // Other crosses the path between 15 and 165 degrees off it, unless it
   // faces within 45 degrees of where this soldier is going.
   const INT Cross = Abs((YawOf(Dir) & 0x7FFF) - (OtherYaw & 0x7FFF));
-  UBOOL bCrossing = Cross >= 2730 && Cross <= 30038;
+  UBOOL bCrossing = !Tank && Cross >= 2730 && Cross <= 30038;
   if (bCrossing && C->MoveGoal) {
     INT Facing = (YawOf(TargetLocation(C->MoveGoal) - Other->Location) - OtherYaw) & 0xFFFF;
     if (Facing > 32767)
@@ -93,10 +108,10 @@ void ANavigationController::SteerAroundPawn(const FVector& Dir, APawn* Other, co
   }
 
   const INT Base = YawOf(FVector(Other->Location.X - Pawn->Location.X, Other->Location.Y - Pawn->Location.Y, 0.f));
-  INT LeftYaw = Base - 16384;
+  INT LeftYaw = Base - SideOffset;
   if (LeftYaw < 0)
     LeftYaw += 65536;
-  INT RightYaw = Base + 16384;
+  INT RightYaw = Base + SideOffset;
   if (RightYaw > 65535)
     RightYaw -= 65536;
   const FVector Start = OtherGround + vStepHeight;

@@ -13,7 +13,9 @@
 #include "zulAI/Mind.h"
 #include "zulAI/NavigationController.h"
 #include "zulBase/AIUnits.h"
+#include "zulBase/CornerPoint.h"
 #include "zulBase/zulPawn.h"
+#include "zulVehicles/Tank.h"
 
 namespace {
 
@@ -156,6 +158,21 @@ public:
     Self->Anchor = Anchor;
     Self->RecentlyTouchedNavPoint = Anchor;
   }
+  // Three points 400 apart along X, linked both ways, the soldier on the
+  // first and bound for the last.
+  struct FLine {
+    ANavigationPoint* A;
+    ANavigationPoint* Mid;
+    ANavigationPoint* Goal;
+  };
+  FLine StartAlongALine() {
+    const FLine Line = {Node(FVector(0, 0, 0)), Node(FVector(400, 0, 0)), Node(FVector(800, 0, 0))};
+    Link(Line.A, Line.Mid, 1);
+    Link(Line.Mid, Line.Goal, 1);
+    StandOn(Line.A);
+    Start(Line.Goal);
+    return Line;
+  }
   void Start(UActorLite* Destination) {
     Follower->DestinationPoint = Destination;
     Follower->NavigationFlags = ANavigationController::bNavigating;
@@ -187,13 +204,10 @@ TEST_F(RouteFollowerTest, SoldierTakesCoverAcrossTheDoorwayAndHearsManeuverCompl
 }
 
 TEST_F(RouteFollowerTest, ARoutePointWhoseMoveTimerRunsOutIsAvoidedUntilTheManeuverEnds) {
-  ANavigationPoint* A = Node(FVector(0, 0, 0));
-  ANavigationPoint* Mid = Node(FVector(400, 0, 0));
-  ANavigationPoint* Goal = Node(FVector(800, 0, 0));
-  Link(A, Mid, 1);
-  Link(Mid, Goal, 1);
-  StandOn(A);
-  Start(Goal);
+  const FLine Line = StartAlongALine();
+  ANavigationPoint* A = Line.A;
+  ANavigationPoint* Mid = Line.Mid;
+  ANavigationPoint* Goal = Line.Goal;
   Follower->HandleNavigating();
   ASSERT_EQ(Mind->MoveGoal, Mid);
   Mind->MoveTimeLeft = -1.f;
@@ -370,6 +384,127 @@ TEST_F(RouteFollowerTest, AnAlternativeRouteAroundAClimbIsTakenWhenShortEnough) 
     EXPECT_EQ(Follower->AvoidNodes.Num(), Case.bTaken ? 2 : 0) << Case.OldLength;
     EXPECT_FALSE(B->NavFlags & ANavigationPoint::bAvoided);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The follower's edges, a suite of their own so that each suite stays short.
+class RouteFollowerEdgeTest : public RouteFollowerTest {};
+
+TEST_F(RouteFollowerEdgeTest, ASecondStepInOneTickComesOnlyAfterTheFirstClearedStepReady) {
+  ANavigationPoint* Mid = StartAlongALine().Mid;
+  // The first step sets up the leg and leaves bStepReady: no second step.
+  Advance(0.05f);
+  Follower->Tick(0.05f, 0);
+  EXPECT_EQ(Mind->MoveGoal, Mid);
+  EXPECT_TRUE(Follower->NavigationFlags & ANavigationController::bStepReady);
+  EXPECT_EQ(Follower->AvoidNodes.Num(), 0);
+  // Within the same 0.1 s nothing steps, whatever the timer says.
+  Mind->MoveTimeLeft = -1.f;
+  Advance(0.05f);
+  Follower->Tick(0.05f, 0);
+  EXPECT_TRUE(Follower->NavigationFlags & ANavigationController::bStepReady);
+  EXPECT_EQ(Follower->AvoidNodes.Num(), 0);
+  // The expired point is avoided and bStepReady cleared; the second step
+  // of the same tick plans again, finds no way around it and fails.
+  Advance(0.1f);
+  Follower->Tick(0.05f, 0);
+  EXPECT_EQ(Count(Follower, "Failed"), 1);
+  EXPECT_FALSE(Follower->NavigationFlags & ANavigationController::bNavigating);
+}
+
+TEST_F(RouteFollowerEdgeTest, ATankCornerDestinationIsSearchedByItsLocation) {
+  ANavigationPoint* A = Node(FVector(0, 0, 0));
+  ANavigationPoint* B = Node(FVector(400, 0, 0));
+  ANavigationPoint* G = Node(FVector(800, 0, 0));
+  Link(A, B, 1);
+  Link(B, G, 1);
+  // At G, reached from it, and a point this soldier's side may not end on:
+  // searched by its place, the route ends at G, the usable point there.
+  ANavigationPoint* Corner = Node(FVector(800, 0, 0), ATankCornerPoint::StaticClass());
+  Link(G, Corner);
+  Corner->Team = 2;
+  StandOn(A);
+  Follower->DestinationPoint = Corner;
+  EXPECT_EQ(Follower->FindPath(), B);
+  INT Last = 0;
+  while (Last + 1 < 16 && Mind->RouteCache[Last + 1])
+    Last++;
+  EXPECT_EQ(Mind->RouteCache[Last], G) << "the route stops short of the corner";
+}
+
+TEST_F(RouteFollowerEdgeTest, WithCoverRoutingARouteNoLongerThanTheMinimumStaysBreadthFirst) {
+  ANavigationPoint* A = Node(FVector(0, 0, 0));
+  ANavigationPoint* Goal = Node(FVector(600, 0, 0));
+  Link(A, Goal, 1);
+  Self->zulPawnAIFlags |= AzulPawn::bUseCoverRouting;
+  Follower->ThreatLocation = FVector(600, 2000, 0);
+  struct FCase {
+    FLOAT MinLength;
+    UBOOL bCoverSearch;  // the cover search sets the posture from the first leg
+  };
+  const FCase Cases[] = {{100000.f, 0}, {600.f, 0}, {599.f, 1}, {0.f, 1}};
+  for (const FCase& Case : Cases) {
+    StandOn(A);
+    Follower->DestinationPoint = Goal;
+    Follower->CoverRouteMinLength = Case.MinLength;
+    Follower->CoverPosture = 7;
+    EXPECT_EQ(Follower->FindPath(), Goal) << Case.MinLength;
+    EXPECT_EQ(Follower->CoverPosture != 7, Case.bCoverSearch) << Case.MinLength << " route " << Mind->RouteDist;
+  }
+}
+
+TEST_F(RouteFollowerEdgeTest, AFarToucherClimbingTheSameLegCountsAndStillTouches) {
+  ANavigationPoint* Bottom = Node(FVector(0, 0, 0));
+  ANavigationPoint* Top = Node(FVector(0, 0, 300));
+  Link(Bottom, Top, 0, APawn::REACH_Climb1);
+  AzulPawn* Other = Walker(FVector(2500, 0, 0), 2);  // far away, and of the other side
+  AMind* OtherMind = MindFor(Other);
+  ANavigationController* OtherFollower =
+      (ANavigationController*)Place(ClassOf("TestFollower"), nullptr, FVector(0, 0, 0), 1.f, 1.f, 0, 0);
+  OtherFollower->SetCollision(0, 0, 0);
+  OtherMind->NavigationController = OtherFollower;
+  Self->Location = FVector(-300, 0, 0);
+  Info->FirstController = Mind;
+  Mind->NextController = OtherMind;
+  OtherMind->NextController = nullptr;
+  ASSERT_TRUE(Follower->CheckForWallClimbNode(Bottom));
+  // Not climbing: too far to count.
+  EXPECT_FALSE(Follower->CheckForWallClimbToucher());
+  EXPECT_EQ(Follower->ClimbToucher, nullptr);
+  // Climbing from the same start, or from this leg's end: a toucher however far.
+  for (ANavigationPoint* Start : {Bottom, Top}) {
+    Follower->ClimbToucher = nullptr;
+    OtherFollower->NavigationFlags = ANavigationController::bClimbing;
+    OtherFollower->ClimbStart = Start;
+    EXPECT_TRUE(Follower->CheckForWallClimbToucher()) << Start->GetName();
+    EXPECT_EQ(Follower->ClimbToucher, Other);
+    EXPECT_TRUE(Follower->CheckIfWallClimbToucherStillTouching());
+  }
+  // Its climb over: no longer touching.
+  OtherFollower->NavigationFlags = 0;
+  EXPECT_FALSE(Follower->CheckIfWallClimbToucherStillTouching());
+}
+
+TEST_F(RouteFollowerEdgeTest, ATankIsPassedAtTheSideAHundredAndTwentyDegreesOffAtOneAndAHalfItsRadius) {
+  ATank* Tank = (ATank*)PlacePawn(nullptr, FVector(100, 0, 0), ATank::StaticClass());
+  Tank->VehicleRadius = 200.f;
+  Tank->TeamIndex = 1;
+  // Crossing the soldier's way: a soldier would be passed behind.
+  Tank->Rotation = FRotator(0, 16384, 0);
+  Self->Location = FVector(0, 0, 0);
+  ANavigationPoint* Goal = Node(FVector(0, 600, 0));
+  Mind->MoveGoal = Goal;
+  Follower->SteerAroundPawn(FVector(1, 0, 0), Tank, Tank->Location);
+  // Right, yaw 120 degrees, 300 from the tank: the side nearer the goal.
+  EXPECT_NEAR(Mind->AdjustLocation.X, 100.f - 150.f, 0.5f);
+  EXPECT_NEAR(Mind->AdjustLocation.Y, 259.8f, 0.5f);
+  EXPECT_NEAR(Mind->AdjustLocation.Z, 35.f, 0.5f);
+  Goal->Location = FVector(0, -600, 0);
+  Follower->SteerAroundPawn(FVector(1, 0, 0), Tank, Tank->Location);
+  EXPECT_NEAR(Mind->AdjustLocation.Y, -259.8f, 0.5f) << "left, when the goal lies that way";
 }
 
 }  // namespace

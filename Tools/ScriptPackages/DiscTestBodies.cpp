@@ -15,11 +15,15 @@
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulAI/Mind.h"
+#include "zulAI/NavigationController.h"
+#include "zulAI/UnitControllersAI.h"
 #include "zulBase/AISpeech.h"
+#include "zulBase/zulPawn.h"
 
 namespace {
 
 // The natives the bodies call, by their fixed numbers.
+constexpr INT NativeNotEqualObjectObject = 119;
 constexpr INT NativeConcatStringString = 112;
 constexpr INT NativeEqualEqualIntInt = 154;
 constexpr INT NativeNotEqualIntInt = 155;
@@ -529,12 +533,63 @@ std::vector<BYTE> DiscSaverTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// The disc mind's move into cover (see DiscMindTick).
+void AssembleTakeCover(FScriptAssembler& A, UClass* Class) {
+  DeclareNativeClassChainProperties(ANavigationController::StaticClass());
+  DeclareNativeClassChainProperties(AzulPawn::StaticClass());
+  UProperty* Squad = Property(Class, "SquadController");
+  UProperty* CoverNode = Property(Class, "CoverNode");
+  UProperty* Threats = Property(Class, "ThreatLocations");
+  UProperty* Enemy0 = Property(Class, "Enemy0");
+  UProperty* Location = Property(Class, "Location");
+  UProperty* Navigator = Property(Class, "NavigationController");
+  UProperty* Soldier = Property(Class, "SoldierPawn");
+  UProperty* Claimed = Property(AzulPawn::StaticClass(), "ClaimedNavPoint");
+  UProperty* Destination = Property(ANavigationController::StaticClass(), "DestinationPoint");
+  UProperty* Navigating = Property(ANavigationController::StaticClass(), "bNavigating");
+  UFunction* Build = NativeFunction(AUnitControllerAI::StaticClass(), "BuildFormationNavPointCache");
+  UFunction* FindBest = NativeFunction(AMind::StaticClass(), "FindBestDestination");
+  A.Context().InstanceVariable(Handle(Squad)).ContextSkip("Built", 0);
+  A.FinalFunction(Handle(Build)).IntZero().EndParms().Label("Built");
+  A.DynArrayInsert().InstanceVariable(Handle(Threats)).IntZero().IntOne();
+  A.Let().DynArrayElement().IntZero().InstanceVariable(Handle(Threats));
+  A.Context().InstanceVariable(Handle(Enemy0)).ContextSkip("Threat", 12).InstanceVariable(Handle(Location)).Label("Threat");
+  A.FinalFunction(Handle(FindBest)).InstanceVariable(Handle(CoverNode)).False().False().False();
+  A.InstanceVariable(Handle(Threats)).False().NoObject().True().VectorConst(0.f, 0.f, 0.f).FloatConst(0.f);
+  for (const char* Out : {"Excluded", "PerfectCover", "PartialCover", "FarPoint"})
+    A.InstanceVariable(Handle(Property(Class, Out)));
+  A.EndParms();
+  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).StringConst("DiscMind: FindBestDestination ");
+  A.NativeCall(NativeConcatStringString).PrimitiveCast(CST_ObjectToString).InstanceVariable(Handle(CoverNode));
+  A.NativeCall(NativeConcatStringString).StringConst(" perfect cover ");
+  A.PrimitiveCast(CST_ByteToString).InstanceVariable(Handle(Property(Class, "PerfectCover")));
+  A.EndParms().EndParms().EndParms().EndParms();
+  A.JumpIfNot("Done").NativeCall(NativeNotEqualObjectObject).InstanceVariable(Handle(CoverNode)).NoObject().EndParms();
+  A.Let().Context().InstanceVariable(Handle(Soldier)).ContextSkip("Claimed", 4);
+  A.InstanceVariable(Handle(Claimed)).Label("Claimed").InstanceVariable(Handle(CoverNode));
+  A.Let().Context().InstanceVariable(Handle(Navigator)).ContextSkip("Destination", 4);
+  A.InstanceVariable(Handle(Destination)).Label("Destination").InstanceVariable(Handle(CoverNode));
+  A.LetBool().Context().InstanceVariable(Handle(Navigator)).ContextSkip("Navigating", 4);
+  A.BoolVariable().InstanceVariable(Handle(Navigating)).Label("Navigating").True();
+}
+
 // event Tick(float DeltaTime) of DiscMind: on the first tick only,
 //   TargetQueue.Insert(0, 2);
 //   TargetQueue[i].Pawn = Enemy<i>; InitTargetInfo(TargetQueue[i]);  (i = 0, 1)
 //   PrioritizeTargets();
 //   Warn("DiscMind: BestTargetIndex " $ string(BestTargetIndex));
 //   Warn("DiscMind: Priority <i> " $ string(TargetQueue[i].Priority));  (i = 0, 1)
+// and then takes cover from the nearer enemy:
+//   SquadController.BuildFormationNavPointCache(0);
+//   ThreatLocations.Insert(0, 1); ThreatLocations[0] = Enemy0.Location;
+//   FindBestDestination(CoverNode, false, false, false, ThreatLocations, false, None, true,
+//                       vect(0,0,0), 0, Excluded, PerfectCover, PartialCover, FarPoint);
+//   Warn("DiscMind: FindBestDestination " $ string(CoverNode) $ " perfect cover " $ string(PerfectCover));
+//   if (CoverNode != None) {
+//     SoldierPawn.ClaimedNavPoint = CoverNode;
+//     NavigationController.DestinationPoint = CoverNode;
+//     NavigationController.bNavigating = true;
+//   }
 std::vector<BYTE> DiscMindTick(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
   UProperty* Ticks = Property(Class, "Ticks");
@@ -572,6 +627,7 @@ std::vector<BYTE> DiscMindTick(UFunction* Function) {
     A.PrimitiveCast(CST_FloatToString).StructMember(Handle(EntryPriority)).DynArrayElement().IntConst(i);
     A.InstanceVariable(Handle(Queue)).EndParms().EndParms();
   }
+  AssembleTakeCover(A, Class);
   A.Label("Done").Return().Nothing();
   return A.MemoryForm();
 }

@@ -22,7 +22,13 @@
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
+#include "zulAI/Mind.h"
+#include "zulAI/NavigationController.h"
+#include "zulAI/UnitControllersAI.h"
+#include "zulBase/AIUnits.h"
+#include "zulBase/CornerPoint.h"
 #include "zulBase/zulBeacons.h"
+#include "zulBase/zulPawn.h"
 
 namespace {
 
@@ -377,6 +383,24 @@ bool AddSpeaker(UPackage* Map, UClass* SpeakerClass, UClass* SoldierClass, FStri
   return true;
 }
 
+// A walking link of Map named Name from From to To, entered in From's list;
+// 0 when it cannot be made.
+UBOOL WalkLink(UPackage* Map, const TCHAR* Name, ANavigationPoint* From, ANavigationPoint* To) {
+  UReachSpec* Reach =
+      (UReachSpec*)UObject::StaticConstructObject(UReachSpec::StaticClass(), Map, FName(Name), MapObjectFlags);
+  if (!Reach)
+    return 0;
+  Reach->Start = From;
+  Reach->End = To;
+  Reach->Distance = (SWORD)appRound((To->Location - From->Location).Size());
+  // The doorway is 256 wide and high: room for a pawn of radius 100.
+  Reach->CollisionRadius = 100;
+  Reach->CollisionHeight = 100;
+  Reach->ReachFlags = APawn::MoveFlagWalk;
+  From->PathList.AddItem(Reach);
+  return 1;
+}
+
 // Lays the test map's path network: nodes at the pawn's standing height from
 // the first room through the doorway to the middle of the second, each linked
 // both ways to the next by a walking link, and a side node in the first room
@@ -419,19 +443,7 @@ bool AddPaths(UPackage* Map, UClass* ControllerClass, FString* Error) {
   // Named apart from "ReachSpec<n>", which the object system makes transient.
   INT Made = 0;
   auto Link = [&](INT From, INT To) {
-    UReachSpec* Reach = (UReachSpec*)UObject::StaticConstructObject(
-        UReachSpec::StaticClass(), Map, FName(*FString::Printf("PathLink%d", Made++)), MapObjectFlags);
-    if (!Reach)
-      return false;
-    Reach->Start = Nodes[From];
-    Reach->End = Nodes[To];
-    Reach->Distance = (SWORD)appRound((Spots[To] - Spots[From]).Size());
-    // The doorway is 256 wide and high: room for a pawn of radius 100.
-    Reach->CollisionRadius = 100;
-    Reach->CollisionHeight = 100;
-    Reach->ReachFlags = APawn::MoveFlagWalk;
-    Nodes[From]->PathList.AddItem(Reach);
-    return true;
+    return WalkLink(Map, *FString::Printf("PathLink%d", Made++), Nodes[From], Nodes[To]);
   };
   const INT Links[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {0, 5}};
   for (const auto& L : Links)
@@ -440,6 +452,77 @@ bool AddPaths(UPackage* Map, UClass* ControllerClass, FString* Error) {
       return false;
     }
   *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Controller) + Goal->Offset) = Nodes[4];
+  return true;
+}
+
+// Gives the disc mind what its move into cover needs: a unit of its soldier
+// whose AI controller floods the network from its formation point
+// (PathNode3, in the second room) within 500 units, a covered point there off
+// the way ("DiscCoverNode", covered from the nearer enemy's side), and its
+// route follower. The soldier walks on the floor; it neither
+// blocks nor is blocked by other pawns, so that it and the map's walking
+// pawn keep out of each other's way.
+bool AddCover(UPackage* Map, UClass* MindClass, UClass* NavigatorClass, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  AMind* Mind = Cast<AMind>(UObject::StaticFindObject(MindClass, Map, *FString::Printf("%s0", MindClass->GetName()), 1));
+  ANavigationController* Navigator = Cast<ANavigationController>(
+      UObject::StaticFindObject(NavigatorClass, Map, *FString::Printf("%s0", NavigatorClass->GetName()), 1));
+  APathNode* Formation = Cast<APathNode>(UObject::StaticFindObject(APathNode::StaticClass(), Map, "PathNode3", 1));
+  APathNode* Last = Cast<APathNode>(UObject::StaticFindObject(APathNode::StaticClass(), Map, "PathNode5", 1));
+  UObjectProperty* Squad = Cast<UObjectProperty>(FindField<UProperty>(MindClass, "SquadController"));
+  AzulPawn* Soldier = Mind ? Mind->SoldierPawn : nullptr;
+  APawn* Enemy = Mind ? *reinterpret_cast<APawn**>(reinterpret_cast<BYTE*>(Mind) +
+                                                   Cast<UObjectProperty>(FindField<UProperty>(MindClass, "Enemy0"))->Offset)
+                      : nullptr;
+  if (!Level || !Mind || !Navigator || !Formation || !Last || !Squad || !Soldier || !Enemy) {
+    *Error = "test map: cannot give DiscTest.DiscMind its unit and route follower";
+    return false;
+  }
+  auto Place = [&](UClass* Class, const char* Name) {
+    AActor* Actor = (AActor*)UObject::StaticConstructObject(Class, Map, FName(Name), MapObjectFlags);
+    if (Actor) {
+      Actor->LevelInfo = Level->GetLevelInfo();
+      Actor->XLevel = Level;
+      Level->Actors.AddItem(Actor);
+    }
+    return Actor;
+  };
+  APathNode* Cover = (APathNode*)Place(APathNode::StaticClass(), "DiscCoverNode");
+  AUnit* Unit = (AUnit*)Place(AUnit::StaticClass(), "DiscUnit");
+  AUnitControllerAI* Controller = (AUnitControllerAI*)Place(AUnitControllerAI::StaticClass(), "DiscUnitController");
+  if (!Cover || !Unit || !Controller) {
+    *Error = "test map: cannot make the disc soldier's unit and cover point";
+    return false;
+  }
+  Cover->Location = FVector(1100.f, -300.f, Formation->Location.Z);
+  Cover->ActorFlags |= AActor::bNotMovable;
+  Cover->CollisionRadius = 40.f;
+  Cover->CollisionHeight = 40.f;
+  Cover->CoverBits[2] = (BYTE)(1 << CoverSector(Enemy->Location - Cover->Location));
+  Last->NextNavigationPoint = Cover;
+  if (!WalkLink(Map, "CoverLink0", Formation, Cover) || !WalkLink(Map, "CoverLink1", Cover, Formation)) {
+    *Error = "test map: cannot link its cover point";
+    return false;
+  }
+  Unit->Leader = Soldier;
+  Unit->Members[0] = Soldier;
+  Unit->MemberCount = 1;
+  Unit->InitialMemberCount = 1;
+  Unit->UnitController = Controller;
+  Unit->FormationNode = Formation;
+  Unit->FormationRadius = 500.f;
+  Controller->Unit = Unit;
+  *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Mind) + Squad->Offset) = Controller;
+  Mind->NavigationController = Navigator;
+  Navigator->Mind = Mind;
+  Navigator->PawnController = Mind;
+  Navigator->Pawn = Soldier;
+  Navigator->ToucherWaitUntil = -1.f;
+  Soldier->Unit = Unit;
+  Soldier->ActorFlags2 |= AActor::bCollidesWithWorld | AActor::bMoveAllowed;
+  Soldier->PawnFlags |= APawn::bMayWalk;
+  Soldier->PhysicsMode = PHYS_Walking;
+  Soldier->LastRouteFailTime = -1.f;  // no failed search yet
   return true;
 }
 
@@ -461,7 +544,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker"})
+        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -486,6 +569,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Tank = DiscClass("DiscTank");
   UClass* Beacon = DiscClass("DiscBeacon");
   UClass* Speaker = DiscClass("DiscSpeaker");
+  UClass* Navigator = DiscClass("DiscNavigator");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -495,6 +579,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(AProjector::StaticClass());
   DeclareNativeClassChainProperties(AzulBeacons::StaticClass());
   DeclareNativeClassChainProperties(ALight::StaticClass());
+  DeclareNativeClassChainProperties(AUnit::StaticClass());
+  DeclareNativeClassChainProperties(AUnitControllerAI::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -505,7 +591,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -516,6 +602,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddMind(Map, Mind, Soldier, Error) || !AddSpeaker(Map, Speaker, Soldier, Error) ||
+                       !AddCover(Map, Mind, Navigator, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error) ||
                        (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error) ||
                                        !AddLamp(Map, Error))))))
