@@ -37,6 +37,7 @@
 #include "Core/Object/Object.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "GXRender/GXRenderDevice.h"
+#include "Gameplay/GameplayClasses.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "OrbDrv/OrbClient.h"
 #include "Tests/Support/EngineFixtures/ShaderSet.h"
@@ -51,6 +52,7 @@
 #include "zulAI/zulAIClasses.h"
 #include "zulBase/zulBaseClasses.h"
 #include "zulEffects/zulEffectsClasses.h"
+#include "zulScripted/zulScriptedClasses.h"
 #include "zulVehicles/zulVehiclesClasses.h"
 
 int main(int argc, char** argv) {
@@ -76,12 +78,14 @@ int main(int argc, char** argv) {
   UObject::StaticInit();
   // The native packages whose tables become script packages.
   RegisterEngineClasses();
+  RegisterGameplayClasses();
   RegisterGXRenderClasses();
   RegisterOrbAudioClasses();
   RegisterOrbDrvClasses();
   RegisterzulBaseClasses();
   RegisterzulAIClasses();
   RegisterzulEffectsClasses();
+  RegisterzulScriptedClasses();
   RegisterzulVehiclesClasses();
 
   std::error_code Ignored;

@@ -1,0 +1,12 @@
+// The zulScripted package's class list and lookup functions.
+#include "zulScripted/zulScriptedClasses.h"
+
+#include "Core/Object/Class.h"
+#include "zulScripted/TriggeredScript.h"
+
+const FNativeLookupFunc GzulScriptedNativeLookups[1] = {FindzulScriptedATriggeredScriptNative};
+
+INT RegisterzulScriptedClasses() {
+  ATriggeredScript::StaticClass();
+  return 1;
+}
