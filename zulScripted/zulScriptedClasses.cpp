@@ -2,11 +2,14 @@
 #include "zulScripted/zulScriptedClasses.h"
 
 #include "Core/Object/Class.h"
+#include "zulScripted/TankSpawner.h"
 #include "zulScripted/TriggeredScript.h"
 
 const FNativeLookupFunc GzulScriptedNativeLookups[1] = {FindzulScriptedATriggeredScriptNative};
 
 INT RegisterzulScriptedClasses() {
+  ATankSpawner::StaticClass();
   ATriggeredScript::StaticClass();
-  return 1;
+  UTriggeredScriptExportCommandlet::StaticClass();
+  return 3;
 }

@@ -33,9 +33,9 @@ inline std::string ReadHostFile(const std::string& Path) {
 inline std::string SampleDisc() { return VMO_SAMPLE_DISC; }
 
 // The start-up line naming how many native classes bound to the sample disc's
-// packages: Engine's 233, Gameplay's 2, zulBase's 27, zulAI's 18, zulEffects' 2, zulScripted's 1 and
+// packages: Engine's 233, Gameplay's 2, zulBase's 27, zulAI's 18, zulEffects' 2, zulScripted's 3 and
 // zulVehicles' 1. One place, so a new class changes one number.
-inline const char* const kBoundClassesLine = "Init: Native classes bound to their script packages: 284";
+inline const char* const kBoundClassesLine = "Init: Native classes bound to their script packages: 286";
 
 inline std::vector<std::string> VmoArgumentsOn(const std::string& Disc, const FTempDir& Nand,
                                                const std::vector<std::string>& Args) {
