@@ -1,6 +1,7 @@
 #include "Engine/Actors/zulMessageManager.h"
 
 #include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
 
 IMPLEMENT_CLASS(AzulMessageManager)
 
