@@ -53,12 +53,14 @@
 #include "Platform/SC/SC.h"
 #include "Core/Object/TextBuffer.h"
 #include "GXRender/VideoBase.h"
+#include "Gameplay/GameplayClasses.h"
 #include "zulAI/zulAIClasses.h"
 #include "zulEffects/zulEffectsClasses.h"
 #include "zulEnvironment/zulEnvironmentClasses.h"
 #include "zulGameplay/zulGameplayClasses.h"
 #include "zulHUD/zulHUDClasses.h"
 #include "zulMP/zulMPClasses.h"
+#include "zulScripted/zulScriptedClasses.h"
 #include "zulVehicles/zulVehiclesClasses.h"
 #include "zulBase/AISpeech.h"
 #include "zulBase/CornerPoint.h"
@@ -173,8 +175,8 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Engine, the platform driver, OrbAudio, the renderer (GXDrv),
-// zulBase, zulAI, zulEffects and zulVehicles are built yet (Core's classes the object system registers itself); of
+// its classes. Engine, Gameplay, the platform driver, OrbAudio, the renderer (GXDrv),
+// zulBase, zulAI, zulEffects, zulScripted and zulVehicles are built yet (Core's classes the object system registers itself); of
 // Engine's lookup functions, those of classes of later subsystems come with
 // them. Returns the number of classes.
 INT RegisterNativeClasses() {
@@ -192,6 +194,9 @@ INT RegisterNativeClasses() {
         FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative, FindEngineUCanvasNative,
         FindEngineUHudEffectNative, FindEngineAProjectorNative})
     AddNativeLookup(Find);
+  RegisterGameplayClasses();
+  for (FNativeLookupFunc Find : GGameplayNativeLookups)
+    AddNativeLookup(Find);
   RegisterzulBaseClasses();
   for (FNativeLookupFunc Find : GzulBaseNativeLookups)
     AddNativeLookup(Find);
@@ -200,6 +205,9 @@ INT RegisterNativeClasses() {
     AddNativeLookup(Find);
   RegisterzulEffectsClasses();
   for (FNativeLookupFunc Find : GzulEffectsNativeLookups)
+    AddNativeLookup(Find);
+  RegisterzulScriptedClasses();
+  for (FNativeLookupFunc Find : GzulScriptedNativeLookups)
     AddNativeLookup(Find);
   RegisterzulHUDClasses();
   for (FNativeLookupFunc Find : GzulHUDNativeLookups)

@@ -13,6 +13,7 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineInterfaces.h"
+#include "Engine/Actors/zulMessageManager.h"
 #include "Engine/Actors/FlagScriptStruct.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
@@ -492,10 +493,9 @@ void AActor::Destroy() {
   }
   if (IsInOctree() && XLevel && XLevel->CollisionHash)
     XLevel->CollisionHash->RemoveActor(this);
-  if (LevelInfo) {
-    if (FActorMessageCleanup* Manager = dynamic_cast<FActorMessageCleanup*>(LevelInfo->MessageManager))
+  if (LevelInfo)
+    if (AzulMessageManager* Manager = Cast<AzulMessageManager>(LevelInfo->MessageManager))
       Manager->CleanupActorInMessages(this);
-  }
   if (CachedLocalToWorld)
     if (MatrixPool* Pool = MatrixPool::ExistingLocalToWorldPool())
       Pool->NotifyDeleted(this);

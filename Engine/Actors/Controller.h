@@ -184,6 +184,12 @@ public:
 
   // Latent moves (ControllerLatentMoves.cpp).
   void CheckFears();
+  // The start of a move to a point, as MoveTo prepares it (the pawn must be
+  // there): speed, move timer, destination, focus; then one moveToward step.
+  void BeginMoveTo(const FVector& NewDestination, AActor* ViewFocus);
+  // One poll of that move: true when it has ended (arrived, timed out on the
+  // ground, or no pawn).
+  UBOOL StepMoveTo();
   void eventPrepareForMove(UActorLite* Goal, UReachSpec* Path);
   void eventLongFall();
   DECLARE_FUNCTION(execMoveTo);

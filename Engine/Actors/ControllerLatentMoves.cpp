@@ -135,13 +135,7 @@ END_SCRIPT_NATIVE_FUNCTION(AAIController, WaitToSeeEnemy, 510)
 
 // MoveTo.
 
-void AController::execMoveTo(FFrame& Stack, RESULT_DECL) {
-  P_GET_STRUCT(FVector, NewDestination);
-  P_GET_OBJECT_OPTX(AActor, ViewFocus, nullptr);
-  P_GET_UBOOL_OPTX(bShouldWalk, 0);
-  P_FINISH;
-  if (!Pawn)
-    return;
+void AController::BeginMoveTo(const FVector& NewDestination, AActor* ViewFocus) {
   const FLOAT Dist = (NewDestination - Pawn->Location).Size();
   MoveGoal = nullptr;
   Pawn->PawnFlags &= ~APawn::bSlowingDown;
@@ -150,7 +144,6 @@ void AController::execMoveTo(FFrame& Stack, RESULT_DECL) {
   Pawn->NextLegRadius = 0.f;
   FocusActor = ViewFocus;
   Pawn->setMoveTimer(Dist);
-  SetLatentAction(this, NATIVE_PollMoveTo);
   Destination = NewDestination;
   if (!FocusActor)
     FocusPoint = Destination;
@@ -161,23 +154,36 @@ void AController::execMoveTo(FFrame& Stack, RESULT_DECL) {
   AdjustLocation = Destination;
   Pawn->moveToward(Destination, nullptr);
 }
-IMPLEMENT_FUNCTION(AController, 500, execMoveTo)
 
 // A falling pawn finishes its fall before a timed-out move ends.
-void AController::execPollMoveTo(FFrame& Stack, RESULT_DECL) {
-  if (!Pawn || (MoveTimeLeft < 0.f && Pawn->PhysicsMode != PHYS_Falling)) {
-    SetLatentAction(this, 0);
-    return;
-  }
+UBOOL AController::StepMoveTo() {
+  if (!Pawn || (MoveTimeLeft < 0.f && Pawn->PhysicsMode != PHYS_Falling))
+    return 1;
   if (ControllerFlags & bAdjusting) {
     if (Pawn->moveToward(AdjustLocation, nullptr))
       ControllerFlags &= ~bAdjusting;
   }
-  if (!(ControllerFlags & bAdjusting) && Pawn->moveToward(Destination, nullptr)) {
-    SetLatentAction(this, 0);
-    return;
-  }
+  if (!(ControllerFlags & bAdjusting) && Pawn->moveToward(Destination, nullptr))
+    return 1;
   CheckFears();
+  return 0;
+}
+
+void AController::execMoveTo(FFrame& Stack, RESULT_DECL) {
+  P_GET_STRUCT(FVector, NewDestination);
+  P_GET_OBJECT_OPTX(AActor, ViewFocus, nullptr);
+  P_GET_UBOOL_OPTX(bShouldWalk, 0);
+  P_FINISH;
+  if (!Pawn)
+    return;
+  SetLatentAction(this, NATIVE_PollMoveTo);
+  BeginMoveTo(NewDestination, ViewFocus);
+}
+IMPLEMENT_FUNCTION(AController, 500, execMoveTo)
+
+void AController::execPollMoveTo(FFrame& Stack, RESULT_DECL) {
+  if (StepMoveTo())
+    SetLatentAction(this, 0);
 }
 IMPLEMENT_FUNCTION(AController, NATIVE_PollMoveTo, execPollMoveTo)
 

@@ -5,6 +5,7 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineInterfaces.h"
+#include "Engine/Actors/zulMessageManager.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Mover.h"
@@ -76,6 +77,7 @@ const FStaticClass GEngineClasses[] = {
     &ADamageType::StaticClass,
     &ADecoration::StaticClass,
     &AzulCharacterSpawner::StaticClass,
+    &AzulMessageManager::StaticClass,
     &AZulFluidSurface::StaticClass,
     &AHUD::StaticClass,
     &AIAISpeechManager::StaticClass,

@@ -25,7 +25,10 @@ SCRIPT_LAYOUT_EMPTY(UISeeAndSuppressCache)
 IMPLEMENT_CLASS(UzulMessage)
 
 BEGIN_SCRIPT_LAYOUT(UzulMessage)
-  SCRIPT_PROPERTY(Actors, 0)
+  SCRIPT_PROPERTY(MessageActor1, 0)
+  SCRIPT_PROPERTY(MessageActor2, 0)
+  SCRIPT_PROPERTY(MessageActor3, 0)
+  SCRIPT_PROPERTY(MessageActors, 0)
 END_SCRIPT_LAYOUT(UzulMessage)
 
 BEGIN_SCRIPT_EVENT(UIImpactManager, HandleBulletImpact, 0)

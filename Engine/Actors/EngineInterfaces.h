@@ -1,19 +1,10 @@
 // The classes through which the engine holds and calls the game's objects
 // (speech manager, pawn list, impact manager, see-and-suppress cache, queued
-// messages), the two extension actors the renderer recognises by class, and
-// the C++ interface of the game's message manager. Engine and game code may
-// include it.
+// messages) and the two extension actors the renderer recognises by class.
+// Engine and game code may include it.
 #pragma once
 
 #include "Engine/Actors/EngineActors.h"
-
-// The game's message manager: told of every destroyed actor so that no queued
-// message keeps referring to it.
-class FActorMessageCleanup {
-public:
-  virtual ~FActorMessageCleanup() = default;
-  virtual void CleanupActorInMessages(AActor* Actor) = 0;
-};
 
 ENGINE_PLAIN_CLASS(AIAISpeechManager, AActor, 0x8)
 ENGINE_PLAIN_CLASS(AIZulPawnList, AActor, 0)
@@ -68,7 +59,11 @@ class UzulMessage : public UObject {
   DECLARE_CLASS(UzulMessage, UObject, 0, "Engine")
 
 public:
-  TArrayNoInit<AActor*> Actors;  // the actors the message refers to
+  // The actors the message refers to (script declares more fields).
+  AActor* MessageActor1;
+  AActor* MessageActor2;
+  AActor* MessageActor3;
+  TArrayNoInit<AActor*> MessageActors;
 
   virtual ~UzulMessage() { ConditionalDestroy(); }
   // The script's answer; 0 when it sets none or lacks the event.

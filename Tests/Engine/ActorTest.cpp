@@ -26,6 +26,7 @@
 #include "Engine/Actors/MatrixPool.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Actors/SpriteVertexStream.h"
+#include "Engine/Actors/zulMessageManager.h"
 #include "Engine/Render/RenderStandIns.h"
 #include "Tests/Support/CountingMalloc.h"
 #include "Tests/Support/Engine/EngineTestDoubles.h"
@@ -390,13 +391,14 @@ TEST_F(ActorTest, APlayerControllersBindingsAreItsOwnCopiesOfTheDefaults) {
 
 TEST_F(ActorTest, DestroyTellsTheMessageManagerAndFreesTheRenderRecord) {
   ALevelInfo* Info = MakeLevelInfo();
-  Info->MessageManager = (AActor*)Make(ATestMessageManager::StaticClass());
+  AzulMessageManager* Manager = (AzulMessageManager*)Make(AzulMessageManager::StaticClass());
+  Info->MessageManager = Manager;
   AActor* Actor = (AActor*)Make(AActor::StaticClass());
   Actor->LevelInfo = Info;
   Actor->ActorRenderData = new FDynamicActor(Actor);
-  ATestMessageManager::LastCleaned = nullptr;
+  Manager->ManagedActors.AddItem(Actor);
   Actor->ConditionalDestroy();
-  EXPECT_EQ(ATestMessageManager::LastCleaned, Actor);
+  EXPECT_EQ(Manager->ManagedActors.Num(), 0);
   EXPECT_EQ(Actor->ActorRenderData, nullptr);
 }
 

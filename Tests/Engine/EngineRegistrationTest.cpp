@@ -11,6 +11,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/EngineInterfaces.h"
+#include "Engine/Actors/zulMessageManager.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Mover.h"
@@ -80,6 +81,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&ADamageType::StaticClass, &AActor::StaticClass, 0, "DamageType"},
     {&ADecoration::StaticClass, &AActor::StaticClass, 0, "Decoration"},
     {&AzulCharacterSpawner::StaticClass, &AActor::StaticClass, 0, "zulCharacterSpawner"},
+    {&AzulMessageManager::StaticClass, &AActor::StaticClass, 0, "zulMessageManager"},
     {&AZulFluidSurface::StaticClass, &AActor::StaticClass, 0, "ZulFluidSurface"},
     {&AHUD::StaticClass, &AActor::StaticClass, 0xC, "HUD"},
     {&AIAISpeechManager::StaticClass, &AActor::StaticClass, 0x8, "IAISpeechManager"},

@@ -37,6 +37,7 @@
 #include "Core/Object/Object.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "GXRender/GXRenderDevice.h"
+#include "Gameplay/GameplayClasses.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "OrbDrv/OrbClient.h"
 #include "Tests/Support/EngineFixtures/ShaderSet.h"
@@ -55,6 +56,7 @@
 #include "zulGameplay/zulGameplayClasses.h"
 #include "zulHUD/zulHUDClasses.h"
 #include "zulMP/zulMPClasses.h"
+#include "zulScripted/zulScriptedClasses.h"
 #include "zulVehicles/zulVehiclesClasses.h"
 
 int main(int argc, char** argv) {
@@ -80,12 +82,14 @@ int main(int argc, char** argv) {
   UObject::StaticInit();
   // The native packages whose tables become script packages.
   RegisterEngineClasses();
+  RegisterGameplayClasses();
   RegisterGXRenderClasses();
   RegisterOrbAudioClasses();
   RegisterOrbDrvClasses();
   RegisterzulBaseClasses();
   RegisterzulAIClasses();
   RegisterzulEffectsClasses();
+  RegisterzulScriptedClasses();
   RegisterzulHUDClasses();
   RegisterzulMPClasses();
   RegisterzulEnvironmentClasses();

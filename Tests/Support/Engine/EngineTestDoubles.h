@@ -1,8 +1,12 @@
 // Engine test doubles: classes that record what the engine does to them.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/zulMessageManager.h"
 
 // A deep actor (six classes under AActor) that counts its Destroy calls.
 class ATestDeepActor : public AAutoLadder {
@@ -25,12 +29,24 @@ public:
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
 };
 
-// A message manager that records the actors it is told about.
-class ATestMessageManager : public AActor, public FActorMessageCleanup {
-  DECLARE_CLASS(ATestMessageManager, AActor, 0, "EngineTest")
+// A message that records the actors script would be told of.
+class UTestMessage : public UzulMessage {
+  DECLARE_CLASS(UTestMessage, UzulMessage, 0, "EngineTest")
 
 public:
-  static AActor* LastCleaned;
+  static std::vector<std::pair<UzulMessage*, AActor*>> Deleted;
+  virtual ~UTestMessage() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
+};
+
+// A message manager whose script answers ShouldCleanupMessage with Answer
+// and keeps the messages it was asked about.
+class ATestMessageManager : public AzulMessageManager {
+  DECLARE_CLASS(ATestMessageManager, AzulMessageManager, 0, "EngineTest")
+
+public:
+  static UBOOL Answer;
+  static std::vector<UzulMessage*> Asked;
   virtual ~ATestMessageManager() { ConditionalDestroy(); }
-  void CleanupActorInMessages(AActor* Actor) override { LastCleaned = Actor; }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
 };
