@@ -12,6 +12,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/ScriptTokens.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Canvas/Canvas.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulAI/Mind.h"
@@ -24,6 +25,8 @@ constexpr INT NativeEqualEqualIntInt = 154;
 constexpr INT NativeNotEqualIntInt = 155;
 constexpr INT NativeAddEqualIntInt = 161;
 constexpr INT NativeWarn = 232;
+constexpr INT NativeNotPreBool = 129;
+constexpr INT NativeDrawText = 465;
 constexpr INT NativeSpawn = 278;
 constexpr INT NativeSetLocation = 267;
 constexpr INT NativeTrace = 277;
@@ -164,7 +167,7 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
   std::exit(1);
 }
 
-// event Login(Portal, Options, out Error), of DiscTestMapGame:
+// event Login(Portal, Options, out Error), of DiscGame:
 //   Player = Spawn(class'PlayerController');
 //   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers
 //   Player.HudObject = Spawn(class'DiscTestHUD');
@@ -216,6 +219,42 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .Nothing()
       .EndParms();
   A.Return().InstanceVariable(Handle(Player));
+  return A.MemoryForm();
+}
+
+// event PostRender(Canvas Canvas), of DiscTestHUD:
+//   if (!bPostRendered) { Warn("DiscTestHUD: PostRender"); bPostRendered = true; }
+//   Canvas.Font = Canvas.PresetFont2;
+//   Canvas.SetDrawColor(255, 255, 255);
+//   Canvas.SetPos(32, 32);
+//   Canvas.DrawText("DiscTestHUD: the sample disc");
+std::vector<BYTE> DiscTestHUDPostRender(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Logged = Property(Class, "bPostRendered");
+  UProperty* Canvas = Property(Function, "Canvas");
+  DeclareNativeClassChainProperties(UCanvas::StaticClass());
+  UProperty* Font = Property(UCanvas::StaticClass(), "Font");
+  UProperty* Preset = Property(UCanvas::StaticClass(), "PresetFont2");
+  UFunction* SetDrawColor = NativeFunction(UCanvas::StaticClass(), "SetDrawColor");
+  UFunction* SetPos = NativeFunction(UCanvas::StaticClass(), "SetPos");
+  FScriptAssembler A;
+  A.JumpIfNot("Draw").NativeCall(NativeNotPreBool).BoolVariable().InstanceVariable(Handle(Logged)).EndParms();
+  A.NativeCall(NativeWarn).StringConst("DiscTestHUD: PostRender").EndParms();
+  A.LetBool().BoolVariable().InstanceVariable(Handle(Logged)).True();
+  A.Label("Draw");
+  A.Let().Context().LocalVariable(Handle(Canvas)).ContextSkip("FontSet", 0).InstanceVariable(Handle(Font));
+  A.Label("FontSet");
+  A.Context().LocalVariable(Handle(Canvas)).ContextSkip("FontRead", (BYTE)sizeof(UObject*)).InstanceVariable(Handle(Preset));
+  A.Label("FontRead");
+  A.Context().LocalVariable(Handle(Canvas)).ContextSkip("Coloured", 0).FinalFunction(Handle(SetDrawColor));
+  A.ByteConst(255).ByteConst(255).ByteConst(255).EndParms();
+  A.Label("Coloured");
+  A.Context().LocalVariable(Handle(Canvas)).ContextSkip("Placed", 0).FinalFunction(Handle(SetPos));
+  A.FloatConst(32.f).FloatConst(32.f).EndParms();
+  A.Label("Placed");
+  A.Context().LocalVariable(Handle(Canvas)).ContextSkip("Drawn", 0).NativeCall(NativeDrawText);
+  A.StringConst("DiscTestHUD: the sample disc").EndParms();
+  A.Label("Drawn").Return().Nothing();
   return A.MemoryForm();
 }
 
@@ -582,6 +621,7 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscGameTick", DiscGameTick);
   Composer.AddBody("DiscCheckpointedTick", DiscCheckpointedTick);
   Composer.AddBody("DiscGameLogin", DiscGameLogin);
+  Composer.AddBody("DiscTestHUDPostRender", DiscTestHUDPostRender);
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);
   Composer.AddBody("DiscLookerTick", DiscLookerTick);
