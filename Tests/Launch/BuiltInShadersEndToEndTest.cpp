@@ -48,13 +48,11 @@ TEST(BuiltInShadersEndToEndTest, TheSampleDiscsMapsRunWithoutAWarning) {
     const char* Map;
     std::vector<const char*> Asked;  // getters the map's drawing must call
   };
+  // What each map's view draws from the player's place: the level's surfaces
+  // in view, with the grey light map.
   const FMapCase Cases[] = {
-      // The level's surfaces: light-mapped, with the grey light map.
-      {"Menu_map", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture"}},
-      // Besides: the characters and the projector clipped to the floor.
-      {"DiscTestMap",
-       {"Bsp_LightmappedMaterial", "OpaqueGreyTexture", "FinalBlend", "Skeletal_DefaultMaterial",
-        "ProjectorMaterial_Default_Clipped"}},
+      {"Menu_map", {"Bsp_LightingOnlyMaterial", "OpaqueGreyTexture"}},
+      {"DiscTestMap", {"Bsp_LightingOnlyMaterial", "OpaqueGreyTexture"}},
   };
   for (const FMapCase& C : Cases) {
     FTempDir Nand;

@@ -169,6 +169,8 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
 
 // event Login(Portal, Options, out Error), of DiscGame:
 //   Player = Spawn(class'PlayerController');
+//   Player.FieldOfView = 90;
+//   Player.DefaultFieldOfView = 90;
 //   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers
 //   Player.HudObject = Spawn(class'DiscTestHUD');
 //   return Player;
@@ -187,6 +189,17 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .Nothing()
       .Nothing()
       .EndParms();
+  // The engine's player controller has no field of view of its own (a game's
+  // player class gives it): 90 degrees, unzoomed.
+  const char* Views[][2] = {{"FieldOfView", "FovSet"}, {"DefaultFieldOfView", "DefaultFovSet"}};
+  for (const auto& View : Views)
+    A.Let()
+        .Context()
+        .InstanceVariable(Handle(Player))
+        .ContextSkip(View[1], 0)
+        .InstanceVariable(Handle(Property(APlayerController::StaticClass(), View[0])))
+        .Label(View[1])
+        .FloatConst(90.f);
   A.Let()
       .Context()
       .InstanceVariable(Handle(Player))
