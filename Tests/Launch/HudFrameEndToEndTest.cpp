@@ -1,6 +1,7 @@
 // The menu map's frames through the software back end: the player's view
-// draws the level and then the test HUD's "PostRender", whose one line of text
-// the canvas draws at (32, 32). Each frame's image hash is in the table, and
+// draws the level (the first room's walls and floor, the doorway ahead) and
+// then the test HUD's "PostRender", whose one line of white text the canvas
+// draws at (32, 32). Each frame's image hash is in the table, and
 // a second run writes the same files byte for byte. (A window cannot be
 // checked without a display; --video=window presents the same frames.)
 #include "Tests/Launch/PngFrames.h"
@@ -17,13 +18,13 @@ namespace {
 // intro's clear).
 constexpr uint64_t kMenuHudFrameHashes[] = {kMenuMapFrameHash, kMenuMapFrameHash};
 
-// How many pixels of rows [Top, Bottom) have any channel above 100.
-size_t LitPixels(const PngImage& Image, unsigned Top, unsigned Bottom) {
+// How many pixels of rows [Top, Bottom) are near white (every channel above 200).
+size_t WhitePixels(const PngImage& Image, unsigned Top, unsigned Bottom) {
   size_t Lit = 0;
   for (unsigned Y = Top; Y < Bottom && Y < Image.Height; ++Y)
     for (unsigned X = 0; X < Image.Width; ++X) {
       const size_t At = (size_t(Y) * Image.Width + X) * 3;
-      Lit += Image.Rgb[At] > 100 || Image.Rgb[At + 1] > 100 || Image.Rgb[At + 2] > 100;
+      Lit += Image.Rgb[At] > 200 && Image.Rgb[At + 1] > 200 && Image.Rgb[At + 2] > 200;
     }
   return Lit;
 }
@@ -44,9 +45,9 @@ TEST(HudFrameEndToEndTest, TheMenuMapsFramesShowTheHudsTextLineWithTheTableHashe
     ASSERT_TRUE(Image.Read) << Name;
     ASSERT_EQ(Image.Width, 640u);
     ASSERT_EQ(Image.Height, 448u);
-    // The text line's glyphs lie in the rows below the pen at Y 32 (in the
-    // frame, 16 rows higher: the overscan margin).
-    EXPECT_GT(LitPixels(Image, 0, 48), 300u) << Name;
+    // The text line's white glyphs lie in the rows below the pen at Y 32 (in
+    // the frame, 16 rows higher: the overscan margin), over the level's walls.
+    EXPECT_GT(WhitePixels(Image, 0, 48), 300u) << Name;
     EXPECT_EQ(ImageHash(Image), kMenuHudFrameHashes[Frame - 2])
         << Name << std::hex << ": image hash 0x" << ImageHash(Image);
   }

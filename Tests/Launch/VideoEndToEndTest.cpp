@@ -17,10 +17,9 @@ namespace {
 
 // The image hash of a 640x448 frame in the render device's copy clear colour (0, 0, 0).
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
-// A drawn frame of the test map, and the progress frame a map load paints
-// from it: its level shows nothing through the software back end yet, so the
-// image is the menu map's, the test HUD's text line on black.
-constexpr uint64_t kTestMapFrameHash = kMenuMapFrameHash;
+// A drawn frame of the test map (its level and the test HUD's text line), and
+// the progress frame a map load paints from it.
+constexpr uint64_t kTestMapFrameHash = 0x70289b3dbaa3034b;
 constexpr uint64_t kProgressFrameHash = kTestMapFrameHash;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
