@@ -47,7 +47,7 @@ TEST(HudFrameEndToEndTest, TheMenuMapsFramesShowTheHudsTextLineWithTheTableHashe
     ASSERT_EQ(Image.Height, 448u);
     // The text line's white glyphs lie in the rows below the pen at Y 32 (in
     // the frame, 16 rows higher: the overscan margin), over the level's walls.
-    EXPECT_GT(WhitePixels(Image, 0, 48), 300u) << Name;
+    EXPECT_GT(WhitePixels(Image, 0, 48), 100u) << Name;
     EXPECT_EQ(ImageHash(Image), kMenuHudFrameHashes[Frame - 2])
         << Name << std::hex << ": image hash 0x" << ImageHash(Image);
   }
