@@ -6,6 +6,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/Actors/EngineClasses.h"
@@ -611,6 +612,20 @@ int original_main(int Argc, char** Argv) {
         OSReport("Exit: The level's surfaces name %d textures, %d loaded with their mips; precached: %s\n", Used.Num(),
                  Loaded, Level->bTexturesPrecached ? "yes" : "no");
       }
+      // Which of the renderer's built-in materials the run asked for, and
+      // whether their shaders came from "t_zulshader".
+      INT Asked = 0;
+      FString Never;
+      for (INT i = 0; i < FBuiltInShaders::BS_Count; i++) {
+        if (FBuiltInShaders::TimesAsked(i) > 0)
+          Asked++;
+        else
+          Never += FString::Printf("%s%s", Never.Len() ? " " : "", FBuiltInShaders::GetEntryName(i));
+      }
+      OSReport("Exit: Built-in materials asked for %d of %d; their shaders: %d loaded, %d missing\n", Asked,
+               INT(FBuiltInShaders::BS_Count), FBuiltInShaders::NumShadersLoaded(), FBuiltInShaders::NumShadersMissing());
+      if (Never.Len())
+        LogDetail("Built-in materials never asked for: %s", *Never);
     }
     const int64_t Elapsed = OSTicksToMicroseconds(HostClockElapsed());
     OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));

@@ -195,7 +195,7 @@ void FBspDrawList::Render(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
   if ((S.PolyFlags & SectionTwoSided) == SectionTwoSided)
     RI->SetCullMode(ECullMode(2));
   if (!bHits && !bDebugColours) {
-    RI->DrawIndexedPrimitive(0, EPrimitiveType(4), NumTriangles, FirstIndex, Indices.MinIndex, Indices.MaxIndex);
+    RI->DrawIndexedPrimitive(0, PT_TriangleList, NumTriangles, FirstIndex, Indices.MinIndex, Indices.MaxIndex);
   } else {
     INT Index = FirstIndex;
     for (INT n = 0; n < NumNodes; n++) {
@@ -219,7 +219,7 @@ void FBspDrawList::Render(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
         Viewport->PushHit((const BYTE*)&Hit, sizeof(Hit));
       }
       const INT Triangles = Node.NumVertices - 2;
-      RI->DrawIndexedPrimitive(1, EPrimitiveType(4), Triangles, Index, Node.iFirstVertex,
+      RI->DrawIndexedPrimitive(1, PT_TriangleList, Triangles, Index, Node.iFirstVertex,
                                Node.iFirstVertex + Node.NumVertices - 1);
       Index += Triangles * 3;
       if (bHits)
@@ -233,7 +233,7 @@ void FBspDrawList::Render(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
     Blend->FinalBlendFlags &= ~UFinalBlend::bZWrite;
     RI->SetAmbientLight(FColor(10, 5, 60));
     RI->SetMaterial(0, Blend);
-    RI->DrawIndexedPrimitive(0, EPrimitiveType(4), NumTriangles, FirstIndex, Indices.MinIndex, Indices.MaxIndex);
+    RI->DrawIndexedPrimitive(0, PT_TriangleList, NumTriangles, FirstIndex, Indices.MinIndex, Indices.MaxIndex);
   }
   RI->PopState();
 }
@@ -416,7 +416,7 @@ void FProjectorRenderBatch::Render(FSceneNode* SceneNode, FRenderInterface* RI) 
   g_TransparentColor = FPlane(TransparentColor.R, TransparentColor.G, TransparentColor.B, TransparentColor.A);
   g_ProjectorVector = g_ProjectorPosition = FPlane(0, 0, 0, 1);
   RI->SetMaterial(0, M);
-  RI->DrawIndexedPrimitive(0, EPrimitiveType(4), IndexBytes / 6, FirstIndex, 0, VertexBytes / Stride - 1);
+  RI->DrawIndexedPrimitive(0, PT_TriangleList, IndexBytes / 6, FirstIndex, 0, VertexBytes / Stride - 1);
   RI->PopState();
 }
 

@@ -26,9 +26,10 @@ UProxyBitmapMaterial* OpaqueGreyProxyBitmapMaterial = nullptr;
 struct FShaderMaterialEntry {
   UZulShaderMaterial** Pointer;
   const TCHAR* Path;
+  const TCHAR* Getter;
 };
 const FShaderMaterialEntry GShaderMaterialEntries[FBuiltInShaders::NumShaderMaterials] = {
-#define ZUL_BUILTIN_TABLE(Getter, Pointer, Path) {&Pointer, Path},
+#define ZUL_BUILTIN_TABLE(Getter, Pointer, Path) {&Pointer, Path, #Getter},
     ZUL_BUILTIN_SHADER_MATERIALS(ZUL_BUILTIN_TABLE)
 #undef ZUL_BUILTIN_TABLE
 };
@@ -54,6 +55,13 @@ std::set<std::string>& MissingShaders() {
   static std::set<std::string> Missing;
   return Missing;
 }
+// Paths that loaded at least once in this run.
+std::set<std::string>& LoadedShaders() {
+  static std::set<std::string> Loaded;
+  return Loaded;
+}
+// Calls of each entry's getter in this run.
+INT GTimesAsked[FBuiltInShaders::BS_Count] = {};
 
 }  // namespace
 
@@ -66,7 +74,19 @@ const TCHAR* FBuiltInShaders::GetShaderPath(INT Entry) {
   return Entry >= 0 && Entry < NumShaderMaterials ? GShaderMaterialEntries[Entry].Path : nullptr;
 }
 
+const TCHAR* FBuiltInShaders::GetEntryName(INT Entry) {
+  if (Entry >= 0 && Entry < NumShaderMaterials)
+    return GShaderMaterialEntries[Entry].Getter;
+  static const TCHAR* const Others[] = {"FinalBlend", "OpaqueWhiteTexture", "OpaqueGreyTexture"};
+  return Entry >= NumShaderMaterials && Entry < BS_Count ? Others[Entry - NumShaderMaterials] : nullptr;
+}
+
+INT FBuiltInShaders::TimesAsked(INT Entry) { return Entry >= 0 && Entry < BS_Count ? GTimesAsked[Entry] : 0; }
+INT FBuiltInShaders::NumShadersLoaded() { return INT(LoadedShaders().size()); }
+INT FBuiltInShaders::NumShadersMissing() { return INT(MissingShaders().size()); }
+
 UObject* FBuiltInShaders::GetEntry(INT Entry) {
+  GTimesAsked[Entry]++;
   UObject** Pointer = GBuiltInShaders.Entries[Entry];
   if (Pointer && *Pointer)
     return *Pointer;
@@ -140,6 +160,7 @@ void FBuiltInShaders::InitDefaultZulShaderMaterial(UZulShaderMaterial* M, const 
     }
     return;
   }
+  LoadedShaders().insert(Path);
   const INT NumPasses = Max(Shader->NumPasses, 1);
   M->Shader = Shader;
   M->VertexShaderRegisters.AddZeroed(NumPasses);

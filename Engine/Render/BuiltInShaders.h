@@ -127,6 +127,15 @@ public:
 
   // The shader path (below the package) of a built-in shader material entry.
   static const TCHAR* GetShaderPath(INT Entry);
+  // The getter's name of an entry ("Bsp_LightmappedMaterial", "FinalBlend").
+  static const TCHAR* GetEntryName(INT Entry);
+
+  // What this run asked of the built-ins (host counts, kept across
+  // collections, for the launcher's exit report): how many times an entry's
+  // getter was called, and how many distinct shader paths loaded or did not.
+  static INT TimesAsked(INT Entry);
+  static INT NumShadersLoaded();
+  static INT NumShadersMissing();
 
   // The static pointer each built object lives in, or null before it was built.
   UObject** Entries[BS_Count];

@@ -236,6 +236,22 @@ TEST_F(LevelRenderTest, TheFlipComesOnceAfterTheWalkAndBeforeTheFirstDraw) {
   EXPECT_EQ(RootRenderState, nullptr);
 }
 
+// The sections' indices are triangles, three a triangle: every indexed draw of
+// the walk is a triangle list (drawn as lines, a device joined the wrong pairs).
+TEST_F(LevelRenderTest, TheSectionsDrawAsTriangleLists) {
+  FCameraSceneNode Node = Camera(FVector(0, 0, 0));
+  RenderLevel(&Node, &RI);
+  INT Draws = 0;
+  for (const std::string& C : RI.Calls)
+    if (C.rfind("DrawIndexedPrimitive ", 0) == 0) {
+      INT Type = -1, N = 0, First = 0;
+      sscanf(C.c_str(), "DrawIndexedPrimitive %d %d %d", &Type, &N, &First);
+      EXPECT_EQ(Type, INT(PT_TriangleList)) << C;
+      ++Draws;
+    }
+  EXPECT_GT(Draws, 0) << "the room's walls are drawn";
+}
+
 TEST_F(LevelRenderTest, ANestedViewDoesNotFlipAndLeavesTheOuterStatePublished) {
   FCameraSceneNode Outer = Camera(FVector(0, 0, 0));
   FRenderState OuterState;

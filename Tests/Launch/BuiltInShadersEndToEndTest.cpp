@@ -27,12 +27,48 @@ TEST(BuiltInShadersEndToEndTest, TheDiscsShaderPackageNamesEveryBuiltInShader) {
   }
 }
 
+namespace {
+
+// The getters the run never called, from the verbose exit line ("" when it
+// called them all).
+std::string NeverAsked(const std::string& Output) {
+  const std::string Prefix = "Dev: Built-in materials never asked for: ";
+  for (const std::string& L : Lines(Output))
+    if (L.rfind(Prefix, 0) == 0) return " " + L.substr(Prefix.size()) + " ";
+  return "";
+}
+
+}  // namespace
+
+// Both maps draw through the built-in materials, and the first getter a run
+// calls loads every built-in shader from "t_zulshader": all 54 load, none is
+// missing, and nothing is warned about.
 TEST(BuiltInShadersEndToEndTest, TheSampleDiscsMapsRunWithoutAWarning) {
-  for (const char* Map : {"Menu_map", "DiscTestMap"}) {
+  struct FMapCase {
+    const char* Map;
+    std::vector<const char*> Asked;  // getters the map's drawing must call
+  };
+  // What each map's view draws from the player's place: the level's surfaces
+  // in view, with the grey light map.
+  const FMapCase Cases[] = {
+      {"Menu_map", {"Bsp_LightingOnlyMaterial", "OpaqueGreyTexture"}},
+      {"DiscTestMap", {"Bsp_LightingOnlyMaterial", "OpaqueGreyTexture"}},
+  };
+  for (const FMapCase& C : Cases) {
     FTempDir Nand;
-    FProcessResult R = RunVmoOn(SampleDisc(), Nand, {Map, "--frames=12"});
+    FProcessResult R = RunVmoOn(SampleDisc(), Nand, {C.Map, "--frames=12"});
     EXPECT_EQ(R.ExitCode, 0) << R.Output;
     EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 12 frames"), 1) << R.Output;
-    EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning:"), 0) << Map << "\n" << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning:"), 0) << C.Map << "\n" << R.Output;
+    int Reports = 0;
+    for (const std::string& L : Lines(R.Output))
+      if (L.rfind("Exit: Built-in materials asked for ", 0) == 0) {
+        ++Reports;
+        EXPECT_NE(L.find(" of 57; their shaders: 54 loaded, 0 missing"), std::string::npos) << C.Map << ": " << L;
+      }
+    EXPECT_EQ(Reports, 1) << C.Map << "\n" << R.Output;
+    const std::string Never = NeverAsked(R.Output);
+    for (const char* Getter : C.Asked)
+      EXPECT_EQ(Never.find(std::string(" ") + Getter + " "), std::string::npos) << C.Map << " never asked for " << Getter;
   }
 }

@@ -43,3 +43,8 @@ inline uint64_t ImageHash(const PngImage& Image) {
   for (uint8_t B : Image.Rgb) Hash = (Hash ^ B) * 1099511628211ull;
   return Hash;
 }
+
+// The image hash of a drawn frame of the sample disc's menu map, 640x448: the
+// level through the software back end and the test HUD's text line over it.
+// One place: a change to what the level or the HUD draws changes it.
+constexpr uint64_t kMenuMapFrameHash = 0x4b2c9b92273e565e;

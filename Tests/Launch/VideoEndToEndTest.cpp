@@ -17,6 +17,10 @@ namespace {
 
 // The image hash of a 640x448 frame in the render device's copy clear colour (0, 0, 0).
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
+// A drawn frame of the test map (its level and the game HUD's compass), and
+// the progress frame a map load paints over it.
+constexpr uint64_t kTestMapFrameHash = 0x70289b3dbaa3034b;
+constexpr uint64_t kProgressFrameHash = 0x7db92c8f30c5e2c6;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -28,13 +32,13 @@ double ExitClockSeconds(const std::string& Output) {
 
 }  // namespace
 
-// The frames of a virtual-clock run, each the cleared frame buffer (the menu
-// map draws nothing the fallback shaders show): one file a frame (none flipped
-// twice, none skipped), the image hash of each in the table, and 1/60 s of OS
-// time a frame.
+// The frames of a virtual-clock run, the boot intro's clear and then the menu
+// map's drawn frames: one file a frame (none flipped twice, none skipped), the
+// image hash of each in the table, and 1/60 s of OS time a frame.
 TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvanceTheClock) {
-  // The boot intro's thread left GX's copy clear black: every frame is the device's clear.
-  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kDeviceClearFrameHash, kDeviceClearFrameHash};
+  // The boot intro's thread left GX's copy clear black: the first frame is the
+  // device's clear, the menu map draws the others.
+  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kMenuMapFrameHash, kMenuMapFrameHash};
   FTempDir Nand, Out;
   FProcessResult R =
       RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
@@ -70,11 +74,8 @@ TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvance
 // main loop: travel from the test map to the menu map without a reboot writes
 // that frame among the run's PNGs, each with the hash in the table.
 TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
-  // The test map's frame shows its HUD's compass on the loading screen's
-  // black copy clear colour; the progress frame paints over that image.
-  const uint64_t kTestMapHUDFrameHash = 0xb43af2ea23b76540ull;
-  const uint64_t kProgressOverHUDFrameHash = 0x7db92c8f30c5e2c6ull;
-  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kTestMapHUDFrameHash, kProgressOverHUDFrameHash};
+  // The test map's loading screen leaves its black copy clear colour behind.
+  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kTestMapFrameHash, kProgressFrameHash};
   FTempDir Disc, Nand, Out;
   CopySampleDisc(Disc);
   SetTraveller(Disc, 2, "Menu_map?NOREBOOT", "DiscTestMapGame");
@@ -99,7 +100,7 @@ TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
   EXPECT_FALSE(Out.Exists("frames/frame-000005.png"));
 }
 
-TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
+TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameTheFirstInTheClearColour) {
   FTempDir Nand, Out;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
@@ -109,7 +110,12 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameInTheClearColour) {
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(Image.Width, 640u);
     EXPECT_EQ(Image.Height, 448u);
-    // Black: the boot intro's copy clear, then the render device's.
+    if (Frame > 1) {
+      // The menu map's frame, whatever the clock.
+      EXPECT_EQ(ImageHash(Image), kMenuMapFrameHash) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+      continue;
+    }
+    // Black: the boot intro's copy clear.
     const uint8_t Want[3] = {0, 0, 0};
     size_t Other = 0;
     for (size_t I = 0; I < Image.Rgb.size(); I += 3)

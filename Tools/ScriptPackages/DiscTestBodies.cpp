@@ -12,6 +12,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/ScriptTokens.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Canvas/Canvas.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulAI/Mind.h"
@@ -29,6 +30,8 @@ constexpr INT NativeEqualEqualIntInt = 154;
 constexpr INT NativeNotEqualIntInt = 155;
 constexpr INT NativeAddEqualIntInt = 161;
 constexpr INT NativeWarn = 232;
+constexpr INT NativeNotPreBool = 129;
+constexpr INT NativeDrawText = 465;
 constexpr INT NativeSpawn = 278;
 constexpr INT NativeSetLocation = 267;
 constexpr INT NativeTrace = 277;
@@ -169,8 +172,10 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
   std::exit(1);
 }
 
-// event Login(Portal, Options, out Error), of DiscTestMapGame:
+// event Login(Portal, Options, out Error), of DiscGame:
 //   Player = Spawn(class'PlayerController');
+//   Player.FieldOfView = 90;
+//   Player.DefaultFieldOfView = 90;
 //   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers
 //   Player.HudObject = Spawn(class'DiscTestHUD');
 //   return Player;
@@ -189,6 +194,17 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .Nothing()
       .Nothing()
       .EndParms();
+  // The engine's player controller has no field of view of its own (a game's
+  // player class gives it): 90 degrees, unzoomed.
+  const char* Views[][2] = {{"FieldOfView", "FovSet"}, {"DefaultFieldOfView", "DefaultFovSet"}};
+  for (const auto& View : Views)
+    A.Let()
+        .Context()
+        .InstanceVariable(Handle(Player))
+        .ContextSkip(View[1], 0)
+        .InstanceVariable(Handle(Property(APlayerController::StaticClass(), View[0])))
+        .Label(View[1])
+        .FloatConst(90.f);
   A.Let()
       .Context()
       .InstanceVariable(Handle(Player))
@@ -202,9 +218,11 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .ObjectConst(Handle(UPlayerInput::StaticClass()));
   // Player.HudObject = Spawn(class'DiscTestHUD');
   UProperty* HudObject = Property(APlayerController::StaticClass(), "HudObject");
-  UClass* Hud = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscTestHUD");
+  // The test map's game gives its own HUD, which draws the game's HUD.
+  const char* HudName = appStricmp(Class->GetName(), "DiscTestMapGame") == 0 ? "DiscTestMapHUD" : "DiscTestHUD";
+  UClass* Hud = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), HudName);
   if (!Hud) {
-    fprintf(stderr, "DiscTest: no class DiscTestHUD\n");
+    fprintf(stderr, "DiscTest: no class %s\n", HudName);
     std::exit(1);
   }
   A.Let()
@@ -221,6 +239,42 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .Nothing()
       .EndParms();
   A.Return().InstanceVariable(Handle(Player));
+  return A.MemoryForm();
+}
+
+// event PostRender(Canvas Canvas), of DiscTestHUD:
+//   if (!bPostRendered) { Warn("DiscTestHUD: PostRender"); bPostRendered = true; }
+//   Canvas.Font = Canvas.PresetFont2;
+//   Canvas.SetDrawColor(255, 255, 255);
+//   Canvas.SetPos(32, 32);
+//   Canvas.DrawText("DiscTestHUD: the sample disc");
+std::vector<BYTE> DiscTestHUDPostRender(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Logged = Property(Class, "bPostRendered");
+  UProperty* Canvas = Property(Function, "Canvas");
+  DeclareNativeClassChainProperties(UCanvas::StaticClass());
+  UProperty* Font = Property(UCanvas::StaticClass(), "Font");
+  UProperty* Preset = Property(UCanvas::StaticClass(), "PresetFont2");
+  UFunction* SetDrawColor = NativeFunction(UCanvas::StaticClass(), "SetDrawColor");
+  UFunction* SetPos = NativeFunction(UCanvas::StaticClass(), "SetPos");
+  FScriptAssembler A;
+  A.JumpIfNot("Draw").NativeCall(NativeNotPreBool).BoolVariable().InstanceVariable(Handle(Logged)).EndParms();
+  A.NativeCall(NativeWarn).StringConst("DiscTestHUD: PostRender").EndParms();
+  A.LetBool().BoolVariable().InstanceVariable(Handle(Logged)).True();
+  A.Label("Draw");
+  A.Let().Context().LocalVariable(Handle(Canvas)).ContextSkip("FontSet", 0).InstanceVariable(Handle(Font));
+  A.Label("FontSet");
+  A.Context().LocalVariable(Handle(Canvas)).ContextSkip("FontRead", (BYTE)sizeof(UObject*)).InstanceVariable(Handle(Preset));
+  A.Label("FontRead");
+  A.Context().LocalVariable(Handle(Canvas)).ContextSkip("Coloured", 0).FinalFunction(Handle(SetDrawColor));
+  A.ByteConst(255).ByteConst(255).ByteConst(255).EndParms();
+  A.Label("Coloured");
+  A.Context().LocalVariable(Handle(Canvas)).ContextSkip("Placed", 0).FinalFunction(Handle(SetPos));
+  A.FloatConst(32.f).FloatConst(32.f).EndParms();
+  A.Label("Placed");
+  A.Context().LocalVariable(Handle(Canvas)).ContextSkip("Drawn", 0).NativeCall(NativeDrawText);
+  A.StringConst("DiscTestHUD: the sample disc").EndParms();
+  A.Label("Drawn").Return().Nothing();
   return A.MemoryForm();
 }
 
@@ -706,6 +760,8 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscGameTick", DiscGameTick);
   Composer.AddBody("DiscCheckpointedTick", DiscCheckpointedTick);
   Composer.AddBody("DiscGameLogin", DiscGameLogin);
+  Composer.AddBody("DiscTestMapGameLogin", DiscGameLogin);
+  Composer.AddBody("DiscTestHUDPostRender", DiscTestHUDPostRender);
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);
   Composer.AddBody("DiscLookerTick", DiscLookerTick);

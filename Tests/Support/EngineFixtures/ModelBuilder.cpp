@@ -171,6 +171,22 @@ public:
     FBspNode& Node = Model->Nodes(Index);
     Node.iFront = FrontChild;
     Node.iBack = BackChild;
+    // The node's render bound and zone mask cover its coplanars and children
+    // too: the level's walk skips the whole subtree of a node whose bound no
+    // visible zone sees.
+    FBox Grown = Model->Bounds(Node.iRenderBound);
+    QWORD Zones = Node.ZoneMask;
+    for (INT Other = Node.iPlane; Other != INDEX_NONE; Other = Model->Nodes(Other).iPlane) {
+      Grown += Model->Bounds(Model->Nodes(Other).iRenderBound);
+      Zones |= Model->Nodes(Other).ZoneMask;
+    }
+    for (const INT Child : {FrontChild, BackChild})
+      if (Child != INDEX_NONE) {
+        Grown += Model->Bounds(Model->Nodes(Child).iRenderBound);
+        Zones |= Model->Nodes(Child).ZoneMask;
+      }
+    Model->Bounds(Node.iRenderBound) = Grown;
+    Node.ZoneMask = Zones;
     // An empty region in front of a wall lies in the wall's zone; behind a
     // wall is solid; either side of a portal is its zone.
     if (FrontChild == INDEX_NONE) {

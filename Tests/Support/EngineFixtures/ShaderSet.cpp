@@ -95,7 +95,7 @@ std::vector<FZulShaderDesc> SampleDiscShaders() {
       D.NumLightVariants = Variants;
       D.StageSources = Stages;
       D.RenderState[1] = 1;  // depth writes on
-      D.RenderState[2] = 3;  // depth test less or equal
+      D.RenderState[2] = 4;  // depth test less or equal (3 is equal)
       D.RenderState[6] = Blended(Shader) ? 1 : 2;
       D.RenderState[10] = 3;  // colour and alpha written
       S.Passes.push_back(D);
