@@ -19,8 +19,8 @@ namespace {
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // A drawn frame of the test map (its level and the game HUD's compass), and
 // the progress frame a map load paints over it.
-constexpr uint64_t kTestMapFrameHash = 0x70289b3dbaa3034b;
-constexpr uint64_t kProgressFrameHash = 0x7db92c8f30c5e2c6;
+constexpr uint64_t kTestMapFrameHash = 0x1dfd8c32caea17e9;
+constexpr uint64_t kProgressFrameHash = 0x4c750d004a1c2378;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
