@@ -98,6 +98,12 @@ public:
   // transforms become identities and its shader ids 0, so the next commit
   // programs everything again.
   void SetBaselineRenderStates();
+  // Forgets which textures GX's maps hold, so each is loaded again at its next
+  // use: between frames another owner of GX (the loading thread's movies and
+  // screens) loads maps of its own and may free their images.
+  void ForgetCommittedTextures() {
+    for (FGXTexture*& T : Committed.Textures) T = nullptr;
+  }
   void SetStreamSource(DWORD Index, BYTE* Base, DWORD Stride);
   void SetTransform(EGXTransformState Type, const FMatrix* Matrix);
 

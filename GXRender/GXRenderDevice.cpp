@@ -186,6 +186,7 @@ FRenderInterface* UGXRenderDevice::Lock(UViewport* Viewport, BYTE* HitData, INT*
   if (ResolutionPending && SetRes(Viewport, Viewport->SizeX, Viewport->SizeY, ColorBytes, 0, 1))
     ResolutionPending = 0;
   LockedViewport = Viewport;
+  DeferredState.ForgetCommittedTextures();
   RenderInterface.SetViewport(0, 0, Viewport->SizeX, Viewport->SizeY);
   RenderInterface.Locked(Viewport, HitData, HitSize);
   return &RenderInterface;

@@ -11,6 +11,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Game/Level.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
 #include "Platform/AX/AX.h"
 #include "Platform/AX/MIX.h"
@@ -243,9 +244,12 @@ void UOrbAudioSubsystem::DataStreamed(OrbMusic& Stream) {
 
 void UOrbAudioSubsystem::UpdateMusic() {
   APlayerController* Player = Viewport ? Viewport->PlayerActor : nullptr;
-  if (Player && LevelInfo) {
-    const INT Running = Viewport->IsRealtime() && !(LevelInfo->LevelFlags & ALevelInfo::bForcePaused) &&
-                        !LevelInfo->PausingPlayer;
+  // The player's own level, not the level info the last update kept: the
+  // audio frame runs during a map load, after the old level has been purged.
+  ALevelInfo* const Info = Player && Player->XLevel ? Player->XLevel->GetLevelInfo() : nullptr;
+  if (Player && Info) {
+    const INT Running = Viewport->IsRealtime() && !(Info->LevelFlags & ALevelInfo::bForcePaused) &&
+                        !Info->PausingPlayer;
     if (StreamsRunning && !Running)
       PauseAllStreams();
     else if (!StreamsRunning && Running)

@@ -42,6 +42,22 @@ void ResetTev() {
   GXSetNumIndStages(0);
 }
 
+// Points the texture maps a movie loads (0 to 5) at a white 4x4 image of
+// static storage before the movie's images are freed: whoever draws next and
+// reads a map it did not load reads that rather than freed memory.
+void ReleaseMovieMaps() {
+  alignas(32) static BYTE White[64];
+  static GXTexObj Object;
+  static bool bMade = false;
+  if (!bMade) {
+    memset(White, 0xFF, sizeof(White));
+    GXInitTexObj(&Object, White, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&Object, GX_NEAR, GX_NEAR, 0.f, 0.f, 0.f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    bMade = true;
+  }
+  for (uint32_t Map = GX_TEXMAP0; Map <= GX_TEXMAP5; ++Map) GXLoadTexObj(&Object, GXTexMapID(Map));
+}
+
 }  // namespace
 
 FOrbMoviePlayer::FOrbMoviePlayer() {
@@ -289,6 +305,7 @@ INT FOrbMoviePlayer::CreateFlickTextures() {
 
 void FOrbMoviePlayer::FreeFlickTextures() {
   if (!TextureMemory) return;
+  ReleaseMovieMaps();
   FlickMfree(TextureMemory);
   TextureMemory = AlignedMemory = nullptr;
   ResetTev();
