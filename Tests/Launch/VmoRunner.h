@@ -32,6 +32,10 @@ inline std::string ReadHostFile(const std::string& Path) {
 // The sample disc that the test run's fixture writes.
 inline std::string SampleDisc() { return VMO_SAMPLE_DISC; }
 
+// How long one vmo run may take before it is killed: boots under the sanitizer
+// on a loaded two-core machine take well over a minute.
+constexpr int kVmoTimeLimitSeconds = 240;
+
 // The start-up line naming how many native classes bound to the sample disc's
 // packages: Engine's 233, Gameplay's 2, zulBase's 35, zulAI's 18, zulEffects' 2, zulScripted's 3, zulHUD's 1,
 // zulMP's 4, zulEnvironment's 2, zulGameplay's 2 and zulVehicles' 1. One place, so a new class changes one number.
@@ -47,7 +51,7 @@ inline std::vector<std::string> VmoArgumentsOn(const std::string& Disc, const FT
 
 inline FProcessResult RunVmoOn(const std::string& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,
                                const std::vector<std::string>& Env = {}) {
-  return RunProcess(VMO_EXE, VmoArgumentsOn(Disc, Nand, Args), Env);
+  return RunProcess(VMO_EXE, VmoArgumentsOn(Disc, Nand, Args), Env, kVmoTimeLimitSeconds);
 }
 
 // Copies the sample disc into Disc, for a test that adds to it or changes it.
@@ -98,7 +102,7 @@ inline void SetTraveller(const FTempDir& Disc, int Frame, const std::string& URL
 
 inline FProcessResult RunVmo(const FTempDir& Disc, const FTempDir& Nand, const std::vector<std::string>& Args,
                              const std::vector<std::string>& Env = {}) {
-  return RunProcess(VMO_EXE, VmoArguments(Disc, Nand, Args), Env);
+  return RunProcess(VMO_EXE, VmoArguments(Disc, Nand, Args), Env, kVmoTimeLimitSeconds);
 }
 
 inline std::vector<std::string> Lines(const std::string& Output) {
