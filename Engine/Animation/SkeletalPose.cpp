@@ -119,25 +119,27 @@ FLOAT ChannelWeight(const MeshAnimChannel& Ch) {
   return W;
 }
 
+// The slerp weights' series: its terms' factors, to eight terms.
+constexpr INT NumSeriesTerms = 8;
+constexpr FLOAT SeriesU[NumSeriesTerms] = {1.f / 3.f,   1.f / 10.f,  1.f / 21.f,  1.f / 36.f,
+                                      1.f / 55.f,  1.f / 78.f,  1.f / 105.f, 1.f / 136.f};  // 1 / (i (2i + 1))
+constexpr FLOAT SeriesV[NumSeriesTerms] = {1.f / 3.f, 2.f / 5.f,  3.f / 7.f,  4.f / 9.f,
+                                      5.f / 11.f, 6.f / 13.f, 7.f / 15.f, 8.f / 17.f};  // i / (2i + 1)
+
 // The two slerp weights sin((1 - Alpha) Omega) / sin Omega and
 // sin(Alpha Omega) / sin Omega from Cos = cos Omega >= 0.6, without
 // trigonometry: each is t times the series in (Cos - 1) whose terms follow
 // b(i) = b(i - 1) (t^2 - i^2) / (i (2i + 1)), b(0) = 1, here to eight terms.
 // Over that range they stay within 3e-7 of the trigonometric weights.
 void SlerpWeightsBySeries(FLOAT Cos, FLOAT Alpha, FLOAT& Scale0, FLOAT& Scale1) {
-  static constexpr INT NumTerms = 8;
-  static constexpr FLOAT U[NumTerms] = {1.f / 3.f,   1.f / 10.f,  1.f / 21.f,  1.f / 36.f,
-                                        1.f / 55.f,  1.f / 78.f,  1.f / 105.f, 1.f / 136.f};  // 1 / (i (2i + 1))
-  static constexpr FLOAT V[NumTerms] = {1.f / 3.f, 2.f / 5.f,  3.f / 7.f,  4.f / 9.f,
-                                        5.f / 11.f, 6.f / 13.f, 7.f / 15.f, 8.f / 17.f};  // i / (2i + 1)
   const FLOAT CosMinusOne = Cos - 1.f;
   FLOAT Term0 = 1.f - Alpha, Term1 = Alpha;
   const FLOAT Square0 = Term0 * Term0, Square1 = Term1 * Term1;
   Scale0 = Term0;
   Scale1 = Term1;
-  for (INT i = 0; i < NumTerms; i++) {
-    Term0 *= (U[i] * Square0 - V[i]) * CosMinusOne;
-    Term1 *= (U[i] * Square1 - V[i]) * CosMinusOne;
+  for (INT i = 0; i < NumSeriesTerms; i++) {
+    Term0 *= (SeriesU[i] * Square0 - SeriesV[i]) * CosMinusOne;
+    Term1 *= (SeriesU[i] * Square1 - SeriesV[i]) * CosMinusOne;
     Scale0 += Term0;
     Scale1 += Term1;
   }
@@ -218,17 +220,12 @@ FLOAT4 Select(FLOAT4 IfTrue, FLOAT4 IfFalse, INT4 Mask) {
 // weights are not the series' (or whose sum degenerates) take the scalar
 // path.
 void AlignAndBlendSlerpNormalized(const FQuat* A, FQuat* B, FQuat* Out, INT Count, FLOAT Alpha) {
-  static constexpr INT NumTerms = 8;
-  static constexpr FLOAT U[NumTerms] = {1.f / 3.f,   1.f / 10.f,  1.f / 21.f,  1.f / 36.f,
-                                        1.f / 55.f,  1.f / 78.f,  1.f / 105.f, 1.f / 136.f};
-  static constexpr FLOAT V[NumTerms] = {1.f / 3.f, 2.f / 5.f,  3.f / 7.f,  4.f / 9.f,
-                                        5.f / 11.f, 6.f / 13.f, 7.f / 15.f, 8.f / 17.f};
   const FLOAT Start0 = 1.f - Alpha, Start1 = Alpha;
   const FLOAT Square0 = Start0 * Start0, Square1 = Start1 * Start1;
-  FLOAT Factor0[NumTerms], Factor1[NumTerms];
-  for (INT i = 0; i < NumTerms; i++) {
-    Factor0[i] = U[i] * Square0 - V[i];
-    Factor1[i] = U[i] * Square1 - V[i];
+  FLOAT Factor0[NumSeriesTerms], Factor1[NumSeriesTerms];
+  for (INT i = 0; i < NumSeriesTerms; i++) {
+    Factor0[i] = SeriesU[i] * Square0 - SeriesV[i];
+    Factor1[i] = SeriesU[i] * Square1 - SeriesV[i];
   }
   for (INT First = 0; First < Count; First += 4) {
     const FQuat4 QA = LoadQuat4(A + First);
@@ -245,7 +242,7 @@ void AlignAndBlendSlerpNormalized(const FQuat* A, FQuat* B, FQuat* Out, INT Coun
     const FLOAT4 CosMinusOne = Cos - 1.f;
     FLOAT4 Term0 = Splat(Start0), Term1 = Splat(Start1);
     FLOAT4 Scale0 = Term0, Scale1 = Term1;
-    for (INT i = 0; i < NumTerms; i++) {
+    for (INT i = 0; i < NumSeriesTerms; i++) {
       Term0 *= Factor0[i] * CosMinusOne;
       Term1 *= Factor1[i] * CosMinusOne;
       Scale0 += Term0;
