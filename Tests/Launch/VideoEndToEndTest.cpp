@@ -17,10 +17,10 @@ namespace {
 
 // The image hash of a 640x448 frame in the render device's copy clear colour (0, 0, 0).
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
-// A drawn frame of the test map (its level and the game HUD's compass), and
-// the progress frame a map load paints over it.
-constexpr uint64_t kTestMapFrameHash = 0x1dfd8c32caea17e9;
-constexpr uint64_t kProgressFrameHash = 0x4c750d004a1c2378;
+// A drawn frame of the test map (its level and the game HUD's compass, clock
+// and bounded text), and the progress frame a map load paints over it.
+constexpr uint64_t kTestMapFrameHash = 0x5dd4c14013c2b04a;
+constexpr uint64_t kProgressFrameHash = 0x9b366b0f5efd6be8;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {

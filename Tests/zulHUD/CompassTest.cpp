@@ -10,6 +10,20 @@
 #include "zulHUD/KettrowHUD.h"
 #include "zulBase/zulBeacons.h"
 
+// A beacon whose closest-waypoint answer a test can empty.
+class ATestQuietBeacon : public AzulBeacons {
+  DECLARE_CLASS(ATestQuietBeacon, AzulBeacons, 0, "zulHUDTest")
+
+public:
+  static bool bEmptyAnswer;
+  virtual ~ATestQuietBeacon() { ConditionalDestroy(); }
+  AActor* FindClosestWaypoint(APawn* Pawn) override {
+    return bEmptyAnswer ? nullptr : AzulBeacons::FindClosestWaypoint(Pawn);
+  }
+};
+IMPLEMENT_CLASS(ATestQuietBeacon)
+bool ATestQuietBeacon::bEmptyAnswer = false;
+
 namespace {
 
 class KettrowHUDCompassTest : public FCanvasTestBase {
@@ -33,8 +47,8 @@ public:
     Viewer->Rotation = FRotator(0, Yaw, 0);
     HUD->DrawCompass(Canvas, 0);
   }
-  AzulBeacons* Beacon(const FVector& Location, FLOAT Radius) {
-    AzulBeacons* B = (AzulBeacons*)Make(AzulBeacons::StaticClass());
+  AzulBeacons* Beacon(const FVector& Location, FLOAT Radius, UClass* Class = AzulBeacons::StaticClass()) {
+    AzulBeacons* B = (AzulBeacons*)Make(Class);
     B->Location = Location;
     B->CollisionRadius = Radius;
     B->BeaconFlags |= AzulBeacons::bBeaconActive;
@@ -123,6 +137,24 @@ TEST_F(KettrowHUDCompassTest, BeaconsDrawMarkersAndArcsByTheirDistance) {
   HUD->CompassBeacons[3]->CompassFlags |= AzulBeacons::bHiddenOnCompass;
   Frame(0.3f, 0);
   EXPECT_EQ(Triangles(), Base);
+}
+
+// The waypoint is asked again at most every 0.2 s; an empty answer hides the
+// beacon's slot for that frame only, and the frames after it draw the waypoint
+// asked for before.
+TEST_F(KettrowHUDCompassTest, AnEmptyWaypointAnswerHidesTheSlotForThatFrameOnly) {
+  Frame(0.1f, 0);
+  const size_t Base = Triangles();
+  HUD->CompassBeacons[2] = Beacon(FVector(6100, 0, 0), 100.f, ATestQuietBeacon::StaticClass());
+  Frame(0.3f, 0);
+  EXPECT_EQ(Triangles(), Base + 2);  // the arrow
+
+  ATestQuietBeacon::bEmptyAnswer = true;
+  Frame(0.3f, 0);  // asked again: no waypoint
+  EXPECT_EQ(Triangles(), Base);
+  Frame(0.05f, 0);  // not asked: the stored waypoint draws
+  EXPECT_EQ(Triangles(), Base + 2);
+  ATestQuietBeacon::bEmptyAnswer = false;
 }
 
 }  // namespace
