@@ -14,7 +14,7 @@ TEST(ImpactEndToEndTest, AShotAtTheTestMapsWallReachesTheWallsHandlerOnceAndLeav
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--clock=virtual", "--frames=6"}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, kBoundClassesLine), 1) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscMarksman: hit LevelInfo0 Wall"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Log: DiscMarksman: hit DiscTestMap.LevelInfo0 t_disctest.Rooms.Wall"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Log: DiscImpactHandler: surface 6"), 1) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscImpactHandler: surface "), 1) << "no other handler: " << R.Output;
   EXPECT_EQ(R.Output.find("DiscMarksman0.Tick"), std::string::npos) << "no script error in its body";

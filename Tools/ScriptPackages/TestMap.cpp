@@ -540,7 +540,7 @@ bool AddImpacts(UPackage* Map, UClass* MarksmanClass, UClass* HandlerClass, FStr
   if (Level)
     Handlers[1] = (AMaterialImpact*)UObject::StaticConstructObject(
         HandlerClass, Map, FName(*FString::Printf("%s1", HandlerClass->GetName())), MapObjectFlags);
-  UObject* Viewer = UObject::StaticFindObject(UObject::StaticClass(), Map, "DiscZulPawn0", 1);
+  UObject* Viewer = UObject::StaticFindObject(UObject::StaticClass(), Map, "DiscZulPawn0");
   UIntProperty* Served = Cast<UIntProperty>(FindField<UProperty>(HandlerClass, "ServedSurface"));
   UTexture* Hole = RoomTextureFacing(-1.f);
   if (!Level || !Marksman || !Handlers[0] || !Handlers[1] || !Viewer || !Served || !Hole) {
