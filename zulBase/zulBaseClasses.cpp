@@ -7,6 +7,7 @@
 #include "zulBase/AIUnits.h"
 #include "zulBase/CornerPoint.h"
 #include "zulBase/GameStandIns.h"
+#include "zulBase/ImpactManager.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
 #include "zulBase/zulPlayerController.h"
@@ -52,11 +53,20 @@ const FStaticClass GzulBaseClasses[] = {
     &AInWorldIcon::StaticClass,       &AInWorldAttachTarget::StaticClass,
     &AInWorldTurretIcon::StaticClass, &AInWorldUnitIcon::StaticClass,
     &AHUDClockIcon::StaticClass,
+    // Bullet impacts: the manager, its handlers and the bullet hole.
+    &UImpactManager::StaticClass,     &AMaterialImpact::StaticClass,
+    &AImpactHandlerDefault::StaticClass, &AImpactHandlerDirt::StaticClass,
+    &AImpactHandlerGrass::StaticClass, &AImpactHandlerMetal::StaticClass,
+    &AImpactHandlerPlaster::StaticClass, &AImpactHandlerShrubbery::StaticClass,
+    &AImpactHandlerStone::StaticClass, &AImpactHandlerWood::StaticClass,
+    &AImpactHandlerAsparagus::StaticClass, &AImpactHandlerAirExplosions::StaticClass,
+    &AImpactHandlerWater::StaticClass, &AImpactHandlerHay::StaticClass,
+    &AImpactHandlerFlesh::StaticClass, &AzulBulletImpactDecal::StaticClass,
 };
 
 }  // namespace
 
-const FNativeLookupFunc GzulBaseNativeLookups[19] = {
+const FNativeLookupFunc GzulBaseNativeLookups[20] = {
     FindzulBaseAzulAIControllerNative,     FindzulBaseAzulPawnNative,
     FindzulBaseAzulPawnListNative,         FindzulBaseAzulPlayerControllerNative,
     FindzulBaseAzulWeaponNative,           FindzulBaseAUnitNative,
@@ -66,7 +76,7 @@ const FNativeLookupFunc GzulBaseNativeLookups[19] = {
     FindzulBaseATankCornerPointNative,     FindzulBaseAUnitControllerNative,
     FindzulBaseUVoiceTypeNative,           FindzulBaseAzulBeaconsNative,
     FindzulBaseAzulHUDNative,              FindzulBaseAHUDClockIconNative,
-    FindzulBaseAInWorldUnitIconNative,
+    FindzulBaseAInWorldUnitIconNative,     FindzulBaseUImpactManagerNative,
 };
 
 INT RegisterzulBaseClasses() {

@@ -11,4 +11,4 @@ INT RegisterzulBaseClasses();
 
 // The package's native lookup functions, in the order the start-up enters
 // them.
-extern const FNativeLookupFunc GzulBaseNativeLookups[19];
+extern const FNativeLookupFunc GzulBaseNativeLookups[20];

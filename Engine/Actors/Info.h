@@ -17,6 +17,7 @@ class UMaterial;
 class UMesh;
 class UStaticMesh;
 class UISeeAndSuppressCache;
+class UIImpactManager;
 
 class AInfo : public AActor {
   DECLARE_CLASS(AInfo, AActor, 0, "Engine")
@@ -222,6 +223,7 @@ public:
   UCameraEffectManager* CameraEffectManagers[2];
   INT ActiveCameraEffectManager;
   INT NorthYaw;  // the map's north as a yaw; the HUD compass's rose turns to it
+  UIImpactManager* ImpactManager;  // the game's bullet impacts; none: impacts show nothing
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 

@@ -19,6 +19,7 @@
 #include "zulAI/NavigationController.h"
 #include "zulAI/UnitControllersAI.h"
 #include "zulBase/AISpeech.h"
+#include "zulBase/ImpactManager.h"
 #include "zulBase/zulPawn.h"
 
 namespace {
@@ -753,6 +754,110 @@ std::vector<BYTE> DiscSpeakerTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event Tick(float DeltaTime), of DiscMarksman: Ticks += 1, and at the first tick
+//   Manager = new(LevelInfo) class'DiscImpactManager';
+//   LevelInfo.ImpactManager = Manager;
+//   Manager.Handler5 = WallHandler;  // the walls' surface type, 6
+//   Manager.DefaultHandler = OtherHandler;
+//   Manager.Decals.Insert(0, 2);
+//   Hit = Trace(HitLocation, HitNormal, vect(-1000, -100, -150), vect(0, -100, -150), false, vect(0, 0, 0),
+//               HitMaterial);
+//   Warn("DiscMarksman: hit " $ string(Hit) $ " " $ string(HitMaterial));
+//   LevelInfo.GameInfo.Player.Pawn = Viewer;
+//   Manager.HandleBulletImpact(Hit, self, HitMaterial, false, 0, HitLocation, rotator(HitNormal));
+//   LevelInfo.GameInfo.Player.Pawn = None;
+// and at the fourth tick
+//   Warn("DiscMarksman: hole at " $ string(Manager.Decals[0].Location) $ " attached "
+//        $ string(Manager.Decals[0].bDecalAttached));
+std::vector<BYTE> DiscMarksmanTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Ticks = Property(Class, "Ticks");
+  UProperty* Manager = Property(Class, "Manager");
+  UProperty* Hit = Property(Class, "Hit");
+  UProperty* HitMaterial = Property(Class, "HitMaterial");
+  UProperty* HitLocation = Property(Class, "HitLocation");
+  UProperty* HitNormal = Property(Class, "HitNormal");
+  UClass* Info = nullptr;
+  UObjectProperty* LevelInfo = LevelInfoOf(Class, Info);
+  UProperty* ImpactManager = Property(Info, "ImpactManager");
+  UProperty* GameInfo = Property(Info, "GameInfo");
+  UClass* Game = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscTestMapGame");
+  UClass* ManagerClass = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscImpactManager");
+  if (!Game || !ManagerClass) {
+    fprintf(stderr, "DiscTest: DiscMarksman finds no DiscTestMapGame or DiscImpactManager\n");
+    std::exit(1);
+  }
+  UProperty* Player = Property(Game, "Player");
+  DeclareNativeClassChainProperties(APlayerController::StaticClass());
+  UProperty* Pawn = Property(APlayerController::StaticClass(), "Pawn");
+  const BYTE Pointer = (BYTE)sizeof(UObject*);
+
+  FScriptAssembler A;
+  A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  A.JumpIfNot("Shown").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  A.Let().InstanceVariable(Handle(Manager)).New().InstanceVariable(Handle(LevelInfo)).StringConst("").IntZero();
+  A.ObjectConst(Handle(ManagerClass));
+  A.Let().Context().InstanceVariable(Handle(LevelInfo)).ContextSkip("Given", Pointer);
+  A.InstanceVariable(Handle(ImpactManager)).Label("Given").InstanceVariable(Handle(Manager));
+  const char* Slots[][3] = {{"Handler5", "WallHandler", "WallSet"}, {"DefaultHandler", "OtherHandler", "OtherSet"}};
+  for (const auto& S : Slots) {
+    A.Let().Context().InstanceVariable(Handle(Manager)).ContextSkip(S[2], Pointer);
+    A.InstanceVariable(Handle(Property(ManagerClass, S[0]))).Label(S[2]).InstanceVariable(Handle(Property(Class, S[1])));
+  }
+  A.DynArrayInsert().Context().InstanceVariable(Handle(Manager)).ContextSkip("Ring", 0);
+  A.InstanceVariable(Handle(Property(ManagerClass, "Decals"))).Label("Ring").IntZero().IntConst(2);
+  A.Let().InstanceVariable(Handle(Hit)).NativeCall(NativeTrace);
+  A.InstanceVariable(Handle(HitLocation)).InstanceVariable(Handle(HitNormal));
+  A.VectorConst(-1000.f, -100.f, -150.f).VectorConst(0.f, -100.f, -150.f).False().VectorConst(0.f, 0.f, 0.f);
+  A.InstanceVariable(Handle(HitMaterial)).EndParms();
+  using FExpression = std::function<void(FScriptAssembler&)>;
+  auto Named = [](UProperty* Of) -> FSaid {
+    return FExpression([Of](FScriptAssembler& A) { A.PrimitiveCast(CST_ObjectToString).InstanceVariable(Handle(Of)); });
+  };
+  AssembleWarn(A, {"DiscMarksman: hit ", Named(Hit), " ", Named(HitMaterial)});
+  // The player's pawn for the impact's call only.
+  for (const char* Lent : {"Lent", "Returned"}) {
+    const std::string Got = std::string(Lent) + "Game", Member = std::string(Lent) + "Player";
+    A.Let().Context().Context().Context().InstanceVariable(Handle(LevelInfo)).ContextSkip(Got.c_str(), Pointer);
+    A.InstanceVariable(Handle(GameInfo)).Label(Got.c_str()).ContextSkip(Member.c_str(), Pointer);
+    A.InstanceVariable(Handle(Player)).Label(Member.c_str()).ContextSkip(Lent, Pointer);
+    A.InstanceVariable(Handle(Pawn)).Label(Lent);
+    if (std::string(Lent) == "Lent") {
+      A.InstanceVariable(Handle(Property(Class, "Viewer")));
+      A.Context().InstanceVariable(Handle(Manager)).ContextSkip("Shot", 0);
+      A.VirtualFunction(FScriptName("HandleBulletImpact", FName("HandleBulletImpact").GetIndex()));
+      A.InstanceVariable(Handle(Hit)).Self().InstanceVariable(Handle(HitMaterial)).False().ByteConst(0);
+      A.InstanceVariable(Handle(HitLocation)).PrimitiveCast(CST_VectorToRotator).InstanceVariable(Handle(HitNormal));
+      A.EndParms().Label("Shot");
+    } else {
+      A.NoObject();
+    }
+  }
+  A.Label("Shown");
+  // Where the first hole is some ticks later.
+  DeclareNativeClassChainProperties(AzulBulletImpactDecal::StaticClass());
+  UProperty* Attached = Property(AzulBulletImpactDecal::StaticClass(), "bDecalAttached");
+  UProperty* Decals = Property(ManagerClass, "Decals");
+  auto FirstHole = [Manager, Decals](FScriptAssembler& A, const char* Label, BYTE Skip) {
+    A.Context().DynArrayElement().IntZero().Context().InstanceVariable(Handle(Manager));
+    A.ContextSkip((std::string(Label) + "Ring").c_str(), 0).InstanceVariable(Handle(Decals));
+    A.Label((std::string(Label) + "Ring").c_str()).ContextSkip(Label, Skip);
+  };
+  A.JumpIfNot("Done").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntConst(4).EndParms();
+  AssembleWarn(A, {"DiscMarksman: hole at ", FExpression([&](FScriptAssembler& A) {
+                     A.PrimitiveCast(CST_VectorToString);
+                     FirstHole(A, "Where", (BYTE)sizeof(FVector));
+                     A.InstanceVariable(Handle(Property(Class, "Location"))).Label("Where");
+                   }),
+                   " attached ", FExpression([&](FScriptAssembler& A) {
+                     A.PrimitiveCast(CST_BoolToString);
+                     FirstHole(A, "Held", 4);
+                     A.BoolVariable().InstanceVariable(Handle(Attached)).Label("Held");
+                   })});
+  A.Label("Done").Return().Nothing();
+  return A.MemoryForm();
+}
+
 }  // namespace
 
 void AddDiscTestBodies(FScriptPackageComposer& Composer) {
@@ -770,4 +875,5 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscMindTick", DiscMindTick);
   Composer.AddBody("DiscSpeechManagerPlay", DiscSpeechManagerPlay);
   Composer.AddBody("DiscSpeakerTick", DiscSpeakerTick);
+  Composer.AddBody("DiscMarksmanTick", DiscMarksmanTick);
 }

@@ -27,6 +27,7 @@
 #include "zulAI/UnitControllersAI.h"
 #include "zulBase/AIUnits.h"
 #include "zulBase/CornerPoint.h"
+#include "zulBase/ImpactManager.h"
 #include "zulBase/zulBeacons.h"
 #include "zulBase/zulPawn.h"
 
@@ -526,6 +527,47 @@ bool AddCover(UPackage* Map, UClass* MindClass, UClass* NavigatorClass, FString*
   return true;
 }
 
+// Places the test map's impact handlers: DiscImpactHandler0 serves the walls'
+// surface type (6), DiscImpactHandler1 the rest; both make holes of the
+// ceiling texture. The marksman gives them to the level's impact manager and
+// lends the player's controller the map's game pawn as its viewer.
+bool AddImpacts(UPackage* Map, UClass* MarksmanClass, UClass* HandlerClass, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  AActor* Marksman = Cast<AActor>(
+      UObject::StaticFindObject(MarksmanClass, Map, *FString::Printf("%s0", MarksmanClass->GetName()), 1));
+  AMaterialImpact* Handlers[2] = {Cast<AMaterialImpact>(UObject::StaticFindObject(
+      HandlerClass, Map, *FString::Printf("%s0", HandlerClass->GetName()), 1))};
+  if (Level)
+    Handlers[1] = (AMaterialImpact*)UObject::StaticConstructObject(
+        HandlerClass, Map, FName(*FString::Printf("%s1", HandlerClass->GetName())), MapObjectFlags);
+  UObject* Viewer = UObject::StaticFindObject(UObject::StaticClass(), Map, "DiscZulPawn0");
+  UIntProperty* Served = Cast<UIntProperty>(FindField<UProperty>(HandlerClass, "ServedSurface"));
+  UTexture* Hole = RoomTextureFacing(-1.f);
+  if (!Level || !Marksman || !Handlers[0] || !Handlers[1] || !Viewer || !Served || !Hole) {
+    *Error = "test map: cannot place DiscTest.DiscMarksman and its impact handlers";
+    return false;
+  }
+  Handlers[1]->LevelInfo = Level->GetLevelInfo();
+  Handlers[1]->XLevel = Level;
+  Level->Actors.AddItem(Handlers[1]);
+  for (INT i = 0; i < 2; i++) {
+    *reinterpret_cast<INT*>(reinterpret_cast<BYTE*>(Handlers[i]) + Served->Offset) = i == 0 ? 6 : 0;
+    for (UMaterial*& M : Handlers[i]->DecalMaterials)
+      M = Hole;
+  }
+  const char* Fields[3] = {"WallHandler", "OtherHandler", "Viewer"};
+  UObject* Values[3] = {Handlers[0], Handlers[1], Viewer};
+  for (INT i = 0; i < 3; i++) {
+    UObjectProperty* Field = Cast<UObjectProperty>(FindField<UProperty>(MarksmanClass, Fields[i]));
+    if (!Field) {
+      *Error = FString::Printf("test map: DiscTest.DiscMarksman has no %s", Fields[i]);
+      return false;
+    }
+    *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Marksman) + Field->Offset) = Values[i];
+  }
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -544,7 +586,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence"})
+        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -571,6 +613,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Speaker = DiscClass("DiscSpeaker");
   UClass* Navigator = DiscClass("DiscNavigator");
   UClass* Sequence = DiscClass("DiscSequence");
+  UClass* Marksman = DiscClass("DiscMarksman");
+  UClass* ImpactHandler = DiscClass("DiscImpactHandler");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -582,6 +626,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(ALight::StaticClass());
   DeclareNativeClassChainProperties(AUnit::StaticClass());
   DeclareNativeClassChainProperties(AUnitControllerAI::StaticClass());
+  DeclareNativeClassChainProperties(AMaterialImpact::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -592,7 +637,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -606,7 +651,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                        !AddCover(Map, Mind, Navigator, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error) ||
                        (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error) ||
-                                       !AddLamp(Map, Error))))))
+                                       !AddLamp(Map, Error) || !AddImpacts(Map, Marksman, ImpactHandler, Error))))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

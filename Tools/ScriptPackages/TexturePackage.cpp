@@ -118,10 +118,14 @@ UPackage* MakeTexturePackage(FString* Error) {
   for (const FRoomTexture& R : RoomTextures) {
     const FTplImageDesc Image = TplImage(_WORD(R.Size), _WORD(R.Size), R.GXFormat,
                                          CheckerImage(R.Size, R.Size, R.Cell, R.A, R.B), true);
-    if (!MakeTextureObject(Rooms, R.Name, TplTexture(Image))) {
+    UTexture* Made = MakeTextureObject(Rooms, R.Name, TplTexture(Image));
+    if (!Made) {
       *Error = FString::Printf("t_disctest: cannot make Rooms.%s", R.Name);
       return nullptr;
     }
+    // The walls are plaster to bullets (the test map's impact handler serves it).
+    if (appStricmp(R.Name, "Wall") == 0)
+      Made->SurfaceType = 6;
   }
   return Package;
 }
