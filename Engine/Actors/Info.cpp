@@ -196,6 +196,7 @@ BEGIN_SCRIPT_LAYOUT(ALevelInfo)
   SCRIPT_PROPERTY(CameraEffectManagers, 0)
   SCRIPT_PROPERTY(ActiveCameraEffectManager, CPF_Transient)
   SCRIPT_PROPERTY(NorthYaw, CPF_Edit)
+  SCRIPT_BOOL(LevelTurnFlags, bAlternativeTurnThreshold, ThisClass::bAlternativeTurnThreshold, CPF_Edit)
 END_SCRIPT_LAYOUT(ALevelInfo)
 
 BEGIN_SCRIPT_EVENT(ALevelInfo, GetPawnList, 0)

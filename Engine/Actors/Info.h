@@ -222,6 +222,9 @@ public:
   UCameraEffectManager* CameraEffectManagers[2];
   INT ActiveCameraEffectManager;
   INT NorthYaw;  // the map's north as a yaw; the HUD compass's rose turns to it
+  // AI infantry turn-fatigue checks use their alternative threshold.
+  static constexpr DWORD bAlternativeTurnThreshold = 0x80000000u;
+  DWORD LevelTurnFlags;
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 
