@@ -6,6 +6,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Canvas/Canvas.h"
 
 const FHUDElementRect GHUDElements[HUDE_Count] = {

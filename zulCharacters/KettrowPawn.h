@@ -29,6 +29,9 @@ public:
   enum { NumCompassSlots = 3 };
   static constexpr DWORD bFireBurstWhenAimed = 0x80000000u;  // fire a burst once on target
   static constexpr DWORD bSkinOverride = 0x40000000u;        // SkinTexture goes into the shader's first slot
+  static constexpr DWORD bKettrowScriptFlag = 0x20000000u;   // script's alone
+  // A static-mesh soldier is an aim-assist target only with this set.
+  static constexpr DWORD bAimAssistWhenStatic = 0x10000000u;
 
   DWORD KettrowPawnFlags;
   UMaterial* SkinTexture;
@@ -82,6 +85,16 @@ class AInfantry : public AKettrowPawn {
   DECLARE_CLASS(AInfantry, AKettrowPawn, 0x4, "zulCharacters")
 
 public:
+  // The first four bools are script's alone.
+  static constexpr DWORD bInfantryScriptFlag1 = 0x80000000u;
+  static constexpr DWORD bInfantryScriptFlag2 = 0x40000000u;
+  static constexpr DWORD bInfantryScriptFlag3 = 0x20000000u;
+  static constexpr DWORD bInfantryScriptFlag4 = 0x10000000u;
+  // The soldier refuses the first game's paratrooper head (the engine's
+  // attachment code reads it by name).
+  static constexpr DWORD bSuppressParaHead = 0x08000000u;
+
+  DWORD InfantryFlags;
   // Least turn (rotation units) between rotation and desired rotation that
   // tires an AI soldier; the second while the level asks for it.
   INT TurnThreshold;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Object/Class.h"
+#include "Core/Object/Property.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
@@ -208,6 +209,25 @@ TEST_F(InfantryTest, TheNativeLooksUpByItsExactName) {
   EXPECT_EQ(FindzulCharactersAKettrowPawnNative("intakettrowpawnexecdrawzulhudc"), nullptr);
   EXPECT_EQ(RegisterzulCharactersClasses(), 2);
   EXPECT_EQ(AInfantry::StaticClass()->GetSuperClass(), AKettrowPawn::StaticClass());
+}
+
+}  // namespace
+
+namespace {
+
+// Other packages read two of the soldiers' bools by their bit.
+TEST_F(InfantryTest, TheFlagsOtherPackagesReadSitAtTheirBits) {
+  struct FCase {
+    const char* Name;
+    DWORD Mask;
+  };
+  for (const FCase& C : {FCase{"bAimAssistWhenStatic", 0x10000000u}, FCase{"bSuppressParaHead", 0x08000000u}}) {
+    UBoolProperty* Flag = FindField<UBoolProperty>(Soldier->GetClass(), C.Name);
+    ASSERT_NE(Flag, nullptr) << C.Name;
+    EXPECT_EQ(Flag->BitMask, C.Mask) << C.Name;
+  }
+  EXPECT_EQ(FindField<UBoolProperty>(Soldier->GetClass(), "bSuppressParaHead")->Offset,
+            INT((BYTE*)&Soldier->InfantryFlags - (BYTE*)Soldier));
 }
 
 }  // namespace
