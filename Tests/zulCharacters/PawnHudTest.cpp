@@ -356,3 +356,58 @@ TEST_F(PawnHudTest, TheCounterBoxShowsInItsGameModeWithThePulse) {
 }
 
 }  // namespace
+
+namespace {
+
+// In multiplayer a human player's pawn is labelled by name for its own team
+// only, never for its own player.
+TEST_F(PawnHudTest, HumanPlayersAreLabelledByNameForTheirTeam) {
+  Info->NetworkMode = NM_ListenServer;
+  Info->FirstController = PC;
+  PC->HudObject = HUD;
+  PC->PlayerInfo = MakePlayerInfo(1);
+  Viewer->TeamIndex = 1;
+  auto Player = [&](const FVector& Where, INT Team, UBOOL bBot) {
+    AInfantry* Pawn = Labelled(Where);
+    AController* C = (AController*)Make(AController::StaticClass());
+    C->PlayerInfo = MakePlayerInfo(Team, bBot);
+    Pawn->Controller = C;
+    Pawn->TeamIndex = (BYTE)Team;
+    return Pawn;
+  };
+  AInfantry* Mate = Player(FVector(500, 0, 0), 1, 0);
+  Mate->DrawSelfForZULHud(Canvas, HUD, nullptr, 1);
+  EXPECT_EQ(Record.Bounded.size(), 1u) << "the name, no unit kind";
+  Record.Clear();
+  Mate->DrawSelfForZULHud(Canvas, HUD, nullptr, 0);
+  EXPECT_TRUE(UnitTiles().empty()) << "a human's label has no tile";
+
+  AInfantry* Enemy = Player(FVector(500, 50, 0), 2, 0);
+  Enemy->DrawSelfForZULHud(Canvas, HUD, nullptr, 1);
+  EXPECT_TRUE(Record.Bounded.empty());
+  // A bot is labelled as the viewer's command sees it: its unit tile.
+  AInfantry* Bot = Player(FVector(500, -50, 0), 2, 1);
+  Bot->DrawSelfForZULHud(Canvas, HUD, nullptr, 0);
+  EXPECT_EQ(UnitTiles().size(), 1u);
+  // The player's own pawn: no label.
+  Viewer->LastRenderedTime = Now;
+  Viewer->Controller = PC;
+  Record.Clear();
+  Viewer->DrawSelfForZULHud(Canvas, HUD, nullptr, 1);
+  EXPECT_TRUE(Record.Bounded.empty());
+}
+
+TEST_F(PawnHudTest, TheCounterTextShowsThePlayersCounter) {
+  Info->FirstController = PC;
+  PC->HudObject = HUD;
+  PC->PlayerInfo = MakePlayerInfo(1);
+  Field<INT>(PC->PlayerInfo, "Score") = 7;
+  Panel(1);
+  EXPECT_TRUE(Record.Measured.empty()) << "only in its game mode";
+  PC->GameStatus.GameMode = 1;
+  Panel(1);
+  ASSERT_EQ(Record.Measured.size(), 1u);
+  EXPECT_EQ(Record.Measured[0], "7");
+}
+
+}  // namespace

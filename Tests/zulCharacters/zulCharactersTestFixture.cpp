@@ -1,6 +1,7 @@
 #include "Tests/zulCharacters/zulCharactersTestFixture.h"
 
 #include "Core/Object/Class.h"
+#include "Core/Object/Property.h"
 #include "Core/Script/Frame.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulCharacters/KettrowPawn.h"
@@ -61,6 +62,14 @@ class TestSoldier extends zulCharacters.Infantry
       return
       stringconst "Sgt"
     end
+
+class TestTeam extends Engine.Actor
+  var int TeamIndex
+
+class TestPlayerInfo extends Engine.Actor
+  var bool bBot
+  var object(TestTeam) Team
+  var int Score
 )";
 
 }  // namespace
@@ -89,6 +98,17 @@ AInfantry* FzulCharactersTest::PlaceSoldier(const TCHAR* Name, const FVector& Lo
   AInfantry* Soldier = (AInfantry*)PlacePawn(Name, Location, Class);
   Field<INT>(Soldier, "Health") = 100;
   return Soldier;
+}
+
+AActor* FzulCharactersTest::MakePlayerInfo(INT TeamIndex, UBOOL bBot) {
+  AActor* Team = (AActor*)Make((UClass*)UObject::StaticFindObject(UClass::StaticClass(), nullptr, "zulCharTest.TestTeam"));
+  Field<INT>(Team, "TeamIndex") = TeamIndex;
+  AActor* Info =
+      (AActor*)Make((UClass*)UObject::StaticFindObject(UClass::StaticClass(), nullptr, "zulCharTest.TestPlayerInfo"));
+  Field<UObject*>(Info, "Team") = Team;
+  if (bBot)
+    Field<DWORD>(Info, "bBot") |= FindField<UBoolProperty>(Info->GetClass(), "bBot")->BitMask;
+  return Info;
 }
 
 UTestHudCanvas* FzulCharactersTest::MakeCanvas() {

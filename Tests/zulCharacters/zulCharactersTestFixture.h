@@ -66,6 +66,9 @@ public:
   // A zulCharTest.TestSoldier (an infantry pawn) at Location with 100 hit
   // points and a default health of 100.
   AInfantry* PlaceSoldier(const TCHAR* Name, const FVector& Location = FVector(0, 0, 0));
+  // A zulCharTest.TestPlayerInfo of a TestTeam of TeamIndex, a human's
+  // unless bBot.
+  AActor* MakePlayerInfo(INT TeamIndex, UBOOL bBot = 0);
   // A canvas recording into Record.
   UTestHudCanvas* MakeCanvas();
 
