@@ -56,6 +56,7 @@
 #include "GXRender/VideoBase.h"
 #include "Gameplay/GameplayClasses.h"
 #include "zulAI/zulAIClasses.h"
+#include "zulCharacters/zulCharactersClasses.h"
 #include "zulEffects/zulEffectsClasses.h"
 #include "zulEnvironment/zulEnvironmentClasses.h"
 #include "zulGameplay/zulGameplayClasses.h"
@@ -177,7 +178,7 @@ void EnterFirstNativeLookups() {
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
 // its classes. Engine, Gameplay, the platform driver, OrbAudio, the renderer (GXDrv),
-// zulBase, zulAI, zulEffects, zulScripted and zulVehicles are built yet (Core's classes the object system registers itself); of
+// zulBase, zulAI, zulCharacters, zulEffects, zulScripted and zulVehicles are built yet (Core's classes the object system registers itself); of
 // Engine's lookup functions, those of classes of later subsystems come with
 // them. Returns the number of classes.
 INT RegisterNativeClasses() {
@@ -203,6 +204,9 @@ INT RegisterNativeClasses() {
     AddNativeLookup(Find);
   RegisterzulAIClasses();
   for (FNativeLookupFunc Find : GzulAINativeLookups)
+    AddNativeLookup(Find);
+  RegisterzulCharactersClasses();
+  for (FNativeLookupFunc Find : GzulCharactersNativeLookups)
     AddNativeLookup(Find);
   RegisterzulEffectsClasses();
   for (FNativeLookupFunc Find : GzulEffectsNativeLookups)

@@ -15,6 +15,7 @@
 #include "Engine/Movement/CollisionHash.h"
 #include "zulBase/zulBaseNames.h"
 #include "zulBase/zulPawn.h"
+#include "zulBase/zulSVehicle.h"
 
 IMPLEMENT_CLASS(AUnit)
 BEGIN_SCRIPT_LAYOUT(AUnit)
@@ -24,6 +25,8 @@ BEGIN_SCRIPT_LAYOUT(AUnit)
   SCRIPT_FIXED_ARRAY(SubUnits, 0)
   SCRIPT_PROPERTY(SubUnitCount, 0)
   SCRIPT_BOOL(UnitFlags, bAdvancing, ThisClass::bAdvancing, 0)
+  SCRIPT_BOOL(UnitFlags, bFixedCompassSlot, ThisClass::bFixedCompassSlot, 0)
+  SCRIPT_BOOL(UnitFlags, bHiddenOnCompass, ThisClass::bHiddenOnCompass, 0)
   SCRIPT_PROPERTY(TargetUnit, 0)
   SCRIPT_PROPERTY(UnitController, 0)
   SCRIPT_PROPERTY(FormationNode, 0)
@@ -37,6 +40,12 @@ BEGIN_SCRIPT_LAYOUT(AUnit)
   SCRIPT_PROPERTY(DummyThreat, 0)
   SCRIPT_PROPERTY(UnitSkill, 0)
   SCRIPT_PROPERTY(CentroidRefreshTime, 0)
+  SCRIPT_PROPERTY(ParentUnit, 0)
+  SCRIPT_PROPERTY(Vehicle, 0)
+  SCRIPT_PROPERTY(CompassSlot, 0)
+  SCRIPT_PROPERTY(TileKind, 0)
+  SCRIPT_PROPERTY(PulseTime, 0)
+  SCRIPT_PROPERTY(PulseDuration, 0)
 END_SCRIPT_LAYOUT(AUnit)
 IMPLEMENT_CLASS(AMultiplayerUnit)
 SCRIPT_LAYOUT_EMPTY(AMultiplayerUnit)

@@ -8,6 +8,7 @@
 #include "Engine/Actors/Actor.h"
 
 class AzulPawn;
+class AzulSVehicle;
 class AUnitController;
 class UActorLite;
 
@@ -25,6 +26,8 @@ class AUnit : public AActor {
 public:
   enum { MAX_MEMBERS = 6, MAX_SUBUNITS = 3 };
   static constexpr DWORD bAdvancing = 0x80000000u;  // the unit advances in formation
+  static constexpr DWORD bFixedCompassSlot = 0x40000000u;  // the HUD shows it in its fixed compass slot
+  static constexpr DWORD bHiddenOnCompass = 0x20000000u;   // the HUD shows no marker for it
   // How often a network copy refreshes its cached centroid, in seconds.
   static constexpr FLOAT CentroidRefreshInterval = 0.33f;
 
@@ -47,6 +50,15 @@ public:
   FVector DummyThreat;      // fake threat location (CalculateDummyThreat)
   BYTE UnitSkill;
   FLOAT CentroidRefreshTime;
+  // What the HUD shows of the unit: the unit it is a sub-unit of, the vehicle
+  // it rides, its compass slot (0 none, 1 or 2), its tile kind (0, 1, 2; 3 or
+  // more none) and the pulse of its tile (seconds left and its length).
+  AUnit* ParentUnit;
+  AzulSVehicle* Vehicle;
+  BYTE CompassSlot;
+  BYTE TileKind;
+  FLOAT PulseTime;
+  FLOAT PulseDuration;
 
   virtual ~AUnit() { ConditionalDestroy(); }
 

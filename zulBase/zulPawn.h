@@ -9,6 +9,7 @@
 #include "Engine/Animation/AnimPawn.h"
 
 class AUnit;
+class AzulHUD;
 class ATurretWeapon;
 class AzulPawnList;
 class AzulPawn;
@@ -141,6 +142,14 @@ public:
   FVector CalcDrawOffset(AInventory* Inv);
   // The pawn's default health as script gives it (0 without the event).
   INT eventGetDefaultHealth();
+
+  // The label over the pawn (zulPawnHud.cpp): Mode 0 its unit tile in health
+  // colour and its bone icon, any other Mode its name; each fades out 0.75 s
+  // after it was raised. Only with a game HUD.
+  void DrawSelfForZULHud(UCanvas* Canvas, AHUD* HUD, UFontInfo* FontInfo, INT Mode) override;
+  // Unit's tile at (X, Y) in the canvas's draw colour, swelling while the
+  // unit's pulse runs in multiplayer; nothing for a tile kind of 3 or more.
+  void DrawUnitTile(UCanvas* Canvas, AzulHUD* HUD, INT X, INT Y, AUnit* Unit);
 
   DECLARE_FUNCTION(execGetEyePointAtPosture);
   DECLARE_FUNCTION(execCalculateWalkingWalkBob);

@@ -13,6 +13,7 @@
 
 class AActor;
 class AController;
+class AHUD;
 class AInventory;
 class AKConstraint;
 class ALevelInfo;
@@ -23,6 +24,8 @@ class AProjector;
 class AVolume;
 class AZoneInfo;
 class UActorLite;
+class UCanvas;
+class UFontInfo;
 class ULevel;
 class UMaterial;
 class UMesh;
@@ -509,7 +512,9 @@ public:
   virtual INT PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,
                              INT A, INT B, FName SoundName);
   virtual UBOOL RotateWithTeleportToRoot() { return 1; }
-  virtual void DrawZULHud(void* Canvas) {}
+  // A HUD asks the actor to draw its own part of the display (Mode by the
+  // actor's kind); nothing by default.
+  virtual void DrawZULHud(UCanvas* Canvas, AHUD* HUD, UFontInfo* FontInfo, INT Mode) {}
   virtual void PreRenderActor() {}
 
   // Queries every subsystem uses.

@@ -197,6 +197,7 @@ BEGIN_SCRIPT_LAYOUT(ALevelInfo)
   SCRIPT_PROPERTY(ActiveCameraEffectManager, CPF_Transient)
   SCRIPT_PROPERTY(NorthYaw, CPF_Edit)
   SCRIPT_PROPERTY(ImpactManager, 0)
+  SCRIPT_BOOL(LevelTurnFlags, bAlternativeTurnThreshold, ThisClass::bAlternativeTurnThreshold, CPF_Edit)
 END_SCRIPT_LAYOUT(ALevelInfo)
 
 BEGIN_SCRIPT_EVENT(ALevelInfo, GetPawnList, 0)

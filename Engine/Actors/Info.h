@@ -224,6 +224,9 @@ public:
   INT ActiveCameraEffectManager;
   INT NorthYaw;  // the map's north as a yaw; the HUD compass's rose turns to it
   UIImpactManager* ImpactManager;  // the game's bullet impacts; none: impacts show nothing
+  // AI infantry turn-fatigue checks use their alternative threshold.
+  static constexpr DWORD bAlternativeTurnThreshold = 0x80000000u;
+  DWORD LevelTurnFlags;
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 

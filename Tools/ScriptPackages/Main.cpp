@@ -51,6 +51,7 @@
 #include "Tools/ScriptPackages/TexturePackage.h"
 #include "zulAI/zulAIClasses.h"
 #include "zulBase/zulBaseClasses.h"
+#include "zulCharacters/zulCharactersClasses.h"
 #include "zulEffects/zulEffectsClasses.h"
 #include "zulEnvironment/zulEnvironmentClasses.h"
 #include "zulGameplay/zulGameplayClasses.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   RegisterOrbDrvClasses();
   RegisterzulBaseClasses();
   RegisterzulAIClasses();
+  RegisterzulCharactersClasses();
   RegisterzulEffectsClasses();
   RegisterzulScriptedClasses();
   RegisterzulHUDClasses();
