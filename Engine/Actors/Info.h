@@ -115,7 +115,7 @@ struct FMoveTowardStruct {
 struct FVehicleMoveTowardStruct {
   APawn* Vehicle;
   INT PathIndex;
-  TArray<FName>* Path;  // the script's array of point tags
+  TArrayNoInit<FName> Path;  // the point tags, copied from the script's array
   UActorLite* CurrentPoint;
   UActorLite* FinalPoint;
   BYTE bDone;
@@ -222,6 +222,7 @@ public:
   UCameraEffectManager* CameraEffectManagers[2];
   INT ActiveCameraEffectManager;
   INT NorthYaw;  // the map's north as a yaw; the HUD compass's rose turns to it
+  FStringNoInit MapIdentifier;  // the map's own name for itself, as its designer set it
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 
