@@ -382,6 +382,9 @@ void ATriggeredScript::DoMove(INT Index) {
   AActor* F = Queue(Index).Focus;
   const FLOAT R = P->CollisionRadius;
   const FLOAT H = P->CollisionHeight;
+  // The route's next node, as seen from where Who stands: none when Who
+  // stands on the goal or no route is left.
+  auto NextTowardGoal = [&](APawn* Who) { return AtNode(Who, D) ? nullptr : PathToward(C, D); };
   auto Finish = [&] {
     StopMotion(P);
     if (Index < Queue.Num())
@@ -434,11 +437,7 @@ void ATriggeredScript::DoMove(INT Index) {
         if ((B->Location - C->Destination).Size() <= 2.f * R + RB) {
           // It stands on the node: done when it stands on the goal too,
           // else head for the node after.
-          if (AtNode(B, D)) {
-            Finish();
-            return;
-          }
-          UActorLite* M = PathToward(C, D);
+          UActorLite* M = NextTowardGoal(B);
           if (!M) {
             Finish();
             return;
@@ -503,11 +502,7 @@ void ATriggeredScript::DoMove(INT Index) {
       return;
 
     // The node is reached: done at the goal, else on to the next node.
-    if (AtNode(P, D)) {
-      Finish();
-      return;
-    }
-    UActorLite* M = PathToward(C, D);
+    UActorLite* M = NextTowardGoal(P);
     if (!M) {
       Finish();
       return;
