@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Core/Object/Class.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Property.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
@@ -281,6 +283,39 @@ TEST_F(MoveQueuesTest, AVehiclePathEntryKeepsItsOwnCopyOfTheNames) {
   ASSERT_EQ(E.Path.Num(), 2);
   EXPECT_EQ(E.Path(0), FName("P1"));
   EXPECT_EQ(E.Path(1), FName("P2"));
+}
+
+// The native reads the script's array by reference and copies it.
+TEST_F(MoveQueuesTest, TheFollowPathNativeCopiesTheScriptsArray) {
+  APathNode* P1 = Node("P1", FVector(3000, 0, 0));
+  APathNode* P2 = Node("P2", FVector(6000, 0, 0));
+  ListNodes(Info, {Anchor, P1, P2});
+  AzulSVehicle* Tank = (AzulSVehicle*)Place(AzulSVehicle::StaticClass(), "Tank", FVector(0, 0, 0), 100.f, 60.f);
+  Tank->Controller = Router;
+  ASSERT_NE(ComposeScriptPackage("ScriptedPathTest", "package ScriptedPathTest\n"
+                                                     "class PathScript extends zulScripted.TriggeredScript\n"
+                                                     "  var array(name) Route\n"),
+            nullptr);
+  UClass* PathClass = FindObject<UClass>(nullptr, "ScriptedPathTest.PathScript");
+  ASSERT_NE(PathClass, nullptr);
+  AActor* Driver = Place(PathClass, "Driver", FVector(0, 0, 0), 1.f, 1.f, 0, 0);
+  TArray<FName>& Route = Field<TArray<FName>>(Driver, "Route");
+  Route.AddItem(FName("P1"));
+  Route.AddItem(FName("P2"));
+  Eval<UBoolProperty, DWORD>(Driver, PathClass, [&](FScriptAssembler& A) {
+    A.FinalFunction(Native("ACTION_VehicleFollowPath")).ObjectConst(O(Tank))
+        .InstanceVariable(O(FindField<UProperty>(PathClass, "Route"))).EndParms();
+  });
+  Route.Empty();
+  ASSERT_EQ(Info->VehicleMoveQueue.Num(), 1);
+  const FVehicleMoveTowardStruct& E = Info->VehicleMoveQueue(0);
+  EXPECT_EQ(E.CurrentPoint, P1);
+  EXPECT_EQ(E.FinalPoint, P2);
+  ASSERT_EQ(E.Path.Num(), 2);
+  EXPECT_EQ(E.Path(1), FName("P2"));
+  EXPECT_FALSE((Eval<UBoolProperty, DWORD>(Driver, PathClass, [&](FScriptAssembler& A) {
+    A.FinalFunction(Native("VehicleIsAtDestination")).ObjectConst(O(Tank)).EndParms();
+  })));
 }
 
 // Once the counted squads of the map had living members and lost them all,
