@@ -157,7 +157,8 @@ void ATriggeredScript::ClearInterceptedActionKeys(APlayerController* PC) {
 void ATriggeredScript::LoadInterceptSound() {
   if (InterceptSound || InterceptSoundName.Len() == 0)
     return;
-  InterceptSound = Cast<USound>(StaticLoadObject(USound::StaticClass(), nullptr, *InterceptSoundName, nullptr, 2, nullptr));
+  UObject* Loaded = StaticLoadObject(USound::StaticClass(), nullptr, *InterceptSoundName, nullptr, 2, nullptr);
+  InterceptSound = Cast<USound>(Loaded);
 }
 
 void ATriggeredScript::PlayInterceptSound() {

@@ -167,8 +167,9 @@ TEST_F(InputWaitsTest, KeepingInterceptedKeysEndsTheWaitAtTheFirstPoll) {
 // loads nothing leaves the waits silent.
 TEST_F(InputWaitsTest, TheInterceptSoundIsLoadedOnceByItsName) {
   Bind(50, "Fire");
-  USound* Beep = (USound*)UObject::StaticConstructObject(USound::StaticClass(), UObject::CreatePackage(nullptr, "Prompts"),
-                                                        FName("Beep"), 0, nullptr, GError, nullptr);
+  UPackage* Prompts = UObject::CreatePackage(nullptr, "Prompts");
+  USound* Beep =
+      (USound*)UObject::StaticConstructObject(USound::StaticClass(), Prompts, FName("Beep"), 0, nullptr, GError, nullptr);
   Script->InterceptSoundName = "Prompts.Nothing";
   WaitForKeys(1, 0, 0.f);
   EXPECT_EQ(Script->InterceptSound, nullptr);

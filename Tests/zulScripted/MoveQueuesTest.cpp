@@ -34,7 +34,8 @@ public:
     ATriggeredScript::fTestForHighGroundHack = 0;
     ATriggeredScript::flNextHighGroundHackTest = 0.f;
     Info->ElapsedTime = 1.f;
-    Router = (ATestMoveController*)Place(ATestMoveController::StaticClass(), "Router", FVector(0, 0, 0), 1.f, 1.f, 0, 0);
+    Router =
+        (ATestMoveController*)Place(ATestMoveController::StaticClass(), "Router", FVector(0, 0, 0), 1.f, 1.f, 0, 0);
     Walker = (ATestMovePawn*)Place(ATestMovePawn::StaticClass(), "Walker", FVector(0, 0, 0), 25.f, 40.f);
     Walker->Controller = Router;
     Router->Pawn = Walker;
