@@ -286,6 +286,44 @@ TEST_F(MoveQueuesTest, AVehiclePathEntryKeepsItsOwnCopyOfTheNames) {
   EXPECT_EQ(E.Path(1), FName("P2"));
 }
 
+// Arriving at a point of the path sends the vehicle on to the next; at the
+// last it stops, done.
+TEST_F(MoveQueuesTest, AQueuedVehicleDrivesThroughItsPointsAndStopsAtTheLast) {
+  APathNode* P1 = Node("P1", FVector(0, 0, 0));
+  APathNode* P2 = Node("P2", FVector(6000, 0, 0));
+  ListNodes(Info, {Anchor, P1, P2});
+  AzulSVehicle* Tank = (AzulSVehicle*)Place(AzulSVehicle::StaticClass(), "Tank", FVector(0, 0, 0), 100.f, 60.f);
+  Tank->Controller = Router;
+  Tank->Driver = PlacePawn("Crew", FVector(0, 0, 0));
+  Tank->VehicleRadius = 100.f;
+  Tank->VehicleHeight = 60.f;
+  TArray<FName> Path;
+  Path.AddItem(FName("P1"));
+  Path.AddItem(FName("P2"));
+  Script->ACTION_VehicleFollowPath(Tank, Path);
+  ASSERT_EQ(Info->VehicleMoveQueue.Num(), 1);
+  Tick();
+  const FVehicleMoveTowardStruct& E = Info->VehicleMoveQueue(0);
+  EXPECT_EQ(E.PathIndex, 1);
+  EXPECT_EQ(E.CurrentPoint, P2);
+  EXPECT_EQ(E.bDone, 0);
+  EXPECT_GT(Tank->Throttle, 0.f) << "driving on toward the last point";
+
+  Tank->Location = P2->Location;
+  Tick();
+  EXPECT_EQ(Info->VehicleMoveQueue(0).bDone, 1);
+  EXPECT_EQ(Tank->Throttle, 0.f);
+  EXPECT_EQ(Tank->Steering, 0.f);
+
+  // A vehicle whose controller is gone leaves the queue stopped.
+  Info->VehicleMoveQueue(0).bDone = 0;
+  Tank->Controller = nullptr;
+  Tank->Throttle = 1.f;
+  Tick();
+  EXPECT_EQ(Info->VehicleMoveQueue.Num(), 0);
+  EXPECT_EQ(Tank->Throttle, 0.f);
+}
+
 // The native reads the script's array by reference and copies it.
 TEST_F(MoveQueuesTest, TheFollowPathNativeCopiesTheScriptsArray) {
   APathNode* P1 = Node("P1", FVector(3000, 0, 0));
