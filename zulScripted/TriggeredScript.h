@@ -74,7 +74,19 @@ public:
   FStringNoInit InterceptSoundName;
   DWORD InterceptFlags;
 
+  // The one map's rule in Tick (TriggeredScriptMoves.cpp): it has acted,
+  // it is armed, and the level game time of its next test. Plain statics:
+  // each life of the program starts them at 0.
+  static BYTE fDontTestForHighGroundHack;
+  static BYTE fTestForHighGroundHack;
+  static FLOAT flNextHighGroundHackTest;
+
   virtual ~ATriggeredScript() { ConditionalDestroy(); }
+
+  // Runs the one map's rule, the actor tick, then steps every queued pawn
+  // and vehicle move of the level (every ticking triggered script steps the
+  // same queues).
+  UBOOL Tick(FLOAT DeltaTime, INT TickType) override;
 
   // The script's notion of the current time; 0 when it answers nothing.
   FLOAT eventGetAbsoluteTime();
@@ -84,6 +96,24 @@ public:
   UActorLite* GetNavigationPointMatchesTag(FName Tag);
   // Sets (bBlock) or clears the closed flag of every point tagged Tag.
   void BlockNavigationPointsMatchingTag(FName Tag, UBOOL bBlock);
+
+  // Input waits (TriggeredScriptInput.cpp). The controller is the level's
+  // local player controller; without one the natives do nothing.
+  // Clears every key's intercept flag, hold time (-1) and press time (0).
+  static void ClearInterceptedActionKeys(APlayerController* PC);
+  // Starts a key wait on the keys bound to Mask's actions (a press when
+  // HoldTime <= 0, else a hold that long); no wait when no key is bound.
+  void WaitForInterceptedActionKeys(INT Mask, FLOAT HoldTime, UBOOL bKeepIntercepted, FLOAT Timeout, UBOOL bSilent);
+
+  // Move queues (TriggeredScriptMoves.cpp), held by the level info.
+  // Queues Mover's walk to Dest unless it is there; a later request for the
+  // same pawn overwrites its entry.
+  void ACTION_MoveToward(APawn* Mover, UActorLite* Dest, INT bAvoidPawns, AActor* Focus);
+  // Queues Vehicle's drive through the points tagged Path, in order; the
+  // entry keeps its own copy of the names.
+  void ACTION_VehicleFollowPath(APawn* Vehicle, const TArray<FName>& Path);
+  // One step of the queued pawn move at Index.
+  void DoMove(INT Index);
 
   DECLARE_FUNCTION(execACTION_WaitForEvent);
   DECLARE_FUNCTION(execPollACTION_WaitForEvent);
@@ -106,6 +136,38 @@ public:
   DECLARE_FUNCTION(execUnBlockNavigationPointMatchesTag);
   DECLARE_FUNCTION(execACTION_SetAlwaysTick);
   DECLARE_FUNCTION(execCleanupDestroyedActors);
+  DECLARE_FUNCTION(execACTION_BlockActionKeys);
+  DECLARE_FUNCTION(execACTION_UnblockActionKeys);
+  DECLARE_FUNCTION(execACTION_ClearInterceptedActionKeys);
+  DECLARE_FUNCTION(execACTION_CheckForInterceptedActionKeys);
+  DECLARE_FUNCTION(execACTION_WaitForInterceptedActionKeys);
+  DECLARE_FUNCTION(execACTION_WaitForInterceptedActionKeysHeld);
+  DECLARE_FUNCTION(execPollACTION_WaitForInterceptedActionKeys);
+  DECLARE_FUNCTION(execACTION_WaitForAnyKey);
+  DECLARE_FUNCTION(execPollACTION_WaitForAnyKey);
+  DECLARE_FUNCTION(execPollACTION_WaitForLumenInterceptedButtons);
+  DECLARE_FUNCTION(execACTION_BlockLumenButtons);
+  DECLARE_FUNCTION(execACTION_UnblockLumenButtons);
+  DECLARE_FUNCTION(execACTION_ClearLumenInterceptedButtons);
+  DECLARE_FUNCTION(execACTION_CheckForLumenInterceptedButton);
+  DECLARE_FUNCTION(execACTION_WaitForLumenInterceptedButton);
+  DECLARE_FUNCTION(execACTION_WaitForLumenInterceptedButtonHeld);
+  DECLARE_FUNCTION(execACTION_MoveToward);
+  DECLARE_FUNCTION(execACTION_MoveTowardTag);
+  DECLARE_FUNCTION(execPawnIsAtDestination);
+  DECLARE_FUNCTION(execACTION_VehicleFollowPath);
+  DECLARE_FUNCTION(execVehicleIsAtDestination);
+
+private:
+  // The key wait's sound, loaded once from InterceptSoundName.
+  void LoadInterceptSound();
+  // Plays the key wait's sound on WaitController's pawn unless silenced.
+  void PlayInterceptSound();
+  // Steps the level's pawn and vehicle queues, last entry first.
+  void StepPawnMoves();
+  void StepVehicleMoves();
+  // The one map's rule: a scripted fallback once the counted squads are gone.
+  void TestForHighGround();
 };
 
 extern FNativeEntry GzulScriptedATriggeredScriptNatives[];

@@ -563,6 +563,9 @@ public:
   // The next key after list position *Index whose KeyCommands entry holds
   // Command (ignoring case), or -1; start with *Index = -1.
   INT GetInputKey(const FString& Command, INT* Index);
+  // The commands whose keys action bit Bit stands for: those its block
+  // covers, or (bInterceptCheck) those its interception check reads.
+  TArray<FString> GetActionCommands(INT Bit, UBOOL bInterceptCheck);
   // Blocks the keys of the actions; held keys are released through the
   // engine first (not those of bits 16 and 17).
   void BlockActionKeys(INT Mask);

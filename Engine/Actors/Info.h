@@ -116,7 +116,7 @@ struct FMoveTowardStruct {
 struct FVehicleMoveTowardStruct {
   APawn* Vehicle;
   INT PathIndex;
-  TArray<FName>* Path;  // the script's array of point tags
+  TArrayNoInit<FName> Path;  // the point tags, copied from the script's array
   UActorLite* CurrentPoint;
   UActorLite* FinalPoint;
   BYTE bDone;
@@ -227,6 +227,7 @@ public:
   // AI infantry turn-fatigue checks use their alternative threshold.
   static constexpr DWORD bAlternativeTurnThreshold = 0x80000000u;
   DWORD LevelTurnFlags;
+  FStringNoInit MapIdentifier;  // the map's own name for itself, as its designer set it
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 

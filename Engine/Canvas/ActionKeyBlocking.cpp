@@ -42,33 +42,10 @@ namespace {
 
 enum { NUM_ACTION_BITS = 27, BIT_MOVE = 16, BIT_LOOK = 17 };
 
-// The commands whose keys an action bit blocks and unblocks (bCheck: whose
-// keys its interception check reads).
-TArray<FString> ActionCommandsOf(APlayerController* PC, INT Bit, UBOOL bCheck) {
-  TArray<FString> Commands;
-  auto Add = [&](const TCHAR* Text) { new (Commands) FString(Text); };
-  if (Bit == BIT_MOVE && bCheck) {
-    for (const TCHAR* Text : {"StrafeLeft", "StrafeRight", "MoveForward", "MoveBackward"})
-      Add(Text);
-  } else if (Bit == BIT_MOVE) {
-    Add("Axis aStrafe");
-    Add("Axis aBaseY");
-  } else if (Bit == BIT_LOOK && bCheck) {
-    Add("Axis aMouseX");
-    Add("Axis aMouseY");
-  } else if (Bit == BIT_LOOK) {
-    Add("Axis aBaseX");
-    Add("Axis aLookup");
-  } else {
-    Add(*PC->ActionCommands[Bit]);
-  }
-  return Commands;
-}
-
 // Calls Func(Key) for each key (0 to 255) bound to one of the bit's commands.
 template <class TFunc>
 void ForEachActionKey(APlayerController* PC, INT Bit, UBOOL bCheck, TFunc&& Func) {
-  const TArray<FString> Commands = ActionCommandsOf(PC, Bit, bCheck);
+  const TArray<FString> Commands = PC->GetActionCommands(Bit, bCheck);
   for (INT c = 0; c < Commands.Num(); c++) {
     INT Index = -1;
     for (INT Key; (Key = PC->GetInputKey(Commands(c), &Index)) != -1;)
@@ -110,6 +87,27 @@ UBOOL APlayerController::eventMenuIsActive() {
 }
 
 void APlayerController::eventInitKeyBindings() { RaiseScriptEvent(this, ENGINE_InitKeyBindings, nullptr); }
+
+TArray<FString> APlayerController::GetActionCommands(INT Bit, UBOOL bInterceptCheck) {
+  TArray<FString> Commands;
+  auto Add = [&](const TCHAR* Text) { new (Commands) FString(Text); };
+  if (Bit == BIT_MOVE && bInterceptCheck) {
+    for (const TCHAR* Text : {"StrafeLeft", "StrafeRight", "MoveForward", "MoveBackward"})
+      Add(Text);
+  } else if (Bit == BIT_MOVE) {
+    Add("Axis aStrafe");
+    Add("Axis aBaseY");
+  } else if (Bit == BIT_LOOK && bInterceptCheck) {
+    Add("Axis aMouseX");
+    Add("Axis aMouseY");
+  } else if (Bit == BIT_LOOK) {
+    Add("Axis aBaseX");
+    Add("Axis aLookup");
+  } else if (Bit >= 0 && Bit < NUM_ACTION_BITS) {
+    Add(*ActionCommands[Bit]);
+  }
+  return Commands;
+}
 
 INT APlayerController::GetInputKey(const FString& Command, INT* Index) {
   for (INT i = *Index < 0 ? 0 : *Index + 1; i < KeyCommands.Num(); i++) {
