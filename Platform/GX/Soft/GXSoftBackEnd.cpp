@@ -260,16 +260,19 @@ struct StageCoord {
   double Ux, Vx, Uy, Vy;  // texels per pixel along x and y
 };
 
-StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width, double Height) {
+inline StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width,
+                             double Height) {
   if (Coord >= 8) return {0, 0, 0, 0, 0, 0};
   const Plane& Ps = T.Attr[kTexAttr + Coord * 3];
   const Plane& Pt = T.Attr[kTexAttr + Coord * 3 + 1];
   // s/q and t/q from the perspective-correct s, t, q; a q of 0 (a 3x4 generator
   // whose last row is empty) leaves s and t unprojected.
   const double Sw = Ps.At(X, Y), Tw = Pt.At(X, Y);
-  const bool NoQ = T.Attr[kTexAttr + Coord * 3 + 2].At(X, Y) == 0;
+  const double OwnQ = T.Attr[kTexAttr + Coord * 3 + 2].At(X, Y);
+  const bool NoQ = OwnQ == 0;
   const Plane& Pq = NoQ ? T.InvW : T.Attr[kTexAttr + Coord * 3 + 2];
-  const double Q = Pq.At(X, Y) != 0 ? Pq.At(X, Y) : 1e-30;
+  const double AtQ = NoQ ? T.InvW.At(X, Y) : OwnQ;
+  const double Q = AtQ != 0 ? AtQ : 1e-30;
   // A q of exactly 1 (no perspective) divides by nothing: the quotients are their
   // numerators, bit for bit.
   const bool One = Q == 1.0;
@@ -638,6 +641,9 @@ struct MapInfo {
   uint32_t Levels = 0;
   const uint8_t* Level[16] = {};
   uint32_t W[16] = {}, H[16] = {}, TileRow[16] = {};
+  // Per level, W - 1 and H - 1 where the wrap repeats a power of two (the wrap is then
+  // the low bits), else -1.
+  int32_t RepeatMaskS[16] = {}, RepeatMaskT[16] = {};
 };
 
 void PrepareMap(const GXTexelReader& R, MapInfo& M) {
@@ -655,6 +661,11 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
   for (uint32_t L = 0; L < M.Levels; ++L) {
     M.Level[L] = Image;
     M.W[L] = R.LevelWidth(L), M.H[L] = R.LevelHeight(L), M.TileRow[L] = (M.W[L] + 3) / 4;
+    auto Mask = [](uint32_t Size, uint8_t Wrap) {
+      return Wrap == GX_REPEAT && Size != 0 && (Size & (Size - 1)) == 0 && Size <= 0x40000000u ? int32_t(Size - 1)
+                                                                                               : -1;
+    };
+    M.RepeatMaskS[L] = Mask(M.W[L], M.WrapS), M.RepeatMaskT[L] = Mask(M.H[L], M.WrapT);
     if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
   }
 }
@@ -746,12 +757,13 @@ PlannedLevel PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::Leve
   P.Direct = true;
   // A texel's byte: its tile's row and column, then its place in the tile.
   const uint32_t W = M.W[R.Level], H = M.H[R.Level], RowBytes = M.TileRow[R.Level] * 64;
+  const int32_t MaskS = M.RepeatMaskS[R.Level], MaskT = M.RepeatMaskT[R.Level];
   auto Column = [&](int32_t X) {
-    const uint32_t U = uint32_t(GXWrapTexel(X, W, M.WrapS));
+    const uint32_t U = uint32_t(MaskS >= 0 ? X & MaskS : GXWrapTexel(X, W, M.WrapS));
     return (U / 4) * 64 + (U % 4) * 2;
   };
   auto Row = [&](int32_t Y) {
-    const uint32_t V = uint32_t(GXWrapTexel(Y, H, M.WrapT));
+    const uint32_t V = uint32_t(MaskT >= 0 ? Y & MaskT : GXWrapTexel(Y, H, M.WrapT));
     return (V / 4) * RowBytes + (V % 4) * 8;
   };
   const uint32_t C0 = Column(R.S), R0 = Row(R.T);
@@ -904,7 +916,7 @@ struct LodCache {
   int32_t Get(const GXTexObjFields& F, double NewUx, double NewVx, double NewUy, double NewVy) {
     if (!(NewUx == Ux && NewVx == Vx && NewUy == Uy && NewVy == Vy && F.EdgeLod == EdgeLod)) {
       Ux = NewUx, Vx = NewVx, Uy = NewUy, Vy = NewVy, EdgeLod = F.EdgeLod;
-      Log16 = GXSoftLodLog16(GXSoftLodRho(F, Ux, Vx, Uy, Vy));
+      Log16 = GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, Ux, Vx, Uy, Vy));
     }
     return Log16;
   }
@@ -1089,11 +1101,11 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
         if (R < 0) Hi = Lo - 1;
       } else if (E.Dy > 0) {
         // Cx <= floor(R / Dy); one pixel more, as the test below decides.
-        Hi = std::min(Hi, FloorDiv(FloorDiv(R, E.Dy) - 8, 16) + 1);
+        Hi = std::min(Hi, ((FloorDiv(R, E.Dy) - 8) >> 4) + 1);  // >> 4: floor of / 16
       } else {
         // Cx >= ceil(R / Dy); one pixel more.
         const int64_t M = -FloorDiv(-R, E.Dy);
-        Lo = std::max(Lo, -FloorDiv(8 - M, 16) - 1);
+        Lo = std::max(Lo, -((8 - M) >> 4) - 1);
       }
     }
     // The pixels inside are one run (each edge bounds a half-line of the row): the
