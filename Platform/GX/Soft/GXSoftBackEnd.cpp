@@ -1464,10 +1464,20 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   auto Part = [](uint32_t N, uint32_t Index, uint32_t Width, uint32_t& Begin, uint32_t& End) {
     Begin = uint32_t(uint64_t(N) * Index / Width), End = uint32_t(uint64_t(N) * (Index + 1) / Width);
   };
+  // Vertices [Begin, End): one the same, byte for byte, as one of the three before it
+  // in the run (an indexed draw sends a shared corner again) takes that one's result.
+  auto TransformRun = [&](uint32_t Begin, uint32_t End) {
+    for (uint32_t I = Begin; I < End; ++I) {
+      uint32_t Same = 0;
+      for (uint32_t K = 1; K <= 3 && I >= Begin + K && !Same; ++K)
+        if (std::memcmp(&Vertices[I], &Vertices[I - K], sizeof(GXVertex)) == 0) Same = K;
+      V[I] = Same ? V[I - Same] : ProcessVertex(State, Vertices[I]);
+    }
+  };
   auto Transform = [&](uint32_t Index, uint32_t Width) {
     uint32_t Begin, End;
     Part(Count, Index, Width, Begin, End);
-    for (uint32_t I = Begin; I < End; ++I) V[I] = ProcessVertex(State, Vertices[I]);
+    TransformRun(Begin, End);
   };
   auto SetUp = [&](uint32_t Index, uint32_t Width) {
     DrawContext Mine = Ctx;
@@ -1490,7 +1500,7 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
     Workers().Run(std::min(Settings().Threads, Parts), [&](uint32_t, uint32_t) {
       for (int32_t Part; (Part = Transformed.Take()) >= 0; Transformed.Finish()) {
         const uint32_t Begin = uint32_t(Part) * kRunVertices, End = std::min(Count, Begin + kRunVertices);
-        for (uint32_t I = Begin; I < End; ++I) V[I] = ProcessVertex(State, Vertices[I]);
+        TransformRun(Begin, End);
       }
       Transformed.WaitAllDone();
       for (int32_t Part; (Part = SetUpRuns.Take()) >= 0; SetUpRuns.Finish()) SetUp(uint32_t(Part), Parts);
