@@ -137,22 +137,6 @@ void ReadComps(const uint8_t* Data, const GXVtxAttrFmtEntry& F, uint32_t Attr, u
   for (uint32_t I = 0; I < Comps; ++I) Out[I] = ReadComp(Data + I * CompSize(F.CompType), F.CompType, Frac, BigEndian);
 }
 
-// Where the attribute's data is: the stream for direct data, else the array entry
-// that the index at Stream selects (null when no array is bound).
-const uint8_t* Source(const GXState& State, uint32_t Attr, const uint8_t* Stream, uint32_t IndexNumber, bool& BigEndian) {
-  const uint32_t Type = State.VtxDesc[Attr];
-  if (Type == GX_DIRECT) {
-    BigEndian = true;
-    return Stream;
-  }
-  BigEndian = false;
-  const uint32_t Index = Type == GX_INDEX8 ? Stream[IndexNumber] : Read16(Stream + 2 * IndexNumber, true);
-  const uint32_t ArrayAttr = Attr == GX_VA_NBT ? GX_VA_NRM : Attr;  // NBT data lives in the normal array
-  const GXArrayBinding& A = State.Arrays[ArrayAttr];
-  if (!A.Base) return nullptr;
-  return A.Base + static_cast<size_t>(Index) * A.Stride;
-}
-
 }  // namespace
 
 uint32_t GXVertexSize(const GXState& State, uint32_t Fmt) {
@@ -177,12 +161,21 @@ struct AttrLoad {
   uint32_t Indices;  // 3 for separate normal, binormal and tangent indices, else 1
   const GXVtxAttrFmtEntry* Fmt;
   uint32_t Comps, CompBytes, Frac;
+  bool Floats;                // 32-bit components, taken as they are
+  float Scale;                // 2^-Frac for integer components (Frac at most 31)
+  bool Index8;                // 8-bit indices, else 16-bit
+  const uint8_t* Base;        // the array an index reads (NBT data lives in the normal array)
+  uint32_t Stride;
 };
 
 // The components as ReadComps reads them: Count of a type, integers scaled by 2^-Frac.
 void ReadPlanned(const uint8_t* Data, const AttrLoad& L, uint32_t Count, bool BigEndian, float* Out) {
   const uint32_t Type = L.Fmt->CompType;
-  if (Type != GX_U8 && Type != GX_S8 && Type != GX_U16 && Type != GX_S16) {
+  if (L.Floats) {
+    if (!BigEndian) {
+      memcpy(Out, Data, size_t(Count) * 4);
+      return;
+    }
     for (uint32_t I = 0; I < Count; ++I) {
       const uint32_t Bits = Read32(Data + I * 4, BigEndian);
       memcpy(&Out[I], &Bits, 4);
@@ -193,8 +186,7 @@ void ReadPlanned(const uint8_t* Data, const AttrLoad& L, uint32_t Count, bool Bi
     ReadComps(Data, *L.Fmt, L.Attr, Count, BigEndian, Out);
     return;
   }
-  // A power of two at most 2^-31 scales an integer of 16 bits exactly, as ldexp does.
-  const float Scale = std::ldexp(1.0f, -static_cast<int>(L.Frac));
+  const float Scale = L.Scale;
   for (uint32_t I = 0; I < Count; ++I) {
     int32_t V;
     switch (Type) {
@@ -235,6 +227,13 @@ void GXLoadVertices(const GXState& State, uint32_t Fmt, const uint8_t* Stream, u
     L.Comps = Attr == GX_VA_CLR0 || Attr == GX_VA_CLR1 ? 0 : NumComps(Attr, F[Attr].CompCount);
     L.Frac = F[Attr].Frac;
     if (Attr == GX_VA_NRM || Attr == GX_VA_NBT) L.Frac = L.CompBytes == 1 ? 6 : 14;
+    const uint32_t Type = F[Attr].CompType;
+    L.Floats = Type != GX_U8 && Type != GX_S8 && Type != GX_U16 && Type != GX_S16;
+    // A power of two at most 2^-31 scales an integer of 16 bits exactly, as ldexp does.
+    L.Scale = L.Frac <= 31 ? std::ldexp(1.0f, -static_cast<int>(L.Frac)) : 0.0f;
+    L.Index8 = State.VtxDesc[Attr] == GX_INDEX8;
+    const GXArrayBinding& Array = State.Arrays[Attr == GX_VA_NBT ? GX_VA_NRM : Attr];
+    L.Base = Array.Base, L.Stride = Array.Stride;
   };
   Plan(GX_VA_POS);
   Plan(Normal);
@@ -253,9 +252,14 @@ void GXLoadVertices(const GXState& State, uint32_t Fmt, const uint8_t* Stream, u
     for (uint32_t K = 0; K < NumLoads; ++K) {
       const AttrLoad& L = Loads[K];
       for (uint32_t I = 0; I < L.Indices; ++I) {
-        bool BigEndian;
-        const uint8_t* D = Source(State, L.Attr, Stream, I, BigEndian);
-        if (!D) continue;
+        // Source's rule: direct data is the stream's, big-endian; an index reads the
+        // array, in the host's order, and nothing without one.
+        const bool BigEndian = !L.Indexed;
+        const uint8_t* D = Stream;
+        if (L.Indexed) {
+          if (!L.Base) continue;
+          D = L.Base + size_t(L.Index8 ? Stream[I] : Read16(Stream + 2 * I, true)) * L.Stride;
+        }
         const uint32_t Which = L.Indices == 3 ? I : 3u;
         if (L.Attr == GX_VA_POS) {
           ReadPlanned(D, L, L.Comps, BigEndian, Vtx.Position);
