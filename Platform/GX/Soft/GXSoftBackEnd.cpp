@@ -198,6 +198,7 @@ void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch
 // Rasterising
 
 struct PreparedTriangle;
+struct TriangleList;
 struct PixelProgram;
 struct MapInfo;
 
@@ -206,7 +207,7 @@ struct DrawContext {
   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps;
   GXEmbeddedFrameBuffer& Efb;
   int32_t ClipLeft, ClipTop, ClipRight, ClipBottom;  // pixels drawn: [Left, Right) x [Top, Bottom)
-  std::vector<PreparedTriangle>* Triangles;          // set up, in drawing order
+  TriangleList* Triangles;                           // set up, in drawing order
   const PixelProgram* Program;                       // the state's pixel program
   const MapInfo* MapInfos;                           // the maps as the program reads them
 };
@@ -1044,6 +1045,22 @@ struct PreparedTriangle {
   TriangleSetup T;
 };
 
+// Prepared triangles in drawing order, with the rows each covers kept apart: a band
+// finds its triangles without reading them whole.
+struct TriangleList {
+  struct RowRange {
+    int32_t Y0, Y1;
+  };
+  std::vector<PreparedTriangle> Items;
+  std::vector<RowRange> Rows;  // of Items[I]
+  void Clear() { Items.clear(), Rows.clear(); }
+  void Reserve(size_t Count) { Items.reserve(Count), Rows.reserve(Count); }
+  PreparedTriangle& Add(int32_t Y0, int32_t Y1) {
+    Rows.push_back({Y0, Y1});
+    return Items.emplace_back();
+  }
+};
+
 int64_t FloorDiv(int64_t A, int64_t B) {
   const int64_t Q = A / B;
   return (A % B != 0 && ((A < 0) != (B < 0))) ? Q - 1 : Q;
@@ -1072,7 +1089,7 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
   const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
   if (X0 > X1 || Y0 > Y1) return;
 
-  PreparedTriangle& P = Ctx.Triangles->emplace_back();
+  PreparedTriangle& P = Ctx.Triangles->Add(Y0, Y1);
   P.X0 = X0, P.X1 = X1, P.Y0 = Y0, P.Y1 = Y1;
   P.T.Z = MakePlane(V, A.Z, B.Z, C.Z);
   P.T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
@@ -1289,7 +1306,7 @@ BandWorkers& Workers() {
 }
 
 // The prepared triangles of a draw, in drawing order: the lists one after another.
-using TriangleLists = std::vector<std::vector<PreparedTriangle>>;
+using TriangleLists = std::vector<TriangleList>;
 
 // The bands of rows the prepared triangles touch, [First, Last], and whether they
 // cover enough pixels to be shared between threads.
@@ -1301,7 +1318,7 @@ BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
   uint64_t Pixels = 0, Triangles = 0;
   int32_t Top = Ctx.ClipBottom, Bottom = Ctx.ClipTop;
   for (uint32_t L = 0; L < NumLists; ++L)
-    for (const PreparedTriangle& P : Lists[L]) {
+    for (const PreparedTriangle& P : Lists[L].Items) {
       Pixels += uint64_t(P.X1 - P.X0 + 1) * uint64_t(P.Y1 - P.Y0 + 1);
       Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
       ++Triangles;
@@ -1317,9 +1334,11 @@ BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
 // the draw's order.
 void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t B, SpanState& Span) {
   const int32_t Top = B * kBandRows, Bottom = Top + kBandRows - 1;
-  for (uint32_t L = 0; L < NumLists; ++L)
-    for (const PreparedTriangle& P : Lists[L])
-      if (P.Y0 <= Bottom && P.Y1 >= Top) RasterRows(Ctx, P, Top, Bottom, Span);
+  for (uint32_t L = 0; L < NumLists; ++L) {
+    const TriangleList& List = Lists[L];
+    for (size_t I = 0; I < List.Rows.size(); ++I)
+      if (List.Rows[I].Y0 <= Bottom && List.Rows[I].Y1 >= Top) RasterRows(Ctx, List.Items[I], Top, Bottom, Span);
+  }
 }
 
 // Every thread that comes takes bands (counted from band First) until none is left.
@@ -1337,7 +1356,7 @@ void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumL
   if (!R.Share) {
     SpanState Span(*Ctx.Program);
     for (uint32_t L = 0; L < NumLists; ++L)
-      for (const PreparedTriangle& P : Lists[L]) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
+      for (const PreparedTriangle& P : Lists[L].Items) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
     return;
   }
   SharedParts Bands(uint32_t(R.Last - R.First + 1));
@@ -1429,7 +1448,7 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   // A split draw's triangles go in runs of 32 or more, into a list each.
   const uint32_t Parts = Triangles >= kSplitTriangles && Settings().Threads > 1 ? std::min(16u, Triangles / 32) : 1;
   if (Lists.size() < Parts) Lists.resize(Parts);
-  for (uint32_t L = 0; L < Parts; ++L) Lists[L].clear();
+  for (uint32_t L = 0; L < Parts; ++L) Lists[L].Clear();
   const PixelProgram& Program = Cache->For(State);
   // The maps the compiled program reads in place; a map loaded but read by no
   // stage is never touched (its memory may be gone).
@@ -1482,7 +1501,7 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   auto SetUp = [&](uint32_t Index, uint32_t Width) {
     DrawContext Mine = Ctx;
     Mine.Triangles = &Lists[Index];
-    Mine.Triangles->reserve(size_t(Triangles) * 2 / Width + 2);
+    Mine.Triangles->Reserve(size_t(Triangles) * 2 / Width + 2);
     uint32_t Begin, End, T[3];
     Part(Triangles, Index, Width, Begin, End);
     for (uint32_t I = Begin; I < End; ++I) {
