@@ -1046,18 +1046,21 @@ struct PreparedTriangle {
 };
 
 // Prepared triangles in drawing order, with the rows each covers kept apart: a band
-// finds its triangles without reading them whole.
+// finds its triangles without reading them whole. The list holds Size() triangles;
+// the records past them are kept from earlier draws, so a new triangle reuses one
+// without clearing it (set-up writes every field and the planes the pixels read).
 struct TriangleList {
   struct RowRange {
     int32_t Y0, Y1;
   };
   std::vector<PreparedTriangle> Items;
   std::vector<RowRange> Rows;  // of Items[I]
-  void Clear() { Items.clear(), Rows.clear(); }
+  size_t Size() const { return Rows.size(); }
+  void Clear() { Rows.clear(); }
   void Reserve(size_t Count) { Items.reserve(Count), Rows.reserve(Count); }
   PreparedTriangle& Add(int32_t Y0, int32_t Y1) {
     Rows.push_back({Y0, Y1});
-    return Items.emplace_back();
+    return Rows.size() <= Items.size() ? Items[Rows.size() - 1] : Items.emplace_back();
   }
 };
 
@@ -1318,7 +1321,8 @@ BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
   uint64_t Pixels = 0, Triangles = 0;
   int32_t Top = Ctx.ClipBottom, Bottom = Ctx.ClipTop;
   for (uint32_t L = 0; L < NumLists; ++L)
-    for (const PreparedTriangle& P : Lists[L].Items) {
+    for (size_t I = 0; I < Lists[L].Size(); ++I) {
+      const PreparedTriangle& P = Lists[L].Items[I];
       Pixels += uint64_t(P.X1 - P.X0 + 1) * uint64_t(P.Y1 - P.Y0 + 1);
       Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
       ++Triangles;
@@ -1336,7 +1340,7 @@ void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t Num
   const int32_t Top = B * kBandRows, Bottom = Top + kBandRows - 1;
   for (uint32_t L = 0; L < NumLists; ++L) {
     const TriangleList& List = Lists[L];
-    for (size_t I = 0; I < List.Rows.size(); ++I)
+    for (size_t I = 0; I < List.Size(); ++I)
       if (List.Rows[I].Y0 <= Bottom && List.Rows[I].Y1 >= Top) RasterRows(Ctx, List.Items[I], Top, Bottom, Span);
   }
 }
@@ -1356,7 +1360,10 @@ void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumL
   if (!R.Share) {
     SpanState Span(*Ctx.Program);
     for (uint32_t L = 0; L < NumLists; ++L)
-      for (const PreparedTriangle& P : Lists[L].Items) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
+      for (size_t I = 0; I < Lists[L].Size(); ++I) {
+        const PreparedTriangle& P = Lists[L].Items[I];
+        RasterRows(Ctx, P, P.Y0, P.Y1, Span);
+      }
     return;
   }
   SharedParts Bands(uint32_t(R.Last - R.First + 1));
