@@ -63,18 +63,19 @@ GXColor GXSoftKonst(const GXState& S, uint32_t KColorSel, uint32_t KAlphaSel);
 
 // Texture sampling
 
-// The texel-space derivative the level of detail is taken from, for the texel
-// coordinate's derivatives along x (Ux, Vx) and y (Uy, Vy) at level 0: with edge LOD
-// the longer of the two, without it the longer of the two diagonals, each over
-// the square root of 2.
-// The square of GXSoftLodRho, whose square root it is.
+// The square of GXSoftLodRho (below): the level of detail can be taken from it
+// without the root.
 inline double GXSoftLodRhoSquared(const GXTexObjFields& Fields, double Ux, double Vx, double Uy, double Vy) {
   if (Fields.EdgeLod) return std::max(Ux * Ux + Vx * Vx, Uy * Uy + Vy * Vy);
   const double Au = Ux + Uy, Av = Vx + Vy, Bu = Ux - Uy, Bv = Vx - Vy;
   return std::max(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * 0.5;
 }
-// The square root is correctly rounded and so keeps order: the root of the larger
-// square is the larger root.
+// The texel-space derivative the level of detail is taken from, for the texel
+// coordinate's derivatives along x (Ux, Vx) and y (Uy, Vy) at level 0: with edge LOD
+// the longer of the two, without it the longer of the two diagonals, each over
+// the square root of 2.
+// (The square root is correctly rounded and so keeps order: the root of the larger
+// square is the larger root.)
 inline double GXSoftLodRho(const GXTexObjFields& Fields, double Ux, double Vx, double Uy, double Vy) {
   return std::sqrt(GXSoftLodRhoSquared(Fields, Ux, Vx, Uy, Vy));
 }
