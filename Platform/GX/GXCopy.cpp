@@ -129,6 +129,11 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
                             GState.CopyVFilter[2] + GState.CopyVFilter[3] + GState.CopyVFilter[4],
                             GState.CopyVFilter[5] + GState.CopyVFilter[6]};
     std::vector<int> Row(size_t(Width) * 3);
+    // The filtered value (never below 0: weights and texels are unsigned) to the
+    // curve's output, clamped: one look-up a channel.
+    const int MaxValue = Filter ? (255 * (Weights[0] + Weights[1] + Weights[2]) + 32) >> 6 : 255;
+    std::vector<uint8_t> Output(size_t(MaxValue) + 1);
+    for (int V = 0; V <= MaxValue; ++V) Output[size_t(V)] = Curve[GXClampChannel(V)];
     // A line is made from its source line and, filtered, the lines above and
     // below (clamped at the edges); when those read like the last line's, so
     // does the line, and it is copied.
@@ -153,13 +158,15 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
       }
       // Vertical filter: taps 0-1 on the line above, 2-4 on this line, 5-6 below
       // (sum 64); without it the line is taken as it is.
-      for (uint32_t I = 0; I < Width * 4; I += 4) {
-        for (uint32_t Ch = 0; Ch < 3; ++Ch) {
-          int V = Window[1][I + Ch];
-          if (Filter)
-            V = (Window[0][I + Ch] * Weights[0] + Window[1][I + Ch] * Weights[1] + Window[2][I + Ch] * Weights[2] + 32) >> 6;
-          Row[I / 4 * 3 + Ch] = Curve[GXClampChannel(V)];
-        }
+      int* To = Row.data();
+      if (Filter) {
+        for (uint32_t I = 0; I < Width * 4; I += 4)
+          for (uint32_t Ch = 0; Ch < 3; ++Ch)
+            *To++ = Output[size_t((Window[0][I + Ch] * Weights[0] + Window[1][I + Ch] * Weights[1] +
+                                   Window[2][I + Ch] * Weights[2] + 32) >> 6)];
+      } else {
+        for (uint32_t I = 0; I < Width * 4; I += 4)
+          for (uint32_t Ch = 0; Ch < 3; ++Ch) *To++ = Output[Window[1][I + Ch]];
       }
       // YUYV, studio range: each pair of pixels shares the average of their chroma.
       for (uint32_t X = 0; X < Width; X += 2) {

@@ -18,7 +18,8 @@ struct ImmediatePrimitive {
   uint32_t Fmt = 0;
   uint32_t Count = 0;
   size_t Expected = 0;
-  std::vector<uint8_t> Bytes;
+  size_t Written = 0;
+  std::vector<uint8_t> Bytes;  // at least Expected long, kept from primitive to primitive
 };
 ImmediatePrimitive GImmediate;
 
@@ -39,9 +40,11 @@ bool IsPrimitive(uint8_t Command) {
 
 void Write(const uint8_t* Data, size_t Size) {
   ImmediatePrimitive& P = GImmediate;
-  if (!P.Open || P.Bytes.size() + Size > P.Expected) return;  // outside GXBegin, or more than declared
-  P.Bytes.insert(P.Bytes.end(), Data, Data + Size);
-  if (P.Bytes.size() == P.Expected) {
+  if (!P.Open || P.Written + Size > P.Expected) return;  // outside GXBegin, or more than declared
+  uint8_t* To = P.Bytes.data() + P.Written;
+  for (size_t I = 0; I < Size; ++I) To[I] = Data[I];
+  P.Written += Size;
+  if (P.Written == P.Expected) {
     P.Open = false;
     GXDrawFromStream(P.Primitive, P.Fmt, P.Bytes.data(), P.Count);
   }
@@ -69,7 +72,9 @@ uint32_t ReadBE32(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(
 
 void GXDrawFromStream(uint8_t Primitive, uint32_t Fmt, const uint8_t* Stream, uint32_t Count) {
   if (Count == 0) return;
-  std::vector<GXVertex> Vertices(Count);
+  // The loader writes every vertex whole: the buffer is kept from draw to draw.
+  static thread_local std::vector<GXVertex> Vertices;
+  if (Vertices.size() < Count) Vertices.resize(Count);
   GXLoadVertices(GState, Fmt, Stream, Count, Vertices.data());
   std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP> Maps;
   for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M)
@@ -83,8 +88,8 @@ void GXBegin(GXPrimitive Type, GXVtxFmt Fmt, uint16_t Count) {
   P.Fmt = Fmt % GX_MAX_VTXFMT;
   P.Count = Count;
   P.Expected = size_t(Count) * GXVertexSize(GState, P.Fmt);
-  P.Bytes.clear();
-  P.Bytes.reserve(P.Expected);
+  P.Written = 0;
+  if (P.Bytes.size() < P.Expected) P.Bytes.resize(P.Expected);
   P.Open = P.Expected > 0;
 }
 

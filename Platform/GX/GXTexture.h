@@ -53,9 +53,13 @@ inline int32_t GXWrapTexel(int32_t V, uint32_t Size, uint32_t Mode) {
   if (V >= 0 && V < N) return V;  // inside: every mode keeps it
   switch (Mode) {
     case GX_REPEAT:
+      // A power of two wraps by its low bits: the same value, without a division.
+      if (Size != 0 && (Size & (Size - 1)) == 0 && Size <= 0x40000000u) return V & (N - 1);
       return ((V % N) + N) % N;
     case GX_MIRROR: {
-      const int32_t M = ((V % (2 * N)) + 2 * N) % (2 * N);
+      const int32_t M = Size != 0 && (Size & (Size - 1)) == 0 && Size <= 0x40000000u
+                            ? V & (2 * N - 1)
+                            : ((V % (2 * N)) + 2 * N) % (2 * N);
       return M < N ? M : 2 * N - 1 - M;
     }
     default:

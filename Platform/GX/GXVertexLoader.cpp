@@ -137,22 +137,6 @@ void ReadComps(const uint8_t* Data, const GXVtxAttrFmtEntry& F, uint32_t Attr, u
   for (uint32_t I = 0; I < Comps; ++I) Out[I] = ReadComp(Data + I * CompSize(F.CompType), F.CompType, Frac, BigEndian);
 }
 
-// Where the attribute's data is: the stream for direct data, else the array entry
-// that the index at Stream selects (null when no array is bound).
-const uint8_t* Source(const GXState& State, uint32_t Attr, const uint8_t* Stream, uint32_t IndexNumber, bool& BigEndian) {
-  const uint32_t Type = State.VtxDesc[Attr];
-  if (Type == GX_DIRECT) {
-    BigEndian = true;
-    return Stream;
-  }
-  BigEndian = false;
-  const uint32_t Index = Type == GX_INDEX8 ? Stream[IndexNumber] : Read16(Stream + 2 * IndexNumber, true);
-  const uint32_t ArrayAttr = Attr == GX_VA_NBT ? GX_VA_NRM : Attr;  // NBT data lives in the normal array
-  const GXArrayBinding& A = State.Arrays[ArrayAttr];
-  if (!A.Base) return nullptr;
-  return A.Base + static_cast<size_t>(Index) * A.Stride;
-}
-
 }  // namespace
 
 uint32_t GXVertexSize(const GXState& State, uint32_t Fmt) {
@@ -165,61 +149,138 @@ uint32_t GXVertexSize(const GXState& State, uint32_t Fmt) {
   return Size;
 }
 
+namespace {
+
+// What a draw's vertex format asks of each vertex, worked out once per draw: the
+// attributes the stream carries, in stream order, with their sizes, index counts
+// and formats.
+struct AttrLoad {
+  uint32_t Attr;
+  uint32_t Size;     // bytes in the stream
+  bool Indexed;      // an index (or three) into the attribute's array
+  uint32_t Indices;  // 3 for separate normal, binormal and tangent indices, else 1
+  const GXVtxAttrFmtEntry* Fmt;
+  uint32_t Comps, CompBytes, Frac;
+  bool Floats;                // 32-bit components, taken as they are
+  float Scale;                // 2^-Frac for integer components (Frac at most 31)
+  bool Index8;                // 8-bit indices, else 16-bit
+  const uint8_t* Base;        // the array an index reads (NBT data lives in the normal array)
+  uint32_t Stride;
+};
+
+// The components as ReadComps reads them: Count of a type, integers scaled by 2^-Frac.
+void ReadPlanned(const uint8_t* Data, const AttrLoad& L, uint32_t Count, bool BigEndian, float* Out) {
+  const uint32_t Type = L.Fmt->CompType;
+  if (L.Floats) {
+    if (!BigEndian) {
+      memcpy(Out, Data, size_t(Count) * 4);
+      return;
+    }
+    for (uint32_t I = 0; I < Count; ++I) {
+      const uint32_t Bits = Read32(Data + I * 4, BigEndian);
+      memcpy(&Out[I], &Bits, 4);
+    }
+    return;
+  }
+  if (L.Frac > 31) {
+    ReadComps(Data, *L.Fmt, L.Attr, Count, BigEndian, Out);
+    return;
+  }
+  const float Scale = L.Scale;
+  for (uint32_t I = 0; I < Count; ++I) {
+    int32_t V;
+    switch (Type) {
+      case GX_U8: V = Data[I]; break;
+      case GX_S8: V = static_cast<int8_t>(Data[I]); break;
+      case GX_U16: V = static_cast<int32_t>(Read16(Data + 2 * I, BigEndian)); break;
+      default: V = static_cast<int16_t>(Read16(Data + 2 * I, BigEndian)); break;
+    }
+    Out[I] = static_cast<float>(V) * Scale;
+  }
+}
+
+}  // namespace
+
 void GXLoadVertices(const GXState& State, uint32_t Fmt, const uint8_t* Stream, uint32_t Count, GXVertex* Out) {
   const GXVtxAttrFmtEntry* F = State.VtxFmt[Fmt % GX_MAX_VTXFMT];
   const uint32_t Normal = NormalAttr(State);
+  // Every vertex starts from the current matrices, the rest zero.
+  GXVertex Start;
+  memset(&Start, 0, sizeof(Start));
+  Start.PosMtxIndex = State.CurrentPosMtx;
+  for (uint32_t T = 0; T < 8; ++T) Start.TexMtxIndex[T] = State.TexGen[T].Mtx;
+  // The matrix indices the stream carries (a byte each), then the attributes.
+  uint8_t MtxSlots[GX_VA_TEX7MTXIDX + 1];
+  uint32_t NumMtx = 0;
+  for (uint32_t A = GX_VA_PNMTXIDX; A <= GX_VA_TEX7MTXIDX; ++A)
+    if (State.VtxDesc[A] != GX_NONE) MtxSlots[NumMtx++] = uint8_t(A);
+  AttrLoad Loads[12];
+  uint32_t NumLoads = 0;
+  auto Plan = [&](uint32_t Attr) {
+    const uint32_t Size = StreamSize(State, F, Attr);
+    if (!Size) return;
+    AttrLoad& L = Loads[NumLoads++];
+    L.Attr = Attr, L.Size = Size, L.Fmt = &F[Attr];
+    L.Indexed = State.VtxDesc[Attr] != GX_DIRECT;
+    L.Indices = L.Indexed ? IndexCount(F[Attr], Attr) : 1;
+    L.CompBytes = CompSize(F[Attr].CompType);
+    L.Comps = Attr == GX_VA_CLR0 || Attr == GX_VA_CLR1 ? 0 : NumComps(Attr, F[Attr].CompCount);
+    L.Frac = F[Attr].Frac;
+    if (Attr == GX_VA_NRM || Attr == GX_VA_NBT) L.Frac = L.CompBytes == 1 ? 6 : 14;
+    const uint32_t Type = F[Attr].CompType;
+    L.Floats = Type != GX_U8 && Type != GX_S8 && Type != GX_U16 && Type != GX_S16;
+    // A power of two at most 2^-31 scales an integer of 16 bits exactly, as ldexp does.
+    L.Scale = L.Frac <= 31 ? std::ldexp(1.0f, -static_cast<int>(L.Frac)) : 0.0f;
+    L.Index8 = State.VtxDesc[Attr] == GX_INDEX8;
+    const GXArrayBinding& Array = State.Arrays[Attr == GX_VA_NBT ? GX_VA_NRM : Attr];
+    L.Base = Array.Base, L.Stride = Array.Stride;
+  };
+  Plan(GX_VA_POS);
+  Plan(Normal);
+  for (uint32_t C = 0; C < 2; ++C) Plan(GX_VA_CLR0 + C);
+  for (uint32_t T = 0; T < 8; ++T) Plan(GX_VA_TEX0 + T);
+
   for (uint32_t V = 0; V < Count; ++V) {
     GXVertex& Vtx = Out[V];
-    memset(&Vtx, 0, sizeof(Vtx));
-    Vtx.PosMtxIndex = State.CurrentPosMtx;
-    for (uint32_t T = 0; T < 8; ++T) Vtx.TexMtxIndex[T] = State.TexGen[T].Mtx;
-
-    for (uint32_t A = GX_VA_PNMTXIDX; A <= GX_VA_TEX7MTXIDX; ++A) {
-      if (State.VtxDesc[A] == GX_NONE) continue;
-      if (A == GX_VA_PNMTXIDX)
+    memcpy(&Vtx, &Start, sizeof(Vtx));
+    for (uint32_t K = 0; K < NumMtx; ++K, ++Stream) {
+      if (MtxSlots[K] == GX_VA_PNMTXIDX)
         Vtx.PosMtxIndex = *Stream;
       else
-        Vtx.TexMtxIndex[A - GX_VA_TEX0MTXIDX] = *Stream;
-      ++Stream;
+        Vtx.TexMtxIndex[MtxSlots[K] - GX_VA_TEX0MTXIDX] = *Stream;
     }
-
-    auto Load = [&](uint32_t Attr, auto&& Use) {
-      const uint32_t Size = StreamSize(State, F, Attr);
-      if (!Size) return;
-      const bool Indexed = State.VtxDesc[Attr] != GX_DIRECT;
-      const uint32_t Indices = Indexed ? IndexCount(F[Attr], Attr) : 1;
-      for (uint32_t I = 0; I < Indices; ++I) {
-        bool BigEndian;
-        const uint8_t* Data = Source(State, Attr, Stream, I, BigEndian);
-        if (Data) Use(Data, BigEndian, Indices == 3 ? I : 3u);
+    for (uint32_t K = 0; K < NumLoads; ++K) {
+      const AttrLoad& L = Loads[K];
+      for (uint32_t I = 0; I < L.Indices; ++I) {
+        // Source's rule: direct data is the stream's, big-endian; an index reads the
+        // array, in the host's order, and nothing without one.
+        const bool BigEndian = !L.Indexed;
+        const uint8_t* D = Stream;
+        if (L.Indexed) {
+          if (!L.Base) continue;
+          D = L.Base + size_t(L.Index8 ? Stream[I] : Read16(Stream + 2 * I, true)) * L.Stride;
+        }
+        const uint32_t Which = L.Indices == 3 ? I : 3u;
+        if (L.Attr == GX_VA_POS) {
+          ReadPlanned(D, L, L.Comps, BigEndian, Vtx.Position);
+        } else if (L.Attr == Normal) {
+          if (Which == 3) {  // one value or index for all of it
+            float Comps[9] = {};
+            ReadPlanned(D, L, L.Comps, BigEndian, Comps);
+            memcpy(Vtx.Normal, Comps, sizeof(Vtx.Normal));
+            memcpy(Vtx.Binormal, Comps + 3, sizeof(Vtx.Binormal));
+            memcpy(Vtx.Tangent, Comps + 6, sizeof(Vtx.Tangent));
+          } else {  // three indices: normal, binormal and tangent each from its own entry
+            float* Targets[3] = {Vtx.Normal, Vtx.Binormal, Vtx.Tangent};
+            ReadPlanned(D + Which * 3 * L.CompBytes, L, 3, BigEndian, Targets[Which]);
+          }
+        } else if (L.Attr == GX_VA_CLR0 || L.Attr == GX_VA_CLR1) {
+          Vtx.Color[L.Attr - GX_VA_CLR0] = ReadColor(D, L.Fmt->CompType, BigEndian);
+        } else {
+          ReadPlanned(D, L, L.Comps, BigEndian, Vtx.TexCoord[L.Attr - GX_VA_TEX0]);
+        }
       }
-      Stream += Size;
-    };
-
-    Load(GX_VA_POS, [&](const uint8_t* D, bool BE, uint32_t) {
-      ReadComps(D, F[GX_VA_POS], GX_VA_POS, NumComps(GX_VA_POS, F[GX_VA_POS].CompCount), BE, Vtx.Position);
-    });
-    Load(Normal, [&](const uint8_t* D, bool BE, uint32_t Which) {
-      const GXVtxAttrFmtEntry& E = F[Normal];
-      float Comps[9] = {};
-      if (Which == 3) {  // one value or index for all of it
-        ReadComps(D, E, Normal, NumComps(Normal, E.CompCount), BE, Comps);
-        memcpy(Vtx.Normal, Comps, sizeof(Vtx.Normal));
-        memcpy(Vtx.Binormal, Comps + 3, sizeof(Vtx.Binormal));
-        memcpy(Vtx.Tangent, Comps + 6, sizeof(Vtx.Tangent));
-      } else {  // three indices: normal, binormal and tangent each from its own entry
-        float* Targets[3] = {Vtx.Normal, Vtx.Binormal, Vtx.Tangent};
-        ReadComps(D + Which * 3 * CompSize(E.CompType), E, Normal, 3, BE, Targets[Which]);
-      }
-    });
-    for (uint32_t C = 0; C < 2; ++C)
-      Load(GX_VA_CLR0 + C, [&](const uint8_t* D, bool BE, uint32_t) {
-        Vtx.Color[C] = ReadColor(D, F[GX_VA_CLR0 + C].CompType, BE);
-      });
-    for (uint32_t T = 0; T < 8; ++T)
-      Load(GX_VA_TEX0 + T, [&](const uint8_t* D, bool BE, uint32_t) {
-        const GXVtxAttrFmtEntry& E = F[GX_VA_TEX0 + T];
-        ReadComps(D, E, GX_VA_TEX0 + T, NumComps(GX_VA_TEX0 + T, E.CompCount), BE, Vtx.TexCoord[T]);
-      });
+      Stream += L.Size;
+    }
   }
 }

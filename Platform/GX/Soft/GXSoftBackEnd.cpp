@@ -198,6 +198,7 @@ void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch
 // Rasterising
 
 struct PreparedTriangle;
+struct TriangleList;
 struct PixelProgram;
 struct MapInfo;
 
@@ -206,7 +207,7 @@ struct DrawContext {
   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps;
   GXEmbeddedFrameBuffer& Efb;
   int32_t ClipLeft, ClipTop, ClipRight, ClipBottom;  // pixels drawn: [Left, Right) x [Top, Bottom)
-  std::vector<PreparedTriangle>* Triangles;          // set up, in drawing order
+  TriangleList* Triangles;                           // set up, in drawing order
   const PixelProgram* Program;                       // the state's pixel program
   const MapInfo* MapInfos;                           // the maps as the program reads them
 };
@@ -260,16 +261,19 @@ struct StageCoord {
   double Ux, Vx, Uy, Vy;  // texels per pixel along x and y
 };
 
-StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width, double Height) {
+inline StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width,
+                             double Height) {
   if (Coord >= 8) return {0, 0, 0, 0, 0, 0};
   const Plane& Ps = T.Attr[kTexAttr + Coord * 3];
   const Plane& Pt = T.Attr[kTexAttr + Coord * 3 + 1];
   // s/q and t/q from the perspective-correct s, t, q; a q of 0 (a 3x4 generator
   // whose last row is empty) leaves s and t unprojected.
   const double Sw = Ps.At(X, Y), Tw = Pt.At(X, Y);
-  const bool NoQ = T.Attr[kTexAttr + Coord * 3 + 2].At(X, Y) == 0;
+  const double OwnQ = T.Attr[kTexAttr + Coord * 3 + 2].At(X, Y);
+  const bool NoQ = OwnQ == 0;
   const Plane& Pq = NoQ ? T.InvW : T.Attr[kTexAttr + Coord * 3 + 2];
-  const double Q = Pq.At(X, Y) != 0 ? Pq.At(X, Y) : 1e-30;
+  const double AtQ = NoQ ? T.InvW.At(X, Y) : OwnQ;
+  const double Q = AtQ != 0 ? AtQ : 1e-30;
   // A q of exactly 1 (no perspective) divides by nothing: the quotients are their
   // numerators, bit for bit.
   const bool One = Q == 1.0;
@@ -638,6 +642,9 @@ struct MapInfo {
   uint32_t Levels = 0;
   const uint8_t* Level[16] = {};
   uint32_t W[16] = {}, H[16] = {}, TileRow[16] = {};
+  // Per level, W - 1 and H - 1 where the wrap repeats a power of two (the wrap is then
+  // the low bits), else -1.
+  int32_t RepeatMaskS[16] = {}, RepeatMaskT[16] = {};
 };
 
 void PrepareMap(const GXTexelReader& R, MapInfo& M) {
@@ -655,6 +662,11 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
   for (uint32_t L = 0; L < M.Levels; ++L) {
     M.Level[L] = Image;
     M.W[L] = R.LevelWidth(L), M.H[L] = R.LevelHeight(L), M.TileRow[L] = (M.W[L] + 3) / 4;
+    auto Mask = [](uint32_t Size, uint8_t Wrap) {
+      return Wrap == GX_REPEAT && Size != 0 && (Size & (Size - 1)) == 0 && Size <= 0x40000000u ? int32_t(Size - 1)
+                                                                                               : -1;
+    };
+    M.RepeatMaskS[L] = Mask(M.W[L], M.WrapS), M.RepeatMaskT[L] = Mask(M.H[L], M.WrapT);
     if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
   }
 }
@@ -746,12 +758,13 @@ PlannedLevel PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::Leve
   P.Direct = true;
   // A texel's byte: its tile's row and column, then its place in the tile.
   const uint32_t W = M.W[R.Level], H = M.H[R.Level], RowBytes = M.TileRow[R.Level] * 64;
+  const int32_t MaskS = M.RepeatMaskS[R.Level], MaskT = M.RepeatMaskT[R.Level];
   auto Column = [&](int32_t X) {
-    const uint32_t U = uint32_t(GXWrapTexel(X, W, M.WrapS));
+    const uint32_t U = uint32_t(MaskS >= 0 ? X & MaskS : GXWrapTexel(X, W, M.WrapS));
     return (U / 4) * 64 + (U % 4) * 2;
   };
   auto Row = [&](int32_t Y) {
-    const uint32_t V = uint32_t(GXWrapTexel(Y, H, M.WrapT));
+    const uint32_t V = uint32_t(MaskT >= 0 ? Y & MaskT : GXWrapTexel(Y, H, M.WrapT));
     return (V / 4) * RowBytes + (V % 4) * 8;
   };
   const uint32_t C0 = Column(R.S), R0 = Row(R.T);
@@ -904,7 +917,7 @@ struct LodCache {
   int32_t Get(const GXTexObjFields& F, double NewUx, double NewVx, double NewUy, double NewVy) {
     if (!(NewUx == Ux && NewVx == Vx && NewUy == Uy && NewVy == Vy && F.EdgeLod == EdgeLod)) {
       Ux = NewUx, Vx = NewVx, Uy = NewUy, Vy = NewVy, EdgeLod = F.EdgeLod;
-      Log16 = GXSoftLodLog16(GXSoftLodRho(F, Ux, Vx, Uy, Vy));
+      Log16 = GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, Ux, Vx, Uy, Vy));
     }
     return Log16;
   }
@@ -1032,6 +1045,25 @@ struct PreparedTriangle {
   TriangleSetup T;
 };
 
+// Prepared triangles in drawing order, with the rows each covers kept apart: a band
+// finds its triangles without reading them whole. The list holds Size() triangles;
+// the records past them are kept from earlier draws, so a new triangle reuses one
+// without clearing it (set-up writes every field and the planes the pixels read).
+struct TriangleList {
+  struct RowRange {
+    int32_t Y0, Y1;
+  };
+  std::vector<PreparedTriangle> Items;
+  std::vector<RowRange> Rows;  // of Items[I]
+  size_t Size() const { return Rows.size(); }
+  void Clear() { Rows.clear(); }
+  void Reserve(size_t Count) { Items.reserve(Count), Rows.reserve(Count); }
+  PreparedTriangle& Add(int32_t Y0, int32_t Y1) {
+    Rows.push_back({Y0, Y1});
+    return Rows.size() <= Items.size() ? Items[Rows.size() - 1] : Items.emplace_back();
+  }
+};
+
 int64_t FloorDiv(int64_t A, int64_t B) {
   const int64_t Q = A / B;
   return (A % B != 0 && ((A < 0) != (B < 0))) ? Q - 1 : Q;
@@ -1060,7 +1092,7 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
   const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
   if (X0 > X1 || Y0 > Y1) return;
 
-  PreparedTriangle& P = Ctx.Triangles->emplace_back();
+  PreparedTriangle& P = Ctx.Triangles->Add(Y0, Y1);
   P.X0 = X0, P.X1 = X1, P.Y0 = Y0, P.Y1 = Y1;
   P.T.Z = MakePlane(V, A.Z, B.Z, C.Z);
   P.T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
@@ -1089,11 +1121,11 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
         if (R < 0) Hi = Lo - 1;
       } else if (E.Dy > 0) {
         // Cx <= floor(R / Dy); one pixel more, as the test below decides.
-        Hi = std::min(Hi, FloorDiv(FloorDiv(R, E.Dy) - 8, 16) + 1);
+        Hi = std::min(Hi, ((FloorDiv(R, E.Dy) - 8) >> 4) + 1);  // >> 4: floor of / 16
       } else {
         // Cx >= ceil(R / Dy); one pixel more.
         const int64_t M = -FloorDiv(-R, E.Dy);
-        Lo = std::max(Lo, -FloorDiv(8 - M, 16) - 1);
+        Lo = std::max(Lo, -((8 - M) >> 4) - 1);
       }
     }
     // The pixels inside are one run (each edge bounds a half-line of the row): the
@@ -1277,7 +1309,7 @@ BandWorkers& Workers() {
 }
 
 // The prepared triangles of a draw, in drawing order: the lists one after another.
-using TriangleLists = std::vector<std::vector<PreparedTriangle>>;
+using TriangleLists = std::vector<TriangleList>;
 
 // The bands of rows the prepared triangles touch, [First, Last], and whether they
 // cover enough pixels to be shared between threads.
@@ -1289,7 +1321,8 @@ BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
   uint64_t Pixels = 0, Triangles = 0;
   int32_t Top = Ctx.ClipBottom, Bottom = Ctx.ClipTop;
   for (uint32_t L = 0; L < NumLists; ++L)
-    for (const PreparedTriangle& P : Lists[L]) {
+    for (size_t I = 0; I < Lists[L].Size(); ++I) {
+      const PreparedTriangle& P = Lists[L].Items[I];
       Pixels += uint64_t(P.X1 - P.X0 + 1) * uint64_t(P.Y1 - P.Y0 + 1);
       Top = std::min(Top, P.Y0), Bottom = std::max(Bottom, P.Y1);
       ++Triangles;
@@ -1305,9 +1338,11 @@ BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
 // the draw's order.
 void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t B, SpanState& Span) {
   const int32_t Top = B * kBandRows, Bottom = Top + kBandRows - 1;
-  for (uint32_t L = 0; L < NumLists; ++L)
-    for (const PreparedTriangle& P : Lists[L])
-      if (P.Y0 <= Bottom && P.Y1 >= Top) RasterRows(Ctx, P, Top, Bottom, Span);
+  for (uint32_t L = 0; L < NumLists; ++L) {
+    const TriangleList& List = Lists[L];
+    for (size_t I = 0; I < List.Size(); ++I)
+      if (List.Rows[I].Y0 <= Bottom && List.Rows[I].Y1 >= Top) RasterRows(Ctx, List.Items[I], Top, Bottom, Span);
+  }
 }
 
 // Every thread that comes takes bands (counted from band First) until none is left.
@@ -1325,7 +1360,10 @@ void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumL
   if (!R.Share) {
     SpanState Span(*Ctx.Program);
     for (uint32_t L = 0; L < NumLists; ++L)
-      for (const PreparedTriangle& P : Lists[L]) RasterRows(Ctx, P, P.Y0, P.Y1, Span);
+      for (size_t I = 0; I < Lists[L].Size(); ++I) {
+        const PreparedTriangle& P = Lists[L].Items[I];
+        RasterRows(Ctx, P, P.Y0, P.Y1, Span);
+      }
     return;
   }
   SharedParts Bands(uint32_t(R.Last - R.First + 1));
@@ -1417,7 +1455,7 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   // A split draw's triangles go in runs of 32 or more, into a list each.
   const uint32_t Parts = Triangles >= kSplitTriangles && Settings().Threads > 1 ? std::min(16u, Triangles / 32) : 1;
   if (Lists.size() < Parts) Lists.resize(Parts);
-  for (uint32_t L = 0; L < Parts; ++L) Lists[L].clear();
+  for (uint32_t L = 0; L < Parts; ++L) Lists[L].Clear();
   const PixelProgram& Program = Cache->For(State);
   // The maps the compiled program reads in place; a map loaded but read by no
   // stage is never touched (its memory may be gone).
@@ -1452,15 +1490,25 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   auto Part = [](uint32_t N, uint32_t Index, uint32_t Width, uint32_t& Begin, uint32_t& End) {
     Begin = uint32_t(uint64_t(N) * Index / Width), End = uint32_t(uint64_t(N) * (Index + 1) / Width);
   };
+  // Vertices [Begin, End): one the same, byte for byte, as one of the three before it
+  // in the run (an indexed draw sends a shared corner again) takes that one's result.
+  auto TransformRun = [&](uint32_t Begin, uint32_t End) {
+    for (uint32_t I = Begin; I < End; ++I) {
+      uint32_t Same = 0;
+      for (uint32_t K = 1; K <= 3 && I >= Begin + K && !Same; ++K)
+        if (std::memcmp(&Vertices[I], &Vertices[I - K], sizeof(GXVertex)) == 0) Same = K;
+      V[I] = Same ? V[I - Same] : ProcessVertex(State, Vertices[I]);
+    }
+  };
   auto Transform = [&](uint32_t Index, uint32_t Width) {
     uint32_t Begin, End;
     Part(Count, Index, Width, Begin, End);
-    for (uint32_t I = Begin; I < End; ++I) V[I] = ProcessVertex(State, Vertices[I]);
+    TransformRun(Begin, End);
   };
   auto SetUp = [&](uint32_t Index, uint32_t Width) {
     DrawContext Mine = Ctx;
     Mine.Triangles = &Lists[Index];
-    Mine.Triangles->reserve(size_t(Triangles) * 2 / Width + 2);
+    Mine.Triangles->Reserve(size_t(Triangles) * 2 / Width + 2);
     uint32_t Begin, End, T[3];
     Part(Triangles, Index, Width, Begin, End);
     for (uint32_t I = Begin; I < End; ++I) {
@@ -1478,7 +1526,7 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
     Workers().Run(std::min(Settings().Threads, Parts), [&](uint32_t, uint32_t) {
       for (int32_t Part; (Part = Transformed.Take()) >= 0; Transformed.Finish()) {
         const uint32_t Begin = uint32_t(Part) * kRunVertices, End = std::min(Count, Begin + kRunVertices);
-        for (uint32_t I = Begin; I < End; ++I) V[I] = ProcessVertex(State, Vertices[I]);
+        TransformRun(Begin, End);
       }
       Transformed.WaitAllDone();
       for (int32_t Part; (Part = SetUpRuns.Take()) >= 0; SetUpRuns.Finish()) SetUp(uint32_t(Part), Parts);

@@ -195,17 +195,6 @@ uint8_t GXSoftBumpAlphaNormalised(uint32_t Format, uint8_t Component) {
 
 // Sampling
 
-double GXSoftLodRho(const GXTexObjFields& Fields, double Ux, double Vx, double Uy, double Vy) {
-  if (Fields.EdgeLod) return std::max(std::sqrt(Ux * Ux + Vx * Vx), std::sqrt(Uy * Uy + Vy * Vy));
-  const double Au = Ux + Uy, Av = Vx + Vy, Bu = Ux - Uy, Bv = Vx - Vy;
-  return std::sqrt(std::max(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * 0.5);
-}
-
-int32_t GXSoftLodLog16(double Rho) {
-  if (Rho > 0 && std::isfinite(Rho)) return int32_t(std::max(-1024.0, std::floor(std::log2(Rho) * 16.0)));
-  return Rho <= 0 ? -16 * 64 : 16 * 64;  // not finite: the smallest level
-}
-
 GXSoftLod GXSoftComputeLod(const GXTexelReader& Map, double Rho) { return GXSoftBiasLod(Map, GXSoftLodLog16(Rho)); }
 
 GXSoftLod GXSoftBiasLod(const GXTexelReader& Map, int32_t Log16) {

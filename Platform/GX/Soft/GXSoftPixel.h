@@ -14,7 +14,10 @@
 #include "Platform/GX/GXState.h"
 #include "Platform/GX/GXTexture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // A TEV register or stage result: red, green, blue, alpha, signed.
 struct GXSoftTevValue {
@@ -60,11 +63,22 @@ GXColor GXSoftKonst(const GXState& S, uint32_t KColorSel, uint32_t KAlphaSel);
 
 // Texture sampling
 
+// The square of GXSoftLodRho (below): the level of detail can be taken from it
+// without the root.
+inline double GXSoftLodRhoSquared(const GXTexObjFields& Fields, double Ux, double Vx, double Uy, double Vy) {
+  if (Fields.EdgeLod) return std::max(Ux * Ux + Vx * Vx, Uy * Uy + Vy * Vy);
+  const double Au = Ux + Uy, Av = Vx + Vy, Bu = Ux - Uy, Bv = Vx - Vy;
+  return std::max(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * 0.5;
+}
 // The texel-space derivative the level of detail is taken from, for the texel
 // coordinate's derivatives along x (Ux, Vx) and y (Uy, Vy) at level 0: with edge LOD
 // the longer of the two, without it the longer of the two diagonals, each over
 // the square root of 2.
-double GXSoftLodRho(const GXTexObjFields& Fields, double Ux, double Vx, double Uy, double Vy);
+// (The square root is correctly rounded and so keeps order: the root of the larger
+// square is the larger root.)
+inline double GXSoftLodRho(const GXTexObjFields& Fields, double Ux, double Vx, double Uy, double Vy) {
+  return std::sqrt(GXSoftLodRhoSquared(Fields, Ux, Vx, Uy, Vy));
+}
 
 // The level of detail in 1/16ths for a texel-space derivative Rho (texels per pixel,
 // at level 0): floor(16 log2 Rho) plus the object's bias, and whether the minifying
@@ -75,10 +89,70 @@ struct GXSoftLod {
   bool Minify;
 };
 GXSoftLod GXSoftComputeLod(const GXTexelReader& Map, double Rho);
-// The two halves of GXSoftComputeLod: floor(16 log2 Rho) (kept in range), and the
-// bias and clamps of a map over it.
-int32_t GXSoftLodLog16(double Rho);
+// The two halves of GXSoftComputeLod: the bias and clamps of a map over a log, and
+// the log itself, floor(16 log2 Rho) kept in range (GXSoftLodLog16 below).
 GXSoftLod GXSoftBiasLod(const GXTexelReader& Map, int32_t Log16);
+
+namespace GXSoftLodSteps {
+
+// 2^(k/16) for k = 0 ... 16, and for each 32nd of [1, 2) the last step at or below
+// its start, of all sixteen steps and of every other one (the steps lie more than a
+// 32nd apart, so at most one more is inside it).
+struct Table {
+  double Step[17];
+  uint8_t First[2][32];
+  Table() {
+    for (int32_t K = 0; K <= 16; ++K) Step[K] = std::exp2(K / 16.0);
+    Step[0] = 1.0, Step[16] = 2.0;
+    for (uint32_t Stride = 1; Stride <= 2; ++Stride)
+      for (int32_t I = 0; I < 32; ++I) {
+        uint8_t J = 0;
+        while (Step[(J + 1) * Stride] <= 1.0 + I / 32.0) ++J;
+        First[Stride - 1][I] = J;
+      }
+  }
+};
+inline const Table& Steps() {
+  static const Table T;
+  return T;
+}
+
+// floor((16 / Stride) log2 X) as the library's log gives it, for Stride 1 or 2, when X
+// is positive, normal and finite and away from the steps: X = 2^e m gives
+// (16 / Stride) e + j for the step j at or below m. Away from the steps by more than
+// a relative 1e-11 (more than 1e-10 of the result; the log's error is under 4e-12),
+// the log cannot fall on the other side. False where the log itself must decide.
+inline bool Fast(double X, uint32_t Stride, int32_t& Out) {
+  const Table& T = Steps();
+  uint64_t Bits;
+  std::memcpy(&Bits, &X, sizeof(Bits));
+  const int32_t Exp = int32_t(Bits >> 52) - 1023;  // the sign bit puts negatives out of range
+  if (Exp <= -1023 || Exp >= 1024) return false;
+  const uint64_t MantissaBits = (Bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1023) << 52);
+  double M;
+  std::memcpy(&M, &MantissaBits, sizeof(M));
+  uint32_t J = T.First[Stride - 1][(MantissaBits >> 47) & 31];
+  J += M >= T.Step[(J + 1) * Stride] ? 1 : 0;
+  if (!(M > T.Step[J * Stride] * (1 + 1e-11) && M < T.Step[(J + 1) * Stride] * (1 - 1e-11))) return false;
+  Out = Exp * int32_t(16 / Stride) + int32_t(J);
+  return true;
+}
+
+}  // namespace GXSoftLodSteps
+
+inline int32_t GXSoftLodLog16(double Rho) {
+  int32_t Log;
+  if (GXSoftLodSteps::Fast(Rho, 1, Log)) return std::max(-1024, Log);
+  if (Rho > 0 && std::isfinite(Rho)) return int32_t(std::max(-1024.0, std::floor(std::log2(Rho) * 16.0)));
+  return Rho <= 0 ? -16 * 64 : 16 * 64;  // not finite: the smallest level
+}
+// GXSoftLodLog16 of the square root of Squared (GXSoftLodRhoSquared): 16 log2 of the
+// root is 8 log2 of the square.
+inline int32_t GXSoftLodLog16OfSquare(double Squared) {
+  int32_t Log;
+  if (GXSoftLodSteps::Fast(Squared, 2, Log)) return std::max(-1024, Log);
+  return GXSoftLodLog16(std::sqrt(Squared));
+}
 
 // Samples a map at (U, V), in texels of level 0, at a level of detail, with the
 // object's filters and wraps. Bilinear and mip weights are in 1/256 steps.
@@ -97,7 +171,11 @@ inline GXColor Lerp256(GXColor A, GXColor B, int32_t W) {
 // floor(U x 256 / 2^Level) in range. The scale is a power of two, so the product is
 // the quotient's exact rounding.
 inline int64_t Fixed256(double U, uint32_t Level) {
-  double V = U * (256.0 / double(1u << Level));
+  // 256 / 2^Level, exactly: 2^(8 - Level) from its exponent bits.
+  const uint64_t ScaleBits = uint64_t(1023 + 8 - int64_t(Level)) << 52;
+  double Scale;
+  std::memcpy(&Scale, &ScaleBits, sizeof(Scale));
+  double V = U * Scale;
   if (!(V >= -1073741824.0)) V = V != V ? V : -1073741824.0;  // keeps a NaN as std::clamp does
   if (V > 1073741823.0) V = 1073741823.0;
   // floor(V) for V in range, without a call; a NaN converts as the library's does.

@@ -2,7 +2,9 @@
 #include "Platform/GX/Soft/GXSoftPixel.h"
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -246,6 +248,35 @@ TEST_F(GXSoftTest, LevelOfDetailSelection) {
     EXPECT_EQ(L.Lod16, R.Lod16) << R.Rho;
     EXPECT_EQ(L.Minify, R.Minify) << R.Rho;
   }
+}
+
+// The log of the level of detail is floor(16 log2 Rho) as the library's log gives it,
+// at every sixteenth step of every octave (the step's double and its neighbours), at
+// powers of two, across subnormals and at the ends; from Rho's square, that of its
+// square root.
+TEST(GXSoftLodRule, LogIsTheFloorOfSixteenTimesTheLibraryLog) {
+  auto Want = [](double Rho) {
+    if (Rho > 0 && std::isfinite(Rho)) return int32_t(std::max(-1024.0, std::floor(std::log2(Rho) * 16.0)));
+    return Rho <= 0 ? -1024 : 1024;
+  };
+  std::vector<double> Values = {0.0, -1.0, 5e-324, 1e-310, 2.2250738585072014e-308, 1e-300, 1e300, 1.7976931348623157e308,
+                                INFINITY, -INFINITY, NAN};
+  for (int32_t Octave = -80; Octave <= 80; ++Octave)
+    for (int32_t J = 0; J <= 16; ++J) {
+      const double Step = std::ldexp(std::exp2(J / 16.0), Octave);
+      double Near = Step;
+      for (int32_t K = 0; K < 4; ++K) Near = std::nextafter(Near, 0.0);
+      for (int32_t K = 0; K < 9; ++K, Near = std::nextafter(Near, INFINITY)) Values.push_back(Near);
+      Values.push_back(Step * (1 + 2e-12)), Values.push_back(Step * (1 - 2e-12));
+    }
+  uint32_t Seed = 7;
+  for (int32_t I = 0; I < 200000; ++I) {
+    Seed = Seed * 1664525u + 1013904223u;
+    Values.push_back(std::ldexp(1.0 + (Seed >> 8) / 16777216.0, int32_t(Seed % 41) - 20));
+  }
+  for (double Rho : Values) ASSERT_EQ(GXSoftLodLog16(Rho), Want(Rho)) << Rho;
+  // Taken from the square of Rho: the same as from its root.
+  for (double Squared : Values) ASSERT_EQ(GXSoftLodLog16OfSquare(Squared), Want(std::sqrt(Squared))) << Squared;
 }
 
 TEST(GXSoftLodRule, EdgeLodTakesTheLongerAxisElseTheLongerDiagonal) {
