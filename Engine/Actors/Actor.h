@@ -17,6 +17,7 @@ class AInventory;
 class AKConstraint;
 class ALevelInfo;
 class APawn;
+class AHUD;
 class APhysicsVolume;
 class APlayerController;
 class AProjector;
@@ -24,6 +25,8 @@ class AVolume;
 class AZoneInfo;
 class UActorLite;
 class ULevel;
+class UCanvas;
+class UFontInfo;
 class UMaterial;
 class UMesh;
 class UMeshInstance;
@@ -509,7 +512,8 @@ public:
   virtual INT PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,
                              INT A, INT B, FName SoundName);
   virtual UBOOL RotateWithTeleportToRoot() { return 1; }
-  virtual void DrawZULHud(void* Canvas) {}
+  // The actor draws its part of the game HUD (the HUD's Part of it).
+  virtual void DrawZULHud(UCanvas* Canvas, AHUD* HUD, UFontInfo* Font, INT Part) {}
   virtual void PreRenderActor() {}
 
   // Queries every subsystem uses.
@@ -613,6 +617,10 @@ public:
   UBOOL CheckKillZ(UBOOL bSoftLowered);
   void eventHitWall(FVector HitLocation, FVector HitNormal, AActor* Wall);
   void eventLanded(FVector HitLocation, FVector HitNormal);
+  // Script takes Damage of DamageType from InstigatedBy at HitLocation (the
+  // bone or part HitName), pushed by Momentum (Inventory.cpp).
+  void eventTakeDamage(INT Damage, APawn* InstigatedBy, FVector HitLocation, FVector Momentum, UClass* DamageType,
+                       FName HitName);
   void eventFalling();
   void eventPostTouch(AActor* Other);
   void eventEndedRotation();

@@ -16,6 +16,7 @@ class AUnitReplicationInfo;
 class UMaterial;
 class UMesh;
 class UStaticMesh;
+class UIImpactManager;
 class UISeeAndSuppressCache;
 
 class AInfo : public AActor {
@@ -156,6 +157,7 @@ public:
 
   // Second flag word: switches that script on the disc reads.
   static constexpr DWORD bDefenseDifficulty = 0x80000000u;  // toggled by "ToggleDefenseDifficulty"
+  static constexpr DWORD bAlternateDamage = 0x40000000u;    // instant fire takes its alternative damage ranges
 
   DWORD LevelFlags;
   BYTE NetworkMode;       // ENetMode
@@ -222,6 +224,14 @@ public:
   UCameraEffectManager* CameraEffectManagers[2];
   INT ActiveCameraEffectManager;
   INT NorthYaw;  // the map's north as a yaw; the HUD compass's rose turns to it
+  // The game's impact manager that bullet hits are reported to, or none.
+  UIImpactManager* ImpactManager;
+  // Shot statistics that instant fire counts: by the player, and by American
+  // soldiers not under a player.
+  INT PlayerShotsFired;
+  INT PlayerShotsHit;
+  INT AmericanShotsFired;
+  INT AmericanShotsHit;
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 

@@ -9,7 +9,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Tests/zulBase/zulBaseTestFixture.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulBaseNames.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
