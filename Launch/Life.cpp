@@ -60,6 +60,7 @@
 #include "zulEnvironment/zulEnvironmentClasses.h"
 #include "zulGameplay/zulGameplayClasses.h"
 #include "zulHUD/zulHUDClasses.h"
+#include "zulInventory/zulInventoryClasses.h"
 #include "zulMP/zulMPClasses.h"
 #include "zulScripted/zulScriptedClasses.h"
 #include "zulVehicles/zulVehiclesClasses.h"
@@ -212,6 +213,9 @@ INT RegisterNativeClasses() {
     AddNativeLookup(Find);
   RegisterzulHUDClasses();
   for (FNativeLookupFunc Find : GzulHUDNativeLookups)
+    AddNativeLookup(Find);
+  RegisterzulInventoryClasses();
+  for (FNativeLookupFunc Find : GzulInventoryNativeLookups)
     AddNativeLookup(Find);
   RegisterzulMPClasses();
   for (FNativeLookupFunc Find : GzulMPNativeLookups)

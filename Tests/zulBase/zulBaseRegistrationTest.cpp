@@ -30,8 +30,9 @@ TEST_F(zulBaseRegistrationTest, ALookupNameFindsItsNativeByteForByteOnly) {
   Native* ByList = FindNative("intAzulPawnListexecGetRespawnGerman");
   ASSERT_NE(ByList, nullptr);
   EXPECT_TRUE(*ByList == static_cast<Native>(&AzulPawnList::execGetRespawnGerman));
-  // A stand-in's table is empty.
-  EXPECT_EQ(FindzulBaseAzulWeaponNative("intAzulWeaponexecRenderOrbOverlays"), nullptr);
+  Native* WeaponNative = FindzulBaseAzulWeaponNative("intAzulWeaponexecRenderOrbOverlays");
+  ASSERT_NE(WeaponNative, nullptr);
+  EXPECT_TRUE(*WeaponNative == static_cast<Native>(&AzulWeapon::execRenderOrbOverlays));
   EXPECT_NE(FindzulBaseAUnitNative("intAUnitexecCalculateDummyThreat"), nullptr);
 }
 
