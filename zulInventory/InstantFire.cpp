@@ -101,8 +101,11 @@ void AInstantFire::DoTrace(const FVector& Start, const FRotator& Dir, FVector& H
     HitCounter = &Info->AmericanShotsHit;
   }
 
-  // Under the pointer the shot takes the pointer's own direction unrounded.
-  const FVector X = PC && PC->AimDirection.Rotation() == Dir ? PC->AimDirection : Dir.Vector();
+  // Under the pointer the shot takes the pointer's own direction unrounded
+  // (a pointer never aimed has no direction, which would shorten the shot to
+  // nothing).
+  const FVector X =
+      PC && !PC->AimDirection.IsZero() && PC->AimDirection.Rotation() == Dir ? PC->AimDirection : Dir.Vector();
   const FVector End = Start + X * TraceRange;
   FMemMark Mark(GMem);
   FCheckResult* First =

@@ -115,13 +115,6 @@ BEGIN_SCRIPT_LAYOUT(ADamageType)
   SCRIPT_PROPERTY(DamageTypeSounds2, 0)
 END_SCRIPT_LAYOUT(ADamageType)
 
-struct AWeaponAttachment_eventUpdateHit_Parms {
-  AActor* HitActor;
-  FVector HitLocation;
-  FVector HitNormal;
-  UMaterial* HitMaterial;
-  DWORD bWater;  // a script bool
-};
 BEGIN_SCRIPT_EVENT(AWeaponAttachment, UpdateHit, 0)
   SCRIPT_PARM(HitActor, 0)
   SCRIPT_PARM(HitLocation, 0)
@@ -137,14 +130,6 @@ void AWeaponAttachment::eventUpdateHit(AActor* HitActor, FVector HitLocation, FV
   RaiseScriptEvent(this, ENGINE_UpdateHit, &Parms);
 }
 
-struct AActor_eventTakeDamage_Parms {
-  INT Damage;
-  APawn* InstigatedBy;
-  FVector HitLocation;
-  FVector Momentum;
-  UClass* DamageType;
-  FName HitName;
-};
 BEGIN_SCRIPT_EVENT(AActor, TakeDamage, 0)
   SCRIPT_PARM(Damage, 0)
   SCRIPT_PARM(InstigatedBy, 0)

@@ -117,6 +117,23 @@ public:
 
 ENGINE_PLAIN_CLASS(AInventoryAttachment, AActor, 0x800)
 
+struct AWeaponAttachment_eventUpdateHit_Parms {
+  AActor* HitActor;
+  FVector HitLocation;
+  FVector HitNormal;
+  UMaterial* HitMaterial;
+  DWORD bWater;  // a script bool
+};
+
+struct AActor_eventTakeDamage_Parms {
+  INT Damage;
+  APawn* InstigatedBy;
+  FVector HitLocation;
+  FVector Momentum;
+  UClass* DamageType;
+  FName HitName;
+};
+
 // A weapon's third-person model.
 class AWeaponAttachment : public AInventoryAttachment {
   DECLARE_CLASS(AWeaponAttachment, AInventoryAttachment, 0x800, "Engine")
