@@ -5,7 +5,9 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Client/Sound.h"
+#include "Engine/Render/Material.h"
 
 IMPLEMENT_CLASS(AInventory)
 BEGIN_SCRIPT_LAYOUT(AInventory)

@@ -29,6 +29,8 @@
 #include "zulBase/CornerPoint.h"
 #include "zulBase/zulBeacons.h"
 #include "zulBase/zulPawn.h"
+#include "zulBase/zulWeapon.h"
+#include "zulInventory/InstantFire.h"
 
 namespace {
 
@@ -526,6 +528,29 @@ bool AddCover(UPackage* Map, UClass* MindClass, UClass* NavigatorClass, FString*
   return true;
 }
 
+// Arms the test map's rifleman: its rifle and the rifle's instant fire are
+// held by it, the fire is the rifle's first mode, and the rifleman's script
+// fires through it.
+bool AddRifleman(UPackage* Map, UClass* RiflemanClass, UClass* RifleClass, UClass* FireClass, FString* Error) {
+  auto Find = [&](UClass* Class) {
+    return Cast<AActor>(UObject::StaticFindObject(Class, Map, *FString::Printf("%s0", Class->GetName()), 1));
+  };
+  APawn* Rifleman = Cast<APawn>(Find(RiflemanClass));
+  AWeapon* Rifle = Cast<AWeapon>(Find(RifleClass));
+  AInstantFire* Fire = Cast<AInstantFire>(Find(FireClass));
+  UObjectProperty* Field = Cast<UObjectProperty>(FindField<UProperty>(RiflemanClass, "RifleFire"));
+  if (!Rifleman || !Rifle || !Fire || !Field) {
+    *Error = "test map: cannot arm DiscTest.DiscRifleman";
+    return false;
+  }
+  Rifle->ResponsiblePawn = Rifleman;
+  Rifle->FireModes[0] = Fire;
+  Fire->Weapon = Rifle;
+  Fire->ResponsiblePawn = Rifleman;
+  *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Rifleman) + Field->Offset) = Fire;
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -544,7 +569,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence"})
+        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence",
+        "DiscRifleman", "DiscRifle", "DiscRifleFire"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -571,6 +597,9 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Speaker = DiscClass("DiscSpeaker");
   UClass* Navigator = DiscClass("DiscNavigator");
   UClass* Sequence = DiscClass("DiscSequence");
+  UClass* Rifleman = DiscClass("DiscRifleman");
+  UClass* Rifle = DiscClass("DiscRifle");
+  UClass* RifleFire = DiscClass("DiscRifleFire");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -582,6 +611,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(ALight::StaticClass());
   DeclareNativeClassChainProperties(AUnit::StaticClass());
   DeclareNativeClassChainProperties(AUnitControllerAI::StaticClass());
+  DeclareNativeClassChainProperties(AzulWeapon::StaticClass());
+  DeclareNativeClassChainProperties(AInstantFire::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -592,7 +623,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Rifleman, Rifle, RifleFire}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -606,7 +637,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                        !AddCover(Map, Mind, Navigator, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error) ||
                        (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error) ||
-                                       !AddLamp(Map, Error))))))
+                                       !AddLamp(Map, Error) ||
+                                       !AddRifleman(Map, Rifleman, Rifle, RifleFire, Error))))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
