@@ -262,12 +262,17 @@ void AzulWeapon::SetFatigue(FLOAT NewFatigue) {
   // Through the sights only a rest counts: the fatigue sway stops at once.
   if (NewFatigue != 0.f)
     return;
-  if (Mesh && Mesh->IsA(USkeletalMesh::StaticClass())) {
-    UMeshInstance* Instance = Mesh->MeshGetInstance(this);
-    if (Instance && Instance->IsA(USkeletalMeshInstance::StaticClass()))
-      static_cast<USkeletalMeshInstance*>(Instance)->BlendToAlpha(1, 0.f, 0.f);
-  }
+  if (USkeletalMeshInstance* Instance = GetSkeletalInstance())
+    Instance->BlendToAlpha(1, 0.f, 0.f);
   Fatigue = 0.f;
+}
+
+USkeletalMeshInstance* AzulWeapon::GetSkeletalInstance() {
+  if (!Mesh || !Mesh->IsA(USkeletalMesh::StaticClass()))
+    return nullptr;
+  UMeshInstance* Instance = Mesh->MeshGetInstance(this);
+  return Instance && Instance->IsA(USkeletalMeshInstance::StaticClass()) ? static_cast<USkeletalMeshInstance*>(Instance)
+                                                                          : nullptr;
 }
 
 void AzulWeapon::RenderPointerOverlay(UCanvas* Canvas, const FPointerAim& Aim) {

@@ -18,6 +18,7 @@ class AHUD;
 class AzulPawn;
 class UCanvas;
 class UFontInfo;
+class USkeletalMeshInstance;
 
 // One table of the weapon's accuracy record, in rotation units; the AI reads
 // it by name (Engine/Actors/ControllerSenses.cpp).
@@ -105,6 +106,8 @@ public:
 
   virtual ~AzulWeapon() { ConditionalDestroy(); }
   void SetFatigue(FLOAT NewFatigue) override;
+  // The instance of the weapon's skeletal mesh, or none.
+  USkeletalMeshInstance* GetSkeletalInstance();
   void DrawZULHud(UCanvas* Canvas, AHUD* HUD, UFontInfo* Font, INT Part) override;
 
   // Pulls the weapon back from what lies close ahead of Start along the unit

@@ -96,11 +96,8 @@ void LagAxis(AKettrowWeapon* Weapon, INT Current, INT Desired, INT& LastStill, I
 }  // namespace
 
 void AKettrowWeapon::TurnBone(FName Bone) {
-  if (!Mesh || !Mesh->IsA(USkeletalMesh::StaticClass()))
-    return;
-  UMeshInstance* Instance = Mesh->MeshGetInstance(this);
-  if (Instance && Instance->IsA(USkeletalMeshInstance::StaticClass()))
-    static_cast<USkeletalMeshInstance*>(Instance)->SetBoneRotation(Bone, LagOffset, 0, 1.f);
+  if (USkeletalMeshInstance* Instance = GetSkeletalInstance())
+    Instance->SetBoneRotation(Bone, LagOffset, 0, 1.f);
 }
 
 void AKettrowWeapon::UpdateLag(AController* C, FLOAT Now) {

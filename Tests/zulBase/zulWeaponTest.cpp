@@ -226,17 +226,24 @@ TEST_F(zulWeaponPanelTest, AWeaponWithoutClipsShowsNoneAndTheCountFadesWithTime)
   EXPECT_TRUE(UzulTestTileCanvas::Tiles.empty());
 }
 
-TEST_F(zulWeaponTest, TheAccuracyRecordCarriesBothTablesByName) {
-  UStructProperty* Record = FindField<UStructProperty>(AzulWeapon::StaticClass(), "Accuracy");
-  ASSERT_NE(Record, nullptr);
-  for (const char* Table : {"SinglePlay", "NetworkPlay"}) {
-    UStructProperty* Part = FindField<UStructProperty>(Record->Struct, Table);
-    ASSERT_NE(Part, nullptr) << Table;
-    for (const char* Name : {"MinError", "MaxErrorCrouchedStill", "MaxErrorStill", "MaxErrorMoving"})
-      EXPECT_NE(FindField<UIntProperty>(Part->Struct, Name), nullptr) << Table << "." << Name;
-    EXPECT_NE(FindField<UFloatProperty>(Part->Struct, "ErrorScale"), nullptr) << Table;
-  }
-  EXPECT_EQ(Record->Offset, (INT)STRUCT_OFFSET(AzulWeapon, Accuracy));
+TEST_F(zulWeaponTest, TheAIReadsBothAccuracyTablesByName) {
+  Weapon->Accuracy.SinglePlay = {100, 300, 500, 900, 0.5f};
+  Weapon->Accuracy.NetworkPlay = {10, 30, 50, 90, 2.f};
+  AController* Mind = (AController*)Make(AAIController::StaticClass(), "Mind");
+  Mind->XLevel = Level;
+  Mind->LevelInfo = Info;
+  Mind->Pawn = Holder;
+  Holder->Controller = Mind;
+  for (FLOAT& Scale : Mind->StanceErrorScale)
+    Scale = 1.f;
+  Mind->Fatigue = 1.f;
+  INT MaxError = -1;
+  Mind->CalculateNPCWeaponError(0, Weapon, MaxError, 9);
+  EXPECT_EQ(MaxError, 500) << "tired and standing still, single play";
+  Info->NetworkMode = NM_ListenServer;
+  Info->LevelFlags |= ALevelInfo::bUseNetworkAccuracy;
+  Mind->CalculateNPCWeaponError(0, Weapon, MaxError, 9);
+  EXPECT_EQ(MaxError, 50) << "the network table";
 }
 
 TEST_F(zulWeaponTest, TheMountedGunAsksScriptWhetherItsCrewRejectsDamage) {
