@@ -92,8 +92,9 @@ void AInstantFire::DoTrace(const FVector& Start, const FRotator& Dir, FVector& H
           ? static_cast<AWeaponAttachment*>(Weapon->Attachment)
           : nullptr;
   // The player's shots, or those of American soldiers, are counted.
+  const UBOOL bHuman = Controller && (Controller->ControllerFlags & AController::bIsPlayer);
   INT* HitCounter = nullptr;
-  if (Controller && (Controller->ControllerFlags & AController::bIsPlayer)) {
+  if (bHuman) {
     Info->PlayerShotsFired++;
     HitCounter = &Info->PlayerShotsHit;
   } else if (Holder && Holder->TeamIndex == 1) {
@@ -162,8 +163,8 @@ void AInstantFire::DoTrace(const FVector& Start, const FRotator& Dir, FVector& H
   INT Damage = 0;
   if (Holder) {
     const UBOOL bAlt = (Info->LevelFlags2 & ALevelInfo::bAlternateDamage) != 0;
-    const FLOAT Min = PC ? (bAlt ? PlayerAltDamageMin : PlayerDamageMin) : (bAlt ? AIAltDamageMin : AIDamageMin);
-    const FLOAT Max = PC ? (bAlt ? PlayerAltDamageMax : PlayerDamageMax) : (bAlt ? AIAltDamageMax : AIDamageMax);
+    const FLOAT Min = bHuman ? (bAlt ? PlayerAltDamageMin : PlayerDamageMin) : (bAlt ? AIAltDamageMin : AIDamageMin);
+    const FLOAT Max = bHuman ? (bAlt ? PlayerAltDamageMax : PlayerDamageMax) : (bAlt ? AIAltDamageMax : AIDamageMax);
     const INT Base = appFastTruncate(Min + (Max - Min) * appFrand());
     Damage = (INT)std::ceil((FLOAT)Base * DamageScale);
   }

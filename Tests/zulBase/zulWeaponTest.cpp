@@ -13,6 +13,9 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Canvas/Canvas.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Game/Engine.h"
+#include "Tests/Support/Engine/GameEngineTestDoubles.h"
 #include "Tests/Support/Engine/PresentationTestDoubles.h"
 #include "Tests/Support/Engine/SensesTestDoubles.h"
 #include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
@@ -149,6 +152,42 @@ TEST_F(zulWeaponTest, AHiddenHandSideDrawsNeitherOverlay) {
   ASSERT_EQ(Drawn.size(), 1u);
   EXPECT_EQ(Drawn[0].Actor, Weapon);
   Canvas->Drawn = nullptr;
+}
+
+// With the pointer off screen both overlays head for the resting pitch, each
+// by its own reach: 25 degrees unzoomed, half the first aim arc through the
+// sights, where a downward lean turns the weapon only half as far.
+TEST_F(zulWeaponTest, EachOverlayLeansTowardTheRestingPointerByItsOwnReach) {
+  UEngine* SavedEngine = GEngine;
+  UTestGameEngine* Engine = (UTestGameEngine*)Make(UTestGameEngine::StaticClass());
+  UTestFrameClient* Client = (UTestFrameClient*)Make(UTestFrameClient::StaticClass());
+  Engine->Client = Client;
+  GEngine = Engine;
+  UViewport* Viewport = Client->NewViewport(NAME_None);
+  Viewport->SizeX = 640;
+  Viewport->SizeY = 480;
+  APlayerController* PC = (APlayerController*)Make(APlayerController::StaticClass());
+  PC->XLevel = Level;
+  PC->HandSidePreference = 1.f;
+  Viewport->PlayerActor = PC;
+  Holder->Controller = PC;
+  std::vector<FDrawnActor> Drawn;
+  UTestRecordingCanvas* Canvas = (UTestRecordingCanvas*)Make(UTestRecordingCanvas::StaticClass());
+  Canvas->Drawn = &Drawn;
+  Weapon->ActorFlags2 |= AActor::bMoveAllowed;
+  Weapon->RenderOrbOverlays(Canvas);
+  EXPECT_EQ(Weapon->PointerPitchOffset, -625) << "a quarter of -0.55 x 4551";
+  EXPECT_EQ(Weapon->Rotation.Pitch, -625);
+  Weapon->PointerPitchOffset = 0;
+  Weapon->RenderZoomedOverlay(Canvas, 20.f);
+  EXPECT_EQ(Weapon->PointerPitchOffset, -250) << "a quarter of -0.55 x 10 degrees";
+  EXPECT_EQ(Weapon->Rotation.Pitch, -125) << "halved downward";
+  Weapon->PointerPitchOffset = 0;
+  Weapon->RenderZoomedOverlay(Canvas, 80.f);
+  EXPECT_EQ(Weapon->PointerPitchOffset, -250) << "the first call's arc holds";
+  EXPECT_EQ(Drawn.size(), 3u);
+  Canvas->Drawn = nullptr;
+  GEngine = SavedEngine;
 }
 
 class zulWeaponPanelTest : public zulWeaponTest {
