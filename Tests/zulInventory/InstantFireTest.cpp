@@ -264,6 +264,35 @@ TEST_F(InstantFireTest, AFastTurnLagsTheWeaponByAtMost2000ThenItSwingsBack) {
   EXPECT_EQ(Gun->LastViewYaw, 3000);
 }
 
+TEST_F(InstantFireTest, ThroughTheSightsTheSwayEasesTowardItsTargetUnlessSwayIsOff) {
+  AKettrowWeapon* Gun = (AKettrowWeapon*)Make(AKettrowWeapon::StaticClass(), "Scoped");
+  Gun->LevelInfo = Info;
+  Gun->ResponsiblePawn = Shooter;
+  Gun->WeaponFlags |= AWeapon::bZoomed;
+  Gun->SwayScale = 0.f;  // every new target is the centre
+  Gun->SwayMaxAccel = 50.f;
+  Gun->SwaySegmentTime = 1.f;
+  Gun->LagOffset = FRotator(0, -100, 100);
+  const FLOAT Now = Info->ElapsedTime;
+  Gun->SwaySegmentStart = Now - 2.f;
+  Gun->LastSwayUpdate = Now - 1.f;
+  Gun->KettrowWeaponFlags = AKettrowWeapon::bNoSway;
+  Gun->AdjustWeaponAngle(200);
+  EXPECT_EQ(Gun->LagOffset, FRotator(0, -100, 100)) << "no sway";
+  Gun->KettrowWeaponFlags = 0;
+  Gun->AdjustWeaponAngle(200);
+  // A new segment toward 0 at 100 a second; the speed may change by at most
+  // 10 x 0.1 x 50 an update.
+  EXPECT_FLOAT_EQ(Gun->SwayRollRate, -100.f);
+  EXPECT_FLOAT_EQ(Gun->SwayRollSpeed, -50.f);
+  EXPECT_EQ(Gun->LagOffset.Roll, 100) << "the segment has just begun";
+  Info->ElapsedTime = Now + 0.1f;
+  Gun->AdjustWeaponAngle(200);
+  EXPECT_FLOAT_EQ(Gun->SwayRollSpeed, -100.f);
+  EXPECT_EQ(Gun->LagOffset.Roll, 90);
+  EXPECT_EQ(Gun->LagOffset.Yaw, -90);
+}
+
 TEST(zulInventoryRegistration, EveryNativeIsFoundByItsName) {
   EXPECT_NE(FindzulInventoryAInstantFireNative("intAInstantFireexecDoTrace"), nullptr);
   EXPECT_NE(FindzulInventoryAKettrowWeaponNative("intAKettrowWeaponexecAdjustWeaponAngle"), nullptr);
