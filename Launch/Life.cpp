@@ -61,12 +61,13 @@
 #include "zulEnvironment/zulEnvironmentClasses.h"
 #include "zulGameplay/zulGameplayClasses.h"
 #include "zulHUD/zulHUDClasses.h"
+#include "zulInventory/zulInventoryClasses.h"
 #include "zulMP/zulMPClasses.h"
 #include "zulScripted/zulScriptedClasses.h"
 #include "zulVehicles/zulVehiclesClasses.h"
 #include "zulBase/AISpeech.h"
 #include "zulBase/CornerPoint.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulBaseClasses.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
@@ -216,6 +217,9 @@ INT RegisterNativeClasses() {
     AddNativeLookup(Find);
   RegisterzulHUDClasses();
   for (FNativeLookupFunc Find : GzulHUDNativeLookups)
+    AddNativeLookup(Find);
+  RegisterzulInventoryClasses();
+  for (FNativeLookupFunc Find : GzulInventoryNativeLookups)
     AddNativeLookup(Find);
   RegisterzulMPClasses();
   for (FNativeLookupFunc Find : GzulMPNativeLookups)

@@ -19,7 +19,7 @@
 #include "zulAI/zulAINames.h"
 #include "zulBase/AIPawnEvents.h"
 #include "zulBase/AIUnits.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPlayerController.h"
 #include "zulBase/zulSVehicle.h"

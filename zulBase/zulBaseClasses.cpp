@@ -6,7 +6,7 @@
 #include "zulBase/AISpeech.h"
 #include "zulBase/AIUnits.h"
 #include "zulBase/CornerPoint.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/ImpactManager.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"

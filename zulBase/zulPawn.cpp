@@ -16,7 +16,7 @@
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulBaseNames.h"
 #include "zulBase/zulPawnList.h"
 #include "zulBase/zulPlayerController.h"

@@ -13,7 +13,7 @@
 #include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulBaseNames.h"
 #include "zulBase/zulPawn.h"
 

@@ -19,7 +19,7 @@
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Physics/SVehicleParts.h"
 #include "Platform/Physics/KineticKit.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulBaseNames.h"
 
 IMPLEMENT_CLASS(AzulSVehicleFactory)

@@ -18,6 +18,7 @@ class AInventory;
 class AKConstraint;
 class ALevelInfo;
 class APawn;
+class AHUD;
 class APhysicsVolume;
 class APlayerController;
 class AProjector;
@@ -27,6 +28,8 @@ class UActorLite;
 class UCanvas;
 class UFontInfo;
 class ULevel;
+class UCanvas;
+class UFontInfo;
 class UMaterial;
 class UMesh;
 class UMeshInstance;
@@ -618,6 +621,10 @@ public:
   UBOOL CheckKillZ(UBOOL bSoftLowered);
   void eventHitWall(FVector HitLocation, FVector HitNormal, AActor* Wall);
   void eventLanded(FVector HitLocation, FVector HitNormal);
+  // Script takes Damage of DamageType from InstigatedBy at HitLocation (the
+  // bone or part HitName), pushed by Momentum (Inventory.cpp).
+  void eventTakeDamage(INT Damage, APawn* InstigatedBy, FVector HitLocation, FVector Momentum, UClass* DamageType,
+                       FName HitName);
   void eventFalling();
   void eventPostTouch(AActor* Other);
   void eventEndedRotation();

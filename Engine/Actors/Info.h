@@ -16,8 +16,8 @@ class AUnitReplicationInfo;
 class UMaterial;
 class UMesh;
 class UStaticMesh;
-class UISeeAndSuppressCache;
 class UIImpactManager;
+class UISeeAndSuppressCache;
 
 class AInfo : public AActor {
   DECLARE_CLASS(AInfo, AActor, 0, "Engine")
@@ -157,6 +157,7 @@ public:
 
   // Second flag word: switches that script on the disc reads.
   static constexpr DWORD bDefenseDifficulty = 0x80000000u;  // toggled by "ToggleDefenseDifficulty"
+  static constexpr DWORD bAlternateDamage = 0x40000000u;    // instant fire takes its alternative damage ranges
 
   DWORD LevelFlags;
   BYTE NetworkMode;       // ENetMode
@@ -228,6 +229,12 @@ public:
   static constexpr DWORD bAlternativeTurnThreshold = 0x80000000u;
   DWORD LevelTurnFlags;
   FStringNoInit MapIdentifier;  // the map's own name for itself, as its designer set it
+  // Shot statistics that instant fire counts: by the player, and by American
+  // soldiers not under a player.
+  INT PlayerShotsFired;
+  INT PlayerShotsHit;
+  INT AmericanShotsFired;
+  INT AmericanShotsHit;
 
   virtual ~ALevelInfo() { ConditionalDestroy(); }
 

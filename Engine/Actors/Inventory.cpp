@@ -5,7 +5,9 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Client/Sound.h"
+#include "Engine/Render/Material.h"
 
 IMPLEMENT_CLASS(AInventory)
 BEGIN_SCRIPT_LAYOUT(AInventory)
@@ -18,7 +20,9 @@ BEGIN_SCRIPT_LAYOUT(AInventory)
   SCRIPT_PROPERTY(InventoryString2, 0)
 END_SCRIPT_LAYOUT(AInventory)
 IMPLEMENT_CLASS(AAmmunition)
-SCRIPT_LAYOUT_EMPTY(AAmmunition)
+BEGIN_SCRIPT_LAYOUT(AAmmunition)
+  SCRIPT_PROPERTY(AmmoAmount, 0)
+END_SCRIPT_LAYOUT(AAmmunition)
 IMPLEMENT_CLASS(APowerups)
 SCRIPT_LAYOUT_EMPTY(APowerups)
 IMPLEMENT_CLASS(AWeapon)
@@ -27,7 +31,7 @@ BEGIN_SCRIPT_LAYOUT(AWeapon)
   SCRIPT_PROPERTY(WeaponState, 0)
   SCRIPT_PROPERTY(bSwapFireButtons, 0)
   SCRIPT_BOOL(WeaponFlags, bNoPawnFollow, ThisClass::bNoPawnFollow, 0)
-  SCRIPT_BOOL(WeaponFlags, bWeaponFlags_40000000, 0x40000000u, 0)
+  SCRIPT_BOOL(WeaponFlags, bFriendlyInSights, ThisClass::bFriendlyInSights, CPF_Transient)
   SCRIPT_BOOL(WeaponFlags, bWeaponFlags_20000000, 0x20000000u, 0)
   SCRIPT_BOOL(WeaponFlags, bWeaponFlags_10000000, 0x10000000u, 0)
   SCRIPT_BOOL(WeaponFlags, bWeaponFlags_08000000, 0x08000000u, 0)
@@ -49,6 +53,9 @@ BEGIN_SCRIPT_LAYOUT(AWeapon)
   SCRIPT_PROPERTY(GreaterThanScale, 0)
   SCRIPT_PROPERTY(AIRating, 0)
   SCRIPT_PROPERTY(Attachment, 0)
+  SCRIPT_PROPERTY(ClipSize, 0)
+  SCRIPT_PROPERTY(ClipAmmo, 0)
+  SCRIPT_PROPERTY(Ammunition, 0)
   SCRIPT_PROPERTY(WeaponString1, 0)
   SCRIPT_PROPERTY(WeaponString2, 0)
   SCRIPT_PROPERTY(WeaponString3, 0)
@@ -85,6 +92,8 @@ BEGIN_SCRIPT_LAYOUT(AWeaponFire)
   SCRIPT_PROPERTY(MaxHeldTime, 0)
   SCRIPT_PROPERTY(NextShotTime, 0)
   SCRIPT_PROPERTY(PreShotDelay, 0)
+  SCRIPT_PROPERTY(Weapon, 0)
+  SCRIPT_PROPERTY(DamageScale, 0)
   SCRIPT_PROPERTY(WeaponFireString1, 0)
   SCRIPT_PROPERTY(WeaponFireString2, 0)
   SCRIPT_PROPERTY(WeaponFireString3, 0)
@@ -107,6 +116,36 @@ BEGIN_SCRIPT_LAYOUT(ADamageType)
   SCRIPT_PROPERTY(DamageTypeSounds1, 0)
   SCRIPT_PROPERTY(DamageTypeSounds2, 0)
 END_SCRIPT_LAYOUT(ADamageType)
+
+BEGIN_SCRIPT_EVENT(AWeaponAttachment, UpdateHit, 0)
+  SCRIPT_PARM(HitActor, 0)
+  SCRIPT_PARM(HitLocation, 0)
+  SCRIPT_PARM(HitNormal, 0)
+  SCRIPT_PARM(HitMaterial, 0)
+  SCRIPT_BOOL_PARM(bWater, 0)
+END_SCRIPT_EVENT(AWeaponAttachment, UpdateHit)
+
+void AWeaponAttachment::eventUpdateHit(AActor* HitActor, FVector HitLocation, FVector HitNormal,
+                                       UMaterial* HitMaterial, UBOOL bWater) {
+  AWeaponAttachment_eventUpdateHit_Parms Parms{HitActor, HitLocation, HitNormal, HitMaterial,
+                                              bWater ? SCRIPT_TRUE : 0u};
+  RaiseScriptEvent(this, ENGINE_UpdateHit, &Parms);
+}
+
+BEGIN_SCRIPT_EVENT(AActor, TakeDamage, 0)
+  SCRIPT_PARM(Damage, 0)
+  SCRIPT_PARM(InstigatedBy, 0)
+  SCRIPT_PARM(HitLocation, 0)
+  SCRIPT_PARM(Momentum, 0)
+  SCRIPT_PARM(DamageType, 0)
+  SCRIPT_PARM(HitName, 0)
+END_SCRIPT_EVENT(AActor, TakeDamage)
+
+void AActor::eventTakeDamage(INT Damage, APawn* InstigatedBy, FVector HitLocation, FVector Momentum,
+                             UClass* DamageType, FName HitName) {
+  AActor_eventTakeDamage_Parms Parms{Damage, InstigatedBy, HitLocation, Momentum, DamageType, HitName};
+  RaiseScriptEvent(this, ENGINE_TakeDamage, &Parms);
+}
 
 // Natives by name; the weapon and pickup natives fill them.
 FNativeEntry GEngineAWeaponNatives[] = {

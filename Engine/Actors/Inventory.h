@@ -24,7 +24,16 @@ public:
   virtual ~AInventory() { ConditionalDestroy(); }
 };
 
-ENGINE_PLAIN_CLASS(AAmmunition, AInventory, 0x800)
+// Rounds a weapon draws on.
+class AAmmunition : public AInventory {
+  DECLARE_CLASS(AAmmunition, AInventory, 0x800, "Engine")
+
+public:
+  INT AmmoAmount;  // rounds left, the loaded clip's included
+
+  virtual ~AAmmunition() { ConditionalDestroy(); }
+};
+
 ENGINE_PLAIN_CLASS(APowerups, AInventory, 0x800)
 
 class AInventoryAttachment;
@@ -37,6 +46,7 @@ class AWeapon : public AInventory {
 
 public:
   static constexpr DWORD bNoPawnFollow = 0x80000000u;  // the pawn's tick does not carry it along
+  static constexpr DWORD bFriendlyInSights = 0x40000000u;  // the last sight test met a friendly soldier
   // The same bit as the overlay sees it: the weapon is not moved in front of
   // the camera.
   static constexpr DWORD bKeepOverlayLocation = bNoPawnFollow;
@@ -65,6 +75,9 @@ public:
   FLOAT GreaterThanScale;
   FLOAT AIRating;  // how dangerous the weapon is to an AI gunner choosing targets
   AInventoryAttachment* Attachment;  // the weapon's third-person model, or none
+  INT ClipSize;             // rounds a full clip holds
+  INT ClipAmmo;             // rounds in the loaded clip
+  AAmmunition* Ammunition;  // the rounds carried, or none
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit WeaponString1;
   FStringNoInit WeaponString2;
@@ -83,6 +96,15 @@ public:
   // Whether the overlay draws: the hand side is in -1..1 and the weapon has a
   // holder; a player's hand-side preference is taken, and 2 hides the weapon.
   UBOOL PrepareOverlay();
+  // Script draws each fire mode's muzzle flash on Canvas.
+  void DrawMuzzleFlashes(UCanvas* Canvas);
+  // Moves the weapon, unless it keeps its location, to the holder's draw
+  // place shifted by Offset.
+  void PlaceOverlay(const FVector& Offset);
+  // Rolls NewRotation by the hand side (a centred weapon doubles the class
+  // default's roll), turns the weapon to it and draws it over the scene with
+  // the holder's lighting and OverlayFOV.
+  void TurnAndDrawOverlay(UCanvas* Canvas, FRotator NewRotation);
   // Leans the weapon toward the pointer of the viewport's player controller
   // (frozen while its level is paused) and adds the lean to Rotation.
   void UpdatePointerLean(UViewport* Viewport, FRotator& Rotation);
@@ -95,6 +117,23 @@ public:
 
 ENGINE_PLAIN_CLASS(AInventoryAttachment, AActor, 0x800)
 
+struct AWeaponAttachment_eventUpdateHit_Parms {
+  AActor* HitActor;
+  FVector HitLocation;
+  FVector HitNormal;
+  UMaterial* HitMaterial;
+  DWORD bWater;  // a script bool
+};
+
+struct AActor_eventTakeDamage_Parms {
+  INT Damage;
+  APawn* InstigatedBy;
+  FVector HitLocation;
+  FVector Momentum;
+  UClass* DamageType;
+  FName HitName;
+};
+
 // A weapon's third-person model.
 class AWeaponAttachment : public AInventoryAttachment {
   DECLARE_CLASS(AWeaponAttachment, AInventoryAttachment, 0x800, "Engine")
@@ -105,6 +144,8 @@ public:
   FVector FiringOffset;
 
   virtual ~AWeaponAttachment() { ConditionalDestroy(); }
+  // Script shows what a shot hit (none: nothing); bWater for a water surface.
+  void eventUpdateHit(AActor* HitActor, FVector HitLocation, FVector HitNormal, UMaterial* HitMaterial, UBOOL bWater);
 };
 
 class APickup : public AActor {
@@ -146,6 +187,8 @@ public:
   FLOAT MaxHeldTime;
   FLOAT NextShotTime;  // level time
   FLOAT PreShotDelay;
+  AWeapon* Weapon;     // the weapon the mode belongs to
+  FLOAT DamageScale;   // multiplies the damage of each shot
   // Released by the destructor; known by kind and order only, after the named fields.
   FStringNoInit WeaponFireString1;
   FStringNoInit WeaponFireString2;

@@ -67,21 +67,41 @@ void AWeapon::UpdatePointerLean(UViewport* Viewport, FRotator& NewRotation) {
   NewRotation.Pitch += PointerPitchOffset;
 }
 
+void AWeapon::DrawMuzzleFlashes(UCanvas* Canvas) {
+  for (AWeaponFire* Mode : FireModes)
+    if (Mode)
+      Mode->eventDrawMuzzleFlash(Canvas);
+}
+
+void AWeapon::PlaceOverlay(const FVector& Offset) {
+  if (WeaponFlags & bKeepOverlayLocation)
+    return;
+  const FVector NewLocation = ResponsiblePawn->Location + ResponsiblePawn->CalcDrawOffset(this) + Offset;
+  if (NewLocation != Location && XLevel)
+    XLevel->FarMoveActor(this, NewLocation, 0, 0, 0);
+}
+
+void AWeapon::TurnAndDrawOverlay(UCanvas* Canvas, FRotator NewRotation) {
+  const INT DefaultRoll = static_cast<AWeapon*>(GetClass()->GetDefaultObject())->Rotation.Roll;
+  NewRotation.Roll = HandSide == 0.f ? (INT)((DWORD)DefaultRoll * 2u) : appFastTruncate((FLOAT)DefaultRoll * HandSide);
+  if (NewRotation != Rotation && XLevel) {
+    FCheckResult Hit(1.f);
+    XLevel->MoveActor(this, FVector(0.f, 0.f, 0.f), NewRotation, Hit, 0, 0, 0, 0);
+  }
+  InventoryFlags |= bDrawingOverlay;
+  LightingColor = ResponsiblePawn->LightingColor;
+  if (Canvas)
+    Canvas->DrawActor(this, OverlayFOV);
+  InventoryFlags &= ~bDrawingOverlay;
+}
+
 void AWeapon::RenderOverlays(UCanvas* Canvas) {
   if (!PrepareOverlay())
     return;
   APawn* Holder = ResponsiblePawn;
-  for (AWeaponFire* Mode : FireModes)
-    if (Mode)
-      Mode->eventDrawMuzzleFlash(Canvas);
+  DrawMuzzleFlashes(Canvas);
   // Nearby geometry pulls the weapon back along the view.
-  const FVector PullBack =
-      Holder->eventGetViewRotation().Vector() * -Min(WallPullBack * WallPullBackScale, WallPullBackMax);
-  if (!(WeaponFlags & bKeepOverlayLocation)) {
-    const FVector NewLocation = Holder->Location + Holder->CalcDrawOffset(this) + PullBack;
-    if (NewLocation != Location && XLevel)
-      XLevel->FarMoveActor(this, NewLocation, 0, 0, 0);
-  }
+  PlaceOverlay(Holder->eventGetViewRotation().Vector() * -Min(WallPullBack * WallPullBackScale, WallPullBackMax));
   FRotator NewRotation = Holder->eventGetViewRotation();
   NewRotation.Pitch -= appFastTruncate(10.f * WallPullBack);
   DrawPitch = NewRotation.Pitch;
@@ -90,17 +110,7 @@ void AWeapon::RenderOverlays(UCanvas* Canvas) {
     if (Client && Client->Viewports.Num())
       UpdatePointerLean(Client->Viewports(0), NewRotation);
   }
-  const INT DefaultRoll = static_cast<AWeapon*>(GetClass()->GetDefaultObject())->Rotation.Roll;
-  NewRotation.Roll = HandSide == 0.f ? (INT)((DWORD)DefaultRoll * 2u) : appFastTruncate((FLOAT)DefaultRoll * HandSide);
-  if (NewRotation != Rotation && XLevel) {
-    FCheckResult Hit(1.f);
-    XLevel->MoveActor(this, FVector(0.f, 0.f, 0.f), NewRotation, Hit, 0, 0, 0, 0);
-  }
-  InventoryFlags |= bDrawingOverlay;
-  LightingColor = Holder->LightingColor;
-  if (Canvas)
-    Canvas->DrawActor(this, OverlayFOV);
-  InventoryFlags &= ~bDrawingOverlay;
+  TurnAndDrawOverlay(Canvas, NewRotation);
 }
 
 struct AWeaponFire_eventDrawMuzzleFlash_Parms {

@@ -14,7 +14,7 @@
 #include "zulBase/AIPerception.h"
 #include "zulBase/AIUnits.h"
 #include "zulBase/CornerPoint.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulPawn.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Tests/zulBase/zulBaseTestFixture.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulBaseNames.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"
@@ -30,8 +30,9 @@ TEST_F(zulBaseRegistrationTest, ALookupNameFindsItsNativeByteForByteOnly) {
   Native* ByList = FindNative("intAzulPawnListexecGetRespawnGerman");
   ASSERT_NE(ByList, nullptr);
   EXPECT_TRUE(*ByList == static_cast<Native>(&AzulPawnList::execGetRespawnGerman));
-  // A stand-in's table is empty.
-  EXPECT_EQ(FindzulBaseAzulWeaponNative("intAzulWeaponexecRenderOrbOverlays"), nullptr);
+  Native* WeaponNative = FindzulBaseAzulWeaponNative("intAzulWeaponexecRenderOrbOverlays");
+  ASSERT_NE(WeaponNative, nullptr);
+  EXPECT_TRUE(*WeaponNative == static_cast<Native>(&AzulWeapon::execRenderOrbOverlays));
   EXPECT_NE(FindzulBaseAUnitNative("intAUnitexecCalculateDummyThreat"), nullptr);
 }
 

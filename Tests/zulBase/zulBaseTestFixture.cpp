@@ -7,7 +7,7 @@
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulBase/AISpeech.h"
 #include "zulBase/CornerPoint.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulBaseClasses.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPawnList.h"

@@ -9,7 +9,7 @@
 #include "Engine/Game/Level.h"
 #include "Tests/Support/Engine/TickTestDoubles.h"
 #include "Tests/zulBase/zulBaseTestFixture.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPlayerController.h"
 

@@ -19,7 +19,7 @@
 #include "Engine/Physics/SVehicleParts.h"
 #include "Tests/Support/Engine/KineticKitDouble.h"
 #include "Tests/zulBase/zulBaseTestFixture.h"
-#include "zulBase/GameStandIns.h"
+#include "zulBase/zulWeapon.h"
 #include "zulBase/zulSVehicle.h"
 
 // A vehicle whose collision model is known to the kit double and whose

@@ -760,11 +760,8 @@ std::vector<BYTE> DiscSpeakerTick(UFunction* Function) {
 //   Manager.Handler5 = WallHandler;  // the walls' surface type, 6
 //   Manager.DefaultHandler = OtherHandler;
 //   Manager.Decals.Insert(0, 2);
-//   Hit = Trace(HitLocation, HitNormal, vect(-1000, -100, -150), vect(0, -100, -150), false, vect(0, 0, 0),
-//               HitMaterial);
-//   Warn("DiscMarksman: hit " $ string(Hit) $ " " $ string(HitMaterial));
 //   LevelInfo.GameInfo.Player.Pawn = Viewer;
-//   Manager.HandleBulletImpact(Hit, self, HitMaterial, false, 0, HitLocation, rotator(HitNormal));
+//   Rifleman.Shoot();
 //   LevelInfo.GameInfo.Player.Pawn = None;
 // and at the fourth tick
 //   Warn("DiscMarksman: hole at " $ string(Manager.Decals[0].Location) $ " attached "
@@ -773,10 +770,7 @@ std::vector<BYTE> DiscMarksmanTick(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
   UProperty* Ticks = Property(Class, "Ticks");
   UProperty* Manager = Property(Class, "Manager");
-  UProperty* Hit = Property(Class, "Hit");
-  UProperty* HitMaterial = Property(Class, "HitMaterial");
-  UProperty* HitLocation = Property(Class, "HitLocation");
-  UProperty* HitNormal = Property(Class, "HitNormal");
+  UProperty* Rifleman = Property(Class, "Rifleman");
   UClass* Info = nullptr;
   UObjectProperty* LevelInfo = LevelInfoOf(Class, Info);
   UProperty* ImpactManager = Property(Info, "ImpactManager");
@@ -806,16 +800,7 @@ std::vector<BYTE> DiscMarksmanTick(UFunction* Function) {
   }
   A.DynArrayInsert().Context().InstanceVariable(Handle(Manager)).ContextSkip("Ring", 0);
   A.InstanceVariable(Handle(Property(ManagerClass, "Decals"))).Label("Ring").IntZero().IntConst(2);
-  A.Let().InstanceVariable(Handle(Hit)).NativeCall(NativeTrace);
-  A.InstanceVariable(Handle(HitLocation)).InstanceVariable(Handle(HitNormal));
-  A.VectorConst(-1000.f, -100.f, -150.f).VectorConst(0.f, -100.f, -150.f).False().VectorConst(0.f, 0.f, 0.f);
-  A.InstanceVariable(Handle(HitMaterial)).EndParms();
-  using FExpression = std::function<void(FScriptAssembler&)>;
-  auto Named = [](UProperty* Of) -> FSaid {
-    return FExpression([Of](FScriptAssembler& A) { A.PrimitiveCast(CST_ObjectToString).InstanceVariable(Handle(Of)); });
-  };
-  AssembleWarn(A, {"DiscMarksman: hit ", Named(Hit), " ", Named(HitMaterial)});
-  // The player's pawn for the impact's call only.
+  // The player's pawn for the rifleman's shot only.
   for (const char* Lent : {"Lent", "Returned"}) {
     const std::string Got = std::string(Lent) + "Game", Member = std::string(Lent) + "Player";
     A.Let().Context().Context().Context().InstanceVariable(Handle(LevelInfo)).ContextSkip(Got.c_str(), Pointer);
@@ -824,11 +809,8 @@ std::vector<BYTE> DiscMarksmanTick(UFunction* Function) {
     A.InstanceVariable(Handle(Pawn)).Label(Lent);
     if (std::string(Lent) == "Lent") {
       A.InstanceVariable(Handle(Property(Class, "Viewer")));
-      A.Context().InstanceVariable(Handle(Manager)).ContextSkip("Shot", 0);
-      A.VirtualFunction(FScriptName("HandleBulletImpact", FName("HandleBulletImpact").GetIndex()));
-      A.InstanceVariable(Handle(Hit)).Self().InstanceVariable(Handle(HitMaterial)).False().ByteConst(0);
-      A.InstanceVariable(Handle(HitLocation)).PrimitiveCast(CST_VectorToRotator).InstanceVariable(Handle(HitNormal));
-      A.EndParms().Label("Shot");
+      A.Context().InstanceVariable(Handle(Rifleman)).ContextSkip("Shot", 0);
+      A.VirtualFunction(FScriptName("Shoot", FName("Shoot").GetIndex())).EndParms().Label("Shot");
     } else {
       A.NoObject();
     }
@@ -844,6 +826,7 @@ std::vector<BYTE> DiscMarksmanTick(UFunction* Function) {
     A.Label((std::string(Label) + "Ring").c_str()).ContextSkip(Label, Skip);
   };
   A.JumpIfNot("Done").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntConst(4).EndParms();
+  using FExpression = std::function<void(FScriptAssembler&)>;
   AssembleWarn(A, {"DiscMarksman: hole at ", FExpression([&](FScriptAssembler& A) {
                      A.PrimitiveCast(CST_VectorToString);
                      FirstHole(A, "Where", (BYTE)sizeof(FVector));

@@ -56,6 +56,7 @@
 #include "zulEnvironment/zulEnvironmentClasses.h"
 #include "zulGameplay/zulGameplayClasses.h"
 #include "zulHUD/zulHUDClasses.h"
+#include "zulInventory/zulInventoryClasses.h"
 #include "zulMP/zulMPClasses.h"
 #include "zulScripted/zulScriptedClasses.h"
 #include "zulVehicles/zulVehiclesClasses.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   RegisterzulEffectsClasses();
   RegisterzulScriptedClasses();
   RegisterzulHUDClasses();
+  RegisterzulInventoryClasses();
   RegisterzulMPClasses();
   RegisterzulEnvironmentClasses();
   RegisterzulGameplayClasses();

@@ -30,6 +30,8 @@
 #include "zulBase/ImpactManager.h"
 #include "zulBase/zulBeacons.h"
 #include "zulBase/zulPawn.h"
+#include "zulBase/zulWeapon.h"
+#include "zulInventory/InstantFire.h"
 
 namespace {
 
@@ -529,8 +531,9 @@ bool AddCover(UPackage* Map, UClass* MindClass, UClass* NavigatorClass, FString*
 
 // Places the test map's impact handlers: DiscImpactHandler0 serves the walls'
 // surface type (6), DiscImpactHandler1 the rest; both make holes of the
-// ceiling texture. The marksman gives them to the level's impact manager and
-// lends the player's controller the map's game pawn as its viewer.
+// ceiling texture. The marksman gives them to the level's impact manager,
+// lends the player's controller the map's game pawn as its viewer and tells
+// the rifleman to shoot.
 bool AddImpacts(UPackage* Map, UClass* MarksmanClass, UClass* HandlerClass, FString* Error) {
   ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
   AActor* Marksman = Cast<AActor>(
@@ -541,9 +544,10 @@ bool AddImpacts(UPackage* Map, UClass* MarksmanClass, UClass* HandlerClass, FStr
     Handlers[1] = (AMaterialImpact*)UObject::StaticConstructObject(
         HandlerClass, Map, FName(*FString::Printf("%s1", HandlerClass->GetName())), MapObjectFlags);
   UObject* Viewer = UObject::StaticFindObject(UObject::StaticClass(), Map, "DiscZulPawn0");
+  UObject* Rifleman = UObject::StaticFindObject(UObject::StaticClass(), Map, "DiscRifleman0");
   UIntProperty* Served = Cast<UIntProperty>(FindField<UProperty>(HandlerClass, "ServedSurface"));
   UTexture* Hole = RoomTextureFacing(-1.f);
-  if (!Level || !Marksman || !Handlers[0] || !Handlers[1] || !Viewer || !Served || !Hole) {
+  if (!Level || !Marksman || !Handlers[0] || !Handlers[1] || !Viewer || !Rifleman || !Served || !Hole) {
     *Error = "test map: cannot place DiscTest.DiscMarksman and its impact handlers";
     return false;
   }
@@ -555,9 +559,9 @@ bool AddImpacts(UPackage* Map, UClass* MarksmanClass, UClass* HandlerClass, FStr
     for (UMaterial*& M : Handlers[i]->DecalMaterials)
       M = Hole;
   }
-  const char* Fields[3] = {"WallHandler", "OtherHandler", "Viewer"};
-  UObject* Values[3] = {Handlers[0], Handlers[1], Viewer};
-  for (INT i = 0; i < 3; i++) {
+  const char* Fields[4] = {"WallHandler", "OtherHandler", "Viewer", "Rifleman"};
+  UObject* Values[4] = {Handlers[0], Handlers[1], Viewer, Rifleman};
+  for (INT i = 0; i < 4; i++) {
     UObjectProperty* Field = Cast<UObjectProperty>(FindField<UProperty>(MarksmanClass, Fields[i]));
     if (!Field) {
       *Error = FString::Printf("test map: DiscTest.DiscMarksman has no %s", Fields[i]);
@@ -565,6 +569,29 @@ bool AddImpacts(UPackage* Map, UClass* MarksmanClass, UClass* HandlerClass, FStr
     }
     *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Marksman) + Field->Offset) = Values[i];
   }
+  return true;
+}
+
+// Arms the test map's rifleman: its rifle and the rifle's instant fire are
+// held by it, the fire is the rifle's first mode, and the rifleman's script
+// fires through it.
+bool AddRifleman(UPackage* Map, UClass* RiflemanClass, UClass* RifleClass, UClass* FireClass, FString* Error) {
+  auto Find = [&](UClass* Class) {
+    return Cast<AActor>(UObject::StaticFindObject(Class, Map, *FString::Printf("%s0", Class->GetName()), 1));
+  };
+  APawn* Rifleman = Cast<APawn>(Find(RiflemanClass));
+  AWeapon* Rifle = Cast<AWeapon>(Find(RifleClass));
+  AInstantFire* Fire = Cast<AInstantFire>(Find(FireClass));
+  UObjectProperty* Field = Cast<UObjectProperty>(FindField<UProperty>(RiflemanClass, "RifleFire"));
+  if (!Rifleman || !Rifle || !Fire || !Field) {
+    *Error = "test map: cannot arm DiscTest.DiscRifleman";
+    return false;
+  }
+  Rifle->ResponsiblePawn = Rifleman;
+  Rifle->FireModes[0] = Fire;
+  Fire->Weapon = Rifle;
+  Fire->ResponsiblePawn = Rifleman;
+  *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Rifleman) + Field->Offset) = Fire;
   return true;
 }
 
@@ -586,7 +613,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   for (const char* Name :
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
-        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler"})
+        "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
+        "DiscRifleman", "DiscRifle", "DiscRifleFire"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -615,6 +643,9 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Sequence = DiscClass("DiscSequence");
   UClass* Marksman = DiscClass("DiscMarksman");
   UClass* ImpactHandler = DiscClass("DiscImpactHandler");
+  UClass* Rifleman = DiscClass("DiscRifleman");
+  UClass* Rifle = DiscClass("DiscRifle");
+  UClass* RifleFire = DiscClass("DiscRifleFire");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -627,6 +658,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(AUnit::StaticClass());
   DeclareNativeClassChainProperties(AUnitControllerAI::StaticClass());
   DeclareNativeClassChainProperties(AMaterialImpact::StaticClass());
+  DeclareNativeClassChainProperties(AzulWeapon::StaticClass());
+  DeclareNativeClassChainProperties(AInstantFire::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -637,7 +670,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler, Rifleman, Rifle, RifleFire}, true},
        true},
       {"Entry", {"", {}, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
@@ -651,7 +684,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                        !AddCover(Map, Mind, Navigator, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error) ||
                        (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error) ||
-                                       !AddLamp(Map, Error) || !AddImpacts(Map, Marksman, ImpactHandler, Error))))))
+                                       !AddLamp(Map, Error) || !AddImpacts(Map, Marksman, ImpactHandler, Error) ||
+                                       !AddRifleman(Map, Rifleman, Rifle, RifleFire, Error))))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
