@@ -21,8 +21,9 @@ TEST(ImpactEndToEndTest, AShotAtTheTestMapsWallReachesTheWallsHandlerOnceAndLeav
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscImpactHandler: surface "), 1) << "no other handler: " << R.Output;
   EXPECT_EQ(R.Output.find("DiscMarksman0.Tick"), std::string::npos) << "no script error in its body";
 
-  // Three ticks later the hole is still where the bullet met the wall (x 512,
-  // half a unit short), projected.
+  // Three ticks later the hole is still where the bullet met the wall (its
+  // face at x 512; the trace stops half a unit short and the impact sits two
+  // units off the face), projected.
   const std::string Prefix = "Log: DiscMarksman: hole at ";
   ASSERT_EQ(CountLinesStartingWith(R.Output, Prefix), 1) << R.Output;
   for (const std::string& L : Lines(R.Output)) {
@@ -31,7 +32,7 @@ TEST(ImpactEndToEndTest, AShotAtTheTestMapsWallReachesTheWallsHandlerOnceAndLeav
     float X = 0, Y = 0, Z = 0;
     char Attached[16] = {};
     ASSERT_EQ(std::sscanf(L.c_str() + Prefix.size(), "%f,%f,%f attached %15s", &X, &Y, &Z, Attached), 4) << L;
-    EXPECT_NEAR(X, 511.5f, 0.6f) << L;
+    EXPECT_NEAR(X, 509.5f, 0.01f) << L;
     EXPECT_FLOAT_EQ(Y, 300.f) << L;
     EXPECT_FLOAT_EQ(Z, -200.f) << L;
     EXPECT_STREQ(Attached, "True") << L;

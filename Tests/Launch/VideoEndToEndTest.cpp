@@ -17,10 +17,11 @@ namespace {
 
 // The image hash of a 640x448 frame in the render device's copy clear colour (0, 0, 0).
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
-// A drawn frame of the test map (its level and the game HUD's compass, clock
-// and bounded text), and the progress frame a map load paints over it.
-constexpr uint64_t kTestMapFrameHash = 0x5dd4c14013c2b04a;
-constexpr uint64_t kProgressFrameHash = 0x9b366b0f5efd6be8;
+// A drawn frame of the test map (its level with the rifleman's bullet hole
+// beside the doorway, and the game HUD's compass, clock and bounded text), and
+// the progress frame a map load paints over it.
+constexpr uint64_t kTestMapFrameHash = 0xa64d66912939bd0f;
+constexpr uint64_t kProgressFrameHash = 0xbb3c426e32a644dd;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
