@@ -219,7 +219,7 @@ bool AddCharacter(UPackage* Map, UClass* LookerClass, UClass* DancerClass, FStri
   AActor* Actor = Cast<AActor>(UObject::StaticFindObject(ADecoration::StaticClass(), Map, "Decoration0", 1));
   AActor* Looker = Cast<AActor>(UObject::StaticFindObject(LookerClass, Map, "DiscLooker0", 1));
   AActor* Dancer = Cast<AActor>(UObject::StaticFindObject(DancerClass, Map, "DiscDancer0", 1));
-  AActor* Car = Cast<AActor>(UObject::StaticFindObject(UObject::StaticClass(), Map, "DiscZulCar0", 1));
+  AActor* Car = Cast<AActor>(UObject::StaticFindObject(UObject::StaticClass(), Map, "DiscZulCar0"));
   UMesh* Soldier = CharacterStandIn("Soldier");
   UMesh* CarMesh = CharacterStandIn("Car");
   if (!Actor || !Looker || !Dancer || !Soldier || !CarMesh) {
