@@ -261,9 +261,16 @@ struct StageCoord {
   double Ux, Vx, Uy, Vy;  // texels per pixel along x and y
 };
 
-inline StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width,
-                             double Height) {
-  if (Coord >= 8) return {0, 0, 0, 0, 0, 0};
+// A coordinate's s/q and t/q at a pixel, and the numerators of their derivatives
+// over QQ = q^2 (along x and y); One when q is exactly 1 (nothing is divided).
+struct CoordTerms {
+  double S, T;
+  double Sx, Sy, Tx, Ty, QQ;
+  bool One;
+  double Over(double N) const { return One ? N : N / QQ; }
+};
+
+inline CoordTerms CoordTermsAt(const TriangleSetup& T, uint32_t Coord, double X, double Y) {
   const Plane& Ps = T.Attr[kTexAttr + Coord * 3];
   const Plane& Pt = T.Attr[kTexAttr + Coord * 3 + 1];
   // s/q and t/q from the perspective-correct s, t, q; a q of 0 (a 3x4 generator
@@ -278,13 +285,18 @@ inline StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, d
   // numerators, bit for bit.
   const bool One = Q == 1.0;
   auto Over = [One](double N, double D) { return One ? N : N / D; };
-  const double S = Over(Sw, Q), Tt = Over(Tw, Q);
   // Derivatives of (s/q) and (t/q): quotient rule over the planes (the 1/w cancels).
-  const double QQ = Q * Q;
-  const double DsDx = Over(Ps.Dx * Q - Sw * Pq.Dx, QQ), DsDy = Over(Ps.Dy * Q - Sw * Pq.Dy, QQ);
-  const double DtDx = Over(Pt.Dx * Q - Tw * Pq.Dx, QQ), DtDy = Over(Pt.Dy * Q - Tw * Pq.Dy, QQ);
+  return {Over(Sw, Q),          Over(Tw, Q),          Ps.Dx * Q - Sw * Pq.Dx, Ps.Dy * Q - Sw * Pq.Dy,
+          Pt.Dx * Q - Tw * Pq.Dx, Pt.Dy * Q - Tw * Pq.Dy, Q * Q, One};
+}
+
+inline StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width,
+                             double Height) {
+  if (Coord >= 8) return {0, 0, 0, 0, 0, 0};
+  const CoordTerms C = CoordTermsAt(T, Coord, X, Y);
+  const double DsDx = C.Over(C.Sx), DsDy = C.Over(C.Sy), DtDx = C.Over(C.Tx), DtDy = C.Over(C.Ty);
   StageCoord R;
-  R.U = S * Width, R.V = Tt * Height;
+  R.U = C.S * Width, R.V = C.T * Height;
   R.Ux = DsDx * Width, R.Vx = DtDx * Height, R.Uy = DsDy * Width, R.Vy = DtDy * Height;
   return R;
 }
@@ -502,6 +514,9 @@ struct PixelProgram {
   bool Fast = false;
   uint32_t Stages = 1, NumChans = 0, CoordMask = 0;
   uint32_t LiveAttrs = 0;  // the attributes a triangle's set-up needs planes for
+  // The colour channels a stage reads (bit per channel), and LiveAttrs without the
+  // channels none reads: what the span loop needs.
+  uint32_t RasMask = 0, SpanAttrs = 0;
   bool ZOn = false, ZEarly = false, ZUpdate = false;
   uint8_t ZFunc = GX_ALWAYS;
   bool Fog = false, DstAlpha = false, ColorUpdate = false, AlphaUpdate = false;
@@ -601,6 +616,7 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
       case GX_COLOR1: case GX_ALPHA1: case GX_COLOR1A1: C.Ras = 1; break;
       default: C.Ras = -1; break;  // zero, none, and the bump alphas (zero without an indirect stage)
     }
+    if (C.Ras >= 0) P.RasMask |= 1u << C.Ras;
     if (C.Ras >= 0) C.Ras |= (C.RasSwap[0] | C.RasSwap[1] << 2 | C.RasSwap[2] << 4 | C.RasSwap[3] << 6) << 1;
     C.Color = CompileCombiner(T.Color, false, N);
     C.Alpha = CompileCombiner(T.Alpha, true, N);
@@ -608,6 +624,9 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
     P.Bank[kBankKonst + N * 4 + 0] = K.r, P.Bank[kBankKonst + N * 4 + 1] = K.g;
     P.Bank[kBankKonst + N * 4 + 2] = K.b, P.Bank[kBankKonst + N * 4 + 3] = K.a;
   }
+  P.SpanAttrs = P.LiveAttrs;
+  for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot)
+    if (!(P.RasMask & (1u << Slot))) P.SpanAttrs &= ~(0xFu << (kColorAttr + Slot * 4));
   for (uint32_t R = 0; R < 4; ++R) {
     P.Bank[kBankRegs + R * 4 + 0] = S.TevReg[R].r, P.Bank[kBankRegs + R * 4 + 1] = S.TevReg[R].g;
     P.Bank[kBankRegs + R * 4 + 2] = S.TevReg[R].b, P.Bank[kBankRegs + R * 4 + 3] = S.TevReg[R].a;
@@ -908,18 +927,37 @@ inline void RunCombiners(const CompiledStage& St, int32_t* B) {
   B[kBankTex] = Out[0], B[kBankTex + 1] = Out[1], B[kBankTex + 2] = Out[2], B[kBankTex + 3] = Out[3];
 }
 
-// The level-of-detail log of the last texel derivatives seen: a triangle without
-// perspective has one set of them.
+// The level-of-detail log of a coordinate's texel derivatives in a Width x Height
+// map: GXSoftLodLog16OfSquare of GXSoftLodRhoSquared of the derivatives (each
+// numerator over QQ, times the size).
+//
+// The four quotients are first taken as products with 1 / QQ, one division in place
+// of four. Each differs from its quotient by a few units in the last place, and so
+// does the squared derivative (a sum of squares, or the larger of two diagonals'
+// whose sum is twice the four squares: no cancellation), far inside a relative
+// 1e-9. A square that far from every step lies on the same step as the exact one;
+// nearer a step, or out of the range where products keep their precision, the
+// quotients decide. The log of the last derivatives seen is kept: a triangle
+// without perspective has one set of them.
 struct LodCache {
   double Ux = NAN, Vx = NAN, Uy = NAN, Vy = NAN;
   uint8_t EdgeLod = 0;
   int32_t Log16 = 0;
-  int32_t Get(const GXTexObjFields& F, double NewUx, double NewVx, double NewUy, double NewVy) {
-    if (!(NewUx == Ux && NewVx == Vx && NewUy == Uy && NewVy == Vy && F.EdgeLod == EdgeLod)) {
+  int32_t Get(const GXTexObjFields& F, const CoordTerms& C, double Width, double Height) {
+    const double R = C.One ? 1.0 : 1.0 / C.QQ;
+    const double NewUx = C.Sx * R * Width, NewVx = C.Tx * R * Height;
+    const double NewUy = C.Sy * R * Width, NewVy = C.Ty * R * Height;
+    if (NewUx == Ux && NewVx == Vx && NewUy == Uy && NewVy == Vy && F.EdgeLod == EdgeLod) return Log16;
+    const double Squared = GXSoftLodRhoSquared(F, NewUx, NewVx, NewUy, NewVy);
+    int32_t Log;
+    if (R > 1e-100 && R < 1e100 && Squared > 1e-200 && Squared < 1e200 &&
+        GXSoftLodSteps::Fast(Squared, 2, Log, 1e-9)) {
       Ux = NewUx, Vx = NewVx, Uy = NewUy, Vy = NewVy, EdgeLod = F.EdgeLod;
-      Log16 = GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, Ux, Vx, Uy, Vy));
+      return Log16 = std::max(-1024, Log);
     }
-    return Log16;
+    Ux = NAN;  // the result below is the quotients', not the products'
+    return GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, C.Over(C.Sx) * Width, C.Over(C.Tx) * Height,
+                                                      C.Over(C.Sy) * Width, C.Over(C.Ty) * Height));
   }
 };
 
@@ -929,7 +967,7 @@ struct LodCache {
 struct SpanState {
   explicit SpanState(const PixelProgram& P) { std::copy(P.Bank, P.Bank + kBankSize, Bank); }
   int32_t Bank[kBankSize];
-  StageCoord Unit[9] = {};
+  CoordTerms Unit[9] = {{}, {}, {}, {}, {}, {}, {}, {}, {0, 0, 0, 0, 0, 0, 0, true}};
   LodCache Lod;
 };
 
@@ -941,7 +979,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
   uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
   int32_t* const Bank = Span.Bank;
-  StageCoord* const Unit = Span.Unit;
+  CoordTerms* const Unit = Span.Unit;
   LodCache& Lod = Span.Lod;
   const double Y = Py + 0.5;
   for (int32_t Px = Lo; Px <= Hi; ++Px) {
@@ -955,10 +993,11 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     const double W = InvW == 1.0 ? 1.0 : InvW != 0 ? 1.0 / InvW : 0.0;
     uint8_t Ras[2][4] = {};
     for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot)
-      for (uint32_t I = 0; I < 4; ++I) Ras[Slot][I] = uint8_t(RoundClamp(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W, 255.0));
+      if (P.RasMask & (1u << Slot))
+        for (uint32_t I = 0; I < 4; ++I) Ras[Slot][I] = uint8_t(RoundClamp(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W, 255.0));
     for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
       const uint32_t C = uint32_t(__builtin_ctz(Mask));
-      Unit[C] = TexCoordAt(T, C, X, Y, 1.0, 1.0);
+      Unit[C] = CoordTermsAt(T, C, X, Y);
     }
     std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
     uint32_t PlanCoord = ~0u, PlanShape = ~0u;
@@ -974,11 +1013,11 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
         // images: the plan is made once for them.
         if (St.Coord != PlanCoord || M.Shape != PlanShape) {
           PlanCoord = St.Coord, PlanShape = M.Shape;
-          const StageCoord& C = Unit[St.Coord];
+          const CoordTerms& C = Unit[St.Coord];
           const GXTexObjFields& F = M.Reader->Fields();
-          const int32_t Lod16 = Lod.Get(F, C.Ux * M.Width, C.Vx * M.Height, C.Uy * M.Width, C.Vy * M.Height) + M.Bias16;
+          const int32_t Lod16 = Lod.Get(F, C, M.Width, M.Height) + M.Bias16;
           const GXSoftLod L{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
-          Plan = GXSoftSampling::MakePlan(F, M.Levels, C.U * M.Width, C.V * M.Height, L);
+          Plan = GXSoftSampling::MakePlan(F, M.Levels, C.S * M.Width, C.T * M.Height, L);
           for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
         }
         Tx = ReadPlanned(M, Plan, Where);
@@ -1096,8 +1135,10 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
   P.X0 = X0, P.X1 = X1, P.Y0 = Y0, P.Y1 = Y1;
   P.T.Z = MakePlane(V, A.Z, B.Z, C.Z);
   P.T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
-  // Only the planes the state's pixels read.
-  for (uint32_t Live = Ctx.Program->LiveAttrs; Live; Live &= Live - 1) {
+  // Only the planes the state's pixels read (the span loop reads fewer).
+  const PixelProgram& Program = *Ctx.Program;
+  const bool Span = Program.Fast && Settings().PixelPrograms;
+  for (uint32_t Live = Span ? Program.SpanAttrs : Program.LiveAttrs; Live; Live &= Live - 1) {
     const uint32_t I = uint32_t(__builtin_ctz(Live));
     P.T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
   }
