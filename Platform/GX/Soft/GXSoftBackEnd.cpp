@@ -408,7 +408,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
   }
 }
 
-GXColor Quantize(uint32_t PixelFmt, GXColor C) {
+inline GXColor Quantize(uint32_t PixelFmt, GXColor C) {
   auto Q = [](uint8_t V, uint32_t Bits) { const uint32_t H = V >> (8 - Bits); return uint8_t((H << (8 - Bits)) | (H >> (2 * Bits - 8))); };
   if (PixelFmt == GX_PF_RGBA6_Z24) return {Q(C.r, 6), Q(C.g, 6), Q(C.b, 6), Q(C.a, 6)};
   if (PixelFmt == GX_PF_RGB565_Z16) return {Q(C.r, 5), Q(C.g, 6), Q(C.b, 5), C.a};
