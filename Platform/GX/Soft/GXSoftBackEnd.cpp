@@ -1073,7 +1073,6 @@ int64_t Edge(const ScreenVertex& A, const ScreenVertex& B, int64_t Px, int64_t P
 // when Dx (Cy - Y) - Dy (Cx - X) + Bias >= 0.
 struct EdgeFn {
   int64_t X, Y, Dx, Dy, Bias;
-  int64_t At(int64_t Cx, int64_t Cy) const { return Dx * (Cy - Y) - Dy * (Cx - X) + Bias; }
 };
 
 // A triangle ready to rasterise: its edges, the pixels of its box inside the clip
@@ -1150,7 +1149,7 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 }
 
 // Rasterises the rows [RowBegin, RowEnd] of a prepared triangle: per row, the span
-// between its edges, its ends checked against the edges, then shaded as one run.
+// between its edges, shaded as one run.
 void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd, SpanState& Span) {
   for (int32_t Py = std::max(RowBegin, P.Y0); Py <= std::min(RowEnd, P.Y1); ++Py) {
     const int64_t Cy = int64_t(Py) * 16 + 8;
@@ -1161,22 +1160,16 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
       if (E.Dy == 0) {
         if (R < 0) Hi = Lo - 1;
       } else if (E.Dy > 0) {
-        // Cx <= floor(R / Dy); one pixel more, as the test below decides.
-        Hi = std::min(Hi, ((FloorDiv(R, E.Dy) - 8) >> 4) + 1);  // >> 4: floor of / 16
+        // Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
+        Hi = std::min(Hi, (FloorDiv(R, E.Dy) - 8) >> 4);  // >> 4: floor of / 16
       } else {
-        // Cx >= ceil(R / Dy); one pixel more.
+        // Cx >= ceil(R / Dy) = M, so Px >= ceil((M - 8) / 16) = -floor((8 - M) / 16).
         const int64_t M = -FloorDiv(-R, E.Dy);
-        Lo = std::max(Lo, -((8 - M) >> 4) - 1);
+        Lo = std::max(Lo, -((8 - M) >> 4));
       }
     }
-    // The pixels inside are one run (each edge bounds a half-line of the row): the
-    // bounds above are at most a pixel wide of it at each end.
-    auto Inside = [&P, Cy](int64_t Px) {
-      const int64_t Cx = Px * 16 + 8;
-      return P.E[0].At(Cx, Cy) >= 0 && P.E[1].At(Cx, Cy) >= 0 && P.E[2].At(Cx, Cy) >= 0;
-    };
-    while (Lo <= Hi && !Inside(Lo)) ++Lo;
-    while (Hi > Lo && !Inside(Hi)) --Hi;
+    // Each edge keeps a half-line of the row, exactly: the pixels inside all three
+    // are the run between the bounds.
     if (Lo > Hi) continue;
     if (Ctx.Program->Fast && Settings().PixelPrograms) {
       ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Span);
