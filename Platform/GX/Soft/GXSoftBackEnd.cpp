@@ -518,7 +518,9 @@ struct PixelProgram {
   // channels none reads: what the span loop needs.
   uint32_t RasMask = 0, SpanAttrs = 0;
   bool ZOn = false, ZEarly = false, ZUpdate = false;
-  uint8_t ZFunc = GX_ALWAYS;
+  // The depth compare as three bits, whether it passes below, at and above the
+  // stored depth (the compare's own number: GX_LESS 1, GX_EQUAL 2, GX_GREATER 4).
+  uint8_t ZPass = GX_ALWAYS;
   bool Fog = false, DstAlpha = false, ColorUpdate = false, AlphaUpdate = false;
   uint8_t Blend = kBlendSource, PixelFmt = 0;
   bool AlphaPass[256] = {};
@@ -635,7 +637,7 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
   P.ZOn = S.ZCompareEnable != 0;
   P.ZEarly = P.ZOn && S.ZCompareBeforeTex;
   P.ZUpdate = S.ZUpdateEnable != 0;
-  P.ZFunc = S.ZCompareFunc;
+  P.ZPass = uint8_t(S.ZCompareFunc <= GX_ALWAYS ? uint32_t(S.ZCompareFunc) : uint32_t(GX_ALWAYS));  // GXSoftCompare's default passes
   P.Fog = S.FogType != GX_FOG_NONE;
   for (uint32_t A = 0; A < 256; ++A) P.AlphaPass[A] = GXSoftAlphaTest(S, uint8_t(A));
   P.DstAlpha = S.PixelFmt == GX_PF_RGBA6_Z24;
@@ -986,7 +988,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     const double X = Px + 0.5;
     // Depth first: a hidden pixel costs no more than this.
     const uint32_t Z = RoundClamp(T.Z.At(X, Y), 16777215.0);
-    if (P.ZOn && !GXSoftCompare(P.ZFunc, Z, DepthRow[Px])) continue;
+    if (P.ZOn && !((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1)) continue;
     if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
 
     const double InvW = T.InvW.At(X, Y);

@@ -257,6 +257,24 @@ TEST_F(GXSoftProgramTest, CompiledProgramsGiveTheGeneralPathsImage) {
   }
 }
 
+// Every depth compare, before and after texturing, keeps the same pixels as the
+// general path (the stored depths vary, so each compare passes some pixels and
+// fails others).
+TEST_F(GXSoftProgramTest, EveryDepthCompareGivesTheGeneralPathsImage) {
+  for (uint32_t Func = GX_NEVER; Func <= GX_ALWAYS; ++Func)
+    for (const GXBool Early : {GX_FALSE, GX_TRUE}) {
+      SetUp();
+      Keep Textures;
+      OneMap(Textures, 20);
+      GXSetZCompLoc(Early);
+      GXSetZMode(GX_TRUE, GXCompare(Func), GX_TRUE);
+      GXSoftUsePixelPrograms(false);
+      const std::vector<uint32_t> General = DrawScene(false);
+      GXSoftUsePixelPrograms(true);
+      EXPECT_EQ(DrawScene(false), General) << "compare " << Func << (Early ? ", before texturing" : "");
+    }
+}
+
 // A map of another format read in place is decoded at each draw from its
 // texels as they are then: a change between draws shows in the next.
 TEST_F(GXSoftProgramTest, AMapRewrittenBetweenDrawsIsReadAsItIsAtTheNextDraw) {
