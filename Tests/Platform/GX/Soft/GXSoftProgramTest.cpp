@@ -217,6 +217,27 @@ const ProgramCase kCases[] = {
        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
        GXSetFog(GX_FOG_ORTHO_LIN, 0.2f, 0.8f, 0.0f, 1.0f, {200, 100, 50, 255});
      }},
+    {"two channels, only the second read (from its material colour)",
+     [](Keep& K) {
+       OneMap(K, 17);
+       GXSetNumChans(2);
+       GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+       GXSetChanMatColor(GX_COLOR1A1, {90, 200, 30, 170});
+       GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR1A1);
+     }},
+    {"two channels, the first read by one stage and the second by the next",
+     [](Keep& K) {
+       OneMap(K, 18);
+       GXSetNumChans(2);
+       GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+       GXSetChanMatColor(GX_COLOR1A1, {40, 120, 250, 90});
+       GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
+       GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
+       GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_RASA, GX_CA_ZERO);
+       GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetNumTevStages(2);
+     }},
     {"perspective, trilinear, blended",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 15), B = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 16);
