@@ -101,6 +101,14 @@ void OneMap(Keep& K, uint32_t Seed) {
   Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
 }
 
+// OneMap with a second colour channel, its colour the material colour Second.
+void TwoChannels(Keep& K, uint32_t Seed, GXColor Second) {
+  OneMap(K, Seed);
+  GXSetNumChans(2);
+  GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  GXSetChanMatColor(GX_COLOR1A1, Second);
+}
+
 const ProgramCase kCases[] = {
     {"rgba8 trilinear, three maps of one shape modulated, blended",
      [](Keep& K) {
@@ -219,18 +227,12 @@ const ProgramCase kCases[] = {
      }},
     {"two channels, only the second read (from its material colour)",
      [](Keep& K) {
-       OneMap(K, 17);
-       GXSetNumChans(2);
-       GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-       GXSetChanMatColor(GX_COLOR1A1, {90, 200, 30, 170});
+       TwoChannels(K, 17, {90, 200, 30, 170});
        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR1A1);
      }},
     {"two channels, the first read by one stage and the second by the next",
      [](Keep& K) {
-       OneMap(K, 18);
-       GXSetNumChans(2);
-       GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-       GXSetChanMatColor(GX_COLOR1A1, {40, 120, 250, 90});
+       TwoChannels(K, 18, {40, 120, 250, 90});
        GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
        GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_RASA, GX_CA_ZERO);
