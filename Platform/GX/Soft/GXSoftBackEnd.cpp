@@ -261,9 +261,16 @@ struct StageCoord {
   double Ux, Vx, Uy, Vy;  // texels per pixel along x and y
 };
 
-inline StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width,
-                             double Height) {
-  if (Coord >= 8) return {0, 0, 0, 0, 0, 0};
+// A coordinate's s/q and t/q at a pixel, and the numerators of their derivatives
+// over QQ = q^2 (along x and y); One when q is exactly 1 (nothing is divided).
+struct CoordTerms {
+  double S, T;
+  double Sx, Sy, Tx, Ty, QQ;
+  bool One;
+  double Over(double N) const { return One ? N : N / QQ; }
+};
+
+inline CoordTerms CoordTermsAt(const TriangleSetup& T, uint32_t Coord, double X, double Y) {
   const Plane& Ps = T.Attr[kTexAttr + Coord * 3];
   const Plane& Pt = T.Attr[kTexAttr + Coord * 3 + 1];
   // s/q and t/q from the perspective-correct s, t, q; a q of 0 (a 3x4 generator
@@ -278,13 +285,18 @@ inline StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, d
   // numerators, bit for bit.
   const bool One = Q == 1.0;
   auto Over = [One](double N, double D) { return One ? N : N / D; };
-  const double S = Over(Sw, Q), Tt = Over(Tw, Q);
   // Derivatives of (s/q) and (t/q): quotient rule over the planes (the 1/w cancels).
-  const double QQ = Q * Q;
-  const double DsDx = Over(Ps.Dx * Q - Sw * Pq.Dx, QQ), DsDy = Over(Ps.Dy * Q - Sw * Pq.Dy, QQ);
-  const double DtDx = Over(Pt.Dx * Q - Tw * Pq.Dx, QQ), DtDy = Over(Pt.Dy * Q - Tw * Pq.Dy, QQ);
+  return {Over(Sw, Q),          Over(Tw, Q),          Ps.Dx * Q - Sw * Pq.Dx, Ps.Dy * Q - Sw * Pq.Dy,
+          Pt.Dx * Q - Tw * Pq.Dx, Pt.Dy * Q - Tw * Pq.Dy, Q * Q, One};
+}
+
+inline StageCoord TexCoordAt(const TriangleSetup& T, uint32_t Coord, double X, double Y, double Width,
+                             double Height) {
+  if (Coord >= 8) return {0, 0, 0, 0, 0, 0};
+  const CoordTerms C = CoordTermsAt(T, Coord, X, Y);
+  const double DsDx = C.Over(C.Sx), DsDy = C.Over(C.Sy), DtDx = C.Over(C.Tx), DtDy = C.Over(C.Ty);
   StageCoord R;
-  R.U = S * Width, R.V = Tt * Height;
+  R.U = C.S * Width, R.V = C.T * Height;
   R.Ux = DsDx * Width, R.Vx = DtDx * Height, R.Uy = DsDy * Width, R.Vy = DtDy * Height;
   return R;
 }
@@ -396,7 +408,7 @@ void TexturePixel(const DrawContext& Ctx, const TriangleSetup& T, double X, doub
   }
 }
 
-GXColor Quantize(uint32_t PixelFmt, GXColor C) {
+inline GXColor Quantize(uint32_t PixelFmt, GXColor C) {
   auto Q = [](uint8_t V, uint32_t Bits) { const uint32_t H = V >> (8 - Bits); return uint8_t((H << (8 - Bits)) | (H >> (2 * Bits - 8))); };
   if (PixelFmt == GX_PF_RGBA6_Z24) return {Q(C.r, 6), Q(C.g, 6), Q(C.b, 6), Q(C.a, 6)};
   if (PixelFmt == GX_PF_RGB565_Z16) return {Q(C.r, 5), Q(C.g, 6), Q(C.b, 5), C.a};
@@ -502,8 +514,13 @@ struct PixelProgram {
   bool Fast = false;
   uint32_t Stages = 1, NumChans = 0, CoordMask = 0;
   uint32_t LiveAttrs = 0;  // the attributes a triangle's set-up needs planes for
+  // The colour channels a stage reads (bit per channel), and LiveAttrs without the
+  // channels none reads: what the span loop needs.
+  uint32_t RasMask = 0, SpanAttrs = 0;
   bool ZOn = false, ZEarly = false, ZUpdate = false;
-  uint8_t ZFunc = GX_ALWAYS;
+  // The depth compare as three bits, whether it passes below, at and above the
+  // stored depth (the compare's own number: GX_LESS 1, GX_EQUAL 2, GX_GREATER 4).
+  uint8_t ZPass = GX_ALWAYS;
   bool Fog = false, DstAlpha = false, ColorUpdate = false, AlphaUpdate = false;
   uint8_t Blend = kBlendSource, PixelFmt = 0;
   bool AlphaPass[256] = {};
@@ -601,6 +618,7 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
       case GX_COLOR1: case GX_ALPHA1: case GX_COLOR1A1: C.Ras = 1; break;
       default: C.Ras = -1; break;  // zero, none, and the bump alphas (zero without an indirect stage)
     }
+    if (C.Ras >= 0) P.RasMask |= 1u << C.Ras;
     if (C.Ras >= 0) C.Ras |= (C.RasSwap[0] | C.RasSwap[1] << 2 | C.RasSwap[2] << 4 | C.RasSwap[3] << 6) << 1;
     C.Color = CompileCombiner(T.Color, false, N);
     C.Alpha = CompileCombiner(T.Alpha, true, N);
@@ -608,6 +626,9 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
     P.Bank[kBankKonst + N * 4 + 0] = K.r, P.Bank[kBankKonst + N * 4 + 1] = K.g;
     P.Bank[kBankKonst + N * 4 + 2] = K.b, P.Bank[kBankKonst + N * 4 + 3] = K.a;
   }
+  P.SpanAttrs = P.LiveAttrs;
+  for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot)
+    if (!(P.RasMask & (1u << Slot))) P.SpanAttrs &= ~(0xFu << (kColorAttr + Slot * 4));
   for (uint32_t R = 0; R < 4; ++R) {
     P.Bank[kBankRegs + R * 4 + 0] = S.TevReg[R].r, P.Bank[kBankRegs + R * 4 + 1] = S.TevReg[R].g;
     P.Bank[kBankRegs + R * 4 + 2] = S.TevReg[R].b, P.Bank[kBankRegs + R * 4 + 3] = S.TevReg[R].a;
@@ -616,7 +637,7 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
   P.ZOn = S.ZCompareEnable != 0;
   P.ZEarly = P.ZOn && S.ZCompareBeforeTex;
   P.ZUpdate = S.ZUpdateEnable != 0;
-  P.ZFunc = S.ZCompareFunc;
+  P.ZPass = uint8_t(S.ZCompareFunc <= GX_ALWAYS ? uint32_t(S.ZCompareFunc) : uint32_t(GX_ALWAYS));  // GXSoftCompare's default passes
   P.Fog = S.FogType != GX_FOG_NONE;
   for (uint32_t A = 0; A < 256; ++A) P.AlphaPass[A] = GXSoftAlphaTest(S, uint8_t(A));
   P.DstAlpha = S.PixelFmt == GX_PF_RGBA6_Z24;
@@ -908,18 +929,37 @@ inline void RunCombiners(const CompiledStage& St, int32_t* B) {
   B[kBankTex] = Out[0], B[kBankTex + 1] = Out[1], B[kBankTex + 2] = Out[2], B[kBankTex + 3] = Out[3];
 }
 
-// The level-of-detail log of the last texel derivatives seen: a triangle without
-// perspective has one set of them.
+// The level-of-detail log of a coordinate's texel derivatives in a Width x Height
+// map: GXSoftLodLog16OfSquare of GXSoftLodRhoSquared of the derivatives (each
+// numerator over QQ, times the size).
+//
+// The four quotients are first taken as products with 1 / QQ, one division in place
+// of four. Each differs from its quotient by a few units in the last place, and so
+// does the squared derivative (a sum of squares, or the larger of two diagonals'
+// whose sum is twice the four squares: no cancellation), far inside a relative
+// 1e-9. A square that far from every step lies on the same step as the exact one;
+// nearer a step, or out of the range where products keep their precision, the
+// quotients decide. The log of the last derivatives seen is kept: a triangle
+// without perspective has one set of them.
 struct LodCache {
   double Ux = NAN, Vx = NAN, Uy = NAN, Vy = NAN;
   uint8_t EdgeLod = 0;
   int32_t Log16 = 0;
-  int32_t Get(const GXTexObjFields& F, double NewUx, double NewVx, double NewUy, double NewVy) {
-    if (!(NewUx == Ux && NewVx == Vx && NewUy == Uy && NewVy == Vy && F.EdgeLod == EdgeLod)) {
+  int32_t Get(const GXTexObjFields& F, const CoordTerms& C, double Width, double Height) {
+    const double R = C.One ? 1.0 : 1.0 / C.QQ;
+    const double NewUx = C.Sx * R * Width, NewVx = C.Tx * R * Height;
+    const double NewUy = C.Sy * R * Width, NewVy = C.Ty * R * Height;
+    if (NewUx == Ux && NewVx == Vx && NewUy == Uy && NewVy == Vy && F.EdgeLod == EdgeLod) return Log16;
+    const double Squared = GXSoftLodRhoSquared(F, NewUx, NewVx, NewUy, NewVy);
+    int32_t Log;
+    if (R > 1e-100 && R < 1e100 && Squared > 1e-200 && Squared < 1e200 &&
+        GXSoftLodSteps::Fast(Squared, 2, Log, 1e-9)) {
       Ux = NewUx, Vx = NewVx, Uy = NewUy, Vy = NewVy, EdgeLod = F.EdgeLod;
-      Log16 = GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, Ux, Vx, Uy, Vy));
+      return Log16 = std::max(-1024, Log);
     }
-    return Log16;
+    Ux = NAN;  // the result below is the quotients', not the products'
+    return GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, C.Over(C.Sx) * Width, C.Over(C.Tx) * Height,
+                                                      C.Over(C.Sy) * Width, C.Over(C.Ty) * Height));
   }
 };
 
@@ -929,7 +969,7 @@ struct LodCache {
 struct SpanState {
   explicit SpanState(const PixelProgram& P) { std::copy(P.Bank, P.Bank + kBankSize, Bank); }
   int32_t Bank[kBankSize];
-  StageCoord Unit[9] = {};
+  CoordTerms Unit[9] = {{}, {}, {}, {}, {}, {}, {}, {}, {0, 0, 0, 0, 0, 0, 0, true}};
   LodCache Lod;
 };
 
@@ -941,24 +981,25 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
   uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
   int32_t* const Bank = Span.Bank;
-  StageCoord* const Unit = Span.Unit;
+  CoordTerms* const Unit = Span.Unit;
   LodCache& Lod = Span.Lod;
   const double Y = Py + 0.5;
   for (int32_t Px = Lo; Px <= Hi; ++Px) {
     const double X = Px + 0.5;
     // Depth first: a hidden pixel costs no more than this.
     const uint32_t Z = RoundClamp(T.Z.At(X, Y), 16777215.0);
-    if (P.ZOn && !GXSoftCompare(P.ZFunc, Z, DepthRow[Px])) continue;
+    if (P.ZOn && !((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1)) continue;
     if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
 
     const double InvW = T.InvW.At(X, Y);
     const double W = InvW == 1.0 ? 1.0 : InvW != 0 ? 1.0 / InvW : 0.0;
     uint8_t Ras[2][4] = {};
     for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot)
-      for (uint32_t I = 0; I < 4; ++I) Ras[Slot][I] = uint8_t(RoundClamp(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W, 255.0));
+      if (P.RasMask & (1u << Slot))
+        for (uint32_t I = 0; I < 4; ++I) Ras[Slot][I] = uint8_t(RoundClamp(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W, 255.0));
     for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
       const uint32_t C = uint32_t(__builtin_ctz(Mask));
-      Unit[C] = TexCoordAt(T, C, X, Y, 1.0, 1.0);
+      Unit[C] = CoordTermsAt(T, C, X, Y);
     }
     std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
     uint32_t PlanCoord = ~0u, PlanShape = ~0u;
@@ -974,11 +1015,11 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
         // images: the plan is made once for them.
         if (St.Coord != PlanCoord || M.Shape != PlanShape) {
           PlanCoord = St.Coord, PlanShape = M.Shape;
-          const StageCoord& C = Unit[St.Coord];
+          const CoordTerms& C = Unit[St.Coord];
           const GXTexObjFields& F = M.Reader->Fields();
-          const int32_t Lod16 = Lod.Get(F, C.Ux * M.Width, C.Vx * M.Height, C.Uy * M.Width, C.Vy * M.Height) + M.Bias16;
+          const int32_t Lod16 = Lod.Get(F, C, M.Width, M.Height) + M.Bias16;
           const GXSoftLod L{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
-          Plan = GXSoftSampling::MakePlan(F, M.Levels, C.U * M.Width, C.V * M.Height, L);
+          Plan = GXSoftSampling::MakePlan(F, M.Levels, C.S * M.Width, C.T * M.Height, L);
           for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
         }
         Tx = ReadPlanned(M, Plan, Where);
@@ -1034,7 +1075,6 @@ int64_t Edge(const ScreenVertex& A, const ScreenVertex& B, int64_t Px, int64_t P
 // when Dx (Cy - Y) - Dy (Cx - X) + Bias >= 0.
 struct EdgeFn {
   int64_t X, Y, Dx, Dy, Bias;
-  int64_t At(int64_t Cx, int64_t Cy) const { return Dx * (Cy - Y) - Dy * (Cx - X) + Bias; }
 };
 
 // A triangle ready to rasterise: its edges, the pixels of its box inside the clip
@@ -1096,8 +1136,10 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
   P.X0 = X0, P.X1 = X1, P.Y0 = Y0, P.Y1 = Y1;
   P.T.Z = MakePlane(V, A.Z, B.Z, C.Z);
   P.T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
-  // Only the planes the state's pixels read.
-  for (uint32_t Live = Ctx.Program->LiveAttrs; Live; Live &= Live - 1) {
+  // Only the planes the state's pixels read (the span loop reads fewer).
+  const PixelProgram& Program = *Ctx.Program;
+  const bool Span = Program.Fast && Settings().PixelPrograms;
+  for (uint32_t Live = Span ? Program.SpanAttrs : Program.LiveAttrs; Live; Live &= Live - 1) {
     const uint32_t I = uint32_t(__builtin_ctz(Live));
     P.T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
   }
@@ -1109,7 +1151,7 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 }
 
 // Rasterises the rows [RowBegin, RowEnd] of a prepared triangle: per row, the span
-// between its edges, its ends checked against the edges, then shaded as one run.
+// between its edges, shaded as one run.
 void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd, SpanState& Span) {
   for (int32_t Py = std::max(RowBegin, P.Y0); Py <= std::min(RowEnd, P.Y1); ++Py) {
     const int64_t Cy = int64_t(Py) * 16 + 8;
@@ -1120,22 +1162,16 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
       if (E.Dy == 0) {
         if (R < 0) Hi = Lo - 1;
       } else if (E.Dy > 0) {
-        // Cx <= floor(R / Dy); one pixel more, as the test below decides.
-        Hi = std::min(Hi, ((FloorDiv(R, E.Dy) - 8) >> 4) + 1);  // >> 4: floor of / 16
+        // Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
+        Hi = std::min(Hi, (FloorDiv(R, E.Dy) - 8) >> 4);  // >> 4: floor of / 16
       } else {
-        // Cx >= ceil(R / Dy); one pixel more.
+        // Cx >= ceil(R / Dy) = M, so Px >= ceil((M - 8) / 16) = -floor((8 - M) / 16).
         const int64_t M = -FloorDiv(-R, E.Dy);
-        Lo = std::max(Lo, -((8 - M) >> 4) - 1);
+        Lo = std::max(Lo, -((8 - M) >> 4));
       }
     }
-    // The pixels inside are one run (each edge bounds a half-line of the row): the
-    // bounds above are at most a pixel wide of it at each end.
-    auto Inside = [&P, Cy](int64_t Px) {
-      const int64_t Cx = Px * 16 + 8;
-      return P.E[0].At(Cx, Cy) >= 0 && P.E[1].At(Cx, Cy) >= 0 && P.E[2].At(Cx, Cy) >= 0;
-    };
-    while (Lo <= Hi && !Inside(Lo)) ++Lo;
-    while (Hi > Lo && !Inside(Hi)) --Hi;
+    // Each edge keeps a half-line of the row, exactly: the pixels inside all three
+    // are the run between the bounds.
     if (Lo > Hi) continue;
     if (Ctx.Program->Fast && Settings().PixelPrograms) {
       ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Span);

@@ -122,7 +122,9 @@ inline const Table& Steps() {
 // (16 / Stride) e + j for the step j at or below m. Away from the steps by more than
 // a relative 1e-11 (more than 1e-10 of the result; the log's error is under 4e-12),
 // the log cannot fall on the other side. False where the log itself must decide.
-inline bool Fast(double X, uint32_t Stride, int32_t& Out) {
+// A wider Margin also answers for every X' within a relative (Margin - 1e-11) of X:
+// they lie on the same step.
+inline bool Fast(double X, uint32_t Stride, int32_t& Out, double Margin = 1e-11) {
   const Table& T = Steps();
   uint64_t Bits;
   std::memcpy(&Bits, &X, sizeof(Bits));
@@ -133,7 +135,7 @@ inline bool Fast(double X, uint32_t Stride, int32_t& Out) {
   std::memcpy(&M, &MantissaBits, sizeof(M));
   uint32_t J = T.First[Stride - 1][(MantissaBits >> 47) & 31];
   J += M >= T.Step[(J + 1) * Stride] ? 1 : 0;
-  if (!(M > T.Step[J * Stride] * (1 + 1e-11) && M < T.Step[(J + 1) * Stride] * (1 - 1e-11))) return false;
+  if (!(M > T.Step[J * Stride] * (1 + Margin) && M < T.Step[(J + 1) * Stride] * (1 - Margin))) return false;
   Out = Exp * int32_t(16 / Stride) + int32_t(J);
   return true;
 }

@@ -101,6 +101,14 @@ void OneMap(Keep& K, uint32_t Seed) {
   Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
 }
 
+// OneMap with a second colour channel, its colour the material colour Second.
+void TwoChannels(Keep& K, uint32_t Seed, GXColor Second) {
+  OneMap(K, Seed);
+  GXSetNumChans(2);
+  GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  GXSetChanMatColor(GX_COLOR1A1, Second);
+}
+
 const ProgramCase kCases[] = {
     {"rgba8 trilinear, three maps of one shape modulated, blended",
      [](Keep& K) {
@@ -217,6 +225,21 @@ const ProgramCase kCases[] = {
        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
        GXSetFog(GX_FOG_ORTHO_LIN, 0.2f, 0.8f, 0.0f, 1.0f, {200, 100, 50, 255});
      }},
+    {"two channels, only the second read (from its material colour)",
+     [](Keep& K) {
+       TwoChannels(K, 17, {90, 200, 30, 170});
+       GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR1A1);
+     }},
+    {"two channels, the first read by one stage and the second by the next",
+     [](Keep& K) {
+       TwoChannels(K, 18, {40, 120, 250, 90});
+       GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
+       GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
+       GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_RASA, GX_CA_ZERO);
+       GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetNumTevStages(2);
+     }},
     {"perspective, trilinear, blended",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 15), B = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 16);
@@ -255,6 +278,24 @@ TEST_F(GXSoftProgramTest, CompiledProgramsGiveTheGeneralPathsImage) {
     EXPECT_EQ(Differ, 0u) << C.Name;
     EXPECT_GT(Drawn, 1000u) << C.Name << ": the scene should draw";
   }
+}
+
+// Every depth compare, before and after texturing, keeps the same pixels as the
+// general path (the stored depths vary, so each compare passes some pixels and
+// fails others).
+TEST_F(GXSoftProgramTest, EveryDepthCompareGivesTheGeneralPathsImage) {
+  for (uint32_t Func = GX_NEVER; Func <= GX_ALWAYS; ++Func)
+    for (const GXBool Early : {GX_FALSE, GX_TRUE}) {
+      SetUp();
+      Keep Textures;
+      OneMap(Textures, 20);
+      GXSetZCompLoc(Early);
+      GXSetZMode(GX_TRUE, GXCompare(Func), GX_TRUE);
+      GXSoftUsePixelPrograms(false);
+      const std::vector<uint32_t> General = DrawScene(false);
+      GXSoftUsePixelPrograms(true);
+      EXPECT_EQ(DrawScene(false), General) << "compare " << Func << (Early ? ", before texturing" : "");
+    }
 }
 
 // A map of another format read in place is decoded at each draw from its
