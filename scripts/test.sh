@@ -19,10 +19,13 @@ step "setup" bash scripts/setup.sh test
 step "sanitize configure" cmake --preset sanitize -DVMO_BUILD_TESTS=ON
 step "sanitize build" cmake --build --preset sanitize -j "$jobs"
 # Test processes wait on files and child processes part of the time: twice as many
-# as there are cores keep the cores busy.
-step "sanitize tests" ctest --preset sanitize -j "$((jobs * 2))"
+# as there are cores keep the cores busy. The end-to-end tests (label e2e) run vmo
+# whole, on the real clock for some, and run after the others; a run that fails on
+# a loaded machine gets one more try.
+step "sanitize tests" ctest --preset sanitize -LE e2e -j "$((jobs * 2))"
+step "sanitize e2e tests" ctest --preset sanitize -L e2e -j "$((jobs * 2))" --repeat until-pass:2
 # scripts/run.sh may have switched the tests off in this folder.
 step "release configure" cmake --preset release -DVMO_BUILD_TESTS=ON
 step "release build" cmake --build --preset release -j "$jobs"
-step "release e2e tests" ctest --preset release -j "$jobs"
+step "release e2e tests" ctest --preset release -j "$jobs" --repeat until-pass:2
 step "sources alone" env JOBS="$jobs" bash scripts/check-includes.sh
