@@ -501,7 +501,7 @@ struct CompiledStage {
   int32_t Map;     // the texture map read, -1 for none
   uint32_t Coord;  // the coordinate it is read at; 8 for none (zero)
   uint8_t TexSwap[4], RasSwap[4];
-  bool TexSwapIdentity;
+  bool TexSwapIdentity, RasSwapIdentity;
   // The colour channel it gets (0, 1; -1 for zero), with the swap as one number: the
   // stages that take the same one share the bank's copy.
   int32_t Ras;
@@ -613,6 +613,7 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
       C.RasSwap[I] = S.SwapTable[T.RasSwap & 3][I] & 3;
     }
     C.TexSwapIdentity = C.TexSwap[0] == 0 && C.TexSwap[1] == 1 && C.TexSwap[2] == 2 && C.TexSwap[3] == 3;
+    C.RasSwapIdentity = C.RasSwap[0] == 0 && C.RasSwap[1] == 1 && C.RasSwap[2] == 2 && C.RasSwap[3] == 3;
     switch (T.Channel) {
       case GX_COLOR0: case GX_ALPHA0: case GX_COLOR0A0: C.Ras = 0; break;
       case GX_COLOR1: case GX_ALPHA1: case GX_COLOR1A1: C.Ras = 1; break;
@@ -963,44 +964,126 @@ struct LodCache {
   }
 };
 
+// A run of a span's pixels that passed the depth test, shaded together: each step
+// runs over the whole run before the next (plain loops over independent pixels
+// that the processor, and the compiler, keep side by side), each pixel's
+// arithmetic the same as it would be alone.
+constexpr uint32_t kRunPixels = 8;
+struct PixelRun {
+  uint32_t Count = 0;
+  int32_t Px[kRunPixels];
+  uint32_t Z[kRunPixels];
+  double X[kRunPixels], W[kRunPixels];
+  uint8_t Ras[2][4][kRunPixels];
+  // CoordTermsAt of each coordinate the stages read, a field an array.
+  struct Terms {
+    double S[kRunPixels], T[kRunPixels], Sx[kRunPixels], Sy[kRunPixels], Tx[kRunPixels], Ty[kRunPixels],
+        QQ[kRunPixels];
+    bool One[kRunPixels];
+    CoordTerms At(uint32_t I) const { return {S[I], T[I], Sx[I], Sy[I], Tx[I], Ty[I], QQ[I], One[I]}; }
+  } Coord[8];
+  // The level-of-detail log (LodCache::Get's result) of the first stage that reads
+  // a map, for the maps of its shape read at its coordinate; ~0u when not taken.
+  uint32_t LogCoord = ~0u, LogShape = ~0u;
+  int32_t Log16[kRunPixels];
+};
+
 // What a thread keeps while it shades a triangle's spans: the value bank (its
-// constants and konst colours set once), the pixel's coordinates (index 8, none,
-// stays zero) and the last level of detail.
+// constants and konst colours set once), the last level of detail and the run of
+// pixels being shaded.
 struct SpanState {
   explicit SpanState(const PixelProgram& P) { std::copy(P.Bank, P.Bank + kBankSize, Bank); }
   int32_t Bank[kBankSize];
-  CoordTerms Unit[9] = {{}, {}, {}, {}, {}, {}, {}, {}, {0, 0, 0, 0, 0, 0, 0, true}};
   LodCache Lod;
+  PixelRun Run;
 };
 
-// Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
-// draw's program: ShadePixel's steps in its order, each from the lists.
-void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32_t Lo, int32_t Hi, SpanState& Span) {
+// A plane's value along a row: At(X, Y) with Dy Y taken once for the row (the sum
+// is formed in At's order, so the value is the same).
+struct RowPlane {
+  double V0, Dx, DyY;
+  RowPlane(const Plane& P, double Y) : V0(P.V0), Dx(P.Dx), DyY(P.Dy * Y) {}
+  double At(double X) const { return V0 + Dx * X + DyY; }
+};
+
+// The rasterised colours, coordinates and first level of detail of a run's pixels.
+void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, double Y, PixelRun& Run) {
+  const PixelProgram& P = *Ctx.Program;
+  const uint32_t N = Run.Count;
+  const RowPlane InvW(T.InvW, Y);
+  for (uint32_t I = 0; I < N; ++I) {
+    const double Iw = InvW.At(Run.X[I]);
+    Run.W[I] = Iw == 1.0 ? 1.0 : Iw != 0 ? 1.0 / Iw : 0.0;
+  }
+  for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot) {
+    if (!(P.RasMask & (1u << Slot))) continue;
+    for (uint32_t K = 0; K < 4; ++K) {
+      const RowPlane C(T.Attr[kColorAttr + Slot * 4 + K], Y);
+      for (uint32_t I = 0; I < N; ++I) Run.Ras[Slot][K][I] = uint8_t(RoundClamp(C.At(Run.X[I]) * Run.W[I], 255.0));
+    }
+  }
+  for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
+    const uint32_t C = uint32_t(__builtin_ctz(Mask));
+    // CoordTermsAt, pixel by pixel.
+    const Plane &Ps = T.Attr[kTexAttr + C * 3], &Pt = T.Attr[kTexAttr + C * 3 + 1], &Po = T.Attr[kTexAttr + C * 3 + 2];
+    const RowPlane Rs(Ps, Y), Rt(Pt, Y), Ro(Po, Y);
+    PixelRun::Terms& Out = Run.Coord[C];
+    for (uint32_t I = 0; I < N; ++I) {
+      const double X = Run.X[I];
+      const double Sw = Rs.At(X), Tw = Rt.At(X), OwnQ = Ro.At(X);
+      const bool NoQ = OwnQ == 0;
+      const double PqDx = NoQ ? T.InvW.Dx : Po.Dx, PqDy = NoQ ? T.InvW.Dy : Po.Dy;
+      const double AtQ = NoQ ? InvW.At(X) : OwnQ;
+      const double Q = AtQ != 0 ? AtQ : 1e-30;
+      const bool One = Q == 1.0;
+      Out.S[I] = One ? Sw : Sw / Q, Out.T[I] = One ? Tw : Tw / Q;
+      Out.Sx[I] = Ps.Dx * Q - Sw * PqDx, Out.Sy[I] = Ps.Dy * Q - Sw * PqDy;
+      Out.Tx[I] = Pt.Dx * Q - Tw * PqDx, Out.Ty[I] = Pt.Dy * Q - Tw * PqDy;
+      Out.QQ[I] = Q * Q, Out.One[I] = One;
+    }
+  }
+  Run.LogCoord = Run.LogShape = ~0u;
+  uint32_t First = 0;
+  while (First < P.Stages && !(P.St[First].Map >= 0 && Ctx.MapInfos[P.St[First].Map].Reader)) ++First;
+  if (First < P.Stages && P.St[First].Coord < 8) {
+    const CompiledStage& St = P.St[First];
+    const MapInfo& M = Ctx.MapInfos[St.Map];
+    const GXTexObjFields& F = M.Reader->Fields();
+    const PixelRun::Terms& C = Run.Coord[St.Coord];
+    Run.LogCoord = St.Coord, Run.LogShape = M.Shape;
+    // LodCache::Get without its memory: the derivatives as products with 1 / QQ,
+    // their squared length, and its log where it lies away from a step.
+    double R[kRunPixels], Squared[kRunPixels];
+    for (uint32_t I = 0; I < N; ++I) {
+      R[I] = C.One[I] ? 1.0 : 1.0 / C.QQ[I];
+      const double Ux = C.Sx[I] * R[I] * M.Width, Vx = C.Tx[I] * R[I] * M.Height;
+      const double Uy = C.Sy[I] * R[I] * M.Width, Vy = C.Ty[I] * R[I] * M.Height;
+      Squared[I] = GXSoftLodRhoSquared(F, Ux, Vx, Uy, Vy);
+    }
+    for (uint32_t I = 0; I < N; ++I) {
+      int32_t Log;
+      if (R[I] > 1e-100 && R[I] < 1e100 && Squared[I] > 1e-200 && Squared[I] < 1e200 &&
+          GXSoftLodSteps::Fast(Squared[I], 2, Log, 1e-9)) {
+        Run.Log16[I] = std::max(-1024, Log);
+      } else {
+        const CoordTerms Ci = C.At(I);
+        Run.Log16[I] = GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, Ci.Over(Ci.Sx) * M.Width, Ci.Over(Ci.Tx) * M.Height,
+                                                                  Ci.Over(Ci.Sy) * M.Width, Ci.Over(Ci.Ty) * M.Height));
+      }
+    }
+  }
+}
+
+// Shades a prepared run: each pixel's stages, alpha test, depth and colour writes.
+void ShadeRun(const DrawContext& Ctx, uint32_t* DepthRow, uint8_t* ColorRow, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
-  uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
-  uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
+  const PixelRun& Run = Span.Run;
   int32_t* const Bank = Span.Bank;
-  CoordTerms* const Unit = Span.Unit;
   LodCache& Lod = Span.Lod;
-  const double Y = Py + 0.5;
-  for (int32_t Px = Lo; Px <= Hi; ++Px) {
-    const double X = Px + 0.5;
-    // Depth first: a hidden pixel costs no more than this.
-    const uint32_t Z = RoundClamp(T.Z.At(X, Y), 16777215.0);
-    if (P.ZOn && !((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1)) continue;
-    if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
-
-    const double InvW = T.InvW.At(X, Y);
-    const double W = InvW == 1.0 ? 1.0 : InvW != 0 ? 1.0 / InvW : 0.0;
-    uint8_t Ras[2][4] = {};
-    for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot)
-      if (P.RasMask & (1u << Slot))
-        for (uint32_t I = 0; I < 4; ++I) Ras[Slot][I] = uint8_t(RoundClamp(T.Attr[kColorAttr + Slot * 4 + I].At(X, Y) * W, 255.0));
-    for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
-      const uint32_t C = uint32_t(__builtin_ctz(Mask));
-      Unit[C] = CoordTermsAt(T, C, X, Y);
-    }
+  for (uint32_t I = 0; I < Run.Count; ++I) {
+    const int32_t Px = Run.Px[I];
+    const uint32_t Z = Run.Z[I];
     std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
     uint32_t PlanCoord = ~0u, PlanShape = ~0u;
     GXSoftSampling::Plan Plan{};
@@ -1015,9 +1098,10 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
         // images: the plan is made once for them.
         if (St.Coord != PlanCoord || M.Shape != PlanShape) {
           PlanCoord = St.Coord, PlanShape = M.Shape;
-          const CoordTerms& C = Unit[St.Coord];
+          const CoordTerms C = St.Coord < 8 ? Run.Coord[St.Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true};
           const GXTexObjFields& F = M.Reader->Fields();
-          const int32_t Lod16 = Lod.Get(F, C, M.Width, M.Height) + M.Bias16;
+          const bool Known = St.Coord == Run.LogCoord && M.Shape == Run.LogShape;
+          const int32_t Lod16 = (Known ? Run.Log16[I] : Lod.Get(F, C, M.Width, M.Height)) + M.Bias16;
           const GXSoftLod L{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
           Plan = GXSoftSampling::MakePlan(F, M.Levels, C.S * M.Width, C.T * M.Height, L);
           for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
@@ -1029,16 +1113,19 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
       if (St.Ras != LastRas) {
         // The rasterised colour stays in the bank while the stages take the same one.
         LastRas = St.Ras;
-        if (St.Ras >= 0)
-          PutSwapped(Bank + kBankRas, Ras[St.Ras & 1], St.RasSwap, false);
-        else
+        if (St.Ras >= 0) {
+          const uint8_t C[4] = {Run.Ras[St.Ras & 1][0][I], Run.Ras[St.Ras & 1][1][I], Run.Ras[St.Ras & 1][2][I],
+                                Run.Ras[St.Ras & 1][3][I]};
+          PutSwapped(Bank + kBankRas, C, St.RasSwap, St.RasSwapIdentity);
+        } else {
           Bank[kBankRas] = Bank[kBankRas + 1] = Bank[kBankRas + 2] = Bank[kBankRas + 3] = 0;
+        }
       }
       RunCombiners(St, Bank);
     }
     auto Byte = [](int32_t V) { return uint8_t(std::clamp(V, 0, 255)); };
     GXColor Src = {Byte(Bank[kBankTex]), Byte(Bank[kBankTex + 1]), Byte(Bank[kBankTex + 2]), Byte(Bank[kBankTex + 3])};
-    if (P.Fog) Src = GXSoftFog(Ctx.S, Src, W, Z / 16777215.0);
+    if (P.Fog) Src = GXSoftFog(Ctx.S, Src, Run.W[I], Z / 16777215.0);
     if (!P.AlphaPass[Src.a]) continue;
     if (P.ZOn && !P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
 
@@ -1060,6 +1147,36 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   }
 }
 
+// Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
+// draw's program: ShadePixel's steps in its order, each from the lists. Depth is
+// tested first, pixel by pixel; those that pass are shaded in runs.
+void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32_t Lo, int32_t Hi, SpanState& Span) {
+  const PixelProgram& P = *Ctx.Program;
+  uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
+  uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
+  const double Y = Py + 0.5;
+  const RowPlane Depth(T.Z, Y);
+  PixelRun& Run = Span.Run;
+  Run.Count = 0;
+  for (int32_t Px = Lo; Px <= Hi; ++Px) {
+    const double X = Px + 0.5;
+    // Depth first: a hidden pixel costs no more than this.
+    const uint32_t Z = RoundClamp(Depth.At(X), 16777215.0);
+    if (P.ZOn && !((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1)) continue;
+    // Depth before texturing is written now; a pixel of the span is never read again.
+    if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
+    Run.Px[Run.Count] = Px, Run.Z[Run.Count] = Z, Run.X[Run.Count] = X;
+    if (++Run.Count == kRunPixels || Px == Hi) {
+      PrepareRun(Ctx, T, Y, Run);
+      ShadeRun(Ctx, DepthRow, ColorRow, Span);
+      Run.Count = 0;
+    }
+  }
+  if (Run.Count) {
+    PrepareRun(Ctx, T, Y, Run);
+    ShadeRun(Ctx, DepthRow, ColorRow, Span);
+  }
+}
 // Edge (i -> j) is top or left in the winding every triangle is put in (clockwise
 // on the screen, y down): a top edge runs right, a left edge runs up.
 bool TopLeft(const ScreenVertex& A, const ScreenVertex& B) {
