@@ -1448,10 +1448,11 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   Ctx.ClipBottom = int32_t(std::min<int64_t>(Bottom, GXEmbeddedFrameBuffer::MaxHeight));
   if (Ctx.ClipLeft >= Ctx.ClipRight || Ctx.ClipTop >= Ctx.ClipBottom) return;
 
+  // The vertex buffers only grow: a smaller draw leaves them their size, so the
+  // next large one does not fill them again. A stream's vertices expand into the
+  // back end's buffer, each run by the thread that transforms it.
   std::vector<ClipVertex>& V = Cache->Vertices;
-  V.resize(Count);
-  // A stream's vertices expand into the back end's buffer, each run by the thread
-  // that transforms it.
+  if (V.size() < Count) V.resize(Count);
   const GXVertex* Vertices = Source.Vertices;
   if (Source.Loader) {
     if (Cache->Loaded.size() < Count) Cache->Loaded.resize(Count);
