@@ -222,6 +222,7 @@ GXVertexLoader::GXVertexLoader(const GXState& State, uint32_t Fmt) {
                : Id == GX_VA_NRM || Id == GX_VA_NBT ? uint32_t(offsetof(GXVertex, Normal))
                : Id >= GX_VA_TEX0                 ? uint32_t(offsetof(GXVertex, TexCoord) + (Id - GX_VA_TEX0) * 8)
                                                   : 0;
+    L.Plain = L.Indexed && L.Indices == 1 && L.Floats && Id != GX_VA_CLR0 && Id != GX_VA_CLR1;
   };
   Plan(GX_VA_POS);
   Plan(Normal);
@@ -246,6 +247,19 @@ void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) 
     }
     for (uint32_t K = 0; K < NumLoads; ++K) {
       const Attr& L = Loads[K];
+      if (L.Plain) {
+        if (L.Base) {
+          const uint8_t* D = L.Base + size_t(L.Index8 ? Stream[0] : Read16(Stream, true)) * L.Stride;
+          if (L.Comps == 3)
+            memcpy(To + L.Offset, D, 12);
+          else if (L.Comps == 2)
+            memcpy(To + L.Offset, D, 8);
+          else
+            memcpy(To + L.Offset, D, size_t(L.Comps) * 4);
+        }
+        Stream += L.Size;
+        continue;
+      }
       for (uint32_t I = 0; I < L.Indices; ++I) {
         // Source's rule: direct data is the stream's, big-endian; an index reads the
         // array, in the host's order, and nothing without one.

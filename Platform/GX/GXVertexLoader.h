@@ -50,6 +50,7 @@ public:
     const uint8_t* Base;  // the array an index reads (NBT data lives in the normal array)
     uint32_t Stride;
     uint32_t Offset;  // where the components go in a GXVertex (colours: unused)
+    bool Plain;       // one index into host-order floats: the components copy as they are
   };
 
 private:
