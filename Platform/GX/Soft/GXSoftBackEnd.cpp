@@ -1385,7 +1385,28 @@ struct GXSoftBackEnd::ProgramCache {
   std::vector<ClipVertex> Vertices;
   std::vector<GXVertex> Loaded;  // a stream's vertices, expanded
   TriangleLists Lists;
-  DecodedMap Decoded[GX_MAX_TEXMAP];
+  // Decoded copies of the maps draws read, kept for the draws after: a frame's draws
+  // take turns with their textures in the same map.
+  static constexpr uint32_t kDecoded = 2 * GX_MAX_TEXMAP;
+  DecodedMap Decoded[kDecoded];
+  uint64_t LastUse[kDecoded] = {}, Uses = 0;
+
+  // The copy for a map of Image: the one last made from it, else the one longest
+  // unused; never one that another map of the draw took (Taken, one bit a copy).
+  DecodedMap& DecodedFor(const uint8_t* Image, uint32_t& Taken) {
+    uint32_t Pick = kDecoded;
+    for (uint32_t I = 0; I < kDecoded; ++I) {
+      if (Taken & (1u << I)) continue;
+      if (Decoded[I].Image == Image) {
+        Pick = I;
+        break;
+      }
+      if (Pick == kDecoded || LastUse[I] < LastUse[Pick]) Pick = I;
+    }
+    Taken |= 1u << Pick;
+    LastUse[Pick] = ++Uses;
+    return Decoded[Pick];
+  }
 };
 
 GXSoftBackEnd::GXSoftBackEnd() : Cache(std::make_unique<ProgramCache>()) {}
@@ -1428,10 +1449,12 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
     for (uint32_t N = 0; N < Program.Stages; ++N)
       if (Program.St[N].Map >= 0) ReadInPlace |= 1u << Program.St[N].Map;
   MapInfo MapInfos[GX_MAX_TEXMAP];
+  uint32_t Decodes = 0;  // the decoded copies this draw's maps took
   for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M) {
     if (!Maps[M]) continue;
     PrepareMap(*Maps[M], MapInfos[M]);
-    if (ReadInPlace & (1u << M)) DecodeMap(*Maps[M], MapInfos[M], Cache->Decoded[M]);
+    if (ReadInPlace & (1u << M))
+      DecodeMap(*Maps[M], MapInfos[M], Cache->DecodedFor(Maps[M]->Fields().Image, Decodes));
     MapInfos[M].Shape = M;
     for (uint32_t Other = 0; Other < M; ++Other)
       if (MapInfos[Other].Reader && SameShape(MapInfos[Other], MapInfos[M])) {
