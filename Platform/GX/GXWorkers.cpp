@@ -1,6 +1,14 @@
 #include "Platform/GX/GXWorkers.h"
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+
+// How long a worker that finished a job looks for the next before it sleeps.
+constexpr std::chrono::microseconds kLookForNext(300);
+
+}  // namespace
 
 BandWorkers::~BandWorkers() {
   {
@@ -20,7 +28,7 @@ void BandWorkers::Run(uint32_t Count, const std::function<void(uint32_t, uint32_
     std::lock_guard<std::mutex> Guard(Lock);
     Current = &Job;
     Width = Count;
-    ++Generation;
+    Posted.store(++Generation, std::memory_order_release);
   }
   Wake.notify_all();
   Job(0, Count);
@@ -33,6 +41,13 @@ void BandWorkers::Work(uint32_t Index) {
   uint64_t Seen = 0;
   std::unique_lock<std::mutex> Guard(Lock);
   for (;;) {
+    // A frame's jobs come one after another (its draws, the copy, the clear) and
+    // waking takes tens of microseconds: look for the next a while before sleeping.
+    Guard.unlock();
+    const auto Until = std::chrono::steady_clock::now() + kLookForNext;
+    while (Posted.load(std::memory_order_acquire) == Seen && std::chrono::steady_clock::now() < Until)
+      std::this_thread::yield();
+    Guard.lock();
     Wake.wait(Guard, [&] { return bStop || Generation != Seen; });
     if (bStop) return;
     Seen = Generation;

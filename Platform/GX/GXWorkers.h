@@ -18,7 +18,8 @@
 
 // The caller and the workers that wake in time take a job's parts from shared
 // counters (SharedParts), so a worker the system is slow to run holds nothing up:
-// the caller does what is left.
+// the caller does what is left. A worker that finished a job looks for the next one
+// for a short while (0.3 ms) before it sleeps.
 class BandWorkers {
 public:
   ~BandWorkers();
@@ -37,6 +38,7 @@ private:
   const std::function<void(uint32_t, uint32_t)>* Current = nullptr;
   uint32_t Width = 0, Active = 0;
   uint64_t Generation = 0;
+  std::atomic<uint64_t> Posted{0};  // Generation, read without the lock
   bool bStop = false;
 };
 
