@@ -36,7 +36,7 @@ public:
   // Expands Count vertices from Stream into Out.
   void Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) const;
 
-  // One attribute's load.
+  // One attribute's load (the loader's own record).
   struct Attr {
     uint32_t Id;
     uint32_t Size;     // bytes in the stream

@@ -24,7 +24,8 @@ public:
   void DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                      const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                      GXEmbeddedFrameBuffer& Efb) override;
-  // Expands a large draw's vertices on the threads that transform them, a run each.
+  // Expands the stream's vertices where they are transformed: a large draw's on the
+  // band threads, each run of them by the thread that transforms it.
   void DrawStream(const GXState& State, uint8_t Primitive, uint32_t Fmt, const uint8_t* Stream, uint32_t Count,
                   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                   GXEmbeddedFrameBuffer& Efb) override;
