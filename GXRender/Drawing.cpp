@@ -81,16 +81,15 @@ void SendDirectVertex(const FGXDeferredState::FGXInternalState& C, INT I) {
   }
 }
 
-// Sends vertex I as one 16-bit index per attribute the layout has.
-template <class TWrite>
-void SendIndexedVertex(const FGXDeferredState::FGXInternalState& C, _WORD I, TWrite Write) {
-  Write(I);  // position
-  if (C.HasNormal || C.HasNBT) Write(I);
-  if (C.HasColor0) Write(I);
-  if (C.HasColor1) Write(I);
-  for (INT t = 0; t < 4; t++)
-    if (C.HasTexCoord[t]) Write(I);
-  if (C.HasDistanceFade) Write(I);
+// The 16-bit indices a vertex sends: one per attribute the layout has.
+INT IndicesPerVertex(const FGXDeferredState::FGXInternalState& C) {
+  INT N = 1;  // position
+  N += (C.HasNormal || C.HasNBT) != 0;
+  N += C.HasColor0 != 0;
+  N += C.HasColor1 != 0;
+  for (INT t = 0; t < 4; t++) N += C.HasTexCoord[t] != 0;
+  N += C.HasDistanceFade != 0;
+  return N;
 }
 
 // One primitive through the FIFO: vertex k is vertex VertexOf(k) of the
@@ -99,12 +98,14 @@ template <class TVertexOf>
 void SendPrimitive(const FGXDeferredState::FGXInternalState& C, GXPrimitive Primitive, INT Vertices, _WORD Token,
                    TVertexOf VertexOf) {
   GXBegin(Primitive, GX_VTXFMT0, _WORD(Vertices));
-  for (INT k = 0; k < Vertices; k++) {
-    const INT I = VertexOf(k);
-    if (C.DirectVertices)
-      SendDirectVertex(C, I);
-    else
-      SendIndexedVertex(C, _WORD(I), [](_WORD V) { GXPosition1x16(V); });
+  if (C.DirectVertices) {
+    for (INT k = 0; k < Vertices; k++) SendDirectVertex(C, VertexOf(k));
+  } else {
+    const INT Writes = IndicesPerVertex(C);
+    for (INT k = 0; k < Vertices; k++) {
+      const _WORD I = _WORD(VertexOf(k));
+      for (INT n = 0; n < Writes; n++) GXPosition1x16(I);
+    }
   }
   GXEnd();
   GXSetDrawSync(Token);
@@ -290,10 +291,8 @@ void FGXRenderInterface::DrawPrimitiveDL(INT Indexed, EPrimitiveType Type, INT N
       GXRenderLimitExceeded(EGXRenderLimit::IndicesPastData);
       return;
     }
-    const INT PerVertex =
-        2 * (1 + ((C.HasNormal || C.HasNBT) ? 1 : 0) + (C.HasColor0 ? 1 : 0) + (C.HasColor1 ? 1 : 0) +
-             (C.HasTexCoord[0] ? 1 : 0) + (C.HasTexCoord[1] ? 1 : 0) + (C.HasTexCoord[2] ? 1 : 0) +
-             (C.HasTexCoord[3] ? 1 : 0) + (C.HasDistanceFade ? 1 : 0));
+    const INT Writes = IndicesPerVertex(C);
+    const INT PerVertex = 2 * Writes;
     const INT Length = (PerVertex * Vertices + 34) & ~31;
     Compiled = new FGDDisplayList;
     Compiled->Size = Length + 32;
@@ -311,7 +310,7 @@ void FGXRenderInterface::DrawPrimitiveDL(INT Indexed, EPrimitiveType Type, INT N
     GDBegin(Primitive, GX_VTXFMT0, _WORD(Vertices));
     for (INT k = First; k < First + Vertices; k++) {
       const INT I = BaseVertexIndex + (Indexed ? INT(IndexAt(Buffer, k)) : k);
-      SendIndexedVertex(C, _WORD(I), [](_WORD V) { GDWrite_u16(V); });
+      for (INT n = 0; n < Writes; n++) GDWrite_u16(_WORD(I));
     }
     GDPadCurr32();
     GDFlushCurrToMem();

@@ -1,11 +1,16 @@
 // The back-end interface of the graphics library. The front end (the GX calls) keeps
-// the state (Platform/GX/GXState.h), expands vertices, owns the embedded frame buffer
-// and does every copy out of it; a back end only draws primitives into that buffer.
+// the state (Platform/GX/GXState.h), owns the embedded frame buffer and does every
+// copy out of it; a back end only draws primitives into that buffer. Vertices reach
+// a back end as the command stream carries them (DrawStream); unless it expands them
+// itself, the front end's loader expands them and DrawPrimitive draws them.
 //
 // Rules for back ends:
-// - DrawPrimitive runs on the thread that owns GX, inside the GX call that drew
-//   (GXEnd's last vertex, GXCallDisplayList); nothing is queued.
-// - The state, the vertices and the texture readers are valid for the call only.
+// - DrawStream and DrawPrimitive run on the thread that owns GX, inside the GX call
+//   that drew (GXEnd's last vertex, GXCallDisplayList); nothing is queued.
+// - The state, the stream bytes, the vertices and the texture readers are valid for
+//   the call only.
+// - A back end that expands a stream itself does it with GXVertexLoader
+//   (Platform/GX/GXVertexLoader.h), so it draws the vertices GXLoadVertices gives.
 // - Textures are read through GXTexelReader (Platform/GX/GXTexture.h), which reads
 //   texture memory as it is at the draw.
 // - A back end writes colour and depth of the embedded frame buffer at the pixel
@@ -48,6 +53,12 @@ public:
   virtual void DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                              const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                              GXEmbeddedFrameBuffer& Efb) = 0;
+  // Draws one primitive of Count vertices of format Fmt from Stream (Count x
+  // GXVertexSize bytes, as the command stream carries them). By default: expands
+  // them all, then DrawPrimitive.
+  virtual void DrawStream(const GXState& State, uint8_t Primitive, uint32_t Fmt, const uint8_t* Stream,
+                          uint32_t Count, const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
+                          GXEmbeddedFrameBuffer& Efb);
 };
 
 // Draws nothing; counts what it was given.

@@ -5,6 +5,7 @@
 #include "Platform/GX/GXBackEnd.h"
 #include "Platform/GX/GXFrontEndState.h"
 #include "Platform/GX/GXTexture.h"
+#include "Platform/GX/GXWorkers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,24 +48,30 @@ GXColor ClearColorForFormat() {
   return C;
 }
 
+// The rows a thread copies or clears at a time.
+constexpr uint32_t kRunLines = 16;
+
 // Clears the source rectangle after a copy: colour and alpha where their updates are
-// on, depth where depth updates are on.
+// on, depth where depth updates are on. Runs of rows are shared between the GX
+// worker threads.
 void ClearRect(const Rect& R) {
   if (!R.Width || !R.Height) return;
   const GXColor Clear = ClearColorForFormat();
   std::vector<uint8_t> Pattern(size_t(R.Width) * 4);
   for (uint32_t X = 0; X < R.Width; ++X) memcpy(&Pattern[X * 4], &Clear, 4);
-  for (uint32_t Y = R.Top; Y < R.Top + R.Height; ++Y) {
-    uint8_t* Row = GEfb.ColorRow(Y) + size_t(R.Left) * 4;
-    if (GState.ColorUpdate && GState.AlphaUpdate) {
-      memcpy(Row, Pattern.data(), Pattern.size());
-    } else if (GState.ColorUpdate || GState.AlphaUpdate) {
-      const uint32_t First = GState.ColorUpdate ? 0 : 3, Last = GState.AlphaUpdate ? 4 : 3;
-      for (uint32_t X = 0; X < R.Width; ++X)
-        for (uint32_t C = First; C < Last; ++C) Row[X * 4 + C] = Pattern[X * 4 + C];
+  GXRunShared(R.Height, kRunLines, [&](uint32_t Begin, uint32_t End) {
+    for (uint32_t Y = R.Top + Begin; Y < R.Top + End; ++Y) {
+      uint8_t* Row = GEfb.ColorRow(Y) + size_t(R.Left) * 4;
+      if (GState.ColorUpdate && GState.AlphaUpdate) {
+        memcpy(Row, Pattern.data(), Pattern.size());
+      } else if (GState.ColorUpdate || GState.AlphaUpdate) {
+        const uint32_t First = GState.ColorUpdate ? 0 : 3, Last = GState.AlphaUpdate ? 4 : 3;
+        for (uint32_t X = 0; X < R.Width; ++X)
+          for (uint32_t C = First; C < Last; ++C) Row[X * 4 + C] = Pattern[X * 4 + C];
+      }
+      if (GState.ZUpdateEnable) std::fill_n(GEfb.DepthRow(Y) + R.Left, R.Width, GState.CopyClearZ);
     }
-    if (GState.ZUpdateEnable) std::fill_n(GEfb.DepthRow(Y) + R.Left, R.Width, GState.CopyClearZ);
-  }
+  });
 }
 
 }  // namespace
@@ -128,64 +135,68 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
     const int Weights[3] = {GState.CopyVFilter[0] + GState.CopyVFilter[1],
                             GState.CopyVFilter[2] + GState.CopyVFilter[3] + GState.CopyVFilter[4],
                             GState.CopyVFilter[5] + GState.CopyVFilter[6]};
-    std::vector<int> Row(size_t(Width) * 3);
     // The filtered value (never below 0: weights and texels are unsigned) to the
     // curve's output, clamped: one look-up a channel.
     const int MaxValue = Filter ? (255 * (Weights[0] + Weights[1] + Weights[2]) + 32) >> 6 : 255;
     std::vector<uint8_t> Output(size_t(MaxValue) + 1);
     for (int V = 0; V <= MaxValue; ++V) Output[size_t(V)] = Curve[GXClampChannel(V)];
-    // A line is made from its source line and, filtered, the lines above and
-    // below (clamped at the edges); when those read like the last line's, so
-    // does the line, and it is copied.
-    const uint8_t* PrevWindow[3] = {};
-    const uint8_t* PrevLine = nullptr;
-    for (uint32_t Line = 0; Line < Lines; ++Line) {
-      const uint32_t SrcY = std::min<uint32_t>(uint32_t(Line / GState.DispCopyYScale), R.Height - 1);
-      const uint8_t* Window[3];
-      for (int Tap = 0; Tap < 3; ++Tap) {
-        const uint32_t Y = Filter ? uint32_t(std::clamp<int>(int(SrcY) + Tap - 1, 0, int(R.Height) - 1)) : SrcY;
-        Window[Tap] = GEfb.ColorRow(R.Top + Y) + size_t(R.Left) * 4;
-      }
-      uint8_t* Dst = Out + size_t(Line) * Stride;
-      if (PrevLine) {
-        bool Same = true;
-        for (int Tap = 0; Tap < 3 && Same; ++Tap)
-          Same = Window[Tap] == PrevWindow[Tap] || memcmp(Window[Tap], PrevWindow[Tap], size_t(Width) * 4) == 0;
-        if (Same) {
-          memcpy(Dst, PrevLine, size_t(Width) * 2);
-          continue;
+    // Runs of lines are shared between the GX worker threads; each line depends on
+    // the source alone, so any split writes the same bytes.
+    GXRunShared(Lines, kRunLines, [&](uint32_t Begin, uint32_t End) {
+      std::vector<int> Row(size_t(Width) * 3);
+      // A line is made from its source line and, filtered, the lines above and
+      // below (clamped at the edges); when those read like the last line's of the
+      // run, so does the line, and it is copied.
+      const uint8_t* PrevWindow[3] = {};
+      const uint8_t* PrevLine = nullptr;
+      for (uint32_t Line = Begin; Line < End; ++Line) {
+        const uint32_t SrcY = std::min<uint32_t>(uint32_t(Line / GState.DispCopyYScale), R.Height - 1);
+        const uint8_t* Window[3];
+        for (int Tap = 0; Tap < 3; ++Tap) {
+          const uint32_t Y = Filter ? uint32_t(std::clamp<int>(int(SrcY) + Tap - 1, 0, int(R.Height) - 1)) : SrcY;
+          Window[Tap] = GEfb.ColorRow(R.Top + Y) + size_t(R.Left) * 4;
         }
-      }
-      // Vertical filter: taps 0-1 on the line above, 2-4 on this line, 5-6 below
-      // (sum 64); without it the line is taken as it is.
-      int* To = Row.data();
-      if (Filter) {
-        for (uint32_t I = 0; I < Width * 4; I += 4)
-          for (uint32_t Ch = 0; Ch < 3; ++Ch)
-            *To++ = Output[size_t((Window[0][I + Ch] * Weights[0] + Window[1][I + Ch] * Weights[1] +
-                                   Window[2][I + Ch] * Weights[2] + 32) >> 6)];
-      } else {
-        for (uint32_t I = 0; I < Width * 4; I += 4)
-          for (uint32_t Ch = 0; Ch < 3; ++Ch) *To++ = Output[Window[1][I + Ch]];
-      }
-      // YUYV, studio range: each pair of pixels shares the average of their chroma.
-      for (uint32_t X = 0; X < Width; X += 2) {
-        const int* A = &Row[X * 3];
-        const int* B = &Row[(X + 1) * 3];
-        if (X >= 2 && memcmp(A - 6, A, 6 * sizeof(int)) == 0) {  // the same pair as the last one
-          memcpy(Dst + X * 2, Dst + X * 2 - 4, 4);
-          continue;
+        uint8_t* Dst = Out + size_t(Line) * Stride;
+        if (PrevLine) {
+          bool Same = true;
+          for (int Tap = 0; Tap < 3 && Same; ++Tap)
+            Same = Window[Tap] == PrevWindow[Tap] || memcmp(Window[Tap], PrevWindow[Tap], size_t(Width) * 4) == 0;
+          if (Same) {
+            memcpy(Dst, PrevLine, size_t(Width) * 2);
+            continue;
+          }
         }
-        auto Luma = [](const int* P) { return GXClampChannel(((66 * P[0] + 129 * P[1] + 25 * P[2] + 128) >> 8) + 16); };
-        const int R2 = A[0] + B[0], G2 = A[1] + B[1], B2 = A[2] + B[2];
-        Dst[X * 2 + 0] = Luma(A);
-        Dst[X * 2 + 1] = GXClampChannel(((-38 * R2 - 74 * G2 + 112 * B2 + 256) >> 9) + 128);
-        Dst[X * 2 + 2] = Luma(B);
-        Dst[X * 2 + 3] = GXClampChannel(((112 * R2 - 94 * G2 - 18 * B2 + 256) >> 9) + 128);
+        // Vertical filter: taps 0-1 on the line above, 2-4 on this line, 5-6 below
+        // (sum 64); without it the line is taken as it is.
+        int* To = Row.data();
+        if (Filter) {
+          for (uint32_t I = 0; I < Width * 4; I += 4)
+            for (uint32_t Ch = 0; Ch < 3; ++Ch)
+              *To++ = Output[size_t((Window[0][I + Ch] * Weights[0] + Window[1][I + Ch] * Weights[1] +
+                                     Window[2][I + Ch] * Weights[2] + 32) >> 6)];
+        } else {
+          for (uint32_t I = 0; I < Width * 4; I += 4)
+            for (uint32_t Ch = 0; Ch < 3; ++Ch) *To++ = Output[Window[1][I + Ch]];
+        }
+        // YUYV, studio range: each pair of pixels shares the average of their chroma.
+        for (uint32_t X = 0; X < Width; X += 2) {
+          const int* A = &Row[X * 3];
+          const int* B = &Row[(X + 1) * 3];
+          if (X >= 2 && memcmp(A - 6, A, 6 * sizeof(int)) == 0) {  // the same pair as the last one
+            memcpy(Dst + X * 2, Dst + X * 2 - 4, 4);
+            continue;
+          }
+          auto Luma = [](const int* P) { return GXClampChannel(((66 * P[0] + 129 * P[1] + 25 * P[2] + 128) >> 8) + 16); };
+          const int R2 = A[0] + B[0], G2 = A[1] + B[1], B2 = A[2] + B[2];
+          Dst[X * 2 + 0] = Luma(A);
+          Dst[X * 2 + 1] = GXClampChannel(((-38 * R2 - 74 * G2 + 112 * B2 + 256) >> 9) + 128);
+          Dst[X * 2 + 2] = Luma(B);
+          Dst[X * 2 + 3] = GXClampChannel(((112 * R2 - 94 * G2 - 18 * B2 + 256) >> 9) + 128);
+        }
+        std::copy(Window, Window + 3, PrevWindow);
+        PrevLine = Dst;
       }
-      std::copy(Window, Window + 3, PrevWindow);
-      PrevLine = Dst;
-    }
+    });
   }
   if (Clear) ClearRect(R);
 }

@@ -38,26 +38,32 @@ bool IsPrimitive(uint8_t Command) {
   }
 }
 
-void Write(const uint8_t* Data, size_t Size) {
+// Draws the primitive whose last byte was just written.
+[[gnu::noinline]] void DrawImmediate() {
   ImmediatePrimitive& P = GImmediate;
-  if (!P.Open || P.Written + Size > P.Expected) return;  // outside GXBegin, or more than declared
-  uint8_t* To = P.Bytes.data() + P.Written;
-  for (size_t I = 0; I < Size; ++I) To[I] = Data[I];
-  P.Written += Size;
-  if (P.Written == P.Expected) {
-    P.Open = false;
-    GXDrawFromStream(P.Primitive, P.Fmt, P.Bytes.data(), P.Count);
-  }
+  P.Open = false;
+  GXDrawFromStream(P.Primitive, P.Fmt, P.Bytes.data(), P.Count);
 }
 
-void Write8(uint8_t V) { Write(&V, 1); }
+// Size bytes of a vertex: one attribute write (at most 4 bytes), hot in every
+// immediate draw.
+template <size_t Size>
+inline void Write(const uint8_t* Data) {
+  ImmediatePrimitive& P = GImmediate;
+  if (!P.Open || Size > P.Expected - P.Written) return;  // outside GXBegin, or more than declared
+  memcpy(P.Bytes.data() + P.Written, Data, Size);
+  P.Written += Size;
+  if (P.Written == P.Expected) DrawImmediate();
+}
+
+void Write8(uint8_t V) { Write<1>(&V); }
 void Write16(uint16_t V) {
   const uint8_t B[2] = {uint8_t(V >> 8), uint8_t(V)};
-  Write(B, 2);
+  Write<2>(B);
 }
 void Write32(uint32_t V) {
   const uint8_t B[4] = {uint8_t(V >> 24), uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V)};
-  Write(B, 4);
+  Write<4>(B);
 }
 void WriteF32(float F) {
   uint32_t V;
@@ -70,16 +76,22 @@ uint32_t ReadBE32(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(
 
 }  // namespace
 
-void GXDrawFromStream(uint8_t Primitive, uint32_t Fmt, const uint8_t* Stream, uint32_t Count) {
-  if (Count == 0) return;
+void GXBackEnd::DrawStream(const GXState& State, uint8_t Primitive, uint32_t Fmt, const uint8_t* Stream,
+                           uint32_t Count, const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
+                           GXEmbeddedFrameBuffer& Efb) {
   // The loader writes every vertex whole: the buffer is kept from draw to draw.
   static thread_local std::vector<GXVertex> Vertices;
   if (Vertices.size() < Count) Vertices.resize(Count);
-  GXLoadVertices(GState, Fmt, Stream, Count, Vertices.data());
+  GXLoadVertices(State, Fmt, Stream, Count, Vertices.data());
+  DrawPrimitive(State, Primitive, Vertices.data(), Count, Maps, Efb);
+}
+
+void GXDrawFromStream(uint8_t Primitive, uint32_t Fmt, const uint8_t* Stream, uint32_t Count) {
+  if (Count == 0) return;
   std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP> Maps;
   for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M)
     if (GState.TexMap[M].Valid) Maps[M].emplace(GState.TexMap[M]);
-  GXGetBackEnd()->DrawPrimitive(GState, Primitive, Vertices.data(), Count, Maps, GXGetEmbeddedFrameBuffer());
+  GXGetBackEnd()->DrawStream(GState, Primitive, Fmt, Stream, Count, Maps, GXGetEmbeddedFrameBuffer());
 }
 
 void GXBegin(GXPrimitive Type, GXVtxFmt Fmt, uint16_t Count) {

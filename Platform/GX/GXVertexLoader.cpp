@@ -1,6 +1,7 @@
 #include "Platform/GX/GXVertexLoader.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -151,22 +152,7 @@ uint32_t GXVertexSize(const GXState& State, uint32_t Fmt) {
 
 namespace {
 
-// What a draw's vertex format asks of each vertex, worked out once per draw: the
-// attributes the stream carries, in stream order, with their sizes, index counts
-// and formats.
-struct AttrLoad {
-  uint32_t Attr;
-  uint32_t Size;     // bytes in the stream
-  bool Indexed;      // an index (or three) into the attribute's array
-  uint32_t Indices;  // 3 for separate normal, binormal and tangent indices, else 1
-  const GXVtxAttrFmtEntry* Fmt;
-  uint32_t Comps, CompBytes, Frac;
-  bool Floats;                // 32-bit components, taken as they are
-  float Scale;                // 2^-Frac for integer components (Frac at most 31)
-  bool Index8;                // 8-bit indices, else 16-bit
-  const uint8_t* Base;        // the array an index reads (NBT data lives in the normal array)
-  uint32_t Stride;
-};
+using AttrLoad = GXVertexLoader::Attr;
 
 // The components as ReadComps reads them: Count of a type, integers scaled by 2^-Frac.
 void ReadPlanned(const uint8_t* Data, const AttrLoad& L, uint32_t Count, bool BigEndian, float* Out) {
@@ -183,7 +169,7 @@ void ReadPlanned(const uint8_t* Data, const AttrLoad& L, uint32_t Count, bool Bi
     return;
   }
   if (L.Frac > 31) {
-    ReadComps(Data, *L.Fmt, L.Attr, Count, BigEndian, Out);
+    ReadComps(Data, *L.Fmt, L.Id, Count, BigEndian, Out);
     return;
   }
   const float Scale = L.Scale;
@@ -202,47 +188,57 @@ void ReadPlanned(const uint8_t* Data, const AttrLoad& L, uint32_t Count, bool Bi
 }  // namespace
 
 void GXLoadVertices(const GXState& State, uint32_t Fmt, const uint8_t* Stream, uint32_t Count, GXVertex* Out) {
+  GXVertexLoader(State, Fmt).Load(Stream, Count, Out);
+}
+
+GXVertexLoader::GXVertexLoader(const GXState& State, uint32_t Fmt) {
   const GXVtxAttrFmtEntry* F = State.VtxFmt[Fmt % GX_MAX_VTXFMT];
-  const uint32_t Normal = NormalAttr(State);
-  // Every vertex starts from the current matrices, the rest zero.
-  GXVertex Start;
+  Normal = NormalAttr(State);
+  Size = GXVertexSize(State, Fmt);
   memset(&Start, 0, sizeof(Start));
   Start.PosMtxIndex = State.CurrentPosMtx;
   for (uint32_t T = 0; T < 8; ++T) Start.TexMtxIndex[T] = State.TexGen[T].Mtx;
-  // The matrix indices the stream carries (a byte each), then the attributes.
-  uint8_t MtxSlots[GX_VA_TEX7MTXIDX + 1];
-  uint32_t NumMtx = 0;
   for (uint32_t A = GX_VA_PNMTXIDX; A <= GX_VA_TEX7MTXIDX; ++A)
     if (State.VtxDesc[A] != GX_NONE) MtxSlots[NumMtx++] = uint8_t(A);
-  AttrLoad Loads[12];
-  uint32_t NumLoads = 0;
-  auto Plan = [&](uint32_t Attr) {
-    const uint32_t Size = StreamSize(State, F, Attr);
-    if (!Size) return;
-    AttrLoad& L = Loads[NumLoads++];
-    L.Attr = Attr, L.Size = Size, L.Fmt = &F[Attr];
-    L.Indexed = State.VtxDesc[Attr] != GX_DIRECT;
-    L.Indices = L.Indexed ? IndexCount(F[Attr], Attr) : 1;
-    L.CompBytes = CompSize(F[Attr].CompType);
-    L.Comps = Attr == GX_VA_CLR0 || Attr == GX_VA_CLR1 ? 0 : NumComps(Attr, F[Attr].CompCount);
-    L.Frac = F[Attr].Frac;
-    if (Attr == GX_VA_NRM || Attr == GX_VA_NBT) L.Frac = L.CompBytes == 1 ? 6 : 14;
-    const uint32_t Type = F[Attr].CompType;
+  auto Plan = [&](uint32_t Id) {
+    const uint32_t Bytes = StreamSize(State, F, Id);
+    if (!Bytes) return;
+    Attr& L = Loads[NumLoads++];
+    L.Id = Id, L.Size = Bytes, L.Fmt = &F[Id];
+    L.Indexed = State.VtxDesc[Id] != GX_DIRECT;
+    L.Indices = L.Indexed ? IndexCount(F[Id], Id) : 1;
+    L.CompBytes = CompSize(F[Id].CompType);
+    L.Comps = Id == GX_VA_CLR0 || Id == GX_VA_CLR1 ? 0 : NumComps(Id, F[Id].CompCount);
+    L.Frac = F[Id].Frac;
+    if (Id == GX_VA_NRM || Id == GX_VA_NBT) L.Frac = L.CompBytes == 1 ? 6 : 14;
+    const uint32_t Type = F[Id].CompType;
     L.Floats = Type != GX_U8 && Type != GX_S8 && Type != GX_U16 && Type != GX_S16;
     // A power of two at most 2^-31 scales an integer of 16 bits exactly, as ldexp does.
     L.Scale = L.Frac <= 31 ? std::ldexp(1.0f, -static_cast<int>(L.Frac)) : 0.0f;
-    L.Index8 = State.VtxDesc[Attr] == GX_INDEX8;
-    const GXArrayBinding& Array = State.Arrays[Attr == GX_VA_NBT ? GX_VA_NRM : Attr];
+    L.Index8 = State.VtxDesc[Id] == GX_INDEX8;
+    const GXArrayBinding& Array = State.Arrays[Id == GX_VA_NBT ? GX_VA_NRM : Id];
     L.Base = Array.Base, L.Stride = Array.Stride;
+    L.Offset = Id == GX_VA_POS                  ? uint32_t(offsetof(GXVertex, Position))
+               : Id == GX_VA_NRM || Id == GX_VA_NBT ? uint32_t(offsetof(GXVertex, Normal))
+               : Id >= GX_VA_TEX0                 ? uint32_t(offsetof(GXVertex, TexCoord) + (Id - GX_VA_TEX0) * 8)
+                                                  : 0;
+    L.Plain = L.Indexed && L.Indices == 1 && L.Floats && Id != GX_VA_CLR0 && Id != GX_VA_CLR1;
   };
   Plan(GX_VA_POS);
   Plan(Normal);
   for (uint32_t C = 0; C < 2; ++C) Plan(GX_VA_CLR0 + C);
   for (uint32_t T = 0; T < 8; ++T) Plan(GX_VA_TEX0 + T);
+}
 
+// Normal, binormal and tangent follow each other: nine components load as one.
+static_assert(offsetof(GXVertex, Binormal) == offsetof(GXVertex, Normal) + 12 &&
+              offsetof(GXVertex, Tangent) == offsetof(GXVertex, Normal) + 24);
+
+void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) const {
   for (uint32_t V = 0; V < Count; ++V) {
     GXVertex& Vtx = Out[V];
-    memcpy(&Vtx, &Start, sizeof(Vtx));
+    uint8_t* To = reinterpret_cast<uint8_t*>(&Vtx);
+    memcpy(To, &Start, sizeof(Vtx));
     for (uint32_t K = 0; K < NumMtx; ++K, ++Stream) {
       if (MtxSlots[K] == GX_VA_PNMTXIDX)
         Vtx.PosMtxIndex = *Stream;
@@ -250,7 +246,20 @@ void GXLoadVertices(const GXState& State, uint32_t Fmt, const uint8_t* Stream, u
         Vtx.TexMtxIndex[MtxSlots[K] - GX_VA_TEX0MTXIDX] = *Stream;
     }
     for (uint32_t K = 0; K < NumLoads; ++K) {
-      const AttrLoad& L = Loads[K];
+      const Attr& L = Loads[K];
+      if (L.Plain) {
+        if (L.Base) {
+          const uint8_t* D = L.Base + size_t(L.Index8 ? Stream[0] : Read16(Stream, true)) * L.Stride;
+          if (L.Comps == 3)
+            memcpy(To + L.Offset, D, 12);
+          else if (L.Comps == 2)
+            memcpy(To + L.Offset, D, 8);
+          else
+            memcpy(To + L.Offset, D, size_t(L.Comps) * 4);
+        }
+        Stream += L.Size;
+        continue;
+      }
       for (uint32_t I = 0; I < L.Indices; ++I) {
         // Source's rule: direct data is the stream's, big-endian; an index reads the
         // array, in the host's order, and nothing without one.
@@ -260,24 +269,20 @@ void GXLoadVertices(const GXState& State, uint32_t Fmt, const uint8_t* Stream, u
           if (!L.Base) continue;
           D = L.Base + size_t(L.Index8 ? Stream[I] : Read16(Stream + 2 * I, true)) * L.Stride;
         }
-        const uint32_t Which = L.Indices == 3 ? I : 3u;
-        if (L.Attr == GX_VA_POS) {
-          ReadPlanned(D, L, L.Comps, BigEndian, Vtx.Position);
-        } else if (L.Attr == Normal) {
-          if (Which == 3) {  // one value or index for all of it
-            float Comps[9] = {};
-            ReadPlanned(D, L, L.Comps, BigEndian, Comps);
-            memcpy(Vtx.Normal, Comps, sizeof(Vtx.Normal));
-            memcpy(Vtx.Binormal, Comps + 3, sizeof(Vtx.Binormal));
-            memcpy(Vtx.Tangent, Comps + 6, sizeof(Vtx.Tangent));
-          } else {  // three indices: normal, binormal and tangent each from its own entry
-            float* Targets[3] = {Vtx.Normal, Vtx.Binormal, Vtx.Tangent};
-            ReadPlanned(D + Which * 3 * L.CompBytes, L, 3, BigEndian, Targets[Which]);
-          }
-        } else if (L.Attr == GX_VA_CLR0 || L.Attr == GX_VA_CLR1) {
-          Vtx.Color[L.Attr - GX_VA_CLR0] = ReadColor(D, L.Fmt->CompType, BigEndian);
+        if (L.Id == GX_VA_CLR0 || L.Id == GX_VA_CLR1) {
+          Vtx.Color[L.Id - GX_VA_CLR0] = ReadColor(D, L.Fmt->CompType, BigEndian);
+          continue;
+        }
+        // Three normal indices: normal, binormal and tangent each from its own entry;
+        // else one value or index for all of it.
+        const uint32_t Comps = L.Indices == 3 ? 3 : L.Comps;
+        const uint32_t Skip = L.Indices == 3 ? I * 3 : 0;
+        if (L.Floats && !BigEndian) {
+          memcpy(To + L.Offset + Skip * 4, D + Skip * 4, size_t(Comps) * 4);
         } else {
-          ReadPlanned(D, L, L.Comps, BigEndian, Vtx.TexCoord[L.Attr - GX_VA_TEX0]);
+          float Comp[9];
+          ReadPlanned(D + Skip * L.CompBytes, L, Comps, BigEndian, Comp);
+          memcpy(To + L.Offset + Skip * 4, Comp, size_t(Comps) * 4);
         }
       }
       Stream += L.Size;

@@ -4,18 +4,16 @@
 // operations per pixel.
 #include "Platform/GX/Soft/GXSoftBackEnd.h"
 
+#include "Platform/GX/GXVertexLoader.h"
+#include "Platform/GX/GXWorkers.h"
 #include "Platform/GX/Soft/GXSoftPixel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -459,10 +457,8 @@ void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int3
   Efb.SetColor(uint32_t(Px), uint32_t(Py), Old);
 }
 
-// The threads, the split threshold and the pixel path (GXSoftSetThreads,
-// GXSoftUsePixelPrograms).
+// The split threshold and the pixel path (GXSoftSetThreads, GXSoftUsePixelPrograms).
 struct Threading {
-  uint32_t Threads = std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
   uint64_t MinPixels = 16384;
   bool PixelPrograms = true;
 };
@@ -1367,99 +1363,11 @@ void DrawWide(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, 
   PrepareTriangle(Ctx, C[0], C[2], C[3], false);
 }
 
-// Threads that share a draw's work: the caller and the workers that wake in time
-// take its parts (bands of rows, runs of vertices and triangles) one at a time from
-// shared counters, so a worker the system is slow to run holds nothing up: the caller
-// does what is left. A band is drawn whole by one thread, its triangles in the draw's
-// order, so the image is the same at any thread count and any sharing.
-class BandWorkers {
-public:
-  ~BandWorkers() {
-    {
-      std::lock_guard<std::mutex> Guard(Lock);
-      bStop = true;
-    }
-    Wake.notify_all();
-    for (std::thread& T : Threads) T.join();
-  }
-
-  // Runs Job(Index, Count) here (index 0) and on the workers 1 ... Count - 1 that take
-  // it before it ends here; returns when this one and every worker that took it have
-  // finished. The job must leave nothing to a worker that never comes.
-  void Run(uint32_t Count, const std::function<void(uint32_t, uint32_t)>& Job) {
-    while (Threads.size() + 1 < Count) {
-      const uint32_t Index = uint32_t(Threads.size()) + 1;
-      Threads.emplace_back([this, Index] { Work(Index); });
-    }
-    {
-      std::lock_guard<std::mutex> Guard(Lock);
-      Current = &Job;
-      Width = Count;
-      ++Generation;
-    }
-    Wake.notify_all();
-    Job(0, Count);
-    std::unique_lock<std::mutex> Guard(Lock);
-    Current = nullptr;  // no worker takes it from now on
-    Done.wait(Guard, [this] { return Active == 0; });
-  }
-
-private:
-  void Work(uint32_t Index) {
-    uint64_t Seen = 0;
-    std::unique_lock<std::mutex> Guard(Lock);
-    for (;;) {
-      Wake.wait(Guard, [&] { return bStop || Generation != Seen; });
-      if (bStop) return;
-      Seen = Generation;
-      if (!Current || Index >= Width) continue;
-      const std::function<void(uint32_t, uint32_t)>* Job = Current;
-      const uint32_t Count = Width;
-      ++Active;
-      Guard.unlock();
-      (*Job)(Index, Count);
-      Guard.lock();
-      if (--Active == 0) Done.notify_all();
-    }
-  }
-
-  std::mutex Lock;
-  std::condition_variable Wake, Done;
-  std::vector<std::thread> Threads;
-  const std::function<void(uint32_t, uint32_t)>* Current = nullptr;
-  uint32_t Width = 0, Active = 0;
-  uint64_t Generation = 0;
-  bool bStop = false;
-};
-
-// Parts of a job taken one at a time by whichever thread asks: Take gives the next
-// part or -1 when none is left; Finish marks a taken part done, and AllDone tells
-// when every part is.
-class SharedParts {
-public:
-  explicit SharedParts(uint32_t Count) : Count(Count) {}
-  int32_t Take() {
-    const uint32_t Part = Next.fetch_add(1, std::memory_order_relaxed);
-    return Part < Count ? int32_t(Part) : -1;
-  }
-  void Finish() { Finished.fetch_add(1, std::memory_order_acq_rel); }
-  // Waits for the parts other threads took; they are running them.
-  void WaitAllDone() const {
-    for (uint32_t Spin = 0; Finished.load(std::memory_order_acquire) < Count; ++Spin)
-      if (Spin > 64) std::this_thread::yield();
-  }
-
-private:
-  const uint32_t Count;
-  std::atomic<uint32_t> Next{0}, Finished{0};
-};
-
+// A draw's parts (bands of rows, runs of vertices and triangles) go to the GX worker
+// threads (Platform/GX/GXWorkers.h). A band is drawn whole by one thread, its
+// triangles in the draw's order, so the image is the same at any thread count and
+// any sharing.
 constexpr int32_t kBandRows = 16;
-
-BandWorkers& Workers() {
-  static BandWorkers Pool;
-  return Pool;
-}
 
 // The prepared triangles of a draw, in drawing order: the lists one after another.
 using TriangleLists = std::vector<TriangleList>;
@@ -1483,7 +1391,7 @@ BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
   BandRange R;
   if (Triangles == 0) return R;
   R.First = Top / kBandRows, R.Last = Bottom / kBandRows;
-  R.Share = Settings().Threads > 1 && R.Last > R.First && Pixels >= Settings().MinPixels;
+  R.Share = GXWorkerThreads() > 1 && R.Last > R.First && Pixels >= Settings().MinPixels;
   return R;
 }
 
@@ -1520,8 +1428,8 @@ void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumL
     return;
   }
   SharedParts Bands(uint32_t(R.Last - R.First + 1));
-  const uint32_t Count = std::min<uint32_t>(Settings().Threads, uint32_t(R.Last - R.First + 1));
-  Workers().Run(Count, [&](uint32_t, uint32_t) { RasterShared(Ctx, Lists, NumLists, R.First, Bands); });
+  const uint32_t Count = std::min<uint32_t>(GXWorkerThreads(), uint32_t(R.Last - R.First + 1));
+  GXWorkers().Run(Count, [&](uint32_t, uint32_t) { RasterShared(Ctx, Lists, NumLists, R.First, Bands); });
 }
 
 // The triangles a primitive of Count vertices makes, and the vertices of its
@@ -1562,7 +1470,7 @@ constexpr uint32_t kRunVertices = 128;
 void GXSoftUsePixelPrograms(bool Use) { Settings().PixelPrograms = Use; }
 
 void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels) {
-  Settings().Threads = std::clamp<uint32_t>(Threads, 1, 64);
+  GXSetWorkerThreads(Threads);
   Settings().MinPixels = MinPixels;
 }
 
@@ -1592,21 +1500,62 @@ struct GXSoftBackEnd::ProgramCache {
   uint8_t Key[kKeySize];
   PixelProgram Program;
   std::vector<ClipVertex> Vertices;
+  std::vector<GXVertex> Loaded;  // a stream's vertices, expanded
   TriangleLists Lists;
-  DecodedMap Decoded[GX_MAX_TEXMAP];
+  // Decoded copies of the maps draws read, kept for the draws after: a frame's draws
+  // take turns with their textures in the same map.
+  static constexpr uint32_t kDecoded = 2 * GX_MAX_TEXMAP;
+  DecodedMap Decoded[kDecoded];
+  uint64_t LastUse[kDecoded] = {}, Uses = 0;
+
+  // The copy for a map of Image: the one last made from it, else the one longest
+  // unused; never one that another map of the draw took (Taken, one bit a copy).
+  DecodedMap& DecodedFor(const uint8_t* Image, uint32_t& Taken) {
+    uint32_t Pick = kDecoded;
+    for (uint32_t I = 0; I < kDecoded; ++I) {
+      if (Taken & (1u << I)) continue;
+      if (Decoded[I].Image == Image) {
+        Pick = I;
+        break;
+      }
+      if (Pick == kDecoded || LastUse[I] < LastUse[Pick]) Pick = I;
+    }
+    Taken |= 1u << Pick;
+    LastUse[Pick] = ++Uses;
+    return Decoded[Pick];
+  }
 };
 
 GXSoftBackEnd::GXSoftBackEnd() : Cache(std::make_unique<ProgramCache>()) {}
 GXSoftBackEnd::~GXSoftBackEnd() = default;
 
+struct GXSoftBackEnd::VertexSource {
+  const GXVertex* Vertices;
+  const GXVertexLoader* Loader;
+  const uint8_t* Stream;
+};
+
 void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                                   const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                                   GXEmbeddedFrameBuffer& Efb) {
+  Draw(State, Primitive, {Vertices, nullptr, nullptr}, Count, Maps, Efb);
+}
+
+void GXSoftBackEnd::DrawStream(const GXState& State, uint8_t Primitive, uint32_t Fmt, const uint8_t* Stream,
+                               uint32_t Count, const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
+                               GXEmbeddedFrameBuffer& Efb) {
+  const GXVertexLoader Loader(State, Fmt);
+  Draw(State, Primitive, {nullptr, &Loader, Stream}, Count, Maps, Efb);
+}
+
+void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSource& Source, uint32_t Count,
+                         const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
+                         GXEmbeddedFrameBuffer& Efb) {
   // The buffers are the back end's, kept from draw to draw.
   TriangleLists& Lists = Cache->Lists;
   const uint32_t Triangles = TriangleCount(Primitive, Count);
   // A split draw's triangles go in runs of 32 or more, into a list each.
-  const uint32_t Parts = Triangles >= kSplitTriangles && Settings().Threads > 1 ? std::min(16u, Triangles / 32) : 1;
+  const uint32_t Parts = Triangles >= kSplitTriangles && GXWorkerThreads() > 1 ? std::min(16u, Triangles / 32) : 1;
   if (Lists.size() < Parts) Lists.resize(Parts);
   for (uint32_t L = 0; L < Parts; ++L) Lists[L].Clear();
   const PixelProgram& Program = Cache->For(State);
@@ -1617,10 +1566,12 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
     for (uint32_t N = 0; N < Program.Stages; ++N)
       if (Program.St[N].Map >= 0) ReadInPlace |= 1u << Program.St[N].Map;
   MapInfo MapInfos[GX_MAX_TEXMAP];
+  uint32_t Decodes = 0;  // the decoded copies this draw's maps took
   for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M) {
     if (!Maps[M]) continue;
     PrepareMap(*Maps[M], MapInfos[M]);
-    if (ReadInPlace & (1u << M)) DecodeMap(*Maps[M], MapInfos[M], Cache->Decoded[M]);
+    if (ReadInPlace & (1u << M))
+      DecodeMap(*Maps[M], MapInfos[M], Cache->DecodedFor(Maps[M]->Fields().Image, Decodes));
     MapInfos[M].Shape = M;
     for (uint32_t Other = 0; Other < M; ++Other)
       if (MapInfos[Other].Reader && SameShape(MapInfos[Other], MapInfos[M])) {
@@ -1637,8 +1588,16 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   Ctx.ClipBottom = int32_t(std::min<int64_t>(Bottom, GXEmbeddedFrameBuffer::MaxHeight));
   if (Ctx.ClipLeft >= Ctx.ClipRight || Ctx.ClipTop >= Ctx.ClipBottom) return;
 
+  // The vertex buffers only grow: a smaller draw leaves them their size, so the
+  // next large one does not fill them again. A stream's vertices expand into the
+  // back end's buffer, each run by the thread that transforms it.
   std::vector<ClipVertex>& V = Cache->Vertices;
-  V.resize(Count);
+  if (V.size() < Count) V.resize(Count);
+  const GXVertex* Vertices = Source.Vertices;
+  if (Source.Loader) {
+    if (Cache->Loaded.size() < Count) Cache->Loaded.resize(Count);
+    Vertices = Cache->Loaded.data();
+  }
   // Vertices I in [Begin, End) of Width parts, part Index.
   auto Part = [](uint32_t N, uint32_t Index, uint32_t Width, uint32_t& Begin, uint32_t& End) {
     Begin = uint32_t(uint64_t(N) * Index / Width), End = uint32_t(uint64_t(N) * (Index + 1) / Width);
@@ -1646,6 +1605,9 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
   // Vertices [Begin, End): one the same, byte for byte, as one of the three before it
   // in the run (an indexed draw sends a shared corner again) takes that one's result.
   auto TransformRun = [&](uint32_t Begin, uint32_t End) {
+    if (Source.Loader)
+      Source.Loader->Load(Source.Stream + size_t(Begin) * Source.Loader->VertexSize(), End - Begin,
+                          Cache->Loaded.data() + Begin);
     for (uint32_t I = Begin; I < End; ++I) {
       uint32_t Same = 0;
       for (uint32_t K = 1; K <= 3 && I >= Begin + K && !Same; ++K)
@@ -1676,7 +1638,7 @@ void GXSoftBackEnd::DrawPrimitive(const GXState& State, uint8_t Primitive, const
     SharedParts Transformed((Count + kRunVertices - 1) / kRunVertices), SetUpRuns(Parts);
     const int32_t FirstBand = Ctx.ClipTop / kBandRows, LastBand = (Ctx.ClipBottom - 1) / kBandRows;
     SharedParts Bands(uint32_t(LastBand - FirstBand + 1));
-    Workers().Run(std::min(Settings().Threads, Parts), [&](uint32_t, uint32_t) {
+    GXWorkers().Run(std::min(GXWorkerThreads(), Parts), [&](uint32_t, uint32_t) {
       for (int32_t Part; (Part = Transformed.Take()) >= 0; Transformed.Finish()) {
         const uint32_t Begin = uint32_t(Part) * kRunVertices, End = std::min(Count, Begin + kRunVertices);
         TransformRun(Begin, End);

@@ -24,8 +24,18 @@ public:
   void DrawPrimitive(const GXState& State, uint8_t Primitive, const GXVertex* Vertices, uint32_t Count,
                      const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
                      GXEmbeddedFrameBuffer& Efb) override;
+  // Expands the stream's vertices where they are transformed: a large draw's on the
+  // band threads, each run of them by the thread that transforms it.
+  void DrawStream(const GXState& State, uint8_t Primitive, uint32_t Fmt, const uint8_t* Stream, uint32_t Count,
+                  const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps,
+                  GXEmbeddedFrameBuffer& Efb) override;
 
 private:
+  // The vertices of a draw: expanded (Vertices), or a stream and its loader.
+  struct VertexSource;
+  void Draw(const GXState& State, uint8_t Primitive, const VertexSource& Source, uint32_t Count,
+            const std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP>& Maps, GXEmbeddedFrameBuffer& Efb);
+
   // The pixel program of the last draw's state, kept while the state holds.
   struct ProgramCache;
   std::unique_ptr<ProgramCache> Cache;
@@ -38,7 +48,9 @@ GXSoftBackEnd& GXGetSoftBackEnd();
 // calling thread one of them), and the pixels a draw's triangles must cover, by
 // their boxes, to be split; smaller draws are drawn on the calling thread. Every
 // draw ends before the call that made it returns, and the image is the same at any
-// thread count. At start: the processors (at most 8), and 16384 pixels.
+// thread count. At start: the processors (at most 8), and 16384 pixels. The thread
+// count is GX's (GXSetWorkerThreads, Platform/GX/GXWorkers.h): the copies out of the
+// embedded frame buffer share their lines between as many.
 void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels = 16384);
 
 // Whether pixels run the draw state's compiled pixel program (the default) or, with

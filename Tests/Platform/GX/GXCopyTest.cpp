@@ -1,11 +1,13 @@
 // Copies out of the embedded frame buffer: texture copies write real tiles that the
 // texture path samples, display copies write YUYV, and the clear that follows a copy.
 #include "Platform/GX/GXTexture.h"
+#include "Platform/GX/GXWorkers.h"
 #include "Platform/VI/VI.h"
 #include "Tests/Platform/GX/GXTestFixture.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -133,6 +135,79 @@ TEST_F(GXCopyTest, DisplayCopiesStayInsideTheBufferAndTheDestination) {
   std::unique_ptr<uint8_t[]> Tex(new uint8_t[64]);
   GXCopyTex(Tex.get(), GX_TRUE);
 }
+
+// A display copy with its clear, as a frame ends, over a buffer whose lines differ,
+// repeat in runs (the copy reuses a line that reads like the last one) and hold
+// stray pixels; shared between threads it writes the same bytes as on one.
+struct SharedCopyCase {
+  const char* Name;
+  bool Filter;
+  float YScale;
+  bool ColorUpdate, AlphaUpdate, ZUpdate;
+};
+
+class GXSharedCopyTest : public GXCopyTest, public testing::WithParamInterface<SharedCopyCase> {
+protected:
+  void TearDown() override {
+    GXSetWorkerThreads(Threads);
+    GXCopyTest::TearDown();
+  }
+  const uint32_t Threads = GXWorkerThreads();
+};
+
+TEST_P(GXSharedCopyTest, SameBytesAtEveryThreadCount) {
+  const SharedCopyCase& C = GetParam();
+  constexpr uint32_t W = GXEmbeddedFrameBuffer::MaxWidth, H = GXEmbeddedFrameBuffer::MaxHeight;
+  auto Frame = [&] {
+    for (uint32_t Y = 0; Y < H; ++Y) {
+      // Bands of 1 to 37 equal lines, then a pixel off in some lines of a band.
+      const uint32_t Band = Y % 37 < 11 ? Y : 1000 + (Y / 37) * 3 + (Y % 37) / 9;
+      for (uint32_t X = 0; X < W; ++X) {
+        const uint32_t V = (X / 3 + 1) * (Band * 2654435761u >> 7);
+        GXColor P = {uint8_t(V), uint8_t(V >> 8), uint8_t(X + Band), uint8_t(V >> 16)};
+        if (X == (Y * 7) % W && Y % 5 == 0) P.g ^= 0x55;
+        Efb().SetColor(X, Y, P);
+        Efb().SetDepth(X, Y, V);
+      }
+    }
+  };
+  static const uint8_t Coeffs[7] = {3, 7, 12, 20, 12, 7, 3};
+  GXSetCopyFilter(GX_FALSE, nullptr, C.Filter ? GX_TRUE : GX_FALSE, Coeffs);
+  GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+  GXSetCopyClear({50, 60, 70, 80}, 0x123456);
+  GXSetColorUpdate(C.ColorUpdate ? GX_TRUE : GX_FALSE);
+  GXSetAlphaUpdate(C.AlphaUpdate ? GX_TRUE : GX_FALSE);
+  GXSetZMode(GX_TRUE, GX_LEQUAL, C.ZUpdate ? GX_TRUE : GX_FALSE);
+  GXSetDispCopySrc(2, 1, W - 2, H - 1);
+  const uint32_t Lines = GXSetDispCopyYScale(C.YScale);
+  GXSetDispCopyDst(uint16_t(W), uint16_t(Lines));
+  auto Copy = [&](uint32_t Threads) {
+    GXSetWorkerThreads(Threads);
+    Frame();
+    std::vector<uint8_t> Out(size_t(W) * Lines * 2);
+    GXCopyDisp(Out.data(), GX_TRUE);
+    for (uint32_t Y = 0; Y < H; ++Y) {
+      Out.insert(Out.end(), Efb().ColorRow(Y), Efb().ColorRow(Y) + W * 4);
+      const uint32_t* Z = Efb().DepthRow(Y);
+      Out.insert(Out.end(), reinterpret_cast<const uint8_t*>(Z), reinterpret_cast<const uint8_t*>(Z + W));
+    }
+    return Out;
+  };
+  const std::vector<uint8_t> One = Copy(1);
+  for (uint32_t Threads : {2u, 3u, 8u}) EXPECT_TRUE(Copy(Threads) == One) << Threads << " threads";
+  // The copy wrote every line, and the clear what its masks let it.
+  EXPECT_NE(One[size_t(W) * 2 * (Lines - 1) + 6], 0);
+  const uint8_t* Cleared = One.data() + size_t(W) * Lines * 2 + size_t(W) * 8 * 5 + 4 * 3;  // pixel (3, 5)
+  EXPECT_EQ(Cleared[0] == 48, C.ColorUpdate);  // 50 at 6 bits
+  EXPECT_EQ(Cleared[3] == 81, C.AlphaUpdate);  // 80 at 6 bits
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GXSharedCopyTest,
+                         testing::Values(SharedCopyCase{"Filtered", true, 1.0f, true, true, true},
+                                         SharedCopyCase{"Unfiltered", false, 1.0f, true, true, false},
+                                         SharedCopyCase{"FilteredStretched", true, 1.37f, false, true, true},
+                                         SharedCopyCase{"Halved", false, 0.5f, true, false, true}),
+                         [](const testing::TestParamInfo<SharedCopyCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(GXRenderModeTest, OverscanAndVerticalScale) {
   GXRenderModeObj Mode;

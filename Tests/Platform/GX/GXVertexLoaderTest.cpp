@@ -3,6 +3,7 @@
 #include "Platform/GX/GXVertexLoader.h"
 #include "Tests/Platform/GX/GXTestFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -241,6 +242,70 @@ TEST_F(GXVertexLayoutTest, ExtraWritesAndShortPrimitivesDrawNothingMore) {
   GXEnd();  // one vertex short: dropped
   GXPosition3f32(2, 0, 0);  // outside a primitive: ignored
   EXPECT_TRUE(Recorder.Draws.empty());
+}
+
+TEST_F(GXVertexLayoutTest, RunsLoadedApartGiveWhatOneLoadGives) {
+  // Every kind of attribute at once: a matrix index, 8-bit indexed integer positions,
+  // three 16-bit normal indices, a direct and an indexed colour, a direct float and
+  // an indexed fixed-point texture coordinate. Loaded in runs of any length, from
+  // where each vertex starts, the vertices are the same bytes.
+  std::vector<int16_t> Positions(3 * 64);
+  std::vector<float> Normals(9 * 16);
+  std::vector<uint8_t> Colors(4 * 16), Coords(2 * 32);
+  for (size_t I = 0; I < Positions.size(); ++I) Positions[I] = int16_t(I * 977 - 30000);
+  for (size_t I = 0; I < Normals.size(); ++I) Normals[I] = float(I) * 0.25f - 7.0f;
+  for (size_t I = 0; I < Colors.size(); ++I) Colors[I] = uint8_t(I * 37);
+  for (size_t I = 0; I < Coords.size(); ++I) Coords[I] = uint8_t(I * 53);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+  GXSetVtxDesc(GX_VA_NBT, GX_INDEX16);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR1, GX_INDEX8);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX5, GX_INDEX16);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_POS, GX_POS_XYZ, GX_S16, 5);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_NBT, GX_NRM_NBT3, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_CLR0, GX_CLR_RGB, GX_RGB565, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_TEX5, GX_TEX_ST, GX_U8, 3);
+  GXSetArray(GX_VA_POS, Positions.data(), 6);
+  GXSetArray(GX_VA_NBT, Normals.data(), 36);
+  GXSetArray(GX_VA_CLR1, Colors.data(), 4);
+  GXSetArray(GX_VA_TEX5, Coords.data(), 2);
+  GXSetCurrentMtx(GX_PNMTX3);
+
+  constexpr uint32_t Count = 37;
+  std::vector<uint8_t> Stream;
+  for (uint32_t V = 0; V < Count; ++V) {
+    Stream.push_back(uint8_t(V % 10 * 3));                                        // matrix
+    Stream.push_back(uint8_t(V * 7 % 64));                                        // position
+    for (uint32_t K = 0; K < 3; ++K) Stream.insert(Stream.end(), {0, uint8_t((V + K * 5) % 16)});  // normals
+    Stream.insert(Stream.end(), {uint8_t(V * 19), uint8_t(V * 41)});              // colour 0
+    Stream.push_back(uint8_t(V % 16));                                            // colour 1
+    const std::vector<uint8_t> Coord = F32({float(V) / 3.0f, -float(V)});
+    Stream.insert(Stream.end(), Coord.begin(), Coord.end());                      // coordinate 0
+    Stream.insert(Stream.end(), {0, uint8_t(V * 3 % 32)});                        // coordinate 5
+  }
+  const GXVertexLoader Loader(GXGetState(), GX_VTXFMT2);
+  ASSERT_EQ(size_t(Loader.VertexSize()) * Count, Stream.size());
+  ASSERT_EQ(Loader.VertexSize(), GXVertexSize(GXGetState(), GX_VTXFMT2));
+  std::vector<GXVertex> Whole(Count);
+  GXLoadVertices(GXGetState(), GX_VTXFMT2, Stream.data(), Count, Whole.data());
+  EXPECT_EQ(Whole[36].PosMtxIndex, 18);
+  EXPECT_EQ(Whole[1].Position[0], float(int16_t(21 * 977 - 30000)) / 32);
+  EXPECT_EQ(Whole[2].Tangent[1], Normals[12 * 9 + 7]);
+  EXPECT_EQ(Whole[5].TexCoord[5][1], float(uint8_t(31 * 53)) / 8);
+  for (uint32_t Run : {1u, 4u, 16u, Count}) {
+    std::vector<GXVertex> Runs(Count);
+    for (uint32_t Begin = Count; Begin-- > 0;) {  // last run first: no run leans on another
+      if (Begin % Run) continue;
+      const uint32_t End = std::min(Count, Begin + Run);
+      Loader.Load(Stream.data() + size_t(Begin) * Loader.VertexSize(), End - Begin, Runs.data() + Begin);
+    }
+    EXPECT_EQ(memcmp(Runs.data(), Whole.data(), sizeof(GXVertex) * Count), 0) << "runs of " << Run;
+  }
 }
 
 }  // namespace

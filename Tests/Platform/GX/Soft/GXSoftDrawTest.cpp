@@ -1,6 +1,7 @@
 // Drawing through the software back end: coverage by the fill rule, depth before and
 // after texturing, and one fixture quad per TEV set-up of the renderer, each with the
 // hash of its image and a few pixels against a float model.
+#include "Platform/GX/GXVertexLoader.h"
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 
 #include <cmath>
@@ -424,6 +425,67 @@ TEST_F(GXSoftTest, LargeDrawsOfEveryKindSameImageAtEveryThreadCount) {
     }
   });
   EXPECT_GT(Drawn, 100000u);
+}
+
+TEST_F(GXSoftTest, AStreamDrawsAsItsVerticesExpandedByTheLoader) {
+  // An indexed draw as the render device sends it (16-bit indices into float arrays,
+  // corners shared between triangles), as a display list's stream: the back end
+  // expands it itself, on the threads that transform it. The image is the one the
+  // same vertices give expanded beforehand by GXLoadVertices, at every thread count.
+  std::vector<float> Positions, Coords;
+  std::vector<uint8_t> Colors;
+  for (uint32_t I = 0; I < 300; ++I) {
+    const float A = float(I) * 0.61f, R = 30.0f + float((I * 37) % 220);
+    Positions.insert(Positions.end(), {320.0f + R * std::cos(A) * 1.2f, 240.0f + R * std::sin(A),
+                                       -float((I * 11) % 19) / 19.0f});
+    Coords.insert(Coords.end(), {float(I % 17) / 5.0f, float(I % 13) / 4.0f});
+    Colors.insert(Colors.end(), {uint8_t(I * 7), uint8_t(255 - I * 3), uint8_t(I * 11), uint8_t(80 + I % 170)});
+  }
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+  GXSetVtxDesc(GX_VA_CLR0, GX_INDEX16);
+  GXSetVtxDesc(GX_VA_TEX0, GX_INDEX16);
+  GXSetArray(GX_VA_POS, Positions.data(), 12);
+  GXSetArray(GX_VA_CLR0, Colors.data(), 4);
+  GXSetArray(GX_VA_TEX0, Coords.data(), 8);
+  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern);
+  GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  // Triangles over a strip of vertices: each index sent again by the next triangle.
+  constexpr uint32_t Count = 3 * 280;
+  std::vector<uint8_t> List = {uint8_t(GX_TRIANGLES | GX_VTXFMT0), uint8_t(Count >> 8), uint8_t(Count)};
+  for (uint32_t V = 0; V < Count; ++V) {
+    const uint16_t I = uint16_t(V / 3 + V % 3);
+    for (int A = 0; A < 3; ++A) List.insert(List.end(), {uint8_t(I >> 8), uint8_t(I)});
+  }
+  const uint8_t* Stream = List.data() + 3;
+  auto Image = [&](bool Expanded) {
+    ClearEfb({10, 20, 30, 255}, 0xFFFFFF);
+    if (!Expanded) {
+      GXCallDisplayList(List.data(), uint32_t(List.size()));
+      return FrameImage();
+    }
+    const GXState& State = GXGetState();
+    std::vector<GXVertex> Vertices(Count);
+    GXLoadVertices(State, GX_VTXFMT0, Stream, Count, Vertices.data());
+    std::array<std::optional<GXTexelReader>, GX_MAX_TEXMAP> Maps;
+    for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M)
+      if (State.TexMap[M].Valid) Maps[M].emplace(State.TexMap[M]);
+    GXGetSoftBackEnd().DrawPrimitive(State, GX_TRIANGLES, Vertices.data(), Count, Maps, GXGetEmbeddedFrameBuffer());
+    return FrameImage();
+  };
+  for (uint32_t Threads : {1u, 2u, 5u}) {
+    GXSoftSetThreads(Threads, 0);
+    const std::vector<uint32_t> Want = Image(true);
+    EXPECT_TRUE(Image(false) == Want) << Threads << " threads";
+    size_t Drawn = 0;
+    for (size_t I = 1; I < Want.size(); I += 2) Drawn += Want[I] != 0xFFFFFF;
+    EXPECT_GT(Drawn, 50000u);
+  }
+  GXSoftSetThreads(GXSoftTestThreads(), 0);
 }
 
 TEST_F(GXSoftFixtureQuad, SameSceneSameImage) {

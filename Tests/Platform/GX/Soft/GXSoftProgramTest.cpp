@@ -316,4 +316,50 @@ TEST_F(GXSoftProgramTest, AMapRewrittenBetweenDrawsIsReadAsItIsAtTheNextDraw) {
   EXPECT_EQ(After, General);
 }
 
+// Draws taking turns with their textures in the same map, a map read in two formats
+// by one draw, and a map rewritten between its draws: each draw reads every map as
+// it is at the draw, as the general path does.
+TEST_F(GXSoftProgramTest, MapsTakingTurnsAreEachReadAsTheyAreAtTheDraw) {
+  Keep Textures;
+  GXTexObj A = MipTexture(Textures, 32, GX_TF_RGB565, GX_REPEAT, 3);
+  uint8_t* const AImage = Textures.back().data();
+  const std::vector<uint8_t> ABytes = Textures.back();
+  GXTexObj B = MipTexture(Textures, 32, GX_TF_IA8, GX_REPEAT, 4);
+  GXTexObj C = MipTexture(Textures, 16, GX_TF_I8, GX_CLAMP, 5);
+  // A's texels read as IA8, the same size a level.
+  GXTexObj AsIA8;
+  GXInitTexObj(&AsIA8, AImage, 32, 32, GX_TF_IA8, GX_REPEAT, GX_REPEAT, GX_TRUE);
+  GXInitTexObjLOD(&AsIA8, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  auto Frames = [&] {
+    std::copy(ABytes.begin(), ABytes.end(), AImage);
+    std::vector<uint32_t> All;
+    auto Draw = [&](std::initializer_list<GXTexObj*> Maps) {
+      uint32_t M = 0;
+      for (GXTexObj* Map : Maps) {
+        GXLoadTexObj(Map, GXTexMapID(M));
+        Stage(GXTevStageID(M), GX_TEXCOORD0, M, M == 0 ? GX_MODULATE : GX_BLEND);
+        ++M;
+      }
+      GXSetNumTevStages(uint8_t(M));
+      const std::vector<uint32_t> Image = DrawScene(false);
+      All.insert(All.end(), Image.begin(), Image.end());
+    };
+    for (int Frame = 0; Frame < 2; ++Frame) {
+      Draw({&A});
+      Draw({&B});
+      Draw({&C, &B});
+      Draw({&A, &AsIA8});
+      Draw({&AsIA8, &C, &A});
+      for (size_t I = 0; I < ABytes.size(); I += 3) AImage[I] = uint8_t(~AImage[I]);
+    }
+    Draw({&A});
+    return All;
+  };
+  const std::vector<uint32_t> Compiled = Frames();
+  GXSoftUsePixelPrograms(false);
+  const std::vector<uint32_t> General = Frames();
+  GXSoftUsePixelPrograms(true);
+  EXPECT_TRUE(Compiled == General);
+}
+
 }  // namespace

@@ -1,0 +1,102 @@
+#include "Platform/GX/GXWorkers.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// How long a worker that finished a job looks for the next before it sleeps.
+constexpr std::chrono::microseconds kLookForNext(300);
+
+}  // namespace
+
+BandWorkers::~BandWorkers() {
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    bStop = true;
+  }
+  Wake.notify_all();
+  for (std::thread& T : Threads) T.join();
+}
+
+void BandWorkers::Run(uint32_t Count, const std::function<void(uint32_t, uint32_t)>& Job) {
+  while (Threads.size() + 1 < Count) {
+    const uint32_t Index = uint32_t(Threads.size()) + 1;
+    Threads.emplace_back([this, Index] { Work(Index); });
+  }
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Current = &Job;
+    Width = Count;
+    Posted.store(++Generation, std::memory_order_release);
+  }
+  Wake.notify_all();
+  Job(0, Count);
+  std::unique_lock<std::mutex> Guard(Lock);
+  Current = nullptr;  // no worker takes it from now on
+  Done.wait(Guard, [this] { return Active == 0; });
+}
+
+void BandWorkers::Work(uint32_t Index) {
+  uint64_t Seen = 0;
+  std::unique_lock<std::mutex> Guard(Lock);
+  for (;;) {
+    // A frame's jobs come one after another (its draws, the copy, the clear) and
+    // waking takes tens of microseconds: look for the next a while before sleeping.
+    Guard.unlock();
+    const auto Until = std::chrono::steady_clock::now() + kLookForNext;
+    while (Posted.load(std::memory_order_acquire) == Seen && std::chrono::steady_clock::now() < Until)
+      std::this_thread::yield();
+    Guard.lock();
+    Wake.wait(Guard, [&] { return bStop || Generation != Seen; });
+    if (bStop) return;
+    Seen = Generation;
+    if (!Current || Index >= Width) continue;
+    const std::function<void(uint32_t, uint32_t)>* Job = Current;
+    const uint32_t Count = Width;
+    ++Active;
+    Guard.unlock();
+    (*Job)(Index, Count);
+    Guard.lock();
+    if (--Active == 0) Done.notify_all();
+  }
+}
+
+void SharedParts::WaitAllDone() const {
+  for (uint32_t Spin = 0; Finished.load(std::memory_order_acquire) < Count; ++Spin)
+    if (Spin > 64) std::this_thread::yield();
+}
+
+BandWorkers& GXWorkers() {
+  static BandWorkers Pool;
+  return Pool;
+}
+
+namespace {
+
+uint32_t& ThreadCount() {
+  static uint32_t Threads = std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
+  return Threads;
+}
+
+}  // namespace
+
+uint32_t GXWorkerThreads() { return ThreadCount(); }
+
+void GXSetWorkerThreads(uint32_t Threads) { ThreadCount() = std::clamp<uint32_t>(Threads, 1, 64); }
+
+void GXRunShared(uint32_t Count, uint32_t RunSize, const std::function<void(uint32_t, uint32_t)>& Part) {
+  const uint32_t Runs = (Count + RunSize - 1) / RunSize;
+  const uint32_t Threads = std::min(GXWorkerThreads(), Runs);
+  if (Threads <= 1) {
+    if (Count) Part(0, Count);
+    return;
+  }
+  SharedParts Parts(Runs);
+  GXWorkers().Run(Threads, [&](uint32_t, uint32_t) {
+    for (int32_t Run; (Run = Parts.Take()) >= 0;) {
+      const uint32_t Begin = uint32_t(Run) * RunSize;
+      Part(Begin, std::min(Count, Begin + RunSize));
+    }
+  });
+}
