@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Attributes carried through clipping and interpolation: two colours (0..255) and
@@ -87,7 +91,8 @@ float LightComponent(const GXState& S, const GXChannelState& Ch, uint32_t Slot, 
   return float(std::floor(Mat * std::clamp(Sum, 0.0, 1.0) + 0.5));
 }
 
-ClipVertex ProcessVertex(const GXState& S, const GXVertex& V) {
+// Lit: the colour channels (bit per slot) the draw reads; the others stay zero.
+ClipVertex ProcessVertex(const GXState& S, const GXVertex& V, uint32_t Lit) {
   ClipVertex Out{};
   const double Pos[4] = {V.Position[0], V.Position[1], V.Position[2], 1.0};
   double Eye[3];
@@ -115,7 +120,7 @@ ClipVertex ProcessVertex(const GXState& S, const GXVertex& V) {
 
   // Colour channels: colour 0/1 and alpha 0/1.
   for (uint32_t Slot = 0; Slot < 2; ++Slot) {
-    if (Slot >= S.NumChans) continue;
+    if (Slot >= S.NumChans || !(Lit & (1u << Slot))) continue;
     for (uint32_t I = 0; I < 3; ++I) Out.Attr[kColorAttr + Slot * 4 + I] = LightComponent(S, S.Chan[Slot], Slot, I, V, Eye, Nrm);
     Out.Attr[kColorAttr + Slot * 4 + 3] = LightComponent(S, S.Chan[2 + Slot], Slot, 3, V, Eye, Nrm);
   }
@@ -208,23 +213,37 @@ struct DrawContext {
   TriangleList* Triangles;                           // set up, in drawing order
   const PixelProgram* Program;                       // the state's pixel program
   const MapInfo* MapInfos;                           // the maps as the program reads them
+  uint32_t Attrs;                                    // the attributes a triangle's planes need
 };
 
 ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
   const GXState& S = Ctx.S;
-  ScreenVertex R;
+  ScreenVertex R{};
   const double InvW = 1.0 / V.Clip[3];
   const double Nx = V.Clip[0] * InvW, Ny = V.Clip[1] * InvW, Nz = V.Clip[2] * InvW;
   const double Left = S.Viewport[0], Top = S.Viewport[1], Width = S.Viewport[2], Height = S.Viewport[3];
   const double X = Left + Width * 0.5 * (1.0 + Nx);
   const double Y = Top + Height * 0.5 * (1.0 - Ny);
-  auto Snap = [](double P) { return int64_t(std::llround(std::clamp(P, -65536.0, 65536.0) * 16.0)); };
+  auto Snap = [](double P) {
+    // std::llround of the clamped value, inline: half-way rounds away from zero (a
+    // value of 2^20 at most, so the fraction left by the truncation is exact).
+    const double V = std::clamp(P, -65536.0, 65536.0) * 16.0;
+    if (V != V) return int64_t(std::llround(V));
+    const int64_t T = int64_t(V);
+    const double F = V - double(T);
+    return F >= 0.5 ? T + 1 : F <= -0.5 ? T - 1 : T;
+  };
   R.X16 = Snap(X), R.Y16 = Snap(Y);
   const double Near = S.Viewport[4], Far = S.Viewport[5];
   const double Z = ((Far + Nz * (Far - Near)) * S.ZScale + S.ZOffset) * 16777215.0;
   R.Z = std::clamp(Z, 0.0, 16777215.0);
   R.InvW = InvW;
-  for (uint32_t I = 0; I < kNumAttrs; ++I) R.AttrW[I] = V.Attr[I] * InvW;
+  // The attributes the triangle's planes are made from (PrepareTriangle); the rest
+  // are zero.
+  for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) {
+    const uint32_t I = uint32_t(__builtin_ctz(Live));
+    R.AttrW[I] = V.Attr[I] * InvW;
+  }
   return R;
 }
 
@@ -234,18 +253,24 @@ struct Plane {
   double At(double X, double Y) const { return V0 + Dx * X + Dy * Y; }
 };
 
-Plane MakePlane(const ScreenVertex* const V[3], double A0, double A1, double A2) {
-  const double X1 = double(V[1]->X16 - V[0]->X16) / 16.0, Y1 = double(V[1]->Y16 - V[0]->Y16) / 16.0;
-  const double X2 = double(V[2]->X16 - V[0]->X16) / 16.0, Y2 = double(V[2]->Y16 - V[0]->Y16) / 16.0;
-  const double Det = X1 * Y2 - X2 * Y1;
-  Plane P;
-  P.Dx = ((A1 - A0) * Y2 - (A2 - A0) * Y1) / Det;
-  P.Dy = ((A2 - A0) * X1 - (A1 - A0) * X2) / Det;
-  // Relative to the frame buffer's origin.
-  const double X0 = double(V[0]->X16) / 16.0, Y0 = double(V[0]->Y16) / 16.0;
-  P.V0 = A0 - P.Dx * X0 - P.Dy * Y0;
-  return P;
-}
+// The terms every plane of a triangle shares: its second and third vertices from
+// the first, the determinant, and the first's place.
+struct PlaneBasis {
+  double X1, Y1, X2, Y2, Det, X0, Y0;
+  explicit PlaneBasis(const ScreenVertex* const V[3])
+      : X1(double(V[1]->X16 - V[0]->X16) / 16.0), Y1(double(V[1]->Y16 - V[0]->Y16) / 16.0),
+        X2(double(V[2]->X16 - V[0]->X16) / 16.0), Y2(double(V[2]->Y16 - V[0]->Y16) / 16.0),
+        Det(X1 * Y2 - X2 * Y1), X0(double(V[0]->X16) / 16.0), Y0(double(V[0]->Y16) / 16.0) {}
+
+  Plane Make(double A0, double A1, double A2) const {
+    Plane P;
+    P.Dx = ((A1 - A0) * Y2 - (A2 - A0) * Y1) / Det;
+    P.Dy = ((A2 - A0) * X1 - (A1 - A0) * X2) / Det;
+    // Relative to the frame buffer's origin.
+    P.V0 = A0 - P.Dx * X0 - P.Dy * Y0;
+    return P;
+  }
+};
 
 // The per-triangle set-up the pixel loop reads.
 struct TriangleSetup {
@@ -661,8 +686,9 @@ struct MapInfo {
   const uint8_t* Level[16] = {};
   uint32_t W[16] = {}, H[16] = {}, TileRow[16] = {};
   // Per level, W - 1 and H - 1 where the wrap repeats a power of two (the wrap is then
-  // the low bits), else -1.
+  // the low bits), else -1; Masked when every level of the map has both.
   int32_t RepeatMaskS[16] = {}, RepeatMaskT[16] = {};
+  bool Masked = false;
 };
 
 void PrepareMap(const GXTexelReader& R, MapInfo& M) {
@@ -687,6 +713,8 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
     M.RepeatMaskS[L] = Mask(M.W[L], M.WrapS), M.RepeatMaskT[L] = Mask(M.H[L], M.WrapT);
     if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
   }
+  M.Masked = M.Levels > 0 && R.NumLevels() <= 16;
+  for (uint32_t L = 0; L < M.Levels; ++L) M.Masked = M.Masked && M.RepeatMaskS[L] >= 0 && M.RepeatMaskT[L] >= 0;
 }
 
 // A map of another format, its levels decoded into RGBA8 tiles for the span
@@ -802,7 +830,11 @@ struct Spread {
 };
 constexpr uint64_t kSpreadMask = 0xFF | uint64_t(0xFF) << 32;
 
-inline Spread SpreadAt(const uint8_t* P) { return {P[0] | uint64_t(P[1]) << 32, P[32] | uint64_t(P[33]) << 32}; }
+inline Spread SpreadAt(const uint8_t* P) {
+  // Each pair read as one little-endian 16-bit word (the bytes as they lie in memory).
+  const uint32_t Ar = uint32_t(P[0]) | uint32_t(P[1]) << 8, Gb = uint32_t(P[32]) | uint32_t(P[33]) << 8;
+  return {(Ar & 0xFF) | uint64_t(Ar >> 8) << 32, (Gb & 0xFF) | uint64_t(Gb >> 8) << 32};
+}
 inline Spread SpreadOf(GXColor C) { return {C.a | uint64_t(C.r) << 32, C.g | uint64_t(C.b) << 32}; }
 inline GXColor ColorOf(const Spread& S) {
   return {uint8_t(S.AR >> 32), uint8_t(S.GB), uint8_t(S.GB >> 32), uint8_t(S.AR)};
@@ -844,6 +876,44 @@ GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const Pl
   return ColorOf(LerpSpread(C0, Level(1), Plan.MipWeight));
 }
 
+// GXSoftSampling::ReadLevel at (U, V) of a level read in place that wraps by masks:
+// the texel, or the bilinear blend of the four from it, spread.
+inline Spread ReadMasked(const MapInfo& M, double U, double V, uint32_t Level, bool Linear) {
+  const uint8_t* Image = M.Level[Level];
+  const uint32_t MaskS = uint32_t(M.RepeatMaskS[Level]), MaskT = uint32_t(M.RepeatMaskT[Level]);
+  const uint32_t RowBytes = M.TileRow[Level] * 64;
+  // A texel's byte: its tile's row and column, then its place in the tile.
+  auto Column = [MaskS](uint32_t S) { return ((S & MaskS) >> 2) * 64 + (S & MaskS & 3) * 2; };
+  auto Row = [MaskT, RowBytes](uint32_t T) { return ((T & MaskT) >> 2) * RowBytes + (T & MaskT & 3) * 8; };
+  if (!Linear) {
+    const uint32_t S = uint32_t(GXSoftSampling::Fixed256(U, Level) >> 8);
+    const uint32_t T = uint32_t(GXSoftSampling::Fixed256(V, Level) >> 8);
+    return SpreadAt(Image + Row(T) + Column(S));
+  }
+  const int64_t Us = GXSoftSampling::Fixed256(U, Level) - 128, Vs = GXSoftSampling::Fixed256(V, Level) - 128;
+  const uint32_t S = uint32_t(Us >> 8), T = uint32_t(Vs >> 8);
+  const uint32_t C0 = Column(S), C1 = Column(S + 1), R0 = Row(T), R1 = Row(T + 1);
+  const uint32_t Offset[4] = {R0 + C0, R0 + C1, R1 + C0, R1 + C1};
+  return BilinearAt(Image, Offset, int32_t(Us & 255), int32_t(Vs & 255));
+}
+
+// GXSoftSampling::Sample of a map read in place whose every level wraps by masks
+// (MapInfo::Masked), at (U, V) in texels of level 0: MakePlan's reads, made as
+// they are planned.
+inline GXColor SampleMasked(const MapInfo& M, const GXTexObjFields& F, double U, double V, const GXSoftLod& Lod) {
+  const uint32_t Filter = Lod.Minify ? F.MinFilter : F.MagFilter;
+  const bool Linear = Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
+  if (!(Lod.Minify && F.MipMap && Filter >= GX_NEAR_MIP_NEAR)) return ColorOf(ReadMasked(M, U, V, 0, Linear));
+  const int32_t L16 = Lod.Lod16 > 0 ? Lod.Lod16 : 0;
+  if (Filter == GX_NEAR_MIP_NEAR || Filter == GX_LIN_MIP_NEAR)
+    return ColorOf(ReadMasked(M, U, V, uint32_t((L16 + 8) >> 4), Linear));
+  const uint32_t Level = uint32_t(L16 >> 4);
+  const int32_t Frac = L16 & 15;
+  const Spread C0 = ReadMasked(M, U, V, Level, Linear);
+  if (Frac == 0 || Level + 1 >= M.Levels) return ColorOf(C0);
+  return ColorOf(LerpSpread(C0, ReadMasked(M, U, V, Level + 1, Linear), Frac * 16));
+}
+
 // floor(V + 0.5) clamped to 0 ... Max, as an integer (V + 0.5 below 2^52 or not a
 // number; larger values clamp).
 inline uint32_t RoundClamp(double V, double Max) {
@@ -871,7 +941,7 @@ inline int32_t CombineGeneral(const CompiledCombiner& K, int32_t A, int32_t B, i
 
 // One stage's colour and alpha combiners over the bank, by GXSoftRunTev's rule; the
 // results go to their registers and, as the stage's output, to the texel slots.
-inline void RunCombiners(const CompiledStage& St, int32_t* B) {
+[[gnu::always_inline]] inline void RunCombiners(const CompiledStage& St, int32_t* B) {
   const CompiledCombiner& CC = St.Color;
   int32_t A[3], Bv[3], C[3], Out[4];
   if (CC.Form == kFormProduct) {
@@ -1002,40 +1072,117 @@ struct RowPlane {
   double At(double X) const { return V0 + Dx * X + DyY; }
 };
 
-// The rasterised colours, coordinates and first level of detail of a run's pixels.
+// Two doubles worked side by side (SSE2 where the target has it, else one after the
+// other): IEEE arithmetic lane by lane, so a lane's value is what the scalar
+// expression gives.
+#if defined(__SSE2__)
+struct D2 {
+  __m128d V;
+  static D2 Load(const double* P) { return {_mm_loadu_pd(P)}; }
+  static D2 All(double X) { return {_mm_set1_pd(X)}; }
+  void Store(double* P) const { _mm_storeu_pd(P, V); }
+  friend D2 operator+(D2 A, D2 B) { return {_mm_add_pd(A.V, B.V)}; }
+  friend D2 operator-(D2 A, D2 B) { return {_mm_sub_pd(A.V, B.V)}; }
+  friend D2 operator*(D2 A, D2 B) { return {_mm_mul_pd(A.V, B.V)}; }
+  friend D2 operator/(D2 A, D2 B) { return {_mm_div_pd(A.V, B.V)}; }
+};
+// Lane masks of compares (as the scalar compare answers, not-a-number included).
+struct M2 {
+  __m128d V;
+  uint32_t Bits() const { return uint32_t(_mm_movemask_pd(V)); }
+};
+inline M2 Eq(D2 A, D2 B) { return {_mm_cmpeq_pd(A.V, B.V)}; }
+inline M2 Ne(D2 A, D2 B) { return {_mm_cmpneq_pd(A.V, B.V)}; }
+inline M2 Gt(D2 A, D2 B) { return {_mm_cmpgt_pd(A.V, B.V)}; }
+inline M2 Ge(D2 A, D2 B) { return {_mm_cmpge_pd(A.V, B.V)}; }
+inline M2 Lt(D2 A, D2 B) { return {_mm_cmplt_pd(A.V, B.V)}; }
+inline D2 Select(M2 M, D2 A, D2 B) { return {_mm_or_pd(_mm_and_pd(M.V, A.V), _mm_andnot_pd(M.V, B.V))}; }
+// Truncation of lanes inside the 32-bit range.
+inline void TruncTo(D2 A, int32_t Out[2]) {
+  const __m128i I = _mm_cvttpd_epi32(A.V);
+  Out[0] = _mm_cvtsi128_si32(I), Out[1] = _mm_cvtsi128_si32(_mm_srli_si128(I, 4));
+}
+#else
+struct D2 {
+  double V[2];
+  static D2 Load(const double* P) { return {{P[0], P[1]}}; }
+  static D2 All(double X) { return {{X, X}}; }
+  void Store(double* P) const { P[0] = V[0], P[1] = V[1]; }
+  friend D2 operator+(D2 A, D2 B) { return {{A.V[0] + B.V[0], A.V[1] + B.V[1]}}; }
+  friend D2 operator-(D2 A, D2 B) { return {{A.V[0] - B.V[0], A.V[1] - B.V[1]}}; }
+  friend D2 operator*(D2 A, D2 B) { return {{A.V[0] * B.V[0], A.V[1] * B.V[1]}}; }
+  friend D2 operator/(D2 A, D2 B) { return {{A.V[0] / B.V[0], A.V[1] / B.V[1]}}; }
+};
+struct M2 {
+  bool V[2];
+  uint32_t Bits() const { return uint32_t(V[0]) | uint32_t(V[1]) << 1; }
+};
+inline M2 Eq(D2 A, D2 B) { return {{A.V[0] == B.V[0], A.V[1] == B.V[1]}}; }
+inline M2 Ne(D2 A, D2 B) { return {{A.V[0] != B.V[0], A.V[1] != B.V[1]}}; }
+inline M2 Gt(D2 A, D2 B) { return {{A.V[0] > B.V[0], A.V[1] > B.V[1]}}; }
+inline M2 Ge(D2 A, D2 B) { return {{A.V[0] >= B.V[0], A.V[1] >= B.V[1]}}; }
+inline M2 Lt(D2 A, D2 B) { return {{A.V[0] < B.V[0], A.V[1] < B.V[1]}}; }
+inline D2 Select(M2 M, D2 A, D2 B) { return {{M.V[0] ? A.V[0] : B.V[0], M.V[1] ? A.V[1] : B.V[1]}}; }
+inline void TruncTo(D2 A, int32_t Out[2]) { Out[0] = int32_t(A.V[0]), Out[1] = int32_t(A.V[1]); }
+#endif
+
+// RowPlane::At of two pixels.
+inline D2 At2(const RowPlane& P, D2 X) { return D2::All(P.V0) + D2::All(P.Dx) * X + D2::All(P.DyY); }
+// RoundClamp of two values to 0 ... Max (at most 2^31 - 1).
+inline void RoundClamp2(D2 V, double Max, int32_t Out[2]) {
+  V = V + D2::All(0.5);
+  V = Select(Gt(V, D2::All(0.0)), V, D2::All(0.0));  // not a number gives 0 too
+  V = Select(Ge(V, D2::All(Max)), D2::All(Max), V);
+  TruncTo(V, Out);
+}
+// std::max of two pairs, lane by lane (the first unless it is less).
+inline D2 Max2(D2 A, D2 B) { return Select(Lt(A, B), B, A); }
+
+// The rasterised colours, coordinates and first level of detail of a run's pixels,
+// two at a time (an odd run's last pixel is worked twice, the copy dropped). Where
+// the one-pixel rule takes a branch on a value that does not change the result
+// (q of exactly 1: a division by 1 is exact) the pair takes the division.
 void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, double Y, PixelRun& Run) {
   const PixelProgram& P = *Ctx.Program;
   const uint32_t N = Run.Count;
+  if (N & 1) Run.X[N] = Run.X[N - 1];
   const RowPlane InvW(T.InvW, Y);
-  for (uint32_t I = 0; I < N; ++I) {
-    const double Iw = InvW.At(Run.X[I]);
-    Run.W[I] = Iw == 1.0 ? 1.0 : Iw != 0 ? 1.0 / Iw : 0.0;
+  const D2 Zero = D2::All(0.0), One = D2::All(1.0);
+  for (uint32_t I = 0; I < N; I += 2) {
+    const D2 Iw = At2(InvW, D2::Load(Run.X + I));
+    Select(Ne(Iw, Zero), One / Iw, Zero).Store(Run.W + I);
   }
   for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot) {
     if (!(P.RasMask & (1u << Slot))) continue;
     for (uint32_t K = 0; K < 4; ++K) {
       const RowPlane C(T.Attr[kColorAttr + Slot * 4 + K], Y);
-      for (uint32_t I = 0; I < N; ++I) Run.Ras[Slot][K][I] = uint8_t(RoundClamp(C.At(Run.X[I]) * Run.W[I], 255.0));
+      for (uint32_t I = 0; I < N; I += 2) {
+        int32_t V[2];
+        RoundClamp2(At2(C, D2::Load(Run.X + I)) * D2::Load(Run.W + I), 255.0, V);
+        Run.Ras[Slot][K][I] = uint8_t(V[0]), Run.Ras[Slot][K][I + 1] = uint8_t(V[1]);
+      }
     }
   }
   for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
     const uint32_t C = uint32_t(__builtin_ctz(Mask));
-    // CoordTermsAt, pixel by pixel.
+    // CoordTermsAt.
     const Plane &Ps = T.Attr[kTexAttr + C * 3], &Pt = T.Attr[kTexAttr + C * 3 + 1], &Po = T.Attr[kTexAttr + C * 3 + 2];
     const RowPlane Rs(Ps, Y), Rt(Pt, Y), Ro(Po, Y);
     PixelRun::Terms& Out = Run.Coord[C];
-    for (uint32_t I = 0; I < N; ++I) {
-      const double X = Run.X[I];
-      const double Sw = Rs.At(X), Tw = Rt.At(X), OwnQ = Ro.At(X);
-      const bool NoQ = OwnQ == 0;
-      const double PqDx = NoQ ? T.InvW.Dx : Po.Dx, PqDy = NoQ ? T.InvW.Dy : Po.Dy;
-      const double AtQ = NoQ ? InvW.At(X) : OwnQ;
-      const double Q = AtQ != 0 ? AtQ : 1e-30;
-      const bool One = Q == 1.0;
-      Out.S[I] = One ? Sw : Sw / Q, Out.T[I] = One ? Tw : Tw / Q;
-      Out.Sx[I] = Ps.Dx * Q - Sw * PqDx, Out.Sy[I] = Ps.Dy * Q - Sw * PqDy;
-      Out.Tx[I] = Pt.Dx * Q - Tw * PqDx, Out.Ty[I] = Pt.Dy * Q - Tw * PqDy;
-      Out.QQ[I] = Q * Q, Out.One[I] = One;
+    for (uint32_t I = 0; I < N; I += 2) {
+      const D2 X = D2::Load(Run.X + I);
+      const D2 Sw = At2(Rs, X), Tw = At2(Rt, X), OwnQ = At2(Ro, X);
+      const M2 NoQ = Eq(OwnQ, Zero);
+      const D2 PqDx = Select(NoQ, D2::All(T.InvW.Dx), D2::All(Po.Dx));
+      const D2 PqDy = Select(NoQ, D2::All(T.InvW.Dy), D2::All(Po.Dy));
+      const D2 AtQ = Select(NoQ, At2(InvW, X), OwnQ);
+      const D2 Q = Select(Ne(AtQ, Zero), AtQ, D2::All(1e-30));
+      (Sw / Q).Store(Out.S + I), (Tw / Q).Store(Out.T + I);
+      (D2::All(Ps.Dx) * Q - Sw * PqDx).Store(Out.Sx + I), (D2::All(Ps.Dy) * Q - Sw * PqDy).Store(Out.Sy + I);
+      (D2::All(Pt.Dx) * Q - Tw * PqDx).Store(Out.Tx + I), (D2::All(Pt.Dy) * Q - Tw * PqDy).Store(Out.Ty + I);
+      (Q * Q).Store(Out.QQ + I);
+      const uint32_t IsOne = Eq(Q, One).Bits();
+      Out.One[I] = IsOne & 1, Out.One[I + 1] = IsOne >> 1;
     }
   }
   Run.LogCoord = Run.LogShape = ~0u;
@@ -1048,13 +1195,21 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, double Y, PixelR
     const PixelRun::Terms& C = Run.Coord[St.Coord];
     Run.LogCoord = St.Coord, Run.LogShape = M.Shape;
     // LodCache::Get without its memory: the derivatives as products with 1 / QQ,
-    // their squared length, and its log where it lies away from a step.
+    // their squared length (GXSoftLodRhoSquared), and its log where it lies away
+    // from a step.
     double R[kRunPixels], Squared[kRunPixels];
-    for (uint32_t I = 0; I < N; ++I) {
-      R[I] = C.One[I] ? 1.0 : 1.0 / C.QQ[I];
-      const double Ux = C.Sx[I] * R[I] * M.Width, Vx = C.Tx[I] * R[I] * M.Height;
-      const double Uy = C.Sy[I] * R[I] * M.Width, Vy = C.Ty[I] * R[I] * M.Height;
-      Squared[I] = GXSoftLodRhoSquared(F, Ux, Vx, Uy, Vy);
+    const D2 Width = D2::All(M.Width), Height = D2::All(M.Height);
+    for (uint32_t I = 0; I < N; I += 2) {
+      const D2 Ri = One / D2::Load(C.QQ + I);
+      Ri.Store(R + I);
+      const D2 Ux = D2::Load(C.Sx + I) * Ri * Width, Vx = D2::Load(C.Tx + I) * Ri * Height;
+      const D2 Uy = D2::Load(C.Sy + I) * Ri * Width, Vy = D2::Load(C.Ty + I) * Ri * Height;
+      if (F.EdgeLod) {
+        Max2(Ux * Ux + Vx * Vx, Uy * Uy + Vy * Vy).Store(Squared + I);
+      } else {
+        const D2 Au = Ux + Uy, Av = Vx + Vy, Bu = Ux - Uy, Bv = Vx - Vy;
+        (Max2(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * D2::All(0.5)).Store(Squared + I);
+      }
     }
     for (uint32_t I = 0; I < N; ++I) {
       int32_t Log;
@@ -1090,19 +1245,27 @@ void ShadeRun(const DrawContext& Ctx, uint32_t* DepthRow, uint8_t* ColorRow, Spa
       GXColor Tx = {0, 0, 0, 0};
       if (St.Map >= 0 && Maps[St.Map].Reader) {
         const MapInfo& M = Maps[St.Map];
-        // Maps of one shape read at one coordinate read the same texels of their own
-        // images: the plan is made once for them.
-        if (St.Coord != PlanCoord || M.Shape != PlanShape) {
-          PlanCoord = St.Coord, PlanShape = M.Shape;
-          const CoordTerms C = St.Coord < 8 ? Run.Coord[St.Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true};
-          const GXTexObjFields& F = M.Reader->Fields();
+        const GXTexObjFields& F = M.Reader->Fields();
+        auto LodAt = [&](const CoordTerms& C) {
           const bool Known = St.Coord == Run.LogCoord && M.Shape == Run.LogShape;
           const int32_t Lod16 = (Known ? Run.Log16[I] : Lod.Get(F, C, M.Width, M.Height)) + M.Bias16;
-          const GXSoftLod L{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
-          Plan = GXSoftSampling::MakePlan(F, M.Levels, C.S * M.Width, C.T * M.Height, L);
-          for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
+          return GXSoftLod{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
+        };
+        if (M.Rgba8 && M.Masked && St.Coord < 8) {
+          // The common map: read as it is planned.
+          const CoordTerms C = Run.Coord[St.Coord].At(I);
+          Tx = SampleMasked(M, F, C.S * M.Width, C.T * M.Height, LodAt(C));
+        } else {
+          // Maps of one shape read at one coordinate read the same texels of their own
+          // images: the plan is made once for them.
+          if (St.Coord != PlanCoord || M.Shape != PlanShape) {
+            PlanCoord = St.Coord, PlanShape = M.Shape;
+            const CoordTerms C = St.Coord < 8 ? Run.Coord[St.Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true};
+            Plan = GXSoftSampling::MakePlan(F, M.Levels, C.S * M.Width, C.T * M.Height, LodAt(C));
+            for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
+          }
+          Tx = ReadPlanned(M, Plan, Where);
         }
-        Tx = ReadPlanned(M, Plan, Where);
       }
       const uint8_t Tc[4] = {Tx.r, Tx.g, Tx.b, Tx.a};
       PutSwapped(Bank + kBankTex, Tc, St.TexSwap, St.TexSwapIdentity);
@@ -1186,8 +1349,12 @@ int64_t Edge(const ScreenVertex& A, const ScreenVertex& B, int64_t Px, int64_t P
 
 // One edge of a prepared triangle: a pixel centre (Cx, Cy), in 1/16 pixel, is inside
 // when Dx (Cy - Y) - Dy (Cx - X) + Bias >= 0.
+// Along a row the bound is floor(R / |Dy|) for R = Dx (Cy - Y) + Bias + Dy X; from
+// one row to the next R grows by 16 Dx, so the bound by StepQ and the remainder by
+// StepR (floor(16 Dx / |Dy|) and what it leaves).
 struct EdgeFn {
   int64_t X, Y, Dx, Dy, Bias;
+  int64_t StepQ, StepR;
 };
 
 // A triangle ready to rasterise: its edges, the pixels of its box inside the clip
@@ -1247,49 +1414,75 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 
   PreparedTriangle& P = Ctx.Triangles->Add(Y0, Y1);
   P.X0 = X0, P.X1 = X1, P.Y0 = Y0, P.Y1 = Y1;
-  P.T.Z = MakePlane(V, A.Z, B.Z, C.Z);
-  P.T.InvW = MakePlane(V, A.InvW, B.InvW, C.InvW);
+  const PlaneBasis Basis(V);
+  P.T.Z = Basis.Make(A.Z, B.Z, C.Z);
+  P.T.InvW = Basis.Make(A.InvW, B.InvW, C.InvW);
   // Only the planes the state's pixels read (the span loop reads fewer).
-  const PixelProgram& Program = *Ctx.Program;
-  const bool Span = Program.Fast && Settings().PixelPrograms;
-  for (uint32_t Live = Span ? Program.SpanAttrs : Program.LiveAttrs; Live; Live &= Live - 1) {
+  for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) {
     const uint32_t I = uint32_t(__builtin_ctz(Live));
-    P.T.Attr[I] = MakePlane(V, A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+    P.T.Attr[I] = Basis.Make(A.AttrW[I], B.AttrW[I], C.AttrW[I]);
   }
   const ScreenVertex* const From[3] = {&B, &C, &A};
   const ScreenVertex* const To[3] = {&C, &A, &B};
-  for (uint32_t I = 0; I < 3; ++I)
-    P.E[I] = {From[I]->X16, From[I]->Y16, To[I]->X16 - From[I]->X16, To[I]->Y16 - From[I]->Y16,
-              TopLeft(*From[I], *To[I]) ? 0 : -1};
+  for (uint32_t I = 0; I < 3; ++I) {
+    EdgeFn& E = P.E[I];
+    E = {From[I]->X16, From[I]->Y16, To[I]->X16 - From[I]->X16, To[I]->Y16 - From[I]->Y16,
+         TopLeft(*From[I], *To[I]) ? 0 : -1, 0, 0};
+    if (E.Dy != 0) {
+      const int64_t A = E.Dy > 0 ? E.Dy : -E.Dy;
+      E.StepQ = FloorDiv(16 * E.Dx, A), E.StepR = 16 * E.Dx - E.StepQ * A;
+    }
+  }
 }
 
 // Rasterises the rows [RowBegin, RowEnd] of a prepared triangle: per row, the span
 // between its edges, shaded as one run.
 void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd, SpanState& Span) {
-  for (int32_t Py = std::max(RowBegin, P.Y0); Py <= std::min(RowEnd, P.Y1); ++Py) {
-    const int64_t Cy = int64_t(Py) * 16 + 8;
+  const int32_t First = std::max(RowBegin, P.Y0), Last = std::min(RowEnd, P.Y1);
+  if (First > Last) return;
+  // Each sloped edge's bound floor(R / |Dy|) on the first row, as quotient and
+  // remainder, then stepped row by row.
+  int64_t Q[3] = {}, Rem[3] = {};
+  const int64_t Cy0 = int64_t(First) * 16 + 8;
+  for (uint32_t I = 0; I < 3; ++I) {
+    const EdgeFn& E = P.E[I];
+    if (E.Dy == 0) continue;
+    const int64_t R = E.Dx * (Cy0 - E.Y) + E.Bias + E.Dy * E.X, A = E.Dy > 0 ? E.Dy : -E.Dy;
+    Q[I] = FloorDiv(R, A), Rem[I] = R - Q[I] * A;
+  }
+  const bool Spans = Ctx.Program->Fast && Settings().PixelPrograms;
+  for (int32_t Py = First;; ++Py) {
     int64_t Lo = P.X0, Hi = P.X1;
-    for (const EdgeFn& E : P.E) {
+    for (uint32_t I = 0; I < 3; ++I) {
       // Inside: Dy Cx <= R. A horizontal edge bounds nothing along the row.
-      const int64_t R = E.Dx * (Cy - E.Y) + E.Bias + E.Dy * E.X;
+      const EdgeFn& E = P.E[I];
       if (E.Dy == 0) {
-        if (R < 0) Hi = Lo - 1;
+        if (E.Dx * (int64_t(Py) * 16 + 8 - E.Y) + E.Bias < 0) Hi = Lo - 1;
       } else if (E.Dy > 0) {
         // Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
-        Hi = std::min(Hi, (FloorDiv(R, E.Dy) - 8) >> 4);  // >> 4: floor of / 16
+        Hi = std::min(Hi, (Q[I] - 8) >> 4);  // >> 4: floor of / 16
       } else {
-        // Cx >= ceil(R / Dy) = M, so Px >= ceil((M - 8) / 16) = -floor((8 - M) / 16).
-        const int64_t M = -FloorDiv(-R, E.Dy);
-        Lo = std::max(Lo, -((8 - M) >> 4));
+        // Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >= ceil((M - 8) / 16) =
+        // -floor((8 - M) / 16).
+        Lo = std::max(Lo, -((8 + Q[I]) >> 4));
       }
     }
     // Each edge keeps a half-line of the row, exactly: the pixels inside all three
     // are the run between the bounds.
-    if (Lo > Hi) continue;
-    if (Ctx.Program->Fast && Settings().PixelPrograms) {
-      ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Span);
-    } else {
-      for (int64_t Px = Lo; Px <= Hi; ++Px) ShadePixel(Ctx, P.T, int32_t(Px), Py);
+    if (Lo <= Hi) {
+      if (Spans) {
+        ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Span);
+      } else {
+        for (int64_t Px = Lo; Px <= Hi; ++Px) ShadePixel(Ctx, P.T, int32_t(Px), Py);
+      }
+    }
+    if (Py == Last) break;
+    for (uint32_t I = 0; I < 3; ++I) {
+      const EdgeFn& E = P.E[I];
+      if (E.Dy == 0) continue;
+      const int64_t A = E.Dy > 0 ? E.Dy : -E.Dy;
+      Q[I] += E.StepQ, Rem[I] += E.StepR;
+      if (Rem[I] >= A) Rem[I] -= A, ++Q[I];
     }
   }
 }
@@ -1579,7 +1772,8 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
         break;
       }
   }
-  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Program, MapInfos};
+  DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Program, MapInfos,
+                  Program.Fast && Settings().PixelPrograms ? Program.SpanAttrs : Program.LiveAttrs};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));
@@ -1598,6 +1792,13 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
     if (Cache->Loaded.size() < Count) Cache->Loaded.resize(Count);
     Vertices = Cache->Loaded.data();
   }
+  // The colour channels to light: those whose attributes the triangles' planes take,
+  // all of them for a coordinate generated from a colour.
+  uint32_t Lit = 0;
+  for (uint32_t Slot = 0; Slot < 2; ++Slot)
+    if ((Ctx.Attrs >> (kColorAttr + Slot * 4)) & 0xF) Lit |= 1u << Slot;
+  for (uint32_t T = 0; T < std::min<uint32_t>(State.NumTexGens, 8); ++T)
+    if (State.TexGen[T].Type == GX_TG_SRTG) Lit = 3;
   // Vertices I in [Begin, End) of Width parts, part Index.
   auto Part = [](uint32_t N, uint32_t Index, uint32_t Width, uint32_t& Begin, uint32_t& End) {
     Begin = uint32_t(uint64_t(N) * Index / Width), End = uint32_t(uint64_t(N) * (Index + 1) / Width);
@@ -1612,7 +1813,7 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
       uint32_t Same = 0;
       for (uint32_t K = 1; K <= 3 && I >= Begin + K && !Same; ++K)
         if (std::memcmp(&Vertices[I], &Vertices[I - K], sizeof(GXVertex)) == 0) Same = K;
-      V[I] = Same ? V[I - Same] : ProcessVertex(State, Vertices[I]);
+      V[I] = Same ? V[I - Same] : ProcessVertex(State, Vertices[I], Lit);
     }
   };
   auto Transform = [&](uint32_t Index, uint32_t Width) {
