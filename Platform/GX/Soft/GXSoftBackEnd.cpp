@@ -231,7 +231,7 @@ ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
     if (V != V) return int64_t(std::llround(V));
     const int64_t T = int64_t(V);
     const double F = V - double(T);
-    return F >= 0.5 ? T + 1 : F <= -0.5 ? T - 1 : T;
+    return T + int64_t(F >= 0.5) - int64_t(F <= -0.5);
   };
   R.X16 = Snap(X), R.Y16 = Snap(Y);
   const double Near = S.Viewport[4], Far = S.Viewport[5];
