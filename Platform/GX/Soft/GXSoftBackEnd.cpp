@@ -689,6 +689,9 @@ struct MapInfo {
   // the low bits), else -1; Masked when every level of the map has both.
   int32_t RepeatMaskS[16] = {}, RepeatMaskT[16] = {};
   bool Masked = false;
+  // A decoded masked map's levels as spread texels (alpha | green << 16 | red << 32 |
+  // blue << 48), row by row; null where the map is read from its tiles.
+  const uint64_t* SpreadLevel[16] = {};
 };
 
 void PrepareMap(const GXTexelReader& R, MapInfo& M) {
@@ -727,6 +730,7 @@ struct DecodedMap {
   uint32_t Format = 0, Width = 0, Height = 0, Levels = 0;
   std::vector<uint8_t> Source;  // the tiled bytes decoded, to see a change
   std::vector<uint8_t> Rgba8;
+  std::vector<uint64_t> Spread;  // the same texels for masked reads (MapInfo::SpreadLevel)
 };
 constexpr uint64_t kDecodeTexels = 1u << 18;
 
@@ -741,13 +745,15 @@ void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
   }
   if (Texels > kDecodeTexels) return;
   const bool Same = D.Image == F.Image && D.Format == F.Format && D.Width == F.Width && D.Height == F.Height &&
-                    D.Levels == M.Levels && D.Source.size() == SourceBytes &&
+                    D.Levels == M.Levels && D.Source.size() == SourceBytes && (!M.Masked || !D.Spread.empty()) &&
                     std::memcmp(D.Source.data(), F.Image, SourceBytes) == 0;
   if (!Same) {
     D.Image = F.Image, D.Format = F.Format, D.Width = F.Width, D.Height = F.Height, D.Levels = M.Levels;
     D.Source.assign(F.Image, F.Image + SourceBytes);
     D.Rgba8.assign(Bytes, 0);
+    D.Spread.assign(M.Masked ? Texels : 0, 0);
     uint8_t* Out = D.Rgba8.data();
+    uint64_t* Spread = D.Spread.data();
     for (uint32_t L = 0; L < M.Levels; ++L) {
       const uint32_t W = M.W[L], H = M.H[L], TileRow = M.TileRow[L];
       for (uint32_t T = 0; T < H; ++T)
@@ -756,14 +762,17 @@ void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
           uint8_t* Tile = Out + ((T / 4) * TileRow + S / 4) * 64;
           const uint32_t I = (T % 4) * 4 + S % 4;
           Tile[2 * I] = C.a, Tile[2 * I + 1] = C.r, Tile[32 + 2 * I] = C.g, Tile[32 + 2 * I + 1] = C.b;
+          if (M.Masked) *Spread++ = C.a | uint64_t(C.g) << 16 | uint64_t(C.r) << 32 | uint64_t(C.b) << 48;
         }
       Out += GXGetLevelSize(W, H, GX_TF_RGBA8);
     }
   }
   const uint8_t* Level = D.Rgba8.data();
+  const uint64_t* Spread = D.Spread.empty() ? nullptr : D.Spread.data();
   for (uint32_t L = 0; L < M.Levels; ++L) {
     M.Level[L] = Level;
     Level += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
+    if (Spread) M.SpreadLevel[L] = Spread, Spread += size_t(M.W[L]) * M.H[L];
   }
   M.Rgba8 = true;
 }
@@ -841,15 +850,18 @@ inline GXColor ColorOf(const Spread& S) {
 }
 
 // GXSoftSampling::Bilinear over four texels in place.
-inline Spread BilinearAt(const uint8_t* Image, const uint32_t Offset[4], int32_t Fu, int32_t Fv) {
+inline Spread Bilinear(const Spread& T00, const Spread& T10, const Spread& T01, const Spread& T11, int32_t Fu,
+                       int32_t Fv) {
   const uint64_t W00 = uint64_t((256 - Fu) * (256 - Fv)), W10 = uint64_t(Fu * (256 - Fv));
   const uint64_t W01 = uint64_t((256 - Fu) * Fv), W11 = uint64_t(Fu * Fv);
-  const Spread T00 = SpreadAt(Image + Offset[0]), T10 = SpreadAt(Image + Offset[1]);
-  const Spread T01 = SpreadAt(Image + Offset[2]), T11 = SpreadAt(Image + Offset[3]);
   constexpr uint64_t Round = 32768 | uint64_t(32768) << 32;
   const uint64_t AR = T00.AR * W00 + T10.AR * W10 + T01.AR * W01 + T11.AR * W11 + Round;
   const uint64_t GB = T00.GB * W00 + T10.GB * W10 + T01.GB * W01 + T11.GB * W11 + Round;
   return {(AR >> 16) & kSpreadMask, (GB >> 16) & kSpreadMask};
+}
+inline Spread BilinearAt(const uint8_t* Image, const uint32_t Offset[4], int32_t Fu, int32_t Fv) {
+  return Bilinear(SpreadAt(Image + Offset[0]), SpreadAt(Image + Offset[1]), SpreadAt(Image + Offset[2]),
+                  SpreadAt(Image + Offset[3]), Fu, Fv);
 }
 
 // GXSoftSampling::Lerp256 of two spread texels.
@@ -879,8 +891,21 @@ GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const Pl
 // GXSoftSampling::ReadLevel at (U, V) of a level read in place that wraps by masks:
 // the texel, or the bilinear blend of the four from it, spread.
 inline Spread ReadMasked(const MapInfo& M, double U, double V, uint32_t Level, bool Linear) {
-  const uint8_t* Image = M.Level[Level];
   const uint32_t MaskS = uint32_t(M.RepeatMaskS[Level]), MaskT = uint32_t(M.RepeatMaskT[Level]);
+  if (const uint64_t* Texels = M.SpreadLevel[Level]) {
+    // The decoded copy's spread texels, row by row.
+    const uint32_t Width = M.W[Level];
+    auto At = [&](uint32_t S, uint32_t T) {
+      const uint64_t X = Texels[size_t(T & MaskT) * Width + (S & MaskS)];
+      return Spread{X & kSpreadMask, (X >> 16) & kSpreadMask};
+    };
+    if (!Linear)
+      return At(uint32_t(GXSoftSampling::Fixed256(U, Level) >> 8), uint32_t(GXSoftSampling::Fixed256(V, Level) >> 8));
+    const int64_t Us = GXSoftSampling::Fixed256(U, Level) - 128, Vs = GXSoftSampling::Fixed256(V, Level) - 128;
+    const uint32_t S = uint32_t(Us >> 8), T = uint32_t(Vs >> 8);
+    return Bilinear(At(S, T), At(S + 1, T), At(S, T + 1), At(S + 1, T + 1), int32_t(Us & 255), int32_t(Vs & 255));
+  }
+  const uint8_t* Image = M.Level[Level];
   const uint32_t RowBytes = M.TileRow[Level] * 64;
   // A texel's byte: its tile's row and column, then its place in the tile.
   auto Column = [MaskS](uint32_t S) { return ((S & MaskS) >> 2) * 64 + (S & MaskS & 3) * 2; };
@@ -1039,7 +1064,8 @@ struct PixelRun {
   uint32_t Count = 0;
   int32_t Px[kRunPixels];
   uint32_t Z[kRunPixels];
-  double X[kRunPixels], W[kRunPixels];
+  int32_t Py[kRunPixels];
+  double X[kRunPixels], Y[kRunPixels], W[kRunPixels];
   uint8_t Ras[2][4][kRunPixels];
   // CoordTermsAt of each coordinate the stages read, a field an array.
   struct Terms {
@@ -1126,8 +1152,8 @@ inline D2 Select(M2 M, D2 A, D2 B) { return {{M.V[0] ? A.V[0] : B.V[0], M.V[1] ?
 inline void TruncTo(D2 A, int32_t Out[2]) { Out[0] = int32_t(A.V[0]), Out[1] = int32_t(A.V[1]); }
 #endif
 
-// RowPlane::At of two pixels.
-inline D2 At2(const RowPlane& P, D2 X) { return D2::All(P.V0) + D2::All(P.Dx) * X + D2::All(P.DyY); }
+// Plane::At of two pixels.
+inline D2 At2(const Plane& P, D2 X, D2 Y) { return D2::All(P.V0) + D2::All(P.Dx) * X + D2::All(P.Dy) * Y; }
 // RoundClamp of two values to 0 ... Max (at most 2^31 - 1).
 inline void RoundClamp2(D2 V, double Max, int32_t Out[2]) {
   V = V + D2::All(0.5);
@@ -1142,23 +1168,23 @@ inline D2 Max2(D2 A, D2 B) { return Select(Lt(A, B), B, A); }
 // two at a time (an odd run's last pixel is worked twice, the copy dropped). Where
 // the one-pixel rule takes a branch on a value that does not change the result
 // (q of exactly 1: a division by 1 is exact) the pair takes the division.
-void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, double Y, PixelRun& Run) {
+void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   const PixelProgram& P = *Ctx.Program;
   const uint32_t N = Run.Count;
-  if (N & 1) Run.X[N] = Run.X[N - 1];
-  const RowPlane InvW(T.InvW, Y);
+  if (N & 1) Run.X[N] = Run.X[N - 1], Run.Y[N] = Run.Y[N - 1];
+  const Plane& InvW = T.InvW;
   const D2 Zero = D2::All(0.0), One = D2::All(1.0);
   for (uint32_t I = 0; I < N; I += 2) {
-    const D2 Iw = At2(InvW, D2::Load(Run.X + I));
+    const D2 Iw = At2(InvW, D2::Load(Run.X + I), D2::Load(Run.Y + I));
     Select(Ne(Iw, Zero), One / Iw, Zero).Store(Run.W + I);
   }
   for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot) {
     if (!(P.RasMask & (1u << Slot))) continue;
     for (uint32_t K = 0; K < 4; ++K) {
-      const RowPlane C(T.Attr[kColorAttr + Slot * 4 + K], Y);
+      const Plane& C = T.Attr[kColorAttr + Slot * 4 + K];
       for (uint32_t I = 0; I < N; I += 2) {
         int32_t V[2];
-        RoundClamp2(At2(C, D2::Load(Run.X + I)) * D2::Load(Run.W + I), 255.0, V);
+        RoundClamp2(At2(C, D2::Load(Run.X + I), D2::Load(Run.Y + I)) * D2::Load(Run.W + I), 255.0, V);
         Run.Ras[Slot][K][I] = uint8_t(V[0]), Run.Ras[Slot][K][I + 1] = uint8_t(V[1]);
       }
     }
@@ -1167,15 +1193,14 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, double Y, PixelR
     const uint32_t C = uint32_t(__builtin_ctz(Mask));
     // CoordTermsAt.
     const Plane &Ps = T.Attr[kTexAttr + C * 3], &Pt = T.Attr[kTexAttr + C * 3 + 1], &Po = T.Attr[kTexAttr + C * 3 + 2];
-    const RowPlane Rs(Ps, Y), Rt(Pt, Y), Ro(Po, Y);
     PixelRun::Terms& Out = Run.Coord[C];
     for (uint32_t I = 0; I < N; I += 2) {
-      const D2 X = D2::Load(Run.X + I);
-      const D2 Sw = At2(Rs, X), Tw = At2(Rt, X), OwnQ = At2(Ro, X);
+      const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I);
+      const D2 Sw = At2(Ps, X, Y), Tw = At2(Pt, X, Y), OwnQ = At2(Po, X, Y);
       const M2 NoQ = Eq(OwnQ, Zero);
       const D2 PqDx = Select(NoQ, D2::All(T.InvW.Dx), D2::All(Po.Dx));
       const D2 PqDy = Select(NoQ, D2::All(T.InvW.Dy), D2::All(Po.Dy));
-      const D2 AtQ = Select(NoQ, At2(InvW, X), OwnQ);
+      const D2 AtQ = Select(NoQ, At2(InvW, X, Y), OwnQ);
       const D2 Q = Select(Ne(AtQ, Zero), AtQ, D2::All(1e-30));
       (Sw / Q).Store(Out.S + I), (Tw / Q).Store(Out.T + I);
       (D2::All(Ps.Dx) * Q - Sw * PqDx).Store(Out.Sx + I), (D2::All(Ps.Dy) * Q - Sw * PqDy).Store(Out.Sy + I);
@@ -1226,7 +1251,7 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, double Y, PixelR
 }
 
 // Shades a prepared run: each pixel's stages, alpha test, depth and colour writes.
-void ShadeRun(const DrawContext& Ctx, uint32_t* DepthRow, uint8_t* ColorRow, SpanState& Span) {
+void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
   const PixelRun& Run = Span.Run;
@@ -1235,6 +1260,8 @@ void ShadeRun(const DrawContext& Ctx, uint32_t* DepthRow, uint8_t* ColorRow, Spa
   for (uint32_t I = 0; I < Run.Count; ++I) {
     const int32_t Px = Run.Px[I];
     const uint32_t Z = Run.Z[I];
+    uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Run.Py[I]));
+    uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Run.Py[I]));
     std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
     uint32_t PlanCoord = ~0u, PlanShape = ~0u;
     GXSoftSampling::Plan Plan{};
@@ -1306,36 +1333,38 @@ void ShadeRun(const DrawContext& Ctx, uint32_t* DepthRow, uint8_t* ColorRow, Spa
   }
 }
 
+// Shades the run of pixels gathered so far.
+void FlushRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span) {
+  if (!Span.Run.Count) return;
+  PrepareRun(Ctx, T, Span.Run);
+  ShadeRun(Ctx, Span);
+  Span.Run.Count = 0;
+}
+
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists. Depth is
-// tested first, pixel by pixel; those that pass are shaded in runs.
+// tested first, pixel by pixel; those that pass join the triangle's run (its pixels
+// are all different, so their order does not matter), shaded when it is full and
+// when the triangle's rows are done (FlushRun).
 void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32_t Lo, int32_t Hi, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
-  uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
   const double Y = Py + 0.5;
   const RowPlane Depth(T.Z, Y);
   PixelRun& Run = Span.Run;
-  Run.Count = 0;
   for (int32_t Px = Lo; Px <= Hi; ++Px) {
     const double X = Px + 0.5;
     // Depth first: a hidden pixel costs no more than this.
     const uint32_t Z = RoundClamp(Depth.At(X), 16777215.0);
     if (P.ZOn && !((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1)) continue;
-    // Depth before texturing is written now; a pixel of the span is never read again.
+    // Depth before texturing is written now; a pixel of the triangle is never read again.
     if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
-    Run.Px[Run.Count] = Px, Run.Z[Run.Count] = Z, Run.X[Run.Count] = X;
-    if (++Run.Count == kRunPixels || Px == Hi) {
-      PrepareRun(Ctx, T, Y, Run);
-      ShadeRun(Ctx, DepthRow, ColorRow, Span);
-      Run.Count = 0;
-    }
-  }
-  if (Run.Count) {
-    PrepareRun(Ctx, T, Y, Run);
-    ShadeRun(Ctx, DepthRow, ColorRow, Span);
+    const uint32_t I = Run.Count;
+    Run.Px[I] = Px, Run.Py[I] = Py, Run.Z[I] = Z, Run.X[I] = X, Run.Y[I] = Y;
+    if (++Run.Count == kRunPixels) FlushRun(Ctx, T, Span);
   }
 }
+
 // Edge (i -> j) is top or left in the winding every triangle is put in (clockwise
 // on the screen, y down): a top edge runs right, a left edge runs up.
 bool TopLeft(const ScreenVertex& A, const ScreenVertex& B) {
@@ -1485,6 +1514,8 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
       if (Rem[I] >= A) Rem[I] -= A, ++Q[I];
     }
   }
+  // The next triangle may cover these pixels: the run is shaded first.
+  if (Spans) FlushRun(Ctx, P.T, Span);
 }
 
 bool Finite(const ClipVertex& V) {

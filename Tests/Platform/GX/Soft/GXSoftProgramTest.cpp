@@ -252,6 +252,17 @@ const ProgramCase kCases[] = {
        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
      },
      true},
+    {"perspective, decoded maps that wrap by masks, trilinear and nearest-mip",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 64, GX_TF_RGB565, GX_REPEAT, 19), B = MipTexture(K, 32, GX_TF_CMPR, GX_REPEAT, 20);
+       GXInitTexObjLOD(&B, GX_LIN_MIP_NEAR, GX_NEAR, 0, 5, 0.5f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+       GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1);
+       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+       Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_MODULATE);
+       GXSetNumTevStages(2);
+       GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+     },
+     true},
 };
 
 class GXSoftProgramTest : public GXSoftTest {};
@@ -326,6 +337,10 @@ TEST_F(GXSoftProgramTest, MapsTakingTurnsAreEachReadAsTheyAreAtTheDraw) {
   const std::vector<uint8_t> ABytes = Textures.back();
   GXTexObj B = MipTexture(Textures, 32, GX_TF_IA8, GX_REPEAT, 4);
   GXTexObj C = MipTexture(Textures, 16, GX_TF_I8, GX_CLAMP, 5);
+  // A's texels clamped (read from its tiles), then repeated (by masks) by the next draw.
+  GXTexObj AClamped;
+  GXInitTexObj(&AClamped, AImage, 32, 32, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_TRUE);
+  GXInitTexObjLOD(&AClamped, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
   // A's texels read as IA8, the same size a level.
   GXTexObj AsIA8;
   GXInitTexObj(&AsIA8, AImage, 32, 32, GX_TF_IA8, GX_REPEAT, GX_REPEAT, GX_TRUE);
@@ -345,6 +360,7 @@ TEST_F(GXSoftProgramTest, MapsTakingTurnsAreEachReadAsTheyAreAtTheDraw) {
       All.insert(All.end(), Image.begin(), Image.end());
     };
     for (int Frame = 0; Frame < 2; ++Frame) {
+      Draw({&AClamped});
       Draw({&A});
       Draw({&B});
       Draw({&C, &B});
