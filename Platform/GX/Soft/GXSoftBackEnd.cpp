@@ -31,6 +31,7 @@ constexpr uint32_t kNumAttrs = 8 + 8 * 3;
 struct ClipVertex {
   double Clip[4];
   float Attr[kNumAttrs];
+  bool Inside = false;  // known finite and inside every clip plane (set by the draw's transform)
 };
 
 struct ScreenVertex {
@@ -538,6 +539,7 @@ struct PixelProgram {
   // The colour channels a stage reads (bit per channel), and LiveAttrs without the
   // channels none reads: what the span loop needs.
   uint32_t RasMask = 0, SpanAttrs = 0;
+  bool ReadsRegs = false;  // a stage takes a register as an input (the bank's are reset per pixel)
   bool ZOn = false, ZEarly = false, ZUpdate = false;
   // The depth compare as three bits, whether it passes below, at and above the
   // stored depth (the compare's own number: GX_LESS 1, GX_EQUAL 2, GX_GREATER 4).
@@ -644,6 +646,9 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
     if (C.Ras >= 0) C.Ras |= (C.RasSwap[0] | C.RasSwap[1] << 2 | C.RasSwap[2] << 4 | C.RasSwap[3] << 6) << 1;
     C.Color = CompileCombiner(T.Color, false, N);
     C.Alpha = CompileCombiner(T.Alpha, true, N);
+    for (uint32_t K = 0; K < 4; ++K)
+      for (uint32_t I = 0; I < 3; ++I)
+        P.ReadsRegs = P.ReadsRegs || C.Color.In[K][I] < kBankRegs + 16 || C.Alpha.In[K][I] < kBankRegs + 16;
     const GXColor K = GXSoftKonst(S, T.KColorSel, T.KAlphaSel);
     P.Bank[kBankKonst + N * 4 + 0] = K.r, P.Bank[kBankKonst + N * 4 + 1] = K.g;
     P.Bank[kBankKonst + N * 4 + 2] = K.b, P.Bank[kBankKonst + N * 4 + 3] = K.a;
@@ -1262,7 +1267,7 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
     const uint32_t Z = Run.Z[I];
     uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Run.Py[I]));
     uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Run.Py[I]));
-    std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
+    if (P.ReadsRegs) std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
     uint32_t PlanCoord = ~0u, PlanShape = ~0u;
     GXSoftSampling::Plan Plan{};
     PlannedLevel Where[2] = {};
@@ -1413,9 +1418,14 @@ struct TriangleList {
   }
 };
 
-int64_t FloorDiv(int64_t A, int64_t B) {
-  const int64_t Q = A / B;
-  return (A % B != 0 && ((A < 0) != (B < 0))) ? Q - 1 : Q;
+// floor(N / D) for D > 0, with Rem = N - floor(N / D) D: a double division, put
+// right by the remainder (for |N| below 2^52 the rounded quotient is within one).
+inline int64_t FloorDiv(int64_t N, int64_t D, int64_t& Rem) {
+  int64_t Q = int64_t(double(N) / double(D));
+  Rem = N - Q * D;
+  while (Rem < 0) --Q, Rem += D;
+  while (Rem >= D) ++Q, Rem -= D;
+  return Q;
 }
 
 void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const ScreenVertex& B0, const ScreenVertex& C0,
@@ -1459,7 +1469,7 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
          TopLeft(*From[I], *To[I]) ? 0 : -1, 0, 0};
     if (E.Dy != 0) {
       const int64_t A = E.Dy > 0 ? E.Dy : -E.Dy;
-      E.StepQ = FloorDiv(16 * E.Dx, A), E.StepR = 16 * E.Dx - E.StepQ * A;
+      E.StepQ = FloorDiv(16 * E.Dx, A, E.StepR);
     }
   }
 }
@@ -1477,7 +1487,7 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
     const EdgeFn& E = P.E[I];
     if (E.Dy == 0) continue;
     const int64_t R = E.Dx * (Cy0 - E.Y) + E.Bias + E.Dy * E.X, A = E.Dy > 0 ? E.Dy : -E.Dy;
-    Q[I] = FloorDiv(R, A), Rem[I] = R - Q[I] * A;
+    Q[I] = FloorDiv(R, A, Rem[I]);
   }
   const bool Spans = Ctx.Program->Fast && Settings().PixelPrograms;
   for (int32_t Py = First;; ++Py) {
@@ -1532,8 +1542,9 @@ bool InsideFrustum(const ClipVertex& V) {
 
 void DrawTriangle(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, const ClipVertex& C) {
   // A vertex that is not a number (or is infinite) has no place: the triangle is dropped.
-  if (!Finite(A) || !Finite(B) || !Finite(C)) return;
-  if (InsideFrustum(A) && InsideFrustum(B) && InsideFrustum(C)) {
+  const bool Inside = A.Inside && B.Inside && C.Inside;
+  if (!Inside && (!Finite(A) || !Finite(B) || !Finite(C))) return;
+  if (Inside || (InsideFrustum(A) && InsideFrustum(B) && InsideFrustum(C))) {
     // Clipping would keep it as it is.
     const ScreenVertex Sa = ToScreen(Ctx, A), Sb = ToScreen(Ctx, B), Sc = ToScreen(Ctx, C);
     PrepareTriangle(Ctx, Sa, Sb, Sc, true);
@@ -1844,7 +1855,12 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
       uint32_t Same = 0;
       for (uint32_t K = 1; K <= 3 && I >= Begin + K && !Same; ++K)
         if (std::memcmp(&Vertices[I], &Vertices[I - K], sizeof(GXVertex)) == 0) Same = K;
-      V[I] = Same ? V[I - Same] : ProcessVertex(State, Vertices[I], Lit);
+      if (Same) {
+        V[I] = V[I - Same];
+      } else {
+        V[I] = ProcessVertex(State, Vertices[I], Lit);
+        V[I].Inside = Finite(V[I]) && InsideFrustum(V[I]);
+      }
     }
   };
   auto Transform = [&](uint32_t Index, uint32_t Width) {

@@ -372,15 +372,19 @@ size_t ExpectSameImageAtEveryThreadCount(void (*Draw)()) {
   return Drawn;
 }
 
-TEST_F(GXSoftTest, SameImageAtEveryThreadCount) {
-  // Overlapping blended, depth-tested, textured triangles over most of the frame,
-  // each draw split into bands; frame buffer colour and depth compared whole.
-  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern);
+// Map 0 bilinear without mipmaps, modulating the colour, blended by source alpha.
+void ModulateBlended(GXTexObj T) {
   GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
   GXLoadTexObj(&T, GX_TEXMAP0);
   GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
   GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
   GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+}
+
+TEST_F(GXSoftTest, SameImageAtEveryThreadCount) {
+  // Overlapping blended, depth-tested, textured triangles over most of the frame,
+  // each draw split into bands; frame buffer colour and depth compared whole.
+  ModulateBlended(MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern));
   ExpectSameImageAtEveryThreadCount([] {
     ClearEfb({10, 20, 30, 255}, 0xFFFFFF);
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 16);
@@ -448,12 +452,7 @@ TEST_F(GXSoftTest, AStreamDrawsAsItsVerticesExpandedByTheLoader) {
   GXSetArray(GX_VA_POS, Positions.data(), 12);
   GXSetArray(GX_VA_CLR0, Colors.data(), 4);
   GXSetArray(GX_VA_TEX0, Coords.data(), 8);
-  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern);
-  GXInitTexObjLOD(&T, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-  GXLoadTexObj(&T, GX_TEXMAP0);
-  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  ModulateBlended(MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern));
   // Triangles over a strip of vertices: each index sent again by the next triangle.
   constexpr uint32_t Count = 3 * 280;
   std::vector<uint8_t> List = {uint8_t(GX_TRIANGLES | GX_VTXFMT0), uint8_t(Count >> 8), uint8_t(Count)};
