@@ -168,15 +168,18 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
         }
         // Vertical filter: taps 0-1 on the line above, 2-4 on this line, 5-6 below
         // (sum 64); without it the line is taken as it is.
+        // Locals, so that the row's stores are not taken to change them.
         int* To = Row.data();
+        const uint8_t* const Lut = Output.data();
+        const uint8_t *const Above = Window[0], *const Here = Window[1], *const Below = Window[2];
         if (Filter) {
+          const int W0 = Weights[0], W1 = Weights[1], W2 = Weights[2];
           for (uint32_t I = 0; I < Width * 4; I += 4)
             for (uint32_t Ch = 0; Ch < 3; ++Ch)
-              *To++ = Output[size_t((Window[0][I + Ch] * Weights[0] + Window[1][I + Ch] * Weights[1] +
-                                     Window[2][I + Ch] * Weights[2] + 32) >> 6)];
+              *To++ = Lut[size_t((Above[I + Ch] * W0 + Here[I + Ch] * W1 + Below[I + Ch] * W2 + 32) >> 6)];
         } else {
           for (uint32_t I = 0; I < Width * 4; I += 4)
-            for (uint32_t Ch = 0; Ch < 3; ++Ch) *To++ = Output[Window[1][I + Ch]];
+            for (uint32_t Ch = 0; Ch < 3; ++Ch) *To++ = Lut[Here[I + Ch]];
         }
         // YUYV, studio range: each pair of pixels shares the average of their chroma.
         for (uint32_t X = 0; X < Width; X += 2) {
