@@ -1321,14 +1321,14 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
     if (P.ZOn && !P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
 
     uint8_t* const Pixel = ColorRow + size_t(Px) * 4;
-    const GXColor Dst = {Pixel[0], Pixel[1], Pixel[2], P.DstAlpha ? Pixel[3] : uint8_t(255)};
-    GXColor Out;
-    if (P.Blend == kBlendSrcAlpha) {
+    GXColor Out = Src;
+    if (P.Blend == kBlendSource) {
+      // Nothing of the destination is read.
+    } else if (const GXColor Dst = {Pixel[0], Pixel[1], Pixel[2], P.DstAlpha ? Pixel[3] : uint8_t(255)};
+               P.Blend == kBlendSrcAlpha) {
       const int32_t Fs = Src.a + (Src.a >> 7), Fd = (255 - Src.a) + ((255 - Src.a) >> 7);
       auto Mix = [Fs, Fd](int32_t S, int32_t D) { return uint8_t(std::min(255, (S * Fs + D * Fd + 128) >> 8)); };
       Out = {Mix(Src.r, Dst.r), Mix(Src.g, Dst.g), Mix(Src.b, Dst.b), Mix(Src.a, Dst.a)};
-    } else if (P.Blend == kBlendSource) {
-      Out = Src;
     } else {
       Out = GXSoftBlend(Ctx.S, Src, Dst);
     }
@@ -1354,6 +1354,7 @@ void FlushRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span) {
 void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32_t Lo, int32_t Hi, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
+  uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
   const double Y = Py + 0.5;
   const RowPlane Depth(T.Z, Y);
   PixelRun& Run = Span.Run;
@@ -1366,6 +1367,8 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
     const uint32_t I = Run.Count;
     Run.Px[I] = Px, Run.Py[I] = Py, Run.Z[I] = Z, Run.X[I] = X, Run.Y[I] = Y;
+    // The colour is read or written once the run is shaded: fetched meanwhile.
+    __builtin_prefetch(ColorRow + size_t(Px) * 4, 1);
     if (++Run.Count == kRunPixels) FlushRun(Ctx, T, Span);
   }
 }
