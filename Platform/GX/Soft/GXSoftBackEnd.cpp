@@ -1857,7 +1857,10 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
     for (uint32_t I = Begin; I < End; ++I) {
       uint32_t Same = 0;
       for (uint32_t K = 1; K <= 3 && I >= Begin + K && !Same; ++K)
-        if (std::memcmp(&Vertices[I], &Vertices[I - K], sizeof(GXVertex)) == 0) Same = K;
+        // The positions' bytes first (a short compare the compiler makes inline).
+        if (std::memcmp(Vertices[I].Position, Vertices[I - K].Position, sizeof(Vertices[I].Position)) == 0 &&
+            std::memcmp(&Vertices[I], &Vertices[I - K], sizeof(GXVertex)) == 0)
+          Same = K;
       if (Same) {
         V[I] = V[I - Same];
       } else {
