@@ -455,7 +455,7 @@ TEST_F(GXSoftTest, AStreamDrawsAsItsVerticesExpandedByTheLoader) {
   ModulateBlended(MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern));
   // Triangles over a strip of vertices: each index sent again by the next triangle.
   constexpr uint32_t Count = 3 * 280;
-  std::vector<uint8_t> List = {uint8_t(GX_TRIANGLES | GX_VTXFMT0), uint8_t(Count >> 8), uint8_t(Count)};
+  std::vector<uint8_t> List = {uint8_t(uint32_t(GX_TRIANGLES) | GX_VTXFMT0), uint8_t(Count >> 8), uint8_t(Count)};
   for (uint32_t V = 0; V < Count; ++V) {
     const uint16_t I = uint16_t(V / 3 + V % 3);
     for (int A = 0; A < 3; ++A) List.insert(List.end(), {uint8_t(I >> 8), uint8_t(I)});
