@@ -1071,7 +1071,7 @@ struct PixelRun {
   uint32_t Z[kRunPixels];
   int32_t Py[kRunPixels];
   double X[kRunPixels], Y[kRunPixels], W[kRunPixels];
-  uint8_t Ras[2][4][kRunPixels];
+  uint8_t Ras[kRunPixels][2][4];  // a pixel's colours together: the stage takes all four
   // CoordTermsAt of each coordinate the stages read, a field an array.
   struct Terms {
     double S[kRunPixels], T[kRunPixels], Sx[kRunPixels], Sy[kRunPixels], Tx[kRunPixels], Ty[kRunPixels],
@@ -1190,7 +1190,7 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
       for (uint32_t I = 0; I < N; I += 2) {
         int32_t V[2];
         RoundClamp2(At2(C, D2::Load(Run.X + I), D2::Load(Run.Y + I)) * D2::Load(Run.W + I), 255.0, V);
-        Run.Ras[Slot][K][I] = uint8_t(V[0]), Run.Ras[Slot][K][I + 1] = uint8_t(V[1]);
+        Run.Ras[I][Slot][K] = uint8_t(V[0]), Run.Ras[I + 1][Slot][K] = uint8_t(V[1]);
       }
     }
   }
@@ -1269,8 +1269,9 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
     uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Run.Py[I]));
     if (P.ReadsRegs) std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
     uint32_t PlanCoord = ~0u, PlanShape = ~0u;
-    GXSoftSampling::Plan Plan{};
-    PlannedLevel Where[2] = {};
+    // Written by the first stage that plans (PlanCoord tells), read only after.
+    GXSoftSampling::Plan Plan;
+    PlannedLevel Where[2];
     int32_t LastRas = -2;  // the stage set-up whose rasterised colour the bank holds
     for (uint32_t N = 0; N < P.Stages; ++N) {
       const CompiledStage& St = P.St[N];
@@ -1278,22 +1279,28 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
       if (St.Map >= 0 && Maps[St.Map].Reader) {
         const MapInfo& M = Maps[St.Map];
         const GXTexObjFields& F = M.Reader->Fields();
-        auto LodAt = [&](const CoordTerms& C) {
-          const bool Known = St.Coord == Run.LogCoord && M.Shape == Run.LogShape;
-          const int32_t Lod16 = (Known ? Run.Log16[I] : Lod.Get(F, C, M.Width, M.Height)) + M.Bias16;
+        // The level of detail at coordinate C (the run's terms, or none past 8).
+        auto LodAt = [&](uint32_t C) {
+          const bool Known = C == Run.LogCoord && M.Shape == Run.LogShape;
+          const int32_t Lod16 =
+              (Known ? Run.Log16[I]
+                     : Lod.Get(F, C < 8 ? Run.Coord[C].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
+                               M.Height)) +
+              M.Bias16;
           return GXSoftLod{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
         };
         if (M.Rgba8 && M.Masked && St.Coord < 8) {
           // The common map: read as it is planned.
-          const CoordTerms C = Run.Coord[St.Coord].At(I);
-          Tx = SampleMasked(M, F, C.S * M.Width, C.T * M.Height, LodAt(C));
+          const PixelRun::Terms& C = Run.Coord[St.Coord];
+          Tx = SampleMasked(M, F, C.S[I] * M.Width, C.T[I] * M.Height, LodAt(St.Coord));
         } else {
           // Maps of one shape read at one coordinate read the same texels of their own
           // images: the plan is made once for them.
           if (St.Coord != PlanCoord || M.Shape != PlanShape) {
             PlanCoord = St.Coord, PlanShape = M.Shape;
-            const CoordTerms C = St.Coord < 8 ? Run.Coord[St.Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true};
-            Plan = GXSoftSampling::MakePlan(F, M.Levels, C.S * M.Width, C.T * M.Height, LodAt(C));
+            const double S = St.Coord < 8 ? Run.Coord[St.Coord].S[I] : 0.0;
+            const double T = St.Coord < 8 ? Run.Coord[St.Coord].T[I] : 0.0;
+            Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height, LodAt(St.Coord));
             for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
           }
           Tx = ReadPlanned(M, Plan, Where);
@@ -1305,9 +1312,7 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
         // The rasterised colour stays in the bank while the stages take the same one.
         LastRas = St.Ras;
         if (St.Ras >= 0) {
-          const uint8_t C[4] = {Run.Ras[St.Ras & 1][0][I], Run.Ras[St.Ras & 1][1][I], Run.Ras[St.Ras & 1][2][I],
-                                Run.Ras[St.Ras & 1][3][I]};
-          PutSwapped(Bank + kBankRas, C, St.RasSwap, St.RasSwapIdentity);
+          PutSwapped(Bank + kBankRas, Run.Ras[I][St.Ras & 1], St.RasSwap, St.RasSwapIdentity);
         } else {
           Bank[kBankRas] = Bank[kBankRas + 1] = Bank[kBankRas + 2] = Bank[kBankRas + 3] = 0;
         }
