@@ -893,55 +893,33 @@ GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const Pl
   return ColorOf(LerpSpread(C0, Level(1), Plan.MipWeight));
 }
 
-// GXSoftSampling::ReadLevel at (U, V) of a level read in place that wraps by masks:
-// the texel, or the bilinear blend of the four from it, spread.
-inline Spread ReadMasked(const MapInfo& M, double U, double V, uint32_t Level, bool Linear) {
-  const uint32_t MaskS = uint32_t(M.RepeatMaskS[Level]), MaskT = uint32_t(M.RepeatMaskT[Level]);
-  if (const uint64_t* Texels = M.SpreadLevel[Level]) {
-    // The decoded copy's spread texels, row by row.
-    const uint32_t Width = M.W[Level];
+// A planned level's read of a map read in place whose levels wrap by masks
+// (MapInfo::Masked): the texel, or the bilinear blend of the four from it, spread;
+// from the decoded copy's spread texels where it has them, else from the tiles.
+inline Spread ReadMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
+  if (const uint64_t* Texels = M.SpreadLevel[R.Level]) {
+    const uint32_t MaskS = uint32_t(M.RepeatMaskS[R.Level]), MaskT = uint32_t(M.RepeatMaskT[R.Level]);
+    const uint32_t Width = M.W[R.Level];
     auto At = [&](uint32_t S, uint32_t T) {
       const uint64_t X = Texels[size_t(T & MaskT) * Width + (S & MaskS)];
       return Spread{X & kSpreadMask, (X >> 16) & kSpreadMask};
     };
-    if (!Linear)
-      return At(uint32_t(GXSoftSampling::Fixed256(U, Level) >> 8), uint32_t(GXSoftSampling::Fixed256(V, Level) >> 8));
-    const int64_t Us = GXSoftSampling::Fixed256(U, Level) - 128, Vs = GXSoftSampling::Fixed256(V, Level) - 128;
-    const uint32_t S = uint32_t(Us >> 8), T = uint32_t(Vs >> 8);
-    return Bilinear(At(S, T), At(S + 1, T), At(S, T + 1), At(S + 1, T + 1), int32_t(Us & 255), int32_t(Vs & 255));
+    const uint32_t S = uint32_t(R.S), T = uint32_t(R.T);
+    if (!Linear) return At(S, T);
+    return Bilinear(At(S, T), At(S + 1, T), At(S, T + 1), At(S + 1, T + 1), R.Fu, R.Fv);
   }
-  const uint8_t* Image = M.Level[Level];
-  const uint32_t RowBytes = M.TileRow[Level] * 64;
-  // A texel's byte: its tile's row and column, then its place in the tile.
-  auto Column = [MaskS](uint32_t S) { return ((S & MaskS) >> 2) * 64 + (S & MaskS & 3) * 2; };
-  auto Row = [MaskT, RowBytes](uint32_t T) { return ((T & MaskT) >> 2) * RowBytes + (T & MaskT & 3) * 8; };
-  if (!Linear) {
-    const uint32_t S = uint32_t(GXSoftSampling::Fixed256(U, Level) >> 8);
-    const uint32_t T = uint32_t(GXSoftSampling::Fixed256(V, Level) >> 8);
-    return SpreadAt(Image + Row(T) + Column(S));
-  }
-  const int64_t Us = GXSoftSampling::Fixed256(U, Level) - 128, Vs = GXSoftSampling::Fixed256(V, Level) - 128;
-  const uint32_t S = uint32_t(Us >> 8), T = uint32_t(Vs >> 8);
-  const uint32_t C0 = Column(S), C1 = Column(S + 1), R0 = Row(T), R1 = Row(T + 1);
-  const uint32_t Offset[4] = {R0 + C0, R0 + C1, R1 + C0, R1 + C1};
-  return BilinearAt(Image, Offset, int32_t(Us & 255), int32_t(Vs & 255));
+  const PlannedLevel Where = PlanLevel(M, Linear, R);
+  const uint8_t* Image = M.Level[R.Level];
+  return Linear ? BilinearAt(Image, Where.Offset, R.Fu, R.Fv) : SpreadAt(Image + Where.Offset[0]);
 }
 
-// GXSoftSampling::Sample of a map read in place whose every level wraps by masks
-// (MapInfo::Masked), at (U, V) in texels of level 0: MakePlan's reads, made as
-// they are planned.
+// GXSoftSampling::Sample of a map read in place whose every level wraps by masks,
+// at (U, V) in texels of level 0, read as it is planned.
 inline GXColor SampleMasked(const MapInfo& M, const GXTexObjFields& F, double U, double V, const GXSoftLod& Lod) {
-  const uint32_t Filter = Lod.Minify ? F.MinFilter : F.MagFilter;
-  const bool Linear = Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
-  if (!(Lod.Minify && F.MipMap && Filter >= GX_NEAR_MIP_NEAR)) return ColorOf(ReadMasked(M, U, V, 0, Linear));
-  const int32_t L16 = Lod.Lod16 > 0 ? Lod.Lod16 : 0;
-  if (Filter == GX_NEAR_MIP_NEAR || Filter == GX_LIN_MIP_NEAR)
-    return ColorOf(ReadMasked(M, U, V, uint32_t((L16 + 8) >> 4), Linear));
-  const uint32_t Level = uint32_t(L16 >> 4);
-  const int32_t Frac = L16 & 15;
-  const Spread C0 = ReadMasked(M, U, V, Level, Linear);
-  if (Frac == 0 || Level + 1 >= M.Levels) return ColorOf(C0);
-  return ColorOf(LerpSpread(C0, ReadMasked(M, U, V, Level + 1, Linear), Frac * 16));
+  const GXSoftSampling::Plan Plan = GXSoftSampling::MakePlan(F, M.Levels, U, V, Lod);
+  const Spread C0 = ReadMaskedLevel(M, Plan.Linear, Plan.L[0]);
+  if (Plan.Count == 1) return ColorOf(C0);
+  return ColorOf(LerpSpread(C0, ReadMaskedLevel(M, Plan.Linear, Plan.L[1]), Plan.MipWeight));
 }
 
 // floor(V + 0.5) clamped to 0 ... Max, as an integer (V + 0.5 below 2^52 or not a
@@ -1036,8 +1014,25 @@ inline int32_t CombineGeneral(const CompiledCombiner& K, int32_t A, int32_t B, i
 // whose sum is twice the four squares: no cancellation), far inside a relative
 // 1e-9. A square that far from every step lies on the same step as the exact one;
 // nearer a step, or out of the range where products keep their precision, the
-// quotients decide. The log of the last derivatives seen is kept: a triangle
-// without perspective has one set of them.
+// quotients decide. LodCache keeps the log of the last derivatives seen: a
+// triangle without perspective has one set of them.
+//
+// LodFromProducts: the log of Squared, taken from the products with R = 1 / QQ, where
+// both are in range and Squared lies away from every step; false where the
+// quotients must decide (LodFromQuotients).
+inline bool LodFromProducts(double R, double Squared, int32_t& Log16) {
+  int32_t Log;
+  if (!(R > 1e-100 && R < 1e100 && Squared > 1e-200 && Squared < 1e200 &&
+        GXSoftLodSteps::Fast(Squared, 2, Log, 1e-9)))
+    return false;
+  Log16 = std::max(-1024, Log);
+  return true;
+}
+inline int32_t LodFromQuotients(const GXTexObjFields& F, const CoordTerms& C, double Width, double Height) {
+  return GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, C.Over(C.Sx) * Width, C.Over(C.Tx) * Height,
+                                                    C.Over(C.Sy) * Width, C.Over(C.Ty) * Height));
+}
+
 struct LodCache {
   double Ux = NAN, Vx = NAN, Uy = NAN, Vy = NAN;
   uint8_t EdgeLod = 0;
@@ -1047,16 +1042,12 @@ struct LodCache {
     const double NewUx = C.Sx * R * Width, NewVx = C.Tx * R * Height;
     const double NewUy = C.Sy * R * Width, NewVy = C.Ty * R * Height;
     if (NewUx == Ux && NewVx == Vx && NewUy == Uy && NewVy == Vy && F.EdgeLod == EdgeLod) return Log16;
-    const double Squared = GXSoftLodRhoSquared(F, NewUx, NewVx, NewUy, NewVy);
-    int32_t Log;
-    if (R > 1e-100 && R < 1e100 && Squared > 1e-200 && Squared < 1e200 &&
-        GXSoftLodSteps::Fast(Squared, 2, Log, 1e-9)) {
+    if (LodFromProducts(R, GXSoftLodRhoSquared(F, NewUx, NewVx, NewUy, NewVy), Log16)) {
       Ux = NewUx, Vx = NewVx, Uy = NewUy, Vy = NewVy, EdgeLod = F.EdgeLod;
-      return Log16 = std::max(-1024, Log);
+      return Log16;
     }
     Ux = NAN;  // the result below is the quotients', not the products'
-    return GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, C.Over(C.Sx) * Width, C.Over(C.Tx) * Height,
-                                                      C.Over(C.Sy) * Width, C.Over(C.Ty) * Height));
+    return LodFromQuotients(F, C, Width, Height);
   }
 };
 
@@ -1241,17 +1232,8 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
         (Max2(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * D2::All(0.5)).Store(Squared + I);
       }
     }
-    for (uint32_t I = 0; I < N; ++I) {
-      int32_t Log;
-      if (R[I] > 1e-100 && R[I] < 1e100 && Squared[I] > 1e-200 && Squared[I] < 1e200 &&
-          GXSoftLodSteps::Fast(Squared[I], 2, Log, 1e-9)) {
-        Run.Log16[I] = std::max(-1024, Log);
-      } else {
-        const CoordTerms Ci = C.At(I);
-        Run.Log16[I] = GXSoftLodLog16OfSquare(GXSoftLodRhoSquared(F, Ci.Over(Ci.Sx) * M.Width, Ci.Over(Ci.Tx) * M.Height,
-                                                                  Ci.Over(Ci.Sy) * M.Width, Ci.Over(Ci.Ty) * M.Height));
-      }
-    }
+    for (uint32_t I = 0; I < N; ++I)
+      if (!LodFromProducts(R[I], Squared[I], Run.Log16[I])) Run.Log16[I] = LodFromQuotients(F, C.At(I), M.Width, M.Height);
   }
 }
 
