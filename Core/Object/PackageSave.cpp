@@ -267,6 +267,43 @@ INT LinkerExportSort(const FObjectExport& A, const FObjectExport& B) {
   return ByCount ? ByCount : CompareByPathName(A.Object, B.Object);
 }
 
+// Sorts a table's entries as LinkerImportSort and LinkerExportSort order them
+// (most referenced first, equal counts by path name), with the same comparisons
+// and exchanges, so the same order; each entry's count and path name are worked
+// out once instead of at every comparison.
+template <class TEntry, class TObjectOf>
+static void SortByUseAndPath(ULinkerSave* Linker, TEntry* Entries, INT Num, TObjectOf ObjectOf) {
+  struct FKey {
+    INT Count;
+    const UObject* Object;
+    const TCHAR* Path;
+    INT Entry;
+  };
+  std::vector<FString> Paths(static_cast<size_t>(Num));
+  std::vector<FKey> Keys(static_cast<size_t>(Num));
+  for (INT i = 0; i < Num; i++) {
+    UObject* Object = ObjectOf(Entries[i]);
+    if (Object)
+      Paths[size_t(i)] = Object->GetPathName();
+    Keys[size_t(i)] = {Linker->MapObject(Object), Object, *Paths[size_t(i)], i};
+  }
+  Sort(Keys.data(), Num, DefaultExchange<FKey>(), [](const FKey& A, const FKey& B) {
+    if (const INT ByCount = B.Count - A.Count)
+      return ByCount;
+    if (A.Object == B.Object)
+      return 0;
+    if (!A.Object || !B.Object)
+      return A.Object ? 1 : -1;
+    return Compare(appStrcmp(A.Path, B.Path), 0);
+  });
+  std::vector<TEntry> Sorted;
+  Sorted.reserve(size_t(Num));
+  for (const FKey& Key : Keys)
+    Sorted.push_back(Entries[Key.Entry]);
+  for (INT i = 0; i < Num; i++)
+    Entries[i] = Sorted[size_t(i)];
+}
+
 UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TCHAR* Filename,
                   FOutputDevice* Error, ULinkerLoad* Conform, UBOOL KeepIdentity) {
   if (!Package || !Filename || !*Filename)
@@ -430,7 +467,8 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   }
   Linker->Summary.ImportCount = Linker->ImportMap.Num();
   if (Linker->ImportMap.Num())
-    Sort(&Linker->ImportMap(0), Linker->ImportMap.Num(), DefaultExchange<FObjectImport>(), LinkerImportSort);
+    SortByUseAndPath(Linker, &Linker->ImportMap(0), Linker->ImportMap.Num(),
+                     [](const FObjectImport& I) { return I.XObject; });
 
   // Export table: the conform loader's order first, then most referenced first.
   Linker->ExportMap.Empty(ExportTotal);
@@ -441,8 +479,9 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   }
   const INT ExportsConformed = Conform ? ConformExports(Linker->ExportMap, Conform, Package) : 0;
   if (Linker->ExportMap.Num() > ExportsConformed)
-    Sort(&Linker->ExportMap(ExportsConformed), Linker->ExportMap.Num() - ExportsConformed,
-         DefaultExchange<FObjectExport>(), LinkerExportSort);
+    SortByUseAndPath(Linker, &Linker->ExportMap(ExportsConformed),
+                     Linker->ExportMap.Num() - ExportsConformed,
+                     [](const FObjectExport& E) { return E.Object; });
   Linker->Summary.ExportCount = Linker->ExportMap.Num();
 
   // From here on the index arrays hold object references.
