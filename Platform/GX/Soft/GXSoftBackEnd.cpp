@@ -808,6 +808,7 @@ inline GXColor FetchTexel(const MapInfo& M, uint32_t Level, int32_t S, int32_t T
 // on), after the map's wraps.
 struct PlannedLevel {
   bool Direct;
+  bool Spread;  // Offset holds indices of spread texels (PlanMaskedLevel)
   uint32_t Offset[4];
 };
 
@@ -893,33 +894,48 @@ GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const Pl
   return ColorOf(LerpSpread(C0, Level(1), Plan.MipWeight));
 }
 
-// A planned level's read of a map read in place whose levels wrap by masks
-// (MapInfo::Masked): the texel, or the bilinear blend of the four from it, spread;
-// from the decoded copy's spread texels where it has them, else from the tiles.
-inline Spread ReadMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
-  if (const uint64_t* Texels = M.SpreadLevel[R.Level]) {
-    const uint32_t MaskS = uint32_t(M.RepeatMaskS[R.Level]), MaskT = uint32_t(M.RepeatMaskT[R.Level]);
-    const uint32_t Width = M.W[R.Level];
-    auto At = [&](uint32_t S, uint32_t T) {
-      const uint64_t X = Texels[size_t(T & MaskT) * Width + (S & MaskS)];
-      return Spread{X & kSpreadMask, (X >> 16) & kSpreadMask};
-    };
-    const uint32_t S = uint32_t(R.S), T = uint32_t(R.T);
-    if (!Linear) return At(S, T);
-    return Bilinear(At(S, T), At(S + 1, T), At(S, T + 1), At(S + 1, T + 1), R.Fu, R.Fv);
+// Where a planned read of one level falls in every masked map of a shape
+// (MapInfo::Masked): the indices of its spread texels where the decoded copy has
+// them, else PlanLevel's offsets in the tiles.
+inline PlannedLevel PlanMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
+  if (!M.SpreadLevel[R.Level]) return PlanLevel(M, Linear, R);
+  PlannedLevel P{};
+  P.Direct = P.Spread = true;
+  const uint32_t MaskS = uint32_t(M.RepeatMaskS[R.Level]), MaskT = uint32_t(M.RepeatMaskT[R.Level]);
+  const uint32_t Width = M.W[R.Level], S = uint32_t(R.S), T = uint32_t(R.T);
+  const uint32_t Row0 = (T & MaskT) * Width, Column0 = S & MaskS;
+  P.Offset[0] = Row0 + Column0;
+  if (Linear) {
+    const uint32_t Row1 = ((T + 1) & MaskT) * Width, Column1 = (S + 1) & MaskS;
+    P.Offset[1] = Row0 + Column1, P.Offset[2] = Row1 + Column0, P.Offset[3] = Row1 + Column1;
   }
-  const PlannedLevel Where = PlanLevel(M, Linear, R);
-  const uint8_t* Image = M.Level[R.Level];
-  return Linear ? BilinearAt(Image, Where.Offset, R.Fu, R.Fv) : SpreadAt(Image + Where.Offset[0]);
+  return P;
 }
 
-// GXSoftSampling::Sample of a map read in place whose every level wraps by masks,
-// at (U, V) in texels of level 0, read as it is planned.
-inline GXColor SampleMasked(const MapInfo& M, const GXTexObjFields& F, double U, double V, const GXSoftLod& Lod) {
-  const GXSoftSampling::Plan Plan = GXSoftSampling::MakePlan(F, M.Levels, U, V, Lod);
-  const Spread C0 = ReadMaskedLevel(M, Plan.Linear, Plan.L[0]);
+// A masked map's read of one planned level: the texel, or the bilinear blend of the
+// four from it, spread.
+inline Spread ReadMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R,
+                              const PlannedLevel& Where) {
+  if (const uint64_t* Texels = M.SpreadLevel[R.Level]; Texels && Where.Spread) {
+    auto At = [&](uint32_t K) {
+      const uint64_t X = Texels[Where.Offset[K]];
+      return Spread{X & kSpreadMask, (X >> 16) & kSpreadMask};
+    };
+    if (!Linear) return At(0);
+    return Bilinear(At(0), At(1), At(2), At(3), R.Fu, R.Fv);
+  }
+  // A map of the shape without spread texels reads its tiles.
+  const PlannedLevel Tiles = Where.Spread ? PlanLevel(M, Linear, R) : Where;
+  const uint8_t* Image = M.Level[R.Level];
+  return Linear ? BilinearAt(Image, Tiles.Offset, R.Fu, R.Fv) : SpreadAt(Image + Tiles.Offset[0]);
+}
+
+// GXSoftSampling::Apply of a plan to a map read in place whose every level wraps by
+// masks, where the plan's levels fall as PlanMaskedLevel put them.
+inline GXColor ReadMasked(const MapInfo& M, const GXSoftSampling::Plan& Plan, const PlannedLevel Where[2]) {
+  const Spread C0 = ReadMaskedLevel(M, Plan.Linear, Plan.L[0], Where[0]);
   if (Plan.Count == 1) return ColorOf(C0);
-  return ColorOf(LerpSpread(C0, ReadMaskedLevel(M, Plan.Linear, Plan.L[1]), Plan.MipWeight));
+  return ColorOf(LerpSpread(C0, ReadMaskedLevel(M, Plan.Linear, Plan.L[1], Where[1]), Plan.MipWeight));
 }
 
 // floor(V + 0.5) clamped to 0 ... Max, as an integer (V + 0.5 below 2^52 or not a
@@ -1271,22 +1287,19 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
               M.Bias16;
           return GXSoftLod{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
         };
-        if (M.Rgba8 && M.Masked && St.Coord < 8) {
-          // The common map: read as it is planned.
-          const PixelRun::Terms& C = Run.Coord[St.Coord];
-          Tx = SampleMasked(M, F, C.S[I] * M.Width, C.T[I] * M.Height, LodAt(St.Coord));
-        } else {
-          // Maps of one shape read at one coordinate read the same texels of their own
-          // images: the plan is made once for them.
-          if (St.Coord != PlanCoord || M.Shape != PlanShape) {
-            PlanCoord = St.Coord, PlanShape = M.Shape;
-            const double S = St.Coord < 8 ? Run.Coord[St.Coord].S[I] : 0.0;
-            const double T = St.Coord < 8 ? Run.Coord[St.Coord].T[I] : 0.0;
-            Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height, LodAt(St.Coord));
-            for (uint32_t K = 0; K < Plan.Count; ++K) Where[K] = PlanLevel(M, Plan.Linear, Plan.L[K]);
-          }
-          Tx = ReadPlanned(M, Plan, Where);
+        // Maps of one shape read at one coordinate read the same texels of their own
+        // images: the plan is made once for them. The common map (read in place, every
+        // level wrapping by masks) is read as it is planned.
+        const bool Masked = M.Rgba8 && M.Masked;
+        if (St.Coord != PlanCoord || M.Shape != PlanShape) {
+          PlanCoord = St.Coord, PlanShape = M.Shape;
+          const double S = St.Coord < 8 ? Run.Coord[St.Coord].S[I] : 0.0;
+          const double T = St.Coord < 8 ? Run.Coord[St.Coord].T[I] : 0.0;
+          Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height, LodAt(St.Coord));
+          for (uint32_t K = 0; K < Plan.Count; ++K)
+            Where[K] = Masked ? PlanMaskedLevel(M, Plan.Linear, Plan.L[K]) : PlanLevel(M, Plan.Linear, Plan.L[K]);
         }
+        Tx = Masked ? ReadMasked(M, Plan, Where) : ReadPlanned(M, Plan, Where);
       }
       const uint8_t Tc[4] = {Tx.r, Tx.g, Tx.b, Tx.a};
       PutSwapped(Bank + kBankTex, Tc, St.TexSwap, St.TexSwapIdentity);

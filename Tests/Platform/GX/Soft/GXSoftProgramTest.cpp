@@ -120,6 +120,15 @@ const ProgramCase kCases[] = {
        GXSetNumTevStages(3);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
      }},
+    {"decoded maps of one shape, two images, read at one coordinate",
+     [](Keep& K) {
+       for (uint32_t N = 0; N < 2; ++N) {
+         GXTexObj T = MipTexture(K, 32, GX_TF_RGB5A3, GX_REPEAT, 21 + N);
+         GXLoadTexObj(&T, GXTexMapID(N));
+         Stage(GXTevStageID(N), GX_TEXCOORD0, N, GX_MODULATE);
+       }
+       GXSetNumTevStages(2);
+     }},
     {"maps of two shapes and formats on one coordinate, mirror and clamp",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 1), B = MipTexture(K, 16, GX_TF_RGBA8, GX_CLAMP, 2);
