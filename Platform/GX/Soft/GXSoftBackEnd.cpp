@@ -215,6 +215,7 @@ struct DrawContext {
   const PixelProgram* Program;                       // the state's pixel program
   const MapInfo* MapInfos;                           // the maps as the program reads them
   uint32_t Attrs;                                    // the attributes a triangle's planes need
+  bool Chain;  // the program is a chain whose maps are all read in place by masks (ShadeRunChain)
 };
 
 ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
@@ -528,6 +529,10 @@ struct CompiledStage {
   // stages that take the same one share the bank's copy.
   int32_t Ras;
   CompiledCombiner Color, Alpha;
+  // In a chain (PixelProgram::Chain): whether the colour and the alpha take the
+  // rasterised colour (else the stage before's result).
+  bool ChainColorRas, ChainAlphaRas;
+  int32_t ChainRasLanes[4];  // the same as lane masks: alpha, green, red, blue (all ones: rasterised)
 };
 
 enum BlendKind : uint8_t { kBlendSource, kBlendSrcAlpha, kBlendGeneral };
@@ -540,6 +545,10 @@ struct PixelProgram {
   // channels none reads: what the span loop needs.
   uint32_t RasMask = 0, SpanAttrs = 0;
   bool ReadsRegs = false;  // a stage takes a register as an input (the bank's are reset per pixel)
+  // Every stage reads a map at a coordinate and gives its texel times the rasterised
+  // colour (without a swap) or the stage before's result, colour and alpha, into the
+  // previous register: the form ShadeRunChain runs.
+  bool Chain = false;
   bool ZOn = false, ZEarly = false, ZUpdate = false;
   // The depth compare as three bits, whether it passes below, at and above the
   // stored depth (the compare's own number: GX_LESS 1, GX_EQUAL 2, GX_GREATER 4).
@@ -649,6 +658,25 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
     for (uint32_t K = 0; K < 4; ++K)
       for (uint32_t I = 0; I < 3; ++I)
         P.ReadsRegs = P.ReadsRegs || C.Color.In[K][I] < kBankRegs + 16 || C.Alpha.In[K][I] < kBankRegs + 16;
+    // A chain's stage: b x c' with b the texel (unswapped) and c the rasterised colour
+    // or the previous register, into the previous register.
+    auto ChainInput = [&C](const CompiledCombiner& K, uint32_t Channels, uint8_t First, bool& FromRas) {
+      if (K.Form != kFormProduct || K.Out != 0) return false;
+      bool Ras = true, Prev = true;
+      for (uint32_t I = 0; I < Channels; ++I) {
+        if (K.In[1][I] != First + I) return false;
+        Ras = Ras && K.In[2][I] == kBankRas + First - kBankTex + I;
+        Prev = Prev && K.In[2][I] == kBankRegs + First - kBankTex + I;
+      }
+      FromRas = Ras;
+      return (Ras && C.Ras >= 0 && C.RasSwapIdentity) || Prev;
+    };
+    const bool ChainStage = C.Map >= 0 && C.Coord < 8 && C.TexSwapIdentity &&
+                            ChainInput(C.Color, 3, kBankTex, C.ChainColorRas) &&
+                            ChainInput(C.Alpha, 1, kBankTex + 3, C.ChainAlphaRas);
+    P.Chain = (N == 0 || P.Chain) && ChainStage;
+    C.ChainRasLanes[0] = C.ChainAlphaRas ? -1 : 0;
+    C.ChainRasLanes[1] = C.ChainRasLanes[2] = C.ChainRasLanes[3] = C.ChainColorRas ? -1 : 0;
     const GXColor K = GXSoftKonst(S, T.KColorSel, T.KAlphaSel);
     P.Bank[kBankKonst + N * 4 + 0] = K.r, P.Bank[kBankKonst + N * 4 + 1] = K.g;
     P.Bank[kBankKonst + N * 4 + 2] = K.b, P.Bank[kBankKonst + N * 4 + 3] = K.a;
@@ -812,10 +840,12 @@ struct PlannedLevel {
   uint32_t Offset[4];
 };
 
-PlannedLevel PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
-  PlannedLevel P{};
+// (Written in place: a plan returned by value and copied into its slot is stored in
+// parts and read back whole, which the processor cannot forward.)
+void PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R, PlannedLevel& P) {
+  P.Direct = P.Spread = false;
   if (!M.Rgba8 || R.Level >= M.Levels)
-    return P;
+    return;
   P.Direct = true;
   // A texel's byte: its tile's row and column, then its place in the tile.
   const uint32_t W = M.W[R.Level], H = M.H[R.Level], RowBytes = M.TileRow[R.Level] * 64;
@@ -834,7 +864,6 @@ PlannedLevel PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::Leve
     const uint32_t C1 = Column(R.S + 1), R1 = Row(R.T + 1);
     P.Offset[1] = R0 + C1, P.Offset[2] = R1 + C0, P.Offset[3] = R1 + C1;
   }
-  return P;
 }
 
 // A texel with its components spread over two 64-bit words, alpha | red << 32 and
@@ -897,9 +926,8 @@ GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const Pl
 // Where a planned read of one level falls in every masked map of a shape
 // (MapInfo::Masked): the indices of its spread texels where the decoded copy has
 // them, else PlanLevel's offsets in the tiles.
-inline PlannedLevel PlanMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
-  if (!M.SpreadLevel[R.Level]) return PlanLevel(M, Linear, R);
-  PlannedLevel P{};
+inline void PlanMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R, PlannedLevel& P) {
+  if (!M.SpreadLevel[R.Level]) return PlanLevel(M, Linear, R, P);
   P.Direct = P.Spread = true;
   const uint32_t MaskS = uint32_t(M.RepeatMaskS[R.Level]), MaskT = uint32_t(M.RepeatMaskT[R.Level]);
   const uint32_t Width = M.W[R.Level], S = uint32_t(R.S), T = uint32_t(R.T);
@@ -909,7 +937,6 @@ inline PlannedLevel PlanMaskedLevel(const MapInfo& M, bool Linear, const GXSoftS
     const uint32_t Row1 = ((T + 1) & MaskT) * Width, Column1 = (S + 1) & MaskS;
     P.Offset[1] = Row0 + Column1, P.Offset[2] = Row1 + Column0, P.Offset[3] = Row1 + Column1;
   }
-  return P;
 }
 
 // A masked map's read of one planned level: the texel, or the bilinear blend of the
@@ -925,7 +952,9 @@ inline Spread ReadMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSamplin
     return Bilinear(At(0), At(1), At(2), At(3), R.Fu, R.Fv);
   }
   // A map of the shape without spread texels reads its tiles.
-  const PlannedLevel Tiles = Where.Spread ? PlanLevel(M, Linear, R) : Where;
+  PlannedLevel Planned;
+  if (Where.Spread) PlanLevel(M, Linear, R, Planned);
+  const PlannedLevel& Tiles = Where.Spread ? Planned : Where;
   const uint8_t* Image = M.Level[R.Level];
   return Linear ? BilinearAt(Image, Tiles.Offset, R.Fu, R.Fv) : SpreadAt(Image + Tiles.Offset[0]);
 }
@@ -937,6 +966,60 @@ inline GXColor ReadMasked(const MapInfo& M, const GXSoftSampling::Plan& Plan, co
   if (Plan.Count == 1) return ColorOf(C0);
   return ColorOf(LerpSpread(C0, ReadMaskedLevel(M, Plan.Linear, Plan.L[1], Where[1]), Plan.MipWeight));
 }
+
+#if defined(__SSE2__)
+// A texel's components as four 32-bit lanes, alpha, green, red, blue, for the
+// sampler's integer rules in single precision: every value, product and sum of
+// those rules stays below 2^24, where float arithmetic is exact, and the shifts
+// are exact products with powers of two, so the lanes hold what the integer rules
+// give (Bilinear, LerpSpread, RunCombiners' product form).
+inline __m128 Float(__m128i V) { return _mm_cvtepi32_ps(V); }
+inline __m128i SpreadLanes(const uint64_t* Texel) {
+  return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texel)), _mm_setzero_si128());
+}
+inline __m128i TileLanes(const uint8_t* P) {
+  // The alpha-red pair at P, the green-blue pair 32 on.
+  const uint32_t V = uint32_t(P[0]) | uint32_t(P[32]) << 8 | uint32_t(P[1]) << 16 | uint32_t(P[33]) << 24;
+  const __m128i Zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(V)), Zero), Zero);
+}
+inline __m128i BilinearLanes(__m128i T00, __m128i T10, __m128i T01, __m128i T11, int32_t Fu, int32_t Fv) {
+  const __m128 W00 = _mm_set1_ps(float((256 - Fu) * (256 - Fv))), W10 = _mm_set1_ps(float(Fu * (256 - Fv)));
+  const __m128 W01 = _mm_set1_ps(float((256 - Fu) * Fv)), W11 = _mm_set1_ps(float(Fu * Fv));
+  const __m128 Top = _mm_add_ps(_mm_mul_ps(Float(T00), W00), _mm_mul_ps(Float(T10), W10));
+  const __m128 Bottom = _mm_add_ps(_mm_mul_ps(Float(T01), W01), _mm_mul_ps(Float(T11), W11));
+  const __m128 Sum = _mm_add_ps(_mm_add_ps(Top, Bottom), _mm_set1_ps(32768.0f));
+  return _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 65536.0f)));
+}
+inline __m128i LerpLanes(__m128i A, __m128i B, int32_t W) {
+  const __m128 Sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Float(A), _mm_set1_ps(float(256 - W))),
+                                           _mm_mul_ps(Float(B), _mm_set1_ps(float(W)))),
+                                _mm_set1_ps(128.0f));
+  return _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 256.0f)));
+}
+// ReadMaskedLevel as lanes.
+inline __m128i ReadMaskedLevelLanes(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R,
+                                    const PlannedLevel& Where) {
+  if (const uint64_t* Texels = M.SpreadLevel[R.Level]; Texels && Where.Spread) {
+    if (!Linear) return SpreadLanes(Texels + Where.Offset[0]);
+    return BilinearLanes(SpreadLanes(Texels + Where.Offset[0]), SpreadLanes(Texels + Where.Offset[1]),
+                         SpreadLanes(Texels + Where.Offset[2]), SpreadLanes(Texels + Where.Offset[3]), R.Fu, R.Fv);
+  }
+  PlannedLevel Planned;
+  if (Where.Spread) PlanLevel(M, Linear, R, Planned);
+  const PlannedLevel& Tiles = Where.Spread ? Planned : Where;
+  const uint8_t* Image = M.Level[R.Level];
+  if (!Linear) return TileLanes(Image + Tiles.Offset[0]);
+  return BilinearLanes(TileLanes(Image + Tiles.Offset[0]), TileLanes(Image + Tiles.Offset[1]),
+                       TileLanes(Image + Tiles.Offset[2]), TileLanes(Image + Tiles.Offset[3]), R.Fu, R.Fv);
+}
+// ReadMasked as lanes.
+inline __m128i ReadMaskedLanes(const MapInfo& M, const GXSoftSampling::Plan& Plan, const PlannedLevel Where[2]) {
+  const __m128i C0 = ReadMaskedLevelLanes(M, Plan.Linear, Plan.L[0], Where[0]);
+  if (Plan.Count == 1) return C0;
+  return LerpLanes(C0, ReadMaskedLevelLanes(M, Plan.Linear, Plan.L[1], Where[1]), Plan.MipWeight);
+}
+#endif
 
 // floor(V + 0.5) clamped to 0 ... Max, as an integer (V + 0.5 below 2^52 or not a
 // number; larger values clamp).
@@ -1253,54 +1336,95 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   }
 }
 
+// A run pixel's texture reads. Maps of one shape read at one coordinate read the
+// same texels of their own images: the plan is made once for them. The common map
+// (read in place, every level wrapping by masks) is read as it is planned.
+struct PixelSampler {
+  PixelSampler(const PixelRun& InRun, uint32_t InI, LodCache& InLod) : Run(InRun), I(InI), Lod(InLod) {}
+  const PixelRun& Run;
+  uint32_t I;
+  LodCache& Lod;
+  uint32_t PlanCoord = ~0u, PlanShape = ~0u;
+  // Written by the first read that plans (PlanCoord tells), read only after.
+  GXSoftSampling::Plan Plan;
+  PlannedLevel Where[2];
+
+  // The texel of map M at coordinate Coord (8: none, read at zero).
+  [[gnu::always_inline]] GXColor Read(const MapInfo& M, uint32_t Coord) {
+    const bool Masked = M.Rgba8 && M.Masked;
+    PlanFor(M, Coord, Masked);
+    return Masked ? ReadMasked(M, Plan, Where) : ReadPlanned(M, Plan, Where);
+  }
+#if defined(__SSE2__)
+  // Read's texel of a masked map (MapInfo::Masked, read in place) as lanes.
+  [[gnu::always_inline]] __m128i ReadLanes(const MapInfo& M, uint32_t Coord) {
+    PlanFor(M, Coord, true);
+    return ReadMaskedLanes(M, Plan, Where);
+  }
+#endif
+
+  [[gnu::always_inline]] void PlanFor(const MapInfo& M, uint32_t Coord, bool Masked) {
+    const GXTexObjFields& F = M.Reader->Fields();
+    if (Coord != PlanCoord || M.Shape != PlanShape) {
+      PlanCoord = Coord, PlanShape = M.Shape;
+      // The level of detail at the coordinate: the run's, or the cache's.
+      const bool Known = Coord == Run.LogCoord && M.Shape == Run.LogShape;
+      const int32_t Lod16 =
+          (Known ? Run.Log16[I]
+                 : Lod.Get(F, Coord < 8 ? Run.Coord[Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
+                           M.Height)) +
+          M.Bias16;
+      const double S = Coord < 8 ? Run.Coord[Coord].S[I] : 0.0;
+      const double T = Coord < 8 ? Run.Coord[Coord].T[I] : 0.0;
+      Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height,
+                                      {std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0});
+      for (uint32_t K = 0; K < Plan.Count; ++K)
+        Masked ? PlanMaskedLevel(M, Plan.Linear, Plan.L[K], Where[K]) : PlanLevel(M, Plan.Linear, Plan.L[K], Where[K]);
+    }
+  }
+};
+
+// A run pixel's colour from its stages: fog, the alpha test, the depth write after
+// texturing, the blend and the colour writes.
+[[gnu::always_inline]] inline void WritePixel(const DrawContext& Ctx, const PixelRun& Run, uint32_t I, GXColor Src) {
+  const PixelProgram& P = *Ctx.Program;
+  const int32_t Px = Run.Px[I];
+  const uint32_t Z = Run.Z[I];
+  if (P.Fog) Src = GXSoftFog(Ctx.S, Src, Run.W[I], Z / 16777215.0);
+  if (!P.AlphaPass[Src.a]) return;
+  if (P.ZOn && !P.ZEarly && P.ZUpdate) Ctx.Efb.DepthRow(uint32_t(Run.Py[I]))[Px] = Z;
+
+  uint8_t* const Pixel = Ctx.Efb.ColorRow(uint32_t(Run.Py[I])) + size_t(Px) * 4;
+  GXColor Out = Src;
+  if (P.Blend == kBlendSource) {
+    // Nothing of the destination is read.
+  } else if (const GXColor Dst = {Pixel[0], Pixel[1], Pixel[2], P.DstAlpha ? Pixel[3] : uint8_t(255)};
+             P.Blend == kBlendSrcAlpha) {
+    const int32_t Fs = Src.a + (Src.a >> 7), Fd = (255 - Src.a) + ((255 - Src.a) >> 7);
+    auto Mix = [Fs, Fd](int32_t S, int32_t D) { return uint8_t(std::min(255, (S * Fs + D * Fd + 128) >> 8)); };
+    Out = {Mix(Src.r, Dst.r), Mix(Src.g, Dst.g), Mix(Src.b, Dst.b), Mix(Src.a, Dst.a)};
+  } else {
+    Out = GXSoftBlend(Ctx.S, Src, Dst);
+  }
+  Out = Quantize(P.PixelFmt, Out);
+  if (P.ColorUpdate) Pixel[0] = Out.r, Pixel[1] = Out.g, Pixel[2] = Out.b;
+  if (P.AlphaUpdate && P.DstAlpha) Pixel[3] = Out.a;
+}
+
 // Shades a prepared run: each pixel's stages, alpha test, depth and colour writes.
 void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
   const PixelRun& Run = Span.Run;
   int32_t* const Bank = Span.Bank;
-  LodCache& Lod = Span.Lod;
   for (uint32_t I = 0; I < Run.Count; ++I) {
-    const int32_t Px = Run.Px[I];
-    const uint32_t Z = Run.Z[I];
-    uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Run.Py[I]));
-    uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Run.Py[I]));
     if (P.ReadsRegs) std::memcpy(Bank + kBankRegs, P.Bank + kBankRegs, 16 * sizeof(int32_t));
-    uint32_t PlanCoord = ~0u, PlanShape = ~0u;
-    // Written by the first stage that plans (PlanCoord tells), read only after.
-    GXSoftSampling::Plan Plan;
-    PlannedLevel Where[2];
+    PixelSampler Sampler(Run, I, Span.Lod);
     int32_t LastRas = -2;  // the stage set-up whose rasterised colour the bank holds
     for (uint32_t N = 0; N < P.Stages; ++N) {
       const CompiledStage& St = P.St[N];
       GXColor Tx = {0, 0, 0, 0};
-      if (St.Map >= 0 && Maps[St.Map].Reader) {
-        const MapInfo& M = Maps[St.Map];
-        const GXTexObjFields& F = M.Reader->Fields();
-        // The level of detail at coordinate C (the run's terms, or none past 8).
-        auto LodAt = [&](uint32_t C) {
-          const bool Known = C == Run.LogCoord && M.Shape == Run.LogShape;
-          const int32_t Lod16 =
-              (Known ? Run.Log16[I]
-                     : Lod.Get(F, C < 8 ? Run.Coord[C].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
-                               M.Height)) +
-              M.Bias16;
-          return GXSoftLod{std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0};
-        };
-        // Maps of one shape read at one coordinate read the same texels of their own
-        // images: the plan is made once for them. The common map (read in place, every
-        // level wrapping by masks) is read as it is planned.
-        const bool Masked = M.Rgba8 && M.Masked;
-        if (St.Coord != PlanCoord || M.Shape != PlanShape) {
-          PlanCoord = St.Coord, PlanShape = M.Shape;
-          const double S = St.Coord < 8 ? Run.Coord[St.Coord].S[I] : 0.0;
-          const double T = St.Coord < 8 ? Run.Coord[St.Coord].T[I] : 0.0;
-          Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height, LodAt(St.Coord));
-          for (uint32_t K = 0; K < Plan.Count; ++K)
-            Where[K] = Masked ? PlanMaskedLevel(M, Plan.Linear, Plan.L[K]) : PlanLevel(M, Plan.Linear, Plan.L[K]);
-        }
-        Tx = Masked ? ReadMasked(M, Plan, Where) : ReadPlanned(M, Plan, Where);
-      }
+      if (St.Map >= 0 && Maps[St.Map].Reader) Tx = Sampler.Read(Maps[St.Map], St.Coord);
       const uint8_t Tc[4] = {Tx.r, Tx.g, Tx.b, Tx.a};
       PutSwapped(Bank + kBankTex, Tc, St.TexSwap, St.TexSwapIdentity);
       if (St.Ras != LastRas) {
@@ -1315,34 +1439,63 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
       RunCombiners(St, Bank);
     }
     auto Byte = [](int32_t V) { return uint8_t(std::clamp(V, 0, 255)); };
-    GXColor Src = {Byte(Bank[kBankTex]), Byte(Bank[kBankTex + 1]), Byte(Bank[kBankTex + 2]), Byte(Bank[kBankTex + 3])};
-    if (P.Fog) Src = GXSoftFog(Ctx.S, Src, Run.W[I], Z / 16777215.0);
-    if (!P.AlphaPass[Src.a]) continue;
-    if (P.ZOn && !P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
-
-    uint8_t* const Pixel = ColorRow + size_t(Px) * 4;
-    GXColor Out = Src;
-    if (P.Blend == kBlendSource) {
-      // Nothing of the destination is read.
-    } else if (const GXColor Dst = {Pixel[0], Pixel[1], Pixel[2], P.DstAlpha ? Pixel[3] : uint8_t(255)};
-               P.Blend == kBlendSrcAlpha) {
-      const int32_t Fs = Src.a + (Src.a >> 7), Fd = (255 - Src.a) + ((255 - Src.a) >> 7);
-      auto Mix = [Fs, Fd](int32_t S, int32_t D) { return uint8_t(std::min(255, (S * Fs + D * Fd + 128) >> 8)); };
-      Out = {Mix(Src.r, Dst.r), Mix(Src.g, Dst.g), Mix(Src.b, Dst.b), Mix(Src.a, Dst.a)};
-    } else {
-      Out = GXSoftBlend(Ctx.S, Src, Dst);
-    }
-    Out = Quantize(P.PixelFmt, Out);
-    if (P.ColorUpdate) Pixel[0] = Out.r, Pixel[1] = Out.g, Pixel[2] = Out.b;
-    if (P.AlphaUpdate && P.DstAlpha) Pixel[3] = Out.a;
+    WritePixel(Ctx, Run, I,
+               {Byte(Bank[kBankTex]), Byte(Bank[kBankTex + 1]), Byte(Bank[kBankTex + 2]), Byte(Bank[kBankTex + 3])});
   }
 }
+
+#if defined(__SSE2__)
+// ShadeRun for a chain of modulating stages (PixelProgram::Chain) whose maps are all
+// read in place and wrap by masks (DrawContext::Chain): each stage's colour and
+// alpha are its texel times the rasterised colour or the stage before's result, by
+// RunCombiners' product form, worked as lanes (alpha, green, red, blue) without the
+// value bank.
+void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
+  const PixelProgram& P = *Ctx.Program;
+  const MapInfo* Maps = Ctx.MapInfos;
+  const PixelRun& Run = Span.Run;
+  const __m128i Zero = _mm_setzero_si128();
+  // Bytes r, g, b, a as lanes a, g, r, b.
+  auto Lanes = [Zero](const uint8_t C[4]) {
+    uint32_t V;
+    std::memcpy(&V, C, 4);
+    const __m128i L = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(V)), Zero), Zero);
+    return _mm_shuffle_epi32(L, _MM_SHUFFLE(2, 0, 1, 3));
+  };
+  // The previous register's start value, as the product form reads it (its low byte).
+  const uint8_t Start[4] = {uint8_t(P.Bank[kBankRegs]), uint8_t(P.Bank[kBankRegs + 1]),
+                            uint8_t(P.Bank[kBankRegs + 2]), uint8_t(P.Bank[kBankRegs + 3])};
+  const __m128i Reg = Lanes(Start);
+  for (uint32_t I = 0; I < Run.Count; ++I) {
+    PixelSampler Sampler(Run, I, Span.Lod);
+    __m128i Prev = Reg;
+    for (uint32_t N = 0; N < P.Stages; ++N) {
+      const CompiledStage& St = P.St[N];
+      const __m128i Tx = Sampler.ReadLanes(Maps[St.Map], St.Coord);
+      // c: the rasterised colour where the stage takes it, else the stage before's.
+      const __m128i FromRas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(St.ChainRasLanes));
+      const __m128i C = _mm_or_si128(_mm_and_si128(FromRas, Lanes(Run.Ras[I][St.Ras & 1])), _mm_andnot_si128(FromRas, Prev));
+      const __m128i Cp = _mm_add_epi32(C, _mm_srai_epi32(C, 7));
+      const __m128 Product = _mm_add_ps(_mm_mul_ps(Float(Tx), Float(Cp)), _mm_set1_ps(128.0f));
+      Prev = _mm_cvttps_epi32(_mm_mul_ps(Product, _mm_set1_ps(1.0f / 256.0f)));
+    }
+    alignas(16) int32_t Out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Out), Prev);
+    WritePixel(Ctx, Run, I, {uint8_t(Out[2]), uint8_t(Out[1]), uint8_t(Out[3]), uint8_t(Out[0])});
+  }
+}
+#endif
 
 // Shades the run of pixels gathered so far.
 void FlushRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span) {
   if (!Span.Run.Count) return;
   PrepareRun(Ctx, T, Span.Run);
-  ShadeRun(Ctx, Span);
+#if defined(__SSE2__)
+  if (Ctx.Chain)
+    ShadeRunChain(Ctx, Span);
+  else
+#endif
+    ShadeRun(Ctx, Span);
   Span.Run.Count = 0;
 }
 
@@ -1817,8 +1970,17 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
         break;
       }
   }
+#if defined(__SSE2__)
+  bool Chain = Program.Chain && Program.Fast && Settings().PixelPrograms;
+#else
+  bool Chain = false;  // ShadeRunChain works in SSE2 lanes
+#endif
+  for (uint32_t N = 0; Chain && N < Program.Stages; ++N) {
+    const MapInfo& M = MapInfos[Program.St[N].Map];
+    Chain = M.Reader && M.Rgba8 && M.Masked;
+  }
   DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Program, MapInfos,
-                  Program.Fast && Settings().PixelPrograms ? Program.SpanAttrs : Program.LiveAttrs};
+                  Program.Fast && Settings().PixelPrograms ? Program.SpanAttrs : Program.LiveAttrs, Chain};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));

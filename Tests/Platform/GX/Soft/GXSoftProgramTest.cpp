@@ -129,6 +129,23 @@ const ProgramCase kCases[] = {
        }
        GXSetNumTevStages(2);
      }},
+    {"modulating chain reading the previous register's start value, colour and alpha from different sources",
+     [](Keep& K) {
+       for (uint32_t N = 0; N < 2; ++N) {
+         GXTexObj T = MipTexture(K, 32, N ? GX_TF_RGB565 : GX_TF_RGBA8, GX_REPEAT, 23 + N);
+         GXLoadTexObj(&T, GXTexMapID(N));
+         GXSetTevOrder(GXTevStageID(N), GX_TEXCOORD0, N, GX_COLOR0A0);
+         GXSetTevColorOp(GXTevStageID(N), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         GXSetTevAlphaOp(GXTevStageID(N), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       }
+       GXSetTevColorS10(GX_TEVPREV, {-20, 300, 128, 511});
+       GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO);
+       GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+       GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO);
+       GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO);
+       GXSetNumTevStages(2);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
     {"maps of two shapes and formats on one coordinate, mirror and clamp",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 1), B = MipTexture(K, 16, GX_TF_RGBA8, GX_CLAMP, 2);
