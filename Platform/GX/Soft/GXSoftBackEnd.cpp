@@ -1336,6 +1336,27 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   }
 }
 
+// The plan of a run pixel's read of map M at coordinate Coord (8: none, read at
+// zero), at the run's level of detail where it has it, else the cache's; where its
+// levels fall as PlanMaskedLevel (Masked) or PlanLevel put them.
+[[gnu::always_inline]] inline void PlanPixel(const MapInfo& M, const PixelRun& Run, uint32_t I, LodCache& Lod,
+                                             uint32_t Coord, bool Masked, GXSoftSampling::Plan& Plan,
+                                             PlannedLevel Where[2]) {
+  const GXTexObjFields& F = M.Reader->Fields();
+  const bool Known = Coord == Run.LogCoord && M.Shape == Run.LogShape;
+  const int32_t Lod16 =
+      (Known ? Run.Log16[I]
+             : Lod.Get(F, Coord < 8 ? Run.Coord[Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
+                       M.Height)) +
+      M.Bias16;
+  const double S = Coord < 8 ? Run.Coord[Coord].S[I] : 0.0;
+  const double T = Coord < 8 ? Run.Coord[Coord].T[I] : 0.0;
+  Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height,
+                                  {std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0});
+  for (uint32_t K = 0; K < Plan.Count; ++K)
+    Masked ? PlanMaskedLevel(M, Plan.Linear, Plan.L[K], Where[K]) : PlanLevel(M, Plan.Linear, Plan.L[K], Where[K]);
+}
+
 // A run pixel's texture reads. Maps of one shape read at one coordinate read the
 // same texels of their own images: the plan is made once for them. The common map
 // (read in place, every level wrapping by masks) is read as it is planned.
@@ -1352,35 +1373,11 @@ struct PixelSampler {
   // The texel of map M at coordinate Coord (8: none, read at zero).
   [[gnu::always_inline]] GXColor Read(const MapInfo& M, uint32_t Coord) {
     const bool Masked = M.Rgba8 && M.Masked;
-    PlanFor(M, Coord, Masked);
-    return Masked ? ReadMasked(M, Plan, Where) : ReadPlanned(M, Plan, Where);
-  }
-#if defined(__SSE2__)
-  // Read's texel of a masked map (MapInfo::Masked, read in place) as lanes.
-  [[gnu::always_inline]] __m128i ReadLanes(const MapInfo& M, uint32_t Coord) {
-    PlanFor(M, Coord, true);
-    return ReadMaskedLanes(M, Plan, Where);
-  }
-#endif
-
-  [[gnu::always_inline]] void PlanFor(const MapInfo& M, uint32_t Coord, bool Masked) {
-    const GXTexObjFields& F = M.Reader->Fields();
     if (Coord != PlanCoord || M.Shape != PlanShape) {
       PlanCoord = Coord, PlanShape = M.Shape;
-      // The level of detail at the coordinate: the run's, or the cache's.
-      const bool Known = Coord == Run.LogCoord && M.Shape == Run.LogShape;
-      const int32_t Lod16 =
-          (Known ? Run.Log16[I]
-                 : Lod.Get(F, Coord < 8 ? Run.Coord[Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
-                           M.Height)) +
-          M.Bias16;
-      const double S = Coord < 8 ? Run.Coord[Coord].S[I] : 0.0;
-      const double T = Coord < 8 ? Run.Coord[Coord].T[I] : 0.0;
-      Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height,
-                                      {std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0});
-      for (uint32_t K = 0; K < Plan.Count; ++K)
-        Masked ? PlanMaskedLevel(M, Plan.Linear, Plan.L[K], Where[K]) : PlanLevel(M, Plan.Linear, Plan.L[K], Where[K]);
+      PlanPixel(M, Run, I, Lod, Coord, Masked, Plan, Where);
     }
+    return Masked ? ReadMasked(M, Plan, Where) : ReadPlanned(M, Plan, Where);
   }
 };
 
@@ -1466,21 +1463,36 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   const uint8_t Start[4] = {uint8_t(P.Bank[kBankRegs]), uint8_t(P.Bank[kBankRegs + 1]),
                             uint8_t(P.Bank[kBankRegs + 2]), uint8_t(P.Bank[kBankRegs + 3])};
   const __m128i Reg = Lanes(Start);
-  for (uint32_t I = 0; I < Run.Count; ++I) {
-    PixelSampler Sampler(Run, I, Span.Lod);
-    __m128i Prev = Reg;
-    for (uint32_t N = 0; N < P.Stages; ++N) {
-      const CompiledStage& St = P.St[N];
-      const __m128i Tx = Sampler.ReadLanes(Maps[St.Map], St.Coord);
-      // c: the rasterised colour where the stage takes it, else the stage before's.
-      const __m128i FromRas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(St.ChainRasLanes));
-      const __m128i C = _mm_or_si128(_mm_and_si128(FromRas, Lanes(Run.Ras[I][St.Ras & 1])), _mm_andnot_si128(FromRas, Prev));
+  // Stage by stage over the run: each step's pixels are independent, so the
+  // processor works on several at once. A stage reading a map of the shape and at
+  // the coordinate of the stage before reads the same texels: the plans stay.
+  const uint32_t Count = Run.Count;
+  GXSoftSampling::Plan Plans[kRunPixels];
+  PlannedLevel Where[kRunPixels][2];
+  __m128i Prev[kRunPixels];
+  for (uint32_t I = 0; I < Count; ++I) Prev[I] = Reg;
+  uint32_t PlanCoord = ~0u, PlanShape = ~0u;
+  for (uint32_t N = 0; N < P.Stages; ++N) {
+    const CompiledStage& St = P.St[N];
+    const MapInfo& M = Maps[St.Map];
+    if (St.Coord != PlanCoord || M.Shape != PlanShape) {
+      PlanCoord = St.Coord, PlanShape = M.Shape;
+      for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, true, Plans[I], Where[I]);
+    }
+    // c: the rasterised colour where the stage takes it, else the stage before's.
+    const __m128i FromRas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(St.ChainRasLanes));
+    for (uint32_t I = 0; I < Count; ++I) {
+      const __m128i Tx = ReadMaskedLanes(M, Plans[I], Where[I]);
+      const __m128i C =
+          _mm_or_si128(_mm_and_si128(FromRas, Lanes(Run.Ras[I][St.Ras & 1])), _mm_andnot_si128(FromRas, Prev[I]));
       const __m128i Cp = _mm_add_epi32(C, _mm_srai_epi32(C, 7));
       const __m128 Product = _mm_add_ps(_mm_mul_ps(Float(Tx), Float(Cp)), _mm_set1_ps(128.0f));
-      Prev = _mm_cvttps_epi32(_mm_mul_ps(Product, _mm_set1_ps(1.0f / 256.0f)));
+      Prev[I] = _mm_cvttps_epi32(_mm_mul_ps(Product, _mm_set1_ps(1.0f / 256.0f)));
     }
+  }
+  for (uint32_t I = 0; I < Count; ++I) {
     alignas(16) int32_t Out[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(Out), Prev);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Out), Prev[I]);
     WritePixel(Ctx, Run, I, {uint8_t(Out[2]), uint8_t(Out[1]), uint8_t(Out[3]), uint8_t(Out[0])});
   }
 }
