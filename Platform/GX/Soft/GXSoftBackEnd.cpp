@@ -1658,38 +1658,53 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
     Q[I] = FloorDiv(R, A, Rem[I]);
   }
   const bool Spans = Ctx.Program->Fast && Settings().PixelPrograms;
-  for (int32_t Py = First;; ++Py) {
-    int64_t Lo = P.X0, Hi = P.X1;
-    for (uint32_t I = 0; I < 3; ++I) {
-      // Inside: Dy Cx <= R. A horizontal edge bounds nothing along the row.
-      const EdgeFn& E = P.E[I];
-      if (E.Dy == 0) {
-        if (E.Dx * (int64_t(Py) * 16 + 8 - E.Y) + E.Bias < 0) Hi = Lo - 1;
-      } else if (E.Dy > 0) {
-        // Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
-        Hi = std::min(Hi, (Q[I] - 8) >> 4);  // >> 4: floor of / 16
-      } else {
-        // Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >= ceil((M - 8) / 16) =
-        // -floor((8 - M) / 16).
-        Lo = std::max(Lo, -((8 + Q[I]) >> 4));
+  // Rows go in groups: a group's bounds first, fetching each row's depth meanwhile,
+  // then its spans.
+  constexpr int32_t kGroup = 16;
+  int32_t RowLo[kGroup], RowHi[kGroup];
+  for (int32_t Py0 = First; Py0 <= Last; Py0 += kGroup) {
+    const int32_t Rows = std::min(kGroup, Last - Py0 + 1);
+    for (int32_t R = 0; R < Rows; ++R) {
+      const int32_t Py = Py0 + R;
+      int64_t Lo = P.X0, Hi = P.X1;
+      for (uint32_t I = 0; I < 3; ++I) {
+        // Inside: Dy Cx <= R. A horizontal edge bounds nothing along the row.
+        const EdgeFn& E = P.E[I];
+        if (E.Dy == 0) {
+          if (E.Dx * (int64_t(Py) * 16 + 8 - E.Y) + E.Bias < 0) Hi = Lo - 1;
+        } else if (E.Dy > 0) {
+          // Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
+          Hi = std::min(Hi, (Q[I] - 8) >> 4);  // >> 4: floor of / 16
+        } else {
+          // Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >= ceil((M - 8) / 16) =
+          // -floor((8 - M) / 16).
+          Lo = std::max(Lo, -((8 + Q[I]) >> 4));
+        }
+      }
+      // Each edge keeps a half-line of the row, exactly: the pixels inside all three
+      // are the run between the bounds.
+      // (A row with pixels lies within X0 ... X1; an empty one is kept as 0, -1.)
+      RowLo[R] = Lo <= Hi ? int32_t(Lo) : 0, RowHi[R] = Lo <= Hi ? int32_t(Hi) : -1;
+      if (Spans && Lo <= Hi) {
+        const uint32_t* Depth = Ctx.Efb.DepthRow(uint32_t(Py));
+        __builtin_prefetch(Depth + Lo), __builtin_prefetch(Depth + Hi);
+      }
+      if (Py == Last) break;
+      for (uint32_t I = 0; I < 3; ++I) {
+        const EdgeFn& E = P.E[I];
+        if (E.Dy == 0) continue;
+        const int64_t A = E.Dy > 0 ? E.Dy : -E.Dy;
+        Q[I] += E.StepQ, Rem[I] += E.StepR;
+        if (Rem[I] >= A) Rem[I] -= A, ++Q[I];
       }
     }
-    // Each edge keeps a half-line of the row, exactly: the pixels inside all three
-    // are the run between the bounds.
-    if (Lo <= Hi) {
+    for (int32_t R = 0; R < Rows; ++R) {
+      if (RowLo[R] > RowHi[R]) continue;
       if (Spans) {
-        ShadeSpan(Ctx, P.T, Py, int32_t(Lo), int32_t(Hi), Span);
+        ShadeSpan(Ctx, P.T, Py0 + R, RowLo[R], RowHi[R], Span);
       } else {
-        for (int64_t Px = Lo; Px <= Hi; ++Px) ShadePixel(Ctx, P.T, int32_t(Px), Py);
+        for (int32_t Px = RowLo[R]; Px <= RowHi[R]; ++Px) ShadePixel(Ctx, P.T, Px, Py0 + R);
       }
-    }
-    if (Py == Last) break;
-    for (uint32_t I = 0; I < 3; ++I) {
-      const EdgeFn& E = P.E[I];
-      if (E.Dy == 0) continue;
-      const int64_t A = E.Dy > 0 ? E.Dy : -E.Dy;
-      Q[I] += E.StepQ, Rem[I] += E.StepR;
-      if (Rem[I] >= A) Rem[I] -= A, ++Q[I];
     }
   }
   // The next triangle may cover these pixels: the run is shaded first.
@@ -1804,8 +1819,24 @@ void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t Num
   const int32_t Top = B * kBandRows, Bottom = Top + kBandRows - 1;
   for (uint32_t L = 0; L < NumLists; ++L) {
     const TriangleList& List = Lists[L];
-    for (size_t I = 0; I < List.Size(); ++I)
-      if (List.Rows[I].Y0 <= Bottom && List.Rows[I].Y1 >= Top) RasterRows(Ctx, List.Items[I], Top, Bottom, Span);
+    const size_t Size = List.Size();
+    auto Next = [&](size_t I) {
+      while (I < Size && !(List.Rows[I].Y0 <= Bottom && List.Rows[I].Y1 >= Top)) ++I;
+      return I;
+    };
+    // The band's next triangle is fetched while this one is drawn (another thread
+    // set it up): its edges, depth and 1/w, and the planes the pixels read.
+    for (size_t I = Next(0); I < Size;) {
+      const size_t After = Next(I + 1);
+      if (After < Size) {
+        const PreparedTriangle& N = List.Items[After];
+        const char* Head = reinterpret_cast<const char*>(&N);
+        for (size_t Line = 0; Line < offsetof(PreparedTriangle, T.Attr); Line += 64) __builtin_prefetch(Head + Line);
+        for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) __builtin_prefetch(&N.T.Attr[__builtin_ctz(Live)]);
+      }
+      RasterRows(Ctx, List.Items[I], Top, Bottom, Span);
+      I = After;
+    }
   }
 }
 
