@@ -1247,8 +1247,14 @@ inline D2 Select(M2 M, D2 A, D2 B) { return {{M.V[0] ? A.V[0] : B.V[0], M.V[1] ?
 inline void TruncTo(D2 A, int32_t Out[2]) { Out[0] = int32_t(A.V[0]), Out[1] = int32_t(A.V[1]); }
 #endif
 
-// Plane::At of two pixels.
-inline D2 At2(const Plane& P, D2 X, D2 Y) { return D2::All(P.V0) + D2::All(P.Dx) * X + D2::All(P.Dy) * Y; }
+// A plane's terms in pairs, for Plane::At of two pixels; taken once before a loop
+// (stores into the run, bytes among them, would otherwise make the compiler read
+// the plane again each time).
+struct PlaneD2 {
+  D2 V0, Dx, Dy;
+  explicit PlaneD2(const Plane& P) : V0(D2::All(P.V0)), Dx(D2::All(P.Dx)), Dy(D2::All(P.Dy)) {}
+  D2 At(D2 X, D2 Y) const { return V0 + Dx * X + Dy * Y; }
+};
 // RoundClamp of two values to 0 ... Max (at most 2^31 - 1).
 inline void RoundClamp2(D2 V, double Max, int32_t Out[2]) {
   V = V + D2::All(0.5);
@@ -1267,39 +1273,39 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   const PixelProgram& P = *Ctx.Program;
   const uint32_t N = Run.Count;
   if (N & 1) Run.X[N] = Run.X[N - 1], Run.Y[N] = Run.Y[N - 1];
-  const Plane& InvW = T.InvW;
+  const PlaneD2 InvW(T.InvW);
   const D2 Zero = D2::All(0.0), One = D2::All(1.0);
   for (uint32_t I = 0; I < N; I += 2) {
-    const D2 Iw = At2(InvW, D2::Load(Run.X + I), D2::Load(Run.Y + I));
+    const D2 Iw = InvW.At(D2::Load(Run.X + I), D2::Load(Run.Y + I));
     Select(Ne(Iw, Zero), One / Iw, Zero).Store(Run.W + I);
   }
   for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot) {
     if (!(P.RasMask & (1u << Slot))) continue;
-    for (uint32_t K = 0; K < 4; ++K) {
-      const Plane& C = T.Attr[kColorAttr + Slot * 4 + K];
-      for (uint32_t I = 0; I < N; I += 2) {
-        int32_t V[2];
-        RoundClamp2(At2(C, D2::Load(Run.X + I), D2::Load(Run.Y + I)) * D2::Load(Run.W + I), 255.0, V);
-        Run.Ras[I][Slot][K] = uint8_t(V[0]), Run.Ras[I + 1][Slot][K] = uint8_t(V[1]);
-      }
+    const PlaneD2 C[4] = {PlaneD2(T.Attr[kColorAttr + Slot * 4]), PlaneD2(T.Attr[kColorAttr + Slot * 4 + 1]),
+                          PlaneD2(T.Attr[kColorAttr + Slot * 4 + 2]), PlaneD2(T.Attr[kColorAttr + Slot * 4 + 3])};
+    for (uint32_t I = 0; I < N; I += 2) {
+      const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I), W = D2::Load(Run.W + I);
+      int32_t V[4][2];
+      for (uint32_t K = 0; K < 4; ++K) RoundClamp2(C[K].At(X, Y) * W, 255.0, V[K]);
+      for (uint32_t K = 0; K < 4; ++K) Run.Ras[I][Slot][K] = uint8_t(V[K][0]), Run.Ras[I + 1][Slot][K] = uint8_t(V[K][1]);
     }
   }
   for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
     const uint32_t C = uint32_t(__builtin_ctz(Mask));
     // CoordTermsAt.
-    const Plane &Ps = T.Attr[kTexAttr + C * 3], &Pt = T.Attr[kTexAttr + C * 3 + 1], &Po = T.Attr[kTexAttr + C * 3 + 2];
+    const PlaneD2 Ps(T.Attr[kTexAttr + C * 3]), Pt(T.Attr[kTexAttr + C * 3 + 1]), Po(T.Attr[kTexAttr + C * 3 + 2]);
     PixelRun::Terms& Out = Run.Coord[C];
     for (uint32_t I = 0; I < N; I += 2) {
       const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I);
-      const D2 Sw = At2(Ps, X, Y), Tw = At2(Pt, X, Y), OwnQ = At2(Po, X, Y);
+      const D2 Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), OwnQ = Po.At(X, Y);
       const M2 NoQ = Eq(OwnQ, Zero);
-      const D2 PqDx = Select(NoQ, D2::All(T.InvW.Dx), D2::All(Po.Dx));
-      const D2 PqDy = Select(NoQ, D2::All(T.InvW.Dy), D2::All(Po.Dy));
-      const D2 AtQ = Select(NoQ, At2(InvW, X, Y), OwnQ);
+      const D2 PqDx = Select(NoQ, InvW.Dx, Po.Dx);
+      const D2 PqDy = Select(NoQ, InvW.Dy, Po.Dy);
+      const D2 AtQ = Select(NoQ, InvW.At(X, Y), OwnQ);
       const D2 Q = Select(Ne(AtQ, Zero), AtQ, D2::All(1e-30));
       (Sw / Q).Store(Out.S + I), (Tw / Q).Store(Out.T + I);
-      (D2::All(Ps.Dx) * Q - Sw * PqDx).Store(Out.Sx + I), (D2::All(Ps.Dy) * Q - Sw * PqDy).Store(Out.Sy + I);
-      (D2::All(Pt.Dx) * Q - Tw * PqDx).Store(Out.Tx + I), (D2::All(Pt.Dy) * Q - Tw * PqDy).Store(Out.Ty + I);
+      (Ps.Dx * Q - Sw * PqDx).Store(Out.Sx + I), (Ps.Dy * Q - Sw * PqDy).Store(Out.Sy + I);
+      (Pt.Dx * Q - Tw * PqDx).Store(Out.Tx + I), (Pt.Dy * Q - Tw * PqDy).Store(Out.Ty + I);
       (Q * Q).Store(Out.QQ + I);
       const uint32_t IsOne = Eq(Q, One).Bits();
       Out.One[I] = IsOne & 1, Out.One[I + 1] = IsOne >> 1;
