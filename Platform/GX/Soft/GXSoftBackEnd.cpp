@@ -1701,7 +1701,9 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
         if (E.Dy == 0) continue;
         const int64_t A = E.Dy > 0 ? E.Dy : -E.Dy;
         Q[I] += E.StepQ, Rem[I] += E.StepR;
-        if (Rem[I] >= A) Rem[I] -= A, ++Q[I];
+        // The carry without a branch (it follows the edge's slope, not a pattern).
+        const int64_t Carry = int64_t(Rem[I] >= A);
+        Rem[I] -= A & -Carry, Q[I] += Carry;
       }
     }
     for (int32_t R = 0; R < Rows; ++R) {
