@@ -3,6 +3,7 @@
 // exports' data), tables ordered so that the most used names and objects get
 // the smallest indices, and the file written under a temporary name that is
 // moved over the target only once it is complete.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -270,22 +271,43 @@ INT LinkerExportSort(const FObjectExport& A, const FObjectExport& B) {
 // Sorts a table's entries as LinkerImportSort and LinkerExportSort order them
 // (most referenced first, equal counts by path name), with the same comparisons
 // and exchanges, so the same order; each entry's count and path name are worked
-// out once instead of at every comparison.
+// out once instead of at every comparison. Path names are compared as strcmp
+// does, from past the start that all of them share: the next eight bytes as one
+// big-endian number (a string's end and what follows it as zeros), then the rest.
 template <class TEntry, class TObjectOf>
 static void SortByUseAndPath(ULinkerSave* Linker, TEntry* Entries, INT Num, TObjectOf ObjectOf) {
   struct FKey {
     INT Count;
     const UObject* Object;
-    const TCHAR* Path;
+    const TCHAR* Rest;  // the path past the shared start and the eight bytes of Head
+    uint64_t Head;
+    UBOOL Ended;  // the path ends within Head
     INT Entry;
   };
   std::vector<FString> Paths(static_cast<size_t>(Num));
+  for (INT i = 0; i < Num; i++)
+    if (const UObject* Object = ObjectOf(Entries[i]))
+      Paths[size_t(i)] = Object->GetPathName();
+  const TCHAR* First = Num ? *Paths[0] : "";
+  size_t Shared = std::strlen(First);
+  for (INT i = 1; i < Num && Shared; i++) {
+    const TCHAR* Path = *Paths[size_t(i)];
+    size_t Same = 0;
+    while (Same < Shared && Path[Same] == First[Same]) Same++;
+    Shared = Same;
+  }
   std::vector<FKey> Keys(static_cast<size_t>(Num));
   for (INT i = 0; i < Num; i++) {
     UObject* Object = ObjectOf(Entries[i]);
-    if (Object)
-      Paths[size_t(i)] = Object->GetPathName();
-    Keys[size_t(i)] = {Linker->MapObject(Object), Object, *Paths[size_t(i)], i};
+    const TCHAR* Path = *Paths[size_t(i)] + (Object ? Shared : 0);
+    uint64_t Head = 0;
+    UBOOL Ended = 0;
+    for (INT b = 0; b < 8; b++) {
+      const uint8_t Byte = Ended ? 0 : uint8_t(Path[b]);
+      Ended = Ended || !Byte;
+      Head = Head << 8 | Byte;
+    }
+    Keys[size_t(i)] = {Linker->MapObject(Object), Object, Ended ? Path : Path + 8, Head, Ended, i};
   }
   Sort(Keys.data(), Num, DefaultExchange<FKey>(), [](const FKey& A, const FKey& B) {
     if (const INT ByCount = B.Count - A.Count)
@@ -294,7 +316,9 @@ static void SortByUseAndPath(ULinkerSave* Linker, TEntry* Entries, INT Num, TObj
       return 0;
     if (!A.Object || !B.Object)
       return A.Object ? 1 : -1;
-    return Compare(appStrcmp(A.Path, B.Path), 0);
+    if (A.Head != B.Head)
+      return A.Head < B.Head ? -1 : 1;
+    return A.Ended ? 0 : Compare(appStrcmp(A.Rest, B.Rest), 0);
   });
   std::vector<TEntry> Sorted;
   Sorted.reserve(size_t(Num));

@@ -596,8 +596,10 @@ TEST_F(PackageSaveTest, NamesImportsAndExportsAreOrderedByReferenceCount) {
 // the same objects make the same file whatever order they were made in (and
 // so whatever places they took in the object table).
 TEST_F(PackageSaveTest, TheSameObjectsMadeInAnotherOrderSaveTheSameBytes) {
-  const std::vector<const char*> Names = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot",
-                                          "Golf", "Hotel", "India", "Juliet", "Kilo", "Lima"};
+  // In path order; some names share their first eight letters or begin another.
+  const std::vector<const char*> Names = {"Alpha", "Alphabet", "AlphabetSoup1", "AlphabetSoup10", "AlphabetSoup2",
+                                          "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel",
+                                          "India", "Juliet", "Kilo", "Lima"};
   auto Make = [&](bool Reversed, const char* Filename) {
     UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveOrder");
     std::vector<UTestSaveRecord*> Made(Names.size());
