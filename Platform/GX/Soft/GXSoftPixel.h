@@ -178,9 +178,12 @@ inline int64_t Fixed256(double U, uint32_t Level) {
   double Scale;
   std::memcpy(&Scale, &ScaleBits, sizeof(Scale));
   double V = U * Scale;
-  if (!(V >= -1073741824.0)) V = V != V ? V : -1073741824.0;  // keeps a NaN as std::clamp does
+  // A value that is not a number gives the least integer, what the processor's
+  // conversion makes of it (said here: converting it is undefined in C++).
+  if (V != V) return INT64_MIN;
+  if (!(V >= -1073741824.0)) V = -1073741824.0;
   if (V > 1073741823.0) V = 1073741823.0;
-  // floor(V) for V in range, without a call; a NaN converts as the library's does.
+  // floor(V) for V in range, without a call.
   const int64_t I = int64_t(V);
   return double(I) > V ? I - 1 : I;
 }
@@ -199,10 +202,24 @@ struct Plan {
   int32_t MipWeight;
 };
 
-inline LevelRead ReadAt(double U, double V, uint32_t Level, bool Linear) {
-  if (!Linear) return {Level, int32_t(Fixed256(U, Level) >> 8), int32_t(Fixed256(V, Level) >> 8), 0, 0};
-  const int64_t Us = Fixed256(U, Level) - 128, Vs = Fixed256(V, Level) - 128;
+// Fixed256(U, Level + 1) from F = Fixed256(U, Level): U's products with the two
+// scales differ by a factor of two, exactly, and floor(x / 2) = floor(floor(x) / 2),
+// so it is F >> 1, unless F was clamped or is -1 (the half of a value just below
+// zero may round to zero).
+inline int64_t Fixed256Next(int64_t F, double U, uint32_t Level) {
+  return F > -1073741824 && F < 1073741823 && F != -1 ? F >> 1 : Fixed256(U, Level + 1);
+}
+
+// A level's read from the coordinates' Fixed256 values.
+inline LevelRead ReadFixed(int64_t Fu, int64_t Fv, uint32_t Level, bool Linear) {
+  if (!Linear) return {Level, int32_t(Fu >> 8), int32_t(Fv >> 8), 0, 0};
+  // (Wrapping, for the least integer.)
+  const int64_t Us = int64_t(uint64_t(Fu) - 128), Vs = int64_t(uint64_t(Fv) - 128);
   return {Level, int32_t(Us >> 8), int32_t(Vs >> 8), int32_t(Us & 255), int32_t(Vs & 255)};
+}
+
+inline LevelRead ReadAt(double U, double V, uint32_t Level, bool Linear) {
+  return ReadFixed(Fixed256(U, Level), Fixed256(V, Level), Level, Linear);
 }
 
 // The reads of a sample at (U, V) (texels of level 0) at a level of detail, by the
@@ -224,9 +241,10 @@ inline Plan MakePlan(const GXTexObjFields& F, uint32_t Levels, double U, double 
   }
   const uint32_t Level = uint32_t(L16 >> 4);
   const int32_t Frac = L16 & 15;
-  P.L[0] = ReadAt(U, V, Level, P.Linear);
+  const int64_t Fu = Fixed256(U, Level), Fv = Fixed256(V, Level);
+  P.L[0] = ReadFixed(Fu, Fv, Level, P.Linear);
   if (Frac == 0 || Level + 1 >= Levels) return P;
-  P.L[1] = ReadAt(U, V, Level + 1, P.Linear);
+  P.L[1] = ReadFixed(Fixed256Next(Fu, U, Level), Fixed256Next(Fv, V, Level), Level + 1, P.Linear);
   P.Count = 2;
   P.MipWeight = Frac * 16;
   return P;

@@ -279,6 +279,23 @@ TEST(GXSoftLodRule, LogIsTheFloorOfSixteenTimesTheLibraryLog) {
   for (double Squared : Values) ASSERT_EQ(GXSoftLodLog16OfSquare(Squared), Want(std::sqrt(Squared))) << Squared;
 }
 
+TEST(GXSoftSamplingRule, NextLevelsCoordinateIsTheLevelsShiftedWhereThatIsExact) {
+  using GXSoftSampling::Fixed256;
+  std::vector<double> Values = {0.0, -0.0, 5e-324, -5e-324, 1e-310, -1e-310, 1e-300, -1e-300, 0.5, -0.5,
+                                1.0 / 256, -1.0 / 256, 1.0 / 512, -1.0 / 512, 4194303.9, 4194304.0, -4194304.0,
+                                -4194304.1, 1e30, -1e30, INFINITY, -INFINITY, NAN};
+  uint32_t Seed = 11;
+  for (int32_t I = 0; I < 100000; ++I) {
+    Seed = Seed * 1664525u + 1013904223u;
+    const double V = std::ldexp(1.0 + (Seed >> 8) / 16777216.0, int32_t(Seed % 64) - 40);
+    Values.push_back(Seed & 1 ? -V : V);
+  }
+  for (double U : Values)
+    for (uint32_t Level = 0; Level < 15; ++Level)
+      ASSERT_EQ(GXSoftSampling::Fixed256Next(Fixed256(U, Level), U, Level), Fixed256(U, Level + 1))
+          << U << " at level " << Level;
+}
+
 TEST(GXSoftLodRule, EdgeLodTakesTheLongerAxisElseTheLongerDiagonal) {
   struct Row {
     bool EdgeLod;
