@@ -220,7 +220,7 @@ struct DrawContext {
 
 ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
   const GXState& S = Ctx.S;
-  ScreenVertex R{};
+  ScreenVertex R;  // (its attributes past the live ones are never read: not cleared)
   const double InvW = 1.0 / V.Clip[3];
   const double Nx = V.Clip[0] * InvW, Ny = V.Clip[1] * InvW, Nz = V.Clip[2] * InvW;
   const double Left = S.Viewport[0], Top = S.Viewport[1], Width = S.Viewport[2], Height = S.Viewport[3];
@@ -240,8 +240,7 @@ ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
   const double Z = ((Far + Nz * (Far - Near)) * S.ZScale + S.ZOffset) * 16777215.0;
   R.Z = std::clamp(Z, 0.0, 16777215.0);
   R.InvW = InvW;
-  // The attributes the triangle's planes are made from (PrepareTriangle); the rest
-  // are zero.
+  // The attributes the triangle's planes are made from (PrepareTriangle), alone.
   for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) {
     const uint32_t I = uint32_t(__builtin_ctz(Live));
     R.AttrW[I] = V.Attr[I] * InvW;
