@@ -268,6 +268,16 @@ INT LinkerExportSort(const FObjectExport& A, const FObjectExport& B) {
   return ByCount ? ByCount : CompareByPathName(A.Object, B.Object);
 }
 
+// Appends an object's path name, the text of UObject::GetPathName.
+static void AppendPathName(const UObject* Object, std::vector<TCHAR>& Text) {
+  if (const UObject* Outer = Object->GetOuter()) {
+    AppendPathName(Outer, Text);
+    Text.push_back('.');
+  }
+  const TCHAR* Name = Object->GetName();
+  Text.insert(Text.end(), Name, Name + appStrlen(Name));
+}
+
 // Sorts a table's entries as LinkerImportSort and LinkerExportSort order them
 // (most referenced first, equal counts by path name), with the same comparisons
 // and exchanges, so the same order; each entry's count and path name are worked
@@ -284,14 +294,20 @@ static void SortByUseAndPath(ULinkerSave* Linker, TEntry* Entries, INT Num, TObj
     UBOOL Ended;  // the path ends within Head
     INT Entry;
   };
-  std::vector<FString> Paths(static_cast<size_t>(Num));
-  for (INT i = 0; i < Num; i++)
+  // The path names (GetPathName's text) one after another in one store.
+  std::vector<TCHAR> Text;
+  std::vector<size_t> Start(static_cast<size_t>(Num));
+  Text.reserve(size_t(Num) * 24);
+  for (INT i = 0; i < Num; i++) {
+    Start[size_t(i)] = Text.size();
     if (const UObject* Object = ObjectOf(Entries[i]))
-      Paths[size_t(i)] = Object->GetPathName();
-  const TCHAR* First = Num ? *Paths[0] : "";
+      AppendPathName(Object, Text);
+    Text.push_back(0);
+  }
+  const TCHAR* First = Num ? &Text[Start[0]] : "";
   size_t Shared = std::strlen(First);
   for (INT i = 1; i < Num && Shared; i++) {
-    const TCHAR* Path = *Paths[size_t(i)];
+    const TCHAR* Path = &Text[Start[size_t(i)]];
     size_t Same = 0;
     while (Same < Shared && Path[Same] == First[Same]) Same++;
     Shared = Same;
@@ -299,7 +315,7 @@ static void SortByUseAndPath(ULinkerSave* Linker, TEntry* Entries, INT Num, TObj
   std::vector<FKey> Keys(static_cast<size_t>(Num));
   for (INT i = 0; i < Num; i++) {
     UObject* Object = ObjectOf(Entries[i]);
-    const TCHAR* Path = *Paths[size_t(i)] + (Object ? Shared : 0);
+    const TCHAR* Path = &Text[Start[size_t(i)]] + (Object ? Shared : 0);
     uint64_t Head = 0;
     UBOOL Ended = 0;
     for (INT b = 0; b < 8; b++) {
@@ -390,6 +406,9 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
 
   // Names of the tagged objects (and of the classes of imports): what
   // SetFlags(RF_LoadForAll | RF_TagExp) does, with the name bits worked out once.
+  // The tagged objects are kept, in table order, for the import and export tables
+  // (no object's tags change from here on).
+  std::vector<UObject*> Tagged;
   {
     const BYTE NameTagBits = FNameEntry::TranslateFlagsToFNameSpace(RF_LoadForAll | RF_TagExp);
     auto TagName = [NameTagBits](FName Name) {
@@ -400,6 +419,7 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
       UObject* Object = GObjObjects(i);
       if (!Object || !(Object->GetFlags() & (RF_TagImp | RF_TagExp)))
         continue;
+      Tagged.push_back(Object);
       TagName(Object->GetFName());
       if (Object->GetOuter())
         TagName(Object->GetOuter()->GetFName());
@@ -468,11 +488,10 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
 
   // Import table: most referenced first.
   INT ImportTotal = 0, ExportTotal = 0;
-  for (INT i = 0; i < GObjObjects.Num(); i++) {
-    UObject* Object = GObjObjects(i);
-    if (Object && (Object->GetFlags() & RF_TagImp))
+  for (UObject* Object : Tagged) {
+    if (Object->GetFlags() & RF_TagImp)
       ImportTotal++;
-    else if (Object && (Object->GetFlags() & RF_TagExp))
+    else
       ExportTotal++;
   }
   // A table the file cannot hold fails the save before anything else is written.
@@ -484,11 +503,9 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   }
   // The tables' stores are sized once for the entries counted above.
   Linker->ImportMap.Empty(ImportTotal);
-  for (INT i = 0; i < GObjObjects.Num(); i++) {
-    UObject* Object = GObjObjects(i);
-    if (Object && (Object->GetFlags() & RF_TagImp))
+  for (UObject* Object : Tagged)
+    if (Object->GetFlags() & RF_TagImp)
       Linker->ImportMap.AddItem(FObjectImport(Object));
-  }
   Linker->Summary.ImportCount = Linker->ImportMap.Num();
   if (Linker->ImportMap.Num())
     SortByUseAndPath(Linker, &Linker->ImportMap(0), Linker->ImportMap.Num(),
@@ -496,11 +513,9 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
 
   // Export table: the conform loader's order first, then most referenced first.
   Linker->ExportMap.Empty(ExportTotal);
-  for (INT i = 0; i < GObjObjects.Num(); i++) {
-    UObject* Object = GObjObjects(i);
-    if (Object && (Object->GetFlags() & RF_TagExp) && !(Object->GetFlags() & RF_TagImp))
+  for (UObject* Object : Tagged)
+    if (!(Object->GetFlags() & RF_TagImp))
       Linker->ExportMap.AddItem(FObjectExport(Object));
-  }
   const INT ExportsConformed = Conform ? ConformExports(Linker->ExportMap, Conform, Package) : 0;
   if (Linker->ExportMap.Num() > ExportsConformed)
     SortByUseAndPath(Linker, &Linker->ExportMap(ExportsConformed),
