@@ -531,7 +531,6 @@ struct CompiledStage {
   // In a chain (PixelProgram::Chain): whether the colour and the alpha take the
   // rasterised colour (else the stage before's result).
   bool ChainColorRas, ChainAlphaRas;
-  int32_t ChainRasLanes[4];  // the same as lane masks: alpha, green, red, blue (all ones: rasterised)
 };
 
 enum BlendKind : uint8_t { kBlendSource, kBlendSrcAlpha, kBlendGeneral };
@@ -674,8 +673,6 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
                             ChainInput(C.Color, 3, kBankTex, C.ChainColorRas) &&
                             ChainInput(C.Alpha, 1, kBankTex + 3, C.ChainAlphaRas);
     P.Chain = (N == 0 || P.Chain) && ChainStage;
-    C.ChainRasLanes[0] = C.ChainAlphaRas ? -1 : 0;
-    C.ChainRasLanes[1] = C.ChainRasLanes[2] = C.ChainRasLanes[3] = C.ChainColorRas ? -1 : 0;
     const GXColor K = GXSoftKonst(S, T.KColorSel, T.KAlphaSel);
     P.Bank[kBankKonst + N * 4 + 0] = K.r, P.Bank[kBankKonst + N * 4 + 1] = K.g;
     P.Bank[kBankKonst + N * 4 + 2] = K.b, P.Bank[kBankKonst + N * 4 + 3] = K.a;
@@ -1485,7 +1482,9 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, true, Plans[I], Where[I]);
     }
     // c: the rasterised colour where the stage takes it, else the stage before's.
-    const __m128i FromRas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(St.ChainRasLanes));
+    // (As lane masks: blue, red, green, alpha from the top.)
+    const int32_t Color = St.ChainColorRas ? -1 : 0, Alpha = St.ChainAlphaRas ? -1 : 0;
+    const __m128i FromRas = _mm_set_epi32(Color, Color, Color, Alpha);
     for (uint32_t I = 0; I < Count; ++I) {
       const __m128i Tx = ReadMaskedLanes(M, Plans[I], Where[I]);
       const __m128i C =
