@@ -401,7 +401,10 @@ int32_t DVDGetDriveStatus() {
       return Result;
     }
     if (FDiscState::DiscMissing()) return DVD_STATE_NO_DISK;
-    Result = (S.Current || S.AnyQueued()) ? DVD_STATE_BUSY : DVD_STATE_END;
+    // A command that has ended (its block says so, its callback may still run) no
+    // longer keeps the drive busy: whoever sees it ended finds the drive idle.
+    const bool Running = S.Current && LoadState(&S.Current->cb) == DVD_STATE_BUSY;
+    Result = (Running || S.AnyQueued()) ? DVD_STATE_BUSY : DVD_STATE_END;
   }
   if (Result == DVD_STATE_BUSY) std::this_thread::yield();
   return Result;

@@ -39,6 +39,10 @@ void RecordCallback(int32_t Result, DVDFileInfo* File) {
   GSeen.Files.push_back(File);
 }
 
+// The drive's status as a command's callback sees it.
+int32_t GStatusInCallback = -1;
+void StatusCallback(int32_t, DVDFileInfo*) { GStatusInCallback = DVDGetDriveStatus(); }
+
 std::string Pattern(size_t N) {
   std::string S(N, '\0');
   for (size_t i = 0; i < N; ++i) S[i] = char('a' + (i * 7) % 26);
@@ -88,6 +92,11 @@ TEST_F(DvdAsyncTest, ReadCompletesOnTheWorkerWithInterruptsDisabled) {
   EXPECT_TRUE(GSeen.OnOtherThread);
   EXPECT_EQ(Info.cb.transferredSize, 256u);
   EXPECT_EQ(std::string(Buf.Bytes, 256), Pattern(1000).substr(64, 256));
+  // An ended command no longer keeps the drive busy, in its callback already
+  // (nothing else is queued).
+  ASSERT_TRUE(DVDReadAsyncPrio(&Info, Buf.Bytes, 32, 0, StatusCallback, 2));
+  ASSERT_TRUE(HostDVDWaitIdle());
+  EXPECT_EQ(GStatusInCallback, DVD_STATE_END);
   EXPECT_TRUE(DVDClose(&Info));
 }
 
