@@ -2,6 +2,7 @@
 #include "Launch/Life.h"
 
 #include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Client/Client.h"
@@ -44,6 +45,7 @@
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Platform/Host/FrameClock.h"
+#include "Platform/Host/HostError.h"
 #include "Platform/OS/OS.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Platform/PAD/KPAD.h"
@@ -390,6 +392,35 @@ void DrawExitText(const TCHAR* Text) {
   delete Font;
 }
 
+// A disc package refused after objects of it were made, or one holding the
+// script half of native classes, may have left half-made classes and objects
+// that a collection, a script call or a tick would reach: the run stops, naming
+// the first disc package refused (what is wrong with the disc). A map is the
+// exception: its load fails as a whole and the travel falls back to "Entry".
+// A package refused when it is opened made nothing: the loads that need it fail.
+void StopOnUnsafeRefusal(ULinkerLoad& Linker, UBOOL bNativeClasses) {
+  const FString MapSuffix = FString(".") + FURL::DefaultMapExt;
+  const UBOOL bMap = FURL::DefaultMapExt.Len() && Linker.Filename.Len() > MapSuffix.Len() &&
+                     appStricmp(*Linker.Filename.Right(MapSuffix.Len()), *MapSuffix) == 0;
+  if (!bNativeClasses && (Linker.MadeCount == 0 || bMap))
+    return;
+  // A package of native classes that the file imports and the disc lacks is
+  // the cause (the file's classes lost their parents), not the file.
+  for (INT i = 0; i < Linker.ImportMap.Num(); i++) {
+    const FObjectImport& Import = Linker.ImportMap(i);
+    if (Import.PackageIndex != 0 || Import.ClassName != NAME_Package)
+      continue;
+    FString File;
+    UObject* Package = UObject::StaticFindObject(UPackage::StaticClass(), nullptr, *Import.ObjectName);
+    if (!Package || appFindPackageFile(*Import.ObjectName, nullptr, File))
+      continue;
+    for (TObjectIterator<UClass> It; It; ++It)
+      if ((It->GetFlags() & RF_Native) && It->GetOuter() == Package)
+        GError->Logf("Package %s is not on the disc: the program cannot run without it", *Import.ObjectName);
+  }
+  GError->Logf("%s: the program cannot run without it", ULinkerLoad::FirstRefusedDiscPackage());
+}
+
 // The engine's soft reboot: the URL is kept for the next life.
 void RebootFromEngine(const TCHAR* URL) { RebootToLevel(URL, false); }
 
@@ -529,6 +560,7 @@ int original_main(int Argc, char** Argv) {
   appInit(GPackage, CmdLine.c_str(), LifeMalloc, &GLaunchLog, &GLaunchError, &GLaunchWarn, ChainHead, FConfigCacheIni::Factory, 1);
   // The system ini has said which log categories it suppresses.
   DetailLogReady();
+  ULinkerLoad::RefusalHook = StopOnUnsafeRefusal;
   GRebootToLevel = RebootFromEngine;
   // What the command line held that may not become part of a file name.
   for (const std::string& W : Options.Warnings) GLog->Logf(NAME_Warning, "%s", W.c_str());
@@ -595,8 +627,8 @@ int original_main(int Argc, char** Argv) {
   // stops, naming both and why, with status 1.
   int Status = 0;
   if (Engine && !static_cast<UGameEngine*>(Engine)->CurrentLevel) {
-    OSReport("Exit: No level to run: map %s %s, and map Entry %s\n", MapName, *NoLevelReason(MapName),
-             *NoLevelReason("Entry"));
+    HostErrorLinef("No level to run: map %s %s, and map Entry %s", MapName, *NoLevelReason(MapName),
+                   *NoLevelReason("Entry"));
     Status = 1;
   } else if (Engine) {
     OSReport("Init: Main loop\n");

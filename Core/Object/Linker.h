@@ -88,6 +88,7 @@ public:
   INT ErrorCount = 0;    // damage found so far; any refuses the file
   FString FirstError;    // what the first damage was
   FString PendingError;  // the first damage met by the read under way
+  INT MadeCount = 0;     // exports made so far (handed out before any refusal)
 
   ULinkerLoad();
   // Opens and reads the file: summary, maps, imports (unless LOAD_NoVerify).
@@ -111,6 +112,17 @@ public:
   static const TCHAR* RefusedNativePackage();
   // That package's name ("Core"), or "" when none was refused.
   static const TCHAR* RefusedNativePackageName();
+  // The refusal of the first disc file refused in this process, or "".
+  static const TCHAR* FirstRefusedDiscPackage();
+
+  // Called once for each new refusal of a disc file (never a flash file),
+  // after its warning: bNativeClasses when the file's package holds native
+  // classes (their script half is then lost), the linker's MadeCount telling
+  // whether objects of it were already made. The program sets it to stop the
+  // run where what is left could reach a half-made object; nullptr (the
+  // default) lets every load that needs the file fail on its own.
+  typedef void (*FRefusalHook)(ULinkerLoad& Linker, UBOOL bNativeClasses);
+  static FRefusalHook RefusalHook;
 
   // ULinker.
   UBOOL LinksToCode() override;

@@ -236,6 +236,11 @@ static std::string& RefusedNativePackageLine() {
   return Line;
 }
 
+static std::string& FirstRefusedDiscLine() {
+  static std::string Line;
+  return Line;
+}
+
 static std::string& RefusedNativePackageNameText() {
   static std::string Name;
   return Name;
@@ -256,15 +261,28 @@ void ULinkerLoad::Refuse(const FString& Why) {
   // The script half of native classes (Core.u, Engine.u) refused: remembered,
   // so that a class that fails later for want of it names the file. Flash files
   // never count.
-  if (!bFromFlash && LinkerRoot && RefusedNativePackageLine().empty()) {
+  if (bFromFlash)
+    return;
+  if (FirstRefusedDiscLine().empty())
+    FirstRefusedDiscLine() = *Line;
+  UBOOL bNativeClasses = 0;
+  if (LinkerRoot)
     for (TObjectIterator<UClass> It; It; ++It)
       if ((It->GetFlags() & RF_Native) && It->GetOuter() == LinkerRoot) {
-        RefusedNativePackageLine() = *Line;
-        RefusedNativePackageNameText() = LinkerRoot->GetName();
+        bNativeClasses = 1;
         break;
       }
+  if (bNativeClasses && RefusedNativePackageLine().empty()) {
+    RefusedNativePackageLine() = *Line;
+    RefusedNativePackageNameText() = LinkerRoot->GetName();
   }
+  if (RefusalHook)
+    RefusalHook(*this, bNativeClasses);
 }
+
+ULinkerLoad::FRefusalHook ULinkerLoad::RefusalHook = nullptr;
+
+const TCHAR* ULinkerLoad::FirstRefusedDiscPackage() { return FirstRefusedDiscLine().c_str(); }
 
 const TCHAR* ULinkerLoad::RefusedNativePackage() { return RefusedNativePackageLine().c_str(); }
 
@@ -784,6 +802,7 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
   if (!Object || Index >= ExportMap.Num())
     return nullptr;
   GLoadProgress++;
+  MadeCount++;
   ExportMap(Index).Object = Object;
   if (Index < ExportObjectCache.Num())
     ExportObjectCache(Index) = Object;

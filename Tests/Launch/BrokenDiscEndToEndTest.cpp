@@ -33,7 +33,7 @@ std::string Noise(size_t Length) {
   return Out;
 }
 
-const std::string NoMenuLevel = "Exit: No level to run: map Menu_map ";
+const std::string NoMenuLevel = "vmo: No level to run: map Menu_map ";
 
 const FBrokenDisc BrokenDiscs[] = {
     {"an empty folder", [](const FTempDir&) {},
@@ -41,16 +41,16 @@ const FBrokenDisc BrokenDiscs[] = {
     {"a folder of other files",
      [](const FTempDir& Disc) { Disc.WriteFile("System/Readme.txt", "not a disc"); },
      NoMenuLevel + "is not on the disc, and map Entry is not on the disc"},
+    // The packages whose classes need the engine's would be left half made: the
+    // run stops at once, naming the cause, not the packages refused after it.
     {"no Engine.u", [](const FTempDir& Disc) { std::filesystem::remove(Disc.Path() + "/System/Engine.u"); },
-     NoMenuLevel + "does not load from ../Maps/Menu_map.zulmap, and map Entry does not load from "
-                   "../Maps/Entry.zulmap"},
+     "vmo: Package Engine is not on the disc: the program cannot run without it"},
     {"an empty Engine.u", [](const FTempDir& Disc) { Disc.WriteFile("System/Engine.u", ""); },
-     NoMenuLevel + "does not load from ../Maps/Menu_map.zulmap, and map Entry does not load from "
-                   "../Maps/Entry.zulmap"},
+     "vmo: Package file '../System/Engine.u' refused: the file holds 0 bytes, fewer than a summary: the program "
+     "cannot run without it"},
     {"a truncated Engine.u",
      [](const FTempDir& Disc) { Disc.WriteFile("System/Engine.u", Cut(Disc, "System/Engine.u", 3000)); },
-     NoMenuLevel + "does not load from ../Maps/Menu_map.zulmap, and map Entry does not load from "
-                   "../Maps/Entry.zulmap"},
+     "vmo: Package file '../System/Engine.u' refused: "},
     // The engine's classes fail for want of their parents: the file is named.
     {"a truncated Core.u",
      [](const FTempDir& Disc) { Disc.WriteFile("System/Core.u", Cut(Disc, "System/Core.u", 2000)); },
@@ -88,6 +88,7 @@ TEST_P(BrokenDiscEndToEndTest, StopsWithStatusOneAndALineSayingWhy) {
   FProcessResult R = RunVmo(Disc, Nand, {"--frames=2"});
   EXPECT_EQ(R.ExitCode, 1) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, GetParam().Stop), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Init: Main loop"), std::string::npos) << R.Output;
   // Not a class that failed for want of the file.
   EXPECT_EQ(R.Output.find("does not match its native class"), std::string::npos) << R.Output;

@@ -35,7 +35,7 @@ std::string FlashSystemFile(const std::string& Title, const std::string& Name) {
 
 // The discs here hold ini files and no packages: the core starts and stops in
 // full, but no map gives a level, so the run stops with this line and status 1.
-const std::string NO_LEVEL = "Exit: No level to run: map SomeMap is not on the disc, and map Entry is not on the disc";
+const std::string NO_LEVEL = "vmo: No level to run: map SomeMap is not on the disc, and map Entry is not on the disc";
 constexpr int NO_LEVEL_STATUS = 1;
 
 }  // namespace

@@ -216,19 +216,18 @@ TEST(SampleDiscLaunchEndToEndTest, WithThePackedArchiveAndNoCoreUTheLifeLoadsLin
   Archive.Add("Maps\\Other.prl", "RESOURCE:  [Class Core.Object] [Class Core.Class] [CACHED]\n");
   Disc.WriteFile("Vmo.umd", Archive.Build());
   FProcessResult R = RunVmo(Disc, Nand, {"Menu_map?SKIPLOGOS", "LANG=det", "--frames=30"});
-  // Neither the loose files nor the archive hold Core.u and Engine.u: the load
-  // runs its course, then no map gives a level and the run stops (status 1).
+  // Neither the loose files nor the archive hold Core.u and Engine.u: the life
+  // loads linearly until the first package whose classes need Core's is
+  // refused, then stops naming the missing package (status 1).
   EXPECT_EQ(R.ExitCode, 1) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: No level to run: map Menu_map "), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), 1) << R.Output;
   const std::vector<std::string> Stages = {
       "Dev: File managers (linear load): FileManagerArc -> FileManagerLinear -> FileManagerLocalArc -> "
       "FileManagerLocalLinear -> FileManagerBase",
       "Init: Recordings ../Menu_map-loc-det.lin and ../Menu_map-nc.lin, 0 bytes",
       "Init: Language of this life det",
       "Init: Loading screen started: Menu_map",
-      "Init: Preload list ../Maps/Menu_map.prl: 5 resources, 3 in memory",
-      "Map linearization complete",
-      "Init: File managers after the load: FileManagerArc -> FileManagerLocalArc -> FileManagerBase",
+      "vmo: Package Core is not on the disc: the program cannot run without it",
   };
   const std::vector<int> At = FindInOrder(R.Output, Stages);
   for (size_t i = 0; i < Stages.size(); ++i) EXPECT_GE(At[i], 0) << Stages[i] << "\n" << R.Output;

@@ -92,7 +92,7 @@ TEST(LaunchEndToEndTest, TheLogNamesBothRootsAndADiscWithoutPackagesWarnsOnce) {
                                           "--audio=null", "--input=none", "--frames=1"});
   // Without packages no map gives a level: the run stops, saying so.
   EXPECT_EQ(R.ExitCode, 1) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: No level to run: map Menu_map "), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: No level to run: map Menu_map "), 1) << R.Output;
   // One line says where everything is and goes.
   EXPECT_EQ(CountLines(R.Output, "Init: Disc " + Disc.Path() + "; flash memory " + Flash +
                                      "; video to nowhere (null); audio to nowhere (null); input from none"),
