@@ -12,6 +12,7 @@
 #include "Fuzz/FuzzPackages.h"
 #include "Fuzz/FuzzSeedsParts.h"
 #include "Fuzz/FuzzSupport.h"
+#include "Tests/Support/PackageDamage.h"
 #include "Tools/ScriptKit/PackageBuilder.h"
 #include "Tools/ScriptKit/PackageData.h"
 
@@ -91,6 +92,20 @@ void PackageSeeds(const fs::path& Disc) {
   // takes ten to a hundred times as long, and small inputs find more in a minute.
   for (const char* Name : {"System/DiscTest.u", "Maps/DiscTestMap.zulmap"})
     if (fs::exists(Disc / Name)) Write("PackageFuzz", fs::path(Name).filename().string(), ReadFile(Disc / Name));
+  // Damaged copies of the disc's other packages and maps, as the end-to-end
+  // tests run them (the first seed of each kind of damage).
+  for (const char* Folder : {"System", "Maps"}) {
+    if (!fs::is_directory(Disc / Folder)) continue;
+    for (const fs::directory_entry& E : fs::directory_iterator(Disc / Folder)) {
+      const std::string File = E.path().filename().string();
+      const std::string Ext = E.path().extension().string();
+      if ((Ext != ".u" && Ext != ".zulmap") || File == "Core.u" || File == "Engine.u") continue;
+      const std::string Bytes = ReadFile(E.path());
+      for (EPackageDamage Kind : AllPackageDamages)
+        Write("PackageFuzz", "damaged-" + std::to_string(int(Kind)) + "-" + File,
+              DamagePackageBytes(Bytes, File, Kind, 0));
+    }
+  }
 }
 
 }  // namespace
