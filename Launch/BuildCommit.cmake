@@ -1,6 +1,7 @@
-# Writes OUT, a source file defining BuildCommit(), from the checkout at SOURCE_DIR;
+# Writes OUT, a source file defining BuildCommit(), from the checkout at SOURCE_DIR
+# ("built without git" when git or the checkout is missing);
 # leaves OUT untouched when its text would not change, so nothing rebuilds.
-set(COMMIT "unknown")
+set(COMMIT "built without git")
 find_program(GIT git)
 if(GIT)
   execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} rev-parse --short=12 HEAD

@@ -1,6 +1,8 @@
 // One life of the engine, from the command line to the heaps given back.
 #include "Launch/Life.h"
 
+#include <algorithm>
+
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
 #include "Engine/Game/GameEngine.h"
@@ -321,6 +323,26 @@ FLifeOptions ParseLifeOptions(const TCHAR* CmdLine, const TCHAR* FirstArg, BYTE 
   O.bNoControlWarn = ContainsNoCase(CmdLine, "NOCONTROLWARN");
   O.bSkipLogos = ContainsNoCase(CmdLine, "SKIPLOGOS");
   O.bDumpPreload = ParseParam(CmdLine, "dumppreload");
+
+  // A switch no part of the program reads is named once, so that a mistyped one
+  // ("-v", "-nosund") does not pass unseen.
+  static const char* const KnownSwitches[] = {"LAZY",   "MAKENAMES", "NOGC",        "NOREL",      "NOSOUND",
+                                              "SERVER", "STRICT",    "Silent",      "UTRACE",     "dumppreload",
+                                              "ll",     "lsi",       "nomusic",     "preloadgui", "NOCONTROLWARN",
+                                              "SKIPLOGOS"};
+  std::vector<std::string> Named;
+  for (const TCHAR* C = CmdLine; C && *C;) {
+    while (*C == ' ' || *C == '\t') ++C;
+    const TCHAR* Start = C;
+    while (*C && *C != ' ' && *C != '\t') ++C;
+    const std::string Token(Start, size_t(C - Start));
+    if (Token.size() < 2 || Token[0] != '-') continue;
+    bool bKnown = false;
+    for (const char* Known : KnownSwitches) bKnown |= appStricmp(Token.c_str() + 1, Known) == 0;
+    if (bKnown || std::find(Named.begin(), Named.end(), Token) != Named.end()) continue;
+    Named.push_back(Token);
+    O.Warnings.push_back("Ignoring " + Token + ": not a switch the engine knows (host options take \"--\"; see vmo --help)");
+  }
   return O;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +35,12 @@ std::vector<FTextLine> HostSplitTextLines(const std::string& Text) {
 }
 
 bool HostReadTextFile(const std::string& Path, std::string& Out, std::string* Error) {
+  // A folder opens as a stream here, and then reads as nothing.
+  std::error_code Ec;
+  if (std::filesystem::is_directory(Path, Ec)) {
+    if (Error) *Error = Path + ": cannot be read (a folder, not a file)";
+    return false;
+  }
   std::ifstream In(Path, std::ios::binary);
   if (!In) {
     if (Error) *Error = Path + ": cannot be read (" + strerror(errno) + ")";
@@ -41,6 +48,10 @@ bool HostReadTextFile(const std::string& Path, std::string& Out, std::string* Er
   }
   std::ostringstream Buffer;
   Buffer << In.rdbuf();
+  if (In.bad()) {
+    if (Error) *Error = Path + ": cannot be read (" + strerror(errno) + ")";
+    return false;
+  }
   Out = Buffer.str();
   return true;
 }

@@ -80,6 +80,11 @@ TEST(FirstRunEndToEndTest, EveryMistakeStopsWithOneLineOnStandardErrorAndItsStat
        "vmo: input map " + Files.Path() + "/missing.map: cannot be read ("},
       {{"--input=script:" + Files.Path() + "/missing.script"}, {}, 1,
        "vmo: input script " + Files.Path() + "/missing.script: cannot be read ("},
+      // A folder opens as a stream, and would read as an empty script.
+      {{"--input=script:" + Files.Path()}, {}, 1,
+       "vmo: input script " + Files.Path() + ": cannot be read (a folder, not a file)"},
+      {{"--input-map=" + Files.Path()}, NoDisplay, 1,
+       "vmo: input map " + Files.Path() + ": cannot be read (a folder, not a file)"},
   };
   for (const Case& C : Cases) {
     // A variable's option on the command line would stand in its place.
@@ -178,4 +183,16 @@ TEST(FirstRunEndToEndTest, ADefaultRunsLogIsShortAndSaysWhereEverythingGoes) {
     EXPECT_GT(CountLinesStartingWith(V.Out, "Dev: Unit heap "), 0) << V.Out;
 #endif
   }
+}
+
+// A switch nothing reads is named once in the log; the run goes on.
+TEST(FirstRunEndToEndTest, AnUnknownSwitchGetsOneWarning) {
+  FTempDir Nand;
+  FProcessResult R = RunProcess(VMO_EXE, VmoArgumentsOn(SampleDisc(), Nand, {"--frames=1", "-v", "-v"}), {},
+                                kVmoTimeLimitSeconds);
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Warning: Ignoring -v: not a switch the engine knows (host options take \"--\"; "
+                                 "see vmo --help)"),
+            1)
+      << R.Output;
 }

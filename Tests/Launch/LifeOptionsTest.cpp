@@ -113,3 +113,13 @@ TEST(LifeFileChainTest, EachModeLinksTheLaunchManagersInItsOrder) {
   for (const auto& C : Cases)
     EXPECT_EQ(DescribeFileManagerChain(BuildFileManagerChain(C.Mode)), C.Chain) << int(C.Mode);
 }
+
+TEST(LifeOptionsTest, ASwitchNothingReadsIsNamedOnceInAWarning) {
+  const FLifeOptions O = Parse("Menu_map -v -NOSOUND -nosound -v -nosund -ll LANG=det INI=orbgame.ini");
+  const std::vector<std::string> Expected = {
+      "Ignoring -v: not a switch the engine knows (host options take \"--\"; see vmo --help)",
+      "Ignoring -nosund: not a switch the engine knows (host options take \"--\"; see vmo --help)"};
+  EXPECT_EQ(O.Warnings, Expected);
+  EXPECT_TRUE(O.bNoSound);
+  EXPECT_TRUE(Parse("Town -SERVER -LAZY -dumppreload -SKIPLOGOS -NOCONTROLWARN -nomusic").Warnings.empty());
+}
