@@ -28,9 +28,11 @@ public:
   // Builds the texture object for Texture: a TPL-native texture (or a cubemap's
   // own TPL image) points the object at its image in place, as the TPL image
   // header at offset 20 of the first mip describes it; G16 gets no object; a
-  // composite texture or render target is left alone; anything else that cannot
-  // be shown gets the 4x4 fallback. Takes the texture's revision and records the
-  // size, mips and GX format built. Returns 1 when the fallback was used.
+  // light-map page (composite) and the engine's own colour textures (a light
+  // map, a solid colour) get an RGBA8 image of their colours, built here; a
+  // render target is left alone; anything else that cannot be shown gets the
+  // 4x4 fallback. Takes the texture's revision and records the size, mips and GX
+  // format built. Returns 1 when the fallback was used.
   INT Cache(FBaseTexture* Texture);
 
   // The fallback's 4x4 RGBA8 texels in GX tile order (64 bytes).
@@ -42,6 +44,13 @@ public:
   INT CachedFormat;
   FString Name;                 // for diagnostics
   TArray<INT> Unused;           // kept for its place; the GX path fills nothing
+  BYTE* HostImage = nullptr;    // the RGBA8 tiles of a light map or colour texture; owned
+  DWORD HostImageBytes = 0;
+
+private:
+  // Tiles Texture's colours (a composite's children at their offsets) into
+  // HostImage and points the texture object at it; false for a size past 1024.
+  bool BuildHostImage(FBaseTexture* Texture, INT Width, INT Height);
 };
 
 // A vertex stream's data where GX reads it: the engine stream's own static data

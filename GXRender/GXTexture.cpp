@@ -1,11 +1,14 @@
 // GX texture objects over textures stored in GX layout: the TPL image header of a
 // TPL-native texture's first mip says where its image is and how to sample it.
-// Texels are never copied; the object points into the texture's loaded mip, which
-// must stay loaded while the texture is drawn. A texture lock lets a caller write
-// those texels in place.
+// Those texels are never copied; the object points into the texture's loaded mip,
+// which must stay loaded while the texture is drawn. A texture lock lets a caller
+// write those texels in place. Light maps, which have no TPL image, are tiled into
+// an image of their own.
 #include "Core/Foundation/RenderResource.h"
 #include "Core/Object/PreloadDatabase.h"
 #include "Engine/Render/Cubemap.h"
+#include "Engine/Render/Model.h"
+#include "Engine/Render/RenderUtil.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/Render/TextureLockInfo.h"
 #include "GXRender/GXRenderDevice.h"
@@ -105,6 +108,29 @@ INT LoadedFirstMipBytes(UTexture* Texture) {
   return Texture->Mips(0).DataArray.Num();
 }
 
+// Engine-made colour textures the GX path has no TPL image for: a light map and
+// a solid colour (the stand-in light map) of format 5.
+bool IsEngineColourTexture(FTexture* Plain) {
+  return Plain && !Plain->GetUTexture() && Plain->GetFormat() == TEXF_RGBA8 &&
+         (dynamic_cast<FLightMap*>(Plain) || dynamic_cast<FSolidColorTexture*>(Plain));
+}
+
+// Stores Width x Height colours (FColor rows, Stride colours apart) into Image
+// as GX RGBA8 tiles: each 4x4 tile is 16 alpha-red pairs, then 16 green-blue
+// pairs. Width and height are multiples of 4.
+void TileRgba8(const FColor* Texels, INT Stride, INT Width, INT Height, BYTE* Image) {
+  BYTE* Out = Image;
+  for (INT TileY = 0; TileY < Height; TileY += 4)
+    for (INT TileX = 0; TileX < Width; TileX += 4, Out += 64)
+      for (INT i = 0; i < 16; i++) {
+        const FColor& C = Texels[(TileY + i / 4) * Stride + TileX + i % 4];
+        Out[i * 2] = C.A;
+        Out[i * 2 + 1] = C.R;
+        Out[32 + i * 2] = C.G;
+        Out[32 + i * 2 + 1] = C.B;
+      }
+}
+
 }  // namespace
 
 FGXTexture::FGXTexture(UGXRenderDevice* InDevice, FRenderResource* InSource)
@@ -119,6 +145,51 @@ FGXTexture::FGXTexture(UGXRenderDevice* InDevice, FRenderResource* InSource)
 
 FGXTexture::~FGXTexture() {
   if (TexObj) appFree(TexObj);
+  if (HostImage) appFree(HostImage);
+}
+
+bool FGXTexture::BuildHostImage(FBaseTexture* Texture, INT Width, INT Height) {
+  // GX images are whole tiles.
+  const INT TiledWidth = (Width + 3) & ~3, TiledHeight = (Height + 3) & ~3;
+  if (Width <= 0 || Height <= 0 || Width > 1024 || Height > 1024) return false;
+  const DWORD Bytes = DWORD(TiledWidth) * DWORD(TiledHeight) * 4;
+  if (!HostImage || HostImageBytes != Bytes) {
+    if (HostImage) appFree(HostImage);
+    HostImage = static_cast<BYTE*>(appMalloc(Bytes));
+    HostImageBytes = Bytes;
+  }
+  // The colours, opaque black where no child lies (a page is past an array's
+  // capacity: plain memory).
+  const INT Count = TiledWidth * TiledHeight;
+  FColor* Texels = static_cast<FColor*>(appMalloc(DWORD(Count * sizeof(FColor))));
+  for (INT i = 0; i < Count; i++) Texels[i] = FColor(0, 0, 0, 255);
+  if (FCompositeTexture* Composite = Texture->GetCompositeTextureInterface()) {
+    for (INT i = 0; i < Composite->GetNumChildren(); i++) {
+      INT X = 0, Y = 0;
+      FTexture* Map = Composite->GetChild(i, &X, &Y);
+      if (!Map) continue;
+      const INT W = Map->GetWidth(), H = Map->GetHeight();
+      // A child that does not lie wholly on the page adds nothing.
+      if (W <= 0 || H <= 0 || X < 0 || Y < 0 || X + W > Width || Y + H > Height) continue;
+      Map->GetTextureData(0, Texels + Y * TiledWidth + X, TiledWidth * INT(sizeof(FColor)), TEXF_RGBA8, 0);
+    }
+  } else {
+    Texture->GetTextureInterface()->GetTextureData(0, Texels, TiledWidth * INT(sizeof(FColor)), TEXF_RGBA8, 0);
+    // The last column and row fill the rest of the last tiles, so that a
+    // texture smaller than a tile (a solid colour) samples as itself.
+    for (INT Y = 0; Y < TiledHeight; Y++)
+      for (INT X = 0; X < TiledWidth; X++)
+        if (X >= Width || Y >= Height)
+          Texels[Y * TiledWidth + X] = Texels[Min(Y, Height - 1) * TiledWidth + Min(X, Width - 1)];
+  }
+  TileRgba8(Texels, TiledWidth, TiledWidth, TiledHeight, HostImage);
+  appFree(Texels);
+  if (!TexObj) TexObj = static_cast<GXTexObj*>(appMalloc(sizeof(GXTexObj)));
+  const GXTexWrapMode WrapS = Texture->GetUClamp() ? GX_CLAMP : GX_REPEAT;
+  const GXTexWrapMode WrapT = Texture->GetVClamp() ? GX_CLAMP : GX_REPEAT;
+  GXInitTexObj(TexObj, HostImage, _WORD(TiledWidth), _WORD(TiledHeight), GX_TF_RGBA8, WrapS, WrapT, GX_FALSE);
+  GXInitTexObjLOD(TexObj, GX_LINEAR, GX_LINEAR, 0.f, 0.f, 0.f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  return true;
 }
 
 const BYTE* FGXTexture::FallbackTexels() { return GFallbackTexels.data(); }
@@ -148,6 +219,13 @@ INT FGXTexture::Cache(FBaseTexture* Texture) {
   bool Fallback = false;
   if ((Width == 0 || Height == 0) && !Target) {
     Fallback = true;
+  } else if (Composite || IsEngineColourTexture(Plain)) {
+    // The GX path draws light maps from no image of their own (a composite gets
+    // no texture object, a format-5 texture the fallback), which leaves lit BSP
+    // undrawn on this host: their colours are tiled into an RGBA8 image the
+    // texture object points at.
+    Fallback = !BuildHostImage(Texture, Width, Height);
+    GXFormat = GX_TF_RGBA8;
   } else if (Plain) {
     BYTE* const Data = Format == TEXF_TPL_NATIVE && NumMips >= 1 ? static_cast<BYTE*>(Plain->GetRawTextureData(0)) : nullptr;
     const INT Bytes = Data ? LoadedFirstMipBytes(Object) : 0;
@@ -187,7 +265,7 @@ INT FGXTexture::Cache(FBaseTexture* Texture) {
     BYTE* const Data = Bytes > 0 ? CubeObject->Mips(0).DataArray.GetData() : nullptr;
     Fallback = !InitFromTplImage(TexObj, Data, Bytes, GXFormat);
   }
-  // Composite textures (light maps) and render targets get no texture object here.
+  // Render targets get no texture object here.
 
   if (Fallback) {
     if (!TexObj)

@@ -6,6 +6,12 @@ namespace {
 
 INT GExceeded[INT(EGXRenderLimit::Count)] = {};
 
+// Ids seen taking the fallback, one bit each; the last bit stands for every id
+// past the table.
+constexpr DWORD kFallbackIdBits = 1024;
+DWORD GFallbackIds[kFallbackIdBits / 32] = {};
+INT GFallbacks = 0;
+
 const char* LimitText(EGXRenderLimit Limit) {
   switch (Limit) {
     case EGXRenderLimit::DeclarationEntries:
@@ -29,3 +35,15 @@ void GXRenderLimitExceeded(EGXRenderLimit Limit) {
 }
 
 INT GXRenderLimitExceededCount(EGXRenderLimit Limit) { return GExceeded[INT(Limit)]; }
+
+void GXShaderIdWithoutSetUp(DWORD Id) {
+  GFallbacks++;
+  const DWORD Bit = Id < kFallbackIdBits ? Id : kFallbackIdBits - 1;
+  DWORD& Word = GFallbackIds[Bit / 32];
+  const DWORD Mask = 1u << (Bit % 32);
+  if (Word & Mask) return;
+  Word |= Mask;
+  if (GLog) GLog->Logf(NAME_Warning, "GX: shader id %u has no set-up", Id);
+}
+
+INT GXShaderFallbackCount() { return GFallbacks; }

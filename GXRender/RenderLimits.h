@@ -20,3 +20,9 @@ enum class EGXRenderLimit {
 void GXRenderLimitExceeded(EGXRenderLimit Limit);
 // How often something past Limit was dropped since the program started (tests).
 INT GXRenderLimitExceededCount(EGXRenderLimit Limit);
+
+// Records that a pass's pixel shader id has no set-up (it draws the flat red
+// fallback); logs "GX: shader id N has no set-up" the first time each id does.
+void GXShaderIdWithoutSetUp(DWORD Id);
+// How many draws took the fallback since the program started (tests).
+INT GXShaderFallbackCount();

@@ -9,6 +9,7 @@
 #include "Engine/Render/RenderTuning.h"
 #include "GXRender/GXRenderDevice.h"
 #include "GXRender/PostEffect.h"
+#include "GXRender/RenderLimits.h"
 #include "GXRender/TevStageRows.h"
 #include "Platform/GX/GX.h"
 
@@ -313,5 +314,8 @@ void FGXDeferredState::CommitPixelShader() {
   const FPixelSetUpInputs In{*this, Saved};
   const bool bSetUp = Id <= kMaxShaderId && (SetUpWorldPixelShader(In, Id) || SetUpCharacterPixelShader(In, Id) ||
                                               SetUpTerrainPixelShader(In, Id) || SetUpProjectorPixelShader(In, Id));
-  if (!bSetUp) SetUpFallbackPixelShader();
+  if (!bSetUp) {
+    GXShaderIdWithoutSetUp(Id);
+    SetUpFallbackPixelShader();
+  }
 }

@@ -64,10 +64,33 @@ struct FNodeStack {
 AZoneInfo* StateZoneActor(FRenderState& S) { return S.Level->GetZoneActor(S.ViewZone()); }
 
 // The node's brush polygon in world space, facing the viewer when Facing.
-UBOOL WorldBrushPolygon(const FBspSurf& Surf, FPoly& Poly) {
+UBOOL WorldBrushPolygon(const FBspSurf& Surf, FPoly& Poly, UModel* Model = nullptr, INT iNode = INDEX_NONE) {
   AActor* Brush = Surf.Actor;
-  if (!Brush || !Brush->Brush || !Brush->Brush->Polys || Surf.iBrushPoly < 0 ||
-      Surf.iBrushPoly >= Brush->Brush->Polys->Element.Num())
+  if (!Brush || !Brush->Brush || !Brush->Brush->Polys || Surf.iBrushPoly < 0)
+    return 0;
+  if (Model && iNode >= 0 && Brush->Brush->Polys->Element.Num() == 0) {
+    // A loaded brush keeps none of its polygons (loading reads past them), so
+    // no loaded map's portal would open: on this host a portal whose brush
+    // lost its polygons is seen through its node's own polygon, already in
+    // world space.
+    const FBspNode& Node = Model->Nodes(iNode);
+    if (Node.NumVertices < 3 || Node.NumVertices > FPoly::MAX_VERTICES || Node.iVertPool < 0 ||
+        Node.iVertPool + Node.NumVertices > Model->Verts.Num())
+      return 0;
+    Poly = FPoly();
+    Poly.NumVertices = Node.NumVertices;
+    for (INT v = 0; v < Node.NumVertices; v++) {
+      const INT Point = Model->Verts(Node.iVertPool + v).pVertex;
+      if (Point < 0 || Point >= Model->Points.Num())
+        return 0;
+      Poly.Vertex[v] = Model->Points(Point);
+    }
+    Poly.Normal = Node.Plane;
+    Poly.Base = Poly.Vertex[0];
+    Poly.PolyFlags = Surf.PolyFlags;
+    return 1;
+  }
+  if (Surf.iBrushPoly >= Brush->Brush->Polys->Element.Num())
     return 0;
   Poly = Brush->Brush->Polys->Element(Surf.iBrushPoly);
   const FMatrix M = Brush->LocalToWorld();
@@ -294,7 +317,7 @@ void ProcessNode(FRenderState& S, INT iNode, FDynamicLight** Lights, INT NumLigh
       bDraw = 1;
       const INT FarZone = BspNode.iZone[1 - Front];
       FPoly Poly;
-      if (WorldBrushPolygon(Surf, Poly)) {
+      if (WorldBrushPolygon(Surf, Poly, Model, iNode)) {
         if (bVisited || BspNode.iZone[0] == BspNode.iZone[1]) {
           bDraw = !(Flags & PF_Invisible);
         } else {

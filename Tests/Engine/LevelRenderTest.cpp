@@ -302,6 +302,29 @@ TEST_F(LevelRenderTest, APortalOpensTheFarRoomAndTheBypassShowsEverything) {
   Viewport->bBypassVisibility = 0;
 }
 
+// A loaded map's portal brush has lost its polygons (loading reads past them):
+// the portal opens the far room through its node's own polygon, as far as its
+// brush polygon would; a portal with no brush at all still opens nothing.
+TEST_F(LevelRenderTest, APortalWhoseBrushLostItsPolygonsOpensTheFarRoomThroughItsNode) {
+  FCameraSceneNode Towards = Camera(FVector(0, 0, 0));
+  RenderLevel(&Towards, &RI);
+  const INT WithPolygons = TrianglesDrawn(RI.Calls);
+  RI.Calls.clear();
+  TArray<FPoly> Kept = PortalBrush->Brush->Polys->Element;
+  PortalBrush->Brush->Polys->Element.Empty();
+  RenderLevel(&Towards, &RI);
+  const INT Loaded = TrianglesDrawn(RI.Calls);
+  RI.Calls.clear();
+  const INT iSurf = Rooms->Nodes(PortalNode()).iSurf;
+  Rooms->Surfs(iSurf).Actor = nullptr;
+  RenderLevel(&Towards, &RI);
+  const INT Closed = TrianglesDrawn(RI.Calls);
+  Rooms->Surfs(iSurf).Actor = PortalBrush;
+  for (INT i = 0; i < Kept.Num(); i++) PortalBrush->Brush->Polys->Element.AddItem(Kept(i));
+  EXPECT_EQ(Loaded, WithPolygons);
+  EXPECT_GT(Loaded, Closed);
+}
+
 TEST_F(LevelRenderTest, AnExpiredLevelProjectorLeavesTheListAndTheOneMovedInIsExamined) {
   Level->ElapsedTime = 10.0;
   FProjectorRenderInfo* Expired = FProjectorRenderInfo::Allocate()->AddReference();

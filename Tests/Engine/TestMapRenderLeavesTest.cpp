@@ -3,8 +3,8 @@
 // lists the BSP leaves of the room it stands in, and the level's leaf render
 // data lists each unmovable actor in every leaf it touches; the map's
 // projector, attached by its script at PostBeginPlay, leaves one static record
-// on each floor node its frustum reaches; its lamp lights the floors through
-// the model's light-map page.
+// on each floor node its frustum reaches; its lamp lights the floors and walls
+// through the model's light-map page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -154,7 +154,7 @@ TEST_F(TestMapRenderLeavesTest, TheProjectorLeavesOneStaticRecordOnEachFloorNode
 
 namespace {
 
-TEST_F(TestMapRenderLeavesTest, TheLampLightsEveryFloorThroughTheLightMapPageAndShowsACorona) {
+TEST_F(TestMapRenderLeavesTest, TheLampLightsEveryFloorAndWallThroughTheLightMapPageAndShowsACorona) {
   FString Error;
   ULevel* Map = Engine->LoadMap(FURL(nullptr, "DiscTestMap", TRAVEL_Absolute), nullptr, nullptr, Error);
   ASSERT_NE(Map, nullptr) << *Error << Warn.All();
@@ -170,15 +170,18 @@ TEST_F(TestMapRenderLeavesTest, TheLampLightsEveryFloorThroughTheLightMapPageAnd
   ASSERT_EQ(Rooms->LightMapTextures.Num(), 1);
   FLightMapTexture& Page = Rooms->LightMapTextures(0);
   EXPECT_EQ(Page.Level, Map);
-  INT Floors = 0;
+  // Every floor and wall has a light map; the ceilings have none.
+  INT Floors = 0, Lit = 0;
   for (INT i = 0; i < Rooms->Nodes.Num(); i++) {
     const FBspNode& Node = Rooms->Nodes(i);
-    const UBOOL bFloor = Node.NumVertices && Node.Plane.Z > 0.9f;
-    Floors += bFloor;
-    EXPECT_EQ(Node.iLightMap >= 0, bFloor) << "node " << i;
+    const UBOOL bLit = Node.NumVertices && Node.Plane.Z > -0.5f;
+    Floors += Node.NumVertices && Node.Plane.Z > 0.9f;
+    Lit += bLit;
+    EXPECT_EQ(Node.iLightMap >= 0, bLit) << "node " << i;
   }
   ASSERT_GT(Floors, 0);
-  ASSERT_EQ(Page.GetNumChildren(), Floors);
+  ASSERT_GT(Lit, Floors);
+  ASSERT_EQ(Page.GetNumChildren(), Lit);
   // The map under the lamp: lit on demand, brighter near the lamp than the
   // zone's ambient light alone.
   INT X = -1, Y = -1;

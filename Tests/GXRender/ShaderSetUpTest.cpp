@@ -9,10 +9,12 @@
 #include "Core/Foundation/CoreGlobals.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Render/RenderTuning.h"
+#include "GXRender/RenderLimits.h"
 #include "GXRender/VertexData.h"
 #include "Platform/GX/GXState.h"
 
 #include "Tests/GXRender/ComponentStream.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +167,25 @@ TEST_F(GXShaderSetUpTest, IdsWithoutASetUpTakeTheFlatRedFallback) {
     EXPECT_EQ(S.Tev[0].Color.In[3], GX_CC_RASC) << "the rasterised colour passes";
     EXPECT_EQ(S.Tev[0].Alpha.In[3], GX_CA_RASA);
   }
+}
+
+// Each id that takes the fallback is named once in a warning (ids past 1023
+// share one); an id with a set-up logs nothing.
+TEST_F(GXShaderSetUpTest, AnIdTakingTheFallbackIsNamedInOneWarningTheFirstTime) {
+  FLogCapture Log;
+  FOutputDevice* const PreviousLog = GLog;
+  GLog = &Log;
+  const INT Before = GXShaderFallbackCount();
+  for (DWORD Id : {3u, 239u, 239u, 3u, 1000u, 239u}) {
+    State->Pending.PixelShaderId = Id;
+    State->CommitPixelShader();
+  }
+  GLog = PreviousLog;
+  EXPECT_EQ(GXShaderFallbackCount(), Before + 4);
+  EXPECT_EQ(Log.Count(NAME_Warning), 2) << Log.First();
+  EXPECT_TRUE(Log.Has("GX: shader id 239 has no set-up")) << Log.First();
+  EXPECT_TRUE(Log.Has("GX: shader id 1000 has no set-up")) << Log.First();
+  EXPECT_FALSE(Log.Contains("shader id 3 ")) << Log.First();
 }
 
 // The image of the quad the fallback draws: 64 x 64 pixels of (255, 0, 0).

@@ -4,6 +4,7 @@
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
 #include "Engine/Render/Cubemap.h"
+#include "Engine/Render/RenderUtil.h"
 #include "Engine/Render/Texture.h"
 #include "GXRender/GXRenderDevice.h"
 #include "GXRender/GXResourceKinds.h"
@@ -253,6 +254,80 @@ TEST_F(GXTextureTest, ACubemapIsDrawnFromItsOwnFirstMipsImageOrTheFallbackWithou
   Cube->Mips.Empty();
   EXPECT_EQ(Texture.Cache(Cube->CubemapInterface), 1);
   EXPECT_EQ(Loaded(Texture).Image, FGXTexture::FallbackTexels());
+}
+
+// A light-map page as the engine gives one: children at offsets.
+class FTestPage : public FCompositeTexture {
+public:
+  struct FChild {
+    FTexture* Texture;
+    INT X, Y;
+  };
+  std::vector<FChild> Children;
+  INT Size = 8;
+  INT GetWidth() override { return Size; }
+  INT GetHeight() override { return Size; }
+  INT GetFirstMip() override { return 0; }
+  INT GetNumMips() override { return 1; }
+  ETextureFormat GetFormat() override { return TEXF_RGBA8; }
+  INT GetUClamp() override { return 0; }
+  INT GetVClamp() override { return 0; }
+  INT GetNumChildren() override { return INT(Children.size()); }
+  FTexture* GetChild(INT i, INT* X, INT* Y) override {
+    *X = Children[size_t(i)].X;
+    *Y = Children[size_t(i)].Y;
+    return Children[size_t(i)].Texture;
+  }
+};
+
+// Texel (X, Y) of an RGBA8 image in GX tiles Width texels wide.
+FColor TiledTexel(const BYTE* Image, INT Width, INT X, INT Y) {
+  const BYTE* Tile = Image + ((Y / 4) * (Width / 4) + X / 4) * 64;
+  const INT i = (Y % 4) * 4 + X % 4;
+  return FColor(Tile[i * 2 + 1], Tile[32 + i * 2], Tile[32 + i * 2 + 1], Tile[i * 2]);
+}
+
+// A light-map page is drawn from its children's colours placed at their
+// offsets (opaque black elsewhere), repeating and filtered; a child that does
+// not lie on the page adds nothing.
+TEST_F(GXTextureTest, ALightMapPageIsTiledFromItsChildrenAtTheirOffsets) {
+  FSolidColorTexture Warm(FColor(200, 100, 50, 255)), Cool(FColor(10, 20, 30, 255)), Off(FColor(1, 2, 3, 255));
+  FTestPage Page;
+  Page.Children = {{&Warm, 0, 0}, {&Cool, 5, 6}, {&Off, 8, 8}};
+  FGXTexture Texture(Device, &Page);
+  EXPECT_EQ(Texture.Cache(&Page), 0);
+  ASSERT_NE(Texture.TexObj, nullptr);
+  const GXTexObjFields& F = Loaded(Texture);
+  EXPECT_NE(F.Image, FGXTexture::FallbackTexels());
+  EXPECT_EQ(F.Width, 8);
+  EXPECT_EQ(F.Height, 8);
+  EXPECT_EQ(F.Format, GX_TF_RGBA8);
+  EXPECT_EQ(F.WrapS, GX_REPEAT);
+  EXPECT_EQ(F.MagFilter, GX_LINEAR);
+  EXPECT_EQ(Texture.CachedFormat, GX_TF_RGBA8);
+  const struct {
+    INT X, Y;
+    FColor Want;
+  } Texels[] = {{0, 0, FColor(200, 100, 50, 255)}, {5, 6, FColor(10, 20, 30, 255)}, {1, 0, FColor(0, 0, 0, 255)},
+                {7, 7, FColor(0, 0, 0, 255)}, {4, 6, FColor(0, 0, 0, 255)}};
+  for (const auto& T : Texels) {
+    const FColor Got = TiledTexel(F.Image, 8, T.X, T.Y);
+    EXPECT_EQ(Got, T.Want) << T.X << "," << T.Y << ": " << INT(Got.R) << " " << INT(Got.G) << " " << INT(Got.B);
+  }
+}
+
+// The engine's own colour textures (the solid grey that stands in for a missing
+// light map) draw their colour, filling their tile; a format-5 texture object
+// still draws the fallback.
+TEST_F(GXTextureTest, ASolidColourTextureDrawsItsColourNotTheFallback) {
+  FSolidColorTexture Grey(FColor(128, 128, 128, 255));
+  FGXTexture Texture(Device, &Grey);
+  EXPECT_EQ(Texture.Cache(&Grey), 0);
+  const GXTexObjFields& F = Loaded(Texture);
+  EXPECT_NE(F.Image, FGXTexture::FallbackTexels());
+  EXPECT_EQ(F.Width, 4);
+  for (INT Y = 0; Y < 4; Y++)
+    for (INT X = 0; X < 4; X++) EXPECT_EQ(TiledTexel(F.Image, 4, X, Y), FColor(128, 128, 128, 255)) << X << "," << Y;
 }
 
 }  // namespace

@@ -185,16 +185,21 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   UProperty* Player = Property(Class, "Player");
   DeclareNativeClassChainProperties(APlayerController::StaticClass());
   UProperty* PlayerInput = Property(APlayerController::StaticClass(), "PlayerInput");
+  // The test map's player starts in a back corner of the first room, 146 above
+  // its floor, looking at the doorway a little downwards: the walking pawn, the
+  // dancer and the bullet hole beside the doorway are in view, the characters'
+  // quads (which face -Y) seen from their front. The menu map's player stands
+  // at the game's place (the origin) looking at the doorway 12 degrees down, so
+  // that the HUD's white text line lies over the wall, not the pale ceiling.
+  const bool bTestMap = appStricmp(Class->GetName(), "DiscTestMapGame") == 0;
   FScriptAssembler A;
-  A.Let()
-      .InstanceVariable(Handle(Player))
-      .NativeCall(NativeSpawn)
-      .ObjectConst(Handle(APlayerController::StaticClass()))
-      .Nothing()
-      .Nothing()
-      .Nothing()
-      .Nothing()
-      .EndParms();
+  A.Let().InstanceVariable(Handle(Player)).NativeCall(NativeSpawn).ObjectConst(Handle(APlayerController::StaticClass()));
+  A.Nothing().Nothing();
+  if (bTestMap)
+    A.VectorConst(-440.f, -400.f, -110.f).RotationConst(-1000, 4150, 0);
+  else
+    A.VectorConst(0.f, 0.f, 0.f).RotationConst(-2200, 0, 0);
+  A.EndParms();
   // The engine's player controller has no field of view of its own (a game's
   // player class gives it): 90 degrees, unzoomed.
   const char* Views[][2] = {{"FieldOfView", "FovSet"}, {"DefaultFieldOfView", "DefaultFovSet"}};
@@ -220,7 +225,7 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   // Player.HudObject = Spawn(class'DiscTestHUD');
   UProperty* HudObject = Property(APlayerController::StaticClass(), "HudObject");
   // The test map's game gives its own HUD, which draws the game's HUD.
-  const char* HudName = appStricmp(Class->GetName(), "DiscTestMapGame") == 0 ? "DiscTestMapHUD" : "DiscTestHUD";
+  const char* HudName = bTestMap ? "DiscTestMapHUD" : "DiscTestHUD";
   UClass* Hud = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), HudName);
   if (!Hud) {
     fprintf(stderr, "DiscTest: no class %s\n", HudName);

@@ -16,6 +16,7 @@
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
+#include "Engine/Render/Polys.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Render/Texture.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
@@ -85,12 +86,33 @@ bool AddLevel(UPackage* Map, const FMapContent& Content, FString* Error) {
     }
   }
   Level->Model = Model;
+  ABrush* Sheet = nullptr;
+  if (Content.bRooms) {
+    // The doorways' portals get their polygons from a sheet brush at the
+    // origin, as a level builder's portal brush gives them: the level's view
+    // sees through a portal only with its brush polygon.
+    Sheet = (ABrush*)UObject::StaticConstructObject(ABrush::StaticClass(), Map, FName("PortalBrush0"), MapObjectFlags);
+    UModel* SheetModel =
+        (UModel*)UObject::StaticConstructObject(UModel::StaticClass(), Map, FName("PortalModel0"), MapObjectFlags);
+    UPolys* SheetPolys =
+        (UPolys*)UObject::StaticConstructObject(UPolys::StaticClass(), Map, FName("PortalPolys0"), MapObjectFlags);
+    if (!Sheet || !SheetModel || !SheetPolys) {
+      *Error = FString::Printf("map %s: cannot make its portal brush", Map->GetName());
+      return false;
+    }
+    Sheet->PolyFlags = PF_Portal;
+    Sheet->Brush = SheetModel;
+    SheetModel->Polys = SheetPolys;
+    FModelBuilder::GivePortalsBrush(Model, Sheet, SheetPolys);
+  }
   Info->DefaultGameClass = Content.DefaultGameClass;
   // The level info stands for the model in hits: what collides with the
   // world is blocked by it.
   Info->ActorFlags |= AActor::bLevelGeometry;
   Level->Actors.AddItem(Info);
   Level->Actors.AddItem(Brush);
+  if (Sheet)
+    Level->Actors.AddItem(Sheet);
   for (UClass* Class : Content.Actors) {
     AActor* Actor = (AActor*)UObject::StaticConstructObject(Class, Map, FName(*FString::Printf("%s0", Class->GetName())),
                                                             MapObjectFlags);
@@ -279,9 +301,10 @@ bool AddProjector(UPackage* Map, UClass* ProjectorClass, FString* Error) {
 }
 
 // Hangs the test map's lamp in the first room, 156 units above its floor: a
-// steady white light of radius 64 (1600 units) showing a corona of the wall
-// texture, which lights every floor polygon of both rooms through a light map
-// on the model's one light-map page.
+// steady white light of radius 96 (2400 units, past the second room's far
+// wall) showing a corona of the wall texture, which lights every floor and
+// wall polygon of both rooms (not the ceilings) through a light map on the
+// model's one light-map page.
 bool AddLamp(UPackage* Map, FString* Error) {
   ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
   ALight* Lamp = Cast<ALight>(UObject::StaticFindObject(ALight::StaticClass(), Map, "Light0", 1));
@@ -293,12 +316,12 @@ bool AddLamp(UPackage* Map, FString* Error) {
   Lamp->Location = FVector(0.f, 256.f, -100.f);
   Lamp->LightType = 1;
   Lamp->LightBrightness = 255.f;
-  Lamp->LightRadius = 64.f;
+  Lamp->LightRadius = 96.f;
   Lamp->CoronaFadeRate = 1.f;
   Lamp->ActorFlags |= AActor::bCorona;
   Lamp->Skins.Empty();
   Lamp->Skins.AddItem(Wall);
-  if (!FModelBuilder::LightFloors(Level->Model, Level, Lamp, 16)) {
+  if (!FModelBuilder::LightSurfaces(Level->Model, Level, Lamp, 16, -0.5f)) {
     *Error = "test map: its rooms have no floor to light";
     return false;
   }

@@ -12,8 +12,9 @@
 // surfaces of the rooms of the test map and the menu map name the textures of
 // "t_disctest" (in memory too: MakeTexturePackage or WriteTexturePackage first).
 // The test map's projector looks down at the first room's floor, and its lamp
-// (an Engine.Light with a corona) lights both rooms' floors through a light-map
-// page of the model.
+// (an Engine.Light with a corona) lights both rooms' floors and walls through a
+// light-map page of the model. Every map with rooms holds a sheet brush
+// ("PortalBrush0") whose polygons are the doorways' portals.
 #pragma once
 
 #include <string>

@@ -330,11 +330,15 @@ void FModelBuilder::GivePortalsBrush(UModel* Model, AActor* Brush, UPolys* Polys
 }
 
 INT FModelBuilder::LightFloors(UModel* Model, ULevel* Level, AActor* Light, INT Texels) {
+  return LightSurfaces(Model, Level, Light, Texels, 0.9f);
+}
+
+INT FModelBuilder::LightSurfaces(UModel* Model, ULevel* Level, AActor* Light, INT Texels, FLOAT MinUp) {
   const INT PerRow = 512 / Texels;
   FLightMapTexture* Page = nullptr;
   for (INT i = 0; i < Model->Nodes.Num(); i++) {
     FBspNode& Node = Model->Nodes(i);
-    if (Node.Plane.Z < 0.9f || !Node.NumVertices)
+    if (Node.Plane.Z < MinUp || !Node.NumVertices || (Page && Page->LightMaps.Num() >= PerRow * PerRow))
       continue;
     if (!Page) {
       Page = ::new (Model->LightMapTextures) FLightMapTexture();
@@ -343,6 +347,15 @@ INT FModelBuilder::LightFloors(UModel* Model, ULevel* Level, AActor* Light, INT 
     const INT k = Page->LightMaps.Num();
     FBox Box(0);
     for (INT v = 0; v < Node.NumVertices; v++) Box += Model->Points(Model->Verts(Node.iVertPool + v).pVertex);
+    // The map spans the polygon's box along the two world axes other than the
+    // one its plane faces most, in order (a floor: X, then Y).
+    const FVector Normal = Node.Plane;
+    const FLOAT Along[3] = {Abs(Normal.X), Abs(Normal.Y), Abs(Normal.Z)};
+    const INT Facing = Along[2] >= Along[0] && Along[2] >= Along[1] ? 2 : Along[1] >= Along[0] ? 1 : 0;
+    const FVector Axes[3] = {FVector(1.f, 0.f, 0.f), FVector(0.f, 1.f, 0.f), FVector(0.f, 0.f, 1.f)};
+    const FVector Extent = Box.Max - Box.Min;
+    const FLOAT Extents[3] = {Extent.X, Extent.Y, Extent.Z};
+    const INT U = Facing == 0 ? 1 : 0, V = Facing == 2 ? 1 : 2;
     FLightMap* Map = ::new (Model->LightMaps) FLightMap();
     Map->iTexture = Model->LightMapTextures.Num() - 1;
     Map->iSurf = Node.iSurf;
@@ -350,11 +363,11 @@ INT FModelBuilder::LightFloors(UModel* Model, ULevel* Level, AActor* Light, INT 
     Map->OffsetX = (k % PerRow) * Texels;
     Map->OffsetY = (k / PerRow) * Texels;
     Map->SizeX = Map->SizeY = Texels;
-    Map->Origin = FVector(Box.Min.X, Box.Min.Y, Box.Max.Z);
-    Map->UAxis = FVector((Box.Max.X - Box.Min.X) / (FLOAT)Texels, 0.f, 0.f);
-    Map->VAxis = FVector(0.f, (Box.Max.Y - Box.Min.Y) / (FLOAT)Texels, 0.f);
+    Map->Origin = Facing == 2 ? FVector(Box.Min.X, Box.Min.Y, Box.Max.Z) : Box.Min;
+    Map->UAxis = Axes[U] * (Extents[U] / (FLOAT)Texels);
+    Map->VAxis = Axes[V] * (Extents[V] / (FLOAT)Texels);
     Map->WorldToLightMap = FCoords(Map->Origin, Map->UAxis / Map->UAxis.SizeSquared(),
-                                   Map->VAxis / Map->VAxis.SizeSquared(), FVector(0.f, 0.f, 1.f))
+                                   Map->VAxis / Map->VAxis.SizeSquared(), Axes[Facing])
                                .Matrix();
     Map->Level = Level;
     FLightBitmap* Bitmap = ::new (Map->Bitmaps) FLightBitmap();

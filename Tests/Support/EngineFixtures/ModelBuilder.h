@@ -61,6 +61,11 @@ public:
   // their zone's ambient light and their bitmaps), with Light's bitmap seeing
   // every texel. Returns the number of maps.
   static INT LightFloors(UModel* Model, ULevel* Level, AActor* Light, INT Texels);
+  // The same for every node whose plane's Z is at least MinUp (0.9: the
+  // floors; -0.5: floors and walls), each map spanning its polygon's box along
+  // the two world axes other than the one its plane faces most. Maps past the
+  // page's room are left out.
+  static INT LightSurfaces(UModel* Model, ULevel* Level, AActor* Light, INT Texels, FLOAT MinUp);
 
   // Zone of the room a point lies in (inclusive bounds), 0 when none.
   INT ZoneAt(const FVector& Point) const;
