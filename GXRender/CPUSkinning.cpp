@@ -56,6 +56,7 @@ INT FGXRenderInterface::GetHighestWeightIndex(const BYTE* Weights) {
 void FGXRenderInterface::CacheSkinnedVertices(const FVector& A, const FVector& B, FBoneRemapTable* Remap,
                                               FSkelMeshVertexStream* Stream) {
   if (!Stream) return;
+  VerticesRefused = false;
   FSkelMeshVertexBuffer& Buffer = Stream->Buffer;
   FGXDeferredState& Deferred = Device->DeferredState;
   FGXDeferredState::FGXInternalState& C = Deferred.Committed;
@@ -87,6 +88,20 @@ void FGXRenderInterface::CacheSkinnedVertices(const FVector& A, const FVector& B
     return;
   }
   const bool Middle = DistanceSwitch && DistanceSquared > Square(kMiddleLimit / Fov);
+  // The bone registers hold 128 bones: a remapped bone past them would take
+  // another bone's matrix. A group with vertices but without its bone data or
+  // source vertices would leave its slice of the ring unwritten (stale
+  // vertices drawn). Either way the section is not drawn.
+  bool Sound = true;
+  for (INT k = 0; Remap && k < Remap->Bones.Num(); k++)
+    Sound &= INT(Remap->Bones(k)) < 128;
+  for (INT Group = 0; Group < 3; Group++)
+    Sound &= Buffer.GroupVertexCounts[Group] <= 0 || (Buffer.GroupBlendData[Group] && Buffer.GroupSkinData[Group]);
+  if (!Sound) {
+    GXRenderLimitExceeded(EGXRenderLimit::SkinnedSection);
+    VerticesRefused = true;
+    return;
+  }
 
   LCEnable();
   BYTE* const Cache = static_cast<BYTE*>(LCGetBase());
@@ -102,7 +117,10 @@ void FGXRenderInterface::CacheSkinnedVertices(const FVector& A, const FVector& B
 
   const INT Total = Buffer.GroupVertexCounts[0] + Buffer.GroupVertexCounts[1] + Buffer.GroupVertexCounts[2];
   BYTE* const Output = Device->VertexRing.RequestBlock(((Total * kVertexBytes + 63) & ~31));
-  if (!Output) return;
+  if (!Output) {
+    VerticesRefused = true;
+    return;
+  }
   DCInvalidateRange(Output, DWORD(Total * kVertexBytes));
   GQRSetup6(8, 4, 8, 4);
   GQRSetup7(0, 0, 0, 0);
@@ -123,10 +141,7 @@ void FGXRenderInterface::CacheSkinnedVertices(const FVector& A, const FVector& B
     if (Count <= 0) continue;
     const BYTE* BoneData = Buffer.GroupBlendData[Group];
     const BYTE* const SourceVertices = Buffer.GroupSkinData[Group];
-    if (!BoneData || !SourceVertices) {
-      OutputVertex += Count;
-      continue;
-    }
+
     // The group's bone data behind the matrices when it fits before the batch
     // area; otherwise it is read where it lies.
     const INT BoneBytes = Count * kBoneDataBytes[Group];

@@ -223,7 +223,7 @@ void FGXRenderInterface::DrawIndexedPrimitive(INT StateCommitted, EPrimitiveType
   if (!CurrentSavedState) return;
   const bool Streams = CurrentSavedState->StreamCount != 0 && StreamsChanged;
   const bool Indices = (CurrentSavedState->IndexBuffer && IndicesChanged) || CurrentSavedState->DisplayList;
-  if (!Streams || !Indices || !MaterialChanged) return;
+  if (!Streams || !Indices || !MaterialChanged || VerticesRefused) return;
   INT Vertices;
   const GXPrimitive Primitive = PrimitiveOf(Type, NumPrimitives, Vertices);
   if (Vertices <= 0) return;
@@ -235,14 +235,17 @@ void FGXRenderInterface::DrawIndexedPrimitive(INT StateCommitted, EPrimitiveType
   for (INT p = 0; p < MaterialPassPool.PassCount; p++) {
     CommitPassForDraw(p, StateCommitted);
     const DWORD Shader = C.VertexShaderId;
-    if (Shader >= 168 && Shader <= 172) CacheFoliageVertices(MinIndex, MaxIndex);
+    // A generator whose block the ring refused leaves its pass undrawn.
+    bool Generated = true;
+    if (Shader >= 168 && Shader <= 172) Generated = CacheFoliageVertices(MinIndex, MaxIndex);
     if (C.HasNBT) {
       const FVector View = ViewInObjectSpace();
-      CacheNBT(MinIndex, MaxIndex, &View, 1);
+      Generated = CacheNBT(MinIndex, MaxIndex, &View, 1) && Generated;
     } else if (Shader >= 226 && Shader <= 230) {
       const FVector View = ViewInObjectSpace();
-      CacheWaterData(MinIndex, MaxIndex, &View);
+      Generated = CacheWaterData(MinIndex, MaxIndex, &View) && Generated;
     }
+    if (!Generated) continue;
     if (CurrentSavedState->DisplayList) {
       DrawPrimitiveDL(1, Type, NumPrimitives, FirstIndex, MinIndex, MaxIndex);
       continue;
@@ -256,7 +259,7 @@ void FGXRenderInterface::DrawIndexedPrimitive(INT StateCommitted, EPrimitiveType
 void FGXRenderInterface::DrawPrimitive(INT StateCommitted, EPrimitiveType Type, INT NumPrimitives) {
   if (!CurrentSavedState) return;
   if (CurrentSavedState->IndexBuffer || !IndicesChanged) return;
-  if (CurrentSavedState->StreamCount == 0 || !StreamsChanged || !MaterialChanged) return;
+  if (CurrentSavedState->StreamCount == 0 || !StreamsChanged || !MaterialChanged || VerticesRefused) return;
   INT Vertices;
   const GXPrimitive Primitive = PrimitiveOf(Type, NumPrimitives, Vertices);
   if (Vertices <= 0) return;
@@ -268,11 +271,13 @@ void FGXRenderInterface::DrawPrimitive(INT StateCommitted, EPrimitiveType Type, 
   const FGXDeferredState::FGXInternalState& C = Device->DeferredState.Committed;
   for (INT p = 0; p < MaterialPassPool.PassCount; p++) {
     CommitPassForDraw(p, StateCommitted);
+    bool Generated = true;
     if (C.VertexShaderId == 56) {
       const FVector View = ViewInObjectSpace();
-      CacheWireVertices(0, Vertices, &View);
+      Generated = CacheWireVertices(0, Vertices, &View);
     }
-    if (C.HasNBT) CacheNBT(0, Vertices - 1, nullptr, 0);
+    if (C.HasNBT) Generated = CacheNBT(0, Vertices - 1, nullptr, 0) && Generated;
+    if (!Generated) continue;
     SendPrimitive(C, Primitive, Vertices, Device->DynamicVertexToken, [&](INT k) { return BaseVertexIndex + k; });
   }
 }

@@ -47,24 +47,24 @@ bool FGXRenderInterface::ClampGeneratedRange(INT& First, INT& Last) const {
   return Last >= First && Last < 0x10000;
 }
 
-void FGXRenderInterface::CacheFoliageVertices(INT First, INT Last) {
-  if (!ClampGeneratedRange(First, Last)) return;
+bool FGXRenderInterface::CacheFoliageVertices(INT First, INT Last) {
+  if (!ClampGeneratedRange(First, Last)) return true;
   FGXDeferredState& D = Device->DeferredState;
   FGXDeferredState::FGXInternalState& C = D.Committed;
   const FMatrix LocalToCamera = D.Pending.Transforms[GXTS_LocalToWorld] * D.Pending.Transforms[GXTS_WorldToCamera];
   const FVector Origin(LocalToCamera.M[3][0], LocalToCamera.M[3][1], LocalToCamera.M[3][2]);
   const FLOAT DistanceSquared = Origin.SizeSquared();
-  if (DistanceSquared > kFoliageCutOff) return;
+  if (DistanceSquared > kFoliageCutOff) return true;
   const FLOAT Fade = DistanceSquared >= kFoliageFadeStart ? 1.f - (std::sqrt(DistanceSquared) - 4000.f) / 1000.f : 1.f;
   const FLOAT C1 = FLOAT(std::cos(kFullTurn * g_WindCycles.X)), C2 = FLOAT(std::cos(kFullTurn * g_WindCycles.Y));
   const FLOAT M[4] = {0.5f * g_Wind.Z * g_Wind.X * Fade * C2, 0.5f * g_Wind.W * g_Wind.X * Fade * C1,
                       0.5f * g_Wind.Z * g_Wind.Y * Fade * C2, 0.5f * g_Wind.W * g_Wind.Y * Fade * C1};
   bool Calm = true;
   for (FLOAT F : M) Calm &= std::fabs(F) < kSwayThreshold;
-  if (Calm) return;
+  if (Calm) return true;
 
   BYTE* const Block = Device->VertexRing.RequestBlock((Last + 1) * 12);
-  if (!Block) return;
+  if (!Block) return false;
   const FStream Positions = C.Streams[GX_VA_POS];
   const FStream Weights = C.HasColor1 ? C.Streams[GX_VA_CLR1] : FStream{nullptr, 0};
   for (INT i = First; i <= Last; i++) {
@@ -79,14 +79,15 @@ void FGXRenderInterface::CacheFoliageVertices(INT First, INT Last) {
   GXSetArray(GX_VA_POS, Block, 12);
   C.Streams[GX_VA_POS] = {Block, 12};
   Device->DynamicVertexToken = Device->VertexRing.GetCurrentToken();
+  return true;
 }
 
-void FGXRenderInterface::CacheNBT(INT First, INT Last, const FVector* View, INT WithColour) {
-  if (!ClampGeneratedRange(First, Last)) return;
+bool FGXRenderInterface::CacheNBT(INT First, INT Last, const FVector* View, INT WithColour) {
+  if (!ClampGeneratedRange(First, Last)) return true;
   FGXDeferredState::FGXInternalState& C = Device->DeferredState.Committed;
   const INT Stride = WithColour ? 40 : 36;
   BYTE* const Block = Device->VertexRing.RequestBlock((Last + 1) * Stride);
-  if (!Block) return;
+  if (!Block) return false;
   const FStream Normals = C.Streams[GX_VA_NRM];
   const FStream Positions = C.Streams[GX_VA_POS];
   const FStream Colours = C.Streams[GX_VA_CLR1];
@@ -114,13 +115,14 @@ void FGXRenderInterface::CacheNBT(INT First, INT Last, const FVector* View, INT 
     C.Streams[GX_VA_CLR1] = {Block + 36, 40};
   }
   Device->DynamicVertexToken = Device->VertexRing.GetCurrentToken();
+  return true;
 }
 
-void FGXRenderInterface::CacheWaterData(INT First, INT Last, const FVector* View) {
-  if (!View || !ClampGeneratedRange(First, Last)) return;
+bool FGXRenderInterface::CacheWaterData(INT First, INT Last, const FVector* View) {
+  if (!View || !ClampGeneratedRange(First, Last)) return true;
   FGXDeferredState::FGXInternalState& C = Device->DeferredState.Committed;
   BYTE* const Block = Device->VertexRing.RequestBlock((Last + 1) * 44);
-  if (!Block) return;
+  if (!Block) return false;
   FPlane Plane(0, 0, 0, 0);
   if (LastAppliedPass && LastAppliedPass->VSVariables) {
     const auto* Vars = static_cast<const TArray<FZulVertexShaderVariable>*>(LastAppliedPass->VSVariables);
@@ -155,13 +157,14 @@ void FGXRenderInterface::CacheWaterData(INT First, INT Last, const FVector* View
   C.Streams[GX_VA_CLR0] = {Block + 36, 44};
   C.Streams[GX_VA_CLR1] = {Block + 40, 44};
   Device->DynamicVertexToken = Device->VertexRing.GetCurrentToken();
+  return true;
 }
 
-void FGXRenderInterface::CacheWireVertices(INT First, INT Last, const FVector* View) {
-  if (!View || !ClampGeneratedRange(First, Last)) return;
+bool FGXRenderInterface::CacheWireVertices(INT First, INT Last, const FVector* View) {
+  if (!View || !ClampGeneratedRange(First, Last)) return true;
   FGXDeferredState::FGXInternalState& C = Device->DeferredState.Committed;
   BYTE* const Block = Device->VertexRing.RequestBlock((Last + 1) * 16 + 4);
-  if (!Block) return;
+  if (!Block) return false;
   const FStream Positions = C.Streams[GX_VA_POS];
   const FStream Directions = C.Streams[GX_VA_NBT];
   const FStream Offsets = C.Streams[GX_VA_EXTRAVECTOR];
@@ -191,4 +194,5 @@ void FGXRenderInterface::CacheWireVertices(INT First, INT Last, const FVector* V
   C.HasColor0 = 1;
   C.DirectVertices = 1;
   Device->DynamicVertexToken = Device->VertexRing.GetCurrentToken();
+  return true;
 }

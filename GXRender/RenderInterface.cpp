@@ -314,6 +314,7 @@ void FGXRenderInterface::SetVertexStreams(const FVertexStreamMap& Map) {
   const INT Count = Clamp(Map.NumStreams, 0, INT(FVertexStreamMap::MaxStreams));
   UnbindStreams(Deferred, Count, CurrentSavedState->StreamCount);
   BoundVertexCount = -1;
+  VerticesRefused = false;
   for (INT i = 0; i < Count; i++) {
     NoteStreamVertices(Map.Streams[i]);
     FGXVertexStream* Copy = CacheVertexBuffer(Map.Streams[i]);
@@ -329,6 +330,9 @@ void FGXRenderInterface::SetVertexStreams(const FVertexStreamMap& Map) {
 INT FGXRenderInterface::SetDynamicStream(FVertexStream* Stream) {
   FGXDeferredState& Deferred = Device->DeferredState;
   const INT Size = Stream->GetSize();
+  // Until the vertices are in the ring the draws that would read them are
+  // skipped (the ring refuses a block larger than itself, or has no memory).
+  VerticesRefused = true;
   BYTE* Vertices;
   if (const BYTE* Static = static_cast<const BYTE*>(Stream->GetStaticData())) {
     // The vertices keep their offset within a 32-byte line. Only the stream's
@@ -346,6 +350,7 @@ INT FGXRenderInterface::SetDynamicStream(FVertexStream* Stream) {
     Stream->GetStreamData(Vertices);
     DCStoreRange(Vertices, DWORD(Size));
   }
+  VerticesRefused = false;
   BoundVertexCount = -1;
   NoteStreamVertices(Stream);
   Device->DynamicVertexToken = Device->VertexRing.GetCurrentToken();

@@ -220,10 +220,12 @@ public:
   // calm; the triple generator writes the normal-binormal-tangent array (with a
   // colour whose alpha fades with the view angle when WithColour); water writes
   // its normal and two colours; wires become camera-facing ribbons sent direct.
-  void CacheFoliageVertices(INT First, INT Last);
-  void CacheNBT(INT First, INT Last, const FVector* View, INT WithColour);
-  void CacheWaterData(INT First, INT Last, const FVector* View);
-  void CacheWireVertices(INT First, INT Last, const FVector* View);
+  // Each answers false only when the vertex ring refused its block (the pass
+  // is then not drawn: its sources would be drawn with stale data).
+  bool CacheFoliageVertices(INT First, INT Last);
+  bool CacheNBT(INT First, INT Last, const FVector* View, INT WithColour);
+  bool CacheWaterData(INT First, INT Last, const FVector* View);
+  bool CacheWireVertices(INT First, INT Last, const FVector* View);
   // Keeps a generator's range inside the bound vertices; false when empty.
   bool ClampGeneratedRange(INT& First, INT& Last) const;
   // The view position in the object's space: the translation of the inverse of
@@ -264,5 +266,9 @@ public:
   INT BaseVertexIndex;  // of the bound index buffer
   INT BoundIndexSize = 2;     // bytes per index of the bound index buffer
   INT BoundVertexCount = -1;  // vertices every bound stream holds; -1 when none limits them
+  // Set when the vertex ring refused the block of the vertices just bound (a
+  // dynamic stream or skinned vertices): draws are skipped until vertices are
+  // bound again.
+  bool VerticesRefused = false;
   FRenderCaps RenderCaps;
 };

@@ -22,6 +22,12 @@ const char* LimitText(EGXRenderLimit Limit) {
       return "a draw reads indices or vertices past the bound data; it is not drawn";
     case EGXRenderLimit::IndexTooLarge:
       return "a draw's 32-bit index is above 65535; it is not drawn";
+    case EGXRenderLimit::VertexRingSize:
+      return "a draw asks the vertex ring for more than it holds; it is not drawn";
+    case EGXRenderLimit::SkinnedSection:
+      return "a skinned section names a bone past 127 or a vertex group without its data; it is not drawn";
+    case EGXRenderLimit::VertexRingMemory:
+      return "the vertex ring has no memory; draws of dynamic vertices are skipped";
     case EGXRenderLimit::Stages:
     default:
       return "a pass has at most 8 texture stages; the rest are dropped";
@@ -30,8 +36,9 @@ const char* LimitText(EGXRenderLimit Limit) {
 
 }  // namespace
 
-void GXRenderLimitExceeded(EGXRenderLimit Limit) {
-  if (GExceeded[INT(Limit)]++ == 0 && GLog) GLog->Logf(NAME_Warning, "GX renderer: %s", LimitText(Limit));
+void GXRenderLimitExceeded(EGXRenderLimit Limit, const TCHAR* Detail) {
+  if (GExceeded[INT(Limit)]++ == 0 && GLog)
+    GLog->Logf(NAME_Warning, "GX renderer: %s%s%s", LimitText(Limit), Detail ? " " : "", Detail ? Detail : "");
 }
 
 INT GXRenderLimitExceededCount(EGXRenderLimit Limit) { return GExceeded[INT(Limit)]; }

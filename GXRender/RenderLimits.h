@@ -13,11 +13,15 @@ enum class EGXRenderLimit {
   Stages,
   IndicesPastData,  // a draw's indices or vertices past the bound data: not drawn
   IndexTooLarge,    // a 32-bit index above 65535: not drawn
+  VertexRingSize,   // a request for more than the vertex ring holds: not drawn
+  VertexRingMemory, // a request while the vertex ring has no memory: not drawn
+  SkinnedSection,   // a skinned section with a bone past 127 or a group without data: not drawn
   Count
 };
 
-// Records that something past Limit was dropped; logs a warning the first time.
-void GXRenderLimitExceeded(EGXRenderLimit Limit);
+// Records that something past Limit was dropped; logs a warning the first
+// time, with Detail (say, a size) after it when given.
+void GXRenderLimitExceeded(EGXRenderLimit Limit, const TCHAR* Detail = nullptr);
 // How often something past Limit was dropped since the program started (tests).
 INT GXRenderLimitExceededCount(EGXRenderLimit Limit);
 

@@ -1,6 +1,7 @@
 #include "GXRender/VertexData.h"
 
 #include "Core/Foundation/MallocOrb.h"
+#include "Core/Foundation/String.h"
 #include "Platform/GX/GX.h"
 #include "Platform/OS/OS.h"
 
@@ -39,12 +40,15 @@ INT GetGXComponentSize(DWORD Type) {
 void FGXVertexDeclaration::Set(FVertexStream* const* Streams, INT Count) {
   NumElements = 0;
   for (INT s = 0; s < Count; s++) {
-    FVertexComponent Components[GX_MAX_DECLARATION_ENTRIES];
-    // A stream that names more components than a declaration holds would write
-    // past this list; no engine stream does, and the rest would be dropped anyway.
-    const INT NumComponents = Streams[s]->GetComponents(Components);
+    // An absent stream adds no components (its slot keeps its index).
+    if (!Streams || !Streams[s])
+      continue;
+    // Room for every component a stream may name; those past what a
+    // declaration holds are dropped below, with the warning.
+    FVertexComponent Components[FVertexStream::MaxComponents];
+    const INT NumComponents = Clamp(Streams[s]->GetComponents(Components), 0, FVertexStream::MaxComponents);
     INT Offset = 0;
-    for (INT c = 0; c < NumComponents && c < GX_MAX_DECLARATION_ENTRIES; c++) {
+    for (INT c = 0; c < NumComponents; c++) {
       if (NumElements >= GX_MAX_DECLARATION_ENTRIES) {
         GXRenderLimitExceeded(EGXRenderLimit::DeclarationEntries);
         return;
@@ -73,8 +77,18 @@ void FGXCircularVertexBuffer::RetireTail() {
 }
 
 BYTE* FGXCircularVertexBuffer::RequestBlock(INT Size) {
-  if (!Buffer) return nullptr;
+  if (!Buffer) {
+    GXRenderLimitExceeded(EGXRenderLimit::VertexRingMemory);
+    return nullptr;
+  }
   const DWORD Raised = (DWORD(Size > 0 ? Size : 0) + 31) & ~31u;
+  // A block larger than the whole ring cannot be had: handing out the ring's
+  // start would let the caller write past its end.
+  if (Raised > DWORD(BufferSize)) {
+    GXRenderLimitExceeded(EGXRenderLimit::VertexRingSize,
+                          *FString::Printf("(%d bytes of %d)", Size, INT(BufferSize)));
+    return nullptr;
+  }
   BYTE* Start;
   _WORD Token;
   if (Head < 0) {

@@ -67,11 +67,20 @@ constexpr FLOAT Pi = 3.14159265359f;
 }  // namespace
 
 FLOAT UnwindHeading(FLOAT A) {
-  while (A > Pi)
+  // One whole turn off, as a heading usually is, comes back by one step; a
+  // heading further off by the remainder, so that no heading (a huge one, or
+  // one that each subtraction leaves unchanged) keeps the craft turning here
+  // for ever. A heading that is not a number of radians at all is none: 0.
+  if (A > Pi)
     A -= 2.f * Pi;
-  while (A < -Pi)
+  else if (A < -Pi)
     A += 2.f * Pi;
-  return A;
+  if (A >= -Pi && A <= Pi)
+    return A;
+  if (!std::isfinite(A))
+    return 0.f;
+  const FLOAT R = FLOAT(std::remainder(DOUBLE(A), 2.0 * DOUBLE(Pi)));
+  return Clamp(R, -Pi, Pi);
 }
 
 FLOAT FindDeltaAngle(FLOAT A1, FLOAT A2) {

@@ -180,9 +180,18 @@ struct FFan {
     Util->AddPrimitives(1);
   }
   // A pie of Total radians from the top, counter-clockwise, in Step steps,
-  // around Centre; the offsets scale by RadiusX and RadiusY.
+  // around Centre; the offsets scale by RadiusX and RadiusY. A pie covers one
+  // turn at most and takes at most MaxPieSteps steps: a script's fraction of
+  // infinity or millions of turns (where a step no longer lowers what is
+  // left) would never end, and millions of segments would emit billions of
+  // triangles. A total that is no number draws nothing.
+  static constexpr FLOAT MaxPieSteps = 1024.f;
   void Pie(const FVector& Centre, FLOAT Radius, FLOAT RadiusX, FLOAT RadiusY, FLOAT Total, FLOAT Step, FLOAT U,
            FLOAT V, FLOAT UL, FLOAT VL, FColor Color) {
+    if (!(Total > 0.f))
+      return;
+    Total = Min(Total, FullTurn);
+    Step = Max(Step, FullTurn / MaxPieSteps);
     const FCanvasVertex Middle(Centre, Color, U / USize, V / VSize);
     FLOAT A = 0.f;
     while (Total > 0.f) {

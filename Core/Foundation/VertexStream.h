@@ -60,7 +60,11 @@ public:
   virtual INT GetSize() = 0;
   // Nonzero when the data changes every frame.
   virtual INT HintDynamic() { return 0; }
-  // Writes the component list to Components; returns how many it wrote.
+  // The most components a stream may name: callers give GetComponents room
+  // for this many.
+  static constexpr INT MaxComponents = 256;
+  // Writes the component list to Components (at most MaxComponents); returns
+  // how many it wrote.
   virtual INT GetComponents(FVertexComponent* Components) = 0;
   virtual INT NumVerts() { return -1; }
   // Drops the data.

@@ -138,7 +138,13 @@ void UCanvas::DrawFillAreaTiled(UMaterial* Material, INT X, INT Y, INT W, INT H,
     return;
   GTileSeed = TILE_SEED;
   const INT SubX = CountX > 0 ? 4 : 1, SubY = CountY > 0 ? 4 : 1;
-  const INT Columns = SubX * Abs(CountX), Rows = SubY * Abs(CountY);
+  // No more columns (rows) than the area has pixels: a tiny scale saturates
+  // the tile count, and the product would overflow and the loop all but
+  // never end. A piece narrower than a pixel would draw nothing anyway.
+  auto Pieces = [](INT Sub, INT Count, INT Size) {
+    return INT(Min<SQWORD>(SQWORD(Sub) * Abs(SQWORD(Count)), Max<SQWORD>(Size, 1)));
+  };
+  const INT Columns = Pieces(SubX, CountX, W), Rows = Pieces(SubY, CountY, H);
   const FLOAT StepX = FLOAT(W) / FLOAT(Columns), StepY = FLOAT(H) / FLOAT(Rows);
   const INT PieceU = appSaturatedTrunc(FLOAT(UL) / FLOAT(SubX)), RangeU = UL - PieceU;
   const INT PieceV = appSaturatedTrunc(FLOAT(VL) / FLOAT(SubY)), RangeV = VL - PieceV;

@@ -2,6 +2,7 @@
 // input and the debugging commands.
 #include "Engine/Client/Viewport.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Core/CoreInit.h"
@@ -382,7 +383,16 @@ UBOOL UViewport::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     return 1;
   }
   if (ParseCommand(&Str, "CINEMATICSRATIO")) {
-    CinematicsRatio = (FLOAT)appAtof(Str);
+    // The letterbox shows the height divided by the ratio: a ratio of 0 or
+    // less (any text that reads as 0 too), or one that is no finite number,
+    // would make that band infinite and the view matrix singular. It is
+    // refused and the ratio stays.
+    const FLOAT Ratio = (FLOAT)appAtof(Str);
+    if (!(Ratio > 0.f) || !std::isfinite(Ratio)) {
+      Ar.Logf("CINEMATICSRATIO: the ratio must be a number above 0, not \"%s\"", Str);
+      return 1;
+    }
+    CinematicsRatio = Ratio;
     return 1;
   }
   if (ParseCommand(&Str, "CINEMATICS")) {

@@ -137,6 +137,11 @@ void ULevel::Destroy() {
   delete CollisionHash;
   CollisionHash = nullptr;
   KTermLevelKinetic(this);
+  // The list holds a reference to each record: dropping it gives the record's
+  // pool slot back once no projector or surface holds it either.
+  for (INT i = 0; i < ProjectorRenderData.Num(); i++)
+    if (ProjectorRenderData(i))
+      ProjectorRenderData(i)->RemoveReference();
   ProjectorRenderData.Empty();
   GCoronaRender.Reset();
   ULevelBase::Destroy();

@@ -88,8 +88,11 @@ void FBspNodeList::AddNode(INT iNode) {
 
 void FBspDrawList::AddNode(INT iNode, FDynamicLight** Lights, INT NumLights, FProjectorRenderInfo** Projectors,
                            INT NumProjectors, FLevelSceneNode* SceneNode) {
-  FBspNodeList::AddNode(iNode);
   FBspNode& Node = Model->Nodes(iNode);
+  // A node without a surface draws nothing (nor takes projectors).
+  if (Node.iSurf < 0 || Node.iSurf >= Model->Surfs.Num())
+    return;
+  FBspNodeList::AddNode(iNode);
   if (iSection < 0)
     iSection = Node.iSection;
   if (iSection < 0 || iSection >= Model->Sections.Num())

@@ -24,11 +24,15 @@ void FCoronaRender::Reset() {
   FadeStep = 0.f;
   CurrentTime = 0.0;
   NextFree = 0;
-  VisibleCount = 0;
-  for (INT i = 0; i < MaxCoronas; i++) {
+  for (INT i = 0; i < MaxCoronas; i++)
     Coronas[i] = FCoronaInfo();
-    VisibleLights[i] = nullptr;
-  }
+  ClearVisibleLights();
+}
+
+void FCoronaRender::ClearVisibleLights() {
+  VisibleCount = 0;
+  for (AActor*& Light : VisibleLights)
+    Light = nullptr;
 }
 
 static FCoronaInfo* FindCorona(FCoronaRender& R, AActor* Light) {
@@ -61,8 +65,11 @@ UBOOL FCoronaRender::IsOccluded(FLevelSceneNode* SceneNode, AActor* Light) {
 }
 
 void FCoronaRender::AddVisibleLight(AActor* Light) {
-  for (INT i = 0; i < VisibleCount; i++)
-    if (VisibleLights[i] == Light)
+  // Every slot is searched, not only those below the count: after the count
+  // wrapped, the slots above it hold this frame's lights too, and a light in
+  // two slots would fade in twice as fast.
+  for (AActor* Listed : VisibleLights)
+    if (Listed == Light)
       return;
   VisibleLights[VisibleCount++] = Light;
   VisibleCount %= MaxCoronas;

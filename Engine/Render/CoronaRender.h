@@ -40,6 +40,10 @@ public:
   // Whether something blocks the line from Light to the view; traced at most
   // once per 0.33 to 0.66 s per tracked corona.
   virtual UBOOL IsOccluded(FLevelSceneNode* SceneNode, AActor* Light);
+  // Empties the visible list, pointers and count, at the start of a
+  // top-level view: no light of an earlier frame (one that may have gone
+  // since) is read again.
+  void ClearVisibleLights();
   // Reports Light visible this frame (once; the 65th distinct light of a
   // frame overwrites the first entry).
   virtual void AddVisibleLight(AActor* Light);

@@ -159,7 +159,7 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
   }
   // 4. Per-frame lists of the top-level view.
   if (!SceneNode->Parent) {
-    GCoronaRender.VisibleCount = 0;
+    GCoronaRender.ClearVisibleLights();
     GLightBloomRender.NumBlooms = 0;
   }
   // 5.

@@ -275,6 +275,11 @@ void ProcessNode(FRenderState& S, INT iNode, FDynamicLight** Lights, INT NumLigh
   const DWORD Show = S.ShowFlags();
   for (; iNode != INDEX_NONE; iNode = Model->Nodes(iNode).iPlane) {
     FBspNode& BspNode = Model->Nodes(iNode);
+    // A node without a surface (-1, which the loader lets through) has
+    // nothing to test or draw, and no visited bit: its branch ends here and
+    // the coplanar chain goes on.
+    if (BspNode.iSurf < 0 || BspNode.iSurf >= Model->Surfs.Num())
+      continue;
     const FBspSurf& Surf = Model->Surfs(BspNode.iSurf);
     const DWORD Flags = Surf.PolyFlags;
     const FLOAT D = BspNode.Plane.PlaneDot(Node->ViewOrigin);

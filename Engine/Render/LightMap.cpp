@@ -49,17 +49,36 @@ FCachedLightMap::FCachedLightMap(INT InSizeX, INT InSizeY, INT InNumLights)
       SizeY(InSizeY),
       NumLights(InNumLights) {}
 
-INT FCachedLightMap::ItemSize(INT SizeX, INT SizeY, INT NumLights) {
-  return INT(sizeof(FCachedLightMap)) + SizeX * SizeY * INT(sizeof(FColor)) + NumLights * INT(sizeof(INT));
+QWORD FCachedLightMap::ItemSize(INT SizeX, INT SizeY, INT NumLights) {
+  return QWORD(sizeof(FCachedLightMap)) + QWORD(Max(SizeX, 0)) * QWORD(Max(SizeY, 0)) * sizeof(FColor) +
+         QWORD(Max(NumLights, 0)) * sizeof(INT);
+}
+
+namespace {
+
+// A light-map page's side in texels; a bitmap row of it is 64 bytes.
+constexpr INT PageSize = 512;
+
+}  // namespace
+
+UBOOL FLightBitmap::HasSoundRows() const {
+  return RowStride >= 0 && RowStride <= PageSize / 8 && Rows >= 0 && Rows <= PageSize &&
+         SQWORD(RowStride) * Rows <= Bits.Num();
+}
+
+UBOOL FLightMap::FitsPage() const {
+  return SizeX >= 0 && SizeY >= 0 && OffsetX >= 0 && OffsetY >= 0 && SQWORD(OffsetX) + SizeX <= PageSize &&
+         SQWORD(OffsetY) + SizeY <= PageSize;
 }
 
 namespace {
 
 // Bytes between rows of a smoothed bitmap: its stride in texels, and at least
 // the rectangle's width so a short stride in a file cannot move reads past a
-// row.
+// row. Computed in 64 bits; the bitmaps that reach it have sound rows, so the
+// result fits.
 INT SmoothedPitch(const FLightBitmap* Bitmap, INT Width) {
-  return 8 * Max(Bitmap->RowStride, (Width + 7) / 8);
+  return INT(8 * Max<SQWORD>(Bitmap->RowStride, (SQWORD(Width) + 7) / 8));
 }
 
 // Visibility bit of bitmap texel (X, Y); outside the row the first and last
@@ -313,14 +332,21 @@ void FLightMap::GetTextureData(INT MipIndex, void* Dest, INT DestStride, ETextur
     Cached = nullptr;
   }
   bool Relight = !Cached;
-  const INT Size = FCachedLightMap::ItemSize(SizeX, SizeY, NumLights);
+  const QWORD Size = FCachedLightMap::ItemSize(SizeX, SizeY, NumLights);
+  // A map larger than a page (only one made in memory: the loader refuses
+  // them) is not lit.
+  if (SizeX > PageSize || SizeY > PageSize || Size > QWORD(0x7fffffff)) {
+    if (Cached && Item)
+      Item->Unlock();
+    return;
+  }
   // Without the memory cache (or room in it) the map is lit into scratch
   // memory each time.
   FMemMark Scratch(GSceneMem);
   if (!Cached) {
-    BYTE* Memory = GCache.IsInitialized() ? GCache.Create(Id, Item, Size) : nullptr;
+    BYTE* Memory = GCache.IsInitialized() ? GCache.Create(Id, Item, INT(Size)) : nullptr;
     if (!Memory) {
-      Memory = GSceneMem.PushBytes(Size, 16);
+      Memory = GSceneMem.PushBytes(INT(Size), 16);
       Item = nullptr;
     }
     Cached = new (Memory) FCachedLightMap(SizeX, SizeY, NumLights);
@@ -357,7 +383,7 @@ void FLightMap::GetTextureData(INT MipIndex, void* Dest, INT DestStride, ETextur
       // A rectangle outside the map adds nothing (a damaged file); the light
       // still counts as in.
       if (!Surf || Bitmap.MinX < 0 || Bitmap.MinY < 0 || Bitmap.MaxX >= SizeX || Bitmap.MaxY >= SizeY ||
-          Bitmap.MinX > Bitmap.MaxX || Bitmap.MinY > Bitmap.MaxY)
+          Bitmap.MinX > Bitmap.MaxX || Bitmap.MinY > Bitmap.MaxY || !Bitmap.HasSoundRows())
         continue;
       FMemMark Mark(GSceneMem);
       FDynamicLight* Light = LightActor->GetLightRenderData();

@@ -49,8 +49,9 @@ struct FCachedLightMap {
   INT NumLights;
 
   FCachedLightMap(INT InSizeX, INT InSizeY, INT InNumLights);
-  // Bytes of an item for these sizes.
-  static INT ItemSize(INT SizeX, INT SizeY, INT NumLights);
+  // Bytes of an item for these sizes (in 64 bits: sizes from a file may be
+  // large; an item past the 32-bit range is not made).
+  static QWORD ItemSize(INT SizeX, INT SizeY, INT NumLights);
 };
 
 // The smoothed visibility of Bitmap over its rectangle, one byte per texel on

@@ -183,6 +183,11 @@ struct FLightBitmap {
   // The covered rectangle in light-map texels, inclusive.
   INT MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
 
+  // Whether the rows can be read: a stride of at most a page row (64 bytes,
+  // 512 texels), at most 512 rows, and the bits hold every row. The loader
+  // refuses a model with one that is not; the illuminator skips it.
+  UBOOL HasSoundRows() const;
+
   friend FArchive& operator<<(FArchive& Ar, FLightBitmap& Bitmap);
 };
 
@@ -208,6 +213,11 @@ public:
   // Dynamic lights that touched the map (never saved): they get light
   // records when it is lit, and add nothing to its texels.
   TArray<AActor*> DynamicLights;
+
+  // Whether the map lies on its 512 x 512 page: sizes 0 to 512, offsets from
+  // 0, the map within the page. The loader refuses a model with one that
+  // does not.
+  UBOOL FitsPage() const;
 
   INT GetWidth() override { return SizeX; }
   INT GetHeight() override { return SizeY; }

@@ -328,6 +328,15 @@ UBOOL UModel::CheckIndices(FString* Why) const {
     if (!NoneOrIn(Map.iTexture, LightMapTextures.Num()) || !NoneOrIn(Map.iSurf, Surfs.Num()) ||
         !NoneOrIn(Map.iZone, ZoneLimit))
       return Fail(FString::Printf("light map %d refers outside its arrays", i));
+    if (!Map.FitsPage())
+      return Fail(FString::Printf("light map %d of %d x %d at (%d, %d) does not fit its 512 x 512 page", i, Map.SizeX,
+                                  Map.SizeY, Map.OffsetX, Map.OffsetY));
+    for (INT b = 0; b < Map.Bitmaps.Num(); b++) {
+      const FLightBitmap& Bitmap = Map.Bitmaps(b);
+      if (!Bitmap.HasSoundRows())
+        return Fail(FString::Printf("light map %d has a light bitmap of %d rows of %d bytes in %d bytes", i,
+                                    Bitmap.Rows, Bitmap.RowStride, Bitmap.Bits.Num()));
+    }
   }
   for (INT i = 0; i < LightMapTextures.Num(); i++)
     for (INT j = 0; j < LightMapTextures(i).LightMaps.Num(); j++)

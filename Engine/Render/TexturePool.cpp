@@ -119,9 +119,12 @@ UBOOL UTexturePool::LoadTexture(INT Index) {
   if (Index < 0 || Index >= Textures.Num())
     return 0;
   UTexture* T = Textures(Index).Texture;
-  // Unloaded by someone else: only the bookkeeping is left to undo.
+  // Unloaded by someone else: only the bookkeeping is left to undo. Mip 0 is
+  // looked at without being loaded (asking the texture for its bytes would
+  // load mip 0 alone and leave the rest absent), so the entry is then loaded
+  // whole below.
   if ((Textures(Index).ItemFlags & FTexturePoolItem_s::bLoaded) && T && T->Mips.Num() &&
-      !T->RenderInterface->GetRawTextureData(0))
+      !T->Mips(0).DataArray.Num())
     UnloadTexture(Index);
   if (Textures(Index).ItemFlags & FTexturePoolItem_s::bLoaded)
     return 1;

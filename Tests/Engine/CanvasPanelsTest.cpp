@@ -114,6 +114,38 @@ TEST_F(CanvasPanelsTest, FillsRepeatTheirPatternAndNegativeCountsDrawWholeCopies
   EXPECT_FLOAT_EQ(UCanvas::GetRandTile(), FLOAT(Third & 0x7FFFFF) / 8388608.f);
 }
 
+// Counts a tiny scale or a script can give: never more pieces on an axis
+// than the area has pixels, each at least a pixel, and every call ends.
+TEST_F(CanvasPanelsTest, AFillHasNoMorePiecesThanItsAreaHasPixels) {
+  UTexture* Image = NewTexture(64, 64);
+  struct FCase {
+    INT W, H, CountX, CountY;
+    size_t Pieces;
+  };
+  const FCase Cases[] = {
+      {100, 50, 2, 1, 32},
+      {100, 50, 0x7fffffff, 1, 100 * 4},
+      {100, 50, -0x7fffffff - 1, -1, 100},
+      {100, 50, 1000, 1000, 100 * 50},
+      {3, 2, -0x7fffffff, 0x7fffffff, 3 * 2},
+  };
+  for (const FCase& C : Cases) {
+    RI.Batches.clear();
+    Canvas->DrawFillAreaTiled(Image, 0, 0, C.W, C.H, C.CountX, C.CountY, 0, 0, 64, 64);
+    const std::vector<FPanelPiece> P = Pieces(64.f);
+    EXPECT_EQ(P.size(), C.Pieces) << C.CountX << " x " << C.CountY;
+    for (const FPanelPiece& Piece : P) {
+      EXPECT_GE(Piece.W, 1.f) << C.CountX;
+    }
+  }
+  // A tiled frame at a scale that saturates its tile counts.
+  for (FLOAT Scale : {1e-30f, 1e-9f}) {
+    RI.Batches.clear();
+    Canvas->DrawTileTiledClip(Image, 0.f, 0.f, 100.f, 80.f, 0.f, 0.f, 64.f, 64.f, 0.f, 0.f, Scale, Scale, 0);
+    EXPECT_LE(Flushed().size(), size_t(100 * 80 + 4 * 100 + 4)) << Scale;
+  }
+}
+
 TEST_F(CanvasPanelsTest, DarkTiledPanelsInANetworkedLevelAreDrawnAtAlpha100) {
   APlayerController* PC = (APlayerController*)Make(APlayerController::StaticClass());
   PC->LevelInfo = MakeLevelInfo();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineActors.h"
@@ -95,6 +96,29 @@ TEST_F(CoronaRenderTest, TheVisibleListHoldsEachLightOnceAndWrapsAtSixtyFour) {
   EXPECT_EQ(Render.VisibleLights[0], Extra) << "the 65th overwrote the first";
   Render.Reset();
   EXPECT_EQ(Render.VisibleLights[0], nullptr);
+}
+
+// After the count wrapped, a light already listed this frame (in a slot above
+// the count) is not listed a second time; a light of an earlier frame is gone
+// once the list is cleared.
+TEST_F(CoronaRenderTest, AfterTheCountWrappedALightIsStillListedOnce) {
+  std::vector<AActor*> Lights;
+  for (INT i = 0; i < 64; i++) {
+    Lights.push_back(Light(FVector(100, (FLOAT)i, 0)));
+    Render.AddVisibleLight(Lights.back());
+  }
+  ASSERT_EQ(Render.VisibleCount, 0);
+  for (INT Again : {10, 63, 1}) {
+    Render.AddVisibleLight(Lights[size_t(Again)]);
+    EXPECT_EQ(Render.VisibleCount, 0) << Again;
+    EXPECT_EQ(Render.VisibleLights[0], Lights[0]) << Again;
+    INT Slots = 0;
+    for (AActor* Listed : Render.VisibleLights) Slots += Listed == Lights[size_t(Again)];
+    EXPECT_EQ(Slots, 1) << Again;
+  }
+  Render.ClearVisibleLights();
+  EXPECT_EQ(Render.VisibleCount, 0);
+  for (AActor* Listed : Render.VisibleLights) EXPECT_EQ(Listed, nullptr);
 }
 
 TEST_F(CoronaRenderTest, ASixtyFifthLightWaitsForAFreeSlot) {

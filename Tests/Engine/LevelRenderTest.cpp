@@ -20,6 +20,7 @@
 #include "Engine/Render/BspDrawList.h"
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/CameraEffect.h"
+#include "Engine/Render/CoronaRender.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/DynamicLight.h"
 #include "Engine/Render/FrameFlip.h"
@@ -345,6 +346,23 @@ TEST_F(LevelRenderTest, AnExpiredLevelProjectorLeavesTheListAndTheOneMovedInIsEx
   Level->ProjectorRenderData.Empty();
 }
 
+// The coronas pass reads every slot of the visible list: a top-level frame
+// starts with all of them empty, so a light reported in an earlier frame
+// (which a collection may have freed since) is never read again.
+TEST_F(LevelRenderTest, ATopLevelFrameStartsWithEveryVisibleLightSlotEmpty) {
+  GCoronaRender.Reset();
+  AActor* Lamp = Add("Lamp", FVector(100, 0, 0));
+  AActor* Other = Add("Other", FVector(100, 50, 0));
+  GCoronaRender.AddVisibleLight(Lamp);
+  GCoronaRender.AddVisibleLight(Other);
+  FCameraSceneNode Node = Camera(FVector(0, 0, 0));
+  RenderLevel(&Node, &RI);
+  EXPECT_EQ(GCoronaRender.VisibleCount, 0);
+  for (INT i = 0; i < FCoronaRender::MaxCoronas; i++)
+    EXPECT_EQ(GCoronaRender.VisibleLights[i], nullptr) << "slot " << i;
+  GCoronaRender.Reset();
+}
+
 TEST_F(LevelRenderTest, AWrappedTagRestartsAtOneWithEveryTagCleared) {
   AActor* Thing = Add("Thing", FVector(100, 0, 0));
   FDynamicActor* Record = Thing->GetActorRenderData();
@@ -444,6 +462,57 @@ TEST_F(LevelRenderTest, ABackFacingOneSidedSurfaceIsSkippedUnlessViewedFromZoneZ
     EXPECT_EQ(S.UsedSections != nullptr, ViewZone == 0) << ViewZone;
     Mark.Pop();
   }
+}
+
+// A node whose surface is -1 (the loader lets it through) ends its own
+// branch: it is neither tested nor drawn, touches no visited bit, and the
+// coplanar node after it is still drawn; the draw list refuses it too.
+TEST_F(LevelRenderTest, ANodeWithoutASurfaceIsSkippedAndItsCoplanarChainGoesOn) {
+  INT iWall = INDEX_NONE, iNone = INDEX_NONE;
+  for (INT i = 0; i < Rooms->Nodes.Num(); i++) {
+    const FBspNode& N = Rooms->Nodes(i);
+    if (N.iSurf < 0 || N.iSection < 0 || (Rooms->Surfs(N.iSurf).PolyFlags & (PF_Portal | PF_Invisible)))
+      continue;
+    if (iWall == INDEX_NONE && N.iZone[1] == 1 && N.Plane.PlaneDot(FVector(0, 0, 0)) > 0.f)
+      iWall = i;
+    else if (iNone == INDEX_NONE && N.iPlane == INDEX_NONE)
+      iNone = i;
+  }
+  ASSERT_NE(iWall, INDEX_NONE);
+  ASSERT_NE(iNone, INDEX_NONE);
+  FBspNode& None = Rooms->Nodes(iNone);
+  const INT SavedSurf = None.iSurf, SavedSection = None.iSection;
+  None.iSurf = INDEX_NONE;
+  None.iPlane = iWall;
+  for (INT ViewZone : {1, 0}) {
+    FMemMark Mark(GSceneMem);
+    FCameraSceneNode Node = Camera(FVector(0, 0, 0));
+    Node.ViewZone = ViewZone;
+    FRenderState S;
+    Prepare(S, Node);
+    // The visited bits with a guard byte before them.
+    BYTE* Bits = NewZeroed<BYTE>(GSceneMem, Rooms->Surfs.Num() / 8 + 2);
+    S.VisitedPortals = Bits + 1;
+    for (INT z = 0; z < 3; z++)
+      Push(S.ZoneInfos[z].Frustums, Everything());
+    S.VisibleZoneMask = 7;
+    ProcessNode(S, iNone, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(Bits[0], 0) << ViewZone;
+    FBspDrawList* Wall = S.DrawLists[Rooms->Nodes(iWall).iSection];
+    ASSERT_NE(Wall, nullptr) << "the coplanar wall is drawn, view zone " << ViewZone;
+    EXPECT_TRUE(std::find(Wall->Nodes, Wall->Nodes + Wall->NumNodes, iWall) != Wall->Nodes + Wall->NumNodes);
+    FBspDrawList* Own = S.DrawLists[SavedSection];
+    if (Own) {
+      EXPECT_TRUE(std::find(Own->Nodes, Own->Nodes + Own->NumNodes, iNone) == Own->Nodes + Own->NumNodes);
+    }
+    // Handed to a draw list directly, it is refused.
+    FBspDrawList List(Rooms, SavedSection);
+    List.AddNode(iNone, nullptr, 0, nullptr, 0, &Node);
+    EXPECT_EQ(List.NumNodes, 0);
+    Mark.Pop();
+  }
+  None.iSurf = SavedSurf;
+  None.iPlane = INDEX_NONE;
 }
 
 TEST_F(LevelRenderTest, ASunlightReachesEveryLeafAndASmallFarLightNone) {

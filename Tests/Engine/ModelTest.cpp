@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Core/Foundation/MallocAnsiTracked.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
+#include "Engine/Render/LightMap.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Polys.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
@@ -470,6 +472,57 @@ TEST_P(ModelDamageTest, ADamagedModelIsRefusedNamingTheFile) {
   EXPECT_NE(Warn.All().find(Name + ".zulmap' refused"), std::string::npos) << Warn.All();
 }
 INSTANTIATE_TEST_SUITE_P(Corpus, ModelDamageTest, testing::ValuesIn(ModelDamages));
+
+// Light maps whose sizes, place or bitmap rows a file can make too large: the
+// model is refused naming the file; a map of the whole page and a bitmap whose
+// rows just fit its bits load.
+TEST_F(ModelTest, ALightMapOffItsPageOrABitmapPastItsBitsIsRefusedNamingTheFile) {
+  struct FCase {
+    const char* What;
+    std::function<void(FLightMap&, FLightBitmap&)> Damage;
+    bool bLoads;
+  };
+  const FCase Cases[] = {
+      {"the whole page", [](FLightMap& M, FLightBitmap&) { M.OffsetX = M.OffsetY = 0, M.SizeX = M.SizeY = 512; }, true},
+      {"rows that just fit", [](FLightMap&, FLightBitmap& B) { B.Rows = 1, B.RowStride = 2; }, true},
+      {"a huge size", [](FLightMap& M, FLightBitmap&) { M.SizeX = 0x10000, M.SizeY = 0x10000; }, false},
+      {"a negative size", [](FLightMap& M, FLightBitmap&) { M.SizeY = -4; }, false},
+      {"a size past the page", [](FLightMap& M, FLightBitmap&) { M.SizeX = 513; }, false},
+      {"an offset past the page", [](FLightMap& M, FLightBitmap&) { M.OffsetX = 510; }, false},
+      {"a negative offset", [](FLightMap& M, FLightBitmap&) { M.OffsetY = -1; }, false},
+      {"rows past the bits", [](FLightMap&, FLightBitmap& B) { B.Rows = 3; }, false},
+      {"a stride past the bits", [](FLightMap&, FLightBitmap& B) { B.RowStride = 0x40000000; }, false},
+      {"a stride past a page row", [](FLightMap&, FLightBitmap& B) { B.Rows = 0, B.RowStride = 65; }, false},
+      {"a negative stride", [](FLightMap&, FLightBitmap& B) { B.RowStride = -1; }, false},
+      {"negative rows", [](FLightMap&, FLightBitmap& B) { B.Rows = -2; }, false},
+  };
+  AddEveryRecord();
+  for (const FCase& C : Cases) {
+    FLightMap& Map = Built->LightMaps(0);
+    FLightBitmap& Bitmap = Map.Bitmaps(0);
+    const INT Saved[6] = {Map.OffsetX, Map.OffsetY, Map.SizeX, Map.SizeY, Bitmap.Rows, Bitmap.RowStride};
+    C.Damage(Map, Bitmap);
+    const std::string Name = "LightMap" + std::to_string(&C - Cases);
+    Put(Name.c_str(), PACKAGE_FILE_VERSION_LICENSEE);
+    Map.OffsetX = Saved[0], Map.OffsetY = Saved[1], Map.SizeX = Saved[2], Map.SizeY = Saved[3];
+    Bitmap.Rows = Saved[4], Bitmap.RowStride = Saved[5];
+    UModel* Loaded = Load(Name.c_str());
+    EXPECT_EQ(Loaded != nullptr, C.bLoads) << C.What << ": " << Warn.All();
+    if (!C.bLoads) {
+      EXPECT_NE(Warn.All().find(Name + ".zulmap' refused"), std::string::npos) << C.What << ": " << Warn.All();
+    }
+  }
+}
+
+// The size of a lit map's cache item, in 64 bits: sizes a 32-bit product
+// would wrap.
+TEST(CachedLightMapTest, TheItemSizeIsReckonedIn64Bits) {
+  const QWORD Head = sizeof(FCachedLightMap);
+  EXPECT_EQ(FCachedLightMap::ItemSize(8, 4, 1), Head + 8 * 4 * 4 + 4);
+  EXPECT_EQ(FCachedLightMap::ItemSize(0x10000, 0x10000, 0), Head + (QWORD(1) << 34));
+  EXPECT_EQ(FCachedLightMap::ItemSize(0x7fffffff, 2, 0x7fffffff), Head + QWORD(0x7fffffff) * 8 + QWORD(0x7fffffff) * 4);
+  EXPECT_EQ(FCachedLightMap::ItemSize(-5, 3, -1), Head);
+}
 
 TEST_F(ModelTest, ACutModelFileIsRefusedNamingTheFile) {
   AddEveryRecord();

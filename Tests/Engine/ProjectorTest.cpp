@@ -329,6 +329,25 @@ TEST_F(ProjectorTest, ALevelWideProjectorJoinsTheLevelListAndDetachingExpiresIt)
   Level->ProjectorRenderData.Empty();
 }
 
+// A level that goes drops its list's reference to each level-wide record:
+// one only the list held goes back to the pool, one a projector still holds
+// stays with that holder.
+TEST_F(ProjectorTest, ADestroyedLevelGivesBackTheRecordsOnlyItsListHeld) {
+  ULevel* Going = (ULevel*)Make(ULevel::StaticClass());
+  FProjectorRenderInfo* ListOnly = FProjectorRenderInfo::Allocate()->AddReference();
+  FProjectorRenderInfo* Shared = FProjectorRenderInfo::Allocate()->AddReference()->AddReference();
+  ASSERT_NE(GProjectorRenderInfoPool, nullptr);
+  const INT Used = GProjectorRenderInfoPool->GetNumUsed();
+  Going->ProjectorRenderData.AddItem(ListOnly);
+  Going->ProjectorRenderData.AddItem(Shared);
+  Going->ConditionalDestroy();
+  EXPECT_EQ(Going->ProjectorRenderData.Num(), 0);
+  EXPECT_EQ(GProjectorRenderInfoPool->GetNumUsed(), Used - 1) << "the record only the list held";
+  EXPECT_EQ(Shared->ReferenceCount, 1) << "the holder's";
+  Shared->RemoveReference();
+  EXPECT_EQ(GProjectorRenderInfoPool->GetNumUsed(), Used - 2);
+}
+
 TEST_F(ProjectorTest, AbandoningKeepsTheDecalForGoodOrForItsLifetime) {
   for (FLOAT Lifetime : {0.f, 5.f}) {
     AProjector* P = MakeProjector(FVector(0, 0, 100), FRotator(Down, 0, 0), 90, AProjector::bOnActors);

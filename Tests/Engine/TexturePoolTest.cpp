@@ -3,10 +3,38 @@
 // texture into another.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "Engine/Render/Texture.h"
 #include "Engine/Render/TexturePool.h"
+#include "Tests/Support/MemoryArchive.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 
 namespace {
+
+// A reader that keeps the lazy arrays read from it attached, as a package's
+// reader does, so that they can be unloaded and loaded again.
+class FLazyMipReader : public FTestMemoryReader {
+public:
+  explicit FLazyMipReader(const std::vector<BYTE>& InBytes) : FTestMemoryReader(InBytes) {}
+  ~FLazyMipReader() override {
+    for (FLazyLoader* Loader : Loaders) {
+      Loader->SavedAr = nullptr;
+      Loader->SavedPos = 0;
+    }
+  }
+  void AttachLazyLoader(FLazyLoader* Loader) override {
+    Loaders.push_back(Loader);
+    Loader->SavedAr = this;
+    Loader->SavedPos = Tell();
+  }
+  void DetachLazyLoader(FLazyLoader* Loader) override {
+    std::erase(Loaders, Loader);
+    Loader->SavedAr = nullptr;
+    Loader->SavedPos = 0;
+  }
+  std::vector<FLazyLoader*> Loaders;
+};
 
 class TexturePoolTest : public FEngineTest {
 public:
@@ -78,6 +106,43 @@ TEST_F(TexturePoolTest, WithFailWhenFullATextureAboveMaxBytesUnloadsTheOthersAnd
   P->PoolFlags = 0;
   EXPECT_TRUE(P->LoadTexture(1)) << "over the limit without FailWhenFull";
   EXPECT_EQ(P->CurrentBytes, 1024);
+}
+
+// A device that unloads a loaded entry's mips (all of them, or all but mip
+// 0) leaves the pool's bookkeeping behind; loading the entry again brings
+// every mip back, and the counts stay those of one loaded texture.
+TEST_F(TexturePoolTest, AnEntryWhoseMipsADeviceUnloadedIsLoadedAgainWhole) {
+  for (const bool bKeepMip0 : {false, true}) {
+    UTexture* T = New(8, 8);
+    T->Mips.Empty();
+    for (INT i = 0; i < 3; i++)
+      T->Mips.AddItem(FMipmap(BYTE(2 - i), BYTE(2 - i), 16 >> i));
+    // The mips' bytes as a package holds them, then read back attached.
+    std::vector<BYTE> Bytes;
+    FTestMemoryWriter Writer(Bytes);
+    for (INT i = 0; i < 3; i++)
+      Writer << T->Mips(i).DataArray;
+    FLazyMipReader Reader(Bytes);
+    for (INT i = 0; i < 3; i++)
+      Reader << T->Mips(i).DataArray;
+    ASSERT_FALSE(Reader.GetError());
+    ASSERT_EQ(Reader.Loaders.size(), 3u);
+
+    UTexturePool* P = Pool({T});
+    ASSERT_TRUE(P->LoadTexture(0));
+    const INT Bytes0 = P->CurrentBytes;
+    for (INT i = bKeepMip0 ? 1 : 0; i < 3; i++)
+      T->Mips(i).DataArray.Unload();
+    EXPECT_TRUE(P->LoadTexture(0)) << bKeepMip0;
+    for (INT i = 0; i < 3; i++)
+      EXPECT_EQ(T->Mips(i).DataArray.Num(), bKeepMip0 && i > 0 ? 0 : 16 >> i)
+          << "mip " << i << (bKeepMip0 ? " (mip 0 kept: the entry counts as loaded)" : "");
+    EXPECT_EQ(P->CurrentTextures, 1);
+    EXPECT_EQ(P->CurrentBytes, Bytes0);
+    P->UnloadTexture(0);
+    EXPECT_EQ(P->CurrentTextures, 0);
+    EXPECT_EQ(P->CurrentBytes, 0);
+  }
 }
 
 TEST_F(TexturePoolTest, MirroringCopiesSizesFlagsAndMipsAndWithoutASourceZeroesTheDestination) {

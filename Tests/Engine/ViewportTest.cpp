@@ -86,6 +86,29 @@ TEST_F(ViewportTest, InANetworkClientsLevelTheStandaloneCommandsAreRefused) {
   EXPECT_TRUE(Viewport->Exec("CINEMATICS", Out));
 }
 
+// A ratio the letterbox cannot divide by is refused with the command's
+// message and leaves the ratio as it was; a positive one is taken.
+TEST_F(ViewportTest, CinematicsRatioRefusesARatioOfZeroOrLessAndKeepsTheOld) {
+  struct FCase {
+    const char* Cmd;
+    FLOAT Expected;  // the ratio afterwards
+    bool bRefused;
+  };
+  const FCase Cases[] = {
+      {"CINEMATICSRATIO 2.35", 2.35f, false}, {"CINEMATICSRATIO 0", 1.66f, true},
+      {"CINEMATICSRATIO abc", 1.66f, true},   {"CINEMATICSRATIO", 1.66f, true},
+      {"CINEMATICSRATIO -1.5", 1.66f, true},  {"CINEMATICSRATIO 1e39", 1.66f, true},
+      {"CINEMATICSRATIO 0.5", 0.5f, false},
+  };
+  for (const FCase& C : Cases) {
+    Viewport->CinematicsRatio = 1.66f;
+    FStringOutputDevice Out;
+    EXPECT_TRUE(Viewport->Exec(C.Cmd, Out)) << C.Cmd;
+    EXPECT_FLOAT_EQ(Viewport->CinematicsRatio, C.Expected) << C.Cmd;
+    EXPECT_EQ(std::string(*Out).find("CINEMATICSRATIO") != std::string::npos, C.bRefused) << C.Cmd << ": " << *Out;
+  }
+}
+
 TEST_F(ViewportTest, ShowActorsSetsAndHideActorsClearsBitThree) {
   FStringOutputDevice Out;
   EXPECT_TRUE(Viewport->Exec("SHOWACTORS", Out));

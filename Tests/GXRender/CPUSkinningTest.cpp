@@ -8,6 +8,7 @@
 #include "Engine/Animation/SkinStream.h"
 #include "Engine/Client/Viewport.h"
 #include "GXRender/GXRenderDevice.h"
+#include "GXRender/RenderLimits.h"
 #include "Platform/OS/OSLockedCache.h"
 
 #include "Tests/GXRender/LockedDeviceTest.h"
@@ -94,6 +95,36 @@ TEST_F(GXSkinningTest, ThreeBoneWeightsAreBytesOver256) {
   EXPECT_FLOAT_EQ(Output()[2], 2.f);
   EXPECT_EQ(FGXRenderInterface::GetHighestWeightIndex(std::vector<BYTE>{128, 64, 64}.data()), 0);
   EXPECT_EQ(FGXRenderInterface::GetHighestWeightIndex(std::vector<BYTE>{64, 64, 64}.data()), 2);
+}
+
+// A remapped bone past the 128 the registers hold, or a vertex group without
+// its bone data or source vertices, refuses the section: no ring block, the
+// vertices marked refused (its draw is skipped), and the warning counted.
+TEST_F(GXSkinningTest, ABonePast127OrAGroupWithoutDataRefusesTheSection) {
+  struct FCase {
+    BYTE LastBone;
+    bool bDropBlend, bDropSkin;
+    bool bRefused;
+  };
+  const FCase Cases[] = {
+      {2, false, false, false}, {127, false, false, false}, {128, false, false, true},
+      {200, false, false, true}, {2, true, false, true},     {2, false, true, true},
+  };
+  for (const FCase& C : Cases) {
+    Skin.clear();
+    Blend.clear();
+    Stream.Buffer.GroupVertexCounts[0] = 0;
+    MakeGroup(1, 4, {128, 128, 0, 1});
+    if (C.bDropBlend) Stream.Buffer.GroupBlendData[1] = nullptr;
+    if (C.bDropSkin) Stream.Buffer.GroupSkinData[1] = nullptr;
+    Remap.Bones(2) = C.LastBone;
+    const SWORD Head = Device->VertexRing.Head;
+    const INT Before = GXRenderLimitExceededCount(EGXRenderLimit::SkinnedSection);
+    RI->CacheSkinnedVertices(FVector(0, 0, 0), FVector(10, 0, 0), &Remap, &Stream);
+    EXPECT_EQ(RI->VerticesRefused, C.bRefused) << int(C.LastBone) << C.bDropBlend << C.bDropSkin;
+    EXPECT_EQ(Device->VertexRing.Head == Head, C.bRefused) << int(C.LastBone);
+    EXPECT_EQ(GXRenderLimitExceededCount(EGXRenderLimit::SkinnedSection) - Before, C.bRefused ? 1 : 0);
+  }
 }
 
 TEST_F(GXSkinningTest, AFarMeshDrawsItsReferencePoseWithoutARingBlock) {

@@ -168,6 +168,41 @@ TEST_F(GXMaterialDrawTest, AStripOfTenSendsTwelveIndexedVerticesThenTheToken) {
   EXPECT_EQ(Recorder.Draws[0].Vertices[5].Position[0], 0.25f * ((5 * 3) % 7)) << "vertex 5 read from its array";
 }
 
+// Dynamic vertices the ring cannot hold are not drawn (nor are the previous
+// ones drawn in their place) until vertices are bound again; an absent stream
+// in a stream map is skipped.
+TEST_F(GXMaterialDrawTest, VerticesTheRingRefusesAreNotDrawnAndAnAbsentStreamIsSkipped) {
+  FIndices<_WORD> Indices({0, 1, 2, 1, 3, 2});
+  RI->SetMaterial(0, ShaderMaterial(1));
+  struct FCase {
+    INT Vertices;  // of 12 bytes each
+    size_t Draws;
+  };
+  const INT RingVertices = FGXCircularVertexBuffer::BufferSize / 12;
+  const FCase Cases[] = {{4, 1}, {RingVertices + 1, 0}, {40000 * 4, 0}, {6, 1}};
+  for (const FCase& C : Cases) {
+    FFloatStream Quad(kPosition, 4);
+    BindQuad(Quad, Indices);
+    FFloatStream Stream(kPosition, C.Vertices);
+    Recorder.Draws.clear();
+    BindQuad(Stream, Indices);
+    RI->DrawIndexedPrimitive(0, PT_TriangleList, 2, 0, 0, 3);
+    EXPECT_EQ(Recorder.Draws.size(), C.Draws) << C.Vertices;
+  }
+
+  FFloatStream Stream(kPosition, 4);
+  FVertexStreamMap Map;
+  Map.NumStreams = 2;
+  Map.Streams[0] = &Stream;
+  Map.Streams[1] = nullptr;
+  RI->SetVertexStreams(Map);
+  RI->SetIndexBuffer(&Indices, 0);
+  Recorder.Draws.clear();
+  RI->DrawIndexedPrimitive(0, PT_TriangleList, 2, 0, 0, 3);
+  EXPECT_EQ(Recorder.Draws.size(), 1u) << "drawn from the stream that is there";
+  EXPECT_EQ(Device->VertexDeclaration->GetNumElements(), 1);
+}
+
 TEST_F(GXMaterialDrawTest, CommitStateCommitsOnlyUnderASinglePassMaterial) {
   RI->SetMaterial(0, ShaderMaterial(2));
   RI->CommitState(0x7F1);

@@ -56,6 +56,36 @@ TEST(GXVertexDeclarationTest, ComponentsPastSixtyFourAreDroppedWithOneWarning) {
   EXPECT_EQ(D.GetNumElements(), 40) << "a rebuild starts from nothing";
 }
 
+// A stream naming more components than a declaration holds fills the
+// declaration and drops the rest with the warning, without writing past the
+// list it is read into; an absent stream adds nothing and keeps the next
+// stream's index.
+TEST(GXVertexDeclarationTest, AnAbsentStreamAddsNothingAndALongOneIsCutAtSixtyFour) {
+  struct FCase {
+    INT First, Second;  // components of the two streams; -1 for an absent stream
+    INT Elements;
+    INT Warnings;
+    INT LastStream;
+  };
+  const FCase Cases[] = {
+      {65, -1, 64, 1, 0}, {200, 3, 64, 1, 0}, {256, 0, 64, 1, 0},
+      {-1, 3, 3, 0, 1},   {-1, -1, 0, 0, -1}, {2, -1, 2, 0, 0},
+  };
+  for (const FCase& C : Cases) {
+    FComponentStream A(std::vector<FVertexComponent>(size_t(Max(C.First, 0)), FVertexComponent{CT_Float1, FVF_Position}));
+    FComponentStream B(std::vector<FVertexComponent>(size_t(Max(C.Second, 0)), FVertexComponent{CT_Float2, FVF_TexCoord0}));
+    FVertexStream* Streams[] = {C.First < 0 ? nullptr : &A, C.Second < 0 ? nullptr : &B};
+    FGXVertexDeclaration D;
+    const INT Before = GXRenderLimitExceededCount(EGXRenderLimit::DeclarationEntries);
+    D.Set(Streams, 2);
+    EXPECT_EQ(D.GetNumElements(), C.Elements) << C.First << ", " << C.Second;
+    EXPECT_EQ(GXRenderLimitExceededCount(EGXRenderLimit::DeclarationEntries) - Before, C.Warnings) << C.First;
+    if (C.Elements > 0) {
+      EXPECT_EQ(D.GetDeclaration()[C.Elements - 1].StreamIndex, C.LastStream) << C.First << ", " << C.Second;
+    }
+  }
+}
+
 class GXCircularVertexBufferTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -109,6 +139,30 @@ TEST_F(GXCircularVertexBufferTest, TheFiveHundredTwelfthOutstandingBlockMakesThe
   EXPECT_EQ(Ring.Tail, 1);
   EXPECT_EQ(Ring.Head, 0);
   EXPECT_EQ(Ring.GetCurrentToken(), 513);
+}
+
+// A block larger than the whole ring is refused (null, the ring unchanged,
+// one warning naming the size), as is any block while the ring has no memory;
+// the whole ring is still a block.
+TEST_F(GXCircularVertexBufferTest, ARequestLargerThanTheRingIsRefused) {
+  const INT Whole = FGXCircularVertexBuffer::BufferSize;
+  struct FCase {
+    INT Size;
+    bool bGiven;
+  };
+  const FCase Cases[] = {{Whole, true}, {Whole + 1, false}, {Whole - 31, true}, {0x7fffffff, false}, {64, true}};
+  for (const FCase& C : Cases) {
+    Ring.Reset();
+    const INT Before = GXRenderLimitExceededCount(EGXRenderLimit::VertexRingSize);
+    BYTE* const Block = Ring.RequestBlock(C.Size);
+    EXPECT_EQ(Block != nullptr, C.bGiven) << C.Size;
+    EXPECT_EQ(Ring.Head, C.bGiven ? 0 : -1) << C.Size;
+    EXPECT_EQ(GXRenderLimitExceededCount(EGXRenderLimit::VertexRingSize) - Before, C.bGiven ? 0 : 1) << C.Size;
+  }
+  Ring.FreeBuffer();
+  const INT Before = GXRenderLimitExceededCount(EGXRenderLimit::VertexRingMemory);
+  EXPECT_EQ(Ring.RequestBlock(64), nullptr);
+  EXPECT_EQ(GXRenderLimitExceededCount(EGXRenderLimit::VertexRingMemory), Before + 1);
 }
 
 TEST_F(GXCircularVertexBufferTest, TheBufferCanBeLentOutAndTakenBack) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Controller.h"
@@ -59,6 +60,36 @@ TEST_F(zulFlyingCraftTest, HeadingFunctionsWrapOnce) {
   EXPECT_NEAR(HeadingAngle(FVector(0, -1, 0)), -Pi / 2.f, 1e-5f);
   EXPECT_NEAR(HeadingAngle(FVector(-1, 0, 0)), Pi, 1e-5f);
   EXPECT_NEAR(HeadingAngle(FVector(2, 0, 0)), 0.f, 1e-6f) << "clamped";
+}
+
+// Headings a damaged or runaway input can give: each comes back at once
+// into -pi..pi; one of no meaning (infinite, not a number) as 0.
+TEST_F(zulFlyingCraftTest, EveryHeadingUnwindsAtOnceIntoOneTurn) {
+  struct FCase {
+    FLOAT In;
+    FLOAT Expected;  // NaN: anything within the turn
+  };
+  const FLOAT Any = std::nanf("");
+  const FCase Cases[] = {
+      {4.f, 4.f - 2.f * Pi},
+      {-10.f, -10.f + 4.f * Pi},
+      {Pi, Pi},
+      {-Pi, -Pi},
+      {100.f, FLOAT(std::remainder(100.0, 2.0 * DOUBLE(Pi)))},
+      {1e7f, Any},
+      {-3e8f, Any},
+      {3.4e38f, Any},
+      {std::numeric_limits<FLOAT>::infinity(), 0.f},
+      {-std::numeric_limits<FLOAT>::infinity(), 0.f},
+      {std::nanf(""), 0.f},
+  };
+  for (const FCase& C : Cases) {
+    const FLOAT Out = UnwindHeading(C.In);
+    EXPECT_TRUE(Out >= -Pi && Out <= Pi) << C.In << " gave " << Out;
+    if (!std::isnan(C.Expected)) {
+      EXPECT_NEAR(Out, C.Expected, 1e-4f) << C.In;
+    }
+  }
 }
 
 TEST_F(zulFlyingCraftTest, AnUndrivenChopperOnlySinks) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,45 @@ TEST_F(KettrowHUDTextTest, ClockPiesRunCounterClockwiseFromTheTop) {
   Unit->RenderClock(Pie, 0.f, 0.f, 32.f, 32.f, FVector(1000.f, 0.f, 0.f), 20.f, 25.f, Canvas);
   Canvas->CanvasUtil->Flush(1);
   EXPECT_TRUE(Vertices(RI).empty());
+}
+
+// Fractions and segment counts a script may pass: a pie covers one turn at
+// most (a fraction of infinity or millions of turns is the whole disc) in at
+// most 1024 steps; a fraction that is no number or minus infinity draws
+// nothing. Each call ends.
+TEST_F(KettrowHUDTextTest, ClockPiesEndForAnyFractionAndSegmentCount) {
+  UTexture* Pie = NewTexture(64, 64, "Pie");
+  AHUDClockIcon* Clock = (AHUDClockIcon*)Make(AHUDClockIcon::StaticClass());
+  const FLOAT Inf = std::numeric_limits<FLOAT>::infinity();
+  struct FCase {
+    FLOAT Fraction;
+    INT Segments;
+    size_t MinVertices, MaxVertices;
+  };
+  const FCase Cases[] = {
+      {Inf, 8, 24, 27},          {1e7f, 8, 24, 27},     {3e38f, 8, 24, 27},
+      {-Inf, 8, 0, 0},           {std::nanf(""), 8, 0, 0},
+      {1.f, 0x7fffffff, 3 * 1024, 3 * 1025}, {Inf, 0x7fffffff, 3 * 1024, 3 * 1025},
+      {0.5f, 8, 12, 15},
+  };
+  for (const FCase& C : Cases) {
+    RI.Batches.clear();
+    Clock->RenderClock(Pie, 0.f, 0.f, 32.f, 32.f, FVector(-100.f, -100.f, 0.f), 40.f, C.Segments, C.Fraction, HUD,
+                       Canvas);
+    Canvas->CanvasUtil->Flush(1);
+    const size_t N = Vertices(RI).size();
+    EXPECT_GE(N, C.MinVertices) << C.Fraction << " in " << C.Segments;
+    EXPECT_LE(N, C.MaxVertices) << C.Fraction << " in " << C.Segments;
+  }
+  // The unit icon's pie: a percentage of minus infinity or far below 0.
+  MakeViewingPlayer();
+  AInWorldUnitIcon* Unit = (AInWorldUnitIcon*)Make(AInWorldUnitIcon::StaticClass());
+  for (FLOAT Percent : {-Inf, -1e9f, Inf, std::nanf("")}) {
+    RI.Batches.clear();
+    Unit->RenderClock(Pie, 0.f, 0.f, 32.f, 32.f, FVector(1000.f, 0.f, 0.f), 20.f, Percent, Canvas);
+    Canvas->CanvasUtil->Flush(1);
+    EXPECT_LE(Vertices(RI).size(), 3u * 17u) << Percent;
+  }
 }
 
 TEST_F(KettrowHUDTextTest, UnitIconsShowThePartNotDoneAtTheirWorldPoint) {
