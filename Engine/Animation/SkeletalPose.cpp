@@ -249,8 +249,13 @@ void AlignAndBlendSlerpNormalized(const FQuat* A, FQuat* B, FQuat* Out, INT Coun
       Scale1 += Term1;
     }
     for (INT l = 0; l < 4; l++)
-      if (!(Cos[l] >= 0.6f) || Cos[l] >= 0.9999f)
-        SlerpWeights(Cos[l], Alpha, Scale0[l], Scale1[l]);
+      if (!(Cos[l] >= 0.6f) || Cos[l] >= 0.9999f) {
+        // Through lane temporaries: a vector lane is no addressable float.
+        FLOAT Lane0 = Scale0[l], Lane1 = Scale1[l];
+        SlerpWeights(Cos[l], Alpha, Lane0, Lane1);
+        Scale0[l] = Lane0;
+        Scale1[l] = Lane1;
+      }
     Scale1 = Select(-Scale1, Scale1, RawCos < Splat(0.f));
     FQuat4 Q{Scale0 * QA.X + Scale1 * QB.X, Scale0 * QA.Y + Scale1 * QB.Y, Scale0 * QA.Z + Scale1 * QB.Z,
              Scale0 * QA.W + Scale1 * QB.W};
