@@ -98,8 +98,8 @@ void FGUITest::TearDown() {
 }
 
 UGUIComponent* FGUITest::MakeComponent(UClass* Class, UGUIMultiComponent* Owner, FLOAT Left, FLOAT Top, FLOAT Width,
-                                       FLOAT Height) {
-  UGUIComponent* C = (UGUIComponent*)Make(Class);
+                                       FLOAT Height, const TCHAR* Name) {
+  UGUIComponent* C = (UGUIComponent*)Make(Class, Name);
   C->Controller = Controller;
   C->OwnerComponent = Owner;
   C->LayoutLeft = Left;
@@ -111,6 +111,33 @@ UGUIComponent* FGUITest::MakeComponent(UClass* Class, UGUIMultiComponent* Owner,
   if (Owner)
     Owner->InitializeControl(C);
   return C;
+}
+
+UTestRecordingCanvas* FGUITest::RecordingCanvas() {
+  UTestRecordingCanvas* Recorder = (UTestRecordingCanvas*)Make(UTestRecordingCanvas::StaticClass());
+  Recorder->Viewport = Viewport;
+  Recorder->Update();
+  Recorder->DrawStyle = STY_Normal;
+  Recorder->DrawColor = FColor(255, 255, 255, 255);
+  Recorder->Calls = &Calls;
+  return Recorder;
+}
+
+APlayerController* FGUITest::MakePlayer() {
+  APlayerController* PC = (APlayerController*)Make(APlayerController::StaticClass());
+  PC->LevelInfo = MakeLevelInfo();
+  PC->LevelInfo->TimeScale = 1.f;
+  PC->PointerConfidence = 255;
+  Viewport->PlayerActor = PC;
+  return PC;
+}
+
+std::vector<std::string> FGUITest::CallsStartingWith(const std::string& Prefix) const {
+  std::vector<std::string> Out;
+  for (const std::string& Line : Calls)
+    if (Line.compare(0, Prefix.size(), Prefix) == 0)
+      Out.push_back(Line);
+  return Out;
 }
 
 UTestRecordingPage* FGUITest::MakePage(const TCHAR* Name, BYTE Priority) {

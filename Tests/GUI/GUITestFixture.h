@@ -11,6 +11,7 @@
 #include "GUI/GUIController.h"
 #include "GUI/GUIStyles.h"
 #include "Tests/Support/Engine/CanvasTestFixture.h"
+#include "Tests/Support/Engine/PresentationTestDoubles.h"
 
 class UClient;
 
@@ -65,8 +66,18 @@ public:
   // A new component of Class owned by Owner (added to its Controls when
   // given), at the layout values given, visible.
   UGUIComponent* MakeComponent(UClass* Class, UGUIMultiComponent* Owner, FLOAT Left, FLOAT Top, FLOAT Width,
-                               FLOAT Height);
+                               FLOAT Height, const TCHAR* Name = nullptr);
   UTestRecordingPage* MakePage(const TCHAR* Name, BYTE Priority);
+  // A canvas on the fixture's viewport that records its tile and text calls
+  // into Calls.
+  UTestRecordingCanvas* RecordingCanvas();
+  // The viewport's player controller with a level info (what the tick needs),
+  // its pointer present (255).
+  APlayerController* MakePlayer();
+  // The recorded calls whose line starts with Prefix.
+  std::vector<std::string> CallsStartingWith(const std::string& Prefix) const;
+
+  std::vector<std::string> Calls;
 
   UClient* Client = nullptr;
   UInteractionMaster* Master = nullptr;
