@@ -66,6 +66,8 @@
 #include "zulGameplay/zulGameplayClasses.h"
 #include "zulHUD/zulHUDClasses.h"
 #include "zulInventory/zulInventoryClasses.h"
+#include "GUI/GUIClasses.h"
+#include "GUI/GUINames.h"
 #include "zulMP/zulMPClasses.h"
 #include "zulScripted/zulScriptedClasses.h"
 #include "zulVehicles/zulVehiclesClasses.h"
@@ -182,7 +184,7 @@ void EnterFirstNativeLookups() {
 // Registers every native class through its StaticClass accessor, package by
 // package (Engine, Gameplay, the platform driver, audio and renderer packages,
 // GUI and the game's packages), each package's lookup functions entered after
-// its classes. Engine, Gameplay, the platform driver, OrbAudio, the renderer (GXDrv),
+// its classes. Engine, Gameplay, the platform driver, OrbAudio, the renderer (GXDrv), GUI,
 // zulBase, zulAI, zulCharacters, zulEffects, zulScripted and zulVehicles are built yet (Core's classes the object system registers itself); of
 // Engine's lookup functions, those of classes of later subsystems come with
 // them. Returns the number of classes.
@@ -203,6 +205,9 @@ INT RegisterNativeClasses() {
     AddNativeLookup(Find);
   RegisterGameplayClasses();
   for (FNativeLookupFunc Find : GGameplayNativeLookups)
+    AddNativeLookup(Find);
+  RegisterGUIClasses();
+  for (FNativeLookupFunc Find : GGUINativeLookups)
     AddNativeLookup(Find);
   RegisterzulBaseClasses();
   for (FNativeLookupFunc Find : GzulBaseNativeLookups)
@@ -234,6 +239,8 @@ INT RegisterNativeClasses() {
   RegisterzulVehiclesClasses();
   for (FNativeLookupFunc Find : GzulVehiclesNativeLookups)
     AddNativeLookup(Find);
+  // The GUI's event names, once every package's lookups are in.
+  RegisterNamesGUI();
   INT Count = 0;
   for (TObjectIterator<UClass> It; It; ++It) Count++;
   return Count;

@@ -15,6 +15,7 @@
 #include "Engine/Canvas/Input.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Render/Material.h"
 
 IMPLEMENT_CLASS(UInteractions)
 IMPLEMENT_CLASS(UInteraction)
@@ -107,7 +108,9 @@ BEGIN_SCRIPT_LAYOUT(UConsole)
   SCRIPT_PROPERTY(History, 0)
 END_SCRIPT_LAYOUT(UConsole)
 
-SCRIPT_LAYOUT_EMPTY(UBaseGUIController)
+BEGIN_SCRIPT_LAYOUT(UBaseGUIController)
+  SCRIPT_PROPERTY(WhiteTile, 0)
+END_SCRIPT_LAYOUT(UBaseGUIController)
 
 BEGIN_SCRIPT_EVENT(UInteractionMaster, AddInteraction, 0)
   SCRIPT_PARM(InteractionName, 0)

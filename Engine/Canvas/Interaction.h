@@ -16,6 +16,7 @@ class FOutputDevice;
 class UCanvas;
 class UClient;
 class UInteractionMaster;
+class UMaterial;
 class UPlayer;
 class UViewport;
 enum EInputKey : BYTE;
@@ -135,6 +136,8 @@ class UBaseGUIController : public UInteraction {
   DECLARE_CLASS(UBaseGUIController, UInteraction, 0, "Engine")
 
 public:
+  UMaterial* WhiteTile;  // a plain white material the menus draw boxes and fades with
+
   virtual ~UBaseGUIController() { ConditionalDestroy(); }
 
   // Sets bInitialized, clears bPendingInitialize and raises

@@ -83,6 +83,12 @@ public:
   UObject* GUIController;
   FLOAT MouseX;
   FLOAT MouseY;
+  // A pointer of the viewport's own (a mouse) the GUI follows when available,
+  // the GUI's note that it uses it, and the pointer shape to show. Nothing
+  // sets the first here: the remote's pointer is the player controller's.
+  INT bPointerAvailable;
+  INT bPointerInUse;
+  BYTE CursorShape;
   FSceneNode* CurrentSceneNode;
   FStringNoInit PendingTravelURL;
   BYTE PendingTravelType;

@@ -31,14 +31,14 @@ IMPLEMENT_CLASS(UEngine)
 
 UEngine* GEngine = nullptr;
 
-// The script half: the cylinder, the configured cache size, the measured tick
-// rate and the actor of the animation statistics. The devices, the switches
-// and the words no script reads are native only.
+// The script half: the cylinder, the configured cache size, the current input
+// device, the measured tick rate and the actor of the animation statistics.
+// The devices, the switches and the words no script reads are native only.
 BEGIN_SCRIPT_LAYOUT(UEngine)
   SCRIPT_PROPERTY(Cylinder, CPF_Transient)
   SCRIPT_NATIVE(FrameStatWords)
   SCRIPT_PROPERTY(CacheSizeMegs, CPF_Config)
-  SCRIPT_NATIVE(UnusedSettingWord)
+  SCRIPT_PROPERTY(UnusedSettingWord, CPF_Transient)
   SCRIPT_PROPERTY(CurrentTickRate, CPF_Transient)
   SCRIPT_NATIVE(bCheckDanglingRefs)
   SCRIPT_PROPERTY(StatAnimActor, CPF_Transient)

@@ -53,6 +53,8 @@ public:
   // Frame statistics the game engine's tick writes; nothing reads them.
   DWORD FrameStatWords[3];
   INT CacheSizeMegs;  // configuration; native code reads none of it
+  // The input device whose event is being handled (the GUI sets it around
+  // its key repeats); script reads it.
   INT UnusedSettingWord;
   // Frames per second, stored by the frame loop once a second.
   FLOAT CurrentTickRate;

@@ -36,6 +36,7 @@
 #include "Core/Foundation/Name.h"
 #include "Core/Object/Object.h"
 #include "Engine/Actors/EngineClasses.h"
+#include "GUI/GUIClasses.h"
 #include "GXRender/GXRenderDevice.h"
 #include "Gameplay/GameplayClasses.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   // The native packages whose tables become script packages.
   RegisterEngineClasses();
   RegisterGameplayClasses();
+  RegisterGUIClasses();
   RegisterGXRenderClasses();
   RegisterOrbAudioClasses();
   RegisterOrbDrvClasses();

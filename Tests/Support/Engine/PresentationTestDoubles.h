@@ -18,14 +18,36 @@ struct FDrawnActor {
   UBOOL bDrawingOverlay;
 };
 
+// With Calls set, the tile and text calls are recorded instead of drawn, one
+// line each: the call's name, the material's name (or the text), its numeric
+// arguments and the draw colour and style at the time, e.g.
+// "DrawTile Tex 10 20 32 64 0 0 32 64 | 255 255 255 96 3".
 class UTestRecordingCanvas : public UCanvas {
   DECLARE_CLASS(UTestRecordingCanvas, UCanvas, CLASS_Transient, "EngineTest")
 
 public:
   std::vector<FDrawnActor>* Drawn;  // set by the test before use
+  std::vector<std::string>* Calls;  // set by the test before use
 
   virtual ~UTestRecordingCanvas() { ConditionalDestroy(); }
   void DrawActor(AActor* Actor, FLOAT FOV) override;
+  void DrawTile(UMaterial* Material, FLOAT X, FLOAT Y, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V, FLOAT UL, FLOAT VL,
+                FLOAT Z, FPlane Color, FPlane Fog) override;
+  void DrawTileStretchedClip(UMaterial* Material, FLOAT X, FLOAT Y, FLOAT AWidth, FLOAT AHeight, FLOAT U, FLOAT V,
+                             FLOAT UL, FLOAT VL) override;
+  void DrawTileJustified(UMaterial* Material, FLOAT Left, FLOAT Top, FLOAT Width, FLOAT Height,
+                         BYTE Justification) override;
+  void DrawTileTiledClip(UMaterial* Material, FLOAT X, FLOAT Y, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V, FLOAT UL,
+                         FLOAT VL, FLOAT BorderU, FLOAT BorderV, FLOAT ScaleX, FLOAT ScaleY, INT bSkipCenter) override;
+  void DrawTileScaleBound(UMaterial* Material, FLOAT Left, FLOAT Top, FLOAT Width, FLOAT Height) override;
+  void DrawTextJustified(BYTE Justification, FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT ScaleX, FLOAT ScaleY,
+                         const TCHAR* Fmt, ...) override __attribute__((format(printf, 9, 10)));
+  void DrawTextBounded(const TCHAR* Text, BYTE AlignX, BYTE AlignY, FLOAT& X, FLOAT& Y, FLOAT& XL, FLOAT& YL,
+                       FLOAT ScaleX, FLOAT ScaleY, INT bMeasureOnly) override;
+
+private:
+  // Appends "<Call> <Name> <Numbers...> | <colour> <style>".
+  void Record(const char* Call, const std::string& Name, std::initializer_list<FLOAT> Numbers);
 };
 
 // Records every event raised: "DrawMuzzleFlash <canvas>", other events by name.

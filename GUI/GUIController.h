@@ -1,0 +1,160 @@
+// The GUI controller (package "GUI", script class "GUIController"): the GUI's
+// manager and its only contact with the frame. The engine adds it to the
+// interaction master; the master calls NativeTick once per level tick,
+// NativePreRender and NativePostRender once per drawn frame and the key
+// handlers for every input event. It keeps the menu stack in priority order,
+// activates a new top page, scales the 640 x 480 design space to the canvas,
+// pre-draws and draws the visible pages and the pointer, runs the key repeat,
+// the two alpha pulses, the delayed music start, the active page's timers and
+// the deferred deletion of components. Main thread only.
+#pragma once
+
+#include "Engine/Canvas/Interaction.h"
+#include "GUI/GUIComponent.h"
+
+class UGUIFont;
+class UGUIStyles;
+class USound;
+
+class UGUIController : public UBaseGUIController {
+  DECLARE_CLASS(UGUIController, UBaseGUIController, CLASS_Config, "GUI")
+
+public:
+  // ModifierFlags.
+  static constexpr DWORD bShiftDown = 0x80000000u;
+  static constexpr DWORD bAltDown = 0x40000000u;
+  static constexpr DWORD bCtrlDown = 0x20000000u;
+  // DesignFlags.
+  static constexpr DWORD bSwallowClick = 0x80000000u;
+  static constexpr DWORD bDesignAllowed = 0x40000000u;
+  static constexpr DWORD bDesignMode = 0x20000000u;
+  // InputStateFlags: the first is script's.
+  static constexpr DWORD bCurMenuInitialized = 0x80000000u;
+  static constexpr DWORD bRecheckCursor = 0x40000000u;
+  static constexpr DWORD bIgnoreRelease = 0x20000000u;
+  static constexpr DWORD bEscapePressed = 0x10000000u;
+  // FrameFlags.
+  static constexpr DWORD bTickSeen = 0x80000000u;
+  static constexpr DWORD bKeyboardButtons = 0x40000000u;
+  static constexpr DWORD bMouseEmulation = 0x20000000u;
+  static constexpr DWORD bHideCursor = 0x10000000u;
+
+  enum { NUM_DEVICES = 4, NUM_CLICK_SOUNDS = 7, NUM_BUTTON_STATES = 28 };
+
+  TArrayNoInit<UGUIPage*> MenuStack;  // bottom first
+  UGUIPage* ActivePage;               // gets input first
+  TArrayNoInit<UGUIFont*> FontStack;
+  TArrayNoInit<UGUIStyles*> StyleStack;
+  TArrayNoInit<FString> StyleNames;    // script's
+  TArrayNoInit<UMaterial*> CursorMaterials;
+  TArrayNoInit<FVector> CursorHotSpots;  // X, Y: fractions of the drawn size
+  TArrayNoInit<UGUIPage*> PersistentStack;  // script's
+  TArrayNoInit<UGUIComponent*> DeferredDeletes;  // deleted at the end of the next tick
+  BYTE EventController;
+  BYTE ControllerUsed[NUM_DEVICES];
+  INT LastController;
+  FLOAT MouseX;  // pointer position in canvas pixels
+  FLOAT MouseY;
+  FLOAT LastMouseX;
+  FLOAT LastMouseY;
+  DWORD ModifierFlags;
+  FLOAT DblClickTime;
+  FLOAT LastClickTime;
+  INT LastClickX;
+  INT LastClickY;
+  FLOAT KeyRepeatDelay;
+  BYTE RepeatKey[NUM_DEVICES];
+  FLOAT RepeatDelta[NUM_DEVICES];
+  FLOAT RepeatTime[NUM_DEVICES];
+  FLOAT PulseAlphaA;
+  FLOAT PulseRateA;
+  INT PulseDirA;
+  FLOAT PulseAlphaB;
+  FLOAT PulseRateB;
+  INT PulseDirB;
+  UGUIComponent* RawInputControl;
+  UGUIComponent* HoverControl;
+  UGUIComponent* MoveControl;  // script's
+  UGUIComponent* SpecialHitControl;
+  DWORD DesignFlags;
+  FStringNoInit GameResolution;  // script's
+  FLOAT MouseSpeed;
+  USound* HoverSound;
+  USound* ClickSounds[NUM_CLICK_SOUNDS];
+  FLOAT MusicStartTime;  // level real time at which StartMusic is raised; 0 none
+  DWORD InputStateFlags;
+  TArrayNoInit<FString> MenuHistory;  // script's
+  FLOAT ResScaleX;  // the design-to-canvas scales of the current frame
+  FLOAT ResScaleY;
+  FLOAT ResScale;
+  FLOAT SafeFrameX;  // safe-frame margins, fractions of the canvas
+  FLOAT SafeFrameY;
+  FLOAT WidthFactor;  // share of the canvas width the design space takes
+  FStringNoInit PlayerProfiles[2];
+  INT PlayerControllers[2];
+  DWORD FrameFlags;
+  FLOAT AxisDeadZone;
+  FStringNoInit MainMenuName;  // script's
+  FLOAT AxisJoyX[NUM_DEVICES];
+  FLOAT AxisJoyY[NUM_DEVICES];
+  FLOAT AxisJoyU[NUM_DEVICES];
+  FLOAT AxisJoyV[NUM_DEVICES];
+  // Indexed by device x 4 + button - 200, so one device's sixteen buttons
+  // overlap the next device's; only script reads it.
+  BYTE ButtonStates[NUM_BUTTON_STATES];
+  UMaterial* DesignMaterial;  // drawn stretched for the design view
+  FScriptDelegate OnNeedRawKeyPress;
+
+  UGUIController() {}
+  virtual ~UGUIController() { ConditionalDestroy(); }
+
+  // Does nothing.
+  void NativeMessage(const FString& Msg, FLOAT MsgLife) override {}
+  UBOOL NativeKeyType(BYTE& Key, char Unicode) override;
+  // Input routing consumes nothing yet; the pointer event (key 244 with the
+  // axis action) moves MouseX/MouseY to the player's pointer.
+  UBOOL NativeKeyEvent(BYTE& Key, BYTE& Action, FLOAT Delta) override;
+  // Key repeat, pulses, music start, the active page's timers and the
+  // deferred deletes, in GUI time (undilated).
+  void NativeTick(FLOAT DeltaTime) override;
+  // Pointer sync, scales, stack order, activation, pre-draw.
+  void NativePreRender(UCanvas* Canvas) override;
+  // The drawn pages, the pointer and, in the design view, the safe frame.
+  void NativePostRender(UCanvas* Canvas) override;
+  // The controller's own operations after InitializeController.
+  virtual void LookUnderCursor(FLOAT DeltaX, FLOAT DeltaY);
+  virtual UBOOL MousePressed(UBOOL IsRepeat);
+  virtual UBOOL MouseReleased();
+
+  // The component under (X, Y): the active page's answer; null without one.
+  UGUIComponent* UnderCursor(FLOAT X, FLOAT Y);
+  // The client's first viewport; null when the master, client or viewport is
+  // missing.
+  UViewport* FrameViewport() const;
+  // The first entry whose KeyName equals Name ignoring case; null for none.
+  UGUIStyles* GetStyle(const FString& Name);
+  UGUIFont* GetMenuFont(const FString& Name);
+
+  DECLARE_FUNCTION(execGetStyle);
+  DECLARE_FUNCTION(execGetMenuFont);
+
+private:
+  // The index of the first page drawn: from the top, the first with
+  // bCoversBelow; the bottom page when none above it has the flag. -1 for an
+  // empty stack.
+  INT FirstDrawnPage() const;
+  // One pass of the stack sort; true when it moved a page.
+  UBOOL SortStackOnce();
+};
+
+struct UGUIController_execGetStyle_Parms {
+  FString Name;
+  UGUIStyles* ReturnValue;
+};
+struct UGUIController_execGetMenuFont_Parms {
+  FString Name;
+  UGUIFont* ReturnValue;
+};
+
+extern FNativeEntry GGUIUGUIControllerNatives[];
+DECLARE_NATIVE_LOOKUP(GUI, UGUIController)
