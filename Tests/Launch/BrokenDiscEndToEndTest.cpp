@@ -120,4 +120,18 @@ TEST(BrokenDiscEndToEndTest, AMissingOrBrokenStartMapRunsOnInEntry) {
   }
 }
 
+// A disc without the GUI's texts shows the English exit text, never the
+// lookup's raw key; so does a disc without any level.
+TEST(BrokenDiscEndToEndTest, NoRawTextKeyIsShown) {
+  FTempDir Disc, Empty, Nand;
+  CopySampleDisc(Disc);
+  std::filesystem::remove(Disc.Path() + "/System/GUI.int");
+  for (const FTempDir* D : {&Disc, &Empty}) {
+    FProcessResult R = RunVmo(*D, Nand, {"--frames=2"});
+    EXPECT_EQ(R.ExitCode, D == &Disc ? 0 : 1) << R.Output;
+    EXPECT_EQ(R.Output.find("<?"), std::string::npos) << R.Output;
+    EXPECT_EQ(CountLines(R.Output, "Exit: Loading text: Loading..."), 1) << R.Output;
+  }
+}
+
 }  // namespace
