@@ -700,7 +700,10 @@ int original_main(int Argc, char** Argv) {
     OSReport("Exit: OS clock %lld.%06lld s since start\n", (long long)(Elapsed / 1000000), (long long)(Elapsed % 1000000));
   }
 
-  DrawExitText(*Localize("OrbLoadingScreen", "Text", "GUI"));
+  // A disc without the text (no GUI.int) shows the English one, never the
+  // lookup's key.
+  FString ExitText = Localize("OrbLoadingScreen", "Text", "GUI", nullptr, 1);
+  DrawExitText(ExitText.Len() ? *ExitText : "Loading...");
   // Deleted whether it is there or not; the log tells which.
   const bool bRunningIni = GFileManager->FileSize("Running.ini") >= 0;
   GFileManager->Delete("Running.ini");

@@ -142,6 +142,8 @@ void UGameEngine::Init() {
   FString Error;
   if (!Browse(StartURL, nullptr, Error) && Error.Len() == 0 &&
       appStricmp(*StartURL.String(), *FURL::DefaultLocalMap) != 0) {
+    if (GWarn)
+      GWarn->Logf(NAME_Warning, "Start map %s gave no level: the Entry level runs instead", *StartURL.Map);
     const FURL EntryURL(&DefaultURL, "Entry", TRAVEL_Partial);
     Browse(EntryURL, nullptr, Error);
   }

@@ -6,6 +6,7 @@
 
 #include "Core/CoreInit.h"
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManagerLinear.h"
 #include "Core/Foundation/Localize.h"
 #include "Core/Foundation/Parse.h"
@@ -279,7 +280,12 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
                                                      nullptr);
   ALevelInfo* Info = CurrentLevel ? CurrentLevel->GetLevelInfo() : nullptr;
   if (!Info) {
-    GWarn->Logf(NAME_Warning, "Map %s: no level \"MyLevel\" loads", *URL.Map);
+    FString File;
+    if (!appFindPackageFile(*URL.Map, nullptr, File))
+      GWarn->Logf(NAME_Warning, "Map %s is not on the disc: no file %s.%s in the package paths", *URL.Map, *URL.Map,
+                  *FURL::DefaultMapExt);
+    else
+      GWarn->Logf(NAME_Warning, "Map %s: no level \"MyLevel\" loads", *URL.Map);
     CurrentLevel = nullptr;
     Error.Empty();
     return nullptr;

@@ -108,6 +108,29 @@ TEST(BrokenDiscEndToEndTest, AMissingOrBrokenStartMapRunsOnInEntry) {
     EXPECT_EQ(CountLines(R.Output, std::string("Init: Game engine initialised: map ") + Map + ", level Entry"), 1)
         << R.Output;
     EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 2 frames"), 1) << R.Output;
+    // The log says why, naming the file looked for, and what runs instead.
+    const std::string Why = std::string(Map) == "MyMissing"
+                                ? "Warning: Map MyMissing is not on the disc: no file MyMissing.zulmap in the package paths"
+                                : "Warning: Map DiscTestMap: no level \"MyLevel\" loads";
+    EXPECT_EQ(CountLines(R.Output, Why), 1) << R.Output;
+    EXPECT_EQ(CountLines(R.Output, std::string("Warning: Start map ") + Map +
+                                       " gave no level: the Entry level runs instead"),
+              1)
+        << R.Output;
+  }
+}
+
+// A disc without the GUI's texts shows the English exit text, never the
+// lookup's raw key; so does a disc without any level.
+TEST(BrokenDiscEndToEndTest, NoRawTextKeyIsShown) {
+  FTempDir Disc, Empty, Nand;
+  CopySampleDisc(Disc);
+  std::filesystem::remove(Disc.Path() + "/System/GUI.int");
+  for (const FTempDir* D : {&Disc, &Empty}) {
+    FProcessResult R = RunVmo(*D, Nand, {"--frames=2"});
+    EXPECT_EQ(R.ExitCode, D == &Disc ? 0 : 1) << R.Output;
+    EXPECT_EQ(R.Output.find("<?"), std::string::npos) << R.Output;
+    EXPECT_EQ(CountLines(R.Output, "Exit: Loading text: Loading..."), 1) << R.Output;
   }
 }
 
