@@ -48,11 +48,13 @@ TEST(BuiltInShadersEndToEndTest, TheSampleDiscsMapsRunWithoutAWarning) {
     const char* Map;
     std::vector<const char*> Asked;  // getters the map's drawing must call
   };
-  // What each map's view draws from the player's place: the level's surfaces
-  // in view, with the grey light map.
+  // What each map's view draws from the player's place: the level's textured
+  // surfaces in view, lit through their light maps or the grey that stands in
+  // for one (the menu map's and the test map's ceilings). The open doorway's
+  // portal draws nothing of its own.
   const FMapCase Cases[] = {
-      {"Menu_map", {"Bsp_LightingOnlyMaterial", "OpaqueGreyTexture"}},
-      {"DiscTestMap", {"Bsp_LightingOnlyMaterial", "OpaqueGreyTexture"}},
+      {"Menu_map", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture"}},
+      {"DiscTestMap", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture"}},
   };
   for (const FMapCase& C : Cases) {
     FTempDir Nand;

@@ -1,10 +1,11 @@
 // The menu map's frames through the software back end: the player's view
-// draws the level (the first room's walls and floor, the doorway ahead) and
+// draws the level (the first room's brick wall, the doorway ahead open on the
+// second room's floor) and
 // then the test HUD's "PostRender", whose one line of white text the canvas
 // draws at (32, 32). Each frame's image hash is in the table, and
 // a second run writes the same files byte for byte. (A window cannot be
 // checked without a display; --video=window presents the same frames.)
-#include "Tests/Launch/PngFrames.h"
+#include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ TEST(HudFrameEndToEndTest, TheMenuMapsFramesShowTheHudsTextLineWithTheTableHashe
     // The text line's white glyphs lie in the rows below the pen at Y 32 (in
     // the frame, 16 rows higher: the overscan margin), over the level's walls.
     EXPECT_GT(WhitePixels(Image, 0, 48), 100u) << Name;
+    EXPECT_EQ(MenuMapViewFault(Image), "") << Name;
     EXPECT_EQ(ImageHash(Image), kMenuHudFrameHashes[Frame - 2])
         << Name << std::hex << ": image hash 0x" << ImageHash(Image);
   }

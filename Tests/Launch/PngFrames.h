@@ -47,4 +47,7 @@ inline uint64_t ImageHash(const PngImage& Image) {
 // The image hash of a drawn frame of the sample disc's menu map, 640x448: the
 // level through the software back end and the test HUD's text line over it.
 // One place: a change to what the level or the HUD draws changes it.
-constexpr uint64_t kMenuMapFrameHash = 0x4b2c9b92273e565e;
+// It shows the first room's brick walls lit through the grey stand-in light
+// map, the doorway open on the second room, and the HUD's white text on the
+// wall (PixelChecks.h checks each).
+constexpr uint64_t kMenuMapFrameHash = 0x092f2cc130e1c849;

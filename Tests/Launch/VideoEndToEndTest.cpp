@@ -3,7 +3,7 @@
 // progressive mode less its 16-line overscan margins). The first is the video
 // base's clear colour; from the second on the GX render device draws the frame,
 // whose copy clear is (0, 0, 0, 0).
-#include "Tests/Launch/PngFrames.h"
+#include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,12 @@ namespace {
 
 // The image hash of a 640x448 frame in the render device's copy clear colour (0, 0, 0).
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
-// A drawn frame of the test map (its level with the rifleman's bullet hole
-// beside the doorway, and the game HUD's compass, clock and bounded text), and
-// the progress frame a map load paints over it.
-constexpr uint64_t kTestMapFrameHash = 0xa64d66912939bd0f;
-constexpr uint64_t kProgressFrameHash = 0xbb3c426e32a644dd;
+// A drawn frame of the test map from its player's start (the lit brick walls,
+// the doorway open on the second room, the rifleman's bullet hole beside it,
+// and the game HUD fading in), and the progress frame a map load paints over
+// it (the same view with the HUD's compass, clock and orange text drawn).
+constexpr uint64_t kTestMapFrameHash = 0x4cea4c91c4a27c37;
+constexpr uint64_t kProgressFrameHash = 0x10dcd51d84ce6e8a;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -49,6 +50,9 @@ TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvance
     const PngImage Image = ReadFrame(Out, Frame, Name);
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(ImageHash(Image), kFrameHashes[Frame - 1]) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+    if (Frame > 1) {
+      EXPECT_EQ(MenuMapViewFault(Image), "") << Name;
+    }
   }
   // The life ends on one more frame: the loading text in the ROM font.
   std::string ExitName;
@@ -95,6 +99,9 @@ TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
     EXPECT_EQ(Image.Width, 640u);
     EXPECT_EQ(Image.Height, 448u);
     EXPECT_EQ(ImageHash(Image), kFrameHashes[Frame - 1]) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+    if (Frame > 1) {
+      EXPECT_EQ(TestMapViewFault(Image), "") << Name;
+    }
   }
   // Then the exit text's frame, and no more.
   EXPECT_TRUE(Out.Exists("frames/frame-000004.png"));
@@ -114,6 +121,7 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameTheFirstInTheClearColou
     if (Frame > 1) {
       // The menu map's frame, whatever the clock.
       EXPECT_EQ(ImageHash(Image), kMenuMapFrameHash) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+      EXPECT_EQ(MenuMapViewFault(Image), "") << Name;
       continue;
     }
     // Black: the boot intro's copy clear.

@@ -206,8 +206,9 @@ bool AddSounds(UPackage* Map, UClass* Maker, FString* Error) {
 }
 
 // Places the test map's two ambient sounds (radius 5000): "Everything.Looping"
-// beside the player's place (the origin, where the game spawns its
-// controller) and "Everything.FarHum" 5200 units away, beyond its radius.
+// in the first room, some 750 units from the player's start at
+// (-440, -400, -110), and "Everything.FarHum" 5200 units from the origin,
+// beyond its radius from anywhere in the rooms.
 bool AddAmbientSounds(UPackage* Map, UClass* Ambient, FString* Error) {
   ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
   const struct {
