@@ -59,6 +59,12 @@ void ParseSeeds() {
   WriteSeed("TravelURLFuzz", "drive-portal", "C:\\Maps\\A.zulmap?Team=2#Gate");
   WriteSeed("TravelURLFuzz", "host-options", "vmo://host.net:7777/Menu_map?Name=Ann?SKIPLOGOS#P");
   WriteSeed("TravelURLFuzz", "empty-map", "////");
+  WriteSeed("TravelURLFuzz", "empty-map-port", "//:x//");
+  WriteSeed("TravelURLFuzz", "empty-map-portal", "////.");
+  WriteSeed("TravelURLFuzz", "empty-map-slashed-portal", "////?a#P/Q");
+  // After the NUL: relative travel from the URL before it.
+  WriteSeed("TravelURLFuzz", "port-then-drive", std::string("//:9/Base") + '\0' + "C:/Maps/Town.zulmap");
+  WriteSeed("TravelURLFuzz", "empty-then-portal", std::string("////") + '\0' + "?x#a/b");
   WriteSeed("ParseFuzz", "keyed", std::string("\x10\x04") + "INI=" + "Map?INI=a.ini -NOSOUND LOG=\"quoted value\" ");
   WriteSeed("ParseFuzz", "numbers", std::string("\x08\x03") + "NB=" + "NB=-12 NB=0x1f NB=12.5e3");
   WriteSeed("ParseFuzz", "lines", std::string("\x20\x02") + "-s" + "first | second // comment\r\nthird \"a|b\"\n\n");

@@ -1,6 +1,6 @@
-// Travel URLs from any text: every valid URL of the engine's protocol with a map,
-// printed and parsed again, is the same URL, and prints the same (a soft reboot
-// hands the next life the printed form).
+// Travel URLs from any text: every valid URL of the engine's protocol, and every
+// one that relative travel from it makes, printed and parsed again, is the same
+// URL, and prints the same (a soft reboot hands the next life the printed form).
 #include <string>
 
 #include "Engine/Game/URL.h"
@@ -19,19 +19,12 @@ void SetDefaults() {
   FURL::DefaultPort = 7777;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Started = (FuzzStartCore(), SetDefaults(), true);
-  (void)Started;
-  // The text up to its first NUL, shorter than the parser's buffer.
-  std::string Text(reinterpret_cast<const char*>(Data), Size);
-  Text = Text.substr(0, Text.find('\0'));
-  if (Text.size() > 900) return 0;
-  const FURL URL(nullptr, Text.c_str(), TRAVEL_Absolute);
-  if (!URL.bValid || !URL.IsInternal() || !URL.Map.Len()) return 0;
+// A valid URL of the engine's protocol, printed and parsed again, is the same
+// URL and prints the same.
+void CheckReadsBack(const FURL& URL) {
+  if (!URL.bValid || !URL.IsInternal()) return;
   const FString Printed = URL.String();
-  if (Printed.Len() >= 1000) return 0;
+  if (Printed.Len() >= 1000) return;
   const FURL Again(nullptr, *Printed, TRAVEL_Absolute);
   FUZZ_CHECK(Again.bValid, "the printed URL does not parse");
   // Protocols compare without case, so the default one is not printed in
@@ -45,5 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (INT i = 0; i < URL.Options.Num(); i++)
     FUZZ_CHECK(appStrcmp(*Again.Options(i), *URL.Options(i)) == 0, "an option changed");
   FUZZ_CHECK(appStrcmp(*Again.String(), *Printed) == 0, "the printed form changed");
+}
+
+}  // namespace
+
+// The input: a URL's text, and after a NUL, the text of relative travel from it.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool Started = (FuzzStartCore(), SetDefaults(), true);
+  (void)Started;
+  const std::string Input(reinterpret_cast<const char*>(Data), Size);
+  const size_t Nul = Input.find('\0');
+  const std::string Text = Input.substr(0, Nul);
+  const std::string Travel = Nul == std::string::npos ? std::string() : Input.substr(Nul + 1);
+  // Each text shorter than the parser's buffer.
+  if (Text.size() > 900 || Travel.size() > 900 || Travel.find('\0') != std::string::npos) return 0;
+  const FURL URL(nullptr, Text.c_str(), TRAVEL_Absolute);
+  CheckReadsBack(URL);
+  if (Nul != std::string::npos && URL.bValid)
+    CheckReadsBack(FURL(&URL, Travel.c_str(), TRAVEL_Relative));
   return 0;
 }

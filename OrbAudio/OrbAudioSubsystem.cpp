@@ -263,10 +263,15 @@ void UOrbAudioSubsystem::Serialize(FArchive& Ar) {
   UAudioSubsystem::Serialize(Ar);
   if (Ar.IsLoading() || Ar.IsSaving())
     return;
+  // Each registered sound and cue is handed the archive, so that what it
+  // refers to is reached; the device itself holds no reference to them (it
+  // would keep their packages for ever). One that goes unregisters itself.
   for (INT i = RegisteredSounds.Num() - 1; i >= 0; i--)
-    Ar << *reinterpret_cast<UObject**>(&RegisteredSounds(i));
+    if (RegisteredSounds(i))
+      RegisteredSounds(i)->Serialize(Ar);
   for (TMultiMap<FName, UCue*>::TIterator It(CueMap); It; ++It)
-    Ar << *reinterpret_cast<UObject**>(&It.Value());
+    if (It.Value())
+      It.Value()->Serialize(Ar);
 }
 
 void UOrbAudioSubsystem::SetViewport(UViewport* InViewport) {

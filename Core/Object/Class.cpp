@@ -53,6 +53,10 @@ UClass::UClass(UClass* InSuperClass)
       NativeConfigName(nullptr) {}
 
 void UClass::BuildDefaults() {
+  // A default object built before (at registration, or by an earlier load)
+  // releases what its properties hold first, as Destroy does.
+  if (Defaults.Num() >= (INT)sizeof(UObject))
+    ExitProperties(Defaults.GetData(), this);
   Defaults.Empty();
   // A block that does not fit the defaults array (or holds no header) has no
   // default object.

@@ -14,10 +14,24 @@ static inline INT AlignUp(INT Value, INT Alignment) {
 
 // UField
 
+// A loaded link of a field chain (Next, FirstChild) that names an object that
+// is no field is damage: the chain walks (the loop check, Link, the field
+// iterators) would follow it through an object of another layout. The link is
+// cut and the read refused, naming the holder.
+static void RefuseNonFieldLink(UField*& Link, UObject* Holder, const TCHAR* Which, FArchive& Ar) {
+  if (!Ar.IsLoading() || !Link || Link->IsA(UField::StaticClass()))
+    return;
+  if (ULinkerLoad* Linker = Holder->GetLinker(); Linker && static_cast<FArchive*>(Linker) == &Ar)
+    Linker->LoadError("the %s of %s is %s, not a field", Which, Holder->GetName(), *Link->GetFullName());
+  Link = nullptr;
+  Ar.ArIsError = 1;
+}
+
 void UField::Serialize(FArchive& Ar) {
   UObject::Serialize(Ar);
   Ar << *reinterpret_cast<UObject**>(&Super);
   Ar << *reinterpret_cast<UObject**>(&Next);
+  RefuseNonFieldLink(Next, this, "next field", Ar);
 }
 
 void UField::PostLoad() {
@@ -360,6 +374,7 @@ void UStruct::Serialize(FArchive& Ar) {
   UObject::Serialize(Ar);
   Ar << *reinterpret_cast<UObject**>(&Super);
   Ar << *reinterpret_cast<UObject**>(&Next);
+  RefuseNonFieldLink(Next, this, "next field", Ar);
   // A parent that is no structure is damage: the layout is built from it.
   if (Ar.IsLoading() && Super && !Super->IsA(UStruct::StaticClass())) {
     Super = nullptr;
@@ -372,6 +387,7 @@ void UStruct::Serialize(FArchive& Ar) {
   if (Ar.IsLoading())
     HashNext = nullptr;
   Ar << *reinterpret_cast<UObject**>(&FirstChild);
+  RefuseNonFieldLink(FirstChild, this, "first field", Ar);
 
   // A name, a reference and two numbers, all dropped.
   FName DroppedName(NAME_None);

@@ -5,6 +5,7 @@
 
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/MemUtils.h"
+#include "Core/Foundation/OutputDevice.h"
 #include "Engine/Animation/MeshArchive.h"
 #include "Engine/Render/IndexBuffer.h"
 
@@ -274,6 +275,62 @@ void FSkelMeshVertexBuffer::BreakupSkinningData(FStaticIndexBuffer* Indices) {
   VertexData.Empty();
 }
 
+UBOOL FSkelMeshVertexBuffer::MakeStoredForm(FSkelMeshVertexBuffer& Out) const {
+  const INT Count = GroupVertexCounts[0] + GroupVertexCounts[1] + GroupVertexCounts[2];
+  const INT ColorBytes = ColorOffset >= 0 ? 4 : 0;
+  const INT NewStride = StaticStride + SKIN_PART_SIZE;
+  INT BlendBytes = 0;
+  for (INT g = 0; g < 3; g++)
+    BlendBytes += kPostBlendDataSize[g + 1] * GroupVertexCounts[g];
+  if (NumVertices <= 0 || Count != NumVertices || StaticStride < ColorBytes || SkinStride != 24 ||
+      SkinData.Num() != 24 * NumVertices || StaticData.Num() != StaticStride * NumVertices ||
+      BlendData.Num() != BlendBytes || WeightOffset < 0 || IndexOffset < 0 || WeightOffset + 4 > NewStride ||
+      IndexOffset + 4 > NewStride)
+    return 0;
+  // The breakup's offsets undone: the skin part (position, normal) first,
+  // the colour after it, the coordinates 32 bytes on; weights and indices
+  // never moved.
+  FSkelMeshVertexBuffer B;
+  B.NumVertices = NumVertices;
+  B.Stride = NewStride;
+  B.PositionOffset = 0;
+  B.NormalOffset = 12;
+  B.ColorOffset = ColorOffset >= 0 ? ColorOffset + 24 : -1;
+  B.WeightOffset = WeightOffset;
+  B.IndexOffset = IndexOffset;
+  for (INT k = 0; k < 4; k++)
+    B.TexCoordOffsets[k] = TexCoordOffsets[k] >= 0 ? TexCoordOffsets[k] + SKIN_PART_SIZE : -1;
+  const INT TexBytes = StaticStride - ColorBytes;
+  if ((B.ColorOffset >= 0 && B.ColorOffset + 4 > NewStride) ||
+      (TexBytes > 0 && (B.TexCoordOffsets[0] < 0 || B.TexCoordOffsets[0] + TexBytes > NewStride)))
+    return 0;
+  B.VertexData.AddZeroed(NumVertices * NewStride);
+  for (INT g = 0, v = 0, Blend = 0; g < 3; g++) {
+    const INT Bones = g + 1;
+    for (INT i = 0; i < GroupVertexCounts[g]; i++, v++, Blend += kPostBlendDataSize[Bones]) {
+      BYTE* Rec = &B.VertexData(v * NewStride);
+      const BYTE* Static = &StaticData(v * StaticStride);
+      const BYTE* Record = &BlendData(Blend);
+      BYTE W[4] = {255, 0, 0, BYTE(Bones)}, I[4] = {Record[0], 0, 0, 0};
+      if (Bones == 2) {
+        W[0] = Record[0], W[1] = Record[1], I[0] = Record[2], I[1] = Record[3];
+      } else if (Bones == 3) {
+        appMemcpy(W, Record, 3);
+        appMemcpy(I, Record + 3, 3);
+      }
+      appMemcpy(Rec, &SkinData(24 * v), 24);
+      if (B.ColorOffset >= 0)
+        appMemcpy(Rec + B.ColorOffset, Static, 4);
+      if (TexBytes > 0)
+        appMemcpy(Rec + B.TexCoordOffsets[0], Static + ColorBytes, size_t(TexBytes));
+      appMemcpy(Rec + B.WeightOffset, W, 4);
+      appMemcpy(Rec + B.IndexOffset, I, 4);
+    }
+  }
+  Out = B;
+  return 1;
+}
+
 FArchive& operator<<(FArchive& Ar, FSkelMeshVertexBuffer& B) {
   SerializeBuffer(Ar, B, TEXCOORD_FLOATS);
   return Ar;
@@ -312,10 +369,21 @@ void* FSkelMeshVertexStream::GetStaticData() {
 }
 
 FArchive& operator<<(FArchive& Ar, FSkelMeshVertexStream& S) {
-  if (Ar.IsLoading() && Ar.LicenseeVer() < 16)
+  if (Ar.IsLoading() && Ar.LicenseeVer() < 16) {
     LoadLegacyRecords(Ar, S.Buffer, 40, true, {0, 12, 24, 28, 32});
-  else
+  } else if (Ar.IsSaving() && S.Buffer.IsBrokenUp()) {
+    // The drawn form is not what a load reads: the stored form is written in
+    // its place, or nothing, so that no file is written that cannot load.
+    FSkelMeshVertexBuffer Stored;
+    if (S.Buffer.MakeStoredForm(Stored)) {
+      SerializeBuffer(Ar, Stored, TEXCOORD_FLOATS);
+    } else {
+      GWarn->Logf(NAME_Warning, "A skin stream of %i vertices has no stored form: not saved", S.Buffer.NumVertices);
+      Ar.ArIsError = 1;
+    }
+  } else {
     SerializeBuffer(Ar, S.Buffer, TEXCOORD_FLOATS);
+  }
   return Ar;
 }
 

@@ -55,6 +55,15 @@ struct FSkelMeshVertexBuffer {
   // Regroups the vertices by bone count and rewrites Indices to the new
   // order; nothing when there is no data. The caller has checked CanBreakup.
   void BreakupSkinningData(FStaticIndexBuffer* Indices);
+  // True once the breakup has run: the interleaved data is gone and the
+  // groups hold the vertices.
+  UBOOL IsBrokenUp() const { return !VertexData.Num() && (SkinData.Num() || StaticData.Num()); }
+  // The interleaved form the breakup read, rebuilt from the groups in their
+  // order (the order the rewritten indices name) with packed weights, so
+  // that a buffer saved after the breakup loads and breaks up again to the
+  // same data. False, Out untouched, when the groups do not hold NumVertices
+  // vertices.
+  UBOOL MakeStoredForm(FSkelMeshVertexBuffer& Out) const;
   INT MemFootprint() const { return VertexData.Num() + 44; }
 
   // The stored header and data (the colour offset from licensee version 22);
@@ -84,7 +93,9 @@ public:
   INT MemFootprint() const { return Buffer.MemFootprint(); }
 
   // From licensee version 16 the buffer; before, an array of 40-byte legacy
-  // vertices taken over raw (and before 9 a dropped word).
+  // vertices taken over raw (and before 9 a dropped word). A broken-up buffer
+  // saves its stored form (MakeStoredForm); one that has none refuses the
+  // save through the archive's error flag.
   friend FArchive& operator<<(FArchive& Ar, FSkelMeshVertexStream& S);
 };
 

@@ -4,6 +4,7 @@
 #include "Core/Foundation/LazyArray.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Canvas/FontCache.h"
 #include "Engine/Render/Texture.h"
 
 IMPLEMENT_CLASS(UFont)
@@ -19,12 +20,24 @@ UFont::UFont() {
   ScaleY = 1.f;
 }
 
+void UFont::Destroy() {
+  // The glyph cache must not keep pointing at records about to be freed.
+  EvictGlyphs();
+  UObject::Destroy();
+}
+
+void UFont::EvictGlyphs() {
+  for (INT i = 0; i < Characters.Num(); i++)
+    FFontCache::EvictCharacter(&Characters(i));
+}
+
 void UFont::Serialize(FArchive& Ar) {
   UObject::Serialize(Ar);
   const UBOOL SavedLazyLoad = GLazyLoad;
   GLazyLoad = 1;
 
   if (Ar.IsLoading()) {
+    EvictGlyphs();
     INT Count = 0;
     Ar << AR_INDEX(Count);
     // A record takes 17 bytes at least: a count beyond what is left is damage.

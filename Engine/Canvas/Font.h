@@ -41,7 +41,11 @@ public:
 
   UFont();
   virtual ~UFont() { ConditionalDestroy(); }
+  // Evicts the font's glyphs from the glyph cache first.
+  void Destroy() override;
   void Serialize(FArchive& Ar) override;
+  // Clears the glyph cache's links to every record of the font.
+  void EvictGlyphs();
 
   // The record index of Ch (use its low 8 bits): Ch as 0 to 255 without a
   // remap; with one, the mapped character sign-extended, or 32 (space) when

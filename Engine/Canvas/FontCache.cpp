@@ -130,8 +130,15 @@ void FFontCache::UnlockAllCharacters(bool bCoalesce) {
     CoalesceFreeNodes(gHead);
 }
 
+void FFontCache::EvictCharacter(FFontCharacter* Char) {
+  if (Char && Char->CacheNode) {
+    Char->CacheNode->Owner = nullptr;
+    Char->CacheNode = nullptr;
+  }
+}
+
 INT FFontCache::WriteGlyph(FRenderInterface* RI, UTexture* Glyph, INT X, INT Y) {
-  if (!CacheTexture || !Glyph)
+  if (!CacheTexture || !Glyph || Glyph == CacheTexture || (Glyph->BitmapFlags & UBitmapMaterial::bKeepMipsResident))
     return 0;
   FTextureLockInfo Lock;
   FBaseTexture* Base = CacheTexture->GetRenderInterface();

@@ -56,6 +56,10 @@ public:
   // no cell could be had or the glyph texture cannot be copied. A glyph that
   // does not use the cache answers its own position.
   INT CacheCharacter(FRenderInterface* RI, FFontCharacter* Char, INT* OutU, INT* OutV);
+  // Breaks the link between Char and its cell, if it has one: the cell keeps
+  // its place (and its in-use mark) but no owner. A font calls it for each of
+  // its records before they are freed or read again.
+  static void EvictCharacter(FFontCharacter* Char);
   // Clears every cell's in-use mark (only once initialised); with bCoalesce
   // also merges the free subtrees.
   void UnlockAllCharacters(bool bCoalesce);
@@ -63,6 +67,9 @@ public:
   // interface's texture lock, then releases the glyph's own pixels. Copies
   // nothing, and answers 0, unless the glyph has the cache texture's GX format
   // and the cell and glyph lie, in whole 4 x 4 tiles, inside both images.
+  // A glyph that is the cache texture itself, or any texture that keeps its
+  // mips resident (its GX object draws straight from them), is never copied
+  // nor released: releasing it would free texels a GX object still reads.
   INT WriteGlyph(FRenderInterface* RI, UTexture* Glyph, INT X, INT Y);
   // Copies Height / 4 rows of 4 x 4 tiles, Width texels wide, between two
   // tiled images of the given widths and bytes per texel. The caller checks

@@ -54,7 +54,15 @@ UClass* LoadEngineClass(UClass* BaseClass, const TCHAR* Key) {
 
 }  // namespace
 
-UGameEngine::UGameEngine() { new (&LastTravelURL) FURL(""); }
+// The class's default object (no index) keeps its URL zero-filled, holding no
+// text: a default block is emptied without being destroyed when the class's
+// defaults are built again (the disc's Engine.u over the registered class), so
+// text made here would be lost each start-up. An engine made from the
+// defaults gets its URL here.
+UGameEngine::UGameEngine() {
+  if (GetIndex() != INDEX_NONE)
+    new (&LastTravelURL) FURL("");
+}
 
 UGameEngine::~UGameEngine() {
   ConditionalDestroy();

@@ -33,7 +33,8 @@ public:
   ULevel* EntryLevel;         // "Entry", loaded by PreInit and kept for the run
   UPendingLevel* PendingLevel;  // never made in this system: always none
   // The URL of the last successful travel; relative travel resolves against
-  // it. Made from empty text by the constructor.
+  // it. Made from empty text by the constructor; zero-filled, holding no
+  // text, in the class's default object.
   union {
     FURL LastTravelURL;
   };

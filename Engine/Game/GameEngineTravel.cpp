@@ -99,8 +99,10 @@ INT UGameEngine::Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error)
     URL = FURL(nullptr, *Server, TRAVEL_Absolute);
   }
 
+  // An internal URL with an empty map names no level: it is refused as the
+  // text it prints once was ("", read as no URL).
   FURL Work(nullptr, *URL.String(0), TRAVEL_Absolute);
-  if (!Work.bValid) {
+  if (!Work.bValid || (Work.IsInternal() && !Work.Map.Len())) {
     Error = LocalizedFormat(*LocalizeError("InvalidUrl", "Engine"), {*URL.String(0)});
     return 0;
   }

@@ -5,6 +5,7 @@
 #include "Core/CoreInit.h"
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
@@ -78,8 +79,22 @@ void ULevelBase::Serialize(FArchive& Ar) {
     }
     Actors.Empty(Count);
     Actors.AddZeroed(Count);
-    for (INT i = 0; i < Count && !Ar.GetError(); i++)
-      Ar << AsObjectRef(Actors(i));
+    for (INT i = 0; i < Count && !Ar.GetError(); i++) {
+      UObject*& Entry = AsObjectRef(Actors(i));
+      Ar << Entry;
+      // Every user of the list takes its entries as actors, and entry 0 as the
+      // level info: an entry of another kind is dropped (its place stays,
+      // empty); in the level info's place it refuses the map.
+      if (!Entry)
+        continue;
+      if (i == 0 && !Entry->IsA(ALevelInfo::StaticClass())) {
+        RefuseLevel(Ar, FString::Printf("its level info is %s, not a level info", *Entry->GetFullName()));
+      } else if (!Entry->IsA(AActor::StaticClass())) {
+        GWarn->Logf(NAME_Warning, "%s: actor %i is %s, not an actor: dropped", *GetFullName(), i,
+                    *Entry->GetFullName());
+        Entry = nullptr;
+      }
+    }
     if (Ar.GetError())
       Actors.Empty();
   } else {
@@ -89,6 +104,14 @@ void ULevelBase::Serialize(FArchive& Ar) {
       Ar << AsObjectRef(Actors(i));
   }
   Ar << URL;
+}
+
+void ULevelBase::RefuseLevel(FArchive& Ar, const FString& Why) {
+  if (ULinkerLoad* Linker = GetLinker(); Linker && static_cast<FArchive*>(Linker) == &Ar)
+    Linker->LoadError("%s", *Why);
+  else
+    GWarn->Logf(NAME_Warning, "%s is refused: %s", *GetFullName(), *Why);
+  Ar.ArIsError = 1;
 }
 
 void ULevelBase::NotifyProgress(const TCHAR* Text1, const TCHAR* Text2, FLOAT Seconds) {
@@ -249,7 +272,7 @@ void ULevel::BuildRenderData() {
 }
 
 ALevelInfo* ULevel::GetLevelInfo() const {
-  return Actors.Num() > 0 ? (ALevelInfo*)Actors(0) : nullptr;
+  return Actors.Num() > 0 ? Cast<ALevelInfo>(Actors(0)) : nullptr;
 }
 
 AZoneInfo* ULevel::GetZoneActor(INT iZone) {

@@ -97,7 +97,11 @@ public:
   virtual ~ULevelBase();
 
   void Destroy() override;
+  // Loading, an entry that is no actor is dropped with a warning, and an
+  // entry 0 that is no level info refuses the level.
   void Serialize(FArchive& Ar) override;
+  // Marks the read under way damaged, with Why as the loader's reason.
+  void RefuseLevel(FArchive& Ar, const FString& Why);
 
   // Passes the texts and the seconds to the engine's progress display.
   void NotifyProgress(const TCHAR* Text1, const TCHAR* Text2, FLOAT Seconds) override;

@@ -146,6 +146,7 @@ FURL::FURL(const FURL* Base, const TCHAR* Text, ETravelType Type)
     URL++;
 
   // Options and portal: each piece runs to the next "?" or "#".
+  UBOOL bPortalGiven = 0;
   if (TCHAR* Mark = appStrchr(URL, '?', '#')) {
     TCHAR Kind = *Mark;
     *Mark = 0;
@@ -156,10 +157,12 @@ FURL::FURL(const FURL* Base, const TCHAR* Text, ETravelType Type)
         NextKind = *Next;
         *Next++ = 0;
       }
-      if (Kind == '?')
+      if (Kind == '?') {
         AddOption(Piece);
-      else
+      } else {
         Portal = Piece;
+        bPortalGiven = 1;
+      }
       Piece = Next;
       Kind = NextKind;
     }
@@ -170,9 +173,13 @@ FURL::FURL(const FURL* Base, const TCHAR* Text, ETravelType Type)
     // A file path with a drive letter: the whole text is the map. Its portal
     // (given with "#", or the base's) stays, so that the URL printed and
     // parsed again is the same.
+    // A local file has no host, and so no port either: relative travel from
+    // a URL with a port would otherwise keep it, and the printed form
+    // ("//:9/C:/Maps/A.zulmap") would not read back.
     Protocol = DefaultProtocol;
     Map = URL;
     Host = "";
+    Port = DefaultPort;
     HostPresent = MapPresent = LocalFile = 1;
     URL += appStrlen(URL);
   } else {
@@ -248,7 +255,11 @@ FURL::FURL(const FURL* Base, const TCHAR* Text, ETravelType Type)
           }
           *Second = 0;
         }
-        Portal = PortalText;
+        // A portal given with "#" is kept over an empty one after the "/": an
+        // empty map prints as "//host//#Portal", and a portal with a "/" in it
+        // has no other form.
+        if (*PortalText || !bPortalGiven)
+          Portal = PortalText;
       }
     }
     Map = URL;
@@ -281,14 +292,21 @@ FString FURL::String(UBOOL FullyQualified) const {
     Result += ":";
   }
   // The host part always begins with "//": without it a port alone (":9/Map")
-  // or a host without a dot would read back as a map.
-  if (Host != DefaultHost || Port != DefaultPort || (IsInternal() && !MapReadsBackAlone(Map))) {
+  // or a host without a dot would read back as a map. An empty map needs it
+  // too: with nothing before the options the text would read back as the
+  // default map, or as no URL at all.
+  const UBOOL bEmptyMap = !Map.Len();
+  if (Host != DefaultHost || Port != DefaultPort || bEmptyMap || (IsInternal() && !MapReadsBackAlone(Map))) {
     Result += "//";
     Result += Host;
     if (Port != DefaultPort)
       Result += FString::Printf(":%i", Port);
     Result += "/";
   }
+  // An internal URL after a host part reads the default map unless map text
+  // follows: an empty map is the empty text before a "/" ("////", "//host//").
+  if (bEmptyMap && IsInternal())
+    Result += "/";
   if (Map.Len())
     Result += Map;
   for (INT i = 0; i < Options.Num(); i++) {

@@ -43,6 +43,19 @@ public:
     GFontCache.Shutdown();
     FEngineTest::TearDown();
   }
+  // A canvas drawing on a 640 x 480 target through RI.
+  UCanvas* CanvasOn(FRecordingRenderInterface& RI) {
+    UCanvas* Canvas = (UCanvas*)Make(UCanvas::StaticClass());
+    Canvas->CanvasUtil = new FCanvasUtil(&Target, &RI);
+    Canvas->FinalBlend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
+    Canvas->DrawStyle = STY_Normal;
+    return Canvas;
+  }
+  struct FTarget : public FRenderTarget {
+    INT GetWidth() override { return 640; }
+    INT GetHeight() override { return 480; }
+    ETextureFormat GetFormat() override { return TEXF_RGBA8; }
+  } Target;
   static DWORD GXFormatOf(UTexture* T) {
     T->Mips(0).DataArray.Load();
     return HostReadBE32(T->Mips(0).DataArray.GetData() + 0x18);
@@ -98,11 +111,6 @@ TEST_F(FontPackageTest, TheCanvasTakesItsPresetFontsAndCachedTextFillsTheLoadedC
 
   // Text in the cached font: the glyph cache loads its texture and copies
   // each glyph under a texture lock.
-  struct FTarget : public FRenderTarget {
-    INT GetWidth() override { return 640; }
-    INT GetHeight() override { return 480; }
-    ETextureFormat GetFormat() override { return TEXF_RGBA8; }
-  } Target;
   FRecordingRenderInterface RI;
   Canvas->CanvasUtil = new FCanvasUtil(&Target, &RI);
   Canvas->FinalBlend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
@@ -123,6 +131,30 @@ TEST_F(FontPackageTest, TheCanvasTakesItsPresetFontsAndCachedTextFillsTheLoadedC
     bInk = HostReadBE16(Bytes.GetData() + i) != 0;
   EXPECT_TRUE(bInk);
   Canvas->CanvasUtil->Flush(1);
+}
+
+TEST_F(FontPackageTest, AGlyphWhoseOwnTextureIsTheCacheIsNeverCachedAndTheCacheKeepsItsTexels) {
+  FRecordingRenderInterface RI;
+  UCanvas* Canvas = CanvasOn(RI);
+  UFont* Cached = LoadObject<UFont>(nullptr, "t_zulfonts.CachedFont");
+  ASSERT_NE(Cached, nullptr);
+  UTexture* Cache = LoadObject<UTexture>(nullptr, "t_zulfonts.cache");
+  ASSERT_NE(Cache, nullptr);
+  // A damaged record: the glyph's own texture is the cache texture.
+  FFontCharacter& A = Cached->Characters('A');
+  A.SourceTextureIndex = A.TextureIndex;
+  ASSERT_EQ(Cached->Textures(A.SourceTextureIndex), Cache);
+  for (INT Pass = 0; Pass < 2; Pass++) {
+    SCOPED_TRACE(Pass);
+    DrawString(Canvas, Cached, "AB", DWORD(-1), 1.f, 1.f, 0, 0, FPlane(1, 1, 1, 1), 0, 0);
+    EXPECT_EQ(A.CacheNode, nullptr) << "never cached";
+    EXPECT_NE(Cached->Characters('B').CacheNode, nullptr) << "its neighbour is";
+    const TLazyArray<BYTE>& Bytes = Cache->Mips(0).DataArray;
+    ASSERT_NE(Bytes.GetData(), nullptr) << "the cache's texels stay in memory";
+    EXPECT_GT(Bytes.Num(), 0x20);
+    EXPECT_EQ(HostReadBE32(Bytes.GetData() + 0x18), DWORD(GX_TF_RGB5A3));
+    Canvas->CanvasUtil->Flush(1);
+  }
 }
 
 }  // namespace

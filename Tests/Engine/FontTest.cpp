@@ -5,12 +5,14 @@
 
 #include <vector>
 
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Canvas/Font.h"
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Render/Texture.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
+#include "Tests/Support/EngineFixtures/TplTexture.h"
 #include "Tests/Support/MemoryArchive.h"
 #include "Tools/ScriptKit/TextureData.h"
 
@@ -44,21 +46,7 @@ public:
   // A texture of Width x Height texels whose mip 0 is a TPL file in GX format
   // Format, every texel Color.
   UTexture* NewTpl(INT Width, INT Height, DWORD Format, FColor Color) {
-    FRgbaImage Rgba(size_t(Width * Height) * 4);
-    for (size_t i = 0; i < Rgba.size(); i += 4) {
-      Rgba[i] = Color.R, Rgba[i + 1] = Color.G, Rgba[i + 2] = Color.B, Rgba[i + 3] = Color.A;
-    }
-    const std::vector<BYTE> File = WriteTplFile({TplImage(_WORD(Width), _WORD(Height), Format, Rgba)});
-    UTexture* T = (UTexture*)Make(UTexture::StaticClass());
-    T->Format = TEXF_TPL_NATIVE;
-    T->USize = Width;
-    T->VSize = Height;
-    T->Mips.Empty();
-    FMipmap* Mip = ::new (T->Mips) FMipmap(0, 0, INT(File.size()));
-    Mip->USize = Width;
-    Mip->VSize = Height;
-    std::memcpy(Mip->DataArray.GetData(), File.data(), File.size());
-    return T;
+    return MakeTplTexture(UObject::GetTransientPackage(), NAME_None, 0, Width, Height, Format, Color);
   }
   // The first texel word of the tile holding texel (X, Y) of a 2-byte tiled image.
   static _WORD TileWord(UTexture* T, INT X, INT Y) {
@@ -299,6 +287,53 @@ TEST_F(FontTest, ShutdownEvictsEveryGlyphAndWithoutATextureNothingCaches) {
   EXPECT_EQ(GFontCache.bInitialized, 0);
   GFontCache.Initialize(nullptr);
   EXPECT_EQ(GFontCache.CacheCharacter(&RI, &Font->Characters(0), &U, &V), 0);
+}
+
+TEST_F(FontTest, AGlyphThatIsTheCacheOrKeepsItsMipsResidentIsNeverCopied) {
+  UTexture* Cache = NewTpl(64, 64, GX_TF_RGB5A3, FColor(0, 0, 0, 255));
+  UTexture* Resident = NewTpl(16, 16, GX_TF_RGB5A3, FColor(255, 0, 0, 255));
+  Resident->BitmapFlags |= UBitmapMaterial::bKeepMipsResident;
+  const INT CacheBytes = Cache->Mips(0).DataArray.Num();
+  for (UTexture* Source : {Cache, Resident}) {
+    SCOPED_TRACE(Source == Cache ? "the cache" : "resident mips");
+    GFontCache.Shutdown();
+    GFontCache.Initialize(Cache);
+    UFont* Font = CachedFont(Cache, {Source});
+    INT U = -1, V = -1;
+    EXPECT_EQ(GFontCache.CacheCharacter(&RI, &Font->Characters(0), &U, &V), 0);
+    EXPECT_EQ(Font->Characters(0).CacheNode, nullptr);
+    EXPECT_EQ(GFontCache.WriteGlyph(&RI, Source, 0, 0), 0);
+    EXPECT_TRUE(RI.Calls.empty()) << "no lock taken, nothing copied";
+    EXPECT_EQ(Cache->Mips(0).DataArray.Num(), CacheBytes);
+    EXPECT_EQ(Source->Mips(0).DataArray.Num(), Source == Cache ? CacheBytes : Resident->Mips(0).DataArray.Num());
+  }
+}
+
+TEST_F(FontTest, ACollectedFontLeavesNoCellPointingAtItsRecords) {
+  UTexture* Cache = NewTpl(16, 16, GX_TF_RGB5A3, FColor(0, 0, 0, 255));
+  Cache->SetFlags(RF_Standalone);
+  UTexture* Glyph = NewTpl(16, 16, GX_TF_RGB5A3, FColor(9, 9, 9, 255));
+  Glyph->SetFlags(RF_Standalone);
+  UFont* Font = CachedFont(Cache, {Glyph});
+  GFontCache.Initialize(Cache);
+  INT U, V;
+  ASSERT_EQ(GFontCache.CacheCharacter(&RI, &Font->Characters(0), &U, &V), 1);
+  FontCachedNode* Cell = Font->Characters(0).CacheNode;
+  ASSERT_NE(Cell, nullptr);
+  ASSERT_EQ(Cell->Owner, &Font->Characters(0));
+  // The font goes (as at an autosave's collection mid-level); the cache stays.
+  const FString FontName = Font->GetName();
+  GFontCache.UnlockAllCharacters(false);
+  UObject::CollectGarbage(RF_Native | RF_Standalone);
+  EXPECT_EQ(FindObject<UFont>(UObject::GetTransientPackage(), *FontName), nullptr);
+  EXPECT_EQ(Cell->Owner, nullptr);
+  // Another font's glyph takes the cell and the cache shuts down: neither
+  // reads the freed records.
+  UFont* Other = CachedFont(Cache, {Glyph});
+  ASSERT_EQ(GFontCache.CacheCharacter(&RI, &Other->Characters(0), &U, &V), 1);
+  EXPECT_EQ(Other->Characters(0).CacheNode, Cell) << "the same cell, now empty";
+  GFontCache.Shutdown();
+  EXPECT_EQ(Other->Characters(0).CacheNode, nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Foundation/Config.h"
+#include "Core/Foundation/MallocAnsiTracked.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/MemStack.h"
 #include "Core/Foundation/OutputDevice.h"
@@ -293,6 +294,33 @@ TEST_F(GameEngineStartUpTest, AMissingClassIsWarnedAboutByItsKeyAndTheEngineRuns
     Engine->ConditionalDestroy();
     GIsClient = SavedClient;
   }
+}
+
+// Each start-up builds the game engine's class defaults again (registration,
+// then the disc's Engine.u over the native class, with the configuration
+// read into them): the earlier default object's values are released, so two
+// start-ups in one process hold no more engine memory than one.
+TEST_F(GameEngineStartUpTest, RebuiltClassDefaultsKeepNoBlockOfTheEarlierDefaultObject) {
+  FMallocAnsiTracked* Tracked = dynamic_cast<FMallocAnsiTracked*>(GMalloc);
+  if (!Tracked)
+    GTEST_SKIP() << "engine memory is not tracked in this build";
+  Disc.SetFile("orbgame.ini", "[Engine.GameEngine]\nFallbackMenu=GUI.SomeLongFallbackMenuName\n");
+  Disc.SetFile("User.ini", "");
+  delete GConfig;
+  GConfig = FConfigCacheIni::Factory();
+  GConfig->Init("orbgame.ini", "User.ini", 0);
+  UClass* Class = UGameEngine::StaticClass();
+  auto StartUp = [Class] {
+    Class->BuildDefaults();
+    Class->GetDefaultObject()->LoadConfig(0, Class, nullptr);
+  };
+  StartUp();
+  ASSERT_STREQ(*((UGameEngine*)Class->GetDefaultObject())->FallbackMenu, "GUI.SomeLongFallbackMenuName");
+  const INT Blocks = Tracked->GetLiveBlockCount();
+  StartUp();
+  EXPECT_EQ(Tracked->GetLiveBlockCount(), Blocks);
+  StartUp();
+  EXPECT_EQ(Tracked->GetLiveBlockCount(), Blocks);
 }
 
 }  // namespace

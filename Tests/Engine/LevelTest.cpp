@@ -199,6 +199,48 @@ TEST_P(LevelDamageTest, ADamagedLevelFromFlashIsRefusedNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(Copies, LevelDamageTest, testing::ValuesIn(DamageCases),
                          [](const testing::TestParamInfo<FDamageCase>& Info) { return Info.param.Name; });
 
+// An actor list whose entries are of other kinds: the loader takes every
+// entry as an actor and entry 0 as the level info.
+TEST_F(LevelTest, AnActorListEntryOfAnotherKindIsDroppedAndInTheLevelInfosPlaceRefusesTheMap) {
+  struct FCase {
+    const char* Package;
+    INT Slot;         // the entry replaced
+    bool bByModel;    // by the model (no actor), else by the plain actor
+    bool bRefused;
+    const char* Said;
+  };
+  const FCase Cases[] = {
+      {"ListModel", 2, true, false, "actor 2 is Model ListModel.Model0, not an actor: dropped"},
+      {"InfoActor", 0, false, true, "its level info is Actor InfoActor.Actor0, not a level info"},
+      {"InfoModel", 0, true, true, "its level info is Model InfoModel.Model0, not a level info"},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Package);
+    BuildLevel(C.Package);
+    Level->Actors(C.Slot) = C.bByModel ? reinterpret_cast<AActor*>(Model) : Actor;
+    if (C.Slot == 0) {
+      EXPECT_EQ(Level->GetLevelInfo(), nullptr) << "entry 0 is no level info";
+    }
+    const std::string File = std::string("../Maps/") + C.Package + ".zulmap";
+    SaveAndForget(File.c_str());
+    Warn.Lines.clear();
+    ULevel* Loaded = Load((std::string(C.Package) + ".MyLevel").c_str(), File.c_str());
+    EXPECT_NE(Warn.All().find(C.Said), std::string::npos) << Warn.All();
+    if (C.bRefused) {
+      EXPECT_EQ(Loaded, nullptr);
+      EXPECT_NE(Warn.All().find("MyLevel"), std::string::npos) << Warn.All();
+    } else {
+      ASSERT_NE(Loaded, nullptr) << Warn.All();
+      ASSERT_EQ(Loaded->Actors.Num(), 3);
+      EXPECT_EQ(Loaded->Actors(2), nullptr) << "dropped, its place kept";
+      EXPECT_NE(Loaded->GetLevelInfo(), nullptr);
+      EXPECT_STREQ(Loaded->Actors(1)->GetName(), "Actor0");
+    }
+    UObject::ResetLoaders(nullptr, 0, 1);
+    UObject::CollectGarbage(RF_Native);
+  }
+}
+
 TEST_F(LevelTest, AnActorsRenderRecordIsMadeOnceAndFollowsItsRevision) {
   AActor* Actor = (AActor*)Make(AActor::StaticClass());
   FDynamicActor* Record = Actor->GetActorRenderData();

@@ -16,12 +16,14 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Mover.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Checkpoint.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/TravelTestDoubles.h"
+#include "Tests/Support/EngineFixtures/DrawnSkeletalMesh.h"
 #include "Tests/Support/TempDir.h"
 #include "Platform/DVD/DVD.h"
 #include "Platform/Host/HostSettings.h"
@@ -155,33 +157,50 @@ TEST_F(SaveGameTest, AFailedWriteWarnsNamingTheFileAndKeepsTheEarlierGame) {
   EXPECT_EQ(MapInfo()->ActivityState, 0);
 }
 
+// The program's own file chain, the disc and then the flash, on temporary
+// folders, with the sample disc's save folder, for the life of the object.
+struct FFlashChain {
+  FTempDir DiscDir, NandDir;
+  const std::string SavedDisc = HostSettings().Disc, SavedNand = HostSettings().Nand;
+  FFileManagerOrbDVD DiscFiles;
+  FFileManagerOrbNAND Flash;
+  FFileManager* Members[2] = {&DiscFiles, &Flash};
+  FFileManagerCombined Chain{Members, 2};
+  FFileManager* const SavedFiles = GFileManager;
+  const FString SavedPath = GSys->SavePath;
+
+  FFlashChain() {
+    DiscDir.WriteFile("System/Default.ini", "");
+    HostSettings().Disc = DiscDir.Path();
+    HostSettings().Nand = NandDir.Path();
+    HostDVDReset();
+    NANDHostReset();
+    FileUtilsOrb::ResetNandPrefix();
+    // The title's folders, as the first start leaves them (it writes the system ini).
+    for (const char* Title : {"/G", "/S"})
+      EXPECT_EQ(NANDCreateDir((std::string("/title/00010000/564d4f45/data") + Title).c_str(),
+                              NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0),
+                NAND_RESULT_OK);
+    DiscFiles.Init(1);
+    GFileManager = &Chain;
+    GSys->SavePath = "../Profiles/Save";
+  }
+  ~FFlashChain() {
+    GSys->SavePath = SavedPath;
+    GFileManager = SavedFiles;
+    HostSettings().Disc = SavedDisc;
+    HostSettings().Nand = SavedNand;
+    HostDVDReset();
+    NANDHostReset();
+  }
+};
+
 // The program's own file chain, the disc and then the flash, with the sample
 // disc's save folder: the save and the checkpoint are written to flash and read
 // back from it. (The flash once read no "../Save", the chain's move copied through
 // a reader the flash refused, and the checkpoint's name broke the flash's limit.)
 TEST_F(SaveGameTest, SavesAndTheCheckpointGoThroughTheFlashAndComeBack) {
-  FTempDir DiscDir, NandDir;
-  DiscDir.WriteFile("System/Default.ini", "");
-  const std::string SavedDisc = HostSettings().Disc, SavedNand = HostSettings().Nand;
-  HostSettings().Disc = DiscDir.Path();
-  HostSettings().Nand = NandDir.Path();
-  HostDVDReset();
-  NANDHostReset();
-  FileUtilsOrb::ResetNandPrefix();
-  // The title's folders, as the first start leaves them (it writes the system ini).
-  for (const char* Title : {"/G", "/S"})
-    ASSERT_EQ(NANDCreateDir((std::string("/title/00010000/564d4f45/data") + Title).c_str(),
-                            NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0),
-              NAND_RESULT_OK);
-  FFileManagerOrbDVD DiscFiles;
-  DiscFiles.Init(1);
-  FFileManagerOrbNAND Flash;
-  FFileManager* Members[] = {&DiscFiles, &Flash};
-  FFileManagerCombined Chain(Members, 2);
-  FFileManager* const SavedFiles = GFileManager;
-  GFileManager = &Chain;
-  const FString SavedPath = GSys->SavePath;
-  GSys->SavePath = "../Profiles/Save";
+  FFlashChain Flash;
 
   MapInfo()->PushedLevelCount = 0;
   Engine->SaveGame(1);
@@ -189,18 +208,64 @@ TEST_F(SaveGameTest, SavesAndTheCheckpointGoThroughTheFlashAndComeBack) {
   Recorder->GetClass()->ClassFlags |= CLASS_Checkpoint;
   Engine->SaveCheckpoint();
   Recorder->GetClass()->ClassFlags &= ~CLASS_Checkpoint;
-  EXPECT_GT(Flash.FileSize(CHECKPOINT_FILENAME), 0) << Warn.All();
+  EXPECT_GT(Flash.Flash.FileSize(CHECKPOINT_FILENAME), 0) << Warn.All();
   FString Text;
   EXPECT_TRUE(appLoadFileToString(Text, CHECKPOINT_FILENAME));
   EXPECT_NE(Text.InStr("Begin Checkpoint Map=SaveMap"), -1) << *Text;
   EXPECT_EQ(Warn.All().find("failed"), std::string::npos) << Warn.All();
+}
 
-  GSys->SavePath = SavedPath;
-  GFileManager = SavedFiles;
-  HostSettings().Disc = SavedDisc;
-  HostSettings().Nand = SavedNand;
-  HostDVDReset();
-  NANDHostReset();
+std::vector<BYTE> BytesOf(const TArray<BYTE>& A) { return std::vector<BYTE>(A.GetData(), A.GetData() + A.Num()); }
+
+// A save of a map whose package holds a skeletal mesh: the mesh's drawn form
+// was once written as it is, which its own loader refuses as damaged, so the
+// save never loaded. Written to flash and resumed from it, the mesh comes back
+// as it was drawn.
+TEST_F(SaveGameTest, AMapsSkeletalMeshSavedToFlashLoadsBackAsItWasDrawn) {
+  USkeletalMesh* Mesh = MakeDrawnSkeletalMesh(MapLevel->GetOuter());
+  const FSkelMeshVertexBuffer& Drawn = Mesh->LODModels(0).SkinStreams[DRAWN_VARIANT].Buffer;
+  ASSERT_TRUE(Drawn.IsBrokenUp());
+  const FSkelMeshVertexBuffer Before = Drawn;
+  const TArray<_WORD> IndicesBefore = Mesh->LODModels(0).IndexBuffers[DRAWN_VARIANT].Indices;
+  Recorder->Mesh = Mesh;
+  UClass* const RecorderClass = Recorder->GetClass();  // the recorder goes with its level
+
+  FFlashChain Flash;
+  MapInfo()->PushedLevelCount = 0;
+  Engine->SaveGame(1);
+  ASSERT_TRUE(Engine->SaveGameExists(1)) << Warn.All();
+  // The level in memory goes, so that the load reads the file.
+  MapLevel->RemoveFromRoot();
+  MapLevel->ClearFlags(RF_Standalone);
+  MapLevel->GetOuter()->Rename("SaveMapPlayed");
+  Warn.Lines.clear();
+  FString Error;
+  EXPECT_EQ(Engine->Browse(FURL(nullptr, "?load=1", TRAVEL_Absolute), nullptr, Error), 1) << *Error << Warn.All();
+  EXPECT_EQ(Warn.All().find("damaged"), std::string::npos) << Warn.All();
+  ULevel* Loaded = Engine->CurrentLevel;
+  USkeletalMesh* Back = nullptr;
+  if (Loaded && Loaded != MapLevel)
+    for (INT i = 0; i < Loaded->Actors.Num() && !Back; i++)
+      if (Loaded->Actors(i) && Loaded->Actors(i)->GetClass() == RecorderClass)
+        Back = Cast<USkeletalMesh>(Loaded->Actors(i)->Mesh);
+  ASSERT_NE(Back, nullptr) << Warn.All();
+  ASSERT_EQ(Back->LODModels.Num(), 1);
+  const FSkelMeshVertexBuffer& After = Back->LODModels(0).SkinStreams[DRAWN_VARIANT].Buffer;
+  EXPECT_TRUE(After.IsBrokenUp());
+  for (INT g = 0; g < 3; g++)
+    EXPECT_EQ(After.GroupVertexCounts[g], Before.GroupVertexCounts[g]) << g;
+  EXPECT_EQ(BytesOf(After.SkinData), BytesOf(Before.SkinData));
+  EXPECT_EQ(BytesOf(After.BlendData), BytesOf(Before.BlendData));
+  EXPECT_EQ(BytesOf(After.StaticData), BytesOf(Before.StaticData));
+  EXPECT_EQ(After.StaticStride, Before.StaticStride);
+  EXPECT_EQ(After.ColorOffset, Before.ColorOffset);
+  EXPECT_EQ(After.TexCoordOffsets[0], Before.TexCoordOffsets[0]);
+  const TArray<_WORD>& IndicesAfter = Back->LODModels(0).IndexBuffers[DRAWN_VARIANT].Indices;
+  ASSERT_EQ(IndicesAfter.Num(), IndicesBefore.Num());
+  for (INT i = 0; i < IndicesAfter.Num(); i++)
+    EXPECT_EQ(IndicesAfter(i), IndicesBefore(i)) << i;
+  // The save's loader goes while the flash is there.
+  UObject::ResetLoaders(nullptr, 0, 1);
 }
 
 TEST_F(SaveGameTest, WithoutALevelNothingIsSaved) {

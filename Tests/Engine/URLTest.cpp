@@ -57,6 +57,20 @@ std::string JoinOptions(const FURL& URL) {
   return Out;
 }
 
+// The URL printed and parsed again is the same URL, and prints the same.
+void ExpectReadsBack(const FURL& URL) {
+  const FString Text = URL.String();
+  const FURL Again(nullptr, *Text, TRAVEL_Absolute);
+  EXPECT_EQ(Again.bValid, 1);
+  EXPECT_STREQ(*Again.Protocol, *URL.Protocol);
+  EXPECT_STREQ(*Again.Host, *URL.Host);
+  EXPECT_EQ(Again.Port, URL.Port);
+  EXPECT_STREQ(*Again.Map, *URL.Map);
+  EXPECT_EQ(JoinOptions(Again), JoinOptions(URL));
+  EXPECT_STREQ(*Again.Portal, *URL.Portal);
+  EXPECT_STREQ(*Again.String(), *Text);
+}
+
 // The base of the travel cases: a local map with a portal, the options that
 // drop on partial travel, two player options and one that stays.
 FURL MakeBase() {
@@ -180,39 +194,32 @@ TEST_F(URLTest, PrintsOnlyWhatDiffersFromTheDefaults) {
   EXPECT_STREQ(*Again.Portal, "P");
 }
 
-// A local URL with a map, printed and parsed again, is the same URL: the host
-// part always comes with its "//" (a port alone once printed as ":9/Map" and
-// read back as the map ":9"), and a drive path keeps its portal.
+// A local URL, printed and parsed again, is the same URL: the host part always
+// comes with its "//" (a port alone once printed as ":9/Map" and read back as
+// the map ":9"), a drive path keeps its portal, and an empty map prints as the
+// empty text before a "/".
 TEST_F(URLTest, EveryLocalURLPrintedAndParsedIsTheSame) {
   FURL::DefaultPortal = "";
   const char* const Hosts[] = {"", "", "host", "10.0.0.1", "a.b.net"};
   const INT Ports[] = {7000, 7000, 9, 7777};
-  const char* const Maps[] = {"Map", "Level_2", "Menu_map", "Map.zulmap", "Slot.zulsav", "C:\\Maps\\A.zulmap", "x"};
+  const char* const Maps[] = {"Map", "Level_2", "Menu_map", "Map.zulmap", "Slot.zulsav", "C:\\Maps\\A.zulmap", "x", ""};
   const char* const Options[] = {"Name=Ann", "SKIPLOGOS", "Team=2", "load=1", "a=b=c"};
-  const char* const Portals[] = {"", "Gate", "P2"};
+  const char* const Portals[] = {"", "Gate", "P2", "a/b", "."};
   std::mt19937 Gen(47);
   auto Pick = [&Gen](INT Lo, INT Hi) { return std::uniform_int_distribution<INT>(Lo, Hi)(Gen); };
   for (INT Round = 0; Round < 3000; Round++) {
     FURL URL(nullptr);
-    URL.Map = Maps[Pick(0, 6)];
+    URL.Map = Maps[Pick(0, 7)];
     // A drive path names no host (its rule makes the URL local).
     const UBOOL Drive = URL.Map.Len() > 2 && (*URL.Map)[1] == ':';
     URL.Host = Drive ? "" : Hosts[Pick(0, 4)];
     URL.Port = Drive ? 7000 : Ports[Pick(0, 3)];
     for (INT i = Pick(0, 3); i > 0; i--)
       URL.AddOption(Options[Pick(0, 4)]);
-    URL.Portal = Portals[Pick(0, 2)];
+    URL.Portal = Portals[Pick(0, 4)];
     const FString Text = URL.String();
     SCOPED_TRACE(*Text);
-    const FURL Again(nullptr, *Text, TRAVEL_Absolute);
-    EXPECT_EQ(Again.bValid, 1);
-    EXPECT_STREQ(*Again.Protocol, *URL.Protocol);
-    EXPECT_STREQ(*Again.Host, *URL.Host);
-    EXPECT_EQ(Again.Port, URL.Port);
-    EXPECT_STREQ(*Again.Map, *URL.Map);
-    EXPECT_EQ(JoinOptions(Again), JoinOptions(URL));
-    EXPECT_STREQ(*Again.Portal, *URL.Portal);
-    EXPECT_STREQ(*Again.String(), *Text);
+    ExpectReadsBack(URL);
   }
   // The case that was seen: a port without a host.
   FURL Port(nullptr, "//:9/Map", TRAVEL_Absolute);
@@ -224,8 +231,43 @@ TEST_F(URLTest, EveryLocalURLPrintedAndParsedIsTheSame) {
   const FURL Relative(&Drive, "?Team=2", TRAVEL_Relative);
   EXPECT_STREQ(*Relative.Portal, "Gate");
   EXPECT_STREQ(*FURL(nullptr, *Relative.String(), TRAVEL_Absolute).Portal, "Gate");
-  // A URL whose map is empty is not one of them: "////" names no map.
-  EXPECT_STREQ(*FURL(nullptr, "////", TRAVEL_Absolute).Map, "");
+}
+
+// Texts whose URLs once printed forms that read back as another URL or none:
+// empty maps (printed "", "#." or "//:0/") and relative travel to a drive path
+// from a URL with a port (printed "//:9/C:/Maps/Town.zulmap").
+TEST_F(URLTest, EmptyMapsAndDrivePathsReachedByTravelPrintFormsThatReadBack) {
+  FURL::DefaultPortal = "";
+  struct FCase {
+    const char* Base;  // parsed first when not null; Text is then relative travel from it
+    const char* Text;
+    const char* Printed;
+  };
+  const FCase Cases[] = {
+      {nullptr, "////", "////"},
+      {nullptr, "//:x//", "//:0//"},
+      {nullptr, "////.", "////#."},
+      {nullptr, "//host.net//Gate?Team=2", "//host.net//?Team=2#Gate"},
+      {nullptr, "////?a#P/Q", "////?a#P/Q"},
+      {"//:9/Base", "C:/Maps/Town.zulmap", "C:/Maps/Town.zulmap"},
+      {"//:9/Base#Door", "C:\\Maps\\Town.zulmap?Team=2", "C:\\Maps\\Town.zulmap?Team=2#Door"},
+      {"////", "?x#a/b", "////?x#a/b"},
+      {"//h:9/Base#Door", "////", "//:9//"},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Base ? C.Base : "") + " -> " + C.Text);
+    const FURL Base(nullptr, C.Base ? C.Base : "", TRAVEL_Absolute);
+    const FURL URL(C.Base ? &Base : nullptr, C.Text, C.Base ? TRAVEL_Relative : TRAVEL_Absolute);
+    ASSERT_EQ(URL.bValid, 1);
+    EXPECT_STREQ(*URL.String(), C.Printed);
+    ExpectReadsBack(URL);
+  }
+  // A local file has no port: travel to one from a URL with a port drops it.
+  const FURL Base(nullptr, "//:9/Base", TRAVEL_Absolute);
+  EXPECT_EQ(FURL(&Base, "C:/Maps/Town.zulmap", TRAVEL_Relative).Port, 7000);
+  // A portal given with "#" wins over the empty one after a "/".
+  EXPECT_STREQ(*FURL(nullptr, "Map/#P", TRAVEL_Absolute).Portal, "P");
+  EXPECT_STREQ(*FURL(nullptr, "Map/Q#P", TRAVEL_Absolute).Portal, "Q");
 }
 
 TEST_F(URLTest, TheMenuMapFallbackSplitsWhenParsedAgain) {

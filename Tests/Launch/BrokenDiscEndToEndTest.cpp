@@ -134,4 +134,26 @@ TEST(BrokenDiscEndToEndTest, NoRawTextKeyIsShown) {
   }
 }
 
+// A damaged test map that names a game class the disc does not have: the
+// level gets the disc's default game, a smaller class than the one the map's
+// script expects, and the script reaches the game's members through a cast
+// (it once read past the end of the game). The run goes on.
+TEST(BrokenDiscEndToEndTest, AMapNamingAGameTheDiscLacksRunsOnTheDefaultGame) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  std::string Map = Disc.ReadFile("Maps/DiscTestMap.zulmap");
+  const std::string Named = "DiscTest.DiscTestMapGame", Missing = "DiscTest.DiscLostMapGame";
+  ASSERT_EQ(Named.size(), Missing.size());
+  const size_t At = Map.find(Named);
+  ASSERT_NE(At, std::string::npos);
+  Map.replace(At, Named.size(), Missing);
+  Disc.WriteFile("Maps/DiscTestMap.zulmap", Map);
+  FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "--frames=40"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 40 frames"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("DiscTestMapGame"), std::string::npos) << R.Output;
+  EXPECT_EQ(R.Output.find("AddressSanitizer"), std::string::npos) << R.Output;
+  EXPECT_EQ(R.Output.find("runtime error"), std::string::npos) << R.Output;
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // callback. Frames run by hand (no output is chosen) under the test clock.
 #include "Tests/OrbAudio/OrbAudioTestFixture.h"
 
+#include <algorithm>
+
 TEST(OrbAudioVoiceTest, HeadersMustKeepTheirAddressesInsideTheirData) {
   struct FCase {
     const char* What;
@@ -375,4 +377,46 @@ TEST_F(OrbAudioTest, AMissingCueIsLoadedOnceAndRadiiFallBackToTheirDefault) {
   EXPECT_EQ(Device->RegisterSoundCue(Flat), Newer);
   Device->UnregisterSoundCue(Newer);
   EXPECT_EQ(Device->CueMap.Find(FName("FlatCue")), nullptr);
+}
+
+// A reference walk through the device reaches into its registered sounds and
+// cues but takes none of them as referenced: a map's cues and sounds go with
+// their package at the next collection, and going, they leave the device.
+TEST_F(OrbAudioTest, TheDeviceHoldsNoReferenceToItsSoundsAndCues) {
+  struct FReferences : public FArchive {
+    std::vector<UObject*> Seen;
+    FArchive& operator<<(UObject*& Object) override {
+      Seen.push_back(Object);
+      return *this;
+    }
+  };
+  UPackage* Map = UObject::CreatePackage(nullptr, "CueMapPackage");
+  USound* Sound = (USound*)UObject::StaticConstructObject(USound::StaticClass(), Map, FName("Footstep"));
+  Sound->CueName = FName("FootstepCue");
+  UCue* Cue = (UCue*)UObject::StaticConstructObject(UCue::StaticClass(), Map, FName("FootstepCue"));
+  FCueSound Entry{Sound};
+  Cue->Sounds.AddItem(Entry);
+  USound* Lone = (USound*)UObject::StaticConstructObject(USound::StaticClass(), Map, FName("Lone"));
+  Device->RegisterSoundCue(Cue, 1);
+  Device->RegisterSound(Sound, 0);
+  Device->RegisterSound(Lone, 0);
+  ASSERT_EQ(Device->RegisterSoundCue(Sound), Cue);
+  ASSERT_NE(Lone->Handle, -1);
+
+  // The cue's own references are reached (its sound); neither the cue nor a
+  // sound only the device knows is.
+  FReferences Walk;
+  Device->Serialize(Walk);
+  EXPECT_EQ(std::count(Walk.Seen.begin(), Walk.Seen.end(), (UObject*)Cue), 0);
+  EXPECT_EQ(std::count(Walk.Seen.begin(), Walk.Seen.end(), (UObject*)Lone), 0);
+  EXPECT_EQ(std::count(Walk.Seen.begin(), Walk.Seen.end(), (UObject*)Sound), 1) << "through its cue";
+  // What takes them away unregisters them.
+  Cue->ConditionalDestroy();
+  Sound->ConditionalDestroy();
+  Lone->ConditionalDestroy();
+  EXPECT_EQ(Device->CueMap.Find(FName("FootstepCue")), nullptr);
+  for (INT i = 0; i < Device->RegisteredSounds.Num(); i++) {
+    EXPECT_NE(Device->RegisteredSounds(i), Sound);
+    EXPECT_NE(Device->RegisteredSounds(i), Lone);
+  }
 }

@@ -290,8 +290,8 @@ std::vector<BYTE> DiscTestHUDPostRender(UFunction* Function) {
 //   if (Ticks == DamagedAtFrame) HearSound(Damaged);
 //   if (Ticks == MusicAtFrame) PlayMusic("Theme",, MusicDuration);
 // where HearSound(S) is
-//   LevelInfo.GameInfo.Player.ClientHearSound(self, 0, S, Location,
-//       vect(1000, 0, 1000), false, false, 0, 'None');
+//   DiscTestMapGame(LevelInfo.GameInfo).Player.ClientHearSound(self, 0, S,
+//       Location, vect(1000, 0, 1000), false, false, 0, 'None');
 // (volume 1.0, the sound's own radius, pitch 1.0).
 std::vector<BYTE> DiscSoundMakerTick(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
@@ -315,8 +315,11 @@ std::vector<BYTE> DiscSoundMakerTick(UFunction* Function) {
         .EndParms();
     const std::string Got = std::string(F[2]) + "Game", Called = std::string(F[2]) + "Called",
                       Member = std::string(F[2]) + "Player";
+    // The map's game may be another class (a map that names a game the disc
+    // lacks gets the fallback game): Player is reached through a cast.
     A.Context()
         .Context()
+        .DynamicCast(Handle(Game))
         .Context()
         .InstanceVariable(Handle(LevelInfo))
         .ContextSkip(Got.c_str(), (BYTE)sizeof(UObject*))
@@ -765,9 +768,9 @@ std::vector<BYTE> DiscSpeakerTick(UFunction* Function) {
 //   Manager.Handler5 = WallHandler;  // the walls' surface type, 6
 //   Manager.DefaultHandler = OtherHandler;
 //   Manager.Decals.Insert(0, 2);
-//   LevelInfo.GameInfo.Player.Pawn = Viewer;
+//   DiscTestMapGame(LevelInfo.GameInfo).Player.Pawn = Viewer;
 //   Rifleman.Shoot();
-//   LevelInfo.GameInfo.Player.Pawn = None;
+//   DiscTestMapGame(LevelInfo.GameInfo).Player.Pawn = None;
 // and at the fourth tick
 //   Warn("DiscMarksman: hole at " $ string(Manager.Decals[0].Location) $ " attached "
 //        $ string(Manager.Decals[0].bDecalAttached));
@@ -808,7 +811,8 @@ std::vector<BYTE> DiscMarksmanTick(UFunction* Function) {
   // The player's pawn for the rifleman's shot only.
   for (const char* Lent : {"Lent", "Returned"}) {
     const std::string Got = std::string(Lent) + "Game", Member = std::string(Lent) + "Player";
-    A.Let().Context().Context().Context().InstanceVariable(Handle(LevelInfo)).ContextSkip(Got.c_str(), Pointer);
+    A.Let().Context().Context().DynamicCast(Handle(Game)).Context().InstanceVariable(Handle(LevelInfo));
+    A.ContextSkip(Got.c_str(), Pointer);
     A.InstanceVariable(Handle(GameInfo)).Label(Got.c_str()).ContextSkip(Member.c_str(), Pointer);
     A.InstanceVariable(Handle(Player)).Label(Member.c_str()).ContextSkip(Lent, Pointer);
     A.InstanceVariable(Handle(Pawn)).Label(Lent);

@@ -146,10 +146,12 @@ const FDamageCase TableCases[] = {
 // A script class in the file with a string property (defaults "Overlap")
 // and the given parent; A becomes an object of it. TextNext(Class, Text) names
 // the field after the property, none by default; the data's parent is Super
-// unless SuperInData(Class) names another.
+// unless SuperInData(Class) names another; its first field is the property
+// unless FirstChild names another.
 FPackageRef ScriptClass(FBadPackage& R, const char* Name, FPackageRef Super,
                         std::function<FPackageRef(FPackageRef, FPackageRef)> TextNext = nullptr,
-                        std::function<FPackageRef(FPackageRef)> SuperInData = nullptr) {
+                        std::function<FPackageRef(FPackageRef)> SuperInData = nullptr,
+                        FPackageRef FirstChild = FPackageRef()) {
   FPackageRef Core = R.P.Import("Core", "Package", FPackageRef(), "Core");
   FPackageRef ObjectClass = R.P.Import("Core", "Class", Core, "Object");
   FPackageRef StrProperty = R.P.Import("Core", "Class", Core, "StrProperty");
@@ -159,7 +161,7 @@ FPackageRef ScriptClass(FBadPackage& R, const char* Name, FPackageRef Super,
   R.P.SetData(Text, R.P.Data().EndProperties().Object(FPackageRef()).Object(Next).Word(1).Dword(CPF_Edit).Name("None"));
   FClassData C;
   C.Super = SuperInData ? SuperInData(Class) : Super;
-  C.FirstChild = Text;
+  C.FirstChild = FirstChild.Value ? FirstChild : Text;
   C.Within = ObjectClass;
   FPackageData Value = R.P.Data().Sub();
   Value.String("Overlap");
@@ -200,6 +202,18 @@ const FDamageCase ObjectCases[] = {
                                 R.P.SetData(Count, R.P.Data().EndProperties().Object(FPackageRef()).Object(Text).Word(1).Dword(0).Name("None"));
                                 return Count;
                               }).Value;
+     }},
+    // Field chains that pass through an object that is no field (record B).
+    {"a class whose field chain goes on to an object that is no field",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       FPackageRef Object = R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Object");
+       R.P.Exports[1].Class =
+           ScriptClass(R, "Astray", Object, [](FPackageRef, FPackageRef) { return FPackageRef(1); }).Value;
+     }},
+    {"a class whose first field is an object that is no field",
+     [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
+       FPackageRef Object = R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Object");
+       R.P.Exports[1].Class = ScriptClass(R, "Astray", Object, nullptr, nullptr, FPackageRef(1)).Value;
      }},
     {"a class whose data names itself as its parent",
      [](FBadPackage& R, FPackageDamage&, const FPackageLayout&) {
@@ -594,6 +608,35 @@ TEST_F(FlashMemoryTest, ASaveGameInFlashLoadsAndOneWithCodeIsRefused) {
   ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
   EXPECT_NE(Warn.Lines[0].find("../Profile0/Evil.usa"), std::string::npos);
   EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "Cheat"), nullptr);
+}
+
+// A field link that names an object of another kind (a record) once sent the
+// chain walks through the record as if it were a field: the refusal names the
+// class and what its link names.
+TEST_F(FLoaderTest, AFieldLinkToAnObjectThatIsNoFieldIsNamedInTheRefusal) {
+  struct FCase {
+    const char* What;
+    bool bFirstChild;
+    const char* Expected;
+  };
+  for (const FCase& C : {FCase{"next", false, "the next field of Text is TestLoadRecord Bad.B, not a field"},
+                         FCase{"first", true, "the first field of Astray is TestLoadRecord Bad.B, not a field"}}) {
+    SCOPED_TRACE(C.What);
+    Warn.Lines.clear();
+    FBadPackage R;
+    FPackageRef Object = R.P.Import("Core", "Class", R.P.Import("Core", "Package", FPackageRef(), "Core"), "Object");
+    std::function<FPackageRef(FPackageRef, FPackageRef)> Next = nullptr;
+    if (!C.bFirstChild)
+      Next = [](FPackageRef, FPackageRef) { return FPackageRef(1); };
+    R.P.Exports[1].Class =
+        ScriptClass(R, "Astray", Object, Next, nullptr, C.bFirstChild ? FPackageRef(1) : FPackageRef()).Value;
+    Put(BadFile, R.P);
+    EXPECT_EQ(UObject::StaticLoadObject(UObject::StaticClass(), nullptr, "Bad.A", nullptr, 0, nullptr), nullptr);
+    ASSERT_FALSE(Warn.Lines.empty());
+    EXPECT_NE(Warn.All().find(C.Expected), std::string::npos) << Warn.All();
+    UObject::ResetLoaders(nullptr, 0, 0);
+    UObject::CollectGarbage(RF_Native);
+  }
 }
 
 }  // namespace
