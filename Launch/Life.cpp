@@ -7,6 +7,7 @@
 #include "Core/Object/Linker.h"
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/BuiltInShaders.h"
@@ -719,6 +720,11 @@ int original_main(int Argc, char** Argv) {
   }
   DestroyMoviePlayer();
   FOrbHomeMenuBanIcon::GetBanIconInstance()->Shutdown();
+  // What of the physics kit is alive before the object system goes (the
+  // levels' world models); the block itself goes with the last of them.
+  if (KGData)
+    OSReport("Exit: Physics kit: %d models, %d geometries alive\n", KGData->ModelCount, KGData->GeometryCount);
+  KExitKinetic();
   // The engine goes with the object system.
   GEngine = nullptr;
   appPreExit();

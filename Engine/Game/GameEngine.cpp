@@ -245,7 +245,7 @@ void UGameEngine::Destroy() {
   CancelPending();
   CurrentLevel = nullptr;
   if (KGData)
-    KGData->bTerminate = 1;
+    KGData->bGameEnding = 1;
   KTermGameKinetic();
   UEngine::Destroy();
 }

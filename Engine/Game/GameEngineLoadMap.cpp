@@ -49,8 +49,6 @@ namespace {
 constexpr DWORD MapLoadFlags = 0x1;
 // The engine version the level info shows, as text.
 constexpr INT EngineVersion = 2229;
-// Bytes of one rigid-body triangle-list buffer.
-constexpr INT TriListBufferBytes = 51212;
 
 UBOOL IsEntryName(const TCHAR* Name) { return appStricmp(Name, "Entry") == 0; }
 
@@ -393,7 +391,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
       URL.SaveURLConfig("DefaultPlayer", Item, "User");
   if (!(Info->LevelFlags & ALevelInfo::bNoRigidBodyPhysics))
     for (INT i = 0; i < Info->TriListBufferCount; i++) {
-      void* Buffer = appMalloc(TriListBufferBytes, "TriListBuffer");
+      // The record holds pointers: its size is the host's, not 51212 bytes.
+      auto* Buffer = (_KineticTriListData*)appMalloc(sizeof(_KineticTriListData), "TriListBuffer");
       KineticTriListDataInit(Buffer);
       Level->TriListBuffers.AddItem(Buffer);
     }

@@ -20,6 +20,10 @@ class FMemStack;
 struct FCheckResult;
 class FOutputDevice;
 class UChannel;
+struct FKdtWorld;
+struct FMcdModel;
+struct FMstBridge;
+struct _KineticTriListData;
 class UEngine;
 class UModel;
 class UNetConnection;
@@ -141,13 +145,15 @@ public:
   INT bShowPointChecks;
   INT bStatPlayer;
   INT NextSoundHandle;  // 1 to 65535, never 0
-  // Rigid-body state, owned by the rigid-body integration.
-  void* RigidBodyWorld;
-  void* RigidBodySpace;
-  void* RigidBodyContactGroup;
-  void* RigidBodyLevelModel;
+  // Rigid-body state, owned by the rigid-body integration: the physics
+  // world, its contact bridge, the asset factory record (nine words), the
+  // world model, live ragdolls and spare triangle-list records.
+  FKdtWorld* RigidBodyWorld;
+  FMstBridge* RigidBodySpace;
+  void** RigidBodyContactGroup;
+  FMcdModel* RigidBodyLevelModel;
   TArray<AActor*> RagdollActors;
-  TArray<void*> TriListBuffers;
+  TArray<_KineticTriListData*> TriListBuffers;
   TArray<AActor*> ContactActors;
   TMap<QWORD, void*> ModelPairMap;
   TMap<QWORD, INT> DisabledCollisionPairs;

@@ -1,17 +1,25 @@
-// The actor's calls into the rigid-body glue. Stand-ins until the physics
-// subsystem lands: they do nothing but tell GKineticCallHook, when one is set,
-// which call was made. Engine code may include it.
+// The engine's glue to the physics kit: the global data block and the
+// per-level world (start-up, level set-up and tear-down, deferred shut-down),
+// the kit services (memory and pool hooks, messages, unit conversions, the
+// links from kit objects to actors, mass and inertia clamps, joint walks) and
+// the physics console commands. The actor calls below are stand-ins that
+// only tell GKineticCallHook until the actor physics lands. Main thread only.
+// Engine code may include it.
 #pragma once
 
+#include "Core/Foundation/Array.h"
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/Name.h"
 // The kit's car-wheel queries the car steering reads.
 #include "Platform/Physics/CarWheel.h"
+#include "Platform/Physics/KineticKit.h"
 
 class AActor;
 class AKConstraint;
 class FOutputDevice;
 class ULevel;
+class UMaterial;
 
 // Told of every call below with its name, actor and integer argument (0
 // when it takes none). Null in the product.
@@ -77,23 +85,6 @@ inline UBOOL KRagdollSegmentCheck(AActor* Actor, const FLOAT* Start, const FLOAT
     GKineticCallHook("KRagdollSegmentCheck", Actor, 0);
   return GKineticSegmentHook ? GKineticSegmentHook(Actor, Start, End, Hit) : 0;
 }
-// Starts the physics kit's glue (its global data); the game engine's start-up
-// calls it once.
-void KInitGameKinetic();
-// Ends the kit when the glue's termination flag is set; nothing otherwise.
-void KTermGameKinetic();
-// The glue's global data: whether it was started, the termination flag the
-// game engine's shut-down sets before KTermGameKinetic, and the physics debug
-// drawing options (none set: no debug drawing).
-struct FKineticGlobals {
-  INT bInitialized;
-  INT bAutoEvolve;
-  INT bTerminate;
-  DWORD DebugDrawFlags;
-};
-extern FKineticGlobals* KGData;
-// Puts the level into the rigid-body world.
-inline void KInitLevelKinetic(ULevel* Level) {}
 // Steps the level's rigid-body world by DeltaSeconds.
 inline void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds) {
   if (GKineticCallHook)
@@ -101,17 +92,161 @@ inline void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds) {
 }
 // Clears the level's flag that its rigid-body world was stepped this frame.
 inline void KClearLevelKineticStepped(ULevel* Level) {}
-// Takes the level out of the rigid-body world.
-inline void KTermLevelKinetic(ULevel* Level) {}
-// Whether the physics debug drawing is on (any debug drawing option set).
-inline UBOOL KDebugDrawing() { return KGData && KGData->DebugDrawFlags != 0; }
-// Draws the level's physics constraints, for debugging; the level view calls
-// it while debug drawing is on.
+// Draws the level's physics constraints, for debugging: draws nothing, only
+// tells the hook. The level view calls it while debug drawing is on.
 inline void KLevelDebugDrawConstraints(const ULevel* Level) {
   if (GKineticCallHook)
     GKineticCallHook("KLevelDebugDrawConstraints", nullptr, 0);
 }
-// Initialises a rigid-body triangle-list buffer of 51212 bytes.
-inline void KineticTriListDataInit(void* Buffer) {}
-// The rigid-body kit's console commands; none is handled yet.
-inline UBOOL KExecCommand(const TCHAR* Cmd, FOutputDevice* Ar) { return 0; }
+
+// A world triangle's surface: scales of the body's friction and restitution
+// and the surface's material.
+struct FKTriSurface {
+  FLOAT FrictionScale;
+  FLOAT RestitutionScale;
+  UMaterial* SurfaceMaterial;
+};
+// The world triangles near a body, as the world model's generator hands them
+// to the kit. Holds pointers, so its size is the host's.
+struct _KineticTriListData {
+  FMcdUserTriangle UserTriangles[512];
+  INT NumUserTriangles;
+  FLOAT TriVertices[1536][4];
+  INT NumTriVertices;
+  FLOAT TriNormals[512][4];
+  FKTriSurface TriSurfaces[512];
+  INT NumTriNormals;
+};
+// Empties the record (its three counts 0).
+void KineticTriListDataInit(_KineticTriListData* Data);
+
+// The debug drawing options of KDRAW.
+enum EKDebugDraw : DWORD {
+  KDRAW_Collision = 0x1,
+  KDRAW_COM = 0x2,
+  KDRAW_Origin = 0x4,
+  KDRAW_Joints = 0x30,
+  KDRAW_Contacts = 0x100,
+  KDRAW_Triangles = 0x200,
+  KDRAW_Wheel = 0x400,
+  KDRAW_SafeTime = 0x800,
+  KDRAW_Repulsors = 0x1000,
+};
+
+// The glue's global data, from KInitGameKinetic to the shut-down.
+struct FKineticGlobals {
+  _KineticTriListData WorldTriList;  // shared by the world queries of ordinary bodies
+  FMcdFramework* Framework;
+  FMeAssetDB* AssetDB;
+  FMcdGeomMan* GeomManager;
+  char SectionName[256];  // label of the kit allocations that follow
+  INT bGameEnding;        // set by the game engine's Destroy; the shut-down waits for it
+  FLOAT StepTime;         // seconds of the world step in progress
+  DWORD DebugDrawFlags;   // EKDebugDraw bits
+  INT bStepWorld;         // the world is stepped this frame
+  INT bTickEnabled;
+  INT bUseSafeTime;
+  INT bNoWorldTriangles;  // world triangle queries answer nothing
+  INT bDebugContacts;
+  INT ModelCount;     // collision models alive
+  INT GeometryCount;  // geometries alive that the geometry manager does not own
+  FMcdModelPairContainer* PairContainer;
+  TArray<INT> TriIndexList;
+  // The simulation parameters, in the order script reads and writes them.
+  FLOAT GammaRate;
+  FLOAT WorldEpsilon;
+  FLOAT PenetrationAllowance;
+  FLOAT PenetrationScale;
+  FLOAT ContactSoftness;
+  FLOAT MaxPenetrationDepth;
+  FLOAT MaxStepTime;
+};
+extern FKineticGlobals* KGData;
+
+// A collision model's user data: the actor it belongs to (none for the
+// world model).
+struct KineticModelUserData {
+  AActor* OwnerActor;
+};
+
+// Starts the glue and the kit once; a second call only relabels the section.
+void KInitGameKinetic();
+// Shuts the kit down once the game is ending and no model or geometry is
+// left; otherwise nothing. Every path that destroys a model or geometry
+// calls it afterwards.
+void KTermGameKinetic();
+// Host: ends every level's world and then the kit at a life's end. ODE and
+// the kit's containers allocate outside the engine's heaps, which the end of
+// a life discards without destroying the levels.
+void KExitKinetic();
+// Creates the asset database and geometry manager and reads the asset files
+// "../KineticData/*.ka" (one that does not open is skipped).
+void KCreateAssetDB(FMeAssetDB** AssetDB, FMcdGeomMan** GeomManager);
+// Gives the level its world, bridge, asset factory record and world model;
+// nothing without the block or framework, or when it has a world.
+void KInitLevelKinetic(ULevel* Level);
+// Takes the level's actors out of the kit and destroys its world; frees the
+// level's spare triangle-list records.
+void KTermLevelKinetic(ULevel* Level);
+// The bridge of a level's world, with MaxMaterials materials.
+FMstBridge* KBridgeCreate(FMcdFramework* Framework, INT MaxMaterials);
+// The world model's triangle generator: the world triangles near the pair's
+// body.
+int KTriListGenerator(FMcdModelPair* Pair, FMcdUserTriangle* Buffer, float* Center, float Radius, int MaxCount);
+
+// Kit memory and pools, from GMalloc.
+void* KMemCreate(unsigned long Size);
+void* KMemCreateZeroed(unsigned long Size);
+// Align a multiple of 4; the offset to the block's start sits in the 32-bit
+// word before the returned address.
+void* KMemCreateAligned(unsigned long Size, unsigned int Align);
+void KMemDestroy(void* Block);
+void KMemDestroyAligned(void* Block);
+void* KMemResize(void* Block, unsigned long Size);
+void KPoolMallocInit(FMePool* Pool, int PoolSize, int StructSize, int Alignment);
+void KPoolMallocDestroy(FMePool* Pool);
+void KPoolMallocReset(FMePool* Pool);
+void* KPoolMallocGetStruct(FMePool* Pool);
+void KPoolMallocPutStruct(FMePool* Pool, void* Struct);
+int KPoolMallocGetUsed(FMePool* Pool);
+int KPoolMallocGetUnused(FMePool* Pool);
+
+// Kit messages: formatted, then dropped by KMessageShow.
+void KDebugHandler(int Level, const char* Format, va_list Args);
+void KErrorHandler(int Level, const char* Format, va_list Args);
+void KMessageShow(int Level, const char* Text);
+// Labels the kit allocations that follow.
+void KSetSecName(const char* Name);
+
+// Conversions between engine and kit units and frames.
+void KU2MEVecCopy(FLOAT* Out, const FVector& In);
+void KME2UVecCopy(FVector* Out, const FLOAT* In);
+void KU2MEMatrixCopy(FLOAT TM[4][4], const FMatrix* In);
+void KU2METransform(FLOAT TM[4][4], const FVector& Location, const FRotator& Rotation);
+void KME2UCoords(FCoords* Out, const FLOAT TM[4][4]);
+void KME2UTransform(FVector* Location, FRotator* Rotation, const FLOAT TM[4][4]);
+
+// Kit objects back to actors; null for none.
+AActor* KModelGetActor(FMcdModel* Model);
+AActor* KBodyGetActor(FKdtBody* Body);
+// Mass clamped to [M / 100, 100 M], M the world's mass scale.
+void KBodySetMass(FKdtBody* Body, FLOAT Mass);
+// Diagonal terms clamped to [L^2 M / 100, 100 L^2 M]; the inverse stored
+// beside it.
+void KBodySetInertiaTensor(FKdtBody* Body, const FLOAT I[4][4]);
+// Ends every constraint actor's joint on the body.
+void KBodyTermKConstraints(FKdtBody* Body);
+// Tags every actor joined to Actor through joints with the current tag
+// (a new one when NewPass is nonzero).
+void KUpdateJoined(AActor* Actor, INT NewPass);
+// The tag of the last KUpdateJoined pass.
+extern INT currentJoinedTag;
+// The actor's model and body nearest Point (kit units); none when it has
+// none.
+void KFindNearestActorBody(AActor* Actor, FLOAT* Point, FName Bone, FKdtBody** OutBody, FMcdModel** OutModel);
+// Debug drawing of a line; draws nothing.
+void KLineDraw(FLOAT* Start, FLOAT* End, FLOAT R, FLOAT G, FLOAT B);
+// Whether the physics debug drawing is on (any debug drawing option set).
+inline UBOOL KDebugDrawing() { return KGData && KGData->DebugDrawFlags != 0; }
+// The physics console commands; 1 when handled.
+UBOOL KExecCommand(const TCHAR* Cmd, FOutputDevice* Out);

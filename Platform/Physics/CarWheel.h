@@ -1,7 +1,6 @@
 // The physics kit's car-wheel joints, as the engine's steering reads them: a
-// joint of the kit seen as a car wheel, and the wheel's steering angle. No
-// joint of the kit is a car wheel yet, so every joint answers none. Engine
-// code (the rigid-body glue and the pawn steering) may include it.
+// joint of the kit seen as a car wheel, and the wheel's steering angle.
+// Engine code (the rigid-body glue and the pawn steering) may include it.
 #pragma once
 
 // A joint of the physics kit, and its car-wheel view; both opaque.

@@ -3,6 +3,8 @@
 // projector upkeep, zone fog blending, alpha fog, wind and the actor filter.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstdarg>
 #include <string>
@@ -351,7 +353,9 @@ TEST_F(LevelSceneNodeTest, TheHudDrawsItsWorldSpaceOverlaysInTheLevelView) {
 
 TEST_F(LevelSceneNodeTest, PhysicsDebugDrawingDrawsTheConstraintsInTheTopLevelViewOnly) {
   FKineticGlobals* Saved = KGData;
-  FKineticGlobals Globals{1, 0, 0, 0};
+  auto Block = std::make_unique<FKineticGlobals>();
+  FKineticGlobals& Globals = *Block;
+  Globals.DebugDrawFlags = 0;
   KGData = &Globals;
   FKineticCallRecorder Recorder;
   GCollisionLog.clear();

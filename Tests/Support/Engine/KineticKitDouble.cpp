@@ -1,13 +1,15 @@
 #include "Tests/Support/Engine/KineticKitDouble.h"
 
-FKineticKitDouble::FKineticKitDouble() : PreviousKit(GKineticKit), PreviousBody(GKineticBody) {
-  GKineticKit = this;
+FKineticKitDouble::FKineticKitDouble()
+    : Calls((FFakeKinetic::Get().Reset(), FFakeKinetic::Get().Forces)),
+      ContactCounts(FFakeKinetic::Get().ContactCounts),
+      PreviousBody(GKineticBody) {
   GKineticBody = this;
 }
 
 FKineticKitDouble::~FKineticKitDouble() {
-  GKineticKit = PreviousKit;
   GKineticBody = PreviousBody;
+  FFakeKinetic::Get().Reset();
 }
 
 std::vector<FKineticKitDouble::FCall> FKineticKitDouble::CallsOn(FKdtBody* Body, bool bTorque) const {
@@ -24,20 +26,6 @@ std::vector<FKineticKitDouble::FBodyCall> FKineticKitDouble::BodyCallsOn(AActor*
     if (Call.Actor == Actor && Call.Kind == Kind)
       Out.push_back(Call);
   return Out;
-}
-
-void FKineticKitDouble::BodyAddForceAtPosition(FKdtBody* Body, float Fx, float Fy, float Fz, float Px, float Py,
-                                               float Pz) {
-  Calls.push_back(FCall{Body, false, {Fx, Fy, Fz}, {Px, Py, Pz}});
-}
-
-void FKineticKitDouble::BodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) {
-  Calls.push_back(FCall{Body, true, {Tx, Ty, Tz}, {0.f, 0.f, 0.f}});
-}
-
-int FKineticKitDouble::ContactGroupGetCount(FKdtContactGroup* Group) {
-  auto It = ContactCounts.find(Group);
-  return It == ContactCounts.end() ? 0 : It->second;
 }
 
 void FKineticKitDouble::GetRigidBodyState(AActor* Actor, FKRigidBodyState* State) {

@@ -1,30 +1,26 @@
 // A recording double of the physics kit as the vehicle code reaches it: the
-// kit's direct calls (Platform/Physics/KineticKit.h) and an actor's body
-// operations (Engine/Physics/KineticBody.h). Installed for its lifetime, it
-// answers each collision model with a body of its own, records every force,
-// torque, impulse and wake-up, answers contact counts and body states that
-// the test scripts, and counts a body as awake once woken.
+// kit's direct calls, through the fake kit (Tests/Support/FakeKinetic), and
+// an actor's body operations (Engine/Physics/KineticBody.h). Installed for
+// its lifetime (the fake kit is reset when it starts), it answers each
+// collision model with a body of its own, records every force, torque,
+// impulse and wake-up, answers contact counts and body states that the test
+// scripts, and counts a body as awake once woken.
 #pragma once
 
 #include <map>
 #include <vector>
 
 #include "Engine/Physics/KineticBody.h"
-#include "Platform/Physics/KineticKit.h"
+#include "Tests/Support/FakeKinetic/FakeKinetic.h"
 
-class FKineticKitDouble : public FKineticKit, public FKineticBody {
+class FKineticKitDouble : public FKineticBody {
 public:
   // One force or torque added to a kit body (kit units); Position only for
-  // forces.
-  struct FCall {
-    FKdtBody* Body;
-    bool bTorque;
-    float Value[3];
-    float Position[3];
-  };
-  std::vector<FCall> Calls;
+  // forces. Kept by the fake kit.
+  using FCall = FFakeKineticForce;
+  std::vector<FCall>& Calls;
   // The answer of KdtContactGroupGetCount per group (0 when not set).
-  std::map<FKdtContactGroup*, int> ContactCounts;
+  std::map<FKdtContactGroup*, int>& ContactCounts;
 
   // One operation on an actor's body.
   enum EBodyCall { BodyWake, BodyForces, BodyImpulse, BodyAngularImpulse };
@@ -49,11 +45,6 @@ public:
   // The body calls of one kind made on Actor, in order.
   std::vector<FBodyCall> BodyCallsOn(AActor* Actor, EBodyCall Kind) const;
 
-  FKdtBody* ModelGetBody(FMcdModel* Model) override { return BodyOf(Model); }
-  void BodyAddForceAtPosition(FKdtBody* Body, float Fx, float Fy, float Fz, float Px, float Py, float Pz) override;
-  void BodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) override;
-  int ContactGroupGetCount(FKdtContactGroup* Group) override;
-
   UBOOL IsAwake(AActor* Actor) override { return !BodyCallsOn(Actor, BodyWake).empty(); }
   void Wake(AActor* Actor) override { BodyCalls.push_back(FBodyCall{Actor, BodyWake, {}, {}}); }
   void GetRigidBodyState(AActor* Actor, FKRigidBodyState* State) override;
@@ -68,6 +59,5 @@ public:
   }
 
 private:
-  FKineticKit* PreviousKit;
   FKineticBody* PreviousBody;
 };

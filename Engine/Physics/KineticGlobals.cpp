@@ -1,0 +1,270 @@
+// The physics glue's global block and the lifecycle of the kit and of each
+// level's world.
+#include "Core/Foundation/FileManager.h"
+#include "Core/Foundation/Malloc.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Engine/Actors/Actor.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Physics/KineticGlue.h"
+
+#include <cstring>
+#include <new>
+
+void (*GKineticCallHook)(const TCHAR* Call, AActor* Actor, INT Arg) = nullptr;
+UBOOL (*GKineticSegmentHook)(AActor* Actor, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit) = nullptr;
+
+FKineticGlobals* KGData = nullptr;
+
+namespace {
+
+// The world's body and contact-group callbacks and the bridge's callbacks
+// belong to the contact update; they do nothing until it lands.
+void RemoveActiveActorFromBody(FKdtBody*) {}
+void AddActiveActorFromBody(FKdtBody*) {}
+void DestroyContactGroupReferences(FKdtContactGroup*) {}
+int KPerPairCB(FMcdModelPair*, void*) { return 1; }
+int KPerContactCB(FMcdModelPair*, FMcdContact*, void*) { return 1; }
+// The asset factory's model callback; ragdoll assets come with the ragdolls.
+FMcdModel* KModelCreateFromMeFAssetPart(void*, FMcdGeometry*, FKdtWorld*, MeMatrix4*) { return nullptr; }
+
+constexpr FLOAT WorldExtent = 524288.f;
+
+// The kit's own memory and pool tables, put back when the kit shuts down so
+// that nothing it allocates later lands in a heap that is gone.
+FMeMemoryAPI GKitMemoryAPI;
+FMePoolAPI GKitPoolAPI;
+
+}  // namespace
+
+void KineticTriListDataInit(_KineticTriListData* Data) {
+  Data->NumUserTriangles = 0;
+  Data->NumTriVertices = 0;
+  Data->NumTriNormals = 0;
+}
+
+// The world triangle queries come with the triangle lists: none yet.
+int KTriListGenerator(FMcdModelPair*, FMcdUserTriangle*, float*, float, int) { return 0; }
+
+FMstBridge* KBridgeCreate(FMcdFramework* Framework, INT MaxMaterials) {
+  return MstBridgeCreate(Framework, MaxMaterials);
+}
+
+void KInitGameKinetic() {
+  if (KGData) {
+    KSetSecName("KINETIC: POST INIT GAME");
+    return;
+  }
+  void* Block = appMalloc(sizeof(FKineticGlobals), "KGData");
+  std::memset(Block, 0, sizeof(FKineticGlobals));
+  KGData = new (Block) FKineticGlobals;
+  KGData->bStepWorld = 1;
+  KGData->bTickEnabled = 1;
+  KGData->bUseSafeTime = 1;
+  KGData->bDebugContacts = 0;
+  KGData->GammaRate = 6.0f;
+  KGData->WorldEpsilon = 0.01f;
+  KGData->PenetrationAllowance = 0.015f;
+  KGData->PenetrationScale = 0.5f;
+  KGData->ContactSoftness = 0.01f;
+  KGData->MaxPenetrationDepth = 0.2f;
+  KGData->MaxStepTime = 0.04f;
+
+  KSetSecName("KINETIC: SET HANDLERS");
+  GKitMemoryAPI = MeMemoryAPI;
+  GKitPoolAPI = MePoolAPI;
+  MeMemoryAPI = FMeMemoryAPI{KMemCreate, KMemCreateZeroed, KMemCreateAligned, KMemDestroy, KMemDestroyAligned,
+                             KMemResize};
+  MePoolAPI = FMePoolAPI{KPoolMallocInit,       KPoolMallocDestroy,   KPoolMallocReset,   KPoolMallocGetStruct,
+                         KPoolMallocPutStruct, KPoolMallocGetUsed, KPoolMallocGetUnused};
+  for (EMeMessageKind Kind : {ME_Info, ME_Warning, ME_Fatal, ME_Debug})
+    MeSetDisplay(Kind, KMessageShow);
+  MeSetHandler(ME_Info, KDebugHandler);
+  MeSetHandler(ME_Warning, KDebugHandler);
+  MeSetHandler(ME_Debug, KDebugHandler);
+  MeSetHandler(ME_Fatal, KErrorHandler);
+
+  KSetSecName("KINETIC: MCDINIT");
+  KGData->Framework = McdInit(3, 0, 0, 0.95f);
+  KSetSecName("KINETIC: MCDINIT: REGISTER");
+  McdPrimitivesRegisterTypes(KGData->Framework);
+  McdConvexMeshRegisterType(KGData->Framework);
+  McdAggregateRegisterType(KGData->Framework);
+  McdNullRegisterType(KGData->Framework);
+  McdPrimitivesRegisterInteractions(KGData->Framework);
+  McdConvexMeshPrimitivesRegisterInteractions(KGData->Framework);
+  McdAggregateRegisterInteractions(KGData->Framework);
+  KSetSecName("KINETIC: MCDINIT: MODELPAIRCONTAINER");
+  KGData->PairContainer = McdModelPairContainerCreate(200);
+  KGData->ModelCount = 0;
+  KGData->GeometryCount = 0;
+  KSetSecName("KINETIC: MEFILE");
+  KCreateAssetDB(&KGData->AssetDB, &KGData->GeomManager);
+  KSetSecName("KINETIC: POST INIT GAME");
+  if (GKineticCallHook)
+    GKineticCallHook("KInitGameKinetic", nullptr, 0);
+}
+
+void KCreateAssetDB(FMeAssetDB** AssetDB, FMcdGeomMan** GeomManager) {
+  KSetSecName("KINETIC: ASSETDB");
+  *AssetDB = MeAssetDBCreate();
+  KSetSecName("KINETIC: ASSETDBXMLINPUT");
+  FMeAssetDBXMLInput* Input = MeAssetDBXMLInputCreate(*AssetDB, nullptr);
+  if (!*AssetDB) {
+    MeAssetDBXMLInputDestroy(Input);
+    return;
+  }
+  KSetSecName("KINETIC: GEOMMAN");
+  *GeomManager = McdGMCreate(KGData ? KGData->Framework : nullptr);
+  TArray<FString> Names;
+  GFileManager->FindFiles("../KineticData/*.ka", Names, 1, 0);
+  for (INT i = 0; i < Names.Num(); i++) {
+    const FString Path = GFileManager->GetFilename(*(FString("../KineticData/") + Names(i)), 0, "Z:\\");
+    if (FMeStream* Stream = MeStreamOpen(*Path, 0)) {
+      KSetSecName("KINETIC: INPUTREAD");
+      MeAssetDBXMLInputRead(Input, Stream);
+      KSetSecName("KINETIC: POST INPUTREAD");
+      MeStreamClose(Stream);
+    }
+  }
+  MeAssetDBXMLInputDestroy(Input);
+}
+
+void KInitLevelKinetic(ULevel* Level) {
+  if (!KGData || Level->RigidBodyWorld || !KGData->Framework)
+    return;
+  KSetSecName("KINETIC: MCDSPACE");
+  KSetSecName("KINETIC: KDTWORLD");
+  FKdtWorld* World = KdtWorldCreate(1, 0, 0.95f, 0.95f);
+  Level->RigidBodyWorld = World;
+  KdtWorldSetCheckSim(World, 1);
+  KdtWorldSetAutoDisable(World, 1);
+  KdtWorldSetEpsilon(World, KGData->WorldEpsilon);
+  // The level info's thresholds come with the level info's physics members;
+  // until then every body may sleep at rest.
+  KdtWorldSetAutoDisableVelocityThreshold(World, 0.f);
+  KdtWorldSetAutoDisableAccelerationThreshold(World, 0.f);
+  KdtWorldSetAutoDisableAngularVelocityThreshold(World, 0.f);
+  KdtWorldSetAutoDisableAngularAccelerationThreshold(World, 0.f);
+  KdtWorldSetMaxMatrixSize(World, 256);
+  KdtWorldSetBodyDisableCallback(World, RemoveActiveActorFromBody);
+  KdtWorldSetBodyEnableCallback(World, AddActiveActorFromBody);
+  KdtWorldSetContactGroupDestroyCallback(World, DestroyContactGroupReferences);
+
+  KSetSecName("KINETIC: MSTBRIDGE");
+  FMstBridge* Bridge = KBridgeCreate(KGData->Framework, 2);
+  Level->RigidBodySpace = Bridge;
+  MstBridgeSetModelPairBufferSize(Bridge, 0);
+  MstBridgeSetContactBufferSize(Bridge, 256);
+
+  KSetSecName("KINETIC: ASSETFACTORY");
+  void** Factory = (void**)appMalloc(9 * sizeof(void*), "KAssetFactory");
+  for (INT i = 0; i < 9; i++)
+    Factory[i] = nullptr;
+  Factory[0] = KGData->GeomManager;
+  Factory[3] = (void*)&KModelCreateFromMeFAssetPart;
+  Factory[6] = (void*)&KdtConstraintCreateFromMeFJoint;
+  Level->RigidBodyContactGroup = Factory;
+
+  KSetSecName("KINETIC: TRILIST");
+  KSetSecName("KINETIC: MODEL TM");
+  auto* TM = (MeMatrix4*)MeMemoryAPI.CreateAligned(sizeof(MeMatrix4), 16);
+  KSetSecName("KINETIC: POST MODEL TM");
+  for (INT i = 0; i < 4; i++)
+    for (INT j = 0; j < 4; j++)
+      (*TM)[i][j] = i == j ? 1.f : 0.f;
+  const MeVector3 Min = {-WorldExtent, -WorldExtent, -WorldExtent};
+  const MeVector3 Max = {WorldExtent, WorldExtent, WorldExtent};
+  FMcdGeometry* List = McdTriangleListCreate(KGData->Framework, Min, Max, 512, KTriListGenerator);
+  KGData->GeometryCount++;
+  McdGeometrySetUserData(List, Level);
+  FMcdModel* Model = McdModelCreate(List);
+  Level->RigidBodyLevelModel = Model;
+  KGData->ModelCount++;
+  McdModelSetTransformPtr(Model, TM);
+  McdModelUpdate(Model);
+  auto* UserData = (KineticModelUserData*)appMalloc(sizeof(KineticModelUserData), "KModelUserData");
+  UserData->OwnerActor = nullptr;
+  McdModelSetUserData(Model, UserData);
+
+  int* Request = McdFrameworkGetDefaultRequestPtr(KGData->Framework);
+  Request[0] = 10;
+  Request[1] = 1;
+  MstBridgeSetPerContactCB(Bridge, 0, 0, KPerContactCB);
+  MstBridgeSetPerPairCB(Bridge, 0, 0, KPerPairCB);
+  FKdtContactParams* Params = MstBridgeGetContactParams(Bridge, 0, 0);
+  KdtContactParamsSetType(Params, 2);
+  KdtContactParamsSetFrictionModel(Params, 1);
+  KdtContactParamsSetFrictionCoeff(Params, 0.5f);
+  KdtContactParamsSetSoftness(Params, KGData->ContactSoftness);
+  KdtContactParamsSetFriction(Params, 10.0f);
+  KSetSecName("KINETIC: POST INIT LEVEL");
+}
+
+// The spare triangle-list records go with the level whether or not it had a
+// world: a level whose world was never made (no block when it loaded) would
+// otherwise keep them for good.
+static void FreeSpareTriLists(ULevel* Level) {
+  for (INT i = 0; i < Level->TriListBuffers.Num(); i++)
+    appFree(Level->TriListBuffers(i));
+  Level->TriListBuffers.Empty();
+}
+
+void KTermLevelKinetic(ULevel* Level) {
+  if (!KGData || !Level->RigidBodyWorld || !Level->RigidBodySpace) {
+    FreeSpareTriLists(Level);
+    return;
+  }
+  for (INT i = 0; i < Level->Actors.Num(); i++)
+    if (AActor* Actor = Level->Actors(i))
+      KTermActorKinetic(Actor);
+  if (FMcdModel* Model = Level->RigidBodyLevelModel) {
+    FMcdGeometry* Geometry = McdModelGetGeometry(Model);
+    MeMatrix4* TM = McdModelGetTransformPtr(Model);
+    appFree(McdModelGetUserData(Model));
+    McdModelDestroy(Model);
+    KGData->ModelCount--;
+    Level->RigidBodyLevelModel = nullptr;
+    McdGeometryDestroy(Geometry);
+    KGData->GeometryCount--;
+    MeMemoryAPI.DestroyAligned(TM);
+  }
+  MstBridgeDestroy(Level->RigidBodySpace);
+  Level->RigidBodySpace = nullptr;
+  KdtWorldDestroy(Level->RigidBodyWorld);
+  Level->RigidBodyWorld = nullptr;
+  appFree(Level->RigidBodyContactGroup);
+  Level->RigidBodyContactGroup = nullptr;
+  KTermGameKinetic();
+  FreeSpareTriLists(Level);
+}
+
+void KTermGameKinetic() {
+  if (!KGData || !KGData->bGameEnding || !KGData->GeomManager || McdGMGetGeomCount(KGData->GeomManager) > 0 ||
+      KGData->GeometryCount > 0 || KGData->ModelCount > 0)
+    return;
+  McdModelPairContainerDestroy(KGData->PairContainer);
+  KGData->PairContainer = nullptr;
+  McdGMDestroy(KGData->GeomManager);
+  KGData->GeomManager = nullptr;
+  MeAssetDBDestroy(KGData->AssetDB);
+  KGData->AssetDB = nullptr;
+  McdTerm(KGData->Framework);
+  KGData->Framework = nullptr;
+  KGData->TriIndexList.Empty();
+  KGData->~FKineticGlobals();
+  appFree(KGData);
+  KGData = nullptr;
+  MeMemoryAPI = GKitMemoryAPI;
+  MePoolAPI = GKitPoolAPI;
+  if (GKineticCallHook)
+    GKineticCallHook("KTermGameKinetic", nullptr, 0);
+}
+
+void KExitKinetic() {
+  for (TObjectIterator<ULevel> It; It; ++It)
+    KTermLevelKinetic(*It);
+  if (KGData) {
+    KGData->bGameEnding = 1;
+    KTermGameKinetic();
+  }
+}

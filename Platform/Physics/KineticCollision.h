@@ -1,0 +1,131 @@
+// The physics kit's collision (the Mcd family): the framework, geometries
+// (reference-counted, with 32-bit type ids), the null geometry, triangle
+// lists filled by a generator, collision models (each with a 32-bit id), the
+// geometry manager with its two name tables, and the model-pair container.
+// Units are the kit's. Main thread only. Any layer may include it.
+#pragma once
+
+#include "Platform/Physics/KineticDynamics.h"
+
+struct FMcdFramework;
+struct FMcdGeometry;
+struct FMcdModel;
+struct FMcdModelPair;
+struct FMcdModelPairContainer;
+struct FMcdGeomMan;
+struct FMcdUserTriangle;
+
+// Geometry type ids, in the order the registrations below give them.
+enum EMcdGeometryType {
+  MCD_Null = 0,
+  MCD_Sphere = 1,
+  MCD_Box = 2,
+  MCD_Plane = 3,
+  MCD_Cylinder = 4,
+  MCD_Sphyl = 5,
+  MCD_TriangleList = 6,
+  MCD_ConvexMesh = 7,
+  MCD_Aggregate = 8,
+};
+
+// Starts the collision framework: at most MaxTypes geometry types (0 and
+// below: all), pairs and models as the kit likes, LengthScale its tolerance
+// unit.
+FMcdFramework* McdInit(int MaxTypes, int MaxPairs, int MaxModels, float LengthScale);
+// Ends it; geometries and models left are the caller's fault and stay.
+void McdTerm(FMcdFramework* Framework);
+float McdFrameworkGetLengthScale(const FMcdFramework* Framework);
+// Registration of the geometry types and their interactions.
+void McdPrimitivesRegisterTypes(FMcdFramework* Framework);
+void McdConvexMeshRegisterType(FMcdFramework* Framework);
+void McdAggregateRegisterType(FMcdFramework* Framework);
+void McdNullRegisterType(FMcdFramework* Framework);
+void McdPrimitivesRegisterInteractions(FMcdFramework* Framework);
+void McdConvexMeshPrimitivesRegisterInteractions(FMcdFramework* Framework);
+void McdAggregateRegisterInteractions(FMcdFramework* Framework);
+// Whether a geometry type is registered.
+int McdFrameworkIsTypeRegistered(const FMcdFramework* Framework, int Type);
+// The default request: word 0 contacts kept per pair, word 1 a face
+// normals flag.
+int* McdFrameworkGetDefaultRequestPtr(FMcdFramework* Framework);
+
+// A geometry starts with no reference; models add one each.
+int McdGeometryGetType(const FMcdGeometry* Geometry);
+void McdGeometryIncrementReferenceCount(FMcdGeometry* Geometry);
+void McdGeometryDecrementReferenceCount(FMcdGeometry* Geometry);
+int McdGeometryGetReferenceCount(const FMcdGeometry* Geometry);
+// Destroys an unreferenced geometry; returns 0 and keeps it while referenced
+// (and keeps the null geometry, which its manager owns).
+int McdGeometryDestroy(FMcdGeometry* Geometry);
+void McdGeometrySetUserData(FMcdGeometry* Geometry, void* Data);
+void* McdGeometryGetUserData(const FMcdGeometry* Geometry);
+// The null geometry: no shape. One per framework.
+FMcdGeometry* McdNullGetGeometry(FMcdFramework* Framework);
+FMcdGeometry* McdSphereCreate(FMcdFramework* Framework, float Radius);
+FMcdGeometry* McdBoxCreate(FMcdFramework* Framework, float X, float Y, float Z);
+
+// The triangles a generator hands a triangle list: vertex, normal and
+// surface pointers and a flag word.
+struct FMcdUserTriangle {
+  MeVector3* Vertices[3];
+  MeVector3* Normal;
+  void* Surface;
+  int Flags;
+};
+// Fills the list's triangles near a sphere (centre and radius, kit units)
+// for the pair and returns their count; points the list at them with
+// McdTriangleListSetTriangles.
+typedef int (*McdTriangleListGenerator)(FMcdModelPair* Pair, FMcdUserTriangle* Buffer, float* Center, float Radius,
+                                        int MaxCount);
+// A triangle list bounded by Min and Max that asks Generator for up to
+// MaxTriangles triangles.
+FMcdGeometry* McdTriangleListCreate(FMcdFramework* Framework, const MeVector3 Min, const MeVector3 Max,
+                                    int MaxTriangles, McdTriangleListGenerator Generator);
+void McdTriangleListSetTriangles(FMcdGeometry* List, FMcdUserTriangle* Triangles, int Count);
+// The list's bounds; 0 when the geometry is not a triangle list.
+int McdTriangleListGetBounds(const FMcdGeometry* List, MeVector3 Min, MeVector3 Max);
+
+// A model of a geometry (one reference to it); ids count up from 1.
+FMcdModel* McdModelCreate(FMcdGeometry* Geometry);
+// Destroys the model and drops its reference.
+void McdModelDestroy(FMcdModel* Model);
+unsigned int McdModelGetId(const FMcdModel* Model);
+FMcdGeometry* McdModelGetGeometry(const FMcdModel* Model);
+// Replaces the geometry, moving the reference.
+void McdModelSetGeometry(FMcdModel* Model, FMcdGeometry* Geometry);
+void McdModelSetUserData(FMcdModel* Model, void* Data);
+void* McdModelGetUserData(const FMcdModel* Model);
+// The model's transform lives in the caller's matrix (a body's model uses
+// the body's).
+void McdModelSetTransformPtr(FMcdModel* Model, MeMatrix4* TM);
+MeMatrix4* McdModelGetTransformPtr(const FMcdModel* Model);
+// Brings the model's cached bounds up to its transform.
+void McdModelUpdate(FMcdModel* Model);
+// Puts the model on the body (or on none).
+void McdModelSetBody(FMcdModel* Model, FKdtBody* Body);
+// The body of a model; null for none.
+FKdtBody* McdModelGetBody(FMcdModel* Model);
+// The model of a body; null for none.
+FMcdModel* KdtBodyGetModel(const FKdtBody* Body);
+
+// The geometry manager: shared geometries under names, the descriptions
+// they are made from under names, and the null geometry.
+FMcdGeomMan* McdGMCreate(FMcdFramework* Framework);
+// Destroys the manager and the geometries it made.
+void McdGMDestroy(FMcdGeomMan* Manager);
+// The number of geometries the manager made and still holds.
+int McdGMGetGeomCount(const FMcdGeomMan* Manager);
+FMcdGeometry* McdGMGetNullGeometry(FMcdGeomMan* Manager);
+// The geometry of Name, made from the description of that name when there
+// is no geometry yet; null when there is neither.
+FMcdGeometry* McdGMCreateGeometry(FMcdGeomMan* Manager, const char* Name);
+// Records a sphere or box description under Name (kit units).
+void McdGMAddSphereDescription(FMcdGeomMan* Manager, const char* Name, float Radius);
+void McdGMAddBoxDescription(FMcdGeomMan* Manager, const char* Name, float X, float Y, float Z);
+// Destroys the geometry of Name when nothing references it; 1 if it went.
+int McdGMDestroyGeometry(FMcdGeomMan* Manager, const char* Name);
+
+// A container of model pairs with room for Capacity pairs.
+FMcdModelPairContainer* McdModelPairContainerCreate(int Capacity);
+void McdModelPairContainerDestroy(FMcdModelPairContainer* Container);
+int McdModelPairContainerGetCapacity(const FMcdModelPairContainer* Container);

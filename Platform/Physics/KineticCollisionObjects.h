@@ -1,0 +1,54 @@
+// The collision objects of the physics kit, for the kit's own sources (the
+// kit on ODE and the tests' fake share the collision half); callers see them
+// opaque through KineticCollision.h.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "Platform/Physics/KineticCollision.h"
+
+struct FMcdFramework {
+  float LengthScale;
+  unsigned int RegisteredTypes = 0;  // bit per type id
+  int DefaultRequest[2] = {0, 0};
+  FMcdGeometry* NullGeometry = nullptr;
+};
+
+struct FMcdGeometry {
+  int Type;
+  int References = 0;
+  void* UserData = nullptr;
+  float Size[3] = {0, 0, 0};  // radius, or box dimensions
+  // Triangle lists.
+  MeVector3 Min = {0, 0, 0};
+  MeVector3 Max = {0, 0, 0};
+  int MaxTriangles = 0;
+  McdTriangleListGenerator Generator = nullptr;
+  FMcdUserTriangle* Triangles = nullptr;
+  int TriangleCount = 0;
+};
+
+struct FMcdModel {
+  unsigned int Id;
+  FMcdGeometry* Geometry;
+  FKdtBody* Body = nullptr;
+  void* UserData = nullptr;
+  MeMatrix4* TM = nullptr;
+  MeVector3 BoundsMin = {0, 0, 0};
+  MeVector3 BoundsMax = {0, 0, 0};
+};
+
+struct FMcdGeomMan {
+  struct FDescription {
+    int Type;
+    float Size[3];
+  };
+  FMcdFramework* Framework;
+  std::map<std::string, FDescription> Descriptions;
+  std::map<std::string, FMcdGeometry*> Geometries;
+};
+
+struct FMcdModelPairContainer {
+  int Capacity;
+};

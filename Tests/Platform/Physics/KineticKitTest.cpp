@@ -1,0 +1,218 @@
+#include "Platform/Physics/CarWheel.h"
+#include "Platform/Physics/KineticKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+class KineticKitTest : public ::testing::Test {
+protected:
+  void SetUp() override { World = KdtWorldCreate(1, 0, 0.95f, 0.95f); }
+  void TearDown() override { KdtWorldDestroy(World); }
+
+  // A transform turned 90 degrees about Z (X axis to Y) at (1, 2, 3).
+  static void TurnedTransform(MeMatrix4 TM) {
+    const MeMatrix4 T = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}};
+    std::memcpy(TM, T, sizeof(MeMatrix4));
+  }
+  static void ExpectTransform(const MeMatrix4 Got, const MeMatrix4 Want) {
+    for (int i = 0; i < 4; i++)
+      for (int j = 0; j < 4; j++)
+        EXPECT_NEAR(Got[i][j], Want[i][j], 1e-5f) << "row " << i << " column " << j;
+  }
+
+  FKdtWorld* World = nullptr;
+};
+
+TEST_F(KineticKitTest, WorldKeepsItsScalesAndStartsWithoutAutoDisable) {
+  EXPECT_FLOAT_EQ(KdtWorldGetLengthScale(World), 0.95f);
+  EXPECT_FLOAT_EQ(KdtWorldGetMassScale(World), 0.95f);
+  EXPECT_EQ(KdtWorldGetAutoDisable(World), 0);
+  // No gravity: a body at rest stays where it is over a real step.
+  FKdtBody* Body = KdtBodyCreate(World);
+  KdtBodySetPosition(Body, 4, 5, 6);
+  KdtWorldStep(World, 0.1f);
+  MeVector3 P;
+  KdtBodyGetPosition(Body, P);
+  EXPECT_FLOAT_EQ(P[0], 4.f);
+  EXPECT_FLOAT_EQ(P[1], 5.f);
+  EXPECT_FLOAT_EQ(P[2], 6.f);
+  EXPECT_EQ(KdtWorldGetBodyCount(World), 1);
+}
+
+TEST_F(KineticKitTest, OffsetCentreOfMassKeepsTheTransformOverAZeroStep) {
+  FKdtBody* Body = KdtBodyCreate(World);
+  MeMatrix4 TM;
+  TurnedTransform(TM);
+  KdtBodySetTransform(Body, TM);
+  const MeVector3 Offset = {0.5f, 0, -0.25f};
+  KdtBodySetCenterOfMassRelativePosition(Body, Offset);
+  MeMatrix4 Got;
+  KdtBodyGetTransform(Body, Got);
+  ExpectTransform(Got, TM);
+  // The centre of mass is the offset carried by the body's axes: 0.5 along
+  // its X axis (world Y) and -0.25 along Z.
+  MeVector3 Com;
+  KdtBodyGetCenterOfMassPosition(Body, Com);
+  EXPECT_NEAR(Com[0], 1.f, 1e-5f);
+  EXPECT_NEAR(Com[1], 2.5f, 1e-5f);
+  EXPECT_NEAR(Com[2], 2.75f, 1e-5f);
+  KdtWorldStep(World, 0.f);
+  KdtBodyGetTransform(Body, Got);
+  ExpectTransform(Got, TM);
+  // Spinning about the centre of mass for a real step moves the origin but
+  // not the centre of mass.
+  KdtBodySetAngularVelocity(Body, 0, 0, 1);
+  KdtWorldStep(World, 0.1f);
+  MeVector3 After;
+  KdtBodyGetCenterOfMassPosition(Body, After);
+  for (int i = 0; i < 3; i++)
+    EXPECT_NEAR(After[i], Com[i], 1e-4f);
+  KdtBodyGetTransform(Body, Got);
+  EXPECT_GT(std::fabs(Got[3][0] - TM[3][0]) + std::fabs(Got[3][1] - TM[3][1]), 1e-3f);
+}
+
+TEST_F(KineticKitTest, QuaternionsAreWXYZAndMatchTheTransform) {
+  FKdtBody* Body = KdtBodyCreate(World);
+  const float H = std::sqrt(0.5f);
+  KdtBodySetQuaternion(Body, H, 0, 0, H);  // 90 degrees about Z
+  MeMatrix4 Got, Want;
+  KdtBodyGetTransform(Body, Got);
+  TurnedTransform(Want);
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      EXPECT_NEAR(Got[i][j], Want[i][j], 1e-5f);
+  MeVector4 Q;
+  KdtBodyGetQuaternion(Body, Q);
+  EXPECT_NEAR(Q[0], H, 1e-5f);
+  EXPECT_NEAR(Q[3], H, 1e-5f);
+  MeVector4 Back;
+  MeTMToQuaternion(Back, Got);
+  EXPECT_NEAR(Back[0], H, 1e-5f);
+  EXPECT_NEAR(Back[3], H, 1e-5f);
+  // Rotating X by it gives Y; two of it turn X to -X.
+  const MeVector3 X = {1, 0, 0};
+  MeVector3 R;
+  MeQuaternionRotateVector3(R, Q, X);
+  EXPECT_NEAR(R[1], 1.f, 1e-5f);
+  MeVector4 Twice;
+  MeQuaternionProduct(Twice, Q, Q);
+  MeQuaternionRotateVector3(R, Twice, X);
+  EXPECT_NEAR(R[0], -1.f, 1e-5f);
+}
+
+TEST_F(KineticKitTest, ForceAwayFromTheCentreOfMassTurnsTheBody) {
+  FKdtBody* Body = KdtBodyCreate(World);
+  KdtBodySetMass(Body, 2.f);
+  EXPECT_FLOAT_EQ(KdtBodyGetInverseMass(Body), 0.5f);
+  KdtBodyAddForceAtPosition(Body, 0, 10, 0, 1, 0, 0);
+  KdtWorldStep(World, 0.1f);
+  MeVector3 V, W;
+  KdtBodyGetLinearVelocity(Body, V);
+  KdtBodyGetAngularVelocity(Body, W);
+  EXPECT_NEAR(V[1], 0.5f, 1e-5f);  // F / m * t
+  EXPECT_GT(W[2], 0.f);
+  EXPECT_NEAR(W[0], 0.f, 1e-6f);
+}
+
+TEST_F(KineticKitTest, ModelsCountReferencesOnTheirGeometry) {
+  FMcdFramework* Framework = McdInit(3, 0, 0, 0.95f);
+  McdPrimitivesRegisterTypes(Framework);
+  McdNullRegisterType(Framework);
+  EXPECT_TRUE(McdFrameworkIsTypeRegistered(Framework, MCD_TriangleList));
+  EXPECT_FALSE(McdFrameworkIsTypeRegistered(Framework, MCD_Aggregate));
+  FMcdGeometry* Sphere = McdSphereCreate(Framework, 1.f);
+  EXPECT_EQ(McdGeometryGetType(Sphere), MCD_Sphere);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Sphere), 0);
+  FMcdModel* A = McdModelCreate(Sphere);
+  FMcdModel* B = McdModelCreate(Sphere);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Sphere), 2);
+  EXPECT_NE(McdModelGetId(A), McdModelGetId(B));
+  EXPECT_EQ(McdGeometryDestroy(Sphere), 0) << "referenced";
+  // Moving a model to the null geometry moves its reference.
+  McdModelSetGeometry(B, McdNullGetGeometry(Framework));
+  EXPECT_EQ(McdGeometryGetReferenceCount(Sphere), 1);
+  McdModelDestroy(A);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Sphere), 0);
+  EXPECT_EQ(McdGeometryDestroy(Sphere), 1);
+  McdModelDestroy(B);
+  EXPECT_EQ(McdGeometryDestroy(McdNullGetGeometry(Framework)), 0) << "the null geometry stays";
+  McdTerm(Framework);
+}
+
+TEST_F(KineticKitTest, GeometryManagerMakesOneGeometryPerName) {
+  FMcdFramework* Framework = McdInit(3, 0, 0, 0.95f);
+  McdNullRegisterType(Framework);
+  FMcdGeomMan* Manager = McdGMCreate(Framework);
+  EXPECT_EQ(McdGeometryGetType(McdGMGetNullGeometry(Manager)), MCD_Null);
+  EXPECT_EQ(McdGMCreateGeometry(Manager, "Wheel"), nullptr) << "no description";
+  McdGMAddSphereDescription(Manager, "Wheel", 0.4f);
+  FMcdGeometry* Wheel = McdGMCreateGeometry(Manager, "Wheel");
+  ASSERT_NE(Wheel, nullptr);
+  EXPECT_EQ(McdGMCreateGeometry(Manager, "Wheel"), Wheel);
+  EXPECT_EQ(McdGMGetGeomCount(Manager), 1);
+  FMcdModel* Model = McdModelCreate(Wheel);
+  EXPECT_EQ(McdGMDestroyGeometry(Manager, "Wheel"), 0);
+  McdModelDestroy(Model);
+  EXPECT_EQ(McdGMDestroyGeometry(Manager, "Wheel"), 1);
+  EXPECT_EQ(McdGMGetGeomCount(Manager), 0);
+  McdGMAddBoxDescription(Manager, "Crate", 1, 2, 3);
+  EXPECT_EQ(McdGeometryGetType(McdGMCreateGeometry(Manager, "Crate")), MCD_Box);
+  McdGMDestroy(Manager);  // with the crate it still holds
+  McdTerm(Framework);
+}
+
+TEST_F(KineticKitTest, ModelOnABodyFollowsTheBodysTransform) {
+  FMcdFramework* Framework = McdInit(3, 0, 0, 0.95f);
+  McdNullRegisterType(Framework);
+  FMcdModel* Model = McdModelCreate(McdNullGetGeometry(Framework));
+  FKdtBody* Body = KdtBodyCreate(World);
+  McdModelSetBody(Model, Body);
+  EXPECT_EQ(McdModelGetBody(Model), Body);
+  EXPECT_EQ(KdtBodyGetModel(Body), Model);
+  KdtBodySetPosition(Body, 7, 0, 0);
+  EXPECT_FLOAT_EQ((*McdModelGetTransformPtr(Model))[3][0], 7.f);
+  KdtBodyDestroy(Body);
+  EXPECT_EQ(McdModelGetBody(Model), nullptr);
+  McdModelDestroy(Model);
+  EXPECT_EQ(McdModelGetBody(nullptr), nullptr);
+  McdTerm(Framework);
+}
+
+TEST_F(KineticKitTest, BridgeKeepsOneRecordPerMaterialPair) {
+  FMstBridge* Bridge = MstBridgeCreate(nullptr, 2);
+  FKdtContactParams* P = MstBridgeGetContactParams(Bridge, 1, 0);
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P, MstBridgeGetContactParams(Bridge, 0, 1));
+  EXPECT_NE(P, MstBridgeGetContactParams(Bridge, 0, 0));
+  EXPECT_EQ(MstBridgeGetContactParams(Bridge, 2, 0), nullptr);
+  KdtContactParamsSetFriction(P, 10.f);
+  EXPECT_FLOAT_EQ(MstBridgeGetContactParams(Bridge, 0, 1)->Friction, 10.f);
+  MstBridgeDestroy(Bridge);
+}
+
+TEST_F(KineticKitTest, PoolHooksCountOnlySuccesses) {
+  FMePool Pool;
+  MePoolAPI.Init(&Pool, 4, 24, 16);
+  EXPECT_EQ(Pool.Type, 2);
+  void* S = MePoolAPI.GetStruct(&Pool);
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(S) % 16, 0u);
+  EXPECT_EQ(MePoolAPI.GetUsed(&Pool), 1);
+  EXPECT_EQ(MePoolAPI.GetUnused(&Pool), 3);
+  MePoolAPI.PutStruct(&Pool, nullptr);
+  EXPECT_EQ(MePoolAPI.GetUsed(&Pool), 1);
+  MePoolAPI.PutStruct(&Pool, S);
+  EXPECT_EQ(MePoolAPI.GetUsed(&Pool), 0);
+}
+
+TEST_F(KineticKitTest, NoJointIsACarWheelYet) {
+  EXPECT_EQ(KdtConstraintDCastCarWheel(nullptr), nullptr);
+  EXPECT_EQ(KdtCarWheelGetSteeringAngle(nullptr), 0.f);
+  EXPECT_EQ(KdtContactGroupGetCount(nullptr), 0);
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+#include "Tests/Support/FakeKinetic/FakeKinetic.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/Physics/KineticCollisionObjects.h"
+
+struct FKdtWorld {
+  float LengthScale;
+  float MassScale;
+  int bAutoDisable = 0;
+  float Epsilon = 0.f;
+  KdtBodyCallback OnDisable = nullptr;
+  KdtBodyCallback OnEnable = nullptr;
+  int BodyCount = 0;
+};
+
+struct FKdtBody {
+  FKdtWorld* World;
+  float Mass = 1.f;
+  float InvMass = 1.f;
+  float Inertia[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  float InvInertia[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  MeVector3 CenterOfMass = {0, 0, 0};
+  MeMatrix4 TM = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  MeVector3 LinVel = {0, 0, 0};
+  MeVector3 AngVel = {0, 0, 0};
+  void* UserData = nullptr;
+  FMcdModel* Model = nullptr;
+};
+
+struct FKdtConstraint {
+  int Type;
+  FKdtBody* Bodies[2];
+  void* UserData;
+};
+
+namespace {
+
+FFakeKinetic& Fake() { return FFakeKinetic::Get(); }
+// Only bodies the fake made are read; others (made-up test pointers) are keys.
+bool Live(const FKdtBody* Body) { return Body && Fake().Bodies.count(Body); }
+
+}  // namespace
+
+FFakeKinetic& FFakeKinetic::Get() {
+  static FFakeKinetic Kit;
+  return Kit;
+}
+
+void FFakeKinetic::Reset() {
+  Calls.clear();
+  Forces.clear();
+  ContactCounts.clear();
+  SteeringAngles.clear();
+  Awake.clear();
+  ModelBodies.clear();
+  BodyConstraints.clear();
+}
+
+void FFakeKinetic::Record(const char* Name, const void* Object, std::initializer_list<float> Args) {
+  Calls.push_back(FFakeKineticCall{Name, Object, std::vector<float>(Args)});
+}
+
+std::vector<FFakeKineticCall> FFakeKinetic::CallsNamed(const std::string& Name) const {
+  std::vector<FFakeKineticCall> Out;
+  for (const FFakeKineticCall& Call : Calls)
+    if (Call.Name == Name)
+      Out.push_back(Call);
+  return Out;
+}
+
+FKdtConstraint* FakeKineticMakeConstraint(int Type, FKdtBody* Body1, FKdtBody* Body2, void* UserData) {
+  FKdtConstraint* C = new FKdtConstraint{Type, {Body1, Body2}, UserData};
+  for (FKdtBody* Body : {Body1, Body2})
+    if (Body)
+      Fake().BodyConstraints[Body].push_back(C);
+  return C;
+}
+
+void FakeKineticDestroyConstraint(FKdtConstraint* Constraint) {
+  for (auto& [Body, List] : Fake().BodyConstraints)
+    List.erase(std::remove(List.begin(), List.end(), Constraint), List.end());
+  delete Constraint;
+}
+
+FKdtWorld* KdtWorldCreate(int, int, float LengthScale, float MassScale) {
+  FKdtWorld* World = MeNew<FKdtWorld>();
+  World->LengthScale = LengthScale;
+  World->MassScale = MassScale;
+  Fake().Worlds.insert(World);
+  Fake().Record("KdtWorldCreate", World, {LengthScale, MassScale});
+  return World;
+}
+
+void KdtWorldDestroy(FKdtWorld* World) {
+  Fake().Record("KdtWorldDestroy", World);
+  if (!World)
+    return;
+  std::vector<const FKdtBody*> Left;
+  for (const FKdtBody* Body : Fake().Bodies)
+    if (Body->World == World)
+      Left.push_back(Body);
+  for (const FKdtBody* Body : Left)
+    KdtBodyDestroy(const_cast<FKdtBody*>(Body));
+  Fake().Worlds.erase(World);
+  MeDelete(World);
+}
+
+float KdtWorldGetLengthScale(const FKdtWorld* World) { return World->LengthScale; }
+float KdtWorldGetMassScale(const FKdtWorld* World) { return World->MassScale; }
+void KdtWorldSetCheckSim(FKdtWorld* World, int bCheck) { Fake().Record("KdtWorldSetCheckSim", World, {float(bCheck)}); }
+void KdtWorldSetAutoDisable(FKdtWorld* World, int bAutoDisable) {
+  World->bAutoDisable = bAutoDisable;
+  Fake().Record("KdtWorldSetAutoDisable", World, {float(bAutoDisable)});
+}
+int KdtWorldGetAutoDisable(const FKdtWorld* World) { return World->bAutoDisable; }
+void KdtWorldSetEpsilon(FKdtWorld* World, float Epsilon) {
+  World->Epsilon = Epsilon;
+  Fake().Record("KdtWorldSetEpsilon", World, {Epsilon});
+}
+float KdtWorldGetEpsilon(const FKdtWorld* World) { return World->Epsilon; }
+void KdtWorldSetGamma(FKdtWorld* World, float Gamma) { Fake().Record("KdtWorldSetGamma", World, {Gamma}); }
+void KdtWorldSetAutoDisableVelocityThreshold(FKdtWorld* World, float T) {
+  Fake().Record("KdtWorldSetAutoDisableVelocityThreshold", World, {T});
+}
+void KdtWorldSetAutoDisableAccelerationThreshold(FKdtWorld* World, float T) {
+  Fake().Record("KdtWorldSetAutoDisableAccelerationThreshold", World, {T});
+}
+void KdtWorldSetAutoDisableAngularVelocityThreshold(FKdtWorld* World, float T) {
+  Fake().Record("KdtWorldSetAutoDisableAngularVelocityThreshold", World, {T});
+}
+void KdtWorldSetAutoDisableAngularAccelerationThreshold(FKdtWorld* World, float T) {
+  Fake().Record("KdtWorldSetAutoDisableAngularAccelerationThreshold", World, {T});
+}
+void KdtWorldSetMaxMatrixSize(FKdtWorld* World, int Size) {
+  Fake().Record("KdtWorldSetMaxMatrixSize", World, {float(Size)});
+}
+void KdtWorldSetBodyDisableCallback(FKdtWorld* World, KdtBodyCallback Callback) { World->OnDisable = Callback; }
+void KdtWorldSetBodyEnableCallback(FKdtWorld* World, KdtBodyCallback Callback) { World->OnEnable = Callback; }
+void KdtWorldSetContactGroupDestroyCallback(FKdtWorld*, KdtContactGroupCallback) {}
+void KdtWorldStep(FKdtWorld* World, float Step) { Fake().Record("KdtWorldStep", World, {Step}); }
+int KdtWorldGetBodyCount(const FKdtWorld* World) { return World->BodyCount; }
+
+FKdtBody* KdtBodyCreate(FKdtWorld* World) {
+  FKdtBody* Body = MeNew<FKdtBody>();
+  Body->World = World;
+  World->BodyCount++;
+  Fake().Bodies.insert(Body);
+  Fake().Record("KdtBodyCreate", Body);
+  return Body;
+}
+
+void KdtBodyDestroy(FKdtBody* Body) {
+  Fake().Record("KdtBodyDestroy", Body);
+  if (!Live(Body))
+    return;
+  if (Body->Model)
+    McdModelSetBody(Body->Model, nullptr);
+  Body->World->BodyCount--;
+  Fake().Bodies.erase(Body);
+  Fake().Awake.erase(Body);
+  MeDelete(Body);
+}
+
+FKdtWorld* KdtBodyGetWorld(const FKdtBody* Body) { return Live(Body) ? Body->World : nullptr; }
+void KdtBodySetUserData(FKdtBody* Body, void* Data) {
+  if (Live(Body))
+    Body->UserData = Data;
+}
+void* KdtBodyGetUserData(const FKdtBody* Body) { return Live(Body) ? Body->UserData : nullptr; }
+void KdtBodySetMass(FKdtBody* Body, float Mass) {
+  Fake().Record("KdtBodySetMass", Body, {Mass});
+  if (Live(Body)) {
+    Body->Mass = Mass;
+    Body->InvMass = Mass != 0.f ? 1.f / Mass : 0.f;
+  }
+}
+float KdtBodyGetMass(const FKdtBody* Body) { return Live(Body) ? Body->Mass : 0.f; }
+float KdtBodyGetInverseMass(const FKdtBody* Body) { return Live(Body) ? Body->InvMass : 0.f; }
+void KdtBodySetInertiaTensor(FKdtBody* Body, const float I[3][3]) {
+  if (Live(Body))
+    std::memcpy(Body->Inertia, I, sizeof(Body->Inertia));
+}
+void KdtBodyGetInertiaTensor(const FKdtBody* Body, float I[3][3]) {
+  if (Live(Body))
+    std::memcpy(I, Body->Inertia, sizeof(Body->Inertia));
+}
+void KdtBodySetInverseInertiaTensor(FKdtBody* Body, const float InvI[3][3]) {
+  if (Live(Body))
+    std::memcpy(Body->InvInertia, InvI, sizeof(Body->InvInertia));
+}
+void KdtBodyGetInverseInertiaTensor(const FKdtBody* Body, float InvI[3][3]) {
+  if (Live(Body))
+    std::memcpy(InvI, Body->InvInertia, sizeof(Body->InvInertia));
+}
+void KdtBodySetCenterOfMassRelativePosition(FKdtBody* Body, const MeVector3 Offset) {
+  if (Live(Body))
+    std::copy(Offset, Offset + 3, Body->CenterOfMass);
+}
+void KdtBodyGetCenterOfMassRelativePosition(const FKdtBody* Body, MeVector3 Offset) {
+  if (Live(Body))
+    std::copy(Body->CenterOfMass, Body->CenterOfMass + 3, Offset);
+}
+void KdtBodyGetCenterOfMassPosition(const FKdtBody* Body, MeVector3 Position) {
+  if (!Live(Body))
+    return;
+  for (int j = 0; j < 3; j++) {
+    Position[j] = Body->TM[3][j];
+    for (int i = 0; i < 3; i++)
+      Position[j] += Body->CenterOfMass[i] * Body->TM[i][j];
+  }
+}
+void KdtBodySetTransform(FKdtBody* Body, const MeMatrix4 TM) {
+  Fake().Record("KdtBodySetTransform", Body, {TM[3][0], TM[3][1], TM[3][2]});
+  if (Live(Body))
+    std::memcpy(Body->TM, TM, sizeof(MeMatrix4));
+}
+void KdtBodyGetTransform(const FKdtBody* Body, MeMatrix4 TM) {
+  if (Live(Body))
+    std::memcpy(TM, Body->TM, sizeof(MeMatrix4));
+}
+void KdtBodySetPosition(FKdtBody* Body, float X, float Y, float Z) {
+  Fake().Record("KdtBodySetPosition", Body, {X, Y, Z});
+  if (Live(Body)) {
+    Body->TM[3][0] = X;
+    Body->TM[3][1] = Y;
+    Body->TM[3][2] = Z;
+  }
+}
+void KdtBodyGetPosition(const FKdtBody* Body, MeVector3 Position) {
+  if (Live(Body))
+    std::copy(Body->TM[3], Body->TM[3] + 3, Position);
+}
+void KdtBodySetQuaternion(FKdtBody* Body, float W, float X, float Y, float Z) {
+  Fake().Record("KdtBodySetQuaternion", Body, {W, X, Y, Z});
+  if (Live(Body)) {
+    const MeVector4 Q = {W, X, Y, Z};
+    MeQuaternionToTM(Body->TM, Q);
+  }
+}
+void KdtBodyGetQuaternion(const FKdtBody* Body, MeVector4 Q) {
+  if (Live(Body))
+    MeTMToQuaternion(Q, Body->TM);
+}
+void KdtBodySetLinearVelocity(FKdtBody* Body, float X, float Y, float Z) {
+  Fake().Record("KdtBodySetLinearVelocity", Body, {X, Y, Z});
+  if (Live(Body)) {
+    Body->LinVel[0] = X;
+    Body->LinVel[1] = Y;
+    Body->LinVel[2] = Z;
+  }
+}
+void KdtBodyGetLinearVelocity(const FKdtBody* Body, MeVector3 V) {
+  if (Live(Body))
+    std::copy(Body->LinVel, Body->LinVel + 3, V);
+}
+void KdtBodySetAngularVelocity(FKdtBody* Body, float X, float Y, float Z) {
+  Fake().Record("KdtBodySetAngularVelocity", Body, {X, Y, Z});
+  if (Live(Body)) {
+    Body->AngVel[0] = X;
+    Body->AngVel[1] = Y;
+    Body->AngVel[2] = Z;
+  }
+}
+void KdtBodyGetAngularVelocity(const FKdtBody* Body, MeVector3 W) {
+  if (Live(Body))
+    std::copy(Body->AngVel, Body->AngVel + 3, W);
+}
+void KdtBodyAddForce(FKdtBody* Body, float Fx, float Fy, float Fz) {
+  Fake().Record("KdtBodyAddForce", Body, {Fx, Fy, Fz});
+}
+void KdtBodyAddForceAtPosition(FKdtBody* Body, float Fx, float Fy, float Fz, float Px, float Py, float Pz) {
+  if (!Body)
+    return;
+  Fake().Record("KdtBodyAddForceAtPosition", Body, {Fx, Fy, Fz, Px, Py, Pz});
+  Fake().Forces.push_back(FFakeKineticForce{Body, false, {Fx, Fy, Fz}, {Px, Py, Pz}});
+}
+void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) {
+  if (!Body)
+    return;
+  Fake().Record("KdtBodyAddTorque", Body, {Tx, Ty, Tz});
+  Fake().Forces.push_back(FFakeKineticForce{Body, true, {Tx, Ty, Tz}, {0.f, 0.f, 0.f}});
+}
+void KdtBodyEnable(FKdtBody* Body) {
+  Fake().Record("KdtBodyEnable", Body);
+  Fake().Awake[Body] = 1;
+}
+void KdtBodyDisable(FKdtBody* Body) {
+  Fake().Record("KdtBodyDisable", Body);
+  Fake().Awake[Body] = 0;
+}
+int KdtBodyIsEnabled(const FKdtBody* Body) {
+  auto It = Fake().Awake.find(Body);
+  return It != Fake().Awake.end() ? It->second : Live(Body);
+}
+
+int KdtBodyGetConstraintCount(const FKdtBody* Body) {
+  auto It = Fake().BodyConstraints.find(Body);
+  return It == Fake().BodyConstraints.end() ? 0 : (int)It->second.size();
+}
+FKdtConstraint* KdtBodyGetConstraint(const FKdtBody* Body, int Index) {
+  auto It = Fake().BodyConstraints.find(Body);
+  if (It == Fake().BodyConstraints.end() || Index < 0 || Index >= (int)It->second.size())
+    return nullptr;
+  return It->second[Index];
+}
+int KdtConstraintGetType(const FKdtConstraint* Constraint) { return Constraint->Type; }
+void KdtConstraintSetUserData(FKdtConstraint* Constraint, void* Data) { Constraint->UserData = Data; }
+void* KdtConstraintGetUserData(const FKdtConstraint* Constraint) { return Constraint->UserData; }
+FKdtBody* KdtConstraintGetBody(const FKdtConstraint* Constraint, int Which) {
+  return Which == 0 || Which == 1 ? Constraint->Bodies[Which] : nullptr;
+}
+FKdtConstraint* KdtConstraintCreateFromMeFJoint(void*, FKdtWorld* World, FKdtBody*, FKdtBody*) {
+  Fake().Record("KdtConstraintCreateFromMeFJoint", World);
+  return nullptr;
+}
+
+int KdtContactGroupGetCount(FKdtContactGroup* Group) {
+  if (!Group)
+    return 0;
+  auto It = Fake().ContactCounts.find(Group);
+  return It == Fake().ContactCounts.end() ? 0 : It->second;
+}
+
+void McdModelSetBody(FMcdModel* Model, FKdtBody* Body) {
+  Fake().Record("McdModelSetBody", Model);
+  if (Model->Body && Live(Model->Body) && Model->Body->Model == Model)
+    Model->Body->Model = nullptr;
+  Model->Body = Body;
+  Fake().ModelBodies[Model] = Body;
+  if (Live(Body)) {
+    Body->Model = Model;
+    Model->TM = &Body->TM;
+  }
+}
+FKdtBody* McdModelGetBody(FMcdModel* Model) {
+  if (!Model)
+    return nullptr;
+  auto It = Fake().ModelBodies.find(Model);
+  return It != Fake().ModelBodies.end() ? It->second : reinterpret_cast<FKdtBody*>(Model);
+}
+FMcdModel* KdtBodyGetModel(const FKdtBody* Body) { return Live(Body) ? Body->Model : nullptr; }
+
+// A joint is a car wheel when the test gave it a steering angle (the joint
+// may be a made-up pointer).
+FKdtCarWheel* KdtConstraintDCastCarWheel(FKdtConstraint* Constraint) {
+  auto* Wheel = reinterpret_cast<FKdtCarWheel*>(Constraint);
+  return Constraint && Fake().SteeringAngles.count(Wheel) ? Wheel : nullptr;
+}
+float KdtCarWheelGetSteeringAngle(FKdtCarWheel* CarWheel) {
+  auto It = Fake().SteeringAngles.find(CarWheel);
+  return It == Fake().SteeringAngles.end() ? 0.f : It->second;
+}

@@ -1,0 +1,63 @@
+// The tests' fake of the physics kit's dynamics: worlds and bodies that keep
+// what they are given and never move, every call recorded by name, and
+// answers the test scripts (body state, awake flags, contact counts, car-wheel
+// steering angles, the body of a model). The collision half, bridge and
+// support services are the kit's own plain records. A binary links this or
+// the kit on ODE, never both. Main thread only.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Physics/CarWheel.h"
+#include "Platform/Physics/KineticKit.h"
+
+struct FFakeKineticCall {
+  std::string Name;
+  const void* Object;  // the world, body, model, joint or group called on
+  std::vector<float> Args;
+};
+
+// A force (with its world position) or a torque added to a body.
+struct FFakeKineticForce {
+  FKdtBody* Body;
+  bool bTorque;
+  float Value[3];
+  float Position[3];
+};
+
+class FFakeKinetic {
+public:
+  // The one fake, reset by Reset.
+  static FFakeKinetic& Get();
+  // Forgets calls and scripted answers (live worlds and bodies stay).
+  void Reset();
+
+  std::vector<FFakeKineticCall> Calls;
+  std::vector<FFakeKineticForce> Forces;
+  // Scripted answers.
+  std::map<FKdtContactGroup*, int> ContactCounts;
+  // A joint given a steering angle is a car wheel.
+  std::map<FKdtCarWheel*, float> SteeringAngles;
+  // A body's enabled flag, over what the fake keeps.
+  std::map<const FKdtBody*, int> Awake;
+  // The body a model answers; a model never given one answers its own
+  // address as its body (a model the test made up needs no record).
+  std::map<FMcdModel*, FKdtBody*> ModelBodies;
+  // Joints the test attaches to a body for the joint walks.
+  std::map<const FKdtBody*, std::vector<FKdtConstraint*>> BodyConstraints;
+
+  // The calls of one name, in order.
+  std::vector<FFakeKineticCall> CallsNamed(const std::string& Name) const;
+  // The live bodies and worlds.
+  std::set<const FKdtBody*> Bodies;
+  std::set<const FKdtWorld*> Worlds;
+
+  void Record(const char* Name, const void* Object, std::initializer_list<float> Args = {});
+};
+
+// A joint the fake makes for tests: its type, bodies and user data.
+FKdtConstraint* FakeKineticMakeConstraint(int Type, FKdtBody* Body1, FKdtBody* Body2, void* UserData);
+void FakeKineticDestroyConstraint(FKdtConstraint* Constraint);
