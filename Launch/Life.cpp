@@ -703,8 +703,11 @@ int original_main(int Argc, char** Argv) {
 
   // A disc without the text (no GUI.int) shows the English one, never the
   // lookup's key.
-  FString ExitText = Localize("OrbLoadingScreen", "Text", "GUI", nullptr, 1);
-  DrawExitText(ExitText.Len() ? *ExitText : "Loading...");
+  // (Its engine memory goes before the heaps do.)
+  {
+    const FString ExitText = Localize("OrbLoadingScreen", "Text", "GUI", nullptr, 1);
+    DrawExitText(ExitText.Len() ? *ExitText : "Loading...");
+  }
   // Deleted whether it is there or not; the log tells which.
   const bool bRunningIni = GFileManager->FileSize("Running.ini") >= 0;
   GFileManager->Delete("Running.ini");

@@ -114,7 +114,10 @@ void FOutputDeviceOrbError::Serialize(const TCHAR* Text, EName) {
   // The shutdown below may release the engine memory Text lives in: keep a copy
   // on the C runtime's heap.
   const std::string Message = Text ? Text : "";
-  OSReport("appError called!\n");
+  // The console's trace of the error is detail for developers: the user sees
+  // the message alone ("vmo: ..." on standard error).
+  if (GLog)
+    GLog->Logf(NAME_Dev, "appError called!");
   // A fatal error raised while the object system shuts down after an error
   // goes straight to the fatal screen.
   static bool ShuttingDown = false;

@@ -5,10 +5,12 @@
 #include "Platform/AX/AXState.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Platform/Host/FrameClock.h"
+#include "Platform/Host/HostError.h"
 #include "Platform/Host/HostSettings.h"
 #include "Platform/OS/OS.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -30,7 +32,10 @@ public:
 class FWavOutput final : public FAXOutput {
 public:
   // DataBytes: the sound already in the file (a run's earlier lives), kept.
-  FWavOutput(FILE* File, uint32_t DataBytes) : File(File), DataBytes(DataBytes) { WriteHeader(); }
+  FWavOutput(FILE* File, uint32_t DataBytes, std::string Path)
+      : File(File), DataBytes(DataBytes), Path(std::move(Path)) {
+    WriteHeader();
+  }
   ~FWavOutput() override { std::fclose(File); }
 
   void Write(const int16_t* Samples, uint32_t Frames) override {
@@ -38,7 +43,7 @@ public:
     while (Frames) {
       const uint32_t N = Frames < AX_FRAME_SAMPLES ? Frames : AX_FRAME_SAMPLES;
       for (uint32_t I = 0; I < N * 2; ++I) HostWriteLE16(Bytes + 2 * I, uint16_t(Samples[I]));
-      std::fwrite(Bytes, 4, N, File);
+      if (std::fwrite(Bytes, 4, N, File) != N) Fail();
       DataBytes += N * 4;
       Samples += N * 2;
       Frames -= N;
@@ -61,14 +66,23 @@ private:
     HostWriteLE16(H + 34, 16);
     std::memcpy(H + 36, "data", 4);
     HostWriteLE32(H + 40, DataBytes);
-    std::fseek(File, 0, SEEK_SET);
-    std::fwrite(H, 1, sizeof(H), File);
-    std::fseek(File, 0, SEEK_END);
-    std::fflush(File);
+    // A seek writes out what the stream holds: its failure is a failed write too.
+    if (std::fseek(File, 0, SEEK_SET) != 0 || std::fwrite(H, 1, sizeof(H), File) != sizeof(H) ||
+        std::fseek(File, 0, SEEK_END) != 0 || std::fflush(File) != 0 || std::ferror(File))
+      Fail();
+  }
+
+  // A file that takes no more sound (a full disk) stops the run: going on would
+  // lose the sound without a word. What is in the file stays as written.
+  [[noreturn]] void Fail() {
+    const int Error = errno;
+    HostStop(HOST_EXIT_CANNOT_RUN, "--audio=wav:" + Path + ": the file " + Path + " cannot be written (" +
+                                       std::strerror(Error) + ")");
   }
 
   FILE* File;
   uint32_t DataBytes = 0;
+  std::string Path;
 };
 
 struct FOutputState {
@@ -182,7 +196,7 @@ std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::str
         // Whole sample frames only: a torn last frame is dropped.
         const uint32_t Data = uint32_t(Size - 44) & ~3u;
         if (std::fflush(File) == 0 && ftruncate(fileno(File), off_t(44 + Data)) == 0)
-          return std::make_unique<FWavOutput>(File, Data);
+          return std::make_unique<FWavOutput>(File, Data, Path);
       }
       std::fclose(File);
     }
@@ -192,7 +206,7 @@ std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::str
     Error = std::string("cannot write ") + Path;
     return nullptr;
   }
-  return std::make_unique<FWavOutput>(File, 0);
+  return std::make_unique<FWavOutput>(File, 0, Path);
 }
 
 void AXHostStartOutput() {

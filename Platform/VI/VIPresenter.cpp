@@ -1,11 +1,14 @@
 #include "Platform/VI/VIPresenter.h"
 
 #include "Platform/Host/FrameClock.h"
+#include "Platform/Host/HostError.h"
 #include "Platform/OS/OS.h"
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -26,11 +29,15 @@ public:
     std::error_code Error;
     std::filesystem::create_directories(Directory, Error);
     for (std::filesystem::directory_iterator It(Directory, Error), End; !Error && It != End; It.increment(Error)) {
+      // Whole names only: a file being written ("frame-000003.png.part") holds no frame.
       unsigned Number = 0;
-      char Tail = 0;
+      int NameEnd = 0;
       const std::string Name = It->path().filename().string();
-      if (sscanf(Name.c_str(), "frame-%6u.pn%c", &Number, &Tail) == 2 && Tail == 'g' && Number > Frames) Frames = Number;
-      if (sscanf(Name.c_str(), "loading-%6u.pn%c", &Number, &Tail) == 2 && Tail == 'g' && Number > SideFrames)
+      if (sscanf(Name.c_str(), "frame-%6u.png%n", &Number, &NameEnd) == 1 && size_t(NameEnd) == Name.size() && Number > Frames)
+        Frames = Number;
+      NameEnd = 0;
+      if (sscanf(Name.c_str(), "loading-%6u.png%n", &Number, &NameEnd) == 1 && size_t(NameEnd) == Name.size() &&
+          Number > SideFrames)
         SideFrames = Number;
     }
   }
@@ -43,17 +50,33 @@ public:
     else
       snprintf(Name, sizeof(Name), "frame-%06u.png", ++Frames);
     const std::string Path = (std::filesystem::path(Directory) / Name).string();
-    if (!Write(Path, Rgb, Width, Height) && !Reported) {
-      Reported = true;
-      OSReport("Warning: Video: cannot write %s\n", Path.c_str());
+    // Each file is written beside its name and renamed when whole, so a run
+    // that stops leaves whole frames only. A frame that cannot be written (a
+    // full disk) stops the run: going on would drop the frames without a word.
+    const std::string Part = Path + ".part";
+    int Error = 0;
+    if (!Write(Part, Rgb, Width, Height, Error) || std::rename(Part.c_str(), Path.c_str()) != 0) {
+      if (!Error) Error = errno;
+      std::remove(Part.c_str());
+      HostStop(HOST_EXIT_CANNOT_RUN, "--video=png:" + Directory + ": the file " + Path + " cannot be written (" +
+                                         std::strerror(Error ? Error : EIO) + ")");
     }
   }
 
 private:
-  static bool Write(const std::string& Path, const uint8_t* Rgb, uint32_t Width, uint32_t Height) {
+  // libpng's errors end the write through the long jump below, without a line of
+  // their own; its warnings are dropped.
+  static void PngError(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
+  static void PngWarning(png_structp, png_const_charp) {}
+
+  // Error: the reason of a failed write or close (errno), 0 when none was seen.
+  static bool Write(const std::string& Path, const uint8_t* Rgb, uint32_t Width, uint32_t Height, int& Error) {
     FILE* File = fopen(Path.c_str(), "wb");
-    if (!File) return false;
-    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!File) {
+      Error = errno;
+      return false;
+    }
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
     volatile bool Good = Png && Info;
     if (Good && setjmp(png_jmpbuf(Png))) Good = false;  // libpng reports errors by long jump
@@ -65,14 +88,18 @@ private:
       for (uint32_t Y = 0; Y < Height; ++Y) png_write_row(Png, const_cast<uint8_t*>(Rgb + size_t(Y) * Width * 3));
       png_write_end(Png, nullptr);
     }
+    if (!Good || ferror(File)) Error = errno;
     png_destroy_write_struct(Png ? &Png : nullptr, Info ? &Info : nullptr);
-    return fclose(File) == 0 && Good;
+    if (fclose(File) != 0) {
+      if (!Error) Error = errno;
+      return false;
+    }
+    return Good;
   }
 
   std::string Directory;
   uint32_t Frames = 0;
   uint32_t SideFrames = 0;
-  bool Reported = false;
 };
 
 VIWindowPresenterOpener GWindowOpener = nullptr;

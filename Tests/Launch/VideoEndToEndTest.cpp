@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -175,4 +177,43 @@ TEST(VideoLaunchEndToEndTest, ClosingTheWindowPowersOff) {
   EXPECT_EQ(CountLines(R.Output, "WindowCloser: close requested"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
 #endif
+}
+
+// An output that fails in the middle of a run (a full disk: the third frame's
+// file and the WAV file go to /dev/full) stops the run with one line naming the
+// file and the reason, status 1; the frames written before it are whole files.
+TEST(VideoLaunchEndToEndTest, AnOutputThatFailsMidRunStopsTheRunWithOneLine) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  FTempDir Out, Nand;
+  std::filesystem::create_directories(Out.Path() + "/frames");
+  std::filesystem::create_symlink("/dev/full", Out.Path() + "/frames/frame-000003.png.part");
+  FProcessResult R =
+      RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=10", "--clock=virtual"});
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "vmo: --video=png:" + Out.Path() + "/frames: the file " + Out.Path() +
+                                     "/frames/frame-000003.png cannot be written (No space left on device)"),
+            1)
+      << R.Output;
+  EXPECT_EQ(R.Output.find("libpng"), std::string::npos) << R.Output;
+  // The main loop's frames, and the loading screen's beside them.
+  std::vector<std::string> Names, Frames;
+  for (const auto& E : std::filesystem::directory_iterator(Out.Path() + "/frames"))
+    Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  for (const std::string& Name : Names)
+    if (Name.rfind("loading-", 0) != 0) Frames.push_back(Name);
+  EXPECT_EQ(Frames, (std::vector<std::string>{"frame-000001.png", "frame-000002.png"}));
+  for (const std::string& Name : Names) {
+    const std::string Bytes = ReadHostFile(Out.Path() + "/frames/" + Name);
+    // A whole PNG ends with its IEND chunk.
+    ASSERT_GE(Bytes.size(), 12u) << Name;
+    EXPECT_EQ(Bytes.substr(Bytes.size() - 8, 4), "IEND") << Name;
+  }
+
+  FProcessResult W = RunVmoOn(SampleDisc(), Nand, {"--audio=wav:/dev/full", "--frames=10", "--clock=virtual"});
+  EXPECT_EQ(W.ExitCode, 1) << W.Output;
+  EXPECT_EQ(CountLinesStartingWith(W.Output, "vmo: "), 1) << W.Output;
+  EXPECT_EQ(CountLinesStartingWith(W.Output, "vmo: --audio=wav:/dev/full: the file /dev/full cannot be written ("), 1)
+      << W.Output;
 }
