@@ -250,6 +250,7 @@ void UInput::ReadInput(FLOAT DeltaSeconds, FOutputDevice& Ar) {
 
 void UInput::ResetInput() {
   appMemzero(KeyDownTable, sizeof(KeyDownTable));
+  CheckBindings();
   AActor* Actor = GetActor();
   ForEachInputVar(Actor, [&](UProperty* Property) {
     if (Property->IsA(UByteProperty::StaticClass()))

@@ -132,6 +132,11 @@ public:
   virtual void ReadInput(FLOAT DeltaSeconds, FOutputDevice& Ar);
   // Clears the held keys and every input variable of the viewport's actor.
   virtual void ResetInput();
+  // Reports, once for each class of the viewport's actor, every command of the
+  // bindings that names a variable the actor (or, for buttons, its pawn) has
+  // no input variable of: one warning naming the key and the command. Pressed
+  // later, such a command does nothing and logs nothing. ResetInput calls it.
+  void CheckBindings();
   // The key's short name (its enumeration name without "IK_"); empty for
   // codes outside 0 to 254 and codes without a key.
   virtual const TCHAR* GetKeyName(EInputKey Key) const;

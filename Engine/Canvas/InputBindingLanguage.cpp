@@ -3,7 +3,9 @@
 // commands set the player's byte input variables, axis commands add to its
 // float ones, the queries write to the output device, and any other word is
 // tried as an alias.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/Parse.h"
@@ -20,7 +22,61 @@ namespace {
 // The longest variable name a command reads, with its terminator.
 enum { VARIABLE_NAME_SIZE = 256 };
 
+// The actor class whose bindings were last checked, and the variables its
+// bindings name that it lacks: reported once when checked, silent when pressed.
+UClass* GBindingsCheckedClass = nullptr;
+// (A host container: it lives past the engine's allocator.)
+std::vector<FName> GUnboundInputVariables;
+
+bool IsUnboundInputVariable(const TCHAR* Name) {
+  const FName Wanted(Name, NameFindOnly);
+  return Wanted != NAME_None &&
+         std::find(GUnboundInputVariables.begin(), GUnboundInputVariables.end(), Wanted) != GUnboundInputVariables.end();
+}
+
 }  // namespace
+
+void UInput::CheckBindings() {
+  AActor* Actor = GetActor();
+  if (!Actor || Actor->GetClass() == GBindingsCheckedClass)
+    return;
+  GBindingsCheckedClass = Actor->GetClass();
+  GUnboundInputVariables.clear();
+  APlayerController* PC = Cast<APlayerController>(Actor);
+  APawn* Pawn = PC ? PC->Pawn : nullptr;
+  // Each command of Text (Depth 0: a binding; 1: an alias it calls, which
+  // calls no alias in turn).
+  auto Check = [&](INT Key, const TCHAR* Text, INT Depth, auto& Self) -> void {
+    TCHAR Line[256];
+    while (*Text && ParseLine(&Text, Line, (INT)ARRAY_COUNT(Line), 0)) {
+      const TCHAR* Str = Line;
+      ParseCommand(&Str, "OnRelease");
+      const bool bAxis = ParseCommand(&Str, "AXIS");
+      TCHAR Name[VARIABLE_NAME_SIZE];
+      if (!bAxis && !ParseCommand(&Str, "BUTTON") && !ParseCommand(&Str, "PULSE") && !ParseCommand(&Str, "TOGGLE") &&
+          !ParseCommand(&Str, "COUNT")) {
+        const FName Word = Depth == 0 && ParseToken(Str, Name, VARIABLE_NAME_SIZE, 0) ? FName(Name, NameFindOnly)
+                                                                                      : FName(NAME_None);
+        for (INT i = 0; i < INPUT_NUM_ALIASES && Word != NAME_None; i++)
+          if (Aliases[i].Alias == Word)
+            Self(Key, *Aliases[i].Command, 1, Self);
+        continue;
+      }
+      if (!ParseToken(Str, Name, VARIABLE_NAME_SIZE, 0))
+        continue;
+      const bool bFound = bAxis ? FindAxisName(Actor, Name) != nullptr
+                                : FindButtonName(Actor, Name) != nullptr || FindButtonName(Pawn, Name) != nullptr;
+      if (bFound)
+        continue;
+      if (!IsUnboundInputVariable(Name))
+        GUnboundInputVariables.push_back(FName(Name));
+      if (GLog)
+        GLog->Logf(NAME_Warning, "Input: key %s is bound to \"%s\", but %s has no input variable %s",
+                   GetKeyName(EInputKey(Key)), Line, Actor->GetClass()->GetName(), Name);
+    }
+  };
+  for (INT Key = 0; Key < INPUT_NUM_KEYS; Key++) Check(Key, *Bindings[Key], 0, Check);
+}
 
 UBOOL UInput::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   const TCHAR* Str = Cmd;
@@ -87,6 +143,9 @@ void UInput::ExecButton(const TCHAR* Str, FOutputDevice& Ar, UBOOL bPulse) {
     Ar.Log("Bad Button command");
     return;
   }
+  // A variable its check already reported does nothing, silently.
+  if (IsUnboundInputVariable(Name))
+    return;
   APlayerController* PC = Cast<APlayerController>(Actor);
   APawn* Pawn = PC ? PC->Pawn : nullptr;
   if (bPulse) {
@@ -146,6 +205,8 @@ void UInput::ExecToggle(const TCHAR* Str, FOutputDevice& Ar) {
   AActor* Actor = GetActor();
   TCHAR Name[VARIABLE_NAME_SIZE];
   BYTE* Button = Actor && ParseToken(Str, Name, VARIABLE_NAME_SIZE, 0) ? FindButtonName(Actor, Name) : nullptr;
+  if (!Button && Actor && IsUnboundInputVariable(Name))
+    return;
   if (!Button)
     Ar.Log("Bad Toggle command");
   else if (CurrentAction == IST_Press)
@@ -156,6 +217,8 @@ void UInput::ExecCount(const TCHAR* Str, FOutputDevice& Ar) {
   AActor* Actor = GetActor();
   TCHAR Name[VARIABLE_NAME_SIZE];
   BYTE* Button = Actor && ParseToken(Str, Name, VARIABLE_NAME_SIZE, 0) ? FindButtonName(Actor, Name) : nullptr;
+  if (!Button && Actor && IsUnboundInputVariable(Name))
+    return;
   if (!Button)
     Ar.Logf("%s Bad Count command", Str);
   else
@@ -166,6 +229,8 @@ void UInput::ExecAxis(const TCHAR* Str, FOutputDevice& Ar) {
   AActor* Actor = GetActor();
   TCHAR Name[VARIABLE_NAME_SIZE];
   FLOAT* Axis = Actor && ParseToken(Str, Name, VARIABLE_NAME_SIZE, 0) ? FindAxisName(Actor, Name) : nullptr;
+  if (!Axis && Actor && IsUnboundInputVariable(Name))
+    return;
   if (!Axis) {
     Ar.Logf("%s Bad Axis command", Str);
     return;

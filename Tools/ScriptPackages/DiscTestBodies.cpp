@@ -192,8 +192,13 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   // at the game's place (the origin) looking at the doorway 12 degrees down, so
   // that the HUD's white text line lies over the wall, not the pale ceiling.
   const bool bTestMap = appStricmp(Class->GetName(), "DiscTestMapGame") == 0;
+  UClass* PlayerClass = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscPlayer");
+  if (!PlayerClass) {
+    fprintf(stderr, "DiscTest: no class DiscPlayer\n");
+    std::exit(1);
+  }
   FScriptAssembler A;
-  A.Let().InstanceVariable(Handle(Player)).NativeCall(NativeSpawn).ObjectConst(Handle(APlayerController::StaticClass()));
+  A.Let().InstanceVariable(Handle(Player)).NativeCall(NativeSpawn).ObjectConst(Handle(PlayerClass));
   A.Nothing().Nothing();
   if (bTestMap)
     A.VectorConst(-440.f, -400.f, -110.f).RotationConst(-1000, 4150, 0);
