@@ -57,8 +57,10 @@ public:
 
   // Reserves Size bytes and returns their start (32-byte aligned), waiting for GX
   // when the ring or its block table wraps onto blocks GX may still read. Null
-  // while the buffer is lent out. The caller writes the data and passes the
-  // token to GX (GXSetDrawSync) after the draw that reads it.
+  // while the buffer is lent out or has no memory, and for a request larger
+  // than the whole ring (each with one warning): the caller then skips its
+  // draw. The caller writes the data and passes the token to GX
+  // (GXSetDrawSync) after the draw that reads it.
   BYTE* RequestBlock(INT Size);
   // The token of the newest block (0 when the ring is empty).
   _WORD GetCurrentToken() const { return Head >= 0 ? Blocks[Head].Token : 0; }
