@@ -146,14 +146,31 @@ INT UOrbAudioSubsystem::PlayMusic(FString Song, FLOAT FadeInTime, FLOAT* OutDura
     Stream.EmptyReads++;
   Stream.Handle = MusicHandleCounter;
   OSRestoreInterrupts(Level);
+  // The header must arrive whole: a file too short for it, or a first read
+  // the disc refuses, would leave the ring with whatever it held before.
+  bool bRead = Read >= SOUND_HEADER_BYTES;
+  if (bRead && OutDuration)
+    bRead = appDVDReadSync(&Stream.FileInfo, Stream.Buffer, Read, 0) == Read;
+  else if (bRead)
+    bRead = appDVDReadAsync(&Stream.FileInfo, Stream.Buffer, Read, 0, MusicHeaderStreamedCallback, 2);
+  if (!bRead) {
+    const int Refused = OSDisableInterrupts();
+    AXFreeVoice(Stream.Voice);
+    Stream.Voice = nullptr;
+    Stream.ReadPending = 0;
+    Stream.Handle = 0;
+    OSRestoreInterrupts(Refused);
+    DVDClose(&Stream.FileInfo);
+    Stream.State = MusicFree;
+    if (OutDuration)
+      *OutDuration = 0.f;
+    return -1;
+  }
   if (OutDuration) {
-    appDVDReadSync(&Stream.FileInfo, Stream.Buffer, Read, 0);
     MusicHeaderStreamed(Stream);
     const DWORD Samples = HostReadBE32(Stream.Buffer + SHO_NumSamples);
     const DWORD Rate = HostReadBE32(Stream.Buffer + SHO_SampleRate);
     *OutDuration = Rate ? (FLOAT)(Samples / Rate) : 0.f;
-  } else if (!appDVDReadAsync(&Stream.FileInfo, Stream.Buffer, Read, 0, MusicHeaderStreamedCallback, 2)) {
-    MusicHeaderStreamed(Stream);
   }
   return Stream.Handle;
 }
@@ -202,6 +219,12 @@ void UOrbAudioSubsystem::GetMusicData(OrbMusic& Stream) {
   // The tail of a looping file: the rest of the half follows from behind the
   // header when it has arrived.
   const INT Read = Stream.BytesLeft & ~31;
+  // A tail under one block is nothing to read (the disc refuses empty reads):
+  // the file wraps at once.
+  if (Read == 0) {
+    LoopingDataStreamed(Stream);
+    return;
+  }
   if (!appDVDReadAsync(&Stream.FileInfo, Dest, Read, Stream.FileOffset, LoopingDataStreamedCallback, 1))
     Stream.ReadPending = 0;
 }
@@ -242,20 +265,33 @@ void UOrbAudioSubsystem::DataStreamed(OrbMusic& Stream) {
   OSRestoreInterrupts(Level);
 }
 
-void UOrbAudioSubsystem::UpdateMusic() {
+void UOrbAudioSubsystem::SnapshotMusicView() {
+  FMusicView View = {};
   APlayerController* Player = Viewport ? Viewport->PlayerActor : nullptr;
-  // The player's own level, not the level info the last update kept: the
-  // audio frame runs during a map load, after the old level has been purged.
+  // The player's own level, not the level info the last update kept.
   ALevelInfo* const Info = Player && Player->XLevel ? Player->XLevel->GetLevelInfo() : nullptr;
   if (Player && Info) {
-    const INT Running = Viewport->IsRealtime() && !(Info->LevelFlags & ALevelInfo::bForcePaused) &&
-                        !Info->PausingPlayer;
+    View.bKnown = 1;
+    View.bRunning = Viewport->IsRealtime() && !(Info->LevelFlags & ALevelInfo::bForcePaused) && !Info->PausingPlayer;
+    View.bMenu = (Player->GetGameCameraState() & (0x80000000u | 0x10000000u)) != 0;
+  }
+  const int Level = OSDisableInterrupts();
+  MusicView = View;
+  OSRestoreInterrupts(Level);
+}
+
+void UOrbAudioSubsystem::UpdateMusic() {
+  // The audio frame runs on its own thread, also while a map load clears or
+  // destroys the viewport's player and level: it reads only what the main
+  // thread's last update took of them.
+  if (MusicView.bKnown) {
+    const INT Running = MusicView.bRunning;
     if (StreamsRunning && !Running)
       PauseAllStreams();
     else if (!StreamsRunning && Running)
       UnpauseAllStreams();
     StreamsRunning = Running;
-    const INT Menu = (Player->GetGameCameraState() & (0x80000000u | 0x10000000u)) != 0;
+    const INT Menu = MusicView.bMenu;
     if (Menu && !StreamsMenuPaused)
       PauseAllStreams();
     else if (!Menu && StreamsMenuPaused)

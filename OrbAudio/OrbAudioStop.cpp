@@ -67,6 +67,9 @@ void UOrbAudioSubsystem::StopVoice(INT Index, FLOAT FadeTime) {
     }
   }
   if (V.Flags & SF_LipSync) {
+    // The mouth goes back to rest and lets go of the sound's track.
+    if (AAnimPawn* Pawn = OrbLipSyncPawn(V))
+      Pawn->ResetLipSync();
     V.LipSyncData = nullptr;
     V.Flags &= ~SF_LipSync;
   }

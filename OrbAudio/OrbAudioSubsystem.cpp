@@ -170,6 +170,7 @@ UBOOL UOrbAudioSubsystem::Init() {
   memset(&GOrbPauseSrc, 0, sizeof(GOrbPauseSrc));
   GameRunning = StreamsRunning = 1;
   MenuPaused = StreamsMenuPaused = 0;
+  MusicView = FMusicView();
   CleanUp();
   USound::Audio = this;
   GOrbAudio = this;

@@ -123,6 +123,16 @@ public:
   INT MenuPaused;
   INT StreamsRunning;
   INT StreamsMenuPaused;
+  // What the music update on the audio thread needs of the viewport, its
+  // player and the level: taken by the main thread's Update under the
+  // interrupt lock, because a map load clears or destroys those objects while
+  // the audio frame runs. bKnown is 0 while there is no player in a level.
+  struct FMusicView {
+    INT bKnown;
+    INT bRunning;
+    INT bMenu;
+  };
+  FMusicView MusicView;
   FLOAT GlobalFadeTime;
   FLOAT GlobalFadeDuration;
   BYTE GlobalFadeMode;
@@ -222,6 +232,9 @@ public:
   void ShutupMusic();
   void PauseAllStreams();
   void UnpauseAllStreams();
+  // Main thread: takes MusicView from the viewport (Update calls it first).
+  void SnapshotMusicView();
+  // Audio thread (the audio frame, under the interrupt lock): music streaming.
   void UpdateMusic();
   void GetMusicData(OrbMusic& Stream);
   void GetMusicData(OrbMusic& Stream, BYTE* Dest, INT Length);

@@ -59,6 +59,7 @@ DWORD UOrbAudioSubsystem::GameCameraState() {
 }
 
 void UOrbAudioSubsystem::Update(FSceneNode*) {
+  SnapshotMusicView();
   CheckAsyncSounds(0);
   AActor* Target = ListenerOf(Viewport);
   if (!Target || !Target->XLevel)

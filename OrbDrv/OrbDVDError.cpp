@@ -28,8 +28,9 @@ void (*GOrbSystemScreenFrameEnd)() = nullptr;
 
 namespace {
 
-const char* Title() { return UEngine::IsGWF42() ? "Ironvale: Stonefall" : "Ironvale: Greywater"; }
-const char* TitleWithStop() { return UEngine::IsGWF42() ? "Ironvale: Stonefall." : "Ironvale: Greywater."; }
+// The first game of the two (the flag set) is "Greywater", as on its save banner.
+const char* Title() { return UEngine::IsGWF42() ? "Ironvale: Greywater" : "Ironvale: Stonefall"; }
+const char* TitleWithStop() { return UEngine::IsGWF42() ? "Ironvale: Greywater." : "Ironvale: Stonefall."; }
 
 void Fill(ErrorMessage& Msg, std::initializer_list<const char*> Lines) {
   Msg = ErrorMessage();

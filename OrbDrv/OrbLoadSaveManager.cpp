@@ -246,6 +246,10 @@ UObject* UOrbLoadSaveManager::LoadPackage(const FString& Name) {
 }
 
 UBOOL UOrbLoadSaveManager::SavePackage(INT Index, INT bSetName, const FString& Name) {
+  // A save into a new slot names one of the three; any other slot would add a
+  // fourth manifest entry that no profile fills.
+  if (bSetName && (Index < 0 || Index >= NUM_SLOTS))
+    return 0;
   FileUtilsOrb::NandChDir("");
   FString Flash;
   if (!ToOrbSaveGameName(Name, Flash))

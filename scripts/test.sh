@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and tests both builds: the sanitizer build runs
-# every test, the release build (which builds only vmo, the sample-disc tools, the
-# end-to-end tests and the benchmarks) runs the end-to-end tests. Last, every source is
+# Installs what is missing, then builds and tests both builds: each runs every test, so
+# a fault that only an optimised build shows turns the run red. With VMO_WERROR=ON (as
+# .ci/run sets it) every compiler warning is an error. Last, every source is
 # compiled alone (syntax only, scripts/check-includes.sh): the builds compile sources in
 # batches, which can hide a missing include. Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
+werror=${VMO_WERROR:-OFF}
 
 step() {
   local name=$1; shift
@@ -16,7 +17,7 @@ step() {
 }
 
 step "setup" bash scripts/setup.sh test
-step "sanitize configure" cmake --preset sanitize -DVMO_BUILD_TESTS=ON
+step "sanitize configure" cmake --preset sanitize -DVMO_BUILD_TESTS=ON -DVMO_WERROR="$werror"
 step "sanitize build" cmake --build --preset sanitize -j "$jobs"
 # Test processes wait on files and child processes part of the time: twice as many
 # as there are cores keep the cores busy. The end-to-end tests (label e2e) run vmo
@@ -25,7 +26,8 @@ step "sanitize build" cmake --build --preset sanitize -j "$jobs"
 step "sanitize tests" ctest --preset sanitize -LE e2e -j "$((jobs * 2))"
 step "sanitize e2e tests" ctest --preset sanitize -L e2e -j "$((jobs * 2))" --repeat until-pass:2
 # scripts/run.sh may have switched the tests off in this folder.
-step "release configure" cmake --preset release -DVMO_BUILD_TESTS=ON
+step "release configure" cmake --preset release -DVMO_BUILD_TESTS=ON -DVMO_UNIT_TESTS=ON -DVMO_WERROR="$werror"
 step "release build" cmake --build --preset release -j "$jobs"
+step "release tests" ctest --test-dir build/release --output-on-failure --no-tests=error -LE e2e -j "$((jobs * 2))"
 step "release e2e tests" ctest --preset release -j "$jobs" --repeat until-pass:2
 step "sources alone" env JOBS="$jobs" bash scripts/check-includes.sh

@@ -307,6 +307,9 @@ void AMind::PrioritizeTargets() {
       BestTargetIndex = i;
     }
   }
+  // A later entry's events may have shrunk the queue past the best one.
+  if (!TargetQueue.IsValidIndex(BestTargetIndex))
+    BestTargetIndex = -1;
   if (BestTargetIndex > -1 && TargetQueue(BestTargetIndex).Priority <= WorthlessPriority)
     MindFlags |= bBestTargetWorthless;
   else
@@ -325,49 +328,57 @@ FLOAT AMind::NoticeDifficultyOf(AzulPawn* Enemy, FLOAT Distance) {
   return (D + A) * 0.5f;
 }
 
-FLOAT AMind::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {
-  APawn* Enemy = EnemyOf(T);
+FTargetInfo* AMind::TargetAt(INT Index, AzulPawn* Target) {
+  return TargetQueue.IsValidIndex(Index) && TargetQueue(Index).Pawn == Target ? &TargetQueue(Index) : nullptr;
+}
+
+FLOAT AMind::CalculateTargetPriority(FTargetInfo& Entry, INT Index, FLOAT ClosestDistance) {
+  // Script events below may grow or shrink the queue: the entry is found
+  // again at Index after each (as the tank gun controller does).
+  AzulPawn* const Target = Entry.Pawn;
+  FTargetInfo* E = &Entry;
+  APawn* Enemy = EnemyOf(*E);
   if (IsGone(Enemy) || !Pawn)
     return 0.f;
   const FLOAT Time = Now();
-  if (IsStandalone() && T.Distance > Pawn->SightRange) {
-    T.bOutOfContact = 1;
-    T.Priority = T.ExposureToTarget = T.Exposure = 0.f;
+  if (IsStandalone() && E->Distance > Pawn->SightRange) {
+    E->bOutOfContact = 1;
+    E->Priority = E->ExposureToTarget = E->Exposure = 0.f;
     return 0.f;
   }
-  if (T.PriorityTime > 0.f && T.PriorityTime + PriorityHoldTime > Time &&
-      T.Distance > ClosestDistance * PriorityHoldDistanceRatio)
-    return T.Priority;
+  if (E->PriorityTime > 0.f && E->PriorityTime + PriorityHoldTime > Time &&
+      E->Distance > ClosestDistance * PriorityHoldDistanceRatio)
+    return E->Priority;
 
   FLOAT Score = 0.f;
   FLOAT Weights = 0.f;
   // Distance.
-  const FLOAT Ratio = DistanceScale != 0.f ? Clamp01(T.Distance / DistanceScale) : 1.f;
-  T.DistanceTerm = DistanceWeight * (1.f - Ratio);
-  Score += T.DistanceTerm;
+  const FLOAT Ratio = DistanceScale != 0.f ? Clamp01(E->Distance / DistanceScale) : 1.f;
+  E->DistanceTerm = DistanceWeight * (1.f - Ratio);
+  Score += E->DistanceTerm;
   Weights += DistanceWeight;
   // Close range.
-  if (T.Distance <= NearDistance) {
-    T.CloseRangeTerm = CloseRangeWeight;
-    Score += T.CloseRangeTerm;
+  if (E->Distance <= NearDistance) {
+    E->CloseRangeTerm = CloseRangeWeight;
+    Score += E->CloseRangeTerm;
   }
   Weights += CloseRangeWeight;
   // Threat.
-  T.ThreatTerm = T.ThreatRating * ThreatWeight;
-  Score += T.ThreatTerm;
+  E->ThreatTerm = E->ThreatRating * ThreatWeight;
+  Score += E->ThreatTerm;
   Weights += ThreatWeight;
   // Target unit.
   AUnit* Unit = SoldierUnit();
-  const UBOOL bInTargetUnit = Unit && Unit->IsInTargetUnit(SoldierOf(T));
+  const UBOOL bInTargetUnit = Unit && Unit->IsInTargetUnit(SoldierOf(*E));
   if (bInTargetUnit) {
-    T.TargetUnitTerm = TargetUnitWeight;
-    Score += T.TargetUnitTerm;
+    E->TargetUnitTerm = TargetUnitWeight;
+    Score += E->TargetUnitTerm;
   }
   Weights += TargetUnitWeight;
   // The controller's current enemy.
   if (Enemy == this->Enemy) {
-    T.EnemyTerm = EnemyWeight;
-    Score += T.EnemyTerm;
+    E->EnemyTerm = EnemyWeight;
+    Score += E->EnemyTerm;
   }
   Weights += EnemyWeight;
   // A human player.
@@ -375,63 +386,74 @@ FLOAT AMind::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDis
     AzulPlayerController* Player = Cast<AzulPlayerController>(Enemy->Controller);
     if (Player && (Player->zulPlayerFlags & AzulPlayerController::bIgnoredByAI))
       return 0.f;
-    T.PlayerTerm = PlayerWeight;
-    Score += T.PlayerTerm;
+    E->PlayerTerm = PlayerWeight;
+    Score += E->PlayerTerm;
   }
   Weights += PlayerWeight;
   // Contact fade.
-  if (T.FirstContactTime > 0.0001f) {
-    const FLOAT Fade = ContactFadeTime != 0.f ? Clamp01((Time - T.FirstContactTime) / ContactFadeTime) : 1.f;
-    T.ContactTerm = ContactWeight * (1.f - Fade);
+  if (E->FirstContactTime > 0.0001f) {
+    const FLOAT Fade = ContactFadeTime != 0.f ? Clamp01((Time - E->FirstContactTime) / ContactFadeTime) : 1.f;
+    E->ContactTerm = ContactWeight * (1.f - Fade);
   }
   // Notice difficulty.
-  T.NoticeDifficulty = NoticeDifficultyOf(T.Pawn, T.Distance);
+  E->NoticeDifficulty = NoticeDifficultyOf(Target, E->Distance);
   // Exposure refresh.
-  if (T.ExposureTime + ExposureRefreshTime < Time || T.Distance < ClosestDistance * ExposureRefreshDistanceRatio) {
-    T.Exposure = CalculateExposure(Pawn, Enemy);
-    if (T.Exposure >= 0.5f && T.NoticeDifficulty <= 0.5f && SetContactedTarget(Index, Unit))
-      T.ContactTerm = ContactWeight;
-    T.ExposureToTarget = Enemy->Controller ? Enemy->Controller->GetTargetExposure(Pawn) : 0.f;
+  if (E->ExposureTime + ExposureRefreshTime < Time || E->Distance < ClosestDistance * ExposureRefreshDistanceRatio) {
+    E->Exposure = CalculateExposure(Pawn, Enemy);
+    if (E->Exposure >= 0.5f && E->NoticeDifficulty <= 0.5f && SetContactedTarget(Index, Unit)) {
+      if (!(E = TargetAt(Index, Target)))
+        return 0.f;
+      E->ContactTerm = ContactWeight;
+    }
+    const FLOAT ExposureToTarget = Enemy->Controller ? Enemy->Controller->GetTargetExposure(Pawn) : 0.f;
+    if (!(E = TargetAt(Index, Target)))
+      return 0.f;
+    E->ExposureToTarget = ExposureToTarget;
   }
-  T.ExposureTerm = T.Exposure * ExposureWeight;
-  T.ExposureToTargetTerm = T.ExposureToTarget * ExposureToTargetWeight;
-  Score += T.ContactTerm;
-  Score += T.ExposureTerm;
-  Score += T.ExposureToTargetTerm;
+  E->ExposureTerm = E->Exposure * ExposureWeight;
+  E->ExposureToTargetTerm = E->ExposureToTarget * ExposureToTargetWeight;
+  Score += E->ContactTerm;
+  Score += E->ExposureTerm;
+  Score += E->ExposureToTargetTerm;
   Weights += ContactWeight + ExposureWeight + ExposureToTargetWeight;
 
-  if (ShouldIgnoreTarget(T, Index, Time)) {
-    T.bOutOfContact = 1;
-    T.Priority = 0.f;
+  const INT bIgnore = ShouldIgnoreTarget(*E, Index, Time);
+  if (!(E = TargetAt(Index, Target)))
+    return 0.f;
+  if (bIgnore) {
+    E->bOutOfContact = 1;
+    E->Priority = 0.f;
     return 0.f;
   }
-  T.bOutOfContact = 0;
-  if (T.Distance <= CloseTargetDistance)
+  E->bOutOfContact = 0;
+  if (E->Distance <= CloseTargetDistance)
     MindFlags |= bTargetWithinCloseDistance;
   // Unattackable: the penalty weight is negative, so the divisor grows.
-  AzulPawn* EnemySoldier = SoldierOf(T);
+  AzulPawn* EnemySoldier = SoldierOf(*E);
   const UBOOL bAttackable = !EnemySoldier || AzulPawnEvents::CanBeAttackedBy(EnemySoldier, Pawn->Weapon);
-  T.UnattackableTerm = bAttackable ? 0.f : UnattackableWeight;
-  Score += T.UnattackableTerm;
+  if (!(E = TargetAt(Index, Target)))
+    return 0.f;
+  E->UnattackableTerm = bAttackable ? 0.f : UnattackableWeight;
+  Score += E->UnattackableTerm;
   Weights -= UnattackableWeight;
 
   Score = Max(Score, 0.f);
   // A zero weight sum has no mean: priority 0.
-  T.Priority = Weights != 0.f ? Score / Weights : 0.f;
-  T.WeightSum = Weights;
+  E->Priority = Weights != 0.f ? Score / Weights : 0.f;
+  E->WeightSum = Weights;
   if (!bInTargetUnit && IsTrue(TargetUnitOnlyFlag)) {
-    T.Priority = -1.f;
+    E->Priority = -1.f;
     return -1.f;
   }
-  if (T.HoldUntilTime > Time) {
-    if (EnemySoldier && T.HoldNode == EnemySoldier->ClaimedNavPoint && T.Distance >= HoldBreakDistance) {
-      T.Priority = 0.f;
+  if (E->HoldUntilTime > Time) {
+    if (EnemySoldier && E->HoldNode == EnemySoldier->ClaimedNavPoint && E->Distance >= HoldBreakDistance) {
+      E->Priority = 0.f;
     } else {
-      T.HoldNode = nullptr;
-      T.HoldUntilTime = 0.f;
+      E->HoldNode = nullptr;
+      E->HoldUntilTime = 0.f;
     }
   }
-  return T.Priority;
+  return E->Priority;
 }
 
 INT AMind::ShouldIgnoreTarget(FTargetInfo& T, INT Index, FLOAT Time) {
@@ -439,14 +461,20 @@ INT AMind::ShouldIgnoreTarget(FTargetInfo& T, INT Index, FLOAT Time) {
   if (!Enemy || T.LastKnownLocation.IsZero())
     return 1;
   AUnit* Unit = SoldierUnit();
+  AzulPawn* const Target = T.Pawn;
   AzulPawn* EnemySoldier = SoldierOf(T);
   if (Unit && Unit->IsInTargetUnit(EnemySoldier))
     return 0;
   if (MansTurret(Enemy))
     return 0;
-  if (EnemySoldier && AzulPawnEvents::IsFiringFromCover(EnemySoldier) && T.Exposure > 0.f)
+  const bool bExposed = T.Exposure > 0.f;
+  if (EnemySoldier && AzulPawnEvents::IsFiringFromCover(EnemySoldier) && bExposed)
     return 0;
-  if (T.bOutOfContact)
+  // The event may have changed the queue: the entry is read again at Index.
+  FTargetInfo* const E = TargetAt(Index, Target);
+  if (!E)
+    return 1;
+  if (E->bOutOfContact)
     return 1;
   // Whether another entry is an active threat; asked only where it decides
   // (nothing from here on changes the queue).
@@ -456,17 +484,17 @@ INT AMind::ShouldIgnoreTarget(FTargetInfo& T, INT Index, FLOAT Time) {
         return 1;
     return 0;
   };
-  auto MovedAway = [&] { return (T.LastKnownLocation - Enemy->Location).Size() > MovedAwayDistance; };
+  auto MovedAway = [&] { return (E->LastKnownLocation - Enemy->Location).Size() > MovedAwayDistance; };
   if (IsStandalone()) {
-    if (T.ActiveThreat < 0.0000001f && T.ContactTerm < 0.000001f && Time - T.LastContactTime >= LostContactTime)
+    if (E->ActiveThreat < 0.0000001f && E->ContactTerm < 0.000001f && Time - E->LastContactTime >= LostContactTime)
       return 1;
-    return T.ActiveThreat < 0.0000001f && MovedAway() && OtherThreats();
+    return E->ActiveThreat < 0.0000001f && MovedAway() && OtherThreats();
   }
   if (!OtherThreats())
-    return Time - T.LastContactTime >= LostContactTimeAlone;
-  if (T.Exposure < 0.5f)
-    T.LastContactTime = Clamp(T.LastContactTime - ContactFadeStep, 0.f, T.LastContactTime);
-  if (Time - T.LastContactTime >= LostContactTimeShared)
+    return Time - E->LastContactTime >= LostContactTimeAlone;
+  if (E->Exposure < 0.5f)
+    E->LastContactTime = Clamp(E->LastContactTime - ContactFadeStep, 0.f, E->LastContactTime);
+  if (Time - E->LastContactTime >= LostContactTimeShared)
     return 1;
   return MovedAway();
 }
@@ -604,10 +632,10 @@ namespace {
 
 // The gunners' cone: 0 when the soldier mans a turret that does not cover
 // the enemy (the stored priority keeps the base's).
-FLOAT GunnerPriority(AMind* Mind, FTargetInfo& T, FLOAT Priority) {
+FLOAT GunnerPriority(AMind* Mind, AzulPawn* Target, FLOAT Priority) {
   AzulPawn* Soldier = Mind->SoldierPawn;
   if (Soldier && MansTurret(Soldier) && Soldier->Turret &&
-      !Soldier->Turret->eventTargetIsInMyConeOfFire(T.Pawn, 0))
+      !Soldier->Turret->eventTargetIsInMyConeOfFire(Target, 0))
     return 0.f;
   return Priority;
 }
@@ -615,7 +643,8 @@ FLOAT GunnerPriority(AMind* Mind, FTargetInfo& T, FLOAT Priority) {
 }  // namespace
 
 FLOAT AMindMG42Gunner::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {
-  return GunnerPriority(this, T, AMind::CalculateTargetPriority(T, Index, ClosestDistance));
+  AzulPawn* const Target = T.Pawn;
+  return GunnerPriority(this, Target, AMind::CalculateTargetPriority(T, Index, ClosestDistance));
 }
 
 UBOOL AMindMG42Gunner::MuzzlePoint(AzulPawn* Soldier, FVector& Muzzle) {
@@ -650,7 +679,8 @@ INT AMindMG42Gunner::LineOfSightTo(UActorLite* Other, INT bUseLOSFlag) {
 }
 
 FLOAT AMindHalftrackMG42Gunner::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {
-  return GunnerPriority(this, T, AMind::CalculateTargetPriority(T, Index, ClosestDistance));
+  AzulPawn* const Target = T.Pawn;
+  return GunnerPriority(this, Target, AMind::CalculateTargetPriority(T, Index, ClosestDistance));
 }
 
 FLOAT AMindPanzerfaust::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {
@@ -667,17 +697,20 @@ FLOAT AMindPanzerfaust::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT
 }
 
 FLOAT AMindPak36Gunner::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {
+  AzulPawn* const Target = T.Pawn;
   const FLOAT Priority = AMind::CalculateTargetPriority(T, Index, ClosestDistance);
-  APawn* Enemy = EnemyOf(T);
+  // The base's events may have moved the entry: it is read again at Index.
+  FTargetInfo* E = TargetAt(Index, Target);
+  APawn* Enemy = E ? EnemyOf(*E) : nullptr;
   if (Pawn && Pawn->Weapon && Enemy) {
     AWeapon* Gun = Pawn->Weapon;
     const FVector Toward = (Enemy->Location - Gun->Location).SafeNormal();
     if ((Toward | Gun->Rotation.Vector()) < MinAimDot) {
-      T.Priority = 0.f;
+      E->Priority = 0.f;
       return 0.f;
     }
     if (IsGameVehicle(Enemy)) {
-      T.Priority = 1.f;
+      E->Priority = 1.f;
       return 1.f;
     }
   }
@@ -685,11 +718,16 @@ FLOAT AMindPak36Gunner::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT
 }
 
 FLOAT AMindPAK88Gunner::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {
+  AzulPawn* const Target = T.Pawn;
   const FLOAT Priority = AMind::CalculateTargetPriority(T, Index, ClosestDistance);
+  // The base's events may have moved the entry: it is read again at Index.
+  FTargetInfo* E = TargetAt(Index, Target);
+  if (!E)
+    return Priority;
   // The gun crew never drops a target from contact.
-  T.bOutOfContact = 0;
-  if (Pawn && Pawn->Weapon && IsGameVehicle(EnemyOf(T))) {
-    T.Priority = 1.f;
+  E->bOutOfContact = 0;
+  if (Pawn && Pawn->Weapon && IsGameVehicle(EnemyOf(*E))) {
+    E->Priority = 1.f;
     return 1.f;
   }
   return Priority;

@@ -194,15 +194,20 @@ public:
   UBOOL CanSeeOrSuppressFromPoint(APawn* Target, const FVector& Point, FVector& SeeLocation, INT& bSeen,
                                   FVector& SuppressLocation, FVector& BlockLocation, INT Posture) override;
   // The operation AMind adds: the priority of entry T at Index, given the
-  // nearest target's distance.
+  // nearest target's distance. Script events on the way may grow or shrink
+  // TargetQueue: after each, the entry is found again at Index (T is not used
+  // again), and an entry that is gone or moved ranks 0.
   virtual FLOAT CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance);
+  // The queue's entry at Index while it still holds Target; null otherwise.
+  FTargetInfo* TargetAt(INT Index, AzulPawn* Target);
 
   // Ranks the queue: BestTargetIndex and the flags.
   void PrioritizeTargets();
   // Purges dead entries (raising NotifyTargetRemovedFromQueue for each),
   // refreshes the distances and returns the nearest.
   FLOAT FindClosestTargetDistance();
-  // 1 when the enemy of T is to be ignored now.
+  // 1 when the enemy of T is to be ignored now (also when an event on the way
+  // took the entry from Index).
   INT ShouldIgnoreTarget(FTargetInfo& T, INT Index, FLOAT Now);
   // Marks entry Index in contact; 1 when contact was regained (then Unit's
   // controller hears MemberSurprisedByAttacker). Nothing outside the queue.

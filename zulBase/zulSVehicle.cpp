@@ -364,8 +364,9 @@ void AzulSVehicle::ClaimUnClaimNavPoints() {
       continue;
     if (!*Claimer) {
       *Claimer = this;
-    } else if (AzulPawn* Soldier = Cast<AzulPawn>(*Claimer)) {
-      // A soldier gives way to the vehicle.
+    } else if (AzulPawn* Soldier = *Claimer != this ? Cast<AzulPawn>(*Claimer) : nullptr) {
+      // Another soldier gives way to the vehicle; a point the vehicle holds
+      // already stays as it is.
       if (AzulAIController* Mind = Cast<AzulAIController>(Soldier->Controller)) {
         eventPawnUnClaimNavPoint(Soldier);
         *Claimer = this;

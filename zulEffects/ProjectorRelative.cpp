@@ -60,7 +60,9 @@ void AProjectorRelative::SetRelativeProjector(AActor* Other, const FVector& Worl
     AProjectorRelative* Oldest = nullptr;
     for (INT i = 0; i < XLevel->Actors.Num(); i++) {
       AProjectorRelative* P = Cast<AProjectorRelative>(XLevel->Actors(i));
-      if (!P || P->RelativeActor != Other || (P->ActorFlags & bDestroyed))
+      // This projector is not counted: re-attaching it to the actor it
+      // follows must not destroy it (and it still counts as one after).
+      if (!P || P == this || P->RelativeActor != Other || (P->ActorFlags & bDestroyed))
         continue;
       Count++;
       if (!Oldest || P->AttachTime < Oldest->AttachTime)

@@ -496,16 +496,24 @@ INT USkeletalMeshInstance::AnimForcePose(FName Sequence, FLOAT Frame, FLOAT Delt
   UMeshAnimation* Anim = FindAnimObjectForSequence(Sequence);
   if (!Anim)
     return 0;
-  if (FMeshAnimSeq* Seq = Anim->GetAnimSeq(Sequence)) {
-    const FLOAT Prev = Frame - Delta;
-    for (INT i = 0; i < Seq->Notifies.Num(); i++) {
-      const FLOAT N = Seq->Notifies(i).Time;
-      const bool bFire = Delta > 0.f ? ((Prev < N && N <= Frame) || N > 1.f + Prev)
-                         : Delta < 0.f ? (Frame <= N && N < Prev)
-                                       : false;
-      UAnimNotify* Notify = Seq->Notifies(i).NotifyObject;
-      if (bFire && Notify && (Channel == 0 || Channels(Channel).BlendAlpha > 0.f))
-        Notify->Notify(this, Actor);
+  const FLOAT Prev = Frame - Delta;
+  for (INT i = 0;; i++) {
+    // A notify may change or empty the sets, or the channels: the sequence
+    // is found again by name before each, and the pose is not placed once
+    // its sequence or channel is gone.
+    FMeshAnimSeq* Seq = Anim->GetAnimSeq(Sequence);
+    if (!Seq || i >= Seq->Notifies.Num())
+      break;
+    const FLOAT N = Seq->Notifies(i).Time;
+    const bool bFire = Delta > 0.f ? ((Prev < N && N <= Frame) || N > 1.f + Prev)
+                       : Delta < 0.f ? (Frame <= N && N < Prev)
+                                     : false;
+    UAnimNotify* Notify = Seq->Notifies(i).NotifyObject;
+    if (bFire && Notify && (Channel == 0 || Channels(Channel).BlendAlpha > 0.f)) {
+      Notify->Notify(this, Actor);
+      Anim = FindAnimObjectForSequence(Sequence);
+      if (!Anim || !IsExistingChannel(Channel))
+        return 0;
     }
   }
   MeshAnimChannel& Ch = Channels(Channel);

@@ -381,7 +381,7 @@ INT APawn::swimReachable(FVector Dest, INT ReachFlags, UActorLite* Goal) {
     } else if ((PawnFlags & bMayWalk) && Dest.Z < Location.Z + 125.f) {
       FCheckResult Hit;
       if (!TestMove(this, FVector(0.f, 0.f, Max(CollisionHeight + 35.f, Dest.Z - Location.Z)), Hit)) {
-        Answer = flyReachable(Dest, Flags, Goal) ? MoveFlagWalk : 0;
+        Answer = flyReachable(Dest, Flags, Goal) ? (INT)MoveFlagWalk : 0;
         bAnswered = 1;
       }
     }

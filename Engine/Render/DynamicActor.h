@@ -24,8 +24,8 @@ struct FDistanceFadeValue {
 static_assert(sizeof(FDistanceFadeValue) == 1, "one byte a vertex");
 
 // The per-vertex fade values of a static mesh drawn with distance fading,
-// filled by the static-mesh renderer.
-class FStaticMeshDistanceFadeStream : public TVertexStream<FDistanceFadeValue>, public FEngineAllocated {
+// filled by the static-mesh renderer (engine memory through its resource base).
+class FStaticMeshDistanceFadeStream : public TVertexStream<FDistanceFadeValue> {
 public:
   FStaticMeshDistanceFadeStream() : TVertexStream<FDistanceFadeValue>(CT_Byte, FVF_DistanceFade) {}
 };

@@ -301,7 +301,7 @@ TEST_F(ActorTest, TheHUDsConsoleLinesAndTheLevelInfosPreloadEntriesAreReleased) 
   UStructProperty* Lines = FindField<UStructProperty>(AHUD::StaticClass(), "ConsoleMessages");
   ASSERT_NE(Lines, nullptr);
   EXPECT_EQ(Lines->ArrayCount, AHUD::NumConsoleMessages);
-  EXPECT_EQ(Lines->Offset, (INT)STRUCT_OFFSET(AHUD, ConsoleMessages));
+  EXPECT_EQ(Lines->Offset, (INT)((BYTE*)&HUD->ConsoleMessages - (BYTE*)HUD));
   ALevelInfo* Info = (ALevelInfo*)Make(ALevelInfo::StaticClass());
   UArrayProperty* Preload = FindField<UArrayProperty>(ALevelInfo::StaticClass(), "PreloadObjects");
   ASSERT_NE(Preload, nullptr);

@@ -748,8 +748,9 @@ TEST_F(LevelRenderTest, InRenderModeTwoNeighbouringNodesOfAZoneDifferBySixteenth
   for (INT c = 0; c < 3; c++) {
     const FLOAT a = c == 0 ? A.R : c == 1 ? A.G : A.B;
     const FLOAT b = c == 0 ? B.R : c == 1 ? B.G : B.B;
-    if (a > 16.f)
+    if (a > 16.f) {
       EXPECT_NEAR(b / a, (SA + 0.0625f) / SA, 0.03f) << c;
+    }
   }
   EXPECT_EQ(CountOf(RI.Calls, "DrawIndexedPrimitive"), 2) << "node by node";
   Player->ViewMode = 0;
@@ -925,8 +926,9 @@ TEST_F(LevelRenderTest, AReversedTerrainCullsAgainstTheLevelInMirroredViewsToo) 
     RenderTerrain(&Node, S, nullptr, nullptr, 0, 0);
     EXPECT_EQ(CountOf(RI.Calls, "PushState"), 1) << C.Determinant << " " << C.bReversed;
     EXPECT_EQ(CountOf(RI.Calls, "SetCullMode"), C.Wants ? 1 : 0) << C.Determinant << " " << C.bReversed;
-    if (C.Wants)
+    if (C.Wants) {
       EXPECT_GE(FirstOf(RI.Calls, C.Wants), 0) << C.Determinant;
+    }
     EXPECT_TRUE(RI.Balanced());
     Mark.Pop();
   }

@@ -227,8 +227,9 @@ TEST(ShaderIDs, OneSortedTableGivesEachNameItsPosition) {
     EXPECT_EQ(GetShaderIDFromName(FString(C.Name)), C.Id) << C.Name;
   for (INT Id = 1; Id <= NUM_SHADER_IDS; Id++) {
     EXPECT_EQ(GetShaderIDFromName(FString(GetShaderNameFromID(Id))), Id);
-    if (Id > 1)
+    if (Id > 1) {
       EXPECT_LT(strcmp(GetShaderNameFromID(Id - 1), GetShaderNameFromID(Id)), 0);
+    }
   }
   // Shader instances take their ids from their shader objects' names
   // (ShaderMaterialTest).

@@ -211,6 +211,40 @@ TEST_F(SkeletalMeshInstanceTest, AMeshChangedByANotifyLeavesTheOldInstanceToDele
   EXPECT_EQ(UObject::GetIndexedObject(Index), nullptr);  // the old instance deleted itself
 }
 
+TEST_F(SkeletalMeshInstanceTest, AForcedPoseFindsItsSequenceAgainAfterEachNotify) {
+  // The first of two notifies passed over changes the set from its event:
+  // growing it moves its sequences, emptying it leaves no sequence to place.
+  const struct {
+    const char* What;
+    bool bEmpty;
+    INT Result;
+    INT Fired;
+  } Cases[] = {{"the set grows", false, 1, 2}, {"the set is emptied", true, 0, 1}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    SetUpCharacter();
+    Events.clear();
+    AddNotify(Anim->Sequences(0), 0.1f, "VelocitySetToWalking");
+    AddNotify(Anim->Sequences(0), 0.2f, "VelocitySetToRunning");
+    std::function<void(const std::string&)> Change = [&](const std::string&) {
+      if (Events.size() != 1)
+        return;
+      if (C.bEmpty) {
+        Anim->Sequences.Empty();
+      } else {
+        for (INT i = 0; i < 64; i++) AddTestSequence(Anim, *FString::Printf("Extra%d", i), 2);
+      }
+    };
+    Pawn->OnEvent = &Change;
+    EXPECT_EQ(Inst->AnimForcePose(FName("Walk"), 0.5f, 0.5f, 0), C.Result);
+    Pawn->OnEvent = nullptr;
+    EXPECT_EQ((INT)Events.size(), C.Fired);
+    if (C.Result) {
+      EXPECT_EQ(Inst->Channels(0).AnimSequence, FName("Walk"));
+    }
+  }
+}
+
 // ---- Pose -------------------------------------------------------------------
 
 TEST_F(SkeletalMeshInstanceTest, APoseIsEvaluatedOnceATick) {

@@ -88,16 +88,18 @@ TEST_F(TestMapRenderLeavesTest, EachActorListsItsRoomsLeavesAndTheLevelsLeafData
     for (INT j = 0; j < Leaves.Num(); j++) {
       ASSERT_GE(Leaves(j), 0);
       ASSERT_LT(Leaves(j), Rooms->Leaves.Num());
-      if (Actor->ActorFlags & AActor::bNotMovable)
+      if (Actor->ActorFlags & AActor::bNotMovable) {
         EXPECT_NE(Map->LeafRenderData(Leaves(j)).RenderActors.FindItemIndex(Actor), INDEX_NONE)
             << Actor->GetName() << " in leaf " << Leaves(j);
+      }
     }
     // A box that stays within its room finds only its room's leaves.
     FVector Center, Extent;
     Record->LeafBox.GetCenterAndExtents(Center, Extent);
-    if (Extent.Size() < 200.f)
+    if (Extent.Size() < 200.f) {
       for (INT j = 0; j < Leaves.Num(); j++)
         EXPECT_EQ(Rooms->Leaves(Leaves(j)).iZone, Rooms->Leaves(Region.iLeaf).iZone) << Actor->GetName();
+    }
     ZonesSeen.insert(Region.ZoneNumber);
     Static += (Actor->ActorFlags & AActor::bNotMovable) != 0;
     Checked++;

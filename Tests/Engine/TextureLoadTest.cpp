@@ -74,8 +74,9 @@ TEST(TextureMips, EveryFormatTakesTheBytesItsSizesAsk) {
                         Case{TEXF_A8, 32}, Case{TEXF_AL8, 32}, Case{TEXF_DXT1A, 16}}) {
     const std::vector<BYTE> Mip = EncodeTextureMip(C.Format, 8, 4, Image, Palette);
     EXPECT_EQ(Mip.size(), C.Bytes) << INT(C.Format);
-    if (GetBytesPerPixel(C.Format, 32) && C.Format != TEXF_DXT1 && C.Format != TEXF_DXT1A)
+    if (GetBytesPerPixel(C.Format, 32) && C.Format != TEXF_DXT1 && C.Format != TEXF_DXT1A) {
       EXPECT_EQ(Mip.size(), size_t(GetBytesPerPixel(C.Format, 32))) << INT(C.Format);
+    }
   }
   const std::vector<BYTE> P8 = EncodeTextureMip(TEXF_P8, 8, 4, Image, Palette);
   EXPECT_EQ(P8[0], 2);

@@ -341,7 +341,9 @@ TEST_F(GXMaterialDrawTest, TextureModifierSourcesSetTheStageMatrix) {
     Info.TexCoordSource = C.Source;
     RI->ApplyTexModifier(Stage, &Info);
     EXPECT_EQ(Stage.UseMatrix, C.UseMatrix) << int(C.Source);
-    if (C.UseMatrix) EXPECT_FLOAT_EQ(Stage.Matrix.M[3][0], C.M30) << int(C.Source);
+    if (C.UseMatrix) {
+      EXPECT_FLOAT_EQ(Stage.Matrix.M[3][0], C.M30) << int(C.Source);
+    }
   }
   Stage = FGXMaterialStateStage();
   Info.TexCoordSource = 10;

@@ -100,35 +100,89 @@ TEST_F(OrbAudioMusicTest, AShortFileReadsWholeThirtyTwoByteBlocksAndEndsAfterTwo
 }
 
 TEST_F(OrbAudioMusicTest, ALoopingTrackWrapsThreeTimesWithNoSampleRepeatedOrMissing) {
-  const INT N = 20000;  // 40096 bytes: a whole number of 32-byte blocks
-  std::vector<int16_t> Source(N);
-  for (INT i = 0; i < N; i++) Source[i] = int16_t((i * 7919) % 20000 - 10000);
-  Write("Loop.dsp", Pcm16Data(Source, 32000, true));
+  // Samples in the file, and the loop's length in samples: a file of whole
+  // 32-byte blocks loops whole; one whose tail after the second refill is
+  // under a block (16 bytes) wraps at that tail, which is never played.
+  const struct {
+    const char* What;
+    INT Samples;
+    INT Period;
+  } Cases[] = {{"40096 bytes: whole blocks", 20000, 20000}, {"65552 bytes: a 16-byte tail", 32728, 32720}};
   Device->MasterVolume = 0.5f;  // 0 dB: the samples pass unscaled but for the pan
-  const INT Handle = Device->PlayMusic("Loop", 0.f, 0);
-  ASSERT_GT(Handle, 0);
-  HostDVDWaitIdle();
-  ASSERT_EQ(Stream(Handle)->State, 3);
-  EXPECT_EQ(Stream(Handle)->Loop, 1);  // from the header
-  const INT Count = 3 * N / AX_FRAME_SAMPLES + 40;
-  std::vector<int16_t> Out(2 * Count * AX_FRAME_SAMPLES);
-  Frames(Count, Out.data());
-  ASSERT_EQ(Stream(Handle)->State, 3);
-  const double Left = std::cos(std::numbers::pi * 64 / 254.0);
-  // After the fade-in (0.05 s), find the converter's delay once, then every
-  // sample must follow the source around the loop.
-  const INT From = 20 * AX_FRAME_SAMPLES;
-  INT Delay = -1;
-  for (INT d = 0; d < 8 && Delay < 0; d++) {
-    bool bAll = true;
-    for (INT k = From; k < From + 64 && bAll; k++)
-      bAll = std::abs(Out[2 * k] - Source[(k - d) % N] * Left) <= 1.0;
-    if (bAll) Delay = d;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const INT N = C.Samples, P = C.Period;
+    std::vector<int16_t> Source(N);
+    for (INT i = 0; i < N; i++) Source[i] = int16_t((i * 7919) % 20000 - 10000);
+    Write("Loop.dsp", Pcm16Data(Source, 32000, true));
+    const INT Handle = Device->PlayMusic("Loop", 0.f, 0);
+    ASSERT_GT(Handle, 0);
+    HostDVDWaitIdle();
+    ASSERT_EQ(Stream(Handle)->State, 3);
+    EXPECT_EQ(Stream(Handle)->Loop, 1);  // from the header
+    const INT Count = 3 * P / AX_FRAME_SAMPLES + 40;
+    std::vector<int16_t> Out(2 * Count * AX_FRAME_SAMPLES);
+    Frames(Count, Out.data());
+    ASSERT_EQ(Stream(Handle)->State, 3);
+    const double Left = std::cos(std::numbers::pi * 64 / 254.0);
+    // After the fade-in (0.05 s), find the converter's delay once, then every
+    // sample must follow the source around the loop.
+    const INT From = 20 * AX_FRAME_SAMPLES;
+    INT Delay = -1;
+    for (INT d = 0; d < 8 && Delay < 0; d++) {
+      bool bAll = true;
+      for (INT k = From; k < From + 64 && bAll; k++)
+        bAll = std::abs(Out[2 * k] - Source[(k - d) % P] * Left) <= 1.0;
+      if (bAll) Delay = d;
+    }
+    ASSERT_GE(Delay, 0);
+    for (INT k = From; k < Count * (INT)AX_FRAME_SAMPLES; k++)
+      ASSERT_LE(std::abs(Out[2 * k] - Source[(k - Delay) % P] * Left), 1.0) << k;
+    EXPECT_GT(Count * (INT)AX_FRAME_SAMPLES - Delay, 3 * P);
+    Device->StopMusicHandle(Handle, 0.f);
+    Frames(2);
+    ASSERT_EQ(Stream(Handle), nullptr);
   }
-  ASSERT_GE(Delay, 0);
-  for (INT k = From; k < Count * (INT)AX_FRAME_SAMPLES; k++)
-    ASSERT_LE(std::abs(Out[2 * k] - Source[(k - Delay) % N] * Left), 1.0) << k;
-  EXPECT_GT(Count * (INT)AX_FRAME_SAMPLES - Delay, 3 * N);
+}
+
+TEST_F(OrbAudioMusicTest, AFileTooShortForItsHeaderPlaysNothingOfWhatTheRingHeld) {
+  // A track played before leaves its header in the ring; a file whose first
+  // read cannot bring a whole header (under one block, or under 96 bytes) is
+  // refused, with or without the duration asked, and leaves no stream.
+  Write("Theme.dsp", Pcm16Data(std::vector<int16_t>(20000, 1000), 32000, true));
+  const INT Before = Device->PlayMusic("Theme", 0.f, 0);
+  HostDVDWaitIdle();
+  ASSERT_NE(Stream(Before), nullptr);
+  Device->StopMusicHandle(Before, 0.f);
+  Frames(2);
+  const struct {
+    const char* What;
+    size_t Bytes;
+    bool bDuration;
+  } Cases[] = {{"20 bytes", 20, false}, {"20 bytes, duration asked", 20, true},
+               {"64 bytes", 64, false}, {"64 bytes, duration asked", 64, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::vector<BYTE> Bytes = Pcm16Data(std::vector<int16_t>(20000, 1000), 32000, true);
+    Bytes.resize(C.Bytes);
+    Write("Short.dsp", Bytes);
+    FLOAT Duration = -1.f;
+    EXPECT_EQ(Device->PlayMusic("Short", 0.f, C.bDuration ? &Duration : nullptr, 0), -1);
+    HostDVDWaitIdle();
+    Frames(2);
+    for (const OrbMusic& M : Device->Music) {
+      EXPECT_EQ(M.State, 0);
+      EXPECT_EQ(M.Voice, nullptr);
+    }
+    if (C.bDuration) {
+      EXPECT_EQ(Duration, 0.f);
+    }
+  }
+  // The device still plays a whole file afterwards.
+  const INT After = Device->PlayMusic("Theme", 0.f, 0);
+  HostDVDWaitIdle();
+  ASSERT_NE(Stream(After), nullptr);
+  EXPECT_EQ(Stream(After)->State, 3);
 }
 
 TEST_F(OrbAudioMusicTest, StoppingWhileTheHeaderLoadsFreesTheVoiceAtOnceAndClosesTheFileAfterTheRead) {
@@ -188,4 +242,34 @@ TEST_F(OrbAudioMusicTest, StreamsPauseNestedAndUnpausingOneNeverPausedFadesItOut
   EXPECT_EQ(Stream(Again)->FadeMode, 2);
   EXPECT_EQ(Device->StopAllMusicCount(0.f), 1);
   EXPECT_EQ(Stream(Again)->State, 5);
+}
+
+TEST_F(OrbAudioMusicTest, TheAudioFramePausesMusicByWhatTheMainThreadsUpdateTookAndNeverReadsThePlayer) {
+  Write("Theme.dsp", Pcm16Data(std::vector<int16_t>(40000, 1), 32000, true));
+  const INT Handle = Device->PlayMusic("Theme", 0.f, 0);
+  HostDVDWaitIdle();
+  OrbMusic* M = Stream(Handle);
+  ASSERT_NE(M, nullptr);
+  Device->Update(nullptr);
+  Frames(2);
+  EXPECT_EQ(M->PauseCount, 0);
+  // The game stops running: the audio frame learns it from the next update.
+  Player->ShowFlags &= ~UViewport::SHOW_RealTime;
+  Frames(2);
+  EXPECT_EQ(M->PauseCount, 0) << "the audio frame read the player itself";
+  Device->Update(nullptr);
+  Frames(1);
+  EXPECT_EQ(M->PauseCount, 1);
+  // A map load takes the player away: the music keeps what the last update
+  // took, whatever the viewport holds meanwhile.
+  Viewport->PlayerActor = nullptr;
+  Device->Update(nullptr);
+  Frames(2);
+  EXPECT_EQ(M->PauseCount, 1);
+  Viewport->PlayerActor = Player;
+  Player->ShowFlags |= UViewport::SHOW_RealTime;
+  Device->Update(nullptr);
+  Frames(1);
+  EXPECT_EQ(M->PauseCount, 0);
+  EXPECT_EQ(M->State, 3);
 }

@@ -286,3 +286,36 @@ TEST_F(OrbAudioUpdateTest, ALipSyncedVoiceDrivesItsPawnAndADroppedOneResetsItAtT
   EXPECT_EQ(Pawn->LipSyncData, nullptr);
   EXPECT_EQ(Pawn->PhonemeCount, 0);
 }
+
+// A lip-synced voice that is stopped, at once (as one that ends) or with a
+// fade, resets its pawn there and then: the mouth rests and the pawn no longer
+// points into the sound's data.
+TEST_F(OrbAudioUpdateTest, StoppingALipSyncedVoiceResetsItsPawn) {
+  AAnimPawn* Pawn = (AAnimPawn*)Make(AAnimPawn::StaticClass(), "Talker");
+  Pawn->XLevel = Level;
+  Pawn->LevelInfo = Info;
+  USound* Speech = Tone("Speech");
+  for (BYTE B : {200, 0, 0, 0, 7, 0, 0, 0, 144, 1, 0, 0, 9, 0, 0, 0})
+    Speech->LipSyncData.AddItem(B);
+  const struct {
+    const char* What;
+    FLOAT Fade;
+  } Cases[] = {{"stopped at once", 0.f}, {"faded out", 0.5f}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    ASSERT_EQ(Device->PlaySound(Pawn, 0, Speech, FVector(0, 0, 0), 1.f, 0.f, 1.f, SF_NoPosition, 0.f, 0.f, 0, 1, 0, 0,
+                                NAME_None),
+              1);
+    const INT Slot = (INT)(&Only() - Device->Voices);
+    Device->Update(nullptr);
+    ASSERT_EQ(Pawn->LipSyncData, Speech->LipSyncData.GetData());
+    ASSERT_EQ(Pawn->PhonemeCount, 2);
+    Device->StopVoice(Slot, C.Fade);
+    EXPECT_EQ(Pawn->LipSyncData, nullptr);
+    EXPECT_EQ(Pawn->PhonemeCount, 0);
+    EXPECT_FALSE(Device->Voices[Slot].Flags & SF_LipSync);
+    EXPECT_EQ(Device->Voices[Slot].Actor, nullptr);
+    Drain();
+    EXPECT_TRUE(Busy().empty());
+  }
+}

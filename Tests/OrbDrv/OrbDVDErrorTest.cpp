@@ -4,6 +4,7 @@
 #include "OrbDrv/OrbDVDError.h"
 
 #include "Core/CoreInit.h"
+#include "Core/Foundation/FileManagerOrbNAND.h"
 #include "OrbDrv/OrbBanIcon.h"
 #include "Platform/AX/AX.h"
 #include "Platform/DVD/DVD.h"
@@ -42,6 +43,7 @@ protected:
     GHomeMenuOffset = 0;
   }
   void TearDown() override {
+    GIsGWF42 = 0;
     GDiscErrorIndicate = nullptr;
     GDiscErrorServeRequests = nullptr;
     GOrbSystemScreenFrameEnd = nullptr;
@@ -69,6 +71,7 @@ TEST_F(OrbDVDErrorTest, StatusesWithoutAScreenShowNothingAndStillServeTheButtons
 }
 
 TEST_F(OrbDVDErrorTest, EachLanguageHasItsTexts) {
+  GIsGWF42 = 1;
   const struct {
     const char* Language;
     INT Status;
@@ -97,6 +100,30 @@ TEST_F(OrbDVDErrorTest, EachLanguageHasItsTexts) {
   }
 }
 
+TEST_F(OrbDVDErrorTest, TheTitleLineNamesTheGameThatRuns) {
+  // The game flag is set for the first game ("Greywater", as its save banner
+  // and its title folder "G" say) and clear for the second ("Stonefall").
+  const struct {
+    INT bFirstGame;
+    const char* Language;
+    const char* Title;
+  } Cases[] = {
+      {1, "english", "Ironvale: Greywater"},  {0, "english", "Ironvale: Stonefall"},
+      {1, "german", "Ironvale: Greywater"},   {0, "german", "Ironvale: Stonefall"},
+      {1, "french", "Ironvale: Greywater."},  {0, "french", "Ironvale: Stonefall."},
+      {1, "spanish", "Ironvale: Greywater."}, {0, "spanish", "Ironvale: Stonefall."},
+      {1, "italian", "Ironvale: Greywater"},  {0, "italian", "Ironvale: Stonefall"},
+      {1, "japanese", "Ironvale: Greywater"}, {0, "japanese", "Ironvale: Stonefall"},
+  };
+  for (const auto& C : Cases) {
+    GIsGWF42 = C.bFirstGame;
+    SetLanguage(C.Language);
+    ErrorMessage M;
+    GetLocalizedErrorMessage(M, DVD_STATE_NO_DISK);
+    EXPECT_EQ(Line(M, 1), C.Title) << C.Language << " first game " << C.bFirstGame;
+  }
+}
+
 TEST_F(OrbDVDErrorTest, TheNoDiscScreenOfEachLanguageHasItsImage) {
   const struct {
     const char* Language;
@@ -104,6 +131,7 @@ TEST_F(OrbDVDErrorTest, TheNoDiscScreenOfEachLanguageHasItsImage) {
   } Cases[] = {{"english", 0x56894b40d51cee6bull}, {"german", 0xf5db6d0a30a478e0ull}, {"french", 0x53de5a00db78643aull},
                  {"spanish", 0xdaba432e6f48be60ull}, {"italian", 0xc46acf5c0986c6d4ull},
                  {"japanese", 0x56894b40d51cee6bull}};
+  GIsGWF42 = 1;  // the first game's title
   for (const auto& C : Cases) {
     SetLanguage(C.Language);
     Frames.clear();

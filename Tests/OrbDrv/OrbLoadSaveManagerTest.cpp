@@ -608,6 +608,15 @@ TEST_F(OrbLoadSaveManagerTest, NativesRunASaveThroughTheManagerOfTheLevelsClient
   auto Bool = [&](const std::function<void(FScriptAssembler&)>& Call) {
     return Eval<UBoolProperty, UBOOL>(Info, InfoClass, Call) != 0;
   };
+  // A new slot outside the three is refused and adds no entry (while the
+  // save's package is there to be saved).
+  ASSERT_NE(Manager->FindSaveGamePackage(), nullptr);
+  for (INT Slot : {3, -1, 1000}) {
+    EXPECT_FALSE(Bool([&](FScriptAssembler& A) {
+      A.FinalFunction(Native("SaveGameSavePackage")).StringConst("Ann").True().IntConst(Slot).EndParms();
+    })) << Slot;
+  }
+  EXPECT_EQ(Manager->Manifest->ManifestEntries.Num(), 3);
   EXPECT_TRUE(Bool([&](FScriptAssembler& A) {
     A.FinalFunction(Native("SaveGameSavePackage")).StringConst("Ann").False().IntConst(0).EndParms();
   })) << Warn.All();
@@ -635,7 +644,6 @@ TEST_F(OrbLoadSaveManagerTest, NativesRunASaveThroughTheManagerOfTheLevelsClient
       A.FinalFunction(Native("SaveGameDeletePackage")).StringConst(Unknown).False().EndParms();
     }));
   }
-  EXPECT_EQ(Manager->Manifest->ManifestEntries.Num(), 3);
   EXPECT_TRUE(Bool([&](FScriptAssembler& A) {
     A.FinalFunction(Native("SaveGameDeletePackage")).StringConst("Ann").True().EndParms();
   }));

@@ -45,7 +45,8 @@ public:
     FFrame Stack(Controller);
     BYTE Code[] = {EX_EndFunctionParms};
     Stack.Code = Code;
-    (Controller->*Function->NativeEntry)(Stack, nullptr);
+    const Native Entry = Function->NativeEntry;
+    (Controller->*Entry)(Stack, nullptr);
   }
 
 private:

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
@@ -12,6 +15,23 @@
 #include "zulBase/AIUnits.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulPlayerController.h"
+
+// An enemy's controller whose exposure answer runs OnExposure first, as an
+// enemy's script may change the asking mind's queue from inside the call.
+class ATestQueueChanger : public AController {
+  DECLARE_CLASS(ATestQueueChanger, AController, 0, "zulAIQueueTest")
+
+public:
+  static inline std::function<void()> OnExposure;
+  virtual ~ATestQueueChanger() { ConditionalDestroy(); }
+  FLOAT GetTargetExposure(APawn* Target) override {
+    if (OnExposure)
+      OnExposure();
+    return 0.25f;
+  }
+};
+IMPLEMENT_CLASS(ATestQueueChanger)
+SCRIPT_LAYOUT_EMPTY(ATestQueueChanger)
 
 namespace {
 
@@ -198,6 +218,46 @@ TEST_F(MindTargetRankingTest, CrewRolesGiveVehiclesExactlyOneAndThePak36NothingO
     const FLOAT Priority = Mind->CalculateTargetPriority(Mind->TargetQueue(0), 0, 1000.f);
     EXPECT_EQ(Priority, C.Expected);
     EXPECT_EQ(Mind->TargetQueue(0).Priority, C.Expected);
+  }
+}
+
+TEST_F(MindTargetRankingTest, AQueueChangedByAnEnemysAnswerIsReadAgainByIndex) {
+  // The last entry's enemy answers through a controller that changes the
+  // mind's queue: growing it moves every entry, shrinking it drops the best.
+  const struct {
+    const char* What;
+    INT Grow;  // entries added; 0 empties the queue
+    INT Best;
+  } Cases[] = {{"the queue grows", 64, 0}, {"the queue is emptied", 0, -1}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    FreshMind();
+    Mind->ExposureRefreshTime = 0.f;  // every ranking asks the enemies again
+    AzulPawn* Near = Soldier(nullptr, FVector(1000, 0, 0), 2);
+    AzulPawn* Far = Soldier(nullptr, FVector(3000, 0, 0), 2);
+    ATestQueueChanger* Changer = (ATestQueueChanger*)Make(ATestQueueChanger::StaticClass());
+    Far->Controller = Changer;
+    Queue(Near);
+    Queue(Far);
+    INT Calls = 0;
+    ATestQueueChanger::OnExposure = [&] {
+      if (Calls++)
+        return;
+      if (C.Grow == 0) {
+        Mind->TargetQueue.Empty();
+        return;
+      }
+      for (INT i = 0; i < C.Grow; i++) Mind->TargetQueue.AddItem(FTargetInfo{});
+    };
+    Mind->PrioritizeTargets();
+    ATestQueueChanger::OnExposure = nullptr;
+    ASSERT_EQ(Calls, 1);
+    EXPECT_EQ(Mind->BestTargetIndex, C.Best);
+    if (C.Grow) {
+      ASSERT_EQ(Mind->TargetQueue.Num(), 2 + C.Grow);
+      EXPECT_NEAR(Mind->TargetQueue(1).ExposureToTarget, 0.25f, 1e-6f) << "written into the moved entry";
+      EXPECT_NEAR(Mind->TargetQueue(1).Priority, 0.7f, 0.0001f);
+    }
   }
 }
 

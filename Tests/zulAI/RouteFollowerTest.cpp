@@ -320,7 +320,7 @@ TEST_F(RouteFollowerTest, AFriendlyIdleToucherIsEvictedAnEnemyNeverAndAClimbPaus
   Mind->InitExecution();
   FStateFrame* Frame = Mind->GetStateFrame();
   ASSERT_NE(Frame, nullptr);
-  const QWORD Timer = (QWORD)1 << (NAME_Timer - NAME_PROBEMIN);
+  const QWORD Timer = (QWORD)1 << ((INT)NAME_Timer - (INT)NAME_PROBEMIN);
   Frame->ProbeMask |= Timer;
   Self->RecentlyTouchedNavPoint = Bottom;
   Follower->NextNavPoint = Top;

@@ -215,8 +215,9 @@ TEST_F(TankControllerTest, SoldiersInTheWayHearApproachingAndOnlyFriendlyOnesSto
     C->DriveToward(Tank, FVector(1000, 0, 0));
     EXPECT_EQ(Field<INT>(S, "Approached"), K.Approached);
     EXPECT_EQ(Tank->Throttle, K.Throttle);
-    if (K.Approached)
+    if (K.Approached) {
       EXPECT_EQ(Field<FVector>(S, "ApproachDirection"), K.At.Y > 100 ? FVector(0, 1, 0) : FVector(1, 0, 0));
+    }
     if (K.Throttle == 0.f) {
       EXPECT_EQ(Tank->Steering, 0.f);
       EXPECT_EQ(C->PawnCheckTime, 0.f) << "looks again at once";

@@ -130,8 +130,9 @@ TEST_F(zulFlyingCraftTest, TheTargetHeadingFollowsAViewTurnedAroundAtMaxYawRateT
     EXPECT_TRUE(C->CopterFlags & AzulChopperCraft::bHeadingInitialized);
     EXPECT_NEAR(C->TargetHeading, Case.Step, 1e-4f);
     C->UpdateVehicle(0.1f);
-    if (Abs(Case.Step) >= 0.1f)
+    if (Abs(Case.Step) >= 0.1f) {
       EXPECT_NEAR(C->TargetHeading, 2.f * Case.Step, 1e-4f);
+    }
     // The yaw torque pushes the same way, clamped.
     const auto Calls = Forces(C);
     EXPECT_NEAR(Calls.back().B.Z, Clamp(C->TargetHeading / Pi * 1000.f, -50.f, 50.f), 1e-2f);

@@ -253,6 +253,22 @@ TEST_F(zulSVehicleTest, AVehicleOccupiesAndClaimsThePointsItCoversAndTakesASoldi
   EXPECT_EQ(PlayerPoint->ClaimedBy, Player);
 }
 
+TEST_F(zulSVehicleTest, AVehicleKeepsAPointItAlreadyHoldsWithoutStealingItFromItself) {
+  // A vehicle driven by an AI mind that holds a point not yet in its list (its
+  // own claim, made elsewhere) lists it and raises nothing: no soldier gave way.
+  ATestSVehicle* V = MakeVehicle();
+  V->ClaimRadius = 300.f;
+  V->Controller = (AzulAIController*)Make(AzulAIController::StaticClass(), "Driver");
+  ANavigationPoint* Held = Node(FVector(200, 0, 0));
+  Info->FirstNavigationPoint = Held;
+  Held->ClaimedBy = V;
+
+  V->ClaimUnClaimNavPoints();
+  EXPECT_EQ(Held->ClaimedBy, V);
+  EXPECT_EQ(V->ClaimedNavPoints.Num(), 1);
+  EXPECT_TRUE(ATestSVehicle::Events.empty()) << ATestSVehicle::Events.front();
+}
+
 TEST_F(zulSVehicleTest, PlayBeginsByPlacingEachWheelFromTheReferenceSkeleton) {
   ATestSVehicle* V = MakeVehicle();
   V->Mesh = MakeVehicleMesh();

@@ -95,6 +95,32 @@ TEST_F(VehicleEffectsTest, AFourthProjectorOnAnActorDestroysTheEarliest) {
   EXPECT_FALSE(P[1]->ActorFlags & AActor::bDestroyed);
 }
 
+TEST_F(VehicleEffectsTest, ReattachingOneOfThreeProjectorsKeepsAllThree) {
+  // The one re-attached is not counted against the limit: it is the earliest
+  // of the three, yet neither it nor another gives way.
+  AActor* Tank = Place(AActor::StaticClass(), nullptr, FVector(100, 0, 0));
+  AProjectorRelative* P[3];
+  for (int i = 0; i < 3; i++) {
+    Info->ElapsedTime = 10.f + i;
+    P[i] = MakeProjector();
+    P[i]->SetRelativeProjector(Tank, FVector(100, 0, 50), FRotator(0, 0, 0));
+  }
+  Info->ElapsedTime = 20.f;
+  P[0]->SetRelativeProjector(Tank, FVector(200, 0, 50), FRotator(0, 0, 0));
+  for (int i = 0; i < 3; i++) {
+    EXPECT_FALSE(P[i]->ActorFlags & AActor::bDestroyed) << i;
+    EXPECT_EQ(P[i]->RelativeActor, Tank) << i;
+  }
+  EXPECT_EQ(P[0]->AttachTime, 20.f);
+  // A projector moved over from another actor still makes the earliest give way.
+  AActor* Other = Place(AActor::StaticClass(), nullptr, FVector(0, 500, 0));
+  AProjectorRelative* Moved = MakeProjector();
+  Moved->SetRelativeProjector(Other, FVector(0, 500, 0), FRotator(0, 0, 0));
+  Moved->SetRelativeProjector(Tank, FVector(100, 0, 0), FRotator(0, 0, 0));
+  EXPECT_TRUE(P[1]->ActorFlags & AActor::bDestroyed);
+  EXPECT_FALSE(Moved->ActorFlags & AActor::bDestroyed);
+}
+
 TEST_F(VehicleEffectsTest, AProjectorFollowsItsActorInTheActorsFrameUntilDetached) {
   AActor* Tank = Place(AActor::StaticClass(), nullptr, FVector(100, 0, 0));
   Tank->Rotation = FRotator(0, 16384, 0);  // facing +Y

@@ -50,7 +50,7 @@ public:
     for (INT i = 0; i < Count; i++) {
       AKRepulsor* R = (AKRepulsor*)Place(AKRepulsor::StaticClass(), nullptr, FVector(0, 100.f * i, 0), 1.f, 1.f, 0, 0);
       Params->Repulsors.AddItem(R);
-      const INT k = T->TrackWheels.Add();
+      const INT k = T->TrackWheels.AddZeroed();
       T->TrackWheels(k).Side = i & 1;
       T->TrackWheels(k).OldLocation = R->Location;
     }
@@ -156,10 +156,13 @@ TEST_F(TankTest, AnEdgeFromTheAnchorTooNarrowForTheTankIsStillTaken) {
 }
 
 TEST_F(TankTest, ThrustersInWaterSplashAtMostEveryOneAndAHalfToOneAndThreeQuarterSeconds) {
+  // A level some time into play: a fresh thruster (its next splash time 0)
+  // may splash at once.
+  Info->ElapsedTime = 10.f;
   ATank* T = MakeTank(3);
   T->SplashClass = AActor::StaticClass();
   for (INT i = 0; i < 3; i++) {
-    const INT k = T->Thrusters.Add();
+    const INT k = T->Thrusters.AddZeroed();
     T->Thrusters(k).ThrusterFlags = i == 1 ? 0 : FThruster::bSplash;
   }
   // Water under the tank, its surface 30 units below the repulsors.
