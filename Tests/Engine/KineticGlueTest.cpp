@@ -12,6 +12,7 @@
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/FakeKinetic/FakeKinetic.h"
@@ -433,6 +434,42 @@ TEST_F(KineticGlueTest, LevelExecHandsKitCommandsOn) {
   FKineticLines Out;
   EXPECT_TRUE(Level->Exec("KSTOP", Out));
   EXPECT_EQ(KGData->bTickEnabled, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KineticGlueTest, ConstraintActorsAreKnownByClass) {
+  EXPECT_TRUE(IsKConstraint((AActor*)Make(AKHinge::StaticClass())));
+  EXPECT_TRUE(IsKConstraint((AActor*)Make(AKConstraint::StaticClass())));
+  EXPECT_FALSE(IsKConstraint((AActor*)Make(AKActor::StaticClass())));
+  EXPECT_FALSE(IsKConstraint((AActor*)Make(AKTire::StaticClass())));
+}
+
+// Records the stand-in calls of the actor physics.
+std::vector<std::string> GKineticGlueCalls;
+void RecordKineticGlueCall(const TCHAR* Call, AActor*, INT) { GKineticGlueCalls.push_back(Call); }
+
+TEST_F(KineticGlueTest, BodyEndsTheJointsOfItsConstraintActorsOnly) {
+  KInitGameKinetic();
+  ULevel* Level = MakeLevel();
+  KInitLevelKinetic(Level);
+  FKdtBody* Body = KdtBodyCreate(Level->RigidBodyWorld);
+  AActor* Hinge = (AActor*)Make(AKHinge::StaticClass());
+  AActor* Plain = (AActor*)Make(AKActor::StaticClass());
+  FKdtConstraint* Joints[] = {FakeKineticMakeConstraint(KDT_Hinge, Body, nullptr, Hinge),
+                              FakeKineticMakeConstraint(KDT_Contact, Body, nullptr, Plain),
+                              FakeKineticMakeConstraint(KDT_BallAndSocket, Body, nullptr, nullptr)};
+  GKineticGlueCalls.clear();
+  GKineticCallHook = RecordKineticGlueCall;
+  KBodyTermKConstraints(Body);
+  KBodyTermKConstraints(nullptr);
+  GKineticCallHook = nullptr;
+  EXPECT_EQ(GKineticGlueCalls, std::vector<std::string>{"KTermConstraintKinetic"});
+  for (FKdtConstraint* Joint : Joints)
+    FakeKineticDestroyConstraint(Joint);
+  KdtBodyDestroy(Body);
 }
 
 }  // namespace
