@@ -27,6 +27,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Movement/ConvexVolume.h"
+#include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderStandIns.h"
@@ -640,13 +641,7 @@ UBOOL AActor::IsEncroacher() {
   return PhysicsMode == PHYS_Kinetic && !IsKConstraint(this);
 }
 
-// Constraint actors come with the physics glue; until then, by class name.
-UBOOL IsKConstraint(const AActor* Actor) {
-  for (UClass* C = Actor->GetClass(); C; C = C->GetSuperClass())
-    if (appStricmp(C->GetName(), "KConstraint") == 0)
-      return 1;
-  return 0;
-}
+UBOOL IsKConstraint(const AActor* Actor) { return Actor->IsA(AKConstraint::StaticClass()); }
 
 UBOOL AActor::IsJoinedTo(const AActor* Other) const {
   for (const AActor* A = this; A; A = A->Base)

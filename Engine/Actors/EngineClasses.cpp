@@ -32,6 +32,7 @@
 #include "Engine/Game/ServerCommandlet.h"
 #include "Engine/Movement/ConvexVolume.h"
 #include "Engine/Physics/KMeshProps.h"
+#include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KVehicle.h"
 #include "Engine/Physics/SVehicleParts.h"
 #include "Engine/Render/CameraEffect.h"
@@ -147,9 +148,20 @@ const FStaticClass GEngineClasses[] = {
     &AVehicle::StaticClass,
     &AKVehicle::StaticClass,
     &AKCar::StaticClass,
+    &ASVehicle::StaticClass,
     &USVehicleWheel::StaticClass,
+    &UKineticParamsCollision::StaticClass,
     &UKineticParams::StaticClass,
+    &UKineticParamsRBFull::StaticClass,
+    &UKineticParamsSkel::StaticClass,
     &AKRepulsor::StaticClass,
+    &AKActor::StaticClass,
+    &AKConstraint::StaticClass,
+    &AKBSJoint::StaticClass,
+    &AKCarWheelJoint::StaticClass,
+    &AKConeLimit::StaticClass,
+    &AKHinge::StaticClass,
+    &AKTire::StaticClass,
     &UFontInfo::StaticClass,
     &UIImpactManager::StaticClass,
     &UISeeAndSuppressCache::StaticClass,

@@ -46,6 +46,8 @@ BEGIN_SCRIPT_LAYOUT(USVehicleWheel)
   SCRIPT_PROPERTY(TorqueScale, 0)
 END_SCRIPT_LAYOUT(USVehicleWheel)
 
+IMPLEMENT_CLASS(UKineticParamsCollision)
+SCRIPT_LAYOUT_EMPTY(UKineticParamsCollision)
 IMPLEMENT_CLASS(UKineticParams)
 BEGIN_SCRIPT_LAYOUT(UKineticParams)
   SCRIPT_PROPERTY(Repulsors, 0)

@@ -68,9 +68,17 @@ public:
   virtual void KTermSVehicleDynamics() {}
 };
 
+// What pure collision needs of an actor's parameters.
+class UKineticParamsCollision : public UObject {
+  DECLARE_CLASS(UKineticParamsCollision, UObject, 0, "Engine")
+
+public:
+  virtual ~UKineticParamsCollision() { ConditionalDestroy(); }
+};
+
 // An actor's rigid-body parameters as the vehicles read them.
-class UKineticParams : public UObject {
-  DECLARE_CLASS(UKineticParams, UObject, 0, "Engine")
+class UKineticParams : public UKineticParamsCollision {
+  DECLARE_CLASS(UKineticParams, UKineticParamsCollision, 0, "Engine")
 
 public:
   static constexpr DWORD bContactingLevel = 0x80000000u;  // set by the per-contact callback

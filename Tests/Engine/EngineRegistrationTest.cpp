@@ -23,6 +23,7 @@
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Physics/KMeshProps.h"
+#include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/SVehicleParts.h"
 #include "Engine/Physics/KVehicle.h"
 #include "Engine/Game/Engine.h"
@@ -155,8 +156,19 @@ const FEngineClassCase GEngineClassCases[] = {
     {&AKVehicle::StaticClass, &APawn::StaticClass, 0x4, "KVehicle"},
     {&AKCar::StaticClass, &AKVehicle::StaticClass, 0x4, "KCar"},
     {&USVehicleWheel::StaticClass, &UObject::StaticClass, 0, "SVehicleWheel"},
-    {&UKineticParams::StaticClass, &UObject::StaticClass, 0, "KineticParams"},
+    {&ASVehicle::StaticClass, &AVehicle::StaticClass, 0x4, "SVehicle"},
+    {&UKineticParamsCollision::StaticClass, &UObject::StaticClass, 0, "KineticParamsCollision"},
+    {&UKineticParams::StaticClass, &UKineticParamsCollision::StaticClass, 0, "KineticParams"},
+    {&UKineticParamsRBFull::StaticClass, &UKineticParams::StaticClass, 0, "KineticParamsRBFull"},
+    {&UKineticParamsSkel::StaticClass, &UKineticParams::StaticClass, 0, "KineticParamsSkel"},
     {&AKRepulsor::StaticClass, &AActor::StaticClass, 0, "KRepulsor"},
+    {&AKActor::StaticClass, &AActor::StaticClass, 0, "KActor"},
+    {&AKConstraint::StaticClass, &AKActor::StaticClass, 0, "KConstraint"},
+    {&AKBSJoint::StaticClass, &AKConstraint::StaticClass, 0, "KBSJoint"},
+    {&AKCarWheelJoint::StaticClass, &AKConstraint::StaticClass, 0, "KCarWheelJoint"},
+    {&AKConeLimit::StaticClass, &AKConstraint::StaticClass, 0, "KConeLimit"},
+    {&AKHinge::StaticClass, &AKConstraint::StaticClass, 0, "KHinge"},
+    {&AKTire::StaticClass, &AKActor::StaticClass, 0, "KTire"},
     {&UFontInfo::StaticClass, &UObject::StaticClass, 0, "FontInfo"},
     {&UIImpactManager::StaticClass, &UObject::StaticClass, 0x8, "IImpactManager"},
     {&UISeeAndSuppressCache::StaticClass, &UObject::StaticClass, 0x8, "ISeeAndSuppressCache"},
