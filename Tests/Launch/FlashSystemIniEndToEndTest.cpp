@@ -166,3 +166,21 @@ TEST(FlashSystemIniEndToEndTest, TwoFirstStartsAtOnceBothFindTheWholeCopy) {
     EXPECT_EQ(Left.size(), 1u) << "trial " << Trial;
   }
 }
+
+// A disc Default.ini that holds no ini text is named in one warning on a first
+// start and not copied into flash, where it would outlive the damage.
+TEST(FlashSystemIniEndToEndTest, AGarbageDefaultIniIsNamedAndNotCopied) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  std::string Garbage(3000, '\0');
+  for (size_t i = 0; i < Garbage.size(); ++i) Garbage[i] = char((i * 131 + 7) ^ (i >> 3));
+  Disc.WriteFile("System/Default.ini", Garbage);
+  const FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
+  EXPECT_TRUE(R.ExitCode == 0 || R.ExitCode == 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), R.ExitCode == 1 ? 1 : 0) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: System ini Default.ini on the disc is damaged: byte "), 1)
+      << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini Default.ini in place of orbgame.ini, read from disc"), 1)
+      << R.Output;
+  EXPECT_FALSE(Nand.Exists(COPY)) << R.Output;
+}
