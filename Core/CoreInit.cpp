@@ -147,6 +147,27 @@ bool CopyIfMissing(const TCHAR* From, const TCHAR* To, FString* Why = nullptr) {
   return false;
 }
 
+// Why a disc ini file holds no ini text ("" when it does, or cannot be read):
+// a byte no text has (damage, or another kind of file), or no section at all.
+FString IniTextFault(const TCHAR* Filename) {
+  FFileBytes Bytes;
+  if (!appLoadFileToArray(Bytes, Filename) || !Bytes.Num())
+    return FString();
+  // Text 16 bits wide starts with its byte-order mark.
+  if (Bytes.Num() >= 2 && ((Bytes(0) == 0xFF && Bytes(1) == 0xFE) || (Bytes(0) == 0xFE && Bytes(1) == 0xFF)))
+    return FString();
+  UBOOL bSection = 0, bLineStart = 1;
+  for (INT i = 0; i < Bytes.Num(); i++) {
+    const BYTE C = Bytes(i);
+    if (C < 0x20 && C != '\t' && C != '\r' && C != '\n' && C != 0x1A)
+      return FString::Printf("byte %i is not text (0x%02x)", i, C);
+    bSection |= bLineStart && C == '[';
+    if (C != ' ' && C != '\t')
+      bLineStart = C == '\n';
+  }
+  return bSection ? FString() : FString("it has no [section]");
+}
+
 // The host path of an engine file name's place in flash.
 FString FlashHostPath(const TCHAR* Name) {
   FString Flash;
@@ -234,7 +255,14 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
   // the engine cannot start from, is not used and is left as it is: the run
   // reads Default.ini in its place (never written back).
   FString CopyFault;
-  const bool SystemIniMade = RequireConfig && CopyIfMissing("Default.ini", GIni, &CopyFault);
+  // A disc Default.ini that holds no ini text is not copied on a first start:
+  // the copy in flash would outlive the damage. The run reads it in place.
+  const FString DefaultFault =
+      RequireConfig && GFileManager->FileSize(GIni) < 0 ? IniTextFault("Default.ini") : FString();
+  if (DefaultFault.Len())
+    GLog->Logf(NAME_Warning, "System ini Default.ini on the disc is damaged: %s; it is not copied into flash",
+               *DefaultFault);
+  const bool SystemIniMade = RequireConfig && !DefaultFault.Len() && CopyIfMissing("Default.ini", GIni, &CopyFault);
   const TCHAR* SystemIniOrigin = GFileManager->FileOrigin(GIni);
   const bool HasDefault = RequireConfig && GFileManager->FileSize("Default.ini") >= 0;
   if (CopyFault.Len()) {
@@ -250,7 +278,7 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
                  "place, and deleting that file makes the next run take the disc's default",
                  GIni, *FlashHostPath(GIni), *CopyFault);
   }
-  const bool UseDefault = CopyFault.Len() && HasDefault;
+  const bool UseDefault = (CopyFault.Len() || DefaultFault.Len()) && HasDefault;
   if (UseDefault) {
     GLog->Logf(NAME_Init, "System ini Default.ini in place of %s, read from %s", GIni,
                GFileManager->FileOrigin("Default.ini"));

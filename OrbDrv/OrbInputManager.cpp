@@ -371,6 +371,8 @@ void UOrbInputManager::DetectErrors() {
     return;
   uint32_t Type = WPAD_DEV_NONE;
   INT Result = WPADProbe(0, &Type);
+  // The warning asked for again each check while it lasts is logged once.
+  const INT StateBefore = WarningState;
   UBOOL Show = 1;
   if (GConfig)
     GConfig->GetBool("OrbDrv.OrbInputManager", "ShowControllerWarnings", Show);
@@ -395,7 +397,7 @@ void UOrbInputManager::DetectErrors() {
     }
   }
   if (*Message) {
-    if (GLog)
+    if (GLog && WarningState != StateBefore)
       GLog->Logf("Controller warning %s", Message);
     if (UClient* Client = Cast<UClient>(GetOuter())) {
       TCHAR One[16];

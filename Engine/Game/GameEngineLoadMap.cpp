@@ -280,8 +280,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
   if (!Info) {
     FString File;
     if (!appFindPackageFile(*URL.Map, nullptr, File))
-      GWarn->Logf(NAME_Warning, "Map %s is not on the disc: no file %s.%s in the package paths", *URL.Map, *URL.Map,
-                  *FURL::DefaultMapExt);
+      GWarn->Logf(NAME_Warning, "Map %s is not on the disc: no file %s%s%s in the package paths", *URL.Map,
+                  *URL.Map, FURL::DefaultMapExt.Len() ? "." : "", *FURL::DefaultMapExt);
     else
       GWarn->Logf(NAME_Warning, "Map %s: no level \"MyLevel\" loads", *URL.Map);
     CurrentLevel = nullptr;

@@ -106,16 +106,34 @@ TEST(FlashSystemIniEndToEndTest, AFlashFolderThatCannotBeWrittenIsReportedWithIt
   fs::permissions(Nand.Path() + "/" + FLASH_SYSTEM,
                   fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
                       fs::perms::others_read | fs::perms::others_exec);
-  std::vector<std::string> Args = VmoArgumentsOn(SampleDisc(), Nand, {"--frames=1"});
-  const FProcessResult R =
-      bRoot ? RunProcess("/usr/bin/setpriv",
-                         [&] {
-                           std::vector<std::string> All = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                                           VMO_EXE};
-                           All.insert(All.end(), Args.begin(), Args.end());
-                           return All;
-                         }())
-            : RunProcess(VMO_EXE, Args);
+  // The ordinary user may not enter the checkout (root's home folder is closed
+  // to others): it runs a copy of the program on a copy of the disc, in a
+  // folder of its own that everyone may read.
+  FTempDir Public;
+  std::string Exe = VMO_EXE, Disc = SampleDisc();
+  auto AsUser = [&](const std::vector<std::string>& Args) {
+    std::vector<std::string> All = {"--reuid=65534", "--regid=65534", "--clear-groups", Exe};
+    All.insert(All.end(), Args.begin(), Args.end());
+    return RunProcess("/usr/bin/setpriv", All);
+  };
+  if (bRoot) {
+    Exe = Public.Path() + "/vmo";
+    Disc = Public.Path() + "/disc";
+    fs::copy_file(VMO_EXE, Exe);
+    fs::copy(SampleDisc(), Disc, fs::copy_options::recursive);
+    for (const fs::directory_entry& E : fs::recursive_directory_iterator(Public.Path()))
+      fs::permissions(E.path(), fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+    for (const fs::directory_entry& E : fs::recursive_directory_iterator(Public.Path()))
+      if (E.is_directory()) fs::permissions(E.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(Exe, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(Public.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    const FProcessResult Probe = AsUser({"--version"});
+    if (Probe.ExitCode != 0)
+      GTEST_SKIP() << "user 65534 cannot run a copy of vmo in " << Public.Path() << ": " << Probe.Output;
+  }
+  std::vector<std::string> Args = VmoArgumentsOn(Disc, Nand, {"--frames=1"});
+  const FProcessResult R = bRoot ? AsUser(Args) : RunProcess(VMO_EXE, Args);
   ExpectTheMenuMapRan(R);
   EXPECT_EQ(CountLines(R.Output, "Warning: System ini orbgame.ini cannot be made in flash at " + Nand.Path() + "/" +
                                      COPY + " from the disc's Default.ini: Permission denied; this run uses "
@@ -147,4 +165,22 @@ TEST(FlashSystemIniEndToEndTest, TwoFirstStartsAtOnceBothFindTheWholeCopy) {
       if (E.path().filename() != "vmo") Left.push_back(E.path().filename().string());
     EXPECT_EQ(Left.size(), 1u) << "trial " << Trial;
   }
+}
+
+// A disc Default.ini that holds no ini text is named in one warning on a first
+// start and not copied into flash, where it would outlive the damage.
+TEST(FlashSystemIniEndToEndTest, AGarbageDefaultIniIsNamedAndNotCopied) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  std::string Garbage(3000, '\0');
+  for (size_t i = 0; i < Garbage.size(); ++i) Garbage[i] = char((i * 131 + 7) ^ (i >> 3));
+  Disc.WriteFile("System/Default.ini", Garbage);
+  const FProcessResult R = RunVmo(Disc, Nand, {"--frames=1"});
+  EXPECT_TRUE(R.ExitCode == 0 || R.ExitCode == 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), R.ExitCode == 1 ? 1 : 0) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: System ini Default.ini on the disc is damaged: byte "), 1)
+      << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: System ini Default.ini in place of orbgame.ini, read from disc"), 1)
+      << R.Output;
+  EXPECT_FALSE(Nand.Exists(COPY)) << R.Output;
 }

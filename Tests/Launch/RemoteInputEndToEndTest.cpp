@@ -55,3 +55,12 @@ TEST(RemoteInputEndToEndTest, DisabledVibrationStaysOffAfterASoftReboot) {
                              "Exit: Reboot to Menu_map", "Log: DiscGame: VibrationEnabled: False"});
   for (int I : At) EXPECT_GE(I, 0) << R.Output;
 }
+
+// Without input no remote ever comes: the check finds it lost each second, and
+// the log says so once, not every second for the rest of the run.
+TEST(RemoteInputEndToEndTest, ALostControllerIsLoggedOnce) {
+  FTempDir Nand;
+  const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--clock=virtual", "--frames=400"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Log: Controller warning WARNING_LOST_CONTROLLER"), 1) << R.Output;
+}

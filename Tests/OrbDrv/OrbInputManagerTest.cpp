@@ -490,13 +490,14 @@ TEST_F(OrbInputManagerTest, HiddenWarningsStillReportAnEmptyBattery) {
   GConfig->SetBool("OrbDrv.OrbInputManager", "ShowControllerWarnings", 1);
 }
 
-TEST_F(OrbInputManagerTest, ASideStickOutThreeAndAHalfSecondsIsWarnedOfThreeOrFourTimes) {
+// The check asks for the warning each second while the SideStick is out; the
+// log names it once.
+TEST_F(OrbInputManagerTest, ASideStickOutThreeAndAHalfSecondsIsLoggedOnce) {
   Start("0 connect 0\n0 attach 0\n30 detach 0\n240 attach 0\n");
   for (INT i = 0; i < 240; i++)
     Frame();
   const INT Asked = CountLog("Controller warning WARNING_LOST_SIDESTICK");
-  EXPECT_GE(Asked, 3);
-  EXPECT_LE(Asked, 4);
+  EXPECT_EQ(Asked, 1);
   EXPECT_EQ(Manager->WarningState, 2);
   EXPECT_EQ(Run("SideStickAvailable PORT=0"), "FALSE\n");
   for (INT i = 0; i < 61; i++)
