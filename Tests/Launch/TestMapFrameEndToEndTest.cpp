@@ -3,12 +3,14 @@
 // flat red of something the renderer cannot draw), the doorway open on the
 // second room's lit walls, the bullet hole beside it, and the game HUD's orange
 // objective text. Frame 2 shows the HUD fading in; from frame 3 on the picture
-// holds still, the same in every frame and in a second run.
+// holds still, the same in every frame, in a second run and in the README's
+// picture (docs/test-map-frame.png).
 #include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -16,13 +18,19 @@ namespace {
 // The image hash of the test map's frames from the third on.
 constexpr uint64_t kTestMapSteadyFrameHash = 0x10dcd51d84ce6e8a;
 
+// The test map's frame the README shows, kept in the repository.
+std::string KeptFrame() {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "test-map-frame.png")
+      .string();
+}
+
 // The HUD's objective text, and its colour.
 constexpr PixelBox kObjectiveText{18, 280, 190, 315};
 constexpr PixelRgb kObjectiveOrange{254, 125, 20};
 
 }  // namespace
 
-TEST(TestMapFrameEndToEndTest, TheFirstViewShowsLitWallsTheOpenDoorwayAndTheHudAndHoldsStillInTwoRuns) {
+TEST(TestMapFrameEndToEndTest, TheFirstViewShowsLitWallsTheOpenDoorwayAndTheHudAndHoldsStillAsTheReadmeShows) {
   FTempDir Nand, Out, Nand2, Out2;
   const std::vector<std::string> Args = {"DiscTestMap", "--frames=8", "--clock=virtual"};
   std::vector<std::string> First = Args, Second = Args;
@@ -50,4 +58,11 @@ TEST(TestMapFrameEndToEndTest, TheFirstViewShowsLitWallsTheOpenDoorwayAndTheHudA
     ASSERT_TRUE(Again.Read) << Name;
     EXPECT_EQ(Again.Rgb, Image.Rgb) << Name << ": the second run's frame";
   }
+  // The README's picture is a frame of today's test map.
+  std::string Name;
+  const PngImage Kept = ReadPng(KeptFrame()), Fresh = ReadFrame(Out, 3, Name);
+  ASSERT_TRUE(Kept.Read) << KeptFrame();
+  EXPECT_EQ(Kept.Width, Fresh.Width);
+  EXPECT_EQ(Kept.Rgb, Fresh.Rgb) << KeptFrame() << " is not the test map's frame " << Name
+                                 << ": copy a fresh frame there once it has been looked at";
 }
