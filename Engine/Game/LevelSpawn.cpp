@@ -14,6 +14,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Render/CoronaRender.h"
 
 SCRIPT_EVENT_NO_PARMS(AActor, PreBeginPlay, 0)
 SCRIPT_EVENT_NO_PARMS(AActor, BeginPlay, 0)
@@ -280,6 +281,7 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL bForced) {
   if (Actor->CollidesWithActors() && CollisionHash)
     CollisionHash->RemoveActor(Actor);
   Actor->ClearRenderData();
+  GCoronaRender.ForgetLight(Actor);
   const INT Index = GetActorIndex(Actor);
   if (Index != INDEX_NONE)
     Actors(Index) = nullptr;

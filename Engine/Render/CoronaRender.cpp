@@ -35,6 +35,17 @@ void FCoronaRender::ClearVisibleLights() {
     Light = nullptr;
 }
 
+void FCoronaRender::ForgetLight(AActor* Light) {
+  if (!Light)
+    return;
+  for (FCoronaInfo& Info : Coronas)
+    if (Info.Actor == Light)
+      Info = FCoronaInfo();
+  for (AActor*& Listed : VisibleLights)
+    if (Listed == Light)
+      Listed = nullptr;
+}
+
 static FCoronaInfo* FindCorona(FCoronaRender& R, AActor* Light) {
   for (FCoronaInfo& Info : R.Coronas)
     if (Info.Actor == Light)

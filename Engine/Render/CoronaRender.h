@@ -44,6 +44,11 @@ public:
   // top-level view: no light of an earlier frame (one that may have gone
   // since) is read again.
   void ClearVisibleLights();
+  // Drops every hold on Light (its corona and its visible-list slots): the
+  // level calls it when it destroys an actor, so that no pointer to the actor
+  // outlives it into a collection. Its corona would go at the next draw
+  // anyway (a destroyed light shows none).
+  void ForgetLight(AActor* Light);
   // Reports Light visible this frame (once; the 65th distinct light of a
   // frame overwrites the first entry).
   virtual void AddVisibleLight(AActor* Light);

@@ -121,6 +121,27 @@ TEST_F(CoronaRenderTest, AfterTheCountWrappedALightIsStillListedOnce) {
   for (AActor* Listed : Render.VisibleLights) EXPECT_EQ(Listed, nullptr);
 }
 
+// A lamp the level destroys leaves the corona renderer at once: neither its
+// corona nor its visible slot keeps a pointer that a collection could leave
+// dangling. Other lights keep theirs.
+TEST_F(CoronaRenderTest, ADestroyedLampLeavesItsCoronaAndItsVisibleSlot) {
+  GCoronaRender.Reset();
+  AActor* Lamp = Light(FVector(100, 0, 0));
+  AActor* Other = Light(FVector(100, 50, 0));
+  for (AActor* L : {Lamp, Other}) {
+    GCoronaRender.AddVisibleLight(L);
+    GCoronaRender.AddCoronaLight(nullptr, L, 0.25f);
+  }
+  ASSERT_TRUE(Level->DestroyActor(Lamp));
+  for (const FCoronaInfo& I : GCoronaRender.Coronas) EXPECT_NE(I.Actor, Lamp);
+  for (AActor* Listed : GCoronaRender.VisibleLights) EXPECT_NE(Listed, Lamp);
+  EXPECT_EQ(GCoronaRender.VisibleLights[1], Other);
+  INT Kept = 0;
+  for (const FCoronaInfo& I : GCoronaRender.Coronas) Kept += I.Actor == Other;
+  EXPECT_EQ(Kept, 1);
+  GCoronaRender.Reset();
+}
+
 TEST_F(CoronaRenderTest, ASixtyFifthLightWaitsForAFreeSlot) {
   for (INT i = 0; i < 64; i++) Render.AddCoronaLight(nullptr, Light(FVector(100, (FLOAT)i, 0)), 0.25f);
   AActor* Waiting = Light(FVector(100, 0, 50));
