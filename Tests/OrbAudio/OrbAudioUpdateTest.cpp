@@ -18,6 +18,20 @@ public:
   USound* Tone(const TCHAR* Name = "Tone", FLOAT CueRadius = 100.f) {
     return LoadedSound(Name, Pcm16Data(std::vector<int16_t>(64000, 100), 32000, true), Name, CueRadius);
   }
+  // An animated pawn in the level, to speak.
+  AAnimPawn* Talker() {
+    AAnimPawn* Pawn = (AAnimPawn*)Make(AAnimPawn::StaticClass(), "Talker");
+    Pawn->XLevel = Level;
+    Pawn->LevelInfo = Info;
+    return Pawn;
+  }
+  // A tone with a lip-sync track of two phonemes.
+  USound* LipSyncedSpeech() {
+    USound* Sound = Tone("Speech");
+    for (BYTE B : {200, 0, 0, 0, 7, 0, 0, 0, 144, 1, 0, 0, 9, 0, 0, 0})
+      Sound->LipSyncData.AddItem(B);
+    return Sound;
+  }
 };
 
 }  // namespace
@@ -247,12 +261,8 @@ TEST_F(OrbAudioUpdateTest, WaitingForTheHomeMenuFadeEndsUnderTheVirtualClock) {
 // starts with the voice, pauses and resumes with it, and a voice that AX
 // drops on the audio thread has the pawn's reset run by the next update.
 TEST_F(OrbAudioUpdateTest, ALipSyncedVoiceDrivesItsPawnAndADroppedOneResetsItAtTheNextUpdate) {
-  AAnimPawn* Pawn = (AAnimPawn*)Make(AAnimPawn::StaticClass(), "Talker");
-  Pawn->XLevel = Level;
-  Pawn->LevelInfo = Info;
-  USound* Speech = Tone("Speech");
-  for (BYTE B : {200, 0, 0, 0, 7, 0, 0, 0, 144, 1, 0, 0, 9, 0, 0, 0})
-    Speech->LipSyncData.AddItem(B);
+  AAnimPawn* Pawn = Talker();
+  USound* Speech = LipSyncedSpeech();
   // Without the request, or from an actor that is no animated pawn, no lip sync.
   ASSERT_EQ(Device->PlaySound(Player, 0, Speech, FVector(0, 0, 0), 1.f, 0.f, 1.f, SF_NoPosition, 0.f, 0.f, 0, 1, 0, 0,
                               NAME_None),
@@ -291,12 +301,8 @@ TEST_F(OrbAudioUpdateTest, ALipSyncedVoiceDrivesItsPawnAndADroppedOneResetsItAtT
 // fade, resets its pawn there and then: the mouth rests and the pawn no longer
 // points into the sound's data.
 TEST_F(OrbAudioUpdateTest, StoppingALipSyncedVoiceResetsItsPawn) {
-  AAnimPawn* Pawn = (AAnimPawn*)Make(AAnimPawn::StaticClass(), "Talker");
-  Pawn->XLevel = Level;
-  Pawn->LevelInfo = Info;
-  USound* Speech = Tone("Speech");
-  for (BYTE B : {200, 0, 0, 0, 7, 0, 0, 0, 144, 1, 0, 0, 9, 0, 0, 0})
-    Speech->LipSyncData.AddItem(B);
+  AAnimPawn* Pawn = Talker();
+  USound* Speech = LipSyncedSpeech();
   const struct {
     const char* What;
     FLOAT Fade;
