@@ -99,10 +99,17 @@ INT UGameEngine::Browse(FURL URL, const FTravelInfo* TravelInfo, FString& Error)
     URL = FURL(nullptr, *Server, TRAVEL_Absolute);
   }
 
-  // An internal URL with an empty map names no level: it is refused as the
-  // text it prints once was ("", read as no URL).
+  // An internal URL with an empty map names no level. As its printed form
+  // once read: with options or a host it goes to the default map, with
+  // nothing else it is no URL.
   FURL Work(nullptr, *URL.String(0), TRAVEL_Absolute);
-  if (!Work.bValid || (Work.IsInternal() && !Work.Map.Len())) {
+  if (Work.bValid && Work.IsInternal() && !Work.Map.Len()) {
+    if (Work.Options.Num() || Work.Host != FURL::DefaultHost || Work.Port != FURL::DefaultPort)
+      Work.Map = FURL::DefaultMap;
+    else
+      Work.bValid = 0;
+  }
+  if (!Work.bValid) {
     Error = LocalizedFormat(*LocalizeError("InvalidUrl", "Engine"), {*URL.String(0)});
     return 0;
   }
