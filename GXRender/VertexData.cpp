@@ -1,6 +1,7 @@
 #include "GXRender/VertexData.h"
 
 #include "Core/Foundation/MallocOrb.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/String.h"
 #include "Platform/GX/GX.h"
 #include "Platform/OS/OS.h"

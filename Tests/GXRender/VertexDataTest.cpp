@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -72,8 +73,8 @@ TEST(GXVertexDeclarationTest, AnAbsentStreamAddsNothingAndALongOneIsCutAtSixtyFo
       {-1, 3, 3, 0, 1},   {-1, -1, 0, 0, -1}, {2, -1, 2, 0, 0},
   };
   for (const FCase& C : Cases) {
-    FComponentStream A(std::vector<FVertexComponent>(size_t(Max(C.First, 0)), FVertexComponent{CT_Float1, FVF_Position}));
-    FComponentStream B(std::vector<FVertexComponent>(size_t(Max(C.Second, 0)), FVertexComponent{CT_Float2, FVF_TexCoord0}));
+    FComponentStream A(std::vector<FVertexComponent>(size_t(std::max(C.First, 0)), FVertexComponent{CT_Float1, FVF_Position}));
+    FComponentStream B(std::vector<FVertexComponent>(size_t(std::max(C.Second, 0)), FVertexComponent{CT_Float2, FVF_TexCoord0}));
     FVertexStream* Streams[] = {C.First < 0 ? nullptr : &A, C.Second < 0 ? nullptr : &B};
     FGXVertexDeclaration D;
     const INT Before = GXRenderLimitExceededCount(EGXRenderLimit::DeclarationEntries);
