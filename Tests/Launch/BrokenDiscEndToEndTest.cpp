@@ -89,6 +89,8 @@ TEST_P(BrokenDiscEndToEndTest, StopsWithStatusOneAndALineSayingWhy) {
   EXPECT_EQ(R.ExitCode, 1) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, GetParam().Stop), 1) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), 1) << R.Output;
+  // The error handler's own trace is detail ("Dev: appError called!"), not a line of the output.
+  EXPECT_EQ(CountLines(R.Output, "appError called!"), 0) << R.Output;
   EXPECT_EQ(R.Output.find("Init: Main loop"), std::string::npos) << R.Output;
   // Not a class that failed for want of the file.
   EXPECT_EQ(R.Output.find("does not match its native class"), std::string::npos) << R.Output;
