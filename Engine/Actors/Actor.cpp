@@ -29,7 +29,7 @@
 #include "Engine/Movement/ConvexVolume.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Polys.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/World/StaticMesh.h"
 
 IMPLEMENT_CLASS(UActorLite)

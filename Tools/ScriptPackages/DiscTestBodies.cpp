@@ -174,7 +174,7 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
 }
 
 // event Login(Portal, Options, out Error), of DiscGame:
-//   Player = Spawn(class'PlayerController');
+//   Player = Spawn(class'DiscPlayerController');
 //   Player.FieldOfView = 90;
 //   Player.DefaultFieldOfView = 90;
 //   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers
@@ -185,11 +185,16 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   UProperty* Player = Property(Class, "Player");
   DeclareNativeClassChainProperties(APlayerController::StaticClass());
   UProperty* PlayerInput = Property(APlayerController::StaticClass(), "PlayerInput");
+  UClass* PlayerClass = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscPlayerController");
+  if (!PlayerClass) {
+    fprintf(stderr, "DiscTest: no class DiscPlayerController\n");
+    std::exit(1);
+  }
   FScriptAssembler A;
   A.Let()
       .InstanceVariable(Handle(Player))
       .NativeCall(NativeSpawn)
-      .ObjectConst(Handle(APlayerController::StaticClass()))
+      .ObjectConst(Handle(PlayerClass))
       .Nothing()
       .Nothing()
       .Nothing()
