@@ -10,7 +10,7 @@
 TEST(ConsoleReportEndToEndTest, TheGamesTimedReportPrintsItsDifficulty) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
-  SetGameSection(Disc, "DiscTestMapGame", "Command[0]=REPORT\nCommandAt[0]=2\n");
+  SetGameSection(Disc, "DiscTestMapGame", "PlayerCommand=REPORT\nPlayerCommandAt=2\n");
   const FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "--frames=4"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   const std::vector<int> Order =
