@@ -39,15 +39,20 @@ public:
     Me = (APawn*)Place(APawn::StaticClass(), "Me", FVector(0, 0, 0));
     Me->TeamIndex = 1;
     Me->Weapon = (AWeapon*)Make(AWeapon::StaticClass());
-    PC->Pawn = Me;
-    PC->FieldOfView = PC->DefaultFieldOfView = 85.f;
-    PC->PointerConfidence = 255;
-    PC->AimAcquireRate[0] = 6.f;
-    PC->AimAcquireRange[0] = 1.e6f;
-    PC->AimDecayBase[0] = 3.f;
-    View->PlayerActor = PC;
+    Arm(PC);
     Manager->CurrentViewport = View;
     Manager->DeltaTime = 0.1f;
+  }
+  // Player plays Me with a steady pointer and the assist's first table
+  // entries, in the viewport.
+  void Arm(APlayerController* Player) {
+    Player->Pawn = Me;
+    Player->FieldOfView = Player->DefaultFieldOfView = 85.f;
+    Player->PointerConfidence = 255;
+    Player->AimAcquireRate[0] = 6.f;
+    Player->AimAcquireRange[0] = 1.e6f;
+    Player->AimDecayBase[0] = 3.f;
+    View->PlayerActor = Player;
   }
 };
 
@@ -123,16 +128,10 @@ TEST_F(OrbAimAssistTest, TheTraceStartsAtTheCameraThePlayersViewGives) {
   FTestScriptFunction Event(ABehindViewPlayer::StaticClass(), "PlayerCalcView");
   Event.Finish();
   ABehindViewPlayer* Behind = (ABehindViewPlayer*)Place(ABehindViewPlayer::StaticClass(), "Behind", FVector(0, 0, 0));
-  Behind->Pawn = Me;
-  Behind->FieldOfView = Behind->DefaultFieldOfView = 85.f;
-  Behind->PointerConfidence = 255;
-  Behind->AimAcquireRate[0] = 6.f;
-  Behind->AimAcquireRange[0] = 1.e6f;
-  Behind->AimDecayBase[0] = 3.f;
+  Arm(Behind);
   Behind->LevelInfo = Info;
   Info->GameInfo = (AGameInfo*)Make(AGameInfo::StaticClass());
   Info->GameInfo->GameInfoFlags |= UOrbInputManager::GameStickStrafes;
-  View->PlayerActor = Behind;
   Me->EyeHeight = 40.f;
   ABehindViewPlayer::Camera = FVector(-400.f, 0.f, 0.f);
 

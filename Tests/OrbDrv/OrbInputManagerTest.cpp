@@ -20,6 +20,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Game/Level.h"
