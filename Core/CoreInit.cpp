@@ -412,7 +412,20 @@ FGuid appCreateGuid() {
   return FGuid(GuidA, GuidB, GuidC, GuidD);
 }
 
-void appClipboardCopy(const TCHAR* Text) { ClipboardText() = Text ? Text : ""; }
+void appClipboardCopy(const TCHAR* Text) {
+  ClipboardText() = Text ? Text : "";
+  // This host has no clipboard a person sees: what is copied is also written
+  // to the log, a line "Clipboard: <line>" for each of its lines.
+  const std::string& Copied = ClipboardText();
+  for (size_t Start = 0; Start < Copied.size();) {
+    size_t End = Copied.find_first_of("\r\n", Start);
+    if (End == std::string::npos)
+      End = Copied.size();
+    if (End > Start)
+      OSReport("Clipboard: %s\n", Copied.substr(Start, End - Start).c_str());
+    Start = End + 1;
+  }
+}
 
 FString appClipboardPaste() { return FString(ClipboardText().c_str()); }
 

@@ -124,7 +124,8 @@ void appRebootToLevel(const TCHAR* URL);
 // The next identifier of a 128-bit counter (A lowest): the first of a life is
 // (1, 0, 0, 0).
 FGuid appCreateGuid();
-// The in-memory clipboard.
+// The in-memory clipboard. A copy also writes each non-empty line of its
+// text to the log as "Clipboard: <line>".
 void appClipboardCopy(const TCHAR* Text);
 FString appClipboardPaste();
 // "/System".

@@ -7,8 +7,10 @@
 #include "GXRender/RenderInterface.h"
 
 #include "Core/Foundation/MathUtils.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Animation/SkinStream.h"
+#include "Engine/Client/Viewport.h"
 #include "GXRender/GXRenderDevice.h"
 #include "Platform/GX/GX.h"
 #include "Platform/MTX/MTX.h"
@@ -22,8 +24,7 @@ namespace {
 constexpr FLOAT kSkinningDistanceThreshold = 7000.f;
 constexpr FLOAT kNearFactor = 85.f;
 constexpr FLOAT kMiddleLimit = 170000.f;
-// The controllers do not carry a field of view yet: the distance tests use the
-// default one.
+// The field of view the distance tests take without a player to draw for.
 constexpr FLOAT kDefaultFieldOfView = 85.f;
 
 constexpr INT kVertexBytes = 24;        // position and normal, 32-bit floats
@@ -61,7 +62,10 @@ void FGXRenderInterface::CacheSkinnedVertices(const FVector& A, const FVector& B
   FGXDeferredState& Deferred = Device->DeferredState;
   FGXDeferredState::FGXInternalState& C = Deferred.Committed;
   const FLOAT DistanceSquared = (A - B).SizeSquared();
-  const FLOAT Fov = kDefaultFieldOfView;
+  // The distances scale with the field of view of the player the viewport
+  // draws for: a zoomed view skins farther meshes fully.
+  APlayerController* const Player = Viewport ? Viewport->PlayerActor : nullptr;
+  const FLOAT Fov = Player && Player->FieldOfView > 0.f ? Player->FieldOfView : kDefaultFieldOfView;
 
   GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
   GXSetVtxDesc(GX_VA_NRM, GX_INDEX16);

@@ -170,43 +170,41 @@ const TCHAR* ModeName(ELifeFileMode Mode) {
   }
 }
 
-// The lookup functions entered before the core starts: Core's UObject and
-// UCommandlet, then Engine's. Of Engine's eleven, UCanvas, AProjector and
-// UParticleEmitter come with their subsystems.
+}  // namespace
+
 void EnterFirstNativeLookups() {
   ClearNativeLookups();
   for (FNativeLookupFunc Find : {FindCoreUObjectNative, FindCoreUCommandletNative, FindEngineAActorNative,
                                  FindEngineALevelInfoNative, FindEngineAGameInfoNative, FindEngineAZoneInfoNative,
                                  FindEngineAWarpZoneInfoNative, FindEngineAControllerNative,
-                                 FindEngineAPlayerControllerNative, FindEngineAVolumeNative})
+                                 FindEngineAPlayerControllerNative, FindEngineUCanvasNative, FindEngineAProjectorNative,
+                                 FindEngineAVolumeNative, FindEngineUParticleEmitterNative})
     AddNativeLookup(Find);
 }
 
-// Registers every native class through its StaticClass accessor, package by
-// package (Engine, Gameplay, the platform driver, audio and renderer packages,
-// GUI and the game's packages), each package's lookup functions entered after
-// its classes. Engine, Gameplay, the platform driver, OrbAudio, the renderer (GXDrv), GUI,
-// zulBase, zulAI, zulCharacters, zulEffects, zulScripted and zulVehicles are built yet (Core's classes the object system registers itself); of
-// Engine's lookup functions, those of classes of later subsystems come with
-// them. Returns the number of classes.
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
-  RegisterOrbDrvClasses();
-  RegisterOrbAudioClasses();
-  RegisterGXRenderClasses();
+  // Engine's finders in their order; those of the rigid-body classes
+  // (AKCarWheelJoint, AKConstraint, ASVehicle, UKineticParamsCollision) come
+  // with their subsystem.
   for (FNativeLookupFunc Find :
-       {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAControllerNative, FindEngineAFileLogNative,
-        FindEngineAGameInfoNative, FindEngineAGameStatsNative, FindEngineAHUDNative,
-        FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative, FindEngineALevelInfoNative, FindEngineANavigationPointNative,
-        FindEngineAPawnNative, FindEngineAAnimPawnNative, FindEngineAPickupNative, FindEngineAPlayerControllerNative, FindEngineAVolumeNative,
-        FindEngineAEmitterNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
-        FindEngineUNavigationPointLiteNative, FindEngineASceneManagerNative, FindEngineUInteractionNative,
-        FindEngineUInteractionMasterNative, FindEngineUTexturePoolNative, FindEngineUCanvasNative,
-        FindEngineUHudEffectNative, FindEngineAProjectorNative})
+       {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAAnimPawnNative, FindEngineAControllerNative,
+        FindEngineAEmitterNative, FindEngineAFileLogNative, FindEngineAGameInfoNative, FindEngineAGameStatsNative,
+        FindEngineAHUDNative, FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative,
+        FindEngineALevelInfoNative, FindEngineANavigationPointNative, FindEngineAPawnNative, FindEngineAPickupNative,
+        FindEngineAPlayerControllerNative, FindEngineAProjectorNative, FindEngineASceneManagerNative,
+        FindEngineAVolumeNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
+        FindEngineUCanvasNative, FindEngineUHudEffectNative, FindEngineUInteractionNative,
+        FindEngineUInteractionMasterNative, FindEngineUNavigationPointLiteNative, FindEngineUParticleEmitterNative,
+        FindEngineUTexturePoolNative})
     AddNativeLookup(Find);
   RegisterGameplayClasses();
   for (FNativeLookupFunc Find : GGameplayNativeLookups)
     AddNativeLookup(Find);
+  // The platform driver, audio and renderer packages enter no finders.
+  RegisterOrbDrvClasses();
+  RegisterOrbAudioClasses();
+  RegisterGXRenderClasses();
   RegisterGUIClasses();
   for (FNativeLookupFunc Find : GGUINativeLookups)
     AddNativeLookup(Find);
@@ -234,7 +232,7 @@ INT RegisterNativeClasses() {
   RegisterzulMPClasses();
   for (FNativeLookupFunc Find : GzulMPNativeLookups)
     AddNativeLookup(Find);
-  // Native classes without natives: no lookups.
+  // The game's packages beyond the start-up's list: two without natives.
   RegisterzulEnvironmentClasses();
   RegisterzulGameplayClasses();
   RegisterzulVehiclesClasses();
@@ -246,6 +244,20 @@ INT RegisterNativeClasses() {
   for (TObjectIterator<UClass> It; It; ++It) Count++;
   return Count;
 }
+
+INT ApplyPlayerBrightness(UEngine* Engine) {
+  UClient* Client = Engine ? Engine->Client : nullptr;
+  APlayerController* Player = Client && Client->Viewports.Num() ? Client->Viewports(0)->PlayerActor : nullptr;
+  if (!Player || !Engine->RenderDevice)
+    return -1;
+  const INT Brightness = Player->GetBrightnessSetting();
+  FStringOutputDevice Out;
+  Engine->RenderDevice->Exec("ORBUNLOCKBRIGHTNESS", Out);
+  Engine->RenderDevice->Exec(*FString::Printf("ORBBRIGHTNESS %d", Brightness), Out);
+  return Brightness;
+}
+
+namespace {
 
 INT CountNativeLookups() {
   INT Count = 0;
@@ -652,6 +664,10 @@ int original_main(int Argc, char** Argv) {
       EndLoadTimeEntertainment(15);
     if (bShown) OSReport("Init: Loading screen ended\n");
   }
+
+  // The player's saved brightness reaches the render device.
+  if (const INT Brightness = ApplyPlayerBrightness(Engine); Brightness >= 0)
+    OSReport("Init: Brightness %d sent to the render device: gamma %d\n", Brightness, GCurrentGammaSetting);
 
   // Neither the start map nor "Entry" gave a level (a broken disc): the run
   // stops, naming both and why, with status 1.

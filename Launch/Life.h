@@ -79,3 +79,18 @@ INT LinearFileSize(const TCHAR* Path);
 // variant leaves the recordings behind afterwards).
 UEngine* InitEngine(const TCHAR* MapName, INT bDump);
 UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump);
+
+// Clears the native lookup functions and enters the thirteen that the core's
+// start-up needs: Core's UObject and UCommandlet, then Engine's.
+void EnterFirstNativeLookups();
+// Registers every native class through its StaticClass accessor, package by
+// package (Engine, Gameplay, the platform driver, audio and renderer
+// packages, then the game's packages), each package's lookup functions
+// entered after its classes. Core's classes the object system registers
+// itself. Returns the number of classes.
+INT RegisterNativeClasses();
+// Sends the engine's render device "ORBUNLOCKBRIGHTNESS" and then
+// "ORBBRIGHTNESS <n>" with the brightness setting of the first viewport's
+// player; returns that setting, or -1 (nothing sent) without such a player
+// or a render device.
+INT ApplyPlayerBrightness(UEngine* Engine);

@@ -266,9 +266,10 @@ UBOOL UOrbInputManager::IsTurnModeRequired() {
 }
 
 UBOOL UOrbInputManager::IsStrafeModeRequired() {
-  // Only a zoomed game weapon with its strafe bit forces strafing; the game's
-  // weapon class is not among this package's classes, so no weapon here does.
-  return 0;
+  // A zoomed game weapon whose flag word says so forces strafing.
+  APlayerController* PC = Player();
+  AWeapon* Weapon = PC && PC->Pawn ? PC->Pawn->Weapon : nullptr;
+  return Weapon && (Weapon->WeaponFlags & AWeapon::bZoomed) && Weapon->StrafesWhenZoomed();
 }
 
 void UOrbInputManager::SetupMovementModes() {
@@ -293,8 +294,8 @@ void UOrbInputManager::HandleSideStick() {
   APlayerController* PC = Player();
   if (!PC)
     return;
-  // Operating a vehicle counts as driving.
-  const UBOOL Driving = PC->Pawn && PC->Pawn->IsA(AVehicle::StaticClass());
+  // Operating a vehicle or a mounted weapon counts as driving.
+  const UBOOL Driving = PC->Pawn && PC->Pawn->IsMounted();
   if (!Driving)
     AnimateMovementIcon(PC);
   else

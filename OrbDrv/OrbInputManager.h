@@ -140,9 +140,10 @@ public:
   static void CenterRotation(INT& R);
   // The pointer's turning speeds: horizontal by the zoom (the field of view
   // below its default), vertical by how far the view already looks the way
-  // the pointer points (PitchFraction, the aim's pitch over 90 degrees).
+  // the pointer points (PitchFraction, the aim's pitch over 90 degrees);
+  // both halved for a game weapon that asks for it (bHalved).
   static void PointerTurnSpeeds(FLOAT DefaultFOV, FLOAT FOV, FLOAT Y, FLOAT PitchFraction, FLOAT& Horizontal,
-                                FLOAT& Vertical);
+                                FLOAT& Vertical, UBOOL bHalved = 0);
   // The pointer's turning dead zones for the player's setting on a W by H view.
   static void PointerDeadZones(INT Setting, INT W, INT H, FLOAT& Horizontal, FLOAT& Vertical);
 

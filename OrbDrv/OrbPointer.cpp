@@ -183,21 +183,22 @@ void UOrbInputManager::GetWorldAimDirection(UViewport* Viewport, FLOAT CanvasX, 
                                             FVector& CameraLocation) {
   if (!Viewport)
     return;
-  Direction = Viewport->ScreenToWorld(FVector(CanvasX, CanvasY, 0.f)).SafeNormal();
-  // The camera stands at the viewer's eyes.
-  APlayerController* PC = Viewport->PlayerActor;
-  if (PC && PC->Pawn)
-    CameraLocation = PC->Pawn->Location + FVector(0.f, 0.f, PC->Pawn->EyeHeight);
-  else if (PC)
-    CameraLocation = PC->Location;
+  // The camera is the one the player's PlayerCalcView gives (behind the
+  // pawn, a scripted camera), as the scene is drawn from it.
+  if (Viewport->PlayerActor)
+    Direction = Viewport->ScreenToWorld(FVector(CanvasX, CanvasY, 0.f), &CameraLocation).SafeNormal();
 }
 
 void UOrbInputManager::PointerTurnSpeeds(FLOAT DefaultFOV, FLOAT FOV, FLOAT Y, FLOAT PitchFraction,
-                                         FLOAT& Horizontal, FLOAT& Vertical) {
+                                         FLOAT& Horizontal, FLOAT& Vertical, UBOOL bHalved) {
   const FLOAT Zoom = DefaultFOV > 0.f ? Clamp((DefaultFOV - FOV) / DefaultFOV, 0.f, 0.6f) : 0.f;
   const FLOAT P = Clamp(PitchFraction, -0.33f, 0.33f);
   Horizontal = 0.25f + 0.5f * Zoom;
   Vertical = (Y < 0.f) == (P < 0.f) ? 1.5f + 6.f * std::fabs(P) : 1.5f;
+  if (bHalved) {
+    Horizontal *= 0.5f;
+    Vertical *= 0.5f;
+  }
 }
 
 void UOrbInputManager::PointerDeadZones(INT Setting, INT W, INT H, FLOAT& Horizontal, FLOAT& Vertical) {
@@ -254,7 +255,7 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
                        CameraLocation);
 
   // Turning the view with the pointer.
-  const UBOOL MountedActive = Pawn && Pawn->IsA(AVehicle::StaticClass()) && !Paused;
+  const UBOOL MountedActive = Pawn && Pawn->IsMounted() && !Paused;
   const UBOOL Zoomed = Pawn && Pawn->Weapon && (Pawn->Weapon->WeaponFlags & AWeapon::bZoomed);
   const UBOOL Turns = !GameNoTurn && PC->PointerConfidence > 32 && !Paused &&
                       (MountedActive || (MovementMode == 2 && Pawn && !Zoomed));
@@ -262,7 +263,8 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
     INT AimPitch = PC->AimDirection.Rotation().Pitch;
     CenterRotation(AimPitch);
     FLOAT Sh = 0.f, Sv = 0.f, Dh = 0.f, Dv = 0.f;
-    PointerTurnSpeeds(PC->DefaultFieldOfView, PC->FieldOfView, Y, AimPitch / 16384.f, Sh, Sv);
+    PointerTurnSpeeds(PC->DefaultFieldOfView, PC->FieldOfView, Y, AimPitch / 16384.f, Sh, Sv,
+                      Pawn && Pawn->Weapon && Pawn->Weapon->HalvesPointerTurn());
     // The player input's dead-zone setting is not a field of this build's
     // player input; the smallest zone (setting 0) holds.
     PointerDeadZones(0, (INT)(CurrentViewport->SizeX * GPixelAspectRatio), CurrentViewport->SizeY, Dh, Dv);
@@ -315,6 +317,9 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
     // keeps no count here, so the second bit alone does.
     if (Candidate && Candidate->Controller &&
         (Candidate->Controller->ControllerFlags & (CONTROLLER_NoAimAssist | CONTROLLER_NoAimAssistWhenAlone)))
+      Candidate = nullptr;
+    // A vehicle is taken only by a weapon that targets vehicles.
+    if (Candidate && Candidate->IsA(AVehicle::StaticClass()) && !Pawn->Weapon->AimAssistTakesVehicles())
       Candidate = nullptr;
     if (Candidate) {
       FLOAT G = 1.f;
@@ -387,7 +392,7 @@ void UOrbInputManager::HandleOrbRemoteZoomedMode() {
   CenterRotation(Aim.Pitch);
   CenterRotation(Aim.Roll);
   INT DYaw = Aim.Yaw - PC->Rotation.Yaw, DPitch = Aim.Pitch - PC->Rotation.Pitch;
-  const FLOAT F = 1.f;  // the game weapon's zoom-turn factors; none in this build
+  const FLOAT F = Weapon->ZoomTurnScale();  // 1 for a plain weapon
   StabilizeRotation(DYaw);
   DYaw = (INT)(0.75f * DYaw * F * DeltaTime * PC->ZoomTurnRate);
   StabilizeRotation(DPitch);

@@ -105,8 +105,7 @@ void UOrbViewport::ShowHomeMenu() {
   // 5. The brightness again.
   if (GEngine && GEngine->RenderDevice && GEngine->Client && GEngine->Client->Viewports.Num() > 0)
     if (APlayerController* Player = GEngine->Client->Viewports(0)->PlayerActor)
-      if (UByteProperty* Prop = Cast<UByteProperty>(Player->FindObjectField(FName("Brightness", NameFindOnly))))
-        GEngine->RenderDevice->Exec(*FString::Printf("ORBBRIGHTNESS %d", INT(*((BYTE*)Player + Prop->Offset))), *GLog);
+      GEngine->RenderDevice->Exec(*FString::Printf("ORBBRIGHTNESS %d", Player->GetBrightnessSetting()), *GLog);
   // 6. and 7.
   GHomeMenuOffset += appSeconds() - Start;
   if (Paused) Paused->PausingPlayer = nullptr;

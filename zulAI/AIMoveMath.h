@@ -6,6 +6,7 @@
 #include "Core/Foundation/MathTypes.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
+#include "zulBase/zulVehicle.h"
 
 namespace AIMove {
 
@@ -31,6 +32,16 @@ inline UBOOL IsTankNode(UActorLite* Node) {
   if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node))
     return (Lite->NavFlags & UNavigationPointLite::bTankNode) != 0;
   return 0;
+}
+// The pawn as the vehicles package's tank (found by its class name: that
+// package sits above this one), or null.
+inline AzulVehicle* TankOf(UActorLite* Actor) {
+  static const FName TankName("Tank");
+  static const FName PackageName("zulVehicles");
+  for (UClass* Class = Actor ? Actor->GetClass() : nullptr; Class; Class = Class->GetSuperClass())
+    if (Class->GetFName() == TankName && Class->GetOuter() && Class->GetOuter()->GetFName() == PackageName)
+      return Cast<AzulVehicle>(Actor);
+  return nullptr;
 }
 // Where a route target stands: a navigation point of either kind or an
 // actor (a pawn the route leads to); zero for null.

@@ -49,17 +49,6 @@ void EnableProbe(UObject* Object, FName Name) {
     Frame->ProbeMask |= ProbeBit(Name);
 }
 
-// Whether Pawn is the vehicles package's tank. That package sits above this
-// one, so its class is known here by its name.
-UBOOL IsTank(APawn* Pawn) {
-  static const FName TankName("Tank");
-  static const FName PackageName("zulVehicles");
-  for (UClass* Class = Pawn ? Pawn->GetClass() : nullptr; Class; Class = Class->GetSuperClass())
-    if (Class->GetFName() == TankName && Class->GetOuter() && Class->GetOuter()->GetFName() == PackageName)
-      return 1;
-  return 0;
-}
-
 // The route follower of a controller that is a soldier's mind.
 ANavigationController* FollowerOf(AController* Controller) {
   AMind* Mind = Cast<AMind>(Controller);
@@ -76,7 +65,7 @@ void ANavigationController::SteerAroundPawn(const FVector& Dir, APawn* Other, co
   const FVector Extent(Radius, Radius, Pawn->CollisionHeight * 0.75f);
   const INT OtherYaw = Other->Rotation.Yaw & 0xFFFF;
   // A tank is always passed at the side, wider and by its own radius.
-  AzulVehicle* Tank = IsTank(Other) ? Cast<AzulVehicle>(Other) : nullptr;
+  AzulVehicle* Tank = AIMove::TankOf(Other);
   const FLOAT Reach = Tank ? 1.5f * Tank->VehicleRadius : 4.f * Radius + Other->CollisionRadius;
   const INT SideOffset = Tank ? 21845 : 16384;
   auto Clear = [&](AActor* Source, const FVector& From, const FVector& To, FLOAT* Time) {

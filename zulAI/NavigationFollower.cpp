@@ -362,6 +362,8 @@ INT ANavigationController::SetNextNavPoint(UActorLite* Skip) {
       FLOAT Width = Radius;
       if (Target->IsA(ANavigationPoint::StaticClass()) || Target->IsA(UNavigationPointLite::StaticClass()))
         Width = 2.f * NodeCollisionRadius(Target);
+      else if (AzulVehicle* Tank = AIMove::TankOf(Target))
+        Width = Tank->VehicleRadius;
       Width = Min(Width, 4.f * Radius);
       Pawn->SerpentineDist = Clamp(Width - Radius, 0.f, Width) * (0.8f + 0.4f * appFrand());
       const FLOAT C = (TargetLocation(Target) - Pawn->Location).SafeNormal() | Pawn->SerpentineDir;
@@ -499,7 +501,9 @@ void ANavigationController::HandleNavigating() {
       if (!XLevel->SingleLineCheck(Down, Blocker, Blocker->Location - FVector(0.f, 0.f, 500.f), Blocker->Location,
                                    TRACE_Floor))
         Ground = Down.Location + FVector(0.f, 0.f, Pawn->CollisionHeight);
-      const FLOAT Limit = 2.f * Radius + Blocker->CollisionRadius;
+      // A tank is measured by its own radius, not its collision cylinder.
+      AzulVehicle* BlockingTank = AIMove::TankOf(Blocker);
+      const FLOAT Limit = 2.f * Radius + (BlockingTank ? BlockingTank->VehicleRadius : Blocker->CollisionRadius);
       if ((Blocker->Location - C->Destination).Size() <= Limit && C->MoveGoal) {
         if (WaitsForClimbToucher(C->MoveGoal, 3.f))
           return;

@@ -115,6 +115,8 @@ public:
   // Names registered, AActor::Tick; then the weapon class, the player's aim
   // or the AI pawn's look-at checks.
   UBOOL Tick(FLOAT DeltaTime, INT TickType) override;
+  // Mounted while operating a mounted weapon, too.
+  UBOOL IsMounted() override { return Turret != nullptr || APawn::IsMounted(); }
   // Names registered before the base's.
   void Spawned() override;
   // After the base's: no navigation point keeps this pawn as its claimer.

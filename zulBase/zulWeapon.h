@@ -106,6 +106,11 @@ public:
 
   virtual ~AzulWeapon() { ConditionalDestroy(); }
   void SetFatigue(FLOAT NewFatigue) override;
+  // The pointer's rules from the flag word and the zoom-turn factors.
+  UBOOL StrafesWhenZoomed() override { return (zulWeaponFlags & bStrafeWhenZoomed) != 0; }
+  UBOOL HalvesPointerTurn() override { return (zulWeaponFlags & bHalfPointerTurn) != 0; }
+  UBOOL AimAssistTakesVehicles() override { return (zulWeaponFlags & bTargetsVehicles) != 0; }
+  FLOAT ZoomTurnScale() override { return ZoomTurnFactor * ZoomTurnMultiplier; }
   // The instance of the weapon's skeletal mesh, or none.
   USkeletalMeshInstance* GetSkeletalInstance();
   void DrawZULHud(UCanvas* Canvas, AHUD* HUD, UFontInfo* Font, INT Part) override;

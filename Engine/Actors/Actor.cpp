@@ -30,7 +30,7 @@
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Polys.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/World/StaticMesh.h"
 
 IMPLEMENT_CLASS(UActorLite)

@@ -15,7 +15,7 @@
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 // The paratrooper head of the first game that an infantry actor flagged to
 // suppress it refuses (a part's mesh name, compared exactly).

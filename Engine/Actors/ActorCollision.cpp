@@ -15,7 +15,7 @@
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Projector.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/World/StaticMesh.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Engine/Actors/SpriteVertexStream.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/BuiltInShaders.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 FVector ByteHSVColour(BYTE Hue, BYTE Saturation, BYTE Value) {
   FVector Colour;

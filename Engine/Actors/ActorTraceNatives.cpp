@@ -13,7 +13,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Movement/Model.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 namespace {
 

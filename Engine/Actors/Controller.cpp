@@ -3,6 +3,8 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Property.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/EngineNames.h"
@@ -262,6 +264,12 @@ void APlayerController::eventPlayerCalcView(AActor*& ViewActor, FVector& CameraL
   ViewActor = Parms.ViewActor;
   CameraLocation = Parms.CameraLocation;
   CameraRotation = Parms.CameraRotation;
+}
+
+INT APlayerController::GetBrightnessSetting() {
+  if (UByteProperty* Brightness = FindField<UByteProperty>(GetClass(), "Brightness"))
+    return *((BYTE*)this + Brightness->Offset);
+  return 5;
 }
 
 // The output-device and command tables are secondary bases: native only.

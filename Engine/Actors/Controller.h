@@ -502,6 +502,10 @@ public:
   // state word (0x80000000 in use, 0x10000000 taking input) and the point its
   // script centres on; false ("no camera") in the base.
   virtual UBOOL GetOracleCamera(DWORD& StateWord, FVector& Centroid) { return 0; }
+  // The player's brightness setting (0 to 10): the byte "Brightness" the
+  // game's script declares; without one, 5, which gives the display's start
+  // gamma.
+  INT GetBrightnessSetting();
   // Whether the player looks through the sights (script; false without it).
   UBOOL eventIsZoomed();
   // Local: its player is a viewport (ActorTick.cpp).

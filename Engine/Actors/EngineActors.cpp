@@ -8,6 +8,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/AnimPawn.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Render/Material.h"
 

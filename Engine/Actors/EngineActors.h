@@ -5,6 +5,7 @@
 
 #include "Engine/Actors/Actor.h"
 
+class AAnimPawn;
 class APawn;
 class FDynamicActor;
 
@@ -69,9 +70,8 @@ public:
   FStringNoInit HUDString6;
   FStringNoInit HUDString7;
   FConsoleMessage ConsoleMessages[NumConsoleMessages];
-  // The animated pawns the HUD draws; typed by their base class until the
-  // animated pawn's own class is built.
-  TArrayNoInit<APawn*> AnimatedPawns;
+  // The animated pawns the HUD draws.
+  TArrayNoInit<AAnimPawn*> AnimatedPawns;
   // The game's screen and icon scales and its icons, read by the pawns'
   // markers.
   static constexpr DWORD bUniformIconScale = 0x80000000u;  // icons take IconScale both ways

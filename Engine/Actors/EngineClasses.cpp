@@ -41,7 +41,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderResource.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/Render/ShadowBitmapMaterial.h"
 #include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/TexModifier.h"

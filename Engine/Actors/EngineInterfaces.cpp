@@ -3,7 +3,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 IMPLEMENT_CLASS(AIAISpeechManager)
 SCRIPT_LAYOUT_EMPTY(AIAISpeechManager)

@@ -10,7 +10,7 @@
 #include "Engine/Actors/VoiceChatScriptStructs.h"
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Render/CameraEffect.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/World/StaticMesh.h"
 
 IMPLEMENT_CLASS(AInfo)

@@ -89,6 +89,15 @@ public:
   AActor* GetProjectorBase() override { return Owner ? Owner : this; }
   // Operations AWeapon adds.
   virtual void SetFatigue(FLOAT Fatigue) {}
+  // The game weapon's rules for the remote's pointer, from its flag word (a
+  // plain weapon has none): zoomed, the SideStick strafes; the pointer turns
+  // the view at half speed; the aim assist takes vehicles and crewed guns;
+  // the zoomed view turns by this factor (the product of its two zoom-turn
+  // factors).
+  virtual UBOOL StrafesWhenZoomed() { return 0; }
+  virtual UBOOL HalvesPointerTurn() { return 0; }
+  virtual UBOOL AimAssistTakesVehicles() { return 0; }
+  virtual FLOAT ZoomTurnScale() { return 1.f; }
 
   // Current + a quarter of the way to Target, the step limited to MaxStep
   // truncated (WeaponOverlay.cpp).

@@ -304,6 +304,9 @@ public:
   virtual void physicsRotation(FLOAT DeltaTime, FVector OldVelocity);
   virtual void UpdateMovementAnimation(FLOAT DeltaSeconds);
   virtual UBOOL AllowThroughBlockPlayersSpecialVolume(AActor* Volume);
+  // The mounted flag: the pawn operates a vehicle (it is one) or a mounted
+  // weapon (the game's pawn answers that).
+  virtual UBOOL IsMounted();
 
   // The tick steps of a pawn (PawnTick.cpp).
   void TickSimulated(FLOAT DeltaSeconds) override;

@@ -276,6 +276,8 @@ UBOOL APawn::AllowThroughBlockPlayersSpecialVolume(AActor* Volume) {
   return 1;
 }
 
+UBOOL APawn::IsMounted() { return IsA(AVehicle::StaticClass()); }
+
 // The first-person draw offset.
 
 FVector APawn::eventModifiedPlayerViewOffset(AInventory* Item) {

@@ -7,7 +7,7 @@
 #include "Engine/Animation/MeshArchive.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Animation/SkeletalRender.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 namespace {
 

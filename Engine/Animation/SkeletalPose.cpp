@@ -12,7 +12,7 @@
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Client/Viewport.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 void AlignFQuatWith(FQuat& Q, const FQuat& Ref) {
   const FLOAT Minus = Square(Q.X - Ref.X) + Square(Q.Y - Ref.Y) + Square(Q.Z - Ref.Z) + Square(Q.W - Ref.W);

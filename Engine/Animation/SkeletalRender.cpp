@@ -15,7 +15,7 @@
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/ProjectorRenderInfo.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/Render/Texture.h"
 #include "Platform/GX/GX.h"
 

@@ -161,10 +161,14 @@ void UViewport::Serialize(const TCHAR* Data, EName Event) {
     ((UInteractionMaster*)InteractionMaster)->MasterProcessMessage(FString(Data), (FLOAT)(INT)Event);
 }
 
-FVector UViewport::ScreenToWorld(const FVector& ScreenLocation) {
+FVector UViewport::ScreenToWorld(const FVector& ScreenLocation, FVector* CameraLocation, FRotator* CameraRotation) {
   if (!PlayerActor)
     return FVector(0.f, 0.f, 0.f);
   const FCameraProjection Camera = PlayerCamera(this);
+  if (CameraLocation)
+    *CameraLocation = Camera.Location;
+  if (CameraRotation)
+    *CameraRotation = Camera.Rotation;
   return Camera.Deproject(ScreenLocation.X, ScreenLocation.Y) - Camera.Location;
 }
 
@@ -303,8 +307,7 @@ UBOOL UViewport::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
                                 (INT)PlayerActor->Location.Y, (INT)PlayerActor->Location.Z);
     if (Info && Info->GameInfo) {
       Report += FString::Printf("   Game class: %s\r\n", Info->GameInfo->GetClass()->GetName());
-      // The game info keeps no difficulty yet.
-      Report += FString::Printf("   Difficulty: %i\r\n", 0);
+      Report += FString::Printf("   Difficulty: %i\r\n", (INT)Info->GameInfo->Difficulty);
     } else {
       Report += "   Network client\r\n";
     }
@@ -322,9 +325,16 @@ UBOOL UViewport::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     }
     return 1;
   }
-  if (ParseCommand(&Str, "RMODE") || ParseCommand(&Str, "FIXEDVISIBILITY")) {
-    // The player controller keeps no render mode or fixed view yet: both
-    // change nothing.
+  if (ParseCommand(&Str, "RMODE")) {
+    if (!bStandalone)
+      return 0;
+    const INT Mode = appAtoi(Str);
+    if (PlayerActor && Mode >= 1)
+      PlayerActor->ViewMode = Mode;
+    return 1;
+  }
+  if (ParseCommand(&Str, "FIXEDVISIBILITY")) {
+    // The player controller keeps no fixed view yet: it changes nothing.
     return bStandalone;
   }
   if (ParseCommand(&Str, "REND")) {

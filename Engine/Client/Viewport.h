@@ -172,7 +172,10 @@ public:
   // near-plane point under the pixel, not normalised; WorldToScreen the pixel
   // in X and Y.
   virtual FVector WorldToScreen(const FVector& WorldLocation);
-  virtual FVector ScreenToWorld(const FVector& ScreenLocation);
+  // The camera's location and rotation, as the player's PlayerCalcView gives
+  // them, go to CameraLocation and CameraRotation when those are given.
+  virtual FVector ScreenToWorld(const FVector& ScreenLocation, FVector* CameraLocation = nullptr,
+                                FRotator* CameraRotation = nullptr);
   // True when the player controller looks through one of the three
   // orthographic view modes.
   UBOOL IsOrtho();

@@ -25,7 +25,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Movement/Primitive.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 IMPLEMENT_CLASS(UEngine)
 

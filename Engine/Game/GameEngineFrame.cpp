@@ -25,7 +25,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/RenderDevice.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/Render/SceneNode.h"
 
 // The level time the renderer's shader variables read.

@@ -14,7 +14,7 @@
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/CoronaRender.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/World/TerrainInfo.h"
 
 IMPLEMENT_CLASS(ULevelBase)

@@ -638,35 +638,36 @@ UBOOL AProjectile::ShrinkCollision(AActor* HitActor) {
   return 1;
 }
 
-// Natives.
+// Natives: MoveSmooth, SetPhysics and AutonomousPhysics at 3969 to 3971, and
+// by name.
 
 struct AActor_execSetPhysics_Parms {
   BYTE NewPhysics;
 };
-BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, SetPhysics, -1, 0)
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, SetPhysics, 3970, 0)
   SCRIPT_PARM(NewPhysics, 0)
-END_SCRIPT_NATIVE_FUNCTION(AActor, SetPhysics, -1)
+END_SCRIPT_NATIVE_FUNCTION(AActor, SetPhysics, 3970)
 struct AActor_execAutonomousPhysics_Parms {
   FLOAT DeltaSeconds;
 };
-BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, AutonomousPhysics, -1, 0)
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, AutonomousPhysics, 3971, 0)
   SCRIPT_PARM(DeltaSeconds, 0)
-END_SCRIPT_NATIVE_FUNCTION(AActor, AutonomousPhysics, -1)
+END_SCRIPT_NATIVE_FUNCTION(AActor, AutonomousPhysics, 3971)
 struct AActor_execMoveSmooth_Parms {
   FVector Delta;
   DWORD ReturnValue;
 };
-BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, MoveSmooth, -1, 0)
+BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, MoveSmooth, 3969, 0)
   SCRIPT_PARM(Delta, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
-END_SCRIPT_NATIVE_FUNCTION(AActor, MoveSmooth, -1)
+END_SCRIPT_NATIVE_FUNCTION(AActor, MoveSmooth, 3969)
 
 void AActor::execSetPhysics(FFrame& Stack, RESULT_DECL) {
   P_GET_BYTE(NewPhysics);
   P_FINISH;
   setPhysics(NewPhysics, nullptr, FVector(0.f, 0.f, 1.f));
 }
-IMPLEMENT_FUNCTION(AActor, -1, execSetPhysics)
+IMPLEMENT_FUNCTION(AActor, 3970, execSetPhysics)
 
 void AActor::execAutonomousPhysics(FFrame& Stack, RESULT_DECL) {
   P_GET_FLOAT(DeltaSeconds);
@@ -677,7 +678,7 @@ void AActor::execAutonomousPhysics(FFrame& Stack, RESULT_DECL) {
   if (PhysicsMode != PHYS_None)
     performPhysics(DeltaSeconds);
 }
-IMPLEMENT_FUNCTION(AActor, -1, execAutonomousPhysics)
+IMPLEMENT_FUNCTION(AActor, 3971, execAutonomousPhysics)
 
 void AActor::execMoveSmooth(FFrame& Stack, RESULT_DECL) {
   P_GET_STRUCT(FVector, Delta);
@@ -685,4 +686,4 @@ void AActor::execMoveSmooth(FFrame& Stack, RESULT_DECL) {
   ActorFlags3 &= ~bTeleported;
   *(DWORD*)Result = moveSmooth(Delta) ? 1 : 0;
 }
-IMPLEMENT_FUNCTION(AActor, -1, execMoveSmooth)
+IMPLEMENT_FUNCTION(AActor, 3969, execMoveSmooth)

@@ -1,5 +1,5 @@
-// The primitive base: an actor collides as its cylinder. Also the box checks
-// that volume brushes use until the BSP collision lands.
+// The primitive base: an actor collides as its cylinder. Also the plain box
+// point and line checks, which the collision test doubles build on.
 #include "Engine/Movement/Primitive.h"
 
 #include <cmath>

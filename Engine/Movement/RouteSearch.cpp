@@ -12,6 +12,7 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Movement/PhysicsCommon.h"
+#include "Engine/Physics/KVehicle.h"
 
 namespace {
 
@@ -340,6 +341,23 @@ FLOAT APawn::findPathToward(UActorLite* Goal, FVector Dest, FRouteWeightFunc Wei
   return Weight;
 }
 
+namespace {
+
+// Whether Node is Of itself or one of its route parents (the chain is
+// followed at most as far as there can be nodes).
+UBOOL IsRouteAncestor(UActorLite* Node, UActorLite* Of) {
+  INT Steps = 0;
+  for (UActorLite* It = Of; It && Steps < 100000; Steps++) {
+    if (It == Node)
+      return 1;
+    FNavSearchFields F = NavSearchFields(It);
+    It = F ? *F.RouteParent : nullptr;
+  }
+  return 0;
+}
+
+}  // namespace
+
 UActorLite* APawn::breadthPathTo(FRouteWeightFunc WeightFn, UActorLite* Start, INT MoveFlags, FLOAT* Weight,
                                  INT bWeightDetours, INT bCoverCost, FVector ThreatLocation) {
   const UBOOL bCrouchSize = (PawnFlags & bHoldCrouch) != 0;
@@ -397,6 +415,12 @@ UActorLite* APawn::breadthPathTo(FRouteWeightFunc WeightFn, UActorLite* Start, I
           Cost = appSaturatedTrunc(LowFactor * Reach->Distance) + *E.NodeCost;
         const INT NewCost = Cost + *Cur.VisitedCost;
         if (*E.VisitedCost <= NewCost)
+          continue;
+        // A negative special cost could make the start node, Current itself
+        // or another of Current's ancestors cheaper through Current: relinking
+        // it would close a loop in the route's parents (and a search that
+        // never ends). Such a way is not taken.
+        if (IsRouteAncestor(EndNode, Current))
           continue;
         *E.RouteParent = Current;
         const INT PosCost = VisitedOf(Pos);
@@ -547,8 +571,14 @@ void AController::SetRouteCache(UActorLite* EndPath, FLOAT StartDist, FLOAT EndD
     if (Node)
       Node = *NavSearchFields(Node).NextQueued;
   }
+  // A car steers on towards the route's second node as it nears the first.
+  AKCar* Car = P && P->IsA(AKCar::StaticClass()) ? (AKCar*)P : nullptr;
+  if (Car)
+    Car->NextRouteTarget = nullptr;
   if (P && RouteCache[1]) {
     UReachSpec* Reach = NodeReachSpecTo(RouteCache[0], RouteCache[1]);
+    if (Car)
+      Car->NextRouteTarget = RouteCache[1];
     P->NextLegRadius = Reach ? Reach->CollisionRadius : 0.f;
   }
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Core/Foundation/VertexStream.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 struct FLineVertex {
   FVector Position;

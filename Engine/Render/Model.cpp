@@ -5,7 +5,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Render/Polys.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 IMPLEMENT_CLASS(UModel)
 

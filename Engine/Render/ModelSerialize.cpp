@@ -3,7 +3,7 @@
 #include "Core/Object/Linker.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Polys.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 namespace {
 

@@ -37,3 +37,9 @@ FNativeEntry GEngineAEmitterNatives[] = {
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AEmitter)
+
+// The particle emitter's finder: its natives come with the particle system.
+FNativeEntry GEngineUParticleEmitterNatives[] = {
+    {nullptr, nullptr},
+};
+IMPLEMENT_NATIVE_LOOKUP(Engine, UParticleEmitter)

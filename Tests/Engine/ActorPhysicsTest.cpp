@@ -7,6 +7,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Script/Frame.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
@@ -177,6 +178,35 @@ TEST_F(ActorPhysicsTest, AutonomousPhysicsQuantisesTheVelocityToTenths) {
   EXPECT_NEAR(A->Velocity.X, 1.2f, 1e-6f);
   EXPECT_NEAR(A->Velocity.Y, -0.3f, 1e-6f);
   EXPECT_EQ(A->Velocity.Z, 0.f);
+}
+
+// Script reaches MoveSmooth, SetPhysics and AutonomousPhysics by number
+// (3969 to 3971) as well as by name.
+TEST_F(ActorPhysicsTest, ThePhysicsNativesAnswerAtTheirNumbers) {
+  EXPECT_TRUE(GNatives[3969] == static_cast<Native>(&AActor::execMoveSmooth));
+  EXPECT_TRUE(GNatives[3970] == static_cast<Native>(&AActor::execSetPhysics));
+  EXPECT_TRUE(GNatives[3971] == static_cast<Native>(&AActor::execAutonomousPhysics));
+  for (const char* Name : {"MoveSmooth", "SetPhysics", "AutonomousPhysics"}) {
+    UFunction* Function = AActor::StaticClass()->GetDefaultObject()->FindFunction(FName(Name));
+    ASSERT_NE(Function, nullptr) << Name;
+    EXPECT_EQ(Function->NativeIndex, Name[0] == 'M' ? 3969 : Name[0] == 'S' ? 3970 : 3971) << Name;
+  }
+  UClass* Class = MakeTestScriptClass("NumberedPhysicsActor", AActor::StaticClass());
+  AActor* A = Mobile<AActor>(Class, "Numbered", FVector(0, 0, 0));
+  // 3970: SetPhysics(PHYS_Flying).
+  Eval<UIntProperty, INT>(A, Class, [&](FScriptAssembler& S) { S.NativeCall(3970).ByteConst(PHYS_Flying).EndParms(); });
+  EXPECT_EQ(A->PhysicsMode, PHYS_Flying);
+  // 3971: AutonomousPhysics(0.1) quantises the velocity.
+  A->PhysicsMode = PHYS_None;
+  A->Velocity = FVector(10.26f, 0.f, 0.f);
+  Eval<UIntProperty, INT>(A, Class, [&](FScriptAssembler& S) { S.NativeCall(3971).FloatConst(0.1f).EndParms(); });
+  EXPECT_NEAR(A->Velocity.X, 10.2f, 1e-5f);
+  // 3969: MoveSmooth((5, 0, 0)) moves the actor and answers true.
+  const FVector Before = A->Location;
+  const DWORD Moved = Eval<UBoolProperty, DWORD>(
+      A, Class, [&](FScriptAssembler& S) { S.NativeCall(3969).VectorConst(5.f, 0.f, 0.f).EndParms(); });
+  EXPECT_NE(Moved, 0u);
+  EXPECT_GT(A->Location.X, Before.X + 4.f);
 }
 
 // Falling and landing.

@@ -9,6 +9,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/Property.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineActors.h"
@@ -16,6 +17,7 @@
 #include "Engine/Actors/ActorPresentation.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Animation/AnimPawn.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Tests/Support/Engine/TestClient.h"
@@ -464,3 +466,17 @@ TEST(LineBatcher, AnEmptyBatchLeavesTheInterfaceAloneAndAFlushEmptiesTheBatch) {
 }
 
 }  // namespace
+
+// The HUD's list of animated pawns holds animated pawns, as script sees it too.
+TEST(ActorPresentationNatives, TheHUDsAnimatedPawnsAreAnimatedPawns) {
+  const FScriptClassLayout* Layout = FindScriptClassLayout("Engine", "HUD");
+  ASSERT_NE(Layout, nullptr);
+  const FScriptMember* Member = nullptr;
+  for (INT i = 0; i < Layout->NumMembers; i++)
+    if (Layout->Members[i].Name && appStricmp(Layout->Members[i].Name, "AnimatedPawns") == 0)
+      Member = &Layout->Members[i];
+  ASSERT_NE(Member, nullptr);
+  ASSERT_EQ(Member->Type->Kind, SK_Array);
+  ASSERT_NE(Member->Type->Inner, nullptr);
+  EXPECT_EQ(Member->Type->Inner->Class, &AAnimPawn::StaticClass);
+}

@@ -27,7 +27,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Actors/SpriteVertexStream.h"
 #include "Engine/Actors/zulMessageManager.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Tests/Support/CountingMalloc.h"
 #include "Tests/Support/Engine/EngineTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"

@@ -260,8 +260,9 @@ TEST_F(LevelMoveTest, ToFloorDropsAnActorOntoWhatIsBelowIt) {
   A->CollisionRadius = 10.f;
   A->CollisionHeight = 20.f;
   EXPECT_TRUE(Level->ToFloor(A, 1));
-  // The collision stand-ins give hits of so long a trace no useful place (their
-  // skin is a share of the trace); the slope is taken.
+  // The crate moves down to where the box trace stops above the floor, and
+  // takes the floor's slope: a flat floor's normal has the pitch 16383, one
+  // short of a quarter turn, so the aligned pitch is -1.
   EXPECT_LE(A->Location.Z, 0.f);
   EXPECT_EQ(A->Rotation, FRotator(-1, 0, 0));
   // Nothing below: no move.

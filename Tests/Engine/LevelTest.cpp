@@ -14,7 +14,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 
 namespace {

@@ -186,6 +186,41 @@ TEST_F(NavigationTest, ACarSteersAtItsTargetAndSetsGearAndThrottleByDistanceAndS
   EXPECT_FALSE(Pawn->ReachedDestination(FVector(21, 0, 0), nullptr));
 }
 
+// The route cache gives a car its next route target, the second node: once
+// within its look-ahead distance of the first, the car steers at that one.
+TEST_F(NavigationTest, ACarsRouteCacheGivesItsNextTargetAndItSteersOnAtIt) {
+  AKCar* Car = (AKCar*)Place(AKCar::StaticClass(), "Car", FVector(0, 0, 0), 20.f, 30.f);
+  Car->Controller = Controller;
+  Controller->Pawn = Car;
+  Car->PhysicsMode = PHYS_Kinetic;
+  Car->MaxSteerAngle = 65536.f / (2.f * 3.14159265f) * 2.f;
+  Car->TargetLookAheadDist = 300.f;
+  APathNode* A = Node(FVector(100, 0, 0));
+  APathNode* B = Node(FVector(100, 600, 0));
+  APathNode* C = Node(FVector(700, 600, 0));
+  ListNodes(Info, {A, B, C});
+  Link(A, B);
+  Link(B, C);
+  A->RouteParent = nullptr;
+  B->RouteParent = A;
+  C->RouteParent = B;
+  Controller->SetRouteCache(C, 0.f, 0.f, nullptr, 0.f);
+  ASSERT_EQ(Controller->RouteCache[0], A);
+  EXPECT_EQ(Controller->RouteCache[1], B);
+  EXPECT_EQ(Controller->RouteCache[2], C);
+  EXPECT_EQ(Car->NextRouteTarget, B);
+  // Near the first node the car steers at the second, off to its side.
+  Car->RouteTarget = A;
+  Car->Steering = 9.f;
+  Car->moveToward(A->Location, A);
+  EXPECT_NEAR(Car->Steering, 0.0822f, 1e-3f) << "a small turn towards the second node";
+  // A route of one node leaves it none.
+  A->RouteParent = nullptr;
+  Controller->SetRouteCache(A, 0.f, 0.f, nullptr, 0.f);
+  EXPECT_EQ(Controller->RouteCache[1], nullptr);
+  EXPECT_EQ(Car->NextRouteTarget, nullptr);
+}
+
 // Reachability and jumps.
 
 TEST_F(NavigationTest, ANodeLinkedFromAValidAnchorIsAnsweredByTheLinkAloneOutOfSight) {
@@ -405,6 +440,59 @@ TEST_F(NavigationTest, ARecentlyDrawnPawnNearTheSecondNodeStartsItsCacheThere) {
   Pawn->LastRenderedTime = 16.f;
   Controller->SetRouteCache(Second, 0.f, 0.f, nullptr, 0.f);
   EXPECT_EQ(Controller->RouteCache[0], First);
+}
+
+// A node whose SpecialCost answers -5000: a special link into it costs its
+// length less 5000.
+constexpr const char* CheapNodeDeclarations = R"(package EngineTestCheapNodes
+class CheapNode extends Engine.PathNode
+  event SpecialCost body VeryCheap
+)";
+
+// A negative special cost never relinks the start node or a node to itself:
+// the search ends, the start keeps no parent and the route is cached.
+TEST_F(NavigationTest, ANegativeSpecialCostRelinksNeitherTheStartNorANodeToItself) {
+  ASSERT_NE(ComposeScriptPackage("EngineTestCheapNodes", CheapNodeDeclarations,
+                                 [](FScriptPackageComposer& Composer) {
+                                   Composer.AddBody("VeryCheap", [](UFunction*) {
+                                     FScriptAssembler A;
+                                     A.Return().IntConst(-5000);
+                                     return A.MemoryForm();
+                                   });
+                                 }),
+            nullptr)
+      << Warn.All();
+  UClass* CheapNode = LoadClass<APathNode>(nullptr, "EngineTestCheapNodes.CheapNode");
+  ASSERT_NE(CheapNode, nullptr) << Warn.All();
+  auto Cheap = [&](const TCHAR* Name, const FVector& Location) {
+    APathNode* N = (APathNode*)Place(CheapNode, Name, Location, 10.f, 30.f, 0, 0);
+    N->VisitedCost = 10000000;
+    N->NavFlags |= ANavigationPoint::bSpecialPath;
+    return N;
+  };
+  auto SpecialLink = [&](UActorLite* From, UActorLite* To) { Link(From, To)->bSpecialPath = 1; };
+  APathNode* Anchor = Cheap("Start", FVector(0, 0, 0));
+  APathNode* A = Cheap("Cheap", FVector(300, 0, 0));
+  APathNode* B = Cheap("Other", FVector(300, 300, 0));
+  APathNode* Goal = Node(FVector(900, 0, 0));
+  SpecialLink(Anchor, A);
+  SpecialLink(A, A);       // into itself, cheaper every time
+  SpecialLink(A, Anchor);  // back into the start, below its cost 0
+  SpecialLink(A, B);
+  SpecialLink(B, A);       // a loop of two cheap links
+  Link(A, Goal);
+  ListNodes(Info, {Anchor, A, B, Goal});
+  Pawn->Anchor = Anchor;
+  EXPECT_FLOAT_EQ(Pawn->findPathToward(Goal, FVector(0, 0, 0), nullptr, 0.f, 0, nullptr, 0.f, 0, FVector(0, 0, 0)),
+                  1.f);
+  EXPECT_EQ(Anchor->RouteParent, nullptr);
+  EXPECT_EQ(A->RouteParent, Anchor);
+  EXPECT_EQ(B->RouteParent, A);
+  EXPECT_EQ(Goal->RouteParent, A);
+  EXPECT_EQ(A->VisitedCost, 300 - 5000);
+  EXPECT_EQ(Controller->RouteCache[0], A);
+  EXPECT_EQ(Controller->RouteCache[1], Goal);
+  EXPECT_EQ(Controller->RouteCache[2], nullptr);
 }
 
 // Nodes whose DetourWeight is 1 and a controller that allows every detour.

@@ -29,7 +29,7 @@
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/DynamicLight.h"
 #include "Engine/Render/Projector.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/SceneNode.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"

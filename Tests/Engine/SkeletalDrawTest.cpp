@@ -20,7 +20,7 @@
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/ProjectorRenderInfo.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/Texture.h"

@@ -17,7 +17,7 @@
 #include "Engine/Animation/AnimNotify.h"
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Tests/Support/CountingMalloc.h"
 #include "Tests/Support/Engine/AnimationTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/CoreInit.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
@@ -194,4 +195,43 @@ TEST_F(ViewportTest, ScreenToWorldGivesTheUnnormalisedNearPlaneDirection) {
   const FVector Back = Viewport->ScreenToWorld(Screen).SafeNormal();
   const FVector Ray = (World - Player->Location).SafeNormal();
   EXPECT_NEAR(Back | Ray, 1.f, 1e-4f);
+}
+
+TEST_F(ViewportTest, RModeSetsTheRenderModeFromOneUp) {
+  const struct {
+    const char* Command;
+    INT Mode;  // the player's render mode after it, from 7
+  } Cases[] = {{"RMODE 5", 5}, {"RMODE 1", 1}, {"RMODE 36", 36}, {"RMODE 0", 7}, {"RMODE -2", 7}, {"RMODE", 7}};
+  FStringOutputDevice Out;
+  for (const auto& C : Cases) {
+    Player->ViewMode = 7;
+    EXPECT_TRUE(Viewport->Exec(C.Command, Out)) << C.Command;
+    EXPECT_EQ(Player->ViewMode, C.Mode) << C.Command;
+  }
+}
+
+TEST_F(ViewportTest, ReportNamesTheGamesDifficultyCutToAnInteger) {
+  FStringOutputDevice Out;
+  Player->Location = FVector(10.7f, -3.2f, 5.f);
+  Info->GameInfo = (AGameInfo*)Make(AGameInfo::StaticClass());
+  const struct {
+    FLOAT Difficulty;
+    const char* Line;
+  } Cases[] = {{2.7f, "   Difficulty: 2\r\n"}, {0.f, "   Difficulty: 0\r\n"}, {3.f, "   Difficulty: 3\r\n"}};
+  for (const auto& C : Cases) {
+    Info->GameInfo->Difficulty = C.Difficulty;
+    appClipboardCopy("");
+    EXPECT_TRUE(Viewport->Exec("REPORT", Out));
+    const std::string Report = *appClipboardPaste();
+    EXPECT_EQ(Report.rfind("Report:\r\n", 0), 0u) << Report;
+    EXPECT_NE(Report.find("   Location: 10 -3 5\r\n"), std::string::npos) << Report;
+    EXPECT_NE(Report.find("   Game class: GameInfo\r\n"), std::string::npos) << Report;
+    EXPECT_NE(Report.find(C.Line), std::string::npos) << Report;
+  }
+  // Without a game info the level is a network client's.
+  Info->GameInfo = nullptr;
+  EXPECT_TRUE(Viewport->Exec("REPORT", Out));
+  const std::string Report = *appClipboardPaste();
+  EXPECT_NE(Report.find("   Network client\r\n"), std::string::npos) << Report;
+  EXPECT_EQ(Report.find("Difficulty"), std::string::npos) << Report;
 }

@@ -4,6 +4,7 @@
 #include "Core/Foundation/MallocOrb.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Animation/SkinStream.h"
 #include "Engine/Client/Viewport.h"
@@ -142,6 +143,52 @@ TEST_F(GXSkinningTest, AFarMeshDrawsItsReferencePoseWithoutARingBlock) {
   RI->CacheSkinnedVertices(FVector(0, 0, 0), FVector(8000, 0, 0), &Remap, &Stream);
   EXPECT_NE(Device->VertexRing.Head, Head);
   EXPECT_EQ(Output()[0], 0.f + 8.f) << "vertex 0 by bone 1";
+}
+
+TEST_F(GXSkinningTest, TwoBoneWeightsAreBytesOver256AndTheLargerWinsAtMiddleDistance) {
+  // Weights 192 and 64 of bones 0 and 2, then equal weights of bones 1 and 2.
+  MakeGroup(1, 2, {});
+  Blend = {192, 64, 0, 2, 128, 128, 1, 2};
+  Stream.Buffer.GroupBlendData[1] = Blend.data();
+  RI->CacheSkinnedVertices(FVector(0, 0, 0), FVector(10, 0, 0), &Remap, &Stream);
+  EXPECT_FLOAT_EQ(Output()[0], 0.75f * 4.f + 0.25f * 16.f);
+  EXPECT_FLOAT_EQ(Output()[6], 1.f + 0.5f * 8.f + 0.5f * 16.f);
+  // At middle distance (beyond 170000 / 85 = 2000) each follows its
+  // stronger bone, the second of two equal ones.
+  RI->CacheSkinnedVertices(FVector(0, 0, 0), FVector(2500, 0, 0), &Remap, &Stream);
+  EXPECT_FLOAT_EQ(Output()[0], 4.f);
+  EXPECT_FLOAT_EQ(Output()[6], 1.f + 16.f);
+}
+
+// The distances scale with the field of view of the player the viewport
+// draws for: near (full skinning) below 170000 / F, the strongest bone only
+// from there to 595000 / F, the reference pose beyond.
+TEST_F(GXSkinningTest, TheSkinningDistancesTakeThePlayersFieldOfView) {
+  MakeGroup(2, 1, {128, 64, 64, 0, 1, 2});
+  Stream.Buffer.SkinData.AddZeroed(24);
+  APlayerController* Player =
+      ConstructObject<APlayerController>(APlayerController::StaticClass(), UObject::GetTransientPackage());
+  Viewport->PlayerActor = Player;
+  enum EWay { Full, Strongest, Pose };
+  const struct {
+    FLOAT FieldOfView;
+    FLOAT Distance;
+    EWay Way;
+  } Cases[] = {
+      {85.f, 1500.f, Full},     {170.f, 1500.f, Strongest}, {42.5f, 3000.f, Full},   {85.f, 3000.f, Strongest},
+      {85.f, 7500.f, Pose},     {42.5f, 7500.f, Strongest},  {170.f, 3600.f, Pose}, {0.f, 1500.f, Full},
+  };
+  for (const auto& C : Cases) {
+    Player->FieldOfView = C.FieldOfView;
+    RI->CacheSkinnedVertices(FVector(0, 0, 0), FVector(C.Distance, 0, 0), &Remap, &Stream);
+    const FLOAT* Out = Output();
+    if (C.Way == Pose)
+      EXPECT_EQ(Out, reinterpret_cast<const FLOAT*>(Stream.Buffer.SkinData.GetData()))
+          << C.FieldOfView << " " << C.Distance;
+    else
+      EXPECT_FLOAT_EQ(Out[0], C.Way == Full ? 8.f : 4.f) << C.FieldOfView << " " << C.Distance;
+  }
+  Viewport->PlayerActor = nullptr;
 }
 
 }  // namespace

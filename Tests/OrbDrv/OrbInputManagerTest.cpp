@@ -20,6 +20,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Game/Level.h"
@@ -650,4 +651,115 @@ TEST_F(OrbPointerTest, OnlyAConfidenceAbove32TurnsTheViewAndOnlyInStrafeMode) {
   Manager->HandleOrbRemotePointer(0.5f, 0.5f);
   EXPECT_EQ(PC->PointerConfidence, 0);
   EXPECT_FALSE(PC->PlayerControllerFlags & APlayerController::PointerValid);
+}
+
+// A game weapon as the pointer sees it: its flag word's rules and its zoom-turn
+// factor, set by the test (static: the class adds no script-visible layout).
+class ATestPointerWeapon : public AWeapon {
+  DECLARE_CLASS(ATestPointerWeapon, AWeapon, CLASS_Transient, "OrbDrvTest")
+
+public:
+  static UBOOL bStrafes, bHalves, bVehicles;
+  static FLOAT TurnFactor;
+  virtual ~ATestPointerWeapon() { ConditionalDestroy(); }
+  UBOOL StrafesWhenZoomed() override { return bStrafes; }
+  UBOOL HalvesPointerTurn() override { return bHalves; }
+  UBOOL AimAssistTakesVehicles() override { return bVehicles; }
+  FLOAT ZoomTurnScale() override { return TurnFactor; }
+};
+IMPLEMENT_CLASS(ATestPointerWeapon)
+SCRIPT_LAYOUT_EMPTY(ATestPointerWeapon)
+UBOOL ATestPointerWeapon::bStrafes = 0;
+UBOOL ATestPointerWeapon::bHalves = 0;
+UBOOL ATestPointerWeapon::bVehicles = 0;
+FLOAT ATestPointerWeapon::TurnFactor = 1.f;
+
+// A pawn that operates a mounted weapon: mounted, though no vehicle.
+class ATestMountedPawn : public APawn {
+  DECLARE_CLASS(ATestMountedPawn, APawn, CLASS_Transient, "OrbDrvTest")
+
+public:
+  virtual ~ATestMountedPawn() { ConditionalDestroy(); }
+  UBOOL IsMounted() override { return 1; }
+};
+IMPLEMENT_CLASS(ATestMountedPawn)
+SCRIPT_LAYOUT_EMPTY(ATestMountedPawn)
+
+TEST_F(OrbInputManagerTest, OnlyAZoomedGameWeaponThatAsksForItForcesStrafing) {
+  PC->Pawn = (APawn*)Make(APawn::StaticClass());
+  Manager->CurrentViewport = View;
+  EXPECT_FALSE(Manager->IsStrafeModeRequired()) << "no weapon";
+  ATestPointerWeapon* Weapon = (ATestPointerWeapon*)Make(ATestPointerWeapon::StaticClass());
+  PC->Pawn->Weapon = Weapon;
+  const struct {
+    UBOOL bZoomed, bStrafes, bRequired;
+  } Cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+  for (const auto& C : Cases) {
+    Weapon->WeaponFlags = C.bZoomed ? AWeapon::bZoomed : 0;
+    Weapon->bStrafes = C.bStrafes;
+    EXPECT_EQ(Manager->IsStrafeModeRequired(), C.bRequired) << C.bZoomed << " " << C.bStrafes;
+  }
+}
+
+TEST_F(OrbInputManagerTest, AGameWeaponMayHalveThePointersTurningSpeeds) {
+  const struct {
+    FLOAT FOV, Y, Pitch;
+    UBOOL bHalved;
+    FLOAT Sh, Sv;
+  } Cases[] = {{90.f, 0.5f, 0.f, 0, 0.25f, 1.5f},          {90.f, 0.5f, 0.f, 1, 0.125f, 0.75f},
+               {36.f, -0.5f, -0.5f, 1, 0.275f, 0.5f * (1.5f + 6.f * 0.33f)}};
+  for (const auto& C : Cases) {
+    FLOAT Sh = 0.f, Sv = 0.f;
+    UOrbInputManager::PointerTurnSpeeds(90.f, C.FOV, C.Y, C.Pitch, Sh, Sv, C.bHalved);
+    EXPECT_FLOAT_EQ(Sh, C.Sh) << C.FOV << " " << C.bHalved;
+    EXPECT_FLOAT_EQ(Sv, C.Sv) << C.FOV << " " << C.bHalved;
+  }
+}
+
+// Zoomed, the view turns towards the aim by the cubic response, scaled by
+// the frame time, the turn rate and the weapon's zoom-turn factor.
+TEST_F(OrbInputManagerTest, ZoomedAimingTurnsTheViewByTheWeaponsZoomTurnFactor) {
+  PC->Pawn = (APawn*)Make(APawn::StaticClass());
+  ATestPointerWeapon* Weapon = (ATestPointerWeapon*)Make(ATestPointerWeapon::StaticClass());
+  PC->Pawn->Weapon = Weapon;
+  Manager->CurrentViewport = View;
+  Manager->DeltaTime = 0.5f;
+  PC->ZoomTurnRate = 2.f;
+  // The aim 20000 units of yaw and 3185 of pitch away from the view.
+  PC->AimDirection = FRotator(3185, 20000, 0).Vector();
+  const struct {
+    UBOOL bZoomed;
+    BYTE State;
+    FLOAT Factor;
+    INT Yaw, Pitch;  // the view's rotation after one frame
+  } Cases[] = {
+      {1, 0, 1.f, INT(0.75f * 6369), 796},   // yaw 20000 is taken as 6371 before the scaling
+      {1, 0, 0.5f, INT(0.75f * 6369 * 0.5f), 398},
+      {1, 7, 1.f, 0, 0},                    // state 7: not active
+      {0, 0, 1.f, 0, 0},                    // not zoomed
+  };
+  for (const auto& C : Cases) {
+    Weapon->WeaponFlags = C.bZoomed ? AWeapon::bZoomed : 0;
+    Weapon->WeaponState = C.State;
+    Weapon->TurnFactor = C.Factor;
+    PC->Rotation = FRotator(0, 0, 0);
+    Manager->HandleOrbRemoteZoomedMode();
+    EXPECT_NEAR(PC->Rotation.Yaw, C.Yaw, 2) << C.Factor << " " << int(C.State);
+    EXPECT_NEAR(PC->Rotation.Pitch, C.Pitch, 2) << C.Factor << " " << int(C.State);
+    EXPECT_EQ(Manager->ZoomActive, C.bZoomed && C.State != 7);
+  }
+}
+
+// A pawn at a mounted weapon drives: the stick steers (keys 224 and 233)
+// instead of moving the pawn (225 for its Y).
+TEST_F(OrbInputManagerTest, OperatingAMountedWeaponCountsAsDriving) {
+  for (UClass* Class : {APawn::StaticClass(), ATestMountedPawn::StaticClass()}) {
+    const UBOOL bMounted = Class == ATestMountedPawn::StaticClass();
+    GEvents.clear();
+    PC->Pawn = (APawn*)Make(Class);
+    Start("0 connect 0\n0 attach 0\n0 stick 0 0.5 0.25\n");
+    Frame();
+    EXPECT_EQ(!EventsOf({233}).empty(), bMounted) << Class->GetName();
+    EXPECT_EQ(!EventsOf({225}).empty(), !bMounted) << Class->GetName();
+  }
 }

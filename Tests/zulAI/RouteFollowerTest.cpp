@@ -488,6 +488,33 @@ TEST_F(RouteFollowerEdgeTest, AFarToucherClimbingTheSameLegCountsAndStillTouches
   EXPECT_FALSE(Follower->CheckIfWallClimbToucherStillTouching());
 }
 
+// A friendly tank in the way counts as standing at the soldier's goal by its
+// own radius: within twice the soldier's radius plus the tank's radius field,
+// whatever its collision cylinder. A tank there that has itself arrived ends
+// the manoeuvre in success.
+TEST_F(RouteFollowerEdgeTest, AFriendlyTankInTheWayIsMeasuredByItsOwnRadius) {
+  ANavigationPoint* A = Node(FVector(200, 0, 0));
+  ANavigationPoint* Goal = Node(FVector(600, 0, 0));
+  Link(A, Goal, 1);
+  ATank* Tank = (ATank*)PlacePawn(nullptr, FVector(300, 0, 0), ATank::StaticClass());
+  Tank->SetCollisionSize(10.f, 40.f);
+  Tank->VehicleHeight = 100.f;
+  Tank->TeamIndex = Self->TeamIndex;
+  const struct {
+    FLOAT VehicleRadius;
+    INT Completed;  // 300 from the goal: at it from 2 x 20 + 260 on, arrived from 300 on
+  } Cases[] = {{100.f, 0}, {259.f, 0}, {400.f, 1}};
+  for (const auto& Case : Cases) {
+    Tank->VehicleRadius = Case.VehicleRadius;
+    StandOn(A);
+    Start(Goal);
+    Mind->ControllerFlags &= ~AController::bAdjusting;
+    const INT Before = Count(Follower, "Completed");
+    Follower->HandleNavigating();
+    EXPECT_EQ(Count(Follower, "Completed") - Before, Case.Completed) << Case.VehicleRadius;
+  }
+}
+
 TEST_F(RouteFollowerEdgeTest, ATankIsPassedAtTheSideAHundredAndTwentyDegreesOffAtOneAndAHalfItsRadius) {
   ATank* Tank = (ATank*)PlacePawn(nullptr, FVector(100, 0, 0), ATank::StaticClass());
   Tank->VehicleRadius = 200.f;

@@ -21,6 +21,7 @@
 #include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 #include "Tests/zulBase/zulBaseTestFixture.h"
 #include "zulBase/zulHUD.h"
+#include "zulBase/zulPawn.h"
 #include "zulBase/zulWeapon.h"
 
 // A canvas that keeps the colour and source texels of every tile.
@@ -296,6 +297,37 @@ TEST_F(zulWeaponTest, TheMountedGunAsksScriptWhetherItsCrewRejectsDamage) {
   ATurretWeapon* Plain = (ATurretWeapon*)Make(ATurretWeapon::StaticClass());
   Plain->LevelInfo = Info;
   EXPECT_FALSE(Plain->eventRejectDamageRequest(Holder, Holder, nullptr)) << "no script: not rejected";
+}
+
+}  // namespace
+
+namespace {
+
+// The pointer's rules come from the flag word (bits 18, 24, 25) and the two
+// zoom-turn factors; a pawn at a mounted gun counts as mounted.
+TEST_F(zulWeaponTest, ThePointersRulesComeFromTheFlagWordAndTheZoomFactors) {
+  const struct {
+    DWORD Flags;
+    UBOOL bStrafes, bVehicles, bHalves;
+  } Cases[] = {{0, 0, 0, 0},
+               {AzulWeapon::bStrafeWhenZoomed, 1, 0, 0},
+               {AzulWeapon::bTargetsVehicles, 0, 1, 0},
+               {AzulWeapon::bHalfPointerTurn, 0, 0, 1},
+               {0x00040000u | 0x01000000u | 0x02000000u, 1, 1, 1}};
+  for (const auto& C : Cases) {
+    Weapon->zulWeaponFlags = C.Flags;
+    EXPECT_EQ(Weapon->StrafesWhenZoomed(), C.bStrafes) << C.Flags;
+    EXPECT_EQ(Weapon->AimAssistTakesVehicles(), C.bVehicles) << C.Flags;
+    EXPECT_EQ(Weapon->HalvesPointerTurn(), C.bHalves) << C.Flags;
+  }
+  Weapon->ZoomTurnFactor = 0.5f;
+  Weapon->ZoomTurnMultiplier = 0.8f;
+  EXPECT_FLOAT_EQ(Weapon->ZoomTurnScale(), 0.4f);
+
+  AzulPawn* Gunner = (AzulPawn*)Make(AzulPawn::StaticClass(), "Gunner");
+  EXPECT_FALSE(Gunner->IsMounted());
+  Gunner->Turret = (ATurretWeapon*)Make(ATurretWeapon::StaticClass(), "Gun");
+  EXPECT_TRUE(Gunner->IsMounted());
 }
 
 }  // namespace

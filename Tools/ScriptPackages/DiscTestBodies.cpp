@@ -130,6 +130,27 @@ std::vector<BYTE> DiscGameTick(UFunction* Function) {
     A.EndParms().EndParms().EndParms();
     A.Label(Next.c_str());
   }
+  // The player's console line: Player.ConsoleCommand(PlayerCommand), logged
+  // the same way (nothing without a player).
+  UProperty* Player = Property(Class, "Player");
+  UProperty* PlayerCommand = Property(Class, "PlayerCommand");
+  A.JumpIfNot("PlayerDone")
+      .NativeCall(NativeEqualEqualIntInt)
+      .InstanceVariable(Handle(Ticks))
+      .InstanceVariable(Handle(Property(Class, "PlayerCommandAt")))
+      .EndParms();
+  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).NativeCall(NativeConcatStringString);
+  A.StringConst(Prefix.c_str()).InstanceVariable(Handle(PlayerCommand)).EndParms();
+  A.NativeCall(NativeConcatStringString).StringConst(": ");
+  A.Context()
+      .InstanceVariable(Handle(Player))
+      .ContextSkip("PlayerReplied", 0)
+      .VirtualFunction(FScriptName("ConsoleCommand", FName("ConsoleCommand").GetIndex()))
+      .InstanceVariable(Handle(PlayerCommand))
+      .EndParms()
+      .Label("PlayerReplied");
+  A.EndParms().EndParms().EndParms();
+  A.Label("PlayerDone");
   A.Return().Nothing();
   return A.MemoryForm();
 }
@@ -174,7 +195,7 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
 }
 
 // event Login(Portal, Options, out Error), of DiscGame:
-//   Player = Spawn(class'PlayerController');
+//   Player = Spawn(class'DiscPlayer');
 //   Player.FieldOfView = 90;
 //   Player.DefaultFieldOfView = 90;
 //   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers

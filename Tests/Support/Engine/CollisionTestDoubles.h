@@ -8,7 +8,7 @@
 
 #include "Engine/Actors/Actor.h"
 #include "Engine/Game/Engine.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/World/TerrainInfo.h"
 
 // One shared, ordered record of the events and calls a test watches.

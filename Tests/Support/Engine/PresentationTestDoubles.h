@@ -8,7 +8,7 @@
 #include "Engine/Actors/Inventory.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Render/LineBatcher.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/RenderTypes.h"
 
 // One DrawActor call: the actor, the field of view and whether the actor was
 // an inventory item marked as drawing its overlay at the time.

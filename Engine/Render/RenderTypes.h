@@ -1,7 +1,6 @@
-// The render-side types the actor holds: the view, the actor's render record
-// and its projections (and the built-in materials they draw through).
-// Stand-ins until the rendering subsystem lands: the calls the actor makes do
-// nothing yet. Engine code may include it.
+// The render-side types the actor holds, in one include: the view, the
+// actor's render record and its lights and projections, and the built-in
+// materials they draw through. Engine code may include it.
 #pragma once
 
 #include "Core/Object/Object.h"

@@ -1,1 +1,0 @@
-#include "Engine/Render/RenderStandIns.h"
