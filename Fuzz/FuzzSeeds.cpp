@@ -41,8 +41,9 @@ std::string AsString(const std::vector<BYTE>& Bytes) { return std::string(Bytes.
 constexpr DWORD LoadEverywhere = RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit;
 
 // A script class with a string property, a function and a state, and an object of it.
-// With FieldLoop the string property's Next names itself, a chain that loops.
-std::string ScriptClassPackage(bool SuperInTable, bool FieldLoop = false) {
+// With FieldLoop the string property's Next names itself, a chain that loops;
+// with FieldAstray it names the Core package, an object that is no field.
+std::string ScriptClassPackage(bool SuperInTable, bool FieldLoop = false, bool FieldAstray = false) {
   FPackageBuilder P;
   FPackageRef Core = P.Import("Core", "Package", FPackageRef(), "Core");
   FPackageRef ObjectClass = P.Import("Core", "Class", Core, "Object");
@@ -56,7 +57,8 @@ std::string ScriptClassPackage(bool SuperInTable, bool FieldLoop = false) {
   FPackageRef Count = P.Export(IntProperty, FPackageRef(), Class, "Count", LoadEverywhere);
   FPackageRef Function = P.Export(FunctionClass, FPackageRef(), Class, "Tick", LoadEverywhere);
   FPackageRef State = P.Export(StateClass, FPackageRef(), Class, "Waiting", LoadEverywhere);
-  P.SetData(Text, P.Data().EndProperties().Object(FPackageRef()).Object(FieldLoop ? Text : Count).Word(1).Dword(0x1).Name("None"));
+  const FPackageRef TextNext = FieldLoop ? Text : FieldAstray ? Core : Count;
+  P.SetData(Text, P.Data().EndProperties().Object(FPackageRef()).Object(TextNext).Word(1).Dword(0x1).Name("None"));
   P.SetData(Count, P.Data().EndProperties().Object(FPackageRef()).Object(Function).Word(1).Dword(0x1).Name("None"));
   FFunctionData F;
   F.Next = State;
@@ -88,6 +90,7 @@ void PackageSeeds(const fs::path& Disc) {
   Write("PackageFuzz", "script-class", ScriptClassPackage(true));
   Write("PackageFuzz", "script-class-no-table-super", ScriptClassPackage(false));
   Write("PackageFuzz", "script-class-field-loop", ScriptClassPackage(true, true));
+  Write("PackageFuzz", "script-class-field-astray", ScriptClassPackage(true, false, true));
   // The sample disc's Core.u and Engine.u are left out: each execution of them
   // takes ten to a hundred times as long, and small inputs find more in a minute.
   for (const char* Name : {"System/DiscTest.u", "Maps/DiscTestMap.zulmap"})
@@ -123,6 +126,7 @@ int main(int Argc, char** Argv) {
   const fs::path Disc = Argv[2];
   PackageSeeds(Disc);
   OtherSeeds(Disc);
+  EngineSeeds();
   printf("FuzzSeeds: %d seeds written into %s\n", GWritten, Argv[1]);
   return 0;
 }

@@ -11,3 +11,8 @@ std::string ReadSeedFile(const std::filesystem::path& Path);
 // The seeds of every target but the package target, from the builders and the
 // sample disc at Disc.
 void OtherSeeds(const std::filesystem::path& Disc);
+
+// The seeds of the engine package target: small packages of engine objects
+// written by the engine's own saver, among them damage the loaders refuse or
+// mend. Starts the engine's classes on an in-memory disc of its own.
+void EngineSeeds();

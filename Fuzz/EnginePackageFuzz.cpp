@@ -1,0 +1,105 @@
+// Engine packages (maps, fonts, meshes, save games) from any bytes through the
+// real loader, with the engine's classes started from their tables on an
+// in-memory disc: the file loads or is refused; each level it holds answers
+// its level info, which is one or none; each glyph of its fonts goes through
+// the glyph cache; then the file's objects are collected while the cache still
+// holds their glyphs, and the cache shuts down after them. Nothing of the file
+// is left and no load is open.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileLoad.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Object.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Canvas/Font.h"
+#include "Engine/Canvas/FontCache.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Render/Texture.h"
+#include "Fuzz/FuzzSupport.h"
+#include "Tests/Support/Engine/RecordingRenderInterface.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
+#include "Tests/Support/MemoryFileManager.h"
+
+namespace {
+
+const char* const EngineFuzzFile = "../Maps/Fuzz.zulmap";
+FTestMemoryFileManager GEngineDisc;
+TArray<FString> GEnginePaths;
+FRecordingRenderInterface GGlyphRI;
+
+bool IsFromEngineFuzzFile(UObject* Object, UObject* Package) {
+  if (Package && Object->IsIn(Package)) return true;
+  ULinkerLoad* Linker = Object->GetLinker();
+  return Linker && Linker->Filename == FString(EngineFuzzFile);
+}
+
+// Every glyph of the font through the cache; the first cached glyph's own
+// page (the texture it draws from) becomes the cache texture.
+void CacheGlyphs(UFont* Font) {
+  for (INT i = 0; i < Font->Characters.Num(); i++) {
+    FFontCharacter& C = Font->Characters(i);
+    if (!GFontCache.bInitialized && C.bUsesCache && C.TextureIndex < Font->Textures.Num() &&
+        Font->Textures(C.TextureIndex))
+      GFontCache.Initialize(Font->Textures(C.TextureIndex));
+    INT U = 0, V = 0;
+    if (GFontCache.bInitialized) GFontCache.CacheCharacter(&GGlyphRI, &C, &U, &V);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzStartCore();
+  GFileManager = &GEngineDisc;
+  GIsScriptable = 1;
+  GEnginePaths.AddItem(FString("../System/*.u"));
+  GEnginePaths.AddItem(FString("../Maps/*.zulmap"));
+  GPackageSearch.Paths = &GEnginePaths;
+  FString Error;
+  if (!StartEngineClasses(&Error)) {
+    fprintf(stderr, "EnginePackageFuzz: the engine's classes do not start: %s\n", *Error);
+    abort();
+  }
+  for (const char* Package : {"Core", "Engine"})
+    if (!UObject::LoadPackage(nullptr, Package, 0)) {
+      fprintf(stderr, "EnginePackageFuzz: package %s does not load\n", Package);
+      abort();
+    }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  GEngineDisc.SetFile(EngineFuzzFile, std::string(reinterpret_cast<const char*>(Data), Size));
+  FuzzWarn().Lines.clear();
+  GGlyphRI.Calls.clear();
+  UObject::LoadPackage(nullptr, EngineFuzzFile, LOAD_None);
+  FUZZ_CHECK(GObjBeginLoadCount == 0, "a load is still open");
+  UPackage* Package = FindObject<UPackage>(nullptr, "Fuzz");
+  for (TObjectIterator<UObject> It; It; ++It) {
+    if (!IsFromEngineFuzzFile(*It, Package)) continue;
+    if (ULevel* Level = Cast<ULevel>(*It)) {
+      ALevelInfo* Info = Level->GetLevelInfo();
+      FUZZ_CHECK(!Info || Info->IsA(ALevelInfo::StaticClass()), "a level info that is none");
+      for (INT i = 0; i < Level->Actors.Num(); i++)
+        FUZZ_CHECK(!Level->Actors(i) || Level->Actors(i)->IsA(AActor::StaticClass()),
+                   std::string("an actor list entry that is no actor: ") + *Level->Actors(i)->GetFullName());
+    } else if (UFont* Font = Cast<UFont>(*It)) {
+      CacheGlyphs(Font);
+    }
+  }
+  // The batcher's flush, then a collection while the cache holds the glyphs
+  // of the file's fonts; the cache shuts down after them.
+  GFontCache.UnlockAllCharacters(false);
+  UObject::ResetLoaders(nullptr, 0, 0);
+  UObject::CollectGarbage(RF_Native);
+  GFontCache.Shutdown();
+  Package = FindObject<UPackage>(nullptr, "Fuzz");
+  for (FObjectIterator It; It; ++It)
+    FUZZ_CHECK(!IsFromEngineFuzzFile(*It, Package), std::string("left after collection: ") + *It->GetFullName());
+  return 0;
+}
