@@ -147,12 +147,16 @@ void UOrbAudioSubsystem::StaticConstructor() {
 UBOOL UOrbAudioSubsystem::Init() {
   LastTime = appSeconds();
   AIInit(nullptr);
-  Block = (BYTE*)appMalloc(ORB_AUDIO_BLOCK_BYTES, "OrbAudio");
-  AXInitSpecifyMem(ORB_AUDIO_VOICES, Block);
-  MIXInitSpecifyMem(Block + ORB_AUDIO_MIX_OFFSET);
+  // The music rings take disc reads, whose buffers must lie on 32-byte
+  // boundaries; the heaps promise 16, so the block is laid out from the first
+  // 32-byte boundary inside it (Block keeps what was allocated, for the free).
+  Block = (BYTE*)appMalloc(ORB_AUDIO_BLOCK_BYTES + 31, "OrbAudio");
+  BYTE* const Base = (BYTE*)(((PTRINT)Block + 31) & ~(PTRINT)31);
+  AXInitSpecifyMem(ORB_AUDIO_VOICES, Base);
+  MIXInitSpecifyMem(Base + ORB_AUDIO_MIX_OFFSET);
   for (INT k = 0; k < ORB_AUDIO_MUSIC_STREAMS; k++) {
     OrbMusic& Stream = Music[k];
-    Stream.Buffer = Block + ORB_AUDIO_MUSIC_RING_OFFSET + k * ORB_AUDIO_MUSIC_RING_BYTES;
+    Stream.Buffer = Base + ORB_AUDIO_MUSIC_RING_OFFSET + k * ORB_AUDIO_MUSIC_RING_BYTES;
     Stream.SecondHalf = Stream.Buffer + 0x8000;
     Stream.State = 0;
     Stream.Voice = nullptr;

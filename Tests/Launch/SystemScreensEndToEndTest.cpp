@@ -38,8 +38,9 @@ int FindFrame(const FTempDir& Out, uint64_t Hash, int From = 1) {
 // and shows the English no-disc screen on every frame until the root is back;
 // then the level runs on to its last frame and the run exits 0.
 TEST(SystemScreensLaunchEndToEndTest, DiscRootMovedAwayShowsTheNoDiscScreenUntilItIsBack) {
-  // The English no-disc screen: "Please insert the", the title, "Game Disc."
-  constexpr uint64_t kNoDiscHash = 0xd61626ce8b2ffc60;
+  // The English no-disc screen: "Please insert the", the title of the sample
+  // disc's game (the second: "Ironvale: Stonefall"), "Game Disc."
+  constexpr uint64_t kNoDiscHash = 0x621905f3816d8bc7;
   namespace fs = std::filesystem;
   FTempDir Disc, Nand, Out;
   CopySampleDisc(Disc);
