@@ -29,6 +29,13 @@ FMcdModel* KModelCreateFromMeFAssetPart(void*, FMcdGeometry*, FKdtWorld*, MeMatr
 
 constexpr FLOAT WorldExtent = 524288.f;
 
+// Destroys what a member holds and clears the member.
+template <class T, class FDestroy>
+void DestroyMember(T*& Member, FDestroy Destroy) {
+  Destroy(Member);
+  Member = nullptr;
+}
+
 // The kit's own memory and pool tables, put back when the kit shuts down so
 // that nothing it allocates later lands in a heap that is gone.
 FMeMemoryAPI GKitMemoryAPI;
@@ -228,12 +235,9 @@ void KTermLevelKinetic(ULevel* Level) {
     KGData->GeometryCount--;
     MeMemoryAPI.DestroyAligned(TM);
   }
-  MstBridgeDestroy(Level->RigidBodySpace);
-  Level->RigidBodySpace = nullptr;
-  KdtWorldDestroy(Level->RigidBodyWorld);
-  Level->RigidBodyWorld = nullptr;
-  appFree(Level->RigidBodyContactGroup);
-  Level->RigidBodyContactGroup = nullptr;
+  DestroyMember(Level->RigidBodySpace, MstBridgeDestroy);
+  DestroyMember(Level->RigidBodyWorld, KdtWorldDestroy);
+  DestroyMember(Level->RigidBodyContactGroup, [](void** Record) { appFree(Record); });
   KTermGameKinetic();
   FreeSpareTriLists(Level);
 }
@@ -242,14 +246,10 @@ void KTermGameKinetic() {
   if (!KGData || !KGData->bGameEnding || !KGData->GeomManager || McdGMGetGeomCount(KGData->GeomManager) > 0 ||
       KGData->GeometryCount > 0 || KGData->ModelCount > 0)
     return;
-  McdModelPairContainerDestroy(KGData->PairContainer);
-  KGData->PairContainer = nullptr;
-  McdGMDestroy(KGData->GeomManager);
-  KGData->GeomManager = nullptr;
-  MeAssetDBDestroy(KGData->AssetDB);
-  KGData->AssetDB = nullptr;
-  McdTerm(KGData->Framework);
-  KGData->Framework = nullptr;
+  DestroyMember(KGData->PairContainer, McdModelPairContainerDestroy);
+  DestroyMember(KGData->GeomManager, McdGMDestroy);
+  DestroyMember(KGData->AssetDB, MeAssetDBDestroy);
+  DestroyMember(KGData->Framework, McdTerm);
   KGData->TriIndexList.Empty();
   KGData->~FKineticGlobals();
   appFree(KGData);

@@ -60,24 +60,10 @@ void KPoolMallocInit(FMePool* Pool, int PoolSize, int StructSize, int Alignment)
 void KPoolMallocDestroy(FMePool*) {}
 void KPoolMallocReset(FMePool*) {}
 
-void* KPoolMallocGetStruct(FMePool* Pool) {
-  void* Struct = Pool->Alignment ? MeMemoryAPI.CreateAligned(Pool->StructSize, Pool->Alignment)
-                                 : MeMemoryAPI.Create(Pool->StructSize);
-  if (Struct)
-    Pool->Used++;
-  return Struct;
-}
-
-void KPoolMallocPutStruct(FMePool* Pool, void* Struct) {
-  if (!Struct)
-    return;
-  if (Pool->Alignment)
-    MeMemoryAPI.DestroyAligned(Struct);
-  else
-    MeMemoryAPI.Destroy(Struct);
-  if (Pool->Used > 0)
-    Pool->Used--;
-}
+// The kit's own pool structures, which come from the memory interface
+// above once it is installed.
+void* KPoolMallocGetStruct(FMePool* Pool) { return MePoolMallocGetStruct(Pool); }
+void KPoolMallocPutStruct(FMePool* Pool, void* Struct) { MePoolMallocPutStruct(Pool, Struct); }
 
 int KPoolMallocGetUsed(FMePool* Pool) { return Pool->Used; }
 int KPoolMallocGetUnused(FMePool* Pool) { return Pool->PoolSize - Pool->Used; }

@@ -1,5 +1,7 @@
 #include "Platform/Physics/KineticBridge.h"
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 // The bridge is a record: its material table (a triangle of pairs, since
@@ -17,13 +19,13 @@ struct FMstBridge {
   std::vector<FPair> Pairs;
 
   FMstBridge(FMcdFramework* InFramework, int InMax)
-      : Framework(InFramework), MaxMaterials(InMax), Pairs(size_t(InMax) * (InMax + 1) / 2) {}
+      : Framework(InFramework), MaxMaterials(InMax), Pairs(std::size_t(InMax) * (InMax + 1) / 2) {}
   FPair* Find(int M1, int M2) {
     if (M1 < 0 || M2 < 0 || M1 >= MaxMaterials || M2 >= MaxMaterials)
       return nullptr;
     if (M1 < M2)
       std::swap(M1, M2);
-    return &Pairs[size_t(M1) * (M1 + 1) / 2 + M2];
+    return &Pairs[std::size_t(M1) * (M1 + 1) / 2 + M2];
   }
 };
 

@@ -22,23 +22,6 @@ void PoolInit(FMePool* Pool, int PoolSize, int StructSize, int Alignment) {
   *Pool = FMePool{2, 0, StructSize, PoolSize, Alignment};
 }
 void PoolNothing(FMePool*) {}
-void* PoolGet(FMePool* Pool) {
-  void* S = Pool->Alignment ? MeMemoryAPI.CreateAligned(Pool->StructSize, Pool->Alignment)
-                            : MeMemoryAPI.Create(Pool->StructSize);
-  if (S)
-    Pool->Used++;
-  return S;
-}
-void PoolPut(FMePool* Pool, void* S) {
-  if (!S)
-    return;
-  if (Pool->Alignment)
-    MeMemoryAPI.DestroyAligned(S);
-  else
-    MeMemoryAPI.Destroy(S);
-  if (Pool->Used > 0)
-    Pool->Used--;
-}
 int PoolUsed(FMePool* Pool) { return Pool->Used; }
 int PoolUnused(FMePool* Pool) { return Pool->PoolSize - Pool->Used; }
 
@@ -52,7 +35,27 @@ MeMessageDisplay GDisplays[ME_MessageKinds] = {DropDisplay, DropDisplay, DropDis
 
 FMeMemoryAPI MeMemoryAPI = {RuntimeCreate,      RuntimeCreateZeroed, RuntimeCreateAligned,
                             RuntimeDestroy,  RuntimeDestroy,   RuntimeResize};
-FMePoolAPI MePoolAPI = {PoolInit, PoolNothing, PoolNothing, PoolGet, PoolPut, PoolUsed, PoolUnused};
+FMePoolAPI MePoolAPI = {PoolInit, PoolNothing, PoolNothing, MePoolMallocGetStruct, MePoolMallocPutStruct,
+                        PoolUsed, PoolUnused};
+
+void* MePoolMallocGetStruct(FMePool* Pool) {
+  void* S = Pool->Alignment ? MeMemoryAPI.CreateAligned(Pool->StructSize, Pool->Alignment)
+                            : MeMemoryAPI.Create(Pool->StructSize);
+  if (S)
+    Pool->Used++;
+  return S;
+}
+
+void MePoolMallocPutStruct(FMePool* Pool, void* S) {
+  if (!S)
+    return;
+  if (Pool->Alignment)
+    MeMemoryAPI.DestroyAligned(S);
+  else
+    MeMemoryAPI.Destroy(S);
+  if (Pool->Used > 0)
+    Pool->Used--;
+}
 int MeInfoLevel = 1;
 
 void MeSetHandler(EMeMessageKind Kind, MeMessageHandler Handler) {

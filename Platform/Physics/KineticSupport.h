@@ -40,6 +40,11 @@ struct FMePoolAPI {
   int (*GetUnused)(FMePool* Pool);
 };
 extern FMePoolAPI MePoolAPI;
+// The pool interface's structures: one each from the memory interface
+// (aligned when the pool has an alignment), counted while in use; a null
+// structure put back is ignored.
+void* MePoolMallocGetStruct(FMePool* Pool);
+void MePoolMallocPutStruct(FMePool* Pool, void* Struct);
 
 // Messages at or below this level are passed on by the handlers (0 errors
 // only, 1 warnings, 2 information, 3 debugging).

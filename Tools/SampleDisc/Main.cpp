@@ -79,6 +79,10 @@ const char DEFAULT_INI[] =
     "TravelAtFrame=0\n"
     "TravelURL=\n"
     "\n"
+    "[DiscTest.DiscKineticGame]\n"
+    "TravelAtFrame=0\n"
+    "TravelURL=\n"
+    "\n"
     // The test map's sound maker: the frames at which it hands the player its
     // sound and its damaged sound (0: never).
     "[DiscTest.DiscSoundMaker]\n"
@@ -207,6 +211,14 @@ int main(int Argc, char** Argv) {
   Ok &= Write(Root, "Music/Theme-frt.dsp", Music(128000, 20, true));
   // 2,488 frames of 14 samples after the 96-byte header: 20,000 bytes.
   Ok &= Write(Root, "Music/Short.dsp", Music(2488 * 14, 64, false));
+
+  // The physics assets' folder: empty, so the physics kit starts with an
+  // empty asset database.
+  {
+    std::error_code Ec;
+    fs::create_directories(Root / "KineticData", Ec);
+    Ok &= !Ec;
+  }
 
   // The disc's script packages ("System/Core.u", …) are written by the
   // ScriptPackages tool, which the build and the test fixture run after this.

@@ -22,7 +22,8 @@
 // pictures into "<out dir>/../media", then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
 // stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
-// the maps "Entry.zulmap" and "Menu_map.zulmap" beside it (TestMap.h).
+// the maps "Entry.zulmap", "Menu_map.zulmap" and "DiscKineticMap.zulmap" beside
+// it (TestMap.h).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -52,6 +52,7 @@ struct FMapContent {
   const char* DefaultGameClass;  // empty: none of its own
   std::vector<UClass*> Actors;
   bool bRooms;                   // the two rooms' model; else an empty one
+  bool bNoRigidBodyPhysics;      // the level has no physics world
 };
 
 // The level "MyLevel" of Map: its level info at entry 0, the default brush at
@@ -106,6 +107,8 @@ bool AddLevel(UPackage* Map, const FMapContent& Content, FString* Error) {
     FModelBuilder::GivePortalsBrush(Model, Sheet, SheetPolys);
   }
   Info->DefaultGameClass = Content.DefaultGameClass;
+  if (Content.bNoRigidBodyPhysics)
+    Info->LevelFlags |= ALevelInfo::bNoRigidBodyPhysics;
   // The level info stands for the model in hits: what collides with the
   // world is blocked by it.
   Info->ActorFlags |= AActor::bLevelGeometry;
@@ -635,7 +638,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
   for (const char* Name :
-       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscCheckpointed", "DiscSoundMaker",
+       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
         "DiscRifleman", "DiscRifle", "DiscRifleFire"})
@@ -694,10 +697,11 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler, Rifleman, Rifle, RifleFire}, true},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler, Rifleman, Rifle, RifleFire}, true, false},
        true},
-      {"Entry", {"", {}, false}, false},
-      {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true}, false},
+      {"Entry", {"", {}, false, false}, false},
+      {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
+      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {}, true, false}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());

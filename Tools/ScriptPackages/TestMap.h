@@ -26,8 +26,10 @@ class FScriptPackageComposer;
 
 // Composes DiscTest under its own name (so the maps' imports name DiscTest),
 // makes the test map package named after the file's stem and saves it with
-// SavePackage to HostPath (a host path), then "Entry.zulmap" and
-// "Menu_map.zulmap" beside it; false with Error on failure. Written receives
+// SavePackage to HostPath (a host path), then "Entry.zulmap",
+// "Menu_map.zulmap" (a level without physics) and "DiscKineticMap.zulmap"
+// (the two rooms, game DiscTest.DiscKineticGame) beside it; false with
+// Error on failure. Written receives
 // the file names in the order written.
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
                   std::vector<std::string>* Written = nullptr);

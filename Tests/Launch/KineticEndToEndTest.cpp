@@ -1,0 +1,35 @@
+// The physics kit in a whole life of vmo: the physics map's world beside the
+// entry level's, the kit's console commands from the game's script, and the
+// menu map without physics.
+#include "Tests/Launch/VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsTwoWorldModels) {
+  FTempDir Disc, Nand;
+  CopySampleDisc(Disc);
+  SetGameSection(Disc, "DiscKineticGame",
+                 "Command[0]=KSAFETIME 0\nCommandAt[0]=1\nCommand[1]=KDRAW JOINTS\nCommandAt[1]=2\n");
+  const FProcessResult R = RunVmo(Disc, Nand, {"DiscKineticMap", "--clock=virtual", "--frames=5"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Init: Game engine initialised: map DiscKineticMap, level DiscKineticMap"), 1)
+      << R.Output;
+  const std::vector<int> Order =
+      FindInOrder(R.Output, {"Log: DiscGame: KSAFETIME 0: Kinetic Safe-Time Disabled.",
+                             "Log: DiscGame: KDRAW JOINTS: Kinetic debugging option recognized",
+                             "Exit: Main loop ended after 5 frames",
+                             "Exit: Physics kit: 2 models, 2 geometries alive"});
+  for (int I : Order)
+    EXPECT_GE(I, 0) << R.Output;
+  // Entry's world model and the map's.
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Physics kit: "), 1) << R.Output;
+}
+
+TEST(KineticEndToEndTest, TheMenuMapHasNoPhysicsWorld) {
+  FTempDir Nand;
+  const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"--clock=virtual", "--frames=3"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Physics kit: 1 models, 1 geometries alive"), 1) << R.Output;
+}
