@@ -48,3 +48,8 @@ inline uint64_t ImageHash(const PngImage& Image) {
 // level through the software back end and the test HUD's text line over it.
 // One place: a change to what the level or the HUD draws changes it.
 constexpr uint64_t kMenuMapFrameHash = 0x4b2c9b92273e565e;
+
+// The start URL's frame, 640x448: the GUI's title page over the menu map (its
+// dark checked background over the whole canvas, the framed panel in the
+// middle and the title "PRESS START" in it). One place, as above.
+constexpr uint64_t kStartMenuFrameHash = 0xc51ecec29958ac73;
