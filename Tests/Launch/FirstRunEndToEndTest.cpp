@@ -151,8 +151,9 @@ TEST(FirstRunEndToEndTest, ADefaultRunsLogIsShortAndSaysWhereEverythingGoes) {
   const std::vector<std::string> Log = Lines(R.Out);
   const int FirstFrameEnd = FindLine(R.Out, "Exit: Main loop ended after 1 frames");
   ASSERT_GT(FirstFrameEnd, 0) << R.Out;
-  // 27: the menu map's test HUD logs its first two drawing events.
-  EXPECT_LE(FirstFrameEnd, 27) << R.Out;
+  // 28: the menu map's test HUD logs its first two drawing events and the
+  // GUI the title page it opens.
+  EXPECT_LE(FirstFrameEnd, 28) << R.Out;
   // A display that answers nowhere counts as none: the defaults fall back and say why.
   EXPECT_EQ(CountLines(R.Out, "Init: Disc " + SampleDisc() + "; flash memory " + Nand.Path() +
                                   "; video to nowhere (null) since DISPLAY=:97 names no reachable X server; "

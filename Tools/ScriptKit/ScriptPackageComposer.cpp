@@ -537,6 +537,15 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout)
     if (appStricmp(Layout->PackageName, PackageName) == 0)
       Layouts.push_back(Layout);
+  // Whether the declarations name class ClassName in package Package.
+  auto DeclaresClass = [this](const TCHAR* Package, const TCHAR* ClassName) {
+    auto Found = Declared.find(ScriptLower(Package));
+    if (Found != Declared.end())
+      for (const FScriptDeclaredClass& D : Found->second)
+        if (ScriptLower(D.Name) == ScriptLower(ClassName))
+          return true;
+    return false;
+  };
   std::vector<UClass*> Built;
   std::map<UClass*, UClass*> Here;  // this package's native classes and their composed ones
   for (size_t Done = 0; Done < Layouts.size();) {
@@ -551,10 +560,13 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       const UBOOL SuperHere = SuperLayout && appStricmp(SuperLayout->PackageName, PackageName) == 0;
       if (SuperHere && !Here.count(Super))
         continue;
-      // The foreign parent and its own parents, so the class sees every member
-      // it inherits.
-      if (!SuperHere)
+      // A class the declarations add script to sees every member it inherits
+      // (its default lines may name them): the foreign parent's whole chain.
+      // Others keep to their parent's own members, as their packages were made.
+      if (!SuperHere && DeclaresClass(PackageName, Layout->ClassName))
         DeclareNativeClassChainProperties(Super);
+      else if (!SuperHere)
+        DeclareForeignParentProperties(Super, SuperLayout);
       UClass* Class = BuildScriptClass(*Layout, Package, SuperHere ? Here[Super] : Super);
       if (!SuperHere)
         CopyForeignInheritedDefaults(Class, Native);
