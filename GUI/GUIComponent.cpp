@@ -40,66 +40,68 @@ UBOOL UGUIComponent::ScreenSpace(INT& SW, INT& SO, INT& SizeY, FLOAT& WF) const 
   return 1;
 }
 
-FLOAT UGUIComponent::ActualWidth() {
+// One axis of the layout: a size (of the screen extent Screen, or of the
+// parent's with bRelativeSize) or a position (offset by Offset, or placed in
+// the parent with bRelativePos). Absolute values above 1.0 are design pixels
+// scaled by Absolute.
+struct FLayoutAxis {
+  FLOAT Screen;    // SW or SizeY
+  FLOAT Offset;    // SO or 0
+  FLOAT Absolute;  // WF or 1
+  FLOAT (UGUIComponent::*ParentSize)();
+  FLOAT (UGUIComponent::*ParentPosition)();
+};
+
+FLOAT UGUIComponent::LayoutSize(FLOAT Value, const FLayoutAxis& Axis) {
+  UGUIComponent* P = LayoutParent ? LayoutParent : OwnerComponent;
+  if (Value > 1.f)
+    return (FLOAT)appRound(Value * Axis.Absolute);
+  if ((ComponentFlags & bRelativeSize) && P)
+    return (FLOAT)appRound(Value * (P->*Axis.ParentSize)());
+  return (FLOAT)appRound(Axis.Screen * Value);
+}
+
+FLOAT UGUIComponent::LayoutPosition(FLOAT Value, const FLayoutAxis& Axis) {
+  UGUIComponent* P = LayoutParent ? LayoutParent : OwnerComponent;
+  const UBOOL bRelative = (ComponentFlags & bRelativePos) && P;
+  if (Value > 1.f)
+    return (FLOAT)appRound(Value * Axis.Absolute + (bRelative ? (P->*Axis.ParentPosition)() : Axis.Offset));
+  if (!bRelative)
+    return (FLOAT)appRound(Axis.Screen * Value + Axis.Offset);
+  if (ComponentFlags & bRelativeSize)
+    return (FLOAT)appRound(Value * (P->*Axis.ParentSize)() + (P->*Axis.ParentPosition)());
+  return (FLOAT)appRound(Axis.Screen * Value + (P->*Axis.ParentPosition)());
+}
+
+UBOOL UGUIComponent::LayoutAxes(FLayoutAxis& Horizontal, FLayoutAxis& Vertical) const {
   INT SW, SO, SizeY;
   FLOAT WF;
   if (!ScreenSpace(SW, SO, SizeY, WF))
-    return 0.f;
-  UGUIComponent* P = LayoutParent ? LayoutParent : OwnerComponent;
-  const FLOAT W = LayoutWidth;
-  if (W > 1.f)
-    return (FLOAT)appRound(W * WF);
-  if ((ComponentFlags & bRelativeSize) && P)
-    return (FLOAT)appRound(W * P->ActualWidth());
-  return (FLOAT)appRound((FLOAT)SW * W);
+    return 0;
+  Horizontal = {(FLOAT)SW, (FLOAT)SO, WF, &UGUIComponent::ActualWidth, &UGUIComponent::ActualLeft};
+  // Heights are not narrowed and tops not offset.
+  Vertical = {(FLOAT)SizeY, 0.f, 1.f, &UGUIComponent::ActualHeight, &UGUIComponent::ActualTop};
+  return 1;
+}
+
+FLOAT UGUIComponent::ActualWidth() {
+  FLayoutAxis H, V;
+  return LayoutAxes(H, V) ? LayoutSize(LayoutWidth, H) : 0.f;
 }
 
 FLOAT UGUIComponent::ActualHeight() {
-  INT SW, SO, SizeY;
-  FLOAT WF;
-  if (!ScreenSpace(SW, SO, SizeY, WF))
-    return 0.f;
-  UGUIComponent* P = LayoutParent ? LayoutParent : OwnerComponent;
-  const FLOAT H = LayoutHeight;
-  if (H > 1.f)
-    return (FLOAT)appRound(H);
-  if ((ComponentFlags & bRelativeSize) && P)
-    return (FLOAT)appRound(H * P->ActualHeight());
-  return (FLOAT)appRound((FLOAT)SizeY * H);
+  FLayoutAxis H, V;
+  return LayoutAxes(H, V) ? LayoutSize(LayoutHeight, V) : 0.f;
 }
 
 FLOAT UGUIComponent::ActualLeft() {
-  INT SW, SO, SizeY;
-  FLOAT WF;
-  if (!ScreenSpace(SW, SO, SizeY, WF))
-    return 0.f;
-  UGUIComponent* P = LayoutParent ? LayoutParent : OwnerComponent;
-  const FLOAT L = LayoutLeft;
-  const UBOOL bRelative = (ComponentFlags & bRelativePos) && P;
-  if (L > 1.f)
-    return (FLOAT)appRound(L * WF + (bRelative ? P->ActualLeft() : (FLOAT)SO));
-  if (!bRelative)
-    return (FLOAT)appRound((FLOAT)SW * L + (FLOAT)SO);
-  if (ComponentFlags & bRelativeSize)
-    return (FLOAT)appRound(L * P->ActualWidth() + P->ActualLeft());
-  return (FLOAT)appRound((FLOAT)SW * L + P->ActualLeft());
+  FLayoutAxis H, V;
+  return LayoutAxes(H, V) ? LayoutPosition(LayoutLeft, H) : 0.f;
 }
 
 FLOAT UGUIComponent::ActualTop() {
-  INT SW, SO, SizeY;
-  FLOAT WF;
-  if (!ScreenSpace(SW, SO, SizeY, WF))
-    return 0.f;
-  UGUIComponent* P = LayoutParent ? LayoutParent : OwnerComponent;
-  const FLOAT T = LayoutTop;
-  const UBOOL bRelative = (ComponentFlags & bRelativePos) && P;
-  if (T > 1.f)
-    return (FLOAT)appRound(T + (bRelative ? P->ActualTop() : 0.f));
-  if (!bRelative)
-    return (FLOAT)appRound((FLOAT)SizeY * T);
-  if (ComponentFlags & bRelativeSize)
-    return (FLOAT)appRound(T * P->ActualHeight() + P->ActualTop());
-  return (FLOAT)appRound((FLOAT)SizeY * T + P->ActualTop());
+  FLayoutAxis H, V;
+  return LayoutAxes(H, V) ? LayoutPosition(LayoutTop, V) : 0.f;
 }
 
 void UGUIComponent::SetWidth(FLOAT Width) {

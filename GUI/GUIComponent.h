@@ -21,6 +21,7 @@ class UGUIPage;
 class UGUIStyles;
 class UMaterial;
 class UViewport;
+struct FLayoutAxis;
 
 // The state by which a component is drawn.
 enum eMenuState : BYTE { MS_Normal = 0, MS_Hover = 1, MS_Focused = 2, MS_Pressed = 3, MS_Disabled = 4 };
@@ -171,6 +172,10 @@ private:
   // The screen width and offset of the narrowed design space, and the
   // viewport height; false without a viewport.
   UBOOL ScreenSpace(INT& SW, INT& SO, INT& SizeY, FLOAT& WF) const;
+  // The two axes of this frame's layout; false without a viewport.
+  UBOOL LayoutAxes(FLayoutAxis& Horizontal, FLayoutAxis& Vertical) const;
+  FLOAT LayoutSize(FLOAT Value, const FLayoutAxis& Axis);
+  FLOAT LayoutPosition(FLOAT Value, const FLayoutAxis& Axis);
 };
 
 class UGUIMultiComponent : public UGUIComponent {

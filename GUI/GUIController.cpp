@@ -279,19 +279,19 @@ UBOOL UGUIController::MouseReleased() { return 0; }
 
 // Lookups
 
-UGUIStyles* UGUIController::GetStyle(const FString& Name) {
-  for (INT i = 0; i < StyleStack.Num(); i++)
-    if (StyleStack(i) && appStricmp(*StyleStack(i)->KeyName, *Name) == 0)
-      return StyleStack(i);
+namespace {
+// The first entry of Stack whose KeyName equals Name ignoring case.
+template <class T>
+T* FindByKeyName(const TArray<T*>& Stack, const FString& Name) {
+  for (INT i = 0; i < Stack.Num(); i++)
+    if (Stack(i) && appStricmp(*Stack(i)->KeyName, *Name) == 0)
+      return Stack(i);
   return nullptr;
 }
+}  // namespace
 
-UGUIFont* UGUIController::GetMenuFont(const FString& Name) {
-  for (INT i = 0; i < FontStack.Num(); i++)
-    if (FontStack(i) && appStricmp(*FontStack(i)->KeyName, *Name) == 0)
-      return FontStack(i);
-  return nullptr;
-}
+UGUIStyles* UGUIController::GetStyle(const FString& Name) { return FindByKeyName(StyleStack, Name); }
+UGUIFont* UGUIController::GetMenuFont(const FString& Name) { return FindByKeyName(FontStack, Name); }
 
 // Script table and natives.
 

@@ -237,6 +237,15 @@ UFont* UGUIFont::eventGetBlurFont(INT ScreenWidth) {
 
 // Script tables.
 
+// The canvas, state and box every style event and native starts with.
+#define GUI_STYLE_BOX_PARMS \
+  SCRIPT_PARM(Canvas, 0)    \
+  SCRIPT_PARM(MenuState, 0) \
+  SCRIPT_PARM(Left, 0)      \
+  SCRIPT_PARM(Top, 0)       \
+  SCRIPT_PARM(Width, 0)     \
+  SCRIPT_PARM(Height, 0)
+
 BEGIN_SCRIPT_STRUCT(FStateImage, "StateImage")
   SCRIPT_PROPERTY(Image, 0)
   SCRIPT_PROPERTY(U, 0)
@@ -290,21 +299,11 @@ BEGIN_SCRIPT_LAYOUT(UGUIFont)
 END_SCRIPT_LAYOUT(UGUIFont)
 
 BEGIN_SCRIPT_EVENT(UGUIStyles, OnDraw, FUNC_Delegate)
-  SCRIPT_PARM(Canvas, 0)
-  SCRIPT_PARM(MenuState, 0)
-  SCRIPT_PARM(Left, 0)
-  SCRIPT_PARM(Top, 0)
-  SCRIPT_PARM(Width, 0)
-  SCRIPT_PARM(Height, 0)
+  GUI_STYLE_BOX_PARMS
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_EVENT(UGUIStyles, OnDraw)
 BEGIN_SCRIPT_EVENT(UGUIStyles, OnDrawText, FUNC_Delegate)
-  SCRIPT_PARM(Canvas, 0)
-  SCRIPT_PARM(MenuState, 0)
-  SCRIPT_PARM(Left, 0)
-  SCRIPT_PARM(Top, 0)
-  SCRIPT_PARM(Width, 0)
-  SCRIPT_PARM(Height, 0)
+  GUI_STYLE_BOX_PARMS
   SCRIPT_PARM(Just, 0)
   SCRIPT_PARM(Text, 0)
   SCRIPT_PARM(VertAlign, 0)
@@ -336,7 +335,8 @@ void UGUIFont::execGetBlurFont(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UGUIFont, -1, execGetBlurFont)
 
-struct UGUIStyles_execDraw_Parms {
+// The same as the natives' code reads them.
+struct FStyleBoxArgs {
   UCanvas* Canvas;
   BYTE MenuState;
   FLOAT Left;
@@ -344,24 +344,33 @@ struct UGUIStyles_execDraw_Parms {
   FLOAT Width;
   FLOAT Height;
 };
-BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIStyles, Draw, -1, 0)
-  SCRIPT_PARM(Canvas, 0)
-  SCRIPT_PARM(MenuState, 0)
-  SCRIPT_PARM(Left, 0)
-  SCRIPT_PARM(Top, 0)
-  SCRIPT_PARM(Width, 0)
-  SCRIPT_PARM(Height, 0)
-END_SCRIPT_NATIVE_FUNCTION(UGUIStyles, Draw, -1)
-void UGUIStyles::execDraw(FFrame& Stack, RESULT_DECL) {
+namespace {
+FStyleBoxArgs ReadStyleBox(FFrame& Stack) {
+  FStyleBoxArgs B;
   P_GET_OBJECT(UCanvas, Canvas);
   P_GET_BYTE(MenuState);
   P_GET_FLOAT(Left);
   P_GET_FLOAT(Top);
   P_GET_FLOAT(Width);
   P_GET_FLOAT(Height);
+  B.Canvas = Canvas;
+  B.MenuState = MenuState;
+  B.Left = Left;
+  B.Top = Top;
+  B.Width = Width;
+  B.Height = Height;
+  return B;
+}
+}  // namespace
+typedef FStyleBoxArgs UGUIStyles_execDraw_Parms;
+BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIStyles, Draw, -1, 0)
+  GUI_STYLE_BOX_PARMS
+END_SCRIPT_NATIVE_FUNCTION(UGUIStyles, Draw, -1)
+void UGUIStyles::execDraw(FFrame& Stack, RESULT_DECL) {
+  const FStyleBoxArgs B = ReadStyleBox(Stack);
   P_FINISH;
-  if (Canvas)
-    Draw(Canvas, MenuState, Left, Top, Width, Height);
+  if (B.Canvas)
+    Draw(B.Canvas, B.MenuState, B.Left, B.Top, B.Width, B.Height);
 }
 IMPLEMENT_FUNCTION(UGUIStyles, -1, execDraw)
 
@@ -379,12 +388,7 @@ struct UGUIStyles_execDrawText_Parms {
   BYTE Pulse;
 };
 BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIStyles, DrawText, -1, 0)
-  SCRIPT_PARM(Canvas, 0)
-  SCRIPT_PARM(MenuState, 0)
-  SCRIPT_PARM(Left, 0)
-  SCRIPT_PARM(Top, 0)
-  SCRIPT_PARM(Width, 0)
-  SCRIPT_PARM(Height, 0)
+  GUI_STYLE_BOX_PARMS
   SCRIPT_PARM(Just, 0)
   SCRIPT_PARM(Text, 0)
   SCRIPT_BOOL_PARM(bMultiLine, CPF_OptionalParm)
@@ -392,20 +396,15 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIStyles, DrawText, -1, 0)
   SCRIPT_PARM(Pulse, CPF_OptionalParm)
 END_SCRIPT_NATIVE_FUNCTION(UGUIStyles, DrawText, -1)
 void UGUIStyles::execDrawText(FFrame& Stack, RESULT_DECL) {
-  P_GET_OBJECT(UCanvas, Canvas);
-  P_GET_BYTE(MenuState);
-  P_GET_FLOAT(Left);
-  P_GET_FLOAT(Top);
-  P_GET_FLOAT(Width);
-  P_GET_FLOAT(Height);
+  const FStyleBoxArgs B = ReadStyleBox(Stack);
   P_GET_BYTE(Just);
   P_GET_STR(Text);
   P_GET_UBOOL_OPTX(bMultiLine, 0);
   P_GET_BYTE_OPTX(VertAlign, 0);
   P_GET_BYTE_OPTX(Pulse, 0);
   P_FINISH;
-  if (Canvas)
-    DrawText(Canvas, MenuState, Left, Top, Width, Height, Just, Text, bMultiLine, VertAlign, Pulse);
+  if (B.Canvas)
+    DrawText(B.Canvas, B.MenuState, B.Left, B.Top, B.Width, B.Height, Just, Text, bMultiLine, VertAlign, Pulse);
 }
 IMPLEMENT_FUNCTION(UGUIStyles, -1, execDrawText)
 
@@ -421,29 +420,19 @@ struct UGUIStyles_execDrawTextToFit_Parms {
   BYTE Pulse;
 };
 BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIStyles, DrawTextToFit, -1, 0)
-  SCRIPT_PARM(Canvas, 0)
-  SCRIPT_PARM(MenuState, 0)
-  SCRIPT_PARM(Left, 0)
-  SCRIPT_PARM(Top, 0)
-  SCRIPT_PARM(Width, 0)
-  SCRIPT_PARM(Height, 0)
+  GUI_STYLE_BOX_PARMS
   SCRIPT_PARM(Just, 0)
   SCRIPT_PARM(Text, 0)
   SCRIPT_PARM(Pulse, CPF_OptionalParm)
 END_SCRIPT_NATIVE_FUNCTION(UGUIStyles, DrawTextToFit, -1)
 void UGUIStyles::execDrawTextToFit(FFrame& Stack, RESULT_DECL) {
-  P_GET_OBJECT(UCanvas, Canvas);
-  P_GET_BYTE(MenuState);
-  P_GET_FLOAT(Left);
-  P_GET_FLOAT(Top);
-  P_GET_FLOAT(Width);
-  P_GET_FLOAT(Height);
+  const FStyleBoxArgs B = ReadStyleBox(Stack);
   P_GET_BYTE(Just);
   P_GET_STR(Text);
   P_GET_BYTE_OPTX(Pulse, 0);
   P_FINISH;
-  if (Canvas)
-    DrawTextToFit(Canvas, MenuState, Left, Top, Width, Height, Just, Text, Pulse);
+  if (B.Canvas)
+    DrawTextToFit(B.Canvas, B.MenuState, B.Left, B.Top, B.Width, B.Height, Just, Text, Pulse);
 }
 IMPLEMENT_FUNCTION(UGUIStyles, -1, execDrawTextToFit)
 

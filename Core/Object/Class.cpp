@@ -166,8 +166,16 @@ void UClass::Serialize(FArchive& Ar) {
       if (ULinkerLoad* Linker = GetLinker())
         for (INT i = 0; i < Linker->ImportMap.Num(); i++)
           bParentNotFound |= Linker->ImportMap(i).ClassName == NAME_Class && !Linker->ImportMap(i).XObject;
-      const UBOOL bChainEndsEarly = Steps > 0 && Top != UObject::StaticClass() && bParentNotFound &&
-                                   strcmp(ULinkerLoad::RefusedNativePackageName(), "Core") != 0;
+      // The same loss when a native parent did not bind to its script package
+      // (a missing Engine.u under GUI.u): it has not even the root object's
+      // members, so no layout could match.
+      UBOOL bNativeParentUnbound = 0;
+      for (UStruct* S = GetInheritanceSuper(); S && S != UObject::StaticClass(); S = S->GetInheritanceSuper())
+        bNativeParentUnbound |=
+            (S->GetFlags() & RF_Native) && (!S->GetLinker() || S->GetPropertiesSize() < (INT)sizeof(UObject));
+      const UBOOL bChainEndsEarly = ((Steps > 0 && Top != UObject::StaticClass() && bParentNotFound) ||
+                                     bNativeParentUnbound) &&
+                                    strcmp(ULinkerLoad::RefusedNativePackageName(), "Core") != 0;
       if ((GetFlags() & RF_Native) && GetOuter() && !bChainEndsEarly) {
         // A refused script package of native classes (a damaged Core.u) is
         // what is wrong, not this class, whose parents it would have given.

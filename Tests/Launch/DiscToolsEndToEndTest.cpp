@@ -40,7 +40,7 @@ TEST(DiscToolsEndToEndTest, ScriptPackagesWrittenAgainInAFreshProcessAreTheSameB
   fs::create_directories(fs::path(Out.Path()) / "Maps");
   const std::string Map = "Maps/DiscTestMap.zulmap";
   FProcessResult R = RunProcess(SCRIPT_PACKAGES_EXE, {Out.Path() + "/System", "--test-map", Out.Path() + "/" + Map,
-                                                      DISC_TEST_DECLARATIONS});
+                                                      DISC_TEST_DECLARATIONS, GUI_DECLARATIONS});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
 
   int Compared = 0;

@@ -156,9 +156,10 @@ TEST(FirstRunEndToEndTest, ADefaultRunsLogIsShortAndSaysWhereEverythingGoes) {
   const std::vector<std::string> Log = Lines(R.Out);
   const int FirstFrameEnd = FindLine(R.Out, "Exit: Main loop ended after 1 frames");
   ASSERT_GT(FirstFrameEnd, 0) << R.Out;
-  // 28: the menu map's test HUD logs its first two drawing events, and
-  // start-up the brightness it sent the render device.
-  EXPECT_LE(FirstFrameEnd, 28) << R.Out;
+  // 29: the menu map's test HUD logs its first two drawing events, start-up
+  // the brightness it sent the render device and the GUI the title page it
+  // opens.
+  EXPECT_LE(FirstFrameEnd, 29) << R.Out;
   EXPECT_EQ(CountLines(R.Out, "Init: Brightness 5 sent to the render device: gamma 6"), 1) << R.Out;
   // A display that answers nowhere counts as none: the defaults fall back and say why.
   EXPECT_EQ(CountLines(R.Out, "Init: Disc " + SampleDisc() + "; flash memory " + Nand.Path() +

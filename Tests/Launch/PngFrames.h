@@ -51,3 +51,8 @@ inline uint64_t ImageHash(const PngImage& Image) {
 // map, the doorway open on the second room, and the HUD's white text on the
 // wall (PixelChecks.h checks each).
 constexpr uint64_t kMenuMapFrameHash = 0x092f2cc130e1c849;
+
+// The start URL's frame, 640x448: the GUI's title page over the menu map (its
+// dark checked background over the whole canvas, the framed panel in the
+// middle and the title "PRESS START" in it). One place, as above.
+constexpr uint64_t kStartMenuFrameHash = 0xc51ecec29958ac73;

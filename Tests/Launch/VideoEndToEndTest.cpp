@@ -36,13 +36,13 @@ double ExitClockSeconds(const std::string& Output) {
 
 }  // namespace
 
-// The frames of a virtual-clock run, the boot intro's clear and then the menu
-// map's drawn frames: one file a frame (none flipped twice, none skipped), the
+// The frames of a virtual-clock run on the start URL, the boot intro's clear
+// and then the menu map's drawn frames under the GUI's title page: one file a frame (none flipped twice, none skipped), the
 // image hash of each in the table, and 1/60 s of OS time a frame.
 TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvanceTheClock) {
   // The boot intro's thread left GX's copy clear black: the first frame is the
-  // device's clear, the menu map draws the others.
-  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kMenuMapFrameHash, kMenuMapFrameHash};
+  // device's clear, the menu map and its title page draw the others.
+  const uint64_t kFrameHashes[] = {kDeviceClearFrameHash, kStartMenuFrameHash, kStartMenuFrameHash};
   FTempDir Nand, Out;
   FProcessResult R =
       RunVmoOn(SampleDisc(), Nand, {"--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
@@ -121,9 +121,8 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameTheFirstInTheClearColou
     EXPECT_EQ(Image.Width, 640u);
     EXPECT_EQ(Image.Height, 448u);
     if (Frame > 1) {
-      // The menu map's frame, whatever the clock.
-      EXPECT_EQ(ImageHash(Image), kMenuMapFrameHash) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
-      EXPECT_EQ(MenuMapViewFault(Image), "") << Name;
+      // The start URL's title page, whatever the clock.
+      EXPECT_EQ(ImageHash(Image), kStartMenuFrameHash) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
       continue;
     }
     // Black: the boot intro's copy clear.

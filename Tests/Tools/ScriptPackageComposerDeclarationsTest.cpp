@@ -363,6 +363,39 @@ TEST_F(ComposerCallsTest, AnOverrideTakesItsParentsSignature) {
 }
 
 // Declarations that read but do not compose name the line and what is wrong.
+// Objects of the package: saved with their values, each naming the others by
+// path (a later one too), and named from a declared class's defaults.
+TEST_F(ComposerDeclarationsTest, ObjectsAreSavedWithTheirValuesAndNamedByPath) {
+  RegisterTestPropertyClasses();
+  ASSERT_NE(ComposeAndSave("ComposerObjects", "package ComposerObjects\n"
+                                              "object TestPkg.TestPropertyObject First\n"
+                                              "  default IntValue 7\n"
+                                              "  default ObjectRef ComposerObjects.Second\n"
+                                              "end\n"
+                                              "object TestPkg.TestPropertyObject Second\n"
+                                              "  default ObjectArray (ComposerObjects.First,ComposerObjects.Second)\n"
+                                              "end\n"
+                                              "class Holder extends Object\n"
+                                              "  var object Held\n"
+                                              "  default Held ComposerObjects.First\n"),
+            nullptr);
+  UObject* First = UObject::StaticLoadObject(UTestPropertyObject::StaticClass(), nullptr, "ComposerObjects.First",
+                                             nullptr, 0, nullptr);
+  UObject* Second = UObject::StaticLoadObject(UTestPropertyObject::StaticClass(), nullptr, "ComposerObjects.Second",
+                                              nullptr, 0, nullptr);
+  ASSERT_TRUE(First && Second) << Warn.All();
+  EXPECT_EQ(((UTestPropertyObject*)First)->IntValue, 7);
+  EXPECT_EQ(((UTestPropertyObject*)First)->ObjectRef, Second);
+  const TArray<UObject*>& Both = ((UTestPropertyObject*)Second)->ObjectArray;
+  ASSERT_EQ(Both.Num(), 2);
+  EXPECT_EQ(Both(0), First);
+  EXPECT_EQ(Both(1), Second);
+  UClass* Holder = Load("ComposerObjects.Holder");
+  ASSERT_NE(Holder, nullptr);
+  UObject* Held = *(UObject**)((BYTE*)Holder->GetDefaultObject() + FindField<UProperty>(Holder, "Held")->Offset);
+  EXPECT_EQ(Held, First);
+}
+
 TEST_F(ComposerDeclarationsTest, ComposeErrorsNameTheLine) {
   const struct {
     const char* Text;
@@ -411,6 +444,11 @@ TEST_F(ComposerDeclarationsTest, ComposeErrorsNameTheLine) {
       {"package P\nclass A extends Commandlet\nevent Main string Parms returns int\n",
        "D:3: class A: function Main: overrides Commandlet.Main and takes its parameters: it declares none"},
       {"package P\nclass B extends C\nclass C extends Object\n", "D:2: class B: no parent class C"},
+      {"package P\nobject Nope O\nend\n", "D:2: object O: no class Nope"},
+      {"package P\nobject TestPkg.TestPropertyObject O\ndefault Nope 1\nend\n",
+       "D:3: object O: default Nope: no such property"},
+      {"package P\nobject TestPkg.TestPropertyObject O\ndefault NativeInt 1\nend\n",
+       "D:3: object O: default NativeInt: the property's value is not saved"},
       {"package P\nclass A extends Object\nvar object(Nope) X\nclass Nope2 extends Object\n",
        "D:2: class A: property X: no class Nope"},
   };

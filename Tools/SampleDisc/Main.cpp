@@ -53,6 +53,7 @@ const char DEFAULT_INI[] =
     "AudioDevice=OrbAudio.OrbAudioSubsystem\n"
     "DefaultGame=Engine.GameInfo\n"
     "LoadSaveManager=OrbDrv.OrbLoadSaveManager\n"
+    "GUIController=GUI.GUIController\n"
     "\n"
     "[Engine.LevelInfo]\n"
     "bUtilizePreloadLog=True\n"

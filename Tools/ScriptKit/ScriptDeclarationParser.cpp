@@ -294,6 +294,7 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
   FScriptDeclaredState* State = nullptr;
   FScriptDeclaredStruct* Struct = nullptr;
   FScriptDeclaredFunction* Open = nullptr;  // the function a local or code line belongs to
+  FScriptDeclaredObject* Object = nullptr;  // the object whose default lines are being read
   FScriptDeclaredCode* Code = nullptr;      // the code block being read
   INT LineNumber = 0;
   auto Fail = [&](const std::string& What) {
@@ -320,6 +321,8 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
     const std::string Key = ScriptLower(W[0]);
     FScriptDeclaredFunction* const WasOpen = Open;
     Open = nullptr;
+    if (Object && Key != "default" && Key != "end")
+      return Fail("object without end");
     if ((Key == "package" || Key == "class") && Struct)
       return Fail("struct without end");
     if (Key == "package") {
@@ -417,6 +420,27 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
           return Fail("member declared twice");
         Class->Vars.push_back(Var);
       }
+    } else if (Key == "object") {
+      if (Package.empty())
+        return Fail("object outside a package");
+      if (State || Struct)
+        return Fail(State ? "state without end" : "struct without end");
+      if (W.size() != 3 || !IsScriptIdentifier(W[2]))
+        return Fail("expected: object <Class> <Name>");
+      std::vector<FScriptDeclaredObject>& Objects = DeclaredObjects[ScriptLower(Package)];
+      for (const FScriptDeclaredObject& Other : Objects)
+        if (ScriptLower(Other.Name) == ScriptLower(W[2]))
+          return Fail("object declared twice");
+      Objects.push_back(FScriptDeclaredObject{W[1], W[2], Here, {}});
+      Object = &Objects.back();
+      Class = nullptr;
+    } else if (Key == "default" && Object) {
+      FScriptDeclaredDefault Default;
+      Default.Source = Here;
+      if (W.size() < 3 || !ParseDefaultName(W[1], Default))
+        return Fail("expected: default <Name>[<Index>] <text>");
+      Default.Text = RestAfterWords(Line, 2);
+      Object->Defaults.push_back(Default);
     } else if (Key == "default") {
       if (!Class || State)
         return Fail("default outside a class");
@@ -510,6 +534,10 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
       Declared.Parent = i + 3 == W.size() ? W[i + 2] : "";
       Class->States.push_back(Declared);
       State = &Class->States.back();
+    } else if (Key == "end" && Object) {
+      if (W.size() != 1)
+        return Fail("expected: end");
+      Object = nullptr;
     } else if (Key == "end") {
       if ((!State && !Struct) || W.size() != 1)
         return Fail("end without state");
@@ -523,6 +551,8 @@ UBOOL FScriptPackageComposer::ParseDeclarations(const std::string& Text, const s
   }
   if (Code)
     return Fail("code without end");
+  if (Object)
+    return Fail("object without end");
   if (Struct)
     return Fail("struct without end");
   if (State)

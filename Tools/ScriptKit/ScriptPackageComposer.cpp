@@ -293,7 +293,9 @@ UBOOL ImportValue(UProperty* Property, BYTE* Data, const std::string& Text, FStr
 }
 
 // Imports a default line's text into the class's defaults.
-UBOOL ImportDefault(UClass* Class, const FScriptDeclaredDefault& Default, const std::string& Package,
+// A default line into the values at Base (an object of Class, or the class's
+// defaults when null).
+UBOOL ImportDefault(UClass* Class, BYTE* Base, const FScriptDeclaredDefault& Default, const std::string& Package,
                     const std::string& Composed, FString* Problem) {
   UProperty* Property = FindField<UProperty>(Class, Default.Name.c_str());
   if (!Property) {
@@ -309,11 +311,13 @@ UBOOL ImportDefault(UClass* Class, const FScriptDeclaredDefault& Default, const 
     *Problem = FString::Printf("index out of range (count %i)", (INT)Property->ArrayCount);
     return 0;
   }
-  if (!Class->GetDefaults()) {
+  if (!Base)
+    Base = Class->GetDefaults();
+  if (!Base) {
     *Problem = "the class has no defaults";
     return 0;
   }
-  BYTE* Data = Class->GetDefaults() + Property->Offset + Default.Index * Property->ElementSize;
+  BYTE* Data = Base + Property->Offset + Default.Index * Property->ElementSize;
   std::string Text = Default.Text;
   if (Property->IsA(UObjectProperty::StaticClass()) || Property->IsA(UArrayProperty::StaticClass()) ||
       Property->IsA(UStructProperty::StaticClass())) {
@@ -533,6 +537,15 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout)
     if (appStricmp(Layout->PackageName, PackageName) == 0)
       Layouts.push_back(Layout);
+  // Whether the declarations name class ClassName in package Package.
+  auto DeclaresClass = [this](const TCHAR* Package, const TCHAR* ClassName) {
+    auto Found = Declared.find(ScriptLower(Package));
+    if (Found != Declared.end())
+      for (const FScriptDeclaredClass& D : Found->second)
+        if (ScriptLower(D.Name) == ScriptLower(ClassName))
+          return true;
+    return false;
+  };
   std::vector<UClass*> Built;
   std::map<UClass*, UClass*> Here;  // this package's native classes and their composed ones
   for (size_t Done = 0; Done < Layouts.size();) {
@@ -547,7 +560,12 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       const UBOOL SuperHere = SuperLayout && appStricmp(SuperLayout->PackageName, PackageName) == 0;
       if (SuperHere && !Here.count(Super))
         continue;
-      if (!SuperHere)
+      // A class the declarations add script to sees every member it inherits
+      // (its default lines may name them): the foreign parent's whole chain.
+      // Others keep to their parent's own members, as their packages were made.
+      if (!SuperHere && DeclaresClass(PackageName, Layout->ClassName))
+        DeclareNativeClassChainProperties(Super);
+      else if (!SuperHere)
         DeclareForeignParentProperties(Super, SuperLayout);
       UClass* Class = BuildScriptClass(*Layout, Package, SuperHere ? Here[Super] : Super);
       if (!SuperHere)
@@ -587,18 +605,45 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     auto Found = Here.find(Native);
     return Found == Here.end() ? nullptr : Found->second;
   };
+  // An array's element property too.
+  std::function<void(UField*)> ComposeTarget = [&](UField* Field) {
+    if (UClassProperty* P = Cast<UClassProperty>(Field)) {
+      if (UClass* Meta = ComposedHere(P->MetaClass))
+        P->MetaClass = Meta;
+    } else if (UObjectProperty* P = Cast<UObjectProperty>(Field)) {
+      if (UClass* Target = ComposedHere(P->PropertyClass))
+        P->PropertyClass = Target;
+    } else if (UArrayProperty* P = Cast<UArrayProperty>(Field)) {
+      ComposeTarget(P->Inner);
+    }
+  };
   for (UClass* Class : Built) {
     if (UClass* Within = ComposedHere(Class->WithinClass))
       Class->WithinClass = Within;
-    for (UField* Field = Class->FirstChild; Field; Field = Field->Next) {
-      if (UClassProperty* P = Cast<UClassProperty>(Field)) {
-        if (UClass* Meta = ComposedHere(P->MetaClass))
-          P->MetaClass = Meta;
-      } else if (UObjectProperty* P = Cast<UObjectProperty>(Field)) {
-        if (UClass* Target = ComposedHere(P->PropertyClass))
-          P->PropertyClass = Target;
-      }
+    for (UField* Field = Class->FirstChild; Field; Field = Field->Next)
+      ComposeTarget(Field);
+  }
+
+  // The package's objects: every one made, then their values set, so that
+  // values may name any of them.
+  const std::string PackageText = PackageName, ComposedText = *ComposedName;
+  auto Objects = DeclaredObjects.find(ScriptLower(PackageName));
+  if (Objects != DeclaredObjects.end()) {
+    std::vector<UObject*> Made;
+    for (const FScriptDeclaredObject& O : Objects->second) {
+      UClass* Class = Resolve(O.Class);
+      if (!Class)
+        return Fail(FString::Printf("%s: object %s: no class %s", O.Source.c_str(), O.Name.c_str(), O.Class.c_str()));
+      Made.push_back(UObject::StaticConstructObject(Class, Package, FName(O.Name.c_str()), RF_Public | RF_Standalone,
+                                                    nullptr, GError, nullptr));
     }
+    for (size_t i = 0; i < Made.size(); i++)
+      for (const FScriptDeclaredDefault& Default : Objects->second[i].Defaults) {
+        FString Problem;
+        if (!ImportDefault(Made[i]->GetClass(), (BYTE*)Made[i], Default, PackageText, ComposedText, &Problem))
+          return Fail(FString::Printf("%s: object %s: default %s: %s", Default.Source.c_str(),
+                                      Objects->second[i].Name.c_str(), Default.Name.c_str(), *Problem));
+      }
   }
 
   // Script-only classes: first every class (a parent before its children),
@@ -608,7 +653,6 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   auto Declarations = Declared.find(ScriptLower(PackageName));
   if (Declarations == Declared.end())
     return Package;
-  const std::string PackageText = PackageName, ComposedText = *ComposedName;
   const std::vector<FScriptDeclaredClass>& Classes = Declarations->second;
   std::vector<UClass*> Made;
   std::vector<UBOOL> Extends;  // per declaration: it adds code to a tabled class
@@ -899,7 +943,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
         const std::string DefaultWhere = Default.Source + ": class " + D.Name + ": default " + Default.Name +
                                          (Default.bIndexed ? "[" + std::to_string(Default.Index) + "]" : "");
         FString Problem;
-        if (!ImportDefault(Class, Default, PackageText, ComposedText, &Problem))
+        if (!ImportDefault(Class, nullptr, Default, PackageText, ComposedText, &Problem))
           return FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem);
       }
       return FString();

@@ -66,6 +66,14 @@
 //   end                             until "end"; elsewhere in a state, the
 //                                   state's code, whose labels become the
 //                                   state's label table
+//   object <Class> <Name>           an object of the package: default lines
+//   end                             (as a class's) until "end" set its values;
+//                                   every object of the package is made
+//                                   before any value is set, so values and the
+//                                   declared classes' defaults may name any of
+//                                   them by path ("<Package>.<Name>"). <Class>
+//                                   is a tabled class of the package or a
+//                                   class of another package
 //   state [auto] [simulated] <Name> [extends <State>]
 //                                   a state of the current class; its
 //   ignores <Event>...              ignored probe events, functions and code
@@ -163,6 +171,10 @@ struct FScriptDeclaredStruct {
   std::vector<FScriptDeclaredVar> Vars;
   std::vector<FScriptDeclaredDefault> Defaults;
 };
+struct FScriptDeclaredObject {
+  std::string Class, Name, Source;  // Source: "file:line" of the declaration
+  std::vector<FScriptDeclaredDefault> Defaults;
+};
 struct FScriptDeclaredClass {
   std::string Name, Parent, Within, Source;  // Source: "file:line" of the declaration
   bool bCheckpoint = false;                   // its actors go into checkpoints (CLASS_Checkpoint)
@@ -215,6 +227,7 @@ public:
 
 private:
   std::map<std::string, std::vector<FScriptDeclaredClass>> Declared;  // by lower-case package name
+  std::map<std::string, std::vector<FScriptDeclaredObject>> DeclaredObjects;  // by lower-case package name
   std::vector<std::string> DeclaredOrder;
   std::map<UClass*, UClass*> Composed;
   std::map<std::string, FBodyMaker> Bodies;  // by lower-case name

@@ -16,7 +16,7 @@
 // DiscTest.txt); after the packages the tool writes the sound package
 // "Everything.u", the character package "DiscCharacter.u", the texture package
 // "t_disctest.u", the font package "t_zulfonts.u", the HUD effects' package
-// "t_interface_mb.u" (SoundPackage.h, CharacterPackage.h, TexturePackage.h,
+// "t_interface_mb.u", the menus' textures "t_gui.u" (SoundPackage.h, CharacterPackage.h, TexturePackage.h,
 // FontPackage.h) and the shader package "t_zulshader.u" (the built-in materials' shaders,
 // EngineFixtures/ShaderSet.h) into <out dir>, the flash save's banner and icon
 // pictures into "<out dir>/../media", then the test map (a level
@@ -35,7 +35,10 @@
 
 #include "Core/Foundation/FileManagerHost.h"
 #include "Core/Foundation/Name.h"
+#include "Core/Object/Linker.h"
 #include "Core/Object/Object.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "GUI/GUIClasses.h"
 #include "GXRender/GXRenderDevice.h"
@@ -115,6 +118,15 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> Written;  // part file, final place
   FScriptPackageComposer Composer;
   AddDiscTestBodies(Composer);
+  // The menus' textures are in memory before the packages are composed: the
+  // GUI package's objects and defaults name them.
+  if (TestMapPath) {
+    FString Error;
+    if (!MakeGUITexturePackage(&Error)) {
+      fprintf(stderr, "%s\n", *Error);
+      Status = 1;
+    }
+  }
   // Declaration files are host paths (outside the disc).
   for (int i = FirstDeclaration; i < argc && Status == 0; i++) {
     std::ifstream File(argv[i], std::ios::binary);
@@ -165,6 +177,14 @@ int main(int argc, char** argv) {
   WriteMapPackage("t_zulfonts.u", WriteFontPackage);
   // The HUD effects' atlases and final blends.
   WriteMapPackage("t_interface_mb.u", WriteScreenEffectsPackage);
+  // The menus' textures (made before the packages).
+  WriteMapPackage("t_gui.u", [](const TCHAR* Filename, FString* Error) {
+    UPackage* Package = FindObject<UPackage>(nullptr, "t_gui");
+    if (Package && SavePackage(Package, nullptr, RF_Standalone, Filename))
+      return true;
+    *Error = FString::Printf("t_gui: cannot save %s", Filename);
+    return false;
+  });
   if (Status == 0 && TestMapPath) {
     // The shaders the built-in materials are made from.
     const std::vector<BYTE> Shaders = ZulShaderPackageFile();

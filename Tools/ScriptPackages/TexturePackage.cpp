@@ -146,3 +146,78 @@ UTexture* RoomTextureFacing(FLOAT NormalZ) {
                                                                                 : "t_disctest.Rooms.Wall";
   return Cast<UTexture>(UObject::StaticFindObject(UTexture::StaticClass(), nullptr, Name));
 }
+
+namespace {
+
+// The menu pointer: an arrow whose tip is the image's top-left corner, white
+// inside a dark edge, see-through elsewhere.
+FRgbaImage PointerImage() {
+  constexpr INT Size = 32;
+  FRgbaImage Image(size_t(Size * Size * 4), 0);
+  for (INT Y = 0; Y < Size; Y++)
+    for (INT X = 0; X < Size; X++) {
+      // Inside the arrow: below the diagonal's steep edge and left of its shallow one.
+      const bool Inside = X <= Y && X + Y / 2 <= 24 && Y < 28;
+      const bool Edge = Inside && (X == 0 || X == Y || X + Y / 2 >= 23 || Y == 27);
+      BYTE* T = &Image[size_t((Y * Size + X) * 4)];
+      const BYTE Shade = Edge ? 20 : 255;
+      T[0] = T[1] = T[2] = Shade;
+      T[3] = Inside ? 255 : 0;
+    }
+  return Image;
+}
+
+// The frame of framed styles: a border of 4 light texels around a dark,
+// half see-through middle.
+FRgbaImage FrameImage() {
+  constexpr INT Size = 32, Border = 4;
+  FRgbaImage Image(size_t(Size * Size * 4), 0);
+  for (INT Y = 0; Y < Size; Y++)
+    for (INT X = 0; X < Size; X++) {
+      const bool Rim = X < Border || Y < Border || X >= Size - Border || Y >= Size - Border;
+      BYTE* T = &Image[size_t((Y * Size + X) * 4)];
+      T[0] = Rim ? 220 : 20;
+      T[1] = Rim ? 200 : 30;
+      T[2] = Rim ? 120 : 60;
+      T[3] = Rim ? 255 : 160;
+    }
+  return Image;
+}
+
+}  // namespace
+
+UPackage* MakeGUITexturePackage(FString* Error) {
+  DeclareNativeClassChainProperties(UTexture::StaticClass());
+  UPackage* Package = UObject::CreatePackage(nullptr, "t_gui");
+  const struct {
+    const char* Name;
+    _WORD Size;
+    FRgbaImage Image;
+  } Textures[] = {
+      {"WhiteTile", 8, CheckerImage(8, 8, 8, FColor(255, 255, 255), FColor(255, 255, 255))},
+      {"Background", 64, CheckerImage(64, 64, 16, FColor(20, 30, 60), FColor(30, 45, 80))},
+      {"Frame", 32, FrameImage()},
+      {"Pointer", 32, PointerImage()},
+  };
+  for (const auto& T : Textures) {
+    UTexture* Made = MakeTextureObject(Package, T.Name, TplTexture(TplImage(T.Size, T.Size, GX_TF_RGB5A3, T.Image)));
+    if (!Made) {
+      *Error = FString::Printf("t_gui: cannot make %s", T.Name);
+      return nullptr;
+    }
+    if (appStricmp(T.Name, "Frame") == 0 || appStricmp(T.Name, "Pointer") == 0)
+      Made->TextureFlags |= UTexture::bAlphaTexture;
+  }
+  return Package;
+}
+
+bool WriteGUITexturePackage(const TCHAR* Filename, FString* Error) {
+  UPackage* Package = MakeGUITexturePackage(Error);
+  if (!Package)
+    return false;
+  if (!SavePackage(Package, nullptr, RF_Standalone, Filename)) {
+    *Error = FString::Printf("t_gui: cannot save %s", Filename);
+    return false;
+  }
+  return true;
+}

@@ -30,3 +30,11 @@ bool WriteScreenEffectsPackage(const TCHAR* Filename, FString* Error);
 // takes: the floor (up), the ceiling (down) or the wall; null when the
 // package is not in memory.
 UTexture* RoomTextureFacing(FLOAT NormalZ);
+
+// The menus' texture package "t_gui": "WhiteTile" (8 x 8 white, the plain
+// material of boxes and the design view), "Background" (64 x 64 dark
+// checks), "Frame" (32 x 32, a light border of 4 texels around a dark
+// see-through middle, for framed styles) and "Pointer" (32 x 32, a white
+// arrow with a dark edge, its tip at the top-left corner), all RGB5A3.
+UPackage* MakeGUITexturePackage(FString* Error);
+bool WriteGUITexturePackage(const TCHAR* Filename, FString* Error);
