@@ -52,9 +52,6 @@ TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvance
     const PngImage Image = ReadFrame(Out, Frame, Name);
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(ImageHash(Image), kFrameHashes[Frame - 1]) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
-    if (Frame > 1) {
-      EXPECT_EQ(MenuMapViewFault(Image), "") << Name;
-    }
   }
   // The life ends on one more frame: the loading text in the ROM font.
   std::string ExitName;

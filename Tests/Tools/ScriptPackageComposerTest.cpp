@@ -317,7 +317,7 @@ TEST_F(ComposerTest, TheToolWritesCoreThatLoadsOverTheNativeClasses) {
   Dir.WriteFile("menu.txt", "package Core\nclass MenuPage extends Object\nvar int Count\nfunction Open\n");
   const FProcessResult Run = RunProcess(SCRIPT_PACKAGES_EXE, {Dir.Path() + "/System", Dir.Path() + "/menu.txt"});
   ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
-  EXPECT_EQ(Run.Output, "Core.u\nEngine.u\nOrbDrv.u\nOrbAudio.u\nGXDrv.u\nGameplay.u\nzulBase.u\nzulAI.u\nzulCharacters.u\nzulEffects.u\nzulScripted.u\nzulHUD.u\nzulInventory.u\nzulEnvironment.u\nzulGameplay.u\nzulMP.u\nzulVehicles.u\n");
+  EXPECT_EQ(Run.Output, "Core.u\nEngine.u\nOrbDrv.u\nOrbAudio.u\nGXDrv.u\nGameplay.u\nGUI.u\nzulBase.u\nzulAI.u\nzulCharacters.u\nzulEffects.u\nzulScripted.u\nzulHUD.u\nzulInventory.u\nzulEnvironment.u\nzulGameplay.u\nzulMP.u\nzulVehicles.u\n");
   ASSERT_TRUE(Dir.Exists("System/Core.u"));
   const std::string Bytes = Dir.ReadFile("System/Core.u");
   Put("../System/Core.u", std::vector<BYTE>(Bytes.begin(), Bytes.end()));
