@@ -187,16 +187,7 @@ INT RegisterNativeClasses() {
   // Engine's finders in their order; those of the rigid-body classes
   // (AKCarWheelJoint, AKConstraint, ASVehicle, UKineticParamsCollision) come
   // with their subsystem.
-  for (FNativeLookupFunc Find :
-       {FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAAnimPawnNative, FindEngineAControllerNative,
-        FindEngineAEmitterNative, FindEngineAFileLogNative, FindEngineAGameInfoNative, FindEngineAGameStatsNative,
-        FindEngineAHUDNative, FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative,
-        FindEngineALevelInfoNative, FindEngineANavigationPointNative, FindEngineAPawnNative, FindEngineAPickupNative,
-        FindEngineAPlayerControllerNative, FindEngineAProjectorNative, FindEngineASceneManagerNative,
-        FindEngineAVolumeNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
-        FindEngineUCanvasNative, FindEngineUHudEffectNative, FindEngineUInteractionNative,
-        FindEngineUInteractionMasterNative, FindEngineUNavigationPointLiteNative, FindEngineUParticleEmitterNative,
-        FindEngineUTexturePoolNative})
+  for (FNativeLookupFunc Find : GEngineNativeLookups)
     AddNativeLookup(Find);
   RegisterGameplayClasses();
   for (FNativeLookupFunc Find : GGameplayNativeLookups)

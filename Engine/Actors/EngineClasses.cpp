@@ -301,6 +301,17 @@ const FStaticClass GEngineClasses[] = {
 
 }  // namespace
 
+const FNativeLookupFunc GEngineNativeLookups[29] = {
+    FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAAnimPawnNative, FindEngineAControllerNative,
+    FindEngineAEmitterNative, FindEngineAFileLogNative, FindEngineAGameInfoNative, FindEngineAGameStatsNative,
+    FindEngineAHUDNative, FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative,
+    FindEngineALevelInfoNative, FindEngineANavigationPointNative, FindEngineAPawnNative, FindEngineAPickupNative,
+    FindEngineAPlayerControllerNative, FindEngineAProjectorNative, FindEngineASceneManagerNative,
+    FindEngineAVolumeNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
+    FindEngineUCanvasNative, FindEngineUHudEffectNative, FindEngineUInteractionNative,
+    FindEngineUInteractionMasterNative, FindEngineUNavigationPointLiteNative, FindEngineUParticleEmitterNative,
+    FindEngineUTexturePoolNative};
+
 INT RegisterEngineClasses() {
   for (FStaticClass StaticClass : GEngineClasses)
     StaticClass();

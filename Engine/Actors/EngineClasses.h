@@ -16,6 +16,12 @@
 // Requests every class in order; returns how many classes it requested.
 INT RegisterEngineClasses();
 
+// The engine's native lookup functions, in the order the start-up enters them.
+// Being defined beside RegisterEngineClasses, the list also keeps every object
+// that holds a native table (and its script layouts) in each program that
+// registers the engine's classes, however the library's objects are batched.
+extern const FNativeLookupFunc GEngineNativeLookups[29];
+
 // Finders of the engine classes' by-name native tables.
 DECLARE_NATIVE_LOOKUP(Engine, AActor)
 DECLARE_NATIVE_LOOKUP(Engine, ALevelInfo)
