@@ -1,5 +1,6 @@
 // Seeds of the engine package target: fonts, levels and a skeletal mesh made in
-// memory and written by the engine's own saver, sound ones and damaged ones.
+// memory and written by the engine's own saver, sound ones and damaged ones;
+// and of the model target: BSP models with light maps, written field by field.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,12 +18,16 @@
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Canvas/Font.h"
 #include "Engine/Game/Level.h"
-#include "Engine/Render/RenderStandIns.h"
+#include "Engine/Render/LightMap.h"
+#include "Engine/Render/Model.h"
+#include "Engine/Render/RenderTypes.h"
 #include "Engine/Render/Texture.h"
 #include "Fuzz/FuzzSeedsParts.h"
 #include "Platform/GX/GXTypes.h"
 #include "Tests/Support/EngineFixtures/DrawnSkeletalMesh.h"
 #include "Tests/Support/EngineFixtures/EngineStart.h"
+#include "Tests/Support/EngineFixtures/ModelBuilder.h"
+#include "Tests/Support/EngineFixtures/ModelData.h"
 #include "Tests/Support/EngineFixtures/TplTexture.h"
 #include "Tests/Support/MemoryFileManager.h"
 
@@ -103,6 +108,78 @@ void SavedSeed(FTestMemoryFileManager& Disc, const char* Name, const std::functi
   UObject::CollectGarbage(RF_Native);
 }
 
+// The sample disc's two rooms with one light map of 8 x 4 texels on node 0's
+// surface (a light bitmap of two rows) on a page whose stored texels are 4 x 2
+// RGBA8 in 128 bytes (more than those texels and the GX device's tiles hold).
+void LitRooms(UModel* Model) {
+  FModelBuilder::TwoRooms().Build(Model);
+  FLightMap* Map = ::new (Model->LightMaps) FLightMap();
+  Map->iTexture = 0;
+  Map->iSurf = Model->Nodes(0).iSurf;
+  Map->iZone = 1;
+  Map->OffsetX = 16;
+  Map->OffsetY = 32;
+  Map->SizeX = 8;
+  Map->SizeY = 4;
+  FLightBitmap* Bitmap = ::new (Map->Bitmaps) FLightBitmap();
+  Bitmap->Bits.AddItem(0x5A);
+  Bitmap->Bits.AddItem(0xC3);
+  Bitmap->Rows = 2;
+  Bitmap->RowStride = 1;
+  Bitmap->MaxX = 7;
+  Bitmap->MaxY = 1;
+  Model->Nodes(0).iLightMap = 0;
+  FLightMapTexture* Page = ::new (Model->LightMapTextures) FLightMapTexture();
+  Page->LightMaps.AddItem(0);
+  for (INT i = 0; i < 128; i++)
+    Page->StaticTexture.Data.AddItem(BYTE(i * 7));
+  Page->StaticTexture.Format = TEXF_RGBA8;
+  Page->StaticTexture.Width = 4;
+  Page->StaticTexture.Height = 2;
+}
+
+// The model seeds: the lit rooms as they are, and with the values the
+// loader's light-map bounds, the surface-less node and the stored page's copy
+// were mended for (most are refused at load).
+void ModelSeeds() {
+  struct FModelSeed {
+    const char* Name;
+    void (*Change)(UModel&);
+  };
+  const FModelSeed Seeds[] = {
+      {"rooms-lit", [](UModel&) {}},
+      {"node-without-surface", [](UModel& M) { M.Nodes(1).iSurf = INDEX_NONE; }},
+      {"portal-node-without-surface", [](UModel& M) {
+         for (INT i = 0; i < M.Nodes.Num(); i++)
+           if (M.Surfs(M.Nodes(i).iSurf).PolyFlags & PF_Portal) {
+             M.Nodes(i).iSurf = INDEX_NONE;
+             break;
+           }
+       }},
+      {"light-map-whole-page", [](UModel& M) {
+         FLightMap& Map = M.LightMaps(0);
+         Map.OffsetX = Map.OffsetY = 0, Map.SizeX = Map.SizeY = 512;
+       }},
+      {"light-map-huge", [](UModel& M) { M.LightMaps(0).SizeX = M.LightMaps(0).SizeY = 0x10000; }},
+      {"light-map-negative-size", [](UModel& M) { M.LightMaps(0).SizeY = -4; }},
+      {"light-map-offset-past-page", [](UModel& M) { M.LightMaps(0).OffsetX = 510; }},
+      {"light-bitmap-rows-past-bits", [](UModel& M) { M.LightMaps(0).Bitmaps(0).Rows = 3; }},
+      {"light-bitmap-huge-stride", [](UModel& M) { M.LightMaps(0).Bitmaps(0).RowStride = 0x40000000; }},
+      {"light-bitmap-negative-stride", [](UModel& M) { M.LightMaps(0).Bitmaps(0).RowStride = -1; }},
+      {"page-texels-past-size", [](UModel& M) { M.LightMapTextures(0).StaticTexture.Height = 1; }},
+      {"page-texels-short", [](UModel& M) { M.LightMapTextures(0).StaticTexture.Height = 512; }},
+  };
+  for (const FModelSeed& Seed : Seeds) {
+    UModel* Model = MakeIn<UModel>(UObject::CreatePackage(nullptr, "Seed_Model"), Seed.Name);
+    LitRooms(Model);
+    Seed.Change(*Model);
+    const std::vector<BYTE> File = ModelPackageFile(*Model, PACKAGE_FILE_VERSION_LICENSEE);
+    WriteSeed("ModelFuzz", Seed.Name, std::string(File.begin(), File.end()));
+    Model->ClearFlags(RF_Standalone);
+    UObject::CollectGarbage(RF_Native);
+  }
+}
+
 }  // namespace
 
 void EngineSeeds() {
@@ -125,6 +202,7 @@ void EngineSeeds() {
   SavedSeed(Disc, "level-entry-no-actor", [](UObject* P) { LevelPackage(P, false); });
   SavedSeed(Disc, "level-info-no-actor", [](UObject* P) { LevelPackage(P, true); });
   SavedSeed(Disc, "skeletal-mesh-drawn", [](UObject* P) { MakeDrawnSkeletalMesh(P)->SetFlags(RF_Standalone); });
+  ModelSeeds();
   GPackageSearch.Paths = nullptr;
   GFileManager = SavedFiles;
 }

@@ -12,6 +12,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Render/DynamicLight.h"
 #include "Engine/Render/Model.h"
+#include "Engine/Render/Texture.h"
 
 FLightingTables LightingTables;
 
@@ -415,8 +416,16 @@ void* FStaticLightMapTexture::GetRawTextureData(INT MipIndex) {
 void FStaticLightMapTexture::GetTextureData(INT MipIndex, void* Dest, INT DestStride, ETextureFormat InFormat,
                                             INT Flags) {
   Data.Load();
-  if (Data.Num())
-    memcpy(Dest, Data.GetData(), size_t(Data.Num()));
+  // Height rows of the page's own width, DestStride apart, and never more than
+  // the stored bytes: a file's byte count need not match its width and height,
+  // and the caller's image (a device's) holds no more than those rows.
+  const INT RowBytes = Width > 0 && Width <= 4096 ? GetBytesPerPixel(ETextureFormat(Format), Width) : 0;
+  INT Done = 0;
+  for (INT Row = 0; Row < Height && RowBytes > 0 && Done < Data.Num(); Row++) {
+    const INT Bytes = Min(RowBytes, Data.Num() - Done);
+    memcpy(static_cast<BYTE*>(Dest) + SIZE_T(Row) * SIZE_T(DestStride), &Data(Done), SIZE_T(Bytes));
+    Done += Bytes;
+  }
   Data.Unload();
 }
 

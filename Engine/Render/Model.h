@@ -254,8 +254,9 @@ public:
   INT GetVClamp() override { return 1; }
   // Loads the data and answers it.
   void* GetRawTextureData(INT MipIndex) override;
-  // Loads the data, copies all of it to Dest (the stride is not used) and
-  // unloads it again.
+  // Loads the data, copies it to Dest as Height rows of Width texels of its
+  // format, DestStride bytes apart (no more than the data holds), and unloads
+  // it again.
   void GetTextureData(INT MipIndex, void* Dest, INT DestStride, ETextureFormat Format, INT Flags) override;
   void UnloadAllMips() override {}
   void UnloadRawTextureData(INT MipIndex) override { Data.Unload(); }

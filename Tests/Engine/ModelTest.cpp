@@ -331,6 +331,30 @@ TEST_F(ModelTest, AStaticLightMapPageLoadsItsTexelsForEachCopyAndUnloadsThemAfte
   EXPECT_EQ(Page.Data.Num(), 0);
 }
 
+// A page's stored texels go to the caller's image as rows of the page's own
+// width at the caller's stride, and no more rows than its height: a file whose
+// byte count exceeds its width and height (here 4 x 2 texels and 100 bytes)
+// writes nothing past them.
+TEST_F(ModelTest, AStoredPageCopiesRowsOfItsOwnSizeAtTheCallersStrideAndNoMore) {
+  AddEveryRecord();
+  FStaticLightMapTexture& Stored = Built->LightMapTextures(0).StaticTexture;
+  Stored.Data.Empty();
+  for (INT i = 0; i < 100; i++)
+    Stored.Data.AddItem(BYTE(i + 1));
+  Stored.Width = 4;
+  Stored.Height = 2;
+  Put("LongPage", PACKAGE_FILE_VERSION_LICENSEE);
+  UModel* Loaded = Load("LongPage");
+  ASSERT_NE(Loaded, nullptr) << Warn.All();
+  std::vector<BYTE> Dest(256, 0xEE);
+  Loaded->LightMapTextures(0).StaticTexture.GetTextureData(0, Dest.data(), 32, TEXF_RGBA8, 0);
+  for (INT i = 0; i < 256; i++) {
+    const INT Row = i / 32, Column = i % 32;
+    const BYTE Expected = Row < 2 && Column < 16 ? BYTE(Row * 16 + Column + 1) : BYTE(0xEE);
+    EXPECT_EQ(Dest[i], Expected) << "byte " << i;
+  }
+}
+
 TEST_F(ModelTest, ALoadedModelSavesTheBytesItWasLoadedFrom) {
   AddEveryRecord();
   Put("Again", PACKAGE_FILE_VERSION_LICENSEE);
