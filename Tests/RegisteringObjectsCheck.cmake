@@ -5,6 +5,7 @@
 # struct homes, natives) is not linked into the program. A linker takes an
 # archive's object only for a symbol someone asks for; an object whose only job
 # is to register would be left out silently, and its tables with it.
+cmake_minimum_required(VERSION 3.25)
 if(NOT NM OR NOT EXE OR NOT ARCHIVES)
   message(FATAL_ERROR "usage: cmake -DNM=<nm> -DEXE=<program> -DARCHIVES=<a.a|b.a> -P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
