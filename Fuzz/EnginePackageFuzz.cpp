@@ -20,23 +20,16 @@
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Texture.h"
+#include "Fuzz/FuzzEngine.h"
 #include "Fuzz/FuzzSupport.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
-#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/Support/MemoryFileManager.h"
 
 namespace {
 
 const char* const EngineFuzzFile = "../Maps/Fuzz.zulmap";
 FTestMemoryFileManager GEngineDisc;
-TArray<FString> GEnginePaths;
 FRecordingRenderInterface GGlyphRI;
-
-bool IsFromEngineFuzzFile(UObject* Object, UObject* Package) {
-  if (Package && Object->IsIn(Package)) return true;
-  ULinkerLoad* Linker = Object->GetLinker();
-  return Linker && Linker->Filename == FString(EngineFuzzFile);
-}
 
 // Every glyph of the font through the cache; the first cached glyph's own
 // page (the texture it draws from) becomes the cache texture.
@@ -54,22 +47,7 @@ void CacheGlyphs(UFont* Font) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzStartCore();
-  GFileManager = &GEngineDisc;
-  GIsScriptable = 1;
-  GEnginePaths.AddItem(FString("../System/*.u"));
-  GEnginePaths.AddItem(FString("../Maps/*.zulmap"));
-  GPackageSearch.Paths = &GEnginePaths;
-  FString Error;
-  if (!StartEngineClasses(&Error)) {
-    fprintf(stderr, "EnginePackageFuzz: the engine's classes do not start: %s\n", *Error);
-    abort();
-  }
-  for (const char* Package : {"Core", "Engine"})
-    if (!UObject::LoadPackage(nullptr, Package, 0)) {
-      fprintf(stderr, "EnginePackageFuzz: package %s does not load\n", Package);
-      abort();
-    }
+  FuzzStartEngine(GEngineDisc, "EnginePackageFuzz");
   return 0;
 }
 
@@ -81,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FUZZ_CHECK(GObjBeginLoadCount == 0, "a load is still open");
   UPackage* Package = FindObject<UPackage>(nullptr, "Fuzz");
   for (TObjectIterator<UObject> It; It; ++It) {
-    if (!IsFromEngineFuzzFile(*It, Package)) continue;
+    if (!IsFromFuzzFile(*It, Package, EngineFuzzFile)) continue;
     if (ULevel* Level = Cast<ULevel>(*It)) {
       ALevelInfo* Info = Level->GetLevelInfo();
       FUZZ_CHECK(!Info || Info->IsA(ALevelInfo::StaticClass()), "a level info that is none");
@@ -100,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   GFontCache.Shutdown();
   Package = FindObject<UPackage>(nullptr, "Fuzz");
   for (FObjectIterator It; It; ++It)
-    FUZZ_CHECK(!IsFromEngineFuzzFile(*It, Package), std::string("left after collection: ") + *It->GetFullName());
+    FUZZ_CHECK(!IsFromFuzzFile(*It, Package, EngineFuzzFile),
+               std::string("left after collection: ") + *It->GetFullName());
   return 0;
 }

@@ -6,34 +6,24 @@
 // stored texels into an image as the GX device makes one (whole 4 x 4 tiles,
 // at most 1024 a side), and builds and drops its render sections. Nothing of
 // the file is left after a collection and no load is open.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
-#include "Core/Foundation/FileLoad.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Object.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
 #include "Engine/Render/LightMap.h"
 #include "Engine/Render/Model.h"
+#include "Fuzz/FuzzEngine.h"
 #include "Fuzz/FuzzSupport.h"
-#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/Support/MemoryFileManager.h"
 
 namespace {
 
 const char* const ModelFuzzFile = "../Maps/Fuzz.zulmap";
 FTestMemoryFileManager GModelDisc;
-TArray<FString> GModelPaths;
-
-bool IsFromModelFuzzFile(UObject* Object, UObject* Package) {
-  if (Package && Object->IsIn(Package)) return true;
-  ULinkerLoad* Linker = Object->GetLinker();
-  return Linker && Linker->Filename == FString(ModelFuzzFile);
-}
 
 void UseModel(UModel* Model) {
   for (INT i = 0; i < Model->Nodes.Num(); i++)
@@ -64,22 +54,7 @@ void UseModel(UModel* Model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzStartCore();
-  GFileManager = &GModelDisc;
-  GIsScriptable = 1;
-  GModelPaths.AddItem(FString("../System/*.u"));
-  GModelPaths.AddItem(FString("../Maps/*.zulmap"));
-  GPackageSearch.Paths = &GModelPaths;
-  FString Error;
-  if (!StartEngineClasses(&Error)) {
-    fprintf(stderr, "ModelFuzz: the engine's classes do not start: %s\n", *Error);
-    abort();
-  }
-  for (const char* Package : {"Core", "Engine"})
-    if (!UObject::LoadPackage(nullptr, Package, 0)) {
-      fprintf(stderr, "ModelFuzz: package %s does not load\n", Package);
-      abort();
-    }
+  FuzzStartEngine(GModelDisc, "ModelFuzz");
   return 0;
 }
 
@@ -90,12 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FUZZ_CHECK(GObjBeginLoadCount == 0, "a load is still open");
   UPackage* Package = FindObject<UPackage>(nullptr, "Fuzz");
   for (TObjectIterator<UModel> It; It; ++It)
-    if (IsFromModelFuzzFile(*It, Package))
+    if (IsFromFuzzFile(*It, Package, ModelFuzzFile))
       UseModel(*It);
   UObject::ResetLoaders(nullptr, 0, 0);
   UObject::CollectGarbage(RF_Native);
   Package = FindObject<UPackage>(nullptr, "Fuzz");
   for (FObjectIterator It; It; ++It)
-    FUZZ_CHECK(!IsFromModelFuzzFile(*It, Package), std::string("left after collection: ") + *It->GetFullName());
+    FUZZ_CHECK(!IsFromFuzzFile(*It, Package, ModelFuzzFile),
+               std::string("left after collection: ") + *It->GetFullName());
   return 0;
 }
