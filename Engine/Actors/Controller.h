@@ -410,6 +410,11 @@ public:
   FRotator RemoteViewRotation;
   FLOAT RemoteEyeHeight;
   FVector RemoteWeaponOffset;
+  // The move clock of a remote player: level time of the last move applied
+  // for it, and how long it may go without one before the server catches its
+  // actor up (ActorTick.cpp).
+  FLOAT LastMoveTime;
+  FLOAT MoveTimeout;
 
   // The detached camera: while set, the scene is drawn from the detached
   // location and rotation, and CapturedViewMatrix keeps the player's own view.
