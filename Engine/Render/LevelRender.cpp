@@ -165,7 +165,7 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
   // 5.
   FMemMark Mark(GSceneMem);
   // 6. Transforms.
-  RI->SetTransform(TT_WorldToCamera, SceneNode->WorldToCamera);
+  RI->SetTransform(TT_WorldToCamera, DrawWorldToCamera(SceneNode));
   RI->SetTransform(TT_CameraToScreen, SceneNode->CameraToScreen);
   RI->SetCullMode(ECullMode(SceneNode->Determinant < 0.f ? 1 : 0));
   // 7. Lights, projectors and actor lists.
