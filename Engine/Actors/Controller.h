@@ -385,6 +385,7 @@ public:
   INT BlockActionMask;            // the action bits under a block
   FStringNoInit ActionCommands[27];  // the command of each action bit
   BYTE InterceptedKeys[256];      // non-zero: pressed (or held long enough) since cleared
+  BYTE InterceptedButtons[20];    // the same for the remote's buttons 0 to 19 (nothing sets them here)
   FLOAT KeyHoldTimes[256];        // how long a key must be held to count; <= 0: a press counts
   FLOAT KeyPressTimes[256];       // level time of the last press; -1 after a release
   static constexpr DWORD bWaitingForAnyKey = 0x80000000u;
