@@ -401,7 +401,8 @@ INT UOrbAudioSubsystem::PlaySound(AActor* Actor, INT Id, USound* Sound, FVector 
   Flags |= Sound->Flags;
   if ((Id & 0xE) == 8)
     Flags |= SF_Ambient;
-  // (The actor's sound-emission mark has no field on this host's actors yet.)
+  if (Actor && !(Flags & (SF_Music | SF_NoPosition)))
+    Actor->SoundEmission = 3;
   if (Sound->Handle == -1) {
     RegisterSound(Sound, 0);
     if (Sound->Handle == -1)

@@ -183,9 +183,9 @@ void UOrbAudioSubsystem::UpdateAmbientSounds() {
     if (!Within(Actor, Radius))
       continue;
     // Slot 4 with the no-override bit: a voice already playing for the actor
-    // stays. (Actors carry no sound pitch on this host: pitch 1.0.)
+    // stays.
     PlaySound(Actor, Actor->GetIndex() * 16 + 9, Actor->AmbientSound, Actor->Location, Actor->SoundVolume / 255.f,
-              Radius, 1.f, SF_Ambient, 0.1f, 0.f, 0, 0, 0, 0, NAME_None);
+              Radius, Actor->SoundPitch / 64.f, SF_Ambient, 0.1f, 0.f, 0, 0, 0, 0, NAME_None);
   }
 }
 

@@ -292,6 +292,12 @@ void AzulWheeledCraft::preKineticStep(FLOAT DeltaTime) {
 
 // The frame.
 
+BYTE AzulWheeledCraft::EngineSoundPitch(FLOAT RPM, FLOAT Offset, FLOAT Range) {
+  const FLOAT Pitch = (RPM + Offset) / Range * 255.f;
+  // A range of 0 gives an infinity (clamped) or, with no speed either, no number: pitch 0.
+  return Pitch >= 0.f ? (BYTE)Min(Pitch, 255.f) : 0;
+}
+
 UBOOL AzulWheeledCraft::Tick(FLOAT DeltaTime, INT TickType) {
   if (!AzulSVehicle::Tick(DeltaTime, TickType))
     return 0;
@@ -301,6 +307,9 @@ UBOOL AzulWheeledCraft::Tick(FLOAT DeltaTime, INT TickType) {
   ForwardVel = Velocity | Forward;
   CarMPH = Abs(ForwardVel * 3600.f / 140800.f);
   SetFlag(CarStateFlags, bIsInverted, Up.Z < 0.2f);
+  // The engine sound follows the engine speed (no sound on a dedicated server).
+  if (!LevelInfo || LevelInfo->NetworkMode != NM_DedicatedServer)
+    SoundPitch = EngineSoundPitch(EngineRPM, EngineSoundOffset, EngineSoundRange);
   if (LocalNetRole == ROLE_Authority) {
     ProcessCarInput();
     PackState();

@@ -110,8 +110,12 @@ public:
   INT* GetOptimizedRepList(BYTE* InDefault, void* Retire, INT* Ptr, void* Map, void* Channel) override {
     return Ptr;
   }
-  // The base's frame, then speed, input, steering wheel, stunts and jumps.
+  // The base's frame, then speed, engine sound, input, steering wheel, stunts
+  // and jumps.
   UBOOL Tick(FLOAT DeltaTime, INT TickType) override;
+  // The ambient-sound pitch byte for an engine speed: (RPM + Offset) / Range
+  // of 255, clamped to 0..255.
+  static BYTE EngineSoundPitch(FLOAT RPM, FLOAT Offset, FLOAT Range);
   void PostNetReceive() override {}
   // The base's, then the squat while a jump charges.
   void preKineticStep(FLOAT DeltaTime) override;

@@ -283,11 +283,20 @@ void ATriggeredScript::execPollACTION_WaitForAnyKey(FFrame& Stack, RESULT_DECL) 
 IMPLEMENT_FUNCTION(ATriggeredScript, NATIVE_PollWaitForAnyKey, execPollACTION_WaitForAnyKey)
 
 // The button wait's poll, kept at its number for compiled scripts; nothing
-// starts it here. Without per-button interception on this platform it ends
-// only when its controller is gone or its deadline passes.
+// starts it here. It ends when its controller is gone, its deadline passes or
+// a button of ButtonMask (bits 0 to 19) has been intercepted.
 void ATriggeredScript::execPollACTION_WaitForLumenInterceptedButtons(FFrame& Stack, RESULT_DECL) {
-  if (!WaitController || DeadlinePassed(this, ButtonWaitDeadline))
+  if (!WaitController || DeadlinePassed(this, ButtonWaitDeadline)) {
     SetLatentAction(this, 0);
+    return;
+  }
+  for (INT Button = 0; Button < 20; Button++) {
+    if ((ButtonMask & (1 << Button)) && WaitController->InterceptedButtons[Button]) {
+      SetLatentAction(this, 0);
+      PlayInterceptSound();
+      return;
+    }
+  }
 }
 IMPLEMENT_FUNCTION(ATriggeredScript, NATIVE_PollWaitForLumenInterceptedButtons,
                    execPollACTION_WaitForLumenInterceptedButtons)

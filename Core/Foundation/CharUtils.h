@@ -125,6 +125,13 @@ DWORD appStrihashRun(DWORD Hash, const TCHAR* Text, size_t Count);
 
 inline INT appIsDebuggerPresent() { return 0; }
 inline void appRestoreDefaultFPUPrecision() {}
+// The floating-point unit's precision modes; this machine has one precision,
+// so setting a mode does nothing.
+enum EFPUPrecisionMode {
+  FPU_Precision_Single = 0,
+  FPU_Precision_Double = 1,
+};
+inline void appSetFPUPrecisionMode(EFPUPrecisionMode) {}
 
 // The engine runs on one thread; a critical section has no state and no lock.
 class FCriticalSection {};

@@ -91,6 +91,15 @@ private:
 
 inline DWORD GetTypeHash(const FString& S) { return appStrihash(*S); }
 
+// A value built in place from an archive: constructed empty, then read (or
+// written) through its stored form. Placement new of Arctor<FString>(Ar) over
+// uninitialised memory leaves a string loaded from Ar there.
+template <class T>
+class Arctor : public T {
+public:
+  explicit Arctor(FArchive& Ar) { Ar << static_cast<T&>(*this); }
+};
+
 // A string member of a script-visible object: the object's memory already holds
 // its value (or zeros, a valid empty string), so the default constructor writes
 // nothing.

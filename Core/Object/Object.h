@@ -652,3 +652,7 @@ extern UObject* GAutoRegister;
 extern UBOOL GTransientNaming;
 extern UBOOL GNoGC;
 extern UBOOL GExitPurge;
+// The engine's audio and render devices at the object system's exit, which
+// purges them with the loaders: called with 0 to mark them for the purge, and
+// with 1 after it, to forget them. Set by the engine; null without one.
+extern void (*GExitPurgeDevices)(UBOOL bForget);

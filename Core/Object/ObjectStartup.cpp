@@ -6,6 +6,7 @@
 #include "Core/Object/Linker.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
+#include "Core/Object/PreloadDatabase.h"
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/Subsystem.h"
 #include "Core/Object/System.h"
@@ -14,6 +15,7 @@
 INT GObjRegisterCount = 0;
 UBOOL GNoGC = 0;
 UBOOL GExitPurge = 0;
+void (*GExitPurgeDevices)(UBOOL bForget) = nullptr;
 
 UClass* ConstructNativeClass(const FNativeClassLayout& Layout, DWORD ClassFlags, const TCHAR* ClassName,
                              const TCHAR* PackageName, const TCHAR* ConfigName, FClassConstructor Constructor,
@@ -115,14 +117,18 @@ void UObject::StaticExit() {
   if (GObjTransientPkg)
     GObjTransientPkg->RemoveFromRoot();
 
-  // Loaders are purged without marking; every other object stays and goes
-  // with the heaps.
+  // Loaders and the engine's devices are purged without marking; every other
+  // object stays and goes with the heaps.
   for (INT i = 0; i < GObjLoaders.Num(); i++)
     if (UObject* Loader = GObjLoaders(i))
       Loader->SetFlags(RF_Unreachable | RF_TagGarbage);
+  if (GExitPurgeDevices)
+    GExitPurgeDevices(0);
   GExitPurge = 1;
   PurgeGarbage();
   GExitPurge = 0;
+  if (GExitPurgeDevices)
+    GExitPurgeDevices(1);
 
   GObjObjects.Empty();
   GObjLoaded.Empty();
@@ -137,6 +143,7 @@ void UObject::StaticExit() {
   GObjInitialized = 0;
   if (GShutdownAfterErrorHook == &ShutdownObjectsAfterError)
     GShutdownAfterErrorHook = nullptr;
+  GPreloadDatabase.shutdown();
 }
 
 void UObject::StaticShutdownAfterError() {

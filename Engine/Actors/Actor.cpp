@@ -179,6 +179,7 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(AmbientLightAlpha, CPF_Edit)
   SCRIPT_PROPERTY(SoundVolume, CPF_Edit)
   SCRIPT_PROPERTY(RenderCacheState, CPF_Transient)
+  SCRIPT_PROPERTY(SoundEmission, CPF_Transient)
   SCRIPT_BOOL(RuntimeFlags, bTickedParity, ThisClass::bTickedParity, CPF_Transient)
   SCRIPT_BOOL(RuntimeFlags, bTransformChanged, ThisClass::bTransformChanged, CPF_Transient)
   SCRIPT_BOOL(RuntimeFlags, bLocalToWorldValid, ThisClass::bLocalToWorldValid, CPF_Transient)
@@ -218,6 +219,7 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(UnlitSaturation, 0)
   SCRIPT_PROPERTY(UnlitValue, 0)
   SCRIPT_PROPERTY(UnlitAlpha, 0)
+  SCRIPT_PROPERTY(SoundPitch, CPF_Edit)
   SCRIPT_PROPERTY(RootOffset, 0)
   SCRIPT_PROPERTY_AS(ProjectorMask, INT, CPF_Edit)
   SCRIPT_PROPERTY(FirstInventory, 0)
@@ -511,6 +513,7 @@ void AActor::StaticConstructor() {
   ActorFlags3 |= bStopsLineTraces | bStopsBoxTraces;
   Mass = 100.f;
   MaxLights = 8;
+  SoundPitch = 64;
 }
 
 void AActor::PostLoad() {

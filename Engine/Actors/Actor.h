@@ -309,6 +309,7 @@ public:
   BYTE AmbientLightAlpha;
   BYTE SoundVolume;
   BYTE RenderCacheState;  // the renderer's cache of the actor; 0 = to be built again
+  BYTE SoundEmission;     // 3 once the audio device started a positional sound on the actor
   DWORD RuntimeFlags;
   FColor LightingColor;
   FColor RenderColor;  // the canvas's DrawActor copies the drawn actor's into the player's
@@ -350,6 +351,8 @@ public:
   BYTE UnlitSaturation;
   BYTE UnlitValue;
   BYTE UnlitAlpha;
+  // The ambient sound's pitch: 64 plays it as recorded (pitch = SoundPitch / 64).
+  BYTE SoundPitch;
   // The root bone's world position less the actor's location, at the last
   // pose evaluation.
   FVector RootOffset;

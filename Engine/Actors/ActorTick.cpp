@@ -90,13 +90,21 @@ UBOOL AActor::Tick(FLOAT DeltaSeconds, INT TickType) {
     if ((Top && Top->LocalPlayerController()) || PhysicsMode == PHYS_Kinetic) {
       TickAuthoritative(DeltaSeconds);
     } else {
-      // The server's copy of a remote player's actor. Its catch-up movement
-      // needs the controller's move clock, which comes with the player
-      // controller's network fields; without networking it never runs.
+      // The server's copy of a remote player's actor: its script runs here,
+      // and when the player's moves stop arriving for half the timeout, the
+      // actor is moved on over the time since the last one.
       GInitRunaway();
       eventTick(DeltaSeconds);
       ProcessState(DeltaSeconds);
       UpdateTimers(DeltaSeconds);
+      if (!(ActorFlags & bDestroyed) && PhysicsMode != PHYS_None && Top && LevelInfo && Top->LastMoveTime != 0.f) {
+        const FLOAT Behind = LevelInfo->ElapsedTime - Top->LastMoveTime;
+        if (Behind > 0.5f * Top->MoveTimeout) {
+          if (!Velocity.IsZero())
+            performPhysics(Behind);
+          Top->LastMoveTime = LevelInfo->ElapsedTime;
+        }
+      }
     }
   } else if (LocalNetRole > ROLE_SimulatedProxy) {
     TickAuthoritative(DeltaSeconds);

@@ -385,6 +385,7 @@ public:
   INT BlockActionMask;            // the action bits under a block
   FStringNoInit ActionCommands[27];  // the command of each action bit
   BYTE InterceptedKeys[256];      // non-zero: pressed (or held long enough) since cleared
+  BYTE InterceptedButtons[20];    // the same for the remote's buttons 0 to 19 (nothing sets them here)
   FLOAT KeyHoldTimes[256];        // how long a key must be held to count; <= 0: a press counts
   FLOAT KeyPressTimes[256];       // level time of the last press; -1 after a release
   static constexpr DWORD bWaitingForAnyKey = 0x80000000u;
@@ -410,6 +411,11 @@ public:
   FRotator RemoteViewRotation;
   FLOAT RemoteEyeHeight;
   FVector RemoteWeaponOffset;
+  // The move clock of a remote player: level time of the last move applied
+  // for it, and how long it may go without one before the server catches its
+  // actor up (ActorTick.cpp).
+  FLOAT LastMoveTime;
+  FLOAT MoveTimeout;
 
   // The detached camera: while set, the scene is drawn from the detached
   // location and rotation, and CapturedViewMatrix keeps the player's own view.
@@ -418,6 +424,11 @@ public:
   FVector DetachedCameraLocation;
   FRotator DetachedCameraRotation;
   FMatrix CapturedViewMatrix;
+  // The view kept while bFixedVisibility is on: where the player stood and
+  // looked when it was switched on, and its world-to-camera matrix.
+  FVector FixedViewLocation;
+  FRotator FixedViewRotation;
+  FMatrix FixedViewMatrix;
 
   // The game being played; "GAMEMODE IS_SKIRMISH" reads its mode.
   FGameStatusStruct GameStatus;
@@ -434,6 +445,22 @@ public:
   static constexpr DWORD ViewChanged = 0x02000000u;       // a change of view was applied
   static constexpr DWORD StrafeMode = 0x01000000u;        // the SideStick's X axis strafes
   static constexpr DWORD bFreezeAim = 0x00800000u;        // the pawn's aim stops following the view
+  static constexpr DWORD bPlayerControllerFlags_00400000 = 0x00400000u;
+  static constexpr DWORD bPlayerControllerFlags_00200000 = 0x00200000u;
+  static constexpr DWORD bPlayerControllerFlags_00100000 = 0x00100000u;
+  static constexpr DWORD bPlayerControllerFlags_00080000 = 0x00080000u;
+  static constexpr DWORD bPlayerControllerFlags_00040000 = 0x00040000u;
+  static constexpr DWORD bPlayerControllerFlags_00020000 = 0x00020000u;
+  static constexpr DWORD bPlayerControllerFlags_00010000 = 0x00010000u;
+  static constexpr DWORD bPlayerControllerFlags_00008000 = 0x00008000u;
+  static constexpr DWORD bPlayerControllerFlags_00004000 = 0x00004000u;
+  static constexpr DWORD bPlayerControllerFlags_00002000 = 0x00002000u;
+  static constexpr DWORD bPlayerControllerFlags_00001000 = 0x00001000u;
+  static constexpr DWORD bPlayerControllerFlags_00000800 = 0x00000800u;
+  static constexpr DWORD bPlayerControllerFlags_00000400 = 0x00000400u;
+  // "FIXEDVISIBILITY": the scene keeps drawing through the stored view
+  // (FixedViewLocation, FixedViewRotation, FixedViewMatrix below).
+  static constexpr DWORD bFixedVisibility = 0x00000200u;
   FLOAT PointerCanvasX;
   FLOAT PointerCanvasY;
   FLOAT PointerCanvasDeltaX;

@@ -9,6 +9,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Actors/VoiceChatScriptStructs.h"
 #include "Engine/Animation/Mesh.h"
+#include "Engine/Game/Level.h"
 #include "Engine/Render/CameraEffect.h"
 #include "Engine/Render/RenderTypes.h"
 #include "Engine/World/StaticMesh.h"
@@ -29,7 +30,14 @@ IMPLEMENT_CLASS(AWarpZoneInfo)
 BEGIN_SCRIPT_LAYOUT(AWarpZoneInfo)
   SCRIPT_PROPERTY(WarpCoords, 0)
   SCRIPT_PROPERTY(OtherSideActor, CPF_Transient)
+  SCRIPT_PROPERTY(OtherSideLevel, CPF_Transient)
 END_SCRIPT_LAYOUT(AWarpZoneInfo)
+SCRIPT_EVENT_NO_PARMS(AWarpZoneInfo, Generate, 0)
+
+void AWarpZoneInfo::eventGenerate() {
+  if (IsProbing(ENGINE_Generate))
+    RaiseScriptEvent(this, ENGINE_Generate, nullptr);
+}
 IMPLEMENT_CLASS(AGameInfo)
 IMPLEMENT_CLASS(AInternetInfo)
 SCRIPT_LAYOUT_EMPTY(AInternetInfo)

@@ -293,9 +293,14 @@ class AWarpZoneInfo : public AZoneInfo {
 
 public:
   FCoords WarpCoords;  // the warp frame: world to the other side by its transpose
-  AWarpZoneInfo* OtherSideActor;  // the warp zone on the other side (its Generate event links it)
+  // The two links to the other side: its warp zone and its level. Its
+  // Generate event makes them; a view through it needs both.
+  AWarpZoneInfo* OtherSideActor;
+  ULevel* OtherSideLevel;
 
   virtual ~AWarpZoneInfo() { ConditionalDestroy(); }
+
+  void eventGenerate();
 
   // Natives that map a location, velocity and rotation through the warp
   // (ActorMoveNatives.cpp).

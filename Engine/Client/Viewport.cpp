@@ -29,6 +29,7 @@
 #include "Engine/Render/CameraProjection.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/Render/RenderTuning.h"
+#include "Engine/Render/SceneNode.h"
 
 IMPLEMENT_CLASS(UViewport)
 
@@ -65,6 +66,22 @@ FCameraProjection PlayerCamera(UViewport* Viewport) {
   AActor* ViewActor = nullptr;
   Player->eventPlayerCalcView(ViewActor, Camera.Location, Camera.Rotation);
   return Camera;
+}
+
+// Fixed visibility switched on: the player's view as it is now (its place and
+// rotation as PlayerCalcView gives them) is kept with the world-to-camera
+// matrix a camera there would build.
+void FixView(UViewport* Viewport, APlayerController* Player) {
+  Player->FixedViewLocation = Player->Location;
+  Player->FixedViewRotation = Player->Rotation;
+  AActor* ViewActor = nullptr;
+  Player->eventPlayerCalcView(ViewActor, Player->FixedViewLocation, Player->FixedViewRotation);
+  const INT Mode = Player->ViewMode;
+  Player->FixedViewMatrix = FTranslationMatrix(-Player->FixedViewLocation);
+  if (Mode != 13 && Mode != 14 && Mode != 15)
+    Player->FixedViewMatrix *= FInverseRotationMatrix(Player->FixedViewRotation);
+  Player->FixedViewMatrix *=
+      ViewModeAxes(Mode, Viewport->ProjectionScaleX, Viewport->ProjectionScaleY, Player->FixedViewLocation);
 }
 
 UClass* LoadConfiguredClass(UClass* Base, const TCHAR* Key) {
@@ -334,8 +351,14 @@ UBOOL UViewport::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     return 1;
   }
   if (ParseCommand(&Str, "FIXEDVISIBILITY")) {
-    // The player controller keeps no fixed view yet: it changes nothing.
-    return bStandalone;
+    if (!bStandalone)
+      return 0;
+    if (PlayerActor) {
+      PlayerActor->PlayerControllerFlags ^= APlayerController::bFixedVisibility;
+      if (PlayerActor->PlayerControllerFlags & APlayerController::bFixedVisibility)
+        FixView(this, PlayerActor);
+    }
+    return 1;
   }
   if (ParseCommand(&Str, "REND")) {
     if (!bStandalone)

@@ -100,7 +100,9 @@ void GatherLevel(FRenderState& S, FDynamicLight** Lights, INT& NumLights, FProje
       const INT Index = S.Model->DirtyLightMaps(i);
       if (Index < 0 || Index >= S.Model->LightMaps.Num())
         continue;
+      // Rebuilt with static light only: the dynamic lights that touched it go.
       FLightMap& LightMap = S.Model->LightMaps(Index);
+      LightMap.DynamicLights.Empty();
       LightMap.IncRevision();
       if (LightMap.iTexture >= 0 && LightMap.iTexture < S.Model->LightMapTextures.Num())
         S.Model->LightMapTextures(LightMap.iTexture).StaticTexture.IncRevision();
@@ -165,7 +167,7 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
   // 5.
   FMemMark Mark(GSceneMem);
   // 6. Transforms.
-  RI->SetTransform(TT_WorldToCamera, SceneNode->WorldToCamera);
+  RI->SetTransform(TT_WorldToCamera, DrawWorldToCamera(SceneNode));
   RI->SetTransform(TT_CameraToScreen, SceneNode->CameraToScreen);
   RI->SetCullMode(ECullMode(SceneNode->Determinant < 0.f ? 1 : 0));
   // 7. Lights, projectors and actor lists.

@@ -332,7 +332,12 @@ void ProcessNode(FRenderState& S, INT iNode, FDynamicLight** Lights, INT NumLigh
           AZoneInfo* ViewActor = StateZoneActor(S);
           if (FarActor && FarActor->IsA(AWarpZoneInfo::StaticClass())) {
             AWarpZoneInfo* Warp = (AWarpZoneInfo*)FarActor;
-            if (Warp->OtherSideActor && Node->Recursion < 1) {
+            // A half-made link is dropped and the zone asked to link again.
+            if (!Warp->OtherSideActor || !Warp->OtherSideLevel) {
+              Warp->OtherSideLevel = nullptr;
+              Warp->eventGenerate();
+            }
+            if (Warp->OtherSideActor && Warp->OtherSideLevel && Node->Recursion < 1) {
               UBOOL bHave = 0;
               FWarpZoneSceneNode* Child = new FWarpZoneSceneNode(Node, Warp);
               for (TList<FLevelSceneNode*>* It = S.ChildSceneNodes; It; It = It->Next)

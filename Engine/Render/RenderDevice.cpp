@@ -3,6 +3,7 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Viewport.h"
 
 IMPLEMENT_CLASS(URenderDevice)
@@ -29,8 +30,24 @@ END_SCRIPT_LAYOUT(UNullRenderDevice)
 namespace {
 // Every render resource's destruction reaches the device that holds its copy.
 void FlushFromDevice(URenderDevice* Device, DWORD CacheId, ECacheHint Hint) { Device->FlushResource(CacheId, Hint); }
+// The object system's exit purges the audio and render devices with the
+// loaders, so neither outlives it into the next start-up.
+void PurgeDevicesAtExit(UBOOL bForget) {
+  if (bForget) {
+    GAudioDevice = nullptr;
+    GRenderDevice = nullptr;
+    return;
+  }
+  if (GAudioDevice)
+    GAudioDevice->SetFlags(RF_Unreachable | RF_TagGarbage);
+  if (GRenderDevice)
+    GRenderDevice->SetFlags(RF_Unreachable | RF_TagGarbage);
+}
 struct FFlushHookSetter {
-  FFlushHookSetter() { GFlushRenderResource = FlushFromDevice; }
+  FFlushHookSetter() {
+    GFlushRenderResource = FlushFromDevice;
+    GExitPurgeDevices = PurgeDevicesAtExit;
+  }
 } GFlushHookSetter;
 }  // namespace
 

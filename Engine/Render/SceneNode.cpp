@@ -90,6 +90,12 @@ void FSceneNode::UpdatePixelSteps() {
   PixelStepY = ScreenToWorld.TransformFPlane(FPlane(0.f, 2.f / SizeY, 0.f, 0.f));
 }
 
+const FMatrix& DrawWorldToCamera(const FSceneNode* Node) {
+  const APlayerController* Player = Node->Viewport ? Node->Viewport->PlayerActor : nullptr;
+  return Player && (Player->PlayerControllerFlags & APlayerController::bFixedVisibility) ? Player->FixedViewMatrix
+                                                                                         : Node->WorldToCamera;
+}
+
 // FCameraSceneNode.
 
 namespace {
@@ -270,7 +276,7 @@ void FActorSceneNode::Render(FRenderInterface* RI) {
   FMemMark Mark(GSceneMem);
   RI->PushState();
   APlayerController* Player = ViewportPlayer(Viewport);
-  RI->SetTransform(TT_WorldToCamera, WorldToCamera);
+  RI->SetTransform(TT_WorldToCamera, DrawWorldToCamera(this));
   RI->SetTransform(TT_CameraToScreen, CameraToScreen);
 
   FDynamicActor* Record = ShownActor->GetActorRenderData();

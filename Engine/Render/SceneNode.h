@@ -20,6 +20,7 @@ class FLevelSceneNode;
 class FMirrorSceneNode;
 class FRenderInterface;
 class FRenderTarget;
+class FSceneNode;
 class FSkySceneNode;
 class FWarpZoneSceneNode;
 class ULevel;
@@ -53,6 +54,9 @@ struct FPerspectiveMatrix : public FMatrix {
 // normal views; modes 13, 14 and 15 are the orthographic top, front and side
 // views. SX and SY are the viewport's view scales, Origin the view point.
 FMatrix ViewModeAxes(INT ViewMode, FLOAT SX, FLOAT SY, const FVector& Origin);
+// The world-to-camera transform a node draws with: the player's stored view
+// while its fixed visibility is on ("FIXEDVISIBILITY"), else the node's own.
+const FMatrix& DrawWorldToCamera(const FSceneNode* Node);
 
 // The base of every view. Never built alone.
 class FSceneNode {

@@ -14,6 +14,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
@@ -182,6 +183,50 @@ TEST_F(ActorPhysicsTest, AutonomousPhysicsQuantisesTheVelocityToTenths) {
 
 // Script reaches MoveSmooth, SetPhysics and AutonomousPhysics by number
 // (3969 to 3971) as well as by name.
+// The server's copy of a remote player's actor (its peer an autonomous
+// proxy, its top owner a player controller without a viewport) is moved on
+// over the time since the player's last move once half the timeout passed.
+TEST_F(ActorPhysicsTest, ARemotePlayersActorCatchesUpWhenItsMovesStopArriving) {
+  struct FCase {
+    const char* What;
+    FLOAT LastMoveTime, MoveTimeout, Speed;
+    bool Local;
+    FLOAT MovedTo, LastMoveAfter;
+  };
+  const FCase Cases[] = {
+      {"a second behind", 9.f, 1.f, 100.f, false, 100.f, 10.f},
+      {"within half the timeout", 9.8f, 1.f, 100.f, false, 0.f, 9.8f},
+      {"no move yet", 0.f, 1.f, 100.f, false, 0.f, 0.f},
+      {"standing still: only the clock", 9.f, 1.f, 0.f, false, 0.f, 10.f},
+      {"a local player: the plain tick", 9.f, 1.f, 100.f, true, 10.f, 9.f},
+  };
+  Info->ElapsedTime = 10.f;
+  INT N = 0;
+  for (const FCase& C : Cases) {
+    APlayerController* Player = (APlayerController*)Make(APlayerController::StaticClass(), *FString::Printf("P%d", N));
+    Player->XLevel = Level;
+    Player->LevelInfo = Info;
+    Player->LastMoveTime = C.LastMoveTime;
+    Player->MoveTimeout = C.MoveTimeout;
+    if (C.Local) {
+      UViewport* Viewport = (UViewport*)Make(UViewport::StaticClass());
+      Viewport->PlayerActor = Player;
+      Player->Player = Viewport;
+    }
+    Player->MarkTickedThisFrame();
+    AActor* A = Mobile<AActor>(AActor::StaticClass(), *FString::Printf("Remote%d", N++), FVector(0, 0, 0), 5.f, 5.f);
+    A->Owner = Player;
+    A->PhysicsMode = PHYS_Projectile;
+    A->PeerNetRole = ROLE_AutonomousProxy;
+    A->LocalNetRole = ROLE_Authority;
+    A->Velocity = FVector(C.Speed, 0, 0);
+    EXPECT_EQ(A->Tick(0.1f, LEVELTICK_All), 1) << C.What;
+    EXPECT_NEAR(A->Location.X, C.MovedTo, 0.01f) << C.What;
+    EXPECT_FLOAT_EQ(Player->LastMoveTime, C.LastMoveAfter) << C.What;
+    A->Location = FVector(0, 0, 0);
+  }
+}
+
 TEST_F(ActorPhysicsTest, ThePhysicsNativesAnswerAtTheirNumbers) {
   EXPECT_TRUE(GNatives[3969] == static_cast<Native>(&AActor::execMoveSmooth));
   EXPECT_TRUE(GNatives[3970] == static_cast<Native>(&AActor::execSetPhysics));

@@ -602,6 +602,74 @@ TEST_F(LevelRenderTest, AStaticActorRefusedOnceIsNotAskedAgain) {
   EXPECT_EQ(Still->RenderCacheState, 1);
 }
 
+// A warp zone behind a portal opens a view only with both links to its other
+// side; a half-made link loses its level link (and the zone is asked to link
+// again through Generate).
+// A lit top-level view rebuilds the light maps dynamic light changed last
+// frame with static light only: their dynamic lights go, the map's and its
+// page's revisions rise and the list empties. An unlit view leaves them.
+TEST_F(LevelRenderTest, ALitViewEmptiesTheDynamicLightsOfTheLightMapsTheyChanged) {
+  FLightMapTexture* Page = ::new (Rooms->LightMapTextures) FLightMapTexture();
+  FLightMap* Map = ::new (Rooms->LightMaps) FLightMap();
+  Map->iTexture = Rooms->LightMapTextures.Num() - 1;
+  AActor* Lamp = Add("Lamp", FVector(0, 0, 0));
+  for (const bool bLit : {false, true}) {
+    SCOPED_TRACE(bLit);
+    Map->DynamicLights.Empty();
+    Map->DynamicLights.AddItem(Lamp);
+    Rooms->DirtyLightMaps.Empty();
+    Rooms->DirtyLightMaps.AddItem(Rooms->LightMaps.Num() - 1);
+    const INT MapRevision = Map->GetRevision(), PageRevision = Page->StaticTexture.GetRevision();
+    Player->ViewMode = bLit ? 5 : 0;
+    FCameraSceneNode Node = Camera(FVector(0, 0, 0));
+    RenderLevel(&Node, &RI);
+    EXPECT_EQ(Map->DynamicLights.Num(), bLit ? 0 : 1);
+    EXPECT_EQ(Map->GetRevision(), MapRevision + (bLit ? 1 : 0));
+    EXPECT_EQ(Page->StaticTexture.GetRevision(), PageRevision + (bLit ? 1 : 0));
+    EXPECT_EQ(Rooms->DirtyLightMaps.Num(), bLit ? 0 : 1);
+  }
+  Player->ViewMode = 0;
+  Rooms->DirtyLightMaps.Empty();
+}
+
+TEST_F(LevelRenderTest, AWarpZoneOpensAViewOnlyWithBothLinks) {
+  AWarpZoneInfo* Warp = (AWarpZoneInfo*)Place(AWarpZoneInfo::StaticClass(), "Warp", FVector(1500, 0, 0));
+  Rooms->Zones[2].ZoneActor = Warp;
+  struct FCase {
+    const char* What;
+    bool Actor, Level;
+    bool LevelAfter;
+    INT Views;
+  };
+  const FCase Cases[] = {
+      {"both links", true, true, true, 1},
+      {"the other side's zone only", true, false, false, 0},
+      {"the other side's level only", false, true, false, 0},
+  };
+  for (const FCase& C : Cases) {
+    Warp->OtherSideActor = C.Actor ? Warp : nullptr;
+    Warp->OtherSideLevel = C.Level ? Level : nullptr;
+    FCameraSceneNode Node = Camera(FVector(0, 0, 0));
+    Node.ViewZone = 1;
+    FMemMark Mark(GSceneMem);
+    FRenderState S;
+    Prepare(S, Node);
+    Push(S.ZoneInfos[1].Frustums, Everything());
+    S.AddVisibleZone(1);
+    ProcessNode(S, PortalNode(), nullptr, 0, nullptr, 0);
+    INT Views = 0;
+    for (TList<FLevelSceneNode*>* It = S.ChildSceneNodes; It; It = It->Next) {
+      Views++;
+      delete It->Element;
+      It->Element = nullptr;
+    }
+    EXPECT_EQ(Views, C.Views) << C.What;
+    EXPECT_EQ(Warp->OtherSideLevel != nullptr, C.LevelAfter) << C.What;
+    Mark.Pop();
+  }
+  Rooms->Zones[2].ZoneActor = nullptr;
+}
+
 TEST_F(LevelRenderTest, OneSkyZoneBehindSeveralSkySurfacesOpensOneView) {
   // Room 2 is the sky of room 1, every wall of which facing the viewer shows it.
   AZoneInfo* Near = (AZoneInfo*)Place(AZoneInfo::StaticClass(), "NearZone", FVector(0, 0, 0));

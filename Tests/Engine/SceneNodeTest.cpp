@@ -177,6 +177,28 @@ TEST_F(SceneNodeTest, AnExpiredProjectorLeavesTheLevelListEvenWhenTheActorWouldR
   Shown->ActorRenderData = nullptr;
 }
 
+// With the player's fixed visibility on, an actor node and the level pass
+// draw through the stored view matrix; off, through the node's own.
+TEST_F(SceneNodeTest, FixedVisibilityDrawsThroughThePlayersStoredMatrix) {
+  AActor* Shown = Place(AActor::StaticClass(), "Shown", FVector(200, 0, 0));
+  FActorSceneNode Node(Viewport, &Viewport->RenderTarget, Shown, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.f,
+                       NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE);
+  Player->FixedViewMatrix = FTranslationMatrix(FVector(1, 2, 3));
+  for (const bool bFixed : {true, false}) {
+    SCOPED_TRACE(bFixed);
+    if (bFixed)
+      Player->PlayerControllerFlags |= APlayerController::bFixedVisibility;
+    else
+      Player->PlayerControllerFlags &= ~APlayerController::bFixedVisibility;
+    FRecordingRenderInterface RI;
+    Node.Render(&RI);
+    EXPECT_TRUE(RI.WorldToCamera == (bFixed ? Player->FixedViewMatrix : Node.WorldToCamera));
+    EXPECT_TRUE(DrawWorldToCamera(&Node) == (bFixed ? Player->FixedViewMatrix : Node.WorldToCamera));
+  }
+  delete Shown->ActorRenderData;
+  Shown->ActorRenderData = nullptr;
+}
+
 // Zone fog.
 
 class LevelSceneNodeTest : public SceneNodeTest {

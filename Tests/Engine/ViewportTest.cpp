@@ -16,6 +16,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/RenderTuning.h"
+#include "Engine/Render/SceneNode.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/TestClient.h"
 
@@ -207,6 +208,41 @@ TEST_F(ViewportTest, RModeSetsTheRenderModeFromOneUp) {
     Player->ViewMode = 7;
     EXPECT_TRUE(Viewport->Exec(C.Command, Out)) << C.Command;
     EXPECT_EQ(Player->ViewMode, C.Mode) << C.Command;
+  }
+}
+
+// FIXEDVISIBILITY toggles the player's fixed view; switching it on keeps the
+// player's place, rotation and the world-to-camera matrix a camera there has,
+// switching it off keeps what was stored.
+TEST_F(ViewportTest, FixedVisibilityKeepsThePlayersViewWhenSwitchedOn) {
+  FStringOutputDevice Out;
+  struct FCase {
+    INT Mode;
+    FVector Location;
+    FRotator Rotation;
+  };
+  const FCase Cases[] = {
+      {0, FVector(100, 200, 300), FRotator(0, 16384, 0)},
+      {5, FVector(-50, 10, 40), FRotator(-2000, 300, 0)},
+      {13, FVector(10, 20, 30), FRotator(0, 8000, 0)},  // the top view: no rotation
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Mode);
+    Player->ViewMode = C.Mode;
+    Player->Location = C.Location;
+    Player->Rotation = C.Rotation;
+    ASSERT_TRUE(Viewport->Exec("FIXEDVISIBILITY", Out));
+    EXPECT_TRUE(Player->PlayerControllerFlags & APlayerController::bFixedVisibility);
+    EXPECT_EQ(Player->FixedViewLocation, C.Location);
+    EXPECT_EQ(Player->FixedViewRotation, C.Rotation);
+    FCameraSceneNode Camera(Viewport, &Viewport->RenderTarget, nullptr, C.Location, C.Rotation, 90.f,
+                            NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE);
+    EXPECT_TRUE(Player->FixedViewMatrix == Camera.WorldToCamera);
+    // Off again: the stored view stays as it was.
+    Player->Location = FVector(0, 0, 0);
+    ASSERT_TRUE(Viewport->Exec("FIXEDVISIBILITY", Out));
+    EXPECT_FALSE(Player->PlayerControllerFlags & APlayerController::bFixedVisibility);
+    EXPECT_EQ(Player->FixedViewLocation, C.Location);
   }
 }
 

@@ -113,6 +113,33 @@ TEST_F(OrbAudioTest, RequestsWithoutViewportCueNameOrHeaderAreRefused) {
   EXPECT_TRUE(Busy().empty());
 }
 
+// A positional sound marks its actor as emitting (3); music and unpositioned
+// sounds, and a refused request, leave the mark as it was.
+TEST_F(OrbAudioTest, APositionalSoundMarksItsActorAsEmitting) {
+  USound* Sound = LoadedSound("Marker", Pcm16Data(std::vector<int16_t>(64, 100), 32000));
+  USound* NoCue = LoadedSound("Unmarked", Pcm16Data(std::vector<int16_t>(64, 100), 32000), nullptr);
+  struct FCase {
+    const char* What;
+    USound* Played;
+    INT Flags;
+    INT Accepted;
+    BYTE Mark;
+  };
+  const FCase Cases[] = {
+      {"positional", Sound, 0, 1, 3},
+      {"ambient", Sound, SF_Ambient, 1, 3},
+      {"music", Sound, SF_Music, 1, 0},
+      {"unpositioned", Sound, SF_NoPosition, 1, 0},
+      {"refused", NoCue, 0, 0, 0},
+  };
+  for (const FCase& C : Cases) {
+    AActor* Source = (AActor*)Make(AActor::StaticClass());
+    EXPECT_EQ(Source->SoundEmission, 0) << C.What;
+    EXPECT_EQ(Play(C.Played, FVector(0, 0, 0), C.Flags, 0, 0, Source), C.Accepted) << C.What;
+    EXPECT_EQ(Source->SoundEmission, C.Mark) << C.What;
+  }
+}
+
 TEST_F(OrbAudioTest, ADamagedHeaderIsRefusedWithOneWarningNamingTheSound) {
   std::vector<BYTE> Bytes = Pcm16Data(std::vector<int16_t>(64, 100), 32000);
   HostWriteBE32(&Bytes[SHO_NumNibbles], 65);

@@ -198,6 +198,8 @@ TEST_F(OrbAudioUpdateTest, AmbientSoundsPlayWithinTheirRadiusAndFadeBeyondIt) {
   EXPECT_EQ(V.Actor, Near);
   EXPECT_EQ(V.Flags & SF_Ambient, SF_Ambient);
   EXPECT_EQ(V.Id, Near->GetIndex() * 16 + 9);
+  EXPECT_EQ(Near->SoundEmission, 3);
+  EXPECT_EQ(Far->SoundEmission, 0);
   UpdateAfter(60 * Ms);
   EXPECT_EQ(Busy().size(), 1u);  // still the one voice
   Near->Location = FVector(2000, 0, 0);

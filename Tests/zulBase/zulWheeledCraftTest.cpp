@@ -258,6 +258,37 @@ TEST_F(zulWheeledCraftTest, AFullSpinInTheAirScoresOnLanding) {
   EXPECT_EQ(Car->StuntScore, 0) << "seen for one frame";
 }
 
+TEST_F(zulWheeledCraftTest, TheEngineSoundPitchFollowsTheEngineSpeedExceptOnADedicatedServer) {
+  struct FCase {
+    FLOAT RPM, Offset, Range;
+    BYTE Pitch;
+  };
+  const FCase Cases[] = {
+      {1000.f, 0.f, 2000.f, 127},  // 127.5, truncated
+      {500.f, 500.f, 1000.f, 255},
+      {3000.f, 0.f, 2000.f, 255},  // clamped
+      {-800.f, 300.f, 1000.f, 0},
+      {100.f, 0.f, 0.f, 255},      // no range: the top
+      {0.f, 0.f, 0.f, 0},          // no range and no speed: no number, the bottom
+  };
+  AzulWheeledCraft* Car = MakeCar();
+  EXPECT_EQ(Car->SoundPitch, 64) << "the actor's default plays as recorded";
+  for (const FCase& C : Cases) {
+    Car->EngineRPM = C.RPM;
+    Car->EngineSoundOffset = C.Offset;
+    Car->EngineSoundRange = C.Range;
+    Car->SoundPitch = 64;
+    Car->Tick(0.1f, LEVELTICK_All);
+    EXPECT_EQ(Car->SoundPitch, C.Pitch) << C.RPM << " " << C.Offset << " " << C.Range;
+  }
+  Info->NetworkMode = NM_DedicatedServer;
+  Car->EngineRPM = 1000.f;
+  Car->EngineSoundRange = 2000.f;
+  Car->SoundPitch = 64;
+  Car->Tick(0.1f, LEVELTICK_All);
+  EXPECT_EQ(Car->SoundPitch, 64);
+}
+
 TEST_F(zulWheeledCraftTest, TheSteeringWheelStaysStraightWhereTheCurveGivesNoLock) {
   AzulWheeledCraft* Car = MakeCar();
   USkeletalMesh* M = (USkeletalMesh*)Make(USkeletalMesh::StaticClass());

@@ -251,6 +251,32 @@ TEST_F(InputWaitsTest, TheButtonCheckIsFalseAndNoButtonWaitBlocks) {
   EXPECT_EQ(Latent(), 0);
 }
 
+// The button wait's poll (which no native starts here) ends at the first
+// intercepted button of its mask; a button outside it, or past bit 19, does not.
+TEST_F(InputWaitsTest, TheButtonWaitsPollEndsOnAnInterceptedButtonOfItsMask) {
+  struct FCase {
+    INT Mask;
+    INT Button;
+    bool Ends;
+  };
+  const FCase Cases[] = {{0x1, 0, true}, {0x80000, 19, true}, {0x6, 1, true}, {0x6, 3, false}, {0x100000, 19, false}};
+  for (const FCase& C : Cases) {
+    Start([&](FScriptAssembler& A) {
+      A.FinalFunction(Native("ACTION_WaitForAnyKey")).FloatConst(0.f).False().EndParms();
+    });
+    Script->WaitController = PC;
+    Script->ButtonMask = C.Mask;
+    Script->ButtonWaitDeadline = 0.f;
+    memset(PC->InterceptedButtons, 0, sizeof(PC->InterceptedButtons));
+    Script->GetStateFrame()->LatentAction = NATIVE_PollWaitForLumenInterceptedButtons;
+    Poll();
+    EXPECT_EQ(Latent(), NATIVE_PollWaitForLumenInterceptedButtons) << "nothing intercepted yet, mask " << C.Mask;
+    PC->InterceptedButtons[C.Button] = 1;
+    Poll();
+    EXPECT_EQ(Latent(), C.Ends ? 0 : NATIVE_PollWaitForLumenInterceptedButtons) << C.Mask << " " << C.Button;
+  }
+}
+
 TEST_F(InputWaitsTest, TheActionKeyNativesReachTheLocalController) {
   Bind(50, "Fire");
   PC->KeyBindingFlags = APlayerController::bKeyBindingsReady;

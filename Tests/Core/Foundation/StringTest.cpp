@@ -243,6 +243,17 @@ TEST(CharUtilsTest, CaseInsensitiveCompareReturnsTheRawDifference) {
   EXPECT_EQ(appStrnicmp("abc", "xyz", -1), 0);
 }
 
+// This machine has one floating-point precision: asking for single precision
+// leaves double arithmetic as it was.
+TEST(CharUtilsTest, SettingTheFPUPrecisionChangesNothing) {
+  volatile double Small = 1e-12;
+  for (EFPUPrecisionMode Mode : {FPU_Precision_Single, FPU_Precision_Double}) {
+    appSetFPUPrecisionMode(Mode);
+    EXPECT_NE(1.0 + Small, 1.0) << Mode;
+    appRestoreDefaultFPUPrecision();
+  }
+}
+
 TEST(CharUtilsTest, Searches) {
   const char* Text = "-x INI=a.ini";
   EXPECT_EQ(appStrfind(Text, "ini="), Text + 3);
@@ -424,6 +435,23 @@ TEST(StringArchiveTest, RoundTripsInBothCountForms) {
       EXPECT_EQ(Loaded.GetCharArray().Num(), *Text ? (INT)strlen(Text) + 1 : 0);
       EXPECT_EQ(Reader.Tell(), (INT)Bytes.size());
     }
+}
+
+// Built in place over memory that holds garbage: an empty string first, then
+// the stored form read into it.
+TEST(StringArchiveTest, ArctorBuildsAStringInPlaceFromItsStoredForm) {
+  for (const char* Text : {"", "in place"}) {
+    std::vector<BYTE> Bytes = Save(FString(Text));
+    FTestMemoryReader Reader(Bytes);
+    alignas(FString) BYTE Memory[sizeof(FString)];
+    memset(Memory, 0xCD, sizeof(Memory));
+    static_assert(sizeof(Arctor<FString>) == sizeof(FString));
+    FString* Loaded = new (Memory) Arctor<FString>(Reader);
+    EXPECT_FALSE(Reader.GetError());
+    EXPECT_STREQ(**Loaded, Text);
+    EXPECT_EQ(Reader.Tell(), (INT)Bytes.size());
+    Loaded->~FString();
+  }
 }
 
 struct FLoaded {

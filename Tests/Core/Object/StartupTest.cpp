@@ -1,11 +1,15 @@
 // Object system start-up and native class registration.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "Core/Foundation/Malloc.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Factory.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
+#include "Core/Object/PreloadDatabase.h"
 #include "Core/Object/System.h"
 #include "Tests/Support/TestNativePackage.h"
 #include "Core/Object/TextBuffer.h"
@@ -189,6 +193,38 @@ TEST(ObjectStartup, ShutdownAfterErrorRunsOnceForEveryObject) {
 }  // namespace
 
 namespace {
+
+// The engine's devices are marked before the exit purge and forgotten after
+// it; the preload list is shut down, so the next start-up finds none.
+std::vector<std::pair<INT, UBOOL>> GDeviceCalls;  // phase, whether the device was destroyed by then
+UObject* GDevice = nullptr;
+void RecordDevices(UBOOL bForget) {
+  if (!bForget) {
+    GDevice->SetFlags(RF_Unreachable | RF_TagGarbage | RF_Native);  // native: destroyed, not deleted
+    GDeviceCalls.push_back({0, (GDevice->GetFlags() & RF_Destroyed) != 0});
+  } else {
+    GDeviceCalls.push_back({1, (GDevice->GetFlags() & RF_Destroyed) != 0});
+  }
+}
+
+TEST(ObjectStartup, StaticExitPurgesTheEnginesDevicesAndShutsThePreloadListDown) {
+  GDevice = UObject::StaticConstructObject(UTestObject::StaticClass(), UObject::GetTransientOuter(), "Device", 0,
+                                           nullptr, nullptr, nullptr);
+  GExitPurgeDevices = &RecordDevices;
+  ASSERT_TRUE(GPreloadDatabase.initialize("TestMap"));
+  ASSERT_NE(GPreloadDatabase.ListPath, nullptr);
+  UObject::StaticExit();
+  GExitPurgeDevices = nullptr;
+  ASSERT_EQ(GDeviceCalls.size(), 2u);
+  EXPECT_EQ(GDeviceCalls[0], std::make_pair(0, UBOOL(0)));
+  EXPECT_EQ(GDeviceCalls[1], std::make_pair(1, UBOOL(1))) << "forgotten once the purge destroyed it";
+  EXPECT_FALSE(GPreloadDatabase.bInitialized);
+  EXPECT_EQ(GPreloadDatabase.ListPath, nullptr);
+  // A second start-up in this process begins without either.
+  UObject::StaticInit();
+  EXPECT_FALSE(GPreloadDatabase.bInitialized);
+  EXPECT_TRUE(UObject::GetInitialized());
+}
 
 TEST(ObjectStartup, StaticExitDestroysLoadersAndEmptiesTheTables) {
   ULinkerLoad* Loader = (ULinkerLoad*)UObject::StaticConstructObject(
