@@ -178,6 +178,39 @@ TEST_F(KineticGlueTest, NoWorldWithoutTheBlockOrForANoPhysicsLevel) {
   EXPECT_NE(Level->RigidBodyWorld, nullptr);
 }
 
+// The world's auto-disable thresholds are the level info's, in the order
+// velocity, acceleration, angular velocity, angular acceleration; a level
+// without a level info takes the class defaults.
+TEST_F(KineticGlueTest, WorldSleepsBelowTheLevelInfosThresholds) {
+  KInitGameKinetic();
+  const char* Setters[] = {"KdtWorldSetAutoDisableVelocityThreshold", "KdtWorldSetAutoDisableAccelerationThreshold",
+                           "KdtWorldSetAutoDisableAngularVelocityThreshold",
+                           "KdtWorldSetAutoDisableAngularAccelerationThreshold"};
+  auto Thresholds = [&](FKdtWorld* World) {
+    std::vector<float> Out;
+    for (const FFakeKineticCall& Call : FFakeKinetic::Get().Calls)
+      for (const char* Setter : Setters)
+        if (Call.Name == Setter && Call.Object == World)
+          Out.push_back(Call.Args.at(0));
+    return Out;
+  };
+  ULevel* Level = MakeLevel();
+  ALevelInfo* Info = MakeLevelInfo();
+  Info->AutoDisableVelocityThreshold = 1.5f;
+  Info->AutoDisableAccelerationThreshold = 2.5f;
+  Info->AutoDisableAngularVelocityThreshold = 3.5f;
+  Info->AutoDisableAngularAccelerationThreshold = 4.5f;
+  Level->Actors.AddItem(Info);
+  Level->PostLoad();
+  ASSERT_NE(Level->RigidBodyWorld, nullptr);
+  EXPECT_EQ(Thresholds(Level->RigidBodyWorld), (std::vector<float>{1.5f, 2.5f, 3.5f, 4.5f}));
+
+  ULevel* Bare = MakeLevel();
+  KInitLevelKinetic(Bare);
+  ASSERT_NE(Bare->RigidBodyWorld, nullptr);
+  EXPECT_EQ(Thresholds(Bare->RigidBodyWorld), (std::vector<float>{0.2f, 20.f, 0.2f, 20.f}));
+}
+
 // When the block goes: the game ending, and nothing of the kit alive.
 struct FShutdownCase {
   const char* Name;
