@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Core/Foundation/Malloc.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticClasses.h"
@@ -503,6 +505,87 @@ TEST_F(KineticGlueTest, BodyEndsTheJointsOfItsConstraintActorsOnly) {
   for (FKdtConstraint* Joint : Joints)
     FakeKineticDestroyConstraint(Joint);
   KdtBodyDestroy(Body);
+}
+
+}  // namespace
+
+// An actor whose collision model the test gives it.
+class ATestJoinedActor : public AActor {
+  DECLARE_CLASS(ATestJoinedActor, AActor, 0, "EngineTest")
+
+public:
+  // Each actor's model, kept beside the class (its script layout is its base's).
+  static inline std::map<const AActor*, FMcdModel*> Models;
+  virtual ~ATestJoinedActor() { ConditionalDestroy(); }
+  void* getKModel() const override {
+    auto It = Models.find(this);
+    return It == Models.end() ? nullptr : It->second;
+  }
+};
+IMPLEMENT_CLASS(ATestJoinedActor)
+SCRIPT_LAYOUT_EMPTY(ATestJoinedActor)
+
+namespace {
+
+// Actors A to F, each with a body: A-B hinged, B-C ball and socket, A-D only
+// in contact, C-F hinged with F being destroyed, E alone.
+TEST_F(KineticGlueTest, JoinedActorsShareTheTagOfAPass) {
+  KInitGameKinetic();
+  ULevel* Level = MakeLevel();
+  KInitLevelKinetic(Level);
+  struct FJoined {
+    ATestJoinedActor* Actor;
+    KineticModelUserData Data;
+    FKdtBody* Body;
+  };
+  FJoined Actors[6];
+  for (FJoined& J : Actors) {
+    J.Actor = (ATestJoinedActor*)Make(ATestJoinedActor::StaticClass());
+    J.Actor->RigidJointGroup = -1;
+    J.Data = {J.Actor};
+    FMcdModel* Model = McdModelCreate(McdNullGetGeometry(KGData->Framework));
+    ATestJoinedActor::Models[J.Actor] = Model;
+    McdModelSetUserData(Model, &J.Data);
+    J.Body = KdtBodyCreate(Level->RigidBodyWorld);
+    McdModelSetBody(Model, J.Body);
+  }
+  enum { A, B, C, D, E, F };
+  Actors[F].Actor->ActorFlags |= AActor::bDestroyed;
+  FKdtConstraint* Joints[] = {FakeKineticMakeConstraint(KDT_Hinge, Actors[A].Body, Actors[B].Body, nullptr),
+                              FakeKineticMakeConstraint(KDT_BallAndSocket, Actors[B].Body, Actors[C].Body, nullptr),
+                              FakeKineticMakeConstraint(KDT_Contact, Actors[A].Body, Actors[D].Body, nullptr),
+                              FakeKineticMakeConstraint(KDT_Hinge, Actors[C].Body, Actors[F].Body, nullptr)};
+  auto Tags = [&] {
+    std::vector<INT> Out;
+    for (const FJoined& J : Actors)
+      Out.push_back(J.Actor->RigidJointGroup);
+    return Out;
+  };
+
+  KUpdateJoined(Actors[A].Actor, 1);
+  const INT First = currentJoinedTag;
+  EXPECT_EQ(Tags(), (std::vector<INT>{First, First, First, -1, -1, -1}));
+  // Without a new pass the tag stays; an actor already tagged stops the walk.
+  KUpdateJoined(Actors[D].Actor, 0);
+  EXPECT_EQ(currentJoinedTag, First);
+  EXPECT_EQ(Tags(), (std::vector<INT>{First, First, First, First, -1, -1}));
+  // A new pass from the middle of the chain reaches both ends, not E.
+  KUpdateJoined(Actors[B].Actor, 1);
+  const INT Second = currentJoinedTag;
+  EXPECT_EQ(Second, First + 1);
+  EXPECT_EQ(Tags(), (std::vector<INT>{Second, Second, Second, First, -1, -1}));
+  // No actor: only the tag moves on.
+  KUpdateJoined(nullptr, 1);
+  EXPECT_EQ(currentJoinedTag, Second + 1);
+  EXPECT_EQ(Tags(), (std::vector<INT>{Second, Second, Second, First, -1, -1}));
+
+  for (FKdtConstraint* Joint : Joints)
+    FakeKineticDestroyConstraint(Joint);
+  for (FJoined& J : Actors) {
+    KdtBodyDestroy(J.Body);
+    McdModelDestroy(ATestJoinedActor::Models[J.Actor]);
+  }
+  ATestJoinedActor::Models.clear();
 }
 
 }  // namespace
