@@ -262,6 +262,7 @@ public:
   static constexpr DWORD bActorFlags3_00000100 = 0x00000100u;
   static constexpr DWORD bForcedStatic = 0x00000080u;
   static constexpr DWORD bFreeWithoutScan = 0x00000040u;
+  static constexpr DWORD bHasKineticModel = 0x00000020u;  // the collision box takes in the rigid-body model's
   // Runtime flag word.
   static constexpr DWORD bTickedParity = 0x80000000u;
   static constexpr DWORD bTransformChanged = 0x40000000u;
@@ -326,7 +327,11 @@ public:
   FLOAT TimerElapsed;
   TArrayNoInit<AActor*> TouchList;
   TArrayNoInit<INT> OctreeNodes;
+  // The physics step's tags, written only by the physics glue: the step that
+  // last called the actor, and the joined group it belongs to.
+  INT KStepTag;
   INT RigidJointGroup;
+  FLOAT KRotationError;  // the rigid-body step's accumulated rotation error (radians)
   FName StartBaseTag;
   TArrayNoInit<AActor*> AttachedActors;
   FVector RelativeLocation;

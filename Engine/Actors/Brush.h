@@ -83,6 +83,11 @@ public:
   FVector Gravity;
   INT VolumePriority;  // the higher wins where volumes overlap
   DWORD PhysicsVolumeFlags;
+  // Added to a rigid body's own dampings in water, and the share of gravity
+  // water cancels (times the body's own buoyancy).
+  FLOAT KExtraLinearDamping;
+  FLOAT KExtraAngularDamping;
+  FLOAT KBuoyancy;
   FVector ZoneVelocity;    // the current that carries what is in the volume
   FLOAT GroundFriction;
   FLOAT TerminalVelocity;  // falling speed limit

@@ -23,6 +23,14 @@ void ALevelInfo::StaticConstructor() {
   TimeScale = 1.f;
   AutoSaveTime = -1.f;
   LightBrightnessScale = 1.f;
+  PhysicsTimeScale = 1.f;
+  RagdollTimeScale = 1.f;
+  RigidBodyGravityScale = 1.f;
+  MaxRagdolls = 4;
+  AutoDisableVelocityThreshold = 0.2f;
+  AutoDisableAccelerationThreshold = 20.f;
+  AutoDisableAngularVelocityThreshold = 0.2f;
+  AutoDisableAngularAccelerationThreshold = 20.f;
 }
 IMPLEMENT_CLASS(ASkyZoneInfo)
 SCRIPT_LAYOUT_EMPTY(ASkyZoneInfo)
@@ -141,6 +149,8 @@ BEGIN_SCRIPT_LAYOUT(ALevelInfo)
   SCRIPT_BOOL(LevelFlags, bSingleNodeCollisionHash, ThisClass::bSingleNodeCollisionHash, CPF_Edit)
   SCRIPT_BOOL(LevelFlags, bAlternateFatigueRules, ThisClass::bAlternateFatigueRules, CPF_Edit)
   SCRIPT_BOOL(LevelFlags, bScaleLongRangeError, ThisClass::bScaleLongRangeError, CPF_Edit)
+  SCRIPT_BOOL(LevelFlags, bPhysicsFreeze, ThisClass::bPhysicsFreeze, 0)
+  SCRIPT_BOOL(LevelFlags, bStaticFriction, ThisClass::bStaticFriction, CPF_Edit)
   SCRIPT_PROPERTY(NetworkMode, 0)
   SCRIPT_PROPERTY(ConnectionMode, 0)
   SCRIPT_PROPERTY(DetailLevel, 0)
@@ -155,6 +165,14 @@ BEGIN_SCRIPT_LAYOUT(ALevelInfo)
   SCRIPT_PROPERTY(NextTravelDelay, CPF_Transient)
   SCRIPT_PROPERTY(PushedLevelCount, CPF_Transient)
   SCRIPT_PROPERTY(TriListBufferCount, CPF_Edit)
+  SCRIPT_PROPERTY(PhysicsTimeScale, CPF_Edit)
+  SCRIPT_PROPERTY(RagdollTimeScale, CPF_Edit)
+  SCRIPT_PROPERTY(RigidBodyGravityScale, CPF_Edit)
+  SCRIPT_PROPERTY(MaxRagdolls, CPF_Edit)
+  SCRIPT_PROPERTY(AutoDisableVelocityThreshold, CPF_Edit)
+  SCRIPT_PROPERTY(AutoDisableAccelerationThreshold, CPF_Edit)
+  SCRIPT_PROPERTY(AutoDisableAngularVelocityThreshold, CPF_Edit)
+  SCRIPT_PROPERTY(AutoDisableAngularAccelerationThreshold, CPF_Edit)
   SCRIPT_BOOL(LevelFlags2, bDefenseDifficulty, ThisClass::bDefenseDifficulty, 0)
   SCRIPT_BOOL(LevelFlags2, bAlternateDamage, ThisClass::bAlternateDamage, 0)
   SCRIPT_PROPERTY(Year, CPF_Transient)

@@ -154,6 +154,8 @@ public:
   static constexpr DWORD bSingleNodeCollisionHash = 0x00080000u;  // the collision octree stores each actor in one node
   static constexpr DWORD bAlternateFatigueRules = 0x00040000u;  // AI fatigue follows suppression, not movement
   static constexpr DWORD bScaleLongRangeError = 0x00020000u;    // AI aim error grows beyond LongRangeErrorDistance
+  static constexpr DWORD bPhysicsFreeze = 0x00010000u;   // the rigid-body world steps only on "KSTEP"
+  static constexpr DWORD bStaticFriction = 0x00008000u;  // rigid-body contacts use the static friction model
 
   // Second flag word: switches that script on the disc reads.
   static constexpr DWORD bDefenseDifficulty = 0x80000000u;  // toggled by "ToggleDefenseDifficulty"
@@ -174,6 +176,18 @@ public:
   FLOAT NextTravelDelay;
   INT PushedLevelCount;
   INT TriListBufferCount;
+  // The rigid-body world: factors on the frame time, on the step of a
+  // partition holding a ragdoll and on each body's gravity; the ragdolls
+  // alive at once; and the squared speeds and accelerations (kit units)
+  // below which a resting body goes to sleep.
+  FLOAT PhysicsTimeScale;
+  FLOAT RagdollTimeScale;
+  FLOAT RigidBodyGravityScale;
+  INT MaxRagdolls;
+  FLOAT AutoDisableVelocityThreshold;
+  FLOAT AutoDisableAccelerationThreshold;
+  FLOAT AutoDisableAngularVelocityThreshold;
+  FLOAT AutoDisableAngularAccelerationThreshold;
   DWORD LevelFlags2;
   INT Year, Month, Day, DayOfWeek, Hour, Minute, Second, Millisecond;
   AActor* MessageManager;

@@ -4,6 +4,7 @@
 #include "Core/Foundation/Malloc.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Actor.h"
+#include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticGlue.h"
 
@@ -146,12 +147,16 @@ void KInitLevelKinetic(ULevel* Level) {
   KdtWorldSetCheckSim(World, 1);
   KdtWorldSetAutoDisable(World, 1);
   KdtWorldSetEpsilon(World, KGData->WorldEpsilon);
-  // The level info's thresholds come with the level info's physics members;
-  // until then every body may sleep at rest.
-  KdtWorldSetAutoDisableVelocityThreshold(World, 0.f);
-  KdtWorldSetAutoDisableAccelerationThreshold(World, 0.f);
-  KdtWorldSetAutoDisableAngularVelocityThreshold(World, 0.f);
-  KdtWorldSetAutoDisableAngularAccelerationThreshold(World, 0.f);
+  // The level info's thresholds; a level without one takes the class
+  // defaults (zero, every resting body may sleep, before they exist).
+  const ALevelInfo* Info = Level->GetLevelInfo();
+  if (!Info)
+    Info = (const ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject();
+  KdtWorldSetAutoDisableVelocityThreshold(World, Info ? Info->AutoDisableVelocityThreshold : 0.f);
+  KdtWorldSetAutoDisableAccelerationThreshold(World, Info ? Info->AutoDisableAccelerationThreshold : 0.f);
+  KdtWorldSetAutoDisableAngularVelocityThreshold(World, Info ? Info->AutoDisableAngularVelocityThreshold : 0.f);
+  KdtWorldSetAutoDisableAngularAccelerationThreshold(World,
+                                                     Info ? Info->AutoDisableAngularAccelerationThreshold : 0.f);
   KdtWorldSetMaxMatrixSize(World, 256);
   KdtWorldSetBodyDisableCallback(World, RemoveActiveActorFromBody);
   KdtWorldSetBodyEnableCallback(World, AddActiveActorFromBody);

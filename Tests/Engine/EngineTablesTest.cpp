@@ -7,7 +7,9 @@
 #include "Core/Object/ClassBuilder.h"
 #include "Core/Object/Package.h"
 #include "Engine/Actors/Actor.h"
+#include "Engine/Actors/Brush.h"
 #include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/ScriptTableChecks.h"
@@ -78,6 +80,63 @@ TEST_F(EngineTablesBound, TheInventoryChainLinksBindAsInventoryReferencesAtTheir
     EXPECT_EQ(Link->PropertyClass, AInventory::StaticClass());
     EXPECT_EQ(Link->Offset, C.Offset);
   }
+}
+
+// The rigid-body members of actors, level infos and physics volumes: each is
+// a property of Engine.u at its native place, and the level info's defaults
+// come from the package.
+TEST_F(EngineTablesBound, RigidBodyMembersBindAtTheirNativePlacesWithTheirDefaults) {
+  struct FCase {
+    UClass* Owner;
+    const char* Name;
+    INT Offset;
+    DWORD Mask;  // bools: the bit in the word at Offset
+  } Cases[] = {
+      {AActor::StaticClass(), "KStepTag", INT(offsetof(AActor, KStepTag)), 0},
+      {AActor::StaticClass(), "RigidJointGroup", INT(offsetof(AActor, RigidJointGroup)), 0},
+      {AActor::StaticClass(), "KRotationError", INT(offsetof(AActor, KRotationError)), 0},
+      {AActor::StaticClass(), "bHasKineticModel", INT(offsetof(AActor, ActorFlags3)), AActor::bHasKineticModel},
+      {ALevelInfo::StaticClass(), "PhysicsTimeScale", INT(offsetof(ALevelInfo, PhysicsTimeScale)), 0},
+      {ALevelInfo::StaticClass(), "RagdollTimeScale", INT(offsetof(ALevelInfo, RagdollTimeScale)), 0},
+      {ALevelInfo::StaticClass(), "RigidBodyGravityScale", INT(offsetof(ALevelInfo, RigidBodyGravityScale)), 0},
+      {ALevelInfo::StaticClass(), "MaxRagdolls", INT(offsetof(ALevelInfo, MaxRagdolls)), 0},
+      {ALevelInfo::StaticClass(), "AutoDisableVelocityThreshold",
+       INT(offsetof(ALevelInfo, AutoDisableVelocityThreshold)), 0},
+      {ALevelInfo::StaticClass(), "AutoDisableAccelerationThreshold",
+       INT(offsetof(ALevelInfo, AutoDisableAccelerationThreshold)), 0},
+      {ALevelInfo::StaticClass(), "AutoDisableAngularVelocityThreshold",
+       INT(offsetof(ALevelInfo, AutoDisableAngularVelocityThreshold)), 0},
+      {ALevelInfo::StaticClass(), "AutoDisableAngularAccelerationThreshold",
+       INT(offsetof(ALevelInfo, AutoDisableAngularAccelerationThreshold)), 0},
+      {ALevelInfo::StaticClass(), "bPhysicsFreeze", INT(offsetof(ALevelInfo, LevelFlags)), ALevelInfo::bPhysicsFreeze},
+      {ALevelInfo::StaticClass(), "bStaticFriction", INT(offsetof(ALevelInfo, LevelFlags)),
+       ALevelInfo::bStaticFriction},
+      {APhysicsVolume::StaticClass(), "KExtraLinearDamping", INT(offsetof(APhysicsVolume, KExtraLinearDamping)), 0},
+      {APhysicsVolume::StaticClass(), "KExtraAngularDamping", INT(offsetof(APhysicsVolume, KExtraAngularDamping)), 0},
+      {APhysicsVolume::StaticClass(), "KBuoyancy", INT(offsetof(APhysicsVolume, KBuoyancy)), 0},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    UProperty* Property = FindField<UProperty>(C.Owner, C.Name);
+    ASSERT_NE(Property, nullptr);
+    EXPECT_EQ(Property->GetOwnerClass(), C.Owner);
+    EXPECT_EQ(Property->Offset, C.Offset);
+    if (C.Mask) {
+      ASSERT_TRUE(Property->IsA(UBoolProperty::StaticClass()));
+      EXPECT_EQ(((UBoolProperty*)Property)->BitMask, C.Mask);
+    }
+  }
+  const ALevelInfo* Defaults = (const ALevelInfo*)ALevelInfo::StaticClass()->GetDefaultObject();
+  ASSERT_NE(Defaults, nullptr);
+  EXPECT_EQ(Defaults->PhysicsTimeScale, 1.f);
+  EXPECT_EQ(Defaults->RagdollTimeScale, 1.f);
+  EXPECT_EQ(Defaults->RigidBodyGravityScale, 1.f);
+  EXPECT_EQ(Defaults->MaxRagdolls, 4);
+  EXPECT_EQ(Defaults->AutoDisableVelocityThreshold, 0.2f);
+  EXPECT_EQ(Defaults->AutoDisableAccelerationThreshold, 20.f);
+  EXPECT_EQ(Defaults->AutoDisableAngularVelocityThreshold, 0.2f);
+  EXPECT_EQ(Defaults->AutoDisableAngularAccelerationThreshold, 20.f);
+  EXPECT_EQ(Defaults->LevelFlags & (ALevelInfo::bPhysicsFreeze | ALevelInfo::bStaticFriction), 0u);
 }
 
 }  // namespace

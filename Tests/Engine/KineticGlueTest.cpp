@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Core/Foundation/Malloc.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticClasses.h"
@@ -176,6 +178,39 @@ TEST_F(KineticGlueTest, NoWorldWithoutTheBlockOrForANoPhysicsLevel) {
   Info->LevelFlags &= ~ALevelInfo::bNoRigidBodyPhysics;
   Level->PostLoad();
   EXPECT_NE(Level->RigidBodyWorld, nullptr);
+}
+
+// The world's auto-disable thresholds are the level info's, in the order
+// velocity, acceleration, angular velocity, angular acceleration; a level
+// without a level info takes the class defaults.
+TEST_F(KineticGlueTest, WorldSleepsBelowTheLevelInfosThresholds) {
+  KInitGameKinetic();
+  const char* Setters[] = {"KdtWorldSetAutoDisableVelocityThreshold", "KdtWorldSetAutoDisableAccelerationThreshold",
+                           "KdtWorldSetAutoDisableAngularVelocityThreshold",
+                           "KdtWorldSetAutoDisableAngularAccelerationThreshold"};
+  auto Thresholds = [&](FKdtWorld* World) {
+    std::vector<float> Out;
+    for (const FFakeKineticCall& Call : FFakeKinetic::Get().Calls)
+      for (const char* Setter : Setters)
+        if (Call.Name == Setter && Call.Object == World)
+          Out.push_back(Call.Args.at(0));
+    return Out;
+  };
+  ULevel* Level = MakeLevel();
+  ALevelInfo* Info = MakeLevelInfo();
+  Info->AutoDisableVelocityThreshold = 1.5f;
+  Info->AutoDisableAccelerationThreshold = 2.5f;
+  Info->AutoDisableAngularVelocityThreshold = 3.5f;
+  Info->AutoDisableAngularAccelerationThreshold = 4.5f;
+  Level->Actors.AddItem(Info);
+  Level->PostLoad();
+  ASSERT_NE(Level->RigidBodyWorld, nullptr);
+  EXPECT_EQ(Thresholds(Level->RigidBodyWorld), (std::vector<float>{1.5f, 2.5f, 3.5f, 4.5f}));
+
+  ULevel* Bare = MakeLevel();
+  KInitLevelKinetic(Bare);
+  ASSERT_NE(Bare->RigidBodyWorld, nullptr);
+  EXPECT_EQ(Thresholds(Bare->RigidBodyWorld), (std::vector<float>{0.2f, 20.f, 0.2f, 20.f}));
 }
 
 // When the block goes: the game ending, and nothing of the kit alive.
@@ -470,6 +505,87 @@ TEST_F(KineticGlueTest, BodyEndsTheJointsOfItsConstraintActorsOnly) {
   for (FKdtConstraint* Joint : Joints)
     FakeKineticDestroyConstraint(Joint);
   KdtBodyDestroy(Body);
+}
+
+}  // namespace
+
+// An actor whose collision model the test gives it.
+class ATestJoinedActor : public AActor {
+  DECLARE_CLASS(ATestJoinedActor, AActor, 0, "EngineTest")
+
+public:
+  // Each actor's model, kept beside the class (its script layout is its base's).
+  static inline std::map<const AActor*, FMcdModel*> Models;
+  virtual ~ATestJoinedActor() { ConditionalDestroy(); }
+  void* getKModel() const override {
+    auto It = Models.find(this);
+    return It == Models.end() ? nullptr : It->second;
+  }
+};
+IMPLEMENT_CLASS(ATestJoinedActor)
+SCRIPT_LAYOUT_EMPTY(ATestJoinedActor)
+
+namespace {
+
+// Actors A to F, each with a body: A-B hinged, B-C ball and socket, A-D only
+// in contact, C-F hinged with F being destroyed, E alone.
+TEST_F(KineticGlueTest, JoinedActorsShareTheTagOfAPass) {
+  KInitGameKinetic();
+  ULevel* Level = MakeLevel();
+  KInitLevelKinetic(Level);
+  struct FJoined {
+    ATestJoinedActor* Actor;
+    KineticModelUserData Data;
+    FKdtBody* Body;
+  };
+  FJoined Actors[6];
+  for (FJoined& J : Actors) {
+    J.Actor = (ATestJoinedActor*)Make(ATestJoinedActor::StaticClass());
+    J.Actor->RigidJointGroup = -1;
+    J.Data = {J.Actor};
+    FMcdModel* Model = McdModelCreate(McdNullGetGeometry(KGData->Framework));
+    ATestJoinedActor::Models[J.Actor] = Model;
+    McdModelSetUserData(Model, &J.Data);
+    J.Body = KdtBodyCreate(Level->RigidBodyWorld);
+    McdModelSetBody(Model, J.Body);
+  }
+  enum { A, B, C, D, E, F };
+  Actors[F].Actor->ActorFlags |= AActor::bDestroyed;
+  FKdtConstraint* Joints[] = {FakeKineticMakeConstraint(KDT_Hinge, Actors[A].Body, Actors[B].Body, nullptr),
+                              FakeKineticMakeConstraint(KDT_BallAndSocket, Actors[B].Body, Actors[C].Body, nullptr),
+                              FakeKineticMakeConstraint(KDT_Contact, Actors[A].Body, Actors[D].Body, nullptr),
+                              FakeKineticMakeConstraint(KDT_Hinge, Actors[C].Body, Actors[F].Body, nullptr)};
+  auto Tags = [&] {
+    std::vector<INT> Out;
+    for (const FJoined& J : Actors)
+      Out.push_back(J.Actor->RigidJointGroup);
+    return Out;
+  };
+
+  KUpdateJoined(Actors[A].Actor, 1);
+  const INT First = currentJoinedTag;
+  EXPECT_EQ(Tags(), (std::vector<INT>{First, First, First, -1, -1, -1}));
+  // Without a new pass the tag stays; an actor already tagged stops the walk.
+  KUpdateJoined(Actors[D].Actor, 0);
+  EXPECT_EQ(currentJoinedTag, First);
+  EXPECT_EQ(Tags(), (std::vector<INT>{First, First, First, First, -1, -1}));
+  // A new pass from the middle of the chain reaches both ends, not E.
+  KUpdateJoined(Actors[B].Actor, 1);
+  const INT Second = currentJoinedTag;
+  EXPECT_EQ(Second, First + 1);
+  EXPECT_EQ(Tags(), (std::vector<INT>{Second, Second, Second, First, -1, -1}));
+  // No actor: only the tag moves on.
+  KUpdateJoined(nullptr, 1);
+  EXPECT_EQ(currentJoinedTag, Second + 1);
+  EXPECT_EQ(Tags(), (std::vector<INT>{Second, Second, Second, First, -1, -1}));
+
+  for (FKdtConstraint* Joint : Joints)
+    FakeKineticDestroyConstraint(Joint);
+  for (FJoined& J : Actors) {
+    KdtBodyDestroy(J.Body);
+    McdModelDestroy(ATestJoinedActor::Models[J.Actor]);
+  }
+  ATestJoinedActor::Models.clear();
 }
 
 }  // namespace

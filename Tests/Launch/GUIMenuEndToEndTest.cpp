@@ -77,3 +77,44 @@ TEST(GUIMenuEndToEndTest, TheMenuMapWithoutAMenuOpensNoPage) {
   ASSERT_TRUE(Image.Read) << Name;
   EXPECT_EQ(ImageHash(Image), kMenuMapFrameHash) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
 }
+
+// The Remote's pointer over the title page: an input script points it at
+// (0.5, 0.25), canvas (480, 280), on frame 10 and loses it on frame 20 (the
+// events of input frame N show in picture N + 1). While it points, pictures
+// 11 to 20 carry the GUI's pointer with its top-left corner there; once lost
+// (presence below full) it is gone and the pictures are the title page's
+// again. Two runs draw the same pictures.
+TEST(GUIMenuEndToEndTest, TheRemotesPointerIsDrawnWhereItPointsThenGone) {
+  FTempDir Scripts, Nand, Out, Nand2, Out2;
+  Scripts.WriteFile("pointer.script", "0 connect 0\n10 pointer 0 0.5 0.25 1\n20 pointer 0 0.5 0.25 0\n");
+  const std::string Input = "--input=script:" + Scripts.Path() + "/pointer.script";
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand,
+                              {"--video=png:" + Out.Path() + "/frames", "--frames=24", "--clock=virtual", Input});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Log: GUI: opened zul_DlgMenuPressStart"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("Warning:"), std::string::npos) << R.Output;
+  for (int Frame = 2; Frame <= 24; ++Frame) {
+    std::string Name;
+    const PngImage Image = ReadFrame(Out, Frame, Name);
+    ASSERT_TRUE(Image.Read) << Name;
+    const bool bPointer = Frame >= 11 && Frame <= 20;
+    EXPECT_EQ(ImageHash(Image), bPointer ? kStartMenuPointerFrameHash : kStartMenuFrameHash)
+        << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+    // Just inside the pointer's corner it is white; the panel there is dark.
+    const FPixel Spot = PixelAt(Image, 490, 284), Beside = PixelAt(Image, 470, 284);
+    if (bPointer)
+      EXPECT_TRUE(Spot.R > 240 && Spot.G > 240 && Spot.B > 240) << Name;
+    else
+      EXPECT_LT(Spot.R, 80) << Name;
+    EXPECT_LT(Beside.R, 80) << Name;
+  }
+  FProcessResult R2 = RunVmoOn(SampleDisc(), Nand2,
+                               {"--video=png:" + Out2.Path() + "/frames", "--frames=24", "--clock=virtual", Input});
+  ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
+  for (int Frame = 1; Frame <= 24; ++Frame) {
+    std::string Name, Name2;
+    const PngImage A = ReadFrame(Out, Frame, Name), B = ReadFrame(Out2, Frame, Name2);
+    ASSERT_TRUE(A.Read && B.Read) << Name;
+    EXPECT_EQ(ImageHash(A), ImageHash(B)) << Name;
+  }
+}

@@ -56,3 +56,8 @@ constexpr uint64_t kMenuMapFrameHash = 0x092f2cc130e1c849;
 // dark checked background over the whole canvas, the framed panel in the
 // middle and the title "PRESS START" in it). One place, as above.
 constexpr uint64_t kStartMenuFrameHash = 0xc51ecec29958ac73;
+
+// The start URL's frame with the Remote pointing at canvas (480, 280): the
+// title page with the GUI's 16 x 16 pointer drawn from that corner. One
+// place, as above.
+constexpr uint64_t kStartMenuPointerFrameHash = 0x7f8740f5b40b3d77;
