@@ -21,10 +21,11 @@ namespace {
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // A drawn frame of the test map from its player's start (the lit brick walls,
 // the doorway open on the second room, the rifleman's bullet hole beside it,
-// and the game HUD fading in), and the progress frame a map load paints over
-// it (the same view with the HUD's compass, clock and orange text drawn).
-constexpr uint64_t kTestMapFrameHash = 0x4cea4c91c4a27c37;
-constexpr uint64_t kProgressFrameHash = 0x10dcd51d84ce6e8a;
+// the dancer in its pose of that frame, and the game HUD fading in), and the
+// progress frame a map load paints over it (the next frame's view with the
+// HUD's compass, clock and orange text drawn).
+constexpr uint64_t kTestMapFrameHash = 0x41101b44fe8edbe3;
+constexpr uint64_t kProgressFrameHash = 0x04c584a32fd629a1;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
