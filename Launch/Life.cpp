@@ -50,6 +50,7 @@
 #include "Platform/Host/FrameClock.h"
 #include "Platform/Host/HostError.h"
 #include "Platform/OS/OS.h"
+#include "Platform/VI/VIPresenter.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Platform/PAD/KPAD.h"
 #include "Platform/PAD/WPAD.h"
@@ -415,6 +416,8 @@ namespace {
 // display, on a cleared frame.
 void DrawExitText(const TCHAR* Text) {
   OSReport("Exit: Loading text: %s\n", Text);
+  // Drawn after the main loop: a frame of its own kind, outside --frames.
+  const char* const Kind = VIHostSetFrameKind("exit");
   OrbFont* Font = new OrbFont(true);
   OrbBase::BeforeRender();
   OrbBase::ClearFrameBuffer();
@@ -423,6 +426,7 @@ void DrawExitText(const TCHAR* Text) {
                    OrbFont::JUSTIFY_Centre);
   OrbBase::DoneRender(false);
   delete Font;
+  VIHostSetFrameKind(Kind);
 }
 
 // A disc package refused after objects of it were made, or one holding the

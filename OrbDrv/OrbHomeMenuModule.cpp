@@ -14,6 +14,7 @@
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/KPAD.h"
 #include "Platform/PAD/WPAD.h"
+#include "Platform/VI/VIPresenter.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ const char* const Items[] = {"Resume", "Reset", "Return to menu"};
 constexpr INT NumItems = 3;
 
 void DrawMenu(OrbFont* Font, INT Selected) {
+  // The menu's frames are not the main loop's: they are named for what they are.
+  const char* const Kind = VIHostSetFrameKind("home");
   OrbBase::BeforeRender();
   OrbBase::ClearFrameBuffer();
   Font->Begin();
@@ -46,6 +49,7 @@ void DrawMenu(OrbFont* Font, INT Selected) {
     Font->DrawString(X, 230 + 40 * FLOAT(i), Items[i], C, OrbFont::JUSTIFY_Centre);
   }
   OrbBase::DoneRender(true);
+  VIHostSetFrameKind(Kind);
   if (GOrbSystemScreenFrameEnd) GOrbSystemScreenFrameEnd();
 }
 

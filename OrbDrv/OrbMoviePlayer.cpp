@@ -13,6 +13,7 @@
 #include "Platform/PAD/KPAD.h"
 #include "Platform/PAD/WPAD.h"
 #include "Platform/SC/SC.h"
+#include "Platform/VI/VIPresenter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -503,6 +504,8 @@ INT FOrbMoviePlayer::RenderFlickFrame() {
 }
 
 INT FOrbMoviePlayer::Render() {
+  // A movie's frames are not the main loop's: they are named for what they are.
+  const char* const Kind = VIHostSetFrameKind("movie");
   OrbBase::BeforeRender();
   const INT Result = RenderFlickFrame();
   if (Captioned && Captions && Flick) {
@@ -515,6 +518,7 @@ INT FOrbMoviePlayer::Render() {
   GXCopyDisp(gpCurrentBuffer, GX_TRUE);
   GXDrawDone();
   OrbBase::SwapBuffers(true);
+  VIHostSetFrameKind(Kind);
   if (GOrbSystemScreenFrameEnd) GOrbSystemScreenFrameEnd();
   return Result;
 }

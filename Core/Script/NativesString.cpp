@@ -194,11 +194,15 @@ void UObject::execNotEqual_ObjectObject(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UObject, 119, execNotEqual_ObjectObject)
 
-// The operands are evaluated (calls inside them run); the line goes nowhere.
+// The console's log device discards every line, so there Log writes nothing.
+// On this host the log writes each line whose category is not suppressed, so
+// Log writes S in the category Tag (ScriptLog by default), through the running
+// frame's log as Warn does; a suppressed Tag writes nothing.
 void UObject::execLog(FFrame& Stack, RESULT_DECL) {
   P_GET_STR(S);
   P_GET_NAME_OPTX(Tag, NAME_ScriptLog);
   P_FINISH;
+  Stack.Logf((EName)Tag.GetIndex(), "%s", *S);
 }
 IMPLEMENT_FUNCTION(UObject, 231, execLog)
 

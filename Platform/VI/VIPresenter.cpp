@@ -6,10 +6,12 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace {
@@ -20,35 +22,40 @@ public:
   bool TakesFrames() const override { return false; }
 };
 
-// Writes each frame as the next numbered PNG file in a directory. Numbers go on
-// from the highest already there, so the lives of one run (each a process of its
-// own) continue one sequence.
+// The kind of the main thread's frames (VIHostSetFrameKind).
+std::atomic<const char*> GFrameKind{nullptr};
+
+// Writes each frame as the next numbered PNG file in a directory, one sequence
+// per kind of frame ("frame", "loading", "movie", ...). Numbers go on from the
+// highest already there, so the lives of one run (each a process of its own)
+// continue one sequence.
 class PngPresenter : public VIPresenter {
 public:
   explicit PngPresenter(std::string Dir) : Directory(std::move(Dir)) {
     std::error_code Error;
     std::filesystem::create_directories(Directory, Error);
     for (std::filesystem::directory_iterator It(Directory, Error), End; !Error && It != End; It.increment(Error)) {
-      // Whole names only: a file being written ("frame-000003.png.part") holds no frame.
+      // Whole names only ("<kind>-NNNNNN.png"): a file being written
+      // ("frame-000003.png.part") holds no frame.
+      const std::string Name = It->path().filename().string();
+      const size_t Dash = Name.rfind('-');
       unsigned Number = 0;
       int NameEnd = 0;
-      const std::string Name = It->path().filename().string();
-      if (sscanf(Name.c_str(), "frame-%6u.png%n", &Number, &NameEnd) == 1 && size_t(NameEnd) == Name.size() && Number > Frames)
-        Frames = Number;
-      NameEnd = 0;
-      if (sscanf(Name.c_str(), "loading-%6u.png%n", &Number, &NameEnd) == 1 && size_t(NameEnd) == Name.size() &&
-          Number > SideFrames)
-        SideFrames = Number;
+      if (Dash == std::string::npos || Dash == 0) continue;
+      if (sscanf(Name.c_str() + Dash, "-%6u.png%n", &Number, &NameEnd) == 1 && Dash + size_t(NameEnd) == Name.size() &&
+          Name.size() - Dash == 11) {
+        uint32_t& Highest = Numbers[Name.substr(0, Dash)];
+        if (Number > Highest) Highest = Number;
+      }
     }
   }
 
   void Present(const uint8_t* Rgb, uint32_t Width, uint32_t Height, const uint8_t*) override {
-    char Name[32];
     // Frames of a thread that draws beside the main loop have their own sequence.
-    if (HostThreadPacesOnRealTime())
-      snprintf(Name, sizeof(Name), "loading-%06u.png", ++SideFrames);
-    else
-      snprintf(Name, sizeof(Name), "frame-%06u.png", ++Frames);
+    const char* Kind = HostThreadPacesOnRealTime() ? "loading" : GFrameKind.load();
+    if (!Kind) Kind = "frame";
+    char Name[64];
+    snprintf(Name, sizeof(Name), "%.40s-%06u.png", Kind, ++Numbers[Kind]);
     const std::string Path = (std::filesystem::path(Directory) / Name).string();
     // Each file is written beside its name and renamed when whole, so a run
     // that stops leaves whole frames only. A frame that cannot be written (a
@@ -98,8 +105,7 @@ private:
   }
 
   std::string Directory;
-  uint32_t Frames = 0;
-  uint32_t SideFrames = 0;
+  std::map<std::string, uint32_t> Numbers;  // the last number of each kind
 };
 
 VIWindowPresenterOpener GWindowOpener = nullptr;
@@ -107,6 +113,8 @@ VIWindowPresenterOpener GWindowOpener = nullptr;
 }  // namespace
 
 void VIHostSetWindowPresenterOpener(VIWindowPresenterOpener Opener) { GWindowOpener = Opener; }
+
+const char* VIHostSetFrameKind(const char* Kind) { return GFrameKind.exchange(Kind); }
 
 std::unique_ptr<VIPresenter> VICreatePresenter(const std::string& Option) {
   if (Option.rfind("png:", 0) == 0 && Option.size() > 4) return std::make_unique<PngPresenter>(Option.substr(4));

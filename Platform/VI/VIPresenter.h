@@ -23,11 +23,18 @@ public:
 typedef std::unique_ptr<VIPresenter> (*VIWindowPresenterOpener)(std::string& Error);
 void VIHostSetWindowPresenterOpener(VIWindowPresenterOpener Opener);
 
+// What the main thread presents from now on, for presenters that name their
+// frames: nullptr for the main loop's frames, else a lower-case word for frames
+// drawn outside it ("movie", "home", "exit"). Returns the kind it replaces, so a
+// caller can put it back. Main thread only.
+const char* VIHostSetFrameKind(const char* Kind);
+
 // The presenter an option value names: "null" (drops frames); "png:DIR" (writes each
 // frame to DIR as "frame-000001.png", "frame-000002.png", ..., creating DIR and
 // going on from the highest number already there; frames presented by a thread
 // that paces on real time, the loading screen's, go to "loading-000001.png", ...
-// the same way; the frame buffer's picture,
+// the same way, and frames of a kind set above to "<kind>-000001.png", ...;
+// the frame buffer's picture,
 // before the display's gamma); "window" (the installed opener's window, showing
 // the picture through the display's gamma; "null" when it cannot open, said once
 // in the log). Anything else is "null".

@@ -311,6 +311,15 @@ TEST_F(ShaderMaterialTest, TheSampleDiscsShaderPackageGivesEveryGetterItsShader)
   ASSERT_EQ(Vertex->Instances.Num(), 5) << "the unlit one and four light counts";
   EXPECT_EQ(Vertex->GetVertexShader(4)->ShaderId, GetShaderIDFromName(FString("SKL_Masked_p0")));
   EXPECT_TRUE(Skeletal->RequiresSorting()) << "a masked shader blends";
+  // A skeletal mesh's vertex shader hands the skinning its bones: the bone
+  // base in register 0, the bone matrices from register 4 (without them every
+  // skinned mesh would draw its reference pose).
+  ASSERT_EQ(Vertex->Variables.Num(), 2);
+  EXPECT_EQ(Vertex->Variables(0).Kind, 73);
+  EXPECT_EQ(Vertex->Variables(0).Register, 0);
+  EXPECT_EQ(Vertex->Variables(1).Kind, 74);
+  EXPECT_EQ(Vertex->Variables(1).Register, 4);
+  EXPECT_EQ(Vertex->Variables(1).Value.X, 0.f);
   UZulShaderMaterial* Projector = FBuiltInShaders::GetProjectorMaterial_DefaultMasked_BSP();
   EXPECT_EQ(Projector->Shader->PixelShaders(0)->StageSources.Num(), 2);
   EXPECT_EQ(Projector->Shader->PixelShaders(0)->StageSources(0), 8);

@@ -1,6 +1,7 @@
 // The sample disc's dancer: "DiscDancer" wears the character, loops its
 // "Walk" at twice the rate and logs each tick the channel's frame and the
-// spine bone's origin, and each end of the loop. The walk written into the
+// spine bone's origin (in the detail category "Dev", which the runs' --verbose
+// shows), and each end of the loop. The walk written into the
 // character package moves the root 4 units along X a key (16 keys, a key a
 // frame) and keeps the spine 20 above the root, on the root's Z axis, so the
 // root's sway about Z never moves it: the spine stands at the dancer's place
@@ -25,7 +26,7 @@ struct FDancerLine {
 };
 
 std::vector<FDancerLine> DancerLines(const std::string& Output) {
-  const std::string Pose = "Log: DiscDancer: frame ";
+  const std::string Pose = "Dev: DiscDancer: frame ";
   std::vector<FDancerLine> Found;
   for (const std::string& Line : Lines(Output)) {
     FDancerLine D;
@@ -89,6 +90,23 @@ TEST(AnimationEndToEndTest, TheDiscDancerLoopsItsWalkEndingEachCycleWithTheWritt
   EXPECT_GE(Wraps, 2) << R.Output;
   EXPECT_GE(Crossings, 2) << R.Output;
   EXPECT_EQ(Ends, Crossings) << R.Output;
+}
+
+// The lines the test map's actors write every frame are detail: a run without
+// --verbose (the disc suppresses "Dev") logs none of them, yet the dancer still
+// dances.
+TEST(AnimationEndToEndTest, TheTestMapsPerFrameLinesStayOutOfTheDefaultLog) {
+  FTempDir Nand;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--frames=90", "--clock=virtual", "--verbose=0"}, {});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  int PerFrame = 0, Ends = 0;
+  for (const std::string& Line : Lines(R.Output)) {
+    PerFrame += Line.find("DiscLooker: HeadRotation") != std::string::npos ||
+                Line.find("DiscDancer: frame") != std::string::npos;
+    Ends += Line == "Log: DiscDancer: AnimEnd";
+  }
+  EXPECT_EQ(PerFrame, 0) << R.Output;
+  EXPECT_GE(Ends, 2) << R.Output;
 }
 
 }  // namespace

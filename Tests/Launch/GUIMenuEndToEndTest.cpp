@@ -57,11 +57,12 @@ TEST(GUIMenuEndToEndTest, TheStartURLOpensTheTitlePageOnceAndDrawsIt) {
   FProcessResult R2 =
       RunVmoOn(SampleDisc(), Nand2, {"--video=png:" + Out2.Path() + "/frames", "--frames=3", "--clock=virtual"});
   ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
-  for (int Frame = 1; Frame <= 4; ++Frame) {
-    std::string Name, Name2;
-    const PngImage A = ReadFrame(Out, Frame, Name), B = ReadFrame(Out2, Frame, Name2);
-    ASSERT_TRUE(A.Read && B.Read) << Name;
-    EXPECT_EQ(ImageHash(A), ImageHash(B)) << Name;
+  // The main loop's three frames and the exit text's.
+  for (const char* File : {"/frames/frame-000001.png", "/frames/frame-000002.png", "/frames/frame-000003.png",
+                           "/frames/exit-000001.png"}) {
+    const PngImage A = ReadPng(Out.Path() + File), B = ReadPng(Out2.Path() + File);
+    ASSERT_TRUE(A.Read && B.Read) << File;
+    EXPECT_EQ(ImageHash(A), ImageHash(B)) << File;
   }
 }
 

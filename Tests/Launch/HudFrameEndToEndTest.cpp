@@ -57,9 +57,9 @@ TEST(HudFrameEndToEndTest, TheMenuMapsFramesShowTheHudsTextLineWithTheTableHashe
   FProcessResult R2 = RunVmoOn(SampleDisc(), Nand2,
                                {"Menu_map", "--video=png:" + Out2.Path() + "/frames", "--frames=3", "--clock=virtual"});
   ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
-  for (int Frame = 1; Frame <= 4; ++Frame) {
-    char File[64];
-    snprintf(File, sizeof(File), "frames/frame-%06d.png", Frame);
+  // The main loop's three frames and the exit text's.
+  for (const char* File : {"frames/frame-000001.png", "frames/frame-000002.png", "frames/frame-000003.png",
+                           "frames/exit-000001.png"}) {
     ASSERT_TRUE(Out.Exists(File)) << File;
     EXPECT_EQ(Out.ReadFile(File), Out2.ReadFile(File)) << File;
   }

@@ -27,8 +27,9 @@ uint64_t FirstLoadingFrameHash(const FTempDir& Disc, std::string& Output) {
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Loading screen ended"), 1) << R.Output;
   // The main loop's three frames and the exit text, whatever the load took.
-  EXPECT_TRUE(Out.Exists("frames/frame-000004.png"));
-  EXPECT_FALSE(Out.Exists("frames/frame-000005.png"));
+  EXPECT_TRUE(Out.Exists("frames/frame-000003.png"));
+  EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
+  EXPECT_TRUE(Out.Exists("frames/exit-000001.png"));
   const PngImage First = ReadLoadingFrame(Out, 1);
   EXPECT_TRUE(First.Read) << "no loading frame\n" << R.Output;
   // At least the closing fade's 16 frames.

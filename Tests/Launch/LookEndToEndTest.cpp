@@ -13,10 +13,11 @@
 
 namespace {
 
-// The yaw of each "DiscLooker: HeadRotation <pitch>,<yaw>,<roll>" line, as a
-// signed 16-bit angle, and whether pitch and roll stayed 0.
+// The yaw of each "DiscLooker: HeadRotation <pitch>,<yaw>,<roll>" line (in the
+// detail category "Dev", which the runs' --verbose shows), as a signed 16-bit angle, and whether
+// pitch and roll stayed 0.
 std::vector<int> HeadYaws(const std::string& Output, bool& bOnlyYaw) {
-  const std::string Prefix = "Log: DiscLooker: HeadRotation ";
+  const std::string Prefix = "Dev: DiscLooker: HeadRotation ";
   std::vector<int> Yaws;
   bOnlyYaw = true;
   for (const std::string& Line : Lines(Output)) {

@@ -120,9 +120,13 @@ TEST(CaptionedMovieEndToEndTest, TheCutSceneDrawsItsCaptionsAndPutsItsSoundInThe
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Movie:"), 0) << R.Output;
     Wavs.push_back(ReadWavBytes(Wav));
     if (Run) continue;
+    // The movie's frames are named for what they are, apart from the main
+    // loop's six.
+    EXPECT_TRUE(std::filesystem::exists(Frames + "/frame-000006.png"));
+    EXPECT_FALSE(std::filesystem::exists(Frames + "/frame-000007.png"));
     for (int N = 1;; ++N) {
       char Name[64];
-      snprintf(Name, sizeof(Name), "/frame-%06d.png", N);
+      snprintf(Name, sizeof(Name), "/movie-%06d.png", N);
       const PngImage Frame = ReadPng(Frames + Name);
       if (!Frame.Read) break;
       const auto [White, Yellow] = CaptionPixels(Frame);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,7 +82,8 @@ TEST(SystemScreensLaunchEndToEndTest, DiscRootMovedAwayShowsTheNoDiscScreenUntil
 
 // Home on the first remote opens the home menu over the level: its frames are
 // the menu's screen (a fixed image) from the frame after the press until A
-// takes Resume, the first item; then the menu closes and the level runs on:
+// takes Resume, the first item (its frames written as "home-NNNNNN.png", apart
+// from the level's); then the menu closes and the level runs on:
 // the game's command at its 75th tick answers after the menu and the run ends
 // after its 90 frames with exit code 0. The taps last one frame each.
 TEST(SystemScreensLaunchEndToEndTest, HomeOpensTheHomeMenuAndResumeClosesItWithTheLevelRunningOn) {
@@ -103,16 +105,20 @@ TEST(SystemScreensLaunchEndToEndTest, HomeOpensTheHomeMenuAndResumeClosesItWithT
   for (int I : At) EXPECT_GE(I, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Home menu: open"), 1) << R.Output;
 
-  // The menu's frames: one run of the menu's image between level frames.
+  // The menu's frames are named for what they are ("home-NNNNNN.png"), each
+  // the menu's image; the level's 90 frames are the "frame-" files, none of
+  // them the menu.
   const int Count = FrameCount(Out);
   std::string Name;
-  ASSERT_GT(Count, 90) << "the level's frames and the menu's";
-  const int First = FindFrame(Out, kHomeMenuHash);
-  ASSERT_GT(First, 1) << "the home menu; frame 45 has hash 0x" << std::hex
-                      << ImageHash(ReadFrame(Out, 45, Name));
-  int Last = First;
-  while (Last < Count && ImageHash(ReadFrame(Out, Last + 1, Name)) == kHomeMenuHash) ++Last;
-  EXPECT_GE(Last - First + 1, 25) << "the menu stays up until Resume";
-  EXPECT_EQ(FindFrame(Out, kHomeMenuHash, Last + 1), 0) << "the menu closed for good";
-  EXPECT_GE(Count - Last, 25) << "the level's frames after the menu";
+  EXPECT_EQ(Count, 90) << "the level's frames alone";
+  EXPECT_EQ(FindFrame(Out, kHomeMenuHash), 0) << "the menu among the level's frames";
+  int Menu = 0;
+  for (;; ++Menu) {
+    char File[32];
+    snprintf(File, sizeof(File), "/frames/home-%06d.png", Menu + 1);
+    const PngImage Image = ReadPng(Out.Path() + File);
+    if (!Image.Read) break;
+    EXPECT_EQ(ImageHash(Image), kHomeMenuHash) << File << std::hex << ": image hash 0x" << ImageHash(Image);
+  }
+  EXPECT_GE(Menu, 25) << "the menu stays up until Resume";
 }

@@ -1,10 +1,11 @@
 // The test map's frames as a new user sees them: from the player's start in a
 // back corner of the first room, the brick walls lit by the lamp (never the
 // flat red of something the renderer cannot draw), the doorway open on the
-// second room's lit walls, the bullet hole beside it, and the game HUD's orange
-// objective text. Frame 2 shows the HUD fading in; from frame 3 on the picture
-// holds still, the same in every frame, in a second run and in the README's
-// picture (docs/test-map-frame.png).
+// second room's lit walls, the bullet hole beside it, the dancer walking in
+// front of the doorway's right edge, and the game HUD's orange objective text.
+// Frame 2 shows the HUD fading in; from frame 3 on the dancer's pose changes
+// every frame while the rest holds still; a second run draws the same frames,
+// and the third is the README's picture (docs/test-map-frame.png).
 #include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/VmoRunner.h"
 
@@ -15,8 +16,32 @@
 
 namespace {
 
-// The image hash of the test map's frames from the third on.
-constexpr uint64_t kTestMapSteadyFrameHash = 0x10dcd51d84ce6e8a;
+// The image hashes of the test map's frames 3 to 8.
+constexpr uint64_t kTestMapFrameHashes[] = {0x04c584a32fd629a1, 0x9e72e2ef387d66cc, 0x2fef8e3ce27a9ef4,
+                                            0x775db66d614b0413, 0x17624c2f536354bf, 0x9cd89f5a34c117ac};
+
+// Where the dancer stands in the view: a figure some 8 pixels wide and 20
+// high in front of the doorway's right edge, its skinned pose changing each
+// frame (its quad, skinned by its spine and head, sways as it walks).
+constexpr PixelBox kDancer{344, 212, 364, 244};
+
+// How many of the box's pixels differ between two frames.
+size_t PixelsChanged(const PngImage& A, const PngImage& B, PixelBox Box) {
+  size_t Changed = 0;
+  for (unsigned Y = Box.Y0; Y < Box.Y1 && Y < A.Height && Y < B.Height; ++Y)
+    for (unsigned X = Box.X0; X < Box.X1 && X < A.Width && X < B.Width; ++X) {
+      const size_t At = (size_t(Y) * A.Width + X) * 3;
+      Changed += A.Rgb[At] != B.Rgb[At] || A.Rgb[At + 1] != B.Rgb[At + 1] || A.Rgb[At + 2] != B.Rgb[At + 2];
+    }
+  return Changed;
+}
+
+// How many of the box's pixels are far (more than 60 in some channel) from
+// the colour C: the figure's pixels in front of a wall of that colour.
+size_t PixelsUnlike(const PngImage& Image, PixelBox Box, PixelRgb C) {
+  const size_t All = size_t(Box.X1 - Box.X0) * (Box.Y1 - Box.Y0);
+  return All - PixelsNear(Image, Box, C, 60);
+}
 
 // The test map's frame the README shows, kept in the repository.
 std::string KeptFrame() {
@@ -30,7 +55,7 @@ constexpr PixelRgb kObjectiveOrange{254, 125, 20};
 
 }  // namespace
 
-TEST(TestMapFrameEndToEndTest, TheFirstViewShowsLitWallsTheOpenDoorwayAndTheHudAndHoldsStillAsTheReadmeShows) {
+TEST(TestMapFrameEndToEndTest, TheFirstViewShowsLitWallsTheOpenDoorwayTheHudAndTheDancerMovingAsTheReadmeShows) {
   FTempDir Nand, Out, Nand2, Out2;
   const std::vector<std::string> Args = {"DiscTestMap", "--frames=8", "--clock=virtual"};
   std::vector<std::string> First = Args, Second = Args;
@@ -42,6 +67,7 @@ TEST(TestMapFrameEndToEndTest, TheFirstViewShowsLitWallsTheOpenDoorwayAndTheHudA
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscMarksman: hole at 509.5000,300.0000,-200.0000"), 1) << R.Output;
   FProcessResult R2 = RunVmoOn(SampleDisc(), Nand2, Second);
   ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
+  PngImage Previous;
   for (int Frame = 3; Frame <= 8; ++Frame) {
     std::string Name;
     const PngImage Image = ReadFrame(Out, Frame, Name);
@@ -53,10 +79,20 @@ TEST(TestMapFrameEndToEndTest, TheFirstViewShowsLitWallsTheOpenDoorwayAndTheHudA
     EXPECT_GT(Right.R, Far.R) << Name;
     EXPECT_LT(MeanColour(Image, {290, 180, 340, 230}).R, Far.R) << Name;
     EXPECT_GT(PixelsNear(Image, kObjectiveText, kObjectiveOrange, 16), 60u) << Name << ": the HUD's objective text";
-    EXPECT_EQ(ImageHash(Image), kTestMapSteadyFrameHash) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+    // The dancer: a figure unlike the wall around it where it stands, posed
+    // anew each frame.
+    const PixelRgb Wall = MeanColour(Image, {370, 200, 400, 240});
+    EXPECT_EQ(NotLitBrick(Wall, 100), "") << Name << ": the wall beside the dancer " << Describe(Wall);
+    EXPECT_GE(PixelsUnlike(Image, kDancer, Wall), 40u) << Name << ": the dancer's figure";
+    if (Previous.Read) {
+      EXPECT_GE(PixelsChanged(Previous, Image, kDancer), 20u) << Name << ": the dancer did not move";
+    }
+    EXPECT_EQ(ImageHash(Image), kTestMapFrameHashes[Frame - 3])
+        << Name << std::hex << ": image hash 0x" << ImageHash(Image);
     const PngImage Again = ReadFrame(Out2, Frame, Name);
     ASSERT_TRUE(Again.Read) << Name;
     EXPECT_EQ(Again.Rgb, Image.Rgb) << Name << ": the second run's frame";
+    Previous = Image;
   }
   // The README's picture is a frame of today's test map.
   std::string Name;

@@ -21,10 +21,11 @@ namespace {
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // A drawn frame of the test map from its player's start (the lit brick walls,
 // the doorway open on the second room, the rifleman's bullet hole beside it,
-// and the game HUD fading in), and the progress frame a map load paints over
-// it (the same view with the HUD's compass, clock and orange text drawn).
-constexpr uint64_t kTestMapFrameHash = 0x4cea4c91c4a27c37;
-constexpr uint64_t kProgressFrameHash = 0x10dcd51d84ce6e8a;
+// the dancer in its pose of that frame, and the game HUD fading in), and the
+// progress frame a map load paints over it (the next frame's view with the
+// HUD's compass, clock and orange text drawn).
+constexpr uint64_t kTestMapFrameHash = 0x41101b44fe8edbe3;
+constexpr uint64_t kProgressFrameHash = 0x04c584a32fd629a1;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -53,22 +54,26 @@ TEST(VideoLaunchEndToEndTest, PngFramesOfAVirtualRunHaveTheTableHashesAndAdvance
     ASSERT_TRUE(Image.Read) << Name;
     EXPECT_EQ(ImageHash(Image), kFrameHashes[Frame - 1]) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
   }
-  // The life ends on one more frame: the loading text in the ROM font.
-  std::string ExitName;
-  const PngImage ExitFrame = ReadFrame(Out, 4, ExitName);
+  // The life ends on one more frame, drawn after the main loop and named for
+  // what it is: the loading text in the ROM font. --frames=3 writes three
+  // main-loop frames.
+  const std::string ExitName = Out.Path() + "/frames/exit-000001.png";
+  const PngImage ExitFrame = ReadPng(ExitName);
   ASSERT_TRUE(ExitFrame.Read) << ExitName;
   size_t Lit = 0;
   for (uint8_t B : ExitFrame.Rgb) Lit += B > 100;
   EXPECT_GT(Lit, 100u) << ExitName << ": the exit text";
-  EXPECT_FALSE(Out.Exists("frames/frame-000005.png"));
+  EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
+  EXPECT_FALSE(Out.Exists("frames/exit-000002.png"));
   // Three frames more take 3/60 s more of OS time: each frame, drawn or only
   // presented, waits for one retrace.
   FTempDir Nand6, Out6;
   FProcessResult R6 =
       RunVmoOn(SampleDisc(), Nand6, {"--video=png:" + Out6.Path() + "/frames", "--frames=6", "--clock=virtual"});
   ASSERT_EQ(R6.ExitCode, 0) << R6.Output;
-  EXPECT_TRUE(Out6.Exists("frames/frame-000007.png"));  // six and the exit text
-  EXPECT_FALSE(Out6.Exists("frames/frame-000008.png"));
+  EXPECT_TRUE(Out6.Exists("frames/frame-000006.png"));  // six, and the exit text beside them
+  EXPECT_FALSE(Out6.Exists("frames/frame-000007.png"));
+  EXPECT_TRUE(Out6.Exists("frames/exit-000001.png"));
   const double Seconds3 = ExitClockSeconds(R.Output), Seconds6 = ExitClockSeconds(R6.Output);
   ASSERT_GE(Seconds3, 3.0 / 60) << R.Output;
   EXPECT_NEAR(Seconds6 - Seconds3, 3.0 / 60, 1e-3) << R.Output << R6.Output;
@@ -102,9 +107,10 @@ TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
       EXPECT_EQ(TestMapViewFault(Image), "") << Name;
     }
   }
-  // Then the exit text's frame, and no more.
-  EXPECT_TRUE(Out.Exists("frames/frame-000004.png"));
-  EXPECT_FALSE(Out.Exists("frames/frame-000005.png"));
+  // The exit text's frame beside them, and no more.
+  EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
+  EXPECT_TRUE(Out.Exists("frames/exit-000001.png"));
+  EXPECT_FALSE(Out.Exists("frames/exit-000002.png"));
 }
 
 TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameTheFirstInTheClearColour) {
@@ -129,9 +135,10 @@ TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameTheFirstInTheClearColou
       Other += Image.Rgb[I] != Want[0] || Image.Rgb[I + 1] != Want[1] || Image.Rgb[I + 2] != Want[2];
     EXPECT_EQ(Other, 0u) << Name << ": pixels not in the clear colour";
   }
-  // Then the exit text's frame, and no more.
-  EXPECT_TRUE(Out.Exists("frames/frame-000004.png"));
-  EXPECT_FALSE(Out.Exists("frames/frame-000005.png"));
+  // The exit text's frame beside them, and no more.
+  EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
+  EXPECT_TRUE(Out.Exists("frames/exit-000001.png"));
+  EXPECT_FALSE(Out.Exists("frames/exit-000002.png"));
 }
 
 TEST(VideoLaunchEndToEndTest, WindowVideoAskedForWithoutADisplayStopsAndTheDefaultIsNull) {

@@ -137,6 +137,41 @@ TEST(VIPresenterTest, ThePngPresenterWritesNumberedFilesOfTheFrame) {
   EXPECT_TRUE(Dir.Exists("frames/frame-000003.png"));
 }
 
+// Frames drawn outside the main loop (a movie, the home menu, the exit text)
+// go to sequences named for their kind, each numbered on from its own files;
+// the main loop's sequence goes on where it was.
+TEST(VIPresenterTest, FramesOfAKindGoToTheirOwnNumberedFiles) {
+  FTempDir Dir;
+  const std::string Out = Dir.Path() + "/frames";
+  uint8_t Rgb[3] = {1, 2, 3}, Curve[256] = {};
+  std::unique_ptr<VIPresenter> Png = VICreatePresenter("png:" + Out);
+  Png->Present(Rgb, 1, 1, Curve);
+  EXPECT_EQ(VIHostSetFrameKind("movie"), nullptr);
+  Png->Present(Rgb, 1, 1, Curve);
+  Png->Present(Rgb, 1, 1, Curve);
+  EXPECT_STREQ(VIHostSetFrameKind("exit"), "movie");
+  Png->Present(Rgb, 1, 1, Curve);
+  EXPECT_STREQ(VIHostSetFrameKind(nullptr), "exit");
+  Png->Present(Rgb, 1, 1, Curve);
+  for (const char* Name : {"frame-000001.png", "frame-000002.png", "movie-000001.png", "movie-000002.png",
+                           "exit-000001.png"})
+    EXPECT_TRUE(Dir.Exists(std::string("frames/") + Name)) << Name;
+  EXPECT_FALSE(Dir.Exists("frames/frame-000003.png"));
+  EXPECT_FALSE(Dir.Exists("frames/movie-000003.png"));
+
+  // A later process goes on with each kind's numbers; a name that only looks
+  // like a frame ("movie-12.png") starts no count.
+  Dir.WriteFile("frames/movie-12.png", "");
+  std::unique_ptr<VIPresenter> Again = VICreatePresenter("png:" + Out);
+  VIHostSetFrameKind("movie");
+  Again->Present(Rgb, 1, 1, Curve);
+  VIHostSetFrameKind(nullptr);
+  Again->Present(Rgb, 1, 1, Curve);
+  EXPECT_TRUE(Dir.Exists("frames/movie-000003.png"));
+  EXPECT_FALSE(Dir.Exists("frames/movie-000013.png"));
+  EXPECT_TRUE(Dir.Exists("frames/frame-000003.png"));
+}
+
 TEST(VIPresenterTest, NullAndWindowPresentersWriteNothing) {
   uint8_t Rgb[3] = {1, 2, 3}, Curve[256] = {};
   for (const char* Option : {"null", "window", "png:"}) {

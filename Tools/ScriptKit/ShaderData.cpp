@@ -42,6 +42,23 @@ void AddZulShaders(FPackageBuilder& P, const std::vector<FZulShaderDesc>& Shader
         V.StrProperty("ShaderName", D.VertexShaderName.c_str());
         if (D.NumLightVariants)
           V.IntProperty("NumLightVariants", D.NumLightVariants);
+        if (!D.VertexVariables.empty()) {
+          FPackageData Variables = P.Data();
+          Variables.Index(INT(D.VertexVariables.size()));
+          for (const FZulShaderVariableDesc& Variable : D.VertexVariables) {
+            FPackageData Value = P.Data();
+            const char* const Components[4] = {"X", "Y", "Z", "W"};
+            for (INT c = 0; c < 4; c++)
+              if (Variable.Value[c] != 0.f)
+                Value.FloatProperty(Components[c], Variable.Value[c]);
+            if (Variable.Register)
+              Variables.ByteProperty("Register", Variable.Register);
+            if (Variable.Kind)
+              Variables.ByteProperty("Kind", Variable.Kind);
+            Variables.StructProperty("Value", "Plane", Value.EndProperties()).EndProperties();
+          }
+          V.Property("Variables", PTT_Array, Variables);
+        }
         VertexRef = P.Export(VertexClass, FPackageRef(), Group, (S.Name + "_VS" + std::to_string(Pass)).c_str(),
                              ShaderObjectFlags, V.EndProperties().GetBytes());
       }

@@ -10,6 +10,14 @@
 
 #include "Tools/ScriptKit/PackageBuilder.h"
 
+// A vertex shader variable (ZulVertexShaderVariable): the register it writes
+// from, its kind (the renderer's variable type) and its own value.
+struct FZulShaderVariableDesc {
+  BYTE Register = 0;
+  BYTE Kind = 0;
+  FLOAT Value[4] = {};
+};
+
 struct FZulShaderPassDesc {
   // The render state's twelve bytes (ZulRenderState: 1 depth writes, 2 depth
   // function, 3 and 4 alpha test, 5 blend equation, 6 alpha blending, 7 and 8
@@ -17,6 +25,7 @@ struct FZulShaderPassDesc {
   BYTE RenderState[12] = {};
   std::string VertexShaderName;  // the vertex shader's ShaderName; empty: none
   INT NumLightVariants = 0;
+  std::vector<FZulShaderVariableDesc> VertexVariables;  // the vertex shader's Variables
   std::string PixelShaderName;   // the pixel shader's ShaderName; empty: none
   std::vector<BYTE> StageSources;
 };

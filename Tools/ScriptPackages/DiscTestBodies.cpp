@@ -30,6 +30,7 @@ constexpr INT NativeConcatStringString = 112;
 constexpr INT NativeEqualEqualIntInt = 154;
 constexpr INT NativeNotEqualIntInt = 155;
 constexpr INT NativeAddEqualIntInt = 161;
+constexpr INT NativeLog = 231;
 constexpr INT NativeWarn = 232;
 constexpr INT NativeNotPreBool = 129;
 constexpr INT NativeDrawText = 465;
@@ -395,9 +396,9 @@ struct FSaid {
   FSaid(std::function<void(FScriptAssembler&)> InExpression) : Expression(std::move(InExpression)) {}
 };
 
-// Warn(Pieces[0] $ Pieces[1] $ ...).
-void AssembleWarn(FScriptAssembler& A, const std::vector<FSaid>& Pieces) {
-  A.NativeCall(NativeWarn);
+// The line Pieces[0] $ Pieces[1] $ ... as the first operand of the native
+// call already emitted.
+void AssembleLine(FScriptAssembler& A, const std::vector<FSaid>& Pieces) {
   for (size_t i = 1; i < Pieces.size(); i++)
     A.NativeCall(NativeConcatStringString);
   for (size_t i = 0; i < Pieces.size(); i++) {
@@ -408,6 +409,21 @@ void AssembleWarn(FScriptAssembler& A, const std::vector<FSaid>& Pieces) {
     if (i > 0)
       A.EndParms();
   }
+}
+
+// Warn(Pieces[0] $ Pieces[1] $ ...).
+void AssembleWarn(FScriptAssembler& A, const std::vector<FSaid>& Pieces) {
+  A.NativeCall(NativeWarn);
+  AssembleLine(A, Pieces);
+  A.EndParms();
+}
+
+// Log(Pieces[0] $ Pieces[1] $ ..., 'Dev'): lines written every frame go to the
+// detail category, which the sample disc suppresses and --verbose shows.
+void AssembleDetail(FScriptAssembler& A, const std::vector<FSaid>& Pieces) {
+  A.NativeCall(NativeLog);
+  AssembleLine(A, Pieces);
+  A.NameConst(FScriptName("Dev", FName("Dev").GetIndex()));
   A.EndParms();
 }
 
@@ -421,12 +437,12 @@ void AssembleWarn(FScriptAssembler& A, const std::vector<FSaid>& Pieces) {
 //   SetLocation(vect(1280, 0, 0));
 // and the zone again.
 // event Tick(float DeltaTime) of DiscLooker:
-//   Warn("DiscLooker: HeadRotation " $ string(HeadRotation));
+//   Log("DiscLooker: HeadRotation " $ string(HeadRotation), 'Dev');
 // (the head turns in the pawn's tick before its script's).
 std::vector<BYTE> DiscLookerTick(UFunction* Function) {
   UProperty* HeadRotation = Property(Function->GetOwnerClass(), "HeadRotation");
   FScriptAssembler A;
-  AssembleWarn(A, {"DiscLooker: HeadRotation ", std::function<void(FScriptAssembler&)>([HeadRotation](FScriptAssembler& A) {
+  AssembleDetail(A, {"DiscLooker: HeadRotation ", std::function<void(FScriptAssembler&)>([HeadRotation](FScriptAssembler& A) {
                      A.PrimitiveCast(CST_RotatorToString).InstanceVariable(Handle(HeadRotation));
                    })});
   A.Return().Nothing();
@@ -437,7 +453,7 @@ std::vector<BYTE> DiscLookerTick(UFunction* Function) {
 //   Ticks += 1;
 //   if (Ticks == 1) LoopAnim('Walk', 2.0);
 //   GetAnimParams(0, Sequence, Frame, Rate);
-//   Warn("DiscDancer: frame " $ Frame $ " Spine " $ GetBoneCoords('Spine').Origin);
+//   Log("DiscDancer: frame " $ Frame $ " Spine " $ GetBoneCoords('Spine').Origin, 'Dev');
 std::vector<BYTE> DiscDancerTick(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
   UProperty* Ticks = Property(Class, "Ticks");
@@ -461,7 +477,7 @@ std::vector<BYTE> DiscDancerTick(UFunction* Function) {
       .InstanceVariable(Handle(Rate))
       .EndParms();
   using FExpression = std::function<void(FScriptAssembler&)>;
-  AssembleWarn(A, {"DiscDancer: frame ", FExpression([Frame](FScriptAssembler& A) {
+  AssembleDetail(A, {"DiscDancer: frame ", FExpression([Frame](FScriptAssembler& A) {
                      A.PrimitiveCast(CST_FloatToString).InstanceVariable(Handle(Frame));
                    }),
                    " Spine ", FExpression([GetBoneCoords, Origin](FScriptAssembler& A) {

@@ -124,14 +124,26 @@ TEST_F(NativesStringTest, NamesAndObjectsCompareByIdentity) {
   EXPECT_EQ(Call<DWORD>(119, {Obj(Object), Obj(Object->GetClass())}), T);
 }
 
-TEST_F(NativesStringTest, LogCallsEvaluateTheirOperandsAndWriteNothing) {
+// Log writes its text in its category (ScriptLog when none is given), unless
+// that category is suppressed; ModLog writes nothing. Both evaluate their operands.
+TEST_F(NativesStringTest, LogCallsEvaluateTheirOperandsAndWriteInTheirCategory) {
   FLogCapture Log;
   FFrame::LogDevice.Forward = &Log;
-  Call<INT>(231, {CountString()});
-  Call<INT>(231, {CountString(), Name("Tag")});
+  Call<INT>(231, {Str("plain")});
+  Call<INT>(231, {Str("tagged"), Name("LogTestTag")});
+  ASSERT_EQ(Log.Lines.size(), 2u);
+  EXPECT_EQ(Log.Lines[0].Text, "plain");
+  EXPECT_EQ(Log.Lines[0].Event, NAME_ScriptLog);
+  EXPECT_EQ(Log.Lines[1].Text, "tagged");
+  EXPECT_EQ(Log.Lines[1].Event, (EName)FName("LogTestTag").GetIndex());
+  Log.Lines.clear();
+
+  FName("LogTestHidden").SetFlags(NAMEFLAG_Suppress);
+  Call<INT>(231, {CountString(), Name("LogTestHidden")});
   Call<INT>(238, {CountString(), Omit()});
-  EXPECT_EQ(Object->RunCount, 3);
-  EXPECT_TRUE(Log.Lines.empty());
+  EXPECT_EQ(Object->RunCount, 2);
+  EXPECT_TRUE(Log.Lines.empty()) << Log.First();
+  FName("LogTestHidden").ClearFlags(NAMEFLAG_Suppress);
   // Warn goes to the frame's log.
   Call<INT>(232, {Str("careful")});
   EXPECT_TRUE(Log.Has("careful"));

@@ -98,6 +98,11 @@ std::vector<FZulShaderDesc> SampleDiscShaders() {
       D.RenderState[2] = 4;  // depth test less or equal (3 is equal)
       D.RenderState[6] = Blended(Shader) ? 1 : 2;
       D.RenderState[10] = 3;  // colour and alpha written
+      // Skeletal meshes are skinned from the vertex file: register 0 is the
+      // bone base, whose Y the bone matrices (from register 4) set to their
+      // first register.
+      if (S.GeometryType == 2)
+        D.VertexVariables = {{0, 73, {}}, {4, 74, {}}};
       S.Passes.push_back(D);
     }
     if (Has(Shader, "Masked")) {
