@@ -13,10 +13,12 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/Input.h"
+#include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Engine.h"
+#include "Engine/Game/Level.h"
 #include "Engine/Render/Material.h"
 #include "GUI/GUINames.h"
 #include "GUI/GUIStyles.h"
@@ -277,6 +279,23 @@ void UGUIController::LookUnderCursor(FLOAT, FLOAT) {}
 UBOOL UGUIController::MousePressed(UBOOL) { return 0; }
 UBOOL UGUIController::MouseReleased() { return 0; }
 
+// Sounds
+
+void UGUIController::PlayClickSound(BYTE Index) {
+  if (Index >= 1 && Index <= NUM_CLICK_SOUNDS && ClickSounds[Index - 1])
+    PlayInterfaceSound(ClickSounds[Index - 1]);
+}
+
+void UGUIController::PlayInterfaceSound(USound* Sound) {
+  APlayerController* Player = ViewportOwner ? ViewportOwner->PlayerActor : nullptr;
+  ULevel* Level = Player ? Player->XLevel : nullptr;
+  UEngine* Engine = Level ? Level->Engine : nullptr;
+  if (!Sound || !Engine || !Engine->AudioDevice)
+    return;
+  Engine->AudioDevice->PlaySound(nullptr, 0, Sound, FVector(0.f, 0.f, 0.f), 1.f, 4096.f, 1.f, 16, 0.f, 0.f, 0, 0, 0,
+                                 0, NAME_None);
+}
+
 // Lookups
 
 namespace {
@@ -371,6 +390,16 @@ END_SCRIPT_LAYOUT(UGUIController)
 
 SCRIPT_EVENT_NO_PARMS(UGUIController, StartMusic, 0)
 
+BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, PlayClickSound, -1, 0)
+  SCRIPT_PARM(Index, 0)
+END_SCRIPT_NATIVE_FUNCTION(UGUIController, PlayClickSound, -1)
+void UGUIController::execPlayClickSound(FFrame& Stack, RESULT_DECL) {
+  P_GET_BYTE(Index);
+  P_FINISH;
+  PlayClickSound(Index);
+}
+IMPLEMENT_FUNCTION(UGUIController, -1, execPlayClickSound)
+
 BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, GetStyle, -1, 0)
   SCRIPT_PARM(Name, 0)
   SCRIPT_RETURN(ReturnValue)
@@ -396,6 +425,7 @@ IMPLEMENT_FUNCTION(UGUIController, -1, execGetMenuFont)
 // The controller's other natives come with the input routing and the
 // controller's services.
 FNativeEntry GGUIUGUIControllerNatives[] = {
+    MAP_NATIVE(UGUIController, execPlayClickSound)
     MAP_NATIVE(UGUIController, execGetStyle)
     MAP_NATIVE(UGUIController, execGetMenuFont)
     {nullptr, nullptr},

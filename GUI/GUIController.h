@@ -126,6 +126,13 @@ public:
   virtual UBOOL MousePressed(UBOOL IsRepeat);
   virtual UBOOL MouseReleased();
 
+  // Index 1 to 7 plays ClickSounds[Index - 1] when set; any other nothing.
+  void PlayClickSound(BYTE Index);
+  // A non-positional interface sound through the engine's audio subsystem
+  // (reached through the viewport's player, its level and the level's
+  // engine); nothing when a link is missing or Sound is null.
+  void PlayInterfaceSound(USound* Sound);
+
   // The component under (X, Y): the active page's answer; null without one.
   UGUIComponent* UnderCursor(FLOAT X, FLOAT Y);
   // The client's first viewport; null when the master, client or viewport is
@@ -135,6 +142,7 @@ public:
   UGUIStyles* GetStyle(const FString& Name);
   UGUIFont* GetMenuFont(const FString& Name);
 
+  DECLARE_FUNCTION(execPlayClickSound);
   DECLARE_FUNCTION(execGetStyle);
   DECLARE_FUNCTION(execGetMenuFont);
 
@@ -147,6 +155,9 @@ private:
   UBOOL SortStackOnce();
 };
 
+struct UGUIController_execPlayClickSound_Parms {
+  BYTE Index;
+};
 struct UGUIController_execGetStyle_Parms {
   FString Name;
   UGUIStyles* ReturnValue;
