@@ -27,7 +27,7 @@ IMPLEMENT_CLASS(UGUIController)
 
 namespace {
 
-enum { KEY_Pointer = 244, ACTION_Repeat = 5, STYLE_Normal = 1, STYLE_Alpha = 3 };
+enum { ACTION_Repeat = 5, STYLE_Normal = 1, STYLE_Alpha = 3 };
 
 // Moves a pulse by Step, turning it at 0 and 255.
 void StepPulse(FLOAT& Alpha, INT& Dir, FLOAT Rate, FLOAT Delta) {
@@ -259,26 +259,6 @@ void UGUIController::NativePostRender(UCanvas* Canvas) {
   }
 }
 
-// Input
-
-UBOOL UGUIController::NativeKeyEvent(BYTE& Key, BYTE& Action, FLOAT Delta) {
-  UViewport* Viewport = FrameViewport();
-  if (!Viewport)
-    return 0;
-  FrameFlags |= bTickSeen;
-  if (Key == KEY_Pointer && Action == IST_Axis && Viewport->PlayerActor) {
-    MouseX = Viewport->PlayerActor->PointerCanvasX;
-    MouseY = Viewport->PlayerActor->PointerCanvasY;
-    LookUnderCursor(LastMouseX - MouseX, LastMouseY - MouseY);
-  }
-  return 0;
-}
-
-UBOOL UGUIController::NativeKeyType(BYTE&, char) { return 0; }
-void UGUIController::LookUnderCursor(FLOAT, FLOAT) {}
-UBOOL UGUIController::MousePressed(UBOOL) { return 0; }
-UBOOL UGUIController::MouseReleased() { return 0; }
-
 // Sounds
 
 void UGUIController::PlayClickSound(BYTE Index) {
@@ -426,6 +406,7 @@ IMPLEMENT_FUNCTION(UGUIController, -1, execGetMenuFont)
 // controller's services.
 FNativeEntry GGUIUGUIControllerNatives[] = {
     MAP_NATIVE(UGUIController, execPlayClickSound)
+    MAP_NATIVE(UGUIController, execMouseEmulation)
     MAP_NATIVE(UGUIController, execGetStyle)
     MAP_NATIVE(UGUIController, execGetMenuFont)
     {nullptr, nullptr},

@@ -110,9 +110,11 @@ public:
 
   // Does nothing.
   void NativeMessage(const FString& Msg, FLOAT MsgLife) override {}
+  // The active page, then the other pages from the top down; always consumed.
   UBOOL NativeKeyType(BYTE& Key, char Unicode) override;
-  // Input routing consumes nothing yet; the pointer event (key 244 with the
-  // axis action) moves MouseX/MouseY to the player's pointer.
+  // The input routing: system keys, modifiers, device state, the pointer,
+  // axes as keys, repeats, controller codes, pointer buttons, then the pages.
+  // Consumes everything once a viewport exists.
   UBOOL NativeKeyEvent(BYTE& Key, BYTE& Action, FLOAT Delta) override;
   // Key repeat, pulses, music start, the active page's timers and the
   // deferred deletes, in GUI time (undilated).
@@ -122,9 +124,23 @@ public:
   // The drawn pages, the pointer and, in the design view, the safe frame.
   void NativePostRender(UCanvas* Canvas) override;
   // The controller's own operations after InitializeController.
+  // Tracks the component under the pointer: hover states, the hover sound,
+  // the active page's hint; a captured drag moves its component instead.
   virtual void LookUnderCursor(FLOAT DeltaX, FLOAT DeltaY);
+  // The hovered capturing component, else the top page.
   virtual UBOOL MousePressed(UBOOL IsRepeat);
+  // Nothing while bIgnoreRelease; the pressed capturing component, else the
+  // pages from the top down.
   virtual UBOOL MouseReleased();
+
+  // Delivers a controller code, remapped by the active page's flags, to the
+  // active page; a device 0 to 3 becomes the last one used.
+  void DoXControllerEvent(INT Device, eXControllerCodes Code);
+  // Once initialised: the pointer emulated (centred, shown) or not (hidden).
+  void MouseEmulation(UBOOL bOn);
+  UBOOL HasMouseMoved() const;
+  // Raises ChangeHint on the active page (nothing without one).
+  void eventChangeHint(const FString& Hint);
 
   // Index 1 to 7 plays ClickSounds[Index - 1] when set; any other nothing.
   void PlayClickSound(BYTE Index);
@@ -143,6 +159,7 @@ public:
   UGUIFont* GetMenuFont(const FString& Name);
 
   DECLARE_FUNCTION(execPlayClickSound);
+  DECLARE_FUNCTION(execMouseEmulation);
   DECLARE_FUNCTION(execGetStyle);
   DECLARE_FUNCTION(execGetMenuFont);
 
@@ -155,6 +172,15 @@ private:
   UBOOL SortStackOnce();
 };
 
+struct UGUIController_eventOnNeedRawKeyPress_Parms {
+  BYTE Key;
+};
+struct UGUIPage_eventChangeHint_Parms {
+  FString NewHint;
+};
+struct UGUIController_execMouseEmulation_Parms {
+  DWORD bOn;
+};
 struct UGUIController_execPlayClickSound_Parms {
   BYTE Index;
 };

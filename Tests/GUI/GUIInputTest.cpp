@@ -3,8 +3,6 @@
 // focus links, the special hit, and a page's closing on Escape and cancel.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Game/Engine.h"
@@ -12,68 +10,9 @@
 #include "GUI/GUINames.h"
 #include "Platform/Host/TestClock.h"
 #include "Platform/OS/OS.h"
+#include "Tests/GUI/GUIInputDoubles.h"
 #include "Tests/GUI/GUITestFixture.h"
 #include "Tests/Support/Engine/GameEngineTestDoubles.h"
-
-namespace {
-
-// The answers the input doubles give: "<object> <event>" or "<event>" (for
-// every object) to the bool result; unlisted events answer false.
-std::map<std::string, bool> GAnswers;
-
-// Records "<object> <event>" (MenuStateChange with its state) and writes the
-// answer into the record's bool result.
-void Answer(UObject* Self, UFunction* Function, void* Parms) {
-  if (!Function) {
-    GGUIEvents.push_back(std::string(Self->GetName()) + " ?");
-    return;
-  }
-  std::string Line = std::string(Self->GetName()) + " " + *Function->GetFName();
-  if (Function->GetFName() == GUI_MenuStateChange)
-    Line += " " + std::to_string(*(BYTE*)Parms);
-  GGUIEvents.push_back(Line);
-  auto Found = GAnswers.find(std::string(Self->GetName()) + " " + *Function->GetFName());
-  if (Found == GAnswers.end())
-    Found = GAnswers.find(*Function->GetFName());
-  if (Found != GAnswers.end() && Function->ReturnValueOffset != 0xFFFF)
-    *(DWORD*)((BYTE*)Parms + Function->ReturnValueOffset) = Found->second ? 0x80000000u : 0u;
-}
-
-}  // namespace
-
-class UTestInputComponent : public UGUIComponent {
-  DECLARE_CLASS(UTestInputComponent, UGUIComponent, 0, "GUITest")
-
-public:
-  virtual ~UTestInputComponent() { ConditionalDestroy(); }
-  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {
-    Answer(this, Function, Parms);
-  }
-};
-
-class UTestInputMulti : public UGUIMultiComponent {
-  DECLARE_CLASS(UTestInputMulti, UGUIMultiComponent, 0, "GUITest")
-
-public:
-  virtual ~UTestInputMulti() { ConditionalDestroy(); }
-  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {
-    Answer(this, Function, Parms);
-  }
-};
-
-class UTestInputPage : public UGUIPage {
-  DECLARE_CLASS(UTestInputPage, UGUIPage, 0, "GUITest")
-
-public:
-  virtual ~UTestInputPage() { ConditionalDestroy(); }
-  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {
-    Answer(this, Function, Parms);
-  }
-};
-
-IMPLEMENT_CLASS(UTestInputComponent)
-IMPLEMENT_CLASS(UTestInputMulti)
-IMPLEMENT_CLASS(UTestInputPage)
 
 namespace {
 
@@ -375,9 +314,10 @@ TEST_F(GUIInputTest, EscapeAndCancelAskOnCanCloseAndAreConsumed) {
     BYTE Key = 27, Action = 3;
     EXPECT_TRUE(Page->NativeKeyEvent(Key, Action, 0.f));
     EXPECT_TRUE(Page->XControllerEvent(0, (eXControllerCodes)17));
-    Lines Expected{"Page OnCanClose", "Page OnCanClose"};
+    Lines Expected{"Page Key 27 3", "Page OnCanClose", "Page Code 17", "Page OnCanClose"};
     if (bMayClose)
-      Expected = {"Page OnCanClose", "Controller CloseMenu", "Page OnCanClose", "Controller CloseMenu"};
+      Expected = {"Page Key 27 3", "Page OnCanClose", "Controller CloseMenu",
+                  "Page Code 17",  "Page OnCanClose", "Controller CloseMenu"};
     EXPECT_EQ(Events(), Expected) << bMayClose;
   }
   // Another key, the press of Escape and another code are consumed too.
@@ -386,7 +326,7 @@ TEST_F(GUIInputTest, EscapeAndCancelAskOnCanCloseAndAreConsumed) {
   Key = 27, Action = 1;
   EXPECT_TRUE(Page->NativeKeyEvent(Key, Action, 0.f));
   EXPECT_TRUE(Page->XControllerEvent(0, (eXControllerCodes)4));
-  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(Events(), (Lines{"Page Key 65 3", "Page Key 27 1", "Page Code 4"}));
 }
 
 TEST_F(GUIInputTest, PagePressOutsideChildrenInvalidatesTheRawInputControl) {

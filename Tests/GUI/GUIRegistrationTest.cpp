@@ -221,7 +221,7 @@ TEST_F(GUIPackage, EveryTabledClassAndNativeBindsToGUIU) {
     Bound++;
   }
   EXPECT_EQ(Bound, 53);
-  EXPECT_EQ(Natives, 23);
+  EXPECT_EQ(Natives, 24);
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
