@@ -214,12 +214,37 @@ class UGUIListBase : public UGUIComponent {
   DECLARE_CLASS(UGUIListBase, UGUIComponent, 0, "GUI")
 
 public:
+  // ListFlags: the first declared is the most significant bit; the others
+  // are script's.
+  static constexpr DWORD bTrackHover = 0x80000000u;
+  static constexpr DWORD bDrawWhenEmpty = 0x40000000u;
+  static constexpr DWORD bNoBackground = 0x20000000u;
+
+  INT ListScriptWord;           // script's
+  FColor SelectionColor;        // the selected item's background
+  UMaterial* SelectionImage;    // stretched behind the selected item; null: a tile in SelectionColor
+  INT FirstVisible;
+  INT CurrentItem;              // -1 none; may stand at or past NumItems
+  INT VisibleCount;
+  INT SlotHeight;
+  INT SlotWidth;
+  INT NumItems;                 // set by script
+  DWORD ListFlags;
+  UGUIComponent* ListScrollBar;
+  FScriptDelegate OnDrawItem;      // draws an item instead of DrawItem when bound
+  FScriptDelegate OnPostDrawItem;  // called after each item is drawn when bound
+  INT ListScriptData[2];           // script's
+
   UGUIListBase() {}
   virtual ~UGUIListBase() { ConditionalDestroy(); }
 
   // Draws one item of the list in the box; the base draws nothing, so a
   // plain list shows only what its delegates draw.
   virtual void DrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H) {}
+
+  // Process the item delegates by name; callers call them only when bound.
+  void delegateOnDrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bSelected);
+  void delegateOnPostDrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bSelected);
 
 };
 
@@ -236,9 +261,45 @@ class UGUIList : public UGUIVertList {
   DECLARE_CLASS(UGUIList, UGUIVertList, 0, "GUI")
 
 public:
+  BYTE TextJustify;                     // 0 left, 1 centre, 2 right
+  TArrayNoInit<FGUIListElem> Entries;  // display order; NumItems counts the drawn ones
+  FScriptDelegate CompareItem;          // the sort's order when bound: <0, 0, >0
+
   UGUIList() {}
   virtual ~UGUIList() { ConditionalDestroy(); }
 
+  // The text of entry Item through the style; nothing for an index outside
+  // Entries (NumItems is script's and may run past them).
+  void DrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H) override;
+  // Sorts Entries in place by Compare: CompareItem's order when bound, else
+  // the texts' appStricmp order. Not stable; the selection keeps its index.
+  void SortList();
+  INT delegateCompareItem(const FGUIListElem& A, const FGUIListElem& B);
+
+  DECLARE_FUNCTION(execSortList);
+
+};
+
+// The list whose CompareItem orders the sort in progress; null for text
+// order.
+extern UGUIList* GSList;
+// The sort's order of two items (see UGUIList::SortList).
+INT Compare(FGUIListElem& A, FGUIListElem& B);
+
+struct UGUIListBase_eventOnDrawItem_Parms {
+  UCanvas* Canvas;
+  INT Item;
+  FLOAT X;
+  FLOAT Y;
+  FLOAT W;
+  FLOAT H;
+  DWORD bSelected;
+};
+typedef UGUIListBase_eventOnDrawItem_Parms UGUIListBase_eventOnPostDrawItem_Parms;
+struct UGUIList_eventCompareItem_Parms {
+  FGUIListElem A;
+  FGUIListElem B;
+  INT ReturnValue;
 };
 
 class UGUIScrollText : public UGUIList {
