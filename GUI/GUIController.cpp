@@ -402,11 +402,20 @@ void UGUIController::execGetMenuFont(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UGUIController, -1, execGetMenuFont)
 
-// The controller's other natives come with the input routing and the
-// controller's services.
+// In the order of the full table; SortGamers, GetGamers, GetMapList and
+// GetMainMenuClass are not bound yet.
 FNativeEntry GGUIUGUIControllerNatives[] = {
+    MAP_NATIVE(UGUIController, execGetUsedProfilesFromCmdLine)
+    MAP_NATIVE(UGUIController, execGetUsedControllersFromCmdLine)
+    MAP_NATIVE(UGUIController, execGetPlayerControllerForPlayer)
+    MAP_NATIVE(UGUIController, execApplyControllersToViewports)
+    MAP_NATIVE(UGUIController, execLoadPlayerControllerBindings)
+    MAP_NATIVE(UGUIController, execEnableCopyThread)
     MAP_NATIVE(UGUIController, execPlayClickSound)
+    MAP_NATIVE(UGUIController, execGetEngine)
     MAP_NATIVE(UGUIController, execMouseEmulation)
+    MAP_NATIVE(UGUIController, execResetKeyboard)
+    MAP_NATIVE(UGUIController, execGetCurrentRes)
     MAP_NATIVE(UGUIController, execGetStyle)
     MAP_NATIVE(UGUIController, execGetMenuFont)
     {nullptr, nullptr},

@@ -12,9 +12,25 @@
 #include "Engine/Canvas/Interaction.h"
 #include "GUI/GUIComponent.h"
 
+class APlayerController;
+class UEngine;
 class UGUIFont;
 class UGUIStyles;
 class USound;
+
+// One gamer of script's gamer list: four strings (the second the name),
+// twenty values, then the score.
+struct FGamer {
+  FString GamerID;
+  FString GamerName;
+  FString GamerInfoA;
+  FString GamerInfoB;
+  INT GamerValues[20];
+  INT Score;
+};
+// The gamer order: the higher score first; equal scores by name in reverse
+// alphabetical order, case ignored.
+INT GamerCompare(const FGamer& A, const FGamer& B);
 
 class UGUIController : public UBaseGUIController {
   DECLARE_CLASS(UGUIController, UBaseGUIController, CLASS_Config, "GUI")
@@ -154,12 +170,44 @@ public:
   // The client's first viewport; null when the master, client or viewport is
   // missing.
   UViewport* FrameViewport() const;
+  // The controller's services to the menu scripts.
+  // "<width>x<height>" of the first viewport; empty without one.
+  FString GetCurrentRes();
+  UEngine* GetEngine();
+  // Player 0 or 1: that viewport's player actor; null otherwise.
+  APlayerController* GetPlayerControllerForPlayer(INT Player);
+  // PlayerControllers 0 and 1 (when not -1) become the first and second
+  // viewports' input devices.
+  void ApplyControllersToViewports();
+  // Rereads both players' devices and profile names from the viewports;
+  // without bForce nothing on the menu map.
+  void LoadPlayerControllerBindings(UBOOL bForce);
+  // The devices that "VP0=" and "VP1=" name (-1 none); every device 0 to 3
+  // that a "VP<n>=" names is marked used.
+  void GetUsedControllersFromCmdLine(INT& First, INT& Second);
+  // The "PROF<device>=" names of the two players' devices; empty for none.
+  void GetUsedProfilesFromCmdLine(FString& First, FString& Second);
+  // No online gamer list here: empties Gamers, false.
+  UBOOL GetGamers(TArray<FGamer>& Gamers);
+  static void SortGamers(TArray<FGamer>& Gamers);
+  // The viewport owner's input bindings back to their defaults.
+  void ResetKeyboard();
+
   // The first entry whose KeyName equals Name ignoring case; null for none.
   UGUIStyles* GetStyle(const FString& Name);
   UGUIFont* GetMenuFont(const FString& Name);
 
+  DECLARE_FUNCTION(execGetUsedControllersFromCmdLine);
+  DECLARE_FUNCTION(execGetUsedProfilesFromCmdLine);
+  DECLARE_FUNCTION(execGetPlayerControllerForPlayer);
+  DECLARE_FUNCTION(execApplyControllersToViewports);
+  DECLARE_FUNCTION(execLoadPlayerControllerBindings);
+  DECLARE_FUNCTION(execEnableCopyThread);
   DECLARE_FUNCTION(execPlayClickSound);
+  DECLARE_FUNCTION(execGetEngine);
   DECLARE_FUNCTION(execMouseEmulation);
+  DECLARE_FUNCTION(execResetKeyboard);
+  DECLARE_FUNCTION(execGetCurrentRes);
   DECLARE_FUNCTION(execGetStyle);
   DECLARE_FUNCTION(execGetMenuFont);
 

@@ -2,8 +2,11 @@
 #include "GUI/GUIWidgets.h"
 
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Canvas/Canvas.h"
+#include "Engine/Render/Material.h"
 
 IMPLEMENT_CLASS(UGUIButton)
 IMPLEMENT_CLASS(UGUIEditBox)

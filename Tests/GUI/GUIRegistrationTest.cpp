@@ -226,7 +226,7 @@ TEST_F(GUIPackage, EveryTabledClassAndNativeBindsToGUIU) {
     Bound++;
   }
   EXPECT_EQ(Bound, 53);
-  EXPECT_EQ(Natives, 25);
+  EXPECT_EQ(Natives, 34);
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
