@@ -9,6 +9,7 @@
 #include "Core/Foundation/CharUtils.h"
 #include "Core/Object/Object.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
 #include "GUI/GUIWidgets.h"
 
 namespace {
