@@ -34,8 +34,15 @@ class UGUIButton : public UGUIComponent {
   DECLARE_CLASS(UGUIButton, UGUIComponent, 0, "GUI")
 
 public:
+  FStringNoInit Caption;
+  INT ButtonScriptWord;  // script's
+
   UGUIButton() {}
   virtual ~UGUIButton() { ConditionalDestroy(); }
+
+  // With a style and visible: the component's draw, the style's background
+  // for the state and the caption centred and fitted.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -52,8 +59,28 @@ class UGUIGFXButton : public UGUIButton {
   DECLARE_CLASS(UGUIGFXButton, UGUIButton, 0, "GUI")
 
 public:
+  // GraphicFlags, first declared = most significant bit; the others are
+  // script's.
+  static constexpr DWORD bCheckBox = 0x80000000u;
+  static constexpr DWORD bUseClientBounds = 0x40000000u;
+  static constexpr DWORD bChecked = 0x20000000u;
+
+  UMaterial* Graphic;
+  INT GraphicX;       // source left and top in texels; below 0 reads as 0
+  INT GraphicY;
+  INT GraphicWidth;   // 0 or less: the material's size
+  INT GraphicHeight;
+  BYTE GraphicPosition;  // 0 shrunk, 1 centred, 2 scale-bound, 3 stretched, 4 bound
+  FColor GraphicColors[GUI_MENU_STATES];
+  DWORD GraphicFlags;
+
   UGUIGFXButton() {}
   virtual ~UGUIGFXButton() { ConditionalDestroy(); }
+
+  // When visible: the button's draw, then the graphic (a check mark only while
+  // ticked) tinted for StateSource's state or its own, placed by
+  // GraphicPosition in the actual rectangle or ClientBounds.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -70,6 +97,8 @@ class UGUISpinnerButton : public UGUIGFXButton {
   DECLARE_CLASS(UGUISpinnerButton, UGUIGFXButton, 0, "GUI")
 
 public:
+  INT ScriptWord;  // script's
+
   UGUISpinnerButton() {}
   virtual ~UGUISpinnerButton() { ConditionalDestroy(); }
 
@@ -97,6 +126,8 @@ class UGUIHorzScrollButton : public UGUIGFXButton {
   DECLARE_CLASS(UGUIHorzScrollButton, UGUIGFXButton, 0, "GUI")
 
 public:
+  INT ScriptWord;  // script's
+
   UGUIHorzScrollButton() {}
   virtual ~UGUIHorzScrollButton() { ConditionalDestroy(); }
 
@@ -106,6 +137,8 @@ class UGUIVertScrollButton : public UGUIGFXButton {
   DECLARE_CLASS(UGUIVertScrollButton, UGUIGFXButton, 0, "GUI")
 
 public:
+  INT ScriptWord;  // script's
+
   UGUIVertScrollButton() {}
   virtual ~UGUIVertScrollButton() { ConditionalDestroy(); }
 
