@@ -156,6 +156,7 @@ int main(int Argc, char** Argv) {
   RegisterSoldierAIBenchmarks();
   RegisterDestinationBenchmarks();
   RegisterFrameBenchmarks();
+  RegisterGUISortBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

@@ -32,3 +32,4 @@ void RegisterSkinningBenchmarks();
 void RegisterSoldierAIBenchmarks();
 void RegisterDestinationBenchmarks();
 void RegisterFrameBenchmarks();
+void RegisterGUISortBenchmarks();

@@ -203,20 +203,6 @@ void UGUIComponent::RestoreCanvasState(UCanvas* Canvas) {
   Canvas->Font = SavedFont;
 }
 
-// Input and focus: the component answers nothing until its input routing
-// comes.
-UBOOL UGUIComponent::PerformHitTest(INT, INT) { return 0; }
-UGUIComponent* UGUIComponent::UnderCursor(FLOAT, FLOAT) { return nullptr; }
-UBOOL UGUIComponent::MouseMove(INT, INT) { return 0; }
-UBOOL UGUIComponent::MousePressed(UBOOL) { return 0; }
-UBOOL UGUIComponent::MouseReleased() { return 0; }
-UBOOL UGUIComponent::NativeKeyType(BYTE&, char) { return 0; }
-UBOOL UGUIComponent::NativeKeyEvent(BYTE&, BYTE&, FLOAT) { return 0; }
-UBOOL UGUIComponent::SpecialHit() { return 0; }
-void UGUIComponent::NativeInvalidate(UGUIComponent*) {}
-UBOOL UGUIComponent::XControllerEvent(INT, eXControllerCodes) { return 0; }
-UBOOL UGUIComponent::RawXController(INT, BYTE&, BYTE&, FLOAT) { return 0; }
-
 void UGUIComponent::SetTimer(FLOAT Interval, UBOOL bRepeat) {
   UGUIComponent* Root = this;
   while (Root->OwnerComponent)
@@ -307,17 +293,6 @@ void UGUIMultiComponent::InitializeControls() {
   }
 }
 
-// Input and focus of the children come with the input routing.
-UBOOL UGUIMultiComponent::PerformHitTest(INT, INT) { return 0; }
-UGUIComponent* UGUIMultiComponent::UnderCursor(FLOAT, FLOAT) { return nullptr; }
-UBOOL UGUIMultiComponent::MousePressed(UBOOL) { return 0; }
-UBOOL UGUIMultiComponent::MouseReleased() { return 0; }
-UBOOL UGUIMultiComponent::NativeKeyType(BYTE&, char) { return 0; }
-UBOOL UGUIMultiComponent::NativeKeyEvent(BYTE&, BYTE&, FLOAT) { return 0; }
-UBOOL UGUIMultiComponent::SpecialHit() { return 0; }
-void UGUIMultiComponent::NativeInvalidate(UGUIComponent*) {}
-UBOOL UGUIMultiComponent::XControllerEvent(INT, eXControllerCodes) { return 0; }
-
 // UGUIPage
 
 void UGUIPage::PreDraw(UCanvas* Canvas) {
@@ -339,12 +314,6 @@ void UGUIPage::Draw(UCanvas* Canvas) {
   UGUIMultiComponent::Draw(Canvas);
   RestoreCanvasState(Canvas);
 }
-
-UBOOL UGUIPage::PerformHitTest(INT, INT) { return 0; }
-UBOOL UGUIPage::MousePressed(UBOOL) { return 0; }
-UBOOL UGUIPage::MouseReleased() { return 0; }
-UBOOL UGUIPage::NativeKeyEvent(BYTE&, BYTE&, FLOAT) { return 0; }
-UBOOL UGUIPage::XControllerEvent(INT, eXControllerCodes) { return 0; }
 
 void UGUIPage::UpdateTimers(FLOAT Delta) {
   INT i = 0;

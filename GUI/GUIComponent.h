@@ -148,6 +148,19 @@ public:
   virtual UBOOL XControllerEvent(INT Id, eXControllerCodes Code);
   virtual UBOOL RawXController(INT Id, BYTE& Key, BYTE& State, FLOAT Delta);
 
+  // Whether a delegate is bound: its object set and not pending kill.
+  static UBOOL IsBound(const FScriptDelegate& Delegate);
+  // The input events script implements; a bool result is false when script
+  // does not answer.
+  void eventSetFocus(UGUIComponent* Who);
+  void eventMenuStateChange(BYTE NewState);
+  UBOOL eventNextPage();
+  UBOOL eventPrevPage();
+  UBOOL eventNextControl(UGUIComponent* Sender);
+  UBOOL eventPrevControl(UGUIComponent* Sender);
+  // Plays ClickSound through the controller (nothing without one).
+  void PlayClickSound();
+
   // The viewport layout measures against: the controller's master's client's
   // first viewport; null when any link is missing.
   UViewport* LayoutViewport() const;
@@ -261,12 +274,94 @@ public:
   UBOOL NativeKeyEvent(BYTE& Key, BYTE& State, FLOAT Delta) override;
   UBOOL XControllerEvent(INT Id, eXControllerCodes Code) override;
 
+  // OnCanClose(bCanceled): unbound, the page's own OnCanClose answers.
+  UBOOL CanClose(UBOOL bCanceled);
+  // Asks OnCanClose and, when the page may close, raises the controller's
+  // CloseMenu(true).
+  void CloseOnCancel();
+
   // Runs the page's timers by Delta seconds: raises Timer on each component
   // whose countdown ran out, drops null and stopped entries.
   void UpdateTimers(FLOAT Delta);
 
   DECLARE_FUNCTION(execGetBackgroundAlpha);
   DECLARE_FUNCTION(execInitExecution);
+};
+
+// Focus links. OppositeIndex: 0 and 1, 2 and 3 swap; any other value gives 0.
+// A component is skippable with bPassive set, bVisible clear or bSkipFocus
+// set. GetNextLink: C's link in Dir, skippable ones passed over along their
+// own links; with bWrap an end of a column (up, down) wraps to its far end,
+// left and right stop (null). GetLastLink: the far end of C's chain in Dir.
+// Both stop at a component already visited, so a cycle of links ends.
+INT OppositeIndex(INT Index);
+UGUIComponent* GetNextLink(UGUIComponent* C, INT Dir, UBOOL bWrap);
+UGUIComponent* GetLastLink(UGUIComponent* C, INT Dir);
+
+// The records of the input delegates and events. Script bools are words
+// holding 0x80000000 for true.
+struct UGUIComponent_eventOnHitTest_Parms {
+  FLOAT MouseX;
+  FLOAT MouseY;
+};
+struct UGUIComponent_eventOnInvalidate_Parms {
+  UGUIComponent* Who;
+};
+struct UGUIComponent_eventOnClick_Parms {
+  UGUIComponent* Sender;
+  DWORD ReturnValue;
+};
+typedef UGUIComponent_eventOnClick_Parms UGUIComponent_eventOnDblClick_Parms;
+struct UGUIComponent_eventOnMousePressed_Parms {
+  UGUIComponent* Sender;
+  DWORD bRepeat;
+};
+struct UGUIComponent_eventOnKeyType_Parms {
+  BYTE Key;
+  FString Unicode;
+  DWORD ReturnValue;
+};
+struct UGUIComponent_eventOnKeyEvent_Parms {
+  BYTE Key;
+  BYTE State;
+  FLOAT Delta;
+  DWORD ReturnValue;
+};
+struct UGUIComponent_eventOnCapturedMouseMove_Parms {
+  FLOAT DeltaX;
+  FLOAT DeltaY;
+  DWORD ReturnValue;
+};
+struct UGUIComponent_eventOnRawXController_Parms {
+  BYTE Id;
+  BYTE Key;
+  BYTE State;
+  FLOAT Delta;
+  DWORD ReturnValue;
+};
+struct UGUIComponent_eventOnXControllerEvent_Parms {
+  BYTE Id;
+  BYTE Code;
+  DWORD ReturnValue;
+};
+struct UGUIComponent_eventSetFocus_Parms {
+  UGUIComponent* Who;
+};
+struct UGUIComponent_eventMenuStateChange_Parms {
+  BYTE NewState;
+};
+struct UGUIComponent_eventNextPage_Parms {
+  DWORD ReturnValue;
+};
+typedef UGUIComponent_eventNextPage_Parms UGUIComponent_eventPrevPage_Parms;
+struct UGUIComponent_eventNextControl_Parms {
+  UGUIComponent* Sender;
+  DWORD ReturnValue;
+};
+typedef UGUIComponent_eventNextControl_Parms UGUIComponent_eventPrevControl_Parms;
+struct UGUIPage_eventOnCanClose_Parms {
+  DWORD bCanceled;
+  DWORD ReturnValue;
 };
 
 // The drawing delegates' record: the canvas, and a bool result nobody reads.

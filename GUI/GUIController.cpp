@@ -13,10 +13,12 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/Input.h"
+#include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Engine.h"
+#include "Engine/Game/Level.h"
 #include "Engine/Render/Material.h"
 #include "GUI/GUINames.h"
 #include "GUI/GUIStyles.h"
@@ -25,7 +27,7 @@ IMPLEMENT_CLASS(UGUIController)
 
 namespace {
 
-enum { KEY_Pointer = 244, ACTION_Repeat = 5, STYLE_Normal = 1, STYLE_Alpha = 3 };
+enum { ACTION_Repeat = 5, STYLE_Normal = 1, STYLE_Alpha = 3 };
 
 // Moves a pulse by Step, turning it at 0 and 255.
 void StepPulse(FLOAT& Alpha, INT& Dir, FLOAT Rate, FLOAT Delta) {
@@ -257,25 +259,22 @@ void UGUIController::NativePostRender(UCanvas* Canvas) {
   }
 }
 
-// Input
+// Sounds
 
-UBOOL UGUIController::NativeKeyEvent(BYTE& Key, BYTE& Action, FLOAT Delta) {
-  UViewport* Viewport = FrameViewport();
-  if (!Viewport)
-    return 0;
-  FrameFlags |= bTickSeen;
-  if (Key == KEY_Pointer && Action == IST_Axis && Viewport->PlayerActor) {
-    MouseX = Viewport->PlayerActor->PointerCanvasX;
-    MouseY = Viewport->PlayerActor->PointerCanvasY;
-    LookUnderCursor(LastMouseX - MouseX, LastMouseY - MouseY);
-  }
-  return 0;
+void UGUIController::PlayClickSound(BYTE Index) {
+  if (Index >= 1 && Index <= NUM_CLICK_SOUNDS && ClickSounds[Index - 1])
+    PlayInterfaceSound(ClickSounds[Index - 1]);
 }
 
-UBOOL UGUIController::NativeKeyType(BYTE&, char) { return 0; }
-void UGUIController::LookUnderCursor(FLOAT, FLOAT) {}
-UBOOL UGUIController::MousePressed(UBOOL) { return 0; }
-UBOOL UGUIController::MouseReleased() { return 0; }
+void UGUIController::PlayInterfaceSound(USound* Sound) {
+  APlayerController* Player = ViewportOwner ? ViewportOwner->PlayerActor : nullptr;
+  ULevel* Level = Player ? Player->XLevel : nullptr;
+  UEngine* Engine = Level ? Level->Engine : nullptr;
+  if (!Sound || !Engine || !Engine->AudioDevice)
+    return;
+  Engine->AudioDevice->PlaySound(nullptr, 0, Sound, FVector(0.f, 0.f, 0.f), 1.f, 4096.f, 1.f, 16, 0.f, 0.f, 0, 0, 0,
+                                 0, NAME_None);
+}
 
 // Lookups
 
@@ -371,6 +370,16 @@ END_SCRIPT_LAYOUT(UGUIController)
 
 SCRIPT_EVENT_NO_PARMS(UGUIController, StartMusic, 0)
 
+BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, PlayClickSound, -1, 0)
+  SCRIPT_PARM(Index, 0)
+END_SCRIPT_NATIVE_FUNCTION(UGUIController, PlayClickSound, -1)
+void UGUIController::execPlayClickSound(FFrame& Stack, RESULT_DECL) {
+  P_GET_BYTE(Index);
+  P_FINISH;
+  PlayClickSound(Index);
+}
+IMPLEMENT_FUNCTION(UGUIController, -1, execPlayClickSound)
+
 BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, GetStyle, -1, 0)
   SCRIPT_PARM(Name, 0)
   SCRIPT_RETURN(ReturnValue)
@@ -393,9 +402,20 @@ void UGUIController::execGetMenuFont(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UGUIController, -1, execGetMenuFont)
 
-// The controller's other natives come with the input routing and the
-// controller's services.
+// In the order of the full table; SortGamers, GetGamers, GetMapList and
+// GetMainMenuClass are not bound yet.
 FNativeEntry GGUIUGUIControllerNatives[] = {
+    MAP_NATIVE(UGUIController, execGetUsedProfilesFromCmdLine)
+    MAP_NATIVE(UGUIController, execGetUsedControllersFromCmdLine)
+    MAP_NATIVE(UGUIController, execGetPlayerControllerForPlayer)
+    MAP_NATIVE(UGUIController, execApplyControllersToViewports)
+    MAP_NATIVE(UGUIController, execLoadPlayerControllerBindings)
+    MAP_NATIVE(UGUIController, execEnableCopyThread)
+    MAP_NATIVE(UGUIController, execPlayClickSound)
+    MAP_NATIVE(UGUIController, execGetEngine)
+    MAP_NATIVE(UGUIController, execMouseEmulation)
+    MAP_NATIVE(UGUIController, execResetKeyboard)
+    MAP_NATIVE(UGUIController, execGetCurrentRes)
     MAP_NATIVE(UGUIController, execGetStyle)
     MAP_NATIVE(UGUIController, execGetMenuFont)
     {nullptr, nullptr},

@@ -12,9 +12,25 @@
 #include "Engine/Canvas/Interaction.h"
 #include "GUI/GUIComponent.h"
 
+class APlayerController;
+class UEngine;
 class UGUIFont;
 class UGUIStyles;
 class USound;
+
+// One gamer of script's gamer list: four strings (the second the name),
+// twenty values, then the score.
+struct FGamer {
+  FString GamerID;
+  FString GamerName;
+  FString GamerInfoA;
+  FString GamerInfoB;
+  INT GamerValues[20];
+  INT Score;
+};
+// The gamer order: the higher score first; equal scores by name in reverse
+// alphabetical order, case ignored.
+INT GamerCompare(const FGamer& A, const FGamer& B);
 
 class UGUIController : public UBaseGUIController {
   DECLARE_CLASS(UGUIController, UBaseGUIController, CLASS_Config, "GUI")
@@ -110,9 +126,11 @@ public:
 
   // Does nothing.
   void NativeMessage(const FString& Msg, FLOAT MsgLife) override {}
+  // The active page, then the other pages from the top down; always consumed.
   UBOOL NativeKeyType(BYTE& Key, char Unicode) override;
-  // Input routing consumes nothing yet; the pointer event (key 244 with the
-  // axis action) moves MouseX/MouseY to the player's pointer.
+  // The input routing: system keys, modifiers, device state, the pointer,
+  // axes as keys, repeats, controller codes, pointer buttons, then the pages.
+  // Consumes everything once a viewport exists.
   UBOOL NativeKeyEvent(BYTE& Key, BYTE& Action, FLOAT Delta) override;
   // Key repeat, pulses, music start, the active page's timers and the
   // deferred deletes, in GUI time (undilated).
@@ -122,19 +140,74 @@ public:
   // The drawn pages, the pointer and, in the design view, the safe frame.
   void NativePostRender(UCanvas* Canvas) override;
   // The controller's own operations after InitializeController.
+  // Tracks the component under the pointer: hover states, the hover sound,
+  // the active page's hint; a captured drag moves its component instead.
   virtual void LookUnderCursor(FLOAT DeltaX, FLOAT DeltaY);
+  // The hovered capturing component, else the top page.
   virtual UBOOL MousePressed(UBOOL IsRepeat);
+  // Nothing while bIgnoreRelease; the pressed capturing component, else the
+  // pages from the top down.
   virtual UBOOL MouseReleased();
+
+  // Delivers a controller code, remapped by the active page's flags, to the
+  // active page; a device 0 to 3 becomes the last one used.
+  void DoXControllerEvent(INT Device, eXControllerCodes Code);
+  // Once initialised: the pointer emulated (centred, shown) or not (hidden).
+  void MouseEmulation(UBOOL bOn);
+  UBOOL HasMouseMoved() const;
+  // Raises ChangeHint on the active page (nothing without one).
+  void eventChangeHint(const FString& Hint);
+
+  // Index 1 to 7 plays ClickSounds[Index - 1] when set; any other nothing.
+  void PlayClickSound(BYTE Index);
+  // A non-positional interface sound through the engine's audio subsystem
+  // (reached through the viewport's player, its level and the level's
+  // engine); nothing when a link is missing or Sound is null.
+  void PlayInterfaceSound(USound* Sound);
 
   // The component under (X, Y): the active page's answer; null without one.
   UGUIComponent* UnderCursor(FLOAT X, FLOAT Y);
   // The client's first viewport; null when the master, client or viewport is
   // missing.
   UViewport* FrameViewport() const;
+  // The controller's services to the menu scripts.
+  // "<width>x<height>" of the first viewport; empty without one.
+  FString GetCurrentRes();
+  UEngine* GetEngine();
+  // Player 0 or 1: that viewport's player actor; null otherwise.
+  APlayerController* GetPlayerControllerForPlayer(INT Player);
+  // PlayerControllers 0 and 1 (when not -1) become the first and second
+  // viewports' input devices.
+  void ApplyControllersToViewports();
+  // Rereads both players' devices and profile names from the viewports;
+  // without bForce nothing on the menu map.
+  void LoadPlayerControllerBindings(UBOOL bForce);
+  // The devices that "VP0=" and "VP1=" name (-1 none); every device 0 to 3
+  // that a "VP<n>=" names is marked used.
+  void GetUsedControllersFromCmdLine(INT& First, INT& Second);
+  // The "PROF<device>=" names of the two players' devices; empty for none.
+  void GetUsedProfilesFromCmdLine(FString& First, FString& Second);
+  // No online gamer list here: empties Gamers, false.
+  UBOOL GetGamers(TArray<FGamer>& Gamers);
+  static void SortGamers(TArray<FGamer>& Gamers);
+  // The viewport owner's input bindings back to their defaults.
+  void ResetKeyboard();
+
   // The first entry whose KeyName equals Name ignoring case; null for none.
   UGUIStyles* GetStyle(const FString& Name);
   UGUIFont* GetMenuFont(const FString& Name);
 
+  DECLARE_FUNCTION(execGetUsedControllersFromCmdLine);
+  DECLARE_FUNCTION(execGetUsedProfilesFromCmdLine);
+  DECLARE_FUNCTION(execGetPlayerControllerForPlayer);
+  DECLARE_FUNCTION(execApplyControllersToViewports);
+  DECLARE_FUNCTION(execLoadPlayerControllerBindings);
+  DECLARE_FUNCTION(execEnableCopyThread);
+  DECLARE_FUNCTION(execPlayClickSound);
+  DECLARE_FUNCTION(execGetEngine);
+  DECLARE_FUNCTION(execMouseEmulation);
+  DECLARE_FUNCTION(execResetKeyboard);
+  DECLARE_FUNCTION(execGetCurrentRes);
   DECLARE_FUNCTION(execGetStyle);
   DECLARE_FUNCTION(execGetMenuFont);
 
@@ -147,6 +220,18 @@ private:
   UBOOL SortStackOnce();
 };
 
+struct UGUIController_eventOnNeedRawKeyPress_Parms {
+  BYTE Key;
+};
+struct UGUIPage_eventChangeHint_Parms {
+  FString NewHint;
+};
+struct UGUIController_execMouseEmulation_Parms {
+  DWORD bOn;
+};
+struct UGUIController_execPlayClickSound_Parms {
+  BYTE Index;
+};
 struct UGUIController_execGetStyle_Parms {
   FString Name;
   UGUIStyles* ReturnValue;

@@ -34,8 +34,15 @@ class UGUIButton : public UGUIComponent {
   DECLARE_CLASS(UGUIButton, UGUIComponent, 0, "GUI")
 
 public:
+  FStringNoInit Caption;
+  INT ButtonScriptWord;  // script's
+
   UGUIButton() {}
   virtual ~UGUIButton() { ConditionalDestroy(); }
+
+  // With a style and visible: the component's draw, the style's background
+  // for the state and the caption centred and fitted.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -52,8 +59,28 @@ class UGUIGFXButton : public UGUIButton {
   DECLARE_CLASS(UGUIGFXButton, UGUIButton, 0, "GUI")
 
 public:
+  // GraphicFlags, first declared = most significant bit; the others are
+  // script's.
+  static constexpr DWORD bCheckBox = 0x80000000u;
+  static constexpr DWORD bUseClientBounds = 0x40000000u;
+  static constexpr DWORD bChecked = 0x20000000u;
+
+  UMaterial* Graphic;
+  INT GraphicX;       // source left and top in texels; below 0 reads as 0
+  INT GraphicY;
+  INT GraphicWidth;   // 0 or less: the material's size
+  INT GraphicHeight;
+  BYTE GraphicPosition;  // 0 shrunk, 1 centred, 2 scale-bound, 3 stretched, 4 bound
+  FColor GraphicColors[GUI_MENU_STATES];
+  DWORD GraphicFlags;
+
   UGUIGFXButton() {}
   virtual ~UGUIGFXButton() { ConditionalDestroy(); }
+
+  // When visible: the button's draw, then the graphic (a check mark only while
+  // ticked) tinted for StateSource's state or its own, placed by
+  // GraphicPosition in the actual rectangle or ClientBounds.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -70,6 +97,8 @@ class UGUISpinnerButton : public UGUIGFXButton {
   DECLARE_CLASS(UGUISpinnerButton, UGUIGFXButton, 0, "GUI")
 
 public:
+  INT ScriptWord;  // script's
+
   UGUISpinnerButton() {}
   virtual ~UGUISpinnerButton() { ConditionalDestroy(); }
 
@@ -97,6 +126,8 @@ class UGUIHorzScrollButton : public UGUIGFXButton {
   DECLARE_CLASS(UGUIHorzScrollButton, UGUIGFXButton, 0, "GUI")
 
 public:
+  INT ScriptWord;  // script's
+
   UGUIHorzScrollButton() {}
   virtual ~UGUIHorzScrollButton() { ConditionalDestroy(); }
 
@@ -106,6 +137,8 @@ class UGUIVertScrollButton : public UGUIGFXButton {
   DECLARE_CLASS(UGUIVertScrollButton, UGUIGFXButton, 0, "GUI")
 
 public:
+  INT ScriptWord;  // script's
+
   UGUIVertScrollButton() {}
   virtual ~UGUIVertScrollButton() { ConditionalDestroy(); }
 
@@ -214,12 +247,37 @@ class UGUIListBase : public UGUIComponent {
   DECLARE_CLASS(UGUIListBase, UGUIComponent, 0, "GUI")
 
 public:
+  // ListFlags: the first declared is the most significant bit; the others
+  // are script's.
+  static constexpr DWORD bTrackHover = 0x80000000u;
+  static constexpr DWORD bDrawWhenEmpty = 0x40000000u;
+  static constexpr DWORD bNoBackground = 0x20000000u;
+
+  INT ListScriptWord;           // script's
+  FColor SelectionColor;        // the selected item's background
+  UMaterial* SelectionImage;    // stretched behind the selected item; null: a tile in SelectionColor
+  INT FirstVisible;
+  INT CurrentItem;              // -1 none; may stand at or past NumItems
+  INT VisibleCount;
+  INT SlotHeight;
+  INT SlotWidth;
+  INT NumItems;                 // set by script
+  DWORD ListFlags;
+  UGUIComponent* ListScrollBar;
+  FScriptDelegate OnDrawItem;      // draws an item instead of DrawItem when bound
+  FScriptDelegate OnPostDrawItem;  // called after each item is drawn when bound
+  INT ListScriptData[2];           // script's
+
   UGUIListBase() {}
   virtual ~UGUIListBase() { ConditionalDestroy(); }
 
   // Draws one item of the list in the box; the base draws nothing, so a
   // plain list shows only what its delegates draw.
   virtual void DrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H) {}
+
+  // Process the item delegates by name; callers call them only when bound.
+  void delegateOnDrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bSelected);
+  void delegateOnPostDrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bSelected);
 
 };
 
@@ -236,9 +294,45 @@ class UGUIList : public UGUIVertList {
   DECLARE_CLASS(UGUIList, UGUIVertList, 0, "GUI")
 
 public:
+  BYTE TextJustify;                     // 0 left, 1 centre, 2 right
+  TArrayNoInit<FGUIListElem> Entries;  // display order; NumItems counts the drawn ones
+  FScriptDelegate CompareItem;          // the sort's order when bound: <0, 0, >0
+
   UGUIList() {}
   virtual ~UGUIList() { ConditionalDestroy(); }
 
+  // The text of entry Item through the style; nothing for an index outside
+  // Entries (NumItems is script's and may run past them).
+  void DrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H) override;
+  // Sorts Entries in place by Compare: CompareItem's order when bound, else
+  // the texts' appStricmp order. Not stable; the selection keeps its index.
+  void SortList();
+  INT delegateCompareItem(const FGUIListElem& A, const FGUIListElem& B);
+
+  DECLARE_FUNCTION(execSortList);
+
+};
+
+// The list whose CompareItem orders the sort in progress; null for text
+// order.
+extern UGUIList* GSList;
+// The sort's order of two items (see UGUIList::SortList).
+INT Compare(FGUIListElem& A, FGUIListElem& B);
+
+struct UGUIListBase_eventOnDrawItem_Parms {
+  UCanvas* Canvas;
+  INT Item;
+  FLOAT X;
+  FLOAT Y;
+  FLOAT W;
+  FLOAT H;
+  DWORD bSelected;
+};
+typedef UGUIListBase_eventOnDrawItem_Parms UGUIListBase_eventOnPostDrawItem_Parms;
+struct UGUIList_eventCompareItem_Parms {
+  FGUIListElem A;
+  FGUIListElem B;
+  INT ReturnValue;
 };
 
 class UGUIScrollText : public UGUIList {

@@ -162,6 +162,11 @@ BEGIN_SCRIPT_EVENT(UBaseGUIController, OpenMenu, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_EVENT(UBaseGUIController, OpenMenu)
 
+BEGIN_SCRIPT_EVENT(UBaseGUIController, CloseMenu, 0)
+  SCRIPT_BOOL_PARM(bCanceled, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_EVENT(UBaseGUIController, CloseMenu)
+
 SCRIPT_EVENT_NO_PARMS(UBaseGUIController, InitializeController, 0)
 SCRIPT_EVENT_NO_PARMS(UInteraction, Initialized, 0)
 
@@ -414,5 +419,11 @@ void UBaseGUIController::InitializeController() {
 INT UBaseGUIController::eventOpenMenu(const FString& Menu, const FString& Arg1, const FString& Arg2, DWORD Flag) {
   UBaseGUIController_eventOpenMenu_Parms Parms{Menu, Arg1, Arg2, Flag ? 0x80000000u : 0u, 0};
   RaiseScriptEvent(this, ENGINE_OpenMenu, &Parms);
+  return Parms.ReturnValue != 0;
+}
+
+UBOOL UBaseGUIController::eventCloseMenu(UBOOL bCanceled) {
+  UBaseGUIController_eventCloseMenu_Parms Parms{bCanceled ? 0x80000000u : 0u, 0};
+  RaiseScriptEvent(this, ENGINE_CloseMenu, &Parms);
   return Parms.ReturnValue != 0;
 }

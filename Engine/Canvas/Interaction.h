@@ -147,6 +147,9 @@ public:
   // Raises "OpenMenu" with the menu class name, two arguments and a flag (any
   // non-zero value passes as true); the event's result.
   INT eventOpenMenu(const FString& Menu, const FString& Arg1, const FString& Arg2, DWORD Flag);
+  // Raises "CloseMenu" (the top page closes; bCanceled when it was cancelled);
+  // the event's result, which callers may ignore.
+  UBOOL eventCloseMenu(UBOOL bCanceled);
 };
 
 // The event records of the interactions. Script bools are words holding
@@ -182,6 +185,10 @@ struct UInteractionMaster_eventProcess_Message_Parms {
   FString Msg;
   FLOAT MsgLife;
   TArray<UInteraction*> InteractionArray;
+};
+struct UBaseGUIController_eventCloseMenu_Parms {
+  DWORD bCanceled;
+  DWORD ReturnValue;
 };
 struct UBaseGUIController_eventOpenMenu_Parms {
   FString NewMenuName;

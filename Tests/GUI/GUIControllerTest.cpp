@@ -203,15 +203,19 @@ TEST_F(GUIPointerTest, NoPointerWithoutFullPresenceUnderANoCursorPageOrWhenHidde
   EXPECT_EQ(Viewport->CursorShape, 0);
 }
 
-TEST_F(GUIPointerTest, ThePointerEventMovesThePointerToThePlayersAndConsumesNothing) {
+// The routing consumes every event once a viewport exists; without one it
+// consumes nothing.
+TEST_F(GUIPointerTest, ThePointerEventMovesThePointerToThePlayers) {
   Player->PointerCanvasX = 300.f;
   Player->PointerCanvasY = 200.f;
   BYTE Key = 244, Action = IST_Axis;
-  EXPECT_FALSE(Controller->NativeKeyEvent(Key, Action, 0.f));
+  EXPECT_TRUE(Controller->NativeKeyEvent(Key, Action, 0.f));
   EXPECT_EQ(Controller->MouseX, 300.f);
   EXPECT_EQ(Controller->MouseY, 200.f);
   Key = 13;
   Action = IST_Press;
+  EXPECT_TRUE(Controller->NativeKeyEvent(Key, Action, 0.f));
+  Client->Viewports.Empty();
   EXPECT_FALSE(Controller->NativeKeyEvent(Key, Action, 0.f));
 }
 

@@ -161,7 +161,12 @@ TEST(GUINatives, TheFindersAnswerExactFullNamesOnly) {
       {FindGUIUGUIControllerNative, "intUGUIControllerexecGetStyle", static_cast<Native>(&UGUIController::execGetStyle)},
       {FindGUIUGUIControllerNative, "intUGUIControllerexecGetMenuFont",
        static_cast<Native>(&UGUIController::execGetMenuFont)},
-      {FindGUIUGUIListNative, "intUGUIListexecSortList", nullptr},
+      {FindGUIUGUIControllerNative, "intUGUIControllerexecPlayClickSound",
+       static_cast<Native>(&UGUIController::execPlayClickSound)},
+      {FindGUIUGUIControllerNative, "intUGUIControllerexecMouseEmulation",
+       static_cast<Native>(&UGUIController::execMouseEmulation)},
+      {FindGUIUGUIListNative, "intUGUIListexecSortList", static_cast<Native>(&UGUIList::execSortList)},
+      {FindGUIUGUIListNative, "intUGUIListexecsortlist", nullptr},
   };
   for (const FCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -221,7 +226,7 @@ TEST_F(GUIPackage, EveryTabledClassAndNativeBindsToGUIU) {
     Bound++;
   }
   EXPECT_EQ(Bound, 53);
-  EXPECT_EQ(Natives, 22);
+  EXPECT_EQ(Natives, 34);
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
