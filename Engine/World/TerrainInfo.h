@@ -13,10 +13,15 @@
 #include "Core/Foundation/VertexStream.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Movement/Primitive.h"
+#include "Engine/Render/HitProxies.h"
 
 class AProjector;
 class ATerrainInfo;
+class FDynamicLight;
+class FLevelSceneNode;
 class FProjectorRenderInfo;
+class FRenderInterface;
+class FVisibilityInterface;
 class UMaterial;
 class UStaticMesh;
 class UTexture;
@@ -362,6 +367,19 @@ public:
   void SetEdgeTurnBitmap(INT X, INT Y, UBOOL bTurned);
   UMaterial* GetQuadDomMaterialBitmap(INT X, INT Y) const;
 
+  // Draws the sectors Visibility accepts within the cull distance: layer
+  // passes of one combination batched, each sector replaying its display
+  // list. Nothing without a height texture or while disabled. Lights are
+  // not used.
+  void Render(FLevelSceneNode* SceneNode, FRenderInterface* RI, FVisibilityInterface* Visibility,
+              FDynamicLight** Lights, INT NumLights, FProjectorRenderInfo** Projectors, INT NumProjectors);
+  // Fade bytes for a viewer at ViewOrigin from Zone's fade distances: 255
+  // out to the start, 0 from the end on; unchanged when both are equal.
+  void UpdateDistanceFadeStream(const FVector& ViewOrigin, AZoneInfo* Zone);
+  // Loads the streams on the device and keeps the data textures out of the
+  // engine's texture precaching.
+  void Precache(FRenderInterface* RI);
+
   // A line, or a box of half-size Extent, swept from Start to End; 0 with
   // Result filled when it hits the terrain. Under TB_HitColor a hit reports
   // the lighting colour there. Not yet built: nothing hits.
@@ -382,6 +400,58 @@ private:
   UBOOL GetBitmapBit(const TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bPast) const;
   void SetBitmapBit(TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bSet);
 };
+
+// Sectors nearer than this (less their box diagonal) are drawn, or nearer
+// than the view zone's fade end when that is larger.
+inline constexpr FLOAT kTerrainSectorCullDist = 15000.f;
+
+// One pass of one sector to draw.
+struct FTerrainRenderThing {
+  UTerrainSector* Sector;
+  INT FirstPass;  // 1 for the sector's first pass
+  FTerrainSectorRenderPass* RenderPass;
+  INT VertexStreamIndex;
+  FLOAT Distance;  // viewer to the sector's Location
+  INT NumPasses;
+
+  void Set(UTerrainSector* InSector, INT PassIndex, FTerrainSectorRenderPass* InRenderPass, INT InVertexStreamIndex,
+           FLOAT InDistance, INT InNumPasses) {
+    Sector = InSector;
+    FirstPass = PassIndex == 0;
+    RenderPass = InRenderPass;
+    VertexStreamIndex = InVertexStreamIndex;
+    Distance = InDistance;
+    NumPasses = InNumPasses;
+  }
+};
+
+// A batch of sector passes drawn with one material set-up: the sectors'
+// indices one after another.
+class FTerrainIndexBuffer : public FIndexBuffer {
+public:
+  TArray<FTerrainRenderThing*> Things;
+  INT MinIndex = 0x7FFFFFFF, MaxIndex = 0, NumQuads = 0;
+
+  void Init();
+  void AddThing(FTerrainRenderThing* Thing);
+  INT GetSize() override;
+  void GetContents(void* Dest) override;
+  INT GetIndexSize() override { return 2; }
+};
+
+// The terrain as a hit proxy.
+struct HTerrain : public HHitProxy {
+  ATerrainInfo* Terrain;
+  explicit HTerrain(ATerrainInfo* InTerrain) : Terrain(InTerrain) {}
+  ATerrainInfo* GetActor() const { return Terrain; }
+  const char* GetName() const override { return "HTerrain"; }
+  UBOOL IsA(const char* Name) const override;
+};
+
+// One fade byte: 1 - (d² - NearSq) / (FarSq - NearSq) of the point's squared
+// grid distance d² from ViewOrigin, times 256 and saturated to 0..255.
+void GetTerDistanceFadeAlpha(const FTerrainVertex& Vertex, const FVector& ViewOrigin, FLOAT NearSq, FLOAT FarSq,
+                             BYTE* Out);
 
 // Alpha 0..255 of a TPL-native texture's texel (U, V) read straight from the
 // GX-tiled bytes of its first mip: I8 the byte, IA8 the alpha byte, RGB5A3
