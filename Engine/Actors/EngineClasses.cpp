@@ -245,6 +245,8 @@ const FStaticClass GEngineClasses[] = {
     &UZulShaderMaterial::StaticClass,
     &UZulEditTexture::StaticClass,
     &ATerrainInfo::StaticClass,
+    &UTerrainSector::StaticClass,
+    &UTerrainPrimitive::StaticClass,
     &AEmitter::StaticClass,
     &UParticleEmitter::StaticClass,
     &AProjector::StaticClass,

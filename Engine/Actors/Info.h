@@ -58,6 +58,10 @@ public:
   FLOAT AlphaFogStart;
   FLOAT AlphaFogEnd;
   FLOAT AlphaFogScale;
+  // The terrain's distance fade (start and end) for views from this zone; the
+  // end also widens the terrain's sector culling.
+  FLOAT DistanceFadeStart;
+  FLOAT DistanceFadeEnd;
   FLOAT ZoneNearClip;
   FLOAT ZoneFarClip;
   // Wind and blasts that foliage shaders bend to: direction in degrees,

@@ -500,10 +500,13 @@ void UGameEngine::PrecacheTextures() {
     Viewport->bPrecaching = 1;
   FPrecacheLists Lists;
   Lists.Gather();
-  // Static meshes and terrain have no render data to load ahead yet.
+  // Static meshes have no render data to load ahead yet. Terrains come
+  // before the textures: they keep their data textures out of that loop.
   if (FRenderInterface* RI = RenderDevice->GetRenderInterface()) {
     for (INT i = 0; i < Lists.SkeletalMeshes.Num(); i++)
       Lists.SkeletalMeshes(i)->Precache(RI);
+    for (INT i = 0; i < Lists.Terrains.Num(); i++)
+      Lists.Terrains(i)->Precache(RI);
     for (INT i = 0; i < Lists.Textures.Num(); i++)
       Lists.Textures(i)->Precache(RI);
   }

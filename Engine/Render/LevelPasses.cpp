@@ -87,10 +87,15 @@ void RenderTerrain(FLevelSceneNode* Node, FRenderState& S, FDynamicLight** Light
                    INT NumLights, INT NumProjectors) {
   if (!(S.ShowFlags() & SHOW_Terrain))
     return;
-  ForEachVisibleTerrain(Node, S, [&](AActor* Terrain, FZoneInfo&) {
+  ForEachVisibleTerrain(Node, S, [&](AActor* Actor, FZoneInfo& Visibility) {
+    ATerrainInfo* Terrain = Cast<ATerrainInfo>(Actor);
+    if (!Terrain)
+      return;
     S.RI->PushState();
-    if (Terrain->ActorFlags & AActor::bNotMovable)
+    // An inverted terrain winds the other way: the level's cull mode reversed.
+    if (Terrain->TerrainFlags & ATerrainInfo::bInverted)
       S.RI->SetCullMode(ECullMode(Node->Determinant < 0.f ? 0 : 1));
+    Terrain->Render(Node, S.RI, &Visibility, Lights, NumLights, Projectors, NumProjectors);
     S.RI->PopState();
   });
 }

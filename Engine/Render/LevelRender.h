@@ -40,6 +40,8 @@ inline constexpr DWORD SHOW_Bsp = 0x2000000;
 class FVisibilityInterface {
 public:
   virtual ~FVisibilityInterface() = default;
+  // Non-zero when the world box may be visible.
+  virtual UBOOL Visible(const FBox& Box) = 0;
 };
 
 // The visibility of one zone within one call: it is seen through any of its
@@ -49,7 +51,7 @@ public:
   TList<FConvexVolume*>* Frustums = nullptr;
   TList<FConvexVolume*>* AntiPortals = nullptr;
 
-  virtual UBOOL Visible(const FBox& Box);
+  UBOOL Visible(const FBox& Box) override;
   virtual UBOOL Visible(const FSphere& Sphere);
 };
 

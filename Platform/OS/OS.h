@@ -146,6 +146,9 @@ void OSReport(const char* Format, ...) __attribute__((format(printf, 1, 2)));
 // Zeroes the range (the console zeroes whole 32-byte cache blocks; here exactly
 // the bytes given).
 void DCZeroRange(void* Start, uint32_t Bytes);
+// Zeroes exactly Count bytes: whole 32-byte cache blocks inside the range
+// through DCZeroRange, the bytes before and after them one by one.
+void DCMemZero(void* Bytes, uint32_t Count);
 // Cache maintenance; nothing to do on this host.
 void DCInvalidateRange(void* Start, uint32_t Bytes);
 void DCFlushRange(void* Start, uint32_t Bytes);

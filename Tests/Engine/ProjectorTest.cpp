@@ -242,7 +242,7 @@ TEST_F(ProjectorTest, ATerrainTargetGetsTheHeightmapRectangleOnEachSectorReached
   const INT From[3] = {9, 0, 0}, To[3] = {15, 15, 9};
   for (INT Y = 0; Y < 4; Y++)
     for (INT X = 0; X < 4; X++) {
-      const UTestTerrainSector* Sector = Terrain->Sectors[Y * 4 + X];
+      const UTestTerrainSector* Sector = Terrain->TestSectors[Y * 4 + X];
       const UTestTerrainSector::FAttached* Got = Sector->Attached;
       if (X == 3 || Y == 3) {
         EXPECT_EQ(Sector->NumAttached, 0) << X << " " << Y;
@@ -274,7 +274,7 @@ TEST_F(ProjectorTest, ATerrainTargetGetsTheHeightmapRectangleOnEachSectorReached
     P->ProjectorFlags = C.Flags;
     P->Location.Z = C.Height;
     P->Attach(nullptr, Terrain);
-    for (const UTestTerrainSector* S : Terrain->Sectors) EXPECT_EQ(S->NumAttached, 0) << C.What;
+    for (const UTestTerrainSector* S : Terrain->TestSectors) EXPECT_EQ(S->NumAttached, 0) << C.What;
   }
   P->Detach(1);
 }
@@ -291,7 +291,7 @@ TEST_F(ProjectorTest, TheLevelsTerrainsTakeTheProjectionStraightDownWithTheGroup
     const FBox Aimed = P->Bounds;
     P->Attach(nullptr, nullptr);
     INT Reached = 0;
-    for (const UTestTerrainSector* S : Terrain->Sectors) {
+    for (const UTestTerrainSector* S : Terrain->TestSectors) {
       for (INT i = 0; i < Min(S->NumAttached, UTestTerrainSector::MaxAttached); i++)
         EXPECT_EQ(S->Attached[i].Aim.Pitch, Down);
       Reached += S->NumAttached;
@@ -304,7 +304,7 @@ TEST_F(ProjectorTest, TheLevelsTerrainsTakeTheProjectionStraightDownWithTheGroup
     // An Only actor keeps the projection off the terrain.
     Terrain->ClearAttached();
     P->Attach(Terrain, nullptr);
-    for (const UTestTerrainSector* S : Terrain->Sectors) EXPECT_EQ(S->NumAttached, 0);
+    for (const UTestTerrainSector* S : Terrain->TestSectors) EXPECT_EQ(S->NumAttached, 0);
     P->Detach(1);
   }
   Info->ZoneTerrains.Empty();

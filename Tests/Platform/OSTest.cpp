@@ -150,3 +150,16 @@ TEST(OSCacheTest, ZeroRangeZeroesExactlyTheRange) {
   DCInvalidateRange(Bytes, 100);
   EXPECT_EQ(Bytes[0], 0xAB);
 }
+
+TEST(OSCacheTest, MemZeroZeroesExactlyItsBytesAroundWholeBlocks) {
+  alignas(32) unsigned char Bytes[160];
+  struct Case {
+    int From, Count;
+  } Cases[] = {{3, 100}, {0, 64}, {5, 10}, {40, 0}, {31, 2}};
+  for (const Case& C : Cases) {
+    memset(Bytes, 0xAB, sizeof(Bytes));
+    DCMemZero(Bytes + C.From, uint32_t(C.Count));
+    for (int i = 0; i < 160; ++i)
+      EXPECT_EQ(Bytes[i], (i >= C.From && i < C.From + C.Count) ? 0 : 0xAB) << C.From << " " << C.Count << " " << i;
+  }
+}

@@ -10,7 +10,7 @@ BEGIN_SCRIPT_LAYOUT(UTestTerrainSector)
 END_SCRIPT_LAYOUT(UTestTerrainSector)
 IMPLEMENT_CLASS(ATestGridTerrain)
 BEGIN_SCRIPT_LAYOUT(ATestGridTerrain)
-  SCRIPT_NATIVE(Sectors)
+  SCRIPT_NATIVE(TestSectors)
 END_SCRIPT_LAYOUT(ATestGridTerrain)
 
 void UTestTerrainSector::AttachProjector(AProjector* Projector, FProjectorRenderInfo* RenderInfo, INT MinX, INT MinY,
@@ -22,9 +22,12 @@ void UTestTerrainSector::AttachProjector(AProjector* Projector, FProjectorRender
 
 void ATestGridTerrain::MakeSectors(FLOAT InQuad, INT InSize, INT InCountX, INT InCountY) {
   Quad = InQuad;
-  Size = InSize;
-  CountX = InCountX;
-  CountY = InCountY;
+  SectorSize = InSize;
+  CountX = SectorsX = InCountX;
+  CountY = SectorsY = InCountY;
+  ToHeightmap = FCoords(FVector(0.f, 0.f, 0.f), FVector(1.f / Quad, 0.f, 0.f), FVector(0.f, 1.f / Quad, 0.f),
+                        FVector(0.f, 0.f, 1.f));
+  const INT Size = InSize;
   check(CountX * CountY <= MaxSectors);
   for (INT Y = 0; Y < CountY; Y++)
     for (INT X = 0; X < CountX; X++) {
@@ -32,15 +35,11 @@ void ATestGridTerrain::MakeSectors(FLOAT InQuad, INT InSize, INT InCountX, INT I
       S->QuadsX = S->QuadsY = Size;
       const FVector Min((FLOAT)(X * Size) * Quad, (FLOAT)(Y * Size) * Quad, 0.f);
       S->BoundingBox = FBox(Min, Min + FVector((FLOAT)Size * Quad, (FLOAT)Size * Quad, 256.f));
-      Sectors[Y * CountX + X] = S;
+      TestSectors[Y * CountX + X] = S;
+      Sectors.AddItem(S);
     }
 }
 
-FCoords ATestGridTerrain::HeightmapCoords() const {
-  return FCoords(FVector(0.f, 0.f, 0.f), FVector(1.f / Quad, 0.f, 0.f), FVector(0.f, 1.f / Quad, 0.f),
-                 FVector(0.f, 0.f, 1.f));
-}
-
 void ATestGridTerrain::ClearAttached() {
-  for (INT i = 0; i < CountX * CountY; i++) Sectors[i]->NumAttached = 0;
+  for (INT i = 0; i < CountX * CountY; i++) TestSectors[i]->NumAttached = 0;
 }

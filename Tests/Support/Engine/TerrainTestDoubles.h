@@ -28,25 +28,21 @@ public:
 };
 
 // A terrain whose heightmap starts at the world origin, Quad units a quad,
-// with CountX by CountY sectors of Size by Size quads, each 256 units tall.
+// with CountX by CountY sectors of Size by Size quads, each 256 units tall:
+// MakeSectors sets the terrain's own members (ToHeightmap, SectorSize,
+// SectorsX, SectorsY, Sectors).
 class ATestGridTerrain : public ATerrainInfo {
   DECLARE_CLASS(ATestGridTerrain, ATerrainInfo, 0, "EngineTest")
 
 public:
   FLOAT Quad = 1.f;
-  INT Size = 0, CountX = 0, CountY = 0;
+  INT CountX = 0, CountY = 0;
   static constexpr INT MaxSectors = 16;
-  UTestTerrainSector* Sectors[MaxSectors] = {};
+  UTestTerrainSector* TestSectors[MaxSectors] = {};
 
   virtual ~ATestGridTerrain() { ConditionalDestroy(); }
   // Makes the sectors (in the terrain's outer), at most MaxSectors.
   void MakeSectors(FLOAT InQuad, INT InSize, INT InCountX, INT InCountY);
-
-  FCoords HeightmapCoords() const override;
-  INT SectorSize() const override { return Size; }
-  INT SectorsX() const override { return CountX; }
-  INT SectorsY() const override { return CountY; }
-  UTerrainSector* Sector(INT X, INT Y) override { return Sectors[Y * CountX + X]; }
   // Forgets every sector's calls.
   void ClearAttached();
 };

@@ -1,0 +1,425 @@
+// What a terrain generates from its stored data on first use: the layers'
+// texture matrices, the grid's vertex stream, one weight stream per used
+// layer (alpha read straight from GX-tiled textures), the dominant material
+// of each quad, and per sector its bounds, layer passes and quad indices.
+#include "Core/Object/Class.h"
+#include "Engine/Game/Engine.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Render/RenderDevice.h"
+#include "Engine/Render/Texture.h"
+#include "Engine/World/TerrainInfo.h"
+#include "Platform/Host/ByteOrder.h"
+
+// ---------------------------------------------------------------------------
+// Streams and index buffers
+
+INT FTerrainVertexStream::GetComponents(FVertexComponent* Components) {
+  Components[0] = {CT_PackedTerrainPosition, FVF_Position};
+  Components[1] = {CT_PackedTerrainColor, FVF_Diffuse};
+  return 2;
+}
+
+void FTerrainVertexStream::GetStreamData(void* Dest) { appMemcpy(Dest, Vertices.GetData(), (size_t)GetSize()); }
+
+void* FTerrainVertexStream::GetStaticData() {
+  appMemFlush(Vertices.GetData(), (size_t)GetSize());
+  return Vertices.GetData();
+}
+
+FArchive& operator<<(FArchive& Ar, FTerrainVertexStream& S) {
+  Ar.CountBytes(S.Vertices.Num() * sizeof(FTerrainVertex), S.Vertices.Num() * sizeof(FTerrainVertex));
+  return Ar;
+}
+
+INT FTerrainWeightStream::GetComponents(FVertexComponent* Components) {
+  Components[0].Type = CT_Byte;
+  // Slots past 7 have no texture coordinate: the function stays unset.
+  Components[0].Function = Slot >= 0 && Slot < 8 ? (EFixedVertexFunction)(FVF_LayerWeight0 + Slot)
+                                                 : (EFixedVertexFunction)0;
+  return 1;
+}
+
+void FTerrainWeightStream::GetStreamData(void* Dest) { appMemcpy(Dest, Weights.GetData(), (size_t)Weights.Num()); }
+
+void* FTerrainWeightStream::GetStaticData() {
+  appMemFlush(Weights.GetData(), (size_t)Weights.Num());
+  return Weights.GetData();
+}
+
+FArchive& operator<<(FArchive& Ar, FTerrainWeightStream& S) {
+  Ar.CountBytes(S.Weights.Num(), S.Weights.Num());
+  return Ar;
+}
+
+void FTerrainSectorIndexBuffer::GetContents(void* Dest) { appMemcpy(Dest, Indices.GetData(), 2 * (size_t)NumIndices); }
+
+void* FTerrainSectorIndexBuffer::GetStaticData() {
+  appMemFlush(Indices.GetData(), 2 * (size_t)NumIndices);
+  return Indices.GetData();
+}
+
+void FTerrainSectorIndexBuffer::Reset() {
+  Indices.Empty();
+  NumQuads = NumIndices = MinIndex = MaxIndex = 0;
+}
+
+FArchive& operator<<(FArchive& Ar, FTerrainSectorIndexBuffer& B) {
+  Ar.CountBytes(2 * B.Indices.Num(), 2 * B.Indices.Num());
+  return Ar;
+}
+
+// ---------------------------------------------------------------------------
+// Alpha texels
+
+namespace {
+
+// Offsets of a texel in GX's tiled layouts (W the image width): 8 x 4 blocks of
+// 32 bytes for 8-bit texels, 4 x 4 blocks of 32 bytes for 16-bit ones, and
+// 4 x 4 blocks of 64 bytes whose first half holds the AR pairs for RGBA8.
+DWORD TexelOffset8(DWORD X, DWORD Y, DWORD W) { return ((X >> 3) + (Y >> 2) * (W >> 3)) * 32 + (X & 7) + (Y & 3) * 8; }
+DWORD TexelOffset16(DWORD X, DWORD Y, DWORD W) {
+  return ((X >> 2) + (Y >> 2) * (W >> 2)) * 32 + ((X & 3) + (Y & 3) * 4) * 2;
+}
+DWORD TexelOffsetAR(DWORD X, DWORD Y, DWORD W) {
+  return ((X >> 2) + (Y >> 2) * (W >> 2)) * 64 + ((X & 3) + (Y & 3) * 4) * 2;
+}
+
+constexpr INT kTplHeaderSize = 0x40;
+
+}  // namespace
+
+INT GetOrbTexelAlpha(UTexture* Texture, FLOAT U, FLOAT V) {
+  if (!Texture || Texture->Format != TEXF_TPL_NATIVE || Texture->Mips.Num() == 0)
+    return 0;
+  TLazyArray<BYTE>& Bytes = Texture->Mips(0).DataArray;
+  Bytes.Load();
+  const INT Size = Bytes.Num();
+  if (Size < kTplHeaderSize)
+    return 0;
+  const BYTE* Data = Bytes.GetData();
+  const DWORD Width = HostReadBE16(Data + 0x16);
+  const DWORD Format = HostReadBE32(Data + 0x18);
+  const DWORD X = (DWORD)(INT)U, Y = (DWORD)(INT)V;
+  // A texel past the image (or its bytes) reads 0 rather than whatever lies
+  // beyond the mip.
+  auto At = [&](DWORD Offset) -> INT {
+    return (QWORD)Offset + kTplHeaderSize < (QWORD)Size ? Data[kTplHeaderSize + Offset] : -1;
+  };
+  INT Alpha;
+  switch (Format) {
+    case 1:  // I8
+      Alpha = At(TexelOffset8(X, Y, Width));
+      break;
+    case 3:  // IA8: alpha is the first byte
+      Alpha = At(TexelOffset16(X, Y, Width));
+      break;
+    case 5: {  // RGB5A3: an opaque texel (top bit set) has no alpha bits
+      const INT First = At(TexelOffset16(X, Y, Width));
+      Alpha = First < 0 ? -1 : (First & 0x80) ? 255 : ((First >> 4) & 7) * 255 / 7;
+      break;
+    }
+    case 6:  // RGBA8: the alpha of the AR pair
+      Alpha = At(TexelOffsetAR(X, Y, Width));
+      break;
+    default:
+      return 255;
+  }
+  return Alpha < 0 ? 0 : Alpha;
+}
+
+INT ATerrainInfo::GetLayerAlpha(INT X, INT Y, INT Layer, UTexture* Texture) const {
+  if (!Texture)
+    Texture = Layer == -1 ? HeightmapTexture : (Layer >= 0 && Layer < MaxLayers ? Layers[Layer].AlphaMap : nullptr);
+  if (!Texture)
+    return 0;
+  if (Layer != -2 && HeightmapX > 0 && HeightmapY > 0) {
+    X = X * Texture->USize / HeightmapX;
+    Y = Y * Texture->VSize / HeightmapY;
+  }
+  return GetOrbTexelAlpha(Texture, (FLOAT)X, (FLOAT)Y);
+}
+
+// ---------------------------------------------------------------------------
+// Generation
+
+namespace {
+FMatrix TransposeOf(const FMatrix& M) {
+  FMatrix T;
+  for (INT i = 0; i < 4; i++)
+    for (INT j = 0; j < 4; j++) T.M[i][j] = M.M[j][i];
+  return T;
+}
+
+void LoadFirstMip(UTexture* Texture) {
+  if (Texture && Texture->Mips.Num() > 0)
+    Texture->Mips(0).DataArray.Load();
+}
+}  // namespace
+
+void ATerrainInfo::CalcLayerTexCoords() {
+  for (FTerrainLayer& Layer : Layers) {
+    if (!Layer.Texture || !Layer.AlphaMap)
+      continue;
+    UTexture* Alpha = Layer.AlphaMap;
+    if (Alpha->USize != HeightmapX || Alpha->VSize != HeightmapY) {
+      Alpha->Format = TEXF_AL8;
+      Alpha->Init(HeightmapX, HeightmapY);
+    }
+    if (Alpha->Format == TEXF_P8 && Alpha->Palette)
+      for (INT i = 0; i < Alpha->Palette->Colors.Num() && i < 256; i++)
+        Alpha->Palette->Colors(i).A = Alpha->Palette->Colors(i).R;
+    if (Abs(Layer.UScale) < 0.0001f)
+      Layer.UScale = 1.f;
+    if (Abs(Layer.VScale) < 0.0001f)
+      Layer.VScale = 1.f;
+    FCoords T = GMath.UnitCoords / FRotator(0, (INT)Layer.MappingRotation, 0);
+    T *= ToHeightmap.Transpose();
+    T.XAxis /= Layer.UScale;
+    T.YAxis /= Layer.VScale;
+    T.Origin += FVector(Layer.UPan * Layer.UScale, Layer.VPan * Layer.VScale, 0.f).TransformVectorBy(ToWorld);
+    if (Layer.MappingAxis == 1) {
+      Exchange(T.Origin.Y, T.Origin.Z);
+      Exchange(T.Origin.X, T.Origin.Z);
+      Exchange(T.XAxis.X, T.XAxis.Z);
+      Exchange(T.YAxis.X, T.YAxis.Y);
+      Exchange(T.ZAxis.Y, T.ZAxis.Z);
+    } else if (Layer.MappingAxis == 2) {
+      Exchange(T.Origin.X, T.Origin.Z);
+      Exchange(T.XAxis.X, T.XAxis.Z);
+      Exchange(T.ZAxis.X, T.ZAxis.Z);
+    }
+    T = T * (GMath.UnitCoords / Layer.LayerRotation);
+    Layer.TextureMatrix = TransposeOf(ToWorld.Matrix() * T.Matrix());
+  }
+}
+
+void ATerrainInfo::GenerateVertices(INT StartX, INT StartY, INT EndX, INT EndY) {
+  if (!HeightmapTexture || VertexColors.Num() == 0)
+    return;
+  const INT Count = HeightmapX * HeightmapY;
+  if (Count > MaxGridPoints)
+    return;
+  LoadFirstMip(HeightmapTexture);
+  if (VertexStreams.Num() == 0 || VertexStreams(0).Vertices.Num() != Count) {
+    VertexStreams.Empty();
+    FTerrainVertexStream* Stream = ::new (VertexStreams) FTerrainVertexStream;
+    Stream->Vertices.AddZeroed(Count);
+  }
+  FTerrainVertexStream& Stream = VertexStreams(0);
+  for (INT y = Max(StartY, 0); y < Min(EndY, HeightmapY); y++)
+    for (INT x = Max(StartX, 0); x < Min(EndX, HeightmapX); x++) {
+      const INT i = x + y * HeightmapX;
+      FTerrainVertex& V = Stream.Vertices(i);
+      V.X = (_WORD)x;
+      V.Y = (_WORD)y;
+      V.Z = (SWORD)(GetHeightmap(x, y) - 32768);
+      const FColor C = i < VertexColors.Num() ? VertexColors(i) : FColor(0, 0, 0, 255);
+      V.R = C.R;
+      V.G = C.G;
+      V.B = C.B;
+    }
+  Stream.IncRevision();
+}
+
+void ATerrainInfo::GenerateWeightStreams(INT StartX, INT StartY, INT EndX, INT EndY) {
+  if (!HeightmapTexture)
+    return;
+  // Without a vertex stream (no stored colours, or too many points) there is
+  // nothing to weigh.
+  if (VertexStreams.Num() == 0)
+    return;
+  const INT n = NumUsedLayers();
+  const INT Count = VertexStreams(0).Vertices.Num();
+  UBOOL bRefit = WeightStreams.Num() != n;
+  for (INT k = 0; k < WeightStreams.Num() && !bRefit; k++) bRefit = WeightStreams(k).Weights.Num() != Count;
+  if (bRefit) {
+    WeightStreams.Empty();
+    for (INT k = 0; k < n; k++) ::new (WeightStreams) FTerrainWeightStream;
+    for (INT k = 0; k < n; k++) WeightStreams(k).Weights.AddZeroed(Count);
+  }
+  const INT X0 = Max(StartX, 0), Y0 = Max(StartY, 0);
+  const INT X1 = Min(EndX, HeightmapX), Y1 = Min(EndY, HeightmapY);
+  if (n > 0)
+    for (INT y = Y0; y < Y1; y++)
+      for (INT x = X0; x < X1; x++) WeightStreams(0).Weights(x + y * HeightmapX) = 255;
+  const FRenderCaps* Caps = GetRenderCaps();
+  const UBOOL bScaleLower = Caps && Caps->Caps[6] > 0;
+  for (INT k = 1; k < n; k++) {
+    UTexture* Alpha = Layers[k].AlphaMap;
+    LoadFirstMip(Alpha);
+    for (INT y = Y0; y < Y1; y++)
+      for (INT x = X0; x < X1; x++) {
+        const INT i = x + y * HeightmapX;
+        const INT a = GetOrbTexelAlpha(Alpha, (FLOAT)x, (FLOAT)y);
+        WeightStreams(k).Weights(i) = (BYTE)a;
+        if (bScaleLower)
+          for (INT j = 0; j < k; j++)
+            WeightStreams(j).Weights(i) = (BYTE)(WeightStreams(j).Weights(i) * (255 - a) / 255);
+      }
+  }
+  for (INT k = 0; k < WeightStreams.Num(); k++) WeightStreams(k).IncRevision();
+  VertexColors.Empty();
+}
+
+void ATerrainInfo::UpdateVertices(FLOAT Time, INT StartX, INT StartY, INT EndX, INT EndY) {
+  const INT n = NumUsedLayers();
+  for (INT k = 0; k < n; k++) LoadFirstMip(Layers[k].AlphaMap);
+}
+
+void ATerrainInfo::Update(FLOAT Time, INT StartX, INT StartY, INT EndX, INT EndY, INT Relight) {
+  if (EndX == 0)
+    EndX = HeightmapX;
+  if (EndY == 0)
+    EndY = HeightmapY;
+  if (HeightmapX * HeightmapY > MaxGridPoints && !(DataFlags & DF_Generated))
+    GWarn->Logf(NAME_Warning, "Terrain %s has %i x %i points, more than %i: it has no vertices and is not drawn",
+                *GetPathName(), HeightmapX, HeightmapY, MaxGridPoints);
+  CalcLayerTexCoords();
+  GenerateVertices(StartX, StartY, EndX, EndY);
+  GenerateWeightStreams(StartX, StartY, EndX, EndY);
+  UpdateVertices(Time, StartX, StartY, EndX, EndY);
+  UpdateSectorTriangles(StartX, StartY, EndX, EndY, Relight);
+  DataFlags |= DF_Generated;
+}
+
+void ATerrainInfo::UpdateSectorTriangles(INT StartX, INT StartY, INT EndX, INT EndY, INT Relight) {
+  for (INT i = 0; i < Sectors.Num(); i++) {
+    UTerrainSector* S = Sectors(i);
+    if (S && S->OffsetX <= EndX && S->OffsetY <= EndY && S->OffsetX + S->QuadsX >= StartX &&
+        S->OffsetY + S->QuadsY >= StartY)
+      S->GenerateTriangles();
+  }
+}
+
+INT ATerrainInfo::GetRenderCombinationNum(const TArray<INT>& LayerList) {
+  for (INT i = 0; i < RenderCombinations.Num(); i++) {
+    const TArray<INT>& Layers = RenderCombinations(i).Layers;
+    UBOOL bSame = Layers.Num() == LayerList.Num();
+    for (INT j = 0; j < Layers.Num() && bSame; j++) bSame = Layers(j) == LayerList(j);
+    if (bSame)
+      return i;
+  }
+  FTerrainRenderCombination* C = new (RenderCombinations) FTerrainRenderCombination;
+  C->Layers = LayerList;
+  return RenderCombinations.Num() - 1;
+}
+
+void ATerrainInfo::CalcDomMaterials() {
+  QuadDomMaterialBitmap.Empty();
+  const INT Count = HeightmapX * HeightmapY;
+  if (Count <= 0)
+    return;
+  QuadDomMaterialBitmap.AddZeroed(Count);
+  const INT n = NumUsedLayers();
+  if (n == 0)
+    return;
+  FLOAT Weights[4][MaxLayers];
+  for (INT y = 0; y < HeightmapY - 1; y++)
+    for (INT x = 0; x < HeightmapX - 1; x++) {
+      const INT Corners[4][2] = {{x, y}, {x + 1, y}, {x, y + 1}, {x + 1, y + 1}};
+      for (INT c = 0; c < 4; c++) {
+        Weights[c][0] = 1.f;
+        for (INT k = 1; k < n; k++) {
+          const FLOAT Alpha = (FLOAT)GetLayerAlpha(Corners[c][0], Corners[c][1], k, nullptr) / 255.f;
+          Weights[c][k] = Alpha;
+          for (INT j = 0; j < k; j++) Weights[c][j] *= 1.f - Alpha;
+        }
+      }
+      FLOAT Best = 0.f;
+      UMaterial* Dominant = nullptr;
+      for (INT k = 0; k < n; k++) {
+        const FLOAT Sum = Weights[0][k] + Weights[1][k] + Weights[2][k] + Weights[3][k];
+        if (Sum > Best) {
+          Best = Sum;
+          Dominant = Layers[k].Texture;
+        }
+      }
+      QuadDomMaterialBitmap(x + y * HeightmapX) = Dominant;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sector triangles
+
+UBOOL UTerrainSector::IsSectorAll(INT Layer, BYTE Alpha) const {
+  UTexture* Map = Info->Layers[Layer].AlphaMap;
+  for (INT y = OffsetY; y < OffsetY + QuadsY; y++)
+    for (INT x = OffsetX; x < OffsetX + QuadsX; x++)
+      if ((Info->GetLayerAlpha(x, y, -2, Map) & 255) != Alpha)
+        return 0;
+  return 1;
+}
+
+void UTerrainSector::GenerateTriangles() {
+  FRenderCaps* Caps = Info->GetRenderCaps();
+  if (!Caps)
+    return;
+  const INT HX = Info->HeightmapX;
+  auto Point = [&](INT X, INT Y) { return Info->GridPoint(X + OffsetX, Y + OffsetY); };
+
+  BoundingBox = FBox(0);
+  for (INT y = 0; y <= QuadsY; y++)
+    for (INT x = 0; x <= QuadsX; x++) BoundingBox += Point(x, y);
+
+  // Layers this sector shows: not covered by nothing, not hidden under a
+  // higher layer that covers the whole sector.
+  RenderPasses.Empty();
+  const INT m = Caps->Caps[6];
+  const INT n = Info->NumUsedLayers();
+  TArray<INT> List;
+  for (INT i = 0; i < n; i++) {
+    if ((m > 1 || i > 0) && IsSectorAll(i, 0))
+      continue;
+    UBOOL bHidden = 0;
+    for (INT j = i + 1; j < n && !bHidden; j++) bHidden = IsSectorAll(j, 255);
+    if (!bHidden)
+      List.AddItem(i);
+  }
+  const INT PerPass = m > 1 ? m : 1;
+  TArray<INT> Pass;
+  auto EndPass = [&]() {
+    if (Pass.Num()) {
+      FTerrainSectorRenderPass* P = new (RenderPasses) FTerrainSectorRenderPass;
+      P->RenderCombinationNum = Info->GetRenderCombinationNum(Pass);
+      Pass.Empty();
+    }
+  };
+  for (INT i = 0; i < List.Num(); i++) {
+    Pass.AddItem(List(i));
+    // A layer that is no plain texture (a shader) ends its pass.
+    UMaterial* Texture = Info->Layers[List(i)].Texture;
+    if (Pass.Num() >= PerPass || !Texture || !Texture->IsA(UTexture::StaticClass()))
+      EndPass();
+  }
+  EndPass();
+
+  IndexBuffer.Reset();
+  if (Info->VertexStreams.Num() > 0) {
+    for (INT y = 0; y < QuadsY; y++)
+      for (INT x = 0; x < QuadsX; x++) {
+        if (!Info->GetQuadVisibilityBitmap(x + OffsetX, y + OffsetY))
+          continue;
+        const _WORD a = (_WORD)GetLocalVertex(x, y), a1 = (_WORD)(a + 1);
+        const _WORD d1 = (_WORD)(a + HX), d = (_WORD)(d1 + 1);
+        const _WORD Quad[2][4] = {{a, d1, d, a1}, {d1, d, a1, a}};
+        const _WORD* Q = Quad[Info->GetEdgeTurnBitmap(x + OffsetX, y + OffsetY) ? 1 : 0];
+        for (INT c = 0; c < 4; c++) IndexBuffer.Indices.AddItem(Q[c]);
+        IndexBuffer.NumQuads++;
+      }
+  }
+  IndexBuffer.NumIndices = IndexBuffer.Indices.Num();
+  if (IndexBuffer.NumIndices) {
+    DWORD Lo = 0x7FFFFFFF, Hi = 0;
+    for (INT i = 0; i < IndexBuffer.NumIndices; i++) {
+      Lo = Min<DWORD>(Lo, IndexBuffer.Indices(i));
+      Hi = Max<DWORD>(Hi, IndexBuffer.Indices(i));
+    }
+    IndexBuffer.MinIndex = (INT)Lo;
+    IndexBuffer.MaxIndex = (INT)Hi;
+  }
+  IndexBuffer.IncRevision();
+
+  const FVector P00 = Point(0, 0);
+  Location = P00 + (Point(0, QuadsY) - P00) / 2.f + (Point(QuadsX, 0) - P00) / 2.f;
+  Radius = (Location - P00).Size();
+}

@@ -1,0 +1,333 @@
+// The terrain's data (sector set-up, coordinate systems, heights, bitmaps,
+// the stored form) and what it generates from it (vertices, weights from
+// GX-tiled alpha maps, dominant materials, layer passes and quad indices).
+#include <gtest/gtest.h>
+
+#include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Package.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Render/NullRenderDevice.h"
+#include "Engine/Render/Texture.h"
+#include "Engine/World/TerrainInfo.h"
+#include "Platform/GX/GXTypes.h"
+#include "Tests/Support/Engine/CollisionTestDoubles.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tools/ScriptKit/TerrainData.h"
+
+namespace {
+
+class TerrainTest : public FEngineLevelTest {
+public:
+  UNullRenderDevice* Device = nullptr;
+
+  void SetUp() override {
+    FEngineLevelTest::SetUp();
+    Device = (UNullRenderDevice*)Make(UNullRenderDevice::StaticClass());
+    Level->Engine->RenderDevice = Device;
+  }
+
+  // A texture object holding what Desc describes, its mip in memory.
+  UTexture* Texture(const FTextureDesc& Desc) {
+    UTexture* T = (UTexture*)Make(UTexture::StaticClass());
+    T->Format = Desc.Format;
+    T->USize = T->UClamp = Desc.USize;
+    T->VSize = T->VClamp = Desc.VSize;
+    for (const FTextureMipDesc& M : Desc.Mips) {
+      FMipmap* Mip = ::new (T->Mips) FMipmap(M.UBits, M.VBits, (INT)M.Data.size());
+      Mip->USize = M.USize;
+      Mip->VSize = M.VSize;
+      if (!M.Data.empty())
+        appMemcpy(Mip->DataArray.GetData(), M.Data.data(), M.Data.size());
+    }
+    return T;
+  }
+
+  // A terrain of Width x Height points at Location, 64 units a step, heights
+  // from Heights, every point coloured Color; sectors and coordinates set up.
+  ATerrainInfo* Terrain(INT Width, INT Height, INT SectorSize, const FTerrainHeightFunction& Heights,
+                        const FVector& At = FVector(0.f, 0.f, 0.f), FColor Color = FColor(255, 255, 255, 255)) {
+    ATerrainInfo* T = (ATerrainInfo*)Place(ATerrainInfo::StaticClass(), nullptr, At);
+    T->SectorSize = SectorSize;
+    T->TerrainScale = FVector(64.f, 64.f, 64.f);
+    T->HeightmapTexture = Texture(TerrainHeightTexture(TEXF_G16, Width, Height, Heights));
+    T->SetupSectors();
+    T->CalcCoords();
+    if (Width * Height <= ATerrainInfo::MaxGridPoints)
+      for (INT i = 0; i < Width * Height; i++) T->VertexColors.AddItem(Color);
+    return T;
+  }
+  static _WORD Flat(INT, INT) { return 32767; }
+
+  // Layer k of T: a texture of its own and an alpha map in GX format Format.
+  void Layer(ATerrainInfo* T, INT k, DWORD Format, const FTerrainAlphaFunction& Alpha) {
+    T->Layers[k].Texture = (UMaterial*)Make(UTexture::StaticClass());
+    T->Layers[k].AlphaMap = Texture(TerrainAlphaTexture(Format, T->HeightmapX, T->HeightmapY, Alpha));
+    T->Layers[k].UScale = T->Layers[k].VScale = 1.f;
+  }
+};
+
+// -- Data
+
+TEST_F(TerrainTest, SectorSizesAreClampedAndTheLastRowAndColumnAreOneQuadShort) {
+  struct Case {
+    INT Points, SectorSize, SectorsX, Size;
+  } Cases[] = {{9, 1, 4, 2}, {257, 1000, 1, 256}, {257, 16, 16, 16}};
+  for (const Case& C : Cases) {
+    ATerrainInfo* T = Terrain(C.Points, C.Points, C.SectorSize, Flat);
+    ASSERT_EQ(T->SectorsX, C.SectorsX) << C.Points << " " << C.SectorSize;
+    ASSERT_EQ(T->SectorsY, C.SectorsX);
+    ASSERT_EQ(T->Sectors.Num(), C.SectorsX * C.SectorsX);
+    const UTerrainSector* First = T->Sectors(0);
+    const UTerrainSector* Last = T->Sectors(T->Sectors.Num() - 1);
+    if (C.SectorsX > 1) {
+      EXPECT_EQ(First->QuadsX, C.Size);
+      EXPECT_EQ(First->QuadsY, C.Size);
+    }
+    EXPECT_EQ(Last->QuadsX, C.Size - 1);
+    EXPECT_EQ(Last->QuadsY, C.Size - 1);
+    EXPECT_EQ(Last->OffsetX, (C.SectorsX - 1) * C.Size);
+    EXPECT_EQ(Last->Info, T);
+    EXPECT_EQ(T->QuadVisibilityBitmap.Num(), C.Points * C.Points / 32);
+  }
+}
+
+TEST_F(TerrainTest, HeightsAreReadByFormat) {
+  struct Case {
+    ETextureFormat Format;
+    std::vector<BYTE> Bytes;
+    INT Height;
+  } Cases[] = {{TEXF_G16, {0x34, 0x12}, 0x1234}, {TEXF_L8, {0x80}, 0x8000},  {TEXF_P8, {0x80}, 0x8000},
+               {TEXF_A8, {0x80}, 0x8000},         {TEXF_AL8, {0x80}, 0x8000}, {TEXF_RGBA8, {1, 2, 3, 4}, 0}};
+  for (const Case& C : Cases) {
+    FTextureDesc Desc;
+    Desc.Format = C.Format;
+    Desc.USize = Desc.VSize = 1;
+    Desc.Mips.push_back({C.Bytes, 1, 1, 0, 0});
+    ATerrainInfo* T = (ATerrainInfo*)Make(ATerrainInfo::StaticClass());
+    T->HeightmapTexture = Texture(Desc);
+    EXPECT_EQ(T->GetHeightmap(0, 0), C.Height) << INT(C.Format);
+    EXPECT_EQ(T->GetHeightmap(1, 0), 0) << "past the mip";
+  }
+}
+
+TEST_F(TerrainTest, TheGridCentreAtHeight32767IsTheActorsLocation) {
+  const FVector At(1000.f, -512.f, 300.f);
+  ATerrainInfo* T = Terrain(33, 17, 16, Flat, At);
+  const FVector Centre = FVector(16.f, 8.f, 32767.f).TransformPointBy(T->ToWorld);
+  EXPECT_NEAR((Centre - At).Size(), 0.f, 1e-3f);
+  const FVector Back = At.TransformPointBy(T->ToHeightmap);
+  EXPECT_NEAR(Back.X, 16.f, 1e-3f);
+  EXPECT_NEAR(Back.Z, 32767.f, 1e-1f);
+  EXPECT_NEAR(T->GridPoint(17, 8).X - At.X, 64.f, 1e-3f);
+  // A stored location more than the root of 5 off is moved there.
+  for (FLOAT Off : {2.f, 3.f}) {
+    T->Location = At + FVector(Off, 0.f, 0.f);
+    T->PostLoad();
+    EXPECT_NEAR(T->Location.X, Off < 2.2f ? At.X + Off : At.X, 1e-3f) << Off;
+  }
+}
+
+TEST_F(TerrainTest, BitsPastTheBitmapsWordsReadVisibleAndPlainAndAreNeverWritten) {
+  // 9 x 9 points: 81 bits would need 3 words, the bitmaps hold 2.
+  ATerrainInfo* T = Terrain(9, 9, 4, Flat);
+  ASSERT_EQ(T->QuadVisibilityBitmap.Num(), 2);
+  T->QuadVisibilityBitmap(0) = T->QuadVisibilityBitmap(1) = 0;
+  T->EdgeTurnBitmap(0) = T->EdgeTurnBitmap(1) = 0xFFFFFFFFu;
+  EXPECT_FALSE(T->GetQuadVisibilityBitmap(7, 6)) << "bit 61";
+  EXPECT_TRUE(T->GetQuadVisibilityBitmap(7, 7)) << "bit 70 lies past the words";
+  EXPECT_FALSE(T->GetEdgeTurnBitmap(7, 7));
+  T->SetQuadVisibilityBitmap(7, 7, 0);
+  T->SetEdgeTurnBitmap(7, 7, 1);
+  EXPECT_EQ(T->QuadVisibilityBitmap.Num(), 2);
+  EXPECT_TRUE(T->GetQuadVisibilityBitmap(7, 7));
+}
+
+TEST_F(TerrainTest, ASavedTerrainReloadsWithItsBoxesAndColours) {
+  UPackage* Map = UObject::CreatePackage(nullptr, "TerrainMap");
+  UTexture* Heights = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Map, FName("Heights"),
+                                                                RF_Public | RF_Standalone, nullptr, GError, nullptr);
+  const FTextureDesc Desc = TerrainHeightTexture(TEXF_G16, 9, 9, [](INT X, INT Y) { return _WORD(30000 + X * 100); });
+  Heights->Format = Desc.Format;
+  Heights->USize = Heights->UClamp = Heights->VSize = Heights->VClamp = 9;
+  FMipmap* Mip = ::new (Heights->Mips) FMipmap(4, 4, (INT)Desc.Mips[0].Data.size());
+  Mip->USize = Mip->VSize = 9;
+  appMemcpy(Mip->DataArray.GetData(), Desc.Mips[0].Data.data(), Desc.Mips[0].Data.size());
+  ATerrainInfo* T = (ATerrainInfo*)UObject::StaticConstructObject(ATerrainInfo::StaticClass(), Map,
+                                                                  FName("TerrainInfo0"), RF_Public | RF_Standalone,
+                                                                  nullptr, GError, nullptr);
+  T->SectorSize = 4;
+  T->TerrainScale = FVector(64.f, 64.f, 64.f);
+  T->HeightmapTexture = Heights;
+  T->SetupSectors();
+  T->CalcCoords();
+  for (INT i = 0; i < 81; i++) T->VertexColors.AddItem(FColor(BYTE(i), 2, 3, 255));
+  for (INT i = 0; i < T->Sectors.Num(); i++) T->Sectors(i)->BoundingBox = FBox(FVector(i, 0, 0), FVector(i, 1, 2));
+  const INT Sectors = T->Sectors.Num();
+  ASSERT_TRUE(SavePackage(Map, nullptr, RF_Standalone, "../Maps/TerrainMap.zulmap")) << Warn.All();
+  Heights->ClearFlags(RF_Standalone);
+  T->ClearFlags(RF_Standalone);
+  Map->Rename("TerrainMapSaved");
+  UObject::ResetLoaders(nullptr, 0, 1);
+
+  ATerrainInfo* L = (ATerrainInfo*)UObject::StaticLoadObject(ATerrainInfo::StaticClass(), nullptr,
+                                                             "TerrainMap.TerrainInfo0", nullptr, LOAD_None, nullptr);
+  ASSERT_NE(L, nullptr) << Warn.All();
+  EXPECT_EQ(L->HeightmapX, 9);
+  EXPECT_EQ(L->SectorsX, 2);
+  ASSERT_EQ(L->Sectors.Num(), Sectors);
+  for (INT i = 0; i < Sectors; i++) {
+    ASSERT_NE(L->Sectors(i), nullptr);
+    EXPECT_EQ(L->Sectors(i)->BoundingBox.Min.X, (FLOAT)i);
+    EXPECT_EQ(L->Sectors(i)->BoundingBox.Max.Z, 2.f);
+    EXPECT_EQ(L->Sectors(i)->Info, L);
+  }
+  ASSERT_EQ(L->VertexColors.Num(), 81);
+  EXPECT_EQ(L->VertexColors(80), FColor(80, 2, 3, 255));
+  EXPECT_NE(L->DataFlags & ATerrainInfo::DF_Pending, 0u) << "generation asked for";
+  EXPECT_EQ(L->GetQuadDomMaterialBitmap(0, 0), nullptr) << "before PostLevelLoad";
+  ASSERT_NE(L->HeightmapTexture, nullptr);
+  EXPECT_EQ(L->GetHeightmap(3, 0), 30300);
+  L->PostLevelLoad();
+  EXPECT_EQ(L->GetHeightmap(4, 0), 30400) << "read again after the unload";
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+// -- Generation
+
+TEST_F(TerrainTest, VerticesHoldGridPositionsHeightsAndColours) {
+  ATerrainInfo* T = Terrain(128, 128, 16, [](INT X, INT Y) { return _WORD(X * 256 + Y); }, FVector(0, 0, 0),
+                            FColor(10, 20, 30, 255));
+  T->Update(0.f, 0, 0, 0, 0, 0);
+  ASSERT_EQ(T->VertexStreams.Num(), 1);
+  ASSERT_EQ(T->VertexStreams(0).Vertices.Num(), 16384);
+  const FTerrainVertex& V = T->VertexStreams(0).Vertices(5 + 7 * 128);
+  // Copied out: the packed vertex's words lie at odd addresses.
+  const INT X = V.X, Y = V.Y, Z = V.Z, G = V.G;
+  EXPECT_EQ(X, 5);
+  EXPECT_EQ(Y, 7);
+  EXPECT_EQ(Z, 5 * 256 + 7 - 32768);
+  EXPECT_EQ(G, 20);
+  EXPECT_EQ(T->VertexColors.Num(), 0) << "dropped once weighed";
+  EXPECT_NE(T->DataFlags & ATerrainInfo::DF_Generated, 0u);
+  FVertexComponent C[FVertexStream::MaxComponents];
+  ASSERT_EQ(T->VertexStreams(0).GetComponents(C), 2);
+  EXPECT_EQ(C[0].Type, CT_PackedTerrainPosition);
+  EXPECT_EQ(C[1].Function, FVF_Diffuse);
+}
+
+TEST_F(TerrainTest, AlphaTexelsAreReadFromTiledBytes) {
+  struct Case {
+    DWORD Format;
+    BYTE Alpha;
+    INT Read;
+  } Cases[] = {{GX_TF_I8, 200, 200}, {GX_TF_IA8, 77, 77}, {GX_TF_RGBA8, 33, 33}, {GX_TF_RGB5A3, 255, 255},
+               {GX_TF_RGB5A3, 0x6D, 109}};
+  for (const Case& C : Cases) {
+    UTexture* T = Texture(TerrainAlphaTexture(C.Format, 16, 8, [&](INT X, INT Y) {
+      return X == 9 && Y == 5 ? C.Alpha : BYTE(0);
+    }));
+    EXPECT_EQ(GetOrbTexelAlpha(T, 9.f, 5.f), C.Read) << C.Format;
+    EXPECT_EQ(GetOrbTexelAlpha(T, 8.f, 5.f), C.Format == GX_TF_RGB5A3 ? 0 : 0) << C.Format;
+    EXPECT_EQ(GetOrbTexelAlpha(T, 3.f, 800.f), 0) << "past the mip";
+  }
+  // RGB5A3 by its first byte: 0x70 and 0x30 are translucent, 0xF0 opaque.
+  FTextureDesc Raw = TerrainAlphaTexture(GX_TF_RGB5A3, 4, 4, [](INT, INT) { return BYTE(0); });
+  for (auto [First, Read] : {std::pair{0x70, 255}, std::pair{0x30, 109}, std::pair{0xF0, 255}}) {
+    Raw.Mips[0].Data[0x40] = BYTE(First);
+    EXPECT_EQ(GetOrbTexelAlpha(Texture(Raw), 0.f, 0.f), Read) << First;
+  }
+  // Not a TPL-native texture: nothing.
+  EXPECT_EQ(GetOrbTexelAlpha(Texture(TerrainHeightTexture(TEXF_L8, 4, 4, Flat)), 0.f, 0.f), 0);
+}
+
+TEST_F(TerrainTest, WeightsAreRawAlphaOnGXCapsAndScaleLowerLayersOtherwise) {
+  for (INT LayersPerPass : {0, 1}) {
+    Device->Caps.Caps[6] = LayersPerPass;
+    ATerrainInfo* T = Terrain(16, 16, 8, Flat);
+    Layer(T, 0, GX_TF_I8, [](INT, INT) { return BYTE(255); });
+    Layer(T, 1, GX_TF_I8, [](INT X, INT) { return BYTE(X < 8 ? 200 : 0); });
+    T->Update(0.f, 0, 0, 0, 0, 0);
+    ASSERT_EQ(T->WeightStreams.Num(), 2);
+    EXPECT_EQ(T->WeightStreams(1).Weights(3), 200);
+    EXPECT_EQ(T->WeightStreams(0).Weights(3), LayersPerPass ? 255 * 55 / 255 : 255);
+    EXPECT_EQ(T->WeightStreams(0).Weights(12), 255);
+  }
+  // A map that is not native contributes nothing.
+  ATerrainInfo* T = Terrain(16, 16, 8, Flat);
+  Layer(T, 0, GX_TF_I8, [](INT, INT) { return BYTE(255); });
+  Layer(T, 1, GX_TF_I8, [](INT, INT) { return BYTE(255); });
+  T->Layers[1].AlphaMap = Texture(TerrainHeightTexture(TEXF_L8, 16, 16, [](INT, INT) { return _WORD(0xFFFF); }));
+  T->Update(0.f, 0, 0, 0, 0, 0);
+  EXPECT_EQ(T->WeightStreams(1).Weights(0), 0);
+}
+
+TEST_F(TerrainTest, TheDominantMaterialIsTheLayerWeighingMostOverAQuad) {
+  ATerrainInfo* T = Terrain(16, 16, 8, Flat);
+  Layer(T, 0, GX_TF_I8, [](INT, INT) { return BYTE(255); });
+  Layer(T, 1, GX_TF_I8, [](INT X, INT) { return BYTE(X < 4 ? 255 : 0); });
+  EXPECT_EQ(T->GetQuadDomMaterialBitmap(1, 1), nullptr);
+  T->PostLevelLoad();
+  EXPECT_EQ(T->GetQuadDomMaterialBitmap(1, 1), T->Layers[1].Texture);
+  EXPECT_EQ(T->GetQuadDomMaterialBitmap(8, 1), T->Layers[0].Texture);
+  EXPECT_EQ(T->GetQuadDomMaterialBitmap(15, 1), nullptr) << "the last column";
+}
+
+TEST_F(TerrainTest, SectorsPassOnlyTheLayersTheyShow) {
+  // Layer 1 covers nothing of sector 0; layer 2 covers all of sector 1.
+  Device->Caps.Caps[6] = 1;
+  ATerrainInfo* T = Terrain(16, 8, 8, Flat);
+  ASSERT_EQ(T->Sectors.Num(), 2);
+  Layer(T, 0, GX_TF_I8, [](INT, INT) { return BYTE(255); });
+  Layer(T, 1, GX_TF_I8, [](INT X, INT) { return BYTE(X < 8 ? 0 : 100); });
+  Layer(T, 2, GX_TF_I8, [](INT X, INT) { return BYTE(X < 8 ? 50 : 255); });
+  T->Update(0.f, 0, 0, 0, 0, 0);
+  auto Layers = [&](INT Sector) {
+    std::vector<INT> Out;
+    for (INT p = 0; p < T->Sectors(Sector)->RenderPasses.Num(); p++) {
+      const FTerrainRenderCombination& C = T->RenderCombinations(T->Sectors(Sector)->RenderPasses(p).RenderCombinationNum);
+      for (INT i = 0; i < C.Layers.Num(); i++) Out.push_back(C.Layers(i));
+    }
+    return Out;
+  };
+  EXPECT_EQ(Layers(0), (std::vector<INT>{0, 2}));
+  EXPECT_EQ(Layers(1), (std::vector<INT>{2}));
+  EXPECT_EQ(T->Sectors(0)->RenderPasses.Num(), 2) << "one layer a pass";
+}
+
+TEST_F(TerrainTest, QuadsIndexTheirCornersAndHolesAreLeftOut) {
+  ATerrainInfo* T = Terrain(16, 8, 8, Flat);
+  for (INT y = 0; y < 8; y++)
+    for (INT x = 8; x < 16; x++) T->SetQuadVisibilityBitmap(x, y, 0);
+  T->SetEdgeTurnBitmap(1, 0, 1);
+  T->Update(0.f, 0, 0, 0, 0, 0);
+  const FTerrainSectorIndexBuffer& B = T->Sectors(0)->IndexBuffer;
+  EXPECT_EQ(B.NumQuads, 8 * 7);
+  EXPECT_EQ(B.NumIndices, 4 * 8 * 7);
+  EXPECT_EQ(B.Indices(0), 0);   // a
+  EXPECT_EQ(B.Indices(1), 16);  // d-1
+  EXPECT_EQ(B.Indices(2), 17);  // d
+  EXPECT_EQ(B.Indices(3), 1);   // a+1
+  EXPECT_EQ(B.Indices(4), 17);  // turned: d-1 first
+  EXPECT_EQ(B.Indices(7), 1);
+  EXPECT_EQ(B.MinIndex, 0);
+  EXPECT_EQ(B.MaxIndex, 7 * 16 + 8);
+  EXPECT_EQ(T->Sectors(1)->IndexBuffer.NumIndices, 0) << "all holes";
+  EXPECT_NEAR(T->Sectors(0)->BoundingBox.Max.X - T->Sectors(0)->BoundingBox.Min.X, 8 * 64.f, 1e-3f);
+}
+
+TEST_F(TerrainTest, AGridOfMorePointsThanTheArraysHoldKeepsItsSectorsAndWarnsOnce) {
+  ATerrainInfo* T = Terrain(300, 300, 64, Flat);
+  EXPECT_EQ(T->Sectors.Num(), 16);
+  T->DataFlags |= ATerrainInfo::DF_Pending;
+  T->CheckComputeDataOnLoad();
+  T->Update(0.f, 0, 0, 0, 0, 0);
+  EXPECT_EQ(T->VertexStreams.Num(), 0);
+  EXPECT_EQ(T->WeightStreams.Num(), 0);
+  EXPECT_GT(T->Sectors(0)->BoundingBox.Max.X, T->Sectors(0)->BoundingBox.Min.X);
+  INT Warnings = 0;
+  for (const std::string& Line : Warn.Lines) Warnings += Line.find(T->GetName()) != std::string::npos;
+  EXPECT_EQ(Warnings, 1) << Warn.All();
+}
+
+}  // namespace
