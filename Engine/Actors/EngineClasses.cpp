@@ -49,6 +49,7 @@
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/Emitter.h"
 #include "Engine/World/StaticMesh.h"
+#include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/TerrainInfo.h"
 
 namespace {
@@ -245,6 +246,7 @@ const FStaticClass GEngineClasses[] = {
     &UZulShaderMaterial::StaticClass,
     &UZulEditTexture::StaticClass,
     &ATerrainInfo::StaticClass,
+    &AStaticMeshActor::StaticClass,
     &AEmitter::StaticClass,
     &UParticleEmitter::StaticClass,
     &AProjector::StaticClass,
