@@ -37,6 +37,16 @@ inline void KTermStaticMeshCollision(UStaticMesh* Mesh) {
   if (GKineticCallHook)
     GKineticCallHook("KTermStaticMeshCollision", nullptr, 0);
 }
+// The rigid-body model's world box in kit units. Until the integration
+// computes it the box is empty (every Min above its Max).
+inline void McdModelGetAABB(FMcdModel* Model, FLOAT* Min, FLOAT* Max) {
+  if (GKineticCallHook)
+    GKineticCallHook("McdModelGetAABB", nullptr, 0);
+  for (INT a = 0; a < 3; a++) {
+    Min[a] = 3.402823e+38f;
+    Max[a] = -3.402823e+38f;
+  }
+}
 // Takes the actor out of the rigid-body world.
 inline void KTermActorKinetic(AActor* Actor) {
   if (GKineticCallHook)

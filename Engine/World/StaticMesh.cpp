@@ -10,6 +10,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Animation/MeshArchive.h"
+#include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Material.h"
 #include "Engine/World/StaticMeshActor.h"
@@ -506,12 +507,40 @@ FLOAT PulledBack(FLOAT Time, const FVector& Start, const FVector& End) {
 
 }  // namespace
 
+namespace {
+
+// A material for a hit that has none: the first record's.
+void FillMaterial(FCheckResult& Result, const TArray<FStaticMeshMaterial>& Materials) {
+  if (!Result.Material && Materials.Num())
+    Result.Material = Materials(0).Material;
+}
+
+UBOOL OwnerUsesCylinder(const AActor* Owner) {
+  return Owner && (Owner->ActorFlags2 & AActor::bUseCylinderCollision);
+}
+
+}  // namespace
+
+UBOOL UStaticMesh::UseCylinderCollision(const AActor* Owner) { return OwnerUsesCylinder(Owner); }
+
 UBOOL UStaticMesh::LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
                              const FVector& Extent, DWORD ExtraNodeFlags, DWORD TraceFlags) {
+  const UBOOL bZeroExtent = Extent == FVector(0.f, 0.f, 0.f);
+  // The cylinder or the simpler model decide, unless the trace asks for the
+  // mesh itself.
+  const UBOOL bSimple = !(TraceFlags & TB_ShadowTrace);
+  const DWORD SimpleBit = bZeroExtent ? UseSimpleLineCollision : UseSimpleBoxCollision;
+  if (bSimple && (OwnerUsesCylinder(Owner) || (CollisionModel && (StaticMeshFlags & SimpleBit)))) {
+    const UBOOL bClear = OwnerUsesCylinder(Owner)
+                             ? UPrimitive::LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags)
+                             : CollisionModel->LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+    if (!bClear)
+      FillMaterial(Result, Materials);
+    return bClear;
+  }
   if (!kDOPTree.Nodes.Num())
     return 1;
   Result.Time = 1.f;
-  const UBOOL bZeroExtent = Extent == FVector(0.f, 0.f, 0.f);
   UBOOL bHit = 0;
   FVector From = Start;
   if (bZeroExtent) {
@@ -541,14 +570,17 @@ UBOOL UStaticMesh::LineCheck(FCheckResult& Result, AActor* Owner, const FVector&
   Result.Primitive = this;
   Result.Time = PulledBack(Result.Time, From, End);
   Result.Location = From + (End - From) * Result.Time;
-  // Step 5 reads the first material record; a mesh without one keeps none.
-  if (!Result.Material && Materials.Num())
-    Result.Material = Materials(0).Material;
+  // A mesh without a material record keeps none.
+  FillMaterial(Result, Materials);
   return 0;
 }
 
 UBOOL UStaticMesh::PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
                               DWORD ExtraNodeFlags) {
+  if (OwnerUsesCylinder(Owner))
+    return UPrimitive::PointCheck(Result, Owner, Location, Extent, ExtraNodeFlags);
+  if (CollisionModel && (StaticMeshFlags & UseSimpleBoxCollision))
+    return CollisionModel->PointCheck(Result, Owner, Location, Extent, ExtraNodeFlags);
   if (!kDOPTree.Nodes.Num())
     return 1;
   FkDOPPointCollisionCheck Check(&Result, Owner, this, kDOPTree, VertexStream.Vertices, Location, Extent);
@@ -562,9 +594,24 @@ UBOOL UStaticMesh::PointCheck(FCheckResult& Result, AActor* Owner, const FVector
 }
 
 FBox UStaticMesh::GetCollisionBoundingBox(const AActor* Owner) const {
-  if (!Owner)
-    return BoundingBox;
-  return BoundingBox.TransformBy(const_cast<AActor*>(Owner)->LocalToWorld());
+  if (OwnerUsesCylinder(Owner))
+    return UPrimitive::GetCollisionBoundingBox(Owner);
+  FBox Box = Owner ? BoundingBox.TransformBy(const_cast<AActor*>(Owner)->LocalToWorld()) : BoundingBox;
+  if (CollisionModel)
+    Box += CollisionModel->GetCollisionBoundingBox(Owner);
+  if (Owner && (Owner->ActorFlags2 & AActor::bHasKineticModel))
+    if (FMcdModel* Model = (FMcdModel*)Owner->getKModel()) {
+      FLOAT Min[3], Max[3];
+      McdModelGetAABB(Model, Min, Max);
+      if (Min[0] <= Max[0] && Min[1] <= Max[1] && Min[2] <= Max[2]) {
+        FVector WorldMin, WorldMax;
+        KME2UPosition(&WorldMin, Min);
+        KME2UPosition(&WorldMax, Max);
+        Box += WorldMin;
+        Box += WorldMax;
+      }
+    }
+  return Box;
 }
 
 FVector UStaticMesh::GetEncroachExtent(AActor* Owner) {

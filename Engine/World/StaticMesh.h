@@ -289,7 +289,11 @@ public:
   // vertex, more than eight UV sets. Empty when sound.
   FString CheckStreams() const;
 
-  // Collision through the tree, in the owner's space. A line hit's time is
+  // Collision. An owner with bUseCylinderCollision collides as its cylinder;
+  // else a collision model answers where the simple bools allow (lines:
+  // UseSimpleLineCollision, boxes and point checks: UseSimpleBoxCollision).
+  // A line check with TB_ShadowTrace (0x100) skips both. Otherwise the tree
+  // answers, in the owner's space. A line hit's time is
   // pulled back (0.1 for traces of 1 to 40 units, 4 units' worth for longer,
   // 0.1 unit's for shorter); a swept box that starts touching the mesh is
   // tried again from 5 units back. Hits without a material get the first
@@ -304,7 +308,8 @@ public:
   // BoundingBox carried into the world by the owner's transform (its eight
   // corners enclosed).
   FBox GetCollisionBoundingBox(const AActor* Owner) const override;
-  UBOOL UseCylinderCollision(const AActor* Owner) override { return 0; }
+  // The owner's bUseCylinderCollision.
+  UBOOL UseCylinderCollision(const AActor* Owner) override;
   // Half the size and the centre of the collision bounding box.
   FVector GetEncroachExtent(AActor* Owner) override;
   FVector GetEncroachCenter(AActor* Owner) override;
