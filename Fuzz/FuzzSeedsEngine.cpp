@@ -1,6 +1,7 @@
 // Seeds of the engine package target: fonts, levels and a skeletal mesh made in
-// memory and written by the engine's own saver, sound ones and damaged ones;
-// and of the model target: BSP models with light maps, written field by field.
+// memory and written by the engine's own saver, static meshes from the kit's
+// writer at several licensee versions, sound ones and damaged ones; and of the
+// model target: BSP models with light maps, written field by field.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,8 @@
 #include "Tests/Support/EngineFixtures/ModelData.h"
 #include "Tests/Support/EngineFixtures/TplTexture.h"
 #include "Tests/Support/MemoryFileManager.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
+#include "Tools/ScriptKit/StaticMeshData.h"
 
 namespace {
 
@@ -178,6 +181,45 @@ void ModelSeeds() {
     Model->ClearFlags(RF_Standalone);
     UObject::CollectGarbage(RF_Native);
   }
+// A static mesh of one quad at licensee version Ver, in the kit writer's form
+// of that version (legacy streams and tails, old collision records, packed
+// streams, byte normals, 16-bit UV sets, raw triangles).
+std::string StaticMeshSeed(INT Ver) {
+  FStaticMeshDesc M;
+  M.Box[3] = M.Box[4] = 100.f;
+  M.Sections.push_back({0, 0, 0, 3, 2, 2});
+  M.Positions = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
+  M.Normals.assign(4, {0, 0, 1});
+  M.Colors.assign(4, {10, 20, 30, 40});
+  M.SecondColors = M.Colors;
+  M.UVSets.push_back({{{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}}, 0});
+  M.Indices = {0, 1, 2, 0, 2, 3};
+  M.OldCollisionTriangles = M.OldCollisionNodes = 1;
+  FKDOPNodeDesc Leaf;
+  Leaf.Max[0] = Leaf.Max[1] = 100.f;
+  Leaf.bIsLeaf = 1;
+  Leaf.A = 2;
+  M.Tree.Nodes = {Leaf};
+  M.Tree.Triangles = {{0, 1, 2, 0}, {0, 2, 3, 0}};
+  M.Tangents.assign(4, {1, 0, 0});
+  M.Binormals.assign(4, {0, 1, 0});
+  M.PackedNormals.assign(4, 511u << 22);
+  M.PackedTangents.assign(4, 1023u);
+  M.PackedBinormals.assign(4, 1023u << 11);
+  M.ByteNormals.assign(4, {0, 0, 64});
+  FStaticMeshRawTriangleDesc T;
+  T.NumUVs = 1;
+  T.UVs.assign(6, 0.5f);
+  M.RawTriangles = {T};
+  if (Ver >= 29)
+    M.PackedUVSets.push_back({{{-32767, -32767}, {32767, -32767}, {32767, 32767}, {-32767, 32767}}, 0,
+                              1.f / 65535.f, 0.5f});
+  FPackageBuilder P(Ver);
+  const FPackageRef Engine = P.Import("Core", "Package", FPackageRef(), "Engine");
+  const FPackageRef Class = P.Import("Core", "Class", Engine, "StaticMesh");
+  const FPackageRef Mesh = P.Export(Class, FPackageRef(), FPackageRef(), "Mesh0", 0x00070004 | 0x00080000);
+  const std::vector<BYTE> File = WritePackageWithStaticMeshes(P, {{Mesh, M}});
+  return std::string(File.begin(), File.end());
 }
 
 }  // namespace
@@ -203,6 +245,8 @@ void EngineSeeds() {
   SavedSeed(Disc, "level-info-no-actor", [](UObject* P) { LevelPackage(P, true); });
   SavedSeed(Disc, "skeletal-mesh-drawn", [](UObject* P) { MakeDrawnSkeletalMesh(P)->SetFlags(RF_Standalone); });
   ModelSeeds();
+  for (INT Ver : {1, 8, 14, 36, 41})
+    WriteSeed("EnginePackageFuzz", "static-mesh-" + std::to_string(Ver), StaticMeshSeed(Ver));
   GPackageSearch.Paths = nullptr;
   GFileManager = SavedFiles;
 }

@@ -225,8 +225,8 @@ public:
   static constexpr DWORD bBeingDestroyed = 0x00001000u;
   static constexpr DWORD bDrawBaseLast = 0x00000800u;       // an extended mesh's parts are drawn before its base
   static constexpr DWORD bUnlitColor = 0x00000400u;         // unlit, drawn in the Unlit* colour
-  static constexpr DWORD bActorFlags2_00000200 = 0x00000200u;
-  static constexpr DWORD bActorFlags2_00000100 = 0x00000100u;
+  static constexpr DWORD bUseCylinderCollision = 0x00000200u;  // a static mesh collides as the cylinder
+  static constexpr DWORD bHasKineticModel = 0x00000100u;  // the rigid-body model's box joins the collision box
   static constexpr DWORD bTickWhilePaused = 0x00000080u;
   static constexpr DWORD bFullAmbientVolume = 0x00000040u;
   static constexpr DWORD bCollidesWithActors = 0x00000020u;
@@ -262,7 +262,6 @@ public:
   static constexpr DWORD bActorFlags3_00000100 = 0x00000100u;
   static constexpr DWORD bForcedStatic = 0x00000080u;
   static constexpr DWORD bFreeWithoutScan = 0x00000040u;
-  static constexpr DWORD bHasKineticModel = 0x00000020u;  // the collision box takes in the rigid-body model's
   // Runtime flag word.
   static constexpr DWORD bTickedParity = 0x80000000u;
   static constexpr DWORD bTransformChanged = 0x40000000u;

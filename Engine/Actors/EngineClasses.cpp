@@ -49,6 +49,7 @@
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/Emitter.h"
 #include "Engine/World/StaticMesh.h"
+#include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/TerrainInfo.h"
 
 namespace {
@@ -247,6 +248,7 @@ const FStaticClass GEngineClasses[] = {
     &ATerrainInfo::StaticClass,
     &UTerrainSector::StaticClass,
     &UTerrainPrimitive::StaticClass,
+    &AStaticMeshActor::StaticClass,
     &AEmitter::StaticClass,
     &UParticleEmitter::StaticClass,
     &AProjector::StaticClass,

@@ -1,6 +1,6 @@
 // Reading helpers shared by the mesh and animation loaders: records of old
 // layouts that are read and dropped, and the refusal of damaged data. Only
-// the loaders in Engine/Animation include it.
+// the mesh loaders (Engine/Animation's and the static mesh's) include it.
 #pragma once
 
 #include "Core/Foundation/Array.h"

@@ -15,6 +15,7 @@
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Movement/PhysicsCommon.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/World/StaticMeshActor.h"
 
 // The mode change.
 
@@ -629,10 +630,13 @@ UBOOL AProjectile::ShrinkCollision(AActor* HitActor) {
   if (!(ProjectileFlags & bSwitchToZeroCollision) || (CollisionRadius == 0.f && CollisionHeight == 0.f))
     return 0;
   // What stops line traces is never passed (the zero-size move is a line
-  // trace, which would stop on it again); a static mesh's own zero-collision
-  // opt-in reads false until static meshes land.
-  if (HitActor && (HitActor->ActorFlags3 & bStopsLineTraces))
-    return 0;
+  // trace, which would stop on it again) unless it is a static-mesh actor
+  // that opts in.
+  if (HitActor && (HitActor->ActorFlags3 & bStopsLineTraces)) {
+    const AStaticMeshActor* Mesh = Cast<AStaticMeshActor>(HitActor);
+    if (!Mesh || !(Mesh->StaticMeshActorFlags & AStaticMeshActor::bZeroCollisionPassThrough))
+      return 0;
+  }
   SetCollisionSize(0.f, 0.f);
   ZeroCollider = HitActor;
   return 1;

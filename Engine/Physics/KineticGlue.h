@@ -20,6 +20,7 @@ class AKConstraint;
 class FOutputDevice;
 class ULevel;
 class UMaterial;
+class UStaticMesh;
 
 // Told of every call below with its name, actor and integer argument (0
 // when it takes none). Null in the product.
@@ -29,6 +30,22 @@ extern void (*GKineticCallHook)(const TCHAR* Call, AActor* Actor, INT Arg);
 inline void KInitActorKinetic(AActor* Actor) {
   if (GKineticCallHook)
     GKineticCallHook("KInitActorKinetic", Actor, 0);
+}
+// Releases every geometry the rigid-body integration built for the static
+// mesh (its PhysicsGeometries).
+inline void KTermStaticMeshCollision(UStaticMesh* Mesh) {
+  if (GKineticCallHook)
+    GKineticCallHook("KTermStaticMeshCollision", nullptr, 0);
+}
+// The rigid-body model's world box in kit units. Until the integration
+// computes it the box is empty (every Min above its Max).
+inline void McdModelGetAABB(FMcdModel* Model, FLOAT* Min, FLOAT* Max) {
+  if (GKineticCallHook)
+    GKineticCallHook("McdModelGetAABB", nullptr, 0);
+  for (INT a = 0; a < 3; a++) {
+    Min[a] = 3.402823e+38f;
+    Max[a] = -3.402823e+38f;
+  }
 }
 // Takes the actor out of the rigid-body world.
 inline void KTermActorKinetic(AActor* Actor) {

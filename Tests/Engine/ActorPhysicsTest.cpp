@@ -17,6 +17,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
+#include "Engine/World/StaticMeshActor.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/MoveTestDoubles.h"
 #include "Tests/Support/Engine/PhysicsTestDoubles.h"
@@ -487,6 +488,13 @@ TEST_F(ActorPhysicsTest, AZeroCollisionProjectileShrinksForAnActorAndRegainsItsS
   EXPECT_EQ(P->ZeroCollider, nullptr);
   EXPECT_EQ(P->CollisionRadius, 5.f);
   EXPECT_EQ(P->CollisionHeight, 5.f);
+  // A static mesh stops line traces; only its own opt-in lets the projectile through.
+  AStaticMeshActor* Crate =
+      (AStaticMeshActor*)Place(AStaticMeshActor::StaticClass(), "Crate", FVector(0, 100, 0), 10.f, 50.f);
+  EXPECT_FALSE(P->ShrinkCollision(Crate)) << "no opt-in";
+  Crate->StaticMeshActorFlags |= AStaticMeshActor::bZeroCollisionPassThrough;
+  EXPECT_TRUE(P->ShrinkCollision(Crate));
+  EXPECT_EQ(P->ZeroCollider, Crate);
 }
 
 TEST_F(ActorPhysicsTest, AZeroCollisionProjectilePassesAnActorThatDoesNotStopLinesAndRegainsItsSizeTheTickAfter) {

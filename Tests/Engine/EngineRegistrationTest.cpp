@@ -52,6 +52,8 @@
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
 #include "Engine/World/Emitter.h"
+#include "Engine/World/StaticMesh.h"
+#include "Engine/World/StaticMeshActor.h"
 
 namespace {
 
@@ -222,6 +224,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&ALookTarget::StaticClass, &AKeypoint::StaticClass, 0, "LookTarget"},
     {&AMatDemoActor::StaticClass, &AActor::StaticClass, 0, "MatDemoActor"},
     {&AEmitter::StaticClass, &AActor::StaticClass, 0, "Emitter"},
+    {&AStaticMeshActor::StaticClass, &AActor::StaticClass, 0, "StaticMeshActor"},
     {&UParticleEmitter::StaticClass, &UObject::StaticClass, 0, "ParticleEmitter"},
     {&UMatObject::StaticClass, &UObject::StaticClass, 0, "MatObject"},
     {&UMatAction::StaticClass, &UMatObject::StaticClass, 0, "MatAction"},
@@ -285,6 +288,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UProjectorPrimitive::StaticClass, &UPrimitive::StaticClass, 0, "ProjectorPrimitive"},
     {&UMesh::StaticClass, &UPrimitive::StaticClass, 0, "Mesh"},
     {&UMeshInstance::StaticClass, &UPrimitive::StaticClass, 0, "MeshInstance"},
+    {&UStaticMesh::StaticClass, &UPrimitive::StaticClass, 0x2040, "StaticMesh"},
     {&ULodMesh::StaticClass, &UMesh::StaticClass, 0x40, "LodMesh"},
     {&USkeletalMesh::StaticClass, &ULodMesh::StaticClass, 0x40, "SkeletalMesh"},
     {&ULodMeshInstance::StaticClass, &UMeshInstance::StaticClass, 0x8, "LodMeshInstance"},
@@ -326,7 +330,7 @@ TEST(EngineRegistration, ScoutAndVehicleMakeThePawnClass) {
 }
 
 TEST(EngineRegistration, EveryClassHasItsSuperFlagsPackageAndConfig) {
-  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 4);
+  EXPECT_EQ(RegisterEngineClasses(), (INT)(sizeof(GEngineClassCases) / sizeof(GEngineClassCases[0])) + 3);
   std::map<UClass*, DWORD> Expected;
   Expected[UObject::StaticClass()] = UObject::StaticClass()->ClassFlags;
   Expected[USubsystem::StaticClass()] = USubsystem::StaticClass()->ClassFlags;

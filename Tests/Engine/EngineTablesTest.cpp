@@ -95,7 +95,7 @@ TEST_F(EngineTablesBound, RigidBodyMembersBindAtTheirNativePlacesWithTheirDefaul
       {AActor::StaticClass(), "KStepTag", INT(offsetof(AActor, KStepTag)), 0},
       {AActor::StaticClass(), "RigidJointGroup", INT(offsetof(AActor, RigidJointGroup)), 0},
       {AActor::StaticClass(), "KRotationError", INT(offsetof(AActor, KRotationError)), 0},
-      {AActor::StaticClass(), "bHasKineticModel", INT(offsetof(AActor, ActorFlags3)), AActor::bHasKineticModel},
+      {AActor::StaticClass(), "bHasKineticModel", INT(offsetof(AActor, ActorFlags2)), AActor::bHasKineticModel},
       {ALevelInfo::StaticClass(), "PhysicsTimeScale", INT(offsetof(ALevelInfo, PhysicsTimeScale)), 0},
       {ALevelInfo::StaticClass(), "RagdollTimeScale", INT(offsetof(ALevelInfo, RagdollTimeScale)), 0},
       {ALevelInfo::StaticClass(), "RigidBodyGravityScale", INT(offsetof(ALevelInfo, RigidBodyGravityScale)), 0},

@@ -4,6 +4,8 @@
 // reaches the mesh through the collision hash.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "Core/Foundation/MemStack.h"
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Info.h"
@@ -159,6 +161,100 @@ TEST_F(StaticMeshCollisionTest, BoundsAndEncroachmentFollowTheOwner) {
   EXPECT_NEAR((Mesh->GetEncroachCenter(Owner) - FVector(1050, 0, 50)).Size(), 0.f, 1e-3f);
   EXPECT_FALSE(Mesh->UseCylinderCollision(Owner));
   EXPECT_NEAR((Mesh->GetRenderBoundingBox(Owner).Max - FVector(200, 100, 100)).Size(), 0.f, 1e-6f);
+}
+
+// A simpler model: a floor at Z 50 over X -100..100, Y -100..100, whose
+// bounds reach X -300.
+UStaticMesh* MakeHull(FEngineLevelTest& Test) {
+  UStaticMesh* Hull = (UStaticMesh*)Test.Make(UStaticMesh::StaticClass(), "Hull");
+  for (const FVector& V : {FVector(-100, -100, 50), FVector(100, -100, 50), FVector(100, 100, 50),
+                           FVector(-100, 100, 50)})
+    Hull->VertexStream.Vertices.AddItem(V);
+  for (const auto& T : {std::array<_WORD, 3>{0, 1, 2}, std::array<_WORD, 3>{0, 2, 3}}) {
+    FkDOPCollisionTriangle Tri;
+    Tri.Vertex1 = T[0];
+    Tri.Vertex2 = T[1];
+    Tri.Vertex3 = T[2];
+    Hull->kDOPTree.Triangles.AddItem(Tri);
+  }
+  FkDOPNode Leaf;
+  Leaf.bIsLeaf = 1;
+  Leaf.BoundingVolume = FkDOP(FVector(-100, -100, 50), FVector(100, 100, 50));
+  Leaf.NumTriangles = 2;
+  Leaf.StartIndex = 0;
+  Hull->kDOPTree.Nodes.AddItem(Leaf);
+  Hull->BoundingBox = FBox(FVector(-300, -100, 0), FVector(100, 100, 50));
+  return Hull;
+}
+
+TEST_F(StaticMeshCollisionTest, TheCylinderOrTheCollisionModelDecideUnlessTheTraceAsksForTheMesh) {
+  Mesh->CollisionModel = MakeHull(*this);
+  Owner->CollisionRadius = 50.f;
+  Owner->CollisionHeight = 100.f;
+  const FVector Zero(0, 0, 0), Box(10, 10, 10);
+  const DWORD Line = UStaticMesh::UseSimpleLineCollision, BoxBit = UStaticMesh::UseSimpleBoxCollision;
+  struct FCase {
+    const char* Name;
+    DWORD Cleared;  // simple bools cleared
+    UBOOL bCylinder;
+    DWORD TraceFlags;
+    FVector Extent;
+    FLOAT HitZ;  // where the trace from Z 200 down meets something
+  };
+  const FCase Cases[] = {
+      {"the model answers lines", 0, 0, 0, Zero, 50.f},
+      {"and boxes", 0, 0, 0, Box, 60.f},
+      {"no simple lines: the tree", Line, 0, 0, Zero, 0.f},
+      {"no simple boxes: the tree for boxes", BoxBit, 0, 0, Box, 10.f},
+      {"no simple boxes: still the model for lines", BoxBit, 0, 0, Zero, 50.f},
+      {"0x100: the tree", 0, 0, 0x100, Zero, 0.f},
+      {"the cylinder", 0, 1, 0, Zero, 100.f},
+      {"0x100 skips the cylinder too", 0, 1, 0x100, Zero, 0.f},
+  };
+  for (const FCase& C : Cases) {
+    Mesh->StaticMeshFlags |= Line | BoxBit;
+    Mesh->StaticMeshFlags &= ~C.Cleared;
+    Owner->ActorFlags2 = C.bCylinder ? Owner->ActorFlags2 | AActor::bUseCylinderCollision
+                                     : Owner->ActorFlags2 & ~AActor::bUseCylinderCollision;
+    FCheckResult Hit(1.f);
+    ASSERT_EQ(Mesh->LineCheck(Hit, Owner, FVector(1010, -20, -200), FVector(1010, -20, 200), C.Extent, 0, C.TraceFlags),
+              0)
+        << C.Name;
+    // Each path pulls its time back a little (at most 4 units here).
+    EXPECT_NEAR(Hit.Location.Z, C.HitZ, 4.01f) << C.Name;
+    EXPECT_GE(Hit.Location.Z, C.HitZ) << C.Name;
+    EXPECT_EQ(Hit.Material, First) << C.Name << ": every path fills the first material";
+  }
+  EXPECT_TRUE(Mesh->UseCylinderCollision(Owner));
+}
+
+TEST_F(StaticMeshCollisionTest, PointChecksAndBoundsFollowTheSamePaths) {
+  Mesh->CollisionModel = MakeHull(*this);
+  Owner->CollisionRadius = 50.f;
+  Owner->CollisionHeight = 100.f;
+  FCheckResult Hit(1.f);
+  // Over the model's floor, clear of the mesh's.
+  EXPECT_EQ(Mesh->PointCheck(Hit, Owner, FVector(1000, -20, 55), FVector(10, 10, 10), 0), 0);
+  Mesh->StaticMeshFlags &= ~UStaticMesh::UseSimpleBoxCollision;
+  FCheckResult Tree(1.f);
+  EXPECT_EQ(Mesh->PointCheck(Tree, Owner, FVector(1000, -20, 55), FVector(10, 10, 10), 0), 1);
+  // The bounds take the model's box.
+  const FBox Bounds = Mesh->GetCollisionBoundingBox(Owner);
+  EXPECT_NEAR(Bounds.Min.X, 700.f, 1e-3f);
+  EXPECT_NEAR(Bounds.Max.X, 1200.f, 1e-3f);
+  // The cylinder: its own overlap and box.
+  Owner->ActorFlags2 |= AActor::bUseCylinderCollision;
+  FCheckResult Cylinder(1.f);
+  EXPECT_EQ(Mesh->PointCheck(Cylinder, Owner, FVector(1000, -20, 105), FVector(10, 10, 10), 0), 0);
+  const FBox CylinderBox = Mesh->GetCollisionBoundingBox(Owner);
+  EXPECT_NEAR(CylinderBox.Min.X, 949.f, 1e-3f);
+  EXPECT_NEAR(CylinderBox.Max.Z, 101.f, 1e-3f);
+  // A mesh whose model was discarded on load has none to ask.
+  Owner->ActorFlags2 &= ~AActor::bUseCylinderCollision;
+  Mesh->CollisionModel = nullptr;
+  Mesh->StaticMeshFlags |= UStaticMesh::UseSimpleBoxCollision;
+  FCheckResult Plain(1.f);
+  EXPECT_EQ(Mesh->PointCheck(Plain, Owner, FVector(1000, -20, 55), FVector(10, 10, 10), 0), 1);
 }
 
 TEST_F(StaticMeshCollisionTest, ALevelTraceReachesTheMeshThroughTheCollisionHash) {
