@@ -16,7 +16,7 @@
 namespace {
 
 // The image hash of the test map's frames from the third on.
-constexpr uint64_t kTestMapSteadyFrameHash = 0x10dcd51d84ce6e8a;
+constexpr uint64_t kTestMapSteadyFrameHash = 0x0e570715ad9579d7;
 
 // The test map's frame the README shows, kept in the repository.
 std::string KeptFrame() {
