@@ -105,7 +105,7 @@ TEST(MusicAndAmbientEndToEndTest, TheNearAmbientSoundPlaysThroughoutTheFarOneNev
   ASSERT_GE(ThemeFrom, 0);
   EXPECT_GE(ThemeFrom, NearFrom + 5);
   EXPECT_LT(Loudest(std::vector<double>(Theme.begin(), Theme.begin() + ThemeFrom - 1)), Unheard) << "silent until its frame";
-  EXPECT_EQ(WavFingerprint(B), 0x9c60b230588bb58full) << std::hex << WavFingerprint(B);
+  EXPECT_EQ(WavFingerprint(B), 0x90cb8eeb5bc86f80ull) << std::hex << WavFingerprint(B);
 
   // Played 20 frames later, it is heard some 10,700 samples (6 to 7 windows) later.
   FTempDir Disc, Nand;

@@ -201,6 +201,9 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
 //   Player.DefaultFieldOfView = 90;
 //   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers
 //   Player.HudObject = Spawn(class'DiscTestHUD');
+// and in the test map
+//   Player.Pawn = Pawn(DynamicLoadObject("DiscTestMap.DiscTrooper0", class'Pawn', true));
+//   Player.Pawn.Controller = Player;
 //   return Player;
 std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
@@ -223,7 +226,7 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   A.Let().InstanceVariable(Handle(Player)).NativeCall(NativeSpawn).ObjectConst(Handle(PlayerClass));
   A.Nothing().Nothing();
   if (bTestMap)
-    A.VectorConst(-440.f, -400.f, -110.f).RotationConst(-1000, 4150, 0);
+    A.VectorConst(-440.f, -400.f, -110.f).RotationConst(0, 4150, 0);
   else
     A.VectorConst(0.f, 0.f, 0.f).RotationConst(-2200, 0, 0);
   A.EndParms();
@@ -271,6 +274,20 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .Nothing()
       .Nothing()
       .EndParms();
+  if (bTestMap) {
+    // The player possesses the soldier the map stands at its start.
+    DeclareNativeClassChainProperties(APawn::StaticClass());
+    UProperty* Pawn = Property(APlayerController::StaticClass(), "Pawn");
+    UProperty* Controller = Property(APawn::StaticClass(), "Controller");
+    UFunction* Load = NativeFunction(UObject::StaticClass(), "DynamicLoadObject");
+    A.Let().Context().InstanceVariable(Handle(Player)).ContextSkip("PawnSet", (BYTE)sizeof(UObject*));
+    A.InstanceVariable(Handle(Pawn)).Label("PawnSet").DynamicCast(Handle(APawn::StaticClass()));
+    A.FinalFunction(Handle(Load)).StringConst("DiscTestMap.DiscTrooper0").ObjectConst(Handle(APawn::StaticClass()));
+    A.True().EndParms();
+    A.Let().Context().Context().InstanceVariable(Handle(Player)).ContextSkip("PawnGot", (BYTE)sizeof(UObject*));
+    A.InstanceVariable(Handle(Pawn)).Label("PawnGot").ContextSkip("Possessed", (BYTE)sizeof(UObject*));
+    A.InstanceVariable(Handle(Controller)).Label("Possessed").InstanceVariable(Handle(Player));
+  }
   A.Return().InstanceVariable(Handle(Player));
   return A.MemoryForm();
 }
@@ -810,9 +827,10 @@ std::vector<BYTE> DiscSpeakerTick(UFunction* Function) {
 //   Manager.Handler5 = WallHandler;  // the walls' surface type, 6
 //   Manager.DefaultHandler = OtherHandler;
 //   Manager.Decals.Insert(0, 2);
+//   Kept = DiscTestMapGame(LevelInfo.GameInfo).Player.Pawn;
 //   DiscTestMapGame(LevelInfo.GameInfo).Player.Pawn = Viewer;
 //   Rifleman.Shoot();
-//   DiscTestMapGame(LevelInfo.GameInfo).Player.Pawn = None;
+//   DiscTestMapGame(LevelInfo.GameInfo).Player.Pawn = Kept;
 // and at the fourth tick
 //   Warn("DiscMarksman: hole at " $ string(Manager.Decals[0].Location) $ " attached "
 //        $ string(Manager.Decals[0].bDecalAttached));
@@ -850,22 +868,26 @@ std::vector<BYTE> DiscMarksmanTick(UFunction* Function) {
   }
   A.DynArrayInsert().Context().InstanceVariable(Handle(Manager)).ContextSkip("Ring", 0);
   A.InstanceVariable(Handle(Property(ManagerClass, "Decals"))).Label("Ring").IntZero().IntConst(2);
-  // The player's pawn for the rifleman's shot only.
-  for (const char* Lent : {"Lent", "Returned"}) {
-    const std::string Got = std::string(Lent) + "Game", Member = std::string(Lent) + "Player";
-    A.Let().Context().Context().DynamicCast(Handle(Game)).Context().InstanceVariable(Handle(LevelInfo));
+  // The player's pawn for the rifleman's shot only; then its own again.
+  UProperty* Kept = Property(Class, "Kept");
+  auto PlayerPawn = [&](const std::string& Step) {
+    const std::string Got = Step + "Game", Member = Step + "Player";
+    A.Context().Context().DynamicCast(Handle(Game)).Context().InstanceVariable(Handle(LevelInfo));
     A.ContextSkip(Got.c_str(), Pointer);
     A.InstanceVariable(Handle(GameInfo)).Label(Got.c_str()).ContextSkip(Member.c_str(), Pointer);
-    A.InstanceVariable(Handle(Player)).Label(Member.c_str()).ContextSkip(Lent, Pointer);
-    A.InstanceVariable(Handle(Pawn)).Label(Lent);
-    if (std::string(Lent) == "Lent") {
-      A.InstanceVariable(Handle(Property(Class, "Viewer")));
-      A.Context().InstanceVariable(Handle(Rifleman)).ContextSkip("Shot", 0);
-      A.VirtualFunction(FScriptName("Shoot", FName("Shoot").GetIndex())).EndParms().Label("Shot");
-    } else {
-      A.NoObject();
-    }
-  }
+    A.InstanceVariable(Handle(Player)).Label(Member.c_str()).ContextSkip(Step.c_str(), Pointer);
+    A.InstanceVariable(Handle(Pawn)).Label(Step.c_str());
+  };
+  A.Let().InstanceVariable(Handle(Kept));
+  PlayerPawn("Kept");
+  A.Let();
+  PlayerPawn("Lent");
+  A.InstanceVariable(Handle(Property(Class, "Viewer")));
+  A.Context().InstanceVariable(Handle(Rifleman)).ContextSkip("Shot", 0);
+  A.VirtualFunction(FScriptName("Shoot", FName("Shoot").GetIndex())).EndParms().Label("Shot");
+  A.Let();
+  PlayerPawn("Returned");
+  A.InstanceVariable(Handle(Kept));
   A.Label("Shown");
   // Where the first hole is some ticks later.
   DeclareNativeClassChainProperties(AzulBulletImpactDecal::StaticClass());

@@ -599,26 +599,61 @@ bool AddImpacts(UPackage* Map, UClass* MarksmanClass, UClass* HandlerClass, FStr
   return true;
 }
 
-// Arms the test map's rifleman: its rifle and the rifle's instant fire are
-// held by it, the fire is the rifle's first mode, and the rifleman's script
-// fires through it.
+// Gives Holder the rifle and the rifle's instant fire: the rifle is held by
+// it, the fire is the rifle's first mode, and the holder's script fires
+// through it (its RifleFire).
+bool ArmWithRifle(APawn* Holder, AWeapon* Rifle, AInstantFire* Fire, FString* Error) {
+  UObjectProperty* Field =
+      Holder ? Cast<UObjectProperty>(FindField<UProperty>(Holder->GetClass(), "RifleFire")) : nullptr;
+  if (!Holder || !Rifle || !Fire || !Field) {
+    *Error = FString::Printf("test map: cannot arm DiscTest.%s", Holder ? Holder->GetClass()->GetName() : "DiscRifleman");
+    return false;
+  }
+  Rifle->ResponsiblePawn = Holder;
+  Rifle->FireModes[0] = Fire;
+  Fire->Weapon = Rifle;
+  Fire->ResponsiblePawn = Holder;
+  *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Holder) + Field->Offset) = Fire;
+  return true;
+}
+
+// Arms the test map's rifleman with the map's first rifle and fire.
 bool AddRifleman(UPackage* Map, UClass* RiflemanClass, UClass* RifleClass, UClass* FireClass, FString* Error) {
   auto Find = [&](UClass* Class) {
     return Cast<AActor>(UObject::StaticFindObject(Class, Map, *FString::Printf("%s0", Class->GetName()), 1));
   };
-  APawn* Rifleman = Cast<APawn>(Find(RiflemanClass));
-  AWeapon* Rifle = Cast<AWeapon>(Find(RifleClass));
-  AInstantFire* Fire = Cast<AInstantFire>(Find(FireClass));
-  UObjectProperty* Field = Cast<UObjectProperty>(FindField<UProperty>(RiflemanClass, "RifleFire"));
-  if (!Rifleman || !Rifle || !Fire || !Field) {
-    *Error = "test map: cannot arm DiscTest.DiscRifleman";
+  return ArmWithRifle(Cast<APawn>(Find(RiflemanClass)), Cast<AWeapon>(Find(RifleClass)),
+                      Cast<AInstantFire>(Find(FireClass)), Error);
+}
+
+// Stands the player's soldier at the player's start in the first room, facing
+// the start's way and resting on the floor as a walking pawn of its height
+// lands there, holding a second rifle with its fire (DiscRifle1,
+// DiscRifleFire1). The test map's game gives it to its player.
+bool AddTrooper(UPackage* Map, UClass* TrooperClass, UClass* RifleClass, UClass* FireClass, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  APawn* Trooper = Cast<APawn>(
+      UObject::StaticFindObject(TrooperClass, Map, *FString::Printf("%s0", TrooperClass->GetName()), 1));
+  auto Place = [&](UClass* Class) {
+    AActor* Actor = (AActor*)UObject::StaticConstructObject(
+        Class, Map, FName(*FString::Printf("%s1", Class->GetName())), MapObjectFlags);
+    if (Actor) {
+      Actor->LevelInfo = Level->GetLevelInfo();
+      Actor->XLevel = Level;
+      Level->Actors.AddItem(Actor);
+    }
+    return Actor;
+  };
+  AWeapon* Rifle = Level ? Cast<AWeapon>(Place(RifleClass)) : nullptr;
+  AInstantFire* Fire = Level ? Cast<AInstantFire>(Place(FireClass)) : nullptr;
+  if (!Trooper || !ArmWithRifle(Trooper, Rifle, Fire, Error))
     return false;
-  }
-  Rifle->ResponsiblePawn = Rifleman;
-  Rifle->FireModes[0] = Fire;
-  Fire->Weapon = Rifle;
-  Fire->ResponsiblePawn = Rifleman;
-  *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Rifleman) + Field->Offset) = Fire;
+  // Where the test map's walking pawn of the same height comes to rest.
+  Trooper->Location = FVector(-440.f, -400.f, -210.15f);
+  Trooper->Rotation = FRotator(0, 4150, 0);
+  Trooper->PhysicsMode = PHYS_Walking;
+  Trooper->Weapon = Rifle;
+  Rifle->Location = Fire->Location = Trooper->Location;
   return true;
 }
 
@@ -641,7 +676,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
-        "DiscRifleman", "DiscRifle", "DiscRifleFire"})
+        "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -673,6 +708,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Rifleman = DiscClass("DiscRifleman");
   UClass* Rifle = DiscClass("DiscRifle");
   UClass* RifleFire = DiscClass("DiscRifleFire");
+  UClass* Trooper = DiscClass("DiscTrooper");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -697,7 +733,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler, Rifleman, Rifle, RifleFire}, true, false},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler, Rifleman, Rifle, RifleFire, Trooper}, true, false},
        true},
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
@@ -713,7 +749,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                        !AddAmbientSounds(Map, Ambient, Error) ||
                        (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error) ||
                                        !AddLamp(Map, Error) || !AddImpacts(Map, Marksman, ImpactHandler, Error) ||
-                                       !AddRifleman(Map, Rifleman, Rifle, RifleFire, Error))))))
+                                       !AddRifleman(Map, Rifleman, Rifle, RifleFire, Error) ||
+                                       !AddTrooper(Map, Trooper, Rifle, RifleFire, Error))))))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

@@ -1,0 +1,127 @@
+// The player's walk through the sample disc's test map, as a new user makes
+// it with the Remote: the input script beside this test
+// (Tests/Launch/TestMapWalk.input) holds the stick forward, turns, walks the
+// soldier through the doorway into the second room and presses A at its far
+// wall. The player's pawn enters zone 2 once, its one shot hits the far wall
+// (the level's impact manager takes the hit), no binding complains, and two
+// runs draw the same frames: those at the start, in the doorway and in the
+// second room by their hashes, and every frame by one hash over all.
+#include "Tests/Launch/PixelChecks.h"
+#include "Tests/Launch/PngFrames.h"
+#include "Tests/Launch/VmoRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string WalkScript() {
+  return (std::filesystem::path(__FILE__).parent_path() / "TestMapWalk.input").string();
+}
+
+constexpr int kWalkFrames = 400;
+
+struct FWalkFrame {
+  int Frame;
+  const char* Where;
+  uint64_t Hash;
+};
+// From the start in the first room's back corner, the doorway ahead open on
+// the second room's walls; in the doorway, turning toward the second room,
+// the doorway's side wall near on the right; in the second room, facing its
+// far wall, the new bullet hole a light spot at the middle of the view.
+constexpr FWalkFrame kWalkViews[] = {
+    {3, "at the start", 0x0e570715ad9579d7},
+    {300, "in the doorway", 0xb42754166aabc79a},
+    {396, "in the second room", 0xade6c6ac8aa6f659},
+};
+// The image hashes of frames 1 to 400, each folded byte by byte into one
+// FNV-1a hash: every run of the walk draws exactly these frames.
+constexpr uint64_t kWalkAllFramesHash = 0xb9e1c0d1cfdaf02b;
+
+struct FWalkRun {
+  FTempDir Nand, Out;
+  FProcessResult Result;
+  uint64_t AllFrames = 14695981039346656037ull;
+};
+
+// One run of the walk, its frames written and folded into AllFrames.
+void RunWalk(FWalkRun& W) {
+  // Four hundred frames drawn in software: a sanitizer build on a busy
+  // machine takes minutes for them.
+  const std::vector<std::string> Args = {"DiscTestMap", "--clock=virtual", "--frames=" + std::to_string(kWalkFrames),
+                                         "--input=script:" + WalkScript(), "--video=png:" + W.Out.Path() + "/frames"};
+  W.Result = RunProcess(VMO_EXE, VmoArgumentsOn(SampleDisc(), W.Nand, Args), {}, 560);
+  for (int Frame = 1; Frame <= kWalkFrames; ++Frame) {
+    std::string Name;
+    const uint64_t Hash = ImageHash(ReadFrame(W.Out, Frame, Name));
+    for (int Byte = 0; Byte < 8; ++Byte) W.AllFrames = (W.AllFrames ^ ((Hash >> (8 * Byte)) & 0xff)) * 1099511628211ull;
+  }
+}
+
+void ExpectWalkFrames(const FWalkRun& W) {
+  for (const FWalkFrame& View : kWalkViews) {
+    std::string Name;
+    const PngImage Image = ReadFrame(W.Out, View.Frame, Name);
+    ASSERT_TRUE(Image.Read) << Name;
+    EXPECT_EQ(ImageHash(Image), View.Hash) << Name << " (" << View.Where << ")" << std::hex << ": image hash 0x"
+                                           << ImageHash(Image);
+  }
+  EXPECT_EQ(W.AllFrames, kWalkAllFramesHash) << std::hex << "frames 1 to " << std::dec << kWalkFrames << std::hex
+                                             << " fold to 0x" << W.AllFrames;
+}
+
+}  // namespace
+
+TEST(PlayerWalkEndToEndTest, TheRemoteWalksTheSoldierIntoTheSecondRoomAndItsShotHitsTheFarWall) {
+  FWalkRun W;
+  RunWalk(W);
+  const FProcessResult& R = W.Result;
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+
+  EXPECT_EQ(CountLines(R.Output, "Log: DiscPlayer: entered zone 2"), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscPlayer: entered zone "), 1) << R.Output;
+  // Half a unit short of the far wall's face at X 1792, facing back along
+  // the shot, at the height of the pawn's eyes.
+  std::string ShotLine;
+  for (const std::string& Line : Lines(R.Output))
+    if (Line.rfind("Log: DiscPlayer: shot hit ", 0) == 0) ShotLine = Line;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscPlayer: shot hit "), 1) << R.Output;
+  EXPECT_EQ(ShotLine.rfind("Log: DiscPlayer: shot hit 1791.5", 0), 0u) << ShotLine;
+  const std::string FacingBack = ",-178.1500 normal -1.0000,0.0000,0.0000";
+  ASSERT_GE(ShotLine.size(), FacingBack.size()) << R.Output;
+  EXPECT_EQ(ShotLine.substr(ShotLine.size() - FacingBack.size()), FacingBack) << ShotLine;
+  // The rifleman's hit beside the doorway and the player's on the far wall:
+  // the walls' handler serves both.
+  EXPECT_EQ(CountLines(R.Output, "Log: DiscImpactHandler: surface 6"), 2) << R.Output;
+  EXPECT_LT(FindLine(R.Output, "Log: DiscPlayer: entered zone 2"), FindLine(R.Output, ShotLine));
+  EXPECT_EQ(R.Output.find("Bad Button command"), std::string::npos) << R.Output;
+  EXPECT_EQ(R.Output.find("Bad Axis command"), std::string::npos) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "ScriptWarning: "), 0) << R.Output;
+
+  ExpectWalkFrames(W);
+  std::string Name;
+  // The first view: lit walls, and the doorway shows the second room's
+  // walls, not black.
+  EXPECT_EQ(TestMapViewFault(ReadFrame(W.Out, 3, Name)), "") << Name;
+  // In the second room: the far wall's brick, dim (the lamp hangs in the
+  // first room), and the hole the shot left at the middle of the view.
+  const PngImage Room2 = ReadFrame(W.Out, 396, Name);
+  EXPECT_EQ(NotLitBrick(MeanColour(Room2, {150, 100, 450, 210}), 40), "")
+      << Name << ": the far wall " << Describe(MeanColour(Room2, {150, 100, 450, 210}));
+  EXPECT_GE(PixelsNear(Room2, {310, 214, 330, 234}, {235, 238, 251}, 24), 4u) << Name << ": the bullet hole";
+  const PngImage BeforeShot = ReadFrame(W.Out, 389, Name);
+  EXPECT_EQ(PixelsNear(BeforeShot, {290, 200, 350, 250}, {235, 238, 251}, 24), 0u) << Name << ": no hole yet";
+}
+
+// A second run draws the very same frames. A suite of its own, so that CTest
+// runs it in a process of its own beside the first.
+TEST(PlayerWalkAgainEndToEndTest, EveryRunOfTheWalkDrawsTheSameFrames) {
+  FWalkRun W;
+  RunWalk(W);
+  ASSERT_EQ(W.Result.ExitCode, 0) << W.Result.Output;
+  ExpectWalkFrames(W);
+}
