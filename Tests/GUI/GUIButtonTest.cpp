@@ -1,6 +1,6 @@
-// The graphic and icon buttons' drawing over a canvas that records its calls: the five
-// placements, the source rectangle's defaults, the state's tint, check boxes,
-// and the button's background beneath.
+// The graphic and icon buttons' drawing over a canvas that records its
+// calls: the five placements, the source rectangle's defaults, the state's
+// tint, check boxes, the background beneath, the icon's size and the caption.
 #include <gtest/gtest.h>
 
 #include "Engine/Canvas/Font.h"
