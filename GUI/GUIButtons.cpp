@@ -5,6 +5,18 @@
 #include "GUI/GUIStyles.h"
 #include "GUI/GUIWidgets.h"
 
+namespace {
+
+// The component's ClientBounds as left, top, width and height.
+void ClientRect(const UGUIComponent* C, FLOAT& X, FLOAT& Y, FLOAT& W, FLOAT& H) {
+  X = (FLOAT)C->ClientBounds[0];
+  Y = (FLOAT)C->ClientBounds[1];
+  W = (FLOAT)(C->ClientBounds[2] - C->ClientBounds[0]);
+  H = (FLOAT)(C->ClientBounds[3] - C->ClientBounds[1]);
+}
+
+}  // namespace
+
 void UGUIButton::Draw(UCanvas* Canvas) {
   if (!(ComponentFlags & bVisible) || !Style)
     return;
@@ -31,18 +43,9 @@ void UGUIGFXButton::Draw(UCanvas* Canvas) {
     Canvas->DrawStyle = 5;
   }
   ApplyPulseAlpha(Canvas, Controller, PulseMode);
-  FLOAT X, Y, W, H;
-  if (GraphicFlags & bUseClientBounds) {
-    X = (FLOAT)ClientBounds[0];
-    Y = (FLOAT)ClientBounds[1];
-    W = (FLOAT)(ClientBounds[2] - ClientBounds[0]);
-    H = (FLOAT)(ClientBounds[3] - ClientBounds[1]);
-  } else {
-    X = ActualLeft();
-    Y = ActualTop();
-    W = ActualWidth();
-    H = ActualHeight();
-  }
+  FLOAT X = ActualLeft(), Y = ActualTop(), W = ActualWidth(), H = ActualHeight();
+  if (GraphicFlags & bUseClientBounds)
+    ClientRect(this, X, Y, W, H);
   const FLOAT DW = Min(W, UL), DH = Min(H, VL);
   const FPlane Color = Canvas->DrawColor.Plane();
   const FPlane NoFog(0.f, 0.f, 0.f, 0.f);
@@ -72,12 +75,8 @@ void UGUIIconButton::Draw(UCanvas* Canvas) {
   UGUIComponent::Draw(Canvas);
   const FLOAT AL = ActualLeft(), AT = ActualTop(), AW = ActualWidth(), AH = ActualHeight();
   FLOAT X = AL, Y = AT, W = AW, H = AH;
-  if (IconFlags & bUseClientBounds) {
-    X = (FLOAT)ClientBounds[0];
-    Y = (FLOAT)ClientBounds[1];
-    W = (FLOAT)(ClientBounds[2] - ClientBounds[0]);
-    H = (FLOAT)(ClientBounds[3] - ClientBounds[1]);
-  }
+  if (IconFlags & bUseClientBounds)
+    ClientRect(this, X, Y, W, H);
 
   INT XL = 0, YL = 0;
   Style->TextSize(Canvas, MenuState, Caption, XL, YL);
