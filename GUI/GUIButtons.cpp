@@ -1,8 +1,21 @@
-// The captioned button's and the graphic button's drawing.
+// The captioned, graphic and icon buttons' drawing.
 #include "Engine/Canvas/Canvas.h"
+#include "Engine/Client/Viewport.h"
 #include "Engine/Render/Material.h"
 #include "GUI/GUIStyles.h"
 #include "GUI/GUIWidgets.h"
+
+namespace {
+
+// The component's ClientBounds as left, top, width and height.
+void ClientRect(const UGUIComponent* C, FLOAT& X, FLOAT& Y, FLOAT& W, FLOAT& H) {
+  X = (FLOAT)C->ClientBounds[0];
+  Y = (FLOAT)C->ClientBounds[1];
+  W = (FLOAT)(C->ClientBounds[2] - C->ClientBounds[0]);
+  H = (FLOAT)(C->ClientBounds[3] - C->ClientBounds[1]);
+}
+
+}  // namespace
 
 void UGUIButton::Draw(UCanvas* Canvas) {
   if (!(ComponentFlags & bVisible) || !Style)
@@ -30,18 +43,9 @@ void UGUIGFXButton::Draw(UCanvas* Canvas) {
     Canvas->DrawStyle = 5;
   }
   ApplyPulseAlpha(Canvas, Controller, PulseMode);
-  FLOAT X, Y, W, H;
-  if (GraphicFlags & bUseClientBounds) {
-    X = (FLOAT)ClientBounds[0];
-    Y = (FLOAT)ClientBounds[1];
-    W = (FLOAT)(ClientBounds[2] - ClientBounds[0]);
-    H = (FLOAT)(ClientBounds[3] - ClientBounds[1]);
-  } else {
-    X = ActualLeft();
-    Y = ActualTop();
-    W = ActualWidth();
-    H = ActualHeight();
-  }
+  FLOAT X = ActualLeft(), Y = ActualTop(), W = ActualWidth(), H = ActualHeight();
+  if (GraphicFlags & bUseClientBounds)
+    ClientRect(this, X, Y, W, H);
   const FLOAT DW = Min(W, UL), DH = Min(H, VL);
   const FPlane Color = Canvas->DrawColor.Plane();
   const FPlane NoFog(0.f, 0.f, 0.f, 0.f);
@@ -63,4 +67,82 @@ void UGUIGFXButton::Draw(UCanvas* Canvas) {
       Canvas->DrawTile(Graphic, X, Y, DW, DH, U, V, UL, VL, 0.f, Color, NoFog);
       break;
   }
+}
+
+void UGUIIconButton::Draw(UCanvas* Canvas) {
+  if (!(ComponentFlags & bVisible) || !Style)
+    return;
+  UGUIComponent::Draw(Canvas);
+  const FLOAT AL = ActualLeft(), AT = ActualTop(), AW = ActualWidth(), AH = ActualHeight();
+  FLOAT X = AL, Y = AT, W = AW, H = AH;
+  if (IconFlags & bUseClientBounds)
+    ClientRect(this, X, Y, W, H);
+
+  INT XL = 0, YL = 0;
+  Style->TextSize(Canvas, MenuState, Caption, XL, YL);
+  const UBOOL bTooWide = (FLOAT)XL > 0.95f * W;
+  if (bTooWide)
+    XL = (INT)(0.95f * W);
+
+  FLOAT IW = 0.f, IH = 0.f;
+  INT UL = 0, VL = 0;
+  if (Icon) {
+    UL = IconWidth ? IconWidth : Icon->MaterialUSize();
+    VL = IconHeight ? IconHeight : Icon->MaterialVSize();
+    if (IconScale == 0.f) {
+      UViewport* Viewport = LayoutViewport();
+      const INT SizeX = Viewport ? Viewport->SizeX : 0, SizeY = Viewport ? Viewport->SizeY : 0;
+      IW = Min((FLOAT)(UL * SizeX) / 640.f, W);
+      IH = Min((FLOAT)(VL * SizeY) / 480.f, H);
+    } else {
+      IH = IW = H * IconScale;
+    }
+    if (IconFlags & bKeepAspect) {
+      const FLOAT R = (FLOAT)UL / (FLOAT)VL, D = IW / IH;
+      if (D < R)
+        IW = R <= 1.f ? IH / R : IH * R;
+      else
+        IW = R >= 1.f ? IH / R : IH * R;
+    }
+  }
+
+  constexpr FLOAT Gap = 5.f;
+  FLOAT IX, IY, TX, TY;
+  if (IconPosition <= 1) {
+    IY = Y + (H - IH) / 2.f;
+    TY = Y + (H - (FLOAT)YL) / 2.f;
+    const FLOAT Rm = W - (IW + (FLOAT)XL + Gap);
+    if (IconPosition == 0) {
+      IX = IconJustification == 0 ? X : IconJustification == 2 ? X + Rm : X + Rm / 2.f;
+      TX = IX + IW + Gap;
+    } else {
+      IX = IconJustification == 2 ? X + W - IW
+           : IconJustification == 0 ? X + (FLOAT)XL + Gap
+                                    : X + W - Rm / 2.f - IW;
+      TX = IX - (FLOAT)XL - Gap;
+    }
+  } else {
+    TX = IconJustification == 0 ? X : IconJustification == 2 ? X + W - (FLOAT)XL : X + (W - (FLOAT)XL) / 2.f;
+    IX = TX + ((FLOAT)XL - IW) / 2.f;
+    if (IconPosition == 2) {
+      IY = Y;
+      TY = Y + H - (FLOAT)YL;
+    } else {
+      IY = Y + H - IH;
+      TY = Y;
+    }
+  }
+
+  Style->Draw(Canvas, MenuState, AL, AT, AW, AH);
+  if (Icon) {
+    Canvas->DrawColor = MenuState < GUI_MENU_STATES ? IconColors[MenuState] : FColor(255, 255, 255, 255);
+    Canvas->DrawTile(Icon, IX, IY, IW, IH, (FLOAT)IconX, (FLOAT)IconY, (FLOAT)UL, (FLOAT)VL, 0.f,
+                     Canvas->DrawColor.Plane(), FPlane(0.f, 0.f, 0.f, 0.f));
+  }
+  if (ComponentFlags & bPassive)
+    return;
+  if (bTooWide)
+    Style->DrawTextToFit(Canvas, MenuState, TX, TY, (FLOAT)XL, (FLOAT)YL, 0, Caption, 0);
+  else
+    Style->DrawText(Canvas, MenuState, TX, TY, (FLOAT)XL, (FLOAT)YL, 0, Caption, 0, 0, 0);
 }

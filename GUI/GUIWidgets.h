@@ -157,8 +157,28 @@ class UGUIIconButton : public UGUIButton {
   DECLARE_CLASS(UGUIIconButton, UGUIButton, 0, "GUI")
 
 public:
+  // IconFlags, first declared = most significant bit; the others are script's.
+  static constexpr DWORD bUseClientBounds = 0x80000000u;
+  static constexpr DWORD bKeepAspect = 0x40000000u;
+
+  UMaterial* Icon;
+  FLOAT IconScale;  // 0: from the texel size and the resolution; else that share of the height, square
+  INT IconX;
+  INT IconY;
+  INT IconWidth;    // 0: the material's size
+  INT IconHeight;
+  FColor IconColors[GUI_MENU_STATES];
+  DWORD IconFlags;
+  BYTE IconPosition;       // 0 left of the caption, 1 right, 2 above, 3 or more below
+  BYTE IconJustification;  // 0 left, 2 right, else centred
+
   UGUIIconButton() {}
   virtual ~UGUIIconButton() { ConditionalDestroy(); }
+
+  // With a style and visible: the icon and caption laid out as a group
+  // (5 pixels apart) across the button, the style's background, the icon,
+  // and unless passive the caption (fitted when wider than 95 %).
+  void Draw(UCanvas* Canvas) override;
 
 };
 

@@ -1,8 +1,9 @@
-// The graphic button's drawing over a canvas that records its calls: the five
-// placements, the source rectangle's defaults, the state's tint, check boxes,
-// and the button's background beneath.
+// The graphic and icon buttons' drawing over a canvas that records its
+// calls: the five placements, the source rectangle's defaults, the state's
+// tint, check boxes, the background beneath, the icon's size and the caption.
 #include <gtest/gtest.h>
 
+#include "Engine/Canvas/Font.h"
 #include "Engine/Render/Texture.h"
 #include "GUI/GUIWidgets.h"
 #include "Tests/GUI/GUITestFixture.h"
@@ -90,6 +91,90 @@ TEST_F(GUIButtonTest, ClientBoundsAndTheStylesBackgroundBeneath) {
   ASSERT_EQ(Seen.size(), 2u);
   EXPECT_EQ(Seen[0].rfind("DrawTile Back ", 0), 0u) << Seen[0];
   EXPECT_EQ(Seen[1], "DrawTile Img 102 52 28 12 0 0 64 64 | 10 0 0 255 5");
+}
+
+// An icon button 200 x 40 at (100, 50) with a style whose normal state has
+// a font and no image, so the calls are the icon's tile and the caption's.
+class GUIIconButtonTest : public FGUITest {
+public:
+  void SetUp() override {
+    FGUITest::SetUp();
+    Recorder = RecordingCanvas();
+    Controller->ResScale = Controller->ResScaleX = Controller->ResScaleY = 1.f;
+    UGUIStyles* Style = (UGUIStyles*)Make(UGUIStyles::StaticClass(), "Style");
+    Style->Controller = Controller;
+    Style->TextScaleX = Style->TextScaleY = 1.f;
+    UFont* Face = PageFont("Face");
+    UGUIFont* Font = (UGUIFont*)Make(UTestNativeFont::StaticClass(), "MenuFont");
+    Font->FontArrayNames.AddItem(Face->GetPathName());
+    Font->FontScaleX = Font->FontScaleY = 1.f;
+    Style->Fonts[MS_Normal] = Font;
+    Style->FontColors[MS_Normal] = FColor(9, 9, 9, 255);
+    Style->RenderStyles[MS_Normal] = 1;
+    Style->ImageStyles[MS_Normal] = 3;
+    Button = (UGUIIconButton*)MakeComponent(UGUIIconButton::StaticClass(), nullptr, 100.f, 50.f, 200.f, 40.f, "Icon");
+    Button->Style = Style;
+    Button->Caption = "Go";
+    Button->IconColors[MS_Normal] = FColor(1, 2, 3, 255);
+  }
+  // The icon's tile call, "" when none was drawn, and how many text calls.
+  std::string IconCall(INT* TextCalls = nullptr) {
+    Calls.clear();
+    Button->Draw(Recorder);
+    std::string Out;
+    INT Texts = 0;
+    for (const std::string& L : Calls) {
+      if (L.rfind("DrawTile Src", 0) == 0)
+        Out = L;
+      else if (L.rfind("DrawText", 0) == 0)
+        Texts++;
+    }
+    if (TextCalls)
+      *TextCalls = Texts;
+    return Out;
+  }
+  UTestRecordingCanvas* Recorder = nullptr;
+  UGUIIconButton* Button = nullptr;
+};
+
+TEST_F(GUIIconButtonTest, IconScaleAndAspect) {
+  struct Case {
+    INT SourceW, SourceH;
+    bool bKeepAspect;
+    const char* Call;
+  };
+  for (const Case& Test : {Case{64, 32, false, "DrawTile Src 100 60 20 20 0 0 64 32 | 1 2 3 255 1"},
+                           Case{64, 32, true, "DrawTile Src 100 60 40 20 0 0 64 32 | 1 2 3 255 1"},
+                           Case{32, 64, true, "DrawTile Src 100 60 10 20 0 0 32 64 | 1 2 3 255 1"}}) {
+    Button->Icon = NewTexture(Test.SourceW, Test.SourceH, "Src");
+    Button->IconScale = 0.5f;
+    Button->IconFlags = Test.bKeepAspect ? UGUIIconButton::bKeepAspect : 0;
+    EXPECT_EQ(IconCall(), Test.Call) << Test.SourceW << "x" << Test.SourceH;
+  }
+}
+
+TEST_F(GUIIconButtonTest, PassiveShowsNoCaptionAndNoIconDrawsNoTile) {
+  INT Texts = 0;
+  EXPECT_EQ(IconCall(&Texts), "");
+  EXPECT_GT(Texts, 0);
+  Button->Icon = NewTexture(16, 16, "Src");
+  Button->IconScale = 0.5f;
+  Button->ComponentFlags |= UGUIComponent::bPassive;
+  EXPECT_NE(IconCall(&Texts), "");
+  EXPECT_EQ(Texts, 0);
+}
+
+TEST_F(GUIIconButtonTest, ACaptionWiderThanTheButtonIsFittedInto95Percent) {
+  Button->Caption = FString::Printf("%0200d", 0);
+  IconCall();
+  ASSERT_FALSE(Calls.empty());
+  // No icon: the caption starts 5 pixels in (the gap) and is fitted into
+  // 0.95 x 200 = 190 pixels, shrunk.
+  const std::string& Text = Calls.back();
+  EXPECT_NE(Text.find(" Face 0 105 65 295 75 0.1"), std::string::npos) << Text;
+  INT XL = 0, YL = 0;
+  Button->Style->TextSize(Recorder, MS_Normal, Button->Caption, XL, YL);
+  EXPECT_GT(XL, 190) << "the caption is wider than 95 %";
 }
 
 }  // namespace
