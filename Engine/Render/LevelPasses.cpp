@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/Foundation/MemStack.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Mover.h"

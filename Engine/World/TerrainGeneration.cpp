@@ -351,15 +351,22 @@ UBOOL UTerrainSector::IsSectorAll(INT Layer, BYTE Alpha) const {
 }
 
 void UTerrainSector::GenerateTriangles() {
-  FRenderCaps* Caps = Info->GetRenderCaps();
-  if (!Caps)
-    return;
   const INT HX = Info->HeightmapX;
   auto Point = [&](INT X, INT Y) { return Info->GridPoint(X + OffsetX, Y + OffsetY); };
 
+  // The bounds are made with or without a render device: traces and
+  // projectors read them, and an engine without a device (a server, a tool)
+  // would otherwise find no terrain to hit.
   BoundingBox = FBox(0);
   for (INT y = 0; y <= QuadsY; y++)
     for (INT x = 0; x <= QuadsX; x++) BoundingBox += Point(x, y);
+  const FVector P00 = Point(0, 0);
+  Location = P00 + (Point(0, QuadsY) - P00) / 2.f + (Point(QuadsX, 0) - P00) / 2.f;
+  Radius = (Location - P00).Size();
+
+  FRenderCaps* Caps = Info->GetRenderCaps();
+  if (!Caps)
+    return;
 
   // Layers this sector shows: not covered by nothing, not hidden under a
   // higher layer that covers the whole sector.
@@ -418,8 +425,4 @@ void UTerrainSector::GenerateTriangles() {
     IndexBuffer.MaxIndex = (INT)Hi;
   }
   IndexBuffer.IncRevision();
-
-  const FVector P00 = Point(0, 0);
-  Location = P00 + (Point(0, QuadsY) - P00) / 2.f + (Point(QuadsX, 0) - P00) / 2.f;
-  Radius = (Location - P00).Size();
 }

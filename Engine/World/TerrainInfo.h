@@ -219,8 +219,8 @@ public:
   // Every point of the sector's quads (the last row and column of points
   // left out) has Layers[Layer].AlphaMap's alpha Alpha.
   UBOOL IsSectorAll(INT Layer, BYTE Alpha) const;
-  // Rebuilds the box, the layer passes, the quad indices and the bounding
-  // sphere; nothing without a render device.
+  // Rebuilds the box and the bounding sphere, then, with a render device, the
+  // layer passes and the quad indices.
   void GenerateTriangles();
 
   // Builds the projector's static geometry over the sector's triangles in the
@@ -380,19 +380,20 @@ public:
   // engine's texture precaching.
   void Precache(FRenderInterface* RI);
 
-  // A line, or a box of half-size Extent, swept from Start to End; 0 with
-  // Result filled when it hits the terrain. Under TB_HitColor a hit reports
-  // the lighting colour there. Not yet built: nothing hits.
-  virtual UBOOL LineCheck(FCheckResult& Result, const FVector& End, const FVector& Start, const FVector& Extent,
-                          DWORD TraceFlags, UBOOL bIgnoreVisibility) {
-    return 1;
-  }
-  // 0 with Result filled when the box of half-size Extent at Location
-  // overlaps the terrain.
-  virtual UBOOL PointCheck(FCheckResult& Result, const FVector& Location, const FVector& Extent,
-                           UBOOL bIgnoreVisibility) {
-    return 1;
-  }
+  // A line, or a box of half-size Extent (its X widens the triangles' edges,
+  // its Z lifts the surface; its Y is not used), swept from Start to End over
+  // the quads under its footprint: 0 with Result filled at the nearest hit.
+  // Under 0x1000 the hit reports the quad's dominant material, under 0x40000
+  // the average colour of its corners. Holes never hit; a trace from behind a
+  // face does not hit it.
+  UBOOL LineCheck(FCheckResult& Result, const FVector& End, const FVector& Start, const FVector& Extent,
+                  DWORD TraceFlags, UBOOL bIgnoreVisibility);
+  // A vertical check through the box of half-size Extent at Location: 0 when
+  // it touches the terrain, Result's location Extent.Z above the surface hit.
+  UBOOL PointCheck(FCheckResult& Result, const FVector& Location, const FVector& Extent, UBOOL bIgnoreVisibility);
+  // Tests quad (X, Y)'s two triangles; 1 on a hit nearer than Result's.
+  UBOOL LineCheckWithQuad(INT X, INT Y, FCheckResult& Result, const FVector& End, const FVector& Start,
+                          const FVector& Extent, DWORD TraceFlags, UBOOL bIgnoreVisibility);
 
 private:
   // Refits a bitmap to BitmapWords(), every word Fill, when its count differs.

@@ -367,7 +367,7 @@ TEST_F(AnimPawnLevelTest, APawnSpawnedOverALitFloorTakesItsColour) {
     P->LightingColor = FColor(0, 0, 0, 0);
     P->Spawned();
   }
-  EXPECT_EQ(Over->LightingColor, FColor(1, 2, 3, 4));
+  EXPECT_EQ(Over->LightingColor, FColor(1, 2, 3, 255));
   EXPECT_EQ(Beside->LightingColor, FColor(0, 0, 0, 0)) << "the floor there reports no colour";
   EXPECT_EQ(High->LightingColor, FColor(0, 0, 0, 0)) << "more than 512 above";
 }

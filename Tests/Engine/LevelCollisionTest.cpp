@@ -183,9 +183,9 @@ TEST_F(LevelCollisionTest, TerrainCountsOnlyInItsOwnZone) {
   };
   auto In = Down(-50, 0x04);
   EXPECT_EQ(In.first, Terrain);
-  EXPECT_NEAR(In.second.Time, 0.5f, 1e-4f);
+  EXPECT_NEAR(In.second.Time, 0.5f - 0.5f / 200.f, 1e-4f) << "pulled back half a unit";
   EXPECT_EQ(In.second.ResultFlags, 0u) << "no colour asked for";
-  EXPECT_EQ(Down(-50, 0x40004).second.HitColor, FColor(1, 2, 3, 4));
+  EXPECT_EQ(Down(-50, 0x40004).second.HitColor, FColor(1, 2, 3, 255));
   EXPECT_EQ(Down(-50, 0x40004).second.ResultFlags, 1u);
   EXPECT_EQ(Down(50, 0x04).first, nullptr) << "the hit lies in zone 0";
   EXPECT_EQ(Down(-50, 0x10).first, nullptr) << "terrain is level geometry";

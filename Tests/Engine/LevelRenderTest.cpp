@@ -969,7 +969,7 @@ TEST_F(LevelRenderTest, SortedActorsGroupBySortClassThenNameNearestGroupFirst) {
 
 TEST_F(LevelRenderTest, AReversedTerrainCullsAgainstTheLevelInMirroredViewsToo) {
   AZoneInfo* Zone = (AZoneInfo*)Place(AZoneInfo::StaticClass(), "TerrainZone", FVector(0, 0, 0));
-  AActor* Terrain = Place(ATerrainInfo::StaticClass(), "Terrain", FVector(0, 0, 0));
+  ATerrainInfo* Terrain = (ATerrainInfo*)Place(ATerrainInfo::StaticClass(), "Terrain", FVector(0, 0, 0));
   Zone->ZoneFlags |= AZoneInfo::bTerrainZone;
   Zone->ZoneTerrains.AddItem(Terrain);
   Rooms->Zones[1].ZoneActor = Zone;
@@ -986,10 +986,11 @@ TEST_F(LevelRenderTest, AReversedTerrainCullsAgainstTheLevelInMirroredViewsToo) 
     FRenderState S;
     Prepare(S, Node);
     S.AddVisibleZone(1);
+    // The terrain's inverted flag reverses its winding.
     if (C.bReversed)
-      Terrain->ActorFlags |= AActor::bNotMovable;
+      Terrain->TerrainFlags |= ATerrainInfo::bInverted;
     else
-      Terrain->ActorFlags &= ~AActor::bNotMovable;
+      Terrain->TerrainFlags &= ~ATerrainInfo::bInverted;
     RI.Calls.clear();
     RenderTerrain(&Node, S, nullptr, nullptr, 0, 0);
     EXPECT_EQ(CountOf(RI.Calls, "PushState"), 1) << C.Determinant << " " << C.bReversed;

@@ -330,4 +330,122 @@ TEST_F(TerrainTest, AGridOfMorePointsThanTheArraysHoldKeepsItsSectorsAndWarnsOnc
   EXPECT_EQ(Warnings, 1) << Warn.All();
 }
 
+// -- Traces
+
+// A 9 x 9 terrain at the origin, one sector, 64 units a step and a quarter
+// unit a height step; point (2, 1) lies 100 units above the rest.
+class TerrainTraceTest : public TerrainTest {
+public:
+  ATerrainInfo* T = nullptr;
+  void SetUp() override {
+    TerrainTest::SetUp();
+    T = Terrain(9, 9, 8, [](INT X, INT Y) { return _WORD(X == 2 && Y == 1 ? 32767 + 400 : 32767); });
+    T->DataFlags |= ATerrainInfo::DF_Pending;  // as a load leaves it: generated on the first trace
+  }
+  // World point of grid position (GX, GY) at height Z.
+  FVector At(FLOAT GX, FLOAT GY, FLOAT Z) const { return FVector((GX - 4.f) * 64.f, (GY - 4.f) * 64.f, Z); }
+  UBOOL Trace(FCheckResult& Hit, const FVector& Start, const FVector& End, DWORD Flags = 0) {
+    Hit = FCheckResult(1.f);
+    return T->LineCheck(Hit, End, Start, FVector(0, 0, 0), Flags, 0);
+  }
+};
+
+TEST_F(TerrainTraceTest, VerticalLinesHitPlainQuadsOnTheADSplitAndTurnedOnesOnTheOther) {
+  FCheckResult Hit;
+  ASSERT_EQ(Trace(Hit, At(1.75f, 1.25f, 1000.f), At(1.75f, 1.25f, -1000.f)), 0);
+  EXPECT_NEAR(Hit.Location.Z, 50.f + 0.5f, 1e-2f) << "half way up a+1 on (a, a+1, d), pulled back 0.5";
+  EXPECT_EQ(Hit.Actor, T);
+  T->SetEdgeTurnBitmap(1, 1, 1);
+  ASSERT_EQ(Trace(Hit, At(1.75f, 1.25f, 1000.f), At(1.75f, 1.25f, -1000.f)), 0);
+  EXPECT_NEAR(Hit.Location.Z, 75.f + 0.5f, 1e-2f) << "three quarters up a+1 on (a, a+1, d-1)";
+  ASSERT_EQ(Trace(Hit, At(0.5f, 0.5f, 1000.f), At(0.5f, 0.5f, -1000.f)), 0);
+  EXPECT_NEAR(Hit.Normal.Z, 1.f, 1e-4f) << "up";
+}
+
+TEST_F(TerrainTraceTest, FacesAreHitFromTheFrontOnly) {
+  struct Case {
+    const char* What;
+    UBOOL bInverted;
+    FLOAT From, To;
+    UBOOL Free;
+  } Cases[] = {{"from above", 0, 100.f, -100.f, 0},
+               {"from below", 0, -100.f, 100.f, 1},
+               {"inverted, from below", 1, -100.f, 100.f, 0},
+               {"inverted, from above", 1, 100.f, -100.f, 1}};
+  for (const Case& C : Cases) {
+    T->TerrainFlags = C.bInverted ? ATerrainInfo::bInverted : 0;
+    FCheckResult Hit;
+    EXPECT_EQ(Trace(Hit, At(0.5f, 2.5f, C.From), At(0.5f, 2.5f, C.To)), C.Free) << C.What;
+    if (!C.Free) {
+      EXPECT_NEAR(Hit.Normal.Z, C.bInverted ? -1.f : 1.f, 1e-4f) << C.What;
+    }
+  }
+}
+
+TEST_F(TerrainTraceTest, TimesArePulledBackHalfAUnitAndNeverBeforeTheStart) {
+  FCheckResult Hit;
+  ASSERT_EQ(Trace(Hit, At(0.5f, 0.5f, 100.f), At(0.5f, 0.5f, -100.f)), 0);
+  EXPECT_NEAR(Hit.Time, 0.5f - 0.5f / 200.f, 1e-5f);
+  EXPECT_NEAR(Hit.Location.Z, 0.5f, 1e-3f);
+  ASSERT_EQ(Trace(Hit, At(0.5f, 0.5f, 0.f), At(0.5f, 0.5f, -100.f)), 0);
+  EXPECT_EQ(Hit.Time, 0.f);
+  // Entirely beside the grid: nothing.
+  EXPECT_EQ(Trace(Hit, At(-0.5f, 0.5f, 100.f), At(-3.f, 0.5f, -100.f)), 1);
+  EXPECT_EQ(Trace(Hit, At(0.5f, 8.5f, 100.f), At(0.5f, 10.f, -100.f)), 1);
+}
+
+TEST_F(TerrainTraceTest, ASlantedLineWalksTheQuadsUnderItAndFindsTheNearestHit) {
+  // Across the grid, passing over the raised point, down to the ground half
+  // way (grid x 3.5).
+  FCheckResult Hit;
+  ASSERT_EQ(Trace(Hit, At(0.2f, 1.25f, 300.f), At(6.8f, 1.25f, -300.f)), 0);
+  EXPECT_NEAR(Hit.Location.X, At(3.5f, 0.f, 0.f).X, 0.5f);
+  EXPECT_NEAR(Hit.Location.Z, 0.f, 0.5f);
+  // Back the other way, low: the raised point's slope is met first.
+  ASSERT_EQ(Trace(Hit, At(3.f, 1.1f, 40.f), At(0.5f, 1.1f, 40.f)), 0);
+  EXPECT_GT(Hit.Location.X, At(2.f, 0.f, 0.f).X) << "on the slope beyond the peak";
+  // A swept box hits earlier than the line, by its half height.
+  FCheckResult Box(1.f);
+  ASSERT_EQ(T->LineCheck(Box, At(0.5f, 2.5f, -100.f), At(0.5f, 2.5f, 100.f), FVector(4, 4, 10), 0, 0), 0);
+  EXPECT_NEAR(Box.Location.Z, 10.5f, 1e-3f);
+}
+
+TEST_F(TerrainTraceTest, HoleQuadsNeverHit) {
+  T->SetQuadVisibilityBitmap(0, 2, 0);
+  FCheckResult Hit;
+  EXPECT_EQ(Trace(Hit, At(0.5f, 2.5f, 100.f), At(0.5f, 2.5f, -100.f)), 1);
+  EXPECT_EQ(Trace(Hit, At(1.5f, 2.5f, 100.f), At(1.5f, 2.5f, -100.f)), 0);
+}
+
+TEST_F(TerrainTraceTest, TheDominantMaterialComesAfterPostLevelLoad) {
+  Layer(T, 0, GX_TF_I8, [](INT, INT) { return BYTE(255); });
+  FCheckResult Hit;
+  ASSERT_EQ(Trace(Hit, At(0.5f, 0.5f, 100.f), At(0.5f, 0.5f, -100.f), 0x1000), 0);
+  EXPECT_EQ(Hit.Material, nullptr);
+  T->PostLevelLoad();
+  ASSERT_EQ(Trace(Hit, At(0.5f, 0.5f, 100.f), At(0.5f, 0.5f, -100.f), 0x1000), 0);
+  EXPECT_EQ(Hit.Material, T->Layers[0].Texture);
+  ASSERT_EQ(Trace(Hit, At(0.5f, 0.5f, 100.f), At(0.5f, 0.5f, -100.f), 0), 0);
+  EXPECT_EQ(Hit.Material, nullptr) << "not asked for";
+}
+
+TEST_F(TerrainTraceTest, APointCheckReportsTheSurfaceLiftedByTheExtent) {
+  FCheckResult Hit(1.f);
+  ASSERT_EQ(T->PointCheck(Hit, At(0.5f, 2.5f, 20.f), FVector(10, 10, 50), 0), 0);
+  EXPECT_NEAR(Hit.Location.Z, 50.5f, 1e-3f) << "50 above the surface point hit (pulled back half a unit)";
+  FCheckResult Far(1.f);
+  EXPECT_EQ(T->PointCheck(Far, At(0.5f, 2.5f, 80.f), FVector(10, 10, 50), 0), 1);
+}
+
+TEST_F(TerrainTraceTest, HitColourIsTheMeanOfTheQuadsCorners) {
+  // Quad (0, 2): a = 18, a+1 = 19, d-1 = 27, d = 28.
+  T->VertexColors(27) = FColor(255, 255, 255, 255);
+  T->VertexColors(28) = FColor(255, 255, 1, 255);
+  T->VertexColors(18) = T->VertexColors(19) = FColor(0, 0, 0, 255);
+  FCheckResult Hit;
+  ASSERT_EQ(Trace(Hit, At(0.5f, 2.5f, 100.f), At(0.5f, 2.5f, -100.f), 0x40000), 0);
+  EXPECT_EQ(Hit.HitColor, FColor(127, 127, 64, 255));
+  EXPECT_EQ(Hit.ResultFlags & 1, 1u);
+}
+
 }  // namespace

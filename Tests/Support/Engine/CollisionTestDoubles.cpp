@@ -7,6 +7,8 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Render/Texture.h"
+#include "Tools/ScriptKit/TerrainData.h"
 
 std::vector<std::string> GCollisionLog;
 
@@ -14,9 +16,7 @@ IMPLEMENT_CLASS(UTestBoxRoomModel)
 IMPLEMENT_CLASS(ATestToucher)
 IMPLEMENT_CLASS(UTestEngine)
 IMPLEMENT_CLASS(ATestFlatTerrain)
-BEGIN_SCRIPT_LAYOUT(ATestFlatTerrain)
-  SCRIPT_NATIVE(Height)
-END_SCRIPT_LAYOUT(ATestFlatTerrain)
+SCRIPT_LAYOUT_EMPTY(ATestFlatTerrain)
 SCRIPT_LAYOUT_EMPTY(UTestEngine)
 
 std::string LogNameOf(const UObject* Object) { return Object ? Object->GetName() : "None"; }
@@ -99,26 +99,24 @@ FPointRegion UTestBoxRoomModel::PointRegion(AZoneInfo* LevelZone, FVector Locati
   return UModel::PointRegion(LevelZone, Location);
 }
 
-UBOOL ATestFlatTerrain::LineCheck(FCheckResult& Result, const FVector& End, const FVector& Start,
-                                  const FVector& Extent, DWORD TraceFlags, UBOOL bDetailed) {
-  const FLOAT From = Start.Z - Extent.Z, To = End.Z - Extent.Z;
-  if (!(From > Height && To <= Height))
-    return 1;
-  Result.Time = (From - Height) / (From - To);
-  Result.Location = Start + (End - Start) * Result.Time;
-  Result.Normal = FVector(0.f, 0.f, 1.f);
-  Result.ResultFlags = 1;
-  Result.HitColor = FColor(1, 2, 3, 4);
-  return 0;
-}
-
-UBOOL ATestFlatTerrain::PointCheck(FCheckResult& Result, const FVector& Location, const FVector& Extent,
-                                   UBOOL bDetailed) {
-  if (Location.Z - Extent.Z > Height)
-    return 1;
-  Result.Location = FVector(Location.X, Location.Y, Height);
-  Result.Normal = FVector(0.f, 0.f, 1.f);
-  return 0;
+ATestFlatTerrain::ATestFlatTerrain() {
+  // The class's default object stays empty.
+  if (!(GetIndex() >= 0 && GetIndex() < GObjObjects.Num() && GObjObjects(GetIndex()) == this))
+    return;
+  UTexture* Heights = (UTexture*)StaticConstructObject(UTexture::StaticClass(), GetOuter());
+  Heights->Format = TEXF_G16;
+  Heights->USize = Heights->UClamp = Heights->VSize = Heights->VClamp = 17;
+  const std::vector<BYTE> Bytes = EncodeTerrainHeights(TEXF_G16, 17, 17, [](INT, INT) { return _WORD(32767); });
+  FMipmap* Mip = ::new (Heights->Mips) FMipmap(5, 5, (INT)Bytes.size());
+  Mip->USize = Mip->VSize = 17;
+  appMemcpy(Mip->DataArray.GetData(), Bytes.data(), Bytes.size());
+  HeightmapTexture = Heights;
+  SectorSize = 8;
+  TerrainScale = FVector(125.f, 125.f, 256.f);
+  SetupSectors();
+  CalcCoords();
+  for (INT i = 0; i < 17 * 17; i++) VertexColors.AddItem(FColor(1, 2, 3, 255));
+  DataFlags |= DF_Pending;
 }
 
 BEGIN_SCRIPT_LAYOUT(UTestBoxRoomModel)

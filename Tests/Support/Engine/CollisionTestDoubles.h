@@ -49,18 +49,15 @@ public:
   FPointRegion PointRegion(AZoneInfo* LevelZone, FVector Location) const override;
 };
 
-// A terrain that is the plane Z = Height everywhere, solid below. Its hits
-// always carry the colour (1, 2, 3, 4), asked for or not.
+// A real terrain that is the plane Z = 0 from -1000 to 875 in X and Y (17 x
+// 17 points 125 units apart, 2 x 2 sectors), every point coloured (1, 2, 3).
+// It generates its data on the first trace.
 class ATestFlatTerrain : public ATerrainInfo {
   DECLARE_CLASS(ATestFlatTerrain, ATerrainInfo, 0, "EngineTest")
 
 public:
-  FLOAT Height;
-
+  ATestFlatTerrain();
   virtual ~ATestFlatTerrain() { ConditionalDestroy(); }
-  UBOOL LineCheck(FCheckResult& Result, const FVector& End, const FVector& Start, const FVector& Extent,
-                  DWORD TraceFlags, UBOOL bDetailed) override;
-  UBOOL PointCheck(FCheckResult& Result, const FVector& Location, const FVector& Extent, UBOOL bDetailed) override;
 };
 
 // An actor that logs "<Name>.Touch(<Other>)" and "<Name>.UnTouch(<Other>)".
