@@ -109,7 +109,6 @@ struct FTerrainNormalPair {
 // Terrain
 
 ATerrainInfo::ATerrainInfo() {
-  for (FTerrainLayer& Layer : Layers) new (&Layer.TextureMatrix) FMatrix(FMatrix::Identity);
   DataFlags = 0;
   DecoSectorOrder = nullptr;
   CalcCoords();

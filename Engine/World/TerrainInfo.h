@@ -296,7 +296,8 @@ public:
   FLOAT DecoMaxDistSq, DecoMinDistSq;
   FTerrainDistanceFadeStream* DistanceFadeStream;
 
-  // Default layers, empty arrays, the coordinate systems of the defaults and
+  // Writes no script-visible member (layers keep the class defaults; their
+  // texture matrices are generated): the coordinate systems of the defaults and
   // an empty fade stream.
   ATerrainInfo();
   virtual ~ATerrainInfo() { ConditionalDestroy(); }

@@ -54,6 +54,7 @@
 #include "Engine/World/Emitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshActor.h"
+#include "Engine/World/TerrainInfo.h"
 
 namespace {
 
@@ -289,6 +290,8 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UMesh::StaticClass, &UPrimitive::StaticClass, 0, "Mesh"},
     {&UMeshInstance::StaticClass, &UPrimitive::StaticClass, 0, "MeshInstance"},
     {&UStaticMesh::StaticClass, &UPrimitive::StaticClass, 0x2040, "StaticMesh"},
+    {&UTerrainPrimitive::StaticClass, &UPrimitive::StaticClass, 0, "TerrainPrimitive"},
+    {&UTerrainSector::StaticClass, &UObject::StaticClass, 0, "TerrainSector"},
     {&ULodMesh::StaticClass, &UMesh::StaticClass, 0x40, "LodMesh"},
     {&USkeletalMesh::StaticClass, &ULodMesh::StaticClass, 0x40, "SkeletalMesh"},
     {&ULodMeshInstance::StaticClass, &UMeshInstance::StaticClass, 0x8, "LodMeshInstance"},
