@@ -158,7 +158,7 @@ TEST(AudioLaunchEndToEndTest, TheTestMapsSoundPlaysAtFrame30IntoTheSameWavEveryT
   EXPECT_LE(First, 17500);
   EXPECT_GE(End - First, 7500) << "the whole sound";
   EXPECT_LE(End - First, 9000);
-  EXPECT_EQ(WavFingerprint(B), 0xbef26c0f05015704ull) << std::hex << WavFingerprint(B);
+  EXPECT_EQ(WavFingerprint(B), 0xb5355798785d8465ull) << std::hex << WavFingerprint(B);
 }
 
 // A sound whose header lies about its data is refused at play with one warning

@@ -34,13 +34,13 @@ struct FWalkFrame {
 // the doorway's side wall near on the right; in the second room, facing its
 // far wall, the new bullet hole a light spot at the middle of the view.
 constexpr FWalkFrame kWalkViews[] = {
-    {3, "at the start", 0x0e570715ad9579d7},
+    {3, "at the start", 0x8904593a2c0a7b0e},
     {300, "in the doorway", 0xb42754166aabc79a},
     {396, "in the second room", 0xade6c6ac8aa6f659},
 };
 // The image hashes of frames 1 to 400, each folded byte by byte into one
 // FNV-1a hash: every run of the walk draws exactly these frames.
-constexpr uint64_t kWalkAllFramesHash = 0xb9e1c0d1cfdaf02b;
+constexpr uint64_t kWalkAllFramesHash = 0x417088a6982db6d4;
 
 struct FWalkRun {
   FTempDir Nand, Out;

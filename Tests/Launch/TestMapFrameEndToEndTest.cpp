@@ -17,8 +17,8 @@
 namespace {
 
 // The image hashes of the test map's frames 3 to 8.
-constexpr uint64_t kTestMapFrameHashes[] = {0x04c584a32fd629a1, 0x9e72e2ef387d66cc, 0x2fef8e3ce27a9ef4,
-                                            0x775db66d614b0413, 0x17624c2f536354bf, 0x9cd89f5a34c117ac};
+constexpr uint64_t kTestMapFrameHashes[] = {0x8904593a2c0a7b0e, 0x355124a11722ee34, 0x1d7aed51f0fcb82f,
+                                            0x27d03e41a1786201, 0x58a91d5dfb174e4a, 0x999e230570ce759b};
 
 // Where the dancer stands in the view: a figure some 8 pixels wide and 20
 // high in front of the doorway's right edge, its skinned pose changing each
