@@ -181,6 +181,8 @@ void ModelSeeds() {
     Model->ClearFlags(RF_Standalone);
     UObject::CollectGarbage(RF_Native);
   }
+}
+
 // A static mesh of one quad at licensee version Ver, in the kit writer's form
 // of that version (legacy streams and tails, old collision records, packed
 // streams, byte normals, 16-bit UV sets, raw triangles).
