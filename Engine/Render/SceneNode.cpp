@@ -139,8 +139,11 @@ FCameraSceneNode::FCameraSceneNode(UViewport* InViewport, FRenderTarget* InRende
   ViewActor = InViewActor ? InViewActor : Player;
 
   // The view zone: where the game's oracle camera looks while it is active,
-  // else where the view point lies.
-  if (Model && Level) {
+  // else where the view point lies; zone 0 while the viewport bypasses
+  // visibility, so every zone is drawn from outside them all.
+  if (Viewport && Viewport->bBypassVisibility) {
+    ViewZone = 0;
+  } else if (Model && Level) {
     FVector Point = ViewOrigin;
     FVector Centroid;
     DWORD CameraState = 0;
@@ -280,8 +283,9 @@ void FActorSceneNode::Render(FRenderInterface* RI) {
   RI->SetTransform(TT_CameraToScreen, CameraToScreen);
 
   FDynamicActor* Record = ShownActor->GetActorRenderData();
+  // Lights are gathered only for a view that draws lighting.
   TList<FDynamicLight*>* LightList = nullptr;
-  if (Model) {
+  if (Model && Viewport && Viewport->IsLit()) {
     FDynamicLight* Gathered[256];
     const INT Count = GatherLeafLights(Model, ShownActor, Record, Gathered);
     LightList = GetRelevantLights(this, Record, Record->BoundingSphere, Gathered, Count);

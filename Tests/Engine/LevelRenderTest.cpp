@@ -293,13 +293,15 @@ TEST_F(LevelRenderTest, APortalOpensTheFarRoomAndTheBypassShowsEverything) {
   Viewport->bBypassVisibility = 1;
   FCameraSceneNode Away = Camera(FVector(0, 0, 0), FRotator(0, 32768, 0));
   RenderLevel(&Away, &RI);
+  // The bypass views from zone 0, outside every zone, where one-sided
+  // surfaces are drawn whichever way they face and a portal is a plain
+  // (invisible) surface, drawn while anti-portal occlusion is off.
+  EXPECT_EQ(Away.ViewZone, 0);
   INT All = 0;
   for (INT i = 0; i < Rooms->Nodes.Num(); i++)
-    if (Rooms->Nodes(i).iFirstVertex != INDEX_NONE &&
-        !(Rooms->Surfs(Rooms->Nodes(i).iSurf).PolyFlags & PF_Invisible) &&
-        Rooms->Nodes(i).Plane.PlaneDot(Away.ViewOrigin) > 0.f)
+    if (Rooms->Nodes(i).iFirstVertex != INDEX_NONE)
       All += Rooms->Nodes(i).NumVertices - 2;
-  EXPECT_EQ(TrianglesDrawn(RI.Calls), All) << "every zone visible: every surface facing the viewer";
+  EXPECT_EQ(TrianglesDrawn(RI.Calls), All) << "every zone visible: every surface";
   Viewport->bBypassVisibility = 0;
 }
 

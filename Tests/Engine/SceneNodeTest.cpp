@@ -474,6 +474,69 @@ TEST_F(SceneNodeTest, AStillActorListsItsRoomsLeavesAndTheLeavesListIt) {
   Level->Actors.RemoveItem(Still);
 }
 
+// A camera in a room takes the room's zone; while the viewport bypasses
+// visibility it views from zone 0, outside them all.
+TEST_F(SceneNodeTest, TheVisibilityBypassViewsFromZoneZero) {
+  UModel* Rooms = (UModel*)Make(UModel::StaticClass(), "Rooms");
+  FModelBuilder::TwoRooms().Build(Rooms);
+  Level->Model = Rooms;
+  const struct {
+    INT Bypass;
+    INT Zone;
+  } Cases[] = {{0, 1}, {1, 0}, {0, 1}};
+  for (const auto& Case : Cases) {
+    Viewport->bBypassVisibility = Case.Bypass;
+    EXPECT_EQ(Camera(FVector(0, 0, -200)).ViewZone, Case.Zone) << Case.Bypass;
+  }
+  Viewport->bBypassVisibility = 0;
+}
+
+// An actor node gathers its leaves' lights only when the viewport draws
+// lighting: the gathered light is ranked (its sort key written), an unlit
+// view leaves it untouched.
+TEST_F(SceneNodeTest, AnActorNodeGathersItsLeavesLightsOnlyInALitView) {
+  UModel* Rooms = (UModel*)Make(UModel::StaticClass(), "Rooms");
+  FModelBuilder::TwoRooms().Build(Rooms);
+  Level->Model = Rooms;
+  INT iLeaf = INDEX_NONE;
+  for (INT i = 0; i < Rooms->Leaves.Num() && iLeaf == INDEX_NONE; i++)
+    if (Rooms->Leaves(i).iZone == 1)
+      iLeaf = i;
+  ASSERT_NE(iLeaf, INDEX_NONE);
+  AActor* Lamp = Place(AActor::StaticClass(), "Lamp", FVector(50, 0, -200));
+  Lamp->LightType = 1;
+  Lamp->LightBrightness = 100.f;
+  Lamp->LightRadius = 100.f;
+  Rooms->Lights.Empty();
+  Rooms->Lights.AddItem(Lamp);
+  Rooms->Lights.AddItem(nullptr);
+  Rooms->Leaves(iLeaf).iPermeating = 0;
+  AActor* Shown = Place(AActor::StaticClass(), "Shown", FVector(0, 0, -200));
+  Shown->RenderLeaves.AddItem(iLeaf);
+  FDynamicLight* Light = Lamp->GetLightRenderData();
+  Light->Position = Lamp->Location;
+  Light->Radius = 100.f;
+  Viewport->bLightingSwitch = 0;
+  constexpr INT Untouched = -12345;
+  const struct {
+    INT ViewMode;
+    bool Gathered;
+  } Cases[] = {{5, true}, {1, false}, {16, false}, {30, true}};
+  for (const auto& Case : Cases) {
+    Player->ViewMode = Case.ViewMode;
+    Light->SortKey = Untouched;
+    FActorSceneNode Node(Viewport, &Viewport->RenderTarget, Shown, nullptr, FVector(-200, 0, -200),
+                         FRotator(0, 0, 0), 90.f, NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE);
+    FRecordingRenderInterface RI;
+    Node.Render(&RI);
+    EXPECT_EQ(Light->SortKey != Untouched, Case.Gathered) << Case.ViewMode;
+  }
+  delete Shown->ActorRenderData;
+  Shown->ActorRenderData = nullptr;
+  delete Lamp->LightRenderData;
+  Lamp->LightRenderData = nullptr;
+}
+
 // Show flags that bring navigation points out even when hidden.
 TEST_F(LevelSceneNodeTest, PathNodeAndCoverLineViewsShowHiddenNavigationPoints) {
   AActor* Point = Place(ANavigationPoint::StaticClass(), "Point", FVector(0, 0, 0));
