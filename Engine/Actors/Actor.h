@@ -251,8 +251,10 @@ public:
   static constexpr DWORD bTurnToFocus = 0x00080000u;
   static constexpr DWORD bInterpolating = 0x00040000u;
   static constexpr DWORD bTeleported = 0x00020000u;
-  static constexpr DWORD bActorFlags3_00010000 = 0x00010000u;
-  static constexpr DWORD bActorFlags3_00008000 = 0x00008000u;
+  // Two render flags without a known place in the flag words; they take
+  // these two free bits of the third word.
+  static constexpr DWORD bNeverSort = 0x00010000u;             // never drawn back to front
+  static constexpr DWORD bDrawAttachmentsFirst = 0x00008000u;  // bone attachments drawn before the mesh
   static constexpr DWORD bSkipStartupEvents = 0x00004000u;
   static constexpr DWORD bActorFlags3_00002000 = 0x00002000u;
   static constexpr DWORD bNotInStandalone = 0x00001000u;   // drawn only in a networked level

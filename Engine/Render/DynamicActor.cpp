@@ -158,7 +158,7 @@ INT FDynamicActor::SetupOrbClipping(const FVector& ViewOrigin) const {
 }
 
 UBOOL RequiresSorting(AActor* A) {
-  if (!A || (A->ActorFlags & AActor::bHidden))
+  if (!A || (A->ActorFlags & AActor::bHidden) || (A->ActorFlags3 & AActor::bNeverSort))
     return 0;
   const BYTE Type = A->DrawType;
   if (Type == 8 && A->StaticMesh) {
@@ -239,12 +239,16 @@ void FDynamicActor::RenderAttachments(FLevelSceneNode* SceneNode, TList<FDynamic
     X->AttachBoneName = NAME_None;
     const UBOOL bFiltered = SceneNode ? SceneNode->FilterActor(X) : 1;
     X->AttachBoneName = Bone;
+    // The attachment takes its parent's tint (the render colour).
+    X->RenderColor = Actor->RenderColor;
     if (!bFiltered || (SceneNode && !SceneNode->FilterAttachment(X)) || !Mesh->SetAttachmentLocation(Actor, X))
       continue;
     X->ClearRenderData();
     FDynamicActor* Record = X->GetActorRenderData();
     Record->VisibilityMarker = VisibilityMarker;
-    if (!Translucent && (X->DrawType == 8 || X->DrawType == 2)) {
+    const UBOOL bQueued = !Translucent && (X->DrawType == 8 || X->DrawType == 2) &&
+                          !(Actor->ActorFlags3 & AActor::bDrawAttachmentsFirst);
+    if (bQueued) {
       aAttachmentList.AddItem(FAttachmentRenderInfo{Record, SceneNode, Lights, Projectors});
     } else if (Record->QueueAsTranslucent) {
       AddTranslucentActor(Record);
@@ -273,9 +277,19 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
   switch (Actor->DrawType) {
     case 2:
       if (Actor->Mesh) {
-        if (UMeshInstance* Instance = Actor->Mesh->MeshGetInstance(Actor))
+        // Drawing attachments first, the mesh is only posed (so that its
+        // bones place them) before them and drawn after them.
+        UMeshInstance* Instance = Actor->Mesh->MeshGetInstance(Actor);
+        const UBOOL bAttachmentsFirst = (Actor->ActorFlags3 & AActor::bDrawAttachmentsFirst) != 0;
+        if (Instance && !bAttachmentsFirst) {
           Instance->Render(this, SceneNode, Lights, Projectors, RI);
+        } else if (Instance && Actor->AttachedActors.Num() > 0) {
+          INT LODRequest = 0;
+          Instance->GetFrame(Actor, nullptr, nullptr, 0, LODRequest, 2);
+        }
         RenderAttachments(SceneNode, Lights, Projectors, RI);
+        if (Instance && bAttachmentsFirst)
+          Instance->Render(this, SceneNode, Lights, Projectors, RI);
       }
       break;
     case 3:
@@ -308,6 +322,8 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
         Lines.DrawLine(Face(v), Face((v + 1) % Face.Num()), Colour);
     }
   }
+  if (SceneNode && (SceneNode->ShowFlags() & SHOW_ActorInfo))
+    Actor->RenderTextInfo(SceneNode, RI);
   if (bHit)
     Viewport->PopHit(0);
   // The collision view: the cylinders of colliding actors outside the

@@ -34,6 +34,7 @@ void FlushCanvasBatch(UViewport* Viewport);
 // (SHOW_) and ShowFlagsExtra (SHOWEXTRA_).
 inline constexpr DWORD SHOW_Actors = 0x8;
 inline constexpr DWORD SHOW_StaticMeshes = 0x8000;
+inline constexpr DWORD SHOW_ActorInfo = 0x4000000;
 inline constexpr DWORD SHOW_Fog = 0x80000;
 inline constexpr DWORD SHOW_AntiPortals = 0x800000;
 inline constexpr DWORD SHOW_Collision = 0x80000000u;

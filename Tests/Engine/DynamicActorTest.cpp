@@ -13,6 +13,8 @@
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Client/Viewport.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
@@ -40,6 +42,19 @@ public:
 };
 IMPLEMENT_CLASS(UTestFadeMesh)
 SCRIPT_LAYOUT_EMPTY(UTestFadeMesh)
+
+// An actor that counts the calls for its text information.
+class ATestInfoActor : public AActor {
+  DECLARE_CLASS(ATestInfoActor, AActor, 0, "EngineTest")
+
+public:
+  static INT TextInfoCalls;
+  virtual ~ATestInfoActor() { ConditionalDestroy(); }
+  void RenderTextInfo(FLevelSceneNode*, FRenderInterface*) override { TextInfoCalls++; }
+};
+IMPLEMENT_CLASS(ATestInfoActor)
+SCRIPT_LAYOUT_EMPTY(ATestInfoActor)
+INT ATestInfoActor::TextInfoCalls = 0;
 
 namespace {
 
@@ -214,6 +229,66 @@ TEST_F(AttachmentRenderTest, HiddenDestroyedAndBonelessAttachmentsAreSkipped) {
   EXPECT_EQ(aTranslucentAttachmentList.Num(), 0);
 }
 
+// A parent that draws its attachments first draws them at once, never
+// through the attachment list, whether or not it is translucent.
+TEST_F(AttachmentRenderTest, AParentDrawingAttachmentsFirstDrawsThemAtOnce) {
+  Parent->ActorFlags3 |= AActor::bDrawAttachmentsFirst;
+  FDynamicActor* Record = Parent->GetActorRenderData();
+  ASSERT_FALSE(Record->Translucent);
+  Record->VisibilityMarker = 3;
+  Info->ElapsedTime = 5.f;
+  Child->LastRenderedTime = 0.f;
+  Record->Render(&Node, nullptr, nullptr, &RI);
+  EXPECT_EQ(aAttachmentList.Num(), 0);
+  EXPECT_EQ(aTranslucentAttachmentList.Num(), 0);
+  EXPECT_EQ(Child->LastRenderedTime, 5.f) << "drawn at once";
+  EXPECT_EQ(Child->ActorRenderData->VisibilityMarker, 3);
+  Parent->ActorFlags3 &= ~AActor::bDrawAttachmentsFirst;
+}
+
+// Each drawn attachment takes its parent's tint, even one the view rejects.
+TEST_F(AttachmentRenderTest, AttachmentsTakeTheParentsTint) {
+  Parent->RenderColor = FColor(10, 20, 30, 40);
+  Child->RenderColor = FColor(0, 0, 0, 0);
+  Parent->GetActorRenderData()->Render(&Node, nullptr, nullptr, &RI);
+  EXPECT_EQ(Child->RenderColor, FColor(10, 20, 30, 40));
+  EXPECT_EQ(aAttachmentList.Num(), 1);
+}
+
+// The never-sort flag, like the hidden one, keeps an actor and its
+// attachments off the back-to-front list.
+TEST_F(AttachmentRenderTest, NeverSortKeepsAnActorAndItsAttachmentsOpaque) {
+  Child->DrawType = 3;  // a brush always sorts
+  const struct {
+    DWORD ParentFlags3, ChildFlags3;
+    UBOOL Sorts;
+  } Cases[] = {{0, 0, 1}, {0, AActor::bNeverSort, 0}, {AActor::bNeverSort, 0, 0}};
+  for (const auto& Case : Cases) {
+    Parent->ActorFlags3 = Case.ParentFlags3;
+    Child->ActorFlags3 = Case.ChildFlags3;
+    EXPECT_EQ(RequiresSorting(Parent), Case.Sorts) << Case.ParentFlags3 << " " << Case.ChildFlags3;
+  }
+  Parent->ActorFlags3 = Child->ActorFlags3 = 0;
+  Child->DrawType = 8;
+}
+
+// The actor-info show flag asks every drawn actor for its text.
+TEST_F(DynamicActorTest, TheActorInfoShowFlagAsksTheActorForItsText) {
+  UViewport* Viewport = MakePlayerViewport();
+  AActor* Actor = Place(ATestInfoActor::StaticClass(), "Informed", FVector(0, 0, 0));
+  FCameraSceneNode Node(Viewport, &Viewport->RenderTarget, nullptr, FVector(-100, 0, 0), FRotator(0, 0, 0), 90.f,
+                        NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE);
+  FRecordingRenderInterface RI;
+  for (const DWORD Show : {0u, SHOW_ActorInfo}) {
+    Viewport->PlayerActor->ShowFlags = Show;
+    ATestInfoActor::TextInfoCalls = 0;
+    FDynamicActor Record(Actor);
+    Record.Update();
+    Record.Render(&Node, nullptr, nullptr, &RI);
+    EXPECT_EQ(ATestInfoActor::TextInfoCalls, Show ? 1 : 0) << Show;
+  }
+}
+
 // Brush outlines: a volume in the engine's volume colour, halved; a static
 // brush only when selected, which the game never is.
 TEST_F(DynamicActorTest, AVolumesOutlineDrawsEachEdgeInTheHalvedVolumeColour) {
@@ -251,6 +326,46 @@ TEST_F(DynamicActorTest, AVolumesOutlineDrawsEachEdgeInTheHalvedVolumeColour) {
   FDynamicActor WallRecord(Wall);
   WallRecord.Render(&Node, nullptr, nullptr, &Quiet);
   EXPECT_TRUE(Quiet.Lines.empty());
+}
+
+// A selected static brush draws its outline: dimmed, or at full colour
+// under the selection show flag.
+TEST_F(DynamicActorTest, ASelectedStaticBrushDrawsItsOutlineBrightUnderTheSelectionFlag) {
+  UViewport* Viewport = MakePlayerViewport();
+  ABrush* Wall = (ABrush*)Place(ABrush::StaticClass(), "Wall", FVector(0, 0, 0));
+  UModel* Shape = (UModel*)Make(UModel::StaticClass(), "Shape");
+  Shape->Polys = (UPolys*)Make(UPolys::StaticClass(), "ShapePolys");
+  FPoly Triangle;
+  Triangle.Init();
+  Triangle.NumVertices = 3;
+  Triangle.Vertex[1] = FVector(100, 0, 0);
+  Triangle.Vertex[2] = FVector(0, 100, 0);
+  Shape->Polys->Element.AddItem(Triangle);
+  Wall->Brush = Shape;
+  Wall->DrawType = 3;
+  Wall->CsgOper = 2;
+  Wall->ActorFlags |= AActor::bNotMovable;
+  Level->Engine->BrushColors[0] = FColor(200, 100, 50, 255);
+  FCameraSceneNode Node(Viewport, &Viewport->RenderTarget, nullptr, FVector(-100, 0, 0), FRotator(0, 0, 0), 90.f,
+                        NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE);
+  const struct {
+    DWORD Selected, Show;
+    size_t Lines;
+    FColor Colour;
+  } Cases[] = {{0, 0x20000, 0, FColor()},
+               {AActor::bEditorHighlight, 0, 6, FColor(100, 50, 25, 255)},
+               {AActor::bEditorHighlight, 0x20000, 6, FColor(200, 100, 50, 255)}};
+  for (const auto& Case : Cases) {
+    Wall->ActorFlags2 = (Wall->ActorFlags2 & ~AActor::bEditorHighlight) | Case.Selected;
+    Viewport->PlayerActor->ShowFlags = Case.Show;
+    FRecordingRenderInterface RI;
+    FDynamicActor Record(Wall);
+    Record.Update();
+    Record.Render(&Node, nullptr, nullptr, &RI);
+    ASSERT_EQ(RI.Lines.size(), Case.Lines) << Case.Selected << " " << Case.Show;
+    for (const FLineVertex& V : RI.Lines)
+      EXPECT_EQ(V.Color, Case.Colour);
+  }
 }
 
 TEST(HitProxyTest, EachProxyAnswersItsOwnNameAndTheBaseWhateverTheCase) {
