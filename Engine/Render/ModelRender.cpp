@@ -151,8 +151,9 @@ void UModel::Render(FDynamicActor* Record, FLevelSceneNode* SceneNode, FRenderIn
   ABrush* Brush = Record ? Cast<ABrush>(Record->Actor) : nullptr;
   if (!Brush || !RI || !Polys)
     return;
-  // The game selects nothing; only the editor draws selected brushes.
-  constexpr UBOOL bSelected = 0;
+  // The selection flag is the actor's editor highlight; the game sets it
+  // on no brush, so static brushes stay unseen there.
+  const UBOOL bSelected = (Brush->ActorFlags2 & AActor::bEditorHighlight) != 0;
   const UBOOL bStatic = Brush->IsStaticBrush();
   if (bStatic && !bSelected)
     return;
