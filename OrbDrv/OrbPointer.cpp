@@ -26,6 +26,8 @@ constexpr DWORD AIM_TRACE_FLAGS = 0xBF;
 constexpr DWORD CONTROLLER_NoAimAssist = 0x40000000u;
 constexpr DWORD CONTROLLER_NoAimAssistWhenAlone = 0x10000000u;
 constexpr FLOAT ROTATION_35_DEGREES = 6371.5557f;
+// The game camera's state bit that turns the pointer off.
+constexpr DWORD GAMECAMERA_PointerOff = 0x10000000u;
 
 FLOAT Sign(FLOAT V) { return V < 0.f ? -1.f : 1.f; }
 
@@ -240,6 +242,14 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
   APlayerController* PC = CurrentViewport ? CurrentViewport->PlayerActor : nullptr;
   if (!PC)
     return;
+  // A game controller's state word with bit 28 set turns the pointer off;
+  // the state object is taken to be the game camera, whose word the
+  // controller reports (0 for a plain controller).
+  if (PC->GetGameCameraState() & GAMECAMERA_PointerOff) {
+    PC->PlayerControllerFlags &= ~APlayerController::PointerValid;
+    PC->PointerConfidence = 0;
+    return;
+  }
   APawn* Pawn = PC->Pawn;
   const UBOOL Paused = LevelPaused(PC);
   const AGameInfo* Game = PC->LevelInfo ? PC->LevelInfo->GameInfo : nullptr;
@@ -305,8 +315,10 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
   // Target search.
   APawn* Target = PC->AimAssistTarget;
   if (Pawn->Weapon && Pawn->XLevel) {
-    const FVector Start =
-        GameNoTurn ? CameraLocation : Pawn->Location + FVector(0.f, 0.f, Pawn->EyeHeight);
+    // From the camera, the mounted gun's muzzle, or the pawn's eyes.
+    FVector Start = CameraLocation;
+    if (!GameNoTurn && !(Pawn->IsMounted() && Pawn->MountedMuzzleLocation(Start)))
+      Start = Pawn->Location + FVector(0.f, 0.f, Pawn->EyeHeight);
     FCheckResult Hit(1.f);
     Pawn->XLevel->SingleLineCheck(Hit, Pawn, Start + PC->AimDirection * AIM_TRACE_LENGTH, Start, AIM_TRACE_FLAGS);
     APawn* Candidate = Hit.Actor && Hit.Actor->IsA(APawn::StaticClass()) ? (APawn*)Hit.Actor : nullptr;
@@ -317,6 +329,8 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
     // keeps no count here, so the second bit alone does.
     if (Candidate && Candidate->Controller &&
         (Candidate->Controller->ControllerFlags & (CONTROLLER_NoAimAssist | CONTROLLER_NoAimAssistWhenAlone)))
+      Candidate = nullptr;
+    if (Candidate && !Candidate->AcceptsAimAssistFrom(Pawn))
       Candidate = nullptr;
     // A vehicle is taken only by a weapon that targets vehicles.
     if (Candidate && Candidate->IsA(AVehicle::StaticClass()) && !Pawn->Weapon->AimAssistTakesVehicles())

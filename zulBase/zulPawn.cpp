@@ -271,6 +271,13 @@ UBOOL AzulPawn::HasSpecialDeadlockProtection() { return Controller && Controller
 
 // Life cycle.
 
+UBOOL AzulPawn::MountedMuzzleLocation(FVector& Location) {
+  if (!Turret)
+    return 0;
+  Location = Turret->eventGetMuzzleLocationWorld();
+  return 1;
+}
+
 UBOOL AzulPawn::Tick(FLOAT DeltaTime, INT TickType) {
   zulBase_RegisterNames();
   if (!AActor::Tick(DeltaTime, TickType))

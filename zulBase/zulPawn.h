@@ -117,6 +117,8 @@ public:
   UBOOL Tick(FLOAT DeltaTime, INT TickType) override;
   // Mounted while operating a mounted weapon, too.
   UBOOL IsMounted() override { return Turret != nullptr || APawn::IsMounted(); }
+  // The muzzle of the mounted weapon, as its script tells it.
+  UBOOL MountedMuzzleLocation(FVector& Location) override;
   // Names registered before the base's.
   void Spawned() override;
   // After the base's: no navigation point keeps this pawn as its claimer.

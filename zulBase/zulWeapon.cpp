@@ -13,6 +13,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/EngineActors.h"
+#include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/AnimPawn.h"
 #include "Engine/Animation/SkeletalMesh.h"
@@ -135,6 +136,9 @@ BEGIN_SCRIPT_EVENT(ATurretWeapon, RejectDamageRequest, 0)
   SCRIPT_PARM(DamageType, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_EVENT(ATurretWeapon, RejectDamageRequest)
+BEGIN_SCRIPT_EVENT(ATurretWeapon, GetMuzzleLocationWorld, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_EVENT(ATurretWeapon, GetMuzzleLocationWorld)
 
 FNativeEntry GzulBaseAzulWeaponNatives[] = {
     MAP_NATIVE(AzulWeapon, execOffsetWeaponCollision)
@@ -156,6 +160,12 @@ UBOOL ATurretWeapon::eventRejectDamageRequest(APawn* Instigator, APawn* Victim, 
   ATurretWeapon_eventRejectDamageRequest_Parms Parms{Instigator, Victim, DamageType, 0};
   RaiseScriptEvent(this, ZULBASE_RejectDamageRequest, &Parms);
   return Parms.ReturnValue != 0;
+}
+
+FVector ATurretWeapon::eventGetMuzzleLocationWorld() {
+  ATurretWeapon_eventGetMuzzleLocationWorld_Parms Parms{Location};
+  RaiseScriptEvent(this, ENGINE_GetMuzzleLocationWorld, &Parms);
+  return Parms.ReturnValue;
 }
 
 namespace {

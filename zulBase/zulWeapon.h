@@ -146,7 +146,11 @@ struct ATurretWeapon_eventRejectDamageRequest_Parms {
   DWORD ReturnValue;  // a script bool
 };
 
-// A mounted gun: the game weapon's behaviour, and two questions to script.
+struct ATurretWeapon_eventGetMuzzleLocationWorld_Parms {
+  FVector ReturnValue;
+};
+
+// A mounted gun: the game weapon's behaviour, and three questions to script.
 class ATurretWeapon : public AzulWeapon {
   DECLARE_CLASS(ATurretWeapon, AzulWeapon, 0x4, "zulBase")
 
@@ -157,6 +161,9 @@ public:
   // Whether the gun's crew refuses damage of DamageType from Instigator to
   // Victim; false without the event.
   UBOOL eventRejectDamageRequest(APawn* Instigator, APawn* Victim, UClass* DamageType);
+  // Where the gun's muzzle lies in the world; the gun's location without the
+  // event.
+  FVector eventGetMuzzleLocationWorld();
 };
 
 extern FNativeEntry GzulBaseAzulWeaponNatives[];

@@ -16,7 +16,9 @@
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Render/ShaderMaterial.h"
+#include "Engine/Actors/Inventory.h"
 #include "zulBase/zulBaseNames.h"
+#include "zulBase/zulWeapon.h"
 #include "zulCharacters/zulCharactersClasses.h"
 
 IMPLEMENT_CLASS(AKettrowPawn)
@@ -83,6 +85,20 @@ void AKettrowPawn::eventFireWeaponBurst(UBOOL bBurst) {
   zulBase_RegisterNames();
   AKettrowPawn_eventFireWeaponBurst_Parms Parms{bBurst ? 1u : 0u};
   RaiseScriptEvent(this, ZULBASE_FireWeaponBurst, &Parms);
+}
+
+UBOOL AKettrowPawn::AcceptsAimAssistFrom(APawn* Player) {
+  if (DrawType == 8 && !(KettrowPawnFlags & bAimAssistWhenStatic))
+    return 0;
+  if (!Turret)
+    return 1;
+  AWeapon* Weapon = Player ? Player->Weapon : nullptr;
+  if (!Weapon)
+    return 0;
+  AWeaponFire* Fire = Weapon->FireModes[0];
+  if (UClass* Damage = Fire ? Fire->InstantDamageType() : nullptr)
+    return !Turret->eventRejectDamageRequest(Player, this, Damage);
+  return Weapon->AimAssistTakesVehicles();
 }
 
 UBOOL AKettrowPawn::Tick(FLOAT DeltaTime, INT TickType) {

@@ -52,6 +52,12 @@ public:
 
   virtual ~AKettrowPawn() { ConditionalDestroy(); }
 
+  // A static-mesh soldier only with bAimAssistWhenStatic; a soldier on a
+  // mounted gun when the player's weapon fires instantly with a damage class
+  // its crew does not refuse, or without such a class, when the player's
+  // game weapon targets vehicles and crewed guns.
+  UBOOL AcceptsAimAssistFrom(APawn* Player) override;
+
   // The game pawn's tick, then: the tile pulse seen and the speed factor
   // recover, and a pending burst fires once on target. False, doing nothing
   // more, when the base did not tick or the pawn is dead.

@@ -34,6 +34,7 @@ public:
 
   virtual ~AInstantFire() { ConditionalDestroy(); }
   FLOAT MaxRange() override { return TraceRange; }
+  UClass* InstantDamageType() override { return DamageType; }
 
   // One shot from Start along Dir; HitLocation and HitNormal come back from
   // the first hit (zero when nothing was hit).

@@ -208,6 +208,8 @@ public:
   virtual ~AWeaponFire() { ConditionalDestroy(); }
   // Operations AWeaponFire adds.
   virtual FLOAT MaxRange() { return 5000.f; }
+  // The damage class of a mode that fires instantly; none for other modes.
+  virtual UClass* InstantDamageType() { return nullptr; }
   // One tick of the mode, run by its weapon (PawnTick.cpp).
   void ModeTick(FLOAT DeltaTime);
   // Script draws the mode's muzzle flash while its weapon draws (WeaponOverlay.cpp).

@@ -436,6 +436,12 @@ public:
   UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
   // Destroyed or without hit points.
   UBOOL IsDead();
+  // Whether the aim assist of Player (the player's pawn) may take this pawn
+  // by the pawn's own rules; a plain pawn may be taken.
+  virtual UBOOL AcceptsAimAssistFrom(APawn* Player) { return 1; }
+  // Where the muzzle of the mounted weapon the pawn operates lies; false
+  // when the pawn operates none.
+  virtual UBOOL MountedMuzzleLocation(FVector& Location) { return 0; }
   // Where a first-person item is drawn, relative to the pawn.
   FVector CalcDrawOffset(AInventory* Item);
   FVector eventModifiedPlayerViewOffset(AInventory* Item);

@@ -167,3 +167,84 @@ TEST_F(OrbAimAssistTest, AVehicleIsTakenOnlyByAWeaponThatTargetsVehicles) {
   Manager->HandleOrbRemotePointer(0.f, 0.f);
   EXPECT_EQ(PC->AimAssistTarget, Car);
 }
+
+// A game controller whose camera state word a test sets.
+class ACameraStatePlayer : public APlayerController {
+  DECLARE_CLASS(ACameraStatePlayer, APlayerController, CLASS_Transient, "EngineTest")
+
+public:
+  static DWORD State;
+  virtual ~ACameraStatePlayer() { ConditionalDestroy(); }
+  DWORD GetGameCameraState() override { return State; }
+};
+IMPLEMENT_CLASS(ACameraStatePlayer)
+SCRIPT_LAYOUT_EMPTY(ACameraStatePlayer)
+DWORD ACameraStatePlayer::State = 0;
+
+// Bit 28 of the game camera's state word turns the pointer off: no valid
+// pointer, confidence 0, nothing mapped and no target taken.
+TEST_F(OrbAimAssistTest, TheGameCamerasPointerOffBitDisablesThePointer) {
+  ACameraStatePlayer* Player = (ACameraStatePlayer*)Place(ACameraStatePlayer::StaticClass(), "Gamer", FVector(0, 0, 0));
+  Arm(Player);
+  APawn* Target = PlaceEnemy(*this, "Target", 400.f, 2);
+  const struct {
+    DWORD State;
+    bool Enabled;
+  } Cases[] = {{0x10000000u, false}, {0x80000000u, true}, {0x90000000u, false}};
+  for (const auto& Case : Cases) {
+    ACameraStatePlayer::State = Case.State;
+    Player->PointerConfidence = 255;
+    Player->PlayerControllerFlags |= APlayerController::PointerValid;
+    Player->PointerX = 0.5f;
+    Player->AimAssistTarget = nullptr;
+    Player->AimAssistStrength = 0.f;
+    Manager->HandleOrbRemotePointer(0.f, 0.f);
+    EXPECT_EQ(Player->PointerConfidence, Case.Enabled ? 255 : 0) << Case.State;
+    EXPECT_EQ((Player->PlayerControllerFlags & APlayerController::PointerValid) != 0, Case.Enabled) << Case.State;
+    EXPECT_EQ(Player->PointerX, Case.Enabled ? 0.f : 0.5f) << Case.State;
+    EXPECT_EQ(Player->AimAssistTarget, Case.Enabled ? Target : nullptr) << Case.State;
+  }
+  ACameraStatePlayer::State = 0;
+  View->PlayerActor = PC;
+}
+
+// A pawn operating a mounted gun whose muzzle a test places.
+class AMountedTestPawn : public APawn {
+  DECLARE_CLASS(AMountedTestPawn, APawn, CLASS_Transient, "EngineTest")
+
+public:
+  static FVector Muzzle;
+  static UBOOL bMounted;
+  virtual ~AMountedTestPawn() { ConditionalDestroy(); }
+  UBOOL IsMounted() override { return bMounted; }
+  UBOOL MountedMuzzleLocation(FVector& Location) override {
+    Location = Muzzle;
+    return 1;
+  }
+};
+IMPLEMENT_CLASS(AMountedTestPawn)
+SCRIPT_LAYOUT_EMPTY(AMountedTestPawn)
+FVector AMountedTestPawn::Muzzle(0.f, 0.f, 0.f);
+UBOOL AMountedTestPawn::bMounted = 0;
+
+// A mounted pawn traces from its gun's muzzle, a pawn on foot from its eyes:
+// an enemy between the muzzle behind and the pawn is under the pointer only
+// while mounted.
+TEST_F(OrbAimAssistTest, AMountedPawnTracesFromItsGunsMuzzle) {
+  AMountedTestPawn* Gunner = (AMountedTestPawn*)Place(AMountedTestPawn::StaticClass(), "Gunner", FVector(0, 0, 0));
+  Gunner->TeamIndex = 1;
+  Gunner->Weapon = Me->Weapon;
+  Me = Gunner;
+  Arm(PC);
+  AMountedTestPawn::Muzzle = FVector(-400.f, 0.f, 0.f);
+  APawn* Between = PlaceEnemy(*this, "Between", -200.f, 2);
+  for (const UBOOL bMounted : {0, 1}) {
+    AMountedTestPawn::bMounted = bMounted;
+    PC->AimAssistTarget = nullptr;
+    PC->AimAssistStrength = 0.f;
+    PC->PointerConfidence = 255;
+    Manager->HandleOrbRemotePointer(0.f, 0.f);
+    EXPECT_EQ(PC->AimAssistTarget, bMounted ? Between : nullptr) << bMounted;
+  }
+  AMountedTestPawn::bMounted = 0;
+}

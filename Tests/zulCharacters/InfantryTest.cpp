@@ -4,9 +4,11 @@
 
 #include "Core/Object/Class.h"
 #include "Core/Object/Property.h"
+#include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/ShaderMaterial.h"
@@ -14,6 +16,7 @@
 #include "Tests/zulCharacters/zulCharactersTestFixture.h"
 #include "zulCharacters/KettrowPawn.h"
 #include "zulCharacters/zulCharactersClasses.h"
+#include "zulBase/zulWeapon.h"
 
 // A mesh whose instance answers one material for slot 0.
 class UTestSkinInstance : public UMeshInstance {
@@ -228,6 +231,60 @@ TEST_F(InfantryTest, TheFlagsOtherPackagesReadSitAtTheirBits) {
   }
   EXPECT_EQ(FindField<UBoolProperty>(Soldier->GetClass(), "bSuppressParaHead")->Offset,
             INT((BYTE*)&Soldier->InfantryFlags - (BYTE*)Soldier));
+}
+
+}  // namespace
+
+// A fire mode that fires instantly with a damage class.
+class ATestInstantFire : public AWeaponFire {
+  DECLARE_CLASS(ATestInstantFire, AWeaponFire, CLASS_Transient, "EngineTest")
+
+public:
+  virtual ~ATestInstantFire() { ConditionalDestroy(); }
+  UClass* InstantDamageType() override { return ADamageType::StaticClass(); }
+};
+IMPLEMENT_CLASS(ATestInstantFire)
+SCRIPT_LAYOUT_EMPTY(ATestInstantFire)
+
+namespace {
+
+// The soldier's own aim-assist rules: a static-mesh soldier only with its
+// flag; a crewed gun by the player's weapon (instant fire the crew does not
+// refuse, or a game weapon that targets crewed guns).
+TEST_F(InfantryTest, ASoldiersAimAssistRulesFollowItsDrawTypeAndItsGun) {
+  APawn* Player = (APawn*)Make(APawn::StaticClass());
+  AWeapon* Plain = (AWeapon*)Make(AWeapon::StaticClass());
+  AzulWeapon* Targeting = (AzulWeapon*)Make(AzulWeapon::StaticClass());
+  Targeting->zulWeaponFlags |= AzulWeapon::bTargetsVehicles;
+  AWeapon* Instant = (AWeapon*)Make(AWeapon::StaticClass());
+  Instant->FireModes[0] = (AWeaponFire*)Make(ATestInstantFire::StaticClass());
+  ATurretWeapon* Gun = (ATurretWeapon*)Make(ATurretWeapon::StaticClass());
+  const struct {
+    BYTE DrawType;
+    DWORD Flags;
+    ATurretWeapon* Turret;
+    AWeapon* Weapon;
+    UBOOL Accepted;
+  } Cases[] = {
+      {2, 0, nullptr, Plain, 1},
+      {8, 0, nullptr, Plain, 0},
+      {8, AKettrowPawn::bAimAssistWhenStatic, nullptr, Plain, 1},
+      {2, 0, Gun, nullptr, 0},
+      {2, 0, Gun, Plain, 0},
+      {2, 0, Gun, Targeting, 1},
+      {2, 0, Gun, Instant, 1},
+  };
+  for (const auto& Case : Cases) {
+    Soldier->DrawType = Case.DrawType;
+    Soldier->KettrowPawnFlags = Case.Flags;
+    Soldier->Turret = Case.Turret;
+    Player->Weapon = Case.Weapon;
+    EXPECT_EQ(Soldier->AcceptsAimAssistFrom(Player), Case.Accepted)
+        << INT(Case.DrawType) << " " << Case.Flags << " " << (Case.Turret != nullptr) << " "
+        << (Case.Weapon ? Case.Weapon->GetName() : "none");
+  }
+  Soldier->Turret = nullptr;
+  Soldier->DrawType = 2;
 }
 
 }  // namespace
