@@ -22,6 +22,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/HitProxies.h"
+#include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/World/StaticMesh.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
