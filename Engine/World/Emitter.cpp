@@ -6,20 +6,22 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/EngineClasses.h"
 
-BEGIN_SCRIPT_STRUCT(FParticleColorScale, "ParticleColorScale")
-  SCRIPT_PROPERTY(RelativeTime, 0)
-  SCRIPT_PROPERTY(Color, 0)
-END_SCRIPT_STRUCT(FParticleColorScale)
-
-IMPLEMENT_CLASS(UParticleEmitter)
-SCRIPT_STRUCT_HOME(FParticleColorScale, UParticleEmitter)
-BEGIN_SCRIPT_LAYOUT(UParticleEmitter)
-  SCRIPT_PROPERTY(ColorScale, 0)
-END_SCRIPT_LAYOUT(UParticleEmitter)
-
 IMPLEMENT_CLASS(AEmitter)
 BEGIN_SCRIPT_LAYOUT(AEmitter)
   SCRIPT_PROPERTY(Emitters, 0)
+  SCRIPT_BOOL(EmitterActorFlags, bDestroyWhenFinished, AEmitter::bDestroyWhenFinished, 0)
+  SCRIPT_BOOL(EmitterActorFlags, bResetWhenFinished, AEmitter::bResetWhenFinished, 0)
+  SCRIPT_BOOL(EmitterActorFlags, bDisableAllFogging, AEmitter::bDisableAllFogging, 0)
+  SCRIPT_PROPERTY(GlobalOffsetRange, 0)
+  SCRIPT_PROPERTY(TimeTillResetRange, 0)
+  SCRIPT_PROPERTY(InitState, CPF_Transient)
+  SCRIPT_PROPERTY(BoundingBox, CPF_Transient)
+  SCRIPT_PROPERTY(ForceCollisionRadius, CPF_Transient)
+  SCRIPT_PROPERTY(ForceCollisionHeight, CPF_Transient)
+  SCRIPT_BOOL(ForceFlags, bForceCollisionOn, AEmitter::bForceCollisionOn, CPF_Transient)
+  SCRIPT_PROPERTY(GlobalOffset, CPF_Transient)
+  SCRIPT_PROPERTY(TimeTillReset, CPF_Transient)
+  SCRIPT_PROPERTY(OpaqueValue, CPF_Transient)
   SCRIPT_NATIVE(KillRequests)
 END_SCRIPT_LAYOUT(AEmitter)
 
@@ -37,9 +39,3 @@ FNativeEntry GEngineAEmitterNatives[] = {
     {nullptr, nullptr},
 };
 IMPLEMENT_NATIVE_LOOKUP(Engine, AEmitter)
-
-// The particle emitter's finder: its natives come with the particle system.
-FNativeEntry GEngineUParticleEmitterNatives[] = {
-    {nullptr, nullptr},
-};
-IMPLEMENT_NATIVE_LOOKUP(Engine, UParticleEmitter)
