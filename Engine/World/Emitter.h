@@ -366,10 +366,22 @@ public:
 
   virtual ~AEmitter() { ConditionalDestroy(); }
 
+  // AActor.
+  // Ticks the emitters, grows the bounds and the force cylinder, and resets
+  // or destroys the effect when every emitter has finished; 0 only when the
+  // actor tick refuses.
+  UBOOL Tick(FLOAT DeltaTime, INT TickType) override;
+  // Emitters of a spawned effect never stop updating while unseen.
+  void Spawned() override;
+  // Destroys the emitters through the object system and empties the list.
+  void PostScriptDestroyed() override;
+
   // Operations AEmitter adds, in slot order.
-  virtual void Initialize() {}
-  // Stops the effect's spawning so that it dies once its particles expire.
-  virtual void Kill() { KillRequests++; }
+  // Draws the global offset and reset delay once; empties the bounds.
+  virtual void Initialize();
+  // Switches off every way the emitters could go on, so that the effect
+  // runs out and destroys itself.
+  virtual void Kill();
 
   DECLARE_FUNCTION(execKill);
 };

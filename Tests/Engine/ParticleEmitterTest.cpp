@@ -360,4 +360,72 @@ TEST_F(ParticleEmitterTest, ADestroyedDonorOrTargetIsSkipped) {
   EXPECT_TRUE(E->Particles(0).Flags & PTCL_Alive);
 }
 
+TEST_F(ParticleEmitterTest, KillEndsAnEffectThatRespawnsForeverAtTheFirstTickAllHaveFinished) {
+  UParticleEmitter* E = MakeEmitter(4);
+  E->EmitterFlags |= UParticleEmitter::bRespawnDeadParticles | UParticleEmitter::bAutoReset;
+  E->ParticlesPerSecond = E->InitialParticlesPerSecond = 40.f;
+  Actor->Tick(0.1f, 0);
+  EXPECT_EQ(Actor->InitState, 1);
+  EXPECT_EQ(E->ActiveParticles, 4);
+  Actor->Tick(0.5f, 0);
+  EXPECT_FALSE(Actor->IsPendingKill()) << "respawning forever";
+  Actor->Kill();
+  EXPECT_TRUE(E->StateFlags & UParticleEmitter::bKilled);
+  EXPECT_FALSE(E->EmitterFlags & UParticleEmitter::bRespawnDeadParticles);
+  EXPECT_TRUE(Actor->EmitterActorFlags & AEmitter::bDestroyWhenFinished);
+  INT Ticks = 0;
+  while (!Actor->IsPendingKill() && Ticks < 20) {
+    Actor->Tick(0.25f, 0);
+    Ticks++;
+  }
+  EXPECT_TRUE(Actor->IsPendingKill());
+  EXPECT_EQ(Live(E), 0);
+  EXPECT_LE(Ticks, 6) << "destroyed once the one-second lives are over";
+}
+
+TEST_F(ParticleEmitterTest, AnEmitterDrawnEveryFrameNeverAgesUnseenOneFreezes) {
+  UParticleEmitter* E = MakeEmitter(4);
+  E->SecondsBeforeInactive = 0.5f;
+  E->LifetimeRange = FRange(100.f, 100.f);
+  E->StartVelocityRange = FRangeVector(FRange(10.f, 10.f), FRange(0.f, 0.f), FRange(0.f, 0.f));
+  E->InitialParticlesPerSecond = 10.f;
+  for (INT i = 0; i < 5; i++) {
+    Actor->Tick(0.2f, 0);
+    E->RenderParticles(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(E->TimeSinceDrawn, 0.f);
+  }
+  for (INT i = 0; i < 4; i++)
+    Actor->Tick(0.2f, 0);
+  const FVector Frozen = E->Particles(0).Location;
+  Actor->Tick(0.2f, 0);
+  EXPECT_EQ(E->Particles(0).Location, Frozen) << "unseen past SecondsBeforeInactive";
+  Actor->EmitterActorFlags |= AEmitter::bDestroyWhenFinished;
+  Actor->Tick(0.2f, 0);
+  EXPECT_NE(E->Particles(0).Location, Frozen) << "a dying effect goes on";
+}
+
+TEST_F(ParticleEmitterTest, TheForceCylinderGrowsToATimesTwelveTenthsAndNeverShrinks) {
+  UParticleEmitter* E = MakeEmitter(4);
+  E->EmitterFlags |= UParticleEmitter::bUseActorForces;
+  E->CoordinateSystem = 2;
+  E->LifetimeRange = FRange(100.f, 100.f);
+  E->StartLocationOffset = FVector(130.f, 0.f, 20.f);  // 30 and 20 from the actor at (100, 0, 0)
+  E->PendingSpawnCount = 1;
+  Actor->Tick(0.f, 0);
+  EXPECT_TRUE(Actor->ForceFlags & AEmitter::bForceCollisionOn);
+  EXPECT_NEAR(Actor->ForceCollisionRadius, 36.f, 1e-3f);
+  EXPECT_NEAR(Actor->ForceCollisionHeight, 24.f, 1e-3f);
+  E->Particles(0).Location = FVector(110.f, 0.f, 5.f);
+  Actor->Tick(0.f, 0);
+  EXPECT_NEAR(Actor->ForceCollisionRadius, 36.f, 1e-3f);
+  EXPECT_NEAR(Actor->ForceCollisionHeight, 24.f, 1e-3f);
+}
+
+TEST_F(ParticleEmitterTest, DestroyingTheActorDestroysItsEmittersThroughTheObjectSystem) {
+  UParticleEmitter* E = MakeEmitter(4);
+  Actor->PostScriptDestroyed();
+  EXPECT_EQ(Actor->Emitters.Num(), 0);
+  EXPECT_EQ(E->Particles.Num(), 0) << "cleaned up by its Destroy";
+}
+
 }  // namespace
