@@ -11,6 +11,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
