@@ -392,6 +392,11 @@ public:
   FVector LightingOffset;
   FLOAT CullDistance;
   INT LightRevision;
+  // How the actor pushes particles of emitters it touches: type 1 pushes
+  // those within ForceRadius, scaled by ForceScale; 0 does not push.
+  BYTE ForceType;
+  FLOAT ForceRadius;
+  FLOAT ForceScale;
   // Written only by the collision octree: the actor's box grown by the octree's
   // margin, its centre and half-size, the number of the last query that
   // examined it, and whether it was filtered into a single node.

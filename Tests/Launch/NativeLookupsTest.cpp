@@ -21,7 +21,8 @@ TEST(NativeLookupsTest, TheFirstGroupEntersItsThirteenFindersInOrder) {
     EXPECT_TRUE(GNativeLookupFuncs[i] == Expected[i]) << "entry " << i;
   for (INT i = 13; i < MAX_NATIVE_LOOKUPS; i++)
     EXPECT_TRUE(GNativeLookupFuncs[i] == nullptr) << "entry " << i;
-  // The particle emitter's finder answers nothing yet, and says so.
-  EXPECT_EQ(FindEngineUParticleEmitterNative("intUParticleEmitterexecSpawnParticle"), nullptr);
+  // The particle emitter's finder answers its natives.
+  EXPECT_NE(FindEngineUParticleEmitterNative("intUParticleEmitterexecSpawnParticle"), nullptr);
+  EXPECT_EQ(FindEngineUParticleEmitterNative("intUParticleEmitterexecNoSuchNative"), nullptr);
   ClearNativeLookups();
 }
