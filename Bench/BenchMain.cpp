@@ -157,6 +157,7 @@ int main(int Argc, char** Argv) {
   RegisterDestinationBenchmarks();
   RegisterFrameBenchmarks();
   RegisterGUISortBenchmarks();
+  RegisterGUIFrameBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

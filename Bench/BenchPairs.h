@@ -33,3 +33,4 @@ void RegisterSoldierAIBenchmarks();
 void RegisterDestinationBenchmarks();
 void RegisterFrameBenchmarks();
 void RegisterGUISortBenchmarks();
+void RegisterGUIFrameBenchmarks();

@@ -145,14 +145,16 @@ bool Bright(uint32_t X0, uint32_t Y0, uint32_t W, uint32_t H, uint8_t Level) {
   return false;
 }
 
+uint32_t PixelKey(GXColor C) { return uint32_t(C.r) << 16 | uint32_t(C.g) << 8 | C.b; }
+
 TEST_F(GXGUIPageImageTest, TheTitlePageAndThePointerDrawWithTheirImageHashAtBothWidths) {
   struct FCase {
     FLOAT WidthFactor;
     uint32_t PanelLeft;  // the panel's left edge: its frame's light rim
     uint64_t Hash;
   } Cases[] = {
-      {1.f, 128, 0x0ddbb283c1c189dcull},
-      {0.75f, 176, 0x98b215a564e68d15ull},
+      {1.f, 128, 0x9d0d8ed6c55a3e14ull},
+      {0.75f, 176, 0x831ef1759fdcecfdull},
   };
   for (const FCase& C : Cases) {
     SCOPED_TRACE(C.WidthFactor);
@@ -162,6 +164,10 @@ TEST_F(GXGUIPageImageTest, TheTitlePageAndThePointerDrawWithTheirImageHashAtBoth
     EXPECT_GT(Rim.r, 180);
     EXPECT_LT(Outside.r, 80);
     EXPECT_TRUE(Bright(440, 300, 16, 16, 240)) << "the pointer";
+    // Right of the arrow's steep edge, inside its 16 x 16 square, the page shows
+    // through unchanged.
+    EXPECT_FALSE(Bright(449, 300, 7, 3, 100)) << "beside the arrow";
+    EXPECT_EQ(PixelKey(EfbPixel(454, 301)), PixelKey(EfbPixel(454, 297))) << "beside the arrow";
     // The title in the panel's middle, warm white; nothing of it above the panel.
     EXPECT_FALSE(Bright(0, 0, 640, 140, 200)) << "above the panel";
     EXPECT_TRUE(Bright(240, 228, 160, 24, 170)) << "the title";

@@ -82,7 +82,7 @@ TEST(GUIMenuEndToEndTest, TheMenuMapWithoutAMenuOpensNoPage) {
 // The Remote's pointer over the title page: an input script points it at
 // (0.5, 0.25), canvas (480, 280), on frame 10 and loses it on frame 20 (the
 // events of input frame N show in picture N + 1). While it points, pictures
-// 11 to 20 carry the GUI's pointer with its top-left corner there; once lost
+// 11 to 20 carry the GUI's pointer, a white arrow with its tip there; once lost
 // (presence below full) it is gone and the pictures are the title page's
 // again. Two runs draw the same pictures.
 TEST(GUIMenuEndToEndTest, TheRemotesPointerIsDrawnWhereItPointsThenGone) {
@@ -101,13 +101,16 @@ TEST(GUIMenuEndToEndTest, TheRemotesPointerIsDrawnWhereItPointsThenGone) {
     const bool bPointer = Frame >= 11 && Frame <= 20;
     EXPECT_EQ(ImageHash(Image), bPointer ? kStartMenuPointerFrameHash : kStartMenuFrameHash)
         << Name << std::hex << ": image hash 0x" << ImageHash(Image);
-    // Just inside the pointer's corner it is white; the panel there is dark.
-    const FPixel Spot = PixelAt(Image, 490, 284), Beside = PixelAt(Image, 470, 284);
+    // Inside the arrow below its tip it is white; the panel there is dark, and
+    // so it stays right of the arrow's steep edge and left of the pointer.
+    const FPixel Spot = PixelAt(Image, 483, 288), Beside = PixelAt(Image, 470, 284);
+    const FPixel RightOfArrow = PixelAt(Image, 490, 284);
     if (bPointer)
       EXPECT_TRUE(Spot.R > 240 && Spot.G > 240 && Spot.B > 240) << Name;
     else
       EXPECT_LT(Spot.R, 80) << Name;
     EXPECT_LT(Beside.R, 80) << Name;
+    EXPECT_LT(RightOfArrow.R, 80) << Name;
   }
   FProcessResult R2 = RunVmoOn(SampleDisc(), Nand2,
                                {"--video=png:" + Out2.Path() + "/frames", "--frames=24", "--clock=virtual", Input});

@@ -58,6 +58,6 @@ constexpr uint64_t kMenuMapFrameHash = 0x092f2cc130e1c849;
 constexpr uint64_t kStartMenuFrameHash = 0xc51ecec29958ac73;
 
 // The start URL's frame with the Remote pointing at canvas (480, 280): the
-// title page with the GUI's 16 x 16 pointer drawn from that corner. One
-// place, as above.
-constexpr uint64_t kStartMenuPointerFrameHash = 0x7f8740f5b40b3d77;
+// title page with the GUI's pointer, a white arrow drawn 16 x 16 with its tip
+// there. One place, as above.
+constexpr uint64_t kStartMenuPointerFrameHash = 0xbe121f0fe2fd081d;

@@ -150,7 +150,11 @@ UTexture* RoomTextureFacing(FLOAT NormalZ) {
 namespace {
 
 // The menu pointer: an arrow whose tip is the image's top-left corner, white
-// inside a dark edge, see-through elsewhere.
+// inside a dark edge, see-through elsewhere. The controller draws it in the
+// translucent style (the frame keeps what the texel's colour leaves: one minus
+// that colour), which reads colour and not alpha, so the see-through texels
+// are black as well as transparent; white there would paint the pointer's
+// whole square.
 FRgbaImage PointerImage() {
   constexpr INT Size = 32;
   FRgbaImage Image(size_t(Size * Size * 4), 0);
@@ -160,7 +164,7 @@ FRgbaImage PointerImage() {
       const bool Inside = X <= Y && X + Y / 2 <= 24 && Y < 28;
       const bool Edge = Inside && (X == 0 || X == Y || X + Y / 2 >= 23 || Y == 27);
       BYTE* T = &Image[size_t((Y * Size + X) * 4)];
-      const BYTE Shade = Edge ? 20 : 255;
+      const BYTE Shade = !Inside ? 0 : Edge ? 20 : 255;
       T[0] = T[1] = T[2] = Shade;
       T[3] = Inside ? 255 : 0;
     }
