@@ -138,6 +138,10 @@ int McdGeometryGetReferenceCount(const FMcdGeometry* Geometry) { return Geometry
 int McdGeometryDestroy(FMcdGeometry* Geometry) {
   if (!Geometry || Geometry->Type == MCD_Null || Geometry->References > 0)
     return 0;
+  // An aggregate lets go of its elements; they stay for their owners.
+  for (FMcdAggregateElement& E : Geometry->Elements)
+    if (E.Geometry)
+      McdGeometryDecrementReferenceCount(E.Geometry);
   MeDelete(Geometry);
   return 1;
 }

@@ -54,7 +54,8 @@ int McdGeometryGetType(const FMcdGeometry* Geometry);
 void McdGeometryIncrementReferenceCount(FMcdGeometry* Geometry);
 void McdGeometryDecrementReferenceCount(FMcdGeometry* Geometry);
 int McdGeometryGetReferenceCount(const FMcdGeometry* Geometry);
-// Destroys an unreferenced geometry; returns 0 and keeps it while referenced
+// Destroys an unreferenced geometry (an aggregate drops its elements'
+// references, the elements stay); returns 0 and keeps it while referenced
 // (and keeps the null geometry, which its manager owns).
 int McdGeometryDestroy(FMcdGeometry* Geometry);
 void McdGeometrySetUserData(FMcdGeometry* Geometry, void* Data);
