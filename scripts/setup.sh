@@ -14,7 +14,7 @@ set -euo pipefail
 
 packages=(
   make build-essential cmake ninja-build ccache pkg-config
-  zlib1g-dev libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core libavformat-dev libavcodec-dev libode-dev
+  zlib1g-dev libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core libavformat-dev libavcodec-dev libode-dev libqhull-dev
 )
 case "${1:-}" in
   "") ;;

@@ -63,8 +63,8 @@ UBOOL AzulHoverCraft::Tick(FLOAT DeltaTime, INT TickType) {
   // An empty hover craft settles on the ground.
   if (UKineticParams* Params = Cast<UKineticParams>(RigidBodyParams)) {
     const UBOOL bOn = (VehicleFlags & bDriving) != 0;
-    for (INT i = 0; i < Params->Repulsors.Num(); i++)
-      if (AKRepulsor* Repulsor = Params->Repulsors(i))
+    for (INT i = 0; i < Params->RepulsorList.Num(); i++)
+      if (AKRepulsor* Repulsor = Params->RepulsorList(i))
         Repulsor->RepulsorFlags = bOn ? (Repulsor->RepulsorFlags | AKRepulsor::bEnableRepulsion)
                                       : (Repulsor->RepulsorFlags & ~AKRepulsor::bEnableRepulsion);
   }

@@ -285,7 +285,8 @@ UBOOL AzulSVehicle::Tick(FLOAT DeltaTime, INT TickType) {
   const FLOAT T = Now();
   if (LocalNetRole == ROLE_Authority && (SVehicleFlags2 & bCheckFlip) && T - LastFlipCheckTime > 0.5f) {
     UKineticParams* Params = Cast<UKineticParams>(RigidBodyParams);
-    if (Params && ((Params->KineticFlags & UKineticParams::bContactingLevel) || (SVehicleFlags & bVehicleOnGround))) {
+    if (Params &&
+        ((Params->CollisionFlags & UKineticParamsCollision::bContactingWorld) || (SVehicleFlags & bVehicleOnGround))) {
       if (eventNeedsFlip() && Driver)
         eventKDriverLeave(1);
       LastFlipCheckTime = T;

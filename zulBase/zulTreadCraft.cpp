@@ -58,9 +58,9 @@ UBOOL AzulTreadCraft::Tick(FLOAT DeltaTime, INT TickType) {
     PackState();
   }
   if (UKineticParams* Params = Cast<UKineticParams>(RigidBodyParams)) {
-    const INT Count = Min(Params->Repulsors.Num(), RepulsorContacts.Num());
+    const INT Count = Min(Params->RepulsorList.Num(), RepulsorContacts.Num());
     for (INT i = 0; i < Count; i++) {
-      AKRepulsor* Repulsor = Params->Repulsors(i);
+      AKRepulsor* Repulsor = Params->RepulsorList(i);
       if (Repulsor && Repulsor->ContactGroup)
         RepulsorContacts(i) = KdtContactGroupGetCount(Repulsor->ContactGroup);
     }

@@ -347,7 +347,7 @@ void AzulWheeledCraft::TrackStunts(UKineticParams* Params) {
   const FLOAT PitchChange = asinf(Clamp(NewForward | OldUp, -1.f, 1.f));
   const FLOAT RollChange = asinf(Clamp(NewRight | OldUp, -1.f, 1.f));
   const UBOOL bTouching =
-      (SVehicleFlags & bVehicleOnGround) || (Params->KineticFlags & UKineticParams::bContactingLevel);
+      (SVehicleFlags & bVehicleOnGround) || (Params->CollisionFlags & UKineticParamsCollision::bContactingWorld);
   const FLOAT T = Now();
   StuntScore = 0;
   if (bTouching) {

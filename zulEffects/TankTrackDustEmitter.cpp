@@ -51,8 +51,8 @@ void ATankTrackDustEmitter::SetupLighting() {
   if (!Params)
     return;
   INT R = 0, G = 0, B = 0, Count = 0;
-  for (INT i = 0; i < Params->Repulsors.Num(); i++) {
-    if (AKRepulsor* Repulsor = Params->Repulsors(i)) {
+  for (INT i = 0; i < Params->RepulsorList.Num(); i++) {
+    if (AKRepulsor* Repulsor = Params->RepulsorList(i)) {
       R += Repulsor->RepulsorColor.R;
       G += Repulsor->RepulsorColor.G;
       B += Repulsor->RepulsorColor.B;

@@ -58,8 +58,8 @@ UBOOL ATank::Tick(FLOAT DeltaTime, INT TickType) {
   if (!Params)
     return Result;
   const FVector Forward = LocalToWorld().TransformNormal(FVector(1, 0, 0)).SafeNormal();
-  for (INT i = 0; i < TrackWheels.Num() && i < Params->Repulsors.Num(); i++) {
-    AKRepulsor* Repulsor = Params->Repulsors(i);
+  for (INT i = 0; i < TrackWheels.Num() && i < Params->RepulsorList.Num(); i++) {
+    AKRepulsor* Repulsor = Params->RepulsorList(i);
     if (!Repulsor)
       continue;
     FTrackWheel& Track = TrackWheels(i);
@@ -81,8 +81,8 @@ UBOOL ATank::Tick(FLOAT DeltaTime, INT TickType) {
   if (!XLevel || !LevelInfo)
     return Result;
   const FLOAT Horizontal = Velocity.Size2D();
-  for (INT i = 0; i < Thrusters.Num() && i < Params->Repulsors.Num(); i++) {
-    AKRepulsor* Repulsor = Params->Repulsors(i);
+  for (INT i = 0; i < Thrusters.Num() && i < Params->RepulsorList.Num(); i++) {
+    AKRepulsor* Repulsor = Params->RepulsorList(i);
     if (!(Thrusters(i).ThrusterFlags & FThruster::bSplash) || !Repulsor)
       continue;
     FCheckResult Hit;

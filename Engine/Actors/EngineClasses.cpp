@@ -305,7 +305,7 @@ const FStaticClass GEngineClasses[] = {
 
 }  // namespace
 
-const FNativeLookupFunc GEngineNativeLookups[29] = {
+const FNativeLookupFunc GEngineNativeLookups[30] = {
     FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAAnimPawnNative, FindEngineAControllerNative,
     FindEngineAEmitterNative, FindEngineAFileLogNative, FindEngineAGameInfoNative, FindEngineAGameStatsNative,
     FindEngineAHUDNative, FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative,
@@ -314,7 +314,7 @@ const FNativeLookupFunc GEngineNativeLookups[29] = {
     FindEngineAVolumeNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
     FindEngineUCanvasNative, FindEngineUHudEffectNative, FindEngineUInteractionNative,
     FindEngineUInteractionMasterNative, FindEngineUNavigationPointLiteNative, FindEngineUParticleEmitterNative,
-    FindEngineUTexturePoolNative};
+    FindEngineUTexturePoolNative, FindEngineUKineticParamsCollisionNative};
 
 INT RegisterEngineClasses() {
   for (FStaticClass StaticClass : GEngineClasses)

@@ -3,6 +3,7 @@
 #include "Engine/Physics/KineticClasses.h"
 
 #include "Core/Object/Class.h"
+#include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
 
 IMPLEMENT_CLASS(AKActor)
@@ -22,6 +23,18 @@ SCRIPT_LAYOUT_EMPTY(AKTire)
 IMPLEMENT_CLASS(ASVehicle)
 SCRIPT_LAYOUT_EMPTY(ASVehicle)
 IMPLEMENT_CLASS(UKineticParamsRBFull)
-SCRIPT_LAYOUT_EMPTY(UKineticParamsRBFull)
+BEGIN_SCRIPT_LAYOUT(UKineticParamsRBFull)
+  SCRIPT_FIXED_ARRAY(KInertiaTensor, CPF_Edit)
+  SCRIPT_PROPERTY(KCOMOffset, CPF_Edit)
+END_SCRIPT_LAYOUT(UKineticParamsRBFull)
 IMPLEMENT_CLASS(UKineticParamsSkel)
-SCRIPT_LAYOUT_EMPTY(UKineticParamsSkel)
+BEGIN_SCRIPT_LAYOUT(UKineticParamsSkel)
+  SCRIPT_PROPERTY(KSkeletonAsset, CPF_Edit)
+  SCRIPT_BOOL(SkelFlags, bKConvulse, ThisClass::bKConvulse, CPF_Edit)
+  SCRIPT_BOOL(SkelFlags, bKLooseLimitsAtStart, ThisClass::bKLooseLimitsAtStart, CPF_Edit)
+  SCRIPT_PROPERTY(KConvulseInterval, CPF_Edit)
+  SCRIPT_PROPERTY(KHitStart, CPF_Transient)
+  SCRIPT_PROPERTY(KHitEnd, CPF_Transient)
+  SCRIPT_PROPERTY(KHitStrength, CPF_Transient)
+  SCRIPT_BOOL(KeepFlags, bKKeepRagdoll, ThisClass::bKKeepRagdoll, CPF_Edit)
+END_SCRIPT_LAYOUT(UKineticParamsSkel)

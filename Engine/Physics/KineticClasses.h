@@ -2,7 +2,7 @@
 // constraint actors (ball-and-socket, hinge, cone limit, car-wheel joint),
 // the tyre, the simple vehicle, and the parameter chain from pure collision
 // to full rigid bodies and ragdolls. Registered with the bases their script
-// classes have; their members come with the code that uses them. Engine code
+// classes have; the actor classes' members come with the code that uses them. Engine code
 // may include it.
 #pragma once
 
@@ -65,16 +65,33 @@ public:
   virtual ~ASVehicle() { ConditionalDestroy(); }
 };
 
+// A rigid body with its own inertia tensor and centre of mass.
 class UKineticParamsRBFull : public UKineticParams {
   DECLARE_CLASS(UKineticParamsRBFull, UKineticParams, 0, "Engine")
 
 public:
+  FLOAT KInertiaTensor[6];  // per unit mass and unit scale: xx, xy, xz, yy, yz, zz
+  FVector KCOMOffset;       // kit units, from the body origin
+
   virtual ~UKineticParamsRBFull() { ConditionalDestroy(); }
 };
 
+// A ragdoll.
 class UKineticParamsSkel : public UKineticParams {
   DECLARE_CLASS(UKineticParamsSkel, UKineticParams, 0, "Engine")
 
 public:
+  static constexpr DWORD bKConvulse = 0x80000000u;            // SkelFlags
+  static constexpr DWORD bKLooseLimitsAtStart = 0x40000000u;  // SkelFlags: limits five-fold at creation
+  static constexpr DWORD bKKeepRagdoll = 0x80000000u;         // KeepFlags: never frozen for another
+
+  FStringNoInit KSkeletonAsset;  // the ragdoll asset's name
+  DWORD SkelFlags;
+  FRange KConvulseInterval;  // seconds between convulsions
+  FVector KHitStart;         // the killing shot, engine units
+  FVector KHitEnd;
+  FLOAT KHitStrength;  // 0: no impulse
+  DWORD KeepFlags;
+
   virtual ~UKineticParamsSkel() { ConditionalDestroy(); }
 };

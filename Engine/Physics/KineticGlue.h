@@ -37,16 +37,6 @@ inline void KTermStaticMeshCollision(UStaticMesh* Mesh) {
   if (GKineticCallHook)
     GKineticCallHook("KTermStaticMeshCollision", nullptr, 0);
 }
-// The rigid-body model's world box in kit units. Until the integration
-// computes it the box is empty (every Min above its Max).
-inline void McdModelGetAABB(FMcdModel* Model, FLOAT* Min, FLOAT* Max) {
-  if (GKineticCallHook)
-    GKineticCallHook("McdModelGetAABB", nullptr, 0);
-  for (INT a = 0; a < 3; a++) {
-    Min[a] = 3.402823e+38f;
-    Max[a] = -3.402823e+38f;
-  }
-}
 // Takes the actor out of the rigid-body world.
 inline void KTermActorKinetic(AActor* Actor) {
   if (GKineticCallHook)
@@ -242,6 +232,16 @@ void KU2MEMatrixCopy(FLOAT TM[4][4], const FMatrix* In);
 void KU2METransform(FLOAT TM[4][4], const FVector& Location, const FRotator& Rotation);
 void KME2UCoords(FCoords* Out, const FLOAT TM[4][4]);
 void KME2UTransform(FVector* Location, FRotator* Rotation, const FLOAT TM[4][4]);
+
+// The inertia tensor of a body of Mass from an inertia per unit mass and
+// unit scale (xx, xy, xz, yy, yz, zz) at scale S.
+void KScaledInertiaTensor(const FLOAT I[6], FLOAT Mass, const FVector& S, FLOAT Out[4][4]);
+// Sets the body's centre of mass (kit units, body frame) unless a joint is
+// attached to it.
+void KSetCOMUnlessJoined(FKdtBody* Body, const FVector& Offset);
+class UKineticParams;
+// Disables and destroys the contact groups of the parameters' repulsors.
+void KDestroyRepulsorContacts(UKineticParams* Params);
 
 // Kit objects back to actors; null for none.
 AActor* KModelGetActor(FMcdModel* Model);

@@ -3,7 +3,11 @@
 // model's body is the dynamics half's (McdModelSetBody, McdModelGetBody).
 #include "Platform/Physics/KineticCollisionObjects.h"
 
+#include <libqhull_r/qhull_ra.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -14,6 +18,65 @@ FMcdGeometry* NewGeometry(int Type) {
   if (Geometry)
     Geometry->Type = Type;
   return Geometry;
+}
+
+// The box of a geometry placed by TM (rows: axes, then the origin), merged
+// into Min and Max.
+void MergeBounds(const FMcdGeometry* G, const MeMatrix4 TM, float* Min, float* Max) {
+  auto MergePoint = [&](const float* P) {
+    for (int j = 0; j < 3; j++) {
+      const float W = P[0] * TM[0][j] + P[1] * TM[1][j] + P[2] * TM[2][j] + TM[3][j];
+      Min[j] = std::min(Min[j], W);
+      Max[j] = std::max(Max[j], W);
+    }
+  };
+  float Half[3] = {0, 0, 0};
+  switch (G->Type) {
+    case MCD_Sphere:
+      Half[0] = Half[1] = Half[2] = G->Size[0];
+      break;
+    case MCD_Box:
+      for (int i = 0; i < 3; i++)
+        Half[i] = 0.5f * G->Size[i];
+      break;
+    case MCD_Cylinder:
+      Half[0] = Half[1] = G->Size[0];
+      Half[2] = 0.5f * G->Size[1];
+      break;
+    case MCD_Sphyl:
+      Half[0] = Half[1] = G->Size[0];
+      Half[2] = 0.5f * G->Size[1] + G->Size[0];
+      break;
+    case MCD_TriangleList:
+      for (int j = 0; j < 3; j++) {
+        Min[j] = std::min(Min[j], G->Min[j]);
+        Max[j] = std::max(Max[j], G->Max[j]);
+      }
+      return;
+    case MCD_ConvexMesh:
+      for (const std::array<float, 3>& V : G->HullVertices)
+        MergePoint(V.data());
+      return;
+    case MCD_Aggregate:
+      for (const FMcdAggregateElement& E : G->Elements) {
+        if (!E.Geometry)
+          continue;
+        MeMatrix4 Placed;
+        for (int r = 0; r < 4; r++)
+          for (int c = 0; c < 4; c++)
+            Placed[r][c] = E.TM[r][0] * TM[0][c] + E.TM[r][1] * TM[1][c] + E.TM[r][2] * TM[2][c] + E.TM[r][3] * TM[3][c];
+        MergeBounds(E.Geometry, Placed, Min, Max);
+      }
+      return;
+    default:
+      return;  // no shape
+  }
+  for (int j = 0; j < 3; j++) {
+    const float C = TM[3][j];
+    const float R = std::fabs(TM[0][j]) * Half[0] + std::fabs(TM[1][j]) * Half[1] + std::fabs(TM[2][j]) * Half[2];
+    Min[j] = std::min(Min[j], C - R);
+    Max[j] = std::max(Max[j], C + R);
+  }
 }
 
 void RegisterTypes(FMcdFramework* Framework, std::initializer_list<int> Types) {
@@ -75,6 +138,10 @@ int McdGeometryGetReferenceCount(const FMcdGeometry* Geometry) { return Geometry
 int McdGeometryDestroy(FMcdGeometry* Geometry) {
   if (!Geometry || Geometry->Type == MCD_Null || Geometry->References > 0)
     return 0;
+  // An aggregate lets go of its elements; they stay for their owners.
+  for (FMcdAggregateElement& E : Geometry->Elements)
+    if (E.Geometry)
+      McdGeometryDecrementReferenceCount(E.Geometry);
   MeDelete(Geometry);
   return 1;
 }
@@ -99,6 +166,94 @@ FMcdGeometry* McdBoxCreate(FMcdFramework*, float X, float Y, float Z) {
     Geometry->Size[2] = Z;
   }
   return Geometry;
+}
+
+FMcdGeometry* McdCylinderCreate(FMcdFramework*, float Radius, float Height) {
+  FMcdGeometry* Geometry = NewGeometry(MCD_Cylinder);
+  if (Geometry) {
+    Geometry->Size[0] = Radius;
+    Geometry->Size[1] = Height;
+  }
+  return Geometry;
+}
+
+FMcdGeometry* McdSphylCreate(FMcdFramework*, float Radius, float Height) {
+  FMcdGeometry* Geometry = NewGeometry(MCD_Sphyl);
+  if (Geometry) {
+    Geometry->Size[0] = Radius;
+    Geometry->Size[1] = Height;
+  }
+  return Geometry;
+}
+
+// Qhull's reentrant library builds the hull; input that spans no volume
+// (fewer than four points, all in a plane) is its error and gives no hull.
+FMcdGeometry* McdConvexMeshCreateHull(FMcdFramework*, const float (*Points)[4], int Count, float Fatness) {
+  (void)Fatness;
+  if (!Points || Count < 4)
+    return nullptr;
+  std::vector<coordT> Coords((size_t)Count * 3);
+  for (int i = 0; i < Count; i++)
+    for (int j = 0; j < 3; j++)
+      Coords[(size_t)i * 3 + j] = Points[i][j];
+  static FILE* Quiet = std::fopen("/dev/null", "w");
+  qhT Qh;
+  qhT* qh = &Qh;
+  qh_zero(qh, Quiet);
+  char Options[] = "qhull Qt";
+  const int Failed = qh_new_qhull(qh, 3, Count, Coords.data(), False, Options, nullptr, Quiet);
+  FMcdGeometry* Hull = nullptr;
+  if (!Failed && (Hull = NewGeometry(MCD_ConvexMesh)) != nullptr) {
+    vertexT* vertex;
+    FORALLvertices Hull->HullVertices.push_back(
+        {(float)vertex->point[0], (float)vertex->point[1], (float)vertex->point[2]});
+    facetT* facet;
+    FORALLfacets Hull->HullPlanes.push_back(
+        {(float)facet->normal[0], (float)facet->normal[1], (float)facet->normal[2], (float)facet->offset});
+  }
+  qh_freeqhull(qh, !qh_ALL);
+  int Long = 0, Total = 0;
+  qh_memfreeshort(qh, &Long, &Total);
+  return Hull;
+}
+
+int McdConvexMeshGetVertexCount(const FMcdGeometry* Mesh) { return (int)Mesh->HullVertices.size(); }
+int McdConvexMeshGetPolygonCount(const FMcdGeometry* Mesh) { return (int)Mesh->HullPlanes.size(); }
+
+FMcdGeometry* McdAggregateCreate(FMcdFramework*, int MaxElements) {
+  FMcdGeometry* Aggregate = NewGeometry(MCD_Aggregate);
+  if (Aggregate)
+    Aggregate->MaxElements = MaxElements;
+  return Aggregate;
+}
+
+int McdAggregateAddElement(FMcdGeometry* Aggregate, FMcdGeometry* Geometry, const MeMatrix4 TM) {
+  if (!Geometry || (int)Aggregate->Elements.size() >= Aggregate->MaxElements)
+    return -1;
+  FMcdAggregateElement E;
+  E.Geometry = Geometry;
+  std::copy(&TM[0][0], &TM[0][0] + 16, &E.TM[0][0]);
+  Aggregate->Elements.push_back(E);
+  McdGeometryIncrementReferenceCount(Geometry);
+  return (int)Aggregate->Elements.size() - 1;
+}
+
+int McdAggregateGetElementCount(const FMcdGeometry* Aggregate) { return (int)Aggregate->Elements.size(); }
+
+FMcdGeometry* McdAggregateGetElementGeometry(const FMcdGeometry* Aggregate, int Index) {
+  return Index >= 0 && Index < (int)Aggregate->Elements.size() ? Aggregate->Elements[Index].Geometry : nullptr;
+}
+
+void McdAggregateGetElementTransform(const FMcdGeometry* Aggregate, int Index, MeMatrix4 TM) {
+  if (Index >= 0 && Index < (int)Aggregate->Elements.size())
+    std::copy(&Aggregate->Elements[Index].TM[0][0], &Aggregate->Elements[Index].TM[0][0] + 16, &TM[0][0]);
+}
+
+void McdAggregateRemoveElement(FMcdGeometry* Aggregate, int Index) {
+  if (Index < 0 || Index >= (int)Aggregate->Elements.size() || !Aggregate->Elements[Index].Geometry)
+    return;
+  McdGeometryDecrementReferenceCount(Aggregate->Elements[Index].Geometry);
+  Aggregate->Elements[Index].Geometry = nullptr;
 }
 
 FMcdGeometry* McdTriangleListCreate(FMcdFramework*, const MeVector3 Min, const MeVector3 Max, int MaxTriangles,
@@ -162,21 +317,17 @@ void* McdModelGetUserData(const FMcdModel* Model) { return Model->UserData; }
 void McdModelSetTransformPtr(FMcdModel* Model, MeMatrix4* TM) { Model->TM = TM; }
 MeMatrix4* McdModelGetTransformPtr(const FMcdModel* Model) { return Model->TM; }
 
-void McdModelUpdate(FMcdModel* Model) {
-  const FMcdGeometry* G = Model->Geometry;
-  if (G->Type == MCD_TriangleList) {
-    std::copy(G->Min, G->Min + 3, Model->BoundsMin);
-    std::copy(G->Max, G->Max + 3, Model->BoundsMax);
-    return;
+void McdModelGetAABB(FMcdModel* Model, float* Min, float* Max) {
+  for (int j = 0; j < 3; j++) {
+    Min[j] = 3.402823e+38f;
+    Max[j] = -3.402823e+38f;
   }
-  const float* Origin = Model->TM ? (*Model->TM)[3] : nullptr;
-  const float Reach = G->Type == MCD_Box ? 0.5f * std::max({G->Size[0], G->Size[1], G->Size[2]}) * 1.7320508f
-                                         : G->Size[0];
-  for (int i = 0; i < 3; i++) {
-    Model->BoundsMin[i] = (Origin ? Origin[i] : 0.f) - Reach;
-    Model->BoundsMax[i] = (Origin ? Origin[i] : 0.f) + Reach;
-  }
+  static const MeMatrix4 Identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  if (Model && Model->Geometry)
+    MergeBounds(Model->Geometry, Model->TM ? *Model->TM : Identity, Min, Max);
 }
+
+void McdModelUpdate(FMcdModel* Model) { McdModelGetAABB(Model, Model->BoundsMin, Model->BoundsMax); }
 
 FMcdGeomMan* McdGMCreate(FMcdFramework* Framework) {
   FMcdGeomMan* Manager = MeNew<FMcdGeomMan>();
@@ -217,6 +368,16 @@ void McdGMAddSphereDescription(FMcdGeomMan* Manager, const char* Name, float Rad
 
 void McdGMAddBoxDescription(FMcdGeomMan* Manager, const char* Name, float X, float Y, float Z) {
   Manager->Descriptions[Name] = FMcdGeomMan::FDescription{MCD_Box, {X, Y, Z}};
+}
+
+int McdGMKnowsGeometry(FMcdGeomMan* Manager, FMcdGeometry* Geometry, int bForget) {
+  for (auto It = Manager->Geometries.begin(); It != Manager->Geometries.end(); ++It)
+    if (It->second == Geometry) {
+      if (bForget)
+        Manager->Geometries.erase(It);
+      return 1;
+    }
+  return 0;
 }
 
 int McdGMDestroyGeometry(FMcdGeomMan* Manager, const char* Name) {

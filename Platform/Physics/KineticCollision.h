@@ -54,7 +54,8 @@ int McdGeometryGetType(const FMcdGeometry* Geometry);
 void McdGeometryIncrementReferenceCount(FMcdGeometry* Geometry);
 void McdGeometryDecrementReferenceCount(FMcdGeometry* Geometry);
 int McdGeometryGetReferenceCount(const FMcdGeometry* Geometry);
-// Destroys an unreferenced geometry; returns 0 and keeps it while referenced
+// Destroys an unreferenced geometry (an aggregate drops its elements'
+// references, the elements stay); returns 0 and keeps it while referenced
 // (and keeps the null geometry, which its manager owns).
 int McdGeometryDestroy(FMcdGeometry* Geometry);
 void McdGeometrySetUserData(FMcdGeometry* Geometry, void* Data);
@@ -63,6 +64,25 @@ void* McdGeometryGetUserData(const FMcdGeometry* Geometry);
 FMcdGeometry* McdNullGetGeometry(FMcdFramework* Framework);
 FMcdGeometry* McdSphereCreate(FMcdFramework* Framework, float Radius);
 FMcdGeometry* McdBoxCreate(FMcdFramework* Framework, float X, float Y, float Z);
+// A cylinder and a capsule along Z, Height long (the capsule's caps beyond).
+FMcdGeometry* McdCylinderCreate(FMcdFramework* Framework, float Radius, float Height);
+FMcdGeometry* McdSphylCreate(FMcdFramework* Framework, float Radius, float Height);
+// The convex hull of Count points (X, Y, Z and a spare word each); null
+// below four points that span a volume.
+FMcdGeometry* McdConvexMeshCreateHull(FMcdFramework* Framework, const float (*Points)[4], int Count, float Fatness);
+int McdConvexMeshGetVertexCount(const FMcdGeometry* Mesh);
+int McdConvexMeshGetPolygonCount(const FMcdGeometry* Mesh);
+// An aggregate of up to MaxElements placed geometries.
+FMcdGeometry* McdAggregateCreate(FMcdFramework* Framework, int MaxElements);
+// Adds Geometry (one reference) placed by TM; the element's index, or -1
+// when the aggregate is full.
+int McdAggregateAddElement(FMcdGeometry* Aggregate, FMcdGeometry* Geometry, const MeMatrix4 TM);
+// The number of element slots used (removed ones included).
+int McdAggregateGetElementCount(const FMcdGeometry* Aggregate);
+FMcdGeometry* McdAggregateGetElementGeometry(const FMcdGeometry* Aggregate, int Index);
+void McdAggregateGetElementTransform(const FMcdGeometry* Aggregate, int Index, MeMatrix4 TM);
+// Empties the slot and drops its reference.
+void McdAggregateRemoveElement(FMcdGeometry* Aggregate, int Index);
 
 // The triangles a generator hands a triangle list: vertex, normal and
 // surface pointers and a flag word.
@@ -101,6 +121,9 @@ void McdModelSetTransformPtr(FMcdModel* Model, MeMatrix4* TM);
 MeMatrix4* McdModelGetTransformPtr(const FMcdModel* Model);
 // Brings the model's cached bounds up to its transform.
 void McdModelUpdate(FMcdModel* Model);
+// The model's world box at its transform; empty (every Min above its Max)
+// for a geometry without shape.
+void McdModelGetAABB(FMcdModel* Model, float* Min, float* Max);
 // Puts the model on the body (or on none).
 void McdModelSetBody(FMcdModel* Model, FKdtBody* Body);
 // The body of a model; null for none.
@@ -122,6 +145,9 @@ FMcdGeometry* McdGMCreateGeometry(FMcdGeomMan* Manager, const char* Name);
 // Records a sphere or box description under Name (kit units).
 void McdGMAddSphereDescription(FMcdGeomMan* Manager, const char* Name, float Radius);
 void McdGMAddBoxDescription(FMcdGeomMan* Manager, const char* Name, float X, float Y, float Z);
+// Whether the manager made Geometry (its name tables know it); forgets it
+// with Forget.
+int McdGMKnowsGeometry(FMcdGeomMan* Manager, FMcdGeometry* Geometry, int bForget);
 // Destroys the geometry of Name when nothing references it; 1 if it went.
 int McdGMDestroyGeometry(FMcdGeomMan* Manager, const char* Name);
 

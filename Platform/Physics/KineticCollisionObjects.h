@@ -3,8 +3,10 @@
 // opaque through KineticCollision.h.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Platform/Physics/KineticCollision.h"
 
@@ -15,11 +17,26 @@ struct FMcdFramework {
   FMcdGeometry* NullGeometry = nullptr;
 };
 
+// An element of an aggregate: its geometry (one reference held) and its
+// placement in the aggregate's frame.
+struct FMcdAggregateElement {
+  FMcdGeometry* Geometry;
+  MeMatrix4 TM;
+};
+
 struct FMcdGeometry {
   int Type;
   int References = 0;
   void* UserData = nullptr;
-  float Size[3] = {0, 0, 0};  // radius, or box dimensions
+  // Sphere: radius; box: side lengths; cylinder and capsule: radius, height.
+  float Size[3] = {0, 0, 0};
+  // Aggregates: up to MaxElements elements; an empty slot holds no geometry.
+  std::vector<FMcdAggregateElement> Elements;
+  int MaxElements = 0;
+  // Convex meshes: the hull's vertices and its facets' planes (outward
+  // normal, offset: N . p + offset = 0 on the facet).
+  std::vector<std::array<float, 3>> HullVertices;
+  std::vector<std::array<float, 4>> HullPlanes;
   // Triangle lists.
   MeVector3 Min = {0, 0, 0};
   MeVector3 Max = {0, 0, 0};

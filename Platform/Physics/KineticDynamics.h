@@ -81,6 +81,17 @@ void KdtBodyGetAngularVelocity(const FKdtBody* Body, MeVector3 W);
 void KdtBodyAddForce(FKdtBody* Body, float Fx, float Fy, float Fz);
 void KdtBodyAddForceAtPosition(FKdtBody* Body, float Fx, float Fy, float Fz, float Px, float Py, float Pz);
 void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz);
+// Velocity damping: each step removes the fraction Damping x step of the
+// velocity.
+void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping);
+void KdtBodySetAngularVelocityDamping(FKdtBody* Body, float Damping);
+float KdtBodyGetLinearVelocityDamping(const FKdtBody* Body);
+float KdtBodyGetAngularVelocityDamping(const FKdtBody* Body);
+// Whether the body turns with its full tensor (else a sphere's of the
+// tensor's mean diagonal).
+void KdtBodyEnableNonSphericalInertia(FKdtBody* Body);
+void KdtBodyDisableNonSphericalInertia(FKdtBody* Body);
+int KdtBodyIsNonSphericalInertiaEnabled(const FKdtBody* Body);
 void KdtBodyEnable(FKdtBody* Body);
 void KdtBodyDisable(FKdtBody* Body);
 int KdtBodyIsEnabled(const FKdtBody* Body);
@@ -90,12 +101,42 @@ FKdtConstraint* KdtBodyGetConstraint(const FKdtBody* Body, int Index);
 
 // Joint kinds; contacts and contact groups are joints to the walks over a
 // body's joints.
-enum EKdtConstraintType { KDT_Contact, KDT_ContactGroup, KDT_BallAndSocket, KDT_Hinge, KDT_ConeLimit, KDT_CarWheel };
+enum EKdtConstraintType {
+  KDT_Contact,
+  KDT_ContactGroup,
+  KDT_BallAndSocket,
+  KDT_Hinge,
+  KDT_ConeLimit,
+  KDT_CarWheel,
+  KDT_Angular3,
+};
 int KdtConstraintGetType(const FKdtConstraint* Constraint);
 void KdtConstraintSetUserData(FKdtConstraint* Constraint, void* Data);
 void* KdtConstraintGetUserData(const FKdtConstraint* Constraint);
 // Body 0 or 1 of the joint; null for the world or none.
 FKdtBody* KdtConstraintGetBody(const FKdtConstraint* Constraint, int Which);
+
+// Joins Body1 and Body2 (null: the world); a joint acts only once enabled.
+void KdtConstraintSetBodies(FKdtConstraint* Constraint, FKdtBody* Body1, FKdtBody* Body2);
+// The joint's primary and orthogonal axes in the frame of body Which.
+void KdtConstraintBodySetAxesRel(FKdtConstraint* Constraint, int Which, float Px, float Py, float Pz, float Ox,
+                                 float Oy, float Oz);
+void KdtConstraintEnable(FKdtConstraint* Constraint);
+void KdtConstraintDisable(FKdtConstraint* Constraint);
+int KdtConstraintIsEnabled(const FKdtConstraint* Constraint);
+// Detaches the joint from its bodies and destroys it.
+void KdtConstraintDestroy(FKdtConstraint* Constraint);
+// The force the joint put on body Which in the last step.
+void KdtConstraintGetForce(const FKdtConstraint* Constraint, int Which, MeVector3 Force);
+
+// An angular joint that keeps the primary axis of body 0 along the primary
+// axis of body 1 (the world's Z without one); rotation about that axis is
+// free while enabled (the default). Stiffness and damping make it a spring.
+FKdtConstraint* KdtAngular3Create(FKdtWorld* World);
+void KdtAngular3EnableRotation(FKdtConstraint* Constraint, int bEnable);
+int KdtAngular3RotationIsEnabled(const FKdtConstraint* Constraint);
+void KdtAngular3SetStiffness(FKdtConstraint* Constraint, float Stiffness);
+void KdtAngular3SetDamping(FKdtConstraint* Constraint, float Damping);
 
 // The asset factory's joint maker: the joint a joint description of an
 // asset asks for between two bodies; null when the kit has none of its kind.
@@ -105,6 +146,15 @@ FKdtConstraint* KdtConstraintCreateFromMeFJoint(void* JointDescription, FKdtWorl
 // The contacts found in the last step between two bodies, or a body and the
 // world.
 int KdtContactGroupGetCount(FKdtContactGroup* Group);
+// The joint as a contact group; null for other kinds.
+FKdtContactGroup* KdtConstraintDCastContactGroup(FKdtConstraint* Constraint);
+FKdtConstraint* KdtContactGroupGetConstraint(FKdtContactGroup* Group);
+// Contact Index of the group: its position, unit normal and the force it put
+// on the group's first body in the last step.
+void KdtContactGroupGetContact(FKdtContactGroup* Group, int Index, MeVector3 Position, MeVector3 Normal,
+                               MeVector3 Force);
+// Disables and destroys a contact group (its constraint).
+void KdtContactGroupDestroy(FKdtContactGroup* Group);
 
 // Contact parameters of a pair of materials; plain data that both kits
 // share.

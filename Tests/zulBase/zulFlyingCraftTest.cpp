@@ -163,7 +163,7 @@ TEST_F(zulFlyingCraftTest, AHoverCraftWithoutControllerGetsNoForceAndItsRepulsor
   AzulHoverCraft* H = MakeCraft<AzulHoverCraft>();
   UKineticParams* Params = (UKineticParams*)H->RigidBodyParams;
   for (int i = 0; i < 2; i++)
-    Params->Repulsors.AddItem((AKRepulsor*)Place(AKRepulsor::StaticClass(), nullptr, FVector(0, 0, 0), 1, 1, 0, 0));
+    Params->RepulsorList.AddItem((AKRepulsor*)Place(AKRepulsor::StaticClass(), nullptr, FVector(0, 0, 0), 1, 1, 0, 0));
   H->ThrustForce = 100.f;
   H->OutputThrust = 1.f;
   H->UpdateVehicle(0.1f);
@@ -174,11 +174,11 @@ TEST_F(zulFlyingCraftTest, AHoverCraftWithoutControllerGetsNoForceAndItsRepulsor
   EXPECT_EQ(Forces(H).size(), 1u) << "no controller, no forces";
 
   H->Tick(0.1f, LEVELTICK_All);
-  EXPECT_TRUE(Params->Repulsors(0)->RepulsorFlags & AKRepulsor::bEnableRepulsion);
+  EXPECT_TRUE(Params->RepulsorList(0)->RepulsorFlags & AKRepulsor::bEnableRepulsion);
   H->VehicleFlags &= ~AzulVehicle::bDriving;
   H->Tick(0.1f, LEVELTICK_All);
-  EXPECT_FALSE(Params->Repulsors(0)->RepulsorFlags & AKRepulsor::bEnableRepulsion);
-  EXPECT_FALSE(Params->Repulsors(1)->RepulsorFlags & AKRepulsor::bEnableRepulsion);
+  EXPECT_FALSE(Params->RepulsorList(0)->RepulsorFlags & AKRepulsor::bEnableRepulsion);
+  EXPECT_FALSE(Params->RepulsorList(1)->RepulsorFlags & AKRepulsor::bEnableRepulsion);
 }
 
 TEST_F(zulFlyingCraftTest, HoverRepulsorsMeetTheirOwnTeamPassOthersAndNeverAChopper) {

@@ -176,7 +176,7 @@ TEST_F(zulSVehicleTest, TheFlipTestRunsAtMostEveryHalfSecondAndUnseatsOnlyADrive
   // Not touching anything: no test.
   V->Tick(0.1f, LEVELTICK_All);
   EXPECT_EQ(Count("NeedsFlip"), 0);
-  Params->KineticFlags |= UKineticParams::bContactingLevel;
+  Params->CollisionFlags |= UKineticParamsCollision::bContactingWorld;
   V->Tick(0.1f, LEVELTICK_All);
   EXPECT_EQ(Count("NeedsFlip"), 1);
   EXPECT_EQ(Count("KDriverLeave"), 0) << "no driver to unseat";
@@ -190,7 +190,7 @@ TEST_F(zulSVehicleTest, TheFlipTestRunsAtMostEveryHalfSecondAndUnseatsOnlyADrive
   EXPECT_EQ(Count("NeedsFlip"), 2);
   EXPECT_EQ(Count("KDriverLeave"), 1);
   // On the ground by its wheels counts as touching too.
-  Params->KineticFlags = 0;
+  Params->CollisionFlags = 0;
   V->SVehicleFlags |= AzulSVehicle::bVehicleOnGround;
   Info->ElapsedTime = kNow + 1.2f;
   V->Tick(0.1f, LEVELTICK_All);

@@ -140,7 +140,7 @@ TEST_F(zulTreadCraftTest, TheFrameCopiesInputsWakesTheBodyAndCountsContacts) {
   for (int i = 0; i < 3; i++) {
     AKRepulsor* R = (AKRepulsor*)Place(AKRepulsor::StaticClass(), nullptr, FVector(0, 0, 0));
     R->ContactGroup = i == 1 ? nullptr : reinterpret_cast<FKdtContactGroup*>(&Groups[i]);
-    Params->Repulsors.AddItem(R);
+    Params->RepulsorList.AddItem(R);
     Kit.ContactCounts[R->ContactGroup] = 4 + i;
   }
   T->RepulsorContacts.Add(2);  // fewer entries than repulsors

@@ -166,7 +166,7 @@ TEST_F(VehicleEffectsTest, TheDustTintFollowsTheGroundsBrightness) {
     for (int i = 0; i < 2; i++) {
       AKRepulsor* R = (AKRepulsor*)Place(AKRepulsor::StaticClass(), nullptr, FVector(0, 0, 0), 1, 1, 0, 0);
       R->RepulsorColor = C.Ground;
-      Params->Repulsors.AddItem(R);
+      Params->RepulsorList.AddItem(R);
     }
     ATankTrackDustEmitter* Dust =
         (ATankTrackDustEmitter*)Place(ATankTrackDustEmitter::StaticClass(), nullptr, FVector(0, 0, 0), 1, 1, 0, 0);

@@ -49,7 +49,7 @@ public:
     T->RigidBodyParams = Params;
     for (INT i = 0; i < Count; i++) {
       AKRepulsor* R = (AKRepulsor*)Place(AKRepulsor::StaticClass(), nullptr, FVector(0, 100.f * i, 0), 1.f, 1.f, 0, 0);
-      Params->Repulsors.AddItem(R);
+      Params->RepulsorList.AddItem(R);
       const INT k = T->TrackWheels.AddZeroed();
       T->TrackWheels(k).Side = i & 1;
       T->TrackWheels(k).OldLocation = R->Location;
@@ -84,14 +84,14 @@ TEST_F(TankTest, TrackSpeedsComeFromTheRepulsorsAndSpinTheWheels) {
   // The left repulsors move 10 and 20 forward, the right ones 4 back, in 0.1 s.
   const FLOAT Moves[] = {10.f, -4.f, 20.f, -4.f};
   for (INT i = 0; i < 4; i++)
-    Params->Repulsors(i)->Location += FVector(Moves[i], 0, 0);
+    Params->RepulsorList(i)->Location += FVector(Moves[i], 0, 0);
   ASSERT_TRUE(T->Tick(0.1f, LEVELTICK_All));
   EXPECT_NEAR(T->TrackSpeed[0], 150.f, 1e-3f);
   EXPECT_NEAR(T->TrackSpeed[1], -40.f, 1e-3f);
   EXPECT_NEAR(T->Wheels(0)->SpinRate, 7.5f, 1e-4f);
   EXPECT_NEAR(T->Wheels(1)->SpinRate, -2.f, 1e-4f);
   EXPECT_NEAR(T->Wheels(2)->SpinRate, 7.5f, 1e-4f);
-  EXPECT_EQ(T->TrackWheels(2).OldLocation, Params->Repulsors(2)->Location);
+  EXPECT_EQ(T->TrackWheels(2).OldLocation, Params->RepulsorList(2)->Location);
   // Nothing moved since: both tracks stand.
   ASSERT_TRUE(T->Tick(0.1f, LEVELTICK_All));
   EXPECT_EQ(T->TrackSpeed[0], 0.f);
@@ -101,15 +101,15 @@ TEST_F(TankTest, TrackSpeedsComeFromTheRepulsorsAndSpinTheWheels) {
 TEST_F(TankTest, ASideWithoutWheelsOrParametersKeepsSpeedZero) {
   ATank* T = MakeTank(2);
   T->RightWheelCount = 0;
-  Params->Repulsors(0)->Location += FVector(10, 0, 0);
-  Params->Repulsors(1)->Location += FVector(10, 0, 0);
+  Params->RepulsorList(0)->Location += FVector(10, 0, 0);
+  Params->RepulsorList(1)->Location += FVector(10, 0, 0);
   ASSERT_TRUE(T->Tick(0.1f, LEVELTICK_All));
   EXPECT_NEAR(T->TrackSpeed[0], 100.f, 1e-3f);
   EXPECT_EQ(T->TrackSpeed[1], 0.f) << "no division by a zero wheel count";
 
   // More track wheels than repulsors: the extra ones are skipped.
   T->TrackWheels.Add(3);
-  Params->Repulsors(0)->Location += FVector(10, 0, 0);
+  Params->RepulsorList(0)->Location += FVector(10, 0, 0);
   ASSERT_TRUE(T->Tick(0.1f, LEVELTICK_All));
   EXPECT_NEAR(T->TrackSpeed[0], 100.f, 1e-3f);
 

@@ -10,6 +10,7 @@
 #include <ode/ode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct FKdtBody {
   void* UserData = nullptr;
   FMcdModel* Model = nullptr;
   std::vector<FKdtConstraint*> Constraints;
+  float LinDamping = 0.f;
+  float AngDamping = 0.f;
+  int bNonSpherical = 0;
 };
 
 struct FKdtConstraint {
@@ -48,11 +52,29 @@ struct FKdtConstraint {
   FKdtBody* Bodies[2];
   void* UserData;
   float SteeringAngle;  // car wheels
+  FKdtWorld* World = nullptr;
+  dJointID Joint = nullptr;  // the ODE joint, while enabled
+  dJointFeedback Feedback = {};
+  int bEnabled = 0;
+  // Angular joints: rotation about the primary axis, and the spring.
+  int bRotationEnabled = 1;
+  float Stiffness = 0.f;
+  float Damping = 0.f;
+  float Axes[2][6] = {{0, 0, 1, 1, 0, 0}, {0, 0, 1, 1, 0, 0}};
+};
+
+// A contact of a contact group: position, unit normal and the force on the
+// group's first body.
+struct FKdtContact {
+  float Position[3];
+  float Normal[3];
+  float Force[3];
 };
 
 struct FKdtContactGroup {
   FKdtConstraint Constraint;
   int Count;
+  std::vector<FKdtContact> Contacts;
 };
 
 namespace {
@@ -95,11 +117,79 @@ void WriteTransform(FKdtBody* B, const MeMatrix4 TM) {
   ReadTransform(B);
 }
 
+// Without non-spherical inertia the body turns as a sphere of the tensor's
+// mean diagonal.
 void WriteMass(FKdtBody* B) {
   dMass M;
-  dMassSetParameters(&M, B->Mass > 0 ? B->Mass : 1e-6, 0, 0, 0, B->Inertia[0][0], B->Inertia[1][1], B->Inertia[2][2],
-                     B->Inertia[0][1], B->Inertia[0][2], B->Inertia[1][2]);
+  if (B->bNonSpherical) {
+    dMassSetParameters(&M, B->Mass > 0 ? B->Mass : 1e-6, 0, 0, 0, B->Inertia[0][0], B->Inertia[1][1],
+                       B->Inertia[2][2], B->Inertia[0][1], B->Inertia[0][2], B->Inertia[1][2]);
+  } else {
+    const float Mean = (B->Inertia[0][0] + B->Inertia[1][1] + B->Inertia[2][2]) / 3.f;
+    dMassSetParameters(&M, B->Mass > 0 ? B->Mass : 1e-6, 0, 0, 0, Mean, Mean, Mean, 0, 0, 0);
+  }
   dBodySetMass(B->Body, &M);
+}
+
+dReal Dot3(const dVector3 A, const dVector3 B) { return A[0] * B[0] + A[1] * B[1] + A[2] * B[2]; }
+
+// The world frame's axes of a body's relative axis (the world's own without
+// a body).
+void WorldAxis(const FKdtBody* B, const float* Rel, dVector3 Out) {
+  for (int j = 0; j < 3; j++)
+    Out[j] = B ? Rel[0] * B->TM[0][j] + Rel[1] * B->TM[1][j] + Rel[2] * B->TM[2][j] : Rel[j];
+}
+
+// The upright joint as ODE's angular motor in user mode: two axes
+// perpendicular to the second frame's primary axis, each a stop at angle 0
+// whose ERP and CFM make the spring at this step (a third about the primary
+// axis while rotation is disabled). The angles are the first body's primary
+// axis tilted towards them, set before every step.
+void UpdateAngular3(FKdtConstraint* C, float Step) {
+  FKdtBody* B = C->Bodies[0];
+  if (!C->Joint || !B || Step <= 0.f)
+    return;
+  dVector3 Up, Ortho, Side, BodyUp, BodyOrtho;
+  WorldAxis(C->Bodies[1], C->Axes[1], Up);
+  WorldAxis(C->Bodies[1], C->Axes[1] + 3, Ortho);
+  Side[0] = Up[1] * Ortho[2] - Up[2] * Ortho[1];
+  Side[1] = Up[2] * Ortho[0] - Up[0] * Ortho[2];
+  Side[2] = Up[0] * Ortho[1] - Up[1] * Ortho[0];
+  WorldAxis(B, C->Axes[0], BodyUp);
+  WorldAxis(B, C->Axes[0] + 3, BodyOrtho);
+  const int Axes = C->bRotationEnabled ? 2 : 3;
+  dJointSetAMotorNumAxes(C->Joint, Axes);
+  dJointSetAMotorAxis(C->Joint, 0, 0, Ortho[0], Ortho[1], Ortho[2]);
+  dJointSetAMotorAxis(C->Joint, 1, 0, Side[0], Side[1], Side[2]);
+  // Turning the body about Ortho by a moves its up axis towards -Side.
+  dJointSetAMotorAngle(C->Joint, 0, -std::atan2(Dot3(BodyUp, Side), Dot3(BodyUp, Up)));
+  dJointSetAMotorAngle(C->Joint, 1, std::atan2(Dot3(BodyUp, Ortho), Dot3(BodyUp, Up)));
+  if (Axes == 3) {
+    dJointSetAMotorAxis(C->Joint, 2, 0, Up[0], Up[1], Up[2]);
+    dJointSetAMotorAngle(C->Joint, 2,
+                         std::atan2(Dot3(BodyOrtho, Side), Dot3(BodyOrtho, Ortho)));
+  }
+  // A spring of stiffness k and damping d at step h: ERP = hk / (hk + d),
+  // CFM = 1 / (hk + d). No stiffness holds rigidly.
+  const float HK = Step * C->Stiffness, Sum = HK + C->Damping;
+  const bool bSpring = C->Stiffness > 0.f && Sum > 0.f;
+  const dReal Erp = bSpring ? HK / Sum : 0.8, Cfm = bSpring ? 1.f / Sum : 1e-5;
+  const int Params[3][4] = {{dParamLoStop, dParamHiStop, dParamStopERP, dParamStopCFM},
+                            {dParamLoStop2, dParamHiStop2, dParamStopERP2, dParamStopCFM2},
+                            {dParamLoStop3, dParamHiStop3, dParamStopERP3, dParamStopCFM3}};
+  for (int a = 0; a < Axes; a++) {
+    dJointSetAMotorParam(C->Joint, Params[a][0], 0);
+    dJointSetAMotorParam(C->Joint, Params[a][1], 0);
+    dJointSetAMotorParam(C->Joint, Params[a][2], Erp);
+    dJointSetAMotorParam(C->Joint, Params[a][3], Cfm);
+  }
+}
+
+void DetachConstraint(FKdtConstraint* C) {
+  for (FKdtBody* Body : C->Bodies)
+    if (Body)
+      Body->Constraints.erase(std::remove(Body->Constraints.begin(), Body->Constraints.end(), C),
+                              Body->Constraints.end());
 }
 
 }  // namespace
@@ -161,8 +251,20 @@ void KdtWorldSetContactGroupDestroyCallback(FKdtWorld* World, KdtContactGroupCal
 
 void KdtWorldStep(FKdtWorld* World, float Step) {
   // ODE refuses a step of no length; the transforms are read back all the same.
-  if (Step > 0.f)
+  if (Step > 0.f) {
+    for (FKdtBody* Body : World->Bodies) {
+      for (FKdtConstraint* C : Body->Constraints)
+        if (C->Type == KDT_Angular3 && C->Bodies[0] == Body)
+          UpdateAngular3(C, Step);
+      // Damping removes the fraction Damping x Step of the velocities.
+      const dReal L = std::max(0.f, 1.f - Body->LinDamping * Step), A = std::max(0.f, 1.f - Body->AngDamping * Step);
+      const dReal* V = dBodyGetLinearVel(Body->Body);
+      dBodySetLinearVel(Body->Body, V[0] * L, V[1] * L, V[2] * L);
+      const dReal* W = dBodyGetAngularVel(Body->Body);
+      dBodySetAngularVel(Body->Body, W[0] * A, W[1] * A, W[2] * A);
+    }
     dWorldStep(World->World, Step);
+  }
   for (FKdtBody* Body : World->Bodies)
     ReadTransform(Body);
 }
@@ -187,10 +289,16 @@ void KdtBodyDestroy(FKdtBody* Body) {
     return;
   if (Body->Model)
     McdModelSetBody(Body->Model, nullptr);
-  for (FKdtConstraint* C : Body->Constraints)
+  for (FKdtConstraint* C : Body->Constraints) {
     for (FKdtBody*& Other : C->Bodies)
       if (Other == Body)
         Other = nullptr;
+    // The ODE joint goes with the body; the record stays enabled.
+    if (C->Joint) {
+      dJointDestroy(C->Joint);
+      C->Joint = nullptr;
+    }
+  }
   auto& Bodies = Body->World->Bodies;
   Bodies.erase(std::remove(Bodies.begin(), Bodies.end(), Body), Bodies.end());
   dBodyDestroy(Body->Body);
@@ -304,6 +412,20 @@ void KdtBodyDisable(FKdtBody* Body) {
 }
 int KdtBodyIsEnabled(const FKdtBody* Body) { return dBodyIsEnabled(Body->Body); }
 
+void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping) { Body->LinDamping = Damping; }
+void KdtBodySetAngularVelocityDamping(FKdtBody* Body, float Damping) { Body->AngDamping = Damping; }
+float KdtBodyGetLinearVelocityDamping(const FKdtBody* Body) { return Body->LinDamping; }
+float KdtBodyGetAngularVelocityDamping(const FKdtBody* Body) { return Body->AngDamping; }
+void KdtBodyEnableNonSphericalInertia(FKdtBody* Body) {
+  Body->bNonSpherical = 1;
+  WriteMass(Body);
+}
+void KdtBodyDisableNonSphericalInertia(FKdtBody* Body) {
+  Body->bNonSpherical = 0;
+  WriteMass(Body);
+}
+int KdtBodyIsNonSphericalInertiaEnabled(const FKdtBody* Body) { return Body->bNonSpherical; }
+
 int KdtBodyGetConstraintCount(const FKdtBody* Body) { return (int)Body->Constraints.size(); }
 FKdtConstraint* KdtBodyGetConstraint(const FKdtBody* Body, int Index) {
   return Index >= 0 && Index < (int)Body->Constraints.size() ? Body->Constraints[Index] : nullptr;
@@ -320,6 +442,98 @@ FKdtBody* KdtConstraintGetBody(const FKdtConstraint* Constraint, int Which) {
 FKdtConstraint* KdtConstraintCreateFromMeFJoint(void*, FKdtWorld*, FKdtBody*, FKdtBody*) { return nullptr; }
 
 int KdtContactGroupGetCount(FKdtContactGroup* Group) { return Group ? Group->Count : 0; }
+FKdtContactGroup* KdtConstraintDCastContactGroup(FKdtConstraint* Constraint) {
+  return Constraint && Constraint->Type == KDT_ContactGroup ? reinterpret_cast<FKdtContactGroup*>(Constraint) : nullptr;
+}
+FKdtConstraint* KdtContactGroupGetConstraint(FKdtContactGroup* Group) { return Group ? &Group->Constraint : nullptr; }
+void KdtContactGroupGetContact(FKdtContactGroup* Group, int Index, MeVector3 Position, MeVector3 Normal,
+                               MeVector3 Force) {
+  const FKdtContact Zero = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  const FKdtContact& C = Index >= 0 && Index < (int)Group->Contacts.size() ? Group->Contacts[Index] : Zero;
+  for (int i = 0; i < 3; i++) {
+    Position[i] = C.Position[i];
+    Normal[i] = C.Normal[i];
+    Force[i] = C.Force[i];
+  }
+}
+void KdtContactGroupDestroy(FKdtContactGroup* Group) {
+  if (!Group)
+    return;
+  FKdtWorld* World = Group->Constraint.World;
+  if (World && World->OnGroupDestroy)
+    World->OnGroupDestroy(Group);
+  KdtConstraintDisable(&Group->Constraint);
+  DetachConstraint(&Group->Constraint);
+  delete Group;
+}
+
+void KdtConstraintSetBodies(FKdtConstraint* Constraint, FKdtBody* Body1, FKdtBody* Body2) {
+  const int bWasEnabled = Constraint->bEnabled;
+  KdtConstraintDisable(Constraint);
+  DetachConstraint(Constraint);
+  Constraint->Bodies[0] = Body1;
+  Constraint->Bodies[1] = Body2;
+  for (FKdtBody* Body : {Body1, Body2})
+    if (Body)
+      Body->Constraints.push_back(Constraint);
+  if (bWasEnabled)
+    KdtConstraintEnable(Constraint);
+}
+void KdtConstraintBodySetAxesRel(FKdtConstraint* Constraint, int Which, float Px, float Py, float Pz, float Ox,
+                                 float Oy, float Oz) {
+  if (Which != 0 && Which != 1)
+    return;
+  const float Axes[6] = {Px, Py, Pz, Ox, Oy, Oz};
+  std::memcpy(Constraint->Axes[Which], Axes, sizeof(Axes));
+}
+// Only angular joints have an ODE joint of their own here; the others are
+// records that the walks over a body's joints see.
+void KdtConstraintEnable(FKdtConstraint* Constraint) {
+  if (Constraint->bEnabled)
+    return;
+  Constraint->bEnabled = 1;
+  if (Constraint->Type == KDT_Angular3 && Constraint->World && Constraint->Bodies[0]) {
+    Constraint->Joint = dJointCreateAMotor(Constraint->World->World, nullptr);
+    dJointAttach(Constraint->Joint, Constraint->Bodies[0]->Body,
+                 Constraint->Bodies[1] ? Constraint->Bodies[1]->Body : nullptr);
+    dJointSetAMotorMode(Constraint->Joint, dAMotorUser);
+    dJointSetFeedback(Constraint->Joint, &Constraint->Feedback);
+  }
+}
+void KdtConstraintDisable(FKdtConstraint* Constraint) {
+  Constraint->bEnabled = 0;
+  if (Constraint->Joint) {
+    dJointDestroy(Constraint->Joint);
+    Constraint->Joint = nullptr;
+  }
+}
+int KdtConstraintIsEnabled(const FKdtConstraint* Constraint) { return Constraint->bEnabled; }
+void KdtConstraintDestroy(FKdtConstraint* Constraint) {
+  if (!Constraint)
+    return;
+  if (Constraint->Type == KDT_ContactGroup) {
+    KdtContactGroupDestroy(reinterpret_cast<FKdtContactGroup*>(Constraint));
+    return;
+  }
+  KdtConstraintDisable(Constraint);
+  DetachConstraint(Constraint);
+  delete Constraint;
+}
+void KdtConstraintGetForce(const FKdtConstraint* Constraint, int Which, MeVector3 Force) {
+  const dReal* F = Which == 0 ? Constraint->Feedback.f1 : Constraint->Feedback.f2;
+  for (int i = 0; i < 3; i++)
+    Force[i] = Constraint->Joint ? (float)F[i] : 0.f;
+}
+
+FKdtConstraint* KdtAngular3Create(FKdtWorld* World) {
+  FKdtConstraint* C = new FKdtConstraint{KDT_Angular3, {nullptr, nullptr}, nullptr, 0.f};
+  C->World = World;
+  return C;
+}
+void KdtAngular3EnableRotation(FKdtConstraint* Constraint, int bEnable) { Constraint->bRotationEnabled = bEnable; }
+int KdtAngular3RotationIsEnabled(const FKdtConstraint* Constraint) { return Constraint->bRotationEnabled; }
+void KdtAngular3SetStiffness(FKdtConstraint* Constraint, float Stiffness) { Constraint->Stiffness = Stiffness; }
+void KdtAngular3SetDamping(FKdtConstraint* Constraint, float Damping) { Constraint->Damping = Damping; }
 
 void McdModelSetBody(FMcdModel* Model, FKdtBody* Body) {
   if (Model->Body && Model->Body->Model == Model)

@@ -216,3 +216,125 @@ TEST_F(KineticKitTest, NoJointIsACarWheelYet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hulls: a cube's corners (with an inner point) give its 8 corners; fewer
+// than four points, or points all in one plane, give none.
+TEST(KineticHullTest, HullsNeedFourPointsThatSpanAVolume) {
+  FMcdFramework* Framework = McdInit(0, 0, 0, 1.f);
+  float Cube[9][4] = {};
+  for (int i = 0; i < 8; i++)
+    for (int a = 0; a < 3; a++)
+      Cube[i][a] = (i >> a) & 1 ? 1.f : -1.f;
+  FMcdGeometry* Hull = McdConvexMeshCreateHull(Framework, Cube, 9, 0.f);
+  ASSERT_NE(Hull, nullptr);
+  EXPECT_EQ(McdGeometryGetType(Hull), MCD_ConvexMesh);
+  EXPECT_EQ(McdConvexMeshGetVertexCount(Hull), 8);
+  EXPECT_GE(McdConvexMeshGetPolygonCount(Hull), 6);
+  EXPECT_EQ(McdGeometryDestroy(Hull), 1);
+
+  const float Flat[5][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {2, 5, 0, 0}};
+  EXPECT_EQ(McdConvexMeshCreateHull(Framework, Flat, 5, 0.f), nullptr) << "coplanar";
+  EXPECT_EQ(McdConvexMeshCreateHull(Framework, Cube, 3, 0.f), nullptr) << "three points";
+  const float Line[4][4] = {{0, 0, 0, 0}, {1, 1, 1, 0}, {2, 2, 2, 0}, {3, 3, 3, 0}};
+  EXPECT_EQ(McdConvexMeshCreateHull(Framework, Line, 4, 0.f), nullptr) << "collinear";
+  McdTerm(Framework);
+}
+
+// A model's world box covers every shape at its placement: an aggregate's
+// elements at their own transforms within the model's, a turned box by its
+// turned extents; the null geometry's box is empty.
+TEST(KineticHullTest, ModelBoxesCoverEveryShapeAtItsPlacement) {
+  FMcdFramework* Framework = McdInit(0, 0, 0, 1.f);
+  McdNullRegisterType(Framework);
+  struct FCase {
+    const char* Name;
+    FMcdGeometry* Geometry;
+    float Min[3], Max[3];
+  };
+  // An aggregate: a 2 x 4 x 6 box at (10, 0, 0) turned 90 degrees about Z,
+  // and a sphere of radius 1 at the origin.
+  FMcdGeometry* Aggregate = McdAggregateCreate(Framework, 2);
+  const MeMatrix4 Turned = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}};
+  const MeMatrix4 Identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  FMcdGeometry* Box = McdBoxCreate(Framework, 2, 4, 6);
+  EXPECT_EQ(McdAggregateAddElement(Aggregate, Box, Turned), 0);
+  EXPECT_EQ(McdAggregateAddElement(Aggregate, McdSphereCreate(Framework, 1), Identity), 1);
+  FMcdGeometry* Spare = McdSphereCreate(Framework, 1);
+  EXPECT_EQ(McdAggregateAddElement(Aggregate, Spare, Identity), -1) << "full";
+  EXPECT_EQ(McdGeometryDestroy(Spare), 1);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Box), 1);
+  FCase Cases[] = {
+      {"aggregate", Aggregate, {-1, -1, 2}, {12, 1, 8}},
+      {"cylinder", McdCylinderCreate(Framework, 1, 4), {-1, -1, 3}, {1, 1, 7}},
+      {"capsule", McdSphylCreate(Framework, 1, 4), {-1, -1, 2}, {1, 1, 8}},
+      {"null", McdNullGetGeometry(Framework), {3.402823e+38f, 3.402823e+38f, 3.402823e+38f},
+       {-3.402823e+38f, -3.402823e+38f, -3.402823e+38f}},
+  };
+  // Every model sits at (0, 0, 5).
+  MeMatrix4 At = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 5, 1}};
+  for (FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FMcdModel* Model = McdModelCreate(C.Geometry);
+    McdModelSetTransformPtr(Model, &At);
+    float Min[3], Max[3];
+    McdModelGetAABB(Model, Min, Max);
+    for (int a = 0; a < 3; a++) {
+      EXPECT_FLOAT_EQ(Min[a], C.Min[a]) << a;
+      EXPECT_FLOAT_EQ(Max[a], C.Max[a]) << a;
+    }
+    McdModelDestroy(Model);
+    if (McdGeometryGetType(C.Geometry) != MCD_Null && C.Geometry != Aggregate) {
+      EXPECT_EQ(McdGeometryDestroy(C.Geometry), 1);
+    }
+  }
+  // Removing an element drops its reference; destroying the aggregate drops
+  // the rest.
+  FMcdGeometry* Sphere = McdAggregateGetElementGeometry(Aggregate, 1);
+  McdAggregateRemoveElement(Aggregate, 0);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Box), 0);
+  EXPECT_EQ(McdAggregateGetElementGeometry(Aggregate, 0), nullptr);
+  EXPECT_EQ(McdGeometryDestroy(Box), 1);
+  EXPECT_EQ(McdGeometryDestroy(Aggregate), 1);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Sphere), 0);
+  EXPECT_EQ(McdGeometryDestroy(Sphere), 1);
+  McdTerm(Framework);
+}
+
+}  // namespace
+
+// The upright joint holds a tilted body's Z axis back towards world Z, and
+// without rotation allowed also holds its turn about Z.
+TEST_F(KineticKitTest, UprightJointTurnsATiltedBodyBackUp) {
+  for (int bAllowRotate = 0; bAllowRotate < 2; bAllowRotate++) {
+    SCOPED_TRACE(bAllowRotate ? "rotation allowed" : "rotation held");
+    FKdtBody* Body = KdtBodyCreate(World);
+    // Tilted 0.3 radians about X, spinning about Z.
+    KdtBodySetQuaternion(Body, std::cos(0.15f), std::sin(0.15f), 0, 0);
+    KdtBodySetAngularVelocity(Body, 0, 0, 1.f);
+    FKdtConstraint* Upright = KdtAngular3Create(World);
+    KdtConstraintSetBodies(Upright, Body, nullptr);
+    for (int Which = 0; Which < 2; Which++)
+      KdtConstraintBodySetAxesRel(Upright, Which, 0, 0, 1, 1, 0, 0);
+    KdtAngular3EnableRotation(Upright, bAllowRotate);
+    KdtConstraintEnable(Upright);
+    EXPECT_EQ(KdtBodyGetConstraintCount(Body), 1);
+    for (int Step = 0; Step < 60; Step++)
+      KdtWorldStep(World, 1.f / 30.f);
+    MeMatrix4 TM;
+    KdtBodyGetTransform(Body, TM);
+    EXPECT_GT(TM[2][2], 0.999f) << "body Z along world Z";
+    MeVector3 W;
+    KdtBodyGetAngularVelocity(Body, W);
+    if (bAllowRotate) {
+      EXPECT_GT(W[2], 0.5f) << "still spinning about Z";
+    } else {
+      EXPECT_NEAR(W[2], 0.f, 0.05f) << "the turn is held";
+    }
+    KdtConstraintDisable(Upright);
+    KdtConstraintDestroy(Upright);
+    EXPECT_EQ(KdtBodyGetConstraintCount(Body), 0);
+    KdtBodyDestroy(Body);
+  }
+}

@@ -27,12 +27,16 @@ struct FKdtBody {
   MeVector3 AngVel = {0, 0, 0};
   void* UserData = nullptr;
   FMcdModel* Model = nullptr;
+  float LinDamping = 0.f;
+  float AngDamping = 0.f;
+  int bNonSpherical = 0;
 };
 
 struct FKdtConstraint {
   int Type;
   FKdtBody* Bodies[2];
   void* UserData;
+  FFakeKineticJoint Joint = {0, 1, 0.f, 0.f, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}};
 };
 
 namespace {
@@ -56,6 +60,7 @@ void FFakeKinetic::Reset() {
   Awake.clear();
   ModelBodies.clear();
   BodyConstraints.clear();
+  GroupContacts.clear();
 }
 
 void FFakeKinetic::Record(const char* Name, const void* Object, std::initializer_list<float> Args) {
@@ -75,14 +80,20 @@ FKdtConstraint* FakeKineticMakeConstraint(int Type, FKdtBody* Body1, FKdtBody* B
   for (FKdtBody* Body : {Body1, Body2})
     if (Body)
       Fake().BodyConstraints[Body].push_back(C);
+  Fake().Constraints.insert(C);
   return C;
 }
 
 void FakeKineticDestroyConstraint(FKdtConstraint* Constraint) {
   for (auto& [Body, List] : Fake().BodyConstraints)
     List.erase(std::remove(List.begin(), List.end(), Constraint), List.end());
+  Fake().Constraints.erase(Constraint);
+  Fake().GroupContacts.erase(Constraint);
   delete Constraint;
 }
+
+const FFakeKineticJoint& FakeKineticJoint(const FKdtConstraint* Constraint) { return Constraint->Joint; }
+float FakeKineticLinearDamping(const FKdtBody* Body) { return Body->LinDamping; }
 
 FKdtWorld* KdtWorldCreate(int, int, float LengthScale, float MassScale) {
   FKdtWorld* World = MeNew<FKdtWorld>();
@@ -195,6 +206,7 @@ void KdtBodyGetInverseInertiaTensor(const FKdtBody* Body, float InvI[3][3]) {
     std::memcpy(InvI, Body->InvInertia, sizeof(Body->InvInertia));
 }
 void KdtBodySetCenterOfMassRelativePosition(FKdtBody* Body, const MeVector3 Offset) {
+  Fake().Record("KdtBodySetCenterOfMassRelativePosition", Body, {Offset[0], Offset[1], Offset[2]});
   if (Live(Body))
     std::copy(Offset, Offset + 3, Body->CenterOfMass);
 }
@@ -282,6 +294,29 @@ void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) {
   Fake().Record("KdtBodyAddTorque", Body, {Tx, Ty, Tz});
   Fake().Forces.push_back(FFakeKineticForce{Body, true, {Tx, Ty, Tz}, {0.f, 0.f, 0.f}});
 }
+void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping) {
+  Fake().Record("KdtBodySetLinearVelocityDamping", Body, {Damping});
+  if (Live(Body))
+    Body->LinDamping = Damping;
+}
+void KdtBodySetAngularVelocityDamping(FKdtBody* Body, float Damping) {
+  Fake().Record("KdtBodySetAngularVelocityDamping", Body, {Damping});
+  if (Live(Body))
+    Body->AngDamping = Damping;
+}
+float KdtBodyGetLinearVelocityDamping(const FKdtBody* Body) { return Live(Body) ? Body->LinDamping : 0.f; }
+float KdtBodyGetAngularVelocityDamping(const FKdtBody* Body) { return Live(Body) ? Body->AngDamping : 0.f; }
+void KdtBodyEnableNonSphericalInertia(FKdtBody* Body) {
+  Fake().Record("KdtBodyEnableNonSphericalInertia", Body);
+  if (Live(Body))
+    Body->bNonSpherical = 1;
+}
+void KdtBodyDisableNonSphericalInertia(FKdtBody* Body) {
+  Fake().Record("KdtBodyDisableNonSphericalInertia", Body);
+  if (Live(Body))
+    Body->bNonSpherical = 0;
+}
+int KdtBodyIsNonSphericalInertiaEnabled(const FKdtBody* Body) { return Live(Body) ? Body->bNonSpherical : 0; }
 void KdtBodyEnable(FKdtBody* Body) {
   Fake().Record("KdtBodyEnable", Body);
   Fake().Awake[Body] = 1;
@@ -320,7 +355,83 @@ int KdtContactGroupGetCount(FKdtContactGroup* Group) {
   if (!Group)
     return 0;
   auto It = Fake().ContactCounts.find(Group);
-  return It == Fake().ContactCounts.end() ? 0 : It->second;
+  if (It != Fake().ContactCounts.end())
+    return It->second;
+  auto Scripted = Fake().GroupContacts.find(reinterpret_cast<const FKdtConstraint*>(Group));
+  return Scripted == Fake().GroupContacts.end() ? 0 : (int)Scripted->second.size();
+}
+FKdtContactGroup* KdtConstraintDCastContactGroup(FKdtConstraint* Constraint) {
+  return Constraint && Constraint->Type == KDT_ContactGroup ? reinterpret_cast<FKdtContactGroup*>(Constraint) : nullptr;
+}
+FKdtConstraint* KdtContactGroupGetConstraint(FKdtContactGroup* Group) {
+  return reinterpret_cast<FKdtConstraint*>(Group);
+}
+void KdtContactGroupGetContact(FKdtContactGroup* Group, int Index, MeVector3 Position, MeVector3 Normal,
+                               MeVector3 Force) {
+  const FFakeKineticContact& C = Fake().GroupContacts.at(reinterpret_cast<const FKdtConstraint*>(Group)).at(Index);
+  for (int i = 0; i < 3; i++) {
+    Position[i] = C.Position[i];
+    Normal[i] = C.Normal[i];
+    Force[i] = C.Force[i];
+  }
+}
+// Groups the test made up (no joint of the fake's) are only recorded.
+void KdtContactGroupDestroy(FKdtContactGroup* Group) {
+  FKdtConstraint* C = reinterpret_cast<FKdtConstraint*>(Group);
+  Fake().Record("KdtContactGroupDestroy", Group);
+  if (Fake().Constraints.count(C))
+    FakeKineticDestroyConstraint(C);
+}
+
+void KdtConstraintSetBodies(FKdtConstraint* Constraint, FKdtBody* Body1, FKdtBody* Body2) {
+  Fake().Record("KdtConstraintSetBodies", Constraint);
+  for (auto& [Body, List] : Fake().BodyConstraints)
+    List.erase(std::remove(List.begin(), List.end(), Constraint), List.end());
+  Constraint->Bodies[0] = Body1;
+  Constraint->Bodies[1] = Body2;
+  for (FKdtBody* Body : {Body1, Body2})
+    if (Body)
+      Fake().BodyConstraints[Body].push_back(Constraint);
+}
+void KdtConstraintBodySetAxesRel(FKdtConstraint* Constraint, int Which, float Px, float Py, float Pz, float Ox,
+                                 float Oy, float Oz) {
+  Fake().Record("KdtConstraintBodySetAxesRel", Constraint, {float(Which), Px, Py, Pz, Ox, Oy, Oz});
+  const float Axes[6] = {Px, Py, Pz, Ox, Oy, Oz};
+  if (Which == 0 || Which == 1)
+    std::memcpy(Constraint->Joint.Axes[Which], Axes, sizeof(Axes));
+}
+void KdtConstraintEnable(FKdtConstraint* Constraint) {
+  Fake().Record("KdtConstraintEnable", Constraint);
+  Constraint->Joint.bEnabled = 1;
+}
+void KdtConstraintDisable(FKdtConstraint* Constraint) {
+  Fake().Record("KdtConstraintDisable", Constraint);
+  Constraint->Joint.bEnabled = 0;
+}
+int KdtConstraintIsEnabled(const FKdtConstraint* Constraint) { return Constraint->Joint.bEnabled; }
+void KdtConstraintDestroy(FKdtConstraint* Constraint) {
+  Fake().Record("KdtConstraintDestroy", Constraint);
+  FakeKineticDestroyConstraint(Constraint);
+}
+void KdtConstraintGetForce(const FKdtConstraint*, int, MeVector3 Force) { Force[0] = Force[1] = Force[2] = 0.f; }
+
+FKdtConstraint* KdtAngular3Create(FKdtWorld* World) {
+  FKdtConstraint* C = FakeKineticMakeConstraint(KDT_Angular3, nullptr, nullptr, nullptr);
+  Fake().Record("KdtAngular3Create", C);
+  return C;
+}
+void KdtAngular3EnableRotation(FKdtConstraint* Constraint, int bEnable) {
+  Fake().Record("KdtAngular3EnableRotation", Constraint, {float(bEnable)});
+  Constraint->Joint.bRotationEnabled = bEnable;
+}
+int KdtAngular3RotationIsEnabled(const FKdtConstraint* Constraint) { return Constraint->Joint.bRotationEnabled; }
+void KdtAngular3SetStiffness(FKdtConstraint* Constraint, float Stiffness) {
+  Fake().Record("KdtAngular3SetStiffness", Constraint, {Stiffness});
+  Constraint->Joint.Stiffness = Stiffness;
+}
+void KdtAngular3SetDamping(FKdtConstraint* Constraint, float Damping) {
+  Fake().Record("KdtAngular3SetDamping", Constraint, {Damping});
+  Constraint->Joint.Damping = Damping;
 }
 
 void McdModelSetBody(FMcdModel* Model, FKdtBody* Body) {

@@ -28,6 +28,13 @@ struct FFakeKineticForce {
   float Position[3];
 };
 
+// A contact of a contact group, as a test scripts it.
+struct FFakeKineticContact {
+  float Position[3];
+  float Normal[3];
+  float Force[3];  // on the group's first body
+};
+
 class FFakeKinetic {
 public:
   // The one fake, reset by Reset.
@@ -46,6 +53,8 @@ public:
   // The body a model answers; a model never given one answers its own
   // address as its body (a model the test made up needs no record).
   std::map<FMcdModel*, FKdtBody*> ModelBodies;
+  // The contacts of contact groups (joints of type KDT_ContactGroup).
+  std::map<const FKdtConstraint*, std::vector<FFakeKineticContact>> GroupContacts;
   // Joints the test attaches to a body for the joint walks.
   std::map<const FKdtBody*, std::vector<FKdtConstraint*>> BodyConstraints;
 
@@ -54,10 +63,22 @@ public:
   // The live bodies and worlds.
   std::set<const FKdtBody*> Bodies;
   std::set<const FKdtWorld*> Worlds;
+  // The live joints the fake made (FakeKineticMakeConstraint, KdtAngular3Create).
+  std::set<const FKdtConstraint*> Constraints;
 
   void Record(const char* Name, const void* Object, std::initializer_list<float> Args = {});
 };
 
+// The state the fake keeps of a joint it made.
+struct FFakeKineticJoint {
+  int bEnabled;
+  int bRotationEnabled;  // angular joints
+  float Stiffness, Damping;
+  float Axes[2][6];  // primary, orthogonal per body
+};
+const FFakeKineticJoint& FakeKineticJoint(const FKdtConstraint* Constraint);
+// The damping and inertia switches the fake keeps of a body it made.
+float FakeKineticLinearDamping(const FKdtBody* Body);
 // A joint the fake makes for tests: its type, bodies and user data.
 FKdtConstraint* FakeKineticMakeConstraint(int Type, FKdtBody* Body1, FKdtBody* Body2, void* UserData);
 void FakeKineticDestroyConstraint(FKdtConstraint* Constraint);

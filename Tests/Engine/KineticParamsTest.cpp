@@ -1,0 +1,365 @@
+// The rigid-body parameter classes and the collision-geometry format: the
+// stored form of a mesh's physics properties in both layouts, and the
+// parameters pushed into a live body on the fake kit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/Object/Linker.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Physics/KMeshProps.h"
+#include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/KineticGlue.h"
+#include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/FakeKinetic/FakeKinetic.h"
+#include "Tests/Support/MemoryArchive.h"
+#include "Tools/ScriptKit/KMeshPropsData.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
+
+namespace {
+
+constexpr DWORD EXPORT_FLAGS = 0x00070004 | 0x00080000;  // public, loaded everywhere, standalone
+
+FKMeshPropsDesc Shapes() {
+  FKMeshPropsDesc P;
+  for (INT i = 0; i < 6; i++)
+    P.InertiaTensor[i] = FLOAT(i + 1);
+  P.COMOffset[0] = 0.5f;
+  P.COMOffset[2] = -2.f;
+  P.Spheres.push_back({KTranslationDesc(1, 2, 3), 10.f});
+  P.Boxes.push_back({KTranslationDesc(10, 0, 0), 2.f, 4.f, 6.f});
+  P.SecondSpheres.push_back({KTranslationDesc(0, 0, 7), 20.f});
+  P.SecondSpheres.push_back({KIdentityDesc, 30.f});
+  P.Cylinders.push_back({KIdentityDesc, 5.f, 8.f});
+  P.Convex.push_back({KIdentityDesc, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+  return P;
+}
+
+class KMeshPropsTest : public FEngineTest {
+public:
+  // A package of version FileVer holding Props as "<Name>.Props".
+  UKMeshProps* Load(const std::string& Name, const FKMeshPropsDesc& Props, INT FileVer) {
+    FPackageBuilder P(PACKAGE_FILE_VERSION_LICENSEE, FileVer);
+    const FPackageRef Engine = P.Import("Core", "Package", FPackageRef(), "Engine");
+    const FPackageRef Class = P.Import("Core", "Class", Engine, "KMeshProps");
+    const FPackageRef Export = P.Export(Class, FPackageRef(), FPackageRef(), "Props", EXPORT_FLAGS);
+    FPackageData D = P.Data();
+    D.EndProperties();
+    WriteKMeshPropsData(D, Props, FileVer);
+    P.SetData(Export, D);
+    std::vector<BYTE> File = P.Write();
+    Disc.SetFile("../Maps/" + Name + ".zulmap", std::string(File.begin(), File.end()));
+    return (UKMeshProps*)UObject::StaticLoadObject(UKMeshProps::StaticClass(), nullptr,
+                                                   *FString::Printf("%s.Props", Name.c_str()), nullptr, LOAD_None,
+                                                   nullptr);
+  }
+};
+
+struct FLayoutCase {
+  INT FileVer;
+  std::vector<FLOAT> SphereRadii;
+  INT Convex;
+};
+void PrintTo(const FLayoutCase& C, std::ostream* Os) { *Os << "version " << C.FileVer; }
+
+class KMeshPropsLayoutTest : public KMeshPropsTest, public testing::WithParamInterface<FLayoutCase> {};
+
+// Old files hold a second sphere list that replaces the first and no convex
+// list; from version 113 the four lists are read in order. A convex element
+// loads with no planes.
+TEST_P(KMeshPropsLayoutTest, LoadsTheListsOfItsVersion) {
+  const FLayoutCase& C = GetParam();
+  UKMeshProps* Props = Load("Props" + std::to_string(C.FileVer), Shapes(), C.FileVer);
+  ASSERT_NE(Props, nullptr) << Warn.All();
+  for (INT i = 0; i < 6; i++)
+    EXPECT_EQ(Props->MeshInertiaTensor[i], FLOAT(i + 1));
+  EXPECT_EQ(Props->MeshCOMOffset, FVector(0.5f, 0, -2.f));
+  const FKAggregateGeom& G = Props->AggregateGeom;
+  ASSERT_EQ(G.SphereElems.Num(), (INT)C.SphereRadii.size());
+  for (INT i = 0; i < G.SphereElems.Num(); i++)
+    EXPECT_EQ(G.SphereElems(i).Radius, C.SphereRadii[i]);
+  ASSERT_EQ(G.BoxElems.Num(), 1);
+  EXPECT_EQ(G.BoxElems(0).TM.M[3][0], 10.f);
+  EXPECT_EQ(G.BoxElems(0).Z, 6.f);
+  ASSERT_EQ(G.CylinderElems.Num(), 1);
+  EXPECT_EQ(G.CylinderElems(0).Height, 8.f);
+  ASSERT_EQ(G.ConvexElems.Num(), C.Convex);
+  if (C.Convex) {
+    EXPECT_EQ(G.ConvexElems(0).Vertices.Num(), 4);
+    EXPECT_EQ(G.ConvexElems(0).Vertices(3), FVector(0, 0, 1));
+    EXPECT_EQ(G.ConvexElems(0).Planes.Num(), 0);
+  }
+  EXPECT_EQ(G.GetElementCount(), (INT)C.SphereRadii.size() + 2 + C.Convex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, KMeshPropsLayoutTest,
+                         testing::Values(FLayoutCase{112, {20.f, 30.f}, 0}, FLayoutCase{113, {10.f}, 1},
+                                         FLayoutCase{PACKAGE_FILE_VERSION, {10.f}, 1}));
+
+// Saving writes the current layout (four lists, planes not stored) and
+// loading it gives the same lists.
+TEST_F(KMeshPropsTest, SaveThenLoadGivesTheSameFourLists) {
+  FKAggregateGeom Saved;
+  FKSphereElem* S = new (Saved.SphereElems) FKSphereElem();
+  S->Radius = 3.f;
+  S->TM.M[3][2] = 9.f;
+  new (Saved.BoxElems) FKBoxElem();
+  Saved.BoxElems(0).X = 2.f;
+  FKCylinderElem* Cyl = new (Saved.CylinderElems) FKCylinderElem();
+  Cyl->Radius = 1.f;
+  Cyl->Height = 4.f;
+  FKConvexElem* Hull = new (Saved.ConvexElems) FKConvexElem();
+  Hull->Vertices.AddItem(FVector(1, 2, 3));
+  Hull->Planes.AddItem(FPlane(0, 0, 1, 5));
+  std::vector<BYTE> Bytes;
+  FTestMemoryWriter Writer(Bytes);
+  Writer << Saved;
+  // Five counts (4 bytes each in this licensee version's compact form) and
+  // the records; no plane is stored.
+  EXPECT_EQ(Bytes.size(), size_t(5 * 4 + 68 + 76 + 72 + 64 + 12));
+
+  FKAggregateGeom Loaded;
+  FTestMemoryReader Reader(Bytes);
+  Reader << Loaded;
+  EXPECT_FALSE(Reader.GetError());
+  ASSERT_EQ(Loaded.GetElementCount(), 4);
+  EXPECT_EQ(Loaded.SphereElems(0).Radius, 3.f);
+  EXPECT_EQ(Loaded.SphereElems(0).TM.M[3][2], 9.f);
+  EXPECT_EQ(Loaded.BoxElems(0).X, 2.f);
+  EXPECT_EQ(Loaded.CylinderElems(0).Height, 4.f);
+  ASSERT_EQ(Loaded.ConvexElems(0).Vertices.Num(), 1);
+  EXPECT_EQ(Loaded.ConvexElems(0).Vertices(0), FVector(1, 2, 3));
+  EXPECT_EQ(Loaded.ConvexElems(0).Planes.Num(), 0);
+}
+
+// A list count beyond what the bytes left can hold sets the error flag and
+// loads nothing of it, before anything is reserved.
+TEST_F(KMeshPropsTest, CountsPastTheBytesLeftSetTheErrorFlag) {
+  struct FCase {
+    const char* Name;
+    INT List;  // which list carries the bad count
+    INT Count;
+  } Cases[] = {{"spheres", 0, 2}, {"boxes", 1, 60000}, {"cylinders", 2, 3}, {"convex", 3, 1}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FPackageData D(PACKAGE_FILE_VERSION_LICENSEE);
+    for (INT List = 0; List < 4; List++) {
+      D.Index(List == C.List ? C.Count : 0);
+      if (List == C.List) {
+        D.Bytes(std::vector<BYTE>(64, 0));  // less than one record
+        break;
+      }
+    }
+    const std::vector<BYTE> Bytes = D.GetBytes();
+    FTestMemoryReader Reader(Bytes);
+    FKAggregateGeom Geom;
+    Reader << Geom;
+    EXPECT_TRUE(Reader.GetError());
+    EXPECT_EQ(Geom.GetElementCount(), 0);
+  }
+}
+
+// ---- Parameters pushed into a body -----------------------------------------
+
+class KineticParamsTest : public FEngineTest {
+public:
+  void SetUp() override {
+    FEngineTest::SetUp();
+    FFakeKinetic::Get().Reset();
+    KInitGameKinetic();
+    Level = (ULevel*)Make(ULevel::StaticClass());
+    KInitLevelKinetic(Level);
+  }
+  void TearDown() override {
+    for (auto& [Model, Body] : Bodies) {
+      McdModelSetBody(Model, nullptr);
+      if (Body)
+        KdtBodyDestroy(Body);
+      McdModelDestroy(Model);
+    }
+    KTermLevelKinetic(Level);
+    KGData->bGameEnding = 1;
+    KGData->ModelCount = KGData->GeometryCount = 0;
+    KTermGameKinetic();
+    FEngineTest::TearDown();
+  }
+  // Params of Class whose model has a body (or none).
+  UKineticParams* MakeParams(UClass* Class, bool bWithBody = true) {
+    UKineticParams* Params = (UKineticParams*)Make(Class);
+    Params->KModel = McdModelCreate(McdNullGetGeometry(KGData->Framework));
+    FKdtBody* Body = nullptr;
+    if (bWithBody)
+      Body = KdtBodyCreate(Level->RigidBodyWorld);
+    McdModelSetBody(Params->KModel, Body);
+    Bodies.push_back({Params->KModel, Body});
+    return Params;
+  }
+  static FKdtBody* BodyOf(UKineticParams* Params) { return McdModelGetBody(Params->KModel); }
+
+  ULevel* Level = nullptr;
+  std::vector<std::pair<FMcdModel*, FKdtBody*>> Bodies;
+};
+
+// Full parameters scale the tensor by mass and scale and set the centre of
+// mass, unless a joint is attached: then only tensor and mass change.
+TEST_F(KineticParamsTest, FullParametersSetTensorMassAndCentreUnlessJoined) {
+  struct FCase {
+    const char* Name;
+    bool bJoined;
+    FVector Scale3D;
+    FLOAT Tensor[3];  // diagonal
+    INT COMCalls;
+  } Cases[] = {
+      {"unit scale", false, FVector(1, 1, 1), {2.f, 2.f, 2.f}, 1},
+      {"joined", true, FVector(1, 1, 1), {2.f, 2.f, 2.f}, 0},
+      {"scaled", false, FVector(1, 2, 3), {12.f, 6.f, 4.f}, 1},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    UKineticParamsRBFull* Params = (UKineticParamsRBFull*)MakeParams(UKineticParamsRBFull::StaticClass());
+    FKdtConstraint* Joint = C.bJoined ? FakeKineticMakeConstraint(KDT_BallAndSocket, BodyOf(Params), nullptr, nullptr)
+                                      : nullptr;
+    const FLOAT I[6] = {1, 0, 0, 1, 0, 1};
+    for (INT i = 0; i < 6; i++)
+      Params->KInertiaTensor[i] = I[i];
+    Params->KCOMOffset = FVector(0.1f, 0.2f, 0.3f);
+    Params->KDrawScale = 1.f;
+    Params->KDrawScale3D = C.Scale3D;
+    Params->KMass = 2.f;
+    const size_t Before = FFakeKinetic::Get().CallsNamed("KdtBodySetCenterOfMassRelativePosition").size();
+    Params->PostEditChange();
+    FLOAT T[3][3];
+    KdtBodyGetInertiaTensor(BodyOf(Params), T);
+    for (INT a = 0; a < 3; a++)
+      EXPECT_FLOAT_EQ(T[a][a], C.Tensor[a]) << a;
+    EXPECT_FLOAT_EQ(KdtBodyGetMass(BodyOf(Params)), 2.f);
+    const auto COM = FFakeKinetic::Get().CallsNamed("KdtBodySetCenterOfMassRelativePosition");
+    ASSERT_EQ((INT)(COM.size() - Before), C.COMCalls);
+    if (C.COMCalls) {
+      EXPECT_FLOAT_EQ(COM.back().Args[2], 0.3f * C.Scale3D.Z);
+    }
+    if (Joint)
+      FakeKineticDestroyConstraint(Joint);
+  }
+}
+
+// Every parameter object sets mass, inertia switch and dampings; without a
+// body nothing reaches the kit.
+TEST_F(KineticParamsTest, MassAndDampingsReachTheBodyAndNothingWithoutOne) {
+  UKineticParams* Params = MakeParams(UKineticParams::StaticClass());
+  Params->KMass = 3.f;
+  Params->KLinearDamping = 0.5f;
+  Params->KAngularDamping = 0.25f;
+  Params->InertiaFlags = UKineticParams::bKNonSphericalInertia;
+  Params->PostEditChange();
+  EXPECT_FLOAT_EQ(KdtBodyGetMass(BodyOf(Params)), 3.f);
+  EXPECT_FLOAT_EQ(KdtBodyGetLinearVelocityDamping(BodyOf(Params)), 0.5f);
+  EXPECT_FLOAT_EQ(KdtBodyGetAngularVelocityDamping(BodyOf(Params)), 0.25f);
+  EXPECT_TRUE(KdtBodyIsNonSphericalInertiaEnabled(BodyOf(Params)));
+  EXPECT_TRUE(FFakeKinetic::Get().CallsNamed("KdtBodySetCenterOfMassRelativePosition").empty()) << "not full";
+  EXPECT_EQ(FFakeKinetic::Get().CallsNamed("KdtAngular3Create").size(), 0u) << "not upright";
+
+  UKineticParams* Bodiless = MakeParams(UKineticParamsRBFull::StaticClass(), false);
+  Bodiless->KineticFlags |= UKineticParams::bKStayUpright;
+  const size_t Before = FFakeKinetic::Get().Calls.size();
+  Bodiless->PostEditChange();
+  EXPECT_EQ(FFakeKinetic::Get().Calls.size(), Before);
+  EXPECT_EQ(Bodiless->StayUprightConstraint, nullptr);
+}
+
+// The upright constraint: made on the body alone with primary Z and
+// orthogonal X on both sides; off then on makes a new one; allowing rotation
+// toggles it on the same constraint.
+TEST_F(KineticParamsTest, UprightConstraintIsMadeDestroyedAndToggled) {
+  UKineticParams* Params = MakeParams(UKineticParams::StaticClass());
+  Params->KineticFlags |= UKineticParams::bKStayUpright;
+  Params->StayUprightStiffness = 40.f;
+  Params->StayUprightDamping = 2.f;
+  Params->PostEditChange();
+  FKdtConstraint* First = Params->StayUprightConstraint;
+  ASSERT_NE(First, nullptr);
+  EXPECT_EQ(KdtConstraintGetBody(First, 0), BodyOf(Params));
+  EXPECT_EQ(KdtConstraintGetBody(First, 1), nullptr);
+  const FFakeKineticJoint& J = FakeKineticJoint(First);
+  EXPECT_TRUE(J.bEnabled);
+  EXPECT_FALSE(J.bRotationEnabled) << "rotation off without bKAllowRotate";
+  for (INT Which = 0; Which < 2; Which++) {
+    const FLOAT Axes[6] = {0, 0, 1, 1, 0, 0};
+    for (INT i = 0; i < 6; i++)
+      EXPECT_EQ(J.Axes[Which][i], Axes[i]);
+  }
+  EXPECT_EQ(J.Stiffness, 40.f);
+  EXPECT_EQ(J.Damping, 2.f);
+
+  Params->KineticFlags |= UKineticParams::bKAllowRotate;
+  Params->PostEditChange();
+  EXPECT_EQ(Params->StayUprightConstraint, First);
+  EXPECT_TRUE(FakeKineticJoint(First).bRotationEnabled);
+
+  Params->KineticFlags &= ~UKineticParams::bKStayUpright;
+  Params->PostEditChange();
+  EXPECT_EQ(Params->StayUprightConstraint, nullptr);
+  EXPECT_FALSE(FFakeKinetic::Get().Constraints.count(First));
+  Params->KineticFlags |= UKineticParams::bKStayUpright;
+  Params->PostEditChange();
+  ASSERT_NE(Params->StayUprightConstraint, nullptr);
+  EXPECT_EQ(FFakeKinetic::Get().CallsNamed("KdtAngular3Create").size(), 2u);
+  Params->KineticFlags &= ~UKineticParams::bKStayUpright;
+  Params->PostEditChange();
+}
+
+// Destroy releases the repulsors' contact groups and clears their handles.
+TEST_F(KineticParamsTest, DestroyReleasesTheRepulsorsContactGroups) {
+  UKineticParams* Params = (UKineticParams*)Make(UKineticParams::StaticClass());
+  AKRepulsor* With = (AKRepulsor*)Make(AKRepulsor::StaticClass());
+  AKRepulsor* Without = (AKRepulsor*)Make(AKRepulsor::StaticClass());
+  FKdtConstraint* Group = FakeKineticMakeConstraint(KDT_ContactGroup, nullptr, nullptr, nullptr);
+  KdtConstraintEnable(Group);
+  With->ContactGroup = KdtConstraintDCastContactGroup(Group);
+  Params->RepulsorList.AddItem(With);
+  Params->RepulsorList.AddItem(Without);
+  FFakeKinetic::Get().Reset();
+  Params->ConditionalDestroy();
+  EXPECT_EQ(With->ContactGroup, nullptr);
+  EXPECT_EQ(FFakeKinetic::Get().CallsNamed("KdtConstraintDisable").size(), 1u);
+  EXPECT_EQ(FFakeKinetic::Get().CallsNamed("KdtContactGroupDestroy").size(), 1u);
+  EXPECT_FALSE(FFakeKinetic::Get().Constraints.count(Group));
+}
+
+// The contact region: the mean of the world contacts' positions (engine
+// units), the mean normal, the patch radius across the normal and the sum
+// of the forces along the normals; contacts with other bodies are left out,
+// and nothing changes while the body is not touching the world.
+TEST_F(KineticParamsTest, ContactRegionSummarisesTheWorldContacts) {
+  UKineticParams* Params = MakeParams(UKineticParams::StaticClass());
+  FKdtBody* Body = BodyOf(Params);
+  FKdtBody* Other = KdtBodyCreate(Level->RigidBodyWorld);
+  FKdtConstraint* World = FakeKineticMakeConstraint(KDT_ContactGroup, Body, nullptr, nullptr);
+  FKdtConstraint* Pair = FakeKineticMakeConstraint(KDT_ContactGroup, Body, Other, nullptr);
+  FFakeKinetic::Get().GroupContacts[World] = {{{1, 0, 0}, {0, 0, 1}, {0, 0, 3}}, {{-1, 0, 0.5f}, {0, 0, 1}, {0, 0, 5}}};
+  FFakeKinetic::Get().GroupContacts[Pair] = {{{9, 9, 9}, {1, 0, 0}, {100, 0, 0}}};
+  Params->ContactRegionRadius = 7.f;
+  Params->CalcContactRegion();
+  EXPECT_EQ(Params->ContactRegionRadius, 7.f) << "not touching the world";
+
+  Params->CollisionFlags |= UKineticParamsCollision::bContactingWorld;
+  Params->CalcContactRegion();
+  EXPECT_EQ(Params->ContactRegionCenter, FVector(0, 0, 12.5f));
+  EXPECT_EQ(Params->ContactRegionNormal, FVector(0, 0, 1));
+  EXPECT_FLOAT_EQ(Params->ContactRegionRadius, 50.f);
+  EXPECT_FLOAT_EQ(Params->ContactRegionNormalForce, 8.f);
+
+  FFakeKinetic::Get().GroupContacts[World].clear();
+  Params->CalcContactRegion();
+  EXPECT_EQ(Params->ContactRegionCenter, FVector(0, 0, 0));
+  EXPECT_EQ(Params->ContactRegionRadius, 0.f);
+  EXPECT_EQ(Params->ContactRegionNormalForce, 0.f);
+  FakeKineticDestroyConstraint(World);
+  FakeKineticDestroyConstraint(Pair);
+  KdtBodyDestroy(Other);
+}
+
+}  // namespace
