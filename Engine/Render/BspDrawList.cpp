@@ -274,15 +274,19 @@ void FanIndices(_WORD* Dest, _WORD Base, INT NumVertices) {
   }
 }
 
-void WriteVertex(BYTE* Dest, INT Stride, const FVector& P, FColor Colour, const FMatrix& Matrix, FLOAT U, FLOAT V) {
+void WriteVertex(BYTE* Dest, INT Stride, const FVector& P, FColor Colour, const FVector& UVW, FLOAT U, FLOAT V) {
   FProjectorVertex Vertex;
   Vertex.Position = P;
   Vertex.Color = Colour;
-  const FPlane T = Matrix.TransformFPlane(FPlane(P, 1.f));
-  Vertex.ProjectorUVW = FVector(T.X, T.Y, T.Z);
+  Vertex.ProjectorUVW = UVW;
   Vertex.BaseU = U;
   Vertex.BaseV = V;
   appMemcpy(Dest, &Vertex, Stride);
+}
+
+void WriteVertex(BYTE* Dest, INT Stride, const FVector& P, FColor Colour, const FMatrix& Matrix, FLOAT U, FLOAT V) {
+  const FPlane T = Matrix.TransformFPlane(FPlane(P, 1.f));
+  WriteVertex(Dest, Stride, P, Colour, FVector(T.X, T.Y, T.Z), U, V);
 }
 
 }  // namespace
@@ -306,6 +310,32 @@ void FStaticBspProjectorPrimitive::GetVertices(BYTE* Dest) {
 }
 
 void FStaticBspProjectorPrimitive::GetIndices(_WORD* Dest, _WORD Base) { FanIndices(Dest, Base, NumVertices); }
+
+FStaticProjectorPrimitive::FStaticProjectorPrimitive(FStaticProjectorInfo* InInfo) : Info(InInfo) {
+  NumVertices = Info->Vertices.Num();
+  NumIndices = Info->Indices.Num();
+}
+
+void FStaticProjectorPrimitive::GetIndices(_WORD* Dest, _WORD Base) {
+  for (INT i = 0; i < NumIndices; i++) Dest[i] = _WORD(Base + Info->Indices(i));
+}
+
+void FStaticProjectorPrimitive::GetVertices(BYTE* Dest) {
+  const FProjectorRenderInfo& R = *Info->RenderInfo;
+  const INT Stride = Info->BitmapMaterial ? ProjectorVertexStrideWithBase : ProjectorVertexStride;
+  const FMatrix& Matrix = Info->MatrixValid ? Info->Matrix : R.Matrix;
+  // The render record's draw-time test stamped the current time.
+  const FLOAT Life = R.Expires != 0.0 ? Clamp(FLOAT(R.Expires - R.LastRenderTime), 0.f, 1.f) : 1.f;
+  for (INT v = 0; v < NumVertices; v++, Dest += Stride) {
+    const FStaticProjectorVertex& S = Info->Vertices(v);
+    const FPlane T = Matrix.TransformFPlane(FPlane(S.Position, 1.f));
+    const BYTE C = BYTE(Clamp(appFloor(255.f * S.Fade * Life), 0, 255));
+    const FLOAT U = v < Info->TexCoords.Num() ? Info->TexCoords(v).U : 0.f;
+    const FLOAT V = v < Info->TexCoords.Num() ? Info->TexCoords(v).V : 0.f;
+    WriteVertex(Dest, Stride, S.Position, FColor(C, C, C, C),
+                FVector(T.X, T.Y, (R.Flags & PRF_Perspective) ? T.Z : 1.f), U, V);
+  }
+}
 
 FDynamicBspProjectorPrimitive::FDynamicBspProjectorPrimitive(UMaterial* InBaseMaterial, const FVector& InNormal,
                                                              FProjectorRenderInfo* InInfo, FVector* InVertices,

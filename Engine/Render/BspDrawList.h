@@ -103,6 +103,21 @@ public:
   INT Stride;
 };
 
+// A static projection with its own triangle list (a terrain sector's, a
+// static mesh's): its record's vertices with the projected coordinates of
+// the record's captured matrix, or else its render record's, faded as the
+// render record nears its expiry (read at the record's last draw-time test).
+class FStaticProjectorPrimitive : public FProjectorRenderPrimitive {
+public:
+  explicit FStaticProjectorPrimitive(FStaticProjectorInfo* InInfo);
+  // Base plus each stored index.
+  void GetIndices(_WORD* Dest, _WORD Base) override;
+  // 28 bytes a vertex, 36 with the record's mask coordinates.
+  void GetVertices(BYTE* Dest) override;
+
+  FStaticProjectorInfo* Info;
+};
+
 // A dynamic projection clipped to a BSP polygon this frame.
 class FDynamicBspProjectorPrimitive : public FProjectorRenderPrimitive {
 public:

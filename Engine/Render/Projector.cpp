@@ -58,6 +58,7 @@ BEGIN_SCRIPT_LAYOUT(AProjector)
   SCRIPT_PROPERTY(GradientMaterial, 0)
   SCRIPT_PROPERTY(GradientMatrix, CPF_Transient)
   SCRIPT_PROPERTY(TextureMatrix, CPF_Transient)
+  SCRIPT_PROPERTY(HeightLimit, 0)
 END_SCRIPT_LAYOUT(AProjector)
 
 SCRIPT_LAYOUT_EMPTY(UProjectorPrimitive)
@@ -195,27 +196,9 @@ void AProjector::AttachToActor(AActor* Actor) {
 void AProjector::AttachToTerrain(ATerrainInfo* Terrain) {
   if (!(Terrain->ActorFlags & bAcceptsProjectors) || !GroupMaskPasses(Terrain))
     return;
-  if (Terrain->Sectors.Num() == 0)
-    return;
-  const INT Size = Clamp(Terrain->SectorSize, 2, 256);
-  const FBox Box = Bounds.TransformBy(Terrain->ToHeightmap);
-  const INT MinX = appFloor(Box.Min.X), MinY = appFloor(Box.Min.Y);
-  const INT MaxX = appFloor(Box.Max.X), MaxY = appFloor(Box.Max.Y);
-  // Floor division, so that a box left of the grid starts left of sector 0.
-  auto SectorOf = [Size](INT Quad) { return Quad >= 0 ? Quad / Size : -((-Quad + Size - 1) / Size); };
-  const INT FromX = Max(SectorOf(MinX), 0), ToX = Min(SectorOf(MaxX), Terrain->SectorsX - 1);
-  const INT FromY = Max(SectorOf(MinY), 0), ToY = Min(SectorOf(MaxY), Terrain->SectorsY - 1);
-  for (INT Y = FromY; Y <= ToY; Y++)
-    for (INT X = FromX; X <= ToX; X++) {
-      const INT Index = X + Y * Terrain->SectorsX;
-      UTerrainSector* Sector = Index < Terrain->Sectors.Num() ? Terrain->Sectors(Index) : nullptr;
-      if (!Sector || !Sector->BoundingBox.Intersect(Bounds))
-        continue;
-      Sector->AttachProjector(this, RenderInfo, Clamp(MinX - X * Size, 0, Sector->QuadsX - 1),
-                              Clamp(MinY - Y * Size, 0, Sector->QuadsY - 1),
-                              Clamp(MaxX - X * Size, 0, Sector->QuadsX - 1),
-                              Clamp(MaxY - Y * Size, 0, Sector->QuadsY - 1));
-    }
+  Terrain->ForEachSectorUnder(Bounds, [&](UTerrainSector* Sector, INT, INT MinX, INT MinY, INT MaxX, INT MaxY) {
+    Sector->AttachProjector(this, RenderInfo, MinX, MinY, MaxX, MaxY);
+  });
 }
 
 void AProjector::Attach(AActor* Only, AActor* Target) {

@@ -54,6 +54,9 @@ public:
   UMaterial* GradientMaterial;
   FMatrix GradientMatrix;
   FMatrix TextureMatrix;
+  // With bOnStaticMeshes, terrain under a projection rising above this height
+  // ignores the far plane of the frustum.
+  FLOAT HeightLimit;
 
   virtual ~AProjector() { ConditionalDestroy(); }
 

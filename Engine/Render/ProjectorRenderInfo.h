@@ -146,4 +146,6 @@ struct FStaticProjectorInfo : FEngineAllocated {
   INT Switch11 = 0;
   BYTE AlphaFunction = 0;
   BYTE AlphaRef = 0;
+  INT MatrixValid = 0;  // set: Matrix, captured at attachment, maps the vertices
+  FMatrix Matrix;
 };

@@ -223,12 +223,33 @@ public:
   // layer passes and the quad indices.
   void GenerateTriangles();
 
-  // Builds the projector's static geometry over the sector's triangles in the
-  // heightmap rectangle MinX..MaxX, MinY..MaxY (relative to the sector,
-  // inclusive). Not yet built: nothing is attached (virtual until then, so
-  // that tests can record the calls).
+  // Builds the projector's static record over the sector's visible quads in
+  // the rectangle MinX..MaxX, MinY..MaxY (sector-local quads, inclusive): the
+  // points lifted off the surface and faded by facing and depth, the
+  // triangles the frustum reaches. Expired records go first; a record without
+  // triangles is not kept. Virtual, so that tests can record the calls.
   virtual void AttachProjector(AProjector* Projector, FProjectorRenderInfo* RenderInfo, INT MinX, INT MinY, INT MaxX,
-                       INT MaxY) {}
+                               INT MaxY);
+};
+
+// Bit k set when Position lies on or behind Planes[k] (k 0..5); a shape whose
+// corners all share a bit is outside the frustum.
+INT CheckVertexForProjector(const FVector& Position, const FPlane* Planes);
+
+// A dynamic projector's quads over one sector this frame: the visible quads
+// of the sector-local rectangle that its frustum reaches, with the sector's
+// global vertex indices. Lives on GMem for one frame.
+class FDynamicTerrainProjector : public FIndexBuffer {
+public:
+  UTerrainSector* Sector = nullptr;
+  FProjectorRenderInfo* RenderInfo = nullptr;
+  FDynamicTerrainProjector* Next = nullptr;  // the sector's next projector
+  INT MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+  INT NumQuads = 0, MinIndex = 65535, MaxIndex = 0;  // counted by GetContents
+
+  INT GetSize() override { return (MaxX - MinX + 1) * (MaxY - MinY + 1) * 8; }
+  INT GetIndexSize() override { return 2; }
+  void GetContents(void* Dest) override;
 };
 
 // The terrain's collision primitive: traces through it reach the terrain's
@@ -374,6 +395,41 @@ public:
   // not used.
   void Render(FLevelSceneNode* SceneNode, FRenderInterface* RI, FVisibilityInterface* Visibility,
               FDynamicLight** Lights, INT NumLights, FProjectorRenderInfo** Projectors, INT NumProjectors);
+  // Calls Func(Sector, its index, MinX, MinY, MaxX, MaxY) for each sector whose box
+  // meets the world box Box, with the quads under Box's heightmap footprint
+  // made sector-local and clamped to the sector.
+  template <class TFunc>
+  void ForEachSectorUnder(const FBox& Box, TFunc Func) {
+    if (Sectors.Num() == 0)
+      return;
+    const INT Size = Clamp(SectorSize, 2, 256);
+    const FBox Grid = Box.TransformBy(ToHeightmap);
+    const INT MinX = appFloor(Grid.Min.X), MinY = appFloor(Grid.Min.Y);
+    const INT MaxX = appFloor(Grid.Max.X), MaxY = appFloor(Grid.Max.Y);
+    // Floor division, so that a box left of the grid starts left of sector 0.
+    auto SectorOf = [Size](INT Quad) { return Quad >= 0 ? Quad / Size : -((-Quad + Size - 1) / Size); };
+    const INT FromX = Max(SectorOf(MinX), 0), ToX = Min(SectorOf(MaxX), SectorsX - 1);
+    const INT FromY = Max(SectorOf(MinY), 0), ToY = Min(SectorOf(MaxY), SectorsY - 1);
+    for (INT Y = FromY; Y <= ToY; Y++)
+      for (INT X = FromX; X <= ToX; X++) {
+        const INT Index = X + Y * SectorsX;
+        UTerrainSector* Sector = Index < Sectors.Num() ? Sectors(Index) : nullptr;
+        if (!Sector || !Sector->BoundingBox.Intersect(Box))
+          continue;
+        Func(Sector, Index, Clamp(MinX - X * Size, 0, Sector->QuadsX - 1), Clamp(MinY - Y * Size, 0, Sector->QuadsY - 1),
+             Clamp(MaxX - X * Size, 0, Sector->QuadsX - 1), Clamp(MaxY - Y * Size, 0, Sector->QuadsY - 1));
+      }
+  }
+  // Hands each dynamic projector's quads to the sectors its box reaches:
+  // Heads (one entry per sector) gets the new FDynamicTerrainProjectors at
+  // the front of each sector's list, made on GMem.
+  void GatherDynamicProjectors(FProjectorRenderInfo** Projectors, INT NumProjectors, FDynamicTerrainProjector** Heads);
+  // Queues the live static records of the sectors into the frame's projector
+  // batches, deleting the expired ones.
+  void RenderStaticProjectors(UTerrainSector** Visible, INT NumVisible, DOUBLE Time);
+  // Draws each sector's dynamic projectors over the terrain's own vertices.
+  void RenderDynamicProjectors(FLevelSceneNode* SceneNode, FRenderInterface* RI, UTerrainSector** Visible,
+                               INT NumVisible, FDynamicTerrainProjector** Heads);
   // Fade bytes for a viewer at ViewOrigin from Zone's fade distances: 255
   // out to the start, 0 from the end on; unchanged when both are equal.
   void UpdateDistanceFadeStream(const FVector& ViewOrigin, AZoneInfo* Zone);

@@ -50,6 +50,9 @@ void FTerrainIndexBuffer::GetContents(void* Dest) {
 }
 
 namespace {
+// The view's show flag for projections.
+constexpr DWORD kShowProjectors = 0x20000000u;
+
 // The batch buffer all terrains share, built on first use.
 FTerrainIndexBuffer& SharedIndexBuffer() {
   static FTerrainIndexBuffer Buffer;
@@ -183,7 +186,8 @@ void ATerrainInfo::Render(FLevelSceneNode* SceneNode, FRenderInterface* RI, FVis
       NumThings += S->RenderPasses.Num();
     }
     UpdateDistanceFadeStream(ViewOrigin, ViewZone);
-    // Projectors on terrain are not drawn yet.
+    FDynamicTerrainProjector** Heads = NewZeroed<FDynamicTerrainProjector*>(GMem, Sectors.Num() + 1);
+    GatherDynamicProjectors(Projectors, NumProjectors, Heads);
 
     FTerrainRenderThing* Things = NewZeroed<FTerrainRenderThing>(GMem, NumThings + 1);
     INT n = 0;
@@ -247,6 +251,16 @@ void ATerrainInfo::Render(FLevelSceneNode* SceneNode, FRenderInterface* RI, FVis
                                  S->IndexBuffer.MaxIndex);
       }
     }
+    if (SceneNode && (SceneNode->ShowFlags() & kShowProjectors))
+      RenderStaticProjectors(Visible, NumVisible, SceneNode->Level ? SceneNode->Level->ElapsedTime : 0.0);
+    RenderDynamicProjectors(SceneNode, RI, Visible, NumVisible, Heads);
+    // The gathered lists live on GMem: end them before it is released.
+    for (INT i = 0; i < Sectors.Num(); i++)
+      for (FDynamicTerrainProjector* D = Heads[i]; D;) {
+        FDynamicTerrainProjector* Next = D->Next;
+        D->~FDynamicTerrainProjector();
+        D = Next;
+      }
     Mark.Pop();
   }
   Batch.Init();

@@ -1,13 +1,18 @@
 // Drawing a terrain through the recording render interface: what is pushed,
-// which sectors the distance keeps, how sector passes batch, and the
-// per-point distance fade.
+// which sectors the distance keeps, how sector passes batch, the per-point
+// distance fade, and projections on terrain (static records, the primitive
+// that batches them, dynamic per-sector quad lists).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "Core/Object/Class.h"
 #include "Engine/Game/Level.h"
+#include "Core/Foundation/MemStack.h"
+#include "Engine/Render/BspDrawList.h"
 #include "Engine/Render/LevelRender.h"
+#include "Engine/Render/Projector.h"
+#include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/Texture.h"
@@ -87,6 +92,50 @@ public:
     Node.ViewZone = 0;
     Node.ViewOrigin = ViewOrigin;
     T->Render(&Node, &RI, &SeeAll, nullptr, 0, nullptr, 0);
+  }
+  // A parallel projector of a 256 x 256 texture at Location, looking along
+  // Pitch, with its record made (one reference, the projector's).
+  AProjector* Projector(const FVector& Location, INT Pitch, INT Depth, DWORD Flags = AProjector::bOnTerrain) {
+    AProjector* P = (AProjector*)Make(AProjector::StaticClass());
+    P->Location = Location;
+    P->Rotation = FRotator(Pitch, 0, 0);
+    P->DrawScale = 1.f;
+    P->DrawScale3D = FVector(1, 1, 1);
+    P->ProjectionDepth = Depth;
+    P->ProjectorFlags = Flags;
+    UTexture* T = (UTexture*)Make(UTexture::StaticClass());
+    T->USize = T->VSize = 256;
+    P->ProjectedMaterial = T;
+    P->CalcMatrix();
+    P->RenderInfo = FProjectorRenderInfo::Allocate();
+    P->RenderInfo->Initialize(P, 0.f);
+    P->RenderInfo->AddReference();
+    return P;
+  }
+  // Makes P's record's frustum the box Min..Max: plane 0 its top, 1 to 4 its
+  // sides, 5 (the far plane) its bottom; normals inwards.
+  static void Box(AProjector* P, const FVector& Min, const FVector& Max) {
+    FPlane* F = P->RenderInfo->FrustumPlanes;
+    F[0] = FPlane(0, 0, -1, -Max.Z);
+    F[1] = FPlane(1, 0, 0, Min.X);
+    F[2] = FPlane(-1, 0, 0, -Max.X);
+    F[3] = FPlane(0, 1, 0, Min.Y);
+    F[4] = FPlane(0, -1, 0, -Max.Y);
+    F[5] = FPlane(0, 0, 1, Min.Z);
+  }
+  // The terrain's sector 0 given P over all its quads.
+  UTerrainSector* Attach(ATerrainInfo* T, AProjector* P) {
+    UTerrainSector* S = T->Sectors(0);
+    S->AttachProjector(P, P->RenderInfo, 0, 0, S->QuadsX - 1, S->QuadsY - 1);
+    return S;
+  }
+  // Drops the sector's records as its destruction does.
+  static void Clear(UTerrainSector* S) {
+    for (INT i = 0; i < S->Projectors.Num(); i++) {
+      S->Projectors(i)->RenderInfo->RemoveReference();
+      delete S->Projectors(i);
+    }
+    S->Projectors.Empty();
   }
   INT Count(const std::string& Prefix) const {
     return (INT)std::count_if(RI.Calls.begin(), RI.Calls.end(),
@@ -186,6 +235,249 @@ TEST_F(TerrainRenderTest, EqualFadeDistancesLeaveTheStream) {
   EXPECT_EQ(T->DistanceFadeStream->Vertices(0), 255);
   EXPECT_EQ(T->DistanceFadeStream->Vertices(2), 0);
   EXPECT_EQ(T->DistanceFadeStream->Vertices(80), 0);
+}
+
+constexpr INT Down = -16384, Up = 16384;  // pitches looking straight down and up
+
+TEST_F(TerrainRenderTest, AStaticProjectionTakesTheQuadsItsFrustumReachesWithLiftedFadedPoints) {
+  // 9 x 9 points 64 apart, the sector's 7 x 7 quads from -256; the frustum
+  // is the box from -96 to 160 on each axis, so it reaches the quads from
+  // -128 to 192: 5 x 5 of them, over the sector's 8 x 8 points.
+  ATerrainInfo* T = Terrain(9, 9, 8, {Full});
+  T->CheckComputeDataOnLoad();
+  const FLOAT Ground = T->GridPoint(4, 4).Z;
+  struct Case {
+    const char* What;
+    FLOAT Z;
+    INT Pitch, Depth, RecordFlags;
+    FLOAT Far;
+    INT Indices;
+    FLOAT Fade;
+  } Cases[] = {
+      {"down, facing", Ground + 100.f, Down, 200, 0, -100.f, 150, 1.f},
+      {"up from below, facing away", Ground - 100.f, Up, 200, 0, -100.f, 150, 0.f},
+      {"facing away, facing ignored", Ground - 100.f, Up, 200, PRF_NoBackfaceFade, -100.f, 150, 1.f},
+      {"down, fading with depth", Ground + 100.f, Down, 200, PRF_Gradient, -100.f, 150, 1.f - (100.f - 3.f) / 200.f},
+      {"down, range 0: no fade", Ground + 100.f, Down, 0, PRF_Gradient, -100.f, 150, 1.f},
+      {"far plane above the ground", Ground + 100.f, Down, 50, 0, 50.f, 0, 0.f},
+  };
+  for (const Case& C : Cases) {
+    AProjector* P = Projector(FVector(32, 32, C.Z), C.Pitch, C.Depth);
+    P->RenderInfo->Flags |= C.RecordFlags;
+    Box(P, FVector(-96, -96, Ground + C.Far), FVector(160, 160, Ground + 200.f));
+    UTerrainSector* S = Attach(T, P);
+    if (!C.Indices) {
+      EXPECT_EQ(S->Projectors.Num(), 0) << C.What;
+      EXPECT_EQ(P->RenderInfo->ReferenceCount, 1) << C.What;
+      P->RenderInfo->RemoveReference();
+      continue;
+    }
+    ASSERT_EQ(S->Projectors.Num(), 1) << C.What;
+    FStaticProjectorInfo* R = S->Projectors(0);
+    EXPECT_EQ(R->RenderInfo, P->RenderInfo);
+    EXPECT_EQ(P->RenderInfo->ReferenceCount, 2) << C.What;
+    EXPECT_EQ(R->MatrixValid, 0);
+    ASSERT_EQ(R->Vertices.Num(), 64) << C.What;
+    EXPECT_EQ(R->Indices.Num(), C.Indices) << C.What;
+    EXPECT_NEAR(R->Vertices(36).Position.Z, Ground + GProjectorOffset, 1e-3f) << C.What;
+    EXPECT_NEAR(R->Vertices(36).Fade, C.Fade, 1e-4f) << C.What;
+    Clear(S);
+    EXPECT_EQ(P->RenderInfo->ReferenceCount, 1) << C.What;
+    P->RenderInfo->RemoveReference();
+  }
+}
+
+TEST_F(TerrainRenderTest, StaticProjectionTrianglesFollowTheQuadSplitAndWindingAndSkipHoles) {
+  ATerrainInfo* T = Terrain(9, 9, 8, {Full});
+  T->CheckComputeDataOnLoad();
+  const FLOAT Ground = T->GridPoint(4, 4).Z;
+  // A frustum inside quad (3, 3), from -64 to 0 on each axis.
+  auto One = [&](UBOOL bTurned, UBOOL bInverted) {
+    AProjector* P = Projector(FVector(-32, -32, Ground + 100.f), Down, 200);
+    Box(P, FVector(-48, -48, Ground - 100.f), FVector(-16, -16, Ground + 100.f));
+    T->SetEdgeTurnBitmap(3, 3, bTurned);
+    T->TerrainFlags = bInverted ? ATerrainInfo::bInverted : 0;
+    UTerrainSector* S = Attach(T, P);
+    std::vector<INT> Got;
+    if (S->Projectors.Num())
+      for (INT i = 0; i < S->Projectors(0)->Indices.Num(); i++) Got.push_back(S->Projectors(0)->Indices(i));
+    const FLOAT Z = S->Projectors.Num() ? S->Projectors(0)->Vertices(0).Position.Z : 0.f;
+    P->RenderInfo->RemoveReference();
+    return std::make_pair(Got, Z);
+  };
+  // Local points of quad (3, 3) in rows of 8: a 27, a+1 28, d-1 35, d 36.
+  EXPECT_EQ(One(0, 0).first, (std::vector<INT>{27, 35, 36, 27, 36, 28})) << "plain: cut along a-d";
+  Clear(T->Sectors(0));
+  EXPECT_EQ(One(1, 0).first, (std::vector<INT>{27, 35, 28, 35, 36, 28})) << "turned: cut along d-1 - a+1";
+  Clear(T->Sectors(0));
+  const auto Inverted = One(0, 1);
+  EXPECT_EQ(Inverted.first, (std::vector<INT>{27, 36, 35, 27, 28, 36})) << "inverted: wound the other way";
+  EXPECT_NEAR(Inverted.second, T->GridPoint(0, 0).Z - GProjectorOffset, 1e-3f) << "and lifted down";
+  Clear(T->Sectors(0));
+  // An all-hole sector keeps no record and takes no reference.
+  for (INT y = 0; y < 8; y++)
+    for (INT x = 0; x < 8; x++) T->SetQuadVisibilityBitmap(x, y, 0);
+  AProjector* P = Projector(FVector(32, 32, Ground + 100.f), Down, 200);
+  Box(P, FVector(-96, -96, Ground - 100.f), FVector(160, 160, Ground + 100.f));
+  EXPECT_EQ(Attach(T, P)->Projectors.Num(), 0);
+  EXPECT_EQ(P->RenderInfo->ReferenceCount, 1);
+}
+
+TEST_F(TerrainRenderTest, ACapturedProjectionAboveItsHeightLimitIgnoresTheFarPlane) {
+  ATerrainInfo* T = Terrain(9, 9, 8, {Full});
+  T->CheckComputeDataOnLoad();
+  const FLOAT Ground = T->GridPoint(4, 4).Z;
+  struct Case {
+    FLOAT HeightLimit;
+    INT Indices;
+  } Cases[] = {{Ground + 10.f, 0}, {Ground - 10.f, 150}};
+  for (const Case& C : Cases) {
+    // The far plane 50 below the projector lies above the ground.
+    AProjector* P = Projector(FVector(32, 32, Ground + 100.f), Down, 50,
+                              AProjector::bOnTerrain | AProjector::bOnStaticMeshes);
+    P->HeightLimit = C.HeightLimit;
+    Box(P, FVector(-96, -96, Ground + 50.f), FVector(160, 160, Ground + 100.f));
+    UTerrainSector* S = Attach(T, P);
+    ASSERT_EQ(S->Projectors.Num(), C.Indices ? 1 : 0) << C.HeightLimit;
+    if (!C.Indices)
+      continue;
+    const FStaticProjectorInfo* R = S->Projectors(0);
+    EXPECT_EQ(R->Indices.Num(), C.Indices);
+    EXPECT_EQ(R->MatrixValid, 1);
+    EXPECT_EQ(appMemcmp(&R->Matrix, &P->RenderInfo->Matrix, sizeof(FMatrix)), 0);
+    EXPECT_NEAR(R->Vertices(36).Position.Z, Ground + 3.f, 1e-3f);
+    Clear(S);
+  }
+}
+
+TEST_F(TerrainRenderTest, TheStaticPrimitiveWritesFadedProjectedVerticesAndOffsetIndices) {
+  FProjectorRenderInfo Render;
+  Render.Matrix = FMatrix::Identity;
+  Render.Matrix.M[3][0] = 10.f;  // u = x + 10
+  FStaticProjectorInfo Record;
+  Record.RenderInfo = &Render;
+  for (FLOAT Fade : {1.f, 0.5f}) {
+    FStaticProjectorVertex V;
+    V.Position = FVector(1, 2, 3);
+    V.Fade = Fade;
+    Record.Vertices.AddItem(V);
+  }
+  for (_WORD I : {0, 1, 1}) Record.Indices.AddItem(I);
+  struct Case {
+    INT MatrixValid, Flags;
+    DOUBLE Expires, Now;
+    FLOAT U, W;
+    BYTE Full, Half;
+  } Cases[] = {{0, 0, 0.0, 5.0, 11.f, 1.f, 255, 127},
+               {0, PRF_Perspective, 0.0, 5.0, 11.f, 3.f, 255, 127},
+               {1, 0, 0.0, 5.0, 1.f, 1.f, 255, 127},
+               {0, 0, 5.5, 5.0, 11.f, 1.f, 127, 63}};
+  for (const Case& C : Cases) {
+    Record.MatrixValid = C.MatrixValid;
+    Record.Matrix = FMatrix::Identity;
+    Render.Flags = C.Flags;
+    Render.Expires = C.Expires;
+    Render.LastRenderTime = C.Now;
+    FStaticProjectorPrimitive Primitive(&Record);
+    ASSERT_EQ(Primitive.NumVertices, 2);
+    ASSERT_EQ(Primitive.NumIndices, 3);
+    // 28 bytes a vertex without mask coordinates.
+    BYTE Bytes[2 * ProjectorVertexStride + 1];
+    Bytes[2 * ProjectorVertexStride] = 0xAB;
+    Primitive.GetVertices(Bytes);
+    EXPECT_EQ(Bytes[2 * ProjectorVertexStride], 0xAB);
+    FProjectorVertex Out[2];
+    for (INT v = 0; v < 2; v++) appMemcpy(&Out[v], Bytes + v * ProjectorVertexStride, ProjectorVertexStride);
+    EXPECT_EQ(Out[1].Position, FVector(1, 2, 3));
+    EXPECT_FLOAT_EQ(Out[0].ProjectorUVW.X, C.U) << C.MatrixValid;
+    EXPECT_FLOAT_EQ(Out[0].ProjectorUVW.Z, C.W) << C.Flags;
+    EXPECT_EQ(Out[0].Color, FColor(C.Full, C.Full, C.Full, C.Full)) << C.Expires;
+    EXPECT_EQ(Out[1].Color, FColor(C.Half, C.Half, C.Half, C.Half)) << C.Expires;
+    _WORD Indices[3];
+    Primitive.GetIndices(Indices, 7);
+    EXPECT_EQ(Indices[0], 7);
+    EXPECT_EQ(Indices[2], 8);
+  }
+}
+
+TEST_F(TerrainRenderTest, LiveStaticRecordsJoinTheFramesBatchesAndExpiredOnesGo) {
+  ATerrainInfo* T = Terrain(9, 9, 8, {Full});
+  T->CheckComputeDataOnLoad();
+  const FLOAT Ground = T->GridPoint(4, 4).Z;
+  AProjector* P = Projector(FVector(32, 32, Ground + 100.f), Down, 200);
+  Box(P, FVector(-96, -96, Ground - 100.f), FVector(160, 160, Ground + 100.f));
+  UTerrainSector* S = Attach(T, P);
+  ASSERT_EQ(S->Projectors.Num(), 1);
+  FMemMark Mark(GSceneMem);
+  GProjectorBatchList = nullptr;
+  T->RenderStaticProjectors(&S, 1, 1.0);
+  ASSERT_NE(GProjectorBatchList, nullptr);
+  FProjectorRenderBatch* Batch = GProjectorBatchList->Element;
+  EXPECT_EQ(Batch->NumPrimitives, 1);
+  EXPECT_EQ(Batch->ProjectorMaterial, P->ProjectedMaterial);
+  EXPECT_EQ(Batch->VertexBytes, 64 * ProjectorVertexStride);
+  EXPECT_EQ(Batch->IndexBytes, 2 * 150);
+  // Expired: the record goes at the next draw, with its reference.
+  P->RenderInfo->Expires = 2.0;
+  GProjectorBatchList = nullptr;
+  T->RenderStaticProjectors(&S, 1, 3.0);
+  EXPECT_EQ(S->Projectors.Num(), 0);
+  EXPECT_EQ(GProjectorBatchList, nullptr);
+  EXPECT_EQ(P->RenderInfo->ReferenceCount, 1);
+  Mark.Pop();
+}
+
+TEST_F(TerrainRenderTest, DynamicProjectorsReachEachSectorUnderTheirBoxClampedToIt) {
+  // 2 x 2 sectors of 8 x 8 quads, 64 units a quad, centred on the origin:
+  // the sectors meet at grid point (8, 8).
+  ATerrainInfo* T = Terrain(17, 17, 8, {Full});
+  T->CheckComputeDataOnLoad();
+  ASSERT_EQ(T->Sectors.Num(), 4);
+  const FLOAT Ground = T->GridPoint(8, 8).Z;
+  FMemMark Mark(GMem);
+  FDynamicTerrainProjector* Heads[4] = {};
+  AProjector* Off = Projector(FVector(5000, 5000, Ground + 100.f), Down, 200);
+  FProjectorRenderInfo* Records[1] = {Off->RenderInfo};
+  T->GatherDynamicProjectors(Records, 1, Heads);
+  for (FDynamicTerrainProjector* H : Heads) EXPECT_EQ(H, nullptr) << "a box off the grid reaches none";
+
+  // 256 units around a point a quarter quad past the sectors' corner: grid
+  // 6.25 to 10.25 on each axis, so quads 6 and 7 of the first sector of a
+  // row or column and quads 0 to 2 of the second, all reached.
+  AProjector* Corner = Projector(T->GridPoint(8, 8) + FVector(16, 16, 100.f), Down, 200);
+  const FVector Mid = T->GridPoint(8, 8) + FVector(16, 16, 0.f);
+  Box(Corner, Mid - FVector(128, 128, 100), Mid + FVector(128, 128, 100));
+  Records[0] = Corner->RenderInfo;
+  T->GatherDynamicProjectors(Records, 1, Heads);
+  const INT From[2] = {6, 0}, To[2] = {7, 2}, First[2] = {6, 8}, N[2] = {2, 3};
+  for (INT i = 0; i < 4; i++) {
+    const INT X = i % 2, Y = i / 2;
+    FDynamicTerrainProjector* D = Heads[i];
+    ASSERT_NE(D, nullptr) << i;
+    EXPECT_EQ(D->Next, nullptr);
+    EXPECT_EQ(D->Sector, T->Sectors(i));
+    EXPECT_EQ(D->MinX, From[X]) << i;
+    EXPECT_EQ(D->MaxX, To[X]) << i;
+    EXPECT_EQ(D->MinY, From[Y]) << i;
+    EXPECT_EQ(D->MaxY, To[Y]) << i;
+    std::vector<_WORD> Indices(D->GetSize() / 2);
+    D->GetContents(Indices.data());
+    EXPECT_EQ(D->NumQuads, N[X] * N[Y]) << i;
+    EXPECT_EQ(D->MinIndex, T->GetGlobalVertex(First[X], First[Y])) << i;
+    EXPECT_EQ(D->MaxIndex, T->GetGlobalVertex(First[X] + N[X], First[Y] + N[Y])) << i;
+    const INT a = D->MinIndex;
+    EXPECT_EQ(std::vector<_WORD>(Indices.begin(), Indices.begin() + 4),
+              (std::vector<_WORD>{_WORD(a), _WORD(a + 17), _WORD(a + 18), _WORD(a + 1)}))
+        << "a plain quad: a, d-1, d, a+1";
+  }
+  // A quad whose corners lie behind one plane gives nothing.
+  FDynamicTerrainProjector* D = Heads[0];
+  D->MinX = D->MaxX = D->MinY = D->MaxY = 0;
+  std::vector<_WORD> Indices(4);
+  D->GetContents(Indices.data());
+  EXPECT_EQ(D->NumQuads, 0);
+  for (INT i = 0; i < 4; i++) Heads[i]->~FDynamicTerrainProjector();
+  Mark.Pop();
 }
 
 }  // namespace

@@ -193,6 +193,53 @@ TEST_F(TerrainTest, ASavedTerrainReloadsWithItsBoxesAndColours) {
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
+TEST_F(TerrainTest, AWrittenTerrainLoadsAtEveryLicenseeVersionDroppingTheLegacyArrays) {
+  for (INT Ver : {1, 14, 41}) {
+    const std::string Name = "Written" + std::to_string(Ver);
+    FTerrainPackageDesc Desc;
+    Desc.Heights = [](INT X, INT Y) { return _WORD(30000 + X * 100 + Y); };
+    Desc.LayerAlphas = {[](INT, INT) { return BYTE(255); }, [](INT X, INT) { return BYTE(X < 4 ? 0 : 200); }};
+    Desc.Location[0] = 128.f;
+    Desc.Location[2] = 50.f;
+    Desc.OldVertices = 5;
+    Desc.OldNormalPairs = 3;
+    Desc.bInverted = true;
+    for (INT i = 0; i < 81; i++) Desc.VertexColors.push_back({BYTE(i), 2, 3, 255});
+    const std::vector<BYTE> File = WriteTerrainPackage(Ver, Desc);
+    Disc.SetFile("../Maps/" + Name + ".zulmap", std::string(File.begin(), File.end()));
+    ATerrainInfo* L = (ATerrainInfo*)UObject::StaticLoadObject(
+        ATerrainInfo::StaticClass(), nullptr, *FString::Printf("%s.TerrainInfo0", Name.c_str()), nullptr, LOAD_None,
+        nullptr);
+    ASSERT_NE(L, nullptr) << Ver << Warn.All();
+    EXPECT_EQ(L->SectorSize, 4);
+    EXPECT_EQ(L->HeightmapX, 9);
+    EXPECT_EQ(L->SectorsX, 2);
+    EXPECT_EQ(L->SectorsY, 2);
+    EXPECT_NE(L->TerrainFlags & ATerrainInfo::bInverted, 0u);
+    ASSERT_EQ(L->Sectors.Num(), 4) << Ver;
+    EXPECT_EQ(L->Sectors(3)->Info, L);
+    EXPECT_EQ(L->Sectors(3)->OffsetX, 4);
+    EXPECT_EQ(L->Sectors(3)->QuadsY, 3);
+    EXPECT_FLOAT_EQ(L->Sectors(1)->BoundingBox.Min.X, 128.f);
+    ASSERT_EQ(L->VertexColors.Num(), 81) << "read past the legacy arrays";
+    EXPECT_EQ(L->VertexColors(80), FColor(80, 2, 3, 255));
+    EXPECT_EQ(L->NumUsedLayers(), 2);
+    // The grid centre at 32767 is the actor's location.
+    const FVector Centre = FVector(4.f, 4.f, 32767.f).TransformPointBy(L->ToWorld);
+    EXPECT_NEAR(Centre.X, 128.f, 1e-3f);
+    EXPECT_NEAR(Centre.Z, 50.f, 1e-3f);
+    EXPECT_NEAR(L->Location.X, 128.f, 1e-3f);
+    EXPECT_EQ(L->GetHeightmap(3, 2), 30302) << Ver;
+    L->CheckComputeDataOnLoad();
+    // Generation rebuilt the written flat box from the heights.
+    EXPECT_NEAR(L->Sectors(0)->BoundingBox.Max.Z, L->GridPoint(4, 4).Z, 1e-3f);
+    EXPECT_EQ(L->GetQuadDomMaterialBitmap(0, 0), nullptr) << "before PostLevelLoad";
+    L->PostLevelLoad();
+    EXPECT_EQ(L->GetQuadDomMaterialBitmap(6, 0), L->Layers[1].Texture);
+  }
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
 // -- Generation
 
 TEST_F(TerrainTest, VerticesHoldGridPositionsHeightsAndColours) {

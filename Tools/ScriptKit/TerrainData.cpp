@@ -1,5 +1,10 @@
 #include "Tools/ScriptKit/TerrainData.h"
 
+#include <string>
+
+#include "Core/Object/PropertyTagFormat.h"
+#include "Tools/ScriptKit/PackageBuilder.h"
+
 std::vector<BYTE> EncodeTerrainHeights(ETextureFormat Format, INT Width, INT Height,
                                        const FTerrainHeightFunction& Heights) {
   std::vector<BYTE> Bytes;
@@ -41,4 +46,178 @@ FTextureDesc TerrainAlphaTexture(DWORD Format, INT Width, INT Height, const FTer
       Texel[0] = Texel[1] = Texel[2] = Texel[3] = A;
     }
   return TplTexture(TplImage(_WORD(Width), _WORD(Height), Format, std::move(Rgba)));
+}
+
+namespace {
+
+FPackageData& Floats(FPackageData& D, const FLOAT* V, INT Count) {
+  for (INT i = 0; i < Count; i++) D.Float(V[i]);
+  return D;
+}
+
+FPackageData VectorValue(const FPackageData& D, const FLOAT (&V)[3]) {
+  FPackageData Value = D.Sub();
+  Floats(Value, V, 3);
+  return Value;
+}
+
+}  // namespace
+
+void WriteTerrainData(FPackageData& D, const FTerrainDesc& T) {
+  D.StructProperty("Location", "Vector", VectorValue(D, T.Location));
+  if (!T.HeightmapTexture.IsNull())
+    D.ObjectProperty("HeightmapTexture", T.HeightmapTexture);
+  D.IntProperty("SectorSize", T.SectorSize);
+  D.StructProperty("TerrainScale", "Vector", VectorValue(D, T.TerrainScale));
+  // The 32 layers are one fixed-array value: each element the layer's
+  // tagged members (none past the given layers).
+  if (!T.Layers.empty()) {
+    FPackageData Layers = D.Sub();
+    for (size_t k = 0; k < 32; k++) {
+      if (k < T.Layers.size()) {
+        const FTerrainLayerDesc& L = T.Layers[k];
+        if (!L.Texture.IsNull())
+          Layers.ObjectProperty("Texture", L.Texture);
+        if (!L.AlphaMap.IsNull())
+          Layers.ObjectProperty("AlphaMap", L.AlphaMap);
+        Layers.FloatProperty("UScale", L.UScale).FloatProperty("VScale", L.VScale);
+      }
+      Layers.EndProperties();
+    }
+    D.Property("Layers", PTT_FixedArray, Layers);
+  }
+  if (T.bInverted)
+    D.BoolProperty("bInverted", true);
+  if (T.bCoarseCollision)
+    D.BoolProperty("bCoarseCollision", true);
+  if (T.bDisabled)
+    D.BoolProperty("bDisabled", true);
+  D.EndProperties();
+
+  D.Index((INT)T.Sectors.size());
+  for (const FPackageRef& S : T.Sectors) D.Object(S);
+  D.Index(T.OldVertices);
+  for (INT i = 0; i < 3 * T.OldVertices; i++) D.Float(0.f);
+  D.Int(T.SectorsX).Int(T.SectorsY);
+  D.Index(T.OldNormalPairs);
+  for (INT i = 0; i < 6 * T.OldNormalPairs; i++) D.Float(0.f);
+  Floats(D, T.ToWorld.data(), 12);
+  Floats(D, T.ToHeightmap.data(), 12);
+  D.Int(T.HeightmapX).Int(T.HeightmapY);
+  D.Index((INT)T.VertexColors.size());
+  for (const std::array<BYTE, 4>& C : T.VertexColors) D.Bytes(C.data(), 4);
+}
+
+void WriteTerrainSectorData(FPackageData& D, FPackageRef Terrain, const FTerrainSectorDesc& S) {
+  D.EndProperties();
+  D.Object(Terrain).Int(S.QuadsX).Int(S.QuadsY).Int(S.OffsetX).Int(S.OffsetY);
+  Floats(D, S.Box, 6).Byte(S.BoxValid);
+  D.Index(S.LightInfos);
+  for (INT i = 0; i < S.LightInfos; i++) D.Object(FPackageRef()).Index(0);
+}
+
+void WriteTerrainPrimitiveData(FPackageData& D, FPackageRef Terrain) {
+  D.EndProperties();
+  for (INT i = 0; i < 6; i++) D.Float(0.f);
+  D.Byte(0);
+  for (INT i = 0; i < 4; i++) D.Float(0.f);
+  D.Object(Terrain);
+}
+
+FTerrainDesc TerrainGrid(INT Width, INT Height, INT Size, const FLOAT (&Location)[3], FLOAT Scale,
+                         const std::vector<FPackageRef>& SectorRefs, std::vector<FTerrainSectorDesc>& OutSectors) {
+  FTerrainDesc T;
+  for (INT i = 0; i < 3; i++) {
+    T.Location[i] = Location[i];
+    T.TerrainScale[i] = Scale;
+  }
+  T.SectorSize = Size;
+  T.HeightmapX = Width;
+  T.HeightmapY = Height;
+  T.SectorsX = Width / Size;
+  T.SectorsY = Height / Size;
+  // Grid to world: world = axis * (grid - origin), the height axis 1/256 of
+  // the scale; the world-to-grid system inverts it.
+  const FLOAT Axis[3] = {Scale, Scale, Scale / 256.f};
+  const FLOAT Origin[3] = {FLOAT(Width / 2) - Location[0] / Scale, FLOAT(Height / 2) - Location[1] / Scale,
+                           32767.f - Location[2] / Axis[2]};
+  for (INT i = 0; i < 3; i++) {
+    T.ToWorld[i] = Origin[i];
+    T.ToWorld[3 + 3 * i + i] = Axis[i];
+    T.ToHeightmap[i] = -Origin[i] * Axis[i];
+    T.ToHeightmap[3 + 3 * i + i] = 1.f / Axis[i];
+  }
+  OutSectors.clear();
+  for (INT sy = 0; sy < T.SectorsY; sy++)
+    for (INT sx = 0; sx < T.SectorsX; sx++) {
+      FTerrainSectorDesc S;
+      S.OffsetX = sx * Size;
+      S.OffsetY = sy * Size;
+      S.QuadsX = sx == T.SectorsX - 1 ? Size - 1 : Size;
+      S.QuadsY = sy == T.SectorsY - 1 ? Size - 1 : Size;
+      // The flat grid's box at the actor's height; generation rebuilds it.
+      const FLOAT Min[2] = {(S.OffsetX - Origin[0]) * Scale, (S.OffsetY - Origin[1]) * Scale};
+      S.Box[0] = Min[0];
+      S.Box[1] = Min[1];
+      S.Box[2] = S.Box[5] = Location[2];
+      S.Box[3] = Min[0] + S.QuadsX * Scale;
+      S.Box[4] = Min[1] + S.QuadsY * Scale;
+      OutSectors.push_back(S);
+    }
+  T.Sectors = SectorRefs;
+  return T;
+}
+
+std::vector<BYTE> WriteTerrainPackage(INT Ver, const FTerrainPackageDesc& Desc) {
+  constexpr DWORD Flags = 0x00070004;  // public, standalone, loaded for client, server and editor
+  FPackageBuilder P(Ver);
+  const FPackageRef Engine = P.Import("Core", "Package", FPackageRef(), "Engine");
+  const FPackageRef TextureClass = P.Import("Core", "Class", Engine, "Texture");
+  const FPackageRef TerrainClass = P.Import("Core", "Class", Engine, "TerrainInfo");
+  const FPackageRef SectorClass = P.Import("Core", "Class", Engine, "TerrainSector");
+  const FPackageRef PrimitiveClass = P.Import("Core", "Class", Engine, "TerrainPrimitive");
+
+  std::vector<std::pair<FPackageRef, FTextureDesc>> Textures;
+  const FPackageRef Heights = P.Export(TextureClass, FPackageRef(), FPackageRef(), "Heights", Flags);
+  Textures.push_back({Heights, TerrainHeightTexture(Desc.HeightFormat, Desc.Width, Desc.Height, Desc.Heights)});
+  std::vector<FTerrainLayerDesc> Layers;
+  for (size_t k = 0; k < Desc.LayerAlphas.size(); k++) {
+    const std::string Name = "Alpha" + std::to_string(k);
+    const FPackageRef Alpha = P.Export(TextureClass, FPackageRef(), FPackageRef(), Name.c_str(), Flags);
+    Textures.push_back({Alpha, TerrainAlphaTexture(Desc.AlphaFormat, Desc.Width, Desc.Height, Desc.LayerAlphas[k])});
+    Layers.push_back({Alpha, Alpha});
+  }
+  const FPackageRef Terrain = P.Export(TerrainClass, FPackageRef(), FPackageRef(), "TerrainInfo0", Flags);
+  std::vector<FPackageRef> SectorRefs;
+  for (INT i = 0; i < (Desc.Width / Desc.SectorSize) * (Desc.Height / Desc.SectorSize); i++)
+    SectorRefs.push_back(
+        P.Export(SectorClass, FPackageRef(), Terrain, ("TerrainSector" + std::to_string(i)).c_str(), Flags));
+  const FPackageRef Primitive = P.Export(PrimitiveClass, FPackageRef(), Terrain, "TerrainPrimitive0", Flags);
+
+  std::vector<FTerrainSectorDesc> Sectors;
+  FTerrainDesc T = TerrainGrid(Desc.Width, Desc.Height, Desc.SectorSize, Desc.Location, Desc.Scale, SectorRefs, Sectors);
+  T.HeightmapTexture = Heights;
+  T.Layers = Layers;
+  T.OldVertices = Desc.OldVertices;
+  T.OldNormalPairs = Desc.OldNormalPairs;
+  T.bInverted = Desc.bInverted;
+  T.VertexColors = Desc.VertexColors;
+  FPackageData TerrainData = P.Data();
+  WriteTerrainData(TerrainData, T);
+  P.SetData(Terrain, TerrainData);
+  for (size_t i = 0; i < Sectors.size(); i++) {
+    FPackageData D = P.Data();
+    WriteTerrainSectorData(D, Terrain, Sectors[i]);
+    P.SetData(SectorRefs[i], D);
+  }
+  FPackageData PrimitiveData = P.Data();
+  WriteTerrainPrimitiveData(PrimitiveData, Terrain);
+  P.SetData(Primitive, PrimitiveData);
+
+  std::vector<FPlacedExport> Placed;
+  for (const auto& Entry : Textures)
+    Placed.push_back({Entry.first, [&Entry](FPackageData& D, INT FileOffset) {
+                        WriteTextureData(D, Entry.second, FileOffset);
+                      }});
+  return WritePackageWithPlacedData(P, Placed);
 }

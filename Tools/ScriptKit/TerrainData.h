@@ -1,14 +1,18 @@
 // Writers of terrain content for tests and the sample-disc builder: height
-// textures in the five formats a terrain reads heights from, and layer alpha
+// textures in the five formats a terrain reads heights from, layer alpha
 // maps in the GX-tiled formats a terrain reads coverage from (TPL-native
-// textures through TplTexture).
+// textures through TplTexture), and the stored form of a terrain, its
+// sectors and its collision primitive (the same at every licensee version),
+// so that loader tests need not trust the engine's saver.
 //
 //   FTextureDesc Heights = TerrainHeightTexture(TEXF_G16, 33, 33, [](INT X, INT Y) { return _WORD(32767); });
 //   FTextureDesc Rock = TerrainAlphaTexture(GX_TF_I8, 32, 32, [](INT X, INT Y) { return BYTE(X < 16 ? 255 : 0); });
 #pragma once
 
+#include <array>
 #include <functional>
 
+#include "Tools/ScriptKit/PackageData.h"
 #include "Tools/ScriptKit/TextureData.h"
 
 // A height 0..65535 of grid point (X, Y).
@@ -28,3 +32,68 @@ FTextureDesc TerrainHeightTexture(ETextureFormat Format, INT Width, INT Height, 
 // intensity), IA8, RGB5A3 (three alpha bits; 255 an opaque texel) or RGBA8
 // (the alpha).
 FTextureDesc TerrainAlphaTexture(DWORD Format, INT Width, INT Height, const FTerrainAlphaFunction& Alpha);
+
+// A texture layer: its colour texture, its coverage and its scale.
+struct FTerrainLayerDesc {
+  FPackageRef Texture, AlphaMap;
+  FLOAT UScale = 1.f, VScale = 1.f;
+};
+
+// Grid-to-world and world-to-grid coordinate systems: origin, then the X, Y
+// and Z axes.
+using FTerrainCoordsDesc = std::array<FLOAT, 12>;
+
+// A terrain actor: its script properties, then its stored data.
+struct FTerrainDesc {
+  FLOAT Location[3] = {0, 0, 0};
+  FPackageRef HeightmapTexture;
+  INT SectorSize = 16;
+  FLOAT TerrainScale[3] = {64, 64, 64};
+  std::vector<FTerrainLayerDesc> Layers;
+  bool bInverted = false, bCoarseCollision = false, bDisabled = false;
+  std::vector<FPackageRef> Sectors;
+  INT OldVertices = 0, OldNormalPairs = 0;  // the legacy arrays' counts, zero-filled
+  INT SectorsX = 0, SectorsY = 0;
+  FTerrainCoordsDesc ToWorld = {}, ToHeightmap = {};
+  INT HeightmapX = 0, HeightmapY = 0;
+  std::vector<std::array<BYTE, 4>> VertexColors;  // blue, green, red, alpha as stored
+};
+
+// A sector: its quad rectangle and its world box (minimum, maximum).
+struct FTerrainSectorDesc {
+  INT QuadsX = 0, QuadsY = 0, OffsetX = 0, OffsetY = 0;
+  FLOAT Box[6] = {0, 0, 0, 0, 0, 0};
+  BYTE BoxValid = 1;
+  INT LightInfos = 0;  // light records of no light, each with an empty bitmap
+};
+
+// The data of a terrain export (property list included).
+void WriteTerrainData(FPackageData& D, const FTerrainDesc& T);
+// The data of a sector export of Terrain (empty property list first).
+void WriteTerrainSectorData(FPackageData& D, FPackageRef Terrain, const FTerrainSectorDesc& S);
+// The data of a terrain primitive export of Terrain: empty box and sphere.
+void WriteTerrainPrimitiveData(FPackageData& D, FPackageRef Terrain);
+// A terrain desc over a grid of Width x Height points at Location, with
+// TerrainScale Scale, whose sectors (Size quads a side, the last row and
+// column one short) are SectorRefs in order, with their descriptions;
+// ToWorld and ToHeightmap put the grid centre, at height 32767, at Location.
+FTerrainDesc TerrainGrid(INT Width, INT Height, INT Size, const FLOAT (&Location)[3], FLOAT Scale,
+                         const std::vector<FPackageRef>& SectorRefs, std::vector<FTerrainSectorDesc>& OutSectors);
+
+// A whole terrain package: "Heights" (HeightFormat), layer k's coverage
+// "Alpha<k>" (AlphaFormat through TplTexture, also the layer's colour
+// texture), the terrain "TerrainInfo0" with its sectors "TerrainSector<i>"
+// and its primitive "TerrainPrimitive0", at licensee version Ver.
+struct FTerrainPackageDesc {
+  INT Width = 9, Height = 9, SectorSize = 4;
+  ETextureFormat HeightFormat = TEXF_G16;
+  FTerrainHeightFunction Heights = [](INT, INT) { return _WORD(32767); };
+  DWORD AlphaFormat = 1;  // GX I8
+  std::vector<FTerrainAlphaFunction> LayerAlphas;
+  FLOAT Location[3] = {0, 0, 0};
+  FLOAT Scale = 64.f;
+  INT OldVertices = 0, OldNormalPairs = 0;
+  bool bInverted = false;
+  std::vector<std::array<BYTE, 4>> VertexColors;
+};
+std::vector<BYTE> WriteTerrainPackage(INT Ver, const FTerrainPackageDesc& Desc);
