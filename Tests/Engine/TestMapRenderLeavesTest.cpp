@@ -25,7 +25,9 @@
 #include "Engine/Render/LightMap.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Projector.h"
+#include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/World/StaticMesh.h"
 #include "Tests/Support/Engine/TravelTestDoubles.h"
 #include "Tests/Support/ProcessRunner.h"
 #include "Tests/Support/TempDir.h"
@@ -204,6 +206,44 @@ TEST_F(TestMapRenderLeavesTest, TheLampLightsEveryFloorAndWallThroughTheLightMap
   for (const FColor& C : Texels) Brightest = Max<INT>(Brightest, C.R);
   EXPECT_GT(Brightest, 128);
   GCache.Flush();
+}
+
+}  // namespace
+
+namespace {
+
+// The world package's crate and pane load from the disc with their
+// materials: the crate's sides a texture, its top and bottom a shader
+// material, the pane an alpha-blended final blend.
+TEST_F(TestMapRenderLeavesTest, TheWorldPackageHoldsTheCrateAndThePane) {
+  UStaticMesh* Crate = LoadObject<UStaticMesh>(nullptr, "DiscWorld.Crate", nullptr, LOAD_None, nullptr);
+  ASSERT_NE(Crate, nullptr) << Warn.All();
+  ASSERT_EQ(Crate->Sections.Num(), 2);
+  EXPECT_EQ(Crate->Sections(0).NumPrimitives, 8);
+  EXPECT_EQ(Crate->Sections(1).NumPrimitives, 4);
+  EXPECT_EQ(Crate->VertexStream.Vertices.Num(), 24);
+  EXPECT_EQ(Crate->NormalStream_ORB.Vertices.Num(), 24);
+  EXPECT_EQ(Crate->UVStreams_LUMEN.Num(), 1);
+  EXPECT_EQ(Crate->BoundingBox.Min, FVector(-24, -24, 0));
+  EXPECT_EQ(Crate->BoundingBox.Max, FVector(24, 24, 48));
+  ASSERT_EQ(Crate->Materials.Num(), 2);
+  EXPECT_NE(Cast<UTexture>(Crate->Materials(0).Material), nullptr);
+  UZulShaderMaterial* Shader = Cast<UZulShaderMaterial>(Crate->Materials(1).Material);
+  ASSERT_NE(Shader, nullptr);
+  EXPECT_NE(Shader->Shader, nullptr);
+  EXPECT_TRUE(Crate->Materials(1).EnableCollision & FStaticMeshMaterial::Set);
+  // The top's normal, +Z after decoding.
+  EXPECT_EQ(Crate->GetNormal(16), FVector(0, 0, 1));
+
+  UStaticMesh* Pane = LoadObject<UStaticMesh>(nullptr, "DiscWorld.Pane", nullptr, LOAD_None, nullptr);
+  ASSERT_NE(Pane, nullptr) << Warn.All();
+  ASSERT_EQ(Pane->Sections.Num(), 1);
+  EXPECT_EQ(Pane->Sections(0).NumPrimitives, 4);
+  ASSERT_EQ(Pane->Materials.Num(), 1);
+  UFinalBlend* Glass = Cast<UFinalBlend>(Pane->Materials(0).Material);
+  ASSERT_NE(Glass, nullptr);
+  EXPECT_EQ(Glass->FrameBufferBlending, FB_AlphaBlend);
+  EXPECT_NE(Glass->Material, nullptr);
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ std::vector<BYTE> WritePackageWithStaticMeshes(FPackageBuilder& P,
   std::vector<FPlacedExport> Placed;
   for (const auto& Entry : Meshes)
     Placed.push_back({Entry.first, [&Entry](FPackageData& D, INT FileOffset) {
-                        D.EndProperties();
+                        D.Bytes(Entry.second.Properties).EndProperties();
                         WriteStaticMeshData(D, Entry.second, FileOffset);
                       }});
   return WritePackageWithPlacedData(P, Placed);

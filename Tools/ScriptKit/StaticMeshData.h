@@ -77,13 +77,16 @@ struct FStaticMeshDesc {
   FPackageRef PhysicsProps;
   INT CarriedValue = 0;
   std::vector<FStaticMeshPackedUVSetDesc> PackedUVSets;  // from version 29
+  // Tagged properties (Materials, the bools) written before the list's end,
+  // by a writer of the same package; empty: none.
+  std::vector<BYTE> Properties;
 };
 
 // The data of a static mesh export after its property list. FileOffset is
 // where D's first byte lies in the file (the raw triangles are a lazy array).
 void WriteStaticMeshData(FPackageData& D, const FStaticMeshDesc& Mesh, INT FileOffset);
 // Writes P's file after giving each of Meshes' exports its static mesh data
-// (an empty property list first), placed where it
+// (its Properties and the list's end first), placed where it
 // lands in the file; every other export's data must be set already.
 std::vector<BYTE> WritePackageWithStaticMeshes(FPackageBuilder& P,
                                                const std::vector<std::pair<FPackageRef, FStaticMeshDesc>>& Meshes);

@@ -14,7 +14,8 @@
 //
 // With --test-map, the declarations must give DiscTest's classes (see
 // DiscTest.txt); after the packages the tool writes the sound package
-// "Everything.u", the character package "DiscCharacter.u", the texture package
+// "Everything.u", the character package "DiscCharacter.u", the world objects'
+// package "DiscWorld.u" (WorldPackage.h), the texture package
 // "t_disctest.u", the font package "t_zulfonts.u", the HUD effects' package
 // "t_interface_mb.u", the menus' textures "t_gui.u" (SoundPackage.h, CharacterPackage.h, TexturePackage.h,
 // FontPackage.h) and the shader package "t_zulshader.u" (the built-in materials' shaders,
@@ -54,6 +55,7 @@
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
+#include "Tools/ScriptPackages/WorldPackage.h"
 #include "zulAI/zulAIClasses.h"
 #include "zulBase/zulBaseClasses.h"
 #include "zulCharacters/zulCharactersClasses.h"
@@ -171,6 +173,8 @@ int main(int argc, char** argv) {
   WriteMapPackage("Everything.u", WriteSoundPackage);
   // The character the test map's decoration draws.
   WriteMapPackage("DiscCharacter.u", WriteCharacterPackage);
+  // The crate and the pane the test map places.
+  WriteMapPackage("DiscWorld.u", WriteWorldPackage);
   // The textures the test map's surfaces name.
   WriteMapPackage("t_disctest.u", WriteTexturePackage);
   // The canvas's fonts and the glyph cache texture.
