@@ -31,6 +31,7 @@
 #include "Core/Foundation/FileManagerArc.h"
 #include "Core/Foundation/FileManagerLinear.h"
 #include "Core/Foundation/FileManagerOrbDVD.h"
+#include "Core/Foundation/MallocError.h"
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManagerOrbNAND.h"
 #include "Core/Script/Frame.h"
@@ -594,6 +595,10 @@ int original_main(int Argc, char** Argv) {
   // The launch's log device from the core's first line on, so that its start-up
   // detail is held until the system ini says whether to show it.
   GLog = &GLaunchLog;
+  // The null allocator stands until core start-up installs the life's: the
+  // C allocator served static initialisation and the launcher's set-up, and
+  // nothing more may allocate before appInit's allocator step.
+  GMalloc = &MallocError;
   appInit(GPackage, CmdLine.c_str(), LifeMalloc, &GLaunchLog, &GLaunchError, &GLaunchWarn, ChainHead, FConfigCacheIni::Factory, 1);
   // The system ini has said which log categories it suppresses.
   DetailLogReady();

@@ -56,8 +56,16 @@ void FOutputDevice::Log(const FString& Text) { Log(*Text); }
 void FOutputDevice::LogfV(EName Event, const TCHAR* Format, va_list Args) {
   if (FName::SafeSuppressed(Event))
     return;
-  const FString Text = FString::PrintfV(Format, Args);
-  Serialize(*Text, Event);
+  // Formatted on the C runtime's heap, so that a line can be logged while the
+  // null allocator stands (before core start-up installs the engine's).
+  va_list Measure;
+  va_copy(Measure, Args);
+  const int Length = vsnprintf(nullptr, 0, Format, Measure);
+  va_end(Measure);
+  std::string Text(Length > 0 ? (size_t)Length : 0, '\0');
+  if (Length > 0)
+    vsnprintf(Text.data(), (size_t)Length + 1, Format, Args);
+  Serialize(Text.c_str(), Event);
 }
 
 void FOutputDevice::Logf(EName Event, const TCHAR* Format, ...) {

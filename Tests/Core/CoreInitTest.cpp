@@ -12,6 +12,7 @@
 #include "Platform/Host/TestClock.h"
 #include "Core/Foundation/Localize.h"
 #include "Core/Foundation/MallocAnsiTracked.h"
+#include "Core/Foundation/MallocError.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/MemStack.h"
@@ -156,6 +157,26 @@ TEST_F(CoreInitTest, LogsEveryStageInOrder) {
   Stop();
   EXPECT_EQ(Log.Of("Exit"), (std::vector<std::string>{"Shutting down the memory stack and the object system",
                                                        "Releasing the configuration cache and the name table"}));
+}
+
+// Under the null allocator every allocation fails; start-up runs on it up to
+// its allocator step, logging its first lines, and then installs its own.
+TEST_F(CoreInitTest, StartUpRunsFromTheNullAllocatorToItsOwn) {
+  EXPECT_EQ(MallocError.Malloc(16), nullptr);
+  BYTE Block[16];
+  EXPECT_EQ(MallocError.Realloc(Block, 32), nullptr);
+  MallocError.Free(Block);
+  FMalloc* const Saved = GMalloc;
+  GMalloc = &MallocError;
+  EXPECT_EQ(appMalloc(16), nullptr) << "an allocation fails";
+  EXPECT_EQ(appRealloc(nullptr, 16), nullptr);
+  // Start restores this as the previous allocator at its Stop.
+  Start("Map");
+  EXPECT_EQ(GMalloc, &Malloc);
+  EXPECT_EQ(Log.OfAny({"Init"}).at(0), "Init: Command line: Map");
+  Stop();
+  EXPECT_EQ(GMalloc, &MallocError);
+  GMalloc = Saved;
 }
 
 TEST_F(CoreInitTest, InstallsWhatItIsHanded) {
