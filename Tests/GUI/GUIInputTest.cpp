@@ -41,6 +41,16 @@ public:
     C->Bounds[3] = B;
     return C;
   }
+  // A player whose level's engine records the sounds played, and "Click2" as
+  // the controller's click sound 2.
+  void HearClickSound2() {
+    APlayerController* Player = MakePlayer();
+    Player->XLevel = (ULevel*)Make(ULevel::StaticClass());
+    Player->XLevel->Engine = (UEngine*)Make(UTestGameEngine::StaticClass());
+    Player->XLevel->Engine->AudioDevice = (UTestRecordingAudio*)Make(UTestRecordingAudio::StaticClass());
+    Controller->ClickSounds[1] = (USound*)Make(UTestSound::StaticClass(), "Click2");
+    GGameEngineLog.clear();
+  }
   void Bind(FScriptDelegate& Delegate, FName Name) { Delegate = FScriptDelegate{Listener, Name}; }
   void Pointer(FLOAT X, FLOAT Y) {
     Controller->MouseX = X;
@@ -151,13 +161,7 @@ TEST_F(GUIInputTest, PressFocusesAndMarksPressedThenReleaseRestoresState) {
 }
 
 TEST_F(GUIInputTest, ClickOnPressClicksOnThePressAndTheReleaseSoundsNothing) {
-  UTestRecordingAudio* Audio = (UTestRecordingAudio*)Make(UTestRecordingAudio::StaticClass());
-  APlayerController* Player = MakePlayer();
-  Player->XLevel = (ULevel*)Make(ULevel::StaticClass());
-  Player->XLevel->Engine = (UEngine*)Make(UTestGameEngine::StaticClass());
-  Player->XLevel->Engine->AudioDevice = Audio;
-  Controller->ClickSounds[1] = (USound*)Make(UTestSound::StaticClass(), "Click2");
-  GGameEngineLog.clear();
+  HearClickSound2();
 
   UTestInputComponent* C = Box("C", 10, 10, 20, 20);
   C->ComponentFlags |= UGUIComponent::bClickOnPress;
@@ -360,13 +364,7 @@ TEST_F(GUIInputTest, CapturedMoveOnlyWhilePressedWithCapture) {
 // clicks nothing more; a repeated press is taken and does nothing; off the
 // tab neither is taken.
 TEST_F(GUIInputTest, ATabClicksOnThePressAndItsReleaseSoundsNothing) {
-  UTestRecordingAudio* Audio = (UTestRecordingAudio*)Make(UTestRecordingAudio::StaticClass());
-  APlayerController* Player = MakePlayer();
-  Player->XLevel = (ULevel*)Make(ULevel::StaticClass());
-  Player->XLevel->Engine = (UEngine*)Make(UTestGameEngine::StaticClass());
-  Player->XLevel->Engine->AudioDevice = Audio;
-  Controller->ClickSounds[1] = (USound*)Make(UTestSound::StaticClass(), "Click2");
-  GGameEngineLog.clear();
+  HearClickSound2();
 
   UTestInputTab* Tab = (UTestInputTab*)MakeComponent(UTestInputTab::StaticClass(), nullptr, 0, 0, 0, 0, "Tab");
   Tab->ComponentFlags |= Input;
