@@ -4,11 +4,12 @@
 // the natives that script calls them through.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/FileManagerOrbDVD.h"
 #include "Core/Object/System.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
@@ -18,8 +19,11 @@
 #include "Engine/Game/URL.h"
 #include "GUI/GUIClasses.h"
 #include "GUI/GUIWidgets.h"
+#include "Platform/DVD/DVD.h"
+#include "Platform/Host/HostSettings.h"
 #include "Tests/GUI/GUITestFixture.h"
 #include "Tests/Support/MemoryFileManager.h"
+#include "Tests/Support/TempDir.h"
 
 namespace {
 
@@ -208,6 +212,38 @@ TEST_F(GUIMapListTest, APathOutsideTheSystemFolderIsSearchedBelowTheDiscRootsSys
   Maps.Files.push_back("Extra/Bonus.zulmap");
   Controller->GetMapList("", List);
   EXPECT_EQ(Maps.Patterns, (std::vector<std::string>{"Extra/*.zulmap", "/System/Extra/*.zulmap"}));
+}
+
+// On a disc read through the DVD file manager, from its "System" folder: the
+// maps are read from the "Maps" folder each time, so a map added to it is
+// listed without anything else changing.
+TEST_F(GUIMapListTest, TheDiscsMapsFolderIsReadEachTime) {
+  FTempDir Root;
+  Root.WriteFile("System/Core.u", "core");
+  Root.WriteFile("Maps/Town.zulmap", "town");
+  Root.WriteFile("Maps/Beach.zulmap", "beach");
+  Root.WriteFile("Maps/Notes.txt", "notes");
+  const std::string KeptDisc = HostSettings().Disc;
+  HostSettings().Disc = Root.Path();
+  HostDVDReset();
+  FFileManagerOrbDVD DVD;
+  DVD.SetDefaultDirectory("System");
+  GFileManager = &DVD;
+  auto Sorted = [this] {
+    std::vector<std::string> Names = Listed();
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  };
+  Controller->GetMapList("", List);
+  EXPECT_EQ(Sorted(), (std::vector<std::string>{"Beach", "Beach", "Town", "Town"}));
+  Root.WriteFile("Maps/Harbour.zulmap", "harbour");
+  Controller->GetMapList("", List);
+  EXPECT_EQ(Sorted(), (std::vector<std::string>{"Beach", "Beach", "Harbour", "Harbour", "Town", "Town"}));
+  Controller->GetMapList("T", List);
+  EXPECT_EQ(Sorted(), (std::vector<std::string>{"Town", "Town"}));
+  GFileManager = &Maps;
+  HostSettings().Disc = KeptDisc;
+  HostDVDReset();
 }
 
 TEST_F(GUIControllerServicesTest, MainMenuClassIsTheGameEngines) {
