@@ -1,7 +1,9 @@
-// The captioned, graphic and icon buttons' drawing.
+// The captioned, graphic and icon buttons' drawing, and the tab button's
+// drawing and pointer presses.
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Material.h"
+#include "GUI/GUIController.h"
 #include "GUI/GUIStyles.h"
 #include "GUI/GUIWidgets.h"
 
@@ -145,4 +147,39 @@ void UGUIIconButton::Draw(UCanvas* Canvas) {
     Style->DrawTextToFit(Canvas, MenuState, TX, TY, (FLOAT)XL, (FLOAT)YL, 0, Caption, 0);
   else
     Style->DrawText(Canvas, MenuState, TX, TY, (FLOAT)XL, (FLOAT)YL, 0, Caption, 0, 0, 0);
+}
+
+// UGUITabButton
+
+void UGUITabButton::Draw(UCanvas* Canvas) {
+  if (!(TabFlags & bHighlight)) {
+    UGUIButton::Draw(Canvas);
+    return;
+  }
+  const BYTE Kept = MenuState;
+  MenuState = MS_Hover;
+  UGUIButton::Draw(Canvas);
+  MenuState = Kept;
+}
+
+UBOOL UGUITabButton::MousePressed(UBOOL IsRepeat) {
+  if (!Controller || !PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY))
+    return 0;
+  if (!IsRepeat) {
+    Controller->PlayClickSound(ClickSound);
+    eventSetFocus(nullptr);
+    eventMenuStateChange(MS_Pressed);
+    DelegateOnClick();
+  }
+  return 1;
+}
+
+UBOOL UGUITabButton::MouseReleased() {
+  if (!Controller || !PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY))
+    return 0;
+  const BYTE Kept = ClickSound;
+  ClickSound = 0;
+  UGUIButton::MouseReleased();
+  ClickSound = Kept;
+  return 1;
 }

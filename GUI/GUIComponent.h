@@ -160,6 +160,8 @@ public:
   UBOOL eventPrevControl(UGUIComponent* Sender);
   // Plays ClickSound through the controller (nothing without one).
   void PlayClickSound();
+  // Raises OnClick with this component; false unless bound and answering true.
+  UBOOL DelegateOnClick();
 
   // The viewport layout measures against: the controller's master's client's
   // first viewport; null when any link is missing.

@@ -183,10 +183,14 @@ UBOOL UGUIComponent::MousePressed(UBOOL IsRepeat) {
   }
   if (ComponentFlags & bClickOnPress) {
     PlayClickSound();
-    UGUIComponent_eventOnClick_Parms Parms{this, 0};
-    CallBoolDelegate(this, GUI_OnClick, OnClick, Parms);
+    DelegateOnClick();
   }
   return 1;
+}
+
+UBOOL UGUIComponent::DelegateOnClick() {
+  UGUIComponent_eventOnClick_Parms Parms{this, 0};
+  return CallBoolDelegate(this, GUI_OnClick, OnClick, Parms);
 }
 
 UBOOL UGUIComponent::MouseReleased() {

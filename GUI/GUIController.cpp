@@ -402,9 +402,9 @@ void UGUIController::execGetMenuFont(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UGUIController, -1, execGetMenuFont)
 
-// In the order of the full table; SortGamers, GetGamers, GetMapList and
-// GetMainMenuClass are not bound yet.
 FNativeEntry GGUIUGUIControllerNatives[] = {
+    MAP_NATIVE(UGUIController, execSortGamers)
+    MAP_NATIVE(UGUIController, execGetGamers)
     MAP_NATIVE(UGUIController, execGetUsedProfilesFromCmdLine)
     MAP_NATIVE(UGUIController, execGetUsedControllersFromCmdLine)
     MAP_NATIVE(UGUIController, execGetPlayerControllerForPlayer)
@@ -415,6 +415,8 @@ FNativeEntry GGUIUGUIControllerNatives[] = {
     MAP_NATIVE(UGUIController, execGetEngine)
     MAP_NATIVE(UGUIController, execMouseEmulation)
     MAP_NATIVE(UGUIController, execResetKeyboard)
+    MAP_NATIVE(UGUIController, execGetMapList)
+    MAP_NATIVE(UGUIController, execGetMainMenuClass)
     MAP_NATIVE(UGUIController, execGetCurrentRes)
     MAP_NATIVE(UGUIController, execGetStyle)
     MAP_NATIVE(UGUIController, execGetMenuFont)

@@ -187,6 +187,12 @@ public:
   void GetUsedControllersFromCmdLine(INT& First, INT& Second);
   // The "PROF<device>=" names of the two players' devices; empty for none.
   void GetUsedProfilesFromCmdLine(FString& First, FString& Second);
+  // Fills List's entries with the names (no extension) of the maps whose
+  // names start with Prefix, from every package path of maps: first as the
+  // path reads, then from the disc's root, so a map is listed twice. Unsorted.
+  void GetMapList(const FString& Prefix, class UGUIList* List);
+  // The game engine's main-menu class name; empty for another engine.
+  FString GetMainMenuClass();
   // No online gamer list here: empties Gamers, false.
   UBOOL GetGamers(TArray<FGamer>& Gamers);
   static void SortGamers(TArray<FGamer>& Gamers);
@@ -197,6 +203,10 @@ public:
   UGUIStyles* GetStyle(const FString& Name);
   UGUIFont* GetMenuFont(const FString& Name);
 
+  DECLARE_FUNCTION(execSortGamers);
+  DECLARE_FUNCTION(execGetGamers);
+  DECLARE_FUNCTION(execGetMapList);
+  DECLARE_FUNCTION(execGetMainMenuClass);
   DECLARE_FUNCTION(execGetUsedControllersFromCmdLine);
   DECLARE_FUNCTION(execGetUsedProfilesFromCmdLine);
   DECLARE_FUNCTION(execGetPlayerControllerForPlayer);

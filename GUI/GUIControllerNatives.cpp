@@ -1,13 +1,16 @@
 // The controller's services to the menu scripts: the players' devices and
 // profiles from the viewports and the command line, the gamer list's sort,
-// the resolution, the engine, and the key bindings' reset.
+// the disc's maps, the resolution, the engine and its main menu, and the key
+// bindings' reset.
 #include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/Parse.h"
 #include "Core/Foundation/Sort.h"
 #include "Core/Object/ObjectTemplates.h"
+#include "Core/Foundation/FileManager.h"
 #include "Core/Object/Property.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Core/Object/System.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
@@ -15,7 +18,10 @@
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Engine.h"
+#include "Engine/Game/GameEngine.h"
+#include "Engine/Game/URL.h"
 #include "GUI/GUIController.h"
+#include "GUI/GUIWidgets.h"
 
 namespace {
 
@@ -105,6 +111,39 @@ void UGUIController::GetUsedProfilesFromCmdLine(FString& First, FString& Second)
   }
 }
 
+void UGUIController::GetMapList(const FString& Prefix, UGUIList* List) {
+  if (!List)
+    return;
+  const FString Wild = FString::Printf("*.%s", *FURL::DefaultMapExt);
+  const INT Cut = FURL::DefaultMapExt.Len() + 1;
+  List->Entries.Empty();
+  const INT NumPaths = GSys ? GSys->Paths.Num() : 0;
+  for (INT Pass = 0; Pass < 2; Pass++)
+    for (INT i = 0; i < NumPaths; i++) {
+      const FString& Path = GSys->Paths(i);
+      if (Path.InStr(*Wild) < 0)
+        continue;
+      // Each pattern is built whole (no fixed buffer): the directory of the
+      // path, as it reads or from the disc's root, then Prefix and Wild.
+      FString Pattern = Path;
+      if (Pass == 1)
+        Pattern = FString(GDVDPathWchar) + (Path.Left(2) == ".." ? Path.Mid(3) : FString("System/") + Path);
+      Pattern = Pattern.Left(Pattern.InStr(*Wild)) + Prefix + Wild;
+      TArray<FString> Found;
+      GFileManager->FindFiles(*Pattern, Found, 1, 0);
+      for (INT f = 0; f < Found.Num(); f++) {
+        FGUIListElem* Elem = new (&List->Entries(List->Entries.AddZeroed())) FGUIListElem();
+        Elem->Text = Found(f).Left(Max(Found(f).Len() - Cut, 0));
+      }
+    }
+  List->NumItems = List->Entries.Num();
+}
+
+FString UGUIController::GetMainMenuClass() {
+  UGameEngine* Engine = Cast<UGameEngine>(GetEngine());
+  return Engine ? FString(Engine->MainMenuClass) : FString();
+}
+
 UBOOL UGUIController::GetGamers(TArray<FGamer>& Gamers) {
   Gamers.Empty();
   return 0;
@@ -132,6 +171,71 @@ BEGIN_SCRIPT_STRUCT(FGamer, "Gamer")
   SCRIPT_PROPERTY(Score, 0)
 END_SCRIPT_STRUCT(FGamer)
 SCRIPT_STRUCT_HOME(FGamer, UGUIController)
+
+struct UGUIController_execSortGamers_Parms {
+  TArray<FGamer> Gamers;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, SortGamers, -1, 0)
+  SCRIPT_PARM(Gamers, 0)
+END_SCRIPT_NATIVE_FUNCTION(UGUIController, SortGamers, -1)
+// Sorts the caller's array where it lies (a value that is no variable is
+// sorted in a copy and dropped).
+void UGUIController::execSortGamers(FFrame& Stack, RESULT_DECL) {
+  P_GET_SIMPLE_REF(TArray<FGamer>, Gamers, TArray<FGamer>());
+  P_FINISH;
+  SortGamers(*Gamers);
+}
+IMPLEMENT_FUNCTION(UGUIController, -1, execSortGamers)
+
+struct UGUIController_execGetGamers_Parms {
+  TArray<FGamer> Gamers;
+  DWORD bFirst;
+  DWORD bSecond;
+  DWORD ReturnValue;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, GetGamers, -1, 0)
+  SCRIPT_OUT_PARM(Gamers, 0)
+  SCRIPT_BOOL_PARM(bFirst, 0)
+  SCRIPT_BOOL_PARM(bSecond, 0)
+  SCRIPT_BOOL_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(UGUIController, GetGamers, -1)
+void UGUIController::execGetGamers(FFrame& Stack, RESULT_DECL) {
+  P_GET_SIMPLE_REF(TArray<FGamer>, Gamers, TArray<FGamer>());
+  P_GET_UBOOL(bFirst);
+  P_GET_UBOOL(bSecond);
+  P_FINISH;
+  (void)bFirst, (void)bSecond;  // read and not used: there is no online list
+  *(DWORD*)Result = GetGamers(*Gamers);
+}
+IMPLEMENT_FUNCTION(UGUIController, -1, execGetGamers)
+
+struct UGUIController_execGetMapList_Parms {
+  FString Prefix;
+  UGUIList* List;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, GetMapList, -1, 0)
+  SCRIPT_PARM(Prefix, 0)
+  SCRIPT_PARM(List, 0)
+END_SCRIPT_NATIVE_FUNCTION(UGUIController, GetMapList, -1)
+void UGUIController::execGetMapList(FFrame& Stack, RESULT_DECL) {
+  P_GET_STR(Prefix);
+  P_GET_OBJECT(UGUIList, List);
+  P_FINISH;
+  GetMapList(Prefix, List);
+}
+IMPLEMENT_FUNCTION(UGUIController, -1, execGetMapList)
+
+struct UGUIController_execGetMainMenuClass_Parms {
+  FString ReturnValue;
+};
+BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, GetMainMenuClass, -1, 0)
+  SCRIPT_RETURN(ReturnValue)
+END_SCRIPT_NATIVE_FUNCTION(UGUIController, GetMainMenuClass, -1)
+void UGUIController::execGetMainMenuClass(FFrame& Stack, RESULT_DECL) {
+  P_FINISH;
+  *(FString*)Result = GetMainMenuClass();
+}
+IMPLEMENT_FUNCTION(UGUIController, -1, execGetMainMenuClass)
 
 struct UGUIController_execGetUsedProfilesFromCmdLine_Parms {
   FString First;

@@ -186,9 +186,22 @@ class UGUITabButton : public UGUIButton {
   DECLARE_CLASS(UGUITabButton, UGUIButton, 0, "GUI")
 
 public:
+  // TabFlags, first declared = most significant bit; the others are script's.
+  static constexpr DWORD bHighlight = 0x80000000u;  // drawn in the hover look
+
+  DWORD TabFlags;
+  class UGUITabPanel* TabPanel;  // shown while this tab is active; may be null
+
   UGUITabButton() {}
   virtual ~UGUITabButton() { ConditionalDestroy(); }
 
+  // As a button; with bHighlight in the hover look, its state kept.
+  void Draw(UCanvas* Canvas) override;
+  // A press on the tab clicks it: the click sound, focus cleared, the pressed
+  // state, OnClick. A repeat is taken and does nothing. False off the tab.
+  UBOOL MousePressed(UBOOL IsRepeat) override;
+  // The component's release without a second click sound; false off the tab.
+  UBOOL MouseReleased() override;
 };
 
 class UGUIImage : public UGUIComponent {

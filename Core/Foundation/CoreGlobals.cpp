@@ -21,5 +21,6 @@ void appSetCmdLine(const TCHAR* CmdLine) {
 
 QWORD GTicks = 0;
 const TCHAR* GCdPath = "";
+const TCHAR* GDVDPathWchar = "/";
 
 INT GCurrentMapID = 0;

@@ -20,6 +20,10 @@ inline const TCHAR* appCmdLine() { return GCmdLine; }
 extern QWORD GTicks;
 // The disc path text.
 extern const TCHAR* GCdPath;
+// The prefix that names a path from the disc's root in the file managers'
+// naming: "/" on this host, the DVD file manager's root (the console's "D:\"
+// names no host path).
+extern const TCHAR* GDVDPathWchar;
 
 // The chapter number of the current map: 1 to 37 for chapters, 39 for the menu
 // map, 0 when the map name matched nothing. The launcher sets it at the start

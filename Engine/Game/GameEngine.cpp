@@ -29,10 +29,11 @@ IMPLEMENT_CLASS(UGameEngine)
 
 INT GPreViewportInitHack = 0;
 
-// Script sees the three menu settings.
+// Script sees the four menu settings.
 BEGIN_SCRIPT_LAYOUT(UGameEngine)
   SCRIPT_NATIVE(UnusedWordB)
   SCRIPT_PROPERTY(FallbackMenu, CPF_Config)
+  SCRIPT_PROPERTY(MainMenuClass, CPF_Config)
   SCRIPT_NATIVE(UnusedStringB)
   SCRIPT_PROPERTY(PendingMenu, CPF_Config)
   SCRIPT_PROPERTY(PendingMenuArg, CPF_Config)

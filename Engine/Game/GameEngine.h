@@ -47,7 +47,8 @@ public:
   // Configuration: the menu opened after a failed or closed travel when no
   // pending menu is stored.
   FStringNoInit FallbackMenu;
-  FStringNoInit UnusedStringA;
+  // Configuration: the class name of the GUI's main menu, for its scripts.
+  FStringNoInit MainMenuClass;
   FStringNoInit UnusedStringB;
   // Configuration kept in the class defaults: the menu (and its argument) to
   // open after a failed travel; Browse empties them and saves the defaults.

@@ -1,10 +1,12 @@
-// The graphic and icon buttons' drawing over a canvas that records its
+// The graphic, icon and tab buttons' drawing over a canvas that records its
 // calls: the five placements, the source rectangle's defaults, the state's
-// tint, check boxes, the background beneath, the icon's size and the caption.
+// tint, check boxes, the background beneath, the icon's size and the caption,
+// the highlighted tab's hover look.
 #include <gtest/gtest.h>
 
 #include "Engine/Canvas/Font.h"
 #include "Engine/Render/Texture.h"
+#include "GUI/GUIStyles.h"
 #include "GUI/GUIWidgets.h"
 #include "Tests/GUI/GUITestFixture.h"
 
@@ -175,6 +177,37 @@ TEST_F(GUIIconButtonTest, ACaptionWiderThanTheButtonIsFittedInto95Percent) {
   INT XL = 0, YL = 0;
   Button->Style->TextSize(Recorder, MS_Normal, Button->Caption, XL, YL);
   EXPECT_GT(XL, 190) << "the caption is wider than 95 %";
+}
+
+// A highlighted tab draws its style's hover image whatever its state, and
+// keeps its state; otherwise its own state's.
+TEST_F(GUIButtonTest, AHighlightedTabDrawsInTheHoverLook) {
+  UGUIStyles* Style = (UGUIStyles*)Make(UGUIStyles::StaticClass());
+  const TCHAR* Names[GUI_MENU_STATES] = {"S0", "S1", "S2", "S3", "S4"};
+  for (INT State = 0; State < GUI_MENU_STATES; State++) {
+    Style->StateImages[State].Image = NewTexture(8, 8, Names[State]);
+    Style->ImageStyles[State] = UGUIStyles::ISTY_Scaled;
+  }
+  UGUITabButton* Tab =
+      (UGUITabButton*)MakeComponent(UGUITabButton::StaticClass(), nullptr, 10.f, 20.f, 30.f, 40.f, "Tab");
+  Tab->Style = Style;
+  struct Case {
+    DWORD Flags;
+    BYTE State;
+    const char* Image;
+  };
+  constexpr DWORD Lit = UGUITabButton::bHighlight;
+  for (const Case& Test : {Case{Lit, MS_Normal, "S1"}, Case{Lit, MS_Pressed, "S1"}, Case{0, MS_Normal, "S0"},
+                           Case{0, MS_Pressed, "S3"}}) {
+    Tab->TabFlags = Test.Flags;
+    Tab->MenuState = Test.State;
+    Calls.clear();
+    Tab->Draw(Recorder);
+    const std::vector<std::string> Tiles = CallsStartingWith("DrawTile ");
+    ASSERT_EQ(Tiles.size(), 1u) << Test.Image;
+    EXPECT_EQ(Tiles[0].rfind(std::string("DrawTile ") + Test.Image + " 10 20 30 40", 0), 0u) << Tiles[0];
+    EXPECT_EQ(Tab->MenuState, Test.State);
+  }
 }
 
 }  // namespace

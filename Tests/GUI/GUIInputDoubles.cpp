@@ -5,6 +5,7 @@
 #include "Tests/GUI/GUITestFixture.h"
 
 IMPLEMENT_CLASS(UTestInputComponent)
+IMPLEMENT_CLASS(UTestInputTab)
 IMPLEMENT_CLASS(UTestInputMulti)
 IMPLEMENT_CLASS(UTestInputPage)
 IMPLEMENT_CLASS(UTestExecViewport)
@@ -36,6 +37,8 @@ void Answer(UObject* Self, UFunction* Function, void* Parms) {
 void UTestInputComponent::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
   Answer(this, Function, Parms);
 }
+
+void UTestInputTab::ProcessEvent(UFunction* Function, void* Parms, void* Result) { Answer(this, Function, Parms); }
 
 void UTestInputMulti::ProcessEvent(UFunction* Function, void* Parms, void* Result) { Answer(this, Function, Parms); }
 

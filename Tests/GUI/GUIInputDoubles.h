@@ -9,6 +9,7 @@
 
 #include "Engine/Client/Viewport.h"
 #include "GUI/GUIComponent.h"
+#include "GUI/GUIWidgets.h"
 
 // "<object> <event>" or "<event>" (for every object) to the bool result;
 // unlisted events answer false.
@@ -21,6 +22,14 @@ public:
   virtual ~UTestInputComponent() { ConditionalDestroy(); }
   // Records "<name> <event>" (MenuStateChange with its state, ChangeHint
   // with its text) and answers.
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
+};
+
+class UTestInputTab : public UGUITabButton {
+  DECLARE_CLASS(UTestInputTab, UGUITabButton, 0, "GUITest")
+
+public:
+  virtual ~UTestInputTab() { ConditionalDestroy(); }
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
 };
 

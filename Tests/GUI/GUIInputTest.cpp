@@ -41,6 +41,16 @@ public:
     C->Bounds[3] = B;
     return C;
   }
+  // A player whose level's engine records the sounds played, and "Click2" as
+  // the controller's click sound 2.
+  void HearClickSound2() {
+    APlayerController* Player = MakePlayer();
+    Player->XLevel = (ULevel*)Make(ULevel::StaticClass());
+    Player->XLevel->Engine = (UEngine*)Make(UTestGameEngine::StaticClass());
+    Player->XLevel->Engine->AudioDevice = (UTestRecordingAudio*)Make(UTestRecordingAudio::StaticClass());
+    Controller->ClickSounds[1] = (USound*)Make(UTestSound::StaticClass(), "Click2");
+    GGameEngineLog.clear();
+  }
   void Bind(FScriptDelegate& Delegate, FName Name) { Delegate = FScriptDelegate{Listener, Name}; }
   void Pointer(FLOAT X, FLOAT Y) {
     Controller->MouseX = X;
@@ -151,13 +161,7 @@ TEST_F(GUIInputTest, PressFocusesAndMarksPressedThenReleaseRestoresState) {
 }
 
 TEST_F(GUIInputTest, ClickOnPressClicksOnThePressAndTheReleaseSoundsNothing) {
-  UTestRecordingAudio* Audio = (UTestRecordingAudio*)Make(UTestRecordingAudio::StaticClass());
-  APlayerController* Player = MakePlayer();
-  Player->XLevel = (ULevel*)Make(ULevel::StaticClass());
-  Player->XLevel->Engine = (UEngine*)Make(UTestGameEngine::StaticClass());
-  Player->XLevel->Engine->AudioDevice = Audio;
-  Controller->ClickSounds[1] = (USound*)Make(UTestSound::StaticClass(), "Click2");
-  GGameEngineLog.clear();
+  HearClickSound2();
 
   UTestInputComponent* C = Box("C", 10, 10, 20, 20);
   C->ComponentFlags |= UGUIComponent::bClickOnPress;
@@ -354,6 +358,37 @@ TEST_F(GUIInputTest, CapturedMoveOnlyWhilePressedWithCapture) {
   C->ComponentFlags |= UGUIComponent::bMouseCapture;
   EXPECT_TRUE(C->MouseMove(1, 2));
   EXPECT_EQ(Events(), (Lines{"Listener OnCapturedMouseMove"}));
+}
+
+// A tab clicks on the press, with its sound, and its release sounds and
+// clicks nothing more; a repeated press is taken and does nothing; off the
+// tab neither is taken.
+TEST_F(GUIInputTest, ATabClicksOnThePressAndItsReleaseSoundsNothing) {
+  HearClickSound2();
+
+  UTestInputTab* Tab = (UTestInputTab*)MakeComponent(UTestInputTab::StaticClass(), nullptr, 0, 0, 0, 0, "Tab");
+  Tab->ComponentFlags |= Input;
+  Tab->Bounds[0] = Tab->Bounds[1] = 10;
+  Tab->Bounds[2] = Tab->Bounds[3] = 20;
+  Tab->ClickSound = 2;
+  Bind(Tab->OnClick, GUI_OnClick);
+  Pointer(15.f, 15.f);
+  EXPECT_TRUE(Tab->MousePressed(0));
+  EXPECT_EQ(Events(), (Lines{"Tab SetFocus", "Tab MenuStateChange 3", "Listener OnClick"}));
+  EXPECT_EQ(GGameEngineLog, (std::vector<std::string>{"PlaySound None 0 Click2 1 4096 1 16 0 0 0 None"}));
+  GGameEngineLog.clear();
+  EXPECT_TRUE(Tab->MousePressed(1)) << "a repeat is taken";
+  EXPECT_TRUE(Events().empty());
+  Tab->MenuState = MS_Pressed;
+  EXPECT_TRUE(Tab->MouseReleased());
+  EXPECT_EQ(Events(), (Lines{"Tab MenuStateChange 0", "Listener OnClick"})) << "the component's release";
+  EXPECT_TRUE(GGameEngineLog.empty()) << "no second sound";
+  EXPECT_EQ(Tab->ClickSound, 2) << "restored";
+  Pointer(50.f, 50.f);
+  EXPECT_FALSE(Tab->MousePressed(0));
+  EXPECT_FALSE(Tab->MouseReleased());
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(GGameEngineLog.empty());
 }
 
 }  // namespace

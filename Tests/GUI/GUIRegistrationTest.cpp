@@ -226,7 +226,8 @@ TEST_F(GUIPackage, EveryTabledClassAndNativeBindsToGUIU) {
     Bound++;
   }
   EXPECT_EQ(Bound, 53);
-  EXPECT_EQ(Natives, 34);
+  // The controller's 17 with the gamer, map list and main menu natives.
+  EXPECT_EQ(Natives, 38);
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
