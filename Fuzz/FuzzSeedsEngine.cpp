@@ -33,6 +33,7 @@
 #include "Tests/Support/MemoryFileManager.h"
 #include "Tools/ScriptKit/PackageBuilder.h"
 #include "Tools/ScriptKit/StaticMeshData.h"
+#include "Tools/ScriptKit/TerrainData.h"
 
 namespace {
 
@@ -224,6 +225,20 @@ std::string StaticMeshSeed(INT Ver) {
   return std::string(File.begin(), File.end());
 }
 
+// A 9 x 9 terrain of two layers (an I8 map) over four sectors at licensee
+// version Ver, with legacy arrays and vertex colours, inverted.
+std::string TerrainSeed(INT Ver) {
+  FTerrainPackageDesc Desc;
+  Desc.Heights = [](INT X, INT Y) { return _WORD(30000 + X * 300 + Y * 7); };
+  Desc.LayerAlphas = {[](INT, INT) { return BYTE(255); }, [](INT X, INT Y) { return BYTE(X * 30 + Y); }};
+  Desc.OldVertices = 2;
+  Desc.OldNormalPairs = 1;
+  Desc.bInverted = true;
+  Desc.VertexColors.assign(81, {200, 100, 50, 255});
+  const std::vector<BYTE> File = WriteTerrainPackage(Ver, Desc);
+  return std::string(File.begin(), File.end());
+}
+
 }  // namespace
 
 void EngineSeeds() {
@@ -249,6 +264,8 @@ void EngineSeeds() {
   ModelSeeds();
   for (INT Ver : {1, 8, 14, 36, 41})
     WriteSeed("EnginePackageFuzz", "static-mesh-" + std::to_string(Ver), StaticMeshSeed(Ver));
+  for (INT Ver : {1, 41})
+    WriteSeed("EnginePackageFuzz", "terrain-" + std::to_string(Ver), TerrainSeed(Ver));
   GPackageSearch.Paths = nullptr;
   GFileManager = SavedFiles;
 }

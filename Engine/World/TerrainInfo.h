@@ -19,7 +19,7 @@ class AProjector;
 class ATerrainInfo;
 class FDynamicLight;
 class FLevelSceneNode;
-class FProjectorRenderInfo;
+struct FProjectorRenderInfo;
 class FRenderInterface;
 class FVisibilityInterface;
 class UMaterial;

@@ -5,6 +5,7 @@
 // drawn over the terrain's own vertex stream right after the terrain.
 #include "Core/Foundation/MemStack.h"
 #include "Engine/Render/BspDrawList.h"
+#include "Engine/Render/Material.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Render/ProjectorRenderInfo.h"
 #include "Engine/Render/RenderDevice.h"

@@ -480,4 +480,28 @@ TEST_F(TerrainRenderTest, DynamicProjectorsReachEachSectorUnderTheirBoxClampedTo
   Mark.Pop();
 }
 
+TEST_F(TerrainRenderTest, ADrawnFrameDrawsEachReachedSectorsDynamicProjectorsInAStateOfItsOwn) {
+  // 2 x 2 sectors; a projector over the first sector only, then over the
+  // corner where all four meet.
+  ATerrainInfo* T = Terrain(17, 17, 8, {Full});
+  T->CheckComputeDataOnLoad();
+  const FLOAT Ground = T->GridPoint(8, 8).Z;
+  struct Case {
+    FVector Where;
+    INT Pushes;
+  } Cases[] = {{T->GridPoint(3, 3), 1 + 1}, {T->GridPoint(8, 8) + FVector(16, 16, 0), 1 + 4}};
+  for (const Case& C : Cases) {
+    AProjector* P = Projector(C.Where + FVector(0, 0, 100.f), Down, 200);
+    FProjectorRenderInfo* Records[1] = {P->RenderInfo};
+    RI.Calls.clear();
+    FLevelSceneNode Node;
+    Node.Level = Level;
+    Node.ViewZone = 0;
+    Node.ViewOrigin = FVector(0, 0, Ground + 1000.f);
+    T->Render(&Node, &RI, &SeeAll, nullptr, 0, Records, 1);
+    EXPECT_EQ(Count("PushState"), C.Pushes) << C.Where.X;
+    EXPECT_TRUE(RI.Balanced());
+  }
+}
+
 }  // namespace
