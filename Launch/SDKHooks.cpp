@@ -20,8 +20,6 @@ void* alloc32(DWORD Size) {
 
 int free32(void*) { return 0; }
 
-DWORD Stripify(DWORD, const _WORD*, DWORD*, _WORD**, DWORD) { return 0; }
-
 void DEMOBeforeRender() { OrbBase::BeforeRender(); }
 
 void DEMODoneRender() { OrbBase::DoneRender(true); }

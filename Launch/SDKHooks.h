@@ -1,9 +1,10 @@
 // The small functions handed to the console's libraries: the Orb Remote
-// library's allocator over the resident block, and the names the triangle-strip
-// and demo libraries expect.
+// library's allocator over the resident block, and the names the demo library
+// expects (the triangle-strip builder is Core's, Stripify.h).
 #pragma once
 
 #include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/Stripify.h"
 
 // The resident block: exactly the work memory the Orb Remote library asks for,
 // carved from MEM2 before main.
@@ -15,10 +16,6 @@ extern DWORD ResidentHeapSize;
 void* alloc32(DWORD Size);
 // Frees nothing; returns 0.
 int free32(void* Block);
-
-// Builds no triangle strips: both outputs stay as the caller set them; returns 0.
-DWORD Stripify(DWORD NumIndices, const _WORD* Indices, DWORD* OutNumStripIndices, _WORD** OutStripIndices,
-               DWORD CacheSize);
 
 struct GXRenderModeObj;
 // The demo library's names, forwarded to the video base.

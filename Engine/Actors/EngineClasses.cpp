@@ -50,6 +50,7 @@
 #include "Engine/World/Emitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshActor.h"
+#include "Engine/World/StaticMeshInstance.h"
 #include "Engine/World/TerrainInfo.h"
 
 namespace {
@@ -216,6 +217,7 @@ const FStaticClass GEngineClasses[] = {
     &UAnimNotify_Scripted::StaticClass,
     &UAnimNotify_MatSubAction::StaticClass,
     &UStaticMesh::StaticClass,
+    &UStaticMeshInstance::StaticClass,
     &UMaterial::StaticClass,
     &URenderedMaterial::StaticClass,
     &UBitmapMaterial::StaticClass,

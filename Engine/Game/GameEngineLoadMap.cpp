@@ -500,9 +500,11 @@ void UGameEngine::PrecacheTextures() {
     Viewport->bPrecaching = 1;
   FPrecacheLists Lists;
   Lists.Gather();
-  // Static meshes have no render data to load ahead yet. Terrains come
-  // before the textures: they keep their data textures out of that loop.
+  // Terrains come before the textures: they keep their data textures out of
+  // that loop.
   if (FRenderInterface* RI = RenderDevice->GetRenderInterface()) {
+    for (INT i = 0; i < Lists.StaticMeshes.Num(); i++)
+      Lists.StaticMeshes(i)->Precache(RI);
     for (INT i = 0; i < Lists.SkeletalMeshes.Num(); i++)
       Lists.SkeletalMeshes(i)->Precache(RI);
     for (INT i = 0; i < Lists.Terrains.Num(); i++)

@@ -14,6 +14,8 @@
 #include "Engine/Render/IndexBuffer.h"
 
 class AActor;
+class FRenderInterface;
+class FStaticMeshDistanceFadeStream;
 class UMaterial;
 
 // The mesh's vertices grouped into spheres for per-vertex distance fading:
@@ -21,7 +23,21 @@ class UMaterial;
 struct FBoundingSphereSubGroup : FEngineAllocated {
   TArray<_WORD> VertexToSphere;
   TArray<FSphere> Spheres;
+
+  // One alpha per sphere from its centre's squared distance to ViewPoint
+  // (the inverse curve with Inverse), then byte v of Stream the alpha of
+  // vertex v's sphere; an empty stream first gets one zero byte a vertex.
+  void UpdateFadeValues(FStaticMeshDistanceFadeStream* Stream, const FVector& ViewPoint, FLOAT NearSquared,
+                        FLOAT FarSquared, bool Inverse);
 };
+
+// The fade alphas, linear in the squared distance d2 from Centre to
+// ViewPoint, truncated and clamped to 0..255: 255 at the near distance and 0
+// at the far one, or the inverse. Equal distances give 0 and 255 (the
+// division's infinity saturates), and the inverse curve 0 at the view point.
+BYTE GetDistanceFadeAlpha(const FVector& Centre, const FVector& ViewPoint, FLOAT NearSquared, FLOAT FarSquared);
+BYTE GetInverseDistanceFadeAlpha(const FVector& Centre, const FVector& ViewPoint, FLOAT NearSquared,
+                                 FLOAT FarSquared);
 
 // ---- Vertex records ----------------------------------------------------------
 
@@ -275,11 +291,33 @@ public:
   // With a new outer, a collision model sharing the mesh's outer moves with it.
   void Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr) override;
 
-  // The material of skin Index for the actor (none yet).
-  UMaterial* GetSkin(AActor* Owner, INT Index) { return nullptr; }
-  // Prepares the per-vertex spheres distance fading reads, with the near and
-  // far fade distances (nothing without vertex data yet).
-  virtual void CreateBoundingSphereArray(FLOAT Near, FLOAT Far) {}
+  // PostEditChange and the stream upkeep. GetSkin: the owner's skin Index,
+  // else that material record's material, else the built-in default static
+  // mesh material.
+  UMaterial* GetSkin(AActor* Owner, INT Index);
+  // Once (while bUpdateStreams): empties ColorStream when no material of the
+  // owner needs vertex colours (sets bNoVertexColors), and the byte normals
+  // and tangents under pixel program 226.
+  void UpdateStreams(AActor* Owner);
+  // Float normals, three a vertex, on GMem (the caller's mark frees them);
+  // null without byte normals.
+  FLOAT* DecodeNormalStream();
+  // Hands each non-empty stream and the index buffer to the renderer.
+  void Precache(FRenderInterface* RI);
+  // *Needed = 1 when a shader material's vertex shader reads tangents.
+  void isTangentStreamNeeded(INT* Needed) const;
+  // Rebuilds when a record's collision or shadow bool changed or tangent
+  // presence no longer matches the materials.
+  void PostEditChange() override;
+  void Build();
+  // Strips or reordered lists through Stripify; sections keep their list
+  // indices when it gives nothing.
+  void BuildStrips();
+  void ValidateUVCompression() {}
+  // Groups the vertices into spheres for per-vertex fading, once: a vertex
+  // joins the first sphere containing it, else grows the nearest one within
+  // GrowDistance (1000 when 0), else starts one of Radius (500 when 0).
+  virtual void CreateBoundingSphereArray(FLOAT Radius, FLOAT GrowDistance);
   // Vertex Index's drawn normal; the caller keeps Index below its count.
   FVector GetNormal(INT Index) const { return NormalStream_ORB.Vertices(Index).Decode(); }
   // One 16-bit UV stream per float stream, in order (see the source).

@@ -54,6 +54,7 @@
 #include "Engine/World/Emitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshActor.h"
+#include "Engine/World/StaticMeshInstance.h"
 #include "Engine/World/TerrainInfo.h"
 
 namespace {
@@ -290,6 +291,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&UMesh::StaticClass, &UPrimitive::StaticClass, 0, "Mesh"},
     {&UMeshInstance::StaticClass, &UPrimitive::StaticClass, 0, "MeshInstance"},
     {&UStaticMesh::StaticClass, &UPrimitive::StaticClass, 0x2040, "StaticMesh"},
+    {&UStaticMeshInstance::StaticClass, &UObject::StaticClass, 0, "StaticMeshInstance"},
     {&UTerrainPrimitive::StaticClass, &UPrimitive::StaticClass, 0, "TerrainPrimitive"},
     {&UTerrainSector::StaticClass, &UObject::StaticClass, 0, "TerrainSector"},
     {&ULodMesh::StaticClass, &UMesh::StaticClass, 0x40, "LodMesh"},

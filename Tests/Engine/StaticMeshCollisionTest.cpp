@@ -10,6 +10,7 @@
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/Material.h"
 #include "Engine/World/StaticMesh.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
@@ -122,14 +123,14 @@ TEST_F(StaticMeshCollisionTest, AMeshWithoutTreeOrMaterialRecordIsReadSafely) {
   Mesh->Materials.Empty();
   FCheckResult Hit(1.f);
   ASSERT_EQ(Mesh->LineCheck(Hit, Owner, FVector(1010, -20, -10), FVector(1010, -20, 10), FVector(0, 0, 0), 0, 0), 0);
-  EXPECT_EQ(Hit.Material, nullptr) << "no record: no material";
+  EXPECT_EQ(Hit.Material, FBuiltInShaders::GetStaticMesh_DefaultMaterial()) << "no record: the default material";
   Mesh->kDOPTree.Nodes.Empty();
   FCheckResult Miss(1.f);
   EXPECT_EQ(Mesh->LineCheck(Miss, Owner, FVector(1010, -20, -10), FVector(1010, -20, 10), FVector(0, 0, 0), 0, 0), 1);
   EXPECT_EQ(Mesh->PointCheck(Miss, Owner, FVector(1000, -20, 3), FVector(10, 10, 10), 0), 1);
 }
 
-TEST_F(StaticMeshCollisionTest, APointCheckFillsLocationAndNormalButNoMaterial) {
+TEST_F(StaticMeshCollisionTest, APointCheckFillsLocationAndNormalAndItsTrianglesMaterial) {
   FCheckResult Hit(1.f);
   ASSERT_EQ(Mesh->PointCheck(Hit, Owner, FVector(1000, -50, 3), FVector(10, 10, 10), 0), 0);
   // The shallowest way out is 7 up.
@@ -137,7 +138,8 @@ TEST_F(StaticMeshCollisionTest, APointCheckFillsLocationAndNormalButNoMaterial) 
   EXPECT_NEAR((Hit.Location - FVector(1000, -50, 10)).Size(), 0.f, 1e-3f);
   EXPECT_EQ(Hit.Actor, Owner);
   EXPECT_EQ(Hit.Primitive, Mesh);
-  EXPECT_EQ(Hit.Material, nullptr);
+  // The triangle's material through GetSkin: its record's, the first.
+  EXPECT_EQ(Hit.Material, First);
   FCheckResult Clear(1.f);
   EXPECT_EQ(Mesh->PointCheck(Clear, Owner, FVector(1000, -50, 11), FVector(10, 10, 10), 0), 1);
 }
@@ -223,7 +225,10 @@ TEST_F(StaticMeshCollisionTest, TheCylinderOrTheCollisionModelDecideUnlessTheTra
     // Each path pulls its time back a little (at most 4 units here).
     EXPECT_NEAR(Hit.Location.Z, C.HitZ, 4.01f) << C.Name;
     EXPECT_GE(Hit.Location.Z, C.HitZ) << C.Name;
-    EXPECT_EQ(Hit.Material, First) << C.Name << ": every path fills the first material";
+    // The model's triangles have no material record: they take the default
+    // material; the tree's and the cylinder's hits the first record's.
+    const UBOOL bModel = C.HitZ == 50.f || C.HitZ == 60.f;
+    EXPECT_EQ(Hit.Material, bModel ? (UMaterial*)FBuiltInShaders::GetStaticMesh_DefaultMaterial() : First) << C.Name;
   }
   EXPECT_TRUE(Mesh->UseCylinderCollision(Owner));
 }

@@ -15,6 +15,7 @@
 
 #include "Core/Foundation/MemCache.h"
 #include "Core/Object/Class.h"
+#include "Core/Object/Linker.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Actors/EngineActors.h"
