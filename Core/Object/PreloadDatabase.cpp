@@ -14,6 +14,8 @@
 #include "Core/Object/Package.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 FPreloadDatabase GPreloadDatabase;
 UBOOL bCapturePreload = 0;
@@ -86,7 +88,9 @@ void FPreloadDatabase::preload() {
   UObject::EndLoad();
   // The list still ends at a line without its fields; the user is told once
   // that the list is damaged, so fewer preloads than it holds say why.
-  if (bDamaged || Reader->GetError())
+  // A run may read the same list more than once: its damage is told once.
+  static std::set<std::string> Told;
+  if ((bDamaged || Reader->GetError()) && Told.insert(ListPath).second)
     GWarn->Logf(NAME_Warning, "Preload list %s is damaged: %d resources read from it", ListPath, LastResources);
   Reader->Close();
   delete Reader;

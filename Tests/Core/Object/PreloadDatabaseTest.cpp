@@ -200,18 +200,23 @@ TEST_F(PreloadDatabaseTest, ADamagedListIsNamedInOneWarning) {
       {"control bytes in a line", A + "RESOURCE:  [TestLo\x01\x02" "adRecord Town.B] [Class TestPkg.TestLoadRecord]\n",
        2, true},
   };
+  // Each case has a list of its own name: a run tells a list's damage once,
+  // however often it reads it (the second read below).
+  int Case = 0;
   for (const auto& C : Cases) {
     FDatabaseGuard Guard;
     PutMaps(*this);
     Warn.Lines.clear();
-    Disc.SetFile("../Maps/Town.prl", C.Text);
-    GPreloadDatabase.initialize("Town");
+    const std::string List = "Town" + std::to_string(Case++);
+    Disc.SetFile("../Maps/" + List + ".prl", C.Text);
+    GPreloadDatabase.initialize(List.c_str());
+    GPreloadDatabase.preload();
     GPreloadDatabase.preload();
     EXPECT_EQ(GPreloadDatabase.LastResources, C.Resources) << C.What;
-    const std::string Said = "Preload list ../Maps/Town.prl is damaged: " + std::to_string(C.Resources) +
+    const std::string Said = "Preload list ../Maps/" + List + ".prl is damaged: " + std::to_string(C.Resources) +
                              " resources read from it";
     int Named = 0;
-    for (const std::string& Line : Warn.Lines) Named += Line.find("Town.prl") != std::string::npos;
+    for (const std::string& Line : Warn.Lines) Named += Line.find(List + ".prl") != std::string::npos;
     EXPECT_EQ(Named, C.bWarned ? 1 : 0) << C.What << "\n" << Warn.All();
     if (C.bWarned) {
       EXPECT_NE(Warn.All().find(Said), std::string::npos) << C.What << "\n" << Warn.All();
