@@ -14,6 +14,8 @@
 #include "Core/Object/Package.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 FPreloadDatabase GPreloadDatabase;
 UBOOL bCapturePreload = 0;
@@ -77,13 +79,19 @@ void FPreloadDatabase::preload() {
   }
   UObject::BeginLoad();
   FString ObjectField, ClassField;
-  UBOOL bCached = 0;
-  while (GetNextResource(*Reader, ObjectField, ClassField, bCached, ListPath)) {
+  UBOOL bCached = 0, bDamaged = 0;
+  while (GetNextResource(*Reader, ObjectField, ClassField, bCached, ListPath, &bDamaged)) {
     LastResources++;
     if (PreloadResource(*ObjectField, *ClassField, bCached))
       LastLoaded++;
   }
   UObject::EndLoad();
+  // The list still ends at a line without its fields; the user is told once
+  // that the list is damaged, so fewer preloads than it holds say why.
+  // A run may read the same list more than once: its damage is told once.
+  static std::set<std::string> Told;
+  if ((bDamaged || Reader->GetError()) && Told.insert(ListPath).second)
+    GWarn->Logf(NAME_Warning, "Preload list %s is damaged: %d resources read from it", ListPath, LastResources);
   Reader->Close();
   delete Reader;
   bPreloading = 0;
@@ -161,7 +169,7 @@ TCHAR* ArchiveGetString(TCHAR* Buffer, INT Limit, FArchive& Ar) {
 }
 
 UBOOL GetNextResource(FArchive& Ar, FString& ObjectField, FString& ClassField, UBOOL& bCached,
-                      const TCHAR* ListPath) {
+                      const TCHAR* ListPath, UBOOL* bDamaged) {
   TCHAR Line[LINE_LIMIT + 1];
   for (;;) {
     if (!ArchiveGetString(Line, LINE_LIMIT, Ar))
@@ -187,8 +195,17 @@ UBOOL GetNextResource(FArchive& Ar, FString& ObjectField, FString& ClassField, U
       Fields[Count < 3 ? Count - 1 : 2] += One;
     }
   }
-  if (Count < 2)
-    return 0;
+  // A counted line without both fields, a field left open or a control
+  // character (text lists hold none) is damage.
+  bool bControl = false;
+  for (const TCHAR* C = Line; *C; C++)
+    bControl |= BYTE(*C) < 0x20 && *C != '\t';
+  if (Count < 2 || bInField || bControl) {
+    if (bDamaged)
+      *bDamaged = 1;
+    if (Count < 2)
+      return 0;
+  }
   ObjectField = Fields[0];
   ClassField = Fields[1];
   bCached = Count >= 3 && appStricmp(*Fields[2], "CACHED") == 0;

@@ -71,9 +71,11 @@ void RecordPreloadEvent(const TCHAR* ObjectText, const TCHAR* ClassText);
 void RecordTextureCacheEvent(const TCHAR* Name);
 
 // Reads lines until a counted one and splits it into its fields; false at the
-// end of the file or when the counted line lacks a field.
+// end of the file or when the counted line lacks a field. A counted line that
+// lacks a field, leaves one open or holds a control character sets *bDamaged
+// (when given).
 UBOOL GetNextResource(FArchive& Ar, FString& ObjectField, FString& ClassField, UBOOL& bCached,
-                      const TCHAR* ListPath);
+                      const TCHAR* ListPath, UBOOL* bDamaged = nullptr);
 // Finds or loads the object the fields name; true when it is now in memory.
 UBOOL PreloadResource(const TCHAR* ObjectField, const TCHAR* ClassField, UBOOL bCached);
 // True when the object field contains gFilterList.

@@ -5,7 +5,7 @@
 // character package moves the root 4 units along X a key (16 keys, a key a
 // frame) and keeps the spine 20 above the root, on the root's Z axis, so the
 // root's sway about Z never moves it: the spine stands at the dancer's place
-// (100, -100, -200) plus (4 f, 0, 20) at frame f, the last key blending back
+// plus (4 f, 0, 20) turned by its yaw at frame f, the last key blending back
 // to the first as the loop wraps. (Placed with a draw scale of 1: a scripted
 // actor placed by the map tool has none of its own.)
 #include <gtest/gtest.h>
@@ -18,6 +18,11 @@
 #include "Tests/Launch/VmoRunner.h"
 
 namespace {
+
+// Where the map tool stands the dancer, on the first room's floor, and the
+// way its yaw (40141) turns the walk's X axis.
+constexpr float kDancerX = -224.f, kDancerY = -359.f, kDancerZ = -256.f;
+constexpr float kWalkCos = -0.760394f, kWalkSin = -0.649463f;
 
 struct FDancerLine {
   bool bAnimEnd = false;
@@ -71,9 +76,9 @@ TEST(AnimationEndToEndTest, TheDiscDancerLoopsItsWalkEndingEachCycleWithTheWritt
     ASSERT_GE(D.Frame, 0.f) << R.Output;
     ASSERT_LT(D.Frame, 1.f) << R.Output;
     const float Frame = D.Frame * 16.f;
-    EXPECT_NEAR(D.X, 100.f + AnalyticSpineX(Frame), 0.05f) << "frame " << Frame;
-    EXPECT_NEAR(D.Y, -100.f, 0.05f) << "frame " << Frame;
-    EXPECT_NEAR(D.Z, -200.f + 20.f, 0.05f) << "frame " << Frame;
+    EXPECT_NEAR(D.X, kDancerX + kWalkCos * AnalyticSpineX(Frame), 0.05f) << "frame " << Frame;
+    EXPECT_NEAR(D.Y, kDancerY + kWalkSin * AnalyticSpineX(Frame), 0.05f) << "frame " << Frame;
+    EXPECT_NEAR(D.Z, kDancerZ + 20.f, 0.05f) << "frame " << Frame;
     if (LastFrame >= 0.f) {
       Wraps += D.Frame < LastFrame;
       // "AnimEnd" comes once a cycle, as the channel passes the last frame

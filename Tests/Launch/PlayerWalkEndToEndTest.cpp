@@ -3,9 +3,10 @@
 // (Tests/Launch/TestMapWalk.input) holds the stick forward, turns, walks the
 // soldier through the doorway into the second room and presses A at its far
 // wall. The player's pawn enters zone 2 once, its one shot hits the far wall
-// (the level's impact manager takes the hit), no binding complains, and two
-// runs draw the same frames: those at the start, in the doorway and in the
-// second room by their hashes, and every frame by one hash over all.
+// (the level's impact manager takes the hit), no binding complains, and every
+// run draws the same frames: those at the start, in the doorway and in the
+// second room by their hashes, and every frame by one hash over all (so one
+// run serves: a run that drew anything else would miss the fold).
 #include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/PngFrames.h"
 #include "Tests/Launch/VmoRunner.h"
@@ -22,7 +23,7 @@ std::string WalkScript() {
   return (std::filesystem::path(__FILE__).parent_path() / "TestMapWalk.input").string();
 }
 
-constexpr int kWalkFrames = 400;
+constexpr int kWalkFrames = 160;
 
 struct FWalkFrame {
   int Frame;
@@ -30,17 +31,18 @@ struct FWalkFrame {
   uint64_t Hash;
 };
 // From the start in the first room's back corner, the doorway ahead open on
-// the second room's walls; in the doorway, turning toward the second room,
-// the doorway's side wall near on the right; in the second room, facing its
-// far wall, the new bullet hole a light spot at the middle of the view.
+// the second room's walls and the dancer near on the left; in the doorway,
+// its side walls near on both sides and the second room ahead; in the second
+// room, facing its far wall, the new bullet hole a light spot at the middle
+// of the view.
 constexpr FWalkFrame kWalkViews[] = {
-    {3, "at the start", 0x8904593a2c0a7b0e},
-    {300, "in the doorway", 0xb42754166aabc79a},
-    {396, "in the second room", 0xade6c6ac8aa6f659},
+    {3, "at the start", 0xc0496c31415c4253},
+    {110, "in the doorway", 0x602622538db0ed0a},
+    {160, "in the second room", 0x4eb7b5edf69b6195},
 };
-// The image hashes of frames 1 to 400, each folded byte by byte into one
+// The image hashes of frames 1 to 160, each folded byte by byte into one
 // FNV-1a hash: every run of the walk draws exactly these frames.
-constexpr uint64_t kWalkAllFramesHash = 0x417088a6982db6d4;
+constexpr uint64_t kWalkAllFramesHash = 0x9cc3fb870f2386cd;
 
 struct FWalkRun {
   FTempDir Nand, Out;
@@ -50,8 +52,7 @@ struct FWalkRun {
 
 // One run of the walk, its frames written and folded into AllFrames.
 void RunWalk(FWalkRun& W) {
-  // Four hundred frames drawn in software: a sanitizer build on a busy
-  // machine takes minutes for them.
+  // 160 frames drawn in software: about a minute in a sanitizer build.
   const std::vector<std::string> Args = {"DiscTestMap", "--clock=virtual", "--frames=" + std::to_string(kWalkFrames),
                                          "--input=script:" + WalkScript(), "--video=png:" + W.Out.Path() + "/frames"};
   W.Result = RunProcess(VMO_EXE, VmoArgumentsOn(SampleDisc(), W.Nand, Args), {}, 560);
@@ -109,19 +110,10 @@ TEST(PlayerWalkEndToEndTest, TheRemoteWalksTheSoldierIntoTheSecondRoomAndItsShot
   EXPECT_EQ(TestMapViewFault(ReadFrame(W.Out, 3, Name)), "") << Name;
   // In the second room: the far wall's brick, dim (the lamp hangs in the
   // first room), and the hole the shot left at the middle of the view.
-  const PngImage Room2 = ReadFrame(W.Out, 396, Name);
-  EXPECT_EQ(NotLitBrick(MeanColour(Room2, {150, 100, 450, 210}), 40), "")
-      << Name << ": the far wall " << Describe(MeanColour(Room2, {150, 100, 450, 210}));
+  const PngImage Room2 = ReadFrame(W.Out, kWalkFrames, Name);
+  EXPECT_EQ(NotLitBrick(MeanColour(Room2, {200, 110, 500, 210}), 40), "")
+      << Name << ": the far wall " << Describe(MeanColour(Room2, {200, 110, 500, 210}));
   EXPECT_GE(PixelsNear(Room2, {310, 214, 330, 234}, {235, 238, 251}, 24), 4u) << Name << ": the bullet hole";
-  const PngImage BeforeShot = ReadFrame(W.Out, 389, Name);
+  const PngImage BeforeShot = ReadFrame(W.Out, 151, Name);
   EXPECT_EQ(PixelsNear(BeforeShot, {290, 200, 350, 250}, {235, 238, 251}, 24), 0u) << Name << ": no hole yet";
-}
-
-// A second run draws the very same frames. A suite of its own, so that CTest
-// runs it in a process of its own beside the first.
-TEST(PlayerWalkAgainEndToEndTest, EveryRunOfTheWalkDrawsTheSameFrames) {
-  FWalkRun W;
-  RunWalk(W);
-  ASSERT_EQ(W.Result.ExitCode, 0) << W.Result.Output;
-  ExpectWalkFrames(W);
 }

@@ -1,8 +1,8 @@
 // The test map's frames as a new user sees them: from the player's start in a
 // back corner of the first room, the brick walls lit by the lamp (never the
 // flat red of something the renderer cannot draw), the doorway open on the
-// second room's lit walls, the bullet hole beside it, the dancer walking in
-// front of the doorway's right edge, and the game HUD's orange objective text.
+// second room's lit walls, the bullet hole beside it, the dancer walking on
+// the floor ahead, lit by the lamp, and the game HUD's orange objective text.
 // Frame 2 shows the HUD fading in; from frame 3 on the dancer's pose changes
 // every frame while the rest holds still; a second run draws the same frames,
 // and the third is the README's picture (docs/test-map-frame.png).
@@ -17,13 +17,14 @@
 namespace {
 
 // The image hashes of the test map's frames 3 to 8.
-constexpr uint64_t kTestMapFrameHashes[] = {0x8904593a2c0a7b0e, 0x355124a11722ee34, 0x1d7aed51f0fcb82f,
-                                            0x27d03e41a1786201, 0x58a91d5dfb174e4a, 0x999e230570ce759b};
+constexpr uint64_t kTestMapFrameHashes[] = {0x6dcbc69f19279252, 0x76a5e515bebc08e9, 0x9e929f3b553aef90,
+                                            0xe4ff7834f870f10c, 0xd5854a9d155122cc, 0x0f9268770ecb0615};
 
-// Where the dancer stands in the view: a figure some 8 pixels wide and 20
-// high in front of the doorway's right edge, its skinned pose changing each
-// frame (its quad, skinned by its spine and head, sways as it walks).
-constexpr PixelBox kDancer{344, 212, 364, 244};
+// Where the dancer stands in the view: a figure up to 18 pixels wide and 55
+// high on the floor ahead and left of the view's middle, its skinned pose
+// changing each frame (its quad, skinned by its spine and head, sways and
+// twists as it walks, turning narrower). The lamp lights the side it shows.
+constexpr PixelBox kDancer{224, 268, 262, 340};
 
 // How many of the box's pixels differ between two frames.
 size_t PixelsChanged(const PngImage& A, const PngImage& B, PixelBox Box) {
@@ -36,11 +37,17 @@ size_t PixelsChanged(const PngImage& A, const PngImage& B, PixelBox Box) {
   return Changed;
 }
 
-// How many of the box's pixels are far (more than 60 in some channel) from
-// the colour C: the figure's pixels in front of a wall of that colour.
-size_t PixelsUnlike(const PngImage& Image, PixelBox Box, PixelRgb C) {
-  const size_t All = size_t(Box.X1 - Box.X0) * (Box.Y1 - Box.Y0);
-  return All - PixelsNear(Image, Box, C, 60);
+// How many of the box's pixels are light in every channel (at least 130):
+// the lit figure's, never the floor's grey and brown checks around it nor
+// an unlit figure's near-black.
+size_t PixelsLit(const PngImage& Image, PixelBox Box) {
+  size_t Lit = 0;
+  for (unsigned Y = Box.Y0; Y < Box.Y1 && Y < Image.Height; ++Y)
+    for (unsigned X = Box.X0; X < Box.X1 && X < Image.Width; ++X) {
+      const size_t At = (size_t(Y) * Image.Width + X) * 3;
+      Lit += Image.Rgb[At] >= 130 && Image.Rgb[At + 1] >= 130 && Image.Rgb[At + 2] >= 130;
+    }
+  return Lit;
 }
 
 // The test map's frame the README shows, kept in the repository.
@@ -79,11 +86,8 @@ TEST(TestMapFrameEndToEndTest, TheFirstViewShowsLitWallsTheOpenDoorwayTheHudAndT
     EXPECT_GT(Right.R, Far.R) << Name;
     EXPECT_LT(MeanColour(Image, {290, 180, 340, 230}).R, Far.R) << Name;
     EXPECT_GT(PixelsNear(Image, kObjectiveText, kObjectiveOrange, 16), 60u) << Name << ": the HUD's objective text";
-    // The dancer: a figure unlike the wall around it where it stands, posed
-    // anew each frame.
-    const PixelRgb Wall = MeanColour(Image, {370, 200, 400, 240});
-    EXPECT_EQ(NotLitBrick(Wall, 100), "") << Name << ": the wall beside the dancer " << Describe(Wall);
-    EXPECT_GE(PixelsUnlike(Image, kDancer, Wall), 40u) << Name << ": the dancer's figure";
+    // The dancer: a lit figure where it stands, posed anew each frame.
+    EXPECT_GE(PixelsLit(Image, kDancer), 120u) << Name << ": the dancer's lit figure";
     if (Previous.Read) {
       EXPECT_GE(PixelsChanged(Previous, Image, kDancer), 20u) << Name << ": the dancer did not move";
     }

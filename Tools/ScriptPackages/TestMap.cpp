@@ -240,7 +240,7 @@ bool AddAmbientSounds(UPackage* Map, UClass* Ambient, FString* Error) {
 // Gives the test map's decoration, looker and dancer the character
 // "DiscCharacter.Soldier" and its car, where the map has one, the mesh
 // "DiscCharacter.Car" to draw (stand-ins in memory: the map imports them),
-// and places the dancer at (100, -100, -200) in the first room.
+// and places the dancer in the first room.
 bool AddCharacter(UPackage* Map, UClass* LookerClass, UClass* DancerClass, FString* Error) {
   AActor* Actor = Cast<AActor>(UObject::StaticFindObject(ADecoration::StaticClass(), Map, "Decoration0", 1));
   AActor* Looker = Cast<AActor>(UObject::StaticFindObject(LookerClass, Map, "DiscLooker0", 1));
@@ -258,7 +258,12 @@ bool AddCharacter(UPackage* Map, UClass* LookerClass, UClass* DancerClass, FStri
     Wearer->Mesh = Wearer == Car ? CarMesh : Soldier;
     Wearer->DrawType = 2;  // a mesh
   }
-  Dancer->Location = FVector(100.f, -100.f, -200.f);
+  // On the floor some 220 units ahead of the player's start, a little left of
+  // the way to the doorway, turned half toward the start and half toward the
+  // lamp, which lights the side the first view sees; its walk carries it
+  // further left, off the player's way.
+  Dancer->Location = FVector(-224.f, -359.f, -256.f);
+  Dancer->Rotation = FRotator(0, 40141, 0);
   // Drawn at the character's own size.
   Dancer->DrawScale = 1.f;
   Dancer->DrawScale3D = FVector(1.f, 1.f, 1.f);
@@ -308,7 +313,7 @@ bool AddProjector(UPackage* Map, UClass* ProjectorClass, FString* Error) {
 // steady white light of radius 96 (2400 units, past the second room's far
 // wall) showing a corona of the wall texture, which lights every floor and
 // wall polygon of both rooms (not the ceilings) through a light map on the
-// model's one light-map page.
+// model's one light-map page, and the actors in both rooms.
 bool AddLamp(UPackage* Map, FString* Error) {
   ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
   ALight* Lamp = Cast<ALight>(UObject::StaticFindObject(ALight::StaticClass(), Map, "Light0", 1));
@@ -325,6 +330,15 @@ bool AddLamp(UPackage* Map, FString* Error) {
   Lamp->ActorFlags |= AActor::bCorona;
   Lamp->Skins.Empty();
   Lamp->Skins.AddItem(Wall);
+  // As a level builder's lighting pass does, the lamp permeates every leaf of
+  // the rooms (one run of the model's light list, ended by null), so that it
+  // lights the actors there as well as the surfaces.
+  UModel* Model = Level->Model;
+  Model->Lights.Empty();
+  Model->Lights.AddItem(Lamp);
+  Model->Lights.AddItem(nullptr);
+  for (INT i = 0; i < Model->Leaves.Num(); i++)
+    Model->Leaves(i).iPermeating = 0;
   if (!FModelBuilder::LightSurfaces(Level->Model, Level, Lamp, 16, -0.5f)) {
     *Error = "test map: its rooms have no floor to light";
     return false;

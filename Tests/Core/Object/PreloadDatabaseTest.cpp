@@ -182,6 +182,49 @@ TEST_F(PreloadDatabaseTest, AMalformedLineEndsTheList) {
   EXPECT_EQ(GPreloadDatabase.LastResources, 1);
 }
 
+// A damaged list (cut short inside a line, or with bytes no text list holds)
+// is read as far as it goes and named in one warning; a sound one in none.
+TEST_F(PreloadDatabaseTest, ADamagedListIsNamedInOneWarning) {
+  const std::string A = "RESOURCE:  [TestLoadRecord Town.A] [Class TestPkg.TestLoadRecord] [NOT-CACHED]\n";
+  const struct {
+    const char* What;
+    std::string Text;
+    int Resources;
+    bool bWarned;
+  } Cases[] = {
+      {"sound", A + "RESOURCE:  [TestLoadRecord Town.B] [Class TestPkg.TestLoadRecord]\n", 2, false},
+      {"cut inside the object field", A + "RESOURCE:  [TestLoadRecord To", 1, true},
+      {"cut inside the state field", A + "RESOURCE:  [TestLoadRecord Town.B] [Class TestPkg.TestLoadRecord] [NOT-C", 2,
+       true},
+      {"a line without its class field", A + "RESOURCE:  [TestLoadRecord Town.B]\n" + A, 1, true},
+      {"control bytes in a line", A + "RESOURCE:  [TestLo\x01\x02" "adRecord Town.B] [Class TestPkg.TestLoadRecord]\n",
+       2, true},
+  };
+  // Each case has a list of its own name: a run tells a list's damage once,
+  // however often it reads it (the second read below).
+  int Case = 0;
+  for (const auto& C : Cases) {
+    FDatabaseGuard Guard;
+    PutMaps(*this);
+    Warn.Lines.clear();
+    const std::string List = "Town" + std::to_string(Case++);
+    Disc.SetFile("../Maps/" + List + ".prl", C.Text);
+    GPreloadDatabase.initialize(List.c_str());
+    GPreloadDatabase.preload();
+    GPreloadDatabase.preload();
+    EXPECT_EQ(GPreloadDatabase.LastResources, C.Resources) << C.What;
+    const std::string Said = "Preload list ../Maps/" + List + ".prl is damaged: " + std::to_string(C.Resources) +
+                             " resources read from it";
+    int Named = 0;
+    for (const std::string& Line : Warn.Lines) Named += Line.find(List + ".prl") != std::string::npos;
+    EXPECT_EQ(Named, C.bWarned ? 1 : 0) << C.What << "\n" << Warn.All();
+    if (C.bWarned) {
+      EXPECT_NE(Warn.All().find(Said), std::string::npos) << C.What << "\n" << Warn.All();
+    }
+    GPreloadDatabase.shutdown();
+  }
+}
+
 TEST_F(PreloadDatabaseTest, AMissingListOrAFailingReadLoadsNothingMore) {
   FDatabaseGuard Guard;
   PutMaps(*this);
