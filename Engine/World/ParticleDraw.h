@@ -2,6 +2,7 @@
 // alpha fade of its vertex stream and the blend set-up of its draw style.
 #pragma once
 
+#include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/VertexStream.h"
 
 class FDynamicActor;
