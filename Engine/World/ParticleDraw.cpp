@@ -4,6 +4,7 @@
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/Render/SceneNode.h"
@@ -69,4 +70,24 @@ void SetParticleRenderSettings(UZulShaderMaterial* Material, const UParticleEmit
   Material->AlphaFunctionOverride = (F & UParticleEmitter::bAlphaTest) ? 5 : 8;
   Material->AlphaRefOverride = (BYTE)(Emitter->AlphaRef & 0xFF);
   SetZulBlendModeFromDrawStyle(Material, Emitter->DrawStyle);
+}
+
+UZulShaderMaterial* SetUpParticleDraw(UParticleEmitter* Emitter, FRenderInterface* RI, UBOOL bBlended,
+                                      UBOOL bIdentity) {
+  AEmitter* Owner = Emitter->Owner;
+  if (!bIdentity && Emitter->CoordinateSystem == 1 && Owner)
+    RI->SetTransform(TT_LocalToWorld, FRotationMatrix(Owner->Rotation) * FTranslationMatrix(Owner->Location));
+  else
+    RI->SetTransform(TT_LocalToWorld, FMatrix::Identity);
+  const UBOOL bModulate = Emitter->DrawStyle == 2;
+  UZulShaderMaterial* Material =
+      bBlended ? (bModulate ? FBuiltInShaders::GetScreenEffect_ParticleBlendedModulateMaterial()
+                            : FBuiltInShaders::GetScreenEffect_ParticleBlendedMaterial())
+               : (bModulate ? FBuiltInShaders::GetScreenEffect_ParticleModulateMaterial()
+                            : FBuiltInShaders::GetScreenEffect_ParticleMaterial());
+  if (!Material)
+    return nullptr;
+  SetParticleRenderSettings(Material, Emitter);
+  Material->SetTextureAll(Emitter->Texture);
+  return Material;
 }

@@ -42,3 +42,12 @@ void SetZulBlendModeFromDrawStyle(UZulShaderMaterial* Material, BYTE DrawStyle);
 // Writes an emitter's render settings (depth write and test, alpha test and
 // reference, the blend of its draw style) into the particle material.
 void SetParticleRenderSettings(UZulShaderMaterial* Material, const UParticleEmitter* Emitter);
+
+// The common set-up of a particle draw, after the kind has built its stream:
+// the local-to-world transform (the actor's frame for the relative coordinate
+// system, else the identity; bIdentity forces it), the built-in particle
+// material (the modulate variant for draw style 2, the blended ones with
+// bBlended) with the emitter's render settings and texture. Null when the
+// renderer has no such material.
+UZulShaderMaterial* SetUpParticleDraw(UParticleEmitter* Emitter, FRenderInterface* RI, UBOOL bBlended,
+                                      UBOOL bIdentity);

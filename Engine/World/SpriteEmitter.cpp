@@ -3,7 +3,10 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Render/RenderDevice.h"
 #include "Engine/Render/SceneNode.h"
+#include "Engine/Render/ShaderMaterial.h"
+#include "Engine/World/ParticleDraw.h"
 
 IMPLEMENT_CLASS(USpriteEmitter)
 BEGIN_SCRIPT_LAYOUT(USpriteEmitter)
@@ -70,7 +73,24 @@ INT USpriteEmitter::CountLiveParticles() const {
 INT USpriteEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
                                     FRenderInterface* RI) {
   UParticleEmitter::RenderParticles(DynActor, SceneNode, Lights, RI);
-  return 0;
+  const INT N = CountLiveParticles();
+  if (!Texture || N == 0)
+    return 0;
+  FSpriteParticleVertexStream Stream;
+  Stream.Emitter = this;
+  Stream.NumParticles = N;
+  Stream.SceneNode = SceneNode;
+  FSpriteParticleIndexBuffer Indices;
+  Indices.NumParticles = N;
+  CalcAlphaFog(Stream, 0, DynActor, RI);
+  UZulShaderMaterial* Material = SetUpParticleDraw(this, RI, (EmitterFlags2 & bBlendBetweenSubdivisions) != 0, 0);
+  if (!Material)
+    return 0;
+  const INT Base = RI->SetDynamicStream(&Stream);
+  const INT First = RI->SetDynamicIndexBuffer(&Indices, Base);
+  RI->SetMaterial(5, Material);
+  RI->DrawIndexedPrimitive(0, PT_TriangleList, 2 * N, First, 0, 4 * N - 1);
+  return N;
 }
 
 INT USpriteEmitter::FillVertexBuffer(FSpriteParticleVertex* Dest, FLevelSceneNode* SceneNode,

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Core/Foundation/Random.h"
+#include "Engine/Render/SceneNode.h"
+#include "Engine/Render/Texture.h"
 #include "Engine/World/SpriteEmitter.h"
+#include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 
 namespace {
@@ -125,6 +128,28 @@ TEST_F(SpriteEmitterTest, IndicesMakeTwoTrianglesPerQuad) {
   Stream.NumParticles = 3;
   EXPECT_EQ(Stream.GetSize(), 432);
   EXPECT_EQ(Stream.GetStride(), 36);
+}
+
+TEST_F(SpriteEmitterTest, DrawingBindsTheStreamIndicesAndParticleMaterialAndDrawsTwoTrianglesEach) {
+  USpriteEmitter* E = MakeSprites(3);
+  E->StateFlags |= UParticleEmitter::bNotDrawnSinceTick;
+  FLevelSceneNode Node;
+  FRecordingRenderInterface RI;
+  EXPECT_EQ(E->RenderParticles(nullptr, &Node, nullptr, &RI), 0) << "no texture";
+  EXPECT_FALSE(E->StateFlags & UParticleEmitter::bNotDrawnSinceTick) << "counts as drawn";
+  EXPECT_TRUE(RI.Calls.empty());
+  E->Texture = (UMaterial*)Make(UTexture::StaticClass());
+  EXPECT_EQ(E->RenderParticles(nullptr, &Node, nullptr, &RI), 3);
+  auto Has = [&](const std::string& Prefix) {
+    for (const std::string& C : RI.Calls)
+      if (C.rfind(Prefix, 0) == 0)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(Has("SetTransform 0"));
+  EXPECT_TRUE(Has("SetDynamicStream"));
+  EXPECT_TRUE(Has("SetMaterial 5"));
+  EXPECT_TRUE(Has("DrawIndexedPrimitive 0 6 "));
 }
 
 }  // namespace
