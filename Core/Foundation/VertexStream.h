@@ -120,12 +120,19 @@ public:
   void Empty() override {}
 };
 
+class FLevelSceneNode;
+
 // A stream of vertices of type T whose components T lists
 // (static INT GetComponents(FVertexComponent*)).
 template <class T>
 class FParticleVertexStream : public FVertexStream {
 public:
   TArray<T> Vertices;
+  // The scene node being drawn, and the distance alpha fade of the draw
+  // (alpha = 255 * (distance * FogScale + FogBias)), which Engine computes.
+  FLevelSceneNode* SceneNode = nullptr;
+  FLOAT FogScale = 0.f;
+  FLOAT FogBias = 1.f;
 
   INT GetStride() override { return INT(sizeof(T)); }
   INT GetSize() override { return Vertices.Num() * INT(sizeof(T)); }

@@ -48,6 +48,7 @@
 #include "Engine/Render/TexturePool.h"
 #include "Engine/Scene/SceneManager.h"
 #include "Engine/World/Emitter.h"
+#include "Engine/World/SpriteEmitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/StaticMeshInstance.h"
@@ -253,6 +254,7 @@ const FStaticClass GEngineClasses[] = {
     &AStaticMeshActor::StaticClass,
     &AEmitter::StaticClass,
     &UParticleEmitter::StaticClass,
+    &USpriteEmitter::StaticClass,
     &AProjector::StaticClass,
     &UProjectorPrimitive::StaticClass,
     &USound::StaticClass,

@@ -23,6 +23,7 @@
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/World/Emitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Platform/GX/GX.h"
 
@@ -121,7 +122,11 @@ void FDynamicActor::Update() {
   Determinant = LocalToWorld.Determinant();
 
   UPrimitive* Primitive = Actor->GetPrimitive();
-  if (Primitive) {
+  if (Actor->DrawType == 10 && Actor->IsA(AEmitter::StaticClass())) {
+    // An effect's bounds are its particles' box, rebuilt by every tick.
+    BoundingBox = ((AEmitter*)Actor)->BoundingBox;
+    BoundingSphere = FSphere(BoundingBox);
+  } else if (Primitive) {
     BoundingBox = Primitive->GetRenderBoundingBox(Actor).TransformBy(LocalToWorld);
     BoundingSphere = Primitive->GetRenderBoundingSphere(Actor).TransformBy(LocalToWorld);
   } else {
@@ -306,9 +311,16 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
         RI->SetCullMode(Restore);
       }
       break;
+    case 10:
+      if (Actor->IsA(AEmitter::StaticClass())) {
+        RI->SetCullMode(ECullMode(2));
+        ((AEmitter*)Actor)->Render(this, SceneNode, Lights, RI);
+        RI->SetCullMode(Restore);
+      }
+      break;
     default:
-      // Static meshes, emitters, fluid surfaces and wires draw through their
-      // own renderers once those exist.
+      // Static meshes, fluid surfaces and wires draw through their own
+      // renderers once those exist.
       break;
   }
   // Anti-portals outlined, orange or (hidden ones) brown.

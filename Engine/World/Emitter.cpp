@@ -6,6 +6,8 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/RenderDevice.h"
+#include "Engine/Render/SceneNode.h"
 
 IMPLEMENT_CLASS(AEmitter)
 BEGIN_SCRIPT_LAYOUT(AEmitter)
@@ -195,4 +197,25 @@ UBOOL AEmitter::Tick(FLOAT DeltaTime, INT TickType) {
     BoundingBox += Location;
   ClearRenderData();
   return 1;
+}
+
+void AEmitter::Render(FDynamicActor* DynActor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+                      FRenderInterface* RI) {
+  if (InitState == 0) {
+    Initialize();
+    return;
+  }
+  if ((ActorFlags & bDestroyed) || !SceneNode || !(SceneNode->ShowFlags() & SHOW_Particles))
+    return;
+  for (INT i = 0; i < Emitters.Num(); i++) {
+    UParticleEmitter* E = Emitters(i);
+    if (!E || (E->EmitterFlags & UParticleEmitter::bDisabled))
+      continue;
+    E->Owner = this;
+    RI->PushState();
+    if ((EmitterActorFlags & bDisableAllFogging) || (E->EmitterFlags & UParticleEmitter::bDisableFogging))
+      RI->SetDistanceFog(0, 0.f, 0.f, FColor(0, 0, 0, 0));
+    E->RenderParticles(DynActor, SceneNode, Lights, RI);
+    RI->PopState();
+  }
 }

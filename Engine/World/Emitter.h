@@ -376,6 +376,11 @@ public:
   // Destroys the emitters through the object system and empties the list.
   void PostScriptDestroyed() override;
 
+  // Draws the emitters for the level render pass; an uninitialised effect
+  // initialises and draws nothing this frame.
+  void Render(FDynamicActor* DynActor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+              FRenderInterface* RI);
+
   // Operations AEmitter adds, in slot order.
   // Draws the global offset and reset delay once; empties the bounds.
   virtual void Initialize();

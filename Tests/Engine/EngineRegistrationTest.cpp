@@ -52,6 +52,7 @@
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
 #include "Engine/World/Emitter.h"
+#include "Engine/World/SpriteEmitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/StaticMeshInstance.h"
@@ -228,6 +229,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&AEmitter::StaticClass, &AActor::StaticClass, 0, "Emitter"},
     {&AStaticMeshActor::StaticClass, &AActor::StaticClass, 0, "StaticMeshActor"},
     {&UParticleEmitter::StaticClass, &UObject::StaticClass, 0, "ParticleEmitter"},
+    {&USpriteEmitter::StaticClass, &UParticleEmitter::StaticClass, 0, "SpriteEmitter"},
     {&UMatObject::StaticClass, &UObject::StaticClass, 0, "MatObject"},
     {&UMatAction::StaticClass, &UMatObject::StaticClass, 0, "MatAction"},
     {&UActionMoveCamera::StaticClass, &UMatAction::StaticClass, 0, "ActionMoveCamera"},
