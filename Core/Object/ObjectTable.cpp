@@ -23,7 +23,9 @@ NO_SANITIZE_VPTR void UObject::AddObject(INT InIndex) {
     if (GObjAvailable.Num()) {
       InIndex = GObjAvailable.Pop();
     } else {
-      InIndex = GObjObjects.Add();
+      // Grows by a share of its size: tens of thousands of objects are entered at a boot,
+      // and a few slots more each time would copy the table over and over.
+      InIndex = GObjObjects.Add(1, SLACK_Geometric);
     }
   }
   GObjObjects(InIndex) = this;
