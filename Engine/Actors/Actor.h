@@ -495,7 +495,7 @@ public:
   virtual void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit);
   // Whether the actor passes HitActor at zero size (projectiles only).
   virtual UBOOL ShrinkCollision(AActor* HitActor) { return 0; }
-  virtual void* getKModel() const { return nullptr; }
+  virtual void* getKModel() const;
   virtual void physKinetic(FLOAT DeltaTime) {}
   virtual void preKineticStep(FLOAT DeltaTime) {}
   virtual void postKineticStep() {}

@@ -21,6 +21,8 @@ class AKConstraint : public AKActor {
 
 public:
   virtual ~AKConstraint() { ConditionalDestroy(); }
+  // A constraint has no collision model.
+  virtual void* getKModel() const override { return nullptr; }
 };
 
 class AKBSJoint : public AKConstraint {

@@ -26,27 +26,35 @@ class UStaticMesh;
 // when it takes none). Null in the product.
 extern void (*GKineticCallHook)(const TCHAR* Call, AActor* Actor, INT Arg);
 
-// Creates the actor's rigid-body state and starts its simulation.
-inline void KInitActorKinetic(AActor* Actor) {
-  if (GKineticCallHook)
-    GKineticCallHook("KInitActorKinetic", Actor, 0);
-}
+// Actor set-up and tear-down. Each tells GKineticCallHook first (a test
+// seam; null in the product), then does nothing without the glue's block.
+// Creates the actor's collision model and, in PHYS_Kinetic, its body.
+void KInitActorKinetic(AActor* Actor);
 // Releases every geometry the rigid-body integration built for the static
 // mesh (its PhysicsGeometries).
-inline void KTermStaticMeshCollision(UStaticMesh* Mesh) {
-  if (GKineticCallHook)
-    GKineticCallHook("KTermStaticMeshCollision", nullptr, 0);
-}
-// Takes the actor out of the rigid-body world.
-inline void KTermActorKinetic(AActor* Actor) {
-  if (GKineticCallHook)
-    GKineticCallHook("KTermActorKinetic", Actor, 0);
-}
-// Stops simulating the actor's body.
-inline void KTermActorDynamics(AActor* Actor) {
-  if (GKineticCallHook)
-    GKineticCallHook("KTermActorDynamics", Actor, 0);
-}
+void KTermStaticMeshCollision(UStaticMesh* Mesh);
+// Takes the actor out of the rigid-body world (body and model).
+void KTermActorKinetic(AActor* Actor);
+// Removes the actor's body; its model stays where the body was.
+void KTermActorDynamics(AActor* Actor);
+// Gives the actor a collision model (with the shared null geometry when
+// bNullGeometry); none without parameters or geometry, or when it has one.
+void KInitActorCollision(AActor* Actor, INT bNullGeometry);
+// A new or cached kit geometry for the actor's mesh or brush, or null.
+FMcdGeometry* KCreateActorGeometry(AActor* Actor);
+// Creates the body of a PHYS_Kinetic actor's model.
+void KInitActorDynamics(AActor* Actor);
+// Destroys the actor's body, if any, then its model.
+void KTermActorCollision(AActor* Actor);
+// Destroys a model with its user data, transform and geometry.
+void KModelDestroy(FMcdModel* Model);
+// Whether rigid bodies collide with the actor.
+UBOOL KShouldStopKinetic(AActor* Actor);
+// The ragdoll and constraint set-ups; empty until those land.
+inline void KInitSkeletonKinetic(class USkeletalMeshInstance* Instance, AActor* Actor) {}
+inline void KInitConstraintKinetic(AKConstraint* Constraint) {}
+// Ends the collision pairs of the model; empty until the pairs land.
+inline void KGoodbyeAffectedPairs(FMcdModel* Model) {}
 // Ends the ragdoll of the actor's skeletal mesh instance.
 inline void KTermSkeletonKinetic(AActor* Actor) {
   if (GKineticCallHook)
@@ -173,7 +181,12 @@ extern FKineticGlobals* KGData;
 // A collision model's user data: the actor it belongs to (none for the
 // world model).
 struct KineticModelUserData {
+  KineticModelUserData(AActor* InOwner = nullptr) : OwnerActor(InOwner) {}
+
   AActor* OwnerActor;
+  TArray<FMcdModel*> PairedModels;   // models with a live pair with this one
+  TArray<FMcdModel*> GoodbyeModels;  // working copy during a contact update
+  TArray<FSphere> SafeTimeSpheres;   // for safe-time stepping
 };
 
 // Starts the glue and the kit once; a second call only relabels the section.

@@ -9,6 +9,8 @@
 #include "Core/Object/Linker.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KMeshProps.h"
 #include "Engine/Physics/KineticClasses.h"
@@ -360,6 +362,138 @@ TEST_F(KineticParamsTest, ContactRegionSummarisesTheWorldContacts) {
   FakeKineticDestroyConstraint(World);
   FakeKineticDestroyConstraint(Pair);
   KdtBodyDestroy(Other);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Actor set-up and tear-down ---------------------------------------------
+
+class KineticActorTest : public FEngineTest {
+public:
+  void SetUp() override {
+    FEngineTest::SetUp();
+    FFakeKinetic::Get().Reset();
+    KInitGameKinetic();
+    Level = (ULevel*)Make(ULevel::StaticClass());
+    KInitLevelKinetic(Level);
+    // The level's world model and its triangle list.
+    BaseModels = KGData->ModelCount;
+    BaseGeometries = KGData->GeometryCount;
+  }
+  void TearDown() override {
+    KTermLevelKinetic(Level);
+    KGData->bGameEnding = 1;
+    KGData->ModelCount = KGData->GeometryCount = 0;
+    KTermGameKinetic();
+    FEngineTest::TearDown();
+  }
+  // The model's body, as the body leads back to it.
+  static FKdtBody* BodyOf(FMcdModel* Model) {
+    FKdtBody* Body = Model ? McdModelGetBody(Model) : nullptr;
+    return Body && KdtBodyGetModel(Body) == Model ? Body : nullptr;
+  }
+  INT BaseModels = 0, BaseGeometries = 0;
+  AActor* MakeActor(UClass* Class, UClass* ParamsClass, BYTE Mode) {
+    AActor* Actor = (AActor*)Make(Class);
+    Actor->XLevel = Level;
+    Actor->Location = FVector(100, 0, 50);
+    Actor->DrawScale = 1.f;
+    Actor->DrawScale3D = FVector(1, 1, 1);
+    Actor->PhysicsMode = Mode;
+    if (ParamsClass)
+      Actor->RigidBodyParams = Make(ParamsClass);
+    return Actor;
+  }
+  ULevel* Level = nullptr;
+};
+
+// Set-up by mode and parameters: a simulated actor without rigid-body
+// contacts gets a model of the null geometry and a body (full parameters
+// need no mesh), plain parameters without mesh properties get no body, no
+// parameters no model, and a constraint with no actors stops.
+TEST_F(KineticActorTest, SetUpByModeAndParameters) {
+  struct FCase {
+    const char* Name;
+    UClass* Class;
+    UClass* Params;
+    BYTE Mode;
+    bool bModel, bBody;
+    BYTE ModeAfter;
+  } Cases[] = {
+      {"full params in mode 13", AActor::StaticClass(), UKineticParamsRBFull::StaticClass(), PHYS_Kinetic, true, true,
+       PHYS_Kinetic},
+      {"no props nor full params", AActor::StaticClass(), UKineticParams::StaticClass(), PHYS_Kinetic, true, false,
+       PHYS_Kinetic},
+      {"no params", AActor::StaticClass(), nullptr, PHYS_Kinetic, false, false, PHYS_Kinetic},
+      {"not simulated", AActor::StaticClass(), UKineticParamsRBFull::StaticClass(), PHYS_None, false, false,
+       PHYS_None},
+      {"constraint without actors", AKConstraint::StaticClass(), nullptr, PHYS_Kinetic, false, false, PHYS_None},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    AActor* Actor = MakeActor(C.Class, C.Params, C.Mode);
+    KInitActorKinetic(Actor);
+    FMcdModel* Model = (FMcdModel*)Actor->getKModel();
+    EXPECT_EQ(Model != nullptr, C.bModel);
+    EXPECT_EQ(BodyOf(Model) != nullptr, C.bBody);
+    if (Model) {
+      EXPECT_EQ(McdGeometryGetType(McdModelGetGeometry(Model)), MCD_Null);
+    }
+    EXPECT_EQ(Actor->PhysicsMode, C.ModeAfter);
+    KTermActorKinetic(Actor);
+    EXPECT_EQ(Actor->getKModel(), nullptr);
+    EXPECT_EQ(KGData->ModelCount, BaseModels);
+    EXPECT_EQ(KGData->GeometryCount, BaseGeometries);
+  }
+}
+
+// Leaving mode 13 keeps the model where the body was; coming back makes a
+// new body at the actor with its start velocity in kit units.
+TEST_F(KineticActorTest, BodyLeavesAndComesBackAtTheActor) {
+  AActor* Actor = MakeActor(AActor::StaticClass(), UKineticParamsRBFull::StaticClass(), PHYS_Kinetic);
+  ((UKineticParams*)Actor->RigidBodyParams)->KStartVelocity = FVector(500, 0, 0);
+  KInitActorKinetic(Actor);
+  FMcdModel* Model = (FMcdModel*)Actor->getKModel();
+  ASSERT_NE(BodyOf(Model), nullptr);
+  KdtBodySetPosition(BodyOf(Model), 4, 0, 1);
+  KTermActorDynamics(Actor);
+  EXPECT_EQ(Actor->getKModel(), Model);
+  EXPECT_EQ(BodyOf(Model), nullptr);
+  EXPECT_FLOAT_EQ((*McdModelGetTransformPtr(Model))[3][0], 4.f);
+
+  Actor->Location = FVector(250, 0, 0);
+  KInitActorKinetic(Actor);
+  FKdtBody* Body = BodyOf(Model);
+  ASSERT_NE(Body, nullptr);
+  MeVector3 P, V;
+  KdtBodyGetPosition(Body, P);
+  EXPECT_FLOAT_EQ(P[0], 5.f);
+  KdtBodyGetLinearVelocity(Body, V);
+  EXPECT_FLOAT_EQ(V[0], 10.f);
+  KTermActorKinetic(Actor);
+  EXPECT_EQ(KGData->ModelCount, BaseModels);
+}
+
+// Rigid bodies stop at terrains and level infos always, at other actors
+// only with bRigidBodyContacts: blocking volumes, and meshes by their
+// collision switches.
+TEST_F(KineticActorTest, WhatStopsRigidBodies) {
+  AActor* Plain = MakeActor(AActor::StaticClass(), nullptr, PHYS_None);
+  EXPECT_FALSE(KShouldStopKinetic(Plain));
+  Plain->ActorFlags3 |= AActor::bRigidBodyContacts;
+  EXPECT_FALSE(KShouldStopKinetic(Plain)) << "no primitive of its own";
+  AActor* Info = MakeActor(ALevelInfo::StaticClass(), nullptr, PHYS_None);
+  EXPECT_TRUE(KShouldStopKinetic(Info));
+  AActor* Volume = MakeActor(ABlockingVolume::StaticClass(), nullptr, PHYS_None);
+  EXPECT_FALSE(KShouldStopKinetic(Volume));
+  Volume->ActorFlags3 |= AActor::bRigidBodyContacts;
+  EXPECT_TRUE(KShouldStopKinetic(Volume));
+  KInitActorKinetic(Volume);
+  EXPECT_TRUE(Volume->ActorFlags3 & AActor::bBlocksRigidBodies) << "recorded at set-up";
+  EXPECT_NE(Volume->RigidBodyParams, nullptr) << "collision parameters made";
+  EXPECT_EQ(Volume->getKModel(), nullptr) << "no brush, no geometry";
 }
 
 }  // namespace
