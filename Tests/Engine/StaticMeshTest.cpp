@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr DWORD EXPORT_FLAGS = 0x00070004 | 0x00080000;  // public, loaded everywhere, standalone
+constexpr DWORD kStaticMeshExportFlags = 0x00070004 | 0x00080000;  // public, loaded everywhere, standalone
 
 // A quad of two triangles in one list section at licensee version Ver, with
 // everything that version stores: normals (0, 0, 2), colours (10 + v, 20,
@@ -90,10 +90,10 @@ public:
     FPackageBuilder P(Ver);
     const FPackageRef Engine = P.Import("Core", "Package", FPackageRef(), "Engine");
     const FPackageRef Class = P.Import("Core", "Class", Engine, "StaticMesh");
-    const FPackageRef Export = P.Export(Class, FPackageRef(), FPackageRef(), "Mesh0", EXPORT_FLAGS);
+    const FPackageRef Export = P.Export(Class, FPackageRef(), FPackageRef(), "Mesh0", kStaticMeshExportFlags);
     std::vector<std::pair<FPackageRef, FStaticMeshDesc>> Meshes;
     if (bHull) {
-      const FPackageRef Hull = P.Export(Class, FPackageRef(), FPackageRef(), "Hull", EXPORT_FLAGS);
+      const FPackageRef Hull = P.Export(Class, FPackageRef(), FPackageRef(), "Hull", kStaticMeshExportFlags);
       Mesh.CollisionModel = Hull;
       Meshes.push_back({Hull, Quad(Ver)});
     }
