@@ -210,6 +210,7 @@ void KInitActorDynamics(AActor* Actor) {
   KU2MEPosition(W, Params->KStartSpin);
   KdtBodySetLinearVelocity(Body, V[0], V[1], V[2]);
   KdtBodySetAngularVelocity(Body, W[0], W[1], W[2]);
+  KCalcModelSafeTimeSpheres(Model);
 }
 
 void KTermActorDynamics(AActor* Actor) {

@@ -219,3 +219,74 @@ void KModelToHulls(FKAggregateGeom* Geom, UModel* Model, FVector Prepivot) {
   TArray<FPlane> Planes;
   ModelToHullsWorker(Geom, Model, 0, Model->RootOutside, Planes, Prepivot);
 }
+
+void FitSpheres(const FVector& Axis, FLOAT Length, FLOAT Width, TArray<FSphere>& Out) {
+  // A width of 0 (or less, or not a number) would divide into the float to
+  // integer conversion below, which is undefined past INT's range.
+  if (!(Width > 0.f) || !(Length >= Width))
+    return;
+  const INT Count = Min<INT>(appFloor(Length / Width), 3);
+  const FLOAT Radius = Width * 0.5f;
+  if (Count == 1) {
+    Out.AddItem(FSphere(FVector(0.f, 0.f, 0.f), Radius));
+    return;
+  }
+  const FLOAT Span = Length - Width;
+  for (INT i = 0; i < Count; i++)
+    Out.AddItem(FSphere(Axis * (-Span * 0.5f + i * Span / (Count - 1)), Radius));
+}
+
+void FindGeometrySafeSpheres(FMcdGeometry* Geometry, TArray<FSphere>& Out) {
+  switch (McdGeometryGetType(Geometry)) {
+  case MCD_Sphere:
+    Out.AddItem(FSphere(FVector(0.f, 0.f, 0.f), McdSphereGetRadius(Geometry)));
+    break;
+  case MCD_Box: {
+    float X, Y, Z;
+    McdBoxGetDimensions(Geometry, &X, &Y, &Z);
+    const FLOAT W = Min(Min(X, Y), Z);
+    if (Z > Max(X, Y))
+      FitSpheres(FVector(0.f, 0.f, 1.f), Z, W, Out);
+    else if (X > Y)
+      FitSpheres(FVector(1.f, 0.f, 0.f), X, W, Out);
+    else
+      FitSpheres(FVector(0.f, 1.f, 0.f), Y, W, Out);
+    break;
+  }
+  case MCD_Cylinder:
+    FitSpheres(FVector(0.f, 0.f, 1.f), 2.f * McdCylinderGetHalfHeight(Geometry), 2.f * McdCylinderGetRadius(Geometry),
+               Out);
+    break;
+  case MCD_Sphyl: {
+    const FLOAT Radius = McdSphylGetRadius(Geometry);
+    FitSpheres(FVector(0.f, 0.f, 1.f), McdSphylGetHeight(Geometry) + 2.f * Radius, 2.f * Radius, Out);
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+void KCalcModelSafeTimeSpheres(FMcdModel* Model) {
+  FMcdGeometry* Geometry = McdModelGetGeometry(Model);
+  KineticModelUserData* Data = (KineticModelUserData*)McdModelGetUserData(Model);
+  if (!Data || McdGeometryGetType(Geometry) != MCD_Aggregate)
+    return;
+  Data->SafeTimeSpheres.Empty();
+  for (int i = 0; i < McdAggregateGetElementCount(Geometry); i++) {
+    FMcdGeometry* Element = McdAggregateGetElementGeometry(Geometry, i);
+    if (!Element || McdGeometryGetType(Element) == MCD_ConvexMesh)
+      continue;
+    TArray<FSphere> Spheres;
+    FindGeometrySafeSpheres(Element, Spheres);
+    MeMatrix4 TM;
+    McdAggregateGetElementTransform(Geometry, i, TM);
+    for (INT j = 0; j < Spheres.Num(); j++) {
+      const FSphere& S = Spheres(j);
+      const FVector Centre(S.X * TM[0][0] + S.Y * TM[1][0] + S.Z * TM[2][0] + TM[3][0],
+                           S.X * TM[0][1] + S.Y * TM[1][1] + S.Z * TM[2][1] + TM[3][1],
+                           S.X * TM[0][2] + S.Y * TM[1][2] + S.Z * TM[2][2] + TM[3][2]);
+      Data->SafeTimeSpheres.AddItem(FSphere(Centre, S.W));
+    }
+  }
+}

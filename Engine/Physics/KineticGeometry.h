@@ -32,3 +32,16 @@ void AddVertexIfNotPresent(TArray<FVector>& Vertices, const FVector& Vertex);
 // Destroys Geometry once no reference remains: an aggregate's elements
 // first, never the null geometry; one the manager made leaves its tables.
 void KGMDestroyGeometry(FMcdGeomMan* Manager, FMcdGeometry* Geometry);
+
+// The spheres that bound a model's body for safe-time stepping, kept in its
+// user data: those of each non-convex element of an aggregate geometry,
+// placed by the element's transform. Nothing for other geometries or a
+// model without user data.
+void KCalcModelSafeTimeSpheres(FMcdModel* Model);
+// Appends the spheres covering one primitive geometry (kit units, its own
+// frame); none for convex meshes and other types.
+void FindGeometrySafeSpheres(FMcdGeometry* Geometry, TArray<FSphere>& Out);
+// Up to three spheres of diameter Width along Axis spanning Length, centred
+// on the origin; none when Length is shorter than Width or Width is not
+// positive.
+void FitSpheres(const FVector& Axis, FLOAT Length, FLOAT Width, TArray<FSphere>& Out);

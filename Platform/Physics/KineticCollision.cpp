@@ -186,6 +186,17 @@ FMcdGeometry* McdSphylCreate(FMcdFramework*, float Radius, float Height) {
   return Geometry;
 }
 
+float McdSphereGetRadius(const FMcdGeometry* Sphere) { return Sphere->Size[0]; }
+void McdBoxGetDimensions(const FMcdGeometry* Box, float* X, float* Y, float* Z) {
+  *X = Box->Size[0];
+  *Y = Box->Size[1];
+  *Z = Box->Size[2];
+}
+float McdCylinderGetRadius(const FMcdGeometry* Cylinder) { return Cylinder->Size[0]; }
+float McdCylinderGetHalfHeight(const FMcdGeometry* Cylinder) { return Cylinder->Size[1] * 0.5f; }
+float McdSphylGetRadius(const FMcdGeometry* Sphyl) { return Sphyl->Size[0]; }
+float McdSphylGetHeight(const FMcdGeometry* Sphyl) { return Sphyl->Size[1]; }
+
 // Qhull's reentrant library builds the hull; input that spans no volume
 // (fewer than four points, all in a plane) is its error and gives no hull.
 FMcdGeometry* McdConvexMeshCreateHull(FMcdFramework*, const float (*Points)[4], int Count, float Fatness) {

@@ -67,6 +67,14 @@ FMcdGeometry* McdBoxCreate(FMcdFramework* Framework, float X, float Y, float Z);
 // A cylinder and a capsule along Z, Height long (the capsule's caps beyond).
 FMcdGeometry* McdCylinderCreate(FMcdFramework* Framework, float Radius, float Height);
 FMcdGeometry* McdSphylCreate(FMcdFramework* Framework, float Radius, float Height);
+// A primitive's sizes: a sphere's radius; a box's side lengths; a cylinder's
+// or capsule's radius and the Height it was made with.
+float McdSphereGetRadius(const FMcdGeometry* Sphere);
+void McdBoxGetDimensions(const FMcdGeometry* Box, float* X, float* Y, float* Z);
+float McdCylinderGetRadius(const FMcdGeometry* Cylinder);
+float McdCylinderGetHalfHeight(const FMcdGeometry* Cylinder);
+float McdSphylGetRadius(const FMcdGeometry* Sphyl);
+float McdSphylGetHeight(const FMcdGeometry* Sphyl);
 // The convex hull of Count points (X, Y, Z and a spare word each); null
 // below four points that span a volume.
 FMcdGeometry* McdConvexMeshCreateHull(FMcdFramework* Framework, const float (*Points)[4], int Count, float Fatness);

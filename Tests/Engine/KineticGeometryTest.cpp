@@ -164,3 +164,66 @@ TEST_F(KineticGeometryTest, AFlatRegionGivesNoElement) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FSafeSphereCase {
+  const char* Shape;
+  FMcdGeometry* (*Make)(FMcdFramework*);
+  std::vector<FLOAT> ZCentres;  // along the long axis, in order
+  FLOAT Radius;
+};
+
+} // namespace
+
+// A long box gets up to three spheres of its smallest side's diameter along
+// its longest axis; a cylinder flatter than it is wide, none.
+TEST_F(KineticGeometryTest, SafeSpheresAlongThePrimitivesLongAxis) {
+  const FSafeSphereCase Cases[] = {
+      {"1 x 2 x 8 box", [](FMcdFramework* F) { return McdBoxCreate(F, 1.f, 2.f, 8.f); }, {-3.5f, 0.f, 3.5f}, 0.5f},
+      {"2 x 2 x 3 box", [](FMcdFramework* F) { return McdBoxCreate(F, 2.f, 2.f, 3.f); }, {0.f}, 1.f},
+      {"flat cylinder", [](FMcdFramework* F) { return McdCylinderCreate(F, 2.f, 1.f); }, {}, 0.f},
+      {"capsule", [](FMcdFramework* F) { return McdSphylCreate(F, 1.f, 2.f); }, {-1.f, 1.f}, 1.f},
+  };
+  for (const FSafeSphereCase& Case : Cases) {
+    FMcdGeometry* Geometry = Case.Make(KGData->Framework);
+    TArray<FSphere> Spheres;
+    FindGeometrySafeSpheres(Geometry, Spheres);
+    ASSERT_EQ(Spheres.Num(), (INT)Case.ZCentres.size()) << Case.Shape;
+    for (INT i = 0; i < Spheres.Num(); i++) {
+      EXPECT_FLOAT_EQ(Spheres(i).Z, Case.ZCentres[i]) << Case.Shape;
+      EXPECT_FLOAT_EQ(Spheres(i).X, 0.f) << Case.Shape;
+      EXPECT_FLOAT_EQ(Spheres(i).W, Case.Radius) << Case.Shape;
+    }
+    McdGeometryDestroy(Geometry);
+  }
+}
+
+// A width of 0 would divide to infinity before the conversion to a count.
+TEST_F(KineticGeometryTest, FitSpheresWithNoWidthGivesNone) {
+  TArray<FSphere> Spheres;
+  FitSpheres(FVector(0.f, 0.f, 1.f), 8.f, 0.f, Spheres);
+  FitSpheres(FVector(0.f, 0.f, 1.f), 0.f, 0.f, Spheres);
+  EXPECT_EQ(Spheres.Num(), 0);
+}
+
+// A body's model keeps the spheres of its aggregate's primitive elements,
+// placed by each element; convex elements add none.
+TEST_F(KineticGeometryTest, ModelSafeSpheresFollowTheElements) {
+  FMcdGeometry* Aggregate = McdAggregateCreate(KGData->Framework, 2);
+  MeMatrix4 TM = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 0, 0, 1}};
+  McdAggregateAddElement(Aggregate, McdBoxCreate(KGData->Framework, 1.f, 2.f, 8.f), TM);
+  const float Points[8][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0},
+                              {0, 0, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 1, 0}};
+  McdAggregateAddElement(Aggregate, McdConvexMeshCreateHull(KGData->Framework, Points, 8, 0.f), TM);
+  FMcdModel* Model = McdModelCreate(Aggregate);
+  KineticModelUserData Data;
+  McdModelSetUserData(Model, &Data);
+  KCalcModelSafeTimeSpheres(Model);
+  ASSERT_EQ(Data.SafeTimeSpheres.Num(), 3);
+  EXPECT_FLOAT_EQ(Data.SafeTimeSpheres(0).X, 5.f);
+  EXPECT_FLOAT_EQ(Data.SafeTimeSpheres(0).Z, -3.5f);
+  EXPECT_FLOAT_EQ(Data.SafeTimeSpheres(2).Z, 3.5f);
+  McdModelDestroy(Model);
+  KGMDestroyGeometry(nullptr, Aggregate);
+}
