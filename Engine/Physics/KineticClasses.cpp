@@ -8,6 +8,11 @@
 
 IMPLEMENT_CLASS(AKActor)
 SCRIPT_LAYOUT_EMPTY(AKActor)
+
+void AKActor::Spawned() {
+  if (!RigidBodyParams && !IsA(AKConstraint::StaticClass()))
+    RigidBodyParams = UObject::StaticConstructObject(UKineticParams::StaticClass(), GetOuter(), NAME_None);
+}
 IMPLEMENT_CLASS(AKConstraint)
 SCRIPT_LAYOUT_EMPTY(AKConstraint)
 IMPLEMENT_CLASS(AKBSJoint)

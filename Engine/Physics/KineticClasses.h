@@ -14,6 +14,9 @@ class AKActor : public AActor {
 
 public:
   virtual ~AKActor() { ConditionalDestroy(); }
+  // A spawned rigid-body actor without parameters gets plain ones (a
+  // constraint keeps none).
+  virtual void Spawned() override;
 };
 
 class AKConstraint : public AKActor {

@@ -5,11 +5,13 @@
 
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Physics/KMeshProps.h"
+#include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGeometry.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Model.h"
 #include "Platform/Physics/KineticCollisionObjects.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tests/Support/FakeKinetic/FakeKinetic.h"
 
@@ -226,4 +228,18 @@ TEST_F(KineticGeometryTest, ModelSafeSpheresFollowTheElements) {
   EXPECT_FLOAT_EQ(Data.SafeTimeSpheres(2).Z, 3.5f);
   McdModelDestroy(Model);
   KGMDestroyGeometry(nullptr, Aggregate);
+}
+
+class KActorSpawnTest : public FEngineLevelTest {};
+
+// A spawned rigid-body actor gets plain parameters; a constraint none.
+TEST_F(KActorSpawnTest, ASpawnedKActorGetsParametersAConstraintNone) {
+  AActor* Crate = Place(AKActor::StaticClass(), "Crate", FVector(0, 0, 0));
+  AActor* Joint = Place(AKBSJoint::StaticClass(), "Joint", FVector(0, 0, 0));
+  Crate->Spawned();
+  Joint->Spawned();
+  ASSERT_NE(Crate->RigidBodyParams, nullptr);
+  EXPECT_EQ(Crate->RigidBodyParams->GetClass(), UKineticParams::StaticClass());
+  EXPECT_EQ(Crate->RigidBodyParams->GetOuter(), Crate->GetOuter());
+  EXPECT_EQ(Joint->RigidBodyParams, nullptr);
 }
