@@ -202,9 +202,8 @@ static void StartActors(UGameEngine* Engine, ULevel* Level, const FString& Optio
     }
   }
 
-  // Rigid bodies that this detail level or a dedicated server does without
-  // would leave the simulation here; no rigid-body parameter class exists
-  // yet, so no actor has any.
+  // Rigid bodies that this detail level or a dedicated server does without.
+  KTermDetailOnlyDynamics(Level);
   Info->LevelFlags &= ~ALevelInfo::bStartingUp;
 }
 

@@ -12,6 +12,7 @@
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Movement/Model.h"
 #include "Engine/Movement/Primitive.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/World/StaticMesh.h"
 
 BEGIN_SCRIPT_EVENT(AActor, EncroachingOn, 0)
@@ -312,6 +313,8 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
       Actor->UpdateRelativeRotation();
   }
   HashOut.PutBack();
+  // A collision model without a body follows the actor.
+  KMoveBodilessModel(Actor);
 
   if (!bTest) {
     AActor* HitActor = Hit.Actor;

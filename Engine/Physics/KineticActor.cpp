@@ -65,6 +65,39 @@ UBOOL KShouldStopKinetic(AActor* Actor) {
   return 0;
 }
 
+void KMoveBodilessModel(AActor* Actor) {
+  FMcdModel* Model = KGData && Actor ? ModelOf(Actor) : nullptr;
+  if (!Model || McdModelGetBody(Model) || (Actor->ActorFlags & AActor::bNotMovable))
+    return;
+  MeMatrix4* TM = McdModelGetTransformPtr(Model);
+  if (!TM)
+    return;
+  KU2METransform(*TM, Actor->Location, Actor->Rotation);
+  if (McdGeometryGetType(McdModelGetGeometry(Model)) != MCD_Null)
+    McdModelUpdate(Model);
+}
+
+void KTermDetailOnlyDynamics(ULevel* Level) {
+  ALevelInfo* Info = Level ? Level->GetLevelInfo() : nullptr;
+  if (!Info)
+    return;
+  DWORD Dropped = 0;
+  if (Info->PhysicsDetailLevel < 2)
+    Dropped |= UKineticParams::bHighDetailPhysicsOnly;
+  if (Info->NetworkMode == NM_DedicatedServer)
+    Dropped |= UKineticParams::bHighDetailPhysicsOnly | UKineticParams::bClientPhysicsOnly;
+  if (!Dropped)
+    return;
+  for (INT i = 0; i < Level->Actors.Num(); i++) {
+    AActor* Actor = Level->Actors(i);
+    if (!Actor || Actor->PhysicsMode != PHYS_Kinetic)
+      continue;
+    UKineticParams* Params = Cast<UKineticParams>(Actor->RigidBodyParams);
+    if (Params && (Params->KineticFlags & Dropped))
+      KTermActorDynamics(Actor);
+  }
+}
+
 void KInitActorKinetic(AActor* Actor) {
   if (!Tell("KInitActorKinetic", Actor) || !Actor || Actor->IsPendingKill() || !Actor->XLevel ||
       !KGData->Framework)

@@ -2,8 +2,8 @@
 // per-level world (start-up, level set-up and tear-down, deferred shut-down),
 // the kit services (memory and pool hooks, messages, unit conversions, the
 // links from kit objects to actors, mass and inertia clamps, joint walks) and
-// the physics console commands. The actor calls below are stand-ins that
-// only tell GKineticCallHook until the actor physics lands. Main thread only.
+// the physics console commands, and the actor set-up and tear-down. Main
+// thread only.
 // Engine code may include it.
 #pragma once
 
@@ -50,6 +50,16 @@ void KTermActorCollision(AActor* Actor);
 void KModelDestroy(FMcdModel* Model);
 // Whether rigid bodies collide with the actor.
 UBOOL KShouldStopKinetic(AActor* Actor);
+// Carries a model without a body to the actor's location and rotation (and
+// refreshes it unless its geometry is the null one); nothing for an actor
+// without a model, one whose model has a body, or a bNotMovable one. Called
+// after every move through the level.
+void KMoveBodilessModel(AActor* Actor);
+// Takes the bodies out of the simulation that the level does without: at a
+// PhysicsDetailLevel below 2 those of bHighDetailPhysicsOnly parameters, on
+// a dedicated server those of bHighDetailPhysicsOnly or bClientPhysicsOnly
+// ones. Their models stay. Called once a loaded level's actors have started.
+void KTermDetailOnlyDynamics(ULevel* Level);
 // The ragdoll and constraint set-ups; empty until those land.
 inline void KInitSkeletonKinetic(class USkeletalMeshInstance* Instance, AActor* Actor) {}
 inline void KInitConstraintKinetic(AKConstraint* Constraint) {}

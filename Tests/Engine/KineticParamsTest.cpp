@@ -3,6 +3,7 @@
 // parameters pushed into a live body on the fake kit.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,16 @@
 #include "Core/Object/Package.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KMeshProps.h"
 #include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/KineticGeometry.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/World/StaticMesh.h"
+#include "Platform/Physics/KineticCollisionObjects.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/FakeKinetic/FakeKinetic.h"
 #include "Tests/Support/MemoryArchive.h"
 #include "Tools/ScriptKit/KMeshPropsData.h"
@@ -370,6 +376,22 @@ namespace {
 
 // ---- Actor set-up and tear-down ---------------------------------------------
 
+// A static mesh drawn with simple rigid-body collision whose properties
+// hold a 2 x 2 x 2 box about the origin and a convex unit cube inside it
+// (which alone stays at a non-uniform scale).
+UStaticMesh* MakeBoxMesh(FEngineTest& Test) {
+  UStaticMesh* Mesh = (UStaticMesh*)Test.Make(UStaticMesh::StaticClass());
+  Mesh->StaticMeshFlags |= UStaticMesh::UseSimpleKineticCollision;
+  UKMeshProps* Props = (UKMeshProps*)Test.Make(UKMeshProps::StaticClass());
+  FKBoxElem* Box = new (Props->AggregateGeom.BoxElems) FKBoxElem();
+  Box->X = Box->Y = Box->Z = 2.f;
+  FKConvexElem* Cube = new (Props->AggregateGeom.ConvexElems) FKConvexElem();
+  for (INT i = 0; i < 8; i++)
+    Cube->Vertices.AddItem(FVector(i & 1, (i >> 1) & 1, (i >> 2) & 1));
+  Mesh->PhysicsProps = Props;
+  return Mesh;
+}
+
 class KineticActorTest : public FEngineTest {
 public:
   void SetUp() override {
@@ -476,6 +498,88 @@ TEST_F(KineticActorTest, BodyLeavesAndComesBackAtTheActor) {
   EXPECT_EQ(KGData->ModelCount, BaseModels);
 }
 
+// A static mesh caches its collision geometry per draw scale: actors of one
+// scale (within 0.0001 a component) share an entry, another scale adds one.
+// The cache's reference keeps each geometry past its last actor until the
+// mesh lets go of it.
+TEST_F(KineticActorTest, StaticMeshGeometryIsCachedPerScale) {
+  UStaticMesh* Mesh = MakeBoxMesh(*this);
+  struct FCase {
+    const char* Name;
+    FVector Scale;
+    INT Entry;  // the cache entry the actor's geometry is
+  } Cases[] = {
+      {"first actor", FVector(1, 1, 1), 0},
+      {"same scale", FVector(1, 1, 1), 0},
+      {"within 0.0001", FVector(1.00005f, 1, 1), 0},
+      {"past 0.0001", FVector(1.001f, 1, 1), 1},
+      {"again the second", FVector(1.001f, 1, 1), 1},
+  };
+  std::vector<AActor*> Actors;
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    AActor* Actor = MakeActor(AActor::StaticClass(), nullptr, PHYS_None);
+    Actor->StaticMesh = Mesh;
+    Actor->DrawScale3D = C.Scale;
+    Actor->ActorFlags3 |= AActor::bRigidBodyContacts;
+    KInitActorKinetic(Actor);
+    FMcdModel* Model = (FMcdModel*)Actor->getKModel();
+    ASSERT_NE(Model, nullptr);
+    ASSERT_GT(Mesh->PhysicsGeometries.Num(), C.Entry);
+    EXPECT_EQ(McdModelGetGeometry(Model), Mesh->PhysicsGeometries(C.Entry));
+    Actors.push_back(Actor);
+  }
+  ASSERT_EQ(Mesh->PhysicsGeometries.Num(), 2);
+  ASSERT_EQ(Mesh->PhysicsGeometryScales.Num(), 2);
+  EXPECT_EQ(Mesh->PhysicsGeometryScales(1), FVector(1.001f, 1, 1));
+  // The first entry is an aggregate with its box and hull, the second (not
+  // uniform) one with its hull.
+  EXPECT_EQ(KGData->ModelCount, BaseModels + 5);
+  EXPECT_EQ(KGData->GeometryCount, BaseGeometries + 5);
+
+  FMcdGeometry* First = (FMcdGeometry*)Mesh->PhysicsGeometries(0);
+  for (AActor* Actor : Actors)
+    KTermActorKinetic(Actor);
+  KGMDestroyGeometry(KGData->GeomManager, First);
+  EXPECT_EQ(KGData->ModelCount, BaseModels);
+  EXPECT_EQ(KGData->GeometryCount, BaseGeometries + 5) << "the cache keeps both";
+  EXPECT_EQ(McdGeometryGetReferenceCount(First), 1);
+  EXPECT_EQ(McdAggregateGetElementCount(First), 2);
+
+  KTermStaticMeshCollision(Mesh);
+  EXPECT_EQ(KGData->GeometryCount, BaseGeometries);
+  EXPECT_EQ(Mesh->PhysicsGeometries(0), nullptr);
+  EXPECT_EQ(Mesh->PhysicsGeometries(1), nullptr);
+}
+
+// A skeletal mesh's geometry is built only at a uniform draw scale; at
+// (1, 2, 1) the actor gets no geometry and so no model.
+TEST_F(KineticActorTest, SkeletalMeshGeometryOnlyAtAUniformScale) {
+  USkeletalMesh* Mesh = (USkeletalMesh*)Make(USkeletalMesh::StaticClass());
+  Mesh->MeshProps = (UKMeshProps*)Make(UKMeshProps::StaticClass());
+  FKSphereElem* Ball = new (Mesh->MeshProps->AggregateGeom.SphereElems) FKSphereElem();
+  Ball->Radius = 1.f;
+  for (const FVector& Scale : {FVector(2, 2, 2), FVector(1, 2, 1)}) {
+    AActor* Actor = MakeActor(AActor::StaticClass(), nullptr, PHYS_None);
+    Actor->Mesh = Mesh;
+    Actor->DrawScale3D = Scale;
+    Actor->ActorFlags3 |= AActor::bRigidBodyContacts;
+    KInitActorKinetic(Actor);
+    FMcdModel* Model = (FMcdModel*)Actor->getKModel();
+    if (Scale.X == Scale.Y) {
+      ASSERT_NE(Model, nullptr);
+      EXPECT_EQ(McdGeometryGetType(McdModelGetGeometry(Model)), MCD_Aggregate);
+      EXPECT_EQ(KGData->GeometryCount, BaseGeometries + 2);
+    } else {
+      EXPECT_EQ(Model, nullptr);
+      EXPECT_EQ(KGData->GeometryCount, BaseGeometries);
+    }
+    KTermActorKinetic(Actor);
+    EXPECT_EQ(KGData->ModelCount, BaseModels);
+    EXPECT_EQ(KGData->GeometryCount, BaseGeometries) << "not cached";
+  }
+}
+
 // Rigid bodies stop at terrains and level infos always, at other actors
 // only with bRigidBodyContacts: blocking volumes, and meshes by their
 // collision switches.
@@ -494,6 +598,136 @@ TEST_F(KineticActorTest, WhatStopsRigidBodies) {
   EXPECT_TRUE(Volume->ActorFlags3 & AActor::bBlocksRigidBodies) << "recorded at set-up";
   EXPECT_NE(Volume->RigidBodyParams, nullptr) << "collision parameters made";
   EXPECT_EQ(Volume->getKModel(), nullptr) << "no brush, no geometry";
+}
+
+// ---- Rigid bodies in a level -------------------------------------------------
+
+class KineticLevelTest : public FEngineLevelTest {
+public:
+  void SetUp() override {
+    FEngineLevelTest::SetUp();
+    FFakeKinetic::Get().Reset();
+    KInitGameKinetic();
+    KInitLevelKinetic(Level);
+    BaseModels = KGData->ModelCount;
+  }
+  // Each test tears its actors down; with the level's world gone too no
+  // model or geometry is left.
+  void TearDown() override {
+    KTermLevelKinetic(Level);
+    EXPECT_EQ(KGData->ModelCount, 0);
+    EXPECT_EQ(KGData->GeometryCount, 0);
+    KGData->bGameEnding = 1;
+    KGData->ModelCount = KGData->GeometryCount = 0;
+    KTermGameKinetic();
+    FEngineLevelTest::TearDown();
+  }
+  // An actor in the level's list with parameters of ParamsClass, set up.
+  AActor* PlaceKinetic(UClass* ParamsClass, BYTE Mode, UStaticMesh* Mesh) {
+    AActor* Actor = Place(AActor::StaticClass(), nullptr, FVector(0, 0, 0));
+    Level->Actors.AddItem(Actor);
+    Actor->ActorFlags2 |= AActor::bMoveAllowed;
+    Actor->DrawScale = 1.f;
+    Actor->DrawScale3D = FVector(1, 1, 1);
+    Actor->PhysicsMode = Mode;
+    Actor->RigidBodyParams = Make(ParamsClass);
+    Actor->StaticMesh = Mesh;
+    if (Mesh)
+      Actor->ActorFlags3 |= AActor::bRigidBodyContacts;
+    KInitActorKinetic(Actor);
+    return Actor;
+  }
+  INT BaseModels = 0;
+};
+
+// A model without a body takes the actor's new place and rotation after a
+// move (its bounds refreshed when it has a geometry); a body is left to the
+// simulation.
+TEST_F(KineticLevelTest, ABodilessModelFollowsMoveActor) {
+  UStaticMesh* Mesh = MakeBoxMesh(*this);
+  struct FCase {
+    const char* Name;
+    BYTE Mode;
+    bool bMesh, bFollows;
+  } Cases[] = {
+      {"null geometry", PHYS_None, false, true},
+      {"box geometry", PHYS_None, true, true},
+      {"with a body", PHYS_Kinetic, true, false},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    AActor* Actor;
+    if (C.bMesh) {
+      Actor = PlaceKinetic(UKineticParamsRBFull::StaticClass(), C.Mode, Mesh);
+    } else {
+      Actor = PlaceKinetic(UKineticParamsCollision::StaticClass(), C.Mode, nullptr);
+      KInitActorCollision(Actor, 1);
+    }
+    FMcdModel* Model = (FMcdModel*)Actor->getKModel();
+    ASSERT_NE(Model, nullptr);
+    ASSERT_EQ(McdModelGetBody(Model) != nullptr, !C.bFollows);
+    MeMatrix4 Before;
+    memcpy(Before, *McdModelGetTransformPtr(Model), sizeof(MeMatrix4));
+
+    FCheckResult Hit;
+    const FRotator Turned(0, 16384, 0);
+    Level->MoveActor(Actor, FVector(50, 0, 0), Turned, Hit, 0, 0, 0, 0);
+    ASSERT_GT(Actor->Location.X, 40.f);
+    MeMatrix4 Expected;
+    if (C.bFollows)
+      KU2METransform(Expected, Actor->Location, Turned);
+    else
+      memcpy(Expected, Before, sizeof(MeMatrix4));
+    const MeMatrix4& After = *McdModelGetTransformPtr(Model);
+    for (INT i = 0; i < 16; i++)
+      EXPECT_FLOAT_EQ(After[i / 4][i % 4], Expected[i / 4][i % 4]) << "element " << i;
+    if (C.bMesh && C.bFollows) {
+      // The 2 x 2 x 2 box about the model's new origin.
+      EXPECT_NEAR(Model->BoundsMin[0], Expected[3][0] - 1.f, 1e-4f);
+      EXPECT_NEAR(Model->BoundsMax[0], Expected[3][0] + 1.f, 1e-4f);
+    }
+    KTermActorKinetic(Actor);
+    Actor->SetCollision(0, 0, 0);  // out of the next case's way
+  }
+  KTermStaticMeshCollision(Mesh);
+  EXPECT_EQ(KGData->ModelCount, BaseModels);
+}
+
+// Once a loaded level's actors have started, bodies leave the simulation
+// that the physics detail level (high-detail bodies below 2) or a dedicated
+// server (high-detail and client-only bodies) does without; their models
+// stay.
+TEST_F(KineticLevelTest, BodiesTheLevelDoesWithoutLeaveTheSimulation) {
+  struct FCase {
+    const char* Name;
+    BYTE Detail, NetMode;
+    DWORD Flags;
+    bool bBody;
+  } Cases[] = {
+      {"high detail only at detail 1", 1, NM_Standalone, UKineticParams::bHighDetailPhysicsOnly, false},
+      {"high detail only at detail 2", 2, NM_Standalone, UKineticParams::bHighDetailPhysicsOnly, true},
+      {"client only at detail 1", 1, NM_Standalone, UKineticParams::bClientPhysicsOnly, true},
+      {"client only on a dedicated server", 2, NM_DedicatedServer, UKineticParams::bClientPhysicsOnly, false},
+      {"high detail only on a dedicated server", 2, NM_DedicatedServer, UKineticParams::bHighDetailPhysicsOnly,
+       false},
+      {"neither on a dedicated server", 0, NM_DedicatedServer, 0, true},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Info->PhysicsDetailLevel = C.Detail;
+    Info->NetworkMode = C.NetMode;
+    AActor* Actor = PlaceKinetic(UKineticParamsRBFull::StaticClass(), PHYS_Kinetic, nullptr);
+    ((UKineticParams*)Actor->RigidBodyParams)->KineticFlags |= C.Flags;
+    FMcdModel* Model = (FMcdModel*)Actor->getKModel();
+    ASSERT_NE(McdModelGetBody(Model), nullptr);
+    KTermDetailOnlyDynamics(Level);
+    EXPECT_EQ(Actor->getKModel(), Model);
+    EXPECT_EQ(McdModelGetBody(Model) != nullptr, C.bBody);
+    EXPECT_EQ(Actor->PhysicsMode, PHYS_Kinetic);
+    KTermActorKinetic(Actor);
+    Level->Actors.RemoveItem(Actor);
+  }
+  EXPECT_EQ(KGData->ModelCount, BaseModels);
 }
 
 }  // namespace
