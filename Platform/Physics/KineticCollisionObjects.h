@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Physics/KineticCollision.h"
+#include "Platform/Physics/KineticSupport.h"
 
 struct FMcdFramework {
   float LengthScale;
@@ -31,12 +32,12 @@ struct FMcdGeometry {
   // Sphere: radius; box: side lengths; cylinder and capsule: radius, height.
   float Size[3] = {0, 0, 0};
   // Aggregates: up to MaxElements elements; an empty slot holds no geometry.
-  std::vector<FMcdAggregateElement> Elements;
+  std::vector<FMcdAggregateElement, FMeAllocator<FMcdAggregateElement>> Elements;
   int MaxElements = 0;
   // Convex meshes: the hull's vertices and its facets' planes (outward
   // normal, offset: N . p + offset = 0 on the facet).
-  std::vector<std::array<float, 3>> HullVertices;
-  std::vector<std::array<float, 4>> HullPlanes;
+  std::vector<std::array<float, 3>, FMeAllocator<std::array<float, 3>>> HullVertices;
+  std::vector<std::array<float, 4>, FMeAllocator<std::array<float, 4>>> HullPlanes;
   // Triangle lists.
   MeVector3 Min = {0, 0, 0};
   MeVector3 Max = {0, 0, 0};

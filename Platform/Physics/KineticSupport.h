@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -74,6 +75,28 @@ void MeDelete(T* Object) {
     MeMemoryAPI.Destroy(Object);
   }
 }
+
+// A standard allocator on the memory interface, for the storage inside kit
+// objects: what a kit object holds lives where the object does, so objects
+// still alive when the engine's heap goes are released with it.
+template <typename T>
+struct FMeAllocator {
+  using value_type = T;
+  FMeAllocator() = default;
+  template <typename U>
+  FMeAllocator(const FMeAllocator<U>&) {}
+  T* allocate(size_t Count) {
+    void* Block = MeMemoryAPI.Create(Count * sizeof(T));
+    if (!Block)
+      throw std::bad_alloc();
+    return (T*)Block;
+  }
+  void deallocate(T* Block, size_t) { MeMemoryAPI.Destroy(Block); }
+  template <typename U>
+  bool operator==(const FMeAllocator<U>&) const {
+    return true;
+  }
+};
 
 // Quaternions are W, X, Y, Z.
 typedef float MeVector3[3];

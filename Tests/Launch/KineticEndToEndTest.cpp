@@ -1,13 +1,13 @@
 // The physics kit in a whole life of vmo: the physics map's world beside the
-// entry level's, the kit's console commands from the game's script, and the
-// menu map without physics.
+// entry level's with its crate and blocking volume, the kit's console
+// commands from the game's script, and the menu map without physics.
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsTwoWorldModels) {
+TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsItsRigidBodies) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
   SetGameSection(Disc, "DiscKineticGame",
@@ -20,10 +20,11 @@ TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsTwoWorldModels
       FindInOrder(R.Output, {"Log: DiscGame: KSAFETIME 0: Kinetic Safe-Time Disabled.",
                              "Log: DiscGame: KDRAW JOINTS: Kinetic debugging option recognized",
                              "Exit: Main loop ended after 5 frames",
-                             "Exit: Physics kit: 2 models, 2 geometries alive"});
+                             "Exit: Physics kit: 4 models, 6 geometries alive"});
   for (int I : Order)
     EXPECT_GE(I, 0) << R.Output;
-  // Entry's world model and the map's.
+  // Entry's world model and the map's (a triangle list each), the crate's
+  // and the blocking volume's (an aggregate each with its box or hull).
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Physics kit: "), 1) << R.Output;
 }
 

@@ -18,7 +18,9 @@
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/Projector.h"
+#include "Engine/Physics/KineticClasses.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/World/StaticMesh.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
@@ -671,6 +673,45 @@ bool AddTrooper(UPackage* Map, UClass* TrooperClass, UClass* RifleClass, UClass*
   return true;
 }
 
+// The physics map's rigid bodies in the first room: a 64-unit cube blocking
+// volume on the floor and, on top of it, DiscTest.DiscCrate0 in mode 13 with
+// plain parameters and DiscWorld's crate mesh (only its name is needed here:
+// the map imports it), both with bRigidBodyContacts.
+bool AddRigidBodies(UPackage* Map, UClass* CrateClass, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  AActor* Crate =
+      Cast<AActor>(UObject::StaticFindObject(CrateClass, Map, *FString::Printf("%s0", CrateClass->GetName()), 1));
+  UPackage* World = UObject::CreatePackage(nullptr, "DiscWorld");
+  UStaticMesh* Mesh = Cast<UStaticMesh>(UObject::StaticFindObject(UStaticMesh::StaticClass(), World, "Crate", 1));
+  if (!Mesh && World)
+    Mesh = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), World, FName("Crate"),
+                                                        RF_Public | RF_Standalone);
+  ABlockingVolume* Volume = (ABlockingVolume*)UObject::StaticConstructObject(
+      ABlockingVolume::StaticClass(), Map, FName("BlockingVolume0"), MapObjectFlags);
+  UModel* Cube =
+      (UModel*)UObject::StaticConstructObject(UModel::StaticClass(), Map, FName("BlockingModel0"), MapObjectFlags);
+  UKineticParams* Params = (UKineticParams*)UObject::StaticConstructObject(
+      UKineticParams::StaticClass(), Map, FName("KineticParams0"), MapObjectFlags);
+  if (!Level || !Crate || !Mesh || !Volume || !Cube || !Params) {
+    *Error = FString::Printf("map %s: cannot make its rigid bodies", Map->GetName());
+    return false;
+  }
+  FModelBuilder::SolidBox(FBox(FVector(-32.f, -32.f, -32.f), FVector(32.f, 32.f, 32.f))).Build(Cube);
+  Volume->Brush = Cube;
+  Volume->Location = FVector(256.f, 256.f, -224.f);
+  Volume->ActorFlags3 |= AActor::bRigidBodyContacts;
+  Volume->LevelInfo = Level->GetLevelInfo();
+  Volume->XLevel = Level;
+  Level->Actors.AddItem(Volume);
+  Crate->Location = FVector(256.f, 256.f, -192.f);
+  Crate->DrawType = 8;  // a static mesh
+  Crate->StaticMesh = Mesh;
+  Crate->PhysicsMode = PHYS_Kinetic;
+  Crate->RigidBodyParams = Params;
+  Crate->ActorFlags3 |= AActor::bRigidBodyContacts;
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -687,7 +728,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
   for (const char* Name :
-       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCheckpointed", "DiscSoundMaker",
+       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCrate", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
         "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper"})
@@ -723,6 +764,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Rifle = DiscClass("DiscRifle");
   UClass* RifleFire = DiscClass("DiscRifleFire");
   UClass* Trooper = DiscClass("DiscTrooper");
+  UClass* Crate = DiscClass("DiscCrate");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -737,6 +779,9 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(AMaterialImpact::StaticClass());
   DeclareNativeClassChainProperties(AzulWeapon::StaticClass());
   DeclareNativeClassChainProperties(AInstantFire::StaticClass());
+  DeclareNativeClassChainProperties(AKActor::StaticClass());
+  DeclareNativeClassChainProperties(ABlockingVolume::StaticClass());
+  DeclareNativeClassChainProperties(UKineticParams::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -751,7 +796,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
        true},
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
-      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {}, true, false}, false},
+      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate}, true, false}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
@@ -765,6 +810,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                                        !AddLamp(Map, Error) || !AddImpacts(Map, Marksman, ImpactHandler, Error) ||
                                        !AddRifleman(Map, Rifleman, Rifle, RifleFire, Error) ||
                                        !AddTrooper(Map, Trooper, Rifle, RifleFire, Error))))))
+      return false;
+    if (M.Name == "DiscKineticMap" && !AddRigidBodies(Map, Crate, Error))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

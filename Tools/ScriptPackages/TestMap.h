@@ -28,7 +28,8 @@ class FScriptPackageComposer;
 // makes the test map package named after the file's stem and saves it with
 // SavePackage to HostPath (a host path), then "Entry.zulmap",
 // "Menu_map.zulmap" (a level without physics) and "DiscKineticMap.zulmap"
-// (the two rooms, game DiscTest.DiscKineticGame) beside it; false with
+// (the two rooms, game DiscTest.DiscKineticGame, a DiscTest.DiscCrate of
+// DiscWorld's crate mesh on a blocking volume) beside it; false with
 // Error on failure. Written receives
 // the file names in the order written.
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,

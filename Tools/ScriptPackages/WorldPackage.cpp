@@ -7,6 +7,7 @@
 #include "Core/Foundation/FileManager.h"
 #include "Core/Object/PropertyTagFormat.h"
 #include "Engine/Render/Material.h"
+#include "Tools/ScriptKit/KMeshPropsData.h"
 #include "Tools/ScriptKit/PackageBuilder.h"
 #include "Tools/ScriptKit/StaticMeshData.h"
 
@@ -143,9 +144,22 @@ bool WriteWorldPackage(const TCHAR* Filename, FString* Error) {
   const FPackageRef PaneGlass =
       P.Export(FinalBlendClass, FPackageRef(), FPackageRef(), "PaneGlass", WorldExportFlags, Glass.GetBytes());
 
+  // The crate's rigid-body properties: one box of its size about its middle
+  // (kit units, 50 engine units to one), a solid cube's inertia per unit mass.
+  FKMeshPropsDesc Props;
+  const FLOAT Side = 48.f * 0.02f;
+  Props.InertiaTensor[0] = Props.InertiaTensor[3] = Props.InertiaTensor[5] = Side * Side / 6.f;
+  Props.COMOffset[2] = Side * 0.5f;
+  Props.Boxes.push_back({KTranslationDesc(0.f, 0.f, Side * 0.5f), Side, Side, Side});
+  FPackageData PropsData = P.Data();
+  PropsData.EndProperties();
+  WriteKMeshPropsData(PropsData, Props, PACKAGE_FILE_VERSION);
+  const FPackageRef CrateProps = P.Export(P.Import("Core", "Class", Engine, "KMeshProps"), FPackageRef(),
+                                          FPackageRef(), "CrateProps", WorldExportFlags, PropsData.GetBytes());
   const FPackageRef CrateMesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), "Crate", WorldExportFlags);
   const FPackageRef PaneMesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), "Pane", WorldExportFlags);
   FStaticMeshDesc CrateDesc = Crate();
+  CrateDesc.PhysicsProps = CrateProps;
   CrateDesc.Properties = MaterialsProperty(P, {Wall, CrateShader});
   FStaticMeshDesc PaneDesc = Pane();
   PaneDesc.Properties = MaterialsProperty(P, {PaneGlass});

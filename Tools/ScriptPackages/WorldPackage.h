@@ -5,7 +5,8 @@
 //               0..48), one normal per face: section 0 the four sides with
 //               t_disctest.Rooms.Wall, section 1 top and bottom with
 //               CrateShader; white vertex colours; one collision leaf over
-//               its twelve triangles
+//               its twelve triangles; its PhysicsProps (CrateProps) one
+//               box of its size
 //   CrateShader a shader material on t_zulshader's StaticMesh.STM_Basic with
 //               t_disctest.Rooms.Floor in its first pass
 //   Pane        a 64 x 64 quad standing in the YZ plane (y -32..32, z
