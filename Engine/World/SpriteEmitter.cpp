@@ -83,7 +83,7 @@ INT USpriteEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* Sc
   FSpriteParticleIndexBuffer Indices;
   Indices.NumParticles = N;
   CalcAlphaFog(Stream, 0, DynActor, RI);
-  UZulShaderMaterial* Material = SetUpParticleDraw(this, RI, (EmitterFlags2 & bBlendBetweenSubdivisions) != 0, 0);
+  UZulShaderMaterial* Material = SetUpParticleDraw(this, SceneNode, RI, (EmitterFlags2 & bBlendBetweenSubdivisions) != 0, 0);
   if (!Material)
     return 0;
   const INT Base = RI->SetDynamicStream(&Stream);
@@ -145,12 +145,13 @@ INT USpriteEmitter::FillVertices(FSpriteParticleVertex* Dest, INT MaxVertices, F
   Right.Normalize();
   Facing.Normalize();
   const INT U = TextureUSubdivisions, V = TextureVSubdivisions, T = U * V;
+  const FParticleZoneTint ZoneTint(this);
   INT Written = 0;
   for (INT i = 0; i < Min(ActiveParticles, Particles.Num()) && Written + 4 <= MaxVertices; i++) {
     const FParticle& P = Particles(i);
     if (!(P.Flags & PTCL_Alive))
       continue;
-    const FColor Color = P.Color;
+    const FColor Color = ZoneTint.Apply(P.Color);
     FColor Color2(0, 0, 0, 0);
     const FLOAT R = P.MaxLifetime != 0.f ? Clamp(P.Time / P.MaxLifetime, 0.f, 1.f) : 0.f;
     // Direction, side and the quad's half-axes.
