@@ -136,6 +136,14 @@ TEST_F(ParticleDrawTest, AnUninitialisedEffectsFirstRenderDrawsNothingAndTheReco
   EXPECT_EQ(Record.BoundingBox.Min, A->BoundingBox.Min);
   EXPECT_EQ(Record.BoundingBox.Max, A->BoundingBox.Max);
   EXPECT_NEAR(Record.BoundingSphere.W, FVector(10.f, 20.f, 30.f).Size() * 1.001f, 1e-3f);
+  // Before its first tick the box is empty: the record stands at the location.
+  A->BoundingBox.Init();
+  A->Location = FVector(5.f, 6.f, 7.f);
+  Record.Update();
+  ASSERT_TRUE(Record.BoundingBox.IsValid);
+  EXPECT_EQ(Record.BoundingBox.Min, A->Location);
+  EXPECT_EQ(Record.BoundingBox.Max, A->Location);
+  EXPECT_EQ(FVector(Record.BoundingSphere), A->Location);
 }
 
 TEST_F(ParticleDrawTest, TheZoneTintMultipliesEachChannelOver256OnlyOutsideZone0) {
