@@ -9,6 +9,7 @@
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/Random.h"
 #include "Core/Object/Object.h"
 #include "Core/Object/Package.h"
 #include "Engine/Actors/EngineClasses.h"
@@ -108,13 +109,9 @@ void UpdateOurs(benchmark::State& State) {
   }
 }
 
-// The peer's particle and tables: the update's fields, nothing else.
-struct FFlatParticle {
-  FVector Location, OldLocation, Velocity, VelocityMultiplier, Size;
-  FColor Color;
-  FLOAT Time, MaxLifetime;
-  DWORD Seed;
-};
+// The peer's particles are the same records in one flat array, so both sides
+// move the same bytes; its tables are plain entries.
+using FFlatParticle = FParticle;
 struct FFlatEntry {
   FLOAT Time;
   FColor Color;
@@ -122,32 +119,32 @@ struct FFlatEntry {
   FVector Velocity;
 };
 
-// The segment of a three-entry table at relative age R: the entry and the
-// blend factor from the previous one (entry -1 = the neutral start at 0).
-inline void Segment(const FFlatEntry* T, FLOAT R, INT& Entry, FLOAT& Factor) {
-  Entry = 0;
-  while (Entry < 2 && T[Entry].Time < R)
+// The segment of a three-entry table at relative age R (once over the life):
+// the entry and the blend factor from the previous one.
+inline INT Segment(const FFlatEntry* T, FLOAT R, FLOAT& Factor) {
+  const FLOAT A = appFractional(R);
+  INT Entry = 0;
+  while (Entry < 2 && T[Entry].Time < A)
     Entry++;
   const FLOAT Previous = Entry > 0 ? T[Entry - 1].Time : 0.f;
-  const FLOAT Span = T[Entry].Time - Previous;
-  Factor = Span > 0.f ? (R - Previous) / Span : 0.f;
+  Factor = T[Entry].Time <= Previous ? 1.f : (A - Previous) / (T[Entry].Time - Previous);
+  return Entry;
 }
 
-inline FLOAT Draw(DWORD& Seed, FLOAT Min, FLOAT Max) {
-  Seed = Seed * 196314165u + 907633515u;
-  return Max + (Min - Max) * ((FLOAT)((Seed >> 16) & 0xFFFF) / 32767.f);
+inline BYTE BlendChannel(BYTE X, BYTE Y, FLOAT Factor) {
+  return (BYTE)appFastTruncate((FLOAT)X + Factor * (FLOAT)((INT)Y - (INT)X));
 }
 
 struct FPeerSet {
   std::vector<FFlatParticle> Particles;
   FFlatEntry Table[3];
-  FVector BoxMin, BoxMax;
+  FBox Boxes[EMITTERS];
 };
 
 FPeerSet& Peer() {
   static FPeerSet* P = [] {
     FPeerSet* New = new FPeerSet;
-    New->Particles.resize(SPRITES);
+    New->Particles.resize(SPRITES, FFlatParticle{});
     for (INT i = 0; i < SPRITES; i++) {
       FFlatParticle& F = New->Particles[i];
       F.Location = F.OldLocation = FVector((FLOAT)(i % PARTICLES), (FLOAT)(i / PARTICLES), 0.f);
@@ -155,7 +152,8 @@ FPeerSet& Peer() {
       F.VelocityMultiplier = FVector(1.f, 1.f, 1.f);
       F.Time = 0.001f * (FLOAT)(i % PARTICLES);
       F.MaxLifetime = 1.0e7f;
-      F.Seed = (DWORD)i;
+      F.Seed = (_WORD)((i % PARTICLES) * 97 + i / PARTICLES);
+      F.Flags = PTCL_Alive;
     }
     const FLOAT Times[3] = {0.3f, 0.7f, 1.f};
     for (INT t = 0; t < 3; t++)
@@ -166,43 +164,49 @@ FPeerSet& Peer() {
   return *P;
 }
 
+// The same steps as the emitter's update of a live particle that neither
+// collides nor revolves: age, move, the three tables at the relative age,
+// the start size from the seed's generator, the colour multiplier, the box,
+// the velocity loss drawn from the shared generator.
 void UpdatePeer(benchmark::State& State) {
   FPeerSet& S = Peer();
   const FVector Acceleration(0.f, 0.f, -20.f);
+  const FRange Size(8.f, 16.f), Loss(0.1f, 0.2f);
   for (auto _ : State) {
     for (INT e = 0; e < EMITTERS; e++) {
-      FVector Min(1e30f, 1e30f, 1e30f), Max(-1e30f, -1e30f, -1e30f);
+      FBox Box(0);
       for (INT i = e * PARTICLES; i < (e + 1) * PARTICLES; i++) {
         FFlatParticle& P = S.Particles[i];
+        if (!(P.Flags & PTCL_Alive))
+          continue;
         P.Time += DT;
         if (P.Time > P.MaxLifetime)
           continue;
         P.Velocity += Acceleration * DT;
         P.OldLocation = P.Location;
         P.Location += (P.Velocity * P.VelocityMultiplier) * DT;
-        const FLOAT R = Clamp(P.Time / P.MaxLifetime, 0.f, 1.f);
-        INT Entry;
+        const FLOAT R = P.MaxLifetime != 0.f ? Clamp(P.Time / P.MaxLifetime, 0.f, 1.f) : 0.f;
         FLOAT Factor;
-        Segment(S.Table, R, Entry, Factor);
+        INT Entry = Segment(S.Table, R, Factor);
         const FLOAT PreviousSize = Entry > 0 ? S.Table[Entry - 1].Size : 1.f;
-        DWORD Seed = P.Seed;
-        const FLOAT Start = Draw(Seed, 8.f, 16.f);
+        uOtherRandSeed = P.Seed;
+        const FLOAT Start = Size.GetOtherRand();
         P.Size = FVector(Start, Start, Start) * (PreviousSize + (S.Table[Entry].Size - PreviousSize) * Factor);
-        Segment(S.Table, R, Entry, Factor);
+        Entry = Segment(S.Table, R, Factor);
         const FVector PreviousVelocity = Entry > 0 ? S.Table[Entry - 1].Velocity : FVector(1.f, 1.f, 1.f);
         P.VelocityMultiplier = PreviousVelocity + (S.Table[Entry].Velocity - PreviousVelocity) * Factor;
-        Segment(S.Table, R, Entry, Factor);
+        Entry = Segment(S.Table, R, Factor);
         const FColor A = Entry > 0 ? S.Table[Entry - 1].Color : FColor(255, 255, 255, 255);
         const FColor& B = S.Table[Entry].Color;
-        auto Blend = [Factor](BYTE X, BYTE Y) { return (BYTE)(INT)((FLOAT)X + Factor * (FLOAT)((INT)Y - (INT)X)); };
-        P.Color = FColor(Blend(A.R, B.R), Blend(A.G, B.G), Blend(A.B, B.B), Blend(A.A, B.A));
-        Min = FVector(std::min(Min.X, P.Location.X), std::min(Min.Y, P.Location.Y), std::min(Min.Z, P.Location.Z));
-        Max = FVector(std::max(Max.X, P.Location.X), std::max(Max.Y, P.Location.Y), std::max(Max.Z, P.Location.Z));
-        const FVector Loss(Draw(Seed, 0.1f, 0.2f), Draw(Seed, 0.1f, 0.2f), Draw(Seed, 0.1f, 0.2f));
-        P.Velocity -= P.Velocity * Loss * DT;
+        P.Color = FColor((BYTE)(appFastTruncate((FLOAT)BlendChannel(A.R, B.R, Factor)) & 0xFF),
+                         (BYTE)(appFastTruncate((FLOAT)BlendChannel(A.G, B.G, Factor)) & 0xFF),
+                         (BYTE)(appFastTruncate((FLOAT)BlendChannel(A.B, B.B, Factor)) & 0xFF),
+                         BlendChannel(A.A, B.A, Factor));
+        Box += P.Location;
+        const FLOAT LZ = Loss.GetRand(), LY = Loss.GetRand(), LX = Loss.GetRand();
+        P.Velocity -= P.Velocity * FVector(LX, LY, LZ) * DT;
       }
-      S.BoxMin = Min;
-      S.BoxMax = Max;
+      S.Boxes[e] = Box;
     }
     benchmark::DoNotOptimize(S.Particles.data());
     benchmark::ClobberMemory();
@@ -230,9 +234,13 @@ void FillOurs(benchmark::State& State) {
   }
 }
 
+// The same quads as the fill in mode 0: the start spin from the seed's
+// generator, the turn so far, both half-axes turned about the facing axis by
+// the sine table, the sub-image of the age in a 4 x 4 grid.
 void FillPeer(benchmark::State& State) {
   FParticleSet& S = Set();
   FSpriteParticleVertex* Out = Vertices().data();
+  const FRange Spin(0.f, 1.f);
   for (auto _ : State) {
     INT Written = 0;
     for (USpriteEmitter* E : S.Emitters)
@@ -240,23 +248,22 @@ void FillPeer(benchmark::State& State) {
         const FParticle& P = E->Particles(i);
         if (!(P.Flags & PTCL_Alive))
           continue;
-        // Spin: the start angle from the seed, then the turn so far.
-        DWORD Seed = ((DWORD)P.Seed >> 1) ^ ((DWORD)P.Seed << 1);
-        const FLOAT Start = Draw(Seed, 0.f, 1.f) * 65535.f;
+        uOtherRandSeed = ((DWORD)P.Seed >> 1) ^ ((DWORD)P.Seed << 1);
+        appOtherRand();
+        appOtherRand();
+        const FLOAT Start = Spin.GetOtherRand() * 65535.f;
         const FLOAT W = P.SpinRate.X;
-        const INT Angle = W >= 0.f ? ((INT)std::lround(P.Time * W + Start) & 0xFFFF)
-                                   : 65535 - ((INT)std::lround(P.Time * -W + Start) & 0xFFFF);
-        const FLOAT Radians = (FLOAT)Angle * (6.2831853f / 65536.f);
-        const FLOAT C = std::cos(Radians), Sn = std::sin(Radians);
-        const FVector A = (Up * C + (Facing ^ Up) * Sn) * P.Size.X;
-        const FVector B = (Right * C + (Facing ^ Right) * Sn) * P.Size.X;
-        // The sub-image by age over a 4 x 4 grid.
+        const INT Angle = W >= 0.f ? (appRound(P.Time * W + Start) & 0xFFFF)
+                                   : 65535 - (appRound(P.Time * -W + Start) & 0xFFFF);
+        const FVector A = (Up * P.Size.X).RotateAngleAxis(Angle, Facing);
+        const FVector B = (Right * P.Size.X).RotateAngleAxis(Angle, Facing);
         const FLOAT R = P.MaxLifetime != 0.f ? Clamp(P.Time / P.MaxLifetime, 0.f, 1.f) : 0.f;
-        const INT F = Clamp((INT)(R * 16.f), 0, 15);
-        const FLOAT U0 = (FLOAT)(F / 4) * 0.25f, V0 = (FLOAT)(F % 4) * 0.25f;
+        const INT F = Clamp(appFloor(R * 16.f), 0, 15);
+        const FLOAT U0 = (FLOAT)(F / 4) / 4.f, V0 = (FLOAT)(F % 4) / 4.f;
+        const FLOAT U1 = Min(U0 + 0.25f, 1.f), V1 = Min(V0 + 0.25f, 1.f);
         const FVector L = P.Location;
         const FVector Corners[4] = {L - A - B, L - A + B, L + A - B, L + A + B};
-        const FLOAT Us[4] = {U0, U0 + 0.25f, U0, U0 + 0.25f}, Vs[4] = {V0 + 0.25f, V0 + 0.25f, V0, V0};
+        const FLOAT Us[4] = {U0, U1, U0, U1}, Vs[4] = {V1, V1, V0, V0};
         for (INT k = 0; k < 4; k++) {
           FSpriteParticleVertex& V = Out[Written++];
           V.Position = Corners[k];
