@@ -55,6 +55,8 @@ public:
   FLOAT DistanceFogStart;
   FLOAT DistanceFogEnd;
   FLOAT DistanceFogBlendTime;
+  // Multiplies the colours of particles that tint by their zone (/256).
+  FColor ParticleTint;
   FLOAT AlphaFogStart;
   FLOAT AlphaFogEnd;
   FLOAT AlphaFogScale;

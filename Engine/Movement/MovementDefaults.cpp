@@ -17,7 +17,10 @@ constexpr FLOAT WorldFloor = -262144.f;
 
 }  // namespace
 
-void AZoneInfo::StaticConstructor() { KillZ = WorldFloor; }
+void AZoneInfo::StaticConstructor() {
+  KillZ = WorldFloor;
+  ParticleTint = FColor(255, 255, 255, 255);  // not a movement field: a zone tints its particles white
+}
 
 void APhysicsVolume::StaticConstructor() {
   Gravity = FVector(0.f, 0.f, -950.f);

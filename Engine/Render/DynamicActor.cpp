@@ -123,8 +123,12 @@ void FDynamicActor::Update() {
 
   UPrimitive* Primitive = Actor->GetPrimitive();
   if (Actor->DrawType == 10 && Actor->IsA(AEmitter::StaticClass())) {
-    // An effect's bounds are its particles' box, rebuilt by every tick.
+    // An effect's bounds are its particles' box, rebuilt by every tick; before
+    // its first tick the box is empty and the effect stands at its location, as
+    // that tick would leave it.
     BoundingBox = ((AEmitter*)Actor)->BoundingBox;
+    if (!BoundingBox.IsValid)
+      BoundingBox += Actor->Location;
     BoundingSphere = FSphere(BoundingBox);
   } else if (Primitive) {
     BoundingBox = Primitive->GetRenderBoundingBox(Actor).TransformBy(LocalToWorld);

@@ -76,11 +76,14 @@ void AEmitter::Spawned() {
 
 void AEmitter::PostScriptDestroyed() {
   // The collector tracks the emitters: they are destroyed through the object
-  // system and left to the collector to free, never deleted here.
+  // system and left to the collector to free, never deleted here. Marked
+  // for elimination, every reference script still holds reads none after the
+  // next collection.
   for (INT i = 0; i < Emitters.Num(); i++)
     if (UParticleEmitter* E = Emitters(i)) {
       Emitters(i) = nullptr;
       E->ConditionalDestroy();
+      E->SetFlags(RF_EliminateObject);
     }
   Emitters.Empty();
 }

@@ -1,8 +1,10 @@
 #include "Engine/World/ParticleDraw.h"
 
 #include "Engine/Actors/Actor.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/DynamicActor.h"
@@ -57,6 +59,12 @@ void SetZulBlendModeFromDrawStyle(UZulShaderMaterial* Material, BYTE DrawStyle) 
   Material->AlphaBlendOverride = B.Blending;
   Material->SrcBlendOverride = B.Source;
   Material->DstBlendOverride = B.Destination;
+  // The fifth material flag asks the renderer to fog towards ShaderColor.
+  if (B.bFogColorOverride)
+    Material->ShaderMaterialFlags |= UZulShaderMaterial::bMaterialFlag5;
+  else
+    Material->ShaderMaterialFlags &= ~UZulShaderMaterial::bMaterialFlag5;
+  Material->ShaderColor = B.FogColor;
   g_TransparentFactor = FPlane(B.TransparentFactor[0], B.TransparentFactor[1], B.TransparentFactor[2],
                                B.TransparentFactor[3]);
   g_TransparentColor = FPlane(B.TransparentColor[0], B.TransparentColor[1], B.TransparentColor[2],
@@ -65,15 +73,28 @@ void SetZulBlendModeFromDrawStyle(UZulShaderMaterial* Material, BYTE DrawStyle) 
 
 void SetParticleRenderSettings(UZulShaderMaterial* Material, const UParticleEmitter* Emitter) {
   const DWORD F = Emitter->EmitterFlags;
+  // Wireframe off: the override byte before the depth write stands for it
+  // (the renderer reads no wireframe state).
+  Material->MaterialByte1 = 0;
   Material->ZWriteOverride = (F & UParticleEmitter::bZWrite) ? 1 : 2;
   Material->DepthFunctionOverride = (F & UParticleEmitter::bZTest) ? 4 : 8;
   Material->AlphaFunctionOverride = (F & UParticleEmitter::bAlphaTest) ? 5 : 8;
   Material->AlphaRefOverride = (BYTE)(Emitter->AlphaRef & 0xFF);
   SetZulBlendModeFromDrawStyle(Material, Emitter->DrawStyle);
+  Material->Switch11Override = 1;  // two-sided: no face culling
 }
 
-UZulShaderMaterial* SetUpParticleDraw(UParticleEmitter* Emitter, FRenderInterface* RI, UBOOL bBlended,
-                                      UBOOL bIdentity) {
+FParticleZoneTint::FParticleZoneTint(const UParticleEmitter* Emitter) {
+  const AEmitter* Owner = Emitter ? Emitter->Owner : nullptr;
+  if (Owner && (Emitter->EmitterFlags & UParticleEmitter::bTintByZone) && Owner->Region.ZoneNumber != 0 &&
+      Owner->Region.Zone) {
+    bTint = 1;
+    Tint = Owner->Region.Zone->ParticleTint;
+  }
+}
+
+UZulShaderMaterial* SetUpParticleDraw(UParticleEmitter* Emitter, FLevelSceneNode* SceneNode, FRenderInterface* RI,
+                                      UBOOL bBlended, UBOOL bIdentity) {
   AEmitter* Owner = Emitter->Owner;
   if (!bIdentity && Emitter->CoordinateSystem == 1 && Owner)
     RI->SetTransform(TT_LocalToWorld, FRotationMatrix(Owner->Rotation) * FTranslationMatrix(Owner->Location));
@@ -88,6 +109,8 @@ UZulShaderMaterial* SetUpParticleDraw(UParticleEmitter* Emitter, FRenderInterfac
   if (!Material)
     return nullptr;
   SetParticleRenderSettings(Material, Emitter);
-  Material->SetTextureAll(Emitter->Texture);
+  // Render mode 7 shows the lighting alone: no texture.
+  APlayerController* Player = SceneNode && SceneNode->Viewport ? SceneNode->Viewport->PlayerActor : nullptr;
+  Material->SetTextureAll(Player && Player->ViewMode == 7 ? nullptr : Emitter->Texture);
   return Material;
 }

@@ -36,18 +36,36 @@ const FParticleBlend& ParticleBlendForDrawStyle(BYTE DrawStyle);
 class UParticleEmitter;
 class UZulShaderMaterial;
 
-// Writes a draw style's blend set-up into the particle material's overrides
-// and sets the renderer's transparency constants.
+// The zone tint of an emitter's particles: with bTintByZone and its actor in
+// a zone other than 0, every channel times the zone's ParticleTint over 256.
+struct FParticleZoneTint {
+  UBOOL bTint = 0;
+  FColor Tint = FColor(255, 255, 255, 255);
+
+  explicit FParticleZoneTint(const UParticleEmitter* Emitter);
+  FColor Apply(FColor C) const {
+    if (!bTint)
+      return C;
+    return FColor((BYTE)(C.R * Tint.R / 256), (BYTE)(C.G * Tint.G / 256), (BYTE)(C.B * Tint.B / 256),
+                  (BYTE)(C.A * Tint.A / 256));
+  }
+};
+
+// Writes a draw style's blend set-up (blending, its functions, the fog colour
+// the particles fade towards) into the particle material's overrides and sets
+// the renderer's transparency constants.
 void SetZulBlendModeFromDrawStyle(UZulShaderMaterial* Material, BYTE DrawStyle);
-// Writes an emitter's render settings (depth write and test, alpha test and
-// reference, the blend of its draw style) into the particle material.
+// Writes an emitter's render settings (wireframe off, depth write and test,
+// alpha test and reference, the blend of its draw style, two-sided) into the
+// particle material.
 void SetParticleRenderSettings(UZulShaderMaterial* Material, const UParticleEmitter* Emitter);
 
 // The common set-up of a particle draw, after the kind has built its stream:
 // the local-to-world transform (the actor's frame for the relative coordinate
 // system, else the identity; bIdentity forces it), the built-in particle
 // material (the modulate variant for draw style 2, the blended ones with
-// bBlended) with the emitter's render settings and texture. Null when the
-// renderer has no such material.
-UZulShaderMaterial* SetUpParticleDraw(UParticleEmitter* Emitter, FRenderInterface* RI, UBOOL bBlended,
-                                      UBOOL bIdentity);
+// bBlended) with the emitter's render settings and texture (none when the
+// viewing player's render mode is 7). Null when the renderer has no such
+// material.
+UZulShaderMaterial* SetUpParticleDraw(UParticleEmitter* Emitter, FLevelSceneNode* SceneNode, FRenderInterface* RI,
+                                      UBOOL bBlended, UBOOL bIdentity);

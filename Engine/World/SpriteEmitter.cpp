@@ -83,7 +83,7 @@ INT USpriteEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* Sc
   FSpriteParticleIndexBuffer Indices;
   Indices.NumParticles = N;
   CalcAlphaFog(Stream, 0, DynActor, RI);
-  UZulShaderMaterial* Material = SetUpParticleDraw(this, RI, (EmitterFlags2 & bBlendBetweenSubdivisions) != 0, 0);
+  UZulShaderMaterial* Material = SetUpParticleDraw(this, SceneNode, RI, (EmitterFlags2 & bBlendBetweenSubdivisions) != 0, 0);
   if (!Material)
     return 0;
   const INT Base = RI->SetDynamicStream(&Stream);
@@ -145,22 +145,26 @@ INT USpriteEmitter::FillVertices(FSpriteParticleVertex* Dest, INT MaxVertices, F
   Right.Normalize();
   Facing.Normalize();
   const INT U = TextureUSubdivisions, V = TextureVSubdivisions, T = U * V;
+  const FParticleZoneTint ZoneTint(this);
   INT Written = 0;
   for (INT i = 0; i < Min(ActiveParticles, Particles.Num()) && Written + 4 <= MaxVertices; i++) {
     const FParticle& P = Particles(i);
     if (!(P.Flags & PTCL_Alive))
       continue;
-    const FColor Color = P.Color;
+    const FColor Color = ZoneTint.Apply(P.Color);
     FColor Color2(0, 0, 0, 0);
     const FLOAT R = P.MaxLifetime != 0.f ? Clamp(P.Time / P.MaxLifetime, 0.f, 1.f) : 0.f;
-    // Direction, side and the quad's half-axes.
-    const FVector Move = (P.Location - P.OldLocation).SafeNormal();
-    FVector D = UseDirectionAs == 4 ? Projection : Move;
-    FVector S(0.f, 0.f, 0.f);
-    if (UseDirectionAs == 5 || UseDirectionAs == 6)
-      S = D ^ NormalizedProjectionNormal;
-    else if (UseDirectionAs != 3 && UseDirectionAs != 4)
-      S = (D ^ (P.Location - Viewer)).SafeNormal();
+    // Direction, side and the quad's half-axes; the camera-facing modes 0
+    // and 7 need neither direction nor side.
+    const UBOOL bFacesCamera = UseDirectionAs == 0 || UseDirectionAs == 7;
+    FVector D(0.f, 0.f, 0.f), S(0.f, 0.f, 0.f);
+    if (!bFacesCamera) {
+      D = UseDirectionAs == 4 ? Projection : (P.Location - P.OldLocation).SafeNormal();
+      if (UseDirectionAs == 5 || UseDirectionAs == 6)
+        S = D ^ NormalizedProjectionNormal;
+      else if (UseDirectionAs != 3 && UseDirectionAs != 4)
+        S = (D ^ (P.Location - Viewer)).SafeNormal();
+    }
     FVector SpinAxis = Facing;
     FVector A(0.f, 0.f, 0.f), B(0.f, 0.f, 0.f);
     switch (UseDirectionAs) {
@@ -201,8 +205,20 @@ INT USpriteEmitter::FillVertices(FSpriteParticleVertex* Dest, INT MaxVertices, F
       const FLOAT W = P.SpinRate.X;
       const INT Angle = W >= 0.f ? (appRound(P.Time * W + StartSpin.X) & 0xFFFF)
                                  : 65535 - (appRound(P.Time * -W + StartSpin.X) & 0xFFFF);
-      A = A.RotateAngleAxis(Angle, SpinAxis);
-      B = B.RotateAngleAxis(Angle, SpinAxis);
+      // One turn for both half-axes (the terms RotateAngleAxis computes).
+      const FLOAT Sn = GMath.SinTab(Angle), C = GMath.CosTab(Angle), OMC = 1.f - C;
+      const FVector& X = SpinAxis;
+      const FLOAT M[3][3] = {
+          {X.X * X.X * OMC + C, X.X * X.Y * OMC - X.Z * Sn, X.X * X.Z * OMC + X.Y * Sn},
+          {X.X * X.Y * OMC + X.Z * Sn, X.Y * X.Y * OMC + C, X.Y * X.Z * OMC - X.X * Sn},
+          {X.X * X.Z * OMC - X.Y * Sn, X.Y * X.Z * OMC + X.X * Sn, X.Z * X.Z * OMC + C},
+      };
+      auto Turn = [&M](const FVector& V) {
+        return FVector(M[0][0] * V.X + M[0][1] * V.Y + M[0][2] * V.Z, M[1][0] * V.X + M[1][1] * V.Y + M[1][2] * V.Z,
+                       M[2][0] * V.X + M[2][1] * V.Y + M[2][2] * V.Z);
+      };
+      A = Turn(A);
+      B = Turn(B);
     }
     // Sub-images.
     FLOAT A0, A1, B0, B1, C0, C1, D0, D1;
@@ -223,6 +239,7 @@ INT USpriteEmitter::FillVertices(FSpriteParticleVertex* Dest, INT MaxVertices, F
         F = Clamp(F, 0, T - 1);
       }
       SubImage(F, U, V, 1, A0, A1, B0, B1);
+      C0 = A0, C1 = A1, D0 = B0, D1 = B1;  // the second set, unless cross-fading
       if ((EmitterFlags2 & bBlendBetweenSubdivisions) && T > 0) {
         SubImage(F + 1 == T ? F : F + 1, U, V, 0, C0, C1, D0, D1);
         FLOAT Factor;
@@ -234,8 +251,6 @@ INT USpriteEmitter::FillVertices(FSpriteParticleVertex* Dest, INT MaxVertices, F
           Factor = appFractional(R * (FLOAT)T);
         }
         Color2.A = (BYTE)Clamp(appFastTruncate(255.f * Factor), 0, 255);
-      } else {
-        SubImage(F, U, V, 1, C0, C1, D0, D1);
       }
     }
     const FVector L = P.Location;

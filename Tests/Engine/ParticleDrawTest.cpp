@@ -5,12 +5,16 @@
 
 #include <algorithm>
 
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/ShaderMaterial.h"
+#include "Engine/Render/Texture.h"
 #include "Engine/World/Emitter.h"
 #include "Engine/World/ParticleDraw.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
@@ -30,14 +34,21 @@ TEST_F(ParticleDrawTest, EachDrawStyleSetsItsBlendRowAndStylesAbove6BlendAs0) {
   struct FRow {
     BYTE Style, Blending, Source, Destination;
     FPlane Factor, Colour;
+    bool bFogOverride;
+    BYTE FogGrey;
   };
   const FRow Rows[] = {
-      {0, 2, 2, 2, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0)},      {1, 1, 5, 6, FPlane(0, 0, 1, 0), FPlane(0, 0, 0, 0)},
-      {2, 1, 9, 3, FPlane(0, 0, 0, 1), FPlane(.5f, .5f, .5f, 0)}, {3, 1, 2, 2, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0)},
-      {4, 1, 2, 6, FPlane(0, 0, 1, 1), FPlane(0, 0, 0, 0)},      {5, 1, 1, 4, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0)},
-      {6, 1, 2, 4, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0)},      {9, 2, 2, 2, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0)},
+      {0, 2, 2, 2, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0), false, 0},
+      {1, 1, 5, 6, FPlane(0, 0, 1, 0), FPlane(0, 0, 0, 0), false, 0},
+      {2, 1, 9, 3, FPlane(0, 0, 0, 1), FPlane(.5f, .5f, .5f, 0), true, 127},
+      {3, 1, 2, 2, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0), true, 0},
+      {4, 1, 2, 6, FPlane(0, 0, 1, 1), FPlane(0, 0, 0, 0), true, 0},
+      {5, 1, 1, 4, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0), true, 0},
+      {6, 1, 2, 4, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0), true, 0},
+      {9, 2, 2, 2, FPlane(0, 0, 0, 1), FPlane(0, 0, 0, 0), false, 0},
   };
   UZulShaderMaterial* M = (UZulShaderMaterial*)Make(UZulShaderMaterial::StaticClass());
+  M->ShaderColor = FColor(1, 2, 3, 4);
   for (const FRow& R : Rows) {
     SCOPED_TRACE(testing::Message() << "style " << (INT)R.Style);
     SetZulBlendModeFromDrawStyle(M, R.Style);
@@ -47,6 +58,9 @@ TEST_F(ParticleDrawTest, EachDrawStyleSetsItsBlendRowAndStylesAbove6BlendAs0) {
     EXPECT_EQ(M->DstBlendOverride, R.Destination);
     EXPECT_EQ(g_TransparentFactor, R.Factor);
     EXPECT_EQ(g_TransparentColor, R.Colour);
+    // The fog colour override is the material's fifth flag, its colour ShaderColor.
+    EXPECT_EQ((M->ShaderMaterialFlags & UZulShaderMaterial::bMaterialFlag5) != 0, R.bFogOverride);
+    EXPECT_EQ(M->ShaderColor, FColor(R.FogGrey, R.FogGrey, R.FogGrey, 0));
   }
   const FColor Fog = ParticleBlendForDrawStyle(2).FogColor;
   EXPECT_EQ(Fog, FColor(127, 127, 127, 0)) << "modulation fogs towards grey";
@@ -58,7 +72,10 @@ TEST_F(ParticleDrawTest, TheRenderSettingsFollowTheEmittersDepthAndAlphaFlags) {
   UZulShaderMaterial* M = (UZulShaderMaterial*)Make(UZulShaderMaterial::StaticClass());
   UParticleEmitter* E = (UParticleEmitter*)Make(UParticleEmitter::StaticClass());
   E->AlphaRef = 0x1234;
+  M->MaterialByte1 = 1;
   SetParticleRenderSettings(M, E);
+  EXPECT_EQ(M->MaterialByte1, 0) << "wireframe off";
+  EXPECT_EQ(M->Switch11Override, 1) << "two-sided";
   EXPECT_EQ(M->ZWriteOverride, 2);
   EXPECT_EQ(M->DepthFunctionOverride, 8);
   EXPECT_EQ(M->AlphaFunctionOverride, 8);
@@ -119,6 +136,60 @@ TEST_F(ParticleDrawTest, AnUninitialisedEffectsFirstRenderDrawsNothingAndTheReco
   EXPECT_EQ(Record.BoundingBox.Min, A->BoundingBox.Min);
   EXPECT_EQ(Record.BoundingBox.Max, A->BoundingBox.Max);
   EXPECT_NEAR(Record.BoundingSphere.W, FVector(10.f, 20.f, 30.f).Size() * 1.001f, 1e-3f);
+  // Before its first tick the box is empty: the record stands at the location.
+  A->BoundingBox.Init();
+  A->Location = FVector(5.f, 6.f, 7.f);
+  Record.Update();
+  ASSERT_TRUE(Record.BoundingBox.IsValid);
+  EXPECT_EQ(Record.BoundingBox.Min, A->Location);
+  EXPECT_EQ(Record.BoundingBox.Max, A->Location);
+  EXPECT_EQ(FVector(Record.BoundingSphere), A->Location);
+}
+
+TEST_F(ParticleDrawTest, TheZoneTintMultipliesEachChannelOver256OnlyOutsideZone0) {
+  AEmitter* A = (AEmitter*)Place(AEmitter::StaticClass(), "Effect", FVector(0.f, 0.f, 0.f), 10.f, 10.f, 0, 0);
+  UParticleEmitter* E = (UParticleEmitter*)Make(UParticleEmitter::StaticClass());
+  E->Owner = A;
+  AZoneInfo* Zone = (AZoneInfo*)Make(AZoneInfo::StaticClass());
+  EXPECT_EQ(Zone->ParticleTint, FColor(255, 255, 255, 255)) << "a zone tints white by default";
+  Zone->ParticleTint = FColor(128, 64, 255, 0);
+  A->Region.Zone = Zone;
+  A->Region.ZoneNumber = 1;
+  const FColor C(200, 200, 200, 200);
+  EXPECT_EQ(FParticleZoneTint(E).Apply(C), C) << "without bTintByZone";
+  E->EmitterFlags |= UParticleEmitter::bTintByZone;
+  EXPECT_EQ(FParticleZoneTint(E).Apply(C), FColor(100, 50, 199, 0));
+  A->Region.ZoneNumber = 0;
+  EXPECT_EQ(FParticleZoneTint(E).Apply(C), C) << "zone 0 is not tinted";
+  E->Owner = nullptr;
+  EXPECT_EQ(FParticleZoneTint(E).Apply(C), C) << "no actor, no zone";
+}
+
+TEST_F(ParticleDrawTest, RenderMode7DrawsWithoutTheTexture) {
+  UZulShaderMaterial* M = FBuiltInShaders::GetScreenEffect_ParticleMaterial();
+  ASSERT_NE(M, nullptr);
+  if (!M->Textures.Num())
+    M->Textures.AddZeroed(1);
+  if (!M->Textures(0).Textures.Num())
+    M->Textures(0).Textures.AddZeroed(1);
+  UParticleEmitter* E = (UParticleEmitter*)Make(UParticleEmitter::StaticClass());
+  E->Texture = (UMaterial*)Make(UTexture::StaticClass());
+  APlayerController* Player = (APlayerController*)Make(APlayerController::StaticClass());
+  UViewport* Viewport = (UViewport*)Make(UViewport::StaticClass());
+  Viewport->PlayerActor = Player;
+  FLevelSceneNode Node;
+  Node.Viewport = Viewport;
+  FRecordingRenderInterface RI;
+  struct FCase {
+    INT ViewMode;
+    bool bTextured;
+  };
+  for (const FCase& C : {FCase{5, true}, FCase{7, false}}) {
+    SCOPED_TRACE(C.ViewMode);
+    Player->ViewMode = C.ViewMode;
+    ASSERT_EQ(SetUpParticleDraw(E, &Node, &RI, 0, 0), M);
+    EXPECT_EQ(M->Textures(0).Textures(0), C.bTextured ? E->Texture : nullptr);
+  }
 }
 
 }  // namespace

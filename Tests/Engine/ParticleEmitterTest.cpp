@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "Core/Foundation/Random.h"
+#include "Core/Object/Linker.h"
+#include "Core/Object/Package.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/World/Emitter.h"
+#include "Engine/World/SpriteEmitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 
@@ -426,6 +429,56 @@ TEST_F(ParticleEmitterTest, DestroyingTheActorDestroysItsEmittersThroughTheObjec
   Actor->PostScriptDestroyed();
   EXPECT_EQ(Actor->Emitters.Num(), 0);
   EXPECT_EQ(E->Particles.Num(), 0) << "cleaned up by its Destroy";
+}
+
+TEST_F(ParticleEmitterTest, AScriptReferenceToADestroyedEffectsEmitterReadsNoneAfterACollection) {
+  UParticleEmitter* E = MakeEmitter(8);
+  // Another effect's list stands for a script reference to the emitter.
+  AEmitter* Holder = (AEmitter*)Place(AEmitter::StaticClass(), "Holder", FVector(0.f, 0.f, 0.f), 10.f, 10.f, 0, 0);
+  Holder->Emitters.AddItem(E);
+  Holder->SetFlags(RF_Standalone);
+  Level->SetFlags(RF_Standalone);
+  Level->DestroyActor(Actor);
+  EXPECT_EQ(Actor->Emitters.Num(), 0);
+  ASSERT_EQ(Holder->Emitters(0), E) << "still referenced before the collection";
+  UObject::CollectGarbage(RF_Native | RF_Standalone);
+  EXPECT_EQ(Holder->Emitters(0), nullptr);
+}
+
+TEST_F(ParticleEmitterTest, AComposedPackagesEffectLoadsWithItsSpritesAndThePoolClampedTo256) {
+  UPackage* Map = UObject::CreatePackage(nullptr, "SmokeMap");
+  AEmitter* Effect = (AEmitter*)UObject::StaticConstructObject(AEmitter::StaticClass(), Map, FName("Smoke"),
+                                                                RF_Public | RF_Standalone, nullptr, GError, nullptr);
+  USpriteEmitter* S = (USpriteEmitter*)UObject::StaticConstructObject(
+      USpriteEmitter::StaticClass(), Effect, FName("SmokeSprites"), RF_Public, nullptr, GError, nullptr);
+  S->MaxParticles = 300;
+  S->DrawStyle = 1;
+  S->TextureUSubdivisions = 2;
+  S->TextureVSubdivisions = 2;
+  S->LifetimeRange = FRange(2.f, 3.f);
+  S->EmitterFlags |= UParticleEmitter::bRespawnDeadParticles;
+  Effect->Emitters.AddItem(S);
+  Effect->EmitterActorFlags = AEmitter::bDestroyWhenFinished;
+  ASSERT_TRUE(SavePackage(Map, nullptr, RF_Standalone, "../Maps/SmokeMap.zulmap")) << Warn.All();
+  Effect->ClearFlags(RF_Standalone);
+  Map->Rename("SmokeMapSaved");
+  UObject::ResetLoaders(nullptr, 0, 1);
+
+  AEmitter* L = (AEmitter*)UObject::StaticLoadObject(AEmitter::StaticClass(), nullptr, "SmokeMap.Smoke", nullptr,
+                                                     LOAD_None, nullptr);
+  ASSERT_NE(L, nullptr) << Warn.All();
+  EXPECT_NE(L, Effect);
+  EXPECT_EQ(L->EmitterActorFlags, AEmitter::bDestroyWhenFinished);
+  ASSERT_EQ(L->Emitters.Num(), 1);
+  USpriteEmitter* LS = Cast<USpriteEmitter>(L->Emitters(0));
+  ASSERT_NE(LS, nullptr);
+  EXPECT_EQ(LS->MaxParticles, 256);
+  EXPECT_EQ(LS->Particles.Num(), 256);
+  EXPECT_TRUE(LS->StateFlags & UParticleEmitter::bInitialized);
+  EXPECT_EQ(LS->DrawStyle, 1);
+  EXPECT_EQ(LS->TextureUSubdivisions, 2);
+  EXPECT_EQ(LS->LifetimeRange.Max, 3.f);
+  EXPECT_TRUE(LS->EmitterFlags & UParticleEmitter::bRespawnDeadParticles);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/Foundation/Random.h"
+#include "Engine/Actors/Info.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/World/SpriteEmitter.h"
@@ -112,6 +113,23 @@ TEST_F(SpriteEmitterTest, SubImagesCoverTheirCellAndTheLastCrossFadesWithItself)
   EXPECT_FLOAT_EQ(V[0].U, V[0].U2);
   EXPECT_FLOAT_EQ(V[0].V, V[0].V2);
   EXPECT_EQ(V[0].Color2.A, (BYTE)appFastTruncate(255.f * appFractional(0.99f * 8.f)));
+}
+
+TEST_F(SpriteEmitterTest, TheFillTintsByTheActorsZone) {
+  USpriteEmitter* E = MakeSprites(2);
+  E->Particles(0).Color = FColor(200, 100, 50, 255);
+  E->Particles(1).Color = FColor(10, 20, 30, 40);
+  E->EmitterFlags |= UParticleEmitter::bTintByZone;
+  AZoneInfo* Zone = (AZoneInfo*)Make(AZoneInfo::StaticClass());
+  Zone->ParticleTint = FColor(128, 255, 0, 128);
+  Actor->Region.Zone = Zone;
+  Actor->Region.ZoneNumber = 2;
+  const auto V = Fill(E, 8);
+  ASSERT_EQ(V.size(), 8u);
+  for (INT k = 0; k < 4; k++) {
+    EXPECT_EQ(V[k].Color, FColor(100, 99, 0, 127));
+    EXPECT_EQ(V[4 + k].Color, FColor(5, 19, 0, 20));
+  }
 }
 
 TEST_F(SpriteEmitterTest, IndicesMakeTwoTrianglesPerQuad) {

@@ -51,10 +51,11 @@ TEST(BuiltInShadersEndToEndTest, TheSampleDiscsMapsRunWithoutAWarning) {
   // What each map's view draws from the player's place: the level's textured
   // surfaces in view, lit through their light maps or the grey that stands in
   // for one (the menu map's and the test map's ceilings). The open doorway's
-  // portal draws nothing of its own.
+  // portal draws nothing of its own. The test map's smoke draws its sprites
+  // through the particle material.
   const FMapCase Cases[] = {
       {"Menu_map", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture"}},
-      {"DiscTestMap", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture"}},
+      {"DiscTestMap", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture", "ScreenEffect_ParticleMaterial"}},
   };
   for (const FMapCase& C : Cases) {
     FTempDir Nand;

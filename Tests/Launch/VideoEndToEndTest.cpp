@@ -21,11 +21,16 @@ namespace {
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // A drawn frame of the test map from its player's start (the lit brick walls,
 // the doorway open on the second room, the rifleman's bullet hole beside it,
-// the dancer in its pose of that frame, and the game HUD fading in), and the
+// the dancer in its pose of that frame, the smoke rising right of the
+// doorway, and the game HUD fading in), and the
 // progress frame a map load paints over it (the next frame's view with the
 // HUD's compass, clock and orange text drawn).
-constexpr uint64_t kTestMapFrameHash = 0x9a943855a38c0a10;
-constexpr uint64_t kProgressFrameHash = 0x6dcbc69f19279252;
+constexpr uint64_t kTestMapFrameHash = 0x4671e69eb347ef19;
+constexpr uint64_t kProgressFrameHash = 0x6ecd381c7fab838e;
+// Frame 30 of the test map from its player's start: the same view, with the
+// smoke's warmed-up plume of grey puffs rising from the floor in front of the
+// far wall, right of the doorway.
+constexpr uint64_t kTestMapSmokeFrameHash = 0xdcf0f2810c99ba62;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -111,6 +116,22 @@ TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
   EXPECT_FALSE(Out.Exists("frames/frame-000004.png"));
   EXPECT_TRUE(Out.Exists("frames/exit-000001.png"));
   EXPECT_FALSE(Out.Exists("frames/exit-000002.png"));
+}
+
+TEST(VideoLaunchEndToEndTest, TheTestMapsThirtiethFrameShowsTheSmokeOverTheFloor) {
+  FTempDir Nand, Out;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand,
+                              {"DiscTestMap", "--video=png:" + Out.Path() + "/frames", "--frames=30", "--clock=virtual"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  std::string Name;
+  const PngImage Image = ReadFrame(Out, 30, Name);
+  ASSERT_TRUE(Image.Read) << Name;
+  EXPECT_EQ(ImageHash(Image), kTestMapSmokeFrameHash) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+  EXPECT_EQ(TestMapViewFault(Image), "") << Name;
+  // The puffs' grey (the texture's 190 under the lamp) where the far wall's
+  // lit brick would be, from the floor up.
+  EXPECT_GE(PixelsNear(Image, {380, 205, 415, 248}, {187, 187, 187}, 25), 250u) << Name << ": no smoke";
+  EXPECT_GE(PixelsNear(Image, {385, 236, 405, 245}, {187, 187, 187}, 25), 40u) << Name << ": no smoke at the floor";
 }
 
 TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameTheFirstInTheClearColour) {

@@ -21,6 +21,7 @@
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/World/StaticMesh.h"
+#include "Engine/World/SpriteEmitter.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
@@ -712,6 +713,51 @@ bool AddRigidBodies(UPackage* Map, UClass* CrateClass, FString* Error) {
   return true;
 }
 
+// Gives the test map's smoke its sprite emitter and stands it on the first
+// room's floor at (450, 250, -256), in the player's view and off every route
+// and shot: up to 24 alpha-blended puffs of "t_disctest.Effects.Smoke"
+// rising for 1.5 to 2 seconds, stepping through the texture's 2 x 2 sub-images
+// as they age and fading out, spawned again as they die, warmed up to a full
+// plume before the first frame.
+bool AddSmoke(UPackage* Map, UClass* SmokeClass, UClass* PuffsClass, FString* Error) {
+  AEmitter* Smoke =
+      Cast<AEmitter>(UObject::StaticFindObject(SmokeClass, Map, *FString::Printf("%s0", SmokeClass->GetName()), 1));
+  UTexture* Puffs = Cast<UTexture>(UObject::StaticFindObject(UTexture::StaticClass(), nullptr, "t_disctest.Effects.Smoke"));
+  USpriteEmitter* E =
+      Smoke ? Cast<USpriteEmitter>(UObject::StaticConstructObject(PuffsClass, Smoke, FName("SmokePuffs"), MapObjectFlags))
+            : nullptr;
+  if (!E || !Puffs) {
+    *Error = "test map: cannot give DiscTest.DiscSmoke its smoke";
+    return false;
+  }
+  Smoke->Location = FVector(450.f, 250.f, -256.f);
+  Smoke->DrawType = 10;  // particles
+  Smoke->Emitters.AddItem(E);
+  E->MaxParticles = 24;
+  E->DrawStyle = 1;
+  E->Texture = Puffs;
+  E->TextureUSubdivisions = E->TextureVSubdivisions = 2;
+  E->EmitterFlags = UParticleEmitter::bRespawnDeadParticles | UParticleEmitter::bFadeOut | UParticleEmitter::bZTest |
+                    UParticleEmitter::bSpinParticles;
+  E->EmitterFlags2 = UParticleEmitter::bAutomaticInitialSpawning | UParticleEmitter::bUniformSize;
+  E->ParticlesPerSecond = 10.f;
+  E->LifetimeRange = FRange(1.5f, 2.f);
+  E->StartLocationRange = FRangeVector(FRange(-16.f, 16.f), FRange(-16.f, 16.f), FRange(8.f, 16.f));
+  E->StartVelocityRange = FRangeVector(FRange(-8.f, 8.f), FRange(-8.f, 8.f), FRange(50.f, 70.f));
+  E->StartSizeRange = FRangeVector(FRange(24.f, 34.f), FRange(24.f, 34.f), FRange(24.f, 34.f));
+  E->SpinsPerSecondRange = FRangeVector(FRange(0.05f, 0.15f), FRange(0.f, 0.f), FRange(0.f, 0.f));
+  E->StartSpinRange = FRangeVector(FRange(0.f, 1.f), FRange(0.f, 0.f), FRange(0.f, 0.f));
+  E->ColorMultiplierRange = FRangeVector(FRange(1.f, 1.f), FRange(1.f, 1.f), FRange(1.f, 1.f));
+  E->Opacity = 1.f;
+  E->FadeOutStartTime = 1.f;
+  E->FadeOutFactor = FPlane(0.f, 0.f, 0.f, 1.f);
+  E->WarmupTicksPerSecond = 10.f;
+  E->RelativeWarmupTime = 1.f;
+  // None of the emitter's particles come from, or go into, another emitter.
+  E->AddLocationFromOtherEmitter = E->AddVelocityFromOtherEmitter = E->SpawnFromOtherEmitter = -1;
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -731,7 +777,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCrate", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
-        "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper"})
+        "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -765,6 +811,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* RifleFire = DiscClass("DiscRifleFire");
   UClass* Trooper = DiscClass("DiscTrooper");
   UClass* Crate = DiscClass("DiscCrate");
+  UClass* Smoke = DiscClass("DiscSmoke");
+  UClass* SmokePuffs = DiscClass("DiscSmokePuffs");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -792,7 +840,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler, Rifleman, Rifle, RifleFire, Trooper}, true, false},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler, Rifleman, Rifle, RifleFire, Trooper, Smoke}, true, false},
        true},
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
@@ -809,7 +857,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                        (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error) ||
                                        !AddLamp(Map, Error) || !AddImpacts(Map, Marksman, ImpactHandler, Error) ||
                                        !AddRifleman(Map, Rifleman, Rifle, RifleFire, Error) ||
-                                       !AddTrooper(Map, Trooper, Rifle, RifleFire, Error))))))
+                                       !AddTrooper(Map, Trooper, Rifle, RifleFire, Error) ||
+                                       !AddSmoke(Map, Smoke, SmokePuffs, Error))))))
       return false;
     if (M.Name == "DiscKineticMap" && !AddRigidBodies(Map, Crate, Error))
       return false;

@@ -127,6 +127,15 @@ UPackage* MakeTexturePackage(FString* Error) {
     if (appStricmp(R.Name, "Wall") == 0)
       Made->SurfaceType = 6;
   }
+  // The test map's smoke puffs: four grey blots of growing size, 2 x 2.
+  UPackage* Effects = UObject::CreatePackage(Package, "Effects");
+  const FTplImageDesc Puffs = TplImage(64, 64, GX_TF_RGB5A3, BlotAtlas(FColor(190, 190, 190, 160)), true);
+  UTexture* Smoke = MakeTextureObject(Effects, "Smoke", TplTexture(Puffs));
+  if (!Smoke) {
+    *Error = "t_disctest: cannot make Effects.Smoke";
+    return nullptr;
+  }
+  Smoke->TextureFlags |= UTexture::bAlphaTexture;
   return Package;
 }
 
