@@ -20,6 +20,7 @@
 #include "Engine/Render/DefaultStreams.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/DynamicLight.h"
+#include "Engine/Render/LevelRender.h"
 #include "Engine/Render/ProjectorRenderInfo.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/Texture.h"
@@ -357,6 +358,44 @@ TEST_F(StaticMeshRenderTest, DrawTypesEightAndFifteenDispatchToTheStaticMeshRend
     R->Render(&Node, nullptr, nullptr, &RI);
     EXPECT_EQ(RI.Count("DrawIndexedPrimitive"), Type ? 1 : 0) << INT(Type);
     EXPECT_EQ(((AStaticMeshActorSorted*)A)->GetIndexBuffer(0) != nullptr, Type == 15) << INT(Type);
+  }
+}
+
+// Records the alpha fog's distances.
+class FFogRecorder : public FMeshRecorder {
+public:
+  std::vector<std::string> Fogs;
+  void SetAlphaFog(INT bEnable, FLOAT FadeStart, FLOAT FadeEnd) override {
+    Fogs.push_back(std::to_string(bEnable) + " " + std::to_string(INT(FadeStart)) + " " + std::to_string(INT(FadeEnd)));
+    FMeshRecorder::SetAlphaFog(bEnable, FadeStart, FadeEnd);
+  }
+};
+
+TEST_F(StaticMeshRenderTest, AnActorFadingInTakesTheViewZonesNearAlphaFogOuterThenInner) {
+  Info->AlphaFogScale = 2.f;
+  Info->NearAlphaFogInner = 100.f;
+  struct {
+    FLOAT Outer;
+    DWORD Flags, Flags2;
+    std::vector<std::string> Fogs;
+  } Cases[] = {
+      {500.f, AActor::bInverseDistanceFade, AActor::bDistanceFade, {"1 1000 200"}},
+      {500.f, 0, AActor::bDistanceFade, {}},
+      {500.f, 0, 0, {"0 0 0"}},
+      {100.f, AActor::bInverseDistanceFade, AActor::bDistanceFade, {"0 200 200"}},  // an empty pair
+  };
+  for (const auto& C : Cases) {
+    Info->NearAlphaFogOuter = C.Outer;
+    AActor* A = MeshActor(Mesh());
+    A->ActorFlags |= C.Flags;
+    A->ActorFlags2 |= C.Flags2;
+    FFogRecorder Fog;
+    FRenderState S;
+    S.SceneNode = &Node;
+    S.RI = &Fog;
+    S.Level = Level;
+    RenderActor(S, Record(A));
+    EXPECT_EQ(Fog.Fogs, C.Fogs) << C.Outer << " " << C.Flags << " " << C.Flags2;
   }
 }
 
