@@ -31,18 +31,19 @@ struct FWalkFrame {
   uint64_t Hash;
 };
 // From the start in the first room's back corner, the doorway ahead open on
-// the second room's walls and the dancer near on the left; in the doorway,
+// the second room's walls, the crate and the pane left of it and the dancer
+// near on the left; in the doorway,
 // its side walls near on both sides and the second room ahead; in the second
 // room, facing its far wall, the new bullet hole a light spot at the middle
 // of the view.
 constexpr FWalkFrame kWalkViews[] = {
-    {3, "at the start", 0xc0496c31415c4253},
+    {3, "at the start", 0x5a2ea3b60035aec6},
     {110, "in the doorway", 0x602622538db0ed0a},
     {160, "in the second room", 0x4eb7b5edf69b6195},
 };
 // The image hashes of frames 1 to 160, each folded byte by byte into one
 // FNV-1a hash: every run of the walk draws exactly these frames.
-constexpr uint64_t kWalkAllFramesHash = 0x9cc3fb870f2386cd;
+constexpr uint64_t kWalkAllFramesHash = 0xaba87cc42f830e00;
 
 struct FWalkRun {
   FTempDir Nand, Out;

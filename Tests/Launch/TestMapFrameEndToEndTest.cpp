@@ -2,7 +2,8 @@
 // back corner of the first room, the brick walls lit by the lamp (never the
 // flat red of something the renderer cannot draw), the doorway open on the
 // second room's lit walls, the bullet hole beside it, the dancer walking on
-// the floor ahead, lit by the lamp, and the game HUD's orange objective text.
+// the floor ahead, lit by the lamp, the crate and the pane on the floor left
+// of the doorway, and the game HUD's orange objective text.
 // Frame 2 shows the HUD fading in; from frame 3 on the dancer's pose changes
 // every frame while the rest holds still; a second run draws the same frames,
 // and the third is the README's picture (docs/test-map-frame.png).
@@ -17,8 +18,8 @@
 namespace {
 
 // The image hashes of the test map's frames 3 to 8.
-constexpr uint64_t kTestMapFrameHashes[] = {0x6dcbc69f19279252, 0x76a5e515bebc08e9, 0x9e929f3b553aef90,
-                                            0xe4ff7834f870f10c, 0xd5854a9d155122cc, 0x0f9268770ecb0615};
+constexpr uint64_t kTestMapFrameHashes[] = {0x53323c52fae53a03, 0xc693eb502000ab2c, 0x0680d273ea084c6d,
+                                            0x4066f16f7b782cfd, 0x8869b0c84b1415fd, 0x35a4c2158b818464};
 
 // Where the dancer stands in the view: a figure up to 18 pixels wide and 55
 // high on the floor ahead and left of the view's middle, its skinned pose
