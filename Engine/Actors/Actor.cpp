@@ -32,6 +32,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderTypes.h"
 #include "Engine/World/StaticMesh.h"
+#include "Engine/World/StaticMeshInstance.h"
 
 IMPLEMENT_CLASS(UActorLite)
 IMPLEMENT_CLASS(AActor)
@@ -60,6 +61,7 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(XLevel, CPF_Transient)
   SCRIPT_PROPERTY(Mesh, CPF_Edit)
   SCRIPT_PROPERTY(StaticMesh, CPF_Edit)
+  SCRIPT_PROPERTY(StaticMeshInstance, 0)
   SCRIPT_PROPERTY(MeshInstance, CPF_Transient)
   SCRIPT_NATIVE(LightRenderData)
   SCRIPT_PROPERTY(ResponsiblePawn, 0)
@@ -221,6 +223,7 @@ BEGIN_SCRIPT_LAYOUT(AActor)
   SCRIPT_PROPERTY(UnlitSaturation, 0)
   SCRIPT_PROPERTY(UnlitValue, 0)
   SCRIPT_PROPERTY(UnlitAlpha, 0)
+  SCRIPT_PROPERTY(LightingScale, CPF_Edit)
   SCRIPT_PROPERTY(SoundPitch, CPF_Edit)
   SCRIPT_PROPERTY(RootOffset, 0)
   SCRIPT_PROPERTY_AS(ProjectorMask, INT, CPF_Edit)
@@ -519,6 +522,7 @@ void AActor::StaticConstructor() {
   Mass = 100.f;
   MaxLights = 8;
   SoundPitch = 64;
+  LightingScale = 1.f;
 }
 
 void AActor::PostLoad() {

@@ -41,6 +41,7 @@ class UPrimitive;
 class UReachSpec;
 class USound;
 class UStaticMesh;
+class UStaticMeshInstance;
 class UConvexVolume;
 class FDynamicActor;
 class FDynamicLight;
@@ -276,6 +277,7 @@ public:
   ULevel* XLevel;
   UMesh* Mesh;
   UStaticMesh* StaticMesh;
+  UStaticMeshInstance* StaticMeshInstance;  // the static mesh's baked lighting, stored with the level
   UMeshInstance* MeshInstance;
   FDynamicActor* ActorRenderData;  // owned render record
   FDynamicLight* LightRenderData;  // owned render-side light record
@@ -357,6 +359,8 @@ public:
   BYTE UnlitSaturation;
   BYTE UnlitValue;
   BYTE UnlitAlpha;
+  // Scales the static lights baked into the static mesh's instance colours.
+  FLOAT LightingScale;
   // The ambient sound's pitch: 64 plays it as recorded (pitch = SoundPitch / 64).
   BYTE SoundPitch;
   // The root bone's world position less the actor's location, at the last

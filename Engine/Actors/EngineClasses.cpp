@@ -252,6 +252,7 @@ const FStaticClass GEngineClasses[] = {
     &UTerrainSector::StaticClass,
     &UTerrainPrimitive::StaticClass,
     &AStaticMeshActor::StaticClass,
+    &AStaticMeshActorSorted::StaticClass,
     &AEmitter::StaticClass,
     &UParticleEmitter::StaticClass,
     &USpriteEmitter::StaticClass,

@@ -59,6 +59,11 @@ public:
   FColor ParticleTint;
   FLOAT AlphaFogStart;
   FLOAT AlphaFogEnd;
+  // The near alpha fog of actors that fade in with distance
+  // (bInverseDistanceFade): clear beyond the outer distance, faded out
+  // towards the inner one.
+  FLOAT NearAlphaFogInner;
+  FLOAT NearAlphaFogOuter;
   FLOAT AlphaFogScale;
   // The terrain's distance fade (start and end) for views from this zone; the
   // end also widens the terrain's sector culling.

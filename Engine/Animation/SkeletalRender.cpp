@@ -68,6 +68,29 @@ INT SkinVariantForCaps(INT Caps) {
   return Caps >= 96 ? 0 : -1;
 }
 
+UMaterial* FinalBlendForTexture(UTexture* Texture, UZulShaderMaterial* Default) {
+  UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
+  if (!Blend)
+    return nullptr;
+  Blend->FinalBlendFlags &= ~(UFinalBlend::bAlphaTest | UFinalBlend::bTwoSided);
+  Blend->AlphaRef = 0;
+  Blend->FrameBufferBlending = 0;
+  if (Texture) {
+    if (Texture->TextureFlags & UTexture::bMasked) {
+      Blend->FinalBlendFlags |= UFinalBlend::bAlphaTest;
+      Blend->AlphaRef = 127;
+    }
+    if (Texture->TextureFlags & UTexture::bAlphaTexture)
+      Blend->FrameBufferBlending = 2;
+    // The texture's two-sided bit, which the final blend follows.
+    if (Texture->TextureFlags & UTexture::bTextureFlag3)
+      Blend->FinalBlendFlags |= UFinalBlend::bTwoSided;
+    if (Default)
+      Default->SetTexture(0, 0, Texture);
+  }
+  return Blend;
+}
+
 FLOAT FloorLightBrightness(const FColor& FloorColor) {
   const FLOAT B = std::pow(FloorColor.FBrightness() / 255.f, 0.25f);
   return Clamp(B, 0.f, 1.f);
@@ -118,9 +141,6 @@ void SetSmallObjectClipping(FDynamicActor* Owner) {
 
 namespace {
 
-// The texture's two-sided bit, which the final blend follows.
-constexpr DWORD TextureTwoSided = UTexture::bTextureFlag3;
-
 APlayerController* ViewingPlayer(FLevelSceneNode* SceneNode) {
   return SceneNode && SceneNode->Viewport ? SceneNode->Viewport->PlayerActor : nullptr;
 }
@@ -131,30 +151,6 @@ INT SectionSlot(USkeletalMesh* Mesh, const FSkelMeshSection& Section) {
   return Index < Mesh->MeshMaterials.Num() ? Mesh->MeshMaterials(Index).TextureIndex : Index;
 }
 
-// The final blend configured to draw Texture over the default skeletal
-// material (masked: alpha test at 127; alpha: blend mode 2; two-sided as the
-// texture is); without a texture its blending is cleared.
-UMaterial* FinalBlendForTexture(UTexture* Texture) {
-  UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
-  if (!Blend)
-    return nullptr;
-  Blend->FinalBlendFlags &= ~(UFinalBlend::bAlphaTest | UFinalBlend::bTwoSided);
-  Blend->AlphaRef = 0;
-  Blend->FrameBufferBlending = 0;
-  if (Texture) {
-    if (Texture->TextureFlags & UTexture::bMasked) {
-      Blend->FinalBlendFlags |= UFinalBlend::bAlphaTest;
-      Blend->AlphaRef = 127;
-    }
-    if (Texture->TextureFlags & UTexture::bAlphaTexture)
-      Blend->FrameBufferBlending = 2;
-    if (Texture->TextureFlags & TextureTwoSided)
-      Blend->FinalBlendFlags |= UFinalBlend::bTwoSided;
-    if (UZulShaderMaterial* Default = FBuiltInShaders::GetSkeletal_DefaultMaterial())
-      Default->SetTexture(0, 0, Texture);
-  }
-  return Blend;
-}
 
 // The material a section of slot Slot draws with.
 UMaterial* SectionMaterial(ExSkelRenderContext& Context, INT Slot, AActor* Owner, INT RenderMode) {
@@ -169,7 +165,7 @@ UMaterial* SectionMaterial(ExSkelRenderContext& Context, INT Slot, AActor* Owner
   if (!Texture)
     if (UModifier* Modifier = Cast<UModifier>(Material))
       Texture = Cast<UTexture>(Modifier->Material);
-  return FinalBlendForTexture(Texture);
+  return FinalBlendForTexture(Texture, FBuiltInShaders::GetSkeletal_DefaultMaterial());
 }
 
 // Skins and draws every batch of Section in Variant.

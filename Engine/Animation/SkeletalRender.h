@@ -16,6 +16,8 @@ class FDynamicLight;
 class FLevelSceneNode;
 class FRenderInterface;
 class UMaterial;
+class UTexture;
+class UZulShaderMaterial;
 class USkeletalMesh;
 class USkeletalMeshInstance;
 struct FProjectorRenderInfo;
@@ -40,6 +42,12 @@ void SetDrawnBoneNames(USkeletalMesh* Mesh);
 // capability (the sixth number of its caps) selects: 2 from 256, 1 from 192,
 // 0 from 96; -1 below 96, where nothing is drawn.
 INT SkinVariantForCaps(INT Caps);
+
+// The built-in final blend configured to draw Texture over Default, whose
+// first texture slot takes it: masked, an alpha test at 127; an alpha
+// texture, blending mode 2; two-sided as the texture is. Without a texture
+// its blending is cleared. Null without the built-in final blend.
+UMaterial* FinalBlendForTexture(UTexture* Texture, UZulShaderMaterial* Default);
 
 // The sunlight scale of a mesh lit from a floor of FloorColor: the fourth
 // root of its brightness over 255, within 0..1.

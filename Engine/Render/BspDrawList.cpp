@@ -423,6 +423,23 @@ FProjectorRenderBatch* FindProjectorBatch(const FProjectorRenderBatch& Proto) {
   return Batch;
 }
 
+void BatchStaticProjectors(TArray<FStaticProjectorInfo*>& Records, DOUBLE Time) {
+  for (INT i = 0; i < Records.Num(); i++) {
+    FStaticProjectorInfo* Record = Records(i);
+    if (!Record->RenderInfo->Render(Time)) {
+      delete Record;
+      Records.Remove(i--);
+      continue;
+    }
+    const FProjectorRenderInfo& R = *Record->RenderInfo;
+    FProjectorRenderBatch Proto(EProjectorArchetype(R.Archetype), R.BlendEquation, R.SrcBlend, R.DstBlend,
+                                Record->BitmapMaterial, R.Material, Record->Switch11, Record->AlphaFunction,
+                                Record->AlphaRef, R.MaterialOptionA, R.MaterialOptionB, R.MaterialOptionC,
+                                R.TransparentFactor, R.TransparentColor, R.MaterialColor);
+    FindProjectorBatch(Proto)->AddPrimitive(new (GSceneMem) FStaticProjectorPrimitive(Record));
+  }
+}
+
 void FProjectorRenderBatch::Render(FSceneNode* SceneNode, FRenderInterface* RI) {
   if (!RI || !NumPrimitives)
     return;

@@ -187,6 +187,11 @@ extern TList<FProjectorRenderBatch*>* GProjectorBatchList;
 // its front.
 FProjectorRenderBatch* FindProjectorBatch(const FProjectorRenderBatch& Proto);
 
+// Queues each static projection of Records that still lives at Time (level
+// seconds) as an FStaticProjectorPrimitive on the batch of its set-up; an
+// expired one is deleted and leaves the array.
+void BatchStaticProjectors(TArray<FStaticProjectorInfo*>& Records, DOUBLE Time);
+
 // A batch's primitives as one vertex stream.
 class FCompositeVertexStream : public FVertexStream {
 public:

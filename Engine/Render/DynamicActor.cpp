@@ -25,6 +25,7 @@
 #include "Engine/Render/Texture.h"
 #include "Engine/World/Emitter.h"
 #include "Engine/World/StaticMesh.h"
+#include "Engine/World/StaticMeshRender.h"
 #include "Platform/GX/GX.h"
 
 TArray<FAttachmentRenderInfo> aAttachmentList;
@@ -322,9 +323,17 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
         RI->SetCullMode(Restore);
       }
       break;
+    case 8:
+      if (Actor->StaticMesh)
+        RenderStaticMesh(this, SceneNode, Lights, Projectors, RI);
+      break;
+    case 15:
+      if (Actor->StaticMesh)
+        RenderStaticMeshSorted(this, SceneNode, Lights, Projectors, RI);
+      break;
     default:
-      // Static meshes, fluid surfaces and wires draw through their own
-      // renderers once those exist.
+      // Fluid surfaces and wires draw through their own renderers once those
+      // exist.
       break;
   }
   // Anti-portals outlined, orange or (hidden ones) brown.

@@ -325,8 +325,13 @@ void RenderActor(FRenderState& S, FDynamicActor* R) {
   FRenderInterface* RI = S.RI;
   RI->PushState();
   RI->SetCullMode(ECullMode(R->Determinant * Node->Determinant < 0.f ? 1 : 0));
-  // Zones keep no near alpha-fog or depth-clip distances: an actor without
-  // distance fading draws without alpha fog.
+  // An actor fading in with distance takes the view zone's near alpha fog;
+  // one without distance fading draws without alpha fog.
+  if (Actor->ActorFlags & AActor::bInverseDistanceFade)
+    if (AZoneInfo* Zone = S.Level ? S.Level->GetZoneActor(S.ViewZone()) : nullptr) {
+      const FLOAT Inner = Zone->NearAlphaFogInner, Outer = Zone->NearAlphaFogOuter, Scale = Zone->AlphaFogScale;
+      RI->SetAlphaFog(Max(Inner, Outer) - Min(Inner, Outer) != 0.f, Outer * Scale, Inner * Scale);
+    }
   if (!(Actor->ActorFlags2 & AActor::bDistanceFade))
     RI->SetAlphaFog(0, 0.f, 0.f);
   R->Render(Node, LightList, ProjectorList, RI);

@@ -453,9 +453,11 @@ void ProcessLeafActor(FRenderState& S, FDynamicActor* R, INT Z, FLOAT Far, UBOOL
     const FLOAT Dist = (FVector(R->BoundingSphere) - View).Size(), Radius = R->BoundingSphere.W;
     const FLOAT Scale = Zone->AlphaFogScale;
     const UBOOL bFarActive = Max(Zone->AlphaFogStart, Zone->AlphaFogEnd) - Min(Zone->AlphaFogStart, Zone->AlphaFogEnd) != 0.f;
+    const UBOOL bNearActive =
+        Max(Zone->NearAlphaFogInner, Zone->NearAlphaFogOuter) - Min(Zone->NearAlphaFogInner, Zone->NearAlphaFogOuter) != 0.f;
     const UBOOL bInverse = (Actor->ActorFlags & AActor::bInverseDistanceFade) != 0;
-    // Zones keep no near alpha-fog range: near fading never starts.
-    const UBOOL bFading = !bInverse && bFarActive && Dist + Radius > Zone->AlphaFogStart * Scale;
+    const UBOOL bFading = bInverse ? bNearActive && Dist - Radius < Zone->NearAlphaFogOuter * Scale
+                                   : bFarActive && Dist + Radius > Zone->AlphaFogStart * Scale;
     R->VisibilityMarker = bFading;
     if (bFading)
       bTranslucent = 1;

@@ -66,8 +66,7 @@ void UStaticMeshInstance::Serialize(FArchive& Ar) {
   Ar << LightInfos;
 }
 
-void CalculateStaticMeshLighting(UStaticMesh* Mesh, UStaticMeshInstance* Instance, FDynamicActor* Record,
-                                 FLOAT LightingScale) {
+void CalculateStaticMeshLighting(UStaticMesh* Mesh, UStaticMeshInstance* Instance, FDynamicActor* Record) {
   FStaticMeshInstanceColorStream* Stream = Instance ? Instance->GetVertexColors() : nullptr;
   if (!Mesh || !Stream || !Record || !Mesh->NormalStream_ORB.Vertices.Num())
     return;
@@ -86,7 +85,7 @@ void CalculateStaticMeshLighting(UStaticMesh* Mesh, UStaticMeshInstance* Instanc
       continue;
     if (!Normals)
       Normals = Mesh->DecodeNormalStream();
-    const FLOAT Scale = 0.5f * LightingScale;
+    const FLOAT Scale = 0.5f * (Record->Actor ? Record->Actor->LightingScale : 1.f);
     // The bits name vertices in order, least significant bit first; an
     // array shorter than the mesh reaches no vertex past its end.
     for (INT v = 0; v < Num && v / 8 < Info.VisibilityBits.Num(); v++) {

@@ -53,10 +53,9 @@ public:
 
 // Bakes every static light of Instance's records into its colours: zeroed,
 // then per record whose light has render data and is neither dynamic nor
-// changing, each reached vertex gains the light's colour x 0.5 x
-// SampleIntensity at its world position and normal (saturating); every
-// record ends Applied (1 when baked, 0 when skipped); the alphas come from
-// the mesh's colours. Nothing without byte normals. LightingScale is the
-// actor's scale of the baked light.
-void CalculateStaticMeshLighting(UStaticMesh* Mesh, UStaticMeshInstance* Instance, FDynamicActor* Record,
-                                 FLOAT LightingScale = 1.f);
+// changing, each reached vertex gains the light's colour x 0.5 x the
+// record's actor's LightingScale x SampleIntensity at its world position
+// and normal (saturating); every record ends Applied (1 when baked, 0 when
+// skipped); the alphas come from the mesh's colours. Nothing without byte
+// normals.
+void CalculateStaticMeshLighting(UStaticMesh* Mesh, UStaticMeshInstance* Instance, FDynamicActor* Record);

@@ -168,23 +168,8 @@ void ATerrainInfo::GatherDynamicProjectors(FProjectorRenderInfo** Projectors, IN
 }
 
 void ATerrainInfo::RenderStaticProjectors(UTerrainSector** Visible, INT NumVisible, DOUBLE Time) {
-  for (INT v = 0; v < NumVisible; v++) {
-    TArray<FStaticProjectorInfo*>& Records = Visible[v]->Projectors;
-    for (INT i = 0; i < Records.Num(); i++) {
-      FStaticProjectorInfo* Record = Records(i);
-      if (!Record->RenderInfo->Render(Time)) {
-        delete Record;
-        Records.Remove(i--);
-        continue;
-      }
-      const FProjectorRenderInfo& R = *Record->RenderInfo;
-      FProjectorRenderBatch Proto(EProjectorArchetype(R.Archetype), R.BlendEquation, R.SrcBlend, R.DstBlend,
-                                  Record->BitmapMaterial, R.Material, Record->Switch11, Record->AlphaFunction,
-                                  Record->AlphaRef, R.MaterialOptionA, R.MaterialOptionB, R.MaterialOptionC,
-                                  R.TransparentFactor, R.TransparentColor, R.MaterialColor);
-      FindProjectorBatch(Proto)->AddPrimitive(new (GSceneMem) FStaticProjectorPrimitive(Record));
-    }
-  }
+  for (INT v = 0; v < NumVisible; v++)
+    BatchStaticProjectors(Visible[v]->Projectors, Time);
 }
 
 void ATerrainInfo::RenderDynamicProjectors(FLevelSceneNode* SceneNode, FRenderInterface* RI, UTerrainSector** Visible,

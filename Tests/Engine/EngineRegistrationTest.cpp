@@ -228,6 +228,7 @@ const FEngineClassCase GEngineClassCases[] = {
     {&AMatDemoActor::StaticClass, &AActor::StaticClass, 0, "MatDemoActor"},
     {&AEmitter::StaticClass, &AActor::StaticClass, 0, "Emitter"},
     {&AStaticMeshActor::StaticClass, &AActor::StaticClass, 0, "StaticMeshActor"},
+    {&AStaticMeshActorSorted::StaticClass, &AStaticMeshActor::StaticClass, 0, "StaticMeshActorSorted"},
     {&UParticleEmitter::StaticClass, &UObject::StaticClass, 0, "ParticleEmitter"},
     {&USpriteEmitter::StaticClass, &UParticleEmitter::StaticClass, 0, "SpriteEmitter"},
     {&UMatObject::StaticClass, &UObject::StaticClass, 0, "MatObject"},

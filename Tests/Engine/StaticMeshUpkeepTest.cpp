@@ -358,6 +358,27 @@ TEST_F(StaticMeshBakeTest, TwoLightsSaturateAndDynamicOrMissingLightsStayUnappli
   EXPECT_EQ(Two.B, std::min(255, 2 * One.B));
 }
 
+TEST_F(StaticMeshBakeTest, TheActorsLightingScaleScalesTheBakedLight) {
+  EXPECT_EQ(Owner->LightingScale, 1.f) << "the actor's default";
+  AddLight(Light(FVector(0, 0, 20), 100.f), {0x01});
+  CalculateStaticMeshLighting(M, Instance, Record);
+  const FColor One = Colour(0);
+  ASSERT_GT(One.R + One.G + One.B, 0);
+  ASSERT_LT(std::max({One.R, One.G, One.B}), 120) << "dim enough that twice stays within a byte";
+  Owner->LightingScale = 2.f;
+  CalculateStaticMeshLighting(M, Instance, Record);
+  // Each component is floored after scaling, so twice may gain one more.
+  for (INT c = 0; c < 3; c++) {
+    const INT Before = c == 0 ? One.R : c == 1 ? One.G : One.B;
+    const INT After = c == 0 ? Colour(0).R : c == 1 ? Colour(0).G : Colour(0).B;
+    EXPECT_GE(After, 2 * Before) << "component " << c;
+    EXPECT_LE(After, 2 * Before + 1) << "component " << c;
+  }
+  Owner->LightingScale = 0.f;
+  CalculateStaticMeshLighting(M, Instance, Record);
+  EXPECT_EQ(Colour(0), FColor(0, 0, 0, 7));
+}
+
 TEST_F(StaticMeshBakeTest, AMeshWithoutByteNormalsLeavesTheColoursAlone) {
   AddLight(Light(FVector(0, 0, 20), 100.f), {0xFF, 0x03});
   M->NormalStream_ORB.Vertices.Empty();

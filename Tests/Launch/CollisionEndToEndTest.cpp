@@ -8,7 +8,7 @@
 
 #include "Tests/Launch/VmoRunner.h"
 
-TEST(CollisionLaunchEndToEndTest, TheTestMapsTracerLogsTheFloorTheDoorwayAWallAndBothZones) {
+TEST(CollisionLaunchEndToEndTest, TheTestMapsTracerLogsTheFloorTheDoorwayAWallTheCrateAndBothZones) {
   FTempDir Nand;
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--clock=virtual", "--frames=5"}, {});
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
@@ -19,6 +19,9 @@ TEST(CollisionLaunchEndToEndTest, TheTestMapsTracerLogsTheFloorTheDoorwayAWallAn
       "Log: DiscTracer: doorway box 0.0000,0.0000,0.0000 normal 0.0000,0.0000,0.0000 hit None",
       // Beside the doorway the box stops its half-size and 4 short of the wall at 512.
       "Log: DiscTracer: wall box 476.0000,300.0000,-200.0000 normal -1.0000,0.0000,0.0000 hit DiscTestMap.LevelInfo0",
+      // Down onto the crate's top at -208 (beside the diagonal its two top
+      // triangles share), pulled back 4 units.
+      "Log: DiscTracer: crate 410.0000,-320.0000,-204.0000 normal 0.0000,0.0000,1.0000 hit DiscTestMap.StaticMeshActor0",
       "Log: DiscTracer: at 0.0000,0.0000,0.0000 zone 1 DiscTestMap.LevelInfo0",
       "Log: DiscTracer: at 1280.0000,0.0000,0.0000 zone 2 DiscTestMap.LevelInfo0",
   };

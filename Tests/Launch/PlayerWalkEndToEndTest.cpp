@@ -31,8 +31,8 @@ struct FWalkFrame {
   uint64_t Hash;
 };
 // From the start in the first room's back corner, the doorway ahead open on
-// the second room's walls, the smoke right of it and the dancer near on the
-// left; in the doorway,
+// the second room's walls, the crate and the pane left of it, the smoke right
+// of it and the dancer near on the left; in the doorway,
 // its side walls near on both sides and the second room ahead; in the second
 // room, facing its far wall, the new bullet hole a light spot at the middle
 // of the view.

@@ -2,8 +2,9 @@
 // back corner of the first room, the brick walls lit by the lamp (never the
 // flat red of something the renderer cannot draw), the doorway open on the
 // second room's lit walls, the bullet hole beside it, the dancer walking on
-// the floor ahead, lit by the lamp, the smoke rising in front of the far wall
-// right of the doorway, and the game HUD's orange objective text.
+// the floor ahead, lit by the lamp, the crate and the pane on the floor left
+// of the doorway, the smoke rising in front of the far wall right of it, and
+// the game HUD's orange objective text.
 // Frame 2 shows the HUD fading in; from frame 3 on the dancer's pose changes
 // every frame while the rest but the smoke holds still; a second run draws the same frames,
 // and the third is the README's picture (docs/test-map-frame.png).

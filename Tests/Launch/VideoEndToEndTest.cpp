@@ -21,16 +21,27 @@ namespace {
 constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // A drawn frame of the test map from its player's start (the lit brick walls,
 // the doorway open on the second room, the rifleman's bullet hole beside it,
-// the dancer in its pose of that frame, the smoke rising right of the
-// doorway, and the game HUD fading in), and the
-// progress frame a map load paints over it (the next frame's view with the
-// HUD's compass, clock and orange text drawn).
+// the dancer in its pose of that frame, the crate and the pane on the floor
+// left of the doorway, the smoke rising right of the doorway, and the game
+// HUD fading in), and the progress frame a map load paints over it (the next
+// frame's view with the HUD's compass, clock and orange text drawn).
 constexpr uint64_t kTestMapFrameHash = 0x4671e69eb347ef19;
 constexpr uint64_t kProgressFrameHash = 0x6ecd381c7fab838e;
 // Frame 30 of the test map from its player's start: the same view, with the
 // smoke's warmed-up plume of grey puffs rising from the floor in front of the
 // far wall, right of the doorway.
 constexpr uint64_t kTestMapSmokeFrameHash = 0xdcf0f2810c99ba62;
+
+// The crate's brick sides, brighter than the wall behind them, and the pane's
+// white glass cover their spots on the floor left of the doorway.
+std::string CrateAndPaneFault(const PngImage& Image) {
+  const PixelRgb Crate = MeanColour(Image, {213, 237, 228, 250});
+  if (const std::string Fault = NotLitBrick(Crate, 220); !Fault.empty())
+    return "the crate " + Describe(Crate) + ": " + Fault;
+  if (PixelsNear(Image, {258, 232, 276, 248}, {255, 255, 255}, 16) < 18 * 16 * 9 / 10)
+    return "the pane " + Describe(MeanColour(Image, {258, 232, 276, 248})) + " is not white";
+  return "";
+}
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -110,6 +121,7 @@ TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
     EXPECT_EQ(ImageHash(Image), kFrameHashes[Frame - 1]) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
     if (Frame > 1) {
       EXPECT_EQ(TestMapViewFault(Image), "") << Name;
+      EXPECT_EQ(CrateAndPaneFault(Image), "") << Name;
     }
   }
   // The exit text's frame beside them, and no more.

@@ -534,16 +534,22 @@ std::vector<BYTE> DiscTracerTick(UFunction* Function) {
     const char* Said;
     FVector Start, End;
     FLOAT Extent;
+    bool bTraceActors = false;
   };
   const FTrace Traces[] = {
       {"DiscTracer: floor ", FVector(0.f, 0.f, 0.f), FVector(0.f, 0.f, -1000.f), 0.f},
       {"DiscTracer: doorway box ", FVector(0.f, 0.f, -200.f), FVector(1280.f, 0.f, -200.f), 32.f},
       {"DiscTracer: wall box ", FVector(0.f, 300.f, -200.f), FVector(1280.f, 300.f, -200.f), 32.f},
+      {"DiscTracer: crate ", FVector(410.f, -320.f, 0.f), FVector(410.f, -320.f, -1000.f), 0.f, true},
   };
   for (const FTrace& T : Traces) {
     A.Let().InstanceVariable(Handle(Hit)).NativeCall(NativeTrace);
     A.InstanceVariable(Handle(HitLocation)).InstanceVariable(Handle(HitNormal));
-    A.VectorConst(T.End.X, T.End.Y, T.End.Z).VectorConst(T.Start.X, T.Start.Y, T.Start.Z).False();
+    A.VectorConst(T.End.X, T.End.Y, T.End.Z).VectorConst(T.Start.X, T.Start.Y, T.Start.Z);
+    if (T.bTraceActors)
+      A.True();
+    else
+      A.False();
     if (T.Extent > 0.f)
       A.VectorConst(T.Extent, T.Extent, T.Extent);
     A.EndParms();

@@ -22,10 +22,13 @@
 #include "Engine/Render/Texture.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/SpriteEmitter.h"
+#include "Engine/World/StaticMeshActor.h"
+#include "Engine/World/StaticMeshInstance.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
+#include "Tools/ScriptPackages/WorldPackage.h"
 #include "zulAI/Mind.h"
 #include "zulAI/NavigationController.h"
 #include "zulAI/UnitControllersAI.h"
@@ -346,6 +349,62 @@ bool AddLamp(UPackage* Map, FString* Error) {
     *Error = "test map: its rooms have no floor to light";
     return false;
   }
+  return true;
+}
+
+// Stands the crate (DiscWorld.Crate) and the pane (DiscWorld.Pane) on the
+// first room's floor ahead of the player's start, left of the doorway in its
+// view and clear of the player's walk and the map's routes and shots: the
+// crate static and colliding, lit by the lamp through an instance that its
+// first draw bakes (every vertex in the lamp's reach); the pane a sorted
+// actor that collides with nothing, drawn back to front. Both take a white
+// ambient light (halved by the renderer), as the rooms' zone has none.
+bool AddWorldMeshes(UPackage* Map, FString* Error) {
+  AStaticMeshActor* Crate =
+      Cast<AStaticMeshActor>(UObject::StaticFindObject(AStaticMeshActor::StaticClass(), Map, "StaticMeshActor0", 1));
+  AStaticMeshActorSorted* Pane = Cast<AStaticMeshActorSorted>(
+      UObject::StaticFindObject(AStaticMeshActorSorted::StaticClass(), Map, "StaticMeshActorSorted0", 1));
+  AActor* Lamp = Cast<AActor>(UObject::StaticFindObject(ALight::StaticClass(), Map, "Light0", 1));
+  UStaticMesh* CrateMesh = WorldStandIn("Crate");
+  UStaticMesh* PaneMesh = WorldStandIn("Pane");
+  if (!Crate || !Pane || !Lamp || !CrateMesh || !PaneMesh) {
+    *Error = "test map: cannot place DiscWorld.Crate and DiscWorld.Pane";
+    return false;
+  }
+  Crate->StaticMesh = CrateMesh;
+  Crate->DrawType = 8;
+  Crate->Location = FVector(400.f, -320.f, -256.f);
+  Crate->DrawScale = 1.f;
+  Crate->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Crate->AmbientLightBrightness = 255;
+  Crate->AmbientLightAlpha = 255;
+  Crate->ActorFlags |= AActor::bNotMovable | AActor::bAcceptsProjectors;
+  Crate->ActorFlags2 |= AActor::bCollidesWithActors | AActor::bBlocksActors | AActor::bBlocksPlayers;
+  Crate->CollisionRadius = 34.f;
+  Crate->CollisionHeight = 24.f;
+  UStaticMeshInstance* Instance = (UStaticMeshInstance*)UObject::StaticConstructObject(
+      UStaticMeshInstance::StaticClass(), Map, FName("StaticMeshInstance0"), MapObjectFlags);
+  const INT NumVertices = CrateMesh->VertexStream.Vertices.Num();
+  FStaticMeshInstanceColorStream* Colors = new FStaticMeshInstanceColorStream;
+  Colors->Vertices.AddZeroed(NumVertices);
+  Instance->ColorStream = Colors;
+  FStaticMeshLightInfo Reach;
+  Reach.LightActor = Lamp;
+  for (INT b = 0; b < (NumVertices + 7) / 8; b++)
+    Reach.VisibilityBits.AddItem(0xFF);
+  Instance->LightInfos.AddItem(Reach);
+  Crate->StaticMeshInstance = Instance;
+
+  Pane->StaticMesh = PaneMesh;
+  Pane->DrawType = 15;
+  Pane->Location = FVector(400.f, -200.f, -256.f);
+  Pane->DrawScale = 1.f;
+  Pane->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Pane->AmbientLightBrightness = 255;
+  Pane->AmbientLightAlpha = 255;
+  Pane->ActorFlags2 &= ~(AActor::bCollidesWithActors | AActor::bBlocksActors | AActor::bBlocksPlayers);
+  Pane->ActorFlags3 &= ~(AActor::bStopsLineTraces | AActor::bStopsBoxTraces);
+  Pane->ResortDistance = 16.f;
   return true;
 }
 
@@ -822,6 +881,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(AProjector::StaticClass());
   DeclareNativeClassChainProperties(AzulBeacons::StaticClass());
   DeclareNativeClassChainProperties(ALight::StaticClass());
+  DeclareNativeClassChainProperties(AStaticMeshActorSorted::StaticClass());
+  DeclareNativeClassChainProperties(UStaticMeshInstance::StaticClass());
   DeclareNativeClassChainProperties(AUnit::StaticClass());
   DeclareNativeClassChainProperties(AUnitControllerAI::StaticClass());
   DeclareNativeClassChainProperties(AMaterialImpact::StaticClass());
@@ -840,7 +901,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   };
   const FMap Maps[] = {
       {Path.stem().string(),
-       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler, Rifleman, Rifle, RifleFire, Trooper, Smoke}, true, false},
+       {"DiscTest.DiscTestMapGame", {Traveller, Checkpointed, SoundMaker, Tracer, ADecoration::StaticClass(), Walker, WalkerController, Saver, Looker, GamePawn, Dancer, Car, Mind, Soldier, Projector, Tank, Beacon, ALight::StaticClass(), Speaker, Navigator, Sequence, Marksman, ImpactHandler, Rifleman, Rifle, RifleFire, Trooper, Smoke, AStaticMeshActor::StaticClass(), AStaticMeshActorSorted::StaticClass()}, true, false},
        true},
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
@@ -855,7 +916,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                        !AddCover(Map, Mind, Navigator, Error) ||
                        !AddAmbientSounds(Map, Ambient, Error) ||
                        (&M == Maps && (!AddProjector(Map, Projector, Error) || !AddBeacon(Map, Beacon, Error) ||
-                                       !AddLamp(Map, Error) || !AddImpacts(Map, Marksman, ImpactHandler, Error) ||
+                                       !AddLamp(Map, Error) || !AddWorldMeshes(Map, Error) ||
+                                       !AddImpacts(Map, Marksman, ImpactHandler, Error) ||
                                        !AddRifleman(Map, Rifleman, Rifle, RifleFire, Error) ||
                                        !AddTrooper(Map, Trooper, Rifle, RifleFire, Error) ||
                                        !AddSmoke(Map, Smoke, SmokePuffs, Error))))))

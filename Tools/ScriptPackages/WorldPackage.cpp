@@ -6,8 +6,10 @@
 
 #include "Core/Foundation/FileManager.h"
 #include "Core/Object/PropertyTagFormat.h"
+#include "Core/Object/Package.h"
 #include "Engine/Render/Material.h"
 #include "Tools/ScriptKit/KMeshPropsData.h"
+#include "Engine/World/StaticMesh.h"
 #include "Tools/ScriptKit/PackageBuilder.h"
 #include "Tools/ScriptKit/StaticMeshData.h"
 
@@ -175,4 +177,15 @@ bool WriteWorldPackage(const TCHAR* Filename, FString* Error) {
     return false;
   }
   return true;
+}
+
+UStaticMesh* WorldStandIn(const char* Name) {
+  UPackage* Package = UObject::CreatePackage(nullptr, "DiscWorld");
+  if (UStaticMesh* Made = (UStaticMesh*)UObject::StaticFindObject(UStaticMesh::StaticClass(), Package, Name))
+    return Made;
+  const FStaticMeshDesc Desc = std::string(Name) == "Pane" ? Pane() : Crate();
+  UStaticMesh* Mesh = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), Package, FName(Name),
+                                                                   RF_Public | RF_Standalone);
+  Mesh->VertexStream.Vertices.AddZeroed(INT(Desc.Positions.size()));
+  return Mesh;
 }

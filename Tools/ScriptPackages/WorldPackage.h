@@ -17,6 +17,13 @@
 
 #include "Core/Foundation/String.h"
 
+class UStaticMesh;
+
 // Writes the package file to Filename through GFileManager; false with Error
 // when it cannot.
 bool WriteWorldPackage(const TCHAR* Filename, FString* Error);
+
+// The mesh Name of the package "DiscWorld" in memory, made empty the first
+// time, with as many vertices as the written mesh (at the origin): what the
+// test map's actors name, so that a saved map imports DiscWorld.<Name>.
+UStaticMesh* WorldStandIn(const char* Name);
