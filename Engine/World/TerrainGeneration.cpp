@@ -75,13 +75,18 @@ namespace {
 
 // Offsets of a texel in GX's tiled layouts (W the image width): 8 x 4 blocks of
 // 32 bytes for 8-bit texels, 4 x 4 blocks of 32 bytes for 16-bit ones, and
-// 4 x 4 blocks of 64 bytes whose first half holds the AR pairs for RGBA8.
-DWORD TexelOffset8(DWORD X, DWORD Y, DWORD W) { return ((X >> 3) + (Y >> 2) * (W >> 3)) * 32 + (X & 7) + (Y & 3) * 8; }
+// 4 x 4 blocks of 64 bytes whose first half holds the AR pairs for RGBA8. A
+// row of blocks covers the width rounded up to whole blocks, as the image is
+// laid out: a width that is no multiple of the block's (a 33-point grid's
+// alpha map) would otherwise read each row of blocks from the wrong place.
+DWORD TexelOffset8(DWORD X, DWORD Y, DWORD W) {
+  return ((X >> 3) + (Y >> 2) * ((W + 7) >> 3)) * 32 + (X & 7) + (Y & 3) * 8;
+}
 DWORD TexelOffset16(DWORD X, DWORD Y, DWORD W) {
-  return ((X >> 2) + (Y >> 2) * (W >> 2)) * 32 + ((X & 3) + (Y & 3) * 4) * 2;
+  return ((X >> 2) + (Y >> 2) * ((W + 3) >> 2)) * 32 + ((X & 3) + (Y & 3) * 4) * 2;
 }
 DWORD TexelOffsetAR(DWORD X, DWORD Y, DWORD W) {
-  return ((X >> 2) + (Y >> 2) * (W >> 2)) * 64 + ((X & 3) + (Y & 3) * 4) * 2;
+  return ((X >> 2) + (Y >> 2) * ((W + 3) >> 2)) * 64 + ((X & 3) + (Y & 3) * 4) * 2;
 }
 
 constexpr INT kTplHeaderSize = 0x40;
