@@ -158,6 +158,7 @@ int main(int Argc, char** Argv) {
   RegisterFrameBenchmarks();
   RegisterGUISortBenchmarks();
   RegisterGUIFrameBenchmarks();
+  RegisterTerrainBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

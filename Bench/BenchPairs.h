@@ -34,3 +34,4 @@ void RegisterDestinationBenchmarks();
 void RegisterFrameBenchmarks();
 void RegisterGUISortBenchmarks();
 void RegisterGUIFrameBenchmarks();
+void RegisterTerrainBenchmarks();
