@@ -15,6 +15,7 @@
 #include "Engine/Render/Texture.h"
 #include "Engine/World/TerrainInfo.h"
 #include "Platform/GX/GXTypes.h"
+#include "Tests/Support/EngineFixtures/TplTexture.h"
 #include "Tools/ScriptKit/TerrainData.h"
 
 // A namespace of its own: the benchmarks build in unity batches.
@@ -34,17 +35,8 @@ struct FScene {
 };
 
 UTexture* TextureOf(const FTextureDesc& Desc) {
-  UTexture* T = (UTexture*)MakeRootedObject(UTexture::StaticClass());
-  T->Format = Desc.Format;
-  T->USize = T->UClamp = Desc.USize;
-  T->VSize = T->VClamp = Desc.VSize;
-  for (const FTextureMipDesc& M : Desc.Mips) {
-    FMipmap* Mip = ::new (T->Mips) FMipmap(M.UBits, M.VBits, (INT)M.Data.size());
-    Mip->USize = M.USize;
-    Mip->VSize = M.VSize;
-    if (!M.Data.empty())
-      appMemcpy(Mip->DataArray.GetData(), M.Data.data(), M.Data.size());
-  }
+  UTexture* T = MakeDescTexture(UObject::GetTransientPackage(), NAME_None, 0, Desc);
+  T->AddToRoot();
   return T;
 }
 

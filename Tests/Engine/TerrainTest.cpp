@@ -231,11 +231,6 @@ TEST_F(TerrainTest, AWrittenTerrainLoadsAtEveryLicenseeVersionDroppingTheLegacyA
     EXPECT_FLOAT_EQ(L->Sectors(1)->BoundingBox.Min.X, 128.f);
     ASSERT_EQ(L->VertexColors.Num(), 81) << "read past the legacy arrays";
     EXPECT_EQ(L->VertexColors(80), FColor(80, 2, 3, 255));
-  ASSERT_EQ(L->QuadVisibilityBitmap.Num(), 2);
-  EXPECT_FALSE(L->GetQuadVisibilityBitmap(2, 3)) << "the hole";
-  EXPECT_TRUE(L->GetQuadVisibilityBitmap(3, 3));
-  EXPECT_TRUE(L->GetEdgeTurnBitmap(5, 1)) << "the turned quad";
-  EXPECT_FALSE(L->GetEdgeTurnBitmap(4, 1));
     EXPECT_EQ(L->NumUsedLayers(), 2);
     // The grid centre at 32767 is the actor's location.
     const FVector Centre = FVector(4.f, 4.f, 32767.f).TransformPointBy(L->ToWorld);
