@@ -27,6 +27,12 @@ _WORD Height(INT X, INT Y) { return _WORD(30000 + ((X * 37 + Y * 91) % 5000)); }
 // Layer k's coverage: bands of its own.
 BYTE Cover(INT k, INT X, INT Y) { return k == 0 ? 255 : BYTE(((X + Y * k) * (40 + k * 30)) & 0xFF); }
 
+// Generation drops the vertex colours once weighed; each run starts with them.
+void Recolour(ATerrainInfo* T) {
+  T->VertexColors.Empty(POINTS * POINTS);
+  for (INT i = 0; i < POINTS * POINTS; i++) T->VertexColors.AddItem(FColor(200, 190, 180, 255));
+}
+
 struct FScene {
   ATerrainInfo* Terrain = nullptr;
   FRenderCaps* Caps = nullptr;
@@ -45,6 +51,7 @@ FScene& Scene() {
   if (S.Terrain)
     return S;
   RegisterEngineClasses();
+  GMath.InitSinCosTable();  // the layers' texture matrices turn through the sine table
   ULevel* Level = nullptr;
   ALevelInfo* Info = MakeRootedLevel(Level);
   UGameEngine* Engine = (UGameEngine*)MakeRootedObject(UGameEngine::StaticClass());
@@ -74,14 +81,12 @@ FScene& Scene() {
   }
   T->SetupSectors();
   T->CalcCoords();
+  // One generation first, as the peer's arrays are made before it runs: the
+  // timed one refills streams and index buffers of the right sizes.
+  Recolour(T);
+  T->Update(0.f, 0, 0, 0, 0, 0);
   S.Terrain = T;
   return S;
-}
-
-// Generation drops the vertex colours once weighed; each run starts with them.
-void Recolour(ATerrainInfo* T) {
-  T->VertexColors.Empty(POINTS * POINTS);
-  for (INT i = 0; i < POINTS * POINTS; i++) T->VertexColors.AddItem(FColor(200, 190, 180, 255));
 }
 
 void Ours(benchmark::State& State) {
