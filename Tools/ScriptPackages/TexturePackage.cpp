@@ -8,6 +8,7 @@
 #include "Core/Object/Package.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Texture.h"
+#include "Tests/Support/EngineFixtures/TplTexture.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptKit/TextureData.h"
 
@@ -50,22 +51,7 @@ FRgbaImage BlotAtlas(FColor Colour) {
 }  // namespace
 
 UTexture* MakeTextureObject(UObject* Outer, const char* Name, const FTextureDesc& Desc) {
-  UTexture* T = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Outer, FName(Name),
-                                                          TextureObjectFlags);
-  if (!T)
-    return nullptr;
-  T->Format = Desc.Format;
-  T->USize = T->UClamp = Desc.USize;
-  T->VSize = T->VClamp = Desc.VSize;
-  T->UBits = (BYTE)appCeilLogTwo(Desc.USize);
-  T->VBits = (BYTE)appCeilLogTwo(Desc.VSize);
-  T->Mips.Empty();
-  for (const FTextureMipDesc& M : Desc.Mips) {
-    FMipmap* Mip = ::new (T->Mips) FMipmap(M.UBits, M.VBits, INT(M.Data.size()));
-    if (!M.Data.empty())
-      appMemcpy(Mip->DataArray.GetData(), M.Data.data(), M.Data.size());
-  }
-  return T;
+  return MakeDescTexture(Outer, FName(Name), TextureObjectFlags, Desc);
 }
 
 UPackage* MakeScreenEffectsPackage(FString* Error) {

@@ -14,5 +14,6 @@ struct FTextureDesc;
 UTexture* MakeTplTexture(UObject* Outer, FName Name, DWORD Flags, INT Width, INT Height, DWORD Format, FColor Color);
 
 // Name in Outer with object flags Flags, holding what Desc describes: its
-// format and sizes, each mip's bits, sizes and bytes in memory.
+// format, sizes and size bits, each mip's bits, sizes and bytes in memory;
+// null when it cannot be made.
 UTexture* MakeDescTexture(UObject* Outer, FName Name, DWORD Flags, const FTextureDesc& Desc);
