@@ -159,6 +159,7 @@ int main(int Argc, char** Argv) {
   RegisterGUISortBenchmarks();
   RegisterGUIFrameBenchmarks();
   RegisterParticleBenchmarks();
+  RegisterTerrainBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

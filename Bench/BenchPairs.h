@@ -35,3 +35,4 @@ void RegisterFrameBenchmarks();
 void RegisterGUISortBenchmarks();
 void RegisterGUIFrameBenchmarks();
 void RegisterParticleBenchmarks();
+void RegisterTerrainBenchmarks();

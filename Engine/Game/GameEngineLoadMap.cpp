@@ -292,6 +292,10 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel* Pending, const FTra
   for (INT i = 0; i < Level->Actors.Num(); i++)
     if (ATerrainInfo* Terrain = Cast<ATerrainInfo>(Level->Actors(i)))
       Terrain->PostLevelLoad();
+  // The zones' terrain lists are made now, not only when the level is first
+  // drawn: the first frame's ticks (and a level that is never drawn) trace
+  // against its terrain too.
+  Level->UpdateTerrainArrays();
   Info->ComputerName = appComputerName();
 
   // A saved game ("load") keeps its own count.

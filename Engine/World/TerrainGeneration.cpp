@@ -75,56 +75,81 @@ namespace {
 
 // Offsets of a texel in GX's tiled layouts (W the image width): 8 x 4 blocks of
 // 32 bytes for 8-bit texels, 4 x 4 blocks of 32 bytes for 16-bit ones, and
-// 4 x 4 blocks of 64 bytes whose first half holds the AR pairs for RGBA8.
-DWORD TexelOffset8(DWORD X, DWORD Y, DWORD W) { return ((X >> 3) + (Y >> 2) * (W >> 3)) * 32 + (X & 7) + (Y & 3) * 8; }
+// 4 x 4 blocks of 64 bytes whose first half holds the AR pairs for RGBA8. A
+// row of blocks covers the width rounded up to whole blocks, as the image is
+// laid out: a width that is no multiple of the block's (a 33-point grid's
+// alpha map) would otherwise read each row of blocks from the wrong place.
+DWORD TexelOffset8(DWORD X, DWORD Y, DWORD W) {
+  return ((X >> 3) + (Y >> 2) * ((W + 7) >> 3)) * 32 + (X & 7) + (Y & 3) * 8;
+}
 DWORD TexelOffset16(DWORD X, DWORD Y, DWORD W) {
-  return ((X >> 2) + (Y >> 2) * (W >> 2)) * 32 + ((X & 3) + (Y & 3) * 4) * 2;
+  return ((X >> 2) + (Y >> 2) * ((W + 3) >> 2)) * 32 + ((X & 3) + (Y & 3) * 4) * 2;
 }
 DWORD TexelOffsetAR(DWORD X, DWORD Y, DWORD W) {
-  return ((X >> 2) + (Y >> 2) * (W >> 2)) * 64 + ((X & 3) + (Y & 3) * 4) * 2;
+  return ((X >> 2) + (Y >> 2) * ((W + 3) >> 2)) * 64 + ((X & 3) + (Y & 3) * 4) * 2;
 }
 
 constexpr INT kTplHeaderSize = 0x40;
 
 }  // namespace
 
-INT GetOrbTexelAlpha(UTexture* Texture, FLOAT U, FLOAT V) {
-  if (!Texture || Texture->Format != TEXF_TPL_NATIVE || Texture->Mips.Num() == 0)
-    return 0;
-  TLazyArray<BYTE>& Bytes = Texture->Mips(0).DataArray;
-  Bytes.Load();
-  const INT Size = Bytes.Num();
-  if (Size < kTplHeaderSize)
-    return 0;
-  const BYTE* Data = Bytes.GetData();
-  const DWORD Width = HostReadBE16(Data + 0x16);
-  const DWORD Format = HostReadBE32(Data + 0x18);
-  const DWORD X = (DWORD)(INT)U, Y = (DWORD)(INT)V;
+namespace {
+
+// The alpha texels of one texture read straight from the GX-tiled bytes of
+// its first mip, the header read once: loops over many texels of one map
+// (weight generation) pay for it once.
+class FOrbAlphaTexels {
+public:
+  explicit FOrbAlphaTexels(UTexture* Texture) {
+    if (!Texture || Texture->Format != TEXF_TPL_NATIVE || Texture->Mips.Num() == 0)
+      return;
+    TLazyArray<BYTE>& Bytes = Texture->Mips(0).DataArray;
+    Bytes.Load();
+    Size = Bytes.Num();
+    if (Size < kTplHeaderSize)
+      return;
+    Data = Bytes.GetData();
+    Width = HostReadBE16(Data + 0x16);
+    Format = HostReadBE32(Data + 0x18);
+  }
+
+  // Alpha 0..255 of texel (X, Y); 0 without a native texture and past its
+  // bytes.
+  INT Read(DWORD X, DWORD Y) const {
+    if (!Data)
+      return 0;
+    switch (Format) {
+      case 1:  // I8
+        return At(TexelOffset8(X, Y, Width));
+      case 3:  // IA8: alpha is the first byte
+        return At(TexelOffset16(X, Y, Width));
+      case 5: {  // RGB5A3: an opaque texel (top bit set) has no alpha bits
+        const INT First = At(TexelOffset16(X, Y, Width));
+        return (First & 0x80) ? 255 : ((First >> 4) & 7) * 255 / 7;
+      }
+      case 6:  // RGBA8: the alpha of the AR pair
+        return At(TexelOffsetAR(X, Y, Width));
+      default:
+        return 255;
+    }
+  }
+
+private:
+  const BYTE* Data = nullptr;
+  INT Size = 0;
+  DWORD Width = 0, Format = 0;
+
   // A texel past the image (or its bytes) reads 0 rather than whatever lies
   // beyond the mip.
-  auto At = [&](DWORD Offset) -> INT {
-    return (QWORD)Offset + kTplHeaderSize < (QWORD)Size ? Data[kTplHeaderSize + Offset] : -1;
-  };
-  INT Alpha;
-  switch (Format) {
-    case 1:  // I8
-      Alpha = At(TexelOffset8(X, Y, Width));
-      break;
-    case 3:  // IA8: alpha is the first byte
-      Alpha = At(TexelOffset16(X, Y, Width));
-      break;
-    case 5: {  // RGB5A3: an opaque texel (top bit set) has no alpha bits
-      const INT First = At(TexelOffset16(X, Y, Width));
-      Alpha = First < 0 ? -1 : (First & 0x80) ? 255 : ((First >> 4) & 7) * 255 / 7;
-      break;
-    }
-    case 6:  // RGBA8: the alpha of the AR pair
-      Alpha = At(TexelOffsetAR(X, Y, Width));
-      break;
-    default:
-      return 255;
+  INT At(DWORD Offset) const {
+    return (QWORD)Offset + kTplHeaderSize < (QWORD)Size ? Data[kTplHeaderSize + Offset] : 0;
   }
-  return Alpha < 0 ? 0 : Alpha;
+};
+
+}  // namespace
+
+INT GetOrbTexelAlpha(UTexture* Texture, FLOAT U, FLOAT V) {
+  return FOrbAlphaTexels(Texture).Read((DWORD)(INT)U, (DWORD)(INT)V);
 }
 
 INT ATerrainInfo::GetLayerAlpha(INT X, INT Y, INT Layer, UTexture* Texture) const {
@@ -244,17 +269,22 @@ void ATerrainInfo::GenerateWeightStreams(INT StartX, INT StartY, INT EndX, INT E
       for (INT x = X0; x < X1; x++) WeightStreams(0).Weights(x + y * HeightmapX) = 255;
   const FRenderCaps* Caps = GetRenderCaps();
   const UBOOL bScaleLower = Caps && Caps->Caps[6] > 0;
-  for (INT k = 1; k < n; k++) {
+  // The streams hold Count bytes each (refitted above); a vertex stream left
+  // from another grid size (an edit without colours) is not weighed past.
+  BYTE* Weights[MaxLayers];
+  for (INT k = 0; k < n; k++) Weights[k] = WeightStreams(k).Weights.GetData();
+  const UBOOL bFits = Y1 <= Y0 || (QWORD)(Y1 - 1) * HeightmapX + X1 <= (QWORD)Count;
+  for (INT k = 1; k < n && bFits; k++) {
     UTexture* Alpha = Layers[k].AlphaMap;
     LoadFirstMip(Alpha);
+    const FOrbAlphaTexels Texels(Alpha);
     for (INT y = Y0; y < Y1; y++)
       for (INT x = X0; x < X1; x++) {
         const INT i = x + y * HeightmapX;
-        const INT a = GetOrbTexelAlpha(Alpha, (FLOAT)x, (FLOAT)y);
-        WeightStreams(k).Weights(i) = (BYTE)a;
+        const INT a = Texels.Read((DWORD)x, (DWORD)y);
+        Weights[k][i] = (BYTE)a;
         if (bScaleLower)
-          for (INT j = 0; j < k; j++)
-            WeightStreams(j).Weights(i) = (BYTE)(WeightStreams(j).Weights(i) * (255 - a) / 255);
+          for (INT j = 0; j < k; j++) Weights[j][i] = (BYTE)(Weights[j][i] * (255 - a) / 255);
       }
   }
   for (INT k = 0; k < WeightStreams.Num(); k++) WeightStreams(k).IncRevision();

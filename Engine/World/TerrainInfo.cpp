@@ -69,6 +69,11 @@ BEGIN_SCRIPT_LAYOUT(ATerrainInfo)
   SCRIPT_BOOL(TerrainFlags, bInverted, ATerrainInfo::bInverted, 0)
   SCRIPT_BOOL(TerrainFlags, bCoarseCollision, ATerrainInfo::bCoarseCollision, 0)
   SCRIPT_BOOL(TerrainFlags, bDisabled, ATerrainInfo::bDisabled, 0)
+  // The holes and turned edges are properties, so that a map keeps them: the
+  // terrain's own stored data has no place for them.
+  SCRIPT_NATIVE(ToHeightmap)
+  SCRIPT_PROPERTY_AS(QuadVisibilityBitmap, TArray<INT>, 0)
+  SCRIPT_PROPERTY_AS(EdgeTurnBitmap, TArray<INT>, 0)
   SCRIPT_NATIVE(DistanceFadeStream)
 END_SCRIPT_LAYOUT(ATerrainInfo)
 

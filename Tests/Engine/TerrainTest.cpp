@@ -143,7 +143,7 @@ TEST_F(TerrainTest, BitsPastTheBitmapsWordsReadVisibleAndPlainAndAreNeverWritten
   EXPECT_TRUE(T->GetQuadVisibilityBitmap(7, 7));
 }
 
-TEST_F(TerrainTest, ASavedTerrainReloadsWithItsBoxesAndColours) {
+TEST_F(TerrainTest, ASavedTerrainReloadsWithItsBoxesColoursHolesAndTurnedEdges) {
   UPackage* Map = UObject::CreatePackage(nullptr, "TerrainMap");
   UTexture* Heights = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Map, FName("Heights"),
                                                                 RF_Public | RF_Standalone, nullptr, GError, nullptr);
@@ -163,6 +163,9 @@ TEST_F(TerrainTest, ASavedTerrainReloadsWithItsBoxesAndColours) {
   T->CalcCoords();
   for (INT i = 0; i < 81; i++) T->VertexColors.AddItem(FColor(BYTE(i), 2, 3, 255));
   for (INT i = 0; i < T->Sectors.Num(); i++) T->Sectors(i)->BoundingBox = FBox(FVector(i, 0, 0), FVector(i, 1, 2));
+  // A hole and a turned quad, which a map keeps.
+  T->SetQuadVisibilityBitmap(2, 3, 0);
+  T->SetEdgeTurnBitmap(5, 1, 1);
   const INT Sectors = T->Sectors.Num();
   ASSERT_TRUE(SavePackage(Map, nullptr, RF_Standalone, "../Maps/TerrainMap.zulmap")) << Warn.All();
   Heights->ClearFlags(RF_Standalone);
@@ -184,6 +187,11 @@ TEST_F(TerrainTest, ASavedTerrainReloadsWithItsBoxesAndColours) {
   }
   ASSERT_EQ(L->VertexColors.Num(), 81);
   EXPECT_EQ(L->VertexColors(80), FColor(80, 2, 3, 255));
+  ASSERT_EQ(L->QuadVisibilityBitmap.Num(), 2);
+  EXPECT_FALSE(L->GetQuadVisibilityBitmap(2, 3)) << "the hole";
+  EXPECT_TRUE(L->GetQuadVisibilityBitmap(3, 3));
+  EXPECT_TRUE(L->GetEdgeTurnBitmap(5, 1)) << "the turned quad";
+  EXPECT_FALSE(L->GetEdgeTurnBitmap(4, 1));
   EXPECT_NE(L->DataFlags & ATerrainInfo::DF_Pending, 0u) << "generation asked for";
   EXPECT_EQ(L->GetQuadDomMaterialBitmap(0, 0), nullptr) << "before PostLevelLoad";
   ASSERT_NE(L->HeightmapTexture, nullptr);
@@ -277,6 +285,16 @@ TEST_F(TerrainTest, AlphaTexelsAreReadFromTiledBytes) {
     EXPECT_EQ(GetOrbTexelAlpha(T, 9.f, 5.f), C.Read) << C.Format;
     EXPECT_EQ(GetOrbTexelAlpha(T, 8.f, 5.f), C.Format == GX_TF_RGB5A3 ? 0 : 0) << C.Format;
     EXPECT_EQ(GetOrbTexelAlpha(T, 3.f, 800.f), 0) << "past the mip";
+  }
+  // A width that is no multiple of the blocks' (a 33-point grid's map): each
+  // row of blocks spans the width rounded up, so every texel reads its own.
+  for (const Case& C : Cases) {
+    UTexture* T = Texture(TerrainAlphaTexture(C.Format, 33, 9, [&](INT X, INT Y) {
+      return (X == 32 && Y == 5) || (X == 1 && Y == 8) ? C.Alpha : BYTE(0);
+    }));
+    EXPECT_EQ(GetOrbTexelAlpha(T, 32.f, 5.f), C.Read) << C.Format;
+    EXPECT_EQ(GetOrbTexelAlpha(T, 1.f, 8.f), C.Read) << C.Format;
+    EXPECT_EQ(GetOrbTexelAlpha(T, 0.f, 8.f), 0) << C.Format;
   }
   // RGB5A3 by its first byte: 0x70 and 0x30 are translucent, 0xF0 opaque.
   FTextureDesc Raw = TerrainAlphaTexture(GX_TF_RGB5A3, 4, 4, [](INT, INT) { return BYTE(0); });

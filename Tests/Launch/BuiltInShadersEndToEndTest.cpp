@@ -40,7 +40,7 @@ std::string NeverAsked(const std::string& Output) {
 
 }  // namespace
 
-// Both maps draw through the built-in materials, and the first getter a run
+// The maps draw through the built-in materials, and the first getter a run
 // calls loads every built-in shader from "t_zulshader": all 54 load, none is
 // missing, and nothing is warned about.
 TEST(BuiltInShadersEndToEndTest, TheSampleDiscsMapsRunWithoutAWarning) {
@@ -57,6 +57,9 @@ TEST(BuiltInShadersEndToEndTest, TheSampleDiscsMapsRunWithoutAWarning) {
   const FMapCase Cases[] = {
       {"Menu_map", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture"}},
       {"DiscTestMap", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture", "StaticMesh_DefaultMaterial", "ScreenEffect_ParticleMaterial"}},
+      // The terrain draws each of its two layers in a pass of its own on the
+      // GX device (one layer a pass), over the room's unlit surfaces.
+      {"DiscOutdoorMap", {"Terrain1LayerMaterial", "OpaqueGreyTexture"}},
   };
   for (const FMapCase& C : Cases) {
     FTempDir Nand;

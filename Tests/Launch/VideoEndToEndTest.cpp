@@ -42,6 +42,11 @@ std::string CrateAndPaneFault(const PngImage& Image) {
     return "the pane " + Describe(MeanColour(Image, {258, 232, 276, 248})) + " is not white";
   return "";
 }
+// The outdoor map from its player's place: the terrain's green grass checks
+// over the room's floor, the blue-grey rock patch on the left, the grassy hill
+// on the right, the hole ahead showing the brown floor below, the brick walls
+// and the pale ceiling behind, the test HUD's white line at the top.
+constexpr uint64_t kOutdoorMapFrameHash = 0x492c49a1ed2ff035;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -144,6 +149,36 @@ TEST(VideoLaunchEndToEndTest, TheTestMapsThirtiethFrameShowsTheSmokeOverTheFloor
   // lit brick would be, from the floor up.
   EXPECT_GE(PixelsNear(Image, {380, 205, 415, 248}, {187, 187, 187}, 25), 250u) << Name << ": no smoke";
   EXPECT_GE(PixelsNear(Image, {385, 236, 405, 245}, {187, 187, 187}, 25), 40u) << Name << ": no smoke at the floor";
+}
+
+// The outdoor map's terrain: frame 2 has the table's hash and shows both of
+// its layers and its hole; its tracer's line down hits the terrain's flat
+// grass face up on the first tick; nothing is warned about.
+TEST(VideoLaunchEndToEndTest, TheOutdoorMapsTerrainShowsItsLayersAndHoleAndIsTracedOnTheFirstTick) {
+  FTempDir Nand, Out;
+  FProcessResult R = RunVmoOn(SampleDisc(), Nand,
+                              {"DiscOutdoorMap", "--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning:"), 0) << R.Output;
+  // Half a unit above the flat grass at -400, the terrain's.
+  EXPECT_EQ(CountLines(R.Output, "Log: DiscOutdoorTracer: terrain 788.0000,512.0000,-399.5000 normal "
+                                 "0.0000,0.0000,1.0000 hit DiscOutdoorMap.TerrainInfo0"),
+            1)
+      << R.Output;
+  std::string Name;
+  const PngImage Image = ReadFrame(Out, 2, Name);
+  ASSERT_TRUE(Image.Read) << Name;
+  EXPECT_EQ(ImageHash(Image), kOutdoorMapFrameHash) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+  EXPECT_EQ(PixelsNear(Image, WholeFrame(Image), kFallbackRed, 12), 0u) << Name;
+  // The rock layer, painted over the grass by its I8 map: its blue-grey.
+  const PixelRgb Rock = MeanColour(Image, {180, 240, 260, 262});
+  EXPECT_TRUE(Rock.B > Rock.G && Rock.G > Rock.R && Rock.B - Rock.R >= 25) << "rock " << Describe(Rock);
+  // The base layer's grass in the front.
+  const PixelRgb Grass = MeanColour(Image, {100, 380, 540, 440});
+  EXPECT_TRUE(Grass.G > Grass.R + 40 && Grass.G > Grass.B + 40) << "grass " << Describe(Grass);
+  // Through the hole, the room's floor: its grey and brown checks.
+  const PixelRgb Hole = MeanColour(Image, {285, 300, 360, 322});
+  EXPECT_TRUE(Hole.R >= Hole.G && Hole.G >= Hole.B && Hole.R - Hole.B >= 15 && Hole.R > 60) << "hole " << Describe(Hole);
 }
 
 TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameTheFirstInTheClearColour) {

@@ -15,6 +15,7 @@
 #include "Engine/Canvas/Canvas.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tools/ScriptPackages/OutdoorMap.h"
 #include "zulAI/Mind.h"
 #include "zulAI/NavigationController.h"
 #include "zulAI/UnitControllersAI.h"
@@ -508,41 +509,34 @@ std::vector<BYTE> DiscDancerTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
-std::vector<BYTE> DiscTracerTick(UFunction* Function) {
-  UClass* Class = Function->GetOwnerClass();
+// The instance variable Of cast to a string by the cast token Code.
+FSaid SaidAsString(BYTE Code, UProperty* Of) {
+  return FSaid(std::function<void(FScriptAssembler&)>(
+      [Code, Of](FScriptAssembler& A) { A.PrimitiveCast(Code).InstanceVariable(Handle(Of)); }));
+}
+
+// One trace of a tracer's first tick: what it logs before the hit, its ends
+// and the half-size of its box (0: a line).
+struct FTracerTrace {
+  const char* Said;
+  FVector Start, End;
+  FLOAT Extent;
+  bool bTraceActors = false;
+};
+
+// The start of a tracer's Tick, jumping to "Done" after the first tick:
+//   Ticks += 1;
+//   if (Ticks == 1) { for each trace:
+//     Hit = Trace(HitLocation, HitNormal, End, Start, bTraceActors[, Extent]);
+//     Warn(Said $ string(HitLocation) $ " normal " $ string(HitNormal) $ " hit " $ string(Hit)); }
+void AssembleTraces(FScriptAssembler& A, UClass* Class, const std::vector<FTracerTrace>& Traces) {
   UProperty* Ticks = Property(Class, "Ticks");
   UProperty* HitLocation = Property(Class, "HitLocation");
   UProperty* HitNormal = Property(Class, "HitNormal");
   UProperty* Hit = Property(Class, "Hit");
-  UStructProperty* Region = Cast<UStructProperty>(Property(Class, "Region"));
-  UProperty* ZoneNumber = Property(Region ? Region->Struct : nullptr, "ZoneNumber");
-  UProperty* Zone = Property(Region ? Region->Struct : nullptr, "Zone");
-  using FExpression = std::function<void(FScriptAssembler&)>;
-  auto AsString = [](BYTE Code, UProperty* Of) -> FSaid {
-    return FExpression([Code, Of](FScriptAssembler& A) { A.PrimitiveCast(Code).InstanceVariable(Handle(Of)); });
-  };
-  auto Member = [Region](BYTE Code, UProperty* Of) -> FSaid {
-    return FExpression([Code, Of, Region](FScriptAssembler& A) {
-      A.PrimitiveCast(Code).StructMember(Handle(Of)).InstanceVariable(Handle(Region));
-    });
-  };
-
-  FScriptAssembler A;
   A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
   A.JumpIfNot("Done").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
-  struct FTrace {
-    const char* Said;
-    FVector Start, End;
-    FLOAT Extent;
-    bool bTraceActors = false;
-  };
-  const FTrace Traces[] = {
-      {"DiscTracer: floor ", FVector(0.f, 0.f, 0.f), FVector(0.f, 0.f, -1000.f), 0.f},
-      {"DiscTracer: doorway box ", FVector(0.f, 0.f, -200.f), FVector(1280.f, 0.f, -200.f), 32.f},
-      {"DiscTracer: wall box ", FVector(0.f, 300.f, -200.f), FVector(1280.f, 300.f, -200.f), 32.f},
-      {"DiscTracer: crate ", FVector(410.f, -320.f, 0.f), FVector(410.f, -320.f, -1000.f), 0.f, true},
-  };
-  for (const FTrace& T : Traces) {
+  for (const FTracerTrace& T : Traces) {
     A.Let().InstanceVariable(Handle(Hit)).NativeCall(NativeTrace);
     A.InstanceVariable(Handle(HitLocation)).InstanceVariable(Handle(HitNormal));
     A.VectorConst(T.End.X, T.End.Y, T.End.Z).VectorConst(T.Start.X, T.Start.Y, T.Start.Z);
@@ -553,15 +547,48 @@ std::vector<BYTE> DiscTracerTick(UFunction* Function) {
     if (T.Extent > 0.f)
       A.VectorConst(T.Extent, T.Extent, T.Extent);
     A.EndParms();
-    AssembleWarn(A, {T.Said, AsString(CST_VectorToString, HitLocation), " normal ", AsString(CST_VectorToString, HitNormal),
-                     " hit ", AsString(CST_ObjectToString, Hit)});
+    AssembleWarn(A, {T.Said, SaidAsString(CST_VectorToString, HitLocation), " normal ",
+                     SaidAsString(CST_VectorToString, HitNormal), " hit ", SaidAsString(CST_ObjectToString, Hit)});
   }
-  const std::vector<FSaid> Zoned = {"DiscTracer: at ", AsString(CST_VectorToString, Property(Class, "Location")),
+}
+
+std::vector<BYTE> DiscTracerTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UStructProperty* Region = Cast<UStructProperty>(Property(Class, "Region"));
+  UProperty* ZoneNumber = Property(Region ? Region->Struct : nullptr, "ZoneNumber");
+  UProperty* Zone = Property(Region ? Region->Struct : nullptr, "Zone");
+  using FExpression = std::function<void(FScriptAssembler&)>;
+  auto Member = [Region](BYTE Code, UProperty* Of) -> FSaid {
+    return FExpression([Code, Of, Region](FScriptAssembler& A) {
+      A.PrimitiveCast(Code).StructMember(Handle(Of)).InstanceVariable(Handle(Region));
+    });
+  };
+
+  FScriptAssembler A;
+  AssembleTraces(A, Class,
+                 {
+                     {"DiscTracer: floor ", FVector(0.f, 0.f, 0.f), FVector(0.f, 0.f, -1000.f), 0.f},
+                     {"DiscTracer: doorway box ", FVector(0.f, 0.f, -200.f), FVector(1280.f, 0.f, -200.f), 32.f},
+                     {"DiscTracer: wall box ", FVector(0.f, 300.f, -200.f), FVector(1280.f, 300.f, -200.f), 32.f},
+                     {"DiscTracer: crate ", FVector(410.f, -320.f, 0.f), FVector(410.f, -320.f, -1000.f), 0.f, true},
+                 });
+  const std::vector<FSaid> Zoned = {"DiscTracer: at ", SaidAsString(CST_VectorToString, Property(Class, "Location")),
                                     " zone ", Member(CST_ByteToString, ZoneNumber), " ",
                                     Member(CST_ObjectToString, Zone)};
   AssembleWarn(A, Zoned);
   A.NativeCall(NativeSetLocation).VectorConst(1280.f, 0.f, 0.f).EndParms();
   AssembleWarn(A, Zoned);
+  A.Label("Done").Return().Nothing();
+  return A.MemoryForm();
+}
+
+// event Tick(float DeltaTime), of DiscOutdoorTracer: at its first tick, a line
+// straight down onto the outdoor map's flat grass (OutdoorMap.h).
+std::vector<BYTE> DiscOutdoorTracerTick(UFunction* Function) {
+  FScriptAssembler A;
+  AssembleTraces(A, Function->GetOwnerClass(),
+                 {{"DiscOutdoorTracer: terrain ", FVector(kOutdoorTraceX, kOutdoorTraceY, 200.f),
+                   FVector(kOutdoorTraceX, kOutdoorTraceY, -1000.f), 0.f}});
   A.Label("Done").Return().Nothing();
   return A.MemoryForm();
 }
@@ -931,6 +958,7 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscTestHUDPostRender", DiscTestHUDPostRender);
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);
+  Composer.AddBody("DiscOutdoorTracerTick", DiscOutdoorTracerTick);
   Composer.AddBody("DiscLookerTick", DiscLookerTick);
   Composer.AddBody("DiscDancerTick", DiscDancerTick);
   Composer.AddBody("DiscSaverTick", DiscSaverTick);

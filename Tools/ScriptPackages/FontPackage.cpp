@@ -10,6 +10,7 @@
 #include "Core/Object/Package.h"
 #include "Engine/Canvas/Font.h"
 #include "Engine/Render/Texture.h"
+#include "Tests/Support/EngineFixtures/TplTexture.h"
 #include "Tools/FontKit/FontRasterizer.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptKit/TextureData.h"
@@ -32,25 +33,9 @@ const FFontRecipe GFontRecipes[] = {
 INT RoundUp4(INT V) { return (V + 3) / 4 * 4; }
 
 UTexture* MakeFontTexture(UObject* Outer, const std::string& Name, const FTplImageDesc& Image) {
-  const FTextureDesc Desc = TplTexture(Image);
-  UTexture* T = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Outer, FName(Name.c_str()),
-                                                          FontObjectFlags);
-  if (!T)
-    return nullptr;
-  T->Format = Desc.Format;
-  T->USize = T->UClamp = Desc.USize;
-  T->VSize = T->VClamp = Desc.VSize;
-  T->UBits = (BYTE)appCeilLogTwo(Desc.USize);
-  T->VBits = (BYTE)appCeilLogTwo(Desc.VSize);
-  T->TextureFlags |= UTexture::bAlphaTexture;
-  T->Mips.Empty();
-  for (const FTextureMipDesc& M : Desc.Mips) {
-    FMipmap* Mip = ::new (T->Mips) FMipmap(M.UBits, M.VBits, INT(M.Data.size()));
-    Mip->USize = M.USize;
-    Mip->VSize = M.VSize;
-    if (!M.Data.empty())
-      appMemcpy(Mip->DataArray.GetData(), M.Data.data(), M.Data.size());
-  }
+  UTexture* T = MakeDescTexture(Outer, FName(Name.c_str()), FontObjectFlags, TplTexture(Image));
+  if (T)
+    T->TextureFlags |= UTexture::bAlphaTexture;
   return T;
 }
 

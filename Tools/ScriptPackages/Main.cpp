@@ -23,8 +23,9 @@
 // pictures into "<out dir>/../media", then the test map (a level
 // and objects of DiscTest.DiscThing, in a package named after the map file's
 // stem) to the given host path (the disc's "Maps/DiscTestMap.zulmap"), and
-// the maps "Entry.zulmap", "Menu_map.zulmap" and "DiscKineticMap.zulmap" beside
-// it (TestMap.h).
+// the maps "Entry.zulmap", "Menu_map.zulmap", "DiscKineticMap.zulmap" and
+// "DiscOutdoorMap.zulmap" beside it (TestMap.h), after the outdoor map's
+// texture package "DiscOutdoor.u" (OutdoorMap.h).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,7 @@
 #include "Tools/ScriptPackages/CharacterPackage.h"
 #include "Tools/ScriptPackages/DiscTestBodies.h"
 #include "Tools/ScriptPackages/FontPackage.h"
+#include "Tools/ScriptPackages/OutdoorMap.h"
 #include "Tools/ScriptPackages/SoundPackage.h"
 #include "Tools/ScriptPackages/TestMap.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
@@ -177,6 +179,8 @@ int main(int argc, char** argv) {
   WriteMapPackage("DiscWorld.u", WriteWorldPackage);
   // The textures the test map's surfaces name.
   WriteMapPackage("t_disctest.u", WriteTexturePackage);
+  // The outdoor map's terrain data and paint.
+  WriteMapPackage("DiscOutdoor.u", WriteOutdoorPackage);
   // The canvas's fonts and the glyph cache texture.
   WriteMapPackage("t_zulfonts.u", WriteFontPackage);
   // The HUD effects' atlases and final blends.

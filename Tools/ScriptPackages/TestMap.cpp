@@ -27,6 +27,7 @@
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/CharacterPackage.h"
+#include "Tools/ScriptPackages/OutdoorMap.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
 #include "Tools/ScriptPackages/WorldPackage.h"
 #include "zulAI/Mind.h"
@@ -59,6 +60,7 @@ struct FMapContent {
   std::vector<UClass*> Actors;
   bool bRooms;                   // the two rooms' model; else an empty one
   bool bNoRigidBodyPhysics;      // the level has no physics world
+  bool bOutdoor = false;         // the outdoor map's one room and terrain (OutdoorMap.h), not the two rooms
 };
 
 // The level "MyLevel" of Map: its level info at entry 0, the default brush at
@@ -79,7 +81,7 @@ bool AddLevel(UPackage* Map, const FMapContent& Content, FString* Error) {
     return false;
   }
   if (Content.bRooms) {
-    FModelBuilder::TwoRooms().Build(Model);
+    (Content.bOutdoor ? OutdoorRoom() : FModelBuilder::TwoRooms()).Build(Model);
     // Every surface but the doorways' portals names its room texture.
     for (INT i = 0; i < Model->Surfs.Num(); i++) {
       FBspSurf& Surf = Model->Surfs(i);
@@ -836,7 +838,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
        {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCrate", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
-        "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs"})
+        "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs",
+        "DiscOutdoorTracer"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -872,6 +875,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Crate = DiscClass("DiscCrate");
   UClass* Smoke = DiscClass("DiscSmoke");
   UClass* SmokePuffs = DiscClass("DiscSmokePuffs");
+  UClass* OutdoorTracer = DiscClass("DiscOutdoorTracer");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -906,10 +910,11 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
       {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate}, true, false}, false},
+      {"DiscOutdoorMap", {"DiscTest.DiscGame", {OutdoorTracer}, true, false, true}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
-    if (!AddLevel(Map, M.Content, Error) ||
+    if (!AddLevel(Map, M.Content, Error) || (M.Content.bOutdoor && !AddOutdoorTerrain(Map, Error)) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddMind(Map, Mind, Soldier, Error) || !AddSpeaker(Map, Speaker, Soldier, Error) ||

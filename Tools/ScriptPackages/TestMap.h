@@ -27,9 +27,10 @@ class FScriptPackageComposer;
 // Composes DiscTest under its own name (so the maps' imports name DiscTest),
 // makes the test map package named after the file's stem and saves it with
 // SavePackage to HostPath (a host path), then "Entry.zulmap",
-// "Menu_map.zulmap" (a level without physics) and "DiscKineticMap.zulmap"
+// "Menu_map.zulmap" (a level without physics), "DiscKineticMap.zulmap"
 // (the two rooms, game DiscTest.DiscKineticGame, a DiscTest.DiscCrate of
-// DiscWorld's crate mesh on a blocking volume) beside it; false with
+// DiscWorld's crate mesh on a blocking volume) and "DiscOutdoorMap.zulmap"
+// (OutdoorMap.h; "DiscOutdoor" in memory) beside it; false with
 // Error on failure. Written receives
 // the file names in the order written.
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,

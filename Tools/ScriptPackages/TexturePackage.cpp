@@ -8,6 +8,7 @@
 #include "Core/Object/Package.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Texture.h"
+#include "Tests/Support/EngineFixtures/TplTexture.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptKit/TextureData.h"
 
@@ -27,26 +28,6 @@ const FRoomTexture RoomTextures[] = {
     {"Wall", 64, GX_TF_RGB565, FColor(200, 90, 60), FColor(150, 60, 40), 8},
     {"Ceiling", 32, GX_TF_RGB5A3, FColor(255, 255, 255), FColor(200, 220, 255), 8},
 };
-
-// A texture object of Desc's format, sizes and mips, named Name in Outer.
-UTexture* MakeTextureObject(UObject* Outer, const char* Name, const FTextureDesc& Desc) {
-  UTexture* T = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Outer, FName(Name),
-                                                          TextureObjectFlags);
-  if (!T)
-    return nullptr;
-  T->Format = Desc.Format;
-  T->USize = T->UClamp = Desc.USize;
-  T->VSize = T->VClamp = Desc.VSize;
-  T->UBits = (BYTE)appCeilLogTwo(Desc.USize);
-  T->VBits = (BYTE)appCeilLogTwo(Desc.VSize);
-  T->Mips.Empty();
-  for (const FTextureMipDesc& M : Desc.Mips) {
-    FMipmap* Mip = ::new (T->Mips) FMipmap(M.UBits, M.VBits, INT(M.Data.size()));
-    if (!M.Data.empty())
-      appMemcpy(Mip->DataArray.GetData(), M.Data.data(), M.Data.size());
-  }
-  return T;
-}
 
 // A 64 x 64 atlas of 2 x 2 cells, each a round blot of Colour whose radius
 // grows from cell to cell, see-through outside it.
@@ -68,6 +49,10 @@ FRgbaImage BlotAtlas(FColor Colour) {
 }
 
 }  // namespace
+
+UTexture* MakeTextureObject(UObject* Outer, const char* Name, const FTextureDesc& Desc) {
+  return MakeDescTexture(Outer, FName(Name), TextureObjectFlags, Desc);
+}
 
 UPackage* MakeScreenEffectsPackage(FString* Error) {
   DeclareNativeClassChainProperties(UTexture::StaticClass());

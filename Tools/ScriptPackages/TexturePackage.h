@@ -9,8 +9,14 @@
 
 #include "Core/Foundation/String.h"
 
+class UObject;
 class UPackage;
 class UTexture;
+struct FTextureDesc;
+
+// A texture object of Desc's format, sizes and mips, named Name in Outer
+// (public, standalone); null when it cannot be made.
+UTexture* MakeTextureObject(UObject* Outer, const char* Name, const FTextureDesc& Desc);
 
 // Builds the package in memory (the engine's texture classes must be
 // registered); null with Error when it cannot.

@@ -24,3 +24,23 @@ UTexture* MakeTplTexture(UObject* Outer, FName Name, DWORD Flags, INT Width, INT
   std::memcpy(Mip->DataArray.GetData(), File.data(), File.size());
   return T;
 }
+
+UTexture* MakeDescTexture(UObject* Outer, FName Name, DWORD Flags, const FTextureDesc& Desc) {
+  UTexture* T = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Outer, Name, Flags);
+  if (!T)
+    return nullptr;
+  T->Format = Desc.Format;
+  T->USize = T->UClamp = Desc.USize;
+  T->VSize = T->VClamp = Desc.VSize;
+  T->UBits = (BYTE)appCeilLogTwo(Desc.USize);
+  T->VBits = (BYTE)appCeilLogTwo(Desc.VSize);
+  T->Mips.Empty();
+  for (const FTextureMipDesc& M : Desc.Mips) {
+    FMipmap* Mip = ::new (T->Mips) FMipmap(M.UBits, M.VBits, INT(M.Data.size()));
+    Mip->USize = M.USize;
+    Mip->VSize = M.VSize;
+    if (!M.Data.empty())
+      std::memcpy(Mip->DataArray.GetData(), M.Data.data(), M.Data.size());
+  }
+  return T;
+}

@@ -1,0 +1,40 @@
+// The sample disc's outdoor map "DiscOutdoorMap" and its texture package
+// "DiscOutdoor". The map is one large room (X -512..3072, Y -2048..2048, Z
+// -768..768, zone 1) whose zone info "ZoneInfo0" has the terrain flag, and in
+// front of the player's place (the origin, looking along +X) the terrain
+// "TerrainInfo0": 33 x 33 points 64 units apart around (1300, 0, -400),
+// sectors of 16 quads, flat but for a hill at grid (24, 24), of two layers:
+// grass everywhere and rock painted by an I8 map in a disc round grid
+// (16, 10), with a hole of 3 x 4 quads (grid quads 6..8 by 14..17) through
+// which the room's floor shows. The tracer DiscTest.DiscOutdoorTracer stands
+// at the origin and traces down onto the flat grass at (788, 512).
+//
+// DiscOutdoor holds the terrain's data and paint:
+//   Heights      33 x 33 G16 heights (low byte first)
+//   Grass, Rock  64 x 64 RGB565 checks of green and of blue-grey, with mips
+//   GrassCover   33 x 33 I8, all 255 (the base layer covers everything)
+//   RockCover    33 x 33 I8, 255 inside the rock's disc, 0 outside
+#pragma once
+
+#include "Core/Foundation/MathTypes.h"
+#include "Core/Foundation/String.h"
+
+class FModelBuilder;
+class UPackage;
+
+// Builds "DiscOutdoor" in memory (the engine's classes registered); null with
+// Error when it cannot.
+UPackage* MakeOutdoorPackage(FString* Error);
+// Builds it and saves it with SavePackage to Filename (through GFileManager).
+bool WriteOutdoorPackage(const TCHAR* Filename, FString* Error);
+
+// The outdoor map's one room.
+FModelBuilder OutdoorRoom();
+
+// Adds to Map, whose level "MyLevel" has OutdoorRoom's model, the zone info and
+// the terrain ("DiscOutdoor" in memory). False with Error when it cannot.
+bool AddOutdoorTerrain(UPackage* Map, FString* Error);
+
+// Where the tracer's line meets the terrain's flat grass: (788, 512) at the
+// terrain's height -400.
+inline constexpr FLOAT kOutdoorTraceX = 788.f, kOutdoorTraceY = 512.f;
