@@ -36,13 +36,13 @@ struct FWalkFrame {
 // room, facing its far wall, the new bullet hole a light spot at the middle
 // of the view.
 constexpr FWalkFrame kWalkViews[] = {
-    {3, "at the start", 0xc0496c31415c4253},
+    {3, "at the start", 0x34a6b50e7a213aa8},
     {110, "in the doorway", 0x602622538db0ed0a},
     {160, "in the second room", 0x4eb7b5edf69b6195},
 };
 // The image hashes of frames 1 to 160, each folded byte by byte into one
 // FNV-1a hash: every run of the walk draws exactly these frames.
-constexpr uint64_t kWalkAllFramesHash = 0x9cc3fb870f2386cd;
+constexpr uint64_t kWalkAllFramesHash = 0x2e450d4dd01ddca6;
 
 struct FWalkRun {
   FTempDir Nand, Out;

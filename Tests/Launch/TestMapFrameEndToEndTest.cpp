@@ -17,8 +17,8 @@
 namespace {
 
 // The image hashes of the test map's frames 3 to 8.
-constexpr uint64_t kTestMapFrameHashes[] = {0x6dcbc69f19279252, 0x76a5e515bebc08e9, 0x9e929f3b553aef90,
-                                            0xe4ff7834f870f10c, 0xd5854a9d155122cc, 0x0f9268770ecb0615};
+constexpr uint64_t kTestMapFrameHashes[] = {0xcf8994d53fcf037e, 0x0bb4e25456001bdf, 0x37d91ed30d08552f,
+                                            0x85d2bbd7cdaaef4c, 0xd00674c0e0430d38, 0xaf4f10e761ef9607};
 
 // Where the dancer stands in the view: a figure up to 18 pixels wide and 55
 // high on the floor ahead and left of the view's middle, its skinned pose

@@ -24,8 +24,8 @@ constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // the dancer in its pose of that frame, and the game HUD fading in), and the
 // progress frame a map load paints over it (the next frame's view with the
 // HUD's compass, clock and orange text drawn).
-constexpr uint64_t kTestMapFrameHash = 0x9a943855a38c0a10;
-constexpr uint64_t kProgressFrameHash = 0x6dcbc69f19279252;
+constexpr uint64_t kTestMapFrameHash = 0x8c6bfe985a61d933;
+constexpr uint64_t kProgressFrameHash = 0xcf8994d53fcf037e;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {

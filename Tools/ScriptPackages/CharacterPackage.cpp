@@ -187,7 +187,7 @@ FMeshAnimationDesc SoldierAnims(FPackageRef FootStep) {
 
 }  // namespace
 
-bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
+std::vector<BYTE> CharacterPackageBytes() {
   FPackageBuilder P;
   const FPackageRef Engine = P.Import("Core", "Package", FPackageRef(), "Engine");
   const FPackageRef MeshClass = P.Import("Core", "Class", Engine, "SkeletalMesh");
@@ -207,8 +207,11 @@ bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
   FSkeletalMeshDesc Desc = Soldier();
   Desc.DefaultAnimation = Anims;
   const FPackageRef CarMesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), "Car", ExportFlags);
-  const std::vector<BYTE> File = WritePackageWithSkeletalMeshes(P, {{Mesh, Desc}, {CarMesh, Car()}});
+  return WritePackageWithSkeletalMeshes(P, {{Mesh, Desc}, {CarMesh, Car()}});
+}
 
+bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
+  const std::vector<BYTE> File = CharacterPackageBytes();
   std::unique_ptr<FArchive> Out(GFileManager->CreateFileWriter(Filename));
   if (Out) {
     Out->Serialize(const_cast<BYTE*>(File.data()), INT(File.size()));
