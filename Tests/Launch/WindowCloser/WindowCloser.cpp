@@ -179,7 +179,7 @@ int main(int Argc, char** Argv) {
   for (int Try = 0; Try < 3000; ++Try) {
     int WaitStatus = 0;
     if (waitpid(Child, &WaitStatus, WNOHANG) == Child) {
-      while (!Output.Ended) Output.Pump(1000, nullptr);
+      while (Output.Fd >= 0 && !Output.Ended) Output.Pump(1000, nullptr);
       fprintf(stderr, "WindowCloser: the program ended before its window showed\n");
       return 126;
     }
@@ -203,7 +203,7 @@ int main(int Argc, char** Argv) {
       XSendEvent(D, W, False, NoEventMask, &Event);
       XFlush(D);
       fprintf(stderr, "WindowCloser: close requested\n");
-      while (!Output.Ended) Output.Pump(1000, nullptr);
+      while (Output.Fd >= 0 && !Output.Ended) Output.Pump(1000, nullptr);
       while (waitpid(Child, &WaitStatus, 0) < 0 && errno == EINTR) {
       }
       XCloseDisplay(D);
