@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "Core/Object/Linker.h"
 #include "Core/Object/Object.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
