@@ -80,9 +80,10 @@ constexpr FOptionInfo Infos[] = {
      "(default: $XDG_DATA_HOME/vmo/nand, else ~/.local/share/vmo/nand)"},
     {"frames", "VMO_FRAMES", "N", "a whole number from 0 to 2147483647",
      "end the run after N frames (default: run until closed)"},
-    {"video", "VMO_VIDEO", "null|png:DIR|window", "null, png:DIR or window",
-     "where frames go: nowhere; each frame as DIR/frame-NNNNNN.png;\n"
-     "or a window (default: window when a display answers, else null)"},
+    {"video", "VMO_VIDEO", "null|draw|png:DIR|window", "null, draw, png:DIR or window",
+     "where frames go: nowhere; drawn, then dropped; each frame\n"
+     "as DIR/frame-NNNNNN.png; or a window (default: window when\n"
+     "a display answers, else null)"},
     {"audio", "VMO_AUDIO", "null|wav:FILE|sdl", "null, wav:FILE or sdl",
      "where sound goes: nowhere; a WAV file; or the sound device\n"
      "(default: sdl, falling back to null when no device opens)"},
@@ -119,7 +120,7 @@ bool ApplyOption(FHostSettings& S, const std::string& Name, const std::string& V
     if (!ParseWhole(Value, 0, 0x7fffffff, N)) return false;
     S.Frames = int(N);
   } else if (Name == "video") {
-    if (!IsOneOf(Value, {"null", "window"}, "png:")) return false;
+    if (!IsOneOf(Value, {"null", "draw", "window"}, "png:")) return false;
     S.Video = Value;
     S.bVideoChosen = true;
   } else if (Name == "audio") {
@@ -355,7 +356,8 @@ bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
 std::string HostDescribeOutputs() {
   const FHostSettings& S = HostSettings();
   auto After = [](const std::string& V, size_t N) { return V.substr(N); };
-  std::string Video = S.Video == "window" ? "a window"
+  std::string Video = S.Video == "window"                 ? "a window"
+                      : S.Video == "draw"                 ? "drawn and dropped (draw)"
                       : S.Video.rfind("png:", 0) == 0 ? "PNG files in " + After(S.Video, 4)
                                                       : "nowhere (null)";
   if (S.Video == "null" && !S.bVideoChosen && !S.NoDisplayReason.empty()) Video += " since " + S.NoDisplayReason;

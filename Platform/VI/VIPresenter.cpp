@@ -22,6 +22,14 @@ public:
   bool TakesFrames() const override { return false; }
 };
 
+// Takes every frame and keeps none: the draws are rasterised as for a shown
+// frame, so a run measures the whole frame's cost without writing anything.
+class DrawPresenter : public VIPresenter {
+public:
+  void Present(const uint8_t*, uint32_t, uint32_t, const uint8_t*) override {}
+  bool TakesFrames() const override { return true; }
+};
+
 // The kind of the main thread's frames (VIHostSetFrameKind).
 std::atomic<const char*> GFrameKind{nullptr};
 
@@ -118,6 +126,7 @@ const char* VIHostSetFrameKind(const char* Kind) { return GFrameKind.exchange(Ki
 
 std::unique_ptr<VIPresenter> VICreatePresenter(const std::string& Option) {
   if (Option.rfind("png:", 0) == 0 && Option.size() > 4) return std::make_unique<PngPresenter>(Option.substr(4));
+  if (Option == "draw") return std::make_unique<DrawPresenter>();
   if (Option == "window") {
     std::string Error = "no window system";
     if (GWindowOpener)

@@ -1,4 +1,4 @@
-// Where presented frames go: the host option --video=null|png:DIR|window.
+// Where presented frames go: the host option --video=null|draw|png:DIR|window.
 // A presenter is called by VIWaitForRetrace on the thread that owns GX.
 #pragma once
 

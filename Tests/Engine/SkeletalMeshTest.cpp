@@ -122,13 +122,14 @@ FSkeletalMeshDesc Character(INT Ver) {
   L.AltStream.IndexOffset = 19;
   L.AltStream.TexCoordOffsets[0] = 22;
   L.AltStream.Data.assign(26, 7);
+  // Each variant's batch is a strip of four indices: two triangles.
   for (INT v = 0; v < 4; v++)
-    L.Indices[v] = {0, 1, 2, 1, 3, 2};
+    L.Indices[v] = {0, 1, 2, 3};
   FSectionDesc S;
   S.NumTriangles = 2;
   S.SectionExtra = 3;
   for (INT v = 0; v < 4; v++)
-    S.Batches[v] = {FBatchDesc{0, 6, 0, 0, {0, 1, 2}}};
+    S.Batches[v] = {FBatchDesc{0, 4, 0, 0, {0, 1, 2}}};
   L.Sections.push_back(S);
   L.NumWedges = 2;
   L.Faces = {{1, 2, 3, 4}};
@@ -331,7 +332,7 @@ TEST_P(SkeletalMeshGateTest, TheMeshLoadsAtItsGatesAndKeepsOnlyTheDrawnVariant) 
     EXPECT_EQ(L.IndexBuffers[v].Indices.Num(), 0) << v;
     EXPECT_EQ(L.Sections(0).BatchLists[v].Num(), 0) << v;
   }
-  ASSERT_EQ(L.IndexBuffers[2].Indices.Num(), 6);
+  ASSERT_EQ(L.IndexBuffers[2].Indices.Num(), 4);
   EXPECT_EQ(L.Sections(0).NumTriangles, 2);
   // Sections of the ten-word form (before 3) have no batches.
   ASSERT_EQ(L.Sections(0).BatchLists[2].Num(), C.Ver >= 3 ? 1 : 0);
@@ -610,9 +611,9 @@ const FMeshDamage MeshDamages[] = {
     {"vertex data shorter than its count", [](FSkeletalMeshDesc& M) { Drawn(M).NumVertices = 5; }},
     {"an offset past the stride", [](FSkeletalMeshDesc& M) { Drawn(M).TexCoordOffsets[1] = 40; }},
     {"an offset below -1", [](FSkeletalMeshDesc& M) { Drawn(M).ColorOffset = -2; }},
-    {"an index past the vertices", [](FSkeletalMeshDesc& M) { M.LODModels[0].Indices[2][4] = 4; }},
+    {"an index past the vertices", [](FSkeletalMeshDesc& M) { M.LODModels[0].Indices[2][3] = 4; }},
     {"a batch past the index buffer",
-     [](FSkeletalMeshDesc& M) { M.LODModels[0].Sections[0].Batches[2][0].NumIndices = 7; }},
+     [](FSkeletalMeshDesc& M) { M.LODModels[0].Sections[0].Batches[2][0].NumIndices = 5; }},
     {"a batch starting past the index buffer",
      [](FSkeletalMeshDesc& M) { M.LODModels[0].Sections[0].Batches[2][0].FirstIndex = 0xFFFFFFFFu; }},
     {"a batch bone past the skeleton", [](FSkeletalMeshDesc& M) { M.LODModels[0].Sections[0].Batches[2][0].Bones[2] = 3; }},

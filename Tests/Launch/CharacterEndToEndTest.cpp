@@ -25,17 +25,20 @@ TEST(CharacterEndToEndTest, TheTestMapLoadsItsCharacterWithoutRefusals) {
   EXPECT_EQ(R.Output.find("DiscCharacter"), std::string::npos) << R.Output;  // no warning names it
 }
 
-// Each damage: the bytes to find once in the package and what replaces them.
+// Each damage: the bytes to find in the package, how many times they are
+// there, and what replaces each.
 struct FCharacterDamage {
   const char* What;
   std::string Find, Replace;
+  size_t Count = 1;
 };
 
 TEST(CharacterEndToEndTest, ADamagedCharacterPackageIsRefusedNamingItsFile) {
   const FCharacterDamage Damages[] = {
-      // The mesh's triangles 0 1 2, 1 3 2 name a fifth vertex of four.
-      {"an index past the vertices", std::string("\0\0\1\0\2\0\1\0\3\0\2\0", 12),
-       std::string("\0\0\1\0\2\0\1\0\4\0\2\0", 12)},
+      // The strips of four indices 0 2 1 3 (the soldier's and the car's
+      // quads, each after its count) name a fifth vertex of four.
+      {"an index past the vertices", std::string("\4\0\0\0\0\0\2\0\1\0\3\0", 12),
+       std::string("\4\0\0\0\0\0\2\0\1\0\4\0", 12), 2},
       // The walk's spine keys at frames 0 4 8 12 go back in time.
       {"key times not ascending", std::string("\0\0\4\0\x08\0\x0C\0", 8),
        std::string("\0\0\x08\0\4\0\x0C\0", 8)},
@@ -50,10 +53,10 @@ TEST(CharacterEndToEndTest, ADamagedCharacterPackageIsRefusedNamingItsFile) {
     if (D.Find.empty()) {
       Package.resize(Package.size() * 2 / 3);
     } else {
-      const size_t At = Package.find(D.Find);
-      ASSERT_NE(At, std::string::npos);
-      ASSERT_EQ(Package.find(D.Find, At + 1), std::string::npos);
-      Package.replace(At, D.Find.size(), D.Replace);
+      size_t Found = 0;
+      for (size_t At = Package.find(D.Find); At != std::string::npos; At = Package.find(D.Find, At + 1), Found++)
+        Package.replace(At, D.Find.size(), D.Replace);
+      ASSERT_EQ(Found, D.Count);
     }
     Disc.WriteFile("System/DiscCharacter.u", Package);
     FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "--frames=2"});

@@ -49,7 +49,7 @@ TEST(FirstRunEndToEndTest, EveryMistakeStopsWithOneLineOnStandardErrorAndItsStat
     std::string Line;  // the start of the one error line
   } Cases[] = {
       {{"--video=tv"}, {}, 2,
-       "vmo: bad host option: --video=tv (--video takes null, png:DIR or window; see vmo --help)"},
+       "vmo: bad host option: --video=tv (--video takes null, draw, png:DIR or window; see vmo --help)"},
       {{"--frames=-1"}, {}, 2,
        "vmo: bad host option: --frames=-1 (--frames takes a whole number from 0 to 2147483647; see vmo --help)"},
       {{"--clock=fast"}, {}, 2, "vmo: bad host option: --clock=fast (--clock takes real or virtual; see vmo --help)"},
@@ -129,7 +129,7 @@ TEST(FirstRunEndToEndTest, HelpAndVersionAnswerFirstAndExitZero) {
     EXPECT_EQ(R.Out.rfind("Usage: vmo [host options] [--] [URL] [engine switches]\n", 0), 0u) << R.Out;
     // Every host option with its variable, the environment-only ones with their
     // range, the start URL and switches, examples, and the input-script format.
-    for (const char* Needed : {"--disc=DIR", "VMO_NAND", "--frames=N", "--video=null|png:DIR|window",
+    for (const char* Needed : {"--disc=DIR", "VMO_NAND", "--frames=N", "--video=null|draw|png:DIR|window",
                                "--audio=null|wav:FILE|sdl", "--input=none|script:FILE|sdl", "--input-map=FILE",
                                "--clock=real|virtual", "--verbose", "--version", "VMO_MEM1_MB", "4 to 4095",
                                "VMO_LANGUAGE", "Menu_map?Menu=GUI.zul_DlgMenuPressStart", "-NOSOUND", "LANG=det",

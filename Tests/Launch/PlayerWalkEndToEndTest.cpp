@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::string WalkScript() {
@@ -117,4 +119,38 @@ TEST(PlayerWalkEndToEndTest, TheRemoteWalksTheSoldierIntoTheSecondRoomAndItsShot
   EXPECT_GE(PixelsNear(Room2, {310, 214, 330, 234}, {235, 238, 251}, 24), 4u) << Name << ": the bullet hole";
   const PngImage BeforeShot = ReadFrame(W.Out, 151, Name);
   EXPECT_EQ(PixelsNear(BeforeShot, {290, 200, 350, 250}, {235, 238, 251}, 24), 0u) << Name << ": no hole yet";
+}
+
+// The same walk with the window's keyboard (--input=sdl) on a virtual X
+// display: once vmo's window shows, W (the stick up, as the README's input
+// map has it) is held in it until the log says the pawn entered the second
+// room, then the window is closed. From the start, which faces the doorway,
+// straight forward leads through it.
+TEST(PlayerWalkEndToEndTest, TheWindowsKeyboardWalksTheSoldierIntoTheSecondRoom) {
+#ifndef WINDOW_CLOSER_EXE
+  GTEST_SKIP() << "the window helper needs Xlib (libx11-dev)";
+#else
+  const std::string XvfbRun = "/usr/bin/xvfb-run";
+  if (access(XvfbRun.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run (package xvfb) is not installed";
+  FTempDir Nand;
+  std::vector<std::string> Args = {"-a", "-s", "-screen 0 800x600x24", WINDOW_CLOSER_EXE, "--hold", "w",
+                                   "--until", "DiscPlayer: entered zone 2", VMO_EXE};
+  // The window and the keyboard in place of the test runner's null video and
+  // no input (the later options win).
+  for (const std::string& A :
+       VmoArgumentsOn(SampleDisc(), Nand, {"--video=window", "--input=sdl", "--clock=virtual", "DiscTestMap"}))
+    Args.push_back(A);
+  const FProcessResult R = RunProcess(XvfbRun, Args, {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 300);
+  if (R.ExitCode == 125) GTEST_SKIP() << "the virtual X display did not open: " << R.Output;
+  if (CountLinesStartingWith(R.Output, "vmo: --video=window: ") > 0)
+    GTEST_SKIP() << "SDL opens no window on the virtual X display: " << R.Output;
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Input: SDL keyboard, mouse and game controllers"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "WindowCloser: w held"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "WindowCloser: w released"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Log: DiscPlayer: entered zone 2"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Power off"), 1) << R.Output;
+  EXPECT_EQ(R.Output.find("Bad Button command"), std::string::npos) << R.Output;
+  EXPECT_EQ(R.Output.find("Bad Axis command"), std::string::npos) << R.Output;
+#endif
 }

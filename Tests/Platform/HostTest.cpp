@@ -258,9 +258,9 @@ TEST(HostSettingsTest, ErrorsNameTheValueWhatIsValidAndTheHelp) {
     std::string Error;     // empty: accepted
   } Cases[] = {
       {{"--video=tv"}, nullptr, nullptr,
-       "bad host option: --video=tv (--video takes null, png:DIR or window; see vmo --help)"},
+       "bad host option: --video=tv (--video takes null, draw, png:DIR or window; see vmo --help)"},
       {{"--video=png:"}, nullptr, nullptr,
-       "bad host option: --video=png: (--video takes null, png:DIR or window; see vmo --help)"},
+       "bad host option: --video=png: (--video takes null, draw, png:DIR or window; see vmo --help)"},
       {{"--frames=1x"}, nullptr, nullptr,
        "bad host option: --frames=1x (--frames takes a whole number from 0 to 2147483647; see vmo --help)"},
       {{"--verbose=sometimes"}, nullptr, nullptr, "bad host option: --verbose=sometimes (--verbose takes 1 or 0; see vmo --help)"},

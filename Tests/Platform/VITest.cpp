@@ -172,6 +172,23 @@ TEST(VIPresenterTest, FramesOfAKindGoToTheirOwnNumberedFiles) {
   EXPECT_TRUE(Dir.Exists("frames/frame-000003.png"));
 }
 
+// Which outputs take the frames (so GX rasterises for them): the PNG files
+// and the drawing output that drops them do, the null output does not.
+TEST(VIPresenterTest, TheDrawOutputTakesFramesAndTheNullOutputDoesNot) {
+  FTempDir Dir;
+  const struct {
+    std::string Option;
+    bool TakesFrames;
+  } Cases[] = {{"null", false}, {"draw", true}, {"png:" + Dir.Path() + "/frames", true}};
+  uint8_t Rgb[3] = {1, 2, 3}, Curve[256] = {};
+  for (const auto& C : Cases) {
+    std::unique_ptr<VIPresenter> P = VICreatePresenter(C.Option);
+    ASSERT_TRUE(P) << C.Option;
+    EXPECT_EQ(P->TakesFrames(), C.TakesFrames) << C.Option;
+  }
+  VICreatePresenter("draw")->Present(Rgb, 1, 1, Curve);
+}
+
 TEST(VIPresenterTest, NullAndWindowPresentersWriteNothing) {
   uint8_t Rgb[3] = {1, 2, 3}, Curve[256] = {};
   for (const char* Option : {"null", "window", "png:"}) {

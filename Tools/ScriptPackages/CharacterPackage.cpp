@@ -43,7 +43,8 @@ FSkinBufferDesc QuadSkin(const FLOAT (&Corners)[4][2], const BYTE (&Weights)[4][
 }
 
 // The soldier's quad: standing on the root, its top two corners weighted to
-// the spine and the head.
+// the spine and the head. Its triangles turn the car's way, the way the
+// renderer draws from the side its normals light.
 FSkinBufferDesc SoldierSkin() {
   const FLOAT Corners[4][2] = {{-10.f, 0.f}, {10.f, 0.f}, {-10.f, 40.f}, {10.f, 40.f}};
   const BYTE Weights[4][3] = {{255, 0, 0}, {255, 0, 0}, {128, 127, 0}, {0, 255, 0}};
@@ -52,14 +53,16 @@ FSkinBufferDesc SoldierSkin() {
 }
 
 // One LOD of a two-triangle quad drawn with the skeleton's first three
-// bones: triangles 0 1 2 and 1 3 2 facing -Y, or 0 2 1 and 1 2 3 facing +Y.
+// bones. The engine draws a skinned batch as one triangle strip, so the
+// indices are a strip of four: 0 1 2 3 (triangles 0 1 2 and 2 1 3) facing
+// -Y, or 0 2 1 3 (triangles 0 2 1 and 1 2 3) facing +Y.
 FLODModelDesc QuadLod(const FSkinBufferDesc& Skin, bool bFacingPlusY = false) {
   FLODModelDesc L;
   L.Streams[DRAWN_VARIANT] = Skin;
-  L.Indices[DRAWN_VARIANT] = bFacingPlusY ? std::vector<_WORD>{0, 2, 1, 1, 2, 3} : std::vector<_WORD>{0, 1, 2, 1, 3, 2};
+  L.Indices[DRAWN_VARIANT] = bFacingPlusY ? std::vector<_WORD>{0, 2, 1, 3} : std::vector<_WORD>{0, 1, 2, 3};
   FSectionDesc S;
   S.NumTriangles = 2;
-  S.Batches[DRAWN_VARIANT] = {FBatchDesc{0, 6, 0, 3, {0, 1, 2}}};
+  S.Batches[DRAWN_VARIANT] = {FBatchDesc{0, 4, 0, 3, {0, 1, 2}}};
   L.Sections.push_back(S);
   return L;
 }
@@ -120,7 +123,7 @@ FSkeletalMeshDesc Soldier() {
     std::memcpy(Box.BoxData, Data, sizeof(Data));
     M.Boxes.push_back(Box);
   }
-  M.LODModels.push_back(QuadLod(SoldierSkin()));
+  M.LODModels.push_back(QuadLod(SoldierSkin(), true));
   return M;
 }
 
@@ -184,7 +187,7 @@ FMeshAnimationDesc SoldierAnims(FPackageRef FootStep) {
 
 }  // namespace
 
-bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
+std::vector<BYTE> CharacterPackageBytes() {
   FPackageBuilder P;
   const FPackageRef Engine = P.Import("Core", "Package", FPackageRef(), "Engine");
   const FPackageRef MeshClass = P.Import("Core", "Class", Engine, "SkeletalMesh");
@@ -204,8 +207,11 @@ bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
   FSkeletalMeshDesc Desc = Soldier();
   Desc.DefaultAnimation = Anims;
   const FPackageRef CarMesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), "Car", ExportFlags);
-  const std::vector<BYTE> File = WritePackageWithSkeletalMeshes(P, {{Mesh, Desc}, {CarMesh, Car()}});
+  return WritePackageWithSkeletalMeshes(P, {{Mesh, Desc}, {CarMesh, Car()}});
+}
 
+bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
+  const std::vector<BYTE> File = CharacterPackageBytes();
   std::unique_ptr<FArchive> Out(GFileManager->CreateFileWriter(Filename));
   if (Out) {
     Out->Serialize(const_cast<BYTE*>(File.data()), INT(File.size()));

@@ -17,10 +17,15 @@
 //                 model of four vertices on the body
 #pragma once
 
+#include <vector>
+
+#include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/String.h"
 
 class UMesh;
 
+// The package file's bytes.
+std::vector<BYTE> CharacterPackageBytes();
 // Writes the package file to Filename through GFileManager; false with Error
 // when it cannot.
 bool WriteCharacterPackage(const TCHAR* Filename, FString* Error);

@@ -39,12 +39,13 @@ USkeletalMesh* MakeDrawnSkeletalMesh(UObject* Package) {
     const FLOAT UV[2] = {FLOAT(v), -FLOAT(v)};
     std::memcpy(R + 36, UV, 8);
   }
-  for (_WORD I : {0, 1, 2, 1, 3, 2})
+  // One strip of four indices, as the engine draws a skinned batch.
+  for (_WORD I : {0, 1, 2, 3})
     Model->IndexBuffers[DRAWN_VARIANT].Indices.AddItem(I);
   FSkelMeshSection* Section = ::new (Model->Sections) FSkelMeshSection();
   Section->NumTriangles = 2;
   FBoneRemapTable* Batch = ::new (Section->BatchLists[DRAWN_VARIANT]) FBoneRemapTable();
-  Batch->NumIndices = 6;
+  Batch->NumIndices = 4;
   Batch->Bones.AddItem(0);
   Batch->Bones.AddItem(1);
   Mesh->PostLoad();
