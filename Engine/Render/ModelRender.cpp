@@ -31,15 +31,19 @@ TArray<INT, INT, 0x7fffffff> NodeCache;
 constexpr DWORD SectionFlagMask = 0x2400000;
 
 // The blend that draws brush vertex handles: the "Engine.S_Vertex" texture
-// with depth test and two-sidedness off. Made once, a temporary object.
+// with depth test and two-sidedness off. Made once, a temporary object; none
+// while the texture cannot be found, so a later load can still supply it.
 UFinalBlend* GVertexHandleBlend = nullptr;
 
 UFinalBlend* VertexHandleBlend() {
-  if (!GVertexHandleBlend && MakeBuiltIn(GVertexHandleBlend)) {
-    GVertexHandleBlend->Material = Cast<UMaterial>(
-        UObject::StaticLoadObject(UTexture::StaticClass(), nullptr, "Engine.S_Vertex", nullptr, LOAD_None, nullptr));
-    GVertexHandleBlend->FinalBlendFlags &= ~(UFinalBlend::bZTest | UFinalBlend::bTwoSided);
-  }
+  if (GVertexHandleBlend && GVertexHandleBlend->Material)
+    return GVertexHandleBlend;
+  UMaterial* Texture = Cast<UMaterial>(
+      UObject::StaticLoadObject(UTexture::StaticClass(), nullptr, "Engine.S_Vertex", nullptr, LOAD_None, nullptr));
+  if (!Texture || (!GVertexHandleBlend && !MakeBuiltIn(GVertexHandleBlend)))
+    return nullptr;
+  GVertexHandleBlend->Material = Texture;
+  GVertexHandleBlend->FinalBlendFlags &= ~(UFinalBlend::bZTest | UFinalBlend::bTwoSided);
   return GVertexHandleBlend;
 }
 
