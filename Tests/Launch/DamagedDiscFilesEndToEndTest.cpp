@@ -28,6 +28,10 @@ std::string Damaged(std::string Bytes) {
 
 const FDamagedFile Cases[] = {
     {"Maps/Menu_map.prl", "Menu_map", "Warning: Preload list ../Maps/Menu_map.prl is damaged: "},
+#if !VMO_SANITIZE
+    // Only the console allocator reads the heap budget.
+    {"Mem/Menu_map.mem", "Menu_map", "Warning: Heap budget file /Mem/Menu_map.mem is damaged: "},
+#endif
 };
 
 FProcessResult RunDamaged(const FDamagedFile& C) {
