@@ -15,6 +15,7 @@ struct FDamagedFile {
   const char* File;  // on the disc
   const char* Map;   // the run's start map, which reads the file
   const char* Said;  // the start of the one warning naming it
+  int Frames = 3;    // enough for the run to reach the file
 };
 
 // Cut to three fifths of its bytes, with 64 bytes of a third of the way in
@@ -32,13 +33,15 @@ const FDamagedFile Cases[] = {
     // Only the console allocator reads the heap budget.
     {"Mem/Menu_map.mem", "Menu_map", "Warning: Heap budget file /Mem/Menu_map.mem is damaged: "},
 #endif
+    // The test map's sound maker starts "Theme" at frame 20.
+    {"Music/Theme.dsp", "DiscTestMap", "Warning: Music file /Music/Theme.dsp is damaged: ", 40},
 };
 
 FProcessResult RunDamaged(const FDamagedFile& C) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
   Disc.WriteFile(C.File, Damaged(Disc.ReadFile(C.File)));
-  return RunVmoOn(Disc.Path(), Nand, {"--clock=virtual", "--frames=3", C.Map});
+  return RunVmoOn(Disc.Path(), Nand, {"--clock=virtual", "--frames=" + std::to_string(C.Frames), C.Map});
 }
 
 }  // namespace
