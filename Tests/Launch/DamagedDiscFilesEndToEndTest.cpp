@@ -16,6 +16,7 @@ struct FDamagedFile {
   const char* Map;   // the run's start map, which reads the file
   const char* Said;  // the start of the one warning naming it
   int Frames = 3;    // enough for the run to reach the file
+  const char* GameCommand = nullptr;  // a console command the test game runs at frame 2
 };
 
 // Cut to three fifths of its bytes, with 64 bytes of a third of the way in
@@ -35,12 +36,16 @@ const FDamagedFile Cases[] = {
 #endif
     // The test map's sound maker starts "Theme" at frame 20.
     {"Music/Theme.dsp", "DiscTestMap", "Warning: Music file /Music/Theme.dsp is damaged: ", 40},
+    {"Movies/DiscTestScene_CAPT.int", "Menu_map", "Warning: Caption file ../Movies/DiscTestScene_CAPT.int is damaged: ",
+     6, "PLAYMOVIECAPTIONED ..\\Movies\\DiscTestScene.mpg"},
 };
 
 FProcessResult RunDamaged(const FDamagedFile& C) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
   Disc.WriteFile(C.File, Damaged(Disc.ReadFile(C.File)));
+  if (C.GameCommand)
+    SetGameSection(Disc, "DiscGame", std::string("Command[0]=") + C.GameCommand + "\nCommandAt[0]=2\n");
   return RunVmoOn(Disc.Path(), Nand, {"--clock=virtual", "--frames=" + std::to_string(C.Frames), C.Map});
 }
 
