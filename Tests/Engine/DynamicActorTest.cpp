@@ -400,6 +400,7 @@ TEST_F(DynamicActorTest, ASelectedBrushDrawsAVertexHandleOnEachVertexAndItsPivot
   FPoly Triangle;
   Triangle.Init();
   Triangle.NumVertices = 3;
+  Triangle.Vertex[0] = FVector(0, 0, 0);
   Triangle.Vertex[1] = FVector(100, 0, 0);
   Triangle.Vertex[2] = FVector(0, 100, 0);
   Shape->Polys->Element.AddItem(Triangle);
