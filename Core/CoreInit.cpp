@@ -156,11 +156,12 @@ FString IniTextFault(const TCHAR* Filename) {
   // Text 16 bits wide starts with its byte-order mark.
   if (Bytes.Num() >= 2 && ((Bytes(0) == 0xFF && Bytes(1) == 0xFE) || (Bytes(0) == 0xFE && Bytes(1) == 0xFF)))
     return FString();
+  const FString NotText = appTextBytesFault(Bytes.GetData(), Bytes.Num());
+  if (NotText.Len())
+    return NotText;
   UBOOL bSection = 0, bLineStart = 1;
   for (INT i = 0; i < Bytes.Num(); i++) {
     const BYTE C = Bytes(i);
-    if (C < 0x20 && C != '\t' && C != '\r' && C != '\n' && C != 0x1A)
-      return FString::Printf("byte %i is not text (0x%02x)", i, C);
     bSection |= bLineStart && C == '[';
     if (C != ' ' && C != '\t')
       bLineStart = C == '\n';

@@ -135,6 +135,13 @@ void LogHeaps(const FMallocOrb& M) {
     LogDetail("Heap budget from %s", Path);
   else
     LogDetail("No heap budget file %s: built-in budgets", Path);
+  // A damaged budget still sizes the heaps, clamped as always; the user hears of it once.
+  if (M.BudgetFileShortLength >= 0)
+    GLog->Logf(NAME_Warning, "Heap budget file %s is damaged: %d bytes where the table has 1024; the rest is taken as 0",
+               Path, M.BudgetFileShortLength);
+  else if (M.BudgetValuesOutOfRange > 0)
+    GLog->Logf(NAME_Warning, "Heap budget file %s is damaged: %d of its 256 values lie outside 0 to %d and are clamped",
+               Path, M.BudgetValuesOutOfRange, INT(FMallocOrb::MAX_UNIT_BUDGET));
   for (INT i = 0; i < M.GetMEM1HeapIndex(); ++i)
     LogDetail("Unit heap %d: unit size %u, %u units", i, MEMGetMemBlockSizeForUnitHeap(M.Heaps[i]),
               MEMCountFreeBlockForUnitHeap(M.Heaps[i]));

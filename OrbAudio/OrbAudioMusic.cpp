@@ -5,6 +5,8 @@
 // the file into the half the voice has left. A localised version of a track
 // ("Theme-frt.dsp") is preferred over the plain one.
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "Core/Foundation/FileManagerOrbDVD.h"
 #include "Core/Object/Object.h"
@@ -13,6 +15,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "OrbAudio/OrbAudioSubsystem.h"
+#include "OrbAudio/OrbAudioVoice.h"
 #include "Platform/AX/AX.h"
 #include "Platform/AX/MIX.h"
 #include "Platform/Host/ByteOrder.h"
@@ -114,7 +117,10 @@ INT UOrbAudioSubsystem::PlayMusic(FString Song, FLOAT FadeInTime, FLOAT* OutDura
   const FString Localised = FString::Printf("/Music/%.239s-%.3s.dsp", *Song, UObject::GetLanguage());
   const FString Plain = FString::Printf("/Music/%.243s.dsp", *Song);
   const int32_t Entry = DVDConvertPathToEntrynum(*Localised);
-  const bool bOpen = (Entry >= 0 && DVDFastOpen(Entry, &Stream.FileInfo)) || DVDOpen(*Plain, &Stream.FileInfo);
+  const bool bLocalised = Entry >= 0 && DVDFastOpen(Entry, &Stream.FileInfo);
+  const bool bOpen = bLocalised || DVDOpen(*Plain, &Stream.FileInfo);
+  appStrncpy(Stream.Path, bLocalised ? *Localised : *Plain, ARRAY_COUNT(Stream.Path));
+  Stream.Damage = 0;
   if (!bOpen) {
     AXFreeVoice(Voice);
     Stream.State = MusicFree;
@@ -149,6 +155,8 @@ INT UOrbAudioSubsystem::PlayMusic(FString Song, FLOAT FadeInTime, FLOAT* OutDura
   // The header must arrive whole: a file too short for it, or a first read
   // the disc refuses, would leave the ring with whatever it held before.
   bool bRead = Read >= SOUND_HEADER_BYTES;
+  if (!bRead)
+    Stream.Damage = 3;
   if (bRead && OutDuration)
     bRead = appDVDReadSync(&Stream.FileInfo, Stream.Buffer, Read, 0) == Read;
   else if (bRead)
@@ -188,9 +196,14 @@ void UOrbAudioSubsystem::MusicHeaderStreamed(OrbMusic& Stream) {
     AXFreeVoice(Stream.Voice);
     Stream.Voice = nullptr;
     Stream.State = MusicReleased;
+    Stream.Damage = 2;
     OSRestoreInterrupts(Outer);
     return;
   }
+  // A file cut short of the samples its header counts still plays what it
+  // holds; the main thread tells of it.
+  if (!SoundHeaderFitsData(Stream.Buffer, INT(DVDGetLength(&Stream.FileInfo))))
+    Stream.Damage = 1;
   const DWORD Rate = HostReadBE32(Stream.Buffer + SHO_SampleRate);
   Stream.SrcRatio = (DWORD)(65536.0 * Rate / 32000.0);
   Stream.Format = Stream.Voice->pb.addr.format;
@@ -278,6 +291,27 @@ void UOrbAudioSubsystem::SnapshotMusicView() {
   const int Level = OSDisableInterrupts();
   MusicView = View;
   OSRestoreInterrupts(Level);
+  TellDamagedMusic();
+}
+
+void UOrbAudioSubsystem::TellDamagedMusic() {
+  static std::set<std::string> Told;
+  for (OrbMusic& Stream : Music) {
+    const int Level = OSDisableInterrupts();
+    const BYTE Damage = Stream.Damage;
+    Stream.Damage = 0;
+    const std::string Path = Damage ? std::string(Stream.Path) : std::string();
+    OSRestoreInterrupts(Level);
+    if (!Damage || !Told.insert(Path).second)
+      continue;
+    if (Damage == 1)
+      GWarn->Logf(NAME_Warning, "Music file %s is damaged: shorter than the samples its header counts; it plays what it holds",
+                  Path.c_str());
+    else if (Damage == 2)
+      GWarn->Logf(NAME_Warning, "Music file %s is damaged: its header names no sample format; not played", Path.c_str());
+    else
+      GWarn->Logf(NAME_Warning, "Music file %s is damaged: too short for its header; not played", Path.c_str());
+  }
 }
 
 void UOrbAudioSubsystem::UpdateMusic() {

@@ -87,6 +87,8 @@ struct OrbMusic {
   BYTE* Buffer;          // 64 KB ring
   BYTE* SecondHalf;      // Buffer + 0x8000
   DWORD SrcRatio;        // converter ratio to resume with
+  BYTE Damage;           // 1 the file is shorter than its header's samples, 2 its header names no format, 3 it is shorter than a header
+  TCHAR Path[256];       // the disc path opened, for the main thread to name a damaged file
 };
 
 class UOrbAudioSubsystem : public UAudioSubsystem {
@@ -234,6 +236,8 @@ public:
   void UnpauseAllStreams();
   // Main thread: takes MusicView from the viewport (Update calls it first).
   void SnapshotMusicView();
+  // Names each stream's damaged file in a warning, once a run per file (main thread).
+  void TellDamagedMusic();
   // Audio thread (the audio frame, under the interrupt lock): music streaming.
   void UpdateMusic();
   void GetMusicData(OrbMusic& Stream);

@@ -91,6 +91,8 @@ INT UOrbLoadSaveManager::AddProfileInfo(const FString& Name, INT bCopy, DWORD Sl
   P.Folder = GetProfileDirectory(Folder);
   P.WorkingIni = FString(WorkDir) + "/" + Folder + "." + "ini";
   P.SaveFile = P.Folder + "SAVE";
+  if (bCopy)
+    WarnOfDamagedProfileIni(P.ProfileIni);
   if (bCopy && !CopyProfile(P.WorkingIni, P.ProfileIni))
     GFileManager->Delete(*Profiles(Slot).WorkingIni);
   return (INT)Slot;

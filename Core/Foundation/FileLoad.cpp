@@ -32,6 +32,15 @@ inline TCHAR NarrowUnit(DWORD Unit) { return (Unit < 256 || Unit >= 0xFF00) ? (T
 
 }  // namespace
 
+FString appTextBytesFault(const BYTE* Bytes, INT Count) {
+  if (Count >= 2 && ((Bytes[0] == 0xFF && Bytes[1] == 0xFE) || (Bytes[0] == 0xFE && Bytes[1] == 0xFF)))
+    return FString();
+  for (INT i = 0; i < Count; i++)
+    if (Bytes[i] < 0x20 && Bytes[i] != '\t' && Bytes[i] != '\r' && Bytes[i] != '\n' && Bytes[i] != 0x1A)
+      return FString::Printf("byte %i is not text (0x%02x)", i, Bytes[i]);
+  return FString();
+}
+
 UBOOL appLoadFileToString(FString& Result, const TCHAR* Filename, FFileManager* FileManager) {
   FArchive* Reader = FileManager->CreateFileReader(Filename, 0, GNull);
   if (!Reader)

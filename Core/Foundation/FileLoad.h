@@ -18,6 +18,11 @@ UBOOL appLoadFileToArray(FFileBytes& Result, const TCHAR* Filename, FFileManager
 // (FF FE little-endian, FE FF big-endian, even sizes only), narrowed to 8 bits
 // (units 256 to 0xFEFF become 127).
 UBOOL appLoadFileToString(FString& Result, const TCHAR* Filename, FFileManager* FileManager = GFileManager);
+// Why Count bytes of a text file are not text: the first byte below 0x20 other
+// than tab, CR, LF and the end-of-file mark 0x1A, as "byte N is not text
+// (0xNN)"; empty for text, and for 16-bit text (it starts with its byte-order
+// mark).
+FString appTextBytesFault(const BYTE* Bytes, INT Count);
 // Writes the characters without the terminator, replacing the file. False for
 // an empty string, when no writer can be made, or when the write or close
 // fails.

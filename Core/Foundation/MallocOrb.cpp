@@ -53,7 +53,7 @@ void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag) {
 
 
 FMallocOrb::FMallocOrb()
-    : NumHeaps(0), bBudgetFromFile(0), ExpBase(~PTRINT(0)), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0),
+    : NumHeaps(0), bBudgetFromFile(0), BudgetFileShortLength(-1), BudgetValuesOutOfRange(0), ExpBase(~PTRINT(0)), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0),
       UnitBase(0), UnitSpan(0) {
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
@@ -78,13 +78,19 @@ UBOOL FMallocOrb::LoadUnitAllocatorSizes(INT* Units) {
   GetUnitBudgetPath(GCmdLine, Path);
   DVDFileInfo Info;
   const UBOOL Found = DVDOpen(Path, &Info);
+  BudgetFileShortLength = -1;
+  BudgetValuesOutOfRange = 0;
   if (Found) {
     // The file is a table of big-endian 32-bit counts; a short file leaves the rest 0.
     BYTE Bytes[NUM_SIZE_CLASSES * 4] = {};
     const uint32_t Length = DVDGetLength(&Info) < sizeof(Bytes) ? DVDGetLength(&Info) : uint32_t(sizeof(Bytes));
     DVDRead(&Info, Bytes, INT(Length), 0);
     DVDClose(&Info);
-    for (INT i = 0; i < NUM_SIZE_CLASSES; ++i) Units[i] = INT(HostReadBE32(Bytes + 4 * i));
+    if (Length < sizeof(Bytes)) BudgetFileShortLength = INT(Length);
+    for (INT i = 0; i < NUM_SIZE_CLASSES; ++i) {
+      Units[i] = INT(HostReadBE32(Bytes + 4 * i));
+      BudgetValuesOutOfRange += Units[i] < 0 || Units[i] > MAX_UNIT_BUDGET;
+    }
   } else {
     memset(Units, 0, NUM_SIZE_CLASSES * sizeof(INT));
     for (const auto& B : BuiltInBudgets) Units[B[0] / 4 - 1] = B[1];

@@ -65,6 +65,14 @@ public:
   MEMAllocator Allocators[MAX_HEAPS];
   // Whether the last Init took its budgets from the disc (for the start-up log).
   UBOOL bBudgetFromFile;
+  // What was wrong with the budget file the last Init read: its length when
+  // shorter than the table (else -1), and how many values lay outside
+  // 0..MAX_UNIT_BUDGET. The table is used as read either way; the start-up
+  // log tells of it, as the allocator itself cannot log.
+  INT BudgetFileShortLength;
+  INT BudgetValuesOutOfRange;
+  // True when the last budget file read was short or held values out of range.
+  UBOOL BudgetFileDamaged() const { return BudgetFileShortLength >= 0 || BudgetValuesOutOfRange > 0; }
 
 private:
   void* TryHeap(INT Index, DWORD Size);

@@ -1,7 +1,11 @@
 #include "Engine/Client/LoadSaveManager.h"
 
+#include <set>
+#include <string>
+
 #include "Core/CoreInit.h"
 #include "Core/Foundation/Config.h"
+#include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Parse.h"
@@ -22,6 +26,16 @@
 #include "Engine/Game/GameEngine.h"
 #include "Engine/Game/URL.h"
 #include "Engine/Render/RenderDevice.h"
+
+namespace {
+
+// Flash files already named in a warning this run.
+std::set<std::string>& ToldDamagedFiles() {
+  static std::set<std::string> Told;
+  return Told;
+}
+
+}  // namespace
 
 IMPLEMENT_CLASS(UManifest)
 IMPLEMENT_CLASS(UProfileBase)
@@ -176,6 +190,19 @@ UBOOL ULoadSaveManager::IsValidProfileName(const FString& Name) {
 
 // Profiles ------------------------------------------------------------------
 
+void ULoadSaveManager::WarnOfDamagedProfileIni(const FString& Filename) {
+  FFileBytes Bytes;
+  if (!appLoadFileToArray(Bytes, *Filename))
+    return;
+  INT Count = Bytes.Num();
+  while (Count > 0 && Bytes(Count - 1) == 0)
+    Count--;
+  const FString Fault = appTextBytesFault(Bytes.GetData(), Count);
+  if (Fault.Len() && ToldDamagedFiles().insert(*Filename).second)
+    GWarn->Logf(NAME_Warning, "Profile ini %s is damaged: %s; the settings it holds are read as far as they can be",
+                *Filename, *Fault);
+}
+
 INT ULoadSaveManager::AddProfileInfo(const FString& Name, INT bCopy) {
   const INT Index = Profiles.Add();
   new (&Profiles(Index)) ProfileInfo();
@@ -185,6 +212,8 @@ INT ULoadSaveManager::AddProfileInfo(const FString& Name, INT bCopy) {
   P.Folder = GetProfileDirectory(Name);
   P.WorkingIni = GetProfileFilename(Name, 1);
   P.SaveFile = P.Folder + "SAVE";
+  if (bCopy)
+    WarnOfDamagedProfileIni(P.ProfileIni);
   if (bCopy && !CopyProfile(P.WorkingIni, P.ProfileIni))
     GFileManager->Delete(*Profiles(Index).WorkingIni);
   return Index;
@@ -493,7 +522,17 @@ UObject* ULoadSaveManager::LoadPackage(const FString& Name) {
   UObject* Package = FindSaveGamePackage();
   if (UObject* Found = FirstProfileObject(Package))
     return Found;
-  return FirstProfileObject(UObject::LoadPackage(nullptr, *GetFilename(Name), SaveLoadFlags));
+  // Saves are written at their fixed size: a file of another size was cut
+  // or added to, and is refused whole rather than read in part.
+  const FString Filename = GetFilename(Name);
+  const INT Size = GFileManager->FileSize(*Filename);
+  if (SaveFileSize() && Size >= 0 && DWORD(Size) != SaveFileSize()) {
+    if (ToldDamagedFiles().insert(*Filename).second)
+      GWarn->Logf(NAME_Warning, "Save file %s is damaged: %d bytes where a save has %u; it is not loaded", *Filename,
+                  Size, SaveFileSize());
+    return nullptr;
+  }
+  return FirstProfileObject(UObject::LoadPackage(nullptr, *Filename, SaveLoadFlags));
 }
 
 UBOOL ULoadSaveManager::SavePackage(INT Index, INT bSetName, const FString& Name) {

@@ -135,6 +135,10 @@ public:
   // Appends a profile (its working copy refreshed from its own ini when
   // bCopy); its index.
   virtual INT AddProfileInfo(const FString& Name, INT bCopy);
+  // A profile ini in flash holds text and then the zero bytes that bring it
+  // to its fixed size: one holding other bytes is named in one warning a
+  // run. It is still used; the configuration reads what lines it can.
+  static void WarnOfDamagedProfileIni(const FString& Filename);
   virtual UBOOL VerifyProfile(INT Index);
   virtual void TouchProfile(INT) {}
   // Name when free, else the first free "Name2", "Name3"... (cut to 15

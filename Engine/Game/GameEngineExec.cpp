@@ -2,6 +2,9 @@
 // checkpoints, the audio restart, movies, the preload log and the game-mode
 // query; then the line goes to the current level, to the game info's script
 // console functions and last to the engine's own commands.
+#include <set>
+#include <string>
+
 #include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/Localize.h"
@@ -39,6 +42,17 @@ struct FMovieArguments {
   INT Height = 480;
 };
 
+// A caption file is text: one holding other bytes is named in a warning,
+// once a run; the movie still plays with the captions that can be read.
+void WarnOfDamagedCaptions(const FString& File, FString& Captions) {
+  static std::set<std::string> Told;
+  const FString::FCharArray& Chars = Captions.GetCharArray();
+  const FString Fault = appTextBytesFault((const BYTE*)Chars.GetData(), Max(Chars.Num() - 1, 0));
+  if (Fault.Len() && Told.insert(*File).second)
+    GWarn->Logf(NAME_Warning, "Caption file %s is damaged: %s; the captions are shown as far as they can be read",
+                *File, *Fault);
+}
+
 // "PLAYMOVIE" and "PLAYMOVIECAPTIONED": 0 without a movie player or a name,
 // 1 when the movie does not open, else the result of playing it.
 INT ExecPlayMovie(UClient* Client, const TCHAR* Str, UBOOL bCaptioned) {
@@ -67,7 +81,9 @@ INT ExecPlayMovie(UClient* Client, const TCHAR* Str, UBOOL bCaptioned) {
     // extension has an empty base.
     const FString Base = Name.Len() >= 4 ? Name.Left(Name.Len() - 4) : FString();
     FString Captions;
-    if (appLoadFileToString(Captions, *FString::Printf("%s_CAPT.%s", *Base, UObject::GetLanguage()))) {
+    const FString CaptionFile = FString::Printf("%s_CAPT.%s", *Base, UObject::GetLanguage());
+    if (appLoadFileToString(Captions, *CaptionFile)) {
+      WarnOfDamagedCaptions(CaptionFile, Captions);
       const INT Result =
           GMoviePlayer->PlayCaptioned(A.Threaded ? 1 : 0, 0, Skippable, Flag, Captions, 0xFF0FF90Fu, 0xFFFFFFFFu);
       if (!A.Threaded)

@@ -3,12 +3,15 @@
 // around brushes.
 #include <cmath>
 
+#include "Core/Object/Linker.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/HitProxies.h"
 #include "Engine/Render/LineBatcher.h"
@@ -17,6 +20,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderDevice.h"
 #include "Engine/Render/SceneNode.h"
+#include "Engine/Render/Texture.h"
 
 namespace {
 
@@ -25,6 +29,53 @@ TArray<INT, INT, 0x7fffffff> NodeCache;
 
 // Node flags of the surface flags that group polygons into sections.
 constexpr DWORD SectionFlagMask = 0x2400000;
+
+// The blend that draws brush vertex handles: the "Engine.S_Vertex" texture
+// with depth test and two-sidedness off. Made once, a temporary object; none
+// while the texture cannot be found, so a later load can still supply it.
+UFinalBlend* GVertexHandleBlend = nullptr;
+
+UFinalBlend* VertexHandleBlend() {
+  if (GVertexHandleBlend && GVertexHandleBlend->Material)
+    return GVertexHandleBlend;
+  UMaterial* Texture = Cast<UMaterial>(
+      UObject::StaticLoadObject(UTexture::StaticClass(), nullptr, "Engine.S_Vertex", nullptr, LOAD_None, nullptr));
+  if (!Texture || (!GVertexHandleBlend && !MakeBuiltIn(GVertexHandleBlend)))
+    return nullptr;
+  GVertexHandleBlend->Material = Texture;
+  GVertexHandleBlend->FinalBlendFlags &= ~(UFinalBlend::bZTest | UFinalBlend::bTwoSided);
+  return GVertexHandleBlend;
+}
+
+// Each point (world space) drawn as a tile of the handle texture's size
+// centred where it projects, in Colour; under hit collection each inside its
+// own vertex proxy. Points behind the camera have no place on screen and
+// are left out.
+void DrawVertexHandles(ABrush* Brush, const TArray<FVector>& Points, FColor Colour, FSceneNode* SceneNode,
+                       FRenderInterface* RI, UBOOL bHit) {
+  UFinalBlend* Blend = VertexHandleBlend();
+  UMaterial* Texture = Blend ? Blend->Material : nullptr;
+  if (!Texture || !SceneNode->RenderTarget)
+    return;
+  const FLOAT W = FLOAT(Texture->MaterialUSize()), H = FLOAT(Texture->MaterialVSize());
+  FCanvasUtil Canvas(SceneNode->RenderTarget, RI);
+  for (INT i = 0; i < Points.Num(); i++) {
+    const FPlane S = SceneNode->Project(Points(i));
+    if (S.W <= 0.f)
+      continue;
+    const FVector C = Canvas.GetScreenToCanvas().TransformFVector(FVector(S.X, S.Y, S.Z));
+    if (bHit) {
+      HBrushVertex Proxy(Brush, Points(i));
+      SceneNode->Viewport->PushHit((const BYTE*)&Proxy, sizeof(Proxy));
+    }
+    Canvas.DrawTile(C.X - W * 0.5f, C.Y - H * 0.5f, C.X + W * 0.5f, C.Y + H * 0.5f, 0.f, 0.f, W, H, 0.f, Blend,
+                    Colour);
+    if (bHit) {
+      Canvas.Flush(0);
+      SceneNode->Viewport->PopHit(0);
+    }
+  }
+}
 
 }  // namespace
 
@@ -178,6 +229,8 @@ void UModel::Render(FDynamicActor* Record, FLevelSceneNode* SceneNode, FRenderIn
   constexpr DWORD SHOW_Selected = 0x20000;
   if (!(bSelected && SceneNode && (SceneNode->ShowFlags() & SHOW_Selected)))
     Colour = FColor(Colour.R / 2, Colour.G / 2, Colour.B / 2, Colour.A);
+  auto Brighter = [](BYTE C) { return BYTE(Min(255, appFastTruncate(FLOAT(C) * 1.2f))); };
+  const FColor HandleColour(Brighter(Colour.R), Brighter(Colour.G), Brighter(Colour.B), Brighter(Colour.A));
 
   UViewport* Viewport = SceneNode ? SceneNode->Viewport : nullptr;
   const UBOOL bHit = Viewport && Viewport->HitTestActive;
@@ -185,7 +238,8 @@ void UModel::Render(FDynamicActor* Record, FLevelSceneNode* SceneNode, FRenderIn
     HActor Proxy(Brush);
     Viewport->PushHit((const BYTE*)&Proxy, sizeof(Proxy));
   }
-  RI->SetTransform(TT_LocalToWorld, Brush->LocalToWorld());
+  const FMatrix LocalToWorld = Brush->LocalToWorld();
+  RI->SetTransform(TT_LocalToWorld, LocalToWorld);
   {
     FLineBatcher Lines(RI);
     for (INT p = 0; p < Polys->Element.Num(); p++) {
@@ -196,6 +250,18 @@ void UModel::Render(FDynamicActor* Record, FLevelSceneNode* SceneNode, FRenderIn
   }
   if (bHit)
     Viewport->PopHit(0);
+
+  // A selected brush's vertices and pivot as handles.
+  if (bSelected && SceneNode) {
+    TArray<FVector> Points;
+    for (INT p = 0; p < Polys->Element.Num(); p++) {
+      const FPoly& Poly = Polys->Element(p);
+      for (INT v = 0; v < Poly.NumVertices; v++)
+        Points.AddItem(LocalToWorld.TransformFVector(Poly.Vertex[v]));
+    }
+    Points.AddItem(Brush->Location);
+    DrawVertexHandles(Brush, Points, HandleColour, SceneNode, RI, bHit);
+  }
 }
 
 UBOOL AActor::IsStaticBrush() {

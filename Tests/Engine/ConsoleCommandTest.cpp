@@ -554,6 +554,31 @@ TEST_F(ConsoleCommandTest, PlayMovieOpensPlacesPlaysAndCloses) {
   EXPECT_EQ(Player.Calls, std::vector<std::string>{"Open Intro.flk 1"});
 }
 
+// A caption file holding bytes no text has is named in one warning a run; the
+// movie still plays with its captions. A clean one says nothing.
+TEST_F(ConsoleCommandTest, ADamagedCaptionFileIsNamedOnceAndTheMovieStillPlays) {
+  FTestRecordingMoviePlayer Player;
+  GMoviePlayer = &Player;
+  Disc.SetFile("../Movies/Bad_CAPT.int", std::string("1 Hel\x0blo\n"));
+  Disc.SetFile("../Movies/Good_CAPT.int", "1 Hello\n");
+  for (INT Play = 0; Play < 2; Play++) {
+    Player.Calls.clear();
+    Warn.Lines.clear();
+    EXPECT_EQ(Run("PLAYMOVIECAPTIONED ..\\Movies\\Bad.mpg").Handled, 7);
+    ASSERT_EQ(Player.Calls.size(), 4u);
+    EXPECT_EQ(Player.Calls[2].rfind("PlayCaptioned ", 0), 0u) << Player.Calls[2];
+    ASSERT_EQ(Warn.Lines.size(), Play ? 0u : 1u) << Warn.All();
+    if (!Play) {
+      EXPECT_NE(Warn.Lines[0].find("Caption file ../Movies/Bad_CAPT.int is damaged: byte 5 is not text (0x0b)"),
+                std::string::npos)
+          << Warn.All();
+    }
+  }
+  Warn.Lines.clear();
+  EXPECT_EQ(Run("PLAYMOVIECAPTIONED ..\\Movies\\Good.mpg").Handled, 7);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
 TEST_F(ConsoleCommandTest, GameModeAnswersWhetherASkirmishRuns) {
   appSetCmdLine("MapA");
   EXPECT_EQ(Run("GAMEMODE IS_SKIRMISH").Text, "FALSE");

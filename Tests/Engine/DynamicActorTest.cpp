@@ -3,6 +3,7 @@
 // translucent stand-in list and the hit proxies' names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Engine.h"
@@ -24,6 +26,7 @@
 #include "Engine/Render/HitProxies.h"
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/SceneNode.h"
+#include "Engine/Render/Texture.h"
 #include "Engine/World/StaticMesh.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
@@ -366,6 +369,93 @@ TEST_F(DynamicActorTest, ASelectedStaticBrushDrawsItsOutlineBrightUnderTheSelect
     ASSERT_EQ(RI.Lines.size(), Case.Lines) << Case.Selected << " " << Case.Show;
     for (const FLineVertex& V : RI.Lines)
       EXPECT_EQ(V.Color, Case.Colour);
+  }
+}
+
+// Keeps the canvas vertices of every 2D batch drawn.
+class FCanvasRecorder : public FRecordingRenderInterface {
+public:
+  std::vector<FCanvasVertex> Tiles;
+  INT SetDynamicStream(FVertexStream* InStream) override {
+    // The batcher's own flush at its end sees it as the template alone.
+    if (auto* Canvas = dynamic_cast<FCanvasUtilTemplate<FCanvasVertex>*>(InStream))
+      Tiles.insert(Tiles.end(), Canvas->Vertices.GetData(), Canvas->Vertices.GetData() + Canvas->Vertices.Num());
+    return FRecordingRenderInterface::SetDynamicStream(InStream);
+  }
+  INT Count(const std::string& Call) const { return INT(std::count(Calls.begin(), Calls.end(), Call)); }
+};
+
+// A selected brush draws a handle of the "Engine.S_Vertex" texture's size on
+// each polygon vertex and on its pivot, in the outline colour x 1.2, each
+// inside a vertex proxy when hits are collected; an unselected one draws none.
+TEST_F(DynamicActorTest, ASelectedBrushDrawsAVertexHandleOnEachVertexAndItsPivot) {
+  UViewport* Viewport = MakePlayerViewport();
+  UTexture* Handle = ConstructObject<UTexture>(UTexture::StaticClass(), UObject::CreatePackage(nullptr, "Engine"),
+                                               "S_Vertex");
+  Handle->USize = 16;
+  Handle->VSize = 8;
+  ABrush* Wall = (ABrush*)Place(ABrush::StaticClass(), "Wall", FVector(0, 0, 0));
+  UModel* Shape = (UModel*)Make(UModel::StaticClass(), "Shape");
+  Shape->Polys = (UPolys*)Make(UPolys::StaticClass(), "ShapePolys");
+  FPoly Triangle;
+  Triangle.Init();
+  Triangle.NumVertices = 3;
+  Triangle.Vertex[0] = FVector(0, 0, 0);
+  Triangle.Vertex[1] = FVector(100, 0, 0);
+  Triangle.Vertex[2] = FVector(0, 100, 0);
+  Shape->Polys->Element.AddItem(Triangle);
+  Wall->Brush = Shape;
+  Wall->DrawType = 3;
+  Wall->DrawScale = 1.f;
+  Wall->DrawScale3D = FVector(1, 1, 1);
+  Wall->CsgOper = 2;
+  Wall->ActorFlags |= AActor::bNotMovable;
+  Level->Engine->BrushColors[0] = FColor(200, 100, 50, 255);
+  FCameraSceneNode Node(Viewport, &Viewport->RenderTarget, nullptr, FVector(-100, 0, 0), FRotator(0, 0, 0), 90.f,
+                        NEAR_CLIPPING_PLANE, FAR_CLIPPING_PLANE);
+  const std::string VertexProxy = "PushHit " + std::to_string(sizeof(HBrushVertex));
+  const struct {
+    DWORD Selected, Show;
+    INT bHit;
+    size_t Tiles;
+    INT Proxies;
+    FColor Colour;
+  } Cases[] = {{0, 0x20000, 1, 0, 0, FColor()},
+               {AActor::bEditorHighlight, 0, 0, 24, 0, FColor(120, 60, 30, 255)},
+               {AActor::bEditorHighlight, 0x20000, 1, 24, 4, FColor(240, 120, 60, 255)}};
+  for (const auto& Case : Cases) {
+    Wall->ActorFlags2 = (Wall->ActorFlags2 & ~AActor::bEditorHighlight) | Case.Selected;
+    Viewport->PlayerActor->ShowFlags = Case.Show;
+    FCanvasRecorder RI;
+    Viewport->HitTestActive = Case.bHit;
+    Viewport->RenderInterface = &RI;
+    FDynamicActor Record(Wall);
+    Record.Update();
+    Record.Render(&Node, nullptr, nullptr, &RI);
+    Viewport->RenderInterface = nullptr;
+    ASSERT_EQ(RI.Tiles.size(), Case.Tiles) << Case.Selected << " " << Case.Show;
+    EXPECT_EQ(RI.Count(VertexProxy), Case.Proxies);
+    EXPECT_EQ(RI.Count("PopHit " + std::to_string(sizeof(HBrushVertex))), Case.Proxies);
+    EXPECT_TRUE(RI.Balanced());
+    for (const FCanvasVertex& V : RI.Tiles)
+      EXPECT_EQ(V.Color, Case.Colour);
+    if (!Case.Tiles)
+      continue;
+    // The first corner, the far vertex on the view axis and the pivot all
+    // sit on the screen's centre (canvas 320.5, 240.5): a 16 x 8 tile round it.
+    for (size_t First : {size_t(0), size_t(6), size_t(18)}) {
+      EXPECT_FLOAT_EQ(RI.Tiles[First].Position.X, 312.5f) << First;
+      EXPECT_FLOAT_EQ(RI.Tiles[First].Position.Y, 236.5f) << First;
+      EXPECT_FLOAT_EQ(RI.Tiles[First + 1].Position.X, 328.5f) << First;
+      EXPECT_FLOAT_EQ(RI.Tiles[First + 1].Position.Y, 244.5f) << First;
+    }
+    // The side vertex projects to the right of the centre.
+    EXPECT_GT(RI.Tiles[12].Position.X, 328.5f);
+    // Drawn through the handle blend: the texture, no depth test, one-sided.
+    UFinalBlend* Blend = Cast<UFinalBlend>(RI.Material);
+    ASSERT_NE(Blend, nullptr);
+    EXPECT_EQ(Blend->Material, Handle);
+    EXPECT_EQ(Blend->FinalBlendFlags & (UFinalBlend::bZTest | UFinalBlend::bTwoSided), 0u);
   }
 }
 

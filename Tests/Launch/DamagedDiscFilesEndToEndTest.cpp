@@ -15,6 +15,8 @@ struct FDamagedFile {
   const char* File;  // on the disc
   const char* Map;   // the run's start map, which reads the file
   const char* Said;  // the start of the one warning naming it
+  int Frames = 3;    // enough for the run to reach the file
+  const char* GameCommand = nullptr;  // a console command the test game runs at frame 2
 };
 
 // Cut to three fifths of its bytes, with 64 bytes of a third of the way in
@@ -28,13 +30,23 @@ std::string Damaged(std::string Bytes) {
 
 const FDamagedFile Cases[] = {
     {"Maps/Menu_map.prl", "Menu_map", "Warning: Preload list ../Maps/Menu_map.prl is damaged: "},
+#if !VMO_SANITIZE
+    // Only the console allocator reads the heap budget.
+    {"Mem/Menu_map.mem", "Menu_map", "Warning: Heap budget file /Mem/Menu_map.mem is damaged: "},
+#endif
+    // The test map's sound maker starts "Theme" at frame 20.
+    {"Music/Theme.dsp", "DiscTestMap", "Warning: Music file /Music/Theme.dsp is damaged: ", 40},
+    {"Movies/DiscTestScene_CAPT.int", "Menu_map", "Warning: Caption file ../Movies/DiscTestScene_CAPT.int is damaged: ",
+     6, "PLAYMOVIECAPTIONED ..\\Movies\\DiscTestScene.mpg"},
 };
 
 FProcessResult RunDamaged(const FDamagedFile& C) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
   Disc.WriteFile(C.File, Damaged(Disc.ReadFile(C.File)));
-  return RunVmoOn(Disc.Path(), Nand, {"--clock=virtual", "--frames=3", C.Map});
+  if (C.GameCommand)
+    SetGameSection(Disc, "DiscGame", std::string("Command[0]=") + C.GameCommand + "\nCommandAt[0]=2\n");
+  return RunVmoOn(Disc.Path(), Nand, {"--clock=virtual", "--frames=" + std::to_string(C.Frames), C.Map});
 }
 
 }  // namespace

@@ -76,3 +76,53 @@ TEST(FlashProfileEndToEndTest, AProfileSavedInOneLifeLoadsInTheNextAndADamagedSa
   // The damaged save, the profile's ini and the empty slots stay as they were.
   EXPECT_EQ(FlashFiles(Nand), Before);
 }
+
+namespace {
+
+struct FFlashDamage {
+  const char* What;
+  const char* File;  // in the profile's folder
+  const char* Said;  // the start of the one warning naming it
+};
+
+// Each damage made to a saved profile between lives: the next start names the
+// file in one warning, goes on, and changes nothing in flash.
+const FFlashDamage FlashDamages[] = {
+    {"a save cut to 30,000 of its 65,512 bytes", "SAVE",
+     "Warning: Save file ../Profiles/Profile0/SAVE is damaged: 30000 bytes where a save has 65512"},
+    {"a profile ini with bytes no text has", "User.ini",
+     "Warning: Profile ini ../Profiles/Profile0/User.ini is damaged: byte 100 is not text"},
+};
+
+}  // namespace
+
+TEST(FlashProfileEndToEndTest, ACutSaveOrADamagedProfileIniIsNamedInOneWarningAndLeftAsItIs) {
+  FTempDir Disc, Made;
+  CopySampleDisc(Disc);
+  SetGameSection(Disc, "DiscTestMapGame",
+                 "Command[0]=LOADSAVE PROFILE NEW DEVICE=0 NAME=Tester SLOT=0\nCommandAt[0]=1\n");
+  SetGameSection(Disc, "DiscSaver", "SaveName=Tester\nLabel=Saved\nLoadAtFrame=2\nSaveAtFrame=3\n");
+  const FProcessResult R = RunVmo(Disc, Made, {"DiscTestMap", "--frames=5"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  ASSERT_EQ(Made.ReadFile(PROFILE0 + "/SAVE").size(), 65512u) << R.Output;
+  EditFlashSystemIni(Made, "SaveAtFrame=3", "SaveAtFrame=0");
+  for (const FFlashDamage& D : FlashDamages) {
+    SCOPED_TRACE(D.What);
+    FTempDir Nand;
+    std::filesystem::copy(Made.Path(), Nand.Path(), std::filesystem::copy_options::recursive);
+    const std::string Path = PROFILE0 + "/" + D.File;
+    std::string Bytes = Nand.ReadFile(Path);
+    if (std::string(D.File) == "SAVE") {
+      Bytes.resize(30000);
+    } else {
+      for (size_t i = 0; i < 64 && 100 + i < Bytes.size(); ++i) Bytes[100 + i] = char((i * 37 + 11) & 0xff);
+    }
+    Nand.WriteFile(Path, Bytes);
+    const FProcessResult Next = RunVmo(Disc, Nand, {"DiscTestMap", "--frames=4"});
+    ASSERT_EQ(Next.ExitCode, 0) << Next.Output;
+    EXPECT_EQ(CountLinesStartingWith(Next.Output, "Warning: "), 1) << Next.Output;
+    EXPECT_EQ(CountLinesStartingWith(Next.Output, D.Said), 1) << Next.Output;
+    // The damaged file stays as it was.
+    EXPECT_TRUE(Nand.ReadFile(Path) == Bytes);
+  }
+}

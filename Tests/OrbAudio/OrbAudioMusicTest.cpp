@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "Platform/AX/MIX.h"
+#include "Tests/Support/CaptureWarn.h"
 
 namespace {
 
@@ -272,4 +273,49 @@ TEST_F(OrbAudioMusicTest, TheAudioFramePausesMusicByWhatTheMainThreadsUpdateTook
   Frames(1);
   EXPECT_EQ(M->PauseCount, 0);
   EXPECT_EQ(M->State, 3);
+}
+
+// A damaged music file is named in one warning, however often it is played:
+// one cut short of the samples its header counts still plays; one whose
+// header names no format, or too short for a header, does not.
+TEST_F(OrbAudioMusicTest, ADamagedMusicFileIsNamedInOneWarningHoweverOftenItIsPlayed) {
+  FCaptureWarn Capture;
+  FFeedbackContext* Saved = GWarn;
+  GWarn = &Capture;
+  const std::vector<BYTE> Whole = Pcm16Data(std::vector<int16_t>(20000, 1000), 32000, true);
+  std::vector<BYTE> Cut = Whole;
+  Cut.resize(Cut.size() * 6 / 10);
+  std::vector<BYTE> NoFormat = Whole;
+  NoFormat[0x0E] = NoFormat[0x0F] = 0xEE;
+  std::vector<BYTE> Header = Whole;
+  Header.resize(64);
+  const struct {
+    const char* Name;
+    const std::vector<BYTE>& Bytes;
+    bool bPlays;
+    const char* Said;
+  } Cases[] = {{"Whole", Whole, true, nullptr},
+               {"Cut", Cut, true, "Music file /Music/Cut.dsp is damaged: shorter than the samples its header counts"},
+               {"NoFormat", NoFormat, false, "Music file /Music/NoFormat.dsp is damaged: its header names no sample format"},
+               {"Header", Header, false, "Music file /Music/Header.dsp is damaged: too short for its header"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Write(std::string(C.Name) + ".dsp", C.Bytes);
+    for (INT Play = 0; Play < 2; Play++) {
+      Capture.Lines.clear();
+      const INT Handle = Device->PlayMusic(C.Name, 0.f, 0);
+      HostDVDWaitIdle();
+      Frames(1);
+      Device->TellDamagedMusic();
+      EXPECT_EQ(Stream(Handle) != nullptr && Stream(Handle)->State == 3, C.bPlays);
+      const bool bSaid = C.Said && Play == 0;
+      ASSERT_EQ(Capture.Lines.size(), bSaid ? 1u : 0u) << Capture.All();
+      if (bSaid) {
+        EXPECT_EQ(Capture.Lines[0].rfind(C.Said, 0), 0u) << Capture.All();
+      }
+      Device->StopAllMusicCount(0.f);
+      Frames(2);
+    }
+  }
+  GWarn = Saved;
 }

@@ -386,6 +386,58 @@ TEST_F(OrbLoadSaveManagerTest, TheNextLifeFindsProfilesAndMarksADamagedSave) {
   Next->UnloadPackage(0);
 }
 
+// A save cut short of its fixed size is refused unread, and a profile ini
+// holding bytes no text has is still used; each is named in one warning, and
+// neither file is changed.
+TEST_F(OrbLoadSaveManagerTest, ACutSaveOrADamagedProfileIniIsNamedInOneWarning) {
+  ASSERT_EQ(Run("LOADSAVE PROFILE NEW DEVICE=0 NAME=Ann SLOT=0"), "1");
+  ASSERT_TRUE(SaveIn("Ann", 0, "kept"));
+  auto Overwrite = [this](const std::string& Path, const std::string& Bytes) {
+    NANDDelete(Title(Path).c_str());
+    ASSERT_EQ(NANDCreate(Title(Path).c_str(), NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0), NAND_RESULT_OK);
+    NANDFileInfo Info;
+    ASSERT_EQ(NANDOpen(Title(Path).c_str(), &Info, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    NANDWrite(&Info, Bytes.data(), uint32_t(Bytes.size()));
+    NANDClose(&Info);
+  };
+  const struct {
+    const char* File;
+    size_t CutTo;     // 0: not cut
+    bool bBadByte;    // a control byte right after the text, in the zero padding
+    INT LoadFailed;
+    const char* Said;
+  } Cases[] = {
+      {"Profiles/Profile0/SAVE", 30000, false, 1,
+       "Save file ../Profiles/Profile0/SAVE is damaged: 30000 bytes where a save has 65512; it is not loaded"},
+      {"Profiles/Profile0/User.ini", 0, true, 0, "Profile ini ../Profiles/Profile0/User.ini is damaged: byte "},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const std::string Whole = Read(Title(C.File));
+    std::string Damaged = Whole;
+    if (C.CutTo) Damaged.resize(C.CutTo);
+    std::string Said = C.Said;
+    if (C.bBadByte) {
+      const size_t End = Whole.find('\0');
+      ASSERT_NE(End, std::string::npos);
+      Damaged[End] = '\x01';
+      Said += std::to_string(End) + " is not text (0x01)";
+    }
+    Overwrite(C.File, Damaged);
+    Warn.Lines.clear();
+    UOrbLoadSaveManager* Next = NewLife();
+    EXPECT_EQ(Run("LOADSAVE PROFILE LIST DEVICE=0 UNIQUE=0", nullptr, Next), "Ann");
+    ASSERT_GE(Next->Manifest->ManifestEntries.Num(), 1);
+    EXPECT_EQ(Next->Manifest->ManifestEntries(0).LoadFailed, C.LoadFailed);
+    Next->LoadPackage(FString("Profile0"));
+    Next->UnloadPackage(0);
+    ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+    EXPECT_NE(Warn.Lines[0].find(Said), std::string::npos) << Warn.All();
+    EXPECT_EQ(Read(Title(C.File)), Damaged);
+    Overwrite(C.File, Whole);
+  }
+}
+
 namespace {
 
 // The flash change at which a save's process stops itself (0: never), and the

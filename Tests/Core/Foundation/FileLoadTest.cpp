@@ -150,6 +150,27 @@ INSTANTIATE_TEST_SUITE_P(
                     FTextCase{"8-bit", "[A]\r\nk=1", "[A]\r\nk=1"},
                     FTextCase{"empty", "", ""}));
 
+// Text is every byte but the control bytes other than tab, CR, LF and 0x1A;
+// 16-bit text is known by its byte-order mark and not looked into.
+TEST(FileLoadTest, TheTextFaultNamesTheFirstByteNoTextHas) {
+  const struct {
+    std::string Bytes;
+    const char* Fault;
+  } Cases[] = {
+      {"", ""},
+      {"[A]\r\nKey=\tValue\n\x1a", ""},
+      {"caf\xe9 \x7f", ""},
+      {std::string("ab\0c", 4), "byte 2 is not text (0x00)"},
+      {"Hel\x0blo\x01", "byte 3 is not text (0x0b)"},
+      {"\xff\xfe\x01\x00", ""},
+      {"\xfe\xff\x00\x01", ""},
+  };
+  for (const auto& C : Cases) {
+    const FString Fault = appTextBytesFault((const BYTE*)C.Bytes.data(), INT(C.Bytes.size()));
+    EXPECT_STREQ(*Fault, C.Fault) << C.Bytes;
+  }
+}
+
 TEST(FileLoadTest, MissingFileLeavesTheResult) {
   FMemoryFileManager M;
   FString Result("kept");

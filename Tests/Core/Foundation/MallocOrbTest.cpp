@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +104,40 @@ TEST_F(MallocOrbTest, ShortBudgetFileLeavesTheRestZero) {
   Disc.WriteFile("Mem/TestMap.mem", "");
   Units = LoadBudgets();
   for (int i = 0; i < 256; ++i) EXPECT_EQ(Units[i], 0) << i;
+}
+
+// What the start-up log is told of a budget file: its length when cut short
+// of the table, and how many values the clamp had to bring into range
+// (rounding down to 32 is no damage).
+TEST_F(MallocOrbTest, AShortBudgetFileOrOneWithValuesOutOfRangeIsMarkedDamaged) {
+  struct Case {
+    const char* What;
+    std::map<int, INT> ByClass;
+    size_t Bytes;
+    INT ShortLength, OutOfRange;
+  } Cases[] = {
+      {"whole", {{0, 1000}, {5, 196608}}, 1024, -1, 0},
+      {"longer", {{0, 1000}}, 2048, -1, 0},
+      {"cut", {{0, 320}}, 614, 614, 0},
+      {"empty", {}, 0, 0, 0},
+      {"out of range", {{0, -5}, {1, 196609}, {2, INT_MAX}, {3, 64}}, 1024, -1, 3},
+  };
+  for (const Case& C : Cases) {
+    std::string Bytes = BudgetBytes(C.ByClass);
+    Bytes.resize(C.Bytes, '\0');
+    Disc.WriteFile("Mem/TestMap.mem", Bytes);
+    LoadBudgets();
+    EXPECT_EQ(M->BudgetFileShortLength, C.ShortLength) << C.What;
+    EXPECT_EQ(M->BudgetValuesOutOfRange, C.OutOfRange) << C.What;
+    EXPECT_EQ(M->BudgetFileDamaged(), C.ShortLength >= 0 || C.OutOfRange > 0) << C.What;
+  }
+  // No file is no damage.
+  Disc.WriteFile("Mem/TestMap.mem", std::string(100, '\x7f'));
+  LoadBudgets();
+  ASSERT_TRUE(M->BudgetFileDamaged());
+  std::filesystem::remove(Disc.Path() + "/Mem/TestMap.mem");
+  LoadBudgets();
+  EXPECT_FALSE(M->BudgetFileDamaged());
 }
 
 TEST_F(MallocOrbTest, LongBudgetFileIsReadToItsFirst1024Bytes) {
