@@ -6,7 +6,7 @@
 #include "GUI/GUIClasses.h"
 #include "GUI/GUINames.h"
 #include "Tests/Support/Engine/GameEngineTestDoubles.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 
 IMPLEMENT_CLASS(UTestRecordingComponent)
 IMPLEMENT_CLASS(UTestRecordingPage)
@@ -73,9 +73,8 @@ void FGUITest::SetUp() {
   }();
   (void)bLookups;
   RegisterNamesGUI();
-  FScriptPackageComposer Composer;
   FString Error;
-  ASSERT_TRUE(Composer.ComposeAndSave("GUI", "../System/GUI.u", &Error)) << *Error;
+  ASSERT_TRUE(WriteComposedTablePackage("GUI", &Error)) << *Error;
   UObject::ResetLoaders(nullptr, 0, 1);
   ASSERT_NE(UObject::LoadPackage(nullptr, "GUI", 0), nullptr) << Warn.All();
 

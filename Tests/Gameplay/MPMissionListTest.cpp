@@ -14,7 +14,7 @@
 #include "Gameplay/GameplayClasses.h"
 #include "Gameplay/MPMissionList.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 
 // A mission list that keeps what script would be handed.
 class UTestMissionList : public UzulMPMissionList {
@@ -52,9 +52,8 @@ public:
       return true;
     }();
     (void)bLookups;
-    FScriptPackageComposer Composer;
     FString Error;
-    ASSERT_TRUE(Composer.ComposeAndSave("Gameplay", "../System/Gameplay.u", &Error)) << *Error;
+    ASSERT_TRUE(WriteComposedTablePackage("Gameplay", &Error)) << *Error;
     UObject::ResetLoaders(nullptr, 0, 1);
     ASSERT_NE(UObject::LoadPackage(nullptr, "Gameplay", 0), nullptr) << Warn.All();
     Gameplay_RegisterNames();

@@ -11,10 +11,10 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Game/Level.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/Support/TestNativePackageScript.h"
 #include "Tests/zulAI/zulAITestFixture.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulAI/TankControllers.h"
 #include "zulBase/zulPawn.h"
 #include "zulVehicles/Tank.h"
@@ -67,9 +67,8 @@ public:
       return true;
     }();
     (void)bLookups;
-    FScriptPackageComposer Composer;
     FString Error;
-    ASSERT_TRUE(Composer.ComposeAndSave("zulVehicles", "../System/zulVehicles.u", &Error)) << *Error;
+    ASSERT_TRUE(WriteComposedTablePackage("zulVehicles", &Error)) << *Error;
     ASSERT_NE(UObject::LoadPackage(nullptr, "zulVehicles", 0), nullptr) << Warn.All();
     ASSERT_NE(ComposeScriptPackage("zulAITankTest", kTankDeclarations), nullptr) << Warn.All();
     SetTime(10.f);

@@ -4,7 +4,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "zulAI/Mind.h"
 #include "zulAI/UnitControllersAI.h"
 #include "zulAI/zulAIClasses.h"
@@ -93,9 +93,8 @@ void FzulAITest::SetUp() {
     return true;
   }();
   (void)bLookups;
-  FScriptPackageComposer Composer;
   FString Error;
-  ASSERT_TRUE(Composer.ComposeAndSave("zulAI", "../System/zulAI.u", &Error)) << *Error;
+  ASSERT_TRUE(WriteComposedTablePackage("zulAI", &Error)) << *Error;
   UObject::ResetLoaders(nullptr, 0, 1);
   ASSERT_NE(UObject::LoadPackage(nullptr, "zulAI", 0), nullptr) << Warn.All();
   ASSERT_NE(ComposeScriptPackage("zulAITest", kzulAITestDeclarations), nullptr) << Warn.All();

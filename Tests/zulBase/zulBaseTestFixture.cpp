@@ -4,7 +4,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "zulBase/AISpeech.h"
 #include "zulBase/CornerPoint.h"
 #include "zulBase/zulWeapon.h"
@@ -109,9 +109,8 @@ void FzulBaseTest::SetUp() {
     return true;
   }();
   (void)bLookups;
-  FScriptPackageComposer Composer;
   FString Error;
-  ASSERT_TRUE(Composer.ComposeAndSave("zulBase", "../System/zulBase.u", &Error)) << *Error;
+  ASSERT_TRUE(WriteComposedTablePackage("zulBase", &Error)) << *Error;
   UObject::ResetLoaders(nullptr, 0, 1);
   ASSERT_NE(UObject::LoadPackage(nullptr, "zulBase", 0), nullptr) << Warn.All();
   ASSERT_NE(ComposeScriptPackage("zulTest", kzulTestDeclarations), nullptr);

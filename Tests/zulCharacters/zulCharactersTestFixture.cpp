@@ -3,7 +3,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/Property.h"
 #include "Core/Script/Frame.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "zulCharacters/KettrowPawn.h"
 #include "zulCharacters/zulCharactersClasses.h"
 
@@ -83,9 +83,8 @@ void FzulCharactersTest::SetUp() {
     return true;
   }();
   (void)bLookups;
-  FScriptPackageComposer Composer;
   FString Error;
-  ASSERT_TRUE(Composer.ComposeAndSave("zulCharacters", "../System/zulCharacters.u", &Error)) << *Error;
+  ASSERT_TRUE(WriteComposedTablePackage("zulCharacters", &Error)) << *Error;
   UObject::ResetLoaders(nullptr, 0, 1);
   ASSERT_NE(UObject::LoadPackage(nullptr, "zulCharacters", 0), nullptr) << Warn.All();
   ASSERT_NE(ComposeScriptPackage("zulCharTest", kzulCharTestDeclarations), nullptr);

@@ -6,8 +6,8 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/SVehicleParts.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/zulBase/zulBaseTestFixture.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulBase/zulTreadCraft.h"
 #include "zulEffects/ProjectorRelative.h"
 #include "zulEffects/TankTrackDustEmitter.h"
@@ -26,9 +26,8 @@ public:
       return true;
     }();
     (void)bLookups;
-    FScriptPackageComposer Composer;
     FString Error;
-    ASSERT_TRUE(Composer.ComposeAndSave("zulEffects", "../System/zulEffects.u", &Error)) << *Error;
+    ASSERT_TRUE(WriteComposedTablePackage("zulEffects", &Error)) << *Error;
     UObject::ResetLoaders(nullptr, 0, 1);
     ASSERT_NE(UObject::LoadPackage(nullptr, "zulEffects", 0), nullptr) << Warn.All();
   }

@@ -3,8 +3,8 @@
 #include "Core/Object/Class.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Info.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/Support/TestNativePackageScript.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulScripted/zulScriptedClasses.h"
 #include "zulScripted/zulScriptedNames.h"
 
@@ -27,9 +27,8 @@ void FTriggeredScriptTest::SetUp() {
     return true;
   }();
   (void)bLookups;
-  FScriptPackageComposer Composer;
   FString Error;
-  ASSERT_TRUE(Composer.ComposeAndSave("zulScripted", "../System/zulScripted.u", &Error)) << *Error;
+  ASSERT_TRUE(WriteComposedTablePackage("zulScripted", &Error)) << *Error;
   UObject::ResetLoaders(nullptr, 0, 1);
   ASSERT_NE(UObject::LoadPackage(nullptr, "zulScripted", 0), nullptr) << Warn.All();
   ATestTriggeredScript::Now = 0.f;

@@ -11,8 +11,8 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/SVehicleParts.h"
 #include "Tests/Support/Engine/KineticKitDouble.h"
+#include "Tests/Support/EngineFixtures/EngineStart.h"
 #include "Tests/zulBase/zulBaseTestFixture.h"
-#include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "zulVehicles/Tank.h"
 #include "zulVehicles/zulVehiclesClasses.h"
 
@@ -32,9 +32,8 @@ public:
       return true;
     }();
     (void)bLookups;
-    FScriptPackageComposer Composer;
     FString Error;
-    ASSERT_TRUE(Composer.ComposeAndSave("zulVehicles", "../System/zulVehicles.u", &Error)) << *Error;
+    ASSERT_TRUE(WriteComposedTablePackage("zulVehicles", &Error)) << *Error;
     UObject::ResetLoaders(nullptr, 0, 1);
     ASSERT_NE(UObject::LoadPackage(nullptr, "zulVehicles", 0), nullptr) << Warn.All();
   }

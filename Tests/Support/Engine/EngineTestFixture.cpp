@@ -48,16 +48,18 @@ void FEngineTest::TearDown() {
 
 UObject* FEngineTest::ComposeScriptPackage(const char* Package, const std::string& Declarations,
                                           const std::function<void(FScriptPackageComposer&)>& Bodies) {
-  FScriptPackageComposer Composer;
-  if (Bodies)
-    Bodies(Composer);
-  FString Error;
-  if (!Composer.ParseDeclarations(Declarations, Package, &Error)) {
-    ADD_FAILURE() << *Error;
-    return nullptr;
-  }
   const FString Filename = FString::Printf("../System/%s.u", Package);
-  if (!Composer.ComposeAndSave(Package, *Filename, &Error)) {
+  auto Compose = [&](FString* Error) {
+    FScriptPackageComposer Composer;
+    if (Bodies)
+      Bodies(Composer);
+    return (UBOOL)(Composer.ParseDeclarations(Declarations, Package, Error) &&
+                   Composer.ComposeAndSave(Package, *Filename, Error));
+  };
+  FString Error;
+  // Bodies are code the key cannot hold: such a package is composed every time.
+  if (!(Bodies ? Compose(&Error)
+               : WriteComposedPackage(std::string(Package) + "\n" + Declarations, *Filename, Compose, &Error))) {
     ADD_FAILURE() << *Error;
     return nullptr;
   }

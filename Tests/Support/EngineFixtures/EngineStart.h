@@ -6,7 +6,22 @@
 // first, and loads the packages it needs afterwards. Needs no GoogleTest.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "Core/Foundation/String.h"
 
 // False with the failing package and reason in Error.
 UBOOL StartEngineClasses(FString* Error);
+
+// Writes file Filename through GFileManager with a composed package. The first call
+// for Key in the process runs Compose (which saves the package to Filename, or gives
+// false with the reason) and keeps the file's bytes; later calls for Key write those
+// bytes again without composing, which is most of a test case's set-up. Key must name
+// everything the composition depends on that changes within a process; every case
+// then loads what the first composition gave, as it does when it runs alone.
+UBOOL WriteComposedPackage(const std::string& Key, const TCHAR* Filename,
+                           const std::function<UBOOL(FString*)>& Compose, FString* Error);
+// "../System/<Package>.u", package Package composed from its registered tables (which
+// do not change within a process) by WriteComposedPackage.
+UBOOL WriteComposedTablePackage(const TCHAR* Package, FString* Error);
