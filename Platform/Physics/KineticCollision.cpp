@@ -473,3 +473,55 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
   }
   return Max;
 }
+
+int McdVanillaOverlapOBBTri_13(const MeVector3 Half, const MeVector3 V[3], const MeVector3 N, float Tolerance,
+                               MeVector3 Points[12], float* Separation, int* Dims) {
+  const float D = N[0] * V[0][0] + N[1] * V[0][1] + N[2] * V[0][2];
+  const float Radius = Half[0] * std::fabs(N[0]) + Half[1] * std::fabs(N[1]) + Half[2] * std::fabs(N[2]);
+  float S = std::fabs(D) - Radius;
+  if (!(S <= Tolerance))
+    return 0;
+  // One-sided: a centre behind the plane is pushed all the way to the front.
+  if (D > 0)
+    S = -(std::fabs(D) + Radius);
+  int Flat = 0;
+  for (int i = 0; i < 3; i++)
+    Flat += std::fabs(N[i]) < 0.0001f;
+
+  int Count = 0;
+  static const float Signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+  for (int A = 0; A < 3; A++) {
+    if (N[A] == 0)
+      continue;
+    const int B = (A + 1) % 3;
+    const int C = (A + 2) % 3;
+    for (const float* Sign : Signs) {
+      // The edge along A through the corner (Sign[0] Half[B], Sign[1] Half[C]).
+      float P[3] = {0, 0, 0};
+      P[B] = Sign[0] * Half[B];
+      P[C] = Sign[1] * Half[C];
+      bool bThrough = true;
+      for (int m = 0; m < 3 && bThrough; m++) {
+        const float* V0 = V[m];
+        const float* V1 = V[(m + 1) % 3];
+        // Component A of (V0 - P) x (V1 - P).
+        const float Side = (V0[B] - P[B]) * (V1[C] - P[C]) - (V0[C] - P[C]) * (V1[B] - P[B]);
+        bThrough = N[A] < 0 ? Side < 0 : Side >= 0;
+      }
+      if (!bThrough)
+        continue;
+      const float T = (D - P[B] * N[B] - P[C] * N[C]) / N[A];
+      if (T < -Half[A] || T > Half[A])
+        continue;
+      Points[Count][A] = T;
+      Points[Count][B] = P[B];
+      Points[Count][C] = P[C];
+      Count++;
+    }
+  }
+  if (Count > 0) {
+    *Separation = S;
+    *Dims = 0x200 + Flat;
+  }
+  return Count;
+}

@@ -202,3 +202,16 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
 // no elements; the result's normal is their normals' normalised sum. Any
 // other geometry gives none. Returns the touch flag. The kit on ODE has it.
 int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectResult* Result);
+// The box-triangle test of box-against-triangle-list contacts, in the box's
+// frame (centre at the origin, axes along the frame's, half extents Half):
+// the triangle V is one-sided with unit Normal N. With d = N . V[0] the
+// separation is |d| minus the box's radius along N, or -(|d| + radius) when
+// the centre is behind the plane (d > 0); beyond Tolerance there is no
+// contact. Points are where the box's edges (along each axis with a nonzero
+// normal component, x, y, z in turn, the four edges in the order
+// (+, +), (+, -), (-, -), (-, +) of the next two axes) pass through the
+// triangle within the box; at most 12. Dims is 0x200 plus the number of
+// normal components below 0.0001 in size. Returns the point count; 0 is no
+// contact.
+int McdVanillaOverlapOBBTri_13(const MeVector3 Half, const MeVector3 V[3], const MeVector3 N, float Tolerance,
+                               MeVector3 Points[12], float* Separation, int* Dims);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -87,6 +88,70 @@ TEST(KineticContactTest, RequestLimitsAndDropsNonFiniteContacts) {
   ASSERT_EQ(McdContactSimplify(Up, In.data(), static_cast<int>(In.size()), Out, Two, 0.95f), 2);
   EXPECT_FLOAT_EQ(Out[1].Position[0], 0.f);
   EXPECT_EQ(McdContactSimplify(Up, In.data(), 0, Out, Request, 0.95f), 0);
+}
+
+TEST(KineticContactTest, BoxTriangleTestIsOneSidedAndFindsWhereEdgesCross) {
+  // A unit box (half extents 0.5) at the origin against triangles whose
+  // front faces up (counter-clockwise seen from above).
+  const MeVector3 Half = {0.5f, 0.5f, 0.5f};
+  const float Tolerance = 0.01f;
+  struct Case {
+    const char* Name;
+    float Size;    // the triangle's reach from (0, 0) in X and Y
+    float Height;  // its plane's Z
+    float NormalZ;
+    int Points;
+    float Separation;
+  } Cases[] = {
+      {"sunk 0.01 flat", 10, -0.49f, 1, 4, -0.01f},
+      {"hovering within the tolerance", 10, -0.505f, 1, 0, 0},
+      {"beyond the tolerance", 10, -0.6f, 1, 0, 0},
+      {"enclosing a small triangle", 0.1f, -0.49f, 1, 0, 0},
+      {"centre behind the triangle", 10, 0.1f, 1, 4, -0.6f},
+      {"box above a downward triangle", 10, 0.49f, -1, 4, -0.01f},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    MeVector3 V[3] = {{-C.Size, -C.Size, C.Height}, {C.Size, -C.Size, C.Height}, {0, C.Size, C.Height}};
+    if (C.NormalZ < 0)
+      std::swap(V[1], V[2]);
+    const MeVector3 N = {0, 0, C.NormalZ};
+    MeVector3 Points[12];
+    float Separation = 99;
+    int Dims = -1;
+    const int Count = McdVanillaOverlapOBBTri_13(Half, V, N, Tolerance, Points, &Separation, &Dims);
+    ASSERT_EQ(Count, C.Points);
+    if (!Count)
+      continue;
+    EXPECT_NEAR(Separation, C.Separation, 1e-6f);
+    EXPECT_EQ(Dims, 0x202);
+    // The four vertical edges in the order (+, +), (+, -), (-, -), (-, +).
+    const float Corners[4][2] = {{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}, {-0.5f, 0.5f}};
+    for (int n = 0; n < 4; n++) {
+      EXPECT_FLOAT_EQ(Points[n][0], Corners[n][0]);
+      EXPECT_FLOAT_EQ(Points[n][1], Corners[n][1]);
+      EXPECT_FLOAT_EQ(Points[n][2], C.Height);
+    }
+  }
+  // A tilted ground touching one corner: a corner feature (0x200) and the
+  // point on the plane along the edges that cross it.
+  const float K = 1 / std::sqrt(3.f);
+  const MeVector3 Tilted = {K, K, K};
+  const float Offset = -std::sqrt(3.f) * 0.5f + 0.005f;  // 0.005 into the corner (-h, -h, -h)
+  MeVector3 V[3];
+  const MeVector3 Along[3] = {{10, -5, -5}, {-5, 10, -5}, {-5, -5, 10}};
+  for (int m = 0; m < 3; m++)
+    for (int i = 0; i < 3; i++)
+      V[m][i] = Along[m][i] * 0.1f + Offset * Tilted[i];
+  MeVector3 Points[12];
+  float Separation = 0;
+  int Dims = 0;
+  const int Count = McdVanillaOverlapOBBTri_13(Half, V, Tilted, Tolerance, Points, &Separation, &Dims);
+  ASSERT_EQ(Count, 3);
+  EXPECT_EQ(Dims, 0x200);
+  EXPECT_NEAR(Separation, -0.005f, 1e-5f);
+  for (int n = 0; n < Count; n++)
+    EXPECT_NEAR(Points[n][0] * K + Points[n][1] * K + Points[n][2] * K, Offset, 1e-5f);
 }
 
 // A model of each primitive at a placement, for the narrow phase.
