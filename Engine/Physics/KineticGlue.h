@@ -20,6 +20,7 @@ class AKConstraint;
 class FOutputDevice;
 class ULevel;
 class UMaterial;
+class UModel;
 class UStaticMesh;
 
 // Told of every call below with its name, actor and integer argument (0
@@ -144,6 +145,15 @@ struct _KineticTriListData {
 };
 // Empties the record (its three counts 0).
 void KineticTriListDataInit(_KineticTriListData* Data);
+// Whether two spheres overlap: the squared centre distance is below the
+// squared sum of the radii.
+UBOOL KSphereCheck(const FSphere* A, const FSphere* B);
+// Adds to Data the BSP polygons of Model touching Sphere (engine units), from
+// Node down: each solid polygon (surface without PF_NotSolid) whose bounding
+// sphere overlaps as a fan of triangles in kit units, sharing its plane's
+// normal, degenerate fan triangles skipped. Stops the whole walk at the
+// first polygon that does not fit and keeps what came before.
+void KAddBSPTriangles(UModel* Model, INT Node, const FSphere* Sphere, _KineticTriListData* Data);
 
 // The debug drawing options of KDRAW.
 enum EKDebugDraw : DWORD {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -404,3 +405,123 @@ FMcdModelPairContainer* McdModelPairContainerCreate(int Capacity) {
 }
 void McdModelPairContainerDestroy(FMcdModelPairContainer* Container) { MeDelete(Container); }
 int McdModelPairContainerGetCapacity(const FMcdModelPairContainer* Container) { return Container->Capacity; }
+
+int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int Count, FMcdContact* Out,
+                       const int* Request, float LengthScale) {
+  // Distances are measured in the contact plane, so a stack of points along
+  // the normal counts as one place.
+  float N[3] = {Normal[0], Normal[1], Normal[2]};
+  const float Length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+  for (float& C : N)
+    C = (Length > 1e-6f && std::isfinite(Length)) ? C / Length : 0.f;
+  auto PlaneDistance2 = [&](const FMcdContact& A, const FMcdContact& B) {
+    float D[3];
+    for (int i = 0; i < 3; i++)
+      D[i] = A.Position[i] - B.Position[i];
+    const float Along = D[0] * N[0] + D[1] * N[1] + D[2] * N[2];
+    for (int i = 0; i < 3; i++)
+      D[i] -= Along * N[i];
+    return D[0] * D[0] + D[1] * D[1] + D[2] * D[2];
+  };
+
+  const float Merge = 0.01f * LengthScale;
+  std::vector<FMcdContact> Kept;
+  Kept.reserve(Count > 0 ? Count : 0);
+  for (int i = 0; i < Count; i++) {
+    const FMcdContact& C = Contacts[i];
+    if (!std::isfinite(C.Position[0]) || !std::isfinite(C.Position[1]) || !std::isfinite(C.Position[2]) ||
+        !std::isfinite(C.Separation))
+      continue;
+    bool bMerged = false;
+    for (FMcdContact& K : Kept)
+      if (PlaneDistance2(K, C) <= Merge * Merge) {
+        if (C.Separation < K.Separation)
+          K = C;
+        bMerged = true;
+        break;
+      }
+    if (!bMerged)
+      Kept.push_back(C);
+  }
+
+  const int Max = (Request && Request[0] > 0) ? Request[0] : static_cast<int>(Kept.size());
+  if (static_cast<int>(Kept.size()) <= Max) {
+    std::copy(Kept.begin(), Kept.end(), Out);
+    return static_cast<int>(Kept.size());
+  }
+  // The deepest first, then each time the contact farthest from all kept so
+  // far, which spreads the support across the contact patch.
+  size_t Deepest = 0;
+  for (size_t i = 1; i < Kept.size(); i++)
+    if (Kept[i].Separation < Kept[Deepest].Separation)
+      Deepest = i;
+  std::vector<float> Nearest(Kept.size(), 3.4028235e+38f);
+  std::vector<bool> Taken(Kept.size(), false);
+  size_t Next = Deepest;
+  for (int n = 0; n < Max; n++) {
+    Taken[Next] = true;
+    Out[n] = Kept[Next];
+    size_t Best = Kept.size();
+    for (size_t i = 0; i < Kept.size(); i++) {
+      if (Taken[i])
+        continue;
+      Nearest[i] = std::min(Nearest[i], PlaneDistance2(Kept[i], Kept[Next]));
+      if (Best == Kept.size() || Nearest[i] > Nearest[Best])
+        Best = i;
+    }
+    Next = Best;
+  }
+  return Max;
+}
+
+int McdVanillaOverlapOBBTri_13(const MeVector3 Half, const MeVector3 V[3], const MeVector3 N, float Tolerance,
+                               MeVector3 Points[12], float* Separation, int* Dims) {
+  const float D = N[0] * V[0][0] + N[1] * V[0][1] + N[2] * V[0][2];
+  const float Radius = Half[0] * std::fabs(N[0]) + Half[1] * std::fabs(N[1]) + Half[2] * std::fabs(N[2]);
+  float S = std::fabs(D) - Radius;
+  if (!(S <= Tolerance))
+    return 0;
+  // One-sided: a centre behind the plane is pushed all the way to the front.
+  if (D > 0)
+    S = -(std::fabs(D) + Radius);
+  int Flat = 0;
+  for (int i = 0; i < 3; i++)
+    Flat += std::fabs(N[i]) < 0.0001f;
+
+  int Count = 0;
+  static const float Signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+  for (int A = 0; A < 3; A++) {
+    if (N[A] == 0)
+      continue;
+    const int B = (A + 1) % 3;
+    const int C = (A + 2) % 3;
+    for (const float* Sign : Signs) {
+      // The edge along A through the corner (Sign[0] Half[B], Sign[1] Half[C]).
+      float P[3] = {0, 0, 0};
+      P[B] = Sign[0] * Half[B];
+      P[C] = Sign[1] * Half[C];
+      bool bThrough = true;
+      for (int m = 0; m < 3 && bThrough; m++) {
+        const float* V0 = V[m];
+        const float* V1 = V[(m + 1) % 3];
+        // Component A of (V0 - P) x (V1 - P).
+        const float Side = (V0[B] - P[B]) * (V1[C] - P[C]) - (V0[C] - P[C]) * (V1[B] - P[B]);
+        bThrough = N[A] < 0 ? Side < 0 : Side >= 0;
+      }
+      if (!bThrough)
+        continue;
+      const float T = (D - P[B] * N[B] - P[C] * N[C]) / N[A];
+      if (T < -Half[A] || T > Half[A])
+        continue;
+      Points[Count][A] = T;
+      Points[Count][B] = P[B];
+      Points[Count][C] = P[C];
+      Count++;
+    }
+  }
+  if (Count > 0) {
+    *Separation = S;
+    *Dims = 0x200 + Flat;
+  }
+  return Count;
+}

@@ -1,7 +1,9 @@
 // The physics kit's collision (the Mcd family): the framework, geometries
 // (reference-counted, with 32-bit type ids), the null geometry, triangle
 // lists filled by a generator, collision models (each with a 32-bit id), the
-// geometry manager with its two name tables, and the model-pair container.
+// geometry manager with its two name tables, the model-pair container, and
+// collision contacts with their simplification and the primitives' narrow
+// phase.
 // Units are the kit's. Main thread only. Any layer may include it.
 #pragma once
 
@@ -163,3 +165,53 @@ int McdGMDestroyGeometry(FMcdGeomMan* Manager, const char* Name);
 FMcdModelPairContainer* McdModelPairContainerCreate(int Capacity);
 void McdModelPairContainerDestroy(FMcdModelPairContainer* Container);
 int McdModelPairContainerGetCapacity(const FMcdModelPairContainer* Container);
+
+// A collision contact: position, unit normal from the pair's second model
+// towards the first, separation (negative when penetrating), the dimension
+// word (high byte: the feature on the second model, low byte: on the first;
+// 0 vertex, 1 edge, 2 face) and the two sides' element pointers.
+struct FMcdContact {
+  MeVector3 Position;
+  MeVector3 Normal;
+  float Separation;
+  unsigned short Dims;
+  void* Element1;
+  void* Element2;
+};
+// The outcome of intersecting one pair: its contacts (room for Capacity),
+// their count, whether the models touch and the summed normal.
+struct FMcdIntersectResult {
+  FMcdModelPair* Pair;
+  FMcdContact* Contacts;
+  int Capacity;
+  int ContactCount;
+  int Touch;
+  MeVector3 Normal;
+};
+// Reduces Count contacts to at most Request[0] (all when it is 0 or below)
+// in Out, which has room for that many: contacts closer than a hundredth of
+// LengthScale in the contact plane (across Normal) merge into the deeper;
+// when more are left than fit, the deepest is kept first and each next one
+// is the one farthest from those kept (else they keep their order). Contacts with a non-finite position or separation are
+// dropped. Returns the number written.
+int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int Count, FMcdContact* Out,
+                       const int* Request, float LengthScale);
+// The narrow phase of two primitive models (sphere, box, cylinder, capsule)
+// at their transforms: up to Result's capacity contacts with normals from
+// Second towards First, separation the negated depth, dimension words 0 and
+// no elements; the result's normal is their normals' normalised sum. Any
+// other geometry gives none. Returns the touch flag. The kit on ODE has it.
+int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectResult* Result);
+// The box-triangle test of box-against-triangle-list contacts, in the box's
+// frame (centre at the origin, axes along the frame's, half extents Half):
+// the triangle V is one-sided with unit Normal N. With d = N . V[0] the
+// separation is |d| minus the box's radius along N, or -(|d| + radius) when
+// the centre is behind the plane (d > 0); beyond Tolerance there is no
+// contact. Points are where the box's edges (along each axis with a nonzero
+// normal component, x, y, z in turn, the four edges in the order
+// (+, +), (+, -), (-, -), (-, +) of the next two axes) pass through the
+// triangle within the box; at most 12. Dims is 0x200 plus the number of
+// normal components below 0.0001 in size. Returns the point count; 0 is no
+// contact.
+int McdVanillaOverlapOBBTri_13(const MeVector3 Half, const MeVector3 V[3], const MeVector3 N, float Tolerance,
+                               MeVector3 Points[12], float* Separation, int* Dims);

@@ -1,0 +1,95 @@
+// The kit's narrow phase for pairs of primitives on ODE: each model's
+// geometry becomes a temporary ODE geometry at the model's transform and
+// dCollide gives the contacts.
+#include "Platform/Physics/KineticCollisionObjects.h"
+
+#include <ode/ode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// An ODE geometry for a sphere, box, cylinder or capsule placed by TM (rows:
+// axes, then the origin); null for every other type.
+dGeomID MakePrimitiveGeom(const FMcdGeometry* G, const MeMatrix4 TM) {
+  dGeomID Geom = nullptr;
+  switch (G->Type) {
+    case MCD_Sphere:
+      Geom = dCreateSphere(nullptr, G->Size[0]);
+      break;
+    case MCD_Box:
+      Geom = dCreateBox(nullptr, G->Size[0], G->Size[1], G->Size[2]);
+      break;
+    case MCD_Cylinder:
+      Geom = dCreateCylinder(nullptr, G->Size[0], G->Size[1]);
+      break;
+    case MCD_Sphyl:
+      // ODE's capsule length is its cylinder part, as the kit's height is.
+      Geom = dCreateCapsule(nullptr, G->Size[0], G->Size[1]);
+      break;
+    default:
+      return nullptr;
+  }
+  // ODE's rotation holds the body axes in its columns; the transform holds
+  // them in its rows.
+  dMatrix3 R;
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++)
+      R[i * 4 + j] = TM[j][i];
+    R[i * 4 + 3] = 0;
+  }
+  dGeomSetRotation(Geom, R);
+  dGeomSetPosition(Geom, TM[3][0], TM[3][1], TM[3][2]);
+  return Geom;
+}
+
+}  // namespace
+
+int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectResult* Result) {
+  Result->Touch = 0;
+  Result->ContactCount = 0;
+  Result->Normal[0] = Result->Normal[1] = Result->Normal[2] = 0;
+  if (!First || !Second || !First->Geometry || !Second->Geometry || !First->TM || !Second->TM ||
+      Result->Capacity <= 0)
+    return 0;
+  // Counted by ODE: nested in a live world's own start it costs nothing.
+  dInitODE2(0);
+  dGeomID G1 = MakePrimitiveGeom(First->Geometry, *First->TM);
+  dGeomID G2 = MakePrimitiveGeom(Second->Geometry, *Second->TM);
+  int Count = 0;
+  if (G1 && G2) {
+    // ODE takes the room in the low 16 bits of its flags.
+    const int Room = std::min(Result->Capacity, 0xffff);
+    std::vector<dContactGeom> Geoms(Room);
+    Count = dCollide(G1, G2, Room, Geoms.data(), sizeof(dContactGeom));
+    float Sum[3] = {0, 0, 0};
+    for (int n = 0; n < Count; n++) {
+      FMcdContact& C = Result->Contacts[n];
+      // ODE's normal already points from the second geometry to the first.
+      for (int i = 0; i < 3; i++) {
+        C.Position[i] = static_cast<float>(Geoms[n].pos[i]);
+        C.Normal[i] = static_cast<float>(Geoms[n].normal[i]);
+        Sum[i] += C.Normal[i];
+      }
+      C.Separation = -static_cast<float>(Geoms[n].depth);
+      // ODE names no contact features for primitives.
+      C.Dims = 0;
+      C.Element1 = nullptr;
+      C.Element2 = nullptr;
+    }
+    const float Length = std::sqrt(Sum[0] * Sum[0] + Sum[1] * Sum[1] + Sum[2] * Sum[2]);
+    if (Length > 1e-6f)
+      for (int i = 0; i < 3; i++)
+        Result->Normal[i] = Sum[i] / Length;
+  }
+  if (G1)
+    dGeomDestroy(G1);
+  if (G2)
+    dGeomDestroy(G2);
+  dCloseODE();
+  Result->ContactCount = Count;
+  Result->Touch = Count > 0;
+  return Result->Touch;
+}

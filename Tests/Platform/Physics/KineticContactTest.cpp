@@ -1,0 +1,269 @@
+#include "Platform/Physics/KineticKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <limits>
+#include <vector>
+
+namespace {
+
+FMcdContact Contact(float X, float Y, float Z, float Separation) {
+  FMcdContact C{};
+  C.Position[0] = X;
+  C.Position[1] = Y;
+  C.Position[2] = Z;
+  C.Normal[2] = 1;
+  C.Separation = Separation;
+  C.Dims = 0x0202;
+  return C;
+}
+
+const MeVector3 Up = {0, 0, 1};
+const int Request[2] = {10, 1};
+
+TEST(KineticContactTest, NearPointsMergeIntoTheDeeper) {
+  // Points a thousandth of the length scale apart in the contact plane are
+  // one place; points apart along the normal only are one place too.
+  const std::vector<FMcdContact> In = {Contact(0, 0, 0, -0.01f), Contact(0.0005f, 0, 0, -0.03f),
+                                       Contact(0, 0, 0.2f, -0.02f), Contact(1, 0, 0, -0.01f)};
+  FMcdContact Out[10];
+  ASSERT_EQ(McdContactSimplify(Up, In.data(), static_cast<int>(In.size()), Out, Request, 0.95f), 2);
+  EXPECT_FLOAT_EQ(Out[0].Separation, -0.03f);
+  EXPECT_FLOAT_EQ(Out[0].Position[0], 0.0005f);
+  EXPECT_FLOAT_EQ(Out[1].Position[0], 1.f);
+  EXPECT_EQ(Out[1].Dims, 0x0202);
+}
+
+TEST(KineticContactTest, ManyContactsKeepTheDeepestThenTheWidestSpread) {
+  // A 5 x 5 grid over a unit square, the deepest in the middle: ten kept, the
+  // middle first, then the four corners, and every one a grid point.
+  std::vector<FMcdContact> In;
+  for (int i = 0; i < 5; i++)
+    for (int j = 0; j < 5; j++)
+      In.push_back(Contact(0.25f * i, 0.25f * j, 0, (i == 2 && j == 2) ? -0.5f : -0.1f));
+  FMcdContact Out[10];
+  ASSERT_EQ(McdContactSimplify(Up, In.data(), static_cast<int>(In.size()), Out, Request, 0.95f), 10);
+  EXPECT_FLOAT_EQ(Out[0].Separation, -0.5f);
+  int Corners = 0;
+  for (int n = 1; n < 5; n++) {
+    const bool bCornerX = Out[n].Position[0] == 0.f || Out[n].Position[0] == 1.f;
+    const bool bCornerY = Out[n].Position[1] == 0.f || Out[n].Position[1] == 1.f;
+    Corners += bCornerX && bCornerY;
+  }
+  EXPECT_EQ(Corners, 4);
+  for (int a = 0; a < 10; a++)
+    for (int b = a + 1; b < 10; b++) {
+      const float DX = Out[a].Position[0] - Out[b].Position[0];
+      const float DY = Out[a].Position[1] - Out[b].Position[1];
+      EXPECT_GT(DX * DX + DY * DY, 0.f) << a << " and " << b << " are the same point";
+    }
+}
+
+TEST(KineticContactTest, RequestLimitsAndDropsNonFiniteContacts) {
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  const float Inf = std::numeric_limits<float>::infinity();
+  const std::vector<FMcdContact> In = {Contact(NaN, 0, 0, -1), Contact(0, 0, 0, -Inf), Contact(0, 0, 0, -0.1f),
+                                       Contact(2, 0, 0, -0.1f), Contact(1, 0, 0, -0.2f)};
+  struct Case {
+    int MaxContacts;
+    int Want;
+  } Cases[] = {{0, 3}, {-1, 3}, {10, 3}, {2, 2}, {1, 1}};
+  for (const Case& C : Cases) {
+    const int Req[2] = {C.MaxContacts, 1};
+    FMcdContact Out[5];
+    const int Got = McdContactSimplify(Up, In.data(), static_cast<int>(In.size()), Out, Req, 0.95f);
+    ASSERT_EQ(Got, C.Want) << "request " << C.MaxContacts;
+    // All three fit in their order; fewer start from the deepest.
+    EXPECT_FLOAT_EQ(Out[0].Separation, Got == 3 ? -0.1f : -0.2f);
+    for (int n = 0; n < Got; n++)
+      EXPECT_TRUE(std::isfinite(Out[n].Position[0]) && std::isfinite(Out[n].Separation));
+  }
+  // Out of two left after the deepest, the farther one (x = 0 is 1 away,
+  // x = 2 also 1): the first of equals stays.
+  const int Two[2] = {2, 1};
+  FMcdContact Out[2];
+  ASSERT_EQ(McdContactSimplify(Up, In.data(), static_cast<int>(In.size()), Out, Two, 0.95f), 2);
+  EXPECT_FLOAT_EQ(Out[1].Position[0], 0.f);
+  EXPECT_EQ(McdContactSimplify(Up, In.data(), 0, Out, Request, 0.95f), 0);
+}
+
+TEST(KineticContactTest, BoxTriangleTestIsOneSidedAndFindsWhereEdgesCross) {
+  // A unit box (half extents 0.5) at the origin against triangles whose
+  // front faces up (counter-clockwise seen from above).
+  const MeVector3 Half = {0.5f, 0.5f, 0.5f};
+  const float Tolerance = 0.01f;
+  struct Case {
+    const char* Name;
+    float Size;    // the triangle's reach from (0, 0) in X and Y
+    float Height;  // its plane's Z
+    float NormalZ;
+    int Points;
+    float Separation;
+  } Cases[] = {
+      {"sunk 0.01 flat", 10, -0.49f, 1, 4, -0.01f},
+      {"hovering within the tolerance", 10, -0.505f, 1, 0, 0},
+      {"beyond the tolerance", 10, -0.6f, 1, 0, 0},
+      {"enclosing a small triangle", 0.1f, -0.49f, 1, 0, 0},
+      {"centre behind the triangle", 10, 0.1f, 1, 4, -0.6f},
+      {"box above a downward triangle", 10, 0.49f, -1, 4, -0.01f},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    MeVector3 V[3] = {{-C.Size, -C.Size, C.Height}, {C.Size, -C.Size, C.Height}, {0, C.Size, C.Height}};
+    if (C.NormalZ < 0)
+      std::swap(V[1], V[2]);
+    const MeVector3 N = {0, 0, C.NormalZ};
+    MeVector3 Points[12];
+    float Separation = 99;
+    int Dims = -1;
+    const int Count = McdVanillaOverlapOBBTri_13(Half, V, N, Tolerance, Points, &Separation, &Dims);
+    ASSERT_EQ(Count, C.Points);
+    if (!Count)
+      continue;
+    EXPECT_NEAR(Separation, C.Separation, 1e-6f);
+    EXPECT_EQ(Dims, 0x202);
+    // The four vertical edges in the order (+, +), (+, -), (-, -), (-, +).
+    const float Corners[4][2] = {{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}, {-0.5f, 0.5f}};
+    for (int n = 0; n < 4; n++) {
+      EXPECT_FLOAT_EQ(Points[n][0], Corners[n][0]);
+      EXPECT_FLOAT_EQ(Points[n][1], Corners[n][1]);
+      EXPECT_FLOAT_EQ(Points[n][2], C.Height);
+    }
+  }
+  // A tilted ground touching one corner: a corner feature (0x200) and the
+  // point on the plane along the edges that cross it.
+  const float K = 1 / std::sqrt(3.f);
+  const MeVector3 Tilted = {K, K, K};
+  const float Offset = -std::sqrt(3.f) * 0.5f + 0.005f;  // 0.005 into the corner (-h, -h, -h)
+  MeVector3 V[3];
+  const MeVector3 Along[3] = {{10, -5, -5}, {-5, 10, -5}, {-5, -5, 10}};
+  for (int m = 0; m < 3; m++)
+    for (int i = 0; i < 3; i++)
+      V[m][i] = Along[m][i] * 0.1f + Offset * Tilted[i];
+  MeVector3 Points[12];
+  float Separation = 0;
+  int Dims = 0;
+  const int Count = McdVanillaOverlapOBBTri_13(Half, V, Tilted, Tolerance, Points, &Separation, &Dims);
+  ASSERT_EQ(Count, 3);
+  EXPECT_EQ(Dims, 0x200);
+  EXPECT_NEAR(Separation, -0.005f, 1e-5f);
+  for (int n = 0; n < Count; n++)
+    EXPECT_NEAR(Points[n][0] * K + Points[n][1] * K + Points[n][2] * K, Offset, 1e-5f);
+}
+
+// A model of each primitive at a placement, for the narrow phase.
+class KineticNarrowPhaseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Framework = McdInit(0, 0, 0, 0.95f);
+    McdPrimitivesRegisterTypes(Framework);
+  }
+  void TearDown() override {
+    for (FMcdModel* Model : Models) {
+      FMcdGeometry* Geometry = McdModelGetGeometry(Model);
+      McdModelDestroy(Model);
+      McdGeometryDestroy(Geometry);
+    }
+    for (MeMatrix4* TM : Transforms)
+      delete[] TM;
+    McdTerm(Framework);
+  }
+  // A model of Geometry at (X, Y, Z), its long axis along X when bAlongX.
+  FMcdModel* Place(FMcdGeometry* Geometry, float X, float Y, float Z, bool bAlongX = false) {
+    MeMatrix4* TM = new MeMatrix4[1];
+    const MeMatrix4 Upright = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {X, Y, Z, 1}};
+    const MeMatrix4 Lying = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {X, Y, Z, 1}};
+    std::memcpy(*TM, bAlongX ? Lying : Upright, sizeof(MeMatrix4));
+    Transforms.push_back(TM);
+    FMcdModel* Model = McdModelCreate(Geometry);
+    McdModelSetTransformPtr(Model, TM);
+    Models.push_back(Model);
+    return Model;
+  }
+  FMcdFramework* Framework = nullptr;
+  std::vector<FMcdModel*> Models;
+  std::vector<MeMatrix4*> Transforms;
+};
+
+TEST_F(KineticNarrowPhaseTest, PrimitivePairsGiveContactsFromTheSecondTowardsTheFirst) {
+  // The second model is a 4 x 4 x 1 slab whose top is at z = 0, or a unit
+  // sphere at the origin.
+  struct Case {
+    const char* Name;
+    FMcdGeometry* (*Make)(FMcdFramework*);
+    float Z;
+    bool bAlongX;
+    bool bSlab;
+    int MinContacts, MaxContacts;
+    float NormalZ, Separation;
+  } Cases[] = {
+      {"sphere on sphere", [](FMcdFramework* F) { return McdSphereCreate(F, 1); }, 1.5f, false, false, 1, 1, 1, -0.5f},
+      {"sphere under sphere", [](FMcdFramework* F) { return McdSphereCreate(F, 1); }, -1.5f, false, false, 1, 1, -1,
+       -0.5f},
+      {"spheres apart", [](FMcdFramework* F) { return McdSphereCreate(F, 1); }, 2.5f, false, false, 0, 0, 0, 0},
+      {"sphere on slab", [](FMcdFramework* F) { return McdSphereCreate(F, 1); }, 0.9f, false, true, 1, 1, 1, -0.1f},
+      {"box sunk 0.01", [](FMcdFramework* F) { return McdBoxCreate(F, 1, 1, 1); }, 0.49f, false, true, 4, 4, 1,
+       -0.01f},
+      {"cylinder on its end", [](FMcdFramework* F) { return McdCylinderCreate(F, 1, 2); }, 0.95f, false, true, 1, 8,
+       1, -0.05f},
+      {"capsule lying", [](FMcdFramework* F) { return McdSphylCreate(F, 0.5f, 2); }, 0.4f, true, true, 1, 8, 1,
+       -0.1f},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FMcdModel* First = Place(C.Make(Framework), 0, 0, C.Z, C.bAlongX);
+    FMcdModel* Second =
+        C.bSlab ? Place(McdBoxCreate(Framework, 4, 4, 1), 0, 0, -0.5f) : Place(McdSphereCreate(Framework, 1), 0, 0, 0);
+    FMcdContact Contacts[16];
+    FMcdIntersectResult Result{nullptr, Contacts, 16, -1, -1, {9, 9, 9}};
+    EXPECT_EQ(McdPrimitivesIntersect(First, Second, &Result), C.MaxContacts > 0);
+    EXPECT_EQ(Result.Touch, C.MaxContacts > 0);
+    EXPECT_GE(Result.ContactCount, C.MinContacts);
+    EXPECT_LE(Result.ContactCount, C.MaxContacts);
+    EXPECT_NEAR(Result.Normal[2], C.NormalZ, 1e-5f);
+    for (int n = 0; n < Result.ContactCount; n++) {
+      EXPECT_NEAR(Contacts[n].Normal[0], 0, 1e-5f);
+      EXPECT_NEAR(Contacts[n].Normal[2], C.NormalZ, 1e-5f);
+      EXPECT_NEAR(Contacts[n].Separation, C.Separation, 1e-4f);
+      EXPECT_EQ(Contacts[n].Dims, 0);
+      EXPECT_EQ(Contacts[n].Element1, nullptr);
+      EXPECT_EQ(Contacts[n].Element2, nullptr);
+    }
+  }
+}
+
+TEST_F(KineticNarrowPhaseTest, CapacityBoundsTheContactsAndOtherTypesGiveNone) {
+  FMcdModel* Box = Place(McdBoxCreate(Framework, 1, 1, 1), 0, 0, 0.49f);
+  FMcdModel* Slab = Place(McdBoxCreate(Framework, 4, 4, 1), 0, 0, -0.5f);
+  FMcdContact Contacts[4];
+  FMcdIntersectResult Result{nullptr, Contacts, 1, 0, 0, {0, 0, 0}};
+  EXPECT_EQ(McdPrimitivesIntersect(Box, Slab, &Result), 1);
+  EXPECT_EQ(Result.ContactCount, 1);
+  Result.Capacity = 0;
+  EXPECT_EQ(McdPrimitivesIntersect(Box, Slab, &Result), 0);
+  EXPECT_EQ(Result.ContactCount, 0);
+  // An aggregate holding the same box, and the null geometry: not primitives.
+  McdAggregateRegisterType(Framework);
+  McdNullRegisterType(Framework);
+  FMcdGeometry* Aggregate = McdAggregateCreate(Framework, 1);
+  const MeMatrix4 Identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  FMcdGeometry* Element = McdBoxCreate(Framework, 1, 1, 1);
+  McdAggregateAddElement(Aggregate, Element, Identity);
+  FMcdModel* Whole = McdModelCreate(Aggregate);
+  McdModelSetTransformPtr(Whole, McdModelGetTransformPtr(Box));
+  Result.Capacity = 4;
+  EXPECT_EQ(McdPrimitivesIntersect(Whole, Slab, &Result), 0);
+  EXPECT_EQ(Result.ContactCount, 0);
+  McdModelDestroy(Whole);
+  McdGeometryDestroy(Aggregate);
+  McdGeometryDestroy(Element);
+  FMcdModel* Null = McdModelCreate(McdNullGetGeometry(Framework));
+  McdModelSetTransformPtr(Null, McdModelGetTransformPtr(Box));
+  EXPECT_EQ(McdPrimitivesIntersect(Null, Slab, &Result), 0);
+  McdModelDestroy(Null);
+}
+
+}  // namespace
