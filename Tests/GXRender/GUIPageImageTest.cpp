@@ -21,6 +21,7 @@
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Client/Client.h"
+#include "Engine/Client/Sound.h"
 #include "Engine/Client/Viewport.h"
 #include "GUI/GUIClasses.h"
 #include "GUI/GUIController.h"
@@ -68,6 +69,12 @@ protected:
     // objects and defaults name them.
     UPackage* Textures = MakeGUITexturePackage(&Error);
     ASSERT_NE(Textures, nullptr) << *Error;
+    // The controller's defaults name two sounds of "Everything": empty sounds
+    // of those names stand for them here (nothing is played).
+    UPackage* Sounds = UObject::CreatePackage(nullptr, "Everything");
+    for (const char* Name : {"OneShot", "Pcm16"})
+      ASSERT_NE(UObject::StaticConstructObject(USound::StaticClass(), Sounds, FName(Name), RF_Public | RF_Standalone),
+                nullptr);
     std::ifstream File(GUI_DECLARATIONS, std::ios::binary);
     std::stringstream Text;
     Text << File.rdbuf();
@@ -79,6 +86,8 @@ protected:
     // composer gave the native classes.
     ASSERT_TRUE(SavePackage(Textures, nullptr, RF_Standalone, "../System/t_gui.u"));
     Textures->Rename("t_guiMade");
+    ASSERT_TRUE(SavePackage(Sounds, nullptr, RF_Standalone, "../System/Everything.u"));
+    Sounds->Rename("EverythingMade");
     UObject::ResetLoaders(nullptr, 0, 1);
     ASSERT_NE(UObject::LoadPackage(nullptr, "GUI", 0), nullptr);
   }
@@ -153,8 +162,8 @@ TEST_F(GXGUIPageImageTest, TheTitlePageAndThePointerDrawWithTheirImageHashAtBoth
     uint32_t PanelLeft;  // the panel's left edge: its frame's light rim
     uint64_t Hash;
   } Cases[] = {
-      {1.f, 128, 0x9d0d8ed6c55a3e14ull},
-      {0.75f, 176, 0x831ef1759fdcecfdull},
+      {1.f, 128, 0x30cb0535d9a1cb02ull},
+      {0.75f, 176, 0xbc613b30188e5387ull},
   };
   for (const FCase& C : Cases) {
     SCOPED_TRACE(C.WidthFactor);

@@ -4,10 +4,12 @@
 // title and the frame where they belong, and two runs draw the same.
 #include "Tests/Launch/PngFrames.h"
 #include "Tests/Launch/VmoRunner.h"
+#include "Tests/Launch/WavFile.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,4 +123,139 @@ TEST(GUIMenuEndToEndTest, TheRemotesPointerIsDrawnWhereItPointsThenGone) {
     ASSERT_TRUE(A.Read && B.Read) << Name;
     EXPECT_EQ(ImageHash(A), ImageHash(B)) << Name;
   }
+}
+
+// The title page driven by the Remote. The pointer goes onto Play (its hover
+// look, blue, and its hint), off it into empty space (the normal look, no
+// hint) and back; A clicks the control under the pointer: Play takes the
+// focus and opens the second page ("GUI: click Play"); B (cancel there)
+// closes it, Play keeping the focus (amber); the pointer is lost, Down moves
+// the focus to Lists; Home opens the home menu once (the GUI took the
+// button, the binding did not) and A resumes, reaching no button. Each
+// settled look has a fixed hash; the pointer's glides between places (and
+// its return onto Play before the click) are not checked. The sound is a pointer-free run's until the hover sound,
+// then differs; two runs give the same frames and sound.
+namespace {
+
+struct FRemoteMenuStep {
+  int First, Last;  // frames showing the look
+  uint64_t Hash;
+  const char* What;
+};
+
+constexpr uint64_t kPlayHoverHash = 0xa8996cd00e34110b;
+constexpr uint64_t kPointerAwayHash = 0x313b34c903322034;
+constexpr uint64_t kSecondPageHash = 0xc90bc741f9fc6571;
+constexpr uint64_t kPlayFocusedPointerHash = 0x4ff4e0464615f08e;
+constexpr uint64_t kPlayFocusedHash = 0xe0110553616f46e9;
+constexpr uint64_t kListsFocusedHash = 0x78a8005f84739353;
+
+constexpr FRemoteMenuStep kRemoteMenuSteps[] = {
+    {11, 24, kPlayHoverHash, "the pointer on Play: its hover look and hint"},
+    {36, 39, kPointerAwayHash, "the pointer in empty space: Play's normal look, no hint"},
+    {62, 64, kSecondPageHash, "the second page"},
+    {70, 75, kPlayFocusedPointerHash, "the title page again, Play focused under the pointer"},
+    {77, 80, kPlayFocusedHash, "the pointer gone, Play focused"},
+    {82, 90, kListsFocusedHash, "Down: Lists focused"},
+    {93, 110, kListsFocusedHash, "after the home menu: Lists focused still"},
+};
+
+const char kRemoteMenuScript[] =
+    "0 connect 0\n"
+    "10 pointer 0 0 0.55 1\n"
+    "25 pointer 0 0.6 0.55 1\n"
+    "40 pointer 0 0 0.55 1\n"
+    "55 press 0 A\n56 release 0 A\n"
+    "65 press 0 B\n66 release 0 B\n"
+    "75 pointer 0 0 0.55 0\n"
+    "80 press 0 Down\n81 release 0 Down\n"
+    "90 press 0 Home\n91 release 0 Home\n"
+    "100 press 0 A\n101 release 0 A\n";
+
+// The script without its pointer lines.
+std::string WithoutPointer(const std::string& Script) {
+  std::string Out, Line;
+  for (char C : Script) {
+    Line += C;
+    if (C == '\n') {
+      if (Line.find("pointer") == std::string::npos) Out += Line;
+      Line.clear();
+    }
+  }
+  return Out;
+}
+
+}  // namespace
+
+TEST(GUIMenuEndToEndTest, TheRemoteDrivesTheTitlePageAndItsSecondPage) {
+  FTempDir Scripts, Nand, Out, Nand2, Out2, NandQuiet, OutQuiet;
+  Scripts.WriteFile("menu.script", kRemoteMenuScript);
+  Scripts.WriteFile("quiet.script", WithoutPointer(kRemoteMenuScript));
+  auto Run = [&](FTempDir& Flash, FTempDir& Dir, const char* Script) {
+    return RunVmoOn(SampleDisc(), Flash,
+                    {"--video=png:" + Dir.Path() + "/frames", "--audio=wav:" + Dir.Path() + "/sound.wav",
+                     "--frames=110", "--clock=virtual", "--input=script:" + Scripts.Path() + "/" + Script});
+  };
+  const FProcessResult R = Run(Nand, Out, "menu.script");
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  EXPECT_EQ(R.Output.find("Warning:"), std::string::npos) << R.Output;
+  const std::vector<int> At =
+      FindInOrder(R.Output, {"Log: GUI: opened zul_DlgMenuPressStart", "Input: Frame 55: script press 0 A",
+                             "Log: GUI: click Play", "Log: GUI: opened zul_DlgMenuPlay",
+                             "Input: Frame 90: script press 0 Home", "Home menu: open", "Home menu: resume"});
+  for (int I : At) EXPECT_GE(I, 0) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Log: GUI: click Play"), 1) << R.Output;
+  EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: GUI: click "), 1) << "A after the home menu clicks nothing\n"
+                                                                     << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Home menu: open"), 1) << R.Output;
+
+  for (const FRemoteMenuStep& Step : kRemoteMenuSteps)
+    for (int Frame = Step.First; Frame <= Step.Last; ++Frame) {
+      std::string Name;
+      const PngImage Image = ReadFrame(Out, Frame, Name);
+      ASSERT_TRUE(Image.Read) << Name;
+      EXPECT_EQ(ImageHash(Image), Step.Hash) << Step.What << ": " << Name << std::hex << ": image hash 0x"
+                                             << ImageHash(Image);
+    }
+  // Play's frame rim: blue under the pointer, grey in its normal look, amber
+  // focused. The hint line is lit while the pointer is on a button, gone in
+  // empty space; the last button's hint stays once the pointer is lost.
+  struct FLook {
+    int Frame;
+    bool bBlue, bAmber, bHint;
+  } Looks[] = {{20, true, false, true}, {38, false, false, false}, {70, false, true, true}, {85, false, false, true}};
+  for (const FLook& L : Looks) {
+    std::string Name;
+    const PngImage Image = ReadFrame(Out, L.Frame, Name);
+    ASSERT_TRUE(Image.Read) << Name;
+    const FPixel Rim = PixelAt(Image, 226, 340);
+    EXPECT_EQ(Rim.B > Rim.R + 20, L.bBlue) << Name << " " << int(Rim.R) << "," << int(Rim.G) << "," << int(Rim.B);
+    EXPECT_EQ(Rim.R > Rim.B + 80, L.bAmber) << Name << " " << int(Rim.R) << "," << int(Rim.G) << "," << int(Rim.B);
+    size_t Hint = 0;
+    for (unsigned Y = 295; Y < 300; ++Y)
+      for (unsigned X = 200; X < 440; ++X) Hint += PixelAt(Image, X, Y).B > 200;
+    EXPECT_EQ(Hint > 0, L.bHint) << Name;
+  }
+
+  const std::vector<uint8_t> Sound = ReadWavBytes(Out.Path() + "/sound.wav");
+  const FProcessResult Quiet = Run(NandQuiet, OutQuiet, "quiet.script");
+  ASSERT_EQ(Quiet.ExitCode, 0) << Quiet.Output;
+  const std::vector<uint8_t> QuietSound = ReadWavBytes(OutQuiet.Path() + "/sound.wav");
+  ASSERT_EQ(Sound.size(), QuietSound.size());
+  size_t Differs = 0;
+  while (Differs < Sound.size() && Sound[Differs] == QuietSound[Differs]) ++Differs;
+  // The same header and opening; then the hover sound (the pointer reaches
+  // Play on frame 11, a tenth of the run).
+  EXPECT_LT(Differs, Sound.size()) << "the hover sound is heard";
+  EXPECT_GT(Differs, Sound.size() / 20) << "the sound is the same until the hover";
+
+  const FProcessResult R2 = Run(Nand2, Out2, "menu.script");
+  ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
+  for (int Frame = 1; Frame <= 110; ++Frame) {
+    std::string Name, Name2;
+    const PngImage A = ReadFrame(Out, Frame, Name), B = ReadFrame(Out2, Frame, Name2);
+    ASSERT_TRUE(A.Read && B.Read) << Name;
+    EXPECT_EQ(ImageHash(A), ImageHash(B)) << Name;
+  }
+  EXPECT_EQ(WavFingerprint(Sound), WavFingerprint(ReadWavBytes(Out2.Path() + "/sound.wav")));
 }

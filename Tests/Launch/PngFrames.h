@@ -54,10 +54,11 @@ constexpr uint64_t kMenuMapFrameHash = 0x092f2cc130e1c849;
 
 // The start URL's frame, 640x448: the GUI's title page over the menu map (its
 // dark checked background over the whole canvas, the framed panel in the
-// middle and the title "PRESS START" in it). One place, as above.
-constexpr uint64_t kStartMenuFrameHash = 0xc51ecec29958ac73;
+// middle with the title "PRESS START" in it, and the buttons Play, Lists and
+// Settings in their normal look below it). One place, as above.
+constexpr uint64_t kStartMenuFrameHash = 0x7c2a1bce036a4e62;
 
 // The start URL's frame with the Remote pointing at canvas (480, 280): the
 // title page with the GUI's pointer, a white arrow drawn 16 x 16 with its tip
 // there. One place, as above.
-constexpr uint64_t kStartMenuPointerFrameHash = 0xbe121f0fe2fd081d;
+constexpr uint64_t kStartMenuPointerFrameHash = 0x4d576a37e6e8b01c;

@@ -122,6 +122,19 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> Written;  // part file, final place
   FScriptPackageComposer Composer;
   AddDiscTestBodies(Composer);
+  // A package of the test map's (written into <out dir>) by its writer.
+  auto WriteMapPackage = [&](const std::string& File, bool (*Write)(const TCHAR*, FString*)) {
+    FString Error;
+    if (Status != 0 || !TestMapPath)
+      return;
+    if (!Write(*FString::Printf("/%s", File.c_str()), &Error)) {
+      fprintf(stderr, "%s\n", *Error);
+      Status = 1;
+      return;
+    }
+    Written.emplace_back(PartDir / File, OutDir / File);
+    printf("%s\n", File.c_str());
+  };
   // The menus' textures are in memory before the packages are composed: the
   // GUI package's objects and defaults name them.
   if (TestMapPath) {
@@ -131,6 +144,10 @@ int main(int argc, char** argv) {
       Status = 1;
     }
   }
+  // The test sounds and their cues, which the test map's sound maker plays;
+  // written before the packages are composed, as the GUI controller's
+  // defaults name two of them.
+  WriteMapPackage("Everything.u", WriteSoundPackage);
   // Declaration files are host paths (outside the disc).
   for (int i = FirstDeclaration; i < argc && Status == 0; i++) {
     std::ifstream File(argv[i], std::ios::binary);
@@ -158,21 +175,6 @@ int main(int argc, char** argv) {
       printf("%s.u\n", Package.c_str());
     }
   }
-  // A package of the test map's (written into <out dir>) by its writer.
-  auto WriteMapPackage = [&](const std::string& File, bool (*Write)(const TCHAR*, FString*)) {
-    FString Error;
-    if (Status != 0 || !TestMapPath)
-      return;
-    if (!Write(*FString::Printf("/%s", File.c_str()), &Error)) {
-      fprintf(stderr, "%s\n", *Error);
-      Status = 1;
-      return;
-    }
-    Written.emplace_back(PartDir / File, OutDir / File);
-    printf("%s\n", File.c_str());
-  };
-  // The test sounds and their cues, which the test map's sound maker plays.
-  WriteMapPackage("Everything.u", WriteSoundPackage);
   // The character the test map's decoration draws.
   WriteMapPackage("DiscCharacter.u", WriteCharacterPackage);
   // The crate and the pane the test map places.
