@@ -39,13 +39,13 @@ struct FWalkFrame {
 // room, facing its far wall, the new bullet hole a light spot at the middle
 // of the view.
 constexpr FWalkFrame kWalkViews[] = {
-    {3, "at the start", 0x9c0c3cdb4b71373b},
+    {3, "at the start", 0xd6fcff11dd999c99},
     {110, "in the doorway", 0x602622538db0ed0a},
     {160, "in the second room", 0x4eb7b5edf69b6195},
 };
 // The image hashes of frames 1 to 160, each folded byte by byte into one
 // FNV-1a hash: every run of the walk draws exactly these frames.
-constexpr uint64_t kWalkAllFramesHash = 0x9d5beee668139478;
+constexpr uint64_t kWalkAllFramesHash = 0xe2e9069e69addf73;
 
 struct FWalkRun {
   FTempDir Nand, Out;

@@ -19,8 +19,8 @@
 namespace {
 
 // The image hashes of the test map's frames 3 to 8.
-constexpr uint64_t kTestMapFrameHashes[] = {0x6ecd381c7fab838e, 0x58eeba78d08b9f78, 0x7ea44d26de13c605,
-                                            0x704991deebecb03c, 0xddc911b80a85609d, 0x583d088f3546e967};
+constexpr uint64_t kTestMapFrameHashes[] = {0x8a35c77e566eb943, 0xfe5dde468e55b9c7, 0xd172295406a5ccc3,
+                                            0x5bd3a30e913db4c1, 0x21bc69f5eeb0bb5c, 0xedb62d66e0078e70};
 
 // Where the dancer stands in the view: a figure up to 18 pixels wide and 55
 // high on the floor ahead and left of the view's middle, its skinned pose

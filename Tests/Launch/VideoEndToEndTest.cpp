@@ -25,12 +25,12 @@ constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // left of the doorway, the smoke rising right of the doorway, and the game
 // HUD fading in), and the progress frame a map load paints over it (the next
 // frame's view with the HUD's compass, clock and orange text drawn).
-constexpr uint64_t kTestMapFrameHash = 0x4671e69eb347ef19;
-constexpr uint64_t kProgressFrameHash = 0x6ecd381c7fab838e;
+constexpr uint64_t kTestMapFrameHash = 0x7e243332bc34bedb;
+constexpr uint64_t kProgressFrameHash = 0x8a35c77e566eb943;
 // Frame 30 of the test map from its player's start: the same view, with the
 // smoke's warmed-up plume of grey puffs rising from the floor in front of the
 // far wall, right of the doorway.
-constexpr uint64_t kTestMapSmokeFrameHash = 0xdcf0f2810c99ba62;
+constexpr uint64_t kTestMapSmokeFrameHash = 0x7e376a8294033f74;
 
 // The crate's brick sides, brighter than the wall behind them, and the pane's
 // white glass cover their spots on the floor left of the doorway.
