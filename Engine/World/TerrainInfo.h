@@ -305,8 +305,8 @@ public:
   FCoords ToHeightmap;
   // One bit per quad (bit x + y * HeightmapX): set, the quad exists; set, it
   // is split along a+1 to d-1. Stored as properties, with a map's holes.
-  TArray<DWORD> QuadVisibilityBitmap;
-  TArray<DWORD> EdgeTurnBitmap;
+  TArrayNoInit<DWORD> QuadVisibilityBitmap;
+  TArrayNoInit<DWORD> EdgeTurnBitmap;
   TArray<UMaterial*, INT, 2147483616> QuadDomMaterialBitmap;
   TArray<FTerrainRenderCombination> RenderCombinations;
   TArray<FTerrainVertexStream> VertexStreams;
