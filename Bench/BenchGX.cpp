@@ -7,6 +7,7 @@
 // (Tests/Support/GXFixtures/TestMapFrame.h) through the GX render device, against
 // llvmpipe drawing the same triangles.
 #include "Bench/BenchPairs.h"
+#include "Bench/BenchGLPeer.h"
 
 #include "Core/Foundation/MallocOrb.h"
 #include "Core/Object/ObjectTemplates.h"
@@ -20,21 +21,13 @@
 #include "Platform/GX/GXTexture.h"
 #include "Platform/GX/Soft/GXSoftBackEnd.h"
 
-#include <sched.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
-
-#ifdef VMO_BENCH_EGL
-#define GL_GLEXT_PROTOTYPES 1
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GL/glcorearb.h>
-#endif
 
 namespace {
 
@@ -78,20 +71,6 @@ void TexelOf(uint32_t N, uint32_t Level, uint32_t X, uint32_t Y, uint8_t* Out) {
   Out[3] = 255;
 }
 uint32_t Levels() { return uint32_t(std::log2(kTexSize)) + 1; }
-
-// Runs the body pinned to CPUs 0 and 1 (when the machine has them), then restores
-// the affinity.
-template <typename F>
-void Pinned(F&& Body) {
-  cpu_set_t Old, Two;
-  sched_getaffinity(0, sizeof(Old), &Old);
-  CPU_ZERO(&Two);
-  CPU_SET(0, &Two);
-  CPU_SET(1, &Two);
-  const bool Set = sched_setaffinity(0, sizeof(Two), &Two) == 0;
-  Body();
-  if (Set) sched_setaffinity(0, sizeof(Old), &Old);
-}
 
 void OursFrame(benchmark::State& State) {
   Pinned([&] {
@@ -185,83 +164,6 @@ uniform sampler2D Tex0, Tex1, Tex2;
 out vec4 Out;
 void main() { Out = VColor * texture(Tex0, VTex) * texture(Tex1, VTex) * texture(Tex2, VTex); })";
 
-GLuint Compile(GLenum Type, const char* Source) {
-  GLuint S = glCreateShader(Type);
-  glShaderSource(S, 1, &Source, nullptr);
-  glCompileShader(S);
-  return S;
-}
-// A surfaceless OpenGL 3.3 core context on llvmpipe with two threads, drawing
-// into a 640x480 RGBA8 colour and 24-bit depth framebuffer. Open skips the case
-// with the reason when there is none.
-struct FGLTarget {
-  EGLDisplay Display = nullptr;
-  EGLContext Context = EGL_NO_CONTEXT;
-
-  bool Open(benchmark::State& State) {
-    setenv("LP_NUM_THREADS", "2", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    auto GetPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    Display = GetPlatformDisplay ? GetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
-                                 : nullptr;
-    if (!Display || !eglInitialize(Display, nullptr, nullptr)) {
-      State.SkipWithError("no surfaceless EGL display (libegl-mesa0, libgl1-mesa-dri)");
-      return false;
-    }
-    eglBindAPI(EGL_OPENGL_API);
-    const EGLint ConfigAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig Config;
-    EGLint Configs = 0;
-    eglChooseConfig(Display, ConfigAttribs, &Config, 1, &Configs);
-    const EGLint ContextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    Context = eglCreateContext(Display, Configs ? Config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, ContextAttribs);
-    if (Context == EGL_NO_CONTEXT || !eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, Context)) {
-      State.SkipWithError("no OpenGL 3.3 context");
-      eglTerminate(Display);
-      return false;
-    }
-    GLuint Fbo, Color, Depth;
-    glGenFramebuffers(1, &Fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
-    glGenRenderbuffers(1, &Color);
-    glBindRenderbuffer(GL_RENDERBUFFER, Color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Color);
-    glGenRenderbuffers(1, &Depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, Depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, Depth);
-    glViewport(0, 0, kWidth, kHeight);
-    return true;
-  }
-  void Close() {
-    eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(Display, Context);
-    eglTerminate(Display);
-  }
-};
-
-// Bytes of vertices into a vertex buffer, bound with a vertex array of its own.
-void UploadVertices(const void* Data, size_t Bytes) {
-  GLuint Vao, Vbo;
-  glGenVertexArrays(1, &Vao);
-  glBindVertexArray(Vao);
-  glGenBuffers(1, &Vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, Vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Bytes), Data, GL_STATIC_DRAW);
-}
-
-GLuint LinkProgram(const char* VertexSource, const char* FragmentSource) {
-  GLuint Program = glCreateProgram();
-  glAttachShader(Program, Compile(GL_VERTEX_SHADER, VertexSource));
-  glAttachShader(Program, Compile(GL_FRAGMENT_SHADER, FragmentSource));
-  glLinkProgram(Program);
-  glUseProgram(Program);
-  return Program;
-}
 #endif
 
 void PeerFrame(benchmark::State& State) {
@@ -270,7 +172,11 @@ void PeerFrame(benchmark::State& State) {
 #else
   Pinned([&] {
     FGLTarget Target;
-    if (!Target.Open(State)) return;
+    std::string Why;
+    if (!Target.Open(&Why)) {
+      State.SkipWithError(Why.c_str());
+      return;
+    }
     const GLuint Program = LinkProgram(kVertexShader, kFragmentShader);
     GLuint Textures[3];
     glGenTextures(3, Textures);
@@ -377,148 +283,6 @@ void OursTestMapFrame(benchmark::State& State) {
   });
 }
 
-#ifdef VMO_BENCH_EGL
-// The peer's copy of the frame: the triangles GX drew (captured once through the
-// recording back end), their positions taken to clip space and their texture
-// coordinates through the draw's texture matrix on the processor, so llvmpipe
-// rasterises the same triangles with the same textures, filters, depth and
-// blending. GX's clip depth (-w ... 0) becomes OpenGL's (-w ... w).
-struct FPeerVertex {
-  float Clip[4];
-  float S, T;
-};
-struct FPeerDraw {
-  GLint First;
-  GLsizei Count;
-  GLuint Texture;
-  float Color[4];
-  bool Blend, DepthTest, DepthWrite;
-  GLenum Src, Dst, DepthFunc;
-};
-
-GLenum GLBlendFactor(uint8_t Factor, bool Source) {
-  switch (Factor) {
-    case GX_BL_ZERO: return GL_ZERO;
-    case GX_BL_ONE: return GL_ONE;
-    case GX_BL_SRCCLR: return Source ? GL_DST_COLOR : GL_SRC_COLOR;
-    case GX_BL_INVSRCCLR: return Source ? GL_ONE_MINUS_DST_COLOR : GL_ONE_MINUS_SRC_COLOR;
-    case GX_BL_SRCALPHA: return GL_SRC_ALPHA;
-    case GX_BL_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case GX_BL_DSTALPHA: return GL_DST_ALPHA;
-    default: return GL_ONE_MINUS_DST_ALPHA;
-  }
-}
-GLint GLFilter(uint8_t Filter) {
-  const GLint Filters[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
-                           GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
-  return Filter < 6 ? Filters[Filter] : GL_LINEAR;
-}
-GLint GLWrap(uint8_t Wrap) { return Wrap == GX_CLAMP ? GL_CLAMP_TO_EDGE : Wrap == GX_MIRROR ? GL_MIRRORED_REPEAT : GL_REPEAT; }
-
-// The texture a draw reads, decoded level by level into an OpenGL texture (one
-// per GX image).
-GLuint PeerTexture(const GXTexelReader& Reader, std::vector<std::pair<const uint8_t*, GLuint>>& Made) {
-  for (const auto& [Image, Name] : Made)
-    if (Image == Reader.Fields().Image) return Name;
-  GLuint Name;
-  glGenTextures(1, &Name);
-  glBindTexture(GL_TEXTURE_2D, Name);
-  for (uint32_t L = 0; L < Reader.NumLevels(); ++L) {
-    const uint32_t W = Reader.LevelWidth(L), H = Reader.LevelHeight(L);
-    std::vector<uint8_t> Rgba(size_t(W) * H * 4);
-    for (uint32_t Y = 0; Y < H; ++Y)
-      for (uint32_t X = 0; X < W; ++X) {
-        const GXColor C = Reader.Fetch(L, int32_t(X), int32_t(Y));
-        uint8_t* P = &Rgba[(size_t(Y) * W + X) * 4];
-        P[0] = C.r, P[1] = C.g, P[2] = C.b, P[3] = C.a;
-      }
-    glTexImage2D(GL_TEXTURE_2D, GLint(L), GL_RGBA8, GLsizei(W), GLsizei(H), 0, GL_RGBA, GL_UNSIGNED_BYTE, Rgba.data());
-  }
-  const GXTexObjFields& F = Reader.Fields();
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(Reader.NumLevels() - 1));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLFilter(F.MinFilter));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLFilter(F.MagFilter));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLWrap(F.WrapS));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLWrap(F.WrapT));
-  Made.push_back({F.Image, Name});
-  return Name;
-}
-
-// The recorded draws as triangle lists and their states.
-void CapturePeerFrame(const GXRecordingBackEnd& Recorded, std::vector<FPeerVertex>& Vertices,
-                      std::vector<FPeerDraw>& Draws) {
-  std::vector<std::pair<const uint8_t*, GLuint>> Made;
-  for (const GXRecordingBackEnd::Draw& D : Recorded.Draws) {
-    const GXState& S = D.State;
-    auto Convert = [&S](const GXVertex& V) {
-      const float* P = V.Position;
-      float Eye[3];
-      for (int r = 0; r < 3; ++r) {
-        const float* Row = S.MatrixMemory[V.PosMtxIndex + r];
-        Eye[r] = Row[0] * P[0] + Row[1] * P[1] + Row[2] * P[2] + Row[3];
-      }
-      FPeerVertex Out;
-      for (int r = 0; r < 4; ++r)
-        Out.Clip[r] = S.Projection[r][0] * Eye[0] + S.Projection[r][1] * Eye[1] + S.Projection[r][2] * Eye[2] +
-                      S.Projection[r][3];
-      Out.Clip[2] = 2 * Out.Clip[2] + Out.Clip[3];
-      const float* St = V.TexCoord[0];
-      Out.S = St[0], Out.T = St[1];
-      const uint8_t Slot = S.TexGen[0].Mtx;
-      if (Slot != GX_IDENTITY) {
-        const float* R0 = S.MatrixMemory[Slot];
-        const float* R1 = S.MatrixMemory[Slot + 1];
-        Out.S = R0[0] * St[0] + R0[1] * St[1] + R0[2] + R0[3];
-        Out.T = R1[0] * St[0] + R1[1] * St[1] + R1[2] + R1[3];
-      }
-      return Out;
-    };
-    FPeerDraw Draw;
-    Draw.First = GLint(Vertices.size());
-    const size_t N = D.Vertices.size();
-    auto Tri = [&](size_t A, size_t B, size_t C) {
-      Vertices.push_back(Convert(D.Vertices[A]));
-      Vertices.push_back(Convert(D.Vertices[B]));
-      Vertices.push_back(Convert(D.Vertices[C]));
-    };
-    switch (D.Primitive) {
-      case GX_TRIANGLES: for (size_t i = 0; i + 2 < N; i += 3) Tri(i, i + 1, i + 2); break;
-      case GX_TRIANGLESTRIP: for (size_t i = 0; i + 2 < N; ++i) i % 2 ? Tri(i + 1, i, i + 2) : Tri(i, i + 1, i + 2); break;
-      case GX_TRIANGLEFAN: for (size_t i = 1; i + 1 < N; ++i) Tri(0, i, i + 1); break;
-      case GX_QUADS: for (size_t i = 0; i + 3 < N; i += 4) Tri(i, i + 1, i + 2), Tri(i, i + 2, i + 3); break;
-      default: break;
-    }
-    Draw.Count = GLsizei(Vertices.size()) - Draw.First;
-    const uint8_t Map = S.Tev[0].TexMap;
-    Draw.Texture = Map < GX_MAX_TEXMAP && D.Maps[Map] ? PeerTexture(*D.Maps[Map], Made) : 0;
-    const GXColor C = S.MatColor[0];
-    Draw.Color[0] = C.r / 255.f, Draw.Color[1] = C.g / 255.f, Draw.Color[2] = C.b / 255.f, Draw.Color[3] = C.a / 255.f;
-    Draw.Blend = S.BlendMode == GX_BM_BLEND;
-    Draw.Src = GLBlendFactor(S.BlendSrc, true);
-    Draw.Dst = GLBlendFactor(S.BlendDst, false);
-    Draw.DepthTest = S.ZCompareEnable != 0;
-    Draw.DepthWrite = S.ZUpdateEnable != 0;
-    Draw.DepthFunc = GLenum(GL_NEVER + S.ZCompareFunc);  // both lists run never, less, equal, ... always
-    if (Draw.Count > 0) Draws.push_back(Draw);
-  }
-}
-
-const char* kTestMapVertexShader = R"(#version 330 core
-layout(location = 0) in vec4 Clip;
-layout(location = 1) in vec2 TexCoord;
-out vec2 VTex;
-void main() {
-  gl_Position = Clip;
-  VTex = TexCoord;
-})";
-const char* kTestMapFragmentShader = R"(#version 330 core
-in vec2 VTex;
-uniform sampler2D Tex0;
-uniform vec4 Color;
-out vec4 Out;
-void main() { Out = Color * texture(Tex0, VTex); })";
-#endif
-
 void PeerTestMapFrame(benchmark::State& State) {
 #ifndef VMO_BENCH_EGL
   State.SkipWithError("built without EGL (libegl-dev, libgl-dev)");
@@ -530,45 +294,16 @@ void PeerTestMapFrame(benchmark::State& State) {
     if (!GX.Begin(State, &Recorded)) return;
     GX.End();
     FGLTarget Target;
-    if (!Target.Open(State)) return;
-    const GLuint Program = LinkProgram(kTestMapVertexShader, kTestMapFragmentShader);
-    glUniform1i(glGetUniformLocation(Program, "Tex0"), 0);
-    const GLint ColorAt = glGetUniformLocation(Program, "Color");
-    std::vector<FPeerVertex> Vertices;
-    std::vector<FPeerDraw> Draws;
-    CapturePeerFrame(Recorded, Vertices, Draws);
-    UploadVertices(Vertices.data(), Vertices.size() * sizeof(FPeerVertex));
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(FPeerVertex), nullptr);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FPeerVertex), reinterpret_cast<void*>(offsetof(FPeerVertex, S)));
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glActiveTexture(GL_TEXTURE0);
-    glClearColor(0, 0, 0, 0);
-    uint8_t Pixel[4];
-    for (auto _ : State) {
-      glDepthMask(GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      for (const FPeerDraw& D : Draws) {
-        glBindTexture(GL_TEXTURE_2D, D.Texture);
-        glUniform4fv(ColorAt, 1, D.Color);
-        if (D.Blend) {
-          glEnable(GL_BLEND);
-          glBlendFunc(D.Src, D.Dst);
-        } else {
-          glDisable(GL_BLEND);
-        }
-        if (D.DepthTest) {
-          glEnable(GL_DEPTH_TEST);
-          glDepthFunc(D.DepthFunc);
-        } else {
-          glDisable(GL_DEPTH_TEST);
-        }
-        glDepthMask(D.DepthWrite ? GL_TRUE : GL_FALSE);
-        glDrawArrays(GL_TRIANGLES, D.First, D.Count);
-      }
-      glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, Pixel);  // waits for the frame
+    std::string Why;
+    if (!Target.Open(&Why)) {
+      State.SkipWithError(Why.c_str());
+      return;
     }
-    State.counters["triangles"] = double(Vertices.size() / 3);
+    FPeerFrames Frame;
+    Frame.Capture(Recorded);
+    Frame.Upload();
+    for (auto _ : State) Frame.Draw(0);
+    State.counters["triangles"] = double(Frame.NumTriangles());
     Target.Close();
   });
 #endif

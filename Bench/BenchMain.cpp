@@ -106,7 +106,7 @@ FMallocOrb GBenchMalloc;
 }  // namespace
 
 void AddBenchPair(const std::string& Case, const std::string& PeerName, long long Ops, FBenchBody Ours,
-                  FBenchBody Peer, double TargetRatio, int FixedIterations, bool RealTime) {
+                  FBenchBody Peer, double TargetRatio, int FixedIterations, bool RealTime, bool ManualTime) {
   FCase C;
   C.Name = Case;
   C.PeerName = PeerName;
@@ -118,11 +118,16 @@ void AddBenchPair(const std::string& Case, const std::string& PeerName, long lon
     benchmark::internal::Benchmark* B = benchmark::RegisterBenchmark((Case + Side).c_str(), *Body);
     B->Unit(benchmark::kNanosecond);
     if (FixedIterations) B->Iterations(FixedIterations);
-    if (RealTime) B->UseRealTime();
+    if (ManualTime)
+      B->UseManualTime();
+    else if (RealTime)
+      B->UseRealTime();
   }
 }
 
 int main(int Argc, char** Argv) {
+  // A child of an engine case runs the engine's life alone, before any core start.
+  if (IsEngineFramesChild(Argc, Argv)) return RunEngineFramesChild(Argc, Argv);
   // The C runtime's heap keeps fixed thresholds: left adaptive, whether a large
   // block is mapped afresh (and its pages faulted in) or taken from the heap
   // depends on what earlier cases freed, and a case's time on which ran before it
@@ -160,6 +165,7 @@ int main(int Argc, char** Argv) {
   RegisterGUIFrameBenchmarks();
   RegisterParticleBenchmarks();
   RegisterTerrainBenchmarks();
+  RegisterEngineFrameBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

@@ -14,9 +14,11 @@ using FBenchBody = std::function<void(benchmark::State&)>;
 // operation (one iteration / Ops). Target, when not empty, is the ratio the case
 // must stay within ("<= 1.0").
 // With RealTime the case is timed by the wall clock (work on other threads counts),
-// else by the calling thread's CPU time.
+// else by the calling thread's CPU time; with ManualTime too, each iteration's wall
+// time is what the body gives (State.SetIterationTime).
 void AddBenchPair(const std::string& Case, const std::string& PeerName, long long Ops, FBenchBody Ours,
-                  FBenchBody Peer, double TargetRatio = 0.0, int FixedIterations = 0, bool RealTime = false);
+                  FBenchBody Peer, double TargetRatio = 0.0, int FixedIterations = 0, bool RealTime = false,
+                  bool ManualTime = false);
 
 // The cases of each file.
 void RegisterMallocBenchmarks();
@@ -36,3 +38,9 @@ void RegisterGUISortBenchmarks();
 void RegisterGUIFrameBenchmarks();
 void RegisterParticleBenchmarks();
 void RegisterTerrainBenchmarks();
+void RegisterEngineFrameBenchmarks();
+
+// The engine's cases run their life in a child process, this program started
+// again with "--engine-frames=CASE --result=FILE" (Bench/BenchEngineFrame.cpp).
+bool IsEngineFramesChild(int Argc, char** Argv);
+int RunEngineFramesChild(int Argc, char** Argv);

@@ -90,6 +90,7 @@ UBOOL GIsGuarded = 0;
 TCHAR GPackage[64] = "Launch";
 TCHAR GLinearSaveLanguage[8] = "";
 DWORD GUglyHackFlags = 0;
+INT (*GLifeFrames)(UEngine* Engine) = MainLoop;
 
 namespace {
 
@@ -685,7 +686,7 @@ int original_main(int Argc, char** Argv) {
     Status = 1;
   } else if (Engine) {
     OSReport("Init: Main loop\n");
-    const INT Frames = MainLoop(Engine);
+    const INT Frames = GLifeFrames(Engine);
     OSReport("Exit: Main loop ended after %d frames\n", Frames);
     // What the first viewport drew, and the world geometry it drew from.
     if (UGameEngine* Game = Cast<UGameEngine>(Engine)) {

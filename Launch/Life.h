@@ -19,6 +19,9 @@ class UEngine;
 // when neither the start map nor "Entry" gives a level (no frame then runs); a
 // life that ends with a reboot request leaves SavedLaunchData.bRebootPending set.
 int original_main(int Argc, char** Argv);
+// The frames of a life, run once its engine has a level: MainLoop(UEngine*)
+// unless replaced (the benchmarks step the engine's frames themselves).
+extern INT (*GLifeFrames)(UEngine* Engine);
 
 extern UBOOL GIsGuarded;             // from before appInit until after appPreExit
 extern TCHAR GPackage[64];           // "Launch"; appPackage() once a life starts

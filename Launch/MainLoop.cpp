@@ -92,18 +92,7 @@ namespace {
 class FGameEngineFrames : public FLaunchEngine {
 public:
   explicit FGameEngineFrames(UEngine* InEngine) : Engine(InEngine) {}
-  void Tick(FLOAT DeltaSeconds) override {
-    const uint64_t FramesBefore = HostFrameCount();
-    Engine->Tick(DeltaSeconds);
-    // The level render pass flips the frames it draws (Engine/Render/FrameFlip.h).
-    // A frame that flipped nothing ends at the video base here: the cleared frame
-    // buffer is shown and one retrace waited for, so the clock moves and no
-    // frame flips twice.
-    if (HostFrameCount() == FramesBefore) {
-      OrbBase::DoneRender(true);
-      OrbBase::BeforeRender();
-    }
-  }
+  void Tick(FLOAT DeltaSeconds) override { TickGameEngine(Engine, DeltaSeconds); }
   void TickRateChanged() override { Engine->CurrentTickRate = CurrentTickRate; }
 
 private:
@@ -111,6 +100,19 @@ private:
 };
 
 }  // namespace
+
+void TickGameEngine(UEngine* Engine, FLOAT DeltaSeconds) {
+  const uint64_t FramesBefore = HostFrameCount();
+  Engine->Tick(DeltaSeconds);
+  // The level render pass flips the frames it draws (Engine/Render/FrameFlip.h).
+  // A frame that flipped nothing ends at the video base here: the cleared frame
+  // buffer is shown and one retrace waited for, so the clock moves and no
+  // frame flips twice.
+  if (HostFrameCount() == FramesBefore) {
+    OrbBase::DoneRender(true);
+    OrbBase::BeforeRender();
+  }
+}
 
 INT MainLoop(UEngine* Engine) {
   FGameEngineFrames Frames(Engine);

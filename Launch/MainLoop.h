@@ -31,6 +31,10 @@ INT MainLoop(FLaunchEngine* Engine);
 // the frame flip; a frame that flipped nothing ends at the video base (the
 // cleared frame buffer shown, one retrace waited for).
 INT MainLoop(UEngine* Engine);
+// One tick of the game engine as MainLoop(UEngine*) runs it: the engine's tick,
+// and the video base's frame end when it flipped nothing (the benchmarks step
+// the engine's frames through it).
+void TickGameEngine(UEngine* Engine, FLOAT DeltaSeconds);
 
 // The frame's disc-error check on the drive status (FOrbDVDError::TestForError,
 // which ends by serving pending reset and power requests); tests may replace it.
