@@ -106,7 +106,8 @@ void UGUILabel::Draw(UCanvas* Canvas) {
 
   // The fade runs on the real time of the viewport player's level; without
   // one it takes no step.
-  APlayerController* Player = Controller && Controller->ViewportOwner ? Controller->ViewportOwner->PlayerActor : nullptr;
+  UViewport* Viewport = Controller ? Controller->ViewportOwner : nullptr;
+  APlayerController* Player = Viewport ? Viewport->PlayerActor : nullptr;
   ALevelInfo* Level = Player ? Player->LevelInfo : nullptr;
   if (FadeEndTime > 0.f && Level) {
     const FLOAT Now = Level->RealElapsedTime;
