@@ -31,32 +31,31 @@ void UGUIImage::Draw(UCanvas* Canvas) {
     VL = Y2 != -1 ? (FLOAT)(Y2 - Y1) : Min(H, (FLOAT)Image->MaterialVSize());
   };
   const UBOOL bNoBounds = X1 < 0 && Y1 < 0 && X2 < 0 && Y2 < 0;
-  const FPlane NoFog(0.f, 0.f, 0.f, 0.f);
-  FLOAT U, V, UL, VL;
+  // A tile of the source rectangle at its own size or W x H, at the
+  // component's corner or, with ImageAlign 1, half the source up and left of
+  // it (also when the tile is W x H).
+  auto DrawSource = [&](UBOOL bOwnSize, UBOOL bAligned) {
+    FLOAT U, V, UL, VL;
+    Source(U, V, UL, VL);
+    const UBOOL bCentred = bAligned && ImageAlign == 1;
+    Canvas->DrawTile(Image, bCentred ? L - UL / 2.f : L, bCentred ? T - VL / 2.f : T, bOwnSize ? UL : W,
+                     bOwnSize ? VL : H, U, V, UL, VL, 0.f, Canvas->DrawColor.Plane(), FPlane(0.f, 0.f, 0.f, 0.f));
+  };
   switch (ImageStyle) {
-    case 0: {
-      Source(U, V, UL, VL);
-      const FLOAT X = ImageAlign == 1 ? L - UL / 2.f : L, Y = ImageAlign == 1 ? T - VL / 2.f : T;
-      Canvas->DrawTile(Image, X, Y, UL, VL, U, V, UL, VL, 0.f, Canvas->DrawColor.Plane(), NoFog);
+    case 0:
+      DrawSource(1, 1);
       break;
-    }
     case 1:
-      if (bNoBounds) {
+      if (bNoBounds)
         Canvas->DrawTileStretched(Image, L, T, W, H);
-      } else {
-        // Centred by half the source, though the tile drawn is W x H.
-        Source(U, V, UL, VL);
-        const FLOAT X = ImageAlign == 1 ? L - UL / 2.f : L, Y = ImageAlign == 1 ? T - VL / 2.f : T;
-        Canvas->DrawTile(Image, X, Y, W, H, U, V, UL, VL, 0.f, Canvas->DrawColor.Plane(), NoFog);
-      }
+      else
+        DrawSource(0, 1);
       break;
     case 2:
-      if (bNoBounds) {
+      if (bNoBounds)
         Canvas->DrawTileScaleBound(Image, L, T, W, H);
-      } else {
-        Source(U, V, UL, VL);
-        Canvas->DrawTile(Image, L, T, W, H, U, V, UL, VL, 0.f, Canvas->DrawColor.Plane(), NoFog);
-      }
+      else
+        DrawSource(0, 0);
       break;
     case 3:
       Canvas->DrawTileBound(Image, L, T, W, H);
