@@ -162,6 +162,8 @@ public:
   void PlayClickSound();
   // Raises OnClick with this component; false unless bound and answering true.
   UBOOL DelegateOnClick();
+  // Raises OnMousePressed with this component when bound.
+  void DelegateOnMousePressed(UBOOL IsRepeat);
 
   // The viewport layout measures against: the controller's master's client's
   // first viewport; null when any link is missing.

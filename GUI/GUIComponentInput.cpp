@@ -177,15 +177,19 @@ UBOOL UGUIComponent::MousePressed(UBOOL IsRepeat) {
     return 0;
   eventSetFocus(nullptr);
   eventMenuStateChange(MS_Pressed);
-  if (IsBound(OnMousePressed)) {
-    UGUIComponent_eventOnMousePressed_Parms Parms{this, IsRepeat ? ScriptTrue : 0u};
-    ProcessDelegate(GUI_OnMousePressed, &OnMousePressed, &Parms);
-  }
+  DelegateOnMousePressed(IsRepeat);
   if (ComponentFlags & bClickOnPress) {
     PlayClickSound();
     DelegateOnClick();
   }
   return 1;
+}
+
+void UGUIComponent::DelegateOnMousePressed(UBOOL IsRepeat) {
+  if (!IsBound(OnMousePressed))
+    return;
+  UGUIComponent_eventOnMousePressed_Parms Parms{this, IsRepeat ? ScriptTrue : 0u};
+  ProcessDelegate(GUI_OnMousePressed, &OnMousePressed, &Parms);
 }
 
 UBOOL UGUIComponent::DelegateOnClick() {

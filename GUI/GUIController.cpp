@@ -292,6 +292,12 @@ T* FindByKeyName(const TArray<T*>& Stack, const FString& Name) {
 UGUIStyles* UGUIController::GetStyle(const FString& Name) { return FindByKeyName(StyleStack, Name); }
 UGUIFont* UGUIController::GetMenuFont(const FString& Name) { return FindByKeyName(FontStack, Name); }
 
+UGUIFont* UGUIController::eventGetMenuFont(const FString& FontName) {
+  UGUIController_execGetMenuFont_Parms Parms{FontName, nullptr};
+  CallScriptEvent(this, GUI_GetMenuFont, &Parms);
+  return Parms.ReturnValue;
+}
+
 // Script table and natives.
 
 BEGIN_SCRIPT_LAYOUT(UGUIController)
@@ -391,7 +397,8 @@ void UGUIController::execGetStyle(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(UGUIController, -1, execGetStyle)
 
-BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, GetMenuFont, -1, 0)
+// The native is also the event the labels and progress bars raise.
+BEGIN_SCRIPT_NATIVE_FUNCTION(UGUIController, GetMenuFont, -1, FUNC_Event)
   SCRIPT_PARM(Name, 0)
   SCRIPT_RETURN(ReturnValue)
 END_SCRIPT_NATIVE_FUNCTION(UGUIController, GetMenuFont, -1)

@@ -202,6 +202,9 @@ public:
   // The first entry whose KeyName equals Name ignoring case; null for none.
   UGUIStyles* GetStyle(const FString& Name);
   UGUIFont* GetMenuFont(const FString& Name);
+  // The script event GetMenuFont (script normally answers with the native);
+  // null when script finds no such font.
+  UGUIFont* eventGetMenuFont(const FString& FontName);
 
   DECLARE_FUNCTION(execSortGamers);
   DECLARE_FUNCTION(execGetGamers);

@@ -201,6 +201,19 @@ void UGUIStyles::TextSize(UCanvas* Canvas, BYTE State, const FString& Text, INT&
   }
 }
 
+void UGUIStyles::eventSetOverrideColor(FColor NewColor) {
+  UGUIStyles_eventSetOverrideColor_Parms Parms{NewColor};
+  CallScriptEvent(this, GUI_SetOverrideColor, &Parms);
+}
+
+void UGUIStyles::eventSetOverrideAlpha(FLOAT NewAlpha) {
+  UGUIStyles_eventSetOverrideAlpha_Parms Parms{NewAlpha};
+  CallScriptEvent(this, GUI_SetOverrideAlpha, &Parms);
+}
+
+void UGUIStyles::eventClearOverrideColor() { CallScriptEvent(this, GUI_ClearOverrideColor, nullptr); }
+void UGUIStyles::eventClearOverrideAlpha() { CallScriptEvent(this, GUI_ClearOverrideAlpha, nullptr); }
+
 // UGUIFont
 
 UFont* UGUIFont::GetFont(INT ScreenWidth) {
@@ -309,6 +322,15 @@ BEGIN_SCRIPT_EVENT(UGUIStyles, OnDrawText, FUNC_Delegate)
   SCRIPT_PARM(VertAlign, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_EVENT(UGUIStyles, OnDrawText)
+
+BEGIN_SCRIPT_EVENT(UGUIStyles, SetOverrideColor, 0)
+  SCRIPT_PARM(NewColor, 0)
+END_SCRIPT_EVENT(UGUIStyles, SetOverrideColor)
+BEGIN_SCRIPT_EVENT(UGUIStyles, SetOverrideAlpha, 0)
+  SCRIPT_PARM(NewAlpha, 0)
+END_SCRIPT_EVENT(UGUIStyles, SetOverrideAlpha)
+SCRIPT_EVENT_NO_PARMS(UGUIStyles, ClearOverrideColor, 0)
+SCRIPT_EVENT_NO_PARMS(UGUIStyles, ClearOverrideAlpha, 0)
 
 // The font natives are also the events native drawing raises (script may
 // override them).

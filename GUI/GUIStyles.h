@@ -80,6 +80,13 @@ public:
   // Leaves the measured font on the canvas.
   void TextSize(UCanvas* Canvas, BYTE State, const FString& Text, INT& XL, INT& YL);
 
+  // The override events script implements (they set and clear the override
+  // flags and values); nothing when the script class lacks them.
+  void eventSetOverrideColor(FColor NewColor);
+  void eventSetOverrideAlpha(FLOAT NewAlpha);
+  void eventClearOverrideColor();
+  void eventClearOverrideAlpha();
+
   DECLARE_FUNCTION(execTextSize);
   DECLARE_FUNCTION(execDrawTextToFit);
   DECLARE_FUNCTION(execDrawText);
@@ -130,6 +137,12 @@ struct UGUIFont_eventGetFont_Parms {
   UFont* ReturnValue;
 };
 typedef UGUIFont_eventGetFont_Parms UGUIFont_eventGetBlurFont_Parms;
+struct UGUIStyles_eventSetOverrideColor_Parms {
+  FColor NewColor;
+};
+struct UGUIStyles_eventSetOverrideAlpha_Parms {
+  FLOAT NewAlpha;
+};
 struct UGUIStyles_eventOnDraw_Parms {
   UCanvas* Canvas;
   BYTE MenuState;

@@ -24,10 +24,12 @@ struct FMultiColumnSortData {
 };
 
 // One player's entry on the game's player screen; script alone sets and reads it.
+// Its strings are not cleared on construction: the object system gives the
+// record's values.
 struct FPlayerInfoStatus {
   INT Status;
-  FString PlayerName;
-  FString StatusText;
+  FStringNoInit PlayerName;
+  FStringNoInit StatusText;
 };
 
 class UGUIButton : public UGUIComponent {
@@ -50,8 +52,38 @@ class UGUIEditBox : public UGUIButton {
   DECLARE_CLASS(UGUIEditBox, UGUIButton, 0, "GUI")
 
 public:
+  // EditFlags and EditStateFlags, first declared = most significant bit; the
+  // others are script's.
+  static constexpr DWORD bMaskText = 0x80000000u;        // EditFlags: every character shown as "#"
+  static constexpr DWORD bReadOnly = 0x80000000u;        // EditStateFlags
+  static constexpr DWORD bAlwaysShowCaret = 0x40000000u;  // EditStateFlags
+  static constexpr DWORD bAllSelected = 0x80000000u;     // SelectFlags
+
+  FStringNoInit TextStr;
+  FStringNoInit AllowedCharSet;  // script's
+  DWORD EditFlags;
+  INT MaxWidth;          // script's
+  INT EditScriptWord;    // script's
+  INT TextLeftInset;     // pixels between ClientBounds' left and the text
+  INT EditScriptWord2;   // script's
+  INT TextRightInset;    // pixels kept free right of the text
+  INT EditScriptWord3;   // script's
+  DWORD EditStateFlags;
+  INT CaretPos;          // a character index 0 ... length
+  INT FirstVis;          // first character shown; kept by the drawing
+  INT EditScriptWord4;   // script's
+  INT LastCaretPos;      // the caret of the last layout; script's to write
+  INT LastLength;        // the text length at the last draw
+  DWORD SelectFlags;
+  INT EditScriptData[4];  // script's
+
   UGUIEditBox() {}
   virtual ~UGUIEditBox() { ConditionalDestroy(); }
+
+  // With a style and visible: the button's draw, then the text scrolled so
+  // that the caret stays in view (masked with bMaskText), a pulsing 3-pixel
+  // caret or the select-all block, the text clipped to ClientBounds.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -208,8 +240,22 @@ class UGUIImage : public UGUIComponent {
   DECLARE_CLASS(UGUIImage, UGUIComponent, 0, "GUI")
 
 public:
+  UMaterial* Image;       // without one nothing is drawn
+  FColor ImageColor;
+  BYTE ImageStyle;         // 0 tile, 1 stretched, 2 scaled, 3 bound, 4 justified
+  BYTE ImageRenderStyle;
+  BYTE ImageAlign;         // styles 0 and 1: 1 centred on the corner; style 4: the justification
+  INT X1;                  // the source rectangle in texels; -1 unset
+  INT Y1;
+  INT X2;
+  INT Y2;
+
   UGUIImage() {}
   virtual ~UGUIImage() { ConditionalDestroy(); }
+
+  // When visible and with an image: the component's draw, then the image in
+  // its style, colour and render style over the actual rectangle.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -217,8 +263,35 @@ class UGUILabel : public UGUIComponent {
   DECLARE_CLASS(UGUILabel, UGUIComponent, 0, "GUI")
 
 public:
+  // LabelFlags, first declared = most significant bit; the others are script's.
+  static constexpr DWORD bTransparent = 0x80000000u;
+  static constexpr DWORD bMultiLine = 0x40000000u;
+  static constexpr DWORD bOverrideTextColor = 0x20000000u;
+  static constexpr DWORD bUseClientBounds = 0x10000000u;
+  static constexpr DWORD bDrawToFit = 0x08000000u;
+
+  FStringNoInit Caption;
+  FStringNoInit PendingCaption;  // swapped in when the running fade-out ends
+  BYTE TextAlign;                // 0 left, 1 centre, 2 right
+  BYTE VertAlign;
+  FColor PendingTextColor;       // swapped in with the caption when its alpha is not 0
+  FColor TextColor;
+  FColor FocusedTextColor;       // single line, no style, focused
+  BYTE TextRenderStyle;
+  FStringNoInit TextFont;        // the menu font without a style
+  DWORD LabelFlags;
+  FLOAT FadeTime;                // seconds of one fade, out or in
+  FLOAT FadeEndTime;             // level real time the running fade ends; 0 none
+  FColor BackColor;
+  INT ForcedState;               // 0 to 4: the state drawn; else MenuState
+
   UGUILabel() {}
   virtual ~UGUILabel() { ConditionalDestroy(); }
+
+  // When visible: the component's draw, then in the font of its style or
+  // menu font the background, a step of the fade and the caption (fitted,
+  // single line or wrapped). A missing font ends the drawing there.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -244,8 +317,23 @@ class UGUISlider : public UGUIComponent {
   DECLARE_CLASS(UGUISlider, UGUIComponent, 0, "GUI")
 
 public:
+  FLOAT MinValue;  // both 0: not drawn
+  FLOAT MaxValue;
+  FStringNoInit SliderScriptText;  // script's
+  FLOAT Value;
+  INT SliderScriptWord;            // script's
+  UGUIStyles* CaptionStyle;        // the caption below; null none
+  INT SliderScriptWord2;           // script's
+  FScriptDelegate OnDrawCaption;   // the caption's text
+
   UGUISlider() {}
   virtual ~UGUISlider() { ConditionalDestroy(); }
+
+  // The track, the thumb at the value's fraction (not clamped) and the
+  // caption below in CaptionStyle.
+  void Draw(UCanvas* Canvas) override;
+  // OnDrawCaption's answer; unbound, the slider's own OnDrawCaption's.
+  FString delegateOnDrawCaption();
 
 };
 
@@ -253,8 +341,34 @@ class UGUIProgressBar : public UGUIComponent {
   DECLARE_CLASS(UGUIProgressBar, UGUIComponent, 0, "GUI")
 
 public:
+  // BarFlags, first declared = most significant bit; the first and the
+  // others after bShowValue are script's.
+  static constexpr DWORD bBarScriptFlag = 0x80000000u;
+  static constexpr DWORD bShowHigh = 0x40000000u;
+  static constexpr DWORD bShowValue = 0x20000000u;
+
+  UMaterial* BarBack;   // the empty bar, stretched
+  UMaterial* BarTop;    // the fill, stretched
+  FColor BarColor;
+  FLOAT Low;
+  FLOAT High;
+  FLOAT Value;
+  FLOAT CaptionWidth;   // below 1 a share of the width, else pixels; 0 or less none
+  BYTE CaptionAlign;
+  BYTE ValueRightAlign;
+  FStringNoInit Caption;
+  FStringNoInit FontName;            // the caption's menu font
+  FStringNoInit BarScriptText;       // script's
+  FLOAT GraphicMargin;  // taken off the bar, half each side, when it is wider
+  FLOAT ValueRightWidth;  // below 1 a share of the remaining width, else pixels
+  DWORD BarFlags;
+
   UGUIProgressBar() {}
   virtual ~UGUIProgressBar() { ConditionalDestroy(); }
+
+  // The caption at the left, the value at the right and between them the bar
+  // with its fill at Value / High.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -262,8 +376,23 @@ class UGUITitleBar : public UGUIComponent {
   DECLARE_CLASS(UGUITitleBar, UGUIComponent, 0, "GUI")
 
 public:
+  // TitleFlags, first declared = most significant bit; the others are script's.
+  static constexpr DWORD bDockTopOnly = 0x80000000u;
+  static constexpr DWORD bSizeToText = 0x40000000u;
+
+  FStringNoInit Caption;
+  BYTE TextAlign;
+  UGUIComponent* DockedTo;  // placed against the bar; may be null
+  DWORD TitleFlags;
+
   UGUITitleBar() {}
   virtual ~UGUITitleBar() { ConditionalDestroy(); }
+
+  // With a style: the height from the text with bSizeToText, the component's
+  // pre-draw, then DockedTo placed just below the bar.
+  void PreDraw(UCanvas* Canvas) override;
+  // With a style: the normal look's box and the title in the hover look.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -362,6 +491,9 @@ struct UGUIListBase_eventOnDrawItem_Parms {
   DWORD bSelected;
 };
 typedef UGUIListBase_eventOnDrawItem_Parms UGUIListBase_eventOnPostDrawItem_Parms;
+struct UGUISlider_eventOnDrawCaption_Parms {
+  FString ReturnValue;
+};
 struct UGUIList_eventCompareItem_Parms {
   FGUIListElem A;
   FGUIListElem B;
@@ -408,6 +540,15 @@ class Uzul_ScreenABXY : public UGUIPage {
   DECLARE_CLASS(Uzul_ScreenABXY, UGUIPage, 0, "GUI")
 
 public:
+  // Script alone reads and writes these; the native side keeps their order
+  // and widths and releases them.
+  TArrayNoInit<UGUILabel*> StatusLabels;
+  FPlayerInfoStatus PlayerStatus[4];
+  FStringNoInit ScreenTexts[43];
+  TArrayNoInit<FString> ScreenTextListA;
+  TArrayNoInit<FString> ScreenTextListB;
+  TArrayNoInit<FString> ScreenTextListC;
+
   Uzul_ScreenABXY() {}
   virtual ~Uzul_ScreenABXY() { ConditionalDestroy(); }
 
@@ -417,8 +558,16 @@ class UGUIPanel : public UGUIMultiComponent {
   DECLARE_CLASS(UGUIPanel, UGUIMultiComponent, 0, "GUI")
 
 public:
+  UMaterial* PanelBackground;  // drawn scaled over the panel; may be null
+  INT PanelScriptWord;         // script's
+
   UGUIPanel() {}
   virtual ~UGUIPanel() { ConditionalDestroy(); }
+
+  // With an owner and visible: the background, then the multi-component's draw.
+  void Draw(UCanvas* Canvas) override;
+  // The component's own test: a panel is hit wherever its rectangle is.
+  UBOOL PerformHitTest(INT MouseX, INT MouseY) override;
 
 };
 
@@ -426,8 +575,18 @@ class UGUITabPanel : public UGUIPanel {
   DECLARE_CLASS(UGUITabPanel, UGUIPanel, 0, "GUI")
 
 public:
+  // TabPanelFlags, first declared = most significant bit; the others are script's.
+  static constexpr DWORD bFillHeight = 0x80000000u;
+
+  DWORD TabPanelFlags;
+  INT TabPanelScriptWord;  // script's
+
   UGUITabPanel() {}
   virtual ~UGUITabPanel() { ConditionalDestroy(); }
+
+  // With bFillHeight the height reaches the layout parent's bottom (or the
+  // canvas clip's), then the multi-component's pre-draw.
+  void PreDraw(UCanvas* Canvas) override;
 
 };
 
@@ -435,8 +594,41 @@ class UGUISplitter : public UGUIPanel {
   DECLARE_CLASS(UGUISplitter, UGUIPanel, 0, "GUI")
 
 public:
+  // SplitterFlags, first declared = most significant bit; the others are script's.
+  static constexpr DWORD bFixedSplitter = 0x80000000u;
+  static constexpr DWORD bDrawSplitter = 0x40000000u;
+
+  BYTE SplitOrientation;  // 0 first above second, 1 first left of second
+  FLOAT SplitPosition;    // 0 ... 1 of the travel the bar leaves
+  DWORD SplitterFlags;
+  FLOAT SplitAreaSize;    // the bar's thickness in pixels
+  FStringNoInit SplitterScriptTextA;  // script's
+  FStringNoInit SplitterScriptTextB;  // script's
+  INT SplitterScriptWords[2];         // script's
+  FLOAT MinPosition;  // a drag's range, when both are above 0
+  FLOAT MaxPosition;
+
   UGUISplitter() {}
   virtual ~UGUISplitter() { ConditionalDestroy(); }
+
+  // The multi-component's pre-draw, then the panels re-placed.
+  void PreDraw(UCanvas* Canvas) override;
+  // With a style and visible: the panels without the style's box, then with
+  // bDrawSplitter the bar in the style.
+  void Draw(UCanvas* Canvas) override;
+  // Moves the bar while pressed; always false.
+  UBOOL MouseMove(INT XDelta, INT YDelta) override;
+  // A press on a movable bar starts a drag (captures the pointer).
+  UBOOL MousePressed(UBOOL IsRepeat) override;
+  UBOOL MouseReleased() override;
+  // The resize pointer over a movable bar; always false.
+  UBOOL MouseHover() override;
+  // The first two controls split the splitter's rectangle at SplitPosition.
+  void SplitterUpdatePositions();
+  // The bar's rectangle on the canvas; false for an orientation other than 0, 1.
+  UBOOL SplitBarRect(FLOAT& X, FLOAT& Y, FLOAT& W, FLOAT& H);
+
+  DECLARE_FUNCTION(execSplitterUpdatePositions);
 
 };
 
@@ -444,8 +636,16 @@ class Uzul_MPLobbyPlayer : public UGUIPanel {
   DECLARE_CLASS(Uzul_MPLobbyPlayer, UGUIPanel, 0, "GUI")
 
 public:
+  FStringNoInit LobbyPlayerText;  // script's
+
   Uzul_MPLobbyPlayer() {}
   virtual ~Uzul_MPLobbyPlayer() { ConditionalDestroy(); }
+
+  // Places Marker just outside corner 0 to 3 of the panel (its top first,
+  // then its left); any other corner or a null marker changes nothing.
+  void BindMarker(UGUIComponent* Marker, INT Corner);
+
+  DECLARE_FUNCTION(execBindMarker);
 
 };
 
@@ -516,8 +716,20 @@ class UGUIComboBox : public UGUIMultiComponent {
   DECLARE_CLASS(UGUIComboBox, UGUIMultiComponent, 0, "GUI")
 
 public:
+  UGUIEditBox* Edit;
+  UGUIComponent* ShowListButton;
+  UGUIComponent* ListBox;
+  class UGUIList* ComboList;  // its items and slot height size the drop-down
+  INT MaxVisibleItems;        // negative: 8 rows
+  INT ComboScriptWords[2];    // script's
+  FStringNoInit ComboScriptText;  // script's
+
   UGUIComboBox() {}
   virtual ~UGUIComboBox() { ConditionalDestroy(); }
+
+  // The edit box and its square list button across the box, the drop-down
+  // below it or, without room, above it.
+  void PreDraw(UCanvas* Canvas) override;
 
 };
 
@@ -525,8 +737,17 @@ class UGUISpinListControl : public UGUIMultiComponent {
   DECLARE_CLASS(UGUISpinListControl, UGUIMultiComponent, 0, "GUI")
 
 public:
+  UGUIComponent* SpinList;
+  UGUIComponent* LeftButton;
+  UGUIComponent* RightButton;
+  TArrayNoInit<FGUIListElem> SpinItems;  // script's
+  INT SpinScriptWords[2];                // script's
+
   UGUISpinListControl() {}
   virtual ~UGUISpinListControl() { ConditionalDestroy(); }
+
+  // Two square buttons at the ends and the list between them.
+  void PreDraw(UCanvas* Canvas) override;
 
 };
 
@@ -534,8 +755,29 @@ class UGUIMenuOption : public UGUIMultiComponent {
   DECLARE_CLASS(UGUIMenuOption, UGUIMultiComponent, 0, "GUI")
 
 public:
+  // OptionFlags and OptionLayoutFlags, first declared = most significant bit;
+  // the others are script's.
+  static constexpr DWORD bFlipped = 0x80000000u;         // OptionFlags
+  static constexpr DWORD bSquare = 0x80000000u;          // OptionLayoutFlags
+  static constexpr DWORD bVerticalLayout = 0x40000000u;  // OptionLayoutFlags
+
+  FStringNoInit OptionScriptTexts[5];  // script's
+  INT OptionScriptWords[2];            // script's
+  FLOAT CaptionWidth;     // the label's share (width, or height laid out vertically)
+  FLOAT ComponentWidth;   // the control's share of the width; negative: what the label leaves
+  DWORD OptionFlags;
+  BYTE OptionScriptByte;  // script's
+  BYTE ComponentJustification;  // 0 against the label, else against the far edge
+  DWORD OptionLayoutFlags;
+  UGUILabel* CaptionLabel;
+  UGUIComponent* OptionControl;
+
   UGUIMenuOption() {}
   virtual ~UGUIMenuOption() { ConditionalDestroy(); }
+
+  // The label and the control side by side (or the label above), then their
+  // pre-draw again with their new dimensions.
+  void PreDraw(UCanvas* Canvas) override;
 
 };
 
@@ -543,8 +785,22 @@ class UGUINumericEdit : public UGUIMultiComponent {
   DECLARE_CLASS(UGUINumericEdit, UGUIMultiComponent, 0, "GUI")
 
 public:
+  // FieldFlags, first declared = most significant bit; the others are script's.
+  static constexpr DWORD bButtonsOnLeft = 0x80000000u;
+
+  UGUIEditBox* EditBox;
+  UGUIComponent* TopButton;
+  UGUIComponent* BottomButton;
+  FStringNoInit FieldScriptText;  // script's
+  DWORD FieldFlags;
+  INT FieldScriptWords[3];        // script's
+
   UGUINumericEdit() {}
   virtual ~UGUINumericEdit() { ConditionalDestroy(); }
+
+  // Lays out the edit box and the two stacked half-height spinner buttons
+  // (at the right end, or the left with bButtonsOnLeft), then draws them.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -552,8 +808,22 @@ class UGUIFloatEdit : public UGUIMultiComponent {
   DECLARE_CLASS(UGUIFloatEdit, UGUIMultiComponent, 0, "GUI")
 
 public:
+  // FieldFlags, first declared = most significant bit; the others are script's.
+  static constexpr DWORD bButtonsOnLeft = 0x80000000u;
+
+  UGUIEditBox* EditBox;
+  UGUIComponent* TopButton;
+  UGUIComponent* BottomButton;
+  FStringNoInit FieldScriptText;  // script's
+  DWORD FieldFlags;
+  INT FieldScriptWords[3];        // script's
+
   UGUIFloatEdit() {}
   virtual ~UGUIFloatEdit() { ConditionalDestroy(); }
+
+  // Lays out the edit box and the two stacked half-height spinner buttons
+  // (at the right end, or the left with bButtonsOnLeft), then draws them.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -561,8 +831,34 @@ class UGUITabControl : public UGUIMultiComponent {
   DECLARE_CLASS(UGUITabControl, UGUIMultiComponent, 0, "GUI")
 
 public:
+  // TabControlFlags and TabRowFlags, first declared = most significant bit;
+  // the others are script's.
+  static constexpr DWORD bDockPanels = 0x80000000u;  // TabControlFlags
+  static constexpr DWORD bFillRows = 0x80000000u;    // TabRowFlags
+
+  DWORD TabControlFlags;
+  TArrayNoInit<UGUITabButton*> TabStack;  // display order; no nulls, each with a style
+  UGUITabButton* ActiveTab;
+  FStringNoInit TabScriptText;            // script's
+  UGUIStyles* BackgroundStyle;            // the background; its offsets frame the rows
+  UMaterial* BackgroundImage;
+  FLOAT TabHeight;                        // pixels; below 1 a share of the viewport height
+  DWORD TabRowFlags;
+
   UGUITabControl() {}
   virtual ~UGUITabControl() { ConditionalDestroy(); }
+
+  // Flows the tabs into rows that fit the width (3 pixels overlap), sizes
+  // the control to them and docks the active panel below.
+  void PreDraw(UCanvas* Canvas) override;
+  // The background, the other tabs, the active tab (pressed or focused) and
+  // its panel; neither base draw runs.
+  void Draw(UCanvas* Canvas) override;
+  UGUIComponent* UnderCursor(FLOAT MouseX, FLOAT MouseY) override;
+  UBOOL SpecialHit() override;
+  // Offered to each tab in order first, then the multi-component's.
+  UBOOL MousePressed(UBOOL IsRepeat) override;
+  UBOOL MouseReleased() override;
 
 };
 
@@ -570,6 +866,8 @@ class Uzul_MPLobbyPlayerMarker : public UGUIMultiComponent {
   DECLARE_CLASS(Uzul_MPLobbyPlayerMarker, UGUIMultiComponent, 0, "GUI")
 
 public:
+  FStringNoInit MarkerText;  // script's
+
   Uzul_MPLobbyPlayerMarker() {}
   virtual ~Uzul_MPLobbyPlayerMarker() { ConditionalDestroy(); }
 
