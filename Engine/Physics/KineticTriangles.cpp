@@ -380,25 +380,6 @@ int KTriListGenerator(FMcdModelPair* Pair, FMcdUserTriangle* Buffer, float* Cent
 
 namespace {
 
-// Rows of a kit transform are its axes, then its origin.
-inline void ToWorldPoint(const MeMatrix4& TM, const FLOAT* P, FLOAT* Out) {
-  for (INT j = 0; j < 3; j++)
-    Out[j] = P[0] * TM[0][j] + P[1] * TM[1][j] + P[2] * TM[2][j] + TM[3][j];
-}
-inline void ToWorldVector(const MeMatrix4& TM, const FLOAT* V, FLOAT* Out) {
-  for (INT j = 0; j < 3; j++)
-    Out[j] = V[0] * TM[0][j] + V[1] * TM[1][j] + V[2] * TM[2][j];
-}
-inline void ToLocalPoint(const MeMatrix4& TM, const FLOAT* P, FLOAT* Out) {
-  const FLOAT D[3] = {P[0] - TM[3][0], P[1] - TM[3][1], P[2] - TM[3][2]};
-  for (INT i = 0; i < 3; i++)
-    Out[i] = D[0] * TM[i][0] + D[1] * TM[i][1] + D[2] * TM[i][2];
-}
-inline void ToLocalVector(const MeMatrix4& TM, const FLOAT* V, FLOAT* Out) {
-  for (INT i = 0; i < 3; i++)
-    Out[i] = V[0] * TM[i][0] + V[1] * TM[i][1] + V[2] * TM[i][2];
-}
-
 const MeMatrix4 IdentityTM = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
 }  // namespace
@@ -420,7 +401,7 @@ int KBoxTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) 
   const MeMatrix4& ListTM = McdModelGetTransformPtr(ListModel) ? *McdModelGetTransformPtr(ListModel) : IdentityTM;
 
   FLOAT Centre[3];
-  ToLocalPoint(ListTM, BoxTM[3], Centre);
+  MeTMInverseTransform(Centre, ListTM, BoxTM[3]);
   const FLOAT Radius = std::sqrt(Half[0] * Half[0] + Half[1] * Half[1] + Half[2] * Half[2]);
   FMcdUserTriangle* Triangles = nullptr;
   const INT Count =
@@ -434,12 +415,12 @@ int KBoxTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) 
     MeVector3 V[3], N;
     for (INT k = 0; k < 3; k++) {
       FLOAT World[3];
-      ToWorldPoint(ListTM, *T.Vertices[k], World);
-      ToLocalPoint(BoxTM, World, V[k]);
+      MeTMTransform(World, ListTM, *T.Vertices[k]);
+      MeTMInverseTransform(V[k], BoxTM, World);
     }
     FLOAT WorldNormal[3];
-    ToWorldVector(ListTM, *T.Normal, WorldNormal);
-    ToLocalVector(BoxTM, WorldNormal, N);
+    MeTMRotate(WorldNormal, ListTM, *T.Normal);
+    MeTMInverseRotate(N, BoxTM, WorldNormal);
     MeVector3 Points[12];
     FLOAT Separation = 0.f;
     int Dims = 0;
@@ -448,7 +429,7 @@ int KBoxTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) 
       continue;
     for (INT p = 0; p < NumPoints && Result->ContactCount < Room; p++) {
       FMcdContact& C = Result->Contacts[Result->ContactCount++];
-      ToWorldPoint(BoxTM, Points[p], C.Position);
+      MeTMTransform(C.Position, BoxTM, Points[p]);
       for (INT i = 0; i < 3; i++)
         C.Normal[i] = WorldNormal[i];
       C.Separation = Separation;

@@ -19,7 +19,7 @@
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/TerrainInfo.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
-#include "Tests/Support/FakeKinetic/FakeKinetic.h"
+#include "Tests/Support/KineticTriangleListDouble.h"
 #include "Tools/ScriptKit/TerrainData.h"
 
 namespace {
@@ -281,64 +281,29 @@ TEST_F(KineticTriListTest, TheGeneratorQueriesAroundTheBodyOrUsesTheRagdollsOwnL
   McdGeometryDestroy(Geometry);
 }
 
-// A box model against a triangle list whose generator answers the case's
-// triangles.
+// A box model against a triangle list that answers the case's triangles.
 class KineticBoxTriListTest : public testing::Test {
 public:
-  static inline std::vector<FMcdUserTriangle>* Answer = nullptr;
-  static inline FMcdGeometry* AnsweringList = nullptr;
-  static int Generate(FMcdModelPair*, FMcdUserTriangle*, float*, float, int) {
-    McdTriangleListSetTriangles(AnsweringList, Answer->data(), (int)Answer->size());
-    return (int)Answer->size();
-  }
-
   FMcdFramework* Framework = nullptr;
   FMcdModel* Box = nullptr;
-  FMcdModel* List = nullptr;
   MeMatrix4 BoxTM = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  MeMatrix4 ListTM = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  std::vector<FMcdUserTriangle> Triangles;
-  // Vertices and normals the triangles point at; room enough never to move.
-  std::vector<std::array<float, 3>> Points = std::vector<std::array<float, 3>>(4096);
-  FKTriSurface Surface{1.f, 1.f, nullptr};
-  int NumPoints = 0;
+  FTestTriangleList* List = nullptr;
 
   void SetUp() override {
     Framework = McdInit(0, 0, 0, 0.95f);
     Box = McdModelCreate(McdBoxCreate(Framework, 1.f, 1.f, 1.f));
     McdModelSetTransformPtr(Box, &BoxTM);
-    const MeVector3 Lo = {-100, -100, -100}, Hi = {100, 100, 100};
-    AnsweringList = McdTriangleListCreate(Framework, Lo, Hi, 512, Generate);
-    List = McdModelCreate(AnsweringList);
-    McdModelSetTransformPtr(List, &ListTM);
-    Answer = &Triangles;
+    List = new FTestTriangleList(Framework);
   }
   void TearDown() override {
-    for (FMcdModel* Model : {Box, List}) {
-      FMcdGeometry* Geometry = McdModelGetGeometry(Model);
-      McdModelDestroy(Model);
-      McdGeometryDestroy(Geometry);
-    }
+    delete List;
+    FMcdGeometry* Geometry = McdModelGetGeometry(Box);
+    McdModelDestroy(Box);
+    McdGeometryDestroy(Geometry);
     McdTerm(Framework);
   }
-  MeVector3* Point(float X, float Y, float Z) {
-    Points[NumPoints] = {X, Y, Z};
-    return reinterpret_cast<MeVector3*>(Points[NumPoints++].data());
-  }
-  // A triangle at height Z reaching Size from the origin, facing up (or
-  // down).
-  void AddTriangle(float Size, float Z, bool bUp = true) {
-    FMcdUserTriangle T;
-    T.Vertices[0] = Point(-Size, -Size, Z);
-    T.Vertices[1] = Point(bUp ? Size : 0.f, bUp ? -Size : Size, Z);
-    T.Vertices[2] = Point(bUp ? 0.f : Size, bUp ? Size : -Size, Z);
-    T.Normal = Point(0.f, 0.f, bUp ? 1.f : -1.f);
-    T.Surface = &Surface;
-    T.Flags = 1;
-    Triangles.push_back(T);
-  }
   int Intersect(FMcdIntersectResult& Result) {
-    FMcdModelPair Pair{Box, List, {0, 0}, nullptr, nullptr};
+    FMcdModelPair Pair{Box, List->Model, {0, 0}, nullptr, nullptr};
     Result.Pair = &Pair;
     return KBoxTriangleListIntersect(&Pair, &Result);
   }
@@ -360,9 +325,8 @@ TEST_F(KineticBoxTriListTest, BoxesTouchTheFrontsOfTrianglesAlongTheirEdges) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    Triangles.clear();
-    NumPoints = 0;
-    AddTriangle(C.Size, C.Z, C.bUp);
+    List->Clear();
+    List->AddAround(C.Size, C.Z, C.bUp);
     FMcdContact Contacts[16];
     FMcdIntersectResult Result{nullptr, Contacts, 16, -1, -1, {9, 9, 9}};
     EXPECT_EQ(Intersect(Result), C.Contacts > 0);
@@ -370,7 +334,7 @@ TEST_F(KineticBoxTriListTest, BoxesTouchTheFrontsOfTrianglesAlongTheirEdges) {
     for (int n = 0; n < Result.ContactCount; n++) {
       EXPECT_NEAR(Contacts[n].Separation, C.Separation, 1e-5f);
       EXPECT_EQ(Contacts[n].Dims, 0x202);
-      EXPECT_EQ(Contacts[n].Element2, &Surface);
+      EXPECT_EQ(Contacts[n].Element2, &List->Surface);
       EXPECT_FLOAT_EQ(Contacts[n].Normal[2], 1.f);
       EXPECT_FLOAT_EQ(Contacts[n].Position[2], C.Z);
       EXPECT_FLOAT_EQ(std::fabs(Contacts[n].Position[0]), 0.5f);
@@ -390,9 +354,8 @@ TEST_F(KineticBoxTriListTest, ContactsAreInTheWorldAndStopAt400OrTheResultsRoom)
   BoxTM[1][1] = 0;
   BoxTM[3][0] = 5;
   BoxTM[3][2] = 2;
-  ListTM[3][2] = 1.5f;
-  Triangles.clear();
-  AddTriangle(20.f, 0.01f);
+  List->TM[3][2] = 1.5f;
+  List->AddAround(20.f, 0.01f);
   FMcdContact Contacts[8];
   FMcdIntersectResult Result{nullptr, Contacts, 8, 0, 0, {0, 0, 0}};
   ASSERT_EQ(Intersect(Result), 1);
@@ -405,9 +368,9 @@ TEST_F(KineticBoxTriListTest, ContactsAreInTheWorldAndStopAt400OrTheResultsRoom)
 
   // 120 touching triangles give 480 points: 400 are kept, and no more than
   // the result's room.
-  Triangles.clear();
+  List->Clear();
   for (int t = 0; t < 120; t++)
-    AddTriangle(20.f, 0.01f);
+    List->AddAround(20.f, 0.01f);
   std::vector<FMcdContact> Many(600);
   FMcdIntersectResult Big{nullptr, Many.data(), 600, 0, 0, {0, 0, 0}};
   Intersect(Big);

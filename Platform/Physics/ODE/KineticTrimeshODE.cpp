@@ -2,9 +2,7 @@
 // generator hands the triangles near the shape; spheres, capsules and convex
 // meshes are tested against each one-sided triangle here, cylinders through
 // an ODE trimesh built from the triangles.
-#include "Platform/Physics/KineticCollisionObjects.h"
-
-#include <ode/ode.h>
+#include "Platform/Physics/ODE/KineticGeomODE.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,20 +22,15 @@ struct FVec {
 
 const MeMatrix4 IdentityTM = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
-// Rows of a kit transform are its axes, then its origin.
 FVec ToWorldPoint(const MeMatrix4& TM, const float* P) {
-  return {P[0] * TM[0][0] + P[1] * TM[1][0] + P[2] * TM[2][0] + TM[3][0],
-          P[0] * TM[0][1] + P[1] * TM[1][1] + P[2] * TM[2][1] + TM[3][1],
-          P[0] * TM[0][2] + P[1] * TM[1][2] + P[2] * TM[2][2] + TM[3][2]};
-}
-FVec ToWorldVector(const MeMatrix4& TM, const float* V) {
-  return {V[0] * TM[0][0] + V[1] * TM[1][0] + V[2] * TM[2][0], V[0] * TM[0][1] + V[1] * TM[1][1] + V[2] * TM[2][1],
-          V[0] * TM[0][2] + V[1] * TM[1][2] + V[2] * TM[2][2]};
+  FVec Out;
+  MeTMTransform(&Out.X, TM, P);
+  return Out;
 }
 FVec ToLocalPoint(const MeMatrix4& TM, const FVec& P) {
-  const FVec D = P - FVec{TM[3][0], TM[3][1], TM[3][2]};
-  return {D.X * TM[0][0] + D.Y * TM[0][1] + D.Z * TM[0][2], D.X * TM[1][0] + D.Y * TM[1][1] + D.Z * TM[1][2],
-          D.X * TM[2][0] + D.Y * TM[2][1] + D.Z * TM[2][2]};
+  FVec Out;
+  MeTMInverseTransform(&Out.X, TM, &P.X);
+  return Out;
 }
 
 // A triangle of the list in the world: corners, unit normal, surface.
@@ -229,15 +222,7 @@ void CylinderTriangles(const FMcdGeometry* Cylinder, const MeMatrix4& TM, const 
   dGeomTriMeshDataBuildSingle(Data, Points.data(), 3 * sizeof(float), int(Points.size() / 3), Indices.data(),
                               int(Indices.size()), 3 * sizeof(dTriIndex));
   dGeomID Mesh = dCreateTriMesh(nullptr, Data, nullptr, nullptr, nullptr);
-  dGeomID Shape = dCreateCylinder(nullptr, Cylinder->Size[0], Cylinder->Size[1]);
-  dMatrix3 R;
-  for (int i = 0; i < 3; i++) {
-    for (int j = 0; j < 3; j++)
-      R[i * 4 + j] = TM[j][i];
-    R[i * 4 + 3] = 0;
-  }
-  dGeomSetRotation(Shape, R);
-  dGeomSetPosition(Shape, TM[3][0], TM[3][1], TM[3][2]);
+  dGeomID Shape = MakePrimitiveGeom(Cylinder, TM);
   std::vector<dContactGeom> Geoms(std::min(Room, 0xffff));
   const int Count = dCollide(Shape, Mesh, int(Geoms.size()), Geoms.data(), sizeof(dContactGeom));
   for (int n = 0; n < Count; n++) {
@@ -306,7 +291,7 @@ int McdTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
     FWorldTriangle T;
     for (int k = 0; k < 3; k++)
       T.V[k] = ToWorldPoint(ListTM, *U.Vertices[k]);
-    T.N = ToWorldVector(ListTM, *U.Normal);
+    MeTMRotate(&T.N.X, ListTM, *U.Normal);
     T.Surface = U.Surface;
     Tris.push_back(T);
   }

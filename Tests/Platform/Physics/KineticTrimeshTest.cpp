@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/KineticTriangleListDouble.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -11,33 +13,20 @@
 
 namespace {
 
-// The second model is a triangle list whose generator answers Answer; the
-// first a shape placed at its own transform.
+// The second model is a triangle list that answers the case's triangles;
+// the first a shape placed at its own transform.
 class KineticTrimeshTest : public ::testing::Test {
 protected:
-  static inline std::vector<FMcdUserTriangle>* Answer = nullptr;
-  static inline FMcdGeometry* AnsweringList = nullptr;
-  static inline float AskedRadius = 0;
-  static int Generate(FMcdModelPair*, FMcdUserTriangle*, float*, float Radius, int) {
-    AskedRadius = Radius;
-    McdTriangleListSetTriangles(AnsweringList, Answer->data(), (int)Answer->size());
-    return (int)Answer->size();
-  }
-
   void SetUp() override {
     Framework = McdInit(0, 0, 0, 0.95f);
     McdPrimitivesRegisterTypes(Framework);
     McdConvexMeshRegisterType(Framework);
-    const MeVector3 Lo = {-100, -100, -100}, Hi = {100, 100, 100};
-    AnsweringList = McdTriangleListCreate(Framework, Lo, Hi, 512, Generate);
-    List = McdModelCreate(AnsweringList);
-    McdModelSetTransformPtr(List, &ListTM);
-    Answer = &Triangles;
+    List = new FTestTriangleList(Framework);
   }
   void TearDown() override {
     if (Shape)
       Drop(Shape);
-    Drop(List);
+    delete List;
     McdTerm(Framework);
   }
   static void Drop(FMcdModel* Model) {
@@ -58,31 +47,16 @@ protected:
   // Upward triangles at height Z: one reaching Size around the origin, or
   // (bSquare) two making a square of side 2 Size.
   void Ground(float Size, float Z, bool bSquare = false) {
-    Triangles.clear();
-    NumPoints = 0;
-    auto Add = [&](std::array<float, 2> A, std::array<float, 2> B, std::array<float, 2> C) {
-      FMcdUserTriangle T;
-      T.Vertices[0] = Point(A[0], A[1], Z);
-      T.Vertices[1] = Point(B[0], B[1], Z);
-      T.Vertices[2] = Point(C[0], C[1], Z);
-      T.Normal = Point(0, 0, 1);
-      T.Surface = &Surface;
-      T.Flags = 1;
-      Triangles.push_back(T);
-    };
+    List->Clear();
     if (bSquare) {
-      Add({-Size, -Size}, {Size, -Size}, {Size, Size});
-      Add({-Size, -Size}, {Size, Size}, {-Size, Size});
+      List->Add({-Size, -Size}, {Size, -Size}, {Size, Size}, Z);
+      List->Add({-Size, -Size}, {Size, Size}, {-Size, Size}, Z);
     } else {
-      Add({-Size, -Size}, {Size, -Size}, {0, Size});
+      List->AddAround(Size, Z);
     }
   }
-  MeVector3* Point(float X, float Y, float Z) {
-    Points[NumPoints] = {X, Y, Z};
-    return reinterpret_cast<MeVector3*>(Points[NumPoints++].data());
-  }
   int Intersect(FMcdIntersectResult& Result) {
-    FMcdModelPair Pair{Shape, List, {0, 0}, nullptr, nullptr};
+    FMcdModelPair Pair{Shape, List->Model, {0, 0}, nullptr, nullptr};
     Result.Pair = &Pair;
     return McdTriangleListIntersect(&Pair, &Result);
   }
@@ -98,14 +72,9 @@ protected:
   }
 
   FMcdFramework* Framework = nullptr;
-  FMcdModel* List = nullptr;
+  FTestTriangleList* List = nullptr;
   FMcdModel* Shape = nullptr;
   MeMatrix4 ShapeTM;
-  MeMatrix4 ListTM = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  std::vector<FMcdUserTriangle> Triangles;
-  std::vector<std::array<float, 3>> Points = std::vector<std::array<float, 3>>(64);
-  int NumPoints = 0;
-  int Surface = 0;
 };
 
 TEST_F(KineticTrimeshTest, ShapesTouchTheFrontsOfTheTriangles) {
@@ -156,7 +125,7 @@ TEST_F(KineticTrimeshTest, ShapesTouchTheFrontsOfTheTriangles) {
       EXPECT_NEAR(Contacts[n].Separation, C.Separation, 1e-3f);
       EXPECT_EQ(Contacts[n].Dims, C.bFace ? 0x0202 : 0);
       EXPECT_EQ(Contacts[n].Element1, nullptr);
-      EXPECT_EQ(Contacts[n].Element2, &Surface);
+      EXPECT_EQ(Contacts[n].Element2, &List->Surface);
       EXPECT_NEAR(Contacts[n].Position[2], C.GroundZ, 0.06f);
     }
     if (C.MaxContacts) {
@@ -180,7 +149,7 @@ TEST_F(KineticTrimeshTest, EdgesPushAlongTheWayOutAndTheRoomBoundsTheContacts) {
   EXPECT_NEAR(Contacts[0].Normal[0], -std::sqrt(0.5f), 1e-4f);
   EXPECT_NEAR(Contacts[0].Separation, 0.3f * std::sqrt(2.f) - 0.5f, 1e-4f);
   // The generator is asked around the shape with its reach and the tolerance.
-  EXPECT_NEAR(AskedRadius, 0.51f, 1e-5f);
+  EXPECT_NEAR(List->AskedRadius, 0.51f, 1e-5f);
 
   // The flat capsule has two contacts; room for one keeps one.
   Put(McdSphylCreate(Framework, 0.5f, 2), 0.45f, true);
@@ -190,7 +159,7 @@ TEST_F(KineticTrimeshTest, EdgesPushAlongTheWayOutAndTheRoomBoundsTheContacts) {
   EXPECT_EQ(Result.ContactCount, 1);
   // The list moved up by 0.5 leaves the capsule's axis 0.05 behind the
   // front: pushed out by 0.55.
-  ListTM[3][2] = 0.5f;
+  List->TM[3][2] = 0.5f;
   Result.Capacity = 8;
   EXPECT_EQ(Intersect(Result), 1);
   EXPECT_NEAR(Contacts[0].Separation, -0.55f, 1e-4f);
