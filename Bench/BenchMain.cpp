@@ -160,6 +160,7 @@ int main(int Argc, char** Argv) {
   RegisterGUIFrameBenchmarks();
   RegisterParticleBenchmarks();
   RegisterTerrainBenchmarks();
+  RegisterTriangleBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

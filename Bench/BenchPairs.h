@@ -36,3 +36,4 @@ void RegisterGUISortBenchmarks();
 void RegisterGUIFrameBenchmarks();
 void RegisterParticleBenchmarks();
 void RegisterTerrainBenchmarks();
+void RegisterTriangleBenchmarks();
