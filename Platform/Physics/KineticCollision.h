@@ -120,17 +120,6 @@ int McdTriangleListGenerate(FMcdGeometry* List, FMcdModelPair* Pair, float* Cent
 // The list's bounds; 0 when the geometry is not a triangle list.
 int McdTriangleListGetBounds(const FMcdGeometry* List, MeVector3 Min, MeVector3 Max);
 
-// A pair of two models that may touch: its models, the request (word 0:
-// contacts kept per pair, word 1: the face normals flag), the response data
-// (the contact group the dynamics made for it) and the caller's data.
-struct FMcdModelPair {
-  FMcdModel* Model1;
-  FMcdModel* Model2;
-  int Request[2];
-  void* ResponseData;
-  void* UserData;
-};
-
 // A model of a geometry (one reference to it); ids count up from 1.
 FMcdModel* McdModelCreate(FMcdGeometry* Geometry);
 // Destroys the model and drops its reference.
@@ -180,6 +169,17 @@ void McdGMAddBoxDescription(FMcdGeomMan* Manager, const char* Name, float X, flo
 int McdGMKnowsGeometry(FMcdGeomMan* Manager, FMcdGeometry* Geometry, int bForget);
 // Destroys the geometry of Name when nothing references it; 1 if it went.
 int McdGMDestroyGeometry(FMcdGeomMan* Manager, const char* Name);
+
+// A pair of two models that may touch: its models, the request (word 0:
+// contacts kept per pair, word 1: the face normals flag), the response data
+// (the contact group the dynamics made for it) and the caller's data.
+struct FMcdModelPair {
+  FMcdModel* Model1;
+  FMcdModel* Model2;
+  int Request[2];
+  void* ResponseData;
+  void* UserData;
+};
 
 // A container of model pairs with room for Capacity pairs.
 FMcdModelPairContainer* McdModelPairContainerCreate(int Capacity);
