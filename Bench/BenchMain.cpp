@@ -166,6 +166,7 @@ int main(int Argc, char** Argv) {
   RegisterParticleBenchmarks();
   RegisterTerrainBenchmarks();
   RegisterEngineFrameBenchmarks();
+  RegisterTriangleBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

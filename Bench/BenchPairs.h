@@ -44,3 +44,4 @@ void RegisterEngineFrameBenchmarks();
 // again with "--engine-frames=CASE --result=FILE" (Bench/BenchEngineFrame.cpp).
 bool IsEngineFramesChild(int Argc, char** Argv);
 int RunEngineFramesChild(int Argc, char** Argv);
+void RegisterTriangleBenchmarks();

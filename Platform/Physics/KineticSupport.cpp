@@ -124,6 +124,29 @@ void MeQuaternionFiniteRotation(MeVector4 Q, const MeVector3 Axis, float Angle) 
   MeQuaternionNormalise(Q);
 }
 
+void MeTMRotate(MeVector3 Out, const MeMatrix4 TM, const MeVector3 V) {
+  const float X = V[0], Y = V[1], Z = V[2];
+  for (int j = 0; j < 3; j++)
+    Out[j] = X * TM[0][j] + Y * TM[1][j] + Z * TM[2][j];
+}
+
+void MeTMTransform(MeVector3 Out, const MeMatrix4 TM, const MeVector3 P) {
+  MeTMRotate(Out, TM, P);
+  for (int j = 0; j < 3; j++)
+    Out[j] += TM[3][j];
+}
+
+void MeTMInverseRotate(MeVector3 Out, const MeMatrix4 TM, const MeVector3 V) {
+  const float X = V[0], Y = V[1], Z = V[2];
+  for (int i = 0; i < 3; i++)
+    Out[i] = X * TM[i][0] + Y * TM[i][1] + Z * TM[i][2];
+}
+
+void MeTMInverseTransform(MeVector3 Out, const MeMatrix4 TM, const MeVector3 P) {
+  const MeVector3 D = {P[0] - TM[3][0], P[1] - TM[3][1], P[2] - TM[3][2]};
+  MeTMInverseRotate(Out, TM, D);
+}
+
 void MeQuaternionToTM(MeMatrix4 TM, const MeVector4 Q) {
   const float W = Q[0], X = Q[1], Y = Q[2], Z = Q[3];
   // Row i is the image of unit axis i.

@@ -116,6 +116,12 @@ void MeQuaternionFiniteRotation(MeVector4 Q, const MeVector3 Axis, float Angle);
 // world space) from a unit quaternion, and back.
 void MeQuaternionToTM(MeMatrix4 TM, const MeVector4 Q);
 void MeTMToQuaternion(MeVector4 Q, const MeMatrix4 TM);
+// A point or a direction of a transform's frame in the world, and a world
+// point or direction in the frame (the rows taken as orthonormal).
+void MeTMTransform(MeVector3 Out, const MeMatrix4 TM, const MeVector3 P);
+void MeTMRotate(MeVector3 Out, const MeMatrix4 TM, const MeVector3 V);
+void MeTMInverseTransform(MeVector3 Out, const MeMatrix4 TM, const MeVector3 P);
+void MeTMInverseRotate(MeVector3 Out, const MeMatrix4 TM, const MeVector3 V);
 
 // A disc file opened for reading (Mode 0; the path as the disc module takes
 // it), whole in memory; null when it does not open or cannot be read.

@@ -1,18 +1,12 @@
 // The kit's narrow phase for pairs of primitives on ODE: each model's
 // geometry becomes a temporary ODE geometry at the model's transform and
 // dCollide gives the contacts.
-#include "Platform/Physics/KineticCollisionObjects.h"
-
-#include <ode/ode.h>
+#include "Platform/Physics/ODE/KineticGeomODE.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-namespace {
-
-// An ODE geometry for a sphere, box, cylinder or capsule placed by TM (rows:
-// axes, then the origin); null for every other type.
 dGeomID MakePrimitiveGeom(const FMcdGeometry* G, const MeMatrix4 TM) {
   dGeomID Geom = nullptr;
   switch (G->Type) {
@@ -44,8 +38,6 @@ dGeomID MakePrimitiveGeom(const FMcdGeometry* G, const MeMatrix4 TM) {
   dGeomSetPosition(Geom, TM[3][0], TM[3][1], TM[3][2]);
   return Geom;
 }
-
-}  // namespace
 
 int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectResult* Result) {
   Result->Touch = 0;
