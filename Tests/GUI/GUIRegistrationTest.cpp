@@ -226,8 +226,9 @@ TEST_F(GUIPackage, EveryTabledClassAndNativeBindsToGUIU) {
     Bound++;
   }
   EXPECT_EQ(Bound, 53);
-  // The controller's 17 with the gamer, map list and main menu natives.
-  EXPECT_EQ(Natives, 38);
+  // The controller's 17 with the gamer, map list and main menu natives, the
+  // multi-column list's 4 and the scroll text's word search.
+  EXPECT_EQ(Natives, 43);
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
