@@ -158,6 +158,7 @@ int main(int Argc, char** Argv) {
   RegisterFrameBenchmarks();
   RegisterGUISortBenchmarks();
   RegisterGUIFrameBenchmarks();
+  RegisterGUIListBenchmarks();
   RegisterParticleBenchmarks();
   RegisterTerrainBenchmarks();
 

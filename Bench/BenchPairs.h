@@ -34,5 +34,6 @@ void RegisterDestinationBenchmarks();
 void RegisterFrameBenchmarks();
 void RegisterGUISortBenchmarks();
 void RegisterGUIFrameBenchmarks();
+void RegisterGUIListBenchmarks();
 void RegisterParticleBenchmarks();
 void RegisterTerrainBenchmarks();

@@ -14,13 +14,16 @@
 #include "Tests/GUI/GUITestFixture.h"
 #include "Tests/Support/Engine/GameEngineTestDoubles.h"
 
-// Answers GetSortString from Strings and records its other events
+// The sort strings of the items, by item (kept outside the list, whose
+// memory the object system frees without running member destructors).
+std::vector<std::string> GSortStrings;
+
+// Answers GetSortString from GSortStrings and records its other events
 // ("OnSortChanged", "OnColumnSized <column>", "InitializeColumns").
 class UTestColumnList : public UGUIMultiColumnList {
   DECLARE_CLASS(UTestColumnList, UGUIMultiColumnList, 0, "GUITest")
 
 public:
-  std::vector<std::string> Strings;
   virtual ~UTestColumnList() { ConditionalDestroy(); }
   void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {
     if (!Function)
@@ -31,7 +34,7 @@ public:
         INT Item;
         FString ReturnValue;
       }* P = (FParms*)Parms;
-      P->ReturnValue = Strings.at(P->Item).c_str();
+      P->ReturnValue = GSortStrings.at(P->Item).c_str();
     } else if (Name == GUI_OnColumnSized) {
       GGUIEvents.push_back("OnColumnSized " + std::to_string(*(INT*)Parms));
     } else if (Name == GUI_OnSortChanged || Name == GUI_InitializeColumns) {
@@ -68,12 +71,13 @@ class GUIMultiColumnListTest : public FGUITest {
 public:
   void SetUp() override {
     FGUITest::SetUp();
+    GSortStrings.clear();
     List = (UTestColumnList*)MakeComponent(UTestColumnList::StaticClass(), nullptr, 0, 0, 1, 1, "Columns");
     List->SortedColumn = 0;
   }
   void Add(std::initializer_list<const char*> Strings) {
     for (const char* S : Strings) {
-      List->Strings.push_back(S);
+      GSortStrings.push_back(S);
       List->AddedItem();
     }
   }
@@ -107,7 +111,7 @@ TEST_F(GUIMultiColumnListTest, KeysAndTheSortBothWays) {
   EXPECT_EQ(MLSortOrder, -1);
   EXPECT_EQ(List->SlotOfItem(2), 0);
   // A changed string refreshes the key in place; items outside are ignored.
-  List->Strings[1] = "c";
+  GSortStrings[1] = "c";
   List->UpdatedItem(1);
   List->UpdatedItem(7);
   List->UpdatedItem(-1);
