@@ -3,6 +3,7 @@
 // style and each label with its text, into a canvas over a render interface
 // that records the vertices it is sent; beside a plain loop that sends the same
 // tiles and texts, from rectangles worked out beforehand, to the same canvas.
+#include "Bench/BenchGUIFrame.h"
 #include "Bench/BenchPairs.h"
 #include "Bench/BenchRootedObject.h"
 
@@ -312,6 +313,11 @@ void PeerFrame(FFrameSet& S) {
       }
     }
     Canvas->CanvasUtil->Flush(1);
+}
+
+FGUIBenchView GUIBenchView() {
+  FFrameSet& S = FrameSet();
+  return {S.Canvas, S.Controller, S.Style, [] { return FrameSet().RI.Bytes; }};
 }
 
 // Times Frame, counting the vertices and batches each frame sends.

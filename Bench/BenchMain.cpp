@@ -163,6 +163,7 @@ int main(int Argc, char** Argv) {
   RegisterFrameBenchmarks();
   RegisterGUISortBenchmarks();
   RegisterGUIFrameBenchmarks();
+  RegisterGUIListBenchmarks();
   RegisterParticleBenchmarks();
   RegisterTerrainBenchmarks();
   RegisterEngineFrameBenchmarks();

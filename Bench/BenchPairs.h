@@ -36,6 +36,7 @@ void RegisterDestinationBenchmarks();
 void RegisterFrameBenchmarks();
 void RegisterGUISortBenchmarks();
 void RegisterGUIFrameBenchmarks();
+void RegisterGUIListBenchmarks();
 void RegisterParticleBenchmarks();
 void RegisterTerrainBenchmarks();
 void RegisterEngineFrameBenchmarks();

@@ -154,6 +154,8 @@ public:
   // does not answer.
   void eventSetFocus(UGUIComponent* Who);
   void eventMenuStateChange(BYTE NewState);
+  // Script decides what showing or hiding means for the component.
+  void eventSetVisibility(UBOOL bIsVisible);
   UBOOL eventNextPage();
   UBOOL eventPrevPage();
   UBOOL eventNextControl(UGUIComponent* Sender);
@@ -353,6 +355,9 @@ struct UGUIComponent_eventSetFocus_Parms {
 };
 struct UGUIComponent_eventMenuStateChange_Parms {
   BYTE NewState;
+};
+struct UGUIComponent_eventSetVisibility_Parms {
+  DWORD bIsVisible;
 };
 struct UGUIComponent_eventNextPage_Parms {
   DWORD ReturnValue;

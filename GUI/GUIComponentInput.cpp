@@ -124,6 +124,11 @@ void UGUIComponent::eventMenuStateChange(BYTE NewState) {
   CallScriptEvent(this, GUI_MenuStateChange, &Parms);
 }
 
+void UGUIComponent::eventSetVisibility(UBOOL bIsVisible) {
+  UGUIComponent_eventSetVisibility_Parms Parms{bIsVisible ? 0x80000000u : 0u};
+  CallScriptEvent(this, GUI_SetVisibility, &Parms);
+}
+
 UBOOL UGUIComponent::eventNextPage() {
   UGUIComponent_eventNextPage_Parms Parms{0};
   CallScriptEvent(this, GUI_NextPage, &Parms);
@@ -492,6 +497,9 @@ END_SCRIPT_EVENT(UGUIComponent, SetFocus)
 BEGIN_SCRIPT_EVENT(UGUIComponent, MenuStateChange, 0)
   SCRIPT_PARM(NewState, 0)
 END_SCRIPT_EVENT(UGUIComponent, MenuStateChange)
+BEGIN_SCRIPT_EVENT(UGUIComponent, SetVisibility, 0)
+  SCRIPT_BOOL_PARM(bIsVisible, 0)
+END_SCRIPT_EVENT(UGUIComponent, SetVisibility)
 BEGIN_SCRIPT_EVENT(UGUIComponent, NextPage, 0)
   SCRIPT_BOOL_RETURN(ReturnValue)
 END_SCRIPT_EVENT(UGUIComponent, NextPage)

@@ -47,26 +47,13 @@ INT Compare(FGUIListElem& A, FGUIListElem& B) {
   return appStricmp(*A.Text, *B.Text);
 }
 
-namespace {
-
-// Swaps two records' bytes: a string is its storage's pointer and counts,
-// which move with it, so nothing is copied or allocated.
-void ExchangeListElems(FGUIListElem& A, FGUIListElem& B) {
-  alignas(FGUIListElem) BYTE Temp[sizeof(FGUIListElem)];
-  memcpy(Temp, (void*)&A, sizeof(FGUIListElem));
-  memcpy((void*)&A, (void*)&B, sizeof(FGUIListElem));
-  memcpy((void*)&B, Temp, sizeof(FGUIListElem));
-}
-
-}  // namespace
-
 void UGUIList::SortList() {
   // The list before is restored afterwards, so a sort that CompareItem runs
   // leaves the outer sort's order alone.
   UGUIList* Outer = GSList;
   GSList = IsBound(CompareItem) ? this : nullptr;
   if (Entries.Num() > 1)
-    Sort(&Entries(0), Entries.Num(), ExchangeListElems,
+    Sort(&Entries(0), Entries.Num(), ExchangeRecords<FGUIListElem>,
          [](FGUIListElem& A, FGUIListElem& B) { return Compare(A, B); });
   GSList = Outer;
 }

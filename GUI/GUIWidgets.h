@@ -6,6 +6,8 @@
 // screen hold. Main thread only.
 #pragma once
 
+#include <cstring>
+
 #include "GUI/GUIComponent.h"
 
 // One item of a text list: its text, a value and a second string that script
@@ -22,6 +24,17 @@ struct FMultiColumnSortData {
   FString SortKey;
   INT ItemIndex;
 };
+
+// Swaps two list records' bytes for the lists' sorts: a string is its
+// storage's pointer and counts, which move with it, so nothing is copied or
+// allocated.
+template <class T>
+void ExchangeRecords(T& A, T& B) {
+  alignas(T) BYTE Temp[sizeof(T)];
+  memcpy(Temp, (void*)&A, sizeof(T));
+  memcpy((void*)&A, (void*)&B, sizeof(T));
+  memcpy((void*)&B, Temp, sizeof(T));
+}
 
 // One player's entry on the game's player screen; script alone sets and reads it.
 // Its strings are not cleared on construction: the object system gives the
@@ -299,8 +312,14 @@ class UGUIVertScrollZone : public UGUIComponent {
   DECLARE_CLASS(UGUIVertScrollZone, UGUIComponent, 0, "GUI")
 
 public:
+  INT ZoneScriptData[2];  // script's
+
   UGUIVertScrollZone() {}
   virtual ~UGUIVertScrollZone() { ConditionalDestroy(); }
+
+  // With a style, visible and larger than 1 pixel each way: the component's
+  // draw and the style's background.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -308,8 +327,14 @@ class UGUIHorzScrollZone : public UGUIComponent {
   DECLARE_CLASS(UGUIHorzScrollZone, UGUIComponent, 0, "GUI")
 
 public:
+  INT ZoneScriptData[2];  // script's
+
   UGUIHorzScrollZone() {}
   virtual ~UGUIHorzScrollZone() { ConditionalDestroy(); }
+
+  // With a style and visible: the component's draw and the style's
+  // background, at any size.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -400,8 +425,26 @@ class UGUIMultiColumnListHeader : public UGUIComponent {
   DECLARE_CLASS(UGUIMultiColumnListHeader, UGUIComponent, 0, "GUI")
 
 public:
+  class UGUIMultiColumnList* OwnerList;
+  INT DragColumn;     // the column whose edge is dragged; -1 none
+  INT PressedColumn;  // the column whose heading was clicked last; -1 none
+
   UGUIMultiColumnListHeader() {}
   virtual ~UGUIMultiColumnListHeader() { ConditionalDestroy(); }
+
+  // The component's pre-draw, then LayoutHeight 1.2 times the height of "A".
+  void PreDraw(UCanvas* Canvas) override;
+  // The headings as cells (the sorted one focused, the pressed one pressed),
+  // and the rest of the row over a visible scroll bar's column.
+  void Draw(UCanvas* Canvas) override;
+  // An edge within 2 pixels starts a drag; a click inside a heading (5 pixels
+  // from its edges, on a column wider than 10) changes the sort.
+  UBOOL MousePressed(UBOOL IsRepeat) override;
+  UBOOL MouseReleased() override;
+  // While pressed on an edge: the dragged column's width follows the pointer.
+  UBOOL MouseMove(INT XDelta, INT YDelta) override;
+  // The resizing pointer (CursorIndex 5) near a column's right edge.
+  UBOOL MouseHover() override;
 
 };
 
@@ -437,6 +480,20 @@ public:
   // plain list shows only what its delegates draw.
   virtual void DrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H) {}
 
+  // The selection behind a slot: a tile of the controller's white material in
+  // SelectionColor, or SelectionImage stretched (under SelectionColor when
+  // bTintImage, else under the canvas's colour as it stands).
+  void DrawSelection(UCanvas* Canvas, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bTintImage);
+  // The item a pointer at Offset pixels from the first slot's edge points at:
+  // FirstVisible + floor(Offset / Slot). False for a slot size of 0 or less,
+  // which selects nothing.
+  UBOOL ItemAtOffset(FLOAT Offset, INT Slot, INT& Item) const;
+  // Draws the row or column's slot Item through the delegates or DrawItem,
+  // with the selection and menu state the caller gives; the list's own state
+  // comes back afterwards.
+  void DrawSlot(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bSelected,
+                UBOOL bSelectionBehind, UBOOL bTintImage, BYTE ItemState);
+
   // Process the item delegates by name; callers call them only when bound.
   void delegateOnDrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bSelected);
   void delegateOnPostDrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bSelected);
@@ -449,6 +506,15 @@ class UGUIVertList : public UGUIListBase {
 public:
   UGUIVertList() {}
   virtual ~UGUIVertList() { ConditionalDestroy(); }
+
+  // The component's pre-draw, then SlotHeight from the height of "WQ,2" in
+  // the state's font and VisibleCount from the client height (0 for a
+  // SlotHeight of 0). Without a style, font or canvas the last values stay.
+  void PreDraw(UCanvas* Canvas) override;
+  // The background, the pointer's selection (with the menu rumble when it
+  // moves onto another item), the whole-list OnDrawItem and the visible
+  // slots from FirstVisible.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -504,8 +570,44 @@ class UGUIScrollText : public UGUIList {
   DECLARE_CLASS(UGUIScrollText, UGUIList, 0, "GUI")
 
 public:
+  // ScrollTextFlags, first declared = most significant bit; the others are
+  // script's.
+  static constexpr DWORD bRewrap = 0x80000000u;     // wrap the whole text before the next draw
+  static constexpr DWORD bRevealAll = 0x40000000u;  // every line at once
+  // RevealFlags: the first three are script's.
+  static constexpr DWORD bRevealScript1 = 0x80000000u;
+  static constexpr DWORD bRevealScript2 = 0x40000000u;
+  static constexpr DWORD bRevealScript3 = 0x20000000u;
+  static constexpr DWORD bNoRevealCursor = 0x10000000u;  // no block after the revealed text
+
+  FStringNoInit FullText;
+  FStringNoInit LineBreak;  // its first character forces a break; the whole string joins appended text
+  INT RevealLine;           // -1 without lines
+  INT RevealChars;
+  INT WrapWidth;            // the width the lines were last wrapped for
+  INT TextScriptWord;       // script's
+  DWORD ScrollTextFlags;
+  INT LineLimit;            // 0 or less: no limit
+  FStringNoInit PendingText;  // appended by the next pre-draw
+  FStringNoInit TextScriptString;  // script's
+  DWORD RevealFlags;
+
   UGUIScrollText() {}
   virtual ~UGUIScrollText() { ConditionalDestroy(); }
+
+  // The vertical list's measure, then the wrap (new text or width) and the
+  // pending text appended, the view kept at the bottom when it was there.
+  void PreDraw(UCanvas* Canvas) override;
+  // Every line (bRevealAll) or the lines up to the one being revealed.
+  void Draw(UCanvas* Canvas) override;
+  // A line, or the revealed part of the line being revealed with the block
+  // cursor after it.
+  void DrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H) override;
+  // The word under the pointer, measured from the client's left edge; empty
+  // over a space or outside the text.
+  FString GetWordUnderCursor();
+
+  DECLARE_FUNCTION(execGetWordUnderCursor);
 
 };
 
@@ -513,8 +615,47 @@ class UGUIMultiColumnList : public UGUIVertList {
   DECLARE_CLASS(UGUIMultiColumnList, UGUIVertList, 0, "GUI")
 
 public:
+  // MultiColumnFlags, first declared = most significant bit.
+  static constexpr DWORD bDescending = 0x80000000u;
+  static constexpr DWORD bSortScriptFlag = 0x40000000u;  // script's
+  static constexpr DWORD bColumnsReady = 0x20000000u;    // script set the columns up
+  static constexpr INT MaxColumns = 8;
+
+  TArrayNoInit<FMultiColumnSortData> SortSlots;  // display order
+  TArrayNoInit<INT> SlotOfItem;                  // each item's slot
+  FStringNoInit Headings[MaxColumns];
+  TArrayNoInit<FLOAT> ColumnSizes;  // pixels; its length is the number of columns
+  TArrayNoInit<FLOAT> ColumnScriptSizes;  // script's
+  INT ColumnScriptWord;                   // script's
+  INT SortedColumn;                       // -1: never sorted
+  INT ColumnScriptWords[2];               // script's
+  TArrayNoInit<INT> ColumnScriptList;     // script's
+  DWORD MultiColumnFlags;
+
   UGUIMultiColumnList() {}
   virtual ~UGUIMultiColumnList() { ConditionalDestroy(); }
+
+  // A slot for the item appended last (its index the number of slots).
+  void AddedItem();
+  // Item's key again from GetSortString, left where it is.
+  void UpdatedItem(INT Item);
+  // Every slot back to item order with its key rebuilt.
+  void ChangeSortOrder();
+  // The slots ordered by key (descending with bDescending), SlotOfItem
+  // rebuilt; nothing with SortedColumn -1.
+  void SortList();
+  // The sort string of item Item (script's) followed by Item in decimal.
+  FString SortKey(INT Item);
+
+  FString eventGetSortString(INT Item);
+  void eventOnSortChanged();
+  void eventOnColumnSized(INT Column);
+  void eventInitializeColumns(UCanvas* Canvas);
+
+  DECLARE_FUNCTION(execUpdatedItem);
+  DECLARE_FUNCTION(execAddedItem);
+  DECLARE_FUNCTION(execChangeSortOrder);
+  DECLARE_FUNCTION(execSortList);
 
 };
 
@@ -525,14 +666,31 @@ public:
   UGUIHorzList() {}
   virtual ~UGUIHorzList() { ConditionalDestroy(); }
 
+  // VisibleCount from the client width (0 for a SlotWidth of 0), the item
+  // under the pointer highlighted, the slots drawn in a row. Nothing without
+  // items.
+  void Draw(UCanvas* Canvas) override;
+
 };
 
 class UGUICircularList : public UGUIListBase {
   DECLARE_CLASS(UGUICircularList, UGUIListBase, 0, "GUI")
 
 public:
+  // CircularFlags, first declared = most significant bit; the others are
+  // script's.
+  static constexpr DWORD bCentreItems = 0x80000000u;  // the row centred in the width
+  static constexpr DWORD bSpreadItems = 0x40000000u;  // the spare width shared between the slots
+
+  DWORD CircularFlags;
+  INT FixedCount;  // above 0: the number of slots; else as many SlotWidth slots as fit
+
   UGUICircularList() {}
   virtual ~UGUICircularList() { ConditionalDestroy(); }
+
+  // The row of VisibleCount slots, items wrapping around from FirstVisible,
+  // centred and spread as the flags say. Nothing without items.
+  void Draw(UCanvas* Canvas) override;
 
 };
 
@@ -653,8 +811,21 @@ class UGUIListBoxBase : public UGUIMultiComponent {
   DECLARE_CLASS(UGUIListBoxBase, UGUIMultiComponent, 0, "GUI")
 
 public:
+  // BoxFlags, first declared = most significant bit; the others are script's.
+  static constexpr DWORD bBoxScriptFlag = 0x80000000u;  // script's
+  static constexpr DWORD bHideScrollBar = 0x40000000u;  // never show the bar
+
+  UGUIComponent* BoxScrollBar;
+  class UGUIListBase* BoxList;
+  DWORD BoxFlags;
+
   UGUIListBoxBase() {}
   virtual ~UGUIListBoxBase() { ConditionalDestroy(); }
+
+  // When visible: the bar shown only while the list holds more than it shows
+  // (as last measured), the list beside it filling the rest, then the
+  // multi-component's pre-draw over both.
+  void PreDraw(UCanvas* Canvas) override;
 
 };
 
@@ -680,8 +851,16 @@ class UGUIMultiColumnListBox : public UGUIListBoxBase {
   DECLARE_CLASS(UGUIMultiColumnListBox, UGUIListBoxBase, 0, "GUI")
 
 public:
+  class UGUIMultiColumnListHeader* HeaderBar;
+  class UGUIMultiColumnList* ColumnList;  // the same list as BoxList
+  FStringNoInit BoxScriptText;  // script's
+
   UGUIMultiColumnListBox() {}
   virtual ~UGUIMultiColumnListBox() { ConditionalDestroy(); }
+
+  // The list box's layout with the header above the list and bar; the
+  // columns set up by script until ready and whenever the bar comes or goes.
+  void PreDraw(UCanvas* Canvas) override;
 
 };
 
@@ -689,6 +868,8 @@ class UGUIScrollBarBase : public UGUIMultiComponent {
   DECLARE_CLASS(UGUIScrollBarBase, UGUIMultiComponent, 0, "GUI")
 
 public:
+  class UGUIListBase* List;  // the list the bar scrolls; without it nothing is laid out
+
   UGUIScrollBarBase() {}
   virtual ~UGUIScrollBarBase() { ConditionalDestroy(); }
 
@@ -698,8 +879,24 @@ class UGUIVertScrollBar : public UGUIScrollBarBase {
   DECLARE_CLASS(UGUIVertScrollBar, UGUIScrollBarBase, 0, "GUI")
 
 public:
+  static constexpr FLOAT GripMinimum = 12.f;  // the shortest grip, in pixels
+
+  UGUIComponent* ScrollZone;
+  UGUIComponent* UpButton;
+  UGUIComponent* DownButton;
+  UGUIComponent* GripButton;
+  FLOAT GripPos;   // 0 (top) to 1 along the grip's free travel; set by script
+  FLOAT GripSize;  // the grip's length in pixels
+  INT BarScriptWord;  // script's
+
   UGUIVertScrollBar() {}
   virtual ~UGUIVertScrollBar() { ConditionalDestroy(); }
+
+  // The multi-component's pre-draw, then (visible, with a list of items) the
+  // zone between two square buttons, the grip sized from the list's share in
+  // view (at least GripMinimum) and placed at GripPos, the children laid out
+  // again.
+  void PreDraw(UCanvas* Canvas) override;
 
 };
 
@@ -707,8 +904,18 @@ class UGUIHorzScrollBar : public UGUIScrollBarBase {
   DECLARE_CLASS(UGUIHorzScrollBar, UGUIScrollBarBase, 0, "GUI")
 
 public:
+  UGUIComponent* ScrollZone;
+  UGUIComponent* LeftButton;
+  UGUIComponent* RightButton;
+  UGUIComponent* GripButton;
+  FLOAT GripPos;   // 0 (left) to 1
+  FLOAT GripSize;
+
   UGUIHorzScrollBar() {}
   virtual ~UGUIHorzScrollBar() { ConditionalDestroy(); }
+
+  // The vertical bar's layout with the axes exchanged.
+  void PreDraw(UCanvas* Canvas) override;
 
 };
 
@@ -872,6 +1079,13 @@ public:
   virtual ~Uzul_MPLobbyPlayerMarker() { ConditionalDestroy(); }
 
 };
+
+// The order of the multi-column sort in progress: +1 ascending, -1
+// descending; set by every sort that runs.
+extern INT MLSortOrder;
+// The width in pixels of the first viewport of the controller's client; 0
+// when the controller, its master, the client or the viewport is missing.
+FLOAT GetViewportX(UGUIController* Controller);
 
 // The widgets' by-name native tables; their natives come with the widgets.
 extern FNativeEntry GGUIUzul_MPLobbyPlayerNatives[];

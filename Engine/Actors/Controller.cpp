@@ -261,6 +261,7 @@ BEGIN_SCRIPT_LAYOUT(APlayerController)
   SCRIPT_PROPERTY(OrthoZoom, 0)
   SCRIPT_PROPERTY(FlashScale, 0)
   SCRIPT_PROPERTY(FlashFog, 0)
+  SCRIPT_BOOL(MenuFlags, bMenuRumble, ThisClass::bMenuRumble, 0)
 END_SCRIPT_LAYOUT(APlayerController)
 
 BEGIN_SCRIPT_EVENT(APlayerController, IsZoomed, 0)

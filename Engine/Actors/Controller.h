@@ -508,6 +508,10 @@ public:
   // 1 - FlashScale.X while FlashScale.X is below 1.
   FVector FlashScale;
   FVector FlashFog;
+  // Menus may rumble this player's remote (set by script; the vertical list
+  // reads it when the pointer moves its selection).
+  static constexpr DWORD bMenuRumble = 0x80000000u;
+  DWORD MenuFlags;
 
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);

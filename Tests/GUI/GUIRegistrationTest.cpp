@@ -227,8 +227,9 @@ TEST_F(GUIPackage, EveryTabledClassAndNativeBindsToGUIU) {
   }
   EXPECT_EQ(Bound, 53);
   // The controller's 17 with the gamer, map list and main menu natives, the
-  // splitter's and the lobby player's.
-  EXPECT_EQ(Natives, 40);
+  // splitter's and the lobby player's, the multi-column list's 4 and the scroll
+  // text's word search.
+  EXPECT_EQ(Natives, 45);
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 

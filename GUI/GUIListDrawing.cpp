@@ -1,0 +1,177 @@
+// The lists' drawing loops: the vertical list's measure and column of slots
+// (with the pointer's selection and the menu rumble), the horizontal row and
+// the circular row whose items wrap around.
+#include <cmath>
+
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Canvas/Canvas.h"
+#include "Engine/Canvas/Interaction.h"
+#include "Engine/Client/Client.h"
+#include "Engine/Client/Viewport.h"
+#include "GUI/GUIController.h"
+#include "GUI/GUIStyles.h"
+#include "GUI/GUIWidgets.h"
+
+// UGUIListBase
+
+void UGUIListBase::DrawSelection(UCanvas* Canvas, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bTintImage) {
+  if (!SelectionImage) {
+    Canvas->DrawTile(Controller ? Controller->WhiteTile : nullptr, X, Y, W, H, 0.f, 0.f, 32.f, 32.f, 0.f,
+                     SelectionColor.Plane(), FPlane(0.f, 0.f, 0.f, 0.f));
+    return;
+  }
+  if (bTintImage)
+    Canvas->DrawColor = SelectionColor;
+  Canvas->DrawTileStretched(SelectionImage, X, Y, W, H);
+}
+
+UBOOL UGUIListBase::ItemAtOffset(FLOAT Offset, INT Slot, INT& Item) const {
+  if (Slot <= 0)
+    return 0;
+  Item = FirstVisible + (INT)std::floor(Offset / (FLOAT)Slot);
+  return 1;
+}
+
+void UGUIListBase::DrawSlot(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, UBOOL bSelected,
+                            UBOOL bSelectionBehind, UBOOL bTintImage, BYTE ItemState) {
+  const BYTE ListState = MenuState;
+  if (IsBound(OnDrawItem)) {
+    delegateOnDrawItem(Canvas, Item, X, Y, W, H, bSelected);
+  } else {
+    if (bSelectionBehind)
+      DrawSelection(Canvas, X, Y, W, H, bTintImage);
+    MenuState = ItemState;
+    DrawItem(Canvas, Item, X, Y, W, H);
+  }
+  if (IsBound(OnPostDrawItem))
+    delegateOnPostDrawItem(Canvas, Item, X, Y, W, H, bSelected);
+  MenuState = ListState;
+}
+
+// UGUIVertList
+
+void UGUIVertList::PreDraw(UCanvas* Canvas) {
+  UGUIComponent::PreDraw(Canvas);
+  if (!(ComponentFlags & bVisible) || !Style || MenuState >= GUI_MENU_STATES || !Style->Fonts[MenuState] || !Canvas)
+    return;
+  UGUIFont* Font = Style->Fonts[MenuState];
+  Canvas->Font = Font->eventGetFont(Canvas->CanvasWidth);
+  if (!Canvas->Font)
+    return;
+  INT XL = 0, YL = 0;
+  Canvas->ClippedStrLen(Canvas->Font, Font->FontScaleX * (Controller ? Controller->ResScale : 1.f),
+                        Font->FontScaleY * (Controller ? Controller->ResScaleY : 1.f), XL, YL, "WQ,2");
+  SlotHeight = YL;
+  // A font without height gives no slots rather than a division by zero.
+  VisibleCount = SlotHeight > 0 ? (ClientBounds[3] - ClientBounds[1]) / SlotHeight : 0;
+}
+
+namespace {
+
+// The player controller of the controller's viewport, and the client of its
+// interaction master; null where a link is missing.
+APlayerController* ViewportPlayer(UGUIController* Controller) {
+  return Controller && Controller->ViewportOwner ? Controller->ViewportOwner->PlayerActor : nullptr;
+}
+
+UClient* MasterClient(UGUIController* Controller) {
+  return Controller && Controller->Master ? Controller->Master->Client : nullptr;
+}
+
+}  // namespace
+
+void UGUIVertList::Draw(UCanvas* Canvas) {
+  if (!(ComponentFlags & bVisible) || !Style || (NumItems == 0 && !(ListFlags & bDrawWhenEmpty)))
+    return;
+  if (!(ListFlags & bNoBackground))
+    Style->Draw(Canvas, MenuState, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight());
+  if ((ListFlags & bTrackHover) && Controller && Controller->HasMouseMoved() &&
+      PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY)) {
+    const INT OldItem = CurrentItem;
+    INT Item = 0;
+    if (ItemAtOffset(Controller->MouseY - (FLOAT)ClientBounds[1], SlotHeight, Item)) {
+      CurrentItem = Item;
+      APlayerController* Player = ViewportPlayer(Controller);
+      UClient* Client = MasterClient(Controller);
+      if (Player && (Player->MenuFlags & APlayerController::bMenuRumble) && CurrentItem != OldItem &&
+          CurrentItem < NumItems && Client)
+        Client->PlayFeedbackEffect("UIFeedback");
+    }
+  }
+  if (IsBound(OnDrawItem))
+    delegateOnDrawItem(Canvas, -1, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight(), 0);
+  const FLOAT X = (FLOAT)ClientBounds[0], W = (FLOAT)(ClientBounds[2] - ClientBounds[0]);
+  FLOAT Y = (FLOAT)ClientBounds[1];
+  const UBOOL bListActive = MenuState == MS_Focused || MenuState == MS_Pressed;
+  for (INT i = 0; i < VisibleCount; i++, Y += (FLOAT)SlotHeight) {
+    const INT Item = FirstVisible + i;
+    if (Item >= NumItems)
+      continue;
+    const UBOOL bSelected = Item == CurrentItem;
+    const BYTE ItemState = bSelected ? (BYTE)MS_Pressed : MenuState == MS_Pressed ? (BYTE)MS_Focused : MenuState;
+    DrawSlot(Canvas, Item, X, Y, W, (FLOAT)SlotHeight, bSelected, bSelected && bListActive, 1, ItemState);
+  }
+}
+
+// UGUIHorzList
+
+void UGUIHorzList::Draw(UCanvas* Canvas) {
+  if (!(ComponentFlags & bVisible) || !Style || NumItems == 0)
+    return;
+  Style->Draw(Canvas, MenuState, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight());
+  VisibleCount = SlotWidth > 0 ? (ClientBounds[2] - ClientBounds[0]) / SlotWidth : 0;
+  INT Highlighted = CurrentItem;
+  if ((ListFlags & bTrackHover) && Controller && PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY) &&
+      !ItemAtOffset(Controller->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
+    Highlighted = -1;  // no slots: nothing under the pointer
+  FLOAT X = (FLOAT)ClientBounds[0];
+  const FLOAT Y = (FLOAT)ClientBounds[1], H = (FLOAT)(ClientBounds[3] - ClientBounds[1]);
+  for (INT i = 0; i < VisibleCount; i++, X += (FLOAT)SlotWidth) {
+    const INT Item = FirstVisible + i;
+    if (Item >= NumItems)
+      continue;
+    const UBOOL bSelected = Item == Highlighted;
+    DrawSlot(Canvas, Item, X, Y, (FLOAT)SlotWidth, H, bSelected, bSelected && MenuState == MS_Focused, 0,
+             bSelected ? (BYTE)MS_Hover : MenuState);
+  }
+}
+
+// UGUICircularList
+
+void UGUICircularList::Draw(UCanvas* Canvas) {
+  if (!(ComponentFlags & bVisible) || !Style || NumItems == 0 || !Controller)
+    return;
+  Style->Draw(Canvas, MenuState, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight());
+  VisibleCount = FixedCount > 0 ? FixedCount : SlotWidth > 0 ? (ClientBounds[2] - ClientBounds[0]) / SlotWidth : 0;
+  // No slots: nothing to lay out (and no gap to share out among none).
+  if (VisibleCount <= 0)
+    return;
+  const INT Width = ClientBounds[2] - ClientBounds[0];
+  const INT Used = VisibleCount * SlotWidth;
+  FLOAT X = (FLOAT)ClientBounds[0];
+  if ((CircularFlags & bCentreItems) && Used < Width)
+    X += (FLOAT)((Width - Used) / 2);
+  const FLOAT Gap = (CircularFlags & bSpreadItems) ? (FLOAT)((Width - Used) / VisibleCount) : 0.f;
+  INT Highlighted = CurrentItem;
+  if ((ListFlags & bTrackHover) && PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY) &&
+      !ItemAtOffset(Controller->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
+    Highlighted = -1;
+  const FLOAT Y = (FLOAT)ClientBounds[1], H = (FLOAT)(ClientBounds[3] - ClientBounds[1]);
+  for (INT i = 0; i < VisibleCount; i++) {
+    const INT Item = (FirstVisible + i) % NumItems;
+    const UBOOL bSelected = Item == Highlighted;
+    DrawSlot(Canvas, Item, X, Y, (FLOAT)SlotWidth, H, bSelected, bSelected && MenuState == MS_Focused, 0,
+             bSelected ? (BYTE)MS_Hover : MenuState);
+    if (CircularFlags & bSpreadItems)
+      X = (FLOAT)(INT)(X + (FLOAT)SlotWidth + Gap);
+    else
+      X += (FLOAT)SlotWidth;
+  }
+}
+
+BEGIN_SCRIPT_LAYOUT(UGUICircularList)
+  SCRIPT_BOOL(CircularFlags, bCentreItems, ThisClass::bCentreItems, 0)
+  SCRIPT_BOOL(CircularFlags, bSpreadItems, ThisClass::bSpreadItems, 0)
+  SCRIPT_PROPERTY(FixedCount, 0)
+END_SCRIPT_LAYOUT(UGUICircularList)
