@@ -43,9 +43,6 @@ void KineticTriListDataInit(_KineticTriListData* Data) {
   Data->NumTriNormals = 0;
 }
 
-// The world triangle queries come with the triangle lists: none yet.
-int KTriListGenerator(FMcdModelPair*, FMcdUserTriangle*, float*, float, int) { return 0; }
-
 FMstBridge* KBridgeCreate(FMcdFramework* Framework, INT MaxMaterials) {
   return MstBridgeCreate(Framework, MaxMaterials);
 }

@@ -18,6 +18,7 @@
 
 class AActor;
 class AKConstraint;
+class ATerrainInfo;
 class FOutputDevice;
 class ULevel;
 class UMaterial;
@@ -148,6 +149,22 @@ UBOOL KSphereCheck(const FSphere* A, const FSphere* B);
 // normal, degenerate fan triangles skipped. Stops the whole walk at the
 // first polygon that does not fit and keeps what came before.
 void KAddBSPTriangles(UModel* Model, INT Node, const FSphere* Sphere, _KineticTriListData* Data);
+// Adds to Data the terrain quads of the heightmap rectangle Min..Max
+// (inclusive) as two triangles each in kit units: every point at full
+// resolution (quads that are not visible skipped, turned quads split along
+// their other diagonal), every second one with bCoarseCollision. Nothing for
+// a bDisabled terrain, and nothing at all when the rectangle does not fit.
+void KAddHeightmapTriangles(ATerrainInfo* Terrain, INT* Min, INT* Max, _KineticTriListData* Data);
+// Fills Data (emptied first) with the world triangles touching Sphere, or
+// Box when one is given (engine units): the zones' terrains, the BSP and the
+// static meshes that block rigid bodies with their own triangles. Nothing
+// while KNOTRICOLL is on, without a sphere, or when its centre is not
+// finite.
+void KTriListQuery(ULevel* Level, FSphere* Sphere, FBox* Box, _KineticTriListData* Data);
+// A box (the pair's first model) against a triangle list (its second): the
+// generator's triangles near the box, each tested one-sided; at most 400
+// contacts and never more than the result holds. Returns the touch flag.
+int KBoxTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result);
 
 // The debug drawing options of KDRAW.
 enum EKDebugDraw : DWORD {

@@ -1,7 +1,22 @@
 // The world's triangles near a body for the physics kit's triangle lists:
-// the BSP polygons touching a sphere, converted to kit units.
+// the terrain quads, BSP polygons and static mesh triangles touching a
+// sphere, converted to kit units; the world model's generator; and the box
+// against such a list.
+#include "Core/Foundation/MemStack.h"
+#include "Core/Object/Class.h"
+#include "Engine/Actors/Actor.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
+#include "Engine/Movement/KDopTree.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Physics/SVehicleParts.h"
 #include "Engine/Render/Model.h"
+#include "Engine/Render/Texture.h"
+#include "Engine/World/StaticMesh.h"
+#include "Engine/World/TerrainInfo.h"
+
+#include <cmath>
 
 namespace {
 
@@ -101,4 +116,356 @@ UBOOL KSphereCheck(const FSphere* A, const FSphere* B) {
 void KAddBSPTriangles(UModel* Model, INT Node, const FSphere* Sphere, _KineticTriListData* Data) {
   if (Model && Node >= 0 && Node < Model->Nodes.Num())
     WalkBSP(Model, Node, Sphere, Data);
+}
+
+void KAddHeightmapTriangles(ATerrainInfo* Terrain, INT* Min, INT* Max, _KineticTriListData* Data) {
+  if (!Terrain || (Terrain->TerrainFlags & ATerrainInfo::bDisabled) || Terrain->HeightmapX <= 0 ||
+      Terrain->HeightmapY <= 0)
+    return;
+  INT Lo[2] = {Min[0], Min[1]}, Hi[2] = {Max[0], Max[1]};
+  const INT Size[2] = {Terrain->HeightmapX, Terrain->HeightmapY};
+  INT Step = 1;
+  if (Terrain->TerrainFlags & ATerrainInfo::bCoarseCollision) {
+    Step = 2;
+    for (INT Axis = 0; Axis < 2; Axis++)
+      if ((Hi[Axis] - Lo[Axis]) & 1) {
+        if (Lo[Axis] > 0)
+          Lo[Axis]--;
+        else if (Hi[Axis] < Size[Axis] - 1)
+          Hi[Axis]++;
+      }
+  }
+  const INT Width = (Hi[0] - Lo[0]) / Step + 1;
+  if (UTexture* Heights = Terrain->HeightmapTexture)
+    if (Heights->Mips.Num())
+      Heights->Mips(0).DataArray.Load();
+
+  // Written past the counts and committed only when the whole rectangle fits.
+  const INT FirstVertex = Data->NumTriVertices;
+  INT Vertex = FirstVertex;
+  for (INT Y = Lo[1]; Y <= Hi[1]; Y += Step)
+    for (INT X = Lo[0]; X <= Hi[0]; X += Step) {
+      if (Vertex >= MaxListVertices)
+        return;
+      const FVector P = Terrain->Vertices(Terrain->GetGlobalVertex(X, Y));
+      Data->TriVertices[Vertex][0] = P.X * 0.02f;
+      Data->TriVertices[Vertex][1] = P.Y * 0.02f;
+      Data->TriVertices[Vertex][2] = P.Z * 0.02f;
+      Vertex++;
+    }
+
+  static const INT Plain[2][3][2] = {{{0, 0}, {1, 1}, {0, 1}}, {{0, 0}, {1, 0}, {1, 1}}};
+  static const INT Turned[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1, 1}, {0, 1}}};
+  INT Triangle = Data->NumUserTriangles;
+  INT Normal = Data->NumTriNormals;
+  // A quad needs the vertex row and column after its own: with an odd extent
+  // left at half resolution the last half-step has none and gives no quad.
+  for (INT Y = Lo[1], j = 0; Y + Step <= Hi[1]; Y += Step, j++)
+    for (INT X = Lo[0], i = 0; X + Step <= Hi[0]; X += Step, i++) {
+      if (Step == 1 && !Terrain->GetQuadVisibilityBitmap(X, Y))
+        continue;
+      UMaterial* Material = Terrain->GetQuadDomMaterialBitmap(X, Y);
+      const auto& Corners = (Step == 1 && Terrain->GetEdgeTurnBitmap(X, Y)) ? Turned : Plain;
+      for (const auto& Corner : Corners) {
+        if (Triangle >= MaxListTriangles || Normal >= MaxListNormals)
+          return;
+        MeVector3* V[3];
+        for (INT k = 0; k < 3; k++)
+          V[k] = reinterpret_cast<MeVector3*>(
+              Data->TriVertices[FirstVertex + (j + Corner[k][1]) * Width + (i + Corner[k][0])]);
+        const FVector P0((*V[0])[0], (*V[0])[1], (*V[0])[2]);
+        const FVector P1((*V[1])[0], (*V[1])[1], (*V[1])[2]);
+        const FVector P2((*V[2])[0], (*V[2])[1], (*V[2])[2]);
+        const FVector N = ((P1 - P0) ^ (P2 - P1)).SafeNormal();
+        FLOAT* Slot = Data->TriNormals[Normal];
+        Slot[0] = N.X;
+        Slot[1] = N.Y;
+        Slot[2] = N.Z;
+        FMcdUserTriangle& T = Data->UserTriangles[Triangle];
+        for (INT k = 0; k < 3; k++)
+          T.Vertices[k] = V[k];
+        T.Normal = reinterpret_cast<MeVector3*>(Slot);
+        Data->TriSurfaces[Triangle] = FKTriSurface{1.f, 1.f, Material};
+        T.Surface = &Data->TriSurfaces[Triangle];
+        T.Flags = 1;
+        Triangle++;
+        Normal++;
+      }
+    }
+  Data->NumUserTriangles = Triangle;
+  Data->NumTriNormals = Normal;
+  Data->NumTriVertices = Vertex;
+}
+
+namespace {
+
+// The terrain rectangle (heightmap coordinates, clamped to the grid) under
+// the box, or else under the sphere.
+void AddTerrainTriangles(ATerrainInfo* Terrain, const FSphere& Sphere, const FBox* Box, _KineticTriListData* Data) {
+  if (Terrain->HeightmapX <= 0 || Terrain->HeightmapY <= 0)
+    return;
+  FLOAT Lo[2], Hi[2];
+  if (Box) {
+    const FVector A = Box->Min.TransformPointBy(Terrain->ToHeightmap);
+    const FVector B = Box->Max.TransformPointBy(Terrain->ToHeightmap);
+    Lo[0] = std::floor(A.X);
+    Lo[1] = std::floor(A.Y);
+    Hi[0] = std::ceil(B.X);
+    Hi[1] = std::ceil(B.Y);
+  } else {
+    const FVector C = FVector(Sphere.X, Sphere.Y, Sphere.Z).TransformPointBy(Terrain->ToHeightmap);
+    const FLOAT RX = std::fabs(Sphere.W / Terrain->TerrainScale.X);
+    const FLOAT RY = std::fabs(Sphere.W / Terrain->TerrainScale.Y);
+    Lo[0] = std::floor(C.X - RX);
+    Lo[1] = std::floor(C.Y - RY);
+    Hi[0] = std::ceil(C.X + RX);
+    Hi[1] = std::ceil(C.Y + RY);
+  }
+  // Clamped as floats, so that no value outside the grid (or not a number)
+  // is ever converted to an integer.
+  const FLOAT Last[2] = {FLOAT(Terrain->HeightmapX - 1), FLOAT(Terrain->HeightmapY - 1)};
+  INT Min[2], Max[2];
+  for (INT Axis = 0; Axis < 2; Axis++) {
+    Min[Axis] = INT(Lo[Axis] >= 0.f ? (Lo[Axis] <= Last[Axis] ? Lo[Axis] : Last[Axis]) : 0.f);
+    Max[Axis] = INT(Hi[Axis] >= 0.f ? (Hi[Axis] <= Last[Axis] ? Hi[Axis] : Last[Axis]) : 0.f);
+  }
+  if (Max[0] > Min[0] || Max[1] > Min[1])
+    KAddHeightmapTriangles(Terrain, Min, Max, Data);
+}
+
+// The static meshes' triangles touching the sphere (or the box) of the
+// actors the octree finds; stops once the record is full.
+void AddStaticMeshTriangles(ULevel* Level, const FSphere& Sphere, const FBox* Box, _KineticTriListData* Data) {
+  if (!Level->CollisionHash)
+    return;
+  const FVector Centre(Sphere.X, Sphere.Y, Sphere.Z);
+  const FVector Reach(Sphere.W, Sphere.W, Sphere.W);
+  const FBox QueryBox = Box ? *Box : FBox(Centre - Reach, Centre + Reach);
+  TArray<INT> LocalList;
+  TArray<INT>& Listed = KGData ? KGData->TriIndexList : LocalList;
+  FMemMark Mark(GMem);
+  for (FCheckResult* Hit = Level->CollisionHash->ActorOverlapCheck(GMem, nullptr, QueryBox, 1); Hit;
+       Hit = Hit->GetNext()) {
+    AActor* Actor = Hit->Actor;
+    UStaticMesh* Mesh = Actor ? Actor->StaticMesh : nullptr;
+    if (!Mesh || (Mesh->StaticMeshFlags & UStaticMesh::UseSimpleKineticCollision) ||
+        !(Actor->ActorFlags3 & AActor::bRigidBodyContacts) || !Mesh->kDOPTree.Nodes.Num())
+      continue;
+    Listed.Empty();
+    if (Box) {
+      FkDOPSphereQuery Query(Actor, Mesh->kDOPTree, Listed, *Box);
+      Mesh->kDOPTree.SphereQuery(Query);
+    } else {
+      FkDOPSphereQuery Query(Actor, Mesh->kDOPTree, Listed, Sphere);
+      Mesh->kDOPTree.SphereQuery(Query);
+    }
+    const FMatrix M = Actor->LocalToWorld();
+    const bool bFlipped = M.Determinant() > 0.f;
+    const TArray<FVector>& Points = Mesh->VertexStream.Vertices;
+    for (INT n = 0; n < Listed.Num(); n++) {
+      if (Data->NumUserTriangles >= MaxListTriangles || Data->NumTriVertices >= MaxListVertices - 2 ||
+          Data->NumTriNormals >= MaxListNormals) {
+        Mark.Pop();
+        return;
+      }
+      const FkDOPCollisionTriangle& Source = Mesh->kDOPTree.Triangles(Listed(n));
+      const INT Index[3] = {Source.Vertex1, bFlipped ? Source.Vertex3 : Source.Vertex2,
+                            bFlipped ? Source.Vertex2 : Source.Vertex3};
+      if (Index[0] >= Points.Num() || Index[1] >= Points.Num() || Index[2] >= Points.Num())
+        continue;
+      FVector P[3];
+      const INT First = Data->NumTriVertices;
+      FMcdUserTriangle& T = Data->UserTriangles[Data->NumUserTriangles];
+      for (INT k = 0; k < 3; k++) {
+        P[k] = M.TransformFVector(Points(Index[k]));
+        KU2MEPosition(Data->TriVertices[First + k], P[k]);
+        T.Vertices[k] = reinterpret_cast<MeVector3*>(Data->TriVertices[First + k]);
+      }
+      const FVector N = ((P[1] - P[0]) ^ (P[2] - P[0])).SafeNormal();
+      FLOAT* Normal = Data->TriNormals[Data->NumTriNormals];
+      Normal[0] = N.X;
+      Normal[1] = N.Y;
+      Normal[2] = N.Z;
+      T.Normal = reinterpret_cast<MeVector3*>(Normal);
+      const INT t = Data->NumUserTriangles;
+      Data->TriSurfaces[t] = FKTriSurface{1.f, 1.f, Mesh->GetSkin(Actor, Source.MaterialIndex)};
+      T.Surface = &Data->TriSurfaces[t];
+      T.Flags = 1;
+      Data->NumUserTriangles++;
+      Data->NumTriVertices += 3;
+      Data->NumTriNormals++;
+    }
+  }
+  Mark.Pop();
+}
+
+// Hands each triangle's edges and its normal (a unit from its centroid) to
+// the debug line drawing.
+void DrawTriangles(_KineticTriListData* Data) {
+  for (INT t = 0; t < Data->NumUserTriangles; t++) {
+    FMcdUserTriangle& T = Data->UserTriangles[t];
+    FLOAT Centroid[3], Tip[3];
+    for (INT k = 0; k < 3; k++) {
+      KLineDraw(*T.Vertices[k], *T.Vertices[(k + 1) % 3], 1.f, 1.f, 1.f);
+      Centroid[k] = ((*T.Vertices[0])[k] + (*T.Vertices[1])[k] + (*T.Vertices[2])[k]) / 3.f;
+      Tip[k] = Centroid[k] + (*T.Normal)[k];
+    }
+    KLineDraw(Centroid, Tip, 1.f, 0.f, 0.f);
+  }
+}
+
+}  // namespace
+
+void KTriListQuery(ULevel* Level, FSphere* Sphere, FBox* Box, _KineticTriListData* Data) {
+  KineticTriListDataInit(Data);
+  if ((KGData && KGData->bNoWorldTriangles) || !Sphere || !Level)
+    return;
+  // A centre that is no place (not finite) touches nothing; the terrain's
+  // rectangle could not be converted to grid coordinates from it.
+  if (!std::isfinite(Sphere->X) || !std::isfinite(Sphere->Y) || !std::isfinite(Sphere->Z) ||
+      !std::isfinite(Sphere->W))
+    return;
+
+  // A zone without an actor of its own answers the level info: each zone
+  // actor's terrains are added once.
+  AZoneInfo* Visited[UModel::MaxZones];
+  INT NumVisited = 0;
+  for (INT iZone = 0; iZone < UModel::MaxZones; iZone++) {
+    AZoneInfo* Zone = Level->GetZoneActor(iZone);
+    if (!Zone || !(Zone->ZoneFlags & AZoneInfo::bTerrainZone))
+      continue;
+    bool bSeen = false;
+    for (INT v = 0; v < NumVisited && !bSeen; v++)
+      bSeen = Visited[v] == Zone;
+    if (bSeen)
+      continue;
+    Visited[NumVisited++] = Zone;
+    for (INT t = 0; t < Zone->ZoneTerrains.Num(); t++)
+      if (ATerrainInfo* Terrain = Cast<ATerrainInfo>(Zone->ZoneTerrains(t)))
+        AddTerrainTriangles(Terrain, *Sphere, Box, Data);
+  }
+
+  KAddBSPTriangles(Level->Model, 0, Sphere, Data);
+  AddStaticMeshTriangles(Level, *Sphere, Box, Data);
+
+  if (KGData && (KGData->DebugDrawFlags & KDRAW_Triangles))
+    DrawTriangles(Data);
+}
+
+int KTriListGenerator(FMcdModelPair* Pair, FMcdUserTriangle* Buffer, float* Center, float Radius, int MaxCount) {
+  if (!Pair || !Pair->Model1 || !Pair->Model2)
+    return 0;
+  FVector Centre;
+  KME2UPosition(&Centre, Center);
+  const bool bFirstIsList = McdGeometryGetType(McdModelGetGeometry(Pair->Model1)) == MCD_TriangleList;
+  FMcdGeometry* List = McdModelGetGeometry(bFirstIsList ? Pair->Model1 : Pair->Model2);
+  auto* Level = (ULevel*)McdGeometryGetUserData(List);
+  AActor* Actor = KModelGetActor(bFirstIsList ? Pair->Model2 : Pair->Model1);
+
+  _KineticTriListData* Data = nullptr;
+  UKineticParams* Params = Actor ? Cast<UKineticParams>(Actor->RigidBodyParams) : nullptr;
+  if (Params && Params->KTriList) {
+    // A ragdoll's record, refreshed by its own step.
+    Data = Params->KTriList;
+  } else if (KGData) {
+    FSphere Sphere(Centre, Radius * 50.f);
+    Data = &KGData->WorldTriList;
+    KTriListQuery(Level, &Sphere, nullptr, Data);
+  }
+  if (!Data)
+    return 0;
+  McdTriangleListSetTriangles(List, Data->UserTriangles, Data->NumUserTriangles);
+  return Data->NumUserTriangles;
+}
+
+namespace {
+
+// Rows of a kit transform are its axes, then its origin.
+inline void ToWorldPoint(const MeMatrix4& TM, const FLOAT* P, FLOAT* Out) {
+  for (INT j = 0; j < 3; j++)
+    Out[j] = P[0] * TM[0][j] + P[1] * TM[1][j] + P[2] * TM[2][j] + TM[3][j];
+}
+inline void ToWorldVector(const MeMatrix4& TM, const FLOAT* V, FLOAT* Out) {
+  for (INT j = 0; j < 3; j++)
+    Out[j] = V[0] * TM[0][j] + V[1] * TM[1][j] + V[2] * TM[2][j];
+}
+inline void ToLocalPoint(const MeMatrix4& TM, const FLOAT* P, FLOAT* Out) {
+  const FLOAT D[3] = {P[0] - TM[3][0], P[1] - TM[3][1], P[2] - TM[3][2]};
+  for (INT i = 0; i < 3; i++)
+    Out[i] = D[0] * TM[i][0] + D[1] * TM[i][1] + D[2] * TM[i][2];
+}
+inline void ToLocalVector(const MeMatrix4& TM, const FLOAT* V, FLOAT* Out) {
+  for (INT i = 0; i < 3; i++)
+    Out[i] = V[0] * TM[i][0] + V[1] * TM[i][1] + V[2] * TM[i][2];
+}
+
+const MeMatrix4 IdentityTM = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+}  // namespace
+
+int KBoxTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  Result->ContactCount = 0;
+  Result->Touch = 0;
+  Result->Normal[0] = Result->Normal[1] = Result->Normal[2] = 0.f;
+  FMcdModel* BoxModel = Pair ? Pair->Model1 : nullptr;
+  FMcdModel* ListModel = Pair ? Pair->Model2 : nullptr;
+  if (!BoxModel || !ListModel || McdGeometryGetType(McdModelGetGeometry(BoxModel)) != MCD_Box)
+    return 0;
+  const FLOAT Tolerance = McdModelGetContactTolerance(BoxModel) + McdModelGetContactTolerance(ListModel);
+  MeVector3 Half;
+  McdBoxGetDimensions(McdModelGetGeometry(BoxModel), &Half[0], &Half[1], &Half[2]);
+  for (FLOAT& H : Half)
+    H *= 0.5f;
+  const MeMatrix4& BoxTM = McdModelGetTransformPtr(BoxModel) ? *McdModelGetTransformPtr(BoxModel) : IdentityTM;
+  const MeMatrix4& ListTM = McdModelGetTransformPtr(ListModel) ? *McdModelGetTransformPtr(ListModel) : IdentityTM;
+
+  FLOAT Centre[3];
+  ToLocalPoint(ListTM, BoxTM[3], Centre);
+  const FLOAT Radius = std::sqrt(Half[0] * Half[0] + Half[1] * Half[1] + Half[2] * Half[2]);
+  FMcdUserTriangle* Triangles = nullptr;
+  const INT Count =
+      McdTriangleListGenerate(McdModelGetGeometry(ListModel), Pair, Centre, Radius + Tolerance, &Triangles);
+  if (Count <= 0)
+    return 0;
+
+  const INT Room = Min(Result->Capacity, 400);
+  for (INT t = 0; t < Count; t++) {
+    const FMcdUserTriangle& T = Triangles[t];
+    MeVector3 V[3], N;
+    for (INT k = 0; k < 3; k++) {
+      FLOAT World[3];
+      ToWorldPoint(ListTM, *T.Vertices[k], World);
+      ToLocalPoint(BoxTM, World, V[k]);
+    }
+    FLOAT WorldNormal[3];
+    ToWorldVector(ListTM, *T.Normal, WorldNormal);
+    ToLocalVector(BoxTM, WorldNormal, N);
+    MeVector3 Points[12];
+    FLOAT Separation = 0.f;
+    int Dims = 0;
+    const INT NumPoints = McdVanillaOverlapOBBTri_13(Half, V, N, Tolerance, Points, &Separation, &Dims);
+    if (!NumPoints)
+      continue;
+    for (INT p = 0; p < NumPoints && Result->ContactCount < Room; p++) {
+      FMcdContact& C = Result->Contacts[Result->ContactCount++];
+      ToWorldPoint(BoxTM, Points[p], C.Position);
+      for (INT i = 0; i < 3; i++)
+        C.Normal[i] = WorldNormal[i];
+      C.Separation = Separation;
+      C.Dims = (unsigned short)Dims;
+      C.Element1 = nullptr;
+      C.Element2 = T.Surface;
+    }
+    for (INT i = 0; i < 3; i++)
+      Result->Normal[i] += WorldNormal[i];
+    Result->Touch = 1;
+  }
+  if (Result->Touch) {
+    const FLOAT Length = std::sqrt(Result->Normal[0] * Result->Normal[0] + Result->Normal[1] * Result->Normal[1] +
+                                   Result->Normal[2] * Result->Normal[2]);
+    if (Length > 0.f)
+      for (FLOAT& C : Result->Normal)
+        C /= Length;
+  }
+  return Result->Touch;
 }

@@ -338,6 +338,22 @@ void McdTriangleListSetTriangles(FMcdGeometry* List, FMcdUserTriangle* Triangles
   List->TriangleCount = Count;
 }
 
+int McdTriangleListGenerate(FMcdGeometry* List, FMcdModelPair* Pair, float* Center, float Radius,
+                            FMcdUserTriangle** Triangles) {
+  *Triangles = nullptr;
+  if (!List || List->Type != MCD_TriangleList || !List->Generator)
+    return 0;
+  List->Triangles = nullptr;
+  List->TriangleCount = 0;
+  const int Count = List->Generator(Pair, nullptr, Center, Radius, List->MaxTriangles);
+  // The generator points the list at its triangles; a count beyond them or
+  // beyond the list's room is not believed.
+  if (Count <= 0 || !List->Triangles)
+    return 0;
+  *Triangles = List->Triangles;
+  return std::min({Count, List->TriangleCount, List->MaxTriangles});
+}
+
 int McdTriangleListGetBounds(const FMcdGeometry* List, MeVector3 Min, MeVector3 Max) {
   if (!List || List->Type != MCD_TriangleList)
     return 0;
@@ -391,6 +407,9 @@ void McdModelGetAABB(FMcdModel* Model, float* Min, float* Max) {
   if (Model && Model->Geometry)
     MergeBounds(Model->Geometry, Model->TM ? *Model->TM : Identity, Min, Max);
 }
+
+float McdModelGetContactTolerance(const FMcdModel* Model) { return Model->ContactTolerance; }
+void McdModelSetContactTolerance(FMcdModel* Model, float Tolerance) { Model->ContactTolerance = Tolerance; }
 
 void McdModelUpdate(FMcdModel* Model) { McdModelGetAABB(Model, Model->BoundsMin, Model->BoundsMax); }
 

@@ -113,8 +113,24 @@ typedef int (*McdTriangleListGenerator)(FMcdModelPair* Pair, FMcdUserTriangle* B
 FMcdGeometry* McdTriangleListCreate(FMcdFramework* Framework, const MeVector3 Min, const MeVector3 Max,
                                     int MaxTriangles, McdTriangleListGenerator Generator);
 void McdTriangleListSetTriangles(FMcdGeometry* List, FMcdUserTriangle* Triangles, int Count);
+// Asks the list's generator for its triangles near a sphere (centre in the
+// list's frame, kit units) on behalf of Pair; returns their count with the
+// triangles in *Triangles (none: 0 and null).
+int McdTriangleListGenerate(FMcdGeometry* List, FMcdModelPair* Pair, float* Center, float Radius,
+                            FMcdUserTriangle** Triangles);
 // The list's bounds; 0 when the geometry is not a triangle list.
 int McdTriangleListGetBounds(const FMcdGeometry* List, MeVector3 Min, MeVector3 Max);
+
+// A pair of two models that may touch: its models, the request (word 0:
+// contacts kept per pair, word 1: the face normals flag), the response data
+// (the contact group the dynamics made for it) and the caller's data.
+struct FMcdModelPair {
+  FMcdModel* Model1;
+  FMcdModel* Model2;
+  int Request[2];
+  void* ResponseData;
+  void* UserData;
+};
 
 // A model of a geometry (one reference to it); ids count up from 1.
 FMcdModel* McdModelCreate(FMcdGeometry* Geometry);
@@ -130,6 +146,10 @@ void* McdModelGetUserData(const FMcdModel* Model);
 // the body's).
 void McdModelSetTransformPtr(FMcdModel* Model, MeMatrix4* TM);
 MeMatrix4* McdModelGetTransformPtr(const FMcdModel* Model);
+// How far apart (kit units) the model's contacts are still reported; a
+// pair's tolerance is the sum of its two models'.
+float McdModelGetContactTolerance(const FMcdModel* Model);
+void McdModelSetContactTolerance(FMcdModel* Model, float Tolerance);
 // Brings the model's cached bounds up to its transform.
 void McdModelUpdate(FMcdModel* Model);
 // The model's world box at its transform; empty (every Min above its Max)
@@ -263,5 +283,13 @@ int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectRes
 // triangle within the box; at most 12. Dims is 0x200 plus the number of
 // normal components below 0.0001 in size. Returns the point count; 0 is no
 // contact.
+// A sphere, capsule, cylinder or convex mesh (the pair's first model)
+// against a triangle list (its second): the generator's triangles near the
+// first model, each one-sided, its contacts with normals from the triangle
+// towards the shape, element 2 the triangle's surface pointer, dimension
+// word 0x0202 for contacts on a triangle's face, else 0. Up to the
+// result's capacity; the result's normal is the contacts' normals' sum,
+// normalised. Returns the touch flag. The kit on ODE has it.
+int McdTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result);
 int McdVanillaOverlapOBBTri_13(const MeVector3 Half, const MeVector3 V[3], const MeVector3 N, float Tolerance,
                                MeVector3 Points[12], float* Separation, int* Dims);

@@ -53,6 +53,7 @@ struct FMcdModel {
   FKdtBody* Body = nullptr;
   void* UserData = nullptr;
   MeMatrix4* TM = nullptr;
+  float ContactTolerance = 0.005f;
   MeVector3 BoundsMin = {0, 0, 0};
   MeVector3 BoundsMax = {0, 0, 0};
 };
