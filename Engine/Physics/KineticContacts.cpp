@@ -419,10 +419,3 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
   // The tyre model of wheels comes with the wheels' members.
   return 1;
 }
-
-// Stand-in until the world triangle lists' own routine lands: no contacts.
-INT KBoxTriangleListIntersect(FMcdModelPair*, FMcdIntersectResult* Result) {
-  Result->Touch = 0;
-  Result->ContactCount = 0;
-  return 0;
-}

@@ -381,8 +381,6 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result);
 // An aggregate (the pair's first model) against anything, element by
 // element; at most 400 contacts.
 INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result);
-// A box (the pair's first model) against a triangle list (its second).
-INT KBoxTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result);
 // Starts a temporary pair: ordered as its interaction asks, with the
 // default request.
 void KSimpleHello(FMcdModelPair* Pair);

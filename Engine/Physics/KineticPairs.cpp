@@ -45,29 +45,33 @@ void AddCandidate(FMcdModel* M1, FMcdModel* M2, TArray<FMcdModel*>& List1, TArra
   List2.AddItem(M2);
 }
 
-// Every bone model with a shape from the first to the last physics bone.
+// Every bone model from the first to the last physics bone (with
+// bShapeOnly, only those with a shape).
 template <class FVisit>
-void ForEachBone(FKineticRagdollBones* Ragdoll, FVisit Visit) {
+void ForEachBone(FKineticRagdollBones* Ragdoll, FVisit Visit, bool bShapeOnly = true) {
   for (INT i = Max(Ragdoll->FirstBone, 0); i <= Ragdoll->LastBone && i < Ragdoll->BoneModels.Num(); i++)
-    if (HasShape(Ragdoll->BoneModels(i)))
+    if (bShapeOnly ? HasShape(Ragdoll->BoneModels(i)) : Ragdoll->BoneModels(i) != nullptr)
       Visit(Ragdoll->BoneModels(i));
 }
 
+// The side's model, or each of its ragdoll's bone models.
+template <class FVisit>
+void ForEachSideModel(FMcdModel* Model, FKineticRagdollBones* Ragdoll, FVisit Visit) {
+  if (Model)
+    Visit(Model);
+  else
+    ForEachBone(Ragdoll, Visit, false);
+}
+
 void SetupModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll) {
-  auto Setup = [](FMcdModel* M) {
+  ForEachSideModel(Model, Ragdoll, [](FMcdModel* M) {
     if (KineticModelUserData* Data = UserDataOf(M))
       Data->GoodbyeModels = Data->PairedModels;
-  };
-  if (Model)
-    Setup(Model);
-  else
-    for (INT i = Max(Ragdoll->FirstBone, 0); i <= Ragdoll->LastBone && i < Ragdoll->BoneModels.Num(); i++)
-      if (Ragdoll->BoneModels(i))
-        Setup(Ragdoll->BoneModels(i));
+  });
 }
 
 void ProcessModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll, ULevel* Level) {
-  auto Process = [Level](FMcdModel* M) {
+  ForEachSideModel(Model, Ragdoll, [Level](FMcdModel* M) {
     KineticModelUserData* Data = UserDataOf(M);
     if (!Data)
       return;
@@ -75,13 +79,7 @@ void ProcessModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll, UL
     Data->GoodbyeModels.Empty();
     for (INT i = 0; i < Leaving.Num(); i++)
       KGoodbyePair(M, Leaving(i), Level);
-  };
-  if (Model)
-    Process(Model);
-  else
-    for (INT i = Max(Ragdoll->FirstBone, 0); i <= Ragdoll->LastBone && i < Ragdoll->BoneModels.Num(); i++)
-      if (Ragdoll->BoneModels(i))
-        Process(Ragdoll->BoneModels(i));
+  });
 }
 
 void UpdateModelPairs(TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, TMap<QWORD, INT>& Handled,

@@ -89,7 +89,7 @@ int PrimitivesPairIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   return McdPrimitivesIntersect(Pair->Model1, Pair->Model2, Result);
 }
 
-// Aggregates and triangle lists are intersected by their users' routines
+// Aggregates are intersected element by element by their users' routine
 // (the engine's); the entries only say that such pairs meet.
 int NoContactIntersect(FMcdModelPair*, FMcdIntersectResult* Result) {
   Result->Touch = 0;
@@ -102,8 +102,8 @@ bool IsPrimitive(int Type) {
 }
 
 // Which geometry types meet and how: primitives with one another; triangle
-// lists second against primitives and convex meshes; aggregates first
-// against every shape.
+// lists second against primitives and convex meshes (a box's is the
+// engine's own test); aggregates first against every shape.
 struct FInteractionTable {
   FMcdInteractions Table[MCD_TypeCount][MCD_TypeCount];
   FInteractionTable() {
@@ -120,7 +120,7 @@ struct FInteractionTable {
         } else if (a == MCD_TriangleList || b == MCD_TriangleList) {
           if (a == b)
             continue;
-          E.Intersect = NoContactIntersect;
+          E.Intersect = McdTriangleListIntersect;
           E.bSwap = a == MCD_TriangleList;
         } else if (IsPrimitive(a) && IsPrimitive(b)) {
           E.Intersect = PrimitivesPairIntersect;

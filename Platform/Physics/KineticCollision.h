@@ -187,16 +187,6 @@ int McdModelGetSortKey(const FMcdModel* Model);
 // The material of a model: every model is material 0.
 int McdModelGetMaterial(const FMcdModel* Model);
 
-// A pair of two models that may touch: its models, the request (word 0:
-// contacts kept per pair, word 1: the face normals flag), the response data
-// (the contact group the dynamics made for it) and the caller's data.
-struct FMcdModelPair {
-  FMcdModel* Model1;
-  FMcdModel* Model2;
-  int Request[2];
-  void* ResponseData;
-  void* UserData;
-};
 // A new pair of the two models (request zero, no response data).
 FMcdModelPair* McdModelPairCreate(FMcdModel* Model1, FMcdModel* Model2);
 void McdModelPairDestroy(FMcdModelPair* Pair);

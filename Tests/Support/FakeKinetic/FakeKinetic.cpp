@@ -539,3 +539,11 @@ int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectRes
   Result->Touch = Count > 0;
   return Result->Touch;
 }
+
+// Triangle lists answer no contacts on the fake.
+int McdTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  Fake().Record("McdTriangleListIntersect", Pair);
+  Result->ContactCount = 0;
+  Result->Touch = 0;
+  return 0;
+}
