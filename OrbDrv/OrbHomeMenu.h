@@ -45,6 +45,11 @@ extern HomeMenuShowFn rso_ShowMenu;
 void RSOResolvedModuleOrbHM(const RSOObjectHeader* Module);
 void RSOUnresolvedModuleOrbHM();
 
+// The menu's last line, not a choice: which system ini this run reads and from
+// where ("Settings: Vmo.ini (flash)", "Settings: Default.ini (disc)" after a
+// damaged copy was passed over). Written into Out, cut to Size.
+void HomeMenuSettingsLine(char* Out, INT Size);
+
 // The archive reader (reading through the language's linear-load recording when
 // the disc has "../HomeMenu-<code>.lin" or its ".gz"); the code by the console
 // language: ENG, GER, FRA, SPA, ITA, NED (Japanese and others ENG).

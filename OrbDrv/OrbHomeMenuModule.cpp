@@ -2,11 +2,13 @@
 // keeps the module protocol (start and stop functions, "rso_Init" with the
 // allocate, free and load-file functions, "rso_ShowMenu" returning when the
 // menu closes, files asked for by name) and offers Resume, Reset and Return to
-// menu on a plain screen in the ROM font. Up and Down choose, A takes the
+// menu on a plain screen in the ROM font, with the system ini this run reads
+// on a line below them. Up and Down choose, A takes the
 // choice, B or HOME resumes. A pending power or reset request closes it.
 #include "OrbDrv/OrbHomeMenu.h"
 
 #include "Core/CoreInit.h"
+#include "Core/Foundation/FileManager.h"
 #include "GXRender/VideoBase.h"
 #include "OrbDrv/OrbDVDError.h"
 #include "OrbDrv/OrbFont.h"
@@ -15,6 +17,8 @@
 #include "Platform/PAD/KPAD.h"
 #include "Platform/PAD/WPAD.h"
 #include "Platform/VI/VIPresenter.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -48,6 +52,9 @@ void DrawMenu(OrbFont* Font, INT Selected) {
     const GXColor C = i == Selected ? GXColor{255, 210, 60, 255} : GXColor{160, 160, 160, 255};
     Font->DrawString(X, 230 + 40 * FLOAT(i), Items[i], C, OrbFont::JUSTIFY_Centre);
   }
+  char Settings[160];
+  HomeMenuSettingsLine(Settings, sizeof(Settings));
+  Font->DrawString(X, 230 + 40 * FLOAT(NumItems) + 30, Settings, GXColor{110, 110, 110, 255}, OrbFont::JUSTIFY_Centre);
   OrbBase::DoneRender(true);
   VIHostSetFrameKind(Kind);
   if (GOrbSystemScreenFrameEnd) GOrbSystemScreenFrameEnd();
@@ -98,5 +105,11 @@ const RSOExportEntry Exports[] = {
 const RSOBuiltInModule BuiltInMenu = {"OrbHomeMenu", MenuProlog, MenuEpilog, Exports, 2};
 
 }  // namespace
+
+void HomeMenuSettingsLine(char* Out, INT Size) {
+  if (Size <= 0) return;
+  const TCHAR* Origin = GFileManager && GIni[0] ? GFileManager->FileOrigin(GIni) : nullptr;
+  snprintf(Out, size_t(Size), "Settings: %s (%s)", GIni[0] ? GIni : "none", Origin ? Origin : "missing");
+}
 
 void RegisterBuiltInHomeMenu() { RSORegisterBuiltInModule(&BuiltInMenu); }

@@ -265,6 +265,12 @@ BEGIN_SCRIPT_EVENT(AActor, PostZULMessage, 0)
   SCRIPT_PARM(Message, 0)
 END_SCRIPT_EVENT(AActor, PostZULMessage)
 SCRIPT_EVENT_NO_PARMS(AActor, BaseChange, 0)
+BEGIN_SCRIPT_EVENT(AActor, KImpact, 0)
+  SCRIPT_PARM(Other, 0)
+  SCRIPT_PARM(Pos, 0)
+  SCRIPT_PARM(ImpactVel, 0)
+  SCRIPT_PARM(ImpactNorm, 0)
+END_SCRIPT_EVENT(AActor, KImpact)
 BEGIN_SCRIPT_EVENT(AActor, TraceTouch, 0)
   SCRIPT_PARM(Other, 0)
   SCRIPT_PARM(HitLocation, 0)
@@ -788,6 +794,11 @@ ACTOR_OTHER_EVENT(Detach)
 void AActor::eventBaseChange() {
   if (IsProbing(ENGINE_BaseChange))
     RaiseScriptEvent(this, ENGINE_BaseChange, nullptr);
+}
+
+void AActor::eventKImpact(AActor* Other, FVector Pos, FVector ImpactVel, FVector ImpactNorm) {
+  AActor_eventKImpact_Parms Parms{Other, Pos, ImpactVel, ImpactNorm};
+  RaiseScriptEvent(this, ENGINE_KImpact, &Parms);
 }
 
 void AActor::eventPostZULMessage(UObject* Message) {

@@ -131,6 +131,14 @@ struct AActor_eventPostZULMessage_Parms {
 struct AActor_eventTick_Parms {
   FLOAT DeltaTime;
 };
+// A rigid body of the actor hit something (velocity and position in engine
+// units).
+struct AActor_eventKImpact_Parms {
+  AActor* Other;
+  FVector Pos;
+  FVector ImpactVel;
+  FVector ImpactNorm;
+};
 
 // Network roles: an actor's LocalNetRole (its role on this machine) and
 // PeerNetRole (its role on the other side). In a standalone game actors are
@@ -706,6 +714,7 @@ public:
   void eventAttach(AActor* Other);
   void eventDetach(AActor* Other);
   void eventPostZULMessage(UObject* Message);
+  void eventKImpact(AActor* Other, FVector Pos, FVector ImpactVel, FVector ImpactNorm);
   void eventZoneChange(AZoneInfo* NewZone);
   void eventPhysicsVolumeChange(APhysicsVolume* NewVolume);
   // Start-up and end events of spawning and destroying (LevelSpawn.cpp).

@@ -18,13 +18,6 @@ FKineticGlobals* KGData = nullptr;
 
 namespace {
 
-// The world's body and contact-group callbacks and the bridge's callbacks
-// belong to the contact update; they do nothing until it lands.
-void RemoveActiveActorFromBody(FKdtBody*) {}
-void AddActiveActorFromBody(FKdtBody*) {}
-void DestroyContactGroupReferences(FKdtContactGroup*) {}
-int KPerPairCB(FMcdModelPair*, void*) { return 1; }
-int KPerContactCB(FMcdModelPair*, FMcdContact*, void*) { return 1; }
 // The asset factory's model callback; ragdoll assets come with the ragdolls.
 FMcdModel* KModelCreateFromMeFAssetPart(void*, FMcdGeometry*, FKdtWorld*, MeMatrix4*) { return nullptr; }
 
@@ -191,8 +184,8 @@ void KInitLevelKinetic(ULevel* Level) {
   KGData->ModelCount++;
   McdModelSetTransformPtr(Model, TM);
   McdModelUpdate(Model);
-  auto* UserData = (KineticModelUserData*)appMalloc(sizeof(KineticModelUserData), "KModelUserData");
-  UserData->OwnerActor = nullptr;
+  // Its paired-model lists take the world's pairs.
+  auto* UserData = new (appMalloc(sizeof(KineticModelUserData), "KModelUserData")) KineticModelUserData(nullptr);
   McdModelSetUserData(Model, UserData);
 
   int* Request = McdFrameworkGetDefaultRequestPtr(KGData->Framework);
@@ -227,9 +220,13 @@ void KTermLevelKinetic(ULevel* Level) {
     if (AActor* Actor = Level->Actors(i))
       KTermActorKinetic(Actor);
   if (FMcdModel* Model = Level->RigidBodyLevelModel) {
+    KGoodbyeAffectedPairs(Model, Level);
     FMcdGeometry* Geometry = McdModelGetGeometry(Model);
     MeMatrix4* TM = McdModelGetTransformPtr(Model);
-    appFree(McdModelGetUserData(Model));
+    if (auto* UserData = (KineticModelUserData*)McdModelGetUserData(Model)) {
+      UserData->~KineticModelUserData();
+      appFree(UserData);
+    }
     McdModelDestroy(Model);
     KGData->ModelCount--;
     Level->RigidBodyLevelModel = nullptr;

@@ -9,6 +9,7 @@
 
 #include "Core/Foundation/Array.h"
 #include "Core/Foundation/CoreTypes.h"
+#include "Core/Foundation/Map.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/Name.h"
 // The kit's car-wheel queries the car steering reads.
@@ -65,8 +66,6 @@ void KTermDetailOnlyDynamics(ULevel* Level);
 // The ragdoll and constraint set-ups; empty until those land.
 inline void KInitSkeletonKinetic(class USkeletalMeshInstance* Instance, AActor* Actor) {}
 inline void KInitConstraintKinetic(AKConstraint* Constraint) {}
-// Ends the collision pairs of the model; empty until the pairs land.
-inline void KGoodbyeAffectedPairs(FMcdModel* Model) {}
 // Ends the ragdoll of the actor's skeletal mesh instance.
 inline void KTermSkeletonKinetic(AActor* Actor) {
   if (GKineticCallHook)
@@ -77,16 +76,13 @@ inline void KTermConstraintKinetic(AKConstraint* Constraint) {
   if (GKineticCallHook)
     GKineticCallHook("KTermConstraintKinetic", (AActor*)Constraint, 0);
 }
-// Creates (1) or removes (0) the actor's contact generation.
-inline void KActorContactGen(AActor* Actor, INT bGenerate) {
-  if (GKineticCallHook)
-    GKineticCallHook("KActorContactGen", Actor, bGenerate);
-}
-// Releases the collision pairs that involve the actor.
-inline void KGoodbyeActorAffectedPairs(AActor* Actor) {
-  if (GKineticCallHook)
-    GKineticCallHook("KGoodbyeActorAffectedPairs", Actor, 0);
-}
+// Collision pairs and the contact update (KineticPairs.cpp). Each tells
+// GKineticCallHook first where it did as a stand-in.
+// Adds the actor to its level's contact-generation list (1, once) or
+// removes every occurrence (0).
+void KActorContactGen(AActor* Actor, INT bGenerate);
+// Ends every pair of the actor's model, or of its live ragdoll's bones.
+void KGoodbyeActorAffectedPairs(AActor* Actor);
 // Positions between world units and the kit's (one kit unit is 50 world units).
 inline void KU2MEPosition(FLOAT* Out, const FVector& In) {
   Out[0] = In.X * 0.02f;
@@ -112,11 +108,9 @@ inline UBOOL KRagdollSegmentCheck(AActor* Actor, const FLOAT* Start, const FLOAT
     GKineticCallHook("KRagdollSegmentCheck", Actor, 0);
   return GKineticSegmentHook ? GKineticSegmentHook(Actor, Start, End, Hit) : 0;
 }
-// Steps the level's rigid-body world by DeltaSeconds.
-inline void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds) {
-  if (GKineticCallHook)
-    GKineticCallHook("KTickLevelKinetic", nullptr, 0);
-}
+// Steps the level's rigid-body world by DeltaSeconds. Until the world step
+// lands it runs the contact update of the single pass.
+void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds);
 // Clears the level's flag that its rigid-body world was stepped this frame.
 inline void KClearLevelKineticStepped(ULevel* Level) {}
 // Draws the level's physics constraints, for debugging: draws nothing, only
@@ -317,3 +311,87 @@ void KLineDraw(FLOAT* Start, FLOAT* End, FLOAT R, FLOAT G, FLOAT B);
 inline UBOOL KDebugDrawing() { return KGData && KGData->DebugDrawFlags != 0; }
 // The physics console commands; 1 when handled.
 UBOOL KExecCommand(const TCHAR* Cmd, FOutputDevice* Out);
+
+// The bone models of a ragdoll as the pairs see them: one slot per bone
+// (empty ones null), the first and last bone with physics, the pairs the
+// ragdoll's set-up disabled. A skeletal mesh instance holds one while its
+// ragdoll is live.
+struct FKineticRagdollBones {
+  TArray<FMcdModel*> BoneModels;
+  INT FirstBone = 0;
+  INT LastBone = -1;
+  TMap<QWORD, INT> DisabledPairs;
+};
+
+// The key of a pair of models, the same in either order: the larger model
+// id in the high 32 bits, the smaller in the low.
+QWORD KModelsToKey(FMcdModel* M1, FMcdModel* M2);
+// The actor's model, or else its live ragdoll's bones (none until ragdolls
+// exist); 0 when it has neither.
+UBOOL GetModels(AActor* Actor, FMcdModel*& Model, FKineticRagdollBones*& Ragdoll);
+// Whether rigid bodies of the two actors may collide at all.
+UBOOL ActorsShouldCollide(AActor* A, AActor* B);
+// Whether the models' world boxes overlap on every axis (touching counts).
+UBOOL CheckModelOverlap(FMcdModel* M1, FMcdModel* M2);
+// Adds the candidate pairs of two sides (a model or a ragdoll each) to
+// List1 and List2: pairs in Disabled are skipped; with Check, bone pairs
+// whose boxes do not overlap are too.
+void GenerateOverlapPairs(FMcdModel* M1, FKineticRagdollBones* R1, FMcdModel* M2, FKineticRagdollBones* R2,
+                          TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, UBOOL bCheck,
+                          TMap<QWORD, INT>& Disabled);
+// The pairs of a ragdoll's own bones whose boxes overlap.
+void GenerateSelfOverlapPairs(FKineticRagdollBones* Ragdoll, TArray<FMcdModel*>& List1,
+                              TArray<FMcdModel*>& List2);
+// Starts a new pair: sorted by the models' sort keys, greeted, recorded in
+// both models' paired lists and in the level's pair map.
+void KHelloModelPair(FMcdModelPair* Pair, ULevel* Level);
+// Ends a pair and destroys it (with its contact group).
+void KGoodbyeModelPair(FMcdModelPair* Pair, ULevel* Level);
+// Ends the pair of the two models, if it lives.
+void KGoodbyePair(FMcdModel* M1, FMcdModel* M2, ULevel* Level);
+// Ends every pair of the model (in its owner's level).
+void KGoodbyeAffectedPairs(FMcdModel* Model, ULevel* Level);
+void KGoodbyeAffectedPairs(FMcdModel* Model);
+// Disables the pair of the two models (never greeted again until its key
+// leaves the level's disabled map) and ends it.
+void KDisablePairCollision(FMcdModel* M1, FMcdModel* M2, ULevel* Level);
+// Applies a new bBlockKinetic (the bRigidBodyContacts flag) to the actor's
+// contact generation and collision geometry.
+void KSetActorCollision(AActor* Actor, INT bBlock);
+// The contact update of one pass: the pairs of every listed actor whose
+// bKSubStepped equals Pass are found, greeted, kept or ended, and handed to
+// the narrow phase.
+void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass);
+// The world's body callbacks: an enabled body's actor joins its level's
+// contact generation, a disabled one's leaves it.
+void AddActiveActorFromBody(FKdtBody* Body);
+void RemoveActiveActorFromBody(FKdtBody* Body);
+// The world's callback for a contact group about to go: its pair forgets it.
+void DestroyContactGroupReferences(FKdtContactGroup* Group);
+
+// Contact generation (KineticContacts.cpp).
+// The narrow phase of the container's pairs and their dynamics contacts.
+void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level);
+// Intersects the container's pairs from Iterator on into Results and
+// Contacts; 1 when every pair is done, 0 when a buffer filled first.
+INT KIntersectEach(FMcdModelPairContainer* Container, INT* Iterator, FMcdIntersectResult* Results,
+                   INT* ResultCount, INT MaxResults, FMcdContact* Contacts, INT* ContactCount, INT MaxContacts);
+// The narrow phase of one pair; its touch flag.
+INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result);
+// An aggregate (the pair's first model) against anything, element by
+// element; at most 400 contacts.
+INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result);
+// Starts a temporary pair: ordered as its interaction asks, with the
+// default request.
+void KSimpleHello(FMcdModelPair* Pair);
+// The contact group of a pair (bodies, sort key, swapped flag, generator);
+// null when neither model has a body or both have the same one.
+FKdtContactGroup* CreateContactGroup(FKdtWorld* World, FMcdModelPair* Pair);
+// A collision contact into a dynamics contact with the given parameters.
+void ConvertCollisionContact(const FKdtContactParams* Params, const FMcdContact* Collision, FKdtContact* Contact,
+                             INT bSwapped);
+// Sets a contact's friction, restitution, softness and penetration from the
+// actors' parameters and reports impacts; 0 drops the contact.
+INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact);
+// Keeps every pair.
+INT KPerPairCB(FMcdIntersectResult* Result, FKdtContactGroup* Group);

@@ -7,12 +7,12 @@
 #include "Platform/Physics/KineticCollision.h"
 
 struct FMstBridge;
-struct FMcdContact;
+struct FKdtContact;
 
-// Told of each pair and each contact before it becomes a joint; a nonzero
-// answer keeps it.
-typedef int (*MstPerPairCB)(FMcdModelPair* Pair, void* UserData);
-typedef int (*MstPerContactCB)(FMcdModelPair* Pair, FMcdContact* Contact, void* UserData);
+// Told of each pair's contact group and of each contact once it has become
+// a dynamics contact; a nonzero answer keeps it.
+typedef int (*MstPerPairCB)(FMcdIntersectResult* Result, FKdtContactGroup* Group);
+typedef int (*MstPerContactCB)(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact);
 
 // A bridge for MaxMaterials materials (at least 1), every pair's contact
 // parameters zero.

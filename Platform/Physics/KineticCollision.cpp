@@ -80,6 +80,56 @@ void MergeBounds(const FMcdGeometry* G, const MeMatrix4 TM, float* Min, float* M
   }
 }
 
+constexpr int MCD_TypeCount = 9;
+
+// The kit keeps one framework; pairs find its default request through it.
+FMcdFramework* GFramework = nullptr;
+
+int PrimitivesPairIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  return McdPrimitivesIntersect(Pair->Model1, Pair->Model2, Result);
+}
+
+// Aggregates are intersected element by element by their users' routine
+// (the engine's); the entries only say that such pairs meet.
+int NoContactIntersect(FMcdModelPair*, FMcdIntersectResult* Result) {
+  Result->Touch = 0;
+  Result->ContactCount = 0;
+  return 0;
+}
+
+bool IsPrimitive(int Type) {
+  return Type == MCD_Sphere || Type == MCD_Box || Type == MCD_Cylinder || Type == MCD_Sphyl;
+}
+
+// Which geometry types meet and how: primitives with one another; triangle
+// lists second against primitives and convex meshes (a box's is the
+// engine's own test); aggregates first against every shape.
+struct FInteractionTable {
+  FMcdInteractions Table[MCD_TypeCount][MCD_TypeCount];
+  FInteractionTable() {
+    for (int a = 0; a < MCD_TypeCount; a++)
+      for (int b = 0; b < MCD_TypeCount; b++) {
+        FMcdInteractions& E = Table[a][b];
+        E = FMcdInteractions{nullptr, 0, 1};
+        const bool bShapeA = a != MCD_Null && a != MCD_Plane, bShapeB = b != MCD_Null && b != MCD_Plane;
+        if (!bShapeA || !bShapeB)
+          continue;
+        if (a == MCD_Aggregate || b == MCD_Aggregate) {
+          E.Intersect = NoContactIntersect;
+          E.bSwap = a != MCD_Aggregate;
+        } else if (a == MCD_TriangleList || b == MCD_TriangleList) {
+          if (a == b)
+            continue;
+          E.Intersect = McdTriangleListIntersect;
+          E.bSwap = a == MCD_TriangleList;
+        } else if (IsPrimitive(a) && IsPrimitive(b)) {
+          E.Intersect = PrimitivesPairIntersect;
+        }
+      }
+  }
+};
+const FInteractionTable GInteractions;
+
 void RegisterTypes(FMcdFramework* Framework, std::initializer_list<int> Types) {
   for (int Type : Types)
     Framework->RegisteredTypes |= 1u << Type;
@@ -94,6 +144,7 @@ FMcdFramework* McdInit(int MaxTypes, int MaxPairs, int MaxModels, float LengthSc
   FMcdFramework* Framework = MeNew<FMcdFramework>();
   if (Framework)
     Framework->LengthScale = LengthScale;
+  GFramework = Framework;
   return Framework;
 }
 
@@ -101,6 +152,8 @@ void McdTerm(FMcdFramework* Framework) {
   if (!Framework)
     return;
   MeDelete(Framework->NullGeometry);
+  if (GFramework == Framework)
+    GFramework = nullptr;
   MeDelete(Framework);
 }
 
@@ -419,11 +472,68 @@ int McdGMDestroyGeometry(FMcdGeomMan* Manager, const char* Name) {
   return 1;
 }
 
+int McdModelGetSortKey(const FMcdModel* Model) { return int(Model->Id & 0xffffu); }
+int McdModelGetMaterial(const FMcdModel*) { return 0; }
+
+FMcdModelPair* McdModelPairCreate(FMcdModel* Model1, FMcdModel* Model2) {
+  return MeNew<FMcdModelPair>(FMcdModelPair{Model1, Model2, {0, 0}, nullptr, nullptr});
+}
+void McdModelPairDestroy(FMcdModelPair* Pair) { MeDelete(Pair); }
+
+void McdHello(FMcdModelPair* Pair) {
+  const FMcdFramework* Framework = GFramework;
+  const FMcdInteractions* Entry =
+      McdFrameworkGetInteractions(Framework, Pair->Model1->Geometry->Type, Pair->Model2->Geometry->Type);
+  if (Entry && Entry->bSwap)
+    std::swap(Pair->Model1, Pair->Model2);
+  if (Framework) {
+    Pair->Request[0] = Framework->DefaultRequest[0];
+    Pair->Request[1] = Framework->DefaultRequest[1];
+  }
+}
+// Pairs keep no narrow-phase state between steps here.
+void McdGoodbye(FMcdModelPair*) {}
+
+const FMcdInteractions* McdFrameworkGetInteractions(const FMcdFramework*, int Type1, int Type2) {
+  if (Type1 < 0 || Type2 < 0 || Type1 >= MCD_TypeCount || Type2 >= MCD_TypeCount)
+    return nullptr;
+  return &GInteractions.Table[Type1][Type2];
+}
+
+FMcdFramework* McdFrameworkGetCurrent() { return GFramework; }
+
 FMcdModelPairContainer* McdModelPairContainerCreate(int Capacity) {
-  return MeNew<FMcdModelPairContainer>(FMcdModelPairContainer{Capacity});
+  FMcdModelPairContainer* Container = MeNew<FMcdModelPairContainer>();
+  if (Container) {
+    Container->Capacity = Capacity;
+    Container->Staying.reserve(Capacity > 0 ? Capacity : 0);
+  }
+  return Container;
 }
 void McdModelPairContainerDestroy(FMcdModelPairContainer* Container) { MeDelete(Container); }
 int McdModelPairContainerGetCapacity(const FMcdModelPairContainer* Container) { return Container->Capacity; }
+void McdModelPairContainerReset(FMcdModelPairContainer* Container) {
+  Container->Hello.clear();
+  Container->Staying.clear();
+}
+void McdModelPairContainerInsertHelloPair(FMcdModelPairContainer* Container, FMcdModelPair* Pair) {
+  Container->Hello.push_back(Pair);
+}
+void McdModelPairContainerInsertStayingPair(FMcdModelPairContainer* Container, FMcdModelPair* Pair) {
+  Container->Staying.push_back(Pair);
+}
+int McdModelPairContainerGetHelloCount(const FMcdModelPairContainer* Container) {
+  return (int)Container->Hello.size();
+}
+int McdModelPairContainerGetStayingEnd(const FMcdModelPairContainer* Container) {
+  return (int)(Container->Hello.size() + Container->Staying.size());
+}
+FMcdModelPair* McdModelPairContainerGetPair(const FMcdModelPairContainer* Container, int Index) {
+  const int Hello = (int)Container->Hello.size();
+  if (Index < 0 || Index >= Hello + (int)Container->Staying.size())
+    return nullptr;
+  return Index < Hello ? Container->Hello[Index] : Container->Staying[Index - Hello];
+}
 
 int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int Count, FMcdContact* Out,
                        const int* Request, float LengthScale) {

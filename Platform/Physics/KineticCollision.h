@@ -16,6 +16,7 @@ struct FMcdModelPair;
 struct FMcdModelPairContainer;
 struct FMcdGeomMan;
 struct FMcdUserTriangle;
+struct FMcdIntersectResult;
 
 // Geometry type ids, in the order the registrations below give them.
 enum EMcdGeometryType {
@@ -170,21 +171,49 @@ int McdGMKnowsGeometry(FMcdGeomMan* Manager, FMcdGeometry* Geometry, int bForget
 // Destroys the geometry of Name when nothing references it; 1 if it went.
 int McdGMDestroyGeometry(FMcdGeomMan* Manager, const char* Name);
 
-// A pair of two models that may touch: its models, the request (word 0:
-// contacts kept per pair, word 1: the face normals flag), the response data
-// (the contact group the dynamics made for it) and the caller's data.
-struct FMcdModelPair {
-  FMcdModel* Model1;
-  FMcdModel* Model2;
-  int Request[2];
-  void* ResponseData;
-  void* UserData;
-};
+// The sort key of a model (16 bits): its id's low half.
+int McdModelGetSortKey(const FMcdModel* Model);
+// The material of a model: every model is material 0.
+int McdModelGetMaterial(const FMcdModel* Model);
 
-// A container of model pairs with room for Capacity pairs.
+// A new pair of the two models (request zero, no response data).
+FMcdModelPair* McdModelPairCreate(FMcdModel* Model1, FMcdModel* Model2);
+void McdModelPairDestroy(FMcdModelPair* Pair);
+// Starts a pair: its models in the order their interaction asks for, and
+// the framework's default request.
+void McdHello(FMcdModelPair* Pair);
+// Ends a pair's narrow-phase state (the pair stays for its owner).
+void McdGoodbye(FMcdModelPair* Pair);
+
+// The narrow phase of a pair into its result; returns the touch flag.
+typedef int (*McdIntersectFn)(FMcdModelPair* Pair, FMcdIntersectResult* Result);
+// What the framework knows of a pair of geometry types: the intersection
+// (none: such models never touch), whether the pair wants its models in the
+// other order, and whether its contacts are simplified to the request.
+struct FMcdInteractions {
+  McdIntersectFn Intersect;
+  int bSwap;
+  int bCull;
+};
+const FMcdInteractions* McdFrameworkGetInteractions(const FMcdFramework* Framework, int Type1, int Type2);
+// The framework that McdInit made last (the kit keeps one).
+FMcdFramework* McdFrameworkGetCurrent();
+
+// A container of model pairs with room for Capacity pairs, sorted for the
+// narrow phase into hello pairs and staying pairs (in that order). It grows
+// when more pairs come than its capacity.
 FMcdModelPairContainer* McdModelPairContainerCreate(int Capacity);
 void McdModelPairContainerDestroy(FMcdModelPairContainer* Container);
 int McdModelPairContainerGetCapacity(const FMcdModelPairContainer* Container);
+// Empties it.
+void McdModelPairContainerReset(FMcdModelPairContainer* Container);
+void McdModelPairContainerInsertHelloPair(FMcdModelPairContainer* Container, FMcdModelPair* Pair);
+void McdModelPairContainerInsertStayingPair(FMcdModelPairContainer* Container, FMcdModelPair* Pair);
+// Pairs are numbered from 0: the hello pairs first, then the staying ones;
+// the staying pairs end at StayingEnd.
+int McdModelPairContainerGetHelloCount(const FMcdModelPairContainer* Container);
+int McdModelPairContainerGetStayingEnd(const FMcdModelPairContainer* Container);
+FMcdModelPair* McdModelPairContainerGetPair(const FMcdModelPairContainer* Container, int Index);
 
 // A collision contact: position, unit normal from the pair's second model
 // towards the first, separation (negative when penetrating), the dimension

@@ -70,4 +70,7 @@ struct FMcdGeomMan {
 
 struct FMcdModelPairContainer {
   int Capacity;
+  // Hello pairs, then staying pairs.
+  std::vector<FMcdModelPair*, FMeAllocator<FMcdModelPair*>> Hello;
+  std::vector<FMcdModelPair*, FMeAllocator<FMcdModelPair*>> Staying;
 };

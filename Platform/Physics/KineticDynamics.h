@@ -46,7 +46,8 @@ void KdtWorldSetContactGroupDestroyCallback(FKdtWorld* World, KdtContactGroupCal
 void KdtWorldStep(FKdtWorld* World, float Step);
 int KdtWorldGetBodyCount(const FKdtWorld* World);
 
-// A body at the origin with unit mass and inertia, enabled.
+// A body at the origin with unit mass and inertia, disabled (enabling it
+// tells the world's body-enabled callback).
 FKdtBody* KdtBodyCreate(FKdtWorld* World);
 // Destroys the body; its joints lose it.
 void KdtBodyDestroy(FKdtBody* Body);
@@ -92,6 +93,7 @@ float KdtBodyGetAngularVelocityDamping(const FKdtBody* Body);
 void KdtBodyEnableNonSphericalInertia(FKdtBody* Body);
 void KdtBodyDisableNonSphericalInertia(FKdtBody* Body);
 int KdtBodyIsNonSphericalInertiaEnabled(const FKdtBody* Body);
+// The world's body callbacks hear of each change of state.
 void KdtBodyEnable(FKdtBody* Body);
 void KdtBodyDisable(FKdtBody* Body);
 int KdtBodyIsEnabled(const FKdtBody* Body);
@@ -156,8 +158,12 @@ void KdtContactGroupGetContact(FKdtContactGroup* Group, int Index, MeVector3 Pos
 // Disables and destroys a contact group (its constraint).
 void KdtContactGroupDestroy(FKdtContactGroup* Group);
 
-// Contact parameters of a pair of materials; plain data that both kits
-// share.
+// Contact parameters of a pair of materials, and of each contact; plain
+// data that both kits share. Type 0 is frictionless, 2 has friction in two
+// directions. Friction model 0 is box friction (Friction and Friction2 are
+// the force limits along the two directions), 1 Coulomb friction
+// (FrictionCoeff and FrictionCoeff2 times the normal force). Slip lets a
+// contact creep at a speed proportional to the friction force.
 struct FKdtContactParams {
   int Type;
   int FrictionModel;
@@ -165,9 +171,82 @@ struct FKdtContactParams {
   float Softness;
   float Friction;
   float Restitution;
+  float FrictionCoeff2;
+  float Friction2;
+  float Slip;
+  float Slip2;
+  float MaxAdhesiveForce;
 };
+// The kit's defaults: frictionless, rigid, no bounce, no adhesion.
+inline void KdtContactParamsReset(FKdtContactParams* Params) { *Params = FKdtContactParams{}; }
 inline void KdtContactParamsSetType(FKdtContactParams* Params, int Type) { Params->Type = Type; }
 inline void KdtContactParamsSetFrictionModel(FKdtContactParams* Params, int Model) { Params->FrictionModel = Model; }
-inline void KdtContactParamsSetFrictionCoeff(FKdtContactParams* Params, float Coeff) { Params->FrictionCoeff = Coeff; }
+// The coefficient, friction and slip setters set both directions; the
+// Primary and Secondary ones one each.
+inline void KdtContactParamsSetFrictionCoeff(FKdtContactParams* Params, float Coeff) {
+  Params->FrictionCoeff = Params->FrictionCoeff2 = Coeff;
+}
+inline void KdtContactParamsSetPrimaryFrictionCoeff(FKdtContactParams* Params, float Coeff) {
+  Params->FrictionCoeff = Coeff;
+}
+inline void KdtContactParamsSetSecondaryFrictionCoeff(FKdtContactParams* Params, float Coeff) {
+  Params->FrictionCoeff2 = Coeff;
+}
 inline void KdtContactParamsSetSoftness(FKdtContactParams* Params, float Softness) { Params->Softness = Softness; }
-inline void KdtContactParamsSetFriction(FKdtContactParams* Params, float Friction) { Params->Friction = Friction; }
+inline void KdtContactParamsSetFriction(FKdtContactParams* Params, float Friction) {
+  Params->Friction = Params->Friction2 = Friction;
+}
+inline void KdtContactParamsSetSlip(FKdtContactParams* Params, float Slip) { Params->Slip = Params->Slip2 = Slip; }
+inline void KdtContactParamsSetPrimarySlip(FKdtContactParams* Params, float Slip) { Params->Slip = Slip; }
+inline void KdtContactParamsSetSecondarySlip(FKdtContactParams* Params, float Slip) { Params->Slip2 = Slip; }
+inline void KdtContactParamsSetRestitution(FKdtContactParams* Params, float Restitution) {
+  Params->Restitution = Restitution;
+}
+inline void KdtContactParamsSetMaxAdhesiveForce(FKdtContactParams* Params, float Force) {
+  Params->MaxAdhesiveForce = Force;
+}
+
+// A contact of a contact group: where and along which normal (from the
+// group's second body, or the world, towards its first), how deep, the
+// primary friction direction when one is set, the velocity of the surface
+// the first body rests on (for a surface that moves without a body), its
+// parameters and the force it put on the group's first body in the last
+// step.
+struct FKdtContact {
+  MeVector3 Position;
+  MeVector3 Normal;
+  float Penetration;
+  MeVector3 Direction;
+  int bDirection;
+  MeVector3 WorldVelocity;
+  FKdtContactParams Params;
+  MeVector3 Force;
+};
+inline void KdtContactSetDirection(FKdtContact* Contact, float X, float Y, float Z) {
+  Contact->Direction[0] = X;
+  Contact->Direction[1] = Y;
+  Contact->Direction[2] = Z;
+  Contact->bDirection = 1;
+}
+
+// A new contact group of the world without bodies or contacts, disabled;
+// null when none can be made. Its bodies are set as any joint's
+// (KdtConstraintSetBodies on its constraint); it acts while enabled.
+FKdtContactGroup* KdtContactGroupCreate(FKdtWorld* World);
+// The order in which the solver takes the group; whether its bodies are in
+// the other order than its maker's models; the maker's record (the model
+// pair that made it).
+void KdtContactGroupSetSortKey(FKdtContactGroup* Group, int Key);
+int KdtContactGroupGetSortKey(FKdtContactGroup* Group);
+void KdtContactGroupSetSwapped(FKdtContactGroup* Group, int bSwapped);
+int KdtContactGroupIsSwapped(FKdtContactGroup* Group);
+void KdtContactGroupSetGenerator(FKdtContactGroup* Group, void* Generator);
+void* KdtContactGroupGetGenerator(FKdtContactGroup* Group);
+// A new contact at the end of the group (zeroed); null when none can be made.
+FKdtContact* KdtContactGroupCreateContact(FKdtContactGroup* Group);
+void KdtContactGroupDestroyContact(FKdtContactGroup* Group, FKdtContact* Contact);
+// The group's contacts in order; null past the last.
+FKdtContact* KdtContactGroupGetFirstContact(FKdtContactGroup* Group);
+FKdtContact* KdtContactGroupGetNextContact(FKdtContactGroup* Group, FKdtContact* Contact);
+// Destroys every contact of the group.
+void KdtContactGroupReset(FKdtContactGroup* Group);

@@ -133,3 +133,18 @@ TEST_F(OrbHomeMenuTest, TheRecordingIsChosenByTheConsoleLanguage) {
   ASSERT_NE(GHomeMenuLinear, nullptr);
   EXPECT_EQ(GHomeMenuLinear->LinearFilename, FString("../HomeMenu-NED.lin"));
 }
+
+// The menu's last line names the system ini the run reads and where it lies;
+// a name the file manager cannot serve says so, and the line fits its buffer.
+TEST_F(OrbHomeMenuTest, TheSettingsLineNamesTheSystemIniAndItsOrigin) {
+  TCHAR Saved[INI_NAME_SIZE];
+  appStrcpy(Saved, GIni);
+  appStrcpy(GIni, "NoSuchSettings.ini");
+  char Line[64];
+  HomeMenuSettingsLine(Line, sizeof(Line));
+  EXPECT_STREQ(Line, "Settings: NoSuchSettings.ini (missing)");
+  char Short[12];
+  HomeMenuSettingsLine(Short, sizeof(Short));
+  EXPECT_STREQ(Short, "Settings: N");
+  appStrcpy(GIni, Saved);
+}

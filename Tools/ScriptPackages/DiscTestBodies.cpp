@@ -947,9 +947,24 @@ std::vector<BYTE> DiscMarksmanTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event KImpact(Actor Other, vector Pos, vector ImpactVel, vector ImpactNorm),
+// of DiscImpactCrate:
+//   Warn("DiscImpactCrate: KImpact velocity " $ ImpactVel);
+std::vector<BYTE> DiscImpactCrateKImpact(UFunction* Function) {
+  UProperty* ImpactVel = Property(Function, "ImpactVel");
+  FScriptAssembler A;
+  AssembleWarn(A, {"DiscImpactCrate: KImpact velocity ",
+                   FSaid(std::function<void(FScriptAssembler&)>([ImpactVel](FScriptAssembler& B) {
+                     B.PrimitiveCast(CST_VectorToString).LocalVariable(Handle(ImpactVel));
+                   }))});
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
 }  // namespace
 
 void AddDiscTestBodies(FScriptPackageComposer& Composer) {
+  Composer.AddBody("DiscImpactCrateKImpact", DiscImpactCrateKImpact);
   Composer.AddBody("DiscTravellerTick", DiscTravellerTick);
   Composer.AddBody("DiscGameTick", DiscGameTick);
   Composer.AddBody("DiscCheckpointedTick", DiscCheckpointedTick);

@@ -738,8 +738,11 @@ bool AddTrooper(UPackage* Map, UClass* TrooperClass, UClass* RifleClass, UClass*
 // The physics map's rigid bodies in the first room: a 64-unit cube blocking
 // volume on the floor and, on top of it, DiscTest.DiscCrate0 in mode 13 with
 // plain parameters and DiscWorld's crate mesh (only its name is needed here:
-// the map imports it), both with bRigidBodyContacts.
-bool AddRigidBodies(UPackage* Map, UClass* CrateClass, FString* Error) {
+// the map imports it), both with bRigidBodyContacts; and
+// DiscTest.DiscImpactCrate0 with the same mesh sunk 1 unit into the floor at
+// (400, -320), colliding with actors, awake and falling at 500 units a
+// second, reporting impacts above 5.
+bool AddRigidBodies(UPackage* Map, UClass* CrateClass, UClass* ImpactCrateClass, FString* Error) {
   ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
   AActor* Crate =
       Cast<AActor>(UObject::StaticFindObject(CrateClass, Map, *FString::Printf("%s0", CrateClass->GetName()), 1));
@@ -766,11 +769,34 @@ bool AddRigidBodies(UPackage* Map, UClass* CrateClass, FString* Error) {
   Volume->XLevel = Level;
   Level->Actors.AddItem(Volume);
   Crate->Location = FVector(256.f, 256.f, -192.f);
+  Crate->DrawScale = 1.f;  // without it the crate's collision box would have no size
+  Crate->DrawScale3D = FVector(1.f, 1.f, 1.f);
   Crate->DrawType = 8;  // a static mesh
   Crate->StaticMesh = Mesh;
   Crate->PhysicsMode = PHYS_Kinetic;
   Crate->RigidBodyParams = Params;
   Crate->ActorFlags3 |= AActor::bRigidBodyContacts;
+
+  AActor* Impact = Cast<AActor>(
+      UObject::StaticFindObject(ImpactCrateClass, Map, *FString::Printf("%s0", ImpactCrateClass->GetName()), 1));
+  UKineticParams* ImpactParams = (UKineticParams*)UObject::StaticConstructObject(
+      UKineticParams::StaticClass(), Map, FName("KineticParams1"), MapObjectFlags);
+  if (!Impact || !ImpactParams) {
+    *Error = FString::Printf("map %s: cannot make its impact crate", Map->GetName());
+    return false;
+  }
+  ImpactParams->StartFlags |= UKineticParams::bKStartAwake;
+  ImpactParams->KStartVelocity = FVector(0.f, 0.f, -500.f);
+  ImpactParams->KImpactThreshold = 5.f;
+  Impact->Location = FVector(400.f, -320.f, -257.f);
+  Impact->DrawScale = 1.f;
+  Impact->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Impact->DrawType = 8;
+  Impact->StaticMesh = Mesh;
+  Impact->PhysicsMode = PHYS_Kinetic;
+  Impact->RigidBodyParams = ImpactParams;
+  Impact->ActorFlags2 |= AActor::bCollidesWithActors;  // only actors that collide generate contacts
+  Impact->ActorFlags3 |= AActor::bRigidBodyContacts;
   return true;
 }
 
@@ -835,7 +861,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
   for (const char* Name :
-       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCrate", "DiscCheckpointed", "DiscSoundMaker",
+       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCrate", "DiscImpactCrate", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
         "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs",
@@ -873,6 +899,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* RifleFire = DiscClass("DiscRifleFire");
   UClass* Trooper = DiscClass("DiscTrooper");
   UClass* Crate = DiscClass("DiscCrate");
+  UClass* ImpactCrate = DiscClass("DiscImpactCrate");
   UClass* Smoke = DiscClass("DiscSmoke");
   UClass* SmokePuffs = DiscClass("DiscSmokePuffs");
   UClass* OutdoorTracer = DiscClass("DiscOutdoorTracer");
@@ -909,7 +936,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
        true},
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
-      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate}, true, false}, false},
+      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate}, true, false}, false},
       {"DiscOutdoorMap", {"DiscTest.DiscGame", {OutdoorTracer}, true, false, true}, false},
   };
   for (const FMap& M : Maps) {
@@ -927,7 +954,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                                        !AddTrooper(Map, Trooper, Rifle, RifleFire, Error) ||
                                        !AddSmoke(Map, Smoke, SmokePuffs, Error))))))
       return false;
-    if (M.Name == "DiscKineticMap" && !AddRigidBodies(Map, Crate, Error))
+    if (M.Name == "DiscKineticMap" && !AddRigidBodies(Map, Crate, ImpactCrate, Error))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

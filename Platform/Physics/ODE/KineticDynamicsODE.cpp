@@ -6,6 +6,7 @@
 // auto-disable stays off: the engine decides when bodies sleep.
 #include "Platform/Physics/CarWheel.h"
 #include "Platform/Physics/KineticCollisionObjects.h"
+#include "Platform/Physics/KineticContactStore.h"
 
 #include <ode/ode.h>
 
@@ -28,6 +29,17 @@ struct FKdtWorld {
   KdtBodyCallback OnEnable = nullptr;
   KdtContactGroupCallback OnGroupDestroy = nullptr;
   std::vector<FKdtBody*> Bodies;
+  // The contact joints of the step in progress, made from the enabled
+  // contact groups and emptied after it, with the feedback of each.
+  dJointGroupID ContactJoints = nullptr;
+  struct FStepContact {
+    FKdtContact* Contact;
+    dJointID Joint;
+    dJointID Adhesion;
+    dJointFeedback Feedback;
+    dJointFeedback AdhesionFeedback;
+  };
+  std::vector<FStepContact> StepContacts;
 };
 
 struct FKdtBody {
@@ -63,18 +75,9 @@ struct FKdtConstraint {
   float Axes[2][6] = {{0, 0, 1, 1, 0, 0}, {0, 0, 1, 1, 0, 0}};
 };
 
-// A contact of a contact group: position, unit normal and the force on the
-// group's first body.
-struct FKdtContact {
-  float Position[3];
-  float Normal[3];
-  float Force[3];
-};
-
 struct FKdtContactGroup {
   FKdtConstraint Constraint;
-  int Count;
-  std::vector<FKdtContact> Contacts;
+  FKdtContactStore Store;
 };
 
 namespace {
@@ -185,6 +188,127 @@ void UpdateAngular3(FKdtConstraint* C, float Step) {
   }
 }
 
+// One ODE contact joint for each contact of every enabled contact group:
+// box friction as force limits, Coulomb friction as ODE's friction pyramid
+// scaled by the normal force, slip, bounce, the softness as the contact's
+// CFM, the primary direction when set, and the velocity of a moving surface
+// as the contact's motion. An adhesive force is a motor along the normal
+// limited to it, holding the bodies together up to that force.
+void MakeContactJoints(FKdtWorld* World) {
+  World->StepContacts.clear();
+  std::vector<FKdtContactGroup*> Groups;
+  for (FKdtBody* Body : World->Bodies)
+    for (FKdtConstraint* C : Body->Constraints)
+      if (C->Type == KDT_ContactGroup && C->bEnabled && C->Bodies[0] == Body)
+        Groups.push_back(reinterpret_cast<FKdtContactGroup*>(C));
+  size_t Count = 0;
+  for (FKdtContactGroup* G : Groups)
+    Count += G->Store.Contacts.size();
+  if (!Count)
+    return;
+  if (!World->ContactJoints)
+    World->ContactJoints = dJointGroupCreate(0);
+  // Feedback records must stay where they are while ODE points at them.
+  World->StepContacts.reserve(Count);
+  for (FKdtContactGroup* G : Groups) {
+    dBodyID B1 = G->Constraint.Bodies[0]->Body;
+    dBodyID B2 = G->Constraint.Bodies[1] ? G->Constraint.Bodies[1]->Body : nullptr;
+    for (FKdtContact* K : G->Store.Contacts) {
+      const FKdtContactParams& P = K->Params;
+      dContact C;
+      std::memset(&C, 0, sizeof(C));
+      for (int i = 0; i < 3; i++) {
+        C.geom.pos[i] = K->Position[i];
+        C.geom.normal[i] = K->Normal[i];
+      }
+      C.geom.depth = K->Penetration;
+      auto Limit = [](float F) { return F >= 3.0e38f ? dInfinity : (dReal)F; };
+      if (P.Type == 2) {
+        C.surface.mode |= dContactMu2;
+        if (P.FrictionModel == 1) {
+          C.surface.mode |= dContactApprox1;
+          C.surface.mu = Limit(P.FrictionCoeff);
+          C.surface.mu2 = Limit(P.FrictionCoeff2);
+        } else {
+          C.surface.mu = Limit(P.Friction);
+          C.surface.mu2 = Limit(P.Friction2);
+        }
+        // Slip: the contact gives way at slip x force along the direction.
+        if (P.Slip > 0.f) {
+          C.surface.mode |= dContactSlip1;
+          C.surface.slip1 = P.Slip;
+        }
+        if (P.Slip2 > 0.f) {
+          C.surface.mode |= dContactSlip2;
+          C.surface.slip2 = P.Slip2;
+        }
+      }
+      if (P.Restitution > 0.f) {
+        C.surface.mode |= dContactBounce;
+        C.surface.bounce = P.Restitution;
+      }
+      if (P.Softness > 0.f) {
+        C.surface.mode |= dContactSoftCFM;
+        C.surface.soft_cfm = P.Softness;
+      }
+      // The friction directions: the one set, else a pair across the normal,
+      // so that a moving surface's velocity can be split along them.
+      dVector3 Dir1, Dir2;
+      const dVector3 N = {K->Normal[0], K->Normal[1], K->Normal[2], 0};
+      if (K->bDirection) {
+        for (int i = 0; i < 3; i++)
+          Dir1[i] = K->Direction[i];
+        Dir2[0] = N[1] * Dir1[2] - N[2] * Dir1[1];
+        Dir2[1] = N[2] * Dir1[0] - N[0] * Dir1[2];
+        Dir2[2] = N[0] * Dir1[1] - N[1] * Dir1[0];
+      } else {
+        dPlaneSpace(N, Dir1, Dir2);
+      }
+      const dReal* W = nullptr;
+      const dVector3 WV = {K->WorldVelocity[0], K->WorldVelocity[1], K->WorldVelocity[2], 0};
+      if (WV[0] != 0 || WV[1] != 0 || WV[2] != 0)
+        W = WV;
+      if (K->bDirection || W) {
+        C.surface.mode |= dContactFDir1;
+        for (int i = 0; i < 3; i++)
+          C.fdir1[i] = Dir1[i];
+      }
+      if (W) {
+        C.surface.mode |= dContactMotion1 | dContactMotion2 | dContactMotionN;
+        C.surface.motion1 = Dot3(WV, Dir1);
+        C.surface.motion2 = Dot3(WV, Dir2);
+        C.surface.motionN = Dot3(WV, N);
+      }
+      FKdtWorld::FStepContact& S = World->StepContacts.emplace_back();
+      S.Contact = K;
+      S.Joint = dJointCreateContact(World->World, World->ContactJoints, &C);
+      dJointAttach(S.Joint, B1, B2);
+      dJointSetFeedback(S.Joint, &S.Feedback);
+      S.Adhesion = nullptr;
+      if (P.MaxAdhesiveForce > 0.f) {
+        S.Adhesion = dJointCreateLMotor(World->World, World->ContactJoints);
+        dJointAttach(S.Adhesion, B1, B2);
+        dJointSetLMotorNumAxes(S.Adhesion, 1);
+        dJointSetLMotorAxis(S.Adhesion, 0, 0, N[0], N[1], N[2]);
+        dJointSetLMotorParam(S.Adhesion, dParamVel, 0);
+        dJointSetLMotorParam(S.Adhesion, dParamFMax, P.MaxAdhesiveForce);
+        dJointSetFeedback(S.Adhesion, &S.AdhesionFeedback);
+      }
+    }
+  }
+}
+
+// Each contact's force on its group's first body in the step just taken;
+// the step's joints go.
+void ReadContactForces(FKdtWorld* World) {
+  for (FKdtWorld::FStepContact& S : World->StepContacts)
+    for (int i = 0; i < 3; i++)
+      S.Contact->Force[i] = (float)(S.Feedback.f1[i] + (S.Adhesion ? S.AdhesionFeedback.f1[i] : 0));
+  World->StepContacts.clear();
+  if (World->ContactJoints)
+    dJointGroupEmpty(World->ContactJoints);
+}
+
 void DetachConstraint(FKdtConstraint* C) {
   for (FKdtBody* Body : C->Bodies)
     if (Body)
@@ -218,6 +342,8 @@ void KdtWorldDestroy(FKdtWorld* World) {
     return;
   while (!World->Bodies.empty())
     KdtBodyDestroy(World->Bodies.back());
+  if (World->ContactJoints)
+    dJointGroupDestroy(World->ContactJoints);
   dWorldDestroy(World->World);
   MeDelete(World);
   if (--GLiveWorlds == 0)
@@ -263,7 +389,9 @@ void KdtWorldStep(FKdtWorld* World, float Step) {
       const dReal* W = dBodyGetAngularVel(Body->Body);
       dBodySetAngularVel(Body->Body, W[0] * A, W[1] * A, W[2] * A);
     }
+    MakeContactJoints(World);
     dWorldStep(World->World, Step);
+    ReadContactForces(World);
   }
   for (FKdtBody* Body : World->Bodies)
     ReadTransform(Body);
@@ -278,6 +406,8 @@ FKdtBody* KdtBodyCreate(FKdtWorld* World) {
   Body->World = World;
   Body->Body = dBodyCreate(World->World);
   dBodySetData(Body->Body, Body);
+  // Disabled until enabled, so that enabling it tells the world.
+  dBodyDisable(Body->Body);
   WriteMass(Body);
   ReadTransform(Body);
   World->Bodies.push_back(Body);
@@ -441,15 +571,16 @@ FKdtBody* KdtConstraintGetBody(const FKdtConstraint* Constraint, int Which) {
 // No asset describes joints yet.
 FKdtConstraint* KdtConstraintCreateFromMeFJoint(void*, FKdtWorld*, FKdtBody*, FKdtBody*) { return nullptr; }
 
-int KdtContactGroupGetCount(FKdtContactGroup* Group) { return Group ? Group->Count : 0; }
+int KdtContactGroupGetCount(FKdtContactGroup* Group) { return Group ? (int)Group->Store.Contacts.size() : 0; }
 FKdtContactGroup* KdtConstraintDCastContactGroup(FKdtConstraint* Constraint) {
   return Constraint && Constraint->Type == KDT_ContactGroup ? reinterpret_cast<FKdtContactGroup*>(Constraint) : nullptr;
 }
 FKdtConstraint* KdtContactGroupGetConstraint(FKdtContactGroup* Group) { return Group ? &Group->Constraint : nullptr; }
 void KdtContactGroupGetContact(FKdtContactGroup* Group, int Index, MeVector3 Position, MeVector3 Normal,
                                MeVector3 Force) {
-  const FKdtContact Zero = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-  const FKdtContact& C = Index >= 0 && Index < (int)Group->Contacts.size() ? Group->Contacts[Index] : Zero;
+  const FKdtContact Zero{};
+  const auto& Contacts = Group->Store.Contacts;
+  const FKdtContact& C = Index >= 0 && Index < (int)Contacts.size() ? *Contacts[Index] : Zero;
   for (int i = 0; i < 3; i++) {
     Position[i] = C.Position[i];
     Normal[i] = C.Normal[i];
@@ -466,6 +597,26 @@ void KdtContactGroupDestroy(FKdtContactGroup* Group) {
   DetachConstraint(&Group->Constraint);
   delete Group;
 }
+FKdtContactGroup* KdtContactGroupCreate(FKdtWorld* World) {
+  if (!World)
+    return nullptr;
+  FKdtContactGroup* Group = new FKdtContactGroup{{KDT_ContactGroup, {nullptr, nullptr}, nullptr, 0.f}, {}};
+  Group->Constraint.World = World;
+  return Group;
+}
+void KdtContactGroupSetSortKey(FKdtContactGroup* Group, int Key) { Group->Store.SortKey = Key; }
+int KdtContactGroupGetSortKey(FKdtContactGroup* Group) { return Group->Store.SortKey; }
+void KdtContactGroupSetSwapped(FKdtContactGroup* Group, int bSwapped) { Group->Store.bSwapped = bSwapped; }
+int KdtContactGroupIsSwapped(FKdtContactGroup* Group) { return Group->Store.bSwapped; }
+void KdtContactGroupSetGenerator(FKdtContactGroup* Group, void* Generator) { Group->Store.Generator = Generator; }
+void* KdtContactGroupGetGenerator(FKdtContactGroup* Group) { return Group->Store.Generator; }
+FKdtContact* KdtContactGroupCreateContact(FKdtContactGroup* Group) { return Group->Store.Create(); }
+void KdtContactGroupDestroyContact(FKdtContactGroup* Group, FKdtContact* Contact) { Group->Store.Destroy(Contact); }
+FKdtContact* KdtContactGroupGetFirstContact(FKdtContactGroup* Group) { return Group->Store.First(); }
+FKdtContact* KdtContactGroupGetNextContact(FKdtContactGroup* Group, FKdtContact* Contact) {
+  return Group->Store.Next(Contact);
+}
+void KdtContactGroupReset(FKdtContactGroup* Group) { Group->Store.Reset(); }
 
 void KdtConstraintSetBodies(FKdtConstraint* Constraint, FKdtBody* Body1, FKdtBody* Body2) {
   const int bWasEnabled = Constraint->bEnabled;
@@ -520,6 +671,14 @@ void KdtConstraintDestroy(FKdtConstraint* Constraint) {
   delete Constraint;
 }
 void KdtConstraintGetForce(const FKdtConstraint* Constraint, int Which, MeVector3 Force) {
+  if (Constraint->Type == KDT_ContactGroup) {
+    // The contacts' forces on the first body; the second takes the opposite.
+    Force[0] = Force[1] = Force[2] = 0.f;
+    for (const FKdtContact* C : reinterpret_cast<const FKdtContactGroup*>(Constraint)->Store.Contacts)
+      for (int i = 0; i < 3; i++)
+        Force[i] += Which == 0 ? C->Force[i] : -C->Force[i];
+    return;
+  }
   const dReal* F = Which == 0 ? Constraint->Feedback.f1 : Constraint->Feedback.f2;
   for (int i = 0; i < 3; i++)
     Force[i] = Constraint->Joint ? (float)F[i] : 0.f;

@@ -33,6 +33,7 @@ TEST_F(KineticKitTest, WorldKeepsItsScalesAndStartsWithoutAutoDisable) {
   EXPECT_EQ(KdtWorldGetAutoDisable(World), 0);
   // No gravity: a body at rest stays where it is over a real step.
   FKdtBody* Body = KdtBodyCreate(World);
+  KdtBodyEnable(Body);
   KdtBodySetPosition(Body, 4, 5, 6);
   KdtWorldStep(World, 0.1f);
   MeVector3 P;
@@ -45,6 +46,7 @@ TEST_F(KineticKitTest, WorldKeepsItsScalesAndStartsWithoutAutoDisable) {
 
 TEST_F(KineticKitTest, OffsetCentreOfMassKeepsTheTransformOverAZeroStep) {
   FKdtBody* Body = KdtBodyCreate(World);
+  KdtBodyEnable(Body);
   MeMatrix4 TM;
   TurnedTransform(TM);
   KdtBodySetTransform(Body, TM);
@@ -106,6 +108,7 @@ TEST_F(KineticKitTest, QuaternionsAreWXYZAndMatchTheTransform) {
 
 TEST_F(KineticKitTest, ForceAwayFromTheCentreOfMassTurnsTheBody) {
   FKdtBody* Body = KdtBodyCreate(World);
+  KdtBodyEnable(Body);
   KdtBodySetMass(Body, 2.f);
   EXPECT_FLOAT_EQ(KdtBodyGetInverseMass(Body), 0.5f);
   KdtBodyAddForceAtPosition(Body, 0, 10, 0, 1, 0, 0);
@@ -310,6 +313,7 @@ TEST_F(KineticKitTest, UprightJointTurnsATiltedBodyBackUp) {
   for (int bAllowRotate = 0; bAllowRotate < 2; bAllowRotate++) {
     SCOPED_TRACE(bAllowRotate ? "rotation allowed" : "rotation held");
     FKdtBody* Body = KdtBodyCreate(World);
+    KdtBodyEnable(Body);
     // Tilted 0.3 radians about X, spinning about Z.
     KdtBodySetQuaternion(Body, std::cos(0.15f), std::sin(0.15f), 0, 0);
     KdtBodySetAngularVelocity(Body, 0, 0, 1.f);

@@ -1,5 +1,7 @@
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
 
+#include <string>
+
 #include "Core/Foundation/MemStack.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
@@ -134,6 +136,10 @@ void ATestToucher::ProcessEvent(UFunction* Function, void* Parms, void* Result) 
     GCollisionLog.push_back(LogNameOf(this) + ".Touch(" + LogNameOf(Other) + ")");
     if (bEndTouchOnTouch)
       EndTouch(Other, 1);
+  } else if (Name == ENGINE_KImpact) {
+    const AActor_eventKImpact_Parms& P = *(AActor_eventKImpact_Parms*)Parms;
+    GCollisionLog.push_back(LogNameOf(this) + ".KImpact(" + LogNameOf(Other) + ", " +
+                            std::to_string((INT)(P.ImpactVel.Size() + 0.5f)) + ")");
   } else if (Name == ENGINE_UnTouch) {
     GCollisionLog.push_back(LogNameOf(this) + ".UnTouch(" + LogNameOf(Other) + ")");
   } else if (Name == ENGINE_TraceTouch) {

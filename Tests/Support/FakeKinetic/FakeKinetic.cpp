@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/Physics/KineticCollisionObjects.h"
+#include "Platform/Physics/KineticContactStore.h"
 
 struct FKdtWorld {
   float LengthScale;
@@ -12,6 +13,7 @@ struct FKdtWorld {
   float Epsilon = 0.f;
   KdtBodyCallback OnDisable = nullptr;
   KdtBodyCallback OnEnable = nullptr;
+  KdtContactGroupCallback OnGroupDestroy = nullptr;
   int BodyCount = 0;
 };
 
@@ -36,12 +38,16 @@ struct FKdtConstraint {
   int Type;
   FKdtBody* Bodies[2];
   void* UserData;
+  FKdtWorld* World = nullptr;
   FFakeKineticJoint Joint = {0, 1, 0.f, 0.f, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}};
 };
 
 namespace {
 
 FFakeKinetic& Fake() { return FFakeKinetic::Get(); }
+// The contacts of the groups the fake made (KdtContactGroupCreate).
+std::map<const FKdtContactGroup*, FKdtContactStore*> GStores;
+FKdtContactStore& Store(FKdtContactGroup* Group) { return *GStores.at(Group); }
 // Only bodies the fake made are read; others (made-up test pointers) are keys.
 bool Live(const FKdtBody* Body) { return Body && Fake().Bodies.count(Body); }
 
@@ -61,6 +67,8 @@ void FFakeKinetic::Reset() {
   ModelBodies.clear();
   BodyConstraints.clear();
   GroupContacts.clear();
+  PrimitiveContacts = 0;
+  PrimitiveSeparation = -0.01f;
 }
 
 void FFakeKinetic::Record(const char* Name, const void* Object, std::initializer_list<float> Args) {
@@ -149,7 +157,9 @@ void KdtWorldSetMaxMatrixSize(FKdtWorld* World, int Size) {
 }
 void KdtWorldSetBodyDisableCallback(FKdtWorld* World, KdtBodyCallback Callback) { World->OnDisable = Callback; }
 void KdtWorldSetBodyEnableCallback(FKdtWorld* World, KdtBodyCallback Callback) { World->OnEnable = Callback; }
-void KdtWorldSetContactGroupDestroyCallback(FKdtWorld*, KdtContactGroupCallback) {}
+void KdtWorldSetContactGroupDestroyCallback(FKdtWorld* World, KdtContactGroupCallback Callback) {
+  World->OnGroupDestroy = Callback;
+}
 void KdtWorldStep(FKdtWorld* World, float Step) { Fake().Record("KdtWorldStep", World, {Step}); }
 int KdtWorldGetBodyCount(const FKdtWorld* World) { return World->BodyCount; }
 
@@ -317,17 +327,24 @@ void KdtBodyDisableNonSphericalInertia(FKdtBody* Body) {
     Body->bNonSpherical = 0;
 }
 int KdtBodyIsNonSphericalInertiaEnabled(const FKdtBody* Body) { return Live(Body) ? Body->bNonSpherical : 0; }
+// A body starts disabled; the world hears of each change of state.
 void KdtBodyEnable(FKdtBody* Body) {
+  const int bWas = KdtBodyIsEnabled(Body);
   Fake().Record("KdtBodyEnable", Body);
   Fake().Awake[Body] = 1;
+  if (!bWas && Live(Body) && Body->World && Body->World->OnEnable)
+    Body->World->OnEnable(Body);
 }
 void KdtBodyDisable(FKdtBody* Body) {
+  const int bWas = KdtBodyIsEnabled(Body);
   Fake().Record("KdtBodyDisable", Body);
   Fake().Awake[Body] = 0;
+  if (bWas && Live(Body) && Body->World && Body->World->OnDisable)
+    Body->World->OnDisable(Body);
 }
 int KdtBodyIsEnabled(const FKdtBody* Body) {
   auto It = Fake().Awake.find(Body);
-  return It != Fake().Awake.end() ? It->second : Live(Body);
+  return It != Fake().Awake.end() ? It->second : 0;
 }
 
 int KdtBodyGetConstraintCount(const FKdtBody* Body) {
@@ -358,7 +375,34 @@ int KdtContactGroupGetCount(FKdtContactGroup* Group) {
   if (It != Fake().ContactCounts.end())
     return It->second;
   auto Scripted = Fake().GroupContacts.find(reinterpret_cast<const FKdtConstraint*>(Group));
-  return Scripted == Fake().GroupContacts.end() ? 0 : (int)Scripted->second.size();
+  if (Scripted != Fake().GroupContacts.end())
+    return (int)Scripted->second.size();
+  auto Made = GStores.find(Group);
+  return Made == GStores.end() ? 0 : (int)Made->second->Contacts.size();
+}
+FKdtContactGroup* KdtContactGroupCreate(FKdtWorld* World) {
+  FKdtConstraint* C = FakeKineticMakeConstraint(KDT_ContactGroup, nullptr, nullptr, nullptr);
+  C->World = World;
+  auto* Group = reinterpret_cast<FKdtContactGroup*>(C);
+  GStores[Group] = new FKdtContactStore;
+  Fake().Record("KdtContactGroupCreate", Group);
+  return Group;
+}
+void KdtContactGroupSetSortKey(FKdtContactGroup* Group, int Key) { Store(Group).SortKey = Key; }
+int KdtContactGroupGetSortKey(FKdtContactGroup* Group) { return Store(Group).SortKey; }
+void KdtContactGroupSetSwapped(FKdtContactGroup* Group, int bSwapped) { Store(Group).bSwapped = bSwapped; }
+int KdtContactGroupIsSwapped(FKdtContactGroup* Group) { return Store(Group).bSwapped; }
+void KdtContactGroupSetGenerator(FKdtContactGroup* Group, void* Generator) { Store(Group).Generator = Generator; }
+void* KdtContactGroupGetGenerator(FKdtContactGroup* Group) { return Store(Group).Generator; }
+FKdtContact* KdtContactGroupCreateContact(FKdtContactGroup* Group) { return Store(Group).Create(); }
+void KdtContactGroupDestroyContact(FKdtContactGroup* Group, FKdtContact* Contact) { Store(Group).Destroy(Contact); }
+FKdtContact* KdtContactGroupGetFirstContact(FKdtContactGroup* Group) { return Store(Group).First(); }
+FKdtContact* KdtContactGroupGetNextContact(FKdtContactGroup* Group, FKdtContact* Contact) {
+  return Store(Group).Next(Contact);
+}
+void KdtContactGroupReset(FKdtContactGroup* Group) {
+  Fake().Record("KdtContactGroupReset", Group);
+  Store(Group).Reset();
 }
 FKdtContactGroup* KdtConstraintDCastContactGroup(FKdtConstraint* Constraint) {
   return Constraint && Constraint->Type == KDT_ContactGroup ? reinterpret_cast<FKdtContactGroup*>(Constraint) : nullptr;
@@ -379,6 +423,12 @@ void KdtContactGroupGetContact(FKdtContactGroup* Group, int Index, MeVector3 Pos
 void KdtContactGroupDestroy(FKdtContactGroup* Group) {
   FKdtConstraint* C = reinterpret_cast<FKdtConstraint*>(Group);
   Fake().Record("KdtContactGroupDestroy", Group);
+  if (auto Made = GStores.find(Group); Made != GStores.end()) {
+    if (C->World && C->World->OnGroupDestroy)
+      C->World->OnGroupDestroy(Group);
+    delete Made->second;
+    GStores.erase(Made);
+  }
   if (Fake().Constraints.count(C))
     FakeKineticDestroyConstraint(C);
 }
@@ -410,6 +460,10 @@ void KdtConstraintDisable(FKdtConstraint* Constraint) {
 }
 int KdtConstraintIsEnabled(const FKdtConstraint* Constraint) { return Constraint->Joint.bEnabled; }
 void KdtConstraintDestroy(FKdtConstraint* Constraint) {
+  if (Constraint->Type == KDT_ContactGroup && GStores.count(reinterpret_cast<FKdtContactGroup*>(Constraint))) {
+    KdtContactGroupDestroy(reinterpret_cast<FKdtContactGroup*>(Constraint));
+    return;
+  }
   Fake().Record("KdtConstraintDestroy", Constraint);
   FakeKineticDestroyConstraint(Constraint);
 }
@@ -462,4 +516,34 @@ FKdtCarWheel* KdtConstraintDCastCarWheel(FKdtConstraint* Constraint) {
 float KdtCarWheelGetSteeringAngle(FKdtCarWheel* CarWheel) {
   auto It = Fake().SteeringAngles.find(CarWheel);
   return It == Fake().SteeringAngles.end() ? 0.f : It->second;
+}
+
+// The narrow phase answers what the test scripted: PrimitiveContacts
+// contacts at the first model's origin, spread along X, normal +Z.
+int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectResult* Result) {
+  Fake().Record("McdPrimitivesIntersect", First);
+  const int Count = std::min(Fake().PrimitiveContacts, Result->Capacity);
+  for (int n = 0; n < Count; n++) {
+    FMcdContact& C = Result->Contacts[n];
+    C = FMcdContact{};
+    for (int i = 0; i < 3; i++)
+      C.Position[i] = First->TM ? (*First->TM)[3][i] : 0.f;
+    C.Position[0] += 0.1f * n;
+    C.Normal[2] = 1.f;
+    C.Separation = Fake().PrimitiveSeparation;
+  }
+  (void)Second;
+  Result->ContactCount = Count;
+  Result->Normal[0] = Result->Normal[1] = 0.f;
+  Result->Normal[2] = Count ? 1.f : 0.f;
+  Result->Touch = Count > 0;
+  return Result->Touch;
+}
+
+// Triangle lists answer no contacts on the fake.
+int McdTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  Fake().Record("McdTriangleListIntersect", Pair);
+  Result->ContactCount = 0;
+  Result->Touch = 0;
+  return 0;
 }

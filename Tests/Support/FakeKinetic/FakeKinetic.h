@@ -55,6 +55,10 @@ public:
   std::map<FMcdModel*, FKdtBody*> ModelBodies;
   // The contacts of contact groups (joints of type KDT_ContactGroup).
   std::map<const FKdtConstraint*, std::vector<FFakeKineticContact>> GroupContacts;
+  // What McdPrimitivesIntersect answers for every pair: this many contacts
+  // of this separation.
+  int PrimitiveContacts = 0;
+  float PrimitiveSeparation = -0.01f;
   // Joints the test attaches to a body for the joint walks.
   std::map<const FKdtBody*, std::vector<FKdtConstraint*>> BodyConstraints;
 

@@ -1,0 +1,421 @@
+// Contact generation: the narrow phase of the pairs a contact update found,
+// each pair's collision contacts turned into the dynamics contacts of its
+// contact group, and every contact's friction, restitution, softness and
+// penetration set from the actors' parameters, with impacts reported to
+// script.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Core/Object/ObjectTemplates.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/KineticGlue.h"
+
+namespace {
+
+constexpr INT BatchContacts = 256;       // collision contacts of one batch
+constexpr INT SimplifyContacts = 512;    // raw contacts of one pair before simplification
+constexpr INT AggregateContacts = 400;   // contacts an aggregate collects from its elements
+
+FLOAT Length3(const float* V) { return std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]); }
+
+// The velocity of a body at a world point (zero without a body).
+void PointVelocity(FKdtBody* Body, const float* Point, float* Out) {
+  Out[0] = Out[1] = Out[2] = 0.f;
+  if (!Body)
+    return;
+  MeVector3 V, W, C;
+  KdtBodyGetLinearVelocity(Body, V);
+  KdtBodyGetAngularVelocity(Body, W);
+  KdtBodyGetCenterOfMassPosition(Body, C);
+  const float R[3] = {Point[0] - C[0], Point[1] - C[1], Point[2] - C[2]};
+  Out[0] = V[0] + W[1] * R[2] - W[2] * R[1];
+  Out[1] = V[1] + W[2] * R[0] - W[0] * R[2];
+  Out[2] = V[2] + W[0] * R[1] - W[1] * R[0];
+}
+
+UKineticParamsCollision* ImpactParamsOf(AActor* Actor) {
+  return Actor ? Cast<UKineticParamsCollision>(Actor->RigidBodyParams) : nullptr;
+}
+
+void SetContactingWorld(AActor* Actor) {
+  if (UKineticParamsCollision* Params = ImpactParamsOf(Actor))
+    Params->CollisionFlags |= UKineticParamsCollision::bContactingWorld;
+}
+
+// The element transform placed by the model's: Element x Model.
+void PlaceElement(const MeMatrix4 Element, const MeMatrix4 Model, MeMatrix4 Out) {
+  for (INT r = 0; r < 4; r++)
+    for (INT c = 0; c < 4; c++)
+      Out[r][c] = Element[r][0] * Model[0][c] + Element[r][1] * Model[1][c] + Element[r][2] * Model[2][c] +
+                  Element[r][3] * Model[3][c];
+}
+
+}  // namespace
+
+void KSimpleHello(FMcdModelPair* Pair) {
+  FMcdFramework* Framework = KGData ? KGData->Framework : McdFrameworkGetCurrent();
+  const FMcdInteractions* Entry = McdFrameworkGetInteractions(
+      Framework, McdGeometryGetType(McdModelGetGeometry(Pair->Model1)),
+      McdGeometryGetType(McdModelGetGeometry(Pair->Model2)));
+  if (Entry && Entry->bSwap)
+    Exchange(Pair->Model1, Pair->Model2);
+  if (Framework) {
+    const int* Request = McdFrameworkGetDefaultRequestPtr(Framework);
+    Pair->Request[0] = Request[0];
+    Pair->Request[1] = Request[1];
+  }
+}
+
+INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  FMcdFramework* Framework = KGData ? KGData->Framework : McdFrameworkGetCurrent();
+  const INT T1 = McdGeometryGetType(McdModelGetGeometry(Pair->Model1));
+  const INT T2 = McdGeometryGetType(McdModelGetGeometry(Pair->Model2));
+  Result->Pair = Pair;
+  const FMcdInteractions* Entry = McdFrameworkGetInteractions(Framework, T1, T2);
+  if (!Entry || !Entry->Intersect) {
+    Result->Touch = 0;
+    Result->ContactCount = 0;
+    return 0;
+  }
+  FMcdContact* Own = Result->Contacts;
+  const INT OwnCapacity = Result->Capacity;
+  std::vector<FMcdContact> Scratch;
+  if (Entry->bCull) {
+    Scratch.assign(SimplifyContacts, FMcdContact{});
+    Result->Contacts = Scratch.data();
+    Result->Capacity = SimplifyContacts;
+  }
+  INT Touch;
+  if (T1 == MCD_Aggregate || T2 == MCD_Aggregate)
+    Touch = KAggregateGenericIntersect(Pair, Result);
+  else if (T1 == MCD_Box && T2 == MCD_TriangleList)
+    Touch = KBoxTriangleListIntersect(Pair, Result);
+  else
+    Touch = Entry->Intersect(Pair, Result);
+  Result->Touch = Touch;
+  if (!Entry->bCull)
+    return Touch;
+  // Never more than the result's own room: the request's count only when it
+  // fits (a request of 0 would keep them all).
+  INT Count = 0;
+  if (OwnCapacity > 0) {
+    const int Request[2] = {Pair->Request[0] > 0 ? std::min(Pair->Request[0], (int)OwnCapacity) : (int)OwnCapacity,
+                            Pair->Request[1]};
+    Count = McdContactSimplify(Result->Normal, Scratch.data(), Result->ContactCount, Own, Request,
+                               Framework ? McdFrameworkGetLengthScale(Framework) : 1.f);
+  }
+  Result->Contacts = Own;
+  Result->Capacity = OwnCapacity;
+  Result->ContactCount = Count;
+  return 1;
+}
+
+INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  Result->Touch = 0;
+  Result->ContactCount = 0;
+  FMcdModel* Aggregate = Pair->Model1;
+  FMcdModel* Other = Pair->Model2;
+  FMcdGeometry* Geometry = McdModelGetGeometry(Aggregate);
+  MeMatrix4* ModelTM = McdModelGetTransformPtr(Aggregate);
+  if (!Geometry || !ModelTM || McdGeometryGetType(Geometry) != MCD_Aggregate)
+    return 0;
+  std::vector<FMcdContact> Collected(AggregateContacts);
+  INT Count = 0;
+  INT Touch = 0;
+  float Normal[3] = {0, 0, 0};
+  // One temporary model stands for each element in turn, with the
+  // aggregate's user data so that its contacts name the aggregate's actor.
+  FMcdModel* Temp = nullptr;
+  MeMatrix4 ElementTM;
+  for (INT i = 0; i < McdAggregateGetElementCount(Geometry) && Count < AggregateContacts; i++) {
+    FMcdGeometry* Element = McdAggregateGetElementGeometry(Geometry, i);
+    if (!Element)
+      continue;
+    MeMatrix4 Local;
+    McdAggregateGetElementTransform(Geometry, i, Local);
+    PlaceElement(Local, *ModelTM, ElementTM);
+    if (!Temp) {
+      Temp = McdModelCreate(Element);
+      McdModelSetUserData(Temp, McdModelGetUserData(Aggregate));
+      McdModelSetTransformPtr(Temp, &ElementTM);
+    } else {
+      McdModelSetGeometry(Temp, Element);
+    }
+    if (!CheckModelOverlap(Temp, Other))
+      continue;
+    FMcdModelPair TempPair{Temp, Other, {Pair->Request[0], Pair->Request[1]}, nullptr, nullptr};
+    KSimpleHello(&TempPair);
+    FMcdIntersectResult Sub{};
+    Sub.Contacts = Collected.data() + Count;
+    Sub.Capacity = AggregateContacts - Count;
+    KIntersect(&TempPair, &Sub);
+    McdGoodbye(&TempPair);
+    if (!Sub.Touch)
+      continue;
+    Touch = 1;
+    const INT ElementType = McdGeometryGetType(Element);
+    const bool bSwapped = TempPair.Model1 != Temp;
+    for (INT n = 0; n < Sub.ContactCount; n++) {
+      FMcdContact& C = Sub.Contacts[n];
+      if (bSwapped) {
+        for (INT k = 0; k < 3; k++)
+          C.Normal[k] = -C.Normal[k];
+        C.Element2 = C.Element1;
+      }
+      if (ElementType != MCD_TriangleList && ElementType != MCD_Aggregate)
+        C.Element1 = Element;
+    }
+    if (bSwapped)
+      for (INT k = 0; k < 3; k++)
+        Sub.Normal[k] = -Sub.Normal[k];
+    for (INT k = 0; k < 3; k++)
+      Normal[k] += Sub.ContactCount * Sub.Normal[k];
+    Count += Sub.ContactCount;
+  }
+  if (Temp)
+    McdModelDestroy(Temp);
+  const FLOAT Length = Length3(Normal);
+  for (INT k = 0; k < 3; k++)
+    Result->Normal[k] = Length > 0.f ? Normal[k] / Length : 0.f;
+  const INT Copied = std::max(0, std::min(Count, (INT)Result->Capacity));
+  std::copy(Collected.begin(), Collected.begin() + Copied, Result->Contacts);
+  Result->ContactCount = Copied;
+  Result->Touch = Touch;
+  return Touch;
+}
+
+INT KIntersectEach(FMcdModelPairContainer* Container, INT* Iterator, FMcdIntersectResult* Results,
+                   INT* ResultCount, INT MaxResults, FMcdContact* Contacts, INT* ContactCount, INT MaxContacts) {
+  *ContactCount = 0;
+  *ResultCount = 0;
+  while (*Iterator < McdModelPairContainerGetStayingEnd(Container)) {
+    if (*ContactCount >= MaxContacts || *ResultCount >= MaxResults)
+      return 0;
+    FMcdModelPair* Pair = McdModelPairContainerGetPair(Container, (*Iterator)++);
+    FMcdIntersectResult& R = Results[(*ResultCount)++];
+    R = FMcdIntersectResult{};
+    R.Contacts = Contacts + *ContactCount;
+    R.Capacity = MaxContacts - *ContactCount;
+    KIntersect(Pair, &R);
+    *ContactCount += R.ContactCount;
+  }
+  return 1;
+}
+
+FKdtContactGroup* CreateContactGroup(FKdtWorld* World, FMcdModelPair* Pair) {
+  const DWORD K1 = McdModelGetSortKey(Pair->Model1) & 0xffff, K2 = McdModelGetSortKey(Pair->Model2) & 0xffff;
+  FKdtBody* B1 = McdModelGetBody(Pair->Model1);
+  FKdtBody* B2 = McdModelGetBody(Pair->Model2);
+  if ((!B1 && !B2) || B1 == B2)
+    return nullptr;
+  FKdtContactGroup* Group = KdtContactGroupCreate(World);
+  if (!Group)
+    return nullptr;
+  // The key wraps as a 32-bit word: k x 32768 + k overflows a signed int for
+  // the largest keys.
+  if (B1) {
+    KdtConstraintSetBodies(KdtContactGroupGetConstraint(Group), B1, B2);
+    KdtContactGroupSetSortKey(Group, (INT)(0u - (K1 * 32768u + K2)));
+    KdtContactGroupSetSwapped(Group, 0);
+  } else {
+    KdtConstraintSetBodies(KdtContactGroupGetConstraint(Group), B2, B1);
+    KdtContactGroupSetSortKey(Group, (INT)(0u - (K2 * 32768u + K1)));
+    KdtContactGroupSetSwapped(Group, 1);
+  }
+  KdtContactGroupSetGenerator(Group, Pair);
+  Pair->ResponseData = Group;
+  return Group;
+}
+
+void ConvertCollisionContact(const FKdtContactParams* Params, const FMcdContact* Collision, FKdtContact* Contact,
+                             INT bSwapped) {
+  for (INT k = 0; k < 3; k++) {
+    Contact->Normal[k] = bSwapped ? -Collision->Normal[k] : Collision->Normal[k];
+    Contact->Position[k] = Collision->Position[k];
+  }
+  Contact->Penetration = -Collision->Separation;
+  Contact->Params = *Params;
+}
+
+void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
+  const INT Pairs = McdModelPairContainerGetStayingEnd(Container);
+  if (Pairs <= 0 || !Level || !Level->RigidBodyWorld || !Level->RigidBodySpace)
+    return;
+  FKdtWorld* World = Level->RigidBodyWorld;
+  FMstBridge* Bridge = Level->RigidBodySpace;
+  std::vector<FMcdIntersectResult> Results(Pairs);
+  std::vector<FMcdContact> Contacts(BatchContacts);
+  INT Iterator = 0;
+  for (INT bDone = 0; !bDone;) {
+    INT ResultCount = 0, ContactCount = 0;
+    bDone = KIntersectEach(Container, &Iterator, Results.data(), &ResultCount, Pairs, Contacts.data(),
+                           &ContactCount, BatchContacts);
+    for (INT r = 0; r < ResultCount; r++) {
+      FMcdIntersectResult& R = Results[r];
+      FMcdModelPair* Pair = R.Pair;
+      const INT M1 = McdModelGetMaterial(Pair->Model1), M2 = McdModelGetMaterial(Pair->Model2);
+      FKdtContactGroup* Group = (FKdtContactGroup*)Pair->ResponseData;
+      if (!Group)
+        Group = CreateContactGroup(World, Pair);
+      if (!Group)
+        continue;
+      const FKdtContactParams* Params = MstBridgeGetContactParams(Bridge, M1, M2);
+      MstPerContactCB Callback = MstBridgeGetPerContactCB(Bridge, M1, M2);
+      if (!Params)
+        continue;
+      const INT bSwapped = KdtContactGroupIsSwapped(Group);
+      // Existing contacts are reused in order; a dropped contact's slot takes
+      // the next collision contact.
+      FKdtContact* Dynamic = KdtContactGroupGetFirstContact(Group);
+      for (INT n = 0; n < R.ContactCount; n++) {
+        if (!Dynamic)
+          Dynamic = KdtContactGroupCreateContact(Group);
+        if (!Dynamic)
+          break;
+        ConvertCollisionContact(Params, &R.Contacts[n], Dynamic, bSwapped);
+        if (!Callback || Callback(&R, &R.Contacts[n], Dynamic))
+          Dynamic = KdtContactGroupGetNextContact(Group, Dynamic);
+      }
+      while (Dynamic) {
+        FKdtContact* Next = KdtContactGroupGetNextContact(Group, Dynamic);
+        KdtContactGroupDestroyContact(Group, Dynamic);
+        Dynamic = Next;
+      }
+      if (MstPerPairCB PairCallback = MstBridgeGetPerPairCB(Bridge, M1, M2))
+        PairCallback(&R, Group);
+      FKdtConstraint* Constraint = KdtContactGroupGetConstraint(Group);
+      const INT bHasContacts = KdtContactGroupGetCount(Group) > 0;
+      if (bHasContacts && !KdtConstraintIsEnabled(Constraint))
+        KdtConstraintEnable(Constraint);
+      else if (!bHasContacts && KdtConstraintIsEnabled(Constraint))
+        KdtConstraintDisable(Constraint);
+    }
+    if (!bDone && ResultCount == 0)
+      break;
+  }
+}
+
+INT KPerPairCB(FMcdIntersectResult*, FKdtContactGroup*) { return 1; }
+
+INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact) {
+  const FLOAT P = std::max(Contact->Penetration - KGData->PenetrationAllowance, 0.f);
+  Contact->Penetration = P * KGData->PenetrationScale;
+  const FLOAT NormalLength = Length3(Contact->Normal);
+  if (NormalLength < 0.98f || NormalLength > 1.02f)
+    return 0;
+
+  FMcdModelPair* Pair = Result->Pair;
+  FMcdModel* M1 = Pair->Model1;
+  FMcdModel* M2 = Pair->Model2;
+  AActor* A1 = KModelGetActor(M1);
+  AActor* A2 = KModelGetActor(M2);
+  const INT T1 = McdGeometryGetType(McdModelGetGeometry(M1)), T2 = McdGeometryGetType(McdModelGetGeometry(M2));
+  if ((A1 && !A1->RigidBodyParams) || (A2 && !A2->RigidBodyParams))
+    return 1;
+  UKineticParamsCollision* P1 = ImpactParamsOf(A1);
+  UKineticParamsCollision* P2 = ImpactParamsOf(A2);
+  // The contact's bodies are its group's, in the group's order.
+  FKdtContactGroup* Group = (FKdtContactGroup*)Pair->ResponseData;
+  FKdtConstraint* Constraint = Group ? KdtContactGroupGetConstraint(Group) : nullptr;
+  FKdtBody* B1 = Constraint ? KdtConstraintGetBody(Constraint, 0) : McdModelGetBody(M1);
+  FKdtBody* B2 = Constraint ? KdtConstraintGetBody(Constraint, 1) : McdModelGetBody(M2);
+  float W[3] = {0, 0, 0};
+
+  FLOAT F, R;
+  if (!A1) {
+    if (!A2 || !P2)
+      return 1;
+    const FKTriSurface* S = (const FKTriSurface*)Collision->Element1;
+    F = P2->KFriction * (S ? S->FrictionScale : 1.f);
+    R = P2->KRestitution * (S ? S->RestitutionScale : 1.f);
+    SetContactingWorld(A2);
+  } else if (!A2) {
+    if (!P1)
+      return 1;
+    const FKTriSurface* S = (const FKTriSurface*)Collision->Element2;
+    F = P1->KFriction * (S ? S->FrictionScale : 1.f);
+    R = P1->KRestitution * (S ? S->RestitutionScale : 1.f);
+    SetContactingWorld(A1);
+  } else if (A1 == A2) {
+    F = R = 0.f;
+  } else if (!McdModelGetBody(M1) || !McdModelGetBody(M2)) {
+    // One side is a model without a body: the other's parameters alone, and
+    // a moving bodiless side carries the contact along and wakes the body.
+    const bool bFirstBodiless = !McdModelGetBody(M1);
+    AActor* Moving = bFirstBodiless ? A1 : A2;
+    AActor* Resting = bFirstBodiless ? A2 : A1;
+    UKineticParamsCollision* RestingParams = bFirstBodiless ? P2 : P1;
+    F = RestingParams ? RestingParams->KFriction : 0.f;
+    R = RestingParams ? RestingParams->KRestitution : 0.f;
+    if (!(Moving->ActorFlags & AActor::bNotMovable)) {
+      W[0] = Moving->Velocity.X * 0.02f;
+      W[1] = Moving->Velocity.Y * 0.02f;
+      W[2] = Moving->Velocity.Z * 0.02f;
+      if (FKdtBody* Body = McdModelGetBody(bFirstBodiless ? M2 : M1))
+        KdtBodyEnable(Body);
+    }
+    SetContactingWorld(Resting);
+  } else {
+    F = (P1 ? P1->KFriction : 0.f) * (P2 ? P2->KFriction : 0.f);
+    R = (P1 ? P1->KRestitution : 0.f) * (P2 ? P2->KRestitution : 0.f);
+  }
+
+  FKdtContactParams& Params = Contact->Params;
+  if (F < 0.01f) {
+    KdtContactParamsSetType(&Params, 0);
+  } else {
+    KdtContactParamsSetType(&Params, 2);
+    AActor* Any = A1 ? A1 : A2;
+    const ALevelInfo* Info = Any && Any->XLevel ? Any->XLevel->GetLevelInfo() : nullptr;
+    if (Info && (Info->LevelFlags & ALevelInfo::bStaticFriction)) {
+      KdtContactParamsSetFrictionModel(&Params, 1);
+      KdtContactParamsSetFrictionCoeff(&Params, 0.5f * F);
+      KdtContactParamsSetSlip(&Params, 0.f);
+    } else {
+      KdtContactParamsSetFrictionModel(&Params, 0);
+      KdtContactParamsSetFrictionCoeff(&Params, 3.4028235e+38f);
+      KdtContactParamsSetFriction(&Params, 3.4028235e+38f);
+      KdtContactParamsSetSlip(&Params, std::max(1.f / F - 1.f, KGData->WorldEpsilon));
+    }
+  }
+  KdtContactParamsSetRestitution(&Params, R);
+  KdtContactParamsSetSoftness(&Params, KGData->ContactSoftness);
+  std::copy(W, W + 3, Contact->WorldVelocity);
+
+  // A body may not be pushed out by more than it moves in a step plus the
+  // allowed depth (round shapes roll out on their own).
+  const bool bRound = T1 == MCD_Sphere || T1 == MCD_Sphyl || T2 == MCD_Sphere || T2 == MCD_Sphyl;
+  if ((B1 == nullptr) != (B2 == nullptr) && !bRound) {
+    MeVector3 V;
+    KdtBodyGetLinearVelocity(B1 ? B1 : B2, V);
+    const FLOAT Move = Length3(V) * KGData->StepTime;
+    if (P > Move + KGData->MaxPenetrationDepth)
+      Contact->Penetration = Move + KGData->MaxPenetrationDepth;
+  } else if (B1 && B2 && P > KGData->MaxPenetrationDepth) {
+    Contact->Penetration = KGData->MaxPenetrationDepth;
+  }
+
+  float V1[3], V2[3];
+  PointVelocity(B1, Contact->Position, V1);
+  PointVelocity(B2, Contact->Position, V2);
+  const float V[3] = {V2[0] - V1[0], V2[1] - V1[1], V2[2] - V1[2]};
+
+  const bool bListens1 = A1 && A1->IsProbing(ENGINE_KImpact), bListens2 = A2 && A2->IsProbing(ENGINE_KImpact);
+  if (bListens1 || bListens2) {
+    const FLOAT Speed = Length3(V);
+    FVector Pos, Vel;
+    KME2UPosition(&Pos, Contact->Position);
+    KME2UPosition(&Vel, V);
+    const FVector Normal(Contact->Normal[0], Contact->Normal[1], Contact->Normal[2]);
+    if (bListens1 && P1 && 50.f * Speed > P1->KImpactThreshold)
+      A1->eventKImpact(A2, Pos, Vel, Normal);
+    if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)
+      A2->eventKImpact(A1, Pos, Vel, Normal);
+  }
+  // The tyre model of wheels comes with the wheels' members.
+  return 1;
+}

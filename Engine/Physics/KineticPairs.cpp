@@ -1,0 +1,398 @@
+// Collision pairs and the contact update: which pairs of collision models
+// may touch, decided before each world step from the level's collision
+// octree, and the kit's model pairs kept in step with that decision (a pair
+// that starts is greeted, one no longer found is ended).
+#include "Core/Foundation/MemStack.h"
+#include "Core/Object/ObjectTemplates.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
+#include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/KineticGeometry.h"
+#include "Engine/Physics/KineticGlue.h"
+
+namespace {
+
+KineticModelUserData* UserDataOf(FMcdModel* Model) {
+  return Model ? (KineticModelUserData*)McdModelGetUserData(Model) : nullptr;
+}
+
+// The level a model belongs to: its actor's, or for the world model the
+// level its triangle list names.
+ULevel* LevelOfModel(FMcdModel* Model) {
+  if (KineticModelUserData* Data = UserDataOf(Model))
+    if (Data->OwnerActor)
+      return Data->OwnerActor->XLevel;
+  FMcdGeometry* Geometry = Model ? McdModelGetGeometry(Model) : nullptr;
+  if (Geometry && McdGeometryGetType(Geometry) == MCD_TriangleList)
+    return (ULevel*)McdGeometryGetUserData(Geometry);
+  return nullptr;
+}
+
+bool HasShape(FMcdModel* Model) {
+  FMcdGeometry* Geometry = Model ? McdModelGetGeometry(Model) : nullptr;
+  return Geometry && McdGeometryGetType(Geometry) != MCD_Null;
+}
+
+bool BeingDestroyed(const AActor* Actor) {
+  return (Actor->ActorFlags2 & AActor::bBeingDestroyed) || (Actor->ActorFlags & AActor::bDestroyed);
+}
+
+void AddCandidate(FMcdModel* M1, FMcdModel* M2, TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2) {
+  List1.AddItem(M1);
+  List2.AddItem(M2);
+}
+
+// Every bone model from the first to the last physics bone (with
+// bShapeOnly, only those with a shape).
+template <class FVisit>
+void ForEachBone(FKineticRagdollBones* Ragdoll, FVisit Visit, bool bShapeOnly = true) {
+  for (INT i = Max(Ragdoll->FirstBone, 0); i <= Ragdoll->LastBone && i < Ragdoll->BoneModels.Num(); i++)
+    if (bShapeOnly ? HasShape(Ragdoll->BoneModels(i)) : Ragdoll->BoneModels(i) != nullptr)
+      Visit(Ragdoll->BoneModels(i));
+}
+
+// The side's model, or each of its ragdoll's bone models.
+template <class FVisit>
+void ForEachSideModel(FMcdModel* Model, FKineticRagdollBones* Ragdoll, FVisit Visit) {
+  if (Model)
+    Visit(Model);
+  else
+    ForEachBone(Ragdoll, Visit, false);
+}
+
+void SetupModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll) {
+  ForEachSideModel(Model, Ragdoll, [](FMcdModel* M) {
+    if (KineticModelUserData* Data = UserDataOf(M))
+      Data->GoodbyeModels = Data->PairedModels;
+  });
+}
+
+void ProcessModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll, ULevel* Level) {
+  ForEachSideModel(Model, Ragdoll, [Level](FMcdModel* M) {
+    KineticModelUserData* Data = UserDataOf(M);
+    if (!Data)
+      return;
+    TArray<FMcdModel*> Leaving = Data->GoodbyeModels;
+    Data->GoodbyeModels.Empty();
+    for (INT i = 0; i < Leaving.Num(); i++)
+      KGoodbyePair(M, Leaving(i), Level);
+  });
+}
+
+void UpdateModelPairs(TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, TMap<QWORD, INT>& Handled,
+                      FMcdModelPairContainer* Container, ULevel* Level) {
+  for (INT i = 0; i < List1.Num(); i++) {
+    FMcdModel* M1 = List1(i);
+    FMcdModel* M2 = List2(i);
+    // Confirmed: neither side says goodbye to the other this turn.
+    if (KineticModelUserData* Data = UserDataOf(M1))
+      Data->GoodbyeModels.RemoveItem(M2);
+    if (KineticModelUserData* Data = UserDataOf(M2))
+      Data->GoodbyeModels.RemoveItem(M1);
+    const QWORD Key = KModelsToKey(M1, M2);
+    if (Handled.Find(Key))
+      continue;
+    FMcdModelPair* Pair = nullptr;
+    if (void** Found = Level->ModelPairMap.Find(Key)) {
+      Pair = (FMcdModelPair*)*Found;
+    } else {
+      Pair = McdModelPairCreate(M1, M2);
+      KHelloModelPair(Pair, Level);
+    }
+    McdModelPairContainerInsertStayingPair(Container, Pair);
+    Handled.Set(Key, 0);
+  }
+}
+
+}  // namespace
+
+// Host: the key packs two 32-bit handles. Addresses are 8 bytes here, so the
+// handles are the models' ids (unique while the models live), not their
+// addresses.
+QWORD KModelsToKey(FMcdModel* M1, FMcdModel* M2) {
+  const QWORD A = M1 ? McdModelGetId(M1) : 0;
+  const QWORD B = M2 ? McdModelGetId(M2) : 0;
+  return A > B ? (A << 32) | B : (B << 32) | A;
+}
+
+void KActorContactGen(AActor* Actor, INT bGenerate) {
+  if (GKineticCallHook)
+    GKineticCallHook("KActorContactGen", Actor, bGenerate);
+  ULevel* Level = Actor ? Actor->XLevel : nullptr;
+  if (!Level)
+    return;
+  if (bGenerate)
+    Level->ContactActors.AddUniqueItem(Actor);
+  else
+    Level->ContactActors.RemoveItem(Actor);
+}
+
+void AddActiveActorFromBody(FKdtBody* Body) {
+  AActor* Actor = KBodyGetActor(Body);
+  if (Actor && Actor->getKModel() && !BeingDestroyed(Actor) && (Actor->ActorFlags3 & AActor::bRigidBodyContacts) &&
+      Actor->CollidesWithActors())
+    KActorContactGen(Actor, 1);
+}
+
+void RemoveActiveActorFromBody(FKdtBody* Body) {
+  AActor* Actor = KBodyGetActor(Body);
+  if (Actor && Actor->getKModel() && !BeingDestroyed(Actor))
+    KActorContactGen(Actor, 0);
+}
+
+void DestroyContactGroupReferences(FKdtContactGroup* Group) {
+  if (FMcdModelPair* Pair = (FMcdModelPair*)KdtContactGroupGetGenerator(Group))
+    Pair->ResponseData = nullptr;
+}
+
+UBOOL GetModels(AActor* Actor, FMcdModel*& Model, FKineticRagdollBones*& Ragdoll) {
+  Model = Actor ? (FMcdModel*)Actor->getKModel() : nullptr;
+  // A live ragdoll's bones come with the ragdolls; until then none is live.
+  Ragdoll = nullptr;
+  return Model != nullptr || Ragdoll != nullptr;
+}
+
+UBOOL ActorsShouldCollide(AActor* A, AActor* B) {
+  const bool RagA = A->PhysicsMode == PHYS_KineticRagDoll, RagB = B->PhysicsMode == PHYS_KineticRagDoll;
+  if (RagA || RagB) {
+    if (A->PhysicsMode == PHYS_Kinetic || B->PhysicsMode == PHYS_Kinetic)
+      return 1;
+    if (RagA && RagB)
+      return 0;
+  }
+  AActor* Volume = A->IsA(ABlockingVolume::StaticClass())   ? A
+                   : B->IsA(ABlockingVolume::StaticClass()) ? B
+                                                            : nullptr;
+  if (Volume && !(Volume->ActorFlags3 & AActor::bRigidBodyContacts))
+    return 0;
+  if (A->IsA(APickup::StaticClass()) && B->IsA(APickup::StaticClass()))
+    return 0;
+  return 1;
+}
+
+UBOOL CheckModelOverlap(FMcdModel* M1, FMcdModel* M2) {
+  float Min1[3], Max1[3], Min2[3], Max2[3];
+  McdModelGetAABB(M1, Min1, Max1);
+  McdModelGetAABB(M2, Min2, Max2);
+  for (INT i = 0; i < 3; i++)
+    if (Min1[i] > Max2[i] || Min2[i] > Max1[i])
+      return 0;
+  return 1;
+}
+
+void GenerateOverlapPairs(FMcdModel* M1, FKineticRagdollBones* R1, FMcdModel* M2, FKineticRagdollBones* R2,
+                          TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, UBOOL bCheck,
+                          TMap<QWORD, INT>& Disabled) {
+  if (!M1 && M2) {
+    Exchange(M1, M2);
+    Exchange(R1, R2);
+  }
+  auto Consider = [&](FMcdModel* A, FMcdModel* B) {
+    if (Disabled.Find(KModelsToKey(A, B)) || (bCheck && !CheckModelOverlap(A, B)))
+      return;
+    AddCandidate(A, B, List1, List2);
+  };
+  if (M1 && M2) {
+    if (HasShape(M1) && HasShape(M2) && !Disabled.Find(KModelsToKey(M1, M2)))
+      AddCandidate(M1, M2, List1, List2);
+  } else if (M1 && R2) {
+    ForEachBone(R2, [&](FMcdModel* Bone) { Consider(M1, Bone); });
+  } else if (R1 && R2) {
+    ForEachBone(R1, [&](FMcdModel* A) { ForEachBone(R2, [&](FMcdModel* B) { Consider(A, B); }); });
+  }
+}
+
+void GenerateSelfOverlapPairs(FKineticRagdollBones* Ragdoll, TArray<FMcdModel*>& List1,
+                              TArray<FMcdModel*>& List2) {
+  const INT Last = Min(Ragdoll->LastBone, Ragdoll->BoneModels.Num() - 1);
+  for (INT i = Max(Ragdoll->FirstBone, 0); i < Last; i++)
+    for (INT j = i + 1; j <= Last; j++) {
+      FMcdModel* A = Ragdoll->BoneModels(i);
+      FMcdModel* B = Ragdoll->BoneModels(j);
+      if (HasShape(A) && HasShape(B) && !Ragdoll->DisabledPairs.Find(KModelsToKey(A, B)) && CheckModelOverlap(A, B))
+        AddCandidate(A, B, List1, List2);
+    }
+}
+
+void KHelloModelPair(FMcdModelPair* Pair, ULevel* Level) {
+  FMcdGeometry* G1 = McdModelGetGeometry(Pair->Model1);
+  FMcdGeometry* G2 = McdModelGetGeometry(Pair->Model2);
+  if (McdGeometryGetType(G1) == McdGeometryGetType(G2) &&
+      McdModelGetSortKey(Pair->Model2) < McdModelGetSortKey(Pair->Model1))
+    Exchange(Pair->Model1, Pair->Model2);
+  McdHello(Pair);
+  if (KineticModelUserData* Data = UserDataOf(Pair->Model1))
+    Data->PairedModels.AddItem(Pair->Model2);
+  if (KineticModelUserData* Data = UserDataOf(Pair->Model2))
+    Data->PairedModels.AddItem(Pair->Model1);
+  Level->ModelPairMap.Set(KModelsToKey(Pair->Model1, Pair->Model2), Pair);
+}
+
+void KGoodbyeModelPair(FMcdModelPair* Pair, ULevel* Level) {
+  if (Level)
+    Level->ModelPairMap.Remove(KModelsToKey(Pair->Model1, Pair->Model2));
+  if (FKdtContactGroup* Group = (FKdtContactGroup*)Pair->ResponseData) {
+    KdtContactGroupReset(Group);
+    KdtContactGroupDestroy(Group);
+    Pair->ResponseData = nullptr;
+  }
+  McdGoodbye(Pair);
+  if (KineticModelUserData* Data = UserDataOf(Pair->Model1))
+    Data->PairedModels.RemoveItem(Pair->Model2);
+  if (KineticModelUserData* Data = UserDataOf(Pair->Model2))
+    Data->PairedModels.RemoveItem(Pair->Model1);
+  McdModelPairDestroy(Pair);
+}
+
+void KGoodbyePair(FMcdModel* M1, FMcdModel* M2, ULevel* Level) {
+  if (!Level)
+    return;
+  if (void** Found = Level->ModelPairMap.Find(KModelsToKey(M1, M2)))
+    KGoodbyeModelPair((FMcdModelPair*)*Found, Level);
+}
+
+void KGoodbyeAffectedPairs(FMcdModel* Model, ULevel* Level) {
+  KineticModelUserData* Data = UserDataOf(Model);
+  while (Data && Data->PairedModels.Num()) {
+    FMcdModel* Other = Data->PairedModels(0);
+    const INT Before = Data->PairedModels.Num();
+    KGoodbyePair(Model, Other, Level);
+    // A paired model without a live pair (its level gone) is let go here.
+    if (Data->PairedModels.Num() == Before)
+      Data->PairedModels.RemoveItem(Other);
+  }
+}
+
+void KGoodbyeAffectedPairs(FMcdModel* Model) { KGoodbyeAffectedPairs(Model, LevelOfModel(Model)); }
+
+void KGoodbyeActorAffectedPairs(AActor* Actor) {
+  if (GKineticCallHook)
+    GKineticCallHook("KGoodbyeActorAffectedPairs", Actor, 0);
+  FMcdModel* Model;
+  FKineticRagdollBones* Ragdoll;
+  if (!Actor || !GetModels(Actor, Model, Ragdoll))
+    return;
+  if (Model) {
+    KGoodbyeAffectedPairs(Model, Actor->XLevel);
+    return;
+  }
+  for (INT i = 0; i < Ragdoll->BoneModels.Num(); i++)
+    if (Ragdoll->BoneModels(i))
+      KGoodbyeAffectedPairs(Ragdoll->BoneModels(i), Actor->XLevel);
+}
+
+void KDisablePairCollision(FMcdModel* M1, FMcdModel* M2, ULevel* Level) {
+  const QWORD Key = KModelsToKey(M1, M2);
+  if (Level->DisabledCollisionPairs.Find(Key))
+    return;
+  Level->DisabledCollisionPairs.Set(Key, 0);
+  KGoodbyePair(M1, M2, Level);
+}
+
+void KSetActorCollision(AActor* Actor, INT bBlock) {
+  if (!Actor || Actor->IsA(AKConstraint::StaticClass()) || BeingDestroyed(Actor))
+    return;
+  if (!bBlock)
+    KActorContactGen(Actor, 0);
+  else if (Actor->CollidesWithActors() &&
+           (Actor->PhysicsMode == PHYS_Kinetic || Actor->PhysicsMode == PHYS_KineticRagDoll))
+    KActorContactGen(Actor, 1);
+  if (Actor->PhysicsMode == PHYS_KineticRagDoll) {
+    if (!bBlock)
+      KGoodbyeActorAffectedPairs(Actor);
+    return;
+  }
+  FMcdModel* Model = (FMcdModel*)Actor->getKModel();
+  if (!Model) {
+    if (bBlock)
+      KInitActorCollision(Actor, 0);
+    return;
+  }
+  if (!McdModelGetBody(Model) && !bBlock) {
+    KTermActorCollision(Actor);
+    return;
+  }
+  FMcdGeometry* Geometry = McdModelGetGeometry(Model);
+  if (McdGeometryGetType(Geometry) == MCD_Null) {
+    if (bBlock)
+      if (FMcdGeometry* Shape = KCreateActorGeometry(Actor))
+        McdModelSetGeometry(Model, Shape);
+    return;
+  }
+  if (bBlock || !KGData)
+    return;
+  // The body stays; the model loses its shape and with it every pair.
+  KGoodbyeAffectedPairs(Model, Actor->XLevel);
+  McdModelSetGeometry(Model, McdGMGetNullGeometry(KGData->GeomManager));
+  McdModelUpdate(Model);
+  KGMDestroyGeometry(KGData->GeomManager, Geometry);
+}
+
+void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
+  if (!Level || !Level->CollisionHash || !KGData)
+    return;
+  FMemMark Mark(GMem);
+  TMap<QWORD, INT> Handled;
+  FMcdModelPairContainer* Container = KGData->PairContainer;
+  McdModelPairContainerReset(Container);
+  for (INT n = 0; n < List.Num(); n++) {
+    AActor* A = List(n);
+    UKineticParams* Params = A ? Cast<UKineticParams>(A->RigidBodyParams) : nullptr;
+    if (!Params || ((Params->KineticFlags & UKineticParams::bKSubStepped) != 0) != (Pass != 0))
+      continue;
+    Params->CollisionFlags &= ~UKineticParamsCollision::bContactingWorld;
+    A->preContactUpdate();
+    FMcdModel* Model;
+    FKineticRagdollBones* Ragdoll;
+    if (!GetModels(A, Model, Ragdoll))
+      continue;
+    SetupModelGoodbyeList(Model, Ragdoll);
+    TArray<FMcdModel*> List1, List2;
+    if (A->IsInOctree()) {
+      for (FCheckResult* Hit = Level->CollisionHash->ActorOverlapCheck(GMem, A, A->HashBox, 1); Hit;
+           Hit = Hit->GetNext()) {
+        AActor* B = Hit->Actor;
+        if (!B || B == A || !B->RigidBodyParams || !ActorsShouldCollide(A, B))
+          continue;
+        FMcdModel* ModelB;
+        FKineticRagdollBones* RagdollB;
+        if (GetModels(B, ModelB, RagdollB))
+          GenerateOverlapPairs(Model, Ragdoll, ModelB, RagdollB, List1, List2, 1, Level->DisabledCollisionPairs);
+      }
+    }
+    if (Level->RigidBodyLevelModel)
+      GenerateOverlapPairs(Model, Ragdoll, Level->RigidBodyLevelModel, nullptr, List1, List2, 0,
+                           Level->DisabledCollisionPairs);
+    if (Ragdoll)
+      GenerateSelfOverlapPairs(Ragdoll, List1, List2);
+    UpdateModelPairs(List1, List2, Handled, Container, Level);
+    ProcessModelGoodbyeList(Model, Ragdoll, Level);
+  }
+  Mark.Pop();
+  if (McdModelPairContainerGetStayingEnd(Container) > 0)
+    KHandleCollisions(Container, Level);
+}
+
+void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds) {
+  if (GKineticCallHook)
+    GKineticCallHook("KTickLevelKinetic", nullptr, 0);
+  if (!KGData || !Level || !Level->RigidBodyWorld)
+    return;
+  const ALevelInfo* Info = Level->GetLevelInfo();
+  const UBOOL bEnabled = KGData->bTickEnabled && !(Info && (Info->LevelFlags & ALevelInfo::bPhysicsFreeze));
+  if (bEnabled)
+    KGData->bStepWorld = 1;
+  const FLOAT Scaled = DeltaSeconds * (Info ? Info->PhysicsTimeScale : 1.f);
+  const FLOAT Step = bEnabled ? Min(Scaled, KGData->MaxStepTime) : 0.03f;
+  KdtWorldSetEpsilon(Level->RigidBodyWorld, KGData->WorldEpsilon);
+  KdtWorldSetGamma(Level->RigidBodyWorld, Clamp(KGData->GammaRate * Step, 0.f, 0.8f));
+  KGData->StepTime = Step;
+  // The single pass's contact update; the world step and the substeps come
+  // with the world step.
+  KSetSecName("KINETIC: UPDATE CONTACTS");
+  KUpdateContacts(Level->ContactActors, Level, 0);
+  KSetSecName("KINETIC: POST UPDATE CONTACTS");
+}

@@ -1,0 +1,448 @@
+// Collision pairs, the contact update and contact generation on the fake
+// kit: pair keys, hello and goodbye, who collides, the narrow phase in
+// batches and each contact's parameters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Core/Object/ObjectTemplates.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
+#include "Engine/Game/Level.h"
+#include "Engine/Movement/CollisionHash.h"
+#include "Engine/Physics/KMeshProps.h"
+#include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/KineticGlue.h"
+#include "Engine/World/StaticMesh.h"
+#include "Tests/Support/Engine/CollisionTestDoubles.h"
+#include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/FakeKinetic/FakeKinetic.h"
+
+namespace {
+
+class KineticPairsTest : public FEngineLevelTest {
+public:
+  void SetUp() override {
+    FEngineLevelTest::SetUp();
+    FFakeKinetic::Get().Reset();
+    KInitGameKinetic();
+    KInitLevelKinetic(Level);
+    // The world model has no body.
+    FFakeKinetic::Get().ModelBodies[Level->RigidBodyLevelModel] = nullptr;
+    Mesh = (UStaticMesh*)Make(UStaticMesh::StaticClass());
+    Mesh->StaticMeshFlags |= UStaticMesh::UseSimpleKineticCollision;
+    UKMeshProps* Props = (UKMeshProps*)Make(UKMeshProps::StaticClass());
+    FKBoxElem* Box = new (Props->AggregateGeom.BoxElems) FKBoxElem();
+    Box->X = Box->Y = Box->Z = 2.f;
+    Mesh->PhysicsProps = Props;
+  }
+  void TearDown() override {
+    for (AActor* Actor : Placed)
+      KTermActorKinetic(Actor);
+    KTermStaticMeshCollision(Mesh);
+    KTermLevelKinetic(Level);
+    KGData->bGameEnding = 1;
+    KGData->ModelCount = KGData->GeometryCount = 0;
+    KTermGameKinetic();
+    FEngineLevelTest::TearDown();
+  }
+  // A rigid body of the 2 x 2 x 2 box (100 units a side) at Location.
+  AActor* PlaceBox(const TCHAR* Name, const FVector& Location, BYTE Mode = PHYS_Kinetic) {
+    AActor* Actor = Place(ATestToucher::StaticClass(), Name, Location, 50.f, 50.f);
+    Level->Actors.AddItem(Actor);
+    Actor->ActorFlags2 |= AActor::bMoveAllowed | AActor::bUseCylinderCollision;
+    Actor->DrawScale = 1.f;
+    Actor->DrawScale3D = FVector(1, 1, 1);
+    Actor->PhysicsMode = Mode;
+    Actor->RigidBodyParams = Make(UKineticParams::StaticClass());
+    Actor->StaticMesh = Mesh;
+    Actor->ActorFlags3 |= AActor::bRigidBodyContacts;
+    ((UKineticParams*)Actor->RigidBodyParams)->StartFlags |= UKineticParams::bKStartAwake;
+    KInitActorKinetic(Actor);
+    Level->CollisionHash->RemoveActor(Actor);
+    Level->CollisionHash->AddActor(Actor);
+    Placed.push_back(Actor);
+    return Actor;
+  }
+  static FMcdModel* ModelOf(AActor* Actor) { return (FMcdModel*)Actor->getKModel(); }
+  bool Live(AActor* A, FMcdModel* Other) const {
+    return Level->ModelPairMap.Find(KModelsToKey(ModelOf(A), Other)) != nullptr;
+  }
+  UStaticMesh* Mesh = nullptr;
+  std::vector<AActor*> Placed;
+};
+
+TEST_F(KineticPairsTest, KeyIsTheSameInEitherOrderWithTheLargerIdHigh) {
+  AActor* A = PlaceBox("A", FVector(0, 0, 200));
+  AActor* B = PlaceBox("B", FVector(500, 0, 200));
+  const QWORD Key = KModelsToKey(ModelOf(A), ModelOf(B));
+  EXPECT_EQ(Key, KModelsToKey(ModelOf(B), ModelOf(A)));
+  const DWORD IdA = McdModelGetId(ModelOf(A)), IdB = McdModelGetId(ModelOf(B));
+  EXPECT_EQ(DWORD(Key >> 32), IdA > IdB ? IdA : IdB);
+  EXPECT_EQ(DWORD(Key), IdA > IdB ? IdB : IdA);
+}
+
+// An awake box joins the contact-generation list through the world's
+// body callback; the update greets its pairs with the overlapping box and
+// the world, and a box far away is never paired.
+TEST_F(KineticPairsTest, UpdateGreetsOverlappingPairsOnceAndEndsLostOnes) {
+  AActor* A = PlaceBox("A", FVector(0, 0, 200));
+  AActor* B = PlaceBox("B", FVector(80, 0, 200));
+  AActor* Far = PlaceBox("Far", FVector(2000, 0, 200));
+  ASSERT_EQ(Level->ContactActors.Num(), 3) << "every awake box generates contacts";
+  KUpdateContacts(Level->ContactActors, Level, 0);
+  EXPECT_TRUE(Live(A, ModelOf(B)));
+  EXPECT_TRUE(Live(A, Level->RigidBodyLevelModel));
+  EXPECT_FALSE(Live(Far, ModelOf(A)));
+  // A-B confirmed by both A and B, handled once: A, B and Far with the
+  // world, and A with B.
+  EXPECT_EQ(McdModelPairContainerGetStayingEnd(KGData->PairContainer), 4);
+  EXPECT_EQ(Level->ModelPairMap.Num(), 4);
+  auto* DataA = (KineticModelUserData*)McdModelGetUserData(ModelOf(A));
+  EXPECT_NE(DataA->PairedModels.FindItemIndex(ModelOf(B)), INDEX_NONE);
+  // A second update keeps the same pairs.
+  void* Pair = *Level->ModelPairMap.Find(KModelsToKey(ModelOf(A), ModelOf(B)));
+  KUpdateContacts(Level->ContactActors, Level, 0);
+  EXPECT_EQ(*Level->ModelPairMap.Find(KModelsToKey(ModelOf(A), ModelOf(B))), Pair);
+  // B moves away: the pair is ended at A's turn.
+  Level->FarMoveActor(B, FVector(1000, 0, 200), 0, 1);
+  KUpdateContacts(Level->ContactActors, Level, 0);
+  EXPECT_FALSE(Live(A, ModelOf(B)));
+  EXPECT_EQ(DataA->PairedModels.FindItemIndex(ModelOf(B)), INDEX_NONE);
+  // Substepped bodies are not updated by the single pass.
+  ((UKineticParams*)A->RigidBodyParams)->KineticFlags |= UKineticParams::bKSubStepped;
+  Level->FarMoveActor(B, FVector(80, 0, 200), 0, 1);
+  Level->ContactActors.RemoveItem(B);
+  KUpdateContacts(Level->ContactActors, Level, 0);
+  EXPECT_FALSE(Live(A, ModelOf(B)));
+  KUpdateContacts(Level->ContactActors, Level, 1);
+  EXPECT_TRUE(Live(A, ModelOf(B)));
+}
+
+// A pair disabled while live ends at once and is not greeted again until
+// its key leaves the disabled map.
+TEST_F(KineticPairsTest, DisabledPairEndsAndStaysEndedUntilReEnabled) {
+  AActor* A = PlaceBox("A", FVector(0, 0, 200));
+  AActor* B = PlaceBox("B", FVector(80, 0, 200));
+  KUpdateContacts(Level->ContactActors, Level, 0);
+  ASSERT_TRUE(Live(A, ModelOf(B)));
+  KDisablePairCollision(ModelOf(B), ModelOf(A), Level);
+  EXPECT_FALSE(Live(A, ModelOf(B)));
+  EXPECT_EQ(Level->DisabledCollisionPairs.Num(), 1);
+  KUpdateContacts(Level->ContactActors, Level, 0);
+  EXPECT_FALSE(Live(A, ModelOf(B)));
+  Level->DisabledCollisionPairs.Remove(KModelsToKey(ModelOf(A), ModelOf(B)));
+  KUpdateContacts(Level->ContactActors, Level, 0);
+  EXPECT_TRUE(Live(A, ModelOf(B)));
+}
+
+// Switching bBlockKinetic off keeps the body but takes the geometry, the
+// pairs and the contact generation; switching it on again gives the shape
+// back.
+TEST_F(KineticPairsTest, BlockKineticOffKeepsTheBodyButLosesGeometryAndPairs) {
+  AActor* A = PlaceBox("A", FVector(0, 0, 200));
+  AActor* B = PlaceBox("B", FVector(80, 0, 200));
+  KUpdateContacts(Level->ContactActors, Level, 0);
+  ASSERT_TRUE(Live(A, ModelOf(B)));
+  FKdtBody* Body = McdModelGetBody(ModelOf(A));
+  ASSERT_NE(Body, nullptr);
+  A->ActorFlags3 &= ~AActor::bRigidBodyContacts;
+  KSetActorCollision(A, 0);
+  EXPECT_EQ(McdModelGetBody(ModelOf(A)), Body);
+  EXPECT_EQ(McdGeometryGetType(McdModelGetGeometry(ModelOf(A))), MCD_Null);
+  EXPECT_FALSE(Live(A, ModelOf(B)));
+  EXPECT_FALSE(Live(A, Level->RigidBodyLevelModel));
+  EXPECT_EQ(Level->ContactActors.FindItemIndex(A), INDEX_NONE);
+  A->ActorFlags3 |= AActor::bRigidBodyContacts;
+  KSetActorCollision(A, 1);
+  EXPECT_NE(McdGeometryGetType(McdModelGetGeometry(ModelOf(A))), MCD_Null);
+  EXPECT_NE(Level->ContactActors.FindItemIndex(A), INDEX_NONE);
+}
+
+// Who collides: ragdolls with simulated actors but not with each other,
+// never two pickups, never a blocking volume without bBlockKinetic.
+TEST_F(KineticPairsTest, WhoCollides) {
+  struct FCase {
+    const char* Name;
+    UClass* ClassA;
+    BYTE ModeA;
+    UClass* ClassB;
+    BYTE ModeB;
+    DWORD FlagsB;
+    UBOOL bCollide;
+  } Cases[] = {
+      {"ragdoll and crate", AActor::StaticClass(), PHYS_KineticRagDoll, AActor::StaticClass(), PHYS_Kinetic, 0, 1},
+      {"two ragdolls", AActor::StaticClass(), PHYS_KineticRagDoll, AActor::StaticClass(), PHYS_KineticRagDoll, 0, 0},
+      {"two pickups", APickup::StaticClass(), PHYS_Kinetic, APickup::StaticClass(), PHYS_Kinetic, 0, 0},
+      {"pickup and crate", APickup::StaticClass(), PHYS_Kinetic, AActor::StaticClass(), PHYS_Kinetic, 0, 1},
+      {"volume without the flag", AActor::StaticClass(), PHYS_Kinetic, ABlockingVolume::StaticClass(), PHYS_None,
+       0, 0},
+      {"volume with the flag", AActor::StaticClass(), PHYS_Kinetic, ABlockingVolume::StaticClass(), PHYS_None,
+       AActor::bRigidBodyContacts, 1},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    AActor* A = (AActor*)Make(C.ClassA);
+    AActor* B = (AActor*)Make(C.ClassB);
+    A->PhysicsMode = C.ModeA;
+    B->PhysicsMode = C.ModeB;
+    B->ActorFlags3 |= C.FlagsB;
+    EXPECT_EQ(ActorsShouldCollide(A, B), C.bCollide);
+    EXPECT_EQ(ActorsShouldCollide(B, A), C.bCollide);
+  }
+}
+
+// A ragdoll's own bones pair only where their boxes overlap and the pair
+// is not in its disabled map; bones without a shape never pair.
+TEST_F(KineticPairsTest, RagdollBonesPairWhenTheyOverlapAndAreNotDisabled) {
+  FMcdFramework* Framework = KGData->Framework;
+  MeMatrix4 TMs[4];
+  const float X[4] = {0, 0.5f, 5, 0.7f};
+  FKineticRagdollBones Bones;
+  for (INT i = 0; i < 4; i++) {
+    for (INT r = 0; r < 4; r++)
+      for (INT c = 0; c < 4; c++)
+        TMs[i][r][c] = r == c ? 1.f : 0.f;
+    TMs[i][3][0] = X[i];
+    FMcdModel* Bone = McdModelCreate(i == 3 ? McdNullGetGeometry(Framework) : McdSphereCreate(Framework, 0.5f));
+    McdModelSetTransformPtr(Bone, &TMs[i]);
+    Bones.BoneModels.AddItem(Bone);
+  }
+  Bones.FirstBone = 0;
+  Bones.LastBone = 3;
+  TArray<FMcdModel*> List1, List2;
+  GenerateSelfOverlapPairs(&Bones, List1, List2);
+  ASSERT_EQ(List1.Num(), 1) << "bones 0 and 1 overlap; 2 is far; 3 has no shape";
+  EXPECT_EQ(List1(0), Bones.BoneModels(0));
+  EXPECT_EQ(List2(0), Bones.BoneModels(1));
+  Bones.DisabledPairs.Set(KModelsToKey(Bones.BoneModels(1), Bones.BoneModels(0)), 0);
+  List1.Empty();
+  List2.Empty();
+  GenerateSelfOverlapPairs(&Bones, List1, List2);
+  EXPECT_EQ(List1.Num(), 0);
+  for (INT i = 0; i < 4; i++) {
+    FMcdGeometry* Geometry = McdModelGetGeometry(Bones.BoneModels(i));
+    McdModelDestroy(Bones.BoneModels(i));
+    McdGeometryDestroy(Geometry);
+  }
+}
+
+// ---- Contact generation -------------------------------------------------------
+
+// 300 pairs of one contact each fill the 256-contact buffer once: two
+// batches, every pair gets its contact group and its contact.
+TEST_F(KineticPairsTest, ThreeHundredPairsGoInTwoBatchesNoneLost) {
+  FFakeKinetic::Get().PrimitiveContacts = 1;
+  FMcdFramework* Framework = KGData->Framework;
+  FMcdGeometry* Sphere = McdSphereCreate(Framework, 1.f);
+  std::vector<FMcdModel*> Models;
+  std::vector<FMcdModelPair*> Pairs;
+  FMcdModelPairContainer* Container = McdModelPairContainerCreate(200);
+  for (INT i = 0; i < 300; i++) {
+    FMcdModel* M1 = McdModelCreate(Sphere);
+    FMcdModel* M2 = McdModelCreate(Sphere);
+    McdModelSetBody(M1, KdtBodyCreate(Level->RigidBodyWorld));
+    McdModelSetBody(M2, nullptr);
+    Models.push_back(M1);
+    Models.push_back(M2);
+    Pairs.push_back(McdModelPairCreate(M1, M2));
+    McdHello(Pairs.back());
+    McdModelPairContainerInsertStayingPair(Container, Pairs.back());
+  }
+  std::vector<FMcdIntersectResult> Results(300);
+  std::vector<FMcdContact> Contacts(256);
+  INT Iterator = 0, ResultCount = 0, ContactCount = 0;
+  EXPECT_EQ(KIntersectEach(Container, &Iterator, Results.data(), &ResultCount, 300, Contacts.data(), &ContactCount,
+                           256),
+            0);
+  EXPECT_EQ(ResultCount, 256);
+  EXPECT_EQ(KIntersectEach(Container, &Iterator, Results.data(), &ResultCount, 300, Contacts.data(), &ContactCount,
+                           256),
+            1);
+  EXPECT_EQ(ResultCount, 44);
+
+  KHandleCollisions(Container, Level);
+  for (FMcdModelPair* Pair : Pairs) {
+    auto* Group = (FKdtContactGroup*)Pair->ResponseData;
+    ASSERT_NE(Group, nullptr);
+    EXPECT_EQ(KdtContactGroupGetCount(Group), 1);
+    EXPECT_TRUE(KdtConstraintIsEnabled(KdtContactGroupGetConstraint(Group)));
+  }
+  // A pair whose models lose their contacts disables its group.
+  FFakeKinetic::Get().PrimitiveContacts = 0;
+  KHandleCollisions(Container, Level);
+  EXPECT_EQ(KdtContactGroupGetCount((FKdtContactGroup*)Pairs[0]->ResponseData), 0);
+  EXPECT_FALSE(KdtConstraintIsEnabled(KdtContactGroupGetConstraint((FKdtContactGroup*)Pairs[0]->ResponseData)));
+  for (FMcdModelPair* Pair : Pairs) {
+    KdtContactGroupDestroy((FKdtContactGroup*)Pair->ResponseData);
+    EXPECT_EQ(Pair->ResponseData, nullptr) << "the group's destruction clears the pair's reference";
+    McdModelPairDestroy(Pair);
+  }
+  for (FMcdModel* Model : Models) {
+    if (FKdtBody* Body = McdModelGetBody(Model))
+      KdtBodyDestroy(Body);
+    McdModelDestroy(Model);
+  }
+  McdModelPairContainerDestroy(Container);
+  McdGeometryDestroy(Sphere);
+}
+
+// The group takes the body side first: a pair whose first model has no body
+// is swapped, with the sort key of the body's model first; a pair without
+// bodies or of one body gets none.
+TEST_F(KineticPairsTest, ContactGroupPutsTheBodyFirst) {
+  FMcdGeometry* Sphere = McdSphereCreate(KGData->Framework, 1.f);
+  FMcdModel* Bodiless = McdModelCreate(Sphere);
+  FMcdModel* WithBody = McdModelCreate(Sphere);
+  McdModelSetBody(Bodiless, nullptr);
+  FKdtBody* Body = KdtBodyCreate(Level->RigidBodyWorld);
+  McdModelSetBody(WithBody, Body);
+  FMcdModelPair* Pair = McdModelPairCreate(Bodiless, WithBody);
+  FKdtContactGroup* Group = CreateContactGroup(Level->RigidBodyWorld, Pair);
+  ASSERT_NE(Group, nullptr);
+  EXPECT_EQ(Pair->ResponseData, Group);
+  EXPECT_EQ(KdtContactGroupIsSwapped(Group), 1);
+  EXPECT_EQ(KdtConstraintGetBody(KdtContactGroupGetConstraint(Group), 0), Body);
+  EXPECT_EQ(KdtContactGroupGetSortKey(Group),
+            -(McdModelGetSortKey(WithBody) * 32768 + McdModelGetSortKey(Bodiless)));
+  FMcdContact Collision{};
+  Collision.Normal[2] = 1.f;
+  Collision.Separation = -0.25f;
+  FKdtContact Contact{};
+  FKdtContactParams Params{};
+  Params.Restitution = 0.5f;
+  ConvertCollisionContact(&Params, &Collision, &Contact, KdtContactGroupIsSwapped(Group));
+  EXPECT_FLOAT_EQ(Contact.Normal[2], -1.f);
+  EXPECT_FLOAT_EQ(Contact.Penetration, 0.25f);
+  EXPECT_FLOAT_EQ(Contact.Params.Restitution, 0.5f);
+  KdtContactGroupDestroy(Group);
+  FMcdModelPair* Same = McdModelPairCreate(WithBody, WithBody);
+  EXPECT_EQ(CreateContactGroup(Level->RigidBodyWorld, Same), nullptr);
+  McdModelSetBody(WithBody, nullptr);
+  EXPECT_EQ(CreateContactGroup(Level->RigidBodyWorld, Pair), nullptr);
+  McdModelPairDestroy(Same);
+  McdModelPairDestroy(Pair);
+  KdtBodyDestroy(Body);
+  McdModelDestroy(Bodiless);
+  McdModelDestroy(WithBody);
+  McdGeometryDestroy(Sphere);
+}
+
+// Each contact's parameters from the actors': the world as the first model
+// and a box of the given friction as the second.
+class KineticContactParamsTest : public KineticPairsTest {
+public:
+  void SetUp() override {
+    KineticPairsTest::SetUp();
+    Box = PlaceBox("Box", FVector(0, 0, 200));
+    Body = McdModelGetBody(ModelOf(Box));
+    Pair = McdModelPairCreate(Level->RigidBodyLevelModel, ModelOf(Box));
+    Group = CreateContactGroup(Level->RigidBodyWorld, Pair);
+    Result = FMcdIntersectResult{};
+    Result.Pair = Pair;
+  }
+  void TearDown() override {
+    KdtContactGroupDestroy(Group);
+    McdModelPairDestroy(Pair);
+    KineticPairsTest::TearDown();
+  }
+  // The contact of a collision of Penetration along +Z after the callback;
+  // the callback's answer in Kept.
+  FKdtContact Run(FLOAT Penetration, INT& Kept, FLOAT NormalZ = 1.f) {
+    FMcdContact Collision{};
+    Collision.Normal[2] = NormalZ;
+    Collision.Separation = -Penetration;
+    FKdtContact Contact{};
+    ConvertCollisionContact(MstBridgeGetContactParams(Level->RigidBodySpace, 0, 0), &Collision, &Contact,
+                            KdtContactGroupIsSwapped(Group));
+    Kept = KPerContactCB(&Result, &Collision, &Contact);
+    return Contact;
+  }
+  UKineticParams* Params() { return (UKineticParams*)Box->RigidBodyParams; }
+  AActor* Box = nullptr;
+  FKdtBody* Body = nullptr;
+  FMcdModelPair* Pair = nullptr;
+  FKdtContactGroup* Group = nullptr;
+  FMcdIntersectResult Result;
+};
+
+TEST_F(KineticContactParamsTest, PenetrationBeyondTheAllowanceIsHalved) {
+  Params()->KFriction = 1.f;
+  INT Kept = 0;
+  EXPECT_NEAR(Run(0.03f, Kept).Penetration, 0.0075f, 1e-6f);
+  EXPECT_EQ(Kept, 1);
+  EXPECT_FLOAT_EQ(Run(0.01f, Kept).Penetration, 0.f);
+  EXPECT_TRUE(Params()->CollisionFlags & UKineticParamsCollision::bContactingWorld);
+  // A badly normalised normal is dropped.
+  Run(0.03f, Kept, 0.9f);
+  EXPECT_EQ(Kept, 0);
+}
+
+TEST_F(KineticContactParamsTest, FrictionSetsTypeAndSlip) {
+  struct FCase {
+    FLOAT Friction;
+    INT Type;
+    FLOAT Slip;
+  } Cases[] = {{0.005f, 0, 0.f}, {1.f, 2, 0.01f}, {0.5f, 2, 1.f}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Friction);
+    Params()->KFriction = C.Friction;
+    INT Kept = 0;
+    const FKdtContact Contact = Run(0.02f, Kept);
+    EXPECT_EQ(Contact.Params.Type, C.Type);
+    if (C.Type == 2) {
+      EXPECT_EQ(Contact.Params.FrictionModel, 0);
+      EXPECT_FLOAT_EQ(Contact.Params.Slip, C.Slip);
+      EXPECT_FLOAT_EQ(Contact.Params.Friction, 3.4028235e+38f);
+    }
+    EXPECT_FLOAT_EQ(Contact.Params.Softness, KGData->ContactSoftness);
+  }
+  // The level's static friction: Coulomb at half the friction, no slip.
+  Info->LevelFlags |= ALevelInfo::bStaticFriction;
+  Params()->KFriction = 0.8f;
+  INT Kept = 0;
+  const FKdtContact Contact = Run(0.02f, Kept);
+  EXPECT_EQ(Contact.Params.FrictionModel, 1);
+  EXPECT_FLOAT_EQ(Contact.Params.FrictionCoeff, 0.4f);
+  EXPECT_FLOAT_EQ(Contact.Params.Slip, 0.f);
+}
+
+// A body alone may be pushed out by its step's travel plus the maximum
+// depth; two bodies by the maximum depth.
+TEST_F(KineticContactParamsTest, PenetrationIsLimited) {
+  KGData->StepTime = 0.02f;
+  KdtBodySetLinearVelocity(Body, 0, 0, -5.f);  // 0.1 a step
+  INT Kept = 0;
+  EXPECT_NEAR(Run(0.5f, Kept).Penetration, 0.3f, 1e-5f);
+  AActor* Other = PlaceBox("Other", FVector(0, 0, 300));
+  FMcdModelPair* Both = McdModelPairCreate(ModelOf(Other), ModelOf(Box));
+  FKdtContactGroup* BothGroup = CreateContactGroup(Level->RigidBodyWorld, Both);
+  Result.Pair = Both;
+  EXPECT_NEAR(Run(0.5f, Kept).Penetration, 0.2f, 1e-6f);
+  KdtContactGroupDestroy(BothGroup);
+  McdModelPairDestroy(Both);
+  Result.Pair = Pair;
+}
+
+// A box hitting the world at 10 units a second over a threshold of 5 is
+// told; at 4 it is not.
+TEST_F(KineticContactParamsTest, ImpactOverTheThresholdRaisesKImpact) {
+  Params()->KImpactThreshold = 5.f;
+  for (FLOAT Speed : {10.f, 4.f}) {
+    SCOPED_TRACE(Speed);
+    GCollisionLog.clear();
+    KdtBodySetLinearVelocity(Body, 0, 0, -Speed * 0.02f);
+    INT Kept = 0;
+    Run(0.f, Kept);
+    if (Speed > 5.f)
+      EXPECT_EQ(GCollisionLog, std::vector<std::string>{"Box.KImpact(None, 10)"});
+    else
+      EXPECT_TRUE(GCollisionLog.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Contact groups of the kit on ODE, stepped directly: box friction,
+// Coulomb friction, slip and adhesion of a body resting on the world.
+#include "Platform/Physics/KineticKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class KineticContactJointTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    World = KdtWorldCreate(1, 0, 0.95f, 0.95f);
+    Body = KdtBodyCreate(World);
+    KdtBodyEnable(Body);
+    KdtBodySetPosition(Body, 0, 0, 0.5f);
+    Group = KdtContactGroupCreate(World);
+    KdtConstraintSetBodies(KdtContactGroupGetConstraint(Group), Body, nullptr);
+  }
+  void TearDown() override {
+    KdtContactGroupDestroy(Group);
+    KdtWorldDestroy(World);
+  }
+  // Contacts under the body's corners (or one under its centre), normal +Z
+  // from the world towards the body, each with Params.
+  void Rest(const FKdtContactParams& Params, int Count = 4) {
+    const float Corners[4][2] = {{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}, {-0.5f, 0.5f}};
+    for (int i = 0; i < Count; i++) {
+      FKdtContact* C = KdtContactGroupCreateContact(Group);
+      C->Position[0] = Count == 1 ? 0.f : Corners[i][0];
+      C->Position[1] = Count == 1 ? 0.f : Corners[i][1];
+      C->Normal[2] = 1.f;
+      C->Params = Params;
+    }
+    KdtConstraintEnable(KdtContactGroupGetConstraint(Group));
+  }
+  // Steps a second at 60 Hz with a force each step; the distance moved.
+  float Push(float Fx, float Fz) {
+    MeVector3 Start, End;
+    KdtBodyGetPosition(Body, Start);
+    for (int Step = 0; Step < 60; Step++) {
+      KdtBodyAddForce(Body, Fx, 0, Fz);
+      KdtWorldStep(World, 1.f / 60.f);
+    }
+    KdtBodyGetPosition(Body, End);
+    return std::sqrt((End[0] - Start[0]) * (End[0] - Start[0]) + (End[2] - Start[2]) * (End[2] - Start[2]));
+  }
+
+  FKdtWorld* World = nullptr;
+  FKdtBody* Body = nullptr;
+  FKdtContactGroup* Group = nullptr;
+};
+
+// Box friction: four contacts of 2.5 hold a push of 8; under 12 the net 2
+// moves the unit mass 1.0 in a second. A load of 20 keeps the box from
+// tipping over the contacts' edge; box friction does not grow with it.
+TEST_F(KineticContactJointTest, BoxFrictionHoldsUpToItsLimit) {
+  FKdtContactParams P{};
+  KdtContactParamsSetType(&P, 2);
+  KdtContactParamsSetFrictionModel(&P, 0);
+  KdtContactParamsSetFriction(&P, 2.5f);
+  Rest(P);
+  EXPECT_LT(Push(8.f, -20.f), 0.01f);
+  KdtBodySetLinearVelocity(Body, 0, 0, 0);
+  EXPECT_NEAR(Push(12.f, -20.f), 1.0f, 0.1f);
+  // The contacts' forces came back from the step.
+  MeVector3 Force;
+  KdtConstraintGetForce(KdtContactGroupGetConstraint(Group), 0, Force);
+  EXPECT_NEAR(Force[0], -10.f, 0.5f);
+}
+
+// Coulomb friction 0.5 under a weight of 20: holds 8, slides under 12.
+TEST_F(KineticContactJointTest, CoulombFrictionScalesWithTheNormalForce) {
+  KdtBodySetMass(Body, 2.f);
+  FKdtContactParams P{};
+  KdtContactParamsSetType(&P, 2);
+  KdtContactParamsSetFrictionModel(&P, 1);
+  KdtContactParamsSetFrictionCoeff(&P, 0.5f);
+  Rest(P);
+  EXPECT_LT(Push(8.f, -20.f), 0.01f);
+  EXPECT_GT(Push(12.f, -20.f), 0.2f);
+}
+
+// Slip lets the body creep at slip x force per contact: 0.01 x 5 / 4.
+TEST_F(KineticContactJointTest, SlipCreepsInProportionToTheForce) {
+  FKdtContactParams P{};
+  KdtContactParamsSetType(&P, 2);
+  KdtContactParamsSetFrictionModel(&P, 0);
+  KdtContactParamsSetFriction(&P, 3.4028235e+38f);
+  KdtContactParamsSetSlip(&P, 0.01f);
+  Rest(P);
+  Push(5.f, -20.f);
+  MeVector3 V;
+  KdtBodyGetLinearVelocity(Body, V);
+  EXPECT_NEAR(V[0], 0.0125f, 0.0125f * 0.15f);
+}
+
+// Adhesion 30 holds the unit mass down under its weight of 10 against a
+// pull of 16 (net 6); a pull of 41 tears it off.
+TEST_F(KineticContactJointTest, AdhesionHoldsUpToItsForce) {
+  FKdtContactParams P{};
+  KdtContactParamsSetMaxAdhesiveForce(&P, 30.f);
+  Rest(P, 1);
+  EXPECT_LT(Push(0.f, 16.f - 10.f), 0.01f);
+  EXPECT_GT(Push(0.f, 41.f - 10.f), 0.1f);
+}
+
+// A disabled group acts not at all.
+TEST_F(KineticContactJointTest, DisabledGroupLetsTheBodyGo) {
+  FKdtContactParams P{};
+  Rest(P);
+  KdtConstraintDisable(KdtContactGroupGetConstraint(Group));
+  EXPECT_GT(Push(0.f, -10.f), 1.f);
+  EXPECT_EQ(KdtContactGroupGetCount(Group), 4);
+  KdtContactGroupReset(Group);
+  EXPECT_EQ(KdtContactGroupGetCount(Group), 0);
+}
+
+}  // namespace
