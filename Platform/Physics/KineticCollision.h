@@ -199,6 +199,17 @@ const FMcdInteractions* McdFrameworkGetInteractions(const FMcdFramework* Framewo
 // The framework that McdInit made last (the kit keeps one).
 FMcdFramework* McdFrameworkGetCurrent();
 
+// A pair of two models that may touch: its models, the request (word 0:
+// contacts kept per pair, word 1: the face normals flag), the response data
+// (the contact group the dynamics made for it) and the caller's data.
+struct FMcdModelPair {
+  FMcdModel* Model1;
+  FMcdModel* Model2;
+  int Request[2];
+  void* ResponseData;
+  void* UserData;
+};
+
 // A container of model pairs with room for Capacity pairs, sorted for the
 // narrow phase into hello pairs and staying pairs (in that order). It grows
 // when more pairs come than its capacity.
