@@ -292,6 +292,7 @@ public:
   APawn* ResponsiblePawn;
   USound* AmbientSound;
   UMaterial* SpriteTexture;
+  UMaterial* ActorMaterial;  // what some actors draw with (wires, water), or none
   UModel* Brush;
   APhysicsVolume* CurrentPhysicsVolume;
   UConvexVolume* ConvexVolume;

@@ -5,11 +5,13 @@
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Render/RenderTypes.h"
+#include "Engine/World/DecorationList.h"
 
 IMPLEMENT_CLASS(ABrush)
 IMPLEMENT_CLASS(AVolume)
 BEGIN_SCRIPT_LAYOUT(AVolume)
   SCRIPT_PROPERTY(AssociatedActor, 0)
+  SCRIPT_PROPERTY(DecorationList, CPF_Edit)
 END_SCRIPT_LAYOUT(AVolume)
 IMPLEMENT_CLASS(ABlockingVolume)
 SCRIPT_LAYOUT_EMPTY(ABlockingVolume)

@@ -32,11 +32,14 @@ public:
   virtual void InitPosRotScale();
 };
 
+class ADecorationList;
+
 class AVolume : public ABrush {
   DECLARE_CLASS(AVolume, ABrush, 0, "Engine")
 
 public:
   AActor* AssociatedActor;  // the actor the volume stands for, or none
+  ADecorationList* DecorationList;  // what the volume scatters at play start, or none
 
   virtual ~AVolume() { ConditionalDestroy(); }
   UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
@@ -44,6 +47,8 @@ public:
   // Volumes take no part in the initial volume membership.
   void SetVolumes() override {}
   void SetVolumes(const TArray<AVolume*>& Volumes) override {}
+  // Spawns the decoration list's copies inside the volume (DecorationList.cpp).
+  void PostBeginPlay() override;
 
   // Whether the point lies inside the volume's brush.
   UBOOL Encompasses(const FVector& Point);

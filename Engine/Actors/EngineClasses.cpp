@@ -47,12 +47,15 @@
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
 #include "Engine/Scene/SceneManager.h"
+#include "Engine/World/DecorationList.h"
 #include "Engine/World/Emitter.h"
+#include "Engine/World/ParallaxSkyZoneInfo.h"
 #include "Engine/World/SpriteEmitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/StaticMeshInstance.h"
 #include "Engine/World/TerrainInfo.h"
+#include "Engine/World/WireManager.h"
 
 namespace {
 
@@ -253,6 +256,12 @@ const FStaticClass GEngineClasses[] = {
     &UTerrainPrimitive::StaticClass,
     &AStaticMeshActor::StaticClass,
     &AStaticMeshActorSorted::StaticClass,
+    &ADecorationList::StaticClass,
+    &ADecoVolumeObject::StaticClass,
+    &AParallaxSkyZoneInfo::StaticClass,
+    &AUtilityPole::StaticClass,
+    &AWireManager::StaticClass,
+    &UWirePrimitive::StaticClass,
     &AEmitter::StaticClass,
     &UParticleEmitter::StaticClass,
     &USpriteEmitter::StaticClass,

@@ -159,5 +159,8 @@ FNativeEntry GEngineAPickupNatives[] = {
     MAP_NATIVE(APickup, execRemoveFromNavigation)
     {nullptr, nullptr}};
 IMPLEMENT_NATIVE_LOOKUP(Engine, APickup)
-FNativeEntry GEngineAInventoryAttachmentNatives[] = {{nullptr, nullptr}};
+FNativeEntry GEngineAInventoryAttachmentNatives[] = {
+    MAP_NATIVE(AInventoryAttachment, execGetFOVLocation)
+    {nullptr, nullptr},
+};
 IMPLEMENT_NATIVE_LOOKUP(Engine, AInventoryAttachment)

@@ -124,7 +124,18 @@ public:
   DECLARE_FUNCTION(execRenderOverlays);
 };
 
-ENGINE_PLAIN_CLASS(AInventoryAttachment, AActor, 0x800)
+// The third-person model of an inventory item.
+class AInventoryAttachment : public AActor {
+  DECLARE_CLASS(AInventoryAttachment, AActor, 0x800, "Engine")
+
+public:
+  virtual ~AInventoryAttachment() { ConditionalDestroy(); }
+  // Where a location seen with the field of view BaseFOV is seen with the
+  // holder's own; the location itself unless a local player with a viewport
+  // controls the holder (FieldOfViewLocation.cpp).
+  FVector GetFOVLocation(const FVector& InLocation, FLOAT BaseFOV);
+  DECLARE_FUNCTION(execGetFOVLocation);
+};
 
 struct AWeaponAttachment_eventUpdateHit_Parms {
   AActor* HitActor;

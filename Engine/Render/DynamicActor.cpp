@@ -26,6 +26,7 @@
 #include "Engine/World/Emitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshRender.h"
+#include "Engine/World/WireManager.h"
 #include "Platform/GX/GX.h"
 
 TArray<FAttachmentRenderInfo> aAttachmentList;
@@ -331,9 +332,12 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
       if (Actor->StaticMesh)
         RenderStaticMeshSorted(this, SceneNode, Lights, Projectors, RI);
       break;
+    case 14:
+      if (AWireManager* Wires = Cast<AWireManager>(Actor))
+        Wires->Render(this, SceneNode, Lights, RI);
+      break;
     default:
-      // Fluid surfaces and wires draw through their own renderers once those
-      // exist.
+      // Fluid surfaces draw through their own renderer once it exists.
       break;
   }
   // Anti-portals outlined, orange or (hidden ones) brown.

@@ -22,6 +22,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/SceneNode.h"
+#include "Engine/World/ParallaxSkyZoneInfo.h"
 
 namespace {
 
@@ -309,6 +310,8 @@ void ProcessNode(FRenderState& S, INT iNode, FDynamicLight** Lights, INT NumLigh
             SkyZone = z;
         if (SkyZone > 0) {
           Model->Zones[SkyZone].LastRenderTime = FLOAT(S.Level->ElapsedTime);
+          if (AParallaxSkyZoneInfo* Parallax = Cast<AParallaxSkyZoneInfo>(Sky))
+            Parallax->UpdatePosition(Node->ViewOrigin);
           UBOOL bHave = 0;
           for (TList<FLevelSceneNode*>* It = S.ChildSceneNodes; It; It = It->Next)
             bHave |= It->Element->ViewZone == SkyZone;

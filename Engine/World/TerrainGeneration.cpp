@@ -455,4 +455,7 @@ void UTerrainSector::GenerateTriangles() {
     IndexBuffer.MaxIndex = (INT)Hi;
   }
   IndexBuffer.IncRevision();
+  const INT Index = Info->Sectors.FindItemIndex(this);
+  if (Index != INDEX_NONE)
+    Info->UpdateDecorations(Index);
 }

@@ -376,6 +376,10 @@ public:
   FVector GetVertexNormal(INT X, INT Y) const;
   void GetVertexNormal_Pos(FVector& N1, FVector& N2, INT X, INT Y) const;
   FColor GetInterpolatedColor(INT i, INT j, INT k) const;
+  // Places every decoration layer's copies in sector SectorIndex, from the
+  // generator seeded with the layer's RandomSeed plus the index
+  // (TerrainDecorations.cpp).
+  void UpdateDecorations(INT SectorIndex);
   // Alpha 0..255 of Texture, else the height texture (Layer -1) or the layer's
   // alpha map, at grid point (X, Y) rescaled to its texels unless Layer is -2.
   INT GetLayerAlpha(INT X, INT Y, INT Layer, UTexture* Texture) const;

@@ -51,12 +51,15 @@
 #include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
+#include "Engine/World/DecorationList.h"
 #include "Engine/World/Emitter.h"
+#include "Engine/World/ParallaxSkyZoneInfo.h"
 #include "Engine/World/SpriteEmitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/StaticMeshInstance.h"
 #include "Engine/World/TerrainInfo.h"
+#include "Engine/World/WireManager.h"
 
 namespace {
 
@@ -229,6 +232,11 @@ const FEngineClassCase GEngineClassCases[] = {
     {&AEmitter::StaticClass, &AActor::StaticClass, 0, "Emitter"},
     {&AStaticMeshActor::StaticClass, &AActor::StaticClass, 0, "StaticMeshActor"},
     {&AStaticMeshActorSorted::StaticClass, &AStaticMeshActor::StaticClass, 0, "StaticMeshActorSorted"},
+    {&ADecorationList::StaticClass, &AKeypoint::StaticClass, 0, "DecorationList"},
+    {&ADecoVolumeObject::StaticClass, &AActor::StaticClass, 0, "DecoVolumeObject"},
+    {&AParallaxSkyZoneInfo::StaticClass, &ASkyZoneInfo::StaticClass, 0, "ParallaxSkyZoneInfo"},
+    {&AUtilityPole::StaticClass, &AStaticMeshActor::StaticClass, 0, "UtilityPole"},
+    {&AWireManager::StaticClass, &AActor::StaticClass, 0, "WireManager"},
     {&UParticleEmitter::StaticClass, &UObject::StaticClass, 0, "ParticleEmitter"},
     {&USpriteEmitter::StaticClass, &UParticleEmitter::StaticClass, 0, "SpriteEmitter"},
     {&UMatObject::StaticClass, &UObject::StaticClass, 0, "MatObject"},
@@ -291,6 +299,7 @@ const FEngineClassCase GEngineClassCases[] = {
     // Primitives and meshes.
     {&UPrimitive::StaticClass, &UObject::StaticClass, 0, "Primitive"},
     {&UProjectorPrimitive::StaticClass, &UPrimitive::StaticClass, 0, "ProjectorPrimitive"},
+    {&UWirePrimitive::StaticClass, &UPrimitive::StaticClass, 0, "WirePrimitive"},
     {&UMesh::StaticClass, &UPrimitive::StaticClass, 0, "Mesh"},
     {&UMeshInstance::StaticClass, &UPrimitive::StaticClass, 0, "MeshInstance"},
     {&UStaticMesh::StaticClass, &UPrimitive::StaticClass, 0x2040, "StaticMesh"},

@@ -3,12 +3,15 @@
 // GX-tiled alpha maps, dominant materials, layer passes and quad indices).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/World/StaticMesh.h"
 #include "Engine/World/TerrainInfo.h"
 #include "Platform/GX/GXTypes.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
@@ -511,6 +514,106 @@ TEST_F(TerrainTraceTest, HitColourIsTheMeanOfTheQuadsCorners) {
   ASSERT_EQ(Trace(Hit, At(0.5f, 2.5f, 100.f), At(0.5f, 2.5f, -100.f), 0x40000), 0);
   EXPECT_EQ(Hit.HitColor, FColor(127, 127, 64, 255));
   EXPECT_EQ(Hit.ResultFlags & 1, 1u);
+}
+
+// -- Decoration placement
+
+class TerrainDecorationTest : public TerrainTest {
+public:
+  // A decoration layer over T: density Density everywhere, range (1, 1),
+  // Tries attempts a quad, seed Seed.
+  FDecorationLayer& DecoLayer(ATerrainInfo* T, BYTE Density, INT Tries, INT Seed) {
+    FDecorationLayer& L = T->DecoLayers(T->DecoLayers.AddZeroed());
+    L.DecoMesh = (UStaticMesh*)Make(UStaticMesh::StaticClass());
+    L.DensityTexture = Texture(TerrainAlphaTexture(GX_TF_I8, T->HeightmapX, T->HeightmapY,
+                                                   [=](INT, INT) { return Density; }));
+    L.DensityRange = FRange(1.f, 1.f);
+    L.TriesPerQuad = Tries;
+    L.RandomSeed = Seed;
+    L.bOnHiddenQuads = 1;
+    return L;
+  }
+  static const TArray<FDecoInfo, INT, 2147483616>& Copies(ATerrainInfo* T, INT Layer, INT Sector) {
+    return T->DecoLayerData(Layer).SectorInfos(Sector).DecoInfos;
+  }
+  // The copy's scale and where its mesh Z axis points.
+  static FLOAT ScaleOf(const FDecoInfo& D) {
+    return FVector(D.Matrix[0][2], D.Matrix[1][2], D.Matrix[2][2]).Size();
+  }
+  static FVector UpOf(const FDecoInfo& D) {
+    return FVector(D.Matrix[0][2], D.Matrix[1][2], D.Matrix[2][2]) / ScaleOf(D);
+  }
+};
+
+TEST_F(TerrainDecorationTest, APlacementRepeatsAndASectorDrawsFromTheSeedPlusItsIndex) {
+  // Sectors 0 and 1 both of 4 x 4 quads.
+  ATerrainInfo* T = Terrain(17, 17, 4, Flat);
+  DecoLayer(T, 128, 2, 40);
+  T->UpdateDecorations(1);
+  const TArray<FDecoInfo, INT, 2147483616> First = Copies(T, 0, 1);
+  ASSERT_GT(First.Num(), 0);
+  T->UpdateDecorations(1);
+  ASSERT_EQ(Copies(T, 0, 1).Num(), First.Num());
+  EXPECT_EQ(appMemcmp(Copies(T, 0, 1).GetData(), First.GetData(), First.Num() * sizeof(FDecoInfo)), 0);
+  // Sector 0 with seed 41 places as sector 1 with seed 40, one sector over.
+  T->DecoLayers(0).RandomSeed = 41;
+  T->UpdateDecorations(0);
+  const TArray<FDecoInfo, INT, 2147483616>& Zero = Copies(T, 0, 0);
+  ASSERT_EQ(Zero.Num(), First.Num());
+  const FLOAT SectorStep = (T->Sectors(1)->OffsetX - T->Sectors(0)->OffsetX) * T->TerrainScale.X;
+  for (INT i = 0; i < First.Num(); i++) {
+    EXPECT_NEAR(First(i).Matrix[0][3] - Zero(i).Matrix[0][3], SectorStep, 1e-2f) << i;
+    EXPECT_NEAR(First(i).Matrix[1][3], Zero(i).Matrix[1][3], 1e-2f) << i;
+    EXPECT_EQ(First(i).Matrix[0][0], Zero(i).Matrix[0][0]) << i;
+  }
+}
+
+TEST_F(TerrainDecorationTest, DensityZeroPlacesNoneAndFullDensityEveryAttempt) {
+  ATerrainInfo* T = Terrain(9, 9, 4, Flat);
+  DecoLayer(T, 0, 3, 7);
+  DecoLayer(T, 255, 3, 7);
+  T->UpdateDecorations(0);
+  const UTerrainSector* S = T->Sectors(0);
+  EXPECT_EQ(Copies(T, 0, 0).Num(), 0);
+  EXPECT_EQ(Copies(T, 1, 0).Num(), S->QuadsX * S->QuadsY * 3);
+  // Every placement sets the fade distances, whatever was stored.
+  EXPECT_EQ(T->DecoLayers(0).FadeStartDistance, 4000.f);
+  EXPECT_EQ(T->DecoLayers(1).FadeEndDistance, 5000.f);
+  // Without a density texture the layer's earlier copies go.
+  T->DecoLayers(1).DensityTexture = nullptr;
+  T->UpdateDecorations(0);
+  EXPECT_EQ(Copies(T, 1, 0).Num(), 0);
+}
+
+TEST_F(TerrainDecorationTest, CopiesStandUprightOrLeanWithTheSlope) {
+  // Heights rising 256 a point: 64 units up per 64 across, a 45 degree slope.
+  ATerrainInfo* T = Terrain(9, 9, 8, [](INT X, INT) { return _WORD(20000 + 256 * X); });
+  const FVector Step = T->GridPoint(1, 0) - T->GridPoint(0, 0);
+  ASSERT_NEAR(Step.Z, Step.X, 1e-3f);
+  FDecorationLayer& Upright = DecoLayer(T, 255, 1, 3);
+  Upright.bFollowSlope = 0;
+  FDecorationLayer& Leaning = DecoLayer(T, 255, 1, 3);
+  Leaning.bFollowSlope = 1;
+  T->UpdateDecorations(0);
+  ASSERT_GT(Copies(T, 0, 0).Num(), 0);
+  for (INT i = 0; i < Copies(T, 0, 0).Num(); i++) {
+    EXPECT_NEAR(UpOf(Copies(T, 0, 0)(i)).Z, 1.f, 1e-4f) << i;
+    EXPECT_NEAR(std::acos(UpOf(Copies(T, 1, 0)(i)).Z), 3.14159265f / 4.f, 1e-3f) << i;
+  }
+}
+
+TEST_F(TerrainDecorationTest, ASizeRangeInEitherOrderScalesByOnePlusItsSpan) {
+  ATerrainInfo* T = Terrain(9, 9, 8, Flat);
+  DecoLayer(T, 255, 2, 5).SizeRange = FRange(0.5f, 0.2f);
+  DecoLayer(T, 255, 2, 5).SizeRange = FRange(0.2f, 0.5f);
+  T->UpdateDecorations(0);
+  ASSERT_GT(Copies(T, 0, 0).Num(), 0);
+  for (INT i = 0; i < Copies(T, 0, 0).Num(); i++) {
+    const FLOAT S = ScaleOf(Copies(T, 0, 0)(i));
+    EXPECT_GE(S, 1.2f - 1e-4f) << i;
+    EXPECT_LE(S, 1.5f + 1e-4f) << i;
+    EXPECT_NEAR(S, ScaleOf(Copies(T, 1, 0)(i)), 1e-5f) << i;
+  }
 }
 
 }  // namespace
