@@ -281,6 +281,10 @@ BEGIN_SCRIPT_EVENT(AActor, TraceTouch, 0)
   SCRIPT_PARM(TraceExtent, 0)
   SCRIPT_PARM(TraceFlags, 0)
 END_SCRIPT_EVENT(AActor, TraceTouch)
+BEGIN_SCRIPT_EVENT(AActor, Trigger, 0)
+  SCRIPT_PARM(Other, 0)
+  SCRIPT_PARM(EventInstigator, 0)
+END_SCRIPT_EVENT(AActor, Trigger)
 // The events about one other actor.
 #define ACTOR_OTHER_EVENT_TABLE(EventName) \
   BEGIN_SCRIPT_EVENT(AActor, EventName, 0) \
@@ -791,6 +795,11 @@ ACTOR_OTHER_EVENT(RanInto)
 ACTOR_OTHER_EVENT(Bump)
 ACTOR_OTHER_EVENT(Detach)
 #undef ACTOR_OTHER_EVENT
+
+void AActor::eventTrigger(AActor* Other, APawn* EventInstigator) {
+  AActor_eventTrigger_Parms Parms{Other, EventInstigator};
+  RaiseScriptEvent(this, ENGINE_Trigger, &Parms);
+}
 
 void AActor::eventBaseChange() {
   if (IsProbing(ENGINE_BaseChange))

@@ -104,6 +104,11 @@ typedef AActor_eventOther_Parms AActor_eventDetach_Parms;
 typedef AActor_eventOther_Parms AActor_eventEncroachedBy_Parms;
 typedef AActor_eventOther_Parms AActor_eventRanInto_Parms;
 typedef AActor_eventOther_Parms AActor_eventBump_Parms;
+// Trigger: the other actor and the pawn that instigated it.
+struct AActor_eventTrigger_Parms {
+  AActor* Other;
+  APawn* EventInstigator;
+};
 // An event about one other actor whose answer refuses something.
 struct AActor_eventEncroachingOn_Parms {
   AActor* Other;
@@ -709,6 +714,7 @@ public:
   void eventTraceTouch(AActor* Other, const FVector& HitLocation, const FVector& HitNormal, const FVector& TraceEnd,
                        const FVector& TraceStart, const FVector& TraceExtent, DWORD TraceFlags);
   void eventUnTouch(AActor* Other);
+  void eventTrigger(AActor* Other, APawn* EventInstigator);
   void eventGainedChild(AActor* Other);
   void eventLostChild(AActor* Other);
   void eventBaseChange();

@@ -47,14 +47,18 @@
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
 #include "Engine/Scene/SceneManager.h"
+#include "Engine/World/BeamEmitter.h"
 #include "Engine/World/DecorationList.h"
 #include "Engine/World/Emitter.h"
+#include "Engine/World/MeshEmitter.h"
 #include "Engine/World/ParallaxSkyZoneInfo.h"
+#include "Engine/World/SparkEmitter.h"
 #include "Engine/World/SpriteEmitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/StaticMeshInstance.h"
 #include "Engine/World/TerrainInfo.h"
+#include "Engine/World/TrailEmitter.h"
 #include "Engine/World/WireManager.h"
 
 namespace {
@@ -265,6 +269,10 @@ const FStaticClass GEngineClasses[] = {
     &AEmitter::StaticClass,
     &UParticleEmitter::StaticClass,
     &USpriteEmitter::StaticClass,
+    &USparkEmitter::StaticClass,
+    &UTrailEmitter::StaticClass,
+    &UBeamEmitter::StaticClass,
+    &UMeshEmitter::StaticClass,
     &AProjector::StaticClass,
     &UProjectorPrimitive::StaticClass,
     &USound::StaticClass,

@@ -15,6 +15,7 @@
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/CoronaRender.h"
+#include "Engine/World/Emitter.h"
 
 SCRIPT_EVENT_NO_PARMS(AActor, PreBeginPlay, 0)
 SCRIPT_EVENT_NO_PARMS(AActor, BeginPlay, 0)
@@ -327,10 +328,16 @@ void ULevel::CleanupDestroyed(UBOOL bForce) {
   }
 
   if (!bPartial) {
-    // Nothing live may keep a reference to what is deleted.
+    // Nothing live may keep a reference to what is deleted, the particle
+    // emitters an effect owns included (a beam's end-point actors).
     for (INT i = 0; i < Actors.Num(); i++)
-      if (AActor* Actor = Actors(i))
+      if (AActor* Actor = Actors(i)) {
         Actor->GetClass()->CleanupDestroyed((BYTE*)Actor);
+        if (AEmitter* Effect = Cast<AEmitter>(Actor))
+          for (INT e = 0; e < Effect->Emitters.Num(); e++)
+            if (UParticleEmitter* Emitter = Effect->Emitters(e))
+              Emitter->GetClass()->CleanupDestroyed((BYTE*)Emitter);
+      }
   }
 
   AActor** Link = &DestroyedActors;

@@ -298,6 +298,9 @@ public:
   // A random unit vector.
   static FVector RandomNormal();
 
+  // After a spawn at ParticleIndex: ActiveParticles grows to cover it and
+  // ParticleIndex moves on around the ring.
+  void AdvanceRing();
   // The pool's real size: what every write into it is bounded by.
   INT PoolSize() const { return Particles.Num(); }
 
@@ -317,9 +320,6 @@ protected:
   // its lifetime before it keeps the age modulo the lifetime.
   static constexpr INT MaxStartRespawns = 16;
 
-  // After a spawn at ParticleIndex: ActiveParticles grows to cover it and
-  // ParticleIndex moves on around the ring.
-  void AdvanceRing();
   // The rotation that UseRotationFrom gives start positions (bForLocation)
   // or velocities; false when it leaves them.
   UBOOL StartRotation(FCoords& Out, UBOOL bForLocation) const;

@@ -36,6 +36,10 @@ const FParticleBlend& ParticleBlendForDrawStyle(BYTE DrawStyle);
 class UParticleEmitter;
 class UZulShaderMaterial;
 
+// CommitState's mask of every part but the vertex and pixel shader constants
+// (which the beam and mesh emitters commit on their own).
+inline constexpr INT ParticleCommitAllButShaderConstants = 0x751;
+
 // The zone tint of an emitter's particles: with bTintByZone and its actor in
 // a zone other than 0, every channel times the zone's ParticleTint over 256.
 struct FParticleZoneTint {

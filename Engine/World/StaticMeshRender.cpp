@@ -242,6 +242,21 @@ void BindStreams(FDynamicActor* Record, UStaticMesh* Mesh, UStaticMeshInstance* 
     Add(&Mesh->ColorStream);
     Add(Instance ? Instance->ColorStream : GStridelessDiffuseStream);
   }
+  AddStaticMeshUVStreams(Mesh, Mask, Streams);
+  if (bPerVertexFade)
+    Add(Record->DistanceFadeStream);
+  if (Mesh->TangentStream.Vertices.Num())
+    Add(&Mesh->TangentStream);
+  RI->SetVertexStreams(Streams);
+}
+
+}  // namespace
+
+void AddStaticMeshUVStreams(UStaticMesh* Mesh, BYTE Mask, FVertexStreamMap& Streams) {
+  auto Add = [&](FVertexStream* Stream) {
+    if (Stream && Streams.NumStreams < FVertexStreamMap::MaxStreams)
+      Streams.Streams[Streams.NumStreams++] = Stream;
+  };
   const INT NumSets = Min(Mesh->UVStreams_LUMEN.Num(), 8);
   for (INT i = 0; i < NumSets; i++)
     if (Mask & (1 << i)) {
@@ -254,12 +269,9 @@ void BindStreams(FDynamicActor* Record, UStaticMesh* Mesh, UStaticMeshInstance* 
       Add(GStridelessTexcoordStreams[i]);
       g_TexCoordScale[i] = FPlane(0.f, 0.f, 0.f, 1.f);
     }
-  if (bPerVertexFade)
-    Add(Record->DistanceFadeStream);
-  if (Mesh->TangentStream.Vertices.Num())
-    Add(&Mesh->TangentStream);
-  RI->SetVertexStreams(Streams);
 }
+
+namespace {
 
 void DrawProjectors(FDynamicActor* Record, UStaticMesh* Mesh, FLevelSceneNode* SceneNode,
                     TList<FProjectorRenderInfo*>* Projectors, FRenderInterface* RI, FIndexBuffer* Indices) {

@@ -15,6 +15,7 @@ class FLevelSceneNode;
 class FRenderInterface;
 class UMaterial;
 class UStaticMesh;
+struct FVertexStreamMap;
 struct FProjectorRenderInfo;
 
 // Draws Record's actor's static mesh; Override replaces the mesh's index
@@ -34,3 +35,7 @@ void DrawSection(FDynamicActor* Record, UStaticMesh* Mesh, INT SectionIndex, UMa
 // The same for a projector's material (geometry type 4), without the blend.
 void DrawSectionProjector(FDynamicActor* Record, UStaticMesh* Mesh, INT SectionIndex, UMaterial* Material,
                           FRenderInterface* RI);
+// Adds to Streams the coordinate sets of Mask (bit i for set i): the mesh's
+// own sets with their scale and offset in g_TexCoordScale, and for sets up to
+// 3 that the mesh lacks the renderer's one-value stream (scale 0).
+void AddStaticMeshUVStreams(UStaticMesh* Mesh, BYTE Mask, FVertexStreamMap& Streams);

@@ -51,14 +51,18 @@
 #include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/TexModifier.h"
 #include "Engine/Render/TexturePool.h"
+#include "Engine/World/BeamEmitter.h"
 #include "Engine/World/DecorationList.h"
 #include "Engine/World/Emitter.h"
+#include "Engine/World/MeshEmitter.h"
 #include "Engine/World/ParallaxSkyZoneInfo.h"
+#include "Engine/World/SparkEmitter.h"
 #include "Engine/World/SpriteEmitter.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/StaticMeshInstance.h"
 #include "Engine/World/TerrainInfo.h"
+#include "Engine/World/TrailEmitter.h"
 #include "Engine/World/WireManager.h"
 
 namespace {
@@ -239,6 +243,10 @@ const FEngineClassCase GEngineClassCases[] = {
     {&AWireManager::StaticClass, &AActor::StaticClass, 0, "WireManager"},
     {&UParticleEmitter::StaticClass, &UObject::StaticClass, 0, "ParticleEmitter"},
     {&USpriteEmitter::StaticClass, &UParticleEmitter::StaticClass, 0, "SpriteEmitter"},
+    {&USparkEmitter::StaticClass, &UParticleEmitter::StaticClass, 0, "SparkEmitter"},
+    {&UTrailEmitter::StaticClass, &UParticleEmitter::StaticClass, 0, "TrailEmitter"},
+    {&UBeamEmitter::StaticClass, &UParticleEmitter::StaticClass, 0, "BeamEmitter"},
+    {&UMeshEmitter::StaticClass, &UParticleEmitter::StaticClass, 0, "MeshEmitter"},
     {&UMatObject::StaticClass, &UObject::StaticClass, 0, "MatObject"},
     {&UMatAction::StaticClass, &UMatObject::StaticClass, 0, "MatAction"},
     {&UActionMoveCamera::StaticClass, &UMatAction::StaticClass, 0, "ActionMoveCamera"},

@@ -39,7 +39,7 @@ constexpr int kVmoTimeLimitSeconds = 240;
 // The start-up line naming how many native classes bound to the sample disc's
 // packages: Engine's 244, Gameplay's 2, GUI's 53, zulBase's 51, zulAI's 18, zulCharacters' 2, zulEffects' 2, zulScripted's 3, zulHUD's 1,
 // zulInventory's 3, zulMP's 4, zulEnvironment's 2, zulGameplay's 2 and zulVehicles' 1. One place, so a new class changes one number.
-inline const char* const kBoundClassesLine = "Init: Native classes bound to their script packages: 400";
+inline const char* const kBoundClassesLine = "Init: Native classes bound to their script packages: 404";
 
 inline std::vector<std::string> VmoArgumentsOn(const std::string& Disc, const FTempDir& Nand,
                                                const std::vector<std::string>& Args) {

@@ -131,7 +131,7 @@ END_SCRIPT_LAYOUT(ATestToucher)
 
 void ATestToucher::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
   const FName Name = Function->GetFName();
-  AActor* Other = ((AActor_eventOther_Parms*)Parms)->Other;
+  AActor* Other = Parms ? ((AActor_eventOther_Parms*)Parms)->Other : nullptr;
   if (Name == ENGINE_Touch) {
     GCollisionLog.push_back(LogNameOf(this) + ".Touch(" + LogNameOf(Other) + ")");
     if (bEndTouchOnTouch)
@@ -142,6 +142,8 @@ void ATestToucher::ProcessEvent(UFunction* Function, void* Parms, void* Result) 
                             std::to_string((INT)(P.ImpactVel.Size() + 0.5f)) + ")");
   } else if (Name == ENGINE_UnTouch) {
     GCollisionLog.push_back(LogNameOf(this) + ".UnTouch(" + LogNameOf(Other) + ")");
+  } else if (Name == ENGINE_Trigger) {
+    GCollisionLog.push_back(LogNameOf(this) + ".Trigger(" + LogNameOf(Other) + ")");
   } else if (Name == ENGINE_TraceTouch) {
     GCollisionLog.push_back(LogNameOf(this) + ".TraceTouch(" + LogNameOf(Other) + ")");
     static INT Depth = 0;
