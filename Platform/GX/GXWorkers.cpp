@@ -1,5 +1,7 @@
 #include "Platform/GX/GXWorkers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -75,11 +77,23 @@ BandWorkers& GXWorkers() {
 namespace {
 
 uint32_t& ThreadCount() {
-  static uint32_t Threads = std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
+  static uint32_t Threads = std::clamp<uint32_t>(GXUsableProcessors(), 1, 8);
   return Threads;
 }
 
 }  // namespace
+
+uint32_t GXUsableProcessors() {
+  // The affinity mask, not the machine's count: a process held to two processors
+  // (taskset, a container's cpuset) gains nothing from eight band threads.
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  if (sched_getaffinity(0, sizeof(Set), &Set) == 0) {
+    const int Count = CPU_COUNT(&Set);
+    if (Count > 0) return uint32_t(Count);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 uint32_t GXWorkerThreads() { return ThreadCount(); }
 

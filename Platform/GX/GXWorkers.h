@@ -64,8 +64,11 @@ private:
 // The process's pool.
 BandWorkers& GXWorkers();
 
+// The processors the calling thread may run on (its affinity mask), at least 1.
+uint32_t GXUsableProcessors();
+
 // The threads a job may use, the calling thread one of them (1 ... 64). At start:
-// the processors, at most 8.
+// the processors this process may run on, at most 8.
 uint32_t GXWorkerThreads();
 void GXSetWorkerThreads(uint32_t Threads);
 
