@@ -87,8 +87,9 @@ TEST(SystemScreensLaunchEndToEndTest, DiscRootMovedAwayShowsTheNoDiscScreenUntil
 // the game's command at its 75th tick answers after the menu and the run ends
 // after its 90 frames with exit code 0. The taps last one frame each.
 TEST(SystemScreensLaunchEndToEndTest, HomeOpensTheHomeMenuAndResumeClosesItWithTheLevelRunningOn) {
-  // "HOME Menu" over Resume, Reset and Return to menu in the ROM font.
-  constexpr uint64_t kHomeMenuHash = 0x8d0792bd7d8d05d7;
+  // "HOME Menu" over Resume, Reset and Return to menu in the ROM font, and below
+  // them "Settings: orbgame.ini (flash)", the system ini this first run made.
+  constexpr uint64_t kHomeMenuHash = 0x55eace2e46a6d545;
   FTempDir Disc, Nand, Out, Scripts;
   CopySampleDisc(Disc);
   Scripts.WriteFile("in.script", "0 connect 0\n30 press 0 Home\n31 release 0 Home\n60 press 0 A\n61 release 0 A\n");
