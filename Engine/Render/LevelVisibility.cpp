@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Core/Foundation/MemStack.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Client/Client.h"
