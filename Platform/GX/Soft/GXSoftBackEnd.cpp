@@ -528,9 +528,18 @@ struct CompiledStage {
   // stages that take the same one share the bank's copy.
   int32_t Ras;
   CompiledCombiner Color, Alpha;
-  // In a chain (PixelProgram::Chain): whether the colour and the alpha take the
-  // rasterised colour (else the stage before's result).
-  bool ChainColorRas, ChainAlphaRas;
+};
+
+// A stage of a chain (PixelProgram::Chain) as ShadeRunChain works it, on four lanes
+// (alpha, green, red, blue): each of the inputs a, b, c, d of a lane is its texel's
+// component, its rasterised colour's, the previous register's or a constant (zero,
+// one, a half, a konst colour or a register no stage writes), picked by masks; the
+// result is (d + lerp) x scale, at most Hi.
+struct ChainStage {
+  int32_t Tex[4][4], Ras[4][4], Prev[4][4], Const[4][4];
+  float Scale[4];
+  int32_t Hi[4];
+  bool ReadsTex, ReadsRas, ReadsPrev, TakesA;
 };
 
 enum BlendKind : uint8_t { kBlendSource, kBlendSrcAlpha, kBlendGeneral };
@@ -543,10 +552,9 @@ struct PixelProgram {
   // channels none reads: what the span loop needs.
   uint32_t RasMask = 0, SpanAttrs = 0;
   bool ReadsRegs = false;  // a stage takes a register as an input (the bank's are reset per pixel)
-  // Every stage reads a map at a coordinate and gives its texel times the rasterised
-  // colour (without a swap) or the stage before's result, colour and alpha, into the
-  // previous register: the form ShadeRunChain runs.
+  // Every stage is of the form ShadeRunChain runs (CompileChainStage), as Chains.
   bool Chain = false;
+  ChainStage Chains[GX_MAX_TEVSTAGE] = {};
   bool ZOn = false, ZEarly = false, ZUpdate = false;
   // The depth compare as three bits, whether it passes below, at and above the
   // stored depth (the compare's own number: GX_LESS 1, GX_EQUAL 2, GX_GREATER 4).
@@ -617,6 +625,52 @@ bool StageIsIndirect(const GXState& S, const GXTevStageState& St) {
   return Indirect && St.IndStage < 4 && St.IndStage < S.NumIndStages;
 }
 
+// The lane of each component r, g, b, a in a chain's lanes (alpha, green, red, blue).
+constexpr uint32_t kChainLane[4] = {2, 1, 3, 0};
+
+// A stage as a chain's stage, when its combiners are of the form the lanes work:
+// d + lerp(a, b, c), added without bias, scaled, into the previous register, each
+// input a constant or the component of the lane's own channel (the texel unswapped,
+// the rasterised colour unswapped, the previous register); every value then stays
+// at 0 and above. PrevAsD is set when a d takes the previous register.
+bool CompileChainStage(const PixelProgram& P, const CompiledStage& St, ChainStage& L, bool& PrevAsD) {
+  L = ChainStage{};
+  auto Combiner = [&](const CompiledCombiner& K, uint32_t Channels, uint32_t First) {
+    if (K.Op != GX_TEV_ADD || K.Bias != 0 || K.Out != 0) return false;
+    for (uint32_t I = 0; I < Channels; ++I) {
+      const uint32_t Component = First + I, Lane = kChainLane[Component];
+      L.Scale[Lane] = float(K.Mul) / float(1 << K.Shift);
+      L.Hi[Lane] = K.Hi;
+      for (uint32_t In = 0; In < 4; ++In) {
+        const uint8_t Slot = K.In[In][I];
+        if (In == 0 && Slot != kBankZero) L.TakesA = true;
+        if (Slot == kBankTex + Component) {
+          if (St.Map < 0) continue;  // no map: a zero texel
+          if (St.Coord >= 8 || !St.TexSwapIdentity) return false;
+          L.Tex[In][Lane] = -1, L.ReadsTex = true;
+        } else if (Slot == kBankRas + Component) {
+          if (St.Ras < 0) continue;  // no channel: zero
+          if (!St.RasSwapIdentity) return false;
+          L.Ras[In][Lane] = -1, L.ReadsRas = true;
+        } else if (Slot == kBankRegs + Component) {
+          L.Prev[In][Lane] = -1, L.ReadsPrev = true;
+          PrevAsD = PrevAsD || In == 3;
+        } else if (Slot >= kBankRegs + 4 && Slot < kBankTex) {
+          // A register no stage writes: its start value.
+          if (In == 3 && P.Bank[Slot] < 0) return false;
+          L.Const[In][Lane] = In == 3 ? P.Bank[Slot] : P.Bank[Slot] & 0xFF;
+        } else if (Slot >= kBankOne) {
+          L.Const[In][Lane] = P.Bank[Slot];
+        } else {
+          return false;  // another channel's component, or a register a stage writes
+        }
+      }
+    }
+    return true;
+  };
+  return Combiner(St.Color, 3, 0) && Combiner(St.Alpha, 1, 3);
+}
+
 void CompileProgram(const GXState& S, PixelProgram& P) {
   P = PixelProgram{};
   P.Stages = std::clamp<uint32_t>(S.NumTevStages, 1, GX_MAX_TEVSTAGE);
@@ -656,23 +710,6 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
     for (uint32_t K = 0; K < 4; ++K)
       for (uint32_t I = 0; I < 3; ++I)
         P.ReadsRegs = P.ReadsRegs || C.Color.In[K][I] < kBankRegs + 16 || C.Alpha.In[K][I] < kBankRegs + 16;
-    // A chain's stage: b x c' with b the texel (unswapped) and c the rasterised colour
-    // or the previous register, into the previous register.
-    auto ChainInput = [&C](const CompiledCombiner& K, uint32_t Channels, uint8_t First, bool& FromRas) {
-      if (K.Form != kFormProduct || K.Out != 0) return false;
-      bool Ras = true, Prev = true;
-      for (uint32_t I = 0; I < Channels; ++I) {
-        if (K.In[1][I] != First + I) return false;
-        Ras = Ras && K.In[2][I] == kBankRas + First - kBankTex + I;
-        Prev = Prev && K.In[2][I] == kBankRegs + First - kBankTex + I;
-      }
-      FromRas = Ras;
-      return (Ras && C.Ras >= 0 && C.RasSwapIdentity) || Prev;
-    };
-    const bool ChainStage = C.Map >= 0 && C.Coord < 8 && C.TexSwapIdentity &&
-                            ChainInput(C.Color, 3, kBankTex, C.ChainColorRas) &&
-                            ChainInput(C.Alpha, 1, kBankTex + 3, C.ChainAlphaRas);
-    P.Chain = (N == 0 || P.Chain) && ChainStage;
     const GXColor K = GXSoftKonst(S, T.KColorSel, T.KAlphaSel);
     P.Bank[kBankKonst + N * 4 + 0] = K.r, P.Bank[kBankKonst + N * 4 + 1] = K.g;
     P.Bank[kBankKonst + N * 4 + 2] = K.b, P.Bank[kBankKonst + N * 4 + 3] = K.a;
@@ -685,6 +722,11 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
     P.Bank[kBankRegs + R * 4 + 2] = S.TevReg[R].b, P.Bank[kBankRegs + R * 4 + 3] = S.TevReg[R].a;
   }
   P.Bank[kBankOne] = 255, P.Bank[kBankHalf] = 128, P.Bank[kBankZero] = 0;
+  P.Chain = true;
+  bool PrevAsD = false;
+  for (uint32_t N = 0; N < P.Stages && P.Chain; ++N) P.Chain = CompileChainStage(P, P.St[N], P.Chains[N], PrevAsD);
+  // d takes the previous register whole: the lanes work on values of 0 and above.
+  for (uint32_t I = 0; I < 4 && P.Chain && PrevAsD; ++I) P.Chain = P.Bank[kBankRegs + I] >= 0;
   P.ZOn = S.ZCompareEnable != 0;
   P.ZEarly = P.ZOn && S.ZCompareBeforeTex;
   P.ZUpdate = S.ZUpdateEnable != 0;
@@ -1444,16 +1486,16 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
 }
 
 #if defined(__SSE2__)
-// ShadeRun for a chain of modulating stages (PixelProgram::Chain) whose maps are all
-// read in place and wrap by masks (DrawContext::Chain): each stage's colour and
-// alpha are its texel times the rasterised colour or the stage before's result, by
-// RunCombiners' product form, worked as lanes (alpha, green, red, blue) without the
-// value bank.
+// ShadeRun for a chain (PixelProgram::Chain) whose maps are all read in place and
+// wrap by masks (DrawContext::Chain): each stage by RunCombiners' rule, worked as
+// lanes (alpha, green, red, blue) without the value bank. The lerp's products and
+// sums stay below 2^24 and the scales are powers of two, so single precision gives
+// the integer rule's values exactly.
 void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
   const PixelRun& Run = Span.Run;
-  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Zero = _mm_setzero_si128(), LowByte = _mm_set1_epi32(0xFF);
   // Bytes r, g, b, a as lanes a, g, r, b.
   auto Lanes = [Zero](const uint8_t C[4]) {
     uint32_t V;
@@ -1461,10 +1503,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
     const __m128i L = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(V)), Zero), Zero);
     return _mm_shuffle_epi32(L, _MM_SHUFFLE(2, 0, 1, 3));
   };
-  // The previous register's start value, as the product form reads it (its low byte).
-  const uint8_t Start[4] = {uint8_t(P.Bank[kBankRegs]), uint8_t(P.Bank[kBankRegs + 1]),
-                            uint8_t(P.Bank[kBankRegs + 2]), uint8_t(P.Bank[kBankRegs + 3])};
-  const __m128i Reg = Lanes(Start);
+  auto Load = [](const int32_t* V) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(V)); };
   // Stage by stage over the run: each step's pixels are independent, so the
   // processor works on several at once. A stage reading a map of the shape and at
   // the coordinate of the stage before reads the same texels: the plans stay.
@@ -1472,31 +1511,51 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   GXSoftSampling::Plan Plans[kRunPixels];
   PlannedLevel Where[kRunPixels][2];
   __m128i Prev[kRunPixels];
-  for (uint32_t I = 0; I < Count; ++I) Prev[I] = Reg;
+  const __m128i Start =
+      _mm_set_epi32(P.Bank[kBankRegs + 2], P.Bank[kBankRegs], P.Bank[kBankRegs + 1], P.Bank[kBankRegs + 3]);
+  for (uint32_t I = 0; I < Count; ++I) Prev[I] = Start;
   uint32_t PlanCoord = ~0u, PlanShape = ~0u;
   for (uint32_t N = 0; N < P.Stages; ++N) {
     const CompiledStage& St = P.St[N];
-    const MapInfo& M = Maps[St.Map];
-    if (St.Coord != PlanCoord || M.Shape != PlanShape) {
-      PlanCoord = St.Coord, PlanShape = M.Shape;
-      for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, true, Plans[I], Where[I]);
+    const ChainStage& L = P.Chains[N];
+    if (L.ReadsTex) {
+      const MapInfo& M = Maps[St.Map];
+      if (St.Coord != PlanCoord || M.Shape != PlanShape) {
+        PlanCoord = St.Coord, PlanShape = M.Shape;
+        for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, true, Plans[I], Where[I]);
+      }
     }
-    // c: the rasterised colour where the stage takes it, else the stage before's.
-    // (As lane masks: blue, red, green, alpha from the top.)
-    const int32_t Color = St.ChainColorRas ? -1 : 0, Alpha = St.ChainAlphaRas ? -1 : 0;
-    const __m128i FromRas = _mm_set_epi32(Color, Color, Color, Alpha);
+    __m128i TexM[4], RasM[4], PrevM[4], Const[4];
+    for (uint32_t K = 0; K < 4; ++K)
+      TexM[K] = Load(L.Tex[K]), RasM[K] = Load(L.Ras[K]), PrevM[K] = Load(L.Prev[K]), Const[K] = Load(L.Const[K]);
+    const __m128 Scale = _mm_loadu_ps(L.Scale);
+    const __m128i Hi = Load(L.Hi);
     for (uint32_t I = 0; I < Count; ++I) {
-      const __m128i Tx = ReadMaskedLanes(M, Plans[I], Where[I]);
-      const __m128i C =
-          _mm_or_si128(_mm_and_si128(FromRas, Lanes(Run.Ras[I][St.Ras & 1])), _mm_andnot_si128(FromRas, Prev[I]));
-      const __m128i Cp = _mm_add_epi32(C, _mm_srai_epi32(C, 7));
-      const __m128 Product = _mm_add_ps(_mm_mul_ps(Float(Tx), Float(Cp)), _mm_set1_ps(128.0f));
-      Prev[I] = _mm_cvttps_epi32(_mm_mul_ps(Product, _mm_set1_ps(1.0f / 256.0f)));
+      const __m128i Tex = L.ReadsTex ? ReadMaskedLanes(Maps[St.Map], Plans[I], Where[I]) : Zero;
+      const __m128i Ras = L.ReadsRas ? Lanes(Run.Ras[I][St.Ras & 1]) : Zero;
+      // a, b and c take the previous register's low byte, d all of it.
+      const __m128i PrevLow = _mm_and_si128(Prev[I], LowByte);
+      __m128i In[4];
+      for (uint32_t K = 0; K < 4; ++K) {
+        __m128i V = Const[K];
+        if (L.ReadsTex) V = _mm_or_si128(V, _mm_and_si128(TexM[K], Tex));
+        if (L.ReadsRas) V = _mm_or_si128(V, _mm_and_si128(RasM[K], Ras));
+        if (L.ReadsPrev) V = _mm_or_si128(V, _mm_and_si128(PrevM[K], K == 3 ? Prev[I] : PrevLow));
+        In[K] = V;
+      }
+      const __m128i Cp = _mm_add_epi32(In[2], _mm_srai_epi32(In[2], 7));
+      __m128 Sum = _mm_add_ps(_mm_mul_ps(Float(In[1]), Float(Cp)), _mm_set1_ps(128.0f));
+      if (L.TakesA) Sum = _mm_add_ps(Sum, _mm_mul_ps(Float(In[0]), Float(_mm_sub_epi32(_mm_set1_epi32(256), Cp))));
+      const __m128i Lerp = _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 256.0f)));
+      const __m128i V = _mm_cvttps_epi32(_mm_mul_ps(Float(_mm_add_epi32(In[3], Lerp)), Scale));
+      // (The values lie in 0 ... 2^15: the 16-bit minimum is the 32-bit one.)
+      Prev[I] = _mm_min_epi16(V, Hi);
     }
   }
+  const __m128i Max = _mm_set1_epi32(255);
   for (uint32_t I = 0; I < Count; ++I) {
     alignas(16) int32_t Out[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(Out), Prev[I]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Out), _mm_min_epi16(Prev[I], Max));
     WritePixel(Ctx, Run, I, {uint8_t(Out[2]), uint8_t(Out[1]), uint8_t(Out[3]), uint8_t(Out[0])});
   }
 }
@@ -2025,6 +2084,7 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   bool Chain = false;  // ShadeRunChain works in SSE2 lanes
 #endif
   for (uint32_t N = 0; Chain && N < Program.Stages; ++N) {
+    if (!Program.Chains[N].ReadsTex) continue;
     const MapInfo& M = MapInfos[Program.St[N].Map];
     Chain = M.Reader && M.Rgba8 && M.Masked;
   }

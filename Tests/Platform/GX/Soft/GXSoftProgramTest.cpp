@@ -146,6 +146,56 @@ const ProgramCase kCases[] = {
        GXSetNumTevStages(2);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
      }},
+    {"a texel passed through, then another map times it, doubled, blended",
+     [](Keep& K) {
+       for (uint32_t N = 0; N < 2; ++N) {
+         GXTexObj T = MipTexture(K, 32, N ? GX_TF_RGBA8 : GX_TF_RGB5A3, GX_REPEAT, 25 + N);
+         GXLoadTexObj(&T, GXTexMapID(N));
+       }
+       GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
+       GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+       GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+       GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO);
+       GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+       GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO);
+       GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetNumTevStages(2);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
+    {"one untextured stage passing the vertex colour, source-alpha blend, depth always",
+     [](Keep&) {
+       GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+       GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+       GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
+    {"unclamped scales, konst and register inputs, a and d from the previous register",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 27);
+       GXLoadTexObj(&A, GX_TEXMAP0);
+       GXSetTevKColor(GX_KCOLOR2, {200, 7, 129, 250});
+       GXSetTevColor(GX_TEVREG0, {250, 60, 128, 200});
+       GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+       GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K2);
+       GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K2_A);
+       GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_KONST, GX_CC_TEXC, GX_CC_RASC, GX_CC_C0);
+       GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_FALSE, GX_TEVPREV);
+       GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_A0, GX_CA_TEXA, GX_CA_RASA, GX_CA_KONST);
+       GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4, GX_FALSE, GX_TEVPREV);
+       GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+       GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_CPREV, GX_CC_RASC, GX_CC_HALF, GX_CC_CPREV);
+       GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_FALSE, GX_TEVPREV);
+       GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_APREV, GX_CA_ZERO, GX_CA_RASA, GX_CA_APREV);
+       GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetNumTevStages(2);
+     }},
+    {"the previous register's negative start value taken whole as d",
+     [](Keep& K) {
+       OneMap(K, 28);
+       GXSetTevColorS10(GX_TEVPREV, {-200, 40, 700, 90});
+       GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_CPREV);
+       GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+     }},
     {"maps of two shapes and formats on one coordinate, mirror and clamp",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 1), B = MipTexture(K, 16, GX_TF_RGBA8, GX_CLAMP, 2);
