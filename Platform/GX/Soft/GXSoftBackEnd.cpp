@@ -215,7 +215,7 @@ struct DrawContext {
   const PixelProgram* Program;                       // the state's pixel program
   const MapInfo* MapInfos;                           // the maps as the program reads them
   uint32_t Attrs;                                    // the attributes a triangle's planes need
-  bool Chain;  // the program is a chain whose maps are all read in place by masks (ShadeRunChain)
+  bool Chain;  // the program is a chain (ShadeRunChain)
 };
 
 ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
@@ -1207,10 +1207,12 @@ struct PixelRun {
     bool One[kRunPixels];
     CoordTerms At(uint32_t I) const { return {S[I], T[I], Sx[I], Sy[I], Tx[I], Ty[I], QQ[I], One[I]}; }
   } Coord[8];
-  // The level-of-detail log (LodCache::Get's result) of the first stage that reads
-  // a map, for the maps of its shape read at its coordinate; ~0u when not taken.
-  uint32_t LogCoord = ~0u, LogShape = ~0u;
-  int32_t Log16[kRunPixels];
+  // The level-of-detail logs (LodCache::Get's result) of the first two stages that
+  // read maps at different coordinates or of different shapes, each for the maps
+  // of its shape read at its coordinate; ~0u when not taken.
+  static constexpr uint32_t kLogs = 2;
+  uint32_t LogCoord[kLogs], LogShape[kLogs];
+  int32_t Log16[kLogs][kRunPixels];
 };
 
 // What a thread keeps while it shades a triangle's spans: the value bank (its
@@ -1349,15 +1351,17 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
       Out.One[I] = IsOne & 1, Out.One[I + 1] = IsOne >> 1;
     }
   }
-  Run.LogCoord = Run.LogShape = ~0u;
-  uint32_t First = 0;
-  while (First < P.Stages && !(P.St[First].Map >= 0 && Ctx.MapInfos[P.St[First].Map].Reader)) ++First;
-  if (First < P.Stages && P.St[First].Coord < 8) {
-    const CompiledStage& St = P.St[First];
+  uint32_t Logs = 0;
+  for (uint32_t K = 0; K < PixelRun::kLogs; ++K) Run.LogCoord[K] = Run.LogShape[K] = ~0u;
+  for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
+    const CompiledStage& St = P.St[Stage];
+    if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8) continue;
     const MapInfo& M = Ctx.MapInfos[St.Map];
+    if (Logs == 1 && St.Coord == Run.LogCoord[0] && M.Shape == Run.LogShape[0]) continue;
     const GXTexObjFields& F = M.Reader->Fields();
     const PixelRun::Terms& C = Run.Coord[St.Coord];
-    Run.LogCoord = St.Coord, Run.LogShape = M.Shape;
+    Run.LogCoord[Logs] = St.Coord, Run.LogShape[Logs] = M.Shape;
+    int32_t* const Log16 = Run.Log16[Logs++];
     // LodCache::Get without its memory: the derivatives as products with 1 / QQ,
     // their squared length (GXSoftLodRhoSquared), and its log where it lies away
     // from a step.
@@ -1376,7 +1380,7 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
       }
     }
     for (uint32_t I = 0; I < N; ++I)
-      if (!LodFromProducts(R[I], Squared[I], Run.Log16[I])) Run.Log16[I] = LodFromQuotients(F, C.At(I), M.Width, M.Height);
+      if (!LodFromProducts(R[I], Squared[I], Log16[I])) Log16[I] = LodFromQuotients(F, C.At(I), M.Width, M.Height);
   }
 }
 
@@ -1387,11 +1391,13 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
                                              uint32_t Coord, bool Masked, GXSoftSampling::Plan& Plan,
                                              PlannedLevel Where[2]) {
   const GXTexObjFields& F = M.Reader->Fields();
-  const bool Known = Coord == Run.LogCoord && M.Shape == Run.LogShape;
+  uint32_t Known = 0;
+  while (Known < PixelRun::kLogs && !(Coord == Run.LogCoord[Known] && M.Shape == Run.LogShape[Known])) ++Known;
   const int32_t Lod16 =
-      (Known ? Run.Log16[I]
-             : Lod.Get(F, Coord < 8 ? Run.Coord[Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
-                       M.Height)) +
+      (Known < PixelRun::kLogs
+           ? Run.Log16[Known][I]
+           : Lod.Get(F, Coord < 8 ? Run.Coord[Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
+                     M.Height)) +
       M.Bias16;
   const double S = Coord < 8 ? Run.Coord[Coord].S[I] : 0.0;
   const double T = Coord < 8 ? Run.Coord[Coord].T[I] : 0.0;
@@ -1486,8 +1492,7 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
 }
 
 #if defined(__SSE2__)
-// ShadeRun for a chain (PixelProgram::Chain) whose maps are all read in place and
-// wrap by masks (DrawContext::Chain): each stage by RunCombiners' rule, worked as
+// ShadeRun for a chain (PixelProgram::Chain): each stage by RunCombiners' rule, worked as
 // lanes (alpha, green, red, blue) without the value bank. The lerp's products and
 // sums stay below 2^24 and the scales are powers of two, so single precision gives
 // the integer rule's values exactly.
@@ -1518,12 +1523,13 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   for (uint32_t N = 0; N < P.Stages; ++N) {
     const CompiledStage& St = P.St[N];
     const ChainStage& L = P.Chains[N];
-    if (L.ReadsTex) {
-      const MapInfo& M = Maps[St.Map];
-      if (St.Coord != PlanCoord || M.Shape != PlanShape) {
-        PlanCoord = St.Coord, PlanShape = M.Shape;
-        for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, true, Plans[I], Where[I]);
-      }
+    // A map that is not loaded gives zero texels; one that is not read in place by
+    // masks is read as PixelSampler reads it.
+    const MapInfo& M = Maps[L.ReadsTex ? St.Map : 0];
+    const bool ReadsTex = L.ReadsTex && M.Reader, Masked = ReadsTex && M.Rgba8 && M.Masked;
+    if (ReadsTex && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
+      PlanCoord = St.Coord, PlanShape = M.Shape;
+      for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
     }
     __m128i TexM[4], RasM[4], PrevM[4], Const[4];
     for (uint32_t K = 0; K < 4; ++K)
@@ -1531,7 +1537,14 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
     const __m128 Scale = _mm_loadu_ps(L.Scale);
     const __m128i Hi = Load(L.Hi);
     for (uint32_t I = 0; I < Count; ++I) {
-      const __m128i Tex = L.ReadsTex ? ReadMaskedLanes(Maps[St.Map], Plans[I], Where[I]) : Zero;
+      __m128i Tex = Zero;
+      if (Masked) {
+        Tex = ReadMaskedLanes(M, Plans[I], Where[I]);
+      } else if (ReadsTex) {
+        const GXColor C = ReadPlanned(M, Plans[I], Where[I]);
+        const uint8_t Bytes[4] = {C.r, C.g, C.b, C.a};
+        Tex = Lanes(Bytes);
+      }
       const __m128i Ras = L.ReadsRas ? Lanes(Run.Ras[I][St.Ras & 1]) : Zero;
       // a, b and c take the previous register's low byte, d all of it.
       const __m128i PrevLow = _mm_and_si128(Prev[I], LowByte);
@@ -2079,15 +2092,10 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
       }
   }
 #if defined(__SSE2__)
-  bool Chain = Program.Chain && Program.Fast && Settings().PixelPrograms;
+  const bool Chain = Program.Chain && Program.Fast && Settings().PixelPrograms;
 #else
-  bool Chain = false;  // ShadeRunChain works in SSE2 lanes
+  const bool Chain = false;  // ShadeRunChain works in SSE2 lanes
 #endif
-  for (uint32_t N = 0; Chain && N < Program.Stages; ++N) {
-    if (!Program.Chains[N].ReadsTex) continue;
-    const MapInfo& M = MapInfos[Program.St[N].Map];
-    Chain = M.Reader && M.Rgba8 && M.Masked;
-  }
   DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Program, MapInfos,
                   Program.Fast && Settings().PixelPrograms ? Program.SpanAttrs : Program.LiveAttrs, Chain};
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
