@@ -534,12 +534,13 @@ struct CompiledStage {
 // (alpha, green, red, blue): each of the inputs a, b, c, d of a lane is its texel's
 // component, its rasterised colour's, the previous register's or a constant (zero,
 // one, a half, a konst colour or a register no stage writes), picked by masks; the
-// result is (d + lerp) x scale, at most Hi.
+// result is (d + lerp) x scale, at most Hi. Without Lerps the lerp is zero in every
+// lane (a zero, and b or c zero: (0 + 128) >> 8).
 struct ChainStage {
   int32_t Tex[4][4], Ras[4][4], Prev[4][4], Const[4][4];
   float Scale[4];
   int32_t Hi[4];
-  bool ReadsTex, ReadsRas, ReadsPrev, TakesA;
+  bool ReadsTex, ReadsRas, ReadsPrev, TakesA, Lerps;
 };
 
 enum BlendKind : uint8_t { kBlendSource, kBlendSrcAlpha, kBlendGeneral };
@@ -668,7 +669,13 @@ bool CompileChainStage(const PixelProgram& P, const CompiledStage& St, ChainStag
     }
     return true;
   };
-  return Combiner(St.Color, 3, 0) && Combiner(St.Alpha, 1, 3);
+  if (!Combiner(St.Color, 3, 0) || !Combiner(St.Alpha, 1, 3)) return false;
+  auto Zero = [&L](uint32_t In, uint32_t Lane) {
+    return !L.Tex[In][Lane] && !L.Ras[In][Lane] && !L.Prev[In][Lane] && !L.Const[In][Lane];
+  };
+  L.Lerps = L.TakesA;
+  for (uint32_t Lane = 0; Lane < 4; ++Lane) L.Lerps = L.Lerps || (!Zero(1, Lane) && !Zero(2, Lane));
+  return true;
 }
 
 void CompileProgram(const GXState& S, PixelProgram& P) {
@@ -1548,18 +1555,21 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       const __m128i Ras = L.ReadsRas ? Lanes(Run.Ras[I][St.Ras & 1]) : Zero;
       // a, b and c take the previous register's low byte, d all of it.
       const __m128i PrevLow = _mm_and_si128(Prev[I], LowByte);
-      __m128i In[4];
-      for (uint32_t K = 0; K < 4; ++K) {
+      __m128i In[4] = {Zero, Zero, Zero, Zero};
+      for (uint32_t K = L.Lerps ? 0 : 3; K < 4; ++K) {
         __m128i V = Const[K];
         if (L.ReadsTex) V = _mm_or_si128(V, _mm_and_si128(TexM[K], Tex));
         if (L.ReadsRas) V = _mm_or_si128(V, _mm_and_si128(RasM[K], Ras));
         if (L.ReadsPrev) V = _mm_or_si128(V, _mm_and_si128(PrevM[K], K == 3 ? Prev[I] : PrevLow));
         In[K] = V;
       }
-      const __m128i Cp = _mm_add_epi32(In[2], _mm_srai_epi32(In[2], 7));
-      __m128 Sum = _mm_add_ps(_mm_mul_ps(Float(In[1]), Float(Cp)), _mm_set1_ps(128.0f));
-      if (L.TakesA) Sum = _mm_add_ps(Sum, _mm_mul_ps(Float(In[0]), Float(_mm_sub_epi32(_mm_set1_epi32(256), Cp))));
-      const __m128i Lerp = _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 256.0f)));
+      __m128i Lerp = Zero;
+      if (L.Lerps) {
+        const __m128i Cp = _mm_add_epi32(In[2], _mm_srai_epi32(In[2], 7));
+        __m128 Sum = _mm_add_ps(_mm_mul_ps(Float(In[1]), Float(Cp)), _mm_set1_ps(128.0f));
+        if (L.TakesA) Sum = _mm_add_ps(Sum, _mm_mul_ps(Float(In[0]), Float(_mm_sub_epi32(_mm_set1_epi32(256), Cp))));
+        Lerp = _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 256.0f)));
+      }
       const __m128i V = _mm_cvttps_epi32(_mm_mul_ps(Float(_mm_add_epi32(In[3], Lerp)), Scale));
       // (The values lie in 0 ... 2^15: the 16-bit minimum is the 32-bit one.)
       Prev[I] = _mm_min_epi16(V, Hi);
