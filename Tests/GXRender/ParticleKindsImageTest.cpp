@@ -4,7 +4,9 @@
 // particles spawned and moved from a fixed seed) drawn over black. Sparks,
 // the trail and the beam draw the white texture tinted by their colour; the
 // mesh particles are copies of the sample disc's crate (DiscWorld.Crate), lit
-// by a white ambient light on a lit viewport.
+// by a white ambient light on a lit viewport, each showing its checked top and
+// its brick sides (the sides draw through the final blend over the static mesh
+// default material, whatever the blend wrapped before).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,7 +40,7 @@ constexpr struct {
     {"SparkEmitter", 0x5e107c2be54ccbe3ull},
     {"TrailEmitter", 0xe727a30c5beb325aull},
     {"BeamEmitter", 0xe7d4d9c662ca532eull},
-    {"MeshEmitter", 0x3b827e113d7d300full},
+    {"MeshEmitter", 0xc115a22eaccf7a04ull},
 };
 
 class GXParticleKindsImageTest : public GXDiscFrameTest {
