@@ -135,18 +135,11 @@ INT UMeshEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* Scen
   INT Drawn = 0;
   for (INT s = 0; s < Mesh->Sections.Num(); s++) {
     FStaticMeshSection& Section = Mesh->Sections(s);
-    UMaterial* Material = Mesh->GetSkin(Owner, s);
     if (Section.NumPrimitives == 0)
       continue;
-    if (!Material || !Material->IsA(UZulShaderMaterial::StaticClass())) {
-      if (UModifier* Modifier = Cast<UModifier>(Material))
-        if (Modifier->Material)
-          Material = Modifier->Material;
-      UTexture* Texture = Cast<UTexture>(Material);
-      Material = Texture ? FinalBlendForTexture(Texture, FBuiltInShaders::GetStaticMesh_DefaultMaterial()) : nullptr;
-      if (!Material)
-        continue;
-    }
+    UMaterial* Material = StaticMeshSectionMaterial(Mesh, Owner, s);
+    if (!Material)
+      continue;
     RI->SetMaterial(1, Material);
     RI->CommitState(ParticleCommitAllButShaderConstants);
     for (INT j = 0; j < Min(ActiveParticles, Particles.Num()); j++) {

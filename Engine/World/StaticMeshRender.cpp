@@ -209,19 +209,6 @@ UBOOL SectionDrawn(UStaticMesh* Mesh, INT i) {
   return !Record || !Record->NODRAW;
 }
 
-// The material section i draws with: a shader material as it is, a texture
-// (or a modifier's texture) through the final blend over the default static
-// mesh material; null for anything else.
-UMaterial* SectionMaterial(UStaticMesh* Mesh, AActor* Actor, INT i) {
-  UMaterial* Material = Mesh->GetSkin(Actor, i);
-  if (!Material || Material->IsA(UZulShaderMaterial::StaticClass()))
-    return Material;
-  if (UModifier* Modifier = Cast<UModifier>(Material))
-    if (Modifier->Material)
-      Material = Modifier->Material;
-  UTexture* Texture = Cast<UTexture>(Material);
-  return Texture ? FinalBlendForTexture(Texture, FBuiltInShaders::GetStaticMesh_DefaultMaterial()) : nullptr;
-}
 
 // Binds the mesh's streams in the renderer's order (step 9 of the draw).
 void BindStreams(FDynamicActor* Record, UStaticMesh* Mesh, UStaticMeshInstance* Instance, UBOOL bPerVertexFade,
@@ -367,7 +354,7 @@ void RenderStaticMesh(FDynamicActor* Record, FLevelSceneNode* SceneNode, TList<F
   for (INT i = 0; i < Mesh->Sections.Num(); i++) {
     if (!SectionDrawn(Mesh, i))
       continue;
-    if (UMaterial* Material = SectionMaterial(Mesh, Actor, i))
+    if (UMaterial* Material = StaticMeshSectionMaterial(Mesh, Actor, i))
       DrawSection(Record, Mesh, i, Material, RI);
   }
 
@@ -388,4 +375,23 @@ void RenderStaticMeshSorted(FDynamicActor* Record, FLevelSceneNode* SceneNode, T
   }
   Sorted->SortGeometry(0, SceneNode ? SceneNode->ViewOrigin : FVector(0, 0, 0));
   RenderStaticMesh(Record, SceneNode, Lights, Projectors, RI, Sorted->GetIndexBuffer(0));
+}
+
+UMaterial* StaticMeshSectionMaterial(UStaticMesh* Mesh, AActor* Actor, INT i) {
+  UMaterial* Material = Mesh->GetSkin(Actor, i);
+  if (!Material || Material->IsA(UZulShaderMaterial::StaticClass()))
+    return Material;
+  if (UModifier* Modifier = Cast<UModifier>(Material))
+    if (Modifier->Material)
+      Material = Modifier->Material;
+  UTexture* Texture = Cast<UTexture>(Material);
+  if (!Texture)
+    return nullptr;
+  UZulShaderMaterial* Default = FBuiltInShaders::GetStaticMesh_DefaultMaterial();
+  UMaterial* Blend = FinalBlendForTexture(Texture, Default);
+  // The shared final blend may last have wrapped another default (a skeletal
+  // mesh's): point it at the static mesh's, which now holds the texture.
+  if (UFinalBlend* Final = Cast<UFinalBlend>(Blend))
+    Final->Material = Default;
+  return Blend;
 }

@@ -13,6 +13,7 @@ class FDynamicLight;
 class FIndexBuffer;
 class FLevelSceneNode;
 class FRenderInterface;
+class AActor;
 class UMaterial;
 class UStaticMesh;
 struct FVertexStreamMap;
@@ -39,3 +40,7 @@ void DrawSectionProjector(FDynamicActor* Record, UStaticMesh* Mesh, INT SectionI
 // own sets with their scale and offset in g_TexCoordScale, and for sets up to
 // 3 that the mesh lacks the renderer's one-value stream (scale 0).
 void AddStaticMeshUVStreams(UStaticMesh* Mesh, BYTE Mask, FVertexStreamMap& Streams);
+// The material section i of Mesh draws with for Actor: a shader material as
+// it is, a texture (or a modifier's texture) through the shared final blend
+// over the default static mesh material; null for anything else.
+UMaterial* StaticMeshSectionMaterial(UStaticMesh* Mesh, AActor* Actor, INT i);

@@ -34,18 +34,19 @@ struct FWalkFrame {
 };
 // From the start in the first room's back corner, the doorway ahead open on
 // the second room's walls, the crate and the pane left of it, the smoke right
-// of it and the dancer near on the left; in the doorway,
+// of it, the beam under the ceiling and the crate debris on the right and the
+// dancer near on the left; in the doorway,
 // its side walls near on both sides and the second room ahead; in the second
 // room, facing its far wall, the new bullet hole a light spot at the middle
 // of the view.
 constexpr FWalkFrame kWalkViews[] = {
-    {3, "at the start", 0xd6fcff11dd999c99},
+    {3, "at the start", 0x7cd73b46f0a1075a},
     {110, "in the doorway", 0x602622538db0ed0a},
     {160, "in the second room", 0x4eb7b5edf69b6195},
 };
 // The image hashes of frames 1 to 160, each folded byte by byte into one
 // FNV-1a hash: every run of the walk draws exactly these frames.
-constexpr uint64_t kWalkAllFramesHash = 0xe2e9069e69addf73;
+constexpr uint64_t kWalkAllFramesHash = 0x66ad31175930e163;
 
 struct FWalkRun {
   FTempDir Nand, Out;

@@ -3,10 +3,13 @@
 // flat red of something the renderer cannot draw), the doorway open on the
 // second room's lit walls, the bullet hole beside it, the dancer walking on
 // the floor ahead, lit by the lamp, the crate and the pane on the floor left
-// of the doorway, the smoke rising in front of the far wall right of it, and
-// the game HUD's orange objective text.
+// of the doorway, the smoke rising in front of the far wall right of it, the
+// magenta beam under the ceiling from the far wall to the right wall, the crate
+// debris falling and lying on the floor right of the smoke (the sparks and the
+// trail grow visible over the next frames), and the game HUD's orange
+// objective text.
 // Frame 2 shows the HUD fading in; from frame 3 on the dancer's pose changes
-// every frame while the rest but the smoke holds still; a second run draws the same frames,
+// every frame while the rest but the particles holds still; a second run draws the same frames,
 // and the third is the README's picture (docs/test-map-frame.png).
 #include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/VmoRunner.h"
@@ -19,8 +22,8 @@
 namespace {
 
 // The image hashes of the test map's frames 3 to 8.
-constexpr uint64_t kTestMapFrameHashes[] = {0x8a35c77e566eb943, 0xfe5dde468e55b9c7, 0xd172295406a5ccc3,
-                                            0x5bd3a30e913db4c1, 0x21bc69f5eeb0bb5c, 0xedb62d66e0078e70};
+constexpr uint64_t kTestMapFrameHashes[] = {0x3f1c50735452692a, 0x46aca94598691b29, 0xd00699f7fea7c245,
+                                            0xf2349a969e3c789b, 0x136f600981c442bc, 0x3ed3af212670f8a5};
 
 // Where the dancer stands in the view: a figure up to 18 pixels wide and 55
 // high on the floor ahead and left of the view's middle, its skinned pose

@@ -22,15 +22,19 @@ constexpr uint64_t kDeviceClearFrameHash = 0x46fd96e31cd8a325;
 // A drawn frame of the test map from its player's start (the lit brick walls,
 // the doorway open on the second room, the rifleman's bullet hole beside it,
 // the dancer in its pose of that frame, the crate and the pane on the floor
-// left of the doorway, the smoke rising right of the doorway, and the game
-// HUD fading in), and the progress frame a map load paints over it (the next
+// left of the doorway, the smoke rising right of the doorway, the magenta beam
+// under the ceiling on the right, the crate debris right of the smoke, and
+// the game HUD fading in), and the progress frame a map load paints over it (the next
 // frame's view with the HUD's compass, clock and orange text drawn).
-constexpr uint64_t kTestMapFrameHash = 0x7e243332bc34bedb;
-constexpr uint64_t kProgressFrameHash = 0x8a35c77e566eb943;
+constexpr uint64_t kTestMapFrameHash = 0xfcc35ad8a581d0cd;
+constexpr uint64_t kProgressFrameHash = 0x3f1c50735452692a;
 // Frame 30 of the test map from its player's start: the same view, with the
 // smoke's warmed-up plume of grey puffs rising from the floor in front of the
-// far wall, right of the doorway.
-constexpr uint64_t kTestMapSmokeFrameHash = 0x7e376a8294033f74;
+// far wall, right of the doorway; yellow sparks flying from the far wall left
+// of the doorway; the magenta beam from high on the far wall across to the
+// right wall; the cyan trail arcing behind its circling particle near the right corner; and
+// the lit crate debris falling and lying on the floor below the trail.
+constexpr uint64_t kTestMapSmokeFrameHash = 0x3130cdadc811d7c0;
 
 // The crate's brick sides, brighter than the wall behind them, and the pane's
 // white glass cover their spots on the floor left of the doorway.
@@ -135,7 +139,7 @@ TEST(VideoLaunchEndToEndTest, AMapLoadsProgressFrameIsWrittenWithTheTableHash) {
   EXPECT_FALSE(Out.Exists("frames/exit-000002.png"));
 }
 
-TEST(VideoLaunchEndToEndTest, TheTestMapsThirtiethFrameShowsTheSmokeOverTheFloor) {
+TEST(VideoLaunchEndToEndTest, TheTestMapsThirtiethFrameShowsTheSmokeSparksBeamTrailAndDebris) {
   FTempDir Nand, Out;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand,
                               {"DiscTestMap", "--video=png:" + Out.Path() + "/frames", "--frames=30", "--clock=virtual"});
@@ -149,6 +153,13 @@ TEST(VideoLaunchEndToEndTest, TheTestMapsThirtiethFrameShowsTheSmokeOverTheFloor
   // lit brick would be, from the floor up.
   EXPECT_GE(PixelsNear(Image, {380, 205, 415, 248}, {187, 187, 187}, 25), 250u) << Name << ": no smoke";
   EXPECT_GE(PixelsNear(Image, {385, 236, 405, 245}, {187, 187, 187}, 25), 40u) << Name << ": no smoke at the floor";
+  // The other kinds, each drawn opaque in its own colour (the lines and
+  // sheets) or lit by the lamp (the crate copies' pale brick).
+  EXPECT_GE(PixelsNear(Image, {200, 175, 250, 220}, {240, 210, 60}, 45), 30u) << Name << ": no yellow sparks";
+  EXPECT_GE(PixelsNear(Image, {370, 40, 640, 120}, {255, 51, 254}, 25), 400u) << Name << ": no magenta beam";
+  EXPECT_GE(PixelsNear(Image, {425, 145, 485, 172}, {52, 255, 255}, 25), 100u) << Name << ": no cyan trail";
+  EXPECT_GE(PixelsNear(Image, {430, 165, 480, 252}, {250, 160, 110}, 35), 250u) << Name << ": no debris";
+  EXPECT_GE(PixelsNear(Image, {430, 236, 480, 252}, {250, 160, 110}, 35), 100u) << Name << ": no debris on the floor";
 }
 
 // The outdoor map's terrain: frame 2 has the table's hash and shows both of

@@ -21,7 +21,11 @@
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/World/StaticMesh.h"
+#include "Engine/World/BeamEmitter.h"
+#include "Engine/World/MeshEmitter.h"
+#include "Engine/World/SparkEmitter.h"
 #include "Engine/World/SpriteEmitter.h"
+#include "Engine/World/TrailEmitter.h"
 #include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/StaticMeshInstance.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
@@ -845,6 +849,150 @@ bool AddSmoke(UPackage* Map, UClass* SmokeClass, UClass* PuffsClass, FString* Er
   return true;
 }
 
+
+// Stands the test map's other particle effects in the first room, in the
+// player's view and off every route and shot, each an Engine.Emitter with one
+// emitter of its kind, drawn opaque in the white "t_disctest.Effects.Glow"
+// tinted by its colour:
+// - sparks: yellow sparks shot from the far wall left of the doorway, falling
+//   as they fly, three segments each;
+// - a trail: a cyan trail behind one particle circling half a turn a second
+//   above the floor right of the doorway, on crossed sheets;
+// - a beam: a magenta beam from the emitter tagged DiscBeamFrom, high on the
+//   far wall right of the doorway, to the actor tagged DiscBeamTo, high on
+//   the right wall, across the room's corner under the ceiling;
+// - debris: small copies of DiscWorld.Crate falling from above the floor
+//   right of the smoke, spinning, and coming to rest on the floor, warmed up
+//   so that some lie there from the first frame.
+bool AddParticleKinds(UPackage* Map, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  UTexture* Glow = Cast<UTexture>(UObject::StaticFindObject(UTexture::StaticClass(), nullptr, "t_disctest.Effects.Glow"));
+  UStaticMesh* CrateMesh = WorldStandIn("Crate");
+  if (!Level || !Glow || !CrateMesh) {
+    *Error = "test map: cannot give the particle effects their level, texture and mesh";
+    return false;
+  }
+  INT Made = 0;
+  auto Place = [&](const FVector& Location, const char* Tag) {
+    AEmitter* Actor = (AEmitter*)UObject::StaticConstructObject(
+        AEmitter::StaticClass(), Map, FName(*FString::Printf("Emitter%d", Made++)), MapObjectFlags);
+    if (Actor) {
+      Actor->LevelInfo = Level->GetLevelInfo();
+      Actor->XLevel = Level;
+      Actor->Location = Location;
+      Actor->DrawType = 10;  // particles
+      if (Tag)
+        Actor->Tag = FName(Tag);
+      Level->Actors.AddItem(Actor);
+    }
+    return Actor;
+  };
+  auto Give = [&](AEmitter* Actor, UClass* Class, const char* Name, const FVector& Colour) {
+    UParticleEmitter* E =
+        Actor ? Cast<UParticleEmitter>(UObject::StaticConstructObject(Class, Actor, FName(Name), MapObjectFlags)) : nullptr;
+    if (!E)
+      return E;
+    Actor->Emitters.AddItem(E);
+    E->DrawStyle = 0;
+    E->Texture = Glow;
+    E->EmitterFlags = UParticleEmitter::bRespawnDeadParticles | UParticleEmitter::bZTest | UParticleEmitter::bZWrite;
+    E->EmitterFlags2 = UParticleEmitter::bAutomaticInitialSpawning;
+    E->ColorMultiplierRange =
+        FRangeVector(FRange(Colour.X, Colour.X), FRange(Colour.Y, Colour.Y), FRange(Colour.Z, Colour.Z));
+    E->Opacity = 1.f;
+    // None of the emitter's particles come from, or go into, another emitter.
+    E->AddLocationFromOtherEmitter = E->AddVelocityFromOtherEmitter = E->SpawnFromOtherEmitter = -1;
+    return E;
+  };
+
+  USparkEmitter* Sparks = Cast<USparkEmitter>(
+      Give(Place(FVector(500.f, -300.f, -80.f), nullptr), USparkEmitter::StaticClass(), "Sparks", FVector(1.f, 1.f, 0.2f)));
+  UTrailEmitter* Trail = Cast<UTrailEmitter>(
+      Give(Place(FVector(300.f, 350.f, 40.f), nullptr), UTrailEmitter::StaticClass(), "Trail", FVector(0.2f, 1.f, 1.f)));
+  // The beam's far end: a hidden decoration that only marks the place.
+  ADecoration* BeamTo =
+      (ADecoration*)UObject::StaticConstructObject(ADecoration::StaticClass(), Map, FName("Decoration1"), MapObjectFlags);
+  if (BeamTo) {
+    BeamTo->LevelInfo = Level->GetLevelInfo();
+    BeamTo->XLevel = Level;
+    BeamTo->Location = FVector(-100.f, 500.f, 220.f);
+    BeamTo->Tag = FName("DiscBeamTo");
+    BeamTo->DrawType = 0;
+    BeamTo->ActorFlags |= AActor::bHidden;
+    BeamTo->ActorFlags2 &= ~(AActor::bCollidesWithActors | AActor::bBlocksActors | AActor::bBlocksPlayers);
+    BeamTo->ActorFlags3 &= ~(AActor::bStopsLineTraces | AActor::bStopsBoxTraces);
+    Level->Actors.AddItem(BeamTo);
+  }
+  UBeamEmitter* Beam = Cast<UBeamEmitter>(Give(Place(FVector(500.f, 200.f, 220.f), "DiscBeamFrom"),
+                                               UBeamEmitter::StaticClass(), "Beam", FVector(1.f, 0.2f, 1.f)));
+  UMeshEmitter* Debris = Cast<UMeshEmitter>(
+      Give(Place(FVector(200.f, 250.f, -60.f), nullptr), UMeshEmitter::StaticClass(), "Debris", FVector(1.f, 1.f, 1.f)));
+  if (!Sparks || !Trail || !BeamTo || !Beam || !Debris) {
+    *Error = "test map: cannot make its sparks, trail, beam and debris";
+    return false;
+  }
+  AActor* DebrisActor = Debris->GetOuter() ? Cast<AActor>(Debris->GetOuter()) : nullptr;
+  if (DebrisActor)
+    DebrisActor->AmbientLightBrightness = DebrisActor->AmbientLightAlpha = 255;
+
+  Sparks->MaxParticles = 60;
+  Sparks->LifetimeRange = FRange(0.8f, 1.2f);
+  Sparks->StartVelocityRange = FRangeVector(FRange(-280.f, -160.f), FRange(-90.f, 90.f), FRange(20.f, 120.f));
+  Sparks->Acceleration = FVector(0.f, 0.f, -400.f);
+  Sparks->LineSegmentsRange = FRange(3.f, 3.f);
+  Sparks->TimeBetweenSegmentsRange = FRange(0.03f, 0.05f);
+
+  // The trail's one particle and the beam are spawned at once and live on.
+  Trail->MaxParticles = 1;
+  Trail->EmitterFlags2 = 0;
+  Trail->InitialParticlesPerSecond = 1000.f;
+  Trail->LifetimeRange = FRange(1000.f, 1000.f);
+  Trail->StartLocationRange = FRangeVector(FRange(70.f, 70.f), FRange(0.f, 0.f), FRange(0.f, 0.f));
+  Trail->StartSizeRange = FRangeVector(FRange(12.f, 12.f), FRange(12.f, 12.f), FRange(12.f, 12.f));
+  Trail->EmitterFlags |= UParticleEmitter::bUseRevolution;
+  Trail->RevolutionsPerSecondRange = FRangeVector(FRange(0.f, 0.f), FRange(0.f, 0.f), FRange(0.75f, 0.75f));
+  Trail->MaxPointsPerTrail = 30;
+  Trail->DistanceThreshold = 8.f;
+  Trail->TrailFlags = UTrailEmitter::bCrossedSheets;
+
+  Beam->MaxParticles = 1;
+  Beam->EmitterFlags2 = 0;
+  Beam->InitialParticlesPerSecond = 1000.f;
+  Beam->LifetimeRange = FRange(1000.f, 1000.f);
+  Beam->StartSizeRange = FRangeVector(FRange(6.f, 6.f), FRange(6.f, 6.f), FRange(6.f, 6.f));
+  Beam->DetermineEndPointBy = 3;  // the tagged actor
+  FParticleBeamEndPoint End;
+  End.ActorTag = FName("DiscBeamTo");
+  End.OffsetRange = FRangeVector(FRange(0.f, 0.f), FRange(0.f, 0.f), FRange(0.f, 0.f));
+  End.Weight = 1.f;
+  Beam->BeamEndPoints.AddItem(End);
+  Beam->LowFrequencyPoints = 3;
+  Beam->HighFrequencyPoints = 12;
+  Beam->LowFrequencyNoiseRange = FRangeVector(FRange(-6.f, 6.f), FRange(-6.f, 6.f), FRange(-12.f, 12.f));
+  Beam->HighFrequencyNoiseRange = FRangeVector(FRange(-3.f, 3.f), FRange(-3.f, 3.f), FRange(-4.f, 4.f));
+  Beam->BeamTextureUScale = Beam->BeamTextureVScale = 1.f;
+  Beam->RowOfPlanes = 2;
+  Beam->BranchEmitter = -1;
+
+  Debris->StaticMesh = CrateMesh;
+  Debris->MaxParticles = 8;
+  Debris->LifetimeRange = FRange(3.f, 3.f);
+  Debris->WarmupTicksPerSecond = 10.f;
+  Debris->RelativeWarmupTime = 1.f;
+  Debris->StartLocationRange = FRangeVector(FRange(-40.f, 40.f), FRange(-40.f, 40.f), FRange(0.f, 20.f));
+  Debris->StartSizeRange = FRangeVector(FRange(0.5f, 0.7f), FRange(0.5f, 0.7f), FRange(0.5f, 0.7f));
+  // Lit by the lamp over a white ambient light (halved by the renderer), as
+  // the crate is.
+  Debris->MeshFlags |= UMeshEmitter::bUseLighting;
+  Debris->EmitterFlags2 |= UParticleEmitter::bUniformSize;
+  Debris->EmitterFlags |= UParticleEmitter::bUseCollision | UParticleEmitter::bSpinParticles;
+  Debris->SpinsPerSecondRange = FRangeVector(FRange(0.2f, 0.5f), FRange(0.1f, 0.3f), FRange(0.f, 0.2f));
+  Debris->StartSpinRange = FRangeVector(FRange(0.f, 1.f), FRange(0.f, 1.f), FRange(0.f, 1.f));
+  Debris->Acceleration = FVector(0.f, 0.f, -500.f);
+  Debris->DampingFactorRange = FRangeVector(FRange(0.3f, 0.3f), FRange(0.3f, 0.3f), FRange(0.f, 0.f));
+  return true;
+}
+
 }  // namespace
 
 bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FString* Error,
@@ -922,6 +1070,11 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(AKActor::StaticClass());
   DeclareNativeClassChainProperties(ABlockingVolume::StaticClass());
   DeclareNativeClassChainProperties(UKineticParams::StaticClass());
+  DeclareNativeClassChainProperties(AEmitter::StaticClass());
+  DeclareNativeClassChainProperties(USparkEmitter::StaticClass());
+  DeclareNativeClassChainProperties(UTrailEmitter::StaticClass());
+  DeclareNativeClassChainProperties(UBeamEmitter::StaticClass());
+  DeclareNativeClassChainProperties(UMeshEmitter::StaticClass());
 
   const std::filesystem::path Path(HostPath);
   const std::filesystem::path Folder = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
@@ -952,7 +1105,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                                        !AddImpacts(Map, Marksman, ImpactHandler, Error) ||
                                        !AddRifleman(Map, Rifleman, Rifle, RifleFire, Error) ||
                                        !AddTrooper(Map, Trooper, Rifle, RifleFire, Error) ||
-                                       !AddSmoke(Map, Smoke, SmokePuffs, Error))))))
+                                       !AddSmoke(Map, Smoke, SmokePuffs, Error) ||
+                                       !AddParticleKinds(Map, Error))))))
       return false;
     if (M.Name == "DiscKineticMap" && !AddRigidBodies(Map, Crate, ImpactCrate, Error))
       return false;

@@ -121,6 +121,13 @@ UPackage* MakeTexturePackage(FString* Error) {
     return nullptr;
   }
   Smoke->TextureFlags |= UTexture::bAlphaTexture;
+  // The test map's sparks, trail and beam: plain white, tinted by each
+  // particle's colour.
+  const FTplImageDesc White = TplImage(16, 16, GX_TF_RGB5A3, FRgbaImage(size_t(16 * 16 * 4), 255), true);
+  if (!MakeTextureObject(Effects, "Glow", TplTexture(White))) {
+    *Error = "t_disctest: cannot make Effects.Glow";
+    return nullptr;
+  }
   return Package;
 }
 
