@@ -4,15 +4,16 @@
 # the sanitizers a test process costs about half a second to start and end (the
 # instrumented globals and the leak check), more than most cases take.
 # Suites whose cases need a fresh process each (they leave state behind that the
-# next case would see) run one process per case.
+# next case would see) run one process per case; SHARED names suites that PER_CASE
+# matches whose cases nonetheless run in one process.
 #
 # vmo_gtest_suites(EXE exe PREFIX prefix FILTER gtest-filter CASE_TIMEOUT seconds
-#                  PER_CASE suite-regexes... PROPERTIES props...)
+#                  PER_CASE suite-regexes... SHARED suite-regexes... PROPERTIES props...)
 # A suite's time limit is CASE_TIMEOUT for its first case and 10 s for each further
 # one; its COST (CTest starts the costliest first until it has timings of its own)
 # is its number of cases.
 function(vmo_gtest_suites)
-  cmake_parse_arguments(ARG "" "EXE;PREFIX;FILTER;CASE_TIMEOUT" "PER_CASE;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXE;PREFIX;FILTER;CASE_TIMEOUT" "PER_CASE;SHARED;PROPERTIES" ${ARGN})
   get_filename_component(BINARY "${ARG_EXE}" NAME)
   if(NOT EXISTS "${ARG_EXE}")
     # Fails under CTest as a test whose program is missing.
@@ -62,6 +63,11 @@ function(vmo_gtest_suites)
     foreach(PATTERN IN LISTS ARG_PER_CASE)
       if(SUITE MATCHES "^(${PATTERN})$")
         set(EACH_CASE ON)
+      endif()
+    endforeach()
+    foreach(PATTERN IN LISTS ARG_SHARED)
+      if(SUITE MATCHES "^(${PATTERN})$")
+        set(EACH_CASE OFF)
       endif()
     endforeach()
     if(EACH_CASE)
