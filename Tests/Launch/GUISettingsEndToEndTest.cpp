@@ -2,52 +2,105 @@
 // docking a tab control, the Options tab's menu options (check box, combo
 // box, spin list, number field, slider, progress bar) and, once A chooses
 // the Look tab under the pointer, its edit box, splitter, images in the five
-// styles, label and lobby player with its marker. Each tab shown has a fixed
-// hash; two runs draw the same frames.
+// styles, label and lobby player with its marker. The Remote's input script
+// (SettingsPage.input) walks the options' focus links with the D-pad, ticks
+// the check box, opens the combo's drop-down and steps the spin list, number
+// field and slider; on the Look tab the edit box's caret pulses. Each look
+// has a fixed hash; two runs draw the same frames.
 #include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/PngFrames.h"
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-// The pointer on Settings and A; the pointer lost; on the Look tab and A.
-const char kSettingsScript[] =
-    "0 connect 0\n"
-    "10 pointer 0 0 0.9 1\n"
-    "30 press 0 A\n31 release 0 A\n"
-    "35 pointer 0 0 0.9 0\n"
-    "55 pointer 0 -0.6 -0.6 1\n"
-    "95 press 0 A\n96 release 0 A\n";
+std::string SettingsInput() {
+  return (std::filesystem::path(__FILE__).parent_path() / "SettingsPage.input").string();
+}
 
-// The Options tab, the pointer gone: the title bar with "SETTINGS", the
-// Options tab pressed, and six menu options: a ticked check box, the combo
-// box "Medium" with its list button, the spin list "Normal" between < and >,
-// the number field "42" with + and -, the slider's thumb at 6 of 10 and the
-// progress bar's amber fill at 60 with "60/100".
-constexpr uint64_t kOptionsTabHash = 0xac5cd4695102ab47;
-// The Look tab under the pointer: the edit box "Player One", the splitter's
-// two framed panels, the five images, the caption "Ready" and the lobby
-// player's framed panel with its marker right of its bottom-right corner.
-constexpr uint64_t kLookTabHash = 0x814ffbfc4d3c1f54;
+constexpr int kFrames = 270;
 
 // The colour of the pixel at (X, Y).
 PixelRgb SettingsPixel(const PngImage& Image, unsigned X, unsigned Y) {
   return MeanColour(Image, {X, Y, X + 1, Y + 1});
 }
 
+// Pixels in the box whose colour passes Test.
+template <typename TTest>
+size_t CountPixels(const PngImage& Image, unsigned X0, unsigned Y0, unsigned X1, unsigned Y1, TTest Test) {
+  size_t N = 0;
+  for (unsigned Y = Y0; Y < Y1; ++Y)
+    for (unsigned X = X0; X < X1; ++X) N += Test(SettingsPixel(Image, X, Y));
+  return N;
+}
+
+bool IsAmber(const PixelRgb& P) { return P.R > 200 && P.G > 150 && P.B < 120; }
+bool IsLight(const PixelRgb& P) { return P.R > 150 && P.G > 150 && P.B > 150; }
+
+// Amber caption pixels of the option in row Row (0 Subtitles ... 4 Volume).
+size_t AmberCaption(const PngImage& Image, unsigned Row) {
+  const unsigned Top = 100 + 41 * Row;
+  return CountPixels(Image, 40, Top, 130, Top + 20, IsAmber);
+}
+
+// Each look holds from its first frame to its last.
+struct FLook {
+  int First, Last;
+  uint64_t Hash;
+  const char* What;
+};
+
+// Options, the pointer gone, the focus on Subtitles: its caption amber, the
+// check box ticked in an amber frame; the combo box "Medium", the spin list
+// "Normal", the number field "42", the slider's thumb at 6 of 10 with "6"
+// below it, the progress bar's amber fill at 60 with "60/100".
+constexpr uint64_t kSubtitlesFocused = 0x51802b39e79a0b58;
+constexpr uint64_t kUnticked = 0x0b9eef064447b8b6;
+constexpr uint64_t kDetailFocused = 0x0fc10235c1e4da3c;
+constexpr uint64_t kDropDownOpen = 0xe6df31874afc78c4;
+constexpr uint64_t kDifficultyFocused = 0xd57b343be426013e;
+constexpr uint64_t kHard = 0xb3bf3f8267781828;
+constexpr uint64_t kSensitivityFocused = 0xf06c6c2e058da716;
+constexpr uint64_t k43 = 0x1c74d5affae14d6f;
+constexpr uint64_t kVolumeFocused = 0x4477836ab473a18e;
+constexpr uint64_t kThumbAt7 = 0xa7f8f7c6466714a5;
+constexpr uint64_t kBackToSensitivity = 0x53b014234318301b;
+// The Look tab: the edit box "Player One" with its caret, the splitter's two
+// framed panels, the five images, the label and the lobby player's framed
+// panel with its marker right of its bottom-right corner.
+constexpr uint64_t kCaretDim = 0x56cc778d3b961206;
+constexpr uint64_t kCaretBright = 0x8cf4a056feccb647;
+
+const FLook kLooks[] = {
+    {36, 50, kSubtitlesFocused, "Subtitles focused, ticked"},
+    {51, 60, kUnticked, "A: the check box unticked"},
+    {61, 70, kDetailFocused, "Down: Detail focused"},
+    {71, 80, kDropDownOpen, "A: the drop-down Low, Medium, High"},
+    {81, 90, kDetailFocused, "A: the drop-down closed"},
+    {91, 100, kDifficultyFocused, "Down: Difficulty focused"},
+    {101, 110, kHard, "Right: Hard"},
+    {111, 120, kSensitivityFocused, "Down: Sensitivity focused"},
+    {121, 130, k43, "Right: 43"},
+    {131, 140, kVolumeFocused, "Down: Volume focused, its thumb amber"},
+    {141, 150, kThumbAt7, "Right: the thumb at 7, \"7\" below"},
+    {151, 160, kBackToSensitivity, "Up: Sensitivity focused again"},
+    {240, 240, kCaretDim, "the caret half lit"},
+    {260, 260, kCaretBright, "the caret almost white"},
+};
+
 }  // namespace
 
-TEST(GUISettingsEndToEndTest, SettingsShowsTheOptionsTabThenTheLookTab) {
-  FTempDir Scripts, Nand, Out, Nand2, Out2;
-  Scripts.WriteFile("settings.script", kSettingsScript);
+TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabShowsItsCaretPulse) {
+  FTempDir Nand, Out, Nand2, Out2;
   auto Run = [&](FTempDir& Flash, FTempDir& Dir) {
     return RunVmoOn(SampleDisc(), Flash,
-                    {"--video=png:" + Dir.Path() + "/frames", "--frames=140", "--clock=virtual",
-                     "--input=script:" + Scripts.Path() + "/settings.script"});
+                    {"--video=png:" + Dir.Path() + "/frames", "--frames=" + std::to_string(kFrames),
+                     "--clock=virtual", "--input=script:" + SettingsInput()});
   };
   const FProcessResult R = Run(Nand, Out);
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
@@ -56,55 +109,81 @@ TEST(GUISettingsEndToEndTest, SettingsShowsTheOptionsTabThenTheLookTab) {
       R.Output, {"Log: GUI: click Settings", "Log: GUI: opened zul_DlgMenuSettings", "Log: GUI: tab Look"});
   for (int I : At) EXPECT_GE(I, 0) << R.Output;
 
-  struct FStep {
-    int First, Last;
-    uint64_t Hash;
-  } Steps[] = {{36, 54, kOptionsTabHash}, {132, 140, kLookTabHash}};
-  for (const FStep& Step : Steps)
-    for (int Frame = Step.First; Frame <= Step.Last; ++Frame) {
+  for (const FLook& Look : kLooks)
+    for (int Frame = Look.First; Frame <= Look.Last; ++Frame) {
       std::string Name;
       const PngImage Image = ReadFrame(Out, Frame, Name);
       ASSERT_TRUE(Image.Read) << Name;
-      EXPECT_EQ(ImageHash(Image), Step.Hash) << Name << std::hex << ": image hash 0x" << ImageHash(Image);
+      EXPECT_EQ(ImageHash(Image), Look.Hash)
+          << Name << " (" << Look.What << ")" << std::hex << ": image hash 0x" << ImageHash(Image);
     }
 
-  std::string Name;
-  const PngImage Options = ReadFrame(Out, 50, Name);
-  ASSERT_TRUE(Options.Read) << Name;
-  // The ticked check box's white mark, the progress bar's amber fill at 60 of
-  // 100 and its dark rest, the slider's thumb at 6 of 10.
-  const PixelRgb Tick = SettingsPixel(Options, 253, 108), Fill = SettingsPixel(Options, 300, 314);
-  const PixelRgb Rest = SettingsPixel(Options, 480, 314);
-  EXPECT_TRUE(Tick.R > 240 && Tick.G > 240 && Tick.B > 240) << Name;
-  EXPECT_TRUE(Fill.R > 240 && Fill.G > 180 && Fill.B < 100) << Name;
-  EXPECT_LT(Rest.R, 80) << Name;
-  const PixelRgb Thumb = SettingsPixel(Options, 447, 273), Track = SettingsPixel(Options, 430, 273);
-  EXPECT_GT(Thumb.R, 80) << Name;
-  EXPECT_LT(Track.R, 40) << Name;
+  auto Frame = [&](int N) {
+    std::string Name;
+    PngImage Image = ReadFrame(Out, N, Name);
+    EXPECT_TRUE(Image.Read) << Name;
+    return Image;
+  };
+  const PngImage Subtitles = Frame(40), Unticked = Frame(55), Detail = Frame(65), Open = Frame(75);
+  const PngImage Difficulty = Frame(95), Hard = Frame(105), Sensitivity = Frame(115), Is43 = Frame(125);
+  const PngImage Volume = Frame(135), At7 = Frame(145), Back = Frame(155);
 
-  const PngImage Look = ReadFrame(Out, 135, Name);
-  ASSERT_TRUE(Look.Read) << Name;
-  // The label's warm white caption, the marker outside the lobby panel's
-  // bottom-right corner (corner 2: right of it, bottom-aligned).
-  size_t Caption = 0;
-  for (unsigned Y = 295; Y < 318; ++Y)
-    for (unsigned X = 40; X < 120; ++X) {
-      const PixelRgb P = SettingsPixel(Look, X, Y);
-      Caption += P.R > 200 && P.G > 180 && P.B > 120 && P.B < 220;
-    }
-  EXPECT_GT(Caption, 50u) << Name;
-  EXPECT_LT(SettingsPixel(Options, 60, 305).R, 80) << "no caption on the Options tab";
-  const PixelRgb MarkerRim = SettingsPixel(Look, 511, 262), MarkerInside = SettingsPixel(Look, 517, 263);
-  const PixelRgb BelowMarker = SettingsPixel(Look, 517, 275);
-  EXPECT_GT(MarkerRim.R, 80) << Name;
-  EXPECT_LT(MarkerInside.R, 40) << Name;
-  EXPECT_LT(BelowMarker.R, 40) << Name;
+  // The focus walks down the captions and back up: only the focused one is
+  // amber.
+  struct FFocus {
+    const PngImage* Image;
+    unsigned Row;
+  } Focus[] = {{&Subtitles, 0}, {&Detail, 1}, {&Difficulty, 2}, {&Sensitivity, 3}, {&Volume, 4}, {&Back, 3}};
+  for (const FFocus& F : Focus)
+    for (unsigned Row = 0; Row < 5; ++Row)
+      if (Row == F.Row)
+        EXPECT_GT(AmberCaption(*F.Image, Row), 5u) << "row " << Row;
+      else
+        EXPECT_EQ(AmberCaption(*F.Image, Row), 0u) << "row " << Row << " with row " << F.Row << " focused";
+
+  // The check box's white mark, then none after A.
+  const PixelRgb Tick = SettingsPixel(Subtitles, 253, 108), NoTick = SettingsPixel(Unticked, 253, 108);
+  EXPECT_TRUE(Tick.R > 240 && Tick.G > 240 && Tick.B > 240);
+  EXPECT_LT(NoTick.R, 40);
+  // The drop-down's opaque box over the spin list's row, its last item
+  // "High" light; closed, the spin list's caption shows again.
+  EXPECT_GT(CountPixels(Open, 236, 203, 275, 218, IsLight), 30u);
+  EXPECT_EQ(CountPixels(Open, 280, 182, 560, 200, IsLight), 0u);
+  EXPECT_EQ(CountPixels(Detail, 236, 203, 275, 218, IsLight), 0u);
+  const PixelRgb DropBox = SettingsPixel(Open, 400, 195);
+  EXPECT_TRUE(DropBox.R > 20 && DropBox.R < 45 && DropBox.B > 40 && DropBox.B < 60);
+  // Right changes the spin list's caption and the number field's digits.
+  EXPECT_NE(CountPixels(Difficulty, 280, 182, 560, 200, IsLight), CountPixels(Hard, 280, 182, 560, 200, IsLight));
+  EXPECT_NE(CountPixels(Sensitivity, 240, 224, 300, 242, IsLight), CountPixels(Is43, 240, 224, 300, 242, IsLight));
+  // The focused slider's thumb amber at 6 of 10; Right moves it to 7.
+  const PixelRgb Thumb6 = SettingsPixel(Volume, 446, 273), Thumb7 = SettingsPixel(At7, 481, 273);
+  EXPECT_TRUE(IsAmber(Thumb6));
+  EXPECT_LT(SettingsPixel(At7, 446, 273).R, 40);
+  EXPECT_GT(Thumb7.R, 200);
+  // The progress bar's amber fill at 60 of 100 and its dark rest.
+  const PixelRgb Fill = SettingsPixel(Subtitles, 300, 314), Rest = SettingsPixel(Subtitles, 480, 314);
+  EXPECT_TRUE(Fill.R > 240 && Fill.G > 180 && Fill.B < 100);
+  EXPECT_LT(Rest.R, 80);
+
+  // The caret's alpha follows the pulse: brighter at 260 than at 240.
+  const PngImage CaretDim = Frame(240), CaretBright = Frame(260);
+  EXPECT_GT(SettingsPixel(CaretBright, 136, 109).R, SettingsPixel(CaretDim, 136, 109).R + 40);
+  // The label's warm white caption "Ready".
+  EXPECT_GT(CountPixels(CaretBright, 40, 295, 120, 318,
+                        [](const PixelRgb& P) { return P.R > 200 && P.G > 180 && P.B > 120 && P.B < 220; }),
+            50u);
+  // The marker outside the lobby panel's bottom-right corner (corner 2:
+  // right of it, bottom-aligned).
+  const PixelRgb MarkerRim = SettingsPixel(CaretBright, 511, 262), MarkerInside = SettingsPixel(CaretBright, 517, 263);
+  EXPECT_GT(MarkerRim.R, 80);
+  EXPECT_LT(MarkerInside.R, 40);
+  EXPECT_LT(SettingsPixel(CaretBright, 517, 275).R, 40);
 
   const FProcessResult R2 = Run(Nand2, Out2);
   ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
-  for (int Frame = 1; Frame <= 140; ++Frame) {
+  for (int N = 1; N <= kFrames; ++N) {
     std::string A, B;
-    const PngImage First = ReadFrame(Out, Frame, A), Second = ReadFrame(Out2, Frame, B);
+    const PngImage First = ReadFrame(Out, N, A), Second = ReadFrame(Out2, N, B);
     ASSERT_TRUE(First.Read && Second.Read) << A;
     EXPECT_EQ(ImageHash(First), ImageHash(Second)) << A;
   }

@@ -201,6 +201,46 @@ TEST_F(ComposerTest, ATabledClassTakesBodiesAndFunctionsFromDeclarations) {
   EXPECT_EQ(Seven, 7);
 }
 
+// Code of one package reads a member of another package's class that none
+// of its own classes derives from: the member is found, its import names
+// the class's package, and the loaded code reads it.
+TEST_F(ComposerTest, CodeReadsAMemberOfAnotherPackagesClass) {
+  RegisterEveryTestClass();
+  FString Error;
+  ASSERT_TRUE(Composer.ParseDeclarations("package Reader\n"
+                                         "class Peeker extends Object\n"
+                                         "  function Peek object(Object) Other returns int\n"
+                                         "    code\n"
+                                         "      return\n"
+                                         "      context\n"
+                                         "      local Other\n"
+                                         "      contextskip Read 4\n"
+                                         "      instance TestPkg.TestObject.IntValue\n"
+                                         "    Read:\n"
+                                         "    end\n",
+                                         "D", &Error))
+      << *Error;
+  ComposeAll();
+  ASSERT_NE(UObject::LoadPackage(nullptr, "TestPkg", 0), nullptr) << Warn.All();
+  UClass* Peeker = LoadClass<UObject>(nullptr, "Reader.Peeker");
+  ASSERT_NE(Peeker, nullptr) << Warn.All();
+
+  const UBOOL SavedScriptable = GIsScriptable;
+  GIsScriptable = 1;
+  UTestObject* Target =
+      (UTestObject*)UObject::StaticConstructObject(UTestObject::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0);
+  UObject* Reader = UObject::StaticConstructObject(Peeker, UObject::GetTransientPackage(), NAME_None, 0);
+  ASSERT_TRUE(Target && Reader);
+  Target->IntValue = 1234;
+  struct {
+    UObject* Other;
+    INT ReturnValue;
+  } Parms{Target, 0};
+  Reader->ProcessEvent(Reader->FindFunction(FName("Peek")), &Parms);
+  GIsScriptable = SavedScriptable;
+  EXPECT_EQ(Parms.ReturnValue, 1234);
+}
+
 TEST_F(ComposerTest, APropertyAtAnotherOffsetThanTheNativeOneStopsTheProgram) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   RegisterEveryTestClass();

@@ -202,6 +202,13 @@ UBOOL AssembleScriptText(const std::vector<FScriptTextLine>& Lines, const FScrip
         if (Owner && Owner->IsA(UClass::StaticClass()) &&
             (Property = FindField<UProperty>((UClass*)Owner, W[At].substr(Dot + 1).c_str())))
           return 1;
+        // A class no class of this package derives from has its members
+        // declared when first read.
+        if (Owner && Owner->IsA(UClass::StaticClass()) && Context.DeclareClassMembers) {
+          Context.DeclareClassMembers((UClass*)Owner);
+          if ((Property = FindField<UProperty>((UClass*)Owner, W[At].substr(Dot + 1).c_str())))
+            return 1;
+        }
       }
       Fail(Op + ": " + (Local ? "no parameter or local " : "no property ") + W[At]);
       return 0;

@@ -63,6 +63,9 @@ struct FScriptTextContext {
   UClass* Class = nullptr;   // the class it belongs to
   // Finds an object by path (objectconst and class operands); null when none.
   std::function<UObject*(const std::string&)> FindObjectByPath;
+  // Declares the script members of a native class of another package (and
+  // of its parents) that this package's composition has not declared yet.
+  std::function<void(UClass*)> DeclareClassMembers;
 };
 
 // Appends the instructions of Lines to A. False with "<source>: <what>" in

@@ -1022,6 +1022,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       Context.Scope = P.Owner;
       Context.Class = P.Class;
       Context.FindObjectByPath = FindByPath;
+      Context.DeclareClassMembers = [](UClass* Native) { DeclareNativeClassChainProperties(Native); };
       FScriptAssembler A;
       std::vector<std::string> Labels;
       FString Problem;
