@@ -13,6 +13,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Platform/Physics/KineticBatch.h"
 
 namespace {
 
@@ -317,6 +318,7 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
     return;
   FKdtWorld* World = Level->RigidBodyWorld;
   FMstBridge* Bridge = Level->RigidBodySpace;
+  McdBatchContextReset(MstBridgeGetBatchContext(Bridge));
   std::vector<FMcdIntersectResult> Results(Pairs);
   std::vector<FMcdContact> Contacts(BatchContacts);
   INT Iterator = 0;

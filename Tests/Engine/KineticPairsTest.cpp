@@ -20,6 +20,7 @@
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/World/StaticMesh.h"
+#include "Platform/Physics/KineticBatch.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
@@ -269,7 +270,12 @@ TEST_F(KineticPairsTest, ThreeHundredPairsGoInTwoBatchesNoneLost) {
             1);
   EXPECT_EQ(ResultCount, 44);
 
+  // Each handling starts a new batch of the bridge's batch context.
+  FMcdBatchContext* Batch = MstBridgeGetBatchContext(Level->RigidBodySpace);
+  ASSERT_NE(Batch, nullptr);
+  McdBatchContextTakePair(Batch);
   KHandleCollisions(Container, Level);
+  EXPECT_EQ(McdBatchContextGetUsedPairs(Batch), 0);
   for (FMcdModelPair* Pair : Pairs) {
     auto* Group = (FKdtContactGroup*)Pair->ResponseData;
     ASSERT_NE(Group, nullptr);
