@@ -154,10 +154,10 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   }
   FMcdContact* Own = Result->Contacts;
   const INT OwnCapacity = Result->Capacity;
-  std::vector<FMcdContact> Scratch;
+  // On the stack and not cleared: the narrow phase writes what it counts.
+  FMcdContact Scratch[SimplifyContacts];
   if (Entry->bCull) {
-    Scratch.assign(SimplifyContacts, FMcdContact{});
-    Result->Contacts = Scratch.data();
+    Result->Contacts = Scratch;
     Result->Capacity = SimplifyContacts;
   }
   INT Touch;
@@ -176,7 +176,7 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   if (OwnCapacity > 0) {
     const int Request[2] = {Pair->Request[0] > 0 ? std::min(Pair->Request[0], (int)OwnCapacity) : (int)OwnCapacity,
                             Pair->Request[1]};
-    Count = McdContactSimplify(Result->Normal, Scratch.data(), Result->ContactCount, Own, Request,
+    Count = McdContactSimplify(Result->Normal, Scratch, Result->ContactCount, Own, Request,
                                Framework ? McdFrameworkGetLengthScale(Framework) : 1.f);
   }
   Result->Contacts = Own;
@@ -194,7 +194,7 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   MeMatrix4* ModelTM = McdModelGetTransformPtr(Aggregate);
   if (!Geometry || !ModelTM || McdGeometryGetType(Geometry) != MCD_Aggregate)
     return 0;
-  std::vector<FMcdContact> Collected(AggregateContacts);
+  FMcdContact Collected[AggregateContacts];
   INT Count = 0;
   INT Touch = 0;
   float Normal[3] = {0, 0, 0};
@@ -221,7 +221,7 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
     FMcdModelPair TempPair{Temp, Other, {Pair->Request[0], Pair->Request[1]}, nullptr, nullptr};
     KSimpleHello(&TempPair);
     FMcdIntersectResult Sub{};
-    Sub.Contacts = Collected.data() + Count;
+    Sub.Contacts = Collected + Count;
     Sub.Capacity = AggregateContacts - Count;
     KIntersect(&TempPair, &Sub);
     McdGoodbye(&TempPair);
@@ -253,7 +253,7 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   for (INT k = 0; k < 3; k++)
     Result->Normal[k] = Length > 0.f ? Normal[k] / Length : 0.f;
   const INT Copied = std::max(0, std::min(Count, (INT)Result->Capacity));
-  std::copy(Collected.begin(), Collected.begin() + Copied, Result->Contacts);
+  std::copy(Collected, Collected + Copied, Result->Contacts);
   Result->ContactCount = Copied;
   Result->Touch = Touch;
   return Touch;
