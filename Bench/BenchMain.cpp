@@ -168,6 +168,7 @@ int main(int Argc, char** Argv) {
   RegisterTerrainBenchmarks();
   RegisterEngineFrameBenchmarks();
   RegisterTriangleBenchmarks();
+  RegisterContactBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

@@ -46,3 +46,4 @@ void RegisterEngineFrameBenchmarks();
 bool IsEngineFramesChild(int Argc, char** Argv);
 int RunEngineFramesChild(int Argc, char** Argv);
 void RegisterTriangleBenchmarks();
+void RegisterContactBenchmarks();

@@ -5,6 +5,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Render/Material.h"
 
 IMPLEMENT_CLASS(AKActor)
 SCRIPT_LAYOUT_EMPTY(AKActor)
@@ -14,7 +15,9 @@ void AKActor::Spawned() {
     RigidBodyParams = UObject::StaticConstructObject(UKineticParams::StaticClass(), GetOuter(), NAME_None);
 }
 IMPLEMENT_CLASS(AKConstraint)
-SCRIPT_LAYOUT_EMPTY(AKConstraint)
+BEGIN_SCRIPT_LAYOUT(AKConstraint)
+  SCRIPT_NATIVE(JointHandle)
+END_SCRIPT_LAYOUT(AKConstraint)
 IMPLEMENT_CLASS(AKBSJoint)
 SCRIPT_LAYOUT_EMPTY(AKBSJoint)
 IMPLEMENT_CLASS(AKHinge)
@@ -24,7 +27,41 @@ SCRIPT_LAYOUT_EMPTY(AKConeLimit)
 IMPLEMENT_CLASS(AKCarWheelJoint)
 SCRIPT_LAYOUT_EMPTY(AKCarWheelJoint)
 IMPLEMENT_CLASS(AKTire)
-SCRIPT_LAYOUT_EMPTY(AKTire)
+BEGIN_SCRIPT_LAYOUT(AKTire)
+  SCRIPT_PROPERTY(ChassisJoint, 0)
+  SCRIPT_PROPERTY(ForwardFriction, CPF_Edit)
+  SCRIPT_PROPERTY(SideFriction, CPF_Edit)
+  SCRIPT_PROPERTY(ForwardSlipLimit, CPF_Edit)
+  SCRIPT_PROPERTY(SideSlipLimit, CPF_Edit)
+  SCRIPT_PROPERTY(BaseSlip, CPF_Edit)
+  SCRIPT_PROPERTY(SlipPerSpin, CPF_Edit)
+  SCRIPT_PROPERTY(TireSoftness, CPF_Edit)
+  SCRIPT_PROPERTY(TireAdhesion, CPF_Edit)
+  SCRIPT_PROPERTY(TireRestitution, CPF_Edit)
+  SCRIPT_BOOL(TireFlags, bTouchingGround, ThisClass::bTouchingGround, CPF_Transient)
+  SCRIPT_PROPERTY(ContactSlipSpeed, CPF_Transient)
+  SCRIPT_PROPERTY(ContactSlipVelocity, CPF_Transient)
+  SCRIPT_PROPERTY(WheelSpinRate, CPF_Transient)
+  SCRIPT_PROPERTY(ContactMaterial, CPF_Transient)
+END_SCRIPT_LAYOUT(AKTire)
+
+// Full grip both ways, slip from 0.006 up to 1, a slightly soft contact.
+void AKTire::StaticConstructor() {
+  ForwardFriction = 1.f;
+  SideFriction = 1.f;
+  ForwardSlipLimit = 1.f;
+  SideSlipLimit = 1.f;
+  BaseSlip = 0.006f;
+  TireSoftness = 0.0002f;
+}
+
+void AKTire::preContactUpdate() {
+  AActor::preContactUpdate();
+  ContactSlipVelocity = FVector(0, 0, 0);
+  TireFlags &= ~bTouchingGround;
+  ContactMaterial = nullptr;
+  ContactSlipSpeed = 0.f;
+}
 IMPLEMENT_CLASS(ASVehicle)
 SCRIPT_LAYOUT_EMPTY(ASVehicle)
 IMPLEMENT_CLASS(UKineticParamsRBFull)

@@ -23,9 +23,12 @@ class AKConstraint : public AKActor {
   DECLARE_CLASS(AKConstraint, AKActor, 0, "Engine")
 
 public:
+  FKdtConstraint* JointHandle;  // transient; the kit joint while one is made
+
   virtual ~AKConstraint() { ConditionalDestroy(); }
   // A constraint has no collision model.
   virtual void* getKModel() const override { return nullptr; }
+  FKdtConstraint* getKConstraint() const { return JointHandle; }
 };
 
 class AKBSJoint : public AKConstraint {
@@ -56,11 +59,36 @@ public:
   virtual ~AKCarWheelJoint() { ConditionalDestroy(); }
 };
 
+// A wheel body held to its chassis by a car-wheel joint: its contacts with
+// the ground get tyre friction and slip from its members, and report the
+// ground contact back into it.
 class AKTire : public AKActor {
   DECLARE_CLASS(AKTire, AKActor, 0, "Engine")
 
 public:
+  static constexpr DWORD bTouchingGround = 0x80000000u;  // TireFlags
+
+  AKConstraint* ChassisJoint;  // the car-wheel joint holding the tyre
+  FLOAT ForwardFriction;       // along the rolling direction (x the ground's friction scale)
+  FLOAT SideFriction;          // across it
+  FLOAT ForwardSlipLimit;
+  FLOAT SideSlipLimit;
+  FLOAT BaseSlip;     // slip at zero spin
+  FLOAT SlipPerSpin;  // slip added per radian per second of spin
+  FLOAT TireSoftness;
+  FLOAT TireAdhesion;  // maximum adhesive force of a contact
+  FLOAT TireRestitution;
+  // Outputs of the last contact generation.
+  DWORD TireFlags;
+  FLOAT ContactSlipSpeed;       // tangential slip speed, kit units
+  FVector ContactSlipVelocity;  // tangential slip velocity, engine units
+  FLOAT WheelSpinRate;          // spin about the hinge axis, rotation units per second
+  UMaterial* ContactMaterial;   // the ground triangle's material, or none
+
+  void StaticConstructor();
   virtual ~AKTire() { ConditionalDestroy(); }
+  // The repulsor update, then the outputs reset for the coming contacts.
+  virtual void preContactUpdate() override;
 };
 
 class ASVehicle : public AVehicle {

@@ -13,6 +13,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Platform/Physics/KineticBatch.h"
 
 namespace {
 
@@ -54,6 +55,76 @@ void PlaceElement(const MeMatrix4 Element, const MeMatrix4 Model, MeMatrix4 Out)
                   Element[r][3] * Model[3][c];
 }
 
+// The tyre model of a contact of one tyre held by a car-wheel joint: drops
+// the world's edge contacts that repeat the first contact's direction, aims
+// the friction along the rolling direction, and reports the ground contact
+// into the tyre. V is the contact's relative velocity (kit units). 0 drops
+// the contact.
+INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact, AActor* A1, AActor* A2,
+                 const FKTriSurface* S, INT D, const float* V) {
+  AKTire* Tire1 = Cast<AKTire>(A1);
+  AKTire* Tire2 = Cast<AKTire>(A2);
+  if ((Tire1 == nullptr) == (Tire2 == nullptr))
+    return 1;
+  AKTire* Tire = Tire1 ? Tire1 : Tire2;
+  AActor* Other = Tire1 ? A2 : A1;
+  FKdtCarWheel* CarWheel =
+      Tire->ChassisJoint ? KdtConstraintDCastCarWheel(Tire->ChassisJoint->getKConstraint()) : nullptr;
+  FKdtBody* Body = McdModelGetBody(Tire1 ? Result->Pair->Model1 : Result->Pair->Model2);
+  if (!CarWheel || !Body)
+    return 1;
+  const float* N = Contact->Normal;
+  // On the world, edge and vertex contacts that point like the first
+  // contact add nothing but bumps.
+  if (!Other && Result->ContactCount > 0 && Collision != &Result->Contacts[0] && D != 2) {
+    const float* First = Result->Contacts[0].Normal;
+    if (Collision->Normal[0] * First[0] + Collision->Normal[1] * First[1] + Collision->Normal[2] * First[2] > 0.5f)
+      return 0;
+  }
+  MeVector3 Axis;
+  KdtCarWheelGetHingeAxis(CarWheel, Axis);
+  MeVector3 Direction = {Axis[1] * N[2] - Axis[2] * N[1], Axis[2] * N[0] - Axis[0] * N[2],
+                         Axis[0] * N[1] - Axis[1] * N[0]};
+  const FLOAT DirectionSq = Direction[0] * Direction[0] + Direction[1] * Direction[1] + Direction[2] * Direction[2];
+  if (DirectionSq < 0.0001f) {
+    MeVector3 Second;
+    MeVector3PlaneSpace(N, Direction, Second);
+  } else {
+    const FLOAT Scale = 1.f / std::sqrt(DirectionSq);
+    for (INT k = 0; k < 3; k++)
+      Direction[k] *= Scale;
+  }
+  KdtContactSetDirection(Contact, Direction[0], Direction[1], Direction[2]);
+  FKdtContactParams& Params = Contact->Params;
+  // A tyre on its side slides.
+  if (std::fabs(Axis[0] * N[0] + Axis[1] * N[1] + Axis[2] * N[2]) > 0.7071f) {
+    KdtContactParamsSetType(&Params, 0);
+    return 1;
+  }
+  KdtContactParamsSetType(&Params, 2);
+  KdtContactParamsSetFrictionModel(&Params, 1);
+  const FLOAT Grip = S ? S->FrictionScale : 1.f;
+  KdtContactParamsSetPrimaryFrictionCoeff(&Params, Tire->ForwardFriction * Grip);
+  KdtContactParamsSetSecondaryFrictionCoeff(&Params, Tire->SideFriction * Grip);
+  MeVector3 Spin;
+  KdtBodyGetAngularVelocity(Body, Spin);
+  const FLOAT SpinRate = std::fabs(Axis[0] * Spin[0] + Axis[1] * Spin[1] + Axis[2] * Spin[2]);
+  Tire->WheelSpinRate = 10430.219f * SpinRate;
+  const FLOAT Slip = Tire->BaseSlip + SpinRate * Tire->SlipPerSpin;
+  KdtContactParamsSetPrimarySlip(&Params, std::fabs(std::min(Tire->ForwardSlipLimit, Slip)));
+  KdtContactParamsSetSecondarySlip(&Params, std::fabs(std::min(Tire->SideSlipLimit, Slip)));
+  KdtContactParamsSetRestitution(&Params, Tire->TireRestitution);
+  KdtContactParamsSetMaxAdhesiveForce(&Params, Tire->TireAdhesion);
+  KdtContactParamsSetSoftness(&Params, Tire->TireSoftness);
+  Tire->TireFlags |= AKTire::bTouchingGround;
+  const FLOAT Along = V[0] * N[0] + V[1] * N[1] + V[2] * N[2];
+  const float Tangent[3] = {V[0] - Along * N[0], V[1] - Along * N[1], V[2] - Along * N[2]};
+  Tire->ContactSlipSpeed = Length3(Tangent);
+  KME2UPosition(&Tire->ContactSlipVelocity, Tangent);
+  Tire->ContactMaterial = S ? S->SurfaceMaterial : nullptr;
+  return 1;
+}
+
 }  // namespace
 
 void KSimpleHello(FMcdModelPair* Pair) {
@@ -83,10 +154,10 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   }
   FMcdContact* Own = Result->Contacts;
   const INT OwnCapacity = Result->Capacity;
-  std::vector<FMcdContact> Scratch;
+  // On the stack and not cleared: the narrow phase writes what it counts.
+  FMcdContact Scratch[SimplifyContacts];
   if (Entry->bCull) {
-    Scratch.assign(SimplifyContacts, FMcdContact{});
-    Result->Contacts = Scratch.data();
+    Result->Contacts = Scratch;
     Result->Capacity = SimplifyContacts;
   }
   INT Touch;
@@ -105,7 +176,7 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   if (OwnCapacity > 0) {
     const int Request[2] = {Pair->Request[0] > 0 ? std::min(Pair->Request[0], (int)OwnCapacity) : (int)OwnCapacity,
                             Pair->Request[1]};
-    Count = McdContactSimplify(Result->Normal, Scratch.data(), Result->ContactCount, Own, Request,
+    Count = McdContactSimplify(Result->Normal, Scratch, Result->ContactCount, Own, Request,
                                Framework ? McdFrameworkGetLengthScale(Framework) : 1.f);
   }
   Result->Contacts = Own;
@@ -123,7 +194,7 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   MeMatrix4* ModelTM = McdModelGetTransformPtr(Aggregate);
   if (!Geometry || !ModelTM || McdGeometryGetType(Geometry) != MCD_Aggregate)
     return 0;
-  std::vector<FMcdContact> Collected(AggregateContacts);
+  FMcdContact Collected[AggregateContacts];
   INT Count = 0;
   INT Touch = 0;
   float Normal[3] = {0, 0, 0};
@@ -150,7 +221,7 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
     FMcdModelPair TempPair{Temp, Other, {Pair->Request[0], Pair->Request[1]}, nullptr, nullptr};
     KSimpleHello(&TempPair);
     FMcdIntersectResult Sub{};
-    Sub.Contacts = Collected.data() + Count;
+    Sub.Contacts = Collected + Count;
     Sub.Capacity = AggregateContacts - Count;
     KIntersect(&TempPair, &Sub);
     McdGoodbye(&TempPair);
@@ -182,7 +253,7 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   for (INT k = 0; k < 3; k++)
     Result->Normal[k] = Length > 0.f ? Normal[k] / Length : 0.f;
   const INT Copied = std::max(0, std::min(Count, (INT)Result->Capacity));
-  std::copy(Collected.begin(), Collected.begin() + Copied, Result->Contacts);
+  std::copy(Collected, Collected + Copied, Result->Contacts);
   Result->ContactCount = Copied;
   Result->Touch = Touch;
   return Touch;
@@ -247,6 +318,7 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
     return;
   FKdtWorld* World = Level->RigidBodyWorld;
   FMstBridge* Bridge = Level->RigidBodySpace;
+  McdBatchContextReset(MstBridgeGetBatchContext(Bridge));
   std::vector<FMcdIntersectResult> Results(Pairs);
   std::vector<FMcdContact> Contacts(BatchContacts);
   INT Iterator = 0;
@@ -325,18 +397,23 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
   FKdtBody* B2 = Constraint ? KdtConstraintGetBody(Constraint, 1) : McdModelGetBody(M2);
   float W[3] = {0, 0, 0};
 
+  // The world's surface under the contact and the contact's feature on it.
+  const FKTriSurface* S = nullptr;
+  INT D = 0;
   FLOAT F, R;
   if (!A1) {
     if (!A2 || !P2)
       return 1;
-    const FKTriSurface* S = (const FKTriSurface*)Collision->Element1;
+    S = (const FKTriSurface*)Collision->Element1;
+    D = Collision->Dims & 0xff;
     F = P2->KFriction * (S ? S->FrictionScale : 1.f);
     R = P2->KRestitution * (S ? S->RestitutionScale : 1.f);
     SetContactingWorld(A2);
   } else if (!A2) {
     if (!P1)
       return 1;
-    const FKTriSurface* S = (const FKTriSurface*)Collision->Element2;
+    S = (const FKTriSurface*)Collision->Element2;
+    D = (Collision->Dims >> 8) & 0xff;
     F = P1->KFriction * (S ? S->FrictionScale : 1.f);
     R = P1->KRestitution * (S ? S->RestitutionScale : 1.f);
     SetContactingWorld(A1);
@@ -416,6 +493,5 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
     if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)
       A2->eventKImpact(A1, Pos, Vel, Normal);
   }
-  // The tyre model of wheels comes with the wheels' members.
-  return 1;
+  return KTireContact(Result, Collision, Contact, A1, A2, S, D, V);
 }

@@ -7,6 +7,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Platform/Physics/KineticBatch.h"
 
 #include <cstring>
 #include <new>
@@ -43,8 +44,28 @@ void KineticTriListDataInit(_KineticTriListData* Data) {
   Data->NumTriNormals = 0;
 }
 
+FMcdBatchContext* KBatchContextCreate(FMcdFramework* Framework) {
+  // A 16 KB scratch area, room for 256 pairs with their entries of 100 and
+  // 20 bytes, and 17 buffers of 48-byte contacts: 256, then 128 each.
+  const FMcdBatchSizes Sizes{16384, 256, 256, 100, 256, 20, 48, 17, 256, 128};
+  return McdBatchContextCreate(Framework, Sizes);
+}
+
 FMstBridge* KBridgeCreate(FMcdFramework* Framework, INT MaxMaterials) {
-  return MstBridgeCreate(Framework, MaxMaterials);
+  FMstBridge* Bridge = MstBridgeCreate(Framework, MaxMaterials);
+  if (!Bridge)
+    return nullptr;
+  // Every material pair starts from the kit's defaults without callbacks.
+  for (INT M1 = 0; M1 < MaxMaterials; M1++)
+    for (INT M2 = 0; M2 <= M1; M2++) {
+      if (FKdtContactParams* Params = MstBridgeGetContactParams(Bridge, M1, M2))
+        KdtContactParamsReset(Params);
+      MstBridgeSetPerContactCB(Bridge, M1, M2, nullptr);
+      MstBridgeSetPerPairCB(Bridge, M1, M2, nullptr);
+    }
+  MstBridgeSetFlags(Bridge, 1);
+  MstBridgeSetBatchContext(Bridge, KBatchContextCreate(Framework));
+  return Bridge;
 }
 
 void KInitGameKinetic() {

@@ -239,8 +239,13 @@ void KInitLevelKinetic(ULevel* Level);
 // Takes the level's actors out of the kit and destroys its world; frees the
 // level's spare triangle-list records.
 void KTermLevelKinetic(ULevel* Level);
-// The bridge of a level's world, with MaxMaterials materials.
+// The bridge of a level's world, with MaxMaterials materials: each pair's
+// contact parameters the kit's defaults without callbacks, and its batch
+// context.
 FMstBridge* KBridgeCreate(FMcdFramework* Framework, INT MaxMaterials);
+// The narrow phase's batch context with the engine's buffer sizes.
+struct FMcdBatchContext;
+FMcdBatchContext* KBatchContextCreate(FMcdFramework* Framework);
 // The world model's triangle generator: the world triangles near the pair's
 // body.
 int KTriListGenerator(FMcdModelPair* Pair, FMcdUserTriangle* Buffer, float* Center, float Radius, int MaxCount);

@@ -11,3 +11,5 @@ struct FKdtCarWheel;
 FKdtCarWheel* KdtConstraintDCastCarWheel(FKdtConstraint* Constraint);
 // The wheel's current steering angle in radians; 0 for none.
 float KdtCarWheelGetSteeringAngle(FKdtCarWheel* CarWheel);
+// The wheel's hinge (spin) axis in the world, unit; zero for none.
+void KdtCarWheelGetHingeAxis(FKdtCarWheel* CarWheel, float Axis[3]);

@@ -1,5 +1,7 @@
 #include "Platform/Physics/KineticBridge.h"
 
+#include "Platform/Physics/KineticBatch.h"
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -16,6 +18,8 @@ struct FMstBridge {
   int MaxMaterials;
   int ModelPairBufferSize = 0;
   int ContactBufferSize = 0;
+  int Flags = 0;
+  FMcdBatchContext* Batch = nullptr;
   std::vector<FPair> Pairs;
 
   FMstBridge(FMcdFramework* InFramework, int InMax)
@@ -32,7 +36,19 @@ struct FMstBridge {
 FMstBridge* MstBridgeCreate(FMcdFramework* Framework, int MaxMaterials) {
   return MeNew<FMstBridge>(Framework, MaxMaterials < 1 ? 1 : MaxMaterials);
 }
-void MstBridgeDestroy(FMstBridge* Bridge) { MeDelete(Bridge); }
+void MstBridgeDestroy(FMstBridge* Bridge) {
+  if (Bridge)
+    McdBatchContextDestroy(Bridge->Batch);
+  MeDelete(Bridge);
+}
+void MstBridgeSetBatchContext(FMstBridge* Bridge, FMcdBatchContext* Context) {
+  if (Bridge->Batch != Context)
+    McdBatchContextDestroy(Bridge->Batch);
+  Bridge->Batch = Context;
+}
+FMcdBatchContext* MstBridgeGetBatchContext(const FMstBridge* Bridge) { return Bridge->Batch; }
+void MstBridgeSetFlags(FMstBridge* Bridge, int Flags) { Bridge->Flags = Flags; }
+int MstBridgeGetFlags(const FMstBridge* Bridge) { return Bridge->Flags; }
 int MstBridgeGetMaxMaterials(const FMstBridge* Bridge) { return Bridge->MaxMaterials; }
 void MstBridgeSetModelPairBufferSize(FMstBridge* Bridge, int Size) { Bridge->ModelPairBufferSize = Size; }
 void MstBridgeSetContactBufferSize(FMstBridge* Bridge, int Size) { Bridge->ContactBufferSize = Size; }

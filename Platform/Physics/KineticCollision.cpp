@@ -98,11 +98,12 @@ int NoContactIntersect(FMcdModelPair*, FMcdIntersectResult* Result) {
 }
 
 bool IsPrimitive(int Type) {
-  return Type == MCD_Sphere || Type == MCD_Box || Type == MCD_Cylinder || Type == MCD_Sphyl;
+  return Type == MCD_Sphere || Type == MCD_Box || Type == MCD_Cylinder || Type == MCD_Sphyl ||
+         Type == MCD_ConvexMesh;
 }
 
-// Which geometry types meet and how: primitives with one another; triangle
-// lists second against primitives and convex meshes (a box's is the
+// Which geometry types meet and how: primitives and convex meshes with one
+// another; triangle lists second against primitives and convex meshes (a box's is the
 // engine's own test); aggregates first against every shape.
 struct FInteractionTable {
   FMcdInteractions Table[MCD_TypeCount][MCD_TypeCount];
@@ -269,12 +270,33 @@ FMcdGeometry* McdConvexMeshCreateHull(FMcdFramework*, const float (*Points)[4], 
   const int Failed = qh_new_qhull(qh, 3, Count, Coords.data(), False, Options, nullptr, Quiet);
   FMcdGeometry* Hull = nullptr;
   if (!Failed && (Hull = NewGeometry(MCD_ConvexMesh)) != nullptr) {
+    // Each vertex's index in the list, in its visit id (the hull is
+    // triangulated, Qt: every facet has three vertices).
     vertexT* vertex;
-    FORALLvertices Hull->HullVertices.push_back(
-        {(float)vertex->point[0], (float)vertex->point[1], (float)vertex->point[2]});
+    FORALLvertices {
+      vertex->visitid = (unsigned)Hull->HullVertices.size();
+      Hull->HullVertices.push_back({(float)vertex->point[0], (float)vertex->point[1], (float)vertex->point[2]});
+    }
     facetT* facet;
-    FORALLfacets Hull->HullPlanes.push_back(
-        {(float)facet->normal[0], (float)facet->normal[1], (float)facet->normal[2], (float)facet->offset});
+    FORALLfacets {
+      Hull->HullPlanes.push_back(
+          {(float)facet->normal[0], (float)facet->normal[1], (float)facet->normal[2], (float)facet->offset});
+      std::array<unsigned, 3> Tri = {0, 0, 0};
+      int Corner = 0;
+      vertexT** vertexp;
+      FOREACHvertex_(facet->vertices) if (Corner < 3) Tri[Corner++] = vertex->visitid;
+      // Turned to wind counter-clockwise about the outward normal.
+      const auto& A = Hull->HullVertices[Tri[0]];
+      const auto& B = Hull->HullVertices[Tri[1]];
+      const auto& C = Hull->HullVertices[Tri[2]];
+      const float U[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]}, W[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+      const double Winding = (U[1] * W[2] - U[2] * W[1]) * facet->normal[0] +
+                             (U[2] * W[0] - U[0] * W[2]) * facet->normal[1] +
+                             (U[0] * W[1] - U[1] * W[0]) * facet->normal[2];
+      if (Winding < 0)
+        std::swap(Tri[1], Tri[2]);
+      Hull->HullTriangles.push_back(Tri);
+    }
   }
   qh_freeqhull(qh, !qh_ALL);
   int Long = 0, Total = 0;

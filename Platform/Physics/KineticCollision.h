@@ -256,8 +256,8 @@ struct FMcdIntersectResult {
 // dropped. Returns the number written.
 int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int Count, FMcdContact* Out,
                        const int* Request, float LengthScale);
-// The narrow phase of two primitive models (sphere, box, cylinder, capsule)
-// at their transforms: up to Result's capacity contacts with normals from
+// The narrow phase of two primitive models (sphere, box, cylinder, capsule,
+// convex mesh) at their transforms: up to Result's capacity contacts with normals from
 // Second towards First, separation the negated depth, dimension words 0 and
 // no elements; the result's normal is their normals' normalised sum. Any
 // other geometry gives none. Returns the touch flag. The kit on ODE has it.

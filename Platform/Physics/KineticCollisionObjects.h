@@ -38,6 +38,9 @@ struct FMcdGeometry {
   // normal, offset: N . p + offset = 0 on the facet).
   std::vector<std::array<float, 3>, FMeAllocator<std::array<float, 3>>> HullVertices;
   std::vector<std::array<float, 4>, FMeAllocator<std::array<float, 4>>> HullPlanes;
+  // Each facet's triangle, indices into HullVertices, counter-clockwise seen
+  // from outside; one per plane, in the same order.
+  std::vector<std::array<unsigned, 3>, FMeAllocator<std::array<unsigned, 3>>> HullTriangles;
   // Triangle lists.
   MeVector3 Min = {0, 0, 0};
   MeVector3 Max = {0, 0, 0};

@@ -103,6 +103,25 @@ void MeQuaternionMake(MeVector4 Q, const MeVector3 Axis, float Angle) {
   Q[3] = Axis[2] * S;
 }
 
+void MeVector3PlaneSpace(const MeVector3 N, MeVector3 P, MeVector3 Q) {
+  // P in the plane of the two largest components of N, which keeps it well
+  // away from N.
+  if (std::fabs(N[2]) > 0.7071f) {
+    const float S = 1.f / std::sqrt(N[1] * N[1] + N[2] * N[2]);
+    P[0] = 0.f;
+    P[1] = -N[2] * S;
+    P[2] = N[1] * S;
+  } else {
+    const float S = 1.f / std::sqrt(N[0] * N[0] + N[1] * N[1]);
+    P[0] = -N[1] * S;
+    P[1] = N[0] * S;
+    P[2] = 0.f;
+  }
+  Q[0] = N[1] * P[2] - N[2] * P[1];
+  Q[1] = N[2] * P[0] - N[0] * P[2];
+  Q[2] = N[0] * P[1] - N[1] * P[0];
+}
+
 void MeQuaternionRotateVector3(MeVector3 Out, const MeVector4 Q, const MeVector3 V) {
   // v' = v + 2w (u x v) + 2 u x (u x v), u the vector part.
   const float U[3] = {Q[1], Q[2], Q[3]};

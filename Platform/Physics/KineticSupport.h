@@ -122,6 +122,9 @@ void MeTMTransform(MeVector3 Out, const MeMatrix4 TM, const MeVector3 P);
 void MeTMRotate(MeVector3 Out, const MeMatrix4 TM, const MeVector3 V);
 void MeTMInverseTransform(MeVector3 Out, const MeMatrix4 TM, const MeVector3 P);
 void MeTMInverseRotate(MeVector3 Out, const MeMatrix4 TM, const MeVector3 V);
+// Two unit axes P and Q perpendicular to the unit N and to each other (P, Q,
+// N right-handed).
+void MeVector3PlaneSpace(const MeVector3 N, MeVector3 P, MeVector3 Q);
 
 // A disc file opened for reading (Mode 0; the path as the disc module takes
 // it), whole in memory; null when it does not open or cannot be read.

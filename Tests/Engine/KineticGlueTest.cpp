@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Foundation/Malloc.h"
@@ -16,6 +17,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Platform/Physics/KineticBatch.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/FakeKinetic/FakeKinetic.h"
 
@@ -99,6 +101,71 @@ TEST_F(KineticGlueTest, StartUpSetsTheDefaultsAndASecondStartOnlyRelabels) {
   EXPECT_EQ(KGData, Block);
   EXPECT_FLOAT_EQ(KGData->GammaRate, 3.f);
   EXPECT_STREQ(KGData->SectionName, "KINETIC: POST INIT GAME");
+}
+
+// What the kit's memory interface was asked for while a bridge was made.
+std::vector<std::pair<unsigned long, unsigned>> GKitBlocks;
+FMeMemoryAPI GSavedKitMemory;
+
+// A level's bridge: every material pair at the kit's defaults without
+// callbacks, its flag, and a batch context of the engine's sizes whose every
+// block comes from the kit's memory interface.
+TEST_F(KineticGlueTest, BridgeStartsFromDefaultsWithItsBatchContext) {
+  KInitGameKinetic();
+  GSavedKitMemory = MeMemoryAPI;
+  GKitBlocks.clear();
+  MeMemoryAPI.CreateZeroed = [](unsigned long Size) {
+    GKitBlocks.push_back({Size, 0u});
+    return GSavedKitMemory.CreateZeroed(Size);
+  };
+  MeMemoryAPI.CreateAligned = [](unsigned long Size, unsigned Align) {
+    GKitBlocks.push_back({Size, Align});
+    return GSavedKitMemory.CreateAligned(Size, Align);
+  };
+  FMstBridge* Bridge = KBridgeCreate(KGData->Framework, 2);
+  MeMemoryAPI = GSavedKitMemory;
+  ASSERT_NE(Bridge, nullptr);
+  EXPECT_EQ(MstBridgeGetFlags(Bridge), 1);
+  for (INT M1 = 0; M1 < 2; M1++)
+    for (INT M2 = 0; M2 < 2; M2++) {
+      const FKdtContactParams* Params = MstBridgeGetContactParams(Bridge, M1, M2);
+      ASSERT_NE(Params, nullptr);
+      const FKdtContactParams Defaults{};
+      EXPECT_EQ(std::memcmp(Params, &Defaults, sizeof(FKdtContactParams)), 0);
+      EXPECT_EQ(MstBridgeGetPerContactCB(Bridge, M1, M2), nullptr);
+      EXPECT_EQ(MstBridgeGetPerPairCB(Bridge, M1, M2), nullptr);
+    }
+  FMcdBatchContext* Batch = MstBridgeGetBatchContext(Bridge);
+  ASSERT_NE(Batch, nullptr);
+  EXPECT_EQ(McdBatchContextGetFramework(Batch), KGData->Framework);
+  const INT Types = McdBatchContextGetTypeCount(Batch);
+  EXPECT_EQ(Types, MCD_Aggregate + 1);
+  EXPECT_EQ(McdBatchContextGetInteractions(Batch, MCD_Box, MCD_Sphere)->Intersect,
+            McdFrameworkGetInteractions(KGData->Framework, MCD_Box, MCD_Sphere)->Intersect);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(McdBatchContextGetScratch(Batch)) % 16, 0u);
+  const FMcdBatchSizes& Sizes = McdBatchContextGetSizes(Batch);
+  EXPECT_EQ(Sizes.PairCount, 256);
+  EXPECT_EQ(Sizes.ContactBytes, 48);
+  for (INT i = 0; i < 18; i++) {
+    const INT Room = i == 0 ? 256 : i < 17 ? 128 : 0;
+    EXPECT_EQ(McdBatchContextGetBufferContacts(Batch, i), Room) << i;
+    EXPECT_EQ(McdBatchContextGetBuffer(Batch, i) != nullptr, Room > 0) << i;
+  }
+  // The scratch area, the interaction table, the pairs, the two entry tables
+  // and the 17 contact buffers.
+  std::vector<std::pair<unsigned long, unsigned>> Expected = {
+      {16384, 16}, {(unsigned long)(Types * Types) * sizeof(FMcdInteractions), 0u}, {256 * sizeof(void*), 0u},
+      {25600, 0u}, {5120, 0u}, {256 * 48, 0u}};
+  for (INT i = 1; i < 17; i++)
+    Expected.push_back({128 * 48, 0u});
+  EXPECT_EQ(GKitBlocks, Expected);
+  // A batch has room for 256 pairs; a reset empties it.
+  for (INT i = 0; i < 256; i++)
+    EXPECT_EQ(McdBatchContextTakePair(Batch), 1);
+  EXPECT_EQ(McdBatchContextTakePair(Batch), 0);
+  McdBatchContextReset(Batch);
+  EXPECT_EQ(McdBatchContextGetUsedPairs(Batch), 0);
+  MstBridgeDestroy(Bridge);
 }
 
 TEST_F(KineticGlueTest, LevelWorldHasItsWorldModelBridgeAndFactoryRecord) {

@@ -3,7 +3,9 @@
 // batches and each contact's parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "Engine/Physics/KMeshProps.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Render/Texture.h"
 #include "Engine/World/StaticMesh.h"
+#include "Platform/Physics/KineticBatch.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
@@ -51,8 +55,9 @@ public:
     FEngineLevelTest::TearDown();
   }
   // A rigid body of the 2 x 2 x 2 box (100 units a side) at Location.
-  AActor* PlaceBox(const TCHAR* Name, const FVector& Location, BYTE Mode = PHYS_Kinetic) {
-    AActor* Actor = Place(ATestToucher::StaticClass(), Name, Location, 50.f, 50.f);
+  AActor* PlaceBox(const TCHAR* Name, const FVector& Location, BYTE Mode = PHYS_Kinetic,
+                   UClass* Class = ATestToucher::StaticClass()) {
+    AActor* Actor = Place(Class, Name, Location, 50.f, 50.f);
     Level->Actors.AddItem(Actor);
     Actor->ActorFlags2 |= AActor::bMoveAllowed | AActor::bUseCylinderCollision;
     Actor->DrawScale = 1.f;
@@ -265,7 +270,12 @@ TEST_F(KineticPairsTest, ThreeHundredPairsGoInTwoBatchesNoneLost) {
             1);
   EXPECT_EQ(ResultCount, 44);
 
+  // Each handling starts a new batch of the bridge's batch context.
+  FMcdBatchContext* Batch = MstBridgeGetBatchContext(Level->RigidBodySpace);
+  ASSERT_NE(Batch, nullptr);
+  McdBatchContextTakePair(Batch);
   KHandleCollisions(Container, Level);
+  EXPECT_EQ(McdBatchContextGetUsedPairs(Batch), 0);
   for (FMcdModelPair* Pair : Pairs) {
     auto* Group = (FKdtContactGroup*)Pair->ResponseData;
     ASSERT_NE(Group, nullptr);
@@ -443,6 +453,200 @@ TEST_F(KineticContactParamsTest, ImpactOverTheThresholdRaisesKImpact) {
     else
       EXPECT_TRUE(GCollisionLog.empty());
   }
+}
+
+// The tyre model: a tyre held by a car-wheel joint on the world, its hinge
+// along Y unless a case turns it.
+class KineticTireContactTest : public KineticPairsTest {
+public:
+  void SetUp() override {
+    KineticPairsTest::SetUp();
+    Tire = (AKTire*)PlaceBox("Tire", FVector(0, 0, 200), PHYS_Kinetic, AKTire::StaticClass());
+    Tire->ForwardFriction = 0.8f;
+    Tire->SideFriction = 0.6f;
+    Tire->ForwardSlipLimit = 0.5f;
+    Tire->SideSlipLimit = 2.f;
+    Tire->BaseSlip = 0.1f;
+    Tire->SlipPerSpin = 0.5f;
+    Tire->TireSoftness = 0.003f;
+    Tire->TireAdhesion = 7.f;
+    Tire->TireRestitution = 0.25f;
+    ((UKineticParams*)Tire->RigidBodyParams)->KFriction = 1.f;
+    Joint = (AKConstraint*)Make(AKCarWheelJoint::StaticClass());
+    Joint->JointHandle = (FKdtConstraint*)&JointRecord;
+    Tire->ChassisJoint = Joint;
+    SetHinge(0, 1, 0);
+    Body = McdModelGetBody(ModelOf(Tire));
+    KdtBodySetAngularVelocity(Body, 0, 2.f, 0);  // 2 radians a second about the hinge
+    KdtBodySetLinearVelocity(Body, 1.f, 0, 0);
+    Pair = McdModelPairCreate(Level->RigidBodyLevelModel, ModelOf(Tire));
+    Group = CreateContactGroup(Level->RigidBodyWorld, Pair);
+    Result = FMcdIntersectResult{};
+    Result.Pair = Pair;
+    Result.Contacts = Collisions;
+    Result.Capacity = 4;
+  }
+  void TearDown() override {
+    KdtContactGroupDestroy(Group);
+    McdModelPairDestroy(Pair);
+    KineticPairsTest::TearDown();
+  }
+  void SetHinge(float X, float Y, float Z) {
+    FKdtCarWheel* Wheel = (FKdtCarWheel*)&JointRecord;
+    FFakeKinetic::Get().SteeringAngles[Wheel] = 0.f;
+    FFakeKinetic::Get().HingeAxes[Wheel] = {X, Y, Z};
+  }
+  // The world's contact Index of Result (the collisions given before) at the
+  // body's centre of mass after the callback; its answer in Kept.
+  FKdtContact Run(INT Index, INT& Kept) {
+    FMcdContact& Collision = Collisions[Index];
+    KdtBodyGetCenterOfMassPosition(Body, Collision.Position);
+    FKdtContact Contact{};
+    ConvertCollisionContact(MstBridgeGetContactParams(Level->RigidBodySpace, 0, 0), &Collision, &Contact,
+                            KdtContactGroupIsSwapped(Group));
+    Kept = KPerContactCB(&Result, &Collision, &Contact);
+    return Contact;
+  }
+  // Contact Index of the world along Normal, on a face or not.
+  void SetCollision(INT Index, float X, float Y, float Z, bool bFace) {
+    FMcdContact& C = Collisions[Index];
+    C = FMcdContact{};
+    C.Normal[0] = X;
+    C.Normal[1] = Y;
+    C.Normal[2] = Z;
+    C.Separation = -0.02f;
+    C.Dims = bFace ? 0x0202 : 0x0001;  // low byte: the world's (first model's) feature
+    C.Element1 = &Surface;
+    Result.ContactCount = std::max(Result.ContactCount, Index + 1);
+  }
+  AKTire* Tire = nullptr;
+  AKConstraint* Joint = nullptr;
+  int JointRecord = 0;  // the made-up kit joint
+  FKdtBody* Body = nullptr;
+  FMcdModelPair* Pair = nullptr;
+  FKdtContactGroup* Group = nullptr;
+  FMcdContact Collisions[4] = {};
+  FKTriSurface Surface{0.5f, 1.f, nullptr};
+  FMcdIntersectResult Result;
+};
+
+// An upright tyre rolling along X: friction along the rolling direction and
+// across it scaled by the ground's, slips from the spin within their limits,
+// the tyre's own contact values, and its outputs.
+TEST_F(KineticTireContactTest, UprightTyreGetsTyreFrictionAndReportsTheGround) {
+  Surface.SurfaceMaterial = (UMaterial*)Make(UTexture::StaticClass());
+  SetCollision(0, 0, 0, 1, true);
+  INT Kept = 0;
+  const FKdtContact Contact = Run(0, Kept);
+  EXPECT_EQ(Kept, 1);
+  EXPECT_EQ(Contact.Params.Type, 2);
+  EXPECT_EQ(Contact.Params.FrictionModel, 1);
+  EXPECT_FLOAT_EQ(Contact.Params.FrictionCoeff, 0.4f);
+  EXPECT_FLOAT_EQ(Contact.Params.FrictionCoeff2, 0.3f);
+  EXPECT_FLOAT_EQ(Contact.Params.Slip, 0.5f);   // 0.1 + 2 x 0.5 = 1.1 past the limit 0.5
+  EXPECT_FLOAT_EQ(Contact.Params.Slip2, 1.1f);  // within the limit 2
+  EXPECT_FLOAT_EQ(Contact.Params.Restitution, 0.25f);
+  EXPECT_FLOAT_EQ(Contact.Params.MaxAdhesiveForce, 7.f);
+  EXPECT_FLOAT_EQ(Contact.Params.Softness, 0.003f);
+  // Rolling direction: the hinge (Y) across the normal (-Z after the swap).
+  EXPECT_EQ(Contact.bDirection, 1);
+  EXPECT_FLOAT_EQ(std::fabs(Contact.Direction[0]), 1.f);
+  EXPECT_FLOAT_EQ(Contact.Direction[1], 0.f);
+  EXPECT_FLOAT_EQ(Contact.Direction[2], 0.f);
+  EXPECT_NEAR(Tire->WheelSpinRate, 2.f * 10430.219f, 0.01f);
+  EXPECT_TRUE(Tire->TireFlags & AKTire::bTouchingGround);
+  // The ground stands still under a body moving along +X at 1 kit unit/s.
+  EXPECT_FLOAT_EQ(Tire->ContactSlipSpeed, 1.f);
+  EXPECT_EQ(Tire->ContactSlipVelocity, FVector(-50.f, 0, 0));
+  EXPECT_EQ(Tire->ContactMaterial, Surface.SurfaceMaterial);
+  // The next contact update starts from no ground.
+  Tire->preContactUpdate();
+  EXPECT_FALSE(Tire->TireFlags & AKTire::bTouchingGround);
+  EXPECT_EQ(Tire->ContactSlipVelocity, FVector(0, 0, 0));
+  EXPECT_EQ(Tire->ContactSlipSpeed, 0.f);
+  EXPECT_EQ(Tire->ContactMaterial, nullptr);
+}
+
+// A tyre whose hinge lies within 45 degrees of the normal slides without
+// friction; the rolling direction is still across the normal.
+TEST_F(KineticTireContactTest, TyreOnItsSideIsFrictionless) {
+  struct FCase {
+    float Hinge[3];
+    INT Type;
+  } Cases[] = {{{0, 0, 1}, 0}, {{0, 0.6f, 0.8f}, 0}, {{0, 0.8f, 0.6f}, 2}};
+  SetCollision(0, 0, 0, 1, true);
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Hinge[2]);
+    SetHinge(C.Hinge[0], C.Hinge[1], C.Hinge[2]);
+    INT Kept = 0;
+    const FKdtContact Contact = Run(0, Kept);
+    EXPECT_EQ(Kept, 1);
+    EXPECT_EQ(Contact.Params.Type, C.Type);
+    const float* D = Contact.Direction;
+    EXPECT_NEAR(D[0] * D[0] + D[1] * D[1] + D[2] * D[2], 1.f, 1e-5f);
+    EXPECT_NEAR(D[2], 0.f, 1e-6f);
+  }
+}
+
+// On uneven world triangles: face contacts stay, and edge contacts stay
+// only when they point away from the first contact.
+TEST_F(KineticTireContactTest, WorldEdgeContactsLikeTheFirstAreDropped) {
+  SetCollision(0, 0, 0, 1, false);     // the first contact is never dropped
+  SetCollision(1, 0, 0.6f, 0.8f, false);  // edge, like the first: dropped
+  SetCollision(2, 0, 0.6f, 0.8f, true);   // face: kept
+  SetCollision(3, 0, 0.8f, 0.6f, false);  // edge, 0.6 along the first: dropped
+  const INT Expected[] = {1, 0, 1, 0};
+  for (INT n = 0; n < 4; n++) {
+    INT Kept = -1;
+    Run(n, Kept);
+    EXPECT_EQ(Kept, Expected[n]) << n;
+  }
+  SetCollision(3, 0, 0.9f, 0.43588989f, false);  // 0.44 off the first: kept
+  INT Kept = -1;
+  Run(3, Kept);
+  EXPECT_EQ(Kept, 1);
+}
+
+// Without a car-wheel joint, or without a body, a tyre's contacts are an
+// ordinary body's.
+TEST_F(KineticTireContactTest, WithoutACarWheelJointTheContactIsAnOrdinaryOne) {
+  SetCollision(0, 0, 0, 1, true);
+  FFakeKinetic::Get().SteeringAngles.clear();  // the joint is no car wheel
+  INT Kept = 0;
+  FKdtContact Contact = Run(0, Kept);
+  EXPECT_EQ(Contact.Params.FrictionModel, 0);
+  EXPECT_FLOAT_EQ(Contact.Params.Slip, 1.f);  // 1 / (1 x 0.5) - 1
+  EXPECT_FALSE(Tire->TireFlags & AKTire::bTouchingGround);
+  SetHinge(0, 1, 0);
+  Tire->ChassisJoint = nullptr;
+  Contact = Run(0, Kept);
+  EXPECT_EQ(Contact.Params.FrictionModel, 0);
+  EXPECT_FALSE(Tire->TireFlags & AKTire::bTouchingGround);
+}
+
+// The tyre's script members in order (the table is checked against the
+// native class when it compiles), with their defaults.
+TEST_F(KineticPairsTest, TireMembersAreInOrderWithTheirDefaults) {
+  const char* Names[] = {"ChassisJoint",     "ForwardFriction", "SideFriction",        "ForwardSlipLimit",
+                         "SideSlipLimit",    "BaseSlip",        "SlipPerSpin",         "TireSoftness",
+                         "TireAdhesion",     "TireRestitution", "bTouchingGround",     "ContactSlipSpeed",
+                         "ContactSlipVelocity", "WheelSpinRate", "ContactMaterial"};
+  INT Previous = -1;
+  for (size_t i = 0; i < std::size(Names); i++) {
+    UProperty* P = FindField<UProperty>(AKTire::StaticClass(), Names[i]);
+    ASSERT_NE(P, nullptr) << Names[i];
+    EXPECT_EQ(P->GetOwnerClass(), AKTire::StaticClass()) << Names[i];
+    EXPECT_GT(P->Offset, Previous) << Names[i];
+    Previous = P->Offset;
+  }
+  UBoolProperty* Touching = FindField<UBoolProperty>(AKTire::StaticClass(), "bTouchingGround");
+  ASSERT_NE(Touching, nullptr);
+  EXPECT_EQ(Touching->BitMask, AKTire::bTouchingGround);
+  AKTire* Defaults = (AKTire*)AKTire::StaticClass()->GetDefaultObject();
+  EXPECT_EQ(Defaults->ForwardFriction, 1.f);
+  EXPECT_EQ(Defaults->SideFriction, 1.f);
+  EXPECT_EQ(Defaults->BaseSlip, 0.006f);
+  EXPECT_EQ(Defaults->TireFlags, 0u);
 }
 
 }  // namespace

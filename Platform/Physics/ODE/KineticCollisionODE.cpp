@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-dGeomID MakePrimitiveGeom(const FMcdGeometry* G, const MeMatrix4 TM) {
+dGeomID MakePrimitiveGeom(const FMcdGeometry* G, const MeMatrix4 TM, FODEConvexArrays* Convex) {
   dGeomID Geom = nullptr;
   switch (G->Type) {
     case MCD_Sphere:
@@ -23,6 +23,23 @@ dGeomID MakePrimitiveGeom(const FMcdGeometry* G, const MeMatrix4 TM) {
       // ODE's capsule length is its cylinder part, as the kit's height is.
       Geom = dCreateCapsule(nullptr, G->Size[0], G->Size[1]);
       break;
+    case MCD_ConvexMesh: {
+      if (!Convex || G->HullPlanes.empty() || G->HullTriangles.size() != G->HullPlanes.size())
+        return nullptr;
+      // ODE's plane is N . p = d; the hull's is N . p + offset = 0.
+      Convex->Planes.clear();
+      for (const std::array<float, 4>& P : G->HullPlanes)
+        Convex->Planes.insert(Convex->Planes.end(), {P[0], P[1], P[2], -P[3]});
+      Convex->Points.clear();
+      for (const std::array<float, 3>& V : G->HullVertices)
+        Convex->Points.insert(Convex->Points.end(), {V[0], V[1], V[2]});
+      Convex->Polygons.clear();
+      for (const std::array<unsigned, 3>& T : G->HullTriangles)
+        Convex->Polygons.insert(Convex->Polygons.end(), {3u, T[0], T[1], T[2]});
+      Geom = dCreateConvex(nullptr, Convex->Planes.data(), unsigned(G->HullPlanes.size()), Convex->Points.data(),
+                           unsigned(G->HullVertices.size()), Convex->Polygons.data());
+      break;
+    }
     default:
       return nullptr;
   }
@@ -48,8 +65,9 @@ int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectRes
     return 0;
   // Counted by ODE: nested in a live world's own start it costs nothing.
   dInitODE2(0);
-  dGeomID G1 = MakePrimitiveGeom(First->Geometry, *First->TM);
-  dGeomID G2 = MakePrimitiveGeom(Second->Geometry, *Second->TM);
+  FODEConvexArrays Convex1, Convex2;
+  dGeomID G1 = MakePrimitiveGeom(First->Geometry, *First->TM, &Convex1);
+  dGeomID G2 = MakePrimitiveGeom(Second->Geometry, *Second->TM, &Convex2);
   int Count = 0;
   if (G1 && G2) {
     // ODE takes the room in the low 16 bits of its flags.

@@ -712,3 +712,20 @@ FKdtCarWheel* KdtConstraintDCastCarWheel(FKdtConstraint* Constraint) {
 float KdtCarWheelGetSteeringAngle(FKdtCarWheel* CarWheel) {
   return CarWheel ? reinterpret_cast<FKdtConstraint*>(CarWheel)->SteeringAngle : 0.f;
 }
+// The hinge is the joint's orthogonal axis in the wheel's frame (its second
+// body, else its first), turned into the world.
+void KdtCarWheelGetHingeAxis(FKdtCarWheel* CarWheel, float Axis[3]) {
+  Axis[0] = Axis[1] = Axis[2] = 0.f;
+  FKdtConstraint* Joint = reinterpret_cast<FKdtConstraint*>(CarWheel);
+  if (!Joint)
+    return;
+  const int Which = Joint->Bodies[1] ? 1 : 0;
+  FKdtBody* Wheel = Joint->Bodies[Which];
+  const float* Local = &Joint->Axes[Which][3];
+  if (!Wheel) {
+    std::copy(Local, Local + 3, Axis);
+    return;
+  }
+  ReadTransform(Wheel);
+  MeTMRotate(Axis, Wheel->TM, Local);
+}

@@ -235,6 +235,59 @@ TEST_F(KineticNarrowPhaseTest, PrimitivePairsGiveContactsFromTheSecondTowardsThe
   }
 }
 
+// The hull of a box of side lengths X, Y, Z about the origin.
+FMcdGeometry* ConvexBox(FMcdFramework* Framework, float X, float Y, float Z) {
+  float Corners[8][4];
+  for (int i = 0; i < 8; i++) {
+    Corners[i][0] = (i & 1 ? 0.5f : -0.5f) * X;
+    Corners[i][1] = (i & 2 ? 0.5f : -0.5f) * Y;
+    Corners[i][2] = (i & 4 ? 0.5f : -0.5f) * Z;
+    Corners[i][3] = 0.f;
+  }
+  return McdConvexMeshCreateHull(Framework, Corners, 8, 0.f);
+}
+
+// Convex meshes meet every primitive and one another: a shape resting 0.05
+// deep on a 4 x 4 x 1 slab whose top is at z = 0, the slab a convex mesh or
+// the shape one, touches along +Z, the normal from the second towards the
+// first.
+TEST_F(KineticNarrowPhaseTest, ConvexMeshesMeetEveryPrimitive) {
+  McdConvexMeshRegisterType(Framework);
+  struct Case {
+    const char* Name;
+    FMcdGeometry* (*Make)(FMcdFramework*);
+    float Z;
+    bool bConvexSlab;
+  } Cases[] = {
+      {"sphere on convex", [](FMcdFramework* F) { return McdSphereCreate(F, 1); }, 0.95f, true},
+      {"box on convex", [](FMcdFramework* F) { return McdBoxCreate(F, 1, 1, 1); }, 0.45f, true},
+      {"cylinder on convex", [](FMcdFramework* F) { return McdCylinderCreate(F, 1, 2); }, 0.95f, true},
+      {"capsule on convex", [](FMcdFramework* F) { return McdSphylCreate(F, 0.5f, 2); }, 1.45f, true},
+      {"convex on convex", [](FMcdFramework* F) { return ConvexBox(F, 1, 1, 1); }, 0.45f, true},
+      {"convex on box", [](FMcdFramework* F) { return ConvexBox(F, 1, 1, 1); }, 0.45f, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FMcdModel* First = Place(C.Make(Framework), 0, 0, C.Z);
+    FMcdModel* Second =
+        Place(C.bConvexSlab ? ConvexBox(Framework, 4, 4, 1) : McdBoxCreate(Framework, 4, 4, 1), 0, 0, -0.5f);
+    FMcdContact Contacts[16];
+    FMcdIntersectResult Result{nullptr, Contacts, 16, -1, -1, {9, 9, 9}};
+    EXPECT_EQ(McdPrimitivesIntersect(First, Second, &Result), 1);
+    ASSERT_GE(Result.ContactCount, 1);
+    EXPECT_NEAR(Result.Normal[2], 1.f, 1e-3f);
+    for (int n = 0; n < Result.ContactCount; n++) {
+      EXPECT_NEAR(Contacts[n].Normal[2], 1.f, 1e-3f);
+      EXPECT_NEAR(Contacts[n].Separation, -0.05f, 2e-3f);
+      EXPECT_EQ(Contacts[n].Dims, 0);
+    }
+    // Lifted clear, they do not touch.
+    (*McdModelGetTransformPtr(First))[3][2] = C.Z + 0.1f;
+    EXPECT_EQ(McdPrimitivesIntersect(First, Second, &Result), 0);
+    EXPECT_EQ(Result.ContactCount, 0);
+  }
+}
+
 TEST_F(KineticNarrowPhaseTest, CapacityBoundsTheContactsAndOtherTypesGiveNone) {
   FMcdModel* Box = Place(McdBoxCreate(Framework, 1, 1, 1), 0, 0, 0.49f);
   FMcdModel* Slab = Place(McdBoxCreate(Framework, 4, 4, 1), 0, 0, -0.5f);

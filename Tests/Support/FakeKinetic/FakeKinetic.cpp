@@ -63,6 +63,7 @@ void FFakeKinetic::Reset() {
   Forces.clear();
   ContactCounts.clear();
   SteeringAngles.clear();
+  HingeAxes.clear();
   Awake.clear();
   ModelBodies.clear();
   BodyConstraints.clear();
@@ -516,6 +517,11 @@ FKdtCarWheel* KdtConstraintDCastCarWheel(FKdtConstraint* Constraint) {
 float KdtCarWheelGetSteeringAngle(FKdtCarWheel* CarWheel) {
   auto It = Fake().SteeringAngles.find(CarWheel);
   return It == Fake().SteeringAngles.end() ? 0.f : It->second;
+}
+void KdtCarWheelGetHingeAxis(FKdtCarWheel* CarWheel, float Axis[3]) {
+  auto It = Fake().HingeAxes.find(CarWheel);
+  for (int i = 0; i < 3; i++)
+    Axis[i] = It == Fake().HingeAxes.end() ? 0.f : It->second[i];
 }
 
 // The narrow phase answers what the test scripted: PrimitiveContacts

@@ -6,6 +6,7 @@
 // the kit on ODE, never both. Main thread only.
 #pragma once
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -48,6 +49,8 @@ public:
   std::map<FKdtContactGroup*, int> ContactCounts;
   // A joint given a steering angle is a car wheel.
   std::map<FKdtCarWheel*, float> SteeringAngles;
+  // A car wheel's hinge axis (zero when not given).
+  std::map<FKdtCarWheel*, std::array<float, 3>> HingeAxes;
   // A body's enabled flag, over what the fake keeps.
   std::map<const FKdtBody*, int> Awake;
   // The body a model answers; a model never given one answers its own

@@ -1,0 +1,127 @@
+// The contact update: 200 awake rigid boxes in a grid, each touching its
+// neighbours, their pairs found through the level's octree, kept, and handed
+// to the narrow phase by KUpdateContacts, beside ODE's own hash space
+// colliding the same boxes.
+#include "Bench/BenchPairs.h"
+#include "Bench/BenchRootedObject.h"
+
+#include <vector>
+
+#include <ode/ode.h>
+
+#include "Core/Foundation/MathTypes.h"
+#include "Engine/Actors/EngineClasses.h"
+#include "Engine/Game/GameEngine.h"
+#include "Engine/Movement/CollisionHash.h"
+#include "Engine/Movement/Primitive.h"
+#include "Engine/Physics/KMeshProps.h"
+#include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/KineticGlue.h"
+#include "Engine/World/StaticMesh.h"
+
+// A namespace of its own: the benchmarks build in unity batches.
+namespace ContactsBench {
+
+// 20 by 10 boxes of 100 units, 99 apart: each overlaps its neighbours by one
+// unit.
+constexpr int BOXES_X = 20, BOXES_Y = 10;
+constexpr float SIDE = 100.f, SPACING = 99.f;
+constexpr int MAX_CONTACTS = 10;  // per pair, as the engine's request keeps
+
+struct FScene {
+  ULevel* Level = nullptr;
+  dSpaceID Space = nullptr;
+  std::vector<dGeomID> Geoms;
+};
+
+FScene& Scene() {
+  static FScene S;
+  if (S.Level)
+    return S;
+  RegisterEngineClasses();
+  GMath.InitSinCosTable();
+  ALevelInfo* Info = MakeRootedLevel(S.Level);
+  UGameEngine* Engine = (UGameEngine*)MakeRootedObject(UGameEngine::StaticClass());
+  Engine->Cylinder = (UPrimitive*)MakeRootedObject(UPrimitive::StaticClass());
+  S.Level->Engine = Engine;
+  S.Level->CollisionHash = GNewCollisionHash();
+  KInitGameKinetic();
+  KInitLevelKinetic(S.Level);
+
+  UStaticMesh* Mesh = (UStaticMesh*)MakeRootedObject(UStaticMesh::StaticClass());
+  Mesh->StaticMeshFlags |= UStaticMesh::UseSimpleKineticCollision;
+  UKMeshProps* Props = (UKMeshProps*)MakeRootedObject(UKMeshProps::StaticClass());
+  FKBoxElem* Box = new (Props->AggregateGeom.BoxElems) FKBoxElem();
+  Box->X = Box->Y = Box->Z = SIDE * 0.02f;
+  Mesh->PhysicsProps = Props;
+
+  dInitODE2(0);
+  S.Space = dHashSpaceCreate(nullptr);
+  for (int y = 0; y < BOXES_Y; y++)
+    for (int x = 0; x < BOXES_X; x++) {
+      const FVector Location(x * SPACING, y * SPACING, 200.f);
+      AActor* Actor = (AActor*)MakeRootedObject(AKActor::StaticClass());
+      Actor->XLevel = S.Level;
+      Actor->LevelInfo = Info;
+      Actor->Location = Location;
+      Actor->CollisionRadius = Actor->CollisionHeight = SIDE * 0.5f;
+      Actor->ActorFlags3 |= AActor::bCanOverlap;
+      Actor->SetCollision(1, 1, 1);
+      Actor->ActorFlags2 |= AActor::bMoveAllowed | AActor::bUseCylinderCollision;
+      Actor->DrawScale = 1.f;
+      Actor->DrawScale3D = FVector(1, 1, 1);
+      Actor->PhysicsMode = PHYS_Kinetic;
+      UKineticParams* Params = (UKineticParams*)MakeRootedObject(UKineticParams::StaticClass());
+      Params->StartFlags |= UKineticParams::bKStartAwake;
+      Actor->RigidBodyParams = Params;
+      Actor->StaticMesh = Mesh;
+      Actor->ActorFlags3 |= AActor::bRigidBodyContacts;
+      S.Level->Actors.AddItem(Actor);
+      KInitActorKinetic(Actor);
+      S.Level->CollisionHash->RemoveActor(Actor);
+      S.Level->CollisionHash->AddActor(Actor);
+
+      dGeomID Geom = dCreateBox(S.Space, SIDE * 0.02f, SIDE * 0.02f, SIDE * 0.02f);
+      dGeomSetPosition(Geom, Location.X * 0.02f, Location.Y * 0.02f, Location.Z * 0.02f);
+      S.Geoms.push_back(Geom);
+    }
+  return S;
+}
+
+void Ours(benchmark::State& State) {
+  FScene& S = Scene();
+  if (S.Level->ContactActors.Num() != BOXES_X * BOXES_Y) {
+    State.SkipWithError("the boxes are not all in the contact update");
+    return;
+  }
+  for (auto _ : State)
+    KUpdateContacts(S.Level->ContactActors, S.Level, 0);
+}
+
+// The peer's near callback: every pair the space finds is collided.
+struct FPeerContacts {
+  dContactGeom Contacts[MAX_CONTACTS];
+  int Total = 0;
+};
+void Near(void* Data, dGeomID G1, dGeomID G2) {
+  auto* Out = (FPeerContacts*)Data;
+  Out->Total += dCollide(G1, G2, MAX_CONTACTS, Out->Contacts, sizeof(dContactGeom));
+}
+
+void Peer(benchmark::State& State) {
+  FScene& S = Scene();
+  for (auto _ : State) {
+    FPeerContacts Out;
+    dSpaceCollide(S.Space, &Out, Near);
+    benchmark::DoNotOptimize(Out.Total);
+    if (Out.Total == 0)
+      State.SkipWithError("the boxes found no contact");
+  }
+}
+
+}  // namespace ContactsBench
+
+void RegisterContactBenchmarks() {
+  AddBenchPair("Contact update: 200 awake boxes", "ODE hash space collision", 1, ContactsBench::Ours,
+               ContactsBench::Peer, 2.0);
+}
