@@ -12,6 +12,7 @@
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/PostEffects.h"
+#include "Engine/Render/WorldContentDevice.h"
 #include "GXRender/PostEffect.h"
 #include "Platform/GX/GX.h"
 #include "Platform/VI/VI.h"
@@ -52,7 +53,37 @@ UGXRenderDevice::UGXRenderDevice()
   VertexRing.AllocateBuffer();
 }
 
+namespace {
+
+// The device's operations as the world content's own drawing asks for them.
+class FGXWorldContentDevice : public FWorldContentDevice {
+public:
+  UGXRenderDevice* Device = nullptr;
+  void SetBaselineRenderStates() override { Device->SetBaselineRenderStates(); }
+  FRenderInterface* GetDeviceInterface() override { return &Device->RenderInterface; }
+  UBOOL GetViewMatrix(FMatrix& Out) override {
+    Out = Device->GetViewMatrix();
+    return 1;
+  }
+  BYTE* RequestVertexBlock(INT Size) override { return Device->VertexRing.RequestBlock(Size); }
+  _WORD GetCurrentVertexToken() override { return Device->VertexRing.GetCurrentToken(); }
+  _WORD GetDrawSyncToken() override { return Device->DynamicVertexToken; }
+  void SetDrawSyncToken(_WORD Token) override { Device->DynamicVertexToken = Token; }
+};
+FGXWorldContentDevice GGXWorldContentDevice;
+
+// Withdraws the device's world-content operations when Device offers them.
+void WithdrawWorldContentDevice(UGXRenderDevice* Device) {
+  if (&GetWorldContentDevice() == &GGXWorldContentDevice && GGXWorldContentDevice.Device == Device) {
+    RegisterWorldContentDevice(nullptr);
+    GGXWorldContentDevice.Device = nullptr;
+  }
+}
+
+}  // namespace
+
 UGXRenderDevice::~UGXRenderDevice() {
+  WithdrawWorldContentDevice(this);
   ConditionalDestroy();
   delete VertexDeclaration;
   VertexDeclaration = nullptr;
@@ -133,6 +164,9 @@ INT UGXRenderDevice::Init() {
   // The post effects draw through this device's render interface: they are
   // offered to the camera effects while the device is in use.
   RegisterPostEffects(&OrbPostEffect::GetOrbPostEffectSingleton());
+  // So do the world content's decorations and water.
+  GGXWorldContentDevice.Device = this;
+  RegisterWorldContentDevice(&GGXWorldContentDevice);
   return 1;
 }
 
@@ -146,6 +180,7 @@ INT UGXRenderDevice::SetRes(UViewport*, INT, INT, INT, INT, INT) {
 void UGXRenderDevice::Exit(UViewport* Viewport) {
   FlushDevice(Viewport);
   if (&GetPostEffects() == &OrbPostEffect::GetOrbPostEffectSingleton()) RegisterPostEffects(nullptr);
+  WithdrawWorldContentDevice(this);
   RestoreGamma();
   delete VertexDeclaration;
   VertexDeclaration = nullptr;

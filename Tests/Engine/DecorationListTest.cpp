@@ -21,10 +21,6 @@ public:
     FEngineLevelTest::SetUp();
     Info->ActorFlags |= AActor::bLevelGeometry;
     List = (ADecorationList*)Make(ADecorationList::StaticClass(), "List");
-    // The copies' class defaults as the native class gives them (the composed
-    // Engine package keeps its parent's values of inherited members).
-    ADecoVolumeObject* Default = (ADecoVolumeObject*)ADecoVolumeObject::StaticClass()->GetDefaultObject();
-    Default->StaticConstructor();
   }
 
   // A volume over a box of half-size 100 around Location, naming the list.
@@ -59,6 +55,17 @@ public:
     return Out;
   }
 };
+
+// The composed Engine package carries what the class's static constructor
+// sets on inherited members, though its parent, Actor, is of the same package.
+TEST_F(DecorationListTest, TheLoadedClassKeepsItsOwnInheritedDefaults) {
+  const ADecoVolumeObject* Default = (ADecoVolumeObject*)ADecoVolumeObject::StaticClass()->GetDefaultObject();
+  ASSERT_NE(ADecoVolumeObject::StaticClass()->GetLinker(), nullptr) << "bound to the composed package";
+  EXPECT_EQ(Default->DrawType, 8);
+  EXPECT_EQ(Default->DrawScale, 1.f);
+  EXPECT_EQ(Default->DrawScale3D, FVector(1.f, 1.f, 1.f));
+  EXPECT_TRUE(Default->ActorFlags2 & AActor::bMoveAllowed);
+}
 
 TEST_F(DecorationListTest, EachTypeSpawnsItsCountOfCopiesThatFindAFloor) {
   Model->AddSolid(FBox(FVector(-1000, -1000, -200), FVector(1000, 1000, -150)));

@@ -4,12 +4,14 @@
 #include "GXRender/GXRenderDevice.h"
 
 #include "Core/CoreInit.h"
+#include "Core/Foundation/MallocOrb.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/RenderTuning.h"
+#include "Engine/Render/WorldContentDevice.h"
 #include "Platform/GX/GX.h"
 #include "Platform/GX/GXState.h"
 
@@ -55,6 +57,37 @@ TEST(GXRenderDeviceTest, InitSetsTheGXBaselineAndGrowsTheGuardOnlyWhenAsked) {
   Device->GXFlags |= UGXRenderDevice::CheckForOverflow;
   Device->Init();
   EXPECT_EQ(Device->OverflowGuard.Num(), 0x80000);
+}
+
+TEST(GXRenderDeviceTest, TheWorldContentSeesTheDeviceFromInitToExit) {
+  RegisterWorldContentDevice(nullptr);  // an earlier case's device may still be offered
+  FWorldContentDevice& None = GetWorldContentDevice();
+  EXPECT_EQ(None.GetDeviceInterface(), nullptr);
+  EXPECT_EQ(None.RequestVertexBlock(64), nullptr);
+  FMatrix View;
+  EXPECT_FALSE(None.GetViewMatrix(View));
+
+  UGXRenderDevice* Device = NewDevice();
+  Device->Init();
+  FWorldContentDevice& Offered = GetWorldContentDevice();
+  EXPECT_EQ(Offered.GetDeviceInterface(), &Device->RenderInterface);
+  GXSetDrawSync(0);
+  MallocMEM1.Init();  // the heap the ring takes its memory from
+  Device->VertexRing.AllocateBuffer();
+  Device->Lock(NewViewport(640, 480), nullptr, nullptr);
+  Device->RenderInterface.SetTransform(TT_WorldToCamera, Translation(7.f));
+  ASSERT_TRUE(Offered.GetViewMatrix(View));
+  EXPECT_EQ(View.M[3][0], 7.f);
+  BYTE* Block = Offered.RequestVertexBlock(96);
+  ASSERT_NE(Block, nullptr);
+  EXPECT_EQ(Offered.GetCurrentVertexToken(), Device->VertexRing.GetCurrentToken());
+  Offered.SetDrawSyncToken(Offered.GetCurrentVertexToken());
+  EXPECT_EQ(Device->DynamicVertexToken, Device->VertexRing.GetCurrentToken());
+  EXPECT_EQ(Offered.GetDrawSyncToken(), Device->DynamicVertexToken);
+  Device->Unlock(&Device->RenderInterface);
+
+  Device->Exit(nullptr);
+  EXPECT_EQ(GetWorldContentDevice().GetDeviceInterface(), nullptr);
 }
 
 TEST(GXRenderDeviceTest, BrightnessIsRefusedUntilUnlockedThenClampedThroughTheGammaTable) {

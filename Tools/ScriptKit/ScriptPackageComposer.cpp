@@ -470,10 +470,10 @@ void DeclareNativeClassChainProperties(UClass* Native) {
 
 namespace {
 
-// The composed class's inherited script values from a parent of another
-// package: the native class's defaults (a static constructor may have changed
-// them), copied over the parent's.
-void CopyForeignInheritedDefaults(UClass* Class, UClass* Native) {
+// The composed class's inherited script values: the native class's defaults
+// (its static constructor may have changed them), copied over the parent's,
+// whether the parent is of this package or another.
+void CopyInheritedNativeDefaults(UClass* Class, UClass* Native) {
   if (!Class->GetDefaults() || !Native->GetDefaults() || Native->GetPropertiesSize() != Class->GetPropertiesSize())
     return;
   for (TFieldIterator<UProperty> It(Class->GetSuperClass()); It; ++It) {
@@ -568,8 +568,7 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       else if (!SuperHere)
         DeclareForeignParentProperties(Super, SuperLayout);
       UClass* Class = BuildScriptClass(*Layout, Package, SuperHere ? Here[Super] : Super);
-      if (!SuperHere)
-        CopyForeignInheritedDefaults(Class, Native);
+      CopyInheritedNativeDefaults(Class, Native);
       Here[Native] = Class;
       Composed[Native] = Class;
       Built.push_back(Class);
