@@ -23,7 +23,7 @@ std::string SettingsInput() {
   return (std::filesystem::path(__FILE__).parent_path() / "SettingsPage.input").string();
 }
 
-constexpr int kFrames = 270;
+constexpr int kSettingsFrames = 270;
 
 // The colour of the pixel at (X, Y).
 PixelRgb SettingsPixel(const PngImage& Image, unsigned X, unsigned Y) {
@@ -39,13 +39,13 @@ size_t CountPixels(const PngImage& Image, unsigned X0, unsigned Y0, unsigned X1,
   return N;
 }
 
-bool IsAmber(const PixelRgb& P) { return P.R > 200 && P.G > 150 && P.B < 120; }
+bool IsAmberText(const PixelRgb& P) { return P.R > 200 && P.G > 150 && P.B < 120; }
 bool IsLight(const PixelRgb& P) { return P.R > 150 && P.G > 150 && P.B > 150; }
 
 // Amber caption pixels of the option in row Row (0 Subtitles ... 4 Volume).
 size_t AmberCaption(const PngImage& Image, unsigned Row) {
   const unsigned Top = 100 + 41 * Row;
-  return CountPixels(Image, 40, Top, 130, Top + 20, IsAmber);
+  return CountPixels(Image, 40, Top, 130, Top + 20, IsAmberText);
 }
 
 // Each look holds from its first frame to its last.
@@ -99,7 +99,7 @@ TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabShowsItsCare
   FTempDir Nand, Out, Nand2, Out2;
   auto Run = [&](FTempDir& Flash, FTempDir& Dir) {
     return RunVmoOn(SampleDisc(), Flash,
-                    {"--video=png:" + Dir.Path() + "/frames", "--frames=" + std::to_string(kFrames),
+                    {"--video=png:" + Dir.Path() + "/frames", "--frames=" + std::to_string(kSettingsFrames),
                      "--clock=virtual", "--input=script:" + SettingsInput()});
   };
   const FProcessResult R = Run(Nand, Out);
@@ -157,7 +157,7 @@ TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabShowsItsCare
   EXPECT_NE(CountPixels(Sensitivity, 240, 224, 300, 242, IsLight), CountPixels(Is43, 240, 224, 300, 242, IsLight));
   // The focused slider's thumb amber at 6 of 10; Right moves it to 7.
   const PixelRgb Thumb6 = SettingsPixel(Volume, 446, 273), Thumb7 = SettingsPixel(At7, 481, 273);
-  EXPECT_TRUE(IsAmber(Thumb6));
+  EXPECT_TRUE(IsAmberText(Thumb6));
   EXPECT_LT(SettingsPixel(At7, 446, 273).R, 40);
   EXPECT_GT(Thumb7.R, 200);
   // The progress bar's amber fill at 60 of 100 and its dark rest.
@@ -181,7 +181,7 @@ TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabShowsItsCare
 
   const FProcessResult R2 = Run(Nand2, Out2);
   ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
-  for (int N = 1; N <= kFrames; ++N) {
+  for (int N = 1; N <= kSettingsFrames; ++N) {
     std::string A, B;
     const PngImage First = ReadFrame(Out, N, A), Second = ReadFrame(Out2, N, B);
     ASSERT_TRUE(First.Read && Second.Read) << A;
