@@ -5,8 +5,9 @@
 // styles, label and lobby player with its marker. The Remote's input script
 // (SettingsPage.input) walks the options' focus links with the D-pad, ticks
 // the check box, opens the combo's drop-down and steps the spin list, number
-// field and slider; on the Look tab the edit box's caret pulses. Each look
-// has a fixed hash; two runs draw the same frames.
+// field and slider; on the Look tab the label fades between its captions on
+// the page's timer and the edit box's caret pulses. Each look has a fixed
+// hash; two runs draw the same frames.
 #include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/PngFrames.h"
 #include "Tests/Launch/VmoRunner.h"
@@ -23,7 +24,7 @@ std::string SettingsInput() {
   return (std::filesystem::path(__FILE__).parent_path() / "SettingsPage.input").string();
 }
 
-constexpr int kSettingsFrames = 270;
+constexpr int kSettingsFrames = 440;
 
 // The colour of the pixel at (X, Y).
 PixelRgb SettingsPixel(const PngImage& Image, unsigned X, unsigned Y) {
@@ -73,8 +74,11 @@ constexpr uint64_t kBackToSensitivity = 0x53b014234318301b;
 // The Look tab: the edit box "Player One" with its caret, the splitter's two
 // framed panels, the five images, the label and the lobby player's framed
 // panel with its marker right of its bottom-right corner.
-constexpr uint64_t kCaretDim = 0x56cc778d3b961206;
-constexpr uint64_t kCaretBright = 0x8cf4a056feccb647;
+constexpr uint64_t kCaretDim = 0x53071f993d990c79;
+constexpr uint64_t kCaretBright = 0xc12a985714deec6c;
+constexpr uint64_t kFadeStart = 0x8d949baf0feeb1fc;
+constexpr uint64_t kFadeMiddle = 0x00561737831b1748;
+constexpr uint64_t kFadeSwap = 0x815008517c26fc01;
 
 const FLook kLooks[] = {
     {36, 50, kSubtitlesFocused, "Subtitles focused, ticked"},
@@ -89,13 +93,16 @@ const FLook kLooks[] = {
     {131, 140, kVolumeFocused, "Down: Volume focused, its thumb amber"},
     {141, 150, kThumbAt7, "Right: the thumb at 7, \"7\" below"},
     {151, 160, kBackToSensitivity, "Up: Sensitivity focused again"},
-    {240, 240, kCaretDim, "the caret half lit"},
+    {240, 240, kCaretDim, "the caret half lit, the label \"Set\""},
     {260, 260, kCaretBright, "the caret almost white"},
+    {392, 392, kFadeStart, "\"Ready\" starts to fade out"},
+    {406, 406, kFadeMiddle, "\"Ready\" at half alpha"},
+    {421, 421, kFadeSwap, "the swap: \"Set\" at alpha 0"},
 };
 
 }  // namespace
 
-TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabShowsItsCaretPulse) {
+TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabFadesItsLabel) {
   FTempDir Nand, Out, Nand2, Out2;
   auto Run = [&](FTempDir& Flash, FTempDir& Dir) {
     return RunVmoOn(SampleDisc(), Flash,
@@ -168,10 +175,22 @@ TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabShowsItsCare
   // The caret's alpha follows the pulse: brighter at 260 than at 240.
   const PngImage CaretDim = Frame(240), CaretBright = Frame(260);
   EXPECT_GT(SettingsPixel(CaretBright, 136, 109).R, SettingsPixel(CaretDim, 136, 109).R + 40);
-  // The label's warm white caption "Ready".
-  EXPECT_GT(CountPixels(CaretBright, 40, 295, 120, 318,
+  // The label: "Ready" full at the fade's start (its warm white caption),
+  // half at its middle, and on the swap "Set" (narrower) at alpha 0, nothing
+  // right of it.
+  auto Brightest = [&](const PngImage& Image) {
+    int Max = 0;
+    for (unsigned Y = 295; Y < 318; ++Y)
+      for (unsigned X = 85; X < 118; ++X) Max = std::max(Max, (int)SettingsPixel(Image, X, Y).R);
+    return Max;
+  };
+  const PngImage Start = Frame(392), Middle = Frame(406), Swap = Frame(421);
+  EXPECT_GT(CountPixels(Start, 40, 295, 120, 318,
                         [](const PixelRgb& P) { return P.R > 200 && P.G > 180 && P.B > 120 && P.B < 220; }),
             50u);
+  EXPECT_GT(Brightest(Start), 230);
+  EXPECT_TRUE(Brightest(Middle) > 100 && Brightest(Middle) < 170);
+  EXPECT_LT(Brightest(Swap), 40);
   // The marker outside the lobby panel's bottom-right corner (corner 2:
   // right of it, bottom-aligned).
   const PixelRgb MarkerRim = SettingsPixel(CaretBright, 511, 262), MarkerInside = SettingsPixel(CaretBright, 517, 263);

@@ -42,11 +42,11 @@ struct FWalkFrame {
 constexpr FWalkFrame kWalkViews[] = {
     {3, "at the start", 0x7cd73b46f0a1075a},
     {110, "in the doorway", 0x602622538db0ed0a},
-    {160, "in the second room", 0x4eb7b5edf69b6195},
+    {160, "in the second room", 0x94fb1a7b96b35e80},
 };
 // The image hashes of frames 1 to 160, each folded byte by byte into one
 // FNV-1a hash: every run of the walk draws exactly these frames.
-constexpr uint64_t kWalkAllFramesHash = 0x66ad31175930e163;
+constexpr uint64_t kWalkAllFramesHash = 0x16d3fbb9432d64cf;
 
 struct FWalkRun {
   FTempDir Nand, Out;

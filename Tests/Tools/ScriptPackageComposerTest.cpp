@@ -382,6 +382,34 @@ TEST_F(ComposerTest, TheToolWritesCoreThatLoadsOverTheNativeClasses) {
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
+// A package's bytes do not depend on what packages composed before it read
+// of other packages' classes. Code of the GUI package reading a member of
+// LevelInfo declares the members of its whole chain, Actor's among them;
+// zulBase, composed later, then wrote Actor members (a bullet hole's
+// bMoveAllowed) into its classes' defaults only in that case.
+TEST(ScriptPackagesTool, APackageIsTheSameWhateverEarlierPackagesRead) {
+  FTempDir Plain, Reading;
+  Reading.WriteFile("reader.txt",
+                    "package GUI\n"
+                    "class ComposeOrderProbe extends Object\n"
+                    "  function Peek object(Object) Other returns float\n"
+                    "    code\n"
+                    "      return\n"
+                    "      context\n"
+                    "      local Other\n"
+                    "      contextskip Read 4\n"
+                    "      instance Engine.LevelInfo.RealElapsedTime\n"
+                    "    Read:\n"
+                    "    end\n");
+  FProcessResult Run = RunProcess(SCRIPT_PACKAGES_EXE, {Plain.Path(), DISC_TEST_DECLARATIONS});
+  ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
+  Run = RunProcess(SCRIPT_PACKAGES_EXE, {Reading.Path(), Reading.Path() + "/reader.txt", DISC_TEST_DECLARATIONS});
+  ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
+  EXPECT_NE(Plain.ReadFile("GUI.u"), Reading.ReadFile("GUI.u")) << "the reader is in GUI.u";
+  for (const char* Package : {"zulBase.u", "zulAI.u", "zulVehicles.u", "DiscTest.u"})
+    EXPECT_TRUE(Plain.ReadFile(Package) == Reading.ReadFile(Package)) << Package;
+}
+
 TEST(ScriptPackagesTool, ReportsUnreadableDeclarationsAndWrongUse) {
   FTempDir Dir;
   Dir.WriteFile("bad.txt", "package Core\nvar int X\n");

@@ -537,15 +537,6 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
   for (const FScriptClassLayout* Layout = GetFirstScriptClassLayout(); Layout; Layout = Layout->NextLayout)
     if (appStricmp(Layout->PackageName, PackageName) == 0)
       Layouts.push_back(Layout);
-  // Whether the declarations name class ClassName in package Package.
-  auto DeclaresClass = [this](const TCHAR* Package, const TCHAR* ClassName) {
-    auto Found = Declared.find(ScriptLower(Package));
-    if (Found != Declared.end())
-      for (const FScriptDeclaredClass& D : Found->second)
-        if (ScriptLower(D.Name) == ScriptLower(ClassName))
-          return true;
-    return false;
-  };
   std::vector<UClass*> Built;
   std::map<UClass*, UClass*> Here;  // this package's native classes and their composed ones
   for (size_t Done = 0; Done < Layouts.size();) {
@@ -560,13 +551,11 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
       const UBOOL SuperHere = SuperLayout && appStricmp(SuperLayout->PackageName, PackageName) == 0;
       if (SuperHere && !Here.count(Super))
         continue;
-      // A class the declarations add script to sees every member it inherits
-      // (its default lines may name them): the foreign parent's whole chain.
-      // Others keep to their parent's own members, as their packages were made.
-      if (!SuperHere && DeclaresClass(PackageName, Layout->ClassName))
+      // Every class sees each member it inherits from the foreign parent's
+      // whole chain: its defaults then carry what its native constructor set
+      // whatever was composed before it.
+      if (!SuperHere)
         DeclareNativeClassChainProperties(Super);
-      else if (!SuperHere)
-        DeclareForeignParentProperties(Super, SuperLayout);
       UClass* Class = BuildScriptClass(*Layout, Package, SuperHere ? Here[Super] : Super);
       CopyInheritedNativeDefaults(Class, Native);
       Here[Native] = Class;
