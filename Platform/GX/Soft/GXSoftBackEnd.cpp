@@ -1390,6 +1390,10 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   }
   uint32_t Logs = 0;
   for (uint32_t K = 0; K < PixelRun::kLogs; ++K) Run.LogCoord[K] = Run.LogShape[K] = ~0u;
+  // 1 / QQ of the last set's coordinate: a pair whose QQ has the same bits (one
+  // coordinate read at two shapes, or two whose q is the same plane) takes it again.
+  double R[kRunPixels];
+  const double* RFrom = nullptr;
   for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
     const CompiledStage& St = P.St[Stage];
     if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8) continue;
@@ -1402,11 +1406,16 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
     // LodCache::Get without its memory: the derivatives as products with 1 / QQ,
     // their squared length (GXSoftLodRhoSquared), and its log where it lies away
     // from a step.
-    double R[kRunPixels], Squared[kRunPixels];
+    double Squared[kRunPixels];
     const D2 Width = D2::All(M.Width), Height = D2::All(M.Height);
     for (uint32_t I = 0; I < N; I += 2) {
-      const D2 Ri = One / D2::Load(C.QQ + I);
-      Ri.Store(R + I);
+      D2 Ri;
+      if (RFrom && (RFrom == C.QQ || std::memcmp(RFrom + I, C.QQ + I, 2 * sizeof(double)) == 0)) {
+        Ri = D2::Load(R + I);
+      } else {
+        Ri = One / D2::Load(C.QQ + I);
+        Ri.Store(R + I);
+      }
       const D2 Ux = D2::Load(C.Sx + I) * Ri * Width, Vx = D2::Load(C.Tx + I) * Ri * Height;
       const D2 Uy = D2::Load(C.Sy + I) * Ri * Width, Vy = D2::Load(C.Ty + I) * Ri * Height;
       if (F.EdgeLod) {
@@ -1416,6 +1425,7 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
         (Max2(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * D2::All(0.5)).Store(Squared + I);
       }
     }
+    RFrom = C.QQ;
     for (uint32_t I = 0; I < N; ++I)
       if (!LodFromProducts(R[I], Squared[I], Log16[I])) Log16[I] = LodFromQuotients(F, C.At(I), M.Width, M.Height);
   }
