@@ -556,11 +556,18 @@ struct PixelProgram {
   // Every stage is of the form ShadeRunChain runs (CompileChainStage), as Chains.
   bool Chain = false;
   ChainStage Chains[GX_MAX_TEVSTAGE] = {};
+  // Every pixel the draw writes gets one colour, FlatColor: the stages read no
+  // texel and no rasterised colour and there is no fog, or nothing of the colour is
+  // written and every alpha passes its test (a depth-only draw). ShadeSpan then
+  // writes each pixel that passes the depth test at once, with no run.
+  bool Flat = false;
+  GXColor FlatColor = {0, 0, 0, 0};
   bool ZOn = false, ZEarly = false, ZUpdate = false;
   // The depth compare as three bits, whether it passes below, at and above the
   // stored depth (the compare's own number: GX_LESS 1, GX_EQUAL 2, GX_GREATER 4).
   uint8_t ZPass = GX_ALWAYS;
   bool Fog = false, DstAlpha = false, ColorUpdate = false, AlphaUpdate = false;
+  bool WritesColor = false;  // a colour write changes a byte: colour, or alpha where the target keeps it
   uint8_t Blend = kBlendSource, PixelFmt = 0;
   bool AlphaPass[256] = {};
   int32_t Bank[kBankSize] = {};  // register start values, constants and konst colours
@@ -678,6 +685,8 @@ bool CompileChainStage(const PixelProgram& P, const CompiledStage& St, ChainStag
   return true;
 }
 
+void CompileFlat(PixelProgram& P);
+
 void CompileProgram(const GXState& S, PixelProgram& P) {
   P = PixelProgram{};
   P.Stages = std::clamp<uint32_t>(S.NumTevStages, 1, GX_MAX_TEVSTAGE);
@@ -748,6 +757,8 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
     P.Blend = S.BlendSrc == GX_BL_SRCALPHA && S.BlendDst == GX_BL_INVSRCALPHA ? kBlendSrcAlpha : kBlendGeneral;
   else
     P.Blend = S.BlendMode == GX_BM_SUBTRACT || S.BlendMode == GX_BM_LOGIC ? kBlendGeneral : kBlendSource;
+  P.WritesColor = P.ColorUpdate || (P.AlphaUpdate && P.DstAlpha);
+  CompileFlat(P);
 }
 
 // A texture map as the span loop reads it: its reader, its size, the clamps of its
@@ -1148,6 +1159,25 @@ inline int32_t CombineGeneral(const CompiledCombiner& K, int32_t A, int32_t B, i
   B[kBankTex] = Out[0], B[kBankTex + 1] = Out[1], B[kBankTex + 2] = Out[2], B[kBankTex + 3] = Out[3];
 }
 
+// PixelProgram::Flat and its colour: ShadeRun's stages over a pixel whose texels and
+// rasterised colours are zero (none is read).
+void CompileFlat(PixelProgram& P) {
+  bool Constant = P.Fast && P.Chain && !P.Fog;
+  for (uint32_t N = 0; N < P.Stages && Constant; ++N) Constant = !P.Chains[N].ReadsTex && !P.Chains[N].ReadsRas;
+  const bool AllPass = std::all_of(P.AlphaPass, P.AlphaPass + 256, [](bool Pass) { return Pass; });
+  P.Flat = Constant || (P.Fast && !P.Fog && !P.WritesColor && AllPass);
+  if (!Constant) return;
+  int32_t Bank[kBankSize];
+  std::copy(P.Bank, P.Bank + kBankSize, Bank);
+  for (uint32_t N = 0; N < P.Stages; ++N) {
+    std::fill(Bank + kBankTex, Bank + kBankTex + 4, 0);
+    std::fill(Bank + kBankRas, Bank + kBankRas + 4, 0);
+    RunCombiners(P.St[N], Bank);
+  }
+  auto Byte = [](int32_t V) { return uint8_t(std::clamp(V, 0, 255)); };
+  P.FlatColor = {Byte(Bank[kBankTex]), Byte(Bank[kBankTex + 1]), Byte(Bank[kBankTex + 2]), Byte(Bank[kBankTex + 3])};
+}
+
 // The level-of-detail log of a coordinate's texel derivatives in a Width x Height
 // map: GXSoftLodLog16OfSquare of GXSoftLodRhoSquared of the derivatives (each
 // numerator over QQ, times the size).
@@ -1360,6 +1390,10 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   }
   uint32_t Logs = 0;
   for (uint32_t K = 0; K < PixelRun::kLogs; ++K) Run.LogCoord[K] = Run.LogShape[K] = ~0u;
+  // 1 / QQ of the last set's coordinate: a pair whose QQ has the same bits (one
+  // coordinate read at two shapes, or two whose q is the same plane) takes it again.
+  double R[kRunPixels];
+  const double* RFrom = nullptr;
   for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
     const CompiledStage& St = P.St[Stage];
     if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8) continue;
@@ -1372,11 +1406,16 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
     // LodCache::Get without its memory: the derivatives as products with 1 / QQ,
     // their squared length (GXSoftLodRhoSquared), and its log where it lies away
     // from a step.
-    double R[kRunPixels], Squared[kRunPixels];
+    double Squared[kRunPixels];
     const D2 Width = D2::All(M.Width), Height = D2::All(M.Height);
     for (uint32_t I = 0; I < N; I += 2) {
-      const D2 Ri = One / D2::Load(C.QQ + I);
-      Ri.Store(R + I);
+      D2 Ri;
+      if (RFrom && (RFrom == C.QQ || std::memcmp(RFrom + I, C.QQ + I, 2 * sizeof(double)) == 0)) {
+        Ri = D2::Load(R + I);
+      } else {
+        Ri = One / D2::Load(C.QQ + I);
+        Ri.Store(R + I);
+      }
       const D2 Ux = D2::Load(C.Sx + I) * Ri * Width, Vx = D2::Load(C.Tx + I) * Ri * Height;
       const D2 Uy = D2::Load(C.Sy + I) * Ri * Width, Vy = D2::Load(C.Ty + I) * Ri * Height;
       if (F.EdgeLod) {
@@ -1386,6 +1425,7 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
         (Max2(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * D2::All(0.5)).Store(Squared + I);
       }
     }
+    RFrom = C.QQ;
     for (uint32_t I = 0; I < N; ++I)
       if (!LodFromProducts(R[I], Squared[I], Log16[I])) Log16[I] = LodFromQuotients(F, C.At(I), M.Width, M.Height);
   }
@@ -1438,17 +1478,17 @@ struct PixelSampler {
   }
 };
 
-// A run pixel's colour from its stages: fog, the alpha test, the depth write after
-// texturing, the blend and the colour writes.
-[[gnu::always_inline]] inline void WritePixel(const DrawContext& Ctx, const PixelRun& Run, uint32_t I, GXColor Src) {
+// A pixel's colour from its stages: fog (W is the pixel's w), the alpha test, the
+// depth write after texturing, the blend and the colour writes.
+[[gnu::always_inline]] inline void WriteColor(const DrawContext& Ctx, int32_t Px, int32_t Py, uint32_t Z, double W,
+                                              GXColor Src) {
   const PixelProgram& P = *Ctx.Program;
-  const int32_t Px = Run.Px[I];
-  const uint32_t Z = Run.Z[I];
-  if (P.Fog) Src = GXSoftFog(Ctx.S, Src, Run.W[I], Z / 16777215.0);
+  if (P.Fog) Src = GXSoftFog(Ctx.S, Src, W, Z / 16777215.0);
   if (!P.AlphaPass[Src.a]) return;
-  if (P.ZOn && !P.ZEarly && P.ZUpdate) Ctx.Efb.DepthRow(uint32_t(Run.Py[I]))[Px] = Z;
+  if (P.ZOn && !P.ZEarly && P.ZUpdate) Ctx.Efb.DepthRow(uint32_t(Py))[Px] = Z;
+  if (!P.WritesColor) return;  // no byte of the blend's result is kept: the destination is not read
 
-  uint8_t* const Pixel = Ctx.Efb.ColorRow(uint32_t(Run.Py[I])) + size_t(Px) * 4;
+  uint8_t* const Pixel = Ctx.Efb.ColorRow(uint32_t(Py)) + size_t(Px) * 4;
   GXColor Out = Src;
   if (P.Blend == kBlendSource) {
     // Nothing of the destination is read.
@@ -1463,6 +1503,10 @@ struct PixelSampler {
   Out = Quantize(P.PixelFmt, Out);
   if (P.ColorUpdate) Pixel[0] = Out.r, Pixel[1] = Out.g, Pixel[2] = Out.b;
   if (P.AlphaUpdate && P.DstAlpha) Pixel[3] = Out.a;
+}
+// WriteColor of a run's pixel I.
+[[gnu::always_inline]] inline void WritePixel(const DrawContext& Ctx, const PixelRun& Run, uint32_t I, GXColor Src) {
+  WriteColor(Ctx, Run.Px[I], Run.Py[I], Run.Z[I], Run.W[I], Src);
 }
 
 // Shades a prepared run: each pixel's stages, alpha test, depth and colour writes.
@@ -1616,6 +1660,10 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     if (P.ZOn && !((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1)) continue;
     // Depth before texturing is written now; a pixel of the triangle is never read again.
     if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
+    if (P.Flat) {
+      WriteColor(Ctx, Px, Py, Z, 0.0, P.FlatColor);  // no fog: w is not read
+      continue;
+    }
     const uint32_t I = Run.Count;
     Run.Px[I] = Px, Run.Py[I] = Py, Run.Z[I] = Z, Run.X[I] = X, Run.Y[I] = Y;
     // The colour is read or written once the run is shaded: fetched meanwhile.

@@ -169,6 +169,46 @@ const ProgramCase kCases[] = {
        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
      }},
+    {"one colour from konst, register and a half over two stages, no map or channel read, blended",
+     [](Keep&) {
+       GXSetTevKColor(GX_KCOLOR1, {30, 220, 129, 180});
+       GXSetTevColor(GX_TEVREG1, {250, 10, 77, 90});
+       GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+       GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K1);
+       GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K1_A);
+       GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_KONST);
+       GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+       GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);  // the map is never read
+       GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_CPREV, GX_CC_C1, GX_CC_HALF, GX_CC_CPREV);
+       GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_APREV, GX_CA_A1, GX_CA_KONST, GX_CA_ZERO);
+       GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_TRUE, GX_TEVPREV);
+       GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+       GXSetNumTevStages(2);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
+    {"one colour written where its alpha passes the test, depth before texturing, no depth update",
+     [](Keep&) {
+       GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+       GXSetTevColor(GX_TEVREG0, {12, 34, 56, 150});
+       GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+       GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0);
+       GXSetAlphaCompare(GX_GREATER, 100, GX_AOP_AND, GX_ALWAYS, 0);
+       GXSetZCompLoc(GX_TRUE);
+       GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
+     }},
+    {"depth only: colour and alpha updates off, every alpha passing, depth always, blended",
+     [](Keep&) {
+       GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+       GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+       GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+       GXSetZCompLoc(GX_FALSE);
+       GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+       GXSetColorUpdate(GX_FALSE);
+       GXSetAlphaUpdate(GX_FALSE);
+     }},
     {"unclamped scales, konst and register inputs, a and d from the previous register",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 27);
