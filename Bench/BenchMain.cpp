@@ -166,6 +166,7 @@ int main(int Argc, char** Argv) {
   RegisterGUIListBenchmarks();
   RegisterParticleBenchmarks();
   RegisterTerrainBenchmarks();
+  RegisterDecorationBenchmarks();
   RegisterEngineFrameBenchmarks();
   RegisterTriangleBenchmarks();
   RegisterContactBenchmarks();

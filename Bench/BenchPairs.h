@@ -39,6 +39,7 @@ void RegisterGUIFrameBenchmarks();
 void RegisterGUIListBenchmarks();
 void RegisterParticleBenchmarks();
 void RegisterTerrainBenchmarks();
+void RegisterDecorationBenchmarks();
 void RegisterEngineFrameBenchmarks();
 
 // The engine's cases run their life in a child process, this program started

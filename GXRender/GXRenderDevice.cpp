@@ -7,6 +7,7 @@
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/MathUtils.h"
+#include "Core/Foundation/MemUtils.h"
 #include "Core/Foundation/Parse.h"
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Client/Viewport.h"
@@ -69,6 +70,34 @@ public:
   _WORD GetCurrentVertexToken() override { return Device->VertexRing.GetCurrentToken(); }
   _WORD GetDrawSyncToken() override { return Device->DynamicVertexToken; }
   void SetDrawSyncToken(_WORD Token) override { Device->DynamicVertexToken = Token; }
+  BYTE* FindWaterTexture(FBaseTexture* Target) override {
+    const DWORD Id = Target->GetCacheID();
+    FGXResource* Found = Id != FRenderResource::NotCached ? Device->GetCachedResource(Id, CH_Texture) : nullptr;
+    FGXTexture* Texture = Found ? Found->GetTexture() : nullptr;
+    return Texture ? Texture->HostImage : nullptr;
+  }
+  BYTE* MakeWaterTexture(FBaseTexture* Target) override {
+    constexpr uint16_t Size = 256;
+    FGXTexture* Texture = new FGXTexture(Device, Target);
+    Texture->TexObj = static_cast<GXTexObj*>(appMalloc(sizeof(GXTexObj)));
+    Texture->Name = "ProceduralWaterTexture";
+    // The image belongs to the cached texture (freed with it), so a surface
+    // never frees an image another one draws with.
+    Texture->HostImageBytes = GXGetTexBufferSize(Size, Size, GX_TF_IA8, GX_FALSE, 0);
+    Texture->HostImage = static_cast<BYTE*>(appMalloc(Texture->HostImageBytes));
+    appMemzero(Texture->HostImage, Texture->HostImageBytes);
+    GXInitTexObj(Texture->TexObj, Texture->HostImage, Size, Size, GX_TF_IA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(Texture->TexObj, GX_LINEAR, GX_LINEAR, 0.f, 0.f, 0.f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    Texture->Revision = Target->GetRevision();
+    Texture->SourceTexture = Target;
+    Texture->CachedWidth = Texture->CachedHeight = Size;
+    Texture->CachedFirstMip = 0;
+    Texture->CachedNumMips = 1;
+    Texture->CachedFormat = GX_TF_IA8;
+    Device->CacheResource(Texture);
+    Target->SetCacheID(Texture->CacheId, Device);
+    return Texture->HostImage;
+  }
 };
 FGXWorldContentDevice GGXWorldContentDevice;
 

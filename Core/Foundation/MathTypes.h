@@ -437,7 +437,8 @@ struct FRange {
   FLOAT Min, Max;
 
   FRange() = default;
-  constexpr FRange(FLOAT InMin, FLOAT InMax) : Min(InMin), Max(InMax) {}
+  // The two ends in either order: Min holds the smaller.
+  constexpr FRange(FLOAT A, FLOAT B) : Min(A < B ? A : B), Max(A < B ? B : A) {}
 
   FLOAT GetMin() const { return Min < Max ? Min : Max; }
   FLOAT GetMax() const { return Min > Max ? Min : Max; }

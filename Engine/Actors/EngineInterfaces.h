@@ -6,6 +6,15 @@
 
 #include "Engine/Actors/EngineActors.h"
 
+class FBaseTexture;
+class FDynamicLight;
+class FLevelSceneNode;
+class FRenderInterface;
+class FSpriteVertexStream;
+class UProxyBitmapMaterial;
+template <class T>
+class TList;
+
 ENGINE_PLAIN_CLASS(AIAISpeechManager, AActor, 0x8)
 ENGINE_PLAIN_CLASS(AIZulPawnList, AActor, 0)
 ENGINE_PLAIN_CLASS(AIMG42Factory, AActor, 0)
@@ -19,7 +28,32 @@ public:
 
   virtual ~AZulLightBloom() { ConditionalDestroy(); }
 };
-ENGINE_PLAIN_CLASS(AZulFluidSurface, AActor, 0)
+// A water surface: a static mesh whose shader materials read one texture
+// made on the graphics processor each frame from the actor's material
+// (Engine/World/FluidSurface.cpp). One texture serves every surface.
+class AZulFluidSurface : public AActor {
+  DECLARE_CLASS(AZulFluidSurface, AActor, 0, "Engine")
+
+public:
+  // The texture's cache key, its image (owned by the device's cached texture,
+  // so valid only while the device holds it), the bitmap material presenting
+  // it (kept by the temporary-objects root) and the copy quad.
+  static FBaseTexture* WaterTarget;
+  static BYTE* ImgData;
+  static UProxyBitmapMaterial* WaterTexture;
+  static FSpriteVertexStream* Screen;
+
+  virtual ~AZulFluidSurface() { ConditionalDestroy(); }
+  // The actor's own, then distance fading off.
+  void PostLoad() override;
+  // Draws ActorMaterial as a 256 x 256 quad 10 pixels into the viewport and
+  // copies that square (red and green) into the shared texture, made on first
+  // use; the depth buffer is cleared after. Nothing without ActorMaterial.
+  void GenerateProceduralTex(FRenderInterface* RI);
+  // Draws the static mesh with the shared texture in the first slot of each
+  // shader skin; nothing until the device holds the texture.
+  void Render(FDynamicActor* Record, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI);
+};
 
 struct UIImpactManager_eventHandleBulletImpact_Parms {
   AActor* HitActor;

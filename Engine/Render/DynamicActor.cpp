@@ -8,6 +8,7 @@
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Animation/Mesh.h"
@@ -336,8 +337,11 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
       if (AWireManager* Wires = Cast<AWireManager>(Actor))
         Wires->Render(this, SceneNode, Lights, RI);
       break;
+    case 13:
+      if (AZulFluidSurface* Water = Cast<AZulFluidSurface>(Actor))
+        Water->Render(this, SceneNode, Lights, RI);
+      break;
     default:
-      // Fluid surfaces draw through their own renderer once it exists.
       break;
   }
   // Anti-portals outlined, orange or (hidden ones) brown.

@@ -165,16 +165,20 @@ void RenderNormalActors(FLevelSceneNode* Node, FRenderState& S, INT Pass) {
 
 void RenderOpaqueProjectors(FLevelSceneNode* Node, FRenderState& S) { DrawProjectorBatches(Node, S.RI); }
 
-// Decoration layers are drawn by the world-content renderer once it lands.
 void RenderTerrainDecorations(FLevelSceneNode* Node, FRenderState& S) {
   if (!S.Client || !(S.Client->DisplayFlags & UClient::DecoLayers) || !(S.ShowFlags() & SHOW_Terrain))
     return;
   S.RI->PushState();
-  ForEachVisibleTerrain(Node, S, [&](AActor* Terrain, FZoneInfo&) {
-    if (Terrain->ActorFlags & AActor::bNotMovable) {
+  ForEachVisibleTerrain(Node, S, [&](AActor* Actor, FZoneInfo& Visibility) {
+    ATerrainInfo* Terrain = Cast<ATerrainInfo>(Actor);
+    if (!Terrain)
+      return;
+    const UBOOL bInverted = (Terrain->TerrainFlags & ATerrainInfo::bInverted) != 0;
+    if (bInverted)
       S.RI->SetCullMode(ECullMode(Node->Determinant < 0.f ? 0 : 1));
+    Terrain->RenderDecorations(Node, S.RI, &Visibility);
+    if (bInverted)
       S.RI->SetCullMode(LevelCullMode(Node));
-    }
   });
   S.RI->PopState();
 }

@@ -4,6 +4,7 @@
 
 #include "Core/Foundation/MemStack.h"
 #include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
@@ -246,8 +247,13 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI) {
   // 12. Show the previous frame, once a frame, from the outermost call.
   if (++iRenderLevelCount == 1)
     FlipFrame();
-  // 13. Fluid surfaces are drawn by the world-content renderer, which builds
-  // their textures itself.
+  // 13. Each water surface among the translucent items makes the frame's
+  // water texture before the scene covers its corner.
+  for (TList<FTranslucentDrawItem*>* It = S.TranslucentItems; It; It = It->Next) {
+    FTranslucentDrawItem* Item = It->Element;
+    if (!Item->IsBsp && Item->Actor && Item->Actor->Actor && Item->Actor->Actor->IsA(AZulFluidSurface::StaticClass()))
+      ((AZulFluidSurface*)Item->Actor->Actor)->GenerateProceduralTex(RI);
+  }
   // 14.
   aTranslucentAttachmentList.Empty(aTranslucentAttachmentList.Num());
   // 15 to 21.

@@ -1,7 +1,7 @@
 // The render device's operations that the world content's own GX drawing
-// uses (terrain decorations now; the water surface beside them): the baseline
-// states, the device's render interface, its view matrix and its vertex ring
-// with the draw-sync token. The GX device registers its implementation at
+// uses (terrain decorations and the water surface): the baseline states, the
+// device's render interface, its view matrix, its vertex ring with the
+// draw-sync token, and the water texture in its cache. The GX device registers its implementation at
 // start-up; with none registered each call answers none and draws nothing.
 // Only the thread that owns the graphics processor calls it.
 #pragma once
@@ -9,6 +9,7 @@
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/MathTypes.h"
 
+class FBaseTexture;
 class FRenderInterface;
 
 class FWorldContentDevice {
@@ -27,6 +28,13 @@ public:
   // The device's draw-sync token: the ring block the current draw reads.
   virtual _WORD GetDrawSyncToken() { return 0; }
   virtual void SetDrawSyncToken(_WORD Token) {}
+  // The image of the water texture the device caches under Target's id; null
+  // when it holds none.
+  virtual BYTE* FindWaterTexture(FBaseTexture* Target) { return nullptr; }
+  // Makes the 256 x 256 water texture (two 8-bit channels, repeating, linear,
+  // no mips) with an image of its own that lives and dies with it, caches it
+  // and gives Target its id. Returns the image; null without a device.
+  virtual BYTE* MakeWaterTexture(FBaseTexture* Target) { return nullptr; }
 };
 
 // The registered device, or one that answers none.

@@ -37,13 +37,6 @@ void ADecoVolumeObject::StaticConstructor() {
   ActorFlags2 |= bMoveAllowed;
 }
 
-namespace {
-
-// A range between two ends, the smaller first.
-FRange OrderedRange(FLOAT A, FLOAT B) { return A < B ? FRange(A, B) : FRange(B, A); }
-
-}  // namespace
-
 void AVolume::PostBeginPlay() {
   ABrush::PostBeginPlay();
   if (!DecorationList || !XLevel)
@@ -58,9 +51,9 @@ void AVolume::PostBeginPlay() {
     const FDecorationType& Type = DecorationList->DecorationTypes(t);
     const INT Count = (INT)Type.CountRange.GetRand();
     for (INT i = 0; i < Count; i++) {
-      const FLOAT Z = OrderedRange(-Half.Z, Half.Z).GetRand();
-      const FLOAT Y = OrderedRange(-Half.Y, Half.Y).GetRand();
-      const FLOAT X = OrderedRange(-Half.X, Half.X).GetRand();
+      const FLOAT Z = FRange(-Half.Z, Half.Z).GetRand();
+      const FLOAT Y = FRange(-Half.Y, Half.Y).GetRand();
+      const FLOAT X = FRange(-Half.X, Half.X).GetRand();
       const FVector Spot = ToWorld.TransformFVector(FVector(X, Y, Z));
       AActor* Deco = XLevel->SpawnActor(ADecoVolumeObject::StaticClass(), NAME_None, Spot, FRotator(0, 0, 0));
       if (!Deco)

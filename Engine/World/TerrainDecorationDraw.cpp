@@ -8,7 +8,16 @@
 
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/Sort.h"
+#include "Core/Object/Class.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineGlobals.h"
+#include "Engine/Client/Viewport.h"
+#include "Engine/Render/BuiltInShaders.h"
+#include "Engine/Render/LevelRender.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/RenderDevice.h"
+#include "Engine/Render/SceneNode.h"
+#include "Engine/Render/ShaderMaterial.h"
 #include "Engine/Render/WorldContentDevice.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/TerrainInfo.h"
@@ -219,4 +228,143 @@ void RenderDecorationSector(ATerrainInfo* Terrain, const FDecoSectorInfo& Sector
       RenderBasicDeco(Mesh, R);
     }
   }
+}
+
+namespace {
+
+// The largest half-extent of Mesh's box times the largest bound of Scale: how
+// far a copy may reach past its sector.
+FLOAT DecoLayerExtent(UStaticMesh* Mesh, const FRangeVector& Scale) {
+  const FVector Half = (Mesh->BoundingBox.Max - Mesh->BoundingBox.Min) * 0.5f;
+  const FLOAT Reach = Max(Max(Half.X, Half.Y), Half.Z);
+  const FLOAT Bound = Max(Max(Max(Scale.X.Min, Scale.X.Max), Max(Scale.Y.Min, Scale.Y.Max)),
+                          Max(Scale.Z.Min, Scale.Z.Max));
+  return Reach * Bound;
+}
+
+}  // namespace
+
+void ATerrainInfo::RenderDecorations(FLevelSceneNode* SceneNode, FRenderInterface* RI, FVisibilityInterface* Visibility) {
+  if (!HeightmapTexture || !DecoLayers.Num() || DecoDistanceScale == 0.f)
+    return;
+  DecoDistanceScale = Clamp(DecoDistanceScale, 0.f, 2.f);
+  DecoViewOrigin = SceneNode->ViewOrigin;
+  CheckComputeDataOnLoad();
+  for (INT l = 0; l < DecoLayers.Num(); l++)
+    if (DecoLayers(l).DecoMesh)
+      MaxDecoExtent = Max(MaxDecoExtent, DecoLayerExtent(DecoLayers(l).DecoMesh, DecoLayers(l).CullScaleRange));
+
+  UFinalBlend* Blend = FBuiltInShaders::GetFinalBlend();
+  DecoMaterial = Blend;
+  if (Blend) {
+    Blend->FinalBlendFlags |= UFinalBlend::bAlphaTest | UFinalBlend::bTwoSided;
+    Blend->FinalBlendFlags &= ~UFinalBlend::bFinalBlendFlag5;
+    Blend->AlphaRef = 127;
+  }
+
+  g_SunlightColor[0] = FPlane(0.5f * SunlightColor.X, 0.5f * SunlightColor.Y, 0.5f * SunlightColor.Z, 1.f);
+  RI->SetAmbientLight(FColor(AmbientColor * 0.5f));
+  UViewport* Viewport = SceneNode->Viewport;
+  APlayerController* Player = Viewport ? Viewport->PlayerActor : nullptr;
+  if (Player && Player->ViewMode == 6)
+    RI->SetAmbientLight(FColor(128, 128, 128, 255));
+
+  // The sector order: the truncated distance above the index, sorted when
+  // layer 0 asks for it. The array follows the sector count, which editing
+  // may change after the first draw.
+  const INT NumSectors = Sectors.Num();
+  DecoSectorOrder = (INT*)GMalloc->Realloc(DecoSectorOrder, Max(NumSectors, 1) * sizeof(INT));
+  const TArray<FDecoSectorInfo>* Layer0 = DecoLayerData.Num() ? &DecoLayerData(0).SectorInfos : nullptr;
+  for (INT i = 0; i < NumSectors; i++) {
+    const FVector& At = Layer0 && i < Layer0->Num() ? (*Layer0)(i).Location : Sectors(i)->Location;
+    DecoSectorOrder[i] = DecoSectorKey(i, FDist(DecoViewOrigin, At));
+  }
+  if (DecoLayers(0).SectorOrder) {
+    IntSortOrder = DecoLayers(0).SectorOrder == 2 ? -1 : 1;
+    SortDecoSectorKeys(DecoSectorOrder, NumSectors);
+  }
+  for (INT i = 0; i < NumSectors; i++) {
+    DecoSectorOrder[i] &= 0xFFFF;
+    UTerrainSector* Sector = Sectors(i);
+    Sector->DecoVisible = Visibility->Visible(Sector->BoundingBox.ExpandBy(MaxDecoExtent));
+  }
+
+  RI->SetTransform(TT_LocalToWorld, FMatrix::Identity);
+  RI->SetTransform(TT_WorldToCamera, SceneNode->WorldToCamera);
+
+  // The player's own viewing direction, from its view as it computes it.
+  if (Player) {
+    AActor* ViewActor = nullptr;
+    FVector Location = Player->Location;
+    FRotator Rotation = Player->Rotation;
+    Player->eventPlayerCalcView(ViewActor, Location, Rotation);
+    gCamDir = Rotation.Vector();
+  }
+
+  for (INT l = 0; l < DecoLayers.Num(); l++) {
+    FDecorationLayer& Layer = DecoLayers(l);
+    if (!Layer.bEnabled || !Layer.DecoMesh || !Layer.DensityTexture)
+      continue;
+    const FLOAT End = Layer.FadeEndDistance * DecoDistanceScale;
+    gDecoFadeOffset = Layer.FadeStartDistance * Layer.FadeStartDistance;
+    gDecoFadeScale = 1.f / (End * End - gDecoFadeOffset);
+    RenderDecorationLayer(Layer, l);
+  }
+  GXSetClipMode(GX_CLIP_ENABLE);
+}
+
+void ATerrainInfo::RenderDecorationLayer(FDecorationLayer& Layer, INT LayerIndex) {
+  UStaticMesh* Mesh = Layer.DecoMesh;
+  if (!Mesh->Sections.Num() || !Mesh->Sections(0).IsStrip)
+    return;
+  if (!Layer.DisplayList)
+    SetupLayerDisplayList(Layer, Mesh);
+  gpCurrDisplayList = (GDLObj*)Layer.DisplayList;
+  // A mesh the strip could not be recorded from is not drawn.
+  if (!gpCurrDisplayList)
+    return;
+
+  UZulShaderMaterial* Shader = Layer.ShaderType == 1   ? FBuiltInShaders::GetDeco_GrassMaterial()
+                               : Layer.ShaderType == 2 ? FBuiltInShaders::GetDeco_TallGrassMaterial()
+                                                       : FBuiltInShaders::GetDeco_BasicMaterial();
+  if (UFinalBlend* Blend = Cast<UFinalBlend>(DecoMaterial))
+    Blend->Material = Shader;
+  gCurrDecoShader = Layer.ShaderType;
+  FWorldContentDevice& Device = GetWorldContentDevice();
+  Device.SetBaselineRenderStates();
+
+  UMaterial* Skin = Mesh->Materials.Num() ? Mesh->Materials(0).Material : nullptr;
+  if (!Skin)
+    return;
+  if (Shader)
+    Shader->SetTexture(0, 0, Cast<UBitmapMaterial>(Skin));
+  if (FRenderInterface* DeviceRI = Device.GetDeviceInterface()) {
+    DeviceRI->SetMaterial(7, DecoMaterial, nullptr, nullptr, nullptr);
+    DeviceRI->SetShaderConstants(nullptr);
+    DeviceRI->CommitState(~0x400);
+  }
+  // The device's view matrix in GX layout (transposed), its third row negated
+  // as GX looks down negative Z; the identity without a device.
+  FMatrix View = FMatrix::Identity;
+  Device.GetViewMatrix(View);
+  for (INT i = 0; i < 4; i++)
+    for (INT j = 0; j < 4; j++)
+      gViewMtx[i][j] = (i == 2 ? -1.f : 1.f) * View.M[j][i];
+  SetupDecoVertexFormat(Mesh);
+
+  DecoMaxDistSq = DecoDistanceScale * Layer.FadeEndDistance * Layer.FadeEndDistance;
+  DecoMinDistSq = Layer.MinDrawDistance * Layer.MinDrawDistance;
+  const TArray<FDecoSectorInfo>* Infos =
+      LayerIndex < DecoLayerData.Num() ? &DecoLayerData(LayerIndex).SectorInfos : nullptr;
+  for (INT k = Sectors.Num() - 1; Infos && k >= 0; k--) {
+    const INT s = DecoSectorOrder[k];
+    if (s >= Infos->Num() || s >= Sectors.Num())
+      continue;
+    const FDecoSectorInfo& Info = (*Infos)(s);
+    const FLOAT Reach = Layer.FadeEndDistance + MaxDecoExtent + Info.Radius;
+    if (FDistSquared(DecoViewOrigin, Info.Location) < DecoDistanceScale * Reach * Reach && Sectors(s)->DecoVisible)
+      RenderDecorationSector(this, Info, Mesh);
+  }
+  GXSetDrawSync(Device.GetDrawSyncToken());
+  GXSetCurrentMtx(GX_PNMTX0);
 }

@@ -380,6 +380,14 @@ public:
   // generator seeded with the layer's RandomSeed plus the index
   // (TerrainDecorations.cpp).
   void UpdateDecorations(INT SectorIndex);
+  // Draws every enabled decoration layer seen from the scene node's view
+  // origin, the sectors Visibility accepts (boxes widened by the largest
+  // copy), in the order layer 0's SectorOrder asks for
+  // (TerrainDecorationDraw.cpp).
+  void RenderDecorations(FLevelSceneNode* SceneNode, FRenderInterface* RI, FVisibilityInterface* Visibility);
+  // One layer: its recorded strip replayed per copy through its shader, from
+  // the last entry of DecoSectorOrder to the first.
+  void RenderDecorationLayer(FDecorationLayer& Layer, INT LayerIndex);
   // Alpha 0..255 of Texture, else the height texture (Layer -1) or the layer's
   // alpha map, at grid point (X, Y) rescaled to its texels unless Layer is -2.
   INT GetLayerAlpha(INT X, INT Y, INT Layer, UTexture* Texture) const;

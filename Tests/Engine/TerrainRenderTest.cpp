@@ -10,13 +10,18 @@
 #include "Engine/Game/Level.h"
 #include "Core/Foundation/MemStack.h"
 #include "Engine/Render/BspDrawList.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/LevelRender.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/SceneNode.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/World/StaticMesh.h"
+#include "Engine/World/TerrainDecorationDraw.h"
 #include "Engine/World/TerrainInfo.h"
+#include "Platform/GX/GX.h"
+#include "Platform/GX/GXBackEnd.h"
 #include "Platform/GX/GXTypes.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
@@ -501,6 +506,179 @@ TEST_F(TerrainRenderTest, ADrawnFrameDrawsEachReachedSectorsDynamicProjectorsInA
     T->Render(&Node, &RI, &SeeAll, nullptr, 0, Records, 1);
     EXPECT_EQ(Count("PushState"), C.Pushes) << C.Where.X;
     EXPECT_TRUE(RI.Balanced());
+  }
+}
+
+// -- Decoration layers drawn on the GX recorder, one copy a draw.
+
+class TerrainDecorationRenderTest : public TerrainRenderTest {
+public:
+  std::vector<uint8_t> Fifo = std::vector<uint8_t>(0x10000);
+  GXRecordingBackEnd Recorder;
+
+  void SetUp() override {
+    TerrainRenderTest::SetUp();
+    for (const TCHAR* Name : {"DEC_Basic", "DEC_Grass", "DEC_TallGrass"})
+      Shaders.push_back(MakeMemoryShader("DecoLayers", Name, 1, {0}));
+    GXInit(Fifo.data(), uint32_t(Fifo.size()));
+    GXSetBackEnd(&Recorder);
+    // No device sets its baseline here: both faces drawn, whatever a copy's yaw.
+    GXSetCullMode(GX_CULL_NONE);
+  }
+  void TearDown() override {
+    gpCurrDisplayList = nullptr;
+    gCurrDecoShader = 0;
+    IntSortOrder = 1;
+    GXSetBackEnd(nullptr);
+    TerrainRenderTest::TearDown();
+  }
+  // A 10 x 20 strip with a material, as the decoration mesh.
+  UStaticMesh* Blade() {
+    UStaticMesh* M = (UStaticMesh*)Make(UStaticMesh::StaticClass());
+    (::new (M->Sections) FStaticMeshSection())->IsStrip = 1;
+    ::new (M->Materials) FStaticMeshMaterial();
+    M->Materials(0).Material = (UMaterial*)Make(UTexture::StaticClass());
+    FStaticMeshUVStream_LUMEN& UV = *::new (M->UVStreams_LUMEN) FStaticMeshUVStream_LUMEN();
+    UV.UVScale = 1.f;
+    const FVector P[4] = {{0, 0, 0}, {10, 0, 0}, {0, 0, 20}, {10, 0, 20}};
+    for (INT i = 0; i < 4; i++) {
+      M->VertexStream.Vertices.AddItem(P[i]);
+      UV.Vertices.AddItem(FStaticMeshUV_LUMEN());
+      M->IndexBuffer.Indices.AddItem((_WORD)i);
+    }
+    M->BoundingBox = FBox(FVector(0, 0, 0), FVector(10, 0, 20));
+    return M;
+  }
+  // A terrain of Width x 9 points whose one layer puts a copy on every quad.
+  ATerrainInfo* Dressed(INT Width, INT SectorSize, BYTE SectorOrder) {
+    ATerrainInfo* T = Terrain(Width, 9, SectorSize, {Full});
+    T->DecoDistanceScale = 1.f;
+    FDecorationLayer& L = T->DecoLayers(T->DecoLayers.AddZeroed());
+    L.bEnabled = 1;
+    L.DecoMesh = Blade();
+    L.DensityTexture = Texture(TerrainAlphaTexture(GX_TF_I8, Width, 9, Full));
+    L.DensityRange.Min = L.DensityRange.Max = 1.f;
+    L.TriesPerQuad = 1;
+    L.bOnHiddenQuads = 1;
+    L.SectorOrder = SectorOrder;
+    return T;
+  }
+  // Draws T seen from View looking along Direction; the X of each copy drawn.
+  std::vector<FLOAT> DrawDecorations(ATerrainInfo* T, const FVector& View, const FVector& Direction) {
+    FLevelSceneNode Node;
+    Node.Level = Level;
+    Node.ViewZone = 0;
+    Node.ViewOrigin = View;
+    gCamDir = Direction;
+    Recorder.Draws.clear();
+    T->RenderDecorations(&Node, &RI, &SeeAll);
+    std::vector<FLOAT> Xs;
+    for (const GXRecordingBackEnd::Draw& D : Recorder.Draws) Xs.push_back(D.State.MatrixMemory[GX_PNMTX2][3]);
+    return Xs;
+  }
+  // The copies the terrain's one layer placed.
+  static size_t Placed(ATerrainInfo* T) {
+    size_t N = 0;
+    for (INT s = 0; s < T->DecoLayerData(0).SectorInfos.Num(); s++) N += T->DecoLayerData(0).SectorInfos(s).DecoInfos.Num();
+    return N;
+  }
+  // The sector column (along X) of the copy standing at X.
+  static INT ColumnOf(ATerrainInfo* T, FLOAT X) {
+    for (INT s = 0; s < T->DecoLayerData(0).SectorInfos.Num(); s++) {
+      const auto& Copies = T->DecoLayerData(0).SectorInfos(s).DecoInfos;
+      for (INT i = 0; i < Copies.Num(); i++)
+        if (Copies(i).Matrix[0][3] == X)
+          return s % T->SectorsX;
+    }
+    return -1;
+  }
+};
+
+TEST_F(TerrainDecorationRenderTest, SectorOrderOneDrawsFarSectorsFirstTwoNearFirstZeroByFallingIndex) {
+  // Three sectors along X; the viewer right of the last, looking back along -X.
+  const struct {
+    BYTE Order;
+    INT First, Last;
+  } Cases[] = {{0, 2, 0}, {1, 0, 2}, {2, 2, 0}};
+  for (const auto& C : Cases) {
+    ATerrainInfo* T = Dressed(25, 8, C.Order);
+    const std::vector<FLOAT> Xs = DrawDecorations(T, T->GridPoint(24, 4) + FVector(300, 0, 100), FVector(-1, 0, 0));
+    ASSERT_EQ(T->SectorsX, 3);
+    ASSERT_GT(Placed(T), 0u);
+    ASSERT_EQ(Xs.size(), Placed(T)) << "every copy is in front of the viewer";
+    EXPECT_EQ(ColumnOf(T, Xs.front()), C.First) << int(C.Order);
+    EXPECT_EQ(ColumnOf(T, Xs.back()), C.Last) << int(C.Order);
+  }
+}
+
+TEST_F(TerrainDecorationRenderTest, TheSectorOrderFollowsALaterChangeOfTheSectorCount) {
+  ATerrainInfo* T = Dressed(25, 8, 1);
+  const FVector View = T->GridPoint(24, 4) + FVector(300, 0, 100);
+  const size_t First = DrawDecorations(T, View, FVector(-1, 0, 0)).size();
+  ASSERT_EQ(First, Placed(T));
+  // Smaller sectors: more of them, each drawn once.
+  T->SectorSize = 4;
+  T->SetupSectors();
+  T->DecoLayerData.Empty();  // as editing empties it
+  T->DataFlags |= ATerrainInfo::DF_Pending;
+  ASSERT_GT(T->Sectors.Num(), 3);
+  const std::vector<FLOAT> Xs = DrawDecorations(T, View, FVector(-1, 0, 0));
+  ASSERT_EQ(Xs.size(), Placed(T));
+  EXPECT_EQ(ColumnOf(T, Xs.front()), 0) << "the farthest column first";
+  EXPECT_EQ(ColumnOf(T, Xs.back()), T->SectorsX - 1);
+}
+
+TEST_F(TerrainDecorationRenderTest, TheDistanceScaleIsClampedAndZeroOrBelowDrawsNothing) {
+  const struct {
+    FLOAT Scale, Stored;
+    bool bDrawn;
+  } Cases[] = {{0.f, 0.f, false}, {-1.f, 0.f, false}, {1.f, 1.f, true}, {3.f, 2.f, true}};
+  for (const auto& C : Cases) {
+    ATerrainInfo* T = Dressed(9, 8, 0);
+    T->DecoDistanceScale = C.Scale;
+    const size_t Drawn = DrawDecorations(T, T->GridPoint(8, 4) + FVector(300, 0, 100), FVector(-1, 0, 0)).size();
+    EXPECT_EQ(Drawn > 0, C.bDrawn) << C.Scale;
+    EXPECT_EQ(T->DecoDistanceScale, C.Stored) << C.Scale;
+  }
+}
+
+TEST_F(TerrainDecorationRenderTest, ALayerWhoseMeshIsNoStripHasNoMaterialOrIsDisabledIsNotDrawn) {
+  for (INT Lack = 0; Lack < 5; Lack++) {
+    ATerrainInfo* T = Dressed(9, 8, 0);
+    FDecorationLayer& L = T->DecoLayers(0);
+    if (Lack == 1)
+      L.DecoMesh->Sections(0).IsStrip = 0;
+    if (Lack == 2)
+      L.DecoMesh->Materials(0).Material = nullptr;
+    if (Lack == 3)
+      L.DecoMesh->UVStreams_LUMEN.Empty();
+    if (Lack == 4)
+      L.bEnabled = 0;
+    const size_t Drawn = DrawDecorations(T, T->GridPoint(8, 4) + FVector(300, 0, 100), FVector(-1, 0, 0)).size();
+    ASSERT_GT(Placed(T), 0u);
+    EXPECT_EQ(Drawn, Lack == 0 ? Placed(T) : 0u) << Lack;
+  }
+}
+
+TEST_F(TerrainDecorationRenderTest, TheLayerDrawsThroughItsShaderOnTheFinalBlendWithAlphaTestAt127) {
+  const struct {
+    INT ShaderType;
+    UZulShaderMaterial* (*Getter)();
+  } Cases[] = {{0, &FBuiltInShaders::GetDeco_BasicMaterial},
+               {1, &FBuiltInShaders::GetDeco_GrassMaterial},
+               {2, &FBuiltInShaders::GetDeco_TallGrassMaterial},
+               {7, &FBuiltInShaders::GetDeco_BasicMaterial}};
+  for (const auto& C : Cases) {
+    ATerrainInfo* T = Dressed(9, 8, 0);
+    T->DecoLayers(0).ShaderType = C.ShaderType;
+    DrawDecorations(T, T->GridPoint(8, 4) + FVector(300, 0, 100), FVector(-1, 0, 0));
+    UFinalBlend* Blend = Cast<UFinalBlend>(T->DecoMaterial);
+    ASSERT_NE(Blend, nullptr);
+    EXPECT_EQ(Blend->Material, C.Getter()) << C.ShaderType;
+    EXPECT_EQ(Blend->FinalBlendFlags & (UFinalBlend::bAlphaTest | UFinalBlend::bTwoSided | UFinalBlend::bFinalBlendFlag5),
+              UFinalBlend::bAlphaTest | UFinalBlend::bTwoSided);
+    EXPECT_EQ(Blend->AlphaRef, 127);
+    EXPECT_EQ(gCurrDecoShader, C.ShaderType);
   }
 }
 

@@ -604,8 +604,13 @@ TEST_F(TerrainDecorationTest, CopiesStandUprightOrLeanWithTheSlope) {
 
 TEST_F(TerrainDecorationTest, ASizeRangeInEitherOrderScalesByOnePlusItsSpan) {
   ATerrainInfo* T = Terrain(9, 9, 8, Flat);
-  DecoLayer(T, 255, 2, 5).SizeRange = FRange(0.5f, 0.2f);
-  DecoLayer(T, 255, 2, 5).SizeRange = FRange(0.2f, 0.5f);
+  // As a package stores them: the first layer's ends reversed.
+  FRange& Reversed = DecoLayer(T, 255, 2, 5).SizeRange;
+  Reversed.Min = 0.5f;
+  Reversed.Max = 0.2f;
+  FRange& Ordered = DecoLayer(T, 255, 2, 5).SizeRange;
+  Ordered.Min = 0.2f;
+  Ordered.Max = 0.5f;
   T->UpdateDecorations(0);
   ASSERT_GT(Copies(T, 0, 0).Num(), 0);
   for (INT i = 0; i < Copies(T, 0, 0).Num(); i++) {

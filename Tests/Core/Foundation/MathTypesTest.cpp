@@ -497,8 +497,27 @@ TEST(MathRandomTest, OtherRandFollowsItsOwnSequence) {
   }
 }
 
+// A range as a package stores it: its ends in the stored order.
+static FRange StoredRange(FLOAT Min, FLOAT Max) {
+  FRange R;
+  R.Min = Min;
+  R.Max = Max;
+  return R;
+}
+
+TEST(MathRandomTest, TheTwoEndConstructorPutsTheSmallerFirst) {
+  const struct {
+    FLOAT A, B, Min, Max;
+  } Cases[] = {{2.f, -3.f, -3.f, 2.f}, {-3.f, 2.f, -3.f, 2.f}, {1.5f, 1.5f, 1.5f, 1.5f}, {0.5f, 0.2f, 0.2f, 0.5f}};
+  for (const auto& C : Cases) {
+    const FRange R(C.A, C.B);
+    EXPECT_EQ(R.Min, C.Min) << C.A << " " << C.B;
+    EXPECT_EQ(R.Max, C.Max) << C.A << " " << C.B;
+  }
+}
+
 TEST(MathRandomTest, RangesDrawFromOtherRand) {
-  const FRange R(10.f, 2.f);
+  const FRange R = StoredRange(10.f, 2.f);
   EXPECT_EQ(R.GetMin(), 2.f);
   EXPECT_EQ(R.GetMax(), 10.f);
   EXPECT_EQ(R.Size(), 8.f);
@@ -515,7 +534,7 @@ TEST(MathRandomTest, RangesDrawFromOtherRand) {
 
   // The vector draws Z first, then Y, then X.
   uOtherRandSeed = 1;
-  const FRangeVector V(FRange(32767.f, 0.f), FRange(32767.f, 0.f), FRange(32767.f, 0.f));
+  const FRangeVector V(StoredRange(32767.f, 0.f), StoredRange(32767.f, 0.f), StoredRange(32767.f, 0.f));
   const FVector Draw = V.GetOtherRand();
   EXPECT_NEAR(Draw.Z, 16838.0, 1e-2);
   EXPECT_NEAR(Draw.Y, 5758.0, 1e-2);
