@@ -376,23 +376,3 @@ void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
     KHandleCollisions(Container, Level);
 }
 
-void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds) {
-  if (GKineticCallHook)
-    GKineticCallHook("KTickLevelKinetic", nullptr, 0);
-  if (!KGData || !Level || !Level->RigidBodyWorld)
-    return;
-  const ALevelInfo* Info = Level->GetLevelInfo();
-  const UBOOL bEnabled = KGData->bTickEnabled && !(Info && (Info->LevelFlags & ALevelInfo::bPhysicsFreeze));
-  if (bEnabled)
-    KGData->bStepWorld = 1;
-  const FLOAT Scaled = DeltaSeconds * (Info ? Info->PhysicsTimeScale : 1.f);
-  const FLOAT Step = bEnabled ? Min(Scaled, KGData->MaxStepTime) : 0.03f;
-  KdtWorldSetEpsilon(Level->RigidBodyWorld, KGData->WorldEpsilon);
-  KdtWorldSetGamma(Level->RigidBodyWorld, Clamp(KGData->GammaRate * Step, 0.f, 0.8f));
-  KGData->StepTime = Step;
-  // The single pass's contact update; the world step and the substeps come
-  // with the world step.
-  KSetSecName("KINETIC: UPDATE CONTACTS");
-  KUpdateContacts(Level->ContactActors, Level, 0);
-  KSetSecName("KINETIC: POST UPDATE CONTACTS");
-}
