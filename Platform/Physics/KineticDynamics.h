@@ -82,6 +82,15 @@ void KdtBodyGetAngularVelocity(const FKdtBody* Body, MeVector3 W);
 void KdtBodyAddForce(FKdtBody* Body, float Fx, float Fy, float Fz);
 void KdtBodyAddForceAtPosition(FKdtBody* Body, float Fx, float Fy, float Fz, float Px, float Py, float Pz);
 void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz);
+// Impulses for the coming step: at the centre of mass, at a world position
+// (which adds the angular part), or angular. They become velocity when the
+// body is next stepped.
+void KdtBodyAddImpulse(FKdtBody* Body, float Ix, float Iy, float Iz);
+void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float Ix, float Iy, float Iz, float Px, float Py, float Pz);
+void KdtBodyAddAngularImpulse(FKdtBody* Body, float Lx, float Ly, float Lz);
+// The acceleration of the centre of mass over the last step (zero before
+// the first).
+void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A);
 // Velocity damping: each step removes the fraction Damping x step of the
 // velocity.
 void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping);

@@ -57,6 +57,12 @@ struct FKdtBody {
   float LinDamping = 0.f;
   float AngDamping = 0.f;
   int bNonSpherical = 0;
+  // Impulses waiting for the next step, and the velocity before the step
+  // (for the acceleration over it).
+  dVector3 PendingImpulse = {0, 0, 0};
+  dVector3 PendingAngularImpulse = {0, 0, 0};
+  dVector3 VelocityBefore = {0, 0, 0};
+  MeVector3 LinearAcceleration = {0, 0, 0};
 };
 
 struct FKdtConstraint {
@@ -375,6 +381,56 @@ void KdtWorldSetContactGroupDestroyCallback(FKdtWorld* World, KdtContactGroupCal
   World->OnGroupDestroy = Callback;
 }
 
+namespace {
+
+// The world-frame inverse inertia times V.
+void ApplyInverseInertia(FKdtBody* B, const dVector3 V, dVector3 Out) {
+  dMass M;
+  dBodyGetMass(B->Body, &M);
+  const dReal* I = M.I;  // rows of 4
+  const dReal A = I[0], Bc = I[1], C = I[2], D = I[4], E = I[5], F = I[6], G = I[8], H = I[9], K = I[10];
+  const dReal Det = A * (E * K - F * H) - Bc * (D * K - F * G) + C * (D * H - E * G);
+  if (Det == 0) {
+    Out[0] = Out[1] = Out[2] = 0;
+    return;
+  }
+  const dReal Inv[9] = {(E * K - F * H) / Det, (C * H - Bc * K) / Det, (Bc * F - C * E) / Det,
+                        (F * G - D * K) / Det, (A * K - C * G) / Det, (C * D - A * F) / Det,
+                        (D * H - E * G) / Det, (Bc * G - A * H) / Det, (A * E - Bc * D) / Det};
+  dVector3 Local;
+  dBodyVectorFromWorld(B->Body, V[0], V[1], V[2], Local);
+  const dVector3 R = {Inv[0] * Local[0] + Inv[1] * Local[1] + Inv[2] * Local[2],
+                      Inv[3] * Local[0] + Inv[4] * Local[1] + Inv[5] * Local[2],
+                      Inv[6] * Local[0] + Inv[7] * Local[1] + Inv[8] * Local[2]};
+  dBodyVectorToWorld(B->Body, R[0], R[1], R[2], Out);
+}
+
+// Turns the body's pending impulses into velocity and remembers the
+// velocity the step starts from.
+void BeginBodyStep(FKdtBody* B) {
+  const dReal* V = dBodyGetLinearVel(B->Body);
+  const dReal InvMass = B->Mass > 0 ? 1.0 / B->Mass : 0.0;
+  dBodySetLinearVel(B->Body, V[0] + B->PendingImpulse[0] * InvMass, V[1] + B->PendingImpulse[1] * InvMass,
+                    V[2] + B->PendingImpulse[2] * InvMass);
+  dVector3 DW;
+  ApplyInverseInertia(B, B->PendingAngularImpulse, DW);
+  const dReal* W = dBodyGetAngularVel(B->Body);
+  dBodySetAngularVel(B->Body, W[0] + DW[0], W[1] + DW[1], W[2] + DW[2]);
+  for (int i = 0; i < 3; i++)
+    B->PendingImpulse[i] = B->PendingAngularImpulse[i] = 0;
+  V = dBodyGetLinearVel(B->Body);
+  for (int i = 0; i < 3; i++)
+    B->VelocityBefore[i] = V[i];
+}
+
+void EndBodyStep(FKdtBody* B, float Step) {
+  const dReal* V = dBodyGetLinearVel(B->Body);
+  for (int i = 0; i < 3; i++)
+    B->LinearAcceleration[i] = (float)((V[i] - B->VelocityBefore[i]) / Step);
+}
+
+}  // namespace
+
 void KdtWorldStep(FKdtWorld* World, float Step) {
   // ODE refuses a step of no length; the transforms are read back all the same.
   if (Step > 0.f) {
@@ -389,9 +445,13 @@ void KdtWorldStep(FKdtWorld* World, float Step) {
       const dReal* W = dBodyGetAngularVel(Body->Body);
       dBodySetAngularVel(Body->Body, W[0] * A, W[1] * A, W[2] * A);
     }
+    for (FKdtBody* Body : World->Bodies)
+      BeginBodyStep(Body);
     MakeContactJoints(World);
     dWorldStep(World->World, Step);
     ReadContactForces(World);
+    for (FKdtBody* Body : World->Bodies)
+      EndBodyStep(Body, Step);
   }
   for (FKdtBody* Body : World->Bodies)
     ReadTransform(Body);
@@ -524,6 +584,32 @@ void KdtBodyAddForceAtPosition(FKdtBody* Body, float Fx, float Fy, float Fz, flo
 void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) {
   if (Body)
     dBodyAddTorque(Body->Body, Tx, Ty, Tz);
+}
+void KdtBodyAddImpulse(FKdtBody* Body, float Ix, float Iy, float Iz) {
+  if (!Body)
+    return;
+  Body->PendingImpulse[0] += Ix;
+  Body->PendingImpulse[1] += Iy;
+  Body->PendingImpulse[2] += Iz;
+}
+void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float Ix, float Iy, float Iz, float Px, float Py, float Pz) {
+  if (!Body)
+    return;
+  KdtBodyAddImpulse(Body, Ix, Iy, Iz);
+  const dReal* C = dBodyGetPosition(Body->Body);
+  const dReal R[3] = {Px - C[0], Py - C[1], Pz - C[2]};
+  KdtBodyAddAngularImpulse(Body, (float)(R[1] * Iz - R[2] * Iy), (float)(R[2] * Ix - R[0] * Iz),
+                           (float)(R[0] * Iy - R[1] * Ix));
+}
+void KdtBodyAddAngularImpulse(FKdtBody* Body, float Lx, float Ly, float Lz) {
+  if (!Body)
+    return;
+  Body->PendingAngularImpulse[0] += Lx;
+  Body->PendingAngularImpulse[1] += Ly;
+  Body->PendingAngularImpulse[2] += Lz;
+}
+void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A) {
+  std::copy(Body->LinearAcceleration, Body->LinearAcceleration + 3, A);
 }
 
 void KdtBodyEnable(FKdtBody* Body) {

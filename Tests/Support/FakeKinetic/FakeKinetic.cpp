@@ -32,6 +32,7 @@ struct FKdtBody {
   float LinDamping = 0.f;
   float AngDamping = 0.f;
   int bNonSpherical = 0;
+  MeVector3 LinAccel = {0, 0, 0};  // what a test sets through FakeKineticSetLinearAcceleration
 };
 
 struct FKdtConstraint {
@@ -103,6 +104,12 @@ void FakeKineticDestroyConstraint(FKdtConstraint* Constraint) {
 
 const FFakeKineticJoint& FakeKineticJoint(const FKdtConstraint* Constraint) { return Constraint->Joint; }
 float FakeKineticLinearDamping(const FKdtBody* Body) { return Body->LinDamping; }
+float FakeKineticAngularDamping(const FKdtBody* Body) { return Body->AngDamping; }
+void FakeKineticSetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z) {
+  Body->LinAccel[0] = X;
+  Body->LinAccel[1] = Y;
+  Body->LinAccel[2] = Z;
+}
 
 FKdtWorld* KdtWorldCreate(int, int, float LengthScale, float MassScale) {
   FKdtWorld* World = MeNew<FKdtWorld>();
@@ -304,6 +311,48 @@ void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) {
     return;
   Fake().Record("KdtBodyAddTorque", Body, {Tx, Ty, Tz});
   Fake().Forces.push_back(FFakeKineticForce{Body, true, {Tx, Ty, Tz}, {0.f, 0.f, 0.f}});
+}
+// The fake never steps: impulses act on the velocities at once.
+void KdtBodyAddImpulse(FKdtBody* Body, float Ix, float Iy, float Iz) {
+  Fake().Record("KdtBodyAddImpulse", Body, {Ix, Iy, Iz});
+  if (!Live(Body))
+    return;
+  const float I[3] = {Ix, Iy, Iz};
+  for (int i = 0; i < 3; i++)
+    Body->LinVel[i] += I[i] * Body->InvMass;
+}
+void KdtBodyAddAngularImpulse(FKdtBody* Body, float Lx, float Ly, float Lz) {
+  Fake().Record("KdtBodyAddAngularImpulse", Body, {Lx, Ly, Lz});
+  if (!Live(Body))
+    return;
+  // The inverse inertia is kept in the body's frame: L into it, the change back out.
+  const float L[3] = {Lx, Ly, Lz};
+  float Local[3], Turned[3];
+  for (int i = 0; i < 3; i++)
+    Local[i] = Body->TM[i][0] * L[0] + Body->TM[i][1] * L[1] + Body->TM[i][2] * L[2];
+  for (int i = 0; i < 3; i++)
+    Turned[i] =
+        Body->InvInertia[i][0] * Local[0] + Body->InvInertia[i][1] * Local[1] + Body->InvInertia[i][2] * Local[2];
+  for (int j = 0; j < 3; j++)
+    Body->AngVel[j] += Turned[0] * Body->TM[0][j] + Turned[1] * Body->TM[1][j] + Turned[2] * Body->TM[2][j];
+}
+void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float Ix, float Iy, float Iz, float Px, float Py, float Pz) {
+  Fake().Record("KdtBodyAddImpulseAtPosition", Body, {Ix, Iy, Iz, Px, Py, Pz});
+  if (!Live(Body))
+    return;
+  MeVector3 C;
+  KdtBodyGetCenterOfMassPosition(Body, C);
+  const float R[3] = {Px - C[0], Py - C[1], Pz - C[2]};
+  const float I[3] = {Ix, Iy, Iz};
+  for (int i = 0; i < 3; i++)
+    Body->LinVel[i] += I[i] * Body->InvMass;
+  const size_t Before = Fake().Calls.size();
+  KdtBodyAddAngularImpulse(Body, R[1] * I[2] - R[2] * I[1], R[2] * I[0] - R[0] * I[2], R[0] * I[1] - R[1] * I[0]);
+  Fake().Calls.resize(Before);  // the angular part is this call's own
+}
+void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A) {
+  for (int i = 0; i < 3; i++)
+    A[i] = Live(Body) ? Body->LinAccel[i] : 0.f;
 }
 void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping) {
   Fake().Record("KdtBodySetLinearVelocityDamping", Body, {Damping});
