@@ -53,6 +53,8 @@ void KTermActorCollision(AActor* Actor);
 void KModelDestroy(FMcdModel* Model);
 // Whether rigid bodies collide with the actor.
 UBOOL KShouldStopKinetic(AActor* Actor);
+// Whether the actor is being destroyed or is gone.
+UBOOL KActorBeingDestroyed(const AActor* Actor);
 // Carries a model without a body to the actor's location and rotation (and
 // refreshes it unless its geometry is the null one); nothing for an actor
 // without a model, one whose model has a body, or a bNotMovable one. Called

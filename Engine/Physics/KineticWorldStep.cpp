@@ -17,11 +17,6 @@ INT GKStepTag = 0;
 
 namespace {
 
-UBOOL IsBeingDestroyed(AActor* Actor) {
-  return (Actor->ActorFlags & AActor::bDestroyed) || (Actor->ActorFlags2 & AActor::bBeingDestroyed) ||
-         Actor->IsPendingKill();
-}
-
 // Q += Step x 0.5 x (0, W) Q, normalised.
 void IntegrateQuaternion(FLOAT* Q, const FLOAT* W, FLOAT Step) {
   const FLOAT H = 0.5f * Step;
@@ -403,13 +398,13 @@ void KWorldStepSafeTime(FKdtWorld* World, FLOAT Step, ULevel* Level, INT Pass, I
 
   for (INT i = 0; i < PostList.Num(); i++) {
     AActor* Actor = PostList(i);
-    if (IsBeingDestroyed(Actor))
+    if (KActorBeingDestroyed(Actor))
       continue;
     Actor->postKineticStep();
-    if (bLastSubstep && Level && !IsBeingDestroyed(Actor))
+    if (bLastSubstep && Level && !KActorBeingDestroyed(Actor))
       MoveHardAttached(Level, Actor);
   }
   for (INT i = 0; i < DestroyList.Num(); i++)
-    if (Level && !IsBeingDestroyed(DestroyList(i)))
+    if (Level && !KActorBeingDestroyed(DestroyList(i)))
       Level->DestroyActor(DestroyList(i), 0);
 }

@@ -105,6 +105,15 @@ void KdtBodyGetAngularVelocity(const FKdtBody* Body, MeVector3 W);
 void KdtBodyAddForce(FKdtBody* Body, float Fx, float Fy, float Fz);
 void KdtBodyAddForceAtPosition(FKdtBody* Body, float Fx, float Fy, float Fz, float Px, float Py, float Pz);
 void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz);
+// Impulses for the coming step: at the centre of mass, at a world position
+// (which adds the angular part), or angular. They become velocity when the
+// body is next stepped.
+void KdtBodyAddImpulse(FKdtBody* Body, float Ix, float Iy, float Iz);
+void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float Ix, float Iy, float Iz, float Px, float Py, float Pz);
+void KdtBodyAddAngularImpulse(FKdtBody* Body, float Lx, float Ly, float Lz);
+// The acceleration of the centre of mass over the last step (zero before
+// the first).
+void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A);
 // Velocity damping: each step removes the fraction Damping x step of the
 // velocity.
 void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping);
@@ -122,8 +131,8 @@ void KdtBodyDisable(FKdtBody* Body);
 int KdtBodyIsEnabled(const FKdtBody* Body);
 // Seconds of solves since the body was last enabled.
 float KdtBodyGetEnabledTime(const FKdtBody* Body);
-// Accelerations of the last solve (world frame, centre of mass).
-void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A);
+// The angular acceleration of the last solve or step (world frame); both
+// accelerations can be set (the world step integrates them).
 void KdtBodyGetAngularAcceleration(const FKdtBody* Body, MeVector3 A);
 void KdtBodySetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z);
 void KdtBodySetAngularAcceleration(FKdtBody* Body, float X, float Y, float Z);
@@ -132,11 +141,7 @@ void KdtBodySetAngularAcceleration(FKdtBody* Body, float X, float Y, float Z);
 void KdtBodyGetForce(const FKdtBody* Body, MeVector3 Force);
 void KdtBodyGetTorque(const FKdtBody* Body, MeVector3 Torque);
 void KdtBodyResetForces(FKdtBody* Body);
-// Impulses (at the centre of mass, at a world position, angular) gather
-// until the next solve turns them into velocity.
-void KdtBodyAddImpulse(FKdtBody* Body, float X, float Y, float Z);
-void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float X, float Y, float Z, float Px, float Py, float Pz);
-void KdtBodyAddAngularImpulse(FKdtBody* Body, float X, float Y, float Z);
+// Drops the impulses not yet turned into velocity.
 void KdtBodyResetImpulses(FKdtBody* Body);
 // A unit axis (body frame) about which the body may spin fast: integration
 // turns it about that axis exactly. Zero removes it.

@@ -66,14 +66,17 @@ struct FKdtBody {
   float EnabledTime = 0.f;
   MeVector3 LinAcc = {0, 0, 0};
   MeVector3 AngAcc = {0, 0, 0};
-  MeVector3 Impulse = {0, 0, 0};
-  MeVector3 AngImpulse = {0, 0, 0};
   MeVector3 FastSpinAxis = {0, 0, 0};  // body frame; zero for none
   int Flags = 0;
   int Partition = -1;
   int IndexInPartition = -1;
   int GlobalIndex = -1;
   int bInSolve = 0;
+  // Impulses waiting for the next step, and the velocity before the step
+  // (for the acceleration over it).
+  dVector3 PendingImpulse = {0, 0, 0};
+  dVector3 PendingAngularImpulse = {0, 0, 0};
+  dVector3 VelocityBefore = {0, 0, 0};
 };
 
 struct FKdtConstraint {
@@ -336,30 +339,6 @@ void WorldInertiaTimes(dBodyID Body, const dReal* V, dReal Out[3]) {
     Out[i] = R[i * 4 + 0] * IL[0] + R[i * 4 + 1] * IL[1] + R[i * 4 + 2] * IL[2];
 }
 
-// The inverse of the body's world inertia times V (zero for a singular one).
-void WorldInverseInertiaTimes(dBodyID Body, const dReal* V, dReal Out[3]) {
-  dMass M;
-  dBodyGetMass(Body, &M);
-  const dReal* R = dBodyGetRotation(Body);
-  dReal Local[3];
-  for (int i = 0; i < 3; i++)
-    Local[i] = R[0 * 4 + i] * V[0] + R[1 * 4 + i] * V[1] + R[2 * 4 + i] * V[2];
-  const dReal a = M.I[0], b = M.I[1], c = M.I[2], d = M.I[4], e = M.I[5], f = M.I[6], g = M.I[8], h = M.I[9],
-              k = M.I[10];
-  const dReal Det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
-  Out[0] = Out[1] = Out[2] = 0;
-  if (Det == 0)
-    return;
-  const dReal Inv[9] = {(e * k - f * h) / Det, (c * h - b * k) / Det, (b * f - c * e) / Det,
-                        (f * g - d * k) / Det, (a * k - c * g) / Det, (c * d - a * f) / Det,
-                        (d * h - e * g) / Det, (b * g - a * h) / Det, (a * e - b * d) / Det};
-  dReal IL[3];
-  for (int i = 0; i < 3; i++)
-    IL[i] = Inv[i * 3 + 0] * Local[0] + Inv[i * 3 + 1] * Local[1] + Inv[i * 3 + 2] * Local[2];
-  for (int i = 0; i < 3; i++)
-    Out[i] = R[i * 4 + 0] * IL[0] + R[i * 4 + 1] * IL[1] + R[i * 4 + 2] * IL[2];
-}
-
 bool Finite3(const dReal* V) { return std::isfinite(V[0]) && std::isfinite(V[1]) && std::isfinite(V[2]); }
 
 void DetachConstraint(FKdtConstraint* C) {
@@ -428,6 +407,56 @@ void KdtWorldSetContactGroupDestroyCallback(FKdtWorld* World, KdtContactGroupCal
   World->OnGroupDestroy = Callback;
 }
 
+namespace {
+
+// The world-frame inverse inertia times V.
+void ApplyInverseInertia(FKdtBody* B, const dVector3 V, dVector3 Out) {
+  dMass M;
+  dBodyGetMass(B->Body, &M);
+  const dReal* I = M.I;  // rows of 4
+  const dReal A = I[0], Bc = I[1], C = I[2], D = I[4], E = I[5], F = I[6], G = I[8], H = I[9], K = I[10];
+  const dReal Det = A * (E * K - F * H) - Bc * (D * K - F * G) + C * (D * H - E * G);
+  if (Det == 0) {
+    Out[0] = Out[1] = Out[2] = 0;
+    return;
+  }
+  const dReal Inv[9] = {(E * K - F * H) / Det, (C * H - Bc * K) / Det, (Bc * F - C * E) / Det,
+                        (F * G - D * K) / Det, (A * K - C * G) / Det, (C * D - A * F) / Det,
+                        (D * H - E * G) / Det, (Bc * G - A * H) / Det, (A * E - Bc * D) / Det};
+  dVector3 Local;
+  dBodyVectorFromWorld(B->Body, V[0], V[1], V[2], Local);
+  const dVector3 R = {Inv[0] * Local[0] + Inv[1] * Local[1] + Inv[2] * Local[2],
+                      Inv[3] * Local[0] + Inv[4] * Local[1] + Inv[5] * Local[2],
+                      Inv[6] * Local[0] + Inv[7] * Local[1] + Inv[8] * Local[2]};
+  dBodyVectorToWorld(B->Body, R[0], R[1], R[2], Out);
+}
+
+// Turns the body's pending impulses into velocity and remembers the
+// velocity the step starts from.
+void BeginBodyStep(FKdtBody* B) {
+  const dReal* V = dBodyGetLinearVel(B->Body);
+  const dReal InvMass = B->Mass > 0 ? 1.0 / B->Mass : 0.0;
+  dBodySetLinearVel(B->Body, V[0] + B->PendingImpulse[0] * InvMass, V[1] + B->PendingImpulse[1] * InvMass,
+                    V[2] + B->PendingImpulse[2] * InvMass);
+  dVector3 DW;
+  ApplyInverseInertia(B, B->PendingAngularImpulse, DW);
+  const dReal* W = dBodyGetAngularVel(B->Body);
+  dBodySetAngularVel(B->Body, W[0] + DW[0], W[1] + DW[1], W[2] + DW[2]);
+  for (int i = 0; i < 3; i++)
+    B->PendingImpulse[i] = B->PendingAngularImpulse[i] = 0;
+  V = dBodyGetLinearVel(B->Body);
+  for (int i = 0; i < 3; i++)
+    B->VelocityBefore[i] = V[i];
+}
+
+void EndBodyStep(FKdtBody* B, float Step) {
+  const dReal* V = dBodyGetLinearVel(B->Body);
+  for (int i = 0; i < 3; i++)
+    B->LinAcc[i] = (float)((V[i] - B->VelocityBefore[i]) / Step);
+}
+
+}  // namespace
+
 void KdtWorldStep(FKdtWorld* World, float Step) {
   // ODE refuses a step of no length; the transforms are read back all the same.
   if (Step > 0.f) {
@@ -443,13 +472,17 @@ void KdtWorldStep(FKdtWorld* World, float Step) {
       dBodySetAngularVel(Body->Body, W[0] * A, W[1] * A, W[2] * A);
     }
     std::vector<FKdtContactGroup*> Groups;
-    for (FKdtBody* Body : World->Bodies)
+    for (FKdtBody* Body : World->Bodies) {
+      BeginBodyStep(Body);
       for (FKdtConstraint* C : Body->Constraints)
         if (C->Type == KDT_ContactGroup && C->bEnabled && C->Bodies[0] == Body)
           Groups.push_back(reinterpret_cast<FKdtContactGroup*>(C));
+    }
     MakeContactJoints(World, Groups);
     dWorldStep(World->World, Step);
     ReadContactForces(World);
+    for (FKdtBody* Body : World->Bodies)
+      EndBodyStep(Body, Step);
   }
   for (FKdtBody* Body : World->Bodies)
     ReadTransform(Body);
@@ -499,15 +532,7 @@ void KdtWorldSolve(FKdtWorld* World, FKdtBody* const* Bodies, int Count, FKdtCon
     S.bWasEnabled = dBodyIsEnabled(B->Body);
     dBodyEnable(B->Body);
     // Impulses become velocity.
-    const dReal* V = dBodyGetLinearVel(B->Body);
-    const dReal* W = dBodyGetAngularVel(B->Body);
-    const dReal AngImpulse[3] = {B->AngImpulse[0], B->AngImpulse[1], B->AngImpulse[2]};
-    dReal DW[3];
-    WorldInverseInertiaTimes(B->Body, AngImpulse, DW);
-    dBodySetLinearVel(B->Body, V[0] + B->Impulse[0] * B->InvMass, V[1] + B->Impulse[1] * B->InvMass,
-                      V[2] + B->Impulse[2] * B->InvMass);
-    dBodySetAngularVel(B->Body, W[0] + DW[0], W[1] + DW[1], W[2] + DW[2]);
-    KdtBodyResetImpulses(B);
+    BeginBodyStep(B);
     std::memcpy(S.Pos, dBodyGetPosition(B->Body), sizeof(dReal) * 3);
     std::memcpy(S.Q, dBodyGetQuaternion(B->Body), sizeof(dQuaternion));
     std::memcpy(S.Vel, dBodyGetLinearVel(B->Body), sizeof(dReal) * 3);
@@ -693,6 +718,29 @@ void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) {
   if (Body)
     dBodyAddTorque(Body->Body, Tx, Ty, Tz);
 }
+void KdtBodyAddImpulse(FKdtBody* Body, float Ix, float Iy, float Iz) {
+  if (!Body)
+    return;
+  Body->PendingImpulse[0] += Ix;
+  Body->PendingImpulse[1] += Iy;
+  Body->PendingImpulse[2] += Iz;
+}
+void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float Ix, float Iy, float Iz, float Px, float Py, float Pz) {
+  if (!Body)
+    return;
+  KdtBodyAddImpulse(Body, Ix, Iy, Iz);
+  const dReal* C = dBodyGetPosition(Body->Body);
+  const dReal R[3] = {Px - C[0], Py - C[1], Pz - C[2]};
+  KdtBodyAddAngularImpulse(Body, (float)(R[1] * Iz - R[2] * Iy), (float)(R[2] * Ix - R[0] * Iz),
+                           (float)(R[0] * Iy - R[1] * Ix));
+}
+void KdtBodyAddAngularImpulse(FKdtBody* Body, float Lx, float Ly, float Lz) {
+  if (!Body)
+    return;
+  Body->PendingAngularImpulse[0] += Lx;
+  Body->PendingAngularImpulse[1] += Ly;
+  Body->PendingAngularImpulse[2] += Lz;
+}
 
 void KdtBodyEnable(FKdtBody* Body) {
   if (dBodyIsEnabled(Body->Body))
@@ -737,25 +785,9 @@ void KdtBodyResetForces(FKdtBody* Body) {
   dBodySetForce(Body->Body, 0, 0, 0);
   dBodySetTorque(Body->Body, 0, 0, 0);
 }
-void KdtBodyAddImpulse(FKdtBody* Body, float X, float Y, float Z) {
-  Body->Impulse[0] += X;
-  Body->Impulse[1] += Y;
-  Body->Impulse[2] += Z;
-}
-void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float X, float Y, float Z, float Px, float Py, float Pz) {
-  KdtBodyAddImpulse(Body, X, Y, Z);
-  const dReal* C = dBodyGetPosition(Body->Body);
-  const float R[3] = {Px - (float)C[0], Py - (float)C[1], Pz - (float)C[2]};
-  KdtBodyAddAngularImpulse(Body, R[1] * Z - R[2] * Y, R[2] * X - R[0] * Z, R[0] * Y - R[1] * X);
-}
-void KdtBodyAddAngularImpulse(FKdtBody* Body, float X, float Y, float Z) {
-  Body->AngImpulse[0] += X;
-  Body->AngImpulse[1] += Y;
-  Body->AngImpulse[2] += Z;
-}
 void KdtBodyResetImpulses(FKdtBody* Body) {
   for (int i = 0; i < 3; i++)
-    Body->Impulse[i] = Body->AngImpulse[i] = 0.f;
+    Body->PendingImpulse[i] = Body->PendingAngularImpulse[i] = 0;
 }
 void KdtBodySetFastSpinAxis(FKdtBody* Body, float X, float Y, float Z) {
   Body->FastSpinAxis[0] = X;

@@ -37,12 +37,10 @@ struct FKdtBody {
   float AngDamping = 0.f;
   int bNonSpherical = 0;
   float EnabledTime = 0.f;
-  MeVector3 LinAcc = {0, 0, 0};
+  MeVector3 LinAcc = {0, 0, 0};  // what a test sets (FakeKineticSetLinearAcceleration)
   MeVector3 AngAcc = {0, 0, 0};
   MeVector3 Force = {0, 0, 0};
   MeVector3 Torque = {0, 0, 0};
-  MeVector3 Impulse = {0, 0, 0};
-  MeVector3 AngImpulse = {0, 0, 0};
   MeVector3 FastSpinAxis = {0, 0, 0};
   int Flags = 0;
   int Partition = -1;
@@ -119,6 +117,12 @@ void FakeKineticDestroyConstraint(FKdtConstraint* Constraint) {
 
 const FFakeKineticJoint& FakeKineticJoint(const FKdtConstraint* Constraint) { return Constraint->Joint; }
 float FakeKineticLinearDamping(const FKdtBody* Body) { return Body->LinDamping; }
+float FakeKineticAngularDamping(const FKdtBody* Body) { return Body->AngDamping; }
+void FakeKineticSetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z) {
+  Body->LinAcc[0] = X;
+  Body->LinAcc[1] = Y;
+  Body->LinAcc[2] = Z;
+}
 
 FKdtWorld* KdtWorldCreate(int, int, float LengthScale, float MassScale) {
   FKdtWorld* World = MeNew<FKdtWorld>();
@@ -349,6 +353,44 @@ void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) {
     return;
   Fake().Record("KdtBodyAddTorque", Body, {Tx, Ty, Tz});
   Fake().Forces.push_back(FFakeKineticForce{Body, true, {Tx, Ty, Tz}, {0.f, 0.f, 0.f}});
+}
+// The fake never steps: impulses act on the velocities at once.
+void KdtBodyAddImpulse(FKdtBody* Body, float Ix, float Iy, float Iz) {
+  Fake().Record("KdtBodyAddImpulse", Body, {Ix, Iy, Iz});
+  if (!Live(Body))
+    return;
+  const float I[3] = {Ix, Iy, Iz};
+  for (int i = 0; i < 3; i++)
+    Body->LinVel[i] += I[i] * Body->InvMass;
+}
+void KdtBodyAddAngularImpulse(FKdtBody* Body, float Lx, float Ly, float Lz) {
+  Fake().Record("KdtBodyAddAngularImpulse", Body, {Lx, Ly, Lz});
+  if (!Live(Body))
+    return;
+  // The inverse inertia is kept in the body's frame: L into it, the change back out.
+  const float L[3] = {Lx, Ly, Lz};
+  float Local[3], Turned[3];
+  for (int i = 0; i < 3; i++)
+    Local[i] = Body->TM[i][0] * L[0] + Body->TM[i][1] * L[1] + Body->TM[i][2] * L[2];
+  for (int i = 0; i < 3; i++)
+    Turned[i] =
+        Body->InvInertia[i][0] * Local[0] + Body->InvInertia[i][1] * Local[1] + Body->InvInertia[i][2] * Local[2];
+  for (int j = 0; j < 3; j++)
+    Body->AngVel[j] += Turned[0] * Body->TM[0][j] + Turned[1] * Body->TM[1][j] + Turned[2] * Body->TM[2][j];
+}
+void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float Ix, float Iy, float Iz, float Px, float Py, float Pz) {
+  Fake().Record("KdtBodyAddImpulseAtPosition", Body, {Ix, Iy, Iz, Px, Py, Pz});
+  if (!Live(Body))
+    return;
+  MeVector3 C;
+  KdtBodyGetCenterOfMassPosition(Body, C);
+  const float R[3] = {Px - C[0], Py - C[1], Pz - C[2]};
+  const float I[3] = {Ix, Iy, Iz};
+  for (int i = 0; i < 3; i++)
+    Body->LinVel[i] += I[i] * Body->InvMass;
+  const size_t Before = Fake().Calls.size();
+  KdtBodyAddAngularImpulse(Body, R[1] * I[2] - R[2] * I[1], R[2] * I[0] - R[0] * I[2], R[0] * I[1] - R[1] * I[0]);
+  Fake().Calls.resize(Before);  // the angular part is this call's own
 }
 void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping) {
   Fake().Record("KdtBodySetLinearVelocityDamping", Body, {Damping});
@@ -610,7 +652,12 @@ void Set3(MeVector3 Out, float X, float Y, float Z) {
   Out[2] = Z;
 }
 }  // namespace
-void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A) { Copy3(A, Body->LinAcc); }
+void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A) {
+  if (Live(Body))
+    Copy3(A, Body->LinAcc);
+  else
+    Set3(A, 0, 0, 0);
+}
 void KdtBodyGetAngularAcceleration(const FKdtBody* Body, MeVector3 A) { Copy3(A, Body->AngAcc); }
 void KdtBodySetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z) { Set3(Body->LinAcc, X, Y, Z); }
 void KdtBodySetAngularAcceleration(FKdtBody* Body, float X, float Y, float Z) { Set3(Body->AngAcc, X, Y, Z); }
@@ -622,15 +669,6 @@ void KdtBodyResetForces(FKdtBody* Body) {
     Set3(Body->Force, 0, 0, 0);
     Set3(Body->Torque, 0, 0, 0);
   }
-}
-void KdtBodyAddImpulse(FKdtBody* Body, float X, float Y, float Z) {
-  Fake().Record("KdtBodyAddImpulse", Body, {X, Y, Z});
-}
-void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float X, float Y, float Z, float Px, float Py, float Pz) {
-  Fake().Record("KdtBodyAddImpulseAtPosition", Body, {X, Y, Z, Px, Py, Pz});
-}
-void KdtBodyAddAngularImpulse(FKdtBody* Body, float X, float Y, float Z) {
-  Fake().Record("KdtBodyAddAngularImpulse", Body, {X, Y, Z});
 }
 void KdtBodyResetImpulses(FKdtBody* Body) { Fake().Record("KdtBodyResetImpulses", Body); }
 void KdtBodySetFastSpinAxis(FKdtBody* Body, float X, float Y, float Z) { Set3(Body->FastSpinAxis, X, Y, Z); }

@@ -88,6 +88,9 @@ struct FFakeKineticJoint {
 const FFakeKineticJoint& FakeKineticJoint(const FKdtConstraint* Constraint);
 // The damping and inertia switches the fake keeps of a body it made.
 float FakeKineticLinearDamping(const FKdtBody* Body);
+float FakeKineticAngularDamping(const FKdtBody* Body);
+// Sets what KdtBodyGetLinearAcceleration answers for a body the fake made.
+void FakeKineticSetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z);
 // The force a test puts on a body, as the kit keeps it for the solve.
 void FakeKineticSetForce(FKdtBody* Body, float X, float Y, float Z);
 // A joint the fake makes for tests: its type, bodies and user data.
