@@ -132,7 +132,7 @@ UBOOL AzulChopperCraft::Tick(FLOAT DeltaTime, INT TickType) {
       OutputThrottle = Throttle;
       OutputStrafe = Steering;
       OutputRise = Rise;
-      KWake(this);
+      KWake();
     }
     PackState();
   }
@@ -141,12 +141,12 @@ UBOOL AzulChopperCraft::Tick(FLOAT DeltaTime, INT TickType) {
 
 void AzulChopperCraft::UpdateVehicle(FLOAT DeltaTime) {
   CopterMPH = 0.f;
-  if (!KIsAwake(this) || !Cast<UKineticParams>(RigidBodyParams))
+  if (!KIsAwake() || !Cast<UKineticParams>(RigidBodyParams))
     return;
   const FVector Z(0, 0, 1);
   // Undriven, it sinks.
   if (!(VehicleFlags & bDriving)) {
-    KAddForces(this, Z * -RiseForce, FVector(0, 0, 0));
+    KAddForces(Z * -RiseForce, FVector(0, 0, 0));
     return;
   }
   const FMatrix ToWorld = LocalToWorld();
@@ -154,8 +154,8 @@ void AzulChopperCraft::UpdateVehicle(FLOAT DeltaTime) {
   const FVector Right = ToWorld.TransformNormal(FVector(0, 1, 0)).SafeNormal();
   const FVector FH = FVector(Forward.X, Forward.Y, 0).SafeNormal();
   const FVector RH = FVector(Right.X, Right.Y, 0).SafeNormal();
-  FKRigidBodyState State;
-  KGetRigidBodyState(this, &State);
+  _FKRigidBodyState State;
+  KGetRigidBodyState(&State);
   const FLOAT VF = Velocity | FH, VR = Velocity | RH, VZ = Velocity | Z;
 
   FVector Force = FH * (OutputThrottle * ForwardThrust);
@@ -188,10 +188,10 @@ void AzulChopperCraft::UpdateVehicle(FLOAT DeltaTime) {
                           PitchTorqueFactor, MaxPitchTorque, PitchDamping,     BankTorqueFactor,
                           StrafeBankFactor,  MaxBankTorque,  BankDamping};
   UBOOL bInitialized = (CopterFlags & bHeadingInitialized) != 0;
-  Torque += HeadingHoldTorque(Hold, TargetHeading, bInitialized, FH, Forward, Right, State.AngVel, DriverViewPitch,
-                              DriverViewYaw, OutputStrafe, OutputThrottle, DeltaTime);
+  Torque += HeadingHoldTorque(Hold, TargetHeading, bInitialized, FH, Forward, Right, KRBVecToVector(State.AngVel),
+                              DriverViewPitch, DriverViewYaw, OutputStrafe, OutputThrottle, DeltaTime);
   if (bInitialized)
     CopterFlags |= bHeadingInitialized;
   CopterMPH = Abs(VF * 3600.f / 140800.f);
-  KAddForces(this, Force, Torque);
+  KAddForces(Force, Torque);
 }

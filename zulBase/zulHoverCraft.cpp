@@ -56,7 +56,7 @@ UBOOL AzulHoverCraft::Tick(FLOAT DeltaTime, INT TickType) {
     if (Driver) {
       OutputThrust = Throttle;
       OutputStrafe = Steering;
-      KWake(this);
+      KWake();
     }
     PackState();
   }
@@ -88,15 +88,15 @@ UBOOL AzulHoverCraft::KRepulsorsShouldHit(AActor* Other) {
 
 void AzulHoverCraft::UpdateVehicle(FLOAT DeltaTime) {
   HoverMPH = 0.f;
-  if (!KIsAwake(this) || !Cast<UKineticParams>(RigidBodyParams) || !Controller)
+  if (!KIsAwake() || !Cast<UKineticParams>(RigidBodyParams) || !Controller)
     return;
   const FMatrix ToWorld = LocalToWorld();
   const FVector Forward = ToWorld.TransformNormal(FVector(1, 0, 0)).SafeNormal();
   const FVector Right = ToWorld.TransformNormal(FVector(0, 1, 0)).SafeNormal();
   const FVector FH = FVector(Forward.X, Forward.Y, 0).SafeNormal();
   const FVector RH = FVector(Right.X, Right.Y, 0).SafeNormal();
-  FKRigidBodyState State;
-  KGetRigidBodyState(this, &State);
+  _FKRigidBodyState State;
+  KGetRigidBodyState(&State);
   const FLOAT VF = Velocity | FH, VR = Velocity | RH;
 
   FVector Force = FH * (OutputThrust * ThrustForce);
@@ -108,10 +108,11 @@ void AzulHoverCraft::UpdateVehicle(FLOAT DeltaTime) {
                           PitchTorqueFactor, MaxPitchTorque, PitchDamping,     BankTorqueFactor,
                           StrafeBankFactor,  MaxBankTorque,  BankDamping};
   UBOOL bInitialized = (HoverFlags & bHeadingInitialized) != 0;
-  const FVector Torque = HeadingHoldTorque(Hold, TargetHeading, bInitialized, FH, Forward, Right, State.AngVel,
-                                           DriverViewPitch, DriverViewYaw, OutputStrafe, OutputThrust, DeltaTime);
+  const FVector Torque =
+      HeadingHoldTorque(Hold, TargetHeading, bInitialized, FH, Forward, Right, KRBVecToVector(State.AngVel),
+                        DriverViewPitch, DriverViewYaw, OutputStrafe, OutputThrust, DeltaTime);
   if (bInitialized)
     HoverFlags |= bHeadingInitialized;
-  KAddForces(this, Force, Torque);
+  KAddForces(Force, Torque);
   HoverMPH = Abs(VF * 3600.f / 140800.f);
 }

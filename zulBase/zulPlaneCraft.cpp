@@ -45,7 +45,7 @@ UBOOL AzulPlaneCraft::Tick(FLOAT DeltaTime, INT TickType) {
       OutputThrottle = Throttle;
       OutputSteering = Steering;
       OutputRise = Rise;
-      KWake(this);
+      KWake();
     }
     PackState();
   }
@@ -53,7 +53,7 @@ UBOOL AzulPlaneCraft::Tick(FLOAT DeltaTime, INT TickType) {
 }
 
 void AzulPlaneCraft::UpdateVehicle(FLOAT DeltaTime) {
-  if (!KIsAwake(this) || !Cast<UKineticParams>(RigidBodyParams) || !Controller)
+  if (!KIsAwake() || !Cast<UKineticParams>(RigidBodyParams) || !Controller)
     return;
   const FMatrix ToWorld = LocalToWorld();
   const FVector Forward = ToWorld.TransformNormal(FVector(1, 0, 0)).SafeNormal();
@@ -91,5 +91,5 @@ void AzulPlaneCraft::UpdateVehicle(FLOAT DeltaTime) {
   const FLOAT PitchSize = Abs(P / 4096.f) * PitchTorque * K;
   const FLOAT RollSize = Abs(Y / 4096.f) * RollTorque * K;
   const FVector Torque = Right * (P > 0 ? PitchSize : -PitchSize) + Forward * (-Y > 0 ? RollSize : -RollSize);
-  KAddForces(this, Force, Torque);
+  KAddForces(Force, Torque);
 }

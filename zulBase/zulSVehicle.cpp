@@ -272,7 +272,7 @@ void AzulSVehicle::physKinetic(FLOAT DeltaTime) {
       bSpinning = 1;
   }
   if (bSpinning)
-    KWake(this);
+    KWake();
 }
 
 // The frame.

@@ -54,7 +54,7 @@ UBOOL AzulTreadCraft::Tick(FLOAT DeltaTime, INT TickType) {
     OutputThrottle = Throttle;
     OutputSteering = Steering;
     if (Throttle != 0.f || Steering != 0.f)
-      KWake(this);
+      KWake();
     PackState();
   }
   if (UKineticParams* Params = Cast<UKineticParams>(RigidBodyParams)) {
@@ -70,15 +70,15 @@ UBOOL AzulTreadCraft::Tick(FLOAT DeltaTime, INT TickType) {
 
 void AzulTreadCraft::UpdateVehicle(FLOAT DeltaTime) {
   TreadMPH = 0.f;
-  if (!KIsAwake(this))
+  if (!KIsAwake())
     return;
   const FMatrix ToWorld = LocalToWorld();
   const FVector Forward = ToWorld.TransformNormal(FVector(1, 0, 0)).SafeNormal();
   const FVector Right = ToWorld.TransformNormal(FVector(0, 1, 0)).SafeNormal();
   const FVector Up = ToWorld.TransformNormal(FVector(0, 0, 1)).SafeNormal();
-  FKRigidBodyState State;
-  KGetRigidBodyState(this, &State);
-  const FVector& W = State.AngVel;
+  _FKRigidBodyState State;
+  KGetRigidBodyState(&State);
+  const FVector W = KRBVecToVector(State.AngVel);
   const FLOAT V = Velocity | Forward;
   FVector Force(0, 0, 0), Torque(0, 0, 0);
 
@@ -114,6 +114,6 @@ void AzulTreadCraft::UpdateVehicle(FLOAT DeltaTime) {
   Torque += Up * (-TurnTorque * Effective);
   Force += Forward * (TurnThrust * Effective);
   Torque += Forward * (-(W | Forward) * RollDamping);
-  KAddForces(this, Force, Torque);
+  KAddForces(Force, Torque);
   TreadMPH = Abs(V * 3600.f / 140800.f);
 }

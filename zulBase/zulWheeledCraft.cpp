@@ -171,7 +171,7 @@ void AzulWheeledCraft::ProcessCarInput() {
     OutputBrake = Abs(T);
   OutputGas = OutputBrake > 0.f ? 0.f : Abs(T);
   ChangeGear(bReverse);
-  KWake(this);
+  KWake();
 }
 
 void AzulWheeledCraft::ChangeGear(UBOOL bReverse) {
@@ -265,9 +265,9 @@ void AzulWheeledCraft::UpdateVehicle(FLOAT DeltaTime) {
   const FVector Forward = ToWorld.TransformNormal(FVector(1, 0, 0)).SafeNormal();
   const FVector Right = ToWorld.TransformNormal(FVector(0, 1, 0)).SafeNormal();
   const FVector Up = ToWorld.TransformNormal(FVector(0, 0, 1)).SafeNormal();
-  FKRigidBodyState State;
-  KGetRigidBodyState(this, &State);
-  const FVector& W = State.AngVel;
+  _FKRigidBodyState State;
+  KGetRigidBodyState(&State);
+  const FVector W = KRBVecToVector(State.AngVel);
   const UBOOL bInAir = !(SVehicleFlags & bVehicleOnGround);
   const UBOOL bControl = bInAir && (CarFlags & bAirControl);
   auto Held = [this](FLOAT Input) { return 1.f - (1.f - AirInputDamping) * Abs(Input); };
@@ -280,14 +280,14 @@ void AzulWheeledCraft::UpdateVehicle(FLOAT DeltaTime) {
   } else if (bInAir) {
     Torque += Right * (-AirPitchDamping * (W | Right));
   }
-  KAddForces(this, FVector(0, 0, 0), Torque);
+  KAddForces(FVector(0, 0, 0), Torque);
 }
 
 void AzulWheeledCraft::preKineticStep(FLOAT DeltaTime) {
   AzulSVehicle::preKineticStep(DeltaTime);
   // The car squats before a jump.
   if (CarFlags & bJumpCharging)
-    KAddForces(this, LocalToWorld().TransformNormal(FVector(0, 0, 1)).SafeNormal() * -75.f, FVector(0, 0, 0));
+    KAddForces(LocalToWorld().TransformNormal(FVector(0, 0, 1)).SafeNormal() * -75.f, FVector(0, 0, 0));
 }
 
 // The frame.
@@ -396,8 +396,8 @@ void AzulWheeledCraft::UpdateJump(FLOAT DeltaTime, const FVector& Up) {
     // Released on the ground.
     eventJumping();
     if (LocalNetRole == ROLE_Authority) {
-      KAddImpulse(this, Up * JumpCharge, FVector(0, 0, 0), NAME_None);
-      KAddAngularImpulse(this, Up * JumpSpin);
+      KAddImpulse(Up * JumpCharge, FVector(0, 0, 0), NAME_None);
+      KAddAngularImpulse(Up * JumpSpin);
     }
     JumpCharge = JumpSpin = 0.f;
   }

@@ -20,6 +20,7 @@ class ALevelInfo;
 class APawn;
 class AHUD;
 class APhysicsVolume;
+struct _FKRigidBodyState;
 class APlayerController;
 class AProjector;
 class AVolume;
@@ -514,11 +515,14 @@ public:
   // Whether the actor passes HitActor at zero size (projectiles only).
   virtual UBOOL ShrinkCollision(AActor* HitActor) { return 0; }
   virtual void* getKModel() const;
-  virtual void physKinetic(FLOAT DeltaTime) {}
-  virtual void preKineticStep(FLOAT DeltaTime) {}
-  virtual void postKineticStep() {}
+  // The rigid-body mode (Engine/Physics/KineticMode.cpp): the frame's
+  // handler, and the work before and after each world step.
+  virtual void physKinetic(FLOAT DeltaTime);
+  virtual void preKineticStep(FLOAT DeltaTime);
+  virtual void postKineticStep();
   virtual void preContactUpdate() {}
-  virtual UBOOL KRepulsorsShouldHit(AActor* Other) { return 0; }
+  // Whether a repulsor's line check may hit Other: every actor stops them.
+  virtual UBOOL KRepulsorsShouldHit(AActor* Other) { return 1; }
   virtual void KTermSVehicleDynamics() {}
   // The level geometry the actor stands for: itself when it is level
   // geometry (bLevelGeometry), else none; a door node answers its movers.
@@ -661,8 +665,80 @@ public:
   void eventPostTouch(AActor* Other);
   void eventEndedRotation();
   void eventFellOutOfWorld(BYTE KillType);
-  // The ragdoll step of the physics kit; nothing until rigid bodies land.
+  // The ragdoll step of the physics kit; nothing until ragdolls land.
   void physKineticRagDoll(FLOAT DeltaTime) {}
+  void preKineticStep_skeletal(FLOAT DeltaTime) {}
+  void postKineticStep_skeletal() {}
+  // The rigid-body mode's frame: the scripted state and the velocity-drop
+  // event (Engine/Physics/KineticMode.cpp).
+  void physKinetic_internal(FLOAT DeltaTime);
+  // The actor's rigid body (Engine/Physics/KineticBody.cpp). Each does
+  // nothing without parameters, a model or a body.
+  // Whether the body is simulated now (never for a ragdoll).
+  UBOOL KIsAwake();
+  // Wakes the body (a ragdoll's root bone's body).
+  void KWake();
+  // The body's state; zeros and the identity quaternion without one.
+  void KGetRigidBodyState(_FKRigidBodyState* State);
+  // Adds a force and a torque (kit units) for the coming step; no wake-up.
+  void KAddForces(FVector Force, FVector Torque);
+  // An impulse (engine units) at Position (the centre of mass when zero) on
+  // the body, or on a ragdoll's bone; wakes the body. Nothing while the
+  // physics switch is off.
+  void KAddImpulse(FVector Impulse, FVector Position, FName BoneName = NAME_None);
+  // An angular impulse for a PHYS_Kinetic body; wakes it. Nothing while the
+  // physics switch is off.
+  void KAddAngularImpulse(FVector AngImpulse);
+  // Sets bBlockKinetic (bRigidBodyContacts), updating the collision and the
+  // obstacle flag; nothing when unchanged or for a constraint.
+  void KSetBlockKinetic(UBOOL bBlock);
+  void KFreezeRagdoll() {}
+  // Events of the rigid-body mode.
+  void eventKApplyForce(FVector& Force, FVector& Torque);
+  UBOOL eventKUpdateState(_FKRigidBodyState& NewState);
+  void eventKVelDropBelow();
+  DECLARE_FUNCTION(execKGetSimParams);
+  DECLARE_FUNCTION(execKSetSimParams);
+  DECLARE_FUNCTION(execKGetRBQuaternion);
+  DECLARE_FUNCTION(execKGetRigidBodyState);
+  DECLARE_FUNCTION(execKDrawRigidBodyState);
+  DECLARE_FUNCTION(execKRBVecToVector);
+  DECLARE_FUNCTION(execKRBVecFromVector);
+  DECLARE_FUNCTION(execKSetMass);
+  DECLARE_FUNCTION(execKGetMass);
+  DECLARE_FUNCTION(execKSetInertiaTensor);
+  DECLARE_FUNCTION(execKGetInertiaTensor);
+  DECLARE_FUNCTION(execKSetCOMOffset);
+  DECLARE_FUNCTION(execKGetCOMOffset);
+  DECLARE_FUNCTION(execKGetCOMPosition);
+  DECLARE_FUNCTION(execKSetDampingProps);
+  DECLARE_FUNCTION(execKGetDampingProps);
+  DECLARE_FUNCTION(execKSetRestitution);
+  DECLARE_FUNCTION(execKGetRestitution);
+  DECLARE_FUNCTION(execKSetFriction);
+  DECLARE_FUNCTION(execKGetFriction);
+  DECLARE_FUNCTION(execKSetImpactThreshold);
+  DECLARE_FUNCTION(execKGetImpactThreshold);
+  DECLARE_FUNCTION(execKSetActorGravScale);
+  DECLARE_FUNCTION(execKGetActorGravScale);
+  DECLARE_FUNCTION(execKSetBlockKinetic);
+  DECLARE_FUNCTION(execKWake);
+  DECLARE_FUNCTION(execKIsAwake);
+  DECLARE_FUNCTION(execKAddImpulse);
+  DECLARE_FUNCTION(execKAddAngularImpulse);
+  DECLARE_FUNCTION(execKSetStayUpright);
+  DECLARE_FUNCTION(execKSetStayUprightParams);
+  DECLARE_FUNCTION(execKDisableCollision);
+  DECLARE_FUNCTION(execKEnableCollision);
+  DECLARE_FUNCTION(execKSetSkelVel);
+  DECLARE_FUNCTION(execKAddBoneLifter);
+  DECLARE_FUNCTION(execKRemoveLifterFromBone);
+  DECLARE_FUNCTION(execKRemoveAllBoneLifters);
+  DECLARE_FUNCTION(execKGetSkelMass);
+  DECLARE_FUNCTION(execKFreezeRagdoll);
+  DECLARE_FUNCTION(execKIsRagdollAvailable);
+  DECLARE_FUNCTION(execKMakeRagdollAvailable);
+  DECLARE_FUNCTION(execKScaleJointLimits);
   DECLARE_FUNCTION(execSetPhysics);
   DECLARE_FUNCTION(execAutonomousPhysics);
   DECLARE_FUNCTION(execMoveSmooth);

@@ -1,47 +1,49 @@
-// An actor's rigid body as the game code drives it: whether it is awake,
-// its state (position, orientation, velocities), and forces, torques and
-// impulses for the coming step. The physics kit's glue answers them once it
-// simulates; until then each call goes to GKineticBody when one is set
-// (tests set a recording double) and otherwise does nothing (a body at rest,
-// asleep). Engine and game code may include it.
+// The script structs of an actor's rigid body: a vector of the kit's, the
+// body's state and the global simulation parameters. The operations on the
+// body are AActor's (KWake, KGetRigidBodyState, KAddForces, ...). Engine and
+// game code may include it.
 #pragma once
 
 #include "Core/Foundation/MathTypes.h"
-#include "Core/Foundation/Name.h"
 
-class AActor;
+// A vector as script hands it to the rigid-body natives (no unit change).
+struct _FKRBVec {
+  FLOAT X;
+  FLOAT Y;
+  FLOAT Z;
+};
 
-// The state of an actor's body: position, orientation, linear and angular
-// velocity.
-struct FKRigidBodyState {
-  FVector Position;
+// Componentwise, without a change of units.
+inline FVector KRBVecToVector(const _FKRBVec& V) { return FVector(V.X, V.Y, V.Z); }
+
+// The state of an actor's body: position (engine units), orientation (X, Y,
+// Z, W; the kit orders W first), linear velocity (engine units per second)
+// and angular velocity (radians per second).
+struct _FKRigidBodyState {
+  _FKRBVec Position;
   FQuat Quaternion;
-  FVector LinVel;
-  FVector AngVel;
+  _FKRBVec LinVel;
+  _FKRBVec AngVel;
 };
 
-class FKineticBody {
-public:
-  virtual ~FKineticBody() {}
-  virtual UBOOL IsAwake(AActor* Actor) = 0;
-  virtual void Wake(AActor* Actor) = 0;
-  virtual void GetRigidBodyState(AActor* Actor, FKRigidBodyState* State) = 0;
-  virtual void AddForces(AActor* Actor, const FVector& Force, const FVector& Torque) = 0;
-  virtual void AddImpulse(AActor* Actor, const FVector& Impulse, const FVector& Position, FName Bone) = 0;
-  virtual void AddAngularImpulse(AActor* Actor, const FVector& AngImpulse) = 0;
+// The seven global simulation parameters, in the order the glue's block
+// keeps them.
+struct _FKSimParams {
+  FLOAT GammaRate;
+  FLOAT WorldEpsilon;
+  FLOAT PenetrationAllowance;
+  FLOAT PenetrationScale;
+  FLOAT ContactSoftness;
+  FLOAT MaxPenetrationDepth;
+  FLOAT MaxStepTime;
 };
-extern FKineticBody* GKineticBody;
 
-// Whether the actor's body is simulated now.
-UBOOL KIsAwake(AActor* Actor);
-// Wakes the actor's body.
-void KWake(AActor* Actor);
-// The body's state; a body at rest at the actor's location without one.
-void KGetRigidBodyState(AActor* Actor, FKRigidBodyState* State);
-// Adds a force and a torque to the body for the coming step.
-void KAddForces(AActor* Actor, const FVector& Force, const FVector& Torque);
-// An impulse at Position (the centre of mass when zero) on Bone's body (none:
-// the actor's); wakes the body.
-void KAddImpulse(AActor* Actor, const FVector& Impulse, const FVector& Position, FName Bone = NAME_None);
-// An angular impulse; wakes the body.
-void KAddAngularImpulse(AActor* Actor, const FVector& AngImpulse);
+// The records of the rigid-body mode's script events.
+struct AActor_eventKApplyForce_Parms {
+  FVector Force;   // kit units
+  FVector Torque;
+};
+struct AActor_eventKUpdateState_Parms {
+  _FKRigidBodyState NewState;
+  DWORD ReturnValue;
+};

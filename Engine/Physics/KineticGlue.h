@@ -53,6 +53,8 @@ void KTermActorCollision(AActor* Actor);
 void KModelDestroy(FMcdModel* Model);
 // Whether rigid bodies collide with the actor.
 UBOOL KShouldStopKinetic(AActor* Actor);
+// Whether the actor is being destroyed or is gone.
+UBOOL KActorBeingDestroyed(const AActor* Actor);
 // Carries a model without a body to the actor's location and rotation (and
 // refreshes it unless its geometry is the null one); nothing for an actor
 // without a model, one whose model has a body, or a bNotMovable one. Called
@@ -108,11 +110,86 @@ inline UBOOL KRagdollSegmentCheck(AActor* Actor, const FLOAT* Start, const FLOAT
     GKineticCallHook("KRagdollSegmentCheck", Actor, 0);
   return GKineticSegmentHook ? GKineticSegmentHook(Actor, Start, End, Hit) : 0;
 }
-// Steps the level's rigid-body world by DeltaSeconds. Until the world step
-// lands it runs the contact update of the single pass.
+// The level tick's rigid-body step, before the actors tick: the single
+// pass (one step of at most MaxStepTime) and the substep pass (one to four
+// steps over the frame), each refreshing the ragdolls' triangles and the
+// contacts before its world step. Nothing without the block or the level's
+// world. DeltaSeconds is the level's clamped, dilated frame time.
 void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds);
-// Clears the level's flag that its rigid-body world was stepped this frame.
-inline void KClearLevelKineticStepped(ULevel* Level) {}
+// After the actors have ticked: the world is no longer being stepped this
+// frame (bStepWorld cleared, when the block exists).
+void KClearLevelKineticStepped(ULevel* Level);
+// A ragdoll's world triangles before a pass's contacts; ragdolls have none
+// yet.
+inline void KUpdateRagdollTrilist(AActor* Actor, INT Pass) {}
+
+// One world step of the bodies of one pass (their bKSubStepped equal to
+// Pass): partitions, the actors' pre-step calls, the solve, the check for
+// invalid numbers, safe-time or plain integration, the post-step calls (and
+// after the last substep the hard-attached children), then the actors the
+// check asks to destroy.
+void KWorldStepSafeTime(FKdtWorld* World, FLOAT Step, ULevel* Level, INT Pass, INT bLastSubstep);
+// Counts the calls that keep an actor to one pre-step and one post-step per
+// partition (each actor keeps the tag of its last call in KStepTag).
+extern INT GKStepTag;
+// The actors of the bodies (of the joints) get preKineticStep(Step), each
+// once.
+void CallPreBodyStep(FKdtBody** Bodies, INT Count, FLOAT Step);
+void CallPreConstraintStep(FKdtConstraint** Constraints, INT Count, FLOAT Step);
+// Appends each body's (joint's) actor once to List.
+void AddPostBodyStep(TArray<AActor*>& List, FKdtBody** Bodies, INT Count);
+void AddPostConstraintStep(TArray<AActor*>& List, FKdtConstraint** Constraints, INT Count);
+
+// A body of a partition as the integration sees it: its centre-of-mass
+// frame's quaternion, velocities and the accelerations of the solve.
+struct FKdtKeaBody {
+  FKdtBody* Body;
+  FLOAT Quat[4];
+  FLOAT LinVel[3];
+  FLOAT AngVel[3];
+  FLOAT LinAcc[3];
+  FLOAT AngAcc[3];
+  INT bFastSpin;        // FastSpinAxis holds the world axis of a fast spin
+  FLOAT FastSpinAxis[3];
+};
+// 1 when a body's acceleration, force or torque, or a joint's force, of the
+// solve is infinite or not a number: then every body's motion and force and
+// every joint's force is zeroed, and the actors whose parameters have
+// bKDestroyOnSimError join DestroyList (once each).
+UBOOL CheckSim(FKdtWorld* World, FKdtKeaBody* Bodies, INT Count, FKdtConstraint** Constraints, INT NumConstraints,
+               TArray<AActor*>& DestroyList);
+// The fraction (0 to 1) of the move from Old to New that the model's safe-time
+// spheres travel before they meet an actor that stops rigid bodies; 1 for
+// models that are not aggregates with user data.
+FLOAT FindModelSafetime(FMcdModel* Model, const FLOAT Old[4][4], const FLOAT New[4][4], AActor* Actor);
+// The transform TM advanced over Step by the velocities (the rotation from
+// the quaternion Quat, normalised).
+void KIntegrateTM(const FLOAT TM[4][4], const FLOAT* Quat, const FLOAT* Vel, const FLOAT* AngVel, FLOAT Step,
+                  FLOAT OutTM[4][4]);
+// Advances each body's frame (centre of mass) in TMs and its quaternion over
+// Step by its velocities; a fast spin turns exactly about its axis.
+void KIntegrateSystem(FKdtKeaBody* Bodies, FLOAT (*TMs)[4][4], INT Count, FLOAT Step);
+
+// Partitions of the awake bodies of one pass (KineticPartitions.cpp).
+// Fills Out with the partitions seeded by the world's enabled bodies whose
+// pass is Pass, in the world's body order; bodies reached through joints
+// join whatever their pass, sleeping ones woken (KDT_WokenByPartition).
+// Callback runs after each partition is built and may drop it.
+void KBuildPartitions(FKdtWorld* World, FKdtPartitionOutput* Out, void (*Callback)(FKdtPartitionOutput*, void*),
+                      void* CallbackData, INT Pass);
+// The index of the first enabled body from From on that is not yet added
+// and whose pass is Pass; -1 when none.
+INT FindNextUnadded(FKdtWorld* World, INT From, INT Pass);
+// The body's pass: 1 when its actor's parameters have bKSubStepped.
+INT BodyGetDoubleRate(FKdtBody* Body);
+// The partition callback: puts the last partition to sleep and drops it
+// when none of its bodies moves (Params: the world's FKdtPartitionParams),
+// else reduces it when its rows pass the solver's maximum.
+void KAutoDisableLastPartition(FKdtPartitionOutput* Out, void* Params);
+// Whether the body must stay awake.
+UBOOL KBodyIsMovingTest(FKdtBody* Body, const FKdtPartitionParams* Params);
+// Whether any body's actor is a ragdoll (PHYS_KineticRagDoll).
+UBOOL PartitionContainsRagdoll(FKdtBody** Bodies, INT Count);
 // Draws the level's physics constraints, for debugging: draws nothing, only
 // tells the hook. The level view calls it while debug drawing is on.
 inline void KLevelDebugDrawConstraints(const ULevel* Level) {

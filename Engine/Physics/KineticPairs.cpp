@@ -36,9 +36,6 @@ bool HasShape(FMcdModel* Model) {
   return Geometry && McdGeometryGetType(Geometry) != MCD_Null;
 }
 
-bool BeingDestroyed(const AActor* Actor) {
-  return (Actor->ActorFlags2 & AActor::bBeingDestroyed) || (Actor->ActorFlags & AActor::bDestroyed);
-}
 
 void AddCandidate(FMcdModel* M1, FMcdModel* M2, TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2) {
   List1.AddItem(M1);
@@ -132,14 +129,15 @@ void KActorContactGen(AActor* Actor, INT bGenerate) {
 
 void AddActiveActorFromBody(FKdtBody* Body) {
   AActor* Actor = KBodyGetActor(Body);
-  if (Actor && Actor->getKModel() && !BeingDestroyed(Actor) && (Actor->ActorFlags3 & AActor::bRigidBodyContacts) &&
+  if (Actor && Actor->getKModel() && !KActorBeingDestroyed(Actor) &&
+      (Actor->ActorFlags3 & AActor::bRigidBodyContacts) &&
       Actor->CollidesWithActors())
     KActorContactGen(Actor, 1);
 }
 
 void RemoveActiveActorFromBody(FKdtBody* Body) {
   AActor* Actor = KBodyGetActor(Body);
-  if (Actor && Actor->getKModel() && !BeingDestroyed(Actor))
+  if (Actor && Actor->getKModel() && !KActorBeingDestroyed(Actor))
     KActorContactGen(Actor, 0);
 }
 
@@ -293,7 +291,7 @@ void KDisablePairCollision(FMcdModel* M1, FMcdModel* M2, ULevel* Level) {
 }
 
 void KSetActorCollision(AActor* Actor, INT bBlock) {
-  if (!Actor || Actor->IsA(AKConstraint::StaticClass()) || BeingDestroyed(Actor))
+  if (!Actor || Actor->IsA(AKConstraint::StaticClass()) || KActorBeingDestroyed(Actor))
     return;
   if (!bBlock)
     KActorContactGen(Actor, 0);
@@ -376,23 +374,6 @@ void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
     KHandleCollisions(Container, Level);
 }
 
-void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds) {
-  if (GKineticCallHook)
-    GKineticCallHook("KTickLevelKinetic", nullptr, 0);
-  if (!KGData || !Level || !Level->RigidBodyWorld)
-    return;
-  const ALevelInfo* Info = Level->GetLevelInfo();
-  const UBOOL bEnabled = KGData->bTickEnabled && !(Info && (Info->LevelFlags & ALevelInfo::bPhysicsFreeze));
-  if (bEnabled)
-    KGData->bStepWorld = 1;
-  const FLOAT Scaled = DeltaSeconds * (Info ? Info->PhysicsTimeScale : 1.f);
-  const FLOAT Step = bEnabled ? Min(Scaled, KGData->MaxStepTime) : 0.03f;
-  KdtWorldSetEpsilon(Level->RigidBodyWorld, KGData->WorldEpsilon);
-  KdtWorldSetGamma(Level->RigidBodyWorld, Clamp(KGData->GammaRate * Step, 0.f, 0.8f));
-  KGData->StepTime = Step;
-  // The single pass's contact update; the world step and the substeps come
-  // with the world step.
-  KSetSecName("KINETIC: UPDATE CONTACTS");
-  KUpdateContacts(Level->ContactActors, Level, 0);
-  KSetSecName("KINETIC: POST UPDATE CONTACTS");
+UBOOL KActorBeingDestroyed(const AActor* Actor) {
+  return (Actor->ActorFlags2 & AActor::bBeingDestroyed) || (Actor->ActorFlags & AActor::bDestroyed);
 }

@@ -8,6 +8,8 @@
 
 #include "Platform/Physics/KineticSupport.h"
 
+#include <vector>
+
 struct FKdtWorld;
 struct FKdtBody;
 struct FKdtConstraint;
@@ -45,6 +47,27 @@ void KdtWorldSetContactGroupDestroyCallback(FKdtWorld* World, KdtContactGroupCal
 // Advances every enabled body by Step seconds; a step of 0 moves nothing.
 void KdtWorldStep(FKdtWorld* World, float Step);
 int KdtWorldGetBodyCount(const FKdtWorld* World);
+// The world's bodies in the order they were made, enabled or not; null past
+// the last.
+FKdtBody* KdtWorldGetBody(const FKdtWorld* World, int Index);
+// The shortest step the engine's safe-time stepping may shorten a step to
+// (0.001 s).
+float KdtWorldGetMinSafeTime(const FKdtWorld* World);
+// Constraint iterations of a solve (40; a host setting of the adapter).
+void KdtWorldSetSolverIterations(FKdtWorld* World, int Iterations);
+
+// Solves Count bodies over Step: the world's other bodies are held still
+// (disabled without callbacks and enabled again after), the listed joints
+// and contact groups become the solver's rows, each body's impulses become
+// velocity, its damping a force against its velocity, and with its forces
+// the solver finds the constraint forces. The bodies stay where they were
+// with the velocities they had (impulses added): the solve leaves each its
+// accelerations (the velocity change over Step) for the caller to integrate,
+// and each joint and contact its force. The world's body callbacks hear of
+// every body whose enabled state the solve changed. Bodies listed twice or
+// from another world are the caller's fault.
+void KdtWorldSolve(FKdtWorld* World, FKdtBody* const* Bodies, int Count, FKdtConstraint* const* Constraints,
+                   int NumConstraints, float Step);
 
 // A body at the origin with unit mass and inertia, disabled (enabling it
 // tells the world's body-enabled callback).
@@ -82,6 +105,15 @@ void KdtBodyGetAngularVelocity(const FKdtBody* Body, MeVector3 W);
 void KdtBodyAddForce(FKdtBody* Body, float Fx, float Fy, float Fz);
 void KdtBodyAddForceAtPosition(FKdtBody* Body, float Fx, float Fy, float Fz, float Px, float Py, float Pz);
 void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz);
+// Impulses for the coming step: at the centre of mass, at a world position
+// (which adds the angular part), or angular. They become velocity when the
+// body is next stepped.
+void KdtBodyAddImpulse(FKdtBody* Body, float Ix, float Iy, float Iz);
+void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float Ix, float Iy, float Iz, float Px, float Py, float Pz);
+void KdtBodyAddAngularImpulse(FKdtBody* Body, float Lx, float Ly, float Lz);
+// The acceleration of the centre of mass over the last step (zero before
+// the first).
+void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A);
 // Velocity damping: each step removes the fraction Damping x step of the
 // velocity.
 void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping);
@@ -97,6 +129,36 @@ int KdtBodyIsNonSphericalInertiaEnabled(const FKdtBody* Body);
 void KdtBodyEnable(FKdtBody* Body);
 void KdtBodyDisable(FKdtBody* Body);
 int KdtBodyIsEnabled(const FKdtBody* Body);
+// Seconds of solves since the body was last enabled.
+float KdtBodyGetEnabledTime(const FKdtBody* Body);
+// The angular acceleration of the last solve or step (world frame); both
+// accelerations can be set (the world step integrates them).
+void KdtBodyGetAngularAcceleration(const FKdtBody* Body, MeVector3 A);
+void KdtBodySetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z);
+void KdtBodySetAngularAcceleration(FKdtBody* Body, float X, float Y, float Z);
+// The force and torque added for the coming solve; after a solve, those it
+// used, until reset.
+void KdtBodyGetForce(const FKdtBody* Body, MeVector3 Force);
+void KdtBodyGetTorque(const FKdtBody* Body, MeVector3 Torque);
+void KdtBodyResetForces(FKdtBody* Body);
+// Drops the impulses not yet turned into velocity.
+void KdtBodyResetImpulses(FKdtBody* Body);
+// A unit axis (body frame) about which the body may spin fast: integration
+// turns it about that axis exactly. Zero removes it.
+void KdtBodySetFastSpinAxis(FKdtBody* Body, float X, float Y, float Z);
+// 1 and the axis in world frame when the body has one.
+int KdtBodyGetFastSpinAxis(const FKdtBody* Body, MeVector3 Axis);
+// The frame at the centre of mass (the body's axes, origin at its centre
+// of mass), and the body put there with the unit quaternion Q (the
+// transform's rotation rows are taken from Q).
+void KdtBodyGetCOMTransform(const FKdtBody* Body, MeMatrix4 TM);
+void KdtBodySetCOMTransform(FKdtBody* Body, const MeMatrix4 TM, const MeVector4 Q);
+// The partitioning's marks on a body: its flag word (EKdtPartitionFlags),
+// its partition, its place in the partition and in the partition output.
+void KdtBodySetFlags(FKdtBody* Body, int Flags);
+int KdtBodyGetFlags(const FKdtBody* Body);
+void KdtBodySetPartitionIndices(FKdtBody* Body, int Partition, int IndexInPartition, int GlobalIndex);
+int KdtBodyGetPartition(const FKdtBody* Body);
 // The joints and contact groups attached to the body, in attachment order.
 int KdtBodyGetConstraintCount(const FKdtBody* Body);
 FKdtConstraint* KdtBodyGetConstraint(const FKdtBody* Body, int Index);
@@ -130,6 +192,14 @@ int KdtConstraintIsEnabled(const FKdtConstraint* Constraint);
 void KdtConstraintDestroy(FKdtConstraint* Constraint);
 // The force the joint put on body Which in the last step.
 void KdtConstraintGetForce(const FKdtConstraint* Constraint, int Which, MeVector3 Force);
+// The partitioning's flag word of a joint (EKdtPartitionFlags).
+void KdtConstraintSetFlags(FKdtConstraint* Constraint, int Flags);
+int KdtConstraintGetFlags(const FKdtConstraint* Constraint);
+// 1 when every force the joint (or each contact of a group) put on its
+// bodies in the last solve is a finite number.
+int KdtConstraintForcesAreFinite(const FKdtConstraint* Constraint);
+// Zeroes the forces of the last solve.
+void KdtConstraintResetForces(FKdtConstraint* Constraint);
 
 // An angular joint that keeps the primary axis of body 0 along the primary
 // axis of body 1 (the world's Z without one); rotation about that axis is
@@ -250,3 +320,58 @@ FKdtContact* KdtContactGroupGetFirstContact(FKdtContactGroup* Group);
 FKdtContact* KdtContactGroupGetNextContact(FKdtContactGroup* Group, FKdtContact* Contact);
 // Destroys every contact of the group.
 void KdtContactGroupReset(FKdtContactGroup* Group);
+
+// Partitions: groups of awake bodies joined by joints and contact groups,
+// each solved on its own. The engine builds them; these are the records
+// and the kit's rules for their sizes.
+enum EKdtPartitionFlags {
+  KDT_Added = 1,            // body or joint: in a partition being built
+  KDT_WokenByPartition = 2, // body: enabled only because a neighbour moves
+};
+// The size of a partition: solver rows, contact groups and joints.
+struct FKdtPartInfo {
+  int Rows;
+  int ContactGroups;
+  int Joints;
+};
+inline void KdtPartInfoReset(FKdtPartInfo* Info) { *Info = FKdtPartInfo{}; }
+// Adds a joint's rows: a contact's 3 with friction (1 without), a
+// ball-and-socket's 3, a hinge's 5, a cone limit's 1, a car wheel's 4, an
+// angular joint's 2 (3 without rotation).
+void KdtPartInfoAddConstraint(FKdtPartInfo* Info, FKdtConstraint* Constraint);
+// The world's partition parameters: auto-disable switch; linear velocity,
+// angular velocity, linear acceleration and angular acceleration
+// thresholds (squared magnitudes); the seconds a newly enabled body stays
+// awake; the largest partition the solver takes, in rows.
+struct FKdtPartitionParams {
+  int bAutoDisable;
+  float VelocityThreshold;
+  float AngularVelocityThreshold;
+  float AccelerationThreshold;
+  float AngularAccelerationThreshold;
+  float AliveWindow;
+  int MaxMatrixSize;
+};
+void KdtWorldGetPartitionParams(const FKdtWorld* World, FKdtPartitionParams* Params);
+void KdtWorldSetAliveWindow(FKdtWorld* World, float Seconds);
+struct FKdtPartition {
+  int FirstBody;
+  int BodyCount;
+  int FirstConstraint;
+  int ConstraintCount;
+  FKdtPartInfo Info;
+};
+// Partitions share one body list and one joint list, each a run of them.
+// The lists hold as many entries as their capacities (set by the caller).
+struct FKdtPartitionOutput {
+  std::vector<FKdtBody*> BodyList;
+  std::vector<FKdtConstraint*> ConstraintList;
+  std::vector<FKdtPartition> Partitions;
+  int PartitionCount = 0;
+  int TotalBodies = 0;
+  int TotalConstraints = 0;
+  FKdtPartInfo Totals = {};
+};
+// Reduces the last partition until its rows fit the parameters' maximum:
+// drops the shallowest contacts of its contact groups, one at a time.
+void KdtLODLastPartition(FKdtPartitionOutput* Out, const FKdtPartitionParams* Params);

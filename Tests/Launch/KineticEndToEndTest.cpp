@@ -29,18 +29,25 @@ TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsItsRigidBodies
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Physics kit: "), 1) << R.Output;
 }
 
-// The impact crate, sunk 1 unit into the floor and falling at 500 units a
-// second, meets the BSP floor's triangles in every frame's contact update;
-// unstepped it stays in contact, so every frame logs the same impact (the
-// floor's velocity relative to the crate's).
-TEST(KineticEndToEndTest, TheSunkCrateLogsItsImpactEveryFrame) {
-  FTempDir Nand;
-  const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscKineticMap", "--clock=virtual", "--frames=3"});
-  ASSERT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_GE(CountLines(R.Output, "Log: DiscImpactCrate: KImpact velocity 0.0000,0.0000,500.0000"), 3) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscImpactCrate: KImpact velocity "),
-            CountLines(R.Output, "Log: DiscImpactCrate: KImpact velocity 0.0000,0.0000,500.0000"))
-      << R.Output;
+// The impact crate, dropped from 200 units above the floor, falls under
+// the world step and meets the BSP floor's triangles (its KImpact, first at
+// the speed of a 200-unit fall); a second run writes the same frames.
+TEST(KineticEndToEndTest, TheDroppedCrateFallsAndLandsTheSameEachRun) {
+  FTempDir Nand, Frames[2];
+  FProcessResult R[2];
+  for (int Run = 0; Run < 2; Run++) {
+    R[Run] = RunVmoOn(SampleDisc(), Nand,
+                      {"DiscKineticMap", "--clock=virtual", "--frames=300", "--video=png:" + Frames[Run].Path()});
+    ASSERT_EQ(R[Run].ExitCode, 0) << R[Run].Output;
+  }
+  EXPECT_GE(CountLinesStartingWith(R[0].Output, "Log: DiscImpactCrate: KImpact velocity "), 1) << R[0].Output;
+  EXPECT_EQ(CountLinesStartingWith(R[0].Output, "Log: DiscImpactCrate: KImpact velocity "),
+            CountLinesStartingWith(R[1].Output, "Log: DiscImpactCrate: KImpact velocity "));
+  for (const char* File : {"frame-000020.png", "frame-000300.png"}) {
+    const std::string A = ReadHostFile(Frames[0].Path() + "/" + File), B = ReadHostFile(Frames[1].Path() + "/" + File);
+    EXPECT_FALSE(A.empty()) << File;
+    EXPECT_EQ(A, B) << File;
+  }
 }
 
 TEST(KineticEndToEndTest, TheMenuMapHasNoPhysicsWorld) {

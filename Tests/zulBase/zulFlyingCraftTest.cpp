@@ -43,12 +43,10 @@ public:
     C->LevelInfo = Info;
     C->Pawn = Craft;
     Craft->Controller = C;
-    Kit.Wake(Craft);
+    KdtBodyEnable(Kit.GiveBody(Craft));
     return Craft;
   }
-  std::vector<FKineticKitDouble::FBodyCall> Forces(AActor* A) {
-    return Kit.BodyCallsOn(A, FKineticKitDouble::BodyForces);
-  }
+  std::vector<FKineticKitDouble::FForces> Forces(AActor* A) { return Kit.ForcesOn(A); }
 };
 
 TEST_F(zulFlyingCraftTest, HeadingFunctionsWrapOnce) {

@@ -305,10 +305,11 @@ TEST_F(zulSVehicleTest, BeforeTheKitStepTheCraftModelRunsAndEachWheelPushesAtIts
   const auto Forces = Kit.CallsOn(Body, false);
   const auto Torques = Kit.CallsOn(Body, true);
   ASSERT_EQ(Forces.size(), 1u);
-  ASSERT_EQ(Torques.size(), 1u);
+  ASSERT_EQ(Torques.size(), 2u) << "the rigid-body step's script torque (none), then the wheel's";
+  EXPECT_EQ(Torques[0].Value[0], 0.f);
   EXPECT_FLOAT_EQ(Forces[0].Value[2], 30.f);
   EXPECT_FLOAT_EQ(Forces[0].Position[0], 3.f) << "the wheel's world place in kit units (150 x 0.02)";
-  EXPECT_FLOAT_EQ(Torques[0].Value[0], 2.f);
+  EXPECT_FLOAT_EQ(Torques[1].Value[0], 2.f);
 }
 
 TEST_F(zulSVehicleTest, ContactsSetTheGroundFlagAndRaiseTheSuspension) {
@@ -351,7 +352,7 @@ TEST_F(zulSVehicleTest, PosingSpinsTheWheelsSnapsSlowSpinsAndWakesTheBodyOnlyWhi
   V->physKinetic(0.25f);
   EXPECT_EQ(Fast->SpinAngle, (65000 + 16383) & 0xFFFF) << "wraps to 16 bits";
   EXPECT_FLOAT_EQ(Slow->SpinRate, 0.f);
-  EXPECT_EQ(Kit.BodyCallsOn(V, FKineticKitDouble::BodyWake).size(), 1u);
+  EXPECT_EQ(Kit.CallsOn(FKineticKitDouble::BodyOf((FMcdModel*)&ATestSVehicle::ModelTag), "KdtBodyEnable").size(), 1u);
   USkeletalMeshInstance* Inst = Cast<USkeletalMeshInstance>(V->Mesh->MeshGetInstance(V));
   ASSERT_NE(Inst, nullptr);
   const MeshBoneDirector* Wheel = nullptr;
@@ -371,7 +372,7 @@ TEST_F(zulSVehicleTest, PosingSpinsTheWheelsSnapsSlowSpinsAndWakesTheBodyOnlyWhi
   // No wheel spinning: no wake-up.
   Fast->SpinRate = 0.f;
   V->physKinetic(0.25f);
-  EXPECT_EQ(Kit.BodyCallsOn(V, FKineticKitDouble::BodyWake).size(), 1u);
+  EXPECT_EQ(Kit.CallsOn(FKineticKitDouble::BodyOf((FMcdModel*)&ATestSVehicle::ModelTag), "KdtBodyEnable").size(), 1u);
 }
 
 TEST_F(zulSVehicleTest, ALongVehicleArrivesByItsAIExtents) {

@@ -28,14 +28,14 @@ public:
     T->LocalNetRole = ROLE_Authority;
     T->Driver = PlacePawn(*FString::Printf("TreadDriver%d", Made), FVector(0, 0, 500));
     Made++;
-    Kit.Wake(T);
+    KdtBodyEnable(Kit.GiveBody(T));
     return T;
   }
   // The force and torque of the last KAddForces on T.
-  FKineticKitDouble::FBodyCall LastForces(AzulTreadCraft* T) {
-    const auto Calls = Kit.BodyCallsOn(T, FKineticKitDouble::BodyForces);
+  FKineticKitDouble::FForces LastForces(AzulTreadCraft* T) {
+    const auto Calls = Kit.ForcesOn(T);
     EXPECT_FALSE(Calls.empty());
-    return Calls.empty() ? FKineticKitDouble::FBodyCall{} : Calls.back();
+    return Calls.empty() ? FKineticKitDouble::FForces{} : Calls.back();
   }
 };
 
@@ -100,13 +100,14 @@ TEST_F(zulTreadCraftTest, ForcesThrustAndDampTheHull) {
 
 TEST_F(zulTreadCraftTest, ASleepingBodyGetsNoForcesAndReadsZeroSpeed) {
   AzulTreadCraft* T = (AzulTreadCraft*)Place(AzulTreadCraft::StaticClass(), nullptr, FVector(0, 0, 0));
+  Kit.GiveBody(T);  // asleep
   T->Velocity = FVector(300, 0, 0);
   T->TreadMPH = 9.f;
   T->MaxThrust = 400.f;
   T->OutputThrottle = 1.f;
   T->UpdateVehicle(0.1f);
   EXPECT_EQ(T->TreadMPH, 0.f);
-  EXPECT_TRUE(Kit.BodyCallsOn(T, FKineticKitDouble::BodyForces).empty());
+  EXPECT_TRUE(Kit.ForcesOn(T).empty());
 }
 
 TEST_F(zulTreadCraftTest, SteerableWheelsFollowAtTheirSpeed) {
@@ -136,6 +137,7 @@ TEST_F(zulTreadCraftTest, TheFrameCopiesInputsWakesTheBodyAndCountsContacts) {
   T->LocalNetRole = ROLE_Authority;
   UKineticParams* Params = (UKineticParams*)Make(UKineticParams::StaticClass());
   T->RigidBodyParams = Params;
+  FKdtBody* Body = Kit.GiveBody(T);
   static int Groups[3];
   for (int i = 0; i < 3; i++) {
     AKRepulsor* R = (AKRepulsor*)Place(AKRepulsor::StaticClass(), nullptr, FVector(0, 0, 0));
@@ -148,14 +150,14 @@ TEST_F(zulTreadCraftTest, TheFrameCopiesInputsWakesTheBodyAndCountsContacts) {
   T->Tick(0.1f, LEVELTICK_All);
   EXPECT_EQ(T->RepulsorContacts(0), 4);
   EXPECT_EQ(T->RepulsorContacts(1), 7) << "a repulsor without a contact group keeps its count";
-  EXPECT_TRUE(Kit.BodyCallsOn(T, FKineticKitDouble::BodyWake).empty()) << "no input, no wake-up";
+  EXPECT_TRUE(Kit.CallsOn(Body, "KdtBodyEnable").empty()) << "no input, no wake-up";
 
   T->Throttle = -0.5f;
   T->Steering = 0.25f;
   T->Tick(0.1f, LEVELTICK_All);
   EXPECT_EQ(T->OutputThrottle, -0.5f);
   EXPECT_EQ(T->OutputSteering, 0.25f);
-  EXPECT_FALSE(Kit.BodyCallsOn(T, FKineticKitDouble::BodyWake).empty());
+  EXPECT_FALSE(Kit.CallsOn(Body, "KdtBodyEnable").empty());
 }
 
 }  // namespace

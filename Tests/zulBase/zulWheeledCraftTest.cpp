@@ -209,16 +209,21 @@ TEST_F(zulWheeledCraftTest, AJumpHeldForItsChargeTimeReleasesExactlyTheMaximumAl
   Car->JumpChargeTime = 1.f;
   Car->MaxJumpSpin = 50.f;
   Car->Rise = -1.f;
+  Car->PhysicsMode = PHYS_Kinetic;
+  FKdtBody* Body = Kit.GiveBody(Car);
   for (int i = 0; i < 6; i++)
     Car->Tick(0.25f, LEVELTICK_All);
   EXPECT_TRUE(Car->CarFlags & AzulWheeledCraft::bJumpCharging);
   EXPECT_FLOAT_EQ(Car->JumpCharge, 1000.f);
-  EXPECT_TRUE(Kit.BodyCallsOn(Car, FKineticKitDouble::BodyImpulse).empty());
+  EXPECT_TRUE(Kit.CallsOn(Body, "KdtBodyAddImpulse").empty());
   Car->Rise = 0.f;
   Car->Tick(0.25f, LEVELTICK_All);
-  const auto Impulses = Kit.BodyCallsOn(Car, FKineticKitDouble::BodyImpulse);
+  const auto Impulses = Kit.CallsOn(Body, "KdtBodyAddImpulse");
   ASSERT_EQ(Impulses.size(), 1u);
-  EXPECT_EQ(Impulses[0].A, FVector(0, 0, 1000));
+  // 1000 engine units of impulse are 0.2 of the kit's.
+  EXPECT_NEAR(Impulses[0].Args[2], 0.2f, 1e-6f);
+  EXPECT_EQ(Impulses[0].Args[0], 0.f);
+  EXPECT_EQ(Kit.CallsOn(Body, "KdtBodyAddAngularImpulse").size(), 1u);
   EXPECT_FLOAT_EQ(Car->JumpCharge, 0.f);
 
   // Leaving the ground while charging cancels without an impulse.
@@ -232,7 +237,7 @@ TEST_F(zulWheeledCraftTest, AJumpHeldForItsChargeTimeReleasesExactlyTheMaximumAl
   Car->Rise = 0.f;
   Car->SVehicleFlags |= AzulSVehicle::bVehicleOnGround;
   Car->Tick(0.25f, LEVELTICK_All);
-  EXPECT_EQ(Kit.BodyCallsOn(Car, FKineticKitDouble::BodyImpulse).size(), 1u);
+  EXPECT_EQ(Kit.CallsOn(Body, "KdtBodyAddImpulse").size(), 1u);
 }
 
 TEST_F(zulWheeledCraftTest, AFullSpinInTheAirScoresOnLanding) {

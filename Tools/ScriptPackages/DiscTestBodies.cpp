@@ -961,10 +961,20 @@ std::vector<BYTE> DiscImpactCrateKImpact(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event KVelDropBelow(), of DiscImpactCrate:
+//   Warn("DiscImpactCrate: KVelDropBelow");
+std::vector<BYTE> DiscImpactCrateKVelDropBelow(UFunction* Function) {
+  FScriptAssembler A;
+  AssembleWarn(A, {"DiscImpactCrate: KVelDropBelow"});
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
 }  // namespace
 
 void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscImpactCrateKImpact", DiscImpactCrateKImpact);
+  Composer.AddBody("DiscImpactCrateKVelDropBelow", DiscImpactCrateKVelDropBelow);
   Composer.AddBody("DiscTravellerTick", DiscTravellerTick);
   Composer.AddBody("DiscGameTick", DiscGameTick);
   Composer.AddBody("DiscCheckpointedTick", DiscCheckpointedTick);

@@ -743,9 +743,9 @@ bool AddTrooper(UPackage* Map, UClass* TrooperClass, UClass* RifleClass, UClass*
 // volume on the floor and, on top of it, DiscTest.DiscCrate0 in mode 13 with
 // plain parameters and DiscWorld's crate mesh (only its name is needed here:
 // the map imports it), both with bRigidBodyContacts; and
-// DiscTest.DiscImpactCrate0 with the same mesh sunk 1 unit into the floor at
-// (400, -320), colliding with actors, awake and falling at 500 units a
-// second, reporting impacts above 5.
+// DiscTest.DiscImpactCrate0 with the same mesh 200 units above the floor at
+// (400, -320), colliding with actors, awake, reporting impacts above 5 and
+// its speed dropping below 50 units a second.
 bool AddRigidBodies(UPackage* Map, UClass* CrateClass, UClass* ImpactCrateClass, FString* Error) {
   ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
   AActor* Crate =
@@ -790,9 +790,9 @@ bool AddRigidBodies(UPackage* Map, UClass* CrateClass, UClass* ImpactCrateClass,
     return false;
   }
   ImpactParams->StartFlags |= UKineticParams::bKStartAwake;
-  ImpactParams->KStartVelocity = FVector(0.f, 0.f, -500.f);
   ImpactParams->KImpactThreshold = 5.f;
-  Impact->Location = FVector(400.f, -320.f, -257.f);
+  ImpactParams->KVelDropBelowThreshold = 50.f;
+  Impact->Location = FVector(400.f, -320.f, -56.f);
   Impact->DrawScale = 1.f;
   Impact->DrawScale3D = FVector(1.f, 1.f, 1.f);
   Impact->DrawType = 8;

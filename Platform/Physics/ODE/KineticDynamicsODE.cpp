@@ -3,7 +3,9 @@
 // the kit transform is the body's own frame, whose origin lies at minus the
 // centre-of-mass offset from there. Masses and inertias are the kit's as
 // given (the engine clamps them). ODE's gravity is zero and its own
-// auto-disable stays off: the engine decides when bodies sleep.
+// auto-disable stays off: the engine decides when bodies sleep. The
+// engine's world step solves partitions with KdtWorldSolve (ODE's quick
+// step) and integrates the bodies itself.
 #include "Platform/Physics/CarWheel.h"
 #include "Platform/Physics/KineticCollisionObjects.h"
 #include "Platform/Physics/KineticContactStore.h"
@@ -29,6 +31,9 @@ struct FKdtWorld {
   KdtBodyCallback OnEnable = nullptr;
   KdtContactGroupCallback OnGroupDestroy = nullptr;
   std::vector<FKdtBody*> Bodies;
+  float AliveWindow = 0.4f;
+  int Iterations = 40;
+  std::vector<FKdtBody*> Held;  // bodies a solve holds still
   // The contact joints of the step in progress, made from the enabled
   // contact groups and emptied after it, with the feedback of each.
   dJointGroupID ContactJoints = nullptr;
@@ -57,6 +62,21 @@ struct FKdtBody {
   float LinDamping = 0.f;
   float AngDamping = 0.f;
   int bNonSpherical = 0;
+  // What the engine's world step reads and keeps.
+  float EnabledTime = 0.f;
+  MeVector3 LinAcc = {0, 0, 0};
+  MeVector3 AngAcc = {0, 0, 0};
+  MeVector3 FastSpinAxis = {0, 0, 0};  // body frame; zero for none
+  int Flags = 0;
+  int Partition = -1;
+  int IndexInPartition = -1;
+  int GlobalIndex = -1;
+  int bInSolve = 0;
+  // Impulses waiting for the next step, and the velocity before the step
+  // (for the acceleration over it).
+  dVector3 PendingImpulse = {0, 0, 0};
+  dVector3 PendingAngularImpulse = {0, 0, 0};
+  dVector3 VelocityBefore = {0, 0, 0};
 };
 
 struct FKdtConstraint {
@@ -73,6 +93,7 @@ struct FKdtConstraint {
   float Stiffness = 0.f;
   float Damping = 0.f;
   float Axes[2][6] = {{0, 0, 1, 1, 0, 0}, {0, 0, 1, 1, 0, 0}};
+  int Flags = 0;  // the partitioning's
 };
 
 struct FKdtContactGroup {
@@ -194,13 +215,8 @@ void UpdateAngular3(FKdtConstraint* C, float Step) {
 // CFM, the primary direction when set, and the velocity of a moving surface
 // as the contact's motion. An adhesive force is a motor along the normal
 // limited to it, holding the bodies together up to that force.
-void MakeContactJoints(FKdtWorld* World) {
+void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& Groups) {
   World->StepContacts.clear();
-  std::vector<FKdtContactGroup*> Groups;
-  for (FKdtBody* Body : World->Bodies)
-    for (FKdtConstraint* C : Body->Constraints)
-      if (C->Type == KDT_ContactGroup && C->bEnabled && C->Bodies[0] == Body)
-        Groups.push_back(reinterpret_cast<FKdtContactGroup*>(C));
   size_t Count = 0;
   for (FKdtContactGroup* G : Groups)
     Count += G->Store.Contacts.size();
@@ -309,6 +325,22 @@ void ReadContactForces(FKdtWorld* World) {
     dJointGroupEmpty(World->ContactJoints);
 }
 
+// The body's inertia about its centre of mass in world frame, times V.
+void WorldInertiaTimes(dBodyID Body, const dReal* V, dReal Out[3]) {
+  dMass M;
+  dBodyGetMass(Body, &M);
+  const dReal* R = dBodyGetRotation(Body);
+  dReal Local[3], IL[3];
+  for (int i = 0; i < 3; i++)
+    Local[i] = R[0 * 4 + i] * V[0] + R[1 * 4 + i] * V[1] + R[2 * 4 + i] * V[2];
+  for (int i = 0; i < 3; i++)
+    IL[i] = M.I[i * 4 + 0] * Local[0] + M.I[i * 4 + 1] * Local[1] + M.I[i * 4 + 2] * Local[2];
+  for (int i = 0; i < 3; i++)
+    Out[i] = R[i * 4 + 0] * IL[0] + R[i * 4 + 1] * IL[1] + R[i * 4 + 2] * IL[2];
+}
+
+bool Finite3(const dReal* V) { return std::isfinite(V[0]) && std::isfinite(V[1]) && std::isfinite(V[2]); }
+
 void DetachConstraint(FKdtConstraint* C) {
   for (FKdtBody* Body : C->Bodies)
     if (Body)
@@ -375,6 +407,56 @@ void KdtWorldSetContactGroupDestroyCallback(FKdtWorld* World, KdtContactGroupCal
   World->OnGroupDestroy = Callback;
 }
 
+namespace {
+
+// The world-frame inverse inertia times V.
+void ApplyInverseInertia(FKdtBody* B, const dVector3 V, dVector3 Out) {
+  dMass M;
+  dBodyGetMass(B->Body, &M);
+  const dReal* I = M.I;  // rows of 4
+  const dReal A = I[0], Bc = I[1], C = I[2], D = I[4], E = I[5], F = I[6], G = I[8], H = I[9], K = I[10];
+  const dReal Det = A * (E * K - F * H) - Bc * (D * K - F * G) + C * (D * H - E * G);
+  if (Det == 0) {
+    Out[0] = Out[1] = Out[2] = 0;
+    return;
+  }
+  const dReal Inv[9] = {(E * K - F * H) / Det, (C * H - Bc * K) / Det, (Bc * F - C * E) / Det,
+                        (F * G - D * K) / Det, (A * K - C * G) / Det, (C * D - A * F) / Det,
+                        (D * H - E * G) / Det, (Bc * G - A * H) / Det, (A * E - Bc * D) / Det};
+  dVector3 Local;
+  dBodyVectorFromWorld(B->Body, V[0], V[1], V[2], Local);
+  const dVector3 R = {Inv[0] * Local[0] + Inv[1] * Local[1] + Inv[2] * Local[2],
+                      Inv[3] * Local[0] + Inv[4] * Local[1] + Inv[5] * Local[2],
+                      Inv[6] * Local[0] + Inv[7] * Local[1] + Inv[8] * Local[2]};
+  dBodyVectorToWorld(B->Body, R[0], R[1], R[2], Out);
+}
+
+// Turns the body's pending impulses into velocity and remembers the
+// velocity the step starts from.
+void BeginBodyStep(FKdtBody* B) {
+  const dReal* V = dBodyGetLinearVel(B->Body);
+  const dReal InvMass = B->Mass > 0 ? 1.0 / B->Mass : 0.0;
+  dBodySetLinearVel(B->Body, V[0] + B->PendingImpulse[0] * InvMass, V[1] + B->PendingImpulse[1] * InvMass,
+                    V[2] + B->PendingImpulse[2] * InvMass);
+  dVector3 DW;
+  ApplyInverseInertia(B, B->PendingAngularImpulse, DW);
+  const dReal* W = dBodyGetAngularVel(B->Body);
+  dBodySetAngularVel(B->Body, W[0] + DW[0], W[1] + DW[1], W[2] + DW[2]);
+  for (int i = 0; i < 3; i++)
+    B->PendingImpulse[i] = B->PendingAngularImpulse[i] = 0;
+  V = dBodyGetLinearVel(B->Body);
+  for (int i = 0; i < 3; i++)
+    B->VelocityBefore[i] = V[i];
+}
+
+void EndBodyStep(FKdtBody* B, float Step) {
+  const dReal* V = dBodyGetLinearVel(B->Body);
+  for (int i = 0; i < 3; i++)
+    B->LinAcc[i] = (float)((V[i] - B->VelocityBefore[i]) / Step);
+}
+
+}  // namespace
+
 void KdtWorldStep(FKdtWorld* World, float Step) {
   // ODE refuses a step of no length; the transforms are read back all the same.
   if (Step > 0.f) {
@@ -389,15 +471,126 @@ void KdtWorldStep(FKdtWorld* World, float Step) {
       const dReal* W = dBodyGetAngularVel(Body->Body);
       dBodySetAngularVel(Body->Body, W[0] * A, W[1] * A, W[2] * A);
     }
-    MakeContactJoints(World);
+    std::vector<FKdtContactGroup*> Groups;
+    for (FKdtBody* Body : World->Bodies) {
+      BeginBodyStep(Body);
+      for (FKdtConstraint* C : Body->Constraints)
+        if (C->Type == KDT_ContactGroup && C->bEnabled && C->Bodies[0] == Body)
+          Groups.push_back(reinterpret_cast<FKdtContactGroup*>(C));
+    }
+    MakeContactJoints(World, Groups);
     dWorldStep(World->World, Step);
     ReadContactForces(World);
+    for (FKdtBody* Body : World->Bodies)
+      EndBodyStep(Body, Step);
   }
   for (FKdtBody* Body : World->Bodies)
     ReadTransform(Body);
 }
 
 int KdtWorldGetBodyCount(const FKdtWorld* World) { return (int)World->Bodies.size(); }
+FKdtBody* KdtWorldGetBody(const FKdtWorld* World, int Index) {
+  return Index >= 0 && Index < (int)World->Bodies.size() ? World->Bodies[Index] : nullptr;
+}
+float KdtWorldGetMinSafeTime(const FKdtWorld*) { return 0.001f; }
+void KdtWorldSetSolverIterations(FKdtWorld* World, int Iterations) { World->Iterations = Iterations; }
+void KdtWorldSetAliveWindow(FKdtWorld* World, float Seconds) { World->AliveWindow = Seconds; }
+void KdtWorldGetPartitionParams(const FKdtWorld* World, FKdtPartitionParams* Params) {
+  Params->bAutoDisable = World->bAutoDisable;
+  Params->VelocityThreshold = World->Thresholds[0];
+  Params->AngularVelocityThreshold = World->Thresholds[2];
+  Params->AccelerationThreshold = World->Thresholds[1];
+  Params->AngularAccelerationThreshold = World->Thresholds[3];
+  Params->AliveWindow = World->AliveWindow;
+  Params->MaxMatrixSize = World->MaxMatrixSize;
+}
+
+void KdtWorldSolve(FKdtWorld* World, FKdtBody* const* Bodies, int Count, FKdtConstraint* const* Constraints,
+                   int NumConstraints, float Step) {
+  if (!World || Count <= 0 || !(Step > 0.f))
+    return;
+  for (FKdtBody* B : World->Bodies)
+    B->bInSolve = 0;
+  for (int i = 0; i < Count; i++)
+    Bodies[i]->bInSolve = 1;
+  // The others stay where they are, without telling the engine.
+  World->Held.clear();
+  for (FKdtBody* B : World->Bodies)
+    if (!B->bInSolve && dBodyIsEnabled(B->Body)) {
+      dBodyDisable(B->Body);
+      World->Held.push_back(B);
+    }
+  struct FSaved {
+    dVector3 Pos, Vel, AngVel, Force, Torque;
+    dQuaternion Q;
+    int bWasEnabled;
+  };
+  std::vector<FSaved> Saved(Count);
+  for (int i = 0; i < Count; i++) {
+    FKdtBody* B = Bodies[i];
+    FSaved& S = Saved[i];
+    S.bWasEnabled = dBodyIsEnabled(B->Body);
+    dBodyEnable(B->Body);
+    // Impulses become velocity.
+    BeginBodyStep(B);
+    std::memcpy(S.Pos, dBodyGetPosition(B->Body), sizeof(dReal) * 3);
+    std::memcpy(S.Q, dBodyGetQuaternion(B->Body), sizeof(dQuaternion));
+    std::memcpy(S.Vel, dBodyGetLinearVel(B->Body), sizeof(dReal) * 3);
+    std::memcpy(S.AngVel, dBodyGetAngularVel(B->Body), sizeof(dReal) * 3);
+    std::memcpy(S.Force, dBodyGetForce(B->Body), sizeof(dReal) * 3);
+    std::memcpy(S.Torque, dBodyGetTorque(B->Body), sizeof(dReal) * 3);
+    // Damping: a force against the velocity, and a torque against the spin,
+    // removing the fraction Damping of it per second.
+    const dReal M = B->Mass;
+    dBodyAddForce(B->Body, -M * B->LinDamping * S.Vel[0], -M * B->LinDamping * S.Vel[1],
+                  -M * B->LinDamping * S.Vel[2]);
+    dReal IW[3];
+    WorldInertiaTimes(B->Body, S.AngVel, IW);
+    dBodyAddTorque(B->Body, -B->AngDamping * IW[0], -B->AngDamping * IW[1], -B->AngDamping * IW[2]);
+  }
+  std::vector<FKdtContactGroup*> Groups;
+  for (int i = 0; i < NumConstraints; i++) {
+    FKdtConstraint* C = Constraints[i];
+    if (C->Type == KDT_ContactGroup && C->bEnabled && C->Bodies[0])
+      Groups.push_back(reinterpret_cast<FKdtContactGroup*>(C));
+    else if (C->Type == KDT_Angular3)
+      UpdateAngular3(C, Step);
+  }
+  MakeContactJoints(World, Groups);
+  dWorldSetQuickStepNumIterations(World->World, World->Iterations);
+  dWorldQuickStep(World->World, Step);
+  ReadContactForces(World);
+  // Back where they were, with the velocity change as acceleration.
+  for (int i = 0; i < Count; i++) {
+    FKdtBody* B = Bodies[i];
+    const FSaved& S = Saved[i];
+    const dReal* V = dBodyGetLinearVel(B->Body);
+    const dReal* W = dBodyGetAngularVel(B->Body);
+    for (int k = 0; k < 3; k++) {
+      B->LinAcc[k] = (float)((V[k] - S.Vel[k]) / Step);
+      B->AngAcc[k] = (float)((W[k] - S.AngVel[k]) / Step);
+    }
+    dBodySetPosition(B->Body, S.Pos[0], S.Pos[1], S.Pos[2]);
+    dBodySetQuaternion(B->Body, S.Q);
+    dBodySetLinearVel(B->Body, S.Vel[0], S.Vel[1], S.Vel[2]);
+    dBodySetAngularVel(B->Body, S.AngVel[0], S.AngVel[1], S.AngVel[2]);
+    dBodySetForce(B->Body, S.Force[0], S.Force[1], S.Force[2]);
+    dBodySetTorque(B->Body, S.Torque[0], S.Torque[1], S.Torque[2]);
+    ReadTransform(B);
+    B->EnabledTime += Step;
+  }
+  for (FKdtBody* B : World->Held)
+    dBodyEnable(B->Body);
+  World->Held.clear();
+  for (int i = 0; i < Count; i++) {
+    FKdtBody* B = Bodies[i];
+    const int bNow = dBodyIsEnabled(B->Body);
+    if (bNow && !Saved[i].bWasEnabled && World->OnEnable)
+      World->OnEnable(B);
+    else if (!bNow && Saved[i].bWasEnabled && World->OnDisable)
+      World->OnDisable(B);
+  }
+}
 
 FKdtBody* KdtBodyCreate(FKdtWorld* World) {
   FKdtBody* Body = MeNew<FKdtBody>();
@@ -525,11 +718,35 @@ void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) {
   if (Body)
     dBodyAddTorque(Body->Body, Tx, Ty, Tz);
 }
+void KdtBodyAddImpulse(FKdtBody* Body, float Ix, float Iy, float Iz) {
+  if (!Body)
+    return;
+  Body->PendingImpulse[0] += Ix;
+  Body->PendingImpulse[1] += Iy;
+  Body->PendingImpulse[2] += Iz;
+}
+void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float Ix, float Iy, float Iz, float Px, float Py, float Pz) {
+  if (!Body)
+    return;
+  KdtBodyAddImpulse(Body, Ix, Iy, Iz);
+  const dReal* C = dBodyGetPosition(Body->Body);
+  const dReal R[3] = {Px - C[0], Py - C[1], Pz - C[2]};
+  KdtBodyAddAngularImpulse(Body, (float)(R[1] * Iz - R[2] * Iy), (float)(R[2] * Ix - R[0] * Iz),
+                           (float)(R[0] * Iy - R[1] * Ix));
+}
+void KdtBodyAddAngularImpulse(FKdtBody* Body, float Lx, float Ly, float Lz) {
+  if (!Body)
+    return;
+  Body->PendingAngularImpulse[0] += Lx;
+  Body->PendingAngularImpulse[1] += Ly;
+  Body->PendingAngularImpulse[2] += Lz;
+}
 
 void KdtBodyEnable(FKdtBody* Body) {
   if (dBodyIsEnabled(Body->Body))
     return;
   dBodyEnable(Body->Body);
+  Body->EnabledTime = 0.f;
   if (Body->World->OnEnable)
     Body->World->OnEnable(Body);
 }
@@ -541,6 +758,69 @@ void KdtBodyDisable(FKdtBody* Body) {
     Body->World->OnDisable(Body);
 }
 int KdtBodyIsEnabled(const FKdtBody* Body) { return dBodyIsEnabled(Body->Body); }
+float KdtBodyGetEnabledTime(const FKdtBody* Body) { return Body->EnabledTime; }
+void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A) { std::copy(Body->LinAcc, Body->LinAcc + 3, A); }
+void KdtBodyGetAngularAcceleration(const FKdtBody* Body, MeVector3 A) { std::copy(Body->AngAcc, Body->AngAcc + 3, A); }
+void KdtBodySetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z) {
+  Body->LinAcc[0] = X;
+  Body->LinAcc[1] = Y;
+  Body->LinAcc[2] = Z;
+}
+void KdtBodySetAngularAcceleration(FKdtBody* Body, float X, float Y, float Z) {
+  Body->AngAcc[0] = X;
+  Body->AngAcc[1] = Y;
+  Body->AngAcc[2] = Z;
+}
+void KdtBodyGetForce(const FKdtBody* Body, MeVector3 Force) {
+  const dReal* F = dBodyGetForce(Body->Body);
+  for (int i = 0; i < 3; i++)
+    Force[i] = (float)F[i];
+}
+void KdtBodyGetTorque(const FKdtBody* Body, MeVector3 Torque) {
+  const dReal* T = dBodyGetTorque(Body->Body);
+  for (int i = 0; i < 3; i++)
+    Torque[i] = (float)T[i];
+}
+void KdtBodyResetForces(FKdtBody* Body) {
+  dBodySetForce(Body->Body, 0, 0, 0);
+  dBodySetTorque(Body->Body, 0, 0, 0);
+}
+void KdtBodyResetImpulses(FKdtBody* Body) {
+  for (int i = 0; i < 3; i++)
+    Body->PendingImpulse[i] = Body->PendingAngularImpulse[i] = 0;
+}
+void KdtBodySetFastSpinAxis(FKdtBody* Body, float X, float Y, float Z) {
+  Body->FastSpinAxis[0] = X;
+  Body->FastSpinAxis[1] = Y;
+  Body->FastSpinAxis[2] = Z;
+}
+int KdtBodyGetFastSpinAxis(const FKdtBody* Body, MeVector3 Axis) {
+  const float* A = Body->FastSpinAxis;
+  if (A[0] == 0.f && A[1] == 0.f && A[2] == 0.f)
+    return 0;
+  MeTMRotate(Axis, Body->TM, A);
+  return 1;
+}
+void KdtBodyGetCOMTransform(const FKdtBody* Body, MeMatrix4 TM) {
+  std::memcpy(TM, Body->TM, sizeof(MeMatrix4));
+  const dReal* P = dBodyGetPosition(Body->Body);
+  for (int i = 0; i < 3; i++)
+    TM[3][i] = (float)P[i];
+}
+void KdtBodySetCOMTransform(FKdtBody* Body, const MeMatrix4 TM, const MeVector4 Q) {
+  const dQuaternion DQ = {Q[0], Q[1], Q[2], Q[3]};
+  dBodySetQuaternion(Body->Body, DQ);
+  dBodySetPosition(Body->Body, TM[3][0], TM[3][1], TM[3][2]);
+  ReadTransform(Body);
+}
+void KdtBodySetFlags(FKdtBody* Body, int Flags) { Body->Flags = Flags; }
+int KdtBodyGetFlags(const FKdtBody* Body) { return Body->Flags; }
+void KdtBodySetPartitionIndices(FKdtBody* Body, int Partition, int IndexInPartition, int GlobalIndex) {
+  Body->Partition = Partition;
+  Body->IndexInPartition = IndexInPartition;
+  Body->GlobalIndex = GlobalIndex;
+}
+int KdtBodyGetPartition(const FKdtBody* Body) { return Body->Partition; }
 
 void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping) { Body->LinDamping = Damping; }
 void KdtBodySetAngularVelocityDamping(FKdtBody* Body, float Damping) { Body->AngDamping = Damping; }
@@ -659,6 +939,26 @@ void KdtConstraintDisable(FKdtConstraint* Constraint) {
   }
 }
 int KdtConstraintIsEnabled(const FKdtConstraint* Constraint) { return Constraint->bEnabled; }
+void KdtConstraintSetFlags(FKdtConstraint* Constraint, int Flags) { Constraint->Flags = Flags; }
+int KdtConstraintGetFlags(const FKdtConstraint* Constraint) { return Constraint->Flags; }
+int KdtConstraintForcesAreFinite(const FKdtConstraint* Constraint) {
+  if (Constraint->Type == KDT_ContactGroup) {
+    for (const FKdtContact* C : reinterpret_cast<const FKdtContactGroup*>(Constraint)->Store.Contacts)
+      if (!std::isfinite(C->Force[0]) || !std::isfinite(C->Force[1]) || !std::isfinite(C->Force[2]))
+        return 0;
+    return 1;
+  }
+  const dJointFeedback& F = Constraint->Feedback;
+  return !Constraint->Joint || (Finite3(F.f1) && Finite3(F.t1) && Finite3(F.f2) && Finite3(F.t2));
+}
+void KdtConstraintResetForces(FKdtConstraint* Constraint) {
+  if (Constraint->Type == KDT_ContactGroup) {
+    for (FKdtContact* C : reinterpret_cast<FKdtContactGroup*>(Constraint)->Store.Contacts)
+      C->Force[0] = C->Force[1] = C->Force[2] = 0.f;
+    return;
+  }
+  Constraint->Feedback = dJointFeedback{};
+}
 void KdtConstraintDestroy(FKdtConstraint* Constraint) {
   if (!Constraint)
     return;

@@ -15,6 +15,10 @@ struct FKdtWorld {
   KdtBodyCallback OnEnable = nullptr;
   KdtContactGroupCallback OnGroupDestroy = nullptr;
   int BodyCount = 0;
+  std::vector<FKdtBody*> BodyList;  // in the order made
+  float AliveWindow = 0.4f;
+  float Thresholds[4] = {0, 0, 0, 0};  // velocity, acceleration, angular velocity, angular acceleration
+  int MaxMatrixSize = 0;
 };
 
 struct FKdtBody {
@@ -32,6 +36,14 @@ struct FKdtBody {
   float LinDamping = 0.f;
   float AngDamping = 0.f;
   int bNonSpherical = 0;
+  float EnabledTime = 0.f;
+  MeVector3 LinAcc = {0, 0, 0};  // what a test sets (FakeKineticSetLinearAcceleration)
+  MeVector3 AngAcc = {0, 0, 0};
+  MeVector3 Force = {0, 0, 0};
+  MeVector3 Torque = {0, 0, 0};
+  MeVector3 FastSpinAxis = {0, 0, 0};
+  int Flags = 0;
+  int Partition = -1;
 };
 
 struct FKdtConstraint {
@@ -40,6 +52,7 @@ struct FKdtConstraint {
   void* UserData;
   FKdtWorld* World = nullptr;
   FFakeKineticJoint Joint = {0, 1, 0.f, 0.f, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}};
+  int Flags = 0;
 };
 
 namespace {
@@ -68,6 +81,7 @@ void FFakeKinetic::Reset() {
   ModelBodies.clear();
   BodyConstraints.clear();
   GroupContacts.clear();
+  NotFinite.clear();
   PrimitiveContacts = 0;
   PrimitiveSeparation = -0.01f;
 }
@@ -103,6 +117,12 @@ void FakeKineticDestroyConstraint(FKdtConstraint* Constraint) {
 
 const FFakeKineticJoint& FakeKineticJoint(const FKdtConstraint* Constraint) { return Constraint->Joint; }
 float FakeKineticLinearDamping(const FKdtBody* Body) { return Body->LinDamping; }
+float FakeKineticAngularDamping(const FKdtBody* Body) { return Body->AngDamping; }
+void FakeKineticSetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z) {
+  Body->LinAcc[0] = X;
+  Body->LinAcc[1] = Y;
+  Body->LinAcc[2] = Z;
+}
 
 FKdtWorld* KdtWorldCreate(int, int, float LengthScale, float MassScale) {
   FKdtWorld* World = MeNew<FKdtWorld>();
@@ -142,18 +162,23 @@ void KdtWorldSetEpsilon(FKdtWorld* World, float Epsilon) {
 float KdtWorldGetEpsilon(const FKdtWorld* World) { return World->Epsilon; }
 void KdtWorldSetGamma(FKdtWorld* World, float Gamma) { Fake().Record("KdtWorldSetGamma", World, {Gamma}); }
 void KdtWorldSetAutoDisableVelocityThreshold(FKdtWorld* World, float T) {
+  World->Thresholds[0] = T;
   Fake().Record("KdtWorldSetAutoDisableVelocityThreshold", World, {T});
 }
 void KdtWorldSetAutoDisableAccelerationThreshold(FKdtWorld* World, float T) {
+  World->Thresholds[1] = T;
   Fake().Record("KdtWorldSetAutoDisableAccelerationThreshold", World, {T});
 }
 void KdtWorldSetAutoDisableAngularVelocityThreshold(FKdtWorld* World, float T) {
+  World->Thresholds[2] = T;
   Fake().Record("KdtWorldSetAutoDisableAngularVelocityThreshold", World, {T});
 }
 void KdtWorldSetAutoDisableAngularAccelerationThreshold(FKdtWorld* World, float T) {
+  World->Thresholds[3] = T;
   Fake().Record("KdtWorldSetAutoDisableAngularAccelerationThreshold", World, {T});
 }
 void KdtWorldSetMaxMatrixSize(FKdtWorld* World, int Size) {
+  World->MaxMatrixSize = Size;
   Fake().Record("KdtWorldSetMaxMatrixSize", World, {float(Size)});
 }
 void KdtWorldSetBodyDisableCallback(FKdtWorld* World, KdtBodyCallback Callback) { World->OnDisable = Callback; }
@@ -163,11 +188,33 @@ void KdtWorldSetContactGroupDestroyCallback(FKdtWorld* World, KdtContactGroupCal
 }
 void KdtWorldStep(FKdtWorld* World, float Step) { Fake().Record("KdtWorldStep", World, {Step}); }
 int KdtWorldGetBodyCount(const FKdtWorld* World) { return World->BodyCount; }
+FKdtBody* KdtWorldGetBody(const FKdtWorld* World, int Index) {
+  return Index >= 0 && Index < (int)World->BodyList.size() ? World->BodyList[Index] : nullptr;
+}
+float KdtWorldGetMinSafeTime(const FKdtWorld*) { return 0.001f; }
+void KdtWorldSetSolverIterations(FKdtWorld* World, int Iterations) {
+  Fake().Record("KdtWorldSetSolverIterations", World, {float(Iterations)});
+}
+void KdtWorldSetAliveWindow(FKdtWorld* World, float Seconds) { World->AliveWindow = Seconds; }
+void KdtWorldGetPartitionParams(const FKdtWorld* World, FKdtPartitionParams* Params) {
+  *Params = FKdtPartitionParams{World->bAutoDisable, World->Thresholds[0], World->Thresholds[2], World->Thresholds[1],
+                                World->Thresholds[3], World->AliveWindow, World->MaxMatrixSize};
+}
+// Records the step, the body count and the joint count; nothing moves, and
+// the accelerations are what the test gave.
+void KdtWorldSolve(FKdtWorld* World, FKdtBody* const* Bodies, int Count, FKdtConstraint* const*, int NumConstraints,
+                   float Step) {
+  Fake().Record("KdtWorldSolve", World, {Step, float(Count), float(NumConstraints)});
+  for (int i = 0; i < Count; i++)
+    if (Live(Bodies[i]))
+      Bodies[i]->EnabledTime += Step;
+}
 
 FKdtBody* KdtBodyCreate(FKdtWorld* World) {
   FKdtBody* Body = MeNew<FKdtBody>();
   Body->World = World;
   World->BodyCount++;
+  World->BodyList.push_back(Body);
   Fake().Bodies.insert(Body);
   Fake().Record("KdtBodyCreate", Body);
   return Body;
@@ -180,6 +227,8 @@ void KdtBodyDestroy(FKdtBody* Body) {
   if (Body->Model)
     McdModelSetBody(Body->Model, nullptr);
   Body->World->BodyCount--;
+  auto& List = Body->World->BodyList;
+  List.erase(std::remove(List.begin(), List.end(), Body), List.end());
   Fake().Bodies.erase(Body);
   Fake().Awake.erase(Body);
   MeDelete(Body);
@@ -305,6 +354,44 @@ void KdtBodyAddTorque(FKdtBody* Body, float Tx, float Ty, float Tz) {
   Fake().Record("KdtBodyAddTorque", Body, {Tx, Ty, Tz});
   Fake().Forces.push_back(FFakeKineticForce{Body, true, {Tx, Ty, Tz}, {0.f, 0.f, 0.f}});
 }
+// The fake never steps: impulses act on the velocities at once.
+void KdtBodyAddImpulse(FKdtBody* Body, float Ix, float Iy, float Iz) {
+  Fake().Record("KdtBodyAddImpulse", Body, {Ix, Iy, Iz});
+  if (!Live(Body))
+    return;
+  const float I[3] = {Ix, Iy, Iz};
+  for (int i = 0; i < 3; i++)
+    Body->LinVel[i] += I[i] * Body->InvMass;
+}
+void KdtBodyAddAngularImpulse(FKdtBody* Body, float Lx, float Ly, float Lz) {
+  Fake().Record("KdtBodyAddAngularImpulse", Body, {Lx, Ly, Lz});
+  if (!Live(Body))
+    return;
+  // The inverse inertia is kept in the body's frame: L into it, the change back out.
+  const float L[3] = {Lx, Ly, Lz};
+  float Local[3], Turned[3];
+  for (int i = 0; i < 3; i++)
+    Local[i] = Body->TM[i][0] * L[0] + Body->TM[i][1] * L[1] + Body->TM[i][2] * L[2];
+  for (int i = 0; i < 3; i++)
+    Turned[i] =
+        Body->InvInertia[i][0] * Local[0] + Body->InvInertia[i][1] * Local[1] + Body->InvInertia[i][2] * Local[2];
+  for (int j = 0; j < 3; j++)
+    Body->AngVel[j] += Turned[0] * Body->TM[0][j] + Turned[1] * Body->TM[1][j] + Turned[2] * Body->TM[2][j];
+}
+void KdtBodyAddImpulseAtPosition(FKdtBody* Body, float Ix, float Iy, float Iz, float Px, float Py, float Pz) {
+  Fake().Record("KdtBodyAddImpulseAtPosition", Body, {Ix, Iy, Iz, Px, Py, Pz});
+  if (!Live(Body))
+    return;
+  MeVector3 C;
+  KdtBodyGetCenterOfMassPosition(Body, C);
+  const float R[3] = {Px - C[0], Py - C[1], Pz - C[2]};
+  const float I[3] = {Ix, Iy, Iz};
+  for (int i = 0; i < 3; i++)
+    Body->LinVel[i] += I[i] * Body->InvMass;
+  const size_t Before = Fake().Calls.size();
+  KdtBodyAddAngularImpulse(Body, R[1] * I[2] - R[2] * I[1], R[2] * I[0] - R[0] * I[2], R[0] * I[1] - R[1] * I[0]);
+  Fake().Calls.resize(Before);  // the angular part is this call's own
+}
 void KdtBodySetLinearVelocityDamping(FKdtBody* Body, float Damping) {
   Fake().Record("KdtBodySetLinearVelocityDamping", Body, {Damping});
   if (Live(Body))
@@ -333,6 +420,8 @@ void KdtBodyEnable(FKdtBody* Body) {
   const int bWas = KdtBodyIsEnabled(Body);
   Fake().Record("KdtBodyEnable", Body);
   Fake().Awake[Body] = 1;
+  if (!bWas && Live(Body))
+    Body->EnabledTime = 0.f;
   if (!bWas && Live(Body) && Body->World && Body->World->OnEnable)
     Body->World->OnEnable(Body);
 }
@@ -553,3 +642,61 @@ int McdTriangleListIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   Result->Touch = 0;
   return 0;
 }
+
+float KdtBodyGetEnabledTime(const FKdtBody* Body) { return Live(Body) ? Body->EnabledTime : 0.f; }
+namespace {
+void Copy3(MeVector3 Out, const MeVector3 In) { std::copy(In, In + 3, Out); }
+void Set3(MeVector3 Out, float X, float Y, float Z) {
+  Out[0] = X;
+  Out[1] = Y;
+  Out[2] = Z;
+}
+}  // namespace
+void KdtBodyGetLinearAcceleration(const FKdtBody* Body, MeVector3 A) {
+  if (Live(Body))
+    Copy3(A, Body->LinAcc);
+  else
+    Set3(A, 0, 0, 0);
+}
+void KdtBodyGetAngularAcceleration(const FKdtBody* Body, MeVector3 A) { Copy3(A, Body->AngAcc); }
+void KdtBodySetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z) { Set3(Body->LinAcc, X, Y, Z); }
+void KdtBodySetAngularAcceleration(FKdtBody* Body, float X, float Y, float Z) { Set3(Body->AngAcc, X, Y, Z); }
+void KdtBodyGetForce(const FKdtBody* Body, MeVector3 Force) { Copy3(Force, Body->Force); }
+void KdtBodyGetTorque(const FKdtBody* Body, MeVector3 Torque) { Copy3(Torque, Body->Torque); }
+void KdtBodyResetForces(FKdtBody* Body) {
+  Fake().Record("KdtBodyResetForces", Body);
+  if (Live(Body)) {
+    Set3(Body->Force, 0, 0, 0);
+    Set3(Body->Torque, 0, 0, 0);
+  }
+}
+void KdtBodyResetImpulses(FKdtBody* Body) { Fake().Record("KdtBodyResetImpulses", Body); }
+void KdtBodySetFastSpinAxis(FKdtBody* Body, float X, float Y, float Z) { Set3(Body->FastSpinAxis, X, Y, Z); }
+int KdtBodyGetFastSpinAxis(const FKdtBody* Body, MeVector3 Axis) {
+  const float* A = Body->FastSpinAxis;
+  if (A[0] == 0.f && A[1] == 0.f && A[2] == 0.f)
+    return 0;
+  MeTMRotate(Axis, Body->TM, A);
+  return 1;
+}
+// The fake's centre of mass sits at the body's origin.
+void KdtBodyGetCOMTransform(const FKdtBody* Body, MeMatrix4 TM) { KdtBodyGetTransform(Body, TM); }
+void KdtBodySetCOMTransform(FKdtBody* Body, const MeMatrix4 TM, const MeVector4 Q) {
+  MeMatrix4 Out;
+  std::memcpy(Out, TM, sizeof(Out));
+  MeVector4 Unit = {Q[0], Q[1], Q[2], Q[3]};
+  MeQuaternionToTM(Out, Unit);
+  KdtBodySetTransform(Body, Out);
+}
+void KdtBodySetFlags(FKdtBody* Body, int Flags) { Body->Flags = Flags; }
+int KdtBodyGetFlags(const FKdtBody* Body) { return Body->Flags; }
+void KdtBodySetPartitionIndices(FKdtBody* Body, int Partition, int, int) { Body->Partition = Partition; }
+int KdtBodyGetPartition(const FKdtBody* Body) { return Body->Partition; }
+void KdtConstraintSetFlags(FKdtConstraint* Constraint, int Flags) { Constraint->Flags = Flags; }
+int KdtConstraintGetFlags(const FKdtConstraint* Constraint) { return Constraint->Flags; }
+int KdtConstraintForcesAreFinite(const FKdtConstraint* Constraint) { return !Fake().NotFinite.count(Constraint); }
+void KdtConstraintResetForces(FKdtConstraint* Constraint) {
+  Fake().Record("KdtConstraintResetForces", Constraint);
+  Fake().NotFinite.erase(Constraint);
+}
+void FakeKineticSetForce(FKdtBody* Body, float X, float Y, float Z) { Set3(Body->Force, X, Y, Z); }

@@ -62,6 +62,8 @@ public:
   // of this separation.
   int PrimitiveContacts = 0;
   float PrimitiveSeparation = -0.01f;
+  // Joints whose last solve's forces the test made infinite.
+  std::set<const FKdtConstraint*> NotFinite;
   // Joints the test attaches to a body for the joint walks.
   std::map<const FKdtBody*, std::vector<FKdtConstraint*>> BodyConstraints;
 
@@ -86,6 +88,11 @@ struct FFakeKineticJoint {
 const FFakeKineticJoint& FakeKineticJoint(const FKdtConstraint* Constraint);
 // The damping and inertia switches the fake keeps of a body it made.
 float FakeKineticLinearDamping(const FKdtBody* Body);
+float FakeKineticAngularDamping(const FKdtBody* Body);
+// Sets what KdtBodyGetLinearAcceleration answers for a body the fake made.
+void FakeKineticSetLinearAcceleration(FKdtBody* Body, float X, float Y, float Z);
+// The force a test puts on a body, as the kit keeps it for the solve.
+void FakeKineticSetForce(FKdtBody* Body, float X, float Y, float Z);
 // A joint the fake makes for tests: its type, bodies and user data.
 FKdtConstraint* FakeKineticMakeConstraint(int Type, FKdtBody* Body1, FKdtBody* Body2, void* UserData);
 void FakeKineticDestroyConstraint(FKdtConstraint* Constraint);
