@@ -153,7 +153,26 @@ bool PairModels(AActor* Actor, AActor* Other, FMcdModel*& M1, FMcdModel*& M2) {
 
 }  // namespace
 
-#define K_NATIVE_TABLE_NO_PARMS(Name) SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, Name, -1, 0)
+// A native without parameters that runs the member of its name, or nothing.
+#define K_NATIVE_FORWARD(Name)                               \
+  SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, Name, -1, 0)       \
+  void AActor::exec##Name(FFrame& Stack, RESULT_DECL) {      \
+    P_FINISH;                                                \
+    Name();                                                  \
+  }                                                          \
+  IMPLEMENT_FUNCTION(AActor, -1, exec##Name)
+#define K_NATIVE_NOTHING(Name)                               \
+  SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, Name, -1, 0)       \
+  void AActor::exec##Name(FFrame& Stack, RESULT_DECL) { P_FINISH; } \
+  IMPLEMENT_FUNCTION(AActor, -1, exec##Name)
+// A native of a bool result.
+#define K_BOOL_GETTER_TABLE(Name)                   \
+  struct AActor_exec##Name##_Parms {                \
+    DWORD ReturnValue;                              \
+  };                                                \
+  BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, Name, -1, 0) \
+  SCRIPT_BOOL_RETURN(ReturnValue)                   \
+  END_SCRIPT_NATIVE_FUNCTION(AActor, Name, -1)
 
 struct AActor_execKGetSimParams_Parms {
   _FKSimParams SimParams;
@@ -471,19 +490,9 @@ void AActor::execKSetBlockKinetic(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKSetBlockKinetic)
 
-K_NATIVE_TABLE_NO_PARMS(KWake)
-void AActor::execKWake(FFrame& Stack, RESULT_DECL) {
-  P_FINISH;
-  KWake();
-}
-IMPLEMENT_FUNCTION(AActor, -1, execKWake)
+K_NATIVE_FORWARD(KWake)
 
-struct AActor_execKIsAwake_Parms {
-  DWORD ReturnValue;
-};
-BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, KIsAwake, -1, 0)
-  SCRIPT_BOOL_RETURN(ReturnValue)
-END_SCRIPT_NATIVE_FUNCTION(AActor, KIsAwake, -1)
+K_BOOL_GETTER_TABLE(KIsAwake)
 void AActor::execKIsAwake(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   *(DWORD*)Result = KIsAwake();
@@ -648,9 +657,7 @@ void AActor::execKRemoveLifterFromBone(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKRemoveLifterFromBone)
 
-K_NATIVE_TABLE_NO_PARMS(KRemoveAllBoneLifters)
-void AActor::execKRemoveAllBoneLifters(FFrame& Stack, RESULT_DECL) { P_FINISH; }
-IMPLEMENT_FUNCTION(AActor, -1, execKRemoveAllBoneLifters)
+K_NATIVE_NOTHING(KRemoveAllBoneLifters)
 
 K_FLOAT_GETTER_TABLE(KGetSkelMass)
 void AActor::execKGetSkelMass(FFrame& Stack, RESULT_DECL) {
@@ -659,28 +666,16 @@ void AActor::execKGetSkelMass(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKGetSkelMass)
 
-K_NATIVE_TABLE_NO_PARMS(KFreezeRagdoll)
-void AActor::execKFreezeRagdoll(FFrame& Stack, RESULT_DECL) {
-  P_FINISH;
-  KFreezeRagdoll();
-}
-IMPLEMENT_FUNCTION(AActor, -1, execKFreezeRagdoll)
+K_NATIVE_FORWARD(KFreezeRagdoll)
 
-struct AActor_execKIsRagdollAvailable_Parms {
-  DWORD ReturnValue;
-};
-BEGIN_SCRIPT_NATIVE_FUNCTION(AActor, KIsRagdollAvailable, -1, 0)
-  SCRIPT_BOOL_RETURN(ReturnValue)
-END_SCRIPT_NATIVE_FUNCTION(AActor, KIsRagdollAvailable, -1)
+K_BOOL_GETTER_TABLE(KIsRagdollAvailable)
 void AActor::execKIsRagdollAvailable(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
   *(DWORD*)Result = XLevel && LevelInfo && XLevel->RagdollActors.Num() < LevelInfo->MaxRagdolls;
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKIsRagdollAvailable)
 
-K_NATIVE_TABLE_NO_PARMS(KMakeRagdollAvailable)
-void AActor::execKMakeRagdollAvailable(FFrame& Stack, RESULT_DECL) { P_FINISH; }
-IMPLEMENT_FUNCTION(AActor, -1, execKMakeRagdollAvailable)
+K_NATIVE_NOTHING(KMakeRagdollAvailable)
 
 struct AActor_execKScaleJointLimits_Parms {
   FLOAT Scale;

@@ -11,8 +11,7 @@
 #include "Engine/Physics/KineticBody.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
-#include "Tests/Support/Engine/KineticKitDouble.h"
-#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/KineticActorFixture.h"
 
 namespace {
 
@@ -55,6 +54,15 @@ class KScripted extends Engine.Actor
       return
       nothing
     end
+  function DoStayUpright
+    code
+      finalfunction KSetStayUpright
+      true
+      false
+      endparms
+      return
+      nothing
+    end
   function DoIsAwake returns bool
     code
       return
@@ -63,16 +71,14 @@ class KScripted extends Engine.Actor
     end
 )";
 
-class KineticBodyTest : public FEngineLevelTest {
+class KineticBodyTest : public FKineticActorTest {
 public:
-  FKineticKitDouble Kit;
   UClass* Scripted = nullptr;
   AActor* Actor = nullptr;
   FKdtBody* Body = nullptr;
 
   void SetUp() override {
-    FEngineLevelTest::SetUp();
-    KInitGameKinetic();
+    FKineticActorTest::SetUp();
     ASSERT_NE(ComposeScriptPackage("EngineTestKinetic", ScriptedDeclarations), nullptr) << Warn.All();
     Scripted = LoadClass<AActor>(nullptr, "EngineTestKinetic.KScripted");
     ASSERT_NE(Scripted, nullptr) << Warn.All();
@@ -80,15 +86,6 @@ public:
     Actor->PhysicsMode = PHYS_Kinetic;
     Actor->RigidBodyParams = Make(UKineticParamsRBFull::StaticClass());
     Body = Kit.GiveBody(Actor);
-  }
-  void TearDown() override {
-    Kit.Release();
-    if (Actor)
-      ((UKineticParamsCollision*)Actor->RigidBodyParams)->KModel = nullptr;  // the double's model
-    KGData->bGameEnding = 1;
-    KGData->ModelCount = KGData->GeometryCount = 0;
-    KTermGameKinetic();
-    FEngineLevelTest::TearDown();
   }
 
   // Runs the named function of Actor and answers its parameter block.
@@ -214,6 +211,24 @@ TEST_F(KineticBodyTest, SetBlockKineticWithTheCurrentValueTouchesNothing) {
   Actor->KSetBlockKinetic(1);
   EXPECT_TRUE(Actor->ActorFlags3 & AActor::bRigidBodyContacts);
   EXPECT_FALSE(Actor->ActorFlags3 & AActor::bBlocksRigidBodies) << "a plain actor stops no rigid body";
+}
+
+// KSetStayUpright sets the two flags and pushes them: the body gets the
+// upright joint to the world, rotation about Z held.
+TEST_F(KineticBodyTest, StayUprightPushesAnUprightJointOntoTheBody) {
+  UKineticParams* Params = (UKineticParams*)Actor->RigidBodyParams;
+  Params->KineticFlags |= UKineticParams::bKAllowRotate;
+  Call("DoStayUpright");
+  EXPECT_TRUE(Params->KineticFlags & UKineticParams::bKStayUpright);
+  EXPECT_FALSE(Params->KineticFlags & UKineticParams::bKAllowRotate);
+  FKdtConstraint* Upright = Params->StayUprightConstraint;
+  ASSERT_NE(Upright, nullptr);
+  EXPECT_EQ(KdtConstraintGetBody(Upright, 0), Body);
+  EXPECT_EQ(KdtConstraintGetBody(Upright, 1), nullptr);
+  EXPECT_FALSE(KdtAngular3RotationIsEnabled(Upright));
+  KdtConstraintDisable(Upright);
+  KdtConstraintDestroy(Upright);
+  Params->StayUprightConstraint = nullptr;
 }
 
 }  // namespace

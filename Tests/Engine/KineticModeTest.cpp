@@ -18,8 +18,7 @@
 #include "Engine/Physics/KineticBody.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
-#include "Tests/Support/Engine/KineticKitDouble.h"
-#include "Tests/Support/Engine/LevelTestFixture.h"
+#include "Tests/Support/Engine/KineticActorFixture.h"
 
 // An actor whose script events the test answers: KUpdateState gives the
 // scripted state (when one is set), KApplyForce the scripted force and
@@ -62,17 +61,14 @@ _FKRigidBodyState StateAt(const FVector& Position, FLOAT Angle = 0.f) {
                            {0, 0, 0}};
 }
 
-class KineticModeTest : public FEngineLevelTest {
+class KineticModeTest : public FKineticActorTest {
 public:
-  FKineticKitDouble Kit;
   ATestKineticActor* Actor = nullptr;
   FKdtBody* Body = nullptr;
   UKineticParams* Params = nullptr;
 
   void SetUp() override {
-    FEngineLevelTest::SetUp();
-    KInitGameKinetic();
-    KInitLevelKinetic(Level);
+    FKineticActorTest::SetUp();
     ATestKineticActor::ScriptedState.reset();
     ATestKineticActor::ScriptForce = ATestKineticActor::ScriptTorque = FVector(0, 0, 0);
     ATestKineticActor::Events.clear();
@@ -85,15 +81,6 @@ public:
     Actor->RigidBodyParams = Params;
     Body = Kit.GiveBody(Actor);
     KdtBodyEnable(Body);
-  }
-  void TearDown() override {
-    Kit.Release();
-    Params->KModel = nullptr;  // the double's model
-    KTermLevelKinetic(Level);
-    KGData->bGameEnding = 1;
-    KGData->ModelCount = KGData->GeometryCount = 0;
-    KTermGameKinetic();
-    FEngineLevelTest::TearDown();
   }
 
   FVector Position() const {

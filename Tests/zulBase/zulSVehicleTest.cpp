@@ -305,11 +305,10 @@ TEST_F(zulSVehicleTest, BeforeTheKitStepTheCraftModelRunsAndEachWheelPushesAtIts
   const auto Forces = Kit.CallsOn(Body, false);
   const auto Torques = Kit.CallsOn(Body, true);
   ASSERT_EQ(Forces.size(), 1u);
-  ASSERT_EQ(Torques.size(), 2u) << "the rigid-body step's script torque (none), then the wheel's";
-  EXPECT_EQ(Torques[0].Value[0], 0.f);
+  ASSERT_EQ(Torques.size(), 1u);
   EXPECT_FLOAT_EQ(Forces[0].Value[2], 30.f);
   EXPECT_FLOAT_EQ(Forces[0].Position[0], 3.f) << "the wheel's world place in kit units (150 x 0.02)";
-  EXPECT_FLOAT_EQ(Torques[1].Value[0], 2.f);
+  EXPECT_FLOAT_EQ(Torques[0].Value[0], 2.f);
 }
 
 TEST_F(zulSVehicleTest, ContactsSetTheGroundFlagAndRaiseTheSuspension) {

@@ -121,6 +121,36 @@ TEST_F(KineticKitTest, ForceAwayFromTheCentreOfMassTurnsTheBody) {
   EXPECT_NEAR(W[0], 0.f, 1e-6f);
 }
 
+// Impulses wait for the body's next step and then change its velocities at
+// once (an impulse off the centre of mass turns it too); the acceleration is
+// that of the step itself.
+TEST_F(KineticKitTest, ImpulsesActAtTheNextStepAndTheStepGivesTheAcceleration) {
+  FKdtBody* Body = KdtBodyCreate(World);
+  KdtBodyEnable(Body);
+  KdtBodySetMass(Body, 2.f);
+  KdtBodyAddImpulseAtPosition(Body, 1, 0, 0, 0, 1, 0);
+  KdtBodyAddAngularImpulse(Body, 0.5f, 0, 0);
+  MeVector3 V, W, A;
+  KdtBodyGetLinearVelocity(Body, V);
+  EXPECT_EQ(V[0], 0.f) << "pending until the step";
+  KdtWorldStep(World, 0.1f);
+  KdtBodyGetLinearVelocity(Body, V);
+  KdtBodyGetAngularVelocity(Body, W);
+  KdtBodyGetLinearAcceleration(Body, A);
+  EXPECT_NEAR(V[0], 0.5f, 1e-5f);  // impulse / m
+  EXPECT_NEAR(W[0], 0.5f, 1e-5f);  // unit inertia
+  EXPECT_NEAR(W[2], -1.f, 1e-5f);  // (0, 1, 0) x (1, 0, 0)
+  EXPECT_NEAR(A[0], 0.f, 1e-5f) << "the impulse is no acceleration of the step";
+  KdtBodyAddForce(Body, 0, 0, 10);
+  KdtWorldStep(World, 0.1f);
+  KdtBodyGetLinearAcceleration(Body, A);
+  EXPECT_NEAR(A[2], 5.f, 1e-4f);  // F / m
+  KdtBodyAddImpulse(Body, -1, 0, 0);
+  KdtWorldStep(World, 0.1f);
+  KdtBodyGetLinearVelocity(Body, V);
+  EXPECT_NEAR(V[0], 0.f, 1e-5f);
+}
+
 TEST_F(KineticKitTest, ModelsCountReferencesOnTheirGeometry) {
   FMcdFramework* Framework = McdInit(3, 0, 0, 0.95f);
   McdPrimitivesRegisterTypes(Framework);

@@ -1,5 +1,7 @@
 #include "Tests/Support/Engine/KineticKitDouble.h"
 
+#include <algorithm>
+
 #include "Engine/Actors/Actor.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Platform/Physics/KineticCollisionObjects.h"
@@ -9,11 +11,19 @@ FKineticKitDouble::FKineticKitDouble()
       ContactCounts(FFakeKinetic::Get().ContactCounts) {}
 
 FKineticKitDouble::~FKineticKitDouble() {
-  Release();
+  Free();
   FFakeKinetic::Get().Reset();
 }
 
 void FKineticKitDouble::Release() {
+  for (UKineticParamsCollision* Params : Holders)
+    if (std::find(Models.begin(), Models.end(), Params->KModel) != Models.end())
+      Params->KModel = nullptr;
+  Holders.clear();
+  Free();
+}
+
+void FKineticKitDouble::Free() {
   for (FKdtBody* Body : Bodies)
     KdtBodyDestroy(Body);
   Bodies.clear();
@@ -63,6 +73,7 @@ FKdtBody* FKineticKitDouble::GiveBody(AActor* Actor) {
   Bodies.push_back(Body);
   FFakeKinetic::Get().ModelBodies[Model] = Body;
   Params->KModel = Model;
+  Holders.push_back(Params);
   return Body;
 }
 

@@ -13,6 +13,7 @@
 #include "Tests/Support/FakeKinetic/FakeKinetic.h"
 
 class AActor;
+class UKineticParamsCollision;
 
 class FKineticKitDouble {
 public:
@@ -43,14 +44,18 @@ public:
     FVector B;  // torque
   };
   std::vector<FForces> ForcesOn(AActor* Actor) const;
-  // Destroys the bodies, models and world it made (before the kit's memory
-  // hooks go, when a test started the glue).
+  // Takes its models from the parameters it gave them to and destroys the
+  // bodies, models and world it made (while the kit's memory hooks and the
+  // parameters live, when a test started the glue).
   void Release();
   // The body of the actor's model, or null.
   static FKdtBody* BodyOfActor(AActor* Actor);
 
 private:
+  void Free();
+
   FKdtWorld* World = nullptr;
+  std::vector<UKineticParamsCollision*> Holders;
   std::vector<FKdtBody*> Bodies;
   std::vector<FMcdModel*> Models;
   FMcdGeometry* NullGeometry = nullptr;
