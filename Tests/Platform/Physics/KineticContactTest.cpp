@@ -235,6 +235,46 @@ TEST_F(KineticNarrowPhaseTest, PrimitivePairsGiveContactsFromTheSecondTowardsThe
   }
 }
 
+// Pairs of the same types one after the other, with other sizes and places,
+// each get their own answer: a shape over the slab (top at z = 0) touches
+// when large and misses when small, however the calls alternate.
+TEST_F(KineticNarrowPhaseTest, EachCallCollidesItsOwnShapes) {
+  struct Case {
+    const char* Name;
+    FMcdGeometry* (*Small)(FMcdFramework*);
+    FMcdGeometry* (*Large)(FMcdFramework*);
+    float Z, LargeSeparation;
+  } Cases[] = {
+      {"spheres", [](FMcdFramework* F) { return McdSphereCreate(F, 0.5f); },
+       [](FMcdFramework* F) { return McdSphereCreate(F, 1); }, 0.8f, -0.2f},
+      {"boxes", [](FMcdFramework* F) { return McdBoxCreate(F, 1, 1, 1); },
+       [](FMcdFramework* F) { return McdBoxCreate(F, 2, 2, 2); }, 0.7f, -0.3f},
+      {"cylinders", [](FMcdFramework* F) { return McdCylinderCreate(F, 1, 1); },
+       [](FMcdFramework* F) { return McdCylinderCreate(F, 1, 2); }, 0.9f, -0.1f},
+      {"capsules", [](FMcdFramework* F) { return McdSphylCreate(F, 0.5f, 0.5f); },
+       [](FMcdFramework* F) { return McdSphylCreate(F, 0.5f, 2); }, 1.3f, -0.2f},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FMcdModel* Small = Place(C.Small(Framework), 0, 0, C.Z);
+    FMcdModel* Large = Place(C.Large(Framework), 0, 0, C.Z);
+    FMcdModel* Slab = Place(McdBoxCreate(Framework, 4, 4, 1), 0, 0, -0.5f);
+    FMcdModel* FarSlab = Place(McdBoxCreate(Framework, 1, 1, 1), 0, 0, -5.f);
+    for (int Round = 0; Round < 2; Round++) {
+      FMcdContact Contacts[16];
+      FMcdIntersectResult Result{nullptr, Contacts, 16, 0, 0, {0, 0, 0}};
+      EXPECT_EQ(McdPrimitivesIntersect(Large, Slab, &Result), 1);
+      ASSERT_GE(Result.ContactCount, 1);
+      EXPECT_NEAR(Contacts[0].Separation, C.LargeSeparation, 1e-4f);
+      EXPECT_EQ(McdPrimitivesIntersect(Small, Slab, &Result), 0);
+      EXPECT_EQ(McdPrimitivesIntersect(Large, FarSlab, &Result), 0);
+      // The same shapes in the other order: the normal turns round.
+      EXPECT_EQ(McdPrimitivesIntersect(Slab, Large, &Result), 1);
+      EXPECT_NEAR(Result.Normal[2], -1.f, 1e-5f);
+    }
+  }
+}
+
 // The hull of a box of side lengths X, Y, Z about the origin.
 FMcdGeometry* ConvexBox(FMcdFramework* Framework, float X, float Y, float Z) {
   float Corners[8][4];
