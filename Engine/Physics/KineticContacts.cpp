@@ -67,9 +67,11 @@ void RelativeVelocity(FKdtBody* B1, FKdtBody* B2, const float* Point, float* Out
 // The tyre model of a contact of one tyre held by a car-wheel joint: drops
 // the world's edge contacts that repeat the first contact's direction, aims
 // the friction along the rolling direction, and reports the ground contact
-// into the tyre. B1 and B2 are the contact's bodies. 0 drops the contact.
+// into the tyre. V is the contact's relative velocity when the impacts
+// found it, else it is found here from the contact's bodies B1 and B2. 0
+// drops the contact.
 INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact, AActor* A1, AActor* A2,
-                 const FKTriSurface* S, INT D, FKdtBody* B1, FKdtBody* B2) {
+                 const FKTriSurface* S, INT D, const float* V, FKdtBody* B1, FKdtBody* B2) {
   AKTire* Tire1 = Cast<AKTire>(A1);
   AKTire* Tire2 = Cast<AKTire>(A2);
   if ((Tire1 == nullptr) == (Tire2 == nullptr))
@@ -125,8 +127,11 @@ INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContac
   KdtContactParamsSetMaxAdhesiveForce(&Params, Tire->TireAdhesion);
   KdtContactParamsSetSoftness(&Params, Tire->TireSoftness);
   Tire->TireFlags |= AKTire::bTouchingGround;
-  float V[3];
-  RelativeVelocity(B1, B2, Contact->Position, V);
+  float Found[3];
+  if (!V) {
+    RelativeVelocity(B1, B2, Contact->Position, Found);
+    V = Found;
+  }
   const FLOAT Along = V[0] * N[0] + V[1] * N[1] + V[2] * N[2];
   const float Tangent[3] = {V[0] - Along * N[0], V[1] - Along * N[1], V[2] - Along * N[2]};
   Tire->ContactSlipSpeed = Length3(Tangent);
@@ -494,11 +499,13 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
     Contact->Penetration = KGData->MaxPenetrationDepth;
   }
 
-  // The relative velocity serves impacts and tyres only; it is found where
-  // one of them needs it.
+  // The relative velocity serves impacts and tyres only; it is found before
+  // the impacts (their script may change the bodies) where one of them
+  // needs it.
   const bool bListens1 = A1 && A1->IsProbing(ENGINE_KImpact), bListens2 = A2 && A2->IsProbing(ENGINE_KImpact);
-  if (bListens1 || bListens2) {
-    float V[3];
+  float V[3];
+  const bool bFoundV = bListens1 || bListens2;
+  if (bFoundV) {
     RelativeVelocity(B1, B2, Contact->Position, V);
     const FLOAT Speed = Length3(V);
     FVector Pos, Vel;
@@ -510,5 +517,5 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
     if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)
       A2->eventKImpact(A1, Pos, Vel, Normal);
   }
-  return KTireContact(Result, Collision, Contact, A1, A2, S, D, B1, B2);
+  return KTireContact(Result, Collision, Contact, A1, A2, S, D, bFoundV ? V : nullptr, B1, B2);
 }
