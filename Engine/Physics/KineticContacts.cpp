@@ -214,7 +214,9 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   INT Touch = 0;
   float Normal[3] = {0, 0, 0};
   // One temporary model stands for each element in turn, with the
-  // aggregate's user data so that its contacts name the aggregate's actor.
+  // aggregate's user data so that its contacts name the aggregate's actor;
+  // the framework keeps it for the next call.
+  FMcdFramework* Framework = KGData ? KGData->Framework : McdFrameworkGetCurrent();
   FMcdModel* Temp = nullptr;
   MeMatrix4 ElementTM;
   for (INT i = 0; i < McdAggregateGetElementCount(Geometry) && Count < AggregateContacts; i++) {
@@ -224,13 +226,14 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
     MeMatrix4 Local;
     McdAggregateGetElementTransform(Geometry, i, Local);
     PlaceElement(Local, *ModelTM, ElementTM);
-    if (!Temp) {
-      Temp = McdModelCreate(Element);
-      McdModelSetUserData(Temp, McdModelGetUserData(Aggregate));
-      McdModelSetTransformPtr(Temp, &ElementTM);
-    } else {
+    if (!Temp)
+      Temp = McdScratchModelTake(Framework, Element);
+    else
       McdModelSetGeometry(Temp, Element);
-    }
+    if (!Temp)
+      break;
+    McdModelSetUserData(Temp, McdModelGetUserData(Aggregate));
+    McdModelSetTransformPtr(Temp, &ElementTM);
     if (!CheckModelOverlap(Temp, Other))
       continue;
     FMcdModelPair TempPair{Temp, Other, {Pair->Request[0], Pair->Request[1]}, nullptr, nullptr};
@@ -262,8 +265,7 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
       Normal[k] += Sub.ContactCount * Sub.Normal[k];
     Count += Sub.ContactCount;
   }
-  if (Temp)
-    McdModelDestroy(Temp);
+  McdScratchModelGive(Framework, Temp);
   const FLOAT Length = Length3(Normal);
   for (INT k = 0; k < 3; k++)
     Result->Normal[k] = Length > 0.f ? Normal[k] / Length : 0.f;

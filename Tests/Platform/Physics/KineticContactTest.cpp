@@ -38,28 +38,33 @@ TEST(KineticContactTest, NearPointsMergeIntoTheDeeper) {
 }
 
 TEST(KineticContactTest, ManyContactsKeepTheDeepestThenTheWidestSpread) {
-  // A 5 x 5 grid over a unit square, the deepest in the middle: ten kept, the
-  // middle first, then the four corners, and every one a grid point.
-  std::vector<FMcdContact> In;
-  for (int i = 0; i < 5; i++)
-    for (int j = 0; j < 5; j++)
-      In.push_back(Contact(0.25f * i, 0.25f * j, 0, (i == 2 && j == 2) ? -0.5f : -0.1f));
-  FMcdContact Out[10];
-  ASSERT_EQ(McdContactSimplify(Up, In.data(), static_cast<int>(In.size()), Out, Request, 0.95f), 10);
-  EXPECT_FLOAT_EQ(Out[0].Separation, -0.5f);
-  int Corners = 0;
-  for (int n = 1; n < 5; n++) {
-    const bool bCornerX = Out[n].Position[0] == 0.f || Out[n].Position[0] == 1.f;
-    const bool bCornerY = Out[n].Position[1] == 0.f || Out[n].Position[1] == 1.f;
-    Corners += bCornerX && bCornerY;
-  }
-  EXPECT_EQ(Corners, 4);
-  for (int a = 0; a < 10; a++)
-    for (int b = a + 1; b < 10; b++) {
-      const float DX = Out[a].Position[0] - Out[b].Position[0];
-      const float DY = Out[a].Position[1] - Out[b].Position[1];
-      EXPECT_GT(DX * DX + DY * DY, 0.f) << a << " and " << b << " are the same point";
+  // An n x n grid over a unit square, the deepest in the middle: ten kept,
+  // the middle first, then the four corners, and every one a grid point. The
+  // 9 x 9 grid has more contacts than the simplification keeps on its stack.
+  for (const int Side : {5, 9}) {
+    SCOPED_TRACE(Side);
+    const float Step = 1.f / float(Side - 1);
+    std::vector<FMcdContact> In;
+    for (int i = 0; i < Side; i++)
+      for (int j = 0; j < Side; j++)
+        In.push_back(Contact(Step * i, Step * j, 0, (i == Side / 2 && j == Side / 2) ? -0.5f : -0.1f));
+    FMcdContact Out[10];
+    ASSERT_EQ(McdContactSimplify(Up, In.data(), static_cast<int>(In.size()), Out, Request, 0.95f), 10);
+    EXPECT_FLOAT_EQ(Out[0].Separation, -0.5f);
+    int Corners = 0;
+    for (int n = 1; n < 5; n++) {
+      const bool bCornerX = Out[n].Position[0] == 0.f || Out[n].Position[0] == 1.f;
+      const bool bCornerY = Out[n].Position[1] == 0.f || Out[n].Position[1] == 1.f;
+      Corners += bCornerX && bCornerY;
     }
+    EXPECT_EQ(Corners, 4);
+    for (int a = 0; a < 10; a++)
+      for (int b = a + 1; b < 10; b++) {
+        const float DX = Out[a].Position[0] - Out[b].Position[0];
+        const float DY = Out[a].Position[1] - Out[b].Position[1];
+        EXPECT_GT(DX * DX + DY * DY, 0.f) << a << " and " << b << " are the same point";
+      }
+  }
 }
 
 TEST(KineticContactTest, RequestLimitsAndDropsNonFiniteContacts) {
