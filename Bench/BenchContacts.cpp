@@ -1,7 +1,11 @@
 // The contact update: 200 awake rigid boxes in a grid, each touching its
 // neighbours, their pairs found through the level's octree, kept, and handed
 // to the narrow phase by KUpdateContacts, beside ODE's own hash space
-// colliding the same boxes.
+// colliding the same boxes. Both sides do the same work: the peer's boxes
+// are awake bodies too, its space holds a world (a floor of triangles below
+// the boxes, as the level's world model is paired with every box), and its
+// near callback turns every contact into a contact joint, as the update
+// turns each into a dynamics contact of its pair's group.
 #include "Bench/BenchPairs.h"
 #include "Bench/BenchRootedObject.h"
 
@@ -30,8 +34,12 @@ constexpr int MAX_CONTACTS = 10;  // per pair, as the engine's request keeps
 
 struct FScene {
   ULevel* Level = nullptr;
+  dWorldID World = nullptr;
   dSpaceID Space = nullptr;
+  dJointGroupID Joints = nullptr;
   std::vector<dGeomID> Geoms;
+  std::vector<float> FloorPoints;
+  std::vector<dTriIndex> FloorIndices;
 };
 
 FScene& Scene() {
@@ -56,7 +64,18 @@ FScene& Scene() {
   Mesh->PhysicsProps = Props;
 
   dInitODE2(0);
+  S.World = dWorldCreate();
   S.Space = dHashSpaceCreate(nullptr);
+  S.Joints = dJointGroupCreate(0);
+  // The floor: two triangles under the whole grid, facing up, 150 units
+  // below the boxes' bottoms.
+  const float Far = (BOXES_X + 1) * SPACING * 0.02f;
+  S.FloorPoints = {-2.f, -2.f, 0.f, Far, -2.f, 0.f, Far, Far, 0.f, -2.f, Far, 0.f};
+  S.FloorIndices = {0, 1, 2, 0, 2, 3};
+  dTriMeshDataID Floor = dGeomTriMeshDataCreate();
+  dGeomTriMeshDataBuildSingle(Floor, S.FloorPoints.data(), 3 * sizeof(float), 4, S.FloorIndices.data(), 6,
+                              3 * sizeof(dTriIndex));
+  dCreateTriMesh(S.Space, Floor, nullptr, nullptr, nullptr);
   for (int y = 0; y < BOXES_Y; y++)
     for (int x = 0; x < BOXES_X; x++) {
       const FVector Location(x * SPACING, y * SPACING, 200.f);
@@ -82,7 +101,12 @@ FScene& Scene() {
       S.Level->CollisionHash->AddActor(Actor);
 
       dGeomID Geom = dCreateBox(S.Space, SIDE * 0.02f, SIDE * 0.02f, SIDE * 0.02f);
-      dGeomSetPosition(Geom, Location.X * 0.02f, Location.Y * 0.02f, Location.Z * 0.02f);
+      dBodyID Body = dBodyCreate(S.World);
+      dMass Mass;
+      dMassSetBoxTotal(&Mass, 1.f, SIDE * 0.02f, SIDE * 0.02f, SIDE * 0.02f);
+      dBodySetMass(Body, &Mass);
+      dGeomSetBody(Geom, Body);
+      dBodySetPosition(Body, Location.X * 0.02f, Location.Y * 0.02f, Location.Z * 0.02f);
       S.Geoms.push_back(Geom);
     }
   return S;
@@ -96,27 +120,47 @@ void Ours(benchmark::State& State) {
   }
   for (auto _ : State)
     KUpdateContacts(S.Level->ContactActors, S.Level, 0);
+  State.counters["pairs"] = S.Level->ModelPairMap.Num();
 }
 
-// The peer's near callback: every pair the space finds is collided.
+// The peer's near callback: every pair the space finds is collided, and each
+// contact becomes a contact joint between the two bodies, with friction,
+// bounce and softness as the engine's contacts carry.
 struct FPeerContacts {
+  FScene* Scene;
   dContactGeom Contacts[MAX_CONTACTS];
   int Total = 0;
 };
 void Near(void* Data, dGeomID G1, dGeomID G2) {
   auto* Out = (FPeerContacts*)Data;
-  Out->Total += dCollide(G1, G2, MAX_CONTACTS, Out->Contacts, sizeof(dContactGeom));
+  const int Count = dCollide(G1, G2, MAX_CONTACTS, Out->Contacts, sizeof(dContactGeom));
+  for (int n = 0; n < Count; n++) {
+    dContact Joint{};
+    Joint.surface.mode = dContactSlip1 | dContactSlip2 | dContactBounce | dContactSoftCFM;
+    Joint.surface.mu = dInfinity;
+    Joint.surface.slip1 = Joint.surface.slip2 = 0.01f;
+    Joint.surface.soft_cfm = 0.001f;
+    Joint.geom = Out->Contacts[n];
+    dJointID J = dJointCreateContact(Out->Scene->World, Out->Scene->Joints, &Joint);
+    dJointAttach(J, dGeomGetBody(G1), dGeomGetBody(G2));
+  }
+  Out->Total += Count;
 }
 
 void Peer(benchmark::State& State) {
   FScene& S = Scene();
+  int Total = 0;
   for (auto _ : State) {
     FPeerContacts Out;
+    Out.Scene = &S;
     dSpaceCollide(S.Space, &Out, Near);
+    dJointGroupEmpty(S.Joints);
     benchmark::DoNotOptimize(Out.Total);
     if (Out.Total == 0)
       State.SkipWithError("the boxes found no contact");
+    Total = Out.Total;
   }
+  State.counters["contacts"] = Total;
 }
 
 }  // namespace ContactsBench

@@ -55,13 +55,23 @@ void PlaceElement(const MeMatrix4 Element, const MeMatrix4 Model, MeMatrix4 Out)
                   Element[r][3] * Model[3][c];
 }
 
+// The velocity of the contact point on B2 less that on B1 (kit units).
+void RelativeVelocity(FKdtBody* B1, FKdtBody* B2, const float* Point, float* Out) {
+  float V1[3], V2[3];
+  PointVelocity(B1, Point, V1);
+  PointVelocity(B2, Point, V2);
+  for (INT k = 0; k < 3; k++)
+    Out[k] = V2[k] - V1[k];
+}
+
 // The tyre model of a contact of one tyre held by a car-wheel joint: drops
 // the world's edge contacts that repeat the first contact's direction, aims
 // the friction along the rolling direction, and reports the ground contact
-// into the tyre. V is the contact's relative velocity (kit units). 0 drops
-// the contact.
+// into the tyre. V is the contact's relative velocity when the impacts
+// found it, else it is found here from the contact's bodies B1 and B2. 0
+// drops the contact.
 INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact, AActor* A1, AActor* A2,
-                 const FKTriSurface* S, INT D, const float* V) {
+                 const FKTriSurface* S, INT D, const float* V, FKdtBody* B1, FKdtBody* B2) {
   AKTire* Tire1 = Cast<AKTire>(A1);
   AKTire* Tire2 = Cast<AKTire>(A2);
   if ((Tire1 == nullptr) == (Tire2 == nullptr))
@@ -117,6 +127,11 @@ INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContac
   KdtContactParamsSetMaxAdhesiveForce(&Params, Tire->TireAdhesion);
   KdtContactParamsSetSoftness(&Params, Tire->TireSoftness);
   Tire->TireFlags |= AKTire::bTouchingGround;
+  float Found[3];
+  if (!V) {
+    RelativeVelocity(B1, B2, Contact->Position, Found);
+    V = Found;
+  }
   const FLOAT Along = V[0] * N[0] + V[1] * N[1] + V[2] * N[2];
   const float Tangent[3] = {V[0] - Along * N[0], V[1] - Along * N[1], V[2] - Along * N[2]};
   Tire->ContactSlipSpeed = Length3(Tangent);
@@ -199,7 +214,9 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   INT Touch = 0;
   float Normal[3] = {0, 0, 0};
   // One temporary model stands for each element in turn, with the
-  // aggregate's user data so that its contacts name the aggregate's actor.
+  // aggregate's user data so that its contacts name the aggregate's actor;
+  // the framework keeps it for the next call.
+  FMcdFramework* Framework = KGData ? KGData->Framework : McdFrameworkGetCurrent();
   FMcdModel* Temp = nullptr;
   MeMatrix4 ElementTM;
   for (INT i = 0; i < McdAggregateGetElementCount(Geometry) && Count < AggregateContacts; i++) {
@@ -209,13 +226,14 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
     MeMatrix4 Local;
     McdAggregateGetElementTransform(Geometry, i, Local);
     PlaceElement(Local, *ModelTM, ElementTM);
-    if (!Temp) {
-      Temp = McdModelCreate(Element);
-      McdModelSetUserData(Temp, McdModelGetUserData(Aggregate));
-      McdModelSetTransformPtr(Temp, &ElementTM);
-    } else {
+    if (!Temp)
+      Temp = McdScratchModelTake(Framework, Element);
+    else
       McdModelSetGeometry(Temp, Element);
-    }
+    if (!Temp)
+      break;
+    McdModelSetUserData(Temp, McdModelGetUserData(Aggregate));
+    McdModelSetTransformPtr(Temp, &ElementTM);
     if (!CheckModelOverlap(Temp, Other))
       continue;
     FMcdModelPair TempPair{Temp, Other, {Pair->Request[0], Pair->Request[1]}, nullptr, nullptr};
@@ -247,8 +265,7 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
       Normal[k] += Sub.ContactCount * Sub.Normal[k];
     Count += Sub.ContactCount;
   }
-  if (Temp)
-    McdModelDestroy(Temp);
+  McdScratchModelGive(Framework, Temp);
   const FLOAT Length = Length3(Normal);
   for (INT k = 0; k < 3; k++)
     Result->Normal[k] = Length > 0.f ? Normal[k] / Length : 0.f;
@@ -319,13 +336,20 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
   FKdtWorld* World = Level->RigidBodyWorld;
   FMstBridge* Bridge = Level->RigidBodySpace;
   McdBatchContextReset(MstBridgeGetBatchContext(Bridge));
-  std::vector<FMcdIntersectResult> Results(Pairs);
-  std::vector<FMcdContact> Contacts(BatchContacts);
+  // The results of every pair, in a store kept from update to update (each
+  // result is set afresh before use). A nested call, were a script event
+  // ever to bring one, finds the store taken and makes its own.
+  thread_local std::vector<FMcdIntersectResult> SpareResults;
+  std::vector<FMcdIntersectResult> Results;
+  Results.swap(SpareResults);
+  if (Results.size() < size_t(Pairs))
+    Results.resize(Pairs);
+  FMcdContact Contacts[BatchContacts] = {};
   INT Iterator = 0;
   for (INT bDone = 0; !bDone;) {
     INT ResultCount = 0, ContactCount = 0;
-    bDone = KIntersectEach(Container, &Iterator, Results.data(), &ResultCount, Pairs, Contacts.data(),
-                           &ContactCount, BatchContacts);
+    bDone = KIntersectEach(Container, &Iterator, Results.data(), &ResultCount, Pairs, Contacts, &ContactCount,
+                           BatchContacts);
     for (INT r = 0; r < ResultCount; r++) {
       FMcdIntersectResult& R = Results[r];
       FMcdModelPair* Pair = R.Pair;
@@ -369,6 +393,7 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
     if (!bDone && ResultCount == 0)
       break;
   }
+  SpareResults.swap(Results);
 }
 
 INT KPerPairCB(FMcdIntersectResult*, FKdtContactGroup*) { return 1; }
@@ -476,13 +501,14 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
     Contact->Penetration = KGData->MaxPenetrationDepth;
   }
 
-  float V1[3], V2[3];
-  PointVelocity(B1, Contact->Position, V1);
-  PointVelocity(B2, Contact->Position, V2);
-  const float V[3] = {V2[0] - V1[0], V2[1] - V1[1], V2[2] - V1[2]};
-
+  // The relative velocity serves impacts and tyres only; it is found before
+  // the impacts (their script may change the bodies) where one of them
+  // needs it.
   const bool bListens1 = A1 && A1->IsProbing(ENGINE_KImpact), bListens2 = A2 && A2->IsProbing(ENGINE_KImpact);
-  if (bListens1 || bListens2) {
+  float V[3];
+  const bool bFoundV = bListens1 || bListens2;
+  if (bFoundV) {
+    RelativeVelocity(B1, B2, Contact->Position, V);
     const FLOAT Speed = Length3(V);
     FVector Pos, Vel;
     KME2UPosition(&Pos, Contact->Position);
@@ -493,5 +519,5 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
     if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)
       A2->eventKImpact(A1, Pos, Vel, Normal);
   }
-  return KTireContact(Result, Collision, Contact, A1, A2, S, D, V);
+  return KTireContact(Result, Collision, Contact, A1, A2, S, D, bFoundV ? V : nullptr, B1, B2);
 }

@@ -60,20 +60,27 @@ void ForEachSideModel(FMcdModel* Model, FKineticRagdollBones* Ragdoll, FVisit Vi
     ForEachBone(Ragdoll, Visit, false);
 }
 
+// The goodbye lists keep their store from update to update: they are filled
+// and emptied for every model each update.
 void SetupModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll) {
   ForEachSideModel(Model, Ragdoll, [](FMcdModel* M) {
-    if (KineticModelUserData* Data = UserDataOf(M))
-      Data->GoodbyeModels = Data->PairedModels;
+    KineticModelUserData* Data = UserDataOf(M);
+    if (!Data)
+      return;
+    Data->GoodbyeModels.SetEmptyKeepSlack();
+    Data->GoodbyeModels.Resize(Data->PairedModels.Num());
+    for (INT i = 0; i < Data->PairedModels.Num(); i++)
+      Data->GoodbyeModels.AddItem(Data->PairedModels(i));
   });
 }
 
 void ProcessModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll, ULevel* Level) {
   ForEachSideModel(Model, Ragdoll, [Level](FMcdModel* M) {
     KineticModelUserData* Data = UserDataOf(M);
-    if (!Data)
+    if (!Data || !Data->GoodbyeModels.Num())
       return;
     TArray<FMcdModel*> Leaving = Data->GoodbyeModels;
-    Data->GoodbyeModels.Empty();
+    Data->GoodbyeModels.SetEmptyKeepSlack();
     for (INT i = 0; i < Leaving.Num(); i++)
       KGoodbyePair(M, Leaving(i), Level);
   });
@@ -86,9 +93,9 @@ void UpdateModelPairs(TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, TMap
     FMcdModel* M2 = List2(i);
     // Confirmed: neither side says goodbye to the other this turn.
     if (KineticModelUserData* Data = UserDataOf(M1))
-      Data->GoodbyeModels.RemoveItem(M2);
+      Data->GoodbyeModels.RemoveItem(M2, 0);
     if (KineticModelUserData* Data = UserDataOf(M2))
-      Data->GoodbyeModels.RemoveItem(M1);
+      Data->GoodbyeModels.RemoveItem(M1, 0);
     const QWORD Key = KModelsToKey(M1, M2);
     if (Handled.Find(Key))
       continue;
@@ -336,6 +343,8 @@ void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
   TMap<QWORD, INT> Handled;
   FMcdModelPairContainer* Container = KGData->PairContainer;
   McdModelPairContainerReset(Container);
+  // One actor's candidate pairs; the store serves every actor in turn.
+  TArray<FMcdModel*> List1, List2;
   for (INT n = 0; n < List.Num(); n++) {
     AActor* A = List(n);
     UKineticParams* Params = A ? Cast<UKineticParams>(A->RigidBodyParams) : nullptr;
@@ -348,7 +357,8 @@ void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
     if (!GetModels(A, Model, Ragdoll))
       continue;
     SetupModelGoodbyeList(Model, Ragdoll);
-    TArray<FMcdModel*> List1, List2;
+    List1.SetEmptyKeepSlack();
+    List2.SetEmptyKeepSlack();
     if (A->IsInOctree()) {
       for (FCheckResult* Hit = Level->CollisionHash->ActorOverlapCheck(GMem, A, A->HashBox, 1); Hit;
            Hit = Hit->GetNext()) {

@@ -152,6 +152,7 @@ FMcdFramework* McdInit(int MaxTypes, int MaxPairs, int MaxModels, float LengthSc
 void McdTerm(FMcdFramework* Framework) {
   if (!Framework)
     return;
+  McdModelDestroy(Framework->ScratchModel);
   MeDelete(Framework->NullGeometry);
   if (GFramework == Framework)
     GFramework = nullptr;
@@ -185,7 +186,8 @@ int* McdFrameworkGetDefaultRequestPtr(FMcdFramework* Framework) { return Framewo
 int McdGeometryGetType(const FMcdGeometry* Geometry) { return Geometry->Type; }
 void McdGeometryIncrementReferenceCount(FMcdGeometry* Geometry) { Geometry->References++; }
 void McdGeometryDecrementReferenceCount(FMcdGeometry* Geometry) {
-  if (Geometry->References > 0)
+  // A model without geometry has none to let go of.
+  if (Geometry && Geometry->References > 0)
     Geometry->References--;
 }
 int McdGeometryGetReferenceCount(const FMcdGeometry* Geometry) { return Geometry->References; }
@@ -405,6 +407,32 @@ void McdModelDestroy(FMcdModel* Model) {
   MeDelete(Model);
 }
 
+FMcdModel* McdScratchModelTake(FMcdFramework* Framework, FMcdGeometry* Geometry) {
+  if (!Geometry)
+    return nullptr;
+  FMcdModel* Model = Framework ? Framework->ScratchModel : nullptr;
+  if (!Model)
+    return McdModelCreate(Geometry);
+  Framework->ScratchModel = nullptr;
+  McdModelSetGeometry(Model, Geometry);
+  return Model;
+}
+
+void McdScratchModelGive(FMcdFramework* Framework, FMcdModel* Model) {
+  if (!Model)
+    return;
+  if (!Framework || Framework->ScratchModel) {
+    McdModelDestroy(Model);
+    return;
+  }
+  if (Model->Body)
+    McdModelSetBody(Model, nullptr);
+  McdModelSetGeometry(Model, nullptr);
+  Model->UserData = nullptr;
+  Model->TM = nullptr;
+  Framework->ScratchModel = Model;
+}
+
 unsigned int McdModelGetId(const FMcdModel* Model) { return Model->Id; }
 FMcdGeometry* McdModelGetGeometry(const FMcdModel* Model) { return Model->Geometry; }
 
@@ -576,48 +604,67 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
   };
 
   const float Merge = 0.01f * LengthScale;
-  std::vector<FMcdContact> Kept;
-  Kept.reserve(Count > 0 ? Count : 0);
+  // Small counts (every primitive pair's) work on the stack; larger ones
+  // take room from the heap.
+  constexpr int StackCount = 32;
+  FMcdContact StackKept[StackCount];
+  float StackNearest[StackCount];
+  unsigned char StackTaken[StackCount];
+  std::vector<FMcdContact> HeapKept;
+  std::vector<float> HeapNearest;
+  std::vector<unsigned char> HeapTaken;
+  FMcdContact* Kept = StackKept;
+  float* Nearest = StackNearest;
+  unsigned char* Taken = StackTaken;
+  if (Count > StackCount) {
+    HeapKept.resize(Count);
+    HeapNearest.resize(Count);
+    HeapTaken.resize(Count);
+    Kept = HeapKept.data();
+    Nearest = HeapNearest.data();
+    Taken = HeapTaken.data();
+  }
+  int NumKept = 0;
   for (int i = 0; i < Count; i++) {
     const FMcdContact& C = Contacts[i];
     if (!std::isfinite(C.Position[0]) || !std::isfinite(C.Position[1]) || !std::isfinite(C.Position[2]) ||
         !std::isfinite(C.Separation))
       continue;
     bool bMerged = false;
-    for (FMcdContact& K : Kept)
-      if (PlaneDistance2(K, C) <= Merge * Merge) {
-        if (C.Separation < K.Separation)
-          K = C;
+    for (int k = 0; k < NumKept; k++)
+      if (PlaneDistance2(Kept[k], C) <= Merge * Merge) {
+        if (C.Separation < Kept[k].Separation)
+          Kept[k] = C;
         bMerged = true;
         break;
       }
     if (!bMerged)
-      Kept.push_back(C);
+      Kept[NumKept++] = C;
   }
 
-  const int Max = (Request && Request[0] > 0) ? Request[0] : static_cast<int>(Kept.size());
-  if (static_cast<int>(Kept.size()) <= Max) {
-    std::copy(Kept.begin(), Kept.end(), Out);
-    return static_cast<int>(Kept.size());
+  const int Max = (Request && Request[0] > 0) ? Request[0] : NumKept;
+  if (NumKept <= Max) {
+    std::copy(Kept, Kept + NumKept, Out);
+    return NumKept;
   }
   // The deepest first, then each time the contact farthest from all kept so
   // far, which spreads the support across the contact patch.
-  size_t Deepest = 0;
-  for (size_t i = 1; i < Kept.size(); i++)
+  int Deepest = 0;
+  for (int i = 1; i < NumKept; i++)
     if (Kept[i].Separation < Kept[Deepest].Separation)
       Deepest = i;
-  std::vector<float> Nearest(Kept.size(), 3.4028235e+38f);
-  std::vector<bool> Taken(Kept.size(), false);
-  size_t Next = Deepest;
+  std::fill(Nearest, Nearest + NumKept, 3.4028235e+38f);
+  std::fill(Taken, Taken + NumKept, (unsigned char)0);
+  int Next = Deepest;
   for (int n = 0; n < Max; n++) {
-    Taken[Next] = true;
+    Taken[Next] = 1;
     Out[n] = Kept[Next];
-    size_t Best = Kept.size();
-    for (size_t i = 0; i < Kept.size(); i++) {
+    int Best = NumKept;
+    for (int i = 0; i < NumKept; i++) {
       if (Taken[i])
         continue;
       Nearest[i] = std::min(Nearest[i], PlaneDistance2(Kept[i], Kept[Next]));
-      if (Best == Kept.size() || Nearest[i] > Nearest[Best])
+      if (Best == NumKept || Nearest[i] > Nearest[Best])
         Best = i;
     }
     Next = Best;

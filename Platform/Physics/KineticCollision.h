@@ -125,9 +125,15 @@ int McdTriangleListGetBounds(const FMcdGeometry* List, MeVector3 Min, MeVector3 
 FMcdModel* McdModelCreate(FMcdGeometry* Geometry);
 // Destroys the model and drops its reference.
 void McdModelDestroy(FMcdModel* Model);
+// A model for a moment's use (each element of an aggregate in turn), of the
+// geometry: the framework keeps one given back and hands it out again, so
+// such models use up no ids; one taken while it is out is made anew. Given
+// back, it holds no geometry, user data or transform.
+FMcdModel* McdScratchModelTake(FMcdFramework* Framework, FMcdGeometry* Geometry);
+void McdScratchModelGive(FMcdFramework* Framework, FMcdModel* Model);
 unsigned int McdModelGetId(const FMcdModel* Model);
 FMcdGeometry* McdModelGetGeometry(const FMcdModel* Model);
-// Replaces the geometry, moving the reference.
+// Replaces the geometry (null for none), moving the reference.
 void McdModelSetGeometry(FMcdModel* Model, FMcdGeometry* Geometry);
 void McdModelSetUserData(FMcdModel* Model, void* Data);
 void* McdModelGetUserData(const FMcdModel* Model);

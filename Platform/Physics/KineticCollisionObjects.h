@@ -16,6 +16,7 @@ struct FMcdFramework {
   unsigned int RegisteredTypes = 0;  // bit per type id
   int DefaultRequest[2] = {0, 0};
   FMcdGeometry* NullGeometry = nullptr;
+  FMcdModel* ScratchModel = nullptr;  // kept between uses, see McdScratchModelTake
 };
 
 // An element of an aggregate: its geometry (one reference held) and its

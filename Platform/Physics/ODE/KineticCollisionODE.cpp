@@ -1,11 +1,106 @@
 // The kit's narrow phase for pairs of primitives on ODE: each model's
-// geometry becomes a temporary ODE geometry at the model's transform and
+// geometry is given to an ODE geometry placed at the model's transform and
 // dCollide gives the contacts.
 #include "Platform/Physics/ODE/KineticGeomODE.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+namespace {
+
+// Places an ODE geometry by TM (rows: axes, then the origin). ODE's rotation
+// holds the body axes in its columns.
+void PlaceGeom(dGeomID Geom, const MeMatrix4 TM) {
+  dMatrix3 R;
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++)
+      R[i * 4 + j] = TM[j][i];
+    R[i * 4 + 3] = 0;
+  }
+  dGeomSetRotation(Geom, R);
+  dGeomSetPosition(Geom, TM[3][0], TM[3][1], TM[3][2]);
+}
+
+// What the narrow phase keeps between calls on one thread: ODE held open,
+// one reusable geometry per primitive type for each side of a pair, and the
+// room ODE writes its contacts into (grown, never cleared: ODE writes what
+// it counts). Creating, destroying and clearing these for every pair cost
+// more than the collision itself.
+class FPrimitiveScratch {
+ public:
+  FPrimitiveScratch() { dInitODE2(0); }
+  ~FPrimitiveScratch() {
+    for (auto& Side : Shapes)
+      for (dGeomID Geom : Side)
+        if (Geom)
+          dGeomDestroy(Geom);
+    dCloseODE();
+  }
+  FPrimitiveScratch(const FPrimitiveScratch&) = delete;
+  FPrimitiveScratch& operator=(const FPrimitiveScratch&) = delete;
+
+  // Side's geometry for G placed by TM: a reused one for the four plain
+  // primitives, else a new one (convex meshes) that the caller destroys
+  // (bOwned); null for the other types.
+  dGeomID Geom(int Side, const FMcdGeometry* G, const MeMatrix4 TM, FODEConvexArrays* Convex, bool& bOwned) {
+    bOwned = false;
+    dGeomID* Slot = nullptr;
+    switch (G->Type) {
+      case MCD_Sphere:
+        Slot = &Shapes[Side][0];
+        if (!*Slot)
+          *Slot = dCreateSphere(nullptr, G->Size[0]);
+        else
+          dGeomSphereSetRadius(*Slot, G->Size[0]);
+        break;
+      case MCD_Box:
+        Slot = &Shapes[Side][1];
+        if (!*Slot)
+          *Slot = dCreateBox(nullptr, G->Size[0], G->Size[1], G->Size[2]);
+        else
+          dGeomBoxSetLengths(*Slot, G->Size[0], G->Size[1], G->Size[2]);
+        break;
+      case MCD_Cylinder:
+        Slot = &Shapes[Side][2];
+        if (!*Slot)
+          *Slot = dCreateCylinder(nullptr, G->Size[0], G->Size[1]);
+        else
+          dGeomCylinderSetParams(*Slot, G->Size[0], G->Size[1]);
+        break;
+      case MCD_Sphyl:
+        // ODE's capsule length is its cylinder part, as the kit's height is.
+        Slot = &Shapes[Side][3];
+        if (!*Slot)
+          *Slot = dCreateCapsule(nullptr, G->Size[0], G->Size[1]);
+        else
+          dGeomCapsuleSetParams(*Slot, G->Size[0], G->Size[1]);
+        break;
+      default:
+        bOwned = true;
+        return MakePrimitiveGeom(G, TM, Convex);
+    }
+    PlaceGeom(*Slot, TM);
+    return *Slot;
+  }
+
+  dContactGeom* Room(int Count) {
+    if (Contacts.size() < size_t(Count))
+      Contacts.resize(Count);
+    return Contacts.data();
+  }
+
+ private:
+  dGeomID Shapes[2][4] = {};
+  std::vector<dContactGeom> Contacts;
+};
+
+FPrimitiveScratch& Scratch() {
+  thread_local FPrimitiveScratch Kept;
+  return Kept;
+}
+
+}  // namespace
 
 dGeomID MakePrimitiveGeom(const FMcdGeometry* G, const MeMatrix4 TM, FODEConvexArrays* Convex) {
   dGeomID Geom = nullptr;
@@ -43,16 +138,7 @@ dGeomID MakePrimitiveGeom(const FMcdGeometry* G, const MeMatrix4 TM, FODEConvexA
     default:
       return nullptr;
   }
-  // ODE's rotation holds the body axes in its columns; the transform holds
-  // them in its rows.
-  dMatrix3 R;
-  for (int i = 0; i < 3; i++) {
-    for (int j = 0; j < 3; j++)
-      R[i * 4 + j] = TM[j][i];
-    R[i * 4 + 3] = 0;
-  }
-  dGeomSetRotation(Geom, R);
-  dGeomSetPosition(Geom, TM[3][0], TM[3][1], TM[3][2]);
+  PlaceGeom(Geom, TM);
   return Geom;
 }
 
@@ -63,17 +149,17 @@ int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectRes
   if (!First || !Second || !First->Geometry || !Second->Geometry || !First->TM || !Second->TM ||
       Result->Capacity <= 0)
     return 0;
-  // Counted by ODE: nested in a live world's own start it costs nothing.
-  dInitODE2(0);
+  FPrimitiveScratch& Kept = Scratch();
   FODEConvexArrays Convex1, Convex2;
-  dGeomID G1 = MakePrimitiveGeom(First->Geometry, *First->TM, &Convex1);
-  dGeomID G2 = MakePrimitiveGeom(Second->Geometry, *Second->TM, &Convex2);
+  bool bOwned1, bOwned2;
+  dGeomID G1 = Kept.Geom(0, First->Geometry, *First->TM, &Convex1, bOwned1);
+  dGeomID G2 = Kept.Geom(1, Second->Geometry, *Second->TM, &Convex2, bOwned2);
   int Count = 0;
   if (G1 && G2) {
     // ODE takes the room in the low 16 bits of its flags.
     const int Room = std::min(Result->Capacity, 0xffff);
-    std::vector<dContactGeom> Geoms(Room);
-    Count = dCollide(G1, G2, Room, Geoms.data(), sizeof(dContactGeom));
+    dContactGeom* Geoms = Kept.Room(Room);
+    Count = dCollide(G1, G2, Room, Geoms, sizeof(dContactGeom));
     float Sum[3] = {0, 0, 0};
     for (int n = 0; n < Count; n++) {
       FMcdContact& C = Result->Contacts[n];
@@ -94,11 +180,10 @@ int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectRes
       for (int i = 0; i < 3; i++)
         Result->Normal[i] = Sum[i] / Length;
   }
-  if (G1)
+  if (G1 && bOwned1)
     dGeomDestroy(G1);
-  if (G2)
+  if (G2 && bOwned2)
     dGeomDestroy(G2);
-  dCloseODE();
   Result->ContactCount = Count;
   Result->Touch = Count > 0;
   return Result->Touch;

@@ -38,28 +38,33 @@ TEST(KineticContactTest, NearPointsMergeIntoTheDeeper) {
 }
 
 TEST(KineticContactTest, ManyContactsKeepTheDeepestThenTheWidestSpread) {
-  // A 5 x 5 grid over a unit square, the deepest in the middle: ten kept, the
-  // middle first, then the four corners, and every one a grid point.
-  std::vector<FMcdContact> In;
-  for (int i = 0; i < 5; i++)
-    for (int j = 0; j < 5; j++)
-      In.push_back(Contact(0.25f * i, 0.25f * j, 0, (i == 2 && j == 2) ? -0.5f : -0.1f));
-  FMcdContact Out[10];
-  ASSERT_EQ(McdContactSimplify(Up, In.data(), static_cast<int>(In.size()), Out, Request, 0.95f), 10);
-  EXPECT_FLOAT_EQ(Out[0].Separation, -0.5f);
-  int Corners = 0;
-  for (int n = 1; n < 5; n++) {
-    const bool bCornerX = Out[n].Position[0] == 0.f || Out[n].Position[0] == 1.f;
-    const bool bCornerY = Out[n].Position[1] == 0.f || Out[n].Position[1] == 1.f;
-    Corners += bCornerX && bCornerY;
-  }
-  EXPECT_EQ(Corners, 4);
-  for (int a = 0; a < 10; a++)
-    for (int b = a + 1; b < 10; b++) {
-      const float DX = Out[a].Position[0] - Out[b].Position[0];
-      const float DY = Out[a].Position[1] - Out[b].Position[1];
-      EXPECT_GT(DX * DX + DY * DY, 0.f) << a << " and " << b << " are the same point";
+  // An n x n grid over a unit square, the deepest in the middle: ten kept,
+  // the middle first, then the four corners, and every one a grid point. The
+  // 9 x 9 grid has more contacts than the simplification keeps on its stack.
+  for (const int Side : {5, 9}) {
+    SCOPED_TRACE(Side);
+    const float Step = 1.f / float(Side - 1);
+    std::vector<FMcdContact> In;
+    for (int i = 0; i < Side; i++)
+      for (int j = 0; j < Side; j++)
+        In.push_back(Contact(Step * i, Step * j, 0, (i == Side / 2 && j == Side / 2) ? -0.5f : -0.1f));
+    FMcdContact Out[10];
+    ASSERT_EQ(McdContactSimplify(Up, In.data(), static_cast<int>(In.size()), Out, Request, 0.95f), 10);
+    EXPECT_FLOAT_EQ(Out[0].Separation, -0.5f);
+    int Corners = 0;
+    for (int n = 1; n < 5; n++) {
+      const bool bCornerX = Out[n].Position[0] == 0.f || Out[n].Position[0] == 1.f;
+      const bool bCornerY = Out[n].Position[1] == 0.f || Out[n].Position[1] == 1.f;
+      Corners += bCornerX && bCornerY;
     }
+    EXPECT_EQ(Corners, 4);
+    for (int a = 0; a < 10; a++)
+      for (int b = a + 1; b < 10; b++) {
+        const float DX = Out[a].Position[0] - Out[b].Position[0];
+        const float DY = Out[a].Position[1] - Out[b].Position[1];
+        EXPECT_GT(DX * DX + DY * DY, 0.f) << a << " and " << b << " are the same point";
+      }
+  }
 }
 
 TEST(KineticContactTest, RequestLimitsAndDropsNonFiniteContacts) {
@@ -231,6 +236,46 @@ TEST_F(KineticNarrowPhaseTest, PrimitivePairsGiveContactsFromTheSecondTowardsThe
       EXPECT_EQ(Contacts[n].Dims, 0);
       EXPECT_EQ(Contacts[n].Element1, nullptr);
       EXPECT_EQ(Contacts[n].Element2, nullptr);
+    }
+  }
+}
+
+// Pairs of the same types one after the other, with other sizes and places,
+// each get their own answer: a shape over the slab (top at z = 0) touches
+// when large and misses when small, however the calls alternate.
+TEST_F(KineticNarrowPhaseTest, EachCallCollidesItsOwnShapes) {
+  struct Case {
+    const char* Name;
+    FMcdGeometry* (*Small)(FMcdFramework*);
+    FMcdGeometry* (*Large)(FMcdFramework*);
+    float Z, LargeSeparation;
+  } Cases[] = {
+      {"spheres", [](FMcdFramework* F) { return McdSphereCreate(F, 0.5f); },
+       [](FMcdFramework* F) { return McdSphereCreate(F, 1); }, 0.8f, -0.2f},
+      {"boxes", [](FMcdFramework* F) { return McdBoxCreate(F, 1, 1, 1); },
+       [](FMcdFramework* F) { return McdBoxCreate(F, 2, 2, 2); }, 0.7f, -0.3f},
+      {"cylinders", [](FMcdFramework* F) { return McdCylinderCreate(F, 1, 1); },
+       [](FMcdFramework* F) { return McdCylinderCreate(F, 1, 2); }, 0.9f, -0.1f},
+      {"capsules", [](FMcdFramework* F) { return McdSphylCreate(F, 0.5f, 0.5f); },
+       [](FMcdFramework* F) { return McdSphylCreate(F, 0.5f, 2); }, 1.3f, -0.2f},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FMcdModel* Small = Place(C.Small(Framework), 0, 0, C.Z);
+    FMcdModel* Large = Place(C.Large(Framework), 0, 0, C.Z);
+    FMcdModel* Slab = Place(McdBoxCreate(Framework, 4, 4, 1), 0, 0, -0.5f);
+    FMcdModel* FarSlab = Place(McdBoxCreate(Framework, 1, 1, 1), 0, 0, -5.f);
+    for (int Round = 0; Round < 2; Round++) {
+      FMcdContact Contacts[16];
+      FMcdIntersectResult Result{nullptr, Contacts, 16, 0, 0, {0, 0, 0}};
+      EXPECT_EQ(McdPrimitivesIntersect(Large, Slab, &Result), 1);
+      ASSERT_GE(Result.ContactCount, 1);
+      EXPECT_NEAR(Contacts[0].Separation, C.LargeSeparation, 1e-4f);
+      EXPECT_EQ(McdPrimitivesIntersect(Small, Slab, &Result), 0);
+      EXPECT_EQ(McdPrimitivesIntersect(Large, FarSlab, &Result), 0);
+      // The same shapes in the other order: the normal turns round.
+      EXPECT_EQ(McdPrimitivesIntersect(Slab, Large, &Result), 1);
+      EXPECT_NEAR(Result.Normal[2], -1.f, 1e-5f);
     }
   }
 }

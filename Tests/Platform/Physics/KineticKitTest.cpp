@@ -173,7 +173,37 @@ TEST_F(KineticKitTest, ModelsCountReferencesOnTheirGeometry) {
   EXPECT_EQ(McdGeometryDestroy(Sphere), 1);
   McdModelDestroy(B);
   EXPECT_EQ(McdGeometryDestroy(McdNullGetGeometry(Framework)), 0) << "the null geometry stays";
-  McdTerm(Framework);
+  // A model let go of its geometry (no geometry at all) can take one again
+  // and be destroyed without one.
+  FMcdGeometry* Box = McdBoxCreate(Framework, 1.f, 1.f, 1.f);
+  FMcdModel* C = McdModelCreate(Box);
+  McdModelSetGeometry(C, nullptr);
+  EXPECT_EQ(McdModelGetGeometry(C), nullptr);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Box), 0);
+  McdGeometryDecrementReferenceCount(nullptr);
+  McdModelSetGeometry(C, Box);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Box), 1);
+  McdModelSetGeometry(C, nullptr);
+  McdModelDestroy(C);
+  // A scratch model given back comes out again for the next use, without its
+  // geometry's reference in between; one taken while it is out is new.
+  FMcdModel* S = McdScratchModelTake(Framework, Box);
+  const unsigned int ScratchId = McdModelGetId(S);
+  FMcdGeometry* Sphere2 = McdSphereCreate(Framework, 1.f);
+  FMcdModel* T = McdScratchModelTake(Framework, Sphere2);
+  EXPECT_NE(McdModelGetId(T), ScratchId);
+  McdScratchModelGive(Framework, S);
+  McdScratchModelGive(Framework, T);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Box), 0);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Sphere2), 0);
+  FMcdModel* Again = McdScratchModelTake(Framework, Box);
+  EXPECT_EQ(McdModelGetId(Again), ScratchId);
+  EXPECT_EQ(McdModelGetGeometry(Again), Box);
+  EXPECT_EQ(McdModelGetUserData(Again), nullptr);
+  McdScratchModelGive(Framework, Again);
+  EXPECT_EQ(McdGeometryDestroy(Box), 1);
+  EXPECT_EQ(McdGeometryDestroy(Sphere2), 1);
+  McdTerm(Framework);  // destroys the kept scratch model
 }
 
 TEST_F(KineticKitTest, GeometryManagerMakesOneGeometryPerName) {
