@@ -94,6 +94,19 @@ struct FOutParmList {
 // Reports an argument that has no parameter and runs it into a scratch.
 void EvaluateExtraArgument(FFrame& Stack, UFunction* Function);
 
+// Zeroes a locals block (a multiple of 16 bytes): the small sizes most
+// functions have are zeroed in place rather than through a library call.
+inline void ZeroCallBlock(BYTE* Block, INT BlockSize) {
+  switch (BlockSize) {
+    case 0: break;
+    case 16: memset(Block, 0, 16); break;
+    case 32: memset(Block, 0, 32); break;
+    case 48: memset(Block, 0, 48); break;
+    case 64: memset(Block, 0, 64); break;
+    default: appMemzero(Block, BlockSize); break;
+  }
+}
+
 // A call from script of a function with a script body on Self: a zeroed locals
 // block, the arguments read into their parameters, the body run with its value
 // going to Result, the out arguments copied back and the block's values
@@ -105,7 +118,7 @@ inline void RunScriptCall(UObject* Self, FFrame& Stack, RESULT_DECL, UFunction* 
   const FScriptCallScope Info(Function);
   const INT BlockSize = Info->BlockSize;
   BYTE* Block = (BYTE*)__builtin_alloca(BlockSize ? BlockSize : 16);
-  appMemzero(Block, BlockSize);
+  ZeroCallBlock(Block, BlockSize);
   FFrame NewStack(Self, Function, 0, Block, &Stack);
   FOutParmList OutParms;
 

@@ -247,6 +247,16 @@ inline INT LoadInt(const BYTE* Addr) {
 
 inline void StoreInt(void* Addr, INT Value) { memcpy(Addr, &Value, sizeof(Value)); }
 
+// Every native that an op stands for is still the built-in handler of its
+// number.
+inline bool NativesHold(const FScriptDecodedCode& Decoded) {
+  const FScriptDecodedCode::FNative* const Entries = Decoded.Natives.GetData();
+  for (INT i = 0; i < Decoded.Natives.Num(); i++)
+    if (!SameNative(GNatives[Entries[i].Number], Entries[i].Func))
+      return false;
+  return true;
+}
+
 // Runs a return op; false (nothing run) when the native table no longer
 // holds the built-in handler.
 inline bool RunReturnOp(const FDecodedOp& Op, FFrame& Stack, const BYTE* Script, void* ReturnTo) {
@@ -325,8 +335,33 @@ FScriptDecodedCode* Decode(UFunction* Function) {
   }
   for (INT i = 0; i < Decoded->Ops.Num(); i++) {
     FDecodedOp& Op = Decoded->Ops(i);
+    if (Op.Kind >= FDecodedOp::OP_JumpUnlessLess && Op.Kind <= FDecodedOp::OP_PostDecrement) {
+      bool Listed = false;
+      for (INT j = 0; j < Decoded->Natives.Num(); j++)
+        Listed |= Decoded->Natives(j).Number == Op.Number;
+      if (!Listed)
+        Decoded->Natives.AddItem(FScriptDecodedCode::FNative{Op.Number, Op.Func});
+    }
     Op.NextOp = Op.Next < Num ? Decoded->OpAt(Op.Next) : 0;
     Op.TargetOp = Op.Target < Num ? Decoded->OpAt(Op.Target) : 0;
+  }
+  // An op that goes on to a jump goes on where the jump leads (a few jumps
+  // deep: a jump to itself leads nowhere). A return op's next offset is
+  // where its value ends, so it keeps it.
+  const auto Thread = [&](_WORD& Offset, _WORD& Index) {
+    for (INT Hops = 0; Index && Decoded->Ops(Index - 1).Kind == FDecodedOp::OP_Jump && Hops < 4; Hops++) {
+      const FDecodedOp& Jump = Decoded->Ops(Index - 1);
+      Offset = Jump.Target;
+      Index = Jump.TargetOp;
+    }
+  };
+  for (INT i = 0; i < Decoded->Ops.Num(); i++) {
+    FDecodedOp& Op = Decoded->Ops(i);
+    if (Op.Kind == FDecodedOp::OP_Jump || IsReturn(Op.Kind))
+      continue;
+    Thread(Op.Next, Op.NextOp);
+    if (PlaceOf(Op.Kind) == PLACE_Condition)
+      Thread(Op.Target, Op.TargetOp);
   }
   return Decoded;
 }
@@ -371,98 +406,141 @@ bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, vo
   const size_t Num = Decoded->OpAt.Num();
   const _WORD* const OpAt = Decoded->OpAt.GetData();
   const FDecodedOp* const Ops = Decoded->Ops.GetData() - 1;
+  const FDecodedOperand* const Args = Decoded->Args.GetData();
+  const DWORD SlotsFreed = Decoded->SlotsFreed;
   BYTE* const Locals = Stack.Locals;
   Decoded->Running++;
-  // The op at a code offset. Once an object slot is freed (only code that
-  // ops do not run can free one), the resolved operands may be stale: the rest
-  // of the run steps the bytes.
-  const auto OpAtOffset = [&](size_t Offset) -> const FDecodedOp* {
-    if (Decoded->SlotsFreed != GObjectSlotsFreed)
-      return nullptr;
-    return Offset < Num && OpAt[Offset] ? Ops + OpAt[Offset] : nullptr;
-  };
-  const FDecodedOp* Op = OpAtOffset((size_t)(Stack.Code - Script));
-  for (;;) {
-    if (Op) {
-      bool Holds;
-      switch (Op->Kind) {
-        case FDecodedOp::OP_Jump:
-          Stack.Code = (BYTE*)Script + Op->Target;
-          Op = Op->TargetOp ? Ops + Op->TargetOp : nullptr;
-          continue;
-        case FDecodedOp::OP_JumpUnlessLess:
-        case FDecodedOp::OP_JumpUnlessGreater:
-        case FDecodedOp::OP_JumpUnlessLessEqual:
-        case FDecodedOp::OP_JumpUnlessGreaterEqual:
-        case FDecodedOp::OP_JumpUnlessEqual:
-        case FDecodedOp::OP_JumpUnlessNotEqual: {
-          if (!SameNative(GNatives[Op->Number], Op->Func))
-            break;
-          const INT A = ReadOperand(Op->A, Locals);
-          const INT B = ReadOperand(Op->B, Locals);
-          switch (Op->Kind) {
-            case FDecodedOp::OP_JumpUnlessLess: Holds = A < B; break;
-            case FDecodedOp::OP_JumpUnlessGreater: Holds = A > B; break;
-            case FDecodedOp::OP_JumpUnlessLessEqual: Holds = A <= B; break;
-            case FDecodedOp::OP_JumpUnlessGreaterEqual: Holds = A >= B; break;
-            case FDecodedOp::OP_JumpUnlessEqual: Holds = A == B; break;
-            default: Holds = A != B; break;
-          }
-          const _WORD NextOp = Holds ? Op->NextOp : Op->TargetOp;
-          Stack.Code = (BYTE*)Script + (Holds ? Op->Next : Op->Target);
-          Op = NextOp ? Ops + NextOp : nullptr;
-          continue;
-        }
-        case FDecodedOp::OP_Call:
-        case FDecodedOp::OP_LetCall:
-          if (!RunCallOp(*Op, Decoded->Args.GetData(), Stack, Script, Buffer))
-            break;
-          Op = Op->NextOp && Decoded->SlotsFreed == GObjectSlotsFreed ? Ops + Op->NextOp : nullptr;
-          continue;
-        case FDecodedOp::OP_ReturnAdd:
-        case FDecodedOp::OP_ReturnSubtract:
-        case FDecodedOp::OP_ReturnMultiply:
-          if (!RunReturnOp(*Op, Stack, Script, ReturnTo))
-            break;
-          Decoded->Running--;
-          return true;
-        case FDecodedOp::OP_LetInt: {
-          GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
-          BYTE* const Target = ReadTarget(Op->A, Locals);
-          StoreInt(Target, ReadOperand(Op->B, Locals));
-          Stack.Code = (BYTE*)Script + Op->Next;
-          Op = Op->NextOp ? Ops + Op->NextOp : nullptr;
-          continue;
-        }
-        default: {
-          if (!SameNative(GNatives[Op->Number], Op->Func))
-            break;
-          // An assignment operator: its statement result goes to the buffer.
-          GPropAddr = nullptr;
-          BYTE* const Target = ReadTarget(Op->A, Locals);
-          const INT B = ReadOperand(Op->B, Locals);
-          const INT Old = LoadInt(Target);
-          INT New, Result;
-          switch (Op->Kind) {
-            case FDecodedOp::OP_AddEqual: Result = New = ScriptAdd(Old, B); break;
-            case FDecodedOp::OP_SubtractEqual: Result = New = ScriptSubtract(Old, B); break;
-            case FDecodedOp::OP_PreIncrement: Result = New = ScriptAdd(Old, 1); break;
-            case FDecodedOp::OP_PreDecrement: Result = New = ScriptSubtract(Old, 1); break;
-            case FDecodedOp::OP_PostIncrement: Result = Old; New = ScriptAdd(Old, 1); break;
-            default: Result = Old; New = ScriptSubtract(Old, 1); break;
-          }
-          StoreInt(Buffer, Result);
-          StoreInt(Target, New);
-          Stack.Code = (BYTE*)Script + Op->Next;
-          Op = Op->NextOp ? Ops + Op->NextOp : nullptr;
-          continue;
-        }
-      }
+  // While ops run, the code offset they have reached (the start of the op
+  // that runs) and the last local they published stay here; both go to the
+  // frame and the published-place globals before anything else runs.
+  size_t Pos = (size_t)(Stack.Code - Script);
+  UProperty* Published = nullptr;
+  bool Returned = false;
+  const FDecodedOp* Op;
+  const auto Flush = [&]() {
+    Stack.Code = (BYTE*)Script + Pos;
+    if (Published) {
+      GProperty = Published;
+      GPropObject = nullptr;
+      GPropAddr = Locals + Published->Offset;
+      Published = nullptr;
     }
-    if (!StepStatement(Stack, Script, Buffer, 1))
-      break;
-    Op = OpAtOffset((size_t)(Stack.Code - Script));
+  };
+  // The last local of two operands, else what was published before.
+  const auto Publish = [&](const FDecodedOperand& A, const FDecodedOperand& B) {
+    UProperty* P = A.Property ? A.Property : Published;
+    Published = B.Property ? B.Property : P;
+  };
+  const auto Load = [Locals](const FDecodedOperand& Operand) {
+    return Operand.Property ? LoadInt(Locals + Operand.Property->Offset) : Operand.Value;
+  };
+
+  // Each op ends with its own dispatch to the next.
+  static const void* const Labels[] = {
+      &&Jump,          &&JumpUnlessLess,     &&JumpUnlessGreater, &&JumpUnlessLessEqual, &&JumpUnlessGreaterEqual,
+      &&JumpUnlessEqual, &&JumpUnlessNotEqual, &&AddEqual,       &&SubtractEqual,       &&PreIncrement,
+      &&PreDecrement,  &&PostIncrement,      &&PostDecrement,     &&LetInt,              &&Call,
+      &&Call,          &&Return,             &&Return,            &&Return,
+  };
+  static_assert(sizeof(Labels) / sizeof(Labels[0]) == FDecodedOp::OP_Count, "one label per op kind");
+#define DISPATCH(Index)           \
+  do {                            \
+    const _WORD I = (Index);      \
+    if (!I)                       \
+      goto Step;                  \
+    Op = Ops + I;                 \
+    goto* Labels[Op->Kind];       \
+  } while (0)
+#define COMPARE_OP(Name, Test)                                \
+  Name : {                                                    \
+    const INT A = Load(Op->A);                                \
+    const INT B = Load(Op->B);                                \
+    Publish(Op->A, Op->B);                                    \
+    if (Test) {                                               \
+      Pos = Op->Next;                                         \
+      DISPATCH(Op->NextOp);                                   \
+    }                                                         \
+    Pos = Op->Target;                                         \
+    DISPATCH(Op->TargetOp);                                   \
   }
+  // An assignment operator: the variable takes New, the statement's value
+  // (Result) goes to the buffer.
+#define ASSIGN_OP(Name, ResultValue, NewValue)                \
+  Name : {                                                    \
+    BYTE* const Target = Locals + Op->A.Property->Offset;     \
+    [[maybe_unused]] const INT B = Load(Op->B);               \
+    const INT Old = LoadInt(Target);                          \
+    StoreInt(Buffer, ResultValue);                            \
+    StoreInt(Target, NewValue);                               \
+    Publish(Op->A, Op->B);                                    \
+    Pos = Op->Next;                                           \
+    DISPATCH(Op->NextOp);                                     \
+  }
+
+Enter:
+  // Once an object slot is freed (only code that ops do not run can free
+  // one), the resolved operands may be stale; once a native of an op is
+  // replaced, the op no longer says what its bytes do: the bytes are stepped
+  // then. Ops run no code that could change either.
+  if (SlotsFreed != GObjectSlotsFreed || Pos >= Num || !OpAt[Pos] || !NativesHold(*Decoded))
+    goto Step;
+  Op = Ops + OpAt[Pos];
+  goto* Labels[Op->Kind];
+
+Jump:
+  Pos = Op->Target;
+  DISPATCH(Op->TargetOp);
+
+  COMPARE_OP(JumpUnlessLess, A < B)
+  COMPARE_OP(JumpUnlessGreater, A > B)
+  COMPARE_OP(JumpUnlessLessEqual, A <= B)
+  COMPARE_OP(JumpUnlessGreaterEqual, A >= B)
+  COMPARE_OP(JumpUnlessEqual, A == B)
+  COMPARE_OP(JumpUnlessNotEqual, A != B)
+  ASSIGN_OP(AddEqual, ScriptAdd(Old, B), ScriptAdd(Old, B))
+  ASSIGN_OP(SubtractEqual, ScriptSubtract(Old, B), ScriptSubtract(Old, B))
+  ASSIGN_OP(PreIncrement, ScriptAdd(Old, 1), ScriptAdd(Old, 1))
+  ASSIGN_OP(PreDecrement, ScriptSubtract(Old, 1), ScriptSubtract(Old, 1))
+  ASSIGN_OP(PostIncrement, Old, ScriptAdd(Old, 1))
+  ASSIGN_OP(PostDecrement, Old, ScriptSubtract(Old, 1))
+
+LetInt : {
+  GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
+  StoreInt(Locals + Op->A.Property->Offset, Load(Op->B));
+  Publish(Op->A, Op->B);
+  Pos = Op->Next;
+  DISPATCH(Op->NextOp);
+}
+
+Call:
+  Flush();
+  if (!RunCallOp(*Op, Args, Stack, Script, Buffer))
+    goto Step;
+  // The call may have freed a slot or replaced a native.
+  Pos = Op->Next;
+  goto Enter;
+
+Return:
+  Flush();
+  if (!RunReturnOp(*Op, Stack, Script, ReturnTo))
+    goto Step;
+  Returned = true;
+  goto Done;
+
+Step:
+  // Anything else steps its bytes.
+  Flush();
+  if (!StepStatement(Stack, Script, Buffer, 1))
+    goto Done;
+  Pos = (size_t)(Stack.Code - Script);
+  goto Enter;
+
+Done:
+#undef ASSIGN_OP
+#undef COMPARE_OP
+#undef DISPATCH
+  if (!Returned)
+    Flush();
   Decoded->Running--;
-  return false;
+  return Returned;
 }

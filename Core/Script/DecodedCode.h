@@ -55,13 +55,15 @@ struct FDecodedOp {
     OP_ReturnAdd,
     OP_ReturnSubtract,
     OP_ReturnMultiply,
+    OP_Count
   };
   EKind Kind;
   // A native op: the native number and its built-in handler.
   _WORD Number;
   Native Func;
   // The code offset after the statement and the jump target; the ops that
-  // start there (1 + index, 0 for none).
+  // start there (1 + index, 0 for none). Where a jump op follows, they are the
+  // jump's target instead (a jump changes nothing but the code position).
   _WORD Next;
   _WORD Target;
   _WORD NextOp;
@@ -85,6 +87,13 @@ struct FScriptDecodedCode : public FEngineAllocated {
   TArray<_WORD> OpAt;
   TArray<FDecodedOp> Ops;
   TArray<FDecodedOperand> Args;
+  // The natives of the body runner's ops (a return op checks its own), each
+  // number once with its built-in handler.
+  struct FNative {
+    INT Number;
+    Native Func;
+  };
+  TArray<FNative> Natives;
   // Runs of the function's body under way with this form.
   INT Running = 0;
 };

@@ -94,6 +94,31 @@ UStruct* FFrame::ReadStruct() {
 
 // Function bodies
 
+// The statements of a body and its return, from the code position on (out of
+// ProcessInternal, so that a body that is one decoded return needs no
+// statement buffer).
+static __attribute__((noinline)) void RunBodyStatements(FFrame& Stack, RESULT_DECL, FScriptDecodedCode* Decoded) {
+  BYTE Buffer[SCRIPT_BUFFER_SIZE];
+  appMemzero(Buffer, SCRIPT_BUFFER_ZEROED);
+  // A caller that wants no value still gets its return expression evaluated.
+  void* const ReturnTo = Result ? Result : Buffer;
+  bool Returned = false;
+  if (Decoded) {
+    Returned = RunDecodedBody(Decoded, Stack, Buffer, ReturnTo);
+  } else {
+    const BYTE* Script = Stack.Node->Script.GetData();
+    const UBOOL InPlace = GScriptInPlaceDecoding;
+    while (StepStatement(Stack, Script, Buffer, InPlace))
+      ;
+  }
+  if (!Returned) {
+    Stack.Code++;
+    Stack.Step(Stack.Object, ReturnTo);
+  }
+  if (Stack.AtDebugInfo())
+    Stack.Step(Stack.Object, ReturnTo);
+}
+
 void UObject::ProcessInternal(FFrame& Stack, RESULT_DECL) {
   UFunction* Function = (UFunction*)Stack.Node;
   const DWORD SingularFlag = (Function->FunctionFlags & FUNC_Singular) ? (DWORD)RF_InSingularFunc : 0u;
@@ -104,25 +129,15 @@ void UObject::ProcessInternal(FFrame& Stack, RESULT_DECL) {
   if (!Stack.Code || Function->Script.Num() == 0)
     return;
   ObjectFlags |= SingularFlag;
-  BYTE Buffer[SCRIPT_BUFFER_SIZE];
-  appMemzero(Buffer, SCRIPT_BUFFER_ZEROED);
-  // A caller that wants no value still gets its return expression evaluated.
-  void* const ReturnTo = Result ? Result : Buffer;
-  const UBOOL InPlace = GScriptInPlaceDecoding;
-  bool Returned = false;
-  if (FScriptDecodedCode* Decoded = InPlace ? GetDecodedCode(Function) : nullptr) {
-    Returned = RunDecodedReturn(Decoded, Stack, ReturnTo) || RunDecodedBody(Decoded, Stack, Buffer, ReturnTo);
+  FScriptDecodedCode* const Decoded = GScriptInPlaceDecoding ? GetDecodedCode(Function) : nullptr;
+  // A body that is one return of an int operation, with a place for its
+  // value, needs nothing else (a following debug record aside).
+  if (Result && Decoded && RunDecodedReturn(Decoded, Stack, Result)) {
+    if (Stack.AtDebugInfo())
+      Stack.Step(Stack.Object, Result);
   } else {
-    const BYTE* Script = Function->Script.GetData();
-    while (StepStatement(Stack, Script, Buffer, InPlace))
-      ;
+    RunBodyStatements(Stack, Result, Decoded);
   }
-  if (!Returned) {
-    Stack.Code++;
-    Stack.Step(Stack.Object, ReturnTo);
-  }
-  if (Stack.AtDebugInfo())
-    Stack.Step(Stack.Object, ReturnTo);
   ObjectFlags &= ~SingularFlag;
 }
 

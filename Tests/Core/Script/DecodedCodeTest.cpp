@@ -253,6 +253,25 @@ const FCase Cases[] = {
          A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
        })(P, A, Class);
      }},
+    // Statements and a condition that go on to jumps which lead to other
+    // jumps; a call's value dropped before one.
+    {"JumpsToJumps",
+     [](auto& P, auto& A, UClass* Class) {
+       UFunction* Add = AddFunction(Class, "AddBeforeJumps");
+       A.Let().LocalVariable(O(P.I)).IntZero();
+       A.Let().LocalVariable(O(P.J)).IntConstByte(5);
+       A.Label("Loop").JumpIfNot("End").NativeCall(NATIVE_Less).LocalVariable(O(P.I)).LocalVariable(O(P.N)).EndParms();
+       A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+       A.Jump("Skip");
+       A.Label("Back").Jump("Loop");
+       A.Label("Skip").NativeCall(NATIVE_PostIncrement).LocalVariable(O(P.I)).EndParms();
+       A.FinalFunction(O(Add)).LocalVariable(O(P.J)).IntOne().EndParms();
+       A.Jump("Back");
+       A.Label("End").Jump("Out");
+       A.NativeCall(TESTNATIVE_Record).LocalVariable(O(P.J)).EndParms();
+       A.Label("Out").Let().LocalVariable(O(P.R)).LocalVariable(O(P.J));
+       A.Return().Nothing();
+     }},
 
     // A string variable joined with a constant: appended where it lives when
     // the value goes back to it, else joined into the target; other operand
