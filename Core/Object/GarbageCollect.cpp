@@ -129,17 +129,29 @@ void UObject::PurgeGarbage() {
   GObjPool.Empty();
 
   // Destroy everything first, so destruction code may still read other
-  // garbage objects; native objects are destroyed only at exit.
+  // garbage objects; native objects are destroyed only at exit. The walk
+  // notes the slots of the objects the deletion may take: nothing sets
+  // RF_Unreachable while objects are destroyed, so no other slot can hold one.
+  std::vector<INT> DeletedSlots;  // host memory
   for (INT i = 0; i < GObjObjects.Num(); i++) {
     FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
     UObject* Object = GObjObjects(i);
-    if (Object && (Object->ObjectFlags & RF_Unreachable) && (!(Object->ObjectFlags & RF_Native) || GExitPurge))
-      Object->ConditionalDestroy();
+    if (Object && (Object->ObjectFlags & RF_Unreachable)) {
+      if (!(Object->ObjectFlags & RF_Native))
+        DeletedSlots.push_back(i);
+      if (!(Object->ObjectFlags & RF_Native) || GExitPurge)
+        Object->ConditionalDestroy();
+    }
   }
-  // Then delete; the destructor frees the slot. Native objects are never deleted.
-  for (INT i = 0; i < GObjObjects.Num(); i++) {
-    FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
-    UObject* Object = GObjObjects(i);
+  // Then delete, in slot order; the destructor frees the slot. Native objects
+  // are never deleted. Each noted slot is read and tested again, since
+  // destruction may have made its object reachable again, or deleted it.
+  const size_t Noted = DeletedSlots.size();
+  for (size_t n = 0; n < Noted; n++) {
+    if (n + TABLE_FETCH_AHEAD < Noted)
+      FetchTableObject(DeletedSlots[n + TABLE_FETCH_AHEAD], &UObject::ObjectFlags, 1);
+    const INT i = DeletedSlots[n];
+    UObject* Object = i < GObjObjects.Num() ? GObjObjects(i) : nullptr;
     if (Object && (Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
       delete Object;
   }

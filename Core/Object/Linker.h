@@ -315,6 +315,8 @@ public:
   INT MaxDepth = 0;
   INT TaggedCount = 0;
   UObject* Package;
+  // The objects tagged, in the order they were tagged.
+  TArray<UObject*, INT, 2147483616> Tagged;
 };
 
 // Walks one export's data: counts every name and object it references and
@@ -328,6 +330,8 @@ public:
 
   DWORD ContextFlags;
   ULinkerSave* Linker;
+  // When set, receives each object this archive tags as an import first.
+  TArray<UObject*, INT, 2147483616>* Imported = nullptr;
 };
 
 // The linker being filled by SavePackage, read by the sort comparisons.

@@ -3,6 +3,7 @@
 // exports' data), tables ordered so that the most used names and objects get
 // the smallest indices, and the file written under a temporary name that is
 // moved over the target only once it is complete.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -194,6 +195,7 @@ FArchive& FArchiveSaveTagExports::operator<<(UObject*& Object) {
     Tagging->SetFlags(RF_TagExp);
     SetLoadForFlags(Tagging);
     Queue.Add(Tagging);
+    Tagged.AddItem(Tagging);
     TaggedCount++;
   }
   // Only the outermost call walks: what the walked objects refer to waits in
@@ -235,6 +237,8 @@ FArchive& FArchiveSaveTagImports::operator<<(UObject*& Object) {
   IndexSlot(Linker->ObjectIndices, Tagging->GetIndex())++;
   if (Tagging->GetFlags() & RF_TagExp)
     return *this;
+  if (Imported && !(Tagging->GetFlags() & RF_TagImp))
+    Imported->AddItem(Tagging);
   Tagging->SetFlags(RF_TagImp);
   SetLoadForFlags(Tagging);
   // Every outer of an import is an import too.
@@ -359,10 +363,18 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   // The package's own loader lets go of the file (after loading lazy data).
   UObject::ResetLoaders(Package, 0, 1);
 
-  // Tags of an earlier save go.
+  // Tags of an earlier save go. The same walk notes the top-level objects
+  // inside the package, in table order. Tagging gives an object tag bits only
+  // as it tags the object itself, so a top-level flag among the tag bits adds
+  // no object that the walk below would not have tagged already; and tagging
+  // makes no objects.
+  std::vector<UObject*> TopLevel;  // host memory
   for (INT i = 0; i < GObjObjects.Num(); i++)
-    if (UObject* Object = GObjObjects(i))
+    if (UObject* Object = GObjObjects(i)) {
       Object->ClearFlags(RF_SaveTags);
+      if ((Object->GetFlags() & TopLevelFlags) && Object->IsIn(Package))
+        TopLevel.push_back(Object);
+    }
   {
     const BYTE SaveTagBits = FNameEntry::TranslateFlagsToFNameSpace(RF_SaveTags);
     const INT NameCount = FName::Names.Num();
@@ -374,17 +386,21 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   }
 
   // Exports: everything inside the package that the top-level objects reach.
+  // They are kept in table order (objects keep their slots during a save), so
+  // the walks below that take the exports, or every tagged object, in table
+  // order need not read the whole table again.
+  const auto ByIndex = [](const UObject* A, const UObject* B) { return A->GetIndex() < B->GetIndex(); };
+  std::vector<UObject*> Exported;  // host memory
   {
     FArchiveSaveTagExports TagExports(Package);
     if (Base) {
       UObject* Walk = Base;
       TagExports << Walk;
     }
-    for (INT i = 0; i < GObjObjects.Num(); i++) {
-      UObject* Object = GObjObjects(i);
-      if (Object && (Object->GetFlags() & TopLevelFlags) && Object->IsIn(Package))
-        TagExports << Object;
-    }
+    for (UObject* Object : TopLevel)
+      TagExports << Object;
+    Exported.assign(TagExports.Tagged.GetData(), TagExports.Tagged.GetData() + TagExports.Tagged.Num());
+    std::sort(Exported.begin(), Exported.end(), ByIndex);
   }
 
   ULinkerSave* Linker = new (UObject::GetTransientOuter()) ULinkerSave(Package, *TempFilename);
@@ -393,12 +409,11 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   GTempSave = Linker;
   FArchive& Ar = *Linker;
 
-  // Imports and reference counts: a walk of each export's data.
-  for (INT i = 0; i < GObjObjects.Num(); i++) {
-    UObject* Object = GObjObjects(i);
-    if (!Object || !(Object->GetFlags() & RF_TagExp))
-      continue;
+  // Imports and reference counts: a walk of each export's data, in table order.
+  TArray<UObject*, INT, 2147483616> Imported;
+  for (UObject* Object : Exported) {
     FArchiveSaveTagImports TagImports(Linker, Object->GetFlags() & RF_LoadForAll);
+    TagImports.Imported = &Imported;
     Object->Serialize(TagImports);
     UObject* Class = Object->GetClass();
     TagImports << Class;
@@ -406,8 +421,9 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
 
   // Names of the tagged objects (and of the classes of imports): what
   // SetFlags(RF_LoadForAll | RF_TagExp) does, with the name bits worked out once.
-  // The tagged objects are kept, in table order, for the import and export tables
-  // (no object's tags change from here on).
+  // The tagged objects (the exports and the imports, each noted as tagged) are
+  // kept, in table order, for the import and export tables (no object's tags
+  // change from here on).
   std::vector<UObject*> Tagged;
   {
     const BYTE NameTagBits = FNameEntry::TranslateFlagsToFNameSpace(RF_LoadForAll | RF_TagExp);
@@ -415,11 +431,13 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
       if (FNameEntry* Entry = FName::GetEntry(Name.GetIndex()))
         Entry->Flags |= NameTagBits;
     };
-    for (INT i = 0; i < GObjObjects.Num(); i++) {
-      UObject* Object = GObjObjects(i);
-      if (!Object || !(Object->GetFlags() & (RF_TagImp | RF_TagExp)))
-        continue;
-      Tagged.push_back(Object);
+    Tagged.reserve(Exported.size() + size_t(Imported.Num()));
+    Tagged.insert(Tagged.end(), Exported.begin(), Exported.end());
+    Tagged.insert(Tagged.end(), Imported.GetData(), Imported.GetData() + Imported.Num());
+    const auto FirstImport = Tagged.begin() + std::ptrdiff_t(Exported.size());
+    std::sort(FirstImport, Tagged.end(), ByIndex);
+    std::inplace_merge(Tagged.begin(), FirstImport, Tagged.end(), ByIndex);
+    for (UObject* Object : Tagged) {
       TagName(Object->GetFName());
       if (Object->GetOuter())
         TagName(Object->GetOuter()->GetFName());

@@ -438,6 +438,38 @@ TEST(GarbageCollect, ObjectReachedTwiceIsWalkedOnce) {
   EXPECT_EQ(A->CollectorVisits, 1);
 }
 
+TEST(GarbageCollect, AnObjectMadeDuringDestructionInTheSlotOfDeletedGarbageSurvives) {
+  // A's destruction deletes C, which the collection found unreachable as well,
+  // and makes D, which takes C's slot: the deletions pass over D, and still
+  // take A and the garbage after C.
+  UObject* Kept = UObject::CreatePackage(nullptr, "GcSlotKept");
+  Kept->AddToRoot();
+  UTestGCHolder* A = MakeHolder("GcSlotA");
+  UTestGCHolder* C = MakeHolder("GcSlotC");
+  UTestGCHolder* E = MakeHolder("GcSlotE");
+  ASSERT_LT(A->GetIndex(), C->GetIndex());
+  const INT SlotC = C->GetIndex();
+  const FWatch WA(A), WE(E);
+  UTestGCHolder* D = nullptr;
+  GHolderDestroyHook = [&](UTestGCHolder* Holder) {
+    if (Holder == A) {
+      delete C;
+      D = ConstructObject<UTestGCHolder>(UTestGCHolder::StaticClass(), Kept, "GcSlotD");
+    }
+  };
+  UObject::CollectGarbage(RF_Native);
+  GHolderDestroyHook = nullptr;
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(D->GetIndex(), SlotC);
+  EXPECT_EQ(UObject::GetIndexedObject(SlotC), D);
+  EXPECT_FALSE(D->GetFlags() & RF_Unreachable);
+  EXPECT_FALSE(WA.Alive());
+  EXPECT_FALSE(WE.Alive());
+  Kept->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  EXPECT_EQ(UObject::GetIndexedObject(SlotC), nullptr);
+}
+
 TEST(GarbageCollect, AllGarbageIsDestroyedBeforeAnyIsDeleted) {
   GDestroySeen.clear();
   // B takes the lower slot, so a purge that deleted as it went would free B

@@ -634,6 +634,59 @@ TEST_F(PackageSaveTest, TheSameObjectsMadeInAnotherOrderSaveTheSameBytes) {
     EXPECT_EQ(F.Exports[i].Name, Names[i]);
 }
 
+// The tagged objects are taken in table order whatever places the imports
+// took, before, between or after the exports: each order saves the same bytes,
+// and with an import's outer that only the walk of imports tags.
+TEST_F(PackageSaveTest, ImportsAnywhereInTheTableSaveTheSameBytes) {
+  enum EOrder { IMPORTS_FIRST, EXPORTS_FIRST, ALTERNATING };
+  const int Count = 6;
+  auto Make = [&](EOrder Order, const char* Filename) {
+    UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveImpOrder");
+    UPackage* Other = UObject::CreatePackage(nullptr, "SaveImpOther");
+    std::vector<UTestSaveRecord*> Records(Count), Far(Count);
+    auto MakeFar = [&](int i) {
+      UObject* Outer = i % 2 ? (UObject*)UObject::CreatePackage(Other, "Group") : (UObject*)Other;
+      Far[size_t(i)] = Record(Outer, *FString::Printf("Far%i", i), i);
+    };
+    auto MakeRecord = [&](int i) { Records[size_t(i)] = Record(Pkg, *FString::Printf("Rec%i", i), i, RF_Public | RF_Standalone); };
+    for (int i = 0; i < Count; i++) {
+      if (Order == IMPORTS_FIRST) MakeFar(Count - 1 - i);
+      if (Order == ALTERNATING) { MakeRecord(i); MakeFar(i); }
+    }
+    for (int i = 0; i < Count; i++)
+      if (Order != ALTERNATING) MakeRecord(Order == EXPORTS_FIRST ? Count - 1 - i : i);
+    if (Order == EXPORTS_FIRST)
+      for (int i = 0; i < Count; i++) MakeFar(i);
+    // Every record refers to one import and the next record; the first import
+    // is referred to twice.
+    for (int i = 0; i < Count; i++) {
+      Records[size_t(i)]->Refs.AddItem(Far[size_t(i)]);
+      Records[size_t(i)]->Refs.AddItem(Records[size_t((i + 1) % Count)]);
+    }
+    Records[1]->Refs.AddItem(Far[0]);
+    EXPECT_TRUE(SavePackage(Pkg, nullptr, RF_Standalone, Filename, nullptr, nullptr, 1));
+    // Both packages step aside so that the next ones of these names take new places.
+    Pkg->Rename(*FString::Printf("SaveImpOrderDone%i", int(Order)));
+    Other->Rename(*FString::Printf("SaveImpOtherDone%i", int(Order)));
+  };
+  Make(IMPORTS_FIRST, "../System/SaveImpOrder1.u");
+  Make(EXPORTS_FIRST, "../System/SaveImpOrder2.u");
+  Make(ALTERNATING, "../System/SaveImpOrder3.u");
+  const std::string Bytes1 = Files.GetFile("../System/SaveImpOrder1.u");
+  ASSERT_FALSE(Bytes1.empty());
+  EXPECT_TRUE(Bytes1 == Files.GetFile("../System/SaveImpOrder2.u"));
+  EXPECT_TRUE(Bytes1 == Files.GetFile("../System/SaveImpOrder3.u"));
+  FSavedFile F = Saved("../System/SaveImpOrder1.u");
+  ASSERT_EQ(F.Exports.size(), size_t(Count));
+  // Six imports, their outers (the package and its group), the record class and its package.
+  EXPECT_EQ(F.Imports.size(), size_t(Count + 4));
+  std::vector<std::string> FarImports;
+  for (const FSavedFile::FImport& I : F.Imports)
+    if (I.Name.rfind("Far", 0) == 0) FarImports.push_back(I.Name);
+  ASSERT_EQ(FarImports.size(), size_t(Count));
+  EXPECT_EQ(FarImports[0], "Far0") << "the import referred to most comes first";
+}
+
 TEST_F(PackageSaveTest, TransientReferencesAreWrittenAsZero) {
   UPackage* Pkg = UObject::CreatePackage(nullptr, "SaveTrans");
   UPackage* Elsewhere = UObject::CreatePackage(nullptr, "SaveElsewhere");
