@@ -78,6 +78,14 @@ INT StreamPosition(const OrbMusic& Stream) {
   return (INT)(Addr.currentAddress - Addr.loopAddress);
 }
 
+// Gives a stream the main thread claimed back, under the interrupt lock the
+// audio frame reads its state under.
+void FreeStream(OrbMusic& Stream) {
+  const int Level = OSDisableInterrupts();
+  Stream.State = MusicFree;
+  OSRestoreInterrupts(Level);
+}
+
 }  // namespace
 
 OrbMusic* UOrbAudioSubsystem::FindMusic(const DVDFileInfo* FileInfo) {
@@ -97,19 +105,24 @@ INT UOrbAudioSubsystem::PlayMusic(FString Song, FLOAT FadeInTime, FLOAT* OutDura
   MusicHandleCounter++;
   if (Song.Len() == 0)
     return MusicHandleCounter;
+  // The audio frame reads and ends streams under the interrupt lock: a stream
+  // is claimed, and given back, under it too.
+  const int Claim = OSDisableInterrupts();
   OrbMusic* Found = nullptr;
   for (OrbMusic& Stream : Music)
     if (Stream.State == MusicFree) {
       Found = &Stream;
       break;
     }
+  if (Found)
+    Found->State = MusicOpening;
+  OSRestoreInterrupts(Claim);
   if (!Found)
     return -1;
   OrbMusic& Stream = *Found;
-  Stream.State = MusicOpening;
   AXVPB* Voice = AXAcquireVoice(31, nullptr, 0);
   if (!Voice) {
-    Stream.State = MusicFree;
+    FreeStream(Stream);
     return -1;
   }
   AXSetVoiceState(Voice, AX_PB_STATE_STOP);
@@ -123,7 +136,7 @@ INT UOrbAudioSubsystem::PlayMusic(FString Song, FLOAT FadeInTime, FLOAT* OutDura
   Stream.Damage = 0;
   if (!bOpen) {
     AXFreeVoice(Voice);
-    Stream.State = MusicFree;
+    FreeStream(Stream);
     return -1;
   }
   const INT Length = (INT)DVDGetLength(&Stream.FileInfo);
@@ -169,7 +182,7 @@ INT UOrbAudioSubsystem::PlayMusic(FString Song, FLOAT FadeInTime, FLOAT* OutDura
     Stream.Handle = 0;
     OSRestoreInterrupts(Refused);
     DVDClose(&Stream.FileInfo);
-    Stream.State = MusicFree;
+    FreeStream(Stream);
     if (OutDuration)
       *OutDuration = 0.f;
     return -1;

@@ -6,14 +6,21 @@
 # Suites whose cases need a fresh process each (they leave state behind that the
 # next case would see) run one process per case; SHARED names suites that PER_CASE
 # matches whose cases nonetheless run in one process.
+# With GROUP_CASES, the suites that would run a process each are run in groups
+# instead: consecutive suites (in the binary's order) share one process up to that
+# many cases, which also spares the fixtures' packages composed once per process.
+# ALONE names suites that keep a process of their own, as do the SHARED ones. A
+# group's CTest name is its suites' names joined by ":", so that `ctest -R Suite`
+# still finds each suite.
 #
 # vmo_gtest_suites(EXE exe PREFIX prefix FILTER gtest-filter CASE_TIMEOUT seconds
-#                  PER_CASE suite-regexes... SHARED suite-regexes... PROPERTIES props...)
-# A suite's time limit is CASE_TIMEOUT for its first case and 10 s for each further
+#                  GROUP_CASES cases PER_CASE suite-regexes... SHARED suite-regexes...
+#                  ALONE suite-regexes... PROPERTIES props...)
+# A test's time limit is CASE_TIMEOUT for its first case and 10 s for each further
 # one; its COST (CTest starts the costliest first until it has timings of its own)
 # is its number of cases.
 function(vmo_gtest_suites)
-  cmake_parse_arguments(ARG "" "EXE;PREFIX;FILTER;CASE_TIMEOUT" "PER_CASE;SHARED;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXE;PREFIX;FILTER;CASE_TIMEOUT;GROUP_CASES" "PER_CASE;SHARED;ALONE;PROPERTIES" ${ARGN})
   get_filename_component(BINARY "${ARG_EXE}" NAME)
   if(NOT EXISTS "${ARG_EXE}")
     # Fails under CTest as a test whose program is missing.
@@ -54,6 +61,8 @@ function(vmo_gtest_suites)
     endif()
   endforeach()
 
+  set(GROUP)
+  set(GROUP_COUNT 0)
   foreach(SUITE IN LISTS SUITES)
     list(LENGTH CASES_${SUITE} COUNT)
     if(COUNT EQUAL 0)
@@ -65,6 +74,8 @@ function(vmo_gtest_suites)
         set(EACH_CASE ON)
       endif()
     endforeach()
+    # A SHARED suite was checked alone: it keeps a process of its own.
+    set(ALONE ${EACH_CASE})
     foreach(PATTERN IN LISTS ARG_SHARED)
       if(SUITE MATCHES "^(${PATTERN})$")
         set(EACH_CASE OFF)
@@ -77,15 +88,50 @@ function(vmo_gtest_suites)
       endforeach()
       continue()
     endif()
+    foreach(PATTERN IN LISTS ARG_ALONE)
+      if(SUITE MATCHES "^(${PATTERN})$")
+        set(ALONE ON)
+      endif()
+    endforeach()
+    if(NOT ARG_GROUP_CASES OR ALONE)
+      _vmo_gtest_group_test("${SUITE}")
+      continue()
+    endif()
+    # A suite that would take the group past its size closes it first.
+    math(EXPR AFTER "${GROUP_COUNT} + ${COUNT}")
+    if(GROUP AND AFTER GREATER ARG_GROUP_CASES)
+      _vmo_gtest_group_test("${GROUP}")
+      set(GROUP)
+      set(GROUP_COUNT 0)
+    endif()
+    list(APPEND GROUP "${SUITE}")
+    math(EXPR GROUP_COUNT "${GROUP_COUNT} + ${COUNT}")
+  endforeach()
+  if(GROUP)
+    _vmo_gtest_group_test("${GROUP}")
+  endif()
+endfunction()
+
+# One CTest test that runs the given suites' cases in one process (the caller's
+# ARG_* and CASES_* variables).
+macro(_vmo_gtest_group_test GROUP_SUITES)
+  set(_FILTER)
+  set(_COUNT 0)
+  foreach(_SUITE IN ITEMS ${GROUP_SUITES})
     # The cases by name when the listing was filtered: the suite runs only those.
     if(ARG_FILTER)
-      list(JOIN CASES_${SUITE} ":" SUITE_FILTER)
+      list(APPEND _FILTER ${CASES_${_SUITE}})
     else()
-      set(SUITE_FILTER "${SUITE}.*")
+      list(APPEND _FILTER "${_SUITE}.*")
     endif()
-    set(NAME "${ARG_PREFIX}${SUITE}")
-    add_test("${NAME}" "${ARG_EXE}" "--gtest_filter=${SUITE_FILTER}")
-    math(EXPR TIMEOUT "${ARG_CASE_TIMEOUT} + 10 * (${COUNT} - 1)")
-    set_tests_properties("${NAME}" PROPERTIES TIMEOUT ${TIMEOUT} COST ${COUNT} ${ARG_PROPERTIES})
+    list(LENGTH CASES_${_SUITE} _N)
+    math(EXPR _COUNT "${_COUNT} + ${_N}")
   endforeach()
-endfunction()
+  list(JOIN _FILTER ":" _FILTER)
+  set(_NAMES ${GROUP_SUITES})
+  list(JOIN _NAMES ":" _NAME)
+  set(_NAME "${ARG_PREFIX}${_NAME}")
+  add_test("${_NAME}" "${ARG_EXE}" "--gtest_filter=${_FILTER}")
+  math(EXPR _TIMEOUT "${ARG_CASE_TIMEOUT} + 10 * (${_COUNT} - 1)")
+  set_tests_properties("${_NAME}" PROPERTIES TIMEOUT ${_TIMEOUT} COST ${_COUNT} ${ARG_PROPERTIES})
+endmacro()

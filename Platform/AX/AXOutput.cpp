@@ -211,13 +211,16 @@ std::unique_ptr<FAXOutput> AXHostOpenWavOutput(const std::string& Path, std::str
 
 void AXHostStartOutput() {
   FOutputState& S = OutputState();
+  // The clock's advance holds its listener lock while RunFramesDue takes the
+  // output's: the listener is added before the output's lock is taken, never
+  // under it (the two locks are always taken in that order).
+  static std::once_flag Listening;
+  if (HostClockMode() == EHostClock::Virtual)
+    std::call_once(Listening, [] { HostClockAddAdvanceListener(RunFramesDue, nullptr); });
   std::lock_guard<std::mutex> Lock(S.Lock);
   if (S.Choice.empty()) return;
   S.Output = OpenOutput(S.Choice, S.DeviceOpener);
   if (HostClockMode() == EHostClock::Virtual) {
-    static bool Listening = false;
-    if (!Listening) HostClockAddAdvanceListener(RunFramesDue, nullptr);
-    Listening = true;
     S.ClockDriven = true;
     S.Start = OSGetTime();
     S.Done = 0;

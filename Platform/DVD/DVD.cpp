@@ -149,11 +149,14 @@ bool TakeFailure(FDiscState& S) {
 }
 
 // Runs the block's callback with interrupts disabled after setting its end state.
+// The callback is read before: a waiter that sees the end state may start the
+// block's next read at once, which sets a callback of its own.
 void Complete(DVDFileInfo* F, int32_t Result, int32_t EndState) {
   const int Level = OSDisableInterrupts();
+  const DVDCallback Callback = F->callback;
   F->cb.transferredSize = Result > 0 ? uint32_t(Result) : 0;
   StoreState(&F->cb, EndState);
-  if (F->callback) F->callback(Result, F);
+  if (Callback) Callback(Result, F);
   OSRestoreInterrupts(Level);
 }
 
