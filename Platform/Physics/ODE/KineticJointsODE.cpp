@@ -251,7 +251,7 @@ void AimHinge(FKJointODE* J, dReal Step) {
 }
 
 FKJointODE* NewJoint(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJointFrame& Frame1,
-                     const FKJointFrame& Frame2) {
+                     const FKJointFrame& Frame2, int bSkeletal) {
   // ODE cannot attach one body at both ends, nor a joint to the world alone.
   if (!World || Body1 == Body2)
     return nullptr;
@@ -262,6 +262,7 @@ FKJointODE* NewJoint(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJoint
   J->Frames[0] = Frame1;
   J->Frames[1] = Frame2;
   J->Sign = Body2 ? 1 : -1;
+  J->bSkeletal = bSkeletal;
   GJoints.push_back(J);
   return J;
 }
@@ -270,10 +271,9 @@ FKJointODE* NewJoint(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJoint
 
 FKJointODE* KJointCreateSkeletal(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJointFrame& Frame1,
                                  const FKJointFrame& Frame2, const FKSkeletalLimits& Limits) {
-  FKJointODE* J = NewJoint(World, Body1, Body2, Frame1, Frame2);
+  FKJointODE* J = NewJoint(World, Body1, Body2, Frame1, Frame2, 1);
   if (!J)
     return nullptr;
-  J->bSkeletal = 1;
   J->Skeletal = Limits;
   dReal P[3];
   WorldPoint(Body1, Frame1.Position, P);
@@ -293,10 +293,9 @@ FKJointODE* KJointCreateSkeletal(dWorldID World, dBodyID Body1, dBodyID Body2, c
 
 FKJointODE* KJointCreateHinge(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJointFrame& Frame1,
                               const FKJointFrame& Frame2, const FKHingeLimits& Limits) {
-  FKJointODE* J = NewJoint(World, Body1, Body2, Frame1, Frame2);
+  FKJointODE* J = NewJoint(World, Body1, Body2, Frame1, Frame2, 0);
   if (!J)
     return nullptr;
-  J->bSkeletal = 0;
   J->Hinge = Limits;
   dReal U, V;
   SplitSwingTwist(RelativeRotation(J), U, V, J->HingeOffset);
