@@ -7,6 +7,7 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Platform/Physics/KineticAssets.h"
 #include "Platform/Physics/KineticBatch.h"
 
 #include <cstring>
@@ -140,7 +141,9 @@ void KCreateAssetDB(FMeAssetDB** AssetDB, FMcdGeomMan** GeomManager) {
     const FString Path = GFileManager->GetFilename(*(FString("../KineticData/") + Names(i)), 0, "Z:\\");
     if (FMeStream* Stream = MeStreamOpen(*Path, 0)) {
       KSetSecName("KINETIC: INPUTREAD");
-      MeAssetDBXMLInputRead(Input, Stream);
+      if (!MeAssetDBXMLInputRead(Input, Stream))
+        GWarn->Logf(NAME_Warning, "Physics asset file %s refused (%s): none of its assets is used", *Path,
+                    MeAssetDBXMLInputGetError(Input));
       KSetSecName("KINETIC: POST INPUTREAD");
       MeStreamClose(Stream);
     }

@@ -308,7 +308,8 @@ void KTermGameKinetic();
 // a life discards without destroying the levels.
 void KExitKinetic();
 // Creates the asset database and geometry manager and reads the asset files
-// "../KineticData/*.ka" (one that does not open is skipped).
+// "../KineticData/*.ka" once, at start-up (one that does not open is skipped;
+// one the reader refuses adds nothing, with a warning naming it).
 void KCreateAssetDB(FMeAssetDB** AssetDB, FMcdGeomMan** GeomManager);
 // Gives the level its world, bridge, asset factory record and world model;
 // nothing without the block or framework, or when it has a world.

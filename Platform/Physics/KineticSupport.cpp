@@ -1,4 +1,5 @@
 #include "Platform/Physics/KineticSupport.h"
+#include "Platform/Physics/KineticAssets.h"
 
 #include "Platform/DVD/DVD.h"
 
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -247,22 +249,38 @@ const unsigned char* MeStreamData(const FMeStream* Stream, unsigned long* Size) 
 }
 
 struct FMeAssetDB {
-  int AssetCount = 0;
+  std::vector<FMeFAsset> Assets;
 };
 struct FMeAssetDBXMLInput {
   FMeAssetDB* DB;
   void* Factory;
+  std::string Error;  // why the last file was refused
 };
 
 FMeAssetDB* MeAssetDBCreate() { return MeNew<FMeAssetDB>(); }
 void MeAssetDBDestroy(FMeAssetDB* DB) { MeDelete(DB); }
-int MeAssetDBGetAssetCount(const FMeAssetDB* DB) { return DB ? DB->AssetCount : 0; }
+int MeAssetDBGetAssetCount(const FMeAssetDB* DB) { return DB ? (int)DB->Assets.size() : 0; }
 
-FMeAssetDBXMLInput* MeAssetDBXMLInputCreate(FMeAssetDB* DB, void* Factory) {
-  return MeNew<FMeAssetDBXMLInput>(FMeAssetDBXMLInput{DB, Factory});
+const FMeFAsset* MeAssetDBLookupAssetByName(const FMeAssetDB* DB, const char* Name) {
+  if (DB && Name)
+    for (const FMeFAsset& A : DB->Assets)
+      if (A.Name == Name)
+        return &A;
+  return nullptr;
 }
 
-// No asset record kind is defined yet: a file is read and adds nothing.
-int MeAssetDBXMLInputRead(FMeAssetDBXMLInput* Input, FMeStream* Stream) { return Input && Input->DB && Stream; }
+FMeAssetDBXMLInput* MeAssetDBXMLInputCreate(FMeAssetDB* DB, void* Factory) {
+  return MeNew<FMeAssetDBXMLInput>(FMeAssetDBXMLInput{DB, Factory, {}});
+}
+
+// A file that cannot be used whole adds none of its assets.
+int MeAssetDBXMLInputRead(FMeAssetDBXMLInput* Input, FMeStream* Stream) {
+  if (!Input || !Input->DB || !Stream)
+    return 0;
+  Input->Error.clear();
+  return MeFAssetsParse((const char*)Stream->Bytes.data(), Stream->Bytes.size(), Input->DB->Assets, Input->Error);
+}
+
+const char* MeAssetDBXMLInputGetError(const FMeAssetDBXMLInput* Input) { return Input ? Input->Error.c_str() : ""; }
 
 void MeAssetDBXMLInputDestroy(FMeAssetDBXMLInput* Input) { MeDelete(Input); }

@@ -134,8 +134,8 @@ void MeStreamClose(FMeStream* Stream);
 // Its bytes.
 const unsigned char* MeStreamData(const FMeStream* Stream, unsigned long* Size);
 
-// The physics asset database and its reader. The reader takes the asset
-// files' records; no record kind is defined yet, so a file adds nothing.
+// The physics asset database and its reader of the asset files (the
+// records and the format: KineticAssets.h).
 struct FMeAssetDB;
 struct FMeAssetDBXMLInput;
 FMeAssetDB* MeAssetDBCreate();
@@ -143,6 +143,7 @@ void MeAssetDBDestroy(FMeAssetDB* DB);
 // The number of assets the database holds.
 int MeAssetDBGetAssetCount(const FMeAssetDB* DB);
 FMeAssetDBXMLInput* MeAssetDBXMLInputCreate(FMeAssetDB* DB, void* Factory);
-// Reads the stream's assets into the database; 1 when the file was read.
+// Reads the stream's assets into the database; 1 when the file was read,
+// 0 when it was refused whole (it then adds nothing).
 int MeAssetDBXMLInputRead(FMeAssetDBXMLInput* Input, FMeStream* Stream);
 void MeAssetDBXMLInputDestroy(FMeAssetDBXMLInput* Input);
