@@ -9,6 +9,7 @@
 #include "Platform/Physics/CarWheel.h"
 #include "Platform/Physics/KineticCollisionObjects.h"
 #include "Platform/Physics/KineticContactStore.h"
+#include "Platform/Physics/ODE/KineticJointsODE.h"
 
 #include <ode/ode.h>
 
@@ -479,6 +480,7 @@ void KdtWorldStep(FKdtWorld* World, float Step) {
           Groups.push_back(reinterpret_cast<FKdtContactGroup*>(C));
     }
     MakeContactJoints(World, Groups);
+    KJointsBeforeSolve(World->World, Step);
     dWorldStep(World->World, Step);
     ReadContactForces(World);
     for (FKdtBody* Body : World->Bodies)
@@ -558,6 +560,7 @@ void KdtWorldSolve(FKdtWorld* World, FKdtBody* const* Bodies, int Count, FKdtCon
   }
   MakeContactJoints(World, Groups);
   dWorldSetQuickStepNumIterations(World->World, World->Iterations);
+  KJointsBeforeSolve(World->World, Step);
   dWorldQuickStep(World->World, Step);
   ReadContactForces(World);
   // Back where they were, with the velocity change as acceleration.
