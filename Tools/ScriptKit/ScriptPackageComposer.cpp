@@ -437,6 +437,28 @@ UPackage* FindPackage(const TCHAR* Name) {
   return (UPackage*)UObject::StaticFindObject(UPackage::StaticClass(), nullptr, Name, 1);
 }
 
+// Unnamed properties (an array's inner) take their names from a count per
+// property class. Declaring members in another package's classes leaves the
+// counts as they were, so a package's names do not depend on which of those
+// declarations earlier packages made.
+class FPropertyNumbering {
+public:
+  FPropertyNumbering() {
+    for (TObjectIterator<UClass> It; It; ++It)
+      if (It->IsChildOf(UProperty::StaticClass()))
+        Saved.emplace_back(*It, It->ClassUnique);
+  }
+  ~FPropertyNumbering() {
+    for (const auto& [Class, Count] : Saved)
+      Class->ClassUnique = Count;
+  }
+  FPropertyNumbering(const FPropertyNumbering&) = delete;
+  FPropertyNumbering& operator=(const FPropertyNumbering&) = delete;
+
+private:
+  std::vector<std::pair<UClass*, INT>> Saved;
+};
+
 // A tabled class of another package that is not bound to its script package
 // has no properties yet, so a composed child would not see the members it
 // inherits from it. Declares them at their native places, as its script
@@ -453,6 +475,7 @@ void DeclareForeignParentProperties(UClass* Parent, const FScriptClassLayout* La
     HasScriptMembers |= !Layout->Members[i].IsFiller() && !(Layout->Members[i].PropertyFlags & CPF_Native);
   if (!HasScriptMembers)
     return;
+  const FPropertyNumbering KeepNumbers;
   DeclareScriptProperties(Parent);
   FArchive DummyAr;
   Parent->Link(DummyAr, 0);
