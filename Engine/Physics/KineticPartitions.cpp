@@ -1,6 +1,7 @@
 // Simulation partitions: the awake bodies of one pass grouped by the joints
 // and contact groups between them, and the rest test that puts a whole
 // partition to sleep.
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Physics/SVehicleParts.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Foundation/MemStack.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Core/Object/ObjectTemplates.h"
+#include "Core/Object/Package.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Platform/Physics/KineticCollisionObjects.h"
