@@ -23,37 +23,14 @@
 #include "Platform/Physics/KineticBatch.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/KineticBoxLevelFixture.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/FakeKinetic/FakeKinetic.h"
 
 namespace {
 
-class KineticPairsTest : public FEngineLevelTest {
+class KineticPairsTest : public FKineticBoxLevelTest {
 public:
-  void SetUp() override {
-    FEngineLevelTest::SetUp();
-    FFakeKinetic::Get().Reset();
-    KInitGameKinetic();
-    KInitLevelKinetic(Level);
-    // The world model has no body.
-    FFakeKinetic::Get().ModelBodies[Level->RigidBodyLevelModel] = nullptr;
-    Mesh = (UStaticMesh*)Make(UStaticMesh::StaticClass());
-    Mesh->StaticMeshFlags |= UStaticMesh::UseSimpleKineticCollision;
-    UKMeshProps* Props = (UKMeshProps*)Make(UKMeshProps::StaticClass());
-    FKBoxElem* Box = new (Props->AggregateGeom.BoxElems) FKBoxElem();
-    Box->X = Box->Y = Box->Z = 2.f;
-    Mesh->PhysicsProps = Props;
-  }
-  void TearDown() override {
-    for (AActor* Actor : Placed)
-      KTermActorKinetic(Actor);
-    KTermStaticMeshCollision(Mesh);
-    KTermLevelKinetic(Level);
-    KGData->bGameEnding = 1;
-    KGData->ModelCount = KGData->GeometryCount = 0;
-    KTermGameKinetic();
-    FEngineLevelTest::TearDown();
-  }
   // A rigid body of the 2 x 2 x 2 box (100 units a side) at Location.
   AActor* PlaceBox(const TCHAR* Name, const FVector& Location, BYTE Mode = PHYS_Kinetic,
                    UClass* Class = ATestToucher::StaticClass()) {
@@ -77,8 +54,6 @@ public:
   bool Live(AActor* A, FMcdModel* Other) const {
     return Level->ModelPairMap.Find(KModelsToKey(ModelOf(A), Other)) != nullptr;
   }
-  UStaticMesh* Mesh = nullptr;
-  std::vector<AActor*> Placed;
 };
 
 TEST_F(KineticPairsTest, KeyIsTheSameInEitherOrderWithTheLargerIdHigh) {

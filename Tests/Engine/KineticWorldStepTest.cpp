@@ -17,37 +17,18 @@
 #include "Engine/World/StaticMesh.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
+#include "Tests/Support/Engine/KineticBoxLevelFixture.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/FakeKinetic/FakeKinetic.h"
 
 namespace {
 
-class KineticWorldStepFakeTest : public FEngineLevelTest {
+class KineticWorldStepFakeTest : public FKineticBoxLevelTest {
 public:
-  void SetUp() override {
-    FEngineLevelTest::SetUp();
-    FFakeKinetic::Get().Reset();
-    KInitGameKinetic();
-    KInitLevelKinetic(Level);
-    FFakeKinetic::Get().ModelBodies[Level->RigidBodyLevelModel] = nullptr;
-    Mesh = (UStaticMesh*)Make(UStaticMesh::StaticClass());
-    Mesh->StaticMeshFlags |= UStaticMesh::UseSimpleKineticCollision;
-    UKMeshProps* Props = (UKMeshProps*)Make(UKMeshProps::StaticClass());
-    FKBoxElem* Box = new (Props->AggregateGeom.BoxElems) FKBoxElem();
-    Box->X = Box->Y = Box->Z = 2.f;
-    Mesh->PhysicsProps = Props;
-  }
   void TearDown() override {
     for (FKdtConstraint* C : Joints)
       FakeKineticDestroyConstraint(C);
-    for (AActor* Actor : Placed)
-      KTermActorKinetic(Actor);
-    KTermStaticMeshCollision(Mesh);
-    KTermLevelKinetic(Level);
-    KGData->bGameEnding = 1;
-    KGData->ModelCount = KGData->GeometryCount = 0;
-    KTermGameKinetic();
-    FEngineLevelTest::TearDown();
+    FKineticBoxLevelTest::TearDown();
   }
   // An awake rigid body of the 2 x 2 x 2 box at Location, of the substep
   // pass with bSubStepped.
@@ -88,8 +69,6 @@ public:
       Out.push_back(C.Args[0]);
     return Out;
   }
-  UStaticMesh* Mesh = nullptr;
-  std::vector<AActor*> Placed;
   std::vector<FKdtConstraint*> Joints;
 };
 
