@@ -59,6 +59,32 @@ FCheckResult* FindFirstResult(FCheckResult* Results) {
   return Nearest;
 }
 
+// The children of a node (bit c for child c) that Box reaches: per axis bit
+// of the child number (4 x, 2 y, 1 z) the upper half when set, the lower
+// when clear; with bTouching a box touching the centre plane reaches both.
+inline INT ReachedChildren(const FPlane& NodeBox, const FBox& Box, UBOOL bTouching) {
+  const FLOAT C[3] = {NodeBox.X, NodeBox.Y, NodeBox.Z};
+  INT Upper = 0, Lower = 0;
+  for (INT Axis = 0; Axis < 3; Axis++) {
+    const INT Bit = 4 >> Axis;
+    if (Box.Max[Axis] > C[Axis] || (bTouching && Box.Max[Axis] == C[Axis]))
+      Upper |= Bit;
+    if (Box.Min[Axis] < C[Axis] || (bTouching && Box.Min[Axis] == C[Axis]))
+      Lower |= Bit;
+  }
+  INT Reached = 0;
+  for (INT Child = 0; Child < 8; Child++)
+    if (!(Child & ~Upper) && !(~Child & 7 & ~Lower))
+      Reached |= 1 << Child;
+  return Reached;
+}
+
+inline FPlane ChildBox(const FPlane& ParentBox, INT Child) {
+  const FLOAT H = ParentBox.W * 0.5f;
+  return FPlane(ParentBox.X + ((Child & 4) ? H : -H), ParentBox.Y + ((Child & 2) ? H : -H),
+                ParentBox.Z + ((Child & 1) ? H : -H), H);
+}
+
 }  // namespace
 
 INT FindChild(const FPlane& NodeBox, const FBox& Box) {
@@ -75,20 +101,11 @@ INT FindChild(const FPlane& NodeBox, const FBox& Box) {
 }
 
 INT FindChildren(const FPlane& NodeBox, const FBox& Box, INT Result[8], UBOOL bTouching) {
-  const FLOAT C[3] = {NodeBox.X, NodeBox.Y, NodeBox.Z};
-  UBOOL Plus[3], Minus[3];
-  for (INT Axis = 0; Axis < 3; Axis++) {
-    Plus[Axis] = Box.Max[Axis] > C[Axis] || (bTouching && Box.Max[Axis] == C[Axis]);
-    Minus[Axis] = Box.Min[Axis] < C[Axis] || (bTouching && Box.Min[Axis] == C[Axis]);
-  }
+  const INT Reached = ReachedChildren(NodeBox, Box, bTouching);
   INT Count = 0;
-  for (INT Child = 7; Child >= 0; Child--) {
-    UBOOL bTake = 1;
-    for (INT Axis = 0; Axis < 3 && bTake; Axis++)
-      bTake = (Child & (4 >> Axis)) ? Plus[Axis] : Minus[Axis];
-    if (bTake)
+  for (INT Child = 7; Child >= 0; Child--)
+    if (Reached & (1 << Child))
       Result[Count++] = Child;
-  }
   return Count;
 }
 
@@ -100,11 +117,7 @@ UBOOL NodeIsInside(const FPlane& NodeBox, const FBox& Box) {
   return 1;
 }
 
-FPlane CalcChildBox(const FPlane& ParentBox, INT Child) {
-  const FLOAT H = ParentBox.W * 0.5f;
-  return FPlane(ParentBox.X + ((Child & 4) ? H : -H), ParentBox.Y + ((Child & 2) ? H : -H),
-                ParentBox.Z + ((Child & 1) ? H : -H), H);
-}
+FPlane CalcChildBox(const FPlane& ParentBox, INT Child) { return ChildBox(ParentBox, Child); }
 
 UBOOL BoxBoxIntersect(const FBox& A, const FBox& B) {
   for (INT Axis = 0; Axis < 3; Axis++)
@@ -603,10 +616,11 @@ void FCollisionOctree::OverlapCheckNode(FOctreeNode* Node, const FPlane& Box) {
   }
   if (!Node->Children)
     return;
-  INT Children[8];
-  const INT Count = FindChildren(Box, Q.QueryBox, Children, 1);
-  for (INT i = 0; i < Count; i++)
-    OverlapCheckNode(&Node->Children[Children[i]], CalcChildBox(Box, Children[i]));
+  // The children in FindChildren's order, without its list.
+  const INT Reached = ReachedChildren(Box, Q.QueryBox, 1);
+  for (INT Child = 7; Child >= 0; Child--)
+    if (Reached & (1 << Child))
+      OverlapCheckNode(&Node->Children[Child], ChildBox(Box, Child));
 }
 
 FCheckResult* FCollisionOctree::ActorOverlapCheck(FMemStack& Mem, AActor* Actor, const FBox& Box,

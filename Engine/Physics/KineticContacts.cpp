@@ -23,20 +23,22 @@ constexpr INT AggregateContacts = 400;   // contacts an aggregate collects from 
 
 FLOAT Length3(const float* V) { return std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]); }
 
-// The velocity of a body at a world point (zero without a body).
-void PointVelocity(FKdtBody* Body, const float* Point, float* Out) {
-  Out[0] = Out[1] = Out[2] = 0.f;
-  if (!Body)
-    return;
+// A body's motion: its linear and angular velocity and its centre of mass.
+struct FBodyMotion {
   MeVector3 V, W, C;
-  KdtBodyGetLinearVelocity(Body, V);
-  KdtBodyGetAngularVelocity(Body, W);
-  KdtBodyGetCenterOfMassPosition(Body, C);
-  const float R[3] = {Point[0] - C[0], Point[1] - C[1], Point[2] - C[2]};
-  Out[0] = V[0] + W[1] * R[2] - W[2] * R[1];
-  Out[1] = V[1] + W[2] * R[0] - W[0] * R[2];
-  Out[2] = V[2] + W[0] * R[1] - W[1] * R[0];
-}
+  void Read(FKdtBody* Body) {
+    KdtBodyGetLinearVelocity(Body, V);
+    KdtBodyGetAngularVelocity(Body, W);
+    KdtBodyGetCenterOfMassPosition(Body, C);
+  }
+  // The velocity at a world point.
+  void PointVelocity(const float* Point, float* Out) const {
+    const float R[3] = {Point[0] - C[0], Point[1] - C[1], Point[2] - C[2]};
+    Out[0] = V[0] + W[1] * R[2] - W[2] * R[1];
+    Out[1] = V[1] + W[2] * R[0] - W[0] * R[2];
+    Out[2] = V[2] + W[0] * R[1] - W[1] * R[0];
+  }
+};
 
 UKineticParamsCollision* ImpactParamsOf(AActor* Actor) {
   return Actor ? Cast<UKineticParamsCollision>(Actor->RigidBodyParams) : nullptr;
@@ -55,29 +57,86 @@ void PlaceElement(const MeMatrix4 Element, const MeMatrix4 Model, MeMatrix4 Out)
                   Element[r][3] * Model[3][c];
 }
 
-// The velocity of the contact point on B2 less that on B1 (kit units).
-void RelativeVelocity(FKdtBody* B1, FKdtBody* B2, const float* Point, float* Out) {
-  float V1[3], V2[3];
-  PointVelocity(B1, Point, V1);
-  PointVelocity(B2, Point, V2);
-  for (INT k = 0; k < 3; k++)
-    Out[k] = V2[k] - V1[k];
-}
+// What the contact callback reads of a pair that is the same for each of
+// its contacts: its models' actors, parameters, shapes and bodies, who
+// listens to KImpact, the level's friction model, the tyres, and the bodies'
+// motion (read when first needed). Read once per pair and again after a
+// KImpact event, whose script may change any of them.
+struct FPairFacts {
+  FMcdModelPair* Pair = nullptr;
+  AActor *A1, *A2;
+  UKineticParamsCollision *P1, *P2;
+  INT T1, T2;
+  bool bWithoutParams;  // an actor without KParams: its contacts stay as they are
+  FKdtBody *B1, *B2;    // the contact's bodies: its group's, in the group's order
+  FKdtBody *ModelBody1, *ModelBody2;
+  bool bListens1, bListens2;
+  bool bStaticFriction;
+  AKTire *Tire1, *Tire2;
+  bool bMotion;
+  FBodyMotion Motion1, Motion2;
+
+  void Read(FMcdModelPair* InPair) {
+    Pair = InPair;
+    FMcdModel* M1 = Pair->Model1;
+    FMcdModel* M2 = Pair->Model2;
+    A1 = KModelGetActor(M1);
+    A2 = KModelGetActor(M2);
+    T1 = McdGeometryGetType(McdModelGetGeometry(M1));
+    T2 = McdGeometryGetType(McdModelGetGeometry(M2));
+    bWithoutParams = (A1 && !A1->RigidBodyParams) || (A2 && !A2->RigidBodyParams);
+    P1 = ImpactParamsOf(A1);
+    P2 = ImpactParamsOf(A2);
+    ModelBody1 = McdModelGetBody(M1);
+    ModelBody2 = McdModelGetBody(M2);
+    FKdtContactGroup* Group = (FKdtContactGroup*)Pair->ResponseData;
+    FKdtConstraint* Constraint = Group ? KdtContactGroupGetConstraint(Group) : nullptr;
+    B1 = Constraint ? KdtConstraintGetBody(Constraint, 0) : ModelBody1;
+    B2 = Constraint ? KdtConstraintGetBody(Constraint, 1) : ModelBody2;
+    bListens1 = A1 && A1->IsProbing(ENGINE_KImpact);
+    bListens2 = A2 && A2->IsProbing(ENGINE_KImpact);
+    AActor* Any = A1 ? A1 : A2;
+    const ALevelInfo* Info = Any && Any->XLevel ? Any->XLevel->GetLevelInfo() : nullptr;
+    bStaticFriction = Info && (Info->LevelFlags & ALevelInfo::bStaticFriction);
+    Tire1 = Cast<AKTire>(A1);
+    Tire2 = Cast<AKTire>(A2);
+    bMotion = false;
+  }
+
+  // The velocity of the contact point on B2 less that on B1 (kit units; zero
+  // for a side without a body).
+  void RelativeVelocity(const float* Point, float* Out) {
+    if (!bMotion) {
+      if (B1)
+        Motion1.Read(B1);
+      if (B2)
+        Motion2.Read(B2);
+      bMotion = true;
+    }
+    float V1[3] = {0, 0, 0}, V2[3] = {0, 0, 0};
+    if (B1)
+      Motion1.PointVelocity(Point, V1);
+    if (B2)
+      Motion2.PointVelocity(Point, V2);
+    for (INT k = 0; k < 3; k++)
+      Out[k] = V2[k] - V1[k];
+  }
+};
 
 // The tyre model of a contact of one tyre held by a car-wheel joint: drops
 // the world's edge contacts that repeat the first contact's direction, aims
 // the friction along the rolling direction, and reports the ground contact
 // into the tyre. V is the contact's relative velocity when the impacts
-// found it, else it is found here from the contact's bodies B1 and B2. 0
-// drops the contact.
-INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact, AActor* A1, AActor* A2,
-                 const FKTriSurface* S, INT D, const float* V, FKdtBody* B1, FKdtBody* B2) {
-  AKTire* Tire1 = Cast<AKTire>(A1);
-  AKTire* Tire2 = Cast<AKTire>(A2);
+// found it, else it is found here from the pair's bodies. 0 drops the
+// contact.
+INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact, FPairFacts& Facts,
+                 const FKTriSurface* S, INT D, const float* V) {
+  AKTire* Tire1 = Facts.Tire1;
+  AKTire* Tire2 = Facts.Tire2;
   if ((Tire1 == nullptr) == (Tire2 == nullptr))
     return 1;
   AKTire* Tire = Tire1 ? Tire1 : Tire2;
-  AActor* Other = Tire1 ? A2 : A1;
+  AActor* Other = Tire1 ? Facts.A2 : Facts.A1;
   FKdtCarWheel* CarWheel =
       Tire->ChassisJoint ? KdtConstraintDCastCarWheel(Tire->ChassisJoint->getKConstraint()) : nullptr;
   FKdtBody* Body = McdModelGetBody(Tire1 ? Result->Pair->Model1 : Result->Pair->Model2);
@@ -129,7 +188,7 @@ INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContac
   Tire->TireFlags |= AKTire::bTouchingGround;
   float Found[3];
   if (!V) {
-    RelativeVelocity(B1, B2, Contact->Position, Found);
+    Facts.RelativeVelocity(Contact->Position, Found);
     V = Found;
   }
   const FLOAT Along = V[0] * N[0] + V[1] * N[1] + V[2] * N[2];
@@ -139,6 +198,8 @@ INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContac
   Tire->ContactMaterial = S ? S->SurfaceMaterial : nullptr;
   return 1;
 }
+
+INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact);
 
 }  // namespace
 
@@ -345,6 +406,7 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
   if (Results.size() < size_t(Pairs))
     Results.resize(Pairs);
   FMcdContact Contacts[BatchContacts] = {};
+  FPairFacts Facts;
   INT Iterator = 0;
   for (INT bDone = 0; !bDone;) {
     INT ResultCount = 0, ContactCount = 0;
@@ -363,6 +425,8 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
       MstPerContactCB Callback = MstBridgeGetPerContactCB(Bridge, M1, M2);
       if (!Params)
         continue;
+      // The engine's callback reads what the pair's contacts share once.
+      Facts.Pair = nullptr;
       const INT bSwapped = KdtContactGroupIsSwapped(Group);
       // Existing contacts are reused in order; a dropped contact's slot takes
       // the next collision contact.
@@ -373,7 +437,10 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
         if (!Dynamic)
           break;
         ConvertCollisionContact(Params, &R.Contacts[n], Dynamic, bSwapped);
-        if (!Callback || Callback(&R, &R.Contacts[n], Dynamic))
+        const INT bKeep = !Callback                   ? 1
+                          : Callback == KPerContactCB ? PerContact(Facts, &R, &R.Contacts[n], Dynamic)
+                                                      : Callback(&R, &R.Contacts[n], Dynamic);
+        if (bKeep)
           Dynamic = KdtContactGroupGetNextContact(Group, Dynamic);
       }
       while (Dynamic) {
@@ -398,28 +465,27 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
 
 INT KPerPairCB(FMcdIntersectResult*, FKdtContactGroup*) { return 1; }
 
-INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact) {
+namespace {
+
+// The contact callback with the pair's facts, read here when they are not
+// the result's pair's.
+INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact) {
   const FLOAT P = std::max(Contact->Penetration - KGData->PenetrationAllowance, 0.f);
   Contact->Penetration = P * KGData->PenetrationScale;
   const FLOAT NormalLength = Length3(Contact->Normal);
   if (NormalLength < 0.98f || NormalLength > 1.02f)
     return 0;
 
-  FMcdModelPair* Pair = Result->Pair;
-  FMcdModel* M1 = Pair->Model1;
-  FMcdModel* M2 = Pair->Model2;
-  AActor* A1 = KModelGetActor(M1);
-  AActor* A2 = KModelGetActor(M2);
-  const INT T1 = McdGeometryGetType(McdModelGetGeometry(M1)), T2 = McdGeometryGetType(McdModelGetGeometry(M2));
-  if ((A1 && !A1->RigidBodyParams) || (A2 && !A2->RigidBodyParams))
+  if (Facts.Pair != Result->Pair)
+    Facts.Read(Result->Pair);
+  if (Facts.bWithoutParams)
     return 1;
-  UKineticParamsCollision* P1 = ImpactParamsOf(A1);
-  UKineticParamsCollision* P2 = ImpactParamsOf(A2);
-  // The contact's bodies are its group's, in the group's order.
-  FKdtContactGroup* Group = (FKdtContactGroup*)Pair->ResponseData;
-  FKdtConstraint* Constraint = Group ? KdtContactGroupGetConstraint(Group) : nullptr;
-  FKdtBody* B1 = Constraint ? KdtConstraintGetBody(Constraint, 0) : McdModelGetBody(M1);
-  FKdtBody* B2 = Constraint ? KdtConstraintGetBody(Constraint, 1) : McdModelGetBody(M2);
+  AActor* A1 = Facts.A1;
+  AActor* A2 = Facts.A2;
+  UKineticParamsCollision* P1 = Facts.P1;
+  UKineticParamsCollision* P2 = Facts.P2;
+  FKdtBody* B1 = Facts.B1;
+  FKdtBody* B2 = Facts.B2;
   float W[3] = {0, 0, 0};
 
   // The world's surface under the contact and the contact's feature on it.
@@ -444,10 +510,10 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
     SetContactingWorld(A1);
   } else if (A1 == A2) {
     F = R = 0.f;
-  } else if (!McdModelGetBody(M1) || !McdModelGetBody(M2)) {
+  } else if (!Facts.ModelBody1 || !Facts.ModelBody2) {
     // One side is a model without a body: the other's parameters alone, and
     // a moving bodiless side carries the contact along and wakes the body.
-    const bool bFirstBodiless = !McdModelGetBody(M1);
+    const bool bFirstBodiless = !Facts.ModelBody1;
     AActor* Moving = bFirstBodiless ? A1 : A2;
     AActor* Resting = bFirstBodiless ? A2 : A1;
     UKineticParamsCollision* RestingParams = bFirstBodiless ? P2 : P1;
@@ -457,7 +523,7 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
       W[0] = Moving->Velocity.X * 0.02f;
       W[1] = Moving->Velocity.Y * 0.02f;
       W[2] = Moving->Velocity.Z * 0.02f;
-      if (FKdtBody* Body = McdModelGetBody(bFirstBodiless ? M2 : M1))
+      if (FKdtBody* Body = bFirstBodiless ? Facts.ModelBody2 : Facts.ModelBody1)
         KdtBodyEnable(Body);
     }
     SetContactingWorld(Resting);
@@ -471,9 +537,7 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
     KdtContactParamsSetType(&Params, 0);
   } else {
     KdtContactParamsSetType(&Params, 2);
-    AActor* Any = A1 ? A1 : A2;
-    const ALevelInfo* Info = Any && Any->XLevel ? Any->XLevel->GetLevelInfo() : nullptr;
-    if (Info && (Info->LevelFlags & ALevelInfo::bStaticFriction)) {
+    if (Facts.bStaticFriction) {
       KdtContactParamsSetFrictionModel(&Params, 1);
       KdtContactParamsSetFrictionCoeff(&Params, 0.5f * F);
       KdtContactParamsSetSlip(&Params, 0.f);
@@ -490,6 +554,7 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
 
   // A body may not be pushed out by more than it moves in a step plus the
   // allowed depth (round shapes roll out on their own).
+  const INT T1 = Facts.T1, T2 = Facts.T2;
   const bool bRound = T1 == MCD_Sphere || T1 == MCD_Sphyl || T2 == MCD_Sphere || T2 == MCD_Sphyl;
   if ((B1 == nullptr) != (B2 == nullptr) && !bRound) {
     MeVector3 V;
@@ -504,20 +569,32 @@ INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtConta
   // The relative velocity serves impacts and tyres only; it is found before
   // the impacts (their script may change the bodies) where one of them
   // needs it.
-  const bool bListens1 = A1 && A1->IsProbing(ENGINE_KImpact), bListens2 = A2 && A2->IsProbing(ENGINE_KImpact);
+  const bool bListens1 = Facts.bListens1, bListens2 = Facts.bListens2;
   float V[3];
   const bool bFoundV = bListens1 || bListens2;
   if (bFoundV) {
-    RelativeVelocity(B1, B2, Contact->Position, V);
+    Facts.RelativeVelocity(Contact->Position, V);
     const FLOAT Speed = Length3(V);
     FVector Pos, Vel;
     KME2UPosition(&Pos, Contact->Position);
     KME2UPosition(&Vel, V);
     const FVector Normal(Contact->Normal[0], Contact->Normal[1], Contact->Normal[2]);
-    if (bListens1 && P1 && 50.f * Speed > P1->KImpactThreshold)
+    const bool bImpact1 = bListens1 && P1 && 50.f * Speed > P1->KImpactThreshold;
+    const bool bImpact2 = bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold;
+    // Script runs: what it may change is read again for the next contact.
+    if (bImpact1 || bImpact2)
+      Facts.Pair = nullptr;
+    if (bImpact1)
       A1->eventKImpact(A2, Pos, Vel, Normal);
     if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)
       A2->eventKImpact(A1, Pos, Vel, Normal);
   }
-  return KTireContact(Result, Collision, Contact, A1, A2, S, D, bFoundV ? V : nullptr, B1, B2);
+  return KTireContact(Result, Collision, Contact, Facts, S, D, bFoundV ? V : nullptr);
+}
+
+}  // namespace
+
+INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact) {
+  FPairFacts Facts;
+  return PerContact(Facts, Result, Collision, Contact);
 }

@@ -107,7 +107,7 @@ void UpdateModelPairs(TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, TMap
       KHelloModelPair(Pair, Level);
     }
     McdModelPairContainerInsertStayingPair(Container, Pair);
-    Handled.Set(Key, 0);
+    Handled.Add(Key, 0);  // not there: looked for above
   }
 }
 
@@ -160,7 +160,21 @@ UBOOL GetModels(AActor* Actor, FMcdModel*& Model, FKineticRagdollBones*& Ragdoll
   return Model != nullptr || Ragdoll != nullptr;
 }
 
-UBOOL ActorsShouldCollide(AActor* A, AActor* B) {
+namespace {
+
+// What ActorsShouldCollide asks of its first actor, found once for an actor
+// tried against many.
+struct FCollideSide {
+  AActor* Actor;
+  bool bVolume, bPickup;
+  explicit FCollideSide(AActor* InActor)
+      : Actor(InActor),
+        bVolume(InActor->IsA(ABlockingVolume::StaticClass())),
+        bPickup(InActor->IsA(APickup::StaticClass())) {}
+};
+
+UBOOL SideShouldCollide(const FCollideSide& Side, AActor* B) {
+  AActor* A = Side.Actor;
   const bool RagA = A->PhysicsMode == PHYS_KineticRagDoll, RagB = B->PhysicsMode == PHYS_KineticRagDoll;
   if (RagA || RagB) {
     if (A->PhysicsMode == PHYS_Kinetic || B->PhysicsMode == PHYS_Kinetic)
@@ -168,15 +182,19 @@ UBOOL ActorsShouldCollide(AActor* A, AActor* B) {
     if (RagA && RagB)
       return 0;
   }
-  AActor* Volume = A->IsA(ABlockingVolume::StaticClass())   ? A
+  AActor* Volume = Side.bVolume                              ? A
                    : B->IsA(ABlockingVolume::StaticClass()) ? B
                                                             : nullptr;
   if (Volume && !(Volume->ActorFlags3 & AActor::bRigidBodyContacts))
     return 0;
-  if (A->IsA(APickup::StaticClass()) && B->IsA(APickup::StaticClass()))
+  if (Side.bPickup && B->IsA(APickup::StaticClass()))
     return 0;
   return 1;
 }
+
+}  // namespace
+
+UBOOL ActorsShouldCollide(AActor* A, AActor* B) { return SideShouldCollide(FCollideSide(A), B); }
 
 UBOOL CheckModelOverlap(FMcdModel* M1, FMcdModel* M2) {
   float Min1[3], Max1[3], Min2[3], Max2[3];
@@ -360,10 +378,11 @@ void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
     List1.SetEmptyKeepSlack();
     List2.SetEmptyKeepSlack();
     if (A->IsInOctree()) {
+      const FCollideSide Side(A);
       for (FCheckResult* Hit = Level->CollisionHash->ActorOverlapCheck(GMem, A, A->HashBox, 1); Hit;
            Hit = Hit->GetNext()) {
         AActor* B = Hit->Actor;
-        if (!B || B == A || !B->RigidBodyParams || !ActorsShouldCollide(A, B))
+        if (!B || B == A || !B->RigidBodyParams || !SideShouldCollide(Side, B))
           continue;
         FMcdModel* ModelB;
         FKineticRagdollBones* RagdollB;

@@ -326,12 +326,15 @@ void KTriListQuery(ULevel* Level, FSphere* Sphere, FBox* Box, _KineticTriListDat
       !std::isfinite(Sphere->W))
     return;
 
-  // A zone without an actor of its own answers the level info: each zone
-  // actor's terrains are added once.
+  // A zone without an actor of its own answers the level info (as
+  // GetZoneActor does; the level info is looked up once, not per zone): each
+  // zone actor's terrains are added once.
+  ALevelInfo* Info = Level->GetLevelInfo();
   AZoneInfo* Visited[UModel::MaxZones];
   INT NumVisited = 0;
   for (INT iZone = 0; iZone < UModel::MaxZones; iZone++) {
-    AZoneInfo* Zone = Level->GetZoneActor(iZone);
+    AZoneInfo* Own = Level->Model && iZone > 0 ? Level->Model->Zones[iZone].ZoneActor : nullptr;
+    AZoneInfo* Zone = Own ? Own : Info;
     if (!Zone || !(Zone->ZoneFlags & AZoneInfo::bTerrainZone))
       continue;
     bool bSeen = false;

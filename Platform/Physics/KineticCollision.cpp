@@ -62,10 +62,13 @@ void MergeBounds(const FMcdGeometry* G, const MeMatrix4 TM, float* Min, float* M
       for (const FMcdAggregateElement& E : G->Elements) {
         if (!E.Geometry)
           continue;
+        // Bounds read no fourth column: it is left out of the product.
         MeMatrix4 Placed;
-        for (int r = 0; r < 4; r++)
-          for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+          for (int c = 0; c < 3; c++)
             Placed[r][c] = E.TM[r][0] * TM[0][c] + E.TM[r][1] * TM[1][c] + E.TM[r][2] * TM[2][c] + E.TM[r][3] * TM[3][c];
+          Placed[r][3] = 0.f;
+        }
         MergeBounds(E.Geometry, Placed, Min, Max);
       }
       return;
@@ -152,7 +155,8 @@ FMcdFramework* McdInit(int MaxTypes, int MaxPairs, int MaxModels, float LengthSc
 void McdTerm(FMcdFramework* Framework) {
   if (!Framework)
     return;
-  McdModelDestroy(Framework->ScratchModel);
+  for (int i = 0; i < Framework->NumScratchModels; i++)
+    McdModelDestroy(Framework->ScratchModels[i]);
   MeDelete(Framework->NullGeometry);
   if (GFramework == Framework)
     GFramework = nullptr;
@@ -410,10 +414,13 @@ void McdModelDestroy(FMcdModel* Model) {
 FMcdModel* McdScratchModelTake(FMcdFramework* Framework, FMcdGeometry* Geometry) {
   if (!Geometry)
     return nullptr;
-  FMcdModel* Model = Framework ? Framework->ScratchModel : nullptr;
-  if (!Model)
+  if (!Framework || !Framework->NumScratchModels)
     return McdModelCreate(Geometry);
-  Framework->ScratchModel = nullptr;
+  // The first given back comes out first.
+  FMcdModel* Model = Framework->ScratchModels[0];
+  Framework->NumScratchModels--;
+  std::copy(Framework->ScratchModels + 1, Framework->ScratchModels + 1 + Framework->NumScratchModels,
+            Framework->ScratchModels);
   McdModelSetGeometry(Model, Geometry);
   return Model;
 }
@@ -421,7 +428,7 @@ FMcdModel* McdScratchModelTake(FMcdFramework* Framework, FMcdGeometry* Geometry)
 void McdScratchModelGive(FMcdFramework* Framework, FMcdModel* Model) {
   if (!Model)
     return;
-  if (!Framework || Framework->ScratchModel) {
+  if (!Framework || Framework->NumScratchModels >= FMcdFramework::MaxScratchModels) {
     McdModelDestroy(Model);
     return;
   }
@@ -430,7 +437,7 @@ void McdScratchModelGive(FMcdFramework* Framework, FMcdModel* Model) {
   McdModelSetGeometry(Model, nullptr);
   Model->UserData = nullptr;
   Model->TM = nullptr;
-  Framework->ScratchModel = Model;
+  Framework->ScratchModels[Framework->NumScratchModels++] = Model;
 }
 
 unsigned int McdModelGetId(const FMcdModel* Model) { return Model->Id; }
@@ -616,7 +623,13 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
   FMcdContact* Kept = StackKept;
   float* Nearest = StackNearest;
   unsigned char* Taken = StackTaken;
-  if (Count > StackCount) {
+  const int Max = (Request && Request[0] > 0) ? Request[0] : Count;
+  // When all fit, the merge works in Out itself (unless Out overlaps the
+  // contacts): nothing is copied twice.
+  const bool bInPlace = Count <= Max && (Out + Count <= Contacts || Contacts + Count <= Out);
+  if (bInPlace) {
+    Kept = Out;
+  } else if (Count > StackCount) {
     HeapKept.resize(Count);
     HeapNearest.resize(Count);
     HeapTaken.resize(Count);
@@ -642,9 +655,9 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
       Kept[NumKept++] = C;
   }
 
-  const int Max = (Request && Request[0] > 0) ? Request[0] : NumKept;
   if (NumKept <= Max) {
-    std::copy(Kept, Kept + NumKept, Out);
+    if (!bInPlace)
+      std::copy(Kept, Kept + NumKept, Out);
     return NumKept;
   }
   // The deepest first, then each time the contact farthest from all kept so

@@ -126,9 +126,10 @@ FMcdModel* McdModelCreate(FMcdGeometry* Geometry);
 // Destroys the model and drops its reference.
 void McdModelDestroy(FMcdModel* Model);
 // A model for a moment's use (each element of an aggregate in turn), of the
-// geometry: the framework keeps one given back and hands it out again, so
-// such models use up no ids; one taken while it is out is made anew. Given
-// back, it holds no geometry, user data or transform.
+// geometry: the framework keeps up to four given back and hands them out
+// again, the first given back first, so such models use up no ids (nested
+// uses too); one taken while none is kept is made anew. Given back, it holds
+// no geometry, user data or transform.
 FMcdModel* McdScratchModelTake(FMcdFramework* Framework, FMcdGeometry* Geometry);
 void McdScratchModelGive(FMcdFramework* Framework, FMcdModel* Model);
 unsigned int McdModelGetId(const FMcdModel* Model);

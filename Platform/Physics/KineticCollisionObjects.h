@@ -16,7 +16,11 @@ struct FMcdFramework {
   unsigned int RegisteredTypes = 0;  // bit per type id
   int DefaultRequest[2] = {0, 0};
   FMcdGeometry* NullGeometry = nullptr;
-  FMcdModel* ScratchModel = nullptr;  // kept between uses, see McdScratchModelTake
+  // Scratch models kept between uses, in the order given back (see
+  // McdScratchModelTake): an aggregate against an aggregate takes two at once.
+  static constexpr int MaxScratchModels = 4;
+  FMcdModel* ScratchModels[MaxScratchModels] = {};
+  int NumScratchModels = 0;
 };
 
 // An element of an aggregate: its geometry (one reference held) and its

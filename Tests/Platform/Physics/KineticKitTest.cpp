@@ -201,6 +201,20 @@ TEST_F(KineticKitTest, ModelsCountReferencesOnTheirGeometry) {
   EXPECT_EQ(McdModelGetGeometry(Again), Box);
   EXPECT_EQ(McdModelGetUserData(Again), nullptr);
   McdScratchModelGive(Framework, Again);
+  // Two out at once (an aggregate against an aggregate) are both kept and
+  // come out again, the first given back first: no model is made anew.
+  FMcdModel* Outer = McdScratchModelTake(Framework, Box);
+  FMcdModel* Inner = McdScratchModelTake(Framework, Sphere2);
+  const unsigned int OuterId = McdModelGetId(Outer), InnerId = McdModelGetId(Inner);
+  McdScratchModelGive(Framework, Inner);
+  McdScratchModelGive(Framework, Outer);
+  FMcdModel* First = McdScratchModelTake(Framework, Box);
+  FMcdModel* Second = McdScratchModelTake(Framework, Sphere2);
+  EXPECT_EQ(McdModelGetId(First), InnerId);
+  EXPECT_EQ(McdModelGetId(Second), OuterId);
+  McdScratchModelGive(Framework, First);
+  McdScratchModelGive(Framework, Second);
+  EXPECT_EQ(McdGeometryGetReferenceCount(Box), 0);
   EXPECT_EQ(McdGeometryDestroy(Box), 1);
   EXPECT_EQ(McdGeometryDestroy(Sphere2), 1);
   McdTerm(Framework);  // destroys the kept scratch model
