@@ -665,10 +665,13 @@ public:
   void eventPostTouch(AActor* Other);
   void eventEndedRotation();
   void eventFellOutOfWorld(BYTE KillType);
-  // The ragdoll step of the physics kit; nothing until ragdolls land.
-  void physKineticRagDoll(FLOAT DeltaTime) {}
-  void preKineticStep_skeletal(FLOAT DeltaTime) {}
-  void postKineticStep_skeletal() {}
+  // The ragdoll mode's frame (creation, joint check, convulsions, lifters)
+  // and its world-step calls: gravity and damping on the bone bodies, then
+  // the bones read back from them (Engine/Physics/KineticRagdoll.cpp).
+  void physKineticRagDoll(FLOAT DeltaTime);
+  void physKineticRagDoll_internal(FLOAT DeltaTime);
+  void preKineticStep_skeletal(FLOAT DeltaTime);
+  void postKineticStep_skeletal();
   // The rigid-body mode's frame: the scripted state and the velocity-drop
   // event (Engine/Physics/KineticMode.cpp).
   void physKinetic_internal(FLOAT DeltaTime);
@@ -692,7 +695,11 @@ public:
   // Sets bBlockKinetic (bRigidBodyContacts), updating the collision and the
   // obstacle flag; nothing when unchanged or for a constraint.
   void KSetBlockKinetic(UBOOL bBlock);
-  void KFreezeRagdoll() {}
+  // Destroys the live ragdoll and keeps its last pose for good.
+  void KFreezeRagdoll();
+  // Freezes the level's first ragdoll not rendered in the last 0.1 s nor
+  // kept, when the level has its maximum of ragdolls.
+  void KMakeRagdollAvailable();
   // Events of the rigid-body mode.
   void eventKApplyForce(FVector& Force, FVector& Torque);
   UBOOL eventKUpdateState(_FKRigidBodyState& NewState);

@@ -11,6 +11,7 @@
 #include "Core/Foundation/String.h"
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Animation/SkinStream.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/IndexBuffer.h"
 
 class AActor;
@@ -314,6 +315,8 @@ public:
   FVector RootMotionDelta;
   FQuat RootMotionRotation;
   TArrayNoInit<INT> PhysicsDrivenBones;
+  // The ragdoll that drives the physics bones (Engine/Physics/KineticRagdoll.cpp).
+  FKineticRagdoll KRagdoll;
 
   virtual ~USkeletalMeshInstance() { ConditionalDestroy(); }
   // Ends the ragdoll, then the object's destroy; the destructor frees every

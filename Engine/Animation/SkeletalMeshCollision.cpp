@@ -113,6 +113,7 @@ UBOOL USkeletalMesh::LineCheck(FCheckResult& Result, AActor* Owner, const FVecto
     FKineticSegmentHit Hit{};
     if (!KRagdollSegmentCheck(Owner, KitStart, KitEnd, Hit))
       return 1;
+    Instance->KRagdoll.LastHitBone = Hit.Body;
     const FLOAT KitLength = ((End - Start) * 0.02f).Size();
     KME2UPosition(&Result.Location, Hit.Point);
     Result.Normal = Hit.Normal;

@@ -740,7 +740,7 @@ void USkeletalMeshInstance::SetScale(FVector Scale) {
 }
 
 void USkeletalMeshInstance::Destroy() {
-  KTermSkeletonKinetic(Actor);
+  KTermSkeletonKinetic(this);
   ULodMeshInstance::Destroy();
 }
 

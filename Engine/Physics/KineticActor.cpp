@@ -311,7 +311,11 @@ void KTermActorKinetic(AActor* Actor) {
       KTermActorDynamics(Actor);
     KTermActorCollision(Actor);
   }
-  // The ragdoll and constraint tear-downs come with their set-ups.
+  // A ragdoll's bodies go before its level's world does.
+  if (auto* Instance = Cast<USkeletalMeshInstance>(Actor->MeshInstance))
+    if (Instance->GetActor() == Actor)
+      KTermSkeletonKinetic(Instance);
+  // The constraint tear-down comes with its set-up.
 }
 
 void KTermStaticMeshCollision(UStaticMesh* Mesh) {

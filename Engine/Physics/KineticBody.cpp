@@ -87,12 +87,13 @@ void AActor::KAddImpulse(FVector Impulse, FVector Position, FName BoneName) {
   UBOOL bRagdoll = 0;
   if (PhysicsMode == PHYS_Kinetic)
     Body = BodyOf(this);
-  if (!Body && PhysicsMode == PHYS_KineticRagDoll) {
-    // The bone named, matched on the skeleton; the last line check's hit bone
-    // comes with the ragdolls.
-    USkeletalMesh* Skel = Cast<USkeletalMesh>(Mesh);
-    if (Skel && BoneName != NAME_None)
-      Body = RagdollBoneBody(this, Skel->MatchRefBone(BoneName));
+  USkeletalMeshInstance* Instance = !Body && PhysicsMode == PHYS_KineticRagDoll ? KSkeletalInstance(this) : nullptr;
+  if (Instance) {
+    // The bone named, matched on the skeleton, else the last line check's
+    // hit bone; either way the hit bone is used up.
+    const INT Bone = BoneName != NAME_None ? Instance->MatchRefBone(BoneName) : Instance->KRagdoll.LastHitBone;
+    Body = RagdollBoneBody(this, Bone);
+    Instance->KRagdoll.LastHitBone = -1;
     bRagdoll = 1;
   }
   if (!Body)
@@ -160,10 +161,6 @@ bool PairModels(AActor* Actor, AActor* Other, FMcdModel*& M1, FMcdModel*& M2) {
     P_FINISH;                                                \
     Name();                                                  \
   }                                                          \
-  IMPLEMENT_FUNCTION(AActor, -1, exec##Name)
-#define K_NATIVE_NOTHING(Name)                               \
-  SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, Name, -1, 0)       \
-  void AActor::exec##Name(FFrame& Stack, RESULT_DECL) { P_FINISH; } \
   IMPLEMENT_FUNCTION(AActor, -1, exec##Name)
 // A native of a bool result.
 #define K_BOOL_GETTER_TABLE(Name)                   \
@@ -603,9 +600,8 @@ void AActor::execKEnableCollision(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKEnableCollision)
 
-// The ragdoll natives read their arguments; the ragdolls themselves come
-// later, and until then no ragdoll is live, so each does what it does for an
-// actor without one (nothing; the getters leave their results).
+// The ragdoll natives run the ragdoll operations on the actor's skeletal
+// mesh instance (Engine/Physics/KineticRagdoll.cpp).
 struct AActor_execKSetSkelVel_Parms {
   FVector Velocity;
   FVector AngVelocity;
@@ -621,6 +617,8 @@ void AActor::execKSetSkelVel(FFrame& Stack, RESULT_DECL) {
   P_GET_STRUCT_OPTX(FVector, AngVelocity, FVector(0, 0, 0));
   P_GET_UBOOL_OPTX(AddToCurrent, 0);
   P_FINISH;
+  if (USkeletalMeshInstance* Instance = KSkeletalInstance(this))
+    KSetSkelVel(Instance, Velocity, AngVelocity);
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKSetSkelVel)
 
@@ -642,6 +640,7 @@ void AActor::execKAddBoneLifter(FFrame& Stack, RESULT_DECL) {
   P_GET_FLOAT(LateralFriction);
   P_GET_STRUCT(FInterpCurve, Softness);
   P_FINISH;
+  KAddBoneLifter(this, BoneName, LiftVel, LateralFriction, Softness);
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKAddBoneLifter)
 
@@ -654,15 +653,25 @@ END_SCRIPT_NATIVE_FUNCTION(AActor, KRemoveLifterFromBone, -1)
 void AActor::execKRemoveLifterFromBone(FFrame& Stack, RESULT_DECL) {
   P_GET_NAME(BoneName);
   P_FINISH;
+  if (USkeletalMeshInstance* Instance = KSkeletalInstance(this)) {
+    const INT Bone = Instance->MatchRefBone(BoneName);
+    if (Bone >= 0)
+      KRemoveBoneLifters(this, Bone);
+  }
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKRemoveLifterFromBone)
 
-K_NATIVE_NOTHING(KRemoveAllBoneLifters)
+SCRIPT_NATIVE_FUNCTION_NO_PARMS(AActor, KRemoveAllBoneLifters, -1, 0)
+void AActor::execKRemoveAllBoneLifters(FFrame& Stack, RESULT_DECL) {
+  P_FINISH;
+  KRemoveBoneLifters(this, -1);
+}
+IMPLEMENT_FUNCTION(AActor, -1, execKRemoveAllBoneLifters)
 
 K_FLOAT_GETTER_TABLE(KGetSkelMass)
 void AActor::execKGetSkelMass(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
-  *(FLOAT*)Result = 0.f;
+  *(FLOAT*)Result = KGetSkelMass(KSkeletalInstance(this));
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKGetSkelMass)
 
@@ -675,7 +684,7 @@ void AActor::execKIsRagdollAvailable(FFrame& Stack, RESULT_DECL) {
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKIsRagdollAvailable)
 
-K_NATIVE_NOTHING(KMakeRagdollAvailable)
+K_NATIVE_FORWARD(KMakeRagdollAvailable)
 
 struct AActor_execKScaleJointLimits_Parms {
   FLOAT Scale;
@@ -689,5 +698,6 @@ void AActor::execKScaleJointLimits(FFrame& Stack, RESULT_DECL) {
   P_GET_FLOAT(Scale);
   P_GET_FLOAT(Stiffness);
   P_FINISH;
+  KScaleJointLimits(KSkeletalInstance(this), Scale, Stiffness);
 }
 IMPLEMENT_FUNCTION(AActor, -1, execKScaleJointLimits)

@@ -6,6 +6,7 @@
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Physics/KineticAssetsInstance.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Platform/Physics/KineticAssets.h"
 #include "Platform/Physics/KineticBatch.h"
@@ -19,9 +20,6 @@ UBOOL (*GKineticSegmentHook)(AActor* Actor, const FLOAT* Start, const FLOAT* End
 FKineticGlobals* KGData = nullptr;
 
 namespace {
-
-// The asset factory's model callback; ragdoll assets come with the ragdolls.
-FMcdModel* KModelCreateFromMeFAssetPart(void*, FMcdGeometry*, FKdtWorld*, MeMatrix4*) { return nullptr; }
 
 constexpr FLOAT WorldExtent = 524288.f;
 
@@ -148,6 +146,8 @@ void KCreateAssetDB(FMeAssetDB** AssetDB, FMcdGeomMan** GeomManager) {
       MeStreamClose(Stream);
     }
   }
+  for (INT i = 0; const FMeFAsset* Asset = MeAssetDBGetAsset(*AssetDB, i); i++)
+    MeFAssetDescribeGeometries(*Asset, *GeomManager);
   MeAssetDBXMLInputDestroy(Input);
 }
 

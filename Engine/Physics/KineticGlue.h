@@ -10,11 +10,14 @@
 #include "Core/Foundation/Array.h"
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/Map.h"
+#include "Core/Foundation/MathCurve.h"
 #include "Core/Foundation/MathTypes.h"
 #include "Core/Foundation/Name.h"
 // The kit's car-wheel queries the car steering reads.
 #include "Platform/Physics/CarWheel.h"
 #include "Platform/Physics/KineticKit.h"
+
+#include <vector>
 
 class AActor;
 class AKConstraint;
@@ -65,14 +68,31 @@ void KMoveBodilessModel(AActor* Actor);
 // a dedicated server those of bHighDetailPhysicsOnly or bClientPhysicsOnly
 // ones. Their models stay. Called once a loaded level's actors have started.
 void KTermDetailOnlyDynamics(ULevel* Level);
-// The ragdoll and constraint set-ups; empty until those land.
-inline void KInitSkeletonKinetic(class USkeletalMeshInstance* Instance, AActor* Actor) {}
+// The constraint set-up; empty until it lands.
 inline void KInitConstraintKinetic(AKConstraint* Constraint) {}
-// Ends the ragdoll of the actor's skeletal mesh instance.
-inline void KTermSkeletonKinetic(AActor* Actor) {
-  if (GKineticCallHook)
-    GKineticCallHook("KTermSkeletonKinetic", Actor, 0);
-}
+// Ragdolls (KineticRagdoll.cpp). Creates the ragdoll of the instance's
+// actor from its KineticParamsSkel's asset; nothing unless every condition
+// holds (the actor in PHYS_KineticRagDoll, no live ragdoll, a level world).
+void KInitSkeletonKinetic(class USkeletalMeshInstance* Instance);
+// Destroys the instance's live ragdoll: lifters, joints, bodies and models.
+void KTermSkeletonKinetic(class USkeletalMeshInstance* Instance);
+// Every bone body of a live ragdoll moves at Velocity (engine units per
+// second) plus the turn AngVelocity (rotation units per second) about the
+// actor's location.
+void KSetSkelVel(class USkeletalMeshInstance* Instance, FVector Velocity, FVector AngVelocity);
+// Scales every joint's hinge stops or cone angles (never the twist) and
+// sets their stiffness.
+void KScaleJointLimits(class USkeletalMeshInstance* Instance, FLOAT Scale, FLOAT Stiffness);
+// The sum of the bone bodies' masses; 0 without a live ragdoll.
+FLOAT KGetSkelMass(class USkeletalMeshInstance* Instance);
+// The actor's skeletal mesh instance; null for another mesh or none.
+class USkeletalMeshInstance* KSkeletalInstance(AActor* Actor);
+// A lifter on the named bone of the actor's live ragdoll (a bone with a
+// body), with its own enabled contact group on the bone's body.
+void KAddBoneLifter(AActor* Actor, FName BoneName, const FInterpCurve& LiftVel, FLOAT LateralFriction,
+                    const FInterpCurve& Softness);
+// Removes the lifters of bone Bone (every lifter for -1) with their groups.
+void KRemoveBoneLifters(AActor* Actor, INT Bone);
 // Releases a constraint's state.
 inline void KTermConstraintKinetic(AKConstraint* Constraint) {
   if (GKineticCallHook)
@@ -119,9 +139,9 @@ void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds);
 // After the actors have ticked: the world is no longer being stepped this
 // frame (bStepWorld cleared, when the block exists).
 void KClearLevelKineticStepped(ULevel* Level);
-// A ragdoll's world triangles before a pass's contacts; ragdolls have none
-// yet.
-inline void KUpdateRagdollTrilist(AActor* Actor, INT Pass) {}
+// A ragdoll's world triangles before a pass's contacts: those around its
+// collision box (reset while bBlockKinetic is off).
+void KUpdateRagdollTrilist(AActor* Actor, INT Pass);
 
 // One world step of the bodies of one pass (their bKSubStepped equal to
 // Pass): partitions, the actors' pre-step calls, the solve, the check for
@@ -404,6 +424,37 @@ struct FKineticRagdollBones {
   INT FirstBone = 0;
   INT LastBone = -1;
   TMap<QWORD, INT> DisabledPairs;
+};
+
+// One bone lifter of a ragdoll: a one-contact group at the bone's centre of
+// mass pushing it up at LiftVelCurve's speed (engine units per second) over
+// its elapsed time, with SoftnessCurve's softness.
+struct FKBoneLifter {
+  FInterpCurve LiftVelCurve;
+  FInterpCurve SoftnessCurve;
+  INT BoneIndex = -1;
+  FLOAT LateralFriction = 0.f;
+  FLOAT ElapsedTime = 0.f;
+  FKdtContactGroup* ContactGroup = nullptr;
+};
+
+// A skeletal mesh instance's ragdoll: its bone models (one slot per bone,
+// first and last bone with a model, the pairs its asset keeps apart), the
+// joint to each bone's parent, whether it lives, the bone the last line
+// check hit, the bodies' bounds (engine units), the frozen flag, the
+// lifters, its age and the convulsion timing.
+struct FKineticRagdoll {
+  FKineticRagdollBones Bones;
+  TArray<FKdtConstraint*> Joints;
+  INT bLive = 0;
+  INT LastHitBone = -1;
+  FBox Bounds = FBox(0);
+  INT bFrozen = 0;
+  std::vector<FKBoneLifter> Lifters;
+  FLOAT Time = 0.f;
+  FLOAT ConvulseEnd = 0.f;
+  INT bConvulsing = 0;
+  FLOAT NextConvulse = 0.f;
 };
 
 // The key of a pair of models, the same in either order: the larger model

@@ -7,6 +7,7 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
 #include "Engine/Physics/KineticClasses.h"
@@ -155,8 +156,8 @@ void DestroyContactGroupReferences(FKdtContactGroup* Group) {
 
 UBOOL GetModels(AActor* Actor, FMcdModel*& Model, FKineticRagdollBones*& Ragdoll) {
   Model = Actor ? (FMcdModel*)Actor->getKModel() : nullptr;
-  // A live ragdoll's bones come with the ragdolls; until then none is live.
-  Ragdoll = nullptr;
+  USkeletalMeshInstance* Instance = Actor && Actor->PhysicsMode == PHYS_KineticRagDoll ? KSkeletalInstance(Actor) : nullptr;
+  Ragdoll = Instance && Instance->KRagdoll.bLive ? &Instance->KRagdoll.Bones : nullptr;
   return Model != nullptr || Ragdoll != nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Parse.h"
 #include "Engine/Actors/Actor.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Physics/KineticGlue.h"
 
 #include <cstdio>
@@ -237,9 +238,35 @@ void KFindNearestActorBody(AActor* Actor, FLOAT* Point, FName Bone, FKdtBody** O
   *OutModel = nullptr;
   if (!Actor)
     return;
-  // Ragdolls (their bone models) come with the ragdolls.
-  if (Actor->PhysicsMode == PHYS_KineticRagDoll)
+  if (Actor->PhysicsMode == PHYS_KineticRagDoll) {
+    USkeletalMeshInstance* Instance = KSkeletalInstance(Actor);
+    if (!Instance)
+      return;
+    const TArray<FMcdModel*>& Models = Instance->KRagdoll.Bones.BoneModels;
+    if (Bone != NAME_None) {
+      const INT Index = Instance->MatchRefBone(Bone);
+      if (Index >= 0 && Index < Models.Num() && Models(Index)) {
+        *OutModel = Models(Index);
+        *OutBody = McdModelGetBody(Models(Index));
+      }
+      return;
+    }
+    FLOAT Nearest = 0.f;
+    for (INT i = 0; i < Models.Num(); i++) {
+      FKdtBody* Body = Models(i) ? McdModelGetBody(Models(i)) : nullptr;
+      if (!Body)
+        continue;
+      MeVector3 C;
+      KdtBodyGetCenterOfMassPosition(Body, C);
+      const FLOAT D = Square(C[0] - Point[0]) + Square(C[1] - Point[1]) + Square(C[2] - Point[2]);
+      if (!*OutBody || D < Nearest) {
+        Nearest = D;
+        *OutModel = Models(i);
+        *OutBody = Body;
+      }
+    }
     return;
+  }
   FMcdModel* Model = (FMcdModel*)Actor->getKModel();
   FKdtBody* Body = McdModelGetBody(Model);
   if (!Model || !Body)

@@ -2,6 +2,8 @@
 // number checked; any fault refuses the whole file.
 #include "Platform/Physics/KineticAssets.h"
 
+#include "Platform/Physics/KineticCollision.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -304,4 +306,32 @@ int MeFAssetPartIsCollisionEnabled(const FMeFAsset* Asset, const char* Part1, co
     if ((Pair.first == Part1 && Pair.second == Part2) || (Pair.first == Part2 && Pair.second == Part1))
       return 0;
   return 1;
+}
+
+std::string MeFAssetGeometryKey(const FMeFAsset& Asset, const FMeFGeometry& Geometry) {
+  return Asset.Name + "/" + Geometry.Name;
+}
+
+void MeFAssetDescribeGeometries(const FMeFAsset& Asset, FMcdGeomMan* Manager) {
+  if (!Manager)
+    return;
+  for (const FMeFGeometry& G : Asset.Geometries) {
+    const std::string Key = MeFAssetGeometryKey(Asset, G);
+    switch (G.Kind) {
+      case MEF_Sphere:
+        McdGMAddSphereDescription(Manager, Key.c_str(), G.Dims[0]);
+        break;
+      case MEF_Box:
+        McdGMAddBoxDescription(Manager, Key.c_str(), G.Dims[0], G.Dims[1], G.Dims[2]);
+        break;
+      case MEF_Cylinder:
+      case MEF_Capsule:
+        McdGMAddRoundDescription(Manager, Key.c_str(), G.Kind == MEF_Cylinder ? MCD_Cylinder : MCD_Sphyl,
+                                 G.Dims[0], G.Dims[1]);
+        break;
+      default:
+        McdGMAddConvexDescription(Manager, Key.c_str(), G.Points.data(), (int)G.Points.size() / 3);
+        break;
+    }
+  }
 }

@@ -7,6 +7,7 @@
 // by blanks; names are 1 to 63 of A-Z a-z 0-9 _ . -; numbers are finite):
 //   asset NAME                         starts an asset; "end" closes it
 //   geometry NAME sphere R | box X Y Z | cylinder R H | capsule R H
+//                                      (kit units; box sides full lengths)
 //   geometry NAME convex N X1 Y1 Z1 ... XN YN ZN   (4 <= N <= 256)
 //   part NAME TYPE GEOMETRY            TYPE 0 body and geometry, 1 body,
 //                                      2 geometry; GEOMETRY "-" for none
@@ -26,6 +27,8 @@
 
 #include <string>
 #include <vector>
+
+struct FMcdGeomMan;
 
 enum EMeFGeometryKind { MEF_Sphere, MEF_Box, MEF_Cylinder, MEF_Capsule, MEF_Convex };
 
@@ -92,5 +95,13 @@ int MeFAssetPartIsCollisionEnabled(const FMeFAsset* Asset, const char* Part1, co
 
 // The database's asset of that name; null when it has none.
 const FMeFAsset* MeAssetDBLookupAssetByName(const FMeAssetDB* DB, const char* Name);
+// The database's asset Index, in reading order; null past the last.
+const FMeFAsset* MeAssetDBGetAsset(const FMeAssetDB* DB, int Index);
+// The geometry manager's name of an asset's geometry, "ASSET/GEOMETRY"
+// (two assets may name their geometries alike).
+std::string MeFAssetGeometryKey(const FMeFAsset& Asset, const FMeFGeometry& Geometry);
+// Describes every geometry of the asset to the geometry manager under its
+// key, so that instances of the asset share its geometries.
+void MeFAssetDescribeGeometries(const FMeFAsset& Asset, FMcdGeomMan* Manager);
 // Why the reader refused the last file it was given ("" when it read it).
 const char* MeAssetDBXMLInputGetError(const FMeAssetDBXMLInput* Input);

@@ -496,19 +496,40 @@ FMcdGeometry* McdGMCreateGeometry(FMcdGeomMan* Manager, const char* Name) {
   if (Found == Manager->Descriptions.end())
     return nullptr;
   const FMcdGeomMan::FDescription& D = Found->second;
-  FMcdGeometry* Geometry = D.Type == MCD_Sphere ? McdSphereCreate(Manager->Framework, D.Size[0])
-                                                : McdBoxCreate(Manager->Framework, D.Size[0], D.Size[1], D.Size[2]);
+  FMcdGeometry* Geometry = nullptr;
+  if (D.Type == MCD_Sphere)
+    Geometry = McdSphereCreate(Manager->Framework, D.Size[0]);
+  else if (D.Type == MCD_Box)
+    Geometry = McdBoxCreate(Manager->Framework, D.Size[0], D.Size[1], D.Size[2]);
+  else if (D.Type == MCD_Cylinder)
+    Geometry = McdCylinderCreate(Manager->Framework, D.Size[0], D.Size[1]);
+  else if (D.Type == MCD_Sphyl)
+    Geometry = McdSphylCreate(Manager->Framework, D.Size[0], D.Size[1]);
+  else if (D.Type == MCD_ConvexMesh)
+    Geometry = McdConvexMeshCreateHull(Manager->Framework, (const float(*)[4])D.Points.data(),
+                                       (int)D.Points.size() / 4, 0.f);
   if (Geometry)
     Manager->Geometries[Name] = Geometry;
   return Geometry;
 }
 
 void McdGMAddSphereDescription(FMcdGeomMan* Manager, const char* Name, float Radius) {
-  Manager->Descriptions[Name] = FMcdGeomMan::FDescription{MCD_Sphere, {Radius, Radius, Radius}};
+  Manager->Descriptions[Name] = FMcdGeomMan::FDescription{MCD_Sphere, {Radius, Radius, Radius}, {}};
 }
 
 void McdGMAddBoxDescription(FMcdGeomMan* Manager, const char* Name, float X, float Y, float Z) {
-  Manager->Descriptions[Name] = FMcdGeomMan::FDescription{MCD_Box, {X, Y, Z}};
+  Manager->Descriptions[Name] = FMcdGeomMan::FDescription{MCD_Box, {X, Y, Z}, {}};
+}
+
+void McdGMAddRoundDescription(FMcdGeomMan* Manager, const char* Name, int Type, float Radius, float Height) {
+  Manager->Descriptions[Name] = FMcdGeomMan::FDescription{Type, {Radius, Height, 0.f}, {}};
+}
+
+void McdGMAddConvexDescription(FMcdGeomMan* Manager, const char* Name, const float* Points, int Count) {
+  FMcdGeomMan::FDescription D{MCD_ConvexMesh, {0, 0, 0}, {}};
+  for (int i = 0; i < Count; i++)
+    D.Points.insert(D.Points.end(), {Points[i * 3], Points[i * 3 + 1], Points[i * 3 + 2], 0.f});
+  Manager->Descriptions[Name] = std::move(D);
 }
 
 int McdGMKnowsGeometry(FMcdGeomMan* Manager, FMcdGeometry* Geometry, int bForget) {

@@ -172,6 +172,10 @@ FMcdGeometry* McdGMCreateGeometry(FMcdGeomMan* Manager, const char* Name);
 // Records a sphere or box description under Name (kit units).
 void McdGMAddSphereDescription(FMcdGeomMan* Manager, const char* Name, float Radius);
 void McdGMAddBoxDescription(FMcdGeomMan* Manager, const char* Name, float X, float Y, float Z);
+// Records a cylinder or capsule (MCD_Cylinder, MCD_Sphyl: radius, height)
+// or a convex hull of Count points (X, Y, Z each) under Name.
+void McdGMAddRoundDescription(FMcdGeomMan* Manager, const char* Name, int Type, float Radius, float Height);
+void McdGMAddConvexDescription(FMcdGeomMan* Manager, const char* Name, const float* Points, int Count);
 // Whether the manager made Geometry (its name tables know it); forgets it
 // with Forget.
 int McdGMKnowsGeometry(FMcdGeomMan* Manager, FMcdGeometry* Geometry, int bForget);

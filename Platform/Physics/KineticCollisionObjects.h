@@ -70,6 +70,7 @@ struct FMcdGeomMan {
   struct FDescription {
     int Type;
     float Size[3];
+    std::vector<float> Points;  // convex hulls: X, Y, Z and a spare word each
   };
   FMcdFramework* Framework;
   std::map<std::string, FDescription> Descriptions;

@@ -173,6 +173,7 @@ enum EKdtConstraintType {
   KDT_ConeLimit,
   KDT_CarWheel,
   KDT_Angular3,
+  KDT_Skeletal,  // a ball joint with a cone-and-twist limit
 };
 int KdtConstraintGetType(const FKdtConstraint* Constraint);
 void KdtConstraintSetUserData(FKdtConstraint* Constraint, void* Data);
@@ -211,9 +212,23 @@ void KdtAngular3SetStiffness(FKdtConstraint* Constraint, float Stiffness);
 void KdtAngular3SetDamping(FKdtConstraint* Constraint, float Damping);
 
 // The asset factory's joint maker: the joint a joint description of an
-// asset asks for between two bodies; null when the kit has none of its kind.
+// asset (an FMeFJoint) asks for between two bodies (null: the world), with
+// its frames in the parts' frames and its limits; disabled. Null when the
+// kit has none of its kind, or for one body at both ends.
 FKdtConstraint* KdtConstraintCreateFromMeFJoint(void* JointDescription, FKdtWorld* World, FKdtBody* Body1,
                                                 FKdtBody* Body2);
+// The joint's position in the frame of body Which (0 or 1), world
+// coordinates: apart by how far the joint is pulled.
+void KdtConstraintBodyGetPosition(const FKdtConstraint* Constraint, int Which, MeVector3 Position);
+// Switches a hinge's stops on or off.
+void KdtHingeSetLimited(FKdtConstraint* Constraint, int bLimited);
+// Scales a hinge's stops or a skeletal joint's two cone angles by Scale and
+// sets their stiffness; twist limits never change. Other joints keep theirs.
+void KdtConstraintScaleLimits(FKdtConstraint* Constraint, float Scale, float Stiffness);
+// A hinge's stops (low, high, stiffness, switch) or a skeletal joint's
+// limits (primary and secondary cone angle, cone stiffness, twist low and
+// high); zeros for other joints.
+void KdtConstraintGetLimits(const FKdtConstraint* Constraint, float Limits[5]);
 
 // The contacts found in the last step between two bodies, or a body and the
 // world.

@@ -20,6 +20,7 @@ int ConstraintRows(FKdtConstraint* Constraint) {
     case KDT_BallAndSocket:
       return 3;
     case KDT_Hinge:
+    case KDT_Skeletal:
       return 5;
     case KDT_CarWheel:
       return 4;

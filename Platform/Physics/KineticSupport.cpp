@@ -269,6 +269,10 @@ const FMeFAsset* MeAssetDBLookupAssetByName(const FMeAssetDB* DB, const char* Na
   return nullptr;
 }
 
+const FMeFAsset* MeAssetDBGetAsset(const FMeAssetDB* DB, int Index) {
+  return DB && Index >= 0 && Index < (int)DB->Assets.size() ? &DB->Assets[Index] : nullptr;
+}
+
 FMeAssetDBXMLInput* MeAssetDBXMLInputCreate(FMeAssetDB* DB, void* Factory) {
   return MeNew<FMeAssetDBXMLInput>(FMeAssetDBXMLInput{DB, Factory, {}});
 }
@@ -277,8 +281,14 @@ FMeAssetDBXMLInput* MeAssetDBXMLInputCreate(FMeAssetDB* DB, void* Factory) {
 int MeAssetDBXMLInputRead(FMeAssetDBXMLInput* Input, FMeStream* Stream) {
   if (!Input || !Input->DB || !Stream)
     return 0;
+  return MeAssetDBXMLInputReadText(Input, (const char*)Stream->Bytes.data(), Stream->Bytes.size());
+}
+
+int MeAssetDBXMLInputReadText(FMeAssetDBXMLInput* Input, const char* Text, unsigned long Size) {
+  if (!Input || !Input->DB || !Text)
+    return 0;
   Input->Error.clear();
-  return MeFAssetsParse((const char*)Stream->Bytes.data(), Stream->Bytes.size(), Input->DB->Assets, Input->Error);
+  return MeFAssetsParse(Text, Size, Input->DB->Assets, Input->Error);
 }
 
 const char* MeAssetDBXMLInputGetError(const FMeAssetDBXMLInput* Input) { return Input ? Input->Error.c_str() : ""; }

@@ -146,4 +146,6 @@ FMeAssetDBXMLInput* MeAssetDBXMLInputCreate(FMeAssetDB* DB, void* Factory);
 // Reads the stream's assets into the database; 1 when the file was read,
 // 0 when it was refused whole (it then adds nothing).
 int MeAssetDBXMLInputRead(FMeAssetDBXMLInput* Input, FMeStream* Stream);
+// The same for a file's text already in memory.
+int MeAssetDBXMLInputReadText(FMeAssetDBXMLInput* Input, const char* Text, unsigned long Size);
 void MeAssetDBXMLInputDestroy(FMeAssetDBXMLInput* Input);

@@ -7,6 +7,7 @@
 // engine's world step solves partitions with KdtWorldSolve (ODE's quick
 // step) and integrates the bodies itself.
 #include "Platform/Physics/CarWheel.h"
+#include "Platform/Physics/KineticAssets.h"
 #include "Platform/Physics/KineticCollisionObjects.h"
 #include "Platform/Physics/KineticContactStore.h"
 #include "Platform/Physics/ODE/KineticJointsODE.h"
@@ -95,6 +96,7 @@ struct FKdtConstraint {
   float Damping = 0.f;
   float Axes[2][6] = {{0, 0, 1, 1, 0, 0}, {0, 0, 1, 1, 0, 0}};
   int Flags = 0;  // the partitioning's
+  FKJointODE* Limb = nullptr;  // an asset's ball, hinge or skeletal joint
 };
 
 struct FKdtContactGroup {
@@ -624,6 +626,10 @@ void KdtBodyDestroy(FKdtBody* Body) {
       dJointDestroy(C->Joint);
       C->Joint = nullptr;
     }
+    if (C->Limb) {
+      KJointDestroy(C->Limb);
+      C->Limb = nullptr;
+    }
   }
   auto& Bodies = Body->World->Bodies;
   Bodies.erase(std::remove(Bodies.begin(), Bodies.end(), Body), Bodies.end());
@@ -851,8 +857,95 @@ FKdtBody* KdtConstraintGetBody(const FKdtConstraint* Constraint, int Which) {
   return Which == 0 || Which == 1 ? Constraint->Bodies[Which] : nullptr;
 }
 
-// No asset describes joints yet.
-FKdtConstraint* KdtConstraintCreateFromMeFJoint(void*, FKdtWorld*, FKdtBody*, FKdtBody*) { return nullptr; }
+FKdtConstraint* KdtConstraintCreateFromMeFJoint(void* JointDescription, FKdtWorld* World, FKdtBody* Body1,
+                                                FKdtBody* Body2) {
+  const FMeFJoint* D = static_cast<const FMeFJoint*>(JointDescription);
+  // ODE cannot attach one body at both ends, nor a joint to the world alone.
+  if (!D || !World || Body1 == Body2)
+    return nullptr;
+  // The asset's frames lie in the parts' frames; ODE's body frames have
+  // their origin at the centre of mass.
+  FKJointFrame Frames[2];
+  FKdtBody* Bodies[2] = {Body1, Body2};
+  for (int b = 0; b < 2; b++)
+    for (int i = 0; i < 3; i++) {
+      Frames[b].Position[i] = D->Frames[b].Position[i] - (Bodies[b] ? Bodies[b]->CenterOfMass[i] : 0.f);
+      Frames[b].Primary[i] = D->Frames[b].Primary[i];
+      Frames[b].Orthogonal[i] = D->Frames[b].Orthogonal[i];
+    }
+  dBodyID B1 = Body1 ? Body1->Body : nullptr, B2 = Body2 ? Body2->Body : nullptr;
+  FKJointODE* Limb = nullptr;
+  int Type = KDT_BallAndSocket;
+  if (D->Kind == MEF_Hinge) {
+    Type = KDT_Hinge;
+    FKHingeLimits L;
+    L.bLimited = D->bHingeLimited;
+    L.Low = D->HingeLow;
+    L.High = D->HingeHigh;
+    L.Stiffness = D->HingeStiffness;
+    L.Damping = D->HingeDamping;
+    Limb = KJointCreateHinge(World->World, B1, B2, Frames[0], Frames[1], L);
+  } else if (D->Kind == MEF_Skeletal) {
+    Type = KDT_Skeletal;
+    FKSkeletalLimits L;
+    L.ConePrimary = D->ConePrimary;
+    L.ConeSecondary = D->ConeSecondary;
+    L.TwistLow = D->TwistLow;
+    L.TwistHigh = D->TwistHigh;
+    L.ConeStiffness = D->ConeStiffness;
+    L.ConeDamping = D->ConeDamping;
+    L.TwistStiffness = D->TwistStiffness;
+    L.TwistDamping = D->TwistDamping;
+    Limb = KJointCreateSkeletal(World->World, B1, B2, Frames[0], Frames[1], L);
+  } else {
+    Limb = KJointCreateBall(World->World, B1, B2, Frames[0], Frames[1]);
+  }
+  if (!Limb)
+    return nullptr;
+  KJointSetEnabled(Limb, 0);
+  FKdtConstraint* C = new FKdtConstraint{Type, {nullptr, nullptr}, nullptr, 0.f};
+  C->World = World;
+  C->Limb = Limb;
+  KdtConstraintSetBodies(C, Body1, Body2);
+  return C;
+}
+
+void KdtConstraintBodyGetPosition(const FKdtConstraint* Constraint, int Which, MeVector3 Position) {
+  dReal P[3] = {0, 0, 0};
+  if (Constraint->Limb && (Which == 0 || Which == 1))
+    KJointGetPosition(Constraint->Limb, Which, P);
+  for (int i = 0; i < 3; i++)
+    Position[i] = (float)P[i];
+}
+
+void KdtHingeSetLimited(FKdtConstraint* Constraint, int bLimited) {
+  if (Constraint->Limb && KJointIsHinge(Constraint->Limb))
+    KJointHingeLimits(Constraint->Limb).bLimited = bLimited;
+}
+
+void KdtConstraintScaleLimits(FKdtConstraint* Constraint, float Scale, float Stiffness) {
+  if (Constraint->Limb)
+    KJointScaleLimits(Constraint->Limb, Scale, Stiffness);
+}
+
+void KdtConstraintGetLimits(const FKdtConstraint* Constraint, float Limits[5]) {
+  for (int i = 0; i < 5; i++)
+    Limits[i] = 0.f;
+  FKJointODE* Limb = Constraint->Limb;
+  if (!Limb)
+    return;
+  if (KJointIsSkeletal(Limb)) {
+    const FKSkeletalLimits& L = KJointSkeletalLimits(Limb);
+    const dReal Values[5] = {L.ConePrimary, L.ConeSecondary, L.ConeStiffness, L.TwistLow, L.TwistHigh};
+    for (int i = 0; i < 5; i++)
+      Limits[i] = (float)Values[i];
+  } else if (KJointIsHinge(Limb)) {
+    const FKHingeLimits& L = KJointHingeLimits(Limb);
+    const dReal Values[4] = {L.Low, L.High, L.Stiffness, (dReal)L.bLimited};
+    for (int i = 0; i < 4; i++)
+      Limits[i] = (float)Values[i];
+  }
+}
 
 int KdtContactGroupGetCount(FKdtContactGroup* Group) { return Group ? (int)Group->Store.Contacts.size() : 0; }
 FKdtContactGroup* KdtConstraintDCastContactGroup(FKdtConstraint* Constraint) {
@@ -926,6 +1019,8 @@ void KdtConstraintEnable(FKdtConstraint* Constraint) {
   if (Constraint->bEnabled)
     return;
   Constraint->bEnabled = 1;
+  if (Constraint->Limb)
+    KJointSetEnabled(Constraint->Limb, 1);
   if (Constraint->Type == KDT_Angular3 && Constraint->World && Constraint->Bodies[0]) {
     Constraint->Joint = dJointCreateAMotor(Constraint->World->World, nullptr);
     dJointAttach(Constraint->Joint, Constraint->Bodies[0]->Body,
@@ -936,6 +1031,8 @@ void KdtConstraintEnable(FKdtConstraint* Constraint) {
 }
 void KdtConstraintDisable(FKdtConstraint* Constraint) {
   Constraint->bEnabled = 0;
+  if (Constraint->Limb)
+    KJointSetEnabled(Constraint->Limb, 0);
   if (Constraint->Joint) {
     dJointDestroy(Constraint->Joint);
     Constraint->Joint = nullptr;
@@ -971,6 +1068,8 @@ void KdtConstraintDestroy(FKdtConstraint* Constraint) {
   }
   KdtConstraintDisable(Constraint);
   DetachConstraint(Constraint);
+  if (Constraint->Limb)
+    KJointDestroy(Constraint->Limb);
   delete Constraint;
 }
 void KdtConstraintGetForce(const FKdtConstraint* Constraint, int Which, MeVector3 Force) {

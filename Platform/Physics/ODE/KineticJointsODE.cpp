@@ -17,6 +17,7 @@ struct FKJointODE {
   dBodyID Bodies[2];
   FKJointFrame Frames[2];
   int bSkeletal;
+  int bHinge = 0;
   FKSkeletalLimits Skeletal;
   FKHingeLimits Hinge;
   dJointID Anchor = nullptr;  // the ball or the hinge
@@ -267,6 +268,21 @@ FKJointODE* NewJoint(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJoint
   return J;
 }
 
+// The ball holding each frame's position on its body: ODE keeps its first
+// anchor on its first body (the second kit body when the first is the world).
+dJointID MakeBall(FKJointODE* J) {
+  dJointID Ball = dJointCreateBall(J->World, nullptr);
+  dJointAttach(Ball, J->Bodies[0], J->Bodies[1]);
+  const int First = J->Bodies[0] ? 0 : 1;
+  dReal P[3];
+  WorldPoint(J->Bodies[First], J->Frames[First].Position, P);
+  dJointSetBallAnchor(Ball, P[0], P[1], P[2]);
+  // ODE keeps the second anchor as given, in its body's frame.
+  const dReal* Second = J->Frames[1 - First].Position;
+  dJointSetBallAnchor2(Ball, Second[0], Second[1], Second[2]);
+  return Ball;
+}
+
 }  // namespace
 
 FKJointODE* KJointCreateSkeletal(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJointFrame& Frame1,
@@ -275,13 +291,7 @@ FKJointODE* KJointCreateSkeletal(dWorldID World, dBodyID Body1, dBodyID Body2, c
   if (!J)
     return nullptr;
   J->Skeletal = Limits;
-  dReal P[3];
-  WorldPoint(Body1, Frame1.Position, P);
-  J->Anchor = dJointCreateBall(World, nullptr);
-  dJointAttach(J->Anchor, Body1, Body2);
-  // Both bodies keep the first frame's point as it lies now (the frames
-  // are made to meet).
-  dJointSetBallAnchor(J->Anchor, P[0], P[1], P[2]);
+  J->Anchor = MakeBall(J);
   // The limit rows act on the second body against the first.
   J->Motor = dJointCreateAMotor(World, nullptr);
   dJointAttach(J->Motor, Body2 ? Body2 : Body1, Body2 ? Body1 : nullptr);
@@ -297,6 +307,7 @@ FKJointODE* KJointCreateHinge(dWorldID World, dBodyID Body1, dBodyID Body2, cons
   if (!J)
     return nullptr;
   J->Hinge = Limits;
+  J->bHinge = 1;
   dReal U, V;
   SplitSwingTwist(RelativeRotation(J), U, V, J->HingeOffset);
   dReal P[3], Axis[3];
@@ -311,6 +322,25 @@ FKJointODE* KJointCreateHinge(dWorldID World, dBodyID Body1, dBodyID Body2, cons
   return J;
 }
 
+FKJointODE* KJointCreateBall(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJointFrame& Frame1,
+                             const FKJointFrame& Frame2) {
+  FKJointODE* J = NewJoint(World, Body1, Body2, Frame1, Frame2, 0);
+  if (!J)
+    return nullptr;
+  J->Anchor = MakeBall(J);
+  return J;
+}
+
+void KJointSetEnabled(FKJointODE* Joint, int bEnabled) {
+  for (dJointID Part : {Joint->Anchor, Joint->Motor})
+    if (Part) {
+      if (bEnabled)
+        dJointEnable(Part);
+      else
+        dJointDisable(Part);
+    }
+}
+
 void KJointDestroy(FKJointODE* Joint) {
   if (!Joint)
     return;
@@ -323,6 +353,7 @@ void KJointDestroy(FKJointODE* Joint) {
 }
 
 int KJointIsSkeletal(const FKJointODE* Joint) { return Joint->bSkeletal; }
+int KJointIsHinge(const FKJointODE* Joint) { return Joint->bHinge; }
 FKSkeletalLimits& KJointSkeletalLimits(FKJointODE* Joint) { return Joint->Skeletal; }
 FKHingeLimits& KJointHingeLimits(FKJointODE* Joint) { return Joint->Hinge; }
 
@@ -339,7 +370,7 @@ void KJointScaleLimits(FKJointODE* Joint, dReal Scale, dReal Stiffness) {
     Joint->Skeletal.ConePrimary *= Scale;
     Joint->Skeletal.ConeSecondary *= Scale;
     Joint->Skeletal.ConeStiffness = Stiffness;
-  } else {
+  } else if (Joint->bHinge) {
     Joint->Hinge.Low *= Scale;
     Joint->Hinge.High *= Scale;
     Joint->Hinge.Stiffness = Stiffness;
@@ -352,7 +383,7 @@ void KJointsBeforeSolve(dWorldID World, dReal Step) {
       continue;
     if (J->bSkeletal)
       AimSkeletal(J, Step);
-    else
+    else if (J->bHinge)
       AimHinge(J, Step);
   }
 }

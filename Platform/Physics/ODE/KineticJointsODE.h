@@ -52,9 +52,15 @@ FKJointODE* KJointCreateSkeletal(dWorldID World, dBodyID Body1, dBodyID Body2, c
                                  const FKJointFrame& Frame2, const FKSkeletalLimits& Limits);
 FKJointODE* KJointCreateHinge(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJointFrame& Frame1,
                               const FKJointFrame& Frame2, const FKHingeLimits& Limits);
+// A ball joint holding the two frames' positions together, without limits.
+FKJointODE* KJointCreateBall(dWorldID World, dBodyID Body1, dBodyID Body2, const FKJointFrame& Frame1,
+                             const FKJointFrame& Frame2);
 void KJointDestroy(FKJointODE* Joint);
+// A disabled joint holds nothing until enabled again (joints start enabled).
+void KJointSetEnabled(FKJointODE* Joint, int bEnabled);
 
 int KJointIsSkeletal(const FKJointODE* Joint);
+int KJointIsHinge(const FKJointODE* Joint);
 FKSkeletalLimits& KJointSkeletalLimits(FKJointODE* Joint);
 FKHingeLimits& KJointHingeLimits(FKJointODE* Joint);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Physics/KineticAssets.h"
 #include "Platform/Physics/KineticCollisionObjects.h"
 #include "Platform/Physics/KineticContactStore.h"
 
@@ -53,6 +54,7 @@ struct FKdtConstraint {
   FKdtWorld* World = nullptr;
   FFakeKineticJoint Joint = {0, 1, 0.f, 0.f, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}};
   int Flags = 0;
+  float Limits[5] = {0, 0, 0, 0, 0};  // as KdtConstraintGetLimits answers
 };
 
 namespace {
@@ -453,9 +455,38 @@ void* KdtConstraintGetUserData(const FKdtConstraint* Constraint) { return Constr
 FKdtBody* KdtConstraintGetBody(const FKdtConstraint* Constraint, int Which) {
   return Which == 0 || Which == 1 ? Constraint->Bodies[Which] : nullptr;
 }
-FKdtConstraint* KdtConstraintCreateFromMeFJoint(void*, FKdtWorld* World, FKdtBody*, FKdtBody*) {
+// The asset's joint as a record of its kind and limits.
+FKdtConstraint* KdtConstraintCreateFromMeFJoint(void* JointDescription, FKdtWorld* World, FKdtBody* Body1,
+                                                FKdtBody* Body2) {
   Fake().Record("KdtConstraintCreateFromMeFJoint", World);
-  return nullptr;
+  const FMeFJoint* D = static_cast<const FMeFJoint*>(JointDescription);
+  if (!D || !World || Body1 == Body2)
+    return nullptr;
+  const int Type = D->Kind == MEF_Hinge ? KDT_Hinge : D->Kind == MEF_Skeletal ? KDT_Skeletal : KDT_BallAndSocket;
+  FKdtConstraint* C = FakeKineticMakeConstraint(Type, Body1, Body2, nullptr);
+  C->World = World;
+  const float Hinge[5] = {D->HingeLow, D->HingeHigh, D->HingeStiffness, (float)D->bHingeLimited, 0.f};
+  const float Skeletal[5] = {D->ConePrimary, D->ConeSecondary, D->ConeStiffness, D->TwistLow, D->TwistHigh};
+  if (Type != KDT_BallAndSocket)
+    std::memcpy(C->Limits, Type == KDT_Hinge ? Hinge : Skeletal, sizeof(C->Limits));
+  return C;
+}
+void KdtConstraintBodyGetPosition(const FKdtConstraint*, int, MeVector3 Position) {
+  Position[0] = Position[1] = Position[2] = 0.f;
+}
+void KdtHingeSetLimited(FKdtConstraint* Constraint, int bLimited) {
+  if (Constraint->Type == KDT_Hinge)
+    Constraint->Limits[3] = (float)bLimited;
+}
+void KdtConstraintScaleLimits(FKdtConstraint* Constraint, float Scale, float Stiffness) {
+  if (Constraint->Type == KDT_Hinge || Constraint->Type == KDT_Skeletal) {
+    Constraint->Limits[0] *= Scale;
+    Constraint->Limits[1] *= Scale;
+    Constraint->Limits[2] = Stiffness;
+  }
+}
+void KdtConstraintGetLimits(const FKdtConstraint* Constraint, float Limits[5]) {
+  std::memcpy(Limits, Constraint->Limits, sizeof(Constraint->Limits));
 }
 
 int KdtContactGroupGetCount(FKdtContactGroup* Group) {
