@@ -65,19 +65,20 @@ void KMoveBodilessModel(AActor* Actor);
 // a dedicated server those of bHighDetailPhysicsOnly or bClientPhysicsOnly
 // ones. Their models stay. Called once a loaded level's actors have started.
 void KTermDetailOnlyDynamics(ULevel* Level);
-// The ragdoll and constraint set-ups; empty until those land.
+// The ragdoll set-up; empty until it lands.
 inline void KInitSkeletonKinetic(class USkeletalMeshInstance* Instance, AActor* Actor) {}
-inline void KInitConstraintKinetic(AKConstraint* Constraint) {}
+// Joins a PHYS_Kinetic constraint actor's joined actors with its kit joint
+// (KineticConstraint.cpp); missing or dying joined actors, or actors of
+// different passes, leave it without one in mode none.
+void KInitConstraintKinetic(AKConstraint* Constraint);
 // Ends the ragdoll of the actor's skeletal mesh instance.
 inline void KTermSkeletonKinetic(AActor* Actor) {
   if (GKineticCallHook)
     GKineticCallHook("KTermSkeletonKinetic", Actor, 0);
 }
-// Releases a constraint's state.
-inline void KTermConstraintKinetic(AKConstraint* Constraint) {
-  if (GKineticCallHook)
-    GKineticCallHook("KTermConstraintKinetic", (AActor*)Constraint, 0);
-}
+// Destroys a constraint's joint (a PHYS_Kinetic constraint goes to mode
+// none).
+void KTermConstraintKinetic(AKConstraint* Constraint);
 // Collision pairs and the contact update (KineticPairs.cpp). Each tells
 // GKineticCallHook first where it did as a stand-in.
 // Adds the actor to its level's contact-generation list (1, once) or
