@@ -37,7 +37,9 @@ struct FKConstraintODE {
   int bSteeringLock = 0;
   float Upper = 0.f, Lower = 0.f, LimitSoftness = 0.f, Gain = 0.f, SpringDamping = 0.f, Rest = 0.f;
   float SteerSpeed = 0.f, SteerForce = 0.f, WheelSpeed = 0.f, WheelForce = 0.f;
-  dJointID TravelRow = nullptr;
+  dJointID TravelRow = nullptr;  // this step's, in its group
+  dJointGroupID TravelRows = nullptr;
+  dReal OdePositions[2][3] = {{0, 0, 0}, {0, 0, 0}};  // the frames' positions in the ODE bodies
 };
 
 namespace {
@@ -144,24 +146,29 @@ void AimCone(FKConstraintODE* P, dReal Step) {
 }
 
 // The wheel's offset along the steering axis from the joint position, and
-// how fast it changes.
+// how fast it changes: from the ODE bodies directly (the frames in ODE's
+// body frames were kept when the joint was made), as it runs every step.
 void Travel(const FKConstraintODE* P, dReal& Offset, dReal& Rate, dReal Axis[3], dReal Wheel[3]) {
-  dReal Joint[3];
-  FrameWorldPosition(P, 0, Joint);
-  FrameWorldPosition(P, 1, Wheel);
-  FrameWorldAxis(P, 0, 0, Axis);
+  dBodyID Chassis = OdeBody(P->Bodies[0]), Tyre = OdeBody(P->Bodies[1]);
+  dVector3 Joint, Centre, A, VW, VC;
+  dBodyGetRelPointPos(Chassis, P->OdePositions[0][0], P->OdePositions[0][1], P->OdePositions[0][2], Joint);
+  dBodyGetRelPointPos(Tyre, P->OdePositions[1][0], P->OdePositions[1][1], P->OdePositions[1][2], Centre);
+  dBodyVectorToWorld(Chassis, P->Axes[0][0], P->Axes[0][1], P->Axes[0][2], A);
+  for (int i = 0; i < 3; i++) {
+    Wheel[i] = Centre[i];
+    Axis[i] = A[i];
+  }
   const dReal D[3] = {Wheel[0] - Joint[0], Wheel[1] - Joint[1], Wheel[2] - Joint[2]};
   Offset = dCalcVectorDot3(D, Axis);
-  dVector3 VW, VC;
-  dBodyGetPointVel(OdeBody(P->Bodies[1]), Wheel[0], Wheel[1], Wheel[2], VW);
-  dBodyGetPointVel(OdeBody(P->Bodies[0]), Wheel[0], Wheel[1], Wheel[2], VC);
+  dBodyGetPointVel(Tyre, Wheel[0], Wheel[1], Wheel[2], VW);
+  dBodyGetPointVel(Chassis, Wheel[0], Wheel[1], Wheel[2], VC);
   const dReal V[3] = {VW[0] - VC[0], VW[1] - VC[1], VW[2] - VC[2]};
   Rate = dCalcVectorDot3(V, Axis);
 }
 
 void AimCarWheel(FKConstraintODE* P, dReal Step) {
   if (P->TravelRow) {
-    dJointDestroy(P->TravelRow);
+    dJointGroupEmpty(P->TravelRows);
     P->TravelRow = nullptr;
   }
   const dReal HK = Step * P->Gain, Sum = HK + P->SpringDamping;
@@ -201,12 +208,18 @@ void AimCarWheel(FKConstraintODE* P, dReal Step) {
     C.surface.mode |= dContactSoftCFM;
     C.surface.soft_cfm = P->LimitSoftness;
   }
-  P->TravelRow = dJointCreateContact(P->World, nullptr, &C);
+  if (!P->TravelRows)
+    P->TravelRows = dJointGroupCreate(0);
+  P->TravelRow = dJointCreateContact(P->World, P->TravelRows, &C);
   dJointAttach(P->TravelRow, OdeBody(P->Bodies[1]), OdeBody(P->Bodies[0]));
 }
 
 void MakeCarWheel(FKConstraintODE* P, dJointFeedback* Feedback) {
   dBodyID Chassis = OdeBody(P->Bodies[0]), Wheel = OdeBody(P->Bodies[1]);
+  for (int Which = 0; Which < 2; Which++) {
+    const FKJointFrame F = OdeFrame(P, Which);
+    std::copy(F.Position, F.Position + 3, P->OdePositions[Which]);
+  }
   dReal Joint[3], Centre[3], Steer[3], Spin[3];
   FrameWorldPosition(P, 0, Joint);
   FrameWorldPosition(P, 1, Centre);
@@ -424,8 +437,9 @@ void KConstraintODEEnable(FKConstraintODE* P, FKdtBody* Body1, FKdtBody* Body2, 
 }
 
 void KConstraintODEDisable(FKConstraintODE* P) {
-  if (P->TravelRow)
-    dJointDestroy(P->TravelRow);
+  if (P->TravelRows)
+    dJointGroupDestroy(P->TravelRows);
+  P->TravelRows = nullptr;
   if (P->Joint)
     dJointDestroy(P->Joint);
   if (P->Hinge)
