@@ -6,5 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh bench
 cmake --preset release -DVMO_BUILD_TESTS=OFF >/dev/null
-cmake --build --preset release -j "${JOBS:-$(nproc)}" --target CoreBench sample-disc
+cmake --build --preset release -j "${JOBS:-$(nproc)}" --target CoreBench KineticBench sample-disc
+./build/release/Bench/KineticBench
 exec ./build/release/Bench/CoreBench "$@"

@@ -1021,3 +1021,5 @@ void RaiseScriptEvent(UObject* Object, FName Name, void* Parms);
 
 // Whether the actor is a constraint of the physics kit.
 UBOOL IsKConstraint(const AActor* Actor);
+// Queues the actor (in its level's tick) to be ticked again later in it.
+void DeferTick(AActor* Actor);

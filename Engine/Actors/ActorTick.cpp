@@ -21,13 +21,12 @@ constexpr DOUBLE UnseenSkipSeconds = 5.0;
 // The poll native of Sleep.
 constexpr INT NATIVE_ActorPollSleep = 384;
 
-// Queues Actor to be ticked again later in its level's tick.
+}  // namespace
+
 void DeferTick(AActor* Actor) {
   ULevel* Level = Actor->XLevel;
   Level->SpawnedThisTick = new (GEngineMem) FActorLink{Actor, Level->SpawnedThisTick};
 }
-
-}  // namespace
 
 // Script declarations of the events and natives.
 BEGIN_SCRIPT_EVENT(AActor, Tick, 0)

@@ -327,7 +327,7 @@ const FStaticClass GEngineClasses[] = {
 
 }  // namespace
 
-const FNativeLookupFunc GEngineNativeLookups[30] = {
+const FNativeLookupFunc GEngineNativeLookups[32] = {
     FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAAnimPawnNative, FindEngineAControllerNative,
     FindEngineAEmitterNative, FindEngineAFileLogNative, FindEngineAGameInfoNative, FindEngineAGameStatsNative,
     FindEngineAHUDNative, FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative,
@@ -336,7 +336,8 @@ const FNativeLookupFunc GEngineNativeLookups[30] = {
     FindEngineAVolumeNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
     FindEngineUCanvasNative, FindEngineUHudEffectNative, FindEngineUInteractionNative,
     FindEngineUInteractionMasterNative, FindEngineUNavigationPointLiteNative, FindEngineUParticleEmitterNative,
-    FindEngineUTexturePoolNative, FindEngineUKineticParamsCollisionNative};
+    FindEngineUTexturePoolNative, FindEngineUKineticParamsCollisionNative, FindEngineAKConstraintNative,
+    FindEngineAKCarWheelJointNative};
 
 INT RegisterEngineClasses() {
   for (FStaticClass StaticClass : GEngineClasses)

@@ -111,9 +111,12 @@ void KInitActorKinetic(AActor* Actor) {
     return;
   }
   if (Actor->IsA(AKConstraint::StaticClass())) {
-    // A constraint joins its two constrained actors; their references come
-    // with the constraint set-up, so until then it has neither and stops.
-    Actor->PhysicsMode = PHYS_None;
+    // A constraint joins its two joined actors; with neither it stops.
+    AKConstraint* Constraint = (AKConstraint*)Actor;
+    if (!Constraint->JoinedActor1 && !Constraint->JoinedActor2)
+      Actor->PhysicsMode = PHYS_None;
+    else
+      KInitConstraintKinetic(Constraint);
     return;
   }
   if (Actor->ActorFlags3 & AActor::bRigidBodyContacts) {
@@ -310,12 +313,13 @@ void KTermActorKinetic(AActor* Actor) {
     if (McdModelGetBody(Model))
       KTermActorDynamics(Actor);
     KTermActorCollision(Actor);
+  } else if (IsKConstraint(Actor) && ((AKConstraint*)Actor)->getKConstraint()) {
+    KTermConstraintKinetic((AKConstraint*)Actor);
   }
   // A ragdoll's bodies go before its level's world does.
   if (auto* Instance = Cast<USkeletalMeshInstance>(Actor->MeshInstance))
     if (Instance->GetActor() == Actor)
       KTermSkeletonKinetic(Instance);
-  // The constraint tear-down comes with its set-up.
 }
 
 void KTermStaticMeshCollision(UStaticMesh* Mesh) {

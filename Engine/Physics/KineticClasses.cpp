@@ -14,18 +14,7 @@ void AKActor::Spawned() {
   if (!RigidBodyParams && !IsA(AKConstraint::StaticClass()))
     RigidBodyParams = UObject::StaticConstructObject(UKineticParams::StaticClass(), GetOuter(), NAME_None);
 }
-IMPLEMENT_CLASS(AKConstraint)
-BEGIN_SCRIPT_LAYOUT(AKConstraint)
-  SCRIPT_NATIVE(JointHandle)
-END_SCRIPT_LAYOUT(AKConstraint)
-IMPLEMENT_CLASS(AKBSJoint)
-SCRIPT_LAYOUT_EMPTY(AKBSJoint)
-IMPLEMENT_CLASS(AKHinge)
-SCRIPT_LAYOUT_EMPTY(AKHinge)
-IMPLEMENT_CLASS(AKConeLimit)
-SCRIPT_LAYOUT_EMPTY(AKConeLimit)
-IMPLEMENT_CLASS(AKCarWheelJoint)
-SCRIPT_LAYOUT_EMPTY(AKCarWheelJoint)
+// The constraint actors register in KineticConstraint.cpp.
 IMPLEMENT_CLASS(AKTire)
 BEGIN_SCRIPT_LAYOUT(AKTire)
   SCRIPT_PROPERTY(ChassisJoint, 0)

@@ -19,16 +19,53 @@ public:
   virtual void Spawned() override;
 };
 
+// A joint between two actors' rigid bodies, or one body and the world,
+// placed in a level: its location and rotation give the joint frame.
 class AKConstraint : public AKActor {
   DECLARE_CLASS(AKConstraint, AKActor, 0, "Engine")
 
 public:
+  static constexpr DWORD bNoJoinedCollision = 0x80000000u;  // ConstraintFlags
+  static constexpr DWORD bRecomputeFrames = 0x80000000u;    // FrameFlags
+
   FKdtConstraint* JointHandle;  // transient; the kit joint while one is made
+  AActor* JoinedActor1;         // required
+  AActor* JoinedActor2;         // none: the first joins the world
+  FName JoinedBone1;            // a ragdoll's bone to join (none: the nearest)
+  FName JoinedBone2;
+  DWORD ConstraintFlags;
+  // The joint frame in each body's frame (the world's without a second
+  // body), kit units.
+  FVector Frame1Position;
+  FVector Frame1PrimaryAxis;
+  FVector Frame1SecondaryAxis;
+  FVector Frame2Position;
+  FVector Frame2PrimaryAxis;
+  FVector Frame2SecondaryAxis;
+  DWORD FrameFlags;
+  FLOAT ForceEventThreshold;  // KForceExceed above it
 
   virtual ~AKConstraint() { ConditionalDestroy(); }
   // A constraint has no collision model.
   virtual void* getKModel() const override { return nullptr; }
   FKdtConstraint* getKConstraint() const { return JointHandle; }
+  void PostEditChange() override;
+  // Recomputes the frames from the placement after an editor move.
+  void PostEditMove() override;
+  // Ticks after its owner and both joined actors.
+  UBOOL CheckOwnerUpdated() override;
+  // Follows the joint, and raises KForceExceed.
+  void physKinetic(FLOAT DeltaTime) override;
+  void preKineticStep(FLOAT DeltaTime) override {}
+  void postKineticStep() override {}
+  // Pushes the members into the joint.
+  virtual void KUpdateConstraintParams() {}
+  // Editor drawing; the editor is not part of the product.
+  virtual void RenderEditorSelected() {}
+  void eventKForceExceed(FLOAT Force);
+  DECLARE_FUNCTION(execKGetConstraintForce);
+  DECLARE_FUNCTION(execKGetConstraintTorque);
+  DECLARE_FUNCTION(execKUpdateConstraintParams);
 };
 
 class AKBSJoint : public AKConstraint {
@@ -38,26 +75,74 @@ public:
   virtual ~AKBSJoint() { ConditionalDestroy(); }
 };
 
+// Angles are rotation units (65536 a turn).
 class AKHinge : public AKConstraint {
   DECLARE_CLASS(AKHinge, AKConstraint, 0, "Engine")
 
 public:
+  enum EHingeMode : BYTE { HINGE_Free, HINGE_Fixed, HINGE_Motor, HINGE_Controlled };
+  static constexpr DWORD bUseSecondTarget = 0x80000000u;  // HingeFlags
+
+  BYTE HingeMode;
+  FLOAT LimitStiffness;  // both stops
+  FLOAT LimitDamping;
+  FLOAT MotorSpeed;  // rotation units per second
+  FLOAT MotorTorque;
+  FLOAT TargetAngle;
+  FLOAT ControlGap;
+  FLOAT SecondTargetAngle;
+  DWORD HingeFlags;
+  FLOAT MeasuredAngle;  // after the last step
+
   virtual ~AKHinge() { ConditionalDestroy(); }
+  void preKineticStep(FLOAT DeltaTime) override;
+  void KUpdateConstraintParams() override;
 };
 
 class AKConeLimit : public AKConstraint {
   DECLARE_CLASS(AKConeLimit, AKConstraint, 0, "Engine")
 
 public:
+  FLOAT HalfAngle;  // rotation units
+  FLOAT ConeStiffness;
+  FLOAT ConeDamping;
+
   virtual ~AKConeLimit() { ConditionalDestroy(); }
+  void KUpdateConstraintParams() override;
 };
 
+// A wheel body on a chassis: steering, drive, brake and suspension.
 class AKCarWheelJoint : public AKConstraint {
   DECLARE_CLASS(AKCarWheelJoint, AKConstraint, 0, "Engine")
 
 public:
+  static constexpr DWORD bSteeringFixed = 0x80000000u;  // SteerFlags
+
+  FLOAT TargetSteer;    // rotation units
+  FLOAT SteerDeadband;  // rotation units
+  FLOAT SteerForce;
+  FLOAT SteerRate;  // rotation units per second
+  DWORD SteerFlags;
+  FLOAT WheelMotorForce;
+  FLOAT WheelMotorSpeed;  // rotation units per second
+  FLOAT WheelBrakeForce;
+  FLOAT SpringGain;
+  FLOAT SpringDampGain;
+  FLOAT SpringUpperLimit;
+  FLOAT SpringLowerLimit;
+  FLOAT SpringRestPoint;
+  FLOAT SpringOffset;  // output, engine units
+
   virtual ~AKCarWheelJoint() { ConditionalDestroy(); }
+  void preKineticStep(FLOAT DeltaTime) override;
+  void KUpdateConstraintParams() override;
+  DECLARE_FUNCTION(execKGetWheelAngle);
 };
+
+// The steering motor's speed (radians per second) toward Target from
+// Current: full Rate outside the Deadband, in proportion within it; a
+// positive speed turns the angle down.
+FLOAT KCarWheelSteeringSpeed(FLOAT Target, FLOAT Current, FLOAT Deadband, FLOAT Rate);
 
 // A wheel body held to its chassis by a car-wheel joint: its contacts with
 // the ground get tyre friction and slip from its members, and report the

@@ -68,8 +68,6 @@ void KMoveBodilessModel(AActor* Actor);
 // a dedicated server those of bHighDetailPhysicsOnly or bClientPhysicsOnly
 // ones. Their models stay. Called once a loaded level's actors have started.
 void KTermDetailOnlyDynamics(ULevel* Level);
-// The constraint set-up; empty until it lands.
-inline void KInitConstraintKinetic(AKConstraint* Constraint) {}
 // Ragdolls (KineticRagdoll.cpp). Creates the ragdoll of the instance's
 // actor from its KineticParamsSkel's asset; nothing unless every condition
 // holds (the actor in PHYS_KineticRagDoll, no live ragdoll, a level world).
@@ -93,11 +91,13 @@ void KAddBoneLifter(AActor* Actor, FName BoneName, const FInterpCurve& LiftVel, 
                     const FInterpCurve& Softness);
 // Removes the lifters of bone Bone (every lifter for -1) with their groups.
 void KRemoveBoneLifters(AActor* Actor, INT Bone);
-// Releases a constraint's state.
-inline void KTermConstraintKinetic(AKConstraint* Constraint) {
-  if (GKineticCallHook)
-    GKineticCallHook("KTermConstraintKinetic", (AActor*)Constraint, 0);
-}
+// Joins a PHYS_Kinetic constraint actor's joined actors with its kit joint
+// (KineticConstraint.cpp); missing or dying joined actors, or actors of
+// different passes, leave it without one in mode none.
+void KInitConstraintKinetic(AKConstraint* Constraint);
+// Destroys a constraint's joint (a PHYS_Kinetic constraint goes to mode
+// none).
+void KTermConstraintKinetic(AKConstraint* Constraint);
 // Collision pairs and the contact update (KineticPairs.cpp). Each tells
 // GKineticCallHook first where it did as a stand-in.
 // Adds the actor to its level's contact-generation list (1, once) or

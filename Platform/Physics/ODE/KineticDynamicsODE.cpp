@@ -9,7 +9,9 @@
 #include "Platform/Physics/CarWheel.h"
 #include "Platform/Physics/KineticAssets.h"
 #include "Platform/Physics/KineticCollisionObjects.h"
+#include "Platform/Physics/KineticConstraints.h"
 #include "Platform/Physics/KineticContactStore.h"
+#include "Platform/Physics/ODE/KineticConstraintsODE.h"
 #include "Platform/Physics/ODE/KineticJointsODE.h"
 
 #include <ode/ode.h>
@@ -97,6 +99,7 @@ struct FKdtConstraint {
   float Axes[2][6] = {{0, 0, 1, 1, 0, 0}, {0, 0, 1, 1, 0, 0}};
   int Flags = 0;  // the partitioning's
   FKJointODE* Limb = nullptr;  // an asset's ball, hinge or skeletal joint
+  FKConstraintODE* Ode = nullptr;  // the constraint actors' joints
 };
 
 struct FKdtContactGroup {
@@ -344,6 +347,9 @@ void WorldInertiaTimes(dBodyID Body, const dReal* V, dReal Out[3]) {
 
 bool Finite3(const dReal* V) { return std::isfinite(V[0]) && std::isfinite(V[1]) && std::isfinite(V[2]); }
 
+// Whether the joint has ODE joints in the world now.
+bool HasODEJoint(const FKdtConstraint* C) { return C->Joint || KConstraintODEIsMade(C->Ode); }
+
 void DetachConstraint(FKdtConstraint* C) {
   for (FKdtBody* Body : C->Bodies)
     if (Body)
@@ -483,6 +489,7 @@ void KdtWorldStep(FKdtWorld* World, float Step) {
     }
     MakeContactJoints(World, Groups);
     KJointsBeforeSolve(World->World, Step);
+    KConstraintsODEBeforeSolve(World->World, Step);
     dWorldStep(World->World, Step);
     ReadContactForces(World);
     for (FKdtBody* Body : World->Bodies)
@@ -563,6 +570,7 @@ void KdtWorldSolve(FKdtWorld* World, FKdtBody* const* Bodies, int Count, FKdtCon
   MakeContactJoints(World, Groups);
   dWorldSetQuickStepNumIterations(World->World, World->Iterations);
   KJointsBeforeSolve(World->World, Step);
+  KConstraintsODEBeforeSolve(World->World, Step);
   dWorldQuickStep(World->World, Step);
   ReadContactForces(World);
   // Back where they were, with the velocity change as acceleration.
@@ -622,6 +630,8 @@ void KdtBodyDestroy(FKdtBody* Body) {
       if (Other == Body)
         Other = nullptr;
     // The ODE joint goes with the body; the record stays enabled.
+    if (C->Ode)
+      KConstraintODEDisable(C->Ode);
     if (C->Joint) {
       dJointDestroy(C->Joint);
       C->Joint = nullptr;
@@ -1028,11 +1038,16 @@ void KdtConstraintEnable(FKdtConstraint* Constraint) {
     dJointSetAMotorMode(Constraint->Joint, dAMotorUser);
     dJointSetFeedback(Constraint->Joint, &Constraint->Feedback);
   }
+  if (Constraint->Ode)
+    KConstraintODEEnable(Constraint->Ode, Constraint->Bodies[0], Constraint->Bodies[1], Constraint->Axes,
+                         &Constraint->Feedback);
 }
 void KdtConstraintDisable(FKdtConstraint* Constraint) {
   Constraint->bEnabled = 0;
   if (Constraint->Limb)
     KJointSetEnabled(Constraint->Limb, 0);
+  if (Constraint->Ode)
+    KConstraintODEDisable(Constraint->Ode);
   if (Constraint->Joint) {
     dJointDestroy(Constraint->Joint);
     Constraint->Joint = nullptr;
@@ -1049,7 +1064,7 @@ int KdtConstraintForcesAreFinite(const FKdtConstraint* Constraint) {
     return 1;
   }
   const dJointFeedback& F = Constraint->Feedback;
-  return !Constraint->Joint || (Finite3(F.f1) && Finite3(F.t1) && Finite3(F.f2) && Finite3(F.t2));
+  return !HasODEJoint(Constraint) || (Finite3(F.f1) && Finite3(F.t1) && Finite3(F.f2) && Finite3(F.t2));
 }
 void KdtConstraintResetForces(FKdtConstraint* Constraint) {
   if (Constraint->Type == KDT_ContactGroup) {
@@ -1070,6 +1085,7 @@ void KdtConstraintDestroy(FKdtConstraint* Constraint) {
   DetachConstraint(Constraint);
   if (Constraint->Limb)
     KJointDestroy(Constraint->Limb);
+  KConstraintODEDestroy(Constraint->Ode);
   delete Constraint;
 }
 void KdtConstraintGetForce(const FKdtConstraint* Constraint, int Which, MeVector3 Force) {
@@ -1083,7 +1099,12 @@ void KdtConstraintGetForce(const FKdtConstraint* Constraint, int Which, MeVector
   }
   const dReal* F = Which == 0 ? Constraint->Feedback.f1 : Constraint->Feedback.f2;
   for (int i = 0; i < 3; i++)
-    Force[i] = Constraint->Joint ? (float)F[i] : 0.f;
+    Force[i] = HasODEJoint(Constraint) ? (float)F[i] : 0.f;
+}
+void KdtConstraintGetTorque(const FKdtConstraint* Constraint, int Which, MeVector3 Torque) {
+  const dReal* T = Which == 0 ? Constraint->Feedback.t1 : Constraint->Feedback.t2;
+  for (int i = 0; i < 3; i++)
+    Torque[i] = Constraint->Type != KDT_ContactGroup && HasODEJoint(Constraint) ? (float)T[i] : 0.f;
 }
 
 FKdtConstraint* KdtAngular3Create(FKdtWorld* World) {
@@ -1112,7 +1133,10 @@ FKdtCarWheel* KdtConstraintDCastCarWheel(FKdtConstraint* Constraint) {
   return Constraint && Constraint->Type == KDT_CarWheel ? reinterpret_cast<FKdtCarWheel*>(Constraint) : nullptr;
 }
 float KdtCarWheelGetSteeringAngle(FKdtCarWheel* CarWheel) {
-  return CarWheel ? reinterpret_cast<FKdtConstraint*>(CarWheel)->SteeringAngle : 0.f;
+  if (!CarWheel)
+    return 0.f;
+  const FKdtConstraint* Joint = reinterpret_cast<FKdtConstraint*>(CarWheel);
+  return Joint->Ode ? KConstraintODESteeringAngle(Joint->Ode) : Joint->SteeringAngle;
 }
 // The hinge is the joint's orthogonal axis in the wheel's frame (its second
 // body, else its first), turned into the world.
@@ -1131,3 +1155,13 @@ void KdtCarWheelGetHingeAxis(FKdtCarWheel* CarWheel, float Axis[3]) {
   ReadTransform(Wheel);
   MeTMRotate(Axis, Wheel->TM, Local);
 }
+
+dWorldID KdtWorldGetODE(const FKdtWorld* World) { return World->World; }
+dBodyID KdtBodyGetODE(const FKdtBody* Body) { return Body->Body; }
+FKdtConstraint* KdtConstraintCreateWithODE(FKdtWorld* World, int Type, FKConstraintODE* Part) {
+  FKdtConstraint* C = new FKdtConstraint{Type, {nullptr, nullptr}, nullptr, 0.f};
+  C->World = World;
+  C->Ode = Part;
+  return C;
+}
+FKConstraintODE* KdtConstraintGetODE(const FKdtConstraint* Constraint) { return Constraint->Ode; }

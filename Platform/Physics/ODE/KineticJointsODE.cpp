@@ -387,3 +387,10 @@ void KJointsBeforeSolve(dWorldID World, dReal Step) {
       AimHinge(J, Step);
   }
 }
+
+dJointID KJointGetODEJoint(const FKJointODE* Joint) { return Joint->Anchor; }
+
+void KJointSetStops(dJointID Joint, void (*Set)(dJointID, int, dReal), int Group, dReal Low, dReal High, dReal K,
+                    dReal C, dReal Step) {
+  SetStops(Joint, Set, Group, Low, High, K, C, Step);
+}

@@ -81,3 +81,11 @@ void KJointScaleLimits(FKJointODE* Joint, dReal Scale, dReal Stiffness);
 // axis and the distance beyond the rim, the twist, and the stops' ERP and
 // CFM at this step. Call it right before each dWorldStep/dWorldQuickStep.
 void KJointsBeforeSolve(dWorldID World, dReal Step);
+
+// The ODE joint that holds the bodies together (the ball or the hinge).
+dJointID KJointGetODEJoint(const FKJointODE* Joint);
+// Stops Low to High of parameter group Group of an ODE joint (Set: its
+// parameter setter) with the ERP and CFM of stiffness K and damping C at
+// Step; no stiffness holds rigidly.
+void KJointSetStops(dJointID Joint, void (*Set)(dJointID, int, dReal), int Group, dReal Low, dReal High, dReal K,
+                    dReal C, dReal Step);

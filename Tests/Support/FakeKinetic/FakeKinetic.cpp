@@ -52,7 +52,7 @@ struct FKdtConstraint {
   FKdtBody* Bodies[2];
   void* UserData;
   FKdtWorld* World = nullptr;
-  FFakeKineticJoint Joint = {0, 1, 0.f, 0.f, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}};
+  FFakeKineticJoint Joint = {0, 1, 0.f, 0.f, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}};
   int Flags = 0;
   float Limits[5] = {0, 0, 0, 0, 0};  // as KdtConstraintGetLimits answers
 };
@@ -84,6 +84,8 @@ void FFakeKinetic::Reset() {
   BodyConstraints.clear();
   GroupContacts.clear();
   NotFinite.clear();
+  JointForces.clear();
+  LimitPositions.clear();
   PrimitiveContacts = 0;
   PrimitiveSeparation = -0.01f;
 }
@@ -588,7 +590,84 @@ void KdtConstraintDestroy(FKdtConstraint* Constraint) {
   Fake().Record("KdtConstraintDestroy", Constraint);
   FakeKineticDestroyConstraint(Constraint);
 }
-void KdtConstraintGetForce(const FKdtConstraint*, int, MeVector3 Force) { Force[0] = Force[1] = Force[2] = 0.f; }
+void KdtConstraintGetForce(const FKdtConstraint* Constraint, int Which, MeVector3 Force) {
+  auto It = Fake().JointForces.find(Constraint);
+  for (int i = 0; i < 3; i++)
+    Force[i] = It != Fake().JointForces.end() && Which == 0 ? It->second[i] : 0.f;
+}
+void KdtConstraintGetTorque(const FKdtConstraint*, int, MeVector3 Torque) { Torque[0] = Torque[1] = Torque[2] = 0.f; }
+
+// The constraint actors' joints: records of their kind that keep their
+// frames and record every setting.
+namespace {
+FKdtConstraint* MakeJoint(const char* Name, int Type) {
+  FKdtConstraint* C = FakeKineticMakeConstraint(Type, nullptr, nullptr, nullptr);
+  Fake().Record(Name, C);
+  return C;
+}
+}  // namespace
+FKdtConstraint* KdtBSJointCreate(FKdtWorld*) { return MakeJoint("KdtBSJointCreate", KDT_BallAndSocket); }
+FKdtConstraint* KdtHingeCreate(FKdtWorld*) { return MakeJoint("KdtHingeCreate", KDT_Hinge); }
+FKdtConstraint* KdtConeLimitCreate(FKdtWorld*) { return MakeJoint("KdtConeLimitCreate", KDT_ConeLimit); }
+FKdtConstraint* KdtCarWheelCreate(FKdtWorld*) { return MakeJoint("KdtCarWheelCreate", KDT_CarWheel); }
+void KdtConstraintBodySetPositionRel(FKdtConstraint* Constraint, int Which, float X, float Y, float Z) {
+  Fake().Record("KdtConstraintBodySetPositionRel", Constraint, {float(Which), X, Y, Z});
+  if (Which == 0 || Which == 1) {
+    Constraint->Joint.Positions[Which][0] = X;
+    Constraint->Joint.Positions[Which][1] = Y;
+    Constraint->Joint.Positions[Which][2] = Z;
+  }
+}
+void KdtConstraintGetPosition(const FKdtConstraint* Constraint, MeVector3 Position) {
+  KdtConvertPositionVector(Constraint->Bodies[0], Constraint->Joint.Positions[0], nullptr, Position);
+}
+FKdtLimit* KdtHingeGetLimit(FKdtConstraint* Hinge) {
+  return Hinge && Hinge->Type == KDT_Hinge ? reinterpret_cast<FKdtLimit*>(Hinge) : nullptr;
+}
+void KdtLimitSetLowerLimit(FKdtLimit* Limit, float Angle, float Stiffness, float Damping) {
+  Fake().Record("KdtLimitSetLowerLimit", Limit, {Angle, Stiffness, Damping});
+}
+void KdtLimitSetUpperLimit(FKdtLimit* Limit, float Angle, float Stiffness, float Damping) {
+  Fake().Record("KdtLimitSetUpperLimit", Limit, {Angle, Stiffness, Damping});
+}
+void KdtLimitActivateLimits(FKdtLimit* Limit, int bActive) {
+  Fake().Record("KdtLimitActivateLimits", Limit, {float(bActive)});
+}
+int KdtLimitIsActive(const FKdtLimit*) { return 0; }
+void KdtLimitSetLimitedForceMotor(FKdtLimit* Limit, float Speed, float MaxForce) {
+  Fake().Record("KdtLimitSetLimitedForceMotor", Limit, {Speed, MaxForce});
+}
+float KdtLimitGetPosition(const FKdtLimit* Limit) {
+  auto It = Fake().LimitPositions.find(reinterpret_cast<const FKdtConstraint*>(Limit));
+  return It == Fake().LimitPositions.end() ? 0.f : It->second;
+}
+void KdtLimitController(FKdtLimit* Limit, float Target, float Gap, float Speed, float MaxForce) {
+  Fake().Record("KdtLimitController", Limit, {Target, Gap, Speed, MaxForce});
+}
+void KdtConeLimitSetConeHalfAngle(FKdtConstraint* Cone, float HalfAngle) {
+  Fake().Record("KdtConeLimitSetConeHalfAngle", Cone, {HalfAngle});
+}
+void KdtConeLimitSetStiffnessAndDamping(FKdtConstraint* Cone, float Stiffness, float Damping) {
+  Fake().Record("KdtConeLimitSetStiffnessAndDamping", Cone, {Stiffness, Damping});
+}
+void KdtCarWheelSetSteeringLock(FKdtCarWheel* CarWheel, int bLock) {
+  Fake().Record("KdtCarWheelSetSteeringLock", CarWheel, {float(bLock)});
+}
+void KdtCarWheelSetSuspension(FKdtCarWheel* CarWheel, float UpperLimit, float LowerLimit, float LimitSoftness,
+                              float Gain, float Damping, float RestPoint) {
+  Fake().Record("KdtCarWheelSetSuspension", CarWheel, {UpperLimit, LowerLimit, LimitSoftness, Gain, Damping, RestPoint});
+}
+void KdtCarWheelSetHingeLimitedForceMotor(FKdtCarWheel* CarWheel, float Speed, float MaxForce) {
+  Fake().Record("KdtCarWheelSetHingeLimitedForceMotor", CarWheel, {Speed, MaxForce});
+}
+void KdtCarWheelSetSteeringLimitedForceMotor(FKdtCarWheel* CarWheel, float Speed, float MaxForce) {
+  Fake().Record("KdtCarWheelSetSteeringLimitedForceMotor", CarWheel, {Speed, MaxForce});
+}
+void KdtCarWheelGetSteeringAxis(FKdtCarWheel* CarWheel, MeVector3 Axis) {
+  const FKdtConstraint* C = reinterpret_cast<const FKdtConstraint*>(CarWheel);
+  for (int i = 0; i < 3; i++)
+    Axis[i] = C->Joint.Axes[0][i];
+}
 
 FKdtConstraint* KdtAngular3Create(FKdtWorld* World) {
   FKdtConstraint* C = FakeKineticMakeConstraint(KDT_Angular3, nullptr, nullptr, nullptr);
@@ -628,11 +707,15 @@ FKdtBody* McdModelGetBody(FMcdModel* Model) {
 }
 FMcdModel* KdtBodyGetModel(const FKdtBody* Body) { return Live(Body) ? Body->Model : nullptr; }
 
-// A joint is a car wheel when the test gave it a steering angle (the joint
-// may be a made-up pointer).
+// A joint is a car wheel when the fake made it one or the test gave it a
+// steering angle (the joint may be a made-up pointer).
 FKdtCarWheel* KdtConstraintDCastCarWheel(FKdtConstraint* Constraint) {
   auto* Wheel = reinterpret_cast<FKdtCarWheel*>(Constraint);
-  return Constraint && Fake().SteeringAngles.count(Wheel) ? Wheel : nullptr;
+  if (!Constraint)
+    return nullptr;
+  if (Fake().SteeringAngles.count(Wheel))
+    return Wheel;
+  return Fake().Constraints.count(Constraint) && Constraint->Type == KDT_CarWheel ? Wheel : nullptr;
 }
 float KdtCarWheelGetSteeringAngle(FKdtCarWheel* CarWheel) {
   auto It = Fake().SteeringAngles.find(CarWheel);

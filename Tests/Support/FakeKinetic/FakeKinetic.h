@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Physics/CarWheel.h"
+#include "Platform/Physics/KineticConstraints.h"
 #include "Platform/Physics/KineticKit.h"
 
 struct FFakeKineticCall {
@@ -64,6 +65,9 @@ public:
   float PrimitiveSeparation = -0.01f;
   // Joints whose last solve's forces the test made infinite.
   std::set<const FKdtConstraint*> NotFinite;
+  // The force (on body 0) a joint answers, and a hinge limit's position.
+  std::map<const FKdtConstraint*, std::array<float, 3>> JointForces;
+  std::map<const FKdtConstraint*, float> LimitPositions;
   // Joints the test attaches to a body for the joint walks.
   std::map<const FKdtBody*, std::vector<FKdtConstraint*>> BodyConstraints;
 
@@ -84,6 +88,7 @@ struct FFakeKineticJoint {
   int bRotationEnabled;  // angular joints
   float Stiffness, Damping;
   float Axes[2][6];  // primary, orthogonal per body
+  float Positions[2][3];
 };
 const FFakeKineticJoint& FakeKineticJoint(const FKdtConstraint* Constraint);
 // The damping and inertia switches the fake keeps of a body it made.
