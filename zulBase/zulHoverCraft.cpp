@@ -65,8 +65,8 @@ UBOOL AzulHoverCraft::Tick(FLOAT DeltaTime, INT TickType) {
     const UBOOL bOn = (VehicleFlags & bDriving) != 0;
     for (INT i = 0; i < Params->RepulsorList.Num(); i++)
       if (AKRepulsor* Repulsor = Params->RepulsorList(i))
-        Repulsor->RepulsorFlags = bOn ? (Repulsor->RepulsorFlags | AKRepulsor::bEnableRepulsion)
-                                      : (Repulsor->RepulsorFlags & ~AKRepulsor::bEnableRepulsion);
+        Repulsor->RepelFlags = bOn ? (Repulsor->RepelFlags | AKRepulsor::bRepelActive)
+                                      : (Repulsor->RepelFlags & ~AKRepulsor::bRepelActive);
   }
   return 1;
 }

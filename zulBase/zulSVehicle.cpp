@@ -17,6 +17,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticBody.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Physics/SVehicle.h"
 #include "Engine/Physics/SVehicleParts.h"
 #include "Platform/Physics/KineticKit.h"
 #include "zulBase/zulWeapon.h"
@@ -150,11 +151,7 @@ void AzulSVehicle::setPhysics(BYTE NewPhysics, AActor* NewFloor, FVector NewFloo
     AActor::setPhysics(NewPhysics, NewFloor, NewFloorNormal);
 }
 
-void AzulSVehicle::KTermSVehicleDynamics() {
-  for (INT i = 0; i < Wheels.Num(); i++)
-    if (Wheels(i))
-      Wheels(i)->KTermSVehicleDynamics();
-}
+void AzulSVehicle::KTermSVehicleDynamics() { SVehicleTermWheels(Wheels); }
 
 UBOOL AzulSVehicle::ReachedDestination(FVector Dir, UActorLite* GoalActor) {
   const AzulSVehicle* Defaults = (const AzulSVehicle*)GetClass()->GetDefaultObject();
@@ -164,60 +161,15 @@ UBOOL AzulSVehicle::ReachedDestination(FVector Dir, UActorLite* GoalActor) {
 
 // Wheels.
 
-FRotator AzulSVehicle::AxisRotation(BYTE Axis, INT Angle) {
-  if (Axis == 0)
-    return FRotator(0, 0, Angle);
-  if (Axis == 1)
-    return FRotator(Angle, 0, 0);
-  return FRotator(0, Angle, 0);
-}
-
 void AzulSVehicle::PostBeginPlay() {
   AzulVehicle::PostBeginPlay();
-  USkeletalMesh* SkelMesh = Cast<USkeletalMesh>(Mesh);
-  if (!SkelMesh)
-    return;
-  const FVector Scale = DrawScale3D * DrawScale * SkelMesh->MeshScale;
-  // The reference pose in mesh space.
-  TArray<FCoords> RefBases;
-  MeshReferencePose(*SkelMesh, RefBases);
-  // Mesh to actor: the mesh's rotation, about its origin.
-  const FRotationMatrix MeshRotation(SkelMesh->MeshRotation);
-  auto MeshToActor = [&](const FVector& P) { return Scale * MeshRotation.TransformNormal(P - SkelMesh->MeshOrigin); };
-  for (INT i = 0; i < Wheels.Num(); i++) {
-    USVehicleWheel* W = Wheels(i);
-    const INT Bone = W ? SkelMesh->MatchRefBone(W->BoneName) : -1;
-    if (Bone < 0)
-      continue;  // a wheel whose bone the skeleton lacks keeps its place
-    const FCoords& C = RefBases(Bone);
-    W->WheelPosition = MeshToActor(C.Origin + W->BoneOffset.TransformVectorByTranspose(C));
-    const INT Support = W->SupportBoneName == NAME_None ? -1 : SkelMesh->MatchRefBone(W->SupportBoneName);
-    if (Support < 0)
-      continue;
-    const FCoords& S = RefBases(Support);
-    const FVector Pivot = MeshToActor(S.Origin);
-    const FVector& Axis = W->SupportBoneAxis == 0 ? S.XAxis : W->SupportBoneAxis == 1 ? S.YAxis : S.ZAxis;
-    W->SupportPivotDistance = ((W->WheelPosition - Pivot) ^ FVector(0, 0, 1)) | MeshRotation.TransformNormal(Axis);
-  }
+  SVehicleSetUpWheels(this, Wheels);
 }
 
 void AzulSVehicle::preKineticStep(FLOAT DeltaTime) {
   AzulVehicle::preKineticStep(DeltaTime);
   eventUpdateVehicle(DeltaTime);
-  if (!Wheels.Num())
-    return;
-  FKdtBody* Body = McdModelGetBody((FMcdModel*)getKModel());
-  const FMatrix ToWorld = LocalToWorld();
-  for (INT i = 0; i < Wheels.Num(); i++) {
-    USVehicleWheel* W = Wheels(i);
-    if (!W)
-      continue;
-    FLOAT At[3];
-    KU2MEPosition(At, ToWorld.TransformFVector(W->WheelPosition));
-    const FVector Force = W->WheelForce * W->ForceScale, Torque = W->WheelTorque * W->TorqueScale;
-    KdtBodyAddForceAtPosition(Body, Force.X, Force.Y, Force.Z, At[0], At[1], At[2]);
-    KdtBodyAddTorque(Body, Torque.X, Torque.Y, Torque.Z);
-  }
+  SVehicleApplyWheelForces(this, Wheels);
 }
 
 void AzulSVehicle::preContactUpdate() {
@@ -225,54 +177,13 @@ void AzulSVehicle::preContactUpdate() {
   if (PhysicsMode != PHYS_Kinetic)
     return;
   SVehicleFlags &= ~bVehicleOnGround;
-  for (INT i = 0; i < Wheels.Num(); i++) {
-    USVehicleWheel* W = Wheels(i);
-    if (!W)
-      continue;
-    if (W->preContactUpdate(this))
-      SVehicleFlags |= bVehicleOnGround;
-    W->SuspensionPosition += 50.f * W->ContactOffset + W->SuspensionOffset;
-  }
+  if (SVehicleUpdateWheelContacts(this, Wheels))
+    SVehicleFlags |= bVehicleOnGround;
 }
 
 void AzulSVehicle::physKinetic(FLOAT DeltaTime) {
   AzulVehicle::physKinetic(DeltaTime);
-  USkeletalMeshInstance* Inst =
-      Cast<USkeletalMesh>(Mesh) ? Cast<USkeletalMeshInstance>(Mesh->MeshGetInstance(this)) : nullptr;
-  if (!Inst)
-    return;
-  FMatrix ToWorld = LocalToWorld();
-  const FMatrix Unscaled = ToWorld.RemoveScaling();
-  constexpr FLOAT TwoPi = 6.28318530718f;
-  UBOOL bSpinning = 0;
-  for (INT i = 0; i < Wheels.Num(); i++) {
-    USVehicleWheel* W = Wheels(i);
-    if (!W)
-      continue;
-    const FLOAT Turn = 65535.f * W->SpinRate * DeltaTime / TwoPi;
-    const FLOAT Spun = (FLOAT)W->SpinAngle + ((W->WheelFlags & USVehicleWheel::bReverseSpin) ? -Turn : Turn);
-    W->SpinAngle = appSaturatedTrunc((DOUBLE)Spun) & 0xFFFF;  // wraps to 16 bits
-    const FRotator Steer = AxisRotation(W->SteerAxis, appFastTruncate(65535.f * W->SteerAngle / 360.f));
-    const FRotator Spin = AxisRotation(W->WheelAxis, W->WheelAxis == 0 ? W->SpinAngle : -W->SpinAngle);
-    const FLOAT Suspension = Min(W->SuspensionTravel, W->SuspensionPosition);
-    // A bone the skeleton lacks is left alone.
-    if (Inst->MatchRefBone(W->BoneName) >= 0) {
-      Inst->SetBoneRotation(W->BoneName, (GMath.UnitCoords * Steer * Spin).OrthoRotation(), 0, 1.f);
-      Inst->SetBoneLocation(W->BoneName, Unscaled.TransformNormal(FVector(0, 0, Suspension)), 1.f);
-    }
-    if (W->SupportBoneName != NAME_None && Abs(W->SupportPivotDistance) > 0.001f &&
-        Inst->MatchRefBone(W->SupportBoneName) >= 0) {
-      const INT Angle = appFastTruncate(10430.22f * atanf(Suspension / W->SupportPivotDistance));
-      Inst->SetBoneRotation(W->SupportBoneName, AxisRotation(W->SupportBoneAxis, W->SupportBoneAxis > 1 ? -Angle : Angle),
-                            0, 1.f);
-    }
-    if (Abs(W->SpinRate) < 0.01f)
-      W->SpinRate = 0.f;
-    else
-      bSpinning = 1;
-  }
-  if (bSpinning)
-    KWake();
+  SVehiclePoseWheels(this, Wheels, DeltaTime);
 }
 
 // The frame.

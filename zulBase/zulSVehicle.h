@@ -120,10 +120,6 @@ public:
   void eventPawnUnClaimNavPoint(APawn* Pawn);
   void eventControllerCoverPointStolen(AzulAIController* Controller, UActorLite* Point);
 
-  // A rotation of Angle rotator units about axis 0 (X: roll), 1 (Y: pitch)
-  // or any other (Z: yaw), as wheel and bone axes are given.
-  static FRotator AxisRotation(BYTE Axis, INT Angle);
-
   DECLARE_FUNCTION(execUpdateVehicle);
   DECLARE_FUNCTION(execGraphData);
   DECLARE_FUNCTION(execClaimUnClaimNavPoints);

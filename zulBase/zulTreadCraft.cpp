@@ -61,8 +61,8 @@ UBOOL AzulTreadCraft::Tick(FLOAT DeltaTime, INT TickType) {
     const INT Count = Min(Params->RepulsorList.Num(), RepulsorContacts.Num());
     for (INT i = 0; i < Count; i++) {
       AKRepulsor* Repulsor = Params->RepulsorList(i);
-      if (Repulsor && Repulsor->ContactGroup)
-        RepulsorContacts(i) = KdtContactGroupGetCount(Repulsor->ContactGroup);
+      if (Repulsor && Repulsor->RepelContact)
+        RepulsorContacts(i) = KdtContactGroupGetCount(Repulsor->RepelContact);
     }
   }
   return 1;
@@ -101,7 +101,7 @@ void AzulTreadCraft::UpdateVehicle(FLOAT DeltaTime) {
   WheelSteerAngle += Clamp(-OutputSteering * MaxWheelSteerAngle - WheelSteerAngle, -SteerStep, SteerStep);
   for (INT i = 0; i < Wheels.Num(); i++)
     if (USVehicleWheel* Wheel = Wheels(i))
-      Wheel->SteerAngle = Wheel->SteerType == 1 ? WheelSteerAngle : Wheel->SteerType == 2 ? -WheelSteerAngle : 0.f;
+      Wheel->SteerDegrees = Wheel->SteerType == 1 ? WheelSteerAngle : Wheel->SteerType == 2 ? -WheelSteerAngle : 0.f;
   // Sideways damping.
   const FLOAT L = Velocity | Right;
   Force += Right * (-L * (LatDamping + (Driver ? 0.f : ParkedDamping)));

@@ -11,6 +11,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/VehicleSteering.h"
 #include "Engine/Client/Sound.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
@@ -206,68 +207,17 @@ UBOOL AzulVehicle::IsStuck() {
 }
 
 void AzulVehicle::SteerVehicle(FVector Dir) {
-  const FVector Up(0.f, 0.f, 1.f);
-  const FLOAT T = Now();
-  const UBOOL bTurnInPlace = (VehicleFlags & bVehicleTurnInPlace) != 0;
-  const UBOOL bDirect = (VehicleFlags & bDirectSteering) != 0;
-  Dir.Z = 0.f;
-  // Direct steering cancels the sideways drift.
-  if (bDirect && LastMoveTowardTime == T) {
-    const FVector Side = (Dir ^ Up).SafeNormal();
-    const FVector Lateral = Side * (Velocity | Side);
-    const FLOAT Lateral2 = Lateral.SizeSquared();
-    if (Lateral2 > 160000.f && Lateral2 < Dir.SizeSquared())
-      Dir = Dir - Lateral.SafeNormal() * Dir.Size();
-    else if (Lateral2 > 10000.f)
-      Dir = Dir - Lateral;
-  }
-  const FLOAT Dist = Dir.Size();
-  if (Dist != 0.f)
-    Dir = Dir / Dist;
-  const FVector Forward = FlatForward();
-  const FLOAT Dot = Forward | Dir;
-  const FLOAT SideDot = (Forward ^ Up) | Dir;
-  Throttle = 1.f;
-  if (bTurnInPlace && Dot < 0.9f)
-    Throttle = (Dot < -0.9f && Dist > 0.5f * VehicleRadius) ? -1.f : 0.f;
-  if (Dot > 0.98f) {
-    if (LastMoveTowardTime < T)
-      Throttle = 0.f;
-    Steering = 0.f;
-    DesiredRotation.Yaw = Rotation.Yaw;
-  } else if (bDirect) {
-    Throttle = Dot;
-    Steering = (Forward ^ Up).SafeNormal() | Dir;
-  } else if (!bTurnInPlace && Dot < -0.7f && Dist > 1.5f && Dist < 500.f) {
-    // Close behind: back up, steering the other way.
-    Throttle = -1.f;
-    Steering = SideDot < 0.f ? 1.f : -1.f;
-  } else {
-    Steering = SideDot > 0.f ? 1.f : -1.f;
-    // Keep reversing until the target is clearly ahead.
-    if (!bTurnInPlace && Dot < (LastThrottle == -1.f ? 0.3f : 0.f)) {
-      Throttle = -1.f;
-      Steering = -Steering;
-    }
-    if (IsStuck()) {
-      if (VehicleFlags2 & bStopForObstacles) {
-        Rise = 1.f;
-      } else {
-        Throttle = -Throttle;
-        Steering = -Steering;
-      }
-    }
-    if (VehicleFlags2 & bSlowInTurns) {
-      if (Dot < 0.93f && Velocity.SizeSquared() > 160000.f) {
-        Rise = -1.f;
-        if (Dot < 0.7f)
-          Throttle = 0.f;
-      } else {
-        Rise = 0.f;
-      }
-    }
-  }
-  LastThrottle = Throttle;
+  FVehicleSteering S{Steering,
+                     Throttle,
+                     Rise,
+                     LastThrottle,
+                     LastMoveTowardTime,
+                     VehicleRadius,
+                     (VehicleFlags & bVehicleTurnInPlace) != 0,
+                     (VehicleFlags & bDirectSteering) != 0,
+                     (VehicleFlags2 & bSlowInTurns) != 0,
+                     (VehicleFlags2 & bStopForObstacles) != 0};
+  SteerVehicleInputs(this, S, Dir, Now(), [this] { return IsStuck(); });
 }
 
 UBOOL AzulVehicle::moveToward(const FVector& Dest, UActorLite* ViaActor) {

@@ -12,6 +12,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Physics/SVehicle.h"
 #include "Engine/Physics/KineticBody.h"
 #include "Engine/Physics/SVehicleParts.h"
 #include "zulBase/zulBaseNames.h"
@@ -223,9 +224,9 @@ void AzulWheeledCraft::UpdateVehicle(FLOAT DeltaTime) {
       LockShare = (TotalWheelSpin - Spin) / ((WheelCount - 1.f) * TotalWheelSpin);
     const FLOAT Drive = ((1.f - LSDFactor) * EvenShare + LSDFactor * LockShare) * EngineTorque;
     // Tyre friction torque.
-    const FLOAT Radius = TireRadiusScale * W->WheelRadius;
-    FLOAT Friction = LongFrictionScale * W->TireLoad * Radius * W->LongFrictionFunc.Eval(Abs(W->SlipLong));
-    if (W->SlipLong < 0.f)
+    const FLOAT Radius = TireRadiusScale * W->TyreRadius;
+    FLOAT Friction = LongFrictionScale * W->GroundLoad * Radius * W->LongFrictionFunc.Eval(Abs(W->SpinSlipSpeed));
+    if (W->SpinSlipSpeed < 0.f)
       Friction = -Friction;
     const FLOAT Inertia = W->WheelInertia + EngineInertiaSeen;
     // The brake stops the wheel but does not reverse it.
@@ -233,13 +234,13 @@ void AzulWheeledCraft::UpdateVehicle(FLOAT DeltaTime) {
     const FLOAT Brake = Clamp(OutputBrake * MaxBrakeTorque * (Spin > 0.f ? -1.f : 1.f), -BrakeLimit, BrakeLimit);
     const FLOAT Ground = Radius != 0.f ? Friction / Radius : 0.f;
     if (OutputBrake > 0.f || Spin * (Drive + Brake) < 0.f) {
-      W->DriveForce = 0.f;
-      W->LongFriction = Abs(Ground) + OutputBrake * BrakeFriction;
+      W->WheelDriveForce = 0.f;
+      W->ForwardGrip = Abs(Ground) + OutputBrake * BrakeFriction;
     } else {
-      W->DriveForce = Ground;
-      W->LongFriction = 0.f;
+      W->WheelDriveForce = Ground;
+      W->ForwardGrip = 0.f;
     }
-    W->TorqueScale = (W->WheelFlags & USVehicleWheel::bReactionTorque) ? ChassisTorqueScale * -(Drive + Brake) : 0.f;
+    W->AxleTorque = (W->WheelFlags & USVehicleWheel::bReactionTorque) ? ChassisTorqueScale * -(Drive + Brake) : 0.f;
     if (Inertia != 0.f)
       W->SpinRate = Spin + (Drive + Brake - Friction) / Inertia * DeltaTime;
     // A wheel never spins against the engaged gear.
@@ -248,13 +249,13 @@ void AzulWheeledCraft::UpdateVehicle(FLOAT DeltaTime) {
     if (Ratio != 0.f)
       RPM += W->SpinRate / Ratio;
     SpinSum += W->SpinRate;
-    W->LatFriction = LatFrictionScale * W->TireLoad;
-    W->LatSlipFactor = W->LatSlipFunc.Eval(W->SlipLat);
+    W->SideGrip = LatFrictionScale * W->GroundLoad;
+    W->SideSlipFactor = W->LatSlipFunc.Eval(W->DriftAngle);
     if (bHandbrake && (W->WheelFlags & USVehicleWheel::bHandbrakeWheel)) {
-      W->LatFriction *= W->HandbrakeFrictionFactor;
-      W->LatSlipFactor *= W->HandbrakeSlipFactor;
+      W->SideGrip *= W->HandbrakeFrictionFactor;
+      W->SideSlipFactor *= W->HandbrakeSlipFactor;
     }
-    W->SteerAngle = W->SteerType == 1 ? ActualSteering : W->SteerType == 2 ? -ActualSteering : 0.f;
+    W->SteerDegrees = W->SteerType == 1 ? ActualSteering : W->SteerType == 2 ? -ActualSteering : 0.f;
   }
   // Radians per second to revolutions per minute.
   EngineRPM = Max(RPM / Count / TwoPi * 60.f, 0.01f);
@@ -321,7 +322,7 @@ UBOOL AzulWheeledCraft::Tick(FLOAT DeltaTime, INT TickType) {
     const FLOAT MaxSteer = MaxSteerAngleCurve.Eval(Velocity.Size());
     // No lock at this speed: the wheel stays straight (no division by 0).
     const INT Angle = MaxSteer != 0.f ? appFastTruncate(182.0417f * SteerBoneMaxAngle * (ActualSteering / MaxSteer)) : 0;
-    Inst->SetBoneDirection(SteerBoneName, AxisRotation(SteerBoneAxis, Angle), FVector(0, 0, 0), 1.f, 0);
+    Inst->SetBoneDirection(SteerBoneName, WheelAxisRotation(SteerBoneAxis, Angle), FVector(0, 0, 0), 1.f, 0);
   }
   if (CarFlags & bTrackStunts) {
     UKineticParams* Params = Cast<UKineticParams>(RigidBodyParams);

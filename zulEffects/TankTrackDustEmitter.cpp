@@ -53,9 +53,9 @@ void ATankTrackDustEmitter::SetupLighting() {
   INT R = 0, G = 0, B = 0, Count = 0;
   for (INT i = 0; i < Params->RepulsorList.Num(); i++) {
     if (AKRepulsor* Repulsor = Params->RepulsorList(i)) {
-      R += Repulsor->RepulsorColor.R;
-      G += Repulsor->RepulsorColor.G;
-      B += Repulsor->RepulsorColor.B;
+      R += Repulsor->RepelHitColor.R;
+      G += Repulsor->RepelHitColor.G;
+      B += Repulsor->RepelHitColor.B;
       Count++;
     }
   }

@@ -73,8 +73,8 @@ UBOOL ATank::Tick(FLOAT DeltaTime, INT TickType) {
   TrackSpeed[1] = RightWheelCount ? TrackSpeed[1] / RightWheelCount : 0.f;
   for (INT i = 0; i < Wheels.Num(); i++) {
     USVehicleWheel* Wheel = Wheels(i);
-    if (Wheel && Wheel->WheelRadius != 0.f)
-      Wheel->SpinRate = TrackSpeed[i & 1] / Wheel->WheelRadius;
+    if (Wheel && Wheel->TyreRadius != 0.f)
+      Wheel->SpinRate = TrackSpeed[i & 1] / Wheel->TyreRadius;
   }
 
   // Splashes from thrusters in water.

@@ -479,6 +479,10 @@ public:
   virtual UBOOL CheckAnimFinished(INT Channel);
   virtual UBOOL CheckOwnerUpdated();
   virtual void TickAuthoritative(FLOAT DeltaSeconds);
+  // The first steps of a tick: "Tick", the state code, the timers and the
+  // life span (destroying the actor when it runs out); false when the actor
+  // is gone or being destroyed.
+  UBOOL TickScriptAndLifeSpan(FLOAT DeltaSeconds);
   virtual void TickSimulated(FLOAT DeltaSeconds);
   virtual void TickSpecial(FLOAT DeltaSeconds) {}
   virtual UBOOL PlayerControlled() { return 0; }
@@ -520,7 +524,9 @@ public:
   virtual void physKinetic(FLOAT DeltaTime);
   virtual void preKineticStep(FLOAT DeltaTime);
   virtual void postKineticStep();
-  virtual void preContactUpdate() {}
+  // Before contacts are generated: each repulsor of a rigid body's
+  // parameters casts its ray and keeps its contact (Engine/Physics/SVehicle.cpp).
+  virtual void preContactUpdate();
   // Whether a repulsor's line check may hit Other: every actor stops them.
   virtual UBOOL KRepulsorsShouldHit(AActor* Other) { return 1; }
   virtual void KTermSVehicleDynamics() {}

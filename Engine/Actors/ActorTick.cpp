@@ -118,7 +118,7 @@ UBOOL AActor::Tick(FLOAT DeltaSeconds, INT TickType) {
   return 1;
 }
 
-void AActor::TickAuthoritative(FLOAT DeltaSeconds) {
+UBOOL AActor::TickScriptAndLifeSpan(FLOAT DeltaSeconds) {
   eventTick(DeltaSeconds);
   ProcessState(DeltaSeconds);
   UpdateTimers(DeltaSeconds);
@@ -127,10 +127,14 @@ void AActor::TickAuthoritative(FLOAT DeltaSeconds) {
     if (LifeRemaining <= 0.0001f) {
       if (XLevel)
         XLevel->DestroyActor(this, 0);
-      return;
+      return 0;
     }
   }
-  if (!(ActorFlags & bDestroyed) && PhysicsMode != PHYS_None && LocalNetRole != ROLE_AutonomousProxy)
+  return !(ActorFlags & bDestroyed);
+}
+
+void AActor::TickAuthoritative(FLOAT DeltaSeconds) {
+  if (TickScriptAndLifeSpan(DeltaSeconds) && PhysicsMode != PHYS_None && LocalNetRole != ROLE_AutonomousProxy)
     performPhysics(DeltaSeconds);
 }
 

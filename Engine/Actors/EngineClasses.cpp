@@ -327,12 +327,12 @@ const FStaticClass GEngineClasses[] = {
 
 }  // namespace
 
-const FNativeLookupFunc GEngineNativeLookups[32] = {
+const FNativeLookupFunc GEngineNativeLookups[33] = {
     FindEngineAActorNative, FindEngineAAIControllerNative, FindEngineAAnimPawnNative, FindEngineAControllerNative,
     FindEngineAEmitterNative, FindEngineAFileLogNative, FindEngineAGameInfoNative, FindEngineAGameStatsNative,
     FindEngineAHUDNative, FindEngineAInventoryAttachmentNative, FindEngineAKVehicleNative,
     FindEngineALevelInfoNative, FindEngineANavigationPointNative, FindEngineAPawnNative, FindEngineAPickupNative,
-    FindEngineAPlayerControllerNative, FindEngineAProjectorNative, FindEngineASceneManagerNative,
+    FindEngineAPlayerControllerNative, FindEngineAProjectorNative, FindEngineASceneManagerNative, FindEngineASVehicleNative,
     FindEngineAVolumeNative, FindEngineAWarpZoneInfoNative, FindEngineAWeaponNative, FindEngineAZoneInfoNative,
     FindEngineUCanvasNative, FindEngineUHudEffectNative, FindEngineUInteractionNative,
     FindEngineUInteractionMasterNative, FindEngineUNavigationPointLiteNative, FindEngineUParticleEmitterNative,

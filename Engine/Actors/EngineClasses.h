@@ -20,7 +20,7 @@ INT RegisterEngineClasses();
 // Being defined beside RegisterEngineClasses, the list also keeps every object
 // that holds a native table (and its script layouts) in each program that
 // registers the engine's classes, however the library's objects are batched.
-extern const FNativeLookupFunc GEngineNativeLookups[32];
+extern const FNativeLookupFunc GEngineNativeLookups[33];
 
 // Finders of the engine classes' by-name native tables.
 DECLARE_NATIVE_LOOKUP(Engine, AActor)
@@ -39,6 +39,7 @@ DECLARE_NATIVE_LOOKUP(Engine, AGameStats)
 DECLARE_NATIVE_LOOKUP(Engine, AHUD)
 DECLARE_NATIVE_LOOKUP(Engine, AInventoryAttachment)
 DECLARE_NATIVE_LOOKUP(Engine, AKVehicle)
+DECLARE_NATIVE_LOOKUP(Engine, ASVehicle)
 DECLARE_NATIVE_LOOKUP(Engine, UKineticParamsCollision)
 DECLARE_NATIVE_LOOKUP(Engine, AKConstraint)
 DECLARE_NATIVE_LOOKUP(Engine, AKCarWheelJoint)

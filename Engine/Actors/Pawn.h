@@ -475,12 +475,80 @@ public:
   virtual ~AScout() { ConditionalDestroy(); }
 };
 
+struct AVehicle_eventSetWheelsScale_Parms {
+  FLOAT NewScale;
+};
+
+// The engine's vehicle: an AI controller's move and turn commands become
+// three driving inputs (Steering, Throttle, Rise, each -1 to 1) that the
+// vehicle's own driving code reads; in modes other than the rigid-body one
+// the pawn moves itself. Engine/Actors/VehicleSteering.cpp. Main thread only.
 class AVehicle : public APawn {
   DECLARE_CLASS(AVehicle, APawn, 0x804, "Engine")
 
 public:
+  // VehicleFlags. The script layout packs declared bools from the top bit
+  // down, so the native flags take the top bits; the script-only ones follow.
+  static constexpr DWORD bDriving = 0x80000000u;
+  static constexpr DWORD bOldDriving = 0x40000000u;      // bDriving after the last receive
+  static constexpr DWORD bPivotTurn = 0x20000000u;       // stops and turns unless facing the way
+  static constexpr DWORD bStrafeSteering = 0x10000000u;  // moves sideways; faces its focus
+  static constexpr DWORD bBrakeInTurns = 0x08000000u;
+  // VehicleFlags2.
+  static constexpr DWORD bRiseOverObstacles = 0x80000000u;
+  static constexpr DWORD bAimAtMoveTarget = 0x40000000u;
+
+  DWORD VehicleFlags;
+  BYTE StuckCount;  // stuck detections in a row
+  BYTE Team;        // replicated
+  BYTE OldTeam;     // Team after the last receive
+  // After the bytes: the script layout would pack its bools into the first
+  // word's free bits if it followed that word directly.
+  DWORD VehicleFlags2;
+  FLOAT Steering;   // +1 toward (Facing.Y, -Facing.X, 0)
+  FLOAT Throttle;
+  FLOAT Rise;
+  FLOAT LastMovingTime;  // last seen faster than 100, or with Throttle 0
+  FLOAT LastStuckTime;
+  FLOAT LastMoveTowardTime;  // equal to now while moved this tick
+  FLOAT OldThrottle;         // the Throttle the previous SteerVehicle left
+  FLOAT LastObstacleCheckTime;
+  FLOAT WheelsScale;  // replicated
+
+  // WheelsScale before the receive being applied (one actor at a time).
+  static FLOAT SavedWheelsScale;
+
   virtual ~AVehicle() { ConditionalDestroy(); }
-  void rotateToward(UActorLite* Focus, FVector FocalPoint) override {}
-  virtual UBOOL IsStuck() { return 0; }
-  virtual void setMoveTimer(FVector MoveDir) {}
+  INT* GetOptimizedRepList(BYTE* InDefault, void* Retire, INT* Ptr, void* Map, void* Channel) override {
+    return Ptr;
+  }
+  void PreNetReceive() override;
+  // Raises TeamChanged, DrivingStatusChanged and SetWheelsScale, in that
+  // order, for what the receive changed.
+  void PostNetReceive() override;
+  void performPhysics(FLOAT DeltaSeconds) override { APawn::performPhysics(DeltaSeconds); }
+  // One tick toward Dest; true when the move is over.
+  UBOOL moveToward(const FVector& Dest, UActorLite* Target) override;
+  // The pawn's move flags with the constant part 0x1100.
+  INT calcMoveFlags() override;
+
+  using APawn::rotateToward;
+  using APawn::setMoveTimer;
+  // One tick of turning toward FaceActor, or the point FaceDir without one.
+  virtual void rotateToward(AActor* FaceActor, FVector FaceDir);
+  // True while stuck; a detection lasts a second.
+  virtual UBOOL IsStuck();
+  // The pawn's move timer for |MoveDir|, plus 2 s, plus 2 s more behind.
+  virtual void setMoveTimer(FVector MoveDir);
+  // Steering, Throttle, Rise and OldThrottle for a move along Direction
+  // (its length the distance).
+  void SteerVehicle(FVector Direction);
+
+  void eventTeamChanged();
+  void eventDrivingStatusChanged();
+  void eventSetWheelsScale(FLOAT NewScale);
+
+private:
+  FLOAT Now() const;
+  void NoteMoving();
 };

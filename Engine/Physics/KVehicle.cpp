@@ -4,6 +4,7 @@
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/EngineNames.h"
 
 IMPLEMENT_CLASS(AKVehicle)
 BEGIN_SCRIPT_LAYOUT(AKVehicle)
@@ -27,6 +28,8 @@ BEGIN_SCRIPT_LAYOUT(AKCar)
   SCRIPT_NATIVE(FrontRightJoint)
 END_SCRIPT_LAYOUT(AKCar)
 
+SCRIPT_EVENT_NO_PARMS(AKVehicle, KVehicleUpdateParams, 0)
+SCRIPT_EVENT_NO_PARMS(AKVehicle, VehicleStateReceived, 0)
 SCRIPT_NATIVE_FUNCTION_NO_PARMS(AKVehicle, GraphData, -1, 0)
 
 // Natives by name.
@@ -39,3 +42,21 @@ IMPLEMENT_NATIVE_LOOKUP(Engine, AKVehicle)
 // A debugging aid of the driving script: does nothing.
 void AKVehicle::execGraphData(FFrame& Stack, RESULT_DECL) { P_FINISH; }
 IMPLEMENT_FUNCTION(AKVehicle, -1, execGraphData)
+
+void AKVehicle::eventKVehicleUpdateParams() { RaiseScriptEvent(this, ENGINE_KVehicleUpdateParams, nullptr); }
+void AKVehicle::eventVehicleStateReceived() { RaiseScriptEvent(this, ENGINE_VehicleStateReceived, nullptr); }
+
+void AKVehicle::PostEditChange() {
+  AActor::PostEditChange();
+  eventKVehicleUpdateParams();
+}
+
+void AKVehicle::PostNetReceive() {
+  APawn::PostNetReceive();
+  eventVehicleStateReceived();
+}
+
+void AKVehicle::TickAuthoritative(FLOAT DeltaSeconds) {
+  if (TickScriptAndLifeSpan(DeltaSeconds))
+    performPhysics(DeltaSeconds);
+}

@@ -15,6 +15,19 @@ public:
   FLOAT Throttle;  // -1 to 1
 
   virtual ~AKVehicle() { ConditionalDestroy(); }
+  // The actor's, then "KVehicleUpdateParams".
+  void PostEditChange() override;
+  // The pawn's, then "VehicleStateReceived".
+  void PostNetReceive() override;
+  // "Tick", state code, timers and life span, then physics in whatever mode
+  // and role the vehicle is.
+  void TickAuthoritative(FLOAT DeltaSeconds) override;
+  void TickSimulated(FLOAT DeltaSeconds) override { TickAuthoritative(DeltaSeconds); }
+  // A rigid-body vehicle keeps its mode: requests to change it are ignored.
+  void setPhysics(BYTE NewPhysics, AActor* NewFloor = nullptr, FVector NewFloorNormal = FVector(0, 0, 1)) override {}
+
+  void eventKVehicleUpdateParams();
+  void eventVehicleStateReceived();
   DECLARE_FUNCTION(execGraphData);
 };
 

@@ -51,8 +51,6 @@ void AKTire::preContactUpdate() {
   ContactMaterial = nullptr;
   ContactSlipSpeed = 0.f;
 }
-IMPLEMENT_CLASS(ASVehicle)
-SCRIPT_LAYOUT_EMPTY(ASVehicle)
 IMPLEMENT_CLASS(UKineticParamsRBFull)
 BEGIN_SCRIPT_LAYOUT(UKineticParamsRBFull)
   SCRIPT_FIXED_ARRAY(KInertiaTensor, CPF_Edit)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Engine/Actors/Pawn.h"
+#include "Engine/Physics/SVehicle.h"
 #include "Engine/Physics/SVehicleParts.h"
 
 class AKActor : public AActor {
@@ -174,13 +175,6 @@ public:
   virtual ~AKTire() { ConditionalDestroy(); }
   // The repulsor update, then the outputs reset for the coming contacts.
   virtual void preContactUpdate() override;
-};
-
-class ASVehicle : public AVehicle {
-  DECLARE_CLASS(ASVehicle, AVehicle, 0x4, "Engine")
-
-public:
-  virtual ~ASVehicle() { ConditionalDestroy(); }
 };
 
 // A rigid body with its own inertia tensor and centre of mass.

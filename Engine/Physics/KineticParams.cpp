@@ -91,16 +91,9 @@ void UKineticParams::PostEditChange() {
 }
 
 void KDestroyRepulsorContacts(UKineticParams* Params) {
-  for (INT i = 0; i < Params->RepulsorList.Num(); i++) {
-    AKRepulsor* Repulsor = Params->RepulsorList(i);
-    if (!Repulsor || !Repulsor->ContactGroup)
-      continue;
-    FKdtConstraint* Group = KdtContactGroupGetConstraint(Repulsor->ContactGroup);
-    if (KdtConstraintIsEnabled(Group))
-      KdtConstraintDisable(Group);
-    KdtContactGroupDestroy(Repulsor->ContactGroup);
-    Repulsor->ContactGroup = nullptr;
-  }
+  for (INT i = 0; i < Params->RepulsorList.Num(); i++)
+    if (AKRepulsor* Repulsor = Params->RepulsorList(i))
+      KDestroyOwnContactGroup(Repulsor->RepelContact);
 }
 
 void UKineticParams::Destroy() {

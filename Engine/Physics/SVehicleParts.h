@@ -16,59 +16,68 @@ struct FMcdModel;
 struct _KineticTriListData;
 class AKRepulsor;
 
-// One wheel of a rigid-body vehicle. Axes are 0 X, 1 Y, 2 Z; steer types
-// 1 steers with the car, 2 opposite, other fixed.
+// One wheel of a ray-cast vehicle: each step it casts a ray down from above
+// its rest centre and, where the ray meets the ground, holds the chassis up
+// with a soft contact carrying tyre friction and slip. Axes are 0 X, 1 Y,
+// 2 Z; steer types (script's) 1 steers with the car, 2 opposite, other fixed.
 class USVehicleWheel : public UObject {
   DECLARE_CLASS(USVehicleWheel, UObject, 0, "Engine")
 
 public:
-  static constexpr DWORD bHandbrakeWheel = 0x80000000u;  // the hand brake scales its lateral grip
-  static constexpr DWORD bReactionTorque = 0x40000000u;  // its drive torque turns the body
-  static constexpr DWORD bReverseSpin = 0x20000000u;     // the spin angle runs backward
-  static constexpr DWORD bWheelOnGround = 0x10000000u;   // touched the ground at the last contact update
+  static constexpr DWORD bSpinReversed = 0x80000000u;    // WheelFlags: the spin angle runs backward
+  static constexpr DWORD bHandbrakeWheel = 0x40000000u;  // WheelFlags: the hand brake scales its side grip
+  static constexpr DWORD bReactionTorque = 0x20000000u;  // WheelFlags: its drive torque turns the body
+  static constexpr DWORD bTouchingGround = 0x80000000u;  // GroundFlags: touched at the last contact update
 
-  // Set-up.
-  FName BoneName;
-  FVector BoneOffset;  // wheel centre in the bone's frame
-  FName SupportBoneName;
-  BYTE SupportBoneAxis;
-  BYTE WheelAxis;
-  BYTE SteerAxis;
+  FLOAT SteerDegrees;
+  FLOAT WheelDriveForce;  // along RollDirection at the wheel, kit units
+  FLOAT SideGrip;         // below 0.01 the contact has friction along ForwardGrip's direction only
+  FLOAT ForwardGrip;
+  FLOAT SideSlipFactor;
+  FLOAT ForwardSlipFactor;
+  FLOAT AxleTorque;  // about SteeredAxle, on the chassis
+  FName WheelBone;
+  BYTE WheelSpinAxis;
+  BYTE WheelSteerAxis;
   BYTE SteerType;
-  FLOAT WheelRadius;
+  FVector WheelBoneOffset;  // wheel centre in the bone's frame
+  FLOAT TyreRadius;
   FLOAT WheelInertia;
-  FLOAT SuspensionTravel;  // the suspension position's upper limit
-  FInterpCurve LongFrictionFunc;  // |longitudinal skid| -> friction
-  FInterpCurve LatSlipFunc;       // lateral skid -> lateral skid factor
   DWORD WheelFlags;
+  FLOAT SpringSoftness;
+  FLOAT SpringDepthScale;   // compression (kit units) to penetration
+  FLOAT SpringDepthOffset;  // kit units taken off the compression
+  FLOAT TyreBounce;
+  FLOAT TyreStick;    // largest adhesive force
+  FLOAT SpringTravel; // past it the contact is hard
+  FLOAT RayStartOffset;   // the ray starts this far above the rest centre
+  FLOAT BoneTravelLimit;  // largest offset given to the wheel bone
+  FName ArmBone;
+  BYTE ArmAxis;
+  FInterpCurve LongFrictionFunc;  // |spin slip| -> friction
+  FInterpCurve LatSlipFunc;       // drift angle -> side slip factor
   FLOAT HandbrakeFrictionFactor;
   FLOAT HandbrakeSlipFactor;
-  // State.
-  FVector WheelPosition;       // vehicle space, from the reference pose
-  FLOAT SupportPivotDistance;  // from the support bone's pivot
-  FLOAT SteerAngle;            // degrees
-  FLOAT SpinRate;              // radians per second
-  INT SpinAngle;               // rotator units, kept to 16 bits
-  FLOAT SuspensionPosition;
-  FLOAT ContactOffset;
-  FLOAT SuspensionOffset;
-  FLOAT TireLoad;  // contact force of the last contact update
-  FLOAT SlipLong;  // longitudinal skid of the last contact
-  FLOAT SlipLat;   // lateral skid of the last contact
-  FLOAT DriveForce;
-  FLOAT LongFriction;
-  FLOAT LatFriction;
-  FLOAT LatSlipFactor;
-  FVector WheelForce;  // applied at the wheel this step, times ForceScale
-  FLOAT ForceScale;
-  FVector WheelTorque;  // applied to the body this step, times TorqueScale
-  FLOAT TorqueScale;
+  FVector RestCentre;  // vehicle frame, from the reference pose
+  FLOAT ArmLever;
+  // Outputs of the last contact update.
+  DWORD GroundFlags;
+  FLOAT GroundLoad;  // the contact's normal force in the step before, not below 0
+  FVector RollDirection;
+  FVector SteeredAxle;
+  FLOAT SpinRate;  // radians per second, set by script
+  FLOAT DriftAngle;     // degrees between the rolling direction and the ground slip, 0 to 90
+  FLOAT SpinSlipSpeed;  // TyreRadius x SpinRate less the ground speed along RollDirection
+  FLOAT SpringOffset;   // compression, engine units
+  FLOAT SpinAngle;      // rotator units
+  FKdtContactGroup* GroundContact;  // transient; from the first touch until the body goes
 
   virtual ~USVehicleWheel() { ConditionalDestroy(); }
-  // Keeps the wheel's ground contact for Vehicle; true when it touches.
-  virtual UBOOL preContactUpdate(AActor* Vehicle) { return (WheelFlags & bWheelOnGround) != 0; }
-  // Releases the wheel's physics state.
-  virtual void KTermSVehicleDynamics() {}
+  // Keeps the wheel's ground contact on Vehicle's body for the coming
+  // contacts; true when the wheel touches ground.
+  virtual UBOOL preContactUpdate(AActor* Vehicle);
+  // Releases the ground contact.
+  virtual void KTermSVehicleDynamics();
 };
 
 // What pure collision needs of an actor's parameters: the collision model,
@@ -153,16 +162,30 @@ public:
   virtual void PostEditChange() override;
 };
 
-// A line check that pushes its body off the ground.
+// A ray that pushes its body off the ground it meets: each contact update
+// (AActor::preContactUpdate) casts it from the repulsor and, over ground
+// flatter than about 45 degrees, keeps one soft frictionless contact.
 class AKRepulsor : public AActor {
   DECLARE_CLASS(AKRepulsor, AActor, 0, "Engine")
 
 public:
-  static constexpr DWORD bEnableRepulsion = 0x80000000u;  // only enabled repulsors cast their check
+  static constexpr DWORD bRepelActive = 0x80000000u;    // the ray is cast
+  static constexpr DWORD bRepelTouching = 0x40000000u;  // pushed at the last update
 
-  DWORD RepulsorFlags;
-  FColor RepulsorColor;  // the ground's colour under it
-  FKdtContactGroup* ContactGroup;  // the kit's contacts of its check, or none
+  DWORD RepelFlags;
+  FVector RepelDir;     // world space
+  FLOAT RepelRange;     // ray length in units of RepelDir
+  FLOAT RepelSoftness;  // its magnitude is used
+  FLOAT RepelDepthScale;   // penetration per engine unit of ground above the ray's end
+  FLOAT RepelDepthOffset;  // engine units
+  FColor RepelHitColor;    // the last hit surface's colour
+  FKdtContactGroup* RepelContact;  // transient; kept, disabled and empty, between hits
 
   virtual ~AKRepulsor() { ConditionalDestroy(); }
+  // Releases the contact, then the actor's Destroy.
+  virtual void Destroy() override;
 };
+
+// Disables and destroys a contact group made for a wheel or a repulsor and
+// clears the handle; nothing for none.
+void KDestroyOwnContactGroup(FKdtContactGroup*& Group);

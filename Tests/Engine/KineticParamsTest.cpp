@@ -326,12 +326,12 @@ TEST_F(KineticParamsTest, DestroyReleasesTheRepulsorsContactGroups) {
   AKRepulsor* Without = (AKRepulsor*)Make(AKRepulsor::StaticClass());
   FKdtConstraint* Group = FakeKineticMakeConstraint(KDT_ContactGroup, nullptr, nullptr, nullptr);
   KdtConstraintEnable(Group);
-  With->ContactGroup = KdtConstraintDCastContactGroup(Group);
+  With->RepelContact = KdtConstraintDCastContactGroup(Group);
   Params->RepulsorList.AddItem(With);
   Params->RepulsorList.AddItem(Without);
   FFakeKinetic::Get().Reset();
   Params->ConditionalDestroy();
-  EXPECT_EQ(With->ContactGroup, nullptr);
+  EXPECT_EQ(With->RepelContact, nullptr);
   EXPECT_EQ(FFakeKinetic::Get().CallsNamed("KdtConstraintDisable").size(), 1u);
   EXPECT_EQ(FFakeKinetic::Get().CallsNamed("KdtContactGroupDestroy").size(), 1u);
   EXPECT_FALSE(FFakeKinetic::Get().Constraints.count(Group));

@@ -172,11 +172,11 @@ TEST_F(zulFlyingCraftTest, AHoverCraftWithoutControllerGetsNoForceAndItsRepulsor
   EXPECT_EQ(Forces(H).size(), 1u) << "no controller, no forces";
 
   H->Tick(0.1f, LEVELTICK_All);
-  EXPECT_TRUE(Params->RepulsorList(0)->RepulsorFlags & AKRepulsor::bEnableRepulsion);
+  EXPECT_TRUE(Params->RepulsorList(0)->RepelFlags & AKRepulsor::bRepelActive);
   H->VehicleFlags &= ~AzulVehicle::bDriving;
   H->Tick(0.1f, LEVELTICK_All);
-  EXPECT_FALSE(Params->RepulsorList(0)->RepulsorFlags & AKRepulsor::bEnableRepulsion);
-  EXPECT_FALSE(Params->RepulsorList(1)->RepulsorFlags & AKRepulsor::bEnableRepulsion);
+  EXPECT_FALSE(Params->RepulsorList(0)->RepelFlags & AKRepulsor::bRepelActive);
+  EXPECT_FALSE(Params->RepulsorList(1)->RepelFlags & AKRepulsor::bRepelActive);
 }
 
 TEST_F(zulFlyingCraftTest, HoverRepulsorsMeetTheirOwnTeamPassOthersAndNeverAChopper) {

@@ -92,7 +92,7 @@ public:
   }
   USVehicleWheel* MakeWheel(const char* Bone) {
     USVehicleWheel* W = (USVehicleWheel*)Make(USVehicleWheel::StaticClass());
-    W->BoneName = FName(Bone);
+    W->WheelBone = FName(Bone);
     return W;
   }
   ANavigationPoint* Node(const FVector& Location) {
@@ -275,29 +275,30 @@ TEST_F(zulSVehicleTest, PlayBeginsByPlacingEachWheelFromTheReferenceSkeleton) {
   V->DrawScale = 2.f;
   V->DrawScale3D = FVector(1, 1, 1);
   USVehicleWheel* Front = MakeWheel("WheelFL");
-  Front->BoneOffset = FVector(0, 5, 0);
-  Front->SupportBoneName = FName("Support");
-  Front->SupportBoneAxis = 0;
+  Front->WheelBoneOffset = FVector(0, 5, 0);
+  Front->ArmBone = FName("Support");
+  Front->ArmAxis = 0;
   USVehicleWheel* Missing = MakeWheel("NoSuchBone");
-  Missing->WheelPosition = FVector(1, 2, 3);
+  Missing->RestCentre = FVector(1, 2, 3);
   V->Wheels.AddItem(Front);
   V->Wheels.AddItem(Missing);
   V->PostBeginPlay();
-  EXPECT_EQ(Front->WheelPosition, FVector(200, 130, -40));
+  EXPECT_EQ(Front->RestCentre, FVector(200, 130, -40));
   // ((wheel - support) ^ Z) | X: ((200, 130, -40) - (200, 60, 0)) ^ Z = (70, 0, 0).
-  EXPECT_FLOAT_EQ(Front->SupportPivotDistance, 70.f);
-  EXPECT_EQ(Missing->WheelPosition, FVector(1, 2, 3)) << "a wheel whose bone is missing is skipped";
+  EXPECT_FLOAT_EQ(Front->ArmLever, 70.f);
+  EXPECT_EQ(Missing->RestCentre, FVector(1, 2, 3)) << "a wheel whose bone is missing is skipped";
 }
 
 TEST_F(zulSVehicleTest, BeforeTheKitStepTheCraftModelRunsAndEachWheelPushesAtItsPlace) {
   FKineticKitDouble Kit;
   ATestSVehicle* V = MakeVehicle(FVector(100, 0, 0));
   USVehicleWheel* W = MakeWheel("WheelFL");
-  W->WheelPosition = FVector(50, 0, 0);
-  W->WheelForce = FVector(0, 0, 10);
-  W->ForceScale = 3.f;
-  W->WheelTorque = FVector(1, 0, 0);
-  W->TorqueScale = 2.f;
+  W->RestCentre = FVector(50, 0, 0);
+  // One drive force pushes along the rolling direction.
+  W->RollDirection = FVector(0, 0, 10);
+  W->WheelDriveForce = 3.f;
+  W->SteeredAxle = FVector(1, 0, 0);
+  W->AxleTorque = 2.f;
   V->Wheels.AddItem(W);
   V->preKineticStep(0.05f);
   EXPECT_EQ(ATestSVehicle::Events, (std::vector<std::string>{"UpdateVehicle"}));
@@ -315,21 +316,28 @@ TEST_F(zulSVehicleTest, ContactsSetTheGroundFlagAndRaiseTheSuspension) {
   ATestSVehicle* V = MakeVehicle();
   USVehicleWheel* A = MakeWheel("WheelFL");
   USVehicleWheel* B = MakeWheel("WheelFR");
-  A->ContactOffset = 0.1f;
-  A->SuspensionOffset = 2.f;
+  A->SpringDepthOffset = 0.1f;
+  A->RayStartOffset = 2.f;
   V->Wheels.AddItem(A);
   V->Wheels.AddItem(B);
   V->SVehicleFlags |= AzulSVehicle::bVehicleOnGround;
   V->preContactUpdate();
   EXPECT_FALSE(V->SVehicleFlags & AzulSVehicle::bVehicleOnGround);
-  EXPECT_FLOAT_EQ(A->SuspensionPosition, 7.f);
-  B->WheelFlags |= USVehicleWheel::bWheelOnGround;
+  EXPECT_FLOAT_EQ(A->SpringOffset, 7.f);
+  // B's ray (radius 10, at the vehicle 5 above the floor) meets the floor.
+  Model->AddSolid(FBox(FVector(-500, -500, -100), FVector(500, 500, -5)), 0, 0);
+  B->TyreRadius = 10.f;
   V->preContactUpdate();
   EXPECT_TRUE(V->SVehicleFlags & AzulSVehicle::bVehicleOnGround);
+  EXPECT_TRUE(B->GroundFlags & USVehicleWheel::bTouchingGround);
+  EXPECT_FLOAT_EQ(A->SpringOffset, 7.f) << "each update starts the compression from 0";
   // Outside rigid-body physics the wheels are left alone.
+  A->SpringOffset = 14.f;
   V->PhysicsMode = PHYS_None;
   V->preContactUpdate();
-  EXPECT_FLOAT_EQ(A->SuspensionPosition, 14.f);
+  EXPECT_FLOAT_EQ(A->SpringOffset, 14.f);
+  V->KTermSVehicleDynamics();
+  EXPECT_EQ(B->GroundContact, nullptr);
 }
 
 TEST_F(zulSVehicleTest, PosingSpinsTheWheelsSnapsSlowSpinsAndWakesTheBodyOnlyWhileOneSpins) {
@@ -337,19 +345,19 @@ TEST_F(zulSVehicleTest, PosingSpinsTheWheelsSnapsSlowSpinsAndWakesTheBodyOnlyWhi
   ATestSVehicle* V = MakeVehicle();
   V->Mesh = MakeVehicleMesh();
   USVehicleWheel* Fast = MakeWheel("WheelFL");
-  Fast->WheelAxis = 1;
+  Fast->WheelSpinAxis = 1;
   Fast->SpinRate = 6.28318530718f;  // one turn a second
   Fast->SpinAngle = 65000;
-  Fast->SuspensionTravel = 5.f;
-  Fast->SuspensionPosition = 8.f;
-  Fast->SupportBoneName = FName("Support");
-  Fast->SupportPivotDistance = 5.f;
+  Fast->BoneTravelLimit = 5.f;
+  Fast->SpringOffset = 8.f;
+  Fast->ArmBone = FName("Support");
+  Fast->ArmLever = 5.f;
   USVehicleWheel* Slow = MakeWheel("NoSuchBone");
   Slow->SpinRate = -0.005f;
   V->Wheels.AddItem(Fast);
   V->Wheels.AddItem(Slow);
   V->physKinetic(0.25f);
-  EXPECT_EQ(Fast->SpinAngle, (65000 + 16383) & 0xFFFF) << "wraps to 16 bits";
+  EXPECT_NEAR(Fast->SpinAngle, 65000.f + 16383.75f - 65536.f, 0.01f) << "wraps at 65536, its fraction kept";
   EXPECT_FLOAT_EQ(Slow->SpinRate, 0.f);
   EXPECT_EQ(Kit.CallsOn(FKineticKitDouble::BodyOf((FMcdModel*)&ATestSVehicle::ModelTag), "KdtBodyEnable").size(), 1u);
   USkeletalMeshInstance* Inst = Cast<USkeletalMeshInstance>(V->Mesh->MeshGetInstance(V));
@@ -372,6 +380,18 @@ TEST_F(zulSVehicleTest, PosingSpinsTheWheelsSnapsSlowSpinsAndWakesTheBodyOnlyWhi
   Fast->SpinRate = 0.f;
   V->physKinetic(0.25f);
   EXPECT_EQ(Kit.CallsOn(FKineticKitDouble::BodyOf((FMcdModel*)&ATestSVehicle::ModelTag), "KdtBodyEnable").size(), 1u);
+}
+
+TEST_F(zulSVehicleTest, ASpinOfTwoPiRadiansASecondTurnsTheWheel65535Units) {
+  FKineticKitDouble Kit;
+  ATestSVehicle* V = MakeVehicle();
+  V->Mesh = MakeVehicleMesh();
+  USVehicleWheel* W = MakeWheel("WheelFL");
+  W->SpinRate = 6.283185307f;
+  V->Wheels.AddItem(W);
+  for (INT i = 0; i < 4; i++)
+    V->physKinetic(0.25f);
+  EXPECT_NEAR(W->SpinAngle, 65535.f, 0.01f);
 }
 
 TEST_F(zulSVehicleTest, ALongVehicleArrivesByItsAIExtents) {

@@ -118,15 +118,15 @@ TEST_F(zulTreadCraftTest, SteerableWheelsFollowAtTheirSpeed) {
   for (BYTE Type : Types) {
     USVehicleWheel* W = (USVehicleWheel*)Make(USVehicleWheel::StaticClass());
     W->SteerType = Type;
-    W->SteerAngle = 99.f;
+    W->SteerDegrees = 99.f;
     T->Wheels.AddItem(W);
   }
   T->OutputSteering = 1.f;
   T->UpdateVehicle(0.1f);  // at most 10 degrees toward -30
   EXPECT_NEAR(T->WheelSteerAngle, -10.f, 1e-4f);
-  EXPECT_EQ(T->Wheels(0)->SteerAngle, 0.f);
-  EXPECT_NEAR(T->Wheels(1)->SteerAngle, -10.f, 1e-4f);
-  EXPECT_NEAR(T->Wheels(2)->SteerAngle, 10.f, 1e-4f);
+  EXPECT_EQ(T->Wheels(0)->SteerDegrees, 0.f);
+  EXPECT_NEAR(T->Wheels(1)->SteerDegrees, -10.f, 1e-4f);
+  EXPECT_NEAR(T->Wheels(2)->SteerDegrees, 10.f, 1e-4f);
   for (int i = 0; i < 5; i++)
     T->UpdateVehicle(0.1f);
   EXPECT_NEAR(T->WheelSteerAngle, -30.f, 1e-4f);
@@ -141,9 +141,9 @@ TEST_F(zulTreadCraftTest, TheFrameCopiesInputsWakesTheBodyAndCountsContacts) {
   static int Groups[3];
   for (int i = 0; i < 3; i++) {
     AKRepulsor* R = (AKRepulsor*)Place(AKRepulsor::StaticClass(), nullptr, FVector(0, 0, 0));
-    R->ContactGroup = i == 1 ? nullptr : reinterpret_cast<FKdtContactGroup*>(&Groups[i]);
+    R->RepelContact = i == 1 ? nullptr : reinterpret_cast<FKdtContactGroup*>(&Groups[i]);
     Params->RepulsorList.AddItem(R);
-    Kit.ContactCounts[R->ContactGroup] = 4 + i;
+    Kit.ContactCounts[R->RepelContact] = 4 + i;
   }
   T->RepulsorContacts.Add(2);  // fewer entries than repulsors
   T->RepulsorContacts(1) = 7;

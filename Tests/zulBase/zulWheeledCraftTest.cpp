@@ -54,7 +54,7 @@ public:
   }
   USVehicleWheel* AddWheel(AzulWheeledCraft* Car) {
     USVehicleWheel* W = (USVehicleWheel*)Make(USVehicleWheel::StaticClass());
-    W->WheelRadius = 10.f;
+    W->TyreRadius = 10.f;
     W->WheelInertia = 1.f;
     Car->Wheels.AddItem(W);
     return W;

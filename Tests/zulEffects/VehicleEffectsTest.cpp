@@ -164,7 +164,7 @@ TEST_F(VehicleEffectsTest, TheDustTintFollowsTheGroundsBrightness) {
     Craft->RigidBodyParams = Params;
     for (int i = 0; i < 2; i++) {
       AKRepulsor* R = (AKRepulsor*)Place(AKRepulsor::StaticClass(), nullptr, FVector(0, 0, 0), 1, 1, 0, 0);
-      R->RepulsorColor = C.Ground;
+      R->RepelHitColor = C.Ground;
       Params->RepulsorList.AddItem(R);
     }
     ATankTrackDustEmitter* Dust =

@@ -77,7 +77,7 @@ TEST_F(TankTest, TrackSpeedsComeFromTheRepulsorsAndSpinTheWheels) {
   ATank* T = MakeTank(4);
   for (INT i = 0; i < 4; i++) {
     USVehicleWheel* W = (USVehicleWheel*)Make(USVehicleWheel::StaticClass());
-    W->WheelRadius = 20.f;
+    W->TyreRadius = 20.f;
     T->Wheels.AddItem(W);
   }
   // The left repulsors move 10 and 20 forward, the right ones 4 back, in 0.1 s.

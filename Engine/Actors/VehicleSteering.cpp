@@ -1,0 +1,333 @@
+// The engine's vehicle: registration, the replication events, and the AI
+// steering that turns an AI controller's moves into driving inputs.
+#include "Engine/Actors/VehicleSteering.h"
+
+#include <cmath>
+
+#include "Core/Foundation/MathCheckResult.h"
+#include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineNames.h"
+#include "Engine/Actors/Info.h"
+#include "Engine/Actors/NavigationPoint.h"
+#include "Engine/Actors/Pawn.h"
+#include "Engine/Game/Level.h"
+
+IMPLEMENT_CLASS(AVehicle)
+BEGIN_SCRIPT_LAYOUT(AVehicle)
+  SCRIPT_BOOL(VehicleFlags, bDriving, ThisClass::bDriving, 0)
+  SCRIPT_BOOL(VehicleFlags, bOldDriving, ThisClass::bOldDriving, 0)
+  SCRIPT_BOOL(VehicleFlags, bPivotTurn, ThisClass::bPivotTurn, 0)
+  SCRIPT_BOOL(VehicleFlags, bStrafeSteering, ThisClass::bStrafeSteering, 0)
+  SCRIPT_BOOL(VehicleFlags, bBrakeInTurns, ThisClass::bBrakeInTurns, 0)
+  SCRIPT_PROPERTY(StuckCount, 0)
+  SCRIPT_PROPERTY(Team, 0)
+  SCRIPT_PROPERTY(OldTeam, 0)
+  SCRIPT_BOOL(VehicleFlags2, bRiseOverObstacles, ThisClass::bRiseOverObstacles, 0)
+  SCRIPT_BOOL(VehicleFlags2, bAimAtMoveTarget, ThisClass::bAimAtMoveTarget, 0)
+  SCRIPT_PROPERTY(Steering, 0)
+  SCRIPT_PROPERTY(Throttle, 0)
+  SCRIPT_PROPERTY(Rise, 0)
+  SCRIPT_PROPERTY(LastMovingTime, 0)
+  SCRIPT_PROPERTY(LastStuckTime, 0)
+  SCRIPT_PROPERTY(LastMoveTowardTime, 0)
+  SCRIPT_PROPERTY(OldThrottle, 0)
+  SCRIPT_PROPERTY(LastObstacleCheckTime, 0)
+  SCRIPT_PROPERTY(WheelsScale, 0)
+END_SCRIPT_LAYOUT(AVehicle)
+
+SCRIPT_EVENT_NO_PARMS(AVehicle, TeamChanged, 0)
+SCRIPT_EVENT_NO_PARMS(AVehicle, DrivingStatusChanged, 0)
+BEGIN_SCRIPT_EVENT(AVehicle, SetWheelsScale, 0)
+  SCRIPT_PARM(NewScale, 0)
+END_SCRIPT_EVENT(AVehicle, SetWheelsScale)
+
+FLOAT AVehicle::SavedWheelsScale = 0.f;
+
+void AVehicle::eventTeamChanged() { RaiseScriptEvent(this, ENGINE_TeamChanged, nullptr); }
+void AVehicle::eventDrivingStatusChanged() { RaiseScriptEvent(this, ENGINE_DrivingStatusChanged, nullptr); }
+void AVehicle::eventSetWheelsScale(FLOAT NewScale) {
+  AVehicle_eventSetWheelsScale_Parms Parms{NewScale};
+  RaiseScriptEvent(this, ENGINE_SetWheelsScale, &Parms);
+}
+
+void AVehicle::PreNetReceive() {
+  SavedWheelsScale = WheelsScale;
+  APawn::PreNetReceive();
+}
+
+void AVehicle::PostNetReceive() {
+  APawn::PostNetReceive();
+  if (Team != OldTeam) {
+    eventTeamChanged();
+    OldTeam = Team;
+  }
+  if (((VehicleFlags & bDriving) != 0) != ((VehicleFlags & bOldDriving) != 0)) {
+    eventDrivingStatusChanged();
+    VehicleFlags = (VehicleFlags & bDriving) ? (VehicleFlags | bOldDriving) : (VehicleFlags & ~bOldDriving);
+  }
+  if (WheelsScale != SavedWheelsScale)
+    eventSetWheelsScale(WheelsScale);
+}
+
+INT AVehicle::calcMoveFlags() {
+  // The pawn's capability bits, with 0x100 | 0x1000 in place of the walking
+  // pawn's constant 0x100 | 0x400 | 0x800.
+  const INT Constant = REACH_Any | REACH_Climb1 | REACH_Climb2;
+  return (APawn::calcMoveFlags() & ~Constant) | REACH_Any | REACH_IgnoreSize;
+}
+
+FLOAT AVehicle::Now() const { return LevelInfo ? LevelInfo->ElapsedTime : 0.f; }
+
+void AVehicle::NoteMoving() {
+  if (Throttle == 0.f || Velocity.SizeSquared() > 10000.f)
+    LastMovingTime = Now();
+}
+
+namespace {
+
+// Rise that holds a flier's height: up when sinking faster than 100, down
+// when climbing faster than 800.
+FLOAT HoldHeightRise(const FVector& Velocity) {
+  if (Velocity.Z < -100.f)
+    return 1.f;
+  if (Velocity.Z > 800.f)
+    return -1.f;
+  return 0.f;
+}
+
+}  // namespace
+
+UBOOL AVehicle::IsStuck() {
+  const FLOAT T = Now();
+  if (T - LastStuckTime < 1.f)
+    return 1;
+  if (Velocity.SizeSquared() > 100.f || T - LastMovingTime < 1.f) {
+    StuckCount = 0;
+    return 0;
+  }
+  StuckCount++;
+  LastStuckTime = T;
+  return 1;
+}
+
+void AVehicle::setMoveTimer(FVector MoveDir) {
+  if (!Controller)
+    return;
+  APawn::setMoveTimer(MoveDir.Size());
+  Controller->MoveTimeLeft += 2.f;
+  if ((MoveDir | Rotation.Vector()) < 0.f)
+    Controller->MoveTimeLeft += 2.f;
+}
+
+void SteerVehicleInputs(APawn* Vehicle, FVehicleSteering& S, FVector Direction, FLOAT Now,
+                        const std::function<UBOOL()>& IsStuck) {
+  const FVector Up(0.f, 0.f, 1.f);
+  const FVector& Velocity = Vehicle->Velocity;
+  Direction.Z = 0.f;
+  if (S.bStrafeSteering && S.LastMoveTowardTime == Now) {
+    // Cancel the sideways drift.
+    const FVector Side = (Direction ^ Up).SafeNormal();
+    const FVector V = (Velocity | Side) * Side;
+    const FLOAT V2 = V.SizeSquared();
+    if (V2 > 160000.f && V2 < Direction.SizeSquared())
+      Direction = Direction - Direction.Size() * V.SafeNormal();
+    else if (V2 > 10000.f)
+      Direction = Direction - V;
+  }
+  const FLOAT L = Direction.Size();
+  if (L != 0.f)
+    Direction = Direction / L;
+  const FVector Facing = FRotator(0, Vehicle->Rotation.Yaw, 0).Vector();
+  const FLOAT D = Facing | Direction;
+  const FLOAT SideDot = (Facing ^ Up) | Direction;
+  S.Throttle = 1.f;
+  if (S.bPivotTurn && D < 0.9f)
+    S.Throttle = (D < -0.9f && L > 0.5f * S.Radius) ? -1.f : 0.f;
+  if (D > 0.98f) {
+    if (S.LastMoveTowardTime < Now)
+      S.Throttle = 0.f;
+    S.Steering = 0.f;
+    Vehicle->DesiredRotation.Yaw = Vehicle->Rotation.Yaw;
+  } else if (S.bStrafeSteering) {
+    S.Throttle = D;
+    S.Steering = (Facing ^ Up).SafeNormal() | Direction;
+  } else if (!S.bPivotTurn && D < -0.7f && L > 1.5f && L < 500.f) {
+    // Close behind: back up, steering the other way.
+    S.Throttle = -1.f;
+    S.Steering = SideDot < 0.f ? 1.f : -1.f;
+  } else {
+    S.Steering = SideDot > 0.f ? 1.f : -1.f;
+    // Once reversing, keep reversing until the way lies clearly ahead.
+    if (!S.bPivotTurn && D < (S.OldThrottle == -1.f ? 0.3f : 0.f)) {
+      S.Throttle = -1.f;
+      S.Steering = -S.Steering;
+    }
+    if (IsStuck()) {
+      if (S.bRiseOverObstacles) {
+        S.Rise = 1.f;
+      } else {
+        S.Steering = -S.Steering;
+        S.Throttle = -S.Throttle;
+      }
+    }
+    if (S.bBrakeInTurns) {
+      if (D < 0.93f && Velocity.SizeSquared() > 160000.f) {
+        S.Rise = -1.f;
+        if (D < 0.7f)
+          S.Throttle = 0.f;
+      } else {
+        S.Rise = 0.f;
+      }
+    }
+  }
+  S.OldThrottle = S.Throttle;
+}
+
+void AVehicle::SteerVehicle(FVector Direction) {
+  FVehicleSteering S{Steering,
+                     Throttle,
+                     Rise,
+                     OldThrottle,
+                     LastMoveTowardTime,
+                     CollisionRadius,
+                     (VehicleFlags & bPivotTurn) != 0,
+                     (VehicleFlags & bStrafeSteering) != 0,
+                     (VehicleFlags & bBrakeInTurns) != 0,
+                     (VehicleFlags2 & bRiseOverObstacles) != 0};
+  SteerVehicleInputs(this, S, Direction, Now(), [this] { return IsStuck(); });
+}
+
+UBOOL AVehicle::moveToward(const FVector& InDest, UActorLite* Target) {
+  AController* C = Controller;
+  if (!C)
+    return 0;
+  const FLOAT T = Now();
+  FVector Dest = InDest;
+  // The shortcut past a navigation point the vehicle has already passed:
+  // lying between the next path's ends and within its radius of its line.
+  UReachSpec* Next = C->NextPathSpec;
+  if (Target && C->CurrentPathSpec && Next && Next->Start && Next->End) {
+    const FVector S = NodeLocation(Next->Start), E = NodeLocation(Next->End);
+    FVector P = E - S;
+    if (((Location - S) | P) > 0.f && ((Location - E) | P) < 0.f) {
+      P = P.SafeNormal();
+      const FVector Closest = S + ((Location - S) | P) * P;
+      FVector O = Location - Closest;
+      const INT R2 = (INT)Next->CollisionRadius * (INT)Next->CollisionRadius;
+      UBOOL bShortcut = O.SizeSquared() < (FLOAT)R2;
+      if (!bShortcut && O.Z > 0.f && O.Z < 400.f && T - LastObstacleCheckTime > 0.2f && XLevel) {
+        O.Z = 0.f;
+        FCheckResult Hit(1.f);
+        if (O.SizeSquared() < (FLOAT)R2) {
+          XLevel->SingleLineCheck(Hit, this, Closest, Location, 134,
+                                  FVector(CollisionRadius, CollisionRadius, CollisionHeight));
+          bShortcut = Hit.Actor == nullptr;
+        }
+      }
+      if (bShortcut) {
+        if (C->RouteTarget == C->MoveGoal)
+          C->RouteTarget = Next->End;
+        C->MoveGoal = Next->End;
+        Target = Next->End;
+        Dest = NodeLocation(Target);
+        C->CurrentPathSpec = Next;
+        C->NextPathSpec = nullptr;
+      }
+    }
+  }
+  if (PhysicsMode != PHYS_Kinetic)
+    return APawn::moveToward(Dest, Target);
+  NoteMoving();
+  LastMoveTowardTime = T;
+  FVector Dir = Dest - Location;
+  const FLOAT DZ = Dir.Z;
+  Dir.Z = 0.f;
+  const FLOAT Dist = Dir.Size();
+  const FLOAT R = CollisionRadius, H = CollisionHeight;
+  if (ReachedDestination(Dest - Location, Target)) {
+    Throttle = 0.f;
+    if (Cast<ANavigationPoint>(Target) || Cast<UNavigationPointLite>(Target))
+      SetAnchor(Target);
+    else if ((VehicleFlags2 & bRiseOverObstacles) && Cast<APawn>(Target) && Target == C->Enemy)
+      Rise = -1.f;
+    return 1;
+  }
+  if (Dist < R) {
+    if (!Target)
+      return 1;
+    FCheckResult Hit(1.f);
+    if (DZ > 70.f + H && XLevel && !XLevel->SingleLineCheck(Hit, this, Dest, Location, 134))
+      return 1;
+  }
+  if (PawnFlags & bMayFly) {
+    if (DZ > -0.7f * H)
+      Rise = 1.f;
+    else if (DZ < -H) {
+      if (DZ < -6.f * H || Dist < Max(400.f, Abs(DZ)))
+        Rise = -1.f;
+    } else
+      Rise = HoldHeightRise(Velocity);
+  } else if (!(VehicleFlags2 & bRiseOverObstacles)) {
+    Rise = 0.f;
+  } else if (T - LastObstacleCheckTime > 0.2f) {
+    LastObstacleCheckTime = T;
+    // Straight above or below the probe has no direction: it is skipped.
+    FCheckResult Hit(1.f);
+    if (Rise == 0.f && Dist > 0.f && XLevel &&
+        !XLevel->SingleLineCheck(Hit, this, Location + 500.f * Dir / Dist, Location, 135) && Hit.Actor) {
+      APawn* Other = Hit.Actor->GetAPawn();
+      if (Hit.Actor->ActorFlags & bLevelGeometry) {
+        if (Dist > 300.f)
+          Rise = 1.f;
+      } else if (Other) {
+        if (Hit.Actor->IsA(AVehicle::StaticClass()) || (TeamIndex != 0 && Other->TeamIndex == TeamIndex))
+          Rise = 1.f;
+      }
+    }
+  }
+  SteerVehicle(Dir);
+  if (APawn* TargetPawn = Cast<APawn>(C->MoveGoal))
+    return Dist < R + TargetPawn->CollisionRadius + 0.8f * PawnReachRange;
+  if (IsStuck())
+    C->MoveTimeLeft = -1.f;
+  const FLOAT Speed = Velocity.Size();
+  if (Speed != 0.f)
+    Throttle *= Min(1.f, 2.f * Dist / Speed);
+  return 0;
+}
+
+void AVehicle::rotateToward(AActor* FaceActor, FVector FaceDir) {
+  AController* C = Controller;
+  if (!C)
+    return;
+  NoteMoving();
+  const UBOOL bStrafe = (VehicleFlags & bStrafeSteering) != 0;
+  const UBOOL bPivot = (VehicleFlags & bPivotTurn) != 0;
+  if (!bStrafe && PhysicsMode != PHYS_Kinetic) {
+    APawn::rotateToward(FaceActor, FaceDir);
+    return;
+  }
+  if (FaceActor) {
+    FaceDir = FaceActor->Location;
+    C->FocusPoint = FaceDir;
+  }
+  FVector D = FaceDir - (Location + FVector(0.f, 0.f, EyeHeight));
+  if (VehicleFlags2 & bAimAtMoveTarget)
+    D = C->MoveGoal ? NodeLocation(C->MoveGoal) - Location : Rotation.Vector();
+  const UBOOL bIdle = LastMoveTowardTime < Now();  // turning without moving this tick
+  if (bStrafe) {
+    C->Rotation = D.Rotation();
+    DesiredRotation = C->Rotation;
+    if (bIdle)
+      Throttle = bPivot ? 0.f : 1.f;
+    return;
+  }
+  SteerVehicle(D.SafeNormal());
+  if (bPivot && bIdle) {
+    Throttle = 0.f;
+    if (PawnFlags & bMayFly)
+      Rise = HoldHeightRise(Velocity);
+  }
+}
