@@ -112,9 +112,11 @@ inline void ZeroCallBlock(BYTE* Block, INT BlockSize) {
 // going to Result, the out arguments copied back and the block's values
 // destroyed. Args gives the arguments: More(Stack) (another follows),
 // Read(Stack, Parm) (reads one into its parameter, publishing its place as its
-// token does) and End(Stack) (after the last).
-template <class TArgs>
-inline void RunScriptCall(UObject* Self, FFrame& Stack, RESULT_DECL, UFunction* Function, const TArgs& Args) {
+// token does) and End(Stack) (after the last). Body(NewStack, Result) runs the
+// body, as Self's ProcessInternal does unless the caller knows a shorter way.
+template <class TArgs, class TBody>
+inline void RunScriptCall(UObject* Self, FFrame& Stack, RESULT_DECL, UFunction* Function, const TArgs& Args,
+                          const TBody& Body) {
   const FScriptCallScope Info(Function);
   const INT BlockSize = Info->BlockSize;
   BYTE* Block = (BYTE*)__builtin_alloca(BlockSize ? BlockSize : 16);
@@ -138,7 +140,7 @@ inline void RunScriptCall(UObject* Self, FFrame& Stack, RESULT_DECL, UFunction* 
   }
   Args.End(Stack);
 
-  Self->ProcessInternal(NewStack, Result);
+  Body(NewStack, Result);
 
   if (Info->HasOutParms)
     for (INT i = OutParms.Count - 1; i >= 0; i--)
@@ -146,4 +148,10 @@ inline void RunScriptCall(UObject* Self, FFrame& Stack, RESULT_DECL, UFunction* 
   if (Info->NeedsCleanup)
     for (ConstructorLinkIterator It(Function); It; ++It)
       It->DestroyValue(Block + It->Offset);
+}
+
+template <class TArgs>
+inline void RunScriptCall(UObject* Self, FFrame& Stack, RESULT_DECL, UFunction* Function, const TArgs& Args) {
+  RunScriptCall(Self, Stack, Result, Function, Args,
+                [Self](FFrame& NewStack, RESULT_DECL) { Self->ProcessInternal(NewStack, Result); });
 }

@@ -271,17 +271,41 @@ inline bool RunReturnOp(const FDecodedOp& Op, FFrame& Stack, const BYTE* Script,
   return true;
 }
 
-// Runs a call op; false (nothing run) when the function is a native or takes
-// fewer parameters than the op has arguments (the bytes say what happens
-// then). Out of the body runner's loop, which keeps its registers.
-__attribute__((noinline)) bool RunCallOp(const FDecodedOp& Op, const FDecodedOperand* Args, FFrame& Stack,
-                                         const BYTE* Script, BYTE* Buffer) {
+// The return op that is Callee's whole body (nothing follows it, not even a
+// debug record), when ProcessInternal would do nothing but run it: the call
+// is neither remote, singular nor of a probe event, and the op's native is
+// still the built-in handler; else null.
+inline const FDecodedOp* WholeBodyReturn(UFunction* Callee) {
+  if ((Callee->FunctionFlags & (FUNC_Net | FUNC_Singular)) || IsProbeEventName(Callee->GetFName()) ||
+      !GScriptInPlaceDecoding || Callee->Script.Num() == 0)
+    return nullptr;
+  const FScriptDecodedCode* const Decoded = GetDecodedCode(Callee);
+  if (!Decoded || Decoded->OpAt.Num() == 0 || !Decoded->OpAt(0) || Decoded->SlotsFreed != GObjectSlotsFreed)
+    return nullptr;
+  const FDecodedOp& Op = Decoded->Ops(Decoded->OpAt(0) - 1);
+  if (!IsReturn(Op.Kind) || !SameNative(GNatives[Op.Number], Op.Func) ||
+      (Op.Next < Decoded->Bytes.Num() && Decoded->Data[Op.Next] == EX_DebugInfo))
+    return nullptr;
+  return &Op;
+}
+
+// What RunCallOp did.
+enum ECallRun {
+  CALL_NotRun,  // the function is a native or takes fewer parameters than the op has arguments
+  CALL_Ran,     // the call ran (its code may have freed a slot or replaced a native)
+  CALL_RanOp,   // the call ran one return op, which does neither
+};
+
+// Runs a call op (when it does not, the bytes say what happens). Out of the
+// body runner's loop, which keeps its registers.
+__attribute__((noinline)) ECallRun RunCallOp(const FDecodedOp& Op, const FDecodedOperand* Args, FFrame& Stack,
+                                             const BYTE* Script, BYTE* Buffer) {
   UFunction* const Callee = Op.Call.Callee;
   if (Callee->NativeIndex || (Callee->FunctionFlags & FUNC_Native))
-    return false;
+    return CALL_NotRun;
   const FScriptCallInfo* const Info = Callee->CallInfo ? Callee->CallInfo : BuildCallInfo(Callee);
   if (Op.Call.ArgCount > Info->Parms.Num())
-    return false;
+    return CALL_NotRun;
   BYTE* const Locals = Stack.Locals;
   void* Result = Buffer;
   if (Op.Kind == FDecodedOp::OP_LetCall) {
@@ -299,9 +323,17 @@ __attribute__((noinline)) bool RunCallOp(const FDecodedOp& Op, const FDecodedOpe
     void End(FFrame& Stack) const { Stack.Code = Next; }
   };
   const FDecodedOperand* const FirstArg = Args + Op.Call.FirstArg;
-  RunScriptCall(Stack.Object, Stack, Result, Callee,
-                FDecodedArguments{FirstArg, FirstArg + Op.Call.ArgCount, Locals, (BYTE*)Script + Op.Next});
-  return true;
+  const FDecodedArguments Arguments{FirstArg, FirstArg + Op.Call.ArgCount, Locals, (BYTE*)Script + Op.Next};
+  // A body that is one return op runs it straight away (reading the
+  // arguments cannot change what the op found).
+  if (const FDecodedOp* Return = WholeBodyReturn(Callee)) {
+    RunScriptCall(Stack.Object, Stack, Result, Callee, Arguments, [Return](FFrame& NewStack, RESULT_DECL) {
+      RunReturnOp(*Return, NewStack, NewStack.Code, Result);
+    });
+    return CALL_RanOp;
+  }
+  RunScriptCall(Stack.Object, Stack, Result, Callee, Arguments);
+  return CALL_Ran;
 }
 
 // Decodes Function's code; the form keeps no ops when the code has no
@@ -514,8 +546,15 @@ LetInt : {
 
 Call:
   Flush();
-  if (!RunCallOp(*Op, Args, Stack, Script, Buffer))
-    goto Step;
+  switch (RunCallOp(*Op, Args, Stack, Script, Buffer)) {
+    case CALL_NotRun:
+      goto Step;
+    case CALL_RanOp:
+      Pos = Op->Next;
+      DISPATCH(Op->NextOp);
+    case CALL_Ran:
+      break;
+  }
   // The call may have freed a slot or replaced a native.
   Pos = Op->Next;
   goto Enter;

@@ -123,15 +123,19 @@ FBuild Loop(INT Compare, std::function<void(DecodedCodeTest::FProgram&, FScriptA
 }
 
 // Script functions of the test class that the loops call.
-// Add(int A, int B): return A <Operation> B (+ by default).
-UFunction* AddFunction(UClass* Class, const char* Name, INT Operation = NATIVE_Add) {
-  FTestScriptFunction F(Class, Name);
+// Add(int A, int B): return A <Operation> B (+ by default), with the given
+// function flags and, when asked, a debug record after the return.
+UFunction* AddFunction(UClass* Class, const char* Name, INT Operation = NATIVE_Add, DWORD Flags = 0,
+                       bool DebugRecord = false) {
+  FTestScriptFunction F(Class, Name, Flags);
   UProperty* A = F.Param<UIntProperty>("A");
   UProperty* B = F.Param<UIntProperty>("B");
   F.Return<UIntProperty>();
   UFunction* Function = F.Finish();
   FScriptAssembler Code;
   Code.Return().NativeCall(Operation).LocalVariable(O(A)).LocalVariable(O(B)).EndParms();
+  if (DebugRecord)
+    Code.DebugInfo(40, 1, "Add");
   Code.Return().Nothing();
   SetScript(Function, Code.MemoryForm());
   return Function;
@@ -233,6 +237,22 @@ const FCase Cases[] = {
          A.NativeCall(TESTNATIVE_Record).FinalFunction(O(Add)).IntConst(-9).LocalVariable(O(P.I)).EndParms().EndParms();
          A.FinalFunction(O(Add)).IntOne().IntConstByte(2).EndParms();
          A.Let().LocalVariable(O(P.K)).FinalFunction(O(Add)).LocalVariable(O(P.I)).IntZero().EndParms();
+         A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
+       })(P, A, Class);
+     }},
+    // Functions whose body is one return: a singular one, one with a debug
+    // record after the return, and one that takes more parameters than the
+    // call passes.
+    {"CallsOfOneReturnBodies",
+     [](auto& P, auto& A, UClass* Class) {
+       UFunction* Singular = AddFunction(Class, "SingularAddForCalls", NATIVE_Add, FUNC_Singular);
+       UFunction* Recorded = AddFunction(Class, "RecordedAddForCalls", NATIVE_Subtract, 0, true);
+       UFunction* Add = AddFunction(Class, "OneArgumentAddForCalls");
+       Loop(NATIVE_Less, [&](auto& P, auto& A) {
+         A.Let().LocalVariable(O(P.J)).FinalFunction(O(Singular)).LocalVariable(O(P.J)).LocalVariable(O(P.I)).EndParms();
+         A.Let().LocalVariable(O(P.K)).FinalFunction(O(Recorded)).LocalVariable(O(P.J)).IntConstByte(7).EndParms();
+         A.NativeCall(TESTNATIVE_Record).LocalVariable(O(P.K)).EndParms();
+         A.NativeCall(TESTNATIVE_Record).FinalFunction(O(Add)).LocalVariable(O(P.I)).EndParms().EndParms();
          A.NativeCall(NATIVE_AddEqual).LocalVariable(O(P.I)).IntOne().EndParms();
        })(P, A, Class);
      }},
