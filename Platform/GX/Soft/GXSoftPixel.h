@@ -19,6 +19,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A TEV register or stage result: red, green, blue, alpha, signed.
 struct GXSoftTevValue {
   int32_t C[4];
@@ -188,6 +192,31 @@ inline int64_t Fixed256(double U, uint32_t Level) {
   return double(I) > V ? I - 1 : I;
 }
 
+// Fixed256 of U and V at one level, side by side (SSE2 where the target has it):
+// the same product, clamps and floor per lane; a coordinate that is not a number
+// takes the one-value rule.
+inline void Fixed256Pair(double U, double V, uint32_t Level, int64_t& Fu, int64_t& Fv) {
+#if defined(__SSE2__)
+  const uint64_t ScaleBits = uint64_t(1023 + 8 - int64_t(Level)) << 52;
+  double Scale;
+  std::memcpy(&Scale, &ScaleBits, sizeof(Scale));
+  const __m128d X = _mm_mul_pd(_mm_set_pd(V, U), _mm_set1_pd(Scale));
+  if (_mm_movemask_pd(_mm_cmpunord_pd(X, X))) {
+    Fu = Fixed256(U, Level), Fv = Fixed256(V, Level);
+    return;
+  }
+  // The clamps (no lane is a number here, so max and min are the compares'), then
+  // floor: the truncation, less one where it lies above the value.
+  const __m128d C = _mm_min_pd(_mm_max_pd(X, _mm_set1_pd(-1073741824.0)), _mm_set1_pd(1073741823.0));
+  const __m128i I = _mm_cvttpd_epi32(C);
+  const __m128i Above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(I), C));
+  const __m128i F = _mm_add_epi32(I, _mm_shuffle_epi32(Above, _MM_SHUFFLE(3, 1, 2, 0)));
+  Fu = _mm_cvtsi128_si32(F), Fv = _mm_cvtsi128_si32(_mm_shuffle_epi32(F, _MM_SHUFFLE(3, 2, 0, 1)));
+#else
+  Fu = Fixed256(U, Level), Fv = Fixed256(V, Level);
+#endif
+}
+
 // One level's read of a sample: the texel (S, T) (nearest), or the four from it
 // weighted by the 1/256 fractions Fu, Fv (bilinear).
 struct LevelRead {
@@ -219,7 +248,9 @@ inline LevelRead ReadFixed(int64_t Fu, int64_t Fv, uint32_t Level, bool Linear) 
 }
 
 inline LevelRead ReadAt(double U, double V, uint32_t Level, bool Linear) {
-  return ReadFixed(Fixed256(U, Level), Fixed256(V, Level), Level, Linear);
+  int64_t Fu, Fv;
+  Fixed256Pair(U, V, Level, Fu, Fv);
+  return ReadFixed(Fu, Fv, Level, Linear);
 }
 
 // The reads of a sample at (U, V) (texels of level 0) at a level of detail, by the
@@ -241,7 +272,8 @@ inline Plan MakePlan(const GXTexObjFields& F, uint32_t Levels, double U, double 
   }
   const uint32_t Level = uint32_t(L16 >> 4);
   const int32_t Frac = L16 & 15;
-  const int64_t Fu = Fixed256(U, Level), Fv = Fixed256(V, Level);
+  int64_t Fu, Fv;
+  Fixed256Pair(U, V, Level, Fu, Fv);
   P.L[0] = ReadFixed(Fu, Fv, Level, P.Linear);
   if (Frac == 0 || Level + 1 >= Levels) return P;
   P.L[1] = ReadFixed(Fixed256Next(Fu, U, Level), Fixed256Next(Fv, V, Level), Level + 1, P.Linear);

@@ -296,6 +296,28 @@ TEST(GXSoftSamplingRule, NextLevelsCoordinateIsTheLevelsShiftedWhereThatIsExact)
           << U << " at level " << Level;
 }
 
+TEST(GXSoftSamplingRule, CoordinatePairIsEachCoordinatesOwnFixedValue) {
+  using GXSoftSampling::Fixed256;
+  std::vector<double> Values = {0.0, -0.0, 5e-324, -5e-324, 0.5, -0.5, -1.0 / 512, 1.0 / 256, 4194303.9,
+                                4194304.0, -4194304.0, -4194304.1, 1073741823.5, -1073741824.5, 1e30, -1e30,
+                                INFINITY, -INFINITY, NAN};
+  uint32_t Seed = 5;
+  for (int32_t I = 0; I < 20000; ++I) {
+    Seed = Seed * 1664525u + 1013904223u;
+    const double V = std::ldexp(1.0 + (Seed >> 8) / 16777216.0, int32_t(Seed % 48) - 24);
+    Values.push_back(Seed & 1 ? -V : V);
+  }
+  // Each value beside its neighbour in the list and beside not-a-number, at every level.
+  for (size_t I = 0; I < Values.size(); ++I)
+    for (const double V : {Values[(I + 1) % Values.size()], double(NAN)})
+      for (uint32_t Level = 0; Level < 12; ++Level) {
+        int64_t Fu = 0, Fv = 0;
+        GXSoftSampling::Fixed256Pair(Values[I], V, Level, Fu, Fv);
+        ASSERT_EQ(Fu, Fixed256(Values[I], Level)) << Values[I] << " at level " << Level;
+        ASSERT_EQ(Fv, Fixed256(V, Level)) << V << " at level " << Level;
+      }
+}
+
 TEST(GXSoftLodRule, EdgeLodTakesTheLongerAxisElseTheLongerDiagonal) {
   struct Row {
     bool EdgeLod;
