@@ -1,7 +1,9 @@
 // Indices of the built-in names and the lookup modes of the name table.
 #pragma once
 
-enum EName {
+// A fixed underlying type: a name index past the built-in ones (a log category made at
+// run time, say) is a valid EName value.
+enum EName : int {
 #define NAME_ENTRY(Index, Text, Keyword) NAME_##Text = Index,
 #include "Core/Foundation/BuiltinNames.inc"
 #undef NAME_ENTRY

@@ -3,6 +3,7 @@
 #include "Core/Object/ClassBuilder.h"
 
 #include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
@@ -10,6 +11,10 @@
 #include "Core/Object/Package.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/ScriptTokens.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -285,6 +290,14 @@ UClass* BuildScriptClass(const FScriptClassLayout& Layout, UObject* Package, UCl
 
 namespace {
 
+// A name as appStricmp compares it: letters folded to lower case.
+std::string LowerKey(const TCHAR* Name) {
+  std::string Key(Name ? Name : "");
+  for (char& C : Key)
+    C = appToLower(C);
+  return Key;
+}
+
 // How a loaded property differs from the table entry placed at P (kind,
 // offset, element size, array count, bool mask); empty when it does not.
 FString LayoutDifference(UProperty* Loaded, const FScriptMember& M, const FScriptPlacement& P) {
@@ -320,33 +333,30 @@ UBOOL MatchesNativeLayout(UClass* Class, FString* Property, FString* Error) {
     return (UBOOL)0;
   };
   const TArray<FScriptPlacement> Places = PlaceMembers(Layout->Members, Layout->NumMembers, Layout->ParentUnpaddedSize);
-  TArray<FString> Names;
+  // The class's own properties by name ignoring letter case, the first in chain
+  // order for a name: every member is looked up once (a class of hundreds of
+  // members is checked each time its package loads).
+  std::unordered_map<std::string, UProperty*> Own;
+  for (UField* Field = Class->FirstChild; Field && Field->GetOuter() == Class; Field = Field->Next)
+    if (Field->GetClass()->ClassFlags & CLASS_IsAUProperty)
+      Own.emplace(LowerKey(Field->GetName()), (UProperty*)Field);
+  std::unordered_set<std::string> Names;
   for (INT i = 0; i < Layout->NumMembers; i++) {
     const FScriptMember& M = Layout->Members[i];
     const FScriptPlacement& P = Places(i);
     const FString Name = M.IsFiller() ? ScriptFillerName(P.Offset) : FString(M.Name);
-    Names.AddItem(Name);
-    UProperty* Loaded = nullptr;
-    for (UField* Field = Class->FirstChild; Field && Field->GetOuter() == Class; Field = Field->Next)
-      if ((Field->GetClass()->ClassFlags & CLASS_IsAUProperty) && appStricmp(Field->GetName(), *Name) == 0) {
-        Loaded = (UProperty*)Field;
-        break;
-      }
-    if (!Loaded)
+    std::string Key = LowerKey(*Name);
+    const auto Found = Own.find(Key);
+    if (Found == Own.end())
       return Fail(Name, FString("missing"));
-    const FString Difference = LayoutDifference(Loaded, M, P);
+    Names.insert(std::move(Key));
+    const FString Difference = LayoutDifference(Found->second, M, P);
     if (Difference.Len())
       return Fail(Name, Difference);
   }
-  for (UField* Field = Class->FirstChild; Field && Field->GetOuter() == Class; Field = Field->Next) {
-    if (!(Field->GetClass()->ClassFlags & CLASS_IsAUProperty))
-      continue;
-    UBOOL Known = 0;
-    for (INT i = 0; i < Names.Num() && !Known; i++)
-      Known = appStricmp(*Names(i), Field->GetName()) == 0;
-    if (!Known)
+  for (UField* Field = Class->FirstChild; Field && Field->GetOuter() == Class; Field = Field->Next)
+    if ((Field->GetClass()->ClassFlags & CLASS_IsAUProperty) && !Names.count(LowerKey(Field->GetName())))
       return Fail(FString(Field->GetName()), FString("not in the native class"));
-  }
   if (Class->GetPropertiesSize() != Layout->Size)
     return Fail(FString("(size)"), FString::Printf("size %i, native size %i", Class->GetPropertiesSize(), Layout->Size));
 
