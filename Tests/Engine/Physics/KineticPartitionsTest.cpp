@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -205,6 +206,42 @@ TEST_F(KineticWorldStepTest, DampingRemovesTheSameShareEachSecondAtAnyStep) {
   }
   EXPECT_NEAR(Speeds[0], 4.f * std::exp(-0.5f), 0.05f);
   EXPECT_NEAR(Speeds[1], Speeds[0], 0.05f);
+}
+
+// A body given the upright joint as KSetStayUpright pushes it (Z held to
+// world Z, rotation about Z held, stiffness 50) keeps Z up while a tipping
+// torque about X pushes it for two seconds; without the joint it tips over.
+TEST_F(KineticWorldStepTest, TheUprightJointKeepsZUpAgainstATippingTorque) {
+  for (int bUpright = 0; bUpright < 2; bUpright++) {
+    SCOPED_TRACE(bUpright ? "upright" : "free");
+    FKdtBody* B = Box(10.f * bUpright, 0.f, 0.f);
+    FKdtConstraint* Upright = nullptr;
+    if (bUpright) {
+      Upright = KdtAngular3Create(World);
+      KdtConstraintSetBodies(Upright, B, nullptr);
+      for (int Which = 0; Which < 2; Which++)
+        KdtConstraintBodySetAxesRel(Upright, Which, 0, 0, 1, 1, 0, 0);
+      KdtConstraintEnable(Upright);
+      KdtAngular3EnableRotation(Upright, 0);
+      KdtAngular3SetStiffness(Upright, 50.f);
+    }
+    float LeastUp = 1.f;
+    for (int n = 0; n < 120; n++) {
+      KdtBodyAddTorque(B, 2.f, 0.f, 0.f);
+      KWorldStepSafeTime(World, 1.f / 60.f, nullptr, 0, 1);
+      MeMatrix4 TM;
+      KdtBodyGetTransform(B, TM);
+      LeastUp = std::min(LeastUp, TM[2][2]);
+    }
+    if (bUpright) {
+      EXPECT_GT(LeastUp, 0.99f) << "body Z along world Z";
+      KdtConstraintDisable(Upright);
+      KdtConstraintDestroy(Upright);
+    } else {
+      EXPECT_LT(LeastUp, 0.5f) << "tipped";
+    }
+    KdtBodyDisable(B);
+  }
 }
 
 TEST(KineticIntegrateTest, AFastSpinTurnsExactlyAboutItsAxis) {
