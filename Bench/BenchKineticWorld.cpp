@@ -6,24 +6,13 @@
 // joints, dWorldQuickStep with 40 iterations, ODE's auto-disable). Every 120
 // ticks both sides drop their boxes again, so the run keeps falling,
 // landing and resting stacks in the same proportions.
+#include "Bench/BenchKineticScene.h"
 #include "Bench/BenchPairs.h"
-#include "Bench/BenchRootedObject.h"
 
 #include <vector>
 
-#include <ode/ode.h>
-
-#include "Core/Foundation/MathTypes.h"
 #include "Engine/Actors/Brush.h"
-#include "Engine/Actors/EngineClasses.h"
-#include "Engine/Game/GameEngine.h"
-#include "Engine/Movement/CollisionHash.h"
-#include "Engine/Movement/Primitive.h"
-#include "Engine/Physics/KMeshProps.h"
-#include "Engine/Physics/KineticClasses.h"
-#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Render/Model.h"
-#include "Engine/World/StaticMesh.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 
 // A namespace of its own: the benchmarks build in unity batches.
@@ -59,30 +48,15 @@ FScene& Scene() {
   static FScene S;
   if (S.Level)
     return S;
-  RegisterEngineClasses();
-  GMath.InitSinCosTable();
-  ALevelInfo* Info = MakeRootedLevel(S.Level);
-  UGameEngine* Engine = (UGameEngine*)MakeRootedObject(UGameEngine::StaticClass());
-  Engine->Cylinder = (UPrimitive*)MakeRootedObject(UPrimitive::StaticClass());
-  S.Level->Engine = Engine;
-  S.Level->CollisionHash = GNewCollisionHash();
   // One room whose floor is at Z 0, under all the stacks.
   UModel* Model = (UModel*)MakeRootedObject(UModel::StaticClass());
   FModelBuilder Builder;
   Builder.AddRoom(FBox(FVector(-500.f, -500.f, 0.f), FVector(STACKS * STACK_SPACING + 500.f, 500.f, 1000.f)), 1);
   Builder.Build(Model);
-  S.Level->Model = Model;
-  KInitGameKinetic();
-  KInitLevelKinetic(S.Level);
-
+  ALevelInfo* Info = MakeKineticLevel(S.Level, Model);
   APhysicsVolume* Volume = (APhysicsVolume*)MakeRootedObject(APhysicsVolume::StaticClass());
   Volume->Gravity = FVector(0.f, 0.f, GRAVITY);
-  UStaticMesh* Mesh = (UStaticMesh*)MakeRootedObject(UStaticMesh::StaticClass());
-  Mesh->StaticMeshFlags |= UStaticMesh::UseSimpleKineticCollision;
-  UKMeshProps* Props = (UKMeshProps*)MakeRootedObject(UKMeshProps::StaticClass());
-  FKBoxElem* Box = new (Props->AggregateGeom.BoxElems) FKBoxElem();
-  Box->X = Box->Y = Box->Z = SIDE * 0.02f;
-  Mesh->PhysicsProps = Props;
+  UStaticMesh* Mesh = MakeKineticBoxMesh(SIDE);
 
   dInitODE2(0);
   S.World = dWorldCreate();
@@ -98,39 +72,15 @@ FScene& Scene() {
   dGeomTriMeshDataBuildSingle(Floor, S.FloorPoints.data(), 3 * sizeof(float), 4, S.FloorIndices.data(), 6,
                               3 * sizeof(dTriIndex));
   dCreateTriMesh(S.Space, Floor, nullptr, nullptr, nullptr);
-
+  // The boxes block nothing: a stack's boxes follow their bodies unhindered.
+  // Their cylinders reach past their corners and faces, so that neighbours
+  // are paired before they touch.
   for (int s = 0; s < STACKS; s++)
     for (int l = 0; l < HEIGHT; l++) {
-      const FVector Location = Start(s, l);
-      AActor* Actor = (AActor*)MakeRootedObject(AKActor::StaticClass());
-      Actor->XLevel = S.Level;
-      Actor->LevelInfo = Info;
-      Actor->Location = Location;
-      Actor->CollisionRadius = Actor->CollisionHeight = SIDE * 0.5f;
-      Actor->SetCollision(1, 0, 0);
-      Actor->ActorFlags2 |= AActor::bMoveAllowed | AActor::bUseCylinderCollision;
-      Actor->DrawScale = 1.f;
-      Actor->DrawScale3D = FVector(1, 1, 1);
-      Actor->PhysicsMode = PHYS_Kinetic;
+      AActor* Actor = PlaceKineticBox(S.Level, Info, Mesh, Start(s, l), SIDE * 0.75f, SIDE * 0.6f, 0);
       Actor->CurrentPhysicsVolume = Volume;
-      UKineticParams* Params = (UKineticParams*)MakeRootedObject(UKineticParams::StaticClass());
-      Params->StartFlags |= UKineticParams::bKStartAwake;
-      Actor->RigidBodyParams = Params;
-      Actor->StaticMesh = Mesh;
-      Actor->ActorFlags3 |= AActor::bRigidBodyContacts;
-      S.Level->Actors.AddItem(Actor);
-      KInitActorKinetic(Actor);
-      S.Level->CollisionHash->RemoveActor(Actor);
-      S.Level->CollisionHash->AddActor(Actor);
       S.Boxes.push_back(Actor);
-
-      dGeomID Geom = dCreateBox(S.Space, SIDE * 0.02f, SIDE * 0.02f, SIDE * 0.02f);
-      dBodyID Body = dBodyCreate(S.World);
-      dMass Mass;
-      dMassSetBoxTotal(&Mass, 1.f, SIDE * 0.02f, SIDE * 0.02f, SIDE * 0.02f);
-      dBodySetMass(Body, &Mass);
-      dGeomSetBody(Geom, Body);
-      S.Bodies.push_back(Body);
+      S.Bodies.push_back(MakeODEBox(S.World, S.Space, SIDE, Start(s, l)));
     }
   return S;
 }
