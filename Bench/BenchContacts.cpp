@@ -42,13 +42,7 @@ FScene& Scene() {
   S.Joints = dJointGroupCreate(0);
   // The floor: two triangles under the whole grid, facing up, 150 units
   // below the boxes' bottoms.
-  const float Far = (BOXES_X + 1) * SPACING * 0.02f;
-  S.FloorPoints = {-2.f, -2.f, 0.f, Far, -2.f, 0.f, Far, Far, 0.f, -2.f, Far, 0.f};
-  S.FloorIndices = {0, 1, 2, 0, 2, 3};
-  dTriMeshDataID Floor = dGeomTriMeshDataCreate();
-  dGeomTriMeshDataBuildSingle(Floor, S.FloorPoints.data(), 3 * sizeof(float), 4, S.FloorIndices.data(), 6,
-                              3 * sizeof(dTriIndex));
-  dCreateTriMesh(S.Space, Floor, nullptr, nullptr, nullptr);
+  MakeODEFloor(S.Space, -2.f, (BOXES_X + 1) * SPACING * 0.02f, S.FloorPoints, S.FloorIndices);
   for (int y = 0; y < BOXES_Y; y++)
     for (int x = 0; x < BOXES_X; x++) {
       const FVector Location(x * SPACING, y * SPACING, 200.f);

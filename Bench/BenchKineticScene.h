@@ -8,6 +8,8 @@
 
 #include <ode/ode.h>
 
+#include <vector>
+
 #include "Core/Foundation/MathTypes.h"
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Game/GameEngine.h"
@@ -88,4 +90,16 @@ inline dBodyID MakeODEBox(dWorldID World, dSpaceID Space, float Side, const FVec
   dGeomSetBody(Geom, Body);
   dBodySetPosition(Body, Location.X * 0.02f, Location.Y * 0.02f, Location.Z * 0.02f);
   return Body;
+}
+
+// The peer's floor: a square of two upward triangles at Z 0 from (Near,
+// Near) to (Far, Far) in kit units, as a trimesh in Space over Points and
+// Indices (which must outlive it).
+inline void MakeODEFloor(dSpaceID Space, float Near, float Far, std::vector<float>& Points,
+                         std::vector<dTriIndex>& Indices) {
+  Points = {Near, Near, 0.f, Far, Near, 0.f, Far, Far, 0.f, Near, Far, 0.f};
+  Indices = {0, 1, 2, 0, 2, 3};
+  dTriMeshDataID Floor = dGeomTriMeshDataCreate();
+  dGeomTriMeshDataBuildSingle(Floor, Points.data(), 3 * sizeof(float), 4, Indices.data(), 6, 3 * sizeof(dTriIndex));
+  dCreateTriMesh(Space, Floor, nullptr, nullptr, nullptr);
 }

@@ -65,13 +65,7 @@ FScene& Scene() {
   dWorldSetAutoDisableFlag(S.World, 1);
   S.Space = dHashSpaceCreate(nullptr);
   S.Joints = dJointGroupCreate(0);
-  const float Near = -10.f, Far = (STACKS * STACK_SPACING + 500.f) * 0.02f;
-  S.FloorPoints = {Near, Near, 0.f, Far, Near, 0.f, Far, Far, 0.f, Near, Far, 0.f};
-  S.FloorIndices = {0, 1, 2, 0, 2, 3};
-  dTriMeshDataID Floor = dGeomTriMeshDataCreate();
-  dGeomTriMeshDataBuildSingle(Floor, S.FloorPoints.data(), 3 * sizeof(float), 4, S.FloorIndices.data(), 6,
-                              3 * sizeof(dTriIndex));
-  dCreateTriMesh(S.Space, Floor, nullptr, nullptr, nullptr);
+  MakeODEFloor(S.Space, -10.f, (STACKS * STACK_SPACING + 500.f) * 0.02f, S.FloorPoints, S.FloorIndices);
   // The boxes block nothing: a stack's boxes follow their bodies unhindered.
   // Their cylinders reach past their corners and faces, so that neighbours
   // are paired before they touch.
