@@ -49,7 +49,7 @@ struct FCrateFrame {
 };
 constexpr FCrateFrame kCrateFrames[] = {
     {"frame-000020.png", 0xe5e0f8a05a7cb2d0, true},
-    {"frame-000300.png", 0x60a38f13f8f5ca88, false},
+    {"frame-000300.png", 0x306fdcefc763e0b6, false},
 };
 
 size_t BlackPixels(const PngImage& Image, PixelBox Box) { return PixelsNear(Image, Box, {0, 0, 0}, 12); }

@@ -279,3 +279,61 @@ TEST(KineticIntegrateTest, IntegrateTMMovesByTheVelocities) {
 }
 
 }  // namespace
+
+// Five boxes of 2 kit units and mass 1 stacked on the floor under the
+// engine's gravity (-950 units/s², 19 kit units), with the contacts the
+// engine's contact pass makes between frictionless boxes: the level's
+// default softness 0.01, the remaining penetration at half depth, world
+// epsilon 0.01 and the single pass's gamma at 1/60 s. Contacts are made
+// anew each step from where the boxes are, as the contact pass does; the
+// stack stands where it was built for two seconds.
+TEST_F(KineticWorldStepTest, AStackOfFiveWithTheEnginesContactParametersStandsStill) {
+  KdtWorldSetAutoDisable(World, 0);
+  KdtWorldSetEpsilon(World, 0.01f);
+  KdtWorldSetGamma(World, 6.f / 60.f);
+  constexpr float SIDE = 2.f, GRAVITY = 19.f, SOFTNESS = 0.01f, PENETRATION_SCALE = 0.5f;
+  std::vector<FKdtBody*> Boxes;
+  for (int i = 0; i < 5; i++) {
+    Boxes.push_back(Box(0.f, 0.f, SIDE * (0.5f + i)));
+    KdtBodySetMass(Boxes.back(), 1.f);
+  }
+  float Worst = 0.f;
+  for (int n = 0; n < 120; n++) {
+    std::vector<FKdtContactGroup*> Step;
+    for (int i = 0; i < 5; i++) {
+      MeVector3 Upper, Lower = {0.f, 0.f, -SIDE * 0.5f};
+      KdtBodyGetPosition(Boxes[i], Upper);
+      if (i)
+        KdtBodyGetPosition(Boxes[i - 1], Lower);
+      const float Depth = std::max(SIDE - (Upper[2] - Lower[2]), 0.f);
+      FKdtContactGroup* G = KdtContactGroupCreate(World);
+      KdtConstraintSetBodies(KdtContactGroupGetConstraint(G), Boxes[i], i ? Boxes[i - 1] : nullptr);
+      const float Corners[4][2] = {{1.f, 1.f}, {1.f, -1.f}, {-1.f, -1.f}, {-1.f, 1.f}};
+      for (const auto& Corner : Corners) {
+        FKdtContact* C = KdtContactGroupCreateContact(G);
+        C->Position[0] = Upper[0] + Corner[0];
+        C->Position[1] = Upper[1] + Corner[1];
+        C->Position[2] = Upper[2] - SIDE * 0.5f;
+        C->Normal[2] = 1.f;
+        C->Penetration = Depth * PENETRATION_SCALE;
+        KdtContactParamsReset(&C->Params);
+        KdtContactParamsSetType(&C->Params, 0);
+        KdtContactParamsSetSoftness(&C->Params, SOFTNESS);
+      }
+      KdtConstraintEnable(KdtContactGroupGetConstraint(G));
+      Step.push_back(G);
+    }
+    for (FKdtBody* B : Boxes)
+      KdtBodyAddForce(B, 0.f, 0.f, -GRAVITY);
+    KWorldStepSafeTime(World, 1.f / 60.f, nullptr, 0, 1);
+    for (FKdtContactGroup* G : Step)
+      KdtContactGroupDestroy(G);
+    for (int i = 0; i < 5; i++) {
+      MeVector3 P;
+      KdtBodyGetPosition(Boxes[i], P);
+      Worst = std::max(Worst, std::fabs(P[2] - SIDE * (0.5f + i)));
+    }
+  }
+  // Within a fifth of an engine unit per box in the stack.
+  EXPECT_LT(Worst, 0.02f) << "kit units";
+}
