@@ -6,22 +6,10 @@
 // the boxes, as the level's world model is paired with every box), and its
 // near callback turns every contact into a contact joint, as the update
 // turns each into a dynamics contact of its pair's group.
+#include "Bench/BenchKineticScene.h"
 #include "Bench/BenchPairs.h"
-#include "Bench/BenchRootedObject.h"
 
 #include <vector>
-
-#include <ode/ode.h>
-
-#include "Core/Foundation/MathTypes.h"
-#include "Engine/Actors/EngineClasses.h"
-#include "Engine/Game/GameEngine.h"
-#include "Engine/Movement/CollisionHash.h"
-#include "Engine/Movement/Primitive.h"
-#include "Engine/Physics/KMeshProps.h"
-#include "Engine/Physics/KineticClasses.h"
-#include "Engine/Physics/KineticGlue.h"
-#include "Engine/World/StaticMesh.h"
 
 // A namespace of its own: the benchmarks build in unity batches.
 namespace ContactsBench {
@@ -37,7 +25,6 @@ struct FScene {
   dWorldID World = nullptr;
   dSpaceID Space = nullptr;
   dJointGroupID Joints = nullptr;
-  std::vector<dGeomID> Geoms;
   std::vector<float> FloorPoints;
   std::vector<dTriIndex> FloorIndices;
 };
@@ -46,22 +33,8 @@ FScene& Scene() {
   static FScene S;
   if (S.Level)
     return S;
-  RegisterEngineClasses();
-  GMath.InitSinCosTable();
-  ALevelInfo* Info = MakeRootedLevel(S.Level);
-  UGameEngine* Engine = (UGameEngine*)MakeRootedObject(UGameEngine::StaticClass());
-  Engine->Cylinder = (UPrimitive*)MakeRootedObject(UPrimitive::StaticClass());
-  S.Level->Engine = Engine;
-  S.Level->CollisionHash = GNewCollisionHash();
-  KInitGameKinetic();
-  KInitLevelKinetic(S.Level);
-
-  UStaticMesh* Mesh = (UStaticMesh*)MakeRootedObject(UStaticMesh::StaticClass());
-  Mesh->StaticMeshFlags |= UStaticMesh::UseSimpleKineticCollision;
-  UKMeshProps* Props = (UKMeshProps*)MakeRootedObject(UKMeshProps::StaticClass());
-  FKBoxElem* Box = new (Props->AggregateGeom.BoxElems) FKBoxElem();
-  Box->X = Box->Y = Box->Z = SIDE * 0.02f;
-  Mesh->PhysicsProps = Props;
+  ALevelInfo* Info = MakeKineticLevel(S.Level);
+  UStaticMesh* Mesh = MakeKineticBoxMesh(SIDE);
 
   dInitODE2(0);
   S.World = dWorldCreate();
@@ -69,45 +42,12 @@ FScene& Scene() {
   S.Joints = dJointGroupCreate(0);
   // The floor: two triangles under the whole grid, facing up, 150 units
   // below the boxes' bottoms.
-  const float Far = (BOXES_X + 1) * SPACING * 0.02f;
-  S.FloorPoints = {-2.f, -2.f, 0.f, Far, -2.f, 0.f, Far, Far, 0.f, -2.f, Far, 0.f};
-  S.FloorIndices = {0, 1, 2, 0, 2, 3};
-  dTriMeshDataID Floor = dGeomTriMeshDataCreate();
-  dGeomTriMeshDataBuildSingle(Floor, S.FloorPoints.data(), 3 * sizeof(float), 4, S.FloorIndices.data(), 6,
-                              3 * sizeof(dTriIndex));
-  dCreateTriMesh(S.Space, Floor, nullptr, nullptr, nullptr);
+  MakeODEFloor(S.Space, -2.f, (BOXES_X + 1) * SPACING * 0.02f, S.FloorPoints, S.FloorIndices);
   for (int y = 0; y < BOXES_Y; y++)
     for (int x = 0; x < BOXES_X; x++) {
       const FVector Location(x * SPACING, y * SPACING, 200.f);
-      AActor* Actor = (AActor*)MakeRootedObject(AKActor::StaticClass());
-      Actor->XLevel = S.Level;
-      Actor->LevelInfo = Info;
-      Actor->Location = Location;
-      Actor->CollisionRadius = Actor->CollisionHeight = SIDE * 0.5f;
-      Actor->ActorFlags3 |= AActor::bCanOverlap;
-      Actor->SetCollision(1, 1, 1);
-      Actor->ActorFlags2 |= AActor::bMoveAllowed | AActor::bUseCylinderCollision;
-      Actor->DrawScale = 1.f;
-      Actor->DrawScale3D = FVector(1, 1, 1);
-      Actor->PhysicsMode = PHYS_Kinetic;
-      UKineticParams* Params = (UKineticParams*)MakeRootedObject(UKineticParams::StaticClass());
-      Params->StartFlags |= UKineticParams::bKStartAwake;
-      Actor->RigidBodyParams = Params;
-      Actor->StaticMesh = Mesh;
-      Actor->ActorFlags3 |= AActor::bRigidBodyContacts;
-      S.Level->Actors.AddItem(Actor);
-      KInitActorKinetic(Actor);
-      S.Level->CollisionHash->RemoveActor(Actor);
-      S.Level->CollisionHash->AddActor(Actor);
-
-      dGeomID Geom = dCreateBox(S.Space, SIDE * 0.02f, SIDE * 0.02f, SIDE * 0.02f);
-      dBodyID Body = dBodyCreate(S.World);
-      dMass Mass;
-      dMassSetBoxTotal(&Mass, 1.f, SIDE * 0.02f, SIDE * 0.02f, SIDE * 0.02f);
-      dBodySetMass(Body, &Mass);
-      dGeomSetBody(Geom, Body);
-      dBodySetPosition(Body, Location.X * 0.02f, Location.Y * 0.02f, Location.Z * 0.02f);
-      S.Geoms.push_back(Geom);
+      PlaceKineticBox(S.Level, Info, Mesh, Location, SIDE * 0.5f, SIDE * 0.5f, 1);
+      MakeODEBox(S.World, S.Space, SIDE, Location);
     }
   return S;
 }

@@ -170,6 +170,7 @@ int main(int Argc, char** Argv) {
   RegisterEngineFrameBenchmarks();
   RegisterTriangleBenchmarks();
   RegisterContactBenchmarks();
+  RegisterKineticWorldBenchmarks();
 
   benchmark::Initialize(&Argc, Argv);
   if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;

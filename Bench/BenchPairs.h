@@ -48,3 +48,4 @@ bool IsEngineFramesChild(int Argc, char** Argv);
 int RunEngineFramesChild(int Argc, char** Argv);
 void RegisterTriangleBenchmarks();
 void RegisterContactBenchmarks();
+void RegisterKineticWorldBenchmarks();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Core/Object/ObjectTemplates.h"
@@ -165,6 +166,54 @@ TEST_F(KineticWorldStepFakeTest, OnlyAPartitionHoldingARagdollTakesTheRagdollTim
   EXPECT_EQ(S[0].second, 1);
   EXPECT_FLOAT_EQ(S[1].first, 0.02f);
 }
+
+// A fast body with bKSafeTime heading at a wall that stops rigid bodies: the
+// partition's step shrinks to the fraction its safe-time sphere's trace
+// finds (never below the world's 0.001 s) and the body's velocity is cut to
+// a tenth; a wall beyond its reach leaves the step whole. The box (100
+// units a side, one sphere of 50) moves 400 units in the 0.2 s step.
+struct FSafeTimeCase {
+  const char* What;
+  float WallX;       // the wall's cylinder: radius 20
+  float Step;        // the step the box was integrated over
+  float Velocity;    // kit units a second, afterwards
+};
+
+class KineticSafeTimeTest : public KineticWorldStepFakeTest,
+                            public ::testing::WithParamInterface<FSafeTimeCase> {};
+
+TEST_P(KineticSafeTimeTest, CutsTheStepAtTheWall) {
+  const FSafeTimeCase& C = GetParam();
+  AActor* Wall = Place(AActor::StaticClass(), "Wall", FVector(C.WallX, 0, 0), 20.f, 200.f);
+  Wall->ActorFlags |= AActor::bLevelGeometry;  // found by world-actor traces
+  Wall->ActorFlags3 |= AActor::bBlocksRigidBodies;
+  AActor* Box = PlaceBox("Fast", FVector(0, 0, 0), false, UKineticParams::bKSafeTime);
+  Cast<UKineticParams>(Box->RigidBodyParams)->KSafeTimeSpeedSq = 1000.f * 1000.f;
+  Box->Velocity = FVector(2000.f, 0, 0);
+  KdtBodySetLinearVelocity(BodyOf(Box), 40.f, 0.f, 0.f);
+  ASSERT_EQ(KGData->bUseSafeTime, 1);
+  KWorldStepSafeTime(Level->RigidBodyWorld, 0.2f, Level, 0, 1);
+  MeVector3 P, V;
+  KdtBodyGetPosition(BodyOf(Box), P);
+  KdtBodyGetLinearVelocity(BodyOf(Box), V);
+  EXPECT_NEAR(V[0], C.Velocity, 1e-4f);
+  EXPECT_NEAR(P[0], C.Step * C.Velocity, 0.01f);
+}
+
+// The box's sphere (extent 35.36) meets the wall's cylinder where their
+// centres are 55.36 apart: 400 units on, the wall at 255.36 is reached at
+// 200 units, half the step; at 56.36 after 1 unit, a 400th (0.0005 s).
+INSTANTIATE_TEST_SUITE_P(Walls, KineticSafeTimeTest,
+                         ::testing::Values(FSafeTimeCase{"beyond reach", 600.f, 0.2f, 40.f},
+                                           FSafeTimeCase{"halfway", 255.36f, 0.1f, 4.f},
+                                           FSafeTimeCase{"at the minimum", 56.36f, 0.001f, 4.f}),
+                         [](const ::testing::TestParamInfo<FSafeTimeCase>& I) {
+                           std::string Name = I.param.What;
+                           for (char& Ch : Name)
+                             if (Ch == ' ')
+                               Ch = '_';
+                           return Name;
+                         });
 
 // A partition whose solve left an infinite number, in a body or only in a
 // joint, is frozen; only an actor asking for it is destroyed.

@@ -1,10 +1,12 @@
 // The physics kit in a whole life of vmo: the physics map's world beside the
 // entry level's with its crate and blocking volume, the kit's console
 // commands from the game's script, and the menu map without physics.
+#include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/VmoRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsItsRigidBodies) {
@@ -31,7 +33,30 @@ TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsItsRigidBodies
 
 // The impact crate, dropped from 200 units above the floor, falls under
 // the world step and meets the BSP floor's triangles (its KImpact, first at
-// the speed of a 200-unit fall); a second run writes the same frames.
+// the speed of a 200-unit fall), and its speed drops below its threshold
+// once; a second run writes the same frames. Frame 20 shows it in the air
+// against the far wall, left of the doorway; frame 300 resting on the floor
+// below where it hung.
+namespace {
+
+// The crate (drawn black) where it hangs at frame 20 and where it rests.
+constexpr PixelBox kCrateInTheAir{165, 215, 220, 258}, kCrateOnTheFloor{182, 350, 228, 395};
+
+struct FCrateFrame {
+  const char* File;
+  uint64_t Hash;
+  bool bInTheAir;
+};
+constexpr FCrateFrame kCrateFrames[] = {
+    {"frame-000020.png", 0xe5e0f8a05a7cb2d0, true},
+    {"frame-000300.png", 0x306fdcefc763e0b6, false},
+};
+
+size_t BlackPixels(const PngImage& Image, PixelBox Box) { return PixelsNear(Image, Box, {0, 0, 0}, 12); }
+size_t Area(PixelBox Box) { return size_t(Box.X1 - Box.X0) * (Box.Y1 - Box.Y0); }
+
+}  // namespace
+
 TEST(KineticEndToEndTest, TheDroppedCrateFallsAndLandsTheSameEachRun) {
   FTempDir Nand, Frames[2];
   FProcessResult R[2];
@@ -41,12 +66,22 @@ TEST(KineticEndToEndTest, TheDroppedCrateFallsAndLandsTheSameEachRun) {
     ASSERT_EQ(R[Run].ExitCode, 0) << R[Run].Output;
   }
   EXPECT_GE(CountLinesStartingWith(R[0].Output, "Log: DiscImpactCrate: KImpact velocity "), 1) << R[0].Output;
+  EXPECT_EQ(CountLines(R[0].Output, "Log: DiscImpactCrate: KVelDropBelow"), 1) << R[0].Output;
   EXPECT_EQ(CountLinesStartingWith(R[0].Output, "Log: DiscImpactCrate: KImpact velocity "),
             CountLinesStartingWith(R[1].Output, "Log: DiscImpactCrate: KImpact velocity "));
-  for (const char* File : {"frame-000020.png", "frame-000300.png"}) {
-    const std::string A = ReadHostFile(Frames[0].Path() + "/" + File), B = ReadHostFile(Frames[1].Path() + "/" + File);
-    EXPECT_FALSE(A.empty()) << File;
-    EXPECT_EQ(A, B) << File;
+  for (const FCrateFrame& F : kCrateFrames) {
+    const std::string A = ReadHostFile(Frames[0].Path() + "/" + F.File), B = ReadHostFile(Frames[1].Path() + "/" + F.File);
+    EXPECT_FALSE(A.empty()) << F.File;
+    EXPECT_EQ(A, B) << F.File;
+    const PngImage Image = ReadPng(Frames[0].Path() + "/" + F.File);
+    ASSERT_TRUE(Image.Read) << F.File;
+    EXPECT_EQ(MenuMapViewFault(Image), "") << F.File;
+    // The crate fills its box where it is; the other box shows wall or floor.
+    const PixelBox Crate = F.bInTheAir ? kCrateInTheAir : kCrateOnTheFloor;
+    const PixelBox Empty = F.bInTheAir ? kCrateOnTheFloor : kCrateInTheAir;
+    EXPECT_GT(BlackPixels(Image, Crate), Area(Crate) * 9 / 10) << F.File;
+    EXPECT_EQ(BlackPixels(Image, Empty), 0u) << F.File;
+    EXPECT_EQ(ImageHash(Image), F.Hash) << F.File << std::hex << ": image hash 0x" << ImageHash(Image);
   }
 }
 

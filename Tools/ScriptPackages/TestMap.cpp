@@ -744,7 +744,7 @@ bool AddTrooper(UPackage* Map, UClass* TrooperClass, UClass* RifleClass, UClass*
 // plain parameters and DiscWorld's crate mesh (only its name is needed here:
 // the map imports it), both with bRigidBodyContacts; and
 // DiscTest.DiscImpactCrate0 with the same mesh 200 units above the floor at
-// (400, -320), colliding with actors, awake, reporting impacts above 5 and
+// (300, -120), colliding with actors, awake, reporting impacts above 5 and
 // its speed dropping below 50 units a second.
 bool AddRigidBodies(UPackage* Map, UClass* CrateClass, UClass* ImpactCrateClass, FString* Error) {
   ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
@@ -792,7 +792,7 @@ bool AddRigidBodies(UPackage* Map, UClass* CrateClass, UClass* ImpactCrateClass,
   ImpactParams->StartFlags |= UKineticParams::bKStartAwake;
   ImpactParams->KImpactThreshold = 5.f;
   ImpactParams->KVelDropBelowThreshold = 50.f;
-  Impact->Location = FVector(400.f, -320.f, -56.f);
+  Impact->Location = FVector(300.f, -120.f, -56.f);  // in the player's view
   Impact->DrawScale = 1.f;
   Impact->DrawScale3D = FVector(1.f, 1.f, 1.f);
   Impact->DrawType = 8;

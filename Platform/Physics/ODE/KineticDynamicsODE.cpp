@@ -215,13 +215,26 @@ void UpdateAngular3(FKdtConstraint* C, float Step) {
   }
 }
 
+// The kit's world epsilon and contact softness give velocity per unit
+// impulse; ODE's CFM gives it per unit force, so it is the compliance times
+// the step. Passed as they were, a step of 1/60 s made every contact 60
+// times softer than the kit's: stacked boxes sank into one another. (Slip
+// stays velocity per unit force, as the contact's creep is tested.)
+dReal CompliantCFM(float Compliance, float Step) { return (dReal)Compliance * Step; }
+
+// The world's epsilon as ODE's CFM for the step; a world whose epsilon was
+// never set keeps ODE's own.
+void SetWorldCFM(FKdtWorld* World, float Step) {
+  dWorldSetCFM(World->World, World->Epsilon > 0.f ? CompliantCFM(World->Epsilon, Step) : (dReal)1e-5);
+}
+
 // One ODE contact joint for each contact of every enabled contact group:
 // box friction as force limits, Coulomb friction as ODE's friction pyramid
 // scaled by the normal force, slip, bounce, the softness as the contact's
 // CFM, the primary direction when set, and the velocity of a moving surface
 // as the contact's motion. An adhesive force is a motor along the normal
 // limited to it, holding the bodies together up to that force.
-void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& Groups) {
+void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& Groups, float Step) {
   World->StepContacts.clear();
   size_t Count = 0;
   for (FKdtContactGroup* G : Groups)
@@ -271,7 +284,7 @@ void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& G
       }
       if (P.Softness > 0.f) {
         C.surface.mode |= dContactSoftCFM;
-        C.surface.soft_cfm = P.Softness;
+        C.surface.soft_cfm = CompliantCFM(P.Softness, Step);
       }
       // The friction directions: the one set, else a pair across the normal,
       // so that a moving surface's velocity can be split along them.
@@ -398,7 +411,6 @@ void KdtWorldSetAutoDisable(FKdtWorld* World, int bAutoDisable) { World->bAutoDi
 int KdtWorldGetAutoDisable(const FKdtWorld* World) { return World->bAutoDisable; }
 void KdtWorldSetEpsilon(FKdtWorld* World, float Epsilon) {
   World->Epsilon = Epsilon;
-  dWorldSetCFM(World->World, Epsilon);
 }
 float KdtWorldGetEpsilon(const FKdtWorld* World) { return World->Epsilon; }
 void KdtWorldSetGamma(FKdtWorld* World, float Gamma) {
@@ -487,7 +499,8 @@ void KdtWorldStep(FKdtWorld* World, float Step) {
         if (C->Type == KDT_ContactGroup && C->bEnabled && C->Bodies[0] == Body)
           Groups.push_back(reinterpret_cast<FKdtContactGroup*>(C));
     }
-    MakeContactJoints(World, Groups);
+    MakeContactJoints(World, Groups, Step);
+    SetWorldCFM(World, Step);
     KJointsBeforeSolve(World->World, Step);
     KConstraintsODEBeforeSolve(World->World, Step);
     dWorldStep(World->World, Step);
@@ -567,8 +580,9 @@ void KdtWorldSolve(FKdtWorld* World, FKdtBody* const* Bodies, int Count, FKdtCon
     else if (C->Type == KDT_Angular3)
       UpdateAngular3(C, Step);
   }
-  MakeContactJoints(World, Groups);
+  MakeContactJoints(World, Groups, Step);
   dWorldSetQuickStepNumIterations(World->World, World->Iterations);
+  SetWorldCFM(World, Step);
   KJointsBeforeSolve(World->World, Step);
   KConstraintsODEBeforeSolve(World->World, Step);
   dWorldQuickStep(World->World, Step);

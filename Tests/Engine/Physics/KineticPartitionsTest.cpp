@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -207,6 +208,42 @@ TEST_F(KineticWorldStepTest, DampingRemovesTheSameShareEachSecondAtAnyStep) {
   EXPECT_NEAR(Speeds[1], Speeds[0], 0.05f);
 }
 
+// A body given the upright joint as KSetStayUpright pushes it (Z held to
+// world Z, rotation about Z held, stiffness 50) keeps Z up while a tipping
+// torque about X pushes it for two seconds; without the joint it tips over.
+TEST_F(KineticWorldStepTest, TheUprightJointKeepsZUpAgainstATippingTorque) {
+  for (int bUpright = 0; bUpright < 2; bUpright++) {
+    SCOPED_TRACE(bUpright ? "upright" : "free");
+    FKdtBody* B = Box(10.f * bUpright, 0.f, 0.f);
+    FKdtConstraint* Upright = nullptr;
+    if (bUpright) {
+      Upright = KdtAngular3Create(World);
+      KdtConstraintSetBodies(Upright, B, nullptr);
+      for (int Which = 0; Which < 2; Which++)
+        KdtConstraintBodySetAxesRel(Upright, Which, 0, 0, 1, 1, 0, 0);
+      KdtConstraintEnable(Upright);
+      KdtAngular3EnableRotation(Upright, 0);
+      KdtAngular3SetStiffness(Upright, 50.f);
+    }
+    float LeastUp = 1.f;
+    for (int n = 0; n < 120; n++) {
+      KdtBodyAddTorque(B, 2.f, 0.f, 0.f);
+      KWorldStepSafeTime(World, 1.f / 60.f, nullptr, 0, 1);
+      MeMatrix4 TM;
+      KdtBodyGetTransform(B, TM);
+      LeastUp = std::min(LeastUp, TM[2][2]);
+    }
+    if (bUpright) {
+      EXPECT_GT(LeastUp, 0.99f) << "body Z along world Z";
+      KdtConstraintDisable(Upright);
+      KdtConstraintDestroy(Upright);
+    } else {
+      EXPECT_LT(LeastUp, 0.5f) << "tipped";
+    }
+    KdtBodyDisable(B);
+  }
+}
+
 TEST(KineticIntegrateTest, AFastSpinTurnsExactlyAboutItsAxis) {
   // 100 radians a second about Z for 0.01 s is one radian, exactly; a
   // small-angle step would fall short.
@@ -242,3 +279,61 @@ TEST(KineticIntegrateTest, IntegrateTMMovesByTheVelocities) {
 }
 
 }  // namespace
+
+// Five boxes of 2 kit units and mass 1 stacked on the floor under the
+// engine's gravity (-950 units/s², 19 kit units), with the contacts the
+// engine's contact pass makes between frictionless boxes: the level's
+// default softness 0.01, the remaining penetration at half depth, world
+// epsilon 0.01 and the single pass's gamma at 1/60 s. Contacts are made
+// anew each step from where the boxes are, as the contact pass does; the
+// stack stands where it was built for two seconds.
+TEST_F(KineticWorldStepTest, AStackOfFiveWithTheEnginesContactParametersStandsStill) {
+  KdtWorldSetAutoDisable(World, 0);
+  KdtWorldSetEpsilon(World, 0.01f);
+  KdtWorldSetGamma(World, 6.f / 60.f);
+  constexpr float SIDE = 2.f, GRAVITY = 19.f, SOFTNESS = 0.01f, PENETRATION_SCALE = 0.5f;
+  std::vector<FKdtBody*> Boxes;
+  for (int i = 0; i < 5; i++) {
+    Boxes.push_back(Box(0.f, 0.f, SIDE * (0.5f + i)));
+    KdtBodySetMass(Boxes.back(), 1.f);
+  }
+  float Worst = 0.f;
+  for (int n = 0; n < 120; n++) {
+    std::vector<FKdtContactGroup*> Step;
+    for (int i = 0; i < 5; i++) {
+      MeVector3 Upper, Lower = {0.f, 0.f, -SIDE * 0.5f};
+      KdtBodyGetPosition(Boxes[i], Upper);
+      if (i)
+        KdtBodyGetPosition(Boxes[i - 1], Lower);
+      const float Depth = std::max(SIDE - (Upper[2] - Lower[2]), 0.f);
+      FKdtContactGroup* G = KdtContactGroupCreate(World);
+      KdtConstraintSetBodies(KdtContactGroupGetConstraint(G), Boxes[i], i ? Boxes[i - 1] : nullptr);
+      const float Corners[4][2] = {{1.f, 1.f}, {1.f, -1.f}, {-1.f, -1.f}, {-1.f, 1.f}};
+      for (const auto& Corner : Corners) {
+        FKdtContact* C = KdtContactGroupCreateContact(G);
+        C->Position[0] = Upper[0] + Corner[0];
+        C->Position[1] = Upper[1] + Corner[1];
+        C->Position[2] = Upper[2] - SIDE * 0.5f;
+        C->Normal[2] = 1.f;
+        C->Penetration = Depth * PENETRATION_SCALE;
+        KdtContactParamsReset(&C->Params);
+        KdtContactParamsSetType(&C->Params, 0);
+        KdtContactParamsSetSoftness(&C->Params, SOFTNESS);
+      }
+      KdtConstraintEnable(KdtContactGroupGetConstraint(G));
+      Step.push_back(G);
+    }
+    for (FKdtBody* B : Boxes)
+      KdtBodyAddForce(B, 0.f, 0.f, -GRAVITY);
+    KWorldStepSafeTime(World, 1.f / 60.f, nullptr, 0, 1);
+    for (FKdtContactGroup* G : Step)
+      KdtContactGroupDestroy(G);
+    for (int i = 0; i < 5; i++) {
+      MeVector3 P;
+      KdtBodyGetPosition(Boxes[i], P);
+      Worst = std::max(Worst, std::fabs(P[2] - SIDE * (0.5f + i)));
+    }
+  }
+  // Within a fifth of an engine unit per box in the stack.
+  EXPECT_LT(Worst, 0.02f) << "kit units";
+}
