@@ -51,9 +51,10 @@ std::string CrateAndPaneFault(const PngImage& Image) {
 // on the right, the hole ahead showing the brown floor below, the far brick
 // walls; yellow-green grass tufts in the front right, pale pebbles in the
 // front left, three sandstone rocks right of the hole, two brown poles across
-// the view, the water square (drawn black) far left; the test HUD's white
+// the view, the water square far left in grey checks (its texture copied
+// from the ripples drawn into the frame's corner); the test HUD's white
 // line at the top.
-constexpr uint64_t kOutdoorMapFrameHash = 0xac72c6ba04d22c3f;
+constexpr uint64_t kOutdoorMapFrameHash = 0xac0b6934822d1f44;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -212,6 +213,9 @@ TEST(VideoLaunchEndToEndTest, TheOutdoorMapShowsItsTerrainAndDressingAndIsTraced
       {"rocks", {370, 238, 435, 265}, {200, 110, 45}, 25, 250},
       {"left pole", {195, 110, 215, 215}, {115, 75, 35}, 25, 200},
       {"right pole", {430, 110, 445, 165}, {115, 75, 35}, 25, 100},
+      // The water: the ripples' two colours as the intensity of its texture.
+      {"water's light checks", {120, 205, 270, 236}, {100, 100, 100}, 12, 200},
+      {"water's dark checks", {120, 205, 270, 236}, {21, 21, 21}, 10, 200},
   };
   for (const auto& D : Dressing)
     EXPECT_GE(PixelsNear(Image, D.Box, D.Colour, D.Tolerance), D.AtLeast) << Name << ": no " << D.What;

@@ -309,7 +309,7 @@ bool AddOutdoorDressing(UPackage* Map, FString* Error) {
   if (!Water)
     return Fail("its water");
   Water->DrawType = 13;
-  Water->ActorMaterial = OutdoorTexture("Ripples");
+  Water->ActorMaterial = WorldMaterialStandIn("RippleShader");
 
   // The sky: the main room's ceiling opens on the sky room, whose zone info
   // follows the viewer by a twentieth of its moves, a mountain ahead of it.

@@ -51,7 +51,7 @@ bool AddOutdoorTerrain(UPackage* Map, FString* Error);
 // scatters three DiscWorld.Rock copies at play start; two poles
 // (DiscWorld.Pole) across the view at X 1700 with a wire manager drawing two
 // wires between them (DiscWorld.WireShader); a water surface
-// (DiscWorld.Water, its texture drawn from Ripples) on the far left; and the
+// (DiscWorld.Water, its texture drawn from DiscWorld.RippleShader) on the far left; and the
 // parallax sky: the main room's ceiling has the sky flag and its zone info
 // names the sky room's zone info, which looks at DiscWorld.Mountain. False
 // with Error when it cannot.

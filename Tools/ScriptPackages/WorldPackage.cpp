@@ -313,6 +313,10 @@ bool WriteWorldPackage(const TCHAR* Filename, FString* Error) {
   };
   const FPackageRef WaterShader = ShaderOver("WaterShader", "StaticMesh", "STM_Basic", OutdoorTexture("Ripples"));
   ShaderOver("WireShader", "ScreenEffects", "SCR_Wire", OutdoorTexture("Cable"));
+  // The water's procedural material: the fluid surface draws it into the
+  // frame only as a shader material made for that (a plain texture draws
+  // nothing there).
+  ShaderOver("RippleShader", "RenderTargetEffects", "RTE_Water", OutdoorTexture("Ripples"));
   const std::pair<const char*, std::vector<FPackageRef>> Materials[] = {
       {"Crate", {Wall, CrateShader}},
       {"Pane", {PaneGlass}},

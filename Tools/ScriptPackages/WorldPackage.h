@@ -27,6 +27,8 @@
 //               WaterShader (STM_Basic over Ripples)
 //   WireShader  a shader material on t_zulshader's ScreenEffects.SCR_Wire
 //               over Cable, the wires' material
+//   RippleShader a shader material on RenderTargetEffects.RTE_Water over Ripples,
+//               the water's procedural material
 #pragma once
 
 #include "Core/Foundation/String.h"
