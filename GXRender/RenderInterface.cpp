@@ -200,6 +200,10 @@ void FGXRenderInterface::ClearDepthBuffer(INT, FLOAT, INT, DWORD) {
   GXSetColorUpdate(GX_FALSE);
   GXSetAlphaUpdate(GX_FALSE);
   GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+  // The strip must reach every pixel whichever faces the last draw culled
+  // (culled, it left a frame's earlier depth in place); the draws' cull mode
+  // comes back after it.
+  GXSetCullMode(GX_CULL_NONE);
   Mtx44 Projection;
   C_MTXOrtho(Projection, 0.f, 1.f, 0.f, 1.f, 0.f, 16777215.f);
   GXSetProjection(Projection, GX_ORTHOGRAPHIC);
@@ -225,6 +229,7 @@ void FGXRenderInterface::ClearDepthBuffer(INT, FLOAT, INT, DWORD) {
   GXSetColorUpdate(GX_TRUE);
   GXSetAlphaUpdate(GX_TRUE);
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+  GXSetCullMode(GXCullMode(Device->DeferredState.Pending.CullMode));
 }
 
 // Resource look-ups.

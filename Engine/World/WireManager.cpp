@@ -2,6 +2,7 @@
 #include "Engine/World/WireManager.h"
 
 #include <cmath>
+#include <new>
 
 #include "Core/Foundation/MemStack.h"
 #include "Core/Object/Class.h"
@@ -39,7 +40,10 @@ BEGIN_SCRIPT_LAYOUT(UWirePrimitive)
   SCRIPT_PROPERTY(WireManager, 0)
 END_SCRIPT_LAYOUT(UWirePrimitive)
 
-FWireVertexStream WireVertexStream;
+namespace {
+alignas(FWireVertexStream) unsigned char WireVertexStreamStorage[sizeof(FWireVertexStream)];
+}  // namespace
+FWireVertexStream& WireVertexStream = *::new (WireVertexStreamStorage) FWireVertexStream;
 INT gNumWireVerts = 0;
 
 INT FWireVertex::GetComponents(FVertexComponent* Components) {

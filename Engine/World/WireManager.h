@@ -61,7 +61,9 @@ public:
   void GetStreamData(void* Dest) override;
   void* GetStaticData() override;
 };
-extern FWireVertexStream WireVertexStream;
+// Never destroyed: its vertices are engine memory, which goes with the
+// engine's heaps before static objects are destroyed.
+extern FWireVertexStream& WireVertexStream;
 extern INT gNumWireVerts;  // the last counted number of wire vertices
 
 class UWirePrimitive;

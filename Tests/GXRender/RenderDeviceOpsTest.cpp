@@ -13,6 +13,7 @@
 #include "Engine/Render/RenderTuning.h"
 #include "Engine/Render/WorldContentDevice.h"
 #include "Platform/GX/GX.h"
+#include "Platform/GX/GXBackEnd.h"
 #include "Platform/GX/GXState.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,23 @@ TEST_F(GXRenderInterfaceStateTest, ClearDepthBufferRestoresColourWritesAndTheDep
   EXPECT_EQ(S.AlphaUpdate, 1);
   EXPECT_EQ(S.ZCompareFunc, GX_LEQUAL);
   EXPECT_EQ(S.ZUpdateEnable, 1);
+}
+
+// Culled, the clearing strip left the frame's earlier depth in place.
+TEST_F(GXRenderInterfaceStateTest, ClearDepthBufferDrawsItsStripUnculledAndKeepsTheDrawsCullMode) {
+  GXRecordingBackEnd Recorder;
+  GXSetBackEnd(&Recorder);
+  for (const GXCullMode Mode : {GX_CULL_NONE, GX_CULL_FRONT, GX_CULL_BACK, GX_CULL_ALL}) {
+    Recorder.Draws.clear();
+    Device->DeferredState.Pending.CullMode = Mode;
+    GXSetCullMode(Mode);
+    RI->ClearDepthBuffer(1, 1.f, 0, 0);
+    ASSERT_EQ(Recorder.Draws.size(), 1u) << "cull mode " << Mode;
+    EXPECT_EQ(Recorder.Draws[0].Vertices.size(), 4u);
+    EXPECT_EQ(Recorder.Draws[0].State.CullMode, GX_CULL_NONE) << "cull mode " << Mode;
+    EXPECT_EQ(GXGetState().CullMode, Mode);
+  }
+  GXSetBackEnd(nullptr);
 }
 
 }  // namespace

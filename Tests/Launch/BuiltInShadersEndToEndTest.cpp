@@ -58,8 +58,13 @@ TEST(BuiltInShadersEndToEndTest, TheSampleDiscsMapsRunWithoutAWarning) {
       {"Menu_map", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture"}},
       {"DiscTestMap", {"Bsp_LightmappedMaterial", "OpaqueGreyTexture", "StaticMesh_DefaultMaterial", "ScreenEffect_ParticleMaterial"}},
       // The terrain draws each of its two layers in a pass of its own on the
-      // GX device (one layer a pass), over the room's unlit surfaces.
-      {"DiscOutdoorMap", {"Terrain1LayerMaterial", "OpaqueGreyTexture"}},
+      // GX device (one layer a pass), over the room's unlit surfaces; its
+      // grass decorations through the grass shader, its pebbles through the
+      // basic one; the poles, rocks and water over the default static mesh
+      // material.
+      {"DiscOutdoorMap",
+       {"Terrain1LayerMaterial", "OpaqueGreyTexture", "Deco_GrassMaterial", "Deco_BasicMaterial",
+        "StaticMesh_DefaultMaterial"}},
   };
   for (const FMapCase& C : Cases) {
     FTempDir Nand;

@@ -48,9 +48,13 @@ std::string CrateAndPaneFault(const PngImage& Image) {
 }
 // The outdoor map from its player's place: the terrain's green grass checks
 // over the room's floor, the blue-grey rock patch on the left, the grassy hill
-// on the right, the hole ahead showing the brown floor below, the brick walls
-// and the pale ceiling behind, the test HUD's white line at the top.
-constexpr uint64_t kOutdoorMapFrameHash = 0x492c49a1ed2ff035;
+// on the right, the hole ahead showing the brown floor below, the far brick
+// walls; yellow-green grass tufts in the front right, pale pebbles in the
+// front left, three sandstone rocks right of the hole, two brown poles across
+// the view, the water square far left in grey checks (its texture copied
+// from the ripples drawn into the frame's corner); the test HUD's white
+// line at the top.
+constexpr uint64_t kOutdoorMapFrameHash = 0xac0b6934822d1f44;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -163,9 +167,10 @@ TEST(VideoLaunchEndToEndTest, TheTestMapsThirtiethFrameShowsTheSmokeSparksBeamTr
 }
 
 // The outdoor map's terrain: frame 2 has the table's hash and shows both of
-// its layers and its hole; its tracer's line down hits the terrain's flat
-// grass face up on the first tick; nothing is warned about.
-TEST(VideoLaunchEndToEndTest, TheOutdoorMapsTerrainShowsItsLayersAndHoleAndIsTracedOnTheFirstTick) {
+// its layers, its hole and its dressing; its tracer's line down hits the
+// terrain's flat grass face up on the first tick; the decoration volume
+// scattered its three rocks; nothing is warned about.
+TEST(VideoLaunchEndToEndTest, TheOutdoorMapShowsItsTerrainAndDressingAndIsTracedOnTheFirstTick) {
   FTempDir Nand, Out;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand,
                               {"DiscOutdoorMap", "--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
@@ -176,6 +181,8 @@ TEST(VideoLaunchEndToEndTest, TheOutdoorMapsTerrainShowsItsLayersAndHoleAndIsTra
                                  "0.0000,0.0000,1.0000 hit DiscOutdoorMap.TerrainInfo0"),
             1)
       << R.Output;
+  // The decoration volume's rocks, each of which found the terrain below it.
+  EXPECT_EQ(CountLines(R.Output, "Log: DiscDecoCounter: 3 DecoVolumeObject"), 1) << R.Output;
   std::string Name;
   const PngImage Image = ReadFrame(Out, 2, Name);
   ASSERT_TRUE(Image.Read) << Name;
@@ -190,6 +197,29 @@ TEST(VideoLaunchEndToEndTest, TheOutdoorMapsTerrainShowsItsLayersAndHoleAndIsTra
   // Through the hole, the room's floor: its grey and brown checks.
   const PixelRgb Hole = MeanColour(Image, {285, 300, 360, 322});
   EXPECT_TRUE(Hole.R >= Hole.G && Hole.G >= Hole.B && Hole.R - Hole.B >= 15 && Hole.R > 60) << "hole " << Describe(Hole);
+  // The dressing: the grass layer's yellow-green tufts (the blade texture
+  // doubled by the decoration shader) in the front right and nowhere left of
+  // the hole; the pebble layer's pale pyramids in the front left; the
+  // volume's three sandstone rocks right of the hole; the two brown poles.
+  const struct {
+    const char* What;
+    PixelBox Box;
+    PixelRgb Colour;
+    int Tolerance;
+    size_t AtLeast;
+  } Dressing[] = {
+      {"grass tufts", {370, 260, 640, 448}, {178, 255, 17}, 40, 5000},
+      {"pebbles", {60, 290, 280, 440}, {235, 230, 220}, 30, 1500},
+      {"rocks", {370, 238, 435, 265}, {200, 110, 45}, 25, 250},
+      {"left pole", {195, 110, 215, 215}, {115, 75, 35}, 25, 200},
+      {"right pole", {430, 110, 445, 165}, {115, 75, 35}, 25, 100},
+      // The water: the ripples' two colours as the intensity of its texture.
+      {"water's light checks", {120, 205, 270, 236}, {100, 100, 100}, 12, 200},
+      {"water's dark checks", {120, 205, 270, 236}, {21, 21, 21}, 10, 200},
+  };
+  for (const auto& D : Dressing)
+    EXPECT_GE(PixelsNear(Image, D.Box, D.Colour, D.Tolerance), D.AtLeast) << Name << ": no " << D.What;
+  EXPECT_EQ(PixelsNear(Image, {0, 260, 360, 448}, {178, 255, 17}, 40), 0u) << Name << ": grass tufts left";
 }
 
 TEST(VideoLaunchEndToEndTest, PngVideoWritesOneFileAFrameTheFirstInTheClearColour) {

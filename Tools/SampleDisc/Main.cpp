@@ -55,6 +55,10 @@ const char DEFAULT_INI[] =
     "LoadSaveManager=OrbDrv.OrbLoadSaveManager\n"
     "GUIController=GUI.GUIController\n"
     "\n"
+    // Terrain decoration layers are drawn.
+    "[OrbDrv.OrbClient]\n"
+    "DecoLayers=True\n"
+    "\n"
     "[Engine.GameEngine]\n"
     "MainMenuClass=GUI.zul_DlgMenuPressStart\n"
     "\n"

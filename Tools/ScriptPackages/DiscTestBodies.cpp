@@ -13,6 +13,7 @@
 #include "Core/Script/ScriptTokens.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Canvas/Canvas.h"
+#include "Engine/World/DecorationList.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptPackages/OutdoorMap.h"
@@ -38,6 +39,7 @@ constexpr INT NativeDrawText = 465;
 constexpr INT NativeSpawn = 278;
 constexpr INT NativeSetLocation = 267;
 constexpr INT NativeTrace = 277;
+constexpr INT NativeAllActors = 304;
 constexpr INT NativeLoopAnim = 260;
 
 FScriptObject Handle(UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
@@ -593,6 +595,38 @@ std::vector<BYTE> DiscOutdoorTracerTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event Tick(float DeltaTime), of DiscDecoCounter:
+//   if (Ticks == 0) {
+//     foreach AllActors(class'DecoVolumeObject', Found) Count += 1;
+//     Warn("DiscDecoCounter: " $ string(Count) $ " DecoVolumeObject");
+//   }
+//   Ticks += 1;
+std::vector<BYTE> DiscDecoCounterTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Ticks = Property(Class, "Ticks");
+  UProperty* Count = Property(Class, "Count");
+  UProperty* Found = Property(Class, "Found");
+  FScriptAssembler A;
+  A.JumpIfNot("Counted").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntZero().EndParms();
+  A.Iterator()
+      .NativeCall(NativeAllActors)
+      .ObjectConst(Handle(ADecoVolumeObject::StaticClass()))
+      .InstanceVariable(Handle(Found))
+      .EndParms()
+      .IteratorEnd("Walked");
+  A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Count)).IntOne().EndParms();
+  A.IteratorNext();
+  A.Label("Walked").IteratorExit();
+  const std::string Text = std::string(Class->GetName()) + ": ";
+  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).NativeCall(NativeConcatStringString);
+  A.StringConst(Text.c_str()).PrimitiveCast(CST_IntToString).InstanceVariable(Handle(Count)).EndParms();
+  A.StringConst(" DecoVolumeObject").EndParms().EndParms();
+  A.Label("Counted");
+  A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntOne().EndParms();
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
 // event Tick(float DeltaTime), of DiscSaver:
 //   Ticks += 1;
 //   if (Ticks == SaveAtFrame) {
@@ -984,6 +1018,7 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);
   Composer.AddBody("DiscOutdoorTracerTick", DiscOutdoorTracerTick);
+  Composer.AddBody("DiscDecoCounterTick", DiscDecoCounterTick);
   Composer.AddBody("DiscLookerTick", DiscLookerTick);
   Composer.AddBody("DiscDancerTick", DiscDancerTick);
   Composer.AddBody("DiscSaverTick", DiscSaverTick);

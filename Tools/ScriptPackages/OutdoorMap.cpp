@@ -1,21 +1,30 @@
 #include "Tools/ScriptPackages/OutdoorMap.h"
 
 #include <cmath>
+#include <functional>
 
 #include "Core/Object/Linker.h"
 #include "Core/Object/Object.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
+#include "Engine/Actors/Brush.h"
+#include "Engine/Actors/EngineActors.h"
+#include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/World/DecorationList.h"
+#include "Engine/World/ParallaxSkyZoneInfo.h"
+#include "Engine/World/StaticMeshActor.h"
 #include "Engine/World/TerrainInfo.h"
+#include "Engine/World/WireManager.h"
 #include "Tests/Support/EngineFixtures/ModelBuilder.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tools/ScriptKit/TerrainData.h"
 #include "Tools/ScriptKit/TextureData.h"
 #include "Tools/ScriptPackages/TexturePackage.h"
+#include "Tools/ScriptPackages/WorldPackage.h"
 
 namespace {
 
@@ -31,6 +40,30 @@ _WORD OutdoorHeight(INT X, INT Y) {
 
 // The rock's disc: radius 5 points round (16, 10).
 BYTE OutdoorRockCover(INT X, INT Y) { return (X - 16) * (X - 16) + (Y - 10) * (Y - 10) <= 25 ? 255 : 0; }
+
+// Grass decorations stand in a patch ahead and right of the player's place,
+// pebbles in one ahead and left.
+BYTE OutdoorGrassDensity(INT X, INT Y) { return X >= 1 && X <= 10 && Y >= 18 && Y <= 27 ? 255 : 0; }
+BYTE OutdoorPebbleDensity(INT X, INT Y) { return X >= 1 && X <= 9 && Y >= 9 && Y <= 13 ? 255 : 0; }
+
+// Width x Height texels, each Texel(X, Y).
+FRgbaImage PaintedImage(INT Width, INT Height, const std::function<FColor(INT X, INT Y)>& Texel) {
+  FRgbaImage Image;
+  for (INT Y = 0; Y < Height; Y++)
+    for (INT X = 0; X < Width; X++) {
+      const FColor C = Texel(X, Y);
+      Image.insert(Image.end(), {C.R, C.G, C.B, C.A});
+    }
+  return Image;
+}
+
+// Yellow-green blades two texels wide with see-through gaps between them,
+// every other one shorter: the grass decorations' texture (the decoration
+// shader doubles its colour).
+FColor BladeTexel(INT X, INT Y) {
+  const bool bBlade = X % 4 < 2 && Y >= (X % 8 < 4 ? 0 : 5);
+  return bBlade ? FColor(90, 128, 12, 255) : FColor(0, 0, 0, 0);
+}
 
 UTexture* OutdoorTexture(const char* Name) {
   return Cast<UTexture>(
@@ -53,6 +86,15 @@ UPackage* MakeOutdoorPackage(FString* Error) {
                                    CheckerImage(64, 64, 16, FColor(150, 160, 190), FColor(110, 120, 150)), true))},
       {"GrassCover", TerrainAlphaTexture(GX_TF_I8, OutdoorPoints, OutdoorPoints, [](INT, INT) { return BYTE(255); })},
       {"RockCover", TerrainAlphaTexture(GX_TF_I8, OutdoorPoints, OutdoorPoints, OutdoorRockCover)},
+      {"GrassDensity", TerrainAlphaTexture(GX_TF_I8, OutdoorPoints, OutdoorPoints, OutdoorGrassDensity)},
+      {"PebbleDensity", TerrainAlphaTexture(GX_TF_I8, OutdoorPoints, OutdoorPoints, OutdoorPebbleDensity)},
+      {"Blade", TplTexture(TplImage(16, 16, GX_TF_RGB5A3, PaintedImage(16, 16, BladeTexel)))},
+      {"Pebble", TplTexture(TplImage(8, 8, GX_TF_RGB565, CheckerImage(8, 8, 2, FColor(120, 118, 112), FColor(104, 102, 96))))},
+      {"Stone", TplTexture(TplImage(16, 16, GX_TF_RGB565, CheckerImage(16, 16, 4, FColor(210, 120, 50), FColor(180, 96, 40))))},
+      {"Wood", TplTexture(TplImage(8, 8, GX_TF_RGB565, CheckerImage(8, 8, 2, FColor(120, 76, 36), FColor(96, 60, 28))))},
+      {"Snow", TplTexture(TplImage(32, 32, GX_TF_RGB565, CheckerImage(32, 32, 8, FColor(160, 110, 210), FColor(200, 170, 235))))},
+      {"Ripples", TplTexture(TplImage(32, 32, GX_TF_RGB565, CheckerImage(32, 32, 8, FColor(230, 200, 0), FColor(60, 40, 0))))},
+      {"Cable", TplTexture(TplImage(8, 8, GX_TF_RGB565, CheckerImage(8, 8, 4, FColor(24, 24, 28), FColor(24, 24, 28))))},
   };
   for (const auto& T : Textures)
     if (!MakeTextureObject(Package, T.Name, T.Desc)) {
@@ -75,7 +117,9 @@ bool WriteOutdoorPackage(const TCHAR* Filename, FString* Error) {
 
 FModelBuilder OutdoorRoom() {
   FModelBuilder Builder;
-  Builder.AddRoom(FBox(FVector(-512.f, -2048.f, -768.f), FVector(3072.f, 2048.f, 768.f)), 1);
+  Builder.AddRoom(FBox(FVector(-512.f, -2048.f, -768.f), FVector(3072.f, 2048.f, kOutdoorCeiling)), 1);
+  // The sky room, apart from the first.
+  Builder.AddRoom(FBox(FVector(4096.f, -2048.f, -1024.f), FVector(7680.f, 2048.f, 1536.f)), 2);
   return Builder;
 }
 
@@ -128,5 +172,164 @@ bool AddOutdoorTerrain(UPackage* Map, FString* Error) {
   for (INT i = 0; i < Terrain->Sectors.Num(); i++) Terrain->Sectors(i)->GenerateTriangles();
   // Generation needs a colour a point; it drops them once weighed.
   for (INT i = 0; i < OutdoorPoints * OutdoorPoints; i++) Terrain->VertexColors.AddItem(FColor(255, 255, 255, 255));
+  return true;
+}
+
+namespace {
+
+// An actor of Class named Name in Map's level at Location, drawn at its own
+// size; null when it cannot be made.
+template <class T>
+T* PlaceOutdoor(UPackage* Map, ULevel* Level, const char* Name, const FVector& Location) {
+  T* Actor = (T*)UObject::StaticConstructObject(T::StaticClass(), Map, FName(Name), OutdoorObjectFlags);
+  if (!Actor)
+    return nullptr;
+  Actor->Location = Location;
+  Actor->DrawScale = 1.f;
+  Actor->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Actor->LevelInfo = Level->GetLevelInfo();
+  Actor->XLevel = Level;
+  Level->Actors.AddItem(Actor);
+  return Actor;
+}
+
+// A static mesh actor of Class drawing DiscWorld's Mesh.
+template <class T>
+T* PlaceMesh(UPackage* Map, ULevel* Level, const char* Name, const FVector& Location, const char* Mesh) {
+  T* Actor = PlaceOutdoor<T>(Map, Level, Name, Location);
+  if (Actor) {
+    Actor->DrawType = 8;
+    Actor->StaticMesh = WorldStandIn(Mesh);
+    // Opaque under the zones' white ambient light.
+    Actor->AmbientLightAlpha = 255;
+  }
+  return Actor;
+}
+
+// A hidden marker that collides with nothing.
+ADecoration* PlaceMarker(UPackage* Map, ULevel* Level, const char* Name, const FVector& Location) {
+  ADecoration* Marker = PlaceOutdoor<ADecoration>(Map, Level, Name, Location);
+  if (Marker) {
+    Marker->DrawType = 0;
+    Marker->ActorFlags |= AActor::bHidden;
+    Marker->ActorFlags2 &= ~(AActor::bCollidesWithActors | AActor::bBlocksActors | AActor::bBlocksPlayers);
+    Marker->ActorFlags3 &= ~(AActor::bStopsLineTraces | AActor::bStopsBoxTraces);
+  }
+  return Marker;
+}
+
+// A decoration layer of every copy it places: DecoMesh on Density, 1 + 0.2 to
+// 0.5 times its size, upright and of the neutral colour.
+FDecorationLayer DecoLayer(const char* Mesh, UTexture* Density, INT Tries, INT Seed, INT ShaderType) {
+  FDecorationLayer L;
+  appMemzero(&L, sizeof(L));
+  L.bEnabled = 1;
+  L.DensityTexture = Density;
+  L.DecoMesh = WorldStandIn(Mesh);
+  L.CullScaleRange = FRangeVector(FRange(1.5f, 1.5f), FRange(1.5f, 1.5f), FRange(1.5f, 1.5f));
+  L.DensityRange.Min = L.DensityRange.Max = 1.f;
+  L.TriesPerQuad = Tries;
+  L.RandomSeed = Seed;
+  L.SectorOrder = 1;
+  L.bNeutralColor = 1;
+  L.ShaderType = ShaderType;
+  L.SizeRange.Min = 0.2f;
+  L.SizeRange.Max = 0.5f;
+  return L;
+}
+
+}  // namespace
+
+bool AddOutdoorDressing(UPackage* Map, FString* Error) {
+  for (UClass* Class : {ADecoration::StaticClass(), AStaticMeshActor::StaticClass(), AUtilityPole::StaticClass(),
+                        AWireManager::StaticClass(), AZulFluidSurface::StaticClass(),
+                        AParallaxSkyZoneInfo::StaticClass(), ADecorationList::StaticClass(), AVolume::StaticClass()})
+    DeclareNativeClassChainProperties(Class);
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  ATerrainInfo* Terrain = Cast<ATerrainInfo>(UObject::StaticFindObject(ATerrainInfo::StaticClass(), Map, "TerrainInfo0", 1));
+  AZoneInfo* Zone = Cast<AZoneInfo>(UObject::StaticFindObject(AZoneInfo::StaticClass(), Map, "ZoneInfo0", 1));
+  UTexture* Density[2] = {OutdoorTexture("GrassDensity"), OutdoorTexture("PebbleDensity")};
+  if (!Level || !Level->Model || !Terrain || !Zone || !Density[0] || !Density[1]) {
+    *Error = "outdoor map: its level, terrain or the texture package DiscOutdoor is not in memory";
+    return false;
+  }
+  auto Fail = [&](const char* What) {
+    *Error = FString::Printf("outdoor map: cannot make %s", What);
+    return false;
+  };
+
+  // Grass tufts, two tries a quad, bending in the wind; pebbles, one a quad.
+  Terrain->DecoLayers.AddItem(DecoLayer("Grass", Density[0], 2, 7, 1));
+  Terrain->DecoLayers.AddItem(DecoLayer("Pebble", Density[1], 1, 11, 0));
+  Terrain->DecoDistanceScale = 1.f;
+  // No light reaches the meshes: a white ambient light shows their colours
+  // (the renderer halves it).
+  Zone->AmbientLightBrightness = 255;
+
+  // Three rocks scattered by a volume over the flat grass right of the hole.
+  ADecorationList* List = PlaceOutdoor<ADecorationList>(Map, Level, "DecorationList0", FVector(1150.f, 250.f, -200.f));
+  AVolume* Volume = PlaceOutdoor<AVolume>(Map, Level, "Volume0", FVector(1150.f, 250.f, -330.f));
+  UModel* Box = (UModel*)UObject::StaticConstructObject(UModel::StaticClass(), Map, FName("VolumeModel0"), OutdoorObjectFlags);
+  if (!List || !Volume || !Box)
+    return Fail("its decoration volume");
+  FDecorationType Rocks;
+  appMemzero(&Rocks, sizeof(Rocks));
+  Rocks.DecorationMesh = WorldStandIn("Rock");
+  Rocks.CountRange.Min = Rocks.CountRange.Max = 3.f;
+  Rocks.bRandomizeYaw = 1;
+  List->DecorationTypes.AddItem(Rocks);
+  FModelBuilder::SolidBox(FBox(FVector(-150.f, -150.f, -50.f), FVector(150.f, 150.f, 50.f))).Build(Box);
+  Volume->Brush = Box;
+  Volume->DecorationList = List;
+  Volume->ActorFlags2 &= ~(AActor::bCollidesWithActors | AActor::bBlocksActors | AActor::bBlocksPlayers);
+
+  // Two poles across the view with two wires between them.
+  AUtilityPole* Poles[2] = {PlaceMesh<AUtilityPole>(Map, Level, "UtilityPole0", FVector(1700.f, -600.f, -400.f), "Pole"),
+                            PlaceMesh<AUtilityPole>(Map, Level, "UtilityPole1", FVector(1700.f, 600.f, -400.f), "Pole")};
+  AWireManager* Wires = PlaceOutdoor<AWireManager>(Map, Level, "WireManager0", FVector(0.f, 0.f, 0.f));
+  if (!Poles[0] || !Poles[1] || !Wires)
+    return Fail("its poles and wires");
+  for (AUtilityPole* Pole : Poles)
+    for (INT w = 0; w < 2; w++) {
+      Pole->AttachOffsets[w] = FVector(0.f, 0.f, 620.f - 60.f * w);
+      Pole->WireEnabled[w] = 1;
+      Pole->WireSegments[w] = 8;
+      Pole->WireSag[w] = 60.f;
+      Pole->WireWidth[w] = 2.f;
+    }
+  Poles[0]->NextPole = Poles[1];
+  Poles[0]->WireTarget[0] = 1;
+  Poles[0]->WireTarget[1] = 2;
+  Wires->Poles.AddItem(Poles[0]);
+  Wires->DrawType = 14;
+  Wires->ActorMaterial = WorldMaterialStandIn("WireShader");
+
+  // Water over the flat far left, a little above the grass.
+  AZulFluidSurface* Water = PlaceMesh<AZulFluidSurface>(Map, Level, "ZulFluidSurface0", FVector(1900.f, -720.f, -392.f), "Water");
+  if (!Water)
+    return Fail("its water");
+  Water->DrawType = 13;
+  Water->ActorMaterial = WorldMaterialStandIn("RippleShader");
+
+  // The sky: the main room's ceiling opens on the sky room, whose zone info
+  // follows the viewer by a twentieth of its moves, a mountain ahead of it.
+  AParallaxSkyZoneInfo* Sky = PlaceOutdoor<AParallaxSkyZoneInfo>(Map, Level, "ParallaxSkyZoneInfo0", FVector(4600.f, 0.f, 0.f));
+  ADecoration* Reference = PlaceMarker(Map, Level, "Decoration0", FVector(0.f, 0.f, 0.f));
+  ADecoration* Anchor = PlaceMarker(Map, Level, "Decoration1", FVector(4600.f, 0.f, 0.f));
+  AStaticMeshActor* Mountain = PlaceMesh<AStaticMeshActor>(Map, Level, "StaticMeshActor0", FVector(6000.f, 0.f, -700.f), "Mountain");
+  if (!Sky || !Reference || !Anchor || !Mountain)
+    return Fail("its sky");
+  Sky->ParallaxReference = Reference;
+  Sky->ParallaxAnchor = Anchor;
+  Sky->ParallaxScale = 0.05f;
+  Sky->AmbientLightBrightness = 255;
+  Level->Model->Zones[2].ZoneActor = Sky;
+  Zone->SkyZone = Sky;
+  UModel* Model = Level->Model;
+  for (INT i = 0; i < Model->Surfs.Num(); i++) {
+    FBspSurf& Surf = Model->Surfs(i);
+    if (Model->Vectors(Surf.vNormal).Z < -0.5f && Model->Points(Surf.pBase).Z == kOutdoorCeiling)
+      Surf.PolyFlags |= PF_FakeBackdrop;
+  }
   return true;
 }

@@ -1,6 +1,7 @@
 // The sample disc's outdoor map "DiscOutdoorMap" and its texture package
 // "DiscOutdoor". The map is one large room (X -512..3072, Y -2048..2048, Z
-// -768..768, zone 1) whose zone info "ZoneInfo0" has the terrain flag, and in
+// -768..768, zone 1) beside a sky room (X 4096..7680, zone 2), and the main
+// room's zone info "ZoneInfo0" has the terrain flag, and in
 // front of the player's place (the origin, looking along +X) the terrain
 // "TerrainInfo0": 33 x 33 points 64 units apart around (1300, 0, -400),
 // sectors of 16 quads, flat but for a hill at grid (24, 24), of two layers:
@@ -14,6 +15,14 @@
 //   Grass, Rock  64 x 64 RGB565 checks of green and of blue-grey, with mips
 //   GrassCover   33 x 33 I8, all 255 (the base layer covers everything)
 //   RockCover    33 x 33 I8, 255 inside the rock's disc, 0 outside
+//   GrassDensity, PebbleDensity
+//                33 x 33 I8, 255 in the decoration layers' patches
+//   Blade        16 x 16 RGB5A3, yellow-green blades with see-through gaps
+//   Pebble, Stone, Wood, Snow
+//                RGB565 checks of pale grey, sandstone, brown, violet
+//   Ripples      32 x 32 RGB565 checks of yellow and dark brown, drawn into
+//                the water's texture (its red and green)
+//   Cable        8 x 8 RGB565 near-black, the wires' colour
 #pragma once
 
 #include "Core/Foundation/MathTypes.h"
@@ -34,6 +43,22 @@ FModelBuilder OutdoorRoom();
 // Adds to Map, whose level "MyLevel" has OutdoorRoom's model, the zone info and
 // the terrain ("DiscOutdoor" in memory). False with Error when it cannot.
 bool AddOutdoorTerrain(UPackage* Map, FString* Error);
+
+// Adds to Map, after AddOutdoorTerrain, what dresses it, all in the player's
+// view: the terrain's decoration layers (grass tufts, DiscWorld.Grass, in a
+// patch ahead and right; pebbles, DiscWorld.Pebble, ahead and left); a
+// volume over the flat grass right of the hole whose decoration list
+// scatters three DiscWorld.Rock copies at play start; two poles
+// (DiscWorld.Pole) across the view at X 1700 with a wire manager drawing two
+// wires between them (DiscWorld.WireShader); a water surface
+// (DiscWorld.Water, its texture drawn from DiscWorld.RippleShader) on the far left; and the
+// parallax sky: the main room's ceiling has the sky flag and its zone info
+// names the sky room's zone info, which looks at DiscWorld.Mountain. False
+// with Error when it cannot.
+bool AddOutdoorDressing(UPackage* Map, FString* Error);
+
+// The main room's ceiling, which opens on the sky.
+inline constexpr FLOAT kOutdoorCeiling = 768.f;
 
 // Where the tracer's line meets the terrain's flat grass: (788, 512) at the
 // terrain's height -400.

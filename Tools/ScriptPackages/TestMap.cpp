@@ -1013,7 +1013,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
         "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs",
-        "DiscOutdoorTracer"})
+        "DiscOutdoorTracer", "DiscDecoCounter"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -1051,6 +1051,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* Smoke = DiscClass("DiscSmoke");
   UClass* SmokePuffs = DiscClass("DiscSmokePuffs");
   UClass* OutdoorTracer = DiscClass("DiscOutdoorTracer");
+  UClass* DecoCounter = DiscClass("DiscDecoCounter");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -1090,11 +1091,11 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
       {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate}, true, false}, false},
-      {"DiscOutdoorMap", {"DiscTest.DiscGame", {OutdoorTracer}, true, false, true}, false},
+      {"DiscOutdoorMap", {"DiscTest.DiscGame", {OutdoorTracer, DecoCounter}, true, false, true}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
-    if (!AddLevel(Map, M.Content, Error) || (M.Content.bOutdoor && !AddOutdoorTerrain(Map, Error)) ||
+    if (!AddLevel(Map, M.Content, Error) || (M.Content.bOutdoor && (!AddOutdoorTerrain(Map, Error) || !AddOutdoorDressing(Map, Error))) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddMind(Map, Mind, Soldier, Error) || !AddSpeaker(Map, Speaker, Soldier, Error) ||
