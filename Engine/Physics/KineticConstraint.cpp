@@ -10,11 +10,13 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/EngineNames.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Physics/KVehicle.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Platform/Physics/KineticConstraints.h"
 
 #include <cmath>
+#include <utility>
 
 IMPLEMENT_CLASS(AKConstraint)
 BEGIN_SCRIPT_LAYOUT(AKConstraint)
@@ -119,6 +121,26 @@ FKdtConstraint* CreateJoint(AKConstraint* C, FKdtWorld* World) {
   return nullptr;
 }
 
+// A car-wheel joint between an AKCar and one of its front wheels (either
+// way round) holds that wheel's steering: the car keeps its joint, which its
+// steering reads. Joint null forgets it when it is still the car's.
+void NoteFrontWheelJoint(AKConstraint* C, FKdtConstraint* Joint) {
+  if (!C->IsA(AKCarWheelJoint::StaticClass()))
+    return;
+  AKCar* Car = Cast<AKCar>(C->JoinedActor1);
+  AActor* Wheel = C->JoinedActor2;
+  if (!Car) {
+    Car = Cast<AKCar>(C->JoinedActor2);
+    Wheel = C->JoinedActor1;
+  }
+  if (!Car || !Wheel)
+    return;
+  for (auto [Front, Held] : {std::pair{Car->FrontLeftWheel, &Car->FrontLeftJoint},
+                             std::pair{Car->FrontRightWheel, &Car->FrontRightJoint}})
+    if (Front == Wheel && (Joint || *Held == C->JointHandle))
+      *Held = Joint;
+}
+
 }  // namespace
 
 void KInitConstraintKinetic(AKConstraint* C) {
@@ -178,6 +200,7 @@ void KInitConstraintKinetic(AKConstraint* C) {
   SetBodyFrame(Joint, 1, C->Frame2Position, C->Frame2PrimaryAxis, C->Frame2SecondaryAxis);
   C->JointHandle = Joint;
   KdtConstraintSetUserData(Joint, C);
+  NoteFrontWheelJoint(C, Joint);
   C->KUpdateConstraintParams();
   KdtConstraintEnable(Joint);
   if (C->ConstraintFlags & AKConstraint::bNoJoinedCollision) {
@@ -197,6 +220,7 @@ void KTermConstraintKinetic(AKConstraint* C) {
     return;
   if (C->PhysicsMode == PHYS_Kinetic)
     C->PhysicsMode = PHYS_None;
+  NoteFrontWheelJoint(C, nullptr);
   KdtConstraintDisable(C->JointHandle);
   KdtConstraintDestroy(C->JointHandle);
   C->JointHandle = nullptr;

@@ -12,6 +12,7 @@
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/EngineNames.h"
 #include "Engine/Game/Level.h"
+#include "Engine/Physics/KVehicle.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Platform/Physics/KineticConstraints.h"
@@ -47,8 +48,8 @@ public:
     FKineticActorTest::TearDown();
   }
   // A rigid-body actor with a body at Position (kit units), awake.
-  AActor* Body(const FVector& Position, DWORD KineticFlags = 0) {
-    AActor* A = Place(AKActor::StaticClass(), nullptr, Position * 50.f);
+  AActor* Body(const FVector& Position, DWORD KineticFlags = 0, UClass* Class = nullptr) {
+    AActor* A = Place(Class ? Class : AKActor::StaticClass(), nullptr, Position * 50.f);
     A->PhysicsMode = PHYS_Kinetic;
     auto* Params = (UKineticParams*)Make(UKineticParams::StaticClass());
     Params->KineticFlags = KineticFlags;
@@ -269,6 +270,37 @@ TEST_F(KineticConstraintTest, CarWheelDriveAndBrake) {
   const size_t Before = FFakeKinetic::Get().CallsNamed("KdtCarWheelSetHingeLimitedForceMotor").size();
   Wheel->preKineticStep(0.01f);
   EXPECT_EQ(FFakeKinetic::Get().CallsNamed("KdtCarWheelSetHingeLimitedForceMotor").size(), Before);
+}
+
+// A car's joints to its front wheels become its steering joints (either
+// way round); a rear wheel's joint does not; a joint torn down is forgotten.
+TEST_F(KineticConstraintTest, ACarKeepsItsFrontWheelJoints) {
+  auto* Car = (AKCar*)Body(FVector(0, 0, 1), 0, AKCar::StaticClass());
+  AActor* Left = Body(FVector(1, 1, 0.8f));
+  AActor* Right = Body(FVector(1, -1, 0.8f));
+  AActor* Rear = Body(FVector(-1, 1, 0.8f));
+  Car->FrontLeftWheel = Left;
+  Car->FrontRightWheel = Right;
+  auto* LeftJoint = Constraint<AKCarWheelJoint>(Car, Left, FVector(50, 50, 50));
+  auto* RightJoint = Constraint<AKCarWheelJoint>(Right, Car, FVector(50, -50, 50));
+  auto* RearJoint = Constraint<AKCarWheelJoint>(Car, Rear, FVector(-50, 50, 50));
+  KInitActorKinetic(RearJoint);
+  ASSERT_NE(RearJoint->JointHandle, nullptr);
+  EXPECT_EQ(Car->FrontLeftJoint, nullptr);
+  EXPECT_EQ(Car->FrontRightJoint, nullptr);
+  KInitActorKinetic(LeftJoint);
+  KInitActorKinetic(RightJoint);
+  ASSERT_NE(LeftJoint->JointHandle, nullptr);
+  ASSERT_NE(RightJoint->JointHandle, nullptr);
+  EXPECT_EQ(Car->FrontLeftJoint, LeftJoint->JointHandle);
+  EXPECT_EQ(Car->FrontRightJoint, RightJoint->JointHandle);
+  // The steering reads the angle through the joint the car keeps.
+  EXPECT_NE(KdtConstraintDCastCarWheel(Car->FrontLeftJoint), nullptr);
+  KTermConstraintKinetic(RearJoint);
+  EXPECT_EQ(Car->FrontLeftJoint, LeftJoint->JointHandle);
+  KTermConstraintKinetic(LeftJoint);
+  EXPECT_EQ(Car->FrontLeftJoint, nullptr);
+  EXPECT_EQ(Car->FrontRightJoint, RightJoint->JointHandle);
 }
 
 // The steering motor's speed: full outside the deadband (at exactly -tol
