@@ -54,7 +54,7 @@ std::string CrateAndPaneFault(const PngImage& Image) {
 // the view, the water square far left in grey checks (its texture copied
 // from the ripples drawn into the frame's corner); the test HUD's white
 // line at the top.
-constexpr uint64_t kOutdoorMapFrameHash = 0xac0b6934822d1f44;
+constexpr uint64_t kOutdoorMapFrameHash = 0x0d29dae4c23ab7d0;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {
@@ -200,7 +200,8 @@ TEST(VideoLaunchEndToEndTest, TheOutdoorMapShowsItsTerrainAndDressingAndIsTraced
   // The dressing: the grass layer's yellow-green tufts (the blade texture
   // doubled by the decoration shader) in the front right and nowhere left of
   // the hole; the pebble layer's pale pyramids in the front left; the
-  // volume's three sandstone rocks right of the hole; the two brown poles.
+  // volume's three sandstone rocks right of the hole; the two brown poles
+  // and the two wires between them.
   const struct {
     const char* What;
     PixelBox Box;
@@ -213,6 +214,11 @@ TEST(VideoLaunchEndToEndTest, TheOutdoorMapShowsItsTerrainAndDressingAndIsTraced
       {"rocks", {370, 238, 435, 265}, {200, 110, 45}, 25, 250},
       {"left pole", {195, 110, 215, 215}, {115, 75, 35}, 25, 200},
       {"right pole", {430, 110, 445, 165}, {115, 75, 35}, 25, 100},
+      // The two near-black wires sagging between the poles' tops.
+      {"wires", {250, 110, 390, 155}, {24, 24, 28}, 30, 100},
+      // Through the ceiling, the sky room's mountain: its two snow checks.
+      {"mountain's dark checks", {200, 10, 440, 70}, {160, 110, 210}, 30, 3000},
+      {"mountain's light checks", {200, 10, 440, 70}, {200, 170, 235}, 30, 3000},
       // The water: the ripples' two colours as the intensity of its texture.
       {"water's light checks", {120, 205, 270, 236}, {100, 100, 100}, 12, 200},
       {"water's dark checks", {120, 205, 270, 236}, {21, 21, 21}, 10, 200},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "Engine/Render/Model.h"
@@ -80,6 +81,15 @@ FPoly RectPoly(INT Axis, FLOAT C, FLOAT Sign, const FRect& R) {
 class FTreeWriter {
 public:
   explicit FTreeWriter(UModel* InModel) : Model(InModel) {}
+
+  // The space of a zone that is one leaf: the leaf's node bounds it.
+  void AddZoneSpace(INT Zone, const FBox& Box) {
+    auto Found = ZoneSpace.find(Zone);
+    if (Found == ZoneSpace.end())
+      ZoneSpace.emplace(Zone, Box);
+    else
+      Found->second += Box;
+  }
 
   INT Point(const FVector& P) {
     const auto Key = std::make_tuple(P.X, P.Y, P.Z);
@@ -189,20 +199,32 @@ public:
     Node.ZoneMask = Zones;
     // An empty region in front of a wall lies in the wall's zone; behind a
     // wall is solid; either side of a portal is its zone.
+    // A node holding a leaf bounds that leaf's space too: the walk stores the
+    // leaf only from the node, so a node whose own face is out of view must
+    // still be entered when its room is in view.
     if (FrontChild == INDEX_NONE) {
       const INT Leaf = this->Leaf(Model->Nodes(Index).iZone[1]);
       Model->Nodes(Index).iLeaf[1] = Leaf;
+      GrowByZoneSpace(Index, Model->Nodes(Index).iZone[1]);
     }
     if (BackChild == INDEX_NONE && Splitter.bPortal) {
       const INT Leaf = this->Leaf(Model->Nodes(Index).iZone[0]);
       Model->Nodes(Index).iLeaf[0] = Leaf;
+      GrowByZoneSpace(Index, Model->Nodes(Index).iZone[0]);
     }
     return Index;
   }
 
 private:
+  void GrowByZoneSpace(INT iNode, INT Zone) {
+    const auto Found = ZoneSpace.find(Zone);
+    if (Found != ZoneSpace.end())
+      Model->Bounds(Model->Nodes(iNode).iRenderBound) += Found->second;
+  }
+
   UModel* Model;
   std::map<std::tuple<FLOAT, FLOAT, FLOAT>, INT> PointIndex;
+  std::map<INT, FBox> ZoneSpace;
 };
 
 // One plane of a path to a solid leaf: the node and whether the leaf lies in
@@ -451,6 +473,16 @@ INT FModelBuilder::Build(UModel* Model) const {
   }
 
   FTreeWriter Writer(Model);
+  // A room without portals is one leaf, the room's box, hung off the node
+  // of its last wall (rooms with portals are split into several leaves).
+  std::set<INT> PortalZones;
+  for (const FPortalPlane& P : PortalPlanes) {
+    PortalZones.insert(P.ZoneLow);
+    PortalZones.insert(P.ZoneHigh);
+  }
+  for (const FRoom& Room : Rooms)
+    if (!PortalZones.count(Room.Zone))
+      Writer.AddZoneSpace(Room.Zone, Room.Box);
   std::vector<FBuildPoly> Polys;
   // Portals split first, so that no leaf spans two zones.
   for (const FPortalPlane& P : PortalPlanes) {

@@ -101,6 +101,11 @@ std::vector<FZulShaderDesc> SampleDiscShaders() {
       D.RenderState[2] = 4;  // depth test less or equal (3 is equal)
       D.RenderState[6] = Blended(Shader) ? 1 : 2;
       D.RenderState[10] = 3;  // colour and alpha written
+      // A wire's ribbon turns its back face to the viewer from every side
+      // (its sideways push and its vertex order flip together), so the wire
+      // shader draws both faces.
+      if (Shader == "SCR_Wire")
+        D.RenderState[11] = 1;
       // Skeletal meshes are skinned from the vertex file: register 0 is the
       // bone base, whose Y the bone matrices (from register 4) set to their
       // first register.
