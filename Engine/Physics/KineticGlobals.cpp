@@ -15,7 +15,6 @@
 #include <new>
 
 void (*GKineticCallHook)(const TCHAR* Call, AActor* Actor, INT Arg) = nullptr;
-UBOOL (*GKineticSegmentHook)(AActor* Actor, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit) = nullptr;
 
 FKineticGlobals* KGData = nullptr;
 

@@ -220,6 +220,8 @@ void KInitSkeletonKinetic(USkeletalMeshInstance* Instance) {
   Params->KLastSpeed = MaxFloat;
   A->SetCollision(1, 0, 0);
   A->ActorFlags2 &= ~AActor::bCollidesWithWorld;
+  // It blocks nothing now, yet shots are to reach its bones.
+  A->ActorFlags3 |= AActor::bTraceBlocking;
   KGData->ModelCount += Made;
   KSetActorCollision(A, (A->ActorFlags3 & AActor::bRigidBodyContacts) != 0);
   Level->RagdollActors.AddItem(A);
