@@ -22,12 +22,13 @@ TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsItsRigidBodies
       FindInOrder(R.Output, {"Log: DiscGame: KSAFETIME 0: Kinetic Safe-Time Disabled.",
                              "Log: DiscGame: KDRAW JOINTS: Kinetic debugging option recognized",
                              "Exit: Main loop ended after 5 frames",
-                             "Exit: Physics kit: 5 models, 6 geometries alive"});
+                             "Exit: Physics kit: 6 models, 8 geometries alive"});
   for (int I : Order)
     EXPECT_GE(I, 0) << R.Output;
   // Entry's world model and the map's (a triangle list each), the two
-  // crates' (sharing their mesh's aggregate with its box) and the blocking
-  // volume's (an aggregate with its hull).
+  // crates' (sharing their mesh's aggregate with its box), the blocking
+  // volume's (an aggregate with its hull) and the driven car's (an aggregate
+  // with its body's box).
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Physics kit: "), 1) << R.Output;
 }
 
@@ -36,20 +37,27 @@ TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsItsRigidBodies
 // the speed of a 200-unit fall), and its speed drops below its threshold
 // once; a second run writes the same frames. Frame 20 shows it in the air
 // against the far wall, left of the doorway; frame 300 resting on the floor
-// below where it hung.
+// below where it hung. The driven car, throttle held open, stands on its
+// wheels at the lower right at frame 30 (its side a black band) and at frame
+// 300 is a small black sliver far down the room, past the doorway.
 namespace {
 
-// The crate (drawn black) where it hangs at frame 20 and where it rests.
-constexpr PixelBox kCrateInTheAir{165, 215, 220, 258}, kCrateOnTheFloor{182, 350, 228, 395};
+// The crate (drawn black) where it hangs at frame 20 and where it rests; the
+// car's side near its start and far down the room.
+constexpr PixelBox kCrateInTheAir{165, 215, 220, 258}, kCrateOnTheFloor{182, 350, 228, 395},
+    kCarNearItsStart{422, 375, 434, 396}, kCarFarDownTheRoom{323, 232, 327, 237};
 
-struct FCrateFrame {
+struct FKineticFrame {
   const char* File;
   uint64_t Hash;
-  bool bInTheAir;
+  PixelBox Black;  // filled by what the frame shows there
+  PixelBox Clear;  // where that thing is not (wall or floor)
 };
-constexpr FCrateFrame kCrateFrames[] = {
-    {"frame-000020.png", 0xe5e0f8a05a7cb2d0, true},
-    {"frame-000300.png", 0x306fdcefc763e0b6, false},
+constexpr FKineticFrame kKineticFrames[] = {
+    {"frame-000020.png", 0xf8f67772f1d39bb5, kCrateInTheAir, kCrateOnTheFloor},
+    {"frame-000300.png", 0xbc39bf1f21bd8d08, kCrateOnTheFloor, kCrateInTheAir},
+    {"frame-000030.png", 0x39cb10a38342006a, kCarNearItsStart, kCarFarDownTheRoom},
+    {"frame-000300.png", 0xbc39bf1f21bd8d08, kCarFarDownTheRoom, kCarNearItsStart},
 };
 
 size_t BlackPixels(const PngImage& Image, PixelBox Box) { return PixelsNear(Image, Box, {0, 0, 0}, 12); }
@@ -57,7 +65,7 @@ size_t Area(PixelBox Box) { return size_t(Box.X1 - Box.X0) * (Box.Y1 - Box.Y0); 
 
 }  // namespace
 
-TEST(KineticEndToEndTest, TheDroppedCrateFallsAndLandsTheSameEachRun) {
+TEST(KineticEndToEndTest, TheDroppedCrateFallsAndLandsAndTheCarDrivesOffTheSameEachRun) {
   FTempDir Nand, Frames[2];
   FProcessResult R[2];
   for (int Run = 0; Run < 2; Run++) {
@@ -69,18 +77,15 @@ TEST(KineticEndToEndTest, TheDroppedCrateFallsAndLandsTheSameEachRun) {
   EXPECT_EQ(CountLines(R[0].Output, "Log: DiscImpactCrate: KVelDropBelow"), 1) << R[0].Output;
   EXPECT_EQ(CountLinesStartingWith(R[0].Output, "Log: DiscImpactCrate: KImpact velocity "),
             CountLinesStartingWith(R[1].Output, "Log: DiscImpactCrate: KImpact velocity "));
-  for (const FCrateFrame& F : kCrateFrames) {
+  for (const FKineticFrame& F : kKineticFrames) {
     const std::string A = ReadHostFile(Frames[0].Path() + "/" + F.File), B = ReadHostFile(Frames[1].Path() + "/" + F.File);
     EXPECT_FALSE(A.empty()) << F.File;
     EXPECT_EQ(A, B) << F.File;
     const PngImage Image = ReadPng(Frames[0].Path() + "/" + F.File);
     ASSERT_TRUE(Image.Read) << F.File;
     EXPECT_EQ(MenuMapViewFault(Image), "") << F.File;
-    // The crate fills its box where it is; the other box shows wall or floor.
-    const PixelBox Crate = F.bInTheAir ? kCrateInTheAir : kCrateOnTheFloor;
-    const PixelBox Empty = F.bInTheAir ? kCrateOnTheFloor : kCrateInTheAir;
-    EXPECT_GT(BlackPixels(Image, Crate), Area(Crate) * 9 / 10) << F.File;
-    EXPECT_EQ(BlackPixels(Image, Empty), 0u) << F.File;
+    EXPECT_GT(BlackPixels(Image, F.Black), Area(F.Black) * 9 / 10) << F.File;
+    EXPECT_EQ(BlackPixels(Image, F.Clear), 0u) << F.File;
     EXPECT_EQ(ImageHash(Image), F.Hash) << F.File << std::hex << ": image hash 0x" << ImageHash(Image);
   }
 }

@@ -7,6 +7,7 @@
 #include "Core/Foundation/FileManager.h"
 #include "Core/Object/Package.h"
 #include "Engine/Animation/SkeletalMesh.h"
+#include "Tools/ScriptKit/KMeshPropsData.h"
 #include "Tools/ScriptKit/MeshData.h"
 #include "Tools/ScriptKit/PackageBuilder.h"
 
@@ -206,8 +207,25 @@ std::vector<BYTE> CharacterPackageBytes() {
   const FPackageRef Mesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), "Soldier", ExportFlags);
   FSkeletalMeshDesc Desc = Soldier();
   Desc.DefaultAnimation = Anims;
+  // The car's rigid-body properties: one box of its body (kit units, 50
+  // engine units to one) from 10 below its root to 30 above, a solid box's
+  // inertia per unit mass, the wheels below it.
+  FKMeshPropsDesc Props;
+  const FLOAT X = 160.f * 0.02f, Y = 60.f * 0.02f, Z = 40.f * 0.02f;
+  Props.InertiaTensor[0] = (Y * Y + Z * Z) / 12.f;
+  Props.InertiaTensor[3] = (X * X + Z * Z) / 12.f;
+  Props.InertiaTensor[5] = (X * X + Y * Y) / 12.f;
+  Props.COMOffset[2] = 10.f * 0.02f;
+  Props.Boxes.push_back({KTranslationDesc(0.f, 0.f, 10.f * 0.02f), X, Y, Z});
+  FPackageData PropsData = P.Data();
+  PropsData.EndProperties();
+  WriteKMeshPropsData(PropsData, Props, PACKAGE_FILE_VERSION);
+  const FPackageRef CarProps = P.Export(P.Import("Core", "Class", Engine, "KMeshProps"), FPackageRef(),
+                                        FPackageRef(), "CarProps", ExportFlags, PropsData.GetBytes());
   const FPackageRef CarMesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), "Car", ExportFlags);
-  return WritePackageWithSkeletalMeshes(P, {{Mesh, Desc}, {CarMesh, Car()}});
+  FSkeletalMeshDesc CarDesc = Car();
+  CarDesc.MeshProps = CarProps;
+  return WritePackageWithSkeletalMeshes(P, {{Mesh, Desc}, {CarMesh, CarDesc}});
 }
 
 bool WriteCharacterPackage(const TCHAR* Filename, FString* Error) {
