@@ -1047,11 +1047,14 @@ inline __m128i BilinearLanes(__m128i T00, __m128i T10, __m128i T01, __m128i T11,
   const __m128 Sum = _mm_add_ps(_mm_add_ps(Top, Bottom), _mm_set1_ps(32768.0f));
   return _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 65536.0f)));
 }
+// LerpSpread's rule in the lanes' low halves: bytes weighted by 0 ... 256 sum to at
+// most 255 x 256 + 128, so the 16-bit products and sums are exact and the high
+// halves stay zero.
 inline __m128i LerpLanes(__m128i A, __m128i B, int32_t W) {
-  const __m128 Sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Float(A), _mm_set1_ps(float(256 - W))),
-                                           _mm_mul_ps(Float(B), _mm_set1_ps(float(W)))),
-                                _mm_set1_ps(128.0f));
-  return _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 256.0f)));
+  const __m128i Sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(A, _mm_set1_epi32(256 - W)),
+                                                  _mm_mullo_epi16(B, _mm_set1_epi32(W))),
+                                    _mm_set1_epi32(128));
+  return _mm_srli_epi32(Sum, 8);
 }
 // ReadMaskedLevel as lanes.
 inline __m128i ReadMaskedLevelLanes(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R,
