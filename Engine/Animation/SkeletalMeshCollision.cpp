@@ -149,10 +149,13 @@ UBOOL USkeletalMesh::PointCheck(FCheckResult& Result, AActor* Owner, const FVect
 
 FBox USkeletalMesh::GetCollisionBoundingBox(const AActor* Owner) const {
   USkeletalMeshInstance* Instance = Owner ? Cast<USkeletalMeshInstance>(Owner->MeshInstance) : nullptr;
-  // Without spheres or boxes a ragdoll's own box would serve; the ragdoll
-  // keeps none yet, so the cylinder's.
-  if (!Instance || !(BoneSpheres.Num() || BoneBoxes.Num()))
+  // Without spheres or boxes a live ragdoll's own box serves (its bodies'
+  // boxes as its last step left them), else the cylinder's.
+  if (!Instance || !(BoneSpheres.Num() || BoneBoxes.Num())) {
+    if (Instance && Instance->KRagdoll.bLive && Instance->KRagdoll.Bounds.IsValid)
+      return Instance->KRagdoll.Bounds;
     return UPrimitive::GetCollisionBoundingBox(Owner);
+  }
   return const_cast<USkeletalMesh*>(this)->CalcPrimBox(Instance);
 }
 
