@@ -154,10 +154,10 @@ FBox USkeletalMesh::GetCollisionBoundingBox(const AActor* Owner) const {
   if (!Instance)
     return UPrimitive::GetCollisionBoundingBox(Owner);
   if (!(BoneSpheres.Num() || BoneBoxes.Num())) {
-    // Without spheres or boxes a ragdoll's bodies bound it: while it lives,
-    // and after it froze in its last pose.
+    // Without spheres or boxes a ragdoll's bodies bound it (as its last step
+    // left them): while it lives, and after it froze in its last pose.
     const FKineticRagdoll& R = Instance->KRagdoll;
-    if ((R.bFrozen && R.Bounds.IsValid) || (R.bLive && R.Bones.LastBone >= 0))
+    if (R.Bounds.IsValid && (R.bFrozen || (R.bLive && R.Bones.LastBone >= 0)))
       return R.Bounds;
     return UPrimitive::GetCollisionBoundingBox(Owner);
   }

@@ -865,6 +865,37 @@ bool AddDrivenCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, FString* 
   return true;
 }
 
+// The physics map's figure: DiscTest.DiscFigure0 with the character
+// package's ten-bone figure, in the ragdoll mode with skeletal parameters
+// naming the asset "DiscFigure", awake, in rigid-body contact with the world
+// and destroyed should a joint come apart. It starts leaning, its feet a little above the first room's floor
+// beside where the impact crate falls, and slumps onto the floor.
+bool AddFigure(UPackage* Map, UClass* FigureClass, FString* Error) {
+  AActor* Figure = Cast<AActor>(
+      UObject::StaticFindObject(FigureClass, Map, *FString::Printf("%s0", FigureClass->GetName()), 1));
+  UMesh* Mesh = CharacterStandIn("Figure");
+  UKineticParamsSkel* Params = (UKineticParamsSkel*)UObject::StaticConstructObject(
+      UKineticParamsSkel::StaticClass(), Map, FName("KineticParamsSkel0"), MapObjectFlags);
+  if (!Figure || !Mesh || !Params) {
+    *Error = FString::Printf("map %s: cannot make its figure", Map->GetName());
+    return false;
+  }
+  Params->KSkeletonAsset = FString("DiscFigure");
+  Params->StartFlags |= UKineticParams::bKStartAwake;
+  // A joint pulled apart by more than a kit unit would destroy it.
+  Params->KineticFlags |= UKineticParams::bKDestroyOnSimError;
+  Figure->Location = FVector(300.f, -20.f, -250.f);
+  Figure->Rotation = FRotator(0, 0, 3000);
+  Figure->Mesh = Mesh;
+  Figure->DrawType = 2;  // a mesh
+  Figure->DrawScale = 1.f;
+  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Figure->PhysicsMode = PHYS_KineticRagDoll;
+  Figure->RigidBodyParams = Params;
+  Figure->ActorFlags3 |= AActor::bRigidBodyContacts;
+  return true;
+}
+
 // Gives the test map's smoke its sprite emitter and stands it on the first
 // room's floor at (450, 250, -256), in the player's view and off every route
 // and shot: up to 24 alpha-blended puffs of "t_disctest.Effects.Smoke"
@@ -1074,7 +1105,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
         "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs",
-        "DiscOutdoorTracer", "DiscDecoCounter", "DiscDrivenCar", "DiscDrivenCarWheel"})
+        "DiscOutdoorTracer", "DiscDecoCounter", "DiscDrivenCar", "DiscDrivenCarWheel",
+        "DiscFigure"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -1115,6 +1147,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* DecoCounter = DiscClass("DiscDecoCounter");
   UClass* DrivenCar = DiscClass("DiscDrivenCar");
   UClass* DrivenCarWheel = DiscClass("DiscDrivenCarWheel");
+  UClass* Figure = DiscClass("DiscFigure");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -1136,6 +1169,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(UKineticParams::StaticClass());
   DeclareNativeClassChainProperties(AzulWheeledCraft::StaticClass());
   DeclareNativeClassChainProperties(USVehicleWheel::StaticClass());
+  DeclareNativeClassChainProperties(UKineticParamsSkel::StaticClass());
   DeclareNativeClassChainProperties(AEmitter::StaticClass());
   DeclareNativeClassChainProperties(USparkEmitter::StaticClass());
   DeclareNativeClassChainProperties(UTrailEmitter::StaticClass());
@@ -1155,7 +1189,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
        true},
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
-      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate, DrivenCar}, true, false}, false},
+      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate, DrivenCar, Figure}, true, false}, false},
       {"DiscOutdoorMap", {"DiscTest.DiscGame", {OutdoorTracer, DecoCounter}, true, false, true}, false},
   };
   for (const FMap& M : Maps) {
@@ -1176,6 +1210,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
       return false;
     if (M.Name == "DiscKineticMap" &&
         (!AddRigidBodies(Map, Crate, ImpactCrate, Error) || !AddDrivenCar(Map, DrivenCar, DrivenCarWheel, Error)))
+      return false;
+    if (M.Name == "DiscKineticMap" && !AddFigure(Map, Figure, Error))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
