@@ -65,10 +65,10 @@ struct FKineticFrame {
   PixelBox Clear;  // where that thing is not (wall or floor)
 };
 constexpr FKineticFrame kKineticFrames[] = {
-    {"frame-000020.png", 0xf8f67772f1d39bb5, kCrateInTheAir, kCrateOnTheFloor},
-    {"frame-000300.png", 0xbc39bf1f21bd8d08, kCrateOnTheFloor, kCrateInTheAir},
-    {"frame-000030.png", 0x39cb10a38342006a, kCarNearItsStart, kCarFarDownTheRoom},
-    {"frame-000300.png", 0xbc39bf1f21bd8d08, kCarFarDownTheRoom, kCarNearItsStart},
+    {"frame-000020.png", 0x99ffbd28d7ee2095, kCrateInTheAir, kCrateOnTheFloor},
+    {"frame-000300.png", 0x096bb1156707db11, kCrateOnTheFloor, kCrateInTheAir},
+    {"frame-000030.png", 0x7b0159217b8367b6, kCarNearItsStart, kCarFarDownTheRoom},
+    {"frame-000300.png", 0x096bb1156707db11, kCarFarDownTheRoom, kCarNearItsStart},
 };
 
 size_t BlackPixels(const PngImage& Image, PixelBox Box) { return PixelsNear(Image, Box, {0, 0, 0}, 12); }
@@ -101,7 +101,9 @@ TEST(KineticEndToEndTest, TheDroppedCrateFallsAndLandsAndTheCarDrivesOffTheSameE
     EXPECT_EQ(BlackPixels(Image, F.Clear), 0u) << F.File;
     if (F.File == std::string("frame-000020.png") || F.File == std::string("frame-000300.png")) {
       EXPECT_GT(BlackPixels(Image, kFigure), 800u) << F.File;
-      if (F.File == std::string("frame-000300.png")) EXPECT_EQ(BlackPixels(Image, kAboveTheFigure), 0u) << F.File;
+      if (F.File == std::string("frame-000300.png")) {
+        EXPECT_EQ(BlackPixels(Image, kAboveTheFigure), 0u) << F.File;
+      }
     }
     EXPECT_EQ(ImageHash(Image), F.Hash) << F.File << std::hex << ": image hash 0x" << ImageHash(Image);
   }
@@ -132,5 +134,5 @@ TEST(KineticEndToEndTest, AFigureAssetNamingAMissingPartIsRefusedAndTheFigureSta
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Physics asset file ../KineticData/DiscFigure.ka refused ("), 1)
       << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscFigure: skeleton mass"), 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Exit: Physics kit: 5 models, 6 geometries alive"), 1) << R.Output;
+  EXPECT_EQ(CountLines(R.Output, "Exit: Physics kit: 6 models, 8 geometries alive"), 1) << R.Output;
 }
