@@ -264,10 +264,12 @@ struct FPeerPile {
   }
 };
 
-void Ours(benchmark::State& State) {
+// Steps a new pile STEPS times per round; making and freeing it is not timed.
+template <class TPile>
+void StepPiles(benchmark::State& State) {
   for (auto _ : State) {
     State.PauseTiming();
-    FKitPile* Pile = new FKitPile;
+    TPile* Pile = new TPile;
     State.ResumeTiming();
     for (int s = 0; s < STEPS; s++)
       Pile->Step();
@@ -276,18 +278,10 @@ void Ours(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
+void Ours(benchmark::State& State) { StepPiles<FKitPile>(State); }
 void Peer(benchmark::State& State) {
   dInitODE2(0);
-  for (auto _ : State) {
-    State.PauseTiming();
-    FPeerPile* Pile = new FPeerPile;
-    State.ResumeTiming();
-    for (int s = 0; s < STEPS; s++)
-      Pile->Step();
-    State.PauseTiming();
-    delete Pile;
-    State.ResumeTiming();
-  }
+  StepPiles<FPeerPile>(State);
   dCloseODE();
 }
 

@@ -30,6 +30,15 @@ public:
     Level->Engine->RenderDevice = Device;
   }
 
+  // The terrain of a map Name written by the kit at licensee version Ver.
+  ATerrainInfo* LoadWritten(const std::string& Name, INT Ver, const FTerrainPackageDesc& Desc) {
+    const std::vector<BYTE> File = WriteTerrainPackage(Ver, Desc);
+    Disc.SetFile("../Maps/" + Name + ".zulmap", std::string(File.begin(), File.end()));
+    return (ATerrainInfo*)UObject::StaticLoadObject(ATerrainInfo::StaticClass(), nullptr,
+                                                    *FString::Printf("%s.TerrainInfo0", Name.c_str()), nullptr,
+                                                    LOAD_None, nullptr);
+  }
+
   // A texture object holding what Desc describes, its mip in memory.
   UTexture* Texture(const FTextureDesc& Desc) {
     UTexture* T = (UTexture*)Make(UTexture::StaticClass());
@@ -216,11 +225,7 @@ TEST_F(TerrainTest, AWrittenTerrainLoadsAtEveryLicenseeVersionDroppingTheLegacyA
     Desc.OldNormalPairs = 3;
     Desc.bInverted = true;
     for (INT i = 0; i < 81; i++) Desc.VertexColors.push_back({BYTE(i), 2, 3, 255});
-    const std::vector<BYTE> File = WriteTerrainPackage(Ver, Desc);
-    Disc.SetFile("../Maps/" + Name + ".zulmap", std::string(File.begin(), File.end()));
-    ATerrainInfo* L = (ATerrainInfo*)UObject::StaticLoadObject(
-        ATerrainInfo::StaticClass(), nullptr, *FString::Printf("%s.TerrainInfo0", Name.c_str()), nullptr, LOAD_None,
-        nullptr);
+    ATerrainInfo* L = LoadWritten(Name, Ver, Desc);
     ASSERT_NE(L, nullptr) << Ver << Warn.All();
     EXPECT_EQ(L->SectorSize, 4);
     EXPECT_EQ(L->HeightmapX, 9);
@@ -277,11 +282,7 @@ TEST_F(TerrainTest, AWrittenTerrainLoadsItsDecorationLayersMeshesAndDensityMaps)
     Pebbles.Layer.DensityRange[1] = 4.f;
     Pebbles.Density = [](INT X, INT) { return BYTE(X < 4 ? 0 : 255); };
     Desc.DecoLayers = {Grass, Pebbles};
-    const std::vector<BYTE> File = WriteTerrainPackage(Ver, Desc);
-    Disc.SetFile("../Maps/" + Name + ".zulmap", std::string(File.begin(), File.end()));
-    ATerrainInfo* L = (ATerrainInfo*)UObject::StaticLoadObject(
-        ATerrainInfo::StaticClass(), nullptr, *FString::Printf("%s.TerrainInfo0", Name.c_str()), nullptr, LOAD_None,
-        nullptr);
+    ATerrainInfo* L = LoadWritten(Name, Ver, Desc);
     ASSERT_NE(L, nullptr) << Ver << Warn.All();
     EXPECT_EQ(L->DecoHeightOffset, 3.f);
     EXPECT_EQ(L->DecoDistanceScale, 1.5f);
