@@ -9,17 +9,11 @@
 #include <utility>
 
 #include "Platform/Physics/KineticCollisionObjects.h"
+#include "Platform/Physics/KineticVec.h"
 
 namespace {
 
-struct FVec {
-  double X, Y, Z;
-  FVec operator+(const FVec& B) const { return {X + B.X, Y + B.Y, Z + B.Z}; }
-  FVec operator-(const FVec& B) const { return {X - B.X, Y - B.Y, Z - B.Z}; }
-  FVec operator*(double S) const { return {X * S, Y * S, Z * S}; }
-  double operator|(const FVec& B) const { return X * B.X + Y * B.Y + Z * B.Z; }
-  double operator[](int i) const { return i == 0 ? X : i == 1 ? Y : Z; }
-};
+using FVec = TKVec<double>;
 
 // A segment S + t D (t from 0 to 1) in the geometry's frame. A crossing is
 // kept when it lies on the segment and comes before the best so far.
@@ -42,7 +36,7 @@ void CrossSphere(FSegment& Seg, const FVec& C, double R) {
   if (!(R > 0.0))
     return;
   const FVec P = Seg.S - C;
-  const double A = Seg.D | Seg.D, B = P | Seg.D, Cc = (P | P) - R * R;
+  const double A = Seg.D.Dot(Seg.D), B = P.Dot(Seg.D), Cc = P.Dot(P) - R * R;
   const double Disc = B * B - A * Cc;
   if (Disc < 0.0)
     return;
@@ -114,7 +108,7 @@ void CrossConvex(FSegment& Seg, const FMcdGeometry* G) {
   FVec N{0, 0, 0};
   for (const std::array<float, 4>& Plane : G->HullPlanes) {
     const FVec PN{Plane[0], Plane[1], Plane[2]};
-    const double Dist = (PN | Seg.S) + Plane[3], Den = PN | Seg.D;
+    const double Dist = PN.Dot(Seg.S) + Plane[3], Den = PN.Dot(Seg.D);
     if (Den == 0.0) {
       if (Dist > 0.0)
         return;
@@ -140,7 +134,7 @@ bool Contains(const FMcdGeometry* G, const FVec& P) {
   const double R = G->Size[0];
   switch (G->Type) {
     case MCD_Sphere:
-      return (P | P) <= R * R;
+      return P.Dot(P) <= R * R;
     case MCD_Box:
       return std::fabs(P.X) <= 0.5 * G->Size[0] && std::fabs(P.Y) <= 0.5 * G->Size[1] &&
              std::fabs(P.Z) <= 0.5 * G->Size[2];
@@ -187,7 +181,7 @@ int McdModelSegmentIntersect(const FMcdModel* Model, const MeVector3 Start, cons
   const MeMatrix4& TM = Model->TM ? *Model->TM : Identity;
   // Into the frame: rows of TM are its axes, row 3 its origin.
   const FVec WorldD{(double)End[0] - Start[0], (double)End[1] - Start[1], (double)End[2] - Start[2]};
-  const double Length = std::sqrt(WorldD | WorldD);
+  const double Length = WorldD.Length();
   if (!(Length > 0.0) || !std::isfinite(Length))
     return 0;
   const FVec Rel{(double)Start[0] - TM[3][0], (double)Start[1] - TM[3][1], (double)Start[2] - TM[3][2]};
