@@ -12,9 +12,15 @@
 // The engine runs one life per process (every static starts from its first-entry
 // state), and this process's core belongs to the other cases: each case runs its
 // life in a child, this program started again with "--engine-frames=CASE", which
-// starts the engine as vmo does (virtual clock, frames drawn and dropped, no sound),
-// steps the frames itself, times both sides and writes the figures to a file the
-// parent reads. The child's log goes to /tmp/vmo-bench-CASE.log.
+// starts the engine as vmo does (virtual clock, no sound), steps the frames itself,
+// times both sides and writes the figures to a file the parent reads. The child's
+// log goes to /tmp/vmo-bench-CASE.log.
+//
+// Both sides time the frame and nothing after it: the child's frames are drawn by
+// the software back end into the embedded frame buffer and copied to the external
+// one, as vmo's are, but go to the null output, since a presenter's conversion of
+// the copy to RGB (vmo's --video=draw) is the host's display, not the frame, and
+// the peer shows nothing either.
 #include "Bench/BenchPairs.h"
 #include "Bench/BenchGLPeer.h"
 
@@ -243,7 +249,8 @@ INT CrateFrames(UEngine* Engine) {
 
 // Starts the host as vmo's main does for `vmo --clock=virtual --video=draw
 // --audio=null --input=INPUT DiscTestMap` on the release build's sample disc and a
-// fresh flash folder, then runs one life whose frames are the case's.
+// fresh flash folder, with the null output in place of draw's (above), then runs
+// one life whose frames are the case's.
 int RunChild(const std::string& Case, const std::string& ResultPath) {
   cpu_set_t Two;
   CPU_ZERO(&Two);
@@ -256,7 +263,7 @@ int RunChild(const std::string& Case, const std::string& ResultPath) {
   std::vector<std::string> Args = {"CoreBench",
                                    "--disc=" VMO_BENCH_SAMPLE_DISC,
                                    std::string("--nand=") + Nand,
-                                   "--video=draw",
+                                   "--video=null",
                                    "--audio=null",
                                    bWalk ? "--input=script:" VMO_BENCH_WALK_SCRIPT : "--input=none",
                                    "--clock=virtual",
