@@ -2,6 +2,7 @@
 
 #ifdef VMO_BENCH_EGL
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "Platform/GX/GX.h"
@@ -65,20 +66,34 @@ GLuint PeerTexture(const GXTexelReader& Reader, std::vector<std::pair<const uint
   return Name;
 }
 
+// The captured draws' shaders: N textures, each through its own coordinates,
+// times the colour.
 const char* const kCapturedVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 Clip;
-layout(location = 1) in vec2 TexCoord;
-out vec2 VTex;
+layout(location = 1) in vec2 TexCoord0;
+layout(location = 2) in vec2 TexCoord1;
+out vec2 VTex0;
+out vec2 VTex1;
 void main() {
   gl_Position = Clip;
-  VTex = TexCoord;
+  VTex0 = TexCoord0;
+  VTex1 = TexCoord1;
 })";
-const char* const kCapturedFragmentShader = R"(#version 330 core
-in vec2 VTex;
+const char* const kCapturedFragmentShaders[] = {R"(#version 330 core
+in vec2 VTex0;
 uniform sampler2D Tex0;
 uniform vec4 Color;
 out vec4 Out;
-void main() { Out = Color * texture(Tex0, VTex); })";
+void main() { Out = Color * texture(Tex0, VTex0); })",
+                                                 R"(#version 330 core
+in vec2 VTex0;
+in vec2 VTex1;
+uniform sampler2D Tex0;
+uniform sampler2D Tex1;
+uniform vec4 Color;
+out vec4 Out;
+void main() { Out = Color * texture(Tex0, VTex0) * texture(Tex1, VTex1); })"};
+static_assert(std::size(kCapturedFragmentShaders) == FPeerFrames::kPeerMaxTextures);
 
 }  // namespace
 
@@ -157,7 +172,20 @@ void FPeerFrames::Capture(const GXRecordingBackEnd& Recorded) {
   }
   for (const GXRecordingBackEnd::Draw& D : Recorded.Draws) {
     const GXState& S = D.State;
-    auto Convert = [&S](const GXVertex& V) {
+    // The textures the stages read, in stage order, and the coordinates each reads
+    // them at (a stage's texture coordinate generator).
+    FDraw Draw;
+    Draw.NumTextures = 0;
+    uint8_t Coords[kPeerMaxTextures] = {};
+    for (uint32_t t = 0; t < S.NumTevStages && t < GX_MAX_TEVSTAGE && Draw.NumTextures < kPeerMaxTextures; ++t) {
+      const uint8_t Map = S.Tev[t].TexMap;
+      if (S.Tev[t].TexEnabled && Map < GX_MAX_TEXMAP && D.Maps[Map]) {
+        Coords[Draw.NumTextures] = S.Tev[t].TexCoord < GX_MAX_TEXCOORD ? S.Tev[t].TexCoord : 0;
+        Draw.Textures[Draw.NumTextures++] = PeerTexture(*D.Maps[Map], Textures);
+      }
+    }
+    if (!Draw.NumTextures) Draw.Textures[Draw.NumTextures++] = White;
+    auto Convert = [&S, &Coords](const GXVertex& V) {
       const float* P = V.Position;
       float Eye[3];
       for (int r = 0; r < 3; ++r) {
@@ -169,18 +197,20 @@ void FPeerFrames::Capture(const GXRecordingBackEnd& Recorded) {
         Out.Clip[r] = S.Projection[r][0] * Eye[0] + S.Projection[r][1] * Eye[1] + S.Projection[r][2] * Eye[2] +
                       S.Projection[r][3];
       Out.Clip[2] = 2 * Out.Clip[2] + Out.Clip[3];
-      const float* St = V.TexCoord[0];
-      Out.S = St[0], Out.T = St[1];
-      const uint8_t Slot = S.TexGen[0].Mtx;
-      if (Slot != GX_IDENTITY) {
-        const float* R0 = S.MatrixMemory[Slot];
-        const float* R1 = S.MatrixMemory[Slot + 1];
-        Out.S = R0[0] * St[0] + R0[1] * St[1] + R0[2] + R0[3];
-        Out.T = R1[0] * St[0] + R1[1] * St[1] + R1[2] + R1[3];
+      for (int i = 0; i < kPeerMaxTextures; ++i) {
+        const GXTexGenState& Gen = S.TexGen[Coords[i]];
+        const uint8_t Source = Gen.Src >= GX_TG_TEX0 && Gen.Src <= GX_TG_TEX7 ? Gen.Src - GX_TG_TEX0 : 0;
+        const float* St = V.TexCoord[Source];
+        Out.St[i][0] = St[0], Out.St[i][1] = St[1];
+        if (Gen.Mtx != GX_IDENTITY) {
+          const float* R0 = S.MatrixMemory[Gen.Mtx];
+          const float* R1 = S.MatrixMemory[Gen.Mtx + 1];
+          Out.St[i][0] = R0[0] * St[0] + R0[1] * St[1] + R0[2] + R0[3];
+          Out.St[i][1] = R1[0] * St[0] + R1[1] * St[1] + R1[2] + R1[3];
+        }
       }
       return Out;
     };
-    FDraw Draw;
     Draw.First = GLint(Vertices.size());
     const size_t N = D.Vertices.size();
     auto Tri = [&](size_t A, size_t B, size_t C) {
@@ -196,15 +226,6 @@ void FPeerFrames::Capture(const GXRecordingBackEnd& Recorded) {
       default: break;
     }
     Draw.Count = GLsizei(Vertices.size()) - Draw.First;
-    // The first stage that reads a texture; white when none does.
-    Draw.Texture = White;
-    for (uint32_t t = 0; t < S.NumTevStages && t < GX_MAX_TEVSTAGE; ++t) {
-      const uint8_t Map = S.Tev[t].TexMap;
-      if (S.Tev[t].TexEnabled && Map < GX_MAX_TEXMAP && D.Maps[Map]) {
-        Draw.Texture = PeerTexture(*D.Maps[Map], Textures);
-        break;
-      }
-    }
     const GXColor C = S.MatColor[0];
     Draw.Color[0] = C.r / 255.f, Draw.Color[1] = C.g / 255.f, Draw.Color[2] = C.b / 255.f, Draw.Color[3] = C.a / 255.f;
     Draw.Blend = S.BlendMode == GX_BM_BLEND;
@@ -221,15 +242,20 @@ void FPeerFrames::Capture(const GXRecordingBackEnd& Recorded) {
 }
 
 void FPeerFrames::Upload() {
-  const GLuint Program = LinkProgram(kCapturedVertexShader, kCapturedFragmentShader);
-  glUniform1i(glGetUniformLocation(Program, "Tex0"), 0);
-  ColorAt = glGetUniformLocation(Program, "Color");
+  for (int N = 0; N < kPeerMaxTextures; ++N) {
+    Programs[N] = LinkProgram(kCapturedVertexShader, kCapturedFragmentShaders[N]);
+    glUniform1i(glGetUniformLocation(Programs[N], "Tex0"), 0);
+    if (N) glUniform1i(glGetUniformLocation(Programs[N], "Tex1"), 1);
+    ColorAt[N] = glGetUniformLocation(Programs[N], "Color");
+  }
   UploadVertices(Vertices.data(), Vertices.size() * sizeof(FVertex));
   glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(FVertex), nullptr);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FVertex), reinterpret_cast<void*>(offsetof(FVertex, S)));
   glEnableVertexAttribArray(0);
-  glEnableVertexAttribArray(1);
-  glActiveTexture(GL_TEXTURE0);
+  for (GLuint i = 0; i < kPeerMaxTextures; ++i) {
+    glVertexAttribPointer(1 + i, 2, GL_FLOAT, GL_FALSE, sizeof(FVertex),
+                          reinterpret_cast<void*>(offsetof(FVertex, St) + i * sizeof(FVertex::St[0])));
+    glEnableVertexAttribArray(1 + i);
+  }
   glClearColor(0, 0, 0, 0);
 }
 
@@ -239,8 +265,12 @@ void FPeerFrames::Draw(size_t I) const {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   for (size_t d = I ? FrameEnds[I - 1] : 0; d < FrameEnds[I]; ++d) {
     const FDraw& D = Draws[d];
-    glBindTexture(GL_TEXTURE_2D, D.Texture);
-    glUniform4fv(ColorAt, 1, D.Color);
+    glUseProgram(Programs[D.NumTextures - 1]);
+    for (int i = D.NumTextures - 1; i >= 0; --i) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_2D, D.Textures[i]);
+    }
+    glUniform4fv(ColorAt[D.NumTextures - 1], 1, D.Color);
     if (D.Blend) {
       glEnable(GL_BLEND);
       glBlendFunc(D.Src, D.Dst);

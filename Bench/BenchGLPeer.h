@@ -55,8 +55,9 @@ GLuint LinkProgram(const char* VertexSource, const char* FragmentSource);
 
 // Captured frames as llvmpipe draws them: the recorded draws as triangle lists,
 // their positions taken to clip space and their texture coordinates through the
-// draw's texture matrix on the processor; each draw one texture (that of its first
-// TEV stage that reads one, else white) times the material colour, with GX's
+// draw's texture matrices on the processor; each draw the product of the textures
+// its TEV stages read (the first kPeerMaxTextures of them, each through its stage's
+// coordinates; white when none is read) times the material colour, with GX's
 // blending, depth test and colour, alpha and depth updates. GX's clip depth (-w ... 0) becomes
 // OpenGL's (-w ... w).
 class FPeerFrames {
@@ -71,15 +72,19 @@ public:
   size_t NumFrames() const { return FrameEnds.size(); }
   size_t NumTriangles() const;
 
+  // The textures a draw reads at most (the frames' lightmapped surfaces read two).
+  static constexpr int kPeerMaxTextures = 2;
+
 private:
   struct FVertex {
     float Clip[4];
-    float S, T;
+    float St[kPeerMaxTextures][2];
   };
   struct FDraw {
     GLint First;
     GLsizei Count;
-    GLuint Texture;
+    int NumTextures;  // 1 ... kPeerMaxTextures (white when the draw reads none)
+    GLuint Textures[kPeerMaxTextures];
     float Color[4];
     bool Blend, DepthTest, DepthWrite, ColorWrite, AlphaWrite;
     GLenum Src, Dst, DepthFunc;
@@ -89,6 +94,8 @@ private:
   std::vector<size_t> FrameEnds;  // one past each frame's last draw
   std::vector<std::pair<const uint8_t*, GLuint>> Textures;  // by GX image
   GLuint White = 0;  // for draws that read no texture
-  GLint ColorAt = -1;
+  // One program per texture count; ColorAt[N - 1] is its colour's uniform.
+  GLuint Programs[kPeerMaxTextures] = {};
+  GLint ColorAt[kPeerMaxTextures] = {};
 };
 #endif
