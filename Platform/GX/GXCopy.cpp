@@ -74,6 +74,49 @@ void ClearRect(const Rect& R) {
   });
 }
 
+// A display-copy line's colours: each pixel's red, green and blue, vertically
+// filtered (taps 0-1 on the line above, 2-4 on this line, 5-6 below) or taken as
+// they are, through the output table, into three planes of Width bytes. With the
+// 1.0 gamma the table is the identity clamped at 255 and is computed instead of
+// looked up, so the loop runs on vector lanes.
+template <bool Filter, bool Linear>
+void FilterLine(const uint8_t* __restrict Above, const uint8_t* __restrict Here, const uint8_t* __restrict Below,
+                uint32_t Width, const int Weights[3], const uint8_t* __restrict Lut, uint8_t* __restrict Planes) {
+  const int W0 = Weights[0], W1 = Weights[1], W2 = Weights[2];
+  uint8_t* __restrict Red = Planes;
+  uint8_t* __restrict Green = Planes + Width;
+  uint8_t* __restrict Blue = Planes + 2 * size_t(Width);
+  for (uint32_t X = 0; X < Width; ++X) {
+    int Out[3];
+    for (uint32_t Ch = 0; Ch < 3; ++Ch) {
+      const size_t I = size_t(X) * 4 + Ch;
+      const int V = Filter ? (Above[I] * W0 + Here[I] * W1 + Below[I] * W2 + 32) >> 6 : Here[I];
+      Out[Ch] = Linear ? std::min(V, 255) : Lut[V];
+    }
+    Red[X] = uint8_t(Out[0]);
+    Green[X] = uint8_t(Out[1]);
+    Blue[X] = uint8_t(Out[2]);
+  }
+}
+
+// A line's planes (FilterLine) as YUYV, studio range: each pair of pixels shares
+// the average of their chroma.
+void EncodeYUYV(const uint8_t* __restrict Planes, uint32_t Width, uint8_t* __restrict Dst) {
+  const uint8_t* __restrict Red = Planes;
+  const uint8_t* __restrict Green = Planes + Width;
+  const uint8_t* __restrict Blue = Planes + 2 * size_t(Width);
+  auto Clamp = [](int V) { return uint8_t(std::clamp(V, 0, 255)); };
+  for (uint32_t Pair = 0; Pair < Width / 2; ++Pair) {
+    const int R0 = Red[2 * Pair], G0 = Green[2 * Pair], B0 = Blue[2 * Pair];
+    const int R1 = Red[2 * Pair + 1], G1 = Green[2 * Pair + 1], B1 = Blue[2 * Pair + 1];
+    const int R2 = R0 + R1, G2 = G0 + G1, B2 = B0 + B1;
+    Dst[4 * Pair + 0] = Clamp(((66 * R0 + 129 * G0 + 25 * B0 + 128) >> 8) + 16);
+    Dst[4 * Pair + 1] = Clamp(((-38 * R2 - 74 * G2 + 112 * B2 + 256) >> 9) + 128);
+    Dst[4 * Pair + 2] = Clamp(((66 * R1 + 129 * G1 + 25 * B1 + 128) >> 8) + 16);
+    Dst[4 * Pair + 3] = Clamp(((112 * R2 - 94 * G2 - 18 * B2 + 256) >> 9) + 128);
+  }
+}
+
 }  // namespace
 
 GXColor GXEmbeddedFrameBuffer::GetColor(uint32_t X, uint32_t Y) const {
@@ -140,10 +183,12 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
     const int MaxValue = Filter ? (255 * (Weights[0] + Weights[1] + Weights[2]) + 32) >> 6 : 255;
     std::vector<uint8_t> Output(size_t(MaxValue) + 1);
     for (int V = 0; V <= MaxValue; ++V) Output[size_t(V)] = Curve[GXClampChannel(V)];
+    const auto MakeLine = GammaIndex == 0 ? (Filter ? FilterLine<true, true> : FilterLine<false, true>)
+                                      : (Filter ? FilterLine<true, false> : FilterLine<false, false>);
     // Runs of lines are shared between the GX worker threads; each line depends on
     // the source alone, so any split writes the same bytes.
     GXRunShared(Lines, kRunLines, [&](uint32_t Begin, uint32_t End) {
-      std::vector<int> Row(size_t(Width) * 3);
+      std::vector<uint8_t> Planes(size_t(Width) * 3);
       // A line is made from its source line and, filtered, the lines above and
       // below (clamped at the edges); when those read like the last line's of the
       // run, so does the line, and it is copied.
@@ -166,36 +211,8 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
             continue;
           }
         }
-        // Vertical filter: taps 0-1 on the line above, 2-4 on this line, 5-6 below
-        // (sum 64); without it the line is taken as it is.
-        // Locals, so that the row's stores are not taken to change them.
-        int* To = Row.data();
-        const uint8_t* const Lut = Output.data();
-        const uint8_t *const Above = Window[0], *const Here = Window[1], *const Below = Window[2];
-        if (Filter) {
-          const int W0 = Weights[0], W1 = Weights[1], W2 = Weights[2];
-          for (uint32_t I = 0; I < Width * 4; I += 4)
-            for (uint32_t Ch = 0; Ch < 3; ++Ch)
-              *To++ = Lut[size_t((Above[I + Ch] * W0 + Here[I + Ch] * W1 + Below[I + Ch] * W2 + 32) >> 6)];
-        } else {
-          for (uint32_t I = 0; I < Width * 4; I += 4)
-            for (uint32_t Ch = 0; Ch < 3; ++Ch) *To++ = Lut[Here[I + Ch]];
-        }
-        // YUYV, studio range: each pair of pixels shares the average of their chroma.
-        for (uint32_t X = 0; X < Width; X += 2) {
-          const int* A = &Row[X * 3];
-          const int* B = &Row[(X + 1) * 3];
-          if (X >= 2 && memcmp(A - 6, A, 6 * sizeof(int)) == 0) {  // the same pair as the last one
-            memcpy(Dst + X * 2, Dst + X * 2 - 4, 4);
-            continue;
-          }
-          auto Luma = [](const int* P) { return GXClampChannel(((66 * P[0] + 129 * P[1] + 25 * P[2] + 128) >> 8) + 16); };
-          const int R2 = A[0] + B[0], G2 = A[1] + B[1], B2 = A[2] + B[2];
-          Dst[X * 2 + 0] = Luma(A);
-          Dst[X * 2 + 1] = GXClampChannel(((-38 * R2 - 74 * G2 + 112 * B2 + 256) >> 9) + 128);
-          Dst[X * 2 + 2] = Luma(B);
-          Dst[X * 2 + 3] = GXClampChannel(((112 * R2 - 94 * G2 - 18 * B2 + 256) >> 9) + 128);
-        }
+        MakeLine(Window[0], Window[1], Window[2], Width, Weights, Output.data(), Planes.data());
+        EncodeYUYV(Planes.data(), Width, Dst);
         std::copy(Window, Window + 3, PrevWindow);
         PrevLine = Dst;
       }

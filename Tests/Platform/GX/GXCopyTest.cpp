@@ -5,6 +5,7 @@
 #include "Platform/VI/VI.h"
 #include "Tests/Platform/GX/GXTestFixture.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -208,6 +209,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, GXSharedCopyTest,
                                          SharedCopyCase{"FilteredStretched", true, 1.37f, false, true, true},
                                          SharedCopyCase{"Halved", false, 0.5f, true, false, true}),
                          [](const testing::TestParamInfo<SharedCopyCase>& Info) { return std::string(Info.param.Name); });
+
+// A display copy with gamma 1.7 or 2.2 writes what the 1.0 copy writes of each
+// channel raised to 1 / gamma, filtered (over lines that repeat, so the filter
+// keeps them) or not.
+struct GammaCopyCase {
+  const char* Name;
+  GXGamma Gamma;
+  double Exponent;
+  bool Filter;
+};
+
+class GXGammaCopyTest : public GXCopyTest, public testing::WithParamInterface<GammaCopyCase> {};
+
+TEST_P(GXGammaCopyTest, WritesTheLinearCopyOfTheCurvedChannels) {
+  const GammaCopyCase& C = GetParam();
+  constexpr uint32_t W = 256, H = 8;
+  static const uint8_t Coeffs[7] = {8, 8, 10, 12, 10, 8, 8};
+  GXSetCopyFilter(GX_FALSE, nullptr, C.Filter ? GX_TRUE : GX_FALSE, Coeffs);
+  GXSetDispCopySrc(0, 0, W, H);
+  GXSetDispCopyDst(W, H);
+  GXSetDispCopyYScale(1.0f);
+  auto Copy = [&](GXGamma Gamma, auto&& Channel) {
+    for (uint32_t Y = 0; Y < H; ++Y)
+      for (uint32_t X = 0; X < W; ++X)
+        Efb().SetColor(X, Y, {Channel(X), Channel(255 - X), Channel((X * 7) & 255), 255});
+    GXSetDispCopyGamma(Gamma);
+    std::vector<uint8_t> Out(size_t(W) * H * 2);
+    GXCopyDisp(Out.data(), GX_FALSE);
+    return Out;
+  };
+  const std::vector<uint8_t> Curved = Copy(C.Gamma, [](uint32_t V) { return uint8_t(V); });
+  const std::vector<uint8_t> Linear = Copy(GX_GM_1_0, [&](uint32_t V) {
+    return uint8_t(std::lround(255.0 * std::pow(V / 255.0, 1.0 / C.Exponent)));
+  });
+  EXPECT_TRUE(Curved == Linear);
+  EXPECT_NE(Curved, Copy(GX_GM_1_0, [](uint32_t V) { return uint8_t(V); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GXGammaCopyTest,
+                         testing::Values(GammaCopyCase{"Gamma17", GX_GM_1_7, 1.7, false},
+                                         GammaCopyCase{"Gamma17Filtered", GX_GM_1_7, 1.7, true},
+                                         GammaCopyCase{"Gamma22Filtered", GX_GM_2_2, 2.2, true}),
+                         [](const testing::TestParamInfo<GammaCopyCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(GXRenderModeTest, OverscanAndVerticalScale) {
   GXRenderModeObj Mode;
