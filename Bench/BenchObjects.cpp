@@ -309,7 +309,7 @@ void RegisterObjectBenchmarks() {
         State.counters["objects/s"] = benchmark::Counter(double(LOAD_OBJECTS), benchmark::Counter::kIsIterationInvariantRate);
         State.counters["MB/s"] = benchmark::Counter(double(Set.Bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
       },
-      8.0);
+      3.0);
 
   // Saving the loaded package (its 10,000 records are its top-level objects)
   // to the in-memory disc, beside a plain write of the same tables and data.

@@ -132,7 +132,10 @@ void UObject::PurgeGarbage() {
   // garbage objects; native objects are destroyed only at exit. The walk
   // notes the slots of the objects the deletion may take: nothing sets
   // RF_Unreachable while objects are destroyed, so no other slot can hold one.
-  std::vector<INT> DeletedSlots;  // host memory
+  // Kept between collections (host memory), so a collection that deletes as
+  // many objects as the last one grows nothing.
+  static std::vector<INT> DeletedSlots;
+  DeletedSlots.clear();
   for (INT i = 0; i < GObjObjects.Num(); i++) {
     FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
     UObject* Object = GObjObjects(i);
@@ -147,6 +150,9 @@ void UObject::PurgeGarbage() {
   // are never deleted. Each noted slot is read and tested again, since
   // destruction may have made its object reachable again, or deleted it.
   const size_t Noted = DeletedSlots.size();
+  // Each deletion hands its slot to the list of free slots: it grows once
+  // here rather than step by step through the deletions.
+  GObjAvailable.Resize(GObjAvailable.Num() + INT(Noted));
   for (size_t n = 0; n < Noted; n++) {
     if (n + TABLE_FETCH_AHEAD < Noted)
       FetchTableObject(DeletedSlots[n + TABLE_FETCH_AHEAD], &UObject::ObjectFlags, 1);

@@ -393,6 +393,9 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   std::vector<UObject*> Exported;  // host memory
   {
     FArchiveSaveTagExports TagExports(Package);
+    // Every top-level object is an export: the list holds them without
+    // growing step by step.
+    TagExports.Tagged.Resize(INT(TopLevel.size()) + 1);
     if (Base) {
       UObject* Walk = Base;
       TagExports << Walk;
