@@ -216,6 +216,9 @@ struct DrawContext {
   const MapInfo* MapInfos;                           // the maps as the program reads them
   uint32_t Attrs;                                    // the attributes a triangle's planes need
   bool Chain;  // the program is a chain (ShadeRunChain)
+  // The coordinates (bit per coordinate) that a map read with a level of detail
+  // takes: only their derivatives are worked out.
+  uint32_t LodCoords = ~0u;
 };
 
 ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
@@ -778,6 +781,8 @@ struct MapInfo {
   // the low bits), else -1; Masked when every level of the map has both.
   int32_t RepeatMaskS[16] = {}, RepeatMaskT[16] = {};
   bool Masked = false;
+  // Its reads are planned without a level of detail (GXSoftSampling::PlanWithoutLod).
+  bool NoLod = false;
   // A decoded masked map's levels as spread texels (alpha | green << 16 | red << 32 |
   // blue << 48), row by row; null where the map is read from its tiles.
   const uint64_t* SpreadLevel[16] = {};
@@ -805,6 +810,7 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
     M.RepeatMaskS[L] = Mask(M.W[L], M.WrapS), M.RepeatMaskT[L] = Mask(M.H[L], M.WrapT);
     if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
   }
+  M.NoLod = GXSoftSampling::PlanWithoutLod(F);
   M.Masked = M.Levels > 0 && R.NumLevels() <= 16;
   for (uint32_t L = 0; L < M.Levels; ++L) M.Masked = M.Masked && M.RepeatMaskS[L] >= 0 && M.RepeatMaskT[L] >= 0;
 }
@@ -1375,6 +1381,17 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
     // CoordTermsAt.
     const PlaneD2 Ps(T.Attr[kTexAttr + C * 3]), Pt(T.Attr[kTexAttr + C * 3 + 1]), Po(T.Attr[kTexAttr + C * 3 + 2]);
     PixelRun::Terms& Out = Run.Coord[C];
+    if (!(Ctx.LodCoords & (1u << C))) {
+      // s/q and t/q alone.
+      for (uint32_t I = 0; I < N; I += 2) {
+        const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I);
+        const D2 Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), OwnQ = Po.At(X, Y);
+        const D2 AtQ = Select(Eq(OwnQ, Zero), InvW.At(X, Y), OwnQ);
+        const D2 Q = Select(Ne(AtQ, Zero), AtQ, D2::All(1e-30));
+        (Sw / Q).Store(Out.S + I), (Tw / Q).Store(Out.T + I);
+      }
+      continue;
+    }
     for (uint32_t I = 0; I < N; I += 2) {
       const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I);
       const D2 Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), OwnQ = Po.At(X, Y);
@@ -1399,7 +1416,7 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   const double* RFrom = nullptr;
   for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
     const CompiledStage& St = P.St[Stage];
-    if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8) continue;
+    if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8 || Ctx.MapInfos[St.Map].NoLod) continue;
     const MapInfo& M = Ctx.MapInfos[St.Map];
     if (Logs == 1 && St.Coord == Run.LogCoord[0] && M.Shape == Run.LogShape[0]) continue;
     const GXTexObjFields& F = M.Reader->Fields();
@@ -1441,18 +1458,22 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
                                              uint32_t Coord, bool Masked, GXSoftSampling::Plan& Plan,
                                              PlannedLevel Where[2]) {
   const GXTexObjFields& F = M.Reader->Fields();
-  uint32_t Known = 0;
-  while (Known < PixelRun::kLogs && !(Coord == Run.LogCoord[Known] && M.Shape == Run.LogShape[Known])) ++Known;
-  const int32_t Lod16 =
-      (Known < PixelRun::kLogs
-           ? Run.Log16[Known][I]
-           : Lod.Get(F, Coord < 8 ? Run.Coord[Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
-                     M.Height)) +
-      M.Bias16;
   const double S = Coord < 8 ? Run.Coord[Coord].S[I] : 0.0;
   const double T = Coord < 8 ? Run.Coord[Coord].T[I] : 0.0;
-  Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height,
-                                  {std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0});
+  if (M.NoLod) {
+    Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height, {0, false});
+  } else {
+    uint32_t Known = 0;
+    while (Known < PixelRun::kLogs && !(Coord == Run.LogCoord[Known] && M.Shape == Run.LogShape[Known])) ++Known;
+    const int32_t Lod16 =
+        (Known < PixelRun::kLogs
+             ? Run.Log16[Known][I]
+             : Lod.Get(F, Coord < 8 ? Run.Coord[Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
+                       M.Height)) +
+        M.Bias16;
+    Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height,
+                                    {std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0});
+  }
   for (uint32_t K = 0; K < Plan.Count; ++K)
     Masked ? PlanMaskedLevel(M, Plan.Linear, Plan.L[K], Where[K]) : PlanLevel(M, Plan.Linear, Plan.L[K], Where[K]);
 }
@@ -2175,6 +2196,12 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
 #endif
   DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Program, MapInfos,
                   Program.Fast && Settings().PixelPrograms ? Program.SpanAttrs : Program.LiveAttrs, Chain};
+  Ctx.LodCoords = 0;
+  for (uint32_t N = 0; N < Program.Stages; ++N) {
+    const CompiledStage& St = Program.St[N];
+    if (St.Map >= 0 && St.Coord < 8 && MapInfos[St.Map].Reader && !MapInfos[St.Map].NoLod)
+      Ctx.LodCoords |= 1u << St.Coord;
+  }
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));

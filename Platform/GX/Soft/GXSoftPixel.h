@@ -253,12 +253,22 @@ inline LevelRead ReadAt(double U, double V, uint32_t Level, bool Linear) {
   return ReadFixed(Fu, Fv, Level, Linear);
 }
 
+// A filter reads four texels of a level (bilinear) rather than one.
+inline bool LinearFilter(uint32_t Filter) {
+  return Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
+}
+// MakePlan gives the same plan at every level of detail: both filters read alike
+// and no mipmap level is read, so level 0 is read as the magnifying filter reads it.
+inline bool PlanWithoutLod(const GXTexObjFields& F) {
+  return LinearFilter(F.MinFilter) == LinearFilter(F.MagFilter) && !(F.MipMap && F.MinFilter >= GX_NEAR_MIP_NEAR);
+}
+
 // The reads of a sample at (U, V) (texels of level 0) at a level of detail, by the
 // object's filters; Levels is the map's level count.
 inline Plan MakePlan(const GXTexObjFields& F, uint32_t Levels, double U, double V, const GXSoftLod& Lod) {
   Plan P{};
   const uint32_t Filter = Lod.Minify ? F.MinFilter : F.MagFilter;
-  P.Linear = Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
+  P.Linear = LinearFilter(Filter);
   P.Count = 1;
   const bool Mip = Lod.Minify && F.MipMap && Filter >= GX_NEAR_MIP_NEAR;
   if (!Mip) {

@@ -109,6 +109,20 @@ void TwoChannels(Keep& K, uint32_t Seed, GXColor Second) {
   GXSetChanMatColor(GX_COLOR1A1, Second);
 }
 
+// A decoded map filtered linearly both ways in map 0 and a mipmapped RGBA8 map
+// minified by the nearest texel in map 1 (magnified by MagFilter), both modulated,
+// every pixel drawn.
+void TwoMapsWithoutLod(Keep& K, GXTexFilter MagFilter) {
+  GXTexObj A = MipTexture(K, 32, GX_TF_RGB565, GX_CLAMP, 29), B = MipTexture(K, 16, GX_TF_RGBA8, GX_REPEAT, 30);
+  GXInitTexObjLOD(&A, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  GXInitTexObjLOD(&B, GX_NEAR, MagFilter, 0, 4, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1);
+  Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+  Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_MODULATE);
+  GXSetNumTevStages(2);
+  GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+}
+
 const ProgramCase kCases[] = {
     {"rgba8 trilinear, three maps of one shape modulated, blended",
      [](Keep& K) {
@@ -378,6 +392,16 @@ const ProgramCase kCases[] = {
        GXSetNumTevStages(2);
        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
      },
+     true},
+    // Maps whose filters read alike at every level of detail, none of them a mipmap
+    // filter, are planned without one; a map whose filters differ still takes it.
+    {"maps without a level of detail: linear both ways (decoded, clamped) and nearest both ways",
+     [](Keep& K) { TwoMapsWithoutLod(K, GX_NEAR); }},
+    {"perspective, maps without a level of detail: linear both ways and nearest both ways",
+     [](Keep& K) { TwoMapsWithoutLod(K, GX_NEAR); },
+     true},
+    {"perspective, a map without a level of detail beside one that magnifies and minifies differently",
+     [](Keep& K) { TwoMapsWithoutLod(K, GX_LINEAR); },
      true},
 };
 
