@@ -1062,9 +1062,18 @@ inline __m128i LerpLanes(__m128i A, __m128i B, int32_t W) {
                                     _mm_set1_epi32(128));
   return _mm_srli_epi32(Sum, 8);
 }
-// ReadMaskedLevel as lanes.
-inline __m128i ReadMaskedLevelLanes(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R,
-                                    const PlannedLevel& Where) {
+// A level that is not read in place, through FetchTexel, as lanes (the rare case:
+// kept out of the reads in place).
+[[gnu::noinline]] __m128i FetchLevelLanes(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
+  auto Fetch = [&M](uint32_t L, int32_t S, int32_t T) { return FetchTexel(M, L, S, T); };
+  const GXColor C = GXSoftSampling::ReadLevel(Fetch, Linear, R);
+  return _mm_set_epi32(C.b, C.r, C.g, C.a);
+}
+// ReadMaskedLevel, and ReadPlanned's read of one level, as lanes: a level planned in
+// place is read from its spread texels or its tiles, another through FetchTexel.
+[[gnu::always_inline]] inline __m128i ReadLevelLanes(const MapInfo& M, bool Linear,
+                                                     const GXSoftSampling::LevelRead& R, const PlannedLevel& Where) {
+  if (!Where.Direct) return FetchLevelLanes(M, Linear, R);
   if (const uint64_t* Texels = M.SpreadLevel[R.Level]; Texels && Where.Spread) {
     if (!Linear) return SpreadLanes(Texels + Where.Offset[0]);
     return BilinearLanes(SpreadLanes(Texels + Where.Offset[0]), SpreadLanes(Texels + Where.Offset[1]),
@@ -1078,11 +1087,11 @@ inline __m128i ReadMaskedLevelLanes(const MapInfo& M, bool Linear, const GXSoftS
   return BilinearLanes(TileLanes(Image + Tiles.Offset[0]), TileLanes(Image + Tiles.Offset[1]),
                        TileLanes(Image + Tiles.Offset[2]), TileLanes(Image + Tiles.Offset[3]), R.Fu, R.Fv);
 }
-// ReadMasked as lanes.
-inline __m128i ReadMaskedLanes(const MapInfo& M, const GXSoftSampling::Plan& Plan, const PlannedLevel Where[2]) {
-  const __m128i C0 = ReadMaskedLevelLanes(M, Plan.Linear, Plan.L[0], Where[0]);
+// ReadMasked and ReadPlanned as lanes: alpha, green, red, blue.
+inline __m128i ReadLanes(const MapInfo& M, const GXSoftSampling::Plan& Plan, const PlannedLevel Where[2]) {
+  const __m128i C0 = ReadLevelLanes(M, Plan.Linear, Plan.L[0], Where[0]);
   if (Plan.Count == 1) return C0;
-  return LerpLanes(C0, ReadMaskedLevelLanes(M, Plan.Linear, Plan.L[1], Where[1]), Plan.MipWeight);
+  return LerpLanes(C0, ReadLevelLanes(M, Plan.Linear, Plan.L[1], Where[1]), Plan.MipWeight);
 }
 #endif
 
@@ -1606,8 +1615,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   for (uint32_t N = 0; N < P.Stages; ++N) {
     const CompiledStage& St = P.St[N];
     const ChainStage& L = P.Chains[N];
-    // A map that is not loaded gives zero texels; one that is not read in place by
-    // masks is read as PixelSampler reads it.
+    // A map that is not loaded gives zero texels.
     const MapInfo& M = Maps[L.ReadsTex ? St.Map : 0];
     const bool ReadsTex = L.ReadsTex && M.Reader, Masked = ReadsTex && M.Rgba8 && M.Masked;
     if (ReadsTex && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
@@ -1616,10 +1624,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
     }
     auto Texel = [&](uint32_t I) {
       if (I >= Count || !ReadsTex) return Zero;
-      if (Masked) return ReadMaskedLanes(M, Plans[I], Where[I]);
-      const GXColor C = ReadPlanned(M, Plans[I], Where[I]);
-      const uint8_t Bytes[4] = {C.r, C.g, C.b, C.a};
-      return Lanes(Bytes);
+      return ReadLanes(M, Plans[I], Where[I]);
     };
     __m128i TexM[4], RasM[4], PrevM[4], Const[4];
     for (uint32_t K = 0; K < 4; ++K)
