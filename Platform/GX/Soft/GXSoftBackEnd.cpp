@@ -904,7 +904,8 @@ struct PlannedLevel {
 
 // (Written in place: a plan returned by value and copied into its slot is stored in
 // parts and read back whole, which the processor cannot forward.)
-void PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R, PlannedLevel& P) {
+[[gnu::always_inline]] inline void PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R,
+                                             PlannedLevel& P) {
   P.Direct = P.Spread = false;
   if (!M.Rgba8 || R.Level >= M.Levels)
     return;
@@ -1088,7 +1089,8 @@ inline __m128i LerpLanes(__m128i A, __m128i B, int32_t W) {
                        TileLanes(Image + Tiles.Offset[2]), TileLanes(Image + Tiles.Offset[3]), R.Fu, R.Fv);
 }
 // ReadMasked and ReadPlanned as lanes: alpha, green, red, blue.
-inline __m128i ReadLanes(const MapInfo& M, const GXSoftSampling::Plan& Plan, const PlannedLevel Where[2]) {
+[[gnu::always_inline]] inline __m128i ReadLanes(const MapInfo& M, const GXSoftSampling::Plan& Plan,
+                                                const PlannedLevel Where[2]) {
   const __m128i C0 = ReadLevelLanes(M, Plan.Linear, Plan.L[0], Where[0]);
   if (Plan.Count == 1) return C0;
   return LerpLanes(C0, ReadLevelLanes(M, Plan.Linear, Plan.L[1], Where[1]), Plan.MipWeight);
@@ -1622,7 +1624,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
     }
-    auto Texel = [&](uint32_t I) {
+    auto Texel = [&](uint32_t I) __attribute__((always_inline)) {
       if (I >= Count || !ReadsTex) return Zero;
       return ReadLanes(M, Plans[I], Where[I]);
     };
