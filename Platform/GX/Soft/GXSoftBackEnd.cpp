@@ -1378,14 +1378,21 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   }
   for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot) {
     if (!(P.RasMask & (1u << Slot))) continue;
-    const PlaneD2 C[4] = {PlaneD2(T.Attr[kColorAttr + Slot * 4]), PlaneD2(T.Attr[kColorAttr + Slot * 4 + 1]),
-                          PlaneD2(T.Attr[kColorAttr + Slot * 4 + 2]), PlaneD2(T.Attr[kColorAttr + Slot * 4 + 3])};
-    for (uint32_t I = 0; I < N; I += 2) {
+    const Plane* const Planes = T.Attr + kColorAttr + Slot * 4;
+    const PlaneD2 C[4] = {PlaneD2(Planes[0]), PlaneD2(Planes[1]), PlaneD2(Planes[2]), PlaneD2(Planes[3])};
+    // Where 1/w and the colour's planes are flat (a flat colour without perspective),
+    // every pixel's value is the first's: a term of zero times a pixel's place adds
+    // nothing but a zero's sign, which the rounding drops.
+    bool Flat = T.InvW.Dx == 0 && T.InvW.Dy == 0;
+    for (uint32_t K = 0; K < 4 && Flat; ++K) Flat = Planes[K].Dx == 0 && Planes[K].Dy == 0;
+    for (uint32_t I = 0; I < (Flat ? 1 : N); I += 2) {
       const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I), W = D2::Load(Run.W + I);
       int32_t V[4][2];
       for (uint32_t K = 0; K < 4; ++K) RoundClamp2(C[K].At(X, Y) * W, 255.0, V[K]);
       for (uint32_t K = 0; K < 4; ++K) Run.Ras[I][Slot][K] = uint8_t(V[K][0]), Run.Ras[I + 1][Slot][K] = uint8_t(V[K][1]);
     }
+    if (Flat)
+      for (uint32_t I = 2; I < N; ++I) std::memcpy(Run.Ras[I][Slot], Run.Ras[0][Slot], 4);
   }
   for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
     const uint32_t C = uint32_t(__builtin_ctz(Mask));
