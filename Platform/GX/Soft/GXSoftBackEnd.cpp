@@ -1214,10 +1214,12 @@ void CompileFlat(PixelProgram& P) {
 // LodFromProducts: the log of Squared, taken from the products with R = 1 / QQ, where
 // both are in range and Squared lies away from every step; false where the
 // quotients must decide (LodFromQuotients).
-inline bool LodFromProducts(double R, double Squared, int32_t& Log16) {
+// Range, where given, receives the bounds of the squares that lie on Squared's step
+// (GXSoftLodSteps::Fast).
+inline bool LodFromProducts(double R, double Squared, int32_t& Log16, double* Range = nullptr) {
   int32_t Log;
   if (!(R > 1e-100 && R < 1e100 && Squared > 1e-200 && Squared < 1e200 &&
-        GXSoftLodSteps::Fast(Squared, 2, Log, 1e-9)))
+        GXSoftLodSteps::Fast(Squared, 2, Log, 1e-9, Range)))
     return false;
   Log16 = std::max(-1024, Log);
   return true;
@@ -1314,6 +1316,7 @@ inline M2 Ne(D2 A, D2 B) { return {_mm_cmpneq_pd(A.V, B.V)}; }
 inline M2 Gt(D2 A, D2 B) { return {_mm_cmpgt_pd(A.V, B.V)}; }
 inline M2 Ge(D2 A, D2 B) { return {_mm_cmpge_pd(A.V, B.V)}; }
 inline M2 Lt(D2 A, D2 B) { return {_mm_cmplt_pd(A.V, B.V)}; }
+inline M2 operator&(M2 A, M2 B) { return {_mm_and_pd(A.V, B.V)}; }
 inline D2 Select(M2 M, D2 A, D2 B) { return {_mm_or_pd(_mm_and_pd(M.V, A.V), _mm_andnot_pd(M.V, B.V))}; }
 // Truncation of lanes inside the 32-bit range.
 inline void TruncTo(D2 A, int32_t Out[2]) {
@@ -1340,6 +1343,7 @@ inline M2 Ne(D2 A, D2 B) { return {{A.V[0] != B.V[0], A.V[1] != B.V[1]}}; }
 inline M2 Gt(D2 A, D2 B) { return {{A.V[0] > B.V[0], A.V[1] > B.V[1]}}; }
 inline M2 Ge(D2 A, D2 B) { return {{A.V[0] >= B.V[0], A.V[1] >= B.V[1]}}; }
 inline M2 Lt(D2 A, D2 B) { return {{A.V[0] < B.V[0], A.V[1] < B.V[1]}}; }
+inline M2 operator&(M2 A, M2 B) { return {{A.V[0] && B.V[0], A.V[1] && B.V[1]}}; }
 inline D2 Select(M2 M, D2 A, D2 B) { return {{M.V[0] ? A.V[0] : B.V[0], M.V[1] ? A.V[1] : B.V[1]}}; }
 inline void TruncTo(D2 A, int32_t Out[2]) { Out[0] = int32_t(A.V[0]), Out[1] = int32_t(A.V[1]); }
 #endif
@@ -1464,8 +1468,24 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
       }
     }
     RFrom = C.QQ;
-    for (uint32_t I = 0; I < N; ++I)
-      if (!LodFromProducts(R[I], Squared[I], Log16[I])) Log16[I] = LodFromQuotients(F, C.At(I), M.Width, M.Height);
+    // The first pixel's log, and the bounds of the squares on its step: a pixel
+    // whose square lies inside them (and whose products are in range) has the same
+    // log, found by compares two pixels at a time; the others take their own.
+    double Range[2] = {0, 0};
+    int32_t First = 0;
+    const bool Shares = LodFromProducts(R[0], Squared[0], First, Range);
+    const D2 Lo = D2::All(Shares ? Range[0] : 0.0), Hi = D2::All(Shares ? Range[1] : 0.0);
+    for (uint32_t I = 0; I < N; I += 2) {
+      const D2 Sq = D2::Load(Squared + I), Ri = D2::Load(R + I);
+      const uint32_t Same = (Gt(Sq, Lo) & Lt(Sq, Hi) & Gt(Sq, D2::All(1e-200)) & Lt(Sq, D2::All(1e200)) &
+                             Gt(Ri, D2::All(1e-100)) & Lt(Ri, D2::All(1e100)))
+                                .Bits();
+      for (uint32_t K = I; K < I + 2 && K < N; ++K)
+        if ((Same >> (K - I)) & 1)
+          Log16[K] = First;
+        else if (!LodFromProducts(R[K], Squared[K], Log16[K]))
+          Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+    }
   }
 }
 
