@@ -216,6 +216,9 @@ struct DrawContext {
   const MapInfo* MapInfos;                           // the maps as the program reads them
   uint32_t Attrs;                                    // the attributes a triangle's planes need
   bool Chain;  // the program is a chain (ShadeRunChain)
+  // The coordinates (bit per coordinate) that a map read with a level of detail
+  // takes: only their derivatives are worked out.
+  uint32_t LodCoords = ~0u;
 };
 
 ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
@@ -778,6 +781,8 @@ struct MapInfo {
   // the low bits), else -1; Masked when every level of the map has both.
   int32_t RepeatMaskS[16] = {}, RepeatMaskT[16] = {};
   bool Masked = false;
+  // Its reads are planned without a level of detail (GXSoftSampling::PlanWithoutLod).
+  bool NoLod = false;
   // A decoded masked map's levels as spread texels (alpha | green << 16 | red << 32 |
   // blue << 48), row by row; null where the map is read from its tiles.
   const uint64_t* SpreadLevel[16] = {};
@@ -805,6 +810,7 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
     M.RepeatMaskS[L] = Mask(M.W[L], M.WrapS), M.RepeatMaskT[L] = Mask(M.H[L], M.WrapT);
     if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
   }
+  M.NoLod = GXSoftSampling::PlanWithoutLod(F);
   M.Masked = M.Levels > 0 && R.NumLevels() <= 16;
   for (uint32_t L = 0; L < M.Levels; ++L) M.Masked = M.Masked && M.RepeatMaskS[L] >= 0 && M.RepeatMaskT[L] >= 0;
 }
@@ -898,7 +904,8 @@ struct PlannedLevel {
 
 // (Written in place: a plan returned by value and copied into its slot is stored in
 // parts and read back whole, which the processor cannot forward.)
-void PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R, PlannedLevel& P) {
+[[gnu::always_inline]] inline void PlanLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R,
+                                             PlannedLevel& P) {
   P.Direct = P.Spread = false;
   if (!M.Rgba8 || R.Level >= M.Levels)
     return;
@@ -1056,9 +1063,18 @@ inline __m128i LerpLanes(__m128i A, __m128i B, int32_t W) {
                                     _mm_set1_epi32(128));
   return _mm_srli_epi32(Sum, 8);
 }
-// ReadMaskedLevel as lanes.
-inline __m128i ReadMaskedLevelLanes(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R,
-                                    const PlannedLevel& Where) {
+// A level that is not read in place, through FetchTexel, as lanes (the rare case:
+// kept out of the reads in place).
+[[gnu::noinline]] __m128i FetchLevelLanes(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R) {
+  auto Fetch = [&M](uint32_t L, int32_t S, int32_t T) { return FetchTexel(M, L, S, T); };
+  const GXColor C = GXSoftSampling::ReadLevel(Fetch, Linear, R);
+  return _mm_set_epi32(C.b, C.r, C.g, C.a);
+}
+// ReadMaskedLevel, and ReadPlanned's read of one level, as lanes: a level planned in
+// place is read from its spread texels or its tiles, another through FetchTexel.
+[[gnu::always_inline]] inline __m128i ReadLevelLanes(const MapInfo& M, bool Linear,
+                                                     const GXSoftSampling::LevelRead& R, const PlannedLevel& Where) {
+  if (!Where.Direct) return FetchLevelLanes(M, Linear, R);
   if (const uint64_t* Texels = M.SpreadLevel[R.Level]; Texels && Where.Spread) {
     if (!Linear) return SpreadLanes(Texels + Where.Offset[0]);
     return BilinearLanes(SpreadLanes(Texels + Where.Offset[0]), SpreadLanes(Texels + Where.Offset[1]),
@@ -1072,11 +1088,12 @@ inline __m128i ReadMaskedLevelLanes(const MapInfo& M, bool Linear, const GXSoftS
   return BilinearLanes(TileLanes(Image + Tiles.Offset[0]), TileLanes(Image + Tiles.Offset[1]),
                        TileLanes(Image + Tiles.Offset[2]), TileLanes(Image + Tiles.Offset[3]), R.Fu, R.Fv);
 }
-// ReadMasked as lanes.
-inline __m128i ReadMaskedLanes(const MapInfo& M, const GXSoftSampling::Plan& Plan, const PlannedLevel Where[2]) {
-  const __m128i C0 = ReadMaskedLevelLanes(M, Plan.Linear, Plan.L[0], Where[0]);
+// ReadMasked and ReadPlanned as lanes: alpha, green, red, blue.
+[[gnu::always_inline]] inline __m128i ReadLanes(const MapInfo& M, const GXSoftSampling::Plan& Plan,
+                                                const PlannedLevel Where[2]) {
+  const __m128i C0 = ReadLevelLanes(M, Plan.Linear, Plan.L[0], Where[0]);
   if (Plan.Count == 1) return C0;
-  return LerpLanes(C0, ReadMaskedLevelLanes(M, Plan.Linear, Plan.L[1], Where[1]), Plan.MipWeight);
+  return LerpLanes(C0, ReadLevelLanes(M, Plan.Linear, Plan.L[1], Where[1]), Plan.MipWeight);
 }
 #endif
 
@@ -1197,10 +1214,12 @@ void CompileFlat(PixelProgram& P) {
 // LodFromProducts: the log of Squared, taken from the products with R = 1 / QQ, where
 // both are in range and Squared lies away from every step; false where the
 // quotients must decide (LodFromQuotients).
-inline bool LodFromProducts(double R, double Squared, int32_t& Log16) {
+// Range, where given, receives the bounds of the squares that lie on Squared's step
+// (GXSoftLodSteps::Fast).
+inline bool LodFromProducts(double R, double Squared, int32_t& Log16, double* Range = nullptr) {
   int32_t Log;
   if (!(R > 1e-100 && R < 1e100 && Squared > 1e-200 && Squared < 1e200 &&
-        GXSoftLodSteps::Fast(Squared, 2, Log, 1e-9)))
+        GXSoftLodSteps::Fast(Squared, 2, Log, 1e-9, Range)))
     return false;
   Log16 = std::max(-1024, Log);
   return true;
@@ -1297,6 +1316,7 @@ inline M2 Ne(D2 A, D2 B) { return {_mm_cmpneq_pd(A.V, B.V)}; }
 inline M2 Gt(D2 A, D2 B) { return {_mm_cmpgt_pd(A.V, B.V)}; }
 inline M2 Ge(D2 A, D2 B) { return {_mm_cmpge_pd(A.V, B.V)}; }
 inline M2 Lt(D2 A, D2 B) { return {_mm_cmplt_pd(A.V, B.V)}; }
+inline M2 operator&(M2 A, M2 B) { return {_mm_and_pd(A.V, B.V)}; }
 inline D2 Select(M2 M, D2 A, D2 B) { return {_mm_or_pd(_mm_and_pd(M.V, A.V), _mm_andnot_pd(M.V, B.V))}; }
 // Truncation of lanes inside the 32-bit range.
 inline void TruncTo(D2 A, int32_t Out[2]) {
@@ -1323,6 +1343,7 @@ inline M2 Ne(D2 A, D2 B) { return {{A.V[0] != B.V[0], A.V[1] != B.V[1]}}; }
 inline M2 Gt(D2 A, D2 B) { return {{A.V[0] > B.V[0], A.V[1] > B.V[1]}}; }
 inline M2 Ge(D2 A, D2 B) { return {{A.V[0] >= B.V[0], A.V[1] >= B.V[1]}}; }
 inline M2 Lt(D2 A, D2 B) { return {{A.V[0] < B.V[0], A.V[1] < B.V[1]}}; }
+inline M2 operator&(M2 A, M2 B) { return {{A.V[0] && B.V[0], A.V[1] && B.V[1]}}; }
 inline D2 Select(M2 M, D2 A, D2 B) { return {{M.V[0] ? A.V[0] : B.V[0], M.V[1] ? A.V[1] : B.V[1]}}; }
 inline void TruncTo(D2 A, int32_t Out[2]) { Out[0] = int32_t(A.V[0]), Out[1] = int32_t(A.V[1]); }
 #endif
@@ -1361,20 +1382,38 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   }
   for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot) {
     if (!(P.RasMask & (1u << Slot))) continue;
-    const PlaneD2 C[4] = {PlaneD2(T.Attr[kColorAttr + Slot * 4]), PlaneD2(T.Attr[kColorAttr + Slot * 4 + 1]),
-                          PlaneD2(T.Attr[kColorAttr + Slot * 4 + 2]), PlaneD2(T.Attr[kColorAttr + Slot * 4 + 3])};
-    for (uint32_t I = 0; I < N; I += 2) {
+    const Plane* const Planes = T.Attr + kColorAttr + Slot * 4;
+    const PlaneD2 C[4] = {PlaneD2(Planes[0]), PlaneD2(Planes[1]), PlaneD2(Planes[2]), PlaneD2(Planes[3])};
+    // Where 1/w and the colour's planes are flat (a flat colour without perspective),
+    // every pixel's value is the first's: a term of zero times a pixel's place adds
+    // nothing but a zero's sign, which the rounding drops.
+    bool Flat = T.InvW.Dx == 0 && T.InvW.Dy == 0;
+    for (uint32_t K = 0; K < 4 && Flat; ++K) Flat = Planes[K].Dx == 0 && Planes[K].Dy == 0;
+    for (uint32_t I = 0; I < (Flat ? 1 : N); I += 2) {
       const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I), W = D2::Load(Run.W + I);
       int32_t V[4][2];
       for (uint32_t K = 0; K < 4; ++K) RoundClamp2(C[K].At(X, Y) * W, 255.0, V[K]);
       for (uint32_t K = 0; K < 4; ++K) Run.Ras[I][Slot][K] = uint8_t(V[K][0]), Run.Ras[I + 1][Slot][K] = uint8_t(V[K][1]);
     }
+    if (Flat)
+      for (uint32_t I = 2; I < N; ++I) std::memcpy(Run.Ras[I][Slot], Run.Ras[0][Slot], 4);
   }
   for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
     const uint32_t C = uint32_t(__builtin_ctz(Mask));
     // CoordTermsAt.
     const PlaneD2 Ps(T.Attr[kTexAttr + C * 3]), Pt(T.Attr[kTexAttr + C * 3 + 1]), Po(T.Attr[kTexAttr + C * 3 + 2]);
     PixelRun::Terms& Out = Run.Coord[C];
+    if (!(Ctx.LodCoords & (1u << C))) {
+      // s/q and t/q alone.
+      for (uint32_t I = 0; I < N; I += 2) {
+        const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I);
+        const D2 Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), OwnQ = Po.At(X, Y);
+        const D2 AtQ = Select(Eq(OwnQ, Zero), InvW.At(X, Y), OwnQ);
+        const D2 Q = Select(Ne(AtQ, Zero), AtQ, D2::All(1e-30));
+        (Sw / Q).Store(Out.S + I), (Tw / Q).Store(Out.T + I);
+      }
+      continue;
+    }
     for (uint32_t I = 0; I < N; I += 2) {
       const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I);
       const D2 Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), OwnQ = Po.At(X, Y);
@@ -1399,7 +1438,7 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   const double* RFrom = nullptr;
   for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
     const CompiledStage& St = P.St[Stage];
-    if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8) continue;
+    if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8 || Ctx.MapInfos[St.Map].NoLod) continue;
     const MapInfo& M = Ctx.MapInfos[St.Map];
     if (Logs == 1 && St.Coord == Run.LogCoord[0] && M.Shape == Run.LogShape[0]) continue;
     const GXTexObjFields& F = M.Reader->Fields();
@@ -1429,8 +1468,24 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
       }
     }
     RFrom = C.QQ;
-    for (uint32_t I = 0; I < N; ++I)
-      if (!LodFromProducts(R[I], Squared[I], Log16[I])) Log16[I] = LodFromQuotients(F, C.At(I), M.Width, M.Height);
+    // The first pixel's log, and the bounds of the squares on its step: a pixel
+    // whose square lies inside them (and whose products are in range) has the same
+    // log, found by compares two pixels at a time; the others take their own.
+    double Range[2] = {0, 0};
+    int32_t First = 0;
+    const bool Shares = LodFromProducts(R[0], Squared[0], First, Range);
+    const D2 Lo = D2::All(Shares ? Range[0] : 0.0), Hi = D2::All(Shares ? Range[1] : 0.0);
+    for (uint32_t I = 0; I < N; I += 2) {
+      const D2 Sq = D2::Load(Squared + I), Ri = D2::Load(R + I);
+      const uint32_t Same = (Gt(Sq, Lo) & Lt(Sq, Hi) & Gt(Sq, D2::All(1e-200)) & Lt(Sq, D2::All(1e200)) &
+                             Gt(Ri, D2::All(1e-100)) & Lt(Ri, D2::All(1e100)))
+                                .Bits();
+      for (uint32_t K = I; K < I + 2 && K < N; ++K)
+        if ((Same >> (K - I)) & 1)
+          Log16[K] = First;
+        else if (!LodFromProducts(R[K], Squared[K], Log16[K]))
+          Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+    }
   }
 }
 
@@ -1441,18 +1496,22 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
                                              uint32_t Coord, bool Masked, GXSoftSampling::Plan& Plan,
                                              PlannedLevel Where[2]) {
   const GXTexObjFields& F = M.Reader->Fields();
-  uint32_t Known = 0;
-  while (Known < PixelRun::kLogs && !(Coord == Run.LogCoord[Known] && M.Shape == Run.LogShape[Known])) ++Known;
-  const int32_t Lod16 =
-      (Known < PixelRun::kLogs
-           ? Run.Log16[Known][I]
-           : Lod.Get(F, Coord < 8 ? Run.Coord[Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
-                     M.Height)) +
-      M.Bias16;
   const double S = Coord < 8 ? Run.Coord[Coord].S[I] : 0.0;
   const double T = Coord < 8 ? Run.Coord[Coord].T[I] : 0.0;
-  Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height,
-                                  {std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0});
+  if (M.NoLod) {
+    Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height, {0, false});
+  } else {
+    uint32_t Known = 0;
+    while (Known < PixelRun::kLogs && !(Coord == Run.LogCoord[Known] && M.Shape == Run.LogShape[Known])) ++Known;
+    const int32_t Lod16 =
+        (Known < PixelRun::kLogs
+             ? Run.Log16[Known][I]
+             : Lod.Get(F, Coord < 8 ? Run.Coord[Coord].At(I) : CoordTerms{0, 0, 0, 0, 0, 0, 0, true}, M.Width,
+                       M.Height)) +
+        M.Bias16;
+    Plan = GXSoftSampling::MakePlan(F, M.Levels, S * M.Width, T * M.Height,
+                                    {std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), Lod16 > 0});
+  }
   for (uint32_t K = 0; K < Plan.Count; ++K)
     Masked ? PlanMaskedLevel(M, Plan.Linear, Plan.L[K], Where[K]) : PlanLevel(M, Plan.Linear, Plan.L[K], Where[K]);
 }
@@ -1585,20 +1644,16 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   for (uint32_t N = 0; N < P.Stages; ++N) {
     const CompiledStage& St = P.St[N];
     const ChainStage& L = P.Chains[N];
-    // A map that is not loaded gives zero texels; one that is not read in place by
-    // masks is read as PixelSampler reads it.
+    // A map that is not loaded gives zero texels.
     const MapInfo& M = Maps[L.ReadsTex ? St.Map : 0];
     const bool ReadsTex = L.ReadsTex && M.Reader, Masked = ReadsTex && M.Rgba8 && M.Masked;
     if (ReadsTex && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
     }
-    auto Texel = [&](uint32_t I) {
+    auto Texel = [&](uint32_t I) __attribute__((always_inline)) {
       if (I >= Count || !ReadsTex) return Zero;
-      if (Masked) return ReadMaskedLanes(M, Plans[I], Where[I]);
-      const GXColor C = ReadPlanned(M, Plans[I], Where[I]);
-      const uint8_t Bytes[4] = {C.r, C.g, C.b, C.a};
-      return Lanes(Bytes);
+      return ReadLanes(M, Plans[I], Where[I]);
     };
     __m128i TexM[4], RasM[4], PrevM[4], Const[4];
     for (uint32_t K = 0; K < 4; ++K)
@@ -2175,6 +2230,12 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
 #endif
   DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Program, MapInfos,
                   Program.Fast && Settings().PixelPrograms ? Program.SpanAttrs : Program.LiveAttrs, Chain};
+  Ctx.LodCoords = 0;
+  for (uint32_t N = 0; N < Program.Stages; ++N) {
+    const CompiledStage& St = Program.St[N];
+    if (St.Map >= 0 && St.Coord < 8 && MapInfos[St.Map].Reader && !MapInfos[St.Map].NoLod)
+      Ctx.LodCoords |= 1u << St.Coord;
+  }
   const int64_t Right = int64_t(State.Scissor[0]) + State.Scissor[2];
   const int64_t Bottom = int64_t(State.Scissor[1]) + State.Scissor[3];
   Ctx.ClipLeft = int32_t(std::min<uint32_t>(State.Scissor[0], GXEmbeddedFrameBuffer::MaxWidth));

@@ -127,8 +127,9 @@ inline const Table& Steps() {
 // a relative 1e-11 (more than 1e-10 of the result; the log's error is under 4e-12),
 // the log cannot fall on the other side. False where the log itself must decide.
 // A wider Margin also answers for every X' within a relative (Margin - 1e-11) of X:
-// they lie on the same step.
-inline bool Fast(double X, uint32_t Stride, int32_t& Out, double Margin = 1e-11) {
+// they lie on the same step. Range, where given, receives the open bounds of the X'
+// that Fast answers alike (same exponent, same step, inside the margins).
+inline bool Fast(double X, uint32_t Stride, int32_t& Out, double Margin = 1e-11, double* Range = nullptr) {
   const Table& T = Steps();
   uint64_t Bits;
   std::memcpy(&Bits, &X, sizeof(Bits));
@@ -139,8 +140,17 @@ inline bool Fast(double X, uint32_t Stride, int32_t& Out, double Margin = 1e-11)
   std::memcpy(&M, &MantissaBits, sizeof(M));
   uint32_t J = T.First[Stride - 1][(MantissaBits >> 47) & 31];
   J += M >= T.Step[(J + 1) * Stride] ? 1 : 0;
-  if (!(M > T.Step[J * Stride] * (1 + Margin) && M < T.Step[(J + 1) * Stride] * (1 - Margin))) return false;
+  const double Lo = T.Step[J * Stride] * (1 + Margin), Hi = T.Step[(J + 1) * Stride] * (1 - Margin);
+  if (!(M > Lo && M < Hi)) return false;
   Out = Exp * int32_t(16 / Stride) + int32_t(J);
+  if (Range) {
+    // 2^Exp from its exponent bits (Exp is above -1023 here): the bounds scaled
+    // exactly, each inside [2^Exp, 2^(Exp + 1)).
+    const uint64_t ScaleBits = uint64_t(Exp + 1023) << 52;
+    double Scale;
+    std::memcpy(&Scale, &ScaleBits, sizeof(Scale));
+    Range[0] = Lo * Scale, Range[1] = Hi * Scale;
+  }
   return true;
 }
 
@@ -253,12 +263,22 @@ inline LevelRead ReadAt(double U, double V, uint32_t Level, bool Linear) {
   return ReadFixed(Fu, Fv, Level, Linear);
 }
 
+// A filter reads four texels of a level (bilinear) rather than one.
+inline bool LinearFilter(uint32_t Filter) {
+  return Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
+}
+// MakePlan gives the same plan at every level of detail: both filters read alike
+// and no mipmap level is read, so level 0 is read as the magnifying filter reads it.
+inline bool PlanWithoutLod(const GXTexObjFields& F) {
+  return LinearFilter(F.MinFilter) == LinearFilter(F.MagFilter) && !(F.MipMap && F.MinFilter >= GX_NEAR_MIP_NEAR);
+}
+
 // The reads of a sample at (U, V) (texels of level 0) at a level of detail, by the
 // object's filters; Levels is the map's level count.
 inline Plan MakePlan(const GXTexObjFields& F, uint32_t Levels, double U, double V, const GXSoftLod& Lod) {
   Plan P{};
   const uint32_t Filter = Lod.Minify ? F.MinFilter : F.MagFilter;
-  P.Linear = Filter == GX_LINEAR || Filter == GX_LIN_MIP_NEAR || Filter == GX_LIN_MIP_LIN;
+  P.Linear = LinearFilter(Filter);
   P.Count = 1;
   const bool Mip = Lod.Minify && F.MipMap && Filter >= GX_NEAR_MIP_NEAR;
   if (!Mip) {

@@ -279,6 +279,35 @@ TEST(GXSoftLodRule, LogIsTheFloorOfSixteenTimesTheLibraryLog) {
   for (double Squared : Values) ASSERT_EQ(GXSoftLodLog16OfSquare(Squared), Want(std::sqrt(Squared))) << Squared;
 }
 
+// The range the fast log gives with a value: every value inside it, its ends' next
+// values and points between them, has the same fast log; the ends themselves are
+// outside (the fast log does not answer them, or answers another step).
+TEST(GXSoftLodRule, FastLogsRangeHoldsTheValuesOnItsStep) {
+  std::vector<double> Values;
+  uint32_t Seed = 11;
+  for (int32_t I = 0; I < 20000; ++I) {
+    Seed = Seed * 1664525u + 1013904223u;
+    Values.push_back(std::ldexp(1.0 + (Seed >> 8) / 16777216.0, int32_t(Seed % 801) - 400));
+  }
+  for (int32_t J = 0; J <= 16; ++J) Values.push_back(std::exp2(J / 16.0) * (1 + 2e-9));
+  for (uint32_t Stride = 1; Stride <= 2; ++Stride)
+    for (double Margin : {1e-11, 1e-9})
+      for (double X : Values) {
+        int32_t Log, Other;
+        double Range[2];
+        if (!GXSoftLodSteps::Fast(X, Stride, Log, Margin, Range)) continue;
+        ASSERT_LT(Range[0], X);
+        ASSERT_GT(Range[1], X);
+        for (double Inside : {std::nextafter(Range[0], INFINITY), std::nextafter(Range[1], 0.0),
+                              Range[0] + (Range[1] - Range[0]) / 3}) {
+          ASSERT_TRUE(GXSoftLodSteps::Fast(Inside, Stride, Other, Margin)) << X << " " << Inside;
+          ASSERT_EQ(Other, Log) << X << " " << Inside;
+        }
+        for (double End : {Range[0], Range[1]})
+          ASSERT_FALSE(GXSoftLodSteps::Fast(End, Stride, Other, Margin) && Other == Log) << X << " " << End;
+      }
+}
+
 TEST(GXSoftSamplingRule, NextLevelsCoordinateIsTheLevelsShiftedWhereThatIsExact) {
   using GXSoftSampling::Fixed256;
   std::vector<double> Values = {0.0, -0.0, 5e-324, -5e-324, 1e-310, -1e-310, 1e-300, -1e-300, 0.5, -0.5,

@@ -109,6 +109,25 @@ void TwoChannels(Keep& K, uint32_t Seed, GXColor Second) {
   GXSetChanMatColor(GX_COLOR1A1, Second);
 }
 
+// Maps A and B in maps 0 and 1, read by stages 0 and 1 at coordinate 0.
+void TwoMaps(GXTexObj& A, GXTexObj& B, GXTevMode ModeA, GXTevMode ModeB) {
+  GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1);
+  Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, ModeA);
+  Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, ModeB);
+  GXSetNumTevStages(2);
+}
+
+// A decoded map filtered linearly both ways in map 0 and a mipmapped RGBA8 map
+// minified by the nearest texel in map 1 (magnified by MagFilter), both modulated,
+// every pixel drawn.
+void TwoMapsWithoutLod(Keep& K, GXTexFilter MagFilter) {
+  GXTexObj A = MipTexture(K, 32, GX_TF_RGB565, GX_CLAMP, 29), B = MipTexture(K, 16, GX_TF_RGBA8, GX_REPEAT, 30);
+  GXInitTexObjLOD(&A, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  GXInitTexObjLOD(&B, GX_NEAR, MagFilter, 0, 4, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  TwoMaps(A, B, GX_MODULATE, GX_MODULATE);
+  GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+}
+
 const ProgramCase kCases[] = {
     {"rgba8 trilinear, three maps of one shape modulated, blended",
      [](Keep& K) {
@@ -251,10 +270,7 @@ const ProgramCase kCases[] = {
        GXTexObj A = MipTexture(K, 32, GX_TF_I8, GX_REPEAT, 4), B = MipTexture(K, 32, GX_TF_IA8, GX_MIRROR, 5);
        GXInitTexObjLOD(&A, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
        GXInitTexObjLOD(&B, GX_LIN_MIP_NEAR, GX_NEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-       GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1);
-       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_BLEND);
-       Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_MODULATE);
-       GXSetNumTevStages(2);
+       TwoMaps(A, B, GX_BLEND, GX_MODULATE);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVSRCCLR, GX_LO_CLEAR);
      }},
     {"rgb5a3, i4 and cmpr with LOD bias, clamps, edge LOD and near-mip-linear",
@@ -359,10 +375,7 @@ const ProgramCase kCases[] = {
     {"perspective, trilinear, blended",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 15), B = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 16);
-       GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1);
-       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
-       Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_MODULATE);
-       GXSetNumTevStages(2);
+       TwoMaps(A, B, GX_MODULATE, GX_MODULATE);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
        GXSetFog(GX_FOG_PERSP_LIN, 2.0f, 6.0f, 1.0f, 10.0f, {20, 40, 60, 255});
        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
@@ -372,12 +385,19 @@ const ProgramCase kCases[] = {
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 64, GX_TF_RGB565, GX_REPEAT, 19), B = MipTexture(K, 32, GX_TF_CMPR, GX_REPEAT, 20);
        GXInitTexObjLOD(&B, GX_LIN_MIP_NEAR, GX_NEAR, 0, 5, 0.5f, GX_FALSE, GX_FALSE, GX_ANISO_1);
-       GXLoadTexObj(&A, GX_TEXMAP0), GXLoadTexObj(&B, GX_TEXMAP1);
-       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
-       Stage(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_MODULATE);
-       GXSetNumTevStages(2);
+       TwoMaps(A, B, GX_MODULATE, GX_MODULATE);
        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
      },
+     true},
+    // Maps whose filters read alike at every level of detail, none of them a mipmap
+    // filter, are planned without one; a map whose filters differ still takes it.
+    {"maps without a level of detail: linear both ways (decoded, clamped) and nearest both ways",
+     [](Keep& K) { TwoMapsWithoutLod(K, GX_NEAR); }},
+    {"perspective, maps without a level of detail: linear both ways and nearest both ways",
+     [](Keep& K) { TwoMapsWithoutLod(K, GX_NEAR); },
+     true},
+    {"perspective, a map without a level of detail beside one that magnifies and minifies differently",
+     [](Keep& K) { TwoMapsWithoutLod(K, GX_LINEAR); },
      true},
 };
 
