@@ -277,7 +277,9 @@ void KTermSkeletonKinetic(USkeletalMeshInstance* Instance) {
   }
   for (FKBoneLifter& Lifter : R.Lifters)
     RemoveLifter(Lifter);
-  R.Lifters.clear();
+  // The instance's memory may go without its destructor (objects left at
+  // exit): the list gives its storage back here.
+  std::vector<FKBoneLifter>().swap(R.Lifters);
   const INT First = Max(R.Bones.FirstBone, 0), Last = Min(R.Bones.LastBone, R.Bones.BoneModels.Num() - 1);
   for (INT i = First; i <= Last && i < R.Joints.Num(); i++)
     if (FKdtConstraint* Joint = R.Joints(i)) {

@@ -233,7 +233,8 @@ void SetWorldCFM(FKdtWorld* World, float Step) {
 // scaled by the normal force, slip, bounce, the softness as the contact's
 // CFM, the primary direction when set, and the velocity of a moving surface
 // as the contact's motion. An adhesive force is a motor along the normal
-// limited to it, holding the bodies together up to that force.
+// limited to it, holding the bodies together up to that force at the
+// surface's normal velocity (a moving surface carries what sticks to it).
 void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& Groups, float Step) {
   World->StepContacts.clear();
   size_t Count = 0;
@@ -325,7 +326,7 @@ void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& G
         dJointAttach(S.Adhesion, B1, B2);
         dJointSetLMotorNumAxes(S.Adhesion, 1);
         dJointSetLMotorAxis(S.Adhesion, 0, 0, N[0], N[1], N[2]);
-        dJointSetLMotorParam(S.Adhesion, dParamVel, 0);
+        dJointSetLMotorParam(S.Adhesion, dParamVel, W ? Dot3(WV, N) : 0);
         dJointSetLMotorParam(S.Adhesion, dParamFMax, P.MaxAdhesiveForce);
         dJointSetFeedback(S.Adhesion, &S.AdhesionFeedback);
       }

@@ -106,6 +106,19 @@ TEST_F(KineticContactJointTest, AdhesionHoldsUpToItsForce) {
   EXPECT_GT(Push(0.f, 41.f - 10.f), 0.1f);
 }
 
+// A surface rising at 0.5 a second under an adhesive contact carries the
+// unit mass up with it against its weight, as far in a second.
+TEST_F(KineticContactJointTest, AdhesionFollowsASurfaceMovingAlongTheNormal) {
+  FKdtContactParams P{};
+  KdtContactParamsSetMaxAdhesiveForce(&P, 3.4028235e+38f);
+  Rest(P, 1);
+  KdtContactGroupGetFirstContact(Group)->WorldVelocity[2] = 0.5f;
+  EXPECT_NEAR(Push(0.f, -10.f), 0.5f, 0.05f);
+  MeVector3 V;
+  KdtBodyGetLinearVelocity(Body, V);
+  EXPECT_NEAR(V[2], 0.5f, 0.02f);
+}
+
 // A disabled group acts not at all.
 TEST_F(KineticContactJointTest, DisabledGroupLetsTheBodyGo) {
   FKdtContactParams P{};

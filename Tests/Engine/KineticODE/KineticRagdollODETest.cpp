@@ -1,0 +1,69 @@
+// Ragdolls on the kit on ODE, made and stepped through the level as the
+// game does (the disc figure in a BSP room): their life without bones, and
+// two of them settling on the floor.
+#include "Tests/Engine/KineticODE/KineticFigureLevelFixture.h"
+
+namespace {
+
+using KineticRagdollODETest = FKineticFigureLevelTest;
+
+// Part names that match no lower-case bone: the ragdoll lives with no bone
+// at all (first and last −1), and the figure stays where it stands.
+TEST_F(KineticRagdollODETest, PartsMatchingNoBoneGiveALiveRagdollAtRest) {
+  AActor* A = PlaceFigure(FVector(0.f, 0.f, 100.f), FRotator(0, 0, 0), "Strangers");
+  const INT Models = KGData->ModelCount;
+  ASSERT_NE(MeAssetDBLookupAssetByName(KGData->AssetDB, "Strangers"), nullptr);
+  Run(30);
+  USkeletalMeshInstance* Inst = InstanceOf(A);
+  ASSERT_NE(Inst, nullptr);
+  ASSERT_TRUE(Inst->KRagdoll.bLive) << Warn.All();
+  EXPECT_EQ(Inst->KRagdoll.Bones.FirstBone, -1);
+  EXPECT_EQ(Inst->KRagdoll.Bones.LastBone, -1);
+  EXPECT_EQ(KGData->ModelCount, Models) << "the unmatched parts went at once";
+  EXPECT_FLOAT_EQ(KGetSkelMass(Inst), 0.f);
+  EXPECT_EQ(A->Location, FVector(0.f, 0.f, 100.f));
+  EXPECT_EQ(A->Velocity, FVector(0.f, 0.f, 0.f));
+  EXPECT_EQ(Level->RagdollActors.FindItemIndex(A), 0);
+}
+
+// Two figures lying crosswise, one on the floor and one dropped across it
+// from 50 units above (each lies from its feet at its location along −X or
+// −Y, their pelvises over each other). Two ragdolls never collide with each
+// other: the upper falls through the lower onto the floor, and both come to
+// rest there with no joint ever pulled more than a kit unit apart (each
+// would be destroyed on such a fault).
+TEST_F(KineticRagdollODETest, TwoFiguresDroppedOnEachOtherSettleWithTheirJointsHeld) {
+  AActor* Lower = PlaceFigure(FVector(48.f, 0.f, 8.f), FRotator(16384, 0, 0));
+  AActor* Upper = PlaceFigure(FVector(0.f, 48.f, 60.f), FRotator(16384, 16384, 0));
+  for (AActor* A : {Lower, Upper})
+    ((UKineticParams*)A->RigidBodyParams)->KineticFlags |= UKineticParams::bKDestroyOnSimError;
+  FLOAT Worst = 0.f;
+  for (INT Frame = 0; Frame < 240; Frame++) {
+    Run(1);
+    for (AActor* A : {Lower, Upper}) {
+      ASSERT_FALSE(A->ActorFlags & AActor::bDestroyed) << "frame " << Frame;
+      USkeletalMeshInstance* Inst = InstanceOf(A);
+      ASSERT_TRUE(Inst && Inst->KRagdoll.bLive) << "frame " << Frame;
+      Worst = Max(Worst, WorstJointGap(Inst));
+    }
+  }
+  EXPECT_LT(Worst, 1.f);
+  EXPECT_LT((BoneCentre(InstanceOf(Lower), 0) - BoneCentre(InstanceOf(Upper), 0)).Size(), 10.f)
+      << "the pelvises lie in one place";
+  for (AActor* A : {Lower, Upper}) {
+    USkeletalMeshInstance* Inst = InstanceOf(A);
+    EXPECT_EQ(Inst->KRagdoll.Bones.FirstBone, 0);
+    EXPECT_EQ(Inst->KRagdoll.Bones.LastBone, 9);
+    for (INT b = 0; b < 10; b++) {
+      FKdtBody* Body = McdModelGetBody(Inst->KRagdoll.Bones.BoneModels(b));
+      MeVector3 V;
+      KdtBodyGetLinearVelocity(Body, V);
+      EXPECT_LT(appSqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]) * 50.f, 5.f) << A->GetName() << " bone " << b;
+      const FVector C = BoneCentre(Inst, b);
+      EXPECT_GT(C.Z, 0.f) << A->GetName() << " bone " << b;
+      EXPECT_LT(C.Z, 12.f) << A->GetName() << " bone " << b << " lies on the floor";
+    }
+  }
+}
+
+}  // namespace
