@@ -92,6 +92,13 @@ TEST_F(RayVehicleTest, WheelContactTable) {
       EXPECT_EQ(Contact->Params.Type, C.Type);
       EXPECT_NEAR(W->DriftAngle, C.DriftAngle, 1e-3f);
       EXPECT_NEAR(W->RollDirection.X, 1.f, 1e-5f) << "the axle (the body's Y) across the up normal";
+      // The forward grip holds along the rolling direction, the side grip
+      // across it, along the axle.
+      EXPECT_TRUE(Contact->bDirection);
+      EXPECT_NEAR(Contact->Direction[0], 1.f, 1e-5f);
+      EXPECT_NEAR(Contact->Direction[1], 0.f, 1e-5f);
+      EXPECT_FLOAT_EQ(Contact->Params.Friction, 2.f);
+      EXPECT_FLOAT_EQ(Contact->Params.Friction2, W->SideGrip);
       EXPECT_NEAR(Contact->Normal[2], 1.f, 1e-6f);
       EXPECT_EQ(FVector(Contact->WorldVelocity[0], Contact->WorldVelocity[1], Contact->WorldVelocity[2]),
                 C.GroundVelocity);
