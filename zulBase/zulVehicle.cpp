@@ -132,19 +132,9 @@ void AzulVehicle::PreNetReceive() {
 
 void AzulVehicle::PostNetReceive() {
   AzulPawn::PostNetReceive();
-  if (Team != OldTeam) {
-    eventTeamChanged();
-    OldTeam = Team;
-  }
-  if (((VehicleFlags & bDriving) != 0) != ((VehicleFlags & bOldDriving) != 0)) {
-    eventDrivingStatusChanged();
-    if (VehicleFlags & bDriving)
-      VehicleFlags |= bOldDriving;
-    else
-      VehicleFlags &= ~bOldDriving;
-  }
-  if (WheelsScale != SavedWheelsScale)
-    eventSetWheelsScale(WheelsScale);
+  RaiseVehicleReceiveEvents(Team, OldTeam, VehicleFlags, bDriving, bOldDriving, WheelsScale, SavedWheelsScale,
+                            {[this] { eventTeamChanged(); }, [this] { eventDrivingStatusChanged(); },
+                             [this](FLOAT Scale) { eventSetWheelsScale(Scale); }});
 }
 
 void AzulVehicle::performPhysics(FLOAT DeltaSeconds) { APawn::performPhysics(DeltaSeconds); }
@@ -239,29 +229,6 @@ void AzulVehicle::rotateToward(AActor* FaceActor, FVector FocalPoint) {
   if (!Controller)
     return;
   NoteProgress();
-  const UBOOL bDirect = (VehicleFlags & bDirectSteering) != 0;
-  const UBOOL bTurnInPlace = (VehicleFlags & bVehicleTurnInPlace) != 0;
-  if (!bDirect && PhysicsMode != PHYS_Kinetic) {
-    APawn::rotateToward(FaceActor, FocalPoint);
-    return;
-  }
-  if (FaceActor) {
-    FocalPoint = FaceActor->Location;
-    Controller->FocusPoint = FocalPoint;
-  }
-  const FVector Dir = FocalPoint - Location - FVector(0.f, 0.f, EyeHeight);
-  const UBOOL bIdle = LastMoveTowardTime < Now();  // no move under way this frame
-  if (bDirect) {
-    Controller->Rotation = Dir.Rotation();
-    DesiredRotation = Controller->Rotation;
-    if (bIdle)
-      Throttle = bTurnInPlace ? 0.f : 1.f;
-    return;
-  }
-  SteerVehicle(Dir.SafeNormal());
-  if (bTurnInPlace && bIdle) {
-    Throttle = 0.f;
-    if (PawnFlags & bMayFly)
-      Rise = HoldHeightRise(Velocity);
-  }
+  FVehicleSteering S = SteeringOf(this);
+  TurnVehicleToward(this, S, FaceActor, FocalPoint, 0, Now(), [this] { return IsStuck(); });
 }

@@ -57,18 +57,25 @@ void AVehicle::PreNetReceive() {
   APawn::PreNetReceive();
 }
 
-void AVehicle::PostNetReceive() {
-  APawn::PostNetReceive();
+void RaiseVehicleReceiveEvents(BYTE Team, BYTE& OldTeam, DWORD& Flags, DWORD bDriving, DWORD bOldDriving,
+                               FLOAT WheelsScale, FLOAT SavedWheelsScale, const FVehicleReceiveEvents& Events) {
   if (Team != OldTeam) {
-    eventTeamChanged();
+    Events.TeamChanged();
     OldTeam = Team;
   }
-  if (((VehicleFlags & bDriving) != 0) != ((VehicleFlags & bOldDriving) != 0)) {
-    eventDrivingStatusChanged();
-    VehicleFlags = (VehicleFlags & bDriving) ? (VehicleFlags | bOldDriving) : (VehicleFlags & ~bOldDriving);
+  if (((Flags & bDriving) != 0) != ((Flags & bOldDriving) != 0)) {
+    Events.DrivingStatusChanged();
+    Flags = (Flags & bDriving) ? (Flags | bOldDriving) : (Flags & ~bOldDriving);
   }
   if (WheelsScale != SavedWheelsScale)
-    eventSetWheelsScale(WheelsScale);
+    Events.SetWheelsScale(WheelsScale);
+}
+
+void AVehicle::PostNetReceive() {
+  APawn::PostNetReceive();
+  RaiseVehicleReceiveEvents(Team, OldTeam, VehicleFlags, bDriving, bOldDriving, WheelsScale, SavedWheelsScale,
+                            {[this] { eventTeamChanged(); }, [this] { eventDrivingStatusChanged(); },
+                             [this](FLOAT Scale) { eventSetWheelsScale(Scale); }});
 }
 
 INT VehicleMoveFlags(INT PawnMoveFlags) {
@@ -317,36 +324,41 @@ UBOOL AVehicle::moveToward(const FVector& InDest, UActorLite* Target) {
                             AVehicle::StaticClass(), [this] { return IsStuck(); });
 }
 
-void AVehicle::rotateToward(AActor* FaceActor, FVector FaceDir) {
-  AController* C = Controller;
-  if (!C)
-    return;
-  NoteMoving();
-  const UBOOL bStrafe = (VehicleFlags & bStrafeSteering) != 0;
-  const UBOOL bPivot = (VehicleFlags & bPivotTurn) != 0;
-  if (!bStrafe && PhysicsMode != PHYS_Kinetic) {
-    APawn::rotateToward(FaceActor, FaceDir);
+void TurnVehicleToward(APawn* V, FVehicleSteering& S, AActor* FaceActor, FVector FaceDir, UBOOL bAimAtMoveTarget,
+                       FLOAT Now, const std::function<UBOOL()>& IsStuck) {
+  AController* C = V->Controller;
+  if (!S.bStrafeSteering && V->PhysicsMode != PHYS_Kinetic) {
+    V->APawn::rotateToward(FaceActor, FaceDir);
     return;
   }
   if (FaceActor) {
     FaceDir = FaceActor->Location;
     C->FocusPoint = FaceDir;
   }
-  FVector D = FaceDir - (Location + FVector(0.f, 0.f, EyeHeight));
-  if (VehicleFlags2 & bAimAtMoveTarget)
-    D = C->MoveGoal ? NodeLocation(C->MoveGoal) - Location : Rotation.Vector();
-  const UBOOL bIdle = LastMoveTowardTime < Now();  // turning without moving this tick
-  if (bStrafe) {
+  FVector D = FaceDir - (V->Location + FVector(0.f, 0.f, V->EyeHeight));
+  if (bAimAtMoveTarget)
+    D = C->MoveGoal ? NodeLocation(C->MoveGoal) - V->Location : V->Rotation.Vector();
+  const UBOOL bIdle = S.LastMoveTowardTime < Now;  // turning without moving this tick
+  if (S.bStrafeSteering) {
     C->Rotation = D.Rotation();
-    DesiredRotation = C->Rotation;
+    V->DesiredRotation = C->Rotation;
     if (bIdle)
-      Throttle = bPivot ? 0.f : 1.f;
+      S.Throttle = S.bPivotTurn ? 0.f : 1.f;
     return;
   }
-  SteerVehicle(D.SafeNormal());
-  if (bPivot && bIdle) {
-    Throttle = 0.f;
-    if (PawnFlags & bMayFly)
-      Rise = HoldHeightRise(Velocity);
+  SteerVehicleInputs(V, S, D.SafeNormal(), Now, IsStuck);
+  if (S.bPivotTurn && bIdle) {
+    S.Throttle = 0.f;
+    if (V->PawnFlags & APawn::bMayFly)
+      S.Rise = HoldHeightRise(V->Velocity);
   }
+}
+
+void AVehicle::rotateToward(AActor* FaceActor, FVector FaceDir) {
+  if (!Controller)
+    return;
+  NoteMoving();
+  FVehicleSteering S = SteeringOf(this);
+  TurnVehicleToward(this, S, FaceActor, FaceDir, (VehicleFlags2 & bAimAtMoveTarget) != 0, Now(),
+                    [this] { return IsStuck(); });
 }

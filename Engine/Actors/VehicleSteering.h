@@ -45,6 +45,28 @@ FLOAT HoldHeightRise(const FVector& Velocity);
 // target; null when the shortcut is not taken. Vehicle must have a controller.
 UActorLite* TakeVehiclePathShortcut(APawn* Vehicle, FLOAT Now, FLOAT LastCheckTime, FLOAT Radius, FLOAT Height);
 
+// One tick of Vehicle turning toward FaceActor, or the point FaceDir
+// without one (from its eyes; with bAimAtMoveTarget along the way to its
+// move target, or straight ahead without one). Outside the rigid-body mode a
+// vehicle that does not strafe turns as a pawn; a strafing one faces the way
+// (and with no move this tick throttles to 1, or 0 with bPivotTurn); others
+// steer toward it, and a pivoting one with no move this tick stands (a flier
+// holding its height). The caller has noted whether the vehicle moves.
+// Vehicle must have a controller.
+void TurnVehicleToward(APawn* Vehicle, FVehicleSteering& S, AActor* FaceActor, FVector FaceDir,
+                       UBOOL bAimAtMoveTarget, FLOAT Now, const std::function<UBOOL()>& IsStuck);
+
+// What a vehicle's receive raises, in this order: TeamChanged when Team
+// differs from OldTeam (which then takes it), DrivingStatusChanged when the
+// bDriving bit of Flags differs from its bOldDriving bit (which then takes
+// it), SetWheelsScale when WheelsScale differs from SavedWheelsScale.
+struct FVehicleReceiveEvents {
+  std::function<void()> TeamChanged, DrivingStatusChanged;
+  std::function<void(FLOAT)> SetWheelsScale;
+};
+void RaiseVehicleReceiveEvents(BYTE Team, BYTE& OldTeam, DWORD& Flags, DWORD bDriving, DWORD bOldDriving,
+                               FLOAT WheelsScale, FLOAT SavedWheelsScale, const FVehicleReceiveEvents& Events);
+
 // One tick of a vehicle driving toward Dest (Target the object there, or
 // null), S with LastMoveTowardTime at Now and Radius the vehicle's: arrival
 // by the vehicle's reach test (throttle off; a navigation point becomes its
