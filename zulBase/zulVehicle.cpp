@@ -132,29 +132,14 @@ void AzulVehicle::PreNetReceive() {
 
 void AzulVehicle::PostNetReceive() {
   AzulPawn::PostNetReceive();
-  if (Team != OldTeam) {
-    eventTeamChanged();
-    OldTeam = Team;
-  }
-  if (((VehicleFlags & bDriving) != 0) != ((VehicleFlags & bOldDriving) != 0)) {
-    eventDrivingStatusChanged();
-    if (VehicleFlags & bDriving)
-      VehicleFlags |= bOldDriving;
-    else
-      VehicleFlags &= ~bOldDriving;
-  }
-  if (WheelsScale != SavedWheelsScale)
-    eventSetWheelsScale(WheelsScale);
+  RaiseVehicleReceiveEvents(Team, OldTeam, VehicleFlags, bDriving, bOldDriving, WheelsScale, SavedWheelsScale,
+                            {[this] { eventTeamChanged(); }, [this] { eventDrivingStatusChanged(); },
+                             [this](FLOAT Scale) { eventSetWheelsScale(Scale); }});
 }
 
 void AzulVehicle::performPhysics(FLOAT DeltaSeconds) { APawn::performPhysics(DeltaSeconds); }
 
-INT AzulVehicle::calcMoveFlags() {
-  // The pawn's capability bits, with 0x100 | 0x1000 in place of the walking
-  // pawn's constant 0x100 | 0x400 | 0x800.
-  const INT Constant = REACH_Any | REACH_Climb1 | REACH_Climb2;
-  return (APawn::calcMoveFlags() & ~Constant) | REACH_Any | REACH_IgnoreSize;
-}
+INT AzulVehicle::calcMoveFlags() { return VehicleMoveFlags(APawn::calcMoveFlags()); }
 
 INT AzulVehicle::Reachable(FVector Dest, UActorLite* GoalActor) { return kineticReachable(Dest, 0, GoalActor); }
 
@@ -163,14 +148,6 @@ INT AzulVehicle::Reachable(FVector Dest, UActorLite* GoalActor) { return kinetic
 FLOAT AzulVehicle::Now() const { return LevelInfo ? LevelInfo->ElapsedTime : 0.f; }
 
 FVector AzulVehicle::FlatForward() const { return FRotator(0, Rotation.Yaw, 0).Vector(); }
-
-FLOAT AzulVehicle::HoldAltitudeRise() const {
-  if (Velocity.Z < -100.f)
-    return 1.f;
-  if (Velocity.Z > 800.f)
-    return -1.f;
-  return 0.f;
-}
 
 void AzulVehicle::NoteProgress() {
   if (Throttle == 0.f || Velocity.SizeSquared() > 10000.f)
@@ -206,17 +183,26 @@ UBOOL AzulVehicle::IsStuck() {
   return 0;
 }
 
+namespace {
+
+// The steering rule's view of V's inputs and flags.
+FVehicleSteering SteeringOf(AzulVehicle* V) {
+  return FVehicleSteering{V->Steering,
+                          V->Throttle,
+                          V->Rise,
+                          V->LastThrottle,
+                          V->LastMoveTowardTime,
+                          V->VehicleRadius,
+                          (V->VehicleFlags & AzulVehicle::bVehicleTurnInPlace) != 0,
+                          (V->VehicleFlags & AzulVehicle::bDirectSteering) != 0,
+                          (V->VehicleFlags2 & AzulVehicle::bSlowInTurns) != 0,
+                          (V->VehicleFlags2 & AzulVehicle::bStopForObstacles) != 0};
+}
+
+}  // namespace
+
 void AzulVehicle::SteerVehicle(FVector Dir) {
-  FVehicleSteering S{Steering,
-                     Throttle,
-                     Rise,
-                     LastThrottle,
-                     LastMoveTowardTime,
-                     VehicleRadius,
-                     (VehicleFlags & bVehicleTurnInPlace) != 0,
-                     (VehicleFlags & bDirectSteering) != 0,
-                     (VehicleFlags2 & bSlowInTurns) != 0,
-                     (VehicleFlags2 & bStopForObstacles) != 0};
+  FVehicleSteering S = SteeringOf(this);
   SteerVehicleInputs(this, S, Dir, Now(), [this] { return IsStuck(); });
 }
 
@@ -225,128 +211,24 @@ UBOOL AzulVehicle::moveToward(const FVector& Dest, UActorLite* ViaActor) {
     Throttle = Steering = Rise = 0.f;
     return 0;
   }
-  AController* C = Controller;
   const FLOAT T = Now();
   FVector Target = Dest;
   // Corner cutting: alongside the next leg and within its radius, head for
-  // that leg's end.
-  if (ViaActor && C->CurrentPathSpec && C->NextPathSpec && C->NextPathSpec->Start && C->NextPathSpec->End) {
-    UReachSpec* Next = C->NextPathSpec;
-    const FVector S = NodeLocation(Next->Start), E = NodeLocation(Next->End), D = E - S;
-    if (((Location - S) | D) > 0.f && ((Location - E) | D) < 0.f) {
-      const FVector N = D.SafeNormal();
-      const FVector P = S + N * (N | (Location - S));
-      FVector Off = Location - P;
-      const FLOAT R = (FLOAT)Next->CollisionRadius;
-      UBOOL bAdvance = Off.SizeSquared() < R * R;
-      if (!bAdvance && Off.Z > 0.f && Off.Z < 400.f && T - LastRouteCheckTime > 0.2f && XLevel) {
-        Off.Z = 0.f;
-        FCheckResult Hit(1.f);
-        bAdvance = Off.SizeSquared() < R * R &&
-                   XLevel->SingleLineCheck(Hit, this, P, Location, 0x86,
-                                           FVector(VehicleRadius, VehicleRadius, VehicleHeight));
-      }
-      if (bAdvance) {
-        if (C->RouteTarget == C->MoveGoal)
-          C->RouteTarget = Next->End;
-        C->MoveGoal = Next->End;
-        Target = NodeLocation(C->MoveGoal);
-        C->CurrentPathSpec = Next;
-        C->NextPathSpec = nullptr;
-      }
-    }
-  }
+  // that leg's end (ViaActor stays the one the move was given).
+  if (ViaActor)
+    if (UActorLite* Next = TakeVehiclePathShortcut(this, T, LastRouteCheckTime, VehicleRadius, VehicleHeight))
+      Target = NodeLocation(Next);
   NoteProgress();
   LastMoveTowardTime = T;
-  FVector Dir = Target - Location;
-  const FLOAT Dz = Dir.Z;
-  Dir.Z = 0.f;
-  const FLOAT Dist = Dir.Size();
-
-  if (ReachedDestination(Target - Location, ViaActor)) {
-    Throttle = 0.f;
-    if (Cast<ANavigationPoint>(ViaActor) || Cast<UNavigationPointLite>(ViaActor))
-      SetAnchor(ViaActor);
-    else if ((VehicleFlags2 & bStopForObstacles) && Cast<APawn>(ViaActor) && ViaActor == C->Enemy)
-      Rise = -1.f;
-    return 1;
-  }
-  if (Dist < VehicleRadius) {
-    if (!ViaActor)
-      return 1;
-    // The target is on a level above.
-    FCheckResult Hit(1.f);
-    if (Dz > 70.f + VehicleHeight && XLevel && !XLevel->SingleLineCheck(Hit, this, Target, Location, 0x86))
-      return 1;
-  }
-
-  // Vertical control.
-  if (PawnFlags & bMayFly) {
-    if (Dz > -0.7f * VehicleHeight) {
-      Rise = 1.f;
-    } else if (Dz < -VehicleHeight) {
-      if (Dz < -6.f * VehicleHeight || Dist < Max(400.f, Abs(Dz)))
-        Rise = -1.f;
-    } else {
-      Rise = HoldAltitudeRise();
-    }
-  } else if (!(VehicleFlags2 & bStopForObstacles)) {
-    Rise = 0.f;
-  } else if (T - LastRouteCheckTime > 0.2f) {
-    LastRouteCheckTime = T;
-    FCheckResult Hit(1.f);
-    if (Rise == 0.f && XLevel &&
-        !XLevel->SingleLineCheck(Hit, this, Location + Dir.SafeNormal() * 500.f, Location, 0x87) && Hit.Actor) {
-      if ((Hit.Actor->ActorFlags & bLevelGeometry) && Dist > 300.f) {
-        Rise = 1.f;
-      } else if (APawn* Other = Hit.Actor->GetAPawn()) {
-        // A vehicle or a friendly pawn in the way. The pawns' team numbers
-        // stand for their replication records' teams.
-        if (Other->IsA(AzulVehicle::StaticClass()) || (TeamIndex != 0 && Other->TeamIndex == TeamIndex))
-          Rise = 1.f;
-      }
-    }
-  }
-
-  SteerVehicle(Dir);
-
-  if (APawn* TargetPawn = Cast<APawn>(C->MoveGoal))
-    return Dist < VehicleRadius + TargetPawn->CollisionRadius + 0.8f * PawnReachRange;
-  if (IsStuck())
-    C->MoveTimeLeft = -1.f;
-  const FLOAT Speed = Velocity.Size();
-  if (Speed != 0.f)
-    Throttle *= Min(1.f, 2.f * Dist / Speed);
-  return 0;
+  FVehicleSteering S = SteeringOf(this);
+  return DriveVehicleToward(this, S, Target, ViaActor, VehicleHeight, T, LastRouteCheckTime,
+                            AzulVehicle::StaticClass(), [this] { return IsStuck(); });
 }
 
 void AzulVehicle::rotateToward(AActor* FaceActor, FVector FocalPoint) {
   if (!Controller)
     return;
   NoteProgress();
-  const UBOOL bDirect = (VehicleFlags & bDirectSteering) != 0;
-  const UBOOL bTurnInPlace = (VehicleFlags & bVehicleTurnInPlace) != 0;
-  if (!bDirect && PhysicsMode != PHYS_Kinetic) {
-    APawn::rotateToward(FaceActor, FocalPoint);
-    return;
-  }
-  if (FaceActor) {
-    FocalPoint = FaceActor->Location;
-    Controller->FocusPoint = FocalPoint;
-  }
-  const FVector Dir = FocalPoint - Location - FVector(0.f, 0.f, EyeHeight);
-  const UBOOL bIdle = LastMoveTowardTime < Now();  // no move under way this frame
-  if (bDirect) {
-    Controller->Rotation = Dir.Rotation();
-    DesiredRotation = Controller->Rotation;
-    if (bIdle)
-      Throttle = bTurnInPlace ? 0.f : 1.f;
-    return;
-  }
-  SteerVehicle(Dir.SafeNormal());
-  if (bTurnInPlace && bIdle) {
-    Throttle = 0.f;
-    if (PawnFlags & bMayFly)
-      Rise = HoldAltitudeRise();
-  }
+  FVehicleSteering S = SteeringOf(this);
+  TurnVehicleToward(this, S, FaceActor, FocalPoint, 0, Now(), [this] { return IsStuck(); });
 }

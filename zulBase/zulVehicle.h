@@ -141,9 +141,6 @@ protected:
   FLOAT Now() const;
   // The forward vector with the pitch set to 0.
   FVector FlatForward() const;
-  // Rise that holds a flier's altitude: up when sinking faster than 100,
-  // down when climbing faster than 800.
-  FLOAT HoldAltitudeRise() const;
   // Refreshes LastUnstuckTime when not asked to move or faster than 100.
   void NoteProgress();
 };

@@ -57,38 +57,59 @@ void AVehicle::PreNetReceive() {
   APawn::PreNetReceive();
 }
 
-void AVehicle::PostNetReceive() {
-  APawn::PostNetReceive();
+void RaiseVehicleReceiveEvents(BYTE Team, BYTE& OldTeam, DWORD& Flags, DWORD bDriving, DWORD bOldDriving,
+                               FLOAT WheelsScale, FLOAT SavedWheelsScale, const FVehicleReceiveEvents& Events) {
   if (Team != OldTeam) {
-    eventTeamChanged();
+    Events.TeamChanged();
     OldTeam = Team;
   }
-  if (((VehicleFlags & bDriving) != 0) != ((VehicleFlags & bOldDriving) != 0)) {
-    eventDrivingStatusChanged();
-    VehicleFlags = (VehicleFlags & bDriving) ? (VehicleFlags | bOldDriving) : (VehicleFlags & ~bOldDriving);
+  if (((Flags & bDriving) != 0) != ((Flags & bOldDriving) != 0)) {
+    Events.DrivingStatusChanged();
+    Flags = (Flags & bDriving) ? (Flags | bOldDriving) : (Flags & ~bOldDriving);
   }
   if (WheelsScale != SavedWheelsScale)
-    eventSetWheelsScale(WheelsScale);
+    Events.SetWheelsScale(WheelsScale);
 }
 
-INT AVehicle::calcMoveFlags() {
-  // The pawn's capability bits, with 0x100 | 0x1000 in place of the walking
-  // pawn's constant 0x100 | 0x400 | 0x800.
-  const INT Constant = REACH_Any | REACH_Climb1 | REACH_Climb2;
-  return (APawn::calcMoveFlags() & ~Constant) | REACH_Any | REACH_IgnoreSize;
+void AVehicle::PostNetReceive() {
+  APawn::PostNetReceive();
+  RaiseVehicleReceiveEvents(Team, OldTeam, VehicleFlags, bDriving, bOldDriving, WheelsScale, SavedWheelsScale,
+                            {[this] { eventTeamChanged(); }, [this] { eventDrivingStatusChanged(); },
+                             [this](FLOAT Scale) { eventSetWheelsScale(Scale); }});
 }
+
+INT VehicleMoveFlags(INT PawnMoveFlags) {
+  const INT Constant = APawn::REACH_Any | APawn::REACH_Climb1 | APawn::REACH_Climb2;
+  return (PawnMoveFlags & ~Constant) | APawn::REACH_Any | APawn::REACH_IgnoreSize;
+}
+
+INT AVehicle::calcMoveFlags() { return VehicleMoveFlags(APawn::calcMoveFlags()); }
 
 FLOAT AVehicle::Now() const { return LevelInfo ? LevelInfo->ElapsedTime : 0.f; }
+
+namespace {
+
+// The steering rule's view of V's inputs and flags.
+FVehicleSteering SteeringOf(AVehicle* V) {
+  return FVehicleSteering{V->Steering,
+                          V->Throttle,
+                          V->Rise,
+                          V->OldThrottle,
+                          V->LastMoveTowardTime,
+                          V->CollisionRadius,
+                          (V->VehicleFlags & AVehicle::bPivotTurn) != 0,
+                          (V->VehicleFlags & AVehicle::bStrafeSteering) != 0,
+                          (V->VehicleFlags & AVehicle::bBrakeInTurns) != 0,
+                          (V->VehicleFlags2 & AVehicle::bRiseOverObstacles) != 0};
+}
+
+}  // namespace
 
 void AVehicle::NoteMoving() {
   if (Throttle == 0.f || Velocity.SizeSquared() > 10000.f)
     LastMovingTime = Now();
 }
 
-namespace {
-
-// Rise that holds a flier's height: up when sinking faster than 100, down
-// when climbing faster than 800.
 FLOAT HoldHeightRise(const FVector& Velocity) {
   if (Velocity.Z < -100.f)
     return 1.f;
@@ -96,8 +117,6 @@ FLOAT HoldHeightRise(const FVector& Velocity) {
     return -1.f;
   return 0.f;
 }
-
-}  // namespace
 
 UBOOL AVehicle::IsStuck() {
   const FLOAT T = Now();
@@ -186,148 +205,160 @@ void SteerVehicleInputs(APawn* Vehicle, FVehicleSteering& S, FVector Direction, 
 }
 
 void AVehicle::SteerVehicle(FVector Direction) {
-  FVehicleSteering S{Steering,
-                     Throttle,
-                     Rise,
-                     OldThrottle,
-                     LastMoveTowardTime,
-                     CollisionRadius,
-                     (VehicleFlags & bPivotTurn) != 0,
-                     (VehicleFlags & bStrafeSteering) != 0,
-                     (VehicleFlags & bBrakeInTurns) != 0,
-                     (VehicleFlags2 & bRiseOverObstacles) != 0};
+  FVehicleSteering S = SteeringOf(this);
   SteerVehicleInputs(this, S, Direction, Now(), [this] { return IsStuck(); });
 }
 
+UActorLite* TakeVehiclePathShortcut(APawn* V, FLOAT Now, FLOAT LastCheckTime, FLOAT Radius, FLOAT Height) {
+  AController* C = V->Controller;
+  UReachSpec* Next = C->NextPathSpec;
+  if (!C->CurrentPathSpec || !Next || !Next->Start || !Next->End)
+    return nullptr;
+  const FVector S = NodeLocation(Next->Start), E = NodeLocation(Next->End);
+  FVector P = E - S;
+  const FVector& Location = V->Location;
+  if (((Location - S) | P) <= 0.f || ((Location - E) | P) >= 0.f)
+    return nullptr;
+  P = P.SafeNormal();
+  const FVector Closest = S + ((Location - S) | P) * P;
+  FVector O = Location - Closest;
+  // The radius is a 16-bit integer; its square is exact as a float.
+  const FLOAT R2 = (FLOAT)((INT)Next->CollisionRadius * (INT)Next->CollisionRadius);
+  UBOOL bShortcut = O.SizeSquared() < R2;
+  if (!bShortcut && O.Z > 0.f && O.Z < 400.f && Now - LastCheckTime > 0.2f && V->XLevel) {
+    O.Z = 0.f;
+    FCheckResult Hit(1.f);
+    bShortcut = O.SizeSquared() < R2 &&
+                V->XLevel->SingleLineCheck(Hit, V, Closest, Location, 134, FVector(Radius, Radius, Height));
+  }
+  if (!bShortcut)
+    return nullptr;
+  if (C->RouteTarget == C->MoveGoal)
+    C->RouteTarget = Next->End;
+  C->MoveGoal = Next->End;
+  C->CurrentPathSpec = Next;
+  C->NextPathSpec = nullptr;
+  return C->MoveGoal;
+}
+
+UBOOL DriveVehicleToward(APawn* V, FVehicleSteering& S, const FVector& Dest, UActorLite* Target, FLOAT H,
+                         FLOAT Now, FLOAT& LastCheckTime, UClass* VehicleClass,
+                         const std::function<UBOOL()>& IsStuck) {
+  AController* C = V->Controller;
+  const FVector& Location = V->Location;
+  FVector Dir = Dest - Location;
+  const FLOAT DZ = Dir.Z;
+  Dir.Z = 0.f;
+  const FLOAT Dist = Dir.Size();
+  const FLOAT R = S.Radius;
+  if (V->ReachedDestination(Dest - Location, Target)) {
+    S.Throttle = 0.f;
+    if (Cast<ANavigationPoint>(Target) || Cast<UNavigationPointLite>(Target))
+      V->SetAnchor(Target);
+    else if (S.bRiseOverObstacles && Cast<APawn>(Target) && Target == C->Enemy)
+      S.Rise = -1.f;
+    return 1;
+  }
+  if (Dist < R) {
+    if (!Target)
+      return 1;
+    // The destination is on a level above.
+    FCheckResult Hit(1.f);
+    if (DZ > 70.f + H && V->XLevel && !V->XLevel->SingleLineCheck(Hit, V, Dest, Location, 134))
+      return 1;
+  }
+  if (V->PawnFlags & APawn::bMayFly) {
+    if (DZ > -0.7f * H)
+      S.Rise = 1.f;
+    else if (DZ < -H) {
+      if (DZ < -6.f * H || Dist < Max(400.f, Abs(DZ)))
+        S.Rise = -1.f;
+    } else
+      S.Rise = HoldHeightRise(V->Velocity);
+  } else if (!S.bRiseOverObstacles) {
+    S.Rise = 0.f;
+  } else if (Now - LastCheckTime > 0.2f) {
+    LastCheckTime = Now;
+    // Straight above or below the probe has no direction: it is skipped.
+    FCheckResult Hit(1.f);
+    if (S.Rise == 0.f && Dist > 0.f && V->XLevel &&
+        !V->XLevel->SingleLineCheck(Hit, V, Location + 500.f * Dir / Dist, Location, 135) && Hit.Actor) {
+      if ((Hit.Actor->ActorFlags & AActor::bLevelGeometry) && Dist > 300.f) {
+        S.Rise = 1.f;
+      } else if (APawn* Other = Hit.Actor->GetAPawn()) {
+        // A vehicle or a pawn of the same team in the way.
+        if (Other->IsA(VehicleClass) || (V->TeamIndex != 0 && Other->TeamIndex == V->TeamIndex))
+          S.Rise = 1.f;
+      }
+    }
+  }
+  SteerVehicleInputs(V, S, Dir, Now, IsStuck);
+  if (APawn* TargetPawn = Cast<APawn>(C->MoveGoal))
+    return Dist < R + TargetPawn->CollisionRadius + 0.8f * V->PawnReachRange;
+  if (IsStuck())
+    C->MoveTimeLeft = -1.f;
+  const FLOAT Speed = V->Velocity.Size();
+  if (Speed != 0.f)
+    S.Throttle *= Min(1.f, 2.f * Dist / Speed);
+  return 0;
+}
+
+
 UBOOL AVehicle::moveToward(const FVector& InDest, UActorLite* Target) {
-  AController* C = Controller;
-  if (!C)
+  if (!Controller)
     return 0;
   const FLOAT T = Now();
   FVector Dest = InDest;
-  // The shortcut past a navigation point the vehicle has already passed:
-  // lying between the next path's ends and within its radius of its line.
-  UReachSpec* Next = C->NextPathSpec;
-  if (Target && C->CurrentPathSpec && Next && Next->Start && Next->End) {
-    const FVector S = NodeLocation(Next->Start), E = NodeLocation(Next->End);
-    FVector P = E - S;
-    if (((Location - S) | P) > 0.f && ((Location - E) | P) < 0.f) {
-      P = P.SafeNormal();
-      const FVector Closest = S + ((Location - S) | P) * P;
-      FVector O = Location - Closest;
-      const INT R2 = (INT)Next->CollisionRadius * (INT)Next->CollisionRadius;
-      UBOOL bShortcut = O.SizeSquared() < (FLOAT)R2;
-      if (!bShortcut && O.Z > 0.f && O.Z < 400.f && T - LastObstacleCheckTime > 0.2f && XLevel) {
-        O.Z = 0.f;
-        FCheckResult Hit(1.f);
-        if (O.SizeSquared() < (FLOAT)R2) {
-          XLevel->SingleLineCheck(Hit, this, Closest, Location, 134,
-                                  FVector(CollisionRadius, CollisionRadius, CollisionHeight));
-          bShortcut = Hit.Actor == nullptr;
-        }
-      }
-      if (bShortcut) {
-        if (C->RouteTarget == C->MoveGoal)
-          C->RouteTarget = Next->End;
-        C->MoveGoal = Next->End;
-        Target = Next->End;
-        Dest = NodeLocation(Target);
-        C->CurrentPathSpec = Next;
-        C->NextPathSpec = nullptr;
-      }
+  if (Target) {
+    if (UActorLite* Next = TakeVehiclePathShortcut(this, T, LastObstacleCheckTime, CollisionRadius, CollisionHeight)) {
+      Target = Next;
+      Dest = NodeLocation(Next);
     }
   }
   if (PhysicsMode != PHYS_Kinetic)
     return APawn::moveToward(Dest, Target);
   NoteMoving();
   LastMoveTowardTime = T;
-  FVector Dir = Dest - Location;
-  const FLOAT DZ = Dir.Z;
-  Dir.Z = 0.f;
-  const FLOAT Dist = Dir.Size();
-  const FLOAT R = CollisionRadius, H = CollisionHeight;
-  if (ReachedDestination(Dest - Location, Target)) {
-    Throttle = 0.f;
-    if (Cast<ANavigationPoint>(Target) || Cast<UNavigationPointLite>(Target))
-      SetAnchor(Target);
-    else if ((VehicleFlags2 & bRiseOverObstacles) && Cast<APawn>(Target) && Target == C->Enemy)
-      Rise = -1.f;
-    return 1;
-  }
-  if (Dist < R) {
-    if (!Target)
-      return 1;
-    FCheckResult Hit(1.f);
-    if (DZ > 70.f + H && XLevel && !XLevel->SingleLineCheck(Hit, this, Dest, Location, 134))
-      return 1;
-  }
-  if (PawnFlags & bMayFly) {
-    if (DZ > -0.7f * H)
-      Rise = 1.f;
-    else if (DZ < -H) {
-      if (DZ < -6.f * H || Dist < Max(400.f, Abs(DZ)))
-        Rise = -1.f;
-    } else
-      Rise = HoldHeightRise(Velocity);
-  } else if (!(VehicleFlags2 & bRiseOverObstacles)) {
-    Rise = 0.f;
-  } else if (T - LastObstacleCheckTime > 0.2f) {
-    LastObstacleCheckTime = T;
-    // Straight above or below the probe has no direction: it is skipped.
-    FCheckResult Hit(1.f);
-    if (Rise == 0.f && Dist > 0.f && XLevel &&
-        !XLevel->SingleLineCheck(Hit, this, Location + 500.f * Dir / Dist, Location, 135) && Hit.Actor) {
-      APawn* Other = Hit.Actor->GetAPawn();
-      if (Hit.Actor->ActorFlags & bLevelGeometry) {
-        if (Dist > 300.f)
-          Rise = 1.f;
-      } else if (Other) {
-        if (Hit.Actor->IsA(AVehicle::StaticClass()) || (TeamIndex != 0 && Other->TeamIndex == TeamIndex))
-          Rise = 1.f;
-      }
-    }
-  }
-  SteerVehicle(Dir);
-  if (APawn* TargetPawn = Cast<APawn>(C->MoveGoal))
-    return Dist < R + TargetPawn->CollisionRadius + 0.8f * PawnReachRange;
-  if (IsStuck())
-    C->MoveTimeLeft = -1.f;
-  const FLOAT Speed = Velocity.Size();
-  if (Speed != 0.f)
-    Throttle *= Min(1.f, 2.f * Dist / Speed);
-  return 0;
+  FVehicleSteering S = SteeringOf(this);
+  return DriveVehicleToward(this, S, Dest, Target, CollisionHeight, T, LastObstacleCheckTime,
+                            AVehicle::StaticClass(), [this] { return IsStuck(); });
 }
 
-void AVehicle::rotateToward(AActor* FaceActor, FVector FaceDir) {
-  AController* C = Controller;
-  if (!C)
-    return;
-  NoteMoving();
-  const UBOOL bStrafe = (VehicleFlags & bStrafeSteering) != 0;
-  const UBOOL bPivot = (VehicleFlags & bPivotTurn) != 0;
-  if (!bStrafe && PhysicsMode != PHYS_Kinetic) {
-    APawn::rotateToward(FaceActor, FaceDir);
+void TurnVehicleToward(APawn* V, FVehicleSteering& S, AActor* FaceActor, FVector FaceDir, UBOOL bAimAtMoveTarget,
+                       FLOAT Now, const std::function<UBOOL()>& IsStuck) {
+  AController* C = V->Controller;
+  if (!S.bStrafeSteering && V->PhysicsMode != PHYS_Kinetic) {
+    V->APawn::rotateToward(FaceActor, FaceDir);
     return;
   }
   if (FaceActor) {
     FaceDir = FaceActor->Location;
     C->FocusPoint = FaceDir;
   }
-  FVector D = FaceDir - (Location + FVector(0.f, 0.f, EyeHeight));
-  if (VehicleFlags2 & bAimAtMoveTarget)
-    D = C->MoveGoal ? NodeLocation(C->MoveGoal) - Location : Rotation.Vector();
-  const UBOOL bIdle = LastMoveTowardTime < Now();  // turning without moving this tick
-  if (bStrafe) {
+  FVector D = FaceDir - (V->Location + FVector(0.f, 0.f, V->EyeHeight));
+  if (bAimAtMoveTarget)
+    D = C->MoveGoal ? NodeLocation(C->MoveGoal) - V->Location : V->Rotation.Vector();
+  const UBOOL bIdle = S.LastMoveTowardTime < Now;  // turning without moving this tick
+  if (S.bStrafeSteering) {
     C->Rotation = D.Rotation();
-    DesiredRotation = C->Rotation;
+    V->DesiredRotation = C->Rotation;
     if (bIdle)
-      Throttle = bPivot ? 0.f : 1.f;
+      S.Throttle = S.bPivotTurn ? 0.f : 1.f;
     return;
   }
-  SteerVehicle(D.SafeNormal());
-  if (bPivot && bIdle) {
-    Throttle = 0.f;
-    if (PawnFlags & bMayFly)
-      Rise = HoldHeightRise(Velocity);
+  SteerVehicleInputs(V, S, D.SafeNormal(), Now, IsStuck);
+  if (S.bPivotTurn && bIdle) {
+    S.Throttle = 0.f;
+    if (V->PawnFlags & APawn::bMayFly)
+      S.Rise = HoldHeightRise(V->Velocity);
   }
+}
+
+void AVehicle::rotateToward(AActor* FaceActor, FVector FaceDir) {
+  if (!Controller)
+    return;
+  NoteMoving();
+  FVehicleSteering S = SteeringOf(this);
+  TurnVehicleToward(this, S, FaceActor, FaceDir, (VehicleFlags2 & bAimAtMoveTarget) != 0, Now(),
+                    [this] { return IsStuck(); });
 }

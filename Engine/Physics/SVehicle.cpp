@@ -172,16 +172,21 @@ UBOOL USVehicleWheel::preContactUpdate(AActor* Vehicle) {
   MeQuaternionMake(Turn, TM[2], 3.14159265f * SteerDegrees / 180.f);
   MeQuaternionRotateVector3(Axle, Turn, TM[1]);
   SteeredAxle = FVector(Axle[0], Axle[1], Axle[2]);
-  FVector Roll, Primary;
+  FVector Roll;
   if (Abs(SteeredAxle | N) > 0.999f) {
     MeVector3 NV = {N.X, N.Y, N.Z}, P, Q;
     MeVector3PlaneSpace(NV, P, Q);
-    Roll = Primary = FVector(P[0], P[1], P[2]);
+    Roll = FVector(P[0], P[1], P[2]);
   } else {
     Roll = (SteeredAxle ^ N).SafeNormal();
-    Primary = (SteeredAxle - (SteeredAxle | N) * N).SafeNormal();
   }
-  KdtContactSetDirection(Contact, Primary.X, Primary.Y, Primary.Z);
+  // The primary friction (ForwardGrip) acts along the rolling direction and
+  // the secondary (SideGrip) across it, along the axle on the ground, as the
+  // crafts' drive models set them (braking friction forward, grip sideways)
+  // and as a tyre's contact has them. With the axle as the primary
+  // direction the side grip held against the rolling, and a car with side
+  // grip could not drive.
+  KdtContactSetDirection(Contact, Roll.X, Roll.Y, Roll.Z);
   RollDirection = Roll;
   MeVector3 Force = {};
   KdtConstraintGetForce(KdtContactGroupGetConstraint(GroundContact), 0, Force);

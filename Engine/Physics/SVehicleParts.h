@@ -31,8 +31,8 @@ public:
 
   FLOAT SteerDegrees;
   FLOAT WheelDriveForce;  // along RollDirection at the wheel, kit units
-  FLOAT SideGrip;         // below 0.01 the contact has friction along ForwardGrip's direction only
-  FLOAT ForwardGrip;
+  FLOAT SideGrip;         // across the rolling direction; below 0.01 the contact has ForwardGrip's only
+  FLOAT ForwardGrip;      // along the rolling direction
   FLOAT SideSlipFactor;
   FLOAT ForwardSlipFactor;
   FLOAT AxleTorque;  // about SteeredAxle, on the chassis

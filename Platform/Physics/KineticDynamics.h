@@ -244,8 +244,9 @@ void KdtContactGroupGetContact(FKdtContactGroup* Group, int Index, MeVector3 Pos
 void KdtContactGroupDestroy(FKdtContactGroup* Group);
 
 // Contact parameters of a pair of materials, and of each contact; plain
-// data that both kits share. Type 0 is frictionless, 2 has friction in two
-// directions. Friction model 0 is box friction (Friction and Friction2 are
+// data that both kits share. Type 0 is frictionless, 1 has friction along
+// the primary direction only, 2 in two directions (the secondary one across
+// the primary and the normal). Friction model 0 is box friction (Friction and Friction2 are
 // the force limits along the two directions), 1 Coulomb friction
 // (FrictionCoeff and FrictionCoeff2 times the normal force). Slip lets a
 // contact creep at a speed proportional to the friction force.

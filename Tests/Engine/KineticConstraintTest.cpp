@@ -5,18 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Core/Foundation/MemStack.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/EngineNames.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KVehicle.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Platform/Physics/KineticAssets.h"
 #include "Platform/Physics/KineticConstraints.h"
 #include "Tests/Support/Engine/KineticActorFixture.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 // A ball joint whose KForceExceed events the test logs.
 class ATestListeningJoint : public AKBSJoint {
@@ -301,6 +305,63 @@ TEST_F(KineticConstraintTest, ACarKeepsItsFrontWheelJoints) {
   KTermConstraintKinetic(LeftJoint);
   EXPECT_EQ(Car->FrontLeftJoint, nullptr);
   EXPECT_EQ(Car->FrontRightJoint, RightJoint->JointHandle);
+}
+
+// A constraint on a ragdoll (a three-bone chain standing 100 units up, its
+// bones 10 apart) joins the body of JoinedBone1, or without one the body
+// nearest the joint; a ragdoll's frames are computed anew from the joint's
+// placement in that body's frame, without bRecomputeFrames.
+TEST_F(KineticConstraintTest, AConstraintOnARagdollJoinsItsBonesBody) {
+  const char* const Chain = "asset Chain\ngeometry ball sphere 0.1\npart b0 0 ball\npart b1 0 ball\n"
+                            "part b2 0 ball\njoint b1 ball b0 b1\njoint b2 ball b1 b2\nend\n";
+  FMeAssetDBXMLInput* Input = MeAssetDBXMLInputCreate(KGData->AssetDB, nullptr);
+  ASSERT_TRUE(MeAssetDBXMLInputReadText(Input, Chain, std::strlen(Chain))) << MeAssetDBXMLInputGetError(Input);
+  MeAssetDBXMLInputDestroy(Input);
+  MeFAssetDescribeGeometries(*MeAssetDBGetAsset(KGData->AssetDB, 0), KGData->GeomManager);
+  AActor* Figure = Place(AActor::StaticClass(), nullptr, FVector(0.f, 0.f, 100.f), 20.f, 40.f);
+  Figure->Mesh = MakeTestChainMesh(3);
+  Figure->DrawType = 2;
+  Figure->DrawScale = 1.f;
+  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Figure->PhysicsMode = PHYS_KineticRagDoll;
+  auto* Skel = (UKineticParamsSkel*)Make(UKineticParamsSkel::StaticClass());
+  Skel->KSkeletonAsset = FString("Chain");
+  Skel->KSpeedLimit = 10000.f;
+  Figure->RigidBodyParams = Skel;
+  USkeletalMeshInstance* Inst = Cast<USkeletalMeshInstance>(Figure->Mesh->MeshGetInstance(Figure));
+  ASSERT_NE(Inst, nullptr);
+  KInitSkeletonKinetic(Inst);
+  ASSERT_TRUE(Inst->KRagdoll.bLive);
+  struct FCase {
+    const char* What;
+    const char* Bone;
+    INT Joined;  // the bone whose body the joint takes
+  };
+  const FCase Cases[] = {{"the named bone, not the nearest", "B2", 2}, {"no bone: the nearest", nullptr, 0}};
+  AActor* Anchor = Body(FVector(0, 0, 0));
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    AKBSJoint* Joint = Constraint<AKBSJoint>(Figure, Anchor, FVector(0.f, 0.f, 100.f));
+    Joint->FrameFlags &= ~AKConstraint::bRecomputeFrames;
+    Joint->JoinedBone1 = C.Bone ? FName(C.Bone) : FName(NAME_None);
+    KInitActorKinetic(Joint);
+    ASSERT_NE(Joint->JointHandle, nullptr);
+    FKdtBody* Bone = McdModelGetBody(Inst->KRagdoll.Bones.BoneModels(C.Joined));
+    EXPECT_EQ(KdtConstraintGetBody(Joint->JointHandle, 0), Bone);
+    EXPECT_EQ(KdtConstraintGetBody(Joint->JointHandle, 1), FKineticKitDouble::BodyOfActor(Anchor));
+    // The joint (kit units 0, 0, 2) in the unturned bone's frame; the second
+    // body is no ragdoll, so its frame stays as placed (none here).
+    MeVector3 At;
+    KdtBodyGetPosition(Bone, At);
+    EXPECT_NEAR(Joint->Frame1Position.X, -At[0], 1e-4f);
+    EXPECT_NEAR(Joint->Frame1Position.Y, -At[1], 1e-4f);
+    EXPECT_NEAR(Joint->Frame1Position.Z, 2.f - At[2], 1e-4f);
+    EXPECT_NEAR(Joint->Frame1PrimaryAxis.X, 1.f, 1e-4f);
+    EXPECT_NEAR(Joint->Frame1SecondaryAxis.Y, 1.f, 1e-4f);
+    EXPECT_EQ(Joint->Frame2Position, FVector(0, 0, 0));
+    KTermConstraintKinetic(Joint);
+  }
+  KTermSkeletonKinetic(Inst);
 }
 
 // The steering motor's speed: full outside the deadband (at exactly -tol

@@ -66,6 +66,14 @@ TEST_F(RayVehicleTest, WheelContactTable) {
       {"slip below 0.05: drift 0", 5.f,
        [](USVehicleWheel*, AActor* V) { KdtBodySetLinearVelocity(BodyOf(V), -0.04f, 0.f, 0.f); }, true, 5.f, 0.3f,
        2, 0.f, Zero},
+      // Last, as the mover stays: standing on it, the wheel slips against its
+      // rolling direction.
+      {"on a mover 0.1 above the floor: 1.1 x its velocity", 5.f,
+       [this](USVehicleWheel*, AActor*) {
+         AActor* Lift = Place(AMover::StaticClass(), "Lift", FVector(0, 0, -4.9f), 50.f, 5.f);
+         Lift->Velocity = FVector(100.f, 0.f, 50.f);
+       },
+       true, 5.1f, 0.3f, 2, 90.f, FVector(2.2f, 0.f, 1.1f)},
   };
   Floor(0.f);
   for (const FCase& C : Cases) {
@@ -92,9 +100,18 @@ TEST_F(RayVehicleTest, WheelContactTable) {
       EXPECT_EQ(Contact->Params.Type, C.Type);
       EXPECT_NEAR(W->DriftAngle, C.DriftAngle, 1e-3f);
       EXPECT_NEAR(W->RollDirection.X, 1.f, 1e-5f) << "the axle (the body's Y) across the up normal";
+      // The forward grip holds along the rolling direction, the side grip
+      // across it, along the axle.
+      EXPECT_TRUE(Contact->bDirection);
+      EXPECT_NEAR(Contact->Direction[0], 1.f, 1e-5f);
+      EXPECT_NEAR(Contact->Direction[1], 0.f, 1e-5f);
+      EXPECT_FLOAT_EQ(Contact->Params.Friction, 2.f);
+      EXPECT_FLOAT_EQ(Contact->Params.Friction2, W->SideGrip);
       EXPECT_NEAR(Contact->Normal[2], 1.f, 1e-6f);
-      EXPECT_EQ(FVector(Contact->WorldVelocity[0], Contact->WorldVelocity[1], Contact->WorldVelocity[2]),
-                C.GroundVelocity);
+      EXPECT_NEAR((FVector(Contact->WorldVelocity[0], Contact->WorldVelocity[1], Contact->WorldVelocity[2]) -
+                   C.GroundVelocity)
+                      .Size(),
+                  0.f, 1e-5f);
       EXPECT_NEAR(Contact->Position[2], 0.02f * (C.Height - 10.f), 1e-4f);
       EXPECT_TRUE(KdtConstraintIsEnabled(KdtContactGroupGetConstraint(W->GroundContact)));
     } else {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "Core/Object/Linker.h"
@@ -43,10 +44,12 @@ TEST_F(SampleDiscCharacterTest, EachDrawnBatchIsAStripOfItsSectionsTrianglesAllF
     FSkelMeshVertexBuffer Vertices;
     ASSERT_TRUE(Model.SkinStreams[DRAWN_VARIANT].Buffer.MakeStoredForm(Vertices));
     const TArray<_WORD>& Indices = Model.IndexBuffers[DRAWN_VARIANT].Indices;
-    // Each quad is a section of two triangles; the figure has a section of
-    // eight for each of its ten limbs. Every section is one batch.
+    // Each quad is a section of two triangles (the car has its body's side
+    // and four wheels); the figure has a section of eight for each of its
+    // ten limbs. Every section is one batch.
     const bool bFigure = std::strcmp(Name, "DiscCharacter.Figure") == 0;
-    ASSERT_EQ(Model.Sections.Num(), bFigure ? 10 : 1);
+    const bool bCar = std::strcmp(Name, "DiscCharacter.Car") == 0;
+    ASSERT_EQ(Model.Sections.Num(), bFigure ? 10 : bCar ? 5 : 1);
     for (INT i = 0; i < Model.Sections.Num(); i++) {
       const FSkelMeshSection& Section = Model.Sections(i);
       EXPECT_EQ(Section.NumTriangles, bFigure ? 8 : 2);
@@ -80,4 +83,42 @@ TEST_F(SampleDiscCharacterTest, EachDrawnBatchIsAStripOfItsSectionsTrianglesAllF
   // Every triangle is wound against its normals, as the renderer draws the
   // side the normals light.
   EXPECT_EQ(Facing, -1);
+}
+
+// The car's body side follows its body bone, and each wheel is a square
+// around its wheel bone skinned wholly to it, so that turning the bone
+// turns what is drawn of the wheel.
+TEST_F(SampleDiscCharacterTest, TheCarsWheelsAreSkinnedToTheirWheelBones) {
+  const std::vector<BYTE> File = CharacterPackageBytes();
+  Disc.SetFile("../System/DiscCharacter.u", std::string(File.begin(), File.end()));
+  USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticLoadObject(USkeletalMesh::StaticClass(), nullptr,
+                                                                   "DiscCharacter.Car", nullptr, LOAD_None, nullptr);
+  ASSERT_NE(Mesh, nullptr) << Warn.All();
+  FStaticLODModel& Model = Mesh->LODModels(0);
+  FSkelMeshVertexBuffer Vertices;
+  ASSERT_TRUE(Model.SkinStreams[DRAWN_VARIANT].Buffer.MakeStoredForm(Vertices));
+  const TArray<_WORD>& Indices = Model.IndexBuffers[DRAWN_VARIANT].Indices;
+  const char* Skinned[] = {"Body", "WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+  ASSERT_EQ(Model.Sections.Num(), INT(std::size(Skinned)));
+  for (INT i = 0; i < Model.Sections.Num(); i++) {
+    SCOPED_TRACE(Skinned[i]);
+    const FBoneRemapTable& Batch = Model.Sections(i).BatchLists[DRAWN_VARIANT](0);
+    ASSERT_EQ(Batch.Bones.Num(), 1);
+    const INT Bone = Mesh->MatchRefBone(FName(Skinned[i]));
+    ASSERT_GE(Bone, 0);
+    EXPECT_EQ(INT(Batch.Bones(0)), Bone);
+    const FVector BonePlace = Mesh->RefSkeleton(Bone).BonePos.Position;
+    FVector Sum(0, 0, 0);
+    for (DWORD k = 0; k < Batch.NumIndices; k++) {
+      const INT V = Indices(INT(Batch.FirstIndex + k));
+      EXPECT_EQ(Vertices.VertexData(V * Vertices.Stride + Vertices.WeightOffset), 255) << "wholly its bone";
+      EXPECT_EQ(Vertices.VertexData(V * Vertices.Stride + Vertices.IndexOffset), 0) << "the batch's one bone";
+      Sum += VertexFloats(Vertices, V, Vertices.PositionOffset);
+    }
+    if (i > 0) {
+      // A wheel's square is centred on its bone.
+      const FVector Centre = Sum / FLOAT(Batch.NumIndices);
+      EXPECT_NEAR((Centre - BonePlace).Size(), 0.f, 1e-3f);
+    }
+  }
 }

@@ -35,10 +35,14 @@ struct FCharacterDamage {
 
 TEST(CharacterEndToEndTest, ADamagedCharacterPackageIsRefusedNamingItsFile) {
   const FCharacterDamage Damages[] = {
-      // The strips of four indices 0 2 1 3 (the soldier's and the car's
-      // quads, each after its count) name a fifth vertex of four.
+      // The soldier's strip of four indices 0 2 1 3 (after its count) names
+      // a fifth vertex of four.
       {"an index past the vertices", std::string("\4\0\0\0\0\0\2\0\1\0\3\0", 12),
-       std::string("\4\0\0\0\0\0\2\0\1\0\4\0", 12), 2},
+       std::string("\4\0\0\0\0\0\2\0\1\0\4\0", 12)},
+      // The car's twenty indices (five strips of four over its twenty
+      // vertices, the first 0 2 1 3) name a twenty-first vertex.
+      {"an index past the car's vertices", std::string("\x14\0\0\0\0\0\2\0\1\0\3\0", 12),
+       std::string("\x14\0\0\0\0\0\2\0\1\0\x14\0", 12)},
       // The walk's spine keys at frames 0 4 8 12 go back in time.
       {"key times not ascending", std::string("\0\0\4\0\x08\0\x0C\0", 8),
        std::string("\0\0\x08\0\4\0\x0C\0", 8)},

@@ -41,8 +41,10 @@ TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsItsRigidBodies
 // once; a second run writes the same frames. Frame 20 shows it in the air
 // against the far wall, left of the doorway; frame 300 resting on the floor
 // below where it hung. The driven car, throttle held open, stands on its
-// wheels at the lower right at frame 30 (its side a black band) and at frame
-// 300 is a small black sliver far down the room, past the doorway. The disc
+// wheels at the lower right at frame 30 (its side a black band seen almost
+// from behind, its near rear wheel a black square apart from it at the
+// bottom) and at frame 300 is a small black sliver far down the room, past
+// the doorway, its four wheels thin slivers around it. The disc
 // figure, a ten-bone ragdoll on the physics asset "DiscFigure", logs its
 // skeleton's mass once and falls beside the crate: frame 20 shows it falling,
 // frame 300 slumped on the floor with nothing of it standing (a joint pulled
@@ -50,9 +52,12 @@ TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsItsRigidBodies
 namespace {
 
 // The crate (drawn black) where it hangs at frame 20 and where it rests; the
-// car's side near its start and far down the room.
+// car's side near its start and far down the room; its near rear wheel at
+// frame 30, drawn where its wheel bone is, and the floor between it and the
+// body's side.
 constexpr PixelBox kCrateInTheAir{165, 215, 220, 258}, kCrateOnTheFloor{182, 350, 228, 395},
-    kCarNearItsStart{422, 375, 434, 396}, kCarFarDownTheRoom{323, 232, 327, 237};
+    kCarNearItsStart{422, 375, 434, 396}, kCarFarDownTheRoom{323, 232, 327, 237},
+    kCarsNearRearWheel{485, 434, 491, 446}, kBesideTheRearWheel{473, 440, 480, 446};
 // The figure (drawn black) right of the crate, falling at frame 20 and lying
 // on the floor at frame 300, and the floor where a standing figure's upper
 // body would be (it fills a third of that box at frame 2).
@@ -65,10 +70,11 @@ struct FKineticFrame {
   PixelBox Clear;  // where that thing is not (wall or floor)
 };
 constexpr FKineticFrame kKineticFrames[] = {
-    {"frame-000020.png", 0x99ffbd28d7ee2095, kCrateInTheAir, kCrateOnTheFloor},
-    {"frame-000300.png", 0x096bb1156707db11, kCrateOnTheFloor, kCrateInTheAir},
-    {"frame-000030.png", 0x7b0159217b8367b6, kCarNearItsStart, kCarFarDownTheRoom},
-    {"frame-000300.png", 0x096bb1156707db11, kCarFarDownTheRoom, kCarNearItsStart},
+    {"frame-000020.png", 0xd375e5de4e2fb424, kCrateInTheAir, kCrateOnTheFloor},
+    {"frame-000300.png", 0xadfaabea29902e51, kCrateOnTheFloor, kCrateInTheAir},
+    {"frame-000030.png", 0x0f9fc49a3d055468, kCarNearItsStart, kCarFarDownTheRoom},
+    {"frame-000030.png", 0x0f9fc49a3d055468, kCarsNearRearWheel, kBesideTheRearWheel},
+    {"frame-000300.png", 0xadfaabea29902e51, kCarFarDownTheRoom, kCarNearItsStart},
 };
 
 size_t BlackPixels(const PngImage& Image, PixelBox Box) { return PixelsNear(Image, Box, {0, 0, 0}, 12); }

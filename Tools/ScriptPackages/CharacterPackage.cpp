@@ -78,8 +78,11 @@ FLODModelDesc QuadLod(const FSkinBufferDesc& Skin, bool bFacingPlusY = false) {
 }
 
 // The test car: a body with four wheels, a support under the front left
-// wheel and a steering wheel; its quad is the body's side (facing +Y, so its
-// triangles differ from the soldier's).
+// wheel and a steering wheel. Its body's side is a quad skinned to the body
+// bone; each wheel a square of its own across the wheel's axle, skinned
+// wholly to its wheel bone so that it spins, steers and rides its spring
+// with the bone. All face +Y (so their triangles differ from the soldier's),
+// each a section of one batch.
 FSkeletalMeshDesc Car() {
   FSkeletalMeshDesc M;
   M.Lod.MeshMaterials = {{0, 0}};
@@ -87,11 +90,13 @@ FSkeletalMeshDesc Car() {
     const char* Name;
     FLOAT X, Y, Z;
     INT Parent;
+    bool bWheel;
   };
   const FCarBone Bones[] = {
-      {"Body", 0.f, 0.f, 0.f, 0},         {"WheelFL", 60.f, -30.f, -10.f, 0}, {"WheelFR", 60.f, 30.f, -10.f, 0},
-      {"WheelRL", -60.f, -30.f, -10.f, 0}, {"WheelRR", -60.f, 30.f, -10.f, 0}, {"SupportFL", 40.f, -20.f, 0.f, 0},
-      {"SteeringWheel", 20.f, -10.f, 30.f, 0},
+      {"Body", 0.f, 0.f, 0.f, 0, false},          {"WheelFL", 60.f, -30.f, -10.f, 0, true},
+      {"WheelFR", 60.f, 30.f, -10.f, 0, true},    {"WheelRL", -60.f, -30.f, -10.f, 0, true},
+      {"WheelRR", -60.f, 30.f, -10.f, 0, true},   {"SupportFL", 40.f, -20.f, 0.f, 0, false},
+      {"SteeringWheel", 20.f, -10.f, 30.f, 0, false},
   };
   for (const FCarBone& B : Bones) {
     FBoneDesc Bone;
@@ -102,10 +107,39 @@ FSkeletalMeshDesc Car() {
     Bone.ParentIndex = B.Parent;
     M.Bones.push_back(Bone);
   }
-  const FLOAT Corners[4][2] = {{-80.f, -10.f}, {80.f, -10.f}, {-80.f, 30.f}, {80.f, 30.f}};
-  const BYTE Weights[4][3] = {{255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}};
-  const BYTE Skinned[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-  M.LODModels.push_back(QuadLod(QuadSkin(Corners, Weights, Skinned), true));
+  // The body's side, then the wheels: a square of half-side 10 within the
+  // tyre, centred on its bone; its corners show how far it has turned.
+  struct FCarQuad {
+    FLOAT X0, X1, Y, Z0, Z1;
+    BYTE Bone;
+  };
+  std::vector<FCarQuad> Quads = {{-80.f, 80.f, 0.f, -10.f, 30.f, 0}};
+  for (BYTE b = 0; b < BYTE(std::size(Bones)); b++)
+    if (Bones[b].bWheel)
+      Quads.push_back({Bones[b].X - 10.f, Bones[b].X + 10.f, Bones[b].Y, Bones[b].Z - 10.f, Bones[b].Z + 10.f, b});
+  FLODModelDesc L;
+  L.Streams[DRAWN_VARIANT] = SkinLayout(INT(4 * Quads.size()));
+  for (size_t q = 0; q < Quads.size(); q++) {
+    const FCarQuad& Q = Quads[q];
+    for (INT v = 0; v < 4; v++) {
+      BYTE* R = L.Streams[DRAWN_VARIANT].Data.data() + (4 * q + size_t(v)) * 44;
+      const FLOAT Floats[6] = {v & 1 ? Q.X1 : Q.X0, Q.Y, v >> 1 ? Q.Z1 : Q.Z0, 0.f, -1.f, 0.f};
+      std::memcpy(R, Floats, sizeof(Floats));
+      const BYTE Color[4] = {200, 180, 160, 255};
+      std::memcpy(R + 24, Color, 4);
+      R[28] = 255;  // wholly the batch's one bone (index 0)
+      const FLOAT UV[2] = {FLOAT(v & 1), FLOAT(v >> 1)};
+      std::memcpy(R + 36, UV, 8);
+    }
+    FSectionDesc S;
+    S.NumTriangles = 2;
+    S.Batches[DRAWN_VARIANT] = {FBatchDesc{DWORD(4 * q), 4, DWORD(4 * q), DWORD(4 * q + 3), {Q.Bone}}};
+    L.Sections.push_back(S);
+    // A strip facing +Y, as QuadLod's.
+    for (_WORD i : {0, 2, 1, 3})
+      L.Indices[DRAWN_VARIANT].push_back(_WORD(4 * q + i));
+  }
+  M.LODModels.push_back(L);
   return M;
 }
 

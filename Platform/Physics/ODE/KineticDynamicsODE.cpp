@@ -259,22 +259,24 @@ void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& G
       }
       C.geom.depth = K->Penetration;
       auto Limit = [](float F) { return F >= 3.0e38f ? dInfinity : (dReal)F; };
-      if (P.Type == 2) {
+      // Type 1 has friction along the primary direction only, type 2 along
+      // both; ODE takes a zero second friction for none.
+      if (P.Type == 1 || P.Type == 2) {
         C.surface.mode |= dContactMu2;
         if (P.FrictionModel == 1) {
           C.surface.mode |= dContactApprox1;
           C.surface.mu = Limit(P.FrictionCoeff);
-          C.surface.mu2 = Limit(P.FrictionCoeff2);
+          C.surface.mu2 = P.Type == 2 ? Limit(P.FrictionCoeff2) : 0;
         } else {
           C.surface.mu = Limit(P.Friction);
-          C.surface.mu2 = Limit(P.Friction2);
+          C.surface.mu2 = P.Type == 2 ? Limit(P.Friction2) : 0;
         }
         // Slip: the contact gives way at slip x force along the direction.
         if (P.Slip > 0.f) {
           C.surface.mode |= dContactSlip1;
           C.surface.slip1 = P.Slip;
         }
-        if (P.Slip2 > 0.f) {
+        if (P.Type == 2 && P.Slip2 > 0.f) {
           C.surface.mode |= dContactSlip2;
           C.surface.slip2 = P.Slip2;
         }

@@ -36,15 +36,18 @@ protected:
     KdtConstraintEnable(KdtContactGroupGetConstraint(Group));
   }
   // Steps a second at 60 Hz with a force each step; the distance moved.
-  float Push(float Fx, float Fz) {
+  float Push(float Fx, float Fz, float Fy = 0.f) {
     MeVector3 Start, End;
     KdtBodyGetPosition(Body, Start);
     for (int Step = 0; Step < 60; Step++) {
-      KdtBodyAddForce(Body, Fx, 0, Fz);
+      KdtBodyAddForce(Body, Fx, Fy, Fz);
       KdtWorldStep(World, 1.f / 60.f);
     }
     KdtBodyGetPosition(Body, End);
-    return std::sqrt((End[0] - Start[0]) * (End[0] - Start[0]) + (End[2] - Start[2]) * (End[2] - Start[2]));
+    float Sum = 0.f;
+    for (int i = 0; i < 3; i++)
+      Sum += (End[i] - Start[i]) * (End[i] - Start[i]);
+    return std::sqrt(Sum);
   }
 
   FKdtWorld* World = nullptr;
@@ -68,6 +71,40 @@ TEST_F(KineticContactJointTest, BoxFrictionHoldsUpToItsLimit) {
   MeVector3 Force;
   KdtConstraintGetForce(KdtContactGroupGetConstraint(Group), 0, Force);
   EXPECT_NEAR(Force[0], -10.f, 0.5f);
+}
+
+// Friction along a set direction (X): type 1 holds only along it, type 2
+// also across it (Y) with its second limit; both models.
+TEST_F(KineticContactJointTest, OneDirectionFrictionHoldsAlongItsDirectionOnly) {
+  struct FCase {
+    const char* What;
+    int Type, Model;
+    bool bHoldsAlong, bHoldsAcross;
+  };
+  const FCase Cases[] = {
+      {"box, one direction", 1, 0, true, false},
+      {"box, two directions", 2, 0, true, true},
+      {"Coulomb, one direction", 1, 1, true, false},
+      {"Coulomb, two directions", 2, 1, true, true},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    KdtContactGroupReset(Group);
+    KdtBodySetPosition(Body, 0, 0, 0.5f);
+    KdtBodySetLinearVelocity(Body, 0, 0, 0);
+    KdtBodySetAngularVelocity(Body, 0, 0, 0);
+    FKdtContactParams P{};
+    KdtContactParamsSetType(&P, C.Type);
+    KdtContactParamsSetFrictionModel(&P, C.Model);
+    KdtContactParamsSetFriction(&P, 2.5f);
+    KdtContactParamsSetFrictionCoeff(&P, 1.f);
+    Rest(P);
+    for (FKdtContact* K = KdtContactGroupGetFirstContact(Group); K; K = KdtContactGroupGetNextContact(Group, K))
+      KdtContactSetDirection(K, 1.f, 0.f, 0.f);
+    EXPECT_EQ(Push(5.f, -20.f) < 0.01f, C.bHoldsAlong);
+    KdtBodySetLinearVelocity(Body, 0, 0, 0);
+    EXPECT_EQ(Push(0.f, -20.f, 5.f) < 0.01f, C.bHoldsAcross);
+  }
 }
 
 // Coulomb friction 0.5 under a weight of 20: holds 8, slides under 12.
