@@ -193,6 +193,13 @@ INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContac
 
 INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact);
 
+// Script may have run: a narrow phase in progress counts the level's meshes
+// with triangles again before its next world query.
+void MeshCensusStale() {
+  if (KGData->MeshCensus != KCENSUS_Off)
+    KGData->MeshCensus = KCENSUS_Stale;
+}
+
 }  // namespace
 
 void KSimpleHello(FMcdModelPair* Pair) {
@@ -399,6 +406,10 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
     Results.resize(Pairs);
   FMcdContact Contacts[BatchContacts] = {};
   FPairFacts Facts;
+  // The world queries of this narrow phase count the level's meshes once; a
+  // nested phase (from a script event) leaves the outer one's count stale.
+  const INT OuterCensus = KGData->MeshCensus;
+  KGData->MeshCensus = KCENSUS_Stale;
   INT Iterator = 0;
   for (INT bDone = 0; !bDone;) {
     INT ResultCount = 0, ContactCount = 0;
@@ -429,9 +440,13 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
         if (!Dynamic)
           break;
         ConvertCollisionContact(Params, &R.Contacts[n], Dynamic, bSwapped);
-        const INT bKeep = !Callback                   ? 1
-                          : Callback == KPerContactCB ? PerContact(Facts, &R, &R.Contacts[n], Dynamic)
-                                                      : Callback(&R, &R.Contacts[n], Dynamic);
+        INT bKeep = 1;
+        if (Callback == KPerContactCB) {
+          bKeep = PerContact(Facts, &R, &R.Contacts[n], Dynamic);
+        } else if (Callback) {
+          bKeep = Callback(&R, &R.Contacts[n], Dynamic);
+          MeshCensusStale();
+        }
         if (bKeep)
           Dynamic = KdtContactGroupGetNextContact(Group, Dynamic);
       }
@@ -452,6 +467,7 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
     if (!bDone && ResultCount == 0)
       break;
   }
+  KGData->MeshCensus = OuterCensus == KCENSUS_Off ? KCENSUS_Off : KCENSUS_Stale;
   SpareResults.swap(Results);
 }
 
@@ -574,8 +590,10 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
     const bool bImpact1 = bListens1 && P1 && 50.f * Speed > P1->KImpactThreshold;
     const bool bImpact2 = bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold;
     // Script runs: what it may change is read again for the next contact.
-    if (bImpact1 || bImpact2)
+    if (bImpact1 || bImpact2) {
       Facts.Pair = nullptr;
+      MeshCensusStale();
+    }
     if (bImpact1)
       A1->eventKImpact(A2, Pos, Vel, Normal);
     if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)
