@@ -222,6 +222,7 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   const INT T2 = McdGeometryGetType(McdModelGetGeometry(Pair->Model2));
   Result->Pair = Pair;
   const FMcdInteractions* Entry = McdFrameworkGetInteractions(Framework, T1, T2);
+  Result->Kept.bValid = 0;
   if (!Entry || !Entry->Intersect) {
     Result->Touch = 0;
     Result->ContactCount = 0;
@@ -251,8 +252,12 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   if (OwnCapacity > 0) {
     const int Request[2] = {Pair->Request[0] > 0 ? std::min(Pair->Request[0], (int)OwnCapacity) : (int)OwnCapacity,
                             Pair->Request[1]};
+    // An aggregate's contacts that its element's own simplification kept
+    // whole are not simplified again where that would keep them whole too.
     Count = McdContactSimplify(Result->Normal, Scratch, Result->ContactCount, Own, Request,
-                               Framework ? McdFrameworkGetLengthScale(Framework) : 1.f);
+                               Framework ? McdFrameworkGetLengthScale(Framework) : 1.f, &Result->Kept);
+  } else {
+    Result->Kept.bValid = 0;
   }
   Result->Contacts = Own;
   Result->Capacity = OwnCapacity;
@@ -272,6 +277,9 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   FMcdContact Collected[AggregateContacts];
   INT Count = 0;
   INT Touch = 0;
+  // What the one element that gave contacts knows of them, while one has.
+  FMcdKeptWhole Kept{};
+  INT Giving = 0;
   float Normal[3] = {0, 0, 0};
   // One temporary model stands for each element in turn, with the
   // aggregate's user data so that its contacts name the aggregate's actor;
@@ -324,6 +332,8 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
     for (INT k = 0; k < 3; k++)
       Normal[k] += Sub.ContactCount * Sub.Normal[k];
     Count += Sub.ContactCount;
+    if (Sub.ContactCount > 0 && Giving++ == 0)
+      Kept = Sub.Kept;
   }
   McdScratchModelGive(Framework, Temp);
   const FLOAT Length = Length3(Normal);
@@ -332,6 +342,9 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   const INT Copied = std::max(0, std::min(Count, (INT)Result->Capacity));
   std::copy(Collected, Collected + Copied, Result->Contacts);
   Result->ContactCount = Copied;
+  // Contacts of two elements were never measured against each other.
+  Result->Kept = Kept;
+  Result->Kept.bValid = Giving == 1 && Kept.bValid && Kept.Count == Copied;
   Result->Touch = Touch;
   return Touch;
 }
