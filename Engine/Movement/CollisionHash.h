@@ -81,6 +81,9 @@ public:
   // The actors other than Actor whose collision box meets Box.
   virtual FCheckResult* ActorOverlapCheck(FMemStack& Mem, AActor* Actor, const FBox& Box,
                                           UBOOL bRigidBlockingOnly) = 0;
+  // Whether any actor the hash holds passes Test (1 or 0); -1 when this hash
+  // cannot list its actors.
+  virtual INT AnyActor(UBOOL (*Test)(const AActor*)) { return -1; }
   // Diagnostics; they report nothing.
   virtual void CheckActorNotReferenced(AActor* Actor) = 0;
   virtual void CheckIsEmpty() = 0;

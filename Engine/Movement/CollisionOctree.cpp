@@ -643,6 +643,15 @@ FCheckResult* FCollisionOctree::ActorOverlapCheck(FMemStack& Mem, AActor* Actor,
   return Q.Results;
 }
 
+INT FCollisionOctree::AnyActor(UBOOL (*Test)(const AActor*)) {
+  // Every node, inner ones too: an actor may be stored above the leaves.
+  for (INT n = 0; n < Nodes.Num(); n++)
+    for (INT i = 0; i < Nodes(n)->Actors.Num(); i++)
+      if (Test(Nodes(n)->Actors(i)))
+        return 1;
+  return 0;
+}
+
 void AActor::eventTraceTouch(AActor* Other, const FVector& HitLocation, const FVector& HitNormal,
                              const FVector& TraceEnd, const FVector& TraceStart, const FVector& TraceExtent,
                              DWORD TraceFlags) {

@@ -53,6 +53,7 @@ public:
   FCheckResult* ActorEncroachmentCheck(FMemStack& Mem, AActor* Actor, const FVector& Location,
                                        const FRotator& Rotation, DWORD TraceFlags, DWORD ExtraNodeFlags) override;
   FCheckResult* ActorOverlapCheck(FMemStack& Mem, AActor* Actor, const FBox& Box, UBOOL bRigidBlockingOnly) override;
+  INT AnyActor(UBOOL (*Test)(const AActor*)) override;
   void CheckActorNotReferenced(AActor* Actor) override {}
   void CheckIsEmpty() override {}
   void CheckActorLocations(ULevel* Level) override {}

@@ -193,6 +193,13 @@ INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContac
 
 INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact);
 
+// Script may have run: a narrow phase in progress counts the level's meshes
+// with triangles again before its next world query.
+void MeshCensusStale() {
+  if (KGData->MeshCensus != KCENSUS_Off)
+    KGData->MeshCensus = KCENSUS_Stale;
+}
+
 }  // namespace
 
 void KSimpleHello(FMcdModelPair* Pair) {
@@ -215,6 +222,7 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   const INT T2 = McdGeometryGetType(McdModelGetGeometry(Pair->Model2));
   Result->Pair = Pair;
   const FMcdInteractions* Entry = McdFrameworkGetInteractions(Framework, T1, T2);
+  Result->Kept.bValid = 0;
   if (!Entry || !Entry->Intersect) {
     Result->Touch = 0;
     Result->ContactCount = 0;
@@ -244,8 +252,12 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   if (OwnCapacity > 0) {
     const int Request[2] = {Pair->Request[0] > 0 ? std::min(Pair->Request[0], (int)OwnCapacity) : (int)OwnCapacity,
                             Pair->Request[1]};
+    // An aggregate's contacts that its element's own simplification kept
+    // whole are not simplified again where that would keep them whole too.
     Count = McdContactSimplify(Result->Normal, Scratch, Result->ContactCount, Own, Request,
-                               Framework ? McdFrameworkGetLengthScale(Framework) : 1.f);
+                               Framework ? McdFrameworkGetLengthScale(Framework) : 1.f, &Result->Kept);
+  } else {
+    Result->Kept.bValid = 0;
   }
   Result->Contacts = Own;
   Result->Capacity = OwnCapacity;
@@ -265,6 +277,9 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   FMcdContact Collected[AggregateContacts];
   INT Count = 0;
   INT Touch = 0;
+  // What the one element that gave contacts knows of them, while one has.
+  FMcdKeptWhole Kept{};
+  INT Giving = 0;
   float Normal[3] = {0, 0, 0};
   // One temporary model stands for each element in turn, with the
   // aggregate's user data so that its contacts name the aggregate's actor;
@@ -317,6 +332,8 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
     for (INT k = 0; k < 3; k++)
       Normal[k] += Sub.ContactCount * Sub.Normal[k];
     Count += Sub.ContactCount;
+    if (Sub.ContactCount > 0 && Giving++ == 0)
+      Kept = Sub.Kept;
   }
   McdScratchModelGive(Framework, Temp);
   const FLOAT Length = Length3(Normal);
@@ -325,6 +342,9 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   const INT Copied = std::max(0, std::min(Count, (INT)Result->Capacity));
   std::copy(Collected, Collected + Copied, Result->Contacts);
   Result->ContactCount = Copied;
+  // Contacts of two elements were never measured against each other.
+  Result->Kept = Kept;
+  Result->Kept.bValid = Giving == 1 && Kept.bValid && Kept.Count == Copied;
   Result->Touch = Touch;
   return Touch;
 }
@@ -399,6 +419,10 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
     Results.resize(Pairs);
   FMcdContact Contacts[BatchContacts] = {};
   FPairFacts Facts;
+  // The world queries of this narrow phase count the level's meshes once; a
+  // nested phase (from a script event) leaves the outer one's count stale.
+  const INT OuterCensus = KGData->MeshCensus;
+  KGData->MeshCensus = KCENSUS_Stale;
   INT Iterator = 0;
   for (INT bDone = 0; !bDone;) {
     INT ResultCount = 0, ContactCount = 0;
@@ -429,9 +453,13 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
         if (!Dynamic)
           break;
         ConvertCollisionContact(Params, &R.Contacts[n], Dynamic, bSwapped);
-        const INT bKeep = !Callback                   ? 1
-                          : Callback == KPerContactCB ? PerContact(Facts, &R, &R.Contacts[n], Dynamic)
-                                                      : Callback(&R, &R.Contacts[n], Dynamic);
+        INT bKeep = 1;
+        if (Callback == KPerContactCB) {
+          bKeep = PerContact(Facts, &R, &R.Contacts[n], Dynamic);
+        } else if (Callback) {
+          bKeep = Callback(&R, &R.Contacts[n], Dynamic);
+          MeshCensusStale();
+        }
         if (bKeep)
           Dynamic = KdtContactGroupGetNextContact(Group, Dynamic);
       }
@@ -452,6 +480,7 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
     if (!bDone && ResultCount == 0)
       break;
   }
+  KGData->MeshCensus = OuterCensus == KCENSUS_Off ? KCENSUS_Off : KCENSUS_Stale;
   SpareResults.swap(Results);
 }
 
@@ -574,8 +603,10 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
     const bool bImpact1 = bListens1 && P1 && 50.f * Speed > P1->KImpactThreshold;
     const bool bImpact2 = bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold;
     // Script runs: what it may change is read again for the next contact.
-    if (bImpact1 || bImpact2)
+    if (bImpact1 || bImpact2) {
       Facts.Pair = nullptr;
+      MeshCensusStale();
+    }
     if (bImpact1)
       A1->eventKImpact(A2, Pos, Vel, Normal);
     if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)

@@ -271,6 +271,17 @@ enum EKDebugDraw : DWORD {
   KDRAW_Repulsors = 0x1000,
 };
 
+// What a narrow phase knows of its level's static meshes with triangles of
+// their own: outside one every world query walks the octree for them;
+// within one the octree is counted once (again after script may have run)
+// and, holding none, is not walked.
+enum EKMeshCensus : INT {
+  KCENSUS_Off = 0,    // no narrow phase runs
+  KCENSUS_Stale = 1,  // count on the next world query
+  KCENSUS_Some = 2,
+  KCENSUS_None = 3,
+};
+
 // The glue's global data, from KInitGameKinetic to the shut-down.
 struct FKineticGlobals {
   _KineticTriListData WorldTriList;  // shared by the world queries of ordinary bodies
@@ -285,6 +296,8 @@ struct FKineticGlobals {
   INT bTickEnabled;
   INT bUseSafeTime;
   INT bNoWorldTriangles;  // world triangle queries answer nothing
+  INT MeshCensus;         // EKMeshCensus
+  ULevel* MeshCensusLevel;  // the level the census counted
   INT bDebugContacts;
   INT ModelCount;     // collision models alive
   INT GeometryCount;  // geometries alive that the geometry manager does not own

@@ -233,10 +233,29 @@ void AddTerrainTriangles(ATerrainInfo* Terrain, const FSphere& Sphere, const FBo
     KAddHeightmapTriangles(Terrain, Min, Max, Data);
 }
 
+// An actor whose static mesh gives the world triangles of its own.
+UBOOL GivesMeshTriangles(const AActor* Actor) {
+  const UStaticMesh* Mesh = Actor ? Actor->StaticMesh : nullptr;
+  return Mesh && !(Mesh->StaticMeshFlags & UStaticMesh::UseSimpleKineticCollision) &&
+         (Actor->ActorFlags3 & AActor::bRigidBodyContacts) && Mesh->kDOPTree.Nodes.Num();
+}
+
+// Within a narrow phase: whether the level's octree may hold such an actor,
+// counted once per level until script may have changed the world.
+bool MayGiveMeshTriangles(ULevel* Level) {
+  if (!KGData || KGData->MeshCensus == KCENSUS_Off)
+    return true;
+  if (KGData->MeshCensus == KCENSUS_Stale || KGData->MeshCensusLevel != Level) {
+    KGData->MeshCensus = Level->CollisionHash->AnyActor(GivesMeshTriangles) == 0 ? KCENSUS_None : KCENSUS_Some;
+    KGData->MeshCensusLevel = Level;
+  }
+  return KGData->MeshCensus != KCENSUS_None;
+}
+
 // The static meshes' triangles touching the sphere (or the box) of the
 // actors the octree finds; stops once the record is full.
 void AddStaticMeshTriangles(ULevel* Level, const FSphere& Sphere, const FBox* Box, _KineticTriListData* Data) {
-  if (!Level->CollisionHash)
+  if (!Level->CollisionHash || !MayGiveMeshTriangles(Level))
     return;
   const FVector Centre(Sphere.X, Sphere.Y, Sphere.Z);
   const FVector Reach(Sphere.W, Sphere.W, Sphere.W);
@@ -247,10 +266,9 @@ void AddStaticMeshTriangles(ULevel* Level, const FSphere& Sphere, const FBox* Bo
   for (FCheckResult* Hit = Level->CollisionHash->ActorOverlapCheck(GMem, nullptr, QueryBox, 1); Hit;
        Hit = Hit->GetNext()) {
     AActor* Actor = Hit->Actor;
-    UStaticMesh* Mesh = Actor ? Actor->StaticMesh : nullptr;
-    if (!Mesh || (Mesh->StaticMeshFlags & UStaticMesh::UseSimpleKineticCollision) ||
-        !(Actor->ActorFlags3 & AActor::bRigidBodyContacts) || !Mesh->kDOPTree.Nodes.Num())
+    if (!GivesMeshTriangles(Actor))
       continue;
+    UStaticMesh* Mesh = Actor->StaticMesh;
     Listed.Empty();
     if (Box) {
       FkDOPSphereQuery Query(Actor, Mesh->kDOPTree, Listed, *Box);

@@ -669,7 +669,7 @@ FMcdModelPair* McdModelPairContainerGetPair(const FMcdModelPairContainer* Contai
 }
 
 int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int Count, FMcdContact* Out,
-                       const int* Request, float LengthScale) {
+                       const int* Request, float LengthScale, FMcdKeptWhole* Kept) {
   // Distances are measured in the contact plane, so a stack of points along
   // the normal counts as one place.
   float N[3] = {Normal[0], Normal[1], Normal[2]};
@@ -687,6 +687,18 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
   };
 
   const float Merge = 0.01f * LengthScale;
+  const int Max = (Request && Request[0] > 0) ? Request[0] : Count;
+  // Contacts a simplification kept whole in this plane (the same distances
+  // in either sense of the normal) would be kept whole again.
+  if (Kept && Kept->bValid && Kept->Count == Count && Count <= Max && Kept->Merge == Merge) {
+    const float* P = Kept->Plane;
+    if ((P[0] == N[0] && P[1] == N[1] && P[2] == N[2]) || (P[0] == -N[0] && P[1] == -N[1] && P[2] == -N[2])) {
+      if (Out != Contacts)
+        std::memmove(Out, Contacts, sizeof(FMcdContact) * size_t(Count));
+      return Count;
+    }
+  }
+  bool bReplaced = false;
   // Small counts (every primitive pair's) work on the stack; larger ones
   // take room from the heap.
   constexpr int StackCount = 32;
@@ -696,20 +708,19 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
   std::vector<FMcdContact> HeapKept;
   std::vector<float> HeapNearest;
   std::vector<unsigned char> HeapTaken;
-  FMcdContact* Kept = StackKept;
+  FMcdContact* Merged = StackKept;
   float* Nearest = StackNearest;
   unsigned char* Taken = StackTaken;
-  const int Max = (Request && Request[0] > 0) ? Request[0] : Count;
   // When all fit, the merge works in Out itself (unless Out overlaps the
   // contacts): nothing is copied twice.
   const bool bInPlace = Count <= Max && (Out + Count <= Contacts || Contacts + Count <= Out);
   if (bInPlace) {
-    Kept = Out;
+    Merged = Out;
   } else if (Count > StackCount) {
     HeapKept.resize(Count);
     HeapNearest.resize(Count);
     HeapTaken.resize(Count);
-    Kept = HeapKept.data();
+    Merged = HeapKept.data();
     Nearest = HeapNearest.data();
     Taken = HeapTaken.data();
   }
@@ -721,38 +732,48 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
       continue;
     bool bMerged = false;
     for (int k = 0; k < NumKept; k++)
-      if (PlaneDistance2(Kept[k], C) <= Merge * Merge) {
-        if (C.Separation < Kept[k].Separation)
-          Kept[k] = C;
+      if (PlaneDistance2(Merged[k], C) <= Merge * Merge) {
+        if (C.Separation < Merged[k].Separation) {
+          Merged[k] = C;
+          bReplaced = true;
+        }
         bMerged = true;
         break;
       }
     if (!bMerged)
-      Kept[NumKept++] = C;
+      Merged[NumKept++] = C;
   }
 
+  if (Kept) {
+    // Kept whole: each contact was found apart from every one kept before
+    // it, and none of those has moved since.
+    Kept->bValid = NumKept <= Max && !bReplaced;
+    Kept->Count = NumKept;
+    std::copy(N, N + 3, Kept->Plane);
+    Kept->Merge = Merge;
+  }
   if (NumKept <= Max) {
     if (!bInPlace)
-      std::copy(Kept, Kept + NumKept, Out);
+      std::copy(Merged, Merged + NumKept, Out);
     return NumKept;
   }
   // The deepest first, then each time the contact farthest from all kept so
   // far, which spreads the support across the contact patch.
   int Deepest = 0;
   for (int i = 1; i < NumKept; i++)
-    if (Kept[i].Separation < Kept[Deepest].Separation)
+    if (Merged[i].Separation < Merged[Deepest].Separation)
       Deepest = i;
   std::fill(Nearest, Nearest + NumKept, 3.4028235e+38f);
   std::fill(Taken, Taken + NumKept, (unsigned char)0);
   int Next = Deepest;
   for (int n = 0; n < Max; n++) {
     Taken[Next] = 1;
-    Out[n] = Kept[Next];
+    Out[n] = Merged[Next];
     int Best = NumKept;
     for (int i = 0; i < NumKept; i++) {
       if (Taken[i])
         continue;
-      Nearest[i] = std::min(Nearest[i], PlaneDistance2(Kept[i], Kept[Next]));
+      Nearest[i] = std::min(Nearest[i], PlaneDistance2(Merged[i], Merged[Next]));
       if (Best == NumKept || Nearest[i] > Nearest[Best])
         Best = i;
     }

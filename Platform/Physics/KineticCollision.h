@@ -256,6 +256,17 @@ struct FMcdContact {
 };
 // The outcome of intersecting one pair: its contacts (room for Capacity),
 // their count, whether the models touch and the summed normal.
+// What a simplification knows of the contacts it gave when it kept them
+// unchanged (none replaced by a deeper one, none picked out for room): no
+// two lie within its merge distance of each other in its plane. The same
+// contacts simplified again in that plane (the normal's either sense), with
+// that merge distance and room for all, come back as they are.
+struct FMcdKeptWhole {
+  int bValid;
+  int Count;
+  MeVector3 Plane;  // the unit normal the distances were measured across
+  float Merge;
+};
 struct FMcdIntersectResult {
   FMcdModelPair* Pair;
   FMcdContact* Contacts;
@@ -263,15 +274,18 @@ struct FMcdIntersectResult {
   int ContactCount;
   int Touch;
   MeVector3 Normal;
+  FMcdKeptWhole Kept{};  // of Contacts, where a simplification made them
 };
 // Reduces Count contacts to at most Request[0] (all when it is 0 or below)
 // in Out, which has room for that many: contacts closer than a hundredth of
 // LengthScale in the contact plane (across Normal) merge into the deeper;
 // when more are left than fit, the deepest is kept first and each next one
 // is the one farthest from those kept (else they keep their order). Contacts with a non-finite position or separation are
-// dropped. Returns the number written.
+// dropped. Returns the number written. With Kept: where it tells that these
+// contacts were kept whole in this plane and all fit, they are copied as
+// they are; otherwise it is set to what this simplification knows of Out.
 int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int Count, FMcdContact* Out,
-                       const int* Request, float LengthScale);
+                       const int* Request, float LengthScale, FMcdKeptWhole* Kept = nullptr);
 // The narrow phase of two primitive models (sphere, box, cylinder, capsule,
 // convex mesh) at their transforms: up to Result's capacity contacts with normals from
 // Second towards First, separation the negated depth, dimension words 0 and

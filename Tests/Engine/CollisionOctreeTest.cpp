@@ -140,6 +140,37 @@ TEST_F(CollisionOctreeTest, AFourthActorSplitsALeafOfHalfSize512AndCrossingActor
   Level->GetLevelInfo()->LevelFlags &= ~ALevelInfo::bSingleNodeCollisionHash;
 }
 
+// AnyActor asks every stored actor, in leaves and in the nodes above them;
+// a hash that cannot list its actors says so.
+TEST_F(CollisionOctreeTest, AnyActorAsksEveryStoredActorInEveryNode) {
+  static AActor* Wanted;
+  auto IsWanted = [](const AActor* A) -> UBOOL { return A == Wanted; };
+  Wanted = nullptr;
+  EXPECT_EQ(Octree->AnyActor(IsWanted), 0);
+  // A root-crossing actor stays in eight nodes near the root; four small ones
+  // split their way down to leaves of their own.
+  AActor* Crossing = Make_(FVector(0, 0, 0));
+  Octree->AddActor(Crossing);
+  std::vector<AActor*> Deep;
+  for (INT i = 0; i < 4; i++) {
+    Deep.push_back(Make_(FVector(1000 + 300 * i, 1000, 1000), 2, 2));
+    Octree->AddActor(Deep.back());
+  }
+  ASSERT_NE(Octree->GetRoot()->Children, nullptr);
+  AActor* Outside = Make_(FVector(500, 500, 500));  // never stored
+  for (AActor* A : {Crossing, Deep[0], Deep[3]}) {
+    Wanted = A;
+    EXPECT_EQ(Octree->AnyActor(IsWanted), 1);
+  }
+  Wanted = Outside;
+  EXPECT_EQ(Octree->AnyActor(IsWanted), 0);
+  Octree->RemoveActor(Deep[3]);
+  Wanted = Deep[3];
+  EXPECT_EQ(Octree->AnyActor(IsWanted), 0);
+  std::unique_ptr<FCollisionHashBase> List(NewCollisionList());
+  EXPECT_EQ(List->AnyActor(IsWanted), -1);
+}
+
 TEST_F(CollisionOctreeTest, ALeafOfHalfSize128NeverSplitsAndOutsideActorsAreNotStored) {
   const FVector Center(128, 128, 128);
   std::vector<AActor*> Many;

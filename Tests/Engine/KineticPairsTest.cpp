@@ -251,6 +251,7 @@ TEST_F(KineticPairsTest, ThreeHundredPairsGoInTwoBatchesNoneLost) {
   McdBatchContextTakePair(Batch);
   KHandleCollisions(Container, Level);
   EXPECT_EQ(McdBatchContextGetUsedPairs(Batch), 0);
+  EXPECT_EQ(KGData->MeshCensus, KCENSUS_Off) << "the phase's count of meshes ends with it";
   for (FMcdModelPair* Pair : Pairs) {
     auto* Group = (FKdtContactGroup*)Pair->ResponseData;
     ASSERT_NE(Group, nullptr);
@@ -414,20 +415,28 @@ TEST_F(KineticContactParamsTest, PenetrationIsLimited) {
 }
 
 // A box hitting the world at 10 units a second over a threshold of 5 is
-// told; at 4 it is not.
+// told; at 4 it is not. The event's script may change the world: a narrow
+// phase's count of meshes with triangles goes stale.
 TEST_F(KineticContactParamsTest, ImpactOverTheThresholdRaisesKImpact) {
   Params()->KImpactThreshold = 5.f;
-  for (FLOAT Speed : {10.f, 4.f}) {
-    SCOPED_TRACE(Speed);
+  struct FCase {
+    FLOAT Speed;
+    INT CensusBefore, CensusAfter;
+  } Cases[] = {{10.f, KCENSUS_None, KCENSUS_Stale}, {10.f, KCENSUS_Off, KCENSUS_Off}, {4.f, KCENSUS_None, KCENSUS_None}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Speed);
     GCollisionLog.clear();
-    KdtBodySetLinearVelocity(Body, 0, 0, -Speed * 0.02f);
+    KdtBodySetLinearVelocity(Body, 0, 0, -C.Speed * 0.02f);
+    KGData->MeshCensus = C.CensusBefore;
     INT Kept = 0;
     Run(0.f, Kept);
-    if (Speed > 5.f)
+    if (C.Speed > 5.f)
       EXPECT_EQ(GCollisionLog, std::vector<std::string>{"Box.KImpact(None, 10)"});
     else
       EXPECT_TRUE(GCollisionLog.empty());
+    EXPECT_EQ(KGData->MeshCensus, C.CensusAfter);
   }
+  KGData->MeshCensus = KCENSUS_Off;
 }
 
 // The tyre model: a tyre held by a car-wheel joint on the world, its hinge

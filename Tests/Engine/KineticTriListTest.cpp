@@ -246,6 +246,41 @@ TEST_F(KineticTriListTest, QueriesWithoutAPlaceOrWhileSwitchedOffAreEmpty) {
   EXPECT_EQ(Data->NumUserTriangles, 0);
 }
 
+// Within a narrow phase the octree is counted once for meshes with
+// triangles of their own: holding none, it is not walked until the count is
+// stale again (script may have run) or another level asks. Outside one
+// every query walks it.
+TEST_F(KineticTriListTest, ANarrowPhaseCountsTheMeshesOnceUntilTheCountIsStale) {
+  KInitGameKinetic();
+  FSphere Near(FVector(0.f, 0.f, 0.f), 30.f);
+  AActor* Simple = MakeMesh(4, FVector(0.f, 0.f, 0.f));
+  Simple->StaticMesh->StaticMeshFlags = UStaticMesh::UseSimpleKineticCollision;
+  KGData->MeshCensus = KCENSUS_Stale;
+  KTriListQuery(Level, &Near, nullptr, Data);
+  EXPECT_EQ(Data->NumUserTriangles, 0);
+  EXPECT_EQ(KGData->MeshCensus, KCENSUS_None);
+  EXPECT_EQ(KGData->MeshCensusLevel, Level);
+
+  MakeMesh(4, FVector(0.f, 0.f, 0.f));
+  KTriListQuery(Level, &Near, nullptr, Data);
+  EXPECT_EQ(Data->NumUserTriangles, 0) << "counted none in this phase";
+  KGData->MeshCensusLevel = nullptr;
+  KTriListQuery(Level, &Near, nullptr, Data);
+  EXPECT_EQ(Data->NumUserTriangles, 4) << "another level's count";
+  EXPECT_EQ(KGData->MeshCensus, KCENSUS_Some);
+
+  Simple->StaticMesh->StaticMeshFlags = 0;
+  KGData->MeshCensus = KCENSUS_Stale;
+  KTriListQuery(Level, &Near, nullptr, Data);
+  EXPECT_EQ(Data->NumUserTriangles, 8);
+  EXPECT_EQ(KGData->MeshCensus, KCENSUS_Some);
+
+  KGData->MeshCensus = KCENSUS_Off;
+  KTriListQuery(Level, &Near, nullptr, Data);
+  EXPECT_EQ(Data->NumUserTriangles, 8);
+  EXPECT_EQ(KGData->MeshCensus, KCENSUS_Off);
+}
+
 TEST_F(KineticTriListTest, TheGeneratorQueriesAroundTheBodyOrUsesTheRagdollsOwnList) {
   KInitGameKinetic();
   KInitLevelKinetic(Level);

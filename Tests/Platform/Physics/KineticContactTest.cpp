@@ -95,6 +95,61 @@ TEST(KineticContactTest, RequestLimitsAndDropsNonFiniteContacts) {
   EXPECT_EQ(McdContactSimplify(Up, In.data(), 0, Out, Request, 0.95f), 0);
 }
 
+// A simplification says when it kept its contacts whole (none replaced by a
+// deeper one, none left out for room); simplifying those again in the same
+// plane, either sense, gives them back as they are, and the work is
+// skipped. A plane or count it did not measure is not trusted.
+TEST(KineticContactTest, ContactsKeptWholeAreKnownSoAndComeBackAsTheyAre) {
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* Name;
+    std::vector<FMcdContact> In;
+    int Room;
+    bool bWhole;
+    int Count;
+  } Cases[] = {
+      {"apart", {Contact(0, 0, 0, -0.01f), Contact(1, 0, 0, -0.02f), Contact(0, 1, 0, -0.01f)}, 10, true, 3},
+      {"a shallower one merged away", {Contact(0, 0, 0, -0.03f), Contact(0.0005f, 0, 0, -0.01f), Contact(1, 0, 0, -0.01f)},
+       10, true, 2},
+      {"a deeper one took a place", {Contact(0, 0, 0, -0.01f), Contact(0.0005f, 0, 0, -0.03f), Contact(1, 0, 0, -0.01f)},
+       10, false, 2},
+      {"a non-finite one dropped", {Contact(NaN, 0, 0, -0.01f), Contact(0, 0, 0, -0.01f), Contact(1, 0, 0, -0.01f)}, 10,
+       true, 2},
+      {"more than the room", {Contact(0, 0, 0, -0.01f), Contact(1, 0, 0, -0.02f), Contact(0, 1, 0, -0.01f)}, 2, false, 2},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int Room[2] = {C.Room, 1};
+    FMcdContact Out[10];
+    FMcdKeptWhole Kept{};
+    ASSERT_EQ(McdContactSimplify(Up, C.In.data(), static_cast<int>(C.In.size()), Out, Room, 0.95f, &Kept), C.Count);
+    EXPECT_EQ(Kept.bValid != 0, C.bWhole);
+    if (!C.bWhole)
+      continue;
+    EXPECT_EQ(Kept.Count, C.Count);
+    // Again, the normal the other way: the same contacts, byte for byte, as a
+    // full simplification gives.
+    const MeVector3 Down = {0, 0, -1};
+    FMcdContact Again[10], Full[10];
+    ASSERT_EQ(McdContactSimplify(Down, Out, C.Count, Again, Request, 0.95f, &Kept), C.Count);
+    ASSERT_EQ(McdContactSimplify(Down, Out, C.Count, Full, Request, 0.95f), C.Count);
+    EXPECT_EQ(std::memcmp(Again, Full, sizeof(FMcdContact) * C.Count), 0);
+    EXPECT_TRUE(Kept.bValid);
+  }
+  // Two points stacked along Z are apart across X, one place across Z.
+  const std::vector<FMcdContact> Stacked = {Contact(0, 0, 0, -0.01f), Contact(0, 0, 0.2f, -0.02f)};
+  const MeVector3 Across = {1, 0, 0};
+  FMcdContact Out[10];
+  FMcdKeptWhole Kept{};
+  ASSERT_EQ(McdContactSimplify(Across, Stacked.data(), 2, Out, Request, 0.95f, &Kept), 2);
+  ASSERT_TRUE(Kept.bValid);
+  FMcdContact Again[10];
+  EXPECT_EQ(McdContactSimplify(Up, Out, 2, Again, Request, 0.95f, &Kept), 1) << "another plane is measured anew";
+  EXPECT_FLOAT_EQ(Again[0].Separation, -0.02f);
+  FMcdKeptWhole Other{1, 1, {0, 0, 1}, 0.01f * 0.95f};
+  EXPECT_EQ(McdContactSimplify(Up, Stacked.data(), 2, Again, Request, 0.95f, &Other), 1) << "another count too";
+}
+
 TEST(KineticContactTest, BoxTriangleTestIsOneSidedAndFindsWhereEdgesCross) {
   // A unit box (half extents 0.5) at the origin against triangles whose
   // front faces up (counter-clockwise seen from above).
