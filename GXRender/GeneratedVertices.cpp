@@ -35,8 +35,6 @@ FVector ReadVector(const FStream& S, INT I) {
 
 const BYTE* ReadBytes(const FStream& S, INT I) { return S.Base ? S.Base + size_t(I) * S.Stride : nullptr; }
 
-BYTE SaturatedByte(FLOAT V) { return BYTE(V <= 0.f ? 0 : V >= 255.f ? 255 : INT(V)); }
-
 void WriteFloats(BYTE* Dest, const FLOAT* Values, INT N) { memcpy(Dest, Values, sizeof(FLOAT) * size_t(N)); }
 
 }  // namespace
@@ -104,7 +102,7 @@ bool FGXRenderInterface::CacheNBT(INT First, INT Last, const FVector* View, INT 
       const FVector ToView = (*View - ReadVector(Positions, i)).SafeNormal();
       Facing = N | ToView;
     }
-    Out[39] = SaturatedByte(255.f * (0.85f * std::pow(1.f - Facing, 6.f) + 0.15f));
+    Out[39] = appSaturatedByte(255.f * (0.85f * std::pow(1.f - Facing, 6.f) + 0.15f));
   }
   GXInvalidateVtxCache();
   DCStoreRange(Block + size_t(First) * Stride, DWORD((Last - First + 1) * Stride));
@@ -143,9 +141,9 @@ bool FGXRenderInterface::CacheWaterData(INT First, INT Last, const FVector* View
     const BYTE* const C0 = ReadBytes(Colour0, i);
     const FLOAT Scale = Clamp(std::sqrt(LengthSquared) / 1500.f, 1.f, 1.7f);
     for (INT k = 0; k < 3; k++) Out[36 + k] = C1 ? C1[k] : 255;
-    Out[39] = SaturatedByte((C1 ? C1[3] : 255) * Scale);
+    Out[39] = appSaturatedByte((C1 ? C1[3] : 255) * Scale);
     for (INT k = 0; k < 3; k++) Out[40 + k] = C0 ? C0[k] : 255;
-    Out[43] = SaturatedByte(255.f * (Plane.X + Plane.Y * std::pow(1.f + N.Z, 6.f)));
+    Out[43] = appSaturatedByte(255.f * (Plane.X + Plane.Y * std::pow(1.f + N.Z, 6.f)));
   }
   DCStoreRange(Block + size_t(First) * 44, DWORD((Last - First + 1) * 44));
   GXSetVtxDesc(GX_VA_NBT, GX_INDEX16);
@@ -174,7 +172,7 @@ bool FGXRenderInterface::CacheWireVertices(INT First, INT Last, const FVector* V
     BYTE* const Out = Block + size_t(i) * 16;
     const FVector P = ReadVector(Positions, i);
     const FVector D = *View - P;
-    Out[15] = SaturatedByte((kWireFadeFar - D.SizeSquared()) / (kWireFadeFar - kWireFadeNear) * 256.f);
+    Out[15] = appSaturatedByte((kWireFadeFar - D.SizeSquared()) / (kWireFadeFar - kWireFadeNear) * 256.f);
     FVector S = ReadVector(Directions, i) ^ D;
     if (S.SizeSquared() >= 1e-8f) S = S * (1.f / std::sqrt(S.SizeSquared()));
     FLOAT W = 0.f;

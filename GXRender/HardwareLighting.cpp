@@ -1,6 +1,7 @@
 // Per-vertex lighting by GX's colour channels: the scene's sun and point lights
 // (chosen per draw by the scene renderer) as GX lights in camera space.
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "GXRender/GXRenderDevice.h"
 #include "GXRender/RenderInterface.h"
@@ -14,10 +15,8 @@ constexpr INT kMaxPointLights = 4;
 constexpr INT kExtraLightMap = 17;
 constexpr FLOAT kExtraLightBrightness = 1.75f;
 
-uint8_t SaturatedByte(FLOAT V) { return V >= 255.f ? 255 : (V > 0.f ? uint8_t(V) : 0); }
-
 GXColor LightColor(const FPlane& C) {
-  return GXColor{SaturatedByte(255.f * C.X), SaturatedByte(255.f * C.Y), SaturatedByte(255.f * C.Z), 255};
+  return GXColor{appSaturatedByte(255.f * C.X), appSaturatedByte(255.f * C.Y), appSaturatedByte(255.f * C.Z), 255};
 }
 
 }  // namespace
@@ -73,9 +72,9 @@ void FGXDeferredState::EnableFullLighting(bool bColor0, bool bVertexMaterial, bo
       Rotate(0.f, 0.f, 1.f, Up);
       GXInitLightAttn(&Extra, 1.f, 0.f, 0.f, 1.f, 0.f, 0.f);
       GXInitLightPos(&Extra, kExtraLightDistance * Up[0], kExtraLightDistance * Up[1], kExtraLightDistance * Up[2]);
-      GXInitLightColor(&Extra, GXColor{SaturatedByte(kExtraLightBrightness * Ambient.r),
-                                       SaturatedByte(kExtraLightBrightness * Ambient.g),
-                                       SaturatedByte(kExtraLightBrightness * Ambient.b), 255});
+      GXInitLightColor(&Extra, GXColor{appSaturatedByte(kExtraLightBrightness * Ambient.r),
+                                       appSaturatedByte(kExtraLightBrightness * Ambient.g),
+                                       appSaturatedByte(kExtraLightBrightness * Ambient.b), 255});
       GXLoadLightObjImm(&Extra, GX_LIGHT7);
       Mask |= GX_LIGHT7;
     }

@@ -252,8 +252,6 @@ constexpr DWORD TRACE_MemoryFromPoint = 0xC6;
 APawn* EnemyOf(const FTargetInfo& T) { return (APawn*)T.Pawn; }
 AzulPawn* SoldierOf(const FTargetInfo& T) { return Cast<AzulPawn>((UObject*)T.Pawn); }
 
-UBOOL IsGone(APawn* Pawn) { return !Pawn || (Pawn->ActorFlags & AActor::bDestroyed) || Pawn->HitPoints <= 0; }
-
 // Whether Pawn is one of the game's rigid-body vehicles.
 UBOOL IsGameVehicle(APawn* Pawn) { return Pawn && Pawn->IsA(AzulSVehicle::StaticClass()); }
 
@@ -280,7 +278,7 @@ FLOAT AMind::FindClosestTargetDistance() {
   FLOAT Closest = NoTargetDistance;
   for (INT i = 0; i < TargetQueue.Num();) {
     APawn* Enemy = EnemyOf(TargetQueue(i));
-    if (IsGone(Enemy)) {
+    if (IsGoneTarget(Enemy)) {
       TargetQueue.Remove(i);
       eventNotifyTargetRemovedFromQueue();
       continue;
@@ -338,7 +336,7 @@ FLOAT AMind::CalculateTargetPriority(FTargetInfo& Entry, INT Index, FLOAT Closes
   AzulPawn* const Target = Entry.Pawn;
   FTargetInfo* E = &Entry;
   APawn* Enemy = EnemyOf(*E);
-  if (IsGone(Enemy) || !Pawn)
+  if (IsGoneTarget(Enemy) || !Pawn)
     return 0.f;
   const FLOAT Time = Now();
   if (IsStandalone() && E->Distance > Pawn->SightRange) {
@@ -685,7 +683,7 @@ FLOAT AMindHalftrackMG42Gunner::CalculateTargetPriority(FTargetInfo& T, INT Inde
 
 FLOAT AMindPanzerfaust::CalculateTargetPriority(FTargetInfo& T, INT Index, FLOAT ClosestDistance) {
   APawn* Enemy = EnemyOf(T);
-  if (IsGone(Enemy) || Index < 0)
+  if (IsGoneTarget(Enemy) || Index < 0)
     return 0.f;
   AUnit* Unit = SoldierUnit();
   if (Pawn && Pawn->Weapon && Unit && Unit->UnitController && SoldierPawn &&

@@ -118,8 +118,6 @@ constexpr FLOAT HiddenExposure = 0.1f;
 // Below this exposure a shared contact fades.
 constexpr FLOAT FadingExposure = 0.5f;
 
-UBOOL IsGone(APawn* Pawn) { return !Pawn || (Pawn->ActorFlags & AActor::bDestroyed) || Pawn->HitPoints <= 0; }
-
 FLOAT EventOnPawn(ATankGunController* Gun, FName Name, APawn* Target) {
   ATankGunController_eventGetTargetExposureToMe_Parms Parms{Target, 0.f};
   RaiseScriptEvent(Gun, Name, &Parms);
@@ -151,7 +149,7 @@ FLOAT ATankGunController::FindClosestTargetDistance() {
   const FVector From = TankController->Pawn->Location;
   for (INT i = 0; i < TargetQueue.Num();) {
     APawn* Enemy_ = (APawn*)TargetQueue(i).Pawn;
-    if (IsGone(Enemy_)) {
+    if (IsGoneTarget(Enemy_)) {
       TargetQueue.Remove(i);
       continue;
     }

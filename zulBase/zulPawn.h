@@ -168,5 +168,10 @@ private:
   void UpdateLookAtPlayer();
 };
 
+// Whether the AI's target Pawn no longer counts: none, destroyed, or out of hit points.
+inline UBOOL IsGoneTarget(APawn* Pawn) {
+  return !Pawn || (Pawn->ActorFlags & AActor::bDestroyed) || Pawn->HitPoints <= 0;
+}
+
 extern FNativeEntry GzulBaseAzulPawnNatives[];
 DECLARE_NATIVE_LOOKUP(zulBase, AzulPawn)

@@ -24,6 +24,12 @@ inline INT appSaturatedTrunc(DOUBLE Value) {
   return (INT)Value;
 }
 
+// A colour channel from a float: truncated toward zero into 0 ... 255 (NaN gives 0).
+inline BYTE appSaturatedByte(FLOAT Value) {
+  const INT I = appSaturatedTrunc(Value);
+  return BYTE(I < 0 ? 0 : I > 255 ? 255 : I);
+}
+
 inline bool appIsNan(DOUBLE Value) { return std::isnan(Value); }
 // Largest integer not above the value.
 inline INT appFloor(FLOAT Value) { return appSaturatedTrunc(std::floor((DOUBLE)Value)); }

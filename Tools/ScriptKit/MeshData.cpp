@@ -10,11 +10,6 @@ namespace {
 constexpr INT VER_STREAM_TAIL = 9, VER_CURRENT_LOD = 16, VER_LUMEN_SCALES = 17, VER_HIT_NAMES = 20,
               VER_WEDGE_COLOR = 22, VER_COLLISION_EXTRA = 26, VER_NEW_SECTIONS = 3;
 
-void Floats(FPackageData& D, const FLOAT* V, INT Count) {
-  for (INT i = 0; i < Count; i++)
-    D.Float(V[i]);
-}
-
 void WriteSection(FPackageData& D, const FSectionDesc& S) {
   D.Word(S.MaterialIndex).Word(S.SectionExtra);
   if (D.LicenseeVer() < VER_CURRENT_LOD)
@@ -157,8 +152,8 @@ void WriteLodMeshData(FPackageData& D, const FLodMeshDesc& M) {
     D.Float(0.f);
   D.Int(M.MeshVersion);
   auto Placement = [&] {
-    Floats(D, M.MeshScale, 3);
-    Floats(D, M.MeshOrigin, 3);
+    D.Floats(M.MeshScale, 3);
+    D.Floats(M.MeshOrigin, 3);
     for (INT i = 0; i < 3; i++)
       D.Int(M.MeshRotation[i]);
   };
@@ -229,9 +224,9 @@ void WriteSkeletalMeshData(FPackageData& D, const FSkeletalMeshDesc& M, INT File
   D.Index(INT(M.Bones.size()));
   for (const FBoneDesc& B : M.Bones) {
     D.Name(B.Name.c_str()).Dword(B.Flags);
-    Floats(D, B.Orientation, 4);
-    Floats(D, B.Position, 3);
-    Floats(D, B.Sizes, 4);
+    D.Floats(B.Orientation, 4);
+    D.Floats(B.Position, 3);
+    D.Floats(B.Sizes, 4);
     D.Int(B.ChildExtra).Int(B.ParentIndex);
   }
   D.Object(M.DefaultAnimation);
@@ -248,7 +243,7 @@ void WriteSkeletalMeshData(FPackageData& D, const FSkeletalMeshDesc& M, INT File
     D.Name(T.BoneName.c_str());
   D.Index(INT(M.Tags.size()));
   for (const FTagDesc& T : M.Tags)
-    Floats(D, T.Coords, 12);
+    D.Floats(T.Coords, 12);
   D.Index(INT(M.LODModels.size()));
   for (const FLODModelDesc& L : M.LODModels)
     WriteLODModel(D, L, FileOffset);
@@ -267,7 +262,7 @@ void WriteSkeletalMeshData(FPackageData& D, const FSkeletalMeshDesc& M, INT File
   D.Index(INT(M.Spheres.size()));
   for (const FBoneSphereDesc& S : M.Spheres) {
     D.Name(S.BoneName.c_str());
-    Floats(D, S.Offset, 3);
+    D.Floats(S.Offset, 3);
     D.Float(S.Radius);
     if (Ver >= VER_HIT_NAMES)
       D.Name(S.HitName.c_str());
@@ -275,7 +270,7 @@ void WriteSkeletalMeshData(FPackageData& D, const FSkeletalMeshDesc& M, INT File
   D.Index(INT(M.Boxes.size()));
   for (const FBoneBoxDesc& B : M.Boxes) {
     D.Name(B.BoneName.c_str());
-    Floats(D, B.BoxData, 6);
+    D.Floats(B.BoxData, 6);
     if (Ver >= VER_HIT_NAMES)
       D.Name(B.HitName.c_str());
   }
@@ -305,7 +300,7 @@ namespace {
 void WriteVectors(FPackageData& D, const std::vector<std::vector<FLOAT>>& V, INT Width) {
   D.Index(INT(V.size()));
   for (const std::vector<FLOAT>& E : V)
-    Floats(D, E.data(), Width);
+    D.Floats(E.data(), Width);
 }
 
 void WriteAnalogTrack(FPackageData& D, const FAnalogTrackDesc& T) {
@@ -313,7 +308,7 @@ void WriteAnalogTrack(FPackageData& D, const FAnalogTrackDesc& T) {
   WriteVectors(D, T.Rot, 4);
   WriteVectors(D, T.Pos, 3);
   D.Index(INT(T.Times.size()));
-  Floats(D, T.Times.data(), INT(T.Times.size()));
+  D.Floats(T.Times.data(), INT(T.Times.size()));
 }
 
 void WriteWords(FPackageData& D, const std::vector<_WORD>& Words) {
@@ -327,7 +322,7 @@ void WritePackedKeys(FPackageData& D, const std::vector<std::vector<FLOAT>>& Rot
   for (const std::vector<FLOAT>& Q : Rot) {
     FLOAT P[3];
     PackQuat(Q, P);
-    Floats(D, P, 3);
+    D.Floats(P, 3);
   }
 }
 
@@ -348,8 +343,8 @@ void WriteFlexTrack(FPackageData& D, const FFlexTrackDesc& T) {
     case FLEXDESC_Static: {
       FLOAT P[3];
       PackQuat(T.Rot[0], P);
-      Floats(D, P, 3);
-      Floats(D, T.Pos[0].data(), 3);
+      D.Floats(P, 3);
+      D.Floats(T.Pos[0].data(), 3);
       break;
     }
     case FLEXDESC_Raw:
@@ -365,7 +360,7 @@ void WriteFlexTrack(FPackageData& D, const FFlexTrackDesc& T) {
     case FLEXDESC_48RotOnly:
       WriteQuat16Keys(D, T.Rot);
       WriteWords(D, T.Times);
-      Floats(D, T.Pos[0].data(), 3);
+      D.Floats(T.Pos[0].data(), 3);
       break;
     default:
       break;

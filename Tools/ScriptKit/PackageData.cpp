@@ -56,6 +56,11 @@ FPackageData& FPackageData::Float(FLOAT V) {
   return *this;
 }
 
+FPackageData& FPackageData::Floats(const FLOAT* V, INT Count) {
+  for (INT i = 0; i < Count; i++) Float(V[i]);
+  return *this;
+}
+
 FPackageData& FPackageData::Index(INT V) {
   *this << AR_INDEX(V);
   return *this;

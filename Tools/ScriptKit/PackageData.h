@@ -83,6 +83,7 @@ public:
   FPackageData& Dword(DWORD V);
   FPackageData& Qword(QWORD V);
   FPackageData& Float(FLOAT V);
+  FPackageData& Floats(const FLOAT* V, INT Count);  // Count floats in turn
   FPackageData& Index(INT V);  // compact index
   FPackageData& Guid(const FGuid& V);
   FPackageData& Bytes(const void* V, INT Length);

@@ -50,14 +50,9 @@ FTextureDesc TerrainAlphaTexture(DWORD Format, INT Width, INT Height, const FTer
 
 namespace {
 
-FPackageData& Floats(FPackageData& D, const FLOAT* V, INT Count) {
-  for (INT i = 0; i < Count; i++) D.Float(V[i]);
-  return D;
-}
-
 FPackageData VectorValue(const FPackageData& D, const FLOAT (&V)[3]) {
   FPackageData Value = D.Sub();
-  Floats(Value, V, 3);
+  Value.Floats(V, 3);
   return Value;
 }
 
@@ -139,8 +134,8 @@ void WriteTerrainData(FPackageData& D, const FTerrainDesc& T) {
   D.Int(T.SectorsX).Int(T.SectorsY);
   D.Index(T.OldNormalPairs);
   for (INT i = 0; i < 6 * T.OldNormalPairs; i++) D.Float(0.f);
-  Floats(D, T.ToWorld.data(), 12);
-  Floats(D, T.ToHeightmap.data(), 12);
+  D.Floats(T.ToWorld.data(), 12);
+  D.Floats(T.ToHeightmap.data(), 12);
   D.Int(T.HeightmapX).Int(T.HeightmapY);
   D.Index((INT)T.VertexColors.size());
   for (const std::array<BYTE, 4>& C : T.VertexColors) D.Bytes(C.data(), 4);
@@ -149,7 +144,7 @@ void WriteTerrainData(FPackageData& D, const FTerrainDesc& T) {
 void WriteTerrainSectorData(FPackageData& D, FPackageRef Terrain, const FTerrainSectorDesc& S) {
   D.EndProperties();
   D.Object(Terrain).Int(S.QuadsX).Int(S.QuadsY).Int(S.OffsetX).Int(S.OffsetY);
-  Floats(D, S.Box, 6).Byte(S.BoxValid);
+  D.Floats(S.Box, 6).Byte(S.BoxValid);
   D.Index(S.LightInfos);
   for (INT i = 0; i < S.LightInfos; i++) D.Object(FPackageRef()).Index(0);
 }
