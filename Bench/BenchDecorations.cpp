@@ -1,9 +1,9 @@
-// Terrain decorations: one frame's RenderDecorations of a grass layer of 3,969
+// Terrain decorations: one frame's RenderDecorations of a grass layer of 4,096
 // copies (about 1,024 of them within the 1,200 units where grass bends) on the
 // GX render device with the null back end, beside a plain loop that displaces
 // the same near copies and loads every copy's matrix and colour before
 // replaying the same display list, with no culling, sorting or ring
-// bookkeeping.
+// bookkeeping. Both time a frame after a first, untimed one.
 #include "Bench/BenchPairs.h"
 #include "Bench/BenchRootedObject.h"
 
@@ -32,7 +32,7 @@
 // A namespace of its own: the benchmarks build in unity batches.
 namespace DecorationBench {
 
-constexpr INT POINTS = 65, SECTOR = 16;  // 63 x 63 quads placed (the last sector of a row is a quad short), one copy each
+constexpr INT POINTS = 65, SECTOR = 13;  // 64 x 64 quads placed (the last sector of a row is a quad short), one copy each
 constexpr FLOAT SPACING = 33.f;          // a quarter disc of 1,200 holds about 1,024 of them
 constexpr INT BLADE_VERTICES = 8;
 
@@ -132,6 +132,12 @@ FScene& Scene() {
   S.Node->ViewOrigin = S.View;
   g_Wind = FPlane(0.6f, 0.8f, 0.f, 12.f);
   g_WindCycles = FPlane(0.1f, 0.f, 0.f, 0.f);
+  // One untimed frame first: the first draw loads the built-in shader set
+  // (some 5 ms, once per run) and records
+  // the layer's list, which the peer replays.
+  FSeeAll SeeAll;
+  gCamDir = FVector(1.f, 1.f, 0.f).SafeNormal();
+  T->RenderDecorations(S.Node, &S.Device->RenderInterface, &SeeAll);
   for (INT s = 0; s < T->DecoLayerData(0).SectorInfos.Num(); s++) {
     const auto& Copies = T->DecoLayerData(0).SectorInfos(s).DecoInfos;
     for (INT i = 0; i < Copies.Num(); i++) {
@@ -146,6 +152,9 @@ void Ours(benchmark::State& State) {
   FScene& S = Scene();
   FSeeAll SeeAll;
   for (auto _ : State) {
+    // Each run is a frame: the ring starts over as the device's unlock leaves
+    // it (its 16-bit tokens would otherwise wrap after some 60 frames).
+    S.Device->VertexRing.Reset();
     gCamDir = FVector(1.f, 1.f, 0.f).SafeNormal();
     S.Terrain->RenderDecorations(S.Node, &S.Device->RenderInterface, &SeeAll);
   }
@@ -201,7 +210,7 @@ void Peer(benchmark::State& State) {
 }  // namespace DecorationBench
 
 void RegisterDecorationBenchmarks() {
-  AddBenchPair("Terrain decorations (3,969 grass copies, GX device, null back end)",
+  AddBenchPair("RenderDecorations (4,096 grass copies, GX device, null back end)",
                "plain loop: near copies displaced, every matrix and colour loaded", 1, DecorationBench::Ours,
                DecorationBench::Peer, 1.5, 1);
 }

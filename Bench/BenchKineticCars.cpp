@@ -8,16 +8,20 @@
 // One operation is one step of all eight cars. With wheels heavy enough to
 // hang at their lower limit (WHEEL_MASS 20: every wheel has its row in every
 // step, 32 rows the peer does not solve) the ratio is about 1.5. The kit on ODE cannot share a program with the fake kit the
-// other cases link, so this is a program of its own; it prints both times
-// and their ratio, and fails past 1.3.
+// other cases link, so this is a program of its own (with the ragdoll row,
+// BenchKineticRagdolls.cpp); it prints each row's times and ratio, and fails
+// past 1.3 for the cars and 1.5 for the ragdolls.
 #include <benchmark/benchmark.h>
 
 #include <ode/ode.h>
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "Bench/BenchKineticRagdolls.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Platform/Physics/KineticConstraints.h"
 
@@ -147,14 +151,20 @@ void PeerCars(benchmark::State& State) {
     Cars.Step();
 }
 
-// Keeps each side's time per step.
+// Keeps each side's time per operation, by row (the name before the '/').
 class FTimes : public benchmark::ConsoleReporter {
 public:
-  double Ours = 0.0, Peer = 0.0;
+  struct FRow {
+    double Ours = 0.0, Peer = 0.0;
+  };
+  std::map<std::string, FRow> Rows;
   void ReportRuns(const std::vector<Run>& Runs) override {
     ConsoleReporter::ReportRuns(Runs);
-    for (const Run& R : Runs)
-      (R.benchmark_name().find("ours") != std::string::npos ? Ours : Peer) = R.GetAdjustedCPUTime();
+    for (const Run& R : Runs) {
+      const std::string Name = R.benchmark_name();
+      FRow& Row = Rows[Name.substr(0, Name.find('/'))];
+      (Name.find("/ours") != std::string::npos ? Row.Ours : Row.Peer) = R.GetAdjustedCPUTime();
+    }
   }
 };
 
@@ -163,13 +173,26 @@ public:
 int main(int Argc, char** Argv) {
   benchmark::RegisterBenchmark("KineticCars/ours", KitCars);
   benchmark::RegisterBenchmark("KineticCars/peer", PeerCars);
+  RegisterKineticRagdollBench();
   benchmark::Initialize(&Argc, Argv);
   FTimes Times;
   benchmark::RunSpecifiedBenchmarks(&Times);
-  if (Times.Peer <= 0.0)
-    return 0;
-  const double Ratio = Times.Ours / Times.Peer;
-  std::printf("%-40s %12.0f ns %12.0f ns %8.2f (<= 1.3)\n", "KineticCars (8 cars, one step) vs ODE hinge-2",
-              Times.Ours, Times.Peer, Ratio);
-  return Ratio <= 1.3 ? 0 : 1;
+  struct FLimit {
+    const char* Row;
+    const char* Title;
+    double Most;
+  };
+  const FLimit Limits[] = {{"KineticCars", "KineticCars (8 cars, one step) vs ODE hinge-2", 1.3},
+                           {"KineticRagdolls", "KineticRagdolls (2 piled, 1200 steps) vs ODE ball+Euler", 1.5}};
+  int Status = 0;
+  for (const FLimit& L : Limits) {
+    const FTimes::FRow& Row = Times.Rows[L.Row];
+    if (Row.Peer <= 0.0)
+      continue;
+    const double Ratio = Row.Ours / Row.Peer;
+    std::printf("%-56s %12.0f %12.0f %8.2f (<= %.1f)\n", L.Title, Row.Ours, Row.Peer, Ratio, L.Most);
+    if (Ratio > L.Most)
+      Status = 1;
+  }
+  return Status;
 }

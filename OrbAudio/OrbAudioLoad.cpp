@@ -100,17 +100,25 @@ void UOrbAudioSubsystem::AsyncSoundIsUnloaded(USound* Sound) {
   // let the mixer read freed memory.
   const PTRINT Lo = (PTRINT)Sound->Data.AsyncBuffer, Hi = Lo + (PTRINT)Sound->Data.GetAsyncDataSize();
   auto Reads = [Lo, Hi](const AXVPB* Voice) { return Voice->sampleLo >= Lo && Voice->sampleLo < Hi; };
+  bool bRead = false;
   for (INT i = 0; i < ORB_AUDIO_VOICES; i++)
     if (Voices[i].Voice && Reads(Voices[i].Voice)) {
       AXSetVoiceState(Voices[i].Voice, AX_PB_STATE_STOP);
       StopVoice(i, 0.f);
+      bRead = true;
     }
   const int Level = OSDisableInterrupts();
   for (INT List = 0; List < 2; List++)
     for (INT i = 0; i < GOrbPendingStops.Count[List]; i++)
-      if (Reads(GOrbPendingStops.Voices[List][i]))
+      if (Reads(GOrbPendingStops.Voices[List][i])) {
         AXSetVoiceState(GOrbPendingStops.Voices[List][i], AX_PB_STATE_STOP);
+        bRead = true;
+      }
   OSRestoreInterrupts(Level);
+  // A frame the audio thread is mixing took its voices before they stopped and
+  // reads their samples outside the lock: the buffer goes once that frame ends.
+  if (bRead)
+    AXHostWaitForMix();
   for (INT i = 0; i < ResidentSounds.Num(); i++)
     if (ResidentSounds(i) == Sound)
       ResidentSounds(i) = nullptr;

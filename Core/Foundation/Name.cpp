@@ -344,8 +344,25 @@ DWORD NameIndexHash(const TCHAR* Text) { return NameIndexHash(Text, strlen(Text)
 // The slot comes by reference and is copied here (the copy is swapped along the
 // probe): a 32-byte-aligned type passed by value draws GCC's note on an old ABI change.
 FORCEINLINE void NameIndexPlace(const FNameSlot& Placed, const TCHAR* Text) {
-  FNameSlot Slot = Placed;
   const size_t Mask = GNameIndex.size() - 1;
+  if (!Text) {
+    // Nothing moves: the slot goes to the first empty place of its run. It is
+    // copied field by field: a slot just made was written so, and a wide read
+    // of narrow writes waits for them to reach the cache.
+    size_t i = Placed.Hash & Mask;
+    while (GNameIndex[i].Index != INDEX_NONE)
+      i = (i + 1) & Mask;
+    FNameSlot& At = GNameIndex[i];
+    At.Hash = Placed.Hash;
+    At.Index = Placed.Index;
+    At.Length = Placed.Length;
+    At.DigitCount = Placed.DigitCount;
+    At.Dotted = Placed.Dotted;
+    At.Words[0] = Placed.Words[0];
+    At.Words[1] = Placed.Words[1];
+    return;
+  }
+  FNameSlot Slot = Placed;
   for (size_t i = Slot.Hash & Mask;; i = (i + 1) & Mask) {
     FNameSlot& At = GNameIndex[i];
     if (At.Index == INDEX_NONE) {

@@ -111,8 +111,10 @@ UBOOL USkeletalMesh::LineCheck(FCheckResult& Result, AActor* Owner, const FVecto
     KU2MEPosition(KitStart, Start);
     KU2MEPosition(KitEnd, End);
     FKineticSegmentHit Hit{};
-    if (!KRagdollSegmentCheck(Owner, KitStart, KitEnd, Hit))
+    if (!KRagdollSegmentCheck(Instance->KRagdoll, KitStart, KitEnd, Hit)) {
+      Instance->KRagdoll.LastHitBone = -1;
       return 1;
+    }
     Instance->KRagdoll.LastHitBone = Hit.Body;
     const FLOAT KitLength = ((End - Start) * 0.02f).Size();
     KME2UPosition(&Result.Location, Hit.Point);
@@ -149,10 +151,16 @@ UBOOL USkeletalMesh::PointCheck(FCheckResult& Result, AActor* Owner, const FVect
 
 FBox USkeletalMesh::GetCollisionBoundingBox(const AActor* Owner) const {
   USkeletalMeshInstance* Instance = Owner ? Cast<USkeletalMeshInstance>(Owner->MeshInstance) : nullptr;
-  // Without spheres or boxes a ragdoll's own box would serve; the ragdoll
-  // keeps none yet, so the cylinder's.
-  if (!Instance || !(BoneSpheres.Num() || BoneBoxes.Num()))
+  if (!Instance)
     return UPrimitive::GetCollisionBoundingBox(Owner);
+  if (!(BoneSpheres.Num() || BoneBoxes.Num())) {
+    // Without spheres or boxes a ragdoll's bodies bound it (as its last step
+    // left them): while it lives, and after it froze in its last pose.
+    const FKineticRagdoll& R = Instance->KRagdoll;
+    if (R.Bounds.IsValid && (R.bFrozen || (R.bLive && R.Bones.LastBone >= 0)))
+      return R.Bounds;
+    return UPrimitive::GetCollisionBoundingBox(Owner);
+  }
   return const_cast<USkeletalMesh*>(this)->CalcPrimBox(Instance);
 }
 

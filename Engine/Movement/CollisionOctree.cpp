@@ -63,19 +63,16 @@ FCheckResult* FindFirstResult(FCheckResult* Results) {
 // of the child number (4 x, 2 y, 1 z) the upper half when set, the lower
 // when clear; with bTouching a box touching the centre plane reaches both.
 inline INT ReachedChildren(const FPlane& NodeBox, const FBox& Box, UBOOL bTouching) {
+  // Per axis, the children in its upper half (x: 4 to 7, y: 2, 3, 6, 7, z:
+  // the odd ones); a child is reached when each axis lets it through.
+  static constexpr INT UpperChildren[3] = {0xF0, 0xCC, 0xAA};
   const FLOAT C[3] = {NodeBox.X, NodeBox.Y, NodeBox.Z};
-  INT Upper = 0, Lower = 0;
+  INT Reached = 0xFF;
   for (INT Axis = 0; Axis < 3; Axis++) {
-    const INT Bit = 4 >> Axis;
-    if (Box.Max[Axis] > C[Axis] || (bTouching && Box.Max[Axis] == C[Axis]))
-      Upper |= Bit;
-    if (Box.Min[Axis] < C[Axis] || (bTouching && Box.Min[Axis] == C[Axis]))
-      Lower |= Bit;
+    const bool bUpper = Box.Max[Axis] > C[Axis] || (bTouching && Box.Max[Axis] == C[Axis]);
+    const bool bLower = Box.Min[Axis] < C[Axis] || (bTouching && Box.Min[Axis] == C[Axis]);
+    Reached &= (bUpper ? UpperChildren[Axis] : 0) | (bLower ? 0xFF & ~UpperChildren[Axis] : 0);
   }
-  INT Reached = 0;
-  for (INT Child = 0; Child < 8; Child++)
-    if (!(Child & ~Upper) && !(~Child & 7 & ~Lower))
-      Reached |= 1 << Child;
   return Reached;
 }
 
@@ -601,26 +598,38 @@ FCheckResult* FCollisionOctree::ActorEncroachmentCheck(FMemStack& Mem, AActor* A
   return Q.Results;
 }
 
-void FCollisionOctree::OverlapCheckNode(FOctreeNode* Node, const FPlane& Box) {
-  for (INT i = 0; i < Node->Actors.Num(); i++) {
-    AActor* Actor = Node->Actors(i);
-    if (Actor == Q.SourceActor || Examined(Actor))
-      continue;
-    if (Q.bRigidBlockingOnly && !(Actor->ActorFlags3 & AActor::bBlocksRigidBodies))
-      continue;
-    if (BoxBoxIntersect(Actor->HashBox, Q.QueryBox)) {
-      FCheckResult Hit;
-      Hit.Actor = Actor;
-      Push(Hit);
+void FCollisionOctree::OverlapCheckNode(FOctreeNode* Node, const FPlane& NodeBox) {
+  // The last child reached (the lowest numbered) is walked in this loop, not
+  // by a call: most nodes reach one child only, down from the root.
+  FPlane Box = NodeBox;
+  for (;;) {
+    for (INT i = 0; i < Node->Actors.Num(); i++) {
+      AActor* Actor = Node->Actors(i);
+      if (Actor == Q.SourceActor || Examined(Actor))
+        continue;
+      if (Q.bRigidBlockingOnly && !(Actor->ActorFlags3 & AActor::bBlocksRigidBodies))
+        continue;
+      if (BoxBoxIntersect(Actor->HashBox, Q.QueryBox)) {
+        FCheckResult Hit;
+        Hit.Actor = Actor;
+        Push(Hit);
+      }
     }
+    if (!Node->Children)
+      return;
+    // The children in FindChildren's order, without its list.
+    const INT Reached = ReachedChildren(Box, Q.QueryBox, 1);
+    if (!Reached)
+      return;
+    INT Last = 0;
+    while (!(Reached & (1 << Last)))
+      Last++;
+    for (INT Child = 7; Child > Last; Child--)
+      if (Reached & (1 << Child))
+        OverlapCheckNode(&Node->Children[Child], ChildBox(Box, Child));
+    Box = ChildBox(Box, Last);
+    Node = &Node->Children[Last];
   }
-  if (!Node->Children)
-    return;
-  // The children in FindChildren's order, without its list.
-  const INT Reached = ReachedChildren(Box, Q.QueryBox, 1);
-  for (INT Child = 7; Child >= 0; Child--)
-    if (Reached & (1 << Child))
-      OverlapCheckNode(&Node->Children[Child], ChildBox(Box, Child));
 }
 
 FCheckResult* FCollisionOctree::ActorOverlapCheck(FMemStack& Mem, AActor* Actor, const FBox& Box,

@@ -266,6 +266,8 @@ void KTermActorDynamics(AActor* Actor) {
     KDestroyRepulsorContacts(Params);
   }
   KGoodbyeAffectedPairs(Model);
+  // A vehicle's wheels let go of their contacts on the body.
+  Actor->KTermSVehicleDynamics();
   KBodyTermKConstraints(Body);
   KSetSecName("KINETIC: MODEL TM");
   MeMatrix4* TM = (MeMatrix4*)KMemCreateAligned(sizeof(MeMatrix4), 16);

@@ -49,14 +49,6 @@ void SetContactingWorld(AActor* Actor) {
     Params->CollisionFlags |= UKineticParamsCollision::bContactingWorld;
 }
 
-// The element transform placed by the model's: Element x Model.
-void PlaceElement(const MeMatrix4 Element, const MeMatrix4 Model, MeMatrix4 Out) {
-  for (INT r = 0; r < 4; r++)
-    for (INT c = 0; c < 4; c++)
-      Out[r][c] = Element[r][0] * Model[0][c] + Element[r][1] * Model[1][c] + Element[r][2] * Model[2][c] +
-                  Element[r][3] * Model[3][c];
-}
-
 // What the contact callback reads of a pair that is the same for each of
 // its contacts: its models' actors, parameters, shapes and bodies, who
 // listens to KImpact, the level's friction model, the tyres, and the bodies'
@@ -284,9 +276,9 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
     FMcdGeometry* Element = McdAggregateGetElementGeometry(Geometry, i);
     if (!Element)
       continue;
-    MeMatrix4 Local;
-    McdAggregateGetElementTransform(Geometry, i, Local);
-    PlaceElement(Local, *ModelTM, ElementTM);
+    // Placed once per transform of the aggregate: the model keeps them.
+    if (!McdModelGetPlacedElement(Aggregate, i, ElementTM))
+      continue;
     if (!Temp)
       Temp = McdScratchModelTake(Framework, Element);
     else

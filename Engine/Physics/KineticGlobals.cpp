@@ -15,7 +15,6 @@
 #include <new>
 
 void (*GKineticCallHook)(const TCHAR* Call, AActor* Actor, INT Arg) = nullptr;
-UBOOL (*GKineticSegmentHook)(AActor* Actor, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit) = nullptr;
 
 FKineticGlobals* KGData = nullptr;
 
@@ -136,7 +135,9 @@ void KCreateAssetDB(FMeAssetDB** AssetDB, FMcdGeomMan** GeomManager) {
   TArray<FString> Names;
   GFileManager->FindFiles("../KineticData/*.ka", Names, 1, 0);
   for (INT i = 0; i < Names.Num(); i++) {
-    const FString Path = GFileManager->GetFilename(*(FString("../KineticData/") + Names(i)), 0, "Z:\\");
+    // Opened by the path as built: the file managers' GetFilename answers its
+    // root ("Z:\\"), not the name, which would open no file at all.
+    const FString Path = FString("../KineticData/") + Names(i);
     if (FMeStream* Stream = MeStreamOpen(*Path, 0)) {
       KSetSecName("KINETIC: INPUTREAD");
       if (!MeAssetDBXMLInputRead(Input, Stream))
@@ -289,5 +290,13 @@ void KExitKinetic() {
   if (KGData) {
     KGData->bGameEnding = 1;
     KTermGameKinetic();
+    // A kit kept for geometries still counted keeps no asset records or
+    // geometry descriptions (they are on the C++ heap): nothing makes a
+    // ragdoll or a geometry any more, and no instance points into them.
+    if (KGData) {
+      DestroyMember(KGData->AssetDB, MeAssetDBDestroy);
+      if (KGData->GeomManager && McdGMGetGeomCount(KGData->GeomManager) == 0)
+        DestroyMember(KGData->GeomManager, McdGMDestroy);
+    }
   }
 }

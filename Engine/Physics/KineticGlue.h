@@ -120,16 +120,11 @@ struct FKineticSegmentHit {
   FLOAT Distance;
   INT Body;
 };
-// Answers the segment checks of ragdolls until the kit lands; null in the
-// product (no ragdoll has bodies), set by tests.
-extern UBOOL (*GKineticSegmentHook)(AActor* Actor, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit);
-// Tests the ragdoll's bodies (each brought up to date first) against the
-// segment; 1 with the nearest hit in Hit.
-inline UBOOL KRagdollSegmentCheck(AActor* Actor, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit) {
-  if (GKineticCallHook)
-    GKineticCallHook("KRagdollSegmentCheck", Actor, 0);
-  return GKineticSegmentHook ? GKineticSegmentHook(Actor, Start, End, Hit) : 0;
-}
+// Tests the segment (kit units) against the ragdoll's bone models whose
+// geometry has a segment test, each model refreshed from its body first;
+// 1 with the nearest hit in Hit (Body is the bone's index), else 0.
+struct FKineticRagdoll;
+UBOOL KRagdollSegmentCheck(FKineticRagdoll& Ragdoll, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit);
 // The level tick's rigid-body step, before the actors tick: the single
 // pass (one step of at most MaxStepTime) and the substep pass (one to four
 // steps over the frame), each refreshing the ragdolls' triangles and the

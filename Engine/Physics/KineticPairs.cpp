@@ -14,6 +14,10 @@
 #include "Engine/Physics/KineticGeometry.h"
 #include "Engine/Physics/KineticGlue.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 KineticModelUserData* UserDataOf(FMcdModel* Model) {
@@ -87,7 +91,67 @@ void ProcessModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll, UL
   });
 }
 
-void UpdateModelPairs(TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, TMap<QWORD, INT>& Handled,
+// The keys of the pairs one update has handled: open addressing over a
+// power-of-two table kept from update to update, whose slots count as empty
+// unless stamped with the update's number. Pair keys of neighbouring models
+// differ in few bits: a multiplicative hash spreads them.
+class FHandledPairs {
+public:
+  void Begin() {
+    Count = 0;
+    if (++Stamp == 0) {  // the stamps wrapped: forget every slot
+      std::fill(Stamps.begin(), Stamps.end(), 0u);
+      Stamp = 1;
+    }
+  }
+  bool Contains(QWORD Key) const {
+    if (Keys.empty())
+      return false;
+    for (size_t i = Slot(Key);; i = (i + 1) & Mask())
+      if (Stamps[i] != Stamp)
+        return false;
+      else if (Keys[i] == Key)
+        return true;
+  }
+  // Adds a key not yet there.
+  void Add(QWORD Key) {
+    if (2 * (Count + 1) > Keys.size())
+      Grow();
+    size_t i = Slot(Key);
+    while (Stamps[i] == Stamp)
+      i = (i + 1) & Mask();
+    Keys[i] = Key;
+    Stamps[i] = Stamp;
+    Count++;
+  }
+
+private:
+  size_t Mask() const { return Keys.size() - 1; }
+  size_t Slot(QWORD Key) const { return size_t((Key * 0x9E3779B97F4A7C15ull) >> Shift); }
+  void Grow() {
+    std::vector<QWORD> Old;
+    for (size_t i = 0; i < Keys.size(); i++)
+      if (Stamps[i] == Stamp)
+        Old.push_back(Keys[i]);
+    const size_t Size = Keys.empty() ? 256 : 2 * Keys.size();
+    Keys.assign(Size, 0);
+    Stamps.assign(Size, 0u);
+    Shift = 64;
+    for (size_t s = Size; s > 1; s >>= 1)
+      Shift--;
+    Count = 0;
+    for (QWORD Key : Old)
+      Add(Key);
+  }
+
+  std::vector<QWORD> Keys;
+  std::vector<DWORD> Stamps;
+  DWORD Stamp = 0;
+  size_t Count = 0;
+  INT Shift = 64;
+};
+
+void UpdateModelPairs(TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, FHandledPairs& Handled,
                       FMcdModelPairContainer* Container, ULevel* Level) {
   for (INT i = 0; i < List1.Num(); i++) {
     FMcdModel* M1 = List1(i);
@@ -98,7 +162,7 @@ void UpdateModelPairs(TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, TMap
     if (KineticModelUserData* Data = UserDataOf(M2))
       Data->GoodbyeModels.RemoveItem(M1, 0);
     const QWORD Key = KModelsToKey(M1, M2);
-    if (Handled.Find(Key))
+    if (Handled.Contains(Key))
       continue;
     FMcdModelPair* Pair = nullptr;
     if (void** Found = Level->ModelPairMap.Find(Key)) {
@@ -108,7 +172,7 @@ void UpdateModelPairs(TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, TMap
       KHelloModelPair(Pair, Level);
     }
     McdModelPairContainerInsertStayingPair(Container, Pair);
-    Handled.Add(Key, 0);  // not there: looked for above
+    Handled.Add(Key);  // not there: looked for above
   }
 }
 
@@ -359,7 +423,12 @@ void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
   if (!Level || !Level->CollisionHash || !KGData)
     return;
   FMemMark Mark(GMem);
-  TMap<QWORD, INT> Handled;
+  // The handled keys' table is kept between updates; a nested update, were
+  // a script event ever to bring one, finds it taken and makes its own.
+  thread_local FHandledPairs SpareHandled;
+  FHandledPairs Handled;
+  std::swap(Handled, SpareHandled);
+  Handled.Begin();
   FMcdModelPairContainer* Container = KGData->PairContainer;
   McdModelPairContainerReset(Container);
   // One actor's candidate pairs; the store serves every actor in turn.
@@ -399,6 +468,7 @@ void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
     UpdateModelPairs(List1, List2, Handled, Container, Level);
     ProcessModelGoodbyeList(Model, Ragdoll, Level);
   }
+  std::swap(Handled, SpareHandled);
   Mark.Pop();
   if (McdModelPairContainerGetStayingEnd(Container) > 0)
     KHandleCollisions(Container, Level);

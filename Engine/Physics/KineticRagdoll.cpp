@@ -220,6 +220,8 @@ void KInitSkeletonKinetic(USkeletalMeshInstance* Instance) {
   Params->KLastSpeed = MaxFloat;
   A->SetCollision(1, 0, 0);
   A->ActorFlags2 &= ~AActor::bCollidesWithWorld;
+  // It blocks nothing now, yet shots are to reach its bones.
+  A->ActorFlags3 |= AActor::bTraceBlocking;
   KGData->ModelCount += Made;
   KSetActorCollision(A, (A->ActorFlags3 & AActor::bRigidBodyContacts) != 0);
   Level->RagdollActors.AddItem(A);
@@ -459,7 +461,10 @@ void AActor::postKineticStep_skeletal() {
         XLevel->DestroyActor(this);
         return;
       }
-      const FRotator Rotation = i == 0 ? Rel.OrthoRotation() : (GMath.UnitCoords * Rel).OrthoRotation();
+      // The kit's frames convert to coordinates whose axes are the rotation's
+      // columns here: the root's rotation is read through the unit frame and
+      // the other bones' straight from theirs, so the pose lies on the bodies.
+      const FRotator Rotation = (GMath.UnitCoords * Rel).OrthoRotation();
       Instance->SetBoneLocation(BoneName, FVector(0, 0, 0), 1.f);
       Instance->SetBoneRotation(BoneName, Rotation, 0, 1.f);
       MeVector3 V;
@@ -467,7 +472,7 @@ void AActor::postKineticStep_skeletal() {
       Velocity = FVector(V[0], V[1], V[2]) * 50.f;
     } else {
       Instance->SetBoneLocation(BoneName, Rel.Origin * InvScale, 1.f);
-      Instance->SetBoneRotation(BoneName, (GMath.UnitCoords * Rel).OrthoRotation(), 0, 1.f);
+      Instance->SetBoneRotation(BoneName, Rel.OrthoRotation(), 0, 1.f);
     }
     GrowBounds(R.Bones.BoneModels(i), Bounds);
     MeVector3 V;

@@ -66,6 +66,15 @@ struct FBspNode {
   // walkers see them, never files.
   TArray<FStaticProjectorInfo*> Projectors;
 
+  // Every field zero, as value-initialisation makes it, but written field by
+  // field: a loading array makes each node before reading it, and clearing
+  // the whole record first (what an implicit constructor's value-initialisation
+  // does) costs several times the stores.
+  FBspNode()
+      : Plane(0.f, 0.f, 0.f, 0.f), ZoneMask(0), NodeFlags(0), iVertPool(0), iSurf(0), iBack(0), iFront(0), iPlane(0),
+        iCollisionBound(0), iRenderBound(0), BoundingSphere(FVector(0.f, 0.f, 0.f), 0.f), Reserved{}, iZone{},
+        NumVertices(0), iLeaf{}, iSection(0), iFirstVertex(0), iLightMap(0) {}
+
   // A node that makes solid for the filter ExtraFlags: it has a polygon and
   // none of the not-solid node flags nor ExtraFlags.
   UBOOL IsCsg(DWORD ExtraFlags = 0) const {

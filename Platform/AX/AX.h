@@ -184,3 +184,7 @@ uint64_t AXHostFramesRun();
 // the memory may be freed. Not from the frame callback, nor under the interrupt
 // lock.
 void AXHostWaitForMix();
+
+// Tests only: Hook runs on the mixing thread in every frame, after the frame took
+// its voices and before it reads their samples (nullptr for none).
+void AXHostSetMixHook(void (*Hook)());

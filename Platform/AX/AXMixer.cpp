@@ -8,6 +8,7 @@
 #include "Platform/Host/InterruptLock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -166,6 +167,8 @@ void WriteBack(FAXState& S, const FCursor* Cursors, uint32_t Count) {
   }
 }
 
+std::atomic<void (*)()> GMixHook{nullptr};
+
 // One frame into Out (AX_FRAME_SAMPLES stereo samples).
 void RunFrame(int16_t* Out) {
   FCursor Cursors[AX_MAX_VOICES];
@@ -176,6 +179,7 @@ void RunFrame(int16_t* Out) {
     if (S.FrameCallback) S.FrameCallback();
     Count = Snapshot(S, Cursors);
   }
+  if (void (*Hook)() = GMixHook.load()) Hook();
   double Mix[AX_FRAME_SAMPLES * 2] = {};
   for (uint32_t K = 0; K < Count; ++K) MixVoice(Cursors[K], Mix);
   {
@@ -207,3 +211,5 @@ void AXHostRunFrames(uint32_t Frames, int16_t* Out) {
 }
 
 void AXHostWaitForMix() { std::lock_guard<std::mutex> Lock(MixLock()); }
+
+void AXHostSetMixHook(void (*Hook)()) { GMixHook.store(Hook); }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -19,6 +20,14 @@ FMcdGeometry* NewGeometry(int Type) {
   if (Geometry)
     Geometry->Type = Type;
   return Geometry;
+}
+
+// An element's transform placed by its model's: Element x Model.
+void PlaceElement(const MeMatrix4 Element, const MeMatrix4 Model, MeMatrix4 Out) {
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++)
+      Out[r][c] = Element[r][0] * Model[0][c] + Element[r][1] * Model[1][c] + Element[r][2] * Model[2][c] +
+                  Element[r][3] * Model[3][c];
 }
 
 // The box of a geometry placed by TM (rows: axes, then the origin), merged
@@ -62,13 +71,8 @@ void MergeBounds(const FMcdGeometry* G, const MeMatrix4 TM, float* Min, float* M
       for (const FMcdAggregateElement& E : G->Elements) {
         if (!E.Geometry)
           continue;
-        // Bounds read no fourth column: it is left out of the product.
         MeMatrix4 Placed;
-        for (int r = 0; r < 4; r++) {
-          for (int c = 0; c < 3; c++)
-            Placed[r][c] = E.TM[r][0] * TM[0][c] + E.TM[r][1] * TM[1][c] + E.TM[r][2] * TM[2][c] + E.TM[r][3] * TM[3][c];
-          Placed[r][3] = 0.f;
-        }
+        PlaceElement(E.TM, TM, Placed);
         MergeBounds(E.Geometry, Placed, Min, Max);
       }
       return;
@@ -327,6 +331,7 @@ int McdAggregateAddElement(FMcdGeometry* Aggregate, FMcdGeometry* Geometry, cons
   E.Geometry = Geometry;
   std::copy(&TM[0][0], &TM[0][0] + 16, &E.TM[0][0]);
   Aggregate->Elements.push_back(E);
+  Aggregate->Revision++;
   McdGeometryIncrementReferenceCount(Geometry);
   return (int)Aggregate->Elements.size() - 1;
 }
@@ -347,6 +352,7 @@ void McdAggregateRemoveElement(FMcdGeometry* Aggregate, int Index) {
     return;
   McdGeometryDecrementReferenceCount(Aggregate->Elements[Index].Geometry);
   Aggregate->Elements[Index].Geometry = nullptr;
+  Aggregate->Revision++;
 }
 
 FMcdGeometry* McdTriangleListCreate(FMcdFramework*, const MeVector3 Min, const MeVector3 Max, int MaxTriangles,
@@ -448,6 +454,7 @@ void McdModelSetGeometry(FMcdModel* Model, FMcdGeometry* Geometry) {
     McdGeometryIncrementReferenceCount(Geometry);
   McdGeometryDecrementReferenceCount(Model->Geometry);
   Model->Geometry = Geometry;
+  Model->Placed.bValid = false;
 }
 
 void McdModelSetUserData(FMcdModel* Model, void* Data) { Model->UserData = Data; }
@@ -455,14 +462,62 @@ void* McdModelGetUserData(const FMcdModel* Model) { return Model->UserData; }
 void McdModelSetTransformPtr(FMcdModel* Model, MeMatrix4* TM) { Model->TM = TM; }
 MeMatrix4* McdModelGetTransformPtr(const FMcdModel* Model) { return Model->TM; }
 
-void McdModelGetAABB(FMcdModel* Model, float* Min, float* Max) {
+namespace {
+
+void EmptyBox(float* Min, float* Max) {
   for (int j = 0; j < 3; j++) {
     Min[j] = 3.402823e+38f;
     Max[j] = -3.402823e+38f;
   }
+}
+
+// Brings an aggregate model's placed elements (and its box where it keeps
+// one) up to its transform and geometry; false for a model that keeps none
+// (not an aggregate, or no transform). Placed the same way as anew, so what
+// is kept equals what would be found.
+bool UpdatePlaced(FMcdModel* Model) {
+  const FMcdGeometry* G = Model->Geometry;
+  if (!G || G->Type != MCD_Aggregate || !Model->TM)
+    return false;
+  FMcdModel::FPlaced& P = Model->Placed;
+  if (P.bValid && P.Revision == G->Revision && std::memcmp(P.TM, *Model->TM, sizeof(MeMatrix4)) == 0)
+    return true;
+  std::memcpy(P.TM, *Model->TM, sizeof(MeMatrix4));
+  P.Revision = G->Revision;
+  P.Elements.resize(G->Elements.size());
+  P.bBox = true;
+  EmptyBox(P.Min, P.Max);
+  for (size_t i = 0; i < G->Elements.size(); i++) {
+    const FMcdAggregateElement& E = G->Elements[i];
+    PlaceElement(E.TM, P.TM, P.Elements[i].M);
+    if (!E.Geometry)
+      continue;
+    P.bBox = P.bBox && E.Geometry->Type != MCD_Aggregate;
+    MergeBounds(E.Geometry, P.Elements[i].M, P.Min, P.Max);
+  }
+  P.bValid = true;
+  return true;
+}
+
+}  // namespace
+
+void McdModelGetAABB(FMcdModel* Model, float* Min, float* Max) {
+  if (Model && UpdatePlaced(Model) && Model->Placed.bBox) {
+    std::copy(Model->Placed.Min, Model->Placed.Min + 3, Min);
+    std::copy(Model->Placed.Max, Model->Placed.Max + 3, Max);
+    return;
+  }
+  EmptyBox(Min, Max);
   static const MeMatrix4 Identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   if (Model && Model->Geometry)
     MergeBounds(Model->Geometry, Model->TM ? *Model->TM : Identity, Min, Max);
+}
+
+int McdModelGetPlacedElement(FMcdModel* Model, int Index, MeMatrix4 TM) {
+  if (!Model || !UpdatePlaced(Model) || Index < 0 || Index >= (int)Model->Placed.Elements.size())
+    return 0;
+  std::memcpy(TM, Model->Placed.Elements[Index].M, sizeof(MeMatrix4));
+  return 1;
 }
 
 float McdModelGetContactTolerance(const FMcdModel* Model) { return Model->ContactTolerance; }

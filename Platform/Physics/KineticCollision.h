@@ -151,6 +151,11 @@ void McdModelUpdate(FMcdModel* Model);
 // The model's world box at its transform; empty (every Min above its Max)
 // for a geometry without shape.
 void McdModelGetAABB(FMcdModel* Model, float* Min, float* Max);
+// Element Index of an aggregate model placed in the world (element x
+// model) into TM; the model keeps the placed elements while its transform
+// and geometry stay the same. 0 (TM untouched) for another model or an
+// index past the elements.
+int McdModelGetPlacedElement(FMcdModel* Model, int Index, MeMatrix4 TM);
 // Puts the model on the body (or on none).
 void McdModelSetBody(FMcdModel* Model, FKdtBody* Body);
 // The body of a model; null for none.

@@ -37,8 +37,11 @@ struct FMcdGeometry {
   // Sphere: radius; box: side lengths; cylinder and capsule: radius, height.
   float Size[3] = {0, 0, 0};
   // Aggregates: up to MaxElements elements; an empty slot holds no geometry.
+  // Revision counts the changes of the elements (models keep what they
+  // placed of them for one revision).
   std::vector<FMcdAggregateElement, FMeAllocator<FMcdAggregateElement>> Elements;
   int MaxElements = 0;
+  unsigned int Revision = 0;
   // Convex meshes: the hull's vertices and its facets' planes (outward
   // normal, offset: N . p + offset = 0 on the facet).
   std::vector<std::array<float, 3>, FMeAllocator<std::array<float, 3>>> HullVertices;
@@ -64,6 +67,22 @@ struct FMcdModel {
   float ContactTolerance = 0.005f;
   MeVector3 BoundsMin = {0, 0, 0};
   MeVector3 BoundsMax = {0, 0, 0};
+  // An aggregate model's elements placed in the world (element x model) and
+  // its world box, as found for the transform TM and the geometry's
+  // revision; found again when either changes. bBox: the box is kept too
+  // (not when an element is itself an aggregate, whose own elements may
+  // change unseen).
+  struct FPlacedTM {
+    MeMatrix4 M;
+  };
+  struct FPlaced {
+    bool bValid = false;
+    bool bBox = false;
+    unsigned int Revision = 0;
+    MeMatrix4 TM;
+    MeVector3 Min, Max;
+    std::vector<FPlacedTM, FMeAllocator<FPlacedTM>> Elements;
+  } Placed;
 };
 
 struct FMcdGeomMan {

@@ -1,7 +1,7 @@
 // Ragdolls on the fake kit: creation from an asset whose parts carry the
 // bones' names, the bone slots and physics flags, the level's ragdoll list
 // and triangle-list pool, convulsions and loose limits, tear-down, the
-// budget and freezing.
+// budget and freezing, and shots through the level reaching the bones.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,8 @@
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/SkeletalMesh.h"
+#include "Engine/Movement/CollisionHash.h"
+#include "Engine/Movement/Primitive.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Platform/Physics/KineticAssets.h"
@@ -63,9 +65,10 @@ public:
       KTermSkeletonKinetic(KSkeletalInstance(Level->RagdollActors(i)));
     FKineticActorTest::TearDown();
   }
-  APawn* MakeRagdollPawn(const char* Asset) {
+  APawn* MakeRagdollPawn(const char* Asset) { return (APawn*)MakeRagdoll(APawn::StaticClass(), Asset); }
+  AActor* MakeRagdoll(UClass* Class, const char* Asset) {
     USkeletalMesh* Mesh = MakeTestChainMesh(3);
-    APawn* P = (APawn*)Place(APawn::StaticClass(), nullptr, FVector(0.f, 0.f, 100.f), 20.f, 40.f);
+    AActor* P = Place(Class, nullptr, FVector(0.f, 0.f, 100.f), 20.f, 40.f);
     P->Mesh = Mesh;
     P->DrawType = 2;
     P->DrawScale = 1.f;
@@ -221,6 +224,48 @@ TEST_F(KineticRagdollTest, SkelVelSpinsEveryBoneAboutTheActor) {
     EXPECT_NEAR(V[0], 1.f - 1.5708f * R.Y, 1e-3f) << b;
     EXPECT_NEAR(V[1], 1.5708f * R.X, 1e-3f) << b;
   }
+}
+
+// A ragdoll lets shots through to its bones: the set-up switches its
+// blocking off but marks it for traces that want only what stops shots, and
+// such a trace through the level stops on the bone it crosses first (the
+// chain's balls of radius 10 sit at heights 100, 110 and 120).
+TEST_F(KineticRagdollTest, ShotsThroughTheLevelHitTheBoneTheyCross) {
+  AActor* Figure = MakeRagdoll(AActor::StaticClass(), "Chain");
+  USkeletalMeshInstance* FigureInst = KSkeletalInstance(Figure);
+  ASSERT_NE(FigureInst, nullptr);
+  constexpr DWORD Shot = TB_OtherActors | TB_ShotTargetsOnly;
+  KInitSkeletonKinetic(FigureInst);
+  ASSERT_TRUE(FigureInst->KRagdoll.bLive);
+  EXPECT_FALSE(Figure->ActorFlags2 & (AActor::bBlocksActors | AActor::bBlocksPlayers));
+  EXPECT_TRUE(Figure->ActorFlags3 & AActor::bTraceBlocking);
+  EXPECT_TRUE(Figure->ShouldTrace(nullptr, Shot));
+  Figure->ActorFlags3 &= ~AActor::bTraceBlocking;
+  EXPECT_FALSE(Figure->ShouldTrace(nullptr, Shot)) << "blocking nothing, shots would pass";
+  Figure->ActorFlags3 |= AActor::bTraceBlocking;
+
+  FCheckResult Hit(1.f);
+  ASSERT_FALSE(Level->SingleLineCheck(Hit, nullptr, FVector(100.f, 0.f, 125.f), FVector(-100.f, 0.f, 125.f), Shot,
+                                      FVector(0.f, 0.f, 0.f)));
+  EXPECT_EQ(Hit.Actor, Figure);
+  EXPECT_EQ(Hit.Item, 2) << "only the top ball reaches 125";
+  EXPECT_NEAR(Hit.Location.X, -8.660f, 0.01f);
+  EXPECT_NEAR(Hit.Time, (100.f - 8.660f) / 200.f, 1e-4f);
+  EXPECT_EQ(FigureInst->KRagdoll.LastHitBone, 2);
+  // Lower down the middle ball comes first from this side.
+  ASSERT_FALSE(Level->SingleLineCheck(Hit, nullptr, FVector(-100.f, 0.f, 112.f), FVector(100.f, 0.f, 112.f), Shot,
+                                      FVector(0.f, 0.f, 0.f)));
+  EXPECT_EQ(Hit.Item, 1);
+  EXPECT_NEAR(Hit.Normal.X, 0.98f, 0.01f);
+  // A shot past the figure finds nothing and forgets the bone.
+  EXPECT_TRUE(Level->SingleLineCheck(Hit, nullptr, FVector(100.f, 0.f, 135.f), FVector(-100.f, 0.f, 135.f), Shot,
+                                     FVector(0.f, 0.f, 0.f)));
+  // The level finds the figure by its bodies' box.
+  const FBox Box = Figure->GetPrimitive()->GetCollisionBoundingBox(Figure);
+  ASSERT_TRUE(Box.IsValid);
+  EXPECT_NEAR(Box.Min.Z, 90.f, 0.01f);
+  EXPECT_NEAR(Box.Max.Z, 130.f, 0.01f);
+  EXPECT_NEAR(Box.Max.X, 10.f, 0.01f);
 }
 
 }  // namespace

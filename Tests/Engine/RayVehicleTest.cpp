@@ -10,6 +10,7 @@
 #include "Engine/Actors/Mover.h"
 #include "Engine/Physics/KVehicle.h"
 #include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/KineticGlue.h"
 #include "Engine/Physics/SVehicle.h"
 #include "Tests/Support/Engine/KineticBoxLevelFixture.h"
 
@@ -102,6 +103,21 @@ TEST_F(RayVehicleTest, WheelContactTable) {
     W->KTermSVehicleDynamics();
     EXPECT_EQ(W->GroundContact, nullptr);
   }
+}
+
+// Tearing a vehicle's body down releases its wheels' ground contacts.
+TEST_F(RayVehicleTest, AVehiclesBodyTakesItsWheelsContactsWithIt) {
+  Floor(0.f);
+  ASVehicle* V = (ASVehicle*)PlaceBody(ASVehicle::StaticClass(), FVector(0, 0, 5.f));
+  USVehicleWheel* W = (USVehicleWheel*)Make(USVehicleWheel::StaticClass());
+  W->TyreRadius = 10.f;
+  W->SpringTravel = 10.f;
+  V->WheelList.AddItem(W);
+  ASSERT_TRUE(W->preContactUpdate(V));
+  ASSERT_NE(W->GroundContact, nullptr);
+  KTermActorDynamics(V);
+  EXPECT_EQ(BodyOf(V), nullptr);
+  EXPECT_EQ(W->GroundContact, nullptr);
 }
 
 // A repulsor 200 units above its body's floor casting 100 down, a wall

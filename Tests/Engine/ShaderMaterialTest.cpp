@@ -327,4 +327,31 @@ TEST_F(ShaderMaterialTest, TheSampleDiscsShaderPackageGivesEveryGetterItsShader)
   EXPECT_EQ(FBuiltInShaders::GetScreenEffect_SunGlowCreateMaskMaterial()->Textures.Num(), 2) << "two passes";
 }
 
+// A render interface draws a shader material only when its shader's geometry
+// type is the one its caller passes: each built-in material of the disc's
+// set carries the type its drawing code passes.
+TEST_F(ShaderMaterialTest, TheSampleDiscsShadersCarryTheGeometryTypeTheirCallersPass) {
+  const std::vector<BYTE> File = ZulShaderPackageFile();
+  Disc.SetFile("../System/t_zulshader.u", std::string(File.begin(), File.end()));
+  FBuiltInShaders::LoadBuiltInShaders();
+  const struct {
+    UZulShaderMaterial* (*Get)();
+    BYTE GeometryType;
+  } Cases[] = {
+      {&FBuiltInShaders::GetStaticMesh_DefaultMaterial, 1},
+      {&FBuiltInShaders::GetSkeletal_DefaultMaterial, 2},
+      {&FBuiltInShaders::GetScreenEffect_SunGlowCreateMaskMaterial, 5},
+      {&FBuiltInShaders::GetScreenEffect_SunGlowRenderMaterial, 5},
+      {&FBuiltInShaders::GetRenderTargetEffect_SunGlowCopyMaskMaterial, 6},  // the bloom's copy of the screen
+      {&FBuiltInShaders::GetDeco_GrassMaterial, 7},
+      {&FBuiltInShaders::GetDeco_BasicMaterial, 7},
+  };
+  for (const auto& C : Cases) {
+    UZulShaderMaterial* M = C.Get();
+    ASSERT_NE(M, nullptr);
+    ASSERT_NE(M->Shader, nullptr) << *M->GetPathName();
+    EXPECT_EQ(M->Shader->GeometryType, C.GeometryType) << *M->Shader->GetPathName();
+  }
+}
+
 }  // namespace

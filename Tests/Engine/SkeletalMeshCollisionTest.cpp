@@ -2,10 +2,11 @@
 // models of its bone boxes (asked for by the trace or by the owner's flag,
 // reporting the box's hit name), point checks, bone spheres that bound the
 // mesh but are never hit, the collision box, and a ragdoll's zero-extent
-// traces through the physics kit's segment check.
+// traces tested against its bone models.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Object/Class.h"
@@ -13,6 +14,7 @@
 #include "Engine/Animation/MeshAnimation.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Platform/Physics/KineticCollision.h"
 #include "Engine/Render/Model.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
@@ -152,36 +154,46 @@ TEST_F(SkeletalMeshCollisionTest, APointCheckStopsAtTheFirstBoxItOverlaps) {
   EXPECT_EQ(Pawn->Location, FVector(100.f, 0.f, 0.f));
 }
 
-// The kit's answer for the ragdoll segment checks of one test.
-FKineticSegmentHit GSegmentAnswer;
-std::vector<std::string> GSegmentCalls;
-UBOOL AnswerSegment(AActor* Actor, const FLOAT* Start, const FLOAT* End, FKineticSegmentHit& Hit) {
-  GSegmentCalls.push_back(std::to_string(Start[0]) + ">" + std::to_string(End[0]));
-  if (GSegmentAnswer.Body < 0)
-    return 0;
-  Hit = GSegmentAnswer;
-  return 1;
-}
-
-TEST_F(SkeletalMeshCollisionTest, ARagdollTakesZeroExtentTracesThroughTheKitsSegmentCheck) {
+// A ragdoll's zero-extent traces test its bone models (kit units, 50 world
+// units to one): the nearest hit wins whatever the bone order, and records
+// its bone; a miss forgets the last bone; a box trace gets the cylinder.
+TEST_F(SkeletalMeshCollisionTest, ARagdollsLineTraceHitsItsNearestBoneModel) {
   Pawn->PhysicsMode = PHYS_KineticRagDoll;
-  GKineticSegmentHook = AnswerSegment;
-  GSegmentAnswer = {{1.8f, 0.f, 0.2f}, FVector(-1.f, 0.f, 0.f), 1.8f, 3};
+  // Balls of radius 10 on bone 1 at x = 150 and on bone 2 at x = 100, on
+  // the trace's line at height 10; bone 0 has no model.
+  MeMatrix4 Far = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {3.f, 0, 0.2f, 1}};
+  MeMatrix4 Near = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {2.f, 0, 0.2f, 1}};
+  FKineticRagdoll& R = Inst->KRagdoll;
+  R.Bones.BoneModels.AddZeroed(3);
+  for (auto [Bone, TM] : {std::pair{1, &Far}, std::pair{2, &Near}}) {
+    R.Bones.BoneModels(Bone) = McdModelCreate(McdSphereCreate(nullptr, 0.2f));
+    McdModelSetTransformPtr(R.Bones.BoneModels(Bone), TM);
+  }
   FCheckResult Hit;
   ASSERT_FALSE(Trace(Hit, 10.f, 0));
-  EXPECT_EQ(GSegmentCalls, (std::vector<std::string>{"0.000000>4.000000"})) << "in kit units";
   EXPECT_NEAR(Hit.Location.X, 90.f, 1e-3f);
+  EXPECT_NEAR(Hit.Normal.X, -1.f, 1e-5f);
   EXPECT_NEAR(Hit.Time, 0.45f, 1e-5f) << "1.8 of a 4-unit segment";
-  EXPECT_EQ(Hit.Item, 3);
+  EXPECT_EQ(Hit.Item, 2);
+  EXPECT_EQ(R.LastHitBone, 2);
   EXPECT_EQ(Hit.Actor, Pawn);
   EXPECT_EQ(Hit.Primitive, Mesh);
-  // No body hit; a box trace gets the cylinder.
-  GSegmentAnswer.Body = -1;
-  EXPECT_TRUE(Trace(Hit, 10.f, 0));
-  GSegmentCalls.clear();
-  EXPECT_FALSE(Trace(Hit, 10.f, 0, FVector(2.f, 2.f, 2.f)));
-  EXPECT_TRUE(GSegmentCalls.empty());
-  GKineticSegmentHook = nullptr;
+  // The far ball alone, once the near one has moved off the line.
+  Near[3][1] = 1.f;
+  ASSERT_FALSE(Trace(Hit, 10.f, 0));
+  EXPECT_EQ(Hit.Item, 1);
+  EXPECT_NEAR(Hit.Time, 0.7f, 1e-5f);
+  EXPECT_TRUE(Trace(Hit, 40.f, 0)) << "above both";
+  EXPECT_EQ(R.LastHitBone, -1);
+  // A box trace gets the cylinder (radius 20 about x = 100).
+  ASSERT_FALSE(Trace(Hit, 10.f, 0, FVector(2.f, 2.f, 2.f)));
+  EXPECT_NEAR(Hit.Location.X, 78.f, 0.5f);
+  for (INT Bone : {1, 2}) {
+    FMcdGeometry* Ball = McdModelGetGeometry(R.Bones.BoneModels(Bone));
+    McdModelDestroy(R.Bones.BoneModels(Bone));
+    McdGeometryDestroy(Ball);
+  }
+  R.Bones.BoneModels.Empty();
 }
 
 }  // namespace

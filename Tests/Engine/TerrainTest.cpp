@@ -30,6 +30,15 @@ public:
     Level->Engine->RenderDevice = Device;
   }
 
+  // The terrain of a map Name written by the kit at licensee version Ver.
+  ATerrainInfo* LoadWritten(const std::string& Name, INT Ver, const FTerrainPackageDesc& Desc) {
+    const std::vector<BYTE> File = WriteTerrainPackage(Ver, Desc);
+    Disc.SetFile("../Maps/" + Name + ".zulmap", std::string(File.begin(), File.end()));
+    return (ATerrainInfo*)UObject::StaticLoadObject(ATerrainInfo::StaticClass(), nullptr,
+                                                    *FString::Printf("%s.TerrainInfo0", Name.c_str()), nullptr,
+                                                    LOAD_None, nullptr);
+  }
+
   // A texture object holding what Desc describes, its mip in memory.
   UTexture* Texture(const FTextureDesc& Desc) {
     UTexture* T = (UTexture*)Make(UTexture::StaticClass());
@@ -216,11 +225,7 @@ TEST_F(TerrainTest, AWrittenTerrainLoadsAtEveryLicenseeVersionDroppingTheLegacyA
     Desc.OldNormalPairs = 3;
     Desc.bInverted = true;
     for (INT i = 0; i < 81; i++) Desc.VertexColors.push_back({BYTE(i), 2, 3, 255});
-    const std::vector<BYTE> File = WriteTerrainPackage(Ver, Desc);
-    Disc.SetFile("../Maps/" + Name + ".zulmap", std::string(File.begin(), File.end()));
-    ATerrainInfo* L = (ATerrainInfo*)UObject::StaticLoadObject(
-        ATerrainInfo::StaticClass(), nullptr, *FString::Printf("%s.TerrainInfo0", Name.c_str()), nullptr, LOAD_None,
-        nullptr);
+    ATerrainInfo* L = LoadWritten(Name, Ver, Desc);
     ASSERT_NE(L, nullptr) << Ver << Warn.All();
     EXPECT_EQ(L->SectorSize, 4);
     EXPECT_EQ(L->HeightmapX, 9);
@@ -247,6 +252,90 @@ TEST_F(TerrainTest, AWrittenTerrainLoadsAtEveryLicenseeVersionDroppingTheLegacyA
     EXPECT_EQ(L->GetQuadDomMaterialBitmap(0, 0), nullptr) << "before PostLevelLoad";
     L->PostLevelLoad();
     EXPECT_EQ(L->GetQuadDomMaterialBitmap(6, 0), L->Layers[1].Texture);
+  }
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+TEST_F(TerrainTest, AWrittenTerrainLoadsItsDecorationLayersMeshesAndDensityMaps) {
+  for (INT Ver : {1, 41}) {
+    const std::string Name = "Decorated" + std::to_string(Ver);
+    FTerrainPackageDesc Desc;
+    Desc.DecoHeightOffset = 3.f;
+    Desc.DecoDistanceScale = 1.5f;
+    FTerrainPackageDecoLayerDesc Grass;  // everywhere, two a quad
+    Grass.Layer.TriesPerQuad = 2;
+    Grass.Layer.RandomSeed = 7;
+    Grass.Layer.ShaderType = 1;
+    Grass.Layer.SectorOrder = 2;
+    Grass.Layer.bOnHiddenQuads = 1;
+    Grass.Layer.SizeRange[0] = 0.5f;  // reversed, as a map may store it
+    Grass.Layer.SizeRange[1] = 0.2f;
+    Grass.Layer.CullScale = 1.5f;
+    FTerrainPackageDecoLayerDesc Pebbles;  // the grid's right half only
+    Pebbles.Layer.bEnabled = 0;
+    Pebbles.Layer.RandomSeed = 11;
+    Pebbles.Layer.bFollowSlope = 1;
+    Pebbles.Layer.bNeutralColor = 1;
+    Pebbles.Layer.bOnHiddenQuads = 1;
+    Pebbles.Layer.MinDrawDistance = 250.f;
+    Pebbles.Layer.DensityRange[0] = 0.5f;
+    Pebbles.Layer.DensityRange[1] = 4.f;
+    Pebbles.Density = [](INT X, INT) { return BYTE(X < 4 ? 0 : 255); };
+    Desc.DecoLayers = {Grass, Pebbles};
+    ATerrainInfo* L = LoadWritten(Name, Ver, Desc);
+    ASSERT_NE(L, nullptr) << Ver << Warn.All();
+    EXPECT_EQ(L->DecoHeightOffset, 3.f);
+    EXPECT_EQ(L->DecoDistanceScale, 1.5f);
+    ASSERT_EQ(L->DecoLayers.Num(), 2) << Ver;
+    const FDecorationLayer& G = L->DecoLayers(0);
+    const FDecorationLayer& P = L->DecoLayers(1);
+    EXPECT_EQ(G.bEnabled, 1);
+    EXPECT_EQ(P.bEnabled, 0);
+    EXPECT_EQ(G.TriesPerQuad, 2);
+    EXPECT_EQ(G.RandomSeed, 7);
+    EXPECT_EQ(P.RandomSeed, 11);
+    EXPECT_EQ(G.ShaderType, 1);
+    EXPECT_EQ(G.SectorOrder, 2);
+    EXPECT_EQ(G.bFollowSlope, 0);
+    EXPECT_EQ(P.bFollowSlope, 1);
+    EXPECT_EQ(P.bNeutralColor, 1);
+    EXPECT_EQ(P.MinDrawDistance, 250.f);
+    EXPECT_EQ(G.SizeRange.Min, 0.5f) << "kept as stored";
+    EXPECT_EQ(G.SizeRange.Max, 0.2f);
+    EXPECT_EQ(P.DensityRange.Min, 0.5f);
+    EXPECT_EQ(P.DensityRange.Max, 4.f);
+    EXPECT_EQ(G.CullScaleRange.Z.Max, 1.5f);
+    EXPECT_EQ(G.DisplayList, nullptr);
+    // Each layer refers to its own mesh and density map.
+    ASSERT_NE(G.DecoMesh, nullptr);
+    ASSERT_NE(P.DensityTexture, nullptr);
+    EXPECT_STREQ(G.DecoMesh->GetName(), "DecoMesh0");
+    EXPECT_STREQ(P.DecoMesh->GetName(), "DecoMesh1");
+    EXPECT_STREQ(P.DensityTexture->GetName(), "Density1");
+    ASSERT_EQ(G.DecoMesh->Sections.Num(), 1);
+    EXPECT_TRUE(G.DecoMesh->Sections(0).IsStrip);
+    EXPECT_EQ(G.DecoMesh->IndexBuffer.Indices.Num(), 4);
+    EXPECT_NEAR(G.DecoMesh->BoundingBox.Max.Z, 32.f, 1e-4f);
+    // Generation places copies by the loaded density maps: every attempt
+    // for the grass; the pebbles only on the right half (sector 1), grey.
+    // Triangles (and so copies) are generated for a terrain of a level with
+    // a render device.
+    L->XLevel = Level;
+    L->CheckComputeDataOnLoad();
+    ASSERT_EQ(L->DecoLayerData.Num(), 2) << Ver;
+    const UTerrainSector* S0 = L->Sectors(0);
+    EXPECT_EQ(L->DecoLayerData(0).SectorInfos(0).DecoInfos.Num(), S0->QuadsX * S0->QuadsY * 2);
+    EXPECT_EQ(L->DecoLayerData(1).SectorInfos(0).DecoInfos.Num(), 0) << "left half: density 0";
+    const auto& Right = L->DecoLayerData(1).SectorInfos(1).DecoInfos;
+    ASSERT_GT(Right.Num(), 0) << Ver;
+    for (INT i = 0; i < Right.Num(); i++) {
+      EXPECT_GE(Right(i).Matrix[0][3], L->GridPoint(4, 0).X - 1e-3f) << i;
+      EXPECT_EQ(Right(i).Color, FColor(127, 127, 127, 255)) << i;
+    }
+    const INT Placed = Right.Num();
+    L->PostLevelLoad();
+    L->UpdateDecorations(1);
+    EXPECT_EQ(L->DecoLayerData(1).SectorInfos(1).DecoInfos.Num(), Placed) << "density read again after the unload";
   }
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }

@@ -12,6 +12,7 @@
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/SceneNode.h"
+#include "Engine/World/ParallaxSkyZoneInfo.h"
 #include "Engine/World/WireManager.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
@@ -150,6 +151,38 @@ TEST_F(WireManagerTest, TheWireRunsBetweenTheAttachmentPointsInTheLevel) {
   EXPECT_NEAR(V(V.Num() - 1).Position.Y, 10.f, 1e-3f);
   EXPECT_NEAR(V(V.Num() - 1).Position.Z, 50.f, 1e-3f);
   EXPECT_EQ(gNumWireVerts, 12);
+}
+
+TEST_F(WireManagerTest, APoleInAParallaxSkyBoxIsMappedBackToTheLevelUnlessItsScaleIsZero) {
+  AUtilityPole* A = Pair(1);
+  AUtilityPole* B = A->NextPole;
+  AParallaxSkyZoneInfo* Sky = (AParallaxSkyZoneInfo*)Place(AParallaxSkyZoneInfo::StaticClass(), "Sky", FVector(0, 0, 0));
+  Sky->ParallaxReference = Place(AActor::StaticClass(), "Reference", FVector(1000, 0, 0));
+  Sky->ParallaxAnchor = Place(AActor::StaticClass(), "Anchor", FVector(9000, 0, 0));
+  // B stands in the sky box 40 past the anchor, its point 50 up.
+  B->Location = FVector(9040, 0, 0);
+  B->Region.Zone = Sky;
+  const struct {
+    FLOAT Scale;
+    FVector End;  // where the wire's last vertex lies
+  } Cases[] = {
+      {0.5f, FVector(1000 + 40 / 0.5f, 0, 50 / 0.5f)},  // offset and point both scaled by 1 / 0.5
+      {0.1f, FVector(1000 + 40 / 0.1f, 0, 50 / 0.1f)},
+      {0.f, FVector(9040, 0, 50)},  // no level point stands for it: left where it is
+  };
+  for (const auto& C : Cases) {
+    Sky->ParallaxScale = C.Scale;
+    Manager->WireFlags |= AWireManager::bRebuildWires;
+    Manager->UpdateCacheWireVertexStream(&Node);
+    const TArray<FWireVertex>& V = WireVertexStream.Vertices;
+    ASSERT_EQ(V.Num(), 12) << C.Scale;
+    EXPECT_EQ(V(1).Position, FVector(0, 0, 50)) << "A stands in the level";
+    const FVector& End = V(V.Num() - 1).Position;
+    EXPECT_NEAR(End.X, C.End.X, 1e-2f) << C.Scale;
+    EXPECT_NEAR(End.Y, C.End.Y, 1e-2f) << C.Scale;
+    EXPECT_NEAR(End.Z, C.End.Z, 1e-2f) << C.Scale;
+    for (INT i = 0; i < V.Num(); i++) EXPECT_FALSE(std::isnan(V(i).Position.X)) << C.Scale << " " << i;
+  }
 }
 
 TEST_F(WireManagerTest, AChangedCountDropsTheDevicesCopyOnce) {

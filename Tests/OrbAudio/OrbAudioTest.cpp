@@ -4,6 +4,9 @@
 #include "Tests/OrbAudio/OrbAudioTestFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 TEST(OrbAudioVoiceTest, HeadersMustKeepTheirAddressesInsideTheirData) {
   struct FCase {
@@ -379,6 +382,33 @@ TEST_F(OrbAudioTest, UnregisteringAPlayingSoundStopsItsVoicesBeforeItsDataGoes) 
   std::vector<int16_t> Out(3 * AX_FRAME_SAMPLES * 2);
   AXHostRunFrames(3, Out.data());
   EXPECT_NE(Out[2 * AX_FRAME_SAMPLES * 2 + 20], 0);  // the other sound plays on
+}
+
+// The audio thread mixes a frame from voices it took under the lock, reading
+// their samples outside it: a sound unregistered meanwhile keeps its buffer
+// until that frame ends.
+namespace {
+std::atomic<int> GMixPhase{0};  // 1: a frame holds the voices, 2: that frame ended
+void SlowMix() {
+  int Expected = 0;
+  if (!GMixPhase.compare_exchange_strong(Expected, 1)) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  GMixPhase = 2;
+}
+}  // namespace
+
+TEST_F(OrbAudioTest, ASoundUnregisteredWhileAFrameIsMixedKeepsItsDataUntilTheFrameEnds) {
+  USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
+  PlayedToFullLevel(Sound, FVector(0, 0, 0));
+  GMixPhase = 0;
+  AXHostSetMixHook(&SlowMix);
+  std::thread Mixer([] { AXHostRunFrames(1); });
+  while (GMixPhase.load() == 0) std::this_thread::yield();
+  Device->UnregisterSound(Sound);
+  EXPECT_EQ(GMixPhase.load(), 2);  // the data went only after the frame
+  EXPECT_EQ(Sound->Data.GetAsyncData(), nullptr);
+  Mixer.join();
+  AXHostSetMixHook(nullptr);
 }
 
 TEST_F(OrbAudioTest, AMissingCueIsLoadedOnceAndRadiiFallBackToTheirDefault) {

@@ -183,6 +183,35 @@ TEST_F(ComposerDeclarationsTest, DefaultLinesAreSavedAndInherited) {
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
+// A class over a native one: an indexed line sets one element of a native
+// fixed array (any index below its count), and signed numbers keep their sign.
+TEST_F(ComposerDeclarationsTest, DefaultLinesReachANativeFixedArraysElementsAndKeepSigns) {
+  RegisterTestPropertyClasses();
+  UPackage* Composed = ComposeAndSave("ComposerNativeDefaults",
+                                      "package ComposerNativeDefaults\n"
+                                      "class Over extends TestPkg.TestPropertyObject\n"
+                                      "  default FixedInts[1] 7\n"
+                                      "  default FixedInts[2] -9\n"
+                                      "  default FloatValue -0.5\n"
+                                      "  default IntValue -12\n"
+                                      "  default StaticInts[1] -3\n");
+  ASSERT_NE(Composed, nullptr);
+  UClass* Over = Load("ComposerNativeDefaults.Over");
+  ASSERT_NE(Over, nullptr);
+  const BYTE* Defaults = Over->GetDefaults();
+  auto At = [&](const char* Name) { return Defaults + FindField<UProperty>(Over, Name)->Offset; };
+  const struct {
+    const char* Name;
+    INT Index;
+    INT Expected;
+  } Ints[] = {{"FixedInts", 0, 0}, {"FixedInts", 1, 7}, {"FixedInts", 2, -9},
+              {"IntValue", 0, -12}, {"StaticInts", 0, 0}, {"StaticInts", 1, -3}};
+  for (const auto& C : Ints)
+    EXPECT_EQ(((const INT*)At(C.Name))[C.Index], C.Expected) << C.Name << "[" << C.Index << "]";
+  EXPECT_EQ(*(const FLOAT*)At("FloatValue"), -0.5f);
+  EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
 // Calc.Sum(A, B) = A + B and Calc.Measure(S) = Len(S); MoreCalc overrides
 // both, its state Busy overrides Sum again.
 const char* const GCallDeclarations =
@@ -419,6 +448,8 @@ TEST_F(ComposerDeclarationsTest, ComposeErrorsNameTheLine) {
        "D:4: class A: default B: cannot import \"maybe\""},
       {"package P\nclass A extends Object\nvar object(A) O\ndefault O NoSuchObjectAnywhere\n",
        "D:4: class A: default O: cannot import \"NoSuchObjectAnywhere\""},
+      {"package P\nclass A extends TestPkg.TestPropertyObject\ndefault FixedInts[3] 1\n",
+       "D:3: class A: default FixedInts[3]: index out of range (count 3)"},
       {"package P\nclass A extends TestPkg.TestPropertyObject\ndefault TransientInt 1\n",
        "D:3: class A: default TransientInt: the property's value is not saved"},
       {"package P\nclass A extends TestPkg.TestPropertyObject\ndefault NativeInt 1\n",

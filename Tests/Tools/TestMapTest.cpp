@@ -22,7 +22,9 @@ public:
         RunProcess(SCRIPT_PACKAGES_EXE, {Dir.Path() + "/System", "--test-map", Dir.Path() + "/Maps/DiscTestMap.zulmap",
                                          DISC_TEST_DECLARATIONS});
     ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
-    EXPECT_EQ(Run.Output, "Everything.u\nCore.u\nEngine.u\nOrbDrv.u\nOrbAudio.u\nGXDrv.u\nGameplay.u\nGUI.u\nzulBase.u\nzulAI.u\nzulCharacters.u\nzulEffects.u\nzulScripted.u\nzulHUD.u\nzulInventory.u\nzulEnvironment.u\nzulGameplay.u\nzulMP.u\nzulVehicles.u\nDiscTest.u\nDiscCharacter.u\nDiscWorld.u\nt_disctest.u\nDiscOutdoor.u\nt_zulfonts.u\nt_interface_mb.u\nt_gui.u\nt_zulshader.u\n../media/nand_banner.tpl\n../media/nand_icons.tpl\nDiscTestMap.zulmap\nEntry.zulmap\nMenu_map.zulmap\nDiscKineticMap.zulmap\nDiscOutdoorMap.zulmap\n");
+    EXPECT_EQ(Run.Output, "Everything.u\nCore.u\nEngine.u\nOrbDrv.u\nOrbAudio.u\nGXDrv.u\nGameplay.u\nGUI.u\nzulBase.u\nzulAI.u\nzulCharacters.u\nzulEffects.u\nzulScripted.u\nzulHUD.u\nzulInventory.u\nzulEnvironment.u\nzulGameplay.u\nzulMP.u\nzulVehicles.u\nDiscTest.u\nDiscCharacter.u\nDiscWorld.u\nt_disctest.u\nDiscOutdoor.u\nt_zulfonts.u\nt_interface_mb.u\nt_gui.u\nt_zulshader.u\n../KineticData/DiscFigure.ka\n../media/nand_banner.tpl\n../media/nand_icons.tpl\nDiscTestMap.zulmap\nEntry.zulmap\nMenu_map.zulmap\nDiscKineticMap.zulmap\nDiscOutdoorMap.zulmap\n");
+    // The figure's physics asset, beside the disc's System folder.
+    EXPECT_NE(Dir.ReadFile("KineticData/DiscFigure.ka").find("asset DiscFigure\n"), std::string::npos);
     // The flash save's pictures: one RGB5A3 image each, 192 x 64 and 48 x 48.
     EXPECT_EQ(Dir.ReadFile("media/nand_banner.tpl").size(), 64u + 192 * 64 * 2);
     EXPECT_EQ(Dir.ReadFile("media/nand_icons.tpl").size(), 64u + 48 * 48 * 2);

@@ -220,8 +220,8 @@ int main(int Argc, char** Argv) {
   // 2,488 frames of 14 samples after the 96-byte header: 20,000 bytes.
   Ok &= Write(Root, "Music/Short.dsp", Music(2488 * 14, 64, false));
 
-  // The physics assets' folder: empty, so the physics kit starts with an
-  // empty asset database.
+  // The physics assets' folder; the ScriptPackages tool writes the disc
+  // figure's asset into it.
   {
     std::error_code Ec;
     fs::create_directories(Root / "KineticData", Ec);

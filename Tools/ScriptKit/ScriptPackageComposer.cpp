@@ -307,8 +307,17 @@ UBOOL ImportDefault(UClass* Class, BYTE* Base, const FScriptDeclaredDefault& Def
     *Problem = "the property's value is not saved";
     return 0;
   }
-  if (Default.Index >= Property->ArrayCount) {
-    *Problem = FString::Printf("index out of range (count %i)", (INT)Property->ArrayCount);
+  // A native fixed array is one property holding every element: an indexed
+  // line sets one element of its inner property.
+  UProperty* Element = Property;
+  INT Count = Property->ArrayCount;
+  UFixedArrayProperty* Fixed = Cast<UFixedArrayProperty>(Property);
+  if (Fixed && Default.bIndexed && Fixed->Inner) {
+    Element = Fixed->Inner;
+    Count = Fixed->Count;
+  }
+  if (Default.Index >= Count) {
+    *Problem = FString::Printf("index out of range (count %i)", Count);
     return 0;
   }
   if (!Base)
@@ -317,19 +326,19 @@ UBOOL ImportDefault(UClass* Class, BYTE* Base, const FScriptDeclaredDefault& Def
     *Problem = "the class has no defaults";
     return 0;
   }
-  BYTE* Data = Base + Property->Offset + Default.Index * Property->ElementSize;
+  BYTE* Data = Base + Property->Offset + Default.Index * Element->ElementSize;
   std::string Text = Default.Text;
-  if (Property->IsA(UObjectProperty::StaticClass()) || Property->IsA(UArrayProperty::StaticClass()) ||
-      Property->IsA(UStructProperty::StaticClass())) {
+  if (Element->IsA(UObjectProperty::StaticClass()) || Element->IsA(UArrayProperty::StaticClass()) ||
+      Element->IsA(UStructProperty::StaticClass())) {
     Text = ToComposedPaths(Text, Package, Composed);
-    if (!ImportValue(Property, Data, Text, Problem)) {
+    if (!ImportValue(Element, Data, Text, Problem)) {
       if (Text != Default.Text && Problem->Len() && appStrstr(**Problem, "cannot import"))
         *Problem = FString::Printf("cannot import \"%s\"", Default.Text.c_str());
       return 0;
     }
     return 1;
   }
-  return ImportValue(Property, Data, Text, Problem);
+  return ImportValue(Element, Data, Text, Problem);
 }
 
 // The bit of a probe event's name, or 0 for a name that is not one.

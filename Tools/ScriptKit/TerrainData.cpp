@@ -61,6 +61,38 @@ FPackageData VectorValue(const FPackageData& D, const FLOAT (&V)[3]) {
   return Value;
 }
 
+// A Range value: its tagged ends, in the order given.
+FPackageData RangeValue(const FPackageData& D, FLOAT Min, FLOAT Max) {
+  FPackageData Value = D.Sub();
+  Value.FloatProperty("Min", Min).FloatProperty("Max", Max).EndProperties();
+  return Value;
+}
+
+// The DecoLayers array: its count, then each layer's tagged members.
+FPackageData DecoLayersValue(const FPackageData& D, const std::vector<FTerrainDecoLayerDesc>& Layers) {
+  FPackageData Value = D.Sub();
+  Value.Index(INT(Layers.size()));
+  for (const FTerrainDecoLayerDesc& L : Layers) {
+    Value.IntProperty("bEnabled", L.bEnabled);
+    if (!L.DensityTexture.IsNull())
+      Value.ObjectProperty("DensityTexture", L.DensityTexture);
+    if (!L.DecoMesh.IsNull())
+      Value.ObjectProperty("DecoMesh", L.DecoMesh);
+    FPackageData Cull = D.Sub();
+    for (const char* Axis : {"X", "Y", "Z"})
+      Cull.StructProperty(Axis, "Range", RangeValue(D, L.CullScale, L.CullScale));
+    Value.StructProperty("CullScaleRange", "RangeVector", Cull.EndProperties());
+    Value.StructProperty("DensityRange", "Range", RangeValue(D, L.DensityRange[0], L.DensityRange[1]));
+    Value.IntProperty("TriesPerQuad", L.TriesPerQuad).IntProperty("RandomSeed", L.RandomSeed);
+    Value.IntProperty("bFollowSlope", L.bFollowSlope).ByteProperty("SectorOrder", L.SectorOrder);
+    Value.IntProperty("bOnHiddenQuads", L.bOnHiddenQuads).IntProperty("bNeutralColor", L.bNeutralColor);
+    Value.FloatProperty("MinDrawDistance", L.MinDrawDistance).IntProperty("ShaderType", L.ShaderType);
+    Value.StructProperty("SizeRange", "Range", RangeValue(D, L.SizeRange[0], L.SizeRange[1]));
+    Value.EndProperties();
+  }
+  return Value;
+}
+
 }  // namespace
 
 void WriteTerrainData(FPackageData& D, const FTerrainDesc& T) {
@@ -86,6 +118,12 @@ void WriteTerrainData(FPackageData& D, const FTerrainDesc& T) {
     }
     D.Property("Layers", PTT_FixedArray, Layers);
   }
+  if (!T.DecoLayers.empty())
+    D.Property("DecoLayers", PTT_Array, DecoLayersValue(D, T.DecoLayers));
+  if (T.DecoHeightOffset != 0.f)
+    D.FloatProperty("DecoHeightOffset", T.DecoHeightOffset);
+  if (T.DecoDistanceScale != 0.f)
+    D.FloatProperty("DecoDistanceScale", T.DecoDistanceScale);
   if (T.bInverted)
     D.BoolProperty("bInverted", true);
   if (T.bCoarseCollision)
@@ -122,6 +160,33 @@ void WriteTerrainPrimitiveData(FPackageData& D, FPackageRef Terrain) {
   D.Byte(0);
   for (INT i = 0; i < 4; i++) D.Float(0.f);
   D.Object(Terrain);
+}
+
+FStaticMeshDesc TerrainDecoStrip() {
+  FStaticMeshDesc M;
+  M.Box[0] = -8.f;
+  M.Box[3] = 8.f;
+  M.Box[5] = 32.f;
+  M.Sphere[2] = 16.f;
+  M.Sphere[3] = 18.f;
+  M.Positions = {{-8, 0, 0}, {8, 0, 0}, {-8, 0, 32}, {8, 0, 32}};
+  M.Normals.assign(4, {0, -1, 0});
+  M.Colors.assign(4, {255, 255, 255, 255});
+  FStaticMeshUVSetDesc Set;
+  Set.UVs = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+  M.UVSets.push_back(Set);
+  // The same coordinates in 1/4096 steps, as the 16-bit set stores them.
+  FStaticMeshPackedUVSetDesc Packed;
+  Packed.UVs = {{0, 4096}, {4096, 4096}, {0, 0}, {4096, 0}};
+  Packed.UVScale = 1.f / 4096.f;
+  M.PackedUVSets.push_back(Packed);
+  M.Indices = {0, 1, 2, 3};
+  FStaticMeshSectionDesc S;
+  S.IsStrip = 1;
+  S.MaxVertexIndex = 3;
+  S.NumTriangles = S.NumPrimitives = 2;
+  M.Sections.push_back(S);
+  return M;
 }
 
 FTerrainDesc TerrainGrid(INT Width, INT Height, INT Size, const FLOAT (&Location)[3], FLOAT Scale,
@@ -176,6 +241,8 @@ std::vector<BYTE> WriteTerrainPackage(INT Ver, const FTerrainPackageDesc& Desc) 
   const FPackageRef TerrainClass = P.Import("Core", "Class", Engine, "TerrainInfo");
   const FPackageRef SectorClass = P.Import("Core", "Class", Engine, "TerrainSector");
   const FPackageRef PrimitiveClass = P.Import("Core", "Class", Engine, "TerrainPrimitive");
+  const FPackageRef MeshClass =
+      Desc.DecoLayers.empty() ? FPackageRef() : P.Import("Core", "Class", Engine, "StaticMesh");
 
   std::vector<std::pair<FPackageRef, FTextureDesc>> Textures;
   const FPackageRef Heights = P.Export(TextureClass, FPackageRef(), FPackageRef(), "Heights", Flags);
@@ -186,6 +253,18 @@ std::vector<BYTE> WriteTerrainPackage(INT Ver, const FTerrainPackageDesc& Desc) 
     const FPackageRef Alpha = P.Export(TextureClass, FPackageRef(), FPackageRef(), Name.c_str(), Flags);
     Textures.push_back({Alpha, TerrainAlphaTexture(Desc.AlphaFormat, Desc.Width, Desc.Height, Desc.LayerAlphas[k])});
     Layers.push_back({Alpha, Alpha});
+  }
+  std::vector<FTerrainDecoLayerDesc> DecoLayers;
+  std::vector<std::pair<FPackageRef, const FStaticMeshDesc*>> Meshes;
+  for (size_t k = 0; k < Desc.DecoLayers.size(); k++) {
+    const FTerrainPackageDecoLayerDesc& Deco = Desc.DecoLayers[k];
+    FTerrainDecoLayerDesc L = Deco.Layer;
+    L.DensityTexture = P.Export(TextureClass, FPackageRef(), FPackageRef(), ("Density" + std::to_string(k)).c_str(), Flags);
+    Textures.push_back(
+        {L.DensityTexture, TerrainAlphaTexture(Desc.AlphaFormat, Desc.Width, Desc.Height, Deco.Density)});
+    L.DecoMesh = P.Export(MeshClass, FPackageRef(), FPackageRef(), ("DecoMesh" + std::to_string(k)).c_str(), Flags);
+    Meshes.push_back({L.DecoMesh, &Deco.Mesh});
+    DecoLayers.push_back(L);
   }
   const FPackageRef Terrain = P.Export(TerrainClass, FPackageRef(), FPackageRef(), "TerrainInfo0", Flags);
   std::vector<FPackageRef> SectorRefs;
@@ -198,6 +277,9 @@ std::vector<BYTE> WriteTerrainPackage(INT Ver, const FTerrainPackageDesc& Desc) 
   FTerrainDesc T = TerrainGrid(Desc.Width, Desc.Height, Desc.SectorSize, Desc.Location, Desc.Scale, SectorRefs, Sectors);
   T.HeightmapTexture = Heights;
   T.Layers = Layers;
+  T.DecoLayers = DecoLayers;
+  T.DecoHeightOffset = Desc.DecoHeightOffset;
+  T.DecoDistanceScale = Desc.DecoDistanceScale;
   T.OldVertices = Desc.OldVertices;
   T.OldNormalPairs = Desc.OldNormalPairs;
   T.bInverted = Desc.bInverted;
@@ -218,6 +300,11 @@ std::vector<BYTE> WriteTerrainPackage(INT Ver, const FTerrainPackageDesc& Desc) 
   for (const auto& Entry : Textures)
     Placed.push_back({Entry.first, [&Entry](FPackageData& D, INT FileOffset) {
                         WriteTextureData(D, Entry.second, FileOffset);
+                      }});
+  for (const auto& Entry : Meshes)
+    Placed.push_back({Entry.first, [&Entry](FPackageData& D, INT FileOffset) {
+                        D.Bytes(Entry.second->Properties).EndProperties();
+                        WriteStaticMeshData(D, *Entry.second, FileOffset);
                       }});
   return WritePackageWithPlacedData(P, Placed);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "Tools/ScriptKit/PackageData.h"
+#include "Tools/ScriptKit/StaticMeshData.h"
 #include "Tools/ScriptKit/TextureData.h"
 
 // A height 0..65535 of grid point (X, Y).
@@ -39,6 +40,23 @@ struct FTerrainLayerDesc {
   FLOAT UScale = 1.f, VScale = 1.f;
 };
 
+// A decoration layer as a map sets it: its mesh, its density map and the
+// placement and drawing fields. Ranges are Min, Max as stored (a map may
+// store them reversed).
+struct FTerrainDecoLayerDesc {
+  FPackageRef DecoMesh, DensityTexture;
+  INT bEnabled = 1;
+  FLOAT DensityRange[2] = {1, 1};
+  FLOAT SizeRange[2] = {0, 0};
+  FLOAT CullScale = 1.f;  // every bound of CullScaleRange
+  INT TriesPerQuad = 1, RandomSeed = 0;
+  INT bFollowSlope = 0;
+  BYTE SectorOrder = 0;
+  INT bOnHiddenQuads = 0, bNeutralColor = 0;
+  FLOAT MinDrawDistance = 0.f;
+  INT ShaderType = 0;
+};
+
 // Grid-to-world and world-to-grid coordinate systems: origin, then the X, Y
 // and Z axes.
 using FTerrainCoordsDesc = std::array<FLOAT, 12>;
@@ -50,6 +68,8 @@ struct FTerrainDesc {
   INT SectorSize = 16;
   FLOAT TerrainScale[3] = {64, 64, 64};
   std::vector<FTerrainLayerDesc> Layers;
+  std::vector<FTerrainDecoLayerDesc> DecoLayers;
+  FLOAT DecoHeightOffset = 0.f, DecoDistanceScale = 0.f;  // written when not 0
   bool bInverted = false, bCoarseCollision = false, bDisabled = false;
   std::vector<FPackageRef> Sectors;
   INT OldVertices = 0, OldNormalPairs = 0;  // the legacy arrays' counts, zero-filled
@@ -73,6 +93,9 @@ void WriteTerrainData(FPackageData& D, const FTerrainDesc& T);
 void WriteTerrainSectorData(FPackageData& D, FPackageRef Terrain, const FTerrainSectorDesc& S);
 // The data of a terrain primitive export of Terrain: empty box and sphere.
 void WriteTerrainPrimitiveData(FPackageData& D, FPackageRef Terrain);
+// A decoration mesh: one strip section of a blade 32 units tall on the mesh's
+// Z axis (four vertices, its texture's V running 1 at the foot to 0 at the top).
+FStaticMeshDesc TerrainDecoStrip();
 // A terrain desc over a grid of Width x Height points at Location, with
 // TerrainScale Scale, whose sectors (Size quads a side, the last row and
 // column one short) are SectorRefs in order, with their descriptions;
@@ -80,16 +103,28 @@ void WriteTerrainPrimitiveData(FPackageData& D, FPackageRef Terrain);
 FTerrainDesc TerrainGrid(INT Width, INT Height, INT Size, const FLOAT (&Location)[3], FLOAT Scale,
                          const std::vector<FPackageRef>& SectorRefs, std::vector<FTerrainSectorDesc>& OutSectors);
 
+// A decoration layer of a terrain package: its fields (the references are
+// the package's own), its density per grid point and its mesh.
+struct FTerrainPackageDecoLayerDesc {
+  FTerrainDecoLayerDesc Layer;
+  FTerrainAlphaFunction Density = [](INT, INT) { return BYTE(255); };
+  FStaticMeshDesc Mesh = TerrainDecoStrip();
+};
+
 // A whole terrain package: "Heights" (HeightFormat), layer k's coverage
 // "Alpha<k>" (AlphaFormat through TplTexture, also the layer's colour
-// texture), the terrain "TerrainInfo0" with its sectors "TerrainSector<i>"
-// and its primitive "TerrainPrimitive0", at licensee version Ver.
+// texture), decoration layer k's density "Density<k>" (AlphaFormat) and mesh
+// "DecoMesh<k>", the terrain "TerrainInfo0" with its sectors
+// "TerrainSector<i>" and its primitive "TerrainPrimitive0", at licensee
+// version Ver.
 struct FTerrainPackageDesc {
   INT Width = 9, Height = 9, SectorSize = 4;
   ETextureFormat HeightFormat = TEXF_G16;
   FTerrainHeightFunction Heights = [](INT, INT) { return _WORD(32767); };
   DWORD AlphaFormat = 1;  // GX I8
   std::vector<FTerrainAlphaFunction> LayerAlphas;
+  std::vector<FTerrainPackageDecoLayerDesc> DecoLayers;
+  FLOAT DecoHeightOffset = 0.f, DecoDistanceScale = 0.f;
   FLOAT Location[3] = {0, 0, 0};
   FLOAT Scale = 64.f;
   INT OldVertices = 0, OldNormalPairs = 0;

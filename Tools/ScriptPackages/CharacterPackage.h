@@ -15,8 +15,12 @@
 //                 wheels (WheelFL, WheelFR, WheelRL, WheelRR), a support
 //                 (SupportFL) and a steering wheel (SteeringWheel), one LOD
 //                 model of four vertices on the body
+//   Figure        the disc figure: a skeletal mesh of ten bones (Pelvis,
+//                 Spine, Chest, Head, ArmL, ArmR, ThighL, KneeL, ThighR,
+//                 KneeR), each a box-shaped limb of its own
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Core/Foundation/CoreTypes.h"
@@ -30,7 +34,13 @@ std::vector<BYTE> CharacterPackageBytes();
 // when it cannot.
 bool WriteCharacterPackage(const TCHAR* Filename, FString* Error);
 
-// An in-memory "DiscCharacter.<Name>" mesh (no data; "Soldier" or "Car")
+// The text of "KineticData/DiscFigure.ka": the physics asset "DiscFigure"
+// of the figure above, a box part for each bone named as the bone in lower
+// case, joined at the limbs' ends (knees hinged, the others cone-limited),
+// jointed neighbours and the two thighs never colliding.
+std::string DiscFigureAssetText();
+
+// An in-memory "DiscCharacter.<Name>" mesh (no data; "Soldier", "Car" or "Figure")
 // for maps to refer to: the saver writes it as an import of the package file
 // above.
 UMesh* CharacterStandIn(const char* Name = "Soldier");

@@ -104,6 +104,14 @@ std::vector<BYTE> DiscTravellerTick(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event Tick(float DeltaTime) of DiscDrivenCar: Throttle = 1.0;
+std::vector<BYTE> DiscDrivenCarTick(UFunction* Function) {
+  FScriptAssembler A;
+  A.Let().InstanceVariable(Handle(Property(Function->GetOwnerClass(), "Throttle"))).FloatConst(1.f);
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
 // event Tick(float DeltaTime) of DiscGame: the travel, then for each slot i
 //   if (Ticks == CommandAt[i]) Warn("<Class>: " $ Command[i] $ ": " $ ConsoleCommand(Command[i]));
 // (a command that logs its reply to the log gives an empty reply here)
@@ -1010,6 +1018,7 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscImpactCrateKImpact", DiscImpactCrateKImpact);
   Composer.AddBody("DiscImpactCrateKVelDropBelow", DiscImpactCrateKVelDropBelow);
   Composer.AddBody("DiscTravellerTick", DiscTravellerTick);
+  Composer.AddBody("DiscDrivenCarTick", DiscDrivenCarTick);
   Composer.AddBody("DiscGameTick", DiscGameTick);
   Composer.AddBody("DiscCheckpointedTick", DiscCheckpointedTick);
   Composer.AddBody("DiscGameLogin", DiscGameLogin);

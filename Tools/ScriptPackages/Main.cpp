@@ -217,6 +217,21 @@ int main(int argc, char** argv) {
       {"nand_icons.tpl",
        WriteTplFile({TplImage(48, 48, GX_TF_RGB5A3, CheckerImage(48, 48, 8, FColor(200, 40, 40), FColor(250, 220, 60)))})},
   };
+  // The disc figure's physics asset, which the physics kit reads from the
+  // disc's "KineticData" folder at start-up.
+  if (Status == 0 && TestMapPath) {
+    const std::string Asset = DiscFigureAssetText();
+    std::ofstream File(PartDir / "DiscFigure.ka", std::ios::binary);
+    File.write(Asset.data(), std::streamsize(Asset.size()));
+    File.close();
+    if (!File) {
+      fprintf(stderr, "DiscFigure.ka: cannot write\n");
+      Status = 1;
+    } else {
+      Written.emplace_back(PartDir / "DiscFigure.ka", OutDir / ".." / "KineticData" / "DiscFigure.ka");
+      printf("../KineticData/DiscFigure.ka\n");
+    }
+  }
   for (size_t i = 0; Status == 0 && TestMapPath && i < std::size(Pictures); i++) {
     std::ofstream File(PartDir / Pictures[i].first, std::ios::binary);
     File.write((const char*)Pictures[i].second.data(), std::streamsize(Pictures[i].second.size()));

@@ -19,6 +19,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/SVehicleParts.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/World/StaticMesh.h"
 #include "Engine/World/BeamEmitter.h"
@@ -43,6 +44,7 @@
 #include "zulBase/zulBeacons.h"
 #include "zulBase/zulPawn.h"
 #include "zulBase/zulWeapon.h"
+#include "zulBase/zulWheeledCraft.h"
 #include "zulInventory/InstantFire.h"
 
 namespace {
@@ -804,6 +806,96 @@ bool AddRigidBodies(UPackage* Map, UClass* CrateClass, UClass* ImpactCrateClass,
   return true;
 }
 
+// The physics map's car: DiscTest.DiscDrivenCar0 on the mesh
+// "DiscCharacter.Car" in mode 13, dropped onto its wheels ahead and right of
+// the player's start, turned so that it drives down the room through the
+// doorway with its side toward the view, with a hidden pawn as its driver and
+// a DiscDrivenCarWheel on each of the mesh's four wheel bones (the front two
+// steered).
+bool AddDrivenCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, FString* Error) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  AzulWheeledCraft* Car = Cast<AzulWheeledCraft>(
+      UObject::StaticFindObject(CarClass, Map, *FString::Printf("%s0", CarClass->GetName()), 1));
+  UKineticParams* Params = (UKineticParams*)UObject::StaticConstructObject(
+      UKineticParams::StaticClass(), Map, FName("KineticParams2"), MapObjectFlags);
+  APawn* Driver = (APawn*)UObject::StaticConstructObject(APawn::StaticClass(), Map, FName("Pawn0"), MapObjectFlags);
+  UMesh* Mesh = CharacterStandIn("Car");
+  if (!Level || !Car || !Params || !Driver || !Mesh) {
+    *Error = FString::Printf("map %s: cannot make its car", Map->GetName());
+    return false;
+  }
+  Params->KMass = 1.f;
+  Params->StartFlags |= UKineticParams::bKStartAwake;
+  Car->Location = FVector(260.f, 100.f, -200.f);
+  Car->Rotation = FRotator(0, 64080, 0);  // 8 degrees left of straight down the room
+  Car->DrawScale = 1.f;
+  Car->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Car->DrawType = 2;  // a mesh
+  Car->Mesh = Mesh;
+  Car->PhysicsMode = PHYS_Kinetic;
+  Car->RigidBodyParams = Params;
+  // Its body meets the world and other bodies; its wheels hold it up.
+  Car->ActorFlags2 |= AActor::bCollidesWithActors | AActor::bCollidesWithWorld;
+  Car->ActorFlags3 |= AActor::bRigidBodyContacts;
+  Car->Driver = Driver;
+  Driver->Location = Car->Location;
+  // The driver rides inside: hidden, still, touching nothing.
+  Driver->ActorFlags |= AActor::bHidden;
+  Driver->ActorFlags2 &= ~(AActor::bCollidesWithActors | AActor::bCollidesWithWorld | AActor::bBlocksActors |
+                           AActor::bBlocksPlayers);
+  Driver->PhysicsMode = PHYS_None;
+  Driver->LevelInfo = Level->GetLevelInfo();
+  Driver->XLevel = Level;
+  Level->Actors.AddItem(Driver);
+  const struct {
+    const char* Bone;
+    BYTE SteerType;
+  } Wheels[] = {{"WheelFL", 1}, {"WheelFR", 1}, {"WheelRL", 0}, {"WheelRR", 0}};
+  for (const auto& W : Wheels) {
+    auto* Wheel = (USVehicleWheel*)UObject::StaticConstructObject(
+        WheelClass, Map, FName(*FString::Printf("%s%d", WheelClass->GetName(), Car->Wheels.Num())), MapObjectFlags);
+    if (!Wheel) {
+      *Error = FString::Printf("map %s: cannot make its car's wheels", Map->GetName());
+      return false;
+    }
+    Wheel->WheelBone = FName(W.Bone);
+    Wheel->SteerType = W.SteerType;
+    Car->Wheels.AddItem(Wheel);
+  }
+  return true;
+}
+
+// The physics map's figure: DiscTest.DiscFigure0 with the character
+// package's ten-bone figure, in the ragdoll mode with skeletal parameters
+// naming the asset "DiscFigure", awake, in rigid-body contact with the world
+// and destroyed should a joint come apart. It starts leaning, its feet a little above the first room's floor
+// beside where the impact crate falls, and slumps onto the floor.
+bool AddFigure(UPackage* Map, UClass* FigureClass, FString* Error) {
+  AActor* Figure = Cast<AActor>(
+      UObject::StaticFindObject(FigureClass, Map, *FString::Printf("%s0", FigureClass->GetName()), 1));
+  UMesh* Mesh = CharacterStandIn("Figure");
+  UKineticParamsSkel* Params = (UKineticParamsSkel*)UObject::StaticConstructObject(
+      UKineticParamsSkel::StaticClass(), Map, FName("KineticParamsSkel0"), MapObjectFlags);
+  if (!Figure || !Mesh || !Params) {
+    *Error = FString::Printf("map %s: cannot make its figure", Map->GetName());
+    return false;
+  }
+  Params->KSkeletonAsset = FString("DiscFigure");
+  Params->StartFlags |= UKineticParams::bKStartAwake;
+  // A joint pulled apart by more than a kit unit would destroy it.
+  Params->KineticFlags |= UKineticParams::bKDestroyOnSimError;
+  Figure->Location = FVector(300.f, -20.f, -250.f);
+  Figure->Rotation = FRotator(0, 0, 3000);
+  Figure->Mesh = Mesh;
+  Figure->DrawType = 2;  // a mesh
+  Figure->DrawScale = 1.f;
+  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Figure->PhysicsMode = PHYS_KineticRagDoll;
+  Figure->RigidBodyParams = Params;
+  Figure->ActorFlags3 |= AActor::bRigidBodyContacts;
+  return true;
+}
+
 // Gives the test map's smoke its sprite emitter and stands it on the first
 // room's floor at (450, 250, -256), in the player's view and off every route
 // and shot: up to 24 alpha-blended puffs of "t_disctest.Effects.Smoke"
@@ -1013,7 +1105,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
         "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs",
-        "DiscOutdoorTracer", "DiscDecoCounter"})
+        "DiscOutdoorTracer", "DiscDecoCounter", "DiscDrivenCar", "DiscDrivenCarWheel",
+        "DiscFigure"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -1052,6 +1145,9 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* SmokePuffs = DiscClass("DiscSmokePuffs");
   UClass* OutdoorTracer = DiscClass("DiscOutdoorTracer");
   UClass* DecoCounter = DiscClass("DiscDecoCounter");
+  UClass* DrivenCar = DiscClass("DiscDrivenCar");
+  UClass* DrivenCarWheel = DiscClass("DiscDrivenCarWheel");
+  UClass* Figure = DiscClass("DiscFigure");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -1071,6 +1167,9 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(AKActor::StaticClass());
   DeclareNativeClassChainProperties(ABlockingVolume::StaticClass());
   DeclareNativeClassChainProperties(UKineticParams::StaticClass());
+  DeclareNativeClassChainProperties(AzulWheeledCraft::StaticClass());
+  DeclareNativeClassChainProperties(USVehicleWheel::StaticClass());
+  DeclareNativeClassChainProperties(UKineticParamsSkel::StaticClass());
   DeclareNativeClassChainProperties(AEmitter::StaticClass());
   DeclareNativeClassChainProperties(USparkEmitter::StaticClass());
   DeclareNativeClassChainProperties(UTrailEmitter::StaticClass());
@@ -1090,7 +1189,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
        true},
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
-      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate}, true, false}, false},
+      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate, DrivenCar, Figure}, true, false}, false},
       {"DiscOutdoorMap", {"DiscTest.DiscGame", {OutdoorTracer, DecoCounter}, true, false, true}, false},
   };
   for (const FMap& M : Maps) {
@@ -1109,7 +1208,10 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
                                        !AddSmoke(Map, Smoke, SmokePuffs, Error) ||
                                        !AddParticleKinds(Map, Error))))))
       return false;
-    if (M.Name == "DiscKineticMap" && !AddRigidBodies(Map, Crate, ImpactCrate, Error))
+    if (M.Name == "DiscKineticMap" &&
+        (!AddRigidBodies(Map, Crate, ImpactCrate, Error) || !AddDrivenCar(Map, DrivenCar, DrivenCarWheel, Error)))
+      return false;
+    if (M.Name == "DiscKineticMap" && !AddFigure(Map, Figure, Error))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))

@@ -29,7 +29,8 @@ class FScriptPackageComposer;
 // SavePackage to HostPath (a host path), then "Entry.zulmap",
 // "Menu_map.zulmap" (a level without physics), "DiscKineticMap.zulmap"
 // (the two rooms, game DiscTest.DiscKineticGame, a DiscTest.DiscCrate of
-// DiscWorld's crate mesh on a blocking volume) and "DiscOutdoorMap.zulmap"
+// DiscWorld's crate mesh on a blocking volume, the dropped impact crate and
+// the ragdoll DiscTest.DiscFigure of DiscCharacter.Figure) and "DiscOutdoorMap.zulmap"
 // (OutdoorMap.h; "DiscOutdoor" in memory) beside it; false with
 // Error on failure. Written receives
 // the file names in the order written.

@@ -1047,11 +1047,14 @@ inline __m128i BilinearLanes(__m128i T00, __m128i T10, __m128i T01, __m128i T11,
   const __m128 Sum = _mm_add_ps(_mm_add_ps(Top, Bottom), _mm_set1_ps(32768.0f));
   return _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 65536.0f)));
 }
+// LerpSpread's rule in the lanes' low halves: bytes weighted by 0 ... 256 sum to at
+// most 255 x 256 + 128, so the 16-bit products and sums are exact and the high
+// halves stay zero.
 inline __m128i LerpLanes(__m128i A, __m128i B, int32_t W) {
-  const __m128 Sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Float(A), _mm_set1_ps(float(256 - W))),
-                                           _mm_mul_ps(Float(B), _mm_set1_ps(float(W)))),
-                                _mm_set1_ps(128.0f));
-  return _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 256.0f)));
+  const __m128i Sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(A, _mm_set1_epi32(256 - W)),
+                                                  _mm_mullo_epi16(B, _mm_set1_epi32(W))),
+                                    _mm_set1_epi32(128));
+  return _mm_srli_epi32(Sum, 8);
 }
 // ReadMaskedLevel as lanes.
 inline __m128i ReadMaskedLevelLanes(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R,
@@ -1543,33 +1546,41 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
 }
 
 #if defined(__SSE2__)
-// ShadeRun for a chain (PixelProgram::Chain): each stage by RunCombiners' rule, worked as
-// lanes (alpha, green, red, blue) without the value bank. The lerp's products and
-// sums stay below 2^24 and the scales are powers of two, so single precision gives
-// the integer rule's values exactly.
+// ShadeRun for a chain (PixelProgram::Chain): each stage by RunCombiners' rule, worked
+// as 16-bit lanes without the value bank, two pixels to a register (alpha, green,
+// red, blue of the first, then of the second). Every value of the rule stays in
+// 0 ... 65535: a, b and c are bytes, so the lerp's sum is at most 255 x 256 + 128,
+// and (d + lerp) x 2 scale at most (1023 + 255) x 8; the 16-bit products and sums
+// are then the integer rule's own, and a half is a shift.
 void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
   const PixelRun& Run = Span.Run;
-  const __m128i Zero = _mm_setzero_si128(), LowByte = _mm_set1_epi32(0xFF);
-  // Bytes r, g, b, a as lanes a, g, r, b.
+  const __m128i Zero = _mm_setzero_si128(), LowByte = _mm_set1_epi16(0xFF);
+  // Bytes r, g, b, a as 32-bit lanes a, g, r, b.
   auto Lanes = [Zero](const uint8_t C[4]) {
     uint32_t V;
     std::memcpy(&V, C, 4);
     const __m128i L = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(V)), Zero), Zero);
     return _mm_shuffle_epi32(L, _MM_SHUFFLE(2, 0, 1, 3));
   };
-  auto Load = [](const int32_t* V) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(V)); };
+  // Four 32-bit lanes (each in 0 ... 32767, or a mask) as 16-bit lanes, for both pixels.
+  auto Pair = [](const int32_t* V) {
+    const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(V));
+    return _mm_packs_epi32(L, L);
+  };
   // Stage by stage over the run: each step's pixels are independent, so the
   // processor works on several at once. A stage reading a map of the shape and at
-  // the coordinate of the stage before reads the same texels: the plans stay.
-  const uint32_t Count = Run.Count;
+  // the coordinate of the stage before reads the same texels: the plans stay. An
+  // odd run's last register holds a pixel with zero texels, dropped.
+  const uint32_t Count = Run.Count, Pairs = (Count + 1) / 2;
   GXSoftSampling::Plan Plans[kRunPixels];
   PlannedLevel Where[kRunPixels][2];
-  __m128i Prev[kRunPixels];
-  const __m128i Start =
-      _mm_set_epi32(P.Bank[kBankRegs + 2], P.Bank[kBankRegs], P.Bank[kBankRegs + 1], P.Bank[kBankRegs + 3]);
-  for (uint32_t I = 0; I < Count; ++I) Prev[I] = Start;
+  __m128i Prev[kRunPixels / 2];
+  const int32_t StartLanes[4] = {P.Bank[kBankRegs + 3], P.Bank[kBankRegs + 1], P.Bank[kBankRegs],
+                                 P.Bank[kBankRegs + 2]};
+  const __m128i Start = Pair(StartLanes);
+  for (uint32_t I = 0; I < Pairs; ++I) Prev[I] = Start;
   uint32_t PlanCoord = ~0u, PlanShape = ~0u;
   for (uint32_t N = 0; N < P.Stages; ++N) {
     const CompiledStage& St = P.St[N];
@@ -1582,48 +1593,56 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
     }
+    auto Texel = [&](uint32_t I) {
+      if (I >= Count || !ReadsTex) return Zero;
+      if (Masked) return ReadMaskedLanes(M, Plans[I], Where[I]);
+      const GXColor C = ReadPlanned(M, Plans[I], Where[I]);
+      const uint8_t Bytes[4] = {C.r, C.g, C.b, C.a};
+      return Lanes(Bytes);
+    };
     __m128i TexM[4], RasM[4], PrevM[4], Const[4];
     for (uint32_t K = 0; K < 4; ++K)
-      TexM[K] = Load(L.Tex[K]), RasM[K] = Load(L.Ras[K]), PrevM[K] = Load(L.Prev[K]), Const[K] = Load(L.Const[K]);
-    const __m128 Scale = _mm_loadu_ps(L.Scale);
-    const __m128i Hi = Load(L.Hi);
-    for (uint32_t I = 0; I < Count; ++I) {
-      __m128i Tex = Zero;
-      if (Masked) {
-        Tex = ReadMaskedLanes(M, Plans[I], Where[I]);
-      } else if (ReadsTex) {
-        const GXColor C = ReadPlanned(M, Plans[I], Where[I]);
-        const uint8_t Bytes[4] = {C.r, C.g, C.b, C.a};
-        Tex = Lanes(Bytes);
-      }
-      const __m128i Ras = L.ReadsRas ? Lanes(Run.Ras[I][St.Ras & 1]) : Zero;
+      TexM[K] = Pair(L.Tex[K]), RasM[K] = Pair(L.Ras[K]), PrevM[K] = Pair(L.Prev[K]), Const[K] = Pair(L.Const[K]);
+    // x scale as x (2 scale), then a half.
+    int32_t Twice[4];
+    for (uint32_t K = 0; K < 4; ++K) Twice[K] = int32_t(L.Scale[K] * 2.0f);
+    const __m128i Mul = Pair(Twice), Hi = Pair(L.Hi);
+    for (uint32_t J = 0; J < Pairs; ++J) {
+      const uint32_t I = 2 * J;
+      const __m128i Tex = L.ReadsTex ? _mm_packs_epi32(Texel(I), Texel(I + 1)) : Zero;
+      const __m128i Ras =
+          L.ReadsRas ? _mm_packs_epi32(Lanes(Run.Ras[I][St.Ras & 1]),
+                                       I + 1 < Count ? Lanes(Run.Ras[I + 1][St.Ras & 1]) : Zero)
+                     : Zero;
       // a, b and c take the previous register's low byte, d all of it.
-      const __m128i PrevLow = _mm_and_si128(Prev[I], LowByte);
+      const __m128i PrevLow = _mm_and_si128(Prev[J], LowByte);
       __m128i In[4] = {Zero, Zero, Zero, Zero};
       for (uint32_t K = L.Lerps ? 0 : 3; K < 4; ++K) {
         __m128i V = Const[K];
         if (L.ReadsTex) V = _mm_or_si128(V, _mm_and_si128(TexM[K], Tex));
         if (L.ReadsRas) V = _mm_or_si128(V, _mm_and_si128(RasM[K], Ras));
-        if (L.ReadsPrev) V = _mm_or_si128(V, _mm_and_si128(PrevM[K], K == 3 ? Prev[I] : PrevLow));
+        if (L.ReadsPrev) V = _mm_or_si128(V, _mm_and_si128(PrevM[K], K == 3 ? Prev[J] : PrevLow));
         In[K] = V;
       }
       __m128i Lerp = Zero;
       if (L.Lerps) {
-        const __m128i Cp = _mm_add_epi32(In[2], _mm_srai_epi32(In[2], 7));
-        __m128 Sum = _mm_add_ps(_mm_mul_ps(Float(In[1]), Float(Cp)), _mm_set1_ps(128.0f));
-        if (L.TakesA) Sum = _mm_add_ps(Sum, _mm_mul_ps(Float(In[0]), Float(_mm_sub_epi32(_mm_set1_epi32(256), Cp))));
-        Lerp = _mm_cvttps_epi32(_mm_mul_ps(Sum, _mm_set1_ps(1.0f / 256.0f)));
+        const __m128i Cp = _mm_add_epi16(In[2], _mm_srli_epi16(In[2], 7));
+        __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(In[1], Cp), _mm_set1_epi16(128));
+        if (L.TakesA) Sum = _mm_add_epi16(Sum, _mm_mullo_epi16(In[0], _mm_sub_epi16(_mm_set1_epi16(256), Cp)));
+        Lerp = _mm_srli_epi16(Sum, 8);
       }
-      const __m128i V = _mm_cvttps_epi32(_mm_mul_ps(Float(_mm_add_epi32(In[3], Lerp)), Scale));
-      // (The values lie in 0 ... 2^15: the 16-bit minimum is the 32-bit one.)
-      Prev[I] = _mm_min_epi16(V, Hi);
+      const __m128i V = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(In[3], Lerp), Mul), 1);
+      Prev[J] = _mm_min_epi16(V, Hi);
     }
   }
-  const __m128i Max = _mm_set1_epi32(255);
-  for (uint32_t I = 0; I < Count; ++I) {
-    alignas(16) int32_t Out[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(Out), _mm_min_epi16(Prev[I], Max));
-    WritePixel(Ctx, Run, I, {uint8_t(Out[2]), uint8_t(Out[1]), uint8_t(Out[3]), uint8_t(Out[0])});
+  // Each pixel's bytes, alpha, green, red, blue.
+  for (uint32_t J = 0; J < Pairs; ++J) {
+    const __m128i Bytes = _mm_packus_epi16(_mm_min_epi16(Prev[J], _mm_set1_epi16(255)), Zero);
+    uint8_t Out[8];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
+    const uint32_t I = 2 * J;
+    WritePixel(Ctx, Run, I, {Out[2], Out[1], Out[3], Out[0]});
+    if (I + 1 < Count) WritePixel(Ctx, Run, I + 1, {Out[6], Out[5], Out[7], Out[4]});
   }
 }
 #endif

@@ -308,16 +308,38 @@ FKJointODE* KJointCreateHinge(dWorldID World, dBodyID Body1, dBodyID Body2, cons
     return nullptr;
   J->Hinge = Limits;
   J->bHinge = 1;
-  dReal U, V;
-  SplitSwingTwist(RelativeRotation(J), U, V, J->HingeOffset);
   dReal P[3], Axis[3];
   WorldPoint(Body1, Frame1.Position, P);
   const dReal Ex[3] = {1, 0, 0};
-  Rotate(WorldFrame(J, 0), Ex, Axis);
+  const FQuat First = WorldFrame(J, 0);
+  Rotate(First, Ex, Axis);
   J->Anchor = dJointCreateHinge(World, nullptr);
   dJointAttach(J->Anchor, Body2 ? Body2 : Body1, Body2 ? Body1 : nullptr);
+  // ODE takes each body's anchor, axis and zero angle from where the bodies
+  // are as the hinge is set, wherever their frames lie (parts are made
+  // before they are placed). The second body stands for that moment with its
+  // frame on the first's, so that the hinge holds both frames' positions and
+  // counts its angle from the frames aligned.
+  dReal Kept[3] = {0, 0, 0}, KeptQ[4] = {1, 0, 0, 0};
+  if (Body1 && Body2) {
+    std::copy(dBodyGetPosition(Body2), dBodyGetPosition(Body2) + 3, Kept);
+    std::copy(dBodyGetQuaternion(Body2), dBodyGetQuaternion(Body2) + 4, KeptQ);
+    const FQuat Q = Mul(First, Conj(FrameQuat(Frame2)));
+    dReal Offset[3];
+    Rotate(Q, Frame2.Position, Offset);
+    const dReal Aligned[4] = {Q.W, Q.X, Q.Y, Q.Z};
+    dBodySetQuaternion(Body2, Aligned);
+    dBodySetPosition(Body2, P[0] - Offset[0], P[1] - Offset[1], P[2] - Offset[2]);
+  } else {
+    dReal U, V;
+    SplitSwingTwist(RelativeRotation(J), U, V, J->HingeOffset);
+  }
   dJointSetHingeAnchor(J->Anchor, P[0], P[1], P[2]);
   dJointSetHingeAxis(J->Anchor, Axis[0], Axis[1], Axis[2]);
+  if (Body1 && Body2) {
+    dBodySetQuaternion(Body2, KeptQ);
+    dBodySetPosition(Body2, Kept[0], Kept[1], Kept[2]);
+  }
   AimHinge(J, 0);
   return J;
 }

@@ -8,17 +8,11 @@
 #include <cmath>
 #include <vector>
 
+#include "Platform/Physics/KineticVec.h"
+
 namespace {
 
-struct FVec {
-  float X, Y, Z;
-  FVec operator+(const FVec& B) const { return {X + B.X, Y + B.Y, Z + B.Z}; }
-  FVec operator-(const FVec& B) const { return {X - B.X, Y - B.Y, Z - B.Z}; }
-  FVec operator*(float S) const { return {X * S, Y * S, Z * S}; }
-  float Dot(const FVec& B) const { return X * B.X + Y * B.Y + Z * B.Z; }
-  FVec Cross(const FVec& B) const { return {Y * B.Z - Z * B.Y, Z * B.X - X * B.Z, X * B.Y - Y * B.X}; }
-  float Length() const { return std::sqrt(Dot(*this)); }
-};
+using FVec = TKVec<float>;
 
 const MeMatrix4 IdentityTM = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 

@@ -176,6 +176,38 @@ TEST_F(KineticAssetJointsTest, AJointHoldsOnlyWhileEnabled) {
     }
 }
 
+// An asset's joints are made while its parts' bodies still lie where they
+// were made (all at one place), and the parts are placed after: each kind
+// then holds its two frames together with the lower limb a whole limb below
+// the upper, not pulled onto it.
+TEST_F(KineticAssetJointsTest, JointsMadeBeforeThePartsArePlacedHoldTheirFrames) {
+  FMeFJoint Hook;
+  Hook.Kind = MEF_Ball;
+  for (const char* Name : {"shoulder", "elbow", "socket"}) {
+    SCOPED_TRACE(Name);
+    FKdtBody* Upper = Limb(0.f);
+    FKdtBody* Lower = Limb(0.f);
+    FKdtConstraint* C = Make(Name, Upper, Lower);
+    ASSERT_NE(C, nullptr);
+    KdtBodySetPosition(Lower, 0.f, 0.f, -1.f);
+    FKdtConstraint* Hang = KdtConstraintCreateFromMeFJoint(&Hook, World, nullptr, Upper);
+    ASSERT_NE(Hang, nullptr);
+    KdtConstraintEnable(Hang);
+    KdtConstraintEnable(C);
+    Run(1.f, 3.f);
+    EXPECT_LT(Gap(C), 0.02f);
+    MeVector3 U, L;
+    KdtBodyGetPosition(Upper, U);
+    KdtBodyGetPosition(Lower, L);
+    const float Apart =
+        std::sqrt((U[0] - L[0]) * (U[0] - L[0]) + (U[1] - L[1]) * (U[1] - L[1]) + (U[2] - L[2]) * (U[2] - L[2]));
+    EXPECT_NEAR(Apart, 1.f, 0.02f);
+    KdtConstraintDestroy(Hang);
+    KdtBodyDestroy(Lower);
+    KdtBodyDestroy(Upper);
+  }
+}
+
 // Scaling widens a hinge's stops or the cones with their new stiffness; the
 // twist never changes; the hinge's switch turns its stops off.
 TEST_F(KineticAssetJointsTest, ScaleLimitsAndHingeSwitch) {

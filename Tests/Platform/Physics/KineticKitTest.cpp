@@ -379,6 +379,57 @@ TEST(KineticHullTest, ModelBoxesCoverEveryShapeAtItsPlacement) {
   McdTerm(Framework);
 }
 
+// An aggregate model keeps its placed elements and its box for its
+// transform: moving the transform in place, or removing an element, gives
+// the new ones, never the kept.
+TEST(KineticHullTest, AggregateKeepsItsPlacementOnlyWhileNothingChanges) {
+  FMcdFramework* Framework = McdInit(0, 0, 0, 1.f);
+  FMcdGeometry* Aggregate = McdAggregateCreate(Framework, 2);
+  const MeMatrix4 Offset = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}};
+  FMcdGeometry* Box = McdBoxCreate(Framework, 2, 2, 2);
+  FMcdGeometry* Sphere = McdSphereCreate(Framework, 1);
+  McdAggregateAddElement(Aggregate, Box, Offset);
+  const MeMatrix4 Identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  McdAggregateAddElement(Aggregate, Sphere, Identity);
+  FMcdModel* Model = McdModelCreate(Aggregate);
+  MeMatrix4 At = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 5, 1}};
+  McdModelSetTransformPtr(Model, &At);
+  struct FStep {
+    const char* Name;
+    float Z;           // the model's height
+    bool bRemoveBox;   // element 0 taken out before the step
+    float MinX, MaxX, MinZ, ElementZ;
+  };
+  const FStep Steps[] = {
+      {"first", 5, false, -1, 11, 4, 5},
+      {"again", 5, false, -1, 11, 4, 5},
+      {"moved in place", 7, false, -1, 11, 6, 7},
+      {"box removed", 7, true, -1, 1, 6, 7},
+  };
+  for (const FStep& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    At[3][2] = S.Z;
+    if (S.bRemoveBox)
+      McdAggregateRemoveElement(Aggregate, 0);
+    float Min[3], Max[3];
+    McdModelGetAABB(Model, Min, Max);
+    EXPECT_FLOAT_EQ(Min[0], S.MinX);
+    EXPECT_FLOAT_EQ(Max[0], S.MaxX);
+    EXPECT_FLOAT_EQ(Min[2], S.MinZ);
+    MeMatrix4 Placed;
+    ASSERT_EQ(McdModelGetPlacedElement(Model, 0, Placed), 1);
+    EXPECT_FLOAT_EQ(Placed[3][0], 10.f);
+    EXPECT_FLOAT_EQ(Placed[3][2], S.ElementZ);
+  }
+  MeMatrix4 Unused;
+  EXPECT_EQ(McdModelGetPlacedElement(Model, 2, Unused), 0) << "past the elements";
+  McdModelDestroy(Model);
+  EXPECT_EQ(McdGeometryDestroy(Aggregate), 1);
+  EXPECT_EQ(McdGeometryDestroy(Box), 1);
+  EXPECT_EQ(McdGeometryDestroy(Sphere), 1);
+  McdTerm(Framework);
+}
+
 }  // namespace
 
 // The upright joint holds a tilted body's Z axis back towards world Z, and

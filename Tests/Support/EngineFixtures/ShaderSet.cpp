@@ -46,11 +46,11 @@ std::vector<BYTE> StagesOf(const std::string& Shader) {
 }
 
 BYTE GeometryOf(const std::string& Shader) {
-  // The fluid surface draws its procedural texture through the water effect.
-  if (Shader == "RTE_Water")
-    return 6;
+  // The render-target effects are drawn as type 6: the fluid surface's
+  // procedural texture through the water effect, the light bloom's copy of
+  // the screen through the sun glow.
   static const std::map<std::string, BYTE> Types = {{"STM", 1}, {"SKL", 2}, {"TER", 3}, {"PRJ", 4},
-                                                    {"SCR", 5}, {"DEC", 7}, {"BSP", 8}};
+                                                    {"SCR", 5}, {"RTE", 6}, {"DEC", 7}, {"BSP", 8}};
   const auto It = Types.find(Shader.substr(0, 3));
   return It != Types.end() ? It->second : 0;
 }
