@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <functional>
 
+#include "Core/Foundation/FileLoad.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
+#include "Core/Script/Frame.h"
 #include "Engine/Actors/Actor.h"
+#include "Engine/Actors/EngineClasses.h"
+#include "Engine/Actors/Inventory.h"
 #include "Tests/Support/Engine/EngineTestFixture.h"
 
 namespace {
@@ -39,7 +43,7 @@ TEST_F(EngineTestFixtureTest, ACaseThatMakesObjectsAndPackagesKeepsTheSharedLoad
 
   NextCase();
 
-  // VMO_TEST_FRESH_ENGINE_LOAD=1 (CTest sets it for this binary) loads anew for every case.
+  // VMO_TEST_FRESH_ENGINE_LOAD=1 loads anew for every case.
   const char* Fresh = getenv("VMO_TEST_FRESH_ENGINE_LOAD");
   if (Fresh && *Fresh == '1') {
     EXPECT_EQ(EnginePackageLoads(), Loads + 1);
@@ -50,6 +54,25 @@ TEST_F(EngineTestFixtureTest, ACaseThatMakesObjectsAndPackagesKeepsTheSharedLoad
   EXPECT_EQ(LoaderOf("FixtureSharedLoad"), nullptr) << "the composed package's loader read an earlier case's disc";
   EXPECT_NE(UObject::StaticFindObject(UClass::StaticClass(), nullptr, "FixtureSharedLoad.SharedLoadThing"), nullptr);
   EXPECT_TRUE(Disc.HasFile("../System/Engine.u")) << "every case's disc holds the packages' files";
+  FString Found;
+  EXPECT_FALSE(appFindPackageFile("FixtureSharedLoad", nullptr, Found))
+      << "the package search remembered the file of an earlier case's disc";
+}
+
+// A by-name native lookup added after the load (a suite's set-up adds its own)
+// brings a new load, which binds the natives it finds.
+TEST_F(EngineTestFixtureTest, ANativeLookupAddedAfterTheLoadBringsANewLoadThatBindsItsNatives) {
+  const INT Loads = EnginePackageLoads();
+  ASSERT_NE(AddNativeLookup(FindEngineAWeaponNative), INDEX_NONE);
+
+  NextCase();
+
+  EXPECT_EQ(EnginePackageLoads(), Loads + 1);
+  UFunction* Render = AWeapon::StaticClass()->GetDefaultObject()->FindFunction(FName("RenderOverlays"));
+  ASSERT_NE(Render, nullptr);
+  EXPECT_NE(Render->NativeEntry, nullptr);
+  NextCase();
+  EXPECT_EQ(EnginePackageLoads(), Loads + 1) << "the next case shares that load";
 }
 
 TEST_F(EngineTestFixtureTest, ACaseThatChangesWhatALoadRestoresBringsANewLoad) {

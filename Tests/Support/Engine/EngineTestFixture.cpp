@@ -128,7 +128,15 @@ struct FSharedEngineLoad {
   std::vector<std::pair<std::string, QWORD>> Each;
   // Each export's load-for flags after the load, package by package.
   std::vector<std::vector<DWORD>> LoadFor;
+  // The by-name native lookups as the load found them: a load binds the
+  // functions whose natives they find, so one added later (a suite's set-up)
+  // needs a new load to bind its natives.
+  std::vector<FNativeLookupFunc> Lookups;
 };
+
+std::vector<FNativeLookupFunc> NativeLookups() {
+  return std::vector<FNativeLookupFunc>(GNativeLookupFuncs, GNativeLookupFuncs + MAX_NATIVE_LOOKUPS);
+}
 
 void KeepLoadForFlags(std::vector<std::vector<DWORD>>& LoadFor) {
   LoadFor.clear();
@@ -187,7 +195,8 @@ void FEngineTest::SetUp() {
   static const UBOOL Report = getenv("VMO_TEST_SHARED_LOAD_REPORT") && *getenv("VMO_TEST_SHARED_LOAD_REPORT") == '1';
   std::vector<std::pair<std::string, QWORD>> Each;
   const QWORD Hash = GSharedLoad.bLoaded ? HashEnginePackages(Report ? &Each : nullptr) : 0;
-  if (GSharedLoad.bLoaded && !bFreshEngineLoad && !AlwaysLoadFresh() && Hash == GSharedLoad.Hash) {
+  const UBOOL SameLookups = NativeLookups() == GSharedLoad.Lookups;
+  if (GSharedLoad.bLoaded && !bFreshEngineLoad && !AlwaysLoadFresh() && Hash == GSharedLoad.Hash && SameLookups) {
     // A load numbers the new objects of each class from 0 again, and sets the
     // load-for flags the file gives.
     for (size_t p = 0; p < GSharedLoad.LoadFor.size(); p++) {
@@ -202,11 +211,16 @@ void FEngineTest::SetUp() {
           Class->ClassUnique = 0;
       }
     }
+    // The package search remembers its last success: a load leaves Engine's
+    // there, not a package of an earlier case whose file this disc lacks.
+    FString Found;
+    appFindPackageFile(GEnginePackages[1], nullptr, Found);
     return;
   }
   if (Report && GSharedLoad.bLoaded) {
     const char* Test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    fprintf(stderr, "shared engine load: loaded anew for %s%s\n", Test, Hash ? "" : " (loaders dropped)");
+    fprintf(stderr, "shared engine load: loaded anew for %s%s%s\n", Test, Hash ? "" : " (loaders dropped)",
+            SameLookups ? "" : " (native lookups changed)");
     for (size_t i = 0; i < Each.size() && i < GSharedLoad.Each.size(); i++)
       if (Each[i] != GSharedLoad.Each[i])
         fprintf(stderr, "  changed: %s\n", GSharedLoad.Each[i].first.c_str());
@@ -219,6 +233,7 @@ void FEngineTest::SetUp() {
   GSharedLoad.Each.clear();
   GSharedLoad.Hash = HashEnginePackages(Report ? &GSharedLoad.Each : nullptr);
   GSharedLoad.bLoaded = GSharedLoad.Hash != 0;
+  GSharedLoad.Lookups = NativeLookups();
   if (GSharedLoad.bLoaded)
     KeepLoadForFlags(GSharedLoad.LoadFor);
 }
