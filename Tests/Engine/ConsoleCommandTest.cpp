@@ -44,8 +44,12 @@ public:
   UTestFrameClient* Client = nullptr;
   UViewport* Viewport = nullptr;
 
+  // The process's command line, which a case may set: put back for the next case.
+  FString SavedCmdLine;
+
   void SetUp() override {
     FEngineLevelTest::SetUp();
+    SavedCmdLine = GCmdLine ? GCmdLine : "";
     GGameEngineLog.clear();
     UseConfig("");
     Engine = (UTestGameEngine*)Make(UTestGameEngine::StaticClass());
@@ -60,6 +64,7 @@ public:
     FURL::StaticExit();
     delete GConfig;
     GConfig = nullptr;
+    appSetCmdLine(*SavedCmdLine);
     FEngineLevelTest::TearDown();
   }
   // A fresh configuration whose [Engine.Engine] holds Keys.
