@@ -54,6 +54,9 @@ TEST_F(EngineTestFixtureTest, ACaseThatMakesObjectsAndPackagesKeepsTheSharedLoad
   EXPECT_EQ(LoaderOf("FixtureSharedLoad"), nullptr) << "the composed package's loader read an earlier case's disc";
   EXPECT_NE(UObject::StaticFindObject(UClass::StaticClass(), nullptr, "FixtureSharedLoad.SharedLoadThing"), nullptr);
   EXPECT_TRUE(Disc.HasFile("../System/Engine.u")) << "every case's disc holds the packages' files";
+  // A later case's disc lacks the composed file: the package search must not
+  // answer from its memory of the earlier case.
+  Disc.Delete("../System/FixtureSharedLoad.u");
   FString Found;
   EXPECT_FALSE(appFindPackageFile("FixtureSharedLoad", nullptr, Found))
       << "the package search remembered the file of an earlier case's disc";
