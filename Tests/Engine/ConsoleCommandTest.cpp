@@ -44,8 +44,12 @@ public:
   UTestFrameClient* Client = nullptr;
   UViewport* Viewport = nullptr;
 
+  // The process's command line, which a case may set: put back for the next case.
+  FString SavedCmdLine;
+
   void SetUp() override {
     FEngineLevelTest::SetUp();
+    SavedCmdLine = GCmdLine ? GCmdLine : "";
     GGameEngineLog.clear();
     UseConfig("");
     Engine = (UTestGameEngine*)Make(UTestGameEngine::StaticClass());
@@ -60,6 +64,7 @@ public:
     FURL::StaticExit();
     delete GConfig;
     GConfig = nullptr;
+    appSetCmdLine(*SavedCmdLine);
     FEngineLevelTest::TearDown();
   }
   // A fresh configuration whose [Engine.Engine] holds Keys.
@@ -280,7 +285,13 @@ UClass* ComposeSettableActor(FEngineTest& Test) {
                                                      "class SettableActor extends Engine.Actor\n"
                                                      "  var int Plain\n"
                                                      "  var config int Setting\n");
-  return Package ? LoadClass<AActor>(nullptr, "EngineTestConsole.SettableActor") : nullptr;
+  UClass* Class = Package ? LoadClass<AActor>(nullptr, "EngineTestConsole.SettableActor") : nullptr;
+  // The actors an earlier case of this process placed stay in memory: they are
+  // gone for this case.
+  for (TObjectIterator<AActor> It; Class && It; ++It)
+    if (It->IsA(Class))
+      It->ActorFlags |= AActor::bDestroyed;
+  return Class;
 }
 
 INT& IntOf(UObject* Object, const TCHAR* Name) {
@@ -301,10 +312,14 @@ TEST_F(ConsoleCommandTest, SetActorSetsAPropertyOfTheTargetItFinds) {
   EXPECT_EQ(Run("SetActor Class=SettableActor Plain 4").Text, "Target not found") << "no live actor of the class";
   AActor* Far = Place(Settable, "FarOne", FVector(500, 0, 0));
   AActor* Near = Place(Settable, "NearOne", FVector(100, 0, 0));
-  // Without a player every actor is as near as the first.
+  // Without a player every actor is as near as the first the object table
+  // holds. New objects take the slots earlier cases freed, last freed first, so
+  // either of the two may come first.
+  AActor* const First = Far->GetIndex() < Near->GetIndex() ? Far : Near;
+  AActor* const Second = First == Far ? Near : Far;
   EXPECT_TRUE(Run("SetActor Class=SettableActor Plain 4").Handled);
-  EXPECT_EQ(IntOf(Far, "Plain"), 4);
-  EXPECT_EQ(IntOf(Near, "Plain"), 0);
+  EXPECT_EQ(IntOf(First, "Plain"), 4);
+  EXPECT_EQ(IntOf(Second, "Plain"), 0);
 
   EXPECT_TRUE(Run("SetActor Name=nearone Plain 8").Handled);
   EXPECT_EQ(IntOf(Near, "Plain"), 8);

@@ -304,11 +304,12 @@ struct FMapNameParms {
 class EnvironmentNativesTest : public FEngineLevelTest {
 public:
   void SetUp() override {
-    FEngineLevelTest::SetUp();
+    // The by-name natives bind as Engine.u loads: their lookups come first.
     static const INT Lookups[] = {AddNativeLookup(FindEngineAFileLogNative), AddNativeLookup(FindEngineAGameStatsNative),
                                   AddNativeLookup(FindEngineAGameInfoNative), AddNativeLookup(FindEngineALevelInfoNative),
                                   AddNativeLookup(FindEngineAPlayerControllerNative)};
     (void)Lookups;
+    FEngineLevelTest::SetUp();
     ASSERT_NE(ComposeScriptPackage("EngineTestEnvironment", EnvironmentDeclarations), nullptr) << Warn.All();
   }
   void TearDown() override {

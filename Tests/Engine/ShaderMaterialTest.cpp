@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Object/Class.h"
+#include "Core/Object/Package.h"
 #include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/RenderResource.h"
@@ -19,6 +20,11 @@ protected:
   void SetUp() override {
     FMaterialTest::SetUp();
     ForgetBuiltInShaders();
+    // The sample disc's shader package stays in memory after an earlier case
+    // loaded it, where this case's getters would find its shaders: it is put
+    // out of the way under another name.
+    if (UObject* Loaded = UObject::StaticFindObject(UPackage::StaticClass(), nullptr, "t_zulshader"))
+      Loaded->Rename();
     Root = (UGlobalTempObjects*)Make(UGlobalTempObjects::StaticClass());
     GGlobalTempObjects = Root;
   }

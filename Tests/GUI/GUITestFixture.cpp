@@ -75,7 +75,7 @@ void FGUITest::SetUp() {
   RegisterNamesGUI();
   FString Error;
   ASSERT_TRUE(WriteComposedTablePackage("GUI", &Error)) << *Error;
-  UObject::ResetLoaders(nullptr, 0, 1);
+  ResetOtherLoaders();
   ASSERT_NE(UObject::LoadPackage(nullptr, "GUI", 0), nullptr) << Warn.All();
 
   Client = (UClient*)Make(UTestFrameClient::StaticClass());

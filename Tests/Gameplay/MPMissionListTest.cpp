@@ -54,7 +54,7 @@ public:
     (void)bLookups;
     FString Error;
     ASSERT_TRUE(WriteComposedTablePackage("Gameplay", &Error)) << *Error;
-    UObject::ResetLoaders(nullptr, 0, 1);
+    ResetOtherLoaders();
     ASSERT_NE(UObject::LoadPackage(nullptr, "Gameplay", 0), nullptr) << Warn.All();
     Gameplay_RegisterNames();
     List = (UTestMissionList*)Make(UTestMissionList::StaticClass());

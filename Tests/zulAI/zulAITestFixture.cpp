@@ -95,7 +95,7 @@ void FzulAITest::SetUp() {
   (void)bLookups;
   FString Error;
   ASSERT_TRUE(WriteComposedTablePackage("zulAI", &Error)) << *Error;
-  UObject::ResetLoaders(nullptr, 0, 1);
+  ResetOtherLoaders();
   ASSERT_NE(UObject::LoadPackage(nullptr, "zulAI", 0), nullptr) << Warn.All();
   ASSERT_NE(ComposeScriptPackage("zulAITest", kzulAITestDeclarations), nullptr) << Warn.All();
 }

@@ -111,7 +111,7 @@ void FzulBaseTest::SetUp() {
   (void)bLookups;
   FString Error;
   ASSERT_TRUE(WriteComposedTablePackage("zulBase", &Error)) << *Error;
-  UObject::ResetLoaders(nullptr, 0, 1);
+  ResetOtherLoaders();
   ASSERT_NE(UObject::LoadPackage(nullptr, "zulBase", 0), nullptr) << Warn.All();
   ASSERT_NE(ComposeScriptPackage("zulTest", kzulTestDeclarations), nullptr);
 

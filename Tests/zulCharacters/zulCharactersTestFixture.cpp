@@ -85,7 +85,7 @@ void FzulCharactersTest::SetUp() {
   (void)bLookups;
   FString Error;
   ASSERT_TRUE(WriteComposedTablePackage("zulCharacters", &Error)) << *Error;
-  UObject::ResetLoaders(nullptr, 0, 1);
+  ResetOtherLoaders();
   ASSERT_NE(UObject::LoadPackage(nullptr, "zulCharacters", 0), nullptr) << Warn.All();
   ASSERT_NE(ComposeScriptPackage("zulCharTest", kzulCharTestDeclarations), nullptr);
 }

@@ -28,7 +28,7 @@ public:
     (void)bLookups;
     FString Error;
     ASSERT_TRUE(WriteComposedTablePackage("zulEffects", &Error)) << *Error;
-    UObject::ResetLoaders(nullptr, 0, 1);
+    ResetOtherLoaders();
     ASSERT_NE(UObject::LoadPackage(nullptr, "zulEffects", 0), nullptr) << Warn.All();
   }
   // A movable relative projector among the level's actors.

@@ -29,7 +29,7 @@ void FTriggeredScriptTest::SetUp() {
   (void)bLookups;
   FString Error;
   ASSERT_TRUE(WriteComposedTablePackage("zulScripted", &Error)) << *Error;
-  UObject::ResetLoaders(nullptr, 0, 1);
+  ResetOtherLoaders();
   ASSERT_NE(UObject::LoadPackage(nullptr, "zulScripted", 0), nullptr) << Warn.All();
   ATestTriggeredScript::Now = 0.f;
   ScriptClass = MakeTestScriptClass("TestScript", ATestTriggeredScript::StaticClass());

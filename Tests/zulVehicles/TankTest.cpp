@@ -34,7 +34,7 @@ public:
     (void)bLookups;
     FString Error;
     ASSERT_TRUE(WriteComposedTablePackage("zulVehicles", &Error)) << *Error;
-    UObject::ResetLoaders(nullptr, 0, 1);
+    ResetOtherLoaders();
     ASSERT_NE(UObject::LoadPackage(nullptr, "zulVehicles", 0), nullptr) << Warn.All();
   }
 

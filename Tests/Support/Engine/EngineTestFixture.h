@@ -33,10 +33,23 @@ public:
   std::string All() const;
 };
 
+// Core.u and Engine.u are loaded once per process: each case starts from
+// that load, the loaders of packages an earlier case made dropped. A case that
+// changed what a load of the two restores (their objects' saved state and
+// flags, or their loaders) gets a new load before the next case.
 class FEngineTest : public testing::Test {
 public:
   FTestMemoryFileManager Disc;
   FEngineCaptureWarn Warn;
+  // A suite whose cases each need Core.u and Engine.u loaded anew sets this in
+  // its constructor.
+  UBOOL bFreshEngineLoad = 0;
+
+  // How many times this process has loaded Core.u and Engine.u.
+  static INT EnginePackageLoads();
+  // Drops the loaders of every package but Core and Engine (what they loaded
+  // stays): the step before loading a package anew from this case's disc.
+  static void ResetOtherLoaders();
 
   void SetUp() override;
   void TearDown() override;

@@ -54,7 +54,7 @@ UBOOL WriteComposedTablePackage(const TCHAR* Package, FString* Error) {
   }, Error);
 }
 
-UBOOL StartEngineClasses(FString* Error) {
+UBOOL StartEngineClassesKeepingLoaders(FString* Error) {
   GMath.InitSinCosTable();
   RegisterEngineClasses();
   // The actor's natives bound by name, found as the launcher enters them.
@@ -65,6 +65,12 @@ UBOOL StartEngineClasses(FString* Error) {
   for (const char* Package : {"Core", "Engine"})
     if (!WriteComposedTablePackage(Package, Error))
       return 0;
+  return 1;
+}
+
+UBOOL StartEngineClasses(FString* Error) {
+  if (!StartEngineClassesKeepingLoaders(Error))
+    return 0;
   UObject::ResetLoaders(nullptr, 0, 1);
   return 1;
 }

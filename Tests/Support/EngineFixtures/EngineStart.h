@@ -13,6 +13,9 @@
 
 // False with the failing package and reason in Error.
 UBOOL StartEngineClasses(FString* Error);
+// StartEngineClasses but for its last step: the loaders already made stay, so
+// packages loaded before keep their objects as they are.
+UBOOL StartEngineClassesKeepingLoaders(FString* Error);
 
 // Writes file Filename through GFileManager with a composed package. The first call
 // for Key in the process runs Compose (which saves the package to Filename, or gives
