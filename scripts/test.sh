@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and tests both builds: each runs every test, so
 # a fault that only an optimised build shows turns the run red. With VMO_WERROR=ON (as
-# .ci/run sets it) every compiler warning is an error. Last, every source is
-# compiled alone (syntax only, scripts/check-includes.sh): the builds compile sources in
-# batches, which can hide a missing include. Prints how long each step took.
+# .ci/run sets it) every compiler warning is an error. The sanitizer build compiles
+# sources in batches (unity builds), which can hide a missing include; the release
+# build here compiles every source alone, so such a source fails it, and its tests
+# show the program behaves the same built that way. Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -25,9 +26,10 @@ step "sanitize build" cmake --build --preset sanitize -j "$jobs"
 # a loaded machine gets one more try.
 step "sanitize tests" ctest --preset sanitize -LE e2e -j "$((jobs * 2))"
 step "sanitize e2e tests" ctest --preset sanitize -L e2e -j "$((jobs * 2))" --repeat until-pass:2
-# scripts/run.sh may have switched the tests off in this folder.
-step "release configure" cmake --preset release -DVMO_BUILD_TESTS=ON -DVMO_UNIT_TESTS=ON -DVMO_WERROR="$werror"
+# scripts/run.sh may have switched the tests off in this folder. Without batches the
+# build costs about what the batched build and a syntax check of each source cost.
+step "release configure" cmake --preset release -DVMO_BUILD_TESTS=ON -DVMO_UNIT_TESTS=ON -DVMO_WERROR="$werror" \
+  -DCMAKE_UNITY_BUILD=OFF
 step "release build" cmake --build --preset release -j "$jobs"
 step "release tests" ctest --test-dir build/release --output-on-failure --no-tests=error -LE e2e -j "$((jobs * 2))"
 step "release e2e tests" ctest --preset release -j "$jobs" --repeat until-pass:2
-step "sources alone" env JOBS="$jobs" bash scripts/check-includes.sh

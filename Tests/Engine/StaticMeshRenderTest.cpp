@@ -362,7 +362,7 @@ TEST_F(StaticMeshRenderTest, DrawTypesEightAndFifteenDispatchToTheStaticMeshRend
 }
 
 // Records the alpha fog's distances.
-class FFogRecorder : public FMeshRecorder {
+class FAlphaFogRecorder : public FMeshRecorder {
 public:
   std::vector<std::string> Fogs;
   void SetAlphaFog(INT bEnable, FLOAT FadeStart, FLOAT FadeEnd) override {
@@ -389,7 +389,7 @@ TEST_F(StaticMeshRenderTest, AnActorFadingInTakesTheViewZonesNearAlphaFogOuterTh
     AActor* A = MeshActor(Mesh());
     A->ActorFlags |= C.Flags;
     A->ActorFlags2 |= C.Flags2;
-    FFogRecorder Fog;
+    FAlphaFogRecorder Fog;
     FRenderState S;
     S.SceneNode = &Node;
     S.RI = &Fog;
