@@ -565,6 +565,10 @@ struct PixelProgram {
   // writes each pixel that passes the depth test at once, with no run.
   bool Flat = false;
   GXColor FlatColor = {0, 0, 0, 0};
+  // A flat draw that writes no colour byte: its pixels only test depth, and write it
+  // when DepthWrites (depth on and updated, and written before texturing or with an
+  // alpha that passes its test). ShadeSpan works its spans in lanes (DepthSpan).
+  bool DepthOnly = false, DepthWrites = false;
   bool ZOn = false, ZEarly = false, ZUpdate = false;
   // The depth compare as three bits, whether it passes below, at and above the
   // stored depth (the compare's own number: GX_LESS 1, GX_EQUAL 2, GX_GREATER 4).
@@ -762,6 +766,8 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
     P.Blend = S.BlendMode == GX_BM_SUBTRACT || S.BlendMode == GX_BM_LOGIC ? kBlendGeneral : kBlendSource;
   P.WritesColor = P.ColorUpdate || (P.AlphaUpdate && P.DstAlpha);
   CompileFlat(P);
+  P.DepthOnly = P.Flat && !P.WritesColor;
+  P.DepthWrites = P.DepthOnly && P.ZOn && P.ZUpdate && (P.ZEarly || P.AlphaPass[P.FlatColor.a]);
 }
 
 // A texture map as the span loop reads it: its reader, its size, the clamps of its
@@ -1887,6 +1893,37 @@ void FlushRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span) {
   Span.Run.Count = 0;
 }
 
+// The pixels [Lo, Hi] of a depth-only draw's row (PixelProgram::DepthOnly with
+// DepthWrites): each pixel's depth, ShadeSpan's RoundClamp of the row's plane, kept
+// where the compare passes; four pixels at a time (two pairs of doubles, then the
+// compares as 32-bit lanes, unsigned by a flipped sign bit), the rest one by one.
+void DepthSpan(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth, int32_t Lo, int32_t Hi) {
+  int32_t Px = Lo;
+#if defined(__SSE2__)
+  const D2 V0 = D2::All(Depth.V0), Dx = D2::All(Depth.Dx), DyY = D2::All(Depth.DyY);
+  const __m128i Sign = _mm_set1_epi32(INT32_MIN);
+  const __m128i Below = _mm_set1_epi32(-int32_t(P.ZPass & 1)), At = _mm_set1_epi32(-int32_t((P.ZPass >> 1) & 1));
+  const __m128i Above = _mm_set1_epi32(-int32_t((P.ZPass >> 2) & 1));
+  for (; Px + 3 <= Hi; Px += 4) {
+    alignas(16) int32_t Z[4];
+    const D2 X0 = {_mm_set_pd(Px + 1.5, Px + 0.5)}, X1 = {_mm_set_pd(Px + 3.5, Px + 2.5)};
+    RoundClamp2(V0 + Dx * X0 + DyY, 16777215.0, Z), RoundClamp2(V0 + Dx * X1 + DyY, 16777215.0, Z + 2);
+    const __m128i New = _mm_load_si128(reinterpret_cast<const __m128i*>(Z));
+    __m128i* const Row = reinterpret_cast<__m128i*>(DepthRow + Px);
+    const __m128i Old = _mm_loadu_si128(Row);
+    const __m128i Ns = _mm_xor_si128(New, Sign), Os = _mm_xor_si128(Old, Sign);
+    const __m128i Pass = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(Ns, Os), Below),
+                                      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(New, Old), At),
+                                                   _mm_and_si128(_mm_cmpgt_epi32(Ns, Os), Above)));
+    _mm_storeu_si128(Row, _mm_or_si128(_mm_and_si128(Pass, New), _mm_andnot_si128(Pass, Old)));
+  }
+#endif
+  for (; Px <= Hi; ++Px) {
+    const uint32_t Z = RoundClamp(Depth.At(Px + 0.5), 16777215.0);
+    if ((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1) DepthRow[Px] = Z;
+  }
+}
+
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists. Depth is
 // tested first, pixel by pixel; those that pass join the triangle's run (its pixels
@@ -1898,6 +1935,11 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
   const double Y = Py + 0.5;
   const RowPlane Depth(T.Z, Y);
+  if (P.DepthOnly) {
+    // Without a depth write nothing of the pixel is kept.
+    if (P.DepthWrites) DepthSpan(P, DepthRow, Depth, Lo, Hi);
+    return;
+  }
   PixelRun& Run = Span.Run;
   for (int32_t Px = Lo; Px <= Hi; ++Px) {
     const double X = Px + 0.5;
