@@ -565,6 +565,10 @@ struct PixelProgram {
   // writes each pixel that passes the depth test at once, with no run.
   bool Flat = false;
   GXColor FlatColor = {0, 0, 0, 0};
+  // A flat draw that writes no colour byte: its pixels only test depth, and write it
+  // when DepthWrites (depth on and updated, and written before texturing or with an
+  // alpha that passes its test). ShadeSpan works its spans in lanes (DepthSpan).
+  bool DepthOnly = false, DepthWrites = false;
   bool ZOn = false, ZEarly = false, ZUpdate = false;
   // The depth compare as three bits, whether it passes below, at and above the
   // stored depth (the compare's own number: GX_LESS 1, GX_EQUAL 2, GX_GREATER 4).
@@ -762,6 +766,8 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
     P.Blend = S.BlendMode == GX_BM_SUBTRACT || S.BlendMode == GX_BM_LOGIC ? kBlendGeneral : kBlendSource;
   P.WritesColor = P.ColorUpdate || (P.AlphaUpdate && P.DstAlpha);
   CompileFlat(P);
+  P.DepthOnly = P.Flat && !P.WritesColor;
+  P.DepthWrites = P.DepthOnly && P.ZOn && P.ZUpdate && (P.ZEarly || P.AlphaPass[P.FlatColor.a]);
 }
 
 // A texture map as the span loop reads it: its reader, its size, the clamps of its
@@ -783,6 +789,8 @@ struct MapInfo {
   bool Masked = false;
   // Its reads are planned without a level of detail (GXSoftSampling::PlanWithoutLod).
   bool NoLod = false;
+  // Both its filters read four texels of a level (bilinear at every level of detail).
+  bool Bilinear = false;
   // A decoded masked map's levels as spread texels (alpha | green << 16 | red << 32 |
   // blue << 48), row by row; null where the map is read from its tiles.
   const uint64_t* SpreadLevel[16] = {};
@@ -811,6 +819,7 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
     if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
   }
   M.NoLod = GXSoftSampling::PlanWithoutLod(F);
+  M.Bilinear = GXSoftSampling::LinearFilter(F.MinFilter) && GXSoftSampling::LinearFilter(F.MagFilter);
   M.Masked = M.Levels > 0 && R.NumLevels() <= 16;
   for (uint32_t L = 0; L < M.Levels; ++L) M.Masked = M.Masked && M.RepeatMaskS[L] >= 0 && M.RepeatMaskT[L] >= 0;
 }
@@ -1516,6 +1525,165 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
     Masked ? PlanMaskedLevel(M, Plan.Linear, Plan.L[K], Where[K]) : PlanLevel(M, Plan.Linear, Plan.L[K], Where[K]);
 }
 
+#if defined(__SSE2__)
+// Texels as 16-bit lanes, alpha, green, red, blue: of two pixels, from spread texels
+// (MapInfo::SpreadLevel) at two indices, or from RGBA8 tiles at two byte offsets.
+inline __m128i SpreadPair(const uint64_t* A, const uint64_t* B) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(A)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B)));
+}
+inline __m128i TileTexel16(const uint8_t* P) {
+  // The alpha-red pair at P, the green-blue pair 32 on, interleaved byte by byte.
+  uint16_t Ar, Gb;
+  std::memcpy(&Ar, P, 2), std::memcpy(&Gb, P + 32, 2);
+  const __m128i Bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(Ar), _mm_cvtsi32_si128(Gb));
+  return _mm_unpacklo_epi8(Bytes, _mm_setzero_si128());
+}
+inline __m128i TilePair(const uint8_t* A, const uint8_t* B) {
+  return _mm_unpacklo_epi64(TileTexel16(A), TileTexel16(B));
+}
+
+// GXSoftSampling::Bilinear in 16-bit lanes, each lane with its own fractions. The
+// rule's sum is (256 - Fv) Top + Fv Bottom for the rows' blends Top and Bottom (each
+// at most 255 x 256): with Top = 256 Th + Tl (Bottom alike) it is 256 H + L, where H
+// and L, the high and low bytes' blends, are each at most 255 x 256, so every
+// product and sum fits 16 bits unsigned; and (256 H + L + 32768) >> 16 is
+// (H + (L >> 8) + 128) >> 8, at most 65408.
+inline __m128i Bilinear16(__m128i T00, __m128i T10, __m128i T01, __m128i T11, __m128i Fu, __m128i Fv) {
+  const __m128i Full = _mm_set1_epi16(256), Low = _mm_set1_epi16(0xFF);
+  const __m128i Iu = _mm_sub_epi16(Full, Fu), Iv = _mm_sub_epi16(Full, Fv);
+  const __m128i Top = _mm_add_epi16(_mm_mullo_epi16(T00, Iu), _mm_mullo_epi16(T10, Fu));
+  const __m128i Bottom = _mm_add_epi16(_mm_mullo_epi16(T01, Iu), _mm_mullo_epi16(T11, Fu));
+  const __m128i H = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(Top, 8), Iv),
+                                  _mm_mullo_epi16(_mm_srli_epi16(Bottom, 8), Fv));
+  const __m128i L = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(Top, Low), Iv),
+                                  _mm_mullo_epi16(_mm_and_si128(Bottom, Low), Fv));
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(H, _mm_srli_epi16(L, 8)), _mm_set1_epi16(128)), 8);
+}
+// GXSoftSampling::Lerp256 in 16-bit lanes (LerpLanes' bound).
+inline __m128i Lerp16(__m128i A, __m128i B, __m128i W) {
+  const __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(A, _mm_sub_epi16(_mm_set1_epi16(256), W)), _mm_mullo_epi16(B, W));
+  return _mm_srli_epi16(_mm_add_epi16(Sum, _mm_set1_epi16(128)), 8);
+}
+
+// A pair of pixels' reads of one level each (the levels may differ): the texels'
+// places and the fractions, by ReadAt's rule.
+struct PairRead {
+  uint32_t Level[2];
+  uint32_t Offset[2][4];  // of each pixel: spread indices or tile bytes, as PlanMaskedLevel
+  __m128i Fu, Fv;         // each pixel's fractions in its four lanes
+};
+
+// ReadAt(U, V, Level, true) of two pixels, their Fixed256 values side by side, and
+// where its texels lie in a map read in place whose levels wrap by masks. False for a
+// coordinate that is not a number (the one-value rule decides it).
+inline bool PlanPair(const MapInfo& M, const double U[2], const double V[2], const uint32_t Level[2], PairRead& R) {
+  auto Scale = [](uint32_t L) { return int64_t(uint64_t(1023 + 8 - int64_t(L)) << 52); };
+  const __m128d S = _mm_castsi128_pd(_mm_set_epi64x(Scale(Level[1]), Scale(Level[0])));
+  const __m128d Xu = _mm_mul_pd(_mm_set_pd(U[1], U[0]), S), Xv = _mm_mul_pd(_mm_set_pd(V[1], V[0]), S);
+  if (_mm_movemask_pd(_mm_or_pd(_mm_cmpunord_pd(Xu, Xu), _mm_cmpunord_pd(Xv, Xv)))) return false;
+  // Fixed256Pair's clamps and floor, two values to a register (in its low lanes).
+  auto Floor = [](__m128d X) {
+    const __m128d C = _mm_min_pd(_mm_max_pd(X, _mm_set1_pd(-1073741824.0)), _mm_set1_pd(1073741823.0));
+    const __m128i I = _mm_cvttpd_epi32(C);
+    const __m128i Above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(I), C));
+    return _mm_add_epi32(I, _mm_shuffle_epi32(Above, _MM_SHUFFLE(3, 1, 2, 0)));
+  };
+  // ReadFixed: less a half texel, the texel and its fraction.
+  const __m128i F = _mm_sub_epi32(_mm_unpacklo_epi64(Floor(Xu), Floor(Xv)), _mm_set1_epi32(128));
+  alignas(16) int32_t St[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(St), _mm_srai_epi32(F, 8));
+  // Fractions u0 u1 v0 v1 as 16-bit lanes, each pixel's spread over its four lanes.
+  const __m128i Frac = _mm_and_si128(F, _mm_set1_epi32(255));
+  const __m128i Packed = _mm_packs_epi32(Frac, Frac);
+  const __m128i Twice = _mm_unpacklo_epi16(Packed, Packed);
+  R.Fu = _mm_unpacklo_epi32(Twice, Twice), R.Fv = _mm_unpackhi_epi32(Twice, Twice);
+  for (uint32_t K = 0; K < 2; ++K) {
+    const uint32_t L = Level[K], MaskS = uint32_t(M.RepeatMaskS[L]), MaskT = uint32_t(M.RepeatMaskT[L]);
+    const uint32_t S0 = uint32_t(St[K]) & MaskS, S1 = (uint32_t(St[K]) + 1) & MaskS;
+    const uint32_t T0 = uint32_t(St[2 + K]) & MaskT, T1 = (uint32_t(St[2 + K]) + 1) & MaskT;
+    uint32_t R0, R1, C0, C1;
+    if (M.SpreadLevel[L]) {
+      R0 = T0 * M.W[L], R1 = T1 * M.W[L], C0 = S0, C1 = S1;
+    } else {
+      // PlanLevel's tile bytes.
+      const uint32_t RowBytes = M.TileRow[L] * 64;
+      R0 = (T0 / 4) * RowBytes + (T0 % 4) * 8, R1 = (T1 / 4) * RowBytes + (T1 % 4) * 8;
+      C0 = (S0 / 4) * 64 + (S0 % 4) * 2, C1 = (S1 / 4) * 64 + (S1 % 4) * 2;
+    }
+    R.Level[K] = L;
+    R.Offset[K][0] = R0 + C0, R.Offset[K][1] = R0 + C1, R.Offset[K][2] = R1 + C0, R.Offset[K][3] = R1 + C1;
+  }
+  return true;
+}
+
+// The bilinear texels of a planned pair, as 16-bit lanes.
+inline __m128i ReadPair(const MapInfo& M, const PairRead& R) {
+  const uint32_t(&A)[4] = R.Offset[0];
+  const uint32_t(&B)[4] = R.Offset[1];
+  if (const uint64_t *Ta = M.SpreadLevel[R.Level[0]], *Tb = M.SpreadLevel[R.Level[1]]; Ta && Tb)
+    return Bilinear16(SpreadPair(Ta + A[0], Tb + B[0]), SpreadPair(Ta + A[1], Tb + B[1]),
+                      SpreadPair(Ta + A[2], Tb + B[2]), SpreadPair(Ta + A[3], Tb + B[3]), R.Fu, R.Fv);
+  const uint8_t *Ia = M.Level[R.Level[0]], *Ib = M.Level[R.Level[1]];
+  return Bilinear16(TilePair(Ia + A[0], Ib + B[0]), TilePair(Ia + A[1], Ib + B[1]), TilePair(Ia + A[2], Ib + B[2]),
+                    TilePair(Ia + A[3], Ib + B[3]), R.Fu, R.Fv);
+}
+
+// The texels of a run's pixels read from map M at coordinate Coord (below 8), as
+// ShadeRunChain's 16-bit pairs, for a map read in place whose every level wraps by
+// masks and whose filters are both bilinear: each pixel's levels and mip weight as
+// MakePlan gives them from its level of detail (Log16, the run's logs for the map;
+// null for a map planned without one), its coordinates' fixed-point values two
+// pixels at a time, and the reads and blends in lanes. An odd run's last pair
+// reads its pixel twice. False, with nothing written, where a coordinate is not a
+// number.
+bool ReadRunBilinear(const MapInfo& M, const PixelRun& Run, const int32_t* Log16, uint32_t Coord, __m128i* Out) {
+  const GXTexObjFields& F = M.Reader->Fields();
+  const uint32_t Count = Run.Count;
+  const bool Mip = Log16 && F.MipMap && F.MinFilter >= GX_NEAR_MIP_NEAR;
+  const bool Nearest = F.MinFilter == GX_NEAR_MIP_NEAR || F.MinFilter == GX_LIN_MIP_NEAR;
+  uint32_t Level[kRunPixels + 1], Next[kRunPixels + 1];
+  int32_t Weight[kRunPixels + 1];
+  bool Blends = false;
+  for (uint32_t I = 0; I < Count; ++I) {
+    uint32_t L = 0;
+    int32_t W = 0;
+    // The level is minified where the biased log is above 0 (MakePlan).
+    if (const int32_t Lod16 = Mip ? Log16[I] + M.Bias16 : 0; Lod16 > 0) {
+      const int32_t L16 = std::max(std::clamp<int32_t>(Lod16, M.MinClamp16, M.Max16), 0);
+      if (Nearest) {
+        L = uint32_t((L16 + 8) >> 4);
+      } else {
+        L = uint32_t(L16 >> 4);
+        if ((L16 & 15) != 0 && L + 1 < M.Levels) W = (L16 & 15) * 16;
+      }
+    }
+    // (The clamps keep every level read below Levels.)
+    Level[I] = L, Next[I] = W ? L + 1 : L, Weight[I] = W;
+    Blends = Blends || W != 0;
+  }
+  if (Count & 1) Level[Count] = Level[Count - 1], Next[Count] = Next[Count - 1], Weight[Count] = Weight[Count - 1];
+  const PixelRun::Terms& C = Run.Coord[Coord];
+  __m128i Texels[kRunPixels / 2];
+  const uint32_t Pairs = (Count + 1) / 2;
+  for (uint32_t J = 0; J < Pairs; ++J) {
+    const uint32_t I = 2 * J, I1 = I + 1 < Count ? I + 1 : I;
+    // MakePlan's coordinates in texels of level 0.
+    const double U[2] = {C.S[I] * M.Width, C.S[I1] * M.Width}, V[2] = {C.T[I] * M.Height, C.T[I1] * M.Height};
+    PairRead R;
+    if (!PlanPair(M, U, V, Level + I, R)) return false;
+    Texels[J] = ReadPair(M, R);
+    if (!Blends) continue;
+    // The second level: Fixed256 at the next level, what Fixed256Next gives.
+    if (!PlanPair(M, U, V, Next + I, R)) return false;
+    const __m128i W = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(Weight[I])), _mm_set1_epi16(int16_t(Weight[I + 1])));
+    Texels[J] = Lerp16(Texels[J], ReadPair(M, R), W);
+  }
+  std::copy(Texels, Texels + Pairs, Out);
+  return true;
+}
+#endif
+
 // A run pixel's texture reads. Maps of one shape read at one coordinate read the
 // same texels of their own images: the plan is made once for them. The common map
 // (read in place, every level wrapping by masks) is read as it is planned.
@@ -1647,7 +1815,17 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
     // A map that is not loaded gives zero texels.
     const MapInfo& M = Maps[L.ReadsTex ? St.Map : 0];
     const bool ReadsTex = L.ReadsTex && M.Reader, Masked = ReadsTex && M.Rgba8 && M.Masked;
-    if (ReadsTex && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
+    // A masked bilinear map whose levels of detail the run has (or that takes none)
+    // is read for the whole run at once; the plans below are then left as they are.
+    __m128i RunTexels[kRunPixels / 2];
+    bool ReadRun = false;
+    if (Masked && M.Bilinear && St.Coord < 8) {
+      const int32_t* Log16 = nullptr;
+      for (uint32_t K = 0; K < PixelRun::kLogs && !M.NoLod && !Log16; ++K)
+        if (St.Coord == Run.LogCoord[K] && M.Shape == Run.LogShape[K]) Log16 = Run.Log16[K];
+      ReadRun = (M.NoLod || Log16) && ReadRunBilinear(M, Run, Log16, St.Coord, RunTexels);
+    }
+    if (ReadsTex && !ReadRun && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
     }
@@ -1664,7 +1842,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
     const __m128i Mul = Pair(Twice), Hi = Pair(L.Hi);
     for (uint32_t J = 0; J < Pairs; ++J) {
       const uint32_t I = 2 * J;
-      const __m128i Tex = L.ReadsTex ? _mm_packs_epi32(Texel(I), Texel(I + 1)) : Zero;
+      const __m128i Tex = ReadRun ? RunTexels[J] : L.ReadsTex ? _mm_packs_epi32(Texel(I), Texel(I + 1)) : Zero;
       const __m128i Ras =
           L.ReadsRas ? _mm_packs_epi32(Lanes(Run.Ras[I][St.Ras & 1]),
                                        I + 1 < Count ? Lanes(Run.Ras[I + 1][St.Ras & 1]) : Zero)
@@ -1715,6 +1893,37 @@ void FlushRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span) {
   Span.Run.Count = 0;
 }
 
+// The pixels [Lo, Hi] of a depth-only draw's row (PixelProgram::DepthOnly with
+// DepthWrites): each pixel's depth, ShadeSpan's RoundClamp of the row's plane, kept
+// where the compare passes; four pixels at a time (two pairs of doubles, then the
+// compares as 32-bit lanes, unsigned by a flipped sign bit), the rest one by one.
+void DepthSpan(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth, int32_t Lo, int32_t Hi) {
+  int32_t Px = Lo;
+#if defined(__SSE2__)
+  const D2 V0 = D2::All(Depth.V0), Dx = D2::All(Depth.Dx), DyY = D2::All(Depth.DyY);
+  const __m128i Sign = _mm_set1_epi32(INT32_MIN);
+  const __m128i Below = _mm_set1_epi32(-int32_t(P.ZPass & 1)), At = _mm_set1_epi32(-int32_t((P.ZPass >> 1) & 1));
+  const __m128i Above = _mm_set1_epi32(-int32_t((P.ZPass >> 2) & 1));
+  for (; Px + 3 <= Hi; Px += 4) {
+    alignas(16) int32_t Z[4];
+    const D2 X0 = {_mm_set_pd(Px + 1.5, Px + 0.5)}, X1 = {_mm_set_pd(Px + 3.5, Px + 2.5)};
+    RoundClamp2(V0 + Dx * X0 + DyY, 16777215.0, Z), RoundClamp2(V0 + Dx * X1 + DyY, 16777215.0, Z + 2);
+    const __m128i New = _mm_load_si128(reinterpret_cast<const __m128i*>(Z));
+    __m128i* const Row = reinterpret_cast<__m128i*>(DepthRow + Px);
+    const __m128i Old = _mm_loadu_si128(Row);
+    const __m128i Ns = _mm_xor_si128(New, Sign), Os = _mm_xor_si128(Old, Sign);
+    const __m128i Pass = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(Ns, Os), Below),
+                                      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(New, Old), At),
+                                                   _mm_and_si128(_mm_cmpgt_epi32(Ns, Os), Above)));
+    _mm_storeu_si128(Row, _mm_or_si128(_mm_and_si128(Pass, New), _mm_andnot_si128(Pass, Old)));
+  }
+#endif
+  for (; Px <= Hi; ++Px) {
+    const uint32_t Z = RoundClamp(Depth.At(Px + 0.5), 16777215.0);
+    if ((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1) DepthRow[Px] = Z;
+  }
+}
+
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists. Depth is
 // tested first, pixel by pixel; those that pass join the triangle's run (its pixels
@@ -1726,6 +1935,11 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
   const double Y = Py + 0.5;
   const RowPlane Depth(T.Z, Y);
+  if (P.DepthOnly) {
+    // Without a depth write nothing of the pixel is kept.
+    if (P.DepthWrites) DepthSpan(P, DepthRow, Depth, Lo, Hi);
+    return;
+  }
   PixelRun& Run = Span.Run;
   for (int32_t Px = Lo; Px <= Hi; ++Px) {
     const double X = Px + 0.5;

@@ -429,20 +429,26 @@ TEST_F(GXSoftProgramTest, CompiledProgramsGiveTheGeneralPathsImage) {
 
 // Every depth compare, before and after texturing, keeps the same pixels as the
 // general path (the stored depths vary, so each compare passes some pixels and
-// fails others).
+// fails others); also for a depth-only draw (no colour written, its spans in lanes),
+// with and without the depth update.
 TEST_F(GXSoftProgramTest, EveryDepthCompareGivesTheGeneralPathsImage) {
   for (uint32_t Func = GX_NEVER; Func <= GX_ALWAYS; ++Func)
-    for (const GXBool Early : {GX_FALSE, GX_TRUE}) {
-      SetUp();
-      Keep Textures;
-      OneMap(Textures, 20);
-      GXSetZCompLoc(Early);
-      GXSetZMode(GX_TRUE, GXCompare(Func), GX_TRUE);
-      GXSoftUsePixelPrograms(false);
-      const std::vector<uint32_t> General = DrawScene(false);
-      GXSoftUsePixelPrograms(true);
-      EXPECT_EQ(DrawScene(false), General) << "compare " << Func << (Early ? ", before texturing" : "");
-    }
+    for (const GXBool Early : {GX_FALSE, GX_TRUE})
+      for (const bool DepthOnly : {false, true})
+        for (const GXBool Update : {GX_TRUE, GX_FALSE}) {
+          if (!DepthOnly && !Update) continue;
+          SetUp();
+          Keep Textures;
+          OneMap(Textures, 20);
+          GXSetZCompLoc(Early);
+          GXSetZMode(GX_TRUE, GXCompare(Func), Update);
+          if (DepthOnly) GXSetColorUpdate(GX_FALSE), GXSetAlphaUpdate(GX_FALSE);
+          GXSoftUsePixelPrograms(false);
+          const std::vector<uint32_t> General = DrawScene(false);
+          GXSoftUsePixelPrograms(true);
+          EXPECT_EQ(DrawScene(false), General) << "compare " << Func << (Early ? ", before texturing" : "")
+                                               << (DepthOnly ? ", depth only" : "") << (Update ? "" : ", no update");
+        }
 }
 
 // A map of another format read in place is decoded at each draw from its
