@@ -1,7 +1,9 @@
 // Ragdolls on the kit on ODE, made and stepped through the level as the
-// game does (the disc figure in a BSP room): their life without bones, and
-// two of them settling on the floor.
+// game does (the disc figure in a BSP room): their life without bones, two
+// of them settling on the floor, and a figure spun in the air.
 #include "Tests/Engine/KineticODE/KineticFigureLevelFixture.h"
+
+#include <cmath>
 
 namespace {
 
@@ -64,6 +66,45 @@ TEST_F(KineticRagdollODETest, TwoFiguresDroppedOnEachOtherSettleWithTheirJointsH
       EXPECT_LT(C.Z, 12.f) << A->GetName() << " bone " << b << " lies on the floor";
     }
   }
+}
+
+// KSetSkelVel with a quarter turn a second about Z spins every bone at
+// about 1.5708 radians a second round the actor's location; in free fall the
+// figure keeps turning as one: half a second later its damping of 0.2 a
+// second has taken a tenth of every bone's spin (the arms, swinging out on
+// their joints, a little more) and the pelvis has turned by about 0.74
+// radians.
+TEST_F(KineticRagdollODETest, SkelVelSpinsTheFigureRoundTheActor) {
+  AActor* A = PlaceFigure(FVector(0.f, 0.f, 300.f));
+  Run(1);
+  USkeletalMeshInstance* Inst = InstanceOf(A);
+  ASSERT_TRUE(Inst && Inst->KRagdoll.bLive);
+  KSetSkelVel(Inst, FVector(0.f, 0.f, 0.f), FVector(0.f, 0.f, 16384.f));
+  const FVector Axis = A->Location;
+  for (INT b = 0; b < 10; b++) {
+    MeVector3 W, V;
+    FKdtBody* Body = McdModelGetBody(Inst->KRagdoll.Bones.BoneModels(b));
+    KdtBodyGetAngularVelocity(Body, W);
+    KdtBodyGetLinearVelocity(Body, V);
+    EXPECT_NEAR(W[2], 1.5708f, 1e-3f) << "bone " << b;
+    const FVector R = (BoneCentre(Inst, b) - Axis) * 0.02f;
+    EXPECT_NEAR(V[0], -1.5708f * R.Y, 1e-3f) << "bone " << b;
+    EXPECT_NEAR(V[1], 1.5708f * R.X, 1e-3f) << "bone " << b;
+  }
+  // The pelvis's forward axis, turned about Z.
+  auto Heading = [&] {
+    MeMatrix4 TM;
+    KdtBodyGetTransform(McdModelGetBody(Inst->KRagdoll.Bones.BoneModels(0)), TM);
+    return std::atan2(TM[0][1], TM[0][0]);
+  };
+  const FLOAT Before = Heading();
+  Run(15);
+  for (INT b = 0; b < 10; b++) {
+    MeVector3 W;
+    KdtBodyGetAngularVelocity(McdModelGetBody(Inst->KRagdoll.Bones.BoneModels(b)), W);
+    EXPECT_NEAR(W[2], 1.4f, 0.1f) << "bone " << b;
+  }
+  EXPECT_NEAR(Heading() - Before, 0.74f, 0.06f);
 }
 
 }  // namespace
