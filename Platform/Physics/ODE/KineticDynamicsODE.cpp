@@ -222,13 +222,10 @@ void UpdateAngular3(FKdtConstraint* C, float Step) {
 dReal CompliantCFM(float Compliance, float Step) { return (dReal)Compliance * Step; }
 
 // A friction direction's CFM for the kit's slip. The world's epsilon is the
-// least slip a contact has, the relaxation every row already carries (the
-// world's CFM); slip beyond it lets the contact creep at that much velocity
-// per unit force. Read whole as velocity per unit force, the least slip
-// (friction 1, a lifter's lateral friction 1) was 1/step times softer than
-// the world's rigid rows, and slip 0 stiffer than slip 0.001: a lifted
-// figure slid away under its lifter. A world without an epsilon takes the
-// slip as it is.
+// least slip a contact has: slip up to it holds as rigidly as any row (the
+// world's CFM), slip beyond it creeps at that much velocity per unit force.
+// So the grip of friction 1 (slip epsilon) holds, and the CFM never falls
+// as the slip grows. A world without an epsilon takes the slip as it is.
 dReal SlipCFM(float Slip, float Epsilon, float Step) {
   if (Epsilon <= 0.f)
     return Slip;
@@ -344,8 +341,7 @@ void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& G
         dJointSetLMotorAxis(S.Adhesion, 0, 0, N[0], N[1], N[2]);
         dJointSetLMotorParam(S.Adhesion, dParamVel, W ? Dot3(WV, N) : 0);
         dJointSetLMotorParam(S.Adhesion, dParamFMax, P.MaxAdhesiveForce);
-        // As soft as the contact it holds: at the world's CFM a soft
-        // contact's adhesion kept it rigid (a lifter's softness did nothing).
+        // As soft as the contact it holds (a lifter's softness acts on it).
         if (P.Softness > 0.f)
           dJointSetLMotorParam(S.Adhesion, dParamCFM, C.surface.soft_cfm);
         dJointSetFeedback(S.Adhesion, &S.AdhesionFeedback);
