@@ -218,9 +218,19 @@ void UpdateAngular3(FKdtConstraint* C, float Step) {
 // The kit's world epsilon and contact softness give velocity per unit
 // impulse; ODE's CFM gives it per unit force, so it is the compliance times
 // the step. Passed as they were, a step of 1/60 s made every contact 60
-// times softer than the kit's: stacked boxes sank into one another. (Slip
-// stays velocity per unit force, as the contact's creep is tested.)
+// times softer than the kit's: stacked boxes sank into one another.
 dReal CompliantCFM(float Compliance, float Step) { return (dReal)Compliance * Step; }
+
+// A friction direction's CFM for the kit's slip. The world's epsilon is the
+// least slip a contact has: slip up to it holds as rigidly as any row (the
+// world's CFM), slip beyond it creeps at that much velocity per unit force.
+// So the grip of friction 1 (slip epsilon) holds, and the CFM never falls
+// as the slip grows. A world without an epsilon takes the slip as it is.
+dReal SlipCFM(float Slip, float Epsilon, float Step) {
+  if (Epsilon <= 0.f)
+    return Slip;
+  return CompliantCFM(Epsilon, Step) + std::max(0.f, Slip - Epsilon);
+}
 
 // The world's epsilon as ODE's CFM for the step; a world whose epsilon was
 // never set keeps ODE's own.
@@ -271,14 +281,15 @@ void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& G
           C.surface.mu = Limit(P.Friction);
           C.surface.mu2 = P.Type == 2 ? Limit(P.Friction2) : 0;
         }
-        // Slip: the contact gives way at slip x force along the direction.
+        // Slip: the contact gives way along the direction (no slip keeps
+        // the world's CFM).
         if (P.Slip > 0.f) {
           C.surface.mode |= dContactSlip1;
-          C.surface.slip1 = P.Slip;
+          C.surface.slip1 = SlipCFM(P.Slip, World->Epsilon, Step);
         }
         if (P.Type == 2 && P.Slip2 > 0.f) {
           C.surface.mode |= dContactSlip2;
-          C.surface.slip2 = P.Slip2;
+          C.surface.slip2 = SlipCFM(P.Slip2, World->Epsilon, Step);
         }
       }
       if (P.Restitution > 0.f) {
@@ -330,6 +341,9 @@ void MakeContactJoints(FKdtWorld* World, const std::vector<FKdtContactGroup*>& G
         dJointSetLMotorAxis(S.Adhesion, 0, 0, N[0], N[1], N[2]);
         dJointSetLMotorParam(S.Adhesion, dParamVel, W ? Dot3(WV, N) : 0);
         dJointSetLMotorParam(S.Adhesion, dParamFMax, P.MaxAdhesiveForce);
+        // As soft as the contact it holds (a lifter's softness acts on it).
+        if (P.Softness > 0.f)
+          dJointSetLMotorParam(S.Adhesion, dParamCFM, C.surface.soft_cfm);
         dJointSetFeedback(S.Adhesion, &S.AdhesionFeedback);
       }
     }

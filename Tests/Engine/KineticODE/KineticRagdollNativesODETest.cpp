@@ -123,7 +123,7 @@ TEST_F(KineticRagdollNativesODETest, NearestBodyIsTheNamedBonesElseTheNearestCen
 
 // A figure flying sideways at 150 units a second, lifted by its pelvis at
 // 50 units a second: without lateral friction the pelvis rises and flies on;
-// with 1 its contact grips sideways and holds it back.
+// with 1 its contact grips sideways and holds it in place.
 struct FLifterCase {
   FLOAT LateralFriction;
   bool bHeldSideways;
@@ -149,9 +149,9 @@ TEST_P(KineticLifterODETest, LiftsThePelvisHeldSidewaysOnlyWithFriction) {
   EXPECT_GT(Moved.Z, 15.f);
   EXPECT_LT(Moved.Z, 27.f);
   // Free flight would carry it 75 units (less the damping); the grip of the
-  // least slip the kit allows (velocity per unit force) slows the figure.
+  // least slip the kit allows holds the pelvis where it was.
   if (GetParam().bHeldSideways)
-    EXPECT_LT(Moved.X, 50.f);
+    EXPECT_LT(Moved.X, 10.f);
   else
     EXPECT_GT(Moved.X, 65.f);
   EXPECT_NEAR(Moved.Y, 0.f, 1.f);
@@ -161,6 +161,64 @@ TEST_P(KineticLifterODETest, LiftsThePelvisHeldSidewaysOnlyWithFriction) {
 
 INSTANTIATE_TEST_SUITE_P(Friction, KineticLifterODETest,
                          testing::Values(FLifterCase{0.f, false}, FLifterCase{1.f, true}));
+
+// A chest lifter at 50 units a second on a figure lying on the floor, the
+// chest shoved sideways by KAddImpulse as it rises. Without lateral friction
+// the shove sends it far off; with 1 it rises straight above where it
+// started. The lift falls short of the curve's speed by the contact's
+// softness times the weight it carries: at the least softness (the world's
+// epsilon, 0.01 a unit impulse, over two rows along the normal) the hanging
+// figure (weight 63 x 19) holds it back by about 10 units a second; a
+// softness curve of 0.02 by about 20 more.
+struct FShovedLifterCase {
+  FLOAT LateralFriction;
+  FLOAT Softness;
+  bool bHeldSideways;
+  FLOAT MinSpeed, MaxSpeed;  // lift, engine units a second
+};
+class KineticShovedLifterODETest : public KineticRagdollNativesODETest,
+                                   public testing::WithParamInterface<FShovedLifterCase> {};
+
+TEST_P(KineticShovedLifterODETest, RisesStraightOnlyWithLateralFriction) {
+  const FShovedLifterCase& C = GetParam();
+  AActor* A = Standing(FVector(0.f, 0.f, 0.f), true);
+  Run(45);
+  ASSERT_TRUE(InstanceOf(A)->KRagdoll.bLive);
+  FInterpCurveInit Lift, Soft;
+  Lift.Points.AddItem(FInterpCurvePoint(0.f, 50.f));
+  Lift.Points.AddItem(FInterpCurvePoint(10.f, 50.f));
+  if (C.Softness > 0.f) {
+    Soft.Points.AddItem(FInterpCurvePoint(0.f, C.Softness));
+    Soft.Points.AddItem(FInterpCurvePoint(10.f, C.Softness));
+  }
+  KAddBoneLifter(A, FName("Chest"), Lift, C.LateralFriction, Soft);
+  const FVector Start = BoneCentre(InstanceOf(A), Chest);
+  FLOAT Widest = 0.f;
+  FVector Before(0.f, 0.f, 0.f);
+  for (INT Frame = 0; Frame < 50; Frame++) {
+    if (Frame == 20) {
+      Before = BoneCentre(InstanceOf(A), Chest);
+      // A shove that would send the whole figure off at 150 units a second.
+      A->KAddImpulse(FVector(63.f * 3.f / 0.0002f, 0.f, 0.f), FVector(0.f, 0.f, 0.f), FName("Chest"));
+    }
+    Run(1);
+    const FVector Off = BoneCentre(InstanceOf(A), Chest) - Start;
+    Widest = Max(Widest, FVector(Off.X, Off.Y, 0.f).Size());
+  }
+  const FVector End = BoneCentre(InstanceOf(A), Chest);
+  if (C.bHeldSideways)
+    EXPECT_LT(Widest, 8.f);
+  else
+    EXPECT_GT(End.X - Start.X, 60.f);
+  // Thirty frames of 1/30 s: a second.
+  EXPECT_GT(End.Z - Before.Z, C.MinSpeed);
+  EXPECT_LT(End.Z - Before.Z, C.MaxSpeed);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrictionAndSoftness, KineticShovedLifterODETest,
+                         testing::Values(FShovedLifterCase{0.f, 0.f, false, 30.f, 50.f},
+                                         FShovedLifterCase{1.f, 0.f, true, 38.f, 47.f},
+                                         FShovedLifterCase{1.f, 0.02f, true, 28.f, 37.5f}));
 
 // A joint pulled more than a kit unit apart destroys the figure at its next
 // frame only with bKDestroyOnSimError; otherwise it lives on.

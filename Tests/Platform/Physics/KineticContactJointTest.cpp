@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -131,6 +132,51 @@ TEST_F(KineticContactJointTest, SlipCreepsInProportionToTheForce) {
   MeVector3 V;
   KdtBodyGetLinearVelocity(Body, V);
   EXPECT_NEAR(V[0], 0.0125f, 0.0125f * 0.15f);
+}
+
+// In a world with an epsilon, the epsilon is the least slip: a slip up to it
+// holds as rigidly as no slip (the world's CFM, epsilon x step), and slip
+// beyond it creeps at the excess x force per contact.
+TEST_F(KineticContactJointTest, SlipBeyondTheWorldEpsilonCreeps) {
+  KdtWorldSetEpsilon(World, 0.01f);
+  struct FCase {
+    float Slip;
+    float Creep;  // units a second
+  };
+  const FCase Cases[] = {{0.f, 0.f}, {0.005f, 0.f}, {0.01f, 0.f}, {0.02f, 0.0125f}, {0.05f, 0.05f}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Slip);
+    KdtContactGroupReset(Group);
+    KdtBodySetPosition(Body, 0, 0, 0.5f);
+    KdtBodySetLinearVelocity(Body, 0, 0, 0);
+    FKdtContactParams P{};
+    KdtContactParamsSetType(&P, 2);
+    KdtContactParamsSetFrictionModel(&P, 0);
+    KdtContactParamsSetFriction(&P, 3.4028235e+38f);
+    KdtContactParamsSetSlip(&P, C.Slip);
+    Rest(P);
+    Push(5.f, -20.f);
+    MeVector3 V;
+    KdtBodyGetLinearVelocity(Body, V);
+    // The world's own give, 0.01 / 60 x 5 / 4, is 0.0002.
+    EXPECT_NEAR(V[0], C.Creep, std::max(0.001f, C.Creep * 0.15f));
+  }
+}
+
+// The adhesion of a soft contact is as soft: a surface rising at 0.5 a
+// second under a contact of softness 3 (ODE's CFM 3 / 60 at 60 Hz, pushing
+// along the normal and pulling through the adhesion alike) lags by the
+// unit mass's weight of 10 x 0.05 / 2.
+TEST_F(KineticContactJointTest, AdhesionGivesWithTheContactsSoftness) {
+  FKdtContactParams P{};
+  KdtContactParamsSetMaxAdhesiveForce(&P, 3.4028235e+38f);
+  KdtContactParamsSetSoftness(&P, 3.f);
+  Rest(P, 1);
+  KdtContactGroupGetFirstContact(Group)->WorldVelocity[2] = 0.5f;
+  Push(0.f, -10.f);
+  MeVector3 V;
+  KdtBodyGetLinearVelocity(Body, V);
+  EXPECT_NEAR(V[2], 0.25f, 0.03f);
 }
 
 // Adhesion 30 holds the unit mass down under its weight of 10 against a
