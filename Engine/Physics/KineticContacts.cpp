@@ -44,8 +44,8 @@ UKineticParamsCollision* ImpactParamsOf(AActor* Actor) {
   return Actor ? Cast<UKineticParamsCollision>(Actor->RigidBodyParams) : nullptr;
 }
 
-void SetContactingWorld(AActor* Actor) {
-  if (UKineticParamsCollision* Params = ImpactParamsOf(Actor))
+void SetContactingWorld(UKineticParamsCollision* Params) {
+  if (Params)
     Params->CollisionFlags |= UKineticParamsCollision::bContactingWorld;
 }
 
@@ -67,6 +67,10 @@ struct FPairFacts {
   AKTire *Tire1, *Tire2;
   bool bMotion;
   FBodyMotion Motion1, Motion2;
+  // The bodies whose motion Motion1 and Motion2 hold: the next pairs of the
+  // same body (an actor's pairs come one after another) read it no more,
+  // until script may have changed it (ForgetMotion).
+  FKdtBody *MotionBody1 = nullptr, *MotionBody2 = nullptr;
 
   void Read(FMcdModelPair* InPair) {
     Pair = InPair;
@@ -95,14 +99,27 @@ struct FPairFacts {
     bMotion = false;
   }
 
+  void ForgetMotion() { MotionBody1 = MotionBody2 = nullptr; }
+
+  // Motion becomes Body's: kept if it already is, copied from Other if that
+  // holds it, else read.
+  static void TakeMotion(FKdtBody* Body, FBodyMotion& Motion, FKdtBody*& Holder, const FBodyMotion& Other,
+                         FKdtBody* OtherHolder) {
+    if (!Body || Body == Holder)
+      return;
+    if (Body == OtherHolder)
+      Motion = Other;
+    else
+      Motion.Read(Body);
+    Holder = Body;
+  }
+
   // The velocity of the contact point on B2 less that on B1 (kit units; zero
   // for a side without a body).
   void RelativeVelocity(const float* Point, float* Out) {
     if (!bMotion) {
-      if (B1)
-        Motion1.Read(B1);
-      if (B2)
-        Motion2.Read(B2);
+      TakeMotion(B1, Motion1, MotionBody1, Motion2, MotionBody2);
+      TakeMotion(B2, Motion2, MotionBody2, Motion1, MotionBody1);
       bMotion = true;
     }
     float V1[3] = {0, 0, 0}, V2[3] = {0, 0, 0};
@@ -193,6 +210,18 @@ INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContac
 
 INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact);
 
+// A normal's length lies within 0.98 to 1.02. Its square within 0.97 to
+// 1.03 answers without the root (whose rounded root lies within 0.984 to
+// 1.015); only a square outside takes the root, so the answer is the
+// root's own.
+bool NormalWithinBounds(const float* N) {
+  const FLOAT Square = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+  if (Square >= 0.97f && Square <= 1.03f)
+    return true;
+  const FLOAT Length = std::sqrt(Square);
+  return !(Length < 0.98f || Length > 1.02f);
+}
+
 // Script may have run: a narrow phase in progress counts the level's meshes
 // with triangles again before its next world query.
 void MeshCensusStale() {
@@ -202,13 +231,20 @@ void MeshCensusStale() {
 
 }  // namespace
 
-void KSimpleHello(FMcdModelPair* Pair) {
-  FMcdFramework* Framework = KGData ? KGData->Framework : McdFrameworkGetCurrent();
-  const FMcdInteractions* Entry = McdFrameworkGetInteractions(
-      Framework, McdGeometryGetType(McdModelGetGeometry(Pair->Model1)),
-      McdGeometryGetType(McdModelGetGeometry(Pair->Model2)));
-  if (Entry && Entry->bSwap)
+namespace {
+
+FMcdFramework* CurrentFramework() { return KGData ? KGData->Framework : McdFrameworkGetCurrent(); }
+
+INT GeometryTypeOf(FMcdModel* Model) { return McdGeometryGetType(McdModelGetGeometry(Model)); }
+
+// KSimpleHello on a pair whose models' geometry types are known; they come
+// back in the pair's order.
+void SimpleHelloTyped(FMcdFramework* Framework, FMcdModelPair* Pair, INT& T1, INT& T2) {
+  const FMcdInteractions* Entry = McdFrameworkGetInteractions(Framework, T1, T2);
+  if (Entry && Entry->bSwap) {
     Exchange(Pair->Model1, Pair->Model2);
+    Exchange(T1, T2);
+  }
   if (Framework) {
     const int* Request = McdFrameworkGetDefaultRequestPtr(Framework);
     Pair->Request[0] = Request[0];
@@ -216,10 +252,8 @@ void KSimpleHello(FMcdModelPair* Pair) {
   }
 }
 
-INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
-  FMcdFramework* Framework = KGData ? KGData->Framework : McdFrameworkGetCurrent();
-  const INT T1 = McdGeometryGetType(McdModelGetGeometry(Pair->Model1));
-  const INT T2 = McdGeometryGetType(McdModelGetGeometry(Pair->Model2));
+// KIntersect on a pair whose models' geometry types are known.
+INT IntersectTyped(FMcdFramework* Framework, FMcdModelPair* Pair, FMcdIntersectResult* Result, INT T1, INT T2) {
   Result->Pair = Pair;
   const FMcdInteractions* Entry = McdFrameworkGetInteractions(Framework, T1, T2);
   Result->Kept.bValid = 0;
@@ -265,6 +299,17 @@ INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   return 1;
 }
 
+}  // namespace
+
+void KSimpleHello(FMcdModelPair* Pair) {
+  INT T1 = GeometryTypeOf(Pair->Model1), T2 = GeometryTypeOf(Pair->Model2);
+  SimpleHelloTyped(CurrentFramework(), Pair, T1, T2);
+}
+
+INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  return IntersectTyped(CurrentFramework(), Pair, Result, GeometryTypeOf(Pair->Model1), GeometryTypeOf(Pair->Model2));
+}
+
 INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
   Result->Touch = 0;
   Result->ContactCount = 0;
@@ -284,10 +329,14 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
   // One temporary model stands for each element in turn, with the
   // aggregate's user data so that its contacts name the aggregate's actor;
   // the framework keeps it for the next call.
-  FMcdFramework* Framework = KGData ? KGData->Framework : McdFrameworkGetCurrent();
+  FMcdFramework* Framework = CurrentFramework();
   FMcdModel* Temp = nullptr;
   MeMatrix4 ElementTM;
-  for (INT i = 0; i < McdAggregateGetElementCount(Geometry) && Count < AggregateContacts; i++) {
+  void* AggregateData = McdModelGetUserData(Aggregate);
+  const INT OtherType = GeometryTypeOf(Other);
+  // Nothing in the loop changes the aggregate's elements.
+  const INT Elements = McdAggregateGetElementCount(Geometry);
+  for (INT i = 0; i < Elements && Count < AggregateContacts; i++) {
     FMcdGeometry* Element = McdAggregateGetElementGeometry(Geometry, i);
     if (!Element)
       continue;
@@ -300,21 +349,22 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
       McdModelSetGeometry(Temp, Element);
     if (!Temp)
       break;
-    McdModelSetUserData(Temp, McdModelGetUserData(Aggregate));
+    McdModelSetUserData(Temp, AggregateData);
     McdModelSetTransformPtr(Temp, &ElementTM);
     if (!CheckModelOverlap(Temp, Other))
       continue;
     FMcdModelPair TempPair{Temp, Other, {Pair->Request[0], Pair->Request[1]}, nullptr, nullptr};
-    KSimpleHello(&TempPair);
+    const INT ElementType = McdGeometryGetType(Element);
+    INT T1 = ElementType, T2 = OtherType;
+    SimpleHelloTyped(Framework, &TempPair, T1, T2);
     FMcdIntersectResult Sub{};
     Sub.Contacts = Collected + Count;
     Sub.Capacity = AggregateContacts - Count;
-    KIntersect(&TempPair, &Sub);
+    IntersectTyped(Framework, &TempPair, &Sub, T1, T2);
     McdGoodbye(&TempPair);
     if (!Sub.Touch)
       continue;
     Touch = 1;
-    const INT ElementType = McdGeometryGetType(Element);
     const bool bSwapped = TempPair.Model1 != Temp;
     for (INT n = 0; n < Sub.ContactCount; n++) {
       FMcdContact& C = Sub.Contacts[n];
@@ -458,6 +508,7 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
           bKeep = PerContact(Facts, &R, &R.Contacts[n], Dynamic);
         } else if (Callback) {
           bKeep = Callback(&R, &R.Contacts[n], Dynamic);
+          Facts.ForgetMotion();
           MeshCensusStale();
         }
         if (bKeep)
@@ -493,8 +544,7 @@ namespace {
 INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact) {
   const FLOAT P = std::max(Contact->Penetration - KGData->PenetrationAllowance, 0.f);
   Contact->Penetration = P * KGData->PenetrationScale;
-  const FLOAT NormalLength = Length3(Contact->Normal);
-  if (NormalLength < 0.98f || NormalLength > 1.02f)
+  if (!NormalWithinBounds(Contact->Normal))
     return 0;
 
   if (Facts.Pair != Result->Pair)
@@ -520,7 +570,7 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
     D = Collision->Dims & 0xff;
     F = P2->KFriction * (S ? S->FrictionScale : 1.f);
     R = P2->KRestitution * (S ? S->RestitutionScale : 1.f);
-    SetContactingWorld(A2);
+    SetContactingWorld(P2);
   } else if (!A2) {
     if (!P1)
       return 1;
@@ -528,7 +578,7 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
     D = (Collision->Dims >> 8) & 0xff;
     F = P1->KFriction * (S ? S->FrictionScale : 1.f);
     R = P1->KRestitution * (S ? S->RestitutionScale : 1.f);
-    SetContactingWorld(A1);
+    SetContactingWorld(P1);
   } else if (A1 == A2) {
     F = R = 0.f;
   } else if (!Facts.ModelBody1 || !Facts.ModelBody2) {
@@ -536,7 +586,6 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
     // a moving bodiless side carries the contact along and wakes the body.
     const bool bFirstBodiless = !Facts.ModelBody1;
     AActor* Moving = bFirstBodiless ? A1 : A2;
-    AActor* Resting = bFirstBodiless ? A2 : A1;
     UKineticParamsCollision* RestingParams = bFirstBodiless ? P2 : P1;
     F = RestingParams ? RestingParams->KFriction : 0.f;
     R = RestingParams ? RestingParams->KRestitution : 0.f;
@@ -547,7 +596,7 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
       if (FKdtBody* Body = bFirstBodiless ? Facts.ModelBody2 : Facts.ModelBody1)
         KdtBodyEnable(Body);
     }
-    SetContactingWorld(Resting);
+    SetContactingWorld(RestingParams);
   } else {
     F = (P1 ? P1->KFriction : 0.f) * (P2 ? P2->KFriction : 0.f);
     R = (P1 ? P1->KRestitution : 0.f) * (P2 ? P2->KRestitution : 0.f);
@@ -596,21 +645,22 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
   if (bFoundV) {
     Facts.RelativeVelocity(Contact->Position, V);
     const FLOAT Speed = Length3(V);
-    FVector Pos, Vel;
-    KME2UPosition(&Pos, Contact->Position);
-    KME2UPosition(&Vel, V);
-    const FVector Normal(Contact->Normal[0], Contact->Normal[1], Contact->Normal[2]);
     const bool bImpact1 = bListens1 && P1 && 50.f * Speed > P1->KImpactThreshold;
     const bool bImpact2 = bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold;
     // Script runs: what it may change is read again for the next contact.
     if (bImpact1 || bImpact2) {
       Facts.Pair = nullptr;
+      Facts.ForgetMotion();
       MeshCensusStale();
+      FVector Pos, Vel;
+      KME2UPosition(&Pos, Contact->Position);
+      KME2UPosition(&Vel, V);
+      const FVector Normal(Contact->Normal[0], Contact->Normal[1], Contact->Normal[2]);
+      if (bImpact1)
+        A1->eventKImpact(A2, Pos, Vel, Normal);
+      if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)
+        A2->eventKImpact(A1, Pos, Vel, Normal);
     }
-    if (bImpact1)
-      A1->eventKImpact(A2, Pos, Vel, Normal);
-    if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)
-      A2->eventKImpact(A1, Pos, Vel, Normal);
   }
   return KTireContact(Result, Collision, Contact, Facts, S, D, bFoundV ? V : nullptr);
 }

@@ -368,6 +368,23 @@ TEST_F(KineticContactParamsTest, PenetrationBeyondTheAllowanceIsHalved) {
   EXPECT_EQ(Kept, 0);
 }
 
+// A normal of length 0.98 to 1.02 is kept, either side of where its square
+// alone decides.
+TEST_F(KineticContactParamsTest, NormalLengthBoundsDecideTheContact) {
+  Params()->KFriction = 1.f;
+  const struct {
+    FLOAT Length;
+    INT Kept;
+  } Cases[] = {{0.9f, 0}, {0.979f, 0}, {0.981f, 1}, {0.99f, 1}, {1.f, 1}, {1.015f, 1}, {1.019f, 1},
+               {1.021f, 0}, {-1.f, 1}, {1.1f, 0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Length);
+    INT Kept = -1;
+    Run(0.03f, Kept, C.Length);
+    EXPECT_EQ(Kept, C.Kept);
+  }
+}
+
 TEST_F(KineticContactParamsTest, FrictionSetsTypeAndSlip) {
   struct FCase {
     FLOAT Friction;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -32,9 +33,9 @@ class FPrimitiveScratch {
   FPrimitiveScratch() { dInitODE2(0); }
   ~FPrimitiveScratch() {
     for (auto& Side : Shapes)
-      for (dGeomID Geom : Side)
-        if (Geom)
-          dGeomDestroy(Geom);
+      for (FSlot& Slot : Side)
+        if (Slot.Geom)
+          dGeomDestroy(Slot.Geom);
     dCloseODE();
   }
   FPrimitiveScratch(const FPrimitiveScratch&) = delete;
@@ -45,43 +46,67 @@ class FPrimitiveScratch {
   // (bOwned); null for the other types.
   dGeomID Geom(int Side, const FMcdGeometry* G, const MeMatrix4 TM, FODEConvexArrays* Convex, bool& bOwned) {
     bOwned = false;
-    dGeomID* Slot = nullptr;
+    int Kind;
     switch (G->Type) {
       case MCD_Sphere:
-        Slot = &Shapes[Side][0];
-        if (!*Slot)
-          *Slot = dCreateSphere(nullptr, G->Size[0]);
-        else
-          dGeomSphereSetRadius(*Slot, G->Size[0]);
+        Kind = 0;
         break;
       case MCD_Box:
-        Slot = &Shapes[Side][1];
-        if (!*Slot)
-          *Slot = dCreateBox(nullptr, G->Size[0], G->Size[1], G->Size[2]);
-        else
-          dGeomBoxSetLengths(*Slot, G->Size[0], G->Size[1], G->Size[2]);
+        Kind = 1;
         break;
       case MCD_Cylinder:
-        Slot = &Shapes[Side][2];
-        if (!*Slot)
-          *Slot = dCreateCylinder(nullptr, G->Size[0], G->Size[1]);
-        else
-          dGeomCylinderSetParams(*Slot, G->Size[0], G->Size[1]);
+        Kind = 2;
         break;
       case MCD_Sphyl:
-        // ODE's capsule length is its cylinder part, as the kit's height is.
-        Slot = &Shapes[Side][3];
-        if (!*Slot)
-          *Slot = dCreateCapsule(nullptr, G->Size[0], G->Size[1]);
-        else
-          dGeomCapsuleSetParams(*Slot, G->Size[0], G->Size[1]);
+        Kind = 3;
         break;
       default:
         bOwned = true;
         return MakePrimitiveGeom(G, TM, Convex);
     }
-    PlaceGeom(*Slot, TM);
-    return *Slot;
+    FSlot& Slot = Shapes[Side][Kind];
+    // A geometry already of G's size and at TM is left as it is: setting it
+    // again would only mark it moved (same state, same contacts).
+    const bool bSized = Slot.Geom && std::memcmp(Slot.Size, G->Size, sizeof(Slot.Size)) == 0;
+    if (!Slot.Geom) {
+      switch (Kind) {
+        case 0:
+          Slot.Geom = dCreateSphere(nullptr, G->Size[0]);
+          break;
+        case 1:
+          Slot.Geom = dCreateBox(nullptr, G->Size[0], G->Size[1], G->Size[2]);
+          break;
+        case 2:
+          Slot.Geom = dCreateCylinder(nullptr, G->Size[0], G->Size[1]);
+          break;
+        default:
+          // ODE's capsule length is its cylinder part, as the kit's height is.
+          Slot.Geom = dCreateCapsule(nullptr, G->Size[0], G->Size[1]);
+          break;
+      }
+    } else if (!bSized) {
+      switch (Kind) {
+        case 0:
+          dGeomSphereSetRadius(Slot.Geom, G->Size[0]);
+          break;
+        case 1:
+          dGeomBoxSetLengths(Slot.Geom, G->Size[0], G->Size[1], G->Size[2]);
+          break;
+        case 2:
+          dGeomCylinderSetParams(Slot.Geom, G->Size[0], G->Size[1]);
+          break;
+        default:
+          dGeomCapsuleSetParams(Slot.Geom, G->Size[0], G->Size[1]);
+          break;
+      }
+    }
+    std::memcpy(Slot.Size, G->Size, sizeof(Slot.Size));
+    if (!Slot.bPlaced || std::memcmp(Slot.TM, TM, sizeof(MeMatrix4)) != 0) {
+      PlaceGeom(Slot.Geom, TM);
+      std::memcpy(Slot.TM, TM, sizeof(MeMatrix4));
+      Slot.bPlaced = true;
+    }
+    return Slot.Geom;
   }
 
   dContactGeom* Room(int Count) {
@@ -91,7 +116,15 @@ class FPrimitiveScratch {
   }
 
  private:
-  dGeomID Shapes[2][4] = {};
+  // One reused geometry per primitive type and side, with the size and
+  // transform it was last given.
+  struct FSlot {
+    dGeomID Geom = nullptr;
+    float Size[3] = {};
+    MeMatrix4 TM = {};
+    bool bPlaced = false;
+  };
+  FSlot Shapes[2][4];
   std::vector<dContactGeom> Contacts;
 };
 
