@@ -217,7 +217,12 @@ void RegisterModelBenchmarks() {
             break;
           }
           State.PauseTiming();
-          UObject::ResetLoaders(nullptr, 0, 1);
+          // Only the map's loader goes: Core.u's and Engine.u's stay open, as
+          // they do in a running game between two loads, and the peer opens no
+          // class packages either.
+          UObject* Map = Model;
+          while (Map->GetOuter()) Map = Map->GetOuter();
+          UObject::ResetLoaders(Map, 0, 1);
           UObject::CollectGarbage(RF_Native);
           if (UObject::StaticFindObject(UModel::StaticClass(), nullptr, "BenchModel.Model0")) {
             State.SkipWithError("the model outlived its package");

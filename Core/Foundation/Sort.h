@@ -24,10 +24,63 @@ struct DefaultExchange {
   void operator()(T& A, T& B) const { Exchange(A, B); }
 };
 
+// The partitioning's two scans, by Comparator one element at a time.
+// Above: the first element from Item up to Last that Comparator places after
+// Pivot (Last + 1 when none). Below: the first element from Item down to just
+// above Floor that it places before Pivot (Floor when none). A caller whose
+// order allows a quicker scan passes its own; the elements found must be the
+// same.
+template <class T, class TComparator>
+struct TSortScans {
+  TComparator Comparator;
+  T* Above(T* Item, T* Last, T& Pivot) {
+    while (Item <= Last && Comparator(*Item, Pivot) <= 0)
+      Item++;
+    return Item;
+  }
+  T* Below(T* Item, T* Floor, T& Pivot) {
+    while (Item > Floor && Comparator(*Item, Pivot) >= 0)
+      Item--;
+    return Item;
+  }
+};
+
+// The scans for INT elements ordered from the greatest down (a comparator
+// with the sign of B - A), eight elements at a time while none of them is the
+// one sought: long runs of equal values cost little.
+struct FDescendingIntScans {
+  INT* Above(INT* Item, INT* Last, INT& Pivot) const {
+    const INT Value = Pivot;
+    for (; Last - Item >= 7; Item += 8) {
+      INT Any = 0;
+      for (INT k = 0; k < 8; k++)
+        Any |= Item[k] < Value;
+      if (Any)
+        break;
+    }
+    while (Item <= Last && *Item >= Value)
+      Item++;
+    return Item;
+  }
+  INT* Below(INT* Item, INT* Floor, INT& Pivot) const {
+    const INT Value = Pivot;
+    for (; Item - Floor >= 8; Item -= 8) {
+      INT Any = 0;
+      for (INT k = 0; k < 8; k++)
+        Any |= *(Item - k) > Value;
+      if (Any)
+        break;
+    }
+    while (Item > Floor && *Item <= Value)
+      Item--;
+    return Item;
+  }
+};
+
 // Sorts Num elements from First ascending by Comparator, swapping through
-// Exchanger.
-template <class T, class TExchanger, class TComparator>
-void Sort(T* First, INT Num, TExchanger Exchanger, TComparator Comparator) {
+// Exchanger; Scans finds the elements the partitioning exchanges.
+template <class T, class TExchanger, class TComparator, class TScans>
+void Sort(T* First, INT Num, TExchanger Exchanger, TComparator Comparator, TScans Scans) {
   if (Num < 2)
     return;
 
@@ -64,10 +117,8 @@ void Sort(T* First, INT Num, TExchanger Exchanger, TComparator Comparator) {
       T* Lower = Current.Min;
       T* Upper = Current.Max + 1;
       for (;;) {
-        while (++Lower <= Current.Max && Comparator(*Lower, *Current.Min) <= 0) {
-        }
-        while (--Upper > Current.Min && Comparator(*Upper, *Current.Min) >= 0) {
-        }
+        Lower = Scans.Above(Lower + 1, Current.Max, *Current.Min);
+        Upper = Scans.Below(Upper - 1, Current.Min, *Current.Min);
         if (Lower > Upper)
           break;
         Exchanger(*Lower, *Upper);
@@ -93,6 +144,13 @@ void Sort(T* First, INT Num, TExchanger Exchanger, TComparator Comparator) {
       }
     }
   }
+}
+
+// Sorts Num elements from First ascending by Comparator, swapping through
+// Exchanger.
+template <class T, class TExchanger, class TComparator>
+void Sort(T* First, INT Num, TExchanger Exchanger, TComparator Comparator) {
+  Sort(First, Num, Exchanger, Comparator, TSortScans<T, TComparator>{Comparator});
 }
 
 // Sorts Num elements from First ascending by Compare(A, B).

@@ -484,21 +484,25 @@ UBOOL SavePackage(UObject* Package, UObject* Base, DWORD TopLevelFlags, const TC
   }
   const INT NamesConformed = Conform ? ConformNames(Linker->NameMap, Conform) : 0;
   if (Linker->NameMap.Num() > NamesConformed) {
-    // The names are sorted as (use count, name) pairs: the same comparisons as
-    // LinkerNameSort and the same exchanges give the same order, without
-    // looking the counts up again at every comparison (host memory).
-    struct FCountedName {
-      INT Count;
-      FName Name;
-    };
-    std::vector<FCountedName> Counted;
-    Counted.reserve(size_t(Linker->NameMap.Num() - NamesConformed));
-    for (INT i = NamesConformed; i < Linker->NameMap.Num(); i++)
-      Counted.push_back({Linker->MapName(&Linker->NameMap(i)), Linker->NameMap(i)});
-    Sort(Counted.data(), INT(Counted.size()), DefaultExchange<FCountedName>(),
-         [](const FCountedName& A, const FCountedName& B) { return B.Count - A.Count; });
-    for (size_t i = 0; i < Counted.size(); i++)
-      Linker->NameMap(NamesConformed + INT(i)) = Counted[i].Name;
+    // The use counts are sorted in an array of their own, each exchange
+    // exchanging the names alongside: the same comparisons as LinkerNameSort
+    // and the same exchanges give the same order, without looking the counts
+    // up again at every comparison. A save's names are mostly unused ones
+    // (export names), so the partitioning crosses long runs of equal counts
+    // (host memory).
+    FName* const Names = &Linker->NameMap(NamesConformed);
+    const INT Num = Linker->NameMap.Num() - NamesConformed;
+    std::vector<INT> Counts(static_cast<size_t>(Num));
+    for (INT i = 0; i < Num; i++)
+      Counts[size_t(i)] = Linker->MapName(&Names[i]);
+    INT* const CountsBase = Counts.data();
+    Sort(
+        CountsBase, Num,
+        [CountsBase, Names](INT& A, INT& B) {
+          Exchange(Names[&A - CountsBase], Names[&B - CountsBase]);
+          Exchange(A, B);
+        },
+        [](INT A, INT B) { return B - A; }, FDescendingIntScans());
   }
   Linker->Summary.NameCount = Linker->NameMap.Num();
   for (INT i = 0; i < Linker->NameMap.Num(); i++) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -144,6 +146,38 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SortShapeTest,
                                          FSortCase{"equal", 100000}, FSortCase{"organ", 100000},
                                          FSortCase{"sawtooth", 100000}, FSortCase{"random", 100000},
                                          FSortCase{"extremes", 1000}));
+
+// The eight-at-a-time scans of a descending INT order find the elements the
+// comparator's own scans find: the same exchanges, in the same order.
+class DescendingScansTest : public testing::TestWithParam<FSortCase> {};
+
+TEST_P(DescendingScansTest, ExchangeAsTheComparatorsOwnScans) {
+  std::vector<INT> Values = MakeShape(GetParam());
+  if (std::string(GetParam().Shape) == "mostly unused") {
+    DWORD Seed = 777;
+    for (INT& V : Values) {
+      Seed = Seed * 1103515245u + 12345u;
+      V = (Seed >> 16) % 50 == 0 ? INT(Seed >> 8) % 4 + 1 : 0;
+    }
+  }
+  const auto Descending = [](INT A, INT B) { return ::Compare(B, A); };
+  std::vector<INT> Plain = Values, Scanned = Values;
+  std::vector<std::pair<INT, INT>> PlainLog, ScannedLog;
+  Sort(Plain.data(), INT(Plain.size()), FLoggingExchange<INT>{Plain.data(), &PlainLog}, Descending);
+  Sort(Scanned.data(), INT(Scanned.size()), FLoggingExchange<INT>{Scanned.data(), &ScannedLog}, Descending,
+       FDescendingIntScans());
+  EXPECT_EQ(ScannedLog, PlainLog);
+  EXPECT_EQ(Scanned, Plain);
+  EXPECT_TRUE(std::is_sorted(Scanned.begin(), Scanned.end(), std::greater<INT>()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DescendingScansTest,
+                         testing::Values(FSortCase{"random", 0}, FSortCase{"random", 9}, FSortCase{"random", 17},
+                                         FSortCase{"mostly unused", 9}, FSortCase{"mostly unused", 23},
+                                         FSortCase{"mostly unused", 10007}, FSortCase{"equal", 1000},
+                                         FSortCase{"sawtooth", 1000}, FSortCase{"ascending", 1000},
+                                         FSortCase{"descending", 1000}, FSortCase{"organ", 999},
+                                         FSortCase{"extremes", 1000}, FSortCase{"random", 10000}));
 
 TEST(SortTest, GivenComparatorDecidesTheOrder) {
   struct FDescending {
