@@ -289,6 +289,66 @@ inline const FDecodedOp* WholeBodyReturn(UFunction* Callee) {
   return &Op;
 }
 
+// A call op whose callee's body is one return op, planned while ops run (no
+// code that could change the callee, its code, its call information or the
+// natives runs until ops stop): the call then needs no frame, out-parameter
+// list or checks, only a small locals block for the return op to read.
+struct FReturnCallPlan {
+  enum { MAX_BLOCK = 64 };
+  const FDecodedOp* CallOp = nullptr;  // the call op planned; null: none
+  const FDecodedOp* Return = nullptr;   // the callee's return op
+  const FScriptCallParm* Parms = nullptr;
+  INT BlockSize = 0;
+};
+
+// Plans Op's call; false when it needs the general way (a native, more
+// arguments than parameters, out parameters, values to destroy, a large
+// block, or a body that is not one return op the call could run).
+bool PlanReturnCall(const FDecodedOp& Op, FReturnCallPlan& Plan) {
+  UFunction* const Callee = Op.Call.Callee;
+  if (Callee->NativeIndex || (Callee->FunctionFlags & FUNC_Native))
+    return false;
+  const FScriptCallInfo* const Info = Callee->CallInfo ? Callee->CallInfo : BuildCallInfo(Callee);
+  if (Op.Call.ArgCount > Info->Parms.Num() || Info->HasOutParms || Info->NeedsCleanup ||
+      Info->BlockSize > FReturnCallPlan::MAX_BLOCK)
+    return false;
+  const FDecodedOp* const Return = WholeBodyReturn(Callee);
+  if (!Return)
+    return false;
+  Plan.CallOp = &Op;
+  Plan.Return = Return;
+  Plan.Parms = Info->Parms.GetData();
+  Plan.BlockSize = Info->BlockSize;
+  return true;
+}
+
+// Runs a planned call as RunScriptCall and the return op would: the target
+// published, the arguments read into a zeroed block (each publishing its
+// place), the return op's operands read from the block, its value stored.
+inline void RunPlannedCall(const FReturnCallPlan& Plan, const FDecodedOperand* Args, BYTE* Locals, BYTE* Buffer) {
+  const FDecodedOp& Op = *Plan.CallOp;
+  void* Result = Buffer;
+  if (Op.Kind == FDecodedOp::OP_LetCall) {
+    GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
+    GPropAddr = nullptr;
+    Result = ReadTarget(Op.A, Locals);
+  }
+  alignas(16) BYTE Block[FReturnCallPlan::MAX_BLOCK];
+  ZeroCallBlock(Block, Plan.BlockSize);
+  const FDecodedOperand* Arg = Args + Op.Call.FirstArg;
+  for (INT i = 0; i < Op.Call.ArgCount; i++) {
+    GPropAddr = nullptr;
+    GPropObject = nullptr;
+    StoreInt(Block + Plan.Parms[i].Offset, ReadOperand(Arg[i], Locals));
+  }
+  const FDecodedOp& Return = *Plan.Return;
+  const INT A = ReadOperand(Return.A, Block);
+  const INT B = ReadOperand(Return.B, Block);
+  StoreInt(Result, Return.Kind == FDecodedOp::OP_ReturnAdd        ? ScriptAdd(A, B)
+                   : Return.Kind == FDecodedOp::OP_ReturnSubtract ? ScriptSubtract(A, B)
+                                                                  : ScriptMultiply(A, B));
+}
+
 // What RunCallOp did.
 enum ECallRun {
   CALL_NotRun,  // the function is a native or takes fewer parameters than the op has arguments
@@ -448,6 +508,7 @@ bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, vo
   size_t Pos = (size_t)(Stack.Code - Script);
   UProperty* Published = nullptr;
   bool Returned = false;
+  FReturnCallPlan Plan;
   const FDecodedOp* Op;
   const auto Flush = [&]() {
     Stack.Code = (BYTE*)Script + Pos;
@@ -510,6 +571,8 @@ bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, vo
   }
 
 Enter:
+  // Other code may have run: a call is planned again.
+  Plan.CallOp = nullptr;
   // Once an object slot is freed (only code that ops do not run can free
   // one), the resolved operands may be stale; once a native of an op is
   // replaced, the op no longer says what its bytes do: the bytes are stepped
@@ -546,6 +609,11 @@ LetInt : {
 
 Call:
   Flush();
+  if (Op == Plan.CallOp || PlanReturnCall(*Op, Plan)) {
+    RunPlannedCall(Plan, Args, Locals, Buffer);
+    Pos = Op->Next;
+    DISPATCH(Op->NextOp);
+  }
   switch (RunCallOp(*Op, Args, Stack, Script, Buffer)) {
     case CALL_NotRun:
       goto Step;
