@@ -270,14 +270,19 @@ inline bool NativesHold(const FScriptDecodedCode& Decoded) {
 
 // Runs a return op; false (nothing run) when the native table no longer
 // holds the built-in handler.
-inline bool RunReturnOp(const FDecodedOp& Op, FFrame& Stack, const BYTE* Script, void* ReturnTo) {
-  if (!BuiltinHolds(Op))
-    return false;
-  const INT A = ReadOperand(Op.A, Stack.Locals);
-  const INT B = ReadOperand(Op.B, Stack.Locals);
+// The value of a return op, its operands read from Locals.
+inline void StoreReturnValue(const FDecodedOp& Op, BYTE* Locals, void* ReturnTo) {
+  const INT A = ReadOperand(Op.A, Locals);
+  const INT B = ReadOperand(Op.B, Locals);
   StoreInt(ReturnTo, Op.Kind == FDecodedOp::OP_ReturnAdd        ? ScriptAdd(A, B)
                      : Op.Kind == FDecodedOp::OP_ReturnSubtract ? ScriptSubtract(A, B)
                                                                 : ScriptMultiply(A, B));
+}
+
+inline bool RunReturnOp(const FDecodedOp& Op, FFrame& Stack, const BYTE* Script, void* ReturnTo) {
+  if (!BuiltinHolds(Op))
+    return false;
+  StoreReturnValue(Op, Stack.Locals, ReturnTo);
   Stack.Code = (BYTE*)Script + Op.Next;
   return true;
 }
@@ -352,12 +357,7 @@ inline void RunPlannedCall(const FReturnCallPlan& Plan, const FDecodedOperand* A
     GPropObject = nullptr;
     StoreInt(Block + Plan.Parms[i].Offset, ReadOperand(Arg[i], Locals));
   }
-  const FDecodedOp& Return = *Plan.Return;
-  const INT A = ReadOperand(Return.A, Block);
-  const INT B = ReadOperand(Return.B, Block);
-  StoreInt(Result, Return.Kind == FDecodedOp::OP_ReturnAdd        ? ScriptAdd(A, B)
-                   : Return.Kind == FDecodedOp::OP_ReturnSubtract ? ScriptSubtract(A, B)
-                                                                  : ScriptMultiply(A, B));
+  StoreReturnValue(*Plan.Return, Block, Result);
 }
 
 // What RunCallOp did.
