@@ -5,6 +5,7 @@
 #include "Core/Foundation/Localize.h"
 #include "Core/Foundation/Parse.h"
 #include "Core/Script/CallInfo.h"
+#include "Core/Script/DecodedCode.h"
 #include "Core/Script/Frame.h"
 
 // More arguments than parameters: each extra one is reported and runs into a
@@ -37,6 +38,8 @@ FScriptCallInfo* BuildCallInfo(UFunction* Function) {
 }
 
 void FreeCallInfo(UFunction* Function) {
+  // The offsets of its locals may move: decoded forms resolve them again.
+  GScriptFunctionsRelinked++;
   FScriptCallInfo* Info = Function->CallInfo;
   Function->CallInfo = nullptr;
   if (Info && Info->Running)

@@ -38,6 +38,11 @@ const FBuiltinOp BuiltinOps[] = {
     {144, static_cast<Native>(&UObject::execMultiply_IntInt), FDecodedOp::OP_ReturnMultiply, true},
 };
 
+// An int assignment or assignment operator on a local.
+bool IsAssignment(FDecodedOp::EKind Kind) {
+  return Kind >= FDecodedOp::OP_AddEqual && Kind <= FDecodedOp::OP_LetInt;
+}
+
 bool IsReturn(FDecodedOp::EKind Kind) {
   return Kind >= FDecodedOp::OP_ReturnAdd && Kind <= FDecodedOp::OP_ReturnMultiply;
 }
@@ -71,6 +76,7 @@ struct FDecoder {
       return 0;
     Out.Property = Property;
     Out.Value = 0;
+    Out.Offset = Property->Offset;
     return 5;
   }
 
@@ -81,6 +87,7 @@ struct FDecoder {
     if (P >= Num)
       return 0;
     Out.Property = nullptr;
+    Out.Offset = 0;
     switch (Data[P]) {
       case EX_LocalVariable:
         return LocalOperand(P, Out);
@@ -127,15 +134,15 @@ struct FDecoder {
     if (!Builtin || !(GNatives[Builtin->Number] == Builtin->Func))
       return 0;
     Op.Kind = Builtin->Kind;
+    Op.Builtin = (BYTE)(Builtin - BuiltinOps);
     Op.Number = (_WORD)Builtin->Number;
-    Op.Func = Builtin->Func;
     P++;
     // The first operand of an assignment operator is the variable it changes.
     const INT LenA = Place != PLACE_Statement ? IntOperand(P, Op.A) : LocalOperand(P, Op.A);
     if (!LenA)
       return 0;
     P += LenA;
-    Op.B = FDecodedOperand{nullptr, 0};
+    Op.B = FDecodedOperand{nullptr, 0, 0};
     if (Builtin->Binary) {
       const INT LenB = IntOperand(P, Op.B);
       if (!LenB)
@@ -193,9 +200,10 @@ struct FDecoder {
       End = LenB ? P + 1 + LenA + LenB : 0;
       // The value of a call goes to the variable in place, whatever its kind.
       if (!End && P + 6 <= Num && Data[P + 1] == EX_LocalVariable) {
-        Op.A = FDecodedOperand{PeekVariableProperty(Data + P + 1), 0};
+        UProperty* const Target = PeekVariableProperty(Data + P + 1);
+        Op.A = FDecodedOperand{Target, 0, Target ? (INT)Target->Offset : 0};
         Op.Kind = FDecodedOp::OP_LetCall;
-        End = Op.A.Property ? Call(P + 6, Op, Args) : 0;
+        End = Target ? Call(P + 6, Op, Args) : 0;
       }
     } else if (Token == EX_FinalFunction) {
       Op.Kind = FDecodedOp::OP_Call;
@@ -217,7 +225,7 @@ struct FDecoder {
 inline INT ReadOperand(const FDecodedOperand& Operand, BYTE* Locals) {
   if (!Operand.Property)
     return Operand.Value;
-  BYTE* Addr = Locals + Operand.Property->Offset;
+  BYTE* Addr = Locals + Operand.Offset;
   GProperty = Operand.Property;
   GPropObject = nullptr;
   GPropAddr = Addr;
@@ -228,7 +236,7 @@ inline INT ReadOperand(const FDecodedOperand& Operand, BYTE* Locals) {
 
 // The variable of an assignment operator (read by reference: no holder to tell).
 inline BYTE* ReadTarget(const FDecodedOperand& Operand, BYTE* Locals) {
-  BYTE* Addr = Locals + Operand.Property->Offset;
+  BYTE* Addr = Locals + Operand.Offset;
   GProperty = Operand.Property;
   GPropObject = nullptr;
   GPropAddr = Addr;
@@ -238,6 +246,9 @@ inline BYTE* ReadTarget(const FDecodedOperand& Operand, BYTE* Locals) {
 // The same handler (compared as bytes: the natives here are no virtual
 // functions).
 inline bool SameNative(const Native& A, const Native& B) { return memcmp(&A, &B, sizeof(Native)) == 0; }
+
+// The native table still holds the built-in handler a native op stands for.
+inline bool BuiltinHolds(const FDecodedOp& Op) { return SameNative(GNatives[Op.Number], BuiltinOps[Op.Builtin].Func); }
 
 inline INT LoadInt(const BYTE* Addr) {
   INT Value;
@@ -259,14 +270,19 @@ inline bool NativesHold(const FScriptDecodedCode& Decoded) {
 
 // Runs a return op; false (nothing run) when the native table no longer
 // holds the built-in handler.
-inline bool RunReturnOp(const FDecodedOp& Op, FFrame& Stack, const BYTE* Script, void* ReturnTo) {
-  if (!SameNative(GNatives[Op.Number], Op.Func))
-    return false;
-  const INT A = ReadOperand(Op.A, Stack.Locals);
-  const INT B = ReadOperand(Op.B, Stack.Locals);
+// The value of a return op, its operands read from Locals.
+inline void StoreReturnValue(const FDecodedOp& Op, BYTE* Locals, void* ReturnTo) {
+  const INT A = ReadOperand(Op.A, Locals);
+  const INT B = ReadOperand(Op.B, Locals);
   StoreInt(ReturnTo, Op.Kind == FDecodedOp::OP_ReturnAdd        ? ScriptAdd(A, B)
                      : Op.Kind == FDecodedOp::OP_ReturnSubtract ? ScriptSubtract(A, B)
                                                                 : ScriptMultiply(A, B));
+}
+
+inline bool RunReturnOp(const FDecodedOp& Op, FFrame& Stack, const BYTE* Script, void* ReturnTo) {
+  if (!BuiltinHolds(Op))
+    return false;
+  StoreReturnValue(Op, Stack.Locals, ReturnTo);
   Stack.Code = (BYTE*)Script + Op.Next;
   return true;
 }
@@ -280,13 +296,68 @@ inline const FDecodedOp* WholeBodyReturn(UFunction* Callee) {
       !GScriptInPlaceDecoding || Callee->Script.Num() == 0)
     return nullptr;
   const FScriptDecodedCode* const Decoded = GetDecodedCode(Callee);
-  if (!Decoded || Decoded->OpAt.Num() == 0 || !Decoded->OpAt(0) || Decoded->SlotsFreed != GObjectSlotsFreed)
+  if (!Decoded || Decoded->OpAt.Num() == 0 || !Decoded->OpAt(0) || !IsCurrentForm(*Decoded))
     return nullptr;
   const FDecodedOp& Op = Decoded->Ops(Decoded->OpAt(0) - 1);
-  if (!IsReturn(Op.Kind) || !SameNative(GNatives[Op.Number], Op.Func) ||
+  if (!IsReturn(Op.Kind) || !BuiltinHolds(Op) ||
       (Op.Next < Decoded->Bytes.Num() && Decoded->Data[Op.Next] == EX_DebugInfo))
     return nullptr;
   return &Op;
+}
+
+// A call op whose callee's body is one return op, planned while ops run (no
+// code that could change the callee, its code, its call information or the
+// natives runs until ops stop): the call then needs no frame, out-parameter
+// list or checks, only a small locals block for the return op to read.
+struct FReturnCallPlan {
+  enum { MAX_BLOCK = 64 };
+  const FDecodedOp* CallOp = nullptr;  // the call op planned; null: none
+  const FDecodedOp* Return = nullptr;   // the callee's return op
+  const FScriptCallParm* Parms = nullptr;
+  INT BlockSize = 0;
+};
+
+// Plans Op's call; false when it needs the general way (a native, more
+// arguments than parameters, out parameters, values to destroy, a large
+// block, or a body that is not one return op the call could run).
+bool PlanReturnCall(const FDecodedOp& Op, FReturnCallPlan& Plan) {
+  UFunction* const Callee = Op.Call.Callee;
+  if (Callee->NativeIndex || (Callee->FunctionFlags & FUNC_Native))
+    return false;
+  const FScriptCallInfo* const Info = Callee->CallInfo ? Callee->CallInfo : BuildCallInfo(Callee);
+  if (Op.Call.ArgCount > Info->Parms.Num() || Info->HasOutParms || Info->NeedsCleanup ||
+      Info->BlockSize > FReturnCallPlan::MAX_BLOCK)
+    return false;
+  const FDecodedOp* const Return = WholeBodyReturn(Callee);
+  if (!Return)
+    return false;
+  Plan.CallOp = &Op;
+  Plan.Return = Return;
+  Plan.Parms = Info->Parms.GetData();
+  Plan.BlockSize = Info->BlockSize;
+  return true;
+}
+
+// Runs a planned call as RunScriptCall and the return op would: the target
+// published, the arguments read into a zeroed block (each publishing its
+// place), the return op's operands read from the block, its value stored.
+inline void RunPlannedCall(const FReturnCallPlan& Plan, const FDecodedOperand* Args, BYTE* Locals, BYTE* Buffer) {
+  const FDecodedOp& Op = *Plan.CallOp;
+  void* Result = Buffer;
+  if (Op.Kind == FDecodedOp::OP_LetCall) {
+    GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
+    GPropAddr = nullptr;
+    Result = ReadTarget(Op.A, Locals);
+  }
+  alignas(16) BYTE Block[FReturnCallPlan::MAX_BLOCK];
+  ZeroCallBlock(Block, Plan.BlockSize);
+  const FDecodedOperand* Arg = Args + Op.Call.FirstArg;
+  for (INT i = 0; i < Op.Call.ArgCount; i++) {
+    GPropAddr = nullptr;
+    GPropObject = nullptr;
+    StoreInt(Block + Plan.Parms[i].Offset, ReadOperand(Arg[i], Locals));
+  }
+  StoreReturnValue(*Plan.Return, Block, Result);
 }
 
 // What RunCallOp did.
@@ -345,12 +416,14 @@ FScriptDecodedCode* Decode(UFunction* Function) {
   Decoded->Bytes.Add(Num);
   memcpy(Decoded->Bytes.GetData(), Decoded->Data, Num);
   Decoded->SlotsFreed = GObjectSlotsFreed;
+  Decoded->Relinks = GScriptFunctionsRelinked;
   const FDecoder Decoder{Decoded->Data, Num};
   bool HasLoop = false;
   for (INT P = 0; P < Num && Num <= 0xFFFF; P++) {
     FDecodedOp Op;
     if (!Decoder.Decode(P, Op, Decoded->Args))
       continue;
+    Op.SecondKind = FDecodedOp::OP_Count;
     HasLoop |= Op.Kind == FDecodedOp::OP_Jump && Op.Target <= P;
     if (Decoded->OpAt.Num() == 0)
       Decoded->OpAt.AddZeroed(Num);
@@ -372,7 +445,7 @@ FScriptDecodedCode* Decode(UFunction* Function) {
       for (INT j = 0; j < Decoded->Natives.Num(); j++)
         Listed |= Decoded->Natives(j).Number == Op.Number;
       if (!Listed)
-        Decoded->Natives.AddItem(FScriptDecodedCode::FNative{Op.Number, Op.Func});
+        Decoded->Natives.AddItem(FScriptDecodedCode::FNative{Op.Number, BuiltinOps[Op.Builtin].Func});
     }
     Op.NextOp = Op.Next < Num ? Decoded->OpAt(Op.Next) : 0;
     Op.TargetOp = Op.Target < Num ? Decoded->OpAt(Op.Target) : 0;
@@ -395,10 +468,31 @@ FScriptDecodedCode* Decode(UFunction* Function) {
     if (PlaceOf(Op.Kind) == PLACE_Condition)
       Thread(Op.Target, Op.TargetOp);
   }
+  // An assignment op that goes on to another runs both (one dispatch fewer);
+  // each pairs with the next op as decoded, not as paired.
+  TArray<_WORD> NextOf, NextOpOf;
+  for (INT i = 0; i < Decoded->Ops.Num(); i++) {
+    NextOf.AddItem(Decoded->Ops(i).Next);
+    NextOpOf.AddItem(Decoded->Ops(i).NextOp);
+  }
+  for (INT i = 0; i < Decoded->Ops.Num(); i++) {
+    FDecodedOp& Op = Decoded->Ops(i);
+    const INT Second = Op.NextOp - 1;
+    if (!IsAssignment(Op.Kind) || Second < 0 || Second == i || !IsAssignment(Decoded->Ops(Second).Kind))
+      continue;
+    const FDecodedOp& Then = Decoded->Ops(Second);
+    Op.SecondKind = Then.Kind;
+    Op.SecondA = Then.A;
+    Op.SecondB = Then.B;
+    Op.Next = NextOf(Second);
+    Op.NextOp = NextOpOf(Second);
+  }
   return Decoded;
 }
 
 }  // namespace
+
+DWORD GScriptFunctionsRelinked = 0;
 
 FScriptDecodedCode* FindDecodedCode(UFunction* Function) {
   const BYTE* Data = Function->Script.GetData();
@@ -408,7 +502,7 @@ FScriptDecodedCode* FindDecodedCode(UFunction* Function) {
     // A form without ops holds nothing that can go stale.
     if (Decoded->Ops.Num() == 0)
       return nullptr;
-    if (Decoded->SlotsFreed == GObjectSlotsFreed && memcmp(Decoded->Bytes.GetData(), Data, Num) == 0)
+    if (IsCurrentForm(*Decoded) && memcmp(Decoded->Bytes.GetData(), Data, Num) == 0)
       return Decoded;
   }
   // A stale form that an outer call of the function still runs is replaced
@@ -427,7 +521,7 @@ void FreeDecodedCode(UFunction* Function) {
 
 bool RunDecodedReturn(FScriptDecodedCode* Decoded, FFrame& Stack, void* ReturnTo) {
   const size_t Offset = (size_t)(Stack.Code - Decoded->Data);
-  if (Offset >= (size_t)Decoded->OpAt.Num() || !Decoded->OpAt(Offset) || Decoded->SlotsFreed != GObjectSlotsFreed)
+  if (Offset >= (size_t)Decoded->OpAt.Num() || !Decoded->OpAt(Offset) || !IsCurrentForm(*Decoded))
     return false;
   const FDecodedOp& Op = Decoded->Ops(Decoded->OpAt(Offset) - 1);
   return IsReturn(Op.Kind) && RunReturnOp(Op, Stack, Decoded->Data, ReturnTo);
@@ -439,7 +533,6 @@ bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, vo
   const _WORD* const OpAt = Decoded->OpAt.GetData();
   const FDecodedOp* const Ops = Decoded->Ops.GetData() - 1;
   const FDecodedOperand* const Args = Decoded->Args.GetData();
-  const DWORD SlotsFreed = Decoded->SlotsFreed;
   BYTE* const Locals = Stack.Locals;
   Decoded->Running++;
   // While ops run, the code offset they have reached (the start of the op
@@ -448,6 +541,7 @@ bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, vo
   size_t Pos = (size_t)(Stack.Code - Script);
   UProperty* Published = nullptr;
   bool Returned = false;
+  FReturnCallPlan Plan;
   const FDecodedOp* Op;
   const auto Flush = [&]() {
     Stack.Code = (BYTE*)Script + Pos;
@@ -464,7 +558,33 @@ bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, vo
     Published = B.Property ? B.Property : P;
   };
   const auto Load = [Locals](const FDecodedOperand& Operand) {
-    return Operand.Property ? LoadInt(Locals + Operand.Property->Offset) : Operand.Value;
+    return Operand.Property ? LoadInt(Locals + Operand.Offset) : Operand.Value;
+  };
+  // An int assignment (the statement buffer keeps its value) or an assignment
+  // operator (the variable takes the new value, the statement's value goes
+  // to the buffer).
+  const auto Assign = [&](FDecodedOp::EKind Kind, const FDecodedOperand& A, const FDecodedOperand& B)
+                          __attribute__((always_inline)) {
+    BYTE* const Target = Locals + A.Offset;
+    const INT Value = Load(B);
+    if (Kind == FDecodedOp::OP_LetInt) {
+      GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
+      StoreInt(Target, Value);
+    } else {
+      const INT Old = LoadInt(Target);
+      INT New;
+      switch (Kind) {
+        case FDecodedOp::OP_AddEqual: New = ScriptAdd(Old, Value); break;
+        case FDecodedOp::OP_SubtractEqual: New = ScriptSubtract(Old, Value); break;
+        case FDecodedOp::OP_PreIncrement:
+        case FDecodedOp::OP_PostIncrement: New = ScriptAdd(Old, 1); break;
+        default: New = ScriptSubtract(Old, 1); break;
+      }
+      const bool Post = Kind == FDecodedOp::OP_PostIncrement || Kind == FDecodedOp::OP_PostDecrement;
+      StoreInt(Buffer, Post ? Old : New);
+      StoreInt(Target, New);
+    }
+    Publish(A, B);
   };
 
   // Each op ends with its own dispatch to the next.
@@ -475,13 +595,12 @@ bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, vo
       &&Call,          &&Return,             &&Return,            &&Return,
   };
   static_assert(sizeof(Labels) / sizeof(Labels[0]) == FDecodedOp::OP_Count, "one label per op kind");
-#define DISPATCH(Index)           \
-  do {                            \
-    const _WORD I = (Index);      \
-    if (!I)                       \
-      goto Step;                  \
-    Op = Ops + I;                 \
-    goto* Labels[Op->Kind];       \
+  // An op goes on to the next by its pointer and label (no op: Step).
+#define DISPATCH(Next, Label)         \
+  do {                                \
+    const void* const To = (Label);   \
+    Op = (Next);                      \
+    goto* To;                         \
   } while (0)
 #define COMPARE_OP(Name, Test)                                \
   Name : {                                                    \
@@ -490,38 +609,57 @@ bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, vo
     Publish(Op->A, Op->B);                                    \
     if (Test) {                                               \
       Pos = Op->Next;                                         \
-      DISPATCH(Op->NextOp);                                   \
+      DISPATCH(Op->NextPtr, Op->NextLabel);                   \
     }                                                         \
     Pos = Op->Target;                                         \
-    DISPATCH(Op->TargetOp);                                   \
+    DISPATCH(Op->TargetPtr, Op->TargetLabel);                 \
   }
-  // An assignment operator: the variable takes New, the statement's value
-  // (Result) goes to the buffer.
-#define ASSIGN_OP(Name, ResultValue, NewValue)                \
+#define ASSIGN_OP(Name, Kind)                                 \
   Name : {                                                    \
-    BYTE* const Target = Locals + Op->A.Property->Offset;     \
-    [[maybe_unused]] const INT B = Load(Op->B);               \
-    const INT Old = LoadInt(Target);                          \
-    StoreInt(Buffer, ResultValue);                            \
-    StoreInt(Target, NewValue);                               \
-    Publish(Op->A, Op->B);                                    \
+    Assign(Kind, Op->A, Op->B);                               \
     Pos = Op->Next;                                           \
-    DISPATCH(Op->NextOp);                                     \
+    DISPATCH(Op->NextPtr, Op->NextLabel);                     \
+  }
+
+  if (!Decoded->Threaded) {
+    const void* const PairLabel = &&Pair;
+    const void* const StepLabel = &&Step;
+    const auto LabelOf = [&](const FDecodedOp& To) {
+      return To.SecondKind != FDecodedOp::OP_Count ? PairLabel : Labels[To.Kind];
+    };
+    for (INT i = 0; i < Decoded->Ops.Num(); i++) {
+      FDecodedOp& Each = Decoded->Ops(i);
+      Each.NextPtr = Each.NextOp ? Ops + Each.NextOp : nullptr;
+      Each.TargetPtr = Each.TargetOp ? Ops + Each.TargetOp : nullptr;
+      Each.NextLabel = Each.NextOp ? LabelOf(Ops[Each.NextOp]) : StepLabel;
+      Each.TargetLabel = Each.TargetOp ? LabelOf(Ops[Each.TargetOp]) : StepLabel;
+    }
+    Decoded->Threaded = true;
   }
 
 Enter:
+  // Other code may have run: a call is planned again.
+  Plan.CallOp = nullptr;
   // Once an object slot is freed (only code that ops do not run can free
-  // one), the resolved operands may be stale; once a native of an op is
-  // replaced, the op no longer says what its bytes do: the bytes are stepped
-  // then. Ops run no code that could change either.
-  if (SlotsFreed != GObjectSlotsFreed || Pos >= Num || !OpAt[Pos] || !NativesHold(*Decoded))
+  // one) or a function is linked again, the resolved operands may be stale;
+  // once a native of an op is replaced, the op no longer says what its bytes
+  // do: the bytes are stepped then. Ops run no code that could change these.
+  if (!IsCurrentForm(*Decoded) || Pos >= Num || !OpAt[Pos] || !NativesHold(*Decoded))
     goto Step;
   Op = Ops + OpAt[Pos];
+  if (Op->SecondKind != FDecodedOp::OP_Count)
+    goto Pair;
   goto* Labels[Op->Kind];
 
 Jump:
   Pos = Op->Target;
-  DISPATCH(Op->TargetOp);
+  DISPATCH(Op->TargetPtr, Op->TargetLabel);
+
+Pair:
+  Assign(Op->Kind, Op->A, Op->B);
+  Assign(Op->SecondKind, Op->SecondA, Op->SecondB);
+  Pos = Op->Next;
+  DISPATCH(Op->NextPtr, Op->NextLabel);
 
   COMPARE_OP(JumpUnlessLess, A < B)
   COMPARE_OP(JumpUnlessGreater, A > B)
@@ -529,29 +667,27 @@ Jump:
   COMPARE_OP(JumpUnlessGreaterEqual, A >= B)
   COMPARE_OP(JumpUnlessEqual, A == B)
   COMPARE_OP(JumpUnlessNotEqual, A != B)
-  ASSIGN_OP(AddEqual, ScriptAdd(Old, B), ScriptAdd(Old, B))
-  ASSIGN_OP(SubtractEqual, ScriptSubtract(Old, B), ScriptSubtract(Old, B))
-  ASSIGN_OP(PreIncrement, ScriptAdd(Old, 1), ScriptAdd(Old, 1))
-  ASSIGN_OP(PreDecrement, ScriptSubtract(Old, 1), ScriptSubtract(Old, 1))
-  ASSIGN_OP(PostIncrement, Old, ScriptAdd(Old, 1))
-  ASSIGN_OP(PostDecrement, Old, ScriptSubtract(Old, 1))
-
-LetInt : {
-  GRuntimeUCFlags &= ~RUNTIMEUC_DynArrayLength;
-  StoreInt(Locals + Op->A.Property->Offset, Load(Op->B));
-  Publish(Op->A, Op->B);
-  Pos = Op->Next;
-  DISPATCH(Op->NextOp);
-}
+  ASSIGN_OP(AddEqual, FDecodedOp::OP_AddEqual)
+  ASSIGN_OP(SubtractEqual, FDecodedOp::OP_SubtractEqual)
+  ASSIGN_OP(PreIncrement, FDecodedOp::OP_PreIncrement)
+  ASSIGN_OP(PreDecrement, FDecodedOp::OP_PreDecrement)
+  ASSIGN_OP(PostIncrement, FDecodedOp::OP_PostIncrement)
+  ASSIGN_OP(PostDecrement, FDecodedOp::OP_PostDecrement)
+  ASSIGN_OP(LetInt, FDecodedOp::OP_LetInt)
 
 Call:
   Flush();
+  if (Op == Plan.CallOp || PlanReturnCall(*Op, Plan)) {
+    RunPlannedCall(Plan, Args, Locals, Buffer);
+    Pos = Op->Next;
+    DISPATCH(Op->NextPtr, Op->NextLabel);
+  }
   switch (RunCallOp(*Op, Args, Stack, Script, Buffer)) {
     case CALL_NotRun:
       goto Step;
     case CALL_RanOp:
       Pos = Op->Next;
-      DISPATCH(Op->NextOp);
+      DISPATCH(Op->NextPtr, Op->NextLabel);
     case CALL_Ran:
       break;
   }

@@ -4,8 +4,9 @@
 // and assignments of an int to a local, jumps, calls of a function by
 // reference with int arguments, the return of an int sum, difference or
 // product) are decoded once into ops with
-// their operands resolved; the body runner runs an op where one starts at the
-// code position and steps the bytes everywhere else. An op has exactly the
+// their operands resolved (an int assignment followed by another is one op);
+// the body runner runs an op where one starts at the code position and steps
+// the bytes everywhere else. An op has exactly the
 // effect of stepping its bytes (the value, the code position it leaves, the
 // published place, the statement buffer), so natives, latent actions, state
 // code, labels, debug records and stack printing see the same bytes and
@@ -16,10 +17,12 @@
 #include "Core/Object/Class.h"
 #include "Core/Script/Frame.h"
 
-// One operand of an op: a local variable of 4 plain bytes, or a constant.
+// One operand of an op: a local variable of 4 plain bytes (its offset in the
+// locals block kept beside it), or a constant.
 struct FDecodedOperand {
   UProperty* Property;  // null: the constant
   INT Value;
+  INT Offset;
 };
 
 struct FDecodedCall {
@@ -58,9 +61,9 @@ struct FDecodedOp {
     OP_Count
   };
   EKind Kind;
-  // A native op: the native number and its built-in handler.
+  // A native op: the native number and the built-in it stands for.
+  BYTE Builtin;
   _WORD Number;
-  Native Func;
   // The code offset after the statement and the jump target; the ops that
   // start there (1 + index, 0 for none). Where a jump op follows, they are the
   // jump's target instead (a jump changes nothing but the code position).
@@ -68,12 +71,25 @@ struct FDecodedOp {
   _WORD Target;
   _WORD NextOp;
   _WORD TargetOp;
+  // An assignment op followed by another (an int assignment or assignment
+  // operator on a local) runs both: the second one's kind and operands; its
+  // Next, NextOp and labels are then those of the second. OP_Count: alone.
+  EKind SecondKind;
+  // Where the body runner goes on for the op at Next and at Target (the op,
+  // and the body runner's code for its kind or for stepping bytes); set on
+  // the form's first run.
+  const FDecodedOp* NextPtr;
+  const FDecodedOp* TargetPtr;
+  const void* NextLabel;
+  const void* TargetLabel;
   FDecodedOperand A;
   union {
     FDecodedOperand B;
     // A call: the function and its arguments (Args[FirstArg], ...).
     FDecodedCall Call;
   };
+  FDecodedOperand SecondA;
+  FDecodedOperand SecondB;
 };
 
 struct FScriptDecodedCode : public FEngineAllocated {
@@ -83,6 +99,8 @@ struct FScriptDecodedCode : public FEngineAllocated {
   const BYTE* Data = nullptr;
   TArray<BYTE> Bytes;
   DWORD SlotsFreed = 0;
+  // The count of functions linked again then (a local's offset may move).
+  DWORD Relinks = 0;
   // 1 + the index of the op starting at each code offset; 0 where none does.
   TArray<_WORD> OpAt;
   TArray<FDecodedOp> Ops;
@@ -96,7 +114,18 @@ struct FScriptDecodedCode : public FEngineAllocated {
   TArray<FNative> Natives;
   // Runs of the function's body under way with this form.
   INT Running = 0;
+  // The ops' labels are set.
+  bool Threaded = false;
 };
+
+// Functions whose fields were linked again (or that died) so far.
+extern DWORD GScriptFunctionsRelinked;
+
+// The form was decoded since the last freed object slot and the last link of
+// a function's fields.
+inline bool IsCurrentForm(const FScriptDecodedCode& Decoded) {
+  return Decoded.SlotsFreed == GObjectSlotsFreed && Decoded.Relinks == GScriptFunctionsRelinked;
+}
 
 // The current decoded form of Function's code, built or rebuilt when missing
 // or stale; null when the code has neither a loop nor a first statement worth
@@ -111,7 +140,7 @@ inline FScriptDecodedCode* GetDecodedCode(UFunction* Function) {
     // Short code is compared here, eight bytes at a time (the last eight
     // overlapping the others).
     const INT Num = Decoded->Bytes.Num();
-    if (Num >= 8 && Num <= 64 && Decoded->SlotsFreed == GObjectSlotsFreed) {
+    if (Num >= 8 && Num <= 64 && IsCurrentForm(*Decoded)) {
       const BYTE* A = Decoded->Data;
       const BYTE* B = Decoded->Bytes.GetData();
       QWORD X, Y;

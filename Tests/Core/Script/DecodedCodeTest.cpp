@@ -4,8 +4,10 @@
 // script reports.
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "Tests/Core/Script/ScriptTestUtil.h"
+#include "Core/Script/CallInfo.h"
 #include "Core/Script/DecodedCode.h"
 #include "Core/Script/Frame.h"
 
@@ -425,6 +427,30 @@ TEST_F(DecodedCodeTest, FormFollowsNativesCodeAndFreedSlots) {
   UFunction* Other = Script(P.Builder, B);
   SetScript(Function, std::vector<BYTE>(Other->Script.GetData(), Other->Script.GetData() + Other->Script.Num()));
   EXPECT_EQ(Run(Function, 10, 1), Run(Other, 10, 0));
+}
+
+// A function linked again (its locals moved) runs where its locals now are.
+TEST_F(DecodedCodeTest, FormFollowsLocalsThatMove) {
+  const FCase* Case = nullptr;
+  for (const FCase& Each : Cases)
+    if (strcmp(Each.Name, "LetFromLocalsAndConstants") == 0)
+      Case = &Each;
+  ASSERT_NE(Case, nullptr);
+  FProgram P(Class, "LocalsThatMove");
+  FScriptAssembler A;
+  Case->Build(P, A, Class);
+  UFunction* Function = Script(P.Builder, A);
+  const FOutcome Before = Run(Function, 6, 1);
+  ASSERT_NE(GetDecodedCode(Function), nullptr);
+
+  // I and J trade places, as a new link of the function's fields may move
+  // them; the link drops what calls knew of the function.
+  std::swap(P.I->Offset, P.J->Offset);
+  FreeCallInfo(Function);
+  EXPECT_EQ(Run(Function, 6, 1), Run(Function, 6, 0));
+  EXPECT_EQ(Run(Function, 6, 1), Before);
+  std::swap(P.I->Offset, P.J->Offset);
+  FreeCallInfo(Function);
 }
 
 }  // namespace
