@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <sstream>
 #include <string>
 
@@ -88,10 +89,13 @@ TEST(GUIListsEndToEndTest, ThePointerWalksDownTheMapListItemByItem) {
   FTempDir Scripts, Nand, Out, Nand2, Out2;
   Scripts.WriteFile("lists.script", kListsScript);
   auto Run = [&](FTempDir& Flash, FTempDir& Dir) {
-    return RunVmoOn(SampleDisc(), Flash,
-                    {"--video=png:" + Dir.Path() + "/frames", "--frames=" + std::to_string(kFrames),
-                     "--clock=virtual", "--input=script:" + Scripts.Path() + "/lists.script"});
+    return RunLongVmoOn(SampleDisc(), Flash,
+                        {START_URL_WITHOUT_INTRO, "--video=png:" + Dir.Path() + "/frames",
+                         "--frames=" + std::to_string(kFrames), "--clock=virtual",
+                         "--input=script:" + Scripts.Path() + "/lists.script"});
   };
+  // The second run, for the comparison at the end, beside the first.
+  std::future<FProcessResult> Second = std::async(std::launch::async, [&] { return Run(Nand2, Out2); });
   const FProcessResult R = Run(Nand, Out);
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(R.Output.find("Warning:"), std::string::npos) << R.Output;
@@ -165,7 +169,7 @@ TEST(GUIListsEndToEndTest, ThePointerWalksDownTheMapListItemByItem) {
     EXPECT_GT(PixelsNear(Last, {unsigned(360 + 48 * i), 104, unsigned(398 + 48 * i), 138}, Icons[i], 4), 800u)
         << Name << ": icon " << i;
 
-  const FProcessResult R2 = Run(Nand2, Out2);
+  const FProcessResult R2 = Second.get();
   ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
   EXPECT_EQ(MotorLines(R.Output), MotorLines(R2.Output));
   for (int Frame = 1; Frame <= kFrames; ++Frame) {

@@ -72,7 +72,8 @@ TEST(GUIMenuEndToEndTest, TheStartURLOpensTheTitlePageOnceAndDrawsIt) {
 TEST(GUIMenuEndToEndTest, TheMenuMapWithoutAMenuOpensNoPage) {
   FTempDir Nand, Out;
   FProcessResult R =
-      RunVmoOn(SampleDisc(), Nand, {"Menu_map", "--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
+      RunVmoOn(SampleDisc(), Nand,
+               {"Menu_map?SKIPLOGOS", "--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Log: GUI: opened zul_DlgMenuPressStart"), 0) << R.Output;
   std::string Name;
@@ -92,7 +93,8 @@ TEST(GUIMenuEndToEndTest, TheRemotesPointerIsDrawnWhereItPointsThenGone) {
   Scripts.WriteFile("pointer.script", "0 connect 0\n10 pointer 0 0.5 0.25 1\n20 pointer 0 0.5 0.25 0\n");
   const std::string Input = "--input=script:" + Scripts.Path() + "/pointer.script";
   FProcessResult R = RunVmoOn(SampleDisc(), Nand,
-                              {"--video=png:" + Out.Path() + "/frames", "--frames=24", "--clock=virtual", Input});
+                              {START_URL_WITHOUT_INTRO, "--video=png:" + Out.Path() + "/frames", "--frames=24",
+                               "--clock=virtual", Input});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Log: GUI: opened zul_DlgMenuPressStart"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("Warning:"), std::string::npos) << R.Output;
@@ -115,7 +117,8 @@ TEST(GUIMenuEndToEndTest, TheRemotesPointerIsDrawnWhereItPointsThenGone) {
     EXPECT_LT(RightOfArrow.R, 80) << Name;
   }
   FProcessResult R2 = RunVmoOn(SampleDisc(), Nand2,
-                               {"--video=png:" + Out2.Path() + "/frames", "--frames=24", "--clock=virtual", Input});
+                               {START_URL_WITHOUT_INTRO, "--video=png:" + Out2.Path() + "/frames", "--frames=24",
+                                "--clock=virtual", Input});
   ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
   for (int Frame = 1; Frame <= 24; ++Frame) {
     std::string Name, Name2;
@@ -191,10 +194,12 @@ TEST(GUIMenuEndToEndTest, TheRemoteDrivesTheTitlePageAndItsSecondPage) {
   FTempDir Scripts, Nand, Out, Nand2, Out2, NandQuiet, OutQuiet;
   Scripts.WriteFile("menu.script", kRemoteMenuScript);
   Scripts.WriteFile("quiet.script", WithoutPointer(kRemoteMenuScript));
-  auto Run = [&](FTempDir& Flash, FTempDir& Dir, const char* Script) {
+  // The quiet run's sound alone is read: it writes no frames.
+  auto Run = [&](FTempDir& Flash, FTempDir& Dir, const char* Script, bool bFrames = true) {
     return RunVmoOn(SampleDisc(), Flash,
-                    {"--video=png:" + Dir.Path() + "/frames", "--audio=wav:" + Dir.Path() + "/sound.wav",
-                     "--frames=110", "--clock=virtual", "--input=script:" + Scripts.Path() + "/" + Script});
+                    {START_URL_WITHOUT_INTRO, bFrames ? "--video=png:" + Dir.Path() + "/frames" : "--video=null",
+                     "--audio=wav:" + Dir.Path() + "/sound.wav", "--frames=110", "--clock=virtual",
+                     "--input=script:" + Scripts.Path() + "/" + Script});
   };
   const FProcessResult R = Run(Nand, Out, "menu.script");
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
@@ -238,7 +243,7 @@ TEST(GUIMenuEndToEndTest, TheRemoteDrivesTheTitlePageAndItsSecondPage) {
   }
 
   const std::vector<uint8_t> Sound = ReadWavBytes(Out.Path() + "/sound.wav");
-  const FProcessResult Quiet = Run(NandQuiet, OutQuiet, "quiet.script");
+  const FProcessResult Quiet = Run(NandQuiet, OutQuiet, "quiet.script", false);
   ASSERT_EQ(Quiet.ExitCode, 0) << Quiet.Output;
   const std::vector<uint8_t> QuietSound = ReadWavBytes(OutQuiet.Path() + "/sound.wav");
   ASSERT_EQ(Sound.size(), QuietSound.size());

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <string>
 
 namespace {
@@ -105,10 +106,13 @@ const FLook kLooks[] = {
 TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabFadesItsLabel) {
   FTempDir Nand, Out, Nand2, Out2;
   auto Run = [&](FTempDir& Flash, FTempDir& Dir) {
-    return RunVmoOn(SampleDisc(), Flash,
-                    {"--video=png:" + Dir.Path() + "/frames", "--frames=" + std::to_string(kSettingsFrames),
-                     "--clock=virtual", "--input=script:" + SettingsInput()});
+    return RunLongVmoOn(SampleDisc(), Flash,
+                        {START_URL_WITHOUT_INTRO, "--video=png:" + Dir.Path() + "/frames",
+                         "--frames=" + std::to_string(kSettingsFrames), "--clock=virtual",
+                         "--input=script:" + SettingsInput()});
   };
+  // The second run, for the comparison at the end, beside the first.
+  std::future<FProcessResult> Second = std::async(std::launch::async, [&] { return Run(Nand2, Out2); });
   const FProcessResult R = Run(Nand, Out);
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(R.Output.find("Warning:"), std::string::npos) << R.Output;
@@ -198,7 +202,7 @@ TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabFadesItsLabe
   EXPECT_LT(MarkerInside.R, 40);
   EXPECT_LT(SettingsPixel(CaretBright, 517, 275).R, 40);
 
-  const FProcessResult R2 = Run(Nand2, Out2);
+  const FProcessResult R2 = Second.get();
   ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
   for (int N = 1; N <= kSettingsFrames; ++N) {
     std::string A, B;

@@ -15,8 +15,8 @@
 
 namespace {
 
-// The image hashes of the menu map's frames 2 and 3 (frame 1 is the boot
-// intro's clear).
+// The image hashes of the menu map's frames 2 and 3 (frame 1 is the loading
+// screen's clear). The runs skip the boot intro, whose frames no check reads.
 constexpr uint64_t kMenuHudFrameHashes[] = {kMenuMapFrameHash, kMenuMapFrameHash};
 
 // How many pixels of rows [Top, Bottom) are near white (every channel above 200).
@@ -35,7 +35,8 @@ size_t WhitePixels(const PngImage& Image, unsigned Top, unsigned Bottom) {
 TEST(HudFrameEndToEndTest, TheMenuMapsFramesShowTheHudsTextLineWithTheTableHashesAndRepeat) {
   FTempDir Nand, Out, Nand2, Out2;
   FProcessResult R =
-      RunVmoOn(SampleDisc(), Nand, {"Menu_map", "--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
+      RunVmoOn(SampleDisc(), Nand,
+               {"Menu_map?SKIPLOGOS", "--video=png:" + Out.Path() + "/frames", "--frames=3", "--clock=virtual"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Log: DiscTestHUD: PostRender"), 1) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Frames drawn 3;"), 1) << R.Output;
@@ -55,7 +56,8 @@ TEST(HudFrameEndToEndTest, TheMenuMapsFramesShowTheHudsTextLineWithTheTableHashe
   }
   // A second run writes the same frames.
   FProcessResult R2 = RunVmoOn(SampleDisc(), Nand2,
-                               {"Menu_map", "--video=png:" + Out2.Path() + "/frames", "--frames=3", "--clock=virtual"});
+                               {"Menu_map?SKIPLOGOS", "--video=png:" + Out2.Path() + "/frames", "--frames=3",
+                                "--clock=virtual"});
   ASSERT_EQ(R2.ExitCode, 0) << R2.Output;
   // The main loop's three frames and the exit text's.
   for (const char* File : {"frames/frame-000001.png", "frames/frame-000002.png", "frames/frame-000003.png",

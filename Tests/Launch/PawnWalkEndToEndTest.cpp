@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,11 +80,21 @@ void RunTwice(FTwoRuns& Runs, int Frames) {
   Runs.Result[1] = Second.get();
 }
 
+// The suite's two runs, made once and read by each case: 900 frames take the
+// pawn past its two points and over the path nodes into the second room.
+const FTwoRuns& WalkRuns() {
+  static const std::unique_ptr<FTwoRuns> Two = [] {
+    auto Runs = std::make_unique<FTwoRuns>();
+    RunTwice(*Runs, 900);
+    return Runs;
+  }();
+  return *Two;
+}
+
 const std::string WALKER_SAVES = "title/00010000/564d4f45/data/S/Profiles/Save";
 
 TEST(PawnWalkEndToEndTest, ThePawnLandsRestsAndWalksToTwoPointsTheSameWayEveryRun) {
-  FTwoRuns Two;
-  RunTwice(Two, 600);
+  const FTwoRuns& Two = WalkRuns();
   std::vector<std::string> Runs;
   for (int Run = 0; Run < 2; ++Run) {
     const FTempDir& Nand = Two.Nand[Run];
@@ -114,8 +125,7 @@ TEST(PawnWalkEndToEndTest, ThePawnLandsRestsAndWalksToTwoPointsTheSameWayEveryRu
 }
 
 TEST(PawnWalkEndToEndTest, AfterItsTwoPointsThePawnRoutesOverThePathNodesToTheSecondRoom) {
-  FTwoRuns Two;
-  RunTwice(Two, 900);
+  const FTwoRuns& Two = WalkRuns();
   std::vector<std::string> Runs;
   for (int Run = 0; Run < 2; ++Run) {
     const FProcessResult& R = Two.Result[Run];

@@ -54,6 +54,15 @@ inline FProcessResult RunVmoOn(const std::string& Disc, const FTempDir& Nand, co
   return RunProcess(VMO_EXE, VmoArgumentsOn(Disc, Nand, Args), Env, kVmoTimeLimitSeconds);
 }
 
+// How long a run that draws hundreds of frames in software may take: minutes
+// in a sanitizer build on a machine that other builds keep busy.
+constexpr int kLongVmoTimeLimitSeconds = 560;
+
+inline FProcessResult RunLongVmoOn(const std::string& Disc, const FTempDir& Nand,
+                                  const std::vector<std::string>& Args) {
+  return RunProcess(VMO_EXE, VmoArgumentsOn(Disc, Nand, Args), {}, kLongVmoTimeLimitSeconds);
+}
+
 // Copies the sample disc into Disc, for a test that adds to it or changes it.
 inline void CopySampleDisc(const FTempDir& Disc) {
   std::filesystem::copy(SampleDisc(), Disc.Path(),
@@ -154,5 +163,11 @@ inline std::vector<int> FindInOrder(const std::string& Output, const std::vector
   }
   return At;
 }
+
+// The sample disc's start URL (its title page over the menu map) without the
+// boot intro: the main loop's frames are the start URL's, and a PNG run writes
+// none of the intro's eighty-odd loading frames, which cost a sanitized run
+// about as much as all the rest. For runs whose checks do not read the intro.
+inline const char* const START_URL_WITHOUT_INTRO = "Menu_map?SKIPLOGOS?Menu=GUI.zul_DlgMenuPressStart";
 
 constexpr const char* READY_LINE = "Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)";
