@@ -380,13 +380,16 @@ private:
 
 // Argument readers of natives (Stack is the native's frame parameter). A
 // reference argument (_REF) is the variable the argument denotes, or a local
-// copy when it denotes none; its holder is told it changes.
+// copy when it denotes none; its holder is told it changes. An argument that
+// denotes no variable sets neither the address nor the holder, so both are
+// cleared first: a holder left by earlier code may have been freed since.
 #define P_GET_SIMPLE(typ, var, init) \
   typ var = init;                    \
   Stack.StepOperand(Stack.Object, &var, sizeof(typ));
 #define P_GET_SIMPLE_REF(typ, var, init)                      \
   typ var##T = init;                                          \
   GPropAddr = nullptr;                                        \
+  GPropObject = nullptr;                                      \
   Stack.StepOperand(Stack.Object, &var##T, sizeof(typ));      \
   if (GPropObject)                                            \
     GPropObject->NetDirty(GProperty);                         \
@@ -425,6 +428,7 @@ private:
   typ var##T;                        \
   appMemzero(&var##T, sizeof(var##T)); \
   GPropAddr = nullptr;               \
+  GPropObject = nullptr;             \
   Stack.Step(Stack.Object, &var##T); \
   if (GPropObject)                   \
     GPropObject->NetDirty(GProperty); \

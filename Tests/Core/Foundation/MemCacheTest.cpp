@@ -25,11 +25,15 @@ class MemCacheTest : public testing::Test {
 protected:
   FCountingMalloc Counting;
   FMalloc* SavedMalloc = nullptr;
+  FMemCache::FDumpLineFunc SavedFailureLog = nullptr;
+  void* SavedFailureLogContext = nullptr;
   FMemCache Cache;
 
   void SetUp() override {
     SavedMalloc = GMalloc;
     GMalloc = &Counting;
+    SavedFailureLog = FMemCache::FailureLog;
+    SavedFailureLogContext = FMemCache::FailureLogContext;
   }
   void TearDown() override {
     EXPECT_TRUE(Cache.CheckState());
@@ -37,8 +41,9 @@ protected:
     EXPECT_EQ(Counting.Mallocs, Counting.Frees);
     EXPECT_EQ(Counting.Reallocs, 0) << "the cache never reallocates";
     GMalloc = SavedMalloc;
-    FMemCache::FailureLog = nullptr;
-    FMemCache::FailureLogContext = nullptr;
+    // The process's own failure log (the log device's) comes back for later suites.
+    FMemCache::FailureLog = SavedFailureLog;
+    FMemCache::FailureLogContext = SavedFailureLogContext;
   }
 
   // Creates an entry, writes its whole size and unlocks it.

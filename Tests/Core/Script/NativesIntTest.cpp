@@ -197,6 +197,11 @@ TEST_F(NativesIntTest, AssignmentToAValueChangesOnlyTheTemporary) {
   // 5 += 1 where 5 is a constant: the result is 6, nothing else changes.
   EXPECT_EQ(Call<INT>(161, {Int(5), Int(1)}), 6);
   EXPECT_EQ(Object->NetDirtyCount, 0);
+  // Nor is the holder of a variable that earlier code stepped told of it: that
+  // holder may have been freed since.
+  GPropObject = Object;
+  EXPECT_EQ(Call<INT>(161, {Int(5), Int(1)}), 6);
+  EXPECT_EQ(Object->NetDirtyCount, 0);
 }
 
 TEST_F(NativesIntTest, AssignmentTellsTheVariablesHolderBeforeTheRightSideRuns) {
