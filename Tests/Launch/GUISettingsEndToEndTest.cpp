@@ -22,7 +22,7 @@
 namespace {
 
 std::string SettingsInput() {
-  return (std::filesystem::path(__FILE__).parent_path() / "SettingsPage.input").string();
+  return (std::filesystem::path(VMO_SOURCE_DIR) / "Tests" / "Launch" / "SettingsPage.input").string();
 }
 
 constexpr int kSettingsFrames = 440;

@@ -22,7 +22,7 @@
 namespace {
 
 std::string WalkScript() {
-  return (std::filesystem::path(__FILE__).parent_path() / "TestMapWalk.input").string();
+  return (std::filesystem::path(VMO_SOURCE_DIR) / "Tests" / "Launch" / "TestMapWalk.input").string();
 }
 
 constexpr int kWalkFrames = 160;

@@ -57,7 +57,7 @@ size_t PixelsLit(const PngImage& Image, PixelBox Box) {
 
 // The test map's frame the README shows, kept in the repository.
 std::string KeptFrame() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "test-map-frame.png")
+  return (std::filesystem::path(VMO_SOURCE_DIR) / "docs" / "test-map-frame.png")
       .string();
 }
 
