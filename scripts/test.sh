@@ -3,18 +3,28 @@
 # a fault that only an optimised build shows turns the run red. With VMO_WERROR=ON (as
 # .ci/run sets it) every compiler warning is an error. The sanitizer build compiles
 # sources in batches (unity builds), which can hide a missing include; the release
-# build here compiles every source alone, so such a source fails it, and its tests
-# show the program behaves the same built that way. Prints how long each step took.
+# build here compiles the program's sources alone, so such a source fails it, and its
+# tests show the program behaves the same built that way (the tests' own sources go in
+# batches there too; scripts/check-includes.sh checks them alone). Prints how long
+# and how many CPU-seconds each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 werror=${VMO_WERROR:-OFF}
 
+# CPU-seconds (user + system) of this script's finished child processes so far, from
+# /proc (a step's CPU is what a 2-core machine's wall time follows).
+ticks=$(getconf CLK_TCK)
+cpu_seconds() {
+  awk -v t="$ticks" '{ printf "%d", ($16 + $17) / t }' "/proc/$$/stat"
+}
+
 step() {
   local name=$1; shift
-  local t0=$SECONDS
+  local t0=$SECONDS c0
+  c0=$(cpu_seconds)
   "$@"
-  echo "timing: ${name} took $((SECONDS - t0)) s"
+  echo "timing: ${name} took $((SECONDS - t0)) s, $(( $(cpu_seconds) - c0 )) CPU-s"
 }
 
 step "setup" bash scripts/setup.sh test
@@ -26,10 +36,17 @@ step "sanitize build" cmake --build --preset sanitize -j "$jobs"
 # a loaded machine gets one more try.
 step "sanitize tests" ctest --preset sanitize -LE e2e -j "$((jobs * 2))"
 step "sanitize e2e tests" ctest --preset sanitize -L e2e -j "$((jobs * 2))" --repeat until-pass:2
-# scripts/run.sh may have switched the tests off in this folder. Without batches the
-# build costs about what the batched build and a syntax check of each source cost.
+# CI's machine keeps nothing of a run: with VMO_FREE_SANITIZE_BUILD=ON (as .ci/run sets
+# it) the sanitizer build's folder (some 4 GB) goes before the release build is made,
+# so a run needs the disk of one build, not of both.
+if [ "${VMO_FREE_SANITIZE_BUILD:-OFF}" = ON ]; then
+  step "freeing the sanitizer build" rm -rf build/sanitize
+fi
+# scripts/run.sh may have switched the tests off in this folder. The program's sources
+# without batches cost about 1.5 times their batched build; the tests', as many
+# again, stay in batches.
 step "release configure" cmake --preset release -DVMO_BUILD_TESTS=ON -DVMO_UNIT_TESTS=ON -DVMO_WERROR="$werror" \
-  -DCMAKE_UNITY_BUILD=OFF
+  -DCMAKE_UNITY_BUILD=OFF -DVMO_UNITY_TESTS=ON
 step "release build" cmake --build --preset release -j "$jobs"
 step "release tests" ctest --test-dir build/release --output-on-failure --no-tests=error -LE e2e -j "$((jobs * 2))"
 step "release e2e tests" ctest --preset release -j "$jobs" --repeat until-pass:2
