@@ -12,6 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 GXEmbeddedFrameBuffer GEfb;
@@ -117,6 +121,81 @@ void EncodeYUYV(const uint8_t* __restrict Planes, uint32_t Width, uint8_t* __res
   }
 }
 
+#if defined(__SSE2__)
+// Pixels a vector step of MakeYUYVLine takes.
+constexpr uint32_t kVectorPixels = 8;
+
+// Four filtered pixels (taps weighted in 16-bit lanes, clamped at 255) as bytes.
+inline __m128i FilterFour(const uint8_t* Above, const uint8_t* Here, const uint8_t* Below, __m128i W0, __m128i W1,
+                          __m128i W2) {
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Above));
+  const __m128i H = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Here));
+  const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Below));
+  auto Half = [&](__m128i (*Unpack)(__m128i, __m128i)) {
+    __m128i V = _mm_add_epi16(_mm_mullo_epi16(Unpack(A, Zero), W0), _mm_mullo_epi16(Unpack(H, Zero), W1));
+    V = _mm_add_epi16(V, _mm_mullo_epi16(Unpack(B, Zero), W2));
+    V = _mm_srli_epi16(_mm_add_epi16(V, _mm_set1_epi16(32)), 6);
+    return _mm_min_epi16(V, _mm_set1_epi16(255));
+  };
+  return _mm_packus_epi16(Half(_mm_unpacklo_epi8), Half(_mm_unpackhi_epi8));
+}
+
+// Four pixels (bytes R, G, B, A) as YUYV (EncodeYUYV's sums) in 16-bit lanes:
+// Y0 U Y1 V for each pair. Each pixel's lane holds red and blue, or green and alpha,
+// as two 16-bit halves, so one multiply-add weighs two channels.
+inline __m128i EncodeFour(__m128i Px) {
+  const __m128i Halves = _mm_set1_epi32(0x00FF00FF);
+  const __m128i RB = _mm_and_si128(Px, Halves);
+  const __m128i GA = _mm_and_si128(_mm_srli_epi32(Px, 8), Halves);
+  // Lane (Lo, Hi) weighed by (KLo, KHi).
+  auto Weigh = [](__m128i V, int KLo, int KHi) { return _mm_madd_epi16(V, _mm_set1_epi32((KLo & 0xFFFF) | (KHi << 16))); };
+  const __m128i YSum = _mm_add_epi32(_mm_add_epi32(Weigh(RB, 66, 25), Weigh(GA, 129, 0)), _mm_set1_epi32(128));
+  const __m128i Y = _mm_add_epi32(_mm_srai_epi32(YSum, 8), _mm_set1_epi32(16));
+  // Each pair's sums (at most 510), in both of its lanes.
+  auto Pair = [](__m128i V) { return _mm_add_epi16(V, _mm_shuffle_epi32(V, _MM_SHUFFLE(2, 3, 0, 1))); };
+  const __m128i RB2 = Pair(RB), GA2 = Pair(GA);
+  auto Chroma = [&](int KR, int KG, int KB) {
+    const __m128i Sum = _mm_add_epi32(_mm_add_epi32(Weigh(RB2, KR, KB), Weigh(GA2, KG, 0)), _mm_set1_epi32(256));
+    return _mm_add_epi32(_mm_srai_epi32(Sum, 9), _mm_set1_epi32(128));
+  };
+  const __m128i U = Chroma(-38, -74, 112), V = Chroma(112, -94, -18);
+  const __m128i Odd = _mm_set_epi32(-1, 0, -1, 0);
+  const __m128i C = _mm_or_si128(_mm_and_si128(Odd, V), _mm_andnot_si128(Odd, U));
+  return _mm_packs_epi32(_mm_unpacklo_epi32(Y, C), _mm_unpackhi_epi32(Y, C));
+}
+#endif
+
+// One display-copy line: FilterLine and EncodeYUYV, eight pixels at a time on vector
+// lanes where the 1.0 gamma's clamp is the table and the weighted taps fit 16-bit
+// lanes (the same sums, so the same bytes), the rest of the line through those two.
+void MakeYUYVLine(const uint8_t* const Window[3], uint32_t Width, bool Filter, const int Weights[3], bool Linear,
+                  const uint8_t* Lut, uint8_t* Planes, uint8_t* Dst) {
+  uint32_t Done = 0;
+#if defined(__SSE2__)
+  // Unfiltered, a line is its source line: weight 64 on it gives (64 V + 32) >> 6 = V.
+  const int Taps[3] = {Filter ? Weights[0] : 0, Filter ? Weights[1] : 64, Filter ? Weights[2] : 0};
+  if (Linear && Taps[0] + Taps[1] + Taps[2] <= 128) {
+    const __m128i W0 = _mm_set1_epi16(int16_t(Taps[0])), W1 = _mm_set1_epi16(int16_t(Taps[1])),
+                  W2 = _mm_set1_epi16(int16_t(Taps[2]));
+    for (; Done + kVectorPixels <= Width; Done += kVectorPixels) {
+      const size_t I = size_t(Done) * 4;
+      const __m128i First = EncodeFour(FilterFour(Window[0] + I, Window[1] + I, Window[2] + I, W0, W1, W2));
+      const __m128i Second =
+          EncodeFour(FilterFour(Window[0] + I + 16, Window[1] + I + 16, Window[2] + I + 16, W0, W1, W2));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + size_t(Done) * 2), _mm_packus_epi16(First, Second));
+    }
+  }
+#endif
+  if (Done == Width) return;
+  const size_t I = size_t(Done) * 4;
+  const uint32_t Rest = Width - Done;
+  const auto Line = Linear ? (Filter ? FilterLine<true, true> : FilterLine<false, true>)
+                           : (Filter ? FilterLine<true, false> : FilterLine<false, false>);
+  Line(Window[0] + I, Window[1] + I, Window[2] + I, Rest, Weights, Lut, Planes);
+  EncodeYUYV(Planes, Rest, Dst + size_t(Done) * 2);
+}
+
 }  // namespace
 
 GXColor GXEmbeddedFrameBuffer::GetColor(uint32_t X, uint32_t Y) const {
@@ -183,8 +262,6 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
     const int MaxValue = Filter ? (255 * (Weights[0] + Weights[1] + Weights[2]) + 32) >> 6 : 255;
     std::vector<uint8_t> Output(size_t(MaxValue) + 1);
     for (int V = 0; V <= MaxValue; ++V) Output[size_t(V)] = Curve[GXClampChannel(V)];
-    const auto MakeLine = GammaIndex == 0 ? (Filter ? FilterLine<true, true> : FilterLine<false, true>)
-                                      : (Filter ? FilterLine<true, false> : FilterLine<false, false>);
     // Runs of lines are shared between the GX worker threads; each line depends on
     // the source alone, so any split writes the same bytes.
     GXRunShared(Lines, kRunLines, [&](uint32_t Begin, uint32_t End) {
@@ -211,8 +288,7 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
             continue;
           }
         }
-        MakeLine(Window[0], Window[1], Window[2], Width, Weights, Output.data(), Planes.data());
-        EncodeYUYV(Planes.data(), Width, Dst);
+        MakeYUYVLine(Window, Width, Filter, Weights, GammaIndex == 0, Output.data(), Planes.data(), Dst);
         std::copy(Window, Window + 3, PrevWindow);
         PrevLine = Dst;
       }

@@ -5,6 +5,7 @@
 #include "Platform/VI/VI.h"
 #include "Tests/Platform/GX/GXTestFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -252,6 +253,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, GXGammaCopyTest,
                                          GammaCopyCase{"Gamma17Filtered", GX_GM_1_7, 1.7, true},
                                          GammaCopyCase{"Gamma22Filtered", GX_GM_2_2, 2.2, true}),
                          [](const testing::TestParamInfo<GammaCopyCase>& Info) { return std::string(Info.param.Name); });
+
+// A display copy of noise writes, byte for byte, each pair of pixels' YUYV (studio
+// range, the pair's chroma from the sums of its two pixels) of the vertically
+// filtered channels, clamped at 255: with and without the filter, with weights that
+// sum past 255 (the clamp at work), and widths that are not a multiple of eight.
+struct NoiseCopyCase {
+  const char* Name;
+  bool Filter;
+  uint8_t Coeffs[7];
+  uint16_t Left, Width;
+};
+
+class GXNoiseCopyTest : public GXCopyTest, public testing::WithParamInterface<NoiseCopyCase> {};
+
+TEST_P(GXNoiseCopyTest, WritesTheFormulasYUYV) {
+  const NoiseCopyCase& C = GetParam();
+  constexpr uint32_t H = 12;
+  uint32_t Seed = 12345;
+  for (uint32_t Y = 0; Y < H; ++Y)
+    for (uint32_t X = 0; X < GXEmbeddedFrameBuffer::MaxWidth; ++X) {
+      Seed = Seed * 1103515245u + 12345u;
+      Efb().SetColor(X, Y, {uint8_t(Seed >> 8), uint8_t(Seed >> 16), uint8_t(Seed >> 24), uint8_t(Seed)});
+    }
+  GXSetCopyFilter(GX_FALSE, nullptr, C.Filter ? GX_TRUE : GX_FALSE, C.Coeffs);
+  GXSetDispCopySrc(C.Left, 0, C.Width, H);
+  GXSetDispCopyDst(C.Width, H);
+  GXSetDispCopyYScale(1.0f);
+  std::vector<uint8_t> Out(size_t(C.Width) * H * 2);
+  GXCopyDisp(Out.data(), GX_FALSE);
+  const int W[3] = {C.Coeffs[0] + C.Coeffs[1], C.Coeffs[2] + C.Coeffs[3] + C.Coeffs[4], C.Coeffs[5] + C.Coeffs[6]};
+  auto Channel = [&](uint32_t X, uint32_t Y, int Ch) {
+    auto At = [&](int Row) {
+      const GXColor P = Efb().GetColor(C.Left + X, uint32_t(std::clamp<int>(Row, 0, H - 1)));
+      return Ch == 0 ? P.r : Ch == 1 ? P.g : P.b;
+    };
+    if (!C.Filter) return int(At(int(Y)));
+    return std::min((At(int(Y) - 1) * W[0] + At(int(Y)) * W[1] + At(int(Y) + 1) * W[2] + 32) >> 6, 255);
+  };
+  auto Clamp = [](int V) { return std::clamp(V, 0, 255); };
+  for (uint32_t Y = 0; Y < H; ++Y)
+    for (uint32_t X = 0; X < C.Width; X += 2) {
+      int Rgb[2][3], Sum[3];
+      for (int Ch = 0; Ch < 3; ++Ch) {
+        Rgb[0][Ch] = Channel(X, Y, Ch), Rgb[1][Ch] = Channel(X + 1, Y, Ch);
+        Sum[Ch] = Rgb[0][Ch] + Rgb[1][Ch];
+      }
+      const int Want[4] = {Clamp(((66 * Rgb[0][0] + 129 * Rgb[0][1] + 25 * Rgb[0][2] + 128) >> 8) + 16),
+                           Clamp(((-38 * Sum[0] - 74 * Sum[1] + 112 * Sum[2] + 256) >> 9) + 128),
+                           Clamp(((66 * Rgb[1][0] + 129 * Rgb[1][1] + 25 * Rgb[1][2] + 128) >> 8) + 16),
+                           Clamp(((112 * Sum[0] - 94 * Sum[1] - 18 * Sum[2] + 256) >> 9) + 128)};
+      for (int I = 0; I < 4; ++I) ASSERT_EQ(Out[(size_t(Y) * C.Width + X) * 2 + I], Want[I]) << X << "," << Y << " byte " << I;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GXNoiseCopyTest,
+    testing::Values(NoiseCopyCase{"Filtered", true, {8, 8, 10, 12, 10, 8, 8}, 0, 640},
+                    NoiseCopyCase{"FilteredWithATail", true, {3, 7, 12, 20, 12, 7, 3}, 3, 630},
+                    NoiseCopyCase{"Unfiltered", false, {}, 1, 38},
+                    NoiseCopyCase{"FilterPastTheClamp", true, {40, 40, 40, 40, 40, 40, 40}, 0, 200},
+                    NoiseCopyCase{"FilterAtTheVectorLimit", true, {0, 32, 20, 24, 20, 32, 0}, 5, 100}),
+    [](const testing::TestParamInfo<NoiseCopyCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(GXRenderModeTest, OverscanAndVerticalScale) {
   GXRenderModeObj Mode;
