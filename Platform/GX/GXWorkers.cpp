@@ -7,8 +7,11 @@
 
 namespace {
 
-// How long a worker that finished a job looks for the next before it sleeps.
-constexpr std::chrono::microseconds kLookForNext(300);
+// How long a worker that finished a job looks for the next before it sleeps. In a
+// frame most jobs come more than 0.3 ms apart (the engine's work between draws) and
+// a worker woken from its sleep still finds the caller at work on the job, so a
+// longer look gains little and costs its processor time on every job.
+constexpr std::chrono::microseconds kLookForNext(50);
 
 }  // namespace
 
@@ -43,8 +46,9 @@ void BandWorkers::Work(uint32_t Index) {
   uint64_t Seen = 0;
   std::unique_lock<std::mutex> Guard(Lock);
   for (;;) {
-    // A frame's jobs come one after another (its draws, the copy, the clear) and
-    // waking takes tens of microseconds: look for the next a while before sleeping.
+    // Jobs that come one right after another (a draw's parts, a copy then a clear)
+    // are taken without the tens of microseconds a wake takes: look for the next a
+    // short while, then sleep until Run posts one.
     Guard.unlock();
     const auto Until = std::chrono::steady_clock::now() + kLookForNext;
     while (Posted.load(std::memory_order_acquire) == Seen && std::chrono::steady_clock::now() < Until)

@@ -1260,7 +1260,7 @@ struct LodCache {
 // runs over the whole run before the next (plain loops over independent pixels
 // that the processor, and the compiler, keep side by side), each pixel's
 // arithmetic the same as it would be alone.
-constexpr uint32_t kRunPixels = 8;
+constexpr uint32_t kRunPixels = 16;
 struct PixelRun {
   uint32_t Count = 0;
   int32_t Px[kRunPixels];
