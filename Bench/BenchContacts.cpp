@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "Platform/Physics/KineticCollision.h"
+
 // A namespace of its own: the benchmarks build in unity batches.
 namespace ContactsBench {
 
@@ -60,7 +62,16 @@ void Ours(benchmark::State& State) {
   }
   for (auto _ : State)
     KUpdateContacts(S.Level->ContactActors, S.Level, 0);
+  // The contacts the update left in its pairs' groups: the same work as the
+  // peer's only when the kit's narrow phase found them.
+  int Contacts = 0;
+  for (TMap<QWORD, void*>::TIterator It(S.Level->ModelPairMap); It; ++It)
+    if (auto* Group = (FKdtContactGroup*)((FMcdModelPair*)It.Value())->ResponseData)
+      Contacts += KdtContactGroupGetCount(Group);
+  if (Contacts == 0)
+    State.SkipWithError("the boxes found no contact");
   State.counters["pairs"] = S.Level->ModelPairMap.Num();
+  State.counters["contacts"] = Contacts;
 }
 
 // The peer's near callback: every pair the space finds is collided, and each

@@ -252,6 +252,30 @@ void SimpleHelloTyped(FMcdFramework* Framework, FMcdModelPair* Pair, INT& T1, IN
   }
 }
 
+// The contacts a pair's narrow phase wrote into Result (Result->ContactCount
+// of them, the pair's raw contacts) simplified to the pair's request into
+// Own, never more than its room OwnCapacity (the request's count only when
+// it fits: a request of 0 would keep them all); Result then holds them.
+// Contacts an element's own simplification kept whole (an aggregate's) are
+// not simplified again where that would keep them whole too.
+void CullInto(FMcdFramework* Framework, const FMcdModelPair* Pair, FMcdIntersectResult* Result, FMcdContact* Own,
+              INT OwnCapacity) {
+  INT Count = 0;
+  if (OwnCapacity > 0) {
+    const int Request[2] = {Pair->Request[0] > 0 ? std::min(Pair->Request[0], (int)OwnCapacity) : (int)OwnCapacity,
+                            Pair->Request[1]};
+    Count = McdContactSimplify(Result->Normal, Result->Contacts, Result->ContactCount, Own, Request,
+                               Framework ? McdFrameworkGetLengthScale(Framework) : 1.f, &Result->Kept);
+  } else {
+    Result->Kept.bValid = 0;
+  }
+  Result->Contacts = Own;
+  Result->Capacity = OwnCapacity;
+  Result->ContactCount = Count;
+}
+
+INT AggregateIntersect(FMcdFramework* Framework, FMcdModelPair* Pair, FMcdIntersectResult* Result);
+
 // KIntersect on a pair whose models' geometry types are known.
 INT IntersectTyped(FMcdFramework* Framework, FMcdModelPair* Pair, FMcdIntersectResult* Result, INT T1, INT T2) {
   Result->Pair = Pair;
@@ -272,7 +296,7 @@ INT IntersectTyped(FMcdFramework* Framework, FMcdModelPair* Pair, FMcdIntersectR
   }
   INT Touch;
   if (T1 == MCD_Aggregate || T2 == MCD_Aggregate)
-    Touch = KAggregateGenericIntersect(Pair, Result);
+    Touch = AggregateIntersect(Framework, Pair, Result);
   else if (T1 == MCD_Box && T2 == MCD_TriangleList)
     Touch = KBoxTriangleListIntersect(Pair, Result);
   else
@@ -280,92 +304,27 @@ INT IntersectTyped(FMcdFramework* Framework, FMcdModelPair* Pair, FMcdIntersectR
   Result->Touch = Touch;
   if (!Entry->bCull)
     return Touch;
-  // Never more than the result's own room: the request's count only when it
-  // fits (a request of 0 would keep them all).
-  INT Count = 0;
-  if (OwnCapacity > 0) {
-    const int Request[2] = {Pair->Request[0] > 0 ? std::min(Pair->Request[0], (int)OwnCapacity) : (int)OwnCapacity,
-                            Pair->Request[1]};
-    // An aggregate's contacts that its element's own simplification kept
-    // whole are not simplified again where that would keep them whole too.
-    Count = McdContactSimplify(Result->Normal, Scratch, Result->ContactCount, Own, Request,
-                               Framework ? McdFrameworkGetLengthScale(Framework) : 1.f, &Result->Kept);
-  } else {
-    Result->Kept.bValid = 0;
-  }
-  Result->Contacts = Own;
-  Result->Capacity = OwnCapacity;
-  Result->ContactCount = Count;
+  CullInto(Framework, Pair, Result, Own, OwnCapacity);
   return 1;
 }
 
-}  // namespace
-
-void KSimpleHello(FMcdModelPair* Pair) {
-  INT T1 = GeometryTypeOf(Pair->Model1), T2 = GeometryTypeOf(Pair->Model2);
-  SimpleHelloTyped(CurrentFramework(), Pair, T1, T2);
-}
-
-INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
-  return IntersectTyped(CurrentFramework(), Pair, Result, GeometryTypeOf(Pair->Model1), GeometryTypeOf(Pair->Model2));
-}
-
-INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
-  Result->Touch = 0;
-  Result->ContactCount = 0;
-  FMcdModel* Aggregate = Pair->Model1;
-  FMcdModel* Other = Pair->Model2;
-  FMcdGeometry* Geometry = McdModelGetGeometry(Aggregate);
-  MeMatrix4* ModelTM = McdModelGetTransformPtr(Aggregate);
-  if (!Geometry || !ModelTM || McdGeometryGetType(Geometry) != MCD_Aggregate)
-    return 0;
-  FMcdContact Collected[AggregateContacts];
+// What an aggregate collects from its elements' pairs: their contacts (each
+// pair's written at Contacts + Count), the contacts' summed normals, whether
+// any touched, and what the one element that gave contacts knew of them.
+struct FAggregateCollection {
+  FMcdContact Contacts[AggregateContacts];  // not cleared: each pair writes what it counts
   INT Count = 0;
   INT Touch = 0;
-  // What the one element that gave contacts knows of them, while one has.
   FMcdKeptWhole Kept{};
   INT Giving = 0;
   float Normal[3] = {0, 0, 0};
-  // One temporary model stands for each element in turn, with the
-  // aggregate's user data so that its contacts name the aggregate's actor;
-  // the framework keeps it for the next call.
-  FMcdFramework* Framework = CurrentFramework();
-  FMcdModel* Temp = nullptr;
-  MeMatrix4 ElementTM;
-  void* AggregateData = McdModelGetUserData(Aggregate);
-  const INT OtherType = GeometryTypeOf(Other);
-  // Nothing in the loop changes the aggregate's elements.
-  const INT Elements = McdAggregateGetElementCount(Geometry);
-  for (INT i = 0; i < Elements && Count < AggregateContacts; i++) {
-    FMcdGeometry* Element = McdAggregateGetElementGeometry(Geometry, i);
-    if (!Element)
-      continue;
-    // Placed once per transform of the aggregate: the model keeps them.
-    if (!McdModelGetPlacedElement(Aggregate, i, ElementTM))
-      continue;
-    if (!Temp)
-      Temp = McdScratchModelTake(Framework, Element);
-    else
-      McdModelSetGeometry(Temp, Element);
-    if (!Temp)
-      break;
-    McdModelSetUserData(Temp, AggregateData);
-    McdModelSetTransformPtr(Temp, &ElementTM);
-    if (!CheckModelOverlap(Temp, Other))
-      continue;
-    FMcdModelPair TempPair{Temp, Other, {Pair->Request[0], Pair->Request[1]}, nullptr, nullptr};
-    const INT ElementType = McdGeometryGetType(Element);
-    INT T1 = ElementType, T2 = OtherType;
-    SimpleHelloTyped(Framework, &TempPair, T1, T2);
-    FMcdIntersectResult Sub{};
-    Sub.Contacts = Collected + Count;
-    Sub.Capacity = AggregateContacts - Count;
-    IntersectTyped(Framework, &TempPair, &Sub, T1, T2);
-    McdGoodbye(&TempPair);
-    if (!Sub.Touch)
-      continue;
+
+  // Takes in an element pair's result: with the pair swapped, its normals
+  // turned to point from the other model to the aggregate and its element
+  // pointers moved to the second side; a primitive element names itself as
+  // the first.
+  void Add(FMcdIntersectResult& Sub, bool bSwapped, FMcdGeometry* Element, INT ElementType) {
     Touch = 1;
-    const bool bSwapped = TempPair.Model1 != Temp;
     for (INT n = 0; n < Sub.ContactCount; n++) {
       FMcdContact& C = Sub.Contacts[n];
       if (bSwapped) {
@@ -385,18 +344,196 @@ INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result)
     if (Sub.ContactCount > 0 && Giving++ == 0)
       Kept = Sub.Kept;
   }
-  McdScratchModelGive(Framework, Temp);
-  const FLOAT Length = Length3(Normal);
-  for (INT k = 0; k < 3; k++)
-    Result->Normal[k] = Length > 0.f ? Normal[k] / Length : 0.f;
-  const INT Copied = std::max(0, std::min(Count, (INT)Result->Capacity));
-  std::copy(Collected, Collected + Copied, Result->Contacts);
-  Result->ContactCount = Copied;
-  // Contacts of two elements were never measured against each other.
-  Result->Kept = Kept;
-  Result->Kept.bValid = Giving == 1 && Kept.bValid && Kept.Count == Copied;
-  Result->Touch = Touch;
-  return Touch;
+
+  // The aggregate pair's result: the normalised normal, the contacts up to
+  // its room (copied unless it is this collection's own) and what is known
+  // of them whole.
+  INT Finish(FMcdIntersectResult* Result) const {
+    const FLOAT Length = Length3(Normal);
+    for (INT k = 0; k < 3; k++)
+      Result->Normal[k] = Length > 0.f ? Normal[k] / Length : 0.f;
+    const INT Copied = std::max(0, std::min(Count, (INT)Result->Capacity));
+    if (Result->Contacts != Contacts)
+      std::copy(Contacts, Contacts + Copied, Result->Contacts);
+    Result->ContactCount = Copied;
+    // Contacts of two elements were never measured against each other.
+    Result->Kept = Kept;
+    Result->Kept.bValid = Giving == 1 && Kept.bValid && Kept.Count == Copied;
+    Result->Touch = Touch;
+    return Touch;
+  }
+};
+
+// A model standing for each element of an aggregate in turn: taken from the
+// framework's scratch models at the first element, with the aggregate's
+// user data so that its contacts name the aggregate's actor, placed by TM;
+// given back by the destructor.
+struct FElementModel {
+  FMcdFramework* Framework;
+  FMcdModel* Model = nullptr;
+  MeMatrix4 TM;
+
+  explicit FElementModel(FMcdFramework* InFramework) : Framework(InFramework) {}
+  ~FElementModel() { McdScratchModelGive(Framework, Model); }
+  FElementModel(const FElementModel&) = delete;
+  FElementModel& operator=(const FElementModel&) = delete;
+
+  // The model of element Index of the aggregate model Aggregate (of
+  // Geometry), placed where the aggregate model keeps it, with Data: Ready;
+  // Skip for an empty slot or one not placed, Stop when no model can be had.
+  enum EStand { Skip, Stop, Ready };
+  EStand StandFor(FMcdModel* Aggregate, FMcdGeometry* Geometry, INT Index, void* Data, FMcdGeometry*& Element) {
+    Element = McdAggregateGetElementGeometry(Geometry, Index);
+    if (!Element)
+      return Skip;
+    // Placed once per transform of the aggregate: the model keeps them.
+    if (!McdModelGetPlacedElement(Aggregate, Index, TM))
+      return Skip;
+    return Stand(Element, Data) ? Ready : Stop;
+  }
+
+ private:
+  // The model of Element, with Data; false when none can be had.
+  bool Stand(FMcdGeometry* Element, void* Data) {
+    if (!Model)
+      Model = McdScratchModelTake(Framework, Element);
+    else
+      McdModelSetGeometry(Model, Element);
+    if (!Model)
+      return false;
+    McdModelSetUserData(Model, Data);
+    McdModelSetTransformPtr(Model, &TM);
+    return true;
+  }
+};
+
+// An element's model against the other model of an aggregate pair, whose
+// request it takes: greeted, intersected (its contacts written at
+// Collection.Contacts + Count) and taken into the collection.
+void IntersectElement(FMcdFramework* Framework, FAggregateCollection& Collection, FMcdModel* ElementModel,
+                      FMcdGeometry* Element, INT ElementType, FMcdModel* Other, INT OtherType, const int* Request) {
+  FMcdModelPair TempPair{ElementModel, Other, {Request[0], Request[1]}, nullptr, nullptr};
+  INT T1 = ElementType, T2 = OtherType;
+  SimpleHelloTyped(Framework, &TempPair, T1, T2);
+  FMcdIntersectResult Sub{};
+  Sub.Contacts = Collection.Contacts + Collection.Count;
+  Sub.Capacity = AggregateContacts - Collection.Count;
+  IntersectTyped(Framework, &TempPair, &Sub, T1, T2);
+  McdGoodbye(&TempPair);
+  if (Sub.Touch)
+    Collection.Add(Sub, TempPair.Model1 != ElementModel, Element, ElementType);
+}
+
+// Whether an element of ElementType against an aggregate goes the way the
+// nested intersection below takes: the pair greeted the other way round
+// (the aggregate first), its contacts simplified.
+bool NestsAsSecond(FMcdFramework* Framework, INT ElementType) {
+  if (ElementType == MCD_Aggregate)
+    return false;
+  const FMcdInteractions* Hello = McdFrameworkGetInteractions(Framework, ElementType, MCD_Aggregate);
+  const FMcdInteractions* Entry = McdFrameworkGetInteractions(Framework, MCD_Aggregate, ElementType);
+  return Hello && Hello->bSwap && Entry && Entry->Intersect && Entry->bCull;
+}
+
+// An aggregate pair (the aggregate first) element by element into Result.
+// Against another aggregate, an element whose own box is kept goes the way
+// greeting and intersecting its model against that aggregate would: the
+// other aggregate's elements against it, each pair simplified, then their
+// contacts simplified to the framework's request into this collection. It
+// is done here directly, on the boxes kept with the placed elements, with
+// the same contacts, order and simplifications, without a pair and table
+// look-ups of its own.
+INT AggregateIntersect(FMcdFramework* Framework, FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  Result->Touch = 0;
+  Result->ContactCount = 0;
+  FMcdModel* Aggregate = Pair->Model1;
+  FMcdModel* Other = Pair->Model2;
+  FMcdGeometry* Geometry = McdModelGetGeometry(Aggregate);
+  MeMatrix4* ModelTM = McdModelGetTransformPtr(Aggregate);
+  if (!Geometry || !ModelTM || McdGeometryGetType(Geometry) != MCD_Aggregate)
+    return 0;
+  FAggregateCollection Collected;
+  FElementModel Temp(Framework);
+  void* AggregateData = McdModelGetUserData(Aggregate);
+  const INT OtherType = GeometryTypeOf(Other);
+  // Nothing in the loop changes the aggregates' elements or transforms.
+  const INT Elements = McdAggregateGetElementCount(Geometry);
+  FMcdGeometry* OtherGeometry = McdModelGetGeometry(Other);
+  const bool bOtherNested = OtherType == MCD_Aggregate && McdModelGetTransformPtr(Other);
+  float OtherMin[3], OtherMax[3];
+  if (bOtherNested)
+    McdModelGetAABB(Other, OtherMin, OtherMax);
+  const INT OtherElements = bOtherNested ? McdAggregateGetElementCount(OtherGeometry) : 0;
+  void* OtherData = bOtherNested ? McdModelGetUserData(Other) : nullptr;
+  for (INT i = 0; i < Elements && Collected.Count < AggregateContacts; i++) {
+    FMcdGeometry* Element;
+    const FElementModel::EStand Stood = Temp.StandFor(Aggregate, Geometry, i, AggregateData, Element);
+    if (Stood == FElementModel::Stop)
+      break;
+    if (Stood == FElementModel::Skip)
+      continue;
+    const INT ElementType = McdGeometryGetType(Element);
+    float Min[3], Max[3];
+    if (!bOtherNested || !NestsAsSecond(Framework, ElementType) ||
+        !McdModelGetPlacedElementBox(Aggregate, i, Min, Max)) {
+      if (CheckModelOverlap(Temp.Model, Other))
+        IntersectElement(Framework, Collected, Temp.Model, Element, ElementType, Other, OtherType, Pair->Request);
+      continue;
+    }
+    if (!BoxesOverlap(Min, Max, OtherMin, OtherMax))
+      continue;
+    // The other aggregate's elements against this one, as the other
+    // aggregate's own pair with this element's model would collect them.
+    FMcdModelPair Nested{Other, Temp.Model, {Pair->Request[0], Pair->Request[1]}, nullptr, nullptr};
+    if (Framework) {
+      const int* Request = McdFrameworkGetDefaultRequestPtr(Framework);
+      Nested.Request[0] = Request[0];
+      Nested.Request[1] = Request[1];
+    }
+    FAggregateCollection NestedCollected;
+    // The other aggregate's element model, taken at its first element and
+    // given back when they are done, as that pair's own would be.
+    FElementModel Inner(Framework);
+    for (INT j = 0; j < OtherElements && NestedCollected.Count < AggregateContacts; j++) {
+      FMcdGeometry* OtherElement;
+      const FElementModel::EStand Stood = Inner.StandFor(Other, OtherGeometry, j, OtherData, OtherElement);
+      if (Stood == FElementModel::Stop)
+        break;
+      if (Stood == FElementModel::Skip)
+        continue;
+      float InnerMin[3], InnerMax[3];
+      const bool bOverlap = McdModelGetPlacedElementBox(Other, j, InnerMin, InnerMax)
+                                ? BoxesOverlap(InnerMin, InnerMax, Min, Max)
+                                : CheckModelOverlap(Inner.Model, Temp.Model);
+      if (bOverlap)
+        IntersectElement(Framework, NestedCollected, Inner.Model, OtherElement, McdGeometryGetType(OtherElement),
+                         Temp.Model, ElementType, Nested.Request);
+    }
+    FMcdIntersectResult Sub{};
+    Sub.Pair = &Nested;
+    Sub.Contacts = NestedCollected.Contacts;
+    Sub.Capacity = SimplifyContacts;
+    NestedCollected.Finish(&Sub);
+    CullInto(Framework, &Nested, &Sub, Collected.Contacts + Collected.Count, AggregateContacts - Collected.Count);
+    if (Sub.Touch)
+      Collected.Add(Sub, true, Element, ElementType);
+  }
+  return Collected.Finish(Result);
+}
+
+}  // namespace
+
+void KSimpleHello(FMcdModelPair* Pair) {
+  INT T1 = GeometryTypeOf(Pair->Model1), T2 = GeometryTypeOf(Pair->Model2);
+  SimpleHelloTyped(CurrentFramework(), Pair, T1, T2);
+}
+
+INT KIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  return IntersectTyped(CurrentFramework(), Pair, Result, GeometryTypeOf(Pair->Model1), GeometryTypeOf(Pair->Model2));
+}
+
+INT KAggregateGenericIntersect(FMcdModelPair* Pair, FMcdIntersectResult* Result) {
+  return AggregateIntersect(CurrentFramework(), Pair, Result);
 }
 
 INT KIntersectEach(FMcdModelPairContainer* Container, INT* Iterator, FMcdIntersectResult* Results,

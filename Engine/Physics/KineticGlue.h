@@ -475,6 +475,8 @@ UBOOL GetModels(AActor* Actor, FMcdModel*& Model, FKineticRagdollBones*& Ragdoll
 UBOOL ActorsShouldCollide(AActor* A, AActor* B);
 // Whether the models' world boxes overlap on every axis (touching counts).
 UBOOL CheckModelOverlap(FMcdModel* M1, FMcdModel* M2);
+// The same for two world boxes given by their corners.
+UBOOL BoxesOverlap(const float* Min1, const float* Max1, const float* Min2, const float* Max2);
 // Adds the candidate pairs of two sides (a model or a ragdoll each) to
 // List1 and List2: pairs in Disabled are skipped; with Check, bone pairs
 // whose boxes do not overlap are too.

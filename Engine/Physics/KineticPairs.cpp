@@ -261,14 +261,18 @@ UBOOL SideShouldCollide(const FCollideSide& Side, AActor* B) {
 
 UBOOL ActorsShouldCollide(AActor* A, AActor* B) { return SideShouldCollide(FCollideSide(A), B); }
 
-UBOOL CheckModelOverlap(FMcdModel* M1, FMcdModel* M2) {
-  float Min1[3], Max1[3], Min2[3], Max2[3];
-  McdModelGetAABB(M1, Min1, Max1);
-  McdModelGetAABB(M2, Min2, Max2);
+UBOOL BoxesOverlap(const float* Min1, const float* Max1, const float* Min2, const float* Max2) {
   for (INT i = 0; i < 3; i++)
     if (Min1[i] > Max2[i] || Min2[i] > Max1[i])
       return 0;
   return 1;
+}
+
+UBOOL CheckModelOverlap(FMcdModel* M1, FMcdModel* M2) {
+  float Min1[3], Max1[3], Min2[3], Max2[3];
+  McdModelGetAABB(M1, Min1, Max1);
+  McdModelGetAABB(M2, Min2, Max2);
+  return BoxesOverlap(Min1, Max1, Min2, Max2);
 }
 
 void GenerateOverlapPairs(FMcdModel* M1, FKineticRagdollBones* R1, FMcdModel* M2, FKineticRagdollBones* R2,

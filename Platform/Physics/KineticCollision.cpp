@@ -489,11 +489,24 @@ bool UpdatePlaced(FMcdModel* Model) {
   EmptyBox(P.Min, P.Max);
   for (size_t i = 0; i < G->Elements.size(); i++) {
     const FMcdAggregateElement& E = G->Elements[i];
-    PlaceElement(E.TM, P.TM, P.Elements[i].M);
+    FMcdModel::FPlacedTM& Placed = P.Elements[i];
+    PlaceElement(E.TM, P.TM, Placed.M);
+    Placed.bBox = E.Geometry && E.Geometry->Type != MCD_Aggregate;
     if (!E.Geometry)
       continue;
-    P.bBox = P.bBox && E.Geometry->Type != MCD_Aggregate;
-    MergeBounds(E.Geometry, P.Elements[i].M, P.Min, P.Max);
+    P.bBox = P.bBox && Placed.bBox;
+    if (!Placed.bBox) {
+      MergeBounds(E.Geometry, Placed.M, P.Min, P.Max);
+      continue;
+    }
+    // The element's own box, then merged into the aggregate's: each bound
+    // is the least (greatest) of the same values either way.
+    EmptyBox(Placed.Min, Placed.Max);
+    MergeBounds(E.Geometry, Placed.M, Placed.Min, Placed.Max);
+    for (int j = 0; j < 3; j++) {
+      P.Min[j] = std::min(P.Min[j], Placed.Min[j]);
+      P.Max[j] = std::max(P.Max[j], Placed.Max[j]);
+    }
   }
   P.bValid = true;
   return true;
@@ -517,6 +530,16 @@ int McdModelGetPlacedElement(FMcdModel* Model, int Index, MeMatrix4 TM) {
   if (!Model || !UpdatePlaced(Model) || Index < 0 || Index >= (int)Model->Placed.Elements.size())
     return 0;
   std::memcpy(TM, Model->Placed.Elements[Index].M, sizeof(MeMatrix4));
+  return 1;
+}
+
+int McdModelGetPlacedElementBox(FMcdModel* Model, int Index, float* Min, float* Max) {
+  if (!Model || !UpdatePlaced(Model) || Index < 0 || Index >= (int)Model->Placed.Elements.size() ||
+      !Model->Placed.Elements[Index].bBox)
+    return 0;
+  const FMcdModel::FPlacedTM& Placed = Model->Placed.Elements[Index];
+  std::copy(Placed.Min, Placed.Min + 3, Min);
+  std::copy(Placed.Max, Placed.Max + 3, Max);
   return 1;
 }
 
@@ -668,36 +691,25 @@ FMcdModelPair* McdModelPairContainerGetPair(const FMcdModelPairContainer* Contai
   return Index < Hello ? Container->Hello[Index] : Container->Staying[Index - Hello];
 }
 
-int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int Count, FMcdContact* Out,
-                       const int* Request, float LengthScale, FMcdKeptWhole* Kept) {
-  // Distances are measured in the contact plane, so a stack of points along
-  // the normal counts as one place.
-  float N[3] = {Normal[0], Normal[1], Normal[2]};
-  const float Length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
-  for (float& C : N)
-    C = (Length > 1e-6f && std::isfinite(Length)) ? C / Length : 0.f;
-  auto PlaneDistance2 = [&](const FMcdContact& A, const FMcdContact& B) {
-    float D[3];
-    for (int i = 0; i < 3; i++)
-      D[i] = A.Position[i] - B.Position[i];
-    const float Along = D[0] * N[0] + D[1] * N[1] + D[2] * N[2];
-    for (int i = 0; i < 3; i++)
-      D[i] -= Along * N[i];
-    return D[0] * D[0] + D[1] * D[1] + D[2] * D[2];
-  };
+namespace {
 
-  const float Merge = 0.01f * LengthScale;
-  const int Max = (Request && Request[0] > 0) ? Request[0] : Count;
-  // Contacts a simplification kept whole in this plane (the same distances
-  // in either sense of the normal) would be kept whole again.
-  if (Kept && Kept->bValid && Kept->Count == Count && Count <= Max && Kept->Merge == Merge) {
-    const float* P = Kept->Plane;
-    if ((P[0] == N[0] && P[1] == N[1] && P[2] == N[2]) || (P[0] == -N[0] && P[1] == -N[1] && P[2] == -N[2])) {
-      if (Out != Contacts)
-        std::memmove(Out, Contacts, sizeof(FMcdContact) * size_t(Count));
-      return Count;
-    }
-  }
+// Squared distance of two contacts across the unit normal N (in the contact
+// plane): a stack of points along the normal counts as one place.
+float PlaneDistance2(const float* N, const FMcdContact& A, const FMcdContact& B) {
+  float D[3];
+  for (int i = 0; i < 3; i++)
+    D[i] = A.Position[i] - B.Position[i];
+  const float Along = D[0] * N[0] + D[1] * N[1] + D[2] * N[2];
+  for (int i = 0; i < 3; i++)
+    D[i] -= Along * N[i];
+  return D[0] * D[0] + D[1] * D[1] + D[2] * D[2];
+}
+
+// The full pass of McdContactSimplify in the plane of the unit normal N
+// (apart from the call that only copies, kept out of this frame and its
+// stack room).
+[[gnu::noinline]] int SimplifyPass(const float* N, const FMcdContact* Contacts, int Count, FMcdContact* Out, int Max,
+                                   float Merge, FMcdKeptWhole* Kept) {
   bool bReplaced = false;
   // Small counts (every primitive pair's) work on the stack; larger ones
   // take room from the heap.
@@ -732,7 +744,7 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
       continue;
     bool bMerged = false;
     for (int k = 0; k < NumKept; k++)
-      if (PlaneDistance2(Merged[k], C) <= Merge * Merge) {
+      if (PlaneDistance2(N, Merged[k], C) <= Merge * Merge) {
         if (C.Separation < Merged[k].Separation) {
           Merged[k] = C;
           bReplaced = true;
@@ -773,13 +785,37 @@ int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int 
     for (int i = 0; i < NumKept; i++) {
       if (Taken[i])
         continue;
-      Nearest[i] = std::min(Nearest[i], PlaneDistance2(Merged[i], Merged[Next]));
+      Nearest[i] = std::min(Nearest[i], PlaneDistance2(N, Merged[i], Merged[Next]));
       if (Best == NumKept || Nearest[i] > Nearest[Best])
         Best = i;
     }
     Next = Best;
   }
   return Max;
+}
+
+}  // namespace
+
+int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int Count, FMcdContact* Out,
+                       const int* Request, float LengthScale, FMcdKeptWhole* Kept) {
+  // Distances are measured in the contact plane.
+  float N[3] = {Normal[0], Normal[1], Normal[2]};
+  const float Length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+  for (float& C : N)
+    C = (Length > 1e-6f && std::isfinite(Length)) ? C / Length : 0.f;
+  const float Merge = 0.01f * LengthScale;
+  const int Max = (Request && Request[0] > 0) ? Request[0] : Count;
+  // Contacts a simplification kept whole in this plane (the same distances
+  // in either sense of the normal) would be kept whole again.
+  if (Kept && Kept->bValid && Kept->Count == Count && Count <= Max && Kept->Merge == Merge) {
+    const float* P = Kept->Plane;
+    if ((P[0] == N[0] && P[1] == N[1] && P[2] == N[2]) || (P[0] == -N[0] && P[1] == -N[1] && P[2] == -N[2])) {
+      if (Out != Contacts)
+        std::memmove(Out, Contacts, sizeof(FMcdContact) * size_t(Count));
+      return Count;
+    }
+  }
+  return SimplifyPass(N, Contacts, Count, Out, Max, Merge, Kept);
 }
 
 int McdVanillaOverlapOBBTri_13(const MeVector3 Half, const MeVector3 V[3], const MeVector3 N, float Tolerance,

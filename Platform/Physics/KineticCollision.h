@@ -156,6 +156,11 @@ void McdModelGetAABB(FMcdModel* Model, float* Min, float* Max);
 // and geometry stay the same. 0 (TM untouched) for another model or an
 // index past the elements.
 int McdModelGetPlacedElement(FMcdModel* Model, int Index, MeMatrix4 TM);
+// Element Index's world box, the same as McdModelGetAABB gives a model of
+// the element at its placed transform; kept with the placed elements. 0
+// (Min and Max untouched) for another model, an index past the elements,
+// an empty slot or an element that is itself an aggregate.
+int McdModelGetPlacedElementBox(FMcdModel* Model, int Index, float* Min, float* Max);
 // Puts the model on the body (or on none).
 void McdModelSetBody(FMcdModel* Model, FKdtBody* Body);
 // The body of a model; null for none.

@@ -71,9 +71,12 @@ struct FMcdModel {
   // its world box, as found for the transform TM and the geometry's
   // revision; found again when either changes. bBox: the box is kept too
   // (not when an element is itself an aggregate, whose own elements may
-  // change unseen).
+  // change unseen). Each element keeps its own world box as well (bBox: not
+  // for an empty slot or an aggregate element).
   struct FPlacedTM {
     MeMatrix4 M;
+    MeVector3 Min, Max;
+    bool bBox;
   };
   struct FPlaced {
     bool bValid = false;

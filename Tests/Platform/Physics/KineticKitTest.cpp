@@ -430,6 +430,61 @@ TEST(KineticHullTest, AggregateKeepsItsPlacementOnlyWhileNothingChanges) {
   McdTerm(Framework);
 }
 
+// An aggregate model's element boxes are the boxes a model of each element
+// gives at its placed transform, to the bit, and follow the transform; an
+// empty slot, an aggregate element and an index past the elements have none.
+TEST(KineticHullTest, AggregateElementBoxesAreTheElementModelsBoxes) {
+  FMcdFramework* Framework = McdInit(0, 0, 0, 1.f);
+  const float C = 0.8f, S = 0.6f;  // a turn about Z, so boxes grow along X and Y
+  const MeMatrix4 Turned = {{C, S, 0, 0}, {-S, C, 0, 0}, {0, 0, 1, 0}, {0.3f, -7.1f, 2.5f, 1}};
+  const MeMatrix4 Identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  FMcdGeometry* Elements[] = {McdBoxCreate(Framework, 2, 3, 4), McdSphereCreate(Framework, 1.5f),
+                              McdCylinderCreate(Framework, 0.7f, 3), McdSphylCreate(Framework, 0.4f, 2)};
+  FMcdGeometry* Aggregate = McdAggregateCreate(Framework, 6);
+  for (FMcdGeometry* Element : Elements)
+    McdAggregateAddElement(Aggregate, Element, Turned);
+  FMcdGeometry* Inner = McdAggregateCreate(Framework, 1);
+  McdAggregateAddElement(Inner, Elements[0], Identity);
+  McdAggregateAddElement(Aggregate, Inner, Identity);
+  FMcdGeometry* Removed = McdSphereCreate(Framework, 1);
+  McdAggregateAddElement(Aggregate, Removed, Identity);
+  McdAggregateRemoveElement(Aggregate, 5);
+  FMcdModel* Model = McdModelCreate(Aggregate);
+  MeMatrix4 At = {{C, 0, -S, 0}, {0, 1, 0, 0}, {S, 0, C, 0}, {12.25f, 3.5f, -1.75f, 1}};
+  McdModelSetTransformPtr(Model, &At);
+  FMcdModel* Alone = McdModelCreate(Elements[0]);
+  for (float Z : {-1.75f, 40.125f}) {
+    At[3][2] = Z;
+    for (int i = 0; i < 4; i++) {
+      SCOPED_TRACE(i);
+      MeMatrix4 Placed;
+      ASSERT_EQ(McdModelGetPlacedElement(Model, i, Placed), 1);
+      McdModelSetGeometry(Alone, Elements[i]);
+      McdModelSetTransformPtr(Alone, &Placed);
+      float Min[3], Max[3], AloneMin[3], AloneMax[3];
+      ASSERT_EQ(McdModelGetPlacedElementBox(Model, i, Min, Max), 1);
+      McdModelGetAABB(Alone, AloneMin, AloneMax);
+      EXPECT_EQ(std::memcmp(Min, AloneMin, sizeof(Min)), 0);
+      EXPECT_EQ(std::memcmp(Max, AloneMax, sizeof(Max)), 0);
+    }
+  }
+  float Min[3] = {1, 2, 3}, Max[3] = {4, 5, 6};
+  EXPECT_EQ(McdModelGetPlacedElementBox(Model, 4, Min, Max), 0) << "an aggregate element";
+  EXPECT_EQ(McdModelGetPlacedElementBox(Model, 5, Min, Max), 0) << "an empty slot";
+  EXPECT_EQ(McdModelGetPlacedElementBox(Model, 6, Min, Max), 0) << "past the elements";
+  EXPECT_EQ(McdModelGetPlacedElementBox(Alone, 0, Min, Max), 0) << "not an aggregate";
+  EXPECT_EQ(Min[0], 1.f);
+  EXPECT_EQ(Max[2], 6.f);
+  McdModelDestroy(Alone);
+  McdModelDestroy(Model);
+  EXPECT_EQ(McdGeometryDestroy(Aggregate), 1);
+  EXPECT_EQ(McdGeometryDestroy(Inner), 1);
+  for (FMcdGeometry* Element : Elements)
+    EXPECT_EQ(McdGeometryDestroy(Element), 1);
+  EXPECT_EQ(McdGeometryDestroy(Removed), 1);
+  McdTerm(Framework);
+}
+
 }  // namespace
 
 // The upright joint holds a tilted body's Z axis back towards world Z, and
