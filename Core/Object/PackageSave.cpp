@@ -4,6 +4,7 @@
 // the smallest indices, and the file written under a temporary name that is
 // moved over the target only once it is complete.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -272,15 +273,40 @@ INT LinkerExportSort(const FObjectExport& A, const FObjectExport& B) {
   return ByCount ? ByCount : CompareByPathName(A.Object, B.Object);
 }
 
+// Appends an object's own name.
+static void AppendName(const UObject* Object, std::vector<TCHAR>& Text) {
+  const TCHAR* Name = Object->GetName();
+  Text.insert(Text.end(), Name, Name + appStrlen(Name));
+}
+
 // Appends an object's path name, the text of UObject::GetPathName.
 static void AppendPathName(const UObject* Object, std::vector<TCHAR>& Text) {
   if (const UObject* Outer = Object->GetOuter()) {
     AppendPathName(Outer, Text);
     Text.push_back('.');
   }
-  const TCHAR* Name = Object->GetName();
-  Text.insert(Text.end(), Name, Name + appStrlen(Name));
+  AppendName(Object, Text);
 }
+
+// Path names of many objects, most of them sharing their outer with the one
+// before: the outer's path (and its dot) is worked out once per run of objects
+// with the same outer and copied.
+struct FPathWriter {
+  const UObject* Outer = nullptr;
+  std::vector<TCHAR> OuterText;
+  void Append(const UObject* Object, std::vector<TCHAR>& Text) {
+    if (const UObject* ObjectOuter = Object->GetOuter()) {
+      if (ObjectOuter != Outer) {
+        OuterText.clear();
+        AppendPathName(ObjectOuter, OuterText);
+        OuterText.push_back('.');
+        Outer = ObjectOuter;
+      }
+      Text.insert(Text.end(), OuterText.begin(), OuterText.end());
+    }
+    AppendName(Object, Text);
+  }
+};
 
 // Sorts a table's entries as LinkerImportSort and LinkerExportSort order them
 // (most referenced first, equal counts by path name), with the same comparisons
@@ -302,31 +328,46 @@ static void SortByUseAndPath(ULinkerSave* Linker, TEntry* Entries, INT Num, TObj
   std::vector<TCHAR> Text;
   std::vector<size_t> Start(static_cast<size_t>(Num));
   Text.reserve(size_t(Num) * 24);
+  FPathWriter Paths;
   for (INT i = 0; i < Num; i++) {
     Start[size_t(i)] = Text.size();
     if (const UObject* Object = ObjectOf(Entries[i]))
-      AppendPathName(Object, Text);
+      Paths.Append(Object, Text);
     Text.push_back(0);
   }
+  // Zeros after the last path, as many as the longest read past a path's
+  // end below: the shared start's length, and the eight bytes of a head.
+  const size_t FirstLength = Num ? std::strlen(&Text[Start[0]]) : 0;
+  Text.insert(Text.end(), std::max<size_t>(FirstLength, 8), 0);
   const TCHAR* First = Num ? &Text[Start[0]] : "";
-  size_t Shared = std::strlen(First);
+  size_t Shared = FirstLength;
   for (INT i = 1; i < Num && Shared; i++) {
+    // First's first Shared characters hold no zero, so a path that matches
+    // them all does not end within them.
     const TCHAR* Path = &Text[Start[size_t(i)]];
+    if (std::memcmp(Path, First, Shared) == 0)
+      continue;
     size_t Same = 0;
-    while (Same < Shared && Path[Same] == First[Same]) Same++;
+    while (Path[Same] == First[Same]) Same++;
     Shared = Same;
   }
   std::vector<FKey> Keys(static_cast<size_t>(Num));
   for (INT i = 0; i < Num; i++) {
     UObject* Object = ObjectOf(Entries[i]);
     const TCHAR* Path = &Text[Start[size_t(i)]] + (Object ? Shared : 0);
-    uint64_t Head = 0;
+    // The eight bytes as one load; those from the path's end on become zeros.
+    uint64_t Word;
+    std::memcpy(&Word, Path, sizeof(Word));
+    if constexpr (std::endian::native == std::endian::little)
+      Word = __builtin_bswap64(Word);
     UBOOL Ended = 0;
-    for (INT b = 0; b < 8; b++) {
-      const uint8_t Byte = Ended ? 0 : uint8_t(Path[b]);
-      Ended = Ended || !Byte;
-      Head = Head << 8 | Byte;
-    }
+    for (INT b = 0; b < 8; b++)
+      if (!(Word >> (56 - 8 * b) & 0xFF)) {
+        Word &= b ? ~uint64_t(0) << (64 - 8 * b) : 0;
+        Ended = 1;
+        break;
+      }
+    const uint64_t Head = Word;
     Keys[size_t(i)] = {Linker->MapObject(Object), Object, Ended ? Path : Path + 8, Head, Ended, i};
   }
   Sort(Keys.data(), Num, DefaultExchange<FKey>(), [](const FKey& A, const FKey& B) {
