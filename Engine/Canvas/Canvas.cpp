@@ -118,6 +118,8 @@ void UCanvas::Update() {
     GCanvasFinalBlend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass(), ANY_PACKAGE);
     if (GGlobalTempObjects)
       GGlobalTempObjects->AddGlobalObject((UObject**)&GCanvasFinalBlend);
+    else if (GCanvasFinalBlend)
+      GCanvasFinalBlend->AddToRoot();  // no root clears the global: a collection must not free it
   }
   FinalBlend = GCanvasFinalBlend;
 }

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/ObjectTemplates.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Canvas/Font.h"
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Game/GlobalTempObjects.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Texture.h"
 #include "Tests/Support/Engine/CanvasTestFixture.h"
@@ -107,6 +109,28 @@ TEST_F(CanvasTest, RenderStylesSetTheSharedFinalBlend) {
   EXPECT_NE(Canvas->FinalBlend->FinalBlendFlags & UFinalBlend::bAlphaTest, 0u);
   EXPECT_EQ(Canvas->FinalBlend->AlphaRef, 0);
   EXPECT_EQ(Canvas->FinalBlend->FrameBufferBlending, 2);
+}
+
+// With no temporary-objects root (no engine started) nothing but the canvases
+// refers to the shared final blend: a collection after they are gone must not
+// free it under the global a next canvas takes it from.
+TEST_F(CanvasTest, TheSharedFinalBlendOutlivesACollectionWithoutTheCanvases) {
+  ASSERT_EQ(GGlobalTempObjects, nullptr);
+  UFinalBlend* const Shared = Canvas->FinalBlend;
+  ASSERT_NE(Shared, nullptr);
+  Canvas = nullptr;
+  UObject::CollectGarbage(RF_Native);
+  auto Alive = [](UFinalBlend* Blend) {
+    for (TObjectIterator<UFinalBlend> It; It; ++It)
+      if (*It == Blend)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(Alive(Shared));
+  SetUpCanvas();
+  EXPECT_EQ(Canvas->FinalBlend, Shared);
+  Canvas->DrawTile(NewTexture(8, 8), 0, 0, 8, 8, 0, 0, 8, 8, 0, FPlane(1, 1, 1, 1), FPlane(0, 0, 0, 0));
+  EXPECT_EQ(Shared->Material, FBuiltInShaders::GetScreenEffect_BasicMaterial());
 }
 
 TEST_F(CanvasTest, AStyleOrMaterialChangeBreaksTheBatch) {
