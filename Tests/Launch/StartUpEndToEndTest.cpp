@@ -46,6 +46,15 @@ bool SanitizerBuild() {
 #endif
 }
 
+// One frame of SomeMap on the sample disc with an empty flash: made by the
+// first case that reads it and kept for the others in the process (a
+// sanitized start costs a few CPU-seconds).
+const FProcessResult& SomeMapOneFrame() {
+  static FTempDir Nand;
+  static const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--frames=1"});
+  return R;
+}
+
 }  // namespace
 
 TEST(LaunchEndToEndTest, RefusesUnknownHostOption) {
@@ -104,8 +113,7 @@ TEST(LaunchEndToEndTest, TheLogNamesBothRootsAndADiscWithoutPackagesWarnsOnce) {
 }
 
 TEST(LaunchEndToEndTest, ReportsReadinessForSignalsFirst) {
-  FTempDir Nand;
-  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--frames=1"});
+  const FProcessResult& R = SomeMapOneFrame();
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(R.Output.rfind("Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n", 0), 0u) << R.Output;
 }
@@ -172,8 +180,7 @@ TEST(LaunchEndToEndTest, WithoutABudgetFileBuildsTheBuiltInTable) {
 
 TEST(LaunchEndToEndTest, SanitizerBuildTracksEngineBlocks) {
   if (!SanitizerBuild()) GTEST_SKIP() << "the release build uses the console allocator";
-  FTempDir Nand;
-  FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--frames=1"});
+  const FProcessResult& R = SomeMapOneFrame();
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
   // The objects of the life (classes, the system object) are not destroyed one
   // by one: they go with the heaps, after the core has shut down.
