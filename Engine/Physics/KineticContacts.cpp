@@ -237,6 +237,15 @@ FMcdFramework* CurrentFramework() { return KGData ? KGData->Framework : McdFrame
 
 INT GeometryTypeOf(FMcdModel* Model) { return McdGeometryGetType(McdModelGetGeometry(Model)); }
 
+// A greeted pair's request: the framework's default (kept as it is without one).
+void TakeDefaultRequest(FMcdFramework* Framework, FMcdModelPair* Pair) {
+  if (!Framework)
+    return;
+  const int* Request = McdFrameworkGetDefaultRequestPtr(Framework);
+  Pair->Request[0] = Request[0];
+  Pair->Request[1] = Request[1];
+}
+
 // KSimpleHello on a pair whose models' geometry types are known; they come
 // back in the pair's order.
 void SimpleHelloTyped(FMcdFramework* Framework, FMcdModelPair* Pair, INT& T1, INT& T2) {
@@ -245,11 +254,7 @@ void SimpleHelloTyped(FMcdFramework* Framework, FMcdModelPair* Pair, INT& T1, IN
     Exchange(Pair->Model1, Pair->Model2);
     Exchange(T1, T2);
   }
-  if (Framework) {
-    const int* Request = McdFrameworkGetDefaultRequestPtr(Framework);
-    Pair->Request[0] = Request[0];
-    Pair->Request[1] = Request[1];
-  }
+  TakeDefaultRequest(Framework, Pair);
 }
 
 // The contacts a pair's narrow phase wrote into Result (Result->ContactCount
@@ -485,11 +490,7 @@ INT AggregateIntersect(FMcdFramework* Framework, FMcdModelPair* Pair, FMcdInters
     // The other aggregate's elements against this one, as the other
     // aggregate's own pair with this element's model would collect them.
     FMcdModelPair Nested{Other, Temp.Model, {Pair->Request[0], Pair->Request[1]}, nullptr, nullptr};
-    if (Framework) {
-      const int* Request = McdFrameworkGetDefaultRequestPtr(Framework);
-      Nested.Request[0] = Request[0];
-      Nested.Request[1] = Request[1];
-    }
+    TakeDefaultRequest(Framework, &Nested);
     FAggregateCollection NestedCollected;
     // The other aggregate's element model, taken at its first element and
     // given back when they are done, as that pair's own would be.

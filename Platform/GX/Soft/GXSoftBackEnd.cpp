@@ -1893,6 +1893,11 @@ void FlushRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span) {
   Span.Run.Count = 0;
 }
 
+// Whether depth Z passes the program's compare against the stored depth.
+inline bool DepthPasses(const PixelProgram& P, uint32_t Z, uint32_t Stored) {
+  return (P.ZPass >> ((Z >= Stored) + (Z > Stored))) & 1;
+}
+
 // The pixels [Lo, Hi] of a depth-only draw's row (PixelProgram::DepthOnly with
 // DepthWrites): each pixel's depth, ShadeSpan's RoundClamp of the row's plane, kept
 // where the compare passes; four pixels at a time (two pairs of doubles, then the
@@ -1920,7 +1925,7 @@ void DepthSpan(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth,
 #endif
   for (; Px <= Hi; ++Px) {
     const uint32_t Z = RoundClamp(Depth.At(Px + 0.5), 16777215.0);
-    if ((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1) DepthRow[Px] = Z;
+    if (DepthPasses(P, Z, DepthRow[Px])) DepthRow[Px] = Z;
   }
 }
 
@@ -1945,7 +1950,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     const double X = Px + 0.5;
     // Depth first: a hidden pixel costs no more than this.
     const uint32_t Z = RoundClamp(Depth.At(X), 16777215.0);
-    if (P.ZOn && !((P.ZPass >> ((Z >= DepthRow[Px]) + (Z > DepthRow[Px]))) & 1)) continue;
+    if (P.ZOn && !DepthPasses(P, Z, DepthRow[Px])) continue;
     // Depth before texturing is written now; a pixel of the triangle is never read again.
     if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
     if (P.Flat) {

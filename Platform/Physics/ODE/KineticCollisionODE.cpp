@@ -46,67 +46,51 @@ class FPrimitiveScratch {
   // (bOwned); null for the other types.
   dGeomID Geom(int Side, const FMcdGeometry* G, const MeMatrix4 TM, FODEConvexArrays* Convex, bool& bOwned) {
     bOwned = false;
-    int Kind;
+    // A geometry already of G's size is not set again, nor placed again at the
+    // same TM: setting it would only mark it moved (same state, same contacts).
+    auto Resized = [G](const FSlot& S) { return std::memcmp(S.Size, G->Size, sizeof(S.Size)) != 0; };
+    FSlot* Slot;
     switch (G->Type) {
       case MCD_Sphere:
-        Kind = 0;
+        Slot = &Shapes[Side][0];
+        if (!Slot->Geom)
+          Slot->Geom = dCreateSphere(nullptr, G->Size[0]);
+        else if (Resized(*Slot))
+          dGeomSphereSetRadius(Slot->Geom, G->Size[0]);
         break;
       case MCD_Box:
-        Kind = 1;
+        Slot = &Shapes[Side][1];
+        if (!Slot->Geom)
+          Slot->Geom = dCreateBox(nullptr, G->Size[0], G->Size[1], G->Size[2]);
+        else if (Resized(*Slot))
+          dGeomBoxSetLengths(Slot->Geom, G->Size[0], G->Size[1], G->Size[2]);
         break;
       case MCD_Cylinder:
-        Kind = 2;
+        Slot = &Shapes[Side][2];
+        if (!Slot->Geom)
+          Slot->Geom = dCreateCylinder(nullptr, G->Size[0], G->Size[1]);
+        else if (Resized(*Slot))
+          dGeomCylinderSetParams(Slot->Geom, G->Size[0], G->Size[1]);
         break;
       case MCD_Sphyl:
-        Kind = 3;
+        // ODE's capsule length is its cylinder part, as the kit's height is.
+        Slot = &Shapes[Side][3];
+        if (!Slot->Geom)
+          Slot->Geom = dCreateCapsule(nullptr, G->Size[0], G->Size[1]);
+        else if (Resized(*Slot))
+          dGeomCapsuleSetParams(Slot->Geom, G->Size[0], G->Size[1]);
         break;
       default:
         bOwned = true;
         return MakePrimitiveGeom(G, TM, Convex);
     }
-    FSlot& Slot = Shapes[Side][Kind];
-    // A geometry already of G's size and at TM is left as it is: setting it
-    // again would only mark it moved (same state, same contacts).
-    const bool bSized = Slot.Geom && std::memcmp(Slot.Size, G->Size, sizeof(Slot.Size)) == 0;
-    if (!Slot.Geom) {
-      switch (Kind) {
-        case 0:
-          Slot.Geom = dCreateSphere(nullptr, G->Size[0]);
-          break;
-        case 1:
-          Slot.Geom = dCreateBox(nullptr, G->Size[0], G->Size[1], G->Size[2]);
-          break;
-        case 2:
-          Slot.Geom = dCreateCylinder(nullptr, G->Size[0], G->Size[1]);
-          break;
-        default:
-          // ODE's capsule length is its cylinder part, as the kit's height is.
-          Slot.Geom = dCreateCapsule(nullptr, G->Size[0], G->Size[1]);
-          break;
-      }
-    } else if (!bSized) {
-      switch (Kind) {
-        case 0:
-          dGeomSphereSetRadius(Slot.Geom, G->Size[0]);
-          break;
-        case 1:
-          dGeomBoxSetLengths(Slot.Geom, G->Size[0], G->Size[1], G->Size[2]);
-          break;
-        case 2:
-          dGeomCylinderSetParams(Slot.Geom, G->Size[0], G->Size[1]);
-          break;
-        default:
-          dGeomCapsuleSetParams(Slot.Geom, G->Size[0], G->Size[1]);
-          break;
-      }
+    std::memcpy(Slot->Size, G->Size, sizeof(Slot->Size));
+    if (!Slot->bPlaced || std::memcmp(Slot->TM, TM, sizeof(MeMatrix4)) != 0) {
+      PlaceGeom(Slot->Geom, TM);
+      std::memcpy(Slot->TM, TM, sizeof(MeMatrix4));
+      Slot->bPlaced = true;
     }
-    std::memcpy(Slot.Size, G->Size, sizeof(Slot.Size));
-    if (!Slot.bPlaced || std::memcmp(Slot.TM, TM, sizeof(MeMatrix4)) != 0) {
-      PlaceGeom(Slot.Geom, TM);
-      std::memcpy(Slot.TM, TM, sizeof(MeMatrix4));
-      Slot.bPlaced = true;
-    }
-    return Slot.Geom;
+    return Slot->Geom;
   }
 
   dContactGeom* Room(int Count) {
