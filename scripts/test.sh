@@ -44,9 +44,9 @@ if [ "${VMO_FREE_SANITIZE_BUILD:-OFF}" = ON ]; then
 fi
 # scripts/run.sh may have switched the tests off in this folder. The program's sources
 # without batches cost about 1.5 times their batched build; the tests', as many
-# again, stay in batches.
+# again, stay in batches and unoptimised (the program they test is optimised).
 step "release configure" cmake --preset release -DVMO_BUILD_TESTS=ON -DVMO_UNIT_TESTS=ON -DVMO_WERROR="$werror" \
-  -DCMAKE_UNITY_BUILD=OFF -DVMO_UNITY_TESTS=ON
+  -DCMAKE_UNITY_BUILD=OFF -DVMO_UNITY_TESTS=ON -DVMO_UNOPTIMISED_TESTS=ON
 step "release build" cmake --build --preset release -j "$jobs"
 step "release tests" ctest --test-dir build/release --output-on-failure --no-tests=error -LE e2e -j "$((jobs * 2))"
 step "release e2e tests" ctest --preset release -j "$jobs" --repeat until-pass:2

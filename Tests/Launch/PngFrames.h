@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -39,8 +40,11 @@ inline PngImage ReadFrame(const FTempDir& Out, int Frame, std::string& Name) {
 
 // FNV-1a over the RGB bytes of an image.
 inline uint64_t ImageHash(const PngImage& Image) {
+  // Through a plain pointer: the tests hash every frame of long runs, and unoptimised
+  // builds of the tests call a function for each step of a vector's iterator.
   uint64_t Hash = 14695981039346656037ull;
-  for (uint8_t B : Image.Rgb) Hash = (Hash ^ B) * 1099511628211ull;
+  const uint8_t* Bytes = Image.Rgb.data();
+  for (size_t I = 0, N = Image.Rgb.size(); I < N; ++I) Hash = (Hash ^ Bytes[I]) * 1099511628211ull;
   return Hash;
 }
 
