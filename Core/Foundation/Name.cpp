@@ -980,7 +980,7 @@ FName FName::FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot) {
   return FindUndottedOther(Text, Length, HasDot, true);
 }
 
-void FName::LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType, FName* Out) {
+void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count, EFindName FindType, FName* Out) {
   // Each text's slot run is fetched a few texts ahead, so that the look-ups'
   // cache misses overlap instead of following one another. The look-ups and
   // additions themselves happen in order, as one FName after another would.
@@ -988,7 +988,7 @@ void FName::LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType,
   std::vector<std::pair<size_t, DWORD>> Keys(size_t(Count > 0 ? Count : 0));
   for (INT i = 0; i < Count; i++) {
     const TCHAR* Text = Texts[i];
-    const size_t Length = Text ? strlen(Text) : 0;
+    const size_t Length = !Text ? 0 : Lengths ? size_t(Lengths[i] > 0 ? Lengths[i] : 0) : strlen(Text);
     Keys[size_t(i)] = {Length, Length ? NameIndexHash(Text, Length) : 0};
     if (i < AHEAD && !GNameIndex.empty())
       __builtin_prefetch(&GNameIndex[Keys[size_t(i)].second & (GNameIndex.size() - 1)]);

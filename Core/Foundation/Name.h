@@ -113,8 +113,9 @@ public:
   FName(const TCHAR* Text, EFindName FindType = NameFindOrAdd) { Construct(Text, FindType); }
   // Out[i] = FName(Texts[i], FindType) for each of Count texts, in order (a
   // text may add a name a later one finds); quicker than one at a time when
-  // there are many.
-  static void LookupMany(const TCHAR* const* Texts, INT Count, EFindName FindType, FName* Out);
+  // there are many. With Lengths, text i is its first Lengths[i] characters
+  // (no terminating zero needed, none among them); without, each is measured.
+  static void LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count, EFindName FindType, FName* Out);
   // FName(Text, NameFindOnly) for a text of Length characters (Length is
   // strlen(Text)) that holds no '.'; a text holding one gives "None" with
   // *HasDot set (object look-ups resolve such a text as a path first). A

@@ -3,6 +3,7 @@
 // and the archive side that maps the file's references back to names and
 // objects.
 #include <cstdarg>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -339,13 +340,27 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
     if (Summary.NameCount > 0) {
       Seek(Summary.NameOffset);
       FString Text;  // one store for every name's text
-      // The texts to look up (each kept with its terminating zero) and their
-      // places in the map: looked up together once every text is read.
-      std::vector<TCHAR> Texts;
-      Texts.reserve(size_t(Summary.NameCount) * 16);
-      std::vector<INT> TextAt, MapAt;
-      TextAt.reserve(size_t(Summary.NameCount));
-      MapAt.reserve(size_t(Summary.NameCount));
+      // The texts to look up, where they lie (in the read window, or in Text
+      // for a name read the long way), with their lengths and places in the
+      // map: looked up together, in order, before a read could move them.
+      std::vector<const TCHAR*> Starts;
+      std::vector<INT> Lengths, MapAt;
+      std::vector<FName> Found;
+      const size_t Batch = size_t(Min(Summary.NameCount, (INT)READ_AHEAD_SIZE / 8));
+      Starts.reserve(Batch);
+      Lengths.reserve(Batch);
+      MapAt.reserve(Batch);
+      auto LookUpPending = [&]() {
+        if (Starts.empty())
+          return;
+        Found.resize(Starts.size());
+        FName::LookupMany(Starts.data(), Lengths.data(), INT(Starts.size()), NameFindOrAdd, Found.data());
+        for (size_t k = 0; k < Found.size(); k++)
+          NameMap(MapAt[k]) = Found[k];
+        Starts.clear();
+        Lengths.clear();
+        MapAt.clear();
+      };
       DWORD LastStoredFlags = 0;
       DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
       // A name the read window holds whole (its count a plain 4-byte number,
@@ -373,6 +388,8 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           appMemcpy(&Flags, ArReadAt + 4 + Count, 4);
           ArReadAt += 8 + Count;
         } else {
+          // This read may refill the window and reuses Text.
+          LookUpPending();
           *this << Text << Flags;
           if (GetError()) {
             LoadError("name %i of %i is damaged", i, Summary.NameCount);
@@ -388,27 +405,19 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
         }
         Flags = LastKeptFlags;
-        if (KeptLen > 9 && Kept[0] == 'R' && appStrncmp(Kept, "ReachSpec", 9) == 0)
+        NameMap(i) = FName(NAME_None);
+        if (KeptLen > 9 && Kept[0] == 'R' && appStrncmp(Kept, "ReachSpec", 9) == 0) {
           NameMap(i) = FName(NAME_Transient);
-        else if (!(Flags & ContextFlags))
-          NameMap(i) = FName(NAME_None);
-        else {
-          TextAt.push_back(INT(Texts.size()));
+        } else if (Flags & ContextFlags) {
+          // A zero inside the text ends it.
+          Starts.push_back(Kept);
+          Lengths.push_back(INT(strnlen(Kept, size_t(KeptLen))));
           MapAt.push_back(i);
-          NameMap(i) = FName(NAME_None);
-          Texts.insert(Texts.end(), Kept, Kept + KeptLen);
-          Texts.push_back(0);
         }
       }
+      LookUpPending();
       if (i < Summary.NameCount)
         NameMap.Remove(i, Summary.NameCount - i, 0);
-      std::vector<const TCHAR*> Starts(TextAt.size());
-      for (size_t i = 0; i < TextAt.size(); i++)
-        Starts[i] = Texts.data() + TextAt[i];
-      std::vector<FName> Found(TextAt.size());
-      FName::LookupMany(Starts.data(), INT(Starts.size()), NameFindOrAdd, Found.data());
-      for (size_t i = 0; i < Found.size(); i++)
-        NameMap(MapAt[i]) = Found[i];
     }
     AfterNames = Tell();
     if (!GetError() && Summary.ImportCount > 0) {

@@ -715,31 +715,49 @@ TEST_F(NameTest, StoredFormIsTheTextAsAStringAndTheFlags) {
 
 // Looking many texts up at once gives what looking them up one after another
 // gives, new names included (a text may find a name an earlier one added).
+// With their lengths given, the texts are read side by side from one buffer,
+// each followed by a digit that is not its own.
 TEST_F(NameTest, LookupManyMatchesOneAtATime) {
   const std::vector<std::string> Words = {"None", "BatchNew_1", "batchnew_1", "", "Pawn", "BatchOther",
                                           "BatchNew_01", "BATCHOTHER", "BatchNew_2", "Z"};
-  std::vector<const TCHAR*> Texts;
-  for (const std::string& W : Words) Texts.push_back(W.c_str());
-  Texts.push_back(nullptr);
-  for (EFindName Find : {NameFindOrAdd, NameFindOnly, NameFindOrAddNative}) {
-    std::vector<FName> Many(Texts.size());
-    FName::LookupMany(Texts.data(), INT(Texts.size()), Find, Many.data());
-    std::vector<std::string> ManyTexts;
-    std::vector<DWORD> ManyFlags;
-    for (FName N : Many) {
-      ManyTexts.push_back(Text(N));
-      ManyFlags.push_back(N.GetFlags());
+  std::string Packed;
+  std::vector<size_t> At;
+  std::vector<INT> Lengths;
+  for (const std::string& W : Words) {
+    At.push_back(Packed.size());
+    Lengths.push_back(INT(W.size()));
+    Packed += W + "7";
+  }
+  Lengths.push_back(0);
+  for (const bool GivenLengths : {false, true}) {
+    std::vector<const TCHAR*> Texts, Whole;
+    for (size_t i = 0; i < Words.size(); i++) {
+      Texts.push_back(GivenLengths ? Packed.data() + At[i] : Words[i].c_str());
+      Whole.push_back(Words[i].c_str());
     }
-    FName::StaticExit();
-    FName::StaticInit();
-    for (size_t i = 0; i < Texts.size(); i++) {
-      const FName One(Texts[i], Find);
-      EXPECT_EQ(One.GetIndex(), Many[i].GetIndex()) << i;
-      EXPECT_EQ(Text(One), ManyTexts[i]) << i;
-      EXPECT_EQ(One.GetFlags(), ManyFlags[i]) << i;
+    Texts.push_back(nullptr);
+    Whole.push_back(nullptr);
+    for (EFindName Find : {NameFindOrAdd, NameFindOnly, NameFindOrAddNative}) {
+      SCOPED_TRACE(GivenLengths ? "lengths given" : "lengths measured");
+      std::vector<FName> Many(Texts.size());
+      FName::LookupMany(Texts.data(), GivenLengths ? Lengths.data() : nullptr, INT(Texts.size()), Find, Many.data());
+      std::vector<std::string> ManyTexts;
+      std::vector<DWORD> ManyFlags;
+      for (FName N : Many) {
+        ManyTexts.push_back(Text(N));
+        ManyFlags.push_back(N.GetFlags());
+      }
+      FName::StaticExit();
+      FName::StaticInit();
+      for (size_t i = 0; i < Whole.size(); i++) {
+        const FName One(Whole[i], Find);
+        EXPECT_EQ(One.GetIndex(), Many[i].GetIndex()) << i;
+        EXPECT_EQ(Text(One), ManyTexts[i]) << i;
+        EXPECT_EQ(One.GetFlags(), ManyFlags[i]) << i;
+      }
+      FName::StaticExit();
+      FName::StaticInit();
     }
-    FName::StaticExit();
-    FName::StaticInit();
   }
 }
 
