@@ -574,6 +574,7 @@ struct PixelProgram {
   // stored depth (the compare's own number: GX_LESS 1, GX_EQUAL 2, GX_GREATER 4).
   uint8_t ZPass = GX_ALWAYS;
   bool Fog = false, DstAlpha = false, ColorUpdate = false, AlphaUpdate = false;
+  bool ReadsW = false;  // a run's pixels need w: a stage reads a colour channel, or fog
   bool WritesColor = false;  // a colour write changes a byte: colour, or alpha where the target keeps it
   uint8_t Blend = kBlendSource, PixelFmt = 0;
   bool AlphaPass[256] = {};
@@ -755,6 +756,7 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
   P.ZUpdate = S.ZUpdateEnable != 0;
   P.ZPass = uint8_t(S.ZCompareFunc <= GX_ALWAYS ? uint32_t(S.ZCompareFunc) : uint32_t(GX_ALWAYS));  // GXSoftCompare's default passes
   P.Fog = S.FogType != GX_FOG_NONE;
+  P.ReadsW = P.Fog || (P.RasMask & ((1u << P.NumChans) - 1)) != 0;
   for (uint32_t A = 0; A < 256; ++A) P.AlphaPass[A] = GXSoftAlphaTest(S, uint8_t(A));
   P.DstAlpha = S.PixelFmt == GX_PF_RGBA6_Z24;
   P.ColorUpdate = S.ColorUpdate != 0;
@@ -1266,7 +1268,8 @@ struct PixelRun {
   int32_t Px[kRunPixels];
   uint32_t Z[kRunPixels];
   int32_t Py[kRunPixels];
-  double X[kRunPixels], Y[kRunPixels], W[kRunPixels];
+  double X[kRunPixels], Y[kRunPixels];
+  double W[kRunPixels] = {};  // set only for a program that reads it (PixelProgram::ReadsW)
   uint8_t Ras[kRunPixels][2][4];  // a pixel's colours together: the stage takes all four
   // CoordTermsAt of each coordinate the stages read, a field an array.
   struct Terms {
@@ -1385,7 +1388,8 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   if (N & 1) Run.X[N] = Run.X[N - 1], Run.Y[N] = Run.Y[N - 1];
   const PlaneD2 InvW(T.InvW);
   const D2 Zero = D2::All(0.0), One = D2::All(1.0);
-  for (uint32_t I = 0; I < N; I += 2) {
+  // w: what the rasterised colours are scaled by and fog reads (none else does).
+  for (uint32_t I = 0; I < (P.ReadsW ? N : 0); I += 2) {
     const D2 Iw = InvW.At(D2::Load(Run.X + I), D2::Load(Run.Y + I));
     Select(Ne(Iw, Zero), One / Iw, Zero).Store(Run.W + I);
   }
@@ -1898,30 +1902,45 @@ inline bool DepthPasses(const PixelProgram& P, uint32_t Z, uint32_t Stored) {
   return (P.ZPass >> ((Z >= Stored) + (Z > Stored))) & 1;
 }
 
+#if defined(__SSE2__)
+// Four pixels' depths, ShadeSpan's RoundClamp of the row's plane at Px ... Px + 3
+// (two pairs of doubles), and which of them pass the program's compare against the
+// stored depths (as 32-bit lanes, unsigned by a flipped sign bit): DepthPasses four
+// at a time.
+struct DepthQuad {
+  alignas(16) int32_t Z[4];
+  __m128i New, Old, Pass;
+  DepthQuad(const PixelProgram& P, const uint32_t* DepthRow, const RowPlane& Depth, int32_t Px) {
+    const D2 V0 = D2::All(Depth.V0), Dx = D2::All(Depth.Dx), DyY = D2::All(Depth.DyY);
+    const D2 X0 = {_mm_set_pd(Px + 1.5, Px + 0.5)}, X1 = {_mm_set_pd(Px + 3.5, Px + 2.5)};
+    RoundClamp2(V0 + Dx * X0 + DyY, 16777215.0, Z), RoundClamp2(V0 + Dx * X1 + DyY, 16777215.0, Z + 2);
+    New = _mm_load_si128(reinterpret_cast<const __m128i*>(Z));
+    Old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(DepthRow + Px));
+    const __m128i Sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i Below = _mm_set1_epi32(-int32_t(P.ZPass & 1)), At = _mm_set1_epi32(-int32_t((P.ZPass >> 1) & 1));
+    const __m128i Above = _mm_set1_epi32(-int32_t((P.ZPass >> 2) & 1));
+    const __m128i Ns = _mm_xor_si128(New, Sign), Os = _mm_xor_si128(Old, Sign);
+    Pass = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(Ns, Os), Below),
+                        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(New, Old), At),
+                                     _mm_and_si128(_mm_cmpgt_epi32(Ns, Os), Above)));
+  }
+  // The passing pixels, a bit each.
+  uint32_t Bits() const { return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(Pass))); }
+  // Stores the new depth where it passes, the old elsewhere.
+  void Keep(uint32_t* DepthRow, int32_t Px) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(DepthRow + Px),
+                     _mm_or_si128(_mm_and_si128(Pass, New), _mm_andnot_si128(Pass, Old)));
+  }
+};
+#endif
+
 // The pixels [Lo, Hi] of a depth-only draw's row (PixelProgram::DepthOnly with
-// DepthWrites): each pixel's depth, ShadeSpan's RoundClamp of the row's plane, kept
-// where the compare passes; four pixels at a time (two pairs of doubles, then the
-// compares as 32-bit lanes, unsigned by a flipped sign bit), the rest one by one.
+// DepthWrites): each pixel's depth kept where the compare passes; four pixels at a
+// time (DepthQuad), the rest one by one.
 void DepthSpan(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth, int32_t Lo, int32_t Hi) {
   int32_t Px = Lo;
 #if defined(__SSE2__)
-  const D2 V0 = D2::All(Depth.V0), Dx = D2::All(Depth.Dx), DyY = D2::All(Depth.DyY);
-  const __m128i Sign = _mm_set1_epi32(INT32_MIN);
-  const __m128i Below = _mm_set1_epi32(-int32_t(P.ZPass & 1)), At = _mm_set1_epi32(-int32_t((P.ZPass >> 1) & 1));
-  const __m128i Above = _mm_set1_epi32(-int32_t((P.ZPass >> 2) & 1));
-  for (; Px + 3 <= Hi; Px += 4) {
-    alignas(16) int32_t Z[4];
-    const D2 X0 = {_mm_set_pd(Px + 1.5, Px + 0.5)}, X1 = {_mm_set_pd(Px + 3.5, Px + 2.5)};
-    RoundClamp2(V0 + Dx * X0 + DyY, 16777215.0, Z), RoundClamp2(V0 + Dx * X1 + DyY, 16777215.0, Z + 2);
-    const __m128i New = _mm_load_si128(reinterpret_cast<const __m128i*>(Z));
-    __m128i* const Row = reinterpret_cast<__m128i*>(DepthRow + Px);
-    const __m128i Old = _mm_loadu_si128(Row);
-    const __m128i Ns = _mm_xor_si128(New, Sign), Os = _mm_xor_si128(Old, Sign);
-    const __m128i Pass = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(Ns, Os), Below),
-                                      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(New, Old), At),
-                                                   _mm_and_si128(_mm_cmpgt_epi32(Ns, Os), Above)));
-    _mm_storeu_si128(Row, _mm_or_si128(_mm_and_si128(Pass, New), _mm_andnot_si128(Pass, Old)));
-  }
+  for (; Px + 3 <= Hi; Px += 4) DepthQuad(P, DepthRow, Depth, Px).Keep(DepthRow, Px);
 #endif
   for (; Px <= Hi; ++Px) {
     const uint32_t Z = RoundClamp(Depth.At(Px + 0.5), 16777215.0);
@@ -1931,9 +1950,10 @@ void DepthSpan(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth,
 
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists. Depth is
-// tested first, pixel by pixel; those that pass join the triangle's run (its pixels
-// are all different, so their order does not matter), shaded when it is full and
-// when the triangle's rows are done (FlushRun).
+// tested first, four pixels at a time (DepthQuad) and the rest one by one; those
+// that pass join the triangle's run (its pixels are all different, so their order
+// does not matter, and shading one never changes another's stored depth), shaded
+// when it is full and when the triangle's rows are done (FlushRun).
 void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32_t Lo, int32_t Hi, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
@@ -1946,22 +1966,40 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     return;
   }
   PixelRun& Run = Span.Run;
-  for (int32_t Px = Lo; Px <= Hi; ++Px) {
-    const double X = Px + 0.5;
-    // Depth first: a hidden pixel costs no more than this.
-    const uint32_t Z = RoundClamp(Depth.At(X), 16777215.0);
-    if (P.ZOn && !DepthPasses(P, Z, DepthRow[Px])) continue;
-    // Depth before texturing is written now; a pixel of the triangle is never read again.
-    if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
+  // A pixel whose depth passed (and, before texturing, was written).
+  auto Passed = [&](int32_t Px, uint32_t Z) __attribute__((always_inline)) {
     if (P.Flat) {
       WriteColor(Ctx, Px, Py, Z, 0.0, P.FlatColor);  // no fog: w is not read
-      continue;
+      return;
     }
     const uint32_t I = Run.Count;
-    Run.Px[I] = Px, Run.Py[I] = Py, Run.Z[I] = Z, Run.X[I] = X, Run.Y[I] = Y;
+    Run.Px[I] = Px, Run.Py[I] = Py, Run.Z[I] = Z, Run.X[I] = Px + 0.5, Run.Y[I] = Y;
     // The colour is read or written once the run is shaded: fetched meanwhile.
     __builtin_prefetch(ColorRow + size_t(Px) * 4, 1);
     if (++Run.Count == kRunPixels) FlushRun(Ctx, T, Span);
+  };
+  int32_t Px = Lo;
+#if defined(__SSE2__)
+  for (; Px + 3 <= Hi; Px += 4) {
+    const DepthQuad Quad(P, DepthRow, Depth, Px);
+    uint32_t Bits = 15;
+    if (P.ZOn) {
+      Bits = Quad.Bits();
+      // Depth before texturing is written now; a pixel of the triangle is never read again.
+      if (P.ZEarly && P.ZUpdate && Bits) Quad.Keep(DepthRow, Px);
+    }
+    for (; Bits; Bits &= Bits - 1) {
+      const uint32_t K = uint32_t(__builtin_ctz(Bits));
+      Passed(Px + int32_t(K), uint32_t(Quad.Z[K]));
+    }
+  }
+#endif
+  for (; Px <= Hi; ++Px) {
+    // Depth first: a hidden pixel costs no more than this.
+    const uint32_t Z = RoundClamp(Depth.At(Px + 0.5), 16777215.0);
+    if (P.ZOn && !DepthPasses(P, Z, DepthRow[Px])) continue;
+    if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
+    Passed(Px, Z);
   }
 }
 
