@@ -94,20 +94,26 @@ struct FPairFacts {
   AKTire *Tire1, *Tire2;
   bool bMotion;
   FBodyMotion Motion1, Motion2;
-  // The bodies whose motion Motion1 and Motion2 hold: the next pairs of the
-  // same body (an actor's pairs come one after another) read it no more,
-  // until script may have changed it (Forget).
-  FKdtBody *MotionBody1 = nullptr, *MotionBody2 = nullptr;
-  // Actors' facts, each in a slot found from the actor's address.
-  static constexpr INT KnownSlots = 16;
+  // Actors' facts and bodies' motion, each in a slot found from its address:
+  // the next pairs of the same actor or body (one has pairs with several
+  // others) read it no more, until script may have changed it (Forget).
+  static constexpr INT KnownBits = 6, KnownSlots = 1 << KnownBits;
   FActorFacts Known[KnownSlots];
+  struct FKnownMotion {
+    FKdtBody* Body = nullptr;
+    FBodyMotion Motion;
+  } Motions[KnownSlots];
+
+  static size_t SlotOf(const void* Address) {
+    return size_t((uintptr_t(Address) * 0x9E3779B97F4A7C15ull) >> (64 - KnownBits));
+  }
 
   // Actor's facts (empty for none): the kept ones while they are of its
   // parameters object, else read anew.
   FActorFacts Of(AActor* Actor) {
     if (!Actor)
       return FActorFacts{};
-    FActorFacts& Slot = Known[(uintptr_t(Actor) * 0x9E3779B97F4A7C15ull) >> 60];
+    FActorFacts& Slot = Known[SlotOf(Actor)];
     if (Slot.Actor != Actor || Slot.Params != Actor->RigidBodyParams)
       Slot.Read(Actor);
     return Slot;
@@ -142,29 +148,29 @@ struct FPairFacts {
   // Script may have run: nothing kept is believed.
   void Forget() {
     Pair = nullptr;
-    MotionBody1 = MotionBody2 = nullptr;
     std::fill(Known, Known + KnownSlots, FActorFacts{});
+    for (FKnownMotion& M : Motions)
+      M.Body = nullptr;
   }
 
-  // Motion becomes Body's: kept if it already is, copied from Other if that
-  // holds it, else read.
-  static void TakeMotion(FKdtBody* Body, FBodyMotion& Motion, FKdtBody*& Holder, const FBodyMotion& Other,
-                         FKdtBody* OtherHolder) {
-    if (!Body || Body == Holder)
+  // Motion becomes Body's (untouched for none): the kept one, else read.
+  void TakeMotion(FKdtBody* Body, FBodyMotion& Motion) {
+    if (!Body)
       return;
-    if (Body == OtherHolder)
-      Motion = Other;
-    else
-      Motion.Read(Body);
-    Holder = Body;
+    FKnownMotion& Slot = Motions[SlotOf(Body)];
+    if (Slot.Body != Body) {
+      Slot.Motion.Read(Body);
+      Slot.Body = Body;
+    }
+    Motion = Slot.Motion;
   }
 
   // The velocity of the contact point on B2 less that on B1 (kit units; zero
   // for a side without a body).
   void RelativeVelocity(const float* Point, float* Out) {
     if (!bMotion) {
-      TakeMotion(B1, Motion1, MotionBody1, Motion2, MotionBody2);
-      TakeMotion(B2, Motion2, MotionBody2, Motion1, MotionBody1);
+      TakeMotion(B1, Motion1);
+      TakeMotion(B2, Motion2);
       bMotion = true;
     }
     float V1[3] = {0, 0, 0}, V2[3] = {0, 0, 0};
