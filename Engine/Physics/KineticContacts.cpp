@@ -5,6 +5,7 @@
 // script.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -21,7 +22,8 @@ constexpr INT BatchContacts = 256;       // collision contacts of one batch
 constexpr INT SimplifyContacts = 512;    // raw contacts of one pair before simplification
 constexpr INT AggregateContacts = 400;   // contacts an aggregate collects from its elements
 
-FLOAT Length3(const float* V) { return std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]); }
+FLOAT Square3(const float* V) { return V[0] * V[0] + V[1] * V[1] + V[2] * V[2]; }
+FLOAT Length3(const float* V) { return std::sqrt(Square3(V)); }
 
 // A body's motion: its linear and angular velocity and its centre of mass.
 struct FBodyMotion {
@@ -49,11 +51,36 @@ void SetContactingWorld(UKineticParamsCollision* Params) {
     Params->CollisionFlags |= UKineticParamsCollision::bContactingWorld;
 }
 
+// What the contact callback reads of one actor alone: its collision
+// parameters (of the parameters object it had then), whether it is a tyre,
+// whether it listens to KImpact and its level's friction model. An object's
+// class never changes; the rest only script changes.
+struct FActorFacts {
+  AActor* Actor = nullptr;
+  UObject* Params = nullptr;
+  UKineticParamsCollision* Collision = nullptr;
+  AKTire* Tire = nullptr;
+  bool bListens = false;
+  bool bStaticFriction = false;
+
+  void Read(AActor* InActor) {
+    Actor = InActor;
+    Params = InActor->RigidBodyParams;
+    Collision = ImpactParamsOf(InActor);
+    Tire = Cast<AKTire>(InActor);
+    bListens = InActor->IsProbing(ENGINE_KImpact);
+    const ALevelInfo* Info = InActor->XLevel ? InActor->XLevel->GetLevelInfo() : nullptr;
+    bStaticFriction = Info && (Info->LevelFlags & ALevelInfo::bStaticFriction);
+  }
+};
+
 // What the contact callback reads of a pair that is the same for each of
 // its contacts: its models' actors, parameters, shapes and bodies, who
 // listens to KImpact, the level's friction model, the tyres, and the bodies'
 // motion (read when first needed). Read once per pair and again after a
-// KImpact event, whose script may change any of them.
+// KImpact event, whose script may change any of them; what is read of an
+// actor alone is kept (an actor has pairs with several others) until script
+// may have run (Forget).
 struct FPairFacts {
   FMcdModelPair* Pair = nullptr;
   AActor *A1, *A2;
@@ -67,10 +94,30 @@ struct FPairFacts {
   AKTire *Tire1, *Tire2;
   bool bMotion;
   FBodyMotion Motion1, Motion2;
-  // The bodies whose motion Motion1 and Motion2 hold: the next pairs of the
-  // same body (an actor's pairs come one after another) read it no more,
-  // until script may have changed it (ForgetMotion).
-  FKdtBody *MotionBody1 = nullptr, *MotionBody2 = nullptr;
+  // Actors' facts and bodies' motion, each in a slot found from its address:
+  // the next pairs of the same actor or body (one has pairs with several
+  // others) read it no more, until script may have changed it (Forget).
+  static constexpr INT KnownBits = 6, KnownSlots = 1 << KnownBits;
+  FActorFacts Known[KnownSlots];
+  struct FKnownMotion {
+    FKdtBody* Body = nullptr;
+    FBodyMotion Motion;
+  } Motions[KnownSlots];
+
+  static size_t SlotOf(const void* Address) {
+    return size_t((uintptr_t(Address) * 0x9E3779B97F4A7C15ull) >> (64 - KnownBits));
+  }
+
+  // Actor's facts (empty for none): the kept ones while they are of its
+  // parameters object, else read anew.
+  FActorFacts Of(AActor* Actor) {
+    if (!Actor)
+      return FActorFacts{};
+    FActorFacts& Slot = Known[SlotOf(Actor)];
+    if (Slot.Actor != Actor || Slot.Params != Actor->RigidBodyParams)
+      Slot.Read(Actor);
+    return Slot;
+  }
 
   void Read(FMcdModelPair* InPair) {
     Pair = InPair;
@@ -81,45 +128,49 @@ struct FPairFacts {
     T1 = McdGeometryGetType(McdModelGetGeometry(M1));
     T2 = McdGeometryGetType(McdModelGetGeometry(M2));
     bWithoutParams = (A1 && !A1->RigidBodyParams) || (A2 && !A2->RigidBodyParams);
-    P1 = ImpactParamsOf(A1);
-    P2 = ImpactParamsOf(A2);
+    const FActorFacts F1 = Of(A1), F2 = Of(A2);
+    P1 = F1.Collision;
+    P2 = F2.Collision;
     ModelBody1 = McdModelGetBody(M1);
     ModelBody2 = McdModelGetBody(M2);
     FKdtContactGroup* Group = (FKdtContactGroup*)Pair->ResponseData;
     FKdtConstraint* Constraint = Group ? KdtContactGroupGetConstraint(Group) : nullptr;
     B1 = Constraint ? KdtConstraintGetBody(Constraint, 0) : ModelBody1;
     B2 = Constraint ? KdtConstraintGetBody(Constraint, 1) : ModelBody2;
-    bListens1 = A1 && A1->IsProbing(ENGINE_KImpact);
-    bListens2 = A2 && A2->IsProbing(ENGINE_KImpact);
-    AActor* Any = A1 ? A1 : A2;
-    const ALevelInfo* Info = Any && Any->XLevel ? Any->XLevel->GetLevelInfo() : nullptr;
-    bStaticFriction = Info && (Info->LevelFlags & ALevelInfo::bStaticFriction);
-    Tire1 = Cast<AKTire>(A1);
-    Tire2 = Cast<AKTire>(A2);
+    bListens1 = F1.bListens;
+    bListens2 = F2.bListens;
+    bStaticFriction = (A1 ? F1 : F2).bStaticFriction;
+    Tire1 = F1.Tire;
+    Tire2 = F2.Tire;
     bMotion = false;
   }
 
-  void ForgetMotion() { MotionBody1 = MotionBody2 = nullptr; }
+  // Script may have run: nothing kept is believed.
+  void Forget() {
+    Pair = nullptr;
+    std::fill(Known, Known + KnownSlots, FActorFacts{});
+    for (FKnownMotion& M : Motions)
+      M.Body = nullptr;
+  }
 
-  // Motion becomes Body's: kept if it already is, copied from Other if that
-  // holds it, else read.
-  static void TakeMotion(FKdtBody* Body, FBodyMotion& Motion, FKdtBody*& Holder, const FBodyMotion& Other,
-                         FKdtBody* OtherHolder) {
-    if (!Body || Body == Holder)
+  // Motion becomes Body's (untouched for none): the kept one, else read.
+  void TakeMotion(FKdtBody* Body, FBodyMotion& Motion) {
+    if (!Body)
       return;
-    if (Body == OtherHolder)
-      Motion = Other;
-    else
-      Motion.Read(Body);
-    Holder = Body;
+    FKnownMotion& Slot = Motions[SlotOf(Body)];
+    if (Slot.Body != Body) {
+      Slot.Motion.Read(Body);
+      Slot.Body = Body;
+    }
+    Motion = Slot.Motion;
   }
 
   // The velocity of the contact point on B2 less that on B1 (kit units; zero
   // for a side without a body).
   void RelativeVelocity(const float* Point, float* Out) {
     if (!bMotion) {
-      TakeMotion(B1, Motion1, MotionBody1, Motion2, MotionBody2);
-      TakeMotion(B2, Motion2, MotionBody2, Motion1, MotionBody1);
+      TakeMotion(B1, Motion1);
+      TakeMotion(B2, Motion2);
       bMotion = true;
     }
     float V1[3] = {0, 0, 0}, V2[3] = {0, 0, 0};
@@ -377,6 +428,7 @@ struct FElementModel {
   FMcdFramework* Framework;
   FMcdModel* Model = nullptr;
   MeMatrix4 TM;
+  const FMcdPlacedElement* Placed = nullptr;  // the element stood for, with its box
 
   explicit FElementModel(FMcdFramework* InFramework) : Framework(InFramework) {}
   ~FElementModel() { McdScratchModelGive(Framework, Model); }
@@ -392,8 +444,10 @@ struct FElementModel {
     if (!Element)
       return Skip;
     // Placed once per transform of the aggregate: the model keeps them.
-    if (!McdModelGetPlacedElement(Aggregate, Index, TM))
+    Placed = McdModelGetPlacedElementRecord(Aggregate, Index);
+    if (!Placed)
       return Skip;
+    std::memcpy(TM, Placed->M, sizeof(MeMatrix4));
     return Stand(Element, Data) ? Ready : Stop;
   }
 
@@ -478,13 +532,14 @@ INT AggregateIntersect(FMcdFramework* Framework, FMcdModelPair* Pair, FMcdInters
     if (Stood == FElementModel::Skip)
       continue;
     const INT ElementType = McdGeometryGetType(Element);
-    float Min[3], Max[3];
-    if (!bOtherNested || !NestsAsSecond(Framework, ElementType) ||
-        !McdModelGetPlacedElementBox(Aggregate, i, Min, Max)) {
+    if (!bOtherNested || !NestsAsSecond(Framework, ElementType) || !Temp.Placed->bBox) {
       if (CheckModelOverlap(Temp.Model, Other))
         IntersectElement(Framework, Collected, Temp.Model, Element, ElementType, Other, OtherType, Pair->Request);
       continue;
     }
+    float Min[3], Max[3];
+    std::copy(Temp.Placed->Min, Temp.Placed->Min + 3, Min);
+    std::copy(Temp.Placed->Max, Temp.Placed->Max + 3, Max);
     if (!BoxesOverlap(Min, Max, OtherMin, OtherMax))
       continue;
     // The other aggregate's elements against this one, as the other
@@ -502,10 +557,8 @@ INT AggregateIntersect(FMcdFramework* Framework, FMcdModelPair* Pair, FMcdInters
         break;
       if (Stood == FElementModel::Skip)
         continue;
-      float InnerMin[3], InnerMax[3];
-      const bool bOverlap = McdModelGetPlacedElementBox(Other, j, InnerMin, InnerMax)
-                                ? BoxesOverlap(InnerMin, InnerMax, Min, Max)
-                                : CheckModelOverlap(Inner.Model, Temp.Model);
+      const bool bOverlap = Inner.Placed->bBox ? BoxesOverlap(Inner.Placed->Min, Inner.Placed->Max, Min, Max)
+                                               : CheckModelOverlap(Inner.Model, Temp.Model);
       if (bOverlap)
         IntersectElement(Framework, NestedCollected, Inner.Model, OtherElement, McdGeometryGetType(OtherElement),
                          Temp.Model, ElementType, Nested.Request);
@@ -646,7 +699,7 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
           bKeep = PerContact(Facts, &R, &R.Contacts[n], Dynamic);
         } else if (Callback) {
           bKeep = Callback(&R, &R.Contacts[n], Dynamic);
-          Facts.ForgetMotion();
+          Facts.Forget();
           MeshCensusStale();
         }
         if (bKeep)
@@ -657,8 +710,11 @@ void KHandleCollisions(FMcdModelPairContainer* Container, ULevel* Level) {
         KdtContactGroupDestroyContact(Group, Dynamic);
         Dynamic = Next;
       }
-      if (MstPerPairCB PairCallback = MstBridgeGetPerPairCB(Bridge, M1, M2))
+      if (MstPerPairCB PairCallback = MstBridgeGetPerPairCB(Bridge, M1, M2)) {
         PairCallback(&R, Group);
+        if (PairCallback != KPerPairCB)
+          Facts.Forget();
+      }
       FKdtConstraint* Constraint = KdtContactGroupGetConstraint(Group);
       const INT bHasContacts = KdtContactGroupGetCount(Group) > 0;
       if (bHasContacts && !KdtConstraintIsEnabled(Constraint))
@@ -782,13 +838,12 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
   const bool bFoundV = bListens1 || bListens2;
   if (bFoundV) {
     Facts.RelativeVelocity(Contact->Position, V);
-    const FLOAT Speed = Length3(V);
-    const bool bImpact1 = bListens1 && P1 && 50.f * Speed > P1->KImpactThreshold;
-    const bool bImpact2 = bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold;
+    const FLOAT SpeedSq = Square3(V);
+    const bool bImpact1 = bListens1 && P1 && KImpactAbove(SpeedSq, P1->KImpactThreshold);
+    const bool bImpact2 = bListens2 && P2 && KImpactAbove(SpeedSq, P2->KImpactThreshold);
     // Script runs: what it may change is read again for the next contact.
     if (bImpact1 || bImpact2) {
-      Facts.Pair = nullptr;
-      Facts.ForgetMotion();
+      Facts.Forget();
       MeshCensusStale();
       FVector Pos, Vel;
       KME2UPosition(&Pos, Contact->Position);
@@ -796,7 +851,7 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
       const FVector Normal(Contact->Normal[0], Contact->Normal[1], Contact->Normal[2]);
       if (bImpact1)
         A1->eventKImpact(A2, Pos, Vel, Normal);
-      if (bListens2 && P2 && 50.f * Speed > P2->KImpactThreshold)
+      if (bListens2 && P2 && KImpactAbove(SpeedSq, P2->KImpactThreshold))
         A2->eventKImpact(A1, Pos, Vel, Normal);
     }
   }
@@ -804,6 +859,20 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
 }
 
 }  // namespace
+
+// The root's and the product's rounding move the product's square by less
+// than 2^-21 of itself: where the squares lie farther apart than 2^-20 they
+// answer alike without the root's wait.
+UBOOL KImpactAbove(FLOAT SpeedSq, FLOAT Threshold) {
+  if (Threshold > 0.f && SpeedSq >= 0.f) {
+    const double Square = 2500.0 * SpeedSq, Limit = double(Threshold) * Threshold;
+    if (Square * (1.0 + 0x1p-20) < Limit)
+      return false;
+    if (Square * (1.0 - 0x1p-20) > Limit)
+      return true;
+  }
+  return 50.f * std::sqrt(SpeedSq) > Threshold;
+}
 
 INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact) {
   FPairFacts Facts;

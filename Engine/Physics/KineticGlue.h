@@ -537,5 +537,9 @@ void ConvertCollisionContact(const FKdtContactParams* Params, const FMcdContact*
 // Sets a contact's friction, restitution, softness and penetration from the
 // actors' parameters and reports impacts; 0 drops the contact.
 INT KPerContactCB(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContact* Contact);
+// Whether a contact whose relative velocity (kit units) has the squared
+// length SpeedSq raises KImpact against Threshold: 50 times its float root
+// above it.
+UBOOL KImpactAbove(FLOAT SpeedSq, FLOAT Threshold);
 // Keeps every pair.
 INT KPerPairCB(FMcdIntersectResult* Result, FKdtContactGroup* Group);

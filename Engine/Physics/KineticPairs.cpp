@@ -247,10 +247,10 @@ UBOOL SideShouldCollide(const FCollideSide& Side, AActor* B) {
     if (RagA && RagB)
       return 0;
   }
-  AActor* Volume = Side.bVolume                              ? A
-                   : B->IsA(ABlockingVolume::StaticClass()) ? B
-                                                            : nullptr;
-  if (Volume && !(Volume->ActorFlags3 & AActor::bRigidBodyContacts))
+  // A blocking volume without the flag collides with nothing (the class is
+  // asked of the other only where its flag would matter).
+  if (Side.bVolume ? !(A->ActorFlags3 & AActor::bRigidBodyContacts)
+                   : !(B->ActorFlags3 & AActor::bRigidBodyContacts) && B->IsA(ABlockingVolume::StaticClass()))
     return 0;
   if (Side.bPickup && B->IsA(APickup::StaticClass()))
     return 0;

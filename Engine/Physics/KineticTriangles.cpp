@@ -346,11 +346,13 @@ void KTriListQuery(ULevel* Level, FSphere* Sphere, FBox* Box, _KineticTriListDat
 
   // A zone without an actor of its own answers the level info (as
   // GetZoneActor does; the level info is looked up once, not per zone): each
-  // zone actor's terrains are added once.
+  // zone actor's terrains are added once. Without a model every zone
+  // answers the level info: the first zone alone is asked.
   ALevelInfo* Info = Level->GetLevelInfo();
   AZoneInfo* Visited[UModel::MaxZones];
   INT NumVisited = 0;
-  for (INT iZone = 0; iZone < UModel::MaxZones; iZone++) {
+  const INT Zones = Level->Model ? UModel::MaxZones : 1;
+  for (INT iZone = 0; iZone < Zones; iZone++) {
     AZoneInfo* Own = Level->Model && iZone > 0 ? Level->Model->Zones[iZone].ZoneActor : nullptr;
     AZoneInfo* Zone = Own ? Own : Info;
     if (!Zone || !(Zone->ZoneFlags & AZoneInfo::bTerrainZone))

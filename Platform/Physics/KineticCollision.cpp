@@ -526,20 +526,26 @@ void McdModelGetAABB(FMcdModel* Model, float* Min, float* Max) {
     MergeBounds(Model->Geometry, Model->TM ? *Model->TM : Identity, Min, Max);
 }
 
-int McdModelGetPlacedElement(FMcdModel* Model, int Index, MeMatrix4 TM) {
+const FMcdPlacedElement* McdModelGetPlacedElementRecord(FMcdModel* Model, int Index) {
   if (!Model || !UpdatePlaced(Model) || Index < 0 || Index >= (int)Model->Placed.Elements.size())
+    return nullptr;
+  return &Model->Placed.Elements[Index];
+}
+
+int McdModelGetPlacedElement(FMcdModel* Model, int Index, MeMatrix4 TM) {
+  const FMcdPlacedElement* Placed = McdModelGetPlacedElementRecord(Model, Index);
+  if (!Placed)
     return 0;
-  std::memcpy(TM, Model->Placed.Elements[Index].M, sizeof(MeMatrix4));
+  std::memcpy(TM, Placed->M, sizeof(MeMatrix4));
   return 1;
 }
 
 int McdModelGetPlacedElementBox(FMcdModel* Model, int Index, float* Min, float* Max) {
-  if (!Model || !UpdatePlaced(Model) || Index < 0 || Index >= (int)Model->Placed.Elements.size() ||
-      !Model->Placed.Elements[Index].bBox)
+  const FMcdPlacedElement* Placed = McdModelGetPlacedElementRecord(Model, Index);
+  if (!Placed || !Placed->bBox)
     return 0;
-  const FMcdModel::FPlacedTM& Placed = Model->Placed.Elements[Index];
-  std::copy(Placed.Min, Placed.Min + 3, Min);
-  std::copy(Placed.Max, Placed.Max + 3, Max);
+  std::copy(Placed->Min, Placed->Min + 3, Min);
+  std::copy(Placed->Max, Placed->Max + 3, Max);
   return 1;
 }
 
@@ -705,11 +711,29 @@ float PlaneDistance2(const float* N, const FMcdContact& A, const FMcdContact& B)
   return D[0] * D[0] + D[1] * D[1] + D[2] * D[2];
 }
 
+// Whether A and B are the same vector, or one the other negated.
+bool SameLine(const float* A, const float* B) {
+  return (A[0] == B[0] && A[1] == B[1] && A[2] == B[2]) || (A[0] == -B[0] && A[1] == -B[1] && A[2] == -B[2]);
+}
+
+// What a simplification in the plane of N (the unit of Normal) knows of the
+// Count contacts it gave.
+void KnowKept(FMcdKeptWhole* Kept, bool bValid, int Count, const float* N, const float* Normal, float Merge) {
+  if (!Kept)
+    return;
+  Kept->bValid = bValid;
+  Kept->Count = Count;
+  std::copy(N, N + 3, Kept->Plane);
+  Kept->Merge = Merge;
+  Kept->bFrom = 1;
+  std::copy(Normal, Normal + 3, Kept->From);
+}
+
 // The full pass of McdContactSimplify in the plane of the unit normal N
 // (apart from the call that only copies, kept out of this frame and its
 // stack room).
-[[gnu::noinline]] int SimplifyPass(const float* N, const FMcdContact* Contacts, int Count, FMcdContact* Out, int Max,
-                                   float Merge, FMcdKeptWhole* Kept) {
+[[gnu::noinline]] int SimplifyPass(const float* N, const float* Normal, const FMcdContact* Contacts, int Count,
+                                   FMcdContact* Out, int Max, float Merge, FMcdKeptWhole* Kept) {
   bool bReplaced = false;
   // Small counts (every primitive pair's) work on the stack; larger ones
   // take room from the heap.
@@ -756,14 +780,9 @@ float PlaneDistance2(const float* N, const FMcdContact& A, const FMcdContact& B)
       Merged[NumKept++] = C;
   }
 
-  if (Kept) {
-    // Kept whole: each contact was found apart from every one kept before
-    // it, and none of those has moved since.
-    Kept->bValid = NumKept <= Max && !bReplaced;
-    Kept->Count = NumKept;
-    std::copy(N, N + 3, Kept->Plane);
-    Kept->Merge = Merge;
-  }
+  // Kept whole: each contact was found apart from every one kept before it,
+  // and none of those has moved since.
+  KnowKept(Kept, NumKept <= Max && !bReplaced, NumKept, N, Normal, Merge);
   if (NumKept <= Max) {
     if (!bInPlace)
       std::copy(Merged, Merged + NumKept, Out);
@@ -798,24 +817,33 @@ float PlaneDistance2(const float* N, const FMcdContact& A, const FMcdContact& B)
 
 int McdContactSimplify(const MeVector3 Normal, const FMcdContact* Contacts, int Count, FMcdContact* Out,
                        const int* Request, float LengthScale, FMcdKeptWhole* Kept) {
+  const float Merge = 0.01f * LengthScale;
+  const int Max = (Request && Request[0] > 0) ? Request[0] : Count;
+  // Contacts a simplification kept whole in this plane (the same distances
+  // in either sense of the normal) would be kept whole again. The normal
+  // that plane was made of (either sense) makes it again (the unit of a
+  // negated vector is the unit negated): it is known without the root.
+  const bool bWhole = Kept && Kept->bValid && Kept->Count == Count && Count <= Max && Kept->Merge == Merge;
+  auto GiveWhole = [&] {
+    if (Out != Contacts)
+      std::memmove(Out, Contacts, sizeof(FMcdContact) * size_t(Count));
+    return Count;
+  };
+  if (bWhole && Kept->bFrom && SameLine(Normal, Kept->From))
+    return GiveWhole();
   // Distances are measured in the contact plane.
   float N[3] = {Normal[0], Normal[1], Normal[2]};
   const float Length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
   for (float& C : N)
     C = (Length > 1e-6f && std::isfinite(Length)) ? C / Length : 0.f;
-  const float Merge = 0.01f * LengthScale;
-  const int Max = (Request && Request[0] > 0) ? Request[0] : Count;
-  // Contacts a simplification kept whole in this plane (the same distances
-  // in either sense of the normal) would be kept whole again.
-  if (Kept && Kept->bValid && Kept->Count == Count && Count <= Max && Kept->Merge == Merge) {
-    const float* P = Kept->Plane;
-    if ((P[0] == N[0] && P[1] == N[1] && P[2] == N[2]) || (P[0] == -N[0] && P[1] == -N[1] && P[2] == -N[2])) {
-      if (Out != Contacts)
-        std::memmove(Out, Contacts, sizeof(FMcdContact) * size_t(Count));
-      return Count;
-    }
+  if (bWhole && SameLine(N, Kept->Plane))
+    return GiveWhole();
+  // No contacts: nothing to merge or pick.
+  if (Count == 0) {
+    KnowKept(Kept, true, 0, N, Normal, Merge);
+    return 0;
   }
-  return SimplifyPass(N, Contacts, Count, Out, Max, Merge, Kept);
+  return SimplifyPass(N, Normal, Contacts, Count, Out, Max, Merge, Kept);
 }
 
 int McdVanillaOverlapOBBTri_13(const MeVector3 Half, const MeVector3 V[3], const MeVector3 N, float Tolerance,

@@ -151,6 +151,17 @@ void McdModelUpdate(FMcdModel* Model);
 // The model's world box at its transform; empty (every Min above its Max)
 // for a geometry without shape.
 void McdModelGetAABB(FMcdModel* Model, float* Min, float* Max);
+// An element of an aggregate model placed in the world: its transform
+// (element x model) and, where bBox says it is kept, its world box.
+struct FMcdPlacedElement {
+  MeMatrix4 M;
+  MeVector3 Min, Max;
+  bool bBox;
+};
+// Element Index of an aggregate model placed in the world, as the model
+// keeps it while its transform and geometry stay the same (the record
+// lasts as long); null for another model or an index past the elements.
+const FMcdPlacedElement* McdModelGetPlacedElementRecord(FMcdModel* Model, int Index);
 // Element Index of an aggregate model placed in the world (element x
 // model) into TM; the model keeps the placed elements while its transform
 // and geometry stay the same. 0 (TM untouched) for another model or an
@@ -271,6 +282,8 @@ struct FMcdKeptWhole {
   int Count;
   MeVector3 Plane;  // the unit normal the distances were measured across
   float Merge;
+  int bFrom = 0;  // From holds the normal Plane was made of
+  MeVector3 From = {0, 0, 0};
 };
 struct FMcdIntersectResult {
   FMcdModelPair* Pair;

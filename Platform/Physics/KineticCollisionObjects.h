@@ -73,11 +73,7 @@ struct FMcdModel {
   // (not when an element is itself an aggregate, whose own elements may
   // change unseen). Each element keeps its own world box as well (bBox: not
   // for an empty slot or an aggregate element).
-  struct FPlacedTM {
-    MeMatrix4 M;
-    MeVector3 Min, Max;
-    bool bBox;
-  };
+  using FPlacedTM = FMcdPlacedElement;
   struct FPlaced {
     bool bValid = false;
     bool bBox = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,28 @@ TEST_F(KineticContactParamsTest, ImpactOverTheThresholdRaisesKImpact) {
     EXPECT_EQ(KGData->MeshCensus, C.CensusAfter);
   }
   KGData->MeshCensus = KCENSUS_Off;
+}
+
+// The impact test answers as 50 times the float root against the threshold
+// does, at and about the boundary, for every kind of threshold and speed.
+TEST(KineticImpactTest, ImpactTestAnswersAsTheRootDoes) {
+  const FLOAT Inf = std::numeric_limits<FLOAT>::infinity(), NaN = std::numeric_limits<FLOAT>::quiet_NaN();
+  const FLOAT Thresholds[] = {-1.f, 0.f, 1e-30f, 5.f, 7.3f, 1000000.f, 3.4e38f, Inf, NaN};
+  for (FLOAT T : Thresholds) {
+    SCOPED_TRACE(T);
+    // Speeds whose product lies on the threshold, and a few steps either side.
+    std::vector<FLOAT> Squares = {0.f, 1e-40f, Inf, NaN, -1.f};
+    const FLOAT Edge = (T / 50.f) * (T / 50.f);
+    for (FLOAT Centre : {Edge, std::nextafter(Edge, Inf), 0.9999999f * Edge, 1.0000001f * Edge}) {
+      FLOAT Down = Centre, Up = Centre;
+      for (INT k = 0; k < 40; k++) {
+        Squares.push_back(Down = std::nextafter(Down, -Inf));
+        Squares.push_back(Up = std::nextafter(Up, Inf));
+      }
+    }
+    for (FLOAT X : Squares)
+      EXPECT_EQ(KImpactAbove(X, T) != 0, 50.f * std::sqrt(X) > T) << X;
+  }
 }
 
 // The tyre model: a tyre held by a car-wheel joint on the world, its hinge

@@ -150,6 +150,27 @@ TEST(KineticContactTest, ContactsKeptWholeAreKnownSoAndComeBackAsTheyAre) {
   EXPECT_EQ(McdContactSimplify(Up, Stacked.data(), 2, Again, Request, 0.95f, &Other), 1) << "another count too";
 }
 
+// A simplification knows the normal its plane was made of, of any length:
+// that normal again, either sense, gives the contacts back as a full
+// simplification does; the same plane from another normal is measured.
+TEST(KineticContactTest, KeptContactsAreKnownByTheNormalTheirPlaneWasMadeOf) {
+  const std::vector<FMcdContact> In = {Contact(0, 0, 0, -0.01f), Contact(1, 0, 0, -0.02f), Contact(0, 1, 0.5f, -0.01f)};
+  const MeVector3 Made = {0, 3, 4}, Negated = {0, -3, -4}, Unit = {0, 0.6f, 0.8f};
+  FMcdContact Out[10];
+  FMcdKeptWhole Kept{};
+  ASSERT_EQ(McdContactSimplify(Made, In.data(), 3, Out, Request, 0.95f, &Kept), 3);
+  ASSERT_TRUE(Kept.bValid);
+  EXPECT_TRUE(Kept.bFrom);
+  for (const float* Normal : {Made, Negated, Unit}) {
+    FMcdContact Again[10], Full[10];
+    FMcdKeptWhole Known = Kept;
+    ASSERT_EQ(McdContactSimplify(Normal, Out, 3, Again, Request, 0.95f, &Known), 3);
+    ASSERT_EQ(McdContactSimplify(Normal, Out, 3, Full, Request, 0.95f), 3);
+    EXPECT_EQ(std::memcmp(Again, Full, sizeof(FMcdContact) * 3), 0);
+    EXPECT_TRUE(Known.bValid);
+  }
+}
+
 TEST(KineticContactTest, BoxTriangleTestIsOneSidedAndFindsWhereEdgesCross) {
   // A unit box (half extents 0.5) at the origin against triangles whose
   // front faces up (counter-clockwise seen from above).
