@@ -11,6 +11,8 @@
 #include "Core/Object/ObjectPool.h"
 
 UBOOL GIsGarbageCollecting = 0;
+UBOOL GPurgeDestroying = 0;
+UClass* GPurgeClassWithoutExit = nullptr;
 
 // Names
 
@@ -39,12 +41,27 @@ UBOOL FArchiveTagUsed::ProcessMarkPass() {
   MarkLists[CurrentList].SetEmptyKeepSlack();
   const INT Count = MarkLists[Previous].Num();
   for (INT i = 0; i < Count; i++) {
-    MarkLists[Previous](i)->Serialize(*this);
+    UObject* const Object = MarkLists[Previous](i);
+    const INT Slot = Object->GetIndex();
+    if (unsigned(Slot) < unsigned(ReachedSlots))
+      Reached[size_t(Slot) >> 6] |= QWORD(1) << (Slot & 63);
+    Object->Serialize(*this);
     // Damaged data of one object (bytecode that does not parse) stops its own
     // walk only, never the marking of the objects after it.
     ArIsError = 0;
   }
   return MarkLists[CurrentList].Num() > 0;
+}
+
+INT FArchiveTagUsed::AppendUnreachedSlots(std::vector<INT>& Slots) const {
+  for (size_t w = 0; w < Reached.size(); w++) {
+    QWORD Unreached = ~Reached[w];
+    if (w + 1 == Reached.size() && (ReachedSlots & 63))
+      Unreached &= (QWORD(1) << (ReachedSlots & 63)) - 1;
+    for (; Unreached; Unreached &= Unreached - 1)
+      Slots.push_back(INT(w * 64) + __builtin_ctzll(Unreached));
+  }
+  return ReachedSlots;
 }
 
 // Collection
@@ -68,6 +85,9 @@ FORCEINLINE void FetchTableObject(INT Ahead, DWORD UObject::*Flags, UBOOL AlsoSt
 // The objects the root set takes for their flags, in table order (host memory).
 static std::vector<UObject*> GFlaggedRoots;
 
+// The marking a collection hands to its purge (see PurgeGarbage), else null.
+static const FArchiveTagUsed* GPurgeMarking = nullptr;
+
 void UObject::CollectGarbage(DWORD KeepFlags) {
   FArchiveTagUsed TagUsed;
   // The walk that flags every object also notes those carrying one of
@@ -80,6 +100,8 @@ void UObject::CollectGarbage(DWORD KeepFlags) {
   {
     UObject* const* Objects = GObjObjects.GetData();
     const INT Count = GObjObjects.Num();
+    // The purge need not look again at the objects marking queues.
+    TagUsed.NoteReachedSlots(Count);
     for (INT i = 0; i < Count; i++) {
       FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 0);
       if (UObject* Object = Objects[i]) {
@@ -106,6 +128,7 @@ void UObject::CollectGarbage(DWORD KeepFlags) {
   }
   while (TagUsed.ProcessMarkPass()) {
   }
+  GPurgeMarking = &TagUsed;
   PurgeGarbage();
 }
 
@@ -119,6 +142,9 @@ void UObject::SerializeRootSet(FArchive& Ar, DWORD KeepFlags, DWORD RequiredFlag
 }
 
 void UObject::PurgeGarbage() {
+  // Taken at once: a purge run from destruction code has no marking of its own.
+  const FArchiveTagUsed* const Marking = GPurgeMarking;
+  GPurgeMarking = nullptr;
   // Under NOGC collections destroy nothing; the exit purge still runs, so the
   // loaders it was asked to release (and whatever NOGC collections left
   // unreachable) are destroyed.
@@ -132,20 +158,45 @@ void UObject::PurgeGarbage() {
   // garbage objects; native objects are destroyed only at exit. The walk
   // notes the slots of the objects the deletion may take: nothing sets
   // RF_Unreachable while objects are destroyed, so no other slot can hold one.
-  // Kept between collections (host memory), so a collection that deletes as
-  // many objects as the last one grows nothing.
+  // The slots whose objects Marking queued are passed over for the same
+  // reason (it cleared their bit); the walk reads the others' flags.
+  // Both lists are kept between collections (host memory), so a collection
+  // that deletes as many objects as the last one grows nothing.
   static std::vector<INT> DeletedSlots;
+  static std::vector<INT> UnreachedSlots;
   DeletedSlots.clear();
-  for (INT i = 0; i < GObjObjects.Num(); i++) {
-    FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
-    UObject* Object = GObjObjects(i);
+  INT MarkedSlots = 0;
+  size_t Unreached = 0;
+  if (Marking) {
+    UnreachedSlots.clear();
+    MarkedSlots = Marking->AppendUnreachedSlots(UnreachedSlots);
+    Unreached = UnreachedSlots.size();
+  }
+  auto DestroySlot = [](INT i) {
+    UObject* Object = i < GObjObjects.Num() ? GObjObjects(i) : nullptr;
     if (Object && (Object->ObjectFlags & RF_Unreachable)) {
       if (!(Object->ObjectFlags & RF_Native))
         DeletedSlots.push_back(i);
       if (!(Object->ObjectFlags & RF_Native) || GExitPurge)
         Object->ConditionalDestroy();
     }
+  };
+  // A purge run from destruction code leaves its caller's walk without a
+  // kept class (it may have deleted it).
+  const UBOOL OuterDestroying = GPurgeDestroying;
+  GPurgeDestroying = 1;
+  GPurgeClassWithoutExit = nullptr;
+  for (size_t n = 0; n < Unreached; n++) {
+    if (n + TABLE_FETCH_AHEAD < Unreached)
+      FetchTableObject(UnreachedSlots[n + TABLE_FETCH_AHEAD], &UObject::ObjectFlags, 1);
+    DestroySlot(UnreachedSlots[n]);
   }
+  for (INT i = MarkedSlots; i < GObjObjects.Num(); i++) {
+    FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
+    DestroySlot(i);
+  }
+  GPurgeDestroying = OuterDestroying;
+  GPurgeClassWithoutExit = nullptr;
   // Then delete, in slot order; the destructor frees the slot. Native objects
   // are never deleted. Each noted slot is read and tested again, since
   // destruction may have made its object reachable again, or deleted it.

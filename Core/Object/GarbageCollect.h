@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/Array.h"
@@ -25,6 +26,12 @@
 
 // Set while the purge destroys and deletes objects.
 extern UBOOL GIsGarbageCollecting;
+// Set while the purge's destruction walk runs.
+extern UBOOL GPurgeDestroying;
+// During that walk, the class UObject::Destroy found last to have no property
+// that needs destruction: its objects' property walk is skipped. Properties are
+// not linked while the purge destroys, so the answer holds for the walk.
+extern UClass* GPurgeClassWithoutExit;
 
 // The marking archive: neither loading, saving, transacting nor persistent, so
 // objects serialize their header references and every property through the
@@ -63,6 +70,17 @@ public:
   // land in the other list); true when this wave reached new objects.
   UBOOL ProcessMarkPass();
 
+  // Starts noting which table slots' objects this archive queues (those whose
+  // RF_Unreachable it clears, being collection candidates), for the table's
+  // first Slots slots. They are noted as their wave serializes them.
+  void NoteReachedSlots(INT Slots) {
+    ReachedSlots = Slots;
+    Reached.assign((size_t(Slots) + 63) / 64, 0);
+  }
+  // Appends the noted slots this archive did not queue, in ascending order;
+  // returns how many slots were noted (the slots from there on were not).
+  INT AppendUnreachedSlots(std::vector<INT>& Slots) const;
+
 private:
   // Objects reached in the previous and the current wave, used alternately.
   // Int-counted: a wave may reach more objects than a short-counted array holds.
@@ -71,6 +89,9 @@ private:
   UBOOL AskSerializesNoProperties(UStruct* Struct);
   UStruct* LastStructAsked = nullptr;
   UBOOL LastStructSerializesNone = 0;
+  // One bit per table slot below ReachedSlots (see NoteReachedSlots).
+  std::vector<QWORD> Reached;
+  INT ReachedSlots = 0;
   // The marking archive alive before this one.
   FArchiveTagUsed* Outer;
   static FArchiveTagUsed* Marking;

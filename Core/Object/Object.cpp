@@ -383,8 +383,12 @@ void UObject::PostLoad() {
 
 void UObject::Destroy() {
   ObjectFlags |= RF_DebugDestroy;
-  if (Class)
-    ExitProperties((BYTE*)this, Class);
+  if (Class && Class != GPurgeClassWithoutExit) {
+    if (GPurgeDestroying && !ConstructorLinkIterator(Class))
+      GPurgeClassWithoutExit = Class;
+    else
+      ExitProperties((BYTE*)this, Class);
+  }
   SetLinker(nullptr, INDEX_NONE);
 }
 

@@ -14,6 +14,7 @@
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Core/Script/ScriptTokens.h"
 #include "Tests/Support/TestNativePackage.h"
+#include "Tests/Support/TestNativePackageProperties.h"
 
 class UTestGCHolder;
 // Every holder a reference collector walked, in order.
@@ -468,6 +469,33 @@ TEST(GarbageCollect, AnObjectMadeDuringDestructionInTheSlotOfDeletedGarbageSurvi
   Kept->RemoveFromRoot();
   UObject::CollectGarbage(RF_Native);
   EXPECT_EQ(UObject::GetIndexedObject(SlotC), nullptr);
+}
+
+TEST(GarbageCollect, DestructionFreesThePropertiesOfGarbageBetweenGarbageWithNone) {
+  // Holders (no property needs destruction) alternate in the table with
+  // objects whose arrays do: each of the latter has its arrays freed when it
+  // is destroyed, before the last holder's destruction looks at them.
+  UObject* Package = UObject::CreatePackage(nullptr, "GcExitPkg");
+  UTestGCHolder* First = MakeHolder("GcExitFirst");
+  UTestPropertyObject* A = ConstructObject<UTestPropertyObject>(UTestPropertyObject::StaticClass(), Package, "GcExitA");
+  UTestGCHolder* Middle = MakeHolder("GcExitMiddle");
+  UTestPropertyObject* B = ConstructObject<UTestPropertyObject>(UTestPropertyObject::StaticClass(), Package, "GcExitB");
+  UTestGCHolder* Last = MakeHolder("GcExitLast");
+  ASSERT_TRUE(First->GetIndex() < A->GetIndex() && A->GetIndex() < Middle->GetIndex() &&
+              Middle->GetIndex() < B->GetIndex() && B->GetIndex() < Last->GetIndex());
+  for (UTestPropertyObject* O : {A, B}) {
+    O->StrArray.AddItem(FString("kept until destroyed"));
+    O->IntArray.AddItem(7);
+  }
+  std::vector<INT> Left;
+  GHolderDestroyHook = [&](UTestGCHolder* Holder) {
+    if (Holder == Last)
+      for (UTestPropertyObject* O : {A, B})
+        Left.insert(Left.end(), {INT((O->GetFlags() & RF_Destroyed) != 0), O->StrArray.Num(), O->IntArray.Num()});
+  };
+  UObject::CollectGarbage(RF_Native);
+  GHolderDestroyHook = nullptr;
+  EXPECT_EQ(Left, (std::vector<INT>{1, 0, 0, 1, 0, 0}));
 }
 
 TEST(GarbageCollect, AllGarbageIsDestroyedBeforeAnyIsDeleted) {
