@@ -252,10 +252,7 @@ INT CrateFrames(UEngine* Engine) {
 // fresh flash folder, with the null output in place of draw's (above), then runs
 // one life whose frames are the case's.
 int RunChild(const std::string& Case, const std::string& ResultPath) {
-  cpu_set_t Two;
-  CPU_ZERO(&Two);
-  CPU_SET(0, &Two);
-  CPU_SET(1, &Two);
+  const cpu_set_t Two = BenchCpus();
   sched_setaffinity(0, sizeof(Two), &Two);
   char Nand[] = "/tmp/vmo-bench-nand-XXXXXX";
   if (!mkdtemp(Nand)) GFigures.Error = "no flash folder in /tmp";

@@ -7,6 +7,8 @@
 #include <sched.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,15 +25,31 @@ class GXRecordingBackEnd;
 // The frame both sides draw.
 constexpr uint32_t kPeerWidth = 640, kPeerHeight = 480;
 
-// Runs the body pinned to CPUs 0 and 1 (when the machine has them), then restores
-// the affinity.
+// The two CPUs the frame rows run on: 0 and 1, or the pair VMO_BENCH_CPUS names
+// ("2,3"), so that two people on one machine can measure side by side.
+inline cpu_set_t BenchCpus() {
+  int First = 0, Second = 1;
+  if (const char* Env = std::getenv("VMO_BENCH_CPUS")) {
+    int A = 0, B = 0;
+    if (std::sscanf(Env, "%d,%d", &A, &B) == 2 && A >= 0 && B >= 0 && A < CPU_SETSIZE && B < CPU_SETSIZE) {
+      First = A;
+      Second = B;
+    }
+  }
+  cpu_set_t Two;
+  CPU_ZERO(&Two);
+  CPU_SET(First, &Two);
+  CPU_SET(Second, &Two);
+  return Two;
+}
+
+// Runs the body pinned to the bench's two CPUs (when the machine has them), then
+// restores the affinity.
 template <typename F>
 void Pinned(F&& Body) {
-  cpu_set_t Old, Two;
+  cpu_set_t Old;
   sched_getaffinity(0, sizeof(Old), &Old);
-  CPU_ZERO(&Two);
-  CPU_SET(0, &Two);
-  CPU_SET(1, &Two);
+  const cpu_set_t Two = BenchCpus();
   const bool Set = sched_setaffinity(0, sizeof(Two), &Two) == 0;
   Body();
   if (Set) sched_setaffinity(0, sizeof(Old), &Old);
