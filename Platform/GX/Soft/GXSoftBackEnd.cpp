@@ -785,9 +785,12 @@ struct MapInfo {
   uint32_t Levels = 0;
   const uint8_t* Level[16] = {};
   uint32_t W[16] = {}, H[16] = {}, TileRow[16] = {};
-  // Per level, W - 1 and H - 1 where the wrap repeats a power of two (the wrap is then
-  // the low bits), else -1; Masked when every level of the map has both.
-  int32_t RepeatMaskS[16] = {}, RepeatMaskT[16] = {};
+  // Per level, each axis's wrap as a mask and a clamp where it is one (FastWrap): the
+  // low bits of a power of two it repeats (W - 1, the limit W - 1 then changing
+  // nothing), or every bit and the clamp to 0 ... W - 1; a limit of -1 where the wrap
+  // is neither (a mirror, or a repeat of another size). Masked when every level of the
+  // map wraps so both ways.
+  int32_t WrapMaskS[16] = {}, WrapMaskT[16] = {}, WrapLimitS[16] = {}, WrapLimitT[16] = {};
   bool Masked = false;
   // Its reads are planned without a level of detail (GXSoftSampling::PlanWithoutLod).
   bool NoLod = false;
@@ -813,17 +816,26 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
   for (uint32_t L = 0; L < M.Levels; ++L) {
     M.Level[L] = Image;
     M.W[L] = R.LevelWidth(L), M.H[L] = R.LevelHeight(L), M.TileRow[L] = (M.W[L] + 3) / 4;
-    auto Mask = [](uint32_t Size, uint8_t Wrap) {
-      return Wrap == GX_REPEAT && Size != 0 && (Size & (Size - 1)) == 0 && Size <= 0x40000000u ? int32_t(Size - 1)
-                                                                                               : -1;
+    // GXWrapTexel's repeat of a power of two and its clamp (any mode but repeat and
+    // mirror) as a mask and a limit.
+    auto Wrap = [](uint32_t Size, uint8_t Mode, int32_t& Mask, int32_t& Limit) {
+      const bool Fits = Size != 0 && Size <= 0x40000000u;
+      if (Mode == GX_REPEAT && Fits && (Size & (Size - 1)) == 0) {
+        Mask = Limit = int32_t(Size - 1);
+      } else if (Mode != GX_REPEAT && Mode != GX_MIRROR && Fits) {
+        Mask = -1, Limit = int32_t(Size - 1);
+      } else {
+        Mask = Limit = -1;
+      }
     };
-    M.RepeatMaskS[L] = Mask(M.W[L], M.WrapS), M.RepeatMaskT[L] = Mask(M.H[L], M.WrapT);
+    Wrap(M.W[L], M.WrapS, M.WrapMaskS[L], M.WrapLimitS[L]);
+    Wrap(M.H[L], M.WrapT, M.WrapMaskT[L], M.WrapLimitT[L]);
     if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
   }
   M.NoLod = GXSoftSampling::PlanWithoutLod(F);
   M.Bilinear = GXSoftSampling::LinearFilter(F.MinFilter) && GXSoftSampling::LinearFilter(F.MagFilter);
   M.Masked = M.Levels > 0 && R.NumLevels() <= 16;
-  for (uint32_t L = 0; L < M.Levels; ++L) M.Masked = M.Masked && M.RepeatMaskS[L] >= 0 && M.RepeatMaskT[L] >= 0;
+  for (uint32_t L = 0; L < M.Levels; ++L) M.Masked = M.Masked && M.WrapLimitS[L] >= 0 && M.WrapLimitT[L] >= 0;
 }
 
 // A map of another format, its levels decoded into RGBA8 tiles for the span
@@ -904,6 +916,9 @@ inline GXColor FetchTexel(const MapInfo& M, uint32_t Level, int32_t S, int32_t T
   return M.Reader->Fetch(Level, S, T);
 }
 
+// GXWrapTexel of a texel coordinate by a level's mask and limit (MapInfo::WrapMaskS).
+inline int32_t FastWrap(int32_t X, int32_t Mask, int32_t Limit) { return std::clamp(X & Mask, 0, Limit); }
+
 // Where a plan's reads of one level fall in every map of a shape, when it is an
 // RGBA8 level: the byte of each texel's alpha-red pair (its green-blue pair is 32
 // on), after the map's wraps.
@@ -923,13 +938,14 @@ struct PlannedLevel {
   P.Direct = true;
   // A texel's byte: its tile's row and column, then its place in the tile.
   const uint32_t W = M.W[R.Level], H = M.H[R.Level], RowBytes = M.TileRow[R.Level] * 64;
-  const int32_t MaskS = M.RepeatMaskS[R.Level], MaskT = M.RepeatMaskT[R.Level];
+  const int32_t MaskS = M.WrapMaskS[R.Level], MaskT = M.WrapMaskT[R.Level];
+  const int32_t LimitS = M.WrapLimitS[R.Level], LimitT = M.WrapLimitT[R.Level];
   auto Column = [&](int32_t X) {
-    const uint32_t U = uint32_t(MaskS >= 0 ? X & MaskS : GXWrapTexel(X, W, M.WrapS));
+    const uint32_t U = uint32_t(LimitS >= 0 ? FastWrap(X, MaskS, LimitS) : GXWrapTexel(X, W, M.WrapS));
     return (U / 4) * 64 + (U % 4) * 2;
   };
   auto Row = [&](int32_t Y) {
-    const uint32_t V = uint32_t(MaskT >= 0 ? Y & MaskT : GXWrapTexel(Y, H, M.WrapT));
+    const uint32_t V = uint32_t(LimitT >= 0 ? FastWrap(Y, MaskT, LimitT) : GXWrapTexel(Y, H, M.WrapT));
     return (V / 4) * RowBytes + (V % 4) * 8;
   };
   const uint32_t C0 = Column(R.S), R0 = Row(R.T);
@@ -1003,12 +1019,16 @@ GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const Pl
 inline void PlanMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R, PlannedLevel& P) {
   if (!M.SpreadLevel[R.Level]) return PlanLevel(M, Linear, R, P);
   P.Direct = P.Spread = true;
-  const uint32_t MaskS = uint32_t(M.RepeatMaskS[R.Level]), MaskT = uint32_t(M.RepeatMaskT[R.Level]);
-  const uint32_t Width = M.W[R.Level], S = uint32_t(R.S), T = uint32_t(R.T);
-  const uint32_t Row0 = (T & MaskT) * Width, Column0 = S & MaskS;
+  const int32_t MaskS = M.WrapMaskS[R.Level], MaskT = M.WrapMaskT[R.Level];
+  const int32_t LimitS = M.WrapLimitS[R.Level], LimitT = M.WrapLimitT[R.Level];
+  const uint32_t Width = M.W[R.Level];
+  auto Row = [&](int32_t T) { return uint32_t(FastWrap(T, MaskT, LimitT)) * Width; };
+  auto Column = [&](int32_t S) { return uint32_t(FastWrap(S, MaskS, LimitS)); };
+  const uint32_t Row0 = Row(R.T), Column0 = Column(R.S);
   P.Offset[0] = Row0 + Column0;
   if (Linear) {
-    const uint32_t Row1 = ((T + 1) & MaskT) * Width, Column1 = (S + 1) & MaskS;
+    // (Wrapping, for the largest coordinate.)
+    const uint32_t Row1 = Row(int32_t(uint32_t(R.T) + 1)), Column1 = Column(int32_t(uint32_t(R.S) + 1));
     P.Offset[1] = Row0 + Column1, P.Offset[2] = Row1 + Column0, P.Offset[3] = Row1 + Column1;
   }
 }
@@ -1603,9 +1623,12 @@ inline bool PlanPair(const MapInfo& M, const double U[2], const double V[2], con
   const __m128i Twice = _mm_unpacklo_epi16(Packed, Packed);
   R.Fu = _mm_unpacklo_epi32(Twice, Twice), R.Fv = _mm_unpackhi_epi32(Twice, Twice);
   for (uint32_t K = 0; K < 2; ++K) {
-    const uint32_t L = Level[K], MaskS = uint32_t(M.RepeatMaskS[L]), MaskT = uint32_t(M.RepeatMaskT[L]);
-    const uint32_t S0 = uint32_t(St[K]) & MaskS, S1 = (uint32_t(St[K]) + 1) & MaskS;
-    const uint32_t T0 = uint32_t(St[2 + K]) & MaskT, T1 = (uint32_t(St[2 + K]) + 1) & MaskT;
+    const uint32_t L = Level[K];
+    const int32_t MaskS = M.WrapMaskS[L], MaskT = M.WrapMaskT[L], LimitS = M.WrapLimitS[L], LimitT = M.WrapLimitT[L];
+    // (St is at most 2^22 in size: the next texel does not wrap.)
+    const uint32_t S0 = uint32_t(FastWrap(St[K], MaskS, LimitS)), S1 = uint32_t(FastWrap(St[K] + 1, MaskS, LimitS));
+    const uint32_t T0 = uint32_t(FastWrap(St[2 + K], MaskT, LimitT));
+    const uint32_t T1 = uint32_t(FastWrap(St[2 + K] + 1, MaskT, LimitT));
     uint32_t R0, R1, C0, C1;
     if (M.SpreadLevel[L]) {
       R0 = T0 * M.W[L], R1 = T1 * M.W[L], C0 = S0, C1 = S1;

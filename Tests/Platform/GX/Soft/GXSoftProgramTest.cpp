@@ -139,6 +139,24 @@ const ProgramCase kCases[] = {
        GXSetNumTevStages(3);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
      }},
+    {"trilinear maps clamped one way or both, rgba8 and decoded, modulated",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_CLAMP, 31), B = MipTexture(K, 16, GX_TF_RGB565, GX_CLAMP, 32);
+       GXTexObj C = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 33);
+       GXInitTexObjWrapMode(&B, GX_REPEAT, GX_CLAMP), GXInitTexObjWrapMode(&C, GX_CLAMP, GX_REPEAT);
+       TwoMaps(A, B, GX_MODULATE, GX_MODULATE);
+       GXLoadTexObj(&C, GX_TEXMAP2);
+       Stage(GX_TEVSTAGE2, GX_TEXCOORD0, GX_TEXMAP2, GX_MODULATE);
+       GXSetNumTevStages(3);
+     }},
+    {"perspective, clamped maps filtered linearly without a level of detail and trilinear",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_RGB565, GX_CLAMP, 34), B = MipTexture(K, 16, GX_TF_RGBA8, GX_CLAMP, 35);
+       GXInitTexObjLOD(&A, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+       TwoMaps(A, B, GX_MODULATE, GX_MODULATE);
+       GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+     },
+     true},
     {"decoded maps of one shape, two images, read at one coordinate",
      [](Keep& K) {
        for (uint32_t N = 0; N < 2; ++N) {
