@@ -789,9 +789,14 @@ struct MapInfo {
   // low bits of a power of two it repeats (W - 1, the limit W - 1 then changing
   // nothing), or every bit and the clamp to 0 ... W - 1; a limit of -1 where the wrap
   // is neither (a mirror, or a repeat of another size). Masked when every level of the
-  // map wraps so both ways.
-  int32_t WrapMaskS[16] = {}, WrapMaskT[16] = {}, WrapLimitS[16] = {}, WrapLimitT[16] = {};
+  // map wraps so both ways. Each is kept for the lanes s, s, t, t (PlanPair).
+  struct LevelWrap {
+    int32_t Mask[4], Limit[4];
+  } Wrap[16] = {};
   bool Masked = false;
+  // Every level is at most 1024 texels each way: a texel's row and column, and the
+  // row's step, fit 16 bits (PlanPair's lanes).
+  bool Small = false;
   // Its reads are planned without a level of detail (GXSoftSampling::PlanWithoutLod).
   bool NoLod = false;
   // Both its filters read four texels of a level (bilinear at every level of detail).
@@ -818,24 +823,27 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
     M.W[L] = R.LevelWidth(L), M.H[L] = R.LevelHeight(L), M.TileRow[L] = (M.W[L] + 3) / 4;
     // GXWrapTexel's repeat of a power of two and its clamp (any mode but repeat and
     // mirror) as a mask and a limit.
-    auto Wrap = [](uint32_t Size, uint8_t Mode, int32_t& Mask, int32_t& Limit) {
+    auto Wrap = [&M, L](uint32_t Size, uint8_t Mode, uint32_t Lane) {
       const bool Fits = Size != 0 && Size <= 0x40000000u;
-      if (Mode == GX_REPEAT && Fits && (Size & (Size - 1)) == 0) {
+      int32_t Mask = -1, Limit = -1;
+      if (Mode == GX_REPEAT && Fits && (Size & (Size - 1)) == 0)
         Mask = Limit = int32_t(Size - 1);
-      } else if (Mode != GX_REPEAT && Mode != GX_MIRROR && Fits) {
-        Mask = -1, Limit = int32_t(Size - 1);
-      } else {
-        Mask = Limit = -1;
-      }
+      else if (Mode != GX_REPEAT && Mode != GX_MIRROR && Fits)
+        Limit = int32_t(Size - 1);
+      M.Wrap[L].Mask[Lane] = M.Wrap[L].Mask[Lane + 1] = Mask;
+      M.Wrap[L].Limit[Lane] = M.Wrap[L].Limit[Lane + 1] = Limit;
     };
-    Wrap(M.W[L], M.WrapS, M.WrapMaskS[L], M.WrapLimitS[L]);
-    Wrap(M.H[L], M.WrapT, M.WrapMaskT[L], M.WrapLimitT[L]);
+    Wrap(M.W[L], M.WrapS, 0), Wrap(M.H[L], M.WrapT, 2);
     if (Image) Image += GXGetLevelSize(M.W[L], M.H[L], F.Format);
   }
   M.NoLod = GXSoftSampling::PlanWithoutLod(F);
   M.Bilinear = GXSoftSampling::LinearFilter(F.MinFilter) && GXSoftSampling::LinearFilter(F.MagFilter);
   M.Masked = M.Levels > 0 && R.NumLevels() <= 16;
-  for (uint32_t L = 0; L < M.Levels; ++L) M.Masked = M.Masked && M.WrapLimitS[L] >= 0 && M.WrapLimitT[L] >= 0;
+  M.Small = true;
+  for (uint32_t L = 0; L < M.Levels; ++L) {
+    M.Masked = M.Masked && M.Wrap[L].Limit[0] >= 0 && M.Wrap[L].Limit[2] >= 0;
+    M.Small = M.Small && M.W[L] <= 1024 && M.H[L] <= 1024;
+  }
 }
 
 // A map of another format, its levels decoded into RGBA8 tiles for the span
@@ -916,7 +924,7 @@ inline GXColor FetchTexel(const MapInfo& M, uint32_t Level, int32_t S, int32_t T
   return M.Reader->Fetch(Level, S, T);
 }
 
-// GXWrapTexel of a texel coordinate by a level's mask and limit (MapInfo::WrapMaskS).
+// GXWrapTexel of a texel coordinate by a level's mask and limit (MapInfo::Wrap).
 inline int32_t FastWrap(int32_t X, int32_t Mask, int32_t Limit) { return std::clamp(X & Mask, 0, Limit); }
 
 // Where a plan's reads of one level fall in every map of a shape, when it is an
@@ -938,8 +946,8 @@ struct PlannedLevel {
   P.Direct = true;
   // A texel's byte: its tile's row and column, then its place in the tile.
   const uint32_t W = M.W[R.Level], H = M.H[R.Level], RowBytes = M.TileRow[R.Level] * 64;
-  const int32_t MaskS = M.WrapMaskS[R.Level], MaskT = M.WrapMaskT[R.Level];
-  const int32_t LimitS = M.WrapLimitS[R.Level], LimitT = M.WrapLimitT[R.Level];
+  const MapInfo::LevelWrap& Wrap = M.Wrap[R.Level];
+  const int32_t MaskS = Wrap.Mask[0], MaskT = Wrap.Mask[2], LimitS = Wrap.Limit[0], LimitT = Wrap.Limit[2];
   auto Column = [&](int32_t X) {
     const uint32_t U = uint32_t(LimitS >= 0 ? FastWrap(X, MaskS, LimitS) : GXWrapTexel(X, W, M.WrapS));
     return (U / 4) * 64 + (U % 4) * 2;
@@ -1019,8 +1027,8 @@ GXColor ReadPlanned(const MapInfo& M, const GXSoftSampling::Plan& Plan, const Pl
 inline void PlanMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R, PlannedLevel& P) {
   if (!M.SpreadLevel[R.Level]) return PlanLevel(M, Linear, R, P);
   P.Direct = P.Spread = true;
-  const int32_t MaskS = M.WrapMaskS[R.Level], MaskT = M.WrapMaskT[R.Level];
-  const int32_t LimitS = M.WrapLimitS[R.Level], LimitT = M.WrapLimitT[R.Level];
+  const MapInfo::LevelWrap& Wrap = M.Wrap[R.Level];
+  const int32_t MaskS = Wrap.Mask[0], MaskT = Wrap.Mask[2], LimitS = Wrap.Limit[0], LimitT = Wrap.Limit[2];
   const uint32_t Width = M.W[R.Level];
   auto Row = [&](int32_t T) { return uint32_t(FastWrap(T, MaskT, LimitT)) * Width; };
   auto Column = [&](int32_t S) { return uint32_t(FastWrap(S, MaskS, LimitS)); };
@@ -1594,9 +1602,23 @@ inline __m128i Lerp16(__m128i A, __m128i B, __m128i W) {
 // places and the fractions, by ReadAt's rule.
 struct PairRead {
   uint32_t Level[2];
-  uint32_t Offset[2][4];  // of each pixel: spread indices or tile bytes, as PlanMaskedLevel
-  __m128i Fu, Fv;         // each pixel's fractions in its four lanes
+  // Spread indices or tile bytes, as PlanMaskedLevel, of texel K of pixel P at
+  // 2 K + P: texel 0 of both pixels, then texel 1, 2 and 3.
+  alignas(16) uint32_t Offset[8];
+  __m128i Fu, Fv;  // each pixel's fractions in its four lanes
 };
+
+// FastWrap of four lanes by their masks and limits.
+inline __m128i FastWrapLanes(__m128i X, __m128i Mask, __m128i Limit) {
+  X = _mm_and_si128(X, Mask);
+  X = _mm_andnot_si128(_mm_srai_epi32(X, 31), X);  // at least 0
+  const __m128i Above = _mm_cmpgt_epi32(X, Limit);
+  return _mm_or_si128(_mm_and_si128(Above, Limit), _mm_andnot_si128(Above, X));
+}
+// The products of 32-bit lanes that are each below 2^16.
+inline __m128i MulLanes16(__m128i A, __m128i B) {
+  return _mm_or_si128(_mm_mullo_epi16(A, B), _mm_slli_epi32(_mm_mulhi_epu16(A, B), 16));
+}
 
 // ReadAt(U, V, Level, true) of two pixels, their Fixed256 values side by side, and
 // where its texels lie in a map read in place whose levels wrap by masks. False for a
@@ -1615,16 +1637,50 @@ inline bool PlanPair(const MapInfo& M, const double U[2], const double V[2], con
   };
   // ReadFixed: less a half texel, the texel and its fraction.
   const __m128i F = _mm_sub_epi32(_mm_unpacklo_epi64(Floor(Xu), Floor(Xv)), _mm_set1_epi32(128));
-  alignas(16) int32_t St[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(St), _mm_srai_epi32(F, 8));
   // Fractions u0 u1 v0 v1 as 16-bit lanes, each pixel's spread over its four lanes.
   const __m128i Frac = _mm_and_si128(F, _mm_set1_epi32(255));
   const __m128i Packed = _mm_packs_epi32(Frac, Frac);
   const __m128i Twice = _mm_unpacklo_epi16(Packed, Packed);
   R.Fu = _mm_unpacklo_epi32(Twice, Twice), R.Fv = _mm_unpackhi_epi32(Twice, Twice);
+  if (Level[0] == Level[1] && M.Small) {
+    // Both pixels at one level, in lanes s0, s1, t0, t1: the texels and the next ones
+    // wrapped, the rows of the t lanes and the columns of the s lanes (every value
+    // below 2^16), then the four sums of each pixel.
+    const uint32_t L = Level[0];
+    const MapInfo::LevelWrap& Wrap = M.Wrap[L];
+    const __m128i Mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Wrap.Mask));
+    const __m128i Limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Wrap.Limit));
+    const __m128i St = _mm_srai_epi32(F, 8);
+    const __m128i A = FastWrapLanes(St, Mask, Limit);
+    const __m128i B = FastWrapLanes(_mm_add_epi32(St, _mm_set1_epi32(1)), Mask, Limit);
+    __m128i RowA, RowB, Columns;
+    if (M.SpreadLevel[L]) {
+      const __m128i Width = _mm_set1_epi32(int32_t(M.W[L]));
+      RowA = MulLanes16(A, Width), RowB = MulLanes16(B, Width), Columns = _mm_unpacklo_epi64(A, B);
+    } else {
+      // PlanLevel's tile bytes.
+      const __m128i RowBytes = _mm_set1_epi32(int32_t(M.TileRow[L] * 64)), Three = _mm_set1_epi32(3);
+      auto Row = [&](__m128i T) {
+        return _mm_add_epi32(MulLanes16(_mm_srli_epi32(T, 2), RowBytes), _mm_slli_epi32(_mm_and_si128(T, Three), 3));
+      };
+      auto Column = [&](__m128i S) {
+        return _mm_add_epi32(_mm_slli_epi32(_mm_srli_epi32(S, 2), 6), _mm_slli_epi32(_mm_and_si128(S, Three), 1));
+      };
+      RowA = Row(A), RowB = Row(B), Columns = Column(_mm_unpacklo_epi64(A, B));
+    }
+    const __m128i Row0 = _mm_shuffle_epi32(RowA, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m128i Row1 = _mm_shuffle_epi32(RowB, _MM_SHUFFLE(3, 2, 3, 2));
+    _mm_store_si128(reinterpret_cast<__m128i*>(R.Offset), _mm_add_epi32(Columns, Row0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(R.Offset + 4), _mm_add_epi32(Columns, Row1));
+    R.Level[0] = R.Level[1] = L;
+    return true;
+  }
+  alignas(16) int32_t St[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(St), _mm_srai_epi32(F, 8));
   for (uint32_t K = 0; K < 2; ++K) {
     const uint32_t L = Level[K];
-    const int32_t MaskS = M.WrapMaskS[L], MaskT = M.WrapMaskT[L], LimitS = M.WrapLimitS[L], LimitT = M.WrapLimitT[L];
+    const MapInfo::LevelWrap& Wrap = M.Wrap[L];
+    const int32_t MaskS = Wrap.Mask[0], MaskT = Wrap.Mask[2], LimitS = Wrap.Limit[0], LimitT = Wrap.Limit[2];
     // (St is at most 2^22 in size: the next texel does not wrap.)
     const uint32_t S0 = uint32_t(FastWrap(St[K], MaskS, LimitS)), S1 = uint32_t(FastWrap(St[K] + 1, MaskS, LimitS));
     const uint32_t T0 = uint32_t(FastWrap(St[2 + K], MaskT, LimitT));
@@ -1639,21 +1695,20 @@ inline bool PlanPair(const MapInfo& M, const double U[2], const double V[2], con
       C0 = (S0 / 4) * 64 + (S0 % 4) * 2, C1 = (S1 / 4) * 64 + (S1 % 4) * 2;
     }
     R.Level[K] = L;
-    R.Offset[K][0] = R0 + C0, R.Offset[K][1] = R0 + C1, R.Offset[K][2] = R1 + C0, R.Offset[K][3] = R1 + C1;
+    R.Offset[K] = R0 + C0, R.Offset[2 + K] = R0 + C1, R.Offset[4 + K] = R1 + C0, R.Offset[6 + K] = R1 + C1;
   }
   return true;
 }
 
 // The bilinear texels of a planned pair, as 16-bit lanes.
 inline __m128i ReadPair(const MapInfo& M, const PairRead& R) {
-  const uint32_t(&A)[4] = R.Offset[0];
-  const uint32_t(&B)[4] = R.Offset[1];
+  const uint32_t* const O = R.Offset;
   if (const uint64_t *Ta = M.SpreadLevel[R.Level[0]], *Tb = M.SpreadLevel[R.Level[1]]; Ta && Tb)
-    return Bilinear16(SpreadPair(Ta + A[0], Tb + B[0]), SpreadPair(Ta + A[1], Tb + B[1]),
-                      SpreadPair(Ta + A[2], Tb + B[2]), SpreadPair(Ta + A[3], Tb + B[3]), R.Fu, R.Fv);
+    return Bilinear16(SpreadPair(Ta + O[0], Tb + O[1]), SpreadPair(Ta + O[2], Tb + O[3]),
+                      SpreadPair(Ta + O[4], Tb + O[5]), SpreadPair(Ta + O[6], Tb + O[7]), R.Fu, R.Fv);
   const uint8_t *Ia = M.Level[R.Level[0]], *Ib = M.Level[R.Level[1]];
-  return Bilinear16(TilePair(Ia + A[0], Ib + B[0]), TilePair(Ia + A[1], Ib + B[1]), TilePair(Ia + A[2], Ib + B[2]),
-                    TilePair(Ia + A[3], Ib + B[3]), R.Fu, R.Fv);
+  return Bilinear16(TilePair(Ia + O[0], Ib + O[1]), TilePair(Ia + O[2], Ib + O[3]), TilePair(Ia + O[4], Ib + O[5]),
+                    TilePair(Ia + O[6], Ib + O[7]), R.Fu, R.Fv);
 }
 
 // The texels of a run's pixels read from map M at coordinate Coord (below 8), as
