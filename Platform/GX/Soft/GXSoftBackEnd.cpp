@@ -544,7 +544,23 @@ struct ChainStage {
   float Scale[4];
   int32_t Hi[4];
   bool ReadsTex, ReadsRas, ReadsPrev, TakesA, Lerps;
+#if defined(__SSE2__)
+  // The masks, constants, the scale (doubled: ShadeRunChain halves it) and Hi as
+  // ShadeRunChain's 16-bit lanes of two pixels, made once with the program.
+  struct Lanes {
+    __m128i Tex[4], Ras[4], Prev[4], Const[4], Mul, Hi;
+  } Packed;
+#endif
 };
+
+#if defined(__SSE2__)
+// Four 32-bit lanes (each in 0 ... 32767, or a mask) as 16-bit lanes, for both pixels
+// of a register.
+inline __m128i PairLanes(const int32_t* V) {
+  const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(V));
+  return _mm_packs_epi32(L, L);
+}
+#endif
 
 enum BlendKind : uint8_t { kBlendSource, kBlendSrcAlpha, kBlendGeneral };
 
@@ -690,6 +706,16 @@ bool CompileChainStage(const PixelProgram& P, const CompiledStage& St, ChainStag
   };
   L.Lerps = L.TakesA;
   for (uint32_t Lane = 0; Lane < 4; ++Lane) L.Lerps = L.Lerps || (!Zero(1, Lane) && !Zero(2, Lane));
+#if defined(__SSE2__)
+  for (uint32_t K = 0; K < 4; ++K) {
+    L.Packed.Tex[K] = PairLanes(L.Tex[K]), L.Packed.Ras[K] = PairLanes(L.Ras[K]);
+    L.Packed.Prev[K] = PairLanes(L.Prev[K]), L.Packed.Const[K] = PairLanes(L.Const[K]);
+  }
+  // x scale as x (2 scale), then a half.
+  int32_t Twice[4];
+  for (uint32_t K = 0; K < 4; ++K) Twice[K] = int32_t(L.Scale[K] * 2.0f);
+  L.Packed.Mul = PairLanes(Twice), L.Packed.Hi = PairLanes(L.Hi);
+#endif
   return true;
 }
 
@@ -1873,11 +1899,6 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
     const __m128i L = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(V)), Zero), Zero);
     return _mm_shuffle_epi32(L, _MM_SHUFFLE(2, 0, 1, 3));
   };
-  // Four 32-bit lanes (each in 0 ... 32767, or a mask) as 16-bit lanes, for both pixels.
-  auto Pair = [](const int32_t* V) {
-    const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(V));
-    return _mm_packs_epi32(L, L);
-  };
   // Stage by stage over the run: each step's pixels are independent, so the
   // processor works on several at once. A stage reading a map of the shape and at
   // the coordinate of the stage before reads the same texels: the plans stay. An
@@ -1888,7 +1909,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   __m128i Prev[kRunPixels / 2];
   const int32_t StartLanes[4] = {P.Bank[kBankRegs + 3], P.Bank[kBankRegs + 1], P.Bank[kBankRegs],
                                  P.Bank[kBankRegs + 2]};
-  const __m128i Start = Pair(StartLanes);
+  const __m128i Start = PairLanes(StartLanes);
   for (uint32_t I = 0; I < Pairs; ++I) Prev[I] = Start;
   uint32_t PlanCoord = ~0u, PlanShape = ~0u;
   for (uint32_t N = 0; N < P.Stages; ++N) {
@@ -1915,13 +1936,9 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       if (I >= Count || !ReadsTex) return Zero;
       return ReadLanes(M, Plans[I], Where[I]);
     };
-    __m128i TexM[4], RasM[4], PrevM[4], Const[4];
-    for (uint32_t K = 0; K < 4; ++K)
-      TexM[K] = Pair(L.Tex[K]), RasM[K] = Pair(L.Ras[K]), PrevM[K] = Pair(L.Prev[K]), Const[K] = Pair(L.Const[K]);
-    // x scale as x (2 scale), then a half.
-    int32_t Twice[4];
-    for (uint32_t K = 0; K < 4; ++K) Twice[K] = int32_t(L.Scale[K] * 2.0f);
-    const __m128i Mul = Pair(Twice), Hi = Pair(L.Hi);
+    const __m128i *const TexM = L.Packed.Tex, *const RasM = L.Packed.Ras, *const PrevM = L.Packed.Prev;
+    const __m128i* const Const = L.Packed.Const;
+    const __m128i Mul = L.Packed.Mul, Hi = L.Packed.Hi;
     for (uint32_t J = 0; J < Pairs; ++J) {
       const uint32_t I = 2 * J;
       const __m128i Tex = ReadRun ? RunTexels[J] : L.ReadsTex ? _mm_packs_epi32(Texel(I), Texel(I + 1)) : Zero;
