@@ -11,8 +11,11 @@
 #include "GXRender/RenderLimits.h"
 #include "Platform/GX/GD.h"
 #include "Platform/GX/GX.h"
+#include "Platform/GX/GXState.h"
+#include "Platform/GX/GXVertexLoader.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -92,11 +95,43 @@ INT IndicesPerVertex(const FGXDeferredState::FGXInternalState& C) {
   return N;
 }
 
+// Sends a primitive whose vertices are Writes copies of a 16-bit index each as one
+// command-stream list: the bytes GXBegin and the index writes would send, without a
+// call per index. Only for a layout whose vertex is exactly those indices.
+template <class TVertexOf>
+void SendIndexList(GXPrimitive Primitive, INT Vertices, INT Writes, TVertexOf VertexOf) {
+  // Kept from draw to draw (only the thread that owns GX draws); it only grows.
+  static std::vector<BYTE> List;
+  const _WORD Count = _WORD(Vertices);  // as GXBegin takes it
+  const size_t Bytes = 3 + 2 * size_t(Writes) * Count;
+  if (List.size() < Bytes) List.resize(Bytes);
+  BYTE* Out = List.data();
+  *Out++ = BYTE(DWORD(Primitive) | DWORD(GX_VTXFMT0));
+  *Out++ = BYTE(Count >> 8);
+  *Out++ = BYTE(Count);
+  for (INT k = 0; k < INT(Count); k++) {
+    const _WORD I = _WORD(VertexOf(k));
+    for (INT n = 0; n < Writes; n++) {
+      *Out++ = BYTE(I >> 8);
+      *Out++ = BYTE(I);
+    }
+  }
+  GXCallDisplayList(List.data(), DWORD(Bytes));
+}
+
 // One primitive through the FIFO: vertex k is vertex VertexOf(k) of the
 // committed streams, sent direct or as indices; then the draw-sync token.
 template <class TVertexOf>
 void SendPrimitive(const FGXDeferredState::FGXInternalState& C, GXPrimitive Primitive, INT Vertices, _WORD Token,
                    TVertexOf VertexOf) {
+  if (!C.DirectVertices) {
+    const INT Writes = IndicesPerVertex(C);
+    if (2 * Writes == INT(GXVertexSize(GXGetState(), GX_VTXFMT0))) {
+      SendIndexList(Primitive, Vertices, Writes, VertexOf);
+      GXSetDrawSync(Token);
+      return;
+    }
+  }
   GXBegin(Primitive, GX_VTXFMT0, _WORD(Vertices));
   if (C.DirectVertices) {
     for (INT k = 0; k < Vertices; k++) SendDirectVertex(C, VertexOf(k));

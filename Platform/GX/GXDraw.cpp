@@ -56,20 +56,40 @@ inline void Write(const uint8_t* Data) {
   if (P.Written == P.Expected) DrawImmediate();
 }
 
+// Size bytes that the attribute writes send as writes of Piece bytes each: one copy
+// when all of them fit, else the writes one by one (the part that fits may still
+// complete the primitive).
+template <size_t Size, size_t Piece>
+inline void WritePieces(const uint8_t* Data) {
+  ImmediatePrimitive& P = GImmediate;
+  if (P.Open && Size <= P.Expected - P.Written) {
+    Write<Size>(Data);
+    return;
+  }
+  for (size_t I = 0; I < Size; I += Piece) Write<Piece>(Data + I);
+}
+
+// Count big-endian values of Bytes bytes each, written as one attribute.
+template <size_t Bytes, size_t Count, typename T>
+inline void WriteValues(const T (&Values)[Count]) {
+  uint8_t B[Bytes * Count];
+  for (size_t I = 0; I < Count; ++I)
+    for (size_t K = 0; K < Bytes; ++K) B[I * Bytes + K] = uint8_t(uint32_t(Values[I]) >> (8 * (Bytes - 1 - K)));
+  WritePieces<Bytes * Count, Bytes>(B);
+}
+
+// Float components as their bits, big-endian.
+template <size_t Count>
+inline void WriteFloats(const float (&Values)[Count]) {
+  uint32_t Bits[Count];
+  memcpy(Bits, Values, sizeof(Bits));
+  WriteValues<4>(Bits);
+}
+
 void Write8(uint8_t V) { Write<1>(&V); }
-void Write16(uint16_t V) {
-  const uint8_t B[2] = {uint8_t(V >> 8), uint8_t(V)};
-  Write<2>(B);
-}
-void Write32(uint32_t V) {
-  const uint8_t B[4] = {uint8_t(V >> 24), uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V)};
-  Write<4>(B);
-}
-void WriteF32(float F) {
-  uint32_t V;
-  memcpy(&V, &F, 4);
-  Write32(V);
-}
+void Write16(uint16_t V) { WriteValues<2>({V}); }
+void Write32(uint32_t V) { WriteValues<4>({V}); }
+void WriteF32(float F) { WriteFloats({F}); }
 
 uint16_t ReadBE16(const uint8_t* P) { return uint16_t((P[0] << 8) | P[1]); }
 uint32_t ReadBE32(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3]; }
@@ -109,8 +129,8 @@ void GXBegin(GXPrimitive Type, GXVtxFmt Fmt, uint16_t Count) {
 void GXEnd() { GImmediate.Open = false; }
 
 void GXMatrixIndex1x8(uint8_t Index) { Write8(Index); }
-void GXPosition3f32(float X, float Y, float Z) { WriteF32(X), WriteF32(Y), WriteF32(Z); }
-void GXPosition2f32(float X, float Y) { WriteF32(X), WriteF32(Y); }
+void GXPosition3f32(float X, float Y, float Z) { WriteFloats({X, Y, Z}); }
+void GXPosition2f32(float X, float Y) { WriteFloats({X, Y}); }
 void GXPosition3s16(int16_t X, int16_t Y, int16_t Z) { Write16(uint16_t(X)), Write16(uint16_t(Y)), Write16(uint16_t(Z)); }
 void GXPosition2s16(int16_t X, int16_t Y) { Write16(uint16_t(X)), Write16(uint16_t(Y)); }
 void GXPosition3u16(uint16_t X, uint16_t Y, uint16_t Z) { Write16(X), Write16(Y), Write16(Z); }
@@ -118,18 +138,18 @@ void GXPosition3s8(int8_t X, int8_t Y, int8_t Z) { Write8(uint8_t(X)), Write8(ui
 void GXPosition3u8(uint8_t X, uint8_t Y, uint8_t Z) { Write8(X), Write8(Y), Write8(Z); }
 void GXPosition1x16(uint16_t Index) { Write16(Index); }
 void GXPosition1x8(uint8_t Index) { Write8(Index); }
-void GXNormal3f32(float X, float Y, float Z) { WriteF32(X), WriteF32(Y), WriteF32(Z); }
+void GXNormal3f32(float X, float Y, float Z) { WriteFloats({X, Y, Z}); }
 void GXNormal3s16(int16_t X, int16_t Y, int16_t Z) { Write16(uint16_t(X)), Write16(uint16_t(Y)), Write16(uint16_t(Z)); }
 void GXNormal3s8(int8_t X, int8_t Y, int8_t Z) { Write8(uint8_t(X)), Write8(uint8_t(Y)), Write8(uint8_t(Z)); }
 void GXNormal1x16(uint16_t Index) { Write16(Index); }
 void GXNormal1x8(uint8_t Index) { Write8(Index); }
-void GXColor4u8(uint8_t R, uint8_t G, uint8_t B, uint8_t A) { Write8(R), Write8(G), Write8(B), Write8(A); }
-void GXColor3u8(uint8_t R, uint8_t G, uint8_t B) { Write8(R), Write8(G), Write8(B); }
+void GXColor4u8(uint8_t R, uint8_t G, uint8_t B, uint8_t A) { WriteValues<1>({R, G, B, A}); }
+void GXColor3u8(uint8_t R, uint8_t G, uint8_t B) { WriteValues<1>({R, G, B}); }
 void GXColor1u32(uint32_t Rgba) { Write32(Rgba); }
 void GXColor1u16(uint16_t Packed) { Write16(Packed); }
 void GXColor1x16(uint16_t Index) { Write16(Index); }
 void GXColor1x8(uint8_t Index) { Write8(Index); }
-void GXTexCoord2f32(float S, float T) { WriteF32(S), WriteF32(T); }
+void GXTexCoord2f32(float S, float T) { WriteFloats({S, T}); }
 void GXTexCoord1f32(float S) { WriteF32(S); }
 void GXTexCoord2s16(int16_t S, int16_t T) { Write16(uint16_t(S)), Write16(uint16_t(T)); }
 void GXTexCoord2u16(uint16_t S, uint16_t T) { Write16(S), Write16(T); }

@@ -244,6 +244,31 @@ TEST_F(GXVertexLayoutTest, ExtraWritesAndShortPrimitivesDrawNothingMore) {
   EXPECT_TRUE(Recorder.Draws.empty());
 }
 
+TEST_F(GXVertexLayoutTest, AWriteLongerThanTheRestOfThePrimitiveCompletesItWithWhatFits) {
+  // An attribute call sends its components one by one: those that fit finish the
+  // primitive, which draws; the rest are dropped.
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXPosition3f32(5, 6, 7);  // two of three floats fit
+  ASSERT_EQ(Recorder.Draws.size(), 1u);
+  EXPECT_EQ(Recorder.Draws[0].Vertices[0].Position[0], 5.0f);
+  EXPECT_EQ(Recorder.Draws[0].Vertices[0].Position[1], 6.0f);
+
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGB, GX_RGB8, 0);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXPosition2f32(0, 0);
+  GXColor4u8(10, 20, 30, 40);  // three of four bytes fit
+  ASSERT_EQ(Recorder.Draws.size(), 2u);
+  const GXColor C = Recorder.Draws[1].Vertices[0].Color[0];
+  EXPECT_EQ(C.r, 10);
+  EXPECT_EQ(C.g, 20);
+  EXPECT_EQ(C.b, 30);
+  EXPECT_EQ(C.a, 255);
+}
+
 TEST_F(GXVertexLayoutTest, RunsLoadedApartGiveWhatOneLoadGives) {
   // Every kind of attribute at once: a matrix index, 8-bit indexed integer positions,
   // three 16-bit normal indices, a direct and an indexed colour, a direct float and
