@@ -457,25 +457,26 @@ namespace {
 FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
   if (!Text || Length <= 0)
     return 0;
-  // The run of trailing digits, then its first digit that is not a zero.
-  INT RunStart = Length;
-  while (RunStart > 0 && (DWORD)(BYTE)Text[RunStart - 1] - '0' <= 9)
+  // One pass back over the run of trailing digits: where the run starts,
+  // where its first digit that is not a zero stands, and the value of the
+  // digits from there. The value is exact while they are at most ten (the
+  // arithmetic wraps beyond, and such a text is not split).
+  INT RunStart = Length, P = Length;
+  QWORD Value = 0, Scale = 1;
+  for (DWORD Digit; RunStart > 0 && (Digit = (DWORD)(BYTE)Text[RunStart - 1] - '0') <= 9; Scale *= 10) {
     RunStart--;
+    if (Digit) {
+      P = RunStart;
+      Value += Digit * Scale;
+    }
+  }
   if (RunStart == Length || RunStart == 0)
     return 0;  // no trailing digit, or digits only
-  INT P = RunStart;
-  while (P < Length && Text[P] == '0')
-    P++;
   if (P >= Length || P < 4)
     return 0;  // only zeros, or too short a base
   // The number must compose back to the same digits: texts whose digits
   // would saturate in the conversion stay whole.
-  if (Length - P > 10)
-    return 0;
-  QWORD Value = 0;
-  for (INT i = P; i < Length; i++)
-    Value = Value * 10 + ((DWORD)(BYTE)Text[i] - '0');
-  if (Value > 2147483647ull)
+  if (Length - P > 10 || Value > 2147483647ull)
     return 0;
   *Pivot = P;
   *Number = (INT)Value;
@@ -908,10 +909,11 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   // pooled base is its own base as it stands is the composed text itself.
   const size_t PooledLength = Entry.BaseText[BaseLength] == 0 ? BaseLength : strlen(Entry.BaseText);
   const size_t DigitCount = Split ? Length - BaseLength : 0;
-  if (Length <= SHORT_TEXT && PooledLength == BaseLength && SameShortText(Entry.BaseText, Text, BaseLength))
-    NameIndexAddSlot(ShortNameSlot(Hash, Index, Text, Length, DigitCount), nullptr);
-  else
-    NameIndexAddSlot(NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount), nullptr);
+  const FNameSlot Slot = Length <= SHORT_TEXT && PooledLength == BaseLength && SameShortText(Entry.BaseText, Text, BaseLength)
+                            ? ShortNameSlot(Hash, Index, Text, Length, DigitCount)
+                            : NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount);
+  Entry.Undotted = !Slot.Dotted;
+  NameIndexAddSlot(Slot, nullptr);
   return Index;
 }
 
