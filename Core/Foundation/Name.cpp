@@ -457,25 +457,26 @@ namespace {
 FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
   if (!Text || Length <= 0)
     return 0;
-  // The run of trailing digits, then its first digit that is not a zero.
-  INT RunStart = Length;
-  while (RunStart > 0 && (DWORD)(BYTE)Text[RunStart - 1] - '0' <= 9)
+  // One pass back over the run of trailing digits: where the run starts,
+  // where its first digit that is not a zero stands, and the value of the
+  // digits from there. The value is exact while they are at most ten (the
+  // arithmetic wraps beyond, and such a text is not split).
+  INT RunStart = Length, P = Length;
+  QWORD Value = 0, Scale = 1;
+  for (DWORD Digit; RunStart > 0 && (Digit = (DWORD)(BYTE)Text[RunStart - 1] - '0') <= 9; Scale *= 10) {
     RunStart--;
+    if (Digit) {
+      P = RunStart;
+      Value += Digit * Scale;
+    }
+  }
   if (RunStart == Length || RunStart == 0)
     return 0;  // no trailing digit, or digits only
-  INT P = RunStart;
-  while (P < Length && Text[P] == '0')
-    P++;
   if (P >= Length || P < 4)
     return 0;  // only zeros, or too short a base
   // The number must compose back to the same digits: texts whose digits
   // would saturate in the conversion stay whole.
-  if (Length - P > 10)
-    return 0;
-  QWORD Value = 0;
-  for (INT i = P; i < Length; i++)
-    Value = Value * 10 + ((DWORD)(BYTE)Text[i] - '0');
-  if (Value > 2147483647ull)
+  if (Length - P > 10 || Value > 2147483647ull)
     return 0;
   *Pivot = P;
   *Number = (INT)Value;
@@ -599,23 +600,36 @@ DWORD GLastPoolHash = 0;
 // Whether the Length characters at A and at B are equal ignoring letter case,
 // as appStrnicmp answers for texts without a zero among them: eight
 // characters at a time, folded only where they differ as they are.
-FORCEINLINE bool FoldEquals(const TCHAR* A, const TCHAR* B, size_t Length) {
+FORCEINLINE bool FoldEquals(const TCHAR* A, const TCHAR* B, size_t Length, bool* Exact) {
+  bool Same = true;
   size_t i = 0;
   for (; i + 8 <= Length; i += 8) {
     QWORD X, Y;
     memcpy(&X, A + i, 8);
     memcpy(&Y, B + i, 8);
-    if (X != Y && FoldLowerWord(X) != FoldLowerWord(Y))
-      return false;
+    if (X != Y) {
+      Same = false;
+      if (FoldLowerWord(X) != FoldLowerWord(Y))
+        return false;
+    }
   }
   if (i < Length) {
     const size_t Rest = Length - i;
     const QWORD X = i ? LoadLast(A, Length, Rest) : LoadShort(A, Rest);
     const QWORD Y = i ? LoadLast(B, Length, Rest) : LoadShort(B, Rest);
-    if (X != Y && FoldLowerWord(X) != FoldLowerWord(Y))
-      return false;
+    if (X != Y) {
+      Same = false;
+      if (FoldLowerWord(X) != FoldLowerWord(Y))
+        return false;
+    }
   }
+  *Exact = Same;
   return true;
+}
+
+FORCEINLINE bool FoldEquals(const TCHAR* A, const TCHAR* B, size_t Length) {
+  bool Exact;
+  return FoldEquals(A, B, Length, &Exact);
 }
 
 // Whether a pool node holds the Length characters at Text, as the pool
@@ -892,7 +906,10 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   const size_t BaseLength = Split ? (size_t)Pivot : Length;
   // A base text the pool gave last (names of one kind come in runs) has its
   // hash at hand.
-  const UBOOL SameBase = GLastPoolNode && PoolNodeMatches<true>(GLastPoolNode, Text, (INT)BaseLength);
+  // Whether it is the text's base as it stands comes from the same compare.
+  bool SameBaseExact = false;
+  const UBOOL SameBase = GLastPoolNode && (size_t)PoolNodeLength(GLastPoolNode) == BaseLength &&
+                         FoldEquals(PoolNodeText(GLastPoolNode), Text, BaseLength, &SameBaseExact);
   const DWORD BaseHash = SameBase ? GLastPoolHash : appStrihashRun(0, Text, BaseLength);
   const INT Bucket = (INT)(appStrihashRun(BaseHash, Text + BaseLength, Length - BaseLength) & (NAME_HASH_SIZE - 1));
   const INT Index = FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1);
@@ -906,12 +923,14 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   // The slot MakeNameSlot would make: the number's digits are the text's last
   // characters (a split number has no leading zero). A short text whose
   // pooled base is its own base as it stands is the composed text itself.
-  const size_t PooledLength = Entry.BaseText[BaseLength] == 0 ? BaseLength : strlen(Entry.BaseText);
+  const size_t PooledLength = SameBase || Entry.BaseText[BaseLength] == 0 ? BaseLength : strlen(Entry.BaseText);
   const size_t DigitCount = Split ? Length - BaseLength : 0;
-  if (Length <= SHORT_TEXT && PooledLength == BaseLength && SameShortText(Entry.BaseText, Text, BaseLength))
-    NameIndexAddSlot(ShortNameSlot(Hash, Index, Text, Length, DigitCount), nullptr);
-  else
-    NameIndexAddSlot(NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount), nullptr);
+  const bool ShortOwn = Length <= SHORT_TEXT &&
+                        (SameBase ? SameBaseExact : PooledLength == BaseLength && SameShortText(Entry.BaseText, Text, BaseLength));
+  const FNameSlot Slot = ShortOwn ? ShortNameSlot(Hash, Index, Text, Length, DigitCount)
+                            : NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount);
+  Entry.Undotted = !Slot.Dotted;
+  NameIndexAddSlot(Slot, nullptr);
   return Index;
 }
 

@@ -32,6 +32,9 @@ struct FNameEntry {
   TCHAR* BaseText;  // pooled base text; null for a deleted or never-used slot
   INT Number;       // number suffix; -1 when the name has none
   BYTE Flags;       // compact object flags (see FlagMap)
+  // 1 when the table's addition saw that the text holds no '.' (object
+  // look-ups then need not search it); 0 when not known. In the padding.
+  BYTE Undotted = 0;
 
   // One row of the flag map: an object flag and the name-flag bit standing for it.
   struct FFlagMapRow {

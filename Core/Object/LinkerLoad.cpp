@@ -4,6 +4,7 @@
 // objects.
 #include <cstdarg>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -916,12 +917,13 @@ void ULinkerLoad::Preload(UObject* Object) {
   const INT Offset = Export.SerialOffset, Size = Export.SerialSize;
 
   CloseReadWindow();
-  const INT SavedPos = ULinkerLoad::Tell();
+  // Tell with the window closed and the reader there.
+  const INT SavedPos = ReadPos != INDEX_NONE ? ReadPos : Loader->Tell();
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
   const UBOOL SavedError = ArIsError;
   // The read under way's error text is set aside for this object's read; the
-  // usual case, no text on either side, copies nothing.
-  FString SavedPendingError;
+  // usual case, no text on either side, makes no string.
+  std::optional<FString> SavedPendingError;
   if (PendingError.Len())
     SavedPendingError = PendingError;
   const UBOOL InReadAhead = Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd;
@@ -957,11 +959,18 @@ void ULinkerLoad::Preload(UObject* Object) {
     Refuse(FString::Printf("the data of %s is damaged: %s", *Object->GetFullName(),
                            PendingError.Len() ? *PendingError : "a count or size in it is out of range"));
   ArIsError = SavedError;
-  if (PendingError.Len() || SavedPendingError.Len())
-    PendingError = SavedPendingError;
+  if (SavedPendingError)
+    PendingError = *SavedPendingError;
+  else if (PendingError.Len())
+    PendingError = FString();
   PreloadStart = SavedStart;
   PreloadEnd = SavedEnd;
-  ULinkerLoad::Seek(SavedPos);
+  // Seek, whose usual case (back inside the read-ahead) is this one.
+  CloseReadWindow();
+  if (Loader && SavedPos >= AheadStart && SavedPos <= AheadEnd && AheadEnd > AheadStart)
+    ReadPos = SavedPos;
+  else
+    ULinkerLoad::Seek(SavedPos);
 }
 
 void ULinkerLoad::Serialize(void* V, INT Length) {

@@ -132,13 +132,16 @@ UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, FName 
   const FNameEntry* Entry = FName::GetEntry(Name.GetIndex());
   if (!Entry || Name == NAME_None)
     return nullptr;
-  // Base texts are a few characters long: scanned here rather than by a
-  // library call, which costs more than the scan (loaders ask for every export).
-  const TCHAR* Text = Entry->BaseText;
-  while (*Text && *Text != '.')
-    Text++;
-  if (*Text)
-    return StaticFindObject(ObjectClass, InOuter, *Name, ExactClass);
+  // A name the table added knows whether its text holds a '.'; any other's
+  // base text (a few characters long) is scanned here rather than by a
+  // library call, which costs more than the scan.
+  if (!Entry->Undotted) {
+    const TCHAR* Text = Entry->BaseText;
+    while (*Text && *Text != '.')
+      Text++;
+    if (*Text)
+      return StaticFindObject(ObjectClass, InOuter, *Name, ExactClass);
+  }
   const UBOOL AnyPackage = InOuter == ANY_PACKAGE;
   return FindInHashChain(ObjectClass, AnyPackage ? nullptr : InOuter, AnyPackage, Name, ExactClass);
 }

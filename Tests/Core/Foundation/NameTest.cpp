@@ -247,6 +247,8 @@ TEST_F(NameTest, TextsSplitIntoBaseAndNumber) {
       {"Foo_2147483648", false, 0, -1},     // would saturate
       {"Foo_99999999999", false, 0, -1},    // 11 digits
       {"Foo_0000000000001", true, 16, 1},   // leading zeros belong to the base
+      {"Foo_1000000000000000000001", false, 0, -1},          // 22 digits
+      {"Foo_000000000000000000002147483647", true, 24, 2147483647},  // ten digits after twenty zeros
   };
   for (const FSplitCase& C : Cases) {
     SCOPED_TRACE(C.Text);
@@ -515,6 +517,8 @@ TEST_F(NameTest, NewNamesHoldTheEntryAllocateNameEntryBuilds) {
       EXPECT_EQ(HasDot, T.find('.') != std::string::npos);
       EXPECT_EQ(Found, HasDot ? FName(NAME_None) : Name);
     }
+    // Its entry tells object look-ups whether the text needs a search for a '.'.
+    EXPECT_EQ(Entry->Undotted, T.find('.') == std::string::npos) << T;
   }
   // Names sharing a base text share its pooled copy, whatever came between.
   const FName A("Shared_5"), B("Other_5"), C("SHARED_6"), D("Shared_6x");
