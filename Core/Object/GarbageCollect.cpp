@@ -211,7 +211,7 @@ void UObject::PurgeGarbage() {
     MarkedSlots = Marking->AppendUnreachedSlots(UnreachedSlots);
     Unreached = UnreachedSlots.size();
   }
-  auto DestroySlot = [](INT i) {
+  auto DestroySlot = [](INT i) __attribute__((always_inline)) {
     UObject* Object = i < GObjObjects.Num() ? GObjObjects(i) : nullptr;
     if (Object && (Object->ObjectFlags & RF_Unreachable)) {
       if (!(Object->ObjectFlags & RF_Native))
