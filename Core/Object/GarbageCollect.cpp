@@ -35,22 +35,62 @@ UBOOL FArchiveTagUsed::AskSerializesNoProperties(UStruct* Struct) {
   return LastStructSerializesNone;
 }
 
-UBOOL FArchiveTagUsed::ProcessMarkPass() {
-  const INT Previous = CurrentList;
-  CurrentList ^= 1;
-  MarkLists[CurrentList].SetEmptyKeepSlack();
-  const INT Count = MarkLists[Previous].Num();
-  for (INT i = 0; i < Count; i++) {
-    UObject* const Object = MarkLists[Previous](i);
-    const INT Slot = Object->GetIndex();
-    if (unsigned(Slot) < unsigned(ReachedSlots))
-      Reached[size_t(Slot) >> 6] |= QWORD(1) << (Slot & 63);
-    Object->Serialize(*this);
-    // Damaged data of one object (bytecode that does not parse) stops its own
-    // walk only, never the marking of the objects after it.
-    ArIsError = 0;
+void FArchiveTagUsed::MarkReference(UObject*& Ref, UObject* Object, DWORD Flags) {
+  if (Flags & RF_EliminateObject) {
+    UObject* const Null = nullptr;
+    memcpy(&Ref, &Null, sizeof(Null));
+    return;
   }
-  return MarkLists[CurrentList].Num() > 0;
+  Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
+  if (Flags & RF_TagGarbage) {
+    // AddItem of a pointer held outside the queue: one slot more (grown as
+    // AddItem grows it), then the pointer.
+    Queue(Queue.Add(1)) = Object;
+  }
+}
+
+FORCEINLINE void FArchiveTagUsed::SerializeQueued(UObject* Object) {
+  const INT Slot = Object->GetIndex();
+  if (unsigned(Slot) < unsigned(ReachedSlots))
+    Reached[size_t(Slot) >> 6] |= QWORD(1) << (Slot & 63);
+  Object->Serialize(*this);
+  // Damaged data of one object (bytecode that does not parse) stops its own
+  // walk only, never the marking of the objects after it.
+  ArIsError = 0;
+}
+
+// The front is dropped when at least this many objects were serialized.
+enum { QUEUE_DROP_AT = 4096 };
+
+void FArchiveTagUsed::DropSerialized() {
+  if (QueueFront >= QUEUE_DROP_AT && QueueFront * 2 >= Queue.Num()) {
+    Queue.Remove(0, QueueFront, 0);
+    QueueFront = 0;
+  }
+}
+
+UBOOL FArchiveTagUsed::ProcessMarkPass() {
+  // The queue may move as the wave's objects queue theirs: read by position.
+  const INT WaveEnd = Queue.Num();
+  while (QueueFront < WaveEnd)
+    SerializeQueued(Queue(QueueFront++));
+  if (Queue.Num() == WaveEnd) {
+    Queue.SetEmptyKeepSlack();
+    QueueFront = 0;
+    return 0;
+  }
+  DropSerialized();
+  return 1;
+}
+
+void FArchiveTagUsed::ProcessMarkQueue() {
+  while (QueueFront < Queue.Num()) {
+    SerializeQueued(Queue(QueueFront++));
+    if (QueueFront >= QUEUE_DROP_AT)
+      DropSerialized();
+  }
+  Queue.SetEmptyKeepSlack();
+  QueueFront = 0;
 }
 
 INT FArchiveTagUsed::AppendUnreachedSlots(std::vector<INT>& Slots) const {
@@ -126,8 +166,7 @@ void UObject::CollectGarbage(DWORD KeepFlags) {
   } else {
     SerializeRootSet(TagUsed, KeepFlags, RF_TagGarbage);
   }
-  while (TagUsed.ProcessMarkPass()) {
-  }
+  TagUsed.ProcessMarkQueue();
   GPurgeMarking = &TagUsed;
   PurgeGarbage();
 }
@@ -172,7 +211,7 @@ void UObject::PurgeGarbage() {
     MarkedSlots = Marking->AppendUnreachedSlots(UnreachedSlots);
     Unreached = UnreachedSlots.size();
   }
-  auto DestroySlot = [](INT i) {
+  auto DestroySlot = [](INT i) __attribute__((always_inline)) {
     UObject* Object = i < GObjObjects.Num() ? GObjObjects(i) : nullptr;
     if (Object && (Object->ObjectFlags & RF_Unreachable)) {
       if (!(Object->ObjectFlags & RF_Native))

@@ -4,7 +4,8 @@
 // itself into FArchiveTagUsed, whose object-reference operation marks the
 // referenced object and whose name operation marks the name. Objects reached in
 // one wave are serialized in the next, so marking needs neither recursion nor a
-// pointer stack. The entry points are UObject::CollectGarbage, SerializeRootSet
+// pointer stack: one queue holds them in the order they were reached, each
+// wave behind the one before. The entry points are UObject::CollectGarbage, SerializeRootSet
 // and PurgeGarbage (Object.h).
 //
 // When the archive is the collection's, the root object's part of every
@@ -48,8 +49,9 @@ public:
   // them directly.
   // A reference to an object flagged for elimination becomes null (the object
   // is not marked through it). A reference to an unreachable object clears its
-  // unreachable bit; if it is a collection candidate it joins the current mark
-  // list, so each object is queued at most once per collection.
+  // unreachable bit; if it is a collection candidate it joins the queue, so
+  // each object is queued at most once per collection. A reference to an
+  // object already reached costs a test of its flags.
   FArchive& operator<<(UObject*& Object) override;
   // Clears the name's unreachable bit.
   FArchive& operator<<(FName& Name) override;
@@ -66,9 +68,12 @@ public:
   // serialize themselves into it by a path of their own, see UObject::Serialize).
   static FArchiveTagUsed* AsMarking(FArchive& Ar) { return &Ar == Marking ? Marking : nullptr; }
 
-  // Serializes every object reached in the previous wave (their references
-  // land in the other list); true when this wave reached new objects.
+  // Serializes every object reached in the previous wave (the objects they
+  // reach are queued behind them); true when this wave reached new objects.
   UBOOL ProcessMarkPass();
+  // Serializes every queued object and every object they reach, until none is
+  // left: the calls, in their order, of ProcessMarkPass until it returns false.
+  void ProcessMarkQueue();
 
   // Starts noting which table slots' objects this archive queues (those whose
   // RF_Unreachable it clears, being collection candidates), for the table's
@@ -82,10 +87,19 @@ public:
   INT AppendUnreachedSlots(std::vector<INT>& Slots) const;
 
 private:
-  // Objects reached in the previous and the current wave, used alternately.
-  // Int-counted: a wave may reach more objects than a short-counted array holds.
-  TArray<UObject*, INT, 2147483616> MarkLists[2];
-  INT CurrentList = 0;
+  // Objects reached and not yet serialized, from QueueFront on, in the order
+  // they were reached; those before QueueFront were serialized. Int-counted: a
+  // wave may reach more objects than a short-counted array holds.
+  TArray<UObject*, INT, 2147483616> Queue;
+  INT QueueFront = 0;
+  // Serializes one queued object.
+  void SerializeQueued(UObject* Object);
+  // Drops the serialized front of the queue once it outweighs the rest, so the
+  // queue holds about one wave, not every object reached.
+  void DropSerialized();
+  // The work of operator<< for a reference to an object carrying Flags, one of
+  // them RF_EliminateObject or RF_Unreachable.
+  void MarkReference(UObject*& Ref, UObject* Object, DWORD Flags);
   UBOOL AskSerializesNoProperties(UStruct* Struct);
   UStruct* LastStructAsked = nullptr;
   UBOOL LastStructSerializesNone = 0;
@@ -104,22 +118,10 @@ inline FArchive& FArchiveTagUsed::operator<<(UObject*& Ref) {
   // References may sit at any address inside a property block.
   UObject* Object;
   memcpy(&Object, &Ref, sizeof(Object));
-  if (!Object)
-    return *this;
-  const DWORD Flags = Object->GetFlags();
-  if (Flags & RF_EliminateObject) {
-    UObject* const Null = nullptr;
-    memcpy(&Ref, &Null, sizeof(Null));
-    return *this;
-  }
-  if (Flags & RF_Unreachable) {
-    Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
-    if (Flags & RF_TagGarbage) {
-      // AddItem of a pointer held outside the list: one slot more (grown
-      // as AddItem grows it), then the pointer.
-      TArray<UObject*, INT, 2147483616>& List = MarkLists[CurrentList];
-      List(List.Add(1)) = Object;
-    }
+  if (Object) {
+    const DWORD Flags = Object->GetFlags();
+    if (Flags & (RF_EliminateObject | RF_Unreachable))
+      MarkReference(Ref, Object, Flags);
   }
   return *this;
 }

@@ -75,7 +75,8 @@ UObject::~UObject() {
     ConditionalDestroy();
     UnhashObject();
     GObjObjects(Index) = nullptr;
-    GObjAvailable.AddItem(Index);
+    // AddItem of a number held outside the list: one slot more, then the number.
+    GObjAvailable(GObjAvailable.Add(1)) = Index;
     GObjectSlotsFreed++;
   }
   if (StateFrame) {

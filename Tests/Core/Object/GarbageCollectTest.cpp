@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Core/Object/Class.h"
@@ -437,6 +439,45 @@ TEST(GarbageCollect, ObjectReachedTwiceIsWalkedOnce) {
   UObject::CollectGarbage(RF_Native);
   EXPECT_EQ(Shared->CollectorVisits, 1);
   EXPECT_EQ(A->CollectorVisits, 1);
+}
+
+TEST(GarbageCollect, LongChainsAreWalkedBreadthFirstAndKeptWhole) {
+  // Two chains from one root, longer than the part of the marking queue kept
+  // once walked: a collection walks them wave by wave (one object of each
+  // chain per wave), keeps every object and then deletes all with the root.
+  enum { LENGTH = 6000 };
+  std::vector<UTestGCHolder*> Chains[2];
+  for (int c = 0; c < 2; c++) {
+    UTestGCHolder* Next = nullptr;
+    for (int i = LENGTH - 1; i >= 0; i--) {
+      const std::string Name = std::string(c ? "GcLongB_" : "GcLongA_") + std::to_string(i);
+      Next = MakeHolder(Name.c_str(), Next);
+      Chains[c].push_back(Next);
+    }
+    std::reverse(Chains[c].begin(), Chains[c].end());
+  }
+  UTestGCHolder* Root = MakeHolder("GcLongRoot", Chains[0][0], Chains[1][0]);
+  Root->AddToRoot();
+  std::vector<UTestGCHolder*> Expected{Root};
+  for (int i = 0; i < LENGTH; i++)
+    Expected.insert(Expected.end(), {Chains[0][i], Chains[1][i]});
+  std::vector<FWatch> Watches;
+  for (UTestGCHolder* H : Expected)
+    Watches.emplace_back(H);
+  GCollectorWalk.clear();
+  UObject::CollectGarbage(RF_Native);
+  const std::set<UTestGCHolder*> Ours(Expected.begin(), Expected.end());
+  std::vector<UTestGCHolder*> Walk;
+  for (UTestGCHolder* H : GCollectorWalk)
+    if (Ours.count(H))
+      Walk.push_back(H);
+  EXPECT_EQ(Walk, Expected);
+  for (const FWatch& W : Watches)
+    ASSERT_TRUE(W.Alive());
+  Root->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  for (const FWatch& W : Watches)
+    ASSERT_FALSE(W.Alive());
 }
 
 TEST(GarbageCollect, AnObjectMadeDuringDestructionInTheSlotOfDeletedGarbageSurvives) {
