@@ -90,15 +90,19 @@ constexpr int SMALL_BINS = 32;
 // The lowest addresses of the small bins, side by side, and of each group of 4
 // of them: a change writes its bin and its group's least, a search from a bin
 // takes the least of its group's bins from it up and of the groups above
-// (those below are masked to NO_BLOCK: a fixed run of steps, no branch).
+// (those below are masked to NO_BLOCK: a fixed run of steps, no branch). A
+// mask of the bins that hold a block lets a search from a bin above them all
+// (the common case while the heap is carved from one large block) skip them.
 struct FSmallLowest {
   static constexpr int GROUP = 4;
   uintptr_t Lowest[SMALL_BINS];
   uintptr_t Group[SMALL_BINS / GROUP];
+  uint32_t Filled;  // bit b: bin b holds a block
 
   void Reset() {
     for (uintptr_t& L : Lowest) L = NO_BLOCK;
     for (uintptr_t& L : Group) L = NO_BLOCK;
+    Filled = 0;
   }
   static uintptr_t Min(uintptr_t A, uintptr_t B) { return A < B ? A : B; }
   // V, or NO_BLOCK where Masked.
@@ -107,9 +111,12 @@ struct FSmallLowest {
     Lowest[Bin] = At;
     const uintptr_t* G = Lowest + (Bin & ~(GROUP - 1));
     Group[Bin / GROUP] = Min(Min(G[0], G[1]), Min(G[2], G[3]));
+    const uint32_t Bit = uint32_t(1) << Bin;
+    Filled = At == NO_BLOCK ? Filled & ~Bit : Filled | Bit;
   }
   // The lowest address in the small bins from Bin up.
   uintptr_t From(int Bin) const {
+    if (!(Filled >> Bin)) return NO_BLOCK;
     const int First = Bin & ~(GROUP - 1);
     uintptr_t Low = NO_BLOCK;
 #pragma GCC unroll 4
