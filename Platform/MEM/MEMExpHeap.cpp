@@ -108,6 +108,9 @@ struct FSmallLowest {
   // V, or NO_BLOCK where Masked.
   static uintptr_t Unless(bool Masked, uintptr_t V) { return V | (uintptr_t(0) - uintptr_t(Masked)); }
   void Set(int Bin, uintptr_t At) {
+    // A block filed above its bin's lowest, or taken from above it (a merge),
+    // leaves the tables as they are.
+    if (Lowest[Bin] == At) return;
     Lowest[Bin] = At;
     const uintptr_t* G = Lowest + (Bin & ~(GROUP - 1));
     Group[Bin / GROUP] = Min(Min(G[0], G[1]), Min(G[2], G[3]));
@@ -501,8 +504,9 @@ FExpBlock* HeapHighestFit(FExpBlock* Root, uintptr_t Size, uintptr_t Align) {
   return Best;
 }
 
-// Records the lowest address of exact bin Bin (its heap's root).
-void SetLowest(FExpBins& Bins, int Bin) {
+// Records the lowest address of exact bin Bin (its heap's root). Inline: it
+// follows every change to an exact bin.
+[[gnu::always_inline]] inline void SetLowest(FExpBins& Bins, int Bin) {
   const FExpBlock* Root = Bins.Roots[Bin];
   const uintptr_t At = Root ? Addr(Root) : NO_BLOCK;
   if (Bin < SMALL_BINS)
