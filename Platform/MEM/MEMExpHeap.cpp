@@ -90,26 +90,35 @@ constexpr int SMALL_BINS = 32;
 // The lowest addresses of the small bins, side by side, and of each group of 4
 // of them: a change writes its bin and its group's least, a search from a bin
 // takes the least of its group's bins from it up and of the groups above
-// (those below are masked to NO_BLOCK: a fixed run of steps, no branch).
+// (those below are masked to NO_BLOCK: a fixed run of steps, no branch). A
+// mask of the bins that hold a block lets a search from a bin above them all
+// (the common case while the heap is carved from one large block) skip them.
 struct FSmallLowest {
   static constexpr int GROUP = 4;
   uintptr_t Lowest[SMALL_BINS];
   uintptr_t Group[SMALL_BINS / GROUP];
+  uint32_t Filled;  // bit b: bin b holds a block
 
   void Reset() {
     for (uintptr_t& L : Lowest) L = NO_BLOCK;
     for (uintptr_t& L : Group) L = NO_BLOCK;
+    Filled = 0;
   }
   static uintptr_t Min(uintptr_t A, uintptr_t B) { return A < B ? A : B; }
   // V, or NO_BLOCK where Masked.
   static uintptr_t Unless(bool Masked, uintptr_t V) { return V | (uintptr_t(0) - uintptr_t(Masked)); }
   void Set(int Bin, uintptr_t At) {
+    // A block filed above its bin's lowest, or taken from above it (a merge),
+    // leaves the tables as they are.
+    if (Lowest[Bin] == At) return;
     Lowest[Bin] = At;
     const uintptr_t* G = Lowest + (Bin & ~(GROUP - 1));
     Group[Bin / GROUP] = Min(Min(G[0], G[1]), Min(G[2], G[3]));
+    Filled = (Filled & ~(uint32_t(1) << Bin)) | (uint32_t(At != NO_BLOCK) << Bin);
   }
   // The lowest address in the small bins from Bin up.
   uintptr_t From(int Bin) const {
+    if (!(Filled >> Bin)) return NO_BLOCK;
     const int First = Bin & ~(GROUP - 1);
     uintptr_t Low = NO_BLOCK;
 #pragma GCC unroll 4
@@ -305,16 +314,22 @@ FExpBlock* TreeInsert(FExpBlock* T, FExpBlock* X) {
   return T;
 }
 
+// Puts With (a free block between X's neighbours, in no bin) in X's place in
+// the tree: X's children and its record, With's own size.
+inline void TakePlace(FExpBlock* X, FExpBlock* With) {
+  With->Left = X->Left;
+  With->Right = X->Right;
+  Below(With) = Below(X);
+  Recount(With);
+}
+
 // Takes X out of the tree, or puts With (a free block between X's neighbours,
 // not in the tree) in its place.
 FExpBlock* TreeReplace(FExpBlock* T, FExpBlock* X, FExpBlock* With) {
   if (!T) return nullptr;
   if (T == X) {
     if (!With) return Merge(X->Left, X->Right);
-    With->Left = X->Left;
-    With->Right = X->Right;
-    Below(With) = Below(X);
-    Recount(With);
+    TakePlace(X, With);
     return With;
   }
   if (Addr(X) < Addr(T))
@@ -489,8 +504,9 @@ FExpBlock* HeapHighestFit(FExpBlock* Root, uintptr_t Size, uintptr_t Align) {
   return Best;
 }
 
-// Records the lowest address of exact bin Bin (its heap's root).
-void SetLowest(FExpBins& Bins, int Bin) {
+// Records the lowest address of exact bin Bin (its heap's root). Inline: it
+// follows every change to an exact bin.
+[[gnu::always_inline]] inline void SetLowest(FExpBins& Bins, int Bin) {
   const FExpBlock* Root = Bins.Roots[Bin];
   const uintptr_t At = Root ? Addr(Root) : NO_BLOCK;
   if (Bin < SMALL_BINS)
@@ -541,9 +557,17 @@ void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
 
 // Puts With (a free block that no other free block lies between it and X)
 // where X, filed under XSize, was.
-void BinReplace(FExpBins& Bins, FExpBlock* X, uint64_t XSize, FExpBlock* With) {
-  if (BinOf(XSize) == LARGE_BIN && BinOf(With->Size) == LARGE_BIN) {
-    Bins.Roots[LARGE_BIN] = TreeReplace(Bins.Roots[LARGE_BIN], X, With);
+// Inline: the allocation and the free of the blocks carved from the front of
+// a large block take this path nearly every time, X most often the tree's root.
+[[gnu::always_inline]] inline void BinReplace(FExpBins& Bins, FExpBlock* X, uint64_t XSize, FExpBlock* With) {
+  if (XSize > EXACT_MAX && With->Size > EXACT_MAX) {
+    FExpBlock*& Root = Bins.Roots[LARGE_BIN];
+    if (Root == X) {
+      TakePlace(X, With);
+      Root = With;
+    } else {
+      Root = TreeReplace(Root, X, With);
+    }
     // With keeps X's place in address order.
     if (Bins.LargeLowest == Addr(X)) Bins.LargeLowest = Addr(With);
     return;
@@ -611,8 +635,9 @@ FExpBlock* FreeAt(FExpHeapHead* H, uintptr_t At) {
 }
 
 // Returns [At, End) to the free blocks, merging it with free neighbours.
-// PrevFree: the range just before At is a free block.
-void Release(FExpHeapHead* H, uintptr_t At, uintptr_t End, bool PrevFree) {
+// PrevFree: the range just before At is a free block. Inline in the free: its
+// call and the registers it saved were a third of a free's steps.
+[[gnu::always_inline]] inline void Release(FExpHeapHead* H, uintptr_t At, uintptr_t End, bool PrevFree) {
   FExpBins& Bins = *H->Bins;
   FExpBlock* Prev = PrevFree ? *reinterpret_cast<FExpBlock**>(At - sizeof(FExpBlock*)) : nullptr;
   FExpBlock* Next = FreeAt(H, End);
@@ -640,7 +665,8 @@ void Release(FExpHeapHead* H, uintptr_t At, uintptr_t End, bool PrevFree) {
 }
 
 // Marks the block at Payload - HEADER as used, carved out of free block F.
-void* Carve(FExpHeapHead* H, FExpBlock* F, uintptr_t PayloadAt, uintptr_t Size) {
+// Inline in the allocations, as Release is in the free.
+[[gnu::always_inline]] inline void* Carve(FExpHeapHead* H, FExpBlock* F, uintptr_t PayloadAt, uintptr_t Size) {
   FExpBins& Bins = *H->Bins;
   const uintptr_t Start = Addr(F);
   const uintptr_t End = RangeEnd(F);
@@ -729,28 +755,25 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
   const uintptr_t Align = MEMHostAlignment(alignment);
   if (!H || !Align) return nullptr;
   const uintptr_t Size = UsableSize(size);
-  if (alignment >= 0) {
-    if (FExpBlock* F = FindLowest(*H->Bins, Size, Align))
-      return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, Align), Size);
-  } else {
-    if (FExpBlock* F = FindHighest(*H->Bins, Size, Align))
-      return Carve(H, F, MEMRoundDown(RangeEnd(F) - Size, Align), Size);
-  }
-  return nullptr;
+  FExpBlock* const F = alignment >= 0 ? FindLowest(*H->Bins, Size, Align) : FindHighest(*H->Bins, Size, Align);
+  if (!F) return nullptr;
+  return Carve(H, F, alignment >= 0 ? MEMRoundUp(Addr(F) + HEADER, Align) : MEMRoundDown(RangeEnd(F) - Size, Align),
+               Size);
 }
 
 void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
   FExpHeapHead* H = static_cast<FExpHeapHead*>(heap);
   const uintptr_t Size = UsableSize(size);
+  FExpBlock* F;
   if (alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
     // FindLowest's answer when every block of Size bytes or more holds the
     // request: the lowest address in the bins from Size's up.
     const uintptr_t Best = LowestFrom(*H->Bins, BinOf(Size));
-    return Best == NO_BLOCK ? nullptr : Carve(H, reinterpret_cast<FExpBlock*>(Best), Best + HEADER, Size);
+    F = Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best);
+  } else {
+    F = FindLowest(*H->Bins, Size, alignment);
   }
-  if (FExpBlock* F = FindLowest(*H->Bins, Size, alignment))
-    return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, alignment), Size);
-  return nullptr;
+  return F ? Carve(H, F, MEMRoundUp(Addr(F) + HEADER, alignment), Size) : nullptr;
 }
 
 void MEMiFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {

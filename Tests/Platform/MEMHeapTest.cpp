@@ -9,8 +9,10 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -461,3 +463,69 @@ TEST(MEMExpHeapPlacementTest, RandomSequencesMatchAPlainFirstFitModel) {
     MEMDestroyExpHeap(Heap);
   }
 }
+
+namespace {
+
+// A run of blocks carved one after another from the front of the large free
+// block and given back, as loading a package and collecting its objects do:
+// most frees merge with the large block behind them, and blocks kept between
+// the freed ones leave holes of every size in the exact bins and the large bin.
+struct FRunCase {
+  const char* Name;
+  bool Reverse;   // free the run last block first (into the large block behind it)
+  int KeepEvery;  // keep every KeepEvery-th block of a run until the end (0: none)
+  int Alignment;  // 16 or 32, through the console allocator's unchecked calls
+};
+
+void PrintTo(const FRunCase& Case, std::ostream* Os) { *Os << Case.Name; }
+
+class MEMExpHeapRunTest : public testing::TestWithParam<FRunCase> {};
+
+}  // namespace
+
+TEST_P(MEMExpHeapRunTest, RunsCarvedAndFreedMatchAPlainFirstFitModel) {
+  const FRunCase& Case = GetParam();
+  constexpr uint32_t HeapBytes = 2 * 1024 * 1024;
+  FHeapBuffer Buf(HeapBytes);
+  MEMHeapHandle Heap = MEMCreateExpHeap(Buf.Data, HeapBytes);
+  ASSERT_NE(Heap, MEM_HEAP_INVALID_HANDLE);
+  FFirstFitModel Model(Addr(Heap) + 32, (Addr(Buf.Data) + HeapBytes) & ~uintptr_t(15));
+  // Small sizes mostly (the small bins), some past them and past the exact bins.
+  static const uint32_t Sizes[] = {16, 24, 40, 16, 100, 200, 16, 520, 48, 1500, 16, 5000, 64, 9000};
+  std::vector<void*> Kept;
+  for (int Round = 0; Round < 40; Round++) {
+    std::vector<void*> Run;
+    for (int i = 0; i < 120; i++) {
+      const uint32_t Size = Sizes[(i * 5 + Round) % std::size(Sizes)];
+      const uintptr_t Expected = Model.Alloc(Size, Case.Alignment);
+      void* P = MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Case.Alignment));
+      ASSERT_EQ(Addr(P), Expected) << Case.Name << " round " << Round << " block " << i;
+      ASSERT_NE(P, nullptr);
+      ASSERT_EQ(MEMGetSizeForMBlockExpHeap(P), Model.UsableSize(Addr(P)));
+      if (Case.KeepEvery && (i + Round) % Case.KeepEvery == 0)
+        Kept.push_back(P);
+      else
+        Run.push_back(P);
+    }
+    if (Case.Reverse) std::reverse(Run.begin(), Run.end());
+    for (void* P : Run) {
+      Model.Release(Addr(P));
+      MEMiFreeToExpHeap(Heap, P);
+    }
+    ASSERT_EQ(MEMGetTotalFreeSizeForExpHeap(Heap), Model.FreeTotal()) << Case.Name << " round " << Round;
+  }
+  for (void* P : Kept) {
+    Model.Release(Addr(P));
+    MEMFreeToExpHeap(Heap, P);
+  }
+  EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(Heap), Model.FreeTotal());
+  MEMDestroyExpHeap(Heap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, MEMExpHeapRunTest,
+                         testing::Values(FRunCase{"LastFirst", true, 0, 16}, FRunCase{"FirstFirst", false, 0, 16},
+                                         FRunCase{"LastFirstKeepingSome", true, 7, 16},
+                                         FRunCase{"FirstFirstKeepingSome", false, 5, 16},
+                                         FRunCase{"LastFirstKeepingSome32", true, 3, 32},
+                                         FRunCase{"FirstFirstKeepingMany32", false, 2, 32}),
+                         [](const testing::TestParamInfo<FRunCase>& Info) { return std::string(Info.param.Name); });
