@@ -232,6 +232,29 @@ private:
   void SerializeChecked(void* V, INT Length);
 };
 
+// Seek and Tell are inline: an object's data read (Preload) saves and restores
+// the position with them, and their usual case is a step in the read-ahead.
+inline void ULinkerLoad::Seek(INT InPos) {
+  CloseReadWindow();
+  if (!Loader)
+    return;
+  if (InPos >= AheadStart && InPos <= AheadEnd && AheadEnd > AheadStart) {
+    ReadPos = InPos;
+    return;
+  }
+  ReadPos = INDEX_NONE;
+  Loader->Seek(InPos);
+}
+
+inline INT ULinkerLoad::Tell() {
+  // An open window stays open: the position is where its reads have come to.
+  if (ArReadAt && Loader)
+    return AheadStart + INT(ArReadAt - ReadAhead);
+  if (!Loader)
+    return INDEX_NONE;
+  return ReadPos != INDEX_NONE ? ReadPos : Loader->Tell();
+}
+
 // The package writer: a linker that is also the archive objects save
 // themselves into. While a save tags objects and names, the index arrays count
 // references; once the tables are ordered they map each object to its object

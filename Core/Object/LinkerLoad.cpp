@@ -917,8 +917,7 @@ void ULinkerLoad::Preload(UObject* Object) {
   const INT Offset = Export.SerialOffset, Size = Export.SerialSize;
 
   CloseReadWindow();
-  // Tell with the window closed and the reader there.
-  const INT SavedPos = ReadPos != INDEX_NONE ? ReadPos : Loader->Tell();
+  const INT SavedPos = ULinkerLoad::Tell();
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
   const UBOOL SavedError = ArIsError;
   // The read under way's error text is set aside for this object's read; the
@@ -965,12 +964,7 @@ void ULinkerLoad::Preload(UObject* Object) {
     PendingError = FString();
   PreloadStart = SavedStart;
   PreloadEnd = SavedEnd;
-  // Seek, whose usual case (back inside the read-ahead) is this one.
-  CloseReadWindow();
-  if (Loader && SavedPos >= AheadStart && SavedPos <= AheadEnd && AheadEnd > AheadStart)
-    ReadPos = SavedPos;
-  else
-    ULinkerLoad::Seek(SavedPos);
+  ULinkerLoad::Seek(SavedPos);
 }
 
 void ULinkerLoad::Serialize(void* V, INT Length) {
@@ -1107,27 +1101,6 @@ FArchive& ULinkerLoad::operator<<(FName& Name) {
   }
   Name = NameMap(Index);
   return *this;
-}
-
-void ULinkerLoad::Seek(INT InPos) {
-  CloseReadWindow();
-  if (!Loader)
-    return;
-  if (InPos >= AheadStart && InPos <= AheadEnd && AheadEnd > AheadStart) {
-    ReadPos = InPos;
-    return;
-  }
-  ReadPos = INDEX_NONE;
-  Loader->Seek(InPos);
-}
-
-INT ULinkerLoad::Tell() {
-  // An open window stays open: the position is where its reads have come to.
-  if (ArReadAt && Loader)
-    return AheadStart + INT(ArReadAt - ReadAhead);
-  if (!Loader)
-    return INDEX_NONE;
-  return ReadPos != INDEX_NONE ? ReadPos : Loader->Tell();
 }
 
 INT ULinkerLoad::TotalSize() {
