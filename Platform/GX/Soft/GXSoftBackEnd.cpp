@@ -216,6 +216,9 @@ struct DrawContext {
   const MapInfo* MapInfos;                           // the maps as the program reads them
   uint32_t Attrs;                                    // the attributes a triangle's planes need
   bool Chain;  // the program is a chain (ShadeRunChain)
+  // The pixel loops take their AVX2 forms (GXSoftUseWideVectors): the same values,
+  // more pixels at a time.
+  bool Wide = false;
   // The coordinates (bit per coordinate) that a map read with a level of detail
   // takes: only their derivatives are worked out.
   uint32_t LodCoords = ~0u;
@@ -486,10 +489,23 @@ void ShadePixel(const DrawContext& Ctx, const TriangleSetup& T, int32_t Px, int3
   Efb.SetColor(uint32_t(Px), uint32_t(Py), Old);
 }
 
-// The split threshold and the pixel path (GXSoftSetThreads, GXSoftUsePixelPrograms).
+// Whether this processor runs AVX2 code (the wide pixel loops are built for it with
+// the target attribute, never with fused multiply-add, so their sums round as the
+// SSE2 forms' do).
+bool ProcessorHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+// The split threshold and the pixel path (GXSoftSetThreads, GXSoftUsePixelPrograms,
+// GXSoftUseWideVectors).
 struct Threading {
   uint64_t MinPixels = 16384;
   bool PixelPrograms = true;
+  bool Wide = ProcessorHasAvx2();
 };
 Threading& Settings() {
   static Threading S;
@@ -2465,6 +2481,8 @@ constexpr uint32_t kRunVertices = 128;
 
 void GXSoftUsePixelPrograms(bool Use) { Settings().PixelPrograms = Use; }
 
+void GXSoftUseWideVectors(bool Use) { Settings().Wide = Use && ProcessorHasAvx2(); }
+
 void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels) {
   GXSetWorkerThreads(Threads);
   Settings().MinPixels = MinPixels;
@@ -2583,6 +2601,7 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   DrawContext Ctx{State, Maps, Efb, 0, 0, 0, 0, &Lists[0], &Program, MapInfos,
                   Program.Fast && Settings().PixelPrograms ? Program.SpanAttrs : Program.LiveAttrs, Chain};
   Ctx.LodCoords = 0;
+  Ctx.Wide = Settings().Wide;
   for (uint32_t N = 0; N < Program.Stages; ++N) {
     const CompiledStage& St = Program.St[N];
     if (St.Map >= 0 && St.Coord < 8 && MapInfos[St.Map].Reader && !MapInfos[St.Map].NoLod)

@@ -57,3 +57,8 @@ void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels = 16384);
 // false, the general per-pixel path that states with indirect stages take. The two
 // give the same image; tests compare them.
 void GXSoftUsePixelPrograms(bool Use);
+
+// Whether the pixel loops take their AVX2 forms on a processor that has AVX2 (the
+// default there) or their SSE2 forms only. The two give the same image; tests
+// compare them. Without AVX2 the SSE2 forms run whatever is asked.
+void GXSoftUseWideVectors(bool Use);
