@@ -42,17 +42,15 @@ void FArchiveTagUsed::MarkReference(UObject*& Ref, UObject* Object, DWORD Flags)
     return;
   }
   Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
-  if (Flags & RF_TagGarbage) {
-    // AddItem of a pointer held outside the queue: one slot more (grown as
-    // AddItem grows it), then the pointer.
-    Queue(Queue.Add(1)) = Object;
-  }
+  if (Flags & RF_TagGarbage)
+    Queue.push_back(Object);
 }
 
 FORCEINLINE void FArchiveTagUsed::SerializeQueued(UObject* Object) {
   const INT Slot = Object->GetIndex();
   if (unsigned(Slot) < unsigned(ReachedSlots))
     Reached[size_t(Slot) >> 6] |= QWORD(1) << (Slot & 63);
+  OpenScratch();
   Object->Serialize(*this);
   // Damaged data of one object (bytecode that does not parse) stops its own
   // walk only, never the marking of the objects after it.
@@ -63,19 +61,19 @@ FORCEINLINE void FArchiveTagUsed::SerializeQueued(UObject* Object) {
 enum { QUEUE_DROP_AT = 4096 };
 
 void FArchiveTagUsed::DropSerialized() {
-  if (QueueFront >= QUEUE_DROP_AT && QueueFront * 2 >= Queue.Num()) {
-    Queue.Remove(0, QueueFront, 0);
+  if (QueueFront >= QUEUE_DROP_AT && QueueFront * 2 >= Queue.size()) {
+    Queue.erase(Queue.begin(), Queue.begin() + ptrdiff_t(QueueFront));
     QueueFront = 0;
   }
 }
 
 UBOOL FArchiveTagUsed::ProcessMarkPass() {
   // The queue may move as the wave's objects queue theirs: read by position.
-  const INT WaveEnd = Queue.Num();
+  const size_t WaveEnd = Queue.size();
   while (QueueFront < WaveEnd)
-    SerializeQueued(Queue(QueueFront++));
-  if (Queue.Num() == WaveEnd) {
-    Queue.SetEmptyKeepSlack();
+    SerializeQueued(Queue[QueueFront++]);
+  if (Queue.size() == WaveEnd) {
+    Queue.clear();
     QueueFront = 0;
     return 0;
   }
@@ -84,12 +82,12 @@ UBOOL FArchiveTagUsed::ProcessMarkPass() {
 }
 
 void FArchiveTagUsed::ProcessMarkQueue() {
-  while (QueueFront < Queue.Num()) {
-    SerializeQueued(Queue(QueueFront++));
+  while (QueueFront < Queue.size()) {
+    SerializeQueued(Queue[QueueFront++]);
     if (QueueFront >= QUEUE_DROP_AT)
       DropSerialized();
   }
-  Queue.SetEmptyKeepSlack();
+  Queue.clear();
   QueueFront = 0;
 }
 

@@ -39,7 +39,10 @@ extern UClass* GPurgeClassWithoutExit;
 // untagged path. Every other archive operation reads and writes nothing.
 class FArchiveTagUsed final : public FArchive {
 public:
-  FArchiveTagUsed() : Outer(Marking) { Marking = this; }
+  FArchiveTagUsed() : Outer(Marking) {
+    Marking = this;
+    OpenScratch();
+  }
   ~FArchiveTagUsed() {
     if (Marking == this)
       Marking = Outer;
@@ -88,10 +91,20 @@ public:
 
 private:
   // Objects reached and not yet serialized, from QueueFront on, in the order
-  // they were reached; those before QueueFront were serialized. Int-counted: a
-  // wave may reach more objects than a short-counted array holds.
-  TArray<UObject*, INT, 2147483616> Queue;
-  INT QueueFront = 0;
+  // they were reached; those before QueueFront were serialized (host memory,
+  // as the collection's other lists).
+  std::vector<UObject*> Queue;
+  size_t QueueFront = 0;
+  // The write window is this block, reopened before each object: numbers a
+  // serializer passes are copied into it and never read, which costs a copy
+  // where the archive's empty Serialize cost a call. Past its end they reach
+  // that Serialize, as before.
+  enum { SCRATCH_BYTES = 256 };
+  BYTE Scratch[SCRATCH_BYTES];
+  void OpenScratch() {
+    ArWriteAt = Scratch;
+    ArWriteEnd = Scratch + SCRATCH_BYTES;
+  }
   // Serializes one queued object.
   void SerializeQueued(UObject* Object);
   // Drops the serialized front of the queue once it outweighs the rest, so the

@@ -464,9 +464,10 @@ static void SerializeStateFrame(FArchive& Ar, UObject* Object, FStateFrame*& Fra
   }
 }
 
-// The marking archive (neither loading, saving nor transacting) is called
-// directly, and its Preload and CountBytes, which do nothing, are left out; a
-// class whose properties it would not be passed is not walked.
+// The marking archive (neither loading, saving nor transacting: Serialize
+// hands it here only then) is called directly, its mode tests are left out,
+// and so are its Preload and CountBytes, which do nothing; a class whose
+// properties it would not be passed is not walked.
 template <class TArchive>
 void UObject::SerializeWith(TArchive& Ar) {
   constexpr bool Marking = std::is_same_v<TArchive, FArchiveTagUsed>;
@@ -475,13 +476,13 @@ void UObject::SerializeWith(TArchive& Ar) {
   if constexpr (!Marking)
     if (!IsClassObject)
       Ar.Preload(Class);
-  if (!Ar.IsLoading() && !Ar.IsSaving()) {
+  if (Marking || (!Ar.IsLoading() && !Ar.IsSaving())) {
     Ar << Name;
     Ar << Outer;
     Ar << *reinterpret_cast<UObject**>(&Class);
     Ar << *reinterpret_cast<UObject**>(&Linker);
   }
-  if (!Ar.IsTrans()) {
+  if (Marking || !Ar.IsTrans()) {
     if (ObjectFlags & RF_HasStack) {
       SerializeStateFrame(Ar, this, StateFrame);
     } else if (StateFrame) {
