@@ -47,6 +47,33 @@ public:
 };
 IMPLEMENT_CLASS(UTestGCHolder)
 
+// Passes numbers before its reference to reference collectors: the first
+// Loose of them one by one, then all of them as an array.
+class UTestGCNumbers : public UObject {
+  DECLARE_CLASS(UTestGCNumbers, UObject, 0, "TestPkg")
+
+public:
+  TArray<INT> Numbers;
+  INT Loose;
+  UObject* Ref;
+
+  UTestGCNumbers() {}
+  void Serialize(FArchive& Ar) override {
+    UObject::Serialize(Ar);
+    if (!Ar.IsLoading() && !Ar.IsSaving()) {
+      for (INT i = 0; i < Loose; i++)
+        Ar << Numbers(i);
+      Ar << Numbers;
+      Ar << Ref;
+    }
+  }
+  void Destroy() override {
+    Numbers.Empty();
+    UObject::Destroy();
+  }
+};
+IMPLEMENT_CLASS(UTestGCNumbers)
+
 namespace {
 
 // What each holder's Destroy saw of its first reference.
@@ -657,6 +684,61 @@ TEST(GarbageCollect, MarkingArchiveWavesAreBreadthFirst) {
     if (UObject* O = GObjObjects(i))
       O->ClearFlags(RF_Unreachable);
 }
+
+// How many numbers each object of a chain passes before its reference, one by
+// one and in all: below, at and past the bytes the marking archive copies
+// numbers into without a call.
+struct FNumbersCase {
+  INT Loose;
+  INT Count;
+};
+
+class GarbageCollectNumbersTest : public ::testing::TestWithParam<FNumbersCase> {};
+
+TEST_P(GarbageCollectNumbersTest, ReferencesAfterTheNumbersAreMarkedAndTheNumbersKept) {
+  const FNumbersCase Case = GetParam();
+  UObject* Package = UObject::CreatePackage(nullptr, "GcNumbersPkg");
+  std::vector<UTestGCNumbers*> Chain;
+  UObject* Next = nullptr;
+  for (INT n = 0; n < 4; n++) {
+    UTestGCNumbers* O = ConstructObject<UTestGCNumbers>(UTestGCNumbers::StaticClass(), Package,
+                                                        FName(*FString::Printf("GcNumbers%i", n)));
+    for (INT i = 0; i < Case.Count; i++)
+      O->Numbers.AddItem(n * 1000 + i);
+    O->Loose = Case.Loose;
+    O->Ref = Next;
+    Next = O;
+    Chain.push_back(O);
+  }
+  Chain.back()->AddToRoot();
+  // Garbage that passes as many numbers and references the chain.
+  UTestGCNumbers* Garbage = ConstructObject<UTestGCNumbers>(UTestGCNumbers::StaticClass(), Package, "GcNumbersGarbage");
+  for (INT i = 0; i < Case.Count; i++)
+    Garbage->Numbers.AddItem(i);
+  Garbage->Loose = Case.Loose;
+  Garbage->Ref = Chain.back();
+  const FWatch GarbageWatch(Garbage);
+  std::vector<FWatch> Watches;
+  for (UTestGCNumbers* O : Chain)
+    Watches.emplace_back(O);
+
+  UObject::CollectGarbage(RF_Native);
+
+  EXPECT_FALSE(GarbageWatch.Alive());
+  for (size_t n = 0; n < Chain.size(); n++) {
+    ASSERT_TRUE(Watches[n].Alive()) << "object " << n;
+    EXPECT_EQ(Chain[n]->Ref, n ? Chain[n - 1] : nullptr);
+    ASSERT_EQ(Chain[n]->Numbers.Num(), Case.Count);
+    for (INT i = 0; i < Case.Count; i++)
+      ASSERT_EQ(Chain[n]->Numbers(i), INT(n) * 1000 + i) << "object " << n << ", number " << i;
+  }
+  Chain.back()->RemoveFromRoot();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, GarbageCollectNumbersTest,
+                         ::testing::Values(FNumbersCase{0, 0}, FNumbersCase{0, 64}, FNumbersCase{64, 64},
+                                           FNumbersCase{63, 63}, FNumbersCase{65, 65}, FNumbersCase{10, 300},
+                                           FNumbersCase{300, 300}));
 
 }  // namespace
 
