@@ -28,6 +28,23 @@ INT MinNameEntrySize(INT Licensee) { return (Licensee >= LICENSEE_VER_PLAIN_INDE
 INT MinImportEntrySize(INT Licensee) { return 3 * (Licensee >= LICENSEE_VER_PLAIN_INDEX ? 4 : 1) + 4; }
 INT MinExportEntrySize(INT Licensee) { return 4 * (Licensee >= LICENSEE_VER_PLAIN_INDEX ? 4 : 1) + 8; }
 
+// The object of a reference to an export already made or an import already
+// bound, as CreateExport and CreateImport would answer it; null for any other
+// reference (those need the maps read, a creation or a check). Inline: every
+// object reference in object data asks it first.
+FORCEINLINE UObject* KnownObject(ULinkerLoad& Linker, INT Index) {
+  if (Index > 0) {
+    if (Index <= Linker.ExportMap.Num()) {
+      UObject* Made = Linker.ExportMap(Index - 1).Object;
+      if (Made && !Linker.IsRefused())
+        return Made;
+    }
+  } else if (Index < 0 && -(SQWORD)Index <= Linker.ImportMap.Num()) {
+    return Linker.ImportMap(-Index - 1).XObject;
+  }
+  return nullptr;
+}
+
 // The export hash bucket of a class package, class name and object name.
 INT ExportHashBucket(FName ClassPackage, FName ClassName, FName ObjectName) {
   const DWORD Hash = (DWORD)ClassPackage.GetIndex() * 31 + (DWORD)ClassName.GetIndex() * 7 + (DWORD)ObjectName.GetIndex();
@@ -742,11 +759,15 @@ UObject* ULinkerLoad::CreateExport(INT Index) {
   return Result;
 }
 
-UObject* ULinkerLoad::MakeExport(INT Index) {
+FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // The class: the class of classes, or an object that must be a class.
   UClass* LoadClass = UClass::StaticClass();
   if (ExportMap(Index).ClassIndex != 0) {
-    UObject* ClassObject = IndexToObject(ExportMap(Index).ClassIndex);
+    // Usually a class bound already (an import) or made (an export).
+    const INT ClassIndex = ExportMap(Index).ClassIndex;
+    UObject* ClassObject = KnownObject(*this, ClassIndex);
+    if (!ClassObject)
+      ClassObject = IndexToObject(ClassIndex);
     if (!ClassObject)
       return nullptr;
     if (!ClassObject->IsA(UClass::StaticClass())) {
@@ -828,27 +849,6 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
     ((UClass*)Object)->Bind();
   return Object;
 }
-
-namespace {
-
-// The object of a reference to an export already made or an import already
-// bound, as CreateExport and CreateImport would answer it; null for any other
-// reference (those need the maps read, a creation or a check). Inline: every
-// object reference in object data asks it first.
-FORCEINLINE UObject* KnownObject(ULinkerLoad& Linker, INT Index) {
-  if (Index > 0) {
-    if (Index <= Linker.ExportMap.Num()) {
-      UObject* Made = Linker.ExportMap(Index - 1).Object;
-      if (Made && !Linker.IsRefused())
-        return Made;
-    }
-  } else if (Index < 0 && -(SQWORD)Index <= Linker.ImportMap.Num()) {
-    return Linker.ImportMap(-Index - 1).XObject;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 UObject* ULinkerLoad::IndexToObject(INT Index) {
   if (UObject* Known = KnownObject(*this, Index))
