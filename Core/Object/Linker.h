@@ -194,7 +194,8 @@ private:
   UBOOL CheckTables();
   UBOOL CheckFlashExports();
   void BuildExportHash();
-  UObject* MakeExport(INT Index);
+  // CreateExport's one step, inline in it (defined beside it).
+  inline UObject* MakeExport(INT Index);
   // Whether a reference lies inside the import or export map.
   UBOOL IsValidReference(INT Index) const {
     return Index >= 0 ? Index <= ExportMap.Num() : -(SQWORD)Index <= ImportMap.Num();

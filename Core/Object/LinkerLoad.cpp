@@ -28,6 +28,23 @@ INT MinNameEntrySize(INT Licensee) { return (Licensee >= LICENSEE_VER_PLAIN_INDE
 INT MinImportEntrySize(INT Licensee) { return 3 * (Licensee >= LICENSEE_VER_PLAIN_INDEX ? 4 : 1) + 4; }
 INT MinExportEntrySize(INT Licensee) { return 4 * (Licensee >= LICENSEE_VER_PLAIN_INDEX ? 4 : 1) + 8; }
 
+// The object of a reference to an export already made or an import already
+// bound, as CreateExport and CreateImport would answer it; null for any other
+// reference (those need the maps read, a creation or a check). Inline: every
+// object reference in object data asks it first.
+FORCEINLINE UObject* KnownObject(ULinkerLoad& Linker, INT Index) {
+  if (Index > 0) {
+    if (Index <= Linker.ExportMap.Num()) {
+      UObject* Made = Linker.ExportMap(Index - 1).Object;
+      if (Made && !Linker.IsRefused())
+        return Made;
+    }
+  } else if (Index < 0 && -(SQWORD)Index <= Linker.ImportMap.Num()) {
+    return Linker.ImportMap(-Index - 1).XObject;
+  }
+  return nullptr;
+}
+
 // The export hash bucket of a class package, class name and object name.
 INT ExportHashBucket(FName ClassPackage, FName ClassName, FName ObjectName) {
   const DWORD Hash = (DWORD)ClassPackage.GetIndex() * 31 + (DWORD)ClassName.GetIndex() * 7 + (DWORD)ObjectName.GetIndex();
@@ -742,11 +759,15 @@ UObject* ULinkerLoad::CreateExport(INT Index) {
   return Result;
 }
 
-UObject* ULinkerLoad::MakeExport(INT Index) {
+FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // The class: the class of classes, or an object that must be a class.
   UClass* LoadClass = UClass::StaticClass();
   if (ExportMap(Index).ClassIndex != 0) {
-    UObject* ClassObject = IndexToObject(ExportMap(Index).ClassIndex);
+    // Usually a class bound already (an import) or made (an export).
+    const INT ClassIndex = ExportMap(Index).ClassIndex;
+    UObject* ClassObject = KnownObject(*this, ClassIndex);
+    if (!ClassObject)
+      ClassObject = IndexToObject(ClassIndex);
     if (!ClassObject)
       return nullptr;
     if (!ClassObject->IsA(UClass::StaticClass())) {
@@ -830,14 +851,13 @@ UObject* ULinkerLoad::MakeExport(INT Index) {
 }
 
 UObject* ULinkerLoad::IndexToObject(INT Index) {
-  // An export already made and an import already bound are answered here, as
-  // CreateExport and CreateImport would answer them.
+  if (UObject* Known = KnownObject(*this, Index))
+    return Known;
   if (Index > 0) {
     NeedMaps();
     if (Index > ExportMap.Num())
       return nullptr;
-    UObject* Made = ExportMap(Index - 1).Object;
-    return Made && !IsRefused() ? Made : CreateExport(Index - 1);
+    return CreateExport(Index - 1);
   }
   if (Index < 0) {
     NeedMaps();
@@ -860,6 +880,10 @@ void ULinkerLoad::LoadAllObjects() {
     if (ToMake > GObjAvailable.Num())
       GObjObjects.Resize(GObjObjects.Num() + (ToMake - GObjAvailable.Num()));
   }
+  // The list of loaded objects (emptied, store and all, by every outermost
+  // EndLoad) is sized once for every export, instead of growing step by step
+  // to the package's size at each load.
+  GObjLoaded.Resize(GObjLoaded.Num() + ExportMap.Num());
   for (INT i = 0; i < ExportMap.Num(); i++)
     CreateExport(i);
 }
@@ -1081,7 +1105,10 @@ void ULinkerLoad::DropReadAhead() {
 FArchive& ULinkerLoad::operator<<(UObject*& Object) {
   INT Index = 0;
   *this << AR_INDEX(Index);
-  Object = nullptr;
+  // The usual reference: an object already made or bound (inside the tables).
+  Object = KnownObject(*this, Index);
+  if (Object)
+    return *this;
   if (!IsValidReference(Index)) {
     LoadError("the object reference %i lies outside the tables (%i imports, %i exports)", Index, ImportMap.Num(),
               ExportMap.Num());
