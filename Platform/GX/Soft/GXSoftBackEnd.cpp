@@ -1887,13 +1887,12 @@ struct QuadRead {
 
 // PlanPair of four pixels, for a map with Gathers. False for a coordinate that is
 // not a number.
-GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, const double U[4], const double V[4], const uint32_t Level[4],
-                           QuadRead& R) {
+GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_t Level[4], QuadRead& R) {
   const __m128i Levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Level));
   // 256 / 2^Level of each lane, from its exponent bits.
   const __m256d Scale = _mm256_castsi256_pd(
       _mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(1023 + 8), _mm256_cvtepu32_epi64(Levels)), 52));
-  const __m256d Xu = _mm256_mul_pd(_mm256_loadu_pd(U), Scale), Xv = _mm256_mul_pd(_mm256_loadu_pd(V), Scale);
+  const __m256d Xu = _mm256_mul_pd(U, Scale), Xv = _mm256_mul_pd(V, Scale);
   if (_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(Xu, Xu, _CMP_UNORD_Q), _mm256_cmp_pd(Xv, Xv, _CMP_UNORD_Q))))
     return false;
   // Fixed256Pair's clamps, then the floor (exact: the clamped value is an integer's
@@ -1997,11 +1996,18 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   const uint32_t Quads = (Count + 3) / 4;
   for (uint32_t J = 0; J < Quads; ++J) {
     const uint32_t I = 4 * J;
-    // MakePlan's coordinates in texels of level 0.
-    double U[4], V[4];
-    for (uint32_t K = 0; K < 4; ++K) {
-      const uint32_t P = std::min(I + K, Count - 1);
-      U[K] = C.S[P] * M.Width, V[K] = C.T[P] * M.Height;
+    // MakePlan's coordinates in texels of level 0 (a run's last pixel repeated past it).
+    __m256d U, V;
+    if (I + 4 <= Count) {
+      U = _mm256_mul_pd(_mm256_loadu_pd(C.S + I), _mm256_set1_pd(M.Width));
+      V = _mm256_mul_pd(_mm256_loadu_pd(C.T + I), _mm256_set1_pd(M.Height));
+    } else {
+      double Us[4], Vs[4];
+      for (uint32_t K = 0; K < 4; ++K) {
+        const uint32_t P = std::min(I + K, Count - 1);
+        Us[K] = C.S[P] * M.Width, Vs[K] = C.T[P] * M.Height;
+      }
+      U = _mm256_loadu_pd(Us), V = _mm256_loadu_pd(Vs);
     }
     QuadRead R;
     if (!PlanQuad(M, U, V, Level + I, R)) return false;
