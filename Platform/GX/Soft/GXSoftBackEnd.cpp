@@ -19,6 +19,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The AVX2 forms of the pixel loops (GXSoftUseWideVectors), built with the target
+// attribute beside their SSE2 forms.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define GX_SOFT_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -846,7 +852,23 @@ struct MapInfo {
   // A decoded masked map's levels as spread texels (alpha | green << 16 | red << 32 |
   // blue << 48), row by row; null where the map is read from its tiles.
   const uint64_t* SpreadLevel[16] = {};
+  // Each level's place from level 0's, in tile bytes and (where the map has them) in
+  // spread texels, for the wide reads' gathers (ReadQuad); Gathers where the map is
+  // read in place, is Small and every level lies within 2^30 bytes after level 0.
+  int32_t TileBase[16] = {}, SpreadBase[16] = {};
+  bool Gathers = false;
 };
+
+// MapInfo::TileBase, SpreadBase and Gathers from the levels' places.
+void PlaceLevels(MapInfo& M) {
+  M.Gathers = M.Rgba8 && M.Small && M.Levels > 0;
+  for (uint32_t L = 0; L < M.Levels && M.Gathers; ++L) {
+    const ptrdiff_t Bytes = M.Level[L] - M.Level[0];
+    const ptrdiff_t Texels = M.SpreadLevel[0] && M.SpreadLevel[L] ? M.SpreadLevel[L] - M.SpreadLevel[0] : 0;
+    M.Gathers = M.Level[L] && Bytes >= 0 && Bytes < (ptrdiff_t(1) << 30) && Texels >= 0 && Texels < (1 << 26);
+    M.TileBase[L] = int32_t(Bytes), M.SpreadBase[L] = int32_t(Texels);
+  }
+}
 
 void PrepareMap(const GXTexelReader& R, MapInfo& M) {
   const GXTexObjFields& F = R.Fields();
@@ -886,6 +908,7 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
     M.Masked = M.Masked && M.Wrap[L].Limit[0] >= 0 && M.Wrap[L].Limit[2] >= 0;
     M.Small = M.Small && M.W[L] <= 1024 && M.H[L] <= 1024;
   }
+  PlaceLevels(M);
 }
 
 // A map of another format, its levels decoded into RGBA8 tiles for the span
@@ -943,6 +966,7 @@ void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
     if (Spread) M.SpreadLevel[L] = Spread, Spread += size_t(M.W[L]) * M.H[L];
   }
   M.Rgba8 = true;
+  PlaceLevels(M);
 }
 
 bool SameShape(const MapInfo& A, const MapInfo& B) {
@@ -1753,21 +1777,18 @@ inline __m128i ReadPair(const MapInfo& M, const PairRead& R) {
                     TilePair(Ia + O[6], Ib + O[7]), R.Fu, R.Fv);
 }
 
-// The texels of a run's pixels read from map M at coordinate Coord (below 8), as
-// ShadeRunChain's 16-bit pairs, for a map read in place whose every level wraps by
-// masks and whose filters are both bilinear: each pixel's levels and mip weight as
-// MakePlan gives them from its level of detail (Log16, the run's logs for the map;
-// null for a map planned without one), its coordinates' fixed-point values two
-// pixels at a time, and the reads and blends in lanes. An odd run's last pair
-// reads its pixel twice. False, with nothing written, where a coordinate is not a
-// number.
-bool ReadRunBilinear(const MapInfo& M, const PixelRun& Run, const int32_t* Log16, uint32_t Coord, __m128i* Out) {
+// The levels a run's pixels read of map M (ReadRunBilinear's first step): each
+// pixel's level, the level of its second read (the same where it has none) and its
+// mip weight, as MakePlan gives them from its level of detail (Log16, the run's logs
+// for the map; null for a map planned without one); true where a pixel blends two
+// levels. The entries past the run, up to a multiple of Group, repeat its last
+// pixel's.
+inline bool RunLevels(const MapInfo& M, const PixelRun& Run, const int32_t* Log16, uint32_t Group, uint32_t* Level,
+                      uint32_t* Next, int32_t* Weight) {
   const GXTexObjFields& F = M.Reader->Fields();
   const uint32_t Count = Run.Count;
   const bool Mip = Log16 && F.MipMap && F.MinFilter >= GX_NEAR_MIP_NEAR;
   const bool Nearest = F.MinFilter == GX_NEAR_MIP_NEAR || F.MinFilter == GX_LIN_MIP_NEAR;
-  uint32_t Level[kRunPixels + 1], Next[kRunPixels + 1];
-  int32_t Weight[kRunPixels + 1];
   bool Blends = false;
   for (uint32_t I = 0; I < Count; ++I) {
     uint32_t L = 0;
@@ -1786,7 +1807,22 @@ bool ReadRunBilinear(const MapInfo& M, const PixelRun& Run, const int32_t* Log16
     Level[I] = L, Next[I] = W ? L + 1 : L, Weight[I] = W;
     Blends = Blends || W != 0;
   }
-  if (Count & 1) Level[Count] = Level[Count - 1], Next[Count] = Next[Count - 1], Weight[Count] = Weight[Count - 1];
+  for (uint32_t I = Count; I % Group; ++I) Level[I] = Level[I - 1], Next[I] = Next[I - 1], Weight[I] = Weight[I - 1];
+  return Blends;
+}
+
+// The texels of a run's pixels read from map M at coordinate Coord (below 8), as
+// ShadeRunChain's 16-bit pairs, for a map read in place whose every level wraps by
+// masks and whose filters are both bilinear: each pixel's levels and mip weight as
+// RunLevels gives them, its coordinates' fixed-point values two pixels at a time,
+// and the reads and blends in lanes. An odd run's last pair
+// reads its pixel twice. False, with nothing written, where a coordinate is not a
+// number.
+bool ReadRunBilinear(const MapInfo& M, const PixelRun& Run, const int32_t* Log16, uint32_t Coord, __m128i* Out) {
+  const uint32_t Count = Run.Count;
+  uint32_t Level[kRunPixels + 1], Next[kRunPixels + 1];
+  int32_t Weight[kRunPixels + 1];
+  const bool Blends = RunLevels(M, Run, Log16, 2, Level, Next, Weight);
   const PixelRun::Terms& C = Run.Coord[Coord];
   __m128i Texels[kRunPixels / 2];
   const uint32_t Pairs = (Count + 1) / 2;
@@ -1804,6 +1840,185 @@ bool ReadRunBilinear(const MapInfo& M, const PixelRun& Run, const int32_t* Log16
     Texels[J] = Lerp16(Texels[J], ReadPair(M, R), W);
   }
   std::copy(Texels, Texels + Pairs, Out);
+  return true;
+}
+#endif
+
+#if defined(GX_SOFT_AVX2)
+// The AVX2 forms of the bilinear reads: four pixels to a register, each pixel's
+// 16-bit lanes alpha, green, red, blue as in the pairs above, by the same integer
+// steps (Bilinear16, Lerp16, PlanPair's fixed-point values and wraps).
+#define GX_SOFT_WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+GX_SOFT_WIDE __m256i Bilinear16x4(__m256i T00, __m256i T10, __m256i T01, __m256i T11, __m256i Fu, __m256i Fv) {
+  const __m256i Full = _mm256_set1_epi16(256), Low = _mm256_set1_epi16(0xFF);
+  const __m256i Iu = _mm256_sub_epi16(Full, Fu), Iv = _mm256_sub_epi16(Full, Fv);
+  const __m256i Top = _mm256_add_epi16(_mm256_mullo_epi16(T00, Iu), _mm256_mullo_epi16(T10, Fu));
+  const __m256i Bottom = _mm256_add_epi16(_mm256_mullo_epi16(T01, Iu), _mm256_mullo_epi16(T11, Fu));
+  const __m256i H = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(Top, 8), Iv),
+                                     _mm256_mullo_epi16(_mm256_srli_epi16(Bottom, 8), Fv));
+  const __m256i L = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(Top, Low), Iv),
+                                     _mm256_mullo_epi16(_mm256_and_si256(Bottom, Low), Fv));
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(H, _mm256_srli_epi16(L, 8)), _mm256_set1_epi16(128)), 8);
+}
+GX_SOFT_WIDE __m256i Lerp16x4(__m256i A, __m256i B, __m256i W) {
+  const __m256i Sum =
+      _mm256_add_epi16(_mm256_mullo_epi16(A, _mm256_sub_epi16(_mm256_set1_epi16(256), W)), _mm256_mullo_epi16(B, W));
+  return _mm256_srli_epi16(_mm256_add_epi16(Sum, _mm256_set1_epi16(128)), 8);
+}
+// Four values below 256 (32-bit lanes) as each pixel's four 16-bit lanes.
+GX_SOFT_WIDE __m256i PixelLanes16(__m128i V) {
+  const __m256i Spread = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 8, -1, 8, -1, 8, -1, 8, -1, 0, -1, 0, -1, 0, -1,
+                                          0, -1, 8, -1, 8, -1, 8, -1, 8, -1);
+  return _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(V), Spread);
+}
+// FastWrapLanes of eight lanes.
+GX_SOFT_WIDE __m256i FastWrap8(__m256i X, __m256i Mask, __m256i Limit) {
+  return _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(X, Mask), _mm256_setzero_si256()), Limit);
+}
+
+// Four pixels' reads of one level each: texels 00, 10, 01 and 11 of each as spread
+// indices or tile bytes from level 0's (MapInfo::SpreadBase, TileBase), and the
+// fractions in each pixel's lanes.
+struct QuadRead {
+  __m128i Offset[4];
+  __m256i Fu, Fv;
+};
+
+// PlanPair of four pixels, for a map with Gathers. False for a coordinate that is
+// not a number.
+GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_t Level[4], QuadRead& R) {
+  const __m128i Levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Level));
+  // 256 / 2^Level of each lane, from its exponent bits.
+  const __m256d Scale = _mm256_castsi256_pd(
+      _mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(1023 + 8), _mm256_cvtepu32_epi64(Levels)), 52));
+  const __m256d Xu = _mm256_mul_pd(U, Scale), Xv = _mm256_mul_pd(V, Scale);
+  if (_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(Xu, Xu, _CMP_UNORD_Q), _mm256_cmp_pd(Xv, Xv, _CMP_UNORD_Q))))
+    return false;
+  // Fixed256Pair's clamps, then the floor (exact: the clamped value is an integer's
+  // range), less a half texel (ReadFixed): lanes u0 ... u3, v0 ... v3.
+  const __m256d Lo = _mm256_set1_pd(-1073741824.0), Hi = _mm256_set1_pd(1073741823.0);
+  const __m128i Fu = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(Xu, Lo), Hi)));
+  const __m128i Fv = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(Xv, Lo), Hi)));
+  const __m256i F = _mm256_sub_epi32(_mm256_set_m128i(Fv, Fu), _mm256_set1_epi32(128));
+  const __m256i Frac = _mm256_and_si256(F, _mm256_set1_epi32(255));
+  R.Fu = PixelLanes16(_mm256_castsi256_si128(Frac)), R.Fv = PixelLanes16(_mm256_extracti128_si256(Frac, 1));
+  // Each lane's wrap, row step and level place: s lanes then t lanes.
+  __m256i Mask, Limit, Step, Base;
+  const bool Spread = M.SpreadLevel[0] != nullptr;
+  const int32_t* const Bases = Spread ? M.SpreadBase : M.TileBase;
+  auto StepOf = [&M, Spread](uint32_t L) { return int32_t(Spread ? M.W[L] : M.TileRow[L] * 64); };
+  if (Level[0] == Level[1] && Level[0] == Level[2] && Level[0] == Level[3]) {
+    const uint32_t L = Level[0];
+    const MapInfo::LevelWrap& W = M.Wrap[L];
+    Mask = _mm256_setr_epi32(W.Mask[0], W.Mask[0], W.Mask[0], W.Mask[0], W.Mask[2], W.Mask[2], W.Mask[2], W.Mask[2]);
+    Limit = _mm256_setr_epi32(W.Limit[0], W.Limit[0], W.Limit[0], W.Limit[0], W.Limit[2], W.Limit[2], W.Limit[2],
+                              W.Limit[2]);
+    Step = _mm256_set1_epi32(StepOf(L)), Base = _mm256_set1_epi32(Bases[L]);
+  } else {
+    const MapInfo::LevelWrap &W0 = M.Wrap[Level[0]], &W1 = M.Wrap[Level[1]], &W2 = M.Wrap[Level[2]],
+                             &W3 = M.Wrap[Level[3]];
+    Mask = _mm256_setr_epi32(W0.Mask[0], W1.Mask[0], W2.Mask[0], W3.Mask[0], W0.Mask[2], W1.Mask[2], W2.Mask[2],
+                             W3.Mask[2]);
+    Limit = _mm256_setr_epi32(W0.Limit[0], W1.Limit[0], W2.Limit[0], W3.Limit[0], W0.Limit[2], W1.Limit[2],
+                              W2.Limit[2], W3.Limit[2]);
+    const __m128i Steps = _mm_setr_epi32(StepOf(Level[0]), StepOf(Level[1]), StepOf(Level[2]), StepOf(Level[3]));
+    const __m128i Places = _mm_setr_epi32(Bases[Level[0]], Bases[Level[1]], Bases[Level[2]], Bases[Level[3]]);
+    Step = _mm256_set_m128i(Steps, Steps), Base = _mm256_set_m128i(Places, Places);
+  }
+  // The texels and the next ones wrapped (every value below 2^16: the map is Small).
+  const __m256i St = _mm256_srai_epi32(F, 8);
+  const __m256i A = FastWrap8(St, Mask, Limit), B = FastWrap8(_mm256_add_epi32(St, _mm256_set1_epi32(1)), Mask, Limit);
+  __m256i RowA, RowB, ColA, ColB;
+  if (Spread) {
+    RowA = _mm256_add_epi32(_mm256_mullo_epi32(A, Step), Base), RowB = _mm256_add_epi32(_mm256_mullo_epi32(B, Step), Base);
+    ColA = A, ColB = B;
+  } else {
+    // PlanLevel's tile bytes: rows of the t lanes, columns of the s lanes.
+    const __m256i Three = _mm256_set1_epi32(3);
+    auto Row = [&](__m256i T) __attribute__((target("avx2"), always_inline)) {
+      return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(T, 2), Step),
+                                               _mm256_slli_epi32(_mm256_and_si256(T, Three), 3)),
+                              Base);
+    };
+    auto Column = [&](__m256i S) __attribute__((target("avx2"), always_inline)) {
+      return _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(S, 2), 6),
+                              _mm256_slli_epi32(_mm256_and_si256(S, Three), 1));
+    };
+    RowA = Row(A), RowB = Row(B), ColA = Column(A), ColB = Column(B);
+  }
+  const __m128i Row0 = _mm256_extracti128_si256(RowA, 1), Row1 = _mm256_extracti128_si256(RowB, 1);
+  const __m128i Col0 = _mm256_castsi256_si128(ColA), Col1 = _mm256_castsi256_si128(ColB);
+  R.Offset[0] = _mm_add_epi32(Row0, Col0), R.Offset[1] = _mm_add_epi32(Row0, Col1);
+  R.Offset[2] = _mm_add_epi32(Row1, Col0), R.Offset[3] = _mm_add_epi32(Row1, Col1);
+  return true;
+}
+
+// Two of a quad's texels of each pixel, from RGBA8 tiles at byte offsets A and B:
+// each texel's alpha-red pair read as the low half of the word at it and its
+// green-blue pair as the high half of the word 30 on (both inside its tile), then
+// bytes alpha, green, red, blue widened to 16-bit lanes.
+GX_SOFT_WIDE void TileQuads(const uint8_t* Image, __m128i A, __m128i B, __m256i& TexA, __m256i& TexB) {
+  const int* const Base = reinterpret_cast<const int*>(Image);
+  const __m256i At = _mm256_set_m128i(B, A);
+  const __m256i Ar = _mm256_i32gather_epi32(Base, At, 1);
+  const __m256i Gb = _mm256_i32gather_epi32(Base, _mm256_add_epi32(At, _mm256_set1_epi32(30)), 1);
+  const __m256i Order = _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15, 0, 2, 1, 3, 4, 6, 5, 7,
+                                         8, 10, 9, 11, 12, 14, 13, 15);
+  const __m256i Agrb = _mm256_shuffle_epi8(_mm256_blend_epi16(Ar, Gb, 0xAA), Order);
+  TexA = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(Agrb));
+  TexB = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(Agrb, 1));
+}
+
+// The bilinear texels of a planned quad.
+GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
+  __m256i T[4];
+  if (M.SpreadLevel[0]) {
+    const long long* const Texels = reinterpret_cast<const long long*>(M.SpreadLevel[0]);
+    for (uint32_t K = 0; K < 4; ++K) T[K] = _mm256_i32gather_epi64(Texels, R.Offset[K], 8);
+  } else {
+    TileQuads(M.Level[0], R.Offset[0], R.Offset[1], T[0], T[1]);
+    TileQuads(M.Level[0], R.Offset[2], R.Offset[3], T[2], T[3]);
+  }
+  return Bilinear16x4(T[0], T[1], T[2], T[3], R.Fu, R.Fv);
+}
+
+// ReadRunBilinear four pixels at a time, for a map with Gathers: the texels of
+// pixels 4 J ... 4 J + 3 in Out[J] (a run's last register repeats its last pixel).
+[[gnu::target("avx2")]] bool ReadRunBilinear4(const MapInfo& M, const PixelRun& Run, const int32_t* Log16,
+                                              uint32_t Coord, __m256i* Out) {
+  const uint32_t Count = Run.Count;
+  alignas(16) uint32_t Level[kRunPixels + 3], Next[kRunPixels + 3];
+  alignas(16) int32_t Weight[kRunPixels + 3];
+  const bool Blends = RunLevels(M, Run, Log16, 4, Level, Next, Weight);
+  const PixelRun::Terms& C = Run.Coord[Coord];
+  __m256i Texels[kRunPixels / 4];
+  const uint32_t Quads = (Count + 3) / 4;
+  for (uint32_t J = 0; J < Quads; ++J) {
+    const uint32_t I = 4 * J;
+    // MakePlan's coordinates in texels of level 0 (a run's last pixel repeated past it).
+    __m256d U, V;
+    if (I + 4 <= Count) {
+      U = _mm256_mul_pd(_mm256_loadu_pd(C.S + I), _mm256_set1_pd(M.Width));
+      V = _mm256_mul_pd(_mm256_loadu_pd(C.T + I), _mm256_set1_pd(M.Height));
+    } else {
+      double Us[4], Vs[4];
+      for (uint32_t K = 0; K < 4; ++K) {
+        const uint32_t P = std::min(I + K, Count - 1);
+        Us[K] = C.S[P] * M.Width, Vs[K] = C.T[P] * M.Height;
+      }
+      U = _mm256_loadu_pd(Us), V = _mm256_loadu_pd(Vs);
+    }
+    QuadRead R;
+    if (!PlanQuad(M, U, V, Level + I, R)) return false;
+    Texels[J] = ReadQuad(M, R);
+    if (!Blends) continue;
+    // The second level: Fixed256 at the next level, what Fixed256Next gives.
+    if (!PlanQuad(M, U, V, Next + I, R)) return false;
+    const __m256i W = PixelLanes16(_mm_load_si128(reinterpret_cast<const __m128i*>(Weight + I)));
+    Texels[J] = Lerp16x4(Texels[J], ReadQuad(M, R), W);
+  }
+  std::copy(Texels, Texels + Quads, Out);
   return true;
 }
 #endif
@@ -1897,6 +2112,29 @@ void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
 }
 
 #if defined(__SSE2__)
+// Whether a chain stage reads map M at coordinate Coord for the whole run at once
+// (ReadRunBilinear): a masked bilinear map whose levels of detail the run has, in
+// Log16, or that takes none (Log16 null).
+inline bool ReadsRunAtOnce(const MapInfo& M, const PixelRun& Run, uint32_t Coord, bool Masked,
+                           const int32_t*& Log16) {
+  Log16 = nullptr;
+  if (!Masked || !M.Bilinear || Coord >= 8) return false;
+  for (uint32_t K = 0; K < PixelRun::kLogs && !M.NoLod && !Log16; ++K)
+    if (Coord == Run.LogCoord[K] && M.Shape == Run.LogShape[K]) Log16 = Run.Log16[K];
+  return M.NoLod || Log16;
+}
+
+// A run pixel's rasterised colour of a channel as 32-bit lanes alpha, green, red, blue
+// (ShadeRunChain's), zero past the run.
+inline __m128i RasLanes(const PixelRun& Run, uint32_t I, uint32_t Channel) {
+  if (I >= Run.Count) return _mm_setzero_si128();
+  uint32_t V;
+  std::memcpy(&V, Run.Ras[I][Channel], 4);
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i L = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(V)), Zero), Zero);
+  return _mm_shuffle_epi32(L, _MM_SHUFFLE(2, 0, 1, 3));
+}
+
 // ShadeRun for a chain (PixelProgram::Chain): each stage by RunCombiners' rule, worked
 // as 16-bit lanes without the value bank, two pixels to a register (alpha, green,
 // red, blue of the first, then of the second). Every value of the rule stays in
@@ -1908,13 +2146,6 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   const MapInfo* Maps = Ctx.MapInfos;
   const PixelRun& Run = Span.Run;
   const __m128i Zero = _mm_setzero_si128(), LowByte = _mm_set1_epi16(0xFF);
-  // Bytes r, g, b, a as 32-bit lanes a, g, r, b.
-  auto Lanes = [Zero](const uint8_t C[4]) {
-    uint32_t V;
-    std::memcpy(&V, C, 4);
-    const __m128i L = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(V)), Zero), Zero);
-    return _mm_shuffle_epi32(L, _MM_SHUFFLE(2, 0, 1, 3));
-  };
   // Stage by stage over the run: each step's pixels are independent, so the
   // processor works on several at once. A stage reading a map of the shape and at
   // the coordinate of the stage before reads the same texels: the plans stay. An
@@ -1937,13 +2168,9 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
     // A masked bilinear map whose levels of detail the run has (or that takes none)
     // is read for the whole run at once; the plans below are then left as they are.
     __m128i RunTexels[kRunPixels / 2];
-    bool ReadRun = false;
-    if (Masked && M.Bilinear && St.Coord < 8) {
-      const int32_t* Log16 = nullptr;
-      for (uint32_t K = 0; K < PixelRun::kLogs && !M.NoLod && !Log16; ++K)
-        if (St.Coord == Run.LogCoord[K] && M.Shape == Run.LogShape[K]) Log16 = Run.Log16[K];
-      ReadRun = (M.NoLod || Log16) && ReadRunBilinear(M, Run, Log16, St.Coord, RunTexels);
-    }
+    const int32_t* Log16 = nullptr;
+    const bool ReadRun = ReadsRunAtOnce(M, Run, St.Coord, Masked, Log16) &&
+                         ReadRunBilinear(M, Run, Log16, St.Coord, RunTexels);
     if (ReadsTex && !ReadRun && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
@@ -1959,9 +2186,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       const uint32_t I = 2 * J;
       const __m128i Tex = ReadRun ? RunTexels[J] : L.ReadsTex ? _mm_packs_epi32(Texel(I), Texel(I + 1)) : Zero;
       const __m128i Ras =
-          L.ReadsRas ? _mm_packs_epi32(Lanes(Run.Ras[I][St.Ras & 1]),
-                                       I + 1 < Count ? Lanes(Run.Ras[I + 1][St.Ras & 1]) : Zero)
-                     : Zero;
+          L.ReadsRas ? _mm_packs_epi32(RasLanes(Run, I, St.Ras & 1), RasLanes(Run, I + 1, St.Ras & 1)) : Zero;
       // a, b and c take the previous register's low byte, d all of it.
       const __m128i PrevLow = _mm_and_si128(Prev[J], LowByte);
       __m128i In[4] = {Zero, Zero, Zero, Zero};
@@ -1995,10 +2220,104 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
 }
 #endif
 
+#if defined(GX_SOFT_AVX2)
+// ShadeRunChain four pixels to a register (pixels 4 J ... 4 J + 3 in register J, the
+// 16-bit lanes of each as in the pairs): the same steps, the same values.
+[[gnu::target("avx2")]] void ShadeRunChainWide(const DrawContext& Ctx, SpanState& Span) {
+  const PixelProgram& P = *Ctx.Program;
+  const MapInfo* Maps = Ctx.MapInfos;
+  const PixelRun& Run = Span.Run;
+  const __m256i Zero = _mm256_setzero_si256(), LowByte = _mm256_set1_epi16(0xFF);
+  const uint32_t Count = Run.Count, Quads = (Count + 3) / 4;
+  GXSoftSampling::Plan Plans[kRunPixels];
+  PlannedLevel Where[kRunPixels][2];
+  __m256i Prev[kRunPixels / 4];
+  const int32_t StartLanes[4] = {P.Bank[kBankRegs + 3], P.Bank[kBankRegs + 1], P.Bank[kBankRegs],
+                                 P.Bank[kBankRegs + 2]};
+  const __m256i Start = _mm256_broadcastsi128_si256(PairLanes(StartLanes));
+  for (uint32_t I = 0; I < Quads; ++I) Prev[I] = Start;
+  uint32_t PlanCoord = ~0u, PlanShape = ~0u;
+  for (uint32_t N = 0; N < P.Stages; ++N) {
+    const CompiledStage& St = P.St[N];
+    const ChainStage& L = P.Chains[N];
+    const MapInfo& M = Maps[L.ReadsTex ? St.Map : 0];
+    const bool ReadsTex = L.ReadsTex && M.Reader, Masked = ReadsTex && M.Rgba8 && M.Masked;
+    __m256i RunTexels[kRunPixels / 4];
+    const int32_t* Log16 = nullptr;
+    const bool ReadRun = M.Gathers && ReadsRunAtOnce(M, Run, St.Coord, Masked, Log16) &&
+                         ReadRunBilinear4(M, Run, Log16, St.Coord, RunTexels);
+    if (ReadsTex && !ReadRun && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
+      PlanCoord = St.Coord, PlanShape = M.Shape;
+      for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
+    }
+    __m256i TexM[4], RasM[4], PrevM[4], Const[4];
+    for (uint32_t K = 0; K < 4; ++K) {
+      TexM[K] = _mm256_broadcastsi128_si256(L.Packed.Tex[K]), RasM[K] = _mm256_broadcastsi128_si256(L.Packed.Ras[K]);
+      PrevM[K] = _mm256_broadcastsi128_si256(L.Packed.Prev[K]);
+      Const[K] = _mm256_broadcastsi128_si256(L.Packed.Const[K]);
+    }
+    const __m256i Mul = _mm256_broadcastsi128_si256(L.Packed.Mul), Hi = _mm256_broadcastsi128_si256(L.Packed.Hi);
+    const uint32_t Channel = St.Ras & 1;
+    for (uint32_t J = 0; J < Quads; ++J) {
+      const uint32_t I = 4 * J;
+      __m256i Tex = Zero;
+      if (ReadRun) {
+        Tex = RunTexels[J];
+      } else if (L.ReadsTex) {
+        __m128i T[4];
+        for (uint32_t K = 0; K < 4; ++K)
+          T[K] = I + K < Count && ReadsTex ? ReadLanes(M, Plans[I + K], Where[I + K]) : _mm_setzero_si128();
+        Tex = _mm256_set_m128i(_mm_packs_epi32(T[2], T[3]), _mm_packs_epi32(T[0], T[1]));
+      }
+      const __m256i Ras =
+          L.ReadsRas ? _mm256_set_m128i(_mm_packs_epi32(RasLanes(Run, I + 2, Channel), RasLanes(Run, I + 3, Channel)),
+                                        _mm_packs_epi32(RasLanes(Run, I, Channel), RasLanes(Run, I + 1, Channel)))
+                     : Zero;
+      // a, b and c take the previous register's low byte, d all of it.
+      const __m256i PrevLow = _mm256_and_si256(Prev[J], LowByte);
+      __m256i In[4] = {Zero, Zero, Zero, Zero};
+      for (uint32_t K = L.Lerps ? 0 : 3; K < 4; ++K) {
+        __m256i V = Const[K];
+        if (L.ReadsTex) V = _mm256_or_si256(V, _mm256_and_si256(TexM[K], Tex));
+        if (L.ReadsRas) V = _mm256_or_si256(V, _mm256_and_si256(RasM[K], Ras));
+        if (L.ReadsPrev) V = _mm256_or_si256(V, _mm256_and_si256(PrevM[K], K == 3 ? Prev[J] : PrevLow));
+        In[K] = V;
+      }
+      __m256i Lerp = Zero;
+      if (L.Lerps) {
+        const __m256i Cp = _mm256_add_epi16(In[2], _mm256_srli_epi16(In[2], 7));
+        __m256i Sum = _mm256_add_epi16(_mm256_mullo_epi16(In[1], Cp), _mm256_set1_epi16(128));
+        if (L.TakesA)
+          Sum = _mm256_add_epi16(Sum, _mm256_mullo_epi16(In[0], _mm256_sub_epi16(_mm256_set1_epi16(256), Cp)));
+        Lerp = _mm256_srli_epi16(Sum, 8);
+      }
+      const __m256i V = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(In[3], Lerp), Mul), 1);
+      Prev[J] = _mm256_min_epi16(V, Hi);
+    }
+  }
+  // Each pixel's bytes, alpha, green, red, blue: pixels 0 and 1 of a register in its
+  // first eight bytes, 2 and 3 in bytes 16 ... 23.
+  for (uint32_t J = 0; J < Quads; ++J) {
+    const __m256i Bytes = _mm256_packus_epi16(_mm256_min_epi16(Prev[J], _mm256_set1_epi16(255)), Zero);
+    alignas(32) uint8_t Out[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(Out), Bytes);
+    for (uint32_t K = 0; K < 4 && 4 * J + K < Count; ++K) {
+      const uint8_t* C = Out + (K & 2) * 8 + (K & 1) * 4;
+      WritePixel(Ctx, Run, 4 * J + K, {C[2], C[1], C[3], C[0]});
+    }
+  }
+}
+#endif
+
 // Shades the run of pixels gathered so far.
 void FlushRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span) {
   if (!Span.Run.Count) return;
   PrepareRun(Ctx, T, Span.Run);
+#if defined(GX_SOFT_AVX2)
+  if (Ctx.Chain && Ctx.Wide)
+    ShadeRunChainWide(Ctx, Span);
+  else
+#endif
 #if defined(__SSE2__)
   if (Ctx.Chain)
     ShadeRunChain(Ctx, Span);

@@ -421,18 +421,23 @@ const ProgramCase kCases[] = {
 
 class GXSoftProgramTest : public GXSoftTest {};
 
+// A case's state, and its projection where it is seen in perspective.
+void SetCase(const ProgramCase& C, Keep& Textures) {
+  C.State(Textures);
+  if (C.Perspective) {
+    // Clip x = eye x, y = eye y, w = -eye z; depth from -1 at z = -1 to 0 at z = -10.
+    Mtx44 P = {};
+    P[0][0] = 1, P[1][1] = 1, P[2][2] = -1.0f / 9, P[2][3] = -10.0f / 9, P[3][2] = -1;
+    GXSetProjection(P, GX_PERSPECTIVE);
+    GXSetViewport(float(kX0), float(kY0), float(kSize), float(kSize), 0, 1);
+  }
+}
+
 TEST_F(GXSoftProgramTest, CompiledProgramsGiveTheGeneralPathsImage) {
   for (const ProgramCase& C : kCases) {
     SetUp();
     Keep Textures;
-    C.State(Textures);
-    if (C.Perspective) {
-      // Clip x = eye x, y = eye y, w = -eye z; depth from -1 at z = -1 to 0 at z = -10.
-      Mtx44 P = {};
-      P[0][0] = 1, P[1][1] = 1, P[2][2] = -1.0f / 9, P[2][3] = -10.0f / 9, P[3][2] = -1;
-      GXSetProjection(P, GX_PERSPECTIVE);
-      GXSetViewport(float(kX0), float(kY0), float(kSize), float(kSize), 0, 1);
-    }
+    SetCase(C, Textures);
     GXSoftUsePixelPrograms(false);
     const std::vector<uint32_t> General = DrawScene(C.Perspective);
     GXSoftUsePixelPrograms(true);
@@ -442,6 +447,29 @@ TEST_F(GXSoftProgramTest, CompiledProgramsGiveTheGeneralPathsImage) {
     for (size_t I = 0; I < General.size(); ++I) Differ += General[I] != Compiled[I], Drawn += General[I] != Background[I];
     EXPECT_EQ(Differ, 0u) << C.Name;
     EXPECT_GT(Drawn, 1000u) << C.Name << ": the scene should draw";
+  }
+}
+
+// The pixel loops' AVX2 forms give their SSE2 forms' image, bit for bit, for every
+// case (runs of every length, maps read in place from tiles and from decoded texels,
+// one level and two, wrapped and clamped).
+TEST_F(GXSoftProgramTest, WideVectorsGiveTheSameImage) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+#else
+  GTEST_SKIP() << "no AVX2";
+#endif
+  for (const ProgramCase& C : kCases) {
+    SetUp();
+    Keep Textures;
+    SetCase(C, Textures);
+    GXSoftUseWideVectors(false);
+    const std::vector<uint32_t> Narrow = DrawScene(C.Perspective);
+    GXSoftUseWideVectors(true);
+    const std::vector<uint32_t> Wide = DrawScene(C.Perspective);
+    size_t Differ = 0;
+    for (size_t I = 0; I < Narrow.size(); ++I) Differ += Narrow[I] != Wide[I];
+    EXPECT_EQ(Differ, 0u) << C.Name;
   }
 }
 
