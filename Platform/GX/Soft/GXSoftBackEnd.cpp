@@ -2099,6 +2099,22 @@ inline bool DepthPasses(const PixelProgram& P, uint32_t Z, uint32_t Stored) {
 }
 
 #if defined(__SSE2__)
+// A row's depth plane and the program's compare as lanes, taken once for a span.
+struct DepthLanes {
+  D2 V0, Dx, DyY;
+  __m128i Below, At, Above;
+  DepthLanes(const PixelProgram& P, const RowPlane& Depth)
+      : V0(D2::All(Depth.V0)), Dx(D2::All(Depth.Dx)), DyY(D2::All(Depth.DyY)),
+        Below(_mm_set1_epi32(-int32_t(P.ZPass & 1))), At(_mm_set1_epi32(-int32_t((P.ZPass >> 1) & 1))),
+        Above(_mm_set1_epi32(-int32_t((P.ZPass >> 2) & 1))) {}
+};
+// The pixel centres Px + 0.5 ... Px + 3.5 as two pairs, stepped four pixels at a time
+// (exact: halves of integers far below 2^52).
+struct QuadCentres {
+  D2 X0, X1;
+  explicit QuadCentres(int32_t Px) : X0{_mm_set_pd(Px + 1.5, Px + 0.5)}, X1{_mm_set_pd(Px + 3.5, Px + 2.5)} {}
+  void Next() { X0 = X0 + D2::All(4.0), X1 = X1 + D2::All(4.0); }
+};
 // Four pixels' depths, ShadeSpan's RoundClamp of the row's plane at Px ... Px + 3
 // (two pairs of doubles), and which of them pass the program's compare against the
 // stored depths (as 32-bit lanes, unsigned by a flipped sign bit): DepthPasses four
@@ -2106,19 +2122,16 @@ inline bool DepthPasses(const PixelProgram& P, uint32_t Z, uint32_t Stored) {
 struct DepthQuad {
   alignas(16) int32_t Z[4];
   __m128i New, Old, Pass;
-  DepthQuad(const PixelProgram& P, const uint32_t* DepthRow, const RowPlane& Depth, int32_t Px) {
-    const D2 V0 = D2::All(Depth.V0), Dx = D2::All(Depth.Dx), DyY = D2::All(Depth.DyY);
-    const D2 X0 = {_mm_set_pd(Px + 1.5, Px + 0.5)}, X1 = {_mm_set_pd(Px + 3.5, Px + 2.5)};
-    RoundClampLanes(V0 + Dx * X0 + DyY, 16777215.0, Z), RoundClampLanes(V0 + Dx * X1 + DyY, 16777215.0, Z + 2);
+  DepthQuad(const DepthLanes& D, const uint32_t* DepthRow, const QuadCentres& X, int32_t Px) {
+    RoundClampLanes(D.V0 + D.Dx * X.X0 + D.DyY, 16777215.0, Z);
+    RoundClampLanes(D.V0 + D.Dx * X.X1 + D.DyY, 16777215.0, Z + 2);
     New = _mm_load_si128(reinterpret_cast<const __m128i*>(Z));
     Old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(DepthRow + Px));
     const __m128i Sign = _mm_set1_epi32(INT32_MIN);
-    const __m128i Below = _mm_set1_epi32(-int32_t(P.ZPass & 1)), At = _mm_set1_epi32(-int32_t((P.ZPass >> 1) & 1));
-    const __m128i Above = _mm_set1_epi32(-int32_t((P.ZPass >> 2) & 1));
     const __m128i Ns = _mm_xor_si128(New, Sign), Os = _mm_xor_si128(Old, Sign);
-    Pass = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(Ns, Os), Below),
-                        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(New, Old), At),
-                                     _mm_and_si128(_mm_cmpgt_epi32(Ns, Os), Above)));
+    Pass = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(Ns, Os), D.Below),
+                        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(New, Old), D.At),
+                                     _mm_and_si128(_mm_cmpgt_epi32(Ns, Os), D.Above)));
   }
   // The passing pixels, a bit each.
   uint32_t Bits() const { return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(Pass))); }
@@ -2136,7 +2149,8 @@ struct DepthQuad {
 void DepthSpan(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth, int32_t Lo, int32_t Hi) {
   int32_t Px = Lo;
 #if defined(__SSE2__)
-  for (; Px + 3 <= Hi; Px += 4) DepthQuad(P, DepthRow, Depth, Px).Keep(DepthRow, Px);
+  const DepthLanes D(P, Depth);
+  for (QuadCentres X(Px); Px + 3 <= Hi; Px += 4, X.Next()) DepthQuad(D, DepthRow, X, Px).Keep(DepthRow, Px);
 #endif
   for (; Px <= Hi; ++Px) {
     const uint32_t Z = RoundClamp(Depth.At(Px + 0.5), 16777215.0);
@@ -2176,13 +2190,28 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   };
   int32_t Px = Lo;
 #if defined(__SSE2__)
-  for (; Px + 3 <= Hi; Px += 4) {
-    const DepthQuad Quad(P, DepthRow, Depth, Px);
+  const DepthLanes D(P, Depth);
+  const bool ZOn = P.ZOn, Keeps = P.ZEarly && P.ZUpdate, Flat = P.Flat;
+  const D2 Ys = D2::All(Y);
+  for (QuadCentres X(Px); Px + 3 <= Hi; Px += 4, X.Next()) {
+    const DepthQuad Quad(D, DepthRow, X, Px);
     uint32_t Bits = 15;
-    if (P.ZOn) {
+    if (ZOn) {
       Bits = Quad.Bits();
       // Depth before texturing is written now; a pixel of the triangle is never read again.
-      if (P.ZEarly && P.ZUpdate && Bits) Quad.Keep(DepthRow, Px);
+      if (Keeps && Bits) Quad.Keep(DepthRow, Px);
+    }
+    if (Bits == 15 && !Flat && Run.Count <= kRunPixels - 4) {
+      // Four pixels passed: they join the run together.
+      const uint32_t I = Run.Count;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Run.Px + I),
+                       _mm_add_epi32(_mm_set1_epi32(Px), _mm_set_epi32(3, 2, 1, 0)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Run.Py + I), _mm_set1_epi32(Py));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Run.Z + I), Quad.New);
+      X.X0.Store(Run.X + I), X.X1.Store(Run.X + I + 2), Ys.Store(Run.Y + I), Ys.Store(Run.Y + I + 2);
+      __builtin_prefetch(ColorRow + size_t(Px) * 4, 1), __builtin_prefetch(ColorRow + size_t(Px) * 4 + 12, 1);
+      if ((Run.Count = I + 4) == kRunPixels) FlushRun(Ctx, T, Span);
+      continue;
     }
     for (; Bits; Bits &= Bits - 1) {
       const uint32_t K = uint32_t(__builtin_ctz(Bits));
