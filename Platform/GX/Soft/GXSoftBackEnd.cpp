@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>  // the AVX2 forms (functions built for AVX2 only)
+#endif
 
 namespace {
 
@@ -1333,12 +1336,15 @@ struct LodCache {
 // that the processor, and the compiler, keep side by side), each pixel's
 // arithmetic the same as it would be alone.
 constexpr uint32_t kRunPixels = 16;
+// Room past a full run for the pixels of a group that joined it together (at most
+// eight), moved to the front once the run is shaded (FlushFullRun).
+constexpr uint32_t kRunSlack = 8;
 struct PixelRun {
   uint32_t Count = 0;
-  int32_t Px[kRunPixels];
-  uint32_t Z[kRunPixels];
-  int32_t Py[kRunPixels];
-  double X[kRunPixels], Y[kRunPixels];
+  int32_t Px[kRunPixels + kRunSlack];
+  uint32_t Z[kRunPixels + kRunSlack];
+  int32_t Py[kRunPixels + kRunSlack];
+  double X[kRunPixels + kRunSlack], Y[kRunPixels + kRunSlack];
   double W[kRunPixels] = {};  // set only for a program that reads it (PixelProgram::ReadsW)
   uint8_t Ras[kRunPixels][2][4];  // a pixel's colours together: the stage takes all four
   // CoordTermsAt of each coordinate the stages read, a field an array.
@@ -2158,6 +2164,99 @@ void DepthSpan(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth,
   }
 }
 
+// Shades the first kRunPixels of a run that groups of pixels filled past them, and
+// moves the rest to its front.
+void FlushFullRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span) {
+  PixelRun& Run = Span.Run;
+  const uint32_t Left = Run.Count - kRunPixels;
+  Run.Count = kRunPixels;
+  FlushRun(Ctx, T, Span);
+  std::memcpy(Run.Px, Run.Px + kRunPixels, sizeof(int32_t) * kRunSlack);
+  std::memcpy(Run.Py, Run.Py + kRunPixels, sizeof(int32_t) * kRunSlack);
+  std::memcpy(Run.Z, Run.Z + kRunPixels, sizeof(uint32_t) * kRunSlack);
+  std::memcpy(Run.X, Run.X + kRunPixels, sizeof(double) * kRunSlack);
+  std::memcpy(Run.Y, Run.Y + kRunPixels, sizeof(double) * kRunSlack);
+  Run.Count = Left;
+}
+
+#if defined(VMO_GX_WIDE)
+// ShadeSpan's depth lanes eight pixels at a time, in AVX2: DepthLanes and DepthQuad's
+// arithmetic, each lane's the same.
+struct DepthOctet {
+  __m256d V0, Dx, DyY;
+  __m256i Below, At, Above;
+  [[gnu::target("avx2")]] DepthOctet(const PixelProgram& P, const RowPlane& Depth)
+      : V0(_mm256_set1_pd(Depth.V0)), Dx(_mm256_set1_pd(Depth.Dx)), DyY(_mm256_set1_pd(Depth.DyY)),
+        Below(_mm256_set1_epi32(-int32_t(P.ZPass & 1))), At(_mm256_set1_epi32(-int32_t((P.ZPass >> 1) & 1))),
+        Above(_mm256_set1_epi32(-int32_t((P.ZPass >> 2) & 1))) {}
+  // RoundClampLanes of the plane at four centres.
+  [[gnu::target("avx2")]] __m128i Round(const __m256d& X) const {
+    __m256d V = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(V0, _mm256_mul_pd(Dx, X)), DyY), _mm256_set1_pd(0.5));
+    V = _mm256_and_pd(_mm256_cmp_pd(V, _mm256_setzero_pd(), _CMP_GT_OQ), V);  // not a number gives 0 too
+    const __m256d Max = _mm256_set1_pd(16777215.0);
+    V = _mm256_blendv_pd(V, Max, _mm256_cmp_pd(V, Max, _CMP_GE_OQ));
+    return _mm256_cvttpd_epi32(V);
+  }
+  // The lanes where New passes the compare against Old.
+  [[gnu::target("avx2")]] __m256i Pass(const __m256i& New, const __m256i& Old) const {
+    const __m256i Sign = _mm256_set1_epi32(INT32_MIN);
+    const __m256i Ns = _mm256_xor_si256(New, Sign), Os = _mm256_xor_si256(Old, Sign);
+    return _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(Os, Ns), Below),
+                           _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi32(New, Old), At),
+                                           _mm256_and_si256(_mm256_cmpgt_epi32(Ns, Os), Above)));
+  }
+};
+
+// The pixels Px ... Hi of ShadeSpan's row eight at a time while eight are left
+// (DrawContext::Wide): their depths and compare as DepthOctet's lanes, the passing
+// pixels to Passed, or, when all eight pass, into the run together. Returns the
+// first pixel left.
+template <class PassedFn>
+[[gnu::target("avx2")]] int32_t ShadeOctets(const DrawContext& Ctx, const TriangleSetup& T, const RowPlane& Depth,
+                                            int32_t Py, int32_t Px, int32_t Hi, SpanState& Span, PassedFn& Passed) {
+  const PixelProgram& P = *Ctx.Program;
+  uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
+  const uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
+  PixelRun& Run = Span.Run;
+  const bool ZOn = P.ZOn, Keeps = P.ZEarly && P.ZUpdate, Flat = P.Flat;
+  const DepthOctet D(P, Depth);
+  const __m256d Ys = _mm256_set1_pd(Py + 0.5), Eight = _mm256_set1_pd(8.0);
+  // The centres, stepped by 8.0 (exact: halves of integers far below 2^52).
+  __m256d X0 = _mm256_set_pd(Px + 3.5, Px + 2.5, Px + 1.5, Px + 0.5);
+  __m256d X1 = _mm256_add_pd(X0, _mm256_set1_pd(4.0));
+  for (; Px + 7 <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
+    const __m256i New = _mm256_set_m128i(D.Round(X1), D.Round(X0));
+    uint32_t Bits = 0xFF;
+    if (ZOn) {
+      __m256i* const Stored = reinterpret_cast<__m256i*>(DepthRow + Px);
+      const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
+      Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
+      // Depth before texturing is written now; a pixel of the triangle is never read again.
+      if (Keeps && Bits) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
+    }
+    if (Bits == 0xFF && !Flat) {
+      const uint32_t I = Run.Count;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Px + I),
+                          _mm256_add_epi32(_mm256_set1_epi32(Px), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Py + I), _mm256_set1_epi32(Py));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Z + I), New);
+      _mm256_storeu_pd(Run.X + I, X0), _mm256_storeu_pd(Run.X + I + 4, X1);
+      _mm256_storeu_pd(Run.Y + I, Ys), _mm256_storeu_pd(Run.Y + I + 4, Ys);
+      __builtin_prefetch(ColorRow + size_t(Px) * 4, 1), __builtin_prefetch(ColorRow + size_t(Px) * 4 + 28, 1);
+      if ((Run.Count = I + 8) >= kRunPixels) FlushFullRun(Ctx, T, Span);
+      continue;
+    }
+    alignas(32) int32_t Z[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(Z), New);
+    for (; Bits; Bits &= Bits - 1) {
+      const uint32_t K = uint32_t(__builtin_ctz(Bits));
+      Passed(Px + int32_t(K), uint32_t(Z[K]));
+    }
+  }
+  return Px;
+}
+#endif
+
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists. Depth is
 // tested first, four pixels at a time (DepthQuad) and the rest one by one; those
@@ -2189,6 +2288,9 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     if (++Run.Count == kRunPixels) FlushRun(Ctx, T, Span);
   };
   int32_t Px = Lo;
+#if defined(VMO_GX_WIDE)
+  if (Ctx.Wide) Px = ShadeOctets(Ctx, T, Depth, Py, Px, Hi, Span, Passed);
+#endif
 #if defined(__SSE2__)
   const DepthLanes D(P, Depth);
   const bool ZOn = P.ZOn, Keeps = P.ZEarly && P.ZUpdate, Flat = P.Flat;
@@ -2201,7 +2303,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
       // Depth before texturing is written now; a pixel of the triangle is never read again.
       if (Keeps && Bits) Quad.Keep(DepthRow, Px);
     }
-    if (Bits == 15 && !Flat && Run.Count <= kRunPixels - 4) {
+    if (Bits == 15 && !Flat) {
       // Four pixels passed: they join the run together.
       const uint32_t I = Run.Count;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(Run.Px + I),
@@ -2210,7 +2312,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
       _mm_storeu_si128(reinterpret_cast<__m128i*>(Run.Z + I), Quad.New);
       X.X0.Store(Run.X + I), X.X1.Store(Run.X + I + 2), Ys.Store(Run.Y + I), Ys.Store(Run.Y + I + 2);
       __builtin_prefetch(ColorRow + size_t(Px) * 4, 1), __builtin_prefetch(ColorRow + size_t(Px) * 4 + 12, 1);
-      if ((Run.Count = I + 4) == kRunPixels) FlushRun(Ctx, T, Span);
+      if ((Run.Count = I + 4) >= kRunPixels) FlushFullRun(Ctx, T, Span);
       continue;
     }
     for (; Bits; Bits &= Bits - 1) {
