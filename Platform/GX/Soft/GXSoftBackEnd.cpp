@@ -1360,6 +1360,13 @@ struct PixelRun {
   static constexpr uint32_t kLogs = 2;
   uint32_t LogCoord[kLogs], LogShape[kLogs];
   int32_t Log16[kLogs][kRunPixels];
+  // For each of those, the last log taken from the products and the bounds of the
+  // squares on its step (LodFromProducts), kept from run to run: the log of every
+  // square inside them, whatever map it was for.
+  struct StepBounds {
+    double Range[2] = {0, 0};
+    int32_t Log = 0;
+  } Steps[kLogs];
 };
 
 // What a thread keeps while it shades a triangle's spans: the value bank (its
@@ -1621,13 +1628,12 @@ template <class Lanes>
       }
     }
     RFrom = C.QQ;
-    // The last log taken from the products, and the bounds of the squares on its
-    // step (the first pixel's to begin with): a pixel whose square lies inside them
-    // (and whose products are in range) has the same log, found by compares of all
-    // lanes at once; the others take their own, and a new step its bounds.
-    double Range[2] = {0, 0};
-    int32_t Step = 0;
-    LodFromProducts(R[0], Squared[0], Step, Range);
+    // A pixel whose square lies inside the last step's bounds (and whose products
+    // are in range) has its log, found by compares of all lanes at once; the others
+    // take their own, and a new step its bounds.
+    PixelRun::StepBounds& Kept = Run.Steps[Logs - 1];
+    double Range[2] = {Kept.Range[0], Kept.Range[1]};
+    int32_t Step = Kept.Log;
     for (uint32_t I = 0; I < N; I += L) {
       const Lanes Sq = Lanes::Load(Squared + I), Ri = Lanes::Load(R + I);
       const uint32_t Here = std::min(L, N - I), All = (1u << Here) - 1;
@@ -1646,6 +1652,7 @@ template <class Lanes>
         else
           Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
     }
+    Kept.Range[0] = Range[0], Kept.Range[1] = Range[1], Kept.Log = Step;
   }
 }
 
