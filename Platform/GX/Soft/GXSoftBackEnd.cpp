@@ -2485,8 +2485,10 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
       // (A row with pixels lies within X0 ... X1; an empty one is kept as 0, -1.)
       RowLo[R] = Lo <= Hi ? int32_t(Lo) : 0, RowHi[R] = Lo <= Hi ? int32_t(Hi) : -1;
       if (Spans && Lo <= Hi) {
+        // Every line of the span's depths (16 to a line).
         const uint32_t* Depth = Ctx.Efb.DepthRow(uint32_t(Py));
-        __builtin_prefetch(Depth + Lo), __builtin_prefetch(Depth + Hi);
+        for (int64_t X = Lo; X < Hi; X += 16) __builtin_prefetch(Depth + X);
+        __builtin_prefetch(Depth + Hi);
       }
       if (Py == Last) break;
       for (uint32_t I = 0; I < 3; ++I) {
