@@ -1357,12 +1357,15 @@ struct LodCache {
 // that the processor, and the compiler, keep side by side), each pixel's
 // arithmetic the same as it would be alone.
 constexpr uint32_t kRunPixels = 16;
+// Room past a full run for the pixels of a group that joined it together (at most
+// eight), moved to the front once the run is shaded (FlushFullRun).
+constexpr uint32_t kRunSlack = 8;
 struct PixelRun {
   uint32_t Count = 0;
-  int32_t Px[kRunPixels];
-  uint32_t Z[kRunPixels];
-  int32_t Py[kRunPixels];
-  double X[kRunPixels], Y[kRunPixels];
+  int32_t Px[kRunPixels + kRunSlack];
+  uint32_t Z[kRunPixels + kRunSlack];
+  int32_t Py[kRunPixels + kRunSlack];
+  double X[kRunPixels + kRunSlack], Y[kRunPixels + kRunSlack];
   double W[kRunPixels] = {};  // set only for a program that reads it (PixelProgram::ReadsW)
   uint8_t Ras[kRunPixels][2][4];  // a pixel's colours together: the stage takes all four
   // CoordTermsAt of each coordinate the stages read, a field an array.
@@ -1378,6 +1381,13 @@ struct PixelRun {
   static constexpr uint32_t kLogs = 2;
   uint32_t LogCoord[kLogs], LogShape[kLogs];
   int32_t Log16[kLogs][kRunPixels];
+  // For each of those, the last log taken from the products and the bounds of the
+  // squares on its step (LodFromProducts), kept from run to run: the log of every
+  // square inside them, whatever map it was for.
+  struct StepBounds {
+    double Range[2] = {0, 0};
+    int32_t Log = 0;
+  } Steps[kLogs];
 };
 
 // What a thread keeps while it shades a triangle's spans: the value bank (its
@@ -1403,6 +1413,7 @@ struct RowPlane {
 // expression gives.
 #if defined(__SSE2__)
 struct D2 {
+  static constexpr uint32_t kLanes = 2;
   __m128d V;
   static D2 Load(const double* P) { return {_mm_loadu_pd(P)}; }
   static D2 All(double X) { return {_mm_set1_pd(X)}; }
@@ -1431,6 +1442,7 @@ inline void TruncTo(D2 A, int32_t Out[2]) {
 }
 #else
 struct D2 {
+  static constexpr uint32_t kLanes = 2;
   double V[2];
   static D2 Load(const double* P) { return {{P[0], P[1]}}; }
   static D2 All(double X) { return {{X, X}}; }
@@ -1454,93 +1466,155 @@ inline D2 Select(M2 M, D2 A, D2 B) { return {{M.V[0] ? A.V[0] : B.V[0], M.V[1] ?
 inline void TruncTo(D2 A, int32_t Out[2]) { Out[0] = int32_t(A.V[0]), Out[1] = int32_t(A.V[1]); }
 #endif
 
-// A plane's terms in pairs, for Plane::At of two pixels; taken once before a loop
-// (stores into the run, bytes among them, would otherwise make the compiler read
-// the plane again each time).
-struct PlaneD2 {
-  D2 V0, Dx, Dy;
-  explicit PlaneD2(const Plane& P) : V0(D2::All(P.V0)), Dx(D2::All(P.Dx)), Dy(D2::All(P.Dy)) {}
-  D2 At(D2 X, D2 Y) const { return V0 + Dx * X + Dy * Y; }
+#if defined(__x86_64__) || defined(__i386__)
+#define VMO_GX_WIDE 1
+// Four doubles worked side by side, for the AVX2 forms: the compiler's vector types,
+// so that inside a function built for AVX2 they take one register, and elsewhere
+// nothing is ever built from them. IEEE arithmetic lane by lane, as D2's (the
+// functions that use them are built without fused multiply-add).
+using V4Double = double __attribute__((vector_size(32)));
+using V4Mask = int64_t __attribute__((vector_size(32)));
+using V4Int = int32_t __attribute__((vector_size(16)));
+struct D4 {
+  static constexpr uint32_t kLanes = 4;
+  V4Double V;
+  [[gnu::always_inline]] static D4 Load(const double* P) {
+    D4 R;
+    std::memcpy(&R.V, P, sizeof R.V);
+    return R;
+  }
+  [[gnu::always_inline]] static D4 All(double X) { return {V4Double{X, X, X, X}}; }
+  [[gnu::always_inline]] void Store(double* P) const { std::memcpy(P, &V, sizeof V); }
+  [[gnu::always_inline]] friend D4 operator+(const D4& A, const D4& B) { return {A.V + B.V}; }
+  [[gnu::always_inline]] friend D4 operator-(const D4& A, const D4& B) { return {A.V - B.V}; }
+  [[gnu::always_inline]] friend D4 operator*(const D4& A, const D4& B) { return {A.V * B.V}; }
+  [[gnu::always_inline]] friend D4 operator/(const D4& A, const D4& B) { return {A.V / B.V}; }
 };
-// RoundClamp of two values to 0 ... Max (at most 2^31 - 1).
-inline void RoundClamp2(D2 V, double Max, int32_t Out[2]) {
-  V = V + D2::All(0.5);
-  V = Select(Gt(V, D2::All(0.0)), V, D2::All(0.0));  // not a number gives 0 too
-  V = Select(Ge(V, D2::All(Max)), D2::All(Max), V);
+struct M4 {
+  V4Mask V;
+  // Each half's bits by the SSE2 instruction (the AVX one cannot be named outside
+  // a function built for AVX).
+  [[gnu::always_inline]] uint32_t Bits() const {
+    using V2Mask = int64_t __attribute__((vector_size(16)));
+    const V2Mask Lo = __builtin_shufflevector(V, V, 0, 1), Hi = __builtin_shufflevector(V, V, 2, 3);
+    return uint32_t(_mm_movemask_pd(reinterpret_cast<__m128d>(Lo))) |
+           uint32_t(_mm_movemask_pd(reinterpret_cast<__m128d>(Hi))) << 2;
+  }
+};
+[[gnu::always_inline]] inline M4 Eq(const D4& A, const D4& B) { return {A.V == B.V}; }
+[[gnu::always_inline]] inline M4 Ne(const D4& A, const D4& B) { return {A.V != B.V}; }
+[[gnu::always_inline]] inline M4 Gt(const D4& A, const D4& B) { return {A.V > B.V}; }
+[[gnu::always_inline]] inline M4 Ge(const D4& A, const D4& B) { return {A.V >= B.V}; }
+[[gnu::always_inline]] inline M4 Lt(const D4& A, const D4& B) { return {A.V < B.V}; }
+[[gnu::always_inline]] inline M4 operator&(const M4& A, const M4& B) { return {A.V & B.V}; }
+[[gnu::always_inline]] inline D4 Select(const M4& M, const D4& A, const D4& B) {
+  return {reinterpret_cast<V4Double>((M.V & reinterpret_cast<V4Mask>(A.V)) | (~M.V & reinterpret_cast<V4Mask>(B.V)))};
+}
+[[gnu::always_inline]] inline void TruncTo(const D4& A, int32_t Out[4]) {
+  const V4Int I = __builtin_convertvector(A.V, V4Int);
+  std::memcpy(Out, &I, sizeof I);
+}
+#endif
+
+// A plane's terms in lanes (D2 or D4), for Plane::At of as many pixels; taken once
+// before a loop (stores into the run, bytes among them, would otherwise make the
+// compiler read the plane again each time).
+template <class Lanes>
+struct PlaneLanes {
+  Lanes V0, Dx, Dy;
+  [[gnu::always_inline]] explicit PlaneLanes(const Plane& P)
+      : V0(Lanes::All(P.V0)), Dx(Lanes::All(P.Dx)), Dy(Lanes::All(P.Dy)) {}
+  [[gnu::always_inline]] Lanes At(const Lanes& X, const Lanes& Y) const { return V0 + Dx * X + Dy * Y; }
+};
+// RoundClamp of each lane to 0 ... Max (at most 2^31 - 1).
+template <class Lanes>
+[[gnu::always_inline]] inline void RoundClampLanes(const Lanes& In, double Max, int32_t Out[Lanes::kLanes]) {
+  Lanes V = In + Lanes::All(0.5);
+  V = Select(Gt(V, Lanes::All(0.0)), V, Lanes::All(0.0));  // not a number gives 0 too
+  V = Select(Ge(V, Lanes::All(Max)), Lanes::All(Max), V);
   TruncTo(V, Out);
 }
-// std::max of two pairs, lane by lane (the first unless it is less).
-inline D2 Max2(D2 A, D2 B) { return Select(Lt(A, B), B, A); }
+// std::max, lane by lane (the first unless it is less).
+template <class Lanes>
+[[gnu::always_inline]] inline Lanes MaxLanes(const Lanes& A, const Lanes& B) {
+  return Select(Lt(A, B), B, A);
+}
 
 // The rasterised colours, coordinates and first level of detail of a run's pixels,
-// two at a time (an odd run's last pixel is worked twice, the copy dropped). Where
-// the one-pixel rule takes a branch on a value that does not change the result
-// (q of exactly 1: a division by 1 is exact) the pair takes the division.
-void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
+// Lanes::kLanes at a time (a run's last pixel is worked again to fill the last
+// lanes, the copies dropped). Where the one-pixel rule takes a branch on a value
+// that does not change the result (q of exactly 1: a division by 1 is exact) the
+// lanes take the division.
+template <class Lanes>
+[[gnu::always_inline]] inline void PrepareRunIn(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
+  using PlaneL = PlaneLanes<Lanes>;
+  constexpr uint32_t L = Lanes::kLanes;
+  static_assert(kRunPixels % L == 0);
   const PixelProgram& P = *Ctx.Program;
   const uint32_t N = Run.Count;
-  if (N & 1) Run.X[N] = Run.X[N - 1], Run.Y[N] = Run.Y[N - 1];
-  const PlaneD2 InvW(T.InvW);
-  const D2 Zero = D2::All(0.0), One = D2::All(1.0);
+  for (uint32_t I = N; I % L; ++I) Run.X[I] = Run.X[N - 1], Run.Y[I] = Run.Y[N - 1];
+  const PlaneL InvW(T.InvW);
+  const Lanes Zero = Lanes::All(0.0), One = Lanes::All(1.0);
   // w: what the rasterised colours are scaled by and fog reads (none else does).
-  for (uint32_t I = 0; I < (P.ReadsW ? N : 0); I += 2) {
-    const D2 Iw = InvW.At(D2::Load(Run.X + I), D2::Load(Run.Y + I));
+  for (uint32_t I = 0; I < (P.ReadsW ? N : 0); I += L) {
+    const Lanes Iw = InvW.At(Lanes::Load(Run.X + I), Lanes::Load(Run.Y + I));
     Select(Ne(Iw, Zero), One / Iw, Zero).Store(Run.W + I);
   }
   for (uint32_t Slot = 0; Slot < P.NumChans; ++Slot) {
     if (!(P.RasMask & (1u << Slot))) continue;
     const Plane* const Planes = T.Attr + kColorAttr + Slot * 4;
-    const PlaneD2 C[4] = {PlaneD2(Planes[0]), PlaneD2(Planes[1]), PlaneD2(Planes[2]), PlaneD2(Planes[3])};
+    const PlaneL C[4] = {PlaneL(Planes[0]), PlaneL(Planes[1]), PlaneL(Planes[2]), PlaneL(Planes[3])};
     // Where 1/w and the colour's planes are flat (a flat colour without perspective),
     // every pixel's value is the first's: a term of zero times a pixel's place adds
     // nothing but a zero's sign, which the rounding drops.
     bool Flat = T.InvW.Dx == 0 && T.InvW.Dy == 0;
     for (uint32_t K = 0; K < 4 && Flat; ++K) Flat = Planes[K].Dx == 0 && Planes[K].Dy == 0;
-    for (uint32_t I = 0; I < (Flat ? 1 : N); I += 2) {
-      const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I), W = D2::Load(Run.W + I);
-      int32_t V[4][2];
-      for (uint32_t K = 0; K < 4; ++K) RoundClamp2(C[K].At(X, Y) * W, 255.0, V[K]);
-      for (uint32_t K = 0; K < 4; ++K) Run.Ras[I][Slot][K] = uint8_t(V[K][0]), Run.Ras[I + 1][Slot][K] = uint8_t(V[K][1]);
+    for (uint32_t I = 0; I < (Flat ? 1 : N); I += L) {
+      const Lanes X = Lanes::Load(Run.X + I), Y = Lanes::Load(Run.Y + I), W = Lanes::Load(Run.W + I);
+      int32_t V[4][L];
+      for (uint32_t K = 0; K < 4; ++K) RoundClampLanes(C[K].At(X, Y) * W, 255.0, V[K]);
+      for (uint32_t J = 0; J < L; ++J)
+        for (uint32_t K = 0; K < 4; ++K) Run.Ras[I + J][Slot][K] = uint8_t(V[K][J]);
     }
     if (Flat)
-      for (uint32_t I = 2; I < N; ++I) std::memcpy(Run.Ras[I][Slot], Run.Ras[0][Slot], 4);
+      for (uint32_t I = L; I < N; ++I) std::memcpy(Run.Ras[I][Slot], Run.Ras[0][Slot], 4);
   }
   for (uint32_t Mask = P.CoordMask; Mask; Mask &= Mask - 1) {
     const uint32_t C = uint32_t(__builtin_ctz(Mask));
     // CoordTermsAt.
-    const PlaneD2 Ps(T.Attr[kTexAttr + C * 3]), Pt(T.Attr[kTexAttr + C * 3 + 1]), Po(T.Attr[kTexAttr + C * 3 + 2]);
+    const PlaneL Ps(T.Attr[kTexAttr + C * 3]), Pt(T.Attr[kTexAttr + C * 3 + 1]), Po(T.Attr[kTexAttr + C * 3 + 2]);
     PixelRun::Terms& Out = Run.Coord[C];
     if (!(Ctx.LodCoords & (1u << C))) {
       // s/q and t/q alone.
-      for (uint32_t I = 0; I < N; I += 2) {
-        const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I);
-        const D2 Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), OwnQ = Po.At(X, Y);
-        const D2 AtQ = Select(Eq(OwnQ, Zero), InvW.At(X, Y), OwnQ);
-        const D2 Q = Select(Ne(AtQ, Zero), AtQ, D2::All(1e-30));
+      for (uint32_t I = 0; I < N; I += L) {
+        const Lanes X = Lanes::Load(Run.X + I), Y = Lanes::Load(Run.Y + I);
+        const Lanes Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), OwnQ = Po.At(X, Y);
+        const Lanes AtQ = Select(Eq(OwnQ, Zero), InvW.At(X, Y), OwnQ);
+        const Lanes Q = Select(Ne(AtQ, Zero), AtQ, Lanes::All(1e-30));
         (Sw / Q).Store(Out.S + I), (Tw / Q).Store(Out.T + I);
       }
       continue;
     }
-    for (uint32_t I = 0; I < N; I += 2) {
-      const D2 X = D2::Load(Run.X + I), Y = D2::Load(Run.Y + I);
-      const D2 Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), OwnQ = Po.At(X, Y);
-      const M2 NoQ = Eq(OwnQ, Zero);
-      const D2 PqDx = Select(NoQ, InvW.Dx, Po.Dx);
-      const D2 PqDy = Select(NoQ, InvW.Dy, Po.Dy);
-      const D2 AtQ = Select(NoQ, InvW.At(X, Y), OwnQ);
-      const D2 Q = Select(Ne(AtQ, Zero), AtQ, D2::All(1e-30));
+    for (uint32_t I = 0; I < N; I += L) {
+      const Lanes X = Lanes::Load(Run.X + I), Y = Lanes::Load(Run.Y + I);
+      const Lanes Sw = Ps.At(X, Y), Tw = Pt.At(X, Y), OwnQ = Po.At(X, Y);
+      const auto NoQ = Eq(OwnQ, Zero);
+      const Lanes PqDx = Select(NoQ, InvW.Dx, Po.Dx);
+      const Lanes PqDy = Select(NoQ, InvW.Dy, Po.Dy);
+      const Lanes AtQ = Select(NoQ, InvW.At(X, Y), OwnQ);
+      const Lanes Q = Select(Ne(AtQ, Zero), AtQ, Lanes::All(1e-30));
       (Sw / Q).Store(Out.S + I), (Tw / Q).Store(Out.T + I);
       (Ps.Dx * Q - Sw * PqDx).Store(Out.Sx + I), (Ps.Dy * Q - Sw * PqDy).Store(Out.Sy + I);
       (Pt.Dx * Q - Tw * PqDx).Store(Out.Tx + I), (Pt.Dy * Q - Tw * PqDy).Store(Out.Ty + I);
       (Q * Q).Store(Out.QQ + I);
       const uint32_t IsOne = Eq(Q, One).Bits();
-      Out.One[I] = IsOne & 1, Out.One[I + 1] = IsOne >> 1;
+      for (uint32_t J = 0; J < L; ++J) Out.One[I + J] = (IsOne >> J) & 1;
     }
   }
   uint32_t Logs = 0;
   for (uint32_t K = 0; K < PixelRun::kLogs; ++K) Run.LogCoord[K] = Run.LogShape[K] = ~0u;
-  // 1 / QQ of the last set's coordinate: a pair whose QQ has the same bits (one
-  // coordinate read at two shapes, or two whose q is the same plane) takes it again.
+  // 1 / QQ of the last set's coordinate: lanes whose QQ has the same bits (one
+  // coordinate read at two shapes, or two whose q is the same plane) take it again.
   double R[kRunPixels];
   const double* RFrom = nullptr;
   for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
@@ -1556,44 +1630,65 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
     // their squared length (GXSoftLodRhoSquared), and its log where it lies away
     // from a step.
     double Squared[kRunPixels];
-    const D2 Width = D2::All(M.Width), Height = D2::All(M.Height);
-    for (uint32_t I = 0; I < N; I += 2) {
-      D2 Ri;
-      if (RFrom && (RFrom == C.QQ || std::memcmp(RFrom + I, C.QQ + I, 2 * sizeof(double)) == 0)) {
-        Ri = D2::Load(R + I);
+    const Lanes Width = Lanes::All(M.Width), Height = Lanes::All(M.Height);
+    for (uint32_t I = 0; I < N; I += L) {
+      Lanes Ri;
+      if (RFrom && (RFrom == C.QQ || std::memcmp(RFrom + I, C.QQ + I, L * sizeof(double)) == 0)) {
+        Ri = Lanes::Load(R + I);
       } else {
-        Ri = One / D2::Load(C.QQ + I);
+        Ri = One / Lanes::Load(C.QQ + I);
         Ri.Store(R + I);
       }
-      const D2 Ux = D2::Load(C.Sx + I) * Ri * Width, Vx = D2::Load(C.Tx + I) * Ri * Height;
-      const D2 Uy = D2::Load(C.Sy + I) * Ri * Width, Vy = D2::Load(C.Ty + I) * Ri * Height;
+      const Lanes Ux = Lanes::Load(C.Sx + I) * Ri * Width, Vx = Lanes::Load(C.Tx + I) * Ri * Height;
+      const Lanes Uy = Lanes::Load(C.Sy + I) * Ri * Width, Vy = Lanes::Load(C.Ty + I) * Ri * Height;
       if (F.EdgeLod) {
-        Max2(Ux * Ux + Vx * Vx, Uy * Uy + Vy * Vy).Store(Squared + I);
+        MaxLanes(Ux * Ux + Vx * Vx, Uy * Uy + Vy * Vy).Store(Squared + I);
       } else {
-        const D2 Au = Ux + Uy, Av = Vx + Vy, Bu = Ux - Uy, Bv = Vx - Vy;
-        (Max2(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * D2::All(0.5)).Store(Squared + I);
+        const Lanes Au = Ux + Uy, Av = Vx + Vy, Bu = Ux - Uy, Bv = Vx - Vy;
+        (MaxLanes(Au * Au + Av * Av, Bu * Bu + Bv * Bv) * Lanes::All(0.5)).Store(Squared + I);
       }
     }
     RFrom = C.QQ;
-    // The first pixel's log, and the bounds of the squares on its step: a pixel
-    // whose square lies inside them (and whose products are in range) has the same
-    // log, found by compares two pixels at a time; the others take their own.
-    double Range[2] = {0, 0};
-    int32_t First = 0;
-    const bool Shares = LodFromProducts(R[0], Squared[0], First, Range);
-    const D2 Lo = D2::All(Shares ? Range[0] : 0.0), Hi = D2::All(Shares ? Range[1] : 0.0);
-    for (uint32_t I = 0; I < N; I += 2) {
-      const D2 Sq = D2::Load(Squared + I), Ri = D2::Load(R + I);
-      const uint32_t Same = (Gt(Sq, Lo) & Lt(Sq, Hi) & Gt(Sq, D2::All(1e-200)) & Lt(Sq, D2::All(1e200)) &
-                             Gt(Ri, D2::All(1e-100)) & Lt(Ri, D2::All(1e100)))
-                                .Bits();
-      for (uint32_t K = I; K < I + 2 && K < N; ++K)
-        if ((Same >> (K - I)) & 1)
-          Log16[K] = First;
-        else if (!LodFromProducts(R[K], Squared[K], Log16[K]))
+    // A pixel whose square lies inside the last step's bounds (and whose products
+    // are in range) has its log, found by compares of all lanes at once; the others
+    // take their own, and a new step its bounds.
+    PixelRun::StepBounds& Kept = Run.Steps[Logs - 1];
+    double Range[2] = {Kept.Range[0], Kept.Range[1]};
+    int32_t Step = Kept.Log;
+    for (uint32_t I = 0; I < N; I += L) {
+      const Lanes Sq = Lanes::Load(Squared + I), Ri = Lanes::Load(R + I);
+      const uint32_t Here = std::min(L, N - I), All = (1u << Here) - 1;
+      const uint32_t Valid = (Gt(Sq, Lanes::All(1e-200)) & Lt(Sq, Lanes::All(1e200)) & Gt(Ri, Lanes::All(1e-100)) &
+                              Lt(Ri, Lanes::All(1e100)))
+                                 .Bits();
+      if (((Valid & (Gt(Sq, Lanes::All(Range[0])) & Lt(Sq, Lanes::All(Range[1]))).Bits()) & All) == All) {
+        for (uint32_t K = I; K < I + Here; ++K) Log16[K] = Step;
+        continue;
+      }
+      for (uint32_t K = I; K < I + Here; ++K)
+        if ((Valid >> (K - I)) & 1 && Squared[K] > Range[0] && Squared[K] < Range[1])
+          Log16[K] = Step;
+        else if (LodFromProducts(R[K], Squared[K], Log16[K], Range))
+          Step = Log16[K];
+        else
           Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
     }
+    Kept.Range[0] = Range[0], Kept.Range[1] = Range[1], Kept.Log = Step;
   }
+}
+
+#if defined(VMO_GX_WIDE)
+// PrepareRun four pixels at a time (DrawContext::Wide).
+[[gnu::target("avx2")]] void PrepareRunWide(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
+  PrepareRunIn<D4>(Ctx, T, Run);
+}
+#endif
+
+void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
+#if defined(VMO_GX_WIDE)
+  if (Ctx.Wide) return PrepareRunWide(Ctx, T, Run);
+#endif
+  PrepareRunIn<D2>(Ctx, T, Run);
 }
 
 // The plan of a run pixel's read of map M at coordinate Coord (8: none, read at
@@ -2333,6 +2428,22 @@ inline bool DepthPasses(const PixelProgram& P, uint32_t Z, uint32_t Stored) {
 }
 
 #if defined(__SSE2__)
+// A row's depth plane and the program's compare as lanes, taken once for a span.
+struct DepthLanes {
+  D2 V0, Dx, DyY;
+  __m128i Below, At, Above;
+  DepthLanes(const PixelProgram& P, const RowPlane& Depth)
+      : V0(D2::All(Depth.V0)), Dx(D2::All(Depth.Dx)), DyY(D2::All(Depth.DyY)),
+        Below(_mm_set1_epi32(-int32_t(P.ZPass & 1))), At(_mm_set1_epi32(-int32_t((P.ZPass >> 1) & 1))),
+        Above(_mm_set1_epi32(-int32_t((P.ZPass >> 2) & 1))) {}
+};
+// The pixel centres Px + 0.5 ... Px + 3.5 as two pairs, stepped four pixels at a time
+// (exact: halves of integers far below 2^52).
+struct QuadCentres {
+  D2 X0, X1;
+  explicit QuadCentres(int32_t Px) : X0{_mm_set_pd(Px + 1.5, Px + 0.5)}, X1{_mm_set_pd(Px + 3.5, Px + 2.5)} {}
+  void Next() { X0 = X0 + D2::All(4.0), X1 = X1 + D2::All(4.0); }
+};
 // Four pixels' depths, ShadeSpan's RoundClamp of the row's plane at Px ... Px + 3
 // (two pairs of doubles), and which of them pass the program's compare against the
 // stored depths (as 32-bit lanes, unsigned by a flipped sign bit): DepthPasses four
@@ -2340,19 +2451,16 @@ inline bool DepthPasses(const PixelProgram& P, uint32_t Z, uint32_t Stored) {
 struct DepthQuad {
   alignas(16) int32_t Z[4];
   __m128i New, Old, Pass;
-  DepthQuad(const PixelProgram& P, const uint32_t* DepthRow, const RowPlane& Depth, int32_t Px) {
-    const D2 V0 = D2::All(Depth.V0), Dx = D2::All(Depth.Dx), DyY = D2::All(Depth.DyY);
-    const D2 X0 = {_mm_set_pd(Px + 1.5, Px + 0.5)}, X1 = {_mm_set_pd(Px + 3.5, Px + 2.5)};
-    RoundClamp2(V0 + Dx * X0 + DyY, 16777215.0, Z), RoundClamp2(V0 + Dx * X1 + DyY, 16777215.0, Z + 2);
+  DepthQuad(const DepthLanes& D, const uint32_t* DepthRow, const QuadCentres& X, int32_t Px) {
+    RoundClampLanes(D.V0 + D.Dx * X.X0 + D.DyY, 16777215.0, Z);
+    RoundClampLanes(D.V0 + D.Dx * X.X1 + D.DyY, 16777215.0, Z + 2);
     New = _mm_load_si128(reinterpret_cast<const __m128i*>(Z));
     Old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(DepthRow + Px));
     const __m128i Sign = _mm_set1_epi32(INT32_MIN);
-    const __m128i Below = _mm_set1_epi32(-int32_t(P.ZPass & 1)), At = _mm_set1_epi32(-int32_t((P.ZPass >> 1) & 1));
-    const __m128i Above = _mm_set1_epi32(-int32_t((P.ZPass >> 2) & 1));
     const __m128i Ns = _mm_xor_si128(New, Sign), Os = _mm_xor_si128(Old, Sign);
-    Pass = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(Ns, Os), Below),
-                        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(New, Old), At),
-                                     _mm_and_si128(_mm_cmpgt_epi32(Ns, Os), Above)));
+    Pass = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(Ns, Os), D.Below),
+                        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(New, Old), D.At),
+                                     _mm_and_si128(_mm_cmpgt_epi32(Ns, Os), D.Above)));
   }
   // The passing pixels, a bit each.
   uint32_t Bits() const { return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(Pass))); }
@@ -2370,13 +2478,107 @@ struct DepthQuad {
 void DepthSpan(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth, int32_t Lo, int32_t Hi) {
   int32_t Px = Lo;
 #if defined(__SSE2__)
-  for (; Px + 3 <= Hi; Px += 4) DepthQuad(P, DepthRow, Depth, Px).Keep(DepthRow, Px);
+  const DepthLanes D(P, Depth);
+  for (QuadCentres X(Px); Px + 3 <= Hi; Px += 4, X.Next()) DepthQuad(D, DepthRow, X, Px).Keep(DepthRow, Px);
 #endif
   for (; Px <= Hi; ++Px) {
     const uint32_t Z = RoundClamp(Depth.At(Px + 0.5), 16777215.0);
     if (DepthPasses(P, Z, DepthRow[Px])) DepthRow[Px] = Z;
   }
 }
+
+// Shades the first kRunPixels of a run that groups of pixels filled past them, and
+// moves the rest to its front.
+void FlushFullRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span) {
+  PixelRun& Run = Span.Run;
+  const uint32_t Left = Run.Count - kRunPixels;
+  Run.Count = kRunPixels;
+  FlushRun(Ctx, T, Span);
+  std::memcpy(Run.Px, Run.Px + kRunPixels, sizeof(int32_t) * kRunSlack);
+  std::memcpy(Run.Py, Run.Py + kRunPixels, sizeof(int32_t) * kRunSlack);
+  std::memcpy(Run.Z, Run.Z + kRunPixels, sizeof(uint32_t) * kRunSlack);
+  std::memcpy(Run.X, Run.X + kRunPixels, sizeof(double) * kRunSlack);
+  std::memcpy(Run.Y, Run.Y + kRunPixels, sizeof(double) * kRunSlack);
+  Run.Count = Left;
+}
+
+#if defined(VMO_GX_WIDE)
+// ShadeSpan's depth lanes eight pixels at a time, in AVX2: DepthLanes and DepthQuad's
+// arithmetic, each lane's the same.
+struct DepthOctet {
+  __m256d V0, Dx, DyY;
+  __m256i Below, At, Above;
+  [[gnu::target("avx2")]] DepthOctet(const PixelProgram& P, const RowPlane& Depth)
+      : V0(_mm256_set1_pd(Depth.V0)), Dx(_mm256_set1_pd(Depth.Dx)), DyY(_mm256_set1_pd(Depth.DyY)),
+        Below(_mm256_set1_epi32(-int32_t(P.ZPass & 1))), At(_mm256_set1_epi32(-int32_t((P.ZPass >> 1) & 1))),
+        Above(_mm256_set1_epi32(-int32_t((P.ZPass >> 2) & 1))) {}
+  // RoundClampLanes of the plane at four centres.
+  [[gnu::target("avx2")]] __m128i Round(const __m256d& X) const {
+    __m256d V = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(V0, _mm256_mul_pd(Dx, X)), DyY), _mm256_set1_pd(0.5));
+    V = _mm256_and_pd(_mm256_cmp_pd(V, _mm256_setzero_pd(), _CMP_GT_OQ), V);  // not a number gives 0 too
+    const __m256d Max = _mm256_set1_pd(16777215.0);
+    V = _mm256_blendv_pd(V, Max, _mm256_cmp_pd(V, Max, _CMP_GE_OQ));
+    return _mm256_cvttpd_epi32(V);
+  }
+  // The lanes where New passes the compare against Old.
+  [[gnu::target("avx2")]] __m256i Pass(const __m256i& New, const __m256i& Old) const {
+    const __m256i Sign = _mm256_set1_epi32(INT32_MIN);
+    const __m256i Ns = _mm256_xor_si256(New, Sign), Os = _mm256_xor_si256(Old, Sign);
+    return _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(Os, Ns), Below),
+                           _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi32(New, Old), At),
+                                           _mm256_and_si256(_mm256_cmpgt_epi32(Ns, Os), Above)));
+  }
+};
+
+// The pixels Px ... Hi of ShadeSpan's row eight at a time while eight are left
+// (DrawContext::Wide): their depths and compare as DepthOctet's lanes, the passing
+// pixels to Passed, or, when all eight pass, into the run together. Returns the
+// first pixel left.
+template <class PassedFn>
+[[gnu::target("avx2")]] int32_t ShadeOctets(const DrawContext& Ctx, const TriangleSetup& T, const RowPlane& Depth,
+                                            int32_t Py, int32_t Px, int32_t Hi, SpanState& Span, PassedFn& Passed) {
+  const PixelProgram& P = *Ctx.Program;
+  uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
+  const uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
+  PixelRun& Run = Span.Run;
+  const bool ZOn = P.ZOn, Keeps = P.ZEarly && P.ZUpdate, Flat = P.Flat;
+  const DepthOctet D(P, Depth);
+  const __m256d Ys = _mm256_set1_pd(Py + 0.5), Eight = _mm256_set1_pd(8.0);
+  // The centres, stepped by 8.0 (exact: halves of integers far below 2^52).
+  __m256d X0 = _mm256_set_pd(Px + 3.5, Px + 2.5, Px + 1.5, Px + 0.5);
+  __m256d X1 = _mm256_add_pd(X0, _mm256_set1_pd(4.0));
+  for (; Px + 7 <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
+    const __m256i New = _mm256_set_m128i(D.Round(X1), D.Round(X0));
+    uint32_t Bits = 0xFF;
+    if (ZOn) {
+      __m256i* const Stored = reinterpret_cast<__m256i*>(DepthRow + Px);
+      const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
+      Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
+      // Depth before texturing is written now; a pixel of the triangle is never read again.
+      if (Keeps && Bits) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
+    }
+    if (Bits == 0xFF && !Flat) {
+      const uint32_t I = Run.Count;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Px + I),
+                          _mm256_add_epi32(_mm256_set1_epi32(Px), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Py + I), _mm256_set1_epi32(Py));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Z + I), New);
+      _mm256_storeu_pd(Run.X + I, X0), _mm256_storeu_pd(Run.X + I + 4, X1);
+      _mm256_storeu_pd(Run.Y + I, Ys), _mm256_storeu_pd(Run.Y + I + 4, Ys);
+      __builtin_prefetch(ColorRow + size_t(Px) * 4, 1), __builtin_prefetch(ColorRow + size_t(Px) * 4 + 28, 1);
+      if ((Run.Count = I + 8) >= kRunPixels) FlushFullRun(Ctx, T, Span);
+      continue;
+    }
+    alignas(32) int32_t Z[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(Z), New);
+    for (; Bits; Bits &= Bits - 1) {
+      const uint32_t K = uint32_t(__builtin_ctz(Bits));
+      Passed(Px + int32_t(K), uint32_t(Z[K]));
+    }
+  }
+  return Px;
+}
+#endif
 
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists. Depth is
@@ -2409,14 +2611,32 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     if (++Run.Count == kRunPixels) FlushRun(Ctx, T, Span);
   };
   int32_t Px = Lo;
+#if defined(VMO_GX_WIDE)
+  if (Ctx.Wide) Px = ShadeOctets(Ctx, T, Depth, Py, Px, Hi, Span, Passed);
+#endif
 #if defined(__SSE2__)
-  for (; Px + 3 <= Hi; Px += 4) {
-    const DepthQuad Quad(P, DepthRow, Depth, Px);
+  const DepthLanes D(P, Depth);
+  const bool ZOn = P.ZOn, Keeps = P.ZEarly && P.ZUpdate, Flat = P.Flat;
+  const D2 Ys = D2::All(Y);
+  for (QuadCentres X(Px); Px + 3 <= Hi; Px += 4, X.Next()) {
+    const DepthQuad Quad(D, DepthRow, X, Px);
     uint32_t Bits = 15;
-    if (P.ZOn) {
+    if (ZOn) {
       Bits = Quad.Bits();
       // Depth before texturing is written now; a pixel of the triangle is never read again.
-      if (P.ZEarly && P.ZUpdate && Bits) Quad.Keep(DepthRow, Px);
+      if (Keeps && Bits) Quad.Keep(DepthRow, Px);
+    }
+    if (Bits == 15 && !Flat) {
+      // Four pixels passed: they join the run together.
+      const uint32_t I = Run.Count;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Run.Px + I),
+                       _mm_add_epi32(_mm_set1_epi32(Px), _mm_set_epi32(3, 2, 1, 0)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Run.Py + I), _mm_set1_epi32(Py));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Run.Z + I), Quad.New);
+      X.X0.Store(Run.X + I), X.X1.Store(Run.X + I + 2), Ys.Store(Run.Y + I), Ys.Store(Run.Y + I + 2);
+      __builtin_prefetch(ColorRow + size_t(Px) * 4, 1), __builtin_prefetch(ColorRow + size_t(Px) * 4 + 12, 1);
+      if ((Run.Count = I + 4) >= kRunPixels) FlushFullRun(Ctx, T, Span);
+      continue;
     }
     for (; Bits; Bits &= Bits - 1) {
       const uint32_t K = uint32_t(__builtin_ctz(Bits));
@@ -2581,8 +2801,10 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
       // (A row with pixels lies within X0 ... X1; an empty one is kept as 0, -1.)
       RowLo[R] = Lo <= Hi ? int32_t(Lo) : 0, RowHi[R] = Lo <= Hi ? int32_t(Hi) : -1;
       if (Spans && Lo <= Hi) {
+        // Every line of the span's depths (16 to a line).
         const uint32_t* Depth = Ctx.Efb.DepthRow(uint32_t(Py));
-        __builtin_prefetch(Depth + Lo), __builtin_prefetch(Depth + Hi);
+        for (int64_t X = Lo; X < Hi; X += 16) __builtin_prefetch(Depth + X);
+        __builtin_prefetch(Depth + Hi);
       }
       if (Py == Last) break;
       for (uint32_t I = 0; I < 3; ++I) {

@@ -419,7 +419,15 @@ const ProgramCase kCases[] = {
      true},
 };
 
-class GXSoftProgramTest : public GXSoftTest {};
+// The compiled programs are drawn by both forms of the pixel loops: SSE2, and AVX2
+// (GXSoftUseWideVectors) where the processor has it, which is the default again after.
+class GXSoftProgramTest : public GXSoftTest {
+protected:
+  void TearDown() override {
+    GXSoftUseWideVectors(true);
+    GXSoftTest::TearDown();
+  }
+};
 
 // A case's state, and its projection where it is seen in perspective.
 void SetCase(const ProgramCase& C, Keep& Textures) {
@@ -441,12 +449,16 @@ TEST_F(GXSoftProgramTest, CompiledProgramsGiveTheGeneralPathsImage) {
     GXSoftUsePixelPrograms(false);
     const std::vector<uint32_t> General = DrawScene(C.Perspective);
     GXSoftUsePixelPrograms(true);
-    const std::vector<uint32_t> Compiled = DrawScene(C.Perspective);
-    const std::vector<uint32_t> Background = DrawScene(C.Perspective, false);
-    size_t Differ = 0, Drawn = 0;
-    for (size_t I = 0; I < General.size(); ++I) Differ += General[I] != Compiled[I], Drawn += General[I] != Background[I];
-    EXPECT_EQ(Differ, 0u) << C.Name;
-    EXPECT_GT(Drawn, 1000u) << C.Name << ": the scene should draw";
+    for (const bool Wide : {false, true}) {
+      GXSoftUseWideVectors(Wide);
+      const std::vector<uint32_t> Compiled = DrawScene(C.Perspective);
+      const std::vector<uint32_t> Background = DrawScene(C.Perspective, false);
+      size_t Differ = 0, Drawn = 0;
+      for (size_t I = 0; I < General.size(); ++I)
+        Differ += General[I] != Compiled[I], Drawn += General[I] != Background[I];
+      EXPECT_EQ(Differ, 0u) << C.Name << (Wide ? ", wide" : "");
+      EXPECT_GT(Drawn, 1000u) << C.Name << ": the scene should draw";
+    }
   }
 }
 
@@ -492,8 +504,12 @@ TEST_F(GXSoftProgramTest, EveryDepthCompareGivesTheGeneralPathsImage) {
           GXSoftUsePixelPrograms(false);
           const std::vector<uint32_t> General = DrawScene(false);
           GXSoftUsePixelPrograms(true);
-          EXPECT_EQ(DrawScene(false), General) << "compare " << Func << (Early ? ", before texturing" : "")
-                                               << (DepthOnly ? ", depth only" : "") << (Update ? "" : ", no update");
+          for (const bool Wide : {false, true}) {
+            GXSoftUseWideVectors(Wide);
+            EXPECT_EQ(DrawScene(false), General) << "compare " << Func << (Early ? ", before texturing" : "")
+                                                 << (DepthOnly ? ", depth only" : "") << (Update ? "" : ", no update")
+                                                 << (Wide ? ", wide" : "");
+          }
         }
 }
 
