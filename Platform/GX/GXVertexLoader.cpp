@@ -277,13 +277,13 @@ void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) 
         // else one value or index for all of it.
         const uint32_t Comps = L.Indices == 3 ? 3 : L.Comps;
         const uint32_t Skip = L.Indices == 3 ? I * 3 : 0;
-        if (L.Floats && !BigEndian) {
-          memcpy(To + L.Offset + Skip * 4, D + Skip * 4, size_t(Comps) * 4);
-        } else {
-          float Comp[9];
-          ReadPlanned(D + Skip * L.CompBytes, L, Comps, BigEndian, Comp);
-          memcpy(To + L.Offset + Skip * 4, Comp, size_t(Comps) * 4);
-        }
+        // The components are floats of the vertex (position, normals, a coordinate):
+        // read straight into them.
+        float* Dst = reinterpret_cast<float*>(To + L.Offset) + Skip;
+        if (L.Floats && !BigEndian)
+          memcpy(Dst, D + Skip * 4, size_t(Comps) * 4);
+        else
+          ReadPlanned(D + Skip * L.CompBytes, L, Comps, BigEndian, Dst);
       }
       Stream += L.Size;
     }

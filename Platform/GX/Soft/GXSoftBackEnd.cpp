@@ -98,18 +98,14 @@ float LightComponent(const GXState& S, const GXChannelState& Ch, uint32_t Slot, 
   return float(std::floor(Mat * std::clamp(Sum, 0.0, 1.0) + 0.5));
 }
 
-// Lit: the colour channels (bit per slot) the draw reads; the others stay zero.
-ClipVertex ProcessVertex(const GXState& S, const GXVertex& V, uint32_t Lit) {
-  ClipVertex Out{};
+// Lit: the colour channels (bit per slot) the draw reads; Zero: the attributes that
+// are read but not made here (a channel or coordinate the state does not have), set
+// to zero. The other attributes of Out are left as they are: nothing reads them.
+void ProcessVertex(const GXState& S, const GXVertex& V, uint32_t Lit, uint32_t Zero, ClipVertex& Out) {
+  for (; Zero; Zero &= Zero - 1) Out.Attr[__builtin_ctz(Zero)] = 0.0f;
   const double Pos[4] = {V.Position[0], V.Position[1], V.Position[2], 1.0};
   double Eye[3];
   Mul34(MatrixRows(S, V.PosMtxIndex, 3), Pos, 3, Eye);
-  double Nrm[3] = {0, 0, 0};
-  const uint32_t NRow = V.PosMtxIndex;
-  if (NRow + 3 <= 32)
-    for (uint32_t R = 0; R < 3; ++R)
-      Nrm[R] = S.NormalMemory[NRow + R][0] * V.Normal[0] + S.NormalMemory[NRow + R][1] * V.Normal[1] +
-               S.NormalMemory[NRow + R][2] * V.Normal[2];
 
   // GX's projection: six parameters; w is -z for perspective, 1 for orthographic.
   const Mtx44& P = S.Projection;
@@ -125,15 +121,32 @@ ClipVertex ProcessVertex(const GXState& S, const GXVertex& V, uint32_t Lit) {
     Out.Clip[3] = 1.0;
   }
 
-  // Colour channels: colour 0/1 and alpha 0/1.
+  // Colour channels: colour 0/1 and alpha 0/1. An unlit one is its material colour;
+  // the normal is transformed only for a lit one.
   for (uint32_t Slot = 0; Slot < 2; ++Slot) {
     if (Slot >= S.NumChans || !(Lit & (1u << Slot))) continue;
-    for (uint32_t I = 0; I < 3; ++I) Out.Attr[kColorAttr + Slot * 4 + I] = LightComponent(S, S.Chan[Slot], Slot, I, V, Eye, Nrm);
-    Out.Attr[kColorAttr + Slot * 4 + 3] = LightComponent(S, S.Chan[2 + Slot], Slot, 3, V, Eye, Nrm);
+    const GXChannelState& Color = S.Chan[Slot];
+    const GXChannelState& Alpha = S.Chan[2 + Slot];
+    float* To = &Out.Attr[kColorAttr + Slot * 4];
+    if (!Color.Enable) {
+      const GXColor M = Color.MatSrc == GX_SRC_VTX ? V.Color[Slot] : S.MatColor[Slot];
+      To[0] = M.r, To[1] = M.g, To[2] = M.b;
+    }
+    if (!Alpha.Enable) To[3] = (Alpha.MatSrc == GX_SRC_VTX ? V.Color[Slot] : S.MatColor[Slot]).a;
+    if (!Color.Enable && !Alpha.Enable) continue;
+    double Nrm[3] = {0, 0, 0};
+    const uint32_t NRow = V.PosMtxIndex;
+    if (NRow + 3 <= 32)
+      for (uint32_t R = 0; R < 3; ++R)
+        Nrm[R] = S.NormalMemory[NRow + R][0] * V.Normal[0] + S.NormalMemory[NRow + R][1] * V.Normal[1] +
+                 S.NormalMemory[NRow + R][2] * V.Normal[2];
+    if (Color.Enable)
+      for (uint32_t I = 0; I < 3; ++I) To[I] = LightComponent(S, Color, Slot, I, V, Eye, Nrm);
+    if (Alpha.Enable) To[3] = LightComponent(S, Alpha, Slot, 3, V, Eye, Nrm);
   }
 
   // Texture coordinates.
-  double Gen[8][3] = {};
+  double Gen[8][3];
   for (uint32_t T = 0; T < std::min<uint32_t>(S.NumTexGens, 8); ++T) {
     const GXTexGenState& G = S.TexGen[T];
     double Src[4] = {0, 0, 1, 1};
@@ -150,9 +163,11 @@ ClipVertex ProcessVertex(const GXState& S, const GXVertex& V, uint32_t Lit) {
       R[0] = Out.Attr[kColorAttr + 0] / 255.0, R[1] = Out.Attr[kColorAttr + 1] / 255.0;
       if (G.Src == GX_TG_COLOR1) R[0] = Out.Attr[kColorAttr + 4] / 255.0, R[1] = Out.Attr[kColorAttr + 5] / 255.0;
     } else {
-      // Emboss bump coordinates: the coordinate generated from the source, unshifted.
+      // Emboss bump coordinates: the coordinate generated from the source, unshifted
+      // (zero for one not generated yet).
       const uint32_t From = G.Src >= GX_TG_TEXCOORD0 && G.Src <= GX_TG_TEXCOORD6 ? G.Src - GX_TG_TEXCOORD0 : 0;
-      R[0] = Gen[From][0], R[1] = Gen[From][1], R[2] = Gen[From][2];
+      if (From < T) R[0] = Gen[From][0], R[1] = Gen[From][1], R[2] = Gen[From][2];
+      else R[0] = R[1] = R[2] = 0;
     }
     if (G.Normalize) {
       const double L = std::sqrt(Dot3(R, R));
@@ -164,7 +179,16 @@ ClipVertex ProcessVertex(const GXState& S, const GXVertex& V, uint32_t Lit) {
     }
     for (uint32_t I = 0; I < 3; ++I) Gen[T][I] = R[I], Out.Attr[kTexAttr + T * 3 + I] = float(R[I]);
   }
-  return Out;
+}
+
+// The attributes ProcessVertex makes for a draw: the colours of the lit channels the
+// state has, and the generated coordinates.
+uint32_t MadeAttrs(const GXState& S, uint32_t Lit) {
+  uint32_t Made = 0;
+  for (uint32_t Slot = 0; Slot < std::min<uint32_t>(S.NumChans, 2); ++Slot)
+    if (Lit & (1u << Slot)) Made |= 0xFu << (kColorAttr + Slot * 4);
+  for (uint32_t T = 0; T < std::min<uint32_t>(S.NumTexGens, 8); ++T) Made |= 7u << (kTexAttr + T * 3);
+  return Made;
 }
 
 // Clipping
@@ -183,15 +207,21 @@ double PlaneDistance(const ClipVertex& V, uint32_t Plane) {
 }
 constexpr uint32_t kPlanes = 7;
 
-ClipVertex Interpolate(const ClipVertex& A, const ClipVertex& B, double T) {
+// The clip coordinates and the attributes Attrs (bit per attribute) from A to B at T;
+// the others are left unset.
+ClipVertex Interpolate(const ClipVertex& A, const ClipVertex& B, double T, uint32_t Attrs) {
   ClipVertex R;
   for (uint32_t I = 0; I < 4; ++I) R.Clip[I] = A.Clip[I] + (B.Clip[I] - A.Clip[I]) * T;
-  for (uint32_t I = 0; I < kNumAttrs; ++I) R.Attr[I] = float(A.Attr[I] + (B.Attr[I] - A.Attr[I]) * T);
+  for (; Attrs; Attrs &= Attrs - 1) {
+    const uint32_t I = uint32_t(__builtin_ctz(Attrs));
+    R.Attr[I] = float(A.Attr[I] + (B.Attr[I] - A.Attr[I]) * T);
+  }
   return R;
 }
 
-// Sutherland-Hodgman over the frustum; Out receives the clipped polygon.
-void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch) {
+// Sutherland-Hodgman over the frustum: Poly becomes the clipped polygon, its
+// attributes Attrs interpolated.
+void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch, uint32_t Attrs) {
   for (uint32_t Plane = 0; Plane < kPlanes && !Poly.empty(); ++Plane) {
     Scratch.clear();
     for (size_t I = 0; I < Poly.size(); ++I) {
@@ -199,7 +229,7 @@ void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch
       const ClipVertex& B = Poly[(I + 1) % Poly.size()];
       const double Da = PlaneDistance(A, Plane), Db = PlaneDistance(B, Plane);
       if (Da >= 0) Scratch.push_back(A);
-      if ((Da >= 0) != (Db >= 0)) Scratch.push_back(Interpolate(A, B, Da / (Da - Db)));
+      if ((Da >= 0) != (Db >= 0)) Scratch.push_back(Interpolate(A, B, Da / (Da - Db), Attrs));
     }
     Poly.swap(Scratch);
   }
@@ -230,9 +260,9 @@ struct DrawContext {
   uint32_t LodCoords = ~0u;
 };
 
-ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
+// R's attributes past the live ones are never read: they are left as they are.
+void ToScreen(const DrawContext& Ctx, const ClipVertex& V, ScreenVertex& R) {
   const GXState& S = Ctx.S;
-  ScreenVertex R;  // (its attributes past the live ones are never read: not cleared)
   const double InvW = 1.0 / V.Clip[3];
   const double Nx = V.Clip[0] * InvW, Ny = V.Clip[1] * InvW, Nz = V.Clip[2] * InvW;
   const double Left = S.Viewport[0], Top = S.Viewport[1], Width = S.Viewport[2], Height = S.Viewport[3];
@@ -257,7 +287,6 @@ ScreenVertex ToScreen(const DrawContext& Ctx, const ClipVertex& V) {
     const uint32_t I = uint32_t(__builtin_ctz(Live));
     R.AttrW[I] = V.Attr[I] * InvW;
   }
-  return R;
 }
 
 // A value linear in screen space: V(x, y) = V0 + Dx (x - x0) + Dy (y - y0).
@@ -277,8 +306,17 @@ struct PlaneBasis {
 
   Plane Make(double A0, double A1, double A2) const {
     Plane P;
+#if defined(__SSE2__)
+    // Dx and Dy side by side, one division for both (the same sums, lane by lane).
+    const __m128d D = _mm_sub_pd(_mm_set_pd(A2, A1), _mm_set1_pd(A0));  // A1 - A0, A2 - A0
+    const __m128d Swapped = _mm_shuffle_pd(D, D, 1);
+    const __m128d N = _mm_sub_pd(_mm_mul_pd(D, _mm_set_pd(X1, Y2)), _mm_mul_pd(Swapped, _mm_set_pd(X2, Y1)));
+    const __m128d G = _mm_div_pd(N, _mm_set1_pd(Det));
+    P.Dx = _mm_cvtsd_f64(G), P.Dy = _mm_cvtsd_f64(_mm_unpackhi_pd(G, G));
+#else
     P.Dx = ((A1 - A0) * Y2 - (A2 - A0) * Y1) / Det;
     P.Dy = ((A2 - A0) * X1 - (A1 - A0) * X2) / Det;
+#endif
     // Relative to the frame buffer's origin.
     P.V0 = A0 - P.Dx * X0 - P.Dy * Y0;
     return P;
@@ -2834,12 +2872,26 @@ bool Finite(const ClipVertex& V) {
   return std::isfinite(V.Clip[0]) && std::isfinite(V.Clip[1]) && std::isfinite(V.Clip[2]) && std::isfinite(V.Clip[3]);
 }
 
-void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull);
-
 bool InsideFrustum(const ClipVertex& V) {
   for (uint32_t Plane = 0; Plane < kPlanes; ++Plane)
     if (!(PlaneDistance(V, Plane) >= 0)) return false;
   return true;
+}
+
+// Clips the triangle A, B, C and sets up the polygon left as a fan.
+void DrawPolygon(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, const ClipVertex& C, bool Cull) {
+  // A vertex that is not a number (or is infinite) has no place: the polygon is dropped.
+  if (!Finite(A) || !Finite(B) || !Finite(C)) return;
+  // The thread's buffers, kept from polygon to polygon.
+  static thread_local std::vector<ClipVertex> Poly, Scratch;
+  static thread_local std::vector<ScreenVertex> Sv;
+  Poly.clear();
+  Poly.push_back(A), Poly.push_back(B), Poly.push_back(C);
+  ClipPolygon(Poly, Scratch, Ctx.Attrs);
+  if (Poly.size() < 3) return;
+  Sv.resize(Poly.size());
+  for (size_t I = 0; I < Poly.size(); ++I) ToScreen(Ctx, Poly[I], Sv[I]);
+  for (size_t I = 1; I + 1 < Sv.size(); ++I) PrepareTriangle(Ctx, Sv[0], Sv[I], Sv[I + 1], Cull);
 }
 
 void DrawTriangle(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, const ClipVertex& C) {
@@ -2848,45 +2900,35 @@ void DrawTriangle(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex&
   if (!Inside && (!Finite(A) || !Finite(B) || !Finite(C))) return;
   if (Inside || (InsideFrustum(A) && InsideFrustum(B) && InsideFrustum(C))) {
     // Clipping would keep it as it is.
-    const ScreenVertex Sa = ToScreen(Ctx, A), Sb = ToScreen(Ctx, B), Sc = ToScreen(Ctx, C);
+    ScreenVertex Sa, Sb, Sc;
+    ToScreen(Ctx, A, Sa), ToScreen(Ctx, B, Sb), ToScreen(Ctx, C, Sc);
     PrepareTriangle(Ctx, Sa, Sb, Sc, true);
     return;
   }
-  DrawPolygon(Ctx, {A, B, C}, true);
-}
-
-void DrawPolygon(const DrawContext& Ctx, std::vector<ClipVertex> Poly, bool Cull) {
-  // A vertex that is not a number (or is infinite) has no place: the polygon is dropped.
-  if (!std::all_of(Poly.begin(), Poly.end(), Finite)) return;
-  std::vector<ClipVertex> Scratch;
-  ClipPolygon(Poly, Scratch);
-  if (Poly.size() < 3) return;
-  std::vector<ScreenVertex> Sv;
-  Sv.reserve(Poly.size());
-  for (const ClipVertex& V : Poly) Sv.push_back(ToScreen(Ctx, V));
-  for (size_t I = 1; I + 1 < Sv.size(); ++I) PrepareTriangle(Ctx, Sv[0], Sv[I], Sv[I + 1], Cull);
+  DrawPolygon(Ctx, A, B, C, true);
 }
 
 // A line one pixel wide, or a point one pixel square, as two triangles.
 void DrawWide(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, bool Point) {
   if (!Finite(A) || !Finite(B)) return;
-  std::vector<ClipVertex> Seg = {A};
+  ClipVertex Seg[2] = {A, A};
   if (!Point) {
     // Clip the segment against each plane.
-    ClipVertex P = A, Q = B;
+    ClipVertex& P = Seg[0];
+    ClipVertex& Q = Seg[1];
+    Q = B;
     for (uint32_t Plane = 0; Plane < kPlanes; ++Plane) {
       const double Dp = PlaneDistance(P, Plane), Dq = PlaneDistance(Q, Plane);
       if (Dp < 0 && Dq < 0) return;
-      if (Dp < 0) P = Interpolate(P, Q, Dp / (Dp - Dq));
-      else if (Dq < 0) Q = Interpolate(P, Q, Dp / (Dp - Dq));
+      if (Dp < 0) P = Interpolate(P, Q, Dp / (Dp - Dq), Ctx.Attrs);
+      else if (Dq < 0) Q = Interpolate(P, Q, Dp / (Dp - Dq), Ctx.Attrs);
     }
-    Seg = {P, Q};
   } else {
     for (uint32_t Plane = 0; Plane < kPlanes; ++Plane)
       if (PlaneDistance(A, Plane) < 0) return;
-    Seg = {A, A};
   }
-  ScreenVertex P = ToScreen(Ctx, Seg[0]), Q = ToScreen(Ctx, Seg[1]);
+  ScreenVertex P, Q;
+  ToScreen(Ctx, Seg[0], P), ToScreen(Ctx, Seg[1], Q);
   ScreenVertex C[4] = {P, P, Q, Q};
   if (Point) {
     C[0].X16 -= 8, C[0].Y16 -= 8, C[1].X16 += 8, C[1].Y16 -= 8;
@@ -3055,6 +3097,10 @@ struct GXSoftBackEnd::ProgramCache {
   uint8_t Key[kKeySize];
   PixelProgram Program;
   std::vector<ClipVertex> Vertices;
+  // Per vertex of a draw: the vertex whose results it takes (itself, or an earlier
+  // one of the same bytes), and its screen form when it lies inside the frustum.
+  std::vector<uint32_t> Same;
+  std::vector<ScreenVertex> Screen;
   std::vector<GXVertex> Loaded;  // a stream's vertices, expanded
   TriangleLists Lists;
   // Decoded copies of the maps draws read, kept for the draws after: a frame's draws
@@ -3160,7 +3206,9 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   // next large one does not fill them again. A stream's vertices expand into the
   // back end's buffer, each run by the thread that transforms it.
   std::vector<ClipVertex>& V = Cache->Vertices;
-  if (V.size() < Count) V.resize(Count);
+  std::vector<uint32_t>& Same = Cache->Same;
+  std::vector<ScreenVertex>& Screen = Cache->Screen;
+  if (V.size() < Count) V.resize(Count), Same.resize(Count), Screen.resize(Count);
   const GXVertex* Vertices = Source.Vertices;
   if (Source.Loader) {
     if (Cache->Loaded.size() < Count) Cache->Loaded.resize(Count);
@@ -3168,34 +3216,40 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   }
   // The colour channels to light: those whose attributes the triangles' planes take,
   // all of them for a coordinate generated from a colour.
-  uint32_t Lit = 0;
+  uint32_t Lit = 0, Read = Ctx.Attrs;
   for (uint32_t Slot = 0; Slot < 2; ++Slot)
     if ((Ctx.Attrs >> (kColorAttr + Slot * 4)) & 0xF) Lit |= 1u << Slot;
   for (uint32_t T = 0; T < std::min<uint32_t>(State.NumTexGens, 8); ++T)
-    if (State.TexGen[T].Type == GX_TG_SRTG) Lit = 3;
+    if (State.TexGen[T].Type == GX_TG_SRTG) Lit = 3, Read |= 0xFFu << kColorAttr;
+  const uint32_t Zero = Read & ~MadeAttrs(State, Lit);
   // Vertices I in [Begin, End) of Width parts, part Index.
   auto Part = [](uint32_t N, uint32_t Index, uint32_t Width, uint32_t& Begin, uint32_t& End) {
     Begin = uint32_t(uint64_t(N) * Index / Width), End = uint32_t(uint64_t(N) * (Index + 1) / Width);
   };
   // Vertices [Begin, End): one the same, byte for byte, as one of the three before it
   // in the run (an indexed draw sends a shared corner again) takes that one's result.
+  // One inside the frustum is put on the screen here, once however many triangles
+  // share it.
   auto TransformRun = [&](uint32_t Begin, uint32_t End) {
     if (Source.Loader)
       Source.Loader->Load(Source.Stream + size_t(Begin) * Source.Loader->VertexSize(), End - Begin,
                           Cache->Loaded.data() + Begin);
     for (uint32_t I = Begin; I < End; ++I) {
-      uint32_t Same = 0;
-      for (uint32_t K = 1; K <= 3 && I >= Begin + K && !Same; ++K)
+      uint32_t K = 1;
+      for (; K <= 3 && I >= Begin + K; ++K)
         // The positions' bytes first (a short compare the compiler makes inline).
         if (std::memcmp(Vertices[I].Position, Vertices[I - K].Position, sizeof(Vertices[I].Position)) == 0 &&
             std::memcmp(&Vertices[I], &Vertices[I - K], sizeof(GXVertex)) == 0)
-          Same = K;
-      if (Same) {
-        V[I] = V[I - Same];
-      } else {
-        V[I] = ProcessVertex(State, Vertices[I], Lit);
-        V[I].Inside = Finite(V[I]) && InsideFrustum(V[I]);
+          break;
+      if (K <= 3 && I >= Begin + K) {
+        Same[I] = Same[I - K];
+        continue;
       }
+      Same[I] = I;
+      ClipVertex& Out = V[I];
+      ProcessVertex(State, Vertices[I], Lit, Zero, Out);
+      Out.Inside = Finite(Out) && InsideFrustum(Out);
+      if (Out.Inside) ToScreen(Ctx, Out, Screen[I]);
     }
   };
   auto Transform = [&](uint32_t Index, uint32_t Width) {
@@ -3211,7 +3265,11 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
     Part(Triangles, Index, Width, Begin, End);
     for (uint32_t I = Begin; I < End; ++I) {
       TriangleVertices(Primitive, I, T);
-      DrawTriangle(Mine, V[T[0]], V[T[1]], V[T[2]]);
+      const uint32_t A = Same[T[0]], B = Same[T[1]], C = Same[T[2]];
+      if (V[A].Inside && V[B].Inside && V[C].Inside)
+        PrepareTriangle(Mine, Screen[A], Screen[B], Screen[C], true);
+      else
+        DrawTriangle(Mine, V[A], V[B], V[C]);
     }
   };
   if (Parts > 1) {
@@ -3239,13 +3297,13 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   } else {
     switch (Primitive & 0xF8) {
       case GX_LINES:
-        for (uint32_t I = 0; I + 1 < Count; I += 2) DrawWide(Ctx, V[I], V[I + 1], false);
+        for (uint32_t I = 0; I + 1 < Count; I += 2) DrawWide(Ctx, V[Same[I]], V[Same[I + 1]], false);
         break;
       case GX_LINESTRIP:
-        for (uint32_t I = 0; I + 1 < Count; ++I) DrawWide(Ctx, V[I], V[I + 1], false);
+        for (uint32_t I = 0; I + 1 < Count; ++I) DrawWide(Ctx, V[Same[I]], V[Same[I + 1]], false);
         break;
       case GX_POINTS:
-        for (uint32_t I = 0; I < Count; ++I) DrawWide(Ctx, V[I], V[I], true);
+        for (uint32_t I = 0; I < Count; ++I) DrawWide(Ctx, V[Same[I]], V[Same[I]], true);
         break;
       default:
         break;

@@ -111,6 +111,46 @@ TEST_F(GXSoftTest, ClippingAndCulling) {
   EXPECT_EQ(EfbPixel(203, 103).r, 255);
 }
 
+// A generated coordinate that reads what the vertex does not have: an emboss
+// coordinate from one generated after it, or one from colour channels the state does
+// not have. Either is zero at every vertex, so the quad is the texture's corner
+// texel throughout.
+TEST_F(GXSoftTest, CoordinatesFromWhatIsNotThereAreZero) {
+  const GXColor Corner = {10, 200, 30, 255}, Inner = {250, 20, 90, 255};
+  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, [&](uint32_t X, uint32_t Y) {
+    return (X == 0 || X == 15) && (Y == 0 || Y == 15) ? Corner : Inner;
+  });
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+  GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+  struct Case {
+    const char* Name;
+    uint32_t Chans;
+    GXTexGenType Type;
+    uint32_t Src;
+  };
+  const Case Cases[] = {
+      {"emboss from a later coordinate", 1, GX_TG_BUMP0, GX_TG_TEXCOORD0 + 1},
+      {"colour with no channels", 0, GX_TG_SRTG, GX_TG_COLOR0},
+      {"second colour with one channel", 1, GX_TG_SRTG, GX_TG_COLOR1},
+  };
+  for (const Case& C : Cases) {
+    ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+    GXSetNumChans(uint8_t(C.Chans));
+    GXSetNumTexGens(2);
+    GXSetTexCoordGen(GX_TEXCOORD0, C.Type, GXTexGenSrc(C.Src), GX_IDENTITY);
+    // The coordinate an emboss would read if it were there: one that varies.
+    GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    DrawQuad(kQ0, kQ0, kQ0 + kQSize, kQ0 + kQSize, -0.5f, {120, 140, 160, 255});
+    for (uint32_t Y = kQ0; Y < kQ0 + kQSize; Y += 7)
+      for (uint32_t X = kQ0; X < kQ0 + kQSize; X += 7) {
+        const GXColor P = EfbPixel(X, Y);
+        ASSERT_TRUE(P.r == Corner.r && P.g == Corner.g && P.b == Corner.b)
+            << C.Name << " at " << X << ", " << Y << ": " << int(P.r) << " " << int(P.g) << " " << int(P.b);
+      }
+  }
+}
+
 // Fixture quads
 
 TEST_F(GXSoftFixtureQuad, ModulatedTexture) {
