@@ -2054,10 +2054,18 @@ GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_
 // green-blue pair as the high half of the word 30 on (both inside its tile), then
 // bytes alpha, green, red, blue widened to 16-bit lanes.
 GX_SOFT_WIDE void TileQuads(const uint8_t* Image, __m128i A, __m128i B, __m256i& TexA, __m256i& TexB) {
-  const int* const Base = reinterpret_cast<const int*>(Image);
-  const __m256i At = _mm256_set_m128i(B, A);
-  const __m256i Ar = _mm256_i32gather_epi32(Base, At, 1);
-  const __m256i Gb = _mm256_i32gather_epi32(Base, _mm256_add_epi32(At, _mm256_set1_epi32(30)), 1);
+  // Loaded one by one: on this processor eight plain loads outrun a gather.
+  alignas(32) int32_t At[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(At), _mm256_set_m128i(B, A));
+  auto Word = [Image](int32_t Offset) __attribute__((always_inline)) {
+    int32_t V;
+    std::memcpy(&V, Image + Offset, 4);
+    return V;
+  };
+  const __m256i Ar = _mm256_setr_epi32(Word(At[0]), Word(At[1]), Word(At[2]), Word(At[3]), Word(At[4]), Word(At[5]),
+                                       Word(At[6]), Word(At[7]));
+  const __m256i Gb = _mm256_setr_epi32(Word(At[0] + 30), Word(At[1] + 30), Word(At[2] + 30), Word(At[3] + 30),
+                                       Word(At[4] + 30), Word(At[5] + 30), Word(At[6] + 30), Word(At[7] + 30));
   const __m256i Order = _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15, 0, 2, 1, 3, 4, 6, 5, 7,
                                          8, 10, 9, 11, 12, 14, 13, 15);
   const __m256i Agrb = _mm256_shuffle_epi8(_mm256_blend_epi16(Ar, Gb, 0xAA), Order);
