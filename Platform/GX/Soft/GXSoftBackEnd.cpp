@@ -2077,8 +2077,13 @@ GX_SOFT_WIDE void TileQuads(const uint8_t* Image, __m128i A, __m128i B, __m256i&
 GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   __m256i T[4];
   if (M.SpreadLevel[0]) {
+    // Loaded one by one, as TileQuads does.
     const long long* const Texels = reinterpret_cast<const long long*>(M.SpreadLevel[0]);
-    for (uint32_t K = 0; K < 4; ++K) T[K] = _mm256_i32gather_epi64(Texels, R.Offset[K], 8);
+    for (uint32_t K = 0; K < 4; ++K) {
+      alignas(16) int32_t At[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(At), R.Offset[K]);
+      T[K] = _mm256_setr_epi64x(Texels[At[0]], Texels[At[1]], Texels[At[2]], Texels[At[3]]);
+    }
   } else {
     TileQuads(M.Level[0], R.Offset[0], R.Offset[1], T[0], T[1]);
     TileQuads(M.Level[0], R.Offset[2], R.Offset[3], T[2], T[3]);
