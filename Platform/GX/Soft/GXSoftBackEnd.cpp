@@ -853,7 +853,7 @@ struct MapInfo {
   // blue << 48), row by row; null where the map is read from its tiles.
   const uint64_t* SpreadLevel[16] = {};
   // Each level's place from level 0's, in tile bytes and (where the map has them) in
-  // spread texels, for the wide reads' gathers (ReadQuad); Gathers where the map is
+  // spread texels, for the wide reads (ReadQuad); Gathers where the map is
   // read in place, is Small and every level lies within 2^30 bytes after level 0.
   int32_t TileBase[16] = {}, SpreadBase[16] = {};
   bool Gathers = false;
