@@ -891,7 +891,7 @@ struct MapInfo {
   // blue << 48), row by row; null where the map is read from its tiles.
   const uint64_t* SpreadLevel[16] = {};
   // Each level's place from level 0's, in tile bytes and (where the map has them) in
-  // spread texels, for the wide reads' gathers (ReadQuad); Gathers where the map is
+  // spread texels, for the wide reads (ReadQuad); Gathers where the map is
   // read in place, is Small and every level lies within 2^30 bytes after level 0.
   int32_t TileBase[16] = {}, SpreadBase[16] = {};
   bool Gathers = false;
@@ -2092,10 +2092,18 @@ GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_
 // green-blue pair as the high half of the word 30 on (both inside its tile), then
 // bytes alpha, green, red, blue widened to 16-bit lanes.
 GX_SOFT_WIDE void TileQuads(const uint8_t* Image, __m128i A, __m128i B, __m256i& TexA, __m256i& TexB) {
-  const int* const Base = reinterpret_cast<const int*>(Image);
-  const __m256i At = _mm256_set_m128i(B, A);
-  const __m256i Ar = _mm256_i32gather_epi32(Base, At, 1);
-  const __m256i Gb = _mm256_i32gather_epi32(Base, _mm256_add_epi32(At, _mm256_set1_epi32(30)), 1);
+  // Loaded one by one: on this processor eight plain loads outrun a gather.
+  alignas(32) int32_t At[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(At), _mm256_set_m128i(B, A));
+  auto Word = [Image](int32_t Offset) __attribute__((always_inline)) {
+    int32_t V;
+    std::memcpy(&V, Image + Offset, 4);
+    return V;
+  };
+  const __m256i Ar = _mm256_setr_epi32(Word(At[0]), Word(At[1]), Word(At[2]), Word(At[3]), Word(At[4]), Word(At[5]),
+                                       Word(At[6]), Word(At[7]));
+  const __m256i Gb = _mm256_setr_epi32(Word(At[0] + 30), Word(At[1] + 30), Word(At[2] + 30), Word(At[3] + 30),
+                                       Word(At[4] + 30), Word(At[5] + 30), Word(At[6] + 30), Word(At[7] + 30));
   const __m256i Order = _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15, 0, 2, 1, 3, 4, 6, 5, 7,
                                          8, 10, 9, 11, 12, 14, 13, 15);
   const __m256i Agrb = _mm256_shuffle_epi8(_mm256_blend_epi16(Ar, Gb, 0xAA), Order);
@@ -2107,8 +2115,13 @@ GX_SOFT_WIDE void TileQuads(const uint8_t* Image, __m128i A, __m128i B, __m256i&
 GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   __m256i T[4];
   if (M.SpreadLevel[0]) {
+    // Loaded one by one, as TileQuads does.
     const long long* const Texels = reinterpret_cast<const long long*>(M.SpreadLevel[0]);
-    for (uint32_t K = 0; K < 4; ++K) T[K] = _mm256_i32gather_epi64(Texels, R.Offset[K], 8);
+    for (uint32_t K = 0; K < 4; ++K) {
+      alignas(16) int32_t At[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(At), R.Offset[K]);
+      T[K] = _mm256_setr_epi64x(Texels[At[0]], Texels[At[1]], Texels[At[2]], Texels[At[3]]);
+    }
   } else {
     TileQuads(M.Level[0], R.Offset[0], R.Offset[1], T[0], T[1]);
     TileQuads(M.Level[0], R.Offset[2], R.Offset[3], T[2], T[3]);
