@@ -9,6 +9,7 @@
 #include "Platform/GX/Soft/GXSoftPixel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -2733,22 +2734,28 @@ struct PreparedTriangle {
   TriangleSetup T;
 };
 
-// Prepared triangles in drawing order, with the rows each covers kept apart: a band
-// finds its triangles without reading them whole. The list holds Size() triangles;
-// the records past them are kept from earlier draws, so a new triangle reuses one
-// without clearing it (set-up writes every field and the planes the pixels read).
+// A draw's rows go in bands of kBandRows (see RasterBand).
+constexpr int32_t kBandRows = 16;
+constexpr int32_t kMaxBands = int32_t((GXEmbeddedFrameBuffer::MaxHeight + kBandRows - 1) / kBandRows);
+
+// Prepared triangles in drawing order, each also listed (by index, in drawing order)
+// in every band its rows cover: a band finds its triangles without looking at the
+// others. The list holds Size() triangles; the records past them are kept from
+// earlier draws, so a new triangle reuses one without clearing it (set-up writes
+// every field and the planes the pixels read).
 struct TriangleList {
-  struct RowRange {
-    int32_t Y0, Y1;
-  };
   std::vector<PreparedTriangle> Items;
-  std::vector<RowRange> Rows;  // of Items[I]
-  size_t Size() const { return Rows.size(); }
-  void Clear() { Rows.clear(); }
-  void Reserve(size_t Count) { Items.reserve(Count), Rows.reserve(Count); }
+  std::array<std::vector<uint32_t>, kMaxBands> InBand;
+  size_t Count = 0;
+  size_t Size() const { return Count; }
+  void Clear() {
+    for (std::vector<uint32_t>& B : InBand) B.clear();
+    Count = 0;
+  }
+  void Reserve(size_t N) { Items.reserve(N); }
   PreparedTriangle& Add(int32_t Y0, int32_t Y1) {
-    Rows.push_back({Y0, Y1});
-    return Rows.size() <= Items.size() ? Items[Rows.size() - 1] : Items.emplace_back();
+    for (int32_t B = Y0 / kBandRows; B <= Y1 / kBandRows; ++B) InBand[size_t(B)].push_back(uint32_t(Count));
+    return ++Count <= Items.size() ? Items[Count - 1] : Items.emplace_back();
   }
 };
 
@@ -2959,8 +2966,6 @@ void DrawWide(const DrawContext& Ctx, const ClipVertex& A, const ClipVertex& B, 
 // threads (Platform/GX/GXWorkers.h). A band is drawn whole by one thread, its
 // triangles in the draw's order, so the image is the same at any thread count and
 // any sharing.
-constexpr int32_t kBandRows = 16;
-
 // The prepared triangles of a draw, in drawing order: the lists one after another.
 using TriangleLists = std::vector<TriangleList>;
 
@@ -2993,23 +2998,17 @@ void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t Num
   const int32_t Top = B * kBandRows, Bottom = Top + kBandRows - 1;
   for (uint32_t L = 0; L < NumLists; ++L) {
     const TriangleList& List = Lists[L];
-    const size_t Size = List.Size();
-    auto Next = [&](size_t I) {
-      while (I < Size && !(List.Rows[I].Y0 <= Bottom && List.Rows[I].Y1 >= Top)) ++I;
-      return I;
-    };
+    const std::vector<uint32_t>& Mine = List.InBand[size_t(B)];
     // The band's next triangle is fetched while this one is drawn (another thread
     // set it up): its edges, depth and 1/w, and the planes the pixels read.
-    for (size_t I = Next(0); I < Size;) {
-      const size_t After = Next(I + 1);
-      if (After < Size) {
-        const PreparedTriangle& N = List.Items[After];
+    for (size_t K = 0; K < Mine.size(); ++K) {
+      if (K + 1 < Mine.size()) {
+        const PreparedTriangle& N = List.Items[Mine[K + 1]];
         const char* Head = reinterpret_cast<const char*>(&N);
         for (size_t Line = 0; Line < offsetof(PreparedTriangle, T.Attr); Line += 64) __builtin_prefetch(Head + Line);
         for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) __builtin_prefetch(&N.T.Attr[__builtin_ctz(Live)]);
       }
-      RasterRows(Ctx, List.Items[I], Top, Bottom, Span);
-      I = After;
+      RasterRows(Ctx, List.Items[Mine[K]], Top, Bottom, Span);
     }
   }
 }
