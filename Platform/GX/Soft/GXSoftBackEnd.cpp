@@ -892,19 +892,19 @@ struct MapInfo {
   // blue << 48), row by row; null where the map is read from its tiles.
   const uint64_t* SpreadLevel[16] = {};
   // Each level's place from level 0's, in tile bytes and (where the map has them) in
-  // spread texels, for the wide reads (ReadQuad); Gathers where the map is
+  // spread texels, for the wide reads (ReadQuad); QuadReads where the map is
   // read in place, is Small and every level lies within 2^30 bytes after level 0.
   int32_t TileBase[16] = {}, SpreadBase[16] = {};
-  bool Gathers = false;
+  bool QuadReads = false;
 };
 
-// MapInfo::TileBase, SpreadBase and Gathers from the levels' places.
+// MapInfo::TileBase, SpreadBase and QuadReads from the levels' places.
 void PlaceLevels(MapInfo& M) {
-  M.Gathers = M.Rgba8 && M.Small && M.Levels > 0;
-  for (uint32_t L = 0; L < M.Levels && M.Gathers; ++L) {
+  M.QuadReads = M.Rgba8 && M.Small && M.Levels > 0;
+  for (uint32_t L = 0; L < M.Levels && M.QuadReads; ++L) {
     const ptrdiff_t Bytes = M.Level[L] - M.Level[0];
     const ptrdiff_t Texels = M.SpreadLevel[0] && M.SpreadLevel[L] ? M.SpreadLevel[L] - M.SpreadLevel[0] : 0;
-    M.Gathers = M.Level[L] && Bytes >= 0 && Bytes < (ptrdiff_t(1) << 30) && Texels >= 0 && Texels < (1 << 26);
+    M.QuadReads = M.Level[L] && Bytes >= 0 && Bytes < (ptrdiff_t(1) << 30) && Texels >= 0 && Texels < (1 << 26);
     M.TileBase[L] = int32_t(Bytes), M.SpreadBase[L] = int32_t(Texels);
   }
 }
@@ -1505,8 +1505,7 @@ inline D2 Select(M2 M, D2 A, D2 B) { return {{M.V[0] ? A.V[0] : B.V[0], M.V[1] ?
 inline void TruncTo(D2 A, int32_t Out[2]) { Out[0] = int32_t(A.V[0]), Out[1] = int32_t(A.V[1]); }
 #endif
 
-#if defined(__x86_64__) || defined(__i386__)
-#define VMO_GX_WIDE 1
+#if defined(GX_SOFT_AVX2)
 // Four doubles worked side by side, for the AVX2 forms: the compiler's vector types,
 // so that inside a function built for AVX2 they take one register, and elsewhere
 // nothing is ever built from them. IEEE arithmetic lane by lane, as D2's (the
@@ -1716,7 +1715,7 @@ template <class Lanes>
   }
 }
 
-#if defined(VMO_GX_WIDE)
+#if defined(GX_SOFT_AVX2)
 // PrepareRun four pixels at a time (DrawContext::Wide).
 [[gnu::target("avx2")]] void PrepareRunWide(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
   PrepareRunIn<D4>(Ctx, T, Run);
@@ -1724,7 +1723,7 @@ template <class Lanes>
 #endif
 
 void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
-#if defined(VMO_GX_WIDE)
+#if defined(GX_SOFT_AVX2)
   if (Ctx.Wide) return PrepareRunWide(Ctx, T, Run);
 #endif
   PrepareRunIn<D2>(Ctx, T, Run);
@@ -2019,7 +2018,7 @@ struct QuadRead {
   __m256i Fu, Fv;
 };
 
-// PlanPair of four pixels, for a map with Gathers. False for a coordinate that is
+// PlanPair of four pixels, for a map with QuadReads. False for a coordinate that is
 // not a number.
 GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_t Level[4], QuadRead& R) {
   const __m128i Levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Level));
@@ -2130,7 +2129,7 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   return Bilinear16x4(T[0], T[1], T[2], T[3], R.Fu, R.Fv);
 }
 
-// ReadRunBilinear four pixels at a time, for a map with Gathers: the texels of
+// ReadRunBilinear four pixels at a time, for a map with QuadReads: the texels of
 // pixels 4 J ... 4 J + 3 in Out[J] (a run's last register repeats its last pixel).
 [[gnu::target("avx2")]] bool ReadRunBilinear4(const MapInfo& M, const PixelRun& Run, const int32_t* Log16,
                                               uint32_t Coord, __m256i* Out) {
@@ -2391,7 +2390,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
     const bool ReadsTex = L.ReadsTex && M.Reader, Masked = ReadsTex && M.Rgba8 && M.Masked;
     __m256i RunTexels[kRunPixels / 4];
     const int32_t* Log16 = nullptr;
-    const bool ReadRun = M.Gathers && ReadsRunAtOnce(M, Run, St.Coord, Masked, Log16) &&
+    const bool ReadRun = M.QuadReads && ReadsRunAtOnce(M, Run, St.Coord, Masked, Log16) &&
                          ReadRunBilinear4(M, Run, Log16, St.Coord, RunTexels);
     if (ReadsTex && !ReadRun && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
@@ -2554,7 +2553,7 @@ void FlushFullRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Spa
   Run.Count = Left;
 }
 
-#if defined(VMO_GX_WIDE)
+#if defined(GX_SOFT_AVX2)
 // ShadeSpan's depth lanes eight pixels at a time, in AVX2: DepthLanes and DepthQuad's
 // arithmetic, each lane's the same.
 struct DepthOctet {
@@ -2663,7 +2662,7 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     if (++Run.Count == kRunPixels) FlushRun(Ctx, T, Span);
   };
   int32_t Px = Lo;
-#if defined(VMO_GX_WIDE)
+#if defined(GX_SOFT_AVX2)
   if (Ctx.Wide) Px = ShadeOctets(Ctx, T, Depth, Py, Px, Hi, Span, Passed);
 #endif
 #if defined(__SSE2__)

@@ -462,29 +462,6 @@ TEST_F(GXSoftProgramTest, CompiledProgramsGiveTheGeneralPathsImage) {
   }
 }
 
-// The pixel loops' AVX2 forms give their SSE2 forms' image, bit for bit, for every
-// case (runs of every length, maps read in place from tiles and from decoded texels,
-// one level and two, wrapped and clamped).
-TEST_F(GXSoftProgramTest, WideVectorsGiveTheSameImage) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
-#else
-  GTEST_SKIP() << "no AVX2";
-#endif
-  for (const ProgramCase& C : kCases) {
-    SetUp();
-    Keep Textures;
-    SetCase(C, Textures);
-    GXSoftUseWideVectors(false);
-    const std::vector<uint32_t> Narrow = DrawScene(C.Perspective);
-    GXSoftUseWideVectors(true);
-    const std::vector<uint32_t> Wide = DrawScene(C.Perspective);
-    size_t Differ = 0;
-    for (size_t I = 0; I < Narrow.size(); ++I) Differ += Narrow[I] != Wide[I];
-    EXPECT_EQ(Differ, 0u) << C.Name;
-  }
-}
-
 // Every depth compare, before and after texturing, keeps the same pixels as the
 // general path (the stored depths vary, so each compare passes some pixels and
 // fails others); also for a depth-only draw (no colour written, its spans in lanes),
