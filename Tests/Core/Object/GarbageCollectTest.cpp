@@ -49,15 +49,15 @@ IMPLEMENT_CLASS(UTestGCHolder)
 
 // Passes numbers before its reference to reference collectors: the first
 // Loose of them one by one, then all of them as an array.
-class UTestGCNumbers : public UObject {
-  DECLARE_CLASS(UTestGCNumbers, UObject, 0, "TestPkg")
+class UTestPassedNumbers : public UObject {
+  DECLARE_CLASS(UTestPassedNumbers, UObject, 0, "TestPkg")
 
 public:
   TArray<INT> Numbers;
   INT Loose;
   UObject* Ref;
 
-  UTestGCNumbers() {}
+  UTestPassedNumbers() {}
   void Serialize(FArchive& Ar) override {
     UObject::Serialize(Ar);
     if (!Ar.IsLoading() && !Ar.IsSaving()) {
@@ -72,7 +72,7 @@ public:
     UObject::Destroy();
   }
 };
-IMPLEMENT_CLASS(UTestGCNumbers)
+IMPLEMENT_CLASS(UTestPassedNumbers)
 
 namespace {
 
@@ -698,10 +698,10 @@ class GarbageCollectNumbersTest : public ::testing::TestWithParam<FNumbersCase> 
 TEST_P(GarbageCollectNumbersTest, ReferencesAfterTheNumbersAreMarkedAndTheNumbersKept) {
   const FNumbersCase Case = GetParam();
   UObject* Package = UObject::CreatePackage(nullptr, "GcNumbersPkg");
-  std::vector<UTestGCNumbers*> Chain;
+  std::vector<UTestPassedNumbers*> Chain;
   UObject* Next = nullptr;
   for (INT n = 0; n < 4; n++) {
-    UTestGCNumbers* O = ConstructObject<UTestGCNumbers>(UTestGCNumbers::StaticClass(), Package,
+    UTestPassedNumbers* O = ConstructObject<UTestPassedNumbers>(UTestPassedNumbers::StaticClass(), Package,
                                                         FName(*FString::Printf("GcNumbers%i", n)));
     for (INT i = 0; i < Case.Count; i++)
       O->Numbers.AddItem(n * 1000 + i);
@@ -712,14 +712,14 @@ TEST_P(GarbageCollectNumbersTest, ReferencesAfterTheNumbersAreMarkedAndTheNumber
   }
   Chain.back()->AddToRoot();
   // Garbage that passes as many numbers and references the chain.
-  UTestGCNumbers* Garbage = ConstructObject<UTestGCNumbers>(UTestGCNumbers::StaticClass(), Package, "GcNumbersGarbage");
+  UTestPassedNumbers* Garbage = ConstructObject<UTestPassedNumbers>(UTestPassedNumbers::StaticClass(), Package, "GcNumbersGarbage");
   for (INT i = 0; i < Case.Count; i++)
     Garbage->Numbers.AddItem(i);
   Garbage->Loose = Case.Loose;
   Garbage->Ref = Chain.back();
   const FWatch GarbageWatch(Garbage);
   std::vector<FWatch> Watches;
-  for (UTestGCNumbers* O : Chain)
+  for (UTestPassedNumbers* O : Chain)
     Watches.emplace_back(O);
 
   UObject::CollectGarbage(RF_Native);
