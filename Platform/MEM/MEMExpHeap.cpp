@@ -447,13 +447,13 @@ FExpBlock* HeapCombine(FExpBlock* First) {
   return Root;
 }
 
-FExpBlock* HeapInsert(FExpBlock* Root, FExpBlock* X) {
+[[gnu::always_inline]] inline FExpBlock* HeapInsert(FExpBlock* Root, FExpBlock* X) {
   X->Child = X->Sibling = nullptr;
   PrevOf(X) = nullptr;
   return Root ? HeapLink(Root, X) : X;
 }
 
-FExpBlock* HeapRemove(FExpBlock* Root, FExpBlock* X) {
+[[gnu::always_inline]] inline FExpBlock* HeapRemove(FExpBlock* Root, FExpBlock* X) {
   if (X == Root) return HeapCombine(Root->Child);
   FExpBlock* P = PrevOf(X);
   if (P->Child == X)
@@ -528,31 +528,48 @@ inline uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
   return Bins.LargeLowest < Low ? Bins.LargeLowest : Low;
 }
 
-// Files B (its size set, not in any bin).
-void BinInsert(FExpBins& Bins, FExpBlock* B) {
+// The large bin's part of BinInsert and BinRemove.
+[[gnu::noinline]] void LargeInsert(FExpBins& Bins, FExpBlock* B) {
+  B->Left = B->Right = nullptr;
+  Bins.Roots[LARGE_BIN] = TreeInsert(Bins.Roots[LARGE_BIN], B);
+  if (Addr(B) < Bins.LargeLowest) Bins.LargeLowest = Addr(B);
+}
+[[gnu::noinline]] void LargeRemove(FExpBins& Bins, FExpBlock* X) {
+  Bins.Roots[LARGE_BIN] = TreeReplace(Bins.Roots[LARGE_BIN], X, nullptr);
+  if (Bins.LargeLowest == Addr(X)) SetLargeLowest(Bins);
+}
+
+// Files B (its size set, not in any bin). Inline for the exact bins, whose
+// changes are most of a free's and an allocation's steps where freed blocks
+// lie among used ones.
+[[gnu::always_inline]] inline void BinInsert(FExpBins& Bins, FExpBlock* B) {
   const int Bin = BinOf(B->Size);
-  FExpBlock*& Root = Bins.Roots[Bin];
   if (Bin == LARGE_BIN) {
-    B->Left = B->Right = nullptr;
-    Root = TreeInsert(Root, B);
-    if (Addr(B) < Bins.LargeLowest) Bins.LargeLowest = Addr(B);
+    LargeInsert(Bins, B);
   } else {
-    Root = HeapInsert(Root, B);
+    Bins.Roots[Bin] = HeapInsert(Bins.Roots[Bin], B);
     SetLowest(Bins, Bin);
   }
 }
 
 // Takes X, filed under Size, out of its bin.
-void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
+[[gnu::always_inline]] inline void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
   const int Bin = BinOf(Size);
-  FExpBlock*& Root = Bins.Roots[Bin];
   if (Bin == LARGE_BIN) {
-    Root = TreeReplace(Root, X, nullptr);
-    if (Bins.LargeLowest == Addr(X)) SetLargeLowest(Bins);
+    LargeRemove(Bins, X);
   } else {
-    Root = HeapRemove(Root, X);
+    Bins.Roots[Bin] = HeapRemove(Bins.Roots[Bin], X);
     SetLowest(Bins, Bin);
   }
+}
+
+// Puts With (a free block between X's neighbours, of a large bin's size, in
+// no bin) in the place of X, the large bin's root.
+[[gnu::always_inline]] inline void ReplaceLargeRoot(FExpBins& Bins, FExpBlock* X, FExpBlock* With) {
+  TakePlace(X, With);
+  Bins.Roots[LARGE_BIN] = With;
+  // With keeps X's place in address order.
+  if (Bins.LargeLowest == Addr(X)) Bins.LargeLowest = Addr(With);
 }
 
 // Puts With (a free block that no other free block lies between it and X)
@@ -563,11 +580,10 @@ void BinRemove(FExpBins& Bins, FExpBlock* X, uint64_t Size) {
   if (XSize > EXACT_MAX && With->Size > EXACT_MAX) {
     FExpBlock*& Root = Bins.Roots[LARGE_BIN];
     if (Root == X) {
-      TakePlace(X, With);
-      Root = With;
-    } else {
-      Root = TreeReplace(Root, X, With);
+      ReplaceLargeRoot(Bins, X, With);
+      return;
     }
+    Root = TreeReplace(Root, X, With);
     // With keeps X's place in address order.
     if (Bins.LargeLowest == Addr(X)) Bins.LargeLowest = Addr(With);
     return;
@@ -620,6 +636,13 @@ FExpBlock* MakeFree(uintptr_t At, uintptr_t End) {
   FExpBlock* B = new (reinterpret_cast<void*>(At)) FExpBlock();
   B->Signature = BLOCK_FREE;
   B->Size = End - At - HEADER;
+  return B;
+}
+// A used block's header at At, Size usable bytes after it (no padding, no flags).
+FExpBlock* MakeUsed(uintptr_t At, uintptr_t Size) {
+  FExpBlock* B = new (reinterpret_cast<void*>(At)) FExpBlock();
+  B->Signature = BLOCK_USED;
+  B->Size = Size;
   return B;
 }
 void SetFooter(FExpBlock* B) { *reinterpret_cast<FExpBlock**>(RangeEnd(B) - sizeof(FExpBlock*)) = B; }
@@ -700,10 +723,8 @@ FExpBlock* FreeAt(FExpHeapHead* H, uintptr_t At) {
   }
   if (!Tail) SetPrevFree(H, End, false);
 
-  FExpBlock* B = new (reinterpret_cast<void*>(HeaderAt)) FExpBlock();
-  B->Signature = BLOCK_USED;
+  FExpBlock* B = MakeUsed(HeaderAt, UsedEnd - PayloadAt);
   B->Padding = uint32_t(Padding);
-  B->Size = UsedEnd - PayloadAt;
   if (Padding)
     *new (reinterpret_cast<void*>(Start)) FRangeMark() = FRangeMark{BLOCK_PADDING, Flags, uint32_t(Padding)};
   else
@@ -761,29 +782,74 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
                Size);
 }
 
+namespace {
+
+// The allocation below when the lowest fitting block is not the large bin's
+// root with a large block left after the request.
+[[gnu::noinline]] void* AllocLowElsewhere(FExpHeapHead* H, uintptr_t Size, uintptr_t Alignment, uintptr_t Best) {
+  FExpBlock* const F = Alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT
+                           ? (Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best))
+                           : FindLowest(*H->Bins, Size, Alignment);
+  return F ? Carve(H, F, MEMRoundUp(Addr(F) + HEADER, Alignment), Size) : nullptr;
+}
+
+// The free below when the block's neighbours are not a used range before it
+// and the large bin's root after it.
+[[gnu::noinline]] void FreeElsewhere(FExpHeapHead* H, uintptr_t Start, uintptr_t End, bool PrevFree) {
+  Release(H, Start, End, PrevFree);
+}
+
+}  // namespace
+
+// Both calls first try the case of blocks carved from the front of one large
+// free block and given back in turn (loading and collection): the request is
+// cut from the large bin's root, which keeps its place in the tree, or the
+// freed block joins that root from below. Those steps are Carve's and
+// Release's own for that case; the rest is left to them in calls of their
+// own, so the common case saves no registers.
 void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
-  FExpHeapHead* H = static_cast<FExpHeapHead*>(heap);
+  FExpHeapHead* const H = static_cast<FExpHeapHead*>(heap);
   const uintptr_t Size = UsableSize(size);
-  FExpBlock* F;
+  uintptr_t Best = NO_BLOCK;
   if (alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
     // FindLowest's answer when every block of Size bytes or more holds the
     // request: the lowest address in the bins from Size's up.
-    const uintptr_t Best = LowestFrom(*H->Bins, BinOf(Size));
-    F = Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best);
-  } else {
-    F = FindLowest(*H->Bins, Size, alignment);
+    FExpBins& Bins = *H->Bins;
+    Best = LowestFrom(Bins, BinOf(Size));
+    FExpBlock* const F = Bins.Roots[LARGE_BIN];
+    // Every block starts 16-aligned, so the request starts right after F's
+    // header; what is left is a large block when it passes EXACT_MAX.
+    if (Best == Addr(F) && F->Size > Size + HEADER + EXACT_MAX) {
+      const uintptr_t PayloadAt = Best + HEADER;
+      FExpBlock* const Rest = MakeFree(PayloadAt + Size, RangeEnd(F));
+      ReplaceLargeRoot(Bins, F, Rest);
+      SetFooter(Rest);
+      MakeUsed(Best, Size);
+      return reinterpret_cast<void*>(PayloadAt);
+    }
   }
-  return F ? Carve(H, F, MEMRoundUp(Addr(F) + HEADER, alignment), Size) : nullptr;
+  return AllocLowElsewhere(H, Size, alignment, Best);
 }
 
 void MEMiFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
   FExpBlock* B = UsedBlock(memBlock);
   if (!B) return;
+  FExpHeapHead* const H = static_cast<FExpHeapHead*>(heap);
   const uintptr_t Start = Addr(B) - B->Padding;
   const uintptr_t End = RangeEnd(B);
   const bool PrevFree = MarkAt(Start)->Flags & PREV_FREE;
   B->Signature = 0;
-  Release(static_cast<FExpHeapHead*>(heap), Start, End, PrevFree);
+  FExpBins& Bins = *H->Bins;
+  FExpBlock* const Next = Bins.Roots[LARGE_BIN];
+  if (!PrevFree && Addr(Next) == End) {
+    // The merged block begins at Start and takes Next's place; the range after
+    // it already records a free block before it.
+    FExpBlock* const Merged = MakeFree(Start, RangeEnd(Next));
+    ReplaceLargeRoot(Bins, Next, Merged);
+    SetFooter(Merged);
+    return;
+  }
+  FreeElsewhere(H, Start, End, PrevFree);
 }
 
 void MEMFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
