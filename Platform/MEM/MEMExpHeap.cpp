@@ -523,8 +523,16 @@ void SetLargeLowest(FExpBins& Bins) {
 
 // The lowest address in the bins from exact bin Bin up, the large bin included.
 inline uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
-  uintptr_t Low = Bin >= SMALL_BINS ? Bins.OtherLowest.From(Bin) : Bins.SmallLowest.From(Bin);
-  if (Bin < SMALL_BINS) Low = Bins.OtherLowest.All() < Low ? Bins.OtherLowest.All() : Low;
+  uintptr_t Low;
+  if (Bin >= SMALL_BINS) {
+    // No block of the other exact bins lies below the large bin's lowest (as
+    // while blocks are cut from the front of a large one): no walk up their table.
+    if (Bins.OtherLowest.All() >= Bins.LargeLowest) return Bins.LargeLowest;
+    Low = Bins.OtherLowest.From(Bin);
+  } else {
+    Low = Bins.SmallLowest.From(Bin);
+    Low = Bins.OtherLowest.All() < Low ? Bins.OtherLowest.All() : Low;
+  }
   return Bins.LargeLowest < Low ? Bins.LargeLowest : Low;
 }
 
