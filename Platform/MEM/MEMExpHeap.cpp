@@ -353,6 +353,33 @@ void TreeRefresh(FExpBlock* T, FExpBlock* X) {
   }
 }
 
+// Puts With (a free block between X's neighbours, in no bin, at least as
+// large as X) in X's place, or brings the records up to date after X grew
+// (With == X): the largest sizes on the path down to X can only rise to
+// With's, so they are raised on the way down, without a walk back up.
+FExpBlock* TreeGrow(FExpBlock* Root, FExpBlock* X, FExpBlock* With) {
+  const uint32_t Size = uint32_t(With->Size);
+  FExpBlock** Link = &Root;
+  for (FExpBlock* T = Root; T != X; T = *Link) {
+    FSubtreeMax& M = Below(T);
+    if (Addr(X) < Addr(T)) {
+      if (M.Left < Size) M.Left = Size;
+      Link = &T->Left;
+    } else {
+      if (M.Right < Size) M.Right = Size;
+      Link = &T->Right;
+    }
+    if (T->SubtreeMax < Size) T->SubtreeMax = Size;
+  }
+  if (With == X) {
+    Recount(X);
+  } else {
+    TakePlace(X, With);
+    *Link = With;
+  }
+  return Root;
+}
+
 FExpBlock* Leftmost(FExpBlock* T) {
   while (T->Left) T = T->Left;
   return T;
@@ -591,7 +618,7 @@ inline uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
       ReplaceLargeRoot(Bins, X, With);
       return;
     }
-    Root = TreeReplace(Root, X, With);
+    Root = With->Size >= XSize ? TreeGrow(Root, X, With) : TreeReplace(Root, X, With);
     // With keeps X's place in address order.
     if (Bins.LargeLowest == Addr(X)) Bins.LargeLowest = Addr(With);
     return;
@@ -603,7 +630,10 @@ inline uintptr_t LowestFrom(const FExpBins& Bins, int Bin) {
 // Files X again after its size changed from OldSize.
 void BinResize(FExpBins& Bins, FExpBlock* X, uint64_t OldSize) {
   if (BinOf(OldSize) == LARGE_BIN && BinOf(X->Size) == LARGE_BIN) {
-    TreeRefresh(Bins.Roots[LARGE_BIN], X);
+    if (X->Size >= OldSize)
+      TreeGrow(Bins.Roots[LARGE_BIN], X, X);
+    else
+      TreeRefresh(Bins.Roots[LARGE_BIN], X);
     return;
   }
   BinRemove(Bins, X, OldSize);
