@@ -127,6 +127,13 @@ public:
     ArrayMax = (TIndex)(Slack <= 0 ? 0 : Slack > Limit ? Limit : Slack);
     Realloc(ElementSize);
   }
+  // Count and capacity Count (0 to the limit), elements not initialised: the
+  // store is sized in one step, as Empty(ElementSize, Count) then an add of
+  // Count without slack would size it.
+  void SetNumUninitialized(INT Count, INT ElementSize) {
+    ArrayNum = ArrayMax = (TIndex)Count;
+    Realloc(ElementSize);
+  }
   void Shrink(INT ElementSize) {
     if (ArrayMax != ArrayNum) {
       ArrayMax = ArrayNum;
@@ -150,8 +157,15 @@ public:
     const QWORD Bytes = (QWORD)ArrayMax * (QWORD)ElementSize;
     if (Bytes > 0xFFFFFFFFull)
       appContainerFatal("array store too large");
-    if (!Data && !Bytes)
+    if (!Data) {
+      // A store growing from nothing is a plain allocation.
+      if (!Bytes)
+        return;
+      Data = appMalloc((DWORD)Bytes);
+      if (!Data)
+        appContainerFatal("out of memory for an array store");
       return;
+    }
     void* NewData = appRealloc(Data, (DWORD)Bytes);
     if (Bytes && !NewData)
       appContainerFatal("out of memory for an array store");
@@ -275,6 +289,15 @@ public:
     }
     Super::Empty(sizeof(T), Slack);
   }
+  // Destroys the elements, then sets count and capacity to Count (0 to the
+  // limit) with the new elements not constructed.
+  void SetNumUninitialized(INT Count) {
+    if constexpr (TTypeInfo<T>::NeedsDestructor) {
+      for (INT i = 0; i < this->ArrayNum; i++)
+        (*this)(i).~T();
+    }
+    Super::SetNumUninitialized(Count, sizeof(T));
+  }
   // Count 0, store kept, no destructors run: for element types without one.
   void SetEmptyKeepSlack() { this->ArrayNum = 0; }
   void Shrink() { Super::Shrink(sizeof(T)); }
@@ -354,8 +377,7 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
       // stored order is the host's), and a window never passes the archive's
       // end, so the count is within the bytes left.
       if (Ar.ArReadAt && !Ar.ArIsError && Ar.ArReadEnd - Ar.ArReadAt >= (SQWORD)Count * (SQWORD)sizeof(T)) {
-        Array.Empty(Count);
-        Array.Add(Count, SLACK_None);
+        Array.SetNumUninitialized(Count);
         if (Count) {
           appMemcpy(Array.GetData(), Ar.ArReadAt, (size_t)Count * sizeof(T));
           Ar.ArReadAt += (size_t)Count * sizeof(T);
@@ -425,8 +447,7 @@ FArchive& operator<<(FArchive& Ar, TArray<BYTE, TIndex, MaxElements>& Array) {
       Array.Empty();
       return Ar;
     }
-    Array.Empty(Count);
-    Array.Add(Count, SLACK_None);
+    Array.SetNumUninitialized(Count);
     if (Count)
       Ar.Serialize(Array.GetData(), Count);
   } else {
