@@ -76,15 +76,12 @@ public:
   // Appends Count uninitialised elements; returns the index of the first.
   INT Add(INT Count, INT ElementSize, ESlackType Slack = SLACK_Rounded) {
     const INT Index = ArrayNum;
-    if (Count < 0)
-      appContainerFatal("negative array add");
-    const SQWORD NewNum = (SQWORD)ArrayNum + Count;
-    if (NewNum > Limit)
-      appContainerFatal("array capacity limit exceeded");
-    ArrayNum = (TIndex)NewNum;
-    if (NewNum > ArrayMax)
-      Grow(NewNum, ElementSize, Slack);
-    return Index;
+    // The usual add fits the store (a count from 0 to the spare elements).
+    if ((DWORD)Count <= (DWORD)(ArrayMax - ArrayNum)) {
+      ArrayNum = (TIndex)(ArrayNum + Count);
+      return Index;
+    }
+    return AddGrowing(Count, ElementSize, Slack);
   }
   INT AddZeroed(INT ElementSize, INT Count = 1) {
     const INT Index = Add(Count, ElementSize, SLACK_Rounded);
@@ -173,6 +170,19 @@ public:
   }
 
 protected:
+  // An add that does not fit the store: checked, then the store grows.
+  __attribute__((noinline)) INT AddGrowing(INT Count, INT ElementSize, ESlackType Slack) {
+    const INT Index = ArrayNum;
+    if (Count < 0)
+      appContainerFatal("negative array add");
+    const SQWORD NewNum = (SQWORD)ArrayNum + Count;
+    if (NewNum > Limit)
+      appContainerFatal("array capacity limit exceeded");
+    ArrayNum = (TIndex)NewNum;
+    if (NewNum > ArrayMax)
+      Grow(NewNum, ElementSize, Slack);
+    return Index;
+  }
   void Grow(SQWORD NewNum, INT ElementSize, ESlackType Slack) {
     SQWORD NewMax;
     if (Slack == SLACK_Rounded && ArrayMax != 0) {
