@@ -76,15 +76,12 @@ public:
   // Appends Count uninitialised elements; returns the index of the first.
   INT Add(INT Count, INT ElementSize, ESlackType Slack = SLACK_Rounded) {
     const INT Index = ArrayNum;
-    if (Count < 0)
-      appContainerFatal("negative array add");
-    const SQWORD NewNum = (SQWORD)ArrayNum + Count;
-    if (NewNum > Limit)
-      appContainerFatal("array capacity limit exceeded");
-    ArrayNum = (TIndex)NewNum;
-    if (NewNum > ArrayMax)
-      Grow(NewNum, ElementSize, Slack);
-    return Index;
+    // The usual add fits the store (a count from 0 to the spare elements).
+    if ((DWORD)Count <= (DWORD)(ArrayMax - ArrayNum)) {
+      ArrayNum = (TIndex)(ArrayNum + Count);
+      return Index;
+    }
+    return AddGrowing(Count, ElementSize, Slack);
   }
   INT AddZeroed(INT ElementSize, INT Count = 1) {
     const INT Index = Add(Count, ElementSize, SLACK_Rounded);
@@ -127,6 +124,13 @@ public:
     ArrayMax = (TIndex)(Slack <= 0 ? 0 : Slack > Limit ? Limit : Slack);
     Realloc(ElementSize);
   }
+  // Count and capacity Count (0 to the limit), elements not initialised: the
+  // store is sized in one step, as Empty(ElementSize, Count) then an add of
+  // Count without slack would size it.
+  void SetNumUninitialized(INT Count, INT ElementSize) {
+    ArrayNum = ArrayMax = (TIndex)Count;
+    Realloc(ElementSize);
+  }
   void Shrink(INT ElementSize) {
     if (ArrayMax != ArrayNum) {
       ArrayMax = ArrayNum;
@@ -150,8 +154,15 @@ public:
     const QWORD Bytes = (QWORD)ArrayMax * (QWORD)ElementSize;
     if (Bytes > 0xFFFFFFFFull)
       appContainerFatal("array store too large");
-    if (!Data && !Bytes)
+    if (!Data) {
+      // A store growing from nothing is a plain allocation.
+      if (!Bytes)
+        return;
+      Data = appMalloc((DWORD)Bytes);
+      if (!Data)
+        appContainerFatal("out of memory for an array store");
       return;
+    }
     void* NewData = appRealloc(Data, (DWORD)Bytes);
     if (Bytes && !NewData)
       appContainerFatal("out of memory for an array store");
@@ -159,6 +170,19 @@ public:
   }
 
 protected:
+  // An add that does not fit the store: checked, then the store grows.
+  __attribute__((noinline)) INT AddGrowing(INT Count, INT ElementSize, ESlackType Slack) {
+    const INT Index = ArrayNum;
+    if (Count < 0)
+      appContainerFatal("negative array add");
+    const SQWORD NewNum = (SQWORD)ArrayNum + Count;
+    if (NewNum > Limit)
+      appContainerFatal("array capacity limit exceeded");
+    ArrayNum = (TIndex)NewNum;
+    if (NewNum > ArrayMax)
+      Grow(NewNum, ElementSize, Slack);
+    return Index;
+  }
   void Grow(SQWORD NewNum, INT ElementSize, ESlackType Slack) {
     SQWORD NewMax;
     if (Slack == SLACK_Rounded && ArrayMax != 0) {
@@ -275,6 +299,15 @@ public:
     }
     Super::Empty(sizeof(T), Slack);
   }
+  // Destroys the elements, then sets count and capacity to Count (0 to the
+  // limit) with the new elements not constructed.
+  void SetNumUninitialized(INT Count) {
+    if constexpr (TTypeInfo<T>::NeedsDestructor) {
+      for (INT i = 0; i < this->ArrayNum; i++)
+        (*this)(i).~T();
+    }
+    Super::SetNumUninitialized(Count, sizeof(T));
+  }
   // Count 0, store kept, no destructors run: for element types without one.
   void SetEmptyKeepSlack() { this->ArrayNum = 0; }
   void Shrink() { Super::Shrink(sizeof(T)); }
@@ -354,8 +387,7 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
       // stored order is the host's), and a window never passes the archive's
       // end, so the count is within the bytes left.
       if (Ar.ArReadAt && !Ar.ArIsError && Ar.ArReadEnd - Ar.ArReadAt >= (SQWORD)Count * (SQWORD)sizeof(T)) {
-        Array.Empty(Count);
-        Array.Add(Count, SLACK_None);
+        Array.SetNumUninitialized(Count);
         if (Count) {
           appMemcpy(Array.GetData(), Ar.ArReadAt, (size_t)Count * sizeof(T));
           Ar.ArReadAt += (size_t)Count * sizeof(T);
@@ -425,8 +457,7 @@ FArchive& operator<<(FArchive& Ar, TArray<BYTE, TIndex, MaxElements>& Array) {
       Array.Empty();
       return Ar;
     }
-    Array.Empty(Count);
-    Array.Add(Count, SLACK_None);
+    Array.SetNumUninitialized(Count);
     if (Count)
       Ar.Serialize(Array.GetData(), Count);
   } else {

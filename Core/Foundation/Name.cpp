@@ -17,6 +17,7 @@ FNameTable FName::Names;
 TArray<INT, INT, 2147483616> FName::Available;
 INT FName::NameHash[NAME_HASH_SIZE];
 UBOOL FName::Initialized = 0;
+std::vector<BYTE> FName::NoObjectMarks;
 
 TCHAR FNameEntry::NameRing[NAME_RING_BYTES];
 INT FNameEntry::NameRingCursor = 0;
@@ -930,6 +931,10 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   const FNameSlot Slot = ShortOwn ? ShortNameSlot(Hash, Index, Text, Length, DigitCount)
                             : NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount);
   Entry.Undotted = !Slot.Dotted;
+  if ((size_t)Index >= FName::NoObjectMarks.size())
+    FName::NoObjectMarks.resize(size_t(Index) + 1 + FName::NoObjectMarks.size() / 2);
+  // A text with a '.' is looked up as a path: only an undotted one is marked.
+  FName::NoObjectMarks[size_t(Index)] = !Slot.Dotted;
   NameIndexAddSlot(Slot, nullptr);
   return Index;
 }
@@ -1092,6 +1097,7 @@ void FName::StaticExit() {
   Names.Empty();
   Available.Empty();
   std::vector<FNameSlot>().swap(GNameIndex);
+  std::vector<BYTE>().swap(NoObjectMarks);
   GNameIndexUsed = 0;
   Initialized = 0;
   StringHashTableExit();

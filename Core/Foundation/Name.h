@@ -5,6 +5,8 @@
 // fixed indices and torn down by `FName::StaticExit`. Nothing here is thread-safe.
 #pragma once
 
+#include <vector>
+
 #include "Core/Foundation/Array.h"
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/Foundation/NameTypes.h"
@@ -150,6 +152,16 @@ public:
     return Entry && Entry->BaseText ? Entry : nullptr;
   }
 
+  // Object look-ups by name: a name without a '.' that the table adds is
+  // marked as naming no object until an object is entered in the object hash
+  // under it (the hash clears the mark). A look-up of a marked name finds
+  // nothing at once.
+  static bool NamesNoObject(INT Index) { return (DWORD)Index < NoObjectMarks.size() && NoObjectMarks[(DWORD)Index]; }
+  static void NoteObjectNamed(INT Index) {
+    if ((DWORD)Index < NoObjectMarks.size())
+      NoObjectMarks[(DWORD)Index] = 0;
+  }
+
   static void StaticInit();
   static void StaticExit();
   // Places an entry at a fixed index (built-in names), filling the gap below
@@ -170,6 +182,8 @@ public:
   static TArray<INT, INT, 2147483616> Available;  // as wide as the name table it indexes
   static INT NameHash[NAME_HASH_SIZE];
   static UBOOL Initialized;
+  // By name index: 1 while the name names no object (see NamesNoObject).
+  static std::vector<BYTE> NoObjectMarks;
 
 private:
   void Construct(const TCHAR* Text, EFindName FindType);

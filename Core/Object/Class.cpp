@@ -7,6 +7,7 @@
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/PackageFile.h"
+#include "Core/Object/Property.h"
 
 #include <cstring>
 
@@ -37,6 +38,7 @@ UClass::UClass(EStaticConstructor, const FNativeClassLayout& Layout, DWORD InCla
       ClassStaticConstructor(InClassStaticConstructor),
       PoolKeep(0),
       PoolLimit(0),
+      ConstructorWalkMark(0),
       NativeConfigName(InConfigName) {}
 
 UClass::UClass(UClass* InSuperClass)
@@ -50,7 +52,14 @@ UClass::UClass(UClass* InSuperClass)
       ClassStaticConstructor(InSuperClass ? InSuperClass->ClassStaticConstructor : nullptr),
       PoolKeep(0),
       PoolLimit(0),
+      ConstructorWalkMark(0),
       NativeConfigName(nullptr) {}
+
+bool UClass::UpdateConstructorWalkMark() {
+  const bool Found = (bool)ConstructorLinkIterator(this);
+  ConstructorWalkMark = (GStructLinkGeneration << 1) | (Found ? 1u : 0u);
+  return Found;
+}
 
 void UClass::BuildDefaults() {
   // A default object built before (at registration, or by an earlier load)

@@ -131,6 +131,10 @@ public:
   FClassStaticConstructor ClassStaticConstructor;
   _WORD PoolKeep;
   _WORD PoolLimit;
+  // Whether the class's constructor-link walk finds a property, as worked out
+  // at one link generation: (generation << 1) | found. Zero is never current.
+  // Held in the padding before NativeConfigName: the class's size is unchanged.
+  DWORD ConstructorWalkMark;
   // The config name text of a native class until Register turns it into ConfigName.
   const TCHAR* NativeConfigName;
 
@@ -159,6 +163,12 @@ public:
   BYTE* GetDefaults() { return Defaults.GetData(); }
   // Sizes Defaults to the block and makes it the class's default object.
   void BuildDefaults();
+  // Whether ConstructorLinkIterator(this) finds any property: answered from the
+  // mark while no struct has linked since it was worked out.
+  bool HasConstructorLinks();
+
+private:
+  bool UpdateConstructorWalkMark();
 };
 
 // A script or native function.
@@ -326,6 +336,17 @@ struct ReferenceLinkIterator : FLinkIterator {
 struct ConstructorLinkIterator : FLinkIterator {
   explicit ConstructorLinkIterator(UStruct* S) : FLinkIterator(S, LINK_Constructor) {}
 };
+
+// Counts the links of every struct (from 1, never 0 once shifted left by one):
+// a link may change any struct's chains and so any class's constructor walk.
+extern DWORD GStructLinkGeneration;
+
+inline bool UClass::HasConstructorLinks() {
+  const DWORD Current = GStructLinkGeneration << 1;
+  if ((ConstructorWalkMark & ~1u) == Current)
+    return (ConstructorWalkMark & 1u) != 0;
+  return UpdateConstructorWalkMark();
+}
 
 // Compares the native layout of a class (offsets given by its native property
 // declarations and its C++ size) with what a full Link computes, keeping the

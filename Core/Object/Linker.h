@@ -235,7 +235,7 @@ private:
 
 // Seek and Tell are inline: an object's data read (Preload) saves and restores
 // the position with them, and their usual case is a step in the read-ahead.
-inline void ULinkerLoad::Seek(INT InPos) {
+FORCEINLINE void ULinkerLoad::Seek(INT InPos) {
   CloseReadWindow();
   if (!Loader)
     return;
@@ -247,7 +247,7 @@ inline void ULinkerLoad::Seek(INT InPos) {
   Loader->Seek(InPos);
 }
 
-inline INT ULinkerLoad::Tell() {
+FORCEINLINE INT ULinkerLoad::Tell() {
   // An open window stays open: the position is where its reads have come to.
   if (ArReadAt && Loader)
     return AheadStart + INT(ArReadAt - ReadAhead);

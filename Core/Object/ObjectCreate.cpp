@@ -207,7 +207,7 @@ NO_SANITIZE_VPTR void UObject::InitProperties(BYTE* Data, INT DataCount, UClass*
     }
   }
 
-  if (DefaultsClass && Defaults) {
+  if (DefaultsClass && Defaults && DefaultsClass->HasConstructorLinks()) {
     for (ConstructorLinkIterator It(DefaultsClass); It; ++It) {
       if (It->Offset < DefaultsCount) {
         appMemzero(Data + It->Offset, It->ArrayCount * It->ElementSize);

@@ -34,6 +34,7 @@ NO_SANITIZE_VPTR void UObject::AddObject(INT InIndex) {
 }
 
 NO_SANITIZE_VPTR void UObject::HashObject() {
+  FName::NoteObjectNamed(Name.GetIndex());
   const INT Bucket = ObjectHashBucket(Name);
   ObjectHashNext = GObjHash[Bucket];
   GObjHash[Bucket] = this;
@@ -129,6 +130,10 @@ UObject* UObject::StaticFindObject(UClass* ObjectClass, UObject* InOuter, FName 
   // Every live name is the one its text looks up (the table holds each text
   // once), and a text without a '.' resolves to itself: the number suffix has
   // none, so the base text decides.
+  // A name no object has been hashed under (a name the last loads added, as
+  // a rule) finds nothing.
+  if (FName::NamesNoObject(Name.GetIndex()))
+    return nullptr;
   const FNameEntry* Entry = FName::GetEntry(Name.GetIndex());
   if (!Entry || Name == NAME_None)
     return nullptr;

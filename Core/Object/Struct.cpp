@@ -8,6 +8,8 @@ IMPLEMENT_CLASS(UField)
 IMPLEMENT_CLASS(UStruct)
 IMPLEMENT_CLASS(UState)
 
+DWORD GStructLinkGeneration = 1;
+
 static inline INT AlignUp(INT Value, INT Alignment) {
   return Alignment > 1 ? (Value + Alignment - 1) / Alignment * Alignment : Value;
 }
@@ -184,6 +186,9 @@ void UStruct::Link(FArchive& Ar, UBOOL Props) {
   PropertyLink = Chain;
   ConstructorLink = SeqStart[1] ? SeqStart[1] : SeqStart[2];
   ReferenceLink = SeqStart[2] ? SeqStart[2] : SeqStart[3];
+  // Every class's constructor-walk mark is out of date from here on.
+  if (++GStructLinkGeneration >= 0x80000000u)
+    GStructLinkGeneration = 1;
 }
 
 void UStruct::SerializeBin(FArchive& Ar, BYTE* Data, INT ReadLimit) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/Foundation/Array.h"
+#include "Tests/Support/CountingMalloc.h"
 #include "Tests/Support/MemoryArchive.h"
 #include "Core/Foundation/String.h"
 
@@ -137,6 +138,50 @@ TEST(ArrayTest, EmptySetsCapacityWithinTheLimit) {
   TArray<QWORD, INT, 2147483616> Quads;
   Quads.Empty(7);
   EXPECT_EQ(Quads.ArrayMaxForMemoryTracking(), 7);
+}
+
+// A store growing from nothing is one Malloc; one that exists is resized by
+// Realloc. SetNumUninitialized sizes count and capacity as Empty(Count) and an
+// add of Count without slack would, in one allocator call.
+TEST(ArrayTest, StoresGrowFromNothingByMallocAndSetNumSizesInOneStep) {
+  FCountingMalloc Counting;
+  FMalloc* Saved = GMalloc;
+  GMalloc = &Counting;
+  {
+    struct FCase {
+      INT Count, Capacity;
+    } Cases[] = {{0, 0}, {1, 1}, {4, 4}, {65504, 65504}};
+    for (const FCase& Case : Cases) {
+      const INT Mallocs = Counting.Mallocs, Reallocs = Counting.Reallocs;
+      TArray<INT> Array;
+      Array.SetNumUninitialized(Case.Count);
+      EXPECT_EQ(Array.Num(), Case.Count);
+      EXPECT_EQ(Array.ArrayMaxForMemoryTracking(), Case.Capacity);
+      EXPECT_EQ(Array.GetData() != nullptr, Case.Count != 0);
+      EXPECT_EQ(Counting.Mallocs - Mallocs, Case.Count != 0 ? 1 : 0) << Case.Count;
+      EXPECT_EQ(Counting.Reallocs, Reallocs) << Case.Count;
+    }
+
+    const INT Mallocs = Counting.Mallocs, Reallocs = Counting.Reallocs;
+    TArray<_WORD, INT, 2147483616> Wide;
+    Wide.SetNumUninitialized(17);
+    EXPECT_EQ(Wide.Num(), 17);
+    EXPECT_EQ(Wide.ArrayMaxForMemoryTracking(), 32);
+    Wide.SetNumUninitialized(40);
+    EXPECT_EQ(Wide.Num(), 40);
+    EXPECT_EQ(Counting.Mallocs - Mallocs, 1);
+    EXPECT_EQ(Counting.Reallocs - Reallocs, 1);
+    Wide.SetNumUninitialized(0);
+    EXPECT_EQ(Wide.GetData(), nullptr);
+
+    TArray<FString> Strings;
+    new (Strings) FString("one");
+    new (Strings) FString("two");
+    Strings.SetNumUninitialized(0);
+    EXPECT_EQ(Strings.Num(), 0);
+  }
+  GMalloc = Saved;
+  EXPECT_EQ(Counting.Live, 0);
 }
 
 TEST(ArrayTest, ResizeOnlyGrows) {

@@ -286,4 +286,31 @@ TEST(Layout, ConstructionRunsFollowParentsButNotIntoAFunctionsParent) {
   EXPECT_EQ(Own->Offset, 0);
 }
 
+// A class's answer to "does its construction walk find anything" is kept
+// between links and follows a later link of any struct, its parent's too.
+TEST(Layout, ConstructorWalkMarkFollowsEveryLink) {
+  UPackage* P = UObject::CreatePackage(nullptr, "P");
+  FArchive Ar;
+  UClass* Parent = new (P, "MarkParent") UClass(UObject::StaticClass());
+  UIntProperty* ParentInt = FScratch(Parent).Add<UIntProperty>("ParentInt");
+  Parent->Link(Ar, 1);
+  UClass* Child = new (P, "MarkChild") UClass(Parent);
+  FScratch(Child).Add<UIntProperty>("ChildInt");
+  Child->Link(Ar, 1);
+  EXPECT_FALSE(Child->HasConstructorLinks());
+  EXPECT_FALSE(Child->HasConstructorLinks());  // from the mark
+  EXPECT_FALSE(Parent->HasConstructorLinks());
+
+  // Only the parent relinks: the child's walk now finds the parent's property.
+  ParentInt->PropertyFlags |= CPF_NeedCtorLink;
+  Parent->Link(Ar, 0);
+  EXPECT_TRUE(Child->HasConstructorLinks());
+  EXPECT_TRUE(Child->HasConstructorLinks());
+  EXPECT_TRUE(Parent->HasConstructorLinks());
+
+  ParentInt->PropertyFlags &= ~CPF_NeedCtorLink;
+  Parent->Link(Ar, 0);
+  EXPECT_FALSE(Child->HasConstructorLinks());
+}
+
 }  // namespace

@@ -142,6 +142,36 @@ TEST(ObjectTable, RenameMovesTheObjectInTheHash) {
   EXPECT_EQ(UObject::StaticFindObject(nullptr, A, "TestObject0"), Obj);
 }
 
+// A name the table has just added names no object: a look-up by it answers
+// at once. Any way an object comes to bear the name (creation, renaming)
+// makes it findable, with the name given as a name or as a text.
+TEST(ObjectTable, FreshNamesNameNoObjectUntilOneBearsThem) {
+  UPackage* P = MakePackage("FreshNames");
+  const FName Made("FreshNameMade", NameFindOrAdd);
+  const FName Renamed("FreshNameRenamed", NameFindOrAdd);
+  EXPECT_TRUE(FName::NamesNoObject(Made.GetIndex()));
+  EXPECT_TRUE(FName::NamesNoObject(Renamed.GetIndex()));
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, P, Made), nullptr);
+
+  UTestObject* Obj = MakeTestObject(P, "FreshNameMade");
+  EXPECT_FALSE(FName::NamesNoObject(Made.GetIndex()));
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, P, Made), Obj);
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, ANY_PACKAGE, Made), Obj);
+
+  Obj->Rename("FreshNameRenamed");
+  EXPECT_FALSE(FName::NamesNoObject(Renamed.GetIndex()));
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, P, Renamed), Obj);
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, P, "FreshNameRenamed"), Obj);
+  // The old name keeps no mark once it has named an object.
+  EXPECT_FALSE(FName::NamesNoObject(Made.GetIndex()));
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, P, Made), nullptr);
+
+  // A name with a '.' is a path: never marked, it finds the object it leads to.
+  const FName Path("FreshNames.FreshNameRenamed", NameFindOrAdd);
+  EXPECT_FALSE(FName::NamesNoObject(Path.GetIndex()));
+  EXPECT_EQ(UObject::StaticFindObject(nullptr, nullptr, Path), Obj);
+}
+
 TEST(ObjectTable, DestroyedObjectSlotIsReused) {
   UPackage* A = MakePackage("PkgA");
   UTestObject* Victim = MakeTestObject(A, "Victim");
