@@ -2581,13 +2581,13 @@ struct DepthOctet {
   }
 };
 
-// The pixels Px ... Hi of ShadeSpan's row eight at a time while eight are left
-// (DrawContext::Wide): their depths and compare as DepthOctet's lanes, the passing
-// pixels to Passed, or, when all eight pass, into the run together. Returns the
-// first pixel left.
+// The pixels Px ... Hi of ShadeSpan's row eight at a time (DrawContext::Wide), the
+// last fewer than eight as an octet whose lanes past Hi are masked off (neither read
+// nor written): their depths and compare as DepthOctet's lanes, the passing pixels
+// to Passed, or, when all of them pass, into the run together.
 template <class PassedFn>
-[[gnu::target("avx2")]] int32_t ShadeOctets(const DrawContext& Ctx, const TriangleSetup& T, const RowPlane& Depth,
-                                            int32_t Py, int32_t Px, int32_t Hi, SpanState& Span, PassedFn& Passed) {
+[[gnu::target("avx2")]] void ShadeOctets(const DrawContext& Ctx, const TriangleSetup& T, const RowPlane& Depth,
+                                         int32_t Py, int32_t Px, int32_t Hi, SpanState& Span, PassedFn& Passed) {
   const PixelProgram& P = *Ctx.Program;
   uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
   const uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
@@ -2595,29 +2595,41 @@ template <class PassedFn>
   const bool ZOn = P.ZOn, Keeps = P.ZEarly && P.ZUpdate, Flat = P.Flat;
   const DepthOctet D(P, Depth);
   const __m256d Ys = _mm256_set1_pd(Py + 0.5), Eight = _mm256_set1_pd(8.0);
+  const __m256i Index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   // The centres, stepped by 8.0 (exact: halves of integers far below 2^52).
   __m256d X0 = _mm256_set_pd(Px + 3.5, Px + 2.5, Px + 1.5, Px + 0.5);
   __m256d X1 = _mm256_add_pd(X0, _mm256_set1_pd(4.0));
-  for (; Px + 7 <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
+  for (; Px <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
+    const int32_t Left = std::min(8, Hi - Px + 1);
+    const uint32_t All = 0xFFu >> (8 - Left);
     const __m256i New = _mm256_set_m128i(D.Round(X1), D.Round(X0));
-    uint32_t Bits = 0xFF;
+    uint32_t Bits = All;
     if (ZOn) {
       __m256i* const Stored = reinterpret_cast<__m256i*>(DepthRow + Px);
-      const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
-      Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
-      // Depth before texturing is written now; a pixel of the triangle is never read again.
-      if (Keeps && Bits) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
+      if (Left == 8) {
+        const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
+        Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
+        // Depth before texturing is written now; a pixel of the triangle is never read again.
+        if (Keeps && Bits) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
+      } else {
+        const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Left), Index);
+        int* const Ints = reinterpret_cast<int*>(Stored);
+        const __m256i Old = _mm256_maskload_epi32(Ints, In), Pass = _mm256_and_si256(D.Pass(New, Old), In);
+        Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
+        if (Keeps && Bits) _mm256_maskstore_epi32(Ints, In, _mm256_blendv_epi8(Old, New, Pass));
+      }
     }
-    if (Bits == 0xFF && !Flat) {
+    if (Bits == All && !Flat) {
+      // The run has room for eight past its last full one (kRunSlack): lanes past
+      // Hi are written there and dropped.
       const uint32_t I = Run.Count;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Px + I),
-                          _mm256_add_epi32(_mm256_set1_epi32(Px), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Px + I), _mm256_add_epi32(_mm256_set1_epi32(Px), Index));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Py + I), _mm256_set1_epi32(Py));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Z + I), New);
       _mm256_storeu_pd(Run.X + I, X0), _mm256_storeu_pd(Run.X + I + 4, X1);
       _mm256_storeu_pd(Run.Y + I, Ys), _mm256_storeu_pd(Run.Y + I + 4, Ys);
       __builtin_prefetch(ColorRow + size_t(Px) * 4, 1), __builtin_prefetch(ColorRow + size_t(Px) * 4 + 28, 1);
-      if ((Run.Count = I + 8) >= kRunPixels) FlushFullRun(Ctx, T, Span);
+      if ((Run.Count = I + uint32_t(Left)) >= kRunPixels) FlushFullRun(Ctx, T, Span);
       continue;
     }
     alignas(32) int32_t Z[8];
@@ -2627,13 +2639,13 @@ template <class PassedFn>
       Passed(Px + int32_t(K), uint32_t(Z[K]));
     }
   }
-  return Px;
 }
 #endif
 
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists. Depth is
-// tested first, four pixels at a time (DepthQuad) and the rest one by one; those
+// tested first, eight pixels at a time where the draw is wide (ShadeOctets), else
+// four at a time (DepthQuad) and the rest one by one; those
 // that pass join the triangle's run (its pixels are all different, so their order
 // does not matter, and shading one never changes another's stored depth), shaded
 // when it is full and when the triangle's rows are done (FlushRun).
@@ -2663,7 +2675,10 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   };
   int32_t Px = Lo;
 #if defined(GX_SOFT_AVX2)
-  if (Ctx.Wide) Px = ShadeOctets(Ctx, T, Depth, Py, Px, Hi, Span, Passed);
+  if (Ctx.Wide) {
+    ShadeOctets(Ctx, T, Depth, Py, Px, Hi, Span, Passed);
+    return;
+  }
 #endif
 #if defined(__SSE2__)
   const DepthLanes D(P, Depth);
