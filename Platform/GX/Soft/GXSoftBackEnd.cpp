@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -1611,8 +1612,15 @@ template <class Lanes>
       const Lanes X = Lanes::Load(Run.X + I), Y = Lanes::Load(Run.Y + I), W = Lanes::Load(Run.W + I);
       int32_t V[4][L];
       for (uint32_t K = 0; K < 4; ++K) RoundClampLanes(C[K].At(X, Y) * W, 255.0, V[K]);
-      for (uint32_t J = 0; J < L; ++J)
-        for (uint32_t K = 0; K < 4; ++K) Run.Ras[I + J][Slot][K] = uint8_t(V[K][J]);
+      // A pixel's four bytes (each 0 ... 255) put together in a word, byte K of it
+      // in memory channel K's, and stored at once.
+      constexpr bool Little = std::endian::native == std::endian::little;
+      uint32_t Word[L];
+      for (uint32_t J = 0; J < L; ++J) {
+        Word[J] = 0;
+        for (uint32_t K = 0; K < 4; ++K) Word[J] |= uint32_t(V[K][J]) << (Little ? 8 * K : 24 - 8 * K);
+      }
+      for (uint32_t J = 0; J < L; ++J) std::memcpy(Run.Ras[I + J][Slot], Word + J, 4);
     }
     if (Flat)
       for (uint32_t I = L; I < N; ++I) std::memcpy(Run.Ras[I][Slot], Run.Ras[0][Slot], 4);
@@ -1645,8 +1653,12 @@ template <class Lanes>
       (Ps.Dx * Q - Sw * PqDx).Store(Out.Sx + I), (Ps.Dy * Q - Sw * PqDy).Store(Out.Sy + I);
       (Pt.Dx * Q - Tw * PqDx).Store(Out.Tx + I), (Pt.Dy * Q - Tw * PqDy).Store(Out.Ty + I);
       (Q * Q).Store(Out.QQ + I);
-      const uint32_t IsOne = Eq(Q, One).Bits();
-      for (uint32_t J = 0; J < L; ++J) Out.One[I + J] = (IsOne >> J) & 1;
+      // The lanes' bits spread one to a byte (bit J to bit 8 J: the products of
+      // different bits never meet), stored together.
+      const uint32_t IsOne = Eq(Q, One).Bits() * 0x204081u & 0x01010101u;
+      uint8_t Ones[4];
+      for (uint32_t J = 0; J < 4; ++J) Ones[J] = uint8_t(IsOne >> 8 * J);
+      std::memcpy(Out.One + I, Ones, L);
     }
   }
   uint32_t Logs = 0;
@@ -1691,6 +1703,7 @@ template <class Lanes>
     // are in range) has its log, found by compares of all lanes at once; the others
     // take their own, and a new step its bounds.
     PixelRun::StepBounds& Kept = Run.Steps[Logs - 1];
+    const GXSoftLodSteps::Table& Steps = GXSoftLodSteps::Steps();
     double Range[2] = {Kept.Range[0], Kept.Range[1]};
     int32_t Step = Kept.Log;
     for (uint32_t I = 0; I < N; I += L) {
@@ -1703,13 +1716,28 @@ template <class Lanes>
         for (uint32_t K = I; K < I + Here; ++K) Log16[K] = Step;
         continue;
       }
-      for (uint32_t K = I; K < I + Here; ++K)
-        if ((Valid >> (K - I)) & 1 && Squared[K] > Range[0] && Squared[K] < Range[1])
-          Log16[K] = Step;
-        else if (LodFromProducts(R[K], Squared[K], Log16[K], Range))
-          Step = Log16[K];
-        else
-          Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+      // Each lane's step without a branch (LodFromProducts: a valid lane's square
+      // has its exponent in range), the last found kept with its bounds; the rare
+      // lane without one takes the quotients'.
+      uint32_t Found = 0;
+      uint64_t LastBits = 0;
+      double Lo = 0, Hi = 0;
+      for (uint32_t K = I; K < I + Here; ++K) {
+        uint64_t Bits;
+        std::memcpy(&Bits, Squared + K, sizeof Bits);
+        int32_t Log;
+        double KLo, KHi;
+        const bool Ok = GXSoftLodSteps::FastIn(Steps, Bits, 2, 1e-9, Log, KLo, KHi) & bool((Valid >> (K - I)) & 1);
+        Log16[K] = std::max(-1024, Log);
+        Found |= uint32_t(Ok) << (K - I);
+        LastBits = Ok ? Bits : LastBits, Lo = Ok ? KLo : Lo, Hi = Ok ? KHi : Hi;
+        Step = Ok ? Log16[K] : Step;
+      }
+      if (Found) GXSoftLodSteps::FastRange(LastBits, Lo, Hi, Range);
+      for (uint32_t Miss = ~Found & All; Miss; Miss &= Miss - 1) {
+        const uint32_t K = I + uint32_t(__builtin_ctz(Miss));
+        Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+      }
     }
     Kept.Range[0] = Range[0], Kept.Range[1] = Range[1], Kept.Log = Step;
   }
