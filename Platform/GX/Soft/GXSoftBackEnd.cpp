@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -1611,8 +1612,15 @@ template <class Lanes>
       const Lanes X = Lanes::Load(Run.X + I), Y = Lanes::Load(Run.Y + I), W = Lanes::Load(Run.W + I);
       int32_t V[4][L];
       for (uint32_t K = 0; K < 4; ++K) RoundClampLanes(C[K].At(X, Y) * W, 255.0, V[K]);
-      for (uint32_t J = 0; J < L; ++J)
-        for (uint32_t K = 0; K < 4; ++K) Run.Ras[I + J][Slot][K] = uint8_t(V[K][J]);
+      // A pixel's four bytes (each 0 ... 255) put together in a word, byte K of it
+      // in memory channel K's, and stored at once.
+      constexpr bool Little = std::endian::native == std::endian::little;
+      uint32_t Word[L];
+      for (uint32_t J = 0; J < L; ++J) {
+        Word[J] = 0;
+        for (uint32_t K = 0; K < 4; ++K) Word[J] |= uint32_t(V[K][J]) << (Little ? 8 * K : 24 - 8 * K);
+      }
+      for (uint32_t J = 0; J < L; ++J) std::memcpy(Run.Ras[I + J][Slot], Word + J, 4);
     }
     if (Flat)
       for (uint32_t I = L; I < N; ++I) std::memcpy(Run.Ras[I][Slot], Run.Ras[0][Slot], 4);
@@ -1645,8 +1653,12 @@ template <class Lanes>
       (Ps.Dx * Q - Sw * PqDx).Store(Out.Sx + I), (Ps.Dy * Q - Sw * PqDy).Store(Out.Sy + I);
       (Pt.Dx * Q - Tw * PqDx).Store(Out.Tx + I), (Pt.Dy * Q - Tw * PqDy).Store(Out.Ty + I);
       (Q * Q).Store(Out.QQ + I);
-      const uint32_t IsOne = Eq(Q, One).Bits();
-      for (uint32_t J = 0; J < L; ++J) Out.One[I + J] = (IsOne >> J) & 1;
+      // The lanes' bits spread one to a byte (bit J to bit 8 J: the products of
+      // different bits never meet), stored together.
+      const uint32_t IsOne = Eq(Q, One).Bits() * 0x204081u & 0x01010101u;
+      uint8_t Ones[4];
+      for (uint32_t J = 0; J < 4; ++J) Ones[J] = uint8_t(IsOne >> 8 * J);
+      std::memcpy(Out.One + I, Ones, L);
     }
   }
   uint32_t Logs = 0;
@@ -1691,6 +1703,7 @@ template <class Lanes>
     // are in range) has its log, found by compares of all lanes at once; the others
     // take their own, and a new step its bounds.
     PixelRun::StepBounds& Kept = Run.Steps[Logs - 1];
+    const GXSoftLodSteps::Table& Steps = GXSoftLodSteps::Steps();
     double Range[2] = {Kept.Range[0], Kept.Range[1]};
     int32_t Step = Kept.Log;
     for (uint32_t I = 0; I < N; I += L) {
@@ -1703,13 +1716,28 @@ template <class Lanes>
         for (uint32_t K = I; K < I + Here; ++K) Log16[K] = Step;
         continue;
       }
-      for (uint32_t K = I; K < I + Here; ++K)
-        if ((Valid >> (K - I)) & 1 && Squared[K] > Range[0] && Squared[K] < Range[1])
-          Log16[K] = Step;
-        else if (LodFromProducts(R[K], Squared[K], Log16[K], Range))
-          Step = Log16[K];
-        else
-          Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+      // Each lane's step without a branch (LodFromProducts: a valid lane's square
+      // has its exponent in range), the last found kept with its bounds; the rare
+      // lane without one takes the quotients'.
+      uint32_t Found = 0;
+      uint64_t LastBits = 0;
+      double Lo = 0, Hi = 0;
+      for (uint32_t K = I; K < I + Here; ++K) {
+        uint64_t Bits;
+        std::memcpy(&Bits, Squared + K, sizeof Bits);
+        int32_t Log;
+        double KLo, KHi;
+        const bool Ok = GXSoftLodSteps::FastIn(Steps, Bits, 2, 1e-9, Log, KLo, KHi) & bool((Valid >> (K - I)) & 1);
+        Log16[K] = std::max(-1024, Log);
+        Found |= uint32_t(Ok) << (K - I);
+        LastBits = Ok ? Bits : LastBits, Lo = Ok ? KLo : Lo, Hi = Ok ? KHi : Hi;
+        Step = Ok ? Log16[K] : Step;
+      }
+      if (Found) GXSoftLodSteps::FastRange(LastBits, Lo, Hi, Range);
+      for (uint32_t Miss = ~Found & All; Miss; Miss &= Miss - 1) {
+        const uint32_t K = I + uint32_t(__builtin_ctz(Miss));
+        Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+      }
     }
     Kept.Range[0] = Range[0], Kept.Range[1] = Range[1], Kept.Log = Step;
   }
@@ -2581,13 +2609,13 @@ struct DepthOctet {
   }
 };
 
-// The pixels Px ... Hi of ShadeSpan's row eight at a time while eight are left
-// (DrawContext::Wide): their depths and compare as DepthOctet's lanes, the passing
-// pixels to Passed, or, when all eight pass, into the run together. Returns the
-// first pixel left.
+// The pixels Px ... Hi of ShadeSpan's row eight at a time (DrawContext::Wide), the
+// last fewer than eight as an octet whose lanes past Hi are masked off (neither read
+// nor written): their depths and compare as DepthOctet's lanes, the passing pixels
+// to Passed, or, when all of them pass, into the run together.
 template <class PassedFn>
-[[gnu::target("avx2")]] int32_t ShadeOctets(const DrawContext& Ctx, const TriangleSetup& T, const RowPlane& Depth,
-                                            int32_t Py, int32_t Px, int32_t Hi, SpanState& Span, PassedFn& Passed) {
+[[gnu::target("avx2")]] void ShadeOctets(const DrawContext& Ctx, const TriangleSetup& T, const RowPlane& Depth,
+                                         int32_t Py, int32_t Px, int32_t Hi, SpanState& Span, PassedFn& Passed) {
   const PixelProgram& P = *Ctx.Program;
   uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
   const uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
@@ -2595,29 +2623,41 @@ template <class PassedFn>
   const bool ZOn = P.ZOn, Keeps = P.ZEarly && P.ZUpdate, Flat = P.Flat;
   const DepthOctet D(P, Depth);
   const __m256d Ys = _mm256_set1_pd(Py + 0.5), Eight = _mm256_set1_pd(8.0);
+  const __m256i Index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   // The centres, stepped by 8.0 (exact: halves of integers far below 2^52).
   __m256d X0 = _mm256_set_pd(Px + 3.5, Px + 2.5, Px + 1.5, Px + 0.5);
   __m256d X1 = _mm256_add_pd(X0, _mm256_set1_pd(4.0));
-  for (; Px + 7 <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
+  for (; Px <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
+    const int32_t Left = std::min(8, Hi - Px + 1);
+    const uint32_t All = 0xFFu >> (8 - Left);
     const __m256i New = _mm256_set_m128i(D.Round(X1), D.Round(X0));
-    uint32_t Bits = 0xFF;
+    uint32_t Bits = All;
     if (ZOn) {
       __m256i* const Stored = reinterpret_cast<__m256i*>(DepthRow + Px);
-      const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
-      Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
-      // Depth before texturing is written now; a pixel of the triangle is never read again.
-      if (Keeps && Bits) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
+      if (Left == 8) {
+        const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
+        Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
+        // Depth before texturing is written now; a pixel of the triangle is never read again.
+        if (Keeps && Bits) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
+      } else {
+        const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Left), Index);
+        int* const Ints = reinterpret_cast<int*>(Stored);
+        const __m256i Old = _mm256_maskload_epi32(Ints, In), Pass = _mm256_and_si256(D.Pass(New, Old), In);
+        Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
+        if (Keeps && Bits) _mm256_maskstore_epi32(Ints, In, _mm256_blendv_epi8(Old, New, Pass));
+      }
     }
-    if (Bits == 0xFF && !Flat) {
+    if (Bits == All && !Flat) {
+      // The run has room for eight past its last full one (kRunSlack): lanes past
+      // Hi are written there and dropped.
       const uint32_t I = Run.Count;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Px + I),
-                          _mm256_add_epi32(_mm256_set1_epi32(Px), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Px + I), _mm256_add_epi32(_mm256_set1_epi32(Px), Index));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Py + I), _mm256_set1_epi32(Py));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Z + I), New);
       _mm256_storeu_pd(Run.X + I, X0), _mm256_storeu_pd(Run.X + I + 4, X1);
       _mm256_storeu_pd(Run.Y + I, Ys), _mm256_storeu_pd(Run.Y + I + 4, Ys);
       __builtin_prefetch(ColorRow + size_t(Px) * 4, 1), __builtin_prefetch(ColorRow + size_t(Px) * 4 + 28, 1);
-      if ((Run.Count = I + 8) >= kRunPixels) FlushFullRun(Ctx, T, Span);
+      if ((Run.Count = I + uint32_t(Left)) >= kRunPixels) FlushFullRun(Ctx, T, Span);
       continue;
     }
     alignas(32) int32_t Z[8];
@@ -2627,13 +2667,13 @@ template <class PassedFn>
       Passed(Px + int32_t(K), uint32_t(Z[K]));
     }
   }
-  return Px;
 }
 #endif
 
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists. Depth is
-// tested first, four pixels at a time (DepthQuad) and the rest one by one; those
+// tested first, eight pixels at a time where the draw is wide (ShadeOctets), else
+// four at a time (DepthQuad) and the rest one by one; those
 // that pass join the triangle's run (its pixels are all different, so their order
 // does not matter, and shading one never changes another's stored depth), shaded
 // when it is full and when the triangle's rows are done (FlushRun).
@@ -2663,7 +2703,10 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   };
   int32_t Px = Lo;
 #if defined(GX_SOFT_AVX2)
-  if (Ctx.Wide) Px = ShadeOctets(Ctx, T, Depth, Py, Px, Hi, Span, Passed);
+  if (Ctx.Wide) {
+    ShadeOctets(Ctx, T, Depth, Py, Px, Hi, Span, Passed);
+    return;
+  }
 #endif
 #if defined(__SSE2__)
   const DepthLanes D(P, Depth);

@@ -129,28 +129,40 @@ inline const Table& Steps() {
 // A wider Margin also answers for every X' within a relative (Margin - 1e-11) of X:
 // they lie on the same step. Range, where given, receives the open bounds of the X'
 // that Fast answers alike (same exponent, same step, inside the margins).
-inline bool Fast(double X, uint32_t Stride, int32_t& Out, double Margin = 1e-11, double* Range = nullptr) {
-  const Table& T = Steps();
-  uint64_t Bits;
-  std::memcpy(&Bits, &X, sizeof(Bits));
-  const int32_t Exp = int32_t(Bits >> 52) - 1023;  // the sign bit puts negatives out of range
-  if (Exp <= -1023 || Exp >= 1024) return false;
+//
+// FastIn is Fast for an X whose exponent bits (Bits >> 52) are neither 0 nor 2047,
+// without a branch: Out and the mantissa's bounds Lo, Hi are always written, and
+// the answer is whether the mantissa lies between them. FastRange scales them to
+// X's (Fast's Range).
+inline bool FastIn(const Table& T, uint64_t Bits, uint32_t Stride, double Margin, int32_t& Out, double& Lo,
+                   double& Hi) {
   const uint64_t MantissaBits = (Bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1023) << 52);
   double M;
   std::memcpy(&M, &MantissaBits, sizeof(M));
   uint32_t J = T.First[Stride - 1][(MantissaBits >> 47) & 31];
   J += M >= T.Step[(J + 1) * Stride] ? 1 : 0;
-  const double Lo = T.Step[J * Stride] * (1 + Margin), Hi = T.Step[(J + 1) * Stride] * (1 - Margin);
-  if (!(M > Lo && M < Hi)) return false;
-  Out = Exp * int32_t(16 / Stride) + int32_t(J);
-  if (Range) {
-    // 2^Exp from its exponent bits (Exp is above -1023 here): the bounds scaled
-    // exactly, each inside [2^Exp, 2^(Exp + 1)).
-    const uint64_t ScaleBits = uint64_t(Exp + 1023) << 52;
-    double Scale;
-    std::memcpy(&Scale, &ScaleBits, sizeof(Scale));
-    Range[0] = Lo * Scale, Range[1] = Hi * Scale;
-  }
+  Lo = T.Step[J * Stride] * (1 + Margin), Hi = T.Step[(J + 1) * Stride] * (1 - Margin);
+  Out = (int32_t(Bits >> 52) - 1023) * int32_t(16 / Stride) + int32_t(J);
+  return (M > Lo) & (M < Hi);
+}
+inline void FastRange(uint64_t Bits, double Lo, double Hi, double* Range) {
+  // 2^Exp from its exponent bits: the bounds scaled exactly, each inside
+  // [2^Exp, 2^(Exp + 1)).
+  const uint64_t ScaleBits = Bits & (uint64_t(2047) << 52);
+  double Scale;
+  std::memcpy(&Scale, &ScaleBits, sizeof(Scale));
+  Range[0] = Lo * Scale, Range[1] = Hi * Scale;
+}
+inline bool Fast(double X, uint32_t Stride, int32_t& Out, double Margin = 1e-11, double* Range = nullptr) {
+  uint64_t Bits;
+  std::memcpy(&Bits, &X, sizeof(Bits));
+  const int32_t Exp = int32_t(Bits >> 52) - 1023;  // the sign bit puts negatives out of range
+  if (Exp <= -1023 || Exp >= 1024) return false;
+  int32_t Log;
+  double Lo, Hi;
+  if (!FastIn(Steps(), Bits, Stride, Margin, Log, Lo, Hi)) return false;
+  Out = Log;
+  if (Range) FastRange(Bits, Lo, Hi, Range);
   return true;
 }
 

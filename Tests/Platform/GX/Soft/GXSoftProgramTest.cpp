@@ -490,6 +490,65 @@ TEST_F(GXSoftProgramTest, EveryDepthCompareGivesTheGeneralPathsImage) {
         }
 }
 
+// Rows that end at the frame buffer's right edge, down to its last pixel, in spans
+// of every length: the wide depth test's last octet of a row is masked there (its
+// lanes past the span neither read nor written) and gives the narrow form's and the
+// general path's image, for a compare that passes some pixels and for one that
+// passes all.
+TEST_F(GXSoftProgramTest, SpansEndingAtTheFrameBuffersLastPixelGiveTheGeneralPathsImage) {
+  constexpr uint32_t W = GXEmbeddedFrameBuffer::MaxWidth, H = GXEmbeddedFrameBuffer::MaxHeight, Edge = 48;
+  const auto Draw = [&] {
+    GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+    for (uint32_t Y = H - Edge; Y < H; ++Y)
+      for (uint32_t X = W - Edge; X < W; ++X) {
+        Efb.SetColor(X, Y, {uint8_t(X * 3), uint8_t(Y * 5), uint8_t((X ^ Y) * 7), uint8_t(X + Y)});
+        Efb.SetDepth(X, Y, 0x400000 + ((X * 7919 + Y * 104729) % 0x800000));
+      }
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 9);
+    GXSoftVertex(W - 40.3f, H - 44.6f, -0.4f, {255, 200, 150, 220}, 0.0f, 0.0f);
+    GXSoftVertex(W + 6.0f, H - 46.0f, -0.2f, {150, 255, 200, 160}, 3.1f, 0.2f);
+    GXSoftVertex(W + 4.0f, H - 20.0f, -0.7f, {200, 150, 255, 100}, 2.3f, 2.9f);
+    // Narrowing to a point past the corner: its rows' spans shrink one by one.
+    GXSoftVertex(W - 17.5f, H - 18.0f, -0.3f, {90, 180, 40, 130}, 0.3f, 0.1f);
+    GXSoftVertex(W + 0.5f, H - 18.0f, -0.6f, {30, 60, 250, 200}, 1.9f, 0.4f);
+    GXSoftVertex(W + 0.5f, H + 0.5f, -0.5f, {255, 0, 0, 255}, 1.2f, 2.2f);
+    GXSoftVertex(W - 30.0f, H - 16.0f, -0.8f, {0, 255, 0, 40}, 0.6f, 0.9f);
+    GXSoftVertex(W - 19.0f, H - 16.0f, -0.1f, {0, 0, 255, 140}, 2.0f, 1.0f);
+    GXSoftVertex(W - 24.0f, H + 3.0f, -0.5f, {20, 40, 60, 80}, 1.1f, 2.5f);
+    GXEnd();
+    std::vector<uint32_t> Image;
+    for (uint32_t Y = H - Edge; Y < H; ++Y)
+      for (uint32_t X = W - Edge; X < W; ++X) {
+        const GXColor C = Efb.GetColor(X, Y);
+        Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
+        Image.push_back(Efb.GetDepth(X, Y));
+      }
+    return Image;
+  };
+  for (const GXCompare Func : {GX_LEQUAL, GX_ALWAYS}) {
+    SetUp();
+    Keep Textures;
+    OneMap(Textures, 21);
+    GXSetZMode(GX_TRUE, Func, GX_TRUE);
+    Mtx44 P = {};
+    P[0][0] = 2.0f / W, P[0][3] = -1, P[1][1] = -2.0f / H, P[1][3] = 1, P[2][2] = 1, P[3][3] = 1;
+    GXSetProjection(P, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, float(W), float(H), 0, 1);
+    GXSetScissor(0, 0, W, H);
+    GXSoftUsePixelPrograms(false);
+    const std::vector<uint32_t> General = Draw();
+    GXSoftUsePixelPrograms(true);
+    for (const bool Wide : {false, true}) {
+      GXSoftUseWideVectors(Wide);
+      const std::vector<uint32_t> Image = Draw();
+      size_t Drawn = 0;
+      for (size_t I = 0; I < Image.size(); I += 2) Drawn += Image[I] >> 24 != uint8_t((W - Edge + I / 2 % Edge) * 3);
+      EXPECT_EQ(Image, General) << "compare " << Func << (Wide ? ", wide" : "");
+      EXPECT_GT(Drawn, 200u) << "compare " << Func << ": the triangles should draw";
+    }
+  }
+}
+
 // A map of another format read in place is decoded at each draw from its
 // texels as they are then: a change between draws shows in the next.
 TEST_F(GXSoftProgramTest, AMapRewrittenBetweenDrawsIsReadAsItIsAtTheNextDraw) {
