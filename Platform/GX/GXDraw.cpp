@@ -5,6 +5,7 @@
 #include "Platform/GX/GXFrontEndState.h"
 #include "Platform/GX/GXVertexLoader.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -69,12 +70,23 @@ inline void WritePieces(const uint8_t* Data) {
   for (size_t I = 0; I < Size; I += Piece) Write<Piece>(Data + I);
 }
 
-// Count big-endian values of Bytes bytes each, written as one attribute.
+// Count big-endian values of Bytes bytes each, written as one attribute. (On a
+// little-endian host a value's bytes are swapped whole: the shifts byte by byte
+// did not become one swap.)
 template <size_t Bytes, size_t Count, typename T>
 inline void WriteValues(const T (&Values)[Count]) {
   uint8_t B[Bytes * Count];
-  for (size_t I = 0; I < Count; ++I)
-    for (size_t K = 0; K < Bytes; ++K) B[I * Bytes + K] = uint8_t(uint32_t(Values[I]) >> (8 * (Bytes - 1 - K)));
+  for (size_t I = 0; I < Count; ++I) {
+    if constexpr (std::endian::native == std::endian::little && Bytes == 4) {
+      const uint32_t V = __builtin_bswap32(uint32_t(Values[I]));
+      memcpy(B + I * 4, &V, 4);
+    } else if constexpr (std::endian::native == std::endian::little && Bytes == 2) {
+      const uint16_t V = __builtin_bswap16(uint16_t(Values[I]));
+      memcpy(B + I * 2, &V, 2);
+    } else {
+      for (size_t K = 0; K < Bytes; ++K) B[I * Bytes + K] = uint8_t(uint32_t(Values[I]) >> (8 * (Bytes - 1 - K)));
+    }
+  }
   WritePieces<Bytes * Count, Bytes>(B);
 }
 
