@@ -17,8 +17,10 @@ inline void Pause() {
 // How long a worker that finished a job looks for the next before it sleeps. In a
 // frame most jobs come more than 0.3 ms apart (the engine's work between draws) and
 // a worker woken from its sleep still finds the caller at work on the job, so a
-// longer look gains little and costs its processor time on every job.
-constexpr std::chrono::microseconds kLookForNext(50);
+// longer look gains little and costs its processor time on every job. Large draws
+// written vertex by vertex come 60-100 microseconds apart (the caller writing the
+// next one's 3,000 vertices): a look of 150 catches them without a wake.
+constexpr std::chrono::microseconds kLookForNext(150);
 // How long the caller that ended its share of a job waits awake for the workers
 // still on their last part, before it sleeps until they end.
 constexpr std::chrono::microseconds kMeet(200);

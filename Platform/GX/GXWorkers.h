@@ -20,7 +20,7 @@
 // The caller and the workers that wake in time take a job's parts from shared
 // counters (SharedParts), so a worker the system is slow to run holds nothing up:
 // the caller does what is left. A worker that finished a job looks for the next one
-// for a short while (50 microseconds) before it sleeps on a condition variable.
+// for a short while (150 microseconds) before it sleeps on a condition variable.
 class BandWorkers {
 public:
   ~BandWorkers();
