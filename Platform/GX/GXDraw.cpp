@@ -5,6 +5,7 @@
 #include "Platform/GX/GXFrontEndState.h"
 #include "Platform/GX/GXVertexLoader.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -45,37 +46,60 @@ bool IsPrimitive(uint8_t Command) {
   GXDrawFromStream(P.Primitive, P.Fmt, P.Bytes.data(), P.Count);
 }
 
-// Size bytes of a vertex: one attribute write (at most 4 bytes), hot in every
-// immediate draw.
+// Where the next Size bytes of the open primitive go, or null outside GXBegin or
+// past the bytes it declared. Wrote(Size) then counts them written.
 template <size_t Size>
-inline void Write(const uint8_t* Data) {
+inline uint8_t* Reserve() {
   ImmediatePrimitive& P = GImmediate;
-  if (!P.Open || Size > P.Expected - P.Written) return;  // outside GXBegin, or more than declared
-  memcpy(P.Bytes.data() + P.Written, Data, Size);
+  return P.Open && Size <= P.Expected - P.Written ? P.Bytes.data() + P.Written : nullptr;
+}
+inline void Wrote(size_t Size) {
+  ImmediatePrimitive& P = GImmediate;
   P.Written += Size;
   if (P.Written == P.Expected) DrawImmediate();
 }
 
-// Size bytes that the attribute writes send as writes of Piece bytes each: one copy
-// when all of them fit, else the writes one by one (the part that fits may still
-// complete the primitive).
-template <size_t Size, size_t Piece>
-inline void WritePieces(const uint8_t* Data) {
-  ImmediatePrimitive& P = GImmediate;
-  if (P.Open && Size <= P.Expected - P.Written) {
-    Write<Size>(Data);
-    return;
-  }
-  for (size_t I = 0; I < Size; I += Piece) Write<Piece>(Data + I);
+// Size bytes of a vertex: one attribute write (at most 4 bytes), hot in every
+// immediate draw.
+template <size_t Size>
+inline void Write(const uint8_t* Data) {
+  uint8_t* To = Reserve<Size>();
+  if (!To) return;
+  memcpy(To, Data, Size);
+  Wrote(Size);
 }
 
-// Count big-endian values of Bytes bytes each, written as one attribute.
+// The low Bytes bytes of V, big-endian, at To. (On a little-endian host the bytes
+// are swapped whole: the shifts byte by byte did not become one swap.)
+template <size_t Bytes>
+inline void PutBigEndian(uint8_t* To, uint32_t V) {
+  if constexpr (std::endian::native == std::endian::little && Bytes == 4) {
+    V = __builtin_bswap32(V);
+    memcpy(To, &V, 4);
+  } else if constexpr (std::endian::native == std::endian::little && Bytes == 2) {
+    const uint16_t H = __builtin_bswap16(uint16_t(V));
+    memcpy(To, &H, 2);
+  } else {
+    for (size_t K = 0; K < Bytes; ++K) To[K] = uint8_t(V >> (8 * (Bytes - 1 - K)));
+  }
+}
+
+// Count big-endian values of Bytes bytes each, written as one attribute: straight
+// into the primitive when all of them fit (no copy through a buffer on the stack,
+// whose pieces a wider load could not take from the stores in flight), else as
+// writes of a value each (the part that fits may still complete the primitive).
 template <size_t Bytes, size_t Count, typename T>
 inline void WriteValues(const T (&Values)[Count]) {
-  uint8_t B[Bytes * Count];
-  for (size_t I = 0; I < Count; ++I)
-    for (size_t K = 0; K < Bytes; ++K) B[I * Bytes + K] = uint8_t(uint32_t(Values[I]) >> (8 * (Bytes - 1 - K)));
-  WritePieces<Bytes * Count, Bytes>(B);
+  if (uint8_t* To = Reserve<Bytes * Count>()) {
+    for (size_t I = 0; I < Count; ++I) PutBigEndian<Bytes>(To + I * Bytes, uint32_t(Values[I]));
+    Wrote(Bytes * Count);
+    return;
+  }
+  for (size_t I = 0; I < Count; ++I) {
+    uint8_t B[Bytes];
+    PutBigEndian<Bytes>(B, uint32_t(Values[I]));
+    Write<Bytes>(B);
+  }
 }
 
 // Float components as their bits, big-endian.

@@ -7,13 +7,45 @@
 
 namespace {
 
+// A short wait in a spin loop: the processor's pause hint where it has one.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // How long a worker that finished a job looks for the next before it sleeps. In a
 // frame most jobs come more than 0.3 ms apart (the engine's work between draws) and
 // a worker woken from its sleep still finds the caller at work on the job, so a
-// longer look gains little and costs its processor time on every job.
-constexpr std::chrono::microseconds kLookForNext(50);
+// longer look gains little and costs its processor time on every job. Large draws
+// written vertex by vertex come 60-100 microseconds apart (the caller writing the
+// next one's 3,000 vertices): a look of 150 catches them without a wake.
+constexpr std::chrono::microseconds kLookForNext(150);
+// How long the caller that ended its share of a job waits awake for the workers
+// still on their last part, before it sleeps until they end.
+constexpr std::chrono::microseconds kMeet(200);
+
+// Polls Ready until it holds or For has passed: a pause between looks (no call into
+// the system), a look at the clock every 64 and a yield to any thread waiting for
+// this processor every 1024 (a few microseconds). Returns Ready's last answer.
+template <class ReadyFn>
+bool Spin(std::chrono::steady_clock::duration For, ReadyFn Ready) {
+  const auto Until = std::chrono::steady_clock::now() + For;
+  for (uint32_t Look = 1;; ++Look) {
+    if (Ready()) return true;
+    if (Look % 64 == 0) {
+      if (std::chrono::steady_clock::now() >= Until) return false;
+      if (Look % 1024 == 0) std::this_thread::yield();
+    }
+    Pause();
+  }
+}
 
 }  // namespace
+
+bool BandWorkers::AwaitIdle(std::chrono::microseconds For) const {
+  return Spin(For, [this] { return Active.load(std::memory_order_acquire) == 0; });
+}
 
 BandWorkers::~BandWorkers() {
   {
@@ -37,9 +69,16 @@ void BandWorkers::Run(uint32_t Count, const std::function<void(uint32_t, uint32_
   }
   Wake.notify_all();
   Job(0, Count);
-  std::unique_lock<std::mutex> Guard(Lock);
-  Current = nullptr;  // no worker takes it from now on
-  Done.wait(Guard, [this] { return Active == 0; });
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Current = nullptr;  // no worker takes it from now on
+  }
+  // A worker still at work holds its last part: it ends soon. Waiting for it
+  // awake costs less than a sleep and the wake that ends it.
+  if (!AwaitIdle(kMeet)) {
+    std::unique_lock<std::mutex> Guard(Lock);
+    Done.wait(Guard, [this] { return Active.load(std::memory_order_acquire) == 0; });
+  }
 }
 
 void BandWorkers::Work(uint32_t Index) {
@@ -50,9 +89,7 @@ void BandWorkers::Work(uint32_t Index) {
     // are taken without the tens of microseconds a wake takes: look for the next a
     // short while, then sleep until Run posts one.
     Guard.unlock();
-    const auto Until = std::chrono::steady_clock::now() + kLookForNext;
-    while (Posted.load(std::memory_order_acquire) == Seen && std::chrono::steady_clock::now() < Until)
-      std::this_thread::yield();
+    Spin(kLookForNext, [&] { return Posted.load(std::memory_order_acquire) != Seen; });
     Guard.lock();
     Wake.wait(Guard, [&] { return bStop || Generation != Seen; });
     if (bStop) return;
@@ -60,17 +97,20 @@ void BandWorkers::Work(uint32_t Index) {
     if (!Current || Index >= Width) continue;
     const std::function<void(uint32_t, uint32_t)>* Job = Current;
     const uint32_t Count = Width;
-    ++Active;
+    Active.fetch_add(1, std::memory_order_relaxed);
     Guard.unlock();
     (*Job)(Index, Count);
+    // The caller may be asleep on Done: the lock keeps the count's last fall from
+    // coming between its look at the count and its sleep.
+    const bool Last = Active.fetch_sub(1, std::memory_order_acq_rel) == 1;
     Guard.lock();
-    if (--Active == 0) Done.notify_all();
+    if (Last) Done.notify_all();
   }
 }
 
 void SharedParts::WaitAllDone() const {
-  for (uint32_t Spin = 0; Finished.load(std::memory_order_acquire) < Count; ++Spin)
-    if (Spin > 64) std::this_thread::yield();
+  while (!Spin(std::chrono::milliseconds(1), [this] { return Finished.load(std::memory_order_acquire) >= Count; })) {
+  }
 }
 
 BandWorkers& GXWorkers() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,7 @@
 // The caller and the workers that wake in time take a job's parts from shared
 // counters (SharedParts), so a worker the system is slow to run holds nothing up:
 // the caller does what is left. A worker that finished a job looks for the next one
-// for a short while (50 microseconds) before it sleeps on a condition variable.
+// for a short while (150 microseconds) before it sleeps on a condition variable.
 class BandWorkers {
 public:
   ~BandWorkers();
@@ -31,12 +32,16 @@ public:
 
 private:
   void Work(uint32_t Index);
+  // Waits, awake, at most For for every worker that took the job to finish it; true
+  // when they have.
+  bool AwaitIdle(std::chrono::microseconds For) const;
 
   std::mutex Lock;
   std::condition_variable Wake, Done;
   std::vector<std::thread> Threads;
   const std::function<void(uint32_t, uint32_t)>* Current = nullptr;
-  uint32_t Width = 0, Active = 0;
+  uint32_t Width = 0;
+  std::atomic<uint32_t> Active{0};  // workers in the job; joins under the lock
   uint64_t Generation = 0;
   std::atomic<uint64_t> Posted{0};  // Generation, read without the lock
   bool bStop = false;

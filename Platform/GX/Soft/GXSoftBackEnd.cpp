@@ -2785,19 +2785,36 @@ constexpr int32_t kMaxBands = int32_t((GXEmbeddedFrameBuffer::MaxHeight + kBandR
 // others. The list holds Size() triangles; the records past them are kept from
 // earlier draws, so a new triangle reuses one without clearing it (set-up writes
 // every field and the planes the pixels read).
+// A draw set up on one thread is mostly drawn there too, in drawing order: its
+// triangles go in their bands only when it is shared (Band), not as they come.
 struct TriangleList {
   std::vector<PreparedTriangle> Items;
   std::array<std::vector<uint32_t>, kMaxBands> InBand;
   size_t Count = 0;
+  bool Banded = false;  // InBand lists every triangle (else it is empty)
   size_t Size() const { return Count; }
-  void Clear() {
-    for (std::vector<uint32_t>& B : InBand) B.clear();
+  // Bands: list each triangle in its bands as it is added.
+  void Clear(bool Bands) {
+    if (Banded)
+      for (std::vector<uint32_t>& B : InBand) B.clear();
     Count = 0;
+    Banded = Bands;
   }
   void Reserve(size_t N) { Items.reserve(N); }
   PreparedTriangle& Add(int32_t Y0, int32_t Y1) {
-    for (int32_t B = Y0 / kBandRows; B <= Y1 / kBandRows; ++B) InBand[size_t(B)].push_back(uint32_t(Count));
+    if (Banded) ListInBands(uint32_t(Count), Y0, Y1);
     return ++Count <= Items.size() ? Items[Count - 1] : Items.emplace_back();
+  }
+  // Lists the triangles added so far in their bands (once).
+  void Band() {
+    if (Banded) return;
+    for (size_t I = 0; I < Count; ++I) ListInBands(uint32_t(I), Items[I].Y0, Items[I].Y1);
+    Banded = true;
+  }
+
+private:
+  void ListInBands(uint32_t I, int32_t Y0, int32_t Y1) {
+    for (int32_t B = Y0 / kBandRows; B <= Y1 / kBandRows; ++B) InBand[size_t(B)].push_back(I);
   }
 };
 
@@ -3064,7 +3081,7 @@ void RasterShared(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
 
 // Draws the prepared triangles in order: shared by bands between the threads when
 // they cover enough pixels, else here.
-void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists) {
+void RasterAll(const DrawContext& Ctx, TriangleLists& Lists, uint32_t NumLists) {
   const BandRange R = BandsOf(Ctx, Lists, NumLists);
   if (R.Last < R.First) return;
   if (!R.Share) {
@@ -3076,6 +3093,7 @@ void RasterAll(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumL
       }
     return;
   }
+  for (uint32_t L = 0; L < NumLists; ++L) Lists[L].Band();
   SharedParts Bands(uint32_t(R.Last - R.First + 1));
   const uint32_t Count = std::min<uint32_t>(GXWorkerThreads(), uint32_t(R.Last - R.First + 1));
   GXWorkers().Run(Count, [&](uint32_t, uint32_t) { RasterShared(Ctx, Lists, NumLists, R.First, Bands); });
@@ -3111,7 +3129,8 @@ void TriangleVertices(uint8_t Primitive, uint32_t I, uint32_t Out[3]) {
 // Draws with this many triangles or more transform and set up on the band threads
 // too: runs of vertices, then runs of triangles each into a list of its own.
 constexpr uint32_t kSplitTriangles = 64;
-// The vertices a thread transforms at a time in such a draw.
+// The vertices a thread transforms at a time in such a draw, and those of a stream
+// it expands at a time in any draw.
 constexpr uint32_t kRunVertices = 128;
 
 }  // namespace
@@ -3155,7 +3174,6 @@ struct GXSoftBackEnd::ProgramCache {
   // one of the same bytes), and its screen form when it lies inside the frustum.
   std::vector<uint32_t> Same;
   std::vector<ScreenVertex> Screen;
-  std::vector<GXVertex> Loaded;  // a stream's vertices, expanded
   TriangleLists Lists;
   // Decoded copies of the maps draws read, kept for the draws after: a frame's draws
   // take turns with their textures in the same map.
@@ -3212,7 +3230,8 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   // A split draw's triangles go in runs of 32 or more, into a list each.
   const uint32_t Parts = Triangles >= kSplitTriangles && GXWorkerThreads() > 1 ? std::min(16u, Triangles / 32) : 1;
   if (Lists.size() < Parts) Lists.resize(Parts);
-  for (uint32_t L = 0; L < Parts; ++L) Lists[L].Clear();
+  // A split draw is shared from its start: its lists take their bands as they fill.
+  for (uint32_t L = 0; L < Parts; ++L) Lists[L].Clear(Parts > 1);
   const PixelProgram& Program = Cache->For(State);
   // The maps the compiled program reads in place; a map loaded but read by no
   // stage is never touched (its memory may be gone).
@@ -3257,17 +3276,11 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   if (Ctx.ClipLeft >= Ctx.ClipRight || Ctx.ClipTop >= Ctx.ClipBottom) return;
 
   // The vertex buffers only grow: a smaller draw leaves them their size, so the
-  // next large one does not fill them again. A stream's vertices expand into the
-  // back end's buffer, each run by the thread that transforms it.
+  // next large one does not fill them again.
   std::vector<ClipVertex>& V = Cache->Vertices;
   std::vector<uint32_t>& Same = Cache->Same;
   std::vector<ScreenVertex>& Screen = Cache->Screen;
   if (V.size() < Count) V.resize(Count), Same.resize(Count), Screen.resize(Count);
-  const GXVertex* Vertices = Source.Vertices;
-  if (Source.Loader) {
-    if (Cache->Loaded.size() < Count) Cache->Loaded.resize(Count);
-    Vertices = Cache->Loaded.data();
-  }
   // The colour channels to light: those whose attributes the triangles' planes take,
   // all of them for a coordinate generated from a colour.
   uint32_t Lit = 0, Read = Ctx.Attrs;
@@ -3280,20 +3293,18 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   auto Part = [](uint32_t N, uint32_t Index, uint32_t Width, uint32_t& Begin, uint32_t& End) {
     Begin = uint32_t(uint64_t(N) * Index / Width), End = uint32_t(uint64_t(N) * (Index + 1) / Width);
   };
-  // Vertices [Begin, End): one the same, byte for byte, as one of the three before it
-  // in the run (an indexed draw sends a shared corner again) takes that one's result.
-  // One inside the frustum is put on the screen here, once however many triangles
-  // share it.
-  auto TransformRun = [&](uint32_t Begin, uint32_t End) {
-    if (Source.Loader)
-      Source.Loader->Load(Source.Stream + size_t(Begin) * Source.Loader->VertexSize(), End - Begin,
-                          Cache->Loaded.data() + Begin);
+  // Vertices [Begin, End), vertex I at From[I - Begin]: one the same, byte for byte,
+  // as one of the three before it in the run (an indexed draw sends a shared corner
+  // again) takes that one's result. One inside the frustum is put on the screen
+  // here, once however many triangles share it.
+  auto TransformVertices = [&](const GXVertex* From, uint32_t Begin, uint32_t End) {
     for (uint32_t I = Begin; I < End; ++I) {
+      const GXVertex& Vtx = From[I - Begin];
       uint32_t K = 1;
       for (; K <= 3 && I >= Begin + K; ++K)
         // The positions' bytes first (a short compare the compiler makes inline).
-        if (std::memcmp(Vertices[I].Position, Vertices[I - K].Position, sizeof(Vertices[I].Position)) == 0 &&
-            std::memcmp(&Vertices[I], &Vertices[I - K], sizeof(GXVertex)) == 0)
+        if (std::memcmp(Vtx.Position, (&Vtx - K)->Position, sizeof(Vtx.Position)) == 0 &&
+            std::memcmp(&Vtx, &Vtx - K, sizeof(GXVertex)) == 0)
           break;
       if (K <= 3 && I >= Begin + K) {
         Same[I] = Same[I - K];
@@ -3301,9 +3312,24 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
       }
       Same[I] = I;
       ClipVertex& Out = V[I];
-      ProcessVertex(State, Vertices[I], Lit, Zero, Out);
+      ProcessVertex(State, Vtx, Lit, Zero, Out);
       Out.Inside = Finite(Out) && InsideFrustum(Out);
       if (Out.Inside) ToScreen(Ctx, Out, Screen[I]);
+    }
+  };
+  // A stream's vertices expand a run of kRunVertices at a time into the thread's
+  // own buffer, transformed while they are in its cache. (A vertex that repeats one
+  // across a run's start is transformed again: the same result.)
+  auto TransformRun = [&](uint32_t Begin, uint32_t End) {
+    if (!Source.Loader) {
+      TransformVertices(Source.Vertices + Begin, Begin, End);
+      return;
+    }
+    GXVertex Loaded[kRunVertices];
+    for (uint32_t At = Begin; At < End; At += kRunVertices) {
+      const uint32_t Last = std::min(End, At + kRunVertices);
+      Source.Loader->Load(Source.Stream + size_t(At) * Source.Loader->VertexSize(), Last - At, Loaded);
+      TransformVertices(Loaded, At, Last);
     }
   };
   auto Transform = [&](uint32_t Index, uint32_t Width) {
