@@ -888,9 +888,12 @@ struct MapInfo {
   bool NoLod = false;
   // Both its filters read four texels of a level (bilinear at every level of detail).
   bool Bilinear = false;
-  // A decoded masked map's levels as spread texels (alpha | green << 16 | red << 32 |
-  // blue << 48), row by row; null where the map is read from its tiles.
+  // A masked map's levels as spread texels (alpha | green << 16 | red << 32 | blue <<
+  // 48), row by row, each row SpreadRow[L] = W + 1 long: its last entry is the texel
+  // after the row's last as the map wraps, so a texel's right neighbour lies beside
+  // it (ReadQuad reads the two at once). Null where the map is read from its tiles.
   const uint64_t* SpreadLevel[16] = {};
+  uint32_t SpreadRow[16] = {};
   // Each level's place from level 0's, in tile bytes and (where the map has them) in
   // spread texels, for the wide reads (ReadQuad); QuadReads where the map is
   // read in place, is Small and every level lies within 2^30 bytes after level 0.
@@ -951,58 +954,74 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
 }
 
 // A map of another format, its levels decoded into RGBA8 tiles for the span
-// loop's in-place reads. The draw decodes from the texels as they are at the
-// draw; the copy is kept, with the bytes it was made from, for the next draw of
-// the same texels. Maps above kDecodeTexels (all levels) are read through the
-// reader instead.
+// loop's in-place reads, and, for a masked map, spread (MapInfo::SpreadLevel); a
+// masked bilinear RGBA8 map gets only the spread copy, for the wide reads. The draw
+// makes the copy from the texels as they are at the draw; the copy is kept, with the
+// bytes it was made from, for the next draw of the same texels. Maps above
+// kDecodeTexels (kSpreadTexels for an RGBA8 map; all levels) are read through the
+// reader or from their tiles instead.
 struct DecodedMap {
   const uint8_t* Image = nullptr;
   uint32_t Format = 0, Width = 0, Height = 0, Levels = 0;
+  uint8_t WrapS = 0;  // the wrap the spread rows' last entries were made by
   std::vector<uint8_t> Source;  // the tiled bytes decoded, to see a change
   std::vector<uint8_t> Rgba8;
   std::vector<uint64_t> Spread;  // the same texels for masked reads (MapInfo::SpreadLevel)
 };
-constexpr uint64_t kDecodeTexels = 1u << 18;
+constexpr uint64_t kDecodeTexels = 1u << 18, kSpreadTexels = 1u << 20;
+
+inline int32_t FastWrap(int32_t X, int32_t Mask, int32_t Limit);
 
 void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
   const GXTexObjFields& F = R.Fields();
-  if (M.Rgba8 || !F.Valid || !F.Image || !F.Width || !F.Height || F.Format == GX_TF_RGBA8) return;
-  uint64_t Texels = 0, SourceBytes = 0, Bytes = 0;
+  if (!F.Valid || !F.Image || !F.Width || !F.Height) return;
+  const bool InPlace = F.Format == GX_TF_RGBA8;
+  if (InPlace ? !(M.Rgba8 && M.Masked && M.Bilinear && M.Small) : M.Rgba8) return;
+  uint64_t Texels = 0, SpreadTexels = 0, SourceBytes = 0, Bytes = 0;
   for (uint32_t L = 0; L < M.Levels; ++L) {
     Texels += uint64_t(M.W[L]) * M.H[L];
+    SpreadTexels += uint64_t(M.W[L] + 1) * M.H[L];
     SourceBytes += GXGetLevelSize(M.W[L], M.H[L], F.Format);
     Bytes += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
   }
-  if (Texels > kDecodeTexels) return;
+  if (Texels > (InPlace ? kSpreadTexels : kDecodeTexels)) return;
   const bool Same = D.Image == F.Image && D.Format == F.Format && D.Width == F.Width && D.Height == F.Height &&
-                    D.Levels == M.Levels && D.Source.size() == SourceBytes && (!M.Masked || !D.Spread.empty()) &&
+                    D.Levels == M.Levels && D.Source.size() == SourceBytes &&
+                    (!M.Masked || (!D.Spread.empty() && D.WrapS == M.WrapS)) &&
                     std::memcmp(D.Source.data(), F.Image, SourceBytes) == 0;
   if (!Same) {
     D.Image = F.Image, D.Format = F.Format, D.Width = F.Width, D.Height = F.Height, D.Levels = M.Levels;
+    D.WrapS = M.WrapS;
     D.Source.assign(F.Image, F.Image + SourceBytes);
-    D.Rgba8.assign(Bytes, 0);
-    D.Spread.assign(M.Masked ? Texels : 0, 0);
+    D.Rgba8.assign(InPlace ? 0 : Bytes, 0);
+    D.Spread.assign(M.Masked ? SpreadTexels : 0, 0);
     uint8_t* Out = D.Rgba8.data();
     uint64_t* Spread = D.Spread.data();
     for (uint32_t L = 0; L < M.Levels; ++L) {
       const uint32_t W = M.W[L], H = M.H[L], TileRow = M.TileRow[L];
-      for (uint32_t T = 0; T < H; ++T)
+      for (uint32_t T = 0; T < H; ++T) {
         for (uint32_t S = 0; S < W; ++S) {
           const GXColor C = GXDecodeTexel(M.Level[L], W, F.Format, S, T);
-          uint8_t* Tile = Out + ((T / 4) * TileRow + S / 4) * 64;
-          const uint32_t I = (T % 4) * 4 + S % 4;
-          Tile[2 * I] = C.a, Tile[2 * I + 1] = C.r, Tile[32 + 2 * I] = C.g, Tile[32 + 2 * I + 1] = C.b;
-          if (M.Masked) *Spread++ = C.a | uint64_t(C.g) << 16 | uint64_t(C.r) << 32 | uint64_t(C.b) << 48;
+          if (!InPlace) {
+            uint8_t* Tile = Out + ((T / 4) * TileRow + S / 4) * 64;
+            const uint32_t I = (T % 4) * 4 + S % 4;
+            Tile[2 * I] = C.a, Tile[2 * I + 1] = C.r, Tile[32 + 2 * I] = C.g, Tile[32 + 2 * I + 1] = C.b;
+          }
+          if (M.Masked) Spread[S] = C.a | uint64_t(C.g) << 16 | uint64_t(C.r) << 32 | uint64_t(C.b) << 48;
         }
-      Out += GXGetLevelSize(W, H, GX_TF_RGBA8);
+        if (M.Masked) {
+          Spread[W] = Spread[FastWrap(int32_t(W), M.Wrap[L].Mask[0], M.Wrap[L].Limit[0])];
+          Spread += W + 1;
+        }
+      }
+      if (!InPlace) Out += GXGetLevelSize(W, H, GX_TF_RGBA8);
     }
   }
   const uint8_t* Level = D.Rgba8.data();
   const uint64_t* Spread = D.Spread.empty() ? nullptr : D.Spread.data();
   for (uint32_t L = 0; L < M.Levels; ++L) {
-    M.Level[L] = Level;
-    Level += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
-    if (Spread) M.SpreadLevel[L] = Spread, Spread += size_t(M.W[L]) * M.H[L];
+    if (!InPlace) M.Level[L] = Level, Level += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
+    if (Spread) M.SpreadLevel[L] = Spread, M.SpreadRow[L] = M.W[L] + 1, Spread += size_t(M.W[L] + 1) * M.H[L];
   }
   M.Rgba8 = true;
   PlaceLevels(M);
@@ -1134,7 +1153,7 @@ inline void PlanMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling:
   P.Direct = P.Spread = true;
   const MapInfo::LevelWrap& Wrap = M.Wrap[R.Level];
   const int32_t MaskS = Wrap.Mask[0], MaskT = Wrap.Mask[2], LimitS = Wrap.Limit[0], LimitT = Wrap.Limit[2];
-  const uint32_t Width = M.W[R.Level];
+  const uint32_t Width = M.SpreadRow[R.Level];
   auto Row = [&](int32_t T) { return uint32_t(FastWrap(T, MaskT, LimitT)) * Width; };
   auto Column = [&](int32_t S) { return uint32_t(FastWrap(S, MaskS, LimitS)); };
   const uint32_t Row0 = Row(R.T), Column0 = Column(R.S);
@@ -1854,7 +1873,7 @@ inline bool PlanPair(const MapInfo& M, const double U[2], const double V[2], con
     const __m128i B = FastWrapLanes(_mm_add_epi32(St, _mm_set1_epi32(1)), Mask, Limit);
     __m128i RowA, RowB, Columns;
     if (M.SpreadLevel[L]) {
-      const __m128i Width = _mm_set1_epi32(int32_t(M.W[L]));
+      const __m128i Width = _mm_set1_epi32(int32_t(M.SpreadRow[L]));
       RowA = MulLanes16(A, Width), RowB = MulLanes16(B, Width), Columns = _mm_unpacklo_epi64(A, B);
     } else {
       // PlanLevel's tile bytes.
@@ -1886,7 +1905,7 @@ inline bool PlanPair(const MapInfo& M, const double U[2], const double V[2], con
     const uint32_t T1 = uint32_t(FastWrap(St[2 + K] + 1, MaskT, LimitT));
     uint32_t R0, R1, C0, C1;
     if (M.SpreadLevel[L]) {
-      R0 = T0 * M.W[L], R1 = T1 * M.W[L], C0 = S0, C1 = S1;
+      R0 = T0 * M.SpreadRow[L], R1 = T1 * M.SpreadRow[L], C0 = S0, C1 = S1;
     } else {
       // PlanLevel's tile bytes.
       const uint32_t RowBytes = M.TileRow[L] * 64;
@@ -2010,8 +2029,9 @@ GX_SOFT_WIDE __m256i FastWrap8(__m256i X, __m256i Mask, __m256i Limit) {
   return _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(X, Mask), _mm256_setzero_si256()), Limit);
 }
 
-// Four pixels' reads of one level each: texels 00, 10, 01 and 11 of each as spread
-// indices or tile bytes from level 0's (MapInfo::SpreadBase, TileBase), and the
+// Four pixels' reads of one level each: texels 00, 10, 01 and 11 of each as tile
+// bytes from level 0's (MapInfo::TileBase), or texels 00 and 01 as spread indices
+// from level 0's (MapInfo::SpreadBase; texels 10 and 11 lie beside them), and the
 // fractions in each pixel's lanes.
 struct QuadRead {
   __m128i Offset[4];
@@ -2035,12 +2055,12 @@ GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_
   const __m128i Fv = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(Xv, Lo), Hi)));
   const __m256i F = _mm256_sub_epi32(_mm256_set_m128i(Fv, Fu), _mm256_set1_epi32(128));
   const __m256i Frac = _mm256_and_si256(F, _mm256_set1_epi32(255));
-  R.Fu = PixelLanes16(_mm256_castsi256_si128(Frac)), R.Fv = PixelLanes16(_mm256_extracti128_si256(Frac, 1));
+  R.Fv = PixelLanes16(_mm256_extracti128_si256(Frac, 1));
   // Each lane's wrap, row step and level place: s lanes then t lanes.
   __m256i Mask, Limit, Step, Base;
   const bool Spread = M.SpreadLevel[0] != nullptr;
   const int32_t* const Bases = Spread ? M.SpreadBase : M.TileBase;
-  auto StepOf = [&M, Spread](uint32_t L) { return int32_t(Spread ? M.W[L] : M.TileRow[L] * 64); };
+  auto StepOf = [&M, Spread](uint32_t L) { return int32_t(Spread ? M.SpreadRow[L] : M.TileRow[L] * 64); };
   if (Level[0] == Level[1] && Level[0] == Level[2] && Level[0] == Level[3]) {
     const uint32_t L = Level[0];
     const MapInfo::LevelWrap& W = M.Wrap[L];
@@ -2062,26 +2082,34 @@ GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_
   // The texels and the next ones wrapped (every value below 2^16: the map is Small).
   const __m256i St = _mm256_srai_epi32(F, 8);
   const __m256i A = FastWrap8(St, Mask, Limit), B = FastWrap8(_mm256_add_epi32(St, _mm256_set1_epi32(1)), Mask, Limit);
-  __m256i RowA, RowB, ColA, ColB;
   if (Spread) {
-    RowA = _mm256_add_epi32(_mm256_mullo_epi32(A, Step), Base), RowB = _mm256_add_epi32(_mm256_mullo_epi32(B, Step), Base);
-    ColA = A, ColB = B;
-  } else {
-    // PlanLevel's tile bytes: rows of the t lanes, columns of the s lanes.
-    const __m256i Three = _mm256_set1_epi32(3);
-    auto Row = [&](__m256i T) __attribute__((target("avx2"), always_inline)) {
-      return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(T, 2), Step),
-                                               _mm256_slli_epi32(_mm256_and_si256(T, Three), 3)),
-                              Base);
-    };
-    auto Column = [&](__m256i S) __attribute__((target("avx2"), always_inline)) {
-      return _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(S, 2), 6),
-                              _mm256_slli_epi32(_mm256_and_si256(S, Three), 1));
-    };
-    RowA = Row(A), RowB = Row(B), ColA = Column(A), ColB = Column(B);
+    // Texel 10 is the entry after 00 (MapInfo::SpreadRow) but where the next column
+    // wrapped to the same one (a clamp below the map): there the blend of the two is
+    // the texel whatever the weight, so the weight of the entry after is made 0.
+    const __m256i RowA = _mm256_add_epi32(_mm256_mullo_epi32(A, Step), Base);
+    const __m256i RowB = _mm256_add_epi32(_mm256_mullo_epi32(B, Step), Base);
+    const __m128i Column = _mm256_castsi256_si128(A);
+    const __m128i Same = _mm_cmpeq_epi32(Column, _mm256_castsi256_si128(B));
+    R.Fu = PixelLanes16(_mm_andnot_si128(Same, _mm256_castsi256_si128(Frac)));
+    R.Offset[0] = _mm_add_epi32(_mm256_extracti128_si256(RowA, 1), Column);
+    R.Offset[1] = _mm_add_epi32(_mm256_extracti128_si256(RowB, 1), Column);
+    R.Offset[2] = R.Offset[3] = _mm_setzero_si128();  // unread
+    return true;
   }
-  const __m128i Row0 = _mm256_extracti128_si256(RowA, 1), Row1 = _mm256_extracti128_si256(RowB, 1);
-  const __m128i Col0 = _mm256_castsi256_si128(ColA), Col1 = _mm256_castsi256_si128(ColB);
+  R.Fu = PixelLanes16(_mm256_castsi256_si128(Frac));
+  // PlanLevel's tile bytes: rows of the t lanes, columns of the s lanes.
+  const __m256i Three = _mm256_set1_epi32(3);
+  auto Row = [&](__m256i T) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(T, 2), Step),
+                                             _mm256_slli_epi32(_mm256_and_si256(T, Three), 3)),
+                            Base);
+  };
+  auto Column = [&](__m256i S) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(S, 2), 6),
+                            _mm256_slli_epi32(_mm256_and_si256(S, Three), 1));
+  };
+  const __m128i Row0 = _mm256_extracti128_si256(Row(A), 1), Row1 = _mm256_extracti128_si256(Row(B), 1);
+  const __m128i Col0 = _mm256_castsi256_si128(Column(A)), Col1 = _mm256_castsi256_si128(Column(B));
   R.Offset[0] = _mm_add_epi32(Row0, Col0), R.Offset[1] = _mm_add_epi32(Row0, Col1);
   R.Offset[2] = _mm_add_epi32(Row1, Col0), R.Offset[3] = _mm_add_epi32(Row1, Col1);
   return true;
@@ -2114,13 +2142,19 @@ GX_SOFT_WIDE void TileQuads(const uint8_t* Image, __m128i A, __m128i B, __m256i&
 // The bilinear texels of a planned quad.
 GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   __m256i T[4];
-  if (M.SpreadLevel[0]) {
-    // Loaded one by one, as TileQuads does.
-    const long long* const Texels = reinterpret_cast<const long long*>(M.SpreadLevel[0]);
-    for (uint32_t K = 0; K < 4; ++K) {
-      alignas(16) int32_t At[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(At), R.Offset[K]);
-      T[K] = _mm256_setr_epi64x(Texels[At[0]], Texels[At[1]], Texels[At[2]], Texels[At[3]]);
+  if (const uint64_t* const Texels = M.SpreadLevel[0]) {
+    // Each pixel's texels 00 and 10 (01 and 11) in one load: pixels 0 and 2 to one
+    // register, 1 and 3 to another, then their halves paired.
+    alignas(32) int32_t At[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(At), _mm256_set_m128i(R.Offset[1], R.Offset[0]));
+    for (uint32_t K = 0; K < 2; ++K) {
+      const int32_t* const Row = At + 4 * K;
+      auto Pair = [Texels](int32_t Lo, int32_t Hi) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(Texels + Hi),
+                                   reinterpret_cast<const __m128i*>(Texels + Lo));
+      };
+      const __m256i Even = Pair(Row[0], Row[2]), Odd = Pair(Row[1], Row[3]);
+      T[2 * K] = _mm256_unpacklo_epi64(Even, Odd), T[2 * K + 1] = _mm256_unpackhi_epi64(Even, Odd);
     }
   } else {
     TileQuads(M.Level[0], R.Offset[0], R.Offset[1], T[0], T[1]);
