@@ -594,6 +594,19 @@ struct CompiledStage {
   CompiledCombiner Color, Alpha;
 };
 
+// ShadeRunChain's 16-bit lanes as the compiler's vector types: eight (two pixels) in
+// the SSE2 form, sixteen (four) in the AVX2 one, where a function built for AVX2 takes
+// them in one register (as D4 for PrepareRun).
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using U16x16 = uint16_t __attribute__((vector_size(32)));
+using S16x8 = int16_t __attribute__((vector_size(16)));
+using S16x16 = int16_t __attribute__((vector_size(32)));
+
+// A chain stage's masks, constants, scale and Hi (ChainStage::Packed) in lanes V.
+template <class V> struct ChainMasks {
+  V Tex[4], Ras[4], Prev[4], Const[4], Mul, Hi;
+};
+
 // A stage of a chain (PixelProgram::Chain) as ShadeRunChain works it, on four lanes
 // (alpha, green, red, blue): each of the inputs a, b, c, d of a lane is its texel's
 // component, its rasterised colour's, the previous register's or a constant (zero,
@@ -608,9 +621,10 @@ struct ChainStage {
 #if defined(__SSE2__)
   // The masks, constants, the scale (doubled: ShadeRunChain halves it) and Hi as
   // ShadeRunChain's 16-bit lanes of two pixels, made once with the program.
-  struct Lanes {
-    __m128i Tex[4], Ras[4], Prev[4], Const[4], Mul, Hi;
-  } Packed;
+  ChainMasks<U16x8> Packed;
+#endif
+#if defined(GX_SOFT_AVX2)
+  ChainMasks<U16x16> Wide;  // Packed in both halves, for ShadeRunChainWide
 #endif
 };
 
@@ -620,6 +634,39 @@ struct ChainStage {
 inline __m128i PairLanes(const int32_t* V) {
   const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(V));
   return _mm_packs_epi32(L, L);
+}
+
+// Input N (a, b, c or d) of a chain stage on a register of pixels (ShadeRunChain's
+// lanes): the masked texel, rasterised colour, previous register (a, b and c take its
+// low byte, PrevLow, d all of it) and constant.
+template <class V>
+[[gnu::always_inline]] inline void ChainInput(const ChainStage& L, const ChainMasks<V>& K, uint32_t N, const V& Tex,
+                                              const V& Ras, const V& Prev, const V& PrevLow, V& In) {
+  In = K.Const[N];
+  if (L.ReadsTex) In |= K.Tex[N] & Tex;
+  if (L.ReadsRas) In |= K.Ras[N] & Ras;
+  if (L.ReadsPrev) In |= K.Prev[N] & (N == 3 ? Prev : PrevLow);
+}
+
+// One stage of a chain on a register of pixels, by ShadeRunChain's rule: the lerp of
+// inputs a, b and c, then (d + lerp) x scale, halved, at most Hi (a signed compare:
+// Signed is V's lanes as int16_t).
+template <class V, class Signed>
+[[gnu::always_inline]] inline void RunChainStage(const ChainStage& L, const ChainMasks<V>& K, const V& Tex,
+                                                 const V& Ras, V& Prev) {
+  const V PrevLow = Prev & 0xFF;
+  V Lerp = {}, D;
+  if (L.Lerps) {
+    V A, B, C;
+    ChainInput(L, K, 1, Tex, Ras, Prev, PrevLow, B), ChainInput(L, K, 2, Tex, Ras, Prev, PrevLow, C);
+    const V Cp = C + (C >> 7);
+    V Sum = B * Cp + 128;
+    if (L.TakesA) ChainInput(L, K, 0, Tex, Ras, Prev, PrevLow, A), Sum += A * (256 - Cp);
+    Lerp = Sum >> 8;
+  }
+  ChainInput(L, K, 3, Tex, Ras, Prev, PrevLow, D);
+  const Signed X = Signed(((D + Lerp) * K.Mul) >> 1), Hi = Signed(K.Hi);
+  Prev = V(X < Hi ? X : Hi);
 }
 #endif
 
@@ -769,13 +816,22 @@ bool CompileChainStage(const PixelProgram& P, const CompiledStage& St, ChainStag
   for (uint32_t Lane = 0; Lane < 4; ++Lane) L.Lerps = L.Lerps || (!Zero(1, Lane) && !Zero(2, Lane));
 #if defined(__SSE2__)
   for (uint32_t K = 0; K < 4; ++K) {
-    L.Packed.Tex[K] = PairLanes(L.Tex[K]), L.Packed.Ras[K] = PairLanes(L.Ras[K]);
-    L.Packed.Prev[K] = PairLanes(L.Prev[K]), L.Packed.Const[K] = PairLanes(L.Const[K]);
+    L.Packed.Tex[K] = U16x8(PairLanes(L.Tex[K])), L.Packed.Ras[K] = U16x8(PairLanes(L.Ras[K]));
+    L.Packed.Prev[K] = U16x8(PairLanes(L.Prev[K])), L.Packed.Const[K] = U16x8(PairLanes(L.Const[K]));
   }
   // x scale as x (2 scale), then a half.
   int32_t Twice[4];
   for (uint32_t K = 0; K < 4; ++K) Twice[K] = int32_t(L.Scale[K] * 2.0f);
-  L.Packed.Mul = PairLanes(Twice), L.Packed.Hi = PairLanes(L.Hi);
+  L.Packed.Mul = U16x8(PairLanes(Twice)), L.Packed.Hi = U16x8(PairLanes(L.Hi));
+#endif
+#if defined(GX_SOFT_AVX2)
+  static_assert(sizeof L.Wide == 2 * sizeof L.Packed);
+  const uint8_t* const Packed = reinterpret_cast<const uint8_t*>(&L.Packed);
+  uint8_t* const Wide = reinterpret_cast<uint8_t*>(&L.Wide);
+  for (size_t K = 0; K < sizeof L.Packed; K += 16) {
+    std::memcpy(Wide + 2 * K, Packed + K, 16);
+    std::memcpy(Wide + 2 * K + 16, Packed + K, 16);
+  }
 #endif
   return true;
 }
@@ -2165,6 +2221,7 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
 
 // ReadRunBilinear four pixels at a time, for a map with QuadReads: the texels of
 // pixels 4 J ... 4 J + 3 in Out[J] (a run's last register repeats its last pixel).
+// Where it is false Out may hold some of the texels.
 [[gnu::target("avx2")]] bool ReadRunBilinear4(const MapInfo& M, const PixelRun& Run, const int32_t* Log16,
                                               uint32_t Coord, __m256i* Out) {
   const uint32_t Count = Run.Count;
@@ -2172,7 +2229,6 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   alignas(16) int32_t Weight[kRunPixels + 3];
   const bool Blends = RunLevels(M, Run, Log16, 4, Level, Next, Weight);
   const PixelRun::Terms& C = Run.Coord[Coord];
-  __m256i Texels[kRunPixels / 4];
   const uint32_t Quads = (Count + 3) / 4;
   for (uint32_t J = 0; J < Quads; ++J) {
     const uint32_t I = 4 * J;
@@ -2191,14 +2247,16 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
     }
     QuadRead R;
     if (!PlanQuad(M, U, V, Level + I, R)) return false;
-    Texels[J] = ReadQuad(M, R);
-    if (!Blends) continue;
+    const __m256i First = ReadQuad(M, R);
+    if (!Blends) {
+      Out[J] = First;
+      continue;
+    }
     // The second level: Fixed256 at the next level, what Fixed256Next gives.
     if (!PlanQuad(M, U, V, Next + I, R)) return false;
     const __m256i W = PixelLanes16(_mm_load_si128(reinterpret_cast<const __m128i*>(Weight + I)));
-    Texels[J] = Lerp16x4(Texels[J], ReadQuad(M, R), W);
+    Out[J] = Lerp16x4(First, ReadQuad(M, R), W);
   }
-  std::copy(Texels, Texels + Quads, Out);
   return true;
 }
 #endif
@@ -2325,7 +2383,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
   const PixelRun& Run = Span.Run;
-  const __m128i Zero = _mm_setzero_si128(), LowByte = _mm_set1_epi16(0xFF);
+  const __m128i Zero = _mm_setzero_si128();
   // Stage by stage over the run: each step's pixels are independent, so the
   // processor works on several at once. A stage reading a map of the shape and at
   // the coordinate of the stage before reads the same texels: the plans stay. An
@@ -2359,33 +2417,14 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       if (I >= Count || !ReadsTex) return Zero;
       return ReadLanes(M, Plans[I], Where[I]);
     };
-    const __m128i *const TexM = L.Packed.Tex, *const RasM = L.Packed.Ras, *const PrevM = L.Packed.Prev;
-    const __m128i* const Const = L.Packed.Const;
-    const __m128i Mul = L.Packed.Mul, Hi = L.Packed.Hi;
     for (uint32_t J = 0; J < Pairs; ++J) {
       const uint32_t I = 2 * J;
       const __m128i Tex = ReadRun ? RunTexels[J] : L.ReadsTex ? _mm_packs_epi32(Texel(I), Texel(I + 1)) : Zero;
       const __m128i Ras =
           L.ReadsRas ? _mm_packs_epi32(RasLanes(Run, I, St.Ras & 1), RasLanes(Run, I + 1, St.Ras & 1)) : Zero;
-      // a, b and c take the previous register's low byte, d all of it.
-      const __m128i PrevLow = _mm_and_si128(Prev[J], LowByte);
-      __m128i In[4] = {Zero, Zero, Zero, Zero};
-      for (uint32_t K = L.Lerps ? 0 : 3; K < 4; ++K) {
-        __m128i V = Const[K];
-        if (L.ReadsTex) V = _mm_or_si128(V, _mm_and_si128(TexM[K], Tex));
-        if (L.ReadsRas) V = _mm_or_si128(V, _mm_and_si128(RasM[K], Ras));
-        if (L.ReadsPrev) V = _mm_or_si128(V, _mm_and_si128(PrevM[K], K == 3 ? Prev[J] : PrevLow));
-        In[K] = V;
-      }
-      __m128i Lerp = Zero;
-      if (L.Lerps) {
-        const __m128i Cp = _mm_add_epi16(In[2], _mm_srli_epi16(In[2], 7));
-        __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(In[1], Cp), _mm_set1_epi16(128));
-        if (L.TakesA) Sum = _mm_add_epi16(Sum, _mm_mullo_epi16(In[0], _mm_sub_epi16(_mm_set1_epi16(256), Cp)));
-        Lerp = _mm_srli_epi16(Sum, 8);
-      }
-      const __m128i V = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(In[3], Lerp), Mul), 1);
-      Prev[J] = _mm_min_epi16(V, Hi);
+      U16x8 Register = U16x8(Prev[J]);
+      RunChainStage<U16x8, S16x8>(L, L.Packed, U16x8(Tex), U16x8(Ras), Register);
+      Prev[J] = __m128i(Register);
     }
   }
   // Each pixel's bytes, alpha, green, red, blue.
@@ -2407,7 +2446,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
   const PixelRun& Run = Span.Run;
-  const __m256i Zero = _mm256_setzero_si256(), LowByte = _mm256_set1_epi16(0xFF);
+  const __m256i Zero = _mm256_setzero_si256();
   const uint32_t Count = Run.Count, Quads = (Count + 3) / 4;
   GXSoftSampling::Plan Plans[kRunPixels];
   PlannedLevel Where[kRunPixels][2];
@@ -2430,13 +2469,6 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
     }
-    __m256i TexM[4], RasM[4], PrevM[4], Const[4];
-    for (uint32_t K = 0; K < 4; ++K) {
-      TexM[K] = _mm256_broadcastsi128_si256(L.Packed.Tex[K]), RasM[K] = _mm256_broadcastsi128_si256(L.Packed.Ras[K]);
-      PrevM[K] = _mm256_broadcastsi128_si256(L.Packed.Prev[K]);
-      Const[K] = _mm256_broadcastsi128_si256(L.Packed.Const[K]);
-    }
-    const __m256i Mul = _mm256_broadcastsi128_si256(L.Packed.Mul), Hi = _mm256_broadcastsi128_si256(L.Packed.Hi);
     const uint32_t Channel = St.Ras & 1;
     for (uint32_t J = 0; J < Quads; ++J) {
       const uint32_t I = 4 * J;
@@ -2453,26 +2485,9 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
           L.ReadsRas ? _mm256_set_m128i(_mm_packs_epi32(RasLanes(Run, I + 2, Channel), RasLanes(Run, I + 3, Channel)),
                                         _mm_packs_epi32(RasLanes(Run, I, Channel), RasLanes(Run, I + 1, Channel)))
                      : Zero;
-      // a, b and c take the previous register's low byte, d all of it.
-      const __m256i PrevLow = _mm256_and_si256(Prev[J], LowByte);
-      __m256i In[4] = {Zero, Zero, Zero, Zero};
-      for (uint32_t K = L.Lerps ? 0 : 3; K < 4; ++K) {
-        __m256i V = Const[K];
-        if (L.ReadsTex) V = _mm256_or_si256(V, _mm256_and_si256(TexM[K], Tex));
-        if (L.ReadsRas) V = _mm256_or_si256(V, _mm256_and_si256(RasM[K], Ras));
-        if (L.ReadsPrev) V = _mm256_or_si256(V, _mm256_and_si256(PrevM[K], K == 3 ? Prev[J] : PrevLow));
-        In[K] = V;
-      }
-      __m256i Lerp = Zero;
-      if (L.Lerps) {
-        const __m256i Cp = _mm256_add_epi16(In[2], _mm256_srli_epi16(In[2], 7));
-        __m256i Sum = _mm256_add_epi16(_mm256_mullo_epi16(In[1], Cp), _mm256_set1_epi16(128));
-        if (L.TakesA)
-          Sum = _mm256_add_epi16(Sum, _mm256_mullo_epi16(In[0], _mm256_sub_epi16(_mm256_set1_epi16(256), Cp)));
-        Lerp = _mm256_srli_epi16(Sum, 8);
-      }
-      const __m256i V = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(In[3], Lerp), Mul), 1);
-      Prev[J] = _mm256_min_epi16(V, Hi);
+      U16x16 Register = U16x16(Prev[J]);
+      RunChainStage<U16x16, S16x16>(L, L.Wide, U16x16(Tex), U16x16(Ras), Register);
+      Prev[J] = __m256i(Register);
     }
   }
   // Each pixel's bytes, alpha, green, red, blue: pixels 0 and 1 of a register in its

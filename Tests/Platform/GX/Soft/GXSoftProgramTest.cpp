@@ -509,13 +509,21 @@ TEST_F(GXSoftProgramTest, AMapRewrittenBetweenDrawsIsReadAsItIsAtTheNextDraw) {
 }
 
 // Draws taking turns with their textures in the same map, a map read in two formats
-// by one draw, and a map rewritten between its draws: each draw reads every map as
-// it is at the draw, as the general path does.
+// by one draw, a map's texels clamped by one draw and repeated by the next, and maps
+// rewritten between their draws: each draw reads every map as it is at the draw, as
+// the general path does, in both forms of the pixel loops.
 TEST_F(GXSoftProgramTest, MapsTakingTurnsAreEachReadAsTheyAreAtTheDraw) {
   Keep Textures;
   GXTexObj A = MipTexture(Textures, 32, GX_TF_RGB565, GX_REPEAT, 3);
   uint8_t* const AImage = Textures.back().data();
   const std::vector<uint8_t> ABytes = Textures.back();
+  // An RGBA8 map (read from its spread copy) repeated, then clamped.
+  GXTexObj D = MipTexture(Textures, 32, GX_TF_RGBA8, GX_REPEAT, 6);
+  uint8_t* const DImage = Textures.back().data();
+  const std::vector<uint8_t> DBytes = Textures.back();
+  GXTexObj DClamped;
+  GXInitTexObj(&DClamped, DImage, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_TRUE);
+  GXInitTexObjLOD(&DClamped, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
   GXTexObj B = MipTexture(Textures, 32, GX_TF_IA8, GX_REPEAT, 4);
   GXTexObj C = MipTexture(Textures, 16, GX_TF_I8, GX_CLAMP, 5);
   // A's texels clamped (read from its tiles), then repeated (by masks) by the next draw.
@@ -528,6 +536,7 @@ TEST_F(GXSoftProgramTest, MapsTakingTurnsAreEachReadAsTheyAreAtTheDraw) {
   GXInitTexObjLOD(&AsIA8, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
   auto Frames = [&] {
     std::copy(ABytes.begin(), ABytes.end(), AImage);
+    std::copy(DBytes.begin(), DBytes.end(), DImage);
     std::vector<uint32_t> All;
     auto Draw = [&](std::initializer_list<GXTexObj*> Maps) {
       uint32_t M = 0;
@@ -547,16 +556,22 @@ TEST_F(GXSoftProgramTest, MapsTakingTurnsAreEachReadAsTheyAreAtTheDraw) {
       Draw({&C, &B});
       Draw({&A, &AsIA8});
       Draw({&AsIA8, &C, &A});
+      Draw({&D});
+      Draw({&DClamped, &A});
       for (size_t I = 0; I < ABytes.size(); I += 3) AImage[I] = uint8_t(~AImage[I]);
+      for (size_t I = 0; I < DBytes.size(); I += 5) DImage[I] = uint8_t(~DImage[I]);
     }
     Draw({&A});
+    Draw({&D});
     return All;
   };
-  const std::vector<uint32_t> Compiled = Frames();
   GXSoftUsePixelPrograms(false);
   const std::vector<uint32_t> General = Frames();
   GXSoftUsePixelPrograms(true);
-  EXPECT_TRUE(Compiled == General);
+  for (const bool Wide : {false, true}) {
+    GXSoftUseWideVectors(Wide);
+    EXPECT_TRUE(Frames() == General) << (Wide ? "wide" : "");
+  }
 }
 
 }  // namespace
