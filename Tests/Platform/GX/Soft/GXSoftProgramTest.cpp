@@ -139,6 +139,12 @@ const ProgramCase kCases[] = {
        GXSetNumTevStages(3);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
      }},
+    {"an rgba8 map too large for a spread copy (read from its tiles), trilinear",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 1024, GX_TF_RGBA8, GX_REPEAT, 40);
+       GXLoadTexObj(&A, GX_TEXMAP0);
+       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+     }},
     {"trilinear maps clamped one way or both, rgba8 and decoded, modulated",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_CLAMP, 31), B = MipTexture(K, 16, GX_TF_RGB565, GX_CLAMP, 32);
