@@ -595,6 +595,19 @@ struct CompiledStage {
   CompiledCombiner Color, Alpha;
 };
 
+// ShadeRunChain's 16-bit lanes as the compiler's vector types: eight (two pixels) in
+// the SSE2 form, sixteen (four) in the AVX2 one, where a function built for AVX2 takes
+// them in one register (as D4 for PrepareRun).
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using U16x16 = uint16_t __attribute__((vector_size(32)));
+using S16x8 = int16_t __attribute__((vector_size(16)));
+using S16x16 = int16_t __attribute__((vector_size(32)));
+
+// A chain stage's masks, constants, scale and Hi (ChainStage::Packed) in lanes V.
+template <class V> struct ChainMasks {
+  V Tex[4], Ras[4], Prev[4], Const[4], Mul, Hi;
+};
+
 // A stage of a chain (PixelProgram::Chain) as ShadeRunChain works it, on four lanes
 // (alpha, green, red, blue): each of the inputs a, b, c, d of a lane is its texel's
 // component, its rasterised colour's, the previous register's or a constant (zero,
@@ -609,9 +622,10 @@ struct ChainStage {
 #if defined(__SSE2__)
   // The masks, constants, the scale (doubled: ShadeRunChain halves it) and Hi as
   // ShadeRunChain's 16-bit lanes of two pixels, made once with the program.
-  struct Lanes {
-    __m128i Tex[4], Ras[4], Prev[4], Const[4], Mul, Hi;
-  } Packed;
+  ChainMasks<U16x8> Packed;
+#endif
+#if defined(GX_SOFT_AVX2)
+  ChainMasks<U16x16> Wide;  // Packed in both halves, for ShadeRunChainWide
 #endif
 };
 
@@ -621,6 +635,39 @@ struct ChainStage {
 inline __m128i PairLanes(const int32_t* V) {
   const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(V));
   return _mm_packs_epi32(L, L);
+}
+
+// Input N (a, b, c or d) of a chain stage on a register of pixels (ShadeRunChain's
+// lanes): the masked texel, rasterised colour, previous register (a, b and c take its
+// low byte, PrevLow, d all of it) and constant.
+template <class V>
+[[gnu::always_inline]] inline void ChainInput(const ChainStage& L, const ChainMasks<V>& K, uint32_t N, const V& Tex,
+                                              const V& Ras, const V& Prev, const V& PrevLow, V& In) {
+  In = K.Const[N];
+  if (L.ReadsTex) In |= K.Tex[N] & Tex;
+  if (L.ReadsRas) In |= K.Ras[N] & Ras;
+  if (L.ReadsPrev) In |= K.Prev[N] & (N == 3 ? Prev : PrevLow);
+}
+
+// One stage of a chain on a register of pixels, by ShadeRunChain's rule: the lerp of
+// inputs a, b and c, then (d + lerp) x scale, halved, at most Hi (a signed compare:
+// Signed is V's lanes as int16_t).
+template <class V, class Signed>
+[[gnu::always_inline]] inline void RunChainStage(const ChainStage& L, const ChainMasks<V>& K, const V& Tex,
+                                                 const V& Ras, V& Prev) {
+  const V PrevLow = Prev & 0xFF;
+  V Lerp = {}, D;
+  if (L.Lerps) {
+    V A, B, C;
+    ChainInput(L, K, 1, Tex, Ras, Prev, PrevLow, B), ChainInput(L, K, 2, Tex, Ras, Prev, PrevLow, C);
+    const V Cp = C + (C >> 7);
+    V Sum = B * Cp + 128;
+    if (L.TakesA) ChainInput(L, K, 0, Tex, Ras, Prev, PrevLow, A), Sum += A * (256 - Cp);
+    Lerp = Sum >> 8;
+  }
+  ChainInput(L, K, 3, Tex, Ras, Prev, PrevLow, D);
+  const Signed X = Signed(((D + Lerp) * K.Mul) >> 1), Hi = Signed(K.Hi);
+  Prev = V(X < Hi ? X : Hi);
 }
 #endif
 
@@ -770,13 +817,22 @@ bool CompileChainStage(const PixelProgram& P, const CompiledStage& St, ChainStag
   for (uint32_t Lane = 0; Lane < 4; ++Lane) L.Lerps = L.Lerps || (!Zero(1, Lane) && !Zero(2, Lane));
 #if defined(__SSE2__)
   for (uint32_t K = 0; K < 4; ++K) {
-    L.Packed.Tex[K] = PairLanes(L.Tex[K]), L.Packed.Ras[K] = PairLanes(L.Ras[K]);
-    L.Packed.Prev[K] = PairLanes(L.Prev[K]), L.Packed.Const[K] = PairLanes(L.Const[K]);
+    L.Packed.Tex[K] = U16x8(PairLanes(L.Tex[K])), L.Packed.Ras[K] = U16x8(PairLanes(L.Ras[K]));
+    L.Packed.Prev[K] = U16x8(PairLanes(L.Prev[K])), L.Packed.Const[K] = U16x8(PairLanes(L.Const[K]));
   }
   // x scale as x (2 scale), then a half.
   int32_t Twice[4];
   for (uint32_t K = 0; K < 4; ++K) Twice[K] = int32_t(L.Scale[K] * 2.0f);
-  L.Packed.Mul = PairLanes(Twice), L.Packed.Hi = PairLanes(L.Hi);
+  L.Packed.Mul = U16x8(PairLanes(Twice)), L.Packed.Hi = U16x8(PairLanes(L.Hi));
+#endif
+#if defined(GX_SOFT_AVX2)
+  static_assert(sizeof L.Wide == 2 * sizeof L.Packed);
+  const uint8_t* const Packed = reinterpret_cast<const uint8_t*>(&L.Packed);
+  uint8_t* const Wide = reinterpret_cast<uint8_t*>(&L.Wide);
+  for (size_t K = 0; K < sizeof L.Packed; K += 16) {
+    std::memcpy(Wide + 2 * K, Packed + K, 16);
+    std::memcpy(Wide + 2 * K + 16, Packed + K, 16);
+  }
 #endif
   return true;
 }
@@ -889,9 +945,12 @@ struct MapInfo {
   bool NoLod = false;
   // Both its filters read four texels of a level (bilinear at every level of detail).
   bool Bilinear = false;
-  // A decoded masked map's levels as spread texels (alpha | green << 16 | red << 32 |
-  // blue << 48), row by row; null where the map is read from its tiles.
+  // A masked map's levels as spread texels (alpha | green << 16 | red << 32 | blue <<
+  // 48), row by row, each row SpreadRow[L] = W + 1 long: its last entry is the texel
+  // after the row's last as the map wraps, so a texel's right neighbour lies beside
+  // it (ReadQuad reads the two at once). Null where the map is read from its tiles.
   const uint64_t* SpreadLevel[16] = {};
+  uint32_t SpreadRow[16] = {};
   // Each level's place from level 0's, in tile bytes and (where the map has them) in
   // spread texels, for the wide reads (ReadQuad); QuadReads where the map is
   // read in place, is Small and every level lies within 2^30 bytes after level 0.
@@ -952,58 +1011,74 @@ void PrepareMap(const GXTexelReader& R, MapInfo& M) {
 }
 
 // A map of another format, its levels decoded into RGBA8 tiles for the span
-// loop's in-place reads. The draw decodes from the texels as they are at the
-// draw; the copy is kept, with the bytes it was made from, for the next draw of
-// the same texels. Maps above kDecodeTexels (all levels) are read through the
-// reader instead.
+// loop's in-place reads, and, for a masked map, spread (MapInfo::SpreadLevel); a
+// masked bilinear RGBA8 map gets only the spread copy, for the wide reads. The draw
+// makes the copy from the texels as they are at the draw; the copy is kept, with the
+// bytes it was made from, for the next draw of the same texels. Maps above
+// kDecodeTexels (kSpreadTexels for an RGBA8 map; all levels) are read through the
+// reader or from their tiles instead.
 struct DecodedMap {
   const uint8_t* Image = nullptr;
   uint32_t Format = 0, Width = 0, Height = 0, Levels = 0;
+  uint8_t WrapS = 0;  // the wrap the spread rows' last entries were made by
   std::vector<uint8_t> Source;  // the tiled bytes decoded, to see a change
   std::vector<uint8_t> Rgba8;
   std::vector<uint64_t> Spread;  // the same texels for masked reads (MapInfo::SpreadLevel)
 };
-constexpr uint64_t kDecodeTexels = 1u << 18;
+constexpr uint64_t kDecodeTexels = 1u << 18, kSpreadTexels = 1u << 20;
+
+inline int32_t FastWrap(int32_t X, int32_t Mask, int32_t Limit);
 
 void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
   const GXTexObjFields& F = R.Fields();
-  if (M.Rgba8 || !F.Valid || !F.Image || !F.Width || !F.Height || F.Format == GX_TF_RGBA8) return;
-  uint64_t Texels = 0, SourceBytes = 0, Bytes = 0;
+  if (!F.Valid || !F.Image || !F.Width || !F.Height) return;
+  const bool InPlace = F.Format == GX_TF_RGBA8;
+  if (InPlace ? !(M.Rgba8 && M.Masked && M.Bilinear && M.Small) : M.Rgba8) return;
+  uint64_t Texels = 0, SpreadTexels = 0, SourceBytes = 0, Bytes = 0;
   for (uint32_t L = 0; L < M.Levels; ++L) {
     Texels += uint64_t(M.W[L]) * M.H[L];
+    SpreadTexels += uint64_t(M.W[L] + 1) * M.H[L];
     SourceBytes += GXGetLevelSize(M.W[L], M.H[L], F.Format);
     Bytes += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
   }
-  if (Texels > kDecodeTexels) return;
+  if (Texels > (InPlace ? kSpreadTexels : kDecodeTexels)) return;
   const bool Same = D.Image == F.Image && D.Format == F.Format && D.Width == F.Width && D.Height == F.Height &&
-                    D.Levels == M.Levels && D.Source.size() == SourceBytes && (!M.Masked || !D.Spread.empty()) &&
+                    D.Levels == M.Levels && D.Source.size() == SourceBytes &&
+                    (!M.Masked || (!D.Spread.empty() && D.WrapS == M.WrapS)) &&
                     std::memcmp(D.Source.data(), F.Image, SourceBytes) == 0;
   if (!Same) {
     D.Image = F.Image, D.Format = F.Format, D.Width = F.Width, D.Height = F.Height, D.Levels = M.Levels;
+    D.WrapS = M.WrapS;
     D.Source.assign(F.Image, F.Image + SourceBytes);
-    D.Rgba8.assign(Bytes, 0);
-    D.Spread.assign(M.Masked ? Texels : 0, 0);
+    D.Rgba8.assign(InPlace ? 0 : Bytes, 0);
+    D.Spread.assign(M.Masked ? SpreadTexels : 0, 0);
     uint8_t* Out = D.Rgba8.data();
     uint64_t* Spread = D.Spread.data();
     for (uint32_t L = 0; L < M.Levels; ++L) {
       const uint32_t W = M.W[L], H = M.H[L], TileRow = M.TileRow[L];
-      for (uint32_t T = 0; T < H; ++T)
+      for (uint32_t T = 0; T < H; ++T) {
         for (uint32_t S = 0; S < W; ++S) {
           const GXColor C = GXDecodeTexel(M.Level[L], W, F.Format, S, T);
-          uint8_t* Tile = Out + ((T / 4) * TileRow + S / 4) * 64;
-          const uint32_t I = (T % 4) * 4 + S % 4;
-          Tile[2 * I] = C.a, Tile[2 * I + 1] = C.r, Tile[32 + 2 * I] = C.g, Tile[32 + 2 * I + 1] = C.b;
-          if (M.Masked) *Spread++ = C.a | uint64_t(C.g) << 16 | uint64_t(C.r) << 32 | uint64_t(C.b) << 48;
+          if (!InPlace) {
+            uint8_t* Tile = Out + ((T / 4) * TileRow + S / 4) * 64;
+            const uint32_t I = (T % 4) * 4 + S % 4;
+            Tile[2 * I] = C.a, Tile[2 * I + 1] = C.r, Tile[32 + 2 * I] = C.g, Tile[32 + 2 * I + 1] = C.b;
+          }
+          if (M.Masked) Spread[S] = C.a | uint64_t(C.g) << 16 | uint64_t(C.r) << 32 | uint64_t(C.b) << 48;
         }
-      Out += GXGetLevelSize(W, H, GX_TF_RGBA8);
+        if (M.Masked) {
+          Spread[W] = Spread[FastWrap(int32_t(W), M.Wrap[L].Mask[0], M.Wrap[L].Limit[0])];
+          Spread += W + 1;
+        }
+      }
+      if (!InPlace) Out += GXGetLevelSize(W, H, GX_TF_RGBA8);
     }
   }
   const uint8_t* Level = D.Rgba8.data();
   const uint64_t* Spread = D.Spread.empty() ? nullptr : D.Spread.data();
   for (uint32_t L = 0; L < M.Levels; ++L) {
-    M.Level[L] = Level;
-    Level += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
-    if (Spread) M.SpreadLevel[L] = Spread, Spread += size_t(M.W[L]) * M.H[L];
+    if (!InPlace) M.Level[L] = Level, Level += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
+    if (Spread) M.SpreadLevel[L] = Spread, M.SpreadRow[L] = M.W[L] + 1, Spread += size_t(M.W[L] + 1) * M.H[L];
   }
   M.Rgba8 = true;
   PlaceLevels(M);
@@ -1135,7 +1210,7 @@ inline void PlanMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling:
   P.Direct = P.Spread = true;
   const MapInfo::LevelWrap& Wrap = M.Wrap[R.Level];
   const int32_t MaskS = Wrap.Mask[0], MaskT = Wrap.Mask[2], LimitS = Wrap.Limit[0], LimitT = Wrap.Limit[2];
-  const uint32_t Width = M.W[R.Level];
+  const uint32_t Width = M.SpreadRow[R.Level];
   auto Row = [&](int32_t T) { return uint32_t(FastWrap(T, MaskT, LimitT)) * Width; };
   auto Column = [&](int32_t S) { return uint32_t(FastWrap(S, MaskS, LimitS)); };
   const uint32_t Row0 = Row(R.T), Column0 = Column(R.S);
@@ -1882,7 +1957,7 @@ inline bool PlanPair(const MapInfo& M, const double U[2], const double V[2], con
     const __m128i B = FastWrapLanes(_mm_add_epi32(St, _mm_set1_epi32(1)), Mask, Limit);
     __m128i RowA, RowB, Columns;
     if (M.SpreadLevel[L]) {
-      const __m128i Width = _mm_set1_epi32(int32_t(M.W[L]));
+      const __m128i Width = _mm_set1_epi32(int32_t(M.SpreadRow[L]));
       RowA = MulLanes16(A, Width), RowB = MulLanes16(B, Width), Columns = _mm_unpacklo_epi64(A, B);
     } else {
       // PlanLevel's tile bytes.
@@ -1914,7 +1989,7 @@ inline bool PlanPair(const MapInfo& M, const double U[2], const double V[2], con
     const uint32_t T1 = uint32_t(FastWrap(St[2 + K] + 1, MaskT, LimitT));
     uint32_t R0, R1, C0, C1;
     if (M.SpreadLevel[L]) {
-      R0 = T0 * M.W[L], R1 = T1 * M.W[L], C0 = S0, C1 = S1;
+      R0 = T0 * M.SpreadRow[L], R1 = T1 * M.SpreadRow[L], C0 = S0, C1 = S1;
     } else {
       // PlanLevel's tile bytes.
       const uint32_t RowBytes = M.TileRow[L] * 64;
@@ -2038,8 +2113,9 @@ GX_SOFT_WIDE __m256i FastWrap8(__m256i X, __m256i Mask, __m256i Limit) {
   return _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(X, Mask), _mm256_setzero_si256()), Limit);
 }
 
-// Four pixels' reads of one level each: texels 00, 10, 01 and 11 of each as spread
-// indices or tile bytes from level 0's (MapInfo::SpreadBase, TileBase), and the
+// Four pixels' reads of one level each: texels 00, 10, 01 and 11 of each as tile
+// bytes from level 0's (MapInfo::TileBase), or texels 00 and 01 as spread indices
+// from level 0's (MapInfo::SpreadBase; texels 10 and 11 lie beside them), and the
 // fractions in each pixel's lanes.
 struct QuadRead {
   __m128i Offset[4];
@@ -2063,12 +2139,12 @@ GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_
   const __m128i Fv = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(Xv, Lo), Hi)));
   const __m256i F = _mm256_sub_epi32(_mm256_set_m128i(Fv, Fu), _mm256_set1_epi32(128));
   const __m256i Frac = _mm256_and_si256(F, _mm256_set1_epi32(255));
-  R.Fu = PixelLanes16(_mm256_castsi256_si128(Frac)), R.Fv = PixelLanes16(_mm256_extracti128_si256(Frac, 1));
+  R.Fv = PixelLanes16(_mm256_extracti128_si256(Frac, 1));
   // Each lane's wrap, row step and level place: s lanes then t lanes.
   __m256i Mask, Limit, Step, Base;
   const bool Spread = M.SpreadLevel[0] != nullptr;
   const int32_t* const Bases = Spread ? M.SpreadBase : M.TileBase;
-  auto StepOf = [&M, Spread](uint32_t L) { return int32_t(Spread ? M.W[L] : M.TileRow[L] * 64); };
+  auto StepOf = [&M, Spread](uint32_t L) { return int32_t(Spread ? M.SpreadRow[L] : M.TileRow[L] * 64); };
   if (Level[0] == Level[1] && Level[0] == Level[2] && Level[0] == Level[3]) {
     const uint32_t L = Level[0];
     const MapInfo::LevelWrap& W = M.Wrap[L];
@@ -2090,26 +2166,34 @@ GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_
   // The texels and the next ones wrapped (every value below 2^16: the map is Small).
   const __m256i St = _mm256_srai_epi32(F, 8);
   const __m256i A = FastWrap8(St, Mask, Limit), B = FastWrap8(_mm256_add_epi32(St, _mm256_set1_epi32(1)), Mask, Limit);
-  __m256i RowA, RowB, ColA, ColB;
   if (Spread) {
-    RowA = _mm256_add_epi32(_mm256_mullo_epi32(A, Step), Base), RowB = _mm256_add_epi32(_mm256_mullo_epi32(B, Step), Base);
-    ColA = A, ColB = B;
-  } else {
-    // PlanLevel's tile bytes: rows of the t lanes, columns of the s lanes.
-    const __m256i Three = _mm256_set1_epi32(3);
-    auto Row = [&](__m256i T) __attribute__((target("avx2"), always_inline)) {
-      return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(T, 2), Step),
-                                               _mm256_slli_epi32(_mm256_and_si256(T, Three), 3)),
-                              Base);
-    };
-    auto Column = [&](__m256i S) __attribute__((target("avx2"), always_inline)) {
-      return _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(S, 2), 6),
-                              _mm256_slli_epi32(_mm256_and_si256(S, Three), 1));
-    };
-    RowA = Row(A), RowB = Row(B), ColA = Column(A), ColB = Column(B);
+    // Texel 10 is the entry after 00 (MapInfo::SpreadRow) but where the next column
+    // wrapped to the same one (a clamp below the map): there the blend of the two is
+    // the texel whatever the weight, so the weight of the entry after is made 0.
+    const __m256i RowA = _mm256_add_epi32(_mm256_mullo_epi32(A, Step), Base);
+    const __m256i RowB = _mm256_add_epi32(_mm256_mullo_epi32(B, Step), Base);
+    const __m128i Column = _mm256_castsi256_si128(A);
+    const __m128i Same = _mm_cmpeq_epi32(Column, _mm256_castsi256_si128(B));
+    R.Fu = PixelLanes16(_mm_andnot_si128(Same, _mm256_castsi256_si128(Frac)));
+    R.Offset[0] = _mm_add_epi32(_mm256_extracti128_si256(RowA, 1), Column);
+    R.Offset[1] = _mm_add_epi32(_mm256_extracti128_si256(RowB, 1), Column);
+    R.Offset[2] = R.Offset[3] = _mm_setzero_si128();  // unread
+    return true;
   }
-  const __m128i Row0 = _mm256_extracti128_si256(RowA, 1), Row1 = _mm256_extracti128_si256(RowB, 1);
-  const __m128i Col0 = _mm256_castsi256_si128(ColA), Col1 = _mm256_castsi256_si128(ColB);
+  R.Fu = PixelLanes16(_mm256_castsi256_si128(Frac));
+  // PlanLevel's tile bytes: rows of the t lanes, columns of the s lanes.
+  const __m256i Three = _mm256_set1_epi32(3);
+  auto Row = [&](__m256i T) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(T, 2), Step),
+                                             _mm256_slli_epi32(_mm256_and_si256(T, Three), 3)),
+                            Base);
+  };
+  auto Column = [&](__m256i S) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(S, 2), 6),
+                            _mm256_slli_epi32(_mm256_and_si256(S, Three), 1));
+  };
+  const __m128i Row0 = _mm256_extracti128_si256(Row(A), 1), Row1 = _mm256_extracti128_si256(Row(B), 1);
+  const __m128i Col0 = _mm256_castsi256_si128(Column(A)), Col1 = _mm256_castsi256_si128(Column(B));
   R.Offset[0] = _mm_add_epi32(Row0, Col0), R.Offset[1] = _mm_add_epi32(Row0, Col1);
   R.Offset[2] = _mm_add_epi32(Row1, Col0), R.Offset[3] = _mm_add_epi32(Row1, Col1);
   return true;
@@ -2142,13 +2226,19 @@ GX_SOFT_WIDE void TileQuads(const uint8_t* Image, __m128i A, __m128i B, __m256i&
 // The bilinear texels of a planned quad.
 GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   __m256i T[4];
-  if (M.SpreadLevel[0]) {
-    // Loaded one by one, as TileQuads does.
-    const long long* const Texels = reinterpret_cast<const long long*>(M.SpreadLevel[0]);
-    for (uint32_t K = 0; K < 4; ++K) {
-      alignas(16) int32_t At[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(At), R.Offset[K]);
-      T[K] = _mm256_setr_epi64x(Texels[At[0]], Texels[At[1]], Texels[At[2]], Texels[At[3]]);
+  if (const uint64_t* const Texels = M.SpreadLevel[0]) {
+    // Each pixel's texels 00 and 10 (01 and 11) in one load: pixels 0 and 2 to one
+    // register, 1 and 3 to another, then their halves paired.
+    alignas(32) int32_t At[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(At), _mm256_set_m128i(R.Offset[1], R.Offset[0]));
+    for (uint32_t K = 0; K < 2; ++K) {
+      const int32_t* const Row = At + 4 * K;
+      auto Pair = [Texels](int32_t Lo, int32_t Hi) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(Texels + Hi),
+                                   reinterpret_cast<const __m128i*>(Texels + Lo));
+      };
+      const __m256i Even = Pair(Row[0], Row[2]), Odd = Pair(Row[1], Row[3]);
+      T[2 * K] = _mm256_unpacklo_epi64(Even, Odd), T[2 * K + 1] = _mm256_unpackhi_epi64(Even, Odd);
     }
   } else {
     TileQuads(M.Level[0], R.Offset[0], R.Offset[1], T[0], T[1]);
@@ -2159,6 +2249,7 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
 
 // ReadRunBilinear four pixels at a time, for a map with QuadReads: the texels of
 // pixels 4 J ... 4 J + 3 in Out[J] (a run's last register repeats its last pixel).
+// Where it is false Out may hold some of the texels.
 [[gnu::target("avx2")]] bool ReadRunBilinear4(const MapInfo& M, const PixelRun& Run, const int32_t* Log16,
                                               uint32_t Coord, __m256i* Out) {
   const uint32_t Count = Run.Count;
@@ -2166,7 +2257,6 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   alignas(16) int32_t Weight[kRunPixels + 3];
   const bool Blends = RunLevels(M, Run, Log16, 4, Level, Next, Weight);
   const PixelRun::Terms& C = Run.Coord[Coord];
-  __m256i Texels[kRunPixels / 4];
   const uint32_t Quads = (Count + 3) / 4;
   for (uint32_t J = 0; J < Quads; ++J) {
     const uint32_t I = 4 * J;
@@ -2185,14 +2275,16 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
     }
     QuadRead R;
     if (!PlanQuad(M, U, V, Level + I, R)) return false;
-    Texels[J] = ReadQuad(M, R);
-    if (!Blends) continue;
+    const __m256i First = ReadQuad(M, R);
+    if (!Blends) {
+      Out[J] = First;
+      continue;
+    }
     // The second level: Fixed256 at the next level, what Fixed256Next gives.
     if (!PlanQuad(M, U, V, Next + I, R)) return false;
     const __m256i W = PixelLanes16(_mm_load_si128(reinterpret_cast<const __m128i*>(Weight + I)));
-    Texels[J] = Lerp16x4(Texels[J], ReadQuad(M, R), W);
+    Out[J] = Lerp16x4(First, ReadQuad(M, R), W);
   }
-  std::copy(Texels, Texels + Quads, Out);
   return true;
 }
 #endif
@@ -2319,7 +2411,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
   const PixelRun& Run = Span.Run;
-  const __m128i Zero = _mm_setzero_si128(), LowByte = _mm_set1_epi16(0xFF);
+  const __m128i Zero = _mm_setzero_si128();
   // Stage by stage over the run: each step's pixels are independent, so the
   // processor works on several at once. A stage reading a map of the shape and at
   // the coordinate of the stage before reads the same texels: the plans stay. An
@@ -2353,33 +2445,14 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       if (I >= Count || !ReadsTex) return Zero;
       return ReadLanes(M, Plans[I], Where[I]);
     };
-    const __m128i *const TexM = L.Packed.Tex, *const RasM = L.Packed.Ras, *const PrevM = L.Packed.Prev;
-    const __m128i* const Const = L.Packed.Const;
-    const __m128i Mul = L.Packed.Mul, Hi = L.Packed.Hi;
     for (uint32_t J = 0; J < Pairs; ++J) {
       const uint32_t I = 2 * J;
       const __m128i Tex = ReadRun ? RunTexels[J] : L.ReadsTex ? _mm_packs_epi32(Texel(I), Texel(I + 1)) : Zero;
       const __m128i Ras =
           L.ReadsRas ? _mm_packs_epi32(RasLanes(Run, I, St.Ras & 1), RasLanes(Run, I + 1, St.Ras & 1)) : Zero;
-      // a, b and c take the previous register's low byte, d all of it.
-      const __m128i PrevLow = _mm_and_si128(Prev[J], LowByte);
-      __m128i In[4] = {Zero, Zero, Zero, Zero};
-      for (uint32_t K = L.Lerps ? 0 : 3; K < 4; ++K) {
-        __m128i V = Const[K];
-        if (L.ReadsTex) V = _mm_or_si128(V, _mm_and_si128(TexM[K], Tex));
-        if (L.ReadsRas) V = _mm_or_si128(V, _mm_and_si128(RasM[K], Ras));
-        if (L.ReadsPrev) V = _mm_or_si128(V, _mm_and_si128(PrevM[K], K == 3 ? Prev[J] : PrevLow));
-        In[K] = V;
-      }
-      __m128i Lerp = Zero;
-      if (L.Lerps) {
-        const __m128i Cp = _mm_add_epi16(In[2], _mm_srli_epi16(In[2], 7));
-        __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(In[1], Cp), _mm_set1_epi16(128));
-        if (L.TakesA) Sum = _mm_add_epi16(Sum, _mm_mullo_epi16(In[0], _mm_sub_epi16(_mm_set1_epi16(256), Cp)));
-        Lerp = _mm_srli_epi16(Sum, 8);
-      }
-      const __m128i V = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(In[3], Lerp), Mul), 1);
-      Prev[J] = _mm_min_epi16(V, Hi);
+      U16x8 Register = U16x8(Prev[J]);
+      RunChainStage<U16x8, S16x8>(L, L.Packed, U16x8(Tex), U16x8(Ras), Register);
+      Prev[J] = __m128i(Register);
     }
   }
   // Each pixel's bytes, alpha, green, red, blue.
@@ -2401,7 +2474,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
   const MapInfo* Maps = Ctx.MapInfos;
   const PixelRun& Run = Span.Run;
-  const __m256i Zero = _mm256_setzero_si256(), LowByte = _mm256_set1_epi16(0xFF);
+  const __m256i Zero = _mm256_setzero_si256();
   const uint32_t Count = Run.Count, Quads = (Count + 3) / 4;
   GXSoftSampling::Plan Plans[kRunPixels];
   PlannedLevel Where[kRunPixels][2];
@@ -2424,13 +2497,6 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
     }
-    __m256i TexM[4], RasM[4], PrevM[4], Const[4];
-    for (uint32_t K = 0; K < 4; ++K) {
-      TexM[K] = _mm256_broadcastsi128_si256(L.Packed.Tex[K]), RasM[K] = _mm256_broadcastsi128_si256(L.Packed.Ras[K]);
-      PrevM[K] = _mm256_broadcastsi128_si256(L.Packed.Prev[K]);
-      Const[K] = _mm256_broadcastsi128_si256(L.Packed.Const[K]);
-    }
-    const __m256i Mul = _mm256_broadcastsi128_si256(L.Packed.Mul), Hi = _mm256_broadcastsi128_si256(L.Packed.Hi);
     const uint32_t Channel = St.Ras & 1;
     for (uint32_t J = 0; J < Quads; ++J) {
       const uint32_t I = 4 * J;
@@ -2447,26 +2513,9 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
           L.ReadsRas ? _mm256_set_m128i(_mm_packs_epi32(RasLanes(Run, I + 2, Channel), RasLanes(Run, I + 3, Channel)),
                                         _mm_packs_epi32(RasLanes(Run, I, Channel), RasLanes(Run, I + 1, Channel)))
                      : Zero;
-      // a, b and c take the previous register's low byte, d all of it.
-      const __m256i PrevLow = _mm256_and_si256(Prev[J], LowByte);
-      __m256i In[4] = {Zero, Zero, Zero, Zero};
-      for (uint32_t K = L.Lerps ? 0 : 3; K < 4; ++K) {
-        __m256i V = Const[K];
-        if (L.ReadsTex) V = _mm256_or_si256(V, _mm256_and_si256(TexM[K], Tex));
-        if (L.ReadsRas) V = _mm256_or_si256(V, _mm256_and_si256(RasM[K], Ras));
-        if (L.ReadsPrev) V = _mm256_or_si256(V, _mm256_and_si256(PrevM[K], K == 3 ? Prev[J] : PrevLow));
-        In[K] = V;
-      }
-      __m256i Lerp = Zero;
-      if (L.Lerps) {
-        const __m256i Cp = _mm256_add_epi16(In[2], _mm256_srli_epi16(In[2], 7));
-        __m256i Sum = _mm256_add_epi16(_mm256_mullo_epi16(In[1], Cp), _mm256_set1_epi16(128));
-        if (L.TakesA)
-          Sum = _mm256_add_epi16(Sum, _mm256_mullo_epi16(In[0], _mm256_sub_epi16(_mm256_set1_epi16(256), Cp)));
-        Lerp = _mm256_srli_epi16(Sum, 8);
-      }
-      const __m256i V = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(In[3], Lerp), Mul), 1);
-      Prev[J] = _mm256_min_epi16(V, Hi);
+      U16x16 Register = U16x16(Prev[J]);
+      RunChainStage<U16x16, S16x16>(L, L.Wide, U16x16(Tex), U16x16(Ras), Register);
+      Prev[J] = __m256i(Register);
     }
   }
   // Each pixel's bytes, alpha, green, red, blue: pixels 0 and 1 of a register in its

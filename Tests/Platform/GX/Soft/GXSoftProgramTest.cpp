@@ -139,6 +139,12 @@ const ProgramCase kCases[] = {
        GXSetNumTevStages(3);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
      }},
+    {"an rgba8 map too large for a spread copy (read from its tiles), trilinear",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 1024, GX_TF_RGBA8, GX_REPEAT, 40);
+       GXLoadTexObj(&A, GX_TEXMAP0);
+       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+     }},
     {"trilinear maps clamped one way or both, rgba8 and decoded, modulated",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_CLAMP, 31), B = MipTexture(K, 16, GX_TF_RGB565, GX_CLAMP, 32);
@@ -568,13 +574,21 @@ TEST_F(GXSoftProgramTest, AMapRewrittenBetweenDrawsIsReadAsItIsAtTheNextDraw) {
 }
 
 // Draws taking turns with their textures in the same map, a map read in two formats
-// by one draw, and a map rewritten between its draws: each draw reads every map as
-// it is at the draw, as the general path does.
+// by one draw, a map's texels clamped by one draw and repeated by the next, and maps
+// rewritten between their draws: each draw reads every map as it is at the draw, as
+// the general path does, in both forms of the pixel loops.
 TEST_F(GXSoftProgramTest, MapsTakingTurnsAreEachReadAsTheyAreAtTheDraw) {
   Keep Textures;
   GXTexObj A = MipTexture(Textures, 32, GX_TF_RGB565, GX_REPEAT, 3);
   uint8_t* const AImage = Textures.back().data();
   const std::vector<uint8_t> ABytes = Textures.back();
+  // An RGBA8 map (read from its spread copy) repeated, then clamped.
+  GXTexObj D = MipTexture(Textures, 32, GX_TF_RGBA8, GX_REPEAT, 6);
+  uint8_t* const DImage = Textures.back().data();
+  const std::vector<uint8_t> DBytes = Textures.back();
+  GXTexObj DClamped;
+  GXInitTexObj(&DClamped, DImage, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_TRUE);
+  GXInitTexObjLOD(&DClamped, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
   GXTexObj B = MipTexture(Textures, 32, GX_TF_IA8, GX_REPEAT, 4);
   GXTexObj C = MipTexture(Textures, 16, GX_TF_I8, GX_CLAMP, 5);
   // A's texels clamped (read from its tiles), then repeated (by masks) by the next draw.
@@ -587,6 +601,7 @@ TEST_F(GXSoftProgramTest, MapsTakingTurnsAreEachReadAsTheyAreAtTheDraw) {
   GXInitTexObjLOD(&AsIA8, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
   auto Frames = [&] {
     std::copy(ABytes.begin(), ABytes.end(), AImage);
+    std::copy(DBytes.begin(), DBytes.end(), DImage);
     std::vector<uint32_t> All;
     auto Draw = [&](std::initializer_list<GXTexObj*> Maps) {
       uint32_t M = 0;
@@ -606,16 +621,22 @@ TEST_F(GXSoftProgramTest, MapsTakingTurnsAreEachReadAsTheyAreAtTheDraw) {
       Draw({&C, &B});
       Draw({&A, &AsIA8});
       Draw({&AsIA8, &C, &A});
+      Draw({&D});
+      Draw({&DClamped, &A});
       for (size_t I = 0; I < ABytes.size(); I += 3) AImage[I] = uint8_t(~AImage[I]);
+      for (size_t I = 0; I < DBytes.size(); I += 5) DImage[I] = uint8_t(~DImage[I]);
     }
     Draw({&A});
+    Draw({&D});
     return All;
   };
-  const std::vector<uint32_t> Compiled = Frames();
   GXSoftUsePixelPrograms(false);
   const std::vector<uint32_t> General = Frames();
   GXSoftUsePixelPrograms(true);
-  EXPECT_TRUE(Compiled == General);
+  for (const bool Wide : {false, true}) {
+    GXSoftUseWideVectors(Wide);
+    EXPECT_TRUE(Frames() == General) << (Wide ? "wide" : "");
+  }
 }
 
 }  // namespace
