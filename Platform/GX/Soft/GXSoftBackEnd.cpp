@@ -2013,6 +2013,12 @@ inline __m128i ReadPair(const MapInfo& M, const PairRead& R) {
                     TilePair(Ia + O[6], Ib + O[7]), R.Fu, R.Fv);
 }
 
+// RunLevels' entries past a run of Count pixels, up to a multiple of Group: its last
+// pixel's.
+inline void RepeatLastLevel(uint32_t Count, uint32_t Group, uint32_t* Level, uint32_t* Next, int32_t* Weight) {
+  for (uint32_t I = Count; I % Group; ++I) Level[I] = Level[I - 1], Next[I] = Next[I - 1], Weight[I] = Weight[I - 1];
+}
+
 // The levels a run's pixels read of map M (ReadRunBilinear's first step): each
 // pixel's level, the level of its second read (the same where it has none) and its
 // mip weight, as MakePlan gives them from its level of detail (Log16, the run's logs
@@ -2043,7 +2049,7 @@ inline bool RunLevels(const MapInfo& M, const PixelRun& Run, const int32_t* Log1
     Level[I] = L, Next[I] = W ? L + 1 : L, Weight[I] = W;
     Blends = Blends || W != 0;
   }
-  for (uint32_t I = Count; I % Group; ++I) Level[I] = Level[I - 1], Next[I] = Next[I - 1], Weight[I] = Weight[I - 1];
+  RepeatLastLevel(Count, Group, Level, Next, Weight);
   return Blends;
 }
 
@@ -2111,6 +2117,47 @@ GX_SOFT_WIDE __m256i PixelLanes16(__m128i V) {
 // FastWrapLanes of eight lanes.
 GX_SOFT_WIDE __m256i FastWrap8(__m256i X, __m256i Mask, __m256i Limit) {
   return _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(X, Mask), _mm256_setzero_si256()), Limit);
+}
+
+// RunLevels eight pixels at a time, for mip-mapped reads (the others are RunLevels'
+// own). Level, Next and Weight hold at least the run's pixels rounded up to eight
+// (the entries past the run and its Group multiple are left undefined).
+[[gnu::target("avx2")]] inline bool RunLevelsWide(const MapInfo& M, const PixelRun& Run, const int32_t* Log16,
+                                                  uint32_t Group, uint32_t* Level, uint32_t* Next, int32_t* Weight) {
+  static_assert(kRunPixels % 8 == 0, "a run is whole registers of eight");
+  const GXTexObjFields& F = M.Reader->Fields();
+  if (!(Log16 && F.MipMap && F.MinFilter >= GX_NEAR_MIP_NEAR))
+    return RunLevels(M, Run, Log16, Group, Level, Next, Weight);
+  const bool Nearest = F.MinFilter == GX_NEAR_MIP_NEAR || F.MinFilter == GX_LIN_MIP_NEAR;
+  const uint32_t Count = Run.Count;
+  const __m256i Zero = _mm256_setzero_si256(), Lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i Bias = _mm256_set1_epi32(M.Bias16), Min = _mm256_set1_epi32(M.MinClamp16),
+                Max = _mm256_set1_epi32(M.Max16), Levels = _mm256_set1_epi32(int32_t(M.Levels));
+  __m256i Blends = Zero;
+  for (uint32_t I = 0; I < Count; I += 8) {
+    // Only the run's own logs are read.
+    const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(Count - I)), Lanes);
+    const __m256i Lod = _mm256_add_epi32(_mm256_maskload_epi32(Log16 + I, In), Bias);
+    // Minified where the biased log is above 0; the clamps as RunLevels'.
+    const __m256i L16 = _mm256_and_si256(_mm256_cmpgt_epi32(Lod, Zero),
+                                         _mm256_max_epi32(_mm256_min_epi32(_mm256_max_epi32(Lod, Min), Max), Zero));
+    __m256i L, W;
+    if (Nearest) {
+      L = _mm256_srai_epi32(_mm256_add_epi32(L16, _mm256_set1_epi32(8)), 4), W = Zero;
+    } else {
+      L = _mm256_srai_epi32(L16, 4);
+      const __m256i Frac = _mm256_and_si256(L16, _mm256_set1_epi32(15));
+      const __m256i Below = _mm256_cmpgt_epi32(Levels, _mm256_add_epi32(L, _mm256_set1_epi32(1)));
+      W = _mm256_and_si256(_mm256_andnot_si256(_mm256_cmpeq_epi32(Frac, Zero), Below), _mm256_slli_epi32(Frac, 4));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Level + I), L);
+    // Where W is not 0 the next level is L + 1 (the compare's all-ones is -1).
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Next + I), _mm256_sub_epi32(L, _mm256_cmpgt_epi32(W, Zero)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Weight + I), W);
+    Blends = _mm256_or_si256(Blends, _mm256_and_si256(W, In));
+  }
+  RepeatLastLevel(Count, Group, Level, Next, Weight);
+  return !_mm256_testz_si256(Blends, Blends);
 }
 
 // Four pixels' reads of one level each: texels 00, 10, 01 and 11 of each as tile
@@ -2255,7 +2302,7 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   const uint32_t Count = Run.Count;
   alignas(16) uint32_t Level[kRunPixels + 3], Next[kRunPixels + 3];
   alignas(16) int32_t Weight[kRunPixels + 3];
-  const bool Blends = RunLevels(M, Run, Log16, 4, Level, Next, Weight);
+  const bool Blends = RunLevelsWide(M, Run, Log16, 4, Level, Next, Weight);
   const PixelRun::Terms& C = Run.Coord[Coord];
   const uint32_t Quads = (Count + 3) / 4;
   for (uint32_t J = 0; J < Quads; ++J) {
