@@ -3228,6 +3228,8 @@ constexpr uint32_t kSplitTriangles = 64;
 // The vertices a thread transforms at a time in such a draw, and those of a stream
 // it expands at a time in any draw.
 constexpr uint32_t kRunVertices = 128;
+// The triangles a thread of a split draw sets up at a time.
+constexpr uint32_t kChunkTriangles = 32;
 
 }  // namespace
 
@@ -3371,12 +3373,6 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   Ctx.ClipBottom = int32_t(std::min<int64_t>(Bottom, GXEmbeddedFrameBuffer::MaxHeight));
   if (Ctx.ClipLeft >= Ctx.ClipRight || Ctx.ClipTop >= Ctx.ClipBottom) return;
 
-  // The vertex buffers only grow: a smaller draw leaves them their size, so the
-  // next large one does not fill them again.
-  std::vector<ClipVertex>& V = Cache->Vertices;
-  std::vector<uint32_t>& Same = Cache->Same;
-  std::vector<ScreenVertex>& Screen = Cache->Screen;
-  if (V.size() < Count) V.resize(Count), Same.resize(Count), Screen.resize(Count);
   // The colour channels to light: those whose attributes the triangles' planes take,
   // all of them for a coordinate generated from a colour.
   uint32_t Lit = 0, Read = Ctx.Attrs;
@@ -3385,17 +3381,22 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
   for (uint32_t T = 0; T < std::min<uint32_t>(State.NumTexGens, 8); ++T)
     if (State.TexGen[T].Type == GX_TG_SRTG) Lit = 3, Read |= 0xFFu << kColorAttr;
   const uint32_t Zero = Read & ~MadeAttrs(State, Lit);
-  // Vertices I in [Begin, End) of Width parts, part Index.
-  auto Part = [](uint32_t N, uint32_t Index, uint32_t Width, uint32_t& Begin, uint32_t& End) {
-    Begin = uint32_t(uint64_t(N) * Index / Width), End = uint32_t(uint64_t(N) * (Index + 1) / Width);
+  // Where transformed vertices go: vertex I in slot I - Base of each array, and
+  // Same[slot] the slot of the vertex whose results it takes.
+  struct Slots {
+    ClipVertex* V;
+    uint32_t* Same;
+    ScreenVertex* Screen;
+    uint32_t Base;
   };
   // Vertices [Begin, End), vertex I at From[I - Begin]: one the same, byte for byte,
   // as one of the three before it in the run (an indexed draw sends a shared corner
   // again) takes that one's result. One inside the frustum is put on the screen
   // here, once however many triangles share it.
-  auto TransformVertices = [&](const GXVertex* From, uint32_t Begin, uint32_t End) {
+  auto TransformVertices = [&](const GXVertex* From, uint32_t Begin, uint32_t End, const Slots& Out) {
     for (uint32_t I = Begin; I < End; ++I) {
       const GXVertex& Vtx = From[I - Begin];
+      const uint32_t At = I - Out.Base;
       uint32_t K = 1;
       for (; K <= 3 && I >= Begin + K; ++K)
         // The positions' bytes first (a short compare the compiler makes inline).
@@ -3403,73 +3404,103 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
             std::memcmp(&Vtx, &Vtx - K, sizeof(GXVertex)) == 0)
           break;
       if (K <= 3 && I >= Begin + K) {
-        Same[I] = Same[I - K];
+        Out.Same[At] = Out.Same[At - K];
         continue;
       }
-      Same[I] = I;
-      ClipVertex& Out = V[I];
-      ProcessVertex(State, Vtx, Lit, Zero, Out);
-      Out.Inside = Finite(Out) && InsideFrustum(Out);
-      if (Out.Inside) ToScreen(Ctx, Out, Screen[I]);
+      Out.Same[At] = At;
+      ClipVertex& V = Out.V[At];
+      ProcessVertex(State, Vtx, Lit, Zero, V);
+      V.Inside = Finite(V) && InsideFrustum(V);
+      if (V.Inside) ToScreen(Ctx, V, Out.Screen[At]);
     }
   };
   // A stream's vertices expand a run of kRunVertices at a time into the thread's
   // own buffer, transformed while they are in its cache. (A vertex that repeats one
   // across a run's start is transformed again: the same result.)
-  auto TransformRun = [&](uint32_t Begin, uint32_t End) {
+  auto TransformRun = [&](uint32_t Begin, uint32_t End, const Slots& Out) {
     if (!Source.Loader) {
-      TransformVertices(Source.Vertices + Begin, Begin, End);
+      TransformVertices(Source.Vertices + Begin, Begin, End, Out);
       return;
     }
     GXVertex Loaded[kRunVertices];
     for (uint32_t At = Begin; At < End; At += kRunVertices) {
       const uint32_t Last = std::min(End, At + kRunVertices);
       Source.Loader->Load(Source.Stream + size_t(At) * Source.Loader->VertexSize(), Last - At, Loaded);
-      TransformVertices(Loaded, At, Last);
+      TransformVertices(Loaded, At, Last, Out);
     }
   };
-  auto Transform = [&](uint32_t Index, uint32_t Width) {
-    uint32_t Begin, End;
-    Part(Count, Index, Width, Begin, End);
-    TransformRun(Begin, End);
-  };
-  auto SetUp = [&](uint32_t Index, uint32_t Width) {
-    DrawContext Mine = Ctx;
-    Mine.Triangles = &Lists[Index];
-    Mine.Triangles->Reserve(size_t(Triangles) * 2 / Width + 2);
-    uint32_t Begin, End, T[3];
-    Part(Triangles, Index, Width, Begin, End);
+  // Sets up triangles [Begin, End) from vertices transformed into Out; a vertex below
+  // Out.Base (a fan's first, in a run of its later triangles) is in slot Below.
+  auto SetUpTriangles = [&](const DrawContext& Mine, uint32_t Begin, uint32_t End, const Slots& Out,
+                            uint32_t Below) {
+    uint32_t T[3];
     for (uint32_t I = Begin; I < End; ++I) {
       TriangleVertices(Primitive, I, T);
-      const uint32_t A = Same[T[0]], B = Same[T[1]], C = Same[T[2]];
-      if (V[A].Inside && V[B].Inside && V[C].Inside)
-        PrepareTriangle(Mine, Screen[A], Screen[B], Screen[C], true);
+      uint32_t S[3];
+      for (uint32_t K = 0; K < 3; ++K) S[K] = Out.Same[T[K] < Out.Base ? Below : T[K] - Out.Base];
+      const ClipVertex &A = Out.V[S[0]], &B = Out.V[S[1]], &C = Out.V[S[2]];
+      if (A.Inside && B.Inside && C.Inside)
+        PrepareTriangle(Mine, Out.Screen[S[0]], Out.Screen[S[1]], Out.Screen[S[2]], true);
       else
-        DrawTriangle(Mine, V[A], V[B], V[C]);
+        DrawTriangle(Mine, A, B, C);
     }
   };
   if (Parts > 1) {
     // One job for the whole draw, its parts shared by the threads that come: runs of
-    // vertices to transform, then runs of triangles to set up (each into its own
-    // list, the lists in drawing order), then the clip rectangle's bands.
-    SharedParts Transformed((Count + kRunVertices - 1) / kRunVertices), SetUpRuns(Parts);
+    // triangles to set up (each into its own list, the lists in drawing order), then
+    // the clip rectangle's bands. A part goes kChunkTriangles at a time, their
+    // vertices transformed into the thread's own buffers just before, so that set-up
+    // reads them from its cache. (A vertex two such runs share is transformed in
+    // each: the same result.)
+    SharedParts SetUpRuns(Parts);
     const int32_t FirstBand = Ctx.ClipTop / kBandRows, LastBand = (Ctx.ClipBottom - 1) / kBandRows;
     SharedParts Bands(uint32_t(LastBand - FirstBand + 1));
+    const bool Fan = (Primitive & 0xF8) == GX_TRIANGLEFAN;
     GXWorkers().Run(std::min(GXWorkerThreads(), Parts), [&](uint32_t, uint32_t) {
-      for (int32_t Part; (Part = Transformed.Take()) >= 0; Transformed.Finish()) {
-        const uint32_t Begin = uint32_t(Part) * kRunVertices, End = std::min(Count, Begin + kRunVertices);
-        TransformRun(Begin, End);
+      // The most vertices kChunkTriangles take, and one more for a fan's first.
+      constexpr uint32_t kChunkVertices = 3 * kChunkTriangles + 1;
+      ClipVertex LocalV[kChunkVertices];
+      uint32_t LocalSame[kChunkVertices];
+      ScreenVertex LocalScreen[kChunkVertices];
+      for (int32_t Part; (Part = SetUpRuns.Take()) >= 0; SetUpRuns.Finish()) {
+        DrawContext Mine = Ctx;
+        Mine.Triangles = &Lists[uint32_t(Part)];
+        Mine.Triangles->Reserve(size_t(Triangles) * 2 / Parts + 2);
+        const uint32_t Begin = uint32_t(uint64_t(Triangles) * uint32_t(Part) / Parts);
+        const uint32_t End = uint32_t(uint64_t(Triangles) * (uint32_t(Part) + 1) / Parts);
+        for (uint32_t First = Begin; First < End; First += kChunkTriangles) {
+          const uint32_t Last = std::min(End, First + kChunkTriangles);
+          // The run's vertices: [Low, High), and for a fan its first, after them.
+          uint32_t T0[3], T1[3];
+          TriangleVertices(Primitive, First, T0);
+          TriangleVertices(Primitive, Last - 1, T1);
+          const uint32_t Low = Fan ? T0[1] : std::min({T0[0], T0[1], T0[2]});
+          const uint32_t High = std::max({T1[0], T1[1], T1[2]}) + 1;
+          const Slots Out{LocalV, LocalSame, LocalScreen, Low};
+          TransformRun(Low, High, Out);
+          // (Vertex 0 in slot High - Low: its base wraps below zero.)
+          if (Fan) TransformRun(0, 1, Slots{LocalV, LocalSame, LocalScreen, 0u - (High - Low)});
+          SetUpTriangles(Mine, First, Last, Out, High - Low);
+        }
       }
-      Transformed.WaitAllDone();
-      for (int32_t Part; (Part = SetUpRuns.Take()) >= 0; SetUpRuns.Finish()) SetUp(uint32_t(Part), Parts);
       SetUpRuns.WaitAllDone();
       RasterShared(Ctx, Lists, Parts, FirstBand, Bands);
     });
     return;
   }
-  Transform(0, 1);
+  // The vertex buffers only grow: a smaller draw leaves them their size, so the
+  // next large one does not fill them again.
+  std::vector<ClipVertex>& V = Cache->Vertices;
+  std::vector<uint32_t>& Same = Cache->Same;
+  std::vector<ScreenVertex>& Screen = Cache->Screen;
+  if (V.size() < Count) V.resize(Count), Same.resize(Count), Screen.resize(Count);
+  const Slots All{V.data(), Same.data(), Screen.data(), 0};
+  TransformRun(0, Count, All);
   if (Triangles > 0) {
-    SetUp(0, 1);
+    DrawContext Mine = Ctx;
+    Mine.Triangles = &Lists[0];
+    Mine.Triangles->Reserve(size_t(Triangles) * 2 + 2);
+    SetUpTriangles(Mine, 0, Triangles, All, 0);
   } else {
     switch (Primitive & 0xF8) {
       case GX_LINES:
