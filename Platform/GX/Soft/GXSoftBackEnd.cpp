@@ -2391,6 +2391,37 @@ struct PixelSampler {
   WriteColor(Ctx, Run.Px[I], Run.Py[I], Run.Z[I], Run.W[I], Src);
 }
 
+// Whether a program's colour write is plain: no fog, the source replaces the
+// destination and the pixel format keeps every bit (Quantize changes nothing), so
+// WriteColor is the alpha test, the depth write and a store of the kept bytes.
+inline bool PlainWrites(const PixelProgram& P) {
+  return !P.Fog && P.Blend == kBlendSource && P.PixelFmt != GX_PF_RGBA6_Z24 && P.PixelFmt != GX_PF_RGB565_Z16;
+}
+// WritePixel of a run's pixels for a program that PlainWrites, each pixel's colour a
+// word of bytes red, green, blue, alpha as they lie in the frame buffer: the bytes
+// the write keeps stored together.
+inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32_t* Rgba) {
+  const PixelProgram& P = *Ctx.Program;
+  const bool DepthAfter = P.ZOn && !P.ZEarly && P.ZUpdate;
+  const uint32_t Keep =
+      P.WritesColor ? (P.ColorUpdate ? 0xFFFFFFu : 0u) | (P.AlphaUpdate && P.DstAlpha ? 0xFF000000u : 0u) : 0u;
+  const bool* const AlphaPass = P.AlphaPass;
+  for (uint32_t I = 0; I < Run.Count; ++I) {
+    const uint32_t C = Rgba[I];
+    if (!AlphaPass[C >> 24]) continue;
+    const uint32_t Px = uint32_t(Run.Px[I]), Py = uint32_t(Run.Py[I]);
+    if (DepthAfter) Ctx.Efb.DepthRow(Py)[Px] = Run.Z[I];
+    if (!Keep) continue;
+    uint8_t* const Pixel = Ctx.Efb.ColorRow(Py) + size_t(Px) * 4;
+    uint32_t Word = C;
+    if (Keep != ~0u) {
+      std::memcpy(&Word, Pixel, 4);
+      Word = (Word & ~Keep) | (C & Keep);
+    }
+    std::memcpy(Pixel, &Word, 4);
+  }
+}
+
 // Shades a prepared run: each pixel's stages, alpha test, depth and colour writes.
 void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
@@ -2503,6 +2534,18 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
     }
   }
   // Each pixel's bytes, alpha, green, red, blue.
+  if (PlainWrites(P)) {
+    // Bytes red, green, blue, alpha of each pixel, two pixels' words at a time.
+    alignas(16) uint32_t Rgba[kRunPixels + 2];
+    for (uint32_t J = 0; J < Pairs; ++J) {
+      const __m128i Lanes = _mm_min_epi16(Prev[J], _mm_set1_epi16(255));
+      const __m128i Ordered =
+          _mm_shufflehi_epi16(_mm_shufflelo_epi16(Lanes, _MM_SHUFFLE(0, 3, 1, 2)), _MM_SHUFFLE(0, 3, 1, 2));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(Rgba + 2 * J), _mm_packus_epi16(Ordered, Zero));
+    }
+    WritePlain(Ctx, Run, Rgba);
+    return;
+  }
   for (uint32_t J = 0; J < Pairs; ++J) {
     const __m128i Bytes = _mm_packus_epi16(_mm_min_epi16(Prev[J], _mm_set1_epi16(255)), Zero);
     uint8_t Out[8];
@@ -2567,6 +2610,19 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   }
   // Each pixel's bytes, alpha, green, red, blue: pixels 0 and 1 of a register in its
   // first eight bytes, 2 and 3 in bytes 16 ... 23.
+  if (PlainWrites(P)) {
+    // Bytes red, green, blue, alpha of each pixel, four pixels' words at a time.
+    alignas(32) uint32_t Rgba[kRunPixels + 4];
+    for (uint32_t J = 0; J < Quads; ++J) {
+      const __m256i Lanes = _mm256_min_epi16(Prev[J], _mm256_set1_epi16(255));
+      const __m256i Ordered =
+          _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(Lanes, _MM_SHUFFLE(0, 3, 1, 2)), _MM_SHUFFLE(0, 3, 1, 2));
+      const __m256i Words = _mm256_permute4x64_epi64(_mm256_packus_epi16(Ordered, Zero), _MM_SHUFFLE(3, 1, 2, 0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(Rgba + 4 * J), _mm256_castsi256_si128(Words));
+    }
+    WritePlain(Ctx, Run, Rgba);
+    return;
+  }
   for (uint32_t J = 0; J < Quads; ++J) {
     const __m256i Bytes = _mm256_packus_epi16(_mm256_min_epi16(Prev[J], _mm256_set1_epi16(255)), Zero);
     alignas(32) uint8_t Out[32];
