@@ -357,6 +357,21 @@ const ProgramCase kCases[] = {
        GXSetZMode(GX_TRUE, GX_GREATER, GX_FALSE);
        GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR);
      }},
+    {"alpha test after texturing with depth update, the source written over the destination",
+     [](Keep& K) {
+       OneMap(K, 15);
+       GXSetAlphaCompare(GX_GEQUAL, 128, GX_AOP_AND, GX_ALWAYS, 0);
+       GXSetZCompLoc(GX_FALSE);
+       GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+     }},
+    {"alpha test after texturing with depth update, no blend, colour update off",
+     [](Keep& K) {
+       OneMap(K, 16);
+       GXSetAlphaCompare(GX_LESS, 200, GX_AOP_AND, GX_ALWAYS, 0);
+       GXSetZCompLoc(GX_FALSE);
+       GXSetZMode(GX_TRUE, GX_GEQUAL, GX_TRUE);
+       GXSetColorUpdate(GX_FALSE);
+     }},
     {"alpha test after texturing with depth update, subtract blend, colour update off",
      [](Keep& K) {
        OneMap(K, 12);
