@@ -703,6 +703,7 @@ struct PixelProgram {
   bool WritesColor = false;  // a colour write changes a byte: colour, or alpha where the target keeps it
   uint8_t Blend = kBlendSource, PixelFmt = 0;
   bool AlphaPass[256] = {};
+  bool AlphaAlways = false;  // every alpha passes the test
   int32_t Bank[kBankSize] = {};  // register start values, constants and konst colours
   CompiledStage St[GX_MAX_TEVSTAGE] = {};
 };
@@ -902,6 +903,7 @@ void CompileProgram(const GXState& S, PixelProgram& P) {
   P.Fog = S.FogType != GX_FOG_NONE;
   P.ReadsW = P.Fog || (P.RasMask & ((1u << P.NumChans) - 1)) != 0;
   for (uint32_t A = 0; A < 256; ++A) P.AlphaPass[A] = GXSoftAlphaTest(S, uint8_t(A));
+  P.AlphaAlways = std::all_of(P.AlphaPass, P.AlphaPass + 256, [](bool Pass) { return Pass; });
   P.DstAlpha = S.PixelFmt == GX_PF_RGBA6_Z24;
   P.ColorUpdate = S.ColorUpdate != 0;
   P.AlphaUpdate = S.AlphaUpdate != 0;
@@ -2406,12 +2408,12 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
   const uint32_t Keep =
       P.WritesColor ? (P.ColorUpdate ? 0xFFFFFFu : 0u) | (P.AlphaUpdate && P.DstAlpha ? 0xFF000000u : 0u) : 0u;
   const bool* const AlphaPass = P.AlphaPass;
-  for (uint32_t I = 0; I < Run.Count; ++I) {
+  auto One = [&](uint32_t I) __attribute__((always_inline)) {
     const uint32_t C = Rgba[I];
-    if (!AlphaPass[C >> 24]) continue;
+    if (!AlphaPass[C >> 24]) return;
     const uint32_t Px = uint32_t(Run.Px[I]), Py = uint32_t(Run.Py[I]);
     if (DepthAfter) Ctx.Efb.DepthRow(Py)[Px] = Run.Z[I];
-    if (!Keep) continue;
+    if (!Keep) return;
     uint8_t* const Pixel = Ctx.Efb.ColorRow(Py) + size_t(Px) * 4;
     uint32_t Word = C;
     if (Keep != ~0u) {
@@ -2419,7 +2421,36 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
       Word = (Word & ~Keep) | (C & Keep);
     }
     std::memcpy(Pixel, &Word, 4);
+  };
+  uint32_t I = 0;
+#if defined(__SSE2__)
+  if (P.AlphaAlways) {
+    // Four pixels side by side on a row (as most of a run's are) at a time: their
+    // depths and kept bytes stored together.
+    const __m128i Lanes = _mm_setr_epi32(0, 1, 2, 3), KeepLanes = _mm_set1_epi32(int32_t(Keep));
+    for (; I + 4 <= Run.Count; I += 4) {
+      const __m128i Px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Px + I));
+      const __m128i Py = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Py + I));
+      const __m128i Along = _mm_and_si128(_mm_cmpeq_epi32(Px, _mm_add_epi32(_mm_set1_epi32(Run.Px[I]), Lanes)),
+                                          _mm_cmpeq_epi32(Py, _mm_set1_epi32(Run.Py[I])));
+      if (_mm_movemask_epi8(Along) != 0xFFFF) {
+        One(I), One(I + 1), One(I + 2), One(I + 3);
+        continue;
+      }
+      const uint32_t X = uint32_t(Run.Px[I]), Y = uint32_t(Run.Py[I]);
+      if (DepthAfter)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Ctx.Efb.DepthRow(Y) + X),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Z + I)));
+      if (!Keep) continue;
+      __m128i* const Pixels = reinterpret_cast<__m128i*>(Ctx.Efb.ColorRow(Y) + size_t(X) * 4);
+      __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rgba + I));
+      if (Keep != ~0u)
+        C = _mm_or_si128(_mm_and_si128(C, KeepLanes), _mm_andnot_si128(KeepLanes, _mm_loadu_si128(Pixels)));
+      _mm_storeu_si128(Pixels, C);
+    }
   }
+#endif
+  for (; I < Run.Count; ++I) One(I);
 }
 
 // Shades a prepared run: each pixel's stages, alpha test, depth and colour writes.

@@ -364,6 +364,12 @@ const ProgramCase kCases[] = {
        GXSetZCompLoc(GX_FALSE);
        GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
      }},
+    {"every alpha passing, depth after texturing with update, the source written over the destination",
+     [](Keep& K) {
+       OneMap(K, 17);
+       GXSetZCompLoc(GX_FALSE);
+       GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+     }},
     {"alpha test after texturing with depth update, no blend, colour update off",
      [](Keep& K) {
        OneMap(K, 16);
