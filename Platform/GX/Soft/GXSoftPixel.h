@@ -200,6 +200,12 @@ inline bool Fast(double X, uint32_t Stride, int32_t& Out, double Margin = 1e-11,
 inline int32_t GXSoftLodLog16(double Rho) {
   int32_t Log;
   if (GXSoftLodSteps::Fast(Rho, 1, Log)) return std::max(-1024, Log);
+  // A normal power of two, 2^e (on a step, so not Fast's), has the log e exactly:
+  // 16 e, with no call.
+  uint64_t Bits;
+  std::memcpy(&Bits, &Rho, sizeof(Bits));
+  const uint64_t Exp = Bits >> 52;
+  if ((Bits & ((uint64_t(1) << 52) - 1)) == 0 && Exp - 1 < 2046) return std::max(-1024, (int32_t(Exp) - 1023) * 16);
   if (Rho > 0 && std::isfinite(Rho)) return int32_t(std::max(-1024.0, std::floor(std::log2(Rho) * 16.0)));
   return Rho <= 0 ? -16 * 64 : 16 * 64;  // not finite: the smallest level
 }

@@ -253,7 +253,7 @@ TEST_F(GXSoftTest, LevelOfDetailSelection) {
 
 // The log of the level of detail is floor(16 log2 Rho) as the library's log gives it,
 // at every sixteenth step of every octave (the step's double and its neighbours), at
-// powers of two, across subnormals and at the ends; from Rho's square, that of its
+// every power of two, across subnormals and at the ends; from Rho's square, that of its
 // square root.
 TEST(GXSoftLodRule, LogIsTheFloorOfSixteenTimesTheLibraryLog) {
   auto Want = [](double Rho) {
@@ -270,6 +270,7 @@ TEST(GXSoftLodRule, LogIsTheFloorOfSixteenTimesTheLibraryLog) {
       for (int32_t K = 0; K < 9; ++K, Near = std::nextafter(Near, INFINITY)) Values.push_back(Near);
       Values.push_back(Step * (1 + 2e-12)), Values.push_back(Step * (1 - 2e-12));
     }
+  for (int32_t Exp = -1074; Exp <= 1023; ++Exp) Values.push_back(std::ldexp(1.0, Exp));
   uint32_t Seed = 7;
   for (int32_t I = 0; I < 200000; ++I) {
     Seed = Seed * 1664525u + 1013904223u;
