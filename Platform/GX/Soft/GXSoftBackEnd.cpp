@@ -2733,6 +2733,31 @@ struct DepthOctet {
   }
 };
 
+// DepthSpan eight pixels at a time (DrawContext::Wide), the last fewer than eight as
+// an octet whose lanes past Hi are masked off (neither read nor written).
+[[gnu::target("avx2")]] void DepthSpanWide(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth,
+                                           int32_t Px, int32_t Hi) {
+  const DepthOctet D(P, Depth);
+  const __m256d Eight = _mm256_set1_pd(8.0);
+  const __m256i Index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // The centres, stepped by 8.0 (exact: halves of integers far below 2^52).
+  __m256d X0 = _mm256_set_pd(Px + 3.5, Px + 2.5, Px + 1.5, Px + 0.5);
+  __m256d X1 = _mm256_add_pd(X0, _mm256_set1_pd(4.0));
+  for (; Px <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
+    const __m256i New = _mm256_set_m128i(D.Round(X1), D.Round(X0));
+    if (Hi - Px >= 7) {
+      __m256i* const Stored = reinterpret_cast<__m256i*>(DepthRow + Px);
+      const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
+      if (!_mm256_testz_si256(Pass, Pass)) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
+    } else {
+      const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Hi - Px + 1), Index);
+      int* const Ints = reinterpret_cast<int*>(DepthRow + Px);
+      const __m256i Old = _mm256_maskload_epi32(Ints, In), Pass = _mm256_and_si256(D.Pass(New, Old), In);
+      if (!_mm256_testz_si256(Pass, Pass)) _mm256_maskstore_epi32(Ints, In, _mm256_blendv_epi8(Old, New, Pass));
+    }
+  }
+}
+
 // The pixels Px ... Hi of ShadeSpan's row eight at a time (DrawContext::Wide), the
 // last fewer than eight as an octet whose lanes past Hi are masked off (neither read
 // nor written): their depths and compare as DepthOctet's lanes, the passing pixels
@@ -2809,7 +2834,11 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   const RowPlane Depth(T.Z, Y);
   if (P.DepthOnly) {
     // Without a depth write nothing of the pixel is kept.
-    if (P.DepthWrites) DepthSpan(P, DepthRow, Depth, Lo, Hi);
+    if (!P.DepthWrites) return;
+#if defined(GX_SOFT_AVX2)
+    if (Ctx.Wide) return DepthSpanWide(P, DepthRow, Depth, Lo, Hi);
+#endif
+    DepthSpan(P, DepthRow, Depth, Lo, Hi);
     return;
   }
   PixelRun& Run = Span.Run;
