@@ -1557,6 +1557,11 @@ inline void TruncTo(D2 A, int32_t Out[2]) {
   const __m128i I = _mm_cvttpd_epi32(A.V);
   Out[0] = _mm_cvtsi128_si32(I), Out[1] = _mm_cvtsi128_si32(_mm_srli_si128(I, 4));
 }
+// GXSoftLodSteps::Mantissa of each lane.
+inline D2 MantissaLanes(D2 A) {
+  const __m128d Low = _mm_castsi128_pd(_mm_set1_epi64x(int64_t((uint64_t(1) << 52) - 1)));
+  return {_mm_or_pd(_mm_and_pd(A.V, Low), _mm_set1_pd(1.0))};
+}
 #else
 struct D2 {
   static constexpr uint32_t kLanes = 2;
@@ -1581,6 +1586,15 @@ inline M2 Lt(D2 A, D2 B) { return {{A.V[0] < B.V[0], A.V[1] < B.V[1]}}; }
 inline M2 operator&(M2 A, M2 B) { return {{A.V[0] && B.V[0], A.V[1] && B.V[1]}}; }
 inline D2 Select(M2 M, D2 A, D2 B) { return {{M.V[0] ? A.V[0] : B.V[0], M.V[1] ? A.V[1] : B.V[1]}}; }
 inline void TruncTo(D2 A, int32_t Out[2]) { Out[0] = int32_t(A.V[0]), Out[1] = int32_t(A.V[1]); }
+inline D2 MantissaLanes(D2 A) {
+  D2 R;
+  for (uint32_t K = 0; K < 2; ++K) {
+    uint64_t Bits;
+    std::memcpy(&Bits, &A.V[K], sizeof Bits);
+    R.V[K] = GXSoftLodSteps::Mantissa(Bits);
+  }
+  return R;
+}
 #endif
 
 #if defined(GX_SOFT_AVX2)
@@ -1629,6 +1643,10 @@ struct M4 {
 [[gnu::always_inline]] inline void TruncTo(const D4& A, int32_t Out[4]) {
   const V4Int I = __builtin_convertvector(A.V, V4Int);
   std::memcpy(Out, &I, sizeof I);
+}
+[[gnu::always_inline]] inline D4 MantissaLanes(const D4& A) {
+  const V4Mask Low = V4Mask{} + int64_t((uint64_t(1) << 52) - 1), One = reinterpret_cast<V4Mask>(D4::All(1.0).V);
+  return {reinterpret_cast<V4Double>((reinterpret_cast<V4Mask>(A.V) & Low) | One)};
 }
 #endif
 
@@ -1780,7 +1798,7 @@ template <class Lanes>
     // are in range) has its log, found by compares of all lanes at once; the others
     // take their own, and a new step its bounds.
     PixelRun::StepBounds& Kept = Run.Steps[Logs - 1];
-    const GXSoftLodSteps::Table& Steps = GXSoftLodSteps::Steps();
+    static const GXSoftLodSteps::Bands<2> Bands(GXSoftLodSteps::Steps(), 1e-9);
     double Range[2] = {Kept.Range[0], Kept.Range[1]};
     int32_t Step = Kept.Log;
     for (uint32_t I = 0; I < N; I += L) {
@@ -1793,24 +1811,34 @@ template <class Lanes>
         for (uint32_t K = I; K < I + Here; ++K) Log16[K] = Step;
         continue;
       }
-      // Each lane's step without a branch (LodFromProducts: a valid lane's square
-      // has its exponent in range), the last found kept with its bounds; the rare
+      // Each lane's step (LodFromProducts: a valid lane's square has its exponent in
+      // range), its mantissa's band found by compares of all lanes at once
+      // (GXSoftLodSteps::FastBands), the last found kept with its bounds; the rare
       // lane without one takes the quotients'.
-      uint32_t Found = 0;
-      uint64_t LastBits = 0;
-      double Lo = 0, Hi = 0;
+      const Lanes Mant = MantissaLanes(Sq);
+      Lanes J = Zero, Lo = Lanes::All(Bands.Lo[0]), Hi = Lanes::All(Bands.Hi[0]);
+      for (uint32_t K = 1; K < Bands.kCount; ++K) {
+        const auto Above = Ge(Mant, Lanes::All(Bands.Step[K]));
+        J = Select(Above, Lanes::All(K), J);
+        Lo = Select(Above, Lanes::All(Bands.Lo[K]), Lo), Hi = Select(Above, Lanes::All(Bands.Hi[K]), Hi);
+      }
+      const uint32_t Found = (Gt(Mant, Lo) & Lt(Mant, Hi)).Bits() & Valid & All;
+      int32_t Js[L];
+      TruncTo(J, Js);
       for (uint32_t K = I; K < I + Here; ++K) {
         uint64_t Bits;
         std::memcpy(&Bits, Squared + K, sizeof Bits);
-        int32_t Log;
-        double KLo, KHi;
-        const bool Ok = GXSoftLodSteps::FastIn(Steps, Bits, 2, 1e-9, Log, KLo, KHi) & bool((Valid >> (K - I)) & 1);
-        Log16[K] = std::max(-1024, Log);
-        Found |= uint32_t(Ok) << (K - I);
-        LastBits = Ok ? Bits : LastBits, Lo = Ok ? KLo : Lo, Hi = Ok ? KHi : Hi;
-        Step = Ok ? Log16[K] : Step;
+        Log16[K] = std::max(-1024, (int32_t(Bits >> 52) - 1023) * 8 + Js[K - I]);
       }
-      if (Found) GXSoftLodSteps::FastRange(LastBits, Lo, Hi, Range);
+      if (Found) {
+        const uint32_t Last = 31 - uint32_t(__builtin_clz(Found));
+        double Los[L], His[L];
+        Lo.Store(Los), Hi.Store(His);
+        uint64_t LastBits;
+        std::memcpy(&LastBits, Squared + I + Last, sizeof LastBits);
+        GXSoftLodSteps::FastRange(LastBits, Los[Last], His[Last], Range);
+        Step = Log16[I + Last];
+      }
       for (uint32_t Miss = ~Found & All; Miss; Miss &= Miss - 1) {
         const uint32_t K = I + uint32_t(__builtin_ctz(Miss));
         Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
@@ -2792,6 +2820,31 @@ struct DepthOctet {
   }
 };
 
+// DepthSpan eight pixels at a time (DrawContext::Wide), the last fewer than eight as
+// an octet whose lanes past Hi are masked off (neither read nor written).
+[[gnu::target("avx2")]] void DepthSpanWide(const PixelProgram& P, uint32_t* DepthRow, const RowPlane& Depth,
+                                           int32_t Px, int32_t Hi) {
+  const DepthOctet D(P, Depth);
+  const __m256d Eight = _mm256_set1_pd(8.0);
+  const __m256i Index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // The centres, stepped by 8.0 (exact: halves of integers far below 2^52).
+  __m256d X0 = _mm256_set_pd(Px + 3.5, Px + 2.5, Px + 1.5, Px + 0.5);
+  __m256d X1 = _mm256_add_pd(X0, _mm256_set1_pd(4.0));
+  for (; Px <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
+    const __m256i New = _mm256_set_m128i(D.Round(X1), D.Round(X0));
+    if (Hi - Px >= 7) {
+      __m256i* const Stored = reinterpret_cast<__m256i*>(DepthRow + Px);
+      const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
+      if (!_mm256_testz_si256(Pass, Pass)) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
+    } else {
+      const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Hi - Px + 1), Index);
+      int* const Ints = reinterpret_cast<int*>(DepthRow + Px);
+      const __m256i Old = _mm256_maskload_epi32(Ints, In), Pass = _mm256_and_si256(D.Pass(New, Old), In);
+      if (!_mm256_testz_si256(Pass, Pass)) _mm256_maskstore_epi32(Ints, In, _mm256_blendv_epi8(Old, New, Pass));
+    }
+  }
+}
+
 // The pixels Px ... Hi of ShadeSpan's row eight at a time (DrawContext::Wide), the
 // last fewer than eight as an octet whose lanes past Hi are masked off (neither read
 // nor written): their depths and compare as DepthOctet's lanes, the passing pixels
@@ -2868,7 +2921,11 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
   const RowPlane Depth(T.Z, Y);
   if (P.DepthOnly) {
     // Without a depth write nothing of the pixel is kept.
-    if (P.DepthWrites) DepthSpan(P, DepthRow, Depth, Lo, Hi);
+    if (!P.DepthWrites) return;
+#if defined(GX_SOFT_AVX2)
+    if (Ctx.Wide) return DepthSpanWide(P, DepthRow, Depth, Lo, Hi);
+#endif
+    DepthSpan(P, DepthRow, Depth, Lo, Hi);
     return;
   }
   PixelRun& Run = Span.Run;

@@ -121,6 +121,14 @@ inline const Table& Steps() {
   return T;
 }
 
+// The mantissa of a double's bits, in [1, 2).
+inline double Mantissa(uint64_t Bits) {
+  const uint64_t MantissaBits = (Bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1023) << 52);
+  double M;
+  std::memcpy(&M, &MantissaBits, sizeof(M));
+  return M;
+}
+
 // floor((16 / Stride) log2 X) as the library's log gives it, for Stride 1 or 2, when X
 // is positive, normal and finite and away from the steps: X = 2^e m gives
 // (16 / Stride) e + j for the step j at or below m. Away from the steps by more than
@@ -136,12 +144,33 @@ inline const Table& Steps() {
 // X's (Fast's Range).
 inline bool FastIn(const Table& T, uint64_t Bits, uint32_t Stride, double Margin, int32_t& Out, double& Lo,
                    double& Hi) {
-  const uint64_t MantissaBits = (Bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1023) << 52);
-  double M;
-  std::memcpy(&M, &MantissaBits, sizeof(M));
-  uint32_t J = T.First[Stride - 1][(MantissaBits >> 47) & 31];
+  const double M = Mantissa(Bits);
+  uint32_t J = T.First[Stride - 1][(Bits >> 47) & 31];
   J += M >= T.Step[(J + 1) * Stride] ? 1 : 0;
   Lo = T.Step[J * Stride] * (1 + Margin), Hi = T.Step[(J + 1) * Stride] * (1 - Margin);
+  Out = (int32_t(Bits >> 52) - 1023) * int32_t(16 / Stride) + int32_t(J);
+  return (M > Lo) & (M < Hi);
+}
+// FastIn's steps and bounds for one stride and margin, for finding them by compares
+// alone (as lanes side by side do, with no table read at the mantissa): the step J
+// of a mantissa M is the last with Step[J] <= M (Step[0] is 1), its bounds Lo[J] and
+// Hi[J], the same products as FastIn's. FastBands is FastIn by them.
+template <uint32_t Stride>
+struct Bands {
+  static constexpr uint32_t kCount = 16 / Stride;
+  double Step[kCount], Lo[kCount], Hi[kCount];
+  Bands(const Table& T, double Margin) {
+    for (uint32_t J = 0; J < kCount; ++J)
+      Step[J] = T.Step[J * Stride], Lo[J] = T.Step[J * Stride] * (1 + Margin),
+      Hi[J] = T.Step[(J + 1) * Stride] * (1 - Margin);
+  }
+};
+template <uint32_t Stride>
+inline bool FastBands(const Bands<Stride>& B, uint64_t Bits, int32_t& Out, double& Lo, double& Hi) {
+  const double M = Mantissa(Bits);
+  uint32_t J = 0;
+  for (uint32_t K = 1; K < B.kCount; ++K) J = M >= B.Step[K] ? K : J;
+  Lo = B.Lo[J], Hi = B.Hi[J];
   Out = (int32_t(Bits >> 52) - 1023) * int32_t(16 / Stride) + int32_t(J);
   return (M > Lo) & (M < Hi);
 }
@@ -171,6 +200,12 @@ inline bool Fast(double X, uint32_t Stride, int32_t& Out, double Margin = 1e-11,
 inline int32_t GXSoftLodLog16(double Rho) {
   int32_t Log;
   if (GXSoftLodSteps::Fast(Rho, 1, Log)) return std::max(-1024, Log);
+  // A normal power of two, 2^e (on a step, so not Fast's), has the log e exactly:
+  // 16 e, with no call.
+  uint64_t Bits;
+  std::memcpy(&Bits, &Rho, sizeof(Bits));
+  const uint64_t Exp = Bits >> 52;
+  if ((Bits & ((uint64_t(1) << 52) - 1)) == 0 && Exp - 1 < 2046) return std::max(-1024, (int32_t(Exp) - 1023) * 16);
   if (Rho > 0 && std::isfinite(Rho)) return int32_t(std::max(-1024.0, std::floor(std::log2(Rho) * 16.0)));
   return Rho <= 0 ? -16 * 64 : 16 * 64;  // not finite: the smallest level
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -252,7 +253,7 @@ TEST_F(GXSoftTest, LevelOfDetailSelection) {
 
 // The log of the level of detail is floor(16 log2 Rho) as the library's log gives it,
 // at every sixteenth step of every octave (the step's double and its neighbours), at
-// powers of two, across subnormals and at the ends; from Rho's square, that of its
+// every power of two, across subnormals and at the ends; from Rho's square, that of its
 // square root.
 TEST(GXSoftLodRule, LogIsTheFloorOfSixteenTimesTheLibraryLog) {
   auto Want = [](double Rho) {
@@ -269,6 +270,7 @@ TEST(GXSoftLodRule, LogIsTheFloorOfSixteenTimesTheLibraryLog) {
       for (int32_t K = 0; K < 9; ++K, Near = std::nextafter(Near, INFINITY)) Values.push_back(Near);
       Values.push_back(Step * (1 + 2e-12)), Values.push_back(Step * (1 - 2e-12));
     }
+  for (int32_t Exp = -1074; Exp <= 1023; ++Exp) Values.push_back(std::ldexp(1.0, Exp));
   uint32_t Seed = 7;
   for (int32_t I = 0; I < 200000; ++I) {
     Seed = Seed * 1664525u + 1013904223u;
@@ -306,6 +308,39 @@ TEST(GXSoftLodRule, FastLogsRangeHoldsTheValuesOnItsStep) {
         for (double End : {Range[0], Range[1]})
           ASSERT_FALSE(GXSoftLodSteps::Fast(End, Stride, Other, Margin) && Other == Log) << X << " " << End;
       }
+}
+
+// The step found by compares against the bands (what lanes do side by side) is the
+// table's: the same log, bounds and answer, for mantissas all over [1, 2), each
+// step and its neighbours, and the bounds themselves.
+template <uint32_t Stride>
+void ExpectBandsAreFastIn(double Margin) {
+  const GXSoftLodSteps::Table& T = GXSoftLodSteps::Steps();
+  const GXSoftLodSteps::Bands<Stride> B(T, Margin);
+  std::vector<double> Values;
+  uint32_t Seed = 7;
+  for (int32_t I = 0; I < 50000; ++I) {
+    Seed = Seed * 1664525u + 1013904223u;
+    Values.push_back(std::ldexp(1.0 + (Seed >> 8) / 16777216.0, int32_t(Seed % 801) - 400));
+  }
+  for (uint32_t J = 0; J < B.kCount; ++J)
+    for (double V : {B.Step[J], B.Lo[J], B.Hi[J]})
+      for (double X : {V, std::nextafter(V, 0.0), std::nextafter(V, 4.0), V * 8, V / 1024})
+        Values.push_back(X);
+  for (double X : Values) {
+    uint64_t Bits;
+    std::memcpy(&Bits, &X, sizeof Bits);
+    int32_t Want, Got;
+    double WantLo, WantHi, GotLo, GotHi;
+    const bool Fast = GXSoftLodSteps::FastIn(T, Bits, Stride, Margin, Want, WantLo, WantHi);
+    ASSERT_EQ(GXSoftLodSteps::FastBands(B, Bits, Got, GotLo, GotHi), Fast) << X;
+    ASSERT_EQ(Got, Want) << X;
+    ASSERT_EQ(GotLo, WantLo) << X;
+    ASSERT_EQ(GotHi, WantHi) << X;
+  }
+}
+TEST(GXSoftLodRule, BandsFindTheTablesStep) {
+  for (double Margin : {1e-11, 1e-9}) ExpectBandsAreFastIn<1>(Margin), ExpectBandsAreFastIn<2>(Margin);
 }
 
 TEST(GXSoftSamplingRule, NextLevelsCoordinateIsTheLevelsShiftedWhereThatIsExact) {

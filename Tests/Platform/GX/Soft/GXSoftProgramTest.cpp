@@ -521,7 +521,7 @@ TEST_F(GXSoftProgramTest, EveryDepthCompareGivesTheGeneralPathsImage) {
 // of every length: the wide depth test's last octet of a row is masked there (its
 // lanes past the span neither read nor written) and gives the narrow form's and the
 // general path's image, for a compare that passes some pixels and for one that
-// passes all.
+// passes all, drawing colours or depth alone.
 TEST_F(GXSoftProgramTest, SpansEndingAtTheFrameBuffersLastPixelGiveTheGeneralPathsImage) {
   constexpr uint32_t W = GXEmbeddedFrameBuffer::MaxWidth, H = GXEmbeddedFrameBuffer::MaxHeight, Edge = 48;
   const auto Draw = [&] {
@@ -552,28 +552,36 @@ TEST_F(GXSoftProgramTest, SpansEndingAtTheFrameBuffersLastPixelGiveTheGeneralPat
       }
     return Image;
   };
-  for (const GXCompare Func : {GX_LEQUAL, GX_ALWAYS}) {
-    SetUp();
-    Keep Textures;
-    OneMap(Textures, 21);
-    GXSetZMode(GX_TRUE, Func, GX_TRUE);
-    Mtx44 P = {};
-    P[0][0] = 2.0f / W, P[0][3] = -1, P[1][1] = -2.0f / H, P[1][3] = 1, P[2][2] = 1, P[3][3] = 1;
-    GXSetProjection(P, GX_ORTHOGRAPHIC);
-    GXSetViewport(0, 0, float(W), float(H), 0, 1);
-    GXSetScissor(0, 0, W, H);
-    GXSoftUsePixelPrograms(false);
-    const std::vector<uint32_t> General = Draw();
-    GXSoftUsePixelPrograms(true);
-    for (const bool Wide : {false, true}) {
-      GXSoftUseWideVectors(Wide);
-      const std::vector<uint32_t> Image = Draw();
-      size_t Drawn = 0;
-      for (size_t I = 0; I < Image.size(); I += 2) Drawn += Image[I] >> 24 != uint8_t((W - Edge + I / 2 % Edge) * 3);
-      EXPECT_EQ(Image, General) << "compare " << Func << (Wide ? ", wide" : "");
-      EXPECT_GT(Drawn, 200u) << "compare " << Func << ": the triangles should draw";
+  for (const GXCompare Func : {GX_LEQUAL, GX_ALWAYS})
+    for (const bool DepthOnly : {false, true}) {
+      SetUp();
+      Keep Textures;
+      OneMap(Textures, 21);
+      GXSetZMode(GX_TRUE, Func, GX_TRUE);
+      if (DepthOnly) GXSetColorUpdate(GX_FALSE), GXSetAlphaUpdate(GX_FALSE);
+      Mtx44 P = {};
+      P[0][0] = 2.0f / W, P[0][3] = -1, P[1][1] = -2.0f / H, P[1][3] = 1, P[2][2] = 1, P[3][3] = 1;
+      GXSetProjection(P, GX_ORTHOGRAPHIC);
+      GXSetViewport(0, 0, float(W), float(H), 0, 1);
+      GXSetScissor(0, 0, W, H);
+      GXSoftUsePixelPrograms(false);
+      const std::vector<uint32_t> General = Draw();
+      GXSoftUsePixelPrograms(true);
+      for (const bool Wide : {false, true}) {
+        GXSoftUseWideVectors(Wide);
+        const std::vector<uint32_t> Image = Draw();
+        // Drawn: colours, or depths, that the background does not have.
+        size_t Drawn = 0;
+        for (size_t I = 0; I < Image.size(); I += 2) {
+          const uint32_t X = W - Edge + uint32_t(I / 2 % Edge), Y = H - Edge + uint32_t(I / 2 / Edge);
+          Drawn += DepthOnly ? Image[I + 1] != 0x400000 + ((X * 7919 + Y * 104729) % 0x800000)
+                             : Image[I] >> 24 != uint8_t(X * 3);
+        }
+        EXPECT_EQ(Image, General) << "compare " << Func << (DepthOnly ? ", depth only" : "") << (Wide ? ", wide" : "");
+        EXPECT_GT(Drawn, 200u) << "compare " << Func << (DepthOnly ? ", depth only" : "")
+                               << ": the triangles should draw";
+      }
     }
-  }
 }
 
 // A map of another format read in place is decoded at each draw from its
