@@ -178,11 +178,15 @@ void MakeYUYVLine(const uint8_t* const Window[3], uint32_t Width, bool Filter, c
   if (Linear && Taps[0] + Taps[1] + Taps[2] <= 128) {
     const __m128i W0 = _mm_set1_epi16(int16_t(Taps[0])), W1 = _mm_set1_epi16(int16_t(Taps[1])),
                   W2 = _mm_set1_epi16(int16_t(Taps[2]));
+    // Unfiltered, the line's pixels go to the encoding as they are.
+    auto Four = [&](size_t I) {
+      return Filter ? FilterFour(Window[0] + I, Window[1] + I, Window[2] + I, W0, W1, W2)
+                    : _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window[1] + I));
+    };
     for (; Done + kVectorPixels <= Width; Done += kVectorPixels) {
       const size_t I = size_t(Done) * 4;
-      const __m128i First = EncodeFour(FilterFour(Window[0] + I, Window[1] + I, Window[2] + I, W0, W1, W2));
-      const __m128i Second =
-          EncodeFour(FilterFour(Window[0] + I + 16, Window[1] + I + 16, Window[2] + I + 16, W0, W1, W2));
+      const __m128i First = EncodeFour(Four(I));
+      const __m128i Second = EncodeFour(Four(I + 16));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + size_t(Done) * 2), _mm_packus_epi16(First, Second));
     }
   }
@@ -253,10 +257,12 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
     uint8_t Curve[256];
     for (int I = 0; I < 256; ++I)
       Curve[I] = GammaIndex == 0 ? uint8_t(I) : GXClampChannel(int(std::lround(255.0 * std::pow(I / 255.0, 1.0 / Gammas[GammaIndex]))));
-    const bool Filter = GState.CopyVFilterEnable;
     const int Weights[3] = {GState.CopyVFilter[0] + GState.CopyVFilter[1],
                             GState.CopyVFilter[2] + GState.CopyVFilter[3] + GState.CopyVFilter[4],
                             GState.CopyVFilter[5] + GState.CopyVFilter[6]};
+    // Weights 0, 64, 0 (the sharp render modes' filter) give (64 V + 32) >> 6
+    // = V: the same bytes as no filter, which reads one line instead of three.
+    const bool Filter = GState.CopyVFilterEnable && !(Weights[0] == 0 && Weights[1] == 64 && Weights[2] == 0);
     // The filtered value (never below 0: weights and texels are unsigned) to the
     // curve's output, clamped: one look-up a channel.
     const int MaxValue = Filter ? (255 * (Weights[0] + Weights[1] + Weights[2]) + 32) >> 6 : 255;
@@ -281,7 +287,8 @@ void GXCopyDisp(void* Dest, GXBool Clear) {
         uint8_t* Dst = Out + size_t(Line) * Stride;
         if (PrevLine) {
           bool Same = true;
-          for (int Tap = 0; Tap < 3 && Same; ++Tap)
+          // (Unfiltered, the three taps are the one line.)
+          for (int Tap = Filter ? 0 : 1; Tap < (Filter ? 3 : 2) && Same; ++Tap)
             Same = Window[Tap] == PrevWindow[Tap] || memcmp(Window[Tap], PrevWindow[Tap], size_t(Width) * 4) == 0;
           if (Same) {
             memcpy(Dst, PrevLine, size_t(Width) * 2);

@@ -168,16 +168,23 @@ bool HostVIPresenterTakesFrames() {
 }
 
 void VIConvertYUYVToRGB(const uint8_t* Yuyv, uint32_t Width, uint32_t Height, uint32_t Stride, uint8_t* Rgb) {
-  // Studio-range YUV, as GXCopyDisp writes it.
+  // Studio-range YUV, as GXCopyDisp writes it. The two pixels of a pair share its
+  // chroma: its terms are worked out once for both.
+  auto Put = [](uint8_t* Out, int Luma, int Red, int Green, int Blue) {
+    const int L = 298 * (Luma - 16) + 128;
+    Out[0] = GXClampChannel((L + Red) >> 8);
+    Out[1] = GXClampChannel((L + Green) >> 8);
+    Out[2] = GXClampChannel((L + Blue) >> 8);
+  };
   for (uint32_t Y = 0; Y < Height; ++Y) {
     const uint8_t* Row = Yuyv + size_t(Y) * Stride * 2;
-    for (uint32_t X = 0; X < Width; ++X) {
-      const uint8_t* Pair = Row + (X & ~1u) * 2;
-      const int C = (X & 1 ? Pair[2] : Pair[0]) - 16, D = Pair[1] - 128, E = Pair[3] - 128;
-      uint8_t* Out = Rgb + (size_t(Y) * Width + X) * 3;
-      Out[0] = GXClampChannel((298 * C + 409 * E + 128) >> 8);
-      Out[1] = GXClampChannel((298 * C - 100 * D - 208 * E + 128) >> 8);
-      Out[2] = GXClampChannel((298 * C + 516 * D + 128) >> 8);
+    uint8_t* Out = Rgb + size_t(Y) * Width * 3;
+    for (uint32_t X = 0; X < Width; X += 2, Out += 6) {
+      const uint8_t* Pair = Row + size_t(X) * 2;
+      const int D = Pair[1] - 128, E = Pair[3] - 128;
+      const int Red = 409 * E, Green = -100 * D - 208 * E, Blue = 516 * D;
+      Put(Out, Pair[0], Red, Green, Blue);
+      if (X + 1 < Width) Put(Out + 3, Pair[2], Red, Green, Blue);
     }
   }
 }

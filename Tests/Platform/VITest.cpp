@@ -108,6 +108,31 @@ TEST(VIGammaTest, TheCurveIsNeutralAtTenDarkerBelowAndBrighterAbove) {
   for (int I = 1; I < 256; ++I) EXPECT_LE(Dark[I - 1], Dark[I]);
 }
 
+TEST(VIConvertTest, EachPixelIsItsLumaWithItsPairsChromaInStudioRange) {
+  // Odd widths end on a pixel without a partner (it still reads its pair's V); the
+  // stride may be wider than the line.
+  struct Case {
+    uint32_t Width, Height, Stride;
+  };
+  for (const Case& C : {Case{640, 4, 640}, Case{17, 3, 32}, Case{3, 2, 16}, Case{1, 2, 16}, Case{2, 1, 2}}) {
+    std::vector<uint8_t> Yuyv(size_t(C.Stride) * C.Height * 2);
+    uint32_t Seed = C.Width * 7 + C.Height;
+    for (uint8_t& B : Yuyv) B = uint8_t((Seed = Seed * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> Rgb(size_t(C.Width) * C.Height * 3);
+    VIConvertYUYVToRGB(Yuyv.data(), C.Width, C.Height, C.Stride, Rgb.data());
+    auto Clamp = [](int V) { return V < 0 ? 0 : V > 255 ? 255 : V; };
+    for (uint32_t Y = 0; Y < C.Height; ++Y)
+      for (uint32_t X = 0; X < C.Width; ++X) {
+        const uint8_t* Pair = &Yuyv[(size_t(Y) * C.Stride + (X & ~1u)) * 2];
+        const int L = Pair[X & 1 ? 2 : 0] - 16, D = Pair[1] - 128, E = Pair[3] - 128;
+        const uint8_t* Out = &Rgb[(size_t(Y) * C.Width + X) * 3];
+        ASSERT_EQ(Out[0], Clamp((298 * L + 409 * E + 128) >> 8)) << C.Width << " " << X << "," << Y;
+        ASSERT_EQ(Out[1], Clamp((298 * L - 100 * D - 208 * E + 128) >> 8)) << C.Width << " " << X << "," << Y;
+        ASSERT_EQ(Out[2], Clamp((298 * L + 516 * D + 128) >> 8)) << C.Width << " " << X << "," << Y;
+      }
+  }
+}
+
 TEST(VIPresenterTest, ThePngPresenterWritesNumberedFilesOfTheFrame) {
   FTempDir Dir;
   const std::string Out = Dir.Path() + "/frames";

@@ -3027,7 +3027,10 @@ constexpr int32_t kMaxBands = int32_t((GXEmbeddedFrameBuffer::MaxHeight + kBandR
 // every field and the planes the pixels read).
 // A draw set up on one thread is mostly drawn there too, in drawing order: its
 // triangles go in their bands only when it is shared (Band), not as they come.
-struct TriangleList {
+// A split draw's threads fill lists that lie side by side: each list starts a cache
+// line of its own, so that one thread's count and band ends never share a line with
+// the next list's, which another thread is filling at the same time.
+struct alignas(64) TriangleList {
   std::vector<PreparedTriangle> Items;
   std::array<std::vector<uint32_t>, kMaxBands> InBand;
   size_t Count = 0;

@@ -312,6 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NoiseCopyCase{"Filtered", true, {8, 8, 10, 12, 10, 8, 8}, 0, 640},
                     NoiseCopyCase{"FilteredWithATail", true, {3, 7, 12, 20, 12, 7, 3}, 3, 630},
                     NoiseCopyCase{"Unfiltered", false, {}, 1, 38},
+                    NoiseCopyCase{"SharpFilterWithATail", true, {0, 0, 21, 22, 21, 0, 0}, 2, 630},
                     NoiseCopyCase{"FilterPastTheClamp", true, {40, 40, 40, 40, 40, 40, 40}, 0, 200},
                     NoiseCopyCase{"FilterAtTheVectorLimit", true, {0, 32, 20, 24, 20, 32, 0}, 5, 100}),
     [](const testing::TestParamInfo<NoiseCopyCase>& Info) { return std::string(Info.param.Name); });
