@@ -129,7 +129,11 @@ public:
   // Count without slack would size it.
   void SetNumUninitialized(INT Count, INT ElementSize) {
     ArrayNum = ArrayMax = (TIndex)Count;
-    Realloc(ElementSize);
+    // An empty array (the usual loaded one) takes its store inline.
+    if (!Data)
+      AllocateStore(ElementSize);
+    else
+      Realloc(ElementSize);
   }
   void Shrink(INT ElementSize) {
     if (ArrayMax != ArrayNum) {
@@ -147,22 +151,11 @@ public:
   // Reallocates the store to ArrayMax elements. The int width first raises the
   // capacity of 1-, 2- and 4-byte elements to a multiple of 32 bytes.
   void Realloc(INT ElementSize) {
-    if constexpr (IsIntWidth) {
-      const INT Step = ElementSize == 1 ? 32 : ElementSize == 2 ? 16 : ElementSize == 4 ? 8 : 1;
-      ArrayMax = (TIndex)(((SQWORD)ArrayMax + Step - 1) / Step * Step);
-    }
-    const QWORD Bytes = (QWORD)ArrayMax * (QWORD)ElementSize;
-    if (Bytes > 0xFFFFFFFFull)
-      appContainerFatal("array store too large");
     if (!Data) {
-      // A store growing from nothing is a plain allocation.
-      if (!Bytes)
-        return;
-      Data = appMalloc((DWORD)Bytes);
-      if (!Data)
-        appContainerFatal("out of memory for an array store");
+      AllocateStore(ElementSize);
       return;
     }
+    const QWORD Bytes = StoreBytes(ElementSize);
     void* NewData = appRealloc(Data, (DWORD)Bytes);
     if (Bytes && !NewData)
       appContainerFatal("out of memory for an array store");
@@ -170,6 +163,28 @@ public:
   }
 
 protected:
+  // The store's size in bytes for ArrayMax elements, once the int width has
+  // raised the capacity of 1-, 2- and 4-byte elements to a multiple of 32 bytes.
+  FORCEINLINE QWORD StoreBytes(INT ElementSize) {
+    if constexpr (IsIntWidth) {
+      const INT Step = ElementSize == 1 ? 32 : ElementSize == 2 ? 16 : ElementSize == 4 ? 8 : 1;
+      ArrayMax = (TIndex)(((SQWORD)ArrayMax + Step - 1) / Step * Step);
+    }
+    const QWORD Bytes = (QWORD)ArrayMax * (QWORD)ElementSize;
+    if (Bytes > 0xFFFFFFFFull)
+      appContainerFatal("array store too large");
+    return Bytes;
+  }
+  // A store growing from nothing (Data null) is a plain allocation of
+  // ArrayMax elements, or none for no elements.
+  FORCEINLINE void AllocateStore(INT ElementSize) {
+    const QWORD Bytes = StoreBytes(ElementSize);
+    if (!Bytes)
+      return;
+    Data = appMalloc((DWORD)Bytes);
+    if (!Data)
+      appContainerFatal("out of memory for an array store");
+  }
   // An add that does not fit the store: checked, then the store grows.
   __attribute__((noinline)) INT AddGrowing(INT Count, INT ElementSize, ESlackType Slack) {
     const INT Index = ArrayNum;
