@@ -53,7 +53,8 @@ void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag) {
 
 
 FMallocOrb::FMallocOrb()
-    : NumHeaps(0), bBudgetFromFile(0), BudgetFileShortLength(-1), BudgetValuesOutOfRange(0), ExpBase(~PTRINT(0)), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0),
+    : NumHeaps(0), bBudgetFromFile(0), BudgetFileShortLength(-1), BudgetValuesOutOfRange(0), ExpBase(~PTRINT(0)),
+      Mem2ExpBase(~PTRINT(0)), Mem1ExpHeap(nullptr), Mem2ExpHeap(nullptr), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0),
       UnitBase(0), UnitSpan(0) {
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
@@ -156,6 +157,9 @@ void FMallocOrb::Init(bool, bool) {
     if (SizeClassToHeap[i] == NO_HEAP) SizeClassToHeap[i] = (4 * (i + 1)) % 32 == 0 ? Mem2Heap : Mem1Heap;
   BuildUnitMap();
   ExpBase = Heaps[Mem1Heap] && Heaps[Mem2Heap] ? PTRINT(Heaps[Mem1Heap]) : ~PTRINT(0);
+  Mem1ExpHeap = Heaps[Mem1Heap];
+  Mem2ExpHeap = Heaps[Mem2Heap];
+  Mem2ExpBase = PTRINT(Heaps[Mem2Heap]);
 }
 
 void FMallocOrb::BuildUnitMap() {
@@ -185,7 +189,8 @@ void FMallocOrb::Exit() {
   OSSetMEM2ArenaLo(Mem2Base);
   NumHeaps = 0;
   UnitBase = UnitSpan = 0;
-  ExpBase = ~PTRINT(0);
+  ExpBase = Mem2ExpBase = ~PTRINT(0);
+  Mem1ExpHeap = Mem2ExpHeap = nullptr;
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
   MallocMEM1.Exit();
@@ -294,7 +299,7 @@ void FMallocOrb::Free(void* Ptr) {
   if (PTRINT(P - UnitBase) < UnitSpan)
     MEMiFreeUnitToHeap(Heaps[UnitHeapOf(P)], Ptr);
   else if (P >= ExpBase)
-    MEMiFreeToExpHeap(Heaps[P >= PTRINT(Heaps[GetMEM2HeapIndex()]) ? GetMEM2HeapIndex() : GetMEM1HeapIndex()], Ptr);
+    MEMiFreeToExpHeap(P >= Mem2ExpBase ? Mem2ExpHeap : Mem1ExpHeap, Ptr);
   else
     FreeSlow(Ptr);
 }

@@ -99,6 +99,11 @@ private:
   // The start of the MEM1 expanded heap when both expanded heaps were built
   // (Malloc and Free then call them directly), else the highest address.
   PTRINT ExpBase;
+  // Free's view of the expanded heaps, kept by Init so a free reads neither
+  // NumHeaps nor the heap list: the start of the MEM2 heap, and the two heaps.
+  PTRINT Mem2ExpBase;
+  MEMHeapHandle Mem1ExpHeap;
+  MEMHeapHandle Mem2ExpHeap;
   // The arena low bounds that Init found, given back by Exit.
   void* Mem1Base;
   void* Mem2Base;
