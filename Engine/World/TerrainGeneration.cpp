@@ -450,10 +450,10 @@ void UTerrainSector::GenerateTriangles() {
 
   // The bounds are made with or without a render device: traces and
   // projectors read them, and an engine without a device (a server, a tool)
-  // would otherwise find no terrain to hit. Kept in locals (as FBox adds a
-  // point) so the loop stays in registers.
+  // would otherwise find no terrain to hit. A local box, so the loop keeps
+  // it in registers.
   const FVector P00 = Point(0, 0);
-  FVector Lo = P00, Hi = P00;
+  FBox Bounds(P00, P00);
   // A point's world coordinate c is ((X - O.X) * A.X + (Y - O.Y) * A.Y) +
   // (H - O.Z) * A.Z for axis A of ToWorld (as TransformPointBy sums it): the
   // X terms are taken once per column, the Y terms once per row.
@@ -476,16 +476,10 @@ void UTerrainSector::GenerateTriangles() {
     for (INT x = 0; x <= QuadsX; x++) {
       const FLOAT TZ = (FLOAT)Heights.Read(x + OffsetX, y + OffsetY) - W.Origin.Z;
       const FVector& C = Columns[x];
-      const FVector P(C.X + Row.X + TZ * W.XAxis.Z, C.Y + Row.Y + TZ * W.YAxis.Z, C.Z + Row.Z + TZ * W.ZAxis.Z);
-      Lo.X = P.X < Lo.X ? P.X : Lo.X;
-      Lo.Y = P.Y < Lo.Y ? P.Y : Lo.Y;
-      Lo.Z = P.Z < Lo.Z ? P.Z : Lo.Z;
-      Hi.X = P.X > Hi.X ? P.X : Hi.X;
-      Hi.Y = P.Y > Hi.Y ? P.Y : Hi.Y;
-      Hi.Z = P.Z > Hi.Z ? P.Z : Hi.Z;
+      Bounds += FVector(C.X + Row.X + TZ * W.XAxis.Z, C.Y + Row.Y + TZ * W.YAxis.Z, C.Z + Row.Z + TZ * W.ZAxis.Z);
     }
   }
-  BoundingBox = FBox(Lo, Hi);
+  BoundingBox = Bounds;
   Location = P00 + (Point(0, QuadsY) - P00) / 2.f + (Point(QuadsX, 0) - P00) / 2.f;
   Radius = (Location - P00).Size();
 
