@@ -153,5 +153,5 @@ void Peer(benchmark::State& State) {
 
 void RegisterTerrainBenchmarks() {
   AddBenchPair("Terrain Update (255 x 255, four tiled I8 layers)", "plain loops over untiled bytes", 1,
-               TerrainBench::Ours, TerrainBench::Peer, 1.5, 1);
+               TerrainBench::Ours, TerrainBench::Peer, 1.5, 300);
 }

@@ -36,21 +36,6 @@ FBox::FBox(const FVector* Points, INT Count) : Min(0.f, 0.f, 0.f), Max(0.f, 0.f,
   for (INT i = 0; i < Count; i++) *this += Points[i];
 }
 
-FBox& FBox::operator+=(const FVector& Other) {
-  if (IsValid) {
-    Min.X = Other.X < Min.X ? Other.X : Min.X;
-    Min.Y = Other.Y < Min.Y ? Other.Y : Min.Y;
-    Min.Z = Other.Z < Min.Z ? Other.Z : Min.Z;
-    Max.X = Other.X > Max.X ? Other.X : Max.X;
-    Max.Y = Other.Y > Max.Y ? Other.Y : Max.Y;
-    Max.Z = Other.Z > Max.Z ? Other.Z : Max.Z;
-  } else {
-    Min = Max = Other;
-    IsValid = 1;
-  }
-  return *this;
-}
-
 FBox& FBox::operator+=(const FBox& Other) {
   if (!Other.IsValid) return *this;  // an empty box adds nothing
   if (IsValid) {

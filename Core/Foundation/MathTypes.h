@@ -356,7 +356,22 @@ struct FBox {
     IsValid = 0;
   }
 
-  FBox& operator+=(const FVector& Other);
+  // Grows the box to hold the point; an empty box becomes the point. Inline:
+  // bounds loops over many points call it per point.
+  FBox& operator+=(const FVector& Other) {
+    if (IsValid) {
+      Min.X = Other.X < Min.X ? Other.X : Min.X;
+      Min.Y = Other.Y < Min.Y ? Other.Y : Min.Y;
+      Min.Z = Other.Z < Min.Z ? Other.Z : Min.Z;
+      Max.X = Other.X > Max.X ? Other.X : Max.X;
+      Max.Y = Other.Y > Max.Y ? Other.Y : Max.Y;
+      Max.Z = Other.Z > Max.Z ? Other.Z : Max.Z;
+    } else {
+      Min = Max = Other;
+      IsValid = 1;
+    }
+    return *this;
+  }
   // Merges two valid boxes; an empty box takes the other; adding an empty box
   // changes nothing.
   FBox& operator+=(const FBox& Other);

@@ -23,7 +23,10 @@ FLOAT RelativeAge(const FParticle& P) {
 // entry lies at or after the age.
 template <class TEntry>
 UBOOL FindScaleSegment(const TArray<TEntry>& Table, FLOAT R, FLOAT Repeats, INT& Entry, FLOAT& Factor) {
-  const FLOAT T = appFractional(R * (1.f + Repeats));
+  // Below 2^23 and not negative (a relative age with its repeats) the
+  // fraction is the value less its truncation, as appFractional finds it.
+  const FLOAT Scaled = R * (1.f + Repeats);
+  const FLOAT T = Scaled >= 0.f && Scaled < 8388608.f ? Scaled - (FLOAT)(INT)Scaled : appFractional(Scaled);
   for (INT i = 0; i < Table.Num(); i++) {
     const FLOAT Time = Table(i).RelativeTime;
     if (Time >= T) {
@@ -51,14 +54,21 @@ UBOOL LookupVectorScale(const TArray<TEntry>& Table, FLOAT R, FLOAT Repeats, TGe
   return 1;
 }
 
+// appFastTruncate of a float: inside the int range the float truncates as
+// its double would, without the trip through double; the rest (and NaN)
+// saturates as there.
+INT TruncateFloat(FLOAT Value) {
+  return Value > -2147483648.f && Value < 2147483648.f ? (INT)Value : appFastTruncate(Value);
+}
+
 BYTE BlendByte(BYTE Previous, BYTE Next, FLOAT Factor) {
-  return (BYTE)appFastTruncate((FLOAT)Previous + Factor * (FLOAT)((INT)Next - (INT)Previous));
+  return (BYTE)TruncateFloat((FLOAT)Previous + Factor * (FLOAT)((INT)Next - (INT)Previous));
 }
 
 // A channel scaled and truncated, keeping the product's low eight bits.
-BYTE WrapByte(FLOAT Value) { return (BYTE)(appFastTruncate(Value) & 0xFF); }
+BYTE WrapByte(FLOAT Value) { return (BYTE)(TruncateFloat(Value) & 0xFF); }
 
-BYTE ClampByte(FLOAT Value) { return (BYTE)Clamp(appFastTruncate(Value), 0, 255); }
+BYTE ClampByte(FLOAT Value) { return (BYTE)Clamp(TruncateFloat(Value), 0, 255); }
 
 // -1, 0 or +1.
 INT Sign(FLOAT V) { return V > 0.f ? 1 : V < 0.f ? -1 : 0; }

@@ -2,6 +2,8 @@
 // texture matrices, the grid's vertex stream, one weight stream per used
 // layer (alpha read straight from GX-tiled textures), the dominant material
 // of each quad, and per sector its bounds, layer passes and quad indices.
+#include <cstring>
+
 #include "Core/Object/Class.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
@@ -59,7 +61,7 @@ void* FTerrainSectorIndexBuffer::GetStaticData() {
 }
 
 void FTerrainSectorIndexBuffer::Reset() {
-  Indices.Empty();
+  Indices.SetEmptyKeepSlack();
   NumQuads = NumIndices = MinIndex = MaxIndex = 0;
 }
 
@@ -116,21 +118,49 @@ public:
   // Alpha 0..255 of texel (X, Y); 0 without a native texture and past its
   // bytes.
   INT Read(DWORD X, DWORD Y) const {
-    if (!Data)
-      return 0;
+    INT Alpha = 0;
+    ReadRow(Y, X, X + 1, [&](DWORD, INT A) { Alpha = A; });
+    return Alpha;
+  }
+
+  // Calls Out(X, alpha) for X from X0 up to X1 on row Y: the format is
+  // looked up once a row.
+  template <class TOut>
+  void ReadRow(DWORD Y, DWORD X0, DWORD X1, TOut&& Out) const {
+    if (!Data) {
+      for (DWORD X = X0; X < X1; X++) Out(X, 0);
+      return;
+    }
     switch (Format) {
-      case 1:  // I8
-        return At(TexelOffset8(X, Y, Width));
+      case 1:  // I8: a row's eight texels of a block lie side by side
+        for (DWORD X = X0; X < X1;) {
+          const DWORD Block = TexelOffset8(X & ~7u, Y, Width);
+          const DWORD End = Min<DWORD>(X1, (X | 7u) + 1);
+          if (End - X == 8 && (QWORD)Block + 8 + kTplHeaderSize <= (QWORD)Size) {
+            // A whole row of a block within the bytes: no texel to check.
+            const BYTE* Texels = Data + kTplHeaderSize + Block;
+            for (DWORD i = 0; i < 8; i++) Out(X + i, (INT)Texels[i]);
+            X = End;
+            continue;
+          }
+          for (; X < End; X++) Out(X, At(Block + (X & 7)));
+        }
+        break;
       case 3:  // IA8: alpha is the first byte
-        return At(TexelOffset16(X, Y, Width));
-      case 5: {  // RGB5A3: an opaque texel (top bit set) has no alpha bits
-        const INT First = At(TexelOffset16(X, Y, Width));
-        return (First & 0x80) ? 255 : ((First >> 4) & 7) * 255 / 7;
-      }
+        for (DWORD X = X0; X < X1; X++) Out(X, At(TexelOffset16(X, Y, Width)));
+        break;
+      case 5:  // RGB5A3: an opaque texel (top bit set) has no alpha bits
+        for (DWORD X = X0; X < X1; X++) {
+          const INT First = At(TexelOffset16(X, Y, Width));
+          Out(X, (First & 0x80) ? 255 : ((First >> 4) & 7) * 255 / 7);
+        }
+        break;
       case 6:  // RGBA8: the alpha of the AR pair
-        return At(TexelOffsetAR(X, Y, Width));
+        for (DWORD X = X0; X < X1; X++) Out(X, At(TexelOffsetAR(X, Y, Width)));
+        break;
       default:
-        return 255;
+        for (DWORD X = X0; X < X1; X++) Out(X, 255);
+        break;
     }
   }
 
@@ -231,20 +261,50 @@ void ATerrainInfo::GenerateVertices(INT StartX, INT StartY, INT EndX, INT EndY) 
     Stream->Vertices.AddZeroed(Count);
   }
   FTerrainVertexStream& Stream = VertexStreams(0);
-  for (INT y = Max(StartY, 0); y < Min(EndY, HeightmapY); y++)
-    for (INT x = Max(StartX, 0); x < Min(EndX, HeightmapX); x++) {
-      const INT i = x + y * HeightmapX;
-      FTerrainVertex& V = Stream.Vertices(i);
+  const FHeightReader Heights(*this);
+  // Arrays and bounds read once: the vertices' 16-bit stores could alias
+  // the counts.
+  FTerrainVertex* const Points = Stream.Vertices.GetData();
+  const FColor* const Colors = VertexColors.GetData();
+  const INT NumColors = VertexColors.Num(), Width = HeightmapX;
+  const INT X0 = Max(StartX, 0), X1 = Min(EndX, HeightmapX), Y1 = Min(EndY, HeightmapY);
+  for (INT y = Max(StartY, 0); y < Y1; y++)
+    for (INT x = X0; x < X1; x++) {
+      const INT i = x + y * Width;
+      FTerrainVertex& V = Points[i];
       V.X = (_WORD)x;
       V.Y = (_WORD)y;
-      V.Z = (SWORD)(GetHeightmap(x, y) - 32768);
-      const FColor C = i < VertexColors.Num() ? VertexColors(i) : FColor(0, 0, 0, 255);
+      V.Z = (SWORD)(Heights.Read(x, y) - 32768);
+      const FColor C = i < NumColors ? Colors[i] : FColor(0, 0, 0, 255);
       V.R = C.R;
       V.G = C.G;
       V.B = C.B;
     }
   Stream.IncRevision();
 }
+
+namespace {
+
+typedef _WORD FWord8 __attribute__((vector_size(16)));
+typedef BYTE FByte8 __attribute__((vector_size(8)));
+
+// Lower[x] * (255 - Alpha[x]) / 255 for x from X0 up to X1, eight at a time.
+// The product p is below 65026, where p / 255 is (p + 1 + (p >> 8)) >> 8:
+// the sum stays below 65536, so it fits 16-bit lanes.
+void ScaleWeights(BYTE* Lower, const BYTE* Alpha, INT X0, INT X1) {
+  INT x = X0;
+  for (; x + 8 <= X1; x += 8) {
+    FByte8 L, A;
+    std::memcpy(&L, Lower + x, 8);
+    std::memcpy(&A, Alpha + x, 8);
+    const FWord8 P = __builtin_convertvector(L, FWord8) * (255 - __builtin_convertvector(A, FWord8));
+    const FByte8 Q = __builtin_convertvector((P + 1 + (P >> 8)) >> 8, FByte8);
+    std::memcpy(Lower + x, &Q, 8);
+  }
+  for (; x < X1; x++) Lower[x] = (BYTE)(Lower[x] * (255 - Alpha[x]) / 255);
+}
+
+}  // namespace
 
 void ATerrainInfo::GenerateWeightStreams(INT StartX, INT StartY, INT EndX, INT EndY) {
   if (!HeightmapTexture)
@@ -278,14 +338,15 @@ void ATerrainInfo::GenerateWeightStreams(INT StartX, INT StartY, INT EndX, INT E
     UTexture* Alpha = Layers[k].AlphaMap;
     LoadFirstMip(Alpha);
     const FOrbAlphaTexels Texels(Alpha);
-    for (INT y = Y0; y < Y1; y++)
-      for (INT x = X0; x < X1; x++) {
-        const INT i = x + y * HeightmapX;
-        const INT a = Texels.Read((DWORD)x, (DWORD)y);
-        Weights[k][i] = (BYTE)a;
-        if (bScaleLower)
-          for (INT j = 0; j < k; j++) Weights[j][i] = (BYTE)(Weights[j][i] * (255 - a) / 255);
-      }
+    // A row of the layer's alpha, then each lower layer's row scaled by it:
+    // plain loops over bytes.
+    for (INT y = Y0; y < Y1; y++) {
+      const SIZE_T RowStart = (SIZE_T)y * HeightmapX;
+      BYTE* const Row = Weights[k] + RowStart;
+      Texels.ReadRow((DWORD)y, (DWORD)X0, (DWORD)X1, [Row](DWORD x, INT a) { Row[x] = (BYTE)a; });
+      if (bScaleLower)
+        for (INT j = 0; j < k; j++) ScaleWeights(Weights[j] + RowStart, Row, X0, X1);
+    }
   }
   for (INT k = 0; k < WeightStreams.Num(); k++) WeightStreams(k).IncRevision();
   VertexColors.Empty();
@@ -372,25 +433,53 @@ void ATerrainInfo::CalcDomMaterials() {
 // Sector triangles
 
 UBOOL UTerrainSector::IsSectorAll(INT Layer, BYTE Alpha) const {
-  UTexture* Map = Info->Layers[Layer].AlphaMap;
+  const FOrbAlphaTexels Texels(Info->Layers[Layer].AlphaMap);
   for (INT y = OffsetY; y < OffsetY + QuadsY; y++)
     for (INT x = OffsetX; x < OffsetX + QuadsX; x++)
-      if ((Info->GetLayerAlpha(x, y, -2, Map) & 255) != Alpha)
+      if ((Texels.Read((DWORD)x, (DWORD)y) & 255) != Alpha)
         return 0;
   return 1;
 }
 
 void UTerrainSector::GenerateTriangles() {
   const INT HX = Info->HeightmapX;
-  auto Point = [&](INT X, INT Y) { return Info->GridPoint(X + OffsetX, Y + OffsetY); };
+  const ATerrainInfo::FHeightReader Heights(*Info);
+  auto Point = [&](INT X, INT Y) {
+    return Info->GridPoint(X + OffsetX, Y + OffsetY, Heights.Read(X + OffsetX, Y + OffsetY));
+  };
 
   // The bounds are made with or without a render device: traces and
   // projectors read them, and an engine without a device (a server, a tool)
-  // would otherwise find no terrain to hit.
-  BoundingBox = FBox(0);
-  for (INT y = 0; y <= QuadsY; y++)
-    for (INT x = 0; x <= QuadsX; x++) BoundingBox += Point(x, y);
+  // would otherwise find no terrain to hit. A local box, so the loop keeps
+  // it in registers.
   const FVector P00 = Point(0, 0);
+  FBox Bounds(P00, P00);
+  // A point's world coordinate c is ((X - O.X) * A.X + (Y - O.Y) * A.Y) +
+  // (H - O.Z) * A.Z for axis A of ToWorld (as TransformPointBy sums it): the
+  // X terms are taken once per column, the Y terms once per row.
+  const FCoords& W = Info->ToWorld;
+  // Sectors are at most 256 quads wide; a wider stored one takes the heap.
+  FVector Narrow[257];
+  TArray<FVector> Wide;
+  FVector* Columns = Narrow;
+  if (QuadsX >= 257) {
+    Wide.Add(QuadsX + 1);
+    Columns = Wide.GetData();
+  }
+  for (INT x = 0; x <= QuadsX; x++) {
+    const FLOAT TX = (FLOAT)(x + OffsetX) - W.Origin.X;
+    Columns[x] = FVector(TX * W.XAxis.X, TX * W.YAxis.X, TX * W.ZAxis.X);
+  }
+  for (INT y = 0; y <= QuadsY; y++) {
+    const FLOAT TY = (FLOAT)(y + OffsetY) - W.Origin.Y;
+    const FVector Row(TY * W.XAxis.Y, TY * W.YAxis.Y, TY * W.ZAxis.Y);
+    for (INT x = 0; x <= QuadsX; x++) {
+      const FLOAT TZ = (FLOAT)Heights.Read(x + OffsetX, y + OffsetY) - W.Origin.Z;
+      const FVector& C = Columns[x];
+      Bounds += FVector(C.X + Row.X + TZ * W.XAxis.Z, C.Y + Row.Y + TZ * W.YAxis.Z, C.Z + Row.Z + TZ * W.ZAxis.Z);
+    }
+  }
+  BoundingBox = Bounds;
   Location = P00 + (Point(0, QuadsY) - P00) / 2.f + (Point(QuadsX, 0) - P00) / 2.f;
   Radius = (Location - P00).Size();
 
@@ -431,28 +520,46 @@ void UTerrainSector::GenerateTriangles() {
   EndPass();
 
   IndexBuffer.Reset();
-  if (Info->VertexStreams.Num() > 0) {
+  // The index range is kept while the quads are written.
+  DWORD LoIndex = 0x7FFFFFFF, HiIndex = 0;
+  if (Info->VertexStreams.Num() > 0 && QuadsX > 0 && QuadsY > 0) {
+    // Room for every quad at once (the store is kept from the last
+    // generation); the hidden quads' room is dropped after.
+    TArray<_WORD, INT, 2147483616>& Indices = IndexBuffer.Indices;
+    const INT Room = 4 * QuadsX * QuadsY;
+    Indices.Add(Room);
+    _WORD* Out = Indices.GetData();
+    // The bitmaps' words and counts read once (index stores could alias
+    // their counts).
+    const DWORD* Visible = Info->QuadVisibilityBitmap.GetData();
+    const DWORD* Turned = Info->EdgeTurnBitmap.GetData();
+    const INT NumVisible = Info->QuadVisibilityBitmap.Num(), NumTurned = Info->EdgeTurnBitmap.Num();
+    INT Quads = 0;
     for (INT y = 0; y < QuadsY; y++)
       for (INT x = 0; x < QuadsX; x++) {
-        if (!Info->GetQuadVisibilityBitmap(x + OffsetX, y + OffsetY))
+        const INT Bit = x + OffsetX + (y + OffsetY) * HX;
+        if (!ATerrainInfo::BitmapBit(Visible, NumVisible, Bit, 1))
           continue;
-        const _WORD a = (_WORD)GetLocalVertex(x, y), a1 = (_WORD)(a + 1);
+        // The quad's first corner is the point of the same grid index.
+        const _WORD a = (_WORD)Bit, a1 = (_WORD)(a + 1);
         const _WORD d1 = (_WORD)(a + HX), d = (_WORD)(d1 + 1);
-        const _WORD Quad[2][4] = {{a, d1, d, a1}, {d1, d, a1, a}};
-        const _WORD* Q = Quad[Info->GetEdgeTurnBitmap(x + OffsetX, y + OffsetY) ? 1 : 0];
-        for (INT c = 0; c < 4; c++) IndexBuffer.Indices.AddItem(Q[c]);
-        IndexBuffer.NumQuads++;
+        _WORD* Q = Out + 4 * Quads++;
+        if (ATerrainInfo::BitmapBit(Turned, NumTurned, Bit, 0)) {
+          Q[0] = d1, Q[1] = d, Q[2] = a1, Q[3] = a;
+        } else {
+          Q[0] = a, Q[1] = d1, Q[2] = d, Q[3] = a1;
+        }
+        // Either split writes the same four corners.
+        LoIndex = Min<DWORD>(LoIndex, Min(Min(a, a1), Min(d1, d)));
+        HiIndex = Max<DWORD>(HiIndex, Max(Max(a, a1), Max(d1, d)));
       }
+    Indices.Remove(4 * Quads, Room - 4 * Quads, 0);
+    IndexBuffer.NumQuads = Quads;
   }
   IndexBuffer.NumIndices = IndexBuffer.Indices.Num();
   if (IndexBuffer.NumIndices) {
-    DWORD Lo = 0x7FFFFFFF, Hi = 0;
-    for (INT i = 0; i < IndexBuffer.NumIndices; i++) {
-      Lo = Min<DWORD>(Lo, IndexBuffer.Indices(i));
-      Hi = Max<DWORD>(Hi, IndexBuffer.Indices(i));
-    }
-    IndexBuffer.MinIndex = (INT)Lo;
-    IndexBuffer.MaxIndex = (INT)Hi;
+    IndexBuffer.MinIndex = (INT)LoIndex;
+    IndexBuffer.MaxIndex = (INT)HiIndex;
   }
   IndexBuffer.IncRevision();
   const INT Index = Info->Sectors.FindItemIndex(this);

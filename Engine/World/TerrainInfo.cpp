@@ -176,13 +176,6 @@ void ATerrainInfo::SetupSectors() {
     }
 }
 
-UBOOL ATerrainInfo::GetBitmapBit(const TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bPast) const {
-  const INT i = X + Y * HeightmapX;
-  if (i < 0 || (i >> 5) >= Bitmap.Num())
-    return bPast;
-  return (Bitmap(i >> 5) & (1u << (i & 31))) != 0;
-}
-
 void ATerrainInfo::SetBitmapBit(TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bSet) {
   const INT i = X + Y * HeightmapX;
   if (i < 0 || (i >> 5) >= Bitmap.Num())
@@ -196,8 +189,6 @@ void ATerrainInfo::SetBitmapBit(TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bSet)
 // Each bitmap holds floor(X * Y / 32) words, so the last quads of a grid whose
 // point count is not a multiple of 32 have no bit: they read as plain,
 // visible quads rather than as whatever lies past the array.
-UBOOL ATerrainInfo::GetQuadVisibilityBitmap(INT X, INT Y) const { return GetBitmapBit(QuadVisibilityBitmap, X, Y, 1); }
-UBOOL ATerrainInfo::GetEdgeTurnBitmap(INT X, INT Y) const { return GetBitmapBit(EdgeTurnBitmap, X, Y, 0); }
 void ATerrainInfo::SetQuadVisibilityBitmap(INT X, INT Y, UBOOL bVisible) {
   SetBitmapBit(QuadVisibilityBitmap, X, Y, bVisible);
 }
@@ -208,38 +199,32 @@ UMaterial* ATerrainInfo::GetQuadDomMaterialBitmap(INT X, INT Y) const {
   return i >= 0 && i < QuadDomMaterialBitmap.Num() ? QuadDomMaterialBitmap(i) : nullptr;
 }
 
-INT ATerrainInfo::GetHeightmap(INT X, INT Y) const {
-  UTexture* Texture = HeightmapTexture;
+ATerrainInfo::FHeightReader::FHeightReader(const ATerrainInfo& Info) {
+  UTexture* Texture = Info.HeightmapTexture;
   if (!Texture || Texture->Mips.Num() == 0)
-    return 0;
+    return;
   FMipmap& Mip = Texture->Mips(0);
   // The mip is let go after the level loads; reading it brings it back.
   Mip.DataArray.Load();
-  const INT Texel = X + Y * Texture->USize;
-  if (X < 0 || Y < 0 || Texel < 0)
-    return 0;
-  const BYTE* Data = Mip.DataArray.GetData();
+  Data = Mip.DataArray.GetData();
+  Num = Mip.DataArray.Num();
+  Width = Texture->USize;
   switch (Texture->Format) {
     case TEXF_G16:
-      // Stored low byte first; read through the byte order, not as a word.
-      if (2 * Texel + 1 >= Mip.DataArray.Num())
-        return 0;
-      return Data[2 * Texel] | (Data[2 * Texel + 1] << 8);
+      Kind = KWord;
+      break;
     case TEXF_P8:
     case TEXF_L8:
     case TEXF_A8:
     case TEXF_AL8:
-      if (Texel >= Mip.DataArray.Num())
-        return 0;
-      return Data[Texel] << 8;
+      Kind = KByte;
+      break;
     default:
-      return 0;
+      break;
   }
 }
 
-FVector ATerrainInfo::GridPoint(INT X, INT Y) const {
-  return FVector((FLOAT)X, (FLOAT)Y, (FLOAT)GetHeightmap(X, Y)).TransformPointBy(ToWorld);
-}
+INT ATerrainInfo::GetHeightmap(INT X, INT Y) const { return FHeightReader(*this).Read(X, Y); }
 
 FVector ATerrainInfo::Vertices(INT i) const {
   if (HeightmapX <= 0)

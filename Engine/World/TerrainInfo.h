@@ -371,8 +371,37 @@ public:
   // on demand); 0 for formats other than G16, P8, L8, A8 and AL8 and outside
   // the mip.
   INT GetHeightmap(INT X, INT Y) const;
+  // Heights read as GetHeightmap reads them, the mip loaded and the format
+  // looked up once: loops over many points pay for that once. Valid while
+  // the mip stays loaded and the texture unchanged.
+  class FHeightReader {
+  public:
+    explicit FHeightReader(const ATerrainInfo& Info);
+    INT Read(INT X, INT Y) const {
+      const INT Texel = X + Y * Width;
+      if (X < 0 || Y < 0 || Texel < 0)
+        return 0;
+      switch (Kind) {
+        case KWord:  // low byte first
+          return 2 * Texel + 1 < Num ? Data[2 * Texel] | (Data[2 * Texel + 1] << 8) : 0;
+        case KByte:
+          return Texel < Num ? Data[Texel] << 8 : 0;
+        default:
+          return 0;
+      }
+    }
+
+  private:
+    enum { KNone, KWord, KByte };
+    const BYTE* Data = nullptr;
+    INT Num = 0, Width = 0, Kind = KNone;
+  };
   FVector Vertices(INT i) const;
-  FVector GridPoint(INT X, INT Y) const;
+  FVector GridPoint(INT X, INT Y) const { return GridPoint(X, Y, GetHeightmap(X, Y)); }
+  // Point (X, Y) at height H in world space.
+  FVector GridPoint(INT X, INT Y, INT H) const {
+    return FVector((FLOAT)X, (FLOAT)Y, (FLOAT)H).TransformPointBy(ToWorld);
+  }
   FVector GetVertexNormal(INT X, INT Y) const;
   void GetVertexNormal_Pos(FVector& N1, FVector& N2, INT X, INT Y) const;
   FColor GetInterpolatedColor(INT i, INT j, INT k) const;
@@ -396,8 +425,8 @@ public:
   INT BitmapWords() const { return HeightmapX * HeightmapY / 32; }
   // A quad whose bit lies past the bitmap's words reads visible and not
   // turned.
-  UBOOL GetQuadVisibilityBitmap(INT X, INT Y) const;
-  UBOOL GetEdgeTurnBitmap(INT X, INT Y) const;
+  UBOOL GetQuadVisibilityBitmap(INT X, INT Y) const { return GetBitmapBit(QuadVisibilityBitmap, X, Y, 1); }
+  UBOOL GetEdgeTurnBitmap(INT X, INT Y) const { return GetBitmapBit(EdgeTurnBitmap, X, Y, 0); }
   // Sets a quad's bit; bits past the bitmap's words are never written.
   void SetQuadVisibilityBitmap(INT X, INT Y, UBOOL bVisible);
   void SetEdgeTurnBitmap(INT X, INT Y, UBOOL bTurned);
@@ -465,11 +494,20 @@ public:
   // Tests quad (X, Y)'s two triangles; 1 on a hit nearer than Result's.
   UBOOL LineCheckWithQuad(INT X, INT Y, FCheckResult& Result, const FVector& End, const FVector& Start,
                           const FVector& Extent, DWORD TraceFlags, UBOOL bIgnoreVisibility);
+  // Bit i of NumWords words; bPast for a bit outside them.
+  static UBOOL BitmapBit(const DWORD* Words, INT NumWords, INT i, UBOOL bPast) {
+    if (i < 0 || (i >> 5) >= NumWords)
+      return bPast;
+    return (Words[i >> 5] & (1u << (i & 31))) != 0;
+  }
 
 private:
   // Refits a bitmap to BitmapWords(), every word Fill, when its count differs.
   void RefitBitmap(TArray<DWORD>& Bitmap, DWORD Fill);
-  UBOOL GetBitmapBit(const TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bPast) const;
+  UBOOL GetBitmapBit(const TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bPast) const {
+    return BitmapBit(Bitmap.GetData(), Bitmap.Num(), X + Y * HeightmapX, bPast);
+  }
+
   void SetBitmapBit(TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bSet);
 };
 

@@ -3,7 +3,9 @@
 // GX-tiled alpha maps, dominant materials, layer passes and quad indices).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
@@ -471,6 +473,68 @@ TEST_F(TerrainTest, QuadsIndexTheirCornersAndHolesAreLeftOut) {
   EXPECT_EQ(B.MaxIndex, 7 * 16 + 8);
   EXPECT_EQ(T->Sectors(1)->IndexBuffer.NumIndices, 0) << "all holes";
   EXPECT_NEAR(T->Sectors(0)->BoundingBox.Max.X - T->Sectors(0)->BoundingBox.Min.X, 8 * 64.f, 1e-3f);
+}
+
+// Generation against plain point-by-point readings on a grid whose width is
+// no multiple of the alpha blocks' (row tails), at an odd place and scale:
+// the same heights, weights, bounds and indices, bit for bit.
+TEST_F(TerrainTest, GenerationMatchesPointByPointReadings) {
+  constexpr INT W = 37, H = 29, LAYERS = 4;
+  Device->Caps.Caps[6] = 1;  // lower layers scaled
+  ATerrainInfo* T = Terrain(W, H, 8, [](INT X, INT Y) { return _WORD(20000 + (X * 977 + Y * 1553) % 25000); },
+                            FVector(-1234.5f, 777.25f, 33.f));
+  T->TerrainScale = FVector(63.7f, 41.3f, 0.77f);
+  T->CalcCoords();
+  auto Alpha = [](INT k, INT X, INT Y) { return k == 0 ? BYTE(255) : BYTE((X * (31 + 20 * k) + Y * 7 * k) & 0xFF); };
+  for (INT k = 0; k < LAYERS; k++) Layer(T, k, GX_TF_I8, [&, k](INT X, INT Y) { return Alpha(k, X, Y); });
+  for (INT i = 0; i < 40; i++) {
+    T->SetQuadVisibilityBitmap((i * 7) % (W - 1), (i * 5) % (H - 1), 0);
+    T->SetEdgeTurnBitmap((i * 11) % (W - 1), (i * 3) % (H - 1), 1);
+  }
+  T->Update(0.f, 0, 0, 0, 0, 0);
+
+  ASSERT_EQ(T->WeightStreams.Num(), LAYERS);
+  for (INT Y = 0; Y < H; Y++)
+    for (INT X = 0; X < W; X++) {
+      const INT i = X + Y * W;
+      const FTerrainVertex& V = T->VertexStreams(0).Vertices(i);
+      ASSERT_EQ((INT)V.Z, T->GetHeightmap(X, Y) - 32768) << X << "," << Y;
+      INT Want[LAYERS] = {255};
+      for (INT k = 1; k < LAYERS; k++) {
+        const INT a = Alpha(k, X, Y);
+        Want[k] = a;
+        for (INT j = 0; j < k; j++) Want[j] = Want[j] * (255 - a) / 255;
+      }
+      for (INT k = 0; k < LAYERS; k++) ASSERT_EQ(T->WeightStreams(k).Weights(i), Want[k]) << X << "," << Y << " " << k;
+    }
+
+  for (INT s = 0; s < T->Sectors.Num(); s++) {
+    const UTerrainSector* S = T->Sectors(s);
+    FBox Box(0);
+    for (INT y = 0; y <= S->QuadsY; y++)
+      for (INT x = 0; x <= S->QuadsX; x++) Box += T->GridPoint(x + S->OffsetX, y + S->OffsetY);
+    EXPECT_EQ(S->BoundingBox.Min, Box.Min) << s;
+    EXPECT_EQ(S->BoundingBox.Max, Box.Max) << s;
+    std::vector<INT> Want;
+    for (INT y = S->OffsetY; y < S->OffsetY + S->QuadsY; y++)
+      for (INT x = S->OffsetX; x < S->OffsetX + S->QuadsX; x++) {
+        if (!T->GetQuadVisibilityBitmap(x, y))
+          continue;
+        const INT a = x + y * W, d1 = a + W;
+        if (T->GetEdgeTurnBitmap(x, y))
+          Want.insert(Want.end(), {d1, d1 + 1, a + 1, a});
+        else
+          Want.insert(Want.end(), {a, d1, d1 + 1, a + 1});
+      }
+    const FTerrainSectorIndexBuffer& B = S->IndexBuffer;
+    ASSERT_EQ(B.NumIndices, (INT)Want.size()) << s;
+    EXPECT_EQ(B.NumQuads * 4, B.NumIndices) << s;
+    for (INT i = 0; i < B.NumIndices; i++) ASSERT_EQ((INT)B.Indices(i), Want[size_t(i)]) << s << " " << i;
+    if (!Want.empty()) {
+      EXPECT_EQ(B.MinIndex, *std::min_element(Want.begin(), Want.end())) << s;
+      EXPECT_EQ(B.MaxIndex, *std::max_element(Want.begin(), Want.end())) << s;
+    }
+  }
 }
 
 TEST_F(TerrainTest, AGridOfMorePointsThanTheArraysHoldKeepsItsSectorsAndWarnsOnce) {
