@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -2481,6 +2482,32 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
   for (; I < Run.Count; ++I) One(I);
 }
 
+// The colours of a chain's registers (16-bit lanes alpha, green, red, blue of each
+// pixel, in pixel order) as words of bytes red, green, blue, alpha, as WritePlain
+// takes them: each lane clamped to 0 ... 255 (as a saturating pack), two pixels a
+// register for ShadeRunChain, four for ShadeRunChainWide.
+template <class R>
+[[gnu::always_inline]] inline void PlainWords(const R* Registers, uint32_t Count, uint32_t* Rgba) {
+  using Byte8 = uint8_t __attribute__((vector_size(8)));
+  using Byte16 = uint8_t __attribute__((vector_size(16)));
+  using Lanes = std::conditional_t<sizeof(R) == 16, S16x8, S16x16>;
+  using Bytes = std::conditional_t<sizeof(R) == 16, Byte8, Byte16>;
+  constexpr uint32_t Pixels = sizeof(R) / 8;
+  for (uint32_t J = 0; J < Count; ++J) {
+    Lanes L = Lanes(Registers[J]);
+    L &= ~(L >> 15);  // negative lanes to 0
+    const Lanes Over = L > 255;
+    L = (L & ~Over) | (Over & 255);
+    Lanes Ordered;
+    if constexpr (Pixels == 2)
+      Ordered = __builtin_shufflevector(L, L, 2, 1, 3, 0, 6, 5, 7, 4);
+    else
+      Ordered = __builtin_shufflevector(L, L, 2, 1, 3, 0, 6, 5, 7, 4, 10, 9, 11, 8, 14, 13, 15, 12);
+    const Bytes Out = __builtin_convertvector(Ordered, Bytes);
+    std::memcpy(Rgba + Pixels * J, &Out, sizeof(Out));
+  }
+}
+
 // Shades a prepared run: each pixel's stages, alpha test, depth and colour writes.
 void ShadeRun(const DrawContext& Ctx, SpanState& Span) {
   const PixelProgram& P = *Ctx.Program;
@@ -2594,14 +2621,8 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   }
   // Each pixel's bytes, alpha, green, red, blue.
   if (PlainWrites(P)) {
-    // Bytes red, green, blue, alpha of each pixel, two pixels' words at a time.
     alignas(16) uint32_t Rgba[kRunPixels + 2];
-    for (uint32_t J = 0; J < Pairs; ++J) {
-      const __m128i Lanes = _mm_min_epi16(Prev[J], _mm_set1_epi16(255));
-      const __m128i Ordered =
-          _mm_shufflehi_epi16(_mm_shufflelo_epi16(Lanes, _MM_SHUFFLE(0, 3, 1, 2)), _MM_SHUFFLE(0, 3, 1, 2));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(Rgba + 2 * J), _mm_packus_epi16(Ordered, Zero));
-    }
+    PlainWords(Prev, Pairs, Rgba);
     WritePlain(Ctx, Run, Rgba);
     return;
   }
@@ -2670,15 +2691,8 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
   // Each pixel's bytes, alpha, green, red, blue: pixels 0 and 1 of a register in its
   // first eight bytes, 2 and 3 in bytes 16 ... 23.
   if (PlainWrites(P)) {
-    // Bytes red, green, blue, alpha of each pixel, four pixels' words at a time.
     alignas(32) uint32_t Rgba[kRunPixels + 4];
-    for (uint32_t J = 0; J < Quads; ++J) {
-      const __m256i Lanes = _mm256_min_epi16(Prev[J], _mm256_set1_epi16(255));
-      const __m256i Ordered =
-          _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(Lanes, _MM_SHUFFLE(0, 3, 1, 2)), _MM_SHUFFLE(0, 3, 1, 2));
-      const __m256i Words = _mm256_permute4x64_epi64(_mm256_packus_epi16(Ordered, Zero), _MM_SHUFFLE(3, 1, 2, 0));
-      _mm_store_si128(reinterpret_cast<__m128i*>(Rgba + 4 * J), _mm256_castsi256_si128(Words));
-    }
+    PlainWords(Prev, Quads, Rgba);
     WritePlain(Ctx, Run, Rgba);
     return;
   }
