@@ -2434,21 +2434,21 @@ inline bool PlainWrites(const PixelProgram& P) {
 inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32_t* Rgba) {
   const PixelProgram& P = *Ctx.Program;
   const bool DepthAfter = P.ZOn && !P.ZEarly && P.ZUpdate;
-  const uint32_t Keep =
-      P.WritesColor ? (P.ColorUpdate ? 0xFFFFFFu : 0u) | (P.AlphaUpdate && P.DstAlpha ? 0xFF000000u : 0u) : 0u;
+  // A plain format has no destination alpha: a write changes the colour bytes and
+  // keeps the stored alpha byte.
+  const bool Writes = P.WritesColor && P.ColorUpdate;
+  constexpr uint32_t Keep = 0xFFFFFFu;
   const bool* const AlphaPass = P.AlphaPass;
   auto One = [&](uint32_t I) __attribute__((always_inline)) {
     const uint32_t C = Rgba[I];
     if (!AlphaPass[C >> 24]) return;
     const uint32_t Px = uint32_t(Run.Px[I]), Py = uint32_t(Run.Py[I]);
     if (DepthAfter) Ctx.Efb.DepthRow(Py)[Px] = Run.Z[I];
-    if (!Keep) return;
+    if (!Writes) return;
     uint8_t* const Pixel = Ctx.Efb.ColorRow(Py) + size_t(Px) * 4;
-    uint32_t Word = C;
-    if (Keep != ~0u) {
-      std::memcpy(&Word, Pixel, 4);
-      Word = (Word & ~Keep) | (C & Keep);
-    }
+    uint32_t Word;
+    std::memcpy(&Word, Pixel, 4);
+    Word = (Word & ~Keep) | (C & Keep);
     std::memcpy(Pixel, &Word, 4);
   };
   uint32_t I = 0;
@@ -2470,12 +2470,11 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
       if (DepthAfter)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(Ctx.Efb.DepthRow(Y) + X),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Z + I)));
-      if (!Keep) continue;
+      if (!Writes) continue;
       __m128i* const Pixels = reinterpret_cast<__m128i*>(Ctx.Efb.ColorRow(Y) + size_t(X) * 4);
-      __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rgba + I));
-      if (Keep != ~0u)
-        C = _mm_or_si128(_mm_and_si128(C, KeepLanes), _mm_andnot_si128(KeepLanes, _mm_loadu_si128(Pixels)));
-      _mm_storeu_si128(Pixels, C);
+      const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rgba + I));
+      _mm_storeu_si128(Pixels,
+                       _mm_or_si128(_mm_and_si128(C, KeepLanes), _mm_andnot_si128(KeepLanes, _mm_loadu_si128(Pixels))));
     }
   }
 #endif
