@@ -2423,11 +2423,38 @@ struct PixelSampler {
 }
 
 // Whether a program's colour write is plain: no fog, the source replaces the
-// destination and the pixel format keeps every bit (Quantize changes nothing), so
-// WriteColor is the alpha test, the depth write and a store of the kept bytes.
+// destination or is blended over it by its alpha, and the pixel format keeps every
+// bit (Quantize changes nothing) and has no destination alpha, so WriteColor is the
+// alpha test, the depth write and a store of the colour bytes, blended or not.
 inline bool PlainWrites(const PixelProgram& P) {
-  return !P.Fog && P.Blend == kBlendSource && P.PixelFmt != GX_PF_RGBA6_Z24 && P.PixelFmt != GX_PF_RGB565_Z16;
+  return !P.Fog && P.Blend != kBlendGeneral && P.PixelFmt != GX_PF_RGBA6_Z24 && P.PixelFmt != GX_PF_RGB565_Z16;
 }
+// WriteColor's source-alpha blend of a word's colour bytes (red, green, blue) over
+// the destination word's, whose alpha byte stays. The weights a + (a >> 7) and
+// (255 - a) + ((255 - a) >> 7) add up to 256, so each sum is at most 255 x 256 + 128
+// and its result at most 255: WriteColor's clamp changes nothing.
+inline uint32_t BlendWord(uint32_t Src, uint32_t Dst) {
+  const uint32_t A = Src >> 24, Fs = A + (A >> 7), Fd = 256 - Fs;
+  uint32_t Out = Dst & 0xFF000000u;
+  for (uint32_t Shift = 0; Shift < 24; Shift += 8)
+    Out |= ((((Src >> Shift) & 0xFF) * Fs + ((Dst >> Shift) & 0xFF) * Fd + 128) >> 8) << Shift;
+  return Out;
+}
+#if defined(__SSE2__)
+// BlendWord of four words at once, in 16-bit lanes (every product and sum below
+// 2^16); the alpha bytes of the result are left to the caller to replace.
+inline __m128i BlendWords(__m128i Src, __m128i Dst) {
+  const __m128i Zero = _mm_setzero_si128();
+  auto Half = [](__m128i S, __m128i D) {
+    const __m128i A = _mm_shufflehi_epi16(_mm_shufflelo_epi16(S, 0xFF), 0xFF);  // each pixel's alpha
+    const __m128i Fs = _mm_add_epi16(A, _mm_srli_epi16(A, 7)), Fd = _mm_sub_epi16(_mm_set1_epi16(256), Fs);
+    const __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(S, Fs), _mm_mullo_epi16(D, Fd));
+    return _mm_srli_epi16(_mm_add_epi16(Sum, _mm_set1_epi16(128)), 8);
+  };
+  return _mm_packus_epi16(Half(_mm_unpacklo_epi8(Src, Zero), _mm_unpacklo_epi8(Dst, Zero)),
+                          Half(_mm_unpackhi_epi8(Src, Zero), _mm_unpackhi_epi8(Dst, Zero)));
+}
+#endif
 // WritePixel of a run's pixels for a program that PlainWrites, each pixel's colour a
 // word of bytes red, green, blue, alpha as they lie in the frame buffer: the bytes
 // the write keeps stored together.
@@ -2436,7 +2463,7 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
   const bool DepthAfter = P.ZOn && !P.ZEarly && P.ZUpdate;
   // A plain format has no destination alpha: a write changes the colour bytes and
   // keeps the stored alpha byte.
-  const bool Writes = P.WritesColor && P.ColorUpdate;
+  const bool Writes = P.WritesColor && P.ColorUpdate, Blends = P.Blend == kBlendSrcAlpha;
   constexpr uint32_t Keep = 0xFFFFFFu;
   const bool* const AlphaPass = P.AlphaPass;
   auto One = [&](uint32_t I) __attribute__((always_inline)) {
@@ -2448,7 +2475,7 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
     uint8_t* const Pixel = Ctx.Efb.ColorRow(Py) + size_t(Px) * 4;
     uint32_t Word;
     std::memcpy(&Word, Pixel, 4);
-    Word = (Word & ~Keep) | (C & Keep);
+    Word = Blends ? BlendWord(C, Word) : (Word & ~Keep) | (C & Keep);
     std::memcpy(Pixel, &Word, 4);
   };
   uint32_t I = 0;
@@ -2472,9 +2499,10 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Z + I)));
       if (!Writes) continue;
       __m128i* const Pixels = reinterpret_cast<__m128i*>(Ctx.Efb.ColorRow(Y) + size_t(X) * 4);
-      const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rgba + I));
-      _mm_storeu_si128(Pixels,
-                       _mm_or_si128(_mm_and_si128(C, KeepLanes), _mm_andnot_si128(KeepLanes, _mm_loadu_si128(Pixels))));
+      const __m128i Dst = _mm_loadu_si128(Pixels);
+      __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rgba + I));
+      if (Blends) C = BlendWords(C, Dst);
+      _mm_storeu_si128(Pixels, _mm_or_si128(_mm_and_si128(C, KeepLanes), _mm_andnot_si128(KeepLanes, Dst)));
     }
   }
 #endif

@@ -205,6 +205,36 @@ const ProgramCase kCases[] = {
        GXSetNumTevStages(2);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
      }},
+    {"trilinear, source-alpha blend after an alpha test, depth after texturing with update",
+     [](Keep& K) {
+       OneMap(K, 36);
+       GXSetAlphaCompare(GX_GREATER, 120, GX_AOP_AND, GX_ALWAYS, 0);
+       GXSetZCompLoc(GX_FALSE);
+       GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
+    {"trilinear, source-alpha blend, every alpha passing, depth after texturing with update",
+     [](Keep& K) {
+       OneMap(K, 37);
+       GXSetZCompLoc(GX_FALSE);
+       GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
+    {"trilinear, source-alpha blend, colour update off, depth after texturing with update",
+     [](Keep& K) {
+       OneMap(K, 38);
+       GXSetZCompLoc(GX_FALSE);
+       GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+       GXSetColorUpdate(GX_FALSE);
+     }},
+    {"trilinear, source-alpha blend into RGBA6 (destination alpha) with alpha update",
+     [](Keep& K) {
+       OneMap(K, 39);
+       GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+       GXSetAlphaUpdate(GX_TRUE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
     {"one untextured stage passing the vertex colour, source-alpha blend, depth always",
      [](Keep&) {
        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
