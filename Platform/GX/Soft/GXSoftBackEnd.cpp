@@ -948,11 +948,14 @@ struct MapInfo {
   bool NoLod = false;
   // Both its filters read four texels of a level (bilinear at every level of detail).
   bool Bilinear = false;
-  // A masked map's levels as spread texels (alpha | green << 16 | red << 32 | blue <<
-  // 48), row by row, each row SpreadRow[L] = W + 1 long: its last entry is the texel
-  // after the row's last as the map wraps, so a texel's right neighbour lies beside
-  // it (ReadQuad reads the two at once). Null where the map is read from its tiles.
-  const uint64_t* SpreadLevel[16] = {};
+  // A masked map's levels as spread texels, each a word of bytes alpha, green, red,
+  // blue (alpha | green << 8 | red << 16 | blue << 24: the lanes' order, so a load
+  // widened byte by byte gives them), row by row, each row SpreadRow[L] = W + 1 long:
+  // its last entry is the texel after the row's last as the map wraps, so a texel's
+  // right neighbour lies beside it (ReadQuad reads the two at once). Four bytes a
+  // texel, as the tiles: the reads of a frame touch half the cache lines sixteen-bit
+  // lanes would. Null where the map is read from its tiles.
+  const uint32_t* SpreadLevel[16] = {};
   uint32_t SpreadRow[16] = {};
   // Each level's place from level 0's, in tile bytes and (where the map has them) in
   // spread texels, for the wide reads (ReadQuad); QuadReads where the map is
@@ -1026,7 +1029,7 @@ struct DecodedMap {
   uint8_t WrapS = 0;  // the wrap the spread rows' last entries were made by
   std::vector<uint8_t> Source;  // the tiled bytes decoded, to see a change
   std::vector<uint8_t> Rgba8;
-  std::vector<uint64_t> Spread;  // the same texels for masked reads (MapInfo::SpreadLevel)
+  std::vector<uint32_t> Spread;  // the same texels for masked reads (MapInfo::SpreadLevel)
 };
 constexpr uint64_t kDecodeTexels = 1u << 18, kSpreadTexels = 1u << 20;
 
@@ -1056,7 +1059,7 @@ void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
     D.Rgba8.assign(InPlace ? 0 : Bytes, 0);
     D.Spread.assign(M.Masked ? SpreadTexels : 0, 0);
     uint8_t* Out = D.Rgba8.data();
-    uint64_t* Spread = D.Spread.data();
+    uint32_t* Spread = D.Spread.data();
     for (uint32_t L = 0; L < M.Levels; ++L) {
       const uint32_t W = M.W[L], H = M.H[L], TileRow = M.TileRow[L];
       for (uint32_t T = 0; T < H; ++T) {
@@ -1067,7 +1070,7 @@ void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
             const uint32_t I = (T % 4) * 4 + S % 4;
             Tile[2 * I] = C.a, Tile[2 * I + 1] = C.r, Tile[32 + 2 * I] = C.g, Tile[32 + 2 * I + 1] = C.b;
           }
-          if (M.Masked) Spread[S] = C.a | uint64_t(C.g) << 16 | uint64_t(C.r) << 32 | uint64_t(C.b) << 48;
+          if (M.Masked) Spread[S] = C.a | uint32_t(C.g) << 8 | uint32_t(C.r) << 16 | uint32_t(C.b) << 24;
         }
         if (M.Masked) {
           Spread[W] = Spread[FastWrap(int32_t(W), M.Wrap[L].Mask[0], M.Wrap[L].Limit[0])];
@@ -1078,7 +1081,7 @@ void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
     }
   }
   const uint8_t* Level = D.Rgba8.data();
-  const uint64_t* Spread = D.Spread.empty() ? nullptr : D.Spread.data();
+  const uint32_t* Spread = D.Spread.empty() ? nullptr : D.Spread.data();
   for (uint32_t L = 0; L < M.Levels; ++L) {
     if (!InPlace) M.Level[L] = Level, Level += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
     if (Spread) M.SpreadLevel[L] = Spread, M.SpreadRow[L] = M.W[L] + 1, Spread += size_t(M.W[L] + 1) * M.H[L];
@@ -1229,10 +1232,10 @@ inline void PlanMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling:
 // four from it, spread.
 inline Spread ReadMaskedLevel(const MapInfo& M, bool Linear, const GXSoftSampling::LevelRead& R,
                               const PlannedLevel& Where) {
-  if (const uint64_t* Texels = M.SpreadLevel[R.Level]; Texels && Where.Spread) {
+  if (const uint32_t* Texels = M.SpreadLevel[R.Level]; Texels && Where.Spread) {
     auto At = [&](uint32_t K) {
-      const uint64_t X = Texels[Where.Offset[K]];
-      return Spread{X & kSpreadMask, (X >> 16) & kSpreadMask};
+      const uint32_t X = Texels[Where.Offset[K]];
+      return Spread{(X & 0xFF) | uint64_t((X >> 16) & 0xFF) << 32, ((X >> 8) & 0xFF) | uint64_t(X >> 24) << 32};
     };
     if (!Linear) return At(0);
     return Bilinear(At(0), At(1), At(2), At(3), R.Fu, R.Fv);
@@ -1260,8 +1263,9 @@ inline GXColor ReadMasked(const MapInfo& M, const GXSoftSampling::Plan& Plan, co
 // are exact products with powers of two, so the lanes hold what the integer rules
 // give (Bilinear, LerpSpread, RunCombiners' product form).
 inline __m128 Float(__m128i V) { return _mm_cvtepi32_ps(V); }
-inline __m128i SpreadLanes(const uint64_t* Texel) {
-  return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texel)), _mm_setzero_si128());
+inline __m128i SpreadLanes(const uint32_t* Texel) {
+  const __m128i Zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(*Texel)), Zero), Zero);
 }
 inline __m128i TileLanes(const uint8_t* P) {
   // The alpha-red pair at P, the green-blue pair 32 on.
@@ -1298,7 +1302,7 @@ inline __m128i LerpLanes(__m128i A, __m128i B, int32_t W) {
 [[gnu::always_inline]] inline __m128i ReadLevelLanes(const MapInfo& M, bool Linear,
                                                      const GXSoftSampling::LevelRead& R, const PlannedLevel& Where) {
   if (!Where.Direct) return FetchLevelLanes(M, Linear, R);
-  if (const uint64_t* Texels = M.SpreadLevel[R.Level]; Texels && Where.Spread) {
+  if (const uint32_t* Texels = M.SpreadLevel[R.Level]; Texels && Where.Spread) {
     if (!Linear) return SpreadLanes(Texels + Where.Offset[0]);
     return BilinearLanes(SpreadLanes(Texels + Where.Offset[0]), SpreadLanes(Texels + Where.Offset[1]),
                          SpreadLanes(Texels + Where.Offset[2]), SpreadLanes(Texels + Where.Offset[3]), R.Fu, R.Fv);
@@ -1893,9 +1897,9 @@ void PrepareRun(const DrawContext& Ctx, const TriangleSetup& T, PixelRun& Run) {
 #if defined(__SSE2__)
 // Texels as 16-bit lanes, alpha, green, red, blue: of two pixels, from spread texels
 // (MapInfo::SpreadLevel) at two indices, or from RGBA8 tiles at two byte offsets.
-inline __m128i SpreadPair(const uint64_t* A, const uint64_t* B) {
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(A)),
-                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B)));
+inline __m128i SpreadPair(const uint32_t* A, const uint32_t* B) {
+  const __m128i Words = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(*A)), _mm_cvtsi32_si128(int32_t(*B)));
+  return _mm_unpacklo_epi8(Words, _mm_setzero_si128());
 }
 inline __m128i TileTexel16(const uint8_t* P) {
   // The alpha-red pair at P, the green-blue pair 32 on, interleaved byte by byte.
@@ -2036,7 +2040,7 @@ inline bool PlanPair(const MapInfo& M, const double U[2], const double V[2], con
 // The bilinear texels of a planned pair, as 16-bit lanes.
 inline __m128i ReadPair(const MapInfo& M, const PairRead& R) {
   const uint32_t* const O = R.Offset;
-  if (const uint64_t *Ta = M.SpreadLevel[R.Level[0]], *Tb = M.SpreadLevel[R.Level[1]]; Ta && Tb)
+  if (const uint32_t *Ta = M.SpreadLevel[R.Level[0]], *Tb = M.SpreadLevel[R.Level[1]]; Ta && Tb)
     return Bilinear16(SpreadPair(Ta + O[0], Tb + O[1]), SpreadPair(Ta + O[2], Tb + O[3]),
                       SpreadPair(Ta + O[4], Tb + O[5]), SpreadPair(Ta + O[6], Tb + O[7]), R.Fu, R.Fv);
   const uint8_t *Ia = M.Level[R.Level[0]], *Ib = M.Level[R.Level[1]];
@@ -2304,18 +2308,22 @@ GX_SOFT_WIDE void TileQuads(const uint8_t* Image, __m128i A, __m128i B, __m256i&
 // The bilinear texels of a planned quad.
 GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   __m256i T[4];
-  if (const uint64_t* const Texels = M.SpreadLevel[0]) {
-    // Each pixel's texels 00 and 10 (01 and 11) in one load: pixels 0 and 2 to one
-    // register, 1 and 3 to another, then their halves paired.
+  if (const uint32_t* const Texels = M.SpreadLevel[0]) {
+    // Each pixel's texels 00 and 10 (01 and 11) in one 8-byte load: pixels 0 and 1
+    // to a register's low half, 2 and 3 to its high half; widened byte by byte, each
+    // half's first pixel's lanes in one register and its second's in another, then
+    // their texels paired.
     alignas(32) int32_t At[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(At), _mm256_set_m128i(R.Offset[1], R.Offset[0]));
+    const __m256i Zero = _mm256_setzero_si256();
     for (uint32_t K = 0; K < 2; ++K) {
       const int32_t* const Row = At + 4 * K;
       auto Pair = [Texels](int32_t Lo, int32_t Hi) __attribute__((target("avx2"), always_inline)) {
-        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(Texels + Hi),
-                                   reinterpret_cast<const __m128i*>(Texels + Lo));
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texels + Lo)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texels + Hi)));
       };
-      const __m256i Even = Pair(Row[0], Row[2]), Odd = Pair(Row[1], Row[3]);
+      const __m256i Bytes = _mm256_set_m128i(Pair(Row[2], Row[3]), Pair(Row[0], Row[1]));
+      const __m256i Even = _mm256_unpacklo_epi8(Bytes, Zero), Odd = _mm256_unpackhi_epi8(Bytes, Zero);
       T[2 * K] = _mm256_unpacklo_epi64(Even, Odd), T[2 * K + 1] = _mm256_unpackhi_epi64(Even, Odd);
     }
   } else {
