@@ -2489,16 +2489,37 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
   uint32_t I = 0;
 #if defined(__SSE2__)
   if (P.AlphaAlways) {
-    // Four pixels side by side on a row (as most of a run's are) at a time: their
-    // depths and kept bytes stored together.
+    // Four pixels at a time, their colours blended together: side by side on a row
+    // (as most of a run's are) their depths and kept bytes are stored together, else
+    // one by one (a run's pixels are all different, so none of the four reads what
+    // another writes).
     const __m128i Lanes = _mm_setr_epi32(0, 1, 2, 3), KeepLanes = _mm_set1_epi32(int32_t(Keep));
+    auto Colours = [&](__m128i Dst) __attribute__((always_inline)) {
+      __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rgba + I));
+      if (Blends) C = BlendWords(C, Dst);
+      return _mm_or_si128(_mm_and_si128(C, KeepLanes), _mm_andnot_si128(KeepLanes, Dst));
+    };
     for (; I + 4 <= Run.Count; I += 4) {
       const __m128i Px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Px + I));
       const __m128i Py = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Py + I));
       const __m128i Along = _mm_and_si128(_mm_cmpeq_epi32(Px, _mm_add_epi32(_mm_set1_epi32(Run.Px[I]), Lanes)),
                                           _mm_cmpeq_epi32(Py, _mm_set1_epi32(Run.Py[I])));
       if (_mm_movemask_epi8(Along) != 0xFFFF) {
-        One(I), One(I + 1), One(I + 2), One(I + 3);
+        if (!Writes) {
+          One(I), One(I + 1), One(I + 2), One(I + 3);
+          continue;
+        }
+        uint8_t* Pixels[4];
+        alignas(16) uint32_t Words[4];
+        for (uint32_t K = 0; K < 4; ++K) {
+          const uint32_t X = uint32_t(Run.Px[I + K]), Y = uint32_t(Run.Py[I + K]);
+          if (DepthAfter) Ctx.Efb.DepthRow(Y)[X] = Run.Z[I + K];
+          Pixels[K] = Ctx.Efb.ColorRow(Y) + size_t(X) * 4;
+          std::memcpy(Words + K, Pixels[K], 4);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(Words),
+                        Colours(_mm_load_si128(reinterpret_cast<const __m128i*>(Words))));
+        for (uint32_t K = 0; K < 4; ++K) std::memcpy(Pixels[K], Words + K, 4);
         continue;
       }
       const uint32_t X = uint32_t(Run.Px[I]), Y = uint32_t(Run.Py[I]);
@@ -2507,10 +2528,7 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Z + I)));
       if (!Writes) continue;
       __m128i* const Pixels = reinterpret_cast<__m128i*>(Ctx.Efb.ColorRow(Y) + size_t(X) * 4);
-      const __m128i Dst = _mm_loadu_si128(Pixels);
-      __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rgba + I));
-      if (Blends) C = BlendWords(C, Dst);
-      _mm_storeu_si128(Pixels, _mm_or_si128(_mm_and_si128(C, KeepLanes), _mm_andnot_si128(KeepLanes, Dst)));
+      _mm_storeu_si128(Pixels, Colours(_mm_loadu_si128(Pixels)));
     }
   }
 #endif
