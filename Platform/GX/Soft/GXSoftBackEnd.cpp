@@ -1501,10 +1501,13 @@ struct PixelRun {
   int32_t Log16[kLogs][kRunPixels];
   // For each of those, the last log taken from the products and the bounds of the
   // squares on its step (LodFromProducts), kept from run to run: the log of every
-  // square inside them, whatever map it was for.
+  // square inside them, whatever map it was for. Also the last square taken where
+  // QQ is 1 and its log (GXSoftLodLog16OfSquare's, a function of the square alone).
   struct StepBounds {
     double Range[2] = {0, 0};
     int32_t Log = 0;
+    double Square = NAN;
+    int32_t SquareLog = 0;
   } Steps[kLogs];
 };
 
@@ -1798,10 +1801,17 @@ template <class Lanes>
     // A pixel whose square lies inside the last step's bounds (and whose products
     // are in range) has its log, found by compares of all lanes at once; the others
     // take their own, and a new step its bounds.
+    // Where QQ is 1, 1 / QQ is 1 and each product is its quotient, bit for bit (N 1
+    // is N, as N / 1 is): the square is LodFromQuotients' own, and its log is
+    // GXSoftLodLog16OfSquare's, on a step or not (a triangle without perspective
+    // whose texels per pixel are a power of two has every square on a step). The
+    // last such square's log is kept for the pixels whose square is the same.
     PixelRun::StepBounds& Kept = Run.Steps[Logs - 1];
     static const GXSoftLodSteps::Bands<2> Bands(GXSoftLodSteps::Steps(), 1e-9);
     double Range[2] = {Kept.Range[0], Kept.Range[1]};
     int32_t Step = Kept.Log;
+    double Square = Kept.Square;
+    int32_t SquareLog = Kept.SquareLog;
     for (uint32_t I = 0; I < N; I += L) {
       const Lanes Sq = Lanes::Load(Squared + I), Ri = Lanes::Load(R + I);
       const uint32_t Here = std::min(L, N - I), All = (1u << Here) - 1;
@@ -1810,6 +1820,11 @@ template <class Lanes>
                                  .Bits();
       if (((Valid & (Gt(Sq, Lanes::All(Range[0])) & Lt(Sq, Lanes::All(Range[1]))).Bits()) & All) == All) {
         for (uint32_t K = I; K < I + Here; ++K) Log16[K] = Step;
+        continue;
+      }
+      const uint32_t Exact = Eq(Lanes::Load(C.QQ + I), One).Bits() & All;
+      if (Exact == All && (Eq(Sq, Lanes::All(Square)).Bits() & All) == All) {
+        for (uint32_t K = I; K < I + Here; ++K) Log16[K] = SquareLog;
         continue;
       }
       // Each lane's step (LodFromProducts: a valid lane's square has its exponent in
@@ -1841,11 +1856,19 @@ template <class Lanes>
         Step = Log16[I + Last];
       }
       for (uint32_t Miss = ~Found & All; Miss; Miss &= Miss - 1) {
-        const uint32_t K = I + uint32_t(__builtin_ctz(Miss));
-        Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+        const uint32_t J = uint32_t(__builtin_ctz(Miss)), K = I + J;
+        if (!(Exact & (1u << J))) {
+          Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+        } else if (Squared[K] == Square) {
+          Log16[K] = SquareLog;
+        } else {
+          Square = Squared[K];
+          Log16[K] = SquareLog = GXSoftLodLog16OfSquare(Square);
+        }
       }
     }
     Kept.Range[0] = Range[0], Kept.Range[1] = Range[1], Kept.Log = Step;
+    Kept.Square = Square, Kept.SquareLog = SquareLog;
   }
 }
 
