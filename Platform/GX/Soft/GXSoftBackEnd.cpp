@@ -1498,6 +1498,11 @@ struct PixelRun {
   // of its shape read at its coordinate; ~0u when not taken.
   static constexpr uint32_t kLogs = 2;
   uint32_t LogCoord[kLogs], LogShape[kLogs];
+  // The stages those are taken for (LogStage[0 ... Logs)), the same at every run of
+  // a draw: found at its first run (a run lives for one draw, in its SpanState).
+  static constexpr uint32_t kLogsUnknown = ~0u;
+  uint32_t Logs = kLogsUnknown;
+  uint32_t LogStage[kLogs];
   int32_t Log16[kLogs][kRunPixels];
   // For each of those, the last log taken from the products and the bounds of the
   // squares on its step (LodFromProducts), kept from run to run: the log of every
@@ -1760,21 +1765,29 @@ template <class Lanes>
       std::memcpy(Out.One + I, Ones, L);
     }
   }
-  uint32_t Logs = 0;
-  for (uint32_t K = 0; K < PixelRun::kLogs; ++K) Run.LogCoord[K] = Run.LogShape[K] = ~0u;
+  if (Run.Logs == PixelRun::kLogsUnknown) {
+    uint32_t Logs = 0;
+    for (uint32_t K = 0; K < PixelRun::kLogs; ++K) Run.LogCoord[K] = Run.LogShape[K] = ~0u;
+    for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
+      const CompiledStage& St = P.St[Stage];
+      if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8 || Ctx.MapInfos[St.Map].NoLod) continue;
+      const MapInfo& M = Ctx.MapInfos[St.Map];
+      if (Logs == 1 && St.Coord == Run.LogCoord[0] && M.Shape == Run.LogShape[0]) continue;
+      Run.LogCoord[Logs] = St.Coord, Run.LogShape[Logs] = M.Shape, Run.LogStage[Logs] = Stage;
+      ++Logs;
+    }
+    Run.Logs = Logs;
+  }
   // 1 / QQ of the last set's coordinate: lanes whose QQ has the same bits (one
   // coordinate read at two shapes, or two whose q is the same plane) take it again.
   double R[kRunPixels];
   const double* RFrom = nullptr;
-  for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
-    const CompiledStage& St = P.St[Stage];
-    if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8 || Ctx.MapInfos[St.Map].NoLod) continue;
+  for (uint32_t Log = 0; Log < Run.Logs; ++Log) {
+    const CompiledStage& St = P.St[Run.LogStage[Log]];
     const MapInfo& M = Ctx.MapInfos[St.Map];
-    if (Logs == 1 && St.Coord == Run.LogCoord[0] && M.Shape == Run.LogShape[0]) continue;
     const GXTexObjFields& F = M.Reader->Fields();
     const PixelRun::Terms& C = Run.Coord[St.Coord];
-    Run.LogCoord[Logs] = St.Coord, Run.LogShape[Logs] = M.Shape;
-    int32_t* const Log16 = Run.Log16[Logs++];
+    int32_t* const Log16 = Run.Log16[Log];
     // LodCache::Get without its memory: the derivatives as products with 1 / QQ,
     // their squared length (GXSoftLodRhoSquared), and its log where it lies away
     // from a step.
@@ -1806,7 +1819,7 @@ template <class Lanes>
     // GXSoftLodLog16OfSquare's, on a step or not (a triangle without perspective
     // whose texels per pixel are a power of two has every square on a step). The
     // last such square's log is kept for the pixels whose square is the same.
-    PixelRun::StepBounds& Kept = Run.Steps[Logs - 1];
+    PixelRun::StepBounds& Kept = Run.Steps[Log];
     static const GXSoftLodSteps::Bands<2> Bands(GXSoftLodSteps::Steps(), 1e-9);
     double Range[2] = {Kept.Range[0], Kept.Range[1]};
     int32_t Step = Kept.Log;
