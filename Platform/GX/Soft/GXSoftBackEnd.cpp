@@ -1677,6 +1677,34 @@ template <class Lanes>
   V = Select(Ge(V, Lanes::All(Max)), Lanes::All(Max), V);
   TruncTo(V, Out);
 }
+// Four bytes (each 0 ... 255) of each of L pixels, V[K][J] byte K of pixel J, put
+// together in a word per pixel, byte K of it in memory channel K's (by the
+// saturating packs, which keep values in range as they are, and byte
+// interleaves where SSE2 is there).
+template <uint32_t L>
+[[gnu::always_inline]] inline void PackBytes(const int32_t (&V)[4][L], uint32_t (&Words)[L]) {
+  static_assert(L == 2 || L == 4);
+#if defined(__SSE2__)
+  __m128i C[4];
+  for (uint32_t K = 0; K < 4; ++K)
+    C[K] = L == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(V[K]))
+                  : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(V[K]));
+  // Bytes a0 .. a3, b0 .. b3, c0 .. c3, d0 .. d3 (channels a ... d), then each
+  // pixel's a, b, c, d together.
+  const __m128i X = _mm_packus_epi16(_mm_packs_epi32(C[0], C[1]), _mm_packs_epi32(C[2], C[3]));
+  const __m128i Ab = _mm_unpacklo_epi8(X, _mm_srli_si128(X, 4));
+  const __m128i Cd = _mm_unpacklo_epi8(_mm_srli_si128(X, 8), _mm_srli_si128(X, 12));
+  alignas(16) uint32_t All[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(All), _mm_unpacklo_epi16(Ab, Cd));
+  std::memcpy(Words, All, sizeof Words);
+#else
+  constexpr bool Little = std::endian::native == std::endian::little;
+  for (uint32_t J = 0; J < L; ++J) {
+    Words[J] = 0;
+    for (uint32_t K = 0; K < 4; ++K) Words[J] |= uint32_t(V[K][J]) << (Little ? 8 * K : 24 - 8 * K);
+  }
+#endif
+}
 // std::max, lane by lane (the first unless it is less).
 template <class Lanes>
 [[gnu::always_inline]] inline Lanes MaxLanes(const Lanes& A, const Lanes& B) {
@@ -1716,14 +1744,9 @@ template <class Lanes>
       const Lanes X = Lanes::Load(Run.X + I), Y = Lanes::Load(Run.Y + I), W = Lanes::Load(Run.W + I);
       int32_t V[4][L];
       for (uint32_t K = 0; K < 4; ++K) RoundClampLanes(C[K].At(X, Y) * W, 255.0, V[K]);
-      // A pixel's four bytes (each 0 ... 255) put together in a word, byte K of it
-      // in memory channel K's, and stored at once.
-      constexpr bool Little = std::endian::native == std::endian::little;
+      // A pixel's four bytes put together in a word, and stored at once.
       uint32_t Word[L];
-      for (uint32_t J = 0; J < L; ++J) {
-        Word[J] = 0;
-        for (uint32_t K = 0; K < 4; ++K) Word[J] |= uint32_t(V[K][J]) << (Little ? 8 * K : 24 - 8 * K);
-      }
+      PackBytes<L>(V, Word);
       for (uint32_t J = 0; J < L; ++J) std::memcpy(Run.Ras[I + J][Slot], Word + J, 4);
     }
     if (Flat)
