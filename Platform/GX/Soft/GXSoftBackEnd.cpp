@@ -1502,13 +1502,21 @@ struct PixelRun {
   // of its shape read at its coordinate; ~0u when not taken.
   static constexpr uint32_t kLogs = 2;
   uint32_t LogCoord[kLogs], LogShape[kLogs];
+  // The stages those are taken for (LogStage[0 ... Logs)), the same at every run of
+  // a draw: found at its first run (a run lives for one draw, in its SpanState).
+  static constexpr uint32_t kLogsUnknown = ~0u;
+  uint32_t Logs = kLogsUnknown;
+  uint32_t LogStage[kLogs];
   int32_t Log16[kLogs][kRunPixels];
   // For each of those, the last log taken from the products and the bounds of the
   // squares on its step (LodFromProducts), kept from run to run: the log of every
-  // square inside them, whatever map it was for.
+  // square inside them, whatever map it was for. Also the last square taken where
+  // QQ is 1 and its log (GXSoftLodLog16OfSquare's, a function of the square alone).
   struct StepBounds {
     double Range[2] = {0, 0};
     int32_t Log = 0;
+    double Square = NAN;
+    int32_t SquareLog = 0;
   } Steps[kLogs];
 };
 
@@ -1673,6 +1681,34 @@ template <class Lanes>
   V = Select(Ge(V, Lanes::All(Max)), Lanes::All(Max), V);
   TruncTo(V, Out);
 }
+// Four bytes (each 0 ... 255) of each of L pixels, V[K][J] byte K of pixel J, put
+// together in a word per pixel, byte K of it in memory channel K's (by the
+// saturating packs, which keep values in range as they are, and byte
+// interleaves where SSE2 is there).
+template <uint32_t L>
+[[gnu::always_inline]] inline void PackBytes(const int32_t (&V)[4][L], uint32_t (&Words)[L]) {
+  static_assert(L == 2 || L == 4);
+#if defined(__SSE2__)
+  __m128i C[4];
+  for (uint32_t K = 0; K < 4; ++K)
+    C[K] = L == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(V[K]))
+                  : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(V[K]));
+  // Bytes a0 .. a3, b0 .. b3, c0 .. c3, d0 .. d3 (channels a ... d), then each
+  // pixel's a, b, c, d together.
+  const __m128i X = _mm_packus_epi16(_mm_packs_epi32(C[0], C[1]), _mm_packs_epi32(C[2], C[3]));
+  const __m128i Ab = _mm_unpacklo_epi8(X, _mm_srli_si128(X, 4));
+  const __m128i Cd = _mm_unpacklo_epi8(_mm_srli_si128(X, 8), _mm_srli_si128(X, 12));
+  alignas(16) uint32_t All[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(All), _mm_unpacklo_epi16(Ab, Cd));
+  std::memcpy(Words, All, sizeof Words);
+#else
+  constexpr bool Little = std::endian::native == std::endian::little;
+  for (uint32_t J = 0; J < L; ++J) {
+    Words[J] = 0;
+    for (uint32_t K = 0; K < 4; ++K) Words[J] |= uint32_t(V[K][J]) << (Little ? 8 * K : 24 - 8 * K);
+  }
+#endif
+}
 // std::max, lane by lane (the first unless it is less).
 template <class Lanes>
 [[gnu::always_inline]] inline Lanes MaxLanes(const Lanes& A, const Lanes& B) {
@@ -1712,14 +1748,9 @@ template <class Lanes>
       const Lanes X = Lanes::Load(Run.X + I), Y = Lanes::Load(Run.Y + I), W = Lanes::Load(Run.W + I);
       int32_t V[4][L];
       for (uint32_t K = 0; K < 4; ++K) RoundClampLanes(C[K].At(X, Y) * W, 255.0, V[K]);
-      // A pixel's four bytes (each 0 ... 255) put together in a word, byte K of it
-      // in memory channel K's, and stored at once.
-      constexpr bool Little = std::endian::native == std::endian::little;
+      // A pixel's four bytes put together in a word, and stored at once.
       uint32_t Word[L];
-      for (uint32_t J = 0; J < L; ++J) {
-        Word[J] = 0;
-        for (uint32_t K = 0; K < 4; ++K) Word[J] |= uint32_t(V[K][J]) << (Little ? 8 * K : 24 - 8 * K);
-      }
+      PackBytes<L>(V, Word);
       for (uint32_t J = 0; J < L; ++J) std::memcpy(Run.Ras[I + J][Slot], Word + J, 4);
     }
     if (Flat)
@@ -1761,21 +1792,29 @@ template <class Lanes>
       std::memcpy(Out.One + I, Ones, L);
     }
   }
-  uint32_t Logs = 0;
-  for (uint32_t K = 0; K < PixelRun::kLogs; ++K) Run.LogCoord[K] = Run.LogShape[K] = ~0u;
+  if (Run.Logs == PixelRun::kLogsUnknown) {
+    uint32_t Logs = 0;
+    for (uint32_t K = 0; K < PixelRun::kLogs; ++K) Run.LogCoord[K] = Run.LogShape[K] = ~0u;
+    for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
+      const CompiledStage& St = P.St[Stage];
+      if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8 || Ctx.MapInfos[St.Map].NoLod) continue;
+      const MapInfo& M = Ctx.MapInfos[St.Map];
+      if (Logs == 1 && St.Coord == Run.LogCoord[0] && M.Shape == Run.LogShape[0]) continue;
+      Run.LogCoord[Logs] = St.Coord, Run.LogShape[Logs] = M.Shape, Run.LogStage[Logs] = Stage;
+      ++Logs;
+    }
+    Run.Logs = Logs;
+  }
   // 1 / QQ of the last set's coordinate: lanes whose QQ has the same bits (one
   // coordinate read at two shapes, or two whose q is the same plane) take it again.
   double R[kRunPixels];
   const double* RFrom = nullptr;
-  for (uint32_t Stage = 0; Stage < P.Stages && Logs < PixelRun::kLogs; ++Stage) {
-    const CompiledStage& St = P.St[Stage];
-    if (St.Map < 0 || !Ctx.MapInfos[St.Map].Reader || St.Coord >= 8 || Ctx.MapInfos[St.Map].NoLod) continue;
+  for (uint32_t Log = 0; Log < Run.Logs; ++Log) {
+    const CompiledStage& St = P.St[Run.LogStage[Log]];
     const MapInfo& M = Ctx.MapInfos[St.Map];
-    if (Logs == 1 && St.Coord == Run.LogCoord[0] && M.Shape == Run.LogShape[0]) continue;
     const GXTexObjFields& F = M.Reader->Fields();
     const PixelRun::Terms& C = Run.Coord[St.Coord];
-    Run.LogCoord[Logs] = St.Coord, Run.LogShape[Logs] = M.Shape;
-    int32_t* const Log16 = Run.Log16[Logs++];
+    int32_t* const Log16 = Run.Log16[Log];
     // LodCache::Get without its memory: the derivatives as products with 1 / QQ,
     // their squared length (GXSoftLodRhoSquared), and its log where it lies away
     // from a step.
@@ -1802,10 +1841,17 @@ template <class Lanes>
     // A pixel whose square lies inside the last step's bounds (and whose products
     // are in range) has its log, found by compares of all lanes at once; the others
     // take their own, and a new step its bounds.
-    PixelRun::StepBounds& Kept = Run.Steps[Logs - 1];
+    // Where QQ is 1, 1 / QQ is 1 and each product is its quotient, bit for bit (N 1
+    // is N, as N / 1 is): the square is LodFromQuotients' own, and its log is
+    // GXSoftLodLog16OfSquare's, on a step or not (a triangle without perspective
+    // whose texels per pixel are a power of two has every square on a step). The
+    // last such square's log is kept for the pixels whose square is the same.
+    PixelRun::StepBounds& Kept = Run.Steps[Log];
     static const GXSoftLodSteps::Bands<2> Bands(GXSoftLodSteps::Steps(), 1e-9);
     double Range[2] = {Kept.Range[0], Kept.Range[1]};
     int32_t Step = Kept.Log;
+    double Square = Kept.Square;
+    int32_t SquareLog = Kept.SquareLog;
     for (uint32_t I = 0; I < N; I += L) {
       const Lanes Sq = Lanes::Load(Squared + I), Ri = Lanes::Load(R + I);
       const uint32_t Here = std::min(L, N - I), All = (1u << Here) - 1;
@@ -1814,6 +1860,11 @@ template <class Lanes>
                                  .Bits();
       if (((Valid & (Gt(Sq, Lanes::All(Range[0])) & Lt(Sq, Lanes::All(Range[1]))).Bits()) & All) == All) {
         for (uint32_t K = I; K < I + Here; ++K) Log16[K] = Step;
+        continue;
+      }
+      const uint32_t Exact = Eq(Lanes::Load(C.QQ + I), One).Bits() & All;
+      if (Exact == All && (Eq(Sq, Lanes::All(Square)).Bits() & All) == All) {
+        for (uint32_t K = I; K < I + Here; ++K) Log16[K] = SquareLog;
         continue;
       }
       // Each lane's step (LodFromProducts: a valid lane's square has its exponent in
@@ -1845,11 +1896,19 @@ template <class Lanes>
         Step = Log16[I + Last];
       }
       for (uint32_t Miss = ~Found & All; Miss; Miss &= Miss - 1) {
-        const uint32_t K = I + uint32_t(__builtin_ctz(Miss));
-        Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+        const uint32_t J = uint32_t(__builtin_ctz(Miss)), K = I + J;
+        if (!(Exact & (1u << J))) {
+          Log16[K] = LodFromQuotients(F, C.At(K), M.Width, M.Height);
+        } else if (Squared[K] == Square) {
+          Log16[K] = SquareLog;
+        } else {
+          Square = Squared[K];
+          Log16[K] = SquareLog = GXSoftLodLog16OfSquare(Square);
+        }
       }
     }
     Kept.Range[0] = Range[0], Kept.Range[1] = Range[1], Kept.Log = Step;
+    Kept.Square = Square, Kept.SquareLog = SquareLog;
   }
 }
 

@@ -614,6 +614,71 @@ TEST_F(GXSoftProgramTest, SpansEndingAtTheFrameBuffersLastPixelGiveTheGeneralPat
     }
 }
 
+// Small triangles without perspective whose texels per pixel (on a 32-texel map) are
+// powers of two, 1/2 to 8, along x and y alike or not: their squared derivatives lie
+// on level-of-detail steps, or just off them where one side's step differs, and
+// overlap so that runs mix them. Each draws as the general path draws it, with and
+// without edge LOD, in both forms of the pixel loops.
+TEST_F(GXSoftProgramTest, TexelsPerPixelOnLevelOfDetailStepsGiveTheGeneralPathsImage) {
+  const auto Draw = [] {
+    GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
+      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
+        Efb.SetColor(X, Y, {uint8_t(X * 3), uint8_t(Y * 5), uint8_t((X ^ Y) * 7), uint8_t(X + Y)});
+        Efb.SetDepth(X, Y, 0x400000 + ((X * 7919 + Y * 104729) % 0x800000));
+      }
+    const float Steps[] = {0.5f, 1, 2, 4, 8};
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 25 * 2 * 3);
+    uint32_t N = 0;
+    for (const float Along : Steps)
+      for (const float Down : Steps) {
+        // Triangles of 8 and 12 pixels a side, some off the pixel grid, each half
+        // over the next.
+        const float Side = N % 2 ? 12.0f : 8.0f, X = kX0 + float(N % 5) * 17.0f + (N % 3) * 0.25f;
+        const float Y = kY0 + float(N / 5) * 17.0f + (N % 4 == 1 ? 0.5f : 0.0f);
+        const float S = float(N % 7) / 8, T = float(N % 3) / 4;
+        const float Ds = Along * Side / 32, Dt = Down * Side / 32;
+        const GXColor C = {uint8_t(120 + N * 5), uint8_t(250 - N * 6), uint8_t(60 + N * 7), uint8_t(140 + N * 4)};
+        GXSoftVertex(X, Y, -0.3f, C, S, T);
+        GXSoftVertex(X + Side, Y, -0.3f, C, S + Ds, T);
+        GXSoftVertex(X, Y + Side, -0.3f, C, S, T + Dt);
+        GXSoftVertex(X + Side + 6, Y + Side + 6, -0.6f, C, S + Ds, T + Dt);
+        GXSoftVertex(X + 6, Y + Side + 6, -0.6f, C, S, T + Dt);
+        GXSoftVertex(X + Side + 6, Y + 6, -0.6f, C, S + Ds, T);
+        ++N;
+      }
+    GXEnd();
+    std::vector<uint32_t> Image;
+    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
+      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
+        const GXColor C = Efb.GetColor(X, Y);
+        Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
+        Image.push_back(Efb.GetDepth(X, Y));
+      }
+    return Image;
+  };
+  for (const ProgramCase& C : kCases)
+    for (const GXBool EdgeLod : {GX_FALSE, GX_TRUE}) {
+      if (C.Perspective) continue;
+      SetUp();
+      Keep Textures;
+      C.State(Textures);
+      if (EdgeLod) {
+        // Map 0 again, its level of detail taken from the longer edge.
+        GXTexObj A = MipTexture(Textures, 32, GX_TF_RGBA8, GX_REPEAT, 7);
+        GXInitTexObjLOD(&A, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_TRUE, GX_ANISO_1);
+        GXLoadTexObj(&A, GX_TEXMAP0);
+      }
+      GXSoftUsePixelPrograms(false);
+      const std::vector<uint32_t> General = Draw();
+      GXSoftUsePixelPrograms(true);
+      for (const bool Wide : {false, true}) {
+        GXSoftUseWideVectors(Wide);
+        EXPECT_TRUE(Draw() == General) << C.Name << (EdgeLod ? ", edge LOD" : "") << (Wide ? ", wide" : "");
+      }
+    }
+}
+
 // A map of another format read in place is decoded at each draw from its
 // texels as they are then: a change between draws shows in the next.
 TEST_F(GXSoftProgramTest, AMapRewrittenBetweenDrawsIsReadAsItIsAtTheNextDraw) {
