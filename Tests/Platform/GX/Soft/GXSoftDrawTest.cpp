@@ -527,6 +527,78 @@ TEST_F(GXSoftTest, AStreamDrawsAsItsVerticesExpandedByTheLoader) {
   GXSoftSetThreads(GXSoftTestThreads(), 0);
 }
 
+TEST_F(GXSoftTest, LargeDrawsReadMapsRewrittenBetweenThemAsTheyAreAtTheDraw) {
+  // Draws large enough to be shared between the threads, reading an RGBA8 map (from
+  // its spread copy), an RGB565 and an I8 map (decoded) that are several compare
+  // parts long; between draws a few bytes of one map or another change, in its first
+  // part or its last. Each draw shows the maps as they are then, as the general path
+  // draws them, at every thread count.
+  auto Texel = [](uint32_t X, uint32_t Y) {
+    return GXColor{uint8_t(X * 5 + Y), uint8_t(Y * 3), uint8_t((X ^ Y) & 8 ? 230 : 30), uint8_t(100 + (X * Y) % 150)};
+  };
+  GXTexObj Maps[3] = {MakeTexture(128, 256, GX_TF_RGBA8, GX_REPEAT, Texel),
+                      MakeTexture(256, 128, GX_TF_RGB565, GX_REPEAT, Texel),
+                      MakeTexture(128, 128, GX_TF_I8, GX_REPEAT, Texel)};
+  for (uint32_t M = 0; M < 3; ++M) {
+    GXInitTexObjLOD(&Maps[M], GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&Maps[M], GXTexMapID(M));
+    GXSetTevOrder(GXTevStageID(M), GX_TEXCOORD0, GXTexMapID(M), GX_COLOR0A0);
+    GXSetTevOp(GXTevStageID(M), GX_MODULATE);
+  }
+  GXSetNumTevStages(3);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  std::vector<uint8_t>* Bytes[3] = {&Images[0], &Images[1], &Images[2]};
+  const std::vector<uint8_t> Original[3] = {*Bytes[0], *Bytes[1], *Bytes[2]};
+  // The frame's triangles, two a cell of a 16 x 12 grid, every texel of each map
+  // magnified on the screen.
+  auto Draw = [] {
+    ClearEfb({10, 20, 30, 255}, 0xFFFFFF);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 16 * 12 * 6);
+    for (uint32_t Cell = 0; Cell < 16 * 12; ++Cell) {
+      const float X = float(Cell % 16 * 40), Y = float(Cell / 16 * 40);
+      const GXColor C = {uint8_t(200 + Cell % 50), uint8_t(255 - Cell % 40), uint8_t(180 + Cell % 70), 255};
+      const float Corner[6][2] = {{0, 0}, {40, 0}, {0, 40}, {40, 0}, {40, 40}, {0, 40}};
+      for (const auto& P : Corner)
+        GXSoftVertex(X + P[0], Y + P[1], -float(Cell % 5) / 8.0f, C, (X + P[0]) / 640.0f, (Y + P[1]) / 480.0f);
+    }
+    GXEnd();
+    return FrameImage();
+  };
+  // Which map changes before each draw, and where: bytes from At (from the end where
+  // negative) on, 16 of them.
+  struct Change {
+    int32_t Map;
+    int64_t At;
+  };
+  const Change Changes[] = {{-1, 0}, {0, -16}, {-1, 0}, {1, 0}, {2, 4000}, {0, 40000}, {1, -16}, {-1, 0}};
+  auto Frames = [&] {
+    for (uint32_t M = 0; M < 3; ++M) *Bytes[M] = Original[M];
+    std::vector<std::vector<uint32_t>> All;
+    for (const Change& C : Changes) {
+      if (C.Map >= 0) {
+        std::vector<uint8_t>& B = *Bytes[C.Map];
+        const size_t At = C.At < 0 ? size_t(int64_t(B.size()) + C.At) : size_t(C.At);
+        for (size_t I = At; I < At + 16; ++I) B[I] = uint8_t(~B[I]);
+      }
+      All.push_back(Draw());
+    }
+    return All;
+  };
+  GXSoftSetThreads(1, 0);
+  GXSoftUsePixelPrograms(false);
+  const std::vector<std::vector<uint32_t>> General = Frames();
+  GXSoftUsePixelPrograms(true);
+  for (size_t I = 1; I < General.size(); ++I)
+    EXPECT_EQ(General[I] == General[I - 1], Changes[I].Map < 0) << "draw " << I;
+  for (uint32_t Threads : {1u, 2u, 3u}) {
+    GXSoftSetThreads(Threads, 0);
+    const std::vector<std::vector<uint32_t>> Compiled = Frames();
+    for (size_t I = 0; I < General.size(); ++I)
+      EXPECT_TRUE(Compiled[I] == General[I]) << Threads << " threads, draw " << I;
+  }
+  GXSoftSetThreads(GXSoftTestThreads(), 0);
+}
+
 TEST_F(GXSoftFixtureQuad, SameSceneSameImage) {
   GXTexObj T = PatternTexture();
   GXLoadTexObj(&T, GX_TEXMAP0);
