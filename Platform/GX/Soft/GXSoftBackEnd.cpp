@@ -227,6 +227,10 @@ ClipVertex Interpolate(const ClipVertex& A, const ClipVertex& B, double T, uint3
 // attributes Attrs interpolated.
 void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch, uint32_t Attrs) {
   for (uint32_t Plane = 0; Plane < kPlanes && !Poly.empty(); ++Plane) {
+    // A plane every vertex lies inside keeps the polygon as it is: no copy.
+    bool Inside = true;
+    for (const ClipVertex& V : Poly) Inside = Inside && PlaneDistance(V, Plane) >= 0;
+    if (Inside) continue;
     Scratch.clear();
     for (size_t I = 0; I < Poly.size(); ++I) {
       const ClipVertex& A = Poly[I];
