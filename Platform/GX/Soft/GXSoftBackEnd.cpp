@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -3410,9 +3411,10 @@ constexpr uint32_t kSplitTriangles = 64;
 constexpr uint32_t kRunVertices = 128;
 // The triangles a thread of a split draw sets up at a time.
 constexpr uint32_t kChunkTriangles = 32;
-// The bytes of a decoded copy a thread of a split draw compares with its map's at a
-// time.
+// The bytes of a decoded copy a thread compares with its map's at a time.
 constexpr uint64_t kCheckBytes = 32768;
+// The parts from which a draw that is not split shares its compares.
+constexpr uint32_t kSharedChecks = 4;
 
 }  // namespace
 
@@ -3522,9 +3524,11 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
       if (Program.St[N].Map >= 0) ReadInPlace |= 1u << Program.St[N].Map;
   MapInfo MapInfos[GX_MAX_TEXMAP];
   uint32_t Decodes = 0;  // the decoded copies this draw's maps took
-  // A split draw's threads share the compares of the kept copies with their maps'
-  // bytes, kCheckBytes a part, before they read a pixel; a map's parts start at
-  // First.
+  // The compares of the kept copies with their maps' bytes, kCheckBytes a part, made
+  // before a pixel is read: shared by a split draw's threads, and by the threads of
+  // another draw that has kSharedChecks parts or more; a map's parts start at First.
+  // (With one thread, DecodeMap compares.)
+  const bool Later = GXWorkerThreads() > 1;
   struct MapCheck {
     uint32_t Map;
     DecodedMap* Copy;
@@ -3537,7 +3541,7 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
     PrepareMap(*Maps[M], MapInfos[M]);
     if (ReadInPlace & (1u << M)) {
       DecodedMap& Copy = Cache->DecodedFor(Maps[M]->Fields().Image, Decodes);
-      if (const uint64_t Bytes = DecodeMap(*Maps[M], MapInfos[M], Copy, Parts == 1)) {
+      if (const uint64_t Bytes = DecodeMap(*Maps[M], MapInfos[M], Copy, !Later)) {
         Checks[NumChecks++] = {M, &Copy, Bytes, CheckParts};
         CheckParts += uint32_t((Bytes + kCheckBytes - 1) / kCheckBytes);
       }
@@ -3548,6 +3552,24 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
         MapInfos[M].Shape = Other;
         break;
       }
+  }
+  std::atomic<uint32_t> Changed{0};  // the maps a compare found changed, a bit a map
+  auto Compare = [&](uint32_t Part) {
+    uint32_t K = NumChecks - 1;
+    while (Checks[K].First > Part) --K;
+    const MapCheck& C = Checks[K];
+    const uint64_t At = (Part - C.First) * kCheckBytes, Bytes = std::min(kCheckBytes, C.Bytes - At);
+    if (std::memcmp(C.Copy->Source.data() + At, Maps[C.Map]->Fields().Image + At, Bytes) != 0)
+      Changed.fetch_or(1u << C.Map, std::memory_order_relaxed);
+  };
+  if (Parts == 1 && CheckParts > 0) {
+    if (CheckParts >= kSharedChecks)
+      GXRunShared(CheckParts, 1, [&](uint32_t Part, uint32_t) { Compare(Part); });
+    else
+      for (uint32_t Part = 0; Part < CheckParts; ++Part) Compare(Part);
+    const uint32_t Remake = Changed.load(std::memory_order_relaxed);
+    for (const MapCheck& C : std::span(Checks, NumChecks))
+      if (Remake & (1u << C.Map)) RedoMap(*Maps[C.Map], MapInfos[C.Map], *C.Copy);
   }
 #if defined(__SSE2__)
   const bool Chain = Program.Chain && Program.Fast && Settings().PixelPrograms;
@@ -3653,20 +3675,12 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
     // same result.) A map found changed is made again, a thread a map, once every
     // compare and run is done, before the bands read it.
     SharedParts Compares(CheckParts), Remakes(NumChecks);
-    std::atomic<uint32_t> Changed{0};  // a bit a map
     SharedParts SetUpRuns(Parts);
     const int32_t FirstBand = Ctx.ClipTop / kBandRows, LastBand = (Ctx.ClipBottom - 1) / kBandRows;
     SharedParts Bands(uint32_t(LastBand - FirstBand + 1));
     const bool Fan = (Primitive & 0xF8) == GX_TRIANGLEFAN;
     GXWorkers().Run(std::min(GXWorkerThreads(), Parts), [&](uint32_t, uint32_t) {
-      for (int32_t Part; (Part = Compares.Take()) >= 0; Compares.Finish()) {
-        uint32_t K = NumChecks - 1;
-        while (Checks[K].First > uint32_t(Part)) --K;
-        const MapCheck& C = Checks[K];
-        const uint64_t At = (uint32_t(Part) - C.First) * kCheckBytes, Bytes = std::min(kCheckBytes, C.Bytes - At);
-        if (std::memcmp(C.Copy->Source.data() + At, Maps[C.Map]->Fields().Image + At, Bytes) != 0)
-          Changed.fetch_or(1u << C.Map, std::memory_order_relaxed);
-      }
+      for (int32_t Part; (Part = Compares.Take()) >= 0; Compares.Finish()) Compare(uint32_t(Part));
       // The most vertices kChunkTriangles take, and one more for a fan's first.
       constexpr uint32_t kChunkVertices = 3 * kChunkTriangles + 1;
       ClipVertex LocalV[kChunkVertices];
