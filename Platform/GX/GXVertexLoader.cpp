@@ -223,6 +223,7 @@ GXVertexLoader::GXVertexLoader(const GXState& State, uint32_t Fmt) {
                : Id >= GX_VA_TEX0                 ? uint32_t(offsetof(GXVertex, TexCoord) + (Id - GX_VA_TEX0) * 8)
                                                   : 0;
     L.Plain = L.Indexed && L.Indices == 1 && L.Floats && Id != GX_VA_CLR0 && Id != GX_VA_CLR1;
+    L.Swapped = !L.Indexed && L.Floats && Id != GX_VA_CLR0 && Id != GX_VA_CLR1;
   };
   Plan(GX_VA_POS);
   Plan(Normal);
@@ -256,6 +257,15 @@ void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) 
             memcpy(To + L.Offset, D, 8);
           else
             memcpy(To + L.Offset, D, size_t(L.Comps) * 4);
+        }
+        Stream += L.Size;
+        continue;
+      }
+      if (L.Swapped) {
+        float* Dst = reinterpret_cast<float*>(To + L.Offset);
+        for (uint32_t I = 0; I < L.Comps; ++I) {
+          const uint32_t Bits = Read32(Stream + 4 * I, true);
+          memcpy(Dst + I, &Bits, 4);
         }
         Stream += L.Size;
         continue;

@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -179,7 +184,44 @@ void VIConvertYUYVToRGB(const uint8_t* Yuyv, uint32_t Width, uint32_t Height, ui
   for (uint32_t Y = 0; Y < Height; ++Y) {
     const uint8_t* Row = Yuyv + size_t(Y) * Stride * 2;
     uint8_t* Out = Rgb + size_t(Y) * Width * 3;
-    for (uint32_t X = 0; X < Width; X += 2, Out += 6) {
+    uint32_t X = 0;
+#if defined(__SSE2__)
+    // Eight pixels (four pairs) at a time, the same sums in 32-bit lanes: madd takes
+    // each pixel's (luma - 16, 1) by (298, 128) and each pair's (D, E) by its chroma
+    // weights; the saturating packs clamp as GXClampChannel does.
+    const __m128i Zero = _mm_setzero_si128(), LumaMask = _mm_set1_epi32(0xFF);
+    const __m128i LumaBias = _mm_set1_epi32(0x0001FFF0), LumaWeights = _mm_set1_epi32(128 << 16 | 298);
+    const __m128i ChromaBias = _mm_set1_epi16(128);
+    const __m128i RedWeights = _mm_set1_epi32(409 << 16), BlueWeights = _mm_set1_epi32(516);
+    const __m128i GreenWeights = _mm_set1_epi32(int32_t(uint32_t(uint16_t(-208)) << 16 | uint16_t(-100)));
+    for (; X + 8 <= Width; X += 8, Out += 24) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + size_t(X) * 2));
+      const __m128i Lo = _mm_unpacklo_epi8(Bytes, Zero), Hi = _mm_unpackhi_epi8(Bytes, Zero);
+      // Per pixel (luma - 16, 1) as 16-bit pairs, then its L.
+      const __m128i L0 = _mm_madd_epi16(_mm_add_epi16(_mm_and_si128(Lo, LumaMask), LumaBias), LumaWeights);
+      const __m128i L1 = _mm_madd_epi16(_mm_add_epi16(_mm_and_si128(Hi, LumaMask), LumaBias), LumaWeights);
+      // Per pair (D, E) as 16-bit pairs, then its three chroma terms.
+      const __m128i DE = _mm_sub_epi16(_mm_packs_epi32(_mm_srli_epi32(Lo, 16), _mm_srli_epi32(Hi, 16)), ChromaBias);
+      const __m128i Red = _mm_madd_epi16(DE, RedWeights), Green = _mm_madd_epi16(DE, GreenWeights);
+      const __m128i Blue = _mm_madd_epi16(DE, BlueWeights);
+      // Each pair's terms for both its pixels; (L + term) >> 8, clamped to a byte.
+      auto Channel = [&](__m128i Term) {
+        const __m128i C0 = _mm_srai_epi32(_mm_add_epi32(L0, _mm_unpacklo_epi32(Term, Term)), 8);
+        const __m128i C1 = _mm_srai_epi32(_mm_add_epi32(L1, _mm_unpackhi_epi32(Term, Term)), 8);
+        const __m128i Words = _mm_packs_epi32(C0, C1);
+        return _mm_packus_epi16(Words, Words);
+      };
+      const __m128i R = Channel(Red), G = Channel(Green), B = Channel(Blue);
+      const __m128i RG = _mm_unpacklo_epi8(R, G), B0 = _mm_unpacklo_epi8(B, Zero);
+      uint32_t Pixels[8];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixels), _mm_unpacklo_epi16(RG, B0));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixels + 4), _mm_unpackhi_epi16(RG, B0));
+      // Four bytes a pixel, each write's fourth byte the next pixel's first.
+      for (uint32_t I = 0; I < 7; ++I) std::memcpy(Out + 3 * I, &Pixels[I], 4);
+      std::memcpy(Out + 21, &Pixels[7], 3);
+    }
+#endif
+    for (; X < Width; X += 2, Out += 6) {
       const uint8_t* Pair = Row + size_t(X) * 2;
       const int D = Pair[1] - 128, E = Pair[3] - 128;
       const int Red = 409 * E, Green = -100 * D - 208 * E, Blue = 516 * D;

@@ -110,11 +110,13 @@ TEST(VIGammaTest, TheCurveIsNeutralAtTenDarkerBelowAndBrighterAbove) {
 
 TEST(VIConvertTest, EachPixelIsItsLumaWithItsPairsChromaInStudioRange) {
   // Odd widths end on a pixel without a partner (it still reads its pair's V); the
-  // stride may be wider than the line.
+  // stride may be wider than the line; lines of eight pixels and more go eight at a
+  // time, then the rest one pair at a time.
   struct Case {
     uint32_t Width, Height, Stride;
   };
-  for (const Case& C : {Case{640, 4, 640}, Case{17, 3, 32}, Case{3, 2, 16}, Case{1, 2, 16}, Case{2, 1, 2}}) {
+  for (const Case& C :
+       {Case{640, 4, 640}, Case{17, 3, 32}, Case{3, 2, 16}, Case{1, 2, 16}, Case{2, 1, 2}, Case{8, 2, 8}, Case{31, 3, 48}}) {
     std::vector<uint8_t> Yuyv(size_t(C.Stride) * C.Height * 2);
     uint32_t Seed = C.Width * 7 + C.Height;
     for (uint8_t& B : Yuyv) B = uint8_t((Seed = Seed * 1664525u + 1013904223u) >> 24);

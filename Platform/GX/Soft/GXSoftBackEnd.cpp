@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -226,6 +228,10 @@ ClipVertex Interpolate(const ClipVertex& A, const ClipVertex& B, double T, uint3
 // attributes Attrs interpolated.
 void ClipPolygon(std::vector<ClipVertex>& Poly, std::vector<ClipVertex>& Scratch, uint32_t Attrs) {
   for (uint32_t Plane = 0; Plane < kPlanes && !Poly.empty(); ++Plane) {
+    // A plane every vertex lies inside keeps the polygon as it is: no copy.
+    bool Inside = true;
+    for (const ClipVertex& V : Poly) Inside = Inside && PlaneDistance(V, Plane) >= 0;
+    if (Inside) continue;
     Scratch.clear();
     for (size_t I = 0; I < Poly.size(); ++I) {
       const ClipVertex& A = Poly[I];
@@ -1035,11 +1041,15 @@ constexpr uint64_t kDecodeTexels = 1u << 18, kSpreadTexels = 1u << 20;
 
 inline int32_t FastWrap(int32_t X, int32_t Mask, int32_t Limit);
 
-void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
+// With Compare false, a copy of the map's size, format, levels and wrap is kept
+// without comparing its bytes: the caller compares D.Source with the map's first
+// SourceBytes (returned; 0 where nothing is left to compare) before a pixel reads the
+// map, and makes the copy again (RedoMap) where they differ.
+uint64_t DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D, bool Compare = true) {
   const GXTexObjFields& F = R.Fields();
-  if (!F.Valid || !F.Image || !F.Width || !F.Height) return;
+  if (!F.Valid || !F.Image || !F.Width || !F.Height) return 0;
   const bool InPlace = F.Format == GX_TF_RGBA8;
-  if (InPlace ? !(M.Rgba8 && M.Masked && M.Bilinear && M.Small) : M.Rgba8) return;
+  if (InPlace ? !(M.Rgba8 && M.Masked && M.Bilinear && M.Small) : M.Rgba8) return 0;
   uint64_t Texels = 0, SpreadTexels = 0, SourceBytes = 0, Bytes = 0;
   for (uint32_t L = 0; L < M.Levels; ++L) {
     Texels += uint64_t(M.W[L]) * M.H[L];
@@ -1047,11 +1057,11 @@ void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
     SourceBytes += GXGetLevelSize(M.W[L], M.H[L], F.Format);
     Bytes += GXGetLevelSize(M.W[L], M.H[L], GX_TF_RGBA8);
   }
-  if (Texels > (InPlace ? kSpreadTexels : kDecodeTexels)) return;
-  const bool Same = D.Image == F.Image && D.Format == F.Format && D.Width == F.Width && D.Height == F.Height &&
+  if (Texels > (InPlace ? kSpreadTexels : kDecodeTexels)) return 0;
+  const bool Kept = D.Image == F.Image && D.Format == F.Format && D.Width == F.Width && D.Height == F.Height &&
                     D.Levels == M.Levels && D.Source.size() == SourceBytes &&
-                    (!M.Masked || (!D.Spread.empty() && D.WrapS == M.WrapS)) &&
-                    std::memcmp(D.Source.data(), F.Image, SourceBytes) == 0;
+                    (!M.Masked || (!D.Spread.empty() && D.WrapS == M.WrapS));
+  const bool Same = Kept && (!Compare || std::memcmp(D.Source.data(), F.Image, SourceBytes) == 0);
   if (!Same) {
     D.Image = F.Image, D.Format = F.Format, D.Width = F.Width, D.Height = F.Height, D.Levels = M.Levels;
     D.WrapS = M.WrapS;
@@ -1088,6 +1098,17 @@ void DecodeMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
   }
   M.Rgba8 = true;
   PlaceLevels(M);
+  return Kept && !Compare ? SourceBytes : 0;
+}
+
+// The map's copy made again from its bytes, and its MapInfo from the copy, after a
+// DecodeMap without the compare found them changed.
+void RedoMap(const GXTexelReader& R, MapInfo& M, DecodedMap& D) {
+  MapInfo Fresh;
+  PrepareMap(R, Fresh);
+  DecodeMap(R, Fresh, D);
+  Fresh.Shape = M.Shape;
+  M = Fresh;
 }
 
 bool SameShape(const MapInfo& A, const MapInfo& B) {
@@ -3503,6 +3524,10 @@ constexpr uint32_t kSplitTriangles = 64;
 constexpr uint32_t kRunVertices = 128;
 // The triangles a thread of a split draw sets up at a time.
 constexpr uint32_t kChunkTriangles = 32;
+// The bytes of a decoded copy a thread compares with its map's at a time.
+constexpr uint64_t kCheckBytes = 32768;
+// The parts from which a draw that is not split shares its compares.
+constexpr uint32_t kSharedChecks = 4;
 
 }  // namespace
 
@@ -3612,17 +3637,52 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
       if (Program.St[N].Map >= 0) ReadInPlace |= 1u << Program.St[N].Map;
   MapInfo MapInfos[GX_MAX_TEXMAP];
   uint32_t Decodes = 0;  // the decoded copies this draw's maps took
+  // The compares of the kept copies with their maps' bytes, kCheckBytes a part, made
+  // before a pixel is read: shared by a split draw's threads, and by the threads of
+  // another draw that has kSharedChecks parts or more; a map's parts start at First.
+  // (With one thread, DecodeMap compares.)
+  const bool Later = GXWorkerThreads() > 1;
+  struct MapCheck {
+    uint32_t Map;
+    DecodedMap* Copy;
+    uint64_t Bytes;
+    uint32_t First;
+  } Checks[GX_MAX_TEXMAP];
+  uint32_t NumChecks = 0, CheckParts = 0;
   for (uint32_t M = 0; M < GX_MAX_TEXMAP; ++M) {
     if (!Maps[M]) continue;
     PrepareMap(*Maps[M], MapInfos[M]);
-    if (ReadInPlace & (1u << M))
-      DecodeMap(*Maps[M], MapInfos[M], Cache->DecodedFor(Maps[M]->Fields().Image, Decodes));
+    if (ReadInPlace & (1u << M)) {
+      DecodedMap& Copy = Cache->DecodedFor(Maps[M]->Fields().Image, Decodes);
+      if (const uint64_t Bytes = DecodeMap(*Maps[M], MapInfos[M], Copy, !Later)) {
+        Checks[NumChecks++] = {M, &Copy, Bytes, CheckParts};
+        CheckParts += uint32_t((Bytes + kCheckBytes - 1) / kCheckBytes);
+      }
+    }
     MapInfos[M].Shape = M;
     for (uint32_t Other = 0; Other < M; ++Other)
       if (MapInfos[Other].Reader && SameShape(MapInfos[Other], MapInfos[M])) {
         MapInfos[M].Shape = Other;
         break;
       }
+  }
+  std::atomic<uint32_t> Changed{0};  // the maps a compare found changed, a bit a map
+  auto Compare = [&](uint32_t Part) {
+    uint32_t K = NumChecks - 1;
+    while (Checks[K].First > Part) --K;
+    const MapCheck& C = Checks[K];
+    const uint64_t At = (Part - C.First) * kCheckBytes, Bytes = std::min(kCheckBytes, C.Bytes - At);
+    if (std::memcmp(C.Copy->Source.data() + At, Maps[C.Map]->Fields().Image + At, Bytes) != 0)
+      Changed.fetch_or(1u << C.Map, std::memory_order_relaxed);
+  };
+  if (Parts == 1 && CheckParts > 0) {
+    if (CheckParts >= kSharedChecks)
+      GXRunShared(CheckParts, 1, [&](uint32_t Part, uint32_t) { Compare(Part); });
+    else
+      for (uint32_t Part = 0; Part < CheckParts; ++Part) Compare(Part);
+    const uint32_t Remake = Changed.load(std::memory_order_relaxed);
+    for (const MapCheck& C : std::span(Checks, NumChecks))
+      if (Remake & (1u << C.Map)) RedoMap(*Maps[C.Map], MapInfos[C.Map], *C.Copy);
   }
 #if defined(__SSE2__)
   const bool Chain = Program.Chain && Program.Fast && Settings().PixelPrograms;
@@ -3719,17 +3779,21 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
     }
   };
   if (Parts > 1) {
-    // One job for the whole draw, its parts shared by the threads that come: runs of
-    // triangles to set up (each into its own list, the lists in drawing order), then
-    // the clip rectangle's bands. A part goes kChunkTriangles at a time, their
-    // vertices transformed into the thread's own buffers just before, so that set-up
-    // reads them from its cache. (A vertex two such runs share is transformed in
-    // each: the same result.)
+    // One job for the whole draw, its parts shared by the threads that come: the
+    // compares of the maps' kept copies with their bytes (Checks), runs of triangles
+    // to set up (each into its own list, the lists in drawing order), then the clip
+    // rectangle's bands. A run goes kChunkTriangles at a time, their vertices
+    // transformed into the thread's own buffers just before, so that set-up reads
+    // them from its cache. (A vertex two such runs share is transformed in each: the
+    // same result.) A map found changed is made again, a thread a map, once every
+    // compare and run is done, before the bands read it.
+    SharedParts Compares(CheckParts), Remakes(NumChecks);
     SharedParts SetUpRuns(Parts);
     const int32_t FirstBand = Ctx.ClipTop / kBandRows, LastBand = (Ctx.ClipBottom - 1) / kBandRows;
     SharedParts Bands(uint32_t(LastBand - FirstBand + 1));
     const bool Fan = (Primitive & 0xF8) == GX_TRIANGLEFAN;
     GXWorkers().Run(std::min(GXWorkerThreads(), Parts), [&](uint32_t, uint32_t) {
+      for (int32_t Part; (Part = Compares.Take()) >= 0; Compares.Finish()) Compare(uint32_t(Part));
       // The most vertices kChunkTriangles take, and one more for a fan's first.
       constexpr uint32_t kChunkVertices = 3 * kChunkTriangles + 1;
       ClipVertex LocalV[kChunkVertices];
@@ -3757,6 +3821,14 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
         }
       }
       SetUpRuns.WaitAllDone();
+      Compares.WaitAllDone();
+      if (const uint32_t Remake = Changed.load(std::memory_order_relaxed)) {
+        for (int32_t K; (K = Remakes.Take()) >= 0; Remakes.Finish()) {
+          const MapCheck& C = Checks[K];
+          if (Remake & (1u << C.Map)) RedoMap(*Maps[C.Map], MapInfos[C.Map], *C.Copy);
+        }
+        Remakes.WaitAllDone();
+      }
       RasterShared(Ctx, Lists, Parts, FirstBand, Bands);
     });
     return;

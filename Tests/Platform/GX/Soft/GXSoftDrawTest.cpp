@@ -5,6 +5,7 @@
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -523,6 +524,95 @@ TEST_F(GXSoftTest, AStreamDrawsAsItsVerticesExpandedByTheLoader) {
     size_t Drawn = 0;
     for (size_t I = 1; I < Want.size(); I += 2) Drawn += Want[I] != 0xFFFFFF;
     EXPECT_GT(Drawn, 50000u);
+  }
+  GXSoftSetThreads(GXSoftTestThreads(), 0);
+}
+
+TEST_F(GXSoftTest, DrawsReadMapsRewrittenBetweenThemAsTheyAreAtTheDraw) {
+  // Draws large enough to be shared between the threads and draws of a few
+  // triangles, reading an RGBA8 map (from its spread copy), an RGB565 and an I8 map
+  // (decoded) that are several compare parts long; between draws a few bytes of one
+  // map or another change, in its first part or its last. Each draw shows the maps
+  // as they are then, as the general path draws them, at every thread count.
+  auto Texel = [](uint32_t X, uint32_t Y) {
+    return GXColor{uint8_t(X * 5 + Y), uint8_t(Y * 3), uint8_t((X ^ Y) & 8 ? 230 : 30), uint8_t(100 + (X * Y) % 150)};
+  };
+  GXTexObj Maps[3] = {MakeTexture(128, 256, GX_TF_RGBA8, GX_REPEAT, Texel),
+                      MakeTexture(256, 128, GX_TF_RGB565, GX_REPEAT, Texel),
+                      MakeTexture(128, 128, GX_TF_I8, GX_REPEAT, Texel)};
+  for (uint32_t M = 0; M < 3; ++M) {
+    GXInitTexObjLOD(&Maps[M], GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&Maps[M], GXTexMapID(M));
+    GXSetTevOrder(GXTevStageID(M), GX_TEXCOORD0, GXTexMapID(M), GX_COLOR0A0);
+    GXSetTevOp(GXTevStageID(M), GX_MODULATE);
+  }
+  GXSetNumTevStages(3);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  std::vector<uint8_t>* Bytes[3] = {&Images[0], &Images[1], &Images[2]};
+  const std::vector<uint8_t> Original[3] = {*Bytes[0], *Bytes[1], *Bytes[2]};
+  // Triangles over the frame's top-left 320 x 240 pixels, two a cell of a grid of
+  // Size-pixel cells (20: 384 triangles, 80: 24), every texel of each map magnified;
+  // the region's colour and depth.
+  auto Draw = [](uint32_t Size) {
+    constexpr uint32_t W = 320, H = 240;
+    GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+    for (uint32_t Y = 0; Y < H; ++Y)
+      for (uint32_t X = 0; X < W; ++X) Efb.SetColor(X, Y, {10, 20, 30, 255}), Efb.SetDepth(X, Y, 0xFFFFFF);
+    const uint32_t Across = W / Size, Cells = Across * (H / Size);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, uint16_t(Cells * 6));
+    for (uint32_t Cell = 0; Cell < Cells; ++Cell) {
+      const float X = float(Cell % Across * Size), Y = float(Cell / Across * Size), S = float(Size);
+      const GXColor C = {uint8_t(200 + Cell % 50), uint8_t(255 - Cell % 40), uint8_t(180 + Cell % 70), 255};
+      const float Corner[6][2] = {{0, 0}, {S, 0}, {0, S}, {S, 0}, {S, S}, {0, S}};
+      for (const auto& P : Corner)
+        GXSoftVertex(X + P[0], Y + P[1], -float(Cell % 5) / 8.0f, C, (X + P[0]) / W, (Y + P[1]) / H);
+    }
+    GXEnd();
+    std::vector<uint32_t> Image;
+    for (uint32_t Y = 0; Y < H; ++Y)
+      for (uint32_t X = 0; X < W; ++X) {
+        const GXColor C = Efb.GetColor(X, Y);
+        Image.push_back(uint32_t(C.r) << 16 | uint32_t(C.g) << 8 | C.b);
+        Image.push_back(Efb.GetDepth(X, Y));
+      }
+    return Image;
+  };
+  // Which map changes before each draw, and where: bytes from At (from the end where
+  // negative) on, 16 of them.
+  struct Change {
+    int32_t Map;
+    int64_t At;
+  };
+  const Change Changes[] = {{-1, 0}, {0, -16}, {-1, 0}, {1, 0}, {2, 4000}, {0, 40000}, {1, -16}, {-1, 0}};
+  auto Frames = [&] {
+    for (uint32_t M = 0; M < 3; ++M) *Bytes[M] = Original[M];
+    std::vector<std::vector<uint32_t>> All;
+    for (size_t K = 0; K < std::size(Changes); ++K) {
+      const Change& C = Changes[K];
+      if (C.Map >= 0) {
+        std::vector<uint8_t>& B = *Bytes[C.Map];
+        const size_t At = C.At < 0 ? size_t(int64_t(B.size()) + C.At) : size_t(C.At);
+        for (size_t I = At; I < At + 16; ++I) B[I] = uint8_t(~B[I]);
+      }
+      // The large draw and the small one take turns to meet a change first.
+      std::vector<uint32_t> Large, Small;
+      if (K % 2) Large = Draw(20), Small = Draw(80);
+      else Small = Draw(80), Large = Draw(20);
+      All.push_back(Large), All.push_back(Small);
+    }
+    return All;
+  };
+  GXSoftSetThreads(1, 0);
+  GXSoftUsePixelPrograms(false);
+  const std::vector<std::vector<uint32_t>> General = Frames();
+  GXSoftUsePixelPrograms(true);
+  for (size_t I = 2; I < General.size(); ++I)
+    EXPECT_EQ(General[I] == General[I - 2], Changes[I / 2].Map < 0) << "draw " << I;
+  for (uint32_t Threads : {1u, 2u, 3u}) {
+    GXSoftSetThreads(Threads, 0);
+    const std::vector<std::vector<uint32_t>> Compiled = Frames();
+    for (size_t I = 0; I < General.size(); ++I)
+      EXPECT_TRUE(Compiled[I] == General[I]) << Threads << " threads, draw " << I;
   }
   GXSoftSetThreads(GXSoftTestThreads(), 0);
 }
