@@ -770,7 +770,8 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
       ClassObject = IndexToObject(ClassIndex);
     if (!ClassObject)
       return nullptr;
-    if (!ClassObject->IsA(UClass::StaticClass())) {
+    // IsA's walk, inline (a class's class is the class of classes at its first step).
+    if (!ClassObject->GetClass()->IsChildOf(UClass::StaticClass())) {
       Refuse(FString::Printf("the class of export %i is %s, not a class", Index, *ClassObject->GetFullName()));
       return nullptr;
     }
@@ -813,7 +814,7 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // never stops the program.
   if (LoadClass->ClassFlags & CLASS_Abstract)
     return RefuseExport(FString::Printf("has the abstract class %s", LoadClass->GetName()));
-  if (LoadClass->WithinClass && !Outer->IsA(LoadClass->WithinClass))
+  if (LoadClass->WithinClass && !Outer->GetClass()->IsChildOf(LoadClass->WithinClass))
     return RefuseExport(FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
   // An export replaces an object of its name only when no loader holds that
   // object: two live exports never share one object. When there is none, the
@@ -915,7 +916,7 @@ void ULinkerLoad::Preload(UObject* Object) {
     return;
 
   // The parent structure first, unless its chain comes back to this object.
-  if (Object->IsA(UStruct::StaticClass())) {
+  if (Object->GetClass()->IsChildOf(UStruct::StaticClass())) {
     UStruct* Parent = (UStruct*)((UStruct*)Object)->Super;
     if (Parent) {
       UBOOL Cycle = 0;

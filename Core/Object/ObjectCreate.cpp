@@ -53,7 +53,7 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
     ReportCreateError(Error, FormatLocalized(LocalizedCoreError("NotPackaged"), InClass->GetName(), *InName));
     return nullptr;
   }
-  if (InOuter && InClass->WithinClass && !InOuter->IsA(InClass->WithinClass)) {
+  if (InOuter && InClass->WithinClass && !InOuter->GetClass()->IsChildOf(InClass->WithinClass)) {
     ReportCreateError(Error, FormatLocalized(LocalizedCoreError("NotWithin"), InClass->GetName(), *InName,
                                              InOuter->GetClass()->GetName(), InClass->WithinClass->GetName()));
     return nullptr;
