@@ -792,15 +792,19 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
     return nullptr;
 
   const FObjectExport Export = ExportMap(Index);
-  auto RefuseExport = [&](const FString& Why) -> UObject* {
-    Refuse(FString::Printf("export %i (%s) %s", Index, *Export.ObjectName, *Why));
+  // Captures nothing of the export: a capture by reference would keep the
+  // index and the entry's copy in memory for every export, refused or not.
+  auto RefuseExport = [this](INT At, const FObjectExport& Refused, const FString& Why) -> UObject* {
+    Refuse(FString::Printf("export %i (%s) %s", At, *Refused.ObjectName, *Why));
     return nullptr;
   };
   if (LoadClass->GetPropertiesSize() < (INT)sizeof(UObject))
-    return RefuseExport(FString::Printf("has the class %s, whose objects would be smaller than an object's header",
+    return RefuseExport(Index, Export,
+                        FString::Printf("has the class %s, whose objects would be smaller than an object's header",
                                         LoadClass->GetName()));
   if (bFromFlash && LoadClass->IsChildOf(UStruct::StaticClass()))
-    return RefuseExport(FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
+    return RefuseExport(Index, Export,
+                        FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
 
   UObject* Outer = Export.PackageIndex ? IndexToObject(Export.PackageIndex) : LinkerRoot;
   if (Index >= ExportMap.Num())
@@ -813,9 +817,10 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // What the allocator would report as fatal is refused here: a damaged file
   // never stops the program.
   if (LoadClass->ClassFlags & CLASS_Abstract)
-    return RefuseExport(FString::Printf("has the abstract class %s", LoadClass->GetName()));
+    return RefuseExport(Index, Export, FString::Printf("has the abstract class %s", LoadClass->GetName()));
   if (LoadClass->WithinClass && !Outer->GetClass()->IsChildOf(LoadClass->WithinClass))
-    return RefuseExport(FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
+    return RefuseExport(Index, Export,
+                        FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
   // An export replaces an object of its name only when no loader holds that
   // object: two live exports never share one object. When there is none, the
   // allocator is told so and does not look again.
@@ -823,8 +828,9 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   if (Export.ObjectName != NAME_None && Export.ObjectName != NAME_Transient) {
     UObject* Existing = StaticFindObject(LoadClass, Outer, Export.ObjectName);
     if (Existing && Existing->GetLinker())
-      return RefuseExport(FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
-                                    Existing->GetLinker() == this ? "another export" : "another package"));
+      return RefuseExport(Index, Export,
+                          FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
+                                          Existing->GetLinker() == this ? "another export" : "another package"));
     Unfound = !Existing;
   }
 
