@@ -34,9 +34,12 @@ static FString FormatLocalized(const FString& Format, const TCHAR* A, const TCHA
   return Out;
 }
 
-NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName InName, DWORD SetFlags,
-                                       UObject* Template, FOutputDevice* Error, UObject* Ptr,
-                                       UObject* SubobjectRoot, UBOOL Unfound) {
+// Flattened: the defaults' copy (InitProperties, this file's) is inline here.
+__attribute__((flatten)) NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter,
+                                                                                  FName InName, DWORD SetFlags,
+                                                                                  UObject* Template, FOutputDevice* Error,
+                                                                                  UObject* Ptr, UObject* SubobjectRoot,
+                                                                                  UBOOL Unfound) {
   if (!InClass) {
     ReportCreateError(Error, FString::Printf("Empty class for object %s", *InName));
     return nullptr;
