@@ -162,8 +162,11 @@ __attribute__((flatten)) NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject
   return Obj;
 }
 
-UObject* UObject::StaticConstructUnfoundObject(UClass* InClass, UObject* InOuter, FName InName, DWORD SetFlags,
-                                              FOutputDevice* Error) {
+// Flattened as well: the allocation inline here drops the steps its fixed
+// arguments rule out (the search for an object to replace, a template, a
+// given block, a subobject root). The loader makes each new export here.
+__attribute__((flatten)) UObject* UObject::StaticConstructUnfoundObject(UClass* InClass, UObject* InOuter, FName InName,
+                                                                      DWORD SetFlags, FOutputDevice* Error) {
   UObject* Result = StaticAllocateObject(InClass, InOuter, InName, SetFlags, nullptr, Error, nullptr, nullptr, 1);
   if (Result && InClass->ClassConstructor)
     InClass->ClassConstructor(Result);
