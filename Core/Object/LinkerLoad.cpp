@@ -770,7 +770,8 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
       ClassObject = IndexToObject(ClassIndex);
     if (!ClassObject)
       return nullptr;
-    if (!ClassObject->IsA(UClass::StaticClass())) {
+    // IsA's walk, inline (a class's class is the class of classes at its first step).
+    if (!ClassObject->GetClass()->IsChildOf(UClass::StaticClass())) {
       Refuse(FString::Printf("the class of export %i is %s, not a class", Index, *ClassObject->GetFullName()));
       return nullptr;
     }
@@ -791,15 +792,19 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
     return nullptr;
 
   const FObjectExport Export = ExportMap(Index);
-  auto RefuseExport = [&](const FString& Why) -> UObject* {
-    Refuse(FString::Printf("export %i (%s) %s", Index, *Export.ObjectName, *Why));
+  // Captures nothing of the export: a capture by reference would keep the
+  // index and the entry's copy in memory for every export, refused or not.
+  auto RefuseExport = [this](INT At, const FObjectExport& Refused, const FString& Why) -> UObject* {
+    Refuse(FString::Printf("export %i (%s) %s", At, *Refused.ObjectName, *Why));
     return nullptr;
   };
   if (LoadClass->GetPropertiesSize() < (INT)sizeof(UObject))
-    return RefuseExport(FString::Printf("has the class %s, whose objects would be smaller than an object's header",
+    return RefuseExport(Index, Export,
+                        FString::Printf("has the class %s, whose objects would be smaller than an object's header",
                                         LoadClass->GetName()));
   if (bFromFlash && LoadClass->IsChildOf(UStruct::StaticClass()))
-    return RefuseExport(FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
+    return RefuseExport(Index, Export,
+                        FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
 
   UObject* Outer = Export.PackageIndex ? IndexToObject(Export.PackageIndex) : LinkerRoot;
   if (Index >= ExportMap.Num())
@@ -812,9 +817,10 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // What the allocator would report as fatal is refused here: a damaged file
   // never stops the program.
   if (LoadClass->ClassFlags & CLASS_Abstract)
-    return RefuseExport(FString::Printf("has the abstract class %s", LoadClass->GetName()));
-  if (LoadClass->WithinClass && !Outer->IsA(LoadClass->WithinClass))
-    return RefuseExport(FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
+    return RefuseExport(Index, Export, FString::Printf("has the abstract class %s", LoadClass->GetName()));
+  if (LoadClass->WithinClass && !Outer->GetClass()->IsChildOf(LoadClass->WithinClass))
+    return RefuseExport(Index, Export,
+                        FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
   // An export replaces an object of its name only when no loader holds that
   // object: two live exports never share one object. When there is none, the
   // allocator is told so and does not look again.
@@ -822,8 +828,9 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   if (Export.ObjectName != NAME_None && Export.ObjectName != NAME_Transient) {
     UObject* Existing = StaticFindObject(LoadClass, Outer, Export.ObjectName);
     if (Existing && Existing->GetLinker())
-      return RefuseExport(FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
-                                    Existing->GetLinker() == this ? "another export" : "another package"));
+      return RefuseExport(Index, Export,
+                          FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
+                                          Existing->GetLinker() == this ? "another export" : "another package"));
     Unfound = !Existing;
   }
 
@@ -915,7 +922,7 @@ void ULinkerLoad::Preload(UObject* Object) {
     return;
 
   // The parent structure first, unless its chain comes back to this object.
-  if (Object->IsA(UStruct::StaticClass())) {
+  if (Object->GetClass()->IsChildOf(UStruct::StaticClass())) {
     UStruct* Parent = (UStruct*)((UStruct*)Object)->Super;
     if (Parent) {
       UBOOL Cycle = 0;

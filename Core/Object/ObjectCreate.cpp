@@ -34,9 +34,12 @@ static FString FormatLocalized(const FString& Format, const TCHAR* A, const TCHA
   return Out;
 }
 
-NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName InName, DWORD SetFlags,
-                                       UObject* Template, FOutputDevice* Error, UObject* Ptr,
-                                       UObject* SubobjectRoot, UBOOL Unfound) {
+// Flattened: the defaults' copy (InitProperties, this file's) is inline here.
+__attribute__((flatten)) NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter,
+                                                                                  FName InName, DWORD SetFlags,
+                                                                                  UObject* Template, FOutputDevice* Error,
+                                                                                  UObject* Ptr, UObject* SubobjectRoot,
+                                                                                  UBOOL Unfound) {
   if (!InClass) {
     ReportCreateError(Error, FString::Printf("Empty class for object %s", *InName));
     return nullptr;
@@ -53,7 +56,7 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
     ReportCreateError(Error, FormatLocalized(LocalizedCoreError("NotPackaged"), InClass->GetName(), *InName));
     return nullptr;
   }
-  if (InOuter && InClass->WithinClass && !InOuter->IsA(InClass->WithinClass)) {
+  if (InOuter && InClass->WithinClass && !InOuter->GetClass()->IsChildOf(InClass->WithinClass)) {
     ReportCreateError(Error, FormatLocalized(LocalizedCoreError("NotWithin"), InClass->GetName(), *InName,
                                              InOuter->GetClass()->GetName(), InClass->WithinClass->GetName()));
     return nullptr;
@@ -159,8 +162,11 @@ NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject(UClass* InClass, UObject
   return Obj;
 }
 
-UObject* UObject::StaticConstructUnfoundObject(UClass* InClass, UObject* InOuter, FName InName, DWORD SetFlags,
-                                              FOutputDevice* Error) {
+// Flattened as well: the allocation inline here drops the steps its fixed
+// arguments rule out (the search for an object to replace, a template, a
+// given block, a subobject root). The loader makes each new export here.
+__attribute__((flatten)) UObject* UObject::StaticConstructUnfoundObject(UClass* InClass, UObject* InOuter, FName InName,
+                                                                      DWORD SetFlags, FOutputDevice* Error) {
   UObject* Result = StaticAllocateObject(InClass, InOuter, InName, SetFlags, nullptr, Error, nullptr, nullptr, 1);
   if (Result && InClass->ClassConstructor)
     InClass->ClassConstructor(Result);

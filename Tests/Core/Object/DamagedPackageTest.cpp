@@ -394,6 +394,41 @@ TEST_F(FLoaderTest, DamageFoundInOneObjectRefusesTheRestOfTheFile) {
   EXPECT_EQ(FindObject<UTestLoadRecord>(ANY_PACKAGE, "C"), nullptr);
 }
 
+// An export the loader refuses as it makes it is named in the warning by its
+// index and name, with the reason.
+struct FRefusedExportCase {
+  const char* What;
+  std::function<void(FBadPackage&)> Damage;
+  const char* Warning;
+};
+
+void PrintTo(const FRefusedExportCase& C, std::ostream* Os) { *Os << C.What; }
+
+const FRefusedExportCase RefusedExportCases[] = {
+    {"an abstract class",
+     [](FBadPackage& R) { R.P.Exports[1].Class = R.P.Import("Core", "Class", R.TestPkg, "TestAbstract").Value; },
+     "export 1 (A) has the abstract class TestAbstract"},
+    {"an outer that is not the class's within",
+     [](FBadPackage& R) { R.P.Exports[1].Class = R.P.Import("Core", "Class", R.TestPkg, "TestLoadWithin").Value; },
+     "export 1 (A) of class TestLoadWithin cannot live in"},
+    {"another export's object",
+     [](FBadPackage& R) { R.P.Exports[1].ObjectName = R.P.Exports[0].ObjectName; },
+     "export 1 (B) would replace"},
+};
+
+class RefusedExportTest : public FLoaderTest, public testing::WithParamInterface<FRefusedExportCase> {};
+
+TEST_P(RefusedExportTest, TheWarningNamesTheExportAndWhy) {
+  FBadPackage R;
+  GetParam().Damage(R);
+  Put(BadFile, R.P);
+  EXPECT_EQ(UObject::LoadPackage(nullptr, BadFile, 0), nullptr);
+  ASSERT_FALSE(Warn.Lines.empty());
+  EXPECT_NE(Warn.Lines[0].find(GetParam().Warning), std::string::npos) << Warn.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedExportTest, testing::ValuesIn(RefusedExportCases));
+
 // A property whose Next names itself (a few changed bytes) once sent the layout
 // round the chain for ever: the warning names the class and the loop.
 TEST_F(FLoaderTest, AFieldChainThatLoopsIsNamedInTheRefusal) {
