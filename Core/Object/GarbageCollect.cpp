@@ -2,6 +2,7 @@
 // unreachable objects and names.
 #include "Core/Object/GarbageCollect.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -43,7 +44,12 @@ void FArchiveTagUsed::MarkReference(UObject*& Ref, UObject* Object, DWORD Flags)
   }
   Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
   if (Flags & RF_TagGarbage)
-    Queue.push_back(Object);
+    QueueAppend(Object);
+}
+
+void FArchiveTagUsed::QueueGrowing(UObject* Object) {
+  Queue.resize(Queue.size() < 64 ? 64 : Queue.size() * 2);
+  Queue[QueueEnd++] = Object;
 }
 
 FORCEINLINE void FArchiveTagUsed::SerializeQueued(UObject* Object) {
@@ -61,19 +67,20 @@ FORCEINLINE void FArchiveTagUsed::SerializeQueued(UObject* Object) {
 enum { QUEUE_DROP_AT = 4096 };
 
 void FArchiveTagUsed::DropSerialized() {
-  if (QueueFront >= QUEUE_DROP_AT && QueueFront * 2 >= Queue.size()) {
-    Queue.erase(Queue.begin(), Queue.begin() + ptrdiff_t(QueueFront));
+  if (QueueFront >= QUEUE_DROP_AT && QueueFront * 2 >= QueueEnd) {
+    std::copy(Queue.begin() + ptrdiff_t(QueueFront), Queue.begin() + ptrdiff_t(QueueEnd), Queue.begin());
+    QueueEnd -= QueueFront;
     QueueFront = 0;
   }
 }
 
 UBOOL FArchiveTagUsed::ProcessMarkPass() {
   // The queue may move as the wave's objects queue theirs: read by position.
-  const size_t WaveEnd = Queue.size();
+  const size_t WaveEnd = QueueEnd;
   while (QueueFront < WaveEnd)
     SerializeQueued(Queue[QueueFront++]);
-  if (Queue.size() == WaveEnd) {
-    Queue.clear();
+  if (QueueEnd == WaveEnd) {
+    QueueEnd = 0;
     QueueFront = 0;
     return 0;
   }
@@ -82,12 +89,12 @@ UBOOL FArchiveTagUsed::ProcessMarkPass() {
 }
 
 void FArchiveTagUsed::ProcessMarkQueue() {
-  while (QueueFront < Queue.size()) {
+  while (QueueFront < QueueEnd) {
     SerializeQueued(Queue[QueueFront++]);
     if (QueueFront >= QUEUE_DROP_AT)
       DropSerialized();
   }
-  Queue.clear();
+  QueueEnd = 0;
   QueueFront = 0;
 }
 
